@@ -1,0 +1,54 @@
+// Helpers for the project's tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pel::testing {
+
+// A fresh folder under $TMPDIR, removed with everything in it when the object dies.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const char* tag = "scratch");
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Points PELLUCRANE_HOME at a fresh folder for the object's lifetime (each test program already
+// runs with a fresh root; use this where one test needs several).
+class FreshStateRoot {
+ public:
+  FreshStateRoot();
+  ~FreshStateRoot();
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  ScratchDir dir_;
+  std::string saved_;
+  bool hadSaved_ = false;
+};
+
+// Fixture file below the module's tests/data folder.
+std::string DataPath(const std::string& relative);
+
+// A program built beside the libraries (bin/).
+std::string BinPath(const std::string& name);
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+// Runs a program with an argument vector (no shell) and returns its exit status
+// (the exit code, or 128 + signal); output goes where the test's goes.
+int RunProgram(const std::vector<std::string>& argv);
+
+// Removes a folder tree below $TMPDIR (tests only; refuses anything else).
+void RemoveTree(const std::string& path);
+
+}  // namespace pel::testing

@@ -1,0 +1,62 @@
+#include "win32/lasterror.h"
+
+#include <cerrno>
+
+#include "win32/errors.h"
+
+namespace {
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+}
+
+DWORD GetLastError() { return t_lastError; }
+
+void SetLastError(DWORD code) { t_lastError = code; }
+
+namespace pel::win32 {
+
+DWORD ErrnoToWin32(int err) {
+  switch (err) {
+    case 0: return ERROR_SUCCESS;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EISDIR: return ERROR_ACCESS_DENIED;
+    case EXDEV: return ERROR_NOT_SAME_DEVICE;
+    case EBUSY: return ERROR_BUSY;
+    case ETXTBSY: return ERROR_SHARING_VIOLATION;
+    case EPIPE: return ERROR_BROKEN_PIPE;
+    case ESPIPE: return ERROR_SEEK_ON_DEVICE;
+    case EFBIG:
+    case EOVERFLOW: return ERROR_ARITHMETIC_OVERFLOW;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
+    case ETIMEDOUT: return ERROR_TIMEOUT;
+    case ENOSYS:
+    case EOPNOTSUPP: return ERROR_NOT_SUPPORTED;
+    case EAGAIN: return ERROR_NOT_READY;
+    case EIO: return ERROR_GEN_FAILURE;
+    case ECHILD: return ERROR_WAIT_NO_CHILDREN;
+    case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
+    case E2BIG: return ERROR_BAD_LENGTH;
+    default: return ERROR_GEN_FAILURE;
+  }
+}
+
+DWORD SetLastErrorFromErrno() {
+  DWORD code = ErrnoToWin32(errno);
+  SetLastError(code);
+  return code;
+}
+
+}  // namespace pel::win32
