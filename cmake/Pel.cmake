@@ -146,6 +146,15 @@ function(pel_tests)
   _pel_top_label(label)
   gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${A_NAME}."
       PROPERTIES LABELS ${label} TIMEOUT ${A_TIMEOUT})
+  # tests/helpers/<stem>.cpp: peer programs the tests start (bin/<module>_<stem>).
+  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/helpers/*.cpp)
+  get_filename_component(mod ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  foreach(src IN LISTS helpers)
+    get_filename_component(stem ${src} NAME_WE)
+    add_executable(${mod}_${stem} ${src})
+    target_link_libraries(${mod}_${stem} PRIVATE ${A_DEPS} pel_testing)
+    add_dependencies(${A_NAME} ${mod}_${stem})
+  endforeach()
 endfunction()
 
 # pel_test_helper(<name> SOURCES ... [DEPS ...]): a small program that tests start as a peer
