@@ -12,13 +12,9 @@ void* PrivateHeap::Alloc(size_t size) {
 
 void* PrivateHeap::ReAlloc(void* p, size_t size) {
   if (!p) return Alloc(size);
-  if (!blocks_.count(p)) return nullptr;
+  if (!blocks_.erase(p)) return nullptr;
   void* q = std::realloc(p, size ? size : 1);
-  if (!q) return nullptr;
-  if (q != p) {
-    blocks_.erase(p);
-    blocks_.insert(q);
-  }
+  blocks_.insert(q ? q : p);
   return q;
 }
 
