@@ -108,13 +108,11 @@ int RunWithFiles(const std::vector<std::string>& argv, const std::string& in, co
 
 std::vector<std::vector<std::string>> MecabWords(const std::vector<std::string>& cp932Lines) {
   std::vector<std::vector<std::string>> result;
-  char dir[] = "/tmp/morph-mecab-XXXXXX";
   const char* tmp = std::getenv("TMPDIR");
   std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/morph-mecab-XXXXXX";
   std::vector<char> name(base.begin(), base.end());
   name.push_back('\0');
   if (!mkdtemp(name.data())) return result;
-  (void)dir;
   const std::string folder = name.data(), in = folder + "/in.txt", out = folder + "/out.txt";
   {
     std::ofstream f(in, std::ios::binary);
