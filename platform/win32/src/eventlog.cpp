@@ -42,7 +42,8 @@ const char* TypeWord(WORD type) {
 
 // One field of the line: UTF-8, with the separators and line ends escaped.
 std::string Field(const char* cp932) {
-  std::string utf8 = pel::cp932::ToUtf8Lossy(cp932);
+  auto whole = pel::cp932::ToUtf8(cp932);
+  std::string utf8 = whole ? *whole : pel::cp932::ToUtf8Lossy(cp932);
   std::string out;
   out.reserve(utf8.size());
   for (char c : utf8) {
