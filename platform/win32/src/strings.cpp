@@ -419,7 +419,8 @@ int wvsprintfA(LPSTR dest, LPCSTR format, va_list args) {
           body = s ? WideToNarrow(s, hasPrecision ? precision : SIZE_MAX) : std::string("(null)");
         } else {
           const char* s = va_arg(args, const char*);
-          body = s ? std::string(s) : std::string("(null)");
+          // With a precision the text need not be terminated within it.
+          body = !s ? std::string("(null)") : hasPrecision ? std::string(s, strnlen(s, precision)) : std::string(s);
         }
         if (hasPrecision) body = NarrowPrefix(body.c_str(), precision);
         PutField(out, "", body, width, left, zero);

@@ -178,6 +178,8 @@ TEST(Strings, FormatterSubset) {
       {Format("%p", reinterpret_cast<void*>(0xAB)), "00000000000000AB"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
+  const char unterminated[3] = {'a', 'b', 'c'};  // a precision bounds the read
+  EXPECT_EQ(Format("%.2s", unterminated), "ab");
 }
 
 TEST(Strings, FormatterStopsAt1024BytesWithoutSplittingACharacter) {
