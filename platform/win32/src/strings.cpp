@@ -174,13 +174,16 @@ std::string WideToNarrow(const char16_t* s, size_t maxChars) {
   return out;
 }
 
-// At most `precision` bytes of s, never half a double-byte character.
+// At most `precision` bytes of s, never half a double-byte character; reads no byte past them.
 std::string NarrowPrefix(const char* s, size_t precision) {
   size_t i = 0;
-  while (s[i] != '\0') {
-    size_t n = CharSize(s + i);
-    if (i + n > precision) break;
-    i += n;
+  while (i < precision && s[i] != '\0') {
+    if (IsLeadByte(static_cast<unsigned char>(s[i]))) {
+      if (i + 1 >= precision) break;
+      i += s[i + 1] != '\0' ? 2 : 1;
+    } else {
+      ++i;
+    }
   }
   return std::string(s, i);
 }
@@ -420,9 +423,9 @@ int wvsprintfA(LPSTR dest, LPCSTR format, va_list args) {
         } else {
           const char* s = va_arg(args, const char*);
           // With a precision the text need not be terminated within it.
-          body = !s ? std::string("(null)") : hasPrecision ? std::string(s, strnlen(s, precision)) : std::string(s);
+          body = !s ? std::string("(null)") : hasPrecision ? NarrowPrefix(s, precision) : std::string(s);
         }
-        if (hasPrecision) body = NarrowPrefix(body.c_str(), precision);
+        if (hasPrecision && wide) body = NarrowPrefix(body.c_str(), precision);
         PutField(out, "", body, width, left, zero);
         break;
       }
