@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <stdexcept>
 
 #include "win32/codepage.h"
 #include "win32/errors.h"
@@ -70,7 +71,13 @@ bool IsLocalServer(const char* server) {
 
 // Appends the line with one write while holding an exclusive lock of the file.
 bool AppendLine(const std::string& line) {
-  std::string path = pel::win32::EventLogPath();
+  std::string path;
+  try {
+    path = pel::win32::EventLogPath();
+  } catch (const std::exception&) {
+    errno = EACCES;  // the state root cannot be made
+    return false;
+  }
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {

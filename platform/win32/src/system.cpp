@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "win32/codepage.h"
 #include "win32/errors.h"
@@ -61,7 +62,13 @@ Version ParseVersion(const std::string& line) {
 }
 
 Version ReportedVersion() {
-  std::ifstream in(pel::StateRoot() + "/osversion");
+  std::string root;
+  try {
+    root = pel::StateRoot();
+  } catch (const std::exception&) {
+    return Version{};  // no state root: no setting
+  }
+  std::ifstream in(root + "/osversion");
   std::string line;
   while (in && std::getline(in, line)) {
     size_t start = line.find_first_not_of(" \t\r");
@@ -115,10 +122,24 @@ UINT CopyOrNeed(const std::string& text, LPSTR buffer, UINT size) {
   return static_cast<UINT>(text.size());
 }
 
+// A folder below the state root, created when missing; empty when it cannot be.
 std::string StateFolder(const char* relative) {
-  std::string path = pel::StatePath(relative);
-  mkdir(path.c_str(), 0700);
+  std::string path;
+  try {
+    path = pel::StatePath(relative);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
   return path;
+}
+
+UINT CopyFolder(const std::string& path, LPSTR buffer, UINT size) {
+  if (path.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  return CopyOrNeed(FromLinux(path), buffer, size);
 }
 
 bool ReadMemInfo(const char* key, unsigned long long* bytes) {
@@ -294,13 +315,11 @@ namespace pel::win32 {
 void SetModuleFileResolver(ModuleFileResolver resolver) { g_moduleResolver.store(resolver); }
 }  // namespace pel::win32
 
-UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
-  return CopyOrNeed(FromLinux(StateFolder("windows")), buffer, size);
-}
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) { return CopyFolder(StateFolder("windows"), buffer, size); }
 
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
-  StateFolder("windows");
-  return CopyOrNeed(FromLinux(StateFolder("windows/system32")), buffer, size);
+  if (StateFolder("windows").empty()) return CopyFolder({}, buffer, size);
+  return CopyFolder(StateFolder("windows/system32"), buffer, size);
 }
 
 // ---- hardware and memory

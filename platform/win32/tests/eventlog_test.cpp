@@ -134,3 +134,24 @@ TEST(EventLog, LinesOfSeveralProcessesNeverInterleave) {
   }
   EXPECT_EQ(next.size(), static_cast<size_t>(kWriters));
 }
+
+// A state root that cannot be made fails the calls that need it, and nothing throws.
+TEST(EventLog, UnusableStateRootFailsCleanly) {
+  std::string saved = getenv("PELLUCRANE_HOME");
+  setenv("PELLUCRANE_HOME", "/proc/pel-no-such-folder/home", 1);
+  HANDLE source = RegisterEventSourceA(nullptr, "x");
+  ASSERT_TRUE(source);
+  LPCSTR one[] = {"x"};
+  EXPECT_FALSE(ReportEventA(source, EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 1, 0, one, nullptr));
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  char buf[256];
+  EXPECT_EQ(GetWindowsDirectoryA(buf, sizeof buf), 0u);
+  EXPECT_EQ(GetSystemDirectoryA(buf, sizeof buf), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  OSVERSIONINFOA v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  EXPECT_TRUE(GetVersionExA(&v));
+  EXPECT_EQ(v.dwBuildNumber, 1381u);
+  DeregisterEventSource(source);
+  setenv("PELLUCRANE_HOME", saved.c_str(), 1);
+}

@@ -34,6 +34,6 @@ BOOL ReportEventA(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID
                   DWORD dataSize, LPCSTR* strings, LPVOID rawData);
 
 namespace pel::win32 {
-// The log file's Linux path.
+// The log file's Linux path (its folder is created; throws std::runtime_error when it cannot be).
 std::string EventLogPath();
 }  // namespace pel::win32
