@@ -1,6 +1,7 @@
 // Narrow-string functions of the system and of the C run-time library, for CP932 text.
 // Characters are found with the lead-byte rule (0x81-0x9F, 0xE0-0xFC start a double-byte
-// character); a lead byte followed by NUL is a character of its own, so no scan passes a NUL.
+// character); a lead byte followed by NUL is a character of its own, so no scan takes the NUL
+// for a trail byte.
 // Case functions change the ASCII letters of single-byte characters only: a double-byte
 // character is never changed, even where its trail byte is in the letter range.
 #pragma once
@@ -43,6 +44,7 @@ int wsprintfA(LPSTR dest, LPCSTR format, ...);
 int wvsprintfA(LPSTR dest, LPCSTR format, va_list args);
 
 // ---- run-time library: multibyte (code page 932) functions
+// As in the run-time library, a NUL is one character here: _mbsinc steps over it.
 unsigned char* _mbsinc(const unsigned char* current);
 // Null when current is not after start.
 unsigned char* _mbsdec(const unsigned char* start, const unsigned char* current);
