@@ -121,7 +121,7 @@ FileObject::~FileObject() {
 
 DWORD OpenFileObject(const OpenRequest& req, std::shared_ptr<FileObject>* out, bool* existed) {
   const char* path = req.linuxPath.c_str();
-  int flags = (req.write ? (req.read ? O_RDWR : O_WRONLY) : O_RDONLY) | O_CLOEXEC;
+  int flags = (req.write ? (req.read ? O_RDWR : O_WRONLY) : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
   if (req.append) flags |= O_APPEND;
   mode_t mode = req.readOnlyNew ? 0444 : 0666;
   int fd = -1;
@@ -185,6 +185,7 @@ DWORD OpenFileObject(const OpenRequest& req, std::shared_ptr<FileObject>* out, b
   file->canWriteAttributes = req.write || req.writeAttributes;
   file->isDirectory = directory;
   file->isRegular = S_ISREG(st.st_mode);
+  file->terminal = S_ISCHR(st.st_mode) && isatty(fd);
   *existed = ex;
   *out = std::move(file);
   return ERROR_SUCCESS;

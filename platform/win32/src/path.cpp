@@ -407,16 +407,19 @@ std::string FromLinuxPath(std::string_view linuxPath) {
   std::string out;
   out += static_cast<char>('A' + best);
   out += ":\\";
-  std::string rest = ConvertLinuxNames(linuxPath.substr(bestLength), '\\', false);
-  // Repeated or trailing slashes leave empty names; drop them.
-  std::string tidy;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '\\' && (tidy.empty() || tidy.back() == '\\')) continue;
-    tidy += rest[i];
-    if (cp932::IsLeadByte(static_cast<unsigned char>(rest[i])) && i + 1 < rest.size()) tidy += rest[++i];
+  // Repeated or trailing slashes leave no empty names behind.
+  std::string_view rest = linuxPath.substr(bestLength);
+  bool first = true;
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view name = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (name.empty()) continue;
+    if (!first) out += '\\';
+    out += NameFromLinux(name);
+    first = false;
   }
-  if (!tidy.empty() && tidy.back() == '\\' && EndsWithSeparator(tidy)) tidy.pop_back();
-  return out + tidy;
+  return out;
 }
 
 std::optional<std::string> FullPathName(std::string_view path) {
