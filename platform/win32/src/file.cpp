@@ -119,7 +119,9 @@ FileObject::~FileObject() {
   claim.Release();
 }
 
-DWORD OpenFileObject(const OpenRequest& req, std::shared_ptr<FileObject>* out, bool* existed) {
+namespace {
+
+DWORD OpenOnce(const OpenRequest& req, std::shared_ptr<FileObject>* out, bool* existed) {
   const char* path = req.linuxPath.c_str();
   int flags = (req.write ? (req.read ? O_RDWR : O_WRONLY) : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
   if (req.append) flags |= O_APPEND;
@@ -172,7 +174,7 @@ DWORD OpenFileObject(const OpenRequest& req, std::shared_ptr<FileObject>* out, b
   if (ex && S_ISREG(st.st_mode) && IsReadOnlyMode(st.st_mode) && (req.write || truncate)) return ERROR_ACCESS_DENIED;
   unsigned access = (req.read ? unsigned{kShareRead} : 0u) | (req.write ? unsigned{kShareWrite} : 0u) |
                     (req.deleteAccess ? unsigned{kShareDelete} : 0u);
-  if (DWORD e = ClaimShare(st, access, req.share, &file->claim)) return e;
+  if (DWORD e = ClaimShare(st, req.linuxPath, access, req.share, &file->claim)) return e;
   if (truncate && S_ISREG(st.st_mode)) {
     int w = req.write ? fd : open(path, O_WRONLY | O_CLOEXEC);
     bool ok = w >= 0 && ftruncate(w, 0) == 0;
@@ -189,6 +191,17 @@ DWORD OpenFileObject(const OpenRequest& req, std::shared_ptr<FileObject>* out, b
   *existed = ex;
   *out = std::move(file);
   return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD OpenFileObject(const OpenRequest& req, std::shared_ptr<FileObject>* out, bool* existed) {
+  // A delete or rename between our open and our claim: open again, as if it came first.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    DWORD e = OpenOnce(req, out, existed);
+    if (e != kClaimStale) return e;
+  }
+  return ERROR_SHARING_VIOLATION;
 }
 
 bool WriteAll(FileObject& file, const char* data, size_t size, size_t* written) {

@@ -108,7 +108,8 @@ void ShareClaim::Release() {
   path_.clear();
 }
 
-DWORD ClaimShare(const struct stat& file, unsigned access, unsigned share, ShareClaim* claim) {
+DWORD ClaimShare(const struct stat& file, const std::string& linuxPath, unsigned access, unsigned share,
+                 ShareClaim* claim) {
   claim->Release();
   access &= kShareRead | kShareWrite | kShareDelete;
   if (access == 0 || !Shared(file)) return ERROR_SUCCESS;
@@ -116,6 +117,13 @@ DWORD ClaimShare(const struct stat& file, unsigned access, unsigned share, Share
   if (path.empty()) return ErrnoToWin32(errno);
   int fd = OpenGuarded(path);
   if (fd < 0) return ErrnoToWin32(errno);
+  // Under the guard no delete or rename can pass, so a name that still names the file now keeps
+  // naming it until the claim is recorded.
+  struct stat now;
+  if (stat(linuxPath.c_str(), &now) != 0 || now.st_dev != file.st_dev || now.st_ino != file.st_ino) {
+    ReleaseGuarded(fd, path);
+    return kClaimStale;
+  }
   bool conflict = false;
   for (int i = 0; i < 3 && !conflict; ++i) {
     if ((access & kBits[i]) && LockedByOthers(fd, kDenyBase + i, 1)) conflict = true;

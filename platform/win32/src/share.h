@@ -33,14 +33,18 @@ class ShareClaim {
   void Release();
 
  private:
-  friend DWORD ClaimShare(const struct stat&, unsigned, unsigned, ShareClaim*);
+  friend DWORD ClaimShare(const struct stat&, const std::string&, unsigned, unsigned, ShareClaim*);
   int fd_ = -1;
   std::string path_;
 };
 
 // Records that a new handle on the file holds `access` (ShareBits) and shares `share`; fails
 // with ERROR_SHARING_VIOLATION when an existing handle conflicts. An access of 0 claims nothing.
-DWORD ClaimShare(const struct stat& file, unsigned access, unsigned share, ShareClaim* claim);
+// kClaimStale: `linuxPath` no longer names the file (it was deleted or replaced after the
+// caller opened it and before the claim), so the caller opens again.
+constexpr DWORD kClaimStale = 0xFFFFFFFEu;
+DWORD ClaimShare(const struct stat& file, const std::string& linuxPath, unsigned access, unsigned share,
+                 ShareClaim* claim);
 
 // Holds the guards of the files at some paths while a delete or rename runs, so that no handle
 // can open them in between. Guards are taken in device/inode order, so two renames never wait
