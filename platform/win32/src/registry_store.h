@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "win32/errors.h"
+#include "win32/registry.h"
 #include "win32/types.h"
 
 struct sqlite3;
@@ -30,10 +31,6 @@ struct SqlError {
   int code;
 };
 
-// A name's comparison form: the same for names that differ only in case.
-std::string FoldName(std::string_view name);
-// Length in characters as Windows counts them (UTF-16 units; bytes for text that is not CP932).
-size_t NameChars(std::string_view name);
 
 // FILETIME of now, as a 64-bit count of 100 ns since 1601.
 int64_t FileTimeNow();

@@ -60,7 +60,7 @@ void ReadValues(Store& s, int64_t id, Key* key) {
   while (st.Step()) key->values.push_back({st.Blob(0), static_cast<DWORD>(st.Int(1)), st.Blob(2)});
 }
 
-std::string FullPath(Store& s, int64_t id) {
+std::vector<std::string> FullPath(Store& s, int64_t id) {
   std::vector<std::string> names;
   while (id) {
     Statement st = s.Prepare("SELECT parent, name FROM keys WHERE id = ?");
@@ -69,12 +69,7 @@ std::string FullPath(Store& s, int64_t id) {
     names.push_back(st.Blob(1));
     id = st.IsNull(0) ? 0 : st.Int(0);
   }
-  std::string path;
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    if (!path.empty()) path += '\\';
-    path += *it;
-  }
-  return path;
+  return {names.rbegin(), names.rend()};
 }
 
 }  // namespace
@@ -97,7 +92,7 @@ const char* RootName(HKEY key) {
   return nullptr;
 }
 
-LONG ReadTree(HKEY key, const char* subKey, Key* out, unsigned levels, std::string* path) {
+LONG ReadTree(HKEY key, const char* subKey, Key* out, unsigned levels, std::vector<std::string>* path) {
   return Guarded([&]() -> LONG {
     if (!out) return ERROR_INVALID_PARAMETER;
     KeyRef ref;
@@ -105,7 +100,7 @@ LONG ReadTree(HKEY key, const char* subKey, Key* out, unsigned levels, std::stri
     std::vector<PathPart> parts;
     if (LONG rc = SplitPath(subKey, &parts); rc != ERROR_SUCCESS) return rc;
     Key result;
-    std::string fullPath;
+    std::vector<std::string> fullPath;
     LONG rc = InKey(ref, false, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, [&](Store& s, int64_t) -> LONG {
       result = Key();
       int64_t id = Walk(s, ref.id, parts);

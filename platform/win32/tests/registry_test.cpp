@@ -476,14 +476,14 @@ TEST(Registry, QueryInfoAndEnumerationReportClassesAndLengths) {
 
 TEST(Registry, TreesAreReadAndMergedWhole) {
   Key tree{"", "", {{"", REG_SZ, std::string("root\0", 5)}}, {}};
-  tree.subkeys.push_back({"Child", "Cls", {{"n", REG_DWORD, "\1\0\0\0"}}, {{"Grand", "", {}, {}}}});
+  tree.subkeys.push_back({"Child", "Cls", {{"n", REG_DWORD, std::string("\1\0\0\0", 4)}}, {{"Grand", "", {}, {}}}});
   tree.subkeys.push_back({"Second", "", {{"m", REG_BINARY, "xy"}}, {}});
   ASSERT_EQ(pel::registry::WriteTree(HKEY_CURRENT_USER, "Software\\Whole", tree), ERROR_SUCCESS);
   Key read;
-  std::string path;
+  std::vector<std::string> path;
   ASSERT_EQ(pel::registry::ReadTree(HKEY_CURRENT_USER, "SOFTWARE\\WHOLE", &read, pel::registry::kAllLevels, &path),
             ERROR_SUCCESS);
-  EXPECT_EQ(path, "HKEY_CURRENT_USER\\Software\\Whole");
+  EXPECT_EQ(path, (std::vector<std::string>{"HKEY_CURRENT_USER", "Software", "Whole"}));
   EXPECT_EQ(read.name, "Whole");
   read.name.clear();
   EXPECT_EQ(read, tree);
@@ -493,12 +493,12 @@ TEST(Registry, TreesAreReadAndMergedWhole) {
   EXPECT_TRUE(read.subkeys[0].subkeys.empty());
 
   // A merge adds and updates; a tree with a bad name changes nothing at all.
-  Key more{"", "", {{"n", REG_DWORD, "\2\0\0\0"}}, {}};
+  Key more{"", "", {{"n", REG_DWORD, std::string("\2\0\0\0", 4)}}, {}};
   ASSERT_EQ(pel::registry::WriteTree(HKEY_CURRENT_USER, "Software\\Whole\\child", more), ERROR_SUCCESS);
   Key bad{"", "", {{"added", REG_SZ, "x"}}, {{"a\\b", "", {}, {}}}};
   EXPECT_EQ(pel::registry::WriteTree(HKEY_CURRENT_USER, "Software\\Whole", bad), ERROR_INVALID_PARAMETER);
   ASSERT_EQ(pel::registry::ReadTree(HKEY_CURRENT_USER, "Software\\Whole", &read), ERROR_SUCCESS);
-  tree.subkeys[0].values[0].data = "\2\0\0\0";
+  tree.subkeys[0].values[0].data = std::string("\2\0\0\0", 4);
   read.name.clear();
   EXPECT_EQ(read, tree);
 }

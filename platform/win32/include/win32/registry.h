@@ -185,9 +185,10 @@ constexpr size_t kMaxValueNameChars = 16383;
 constexpr unsigned kMaxDepth = 512;  // levels below a root
 
 // Reads key\subKey and its subkeys down to `levels` levels (0: the key's own values and class
-// only) in one consistent snapshot. `path`, when given, receives the key's full name as stored
-// ("HKEY_CURRENT_USER\Software\...").
-LONG ReadTree(HKEY key, const char* subKey, Key* out, unsigned levels = kAllLevels, std::string* path = nullptr);
+// only) in one consistent snapshot. `path`, when given, receives the key's full name as stored,
+// by components: {"HKEY_CURRENT_USER", "Software", ...}.
+LONG ReadTree(HKEY key, const char* subKey, Key* out, unsigned levels = kAllLevels,
+              std::vector<std::string>* path = nullptr);
 
 // Merges `tree` into key\subKey in one transaction: missing keys are created (with the tree's
 // classes), every value of the tree is set, nothing else changes. tree.name is not used.
@@ -197,6 +198,11 @@ LONG WriteTree(HKEY key, const char* subKey, const Key& tree);
 HKEY RootKey(std::string_view name);
 // "HKEY_CURRENT_USER" etc. for a predefined key, or null.
 const char* RootName(HKEY key);
+
+// The comparison form of a key or value name: equal for names that differ only in case.
+std::string FoldName(std::string_view name);
+// A name's length as the limits count it (characters; bytes for text that is not CP932).
+size_t NameChars(std::string_view name);
 
 // The bytes RegQueryValueExA returns for stored data: string types get their missing terminators.
 std::string ReadableData(DWORD type, std::string_view stored);
