@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <stdexcept>
@@ -63,10 +64,11 @@ bool IsAscii(std::string_view s) {
   return true;
 }
 
-// Checks that a folder belongs to this user and that no one else can write to it.
+// Checks that a folder belongs to this user and that no one else can write to it. The state
+// root may be reached through a link; the registry's own folder may not.
 LONG CheckPrivateFolder(const std::string& path, bool tighten) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return ERROR_REGISTRY_IO_FAILED;
+  if ((tighten ? lstat(path.c_str(), &st) : stat(path.c_str(), &st)) != 0) return ERROR_REGISTRY_IO_FAILED;
   if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return ERROR_ACCESS_DENIED;
   if ((st.st_mode & 077) != 0) {
     if (!tighten && (st.st_mode & 022) == 0) return ERROR_SUCCESS;
@@ -234,11 +236,17 @@ LONG Store::Open() {
   std::string folder = path_.substr(0, path_.rfind('/'));
   std::string root = folder.substr(0, folder.rfind('/'));
   if (LONG rc = CheckPrivateFolder(root, false); rc != ERROR_SUCCESS) return rc;
+  // From the real root on, no component of the path may be a link.
+  char* real = realpath(root.c_str(), nullptr);
+  if (!real) return ERROR_REGISTRY_IO_FAILED;
+  folder = std::string(real) + folder.substr(root.size());
+  free(real);
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return ERROR_REGISTRY_IO_FAILED;
   if (LONG rc = CheckPrivateFolder(folder, true); rc != ERROR_SUCCESS) return rc;
-  if (LONG rc = PrepareFile(path_); rc != ERROR_SUCCESS) return rc;
+  std::string file = folder + path_.substr(path_.rfind('/'));
+  if (LONG rc = PrepareFile(file); rc != ERROR_SUCCESS) return rc;
 
-  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) return MapError(rc);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db_, 0);

@@ -44,3 +44,39 @@ TEST(RegistryConcurrency, EightWritersLoseNothing) {
   EXPECT_EQ(i, static_cast<DWORD>(kWriters * kValues));
   RegCloseKey(h);
 }
+
+TEST(RegistryConcurrency, ThreadsOfOneProcessShareKeysAndHandles) {
+  constexpr int kThreads = 4;
+  constexpr int kValues = 200;
+  HKEY shared;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Threads", &shared), ERROR_SUCCESS);
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kValues; ++i) {
+        std::string name = "t" + std::to_string(t) + "-" + std::to_string(i);
+        DWORD n = static_cast<DWORD>(i);
+        // Alternately through the shared handle and through one opened and closed here.
+        HKEY key = shared;
+        if (i % 2 && RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Threads", 0, KEY_ALL_ACCESS, &key)) {
+          ++failures[t];
+          continue;
+        }
+        if (RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), sizeof n)) ++failures[t];
+        DWORD back = 0, size = sizeof back;
+        if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&back), &size) ||
+            back != n)
+          ++failures[t];
+        if (key != shared) RegCloseKey(key);
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+  DWORD values = 0;
+  ASSERT_EQ(RegQueryInfoKeyA(shared, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(values, static_cast<DWORD>(kThreads * kValues));
+  RegCloseKey(shared);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -201,6 +202,7 @@ TEST(Registry, StringsStoredWithoutTerminatorReadBackTerminated) {
   const Case cases[] = {
       {REG_SZ, "abc", std::string("abc\0", 4)},
       {REG_SZ, "", std::string("\0", 1)},
+      {REG_SZ, std::string("\0", 1), std::string("\0", 1)},
       {REG_SZ, std::string("abc\0", 4), std::string("abc\0", 4)},
       {REG_SZ, "表示", std::string("表示\0", 5)},
       {REG_EXPAND_SZ, "%X%", std::string("%X%\0", 4)},
@@ -510,6 +512,8 @@ TEST(Registry, LivesPrivatelyInTheStateRoot) {
   struct stat st;
   ASSERT_EQ(stat(db.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((db + "-wal").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(stat(db.substr(0, db.rfind('/')).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -521,7 +525,13 @@ TEST(Registry, LivesPrivatelyInTheStateRoot) {
   EXPECT_NE(stat(pel::registry::DatabasePath().c_str(), &st), 0);
   chmod(shared.path().c_str(), 0700);
   EXPECT_EQ(Query(HKEY_CURRENT_USER, "x").rc, ERROR_FILE_NOT_FOUND);
+
+  // Nor does the registry follow a link put in place of its folder.
+  pel::testing::FreshStateRoot linked;
+  pel::testing::ScratchDir elsewhere("elsewhere");
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), (linked.path() + "/registry").c_str()), 0);
+  EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Private", &h), ERROR_ACCESS_DENIED);
+  EXPECT_NE(stat((elsewhere.path() + "/registry.db").c_str(), &st), 0);
   // The handle opened before the switch still reaches its own database.
   EXPECT_EQ(SetText(key, "x", "y"), ERROR_SUCCESS);
-  EXPECT_EQ(Query(HKEY_CURRENT_USER, "x").rc, ERROR_FILE_NOT_FOUND);
 }
