@@ -323,8 +323,9 @@ void Store::Rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr
 
 LONG Store::Flush() {
   std::lock_guard<std::mutex> guard(mutex_);
-  int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
-  return rc == SQLITE_OK ? ERROR_SUCCESS : MapError(rc);
+  // A passive checkpoint syncs the WAL (so every commit is durable) and never waits for readers.
+  int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return rc == SQLITE_OK || IsBusy(rc) ? ERROR_SUCCESS : MapError(rc);
 }
 
 bool Store::IsBusy(int code) {

@@ -535,3 +535,37 @@ TEST(Registry, LivesPrivatelyInTheStateRoot) {
   // The handle opened before the switch still reaches its own database.
   EXPECT_EQ(SetText(key, "x", "y"), ERROR_SUCCESS);
 }
+
+TEST(Registry, DamagedOrNewerDatabaseGivesAnError) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> spoil;
+    LONG expected;
+  };
+  const Case cases[] = {
+      {"not a database", [](const std::string& db) { pel::testing::WriteFile(db, std::string(8192, 'x')); },
+       ERROR_REGISTRY_CORRUPT},
+      {"written by a newer layer",
+       [](const std::string& db) {
+         std::string bytes = pel::testing::ReadFile(db);
+         bytes[63] = 9;  // the schema version in the file header (offset 60, big-endian)
+         pel::testing::WriteFile(db, bytes);
+       },
+       ERROR_BADDB},
+  };
+  for (const Case& c : cases) {
+    pel::testing::FreshStateRoot root;
+    // Another process makes the database and writes it through, so this one opens only the
+    // spoilt file.
+    ASSERT_EQ(pel::testing::RunProgram(
+                  {pel::testing::BinPath("win32_registry_peer"), "write", "Software\\First", "v", "1"}),
+              0);
+    std::string db = pel::registry::DatabasePath();
+    unlink((db + "-wal").c_str());
+    unlink((db + "-shm").c_str());
+    c.spoil(db);
+    HKEY h;
+    EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Second", &h), c.expected) << c.what;
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "x").rc, c.expected) << c.what;
+  }
+}

@@ -1,5 +1,6 @@
 // A second process on the registry, for tests:
-//   registry_peer write <key> <prefix> <count>   sets <prefix>-<i> = "<prefix>:<i>" one call each
+//   registry_peer write <key> <prefix> <count>   sets <prefix>-<i> = "<prefix>:<i>" one call each,
+//                                                then flushes
 //   registry_peer check <key> <writers> <count>  checks the values of writers w0..w<n-1>
 //   registry_peer deltree <key>                  deletes the key's tree
 // Keys are below HKEY_CURRENT_USER. Exit code 0 on success.
@@ -28,6 +29,7 @@ int Write(const char* path, const std::string& prefix, int count) {
       return 1;
     }
   }
+  RegFlushKey(key);
   RegCloseKey(key);
   return 0;
 }
