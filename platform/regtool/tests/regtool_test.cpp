@@ -105,6 +105,7 @@ TEST(RegTool, ExportThenImportIntoAFreshStateRootGivesAnEqualTree) {
 }
 
 TEST(RegTool, CommandsSpeakUtf8AtTheTerminal) {
+  pel::testing::FreshStateRoot root;  // the listing below sees only this test's keys
   // The arguments below are UTF-8, as a terminal passes them; the registry holds CP932.
   const std::string key = U8(u8"HKCU\\Software\\テスト");
   const std::string name = U8(u8"名前");

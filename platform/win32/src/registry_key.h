@@ -1,4 +1,4 @@
-// Open keys and the pieces of key work shared by the Win32 functions and the tree interface.
+// Open keys and the key operations shared by the Win32 functions and the tree interface.
 #pragma once
 
 #include <cstdint>

@@ -96,15 +96,15 @@ using Names = std::vector<std::string>;
 }  // namespace
 
 TEST(Registry, NamesCompareWithoutCaseAndKeepTheirFirstSpelling) {
-  OpenKey db("Software\\Pellucrane\\DataBase");
+  OpenKey db("Names\\Pellucrane\\DataBase");
   HKEY again;
   DWORD disposition = 0;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\pellucrane\\Database", 0, nullptr, 0, KEY_READ, nullptr,
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "NAMES\\pellucrane\\Database", 0, nullptr, 0, KEY_READ, nullptr,
                             &again, &disposition),
             ERROR_SUCCESS);
   EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
   RegCloseKey(again);
-  OpenKey software("software");
+  OpenKey software("names");
   EXPECT_EQ(SubkeyNames(software), Names{"Pellucrane"});
 
   ASSERT_EQ(SetText(db, "Name", "first"), ERROR_SUCCESS);
