@@ -60,48 +60,28 @@ typedef LONG LSTATUS;
 #define REG_CREATED_NEW_KEY 0x00000001L
 #define REG_OPENED_EXISTING_KEY 0x00000002L
 
-// Access rights shared with other kernel objects (other headers of the layer may define them too).
+// Access rights shared with other kernel objects, spelt as the file header spells them so that
+// either header may come first.
 #ifndef DELETE
-#define DELETE 0x00010000L
+#define DELETE 0x00010000UL
 #endif
 #ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000L
-#endif
-#ifndef WRITE_DAC
-#define WRITE_DAC 0x00040000L
-#endif
-#ifndef WRITE_OWNER
-#define WRITE_OWNER 0x00080000L
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000L
-#endif
-#ifndef STANDARD_RIGHTS_REQUIRED
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000L
-#endif
-#ifndef STANDARD_RIGHTS_READ
-#define STANDARD_RIGHTS_READ READ_CONTROL
-#endif
-#ifndef STANDARD_RIGHTS_WRITE
-#define STANDARD_RIGHTS_WRITE READ_CONTROL
-#endif
-#ifndef STANDARD_RIGHTS_ALL
-#define STANDARD_RIGHTS_ALL 0x001F0000L
+#define READ_CONTROL 0x00020000UL
 #endif
 #ifndef MAXIMUM_ALLOWED
-#define MAXIMUM_ALLOWED 0x02000000L
+#define MAXIMUM_ALLOWED 0x02000000UL
 #endif
 #ifndef GENERIC_READ
-#define GENERIC_READ 0x80000000L
+#define GENERIC_READ 0x80000000UL
 #endif
 #ifndef GENERIC_WRITE
-#define GENERIC_WRITE 0x40000000L
+#define GENERIC_WRITE 0x40000000UL
 #endif
 #ifndef GENERIC_EXECUTE
-#define GENERIC_EXECUTE 0x20000000L
+#define GENERIC_EXECUTE 0x20000000UL
 #endif
 #ifndef GENERIC_ALL
-#define GENERIC_ALL 0x10000000L
+#define GENERIC_ALL 0x10000000UL
 #endif
 
 #define KEY_QUERY_VALUE 0x0001
@@ -112,13 +92,10 @@ typedef LONG LSTATUS;
 #define KEY_CREATE_LINK 0x0020
 #define KEY_WOW64_64KEY 0x0100
 #define KEY_WOW64_32KEY 0x0200
-#define KEY_READ ((STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY) & ~SYNCHRONIZE)
-#define KEY_WRITE ((STANDARD_RIGHTS_WRITE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY) & ~SYNCHRONIZE)
-#define KEY_EXECUTE (KEY_READ & ~SYNCHRONIZE)
-#define KEY_ALL_ACCESS                                                                                \
-  ((STANDARD_RIGHTS_ALL | KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS | \
-    KEY_NOTIFY | KEY_CREATE_LINK) &                                                                   \
-   ~SYNCHRONIZE)
+#define KEY_READ 0x00020019      // READ_CONTROL | QUERY_VALUE | ENUMERATE_SUB_KEYS | NOTIFY
+#define KEY_WRITE 0x00020006     // READ_CONTROL | SET_VALUE | CREATE_SUB_KEY
+#define KEY_EXECUTE 0x00020019   // as KEY_READ
+#define KEY_ALL_ACCESS 0x000F003F  // the standard rights and every key right
 
 // Opens an existing key (lpSubKey null or empty: a new handle to hKey's key).
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
