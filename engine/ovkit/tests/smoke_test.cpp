@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "ovkit/exception.h"
+TEST(Smoke, Builds) { EXPECT_THROW(orvane::FatalError("x"), orvane::FatalException); }
