@@ -159,7 +159,8 @@ int Tracer::Initialize() {
 Tracer::Tracer(const char* moduleName) : name_(moduleName) {
   Initialize();
   Tracer* self = this;
-  if (State().modules->Add(&moduleName, &self))
+  // Looked up first, so that a refused module never replaces the registered one.
+  if (State().modules->Find(&moduleName) || State().modules->Add(&moduleName, &self))
     FatalError("Tracer::Tracer -- module name already exists");
   localMode = 0;
 }
