@@ -78,7 +78,8 @@ void* SingleRange::operator new(size_t size) { return SinglePool().Take(size); }
 void SingleRange::operator delete(void* block, size_t size) { SinglePool().Give(block, size); }
 
 void SingleRange::Reset(int invert, int freeAsRead) {
-  state = low == 0 ? 1 : 0;
+  // An emptied set (low -1) stays one gap over the universe.
+  state = low < 0 ? 2 : (low == 0 ? 1 : 0);
   ElementRangeSet::Reset(invert, freeAsRead);
 }
 
