@@ -155,6 +155,12 @@ function(pel_tests)
     target_link_libraries(${mod}_${stem} PRIVATE ${A_DEPS} pel_testing)
     add_dependencies(${A_NAME} ${mod}_${stem})
   endforeach()
+  # tests/fuzz/<stem>.cpp: fuzz targets <module>_<stem>, seeds in tests/data/fuzz-<module>_<stem>/.
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/*.cpp)
+  foreach(src IN LISTS fuzzers)
+    get_filename_component(stem ${src} NAME_WE)
+    pel_fuzz_target(${mod}_${stem} SOURCES ${src} DEPS ${A_DEPS})
+  endforeach()
 endfunction()
 
 # pel_test_helper(<name> SOURCES ... [DEPS ...]): a small program that tests start as a peer
