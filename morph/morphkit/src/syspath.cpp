@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "morph/kana.h"
+#include "win32/path.h"
 
 namespace morphkit {
 namespace {
@@ -40,14 +41,13 @@ bool IsReservedName(std::string_view title) {
   return false;
 }
 
-// The Linux name of a path in the system's form. Plain absolute Linux paths pass through;
-// drive and network paths need the platform layer's drive table.
+// The Linux name of a path in the system's form, through the platform layer's drive table
+// (plain absolute Linux paths pass through it).
 bool MapToHostPath(std::string_view path, std::string* host) {
-  if (!path.empty() && path[0] == '/') {
-    *host = std::string(path);
-    return true;
-  }
-  return false;
+  auto mapped = pel::win32::ToLinuxPath(path);
+  if (!mapped) return false;
+  *host = std::move(*mapped);
+  return true;
 }
 
 }  // namespace

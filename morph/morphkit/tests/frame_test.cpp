@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 
 #include "helpers.h"
+#include "win32/stateroot.h"
 #include "win32/exports.h"
 
 using namespace morphtest;
@@ -85,6 +86,20 @@ TEST(MorphOpen, ReferenceCountingByPath) {
   EXPECT_NE(Morph_CloseDictionary(), 0);  // the last close tears down
   EXPECT_EQ(Morph_CloseDictionary(), 0);
   EXPECT_EQ(Analyse("あ").error, MORPH_ERROR_READ);
+}
+
+TEST(MorphOpen, DrivePathsGoThroughTheDriveTable) {
+  ScratchDir dir;
+  CloseAll closer;
+  const std::string path = CompileTiny(dir, kWords);
+  pel::testing::WriteFile(pel::StatePath("drives"), "Q=" + dir.path() + "\n");
+  EXPECT_EQ(Morph_OpenDictionary("Q:\\TINY.DIC", 3), 0);  // letter case resolved on disk
+  EXPECT_EQ(Analyse("あ").morphemes.size(), 1u);
+  EXPECT_EQ(Morph_OpenDictionary("q:\\tiny.dic", 3), 0);  // the same path, counted
+  EXPECT_EQ(Morph_CloseDictionary(), 1);
+  EXPECT_NE(Morph_CloseDictionary(), 0);
+  EXPECT_EQ(Morph_OpenDictionary("R:\\tiny.dic", 3), 2);  // an unmapped drive
+  EXPECT_EQ(Morph_OpenDictionary("\\\\server\\share\\tiny.dic", 3), 2);
 }
 
 TEST(MorphOpen, FailedOpenLeavesTheLibraryClosed) {
