@@ -1,0 +1,25 @@
+// Makes temporary files and ends normally: one released for reuse, one released by a static
+// destructor at exit, one still in use when the program ends.
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "ovkit/osfile.h"
+
+namespace {
+struct LateRelease {
+  orvane::OSFile* file = nullptr;
+  ~LateRelease() { delete file; }
+} late;
+}  // namespace
+
+int main() {
+  late.file = new orvane::OSFile;
+  { orvane::OSFile released; }
+  auto* inUse = new orvane::OSFile;  // never deleted
+  if (write(inUse->Descriptor(), "x", 1) != 1) return 1;
+  char* reserved = orvane::OSFile::GenerateTempFileName();
+  unlink(reserved);
+  std::free(reserved);
+  return 0;
+}
