@@ -102,6 +102,8 @@ BackingStore::BackingStore(OSFile* f, int32_t P, bool reserveHeaderPage)
   if (f == nullptr) InvalidArgumentError("(file != NULL)", "BackingStore::BackingStore");
   ORV_SUBGOAL1(Msg1070, FileName());
   if (P <= 0 || P % 4 != 0) InvalidArgumentError("(pageSize > 0) && (pageSize % 4 == 0)", "BackingStore::BackingStore");
+  // Byte transfers seek only when the position moved, so the file starts where they think.
+  file->Seek(0, 0);
   creationStamp.MakeUniqueId();
   createTime = modifyTime = Now();
   const char *dir, *base, *ext;
@@ -146,6 +148,7 @@ BackingStore::BackingStore(OSFile* f)
       RetrieveCharsStrict(Msg1082, extension, 8, false);
       RetrieveCharsStrict(Msg1082, baseName, 8, false);
       RetrieveCharsStrict(Msg1082, headerText, 64, false);
+      headerText[63] = '\0';  // at most 63 characters, so that it reads as a text
       headerSignature = static_cast<uint32_t>(RetrieveInt());
       createTime = RetrieveInt();
       modifyTime = RetrieveInt();

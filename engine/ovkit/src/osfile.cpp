@@ -50,6 +50,7 @@ template <class E>
 struct TempState {
   TempFPList* list = nullptr;
   std::vector<const OSFile*> live;  // temporary files in use
+  std::vector<std::string> reserved;  // names handed out by GenerateTempFileName
   bool closed = false;              // the exit clean-up has run
 };
 
@@ -71,6 +72,8 @@ void DeleteTemporaryFilesAtExit() {
   // Files still in use: their objects may never be destroyed, so their names go now; the
   // descriptors close with the process.
   for (const OSFile* f : t.live) _unlink(f->Name());
+  // Reserved names that their takers left behind (a name moved elsewhere is gone already).
+  for (const std::string& name : t.reserved) _unlink(name.c_str());
 }
 
 void ForgetLive(const OSFile* file) {
@@ -309,7 +312,15 @@ char* OSFile::GenerateTempFileName() {
   ORV_TRACE("OSFile", "GenerateTempFileName");
   ORV_SUBGOAL0(Msg1027);
   // The name is reserved by creating the empty file; the process environment is left alone.
-  return CreateUniqueFile(nullptr);
+  char* name = CreateUniqueFile(nullptr);
+  try {
+    Temps().reserved.emplace_back(name);
+  } catch (...) {
+    _unlink(name);
+    std::free(name);
+    throw;
+  }
+  return name;
 }
 
 int32_t RealOpenFile(const char* name, int32_t openFlags) {

@@ -1,5 +1,5 @@
 // Makes temporary files and ends normally: one released for reuse, one released by a static
-// destructor at exit, one still in use when the program ends.
+// destructor at exit, one still in use when the program ends, and a reserved name.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,8 +18,6 @@ int main() {
   { orvane::OSFile released; }
   auto* inUse = new orvane::OSFile;  // never deleted
   if (write(inUse->Descriptor(), "x", 1) != 1) return 1;
-  char* reserved = orvane::OSFile::GenerateTempFileName();
-  unlink(reserved);
-  std::free(reserved);
+  std::free(orvane::OSFile::GenerateTempFileName());  // reserved and left behind
   return 0;
 }
