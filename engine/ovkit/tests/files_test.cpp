@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "ovkit/path.h"
 #include "pel/testing.h"
 #include "recording_logger.h"
+#include "win32/crtio.h"
 #include "win32/windows.h"
 
 using namespace orvane;
@@ -552,6 +554,42 @@ TEST(TempFiles, ListDeletesWhatItHolds) {
   EXPECT_THROW(list.DeleteAll(), FileException);
   EXPECT_EQ(list.Count(), 0);
   EXPECT_TRUE(Entries(root.path()).empty());
+}
+
+TEST(TempFiles, OpenOutOfDescriptorsGivesUpAKeptTemporaryFile) {
+  TempFolder temps;
+  std::string kept;
+  {
+    OSFile t;
+    kept = t.Name();
+  }
+  ScratchDir dir;
+  WriteFile(dir / "f", "x");
+  // The same open once with descriptors to spare, so that the sanitizer's type checks of the
+  // layer's objects are settled before none are left.
+  { OSFile warm((dir / "f").c_str(), 0, 0); }
+  rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
+  // One left: the layer's open needs two (the file and its share claim).
+  close(fillers.back());
+  fillers.pop_back();
+  int direct = _open((dir / "f").c_str(), _O_RDONLY);  // no room without the kept file
+  bool opened = false;
+  try {
+    OSFile f((dir / "f").c_str(), 0, 0);
+    opened = true;
+  } catch (const FileException&) {
+  }
+  for (int fd : fillers) close(fd);
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_LT(direct, 0);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(access(kept.c_str(), F_OK), -1);  // the kept file made room and is gone
 }
 
 TEST(TempFiles, NoneLeftAfterTheProgramEnds) {
