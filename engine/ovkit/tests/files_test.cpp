@@ -226,6 +226,10 @@ TEST(Path, LookupAndIteration) {
   EXPECT_THROW(p.EnsureEntry("z", FileEntry), PathException);
   EXPECT_EQ(p.Exists(absolute.c_str()), 1);
 
+  Path trailing((root / "d2" + "/;" + root / "d1" + "\\").c_str(), NoCheck);  // directories ending in a separator
+  EXPECT_NE(trailing.LookupEntry("x", FileEntry), nullptr);
+  EXPECT_NE(trailing.LookupEntry("y", FileEntry), nullptr);
+
   Path relative((root.path() + ";d1").c_str(), NoCheck);
   EXPECT_EQ(relative.Exists("d1"), 1);  // found in the first directory
   EXPECT_EQ(relative.Exists("nothere"), 0);
