@@ -364,9 +364,9 @@ constexpr DispatchEntry DispMethod(const char16_t* name, DISPID id = kAutoDispid
 template <auto Get, auto Set = nullptr>
 constexpr DispatchEntry DispProperty(const char16_t* name, DISPID id = kAutoDispid) {
   DispatchInvoker put = nullptr;
-  if constexpr (Set != nullptr) put = &detail::InvokePut<Set>;
+  if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>) put = &detail::InvokePut<Set>;
   DispatchInvoker get = nullptr;
-  if constexpr (Get != nullptr) get = &detail::InvokeMember<Get>;
+  if constexpr (!std::is_same_v<decltype(Get), std::nullptr_t>) get = &detail::InvokeMember<Get>;
   return {name, id, kDispProperty, get, put};
 }
 // A method that reads its arguments and writes its result itself: HRESULT (C::*)(DispatchCall&).
