@@ -76,8 +76,8 @@ TEST_F(Interop, LibreOfficeFilesListAndDescribeThemselvesAsOlefileSees) {
     const char* title;
     const char* author;
   } fixtures[] = {
-      {pel::testing::DataPath("word97.doc"), "試験文書 Word", "山田太郎"},
-      {Unpacked(pel::testing::DataPath("impress.ppt.gz"), dir), "発表資料 Slides", "鈴木花子"},
+      {comtest::Data("word97.doc"), "試験文書 Word", "山田太郎"},
+      {Unpacked(comtest::Data("impress.ppt.gz"), dir), "発表資料 Slides", "鈴木花子"},
   };
   for (const Fixture& f : fixtures) {
     SCOPED_TRACE(f.path);
@@ -113,7 +113,7 @@ TEST_F(Interop, FileWrittenHereReadsBackInOlefileAndGsf) {
     }
     comtest::WriteElement(root.Get(), u"\u0003Special", {1, 2, 3});
     // Summary information copied raw from the Word fixture.
-    ComPtr<IStorage> word = OpenRead(pel::testing::DataPath("word97.doc"));
+    ComPtr<IStorage> word = OpenRead(comtest::Data("word97.doc"));
     ASSERT_EQ(S_OK, pel::com::CopyPropertySet(word.Get(), root.Get(), FMTID_SummaryInformation));
     ComPtr<IStorage> a, b;
     ASSERT_EQ(S_OK, root->CreateStorage(u"Outer", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, a.Out()));
@@ -137,7 +137,7 @@ TEST_F(Interop, FileWrittenHereReadsBackInOlefileAndGsf) {
 
 TEST(PropertySets, SectionsAreFoundAndCopiedExactly) {
   ComPtr<IStorage> word;
-  std::u16string w = WidePath(pel::testing::DataPath("word97.doc"));
+  std::u16string w = WidePath(comtest::Data("word97.doc"));
   ASSERT_EQ(S_OK, StgOpenStorage(w.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, word.Out()));
   ComPtr<IStream> s;
   ASSERT_EQ(S_OK, word->OpenStream(u"\u0005DocumentSummaryInformation", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,

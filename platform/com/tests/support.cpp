@@ -136,7 +136,7 @@ bool HavePythonOlefile() {
 std::vector<std::string> OlefileListing(const std::string& file, std::vector<std::string>* metadata) {
   pel::testing::ScratchDir dir("olefile");
   std::string out = dir / "listing.txt";
-  if (pel::testing::RunProgram({"/usr/bin/python3", pel::testing::DataPath("olefile_dump.py"), file, out}) != 0)
+  if (pel::testing::RunProgram({"/usr/bin/python3", comtest::Data("olefile_dump.py"), file, out}) != 0)
     return {};
   std::istringstream in(pel::testing::ReadFile(out));
   std::vector<std::string> lines;

@@ -11,6 +11,9 @@
 
 namespace comtest {
 
+// A fixture below tests/data (the test program is built with its folder).
+inline std::string Data(const std::string& name) { return std::string(PEL_TEST_DATA_DIR) + "/" + name; }
+
 // SHA-256 of a byte string, as lower-case hex (to compare with Python's hashlib).
 std::string Sha256(const std::vector<uint8_t>& data);
 
