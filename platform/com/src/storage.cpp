@@ -335,6 +335,12 @@ HRESULT StorageObject::OpenElement(const OLECHAR* name, DWORD mode, bool storage
   if (WantsWrite(mode) && !Writable()) return STG_E_ACCESSDENIED;
   NodePtr n = self->Find(name);
   if (!n || n->storage != storage) return STG_E_FILENOTFOUND;
+  if (!storage && !n->inMemory && n->image && !n->chainLoaded) {
+    // A stream's chain is checked when it is opened: a broken one is refused here.
+    HRESULT hr = n->image->StreamChain(n->start, n->size, &n->chain);
+    if (FAILED(hr)) return hr;
+    n->chainLoaded = true;
+  }
   *out = std::move(n);
   return S_OK;
 }

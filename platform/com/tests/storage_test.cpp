@@ -320,3 +320,69 @@ TEST(Storage, InMemoryLockBytes) {
                                              root.Out()));
   EXPECT_EQ(Bytes("memory"), ReadElement(root.Get(), u"M"));
 }
+
+namespace {
+
+// A small file to damage: "A" (id 1) holding "B" (id 3) holding s0..s4 (ids 4-8), and the
+// 6000-byte stream "Big" (id 2) in sectors 0-11.
+std::string Sample(const pel::testing::ScratchDir& dir) {
+  std::string path = dir / "sample.stg";
+  ComPtr<IStorage> root = Create(path);
+  ComPtr<IStorage> a, b;
+  root->CreateStorage(u"A", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, a.Out());
+  a->CreateStorage(u"B", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, b.Out());
+  for (const char16_t* n : {u"s0", u"s1", u"s2", u"s3", u"s4"}) WriteElement(b.Get(), n, Bytes("small"));
+  WriteElement(root.Get(), u"Big", Pattern(6000, 5));
+  root->Commit(STGC_DEFAULT);
+  return pel::testing::ReadFile(path);
+}
+
+uint32_t U32(const std::string& f, size_t off) {
+  uint32_t v;
+  memcpy(&v, f.data() + off, 4);
+  return v;
+}
+void Put(std::string& f, size_t off, uint32_t v) { memcpy(&f[off], &v, 4); }
+size_t FatEntry(const std::string& f, uint32_t sector) { return (U32(f, 0x4C) + 1) * 512 + 4 * sector; }
+size_t DirEntry(const std::string& f, uint32_t id) { return (U32(f, 0x30) + 1) * 512 + 128 * id; }
+
+}  // namespace
+
+TEST(Storage, DamagedFilesAreRefusedNotFollowed) {
+  pel::testing::ScratchDir dir;
+  const std::string good = Sample(dir);
+  struct Case {
+    const char* what;
+    void (*damage)(std::string&);
+    HRESULT open;    // from opening the file
+    HRESULT stream;  // from then opening "Big" (when the open succeeds)
+  } cases[] = {
+      {"undamaged", [](std::string&) {}, S_OK, S_OK},
+      {"stream chain loops back", [](std::string& f) { Put(f, FatEntry(f, 11), 0); }, S_OK, STG_E_DOCFILECORRUPT},
+      {"stream chain leaves the file", [](std::string& f) { Put(f, FatEntry(f, 5), 0x00FFFFFF); }, S_OK,
+       STG_E_DOCFILECORRUPT},
+      {"stream starts outside the file", [](std::string& f) { Put(f, DirEntry(f, 2) + 116, 0x7FFFFFF0); }, S_OK,
+       STG_E_DOCFILECORRUPT},
+      {"stream larger than its chain", [](std::string& f) { Put(f, DirEntry(f, 2) + 120, 0x40000000); }, S_OK,
+       STG_E_DOCFILECORRUPT},
+      {"directory chain loops",
+       [](std::string& f) { Put(f, FatEntry(f, U32(f, 0x30)), U32(f, 0x30)); }, STG_E_DOCFILECORRUPT, S_OK},
+      {"directory tree loops", [](std::string& f) { Put(f, DirEntry(f, 8) + 68, 3); }, STG_E_DOCFILECORRUPT, S_OK},
+      {"sibling outside the directory", [](std::string& f) { Put(f, DirEntry(f, 8) + 72, 5000); },
+       STG_E_DOCFILECORRUPT, S_OK},
+      {"FAT sector outside the file", [](std::string& f) { Put(f, 0x4C, 0x00FFFFFF); }, STG_E_DOCFILECORRUPT, S_OK},
+      {"FAT count beyond the file", [](std::string& f) { Put(f, 0x2C, 0x7FFFFFFF); }, STG_E_DOCFILECORRUPT, S_OK},
+      {"bad sector shift", [](std::string& f) { f[0x1E] = 20; }, STG_E_INVALIDHEADER, S_OK},
+      {"cut short", [](std::string& f) { f.resize(300); }, STG_E_FILEALREADYEXISTS, S_OK},
+  };
+  for (const Case& c : cases) {
+    std::string f = good;
+    c.damage(f);
+    ComPtr<IStorage> root;
+    HRESULT hr = pel::com::OpenStorageOnMemory(f.data(), f.size(), root.Out());
+    EXPECT_EQ(c.open, hr) << c.what;
+    if (FAILED(hr)) continue;
+    ComPtr<IStream> s;
+    EXPECT_EQ(c.stream, root->OpenStream(u"Big", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, s.Out())) << c.what;
+  }
+}
