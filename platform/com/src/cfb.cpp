@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -813,7 +814,13 @@ HRESULT Document::Flush(bool force) {
     hr = Image::Open(LockBytesBacking(target.lockBytes), &fresh);
     if (FAILED(hr)) return hr;
   } else {
-    std::string templ = target.path + ".XXXXXX";
+    // Through a symbolic link, the file it names is the one rewritten.
+    std::string path = target.path;
+    if (char* real = realpath(target.path.c_str(), nullptr)) {
+      path = real;
+      free(real);
+    }
+    std::string templ = path + ".XXXXXX";
     int fd = mkstemp(templ.data());
     if (fd < 0) return errno == EACCES ? STG_E_ACCESSDENIED : STG_E_WRITEFAULT;
     FdSink sink(fd);
@@ -821,14 +828,14 @@ HRESULT Document::Flush(bool force) {
     if (SUCCEEDED(hr) && (!sink.Drain() || fsync(fd) != 0)) hr = STG_E_MEDIUMFULL;
     struct stat st;
     mode_t mode;
-    if (stat(target.path.c_str(), &st) == 0) {
+    if (stat(path.c_str(), &st) == 0) {
       mode = st.st_mode & 07777;
     } else {
       mode_t mask = umask(0);
       umask(mask);
       mode = 0666 & ~mask;
     }
-    if (SUCCEEDED(hr) && (fchmod(fd, mode) != 0 || rename(templ.c_str(), target.path.c_str()) != 0))
+    if (SUCCEEDED(hr) && (fchmod(fd, mode) != 0 || rename(templ.c_str(), path.c_str()) != 0))
       hr = STG_E_WRITEFAULT;
     if (FAILED(hr)) {
       unlink(templ.c_str());

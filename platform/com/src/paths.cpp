@@ -38,6 +38,38 @@ std::string Utf8(std::u16string_view s) {
 
 }  // namespace
 
+std::u16string WideFromLinuxPath(const std::string& path) {
+  std::u16string out;
+  for (size_t i = 0; i < path.size();) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    char32_t cp;
+    size_t n;
+    if (c < 0x80) cp = c, n = 1;
+    else if ((c >> 5) == 6) cp = c & 0x1F, n = 2;
+    else if ((c >> 4) == 14) cp = c & 0x0F, n = 3;
+    else if ((c >> 3) == 30) cp = c & 0x07, n = 4;
+    else cp = 0xFFFD, n = 1;
+    if (i + n > path.size()) cp = 0xFFFD, n = 1;
+    for (size_t k = 1; k < n && cp != 0xFFFD; ++k) {
+      unsigned char cc = static_cast<unsigned char>(path[i + k]);
+      if ((cc >> 6) != 2) {
+        cp = 0xFFFD, n = 1;
+        break;
+      }
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += n;
+  }
+  return out;
+}
+
 std::string LinuxPath(const char16_t* name) {
   if (!name || !*name) return std::string();
   return Utf8(name);

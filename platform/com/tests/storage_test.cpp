@@ -7,6 +7,7 @@
 
 #include "com/com.h"
 #include "pel/testing.h"
+#include "paths.h"
 #include "support.h"
 
 using comtest::ReadElement;
@@ -297,7 +298,7 @@ TEST(Storage, FourKilobyteSectorsAndTemporaryFiles) {
   ASSERT_EQ(S_OK, StgCreateDocfile(nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, 0, temp.Out()));
   STATSTG st;
   ASSERT_EQ(S_OK, temp->Stat(&st, STATFLAG_DEFAULT));
-  std::string tempPath = pel::com::Cp932FromWide(st.pwcsName);
+  std::string tempPath = pel::com::internal::LinuxPath(st.pwcsName);
   CoTaskMemFree(st.pwcsName);
   struct stat sb;
   EXPECT_EQ(0, stat(tempPath.c_str(), &sb));
