@@ -2,14 +2,11 @@
 
 #include "com/oleauto.h"
 
-#if __has_include("win32/path.h")
+#include "win32/codepage.h"
 #include "win32/path.h"
-#endif
 
 namespace pel::com::internal {
-namespace {
-
-std::string Utf8(std::u16string_view s) {
+std::string Utf8FromWide(std::u16string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     char32_t c = s[i];
@@ -35,8 +32,6 @@ std::string Utf8(std::u16string_view s) {
   }
   return out;
 }
-
-}  // namespace
 
 std::u16string WideFromLinuxPath(const std::string& path) {
   std::u16string out;
@@ -72,7 +67,16 @@ std::u16string WideFromLinuxPath(const std::string& path) {
 
 std::string LinuxPath(const char16_t* name) {
   if (!name || !*name) return std::string();
-  return Utf8(name);
+  std::u16string_view wide(name);
+  // A plain Linux path whose names CP932 cannot hold is used as it stands.
+  auto cp932 = pel::cp932::FromUtf16(wide);
+  if (!cp932) return wide[0] == u'/' ? Utf8FromWide(wide) : std::string();
+  auto mapped = pel::win32::ToLinuxPath(*cp932);
+  return mapped ? *mapped : std::string();
+}
+
+std::u16string WideFromSystemPath(const std::string& linuxPath) {
+  return pel::com::WideFromCp932(pel::win32::FromLinuxPath(linuxPath));
 }
 
 }  // namespace pel::com::internal

@@ -613,7 +613,7 @@ HRESULT StorageObject::Stat(STATSTG* st, DWORD flag) {
   if (!self) return STG_E_REVERTED;
   if (!node_) {
     // The root answers with the file's name.
-    std::u16string name = WideFromLinuxPath(doc_->target.path);
+    std::u16string name = WideFromSystemPath(doc_->target.path);
     FillStat(st, *self, mode_, flag, &name);
   } else {
     FillStat(st, *self, mode_, flag, nullptr);

@@ -387,3 +387,22 @@ TEST(Storage, DamagedFilesAreRefusedNotFollowed) {
     EXPECT_EQ(c.stream, root->OpenStream(u"Big", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, s.Out())) << c.what;
   }
 }
+
+TEST(Storage, FileNamesInTheSystemsFormGoThroughTheDriveMapping) {
+  pel::testing::FreshStateRoot home;  // drive C: lives in the state root
+  {
+    ComPtr<IStorage> root;
+    ASSERT_EQ(S_OK, StgCreateDocfile(u"C:\\文書.stg", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, root.Out()));
+    WriteElement(root.Get(), u"S", Bytes("drive"));
+    STATSTG st;
+    ASSERT_EQ(S_OK, root->Stat(&st, STATFLAG_DEFAULT));
+    EXPECT_EQ(std::u16string(u"C:\\文書.stg"), st.pwcsName);
+    CoTaskMemFree(st.pwcsName);
+  }
+  EXPECT_EQ(S_OK, StgIsStorageFile(u"c:/文書.STG"));  // names resolve without case
+  ComPtr<IStorage> root;
+  ASSERT_EQ(S_OK, StgOpenStorage(u"C:\\文書.stg", nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.Out()));
+  EXPECT_EQ(Bytes("drive"), ReadElement(root.Get(), u"S"));
+  std::string onDisk = pel::testing::ReadFile(home.path() + reinterpret_cast<const char*>(u8"/drive_c/文書.stg"));
+  EXPECT_EQ(0, onDisk.compare(0, 4, "\xD0\xCF\x11\xE0"));
+}

@@ -20,8 +20,7 @@ std::string Escape(const std::u16string& name) {
   std::string out;
   auto flush = [&] {
     if (keep.empty()) return;
-    keep.push_back(0);
-    out += pel::com::internal::LinuxPath(keep.c_str());  // UTF-16 to UTF-8
+    out += pel::com::internal::Utf8FromWide(keep);
     keep.clear();
   };
   for (char16_t c : name) {
