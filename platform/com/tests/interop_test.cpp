@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstring>
+
 #include "com/com.h"
 #include "pel/testing.h"
 #include "support.h"
@@ -104,6 +106,8 @@ TEST_F(Interop, FileWrittenHereReadsBackInOlefileAndGsf) {
     ComPtr<IStorage> root;
     ASSERT_EQ(S_OK, StgCreateDocfile(w.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, root.Out()));
     comtest::WriteElement(root.Get(), u"Big", big);
+    // With this one the file passes 7 MB, so its FAT no longer fits the header's 109 slots.
+    comtest::WriteElement(root.Get(), u"More", std::vector<uint8_t>(big.begin(), big.begin() + 3 * 1024 * 1024));
     // 300 small streams in the mini stream, and the control-character prefixes of the
     // standard element names.
     for (int i = 0; i < 300; ++i) {
@@ -124,9 +128,13 @@ TEST_F(Interop, FileWrittenHereReadsBackInOlefileAndGsf) {
   }
   std::vector<std::string> meta;
   std::vector<std::string> olefile = comtest::OlefileListing(path, &meta);
+  std::string bytes = pel::testing::ReadFile(path);
+  uint32_t difatSectors;
+  memcpy(&difatSectors, bytes.data() + 0x48, 4);
+  EXPECT_EQ(1u, difatSectors);
   ComPtr<IStorage> root = OpenRead(path);
   std::vector<std::string> ours = comtest::Listing(root.Get());
-  EXPECT_EQ(307u, ours.size());  // 304 streams, 3 storages
+  EXPECT_EQ(308u, ours.size());  // 305 streams, 3 storages
   EXPECT_EQ(olefile, ours);
   EXPECT_EQ("title\t" + pel::cp932::ToUtf8("試験文書 Word").value(), meta.at(0));
   if (access("/usr/bin/gsf", X_OK) == 0)
