@@ -13,7 +13,8 @@
 
 #include "win32/types.h"
 
-typedef INT_PTR(WINAPI* FARPROC)();
+// The generic function pointer: a cast to the real type is warning-free.
+typedef void(WINAPI* FARPROC)();
 typedef FARPROC PROC;
 
 #define DONT_RESOLVE_DLL_REFERENCES 0x00000001
