@@ -2,8 +2,14 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
+
+#include "win32/errors.h"
+#include "win32/lasterror.h"
 
 namespace pel::cp932 {
 namespace {
@@ -83,3 +89,414 @@ std::string ToUtf8Lossy(std::string_view s) {
 }
 
 }  // namespace pel::cp932
+
+// ---- Win32 code page functions
+
+namespace {
+
+constexpr char16_t kNoChar = 0;          // in the double-byte table: unassigned
+constexpr uint16_t kNoCode = 0xFFFF;     // in the reverse table: not representable
+constexpr char16_t kReplacement = 0xFFFD;
+
+// One code page's mapping. For double-byte pages `dbcs` holds lead << 8 | trail.
+struct CodePageTable {
+  UINT id = 0;
+  bool doubleByte = false;
+  char16_t single[256] = {};
+  bool singleValid[256] = {};
+  std::vector<char16_t> dbcs;     // 65536 entries when doubleByte
+  std::vector<uint16_t> reverse;  // 65536 entries: UTF-16 unit -> code (byte or lead<<8|trail)
+  char16_t wideDefault = u'?';
+
+  bool IsLead(unsigned char c) const { return doubleByte && pel::cp932::IsLeadByte(c); }
+};
+
+// One character through iconv; false when iconv refuses it.
+bool IconvOne(iconv_t cd, const char* in, size_t inLen, char* out, size_t* outLen) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* inPtr = const_cast<char*>(in);
+  char* outPtr = out;
+  size_t outLeft = *outLen;
+  if (iconv(cd, &inPtr, &inLen, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLen != 0) return false;
+  if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) return false;
+  *outLen = static_cast<size_t>(outPtr - out);
+  return true;
+}
+
+// A UTF-16 unit from iconv's UTF-16LE output of one character; 0 for none or a pair.
+char16_t OneUnit(const char* out, size_t len) {
+  if (len != 2) return 0;
+  return static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
+}
+
+void BuildReverseFromForward(CodePageTable& t) {
+  t.reverse.assign(65536, kNoCode);
+  for (int b = 255; b >= 0; --b)
+    if (t.singleValid[b]) t.reverse[t.single[b]] = static_cast<uint16_t>(b);
+}
+
+CodePageTable BuildCp932() {
+  CodePageTable t;
+  t.id = 932;
+  t.doubleByte = true;
+  t.wideDefault = 0x30FB;
+  t.dbcs.assign(65536, kNoChar);
+  t.reverse.assign(65536, kNoCode);
+  iconv_t toWide = iconv_open("UTF-16LE", "CP932");
+  iconv_t toNarrow = iconv_open("CP932", "UTF-16LE");
+  if (toWide != reinterpret_cast<iconv_t>(-1)) {
+    char out[16];
+    for (int b = 0; b < 256; ++b) {
+      if (pel::cp932::IsLeadByte(static_cast<unsigned char>(b))) {
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+          if (trail == 0x7F) continue;
+          char in[2] = {static_cast<char>(b), static_cast<char>(trail)};
+          size_t len = sizeof out;
+          if (IconvOne(toWide, in, 2, out, &len)) t.dbcs[(b << 8) | trail] = OneUnit(out, len);
+        }
+        continue;
+      }
+      char in = static_cast<char>(b);
+      size_t len = sizeof out;
+      if (IconvOne(toWide, &in, 1, out, &len) && len == 2) {
+        t.single[b] = OneUnit(out, len);
+        t.singleValid[b] = true;
+      }
+    }
+    iconv_close(toWide);
+  }
+  if (toNarrow != reinterpret_cast<iconv_t>(-1)) {
+    char out[16];
+    for (uint32_t u = 0; u < 0x10000; ++u) {
+      if (u >= 0xD800 && u <= 0xDFFF) continue;
+      char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+      size_t len = sizeof out;
+      if (!IconvOne(toNarrow, in, 2, out, &len)) continue;
+      if (len == 1)
+        t.reverse[u] = static_cast<unsigned char>(out[0]);
+      else if (len == 2)
+        t.reverse[u] = static_cast<uint16_t>((static_cast<unsigned char>(out[0]) << 8) | static_cast<unsigned char>(out[1]));
+    }
+    iconv_close(toNarrow);
+  }
+  return t;
+}
+
+CodePageTable BuildCp1252() {
+  CodePageTable t;
+  t.id = 1252;
+  iconv_t cd = iconv_open("UTF-16LE", "CP1252");
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    char out[16];
+    size_t len = sizeof out;
+    if (cd != reinterpret_cast<iconv_t>(-1) && IconvOne(cd, &in, 1, out, &len) && len == 2) {
+      t.single[b] = OneUnit(out, len);
+    } else {
+      t.single[b] = static_cast<char16_t>(b);  // the five unassigned bytes map to C1 controls
+    }
+    t.singleValid[b] = true;
+  }
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  BuildReverseFromForward(t);
+  return t;
+}
+
+CodePageTable BuildAscii() {
+  CodePageTable t;
+  t.id = 20127;
+  for (int b = 0; b < 128; ++b) {
+    t.single[b] = static_cast<char16_t>(b);
+    t.singleValid[b] = true;
+  }
+  BuildReverseFromForward(t);
+  return t;
+}
+
+UINT ResolveCodePage(UINT cp) {
+  if (cp == CP_ACP || cp == CP_OEMCP || cp == CP_THREAD_ACP) return 932;
+  return cp;
+}
+
+// The table of a supported non-UTF-8 page, or null.
+const CodePageTable* TableFor(UINT cp) {
+  switch (cp) {
+    case 932: {
+      static const CodePageTable t = BuildCp932();
+      return &t;
+    }
+    case 1252: {
+      static const CodePageTable t = BuildCp1252();
+      return &t;
+    }
+    case 20127: {
+      static const CodePageTable t = BuildAscii();
+      return &t;
+    }
+    default: return nullptr;
+  }
+}
+
+bool Supported(UINT cp) { return cp == CP_UTF8 || cp == 932 || cp == 1252 || cp == 20127; }
+
+// Decodes; false on the first broken sequence when `strict`.
+bool DecodeTable(const CodePageTable& t, const unsigned char* s, size_t n, bool strict, std::u16string& out) {
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = s[i];
+    if (t.IsLead(c)) {
+      unsigned char trail = i + 1 < n ? s[i + 1] : 0;
+      bool trailInRange = i + 1 < n && trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
+      if (trailInRange) {
+        char16_t w = t.dbcs[(c << 8) | trail];
+        if (w == kNoChar && strict) return false;
+        out.push_back(w == kNoChar ? t.wideDefault : w);
+        ++i;
+        continue;
+      }
+      if (strict) return false;
+      out.push_back(t.wideDefault);  // the next byte is read on its own
+      continue;
+    }
+    if (!t.singleValid[c]) {
+      if (strict) return false;
+      out.push_back(t.wideDefault);
+      continue;
+    }
+    out.push_back(t.single[c]);
+  }
+  return true;
+}
+
+// Length of the valid UTF-8 sequence at s[0..n), or 0 with *bad the bytes to replace.
+size_t Utf8Sequence(const unsigned char* s, size_t n, uint32_t* cp, size_t* bad) {
+  unsigned char c = s[0];
+  size_t len;
+  uint32_t min, value;
+  if (c < 0x80) {
+    *cp = c;
+    return 1;
+  } else if (c >= 0xC2 && c <= 0xDF) {
+    len = 2, min = 0x80, value = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3, min = 0x800, value = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4, min = 0x10000, value = c & 0x07;
+  } else {
+    *bad = 1;
+    return 0;
+  }
+  size_t i = 1;
+  for (; i < len && i < n; ++i) {
+    unsigned char cc = s[i];
+    if ((cc & 0xC0) != 0x80) break;
+    // The second byte decides overlong forms, surrogates and values above U+10FFFF.
+    if (i == 1) {
+      uint32_t partial = (value << 6) | (cc & 0x3F);
+      if ((len == 3 && (partial < (0x800 >> 6) || (partial >= (0xD800 >> 6) && partial <= (0xDFFF >> 6)))) ||
+          (len == 4 && (partial < (0x10000 >> 12) || partial > (0x10FFFF >> 12))))
+        break;
+    }
+    value = (value << 6) | (cc & 0x3F);
+  }
+  if (i < len) {
+    *bad = i;  // the maximal valid prefix is one broken character
+    return 0;
+  }
+  if (value < min) {
+    *bad = 1;
+    return 0;
+  }
+  *cp = value;
+  return len;
+}
+
+bool DecodeUtf8(const unsigned char* s, size_t n, bool strict, std::u16string& out) {
+  out.reserve(n);
+  size_t i = 0;
+  while (i < n) {
+    uint32_t cp = 0;
+    size_t bad = 0;
+    size_t len = Utf8Sequence(s + i, n - i, &cp, &bad);
+    if (len == 0) {
+      if (strict) return false;
+      out.push_back(kReplacement);
+      i += bad;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 | (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return true;
+}
+
+bool EncodeUtf8(const char16_t* s, size_t n, bool strict, std::string& out) {
+  out.reserve(n * 3);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      if (strict) return false;
+      cp = kReplacement;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return true;
+}
+
+// The code of one character of a caller's default-character text.
+uint16_t DefaultCode(const CodePageTable& t, LPCSTR text) {
+  if (!text) return '?';
+  auto c = static_cast<unsigned char>(text[0]);
+  if (t.IsLead(c) && text[1] != '\0') return static_cast<uint16_t>((c << 8) | static_cast<unsigned char>(text[1]));
+  return c;
+}
+
+void EncodeTable(const CodePageTable& t, const char16_t* s, size_t n, bool noBestFit, uint16_t fallback,
+                 std::string& out, bool* usedDefault) {
+  out.reserve(n * 2);
+  for (size_t i = 0; i < n; ++i) {
+    uint16_t code = t.reverse[s[i]];
+    if (code != kNoCode && noBestFit) {
+      char16_t back = code > 0xFF ? t.dbcs[code] : t.single[code];
+      if (back != s[i]) code = kNoCode;
+    }
+    if (code == kNoCode) {
+      code = fallback;
+      *usedDefault = true;
+    }
+    if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
+    out.push_back(static_cast<char>(code & 0xFF));
+  }
+}
+
+template <class Out, class In>
+int FinishConversion(const In& result, Out* dest, int destSize) {
+  if (result.size() > static_cast<size_t>(INT_MAX)) {
+    SetLastError(ERROR_ARITHMETIC_OVERFLOW);
+    return 0;
+  }
+  int needed = static_cast<int>(result.size());
+  if (destSize == 0) return needed;
+  if (needed > destSize) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::copy(result.begin(), result.end(), dest);
+  return needed;
+}
+
+}  // namespace
+
+UINT GetACP() { return 932; }
+UINT GetOEMCP() { return 932; }
+
+BOOL IsValidCodePage(UINT codePage) { return Supported(codePage) ? TRUE : FALSE; }
+
+BOOL GetCPInfo(UINT codePage, LPCPINFO info) {
+  UINT cp = ResolveCodePage(codePage);
+  if (!info || !Supported(cp)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *info = CPINFO{};
+  info->DefaultChar[0] = '?';
+  if (cp == 932) {
+    info->MaxCharSize = 2;
+    info->LeadByte[0] = 0x81, info->LeadByte[1] = 0x9F;
+    info->LeadByte[2] = 0xE0, info->LeadByte[3] = 0xFC;
+  } else {
+    info->MaxCharSize = cp == CP_UTF8 ? 4 : 1;
+  }
+  return TRUE;
+}
+
+BOOL IsDBCSLeadByte(BYTE c) { return pel::cp932::IsLeadByte(c) ? TRUE : FALSE; }
+
+BOOL IsDBCSLeadByteEx(UINT codePage, BYTE c) {
+  UINT cp = ResolveCodePage(codePage);
+  if (!Supported(cp)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return cp == 932 && pel::cp932::IsLeadByte(c) ? TRUE : FALSE;
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceBytes, LPWSTR dest, int destChars) {
+  UINT cp = ResolveCodePage(codePage);
+  if (!source || sourceBytes == 0 || sourceBytes < -1 || destChars < 0 || (destChars > 0 && !dest) ||
+      (dest && static_cast<const void*>(dest) == static_cast<const void*>(source)) || !Supported(cp)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  DWORD allowed = cp == CP_UTF8 ? MB_ERR_INVALID_CHARS
+                                : (MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS);
+  if ((flags & ~allowed) || ((flags & MB_PRECOMPOSED) && (flags & MB_COMPOSITE))) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  size_t n = sourceBytes == -1 ? strlen(source) + 1 : static_cast<size_t>(sourceBytes);
+  auto bytes = reinterpret_cast<const unsigned char*>(source);
+  bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
+  std::u16string result;
+  bool ok = cp == CP_UTF8 ? DecodeUtf8(bytes, n, strict, result) : DecodeTable(*TableFor(cp), bytes, n, strict, result);
+  if (!ok) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  return FinishConversion(result, dest, destChars);
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceChars, LPSTR dest, int destBytes,
+                        LPCSTR defaultChar, LPBOOL usedDefaultChar) {
+  UINT cp = ResolveCodePage(codePage);
+  if (!source || sourceChars == 0 || sourceChars < -1 || destBytes < 0 || (destBytes > 0 && !dest) ||
+      (dest && static_cast<const void*>(dest) == static_cast<const void*>(source)) || !Supported(cp) ||
+      (cp == CP_UTF8 && (defaultChar || usedDefaultChar))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  DWORD allowed = cp == CP_UTF8 ? WC_ERR_INVALID_CHARS
+                                : (WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS);
+  if (flags & ~allowed) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  size_t n = sourceChars == -1 ? std::char_traits<char16_t>::length(source) + 1 : static_cast<size_t>(sourceChars);
+  std::string result;
+  bool used = false;
+  if (cp == CP_UTF8) {
+    if (!EncodeUtf8(source, n, (flags & WC_ERR_INVALID_CHARS) != 0, result)) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return 0;
+    }
+  } else {
+    const CodePageTable& t = *TableFor(cp);
+    EncodeTable(t, source, n, (flags & WC_NO_BEST_FIT_CHARS) != 0, DefaultCode(t, defaultChar), result, &used);
+  }
+  int written = FinishConversion(result, dest, destBytes);
+  if (written && usedDefaultChar) *usedDefaultChar = used ? TRUE : FALSE;
+  return written;
+}

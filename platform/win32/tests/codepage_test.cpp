@@ -11,3 +11,182 @@ TEST(Cp932, ConvertsBothWaysAndRefusesBrokenText) {
   EXPECT_FALSE(pel::cp932::ToUtf8("\x81\x7F"));
   EXPECT_EQ(pel::cp932::ToUtf8Lossy("a\x81\x7F" "b"), "a\xEF\xBF\xBD\x7F" "b");
 }
+
+#include <functional>
+
+#include "win32/errors.h"
+#include "win32/lasterror.h"
+
+namespace {
+
+constexpr char16_t kDefaultWide = 0x30FB;
+
+// The UTF-16 text of CP932 bytes through MultiByteToWideChar, or nullopt with the error.
+std::optional<std::u16string> Widen(std::string_view bytes, DWORD flags = 0, UINT cp = 932) {
+  int n = MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  if (n == 0) return std::nullopt;
+  std::u16string out(static_cast<size_t>(n), u'\0');
+  EXPECT_EQ(MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), out.data(), n), n);
+  return out;
+}
+
+std::string Narrow(std::u16string_view text, UINT cp = 932, DWORD flags = 0, const char* def = nullptr,
+                   BOOL* used = nullptr) {
+  int n = WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, def, used);
+  std::string out(static_cast<size_t>(n), '\0');
+  if (n) {
+    EXPECT_EQ(WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), out.data(), n, def, used), n);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every single- and double-byte code (the NEC row 13, the NEC-selected and IBM extension rows and
+// the user-defined area included) converts as iconv converts it, and back to iconv's choice
+// among duplicate codes; what iconv refuses fails cleanly.
+TEST(CodePages, EveryCp932CodeConvertsAsIconvSays) {
+  int valid = 0, duplicates = 0;
+  auto check = [&](const std::string& code) {
+    auto expected = pel::cp932::ToUtf16(code);
+    auto strict = Widen(code, MB_ERR_INVALID_CHARS);
+    if (!expected) {
+      EXPECT_FALSE(strict) << std::hex << (int)(unsigned char)code[0];
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+      EXPECT_EQ(Widen(code), std::u16string(1, kDefaultWide));
+      return;
+    }
+    ++valid;
+    ASSERT_TRUE(strict);
+    EXPECT_EQ(*strict, *expected);
+    std::string back = Narrow(*strict);
+    EXPECT_EQ(back, pel::cp932::FromUtf16(*strict).value_or("?"));
+    if (back != code) {
+      ++duplicates;
+      EXPECT_EQ(Widen(back, MB_ERR_INVALID_CHARS), *expected) << "not a duplicate";
+    }
+  };
+  for (int b = 0; b < 256; ++b)
+    if (!pel::cp932::IsLeadByte(static_cast<unsigned char>(b))) check(std::string(1, static_cast<char>(b)));
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!pel::cp932::IsLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      check(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+    }
+  }
+  // 189 single-byte codes (0x80, 0xA0, 0xFD-0xFF refused), JIS X 0208 with the extension rows,
+  // and 1880 user-defined codes; the NEC-selected rows duplicate the IBM rows.
+  EXPECT_GT(valid, 9000);
+  EXPECT_GT(duplicates, 300);
+  // Fixed points, so that a different iconv cannot change the table unnoticed.
+  EXPECT_EQ(Widen("\x5C\x7E\xA1"), u"\u005C\u007E\uFF61");
+  EXPECT_EQ(Widen("\x81\x60\x87\x40\xED\x40\xFA\x40\xF0\x40"), u"\uFF5E\u2460\u7E8A\u2170\uE000");
+  EXPECT_EQ(Narrow(u"\u2170\u2252\uFFE2"), "\xFA\x40\x81\xE0\x81\xCA");
+}
+
+TEST(CodePages, BrokenSequencesGiveTheDefaultCharacterOrTheError) {
+  struct Case {
+    std::string bytes;
+    UINT cp;
+    std::u16string lenient;
+  } cases[] = {
+      {"\x81\x20", 932, u"\u30FB "},        // lead byte without a trail byte: the blank stays
+      {"\x85\x40", 932, u"\u30FB"},         // unassigned pair
+      {"a\x81", 932, u"a\u30FB"},           // lead byte at the end
+      {std::string("\x81\0b", 3), 932, std::u16string(u"\u30FB\0b", 3)},  // the NUL stays
+      {"\x80", 932, u"\u30FB"},
+      {"\xC3(", CP_UTF8, u"\uFFFD("},
+      {"\xE3\x81", CP_UTF8, u"\uFFFD"},     // one broken character
+      {"\xED\xA0\x80", CP_UTF8, u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+      {"\xC0\xAF", CP_UTF8, u"\uFFFD\uFFFD"},           // overlong
+      {"\xE9", 20127, u"?"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Widen(c.bytes, 0, c.cp), c.lenient) << c.bytes;
+    SetLastError(0);
+    EXPECT_FALSE(Widen(c.bytes, MB_ERR_INVALID_CHARS, c.cp)) << c.bytes;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+  }
+}
+
+TEST(CodePages, SizingRulesAndBadArguments) {
+  char16_t w[8];
+  char n[8];
+  const char* text = "ab\x95\x5C";  // 3 characters
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0), 4);  // with the NUL
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, 4, nullptr, 0), 3);
+  EXPECT_EQ(MultiByteToWideChar(CP_OEMCP, 0, text, -1, w, 8), 4);
+  EXPECT_EQ(std::u16string(w), u"ab\u8868");
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"ab\u8868", -1, nullptr, 0, nullptr, nullptr), 5);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"\U0001F600", 2, n, 8, nullptr, nullptr), 4);
+  EXPECT_EQ(std::string(n, 4), "\xF0\x9F\x98\x80");
+
+  struct Bad {
+    std::function<int()> call;
+    DWORD error;
+  } cases[] = {
+      {[&] { return MultiByteToWideChar(932, 0, text, -1, w, 3); }, ERROR_INSUFFICIENT_BUFFER},
+      {[&] { return MultiByteToWideChar(932, 0, nullptr, 3, w, 8); }, ERROR_INVALID_PARAMETER},
+      {[&] { return MultiByteToWideChar(932, 0, text, 0, w, 8); }, ERROR_INVALID_PARAMETER},
+      {[&] { return MultiByteToWideChar(932, 0, text, -2, w, 8); }, ERROR_INVALID_PARAMETER},
+      {[&] { return MultiByteToWideChar(932, 0, text, 4, nullptr, 8); }, ERROR_INVALID_PARAMETER},
+      {[&] { return MultiByteToWideChar(932, 0, text, 4, w, -1); }, ERROR_INVALID_PARAMETER},
+      {[&] { return MultiByteToWideChar(12345, 0, text, 4, w, 8); }, ERROR_INVALID_PARAMETER},
+      {[&] { return MultiByteToWideChar(932, 0x100, text, 4, w, 8); }, ERROR_INVALID_FLAGS},
+      {[&] { return MultiByteToWideChar(CP_UTF8, MB_PRECOMPOSED, text, 2, w, 8); }, ERROR_INVALID_FLAGS},
+      // half a double-byte character does not fit
+      {[&] { return WideCharToMultiByte(932, 0, u"a\u8868", 2, n, 2, nullptr, nullptr); }, ERROR_INSUFFICIENT_BUFFER},
+      {[&] { return WideCharToMultiByte(932, 0, nullptr, 2, n, 8, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
+      {[&] { return WideCharToMultiByte(932, 0, u"ab", 2, nullptr, 8, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
+      {[&] { return WideCharToMultiByte(CP_UTF8, 0, u"ab", 2, n, 8, "?", nullptr); }, ERROR_INVALID_PARAMETER},
+      {[&] { return WideCharToMultiByte(932, WC_ERR_INVALID_CHARS, u"ab", 2, n, 8, nullptr, nullptr); },
+       ERROR_INVALID_FLAGS},
+      {[&] { return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, u"\xD800", 1, n, 8, nullptr, nullptr); },
+       ERROR_NO_UNICODE_TRANSLATION},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SetLastError(0);
+    EXPECT_EQ(cases[i].call(), 0) << "case " << i;
+    EXPECT_EQ(GetLastError(), cases[i].error) << "case " << i;
+  }
+}
+
+TEST(CodePages, UnmappableCharactersAndTheDefaultCharacter) {
+  BOOL used = FALSE;
+  EXPECT_EQ(Narrow(u"a\u00E9", 932, 0, nullptr, &used), "a?");
+  EXPECT_TRUE(used);
+  EXPECT_EQ(Narrow(u"a\u00E9", 932, 0, "\x81\x45", &used), "a\x81\x45");  // a double-byte default
+  EXPECT_EQ(Narrow(u"\u8868", 932, 0, nullptr, &used), "\x95\x5C");
+  EXPECT_FALSE(used);
+  // iconv's one-way mapping, refused on request.
+  EXPECT_EQ(Narrow(u"\u00A5", 932, 0, nullptr, &used), "\x5C");
+  EXPECT_EQ(Narrow(u"\u00A5", 932, WC_NO_BEST_FIT_CHARS, nullptr, &used), "?");
+  EXPECT_TRUE(used);
+  EXPECT_EQ(Narrow(u"\U0001F600", 932), "??");  // each half of the pair
+  EXPECT_EQ(Narrow(u"x\xDC00", CP_UTF8), "x\xEF\xBF\xBD");
+  EXPECT_EQ(Narrow(u"\u20AC\u00E9", 1252), "\x80\xE9");
+  EXPECT_EQ(Narrow(u"\u20AC\u00E9", 20127), "??");
+  EXPECT_EQ(Widen("\x80\x81", 0, 1252), u"\u20AC\u0081");
+}
+
+TEST(CodePages, LeadBytesAndCodePageInformation) {
+  for (int c : {0x81, 0x9F, 0xE0, 0xFC}) EXPECT_TRUE(IsDBCSLeadByte(static_cast<BYTE>(c))) << c;
+  for (int c : {0x40, 0x80, 0xA0, 0xDF, 0xFD}) EXPECT_FALSE(IsDBCSLeadByte(static_cast<BYTE>(c))) << c;
+  EXPECT_TRUE(IsDBCSLeadByteEx(CP_ACP, 0x82));
+  EXPECT_FALSE(IsDBCSLeadByteEx(CP_UTF8, 0x82));
+  EXPECT_FALSE(IsDBCSLeadByteEx(1252, 0x82));
+  SetLastError(0);
+  EXPECT_FALSE(IsDBCSLeadByteEx(999, 0x82));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(GetACP(), 932u);
+  EXPECT_EQ(GetOEMCP(), 932u);
+  CPINFO info;
+  ASSERT_TRUE(GetCPInfo(CP_ACP, &info));
+  EXPECT_EQ(info.MaxCharSize, 2u);
+  EXPECT_EQ(info.LeadByte[0], 0x81);
+  EXPECT_EQ(info.LeadByte[3], 0xFC);
+  EXPECT_EQ(info.LeadByte[4], 0);
+  EXPECT_FALSE(GetCPInfo(932, nullptr));
+  EXPECT_FALSE(GetCPInfo(4242, &info));
+}

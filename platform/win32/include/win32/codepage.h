@@ -22,3 +22,58 @@ std::optional<std::string> FromUtf16(std::u16string_view utf16);
 std::string ToUtf8Lossy(std::string_view cp932);
 
 }  // namespace pel::cp932
+
+// ---- Win32 code page functions
+// CP_ACP, CP_OEMCP and CP_THREAD_ACP are 932. Supported: 932, 65001 (UTF-8), 1252 and 20127
+// (US-ASCII). Tables follow iconv's CP932 (glibc), including the NEC and IBM extension rows and
+// the user-defined area; bytes iconv refuses (0x80, 0xA0, 0xFD-0xFF) are invalid.
+// Without MB_ERR_INVALID_CHARS an unassigned double-byte code (lead and trail byte in range)
+// becomes U+30FB, the code page's default character; a lead byte without a valid trail byte
+// becomes U+30FB alone and the next byte is read on its own, so a NUL after it stays. Broken
+// UTF-8 becomes U+FFFD. With the flag either fails with ERROR_NO_UNICODE_TRANSLATION.
+#define CP_ACP 0
+#define CP_OEMCP 1
+#define CP_MACCP 2
+#define CP_THREAD_ACP 3
+#define CP_UTF7 65000
+#define CP_UTF8 65001
+
+#define MB_PRECOMPOSED 0x00000001
+#define MB_COMPOSITE 0x00000002
+#define MB_USEGLYPHCHARS 0x00000004
+#define MB_ERR_INVALID_CHARS 0x00000008
+
+#define WC_DISCARDNS 0x00000010
+#define WC_SEPCHARS 0x00000020
+#define WC_DEFAULTCHAR 0x00000040
+#define WC_ERR_INVALID_CHARS 0x00000080
+#define WC_COMPOSITECHECK 0x00000200
+#define WC_NO_BEST_FIT_CHARS 0x00000400
+
+#define MAX_LEADBYTES 12
+#define MAX_DEFAULTCHAR 2
+
+typedef struct _cpinfo {
+  UINT MaxCharSize;
+  BYTE DefaultChar[MAX_DEFAULTCHAR];
+  BYTE LeadByte[MAX_LEADBYTES];
+} CPINFO, *LPCPINFO;
+
+UINT GetACP();
+UINT GetOEMCP();
+BOOL IsValidCodePage(UINT codePage);
+BOOL GetCPInfo(UINT codePage, LPCPINFO info);
+
+BOOL IsDBCSLeadByte(BYTE c);
+BOOL IsDBCSLeadByteEx(UINT codePage, BYTE c);
+
+// Sizes in units of the output; a length of -1 takes the input up to and with its NUL; an
+// output size of 0 asks for the size needed; too small an output gives 0 with
+// ERROR_INSUFFICIENT_BUFFER.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceBytes, LPWSTR dest,
+                        int destChars);
+// Unmappable characters become defaultChar (its first character) or '?', and *usedDefaultChar
+// says whether that happened; both must be null for UTF-8. WC_NO_BEST_FIT_CHARS refuses the
+// one-way mappings (U+00A5 -> 0x5C and the like).
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceChars, LPSTR dest,
+                        int destBytes, LPCSTR defaultChar, LPBOOL usedDefaultChar);

@@ -1,0 +1,111 @@
+// Prints, for each engine map and its standard peer, inserts and look-ups per second on the
+// same random keys, and the engine's figure as a ratio of the peer's.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "ovkit/hshstkmap.h"
+#include "ovkit/mapping.h"
+#include "ovkit/slotsearch.h"
+
+using namespace orvane;
+
+namespace {
+
+int CompareKeys(const void* a, const void* b) {
+  uint32_t x, y;
+  std::memcpy(&x, a, 4);
+  std::memcpy(&y, b, 4);
+  return ThreeWay(x, y);
+}
+
+uint32_t HashKey(const void* key, int32_t buckets) { return Hashing::HashNumber(key, buckets); }
+
+template <class F>
+double PerSecond(size_t n, F&& f) {
+  // <chrono> does not build under the CP932 execution character set; the monotonic clock does.
+  timespec a{}, b{};
+  clock_gettime(CLOCK_MONOTONIC, &a);
+  f();
+  clock_gettime(CLOCK_MONOTONIC, &b);
+  double s = static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9;
+  return s > 0 ? static_cast<double>(n) / s : 0;
+}
+
+volatile uint64_t gSink;
+
+void Report(const char* engine, const char* peer, size_t n, double eIns, double pIns, double eLook,
+            double pLook) {
+  std::printf("%-10s vs %-18s n=%-8zu insert/s %12.0f %12.0f ratio %5.2f   lookup/s %12.0f %12.0f ratio %5.2f\n",
+              engine, peer, n, eIns, pIns, eIns / pIns, eLook, pLook, eLook / pLook);
+}
+
+void Run(const char* engine, Mapping& map, const std::vector<uint32_t>& keys, bool hashedPeer) {
+  size_t n = keys.size();
+  double eIns = PerSecond(n, [&] {
+    for (uint32_t k : keys) map.Add(&k, &k);
+  });
+  double eLook = PerSecond(n, [&] {
+    uint64_t sum = 0;
+    for (uint32_t k : keys) {
+      uint32_t v = 0;
+      map.Lookup(&k, &v, nullptr);
+      sum += v;
+    }
+    gSink = sum;
+  });
+  double pIns, pLook;
+  if (hashedPeer) {
+    std::unordered_map<uint32_t, uint32_t> peer;
+    pIns = PerSecond(n, [&] {
+      for (uint32_t k : keys) peer[k] = k;
+    });
+    pLook = PerSecond(n, [&] {
+      uint64_t sum = 0;
+      for (uint32_t k : keys) sum += peer.find(k)->second;
+      gSink = sum;
+    });
+    Report(engine, "std::unordered_map", n, eIns, pIns, eLook, pLook);
+  } else {
+    std::map<uint32_t, uint32_t> peer;
+    pIns = PerSecond(n, [&] {
+      for (uint32_t k : keys) peer[k] = k;
+    });
+    pLook = PerSecond(n, [&] {
+      uint64_t sum = 0;
+      for (uint32_t k : keys) sum += peer.find(k)->second;
+      gSink = sum;
+    });
+    Report(engine, "std::map", n, eIns, pIns, eLook, pLook);
+  }
+}
+
+std::vector<uint32_t> Keys(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint32_t> keys(n);
+  for (auto& k : keys) k = rng();
+  return keys;
+}
+
+}  // namespace
+
+int main() {
+  for (size_t n : {1000u, 20000u}) {
+    LinStkMap lin(4, 4, &IdentityAccessor, &CompareKeys, 1, 1, &FindSlotBinary, 64, 4096);
+    Run("LinStkMap", lin, Keys(n, 1), false);
+  }
+  for (size_t n : {20000u, 200000u}) {
+    HshStkMap hsh(4, 4, &IdentityAccessor, &CompareKeys, 1, 1, &FindSlotBinary, 4096,
+                  static_cast<int32_t>(n), &HashKey);
+    Run("HshStkMap", hsh, Keys(n, 2), true);
+    HshChkMap chk(4, 4, &IdentityAccessor, &CompareKeys, 1, 4096, &HashKey);
+    Run("HshChkMap", chk, Keys(n, 3), true);
+  }
+  return 0;
+}

@@ -1,0 +1,66 @@
+// Texts interned persistently: the B-tree memory (a memory cache holding keys with a B-tree
+// over them) and the atom cache built on it.
+#pragma once
+
+#include "ovkit/atoms.h"
+#include "ovkit/btreemap.h"
+#include "ovkit/storecache.h"
+
+namespace orvane {
+
+class BTreeMemory : public MemoryCache {
+ public:
+  static constexpr const char* kTag = "BTM";
+  static constexpr int kVersion = 0;
+
+  BTreeMemory(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, LRUCache* lru,
+              int32_t pageSize, OSFile* file, LRUCache* btreeLru, BackingStore* btreeStore,
+              ChangeNotifier* notifier);
+  BTreeMemory(KeyAccessor keyOf, Comparison compare, LRUCache* lru, OSFile* file, LRUCache* btreeLru,
+              OSFile* btreeFile, ChangeNotifier* notifier);
+
+  void SaveIn(int restart) override;
+  uint32_t VersionKey() const override;
+  void Clear() override;
+
+  BTreeMap& Map() { return map_; }
+
+ protected:
+  void ReadMemory();
+
+  BTreeMap map_;
+};
+
+// Slot: key reference (the key text's address in the memory part; -1 in a search key), then
+// the value.
+class AtomCache : public AtomMapping, public BTreeMemory {
+ public:
+  static constexpr const char* kTag = "ATM";
+  static constexpr int kVersion = 0;
+
+  AtomCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t slotSize, NewSlotCallback callback,
+            LRUCache* btreeLru, BackingStore* btreeStore, ChangeNotifier* notifier);
+  AtomCache(LRUCache* lru, OSFile* file, NewSlotCallback callback, LRUCache* btreeLru, OSFile* btreeFile,
+            ChangeNotifier* notifier);
+
+  // AtomMapping
+  void Clear() override;
+  char* Lookup(const char* key, int32_t length) override;
+  char* Map(const char* key, int32_t length) override;
+  const char* KeyOf(const char* slot) override;
+  const char* KeyOfReference(int32_t reference) override;
+  char* FindByReference(int32_t reference) override;
+  virtual char* FindByReference(int32_t reference, int forWrite);
+  MapCursor* CreateCursor() override;
+
+  void SaveIn(int restart) override;
+  uint32_t VersionKey() const override;
+
+ protected:
+  void ReadAtoms();
+
+  int32_t gapSize_ = 0;
+  int32_t gapAddress_ = 0;
+};
+
+}  // namespace orvane

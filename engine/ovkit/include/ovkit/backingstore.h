@@ -1,0 +1,82 @@
+// The backing store: one open paged engine file ("PLQLW inverted file") with its lead block,
+// header, byte-order marker, creation stamp and pages.
+#pragma once
+
+#include <cstdint>
+
+#include "ovkit/creationstamp.h"
+#include "ovkit/memory.h"
+
+namespace orvane {
+
+class OSFile;
+class LocString;
+class StringScrambler;
+class TransactionLog;
+
+class BackingStore {
+ public:
+  static constexpr uint32_t kOrderMarker = 0x01020304u;
+  static constexpr uint32_t kHeaderSignature = 0x19890922u;
+  static constexpr int32_t kHeaderEnd = 672;
+
+  // Page modes of the page transfers.
+  enum PageMode : int32_t { kRawPage = 0, kWordPage = 1, kScrambledPage = 2 };
+
+  // Create form: a new store on an empty or truncated file; nothing is written until Save.
+  BackingStore(OSFile* file, int32_t pageSize, bool reserveHeaderPage);
+  // Open form: reads the header; position then stands where the owner's record begins.
+  explicit BackingStore(OSFile* file);
+  BackingStore(const BackingStore&) = delete;
+  BackingStore& operator=(const BackingStore&) = delete;
+  virtual ~BackingStore();
+  virtual uint32_t VersionKey() const;
+
+  void Save();
+  void CopyCreationStamp(CreationStamp::Record& record) const;
+  void GetCreationStamp(CreationStamp::Record& record) const;
+
+  void RetrievePage(int32_t offset, void* buffer, int32_t pageMode);
+  void StorePage(int32_t offset, void* buffer, int32_t pageMode, bool restore);
+
+  int32_t RetrieveChars(void* buffer, int32_t count, bool unscramble);
+  int32_t StoreChars(void* buffer, int32_t count, bool scramble, bool restore);
+  void RetrieveCharsStrict(const LocString& activity, void* buffer, int32_t count, bool unscramble);
+  int32_t RetrieveInt();
+  void StoreInt(int32_t value);
+  int32_t RetrieveIntSeq(void* buffer, int32_t byteCount);
+  void StoreIntSeq(void* buffer, int32_t byteCount, bool restore);
+
+  // Page allocation by owners: the free-page stack first, else the end.
+  int32_t AllocatePage();
+  void FreePage(int32_t offset);
+
+  // The fields the objects built on the store use directly.
+  OSFile* file;
+  int32_t pageSize;
+  int32_t endOffset;
+  MemoryStack freePages;
+  bool swapBytes = false;
+  CreationStamp creationStamp;
+  uint32_t orderMarker = kOrderMarker;
+  int32_t filePointer = 0;
+  int32_t position = 0;
+  int32_t saveCount = 0;
+  StringScrambler* scrambler = nullptr;
+  TransactionLog* log = nullptr;
+  int32_t logIndex = -1;
+  uint32_t headerSignature = kHeaderSignature;
+  int32_t createTime = 0;
+  int32_t modifyTime = 0;
+  char reservedText[32] = {};
+  char extension[8] = {};
+  char baseName[8] = {};
+  char headerText[64] = {};
+  unsigned char leadBlock[128] = {};
+  bool openedExisting = false;
+
+  // The file's name, for messages.
+  const char* FileName() const;
+};
+
+}  // namespace orvane

@@ -1,0 +1,85 @@
+// The B-tree map: sorted, unique keys and values in pages of a backing store, read through
+// cursors.
+#pragma once
+
+#include <cstdint>
+
+#include "ovkit/mapping.h"
+#include "ovkit/storecache.h"
+
+namespace orvane {
+
+class BTreeMap : public StoreCache, public Mapping {
+ public:
+  static constexpr const char* kTag = "BTR";
+  static constexpr int kVersion = 0;
+
+  BTreeMap(LRUCache* lru, BackingStore* store, int32_t keySize, int32_t valueSize, KeyAccessor keyOf,
+           Comparison compare, ChangeNotifier* notifier);
+  BTreeMap(LRUCache* lru, OSFile* file, KeyAccessor keyOf, Comparison compare, ChangeNotifier* notifier);
+  BTreeMap(LRUCache* lru, BackingStore* store, KeyAccessor keyOf, Comparison compare,
+           ChangeNotifier* notifier);
+  ~BTreeMap() override;
+
+  void SaveIn(int restart) override;
+  virtual uint32_t VersionKey() const;
+  virtual char* InsertInLeaf(CacheEntry* leaf, int32_t* childCount, const void* record, char* position);
+  virtual int FindInLeaf(const char* childReference, char* leafData, const void* key, char** position);
+  virtual int FindInNode(char* nodeData, char* rangeEnd, int32_t slotCount, int32_t slotSize,
+                         const void* key, char** position);
+
+  // Mapping operations; Remove, RemoveByKey, Unmap and GetNthSlot raise InvalidMethod.
+  void Clear() override;
+  MapCursor* NewCursor(const void* key, MatchPredicate predicate, const void* context,
+                       int forWrite = 0) override;
+  char* Find(const void* key, int forWrite = 0) override;
+  int MapSlot(const void* record, int32_t mode, char** entryOut) override;
+  int Remove(const void* item, void* valueOut) override;
+  int RemoveByKey(const void* key, void* valueOut, void* keyOut) override;
+  void Unmap(char* entry, void* valueOut) override;
+  char* GetNthSlot(int32_t index) override;
+
+  int32_t RootPage() const { return rootPage_; }
+  int32_t RootCount() const { return rootCount_; }
+  int32_t Height() const { return height_; }
+
+ protected:
+  void Read();
+
+  int32_t rootPage_ = 0;
+  int32_t rootCount_ = 0;
+  int32_t height_ = 0;
+  char* root_ = nullptr;  // the root node, one page, for the map's whole life
+};
+
+class BTreeMap_Iterator : public MapCursor {
+ public:
+  BTreeMap_Iterator(BTreeMap* map, const void* key, MatchPredicate predicate, const void* context,
+                    int forWrite);
+  ~BTreeMap_Iterator() override;
+  int Next(char** entry) override;
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
+  struct Level {
+    int32_t page;
+    int32_t count;
+    int32_t index;
+  };
+
+ private:
+  BTreeMap* map_;
+  const void* key_;
+  MatchPredicate predicate_;
+  const void* context_;
+  int32_t forWrite_;
+  char* rootSlot_ = nullptr;
+  int32_t rootIndex_ = 0;
+  Level path_[16] = {};
+  char* current_ = nullptr;
+  int32_t index_ = 0;
+  int32_t leafCount_ = 0;
+  LRUPin pin_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,132 @@
+// External heap runs (sorted runs built by replacement selection in a backing store) and the
+// factories that make range sets and run-length coded sets.
+#pragma once
+
+#include <cstdint>
+
+#include "ovkit/backingstore.h"
+#include "ovkit/base.h"
+#include "ovkit/rle.h"
+
+namespace orvane {
+
+class OSFile;
+
+// A heap of records at positions 1..n of an array (position 0 is scratch); the root compares
+// greatest.
+class Heap {
+ public:
+  Heap(char* base, int32_t recordSize, Comparison compare, KeyAccessor keyOf, int32_t capacity);
+  virtual ~Heap();
+  virtual int32_t Insert(const void* record, int32_t n);
+  virtual bool Pop(int32_t n, void* out);
+  virtual bool Replace(const void* record, int32_t n, void* out);
+  virtual void Heapify(int32_t n);
+  virtual void Sort(int32_t n);
+  virtual void BuildSorted(int32_t n);
+  virtual void SiftDown(const void* record, int32_t i, int32_t n);
+
+ protected:
+  char* base_;
+  int32_t recordSize_;
+  Comparison compare_;
+  KeyAccessor keyOf_;
+  char* scratch_;
+  int32_t capacity_;
+};
+
+// A second heap in the same array, growing from its end towards the front.
+class TwinHeap : public Heap {
+ public:
+  using Heap::Heap;
+  virtual int32_t InsertBack(const void* record, int32_t n);
+  virtual bool PopBack(int32_t n, void* out);
+  virtual bool ReplaceBack(const void* record, int32_t n, void* out);
+  virtual void HeapifyBack(int32_t n);
+  virtual void SortBack(int32_t n);
+  virtual void BuildSortedBack(int32_t n);
+  virtual void SiftDownBack(const void* record, int32_t i, int32_t n);
+};
+
+class ExternalHeapRuns : public BackingStore {
+ public:
+  static constexpr const char* kTag = "XHR";
+  static constexpr int kVersion = 2;
+
+  ExternalHeapRuns(OSFile* file, int32_t pageSize, int32_t pages, Comparison compare, KeyAccessor keyOf,
+                   int32_t recordSize, char* buffer, int reserveHeader);
+  ExternalHeapRuns(OSFile* file, int32_t pages, Comparison compare, KeyAccessor keyOf, int appendMode,
+                   char* buffer);
+  ~ExternalHeapRuns() override;
+
+  uint32_t VersionKey() const override;
+  virtual void SaveIn(int restart);
+  virtual void Clear();
+  virtual int Add(const void* record);
+  virtual void AddToCurrentRun(const void* record);
+  virtual void Finish();
+  virtual void Rewind(OSFile** alternate);
+  virtual bool Next(void* record);
+  virtual bool NextPointer(char** record);
+  virtual void StartRun();
+  virtual int EndRun(int flag);
+
+  int32_t RecordCount() const { return recordCount_; }
+  int32_t RunCount() const { return runCount_; }
+
+ protected:
+  char* buffer_;
+  int32_t ownsBuffer_;
+  int32_t pages_;
+  int32_t recordSize_;
+  TwinHeap heap_;
+  int32_t recordCount_ = 0;
+  int32_t runCount_ = 0;
+  int32_t runStart_;
+  int32_t filled_ = 0;
+  int32_t backIsCurrent_ = 0;
+  int32_t frontSize_ = 0;
+  char* outputPosition_ = nullptr;
+  char* readPosition_ = nullptr;
+  char* inputEnd_ = nullptr;
+  int32_t pagesLeft_ = 0;
+  int32_t recordsRead_ = 0;
+  int32_t finished_ = 0;
+};
+
+// Factories of sets: builders on one store, readers on another.
+class SetSupport {
+ public:
+  SetSupport(ExternalMemoryHeap* readerStore, ExternalMemoryHeap* builderStore, int32_t pageSize,
+             int32_t heapPages, char* heapBuffer)
+      : readerStore_(readerStore), builderStore_(builderStore), pageSize_(pageSize),
+        heapPages_(heapPages), heapBuffer_(heapBuffer) {}
+  virtual ~SetSupport() = default;
+  virtual ElementRangeSet* CreateSet(int32_t lastElement, int polarity) = 0;
+  virtual ElementRangeSet* OpenSet(const SetDescriptor* descriptor, int32_t lastElement, int polarity,
+                                   int mayFree);
+  virtual ElementRangeSet* OpenEmptySet(int32_t lastElement, int polarity);
+  virtual ElementRangeSet* CreateCombinedSet(int32_t operation, ElementRangeSet* a, ElementRangeSet* b,
+                                             int32_t lastElement, int finalRun);
+
+ protected:
+  ExternalMemoryHeap* readerStore_;
+  ExternalMemoryHeap* builderStore_;
+  int32_t pageSize_;
+  int32_t heapPages_;
+  char* heapBuffer_;
+};
+
+class EltRangeSupport : public SetSupport {
+ public:
+  using SetSupport::SetSupport;
+  ElementRangeSet* CreateSet(int32_t lastElement, int polarity) override;
+};
+
+class RLESupport : public SetSupport {
+ public:
+  using SetSupport::SetSupport;
+  ElementRangeSet* CreateSet(int32_t lastElement, int polarity) override;
+};
+
+}  // namespace orvane

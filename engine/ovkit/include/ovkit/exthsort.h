@@ -1,0 +1,80 @@
+// The external memory heap (variable-size regions of a backing store) and the external heap
+// sort (runs merged back in order).
+#pragma once
+
+#include <cstdint>
+
+#include "ovkit/extheap.h"
+#include "ovkit/mapping.h"
+
+namespace orvane {
+
+class TxBuffer;
+
+class ExternalMemoryHeap : public BackingStore {
+ public:
+  static constexpr const char* kTag = "XMH";
+  static constexpr int kVersion = 1;
+
+  ExternalMemoryHeap(OSFile* file, int32_t pageSize, int32_t blockSize);
+  explicit ExternalMemoryHeap(OSFile* file);
+  ~ExternalMemoryHeap() override;
+
+  uint32_t VersionKey() const override;
+  virtual void Clear();
+  virtual void SaveIn(int restart);
+  virtual int32_t Allocate(int32_t size);
+  virtual int Free(int32_t offset, int32_t length);
+  virtual int32_t ReadChars(void* buffer, int32_t offset, int32_t n);
+  virtual void WriteChars(void* buffer, int32_t offset, int32_t n, int restore);
+  virtual int ReadInt(int32_t* value, int32_t offset);
+  virtual void WriteInt(int32_t value, int32_t offset);
+  virtual void ReadInts(void* buffer, int32_t offset, int32_t bytes);
+  virtual void WriteInts(void* buffer, int32_t offset, int32_t bytes, int restore);
+  virtual void ReadIntoBuffer(TxBuffer& buffer, int32_t offset, int32_t n);
+
+ protected:
+  int32_t savedEnd_ = 0;
+  int32_t scramble_ = 0;
+  int32_t blockSize_;
+  LinStkMap freeRegions_;  // offset -> length, ascending by offset
+};
+
+struct RunReader {
+  int32_t start;
+  int32_t length;
+  int32_t read;
+  char* buffer;
+  int32_t bufferSize;
+  char* dataEnd;
+  char* current;
+};
+
+class ExternalHeapSort : public ExternalHeapRuns {
+ public:
+  ExternalHeapSort(OSFile* file, int32_t pageSize, int32_t pages, Comparison compare, KeyAccessor keyOf,
+                   int32_t recordSize, char* buffer, int reserveHeader);
+
+  void Clear() override;
+  void Rewind(OSFile** alternate) override;
+  bool NextPointer(char** record) override;
+  void StartRun() override;
+  int EndRun(int flag) override;
+  virtual int32_t StartMerge(int32_t firstRun, int32_t count, OSFile* input);
+  virtual int NextMerged(OSFile* input, char** record);
+  virtual int32_t CopyRun(int32_t run, OSFile* input);
+  virtual void MergePass(int32_t fanIn, OSFile* input);
+  virtual void MergeAll(OSFile** alternate);
+
+ protected:
+  int32_t merging_ = 0;
+  OSFile* output_;
+  int32_t runStartOffset_ = 0;
+  int32_t runLength_ = 0;
+  MemoryStack runs_;  // RunReader records, in run order
+  char* pendingReader_ = nullptr;
+  int32_t activeRuns_ = 0;
+  int32_t runsInPass_ = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,57 @@
+// File tables: engine files registered by name with their creation stamps in a persistent
+// table, and reopened by name.
+#pragma once
+
+#include <cstdint>
+
+#include "ovkit/atomcache.h"
+#include "ovkit/creationstamp.h"
+
+namespace orvane {
+
+class OSFile;
+class Path;
+class TxBuffer;
+
+// The first 24 bytes of a symbol: key reference, creation stamp (0, 0, 0, 0xFFFFFFFF when
+// none was given), file word.
+struct FileSymbol {
+  int32_t keyReference;
+  CreationStamp stamp;
+  int32_t fileWord;
+};
+
+class FileTable : public AtomCache {
+ public:
+  static constexpr const char* kTag = "FIL";
+  static constexpr int kVersion = 0;
+
+  FileTable(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t symbolSize, ChangeNotifier* notifier);
+  FileTable(LRUCache* lru, OSFile* file, ChangeNotifier* notifier);
+
+  // In the slot of the atom cache's new-slot operation.
+  void NewSlot(char* slot) override { InitializeSymbol(slot); }
+  virtual void InitializeSymbol(char* symbol);
+  virtual FileSymbol* RegisterFileName(const char* fileName, const CreationStamp* stamp, int32_t fileWord);
+  virtual FileSymbol* LookupFileName(const char* fileName);
+  virtual const char* FileNameOf(int32_t keyReference);
+  virtual OSFile* OpenFile(int32_t keyReference, int modifiable, const Path* searchPath);
+  virtual int32_t Extract(int32_t keyReference, int32_t offset, int32_t length, TxBuffer& buffer,
+                          const Path* searchPath);
+  virtual int GetCreationStamp(CreationStamp::Record& record);
+
+  void SaveIn(int restart) override;
+  uint32_t VersionKey() const override;
+
+  void Read();
+  static OSFile* OpenNamedFile(const char* fileName, int modifiable);
+  static void AssertObjectStamp(const FileSymbol* symbol, const CreationStamp& stamp, const char* fileName);
+};
+
+class FileTable_FileNotFound : public Exception {
+ public:
+  FileTable_FileNotFound() : Exception("FileTable::Extract", "FileTable_FileNotFound", 1) {}
+  FileTable_FileNotFound(const FileTable_FileNotFound&) = default;
+};
+
+}  // namespace orvane

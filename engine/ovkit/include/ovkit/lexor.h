@@ -1,0 +1,162 @@
+// The scanner (characters from a stream with push-back) and the table-driven lexor.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+namespace orvane {
+
+class Scanner {
+ public:
+  Scanner(std::istream* stream, const char* sourceName);
+  // Takes ownership of the stream.
+  Scanner(std::istream* stream, const char* sourceName, int ownsStream);
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
+  virtual ~Scanner();
+  virtual int32_t Remaining();
+
+  int GetChar(int32_t* c);
+  void PutBack(int32_t c);
+  void PushBack(int32_t n, const char* text, int32_t length);
+
+  int32_t Current() const { return current_; }
+  bool AtEnd() const { return atEnd_; }
+  int32_t Offset() const { return offset_; }
+  const char* SourceName() const { return sourceName_; }
+
+ private:
+  std::istream* stream_;
+  char* sourceName_;
+  int32_t ownsStream_;
+  int32_t current_ = 0;
+  bool atEnd_ = false;
+  char* pushBack_ = nullptr;
+  int32_t pushTop_ = 0;
+  int32_t pushCapacity_ = 0;
+  int32_t offset_ = 0;
+};
+
+class GrowBuffer {
+ public:
+  explicit GrowBuffer(int32_t increment);
+  GrowBuffer(const GrowBuffer&) = delete;
+  GrowBuffer& operator=(const GrowBuffer&) = delete;
+  virtual ~GrowBuffer();
+  void Grow(int32_t n);
+  void SetLength(int32_t n);
+
+  char* base = nullptr;
+  char* fill = nullptr;
+  char* end = nullptr;
+  int32_t increment;
+};
+
+class Lexor;
+using TokenFilter = int32_t (*)(Lexor& lexor, int32_t token);
+using LexHandler = int32_t (*)(Lexor& lexor, int32_t token, intptr_t argument);
+
+struct LexicalClasses {
+  TokenFilter filter;
+  int32_t wordToken;
+  int32_t endToken;
+  uint32_t wordStart[8];
+  uint32_t wordChar[8];
+  uint32_t whiteSpace[8];
+
+  static const LexicalClasses& Default();
+};
+
+struct PrefixEntry {
+  char* text;
+  LexHandler handler;
+  int32_t token;
+  intptr_t argument;
+};
+
+struct PrefixTable {
+  uint8_t lowest;
+  uint8_t highest;
+  const int16_t* index;
+  int32_t count;
+  const PrefixEntry* entries;
+};
+
+class Lexor {
+ public:
+  Lexor(Scanner* scanner, int ownsScanner, int32_t bufferSize, const LexicalClasses* classes,
+        const PrefixTable* prefixes);
+  Lexor(Scanner* scanner, int32_t bufferSize, const LexicalClasses* classes, const PrefixTable* prefixes);
+  Lexor(Scanner* scanner, int32_t bufferSize, int32_t wordToken, int32_t endToken, TokenFilter filter);
+  Lexor(const Lexor&) = delete;
+  Lexor& operator=(const Lexor&) = delete;
+  virtual ~Lexor();
+
+  virtual int32_t NextToken(int foldCase = 0);
+  virtual void AddKeyword(const char* text, int32_t token, intptr_t argument);
+  virtual void AddHandler(const char* text, LexHandler handler, int32_t token, intptr_t argument);
+  virtual void AddDigitHandler(LexHandler handler, int32_t token, intptr_t argument);
+  virtual void AddEOLComment(const char* text, int32_t token);
+  virtual void AddComment(const char* open, const char* close, int nested, int32_t token);
+
+  int NextTokenIs(int32_t token, int foldCase = 0);
+  int SkipTo(int32_t token, int foldCase = 0);
+  void StartToken();
+  void ClearToken();
+  void SetTokenText(const char* text, int32_t n);
+  void PushBackTail(int32_t n);
+  void SkipWhiteSpace();
+  void SkipToEndOfLine();
+  void PushScanner(Scanner* scanner, int ownsScanner);
+  int PopScanner();
+  void WriteErrorHeader();
+  std::ostream& WriteErrorLocation();
+  std::ostream& WriteWarningLocation();
+
+  const char* TokenText() const { return token_.base; }
+  int32_t TokenLength() const;
+  int32_t TokenStart() const { return tokenStart_; }
+  intptr_t TokenArgument() const { return tokenArgument_; }
+  int32_t LastToken() const { return lastToken_; }
+  Scanner* CurrentScanner() const { return scanner_; }
+
+  // Off by default: the two-byte ideographic space between tokens is skipped as white space.
+  bool keepIdeographicSpace = false;
+
+ private:
+  struct Include {
+    Scanner* scanner;
+    int32_t owns;
+    Include* next;
+  };
+
+  LexicalClasses classes_;
+  uint8_t lowest_ = 0;
+  uint8_t highest_ = 0;
+  int16_t* index_ = nullptr;
+  void* entries_ = nullptr;  // a MemoryStack of PrefixEntry records, sorted by text
+  int32_t collecting_ = 0;
+  int32_t pushedBack_ = 0;
+  Scanner* scanner_;
+  int32_t ownsScanner_;
+  Include* includes_ = nullptr;
+  int32_t lastToken_ = -2;
+  GrowBuffer token_;
+  intptr_t tokenArgument_ = 0;
+  int32_t tokenStart_ = 0;
+};
+
+struct LexAux {
+  static int32_t LexCString(Lexor& lexor, int32_t token, intptr_t argument);
+  static int32_t LexEOLComment(Lexor& lexor, int32_t token, intptr_t argument);
+  static int32_t LexNonNestedComment(Lexor& lexor, int32_t token, intptr_t closeText);
+  static int32_t LexNestedComment(Lexor& lexor, int32_t token, intptr_t closeText);
+};
+
+class LexAux_EndOfFileInComment;
+
+// 1 when the character is a digit of the base; letters count from 10.
+int DigitValue(int32_t c, int32_t base, int32_t* value);
+
+}  // namespace orvane

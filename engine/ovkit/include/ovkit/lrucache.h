@@ -1,0 +1,81 @@
+// The LRU page cache: fixed-size entries in a recency ring, a free list or pinned.
+#pragma once
+
+#include <cstdint>
+
+#include "ovkit/exception.h"
+#include "ovkit/stackseq.h"
+
+namespace orvane {
+
+// The first words of every entry; the rest belongs to the user.
+struct LRUEntry {
+  int32_t pinCount;
+  LRUEntry* next;
+  LRUEntry* prev;
+};
+
+class LRUCache;
+
+// Filled by a pinning call; the holder releases the pin through it.
+struct LRUPin {
+  LRUCache* cache = nullptr;
+  LRUEntry* entry = nullptr;
+  void Release();
+};
+
+class EntryIterator {
+ public:
+  virtual ~EntryIterator() = default;
+  virtual bool Next(LRUEntry** entry) = 0;
+};
+
+class EntryCache {
+ public:
+  virtual ~EntryCache() = default;
+  // True when the entry was recycled from the ring (its owner must deal with its contents).
+  virtual bool GetEntry(LRUEntry** entry, LRUPin* pin) = 0;
+  virtual void TouchEntry(LRUEntry* entry, LRUPin* pin) = 0;
+  virtual void ReleaseEntry(LRUEntry* entry) = 0;
+  virtual void Unpin(LRUEntry* entry, int toFront) = 0;
+  virtual EntryIterator* CreateIterator() = 0;
+};
+
+class LRUCache : public EntryCache {
+ public:
+  LRUCache(int32_t count, int32_t entrySize);
+  ~LRUCache() override;
+
+  bool GetEntry(LRUEntry** entry, LRUPin* pin) override;
+  void TouchEntry(LRUEntry* entry, LRUPin* pin) override;
+  void ReleaseEntry(LRUEntry* entry) override;
+  void Unpin(LRUEntry* entry, int toFront) override;
+  EntryIterator* CreateIterator() override;
+  virtual void AddEntries(void* block, int32_t count, int owned);
+  virtual void Grow(int32_t count);
+  virtual LRUEntry* RemoveLeastRecent();
+  virtual void Resize(int32_t count);
+
+  int32_t EntrySize() const { return entrySize_; }
+  int32_t Total() const { return total_; }
+  int32_t UnpinnedCount() const { return unpinnedCount_; }
+  int32_t PinnedCount() const { return pinnedCount_; }
+
+ private:
+  int32_t entrySize_;
+  int32_t total_ = 0;
+  int32_t unpinnedCount_ = 0;
+  int32_t pinnedCount_ = 0;
+  LRUEntry* head_ = nullptr;
+  LRUEntry* freeList_ = nullptr;
+  StackSeq blocks_;
+};
+
+// At least two entries always stay unpinned.
+class LRUCache_CannotPin : public FatalException {
+ public:
+  LRUCache_CannotPin() : FatalException("LRUCache::GetEntry", "LRUCache_CannotPin") {}
+  LRUCache_CannotPin(const LRUCache_CannotPin&) = default;
+};
+
+}  // namespace orvane

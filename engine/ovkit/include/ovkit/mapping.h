@@ -1,0 +1,212 @@
+// In-memory associative containers of fixed-size entries: a key of keySize bytes followed by
+// a value. Keys are compared through a comparison applied to what the key accessor makes of
+// the key bytes. Operations named "key" take what the accessor gives (a search key); those
+// named "item" or Add/MapSlot take key bytes and apply the accessor themselves.
+#pragma once
+
+#include <cstdint>
+
+#include "ovkit/base.h"
+#include "ovkit/memory.h"
+
+namespace orvane {
+
+class BackingStore;
+class StackMap;
+
+class MapCursor {
+ public:
+  virtual ~MapCursor() = default;
+  virtual int Next(char** entry) = 0;
+};
+
+class Mapping {
+ public:
+  Mapping(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int sorted,
+          int unique);
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  virtual ~Mapping();
+
+  virtual void Clear();
+  // 1 when the key was present.
+  virtual int Add(const void* key, const void* value);
+  virtual int Remove(const void* item, void* valueOut);
+  virtual int RemoveByKey(const void* key, void* valueOut, void* keyOut) = 0;
+  virtual int LookupItem(const void* item, void* valueOut);
+  virtual int Lookup(const void* key, void* valueOut, void* keyOut);
+  // Found: the value (and with copyKeyBack the key) is copied out; else a new entry.
+  virtual int FindOrAdd(void* key, void* value, int copyKeyBack);
+  virtual char* GetAt(int32_t index, void* keyOut, void* valueOut);
+  virtual char* GetLast(void* keyOut, void* valueOut);
+  virtual int PopLast(void* keyOut, void* valueOut);
+  virtual void Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique);
+  virtual MapCursor* NewCursor(const void* key, MatchPredicate predicate, const void* argument,
+                               int unused = 0) = 0;
+  virtual void TakeFlags(int* sortedOut, int* uniqueOut);
+  virtual void SetFlags(int sorted, int unique);
+  virtual int Add(const void* key, const void* value, char** entryOut);
+  virtual void Unmap(char* entry, void* valueOut) = 0;
+  virtual char* Find(const void* key, int flag = 0) = 0;
+  virtual int FindOrAdd(void* key, void* value, char** entryOut);
+  virtual char* GetNthSlot(int32_t index) = 0;
+  // The one path by which entries are found or made: found -> 1 with the entry; not found ->
+  // 0 with a new, uninitialised entry.
+  virtual int MapSlot(const void* key, int32_t mode, char** entryOut);
+
+  int32_t KeySize() const { return keySize_; }
+  int32_t ValueSize() const { return entrySize_ - keySize_; }
+  int32_t EntrySize() const { return entrySize_; }
+  int32_t Count() const { return count_; }
+  int IsSorted() const { return sorted_; }
+  int IsUnique() const { return unique_; }
+  KeyAccessor KeyOf() const { return keyOf_; }
+  Comparison Compare() const { return compare_; }
+  char* ValueOf(char* entry) const { return entry + keySize_; }
+
+ protected:
+  void CopyOut(const char* entry, void* keyOut, void* valueOut) const;
+
+  int32_t keySize_;
+  int32_t entrySize_;
+  int32_t count_ = 0;
+  KeyAccessor keyOf_;
+  Comparison compare_;
+  int32_t sorted_;
+  int32_t unique_;
+};
+
+// Iteration over the entries of a stack map that match a key or a predicate.
+struct MapSlot {
+  enum State : int32_t { kForward = 0, kBackward = 1, kPositioned = 2, kFinished = 3 };
+
+  void Start(StackMap* map, MemoryStack* stack, const void* key, MatchPredicate predicate,
+             const void* argument);
+  int Next(StackMap* map, MemoryStack* stack, char** entry);
+
+  int32_t state = kFinished;
+  const void* key = nullptr;
+  MatchPredicate predicate = nullptr;
+  const void* argument = nullptr;
+  int32_t offset = 0;
+
+ private:
+  bool Matches(StackMap* map, char* entry) const;
+};
+
+class StackMap : public Mapping {
+ public:
+  // A null search takes the binary search for a sorted map, the forward linear one otherwise.
+  StackMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int sorted,
+           int unique, SlotSearch search = nullptr);
+
+  using Mapping::Add;
+  using Mapping::FindOrAdd;
+  int RemoveByKey(const void* key, void* valueOut, void* keyOut) override;
+  void Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) override;
+  void TakeFlags(int* sortedOut, int* uniqueOut) override;
+  void SetFlags(int sorted, int unique) override;
+  void Unmap(char* entry, void* valueOut) override;
+  char* Find(const void* key, int flag = 0) override;
+  int MapSlot(const void* key, int32_t mode, char** entryOut) override;
+  virtual char* SetAt(int32_t index, const void* key, const void* value);
+  // The stack that holds the key's entry (made when writing); null when there is none.
+  virtual MemoryStack* EntryStack(const void* key, int forWriting) = 0;
+
+  SlotSearch Search() const { return search_; }
+  // Runs the map's search over a stack's entries.
+  int SearchIn(MemoryStack* stack, const void* key, int32_t mode, char** out) const;
+
+ protected:
+  int Locate(const void* key, int32_t mode, char** entryOut, MemoryStack** stackOut);
+  int32_t FindMode() const { return unique_ ? 2 : 1; }
+
+  SlotSearch search_;
+};
+
+// Entries back to back on one memory stack, sorted (binary search) or in insertion order.
+class LinStkMap : public StackMap {
+ public:
+  static constexpr const char* kTag = "LSM";
+  static constexpr int kVersion = 0;
+
+  LinStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int sorted,
+            int unique, SlotSearch search, int32_t initialBytes, int32_t incrementBytes,
+            Allocator* allocator = SystemAllocator::Instance());
+
+  using StackMap::Locate;
+  void Clear() override;
+  int PopLast(void* keyOut, void* valueOut) override;
+  void Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) override;
+  MapCursor* NewCursor(const void* key, MatchPredicate predicate, const void* argument,
+                       int unused = 0) override;
+  char* GetNthSlot(int32_t index) override;
+  MemoryStack* EntryStack(const void* key, int forWriting) override;
+  virtual uint32_t VersionKey() const;
+  virtual char* IndexOf(const void* key, int32_t* indexOut);
+  virtual int32_t InsertAt(int32_t index, const void* key, const void* value);
+  virtual int RemoveAt(int32_t index, void* keyOut, void* valueOut);
+  virtual void SaveIn(BackingStore& store);
+  virtual void ReadFrom(BackingStore& store);
+  virtual int Locate(const void* key, char** entryOut);
+
+  MemoryStack& Entries() { return entries_; }
+
+ private:
+  MemoryStack entries_;
+};
+
+// Cursor of a LinStkMap; cursors are recycled through a free list of their class.
+class LinStkMapCursor : public MapCursor {
+ public:
+  LinStkMapCursor(LinStkMap* map, const void* key, MatchPredicate predicate, const void* argument);
+  int Next(char** entry) override;
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
+ private:
+  LinStkMap* map_;
+  MapSlot slot_;
+};
+
+class ChunkMap : public Mapping {
+ public:
+  ChunkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int unique);
+
+  int RemoveByKey(const void* key, void* valueOut, void* keyOut) override;
+  void Unmap(char* entry, void* valueOut) override;
+  char* Find(const void* key, int flag = 0) override;
+  // The bucket that holds the key (made when missing).
+  virtual MemChunk* BucketOf(const void* key) = 0;
+  // With search set and the key present: its entry, 1; otherwise a new unit, counted, 0.
+  virtual int Locate(const void* key, int search, char** entryOut, MemChunk** bucketOut);
+};
+
+// Entries spread over hash buckets, each a chunk allocator of fixed units; entries never move.
+class HshChkMap : public ChunkMap {
+ public:
+  HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, int unique,
+            int32_t buckets, HashFunction hash);
+  ~HshChkMap() override;
+
+  using Mapping::Add;
+  using Mapping::FindOrAdd;
+  void Clear() override;
+  MapCursor* NewCursor(const void* key, MatchPredicate predicate, const void* argument,
+                       int unused = 0) override;
+  char* GetNthSlot(int32_t index) override;
+  int MapSlot(const void* key, int32_t mode, char** entryOut) override;
+  MemChunk* BucketOf(const void* key) override;
+
+  int32_t BucketCount() const { return bucketCount_; }
+  MemChunk* Bucket(int32_t i) const { return buckets_[i]; }
+  HashFunction Hash() const { return hash_; }
+
+ private:
+  MemChunk** buckets_;
+  int32_t bucketCount_;
+  int32_t bucketChunkSize_;
+  HashFunction hash_;
+};
+
+}  // namespace orvane

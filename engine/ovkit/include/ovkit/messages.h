@@ -1,0 +1,35 @@
+// The engine's own message fragments and the messages of module 1 that exceptions and goals
+// send. Every engine message lives for the whole program.
+#pragma once
+
+#include "msgtable/msgtable.h"
+
+namespace orvane {
+
+// A message fragment with a text buffer of the engine's, owned through the system allocator
+// and released by FreeMessageText.
+class LocString : public msgtable::MessageFragment {
+ public:
+  constexpr LocString(uint32_t module, uint32_t number, const char* text)
+      : MessageFragment(module, number, text) {}
+
+  char* textBuffer = nullptr;
+};
+
+void FreeMessageText(LocString& fragment);
+
+constexpr uint32_t kEngineModule = 1;
+
+extern const msgtable::MessageType2 Msg100;  // "Entering %1."
+extern const msgtable::MessageType3 Msg101;  // "Exception %1 raised: %2"
+extern const msgtable::MessageType2 Msg102;  // "%1"
+extern const msgtable::MessageType3 Msg103;  // "%1 <%2>"
+extern const msgtable::MessageType2 Msg104;  // "%1"
+extern LocString Msg105;                     // "\t["
+extern LocString Msg106;                     // "%1"
+extern LocString Msg107;                     // "]"
+
+// Registers the eight messages of module 1, in number order (run once at start-up).
+void RegisterModule1Messages();
+
+}  // namespace orvane

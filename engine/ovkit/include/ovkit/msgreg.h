@@ -1,0 +1,93 @@
+// The message registry (every static engine message under its number, each number once) and
+// the tracer (named trace modules and the mode bits that decide which lines are traced).
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "msgtable/msgtable.h"
+
+namespace orvane {
+
+class HshStkMap;
+class LinStkMap;
+
+class MessageRegistry {
+ public:
+  // Raises MessageRegistry_DuplicateEntry when the number is taken (the newer object stays).
+  static void AddEntry(const msgtable::MessageFragment& message);
+  // The message registered under the number, or null.
+  static const msgtable::MessageFragment* Find(uint32_t number);
+  static int32_t Count();
+};
+
+enum TraceMode : uint32_t {
+  GoalMode = 0x1,
+  WarningMode = 0x2,
+  FatalMode = 0x4,
+  ExceptionMode = 0x8,
+  EntryMode = 0x10,
+  ExitMode = 0x20,
+  ParamMode = 0x40,
+  IteratorMode = 0x80,
+  FileMode = 0x100,
+  ReadMode = 0x200,
+  WriteMode = 0x400,
+  BufferMode = 0x800,
+  MallocMode = 0x1000,
+  FreeMode = 0x2000,
+  ReservedMode2 = 0x4000,
+  ReservedMode1 = 0x8000,
+  GUIInputMode = 0x10000,
+  GUIOutputMode = 0x20000,
+  ReservedMode3 = 0x40000,
+  ReservedMode4 = 0x80000,
+  AllLocalModes = 0xFFF00000,
+  AllGlobalModes = 0x000FFFFF,
+  AllModes = 0xFFFFFFFF,
+};
+
+class Tracer {
+ public:
+  explicit Tracer(const char* moduleName);
+  virtual ~Tracer();
+
+  static int Initialize();
+  static Tracer* FindModule(const char* moduleName);
+  // The environment callback: reads "LogFile", "TraceMode" and "TraceAll".
+  static void ApplySettings();
+  // What ApplySettings does with the three values (null or false when unset).
+  static void Configure(const char* logFile, const char* traceMode, bool traceAll);
+
+  // A site of this module writes its line when its bit is set here or in the global word.
+  bool IsTracing(uint32_t mode) const { return ((globalMode | localMode) & mode) != 0; }
+  // The stream to write to, when the mode is traced; null otherwise.
+  std::ostream* Stream(uint32_t mode) const;
+  // The bits of a mode name, or 0 for a name not in the vocabulary.
+  static uint32_t ModeBits(const char* name);
+
+  const char* Name() const { return name_; }
+
+  uint32_t localMode = 0;
+
+  static uint32_t globalMode;
+  static std::ostream* traceStream;
+
+ private:
+  const char* name_;
+};
+
+// A traced unit's module: found by name at start-up, or made and then owned by the unit.
+class TraceModule {
+ public:
+  explicit TraceModule(const char* name);
+  ~TraceModule();
+  Tracer* operator->() const { return tracer_; }
+  Tracer* get() const { return tracer_; }
+
+ private:
+  Tracer* tracer_;
+  bool owned_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,129 @@
+// Operating-system files, temporary files and the file exceptions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+
+#include "ovkit/exception.h"
+#include "ovkit/stackseq.h"
+
+namespace orvane {
+
+enum EntryKind : int32_t;
+
+// Open flags, or-ed with the access mode (0 read, 1 write, 2 read and write).
+enum OSFileFlags : int32_t {
+  kOpenCreate = 0x100,
+  kOpenTruncate = 0x200,
+  kOpenExclusive = 0x400,  // with kOpenCreate: fail when the file exists
+};
+
+class OSFile {
+ public:
+  OSFile(const char* name, int32_t accessMode, int32_t flags);
+  // The name is root followed directly by extension (which carries its own dot).
+  OSFile(const char* root, const char* extension, int32_t accessMode, int32_t flags);
+  // A temporary file: a released one when there is one, else a new one.
+  OSFile();
+  OSFile(const OSFile&) = delete;
+  OSFile& operator=(const OSFile&) = delete;
+  virtual ~OSFile();
+
+  void Open(int32_t accessMode, int32_t flags);
+  void Close();
+  void Remove();
+  int32_t Seek(int32_t offset, int32_t origin);
+  void TruncateToSize(int32_t size);
+  void SynchronizeOutput();
+  [[noreturn]] void RaiseError(const char* failureText);
+
+  const char* Name() const { return name_; }
+  int32_t AccessMode() const { return accessMode_; }
+  int32_t Descriptor() const { return descriptor_; }
+  bool IsTemporary() const { return isTemporary_; }
+
+  static int Initialize();
+  static const char* TempDir();
+  static const char* TempFilePrefix();
+  static char* GenerateTempFileName();
+
+  // Objects come from a class-wide free list.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
+ private:
+  char* name_ = nullptr;
+  bool isTemporary_ = false;
+  int32_t accessMode_ = 0;
+  int32_t openFlags_ = 0;
+  int32_t descriptor_ = -1;
+};
+
+int32_t RealOpenFile(const char* name, int32_t openFlags);
+
+// Released temporary files, kept open and empty for reuse; deleted at program exit.
+class TempFPList : public StackSeq {
+ public:
+  TempFPList();
+  ~TempFPList() override;
+  void SaveTempFile(char* name, int32_t descriptor);
+  bool PopTempFile(char** name, int32_t* descriptor);
+  bool DeleteOne();
+  bool DeleteAll();
+
+  static TempFPList* Instance();
+
+  struct Element {
+    char* name;
+    int32_t descriptor;
+  };
+};
+
+class OSException : public Exception {
+ public:
+  OSException(const char* reason, const char* className);
+  OSException(const OSException& other);
+  void Print(std::ostream& out) const override;
+  void Report() const override;
+  int32_t ErrorNumber() const { return errorNumber_; }
+
+ protected:
+  int32_t errorNumber_;
+};
+
+class FileException : public OSException {
+ public:
+  FileException(const char* fileName, const char* className);
+  FileException(const FileException& other);
+  ~FileException() override;
+  void Print(std::ostream& out) const override;
+  void Report() const override;
+  const char* FileName() const { return fileName_; }
+
+ protected:
+  char* fileName_;
+};
+
+class FileAlreadyExistsException : public FileException {
+ public:
+  FileAlreadyExistsException(const char* fileName, const char* className);
+  FileAlreadyExistsException(const FileAlreadyExistsException&) = default;
+};
+
+class PathException : public FileException {
+ public:
+  PathException(const char* fileName, const char* path, EntryKind kind);
+  PathException(const PathException& other);
+  ~PathException() override;
+  void Print(std::ostream& out) const override;
+  void Report() const override;
+  const char* SearchedPath() const { return path_; }
+  EntryKind Kind() const { return kind_; }
+
+ private:
+  char* path_;
+  EntryKind kind_;
+};
+
+}  // namespace orvane

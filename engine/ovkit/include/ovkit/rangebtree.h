@@ -1,0 +1,30 @@
+// The range set B-tree: ranges of element numbers appended in ascending order and tested for
+// membership.
+#pragma once
+
+#include "ovkit/storecache.h"
+
+namespace orvane {
+
+class RangeSetBTree : public MemoryCache {
+ public:
+  RangeSetBTree(LRUCache* lru, int32_t nodeSize, BackingStore* store, ChangeNotifier* notifier);
+  ~RangeSetBTree() override;
+
+  void Clear() override;
+  virtual bool IsMember(int32_t element);
+  virtual void AddRange(int32_t start, int32_t end);
+
+ private:
+  int32_t nodeSize_;
+  int32_t entriesPerNode_;
+  int32_t depth_ = 0;
+  int32_t levelNode_[16] = {};
+  int32_t levelCount_[16] = {};
+  int32_t state_ = 0;  // 0 new, 1 adding, 2 reading
+  int32_t firstStart_ = -1;
+  char* current_ = nullptr;
+  LRUPin pin_;
+};
+
+}  // namespace orvane

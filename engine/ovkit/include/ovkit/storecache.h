@@ -1,0 +1,165 @@
+// Store caches: fixed-size elements and byte runs that live in cached pages of a backing
+// store, through the shared LRU page cache.
+#pragma once
+
+#include <cstdint>
+
+#include "ovkit/lrucache.h"
+
+namespace orvane {
+
+class BackingStore;
+class ChangeNotifier;
+class OSFile;
+class StoreCache;
+
+// An LRU entry of P + 24 bytes: the LRU words, the page header, then the page.
+struct CacheEntry {
+  LRUEntry lru;
+  StoreCache* owner;
+  int32_t dirty;
+  int32_t pageAddr;
+  char* Data() { return reinterpret_cast<char*>(this + 1); }
+};
+
+class LRUClient {
+ public:
+  LRUClient(LRUCache* lru, int ownsLru) : lru_(lru), ownsLru_(ownsLru) {}
+  LRUClient(const LRUClient&) = delete;
+  LRUClient& operator=(const LRUClient&) = delete;
+  virtual ~LRUClient();
+  virtual CacheEntry* GetEntry(CacheEntry** slot, LRUPin* pin) = 0;
+  virtual void ForgetEntry(CacheEntry* entry);
+  virtual void ForgetCurrent();
+
+  LRUCache* Lru() const { return lru_; }
+
+ protected:
+  LRUCache* lru_;
+  int32_t ownsLru_;
+  CacheEntry* current_ = nullptr;
+};
+
+class StoreCache : public LRUClient {
+ public:
+  StoreCache(LRUCache* lru, BackingStore* store, ChangeNotifier* notifier, int ownsLru,
+             int ownsStore, int ownsNotifier, int32_t pageMode);
+  ~StoreCache() override;
+
+  CacheEntry* GetEntry(CacheEntry** slot, LRUPin* pin) override;
+  // In the slot of ForgetEntry: writes a dirty page back and forgets the entry.
+  virtual void WriteBack(CacheEntry* entry);
+  // In the slot of ForgetCurrent: drops this cache's pages unwritten.
+  virtual void DropPages();
+  virtual void SaveIn(int restart) = 0;
+  virtual void WritePages();
+  virtual CacheEntry* FetchPage(int32_t pageAddress, CacheEntry** slot, LRUPin* pin);
+
+  BackingStore* Store() const { return store_; }
+  ChangeNotifier* Notifier() const { return notifier_; }
+  int32_t PageMode() const { return pageMode_; }
+  int32_t PageReads() const { return pageReads_; }
+
+ protected:
+  int32_t pageReads_ = 0;
+  int32_t pageMode_;
+  int32_t pageMask_;
+  int32_t pageShift_;
+  BackingStore* store_;
+  int32_t ownsStore_;
+  int32_t ownsNotifier_;
+  ChangeNotifier* notifier_;
+};
+
+class PagedMemory {
+ public:
+  virtual ~PagedMemory() = default;
+  virtual int32_t Append(const void* data, int32_t n) = 0;
+  virtual char* Address(int32_t address, int forWrite) = 0;
+  virtual void KeepInPageNoted(int32_t n, int32_t* largest, int32_t* where) = 0;
+  virtual void KeepInPage(int32_t n) = 0;
+  virtual int32_t Top() = 0;
+};
+
+class MemoryCache : public StoreCache, public PagedMemory {
+ public:
+  static constexpr const char* kTag = "MEM";
+  static constexpr int kVersion = 1;
+
+  MemoryCache(LRUCache* lru, int32_t pageSize, OSFile* file, int wholeInPage, ChangeNotifier* notifier);
+  MemoryCache(LRUCache* lru, OSFile* file, ChangeNotifier* notifier);
+  MemoryCache(LRUCache* lru, BackingStore* store, int wholeInPage, ChangeNotifier* notifier);
+  MemoryCache(int32_t count, int32_t pageSize, OSFile* file, int wholeInPage, ChangeNotifier* notifier);
+  MemoryCache(int32_t count, OSFile* file, ChangeNotifier* notifier);
+
+  void SaveIn(int restart) override;
+  virtual uint32_t VersionKey() const;
+  virtual void Clear();
+  virtual int32_t Allocate(int32_t n);
+  virtual int32_t Pop(void* destination, int32_t n);
+  virtual char* GetAddress(int32_t address, LRUPin* pin, int forWrite);
+
+  int32_t Append(const void* data, int32_t n) override;
+  char* Address(int32_t address, int forWrite) override;
+  void KeepInPageNoted(int32_t n, int32_t* largest, int32_t* where) override;
+  void KeepInPage(int32_t n) override;
+  int32_t Top() override { return top_; }
+
+ protected:
+  void Read();
+
+  int32_t wholeInPage_;
+  int32_t top_;
+  int32_t left_ = 0;
+};
+
+class ElementIterator {
+ public:
+  virtual ~ElementIterator() = default;
+  virtual bool Next(char** element) { (void)element; return false; }
+};
+
+class ElementCache : public MemoryCache {
+ public:
+  static constexpr const char* kTag = "ELT";
+  static constexpr int kVersion = 0;
+
+  ElementCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t eltSize);
+  ElementCache(LRUCache* lru, OSFile* file, ChangeNotifier* notifier);
+
+  void SaveIn(int restart) override;
+  uint32_t VersionKey() const override;
+  void Clear() override;
+  virtual void AllocateElements(int32_t n);
+  virtual int32_t AppendElement(const void* data);
+  virtual char* GetElement(int32_t index, int forWrite);
+  virtual char* GetElementPinned(int32_t index, LRUPin* pin, int forWrite);
+  virtual ElementIterator* CreateIterator(int forWrite);
+
+  int32_t EltSize() const { return eltSize_; }
+  int32_t Count() const { return count_; }
+  int32_t ElementAddress(int32_t index) const;
+
+ protected:
+  void ReadElements();
+
+  int32_t eltSize_;
+  int32_t eltsPerPage_;
+  int32_t count_ = 0;
+};
+
+class ElementCache_Iterator : public ElementIterator {
+ public:
+  ElementCache_Iterator(ElementCache* cache, int forWrite);
+  bool Next(char** element) override;
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
+ private:
+  ElementCache* cache_;
+  int32_t cursor_;
+  int32_t pageEnd_;
+  int32_t forWrite_;
+};
+
+}  // namespace orvane

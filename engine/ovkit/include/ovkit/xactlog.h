@@ -1,0 +1,62 @@
+// The transaction log: the changed pages of registered stores, written to a log file and
+// committed in page order.
+#pragma once
+
+#include <cstdint>
+
+#include "ovkit/btreemap.h"
+#include "ovkit/filetable.h"
+
+namespace orvane {
+
+class BackingStore;
+
+// A log's file-table symbol: the file-table part and the file's number in this log.
+struct LogSymbol {
+  FileSymbol file;  // the file word holds the file's save count
+  int32_t logIndex;
+};
+
+class TransactionLog : public FileTable {
+ public:
+  static constexpr const char* kTag = "XLG";
+  static constexpr int kVersion = 0;
+
+  TransactionLog(int32_t cachePages, int32_t pageSize, OSFile* logFile, int32_t symbolSize,
+                 ChangeNotifier* notifier);
+  ~TransactionLog() override;
+
+  void InitializeSymbol(char* symbol) override;
+  FileSymbol* RegisterFileName(const char* fileName, const CreationStamp* stamp, int32_t fileWord) override;
+  virtual int32_t RegisterBacking(BackingStore* store);
+  virtual void StorePage(int32_t logIndex, int32_t pageAddress, const void* page);
+  virtual int RetrievePage(int32_t logIndex, int32_t pageAddress, void* buffer);
+  virtual int32_t Write(int32_t logIndex, int32_t position, const void* data, int32_t length,
+                        BackingStore* store);
+  virtual int32_t Read(int32_t logIndex, int32_t position, void* buffer, int32_t length, BackingStore* store);
+  virtual int VerifyLog(int repeated);
+  virtual void CommitLog();
+
+  void SaveIn(int restart) override;
+  uint32_t VersionKey() const override;
+
+  int GetLogOffset(int32_t key, int32_t* value);
+  void WriteIntoCache(int32_t key, int32_t offsetInPage, const void* data, int32_t length,
+                      BackingStore* logStore, BackingStore* store);
+  void FlushCachedPage(BackingStore* logStore);
+
+  // The log that newly opened backing stores join, or null.
+  static TransactionLog* current;
+
+ private:
+  BTreeMap pageMap_;
+  int32_t fileCount_ = 0;
+  char* pageBuffer_ = nullptr;
+  int32_t cachedKey_ = -1;
+  int32_t cachedOffset_ = -1;
+  int32_t cachedLength_ = -1;
+  LRUPin pin_;
+  BackingStore** reopened_ = nullptr;
+};
+
+}  // namespace orvane

@@ -1,0 +1,560 @@
+#include "ovkit/mapping.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "ovkit/backingstore.h"
+#include "ovkit/osfile.h"
+#include "ovkit/pool.h"
+#include "ovkit/slotsearch.h"
+#include "ovkit/sorts.h"
+#include "ovkit/version.h"
+
+namespace orvane {
+
+// Mapping
+
+Mapping::Mapping(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare,
+                 int sorted, int unique)
+    : keySize_(keySize),
+      entrySize_(keySize + valueSize),
+      keyOf_(keyOf),
+      compare_(compare),
+      sorted_(sorted ? 1 : 0),
+      unique_(unique ? 1 : 0) {}
+
+Mapping::~Mapping() = default;
+
+void Mapping::CopyOut(const char* entry, void* keyOut, void* valueOut) const {
+  if (keyOut) std::memcpy(keyOut, entry, static_cast<size_t>(keySize_));
+  if (valueOut) std::memcpy(valueOut, entry + keySize_, static_cast<size_t>(entrySize_ - keySize_));
+}
+
+void Mapping::Clear() { count_ = 0; }
+
+int Mapping::Add(const void* key, const void* value) {
+  char* entry;
+  return Add(key, value, &entry);
+}
+
+int Mapping::Remove(const void* item, void* valueOut) {
+  return RemoveByKey(keyOf_(item), valueOut, const_cast<void*>(item));
+}
+
+int Mapping::LookupItem(const void* item, void* valueOut) {
+  return Lookup(keyOf_(item), valueOut, const_cast<void*>(item));
+}
+
+int Mapping::Lookup(const void* key, void* valueOut, void* keyOut) {
+  char* entry = Find(key, 0);
+  if (!entry) return 0;
+  CopyOut(entry, keyOut, valueOut);
+  return 1;
+}
+
+int Mapping::FindOrAdd(void* key, void* value, int copyKeyBack) {
+  char* entry;
+  if (MapSlot(key, 1, &entry)) {
+    CopyOut(entry, copyKeyBack ? key : nullptr, value);
+    return 1;
+  }
+  std::memmove(entry, key, static_cast<size_t>(keySize_));
+  if (value) std::memcpy(entry + keySize_, value, static_cast<size_t>(entrySize_ - keySize_));
+  return 0;
+}
+
+int Mapping::FindOrAdd(void* key, void* value, char** entryOut) {
+  char* entry;
+  int found = MapSlot(key, 1, &entry);
+  if (found) {
+    CopyOut(entry, key, value);
+  } else {
+    std::memmove(entry, key, static_cast<size_t>(keySize_));
+    if (value) std::memcpy(entry + keySize_, value, static_cast<size_t>(entrySize_ - keySize_));
+  }
+  if (entryOut) *entryOut = entry;
+  return found;
+}
+
+char* Mapping::GetAt(int32_t index, void* keyOut, void* valueOut) {
+  char* entry = GetNthSlot(index);
+  if (entry) CopyOut(entry, keyOut, valueOut);
+  return entry;
+}
+
+char* Mapping::GetLast(void* keyOut, void* valueOut) { return GetAt(count_ - 1, keyOut, valueOut); }
+
+int Mapping::PopLast(void*, void*) { return 0; }
+
+void Mapping::Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) {
+  keyOf_ = keyOf;
+  compare_ = compare;
+  sorted_ = sorted ? 1 : 0;
+  unique_ = unique ? 1 : 0;
+}
+
+void Mapping::TakeFlags(int* sortedOut, int* uniqueOut) {
+  if (sortedOut) *sortedOut = sorted_;
+  if (uniqueOut) *uniqueOut = unique_;
+  sorted_ = unique_ = 0;
+}
+
+void Mapping::SetFlags(int sorted, int unique) {
+  sorted_ = sorted ? 1 : 0;
+  unique_ = unique ? 1 : 0;
+}
+
+int Mapping::Add(const void* key, const void* value, char** entryOut) {
+  char* entry;
+  int found = MapSlot(key, 0, &entry);
+  std::memmove(entry, key, static_cast<size_t>(keySize_));
+  if (value) std::memcpy(entry + keySize_, value, static_cast<size_t>(entrySize_ - keySize_));
+  if (entryOut) *entryOut = entry;
+  return found;
+}
+
+int Mapping::MapSlot(const void*, int32_t, char**) {
+  ORV_RAISE(SubclassResponsibility, "Mapping", "MapSlot");
+}
+
+// StackMap
+
+StackMap::StackMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare,
+                   int sorted, int unique, SlotSearch search)
+    : Mapping(keySize, valueSize, keyOf, compare, sorted, unique),
+      search_(search ? search : (sorted ? &FindSlotBinary : &FindSlotLinear)) {}
+
+int StackMap::SearchIn(MemoryStack* stack, const void* key, int32_t mode, char** out) const {
+  return search_(stack->Base(), stack->Top(), compare_, keyOf_, entrySize_, nullptr, key, mode, out);
+}
+
+int StackMap::Locate(const void* key, int32_t mode, char** entryOut, MemoryStack** stackOut) {
+  MemoryStack* stack = EntryStack(key, 1);
+  if (stackOut) *stackOut = stack;
+  char* at;
+  if (SearchIn(stack, key, mode, &at)) {
+    *entryOut = at;
+    return 1;
+  }
+  int32_t offset = static_cast<int32_t>(at - stack->Base());
+  *entryOut = stack->Insert(nullptr, offset, entrySize_);
+  ++count_;
+  return 0;
+}
+
+int StackMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
+  int32_t searchMode = unique_ ? 2 : (mode ? 1 : 0);
+  return Locate(keyOf_(key), searchMode, entryOut, nullptr);
+}
+
+int StackMap::RemoveByKey(const void* key, void* valueOut, void* keyOut) {
+  MemoryStack* stack = EntryStack(key, 0);
+  if (!stack) return 0;
+  char* at;
+  if (!SearchIn(stack, key, FindMode(), &at)) return 0;
+  // The key out may be the very item that was looked up; copy it before the entry goes.
+  CopyOut(at, keyOut, valueOut);
+  stack->RemoveData(nullptr, static_cast<int32_t>(at - stack->Base()), entrySize_);
+  --count_;
+  return 1;
+}
+
+char* StackMap::Find(const void* key, int) {
+  MemoryStack* stack = EntryStack(key, 0);
+  if (!stack) return nullptr;
+  char* at;
+  return SearchIn(stack, key, FindMode(), &at) ? at : nullptr;
+}
+
+void StackMap::Unmap(char* entry, void* valueOut) {
+  MemoryStack* stack = EntryStack(keyOf_(entry), 0);
+  if (!stack || entry < stack->Base() || entry >= stack->Top()) return;
+  if (valueOut) std::memcpy(valueOut, entry + keySize_, static_cast<size_t>(entrySize_ - keySize_));
+  stack->RemoveData(nullptr, static_cast<int32_t>(entry - stack->Base()), entrySize_);
+  --count_;
+}
+
+char* StackMap::SetAt(int32_t index, const void* key, const void* value) {
+  char* entry = GetNthSlot(index);
+  if (!entry) return nullptr;
+  std::memmove(entry, key, static_cast<size_t>(keySize_));
+  if (value) std::memcpy(entry + keySize_, value, static_cast<size_t>(entrySize_ - keySize_));
+  return entry;
+}
+
+void StackMap::Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) {
+  int wasSorted = sorted_;
+  Mapping::Reinitialize(keyOf, compare, sorted, unique);
+  if (wasSorted != sorted_) search_ = sorted_ ? &FindSlotBinary : &FindSlotLinear;
+}
+
+void StackMap::TakeFlags(int* sortedOut, int* uniqueOut) {
+  int wasSorted = sorted_;
+  Mapping::TakeFlags(sortedOut, uniqueOut);
+  if (wasSorted) search_ = &FindSlotLinear;
+}
+
+void StackMap::SetFlags(int sorted, int unique) {
+  Mapping::SetFlags(sorted, unique);
+  if (sorted_) search_ = &FindSlotBinary;
+}
+
+// MapSlot
+
+bool MapSlot::Matches(StackMap* map, char* entry) const {
+  if (predicate) return predicate(map->KeyOf()(entry), argument) != 0;
+  if (key) return map->Compare()(key, map->KeyOf()(entry)) == 0;
+  return true;
+}
+
+void MapSlot::Start(StackMap* map, MemoryStack* stack, const void* k, MatchPredicate p,
+                    const void* arg) {
+  key = k;
+  predicate = p;
+  argument = arg;
+  offset = 0;
+  if (!stack) {
+    state = kFinished;
+    return;
+  }
+  if (map->Search() == &FindSlotBackward) {
+    state = kBackward;
+    offset = stack->Size();
+    return;
+  }
+  if (!map->IsSorted() || !k) {
+    state = kForward;
+    return;
+  }
+  char* at;
+  if (map->SearchIn(stack, k, map->IsUnique() ? 2 : 1, &at)) {
+    state = kPositioned;
+    offset = static_cast<int32_t>(at - stack->Base());
+    return;
+  }
+  if (at < stack->Top() && p && p(map->KeyOf()(at), arg)) {
+    state = kPositioned;
+    offset = static_cast<int32_t>(at - stack->Base());
+    return;
+  }
+  state = kFinished;
+}
+
+int MapSlot::Next(StackMap* map, MemoryStack* stack, char** entry) {
+  int32_t size = map->EntrySize();
+  switch (state) {
+    case kPositioned: {
+      *entry = stack->Base() + offset;
+      if (map->IsUnique() && !predicate) {
+        state = kFinished;
+      } else {
+        offset += size;
+        if (offset >= stack->Size() || !Matches(map, stack->Base() + offset)) state = kFinished;
+      }
+      return 1;
+    }
+    case kForward:
+      while (offset < stack->Size()) {
+        char* e = stack->Base() + offset;
+        offset += size;
+        if (Matches(map, e)) {
+          *entry = e;
+          return 1;
+        }
+      }
+      state = kFinished;
+      return 0;
+    case kBackward:
+      while (offset > 0) {
+        offset -= size;
+        char* e = stack->Base() + offset;
+        if (Matches(map, e)) {
+          *entry = e;
+          return 1;
+        }
+      }
+      state = kFinished;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// LinStkMap
+
+LinStkMap::LinStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare,
+                     int sorted, int unique, SlotSearch search, int32_t initialBytes,
+                     int32_t incrementBytes, Allocator* allocator)
+    : StackMap(keySize, valueSize, keyOf, compare, sorted, unique, search),
+      entries_(initialBytes, incrementBytes, allocator) {}
+
+void LinStkMap::Clear() {
+  entries_.Grow(-entries_.Size());
+  count_ = 0;
+}
+
+int LinStkMap::PopLast(void* keyOut, void* valueOut) {
+  if (count_ <= 0 || entries_.Size() < entrySize_) return 0;
+  char* last = entries_.Top() - entrySize_;
+  CopyOut(last, keyOut, valueOut);
+  entries_.Drop(entrySize_);
+  --count_;
+  return 1;
+}
+
+void LinStkMap::Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) {
+  StackMap::Reinitialize(keyOf, compare, sorted, unique);
+  if (sorted && count_ > 1)
+    Sorts::QuickSort(entries_.Base(), entries_.Top(), compare_, keyOf_, entrySize_);
+}
+
+MapCursor* LinStkMap::NewCursor(const void* key, MatchPredicate predicate, const void* argument,
+                                int) {
+  return new LinStkMapCursor(this, key, predicate, argument);
+}
+
+char* LinStkMap::GetNthSlot(int32_t index) {
+  if (index < 0) return nullptr;
+  return entries_.AddressOf(static_cast<int32_t>(static_cast<int64_t>(index) * entrySize_));
+}
+
+MemoryStack* LinStkMap::EntryStack(const void*, int) { return &entries_; }
+
+uint32_t LinStkMap::VersionKey() const { return Version::MakeKey(kTag, kVersion); }
+
+char* LinStkMap::IndexOf(const void* key, int32_t* indexOut) {
+  char* at;
+  if (!SearchIn(&entries_, key, FindMode(), &at)) return nullptr;
+  if (indexOut) *indexOut = static_cast<int32_t>((at - entries_.Base()) / entrySize_);
+  return at;
+}
+
+int32_t LinStkMap::InsertAt(int32_t index, const void* key, const void* value) {
+  char* entry;
+  if (sorted_) {
+    Locate(keyOf_(key), unique_ ? 2 : 0, &entry, nullptr);
+  } else {
+    int64_t pos = index < 0 ? static_cast<int64_t>(count_) + 1 + index : index;
+    if (pos < 0) pos = 0;
+    if (pos > count_) pos = count_;
+    entry = entries_.Insert(nullptr, static_cast<int32_t>(pos * entrySize_), entrySize_);
+    ++count_;
+  }
+  std::memmove(entry, key, static_cast<size_t>(keySize_));
+  if (value) std::memcpy(entry + keySize_, value, static_cast<size_t>(entrySize_ - keySize_));
+  return static_cast<int32_t>((entry - entries_.Base()) / entrySize_);
+}
+
+int LinStkMap::RemoveAt(int32_t index, void* keyOut, void* valueOut) {
+  if (index < 0 || index >= count_) return 0;
+  char* entry = entries_.Base() + static_cast<int64_t>(index) * entrySize_;
+  CopyOut(entry, keyOut, valueOut);
+  entries_.RemoveData(nullptr, static_cast<int32_t>(index * entrySize_), entrySize_);
+  --count_;
+  return 1;
+}
+
+int LinStkMap::Locate(const void* key, char** entryOut) {
+  return StackMap::Locate(key, unique_ ? 2 : 0, entryOut, nullptr);
+}
+
+void LinStkMap::SaveIn(BackingStore& store) {
+  store.StoreInt(static_cast<int32_t>(VersionKey()));
+  store.StoreInt(keySize_);
+  store.StoreInt(entrySize_);
+  store.StoreInt(count_);
+  if (count_ > 0) store.StoreIntSeq(entries_.Base(), count_ * entrySize_, true);
+}
+
+void LinStkMap::ReadFrom(BackingStore& store) {
+  int version = Version::CheckVersion(static_cast<uint32_t>(store.RetrieveInt()), kTag);
+  if (version != kVersion)
+    ORV_RAISE(UnhandledVersionNumber, " in LinStkMap::ReadFrom", store.FileName());
+  int32_t keySize = store.RetrieveInt();
+  int32_t entrySize = store.RetrieveInt();
+  int32_t count = store.RetrieveInt();
+  int64_t bytes = static_cast<int64_t>(count) * entrySize;
+  if (keySize < 0 || entrySize < keySize || entrySize % 4 != 0 || count < 0 ||
+      (count > 0 && entrySize == 0) || bytes > INT32_MAX)
+    store.file->RaiseError("Damaged stack map record");
+  keySize_ = keySize;
+  entrySize_ = entrySize;
+  count_ = 0;
+  entries_.Grow(static_cast<int32_t>(bytes) - entries_.Size());
+  if (bytes > 0 && store.RetrieveIntSeq(entries_.Base(), static_cast<int32_t>(bytes)) != bytes) {
+    entries_.Grow(-entries_.Size());
+    store.file->RaiseError("Damaged stack map record");
+  }
+  count_ = count;
+}
+
+namespace {
+BlockPool& LinCursorPool() {
+  static BlockPool& pool = NewPool("LinStkMapCursor");
+  return pool;
+}
+}  // namespace
+
+LinStkMapCursor::LinStkMapCursor(LinStkMap* map, const void* key, MatchPredicate predicate,
+                                 const void* argument)
+    : map_(map) {
+  slot_.Start(map, &map->Entries(), key, predicate, argument);
+}
+
+int LinStkMapCursor::Next(char** entry) { return slot_.Next(map_, &map_->Entries(), entry); }
+
+void* LinStkMapCursor::operator new(size_t size) { return LinCursorPool().Take(size); }
+void LinStkMapCursor::operator delete(void* block, size_t size) { LinCursorPool().Give(block, size); }
+
+// ChunkMap
+
+ChunkMap::ChunkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare,
+                   int unique)
+    : Mapping(keySize, valueSize, keyOf, compare, 0, unique) {}
+
+int ChunkMap::RemoveByKey(const void* key, void* valueOut, void* keyOut) {
+  MemChunk* bucket = BucketOf(key);
+  char* at;
+  if (!bucket->Find(compare_, keyOf_, key, &at)) return 0;
+  CopyOut(at, keyOut, valueOut);
+  bucket->Release(at, entrySize_);
+  --count_;
+  return 1;
+}
+
+void ChunkMap::Unmap(char* entry, void* valueOut) {
+  MemChunk* bucket = BucketOf(keyOf_(entry));
+  if (valueOut) std::memcpy(valueOut, entry + keySize_, static_cast<size_t>(entrySize_ - keySize_));
+  bucket->Release(entry, entrySize_);
+  --count_;
+}
+
+char* ChunkMap::Find(const void* key, int) {
+  char* at;
+  return BucketOf(key)->Find(compare_, keyOf_, key, &at) ? at : nullptr;
+}
+
+int ChunkMap::Locate(const void* key, int search, char** entryOut, MemChunk** bucketOut) {
+  MemChunk* bucket = BucketOf(key);
+  if (bucketOut) *bucketOut = bucket;
+  char* at;
+  if (search && bucket->Find(compare_, keyOf_, key, &at)) {
+    *entryOut = at;
+    return 1;
+  }
+  *entryOut = bucket->Allocate(entrySize_);
+  ++count_;
+  return 0;
+}
+
+// HshChkMap
+
+namespace {
+
+class HshChkMapCursor : public MapCursor {
+ public:
+  HshChkMapCursor(HshChkMap* map, const void* key, MatchPredicate predicate, const void* argument)
+      : map_(map), key_(key), predicate_(predicate), argument_(argument) {
+    if (key) {
+      bucket_ = static_cast<int32_t>(map->Hash()(key, map->BucketCount()));
+    } else {
+      bucket_ = 0;
+      while (bucket_ < map->BucketCount() && !map->Bucket(bucket_)) ++bucket_;
+    }
+    Open();
+  }
+  ~HshChkMapCursor() override { delete units_; }
+
+  int Next(char** entry) override {
+    while (bucket_ < map_->BucketCount()) {
+      char* unit;
+      while (units_ && units_->Next(&unit)) {
+        if (Matches(unit)) {
+          *entry = unit;
+          return 1;
+        }
+      }
+      ++bucket_;
+      if (bucket_ >= map_->BucketCount()) break;
+      if (!map_->Bucket(bucket_)) {
+        if (key_ || predicate_) break;
+        while (bucket_ < map_->BucketCount() && !map_->Bucket(bucket_)) ++bucket_;
+      }
+      Open();
+    }
+    bucket_ = map_->BucketCount();
+    return 0;
+  }
+
+  static void* operator new(size_t size) { return Pool().Take(size); }
+  static void operator delete(void* block, size_t size) { Pool().Give(block, size); }
+
+ private:
+  static BlockPool& Pool() {
+    static BlockPool& pool = NewPool("HshChkMapCursor");
+    return pool;
+  }
+  void Open() {
+    delete units_;
+    units_ = nullptr;
+    if (bucket_ < map_->BucketCount() && map_->Bucket(bucket_))
+      units_ = map_->Bucket(bucket_)->NewIterator();
+  }
+  bool Matches(char* unit) const {
+    const void* k = map_->KeyOf()(unit);
+    if (key_ && map_->Compare()(key_, k) != 0) return false;
+    if (predicate_ && !predicate_(k, argument_)) return false;
+    return true;
+  }
+
+  HshChkMap* map_;
+  const void* key_;
+  MatchPredicate predicate_;
+  const void* argument_;
+  int32_t bucket_ = 0;
+  MemChunkIterator* units_ = nullptr;
+};
+
+}  // namespace
+
+HshChkMap::HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare,
+                     int unique, int32_t buckets, HashFunction hash)
+    : ChunkMap(keySize, valueSize, keyOf, compare, unique),
+      bucketCount_(buckets),
+      bucketChunkSize_(entrySize_ * 8),
+      hash_(hash) {
+  buckets_ = static_cast<MemChunk**>(std::calloc(static_cast<size_t>(buckets), sizeof(MemChunk*)));
+  if (!buckets_) Sysmem::ThrowMemoryExhausted();
+}
+
+HshChkMap::~HshChkMap() {
+  for (int32_t i = 0; i < bucketCount_; ++i) delete buckets_[i];
+  std::free(buckets_);
+}
+
+void HshChkMap::Clear() {
+  for (int32_t i = 0; i < bucketCount_; ++i)
+    if (buckets_[i]) buckets_[i]->Reset();
+  count_ = 0;
+}
+
+MapCursor* HshChkMap::NewCursor(const void* key, MatchPredicate predicate, const void* argument,
+                                int) {
+  return new HshChkMapCursor(this, key, predicate, argument);
+}
+
+char* HshChkMap::GetNthSlot(int32_t) { return nullptr; }
+
+int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
+  int search = (mode || unique_) ? 1 : 0;
+  return Locate(keyOf_(key), search, entryOut, nullptr);
+}
+
+MemChunk* HshChkMap::BucketOf(const void* key) {
+  uint32_t index = hash_(key, bucketCount_);
+  if (index >= static_cast<uint32_t>(bucketCount_)) index %= static_cast<uint32_t>(bucketCount_);
+  if (!buckets_[index]) buckets_[index] = new MemChunk(bucketChunkSize_, entrySize_, 1);
+  return buckets_[index];
+}
+
+}  // namespace orvane

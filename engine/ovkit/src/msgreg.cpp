@@ -1,0 +1,225 @@
+#include "ovkit/msgreg.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "ovkit/exception.h"
+#include "ovkit/hshstkmap.h"
+#include "ovkit/mapping.h"
+#include "ovkit/slotsearch.h"
+
+namespace orvane {
+
+// Message registry
+
+namespace {
+
+int CompareNumbers(const void* a, const void* b) {
+  int32_t x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return ThreeWay(x, y);
+}
+
+uint32_t HashByModulo(const void* key, int32_t buckets) {
+  uint32_t k;
+  std::memcpy(&k, key, sizeof k);
+  return k % static_cast<uint32_t>(buckets);
+}
+
+HshStkMap*& RegistryTable() {
+  static HshStkMap* table = nullptr;
+  return table;
+}
+
+void DestroyRegistry() {
+  delete RegistryTable();
+  RegistryTable() = nullptr;
+}
+
+HshStkMap& Registry() {
+  HshStkMap*& table = RegistryTable();
+  if (!table) {
+    table = new HshStkMap(4, kPointerSize, &IdentityAccessor, &CompareNumbers, 1, 1, &FindSlotBinary,
+                          128, 1000, &HashByModulo);
+    std::atexit(&DestroyRegistry);
+  }
+  return *table;
+}
+
+}  // namespace
+
+void MessageRegistry::AddEntry(const msgtable::MessageFragment& message) {
+  uint32_t number = message.number();
+  const msgtable::MessageFragment* object = &message;
+  if (Registry().Add(&number, &object)) ORV_RAISE(MessageRegistry_DuplicateEntry);
+}
+
+const msgtable::MessageFragment* MessageRegistry::Find(uint32_t number) {
+  const msgtable::MessageFragment* object = nullptr;
+  if (!Registry().Lookup(&number, &object, nullptr)) return nullptr;
+  return object;
+}
+
+int32_t MessageRegistry::Count() { return Registry().Count(); }
+
+// Tracer
+
+uint32_t Tracer::globalMode = 14;
+std::ostream* Tracer::traceStream = &std::cerr;
+
+namespace {
+
+int CompareNames(const void* a, const void* b) {
+  const char* x;
+  const char* y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  int c = std::strcmp(x, y);  // strcmp compares the bytes as unsigned char
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+struct TracerState {
+  LinStkMap* modules = nullptr;
+  LinStkMap* modes = nullptr;
+  std::unique_ptr<std::ofstream> logFile;
+  bool initialized = false;
+  bool exitRegistered = false;
+};
+
+TracerState& State() {
+  static TracerState* state = new TracerState;
+  return *state;
+}
+
+LinStkMap* NewNameMap(int32_t valueSize) {
+  return new LinStkMap(kPointerSize, valueSize, &IdentityAccessor, &CompareNames, 1, 1,
+                       &FindSlotBinary, 4 * (kPointerSize + valueSize), 4 * (kPointerSize + valueSize));
+}
+
+void ReleaseTracer() {
+  TracerState& s = State();
+  delete s.modules;
+  delete s.modes;
+  s.modules = s.modes = nullptr;
+  if (Tracer::traceStream == s.logFile.get()) Tracer::traceStream = &std::cerr;
+  s.logFile.reset();
+  s.initialized = false;
+}
+
+struct ModeName {
+  const char* name;
+  uint32_t bits;
+};
+
+// The vocabulary of mode names, in the order of insertion (ReservedMode1 before 2).
+constexpr ModeName kModes[] = {
+    {"GoalMode", GoalMode},         {"WarningMode", WarningMode},
+    {"FatalMode", FatalMode},       {"ExceptionMode", ExceptionMode},
+    {"EntryMode", EntryMode},       {"ExitMode", ExitMode},
+    {"ParamMode", ParamMode},       {"IteratorMode", IteratorMode},
+    {"FileMode", FileMode},         {"ReadMode", ReadMode},
+    {"WriteMode", WriteMode},       {"BufferMode", BufferMode},
+    {"MallocMode", MallocMode},     {"FreeMode", FreeMode},
+    {"ReservedMode1", ReservedMode1}, {"ReservedMode2", ReservedMode2},
+    {"GUIInputMode", GUIInputMode}, {"GUIOutputMode", GUIOutputMode},
+    {"ReservedMode3", ReservedMode3}, {"ReservedMode4", ReservedMode4},
+    {"AllLocalModes", AllLocalModes}, {"AllGlobalModes", AllGlobalModes},
+    {"AllModes", AllModes},
+};
+
+}  // namespace
+
+int Tracer::Initialize() {
+  TracerState& s = State();
+  if (!s.exitRegistered) {
+    s.exitRegistered = true;
+    std::atexit(&ReleaseTracer);
+  }
+  if (s.initialized) return 1;
+  // "LogFile", "TraceMode" and "TraceAll" are declared with the program environment, which
+  // calls ApplySettings once it has read its sources.
+  globalMode = 14;
+  traceStream = &std::cerr;
+  delete s.modules;
+  delete s.modes;
+  s.modules = NewNameMap(kPointerSize);
+  s.modes = NewNameMap(4);
+  for (const ModeName& m : kModes) {
+    const char* name = m.name;
+    if (s.modes->Add(&name, &m.bits)) FatalError("Tracer::Initialize -- unable to set up global modes");
+  }
+  s.initialized = true;
+  return 1;
+}
+
+Tracer::Tracer(const char* moduleName) : name_(moduleName) {
+  Initialize();
+  Tracer* self = this;
+  // Looked up first, so that a refused module never replaces the registered one.
+  if (State().modules->Find(&moduleName) || State().modules->Add(&moduleName, &self))
+    FatalError("Tracer::Tracer -- module name already exists");
+  localMode = 0;
+}
+
+Tracer::~Tracer() {
+  // A deleted module must not stay findable.
+  TracerState& s = State();
+  if (!s.modules) return;
+  Tracer* found = nullptr;
+  const char* name = name_;
+  if (s.modules->Lookup(&name, &found, nullptr) && found == this) s.modules->RemoveByKey(&name, nullptr, nullptr);
+}
+
+Tracer* Tracer::FindModule(const char* moduleName) {
+  Initialize();
+  Tracer* found = nullptr;
+  if (!State().modules->Lookup(&moduleName, &found, nullptr)) return nullptr;
+  return found;
+}
+
+uint32_t Tracer::ModeBits(const char* name) {
+  Initialize();
+  uint32_t bits = 0;
+  if (!State().modes->Lookup(&name, &bits, nullptr)) return 0;
+  return bits;
+}
+
+std::ostream* Tracer::Stream(uint32_t mode) const { return IsTracing(mode) ? traceStream : nullptr; }
+
+void Tracer::Configure(const char* logFile, const char* traceMode, bool traceAll) {
+  Initialize();
+  TracerState& s = State();
+  if (logFile) {
+    auto file = std::make_unique<std::ofstream>(logFile, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!*file) {
+      std::cerr << "Tracer: unable to open log file '" << logFile << "'\n";
+      std::cerr << "Tracer: using cerr instead" << std::endl;
+      if (traceStream == s.logFile.get()) traceStream = &std::cerr;
+      s.logFile.reset();
+      traceStream = &std::cerr;
+    } else {
+      traceStream = file.get();
+      s.logFile = std::move(file);
+    }
+  }
+  if (traceAll)
+    globalMode = 0xFFFFFFFFu;
+  else if (traceMode)
+    globalMode = static_cast<uint32_t>(std::strtoll(traceMode, nullptr, 10));
+}
+
+TraceModule::TraceModule(const char* name) {
+  tracer_ = Tracer::FindModule(name);
+  owned_ = tracer_ == nullptr;
+  if (owned_) tracer_ = new Tracer(name);
+}
+
+TraceModule::~TraceModule() {
+  if (owned_) delete tracer_;
+}
+
+}  // namespace orvane

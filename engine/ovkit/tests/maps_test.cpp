@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "ovkit/hshstkmap.h"
+#include "ovkit/mapping.h"
+#include "ovkit/slotsearch.h"
+#include "ovkit/stackseq.h"
+
+using namespace orvane;
+
+namespace {
+
+int CompareInts(const void* a, const void* b) {
+  int32_t x, y;
+  std::memcpy(&x, a, 4);
+  std::memcpy(&y, b, 4);
+  return ThreeWay(x, y);
+}
+
+uint32_t HashInt(const void* key, int32_t buckets) { return Hashing::HashNumber(key, buckets); }
+
+int32_t KeyAt(const char* entry) {
+  int32_t k;
+  std::memcpy(&k, entry, 4);
+  return k;
+}
+int32_t ValueAt(const char* entry) {
+  int32_t v;
+  std::memcpy(&v, entry + 4, 4);
+  return v;
+}
+
+std::vector<std::pair<int32_t, int32_t>> Walk(Mapping& m) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  std::unique_ptr<MapCursor> c(m.NewCursor(nullptr, nullptr, nullptr));
+  char* e;
+  while (c->Next(&e)) out.emplace_back(KeyAt(e), ValueAt(e));
+  return out;
+}
+
+LinStkMap* NewLin(int sorted, int unique) {
+  return new LinStkMap(4, 4, &IdentityAccessor, &CompareInts, sorted, unique, nullptr, 32, 32);
+}
+
+}  // namespace
+
+TEST(SlotSearch, Cases) {
+  int32_t a[] = {1, 3, 3, 3, 5};
+  char* b = reinterpret_cast<char*>(a);
+  char* e = b + sizeof a;
+  struct Case {
+    int32_t key;
+    int mode;
+    int found;
+    int index;  // -1: any of the 3s
+  } binary[] = {
+      {3, 1, 1, 1}, {3, 0, 0, 4}, {3, 2, 1, -1}, {4, 1, 0, 4}, {6, 1, 0, 5}, {0, 2, 0, 0},
+  };
+  for (const Case& c : binary) {
+    char* at;
+    EXPECT_EQ(FindSlotBinary(b, e, &CompareInts, &IdentityAccessor, 4, nullptr, &c.key, c.mode, &at), c.found);
+    int idx = static_cast<int>((at - b) / 4);
+    if (c.index >= 0)
+      EXPECT_EQ(idx, c.index) << c.key << " mode " << c.mode;
+    else
+      EXPECT_EQ(a[idx], 3);
+  }
+  char* at;
+  int32_t k = 3;
+  EXPECT_EQ(FindSlotLinear(b, e, &CompareInts, &IdentityAccessor, 4, nullptr, &k, 1, &at), 1);
+  EXPECT_EQ(at, b + 4);
+  EXPECT_EQ(FindSlotBackward(b, e, &CompareInts, &IdentityAccessor, 4, nullptr, &k, 1, &at), 1);
+  EXPECT_EQ(at, b + 12);
+  // Every search of an empty array: begin (binary) or end (linear), not found.
+  for (int mode = 0; mode < 3; ++mode) {
+    EXPECT_EQ(FindSlotBinary(b, b, &CompareInts, &IdentityAccessor, 4, nullptr, &k, mode, &at), 0);
+    EXPECT_EQ(at, b);
+    EXPECT_EQ(FindSlotLinear(b + 4, b + 4, &CompareInts, &IdentityAccessor, 4, nullptr, &k, mode, &at), 0);
+    EXPECT_EQ(at, b + 4);
+  }
+  // Mode 0 of the linear search never compares.
+  auto never = [](const void*, const void*) -> int { ADD_FAILURE(); return 0; };
+  EXPECT_EQ(FindSlotLinear(b, e, never, &IdentityAccessor, 4, nullptr, &k, 0, &at), 0);
+  EXPECT_EQ(at, e);
+
+  // Elements on the free list are skipped; the binary search falls back to linear.
+  alignas(8) char units[4][8];
+  std::memset(units, 0, sizeof units);
+  for (int i = 0; i < 4; ++i) std::memcpy(units[i] + 4, &i, 4);
+  char* freeHead = units[1];
+  char* none = nullptr;
+  std::memcpy(units[1], &none, sizeof none);
+  auto cmpSecond = [](const void* key, const void* elt) {
+    return CompareInts(key, static_cast<const char*>(elt) + 4);
+  };
+  k = 0;
+  std::memcpy(units[1] + 4, &k, 4);  // the free unit still "holds" key 0 in its tail
+  k = 0;
+  EXPECT_EQ(FindSlotBinary(units[0], units[4], cmpSecond, &IdentityAccessor, 8, freeHead, &k, 2, &at), 1);
+  EXPECT_EQ(at, units[0]);
+  std::memcpy(units[0] + 4, &(k = 9), 4);
+  k = 0;
+  EXPECT_EQ(FindSlotLinear(units[0], units[4], cmpSecond, &IdentityAccessor, 8, freeHead, &k, 1, &at), 0);
+}
+
+TEST(StackMap, OrderAndUniqueness) {
+  std::unique_ptr<LinStkMap> multi(NewLin(1, 0));
+  int32_t keys[] = {5, 3, 5};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(multi->Add(&keys[i], &i), 0);
+  EXPECT_EQ(Walk(*multi), (std::vector<std::pair<int32_t, int32_t>>{{3, 1}, {5, 0}, {5, 2}}));
+  int32_t five = 5;
+  EXPECT_EQ(ValueAt(multi->Find(&five)), 0);
+
+  std::unique_ptr<LinStkMap> uniq(NewLin(1, 1));
+  int32_t a = 10, b = 20;
+  EXPECT_EQ(uniq->Add(&five, &a), 0);
+  EXPECT_EQ(uniq->Add(&five, &b), 1);
+  EXPECT_EQ(uniq->Count(), 1);
+  EXPECT_EQ(Walk(*uniq), (std::vector<std::pair<int32_t, int32_t>>{{5, 20}}));
+
+  std::unique_ptr<LinStkMap> plain(NewLin(0, 0));
+  int32_t k[] = {7, 1, 4};
+  for (int i = 0; i < 3; ++i) plain->Add(&k[i], &i);
+  int32_t first = 100, last = 200;
+  EXPECT_EQ(plain->InsertAt(-1, &last, &last), 3);
+  EXPECT_EQ(plain->InsertAt(0, &first, &first), 0);
+  EXPECT_EQ(plain->InsertAt(99, &k[0], &k[0]), 5);  // clipped to the end
+  std::vector<int32_t> order;
+  for (auto& kv : Walk(*plain)) order.push_back(kv.first);
+  EXPECT_EQ(order, (std::vector<int32_t>{100, 7, 1, 4, 200, 7}));
+
+  // Bulk appends with the flags taken, then sorted again in one go.
+  int sorted = 0, unique = 0;
+  uniq->TakeFlags(&sorted, &unique);
+  EXPECT_EQ(sorted, 1);
+  int32_t more[] = {3, 9, 1};
+  for (int32_t m : more) uniq->Add(&m, &m);
+  uniq->Reinitialize(&IdentityAccessor, &CompareInts, 1, 1);
+  order.clear();
+  for (auto& kv : Walk(*uniq)) order.push_back(kv.first);
+  EXPECT_EQ(order, (std::vector<int32_t>{1, 3, 5, 9}));
+  int32_t nine = 9;
+  EXPECT_NE(uniq->Find(&nine), nullptr);
+
+  std::unique_ptr<LinStkMap> empty(NewLin(1, 1));
+  int32_t kk = 1, vv = 1;
+  EXPECT_EQ(empty->PopLast(&kk, &vv), 0);
+  EXPECT_EQ(empty->Count(), 0);
+  EXPECT_EQ(kk, 1);
+}
+
+TEST(StackMap, SlotsWalkRunsOfEqualKeys) {
+  std::unique_ptr<LinStkMap> m(NewLin(1, 0));
+  int32_t keys[] = {2, 4, 4, 4, 6};
+  for (int i = 0; i < 5; ++i) m->Add(&keys[i], &i);
+  int32_t four = 4;
+  std::unique_ptr<MapCursor> c(m->NewCursor(&four, nullptr, nullptr));
+  char* e;
+  std::vector<int32_t> values;
+  while (c->Next(&e)) values.push_back(ValueAt(e));
+  EXPECT_EQ(values, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(c->Next(&e), 0);
+
+  // A predicate picks up where the key would go.
+  int32_t three = 3;
+  auto atLeast = [](const void* k, const void* arg) {
+    return static_cast<int>(KeyAt(static_cast<const char*>(k)) >= *static_cast<const int32_t*>(arg));
+  };
+  c.reset(m->NewCursor(&three, atLeast, &three));
+  values.clear();
+  while (c->Next(&e)) values.push_back(KeyAt(e));
+  EXPECT_EQ(values, (std::vector<int32_t>{4, 4, 4, 6}));
+
+  int32_t seven = 7;
+  c.reset(m->NewCursor(&seven, nullptr, nullptr));
+  EXPECT_EQ(c->Next(&e), 0);
+
+  std::unique_ptr<LinStkMap> back(
+      new LinStkMap(4, 4, &IdentityAccessor, &CompareInts, 0, 0, &FindSlotBackward, 16, 16));
+  for (int i = 0; i < 3; ++i) back->Add(&keys[i], &i);
+  c.reset(back->NewCursor(nullptr, nullptr, nullptr));
+  values.clear();
+  while (c->Next(&e)) values.push_back(KeyAt(e));
+  EXPECT_EQ(values, (std::vector<int32_t>{4, 4, 2}));
+}
+
+TEST(StackMap, RootRefusesMapSlot) {
+  struct Bare : Mapping {
+    Bare() : Mapping(4, 4, &IdentityAccessor, &CompareInts, 0, 0) {}
+    int RemoveByKey(const void*, void*, void*) override { return 0; }
+    MapCursor* NewCursor(const void*, MatchPredicate, const void*, int) override { return nullptr; }
+    void Unmap(char*, void*) override {}
+    char* Find(const void*, int) override { return nullptr; }
+    char* GetNthSlot(int32_t) override { return nullptr; }
+  } bare;
+  int32_t k = 1;
+  EXPECT_THROW(bare.Add(&k, &k), SubclassResponsibility);
+}
+
+// Sorted, unique maps of every kind against std::map, over a long random operation log.
+TEST(StackMap, UniqueMapsAgreeWithStdMap) {
+  std::vector<std::unique_ptr<Mapping>> maps;
+  maps.emplace_back(NewLin(1, 1));
+  maps.emplace_back(new HshStkMap(4, 4, &IdentityAccessor, &CompareInts, 1, 1, &FindSlotBinary, 17, 200, &HashInt));
+  maps.emplace_back(new HshChkMap(4, 4, &IdentityAccessor, &CompareInts, 1, 13, &HashInt));
+  std::map<int32_t, int32_t> model;
+  std::mt19937 rng(11);
+  for (int step = 0; step < 20000; ++step) {
+    int32_t key = std::uniform_int_distribution<int32_t>(-300, 300)(rng) * 4;
+    int32_t value = step;
+    int op = std::uniform_int_distribution<int>(0, 9)(rng);
+    for (auto& m : maps) {
+      if (op < 5) {
+        EXPECT_EQ(m->Add(&key, &value), model.count(key) ? 1 : 0);
+      } else if (op < 7) {
+        int32_t v = -1, k = -1;
+        EXPECT_EQ(m->RemoveByKey(&key, &v, &k), model.count(key) ? 1 : 0);
+        if (model.count(key)) {
+          EXPECT_EQ(v, model[key]);
+        }
+      } else if (op < 9) {
+        int32_t v = -1;
+        EXPECT_EQ(m->Lookup(&key, &v, nullptr), model.count(key) ? 1 : 0);
+        if (model.count(key)) {
+          EXPECT_EQ(v, model[key]);
+        }
+      } else {
+        int32_t k = key, v = value;
+        EXPECT_EQ(m->FindOrAdd(&k, &v, 1), model.count(key) ? 1 : 0);
+        if (model.count(key)) {
+          EXPECT_EQ(v, model[key]);
+        }
+      }
+    }
+    if (op < 5) model[key] = value;
+    else if (op < 7) model.erase(key);
+    else if (op == 9) model.emplace(key, value);
+    for (auto& m : maps) ASSERT_EQ(m->Count(), static_cast<int32_t>(model.size()));
+  }
+  std::vector<std::pair<int32_t, int32_t>> want(model.begin(), model.end());
+  EXPECT_EQ(Walk(*maps[0]), want);
+  for (size_t i = 1; i < maps.size(); ++i) {
+    auto got = Walk(*maps[i]);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+  }
+  // GetNthSlot walks the hash map bucket after bucket.
+  std::vector<std::pair<int32_t, int32_t>> nth;
+  for (int32_t i = 0;; ++i) {
+    char* e = maps[1]->GetNthSlot(i);
+    if (!e) break;
+    nth.emplace_back(KeyAt(e), ValueAt(e));
+  }
+  std::sort(nth.begin(), nth.end());
+  EXPECT_EQ(nth, want);
+}
+
+// A map in insertion order without uniqueness behaves like a vector of pairs.
+TEST(StackMap, InsertionOrderMapAgreesWithVector) {
+  std::unique_ptr<LinStkMap> m(NewLin(0, 0));
+  std::vector<std::pair<int32_t, int32_t>> model;
+  std::mt19937 rng(5);
+  for (int step = 0; step < 5000; ++step) {
+    int32_t key = std::uniform_int_distribution<int32_t>(0, 50)(rng);
+    int op = std::uniform_int_distribution<int>(0, 5)(rng);
+    if (op < 2) {
+      m->Add(&key, &step);
+      model.emplace_back(key, step);
+    } else if (op == 2) {
+      int32_t index = std::uniform_int_distribution<int32_t>(-3, static_cast<int32_t>(model.size()) + 2)(rng);
+      int32_t at = m->InsertAt(index, &key, &step);
+      int64_t pos = index < 0 ? static_cast<int64_t>(model.size()) + 1 + index : index;
+      pos = std::clamp<int64_t>(pos, 0, static_cast<int64_t>(model.size()));
+      EXPECT_EQ(at, pos);
+      model.insert(model.begin() + pos, {key, step});
+    } else if (op == 3) {
+      auto it = std::find_if(model.begin(), model.end(), [&](auto& p) { return p.first == key; });
+      int32_t v = -1;
+      EXPECT_EQ(m->RemoveByKey(&key, &v, nullptr), it != model.end() ? 1 : 0);
+      if (it != model.end()) {
+        EXPECT_EQ(v, it->second);
+        model.erase(it);
+      }
+    } else if (op == 4 && !model.empty()) {
+      int32_t index = std::uniform_int_distribution<int32_t>(0, static_cast<int32_t>(model.size()) - 1)(rng);
+      int32_t k, v;
+      EXPECT_EQ(m->RemoveAt(index, &k, &v), 1);
+      EXPECT_EQ(std::make_pair(k, v), model[static_cast<size_t>(index)]);
+      model.erase(model.begin() + index);
+    } else if (!model.empty()) {
+      int32_t k, v;
+      EXPECT_EQ(m->PopLast(&k, &v), 1);
+      EXPECT_EQ(std::make_pair(k, v), model.back());
+      model.pop_back();
+    }
+  }
+  EXPECT_EQ(Walk(*m), model);
+  EXPECT_EQ(m->RemoveAt(static_cast<int32_t>(model.size()), nullptr, nullptr), 0);
+  EXPECT_EQ(m->RemoveAt(-1, nullptr, nullptr), 0);
+}
+
+TEST(HshStkMap, BucketsAndHashing) {
+  HshStkMap reg(4, 4, &IdentityAccessor, &CompareInts, 1, 1, &FindSlotBinary, 128, 1000, &HashInt);
+  EXPECT_EQ(reg.BucketGrowth(), 8 * 8);
+  HshStkMap atoms(4, 4, &IdentityAccessor, &CompareInts, 1, 1, &FindSlotBinary, 4096, 16384, &HashInt);
+  EXPECT_EQ(atoms.BucketGrowth(), 4 * 8);
+
+  int32_t k1 = 0x1000, k2 = 0x1003, k3 = static_cast<int32_t>(0xC0001000u);
+  EXPECT_EQ(Hashing::HashNumber(&k1, 7), 6u);
+  EXPECT_EQ(Hashing::HashNumber(&k2, 7), Hashing::HashNumber(&k1, 7));
+  EXPECT_EQ(Hashing::HashNumber(&k3, 7), Hashing::HashNumber(&k1, 7));
+
+  // Buckets 3 and 9 of 16: HashNumber gives (k >> 2) * 17 mod 16 = (k >> 2) mod 16.
+  HshStkMap m(4, 4, &IdentityAccessor, &CompareInts, 1, 1, &FindSlotBinary, 16, 16, &HashInt);
+  int32_t a = 3 * 4, b = 19 * 4, c = 9 * 4;
+  m.Add(&b, &b);
+  m.Add(&c, &c);
+  m.Add(&a, &a);
+  EXPECT_EQ(KeyAt(m.GetNthSlot(0)), a);
+  EXPECT_EQ(KeyAt(m.GetNthSlot(1)), b);
+  EXPECT_EQ(KeyAt(m.GetNthSlot(2)), c);
+  EXPECT_EQ(m.GetNthSlot(3), nullptr);
+  int32_t k = 0, v = 0;
+  EXPECT_NE(m.GetLast(&k, &v), nullptr);
+  EXPECT_EQ(k, a);
+  EXPECT_EQ(m.PopLast(&k, &v), 1);  // the last entry of the first bucket
+  EXPECT_EQ(k, b);
+
+  MemoryStack* bucket3 = m.Bucket(3);
+  m.Clear();
+  EXPECT_EQ(m.Count(), 0);
+  EXPECT_EQ(m.GetLast(&k, &v), nullptr);
+  EXPECT_EQ(m.PopLast(&k, &v), 0);
+  m.Add(&a, &a);
+  EXPECT_EQ(m.Bucket(3), bucket3);  // the bucket is kept and reused
+
+  // A key-only cursor stays in its bucket; a predicate walks on from there.
+  m.Add(&b, &b);
+  m.Add(&c, &c);
+  std::unique_ptr<MapCursor> cur(m.NewCursor(&a, nullptr, nullptr));
+  char* e;
+  std::vector<int32_t> seen;
+  while (cur->Next(&e)) seen.push_back(KeyAt(e));
+  EXPECT_EQ(seen, (std::vector<int32_t>{a}));
+  auto any = [](const void*, const void*) { return 1; };
+  cur.reset(m.NewCursor(&a, any, nullptr));
+  seen.clear();
+  while (cur->Next(&e)) seen.push_back(KeyAt(e));
+  EXPECT_EQ(seen, (std::vector<int32_t>{a, b, c}));
+}
+
+TEST(StackSeq, ElementsAgreeWithVector) {
+  StackSeq s(0, 2, 4);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(s.PushElement(&i), i);
+  EXPECT_EQ(s.GetElement(3, nullptr), nullptr);
+  EXPECT_EQ(s.GetElement(-1, nullptr), nullptr);
+  s.EnsureElement(5);
+  EXPECT_EQ(s.Count(), 6);
+  for (int32_t i = 3; i < 6; ++i) EXPECT_EQ(KeyAt(s.GetElement(i, nullptr)), 0);
+  s.SwapElements(0, 2);
+  EXPECT_EQ(KeyAt(s.GetElement(0, nullptr)), 2);
+  EXPECT_EQ(KeyAt(s.GetElement(2, nullptr)), 0);
+  EXPECT_EQ(s.Count(), 6);
+
+  std::vector<int32_t> model = {2, 1, 0, 0, 0, 0};
+  std::mt19937 rng(3);
+  for (int step = 0; step < 3000; ++step) {
+    int32_t v = step;
+    int32_t n = static_cast<int32_t>(model.size());
+    int32_t i = std::uniform_int_distribution<int32_t>(-1, n + 1)(rng);
+    switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+      case 0:
+        s.PushElement(&v);
+        model.push_back(v);
+        break;
+      case 1: {
+        int32_t out = -1;
+        EXPECT_EQ(s.PopElement(&out), model.empty() ? 0 : 1);
+        if (!model.empty()) {
+          EXPECT_EQ(out, model.back());
+          model.pop_back();
+        }
+        break;
+      }
+      case 2:
+        if (i >= 0 && i <= n) {
+          s.InsertElement(&v, i);
+          model.insert(model.begin() + i, v);
+        }
+        break;
+      case 3: {
+        int32_t out = -1;
+        bool in = i >= 0 && i < n;
+        EXPECT_EQ(s.RemoveElement(i, &out), in ? 1 : 0);
+        if (in) {
+          EXPECT_EQ(out, model[static_cast<size_t>(i)]);
+          model.erase(model.begin() + i);
+        }
+        break;
+      }
+      case 4: {
+        bool in = i >= 0 && i < n;
+        EXPECT_EQ(s.SetElement(i, &v) != nullptr, in);
+        if (in) model[static_cast<size_t>(i)] = v;
+        break;
+      }
+      default: {
+        int32_t j = std::uniform_int_distribution<int32_t>(0, std::max(0, n - 1))(rng);
+        s.SwapElements(i, j);
+        if (i >= 0 && i < n && j < n) std::swap(model[static_cast<size_t>(i)], model[static_cast<size_t>(j)]);
+      }
+    }
+    ASSERT_EQ(s.Count(), static_cast<int32_t>(model.size()));
+  }
+  for (size_t i = 0; i < model.size(); ++i) EXPECT_EQ(KeyAt(s.GetElement(static_cast<int32_t>(i), nullptr)), model[i]);
+  int32_t count = 0;
+  char* block = s.TakeBlock(&count);
+  EXPECT_EQ(count, static_cast<int32_t>(model.size()));
+  std::free(block);
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "ovkit/exception.h"
+#include "ovkit/messages.h"
+#include "ovkit/msgreg.h"
+#include "pel/testing.h"
+
+using namespace orvane;
+
+TEST(MessageRegistry, EngineNumbersArePresentAfterStartUp) {
+  for (uint32_t n = 100; n <= 107; ++n) {
+    const msgtable::MessageFragment* m = MessageRegistry::Find(n);
+    ASSERT_NE(m, nullptr) << n;
+    EXPECT_EQ(m->number(), n);
+    EXPECT_EQ(m->module(), kEngineModule);
+  }
+  EXPECT_EQ(MessageRegistry::Find(100), &Msg100);
+  EXPECT_EQ(MessageRegistry::Find(105), &Msg105);
+  EXPECT_EQ(MessageRegistry::Find(99), nullptr);
+}
+
+TEST(MessageRegistry, SecondEntryForANumberRaisesAndStays) {
+  static const msgtable::MessageType1 first(1, 1, 900001, "first");
+  static const msgtable::MessageType1 second(1, 1, 900001, "second");
+  int32_t before = MessageRegistry::Count();
+  MessageRegistry::AddEntry(first);
+  EXPECT_THROW(MessageRegistry::AddEntry(second), MessageRegistry_DuplicateEntry);
+  EXPECT_EQ(MessageRegistry::Find(900001), &second);
+  EXPECT_EQ(MessageRegistry::Count(), before + 1);
+  // Re-registering an engine message is refused the same way.
+  EXPECT_THROW(MessageRegistry::AddEntry(Msg101), MessageRegistry_DuplicateEntry);
+}
+
+TEST(Tracer, ModulesAndModes) {
+  EXPECT_EQ(Tracer::globalMode, 14u);
+  EXPECT_EQ(Tracer::FindModule("NOSUCH"), nullptr);
+  {
+    TraceModule mod("PATH");
+    EXPECT_EQ(Tracer::FindModule("PATH"), mod.get());
+    EXPECT_EQ(mod->localMode, 0u);
+    // The default word traces warnings, fatal errors and caught exceptions, not goals.
+    EXPECT_TRUE(mod->IsTracing(WarningMode));
+    EXPECT_TRUE(mod->IsTracing(ExceptionMode));
+    EXPECT_FALSE(mod->IsTracing(GoalMode));
+    TraceModule again("PATH");  // finds the module instead of making a second
+    EXPECT_EQ(again.get(), mod.get());
+    EXPECT_THROW(Tracer("PATH"), FatalException);
+  }
+  EXPECT_EQ(Tracer::FindModule("PATH"), nullptr);
+  EXPECT_EQ(Tracer::ModeBits("ReservedMode1"), 0x8000u);
+  EXPECT_EQ(Tracer::ModeBits("AllLocalModes"), 0xFFF00000u);
+  EXPECT_EQ(Tracer::ModeBits("NoMode"), 0u);
+}
+
+TEST(Tracer, SettingsSetTheModeWordAndTheStream) {
+  struct Case {
+    const char* traceMode;
+    bool traceAll;
+    uint32_t expected;
+  } cases[] = {
+      {nullptr, false, 14u}, {"1", true, 0xFFFFFFFFu}, {"513", false, 513u}, {"12abc", false, 12u},
+      {"abc", false, 0u},
+  };
+  for (const Case& c : cases) {
+    Tracer::globalMode = 14;
+    Tracer::Configure(nullptr, c.traceMode, c.traceAll);
+    EXPECT_EQ(Tracer::globalMode, c.expected) << (c.traceMode ? c.traceMode : "-");
+  }
+
+  pel::testing::ScratchDir dir("trace");
+  std::string log = dir / "trace.log";
+  Tracer::Configure(log.c_str(), nullptr, false);
+  ASSERT_NE(Tracer::traceStream, &std::cerr);
+  *Tracer::traceStream << "a trace line" << std::endl;
+  EXPECT_EQ(pel::testing::ReadFile(log), "a trace line\n");
+
+  std::ostringstream err;
+  std::streambuf* saved = std::cerr.rdbuf(err.rdbuf());
+  std::string missing = dir / "no/such/folder/trace.log";
+  Tracer::Configure(missing.c_str(), nullptr, false);
+  std::cerr.rdbuf(saved);
+  EXPECT_EQ(err.str(), "Tracer: unable to open log file '" + missing + "'\nTracer: using cerr instead\n");
+  EXPECT_EQ(Tracer::traceStream, &std::cerr);
+}

@@ -1,0 +1,132 @@
+// Object file tables: the objects of a database, registered by role in its ".oft" table and
+// loaded on demand through their supports.
+#pragma once
+
+#include <cstdint>
+
+#include "msgtable/msgtable.h"
+#include "ovkit/filetable.h"
+#include "ovkit/mapping.h"
+#include "ovkit/stackseq.h"
+
+namespace orvane {
+
+class ObjectFileTable;
+class ObjectFileSupport;
+
+struct ObjectRole {
+  int32_t number;
+  const msgtable::MessageFragment* name;
+};
+
+extern const ObjectRole LanguageRole;            // 0, 3019 "language"
+extern const ObjectRole CoreLexiconRole;         // 1, 3020 "core lexicon"
+extern const ObjectRole LocalLexiconRole;        // 2, 3021 "local lexicon"
+extern const ObjectRole MorpherRole;             // 3, 3022 "morpher"
+extern const ObjectRole TermUniverseRole;        // 4, 4004 "term universe"
+extern const ObjectRole StatisticsRole;          // 5, 8087 "statistics"
+extern const ObjectRole TrainingStatisticsRole;  // 6, 8088 "training statistics"
+extern const ObjectRole PostingsRole;            // 7, 8089 "postings"
+extern const ObjectRole SubdocsRole;             // 8, 8091 "subdocs"
+extern const ObjectRole DatabaseInfoRole;        // 9, 8092 "database info"
+extern const ObjectRole MergePostingsRole;       // 10, 8093 "merge postings"
+extern const ObjectRole FieldPostingsRole;       // 18, 8090 "field postings"
+extern const ObjectRole JapaneseDictionaryRole;  // 99, 3023
+extern const ObjectRole IllegalObjectRole;       // -1, 2015 "<illegal object>"
+extern const ObjectRole UnknownObjectRole;       // -2, 2016 "<unknown object>"
+
+// A symbol of an object file table: the file-table part and the index of its object record.
+struct ObjectSymbol {
+  FileSymbol file;  // the file word holds the version key of the object kept in the file
+  int32_t objectIndex;
+};
+
+struct ObjectRecord {
+  void* object;
+  OSFile* file;
+  ObjectFileSupport* support;
+};
+
+class ObjectFileSupport {
+ public:
+  virtual ~ObjectFileSupport() = default;
+  virtual void* NewObject(ObjectFileTable* table, void* argument) { (void)table; (void)argument; return nullptr; }
+  virtual void* LoadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol,
+                           const Path* objectPath, int modifiable, const CreationStamp** stampOut);
+  virtual void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, int modifiable,
+                           const CreationStamp** stampOut);
+  virtual void* FindOpenObject(ObjectFileTable* table, const char* fileName, const Path* objectPath,
+                               ObjectRecord* record, ObjectSymbol* symbol, int modifiable,
+                               const CreationStamp** stampOut);
+  virtual void SaveObject(void* object, CreationStamp* symbolStamp) { (void)object; (void)symbolStamp; }
+  virtual void ReleaseObject(void* object) { (void)object; }
+};
+
+class ObjectRole_Iterator {
+ public:
+  ObjectRole_Iterator(ObjectFileTable* table, ObjectFileSupport* support, int modifiable, const ObjectRole& role);
+  virtual ~ObjectRole_Iterator() = default;
+  virtual bool NextObject(void** object);
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
+ private:
+  ObjectFileTable* table_;
+  ObjectFileSupport* support_;
+  int32_t modifiable_;
+  ObjectRole role_;
+  MapSlot slot_;
+};
+
+class ObjectFileTable : public FileTable {
+ public:
+  static constexpr const char* kTag = "OFT";
+  static constexpr int kVersion = 0;
+
+  ObjectFileTable(LRUCache* lru, int32_t pageSize, OSFile* file, int ownsFile, const Path* objectPath,
+                  int32_t symbolSize, ChangeNotifier* notifier);
+  ObjectFileTable(LRUCache* lru, OSFile* file, int ownsFile, const Path* objectPath, ChangeNotifier* notifier);
+  ~ObjectFileTable() override;
+
+  void Clear() override;
+  void InitializeSymbol(char* symbol) override;
+  int32_t Extract(int32_t keyReference, int32_t offset, int32_t length, TxBuffer& buffer,
+                  const Path* searchPath) override;
+  virtual ObjectSymbol* RegisterObject(const char* fileName, const CreationStamp* stamp, const ObjectRole& role,
+                                       void* object, OSFile* file, ObjectFileSupport* support, int32_t fileWord);
+  virtual void* LookupObject(const ObjectRole& role, ObjectFileSupport* support, int modifiable);
+  virtual void* EnsureObject(const ObjectRole& role, ObjectFileSupport* support, int modifiable);
+  virtual bool HasRole(const ObjectRole& role);
+  virtual ObjectRole_Iterator* StartRoleIteration(const ObjectRole& role, ObjectFileSupport* support,
+                                                 int modifiable);
+  virtual void* LoadObject(const ObjectRole& role, ObjectFileSupport* support, int modifiable);
+
+  void SaveIn(int restart) override;  // "Save"
+  uint32_t VersionKey() const override;
+
+  ObjectRecord* LookupRole(const ObjectRole& role, ObjectSymbol** symbol);
+  void* FindObjectInfo(ObjectRecord* record, ObjectSymbol* symbol, ObjectFileSupport* support, int modifiable,
+                       const ObjectRole& role);
+
+  const Path* ObjectPath() const { return objectPath_; }
+  void SetObjectPath(const Path* path) { objectPath_ = path; }
+  LinStkMap& RoleMap() { return roleMap_; }
+
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
+ protected:
+  LinStkMap roleMap_;
+  StackSeq records_;
+  const Path* objectPath_;
+  OSFile* file_;
+  int32_t ownsFile_;
+};
+
+class CouldNotFindObjectException : public Exception {
+ public:
+  CouldNotFindObjectException() : Exception("ObjectFileTable::EnsureObject", "CouldNotFindObjectException", 1) {}
+  CouldNotFindObjectException(const CouldNotFindObjectException&) = default;
+};
+
+}  // namespace orvane

@@ -1,0 +1,48 @@
+// Capabilities and the program's global policy.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "ovkit/avobj.h"
+#include "ovkit/path.h"
+
+namespace orvane {
+
+class ProgramOption;
+
+// A capability class record: an attribute descriptor whose name is "<Class>::Capability",
+// kind 7, default 0, and whose last field points at the parent's class variable.
+struct CapabilityClass {
+  const char* name;
+  int32_t kind;
+  uintptr_t defaultValue;
+  CapabilityClass* const* parent;
+};
+
+class OrvaneCapability {
+ public:
+  // Registers the new object with the capability source under its class and every class
+  // above it.
+  OrvaneCapability(AVObj* source, const CapabilityClass* classRecord);
+  virtual ~OrvaneCapability() = default;
+
+  static int InitializeClass(CapabilityClass* record, CapabilityClass** classVariable);
+  // The root's class variable holds null.
+  static CapabilityClass* classVariable;
+};
+
+class OrvanePolicy : public AVObj {
+ public:
+  // The arguments of OrvaneSupport::SetupProgram, in the same order.
+  OrvanePolicy(int* argc, char*** argv, const char* programName, ProgramOption* const* programOptions,
+               ProgramOption* const* cachingOptions, std::ostream& out, int exitCode);
+  ~OrvanePolicy() override;
+
+  static void SetGlobalPolicy(OrvanePolicy* policy);
+  static OrvanePolicy* GetGlobalPolicy();
+  // The data path, built with the first policy from "DataPath" and deleted with the last.
+  static Path* DataPath();
+};
+
+}  // namespace orvane

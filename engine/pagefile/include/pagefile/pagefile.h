@@ -1,0 +1,33 @@
+// Numbered page files: an output split over files whose names carry a page number.
+#pragma once
+
+#include <cstdint>
+
+namespace orvane {
+
+class PageFile {
+ public:
+  PageFile(const char* fileName, const char* subdirectory, const char* root);
+  PageFile(const PageFile&) = delete;
+  PageFile& operator=(const PageFile&) = delete;
+  ~PageFile();
+
+  // 1 when 1 <= n <= the page count.
+  int SetPage(int32_t n);
+  const char* MakeName();
+
+  int32_t Page() const { return page_; }
+  int32_t PageCount() const { return pageCount_; }
+
+ private:
+  char* directory_;
+  char* baseName_;
+  int32_t page_;
+  int32_t pageCount_;
+  int32_t width_;
+  int32_t zeroPadded_;
+  char* extension_;
+  char nameBuffer_[1024];
+};
+
+}  // namespace orvane

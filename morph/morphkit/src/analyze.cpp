@@ -1,0 +1,756 @@
+// The lattice analysis: chunking, dictionary and character-run nodes, links, the best-first
+// search, the unknown-word refinements and the output of the result list.
+#include <algorithm>
+#include <cstring>
+
+#include "chars.h"
+#include "library.h"
+#include "morph/dicformat.h"
+#include "morph/kana.h"
+
+namespace morphkit {
+namespace {
+
+using morph::dic::kCodeMask;
+
+constexpr size_t kMaxNodes = 800;
+constexpr size_t kMaxLinks = 1800;
+constexpr size_t kMaxPathEntries = 300;
+constexpr size_t kPositions = 102;
+constexpr int kWindow = 100;
+
+struct Node {
+  int16_t start, length;
+  uint16_t code, value;
+  int16_t nextSameStart, firstLink, alternative;
+};
+struct Link {
+  int16_t target, next;
+  bool enabled;
+};
+struct PathEntry {
+  int16_t node, previous;
+  int32_t cost;
+  int16_t nextOpen;
+  bool open;
+};
+
+enum class ChunkResult { Ok, Failed, ReadError };
+
+// All analysis state is static and reused by every call.
+struct Analysis {
+  // The chunk.
+  uint8_t bytes[kPositions + 2];
+  uint16_t classes[kPositions + 2];
+  int16_t source[kPositions + 2];  // input offset (from the consumed offset) of each byte
+  int length = 0;
+  int endState = 0;  // 0 cut inside the text, 1 cut after punctuation, 2 final
+  // The lattice.
+  Node nodes[kMaxNodes];
+  size_t nodeCount = 0;
+  int16_t startHead[kPositions], startTail[kPositions];
+  uint8_t marks[kPositions];
+  Link links[kMaxLinks];
+  size_t linkCount = 0;
+  bool isTarget[kMaxNodes];
+  PathEntry entries[kMaxPathEntries];
+  size_t entryCount = 0;
+  int16_t entryOf[kMaxNodes];
+  int16_t openHead = -1;
+  int16_t path[kMaxNodes];
+  size_t pathLength = 0;
+  // Across chunks.
+  size_t consumed = 0;
+  uint16_t carried = 0;
+  size_t resultCount = 0;
+  size_t infoBlock = 0, infoUsed = 0;
+};
+
+Analysis& A() {
+  static Analysis a;
+  return a;
+}
+
+bool Lead(uint8_t c) { return morph::kana::IsLead(c); }
+int CharLength(const Analysis& a, int p) { return (a.classes[p] & kFirstByte) ? 2 : 1; }
+uint16_t ClassAt(const Analysis& a, int p) { return a.classes[p] & kClassMask; }
+bool IsHiragana(const Analysis& a, int p) { return p < a.length && ClassAt(a, p) == 7; }
+bool IsKanji(const Analysis& a, int p) { return p >= 0 && p < a.length && ClassAt(a, p) == 8; }
+uint16_t CharAt(const Analysis& a, int p) {
+  return (a.classes[p] & kFirstByte) ? uint16_t((a.bytes[p] << 8) | a.bytes[p + 1]) : a.bytes[p];
+}
+bool IsOneOf(uint16_t ch, const char* set) {
+  for (size_t i = 0; set[i] && set[i + 1]; i += 2)
+    if (ch == uint16_t((uint8_t(set[i]) << 8) | uint8_t(set[i + 1]))) return true;
+  return false;
+}
+// Characters that seldom begin a word.
+const char* const kNonInitial = "をんぁぃぅぇぉゃゅょっー";
+
+// ---------------------------------------------------------------------------------- chunking
+
+enum class ChunkBuild { Ok, Invalid };
+
+ChunkBuild BuildChunk(Analysis& a, const uint8_t* text, int window, bool* textEnded) {
+  int L = 0;
+  size_t i = 0;
+  int lastPunctuation = -1;
+  *textEnded = false;
+  for (;;) {
+    const uint8_t c = text[i];
+    if (c == 0 || c == '\n') {
+      *textEnded = true;
+      break;
+    }
+    if (Lead(c)) {
+      const uint8_t d = text[i + 1];
+      if (d < 0x40 || d == 0x7F || d > 0xFC) return ChunkBuild::Invalid;
+      if (L + 2 > window) break;
+      uint16_t cls = DoubleByteClass(c, d);
+      uint16_t first = cls | kFirstByte, second = cls | kSecondByte;
+      if (L >= 2) {
+        const uint16_t before = ClassAt(a, L - 1);
+        if (((cls == 1 || cls == 10) && (before == 6 || before == 7)) || (cls == 9 && before == 8)) {
+          first = a.classes[L - 2];
+          second = a.classes[L - 1];
+        }
+      }
+      a.bytes[L] = c;
+      a.bytes[L + 1] = d;
+      a.classes[L] = first;
+      a.classes[L + 1] = second;
+      a.source[L] = a.source[L + 1] = int16_t(i);
+      L += 2;
+      i += 2;
+      if (cls == 12 || cls == 13) lastPunctuation = L;
+      continue;
+    }
+    // A run of single-byte characters of one class, converted to full-width.
+    const uint16_t cls = SingleByteClass(c);
+    size_t j = i;
+    while (j - i < 200 && text[j] && text[j] != '\n' && !Lead(text[j]) && SingleByteClass(text[j]) == cls) ++j;
+    struct Out {
+      uint16_t full;
+      uint8_t byte;
+      size_t used, from;
+    };
+    Out out[200];
+    size_t outCount = 0, outBytes = 0, from = i;
+    morph::kana::ToFullWidthRun(std::string_view(reinterpret_cast<const char*>(text + i), j - i),
+                                [&](uint16_t full, uint8_t byte, size_t used) {
+                                  out[outCount++] = {full, byte, used, from};
+                                  from += used;
+                                  outBytes += full ? 2 : 1;
+                                });
+    size_t take = outCount;
+    if (L + int(outBytes) > window) {
+      if (L > 0) break;
+      size_t bytes = 0;
+      take = 0;
+      while (take < outCount && int(bytes + (out[take].full ? 2 : 1)) <= window) bytes += out[take++].full ? 2 : 1;
+    }
+    for (size_t k = 0; k < take; ++k) {
+      const Out& o = out[k];
+      if (o.full) {
+        a.bytes[L] = uint8_t(o.full >> 8);
+        a.bytes[L + 1] = uint8_t(o.full);
+        a.classes[L] = cls | kFirstByte;
+        a.classes[L + 1] = cls | kSecondByte;
+        a.source[L] = a.source[L + 1] = int16_t(o.from);
+        L += 2;
+      } else {
+        a.bytes[L] = o.byte;
+        a.classes[L] = cls;
+        a.source[L] = int16_t(o.from);
+        L += 1;
+      }
+      if (cls == 0x10C || cls == 0x10D) lastPunctuation = L;
+      i = o.from + o.used;
+    }
+    if (take < outCount) break;
+  }
+  a.source[L] = int16_t(i);
+  a.classes[L] = 0;
+  a.bytes[L] = 0;
+  a.length = L;
+  if (*textEnded) {
+    a.endState = 2;
+    return ChunkBuild::Ok;
+  }
+  if (lastPunctuation > 0) {
+    a.endState = 1;
+    a.length = lastPunctuation;
+    return ChunkBuild::Ok;
+  }
+  a.endState = 0;
+  int cut = -1;
+  for (int p = 0; p < L && cut < 0; p += CharLength(a, p))
+    if (CharAt(a, p) == 0x82F0) cut = p + 2;  // after the first "を"
+  if (cut < 0) {
+    int last = -1;
+    for (int p = 0; p < L; p += CharLength(a, p))
+      if ((ClassAt(a, p) & 0xFF) >= 11) last = p + CharLength(a, p);
+    if (last >= 20) cut = last;
+  }
+  if (cut < 0) {
+    // At the end of a hiragana run, skipping runs that end in a character that seldom ends a word.
+    auto previousChar = [&](int p) { return (p >= 2 && (a.classes[p - 1] & kSecondByte)) ? p - 2 : p - 1; };
+    int p = L;
+    for (;;) {
+      while (p > 0 && IsHiragana(a, previousChar(p))) p = previousChar(p);
+      while (p > 0 && !IsHiragana(a, previousChar(p))) p = previousChar(p);
+      if (p <= 0) break;
+      const uint16_t ch = CharAt(a, previousChar(p));
+      if (IsOneOf(ch, kNonInitial) || IsOneOf(ch, "かご")) continue;
+      break;
+    }
+    if (p >= 20) cut = p;
+  }
+  if (cut > 0) a.length = cut;
+  return ChunkBuild::Ok;
+}
+
+// ----------------------------------------------------------------------------------- lattice
+
+// Adds a node unless an equal one exists; false on overflow.
+bool AddNode(Analysis& a, int start, int length, uint16_t code, uint16_t value, int alternative) {
+  for (int16_t n = a.startHead[start]; n >= 0; n = a.nodes[n].nextSameStart)
+    if (a.nodes[n].length == length && (a.nodes[n].code & kCodeMask) == (code & kCodeMask)) return true;
+  if (a.nodeCount >= kMaxNodes) {
+    ReportFormat("entry_node(): num_node = %d\n", int(a.nodeCount));
+    return false;
+  }
+  const int16_t index = int16_t(a.nodeCount++);
+  a.nodes[index] = {int16_t(start), int16_t(length), code, value, -1, -1, int16_t(alternative)};
+  if (a.startTail[start] >= 0) a.nodes[a.startTail[start]].nextSameStart = index;
+  else a.startHead[start] = index;
+  a.startTail[start] = index;
+  return true;
+}
+
+bool InRange(uint16_t code, int lo, int hi) { return (code & kCodeMask) >= lo && (code & kCodeMask) <= hi; }
+
+// Splits a long kanji run around dictionary words of the prefix, suffix, counter and numeral codes.
+bool SplitKanjiRun(Analysis& a, int s, int end) {
+  bool uncovered[kPositions];
+  for (int p = s; p < end; ++p) uncovered[p] = true;
+  int numeralEnd = -1;
+  const size_t existing = a.nodeCount;
+  for (size_t k = 2; k < existing; ++k) {
+    const Node n = a.nodes[k];
+    if (!(n.code & MORPH_FLAG_DICTIONARY) || n.start < s || n.start + n.length > end || !InRange(n.code, 1, 58)) continue;
+    const int st = n.start, en = n.start + n.length;
+    const uint16_t c = n.code & kCodeMask;
+    bool ok = true;
+    if (n.length == 2) {
+      if (c == 22) numeralEnd = en;
+      else if (c >= 56 && c <= 58 && st == numeralEnd) {}
+      else if (c >= 34 && c <= 42 && st == s) {}
+      else if (c >= 43 && c <= 58 && en == end) { if (st > s) ok = AddNode(a, s, st - s, 504, 0, 0); }
+      else if (c >= 56 && c <= 58 && st == s && IsKanji(a, s - 1)) ok = AddNode(a, s + 2, end - s - 2, 504, 0, 0);
+    } else {
+      if (c >= 43 && c <= 58 && en == end && st - s >= 3) ok = AddNode(a, s, st - s, 504, 0, 0);
+      else if (c >= 56 && c <= 58 && st == s && s > 0 && IsKanji(a, s - 1) && en < end)
+        ok = AddNode(a, en, end - en, 500, 0, 0);
+    }
+    if (ok && st == s && en < end && c >= 1 && c <= 33) ok = AddNode(a, en, end - en, 504, 0, 0);
+    if (!ok) return false;
+    for (int p = st; p < en; ++p) uncovered[p] = false;
+  }
+  const int n = end - s;
+  for (int p = s; p < end;) {
+    if (!uncovered[p]) {
+      ++p;
+      continue;
+    }
+    int q = p;
+    while (q < end && uncovered[q]) ++q;
+    if ((n > 19 || q - p > 2) && !AddNode(a, p, q - p, 504, 0, 0)) return false;
+    p = q;
+  }
+  return true;
+}
+
+ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* pendingStart, int* pendingEnd, int mode) {
+  *found = false;
+  size_t m = 0;
+  if (dic.LongestStoredPrefix(a.bytes + s, size_t(a.length - s), &m) == Found::ReadError) return ChunkResult::ReadError;
+  for (int e = s + int(m); e > s; e -= (e - 2 >= s && (a.classes[e - 1] & kSecondByte)) ? 2 : 1) {
+    const uint8_t* entries;
+    size_t size;
+    const Found f = dic.Lookup(a.bytes + s, size_t(e - s), &entries, &size);
+    if (f == Found::ReadError) return ChunkResult::ReadError;
+    if (f == Found::No) continue;
+    EntryView v;
+    for (size_t k = 0; NthEntry(entries, size, k, &v); ++k) {
+      *found = true;
+      const uint16_t code = uint16_t((v.code & (kCodeMask | MORPH_FLAG_ZERO_COST | MORPH_FLAG_BONUS)) | MORPH_FLAG_DICTIONARY);
+      if (!AddNode(a, s, e - s, code, v.value, int(k))) return ChunkResult::Failed;
+      const uint16_t g = code & kCodeMask;
+      if (code & MORPH_FLAG_BONUS) {
+        if (a.classes[s] == (kFirstByte | 11)) a.classes[s] |= kSplitMark;
+        if (a.classes[e - 1] == (kSecondByte | 11)) a.classes[e] |= kSplitMark;
+      }
+      if (g >= 441 && g <= 445) {
+        a.marks[s] |= 4;
+        a.marks[e] |= 2;
+      } else if (g == 22 && (ClassAt(a, s) == 8 || ClassAt(a, s) == 3)) {
+        if (*pendingStart >= 0 && *pendingEnd == s) {
+          *pendingEnd = e;
+        } else if (*pendingStart >= 0 && *pendingEnd < s) {
+          if (mode != 1 && mode != 2 && !AddNode(a, *pendingStart, *pendingEnd - *pendingStart, 22, 0, 0))
+            return ChunkResult::Failed;
+          *pendingStart = s;
+          *pendingEnd = e;
+        } else if (*pendingStart < 0) {
+          *pendingStart = s;
+          *pendingEnd = e;
+        } else {
+          *pendingEnd = std::max(*pendingEnd, e);
+        }
+        a.marks[e] |= 1;
+      } else {
+        a.marks[e] |= 1;
+      }
+    }
+  }
+  return ChunkResult::Ok;
+}
+
+ChunkResult BuildLattice(Analysis& a, Dictionary& dic, int mode) {
+  const int L = a.length;
+  a.nodeCount = 0;
+  std::fill(a.startHead, a.startHead + kPositions, int16_t(-1));
+  std::fill(a.startTail, a.startTail + kPositions, int16_t(-1));
+  std::memset(a.marks, 0, sizeof a.marks);
+  const uint16_t startCode = a.carried > 492 ? a.carried : uint16_t(MORPH_CODE_CHUNK_START);
+  AddNode(a, 0, 0, startCode, 0, 0);
+  AddNode(a, L, 0, a.endState == 0 ? MORPH_CODE_CHUNK_END : MORPH_CODE_END, 0, 0);
+  for (int p = 0; p < L; ++p)
+    if (p == 0 || ClassAt(a, p) != ClassAt(a, p - 1)) a.marks[p] |= 1;
+
+  int pendingStart = -1, pendingEnd = -1;
+  for (int p = 0; p < L;) {
+    if (a.classes[p] & kSecondByte) {
+      ++p;
+      continue;
+    }
+    const uint16_t cls = ClassAt(a, p) & 0xFF;
+    if (cls == 12 || cls == 13) {
+      p += CharLength(a, p);
+      continue;
+    }
+    bool found;
+    const ChunkResult r = LookupWords(a, dic, p, &found, &pendingStart, &pendingEnd, mode);
+    if (r != ChunkResult::Ok) return r;
+    if (!found) {
+      p += CharLength(a, p);
+    } else {
+      ++p;
+      while (p < L && !(a.marks[p] & 1)) ++p;
+    }
+  }
+  if (mode != 1 && mode != 2 && pendingStart >= 0 &&
+      !AddNode(a, pendingStart, pendingEnd - pendingStart, 22, 0, 0))
+    return ChunkResult::Failed;
+
+  // Character runs.
+  struct Run {
+    int start, end;
+    uint16_t cls;
+  };
+  Run runs[kPositions];
+  size_t runCount = 0;
+  for (int p = 0; p < L;) {
+    const uint16_t cls = ClassAt(a, p);
+    int q = p + CharLength(a, p);
+    while (q < L && ClassAt(a, q) == cls && !(a.classes[q] & kSplitMark)) q += CharLength(a, q);
+    runs[runCount++] = {p, q, cls};
+    if (const uint16_t code = RunCode(cls, mode)) {
+      if (!AddNode(a, p, q - p, code, 0, 0)) return ChunkResult::Failed;
+      if (cls == 0x111 && !AddNode(a, p, q - p, 509, 0, 0)) return ChunkResult::Failed;
+      if (code == 504 && q - p > 4 && !SplitKanjiRun(a, p, q)) return ChunkResult::Failed;
+    }
+    p = q;
+  }
+  // Kanji, one of ガケッツノヵヶ, kanji: one kanji node over the three.
+  for (size_t r = 0; r + 2 < runCount; ++r) {
+    if (runs[r].cls != 8 || runs[r + 1].cls != 6 || runs[r + 2].cls != 8 || runs[r + 1].end - runs[r + 1].start != 2)
+      continue;
+    if (!IsOneOf(CharAt(a, runs[r + 1].start), "ガケッツノヵヶ")) continue;
+    if (!AddNode(a, runs[r].start, runs[r + 2].end - runs[r].start, 504, 0, 0)) return ChunkResult::Failed;
+  }
+  return ChunkResult::Ok;
+}
+
+bool MayFollow(const Analysis& a, const Node& x, const Node& y) {
+  const Library& L = State();
+  if (x.value && y.value) return (L.fineConn[size_t(x.value) * 32 + y.value / 8] >> (y.value % 8)) & 1;
+  const size_t cx = x.code & kCodeMask, cy = y.code & kCodeMask;
+  (void)a;
+  return (L.codeConn[cx * 64 + cy / 8] >> (cy % 8)) & 1;
+}
+
+bool BuildLinks(Analysis& a) {
+  const int L = a.length;
+  a.linkCount = 0;
+  for (size_t n = 0; n < a.nodeCount; ++n) {
+    a.nodes[n].firstLink = -1;
+    a.isTarget[n] = false;
+  }
+  for (int p = 0; p <= L; ++p) {
+    for (int16_t x = a.startHead[p]; x >= 0; x = a.nodes[x].nextSameStart) {
+      if (p != 0 && !a.isTarget[x]) continue;
+      const int end = a.nodes[x].start + a.nodes[x].length;
+      if (end > L) continue;
+      for (int16_t y = a.startHead[end]; y >= 0; y = a.nodes[y].nextSameStart) {
+        if (y == x || a.nodes[y].start + a.nodes[y].length > L) continue;
+        if (!MayFollow(a, a.nodes[x], a.nodes[y])) continue;
+        if (a.linkCount >= kMaxLinks) {
+          ReportFormat("entry_link() Overflow\n");
+          return false;
+        }
+        a.links[a.linkCount] = {y, a.nodes[x].firstLink, true};
+        a.nodes[x].firstLink = int16_t(a.linkCount++);
+        a.isTarget[y] = true;
+      }
+    }
+  }
+  for (size_t k = 0; k < a.linkCount; ++k) {
+    const Node& t = a.nodes[a.links[k].target];
+    const uint16_t g = t.code & kCodeMask;
+    if (t.firstLink < 0 && g != MORPH_CODE_END && g != MORPH_CODE_CHUNK_END) a.links[k].enabled = false;
+  }
+  return true;
+}
+
+int32_t StepCost(const Node& x, const Node& y) {
+  const Dictionary& dic = State().dictionary;
+  const int cx = dic.ClassOf(x.code), cy = dic.ClassOf(y.code);
+  int32_t e = (cx < 0 || cx > 69 || cy < 0 || cy > 69) ? 10000 : dic.Cost(cx, cy);
+  if (y.code & MORPH_FLAG_BONUS) {
+    e = std::max(e - 15, 0);
+    if (y.code & MORPH_FLAG_ZERO_COST) e = 0;
+  } else if ((y.code & kCodeMask) == 494 || (y.code & kCodeMask) == 495) {
+    e += 150;
+  }
+  if (y.code >= 500 && y.code <= 511) {
+    e += (y.code == 500 ? 150 : 100) * (y.length - 1);
+    if (e < 0 || e > 10000) e = 10000;
+    if ((x.code & MORPH_FLAG_BONUS) && e > 9700) e = 9700;
+  }
+  return e;
+}
+
+void RemoveFromOpen(Analysis& a, int16_t entry) {
+  int16_t* p = &a.openHead;
+  while (*p >= 0 && *p != entry) p = &a.entries[*p].nextOpen;
+  if (*p == entry) *p = a.entries[entry].nextOpen;
+  a.entries[entry].open = false;
+}
+
+// Into the open list after every entry whose cost is not greater.
+void InsertOpen(Analysis& a, int16_t entry) {
+  int16_t* p = &a.openHead;
+  while (*p >= 0 && a.entries[*p].cost <= a.entries[entry].cost) p = &a.entries[*p].nextOpen;
+  a.entries[entry].nextOpen = *p;
+  *p = entry;
+  a.entries[entry].open = true;
+}
+
+bool Search(Analysis& a) {
+  std::fill(a.entryOf, a.entryOf + a.nodeCount, int16_t(-1));
+  a.entryCount = 1;
+  a.entries[0] = {0, -1, 0, -1, false};
+  a.entryOf[0] = 0;
+  a.openHead = -1;
+  InsertOpen(a, 0);
+  while (a.openHead >= 0) {
+    const int16_t current = a.openHead;
+    RemoveFromOpen(a, current);
+    const int16_t node = a.entries[current].node;
+    if (node == 1) {
+      a.pathLength = 0;
+      for (int16_t e = current; e >= 0; e = a.entries[e].previous) a.path[a.pathLength++] = a.entries[e].node;
+      std::reverse(a.path, a.path + a.pathLength);
+      return true;
+    }
+    for (int16_t k = a.nodes[node].firstLink; k >= 0; k = a.links[k].next) {
+      if (!a.links[k].enabled) continue;
+      const int16_t target = a.links[k].target;
+      const int64_t sum = int64_t(a.entries[current].cost) + StepCost(a.nodes[node], a.nodes[target]);
+      const int32_t d = int32_t(std::min<int64_t>(sum, INT32_MAX));
+      const int16_t seen = a.entryOf[target];
+      if (seen < 0) {
+        if (a.entryCount + 1 >= kMaxPathEntries) {
+          ReportFormat("get_path() Overflow\n");
+          return false;
+        }
+        const int16_t e = int16_t(a.entryCount++);
+        a.entries[e] = {target, current, d, -1, false};
+        a.entryOf[target] = e;
+        InsertOpen(a, e);
+      } else if (d < a.entries[seen].cost) {
+        // A cheaper route: move the entry to its new place, also when it was taken already.
+        if (a.entries[seen].open) RemoveFromOpen(a, seen);
+        a.entries[seen].previous = current;
+        a.entries[seen].cost = d;
+        InsertOpen(a, seen);
+      }
+    }
+  }
+  return false;
+}
+
+// Second pass: cuts long unknown hiragana runs of the best path before particles.
+bool RefineHiragana(Analysis& a, bool* added) {
+  *added = false;
+  const int L = a.length;
+  int16_t noted[10];
+  int16_t notedPrevious[10];
+  size_t count = 0;
+  for (size_t k = a.pathLength - 1; k > 1 && count < 10; --k) {
+    const int16_t n = a.path[k - 1];
+    const Node& x = a.nodes[n];
+    if (n <= 1 || x.code != 500 || x.length < 3) continue;
+    const int s = x.start, t = x.start + x.length;
+    const uint16_t before = s > 0 ? ClassAt(a, s - 1) & 0xFF : 0;
+    const uint16_t after = t < L ? ClassAt(a, t) & 0xFF : 0;
+    if (x.length <= 20 &&
+        ((s == 0 && t == L) || (s == 0 && t < L && after != 8 && after != 12 && after != 13) ||
+         (s > 0 && before >= 11 && (t == L || after >= 11))))
+      break;
+    noted[count] = n;
+    notedPrevious[count++] = a.path[k - 2];
+  }
+  if (count == 0) return true;
+  *added = true;
+  static const char* const kParticles = "やもをのがでにとはかてへ";
+  auto skipped = [&](int from, int start, int end) {
+    if (IsOneOf(CharAt(a, start), kNonInitial)) return true;
+    return end - from == 2 && IsOneOf(CharAt(a, from), kParticles);
+  };
+  for (size_t k = 0; k < count; ++k) {
+    Node& x = a.nodes[noted[k]];
+    const int s = x.start, t = x.start + x.length;
+    if (s > 0 && IsKanji(a, s - 1) && IsOneOf(CharAt(a, s), kNonInitial)) {
+      const Node& prev = a.nodes[notedPrevious[k]];
+      x.code = 0;
+      if (!AddNode(a, prev.start, t - prev.start, 504, 0, 0)) return false;
+    }
+    for (int i = s; i < t; i += 2) {
+      if (!(a.marks[i] & 2)) continue;
+      for (int j = 2;; j += 2) {
+        if (IsHiragana(a, i + j)) {
+          if ((a.marks[i + j] & 4) && !skipped(i, i, i + j) && !AddNode(a, i, j, 510, 0, 0)) return false;
+        } else {
+          if (!skipped(i, i, i + j) && !AddNode(a, i, j, 510, 0, 0)) return false;
+          break;
+        }
+        if (i + j >= L) break;
+      }
+    }
+    for (int p = s + 2; p < t; p += 2)
+      if ((a.marks[p] & 4) && !skipped(s, s, p) && !AddNode(a, s, p - s, 500, 0, 0)) return false;
+    if (s > 0 && IsKanji(a, s - 1)) {
+      int ks = s;
+      while (ks > 0 && IsKanji(a, ks - 1)) ks -= 2;
+      for (int p = s + 2; p <= t; p += 2) {
+        if (!(a.marks[p] & 4)) continue;
+        if (p - s == 2 && IsOneOf(CharAt(a, s), kParticles)) continue;
+        if (!AddNode(a, ks, p - ks, 500, 0, 0)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// ------------------------------------------------------------------------------------ output
+
+bool Grow(Library& L, size_t needed) {
+  if (needed <= L.resultRoom) return true;
+  if (needed > kMaxResults) {
+    L.errorSlot = MORPH_ERROR_CANNOT_ANALYSE;
+    return false;
+  }
+  auto* p = static_cast<MorphemeEntry*>(L.heap->ReAlloc(L.results, needed * sizeof(MorphemeEntry)));
+  if (!p) {
+    Report(0, "ヒープ拡張エラー\n");
+    L.errorSlot = MORPH_ERROR_MEMORY;
+    return false;
+  }
+  L.results = p;
+  L.resultRoom = needed;
+  return true;
+}
+
+// Copies the surface and the attributes of a dictionary node into the information blocks.
+ChunkResult WriteInfo(Analysis& a, Library& L, const Node& n, const uint8_t** info) {
+  const uint8_t* entries;
+  size_t size;
+  const Found f = L.dictionary.Lookup(a.bytes + n.start, size_t(n.length), &entries, &size);
+  if (f == Found::ReadError) return ChunkResult::ReadError;
+  EntryView v;
+  if (f == Found::No || !NthEntry(entries, size, size_t(n.alternative), &v)) {
+    L.errorSlot = MORPH_ERROR_CANNOT_ANALYSE;
+    return ChunkResult::Failed;
+  }
+  uint8_t attrs[kInfoBlockSize];
+  const size_t copied = std::min(v.attributeSize, sizeof attrs);
+  std::memcpy(attrs, v.attributes, copied);
+  morph::dic::Descramble(attrs, copied);
+  const size_t valid = ValidAttributeLength(attrs, copied);
+  const size_t need = 1 + size_t(n.length) + valid + 1;
+  if (need > kInfoBlockSize) {
+    L.errorSlot = MORPH_ERROR_CANNOT_ANALYSE;
+    return ChunkResult::Failed;
+  }
+  if (a.infoUsed + need > kInfoBlockSize) {
+    if (a.infoBlock + 1 >= kInfoBlocks) {
+      L.errorSlot = MORPH_ERROR_CANNOT_ANALYSE;
+      return ChunkResult::Failed;
+    }
+    ++a.infoBlock;
+    a.infoUsed = 0;
+    if (!L.infoBlocks[a.infoBlock]) {
+      L.infoBlocks[a.infoBlock] = static_cast<uint8_t*>(L.heap->Alloc(kInfoBlockSize));
+      if (!L.infoBlocks[a.infoBlock]) {
+        Report(0, "HEAP ERROR CHACE\n");
+        L.errorSlot = MORPH_ERROR_MEMORY;
+        return ChunkResult::Failed;
+      }
+    }
+  }
+  uint8_t* r = L.infoBlocks[a.infoBlock] + a.infoUsed;
+  r[0] = uint8_t(n.length);
+  std::memcpy(r + 1, a.bytes + n.start, size_t(n.length));
+  std::memcpy(r + 1 + n.length, attrs, valid);
+  r[need - 1] = morph::dic::kAttributesEnd;
+  a.infoUsed += need;
+  *info = r;
+  return ChunkResult::Ok;
+}
+
+ChunkResult Output(Analysis& a, Library& L) {
+  const size_t savedCount = a.resultCount, savedBlock = a.infoBlock, savedUsed = a.infoUsed;
+  auto fail = [&](ChunkResult r) {
+    a.resultCount = savedCount;
+    a.infoBlock = savedBlock;
+    a.infoUsed = savedUsed;
+    return r;
+  };
+  const size_t morphemes = a.pathLength >= 2 ? a.pathLength - 2 : 0;
+  if (!Grow(L, a.resultCount + morphemes + 1)) return fail(ChunkResult::Failed);
+  uint16_t last = a.carried;
+  for (size_t k = 1; k + 1 < a.pathLength; ++k) {
+    const Node* n = &a.nodes[a.path[k]];
+    MorphemeEntry& m = L.results[a.resultCount++];
+    m.offset = int16_t(a.consumed + size_t(a.source[n->start]));
+    m.length = int16_t(a.source[n->start + n->length] - a.source[n->start]);
+    m.code = n->code;
+    m.reserved = 0;
+    m.info = nullptr;
+    if (n->code == 501 || n->code == 504 || n->code == 506) {
+      for (int16_t d = a.startHead[n->start]; d >= 0; d = a.nodes[d].nextSameStart) {
+        const Node& w = a.nodes[d];
+        if ((w.code & MORPH_FLAG_DICTIONARY) && w.length == n->length && InRange(w.code, 1, 33)) {
+          m.code = w.code;
+          n = &w;
+          break;
+        }
+      }
+    }
+    if (n->code & MORPH_FLAG_DICTIONARY) {
+      const ChunkResult r = WriteInfo(a, L, *n, &m.info);
+      if (r != ChunkResult::Ok) return fail(r);
+    }
+    last = m.code;
+  }
+  a.carried = last;
+  if (a.endState == 2) {
+    MorphemeEntry& end = L.results[a.resultCount];
+    end = {int16_t(a.consumed + size_t(a.source[a.length])), 0, MORPH_CODE_END, 0, nullptr};
+  }
+  return ChunkResult::Ok;
+}
+
+ChunkResult AnalyzeChunk(Analysis& a, Library& L) {
+  ChunkResult r = BuildLattice(a, L.dictionary, L.mode);
+  if (r != ChunkResult::Ok) return r;
+  if (!BuildLinks(a) || !Search(a)) return ChunkResult::Failed;
+  bool added;
+  if (!RefineHiragana(a, &added)) return ChunkResult::Failed;
+  if (added && (!BuildLinks(a) || !Search(a))) return ChunkResult::Failed;
+  return Output(a, L);
+}
+
+}  // namespace
+}  // namespace morphkit
+
+using namespace morphkit;
+
+extern "C" MorphemeEntry* Morph_AnalyzeText(const char* text, int16_t* error) {
+  int16_t ignored;
+  if (!error) error = &ignored;
+  Library& L = State();
+  if (L.openCount == 0 || !L.dictionary.open()) {
+    *error = MORPH_ERROR_READ;
+    return nullptr;
+  }
+  Analysis& a = A();
+  a.consumed = 0;
+  a.resultCount = 0;
+  a.infoBlock = 0;
+  a.infoUsed = 0;
+  a.carried = 0;
+  int window = kWindow;
+  bool retry = false, first = true;
+  const auto* input = reinterpret_cast<const uint8_t*>(text ? text : "");
+  for (;;) {
+    bool ended;
+    if (BuildChunk(a, input + a.consumed, window, &ended) == ChunkBuild::Invalid) {
+      *error = MORPH_ERROR_INVALID_CHAR;
+      return nullptr;
+    }
+    if (a.length == 0 && ended) {
+      if (first) {
+        *error = MORPH_ERROR_CANNOT_ANALYSE;
+        return nullptr;
+      }
+      L.results[a.resultCount] = {int16_t(a.consumed), 0, MORPH_CODE_END, 0, nullptr};
+      *error = MORPH_OK;
+      return L.results;
+    }
+    // Offsets are 16-bit: a text this long cannot be reported.
+    if (a.consumed + size_t(a.source[a.length]) > 32767) {
+      *error = MORPH_ERROR_CANNOT_ANALYSE;
+      return nullptr;
+    }
+    const ChunkResult r = AnalyzeChunk(a, L);
+    if (r == ChunkResult::ReadError) {
+      *error = MORPH_ERROR_READ;
+      return nullptr;
+    }
+    if (r == ChunkResult::Ok) {
+      first = false;
+      a.consumed += size_t(a.source[a.length]);
+      if (retry) window = kWindow;
+      if (a.endState == 2) {
+        *error = MORPH_OK;
+        return L.results;
+      }
+      continue;
+    }
+    window -= 10;
+    if (window < 20) {
+      if (retry) {
+        // Table overflows leave no code of their own: the text cannot be analysed.
+        if (L.errorSlot == MORPH_OK) L.errorSlot = MORPH_ERROR_CANNOT_ANALYSE;
+        *error = L.errorSlot;
+        return nullptr;
+      }
+      retry = true;
+      window = kWindow;
+    }
+  }
+}

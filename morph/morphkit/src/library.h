@@ -1,0 +1,62 @@
+// The library's static state: one open dictionary, its work areas and the analysis results.
+#pragma once
+
+#include <cstdint>
+
+#include "dictionary.h"
+#include "heap.h"
+#include "morphkit/morphkit.h"
+
+namespace morphkit {
+
+inline constexpr size_t kCodeConnArea = 0x8000;
+inline constexpr size_t kFineConnArea = 8192;
+inline constexpr size_t kInitialResults = 200;
+inline constexpr size_t kMaxResults = 30000;
+inline constexpr size_t kInfoBlockSize = 4096;
+inline constexpr size_t kInfoBlocks = 8;
+
+struct Library {
+  uint32_t openCount = 0;
+  char dictionaryPath[257] = {};
+  int16_t mode = 0;
+  PrivateHeap* heap = nullptr;
+  uint8_t* codeConn = nullptr;
+  uint8_t* fineConn = nullptr;
+  MorphemeEntry* results = nullptr;
+  size_t resultRoom = 0;
+  uint8_t* infoBlocks[kInfoBlocks] = {};
+  Dictionary dictionary;
+  uint16_t version = 0;
+  uint32_t lastSystemError = 0;
+  int16_t errorSlot = 0;
+  MorphemeInfo info = {};
+  MorphemeInfo* wordList = nullptr;
+  // The numbered string table, once loaded.
+  uint32_t* stringOffsets = nullptr;
+  int16_t stringFirst = 0, stringLast = 0;
+  uint64_t stringBase = 0;
+};
+
+Library& State();
+
+// Diagnostic sink: takes the library's texts and shows nothing.
+void Report(int severity, const char* text);
+void ReportFormat(const char* format, ...);
+
+// Descrambled attribute bytes of entry `index` of a word's entries, and its code.
+struct EntryView {
+  uint16_t code = 0;      // first + 128 * second code byte
+  uint16_t value = 0;
+  const uint8_t* attributes = nullptr;  // still scrambled
+  size_t attributeSize = 0;
+};
+// Walks the entries of a record; false when they are damaged.
+bool NthEntry(const uint8_t* entries, size_t size, size_t index, EntryView* out);
+size_t EntryCount(const uint8_t* entries, size_t size);
+
+// Length of a validly structured attribute run (reading and items) within `size` bytes of
+// descrambled attributes: the bytes up to the first item that does not fit.
+size_t ValidAttributeLength(const uint8_t* attrs, size_t size);
+
+}  // namespace morphkit

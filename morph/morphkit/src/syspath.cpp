@@ -1,0 +1,85 @@
+#include "syspath.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "morph/kana.h"
+#include "win32/path.h"
+
+namespace morphkit {
+namespace {
+
+constexpr size_t kMaxPath = 256;
+
+// The file title up to its first ".": the last component after "\", "/" or a drive colon.
+std::string_view FileTitle(std::string_view path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const uint8_t c = uint8_t(path[i]);
+    if (morph::kana::IsLead(c) && i + 1 < path.size()) {
+      ++i;
+      continue;
+    }
+    if (c == '\\' || c == '/' || c == ':') start = i + 1;
+  }
+  std::string_view title = path.substr(start);
+  if (size_t dot = title.find('.'); dot != std::string_view::npos) title = title.substr(0, dot);
+  return title;
+}
+
+bool IsReservedName(std::string_view title) {
+  static const char* const kReserved[] = {"AUX", "AUX1", "AUX2", "CON", "PRN", "NUL", "CLOCK", "COM1", "COM2", "LPT1"};
+  for (const char* r : kReserved) {
+    if (title.size() != std::strlen(r)) continue;
+    bool same = true;
+    for (size_t i = 0; i < title.size() && same; ++i) same = std::toupper(uint8_t(title[i])) == r[i];
+    if (same) return true;
+  }
+  return false;
+}
+
+// The Linux name of a path in the system's form, through the platform layer's drive table
+// (plain absolute Linux paths pass through it).
+bool MapToHostPath(std::string_view path, std::string* host) {
+  auto mapped = pel::win32::ToLinuxPath(path);
+  if (!mapped) return false;
+  *host = std::move(*mapped);
+  return true;
+}
+
+}  // namespace
+
+bool CheckDictionaryPath(const char* path, PathUse use, std::string* hostPath) {
+  if (!path) return false;
+  const std::string_view p(path);
+  if (p.empty() || p.size() > kMaxPath) return false;
+  const bool linuxAbsolute = p[0] == '/';
+  const bool hasDrive = p.size() >= 2 && p[1] == ':';
+  if (hasDrive && !std::isalpha(uint8_t(p[0]))) return false;
+  if (!linuxAbsolute && p.find(':') != std::string_view::npos && !hasDrive) return false;
+  const bool driveAbsolute = hasDrive && p.size() >= 3 && p[2] == '\\';
+  const bool network = p.size() >= 2 && p[0] == '\\' && p[1] == '\\';
+  // Analysis takes "X:" without a backslash through the drive check, but the path must still
+  // be absolute; a writable session asks for the backslash outright.
+  if (hasDrive && use == PathUse::Writable && !driveAbsolute) return false;
+  if (!linuxAbsolute && !driveAbsolute && !network) return false;
+  const std::string_view title = FileTitle(p);
+  if (title.empty() || IsReservedName(title)) return false;
+
+  std::string host;
+  if (!MapToHostPath(p, &host)) return false;
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  const size_t slash = host.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    const std::string folder = host.substr(0, slash);
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  }
+  *hostPath = std::move(host);
+  return true;
+}
+
+}  // namespace morphkit

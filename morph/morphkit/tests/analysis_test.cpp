@@ -1,0 +1,177 @@
+// The analysis on the system dictionary and on tiny ones, and the decoding of records.
+#include <cstring>
+
+#include "helpers.h"
+
+using namespace morphtest;
+using pel::testing::ScratchDir;
+
+namespace {
+
+class SystemDictionaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string path = SystemDictionary();
+    if (path.empty()) GTEST_SKIP() << "the system dictionary was not built (mecab-ipadic missing)";
+    ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+  }
+  void TearDown() override { CloseAll(); }
+};
+
+}  // namespace
+
+TEST_F(SystemDictionaryTest, SplitsASentenceIntoDictionaryWords) {
+  const Analysis a = Analyse("今日は晴れ。");
+  ASSERT_EQ(a.error, 0);
+  EXPECT_EQ(a.surfaces, (std::vector<std::string>{"今日", "は", "晴れ", "。"}));
+  EXPECT_EQ(a.end, 12);
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_NE(a.infos[i], nullptr) << a.surfaces[i];
+    const MorphemeInfo* info = Morph_DecodeMorphemeInfo(a.infos[i]);
+    EXPECT_NE(info->posCodes[0], 0);
+    EXPECT_NE(info->reading[0], 0);
+  }
+  EXPECT_STREQ(Morph_DecodeMorphemeInfo(a.infos[0])->reading, "ｷｮｳ");
+  EXPECT_EQ(a.morphemes[3].code, MORPH_CODE_FULL_STOP);
+  EXPECT_EQ(a.infos[3], nullptr);
+}
+
+TEST_F(SystemDictionaryTest, LongTextOffsetsCountFromTheStart) {
+  std::string text;
+  while (text.size() < 250) text += "わたしたちはきょうもげんきにがっこうへいきますそしてべんきょうします";
+  text.resize(250);
+  const Analysis a = Analyse(text);
+  ASSERT_EQ(a.error, 0);
+  int at = 0;
+  for (const auto& m : a.morphemes) {
+    EXPECT_EQ(m.offset, at);
+    at += m.length;
+  }
+  EXPECT_EQ(at, 250);
+  EXPECT_EQ(a.end, 250);
+}
+
+TEST_F(SystemDictionaryTest, ErrorsAndEdgeInputs) {
+  struct Case {
+    std::string text;
+    int error;
+  } cases[] = {{"", 8}, {"\n今日", 8}, {"\x81\x7F", 7}, {"今日\x82", 7}, {"今日\x81\xFD", 7}};
+  for (const auto& c : cases) {
+    int16_t error = -1;
+    EXPECT_EQ(Morph_AnalyzeText(c.text.c_str(), &error), nullptr);
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+  // Analysis stops at the first line feed.
+  EXPECT_EQ(Analyse("今日は\n明日").end, 6);
+  // Half-width ｶﾞ is one full-width character covering both input bytes.
+  const Analysis kana = Analyse("ｶﾞ");
+  ASSERT_EQ(kana.morphemes.size(), 1u);
+  EXPECT_EQ(kana.morphemes[0].length, 2);
+  // A long vowel mark after katakana stays in the katakana run.
+  const Analysis run = Analyse("ヌヌヌー");
+  ASSERT_EQ(run.morphemes.size(), 1u);
+  EXPECT_EQ(run.morphemes[0].length, 8);
+  // Letters and digits of any width.
+  const Analysis mixed = Analyse("ABC 123 ＡＢＣ");
+  ASSERT_EQ(mixed.error, 0);
+  EXPECT_EQ(mixed.end, 14);
+}
+
+TEST(MorphAnalysis, UnknownRunsAndKanjiSplits) {
+  // Every step costs the same; unknown runs pay for their length.
+  ScratchDir dir;
+  CloseAll closer;
+  const std::string path = CompileTiny(dir,
+                                       "大学,0,0,100,名詞,一般,*,*,*,*,大学,ダイガク,ダイガク\n"
+                                       "学生,0,0,100,名詞,一般,*,*,*,*,学生,ガクセイ,ガクセイ\n"
+                                       "は,0,0,100,助詞,係助詞,*,*,*,*,は,ハ,ワ\n");
+  ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"大学は", {"大学", "は"}},
+      {"大学ほげは", {"大学", "ほげ", "は"}},  // an unknown run cut before a particle
+      {"一二三四五六七八九十百千", {"一二三四五六七八九十百千"}},  // no word inside: one run
+      {"大学学生", {"大学", "学生"}},
+  };
+  for (const auto& c : cases) {
+    const Analysis a = Analyse(c.text);
+    ASSERT_EQ(a.error, 0) << c.text;
+    EXPECT_EQ(a.surfaces, c.words) << c.text;
+  }
+  EXPECT_EQ(Analyse("大学ほげは").morphemes[1].code, MORPH_CODE_HIRAGANA);
+  // A short text of hiragana alone is one run: it is not cut.
+  EXPECT_EQ(Analyse("ほげは").surfaces, std::vector<std::string>{"ほげは"});
+}
+
+namespace {
+
+// A coded record: surface, then attribute bytes, then 255.
+std::vector<uint8_t> Record(const std::string& surface, std::vector<uint8_t> attrs) {
+  std::vector<uint8_t> r{uint8_t(surface.size())};
+  r.insert(r.end(), surface.begin(), surface.end());
+  r.insert(r.end(), attrs.begin(), attrs.end());
+  r.push_back(255);
+  return r;
+}
+std::vector<uint8_t> Item(uint8_t tag, const std::string& data) {
+  std::vector<uint8_t> v{tag};
+  uint8_t length[2];
+  v.insert(v.end(), length, length + morph::dic::PutVarint(length, uint32_t(data.size())));
+  v.insert(v.end(), data.begin(), data.end());
+  return v;
+}
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> v;
+  for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+  return v;
+}
+
+}  // namespace
+
+TEST(MorphDecode, ReadingsFormsAndCandidates) {
+  EXPECT_EQ(Morph_DecodeMorphemeInfo(nullptr)->reading[0], 0);
+
+  auto r1 = Record("カタカナ", {0x01});
+  EXPECT_STREQ(Morph_DecodeMorphemeInfo(r1.data())->reading, "ｶﾀｶﾅ");
+  auto r2 = Record("がっこう", {0x01});
+  EXPECT_STREQ(Morph_DecodeMorphemeInfo(r2.data())->reading, "ｶﾞｯｺｳ");
+
+  auto r3 = Record("w", Join({{0x00}, Item(1, std::string("\x20\x03\x05\x00", 4)), Item(4, "one"), Item(4, "two"),
+                              Item(4, "three"), Item(4, "four"), Item(31, "c1\x1E" "c2"), Item(13, std::string("\x07\x00", 2))}));
+  const MorphemeInfo* info = Morph_DecodeMorphemeInfo(r3.data());
+  EXPECT_EQ(info->posCodes[0], 800);
+  EXPECT_EQ(info->posCodes[1], 5);
+  EXPECT_STREQ(info->forms[0], "one");
+  EXPECT_STREQ(info->forms[1], "two");
+  EXPECT_STREQ(info->forms[2], "three");  // the fourth is dropped
+  EXPECT_STREQ(info->candidates[0], "c1");
+  EXPECT_STREQ(info->candidates[1], "c2");
+  EXPECT_EQ(info->subCodes[0], 7);
+
+  // Tag 2 ends the decoding; what was filled stays.
+  auto r4 = Record("w", Join({{0x02, 'a', 'b'}, Item(4, "f"), Item(2, "x"), Item(4, "g")}));
+  info = Morph_DecodeMorphemeInfo(r4.data());
+  EXPECT_STREQ(info->reading, "ab");
+  EXPECT_STREQ(info->forms[0], "f");
+  EXPECT_EQ(info->forms[1][0], 0);
+}
+
+TEST(MorphDecode, OverlongFieldsAreCutAtACharacter) {
+  // A 49-byte half-width prefix and then full-width characters: the reading keeps 49 bytes.
+  std::string reading(49, '\xB1');
+  reading += "漢字";
+  std::string form(99, 'a');
+  form += "漢字";
+  std::string annotation(150, 'b');
+  std::vector<uint8_t> attrs{uint8_t(reading.size())};
+  attrs.insert(attrs.end(), reading.begin(), reading.end());
+  for (auto item : {Item(4, form), Item(9, annotation)}) attrs.insert(attrs.end(), item.begin(), item.end());
+  auto r = Record("w", attrs);
+  const MorphemeInfo* info = Morph_DecodeMorphemeInfo(r.data());
+  EXPECT_EQ(std::strlen(info->reading), 49u);
+  EXPECT_EQ(std::strlen(info->forms[0]), 99u);
+  EXPECT_EQ(std::strlen(info->annotation), 101u);
+  EXPECT_EQ(info->forms[1][0], 0);  // nothing written past the field
+}

@@ -1,0 +1,92 @@
+// The file format: the reader against a dictionary made by hand, and the compiler's output
+// against the same bytes, so that writer and reader cannot share one misreading of the layout.
+#include "helpers.h"
+
+using namespace morphtest;
+using pel::testing::ScratchDir;
+
+namespace {
+
+const char* kHandWords =
+    "あ,0,0,100,名詞,一般,*,*,*,*,あ,ア,ア\n"
+    "あい,0,0,100,名詞,一般,*,*,*,*,あい,アイ,アイ\n"
+    "い,0,0,100,名詞,一般,*,*,*,*,い,イ,イ\n";
+
+std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+}  // namespace
+
+TEST(MorphDictionary, ReadsTheHandMadeFile) {
+  ScratchDir dir;
+  CloseAll closer;
+  const std::string path = dir / "hand.dic";
+  pel::testing::WriteFile(path, HandFixture());
+  ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+  struct Case {
+    const char* word;
+    const char* reading;  // null: not stored
+  } cases[] = {{"あ", "\xB1"}, {"あい", "\xB1\xB2"}, {"い", "\xB2"}, {"う", nullptr}, {"あいう", nullptr}};
+  for (const auto& c : cases) {
+    const MorphemeInfo* info = Morph_LookupWord(c.word);
+    if (!c.reading) {
+      EXPECT_EQ(info, nullptr) << c.word;
+      continue;
+    }
+    ASSERT_NE(info, nullptr) << c.word;
+    EXPECT_EQ(info->entryCode, 2);
+    EXPECT_EQ(info->posCodes[0], 800);
+    EXPECT_STREQ(info->reading, c.reading);
+    EXPECT_EQ(info->next, nullptr);
+  }
+  Morph_FreeWordList();
+
+  // Every step costs the same, so the fewest words win: あい, then あ.
+  const Analysis a = Analyse("あいあ");
+  ASSERT_EQ(a.error, 0);
+  EXPECT_EQ(a.surfaces, (std::vector<std::string>{"あい", "あ"}));
+  EXPECT_EQ(a.morphemes[0].code, 2u);
+  EXPECT_STREQ(Morph_DecodeMorphemeInfo(a.infos[0])->reading, "\xB1\xB2");
+}
+
+TEST(MorphDictionary, CompilerWritesTheHandMadeBytes) {
+  ScratchDir dir;
+  const std::string data = pel::testing::ReadFile(CompileTiny(dir, kHandWords));
+  auto u8 = [&](size_t at) { return reinterpret_cast<const uint8_t*>(data.data()) + at; };
+  using namespace morph::dic;
+  const uint8_t* d = u8(kDirectoryOffset);
+  EXPECT_EQ(Get16(d + dir::kBlockCount), 1);
+  EXPECT_EQ(data.substr(Get32(d + dir::kKeyIndexOffset), 6), Bytes(kHandKeyIndex));
+  const uint8_t* codes = u8(Get32(d + dir::kByteCodeOffset));
+  EXPECT_EQ(Get16(codes + 2 * 0xFD), 1);
+  EXPECT_EQ(Get16(codes + 2 * 0x82), 2);
+  EXPECT_EQ(Get16(codes + 2 * 0xA0), 3);
+  EXPECT_EQ(Get16(codes + 2 * 0xA2), 4);
+  const uint8_t* entry = u8(Get32(d + dir::kBlockTableOffset));
+  const size_t size = Get16(entry + 4) + Get16(entry + 6);
+  EXPECT_EQ(data.substr(Get32(entry), size), Bytes(HandBlock()));
+}
+
+TEST(MorphDictionary, KeysAcrossManyBlocksAreFound) {
+  // Enough words for several blocks, sharing first characters across block boundaries.
+  ScratchDir dir;
+  CloseAll closer;
+  std::string csv;
+  std::vector<std::string> words;
+  const char* kana[] = {"あ", "か", "さ", "た", "な", "は", "ま", "や", "ら", "わ"};
+  for (const char* a : kana)
+    for (const char* b : kana)
+      for (const char* c : kana)
+        for (const char* e : {"", "ん", "んご"}) {
+          std::string w = std::string(a) + b + c + e;
+          words.push_back(w);
+          csv += w + ",0,0,100,名詞,一般,*,*,*,*," + w + ",*,*\n";
+        }
+  const std::string path = CompileTiny(dir, csv);
+  const std::string data = pel::testing::ReadFile(path);
+  EXPECT_GT(morph::dic::Get16(reinterpret_cast<const uint8_t*>(data.data()) + 128 + morph::dic::dir::kBlockCount), 2);
+  ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+  size_t found = 0;
+  for (const auto& w : words) found += Morph_LookupWord(w.c_str()) != nullptr;
+  EXPECT_EQ(found, words.size());
+  EXPECT_EQ(Morph_LookupWord("あかさんごご"), nullptr);
+}

@@ -1,0 +1,39 @@
+// Damaged dictionary files: opening one and analysing with it gives result codes, never a
+// crash or a read outside the file's buffers.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "morphkit/morphkit.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/morphkit-fuzz-" + std::to_string(getpid()) + ".dic";
+  }();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  if (Morph_OpenDictionary(path.c_str(), 3) == 0) {
+    for (const char* text : {"あいあ", "今日は晴れ。", "ｶﾞABC123", "あいうえおかきくけこさしすせそ漢字カナ"}) {
+      int16_t error;
+      if (const MorphemeEntry* m = Morph_AnalyzeText(text, &error))
+        for (; (m->code & MORPH_CODE_MASK) != MORPH_CODE_END; ++m) Morph_DecodeMorphemeInfo(m->info);
+    }
+    Morph_LookupWord("あい");
+    Morph_FreeWordList();
+    MorphStringTableInfo info;
+    if (Morph_LoadNumberedStringTable(&info)) {
+      static std::vector<char> buffer(size + 1);
+      if (buffer.size() < size + 1) buffer.resize(size + 1);
+      Morph_ReadNumberedString(info.first, buffer.data());
+    }
+    Morph_CloseDictionary();
+  }
+  std::remove(path.c_str());
+  return 0;
+}

@@ -1,0 +1,161 @@
+#include "win32/eventlog.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+
+#include "win32/codepage.h"
+#include "win32/errors.h"
+#include "win32/handles.h"
+#include "win32/lasterror.h"
+#include "win32/stateroot.h"
+#include "win32/system.h"
+
+namespace {
+
+using pel::win32::KernelObject;
+using pel::win32::ObjectType;
+
+struct EventSource : KernelObject {
+  explicit EventSource(std::string n) : KernelObject(ObjectType::EventSource), name(std::move(n)) {}
+  std::string name;  // UTF-8
+};
+
+const char* TypeWord(WORD type) {
+  switch (type) {
+    case EVENTLOG_SUCCESS: return "success";
+    case EVENTLOG_ERROR_TYPE: return "error";
+    case EVENTLOG_WARNING_TYPE: return "warning";
+    case EVENTLOG_INFORMATION_TYPE: return "information";
+    case EVENTLOG_AUDIT_SUCCESS: return "audit-success";
+    case EVENTLOG_AUDIT_FAILURE: return "audit-failure";
+    default: return nullptr;
+  }
+}
+
+// One field of the line: UTF-8, with the separators and line ends escaped.
+std::string Field(const char* cp932) {
+  auto whole = pel::cp932::ToUtf8(cp932);
+  std::string utf8 = whole ? *whole : pel::cp932::ToUtf8Lossy(cp932);
+  std::string out;
+  out.reserve(utf8.size());
+  for (char c : utf8) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\\': out += "\\\\"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+bool IsLocalServer(const char* server) {
+  if (!server) return true;
+  while (*server == '\\') ++server;
+  if (!*server) return true;
+  char name[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD size = sizeof name;
+  if (!GetComputerNameA(name, &size)) return false;
+  return strcasecmp(server, name) == 0 || strcasecmp(server, "localhost") == 0 || strcmp(server, ".") == 0;
+}
+
+// Appends the line with one write while holding an exclusive lock of the file.
+bool AppendLine(const std::string& line) {
+  std::string path;
+  try {
+    path = pel::win32::EventLogPath();
+  } catch (const std::exception&) {
+    errno = EACCES;  // the state root cannot be made
+    return false;
+  }
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  const char* p = line.data();
+  size_t left = line.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  int saved = errno;
+  flock(fd, LOCK_UN);
+  close(fd);
+  errno = saved;
+  return ok;
+}
+
+}  // namespace
+
+namespace pel::win32 {
+std::string EventLogPath() { return pel::StatePath("eventlog/application.log"); }
+}  // namespace pel::win32
+
+HANDLE RegisterEventSourceA(LPCSTR server, LPCSTR source) {
+  if (!source || !*source) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!IsLocalServer(server)) {
+    SetLastError(RPC_S_SERVER_UNAVAILABLE);
+    return nullptr;
+  }
+  return pel::win32::InsertHandle(std::make_shared<EventSource>(Field(source)));
+}
+
+BOOL DeregisterEventSource(HANDLE eventLog) {
+  if (!pel::win32::LookupHandleAs<EventSource>(eventLog, ObjectType::EventSource)) return FALSE;
+  return CloseHandle(eventLog);
+}
+
+BOOL ReportEventA(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID, WORD numStrings, DWORD dataSize,
+                  LPCSTR* strings, LPVOID rawData) {
+  auto source = pel::win32::LookupHandleAs<EventSource>(eventLog, ObjectType::EventSource);
+  if (!source) return FALSE;
+  const char* typeWord = TypeWord(type);
+  if (!typeWord || (numStrings > 0 && !strings) || (dataSize > 0 && !rawData)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  for (WORD i = 0; i < numStrings; ++i) {
+    if (!strings[i]) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  tzset();
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char head[128];
+  strftime(head, sizeof head, "%Y-%m-%d %H:%M:%S", &local);
+  std::string line = head;
+  char numbers[64];
+  snprintf(numbers, sizeof numbers, "\t%u\t0x%08X\t%ld", static_cast<unsigned>(category), eventId,
+           static_cast<long>(getpid()));
+  line += "\t" + source->name + "\t" + typeWord + numbers;
+  for (WORD i = 0; i < numStrings; ++i) line += "\t" + Field(strings[i]);
+  line += "\n";
+  if (!AppendLine(line)) {
+    pel::win32::SetLastErrorFromErrno();
+    return FALSE;
+  }
+  return TRUE;
+}

@@ -1,0 +1,53 @@
+// Helpers shared by the file, find and run-time library parts of the layer.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win32/types.h"
+
+namespace pel::win32::detail {
+
+// A path in the system's form, split: drive form ("C:\a\b") or Linux form ("/a/b").
+struct SystemPath {
+  bool drive = false;
+  char letter = 0;  // 'A'-'Z' for the drive form
+  std::vector<std::string> names;
+  bool trailingSeparator = false;
+};
+
+// Splits and resolves a path against the current directory. On failure returns nullopt and
+// stores the Win32 error in *error.
+std::optional<SystemPath> ParseSystemPath(std::string_view path, DWORD* error);
+std::string FormatSystemPath(const SystemPath& p);
+
+// The Win32 error for a path that does not exist: ERROR_FILE_NOT_FOUND when its folder exists,
+// else ERROR_PATH_NOT_FOUND.
+DWORD MissingPathError(const std::string& linuxPath);
+
+// ToLinuxPath for a null-checked argument: nullopt with the last error set.
+std::optional<std::string> MapArgument(LPCSTR path);
+
+// Read-only in the Windows sense: no write bit at all.
+inline bool IsReadOnlyMode(mode_t mode) { return (mode & 0222) == 0; }
+
+FILETIME ToFileTime(const struct timespec& ts);
+struct timespec FromFileTime(const FILETIME& ft);
+// Creation time where the file system keeps one, else the last write time.
+FILETIME CreationTime(int dirfd, const char* path, const struct stat& st);
+
+DWORD AttributesOf(const std::string& name, const struct stat& st);
+
+// A name in upper case (the folding of NamesEqualNoCase), for sorting as Windows lists names.
+std::string FoldedName(std::string_view cp932Name);
+
+// The folder part of a Linux path ("/" for a file in the root, "." for a bare name).
+std::string ParentFolder(const std::string& linuxPath);
+// The last name of a Linux path.
+std::string BaseName(const std::string& linuxPath);
+
+}  // namespace pel::win32::detail

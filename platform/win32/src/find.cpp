@@ -1,0 +1,178 @@
+// FindFirstFileA / FindNextFileA / FindClose over a snapshot of one folder.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "fileutil.h"
+#include "win32/codepage.h"
+#include "win32/errors.h"
+#include "win32/file.h"
+#include "win32/handles.h"
+#include "win32/lasterror.h"
+#include "win32/path.h"
+
+using namespace pel::win32;
+using namespace pel::win32::detail;
+
+namespace {
+
+struct FoundEntry {
+  std::string name;  // CP932
+  std::string sortKey;
+  DWORD attributes;
+  FILETIME created, accessed, written;
+  uint64_t size;
+};
+
+class FindObject : public KernelObject {
+ public:
+  FindObject() : KernelObject(ObjectType::Find) {}
+  std::vector<FoundEntry> entries;
+  size_t next = 0;
+  std::mutex lock;
+};
+
+void Fill(const FoundEntry& e, LPWIN32_FIND_DATAA data) {
+  memset(data, 0, sizeof *data);
+  data->dwFileAttributes = e.attributes;
+  data->ftCreationTime = e.created;
+  data->ftLastAccessTime = e.accessed;
+  data->ftLastWriteTime = e.written;
+  data->nFileSizeHigh = static_cast<DWORD>(e.size >> 32);
+  data->nFileSizeLow = static_cast<DWORD>(e.size);
+  memcpy(data->cFileName, e.name.c_str(), e.name.size() + 1);
+}
+
+// Splits "folder\pattern" at the last separator that is not a trail byte.
+void SplitPattern(std::string_view text, std::string* folder, std::string* pattern) {
+  size_t cut = std::string_view::npos;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (pel::cp932::IsLeadByte(c) && i + 1 < text.size()) {
+      i += 2;
+      continue;
+    }
+    if (c == '\\' || c == '/') cut = i;
+    ++i;
+  }
+  if (cut != std::string_view::npos) {
+    *folder = std::string(text.substr(0, cut + 1));
+    *pattern = std::string(text.substr(cut + 1));
+  } else if (text.size() >= 2 && text[1] == ':') {
+    *folder = std::string(text.substr(0, 2));
+    *pattern = std::string(text.substr(2));
+  } else {
+    *folder = ".";
+    *pattern = std::string(text);
+  }
+}
+
+bool ValidPattern(std::string_view p) {
+  for (size_t i = 0; i < p.size();) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    if (pel::cp932::IsLeadByte(c) && i + 1 < p.size()) {
+      i += 2;
+      continue;
+    }
+    if (c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == ':') return false;
+    ++i;
+  }
+  return true;
+}
+
+bool HasWildcard(std::string_view p) { return p.find_first_of("*?") != std::string_view::npos; }
+
+HANDLE FindFail(DWORD error) {
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
+  if (!lpFileName || !lpFindFileData) return FindFail(ERROR_INVALID_PARAMETER);
+  std::string_view text = lpFileName;
+  if (text.size() >= MAX_PATH) return FindFail(ERROR_FILENAME_EXCED_RANGE);
+  std::string folderText, pattern;
+  SplitPattern(text, &folderText, &pattern);
+  if (pattern.empty()) return FindFail(ERROR_FILE_NOT_FOUND);
+  if (!ValidPattern(pattern)) return FindFail(ERROR_INVALID_NAME);
+  auto folder = ToLinuxPath(folderText);
+  if (!folder) return INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_SUCCESS;
+  auto parsed = ParseSystemPath(folderText, &error);
+  bool atRoot = parsed && parsed->names.empty();
+
+  DIR* dir = opendir(folder->c_str());
+  if (!dir) {
+    if (errno == ENOENT || errno == ENOTDIR) return FindFail(ERROR_PATH_NOT_FOUND);
+    return FindFail(ErrnoToWin32(errno));
+  }
+  auto find = std::make_shared<FindObject>();
+  bool wild = HasWildcard(pattern);
+  int dfd = dirfd(dir);
+  while (dirent* e = readdir(dir)) {
+    bool dots = !strcmp(e->d_name, ".") || !strcmp(e->d_name, "..");
+    if (dots && atRoot) continue;
+    std::string name = NameFromLinux(e->d_name);
+    if (name.size() >= MAX_PATH) continue;
+    if (!MatchesPattern(pattern, name)) continue;
+    struct stat st;
+    if (fstatat(dfd, e->d_name, &st, 0) != 0 && fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    FoundEntry found;
+    found.attributes = AttributesOf(e->d_name, st);
+    found.created = CreationTime(dfd, e->d_name, st);
+    found.accessed = ToFileTime(st.st_atim);
+    found.written = ToFileTime(st.st_mtim);
+    found.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    // "." and ".." come first, as Windows lists them.
+    found.sortKey = dots ? std::string(1, !strcmp(e->d_name, ".") ? '\x01' : '\x02') : "\x03" + FoldedName(name);
+    found.name = std::move(name);
+    find->entries.push_back(std::move(found));
+  }
+  closedir(dir);
+  std::sort(find->entries.begin(), find->entries.end(), [](const FoundEntry& a, const FoundEntry& b) {
+    return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.name < b.name;
+  });
+  if (!wild && find->entries.size() > 1) {
+    // A plain name finds one entry: the exact spelling when there is one.
+    auto exact = std::find_if(find->entries.begin(), find->entries.end(),
+                              [&](const FoundEntry& f) { return f.name == pattern; });
+    FoundEntry keep = std::move(exact != find->entries.end() ? *exact : find->entries.front());
+    find->entries.assign(1, std::move(keep));
+  }
+  if (find->entries.empty()) return FindFail(ERROR_FILE_NOT_FOUND);
+  Fill(find->entries[0], lpFindFileData);
+  find->next = 1;
+  HANDLE h = InsertHandle(find);
+  if (!h) return INVALID_HANDLE_VALUE;
+  SetLastError(ERROR_SUCCESS);
+  return h;
+}
+
+BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
+  auto find = LookupHandleAs<FindObject>(hFindFile, ObjectType::Find);
+  if (!find) return FALSE;
+  if (!lpFindFileData) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(find->lock);
+  if (find->next >= find->entries.size()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  Fill(find->entries[find->next++], lpFindFileData);
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE hFindFile) {
+  if (!LookupHandleAs<FindObject>(hFindFile, ObjectType::Find)) return FALSE;
+  return RemoveHandle(hFindFile) ? TRUE : FALSE;
+}

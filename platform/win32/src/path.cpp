@@ -1,0 +1,575 @@
+// Mapping between the system's paths and Linux paths: drive table, parsing, case resolution.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "fileutil.h"
+#include "win32/codepage.h"
+#include "win32/errors.h"
+#include "win32/lasterror.h"
+#include "win32/path.h"
+#include "win32/stateroot.h"
+
+namespace pel::win32 {
+namespace {
+
+constexpr const char* kDriveTableName = "drives";
+constexpr const char* kDefaultDriveC = "drive_c";
+
+struct Drives {
+  std::array<std::string, 26> folder;  // "" = not mapped; "/" is kept as "/"
+  std::array<std::string, 26> real;    // the folder with symbolic links resolved
+};
+
+// Folders are kept without a trailing '/', so that prefix tests work at name boundaries.
+std::string TrimFolder(std::string f) {
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  return f;
+}
+
+Drives ParseDrives(const std::string& root, const std::string& file) {
+  Drives d;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 3 || line[0] == '#' || line[1] != '=' || line[2] != '/') continue;
+    char c = line[0];
+    if (c >= 'a' && c <= 'z') c -= 32;
+    if (c < 'A' || c > 'Z') continue;
+    d.folder[c - 'A'] = TrimFolder(line.substr(2));
+  }
+  if (d.folder['C' - 'A'].empty()) d.folder['C' - 'A'] = root + "/" + kDefaultDriveC;
+  for (size_t i = 0; i < 26; ++i) {
+    if (d.folder[i].empty()) continue;
+    char buf[PATH_MAX];
+    d.real[i] = realpath(d.folder[i].c_str(), buf) ? TrimFolder(buf) : d.folder[i];
+  }
+  return d;
+}
+
+Drives LoadDrives() {
+  static std::mutex lock;
+  static std::string cachedRoot;
+  static struct stat cachedStat;
+  static bool cachedExists = false;
+  static bool valid = false;
+  static Drives cached;
+
+  std::string root = StateRoot();
+  std::string file = root + "/" + kDriveTableName;
+  struct stat st;
+  bool exists = stat(file.c_str(), &st) == 0;
+  std::lock_guard<std::mutex> guard(lock);
+  bool same = valid && cachedRoot == root && exists == cachedExists &&
+              (!exists || (st.st_ino == cachedStat.st_ino && st.st_size == cachedStat.st_size &&
+                           st.st_mtim.tv_sec == cachedStat.st_mtim.tv_sec &&
+                           st.st_mtim.tv_nsec == cachedStat.st_mtim.tv_nsec));
+  // The default C: folder may appear later; its resolved form is refreshed until it exists.
+  if (same && cached.real[2] == cached.folder[2]) {
+    char buf[PATH_MAX];
+    if (realpath(cached.folder[2].c_str(), buf)) cached.real[2] = TrimFolder(buf);
+  }
+  if (!same) {
+    cached = ParseDrives(root, file);
+    cachedRoot = root;
+    cachedExists = exists;
+    if (exists) cachedStat = st;
+    valid = true;
+  }
+  return cached;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Splits on separators with the lead-byte rule, so a trail byte 0x5C is never a separator.
+std::vector<std::string> SplitNames(std::string_view s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (cp932::IsLeadByte(c) && i + 1 < s.size()) {
+      cur.append(s.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    if (IsSeparator(s[i])) {
+      out.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur += s[i];
+    }
+    ++i;
+  }
+  out.push_back(std::move(cur));
+  return out;
+}
+
+bool EndsWithSeparator(std::string_view s) {
+  if (s.empty() || !IsSeparator(s.back())) return false;
+  // The last byte may be the trail byte of a double-byte character.
+  size_t i = 0, last = 0;
+  while (i < s.size()) {
+    last = i;
+    i += (cp932::IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+  }
+  return last == s.size() - 1;
+}
+
+// Windows drops trailing dots and blanks of a name.
+std::string StripTrailingDotsAndBlanks(std::string name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+    // A trail byte is never '.' or ' ' (trail bytes start at 0x40), so this is safe.
+    name.pop_back();
+  }
+  return name;
+}
+
+// Characters Windows refuses in a name (wildcards included).
+DWORD ValidateCharacters(std::string_view path) {
+  bool linuxForm = !path.empty() && path[0] == '/';
+  for (size_t i = 0; i < path.size();) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    if (cp932::IsLeadByte(c) && i + 1 < path.size()) {
+      i += 2;
+      continue;
+    }
+    if (c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*')
+      return ERROR_INVALID_NAME;
+    if (c == ':' && !linuxForm && i != 1) return ERROR_INVALID_NAME;
+    ++i;
+  }
+  return ERROR_SUCCESS;
+}
+
+std::optional<detail::SystemPath> CurrentDirectory(DWORD* error) {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) {
+    *error = ErrnoToWin32(errno);
+    return std::nullopt;
+  }
+  return detail::ParseSystemPath(FromLinuxPath(buf), error);
+}
+
+std::optional<std::string> DriveFolderForUse(char letter) {
+  Drives d = LoadDrives();
+  const std::string& folder = d.folder[letter - 'A'];
+  if (folder.empty()) return std::nullopt;
+  if (letter == 'C' && folder == StateRoot() + "/" + kDefaultDriveC) {
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) mkdir(folder.c_str(), 0700);
+  }
+  return folder;
+}
+
+// The smallest name (in byte order) of `folder` that equals `name` without case.
+std::optional<std::string> FindNameNoCase(const std::string& folder, const std::string& cpName) {
+  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  if (!dir) return std::nullopt;
+  std::optional<std::string> best;
+  while (dirent* e = readdir(dir)) {
+    if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+    if (best && strcmp(e->d_name, best->c_str()) >= 0) continue;
+    if (NamesEqualNoCase(cpName, NameFromLinux(e->d_name))) best = e->d_name;
+  }
+  closedir(dir);
+  return best;
+}
+
+std::string ResolveCase(const std::string& base, const std::vector<std::string>& cpNames,
+                        const std::vector<std::string>& lxNames) {
+  if (lxNames.empty()) return base.empty() ? "/" : base;
+  std::string full = base;
+  for (const auto& n : lxNames) full += "/" + n;
+  struct stat st;
+  if (lstat(full.c_str(), &st) == 0) return full;
+  std::string cur = base;
+  for (size_t i = 0; i < lxNames.size(); ++i) {
+    std::string exact = cur + "/" + lxNames[i];
+    if (lstat(exact.c_str(), &st) == 0) {
+      cur = std::move(exact);
+      continue;
+    }
+    auto match = FindNameNoCase(cur, cpNames[i]);
+    if (!match) {
+      cur = std::move(exact);
+      for (size_t j = i + 1; j < lxNames.size(); ++j) cur += "/" + lxNames[j];
+      return cur;
+    }
+    cur += "/" + *match;
+  }
+  return cur;
+}
+
+std::string ConvertLinuxNames(std::string_view linuxPath, char separator, bool keepRoot) {
+  std::string out;
+  size_t start = 0;
+  bool first = true;
+  while (start <= linuxPath.size()) {
+    size_t slash = linuxPath.find('/', start);
+    if (slash == std::string_view::npos) slash = linuxPath.size();
+    std::string_view name = linuxPath.substr(start, slash - start);
+    if (!first || keepRoot || !name.empty()) {
+      if (!first) out += separator;
+      out += NameFromLinux(name);
+    }
+    first = false;
+    start = slash + 1;
+  }
+  return out;
+}
+
+bool UnderFolder(const std::string& folder, std::string_view path) {
+  if (folder == "/") return true;
+  return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// Windows' buffer rule: the length without the NUL when it fits, else the size needed with it.
+DWORD CopyOut(const std::string& s, DWORD size, LPSTR buffer) {
+  if (s.size() + 1 > size) return static_cast<DWORD>(s.size() + 1);
+  if (!buffer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  memcpy(buffer, s.c_str(), s.size() + 1);
+  return static_cast<DWORD>(s.size());
+}
+
+}  // namespace
+
+namespace detail {
+
+std::optional<SystemPath> ParseSystemPath(std::string_view path, DWORD* error) {
+  if (path.size() >= 4 && path.substr(0, 4) == "\\\\?\\") path.remove_prefix(4);
+  if (path.empty()) {
+    *error = ERROR_PATH_NOT_FOUND;
+    return std::nullopt;
+  }
+  SystemPath result;
+  std::string_view rest = path;
+  if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
+    char letter = UpperLetter(path[0]);
+    rest = path.substr(2);
+    if (rest.empty() || !IsSeparator(rest[0])) {
+      DWORD e = ERROR_SUCCESS;
+      auto cwd = CurrentDirectory(&e);
+      if (cwd && cwd->drive && cwd->letter == letter) result = *cwd;
+    }
+    result.drive = true;
+    result.letter = letter;
+  } else if (path.size() >= 2 && path[0] == '\\' && IsSeparator(path[1])) {
+    *error = ERROR_BAD_NETPATH;
+    return std::nullopt;
+  } else if (path[0] == '/') {
+    result.drive = false;
+  } else if (path[0] == '\\') {
+    auto cwd = CurrentDirectory(error);
+    if (!cwd) return std::nullopt;
+    result.drive = cwd->drive;
+    result.letter = cwd->letter;
+  } else {
+    auto cwd = CurrentDirectory(error);
+    if (!cwd) return std::nullopt;
+    result = *cwd;
+  }
+  for (std::string& name : SplitNames(rest)) {
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!result.names.empty()) result.names.pop_back();
+      continue;
+    }
+    if (result.drive) name = StripTrailingDotsAndBlanks(std::move(name));
+    if (name.empty()) continue;
+    result.names.push_back(std::move(name));
+  }
+  result.trailingSeparator = EndsWithSeparator(path) && !result.names.empty();
+  return result;
+}
+
+std::string FormatSystemPath(const SystemPath& p) {
+  char sep = p.drive ? '\\' : '/';
+  std::string out;
+  if (p.drive) {
+    out += p.letter;
+    out += ':';
+  }
+  out += sep;
+  for (size_t i = 0; i < p.names.size(); ++i) {
+    if (i) out += sep;
+    out += p.names[i];
+  }
+  if (p.trailingSeparator) out += sep;
+  return out;
+}
+
+std::string ParentFolder(const std::string& linuxPath) {
+  size_t slash = linuxPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return linuxPath.substr(0, slash);
+}
+
+std::string BaseName(const std::string& linuxPath) {
+  size_t slash = linuxPath.rfind('/');
+  return slash == std::string::npos ? linuxPath : linuxPath.substr(slash + 1);
+}
+
+DWORD MissingPathError(const std::string& linuxPath) {
+  struct stat st;
+  std::string parent = ParentFolder(linuxPath);
+  if (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_FILE_NOT_FOUND;
+  return ERROR_PATH_NOT_FOUND;
+}
+
+std::optional<std::string> MapArgument(LPCSTR path) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  return ToLinuxPath(path);
+}
+
+}  // namespace detail
+
+std::optional<std::string> ToLinuxPath(std::string_view path) {
+  if (path.size() >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return std::nullopt;
+  }
+  std::string_view checked = path;
+  if (checked.size() >= 4 && checked.substr(0, 4) == "\\\\?\\") checked.remove_prefix(4);
+  if (DWORD e = ValidateCharacters(checked)) {
+    SetLastError(e);
+    return std::nullopt;
+  }
+  DWORD error = ERROR_SUCCESS;
+  auto parsed = detail::ParseSystemPath(path, &error);
+  if (!parsed) {
+    SetLastError(error);
+    return std::nullopt;
+  }
+  if (detail::FormatSystemPath(*parsed).size() >= MAX_PATH) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return std::nullopt;
+  }
+  std::string base;
+  if (parsed->drive) {
+    auto folder = DriveFolderForUse(parsed->letter);
+    if (!folder) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return std::nullopt;
+    }
+    base = *folder == "/" ? "" : *folder;
+  }
+  std::vector<std::string> lxNames;
+  lxNames.reserve(parsed->names.size());
+  for (const auto& n : parsed->names) {
+    auto lx = NameToLinux(n);
+    if (!lx) {
+      SetLastError(ERROR_INVALID_NAME);
+      return std::nullopt;
+    }
+    lxNames.push_back(std::move(*lx));
+  }
+  return ResolveCase(base, parsed->names, lxNames);
+}
+
+std::string FromLinuxPath(std::string_view linuxPath) {
+  if (linuxPath.empty() || linuxPath[0] != '/') return ConvertLinuxNames(linuxPath, '/', true);
+  Drives d = LoadDrives();
+  int best = -1;
+  size_t bestLength = 0;
+  for (int i = 0; i < 26; ++i) {
+    for (const std::string* f : {&d.folder[i], &d.real[i]}) {
+      if (f->empty() || !UnderFolder(*f, linuxPath)) continue;
+      size_t length = *f == "/" ? 0 : f->size();
+      if (best < 0 || length > bestLength) {
+        best = i;
+        bestLength = length;
+      }
+    }
+  }
+  if (best < 0) return "/" + ConvertLinuxNames(linuxPath.substr(1), '/', false);
+  std::string out;
+  out += static_cast<char>('A' + best);
+  out += ":\\";
+  // Repeated or trailing slashes leave no empty names behind.
+  std::string_view rest = linuxPath.substr(bestLength);
+  bool first = true;
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view name = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (name.empty()) continue;
+    if (!first) out += '\\';
+    out += NameFromLinux(name);
+    first = false;
+  }
+  return out;
+}
+
+std::optional<std::string> FullPathName(std::string_view path) {
+  DWORD error = ERROR_SUCCESS;
+  auto parsed = detail::ParseSystemPath(path, &error);
+  if (!parsed) {
+    SetLastError(error == ERROR_PATH_NOT_FOUND && path.empty() ? ERROR_INVALID_NAME : error);
+    return std::nullopt;
+  }
+  return detail::FormatSystemPath(*parsed);
+}
+
+std::string DriveTablePath() { return StateRoot() + "/" + kDriveTableName; }
+
+std::optional<std::string> DriveFolder(char letter) {
+  letter = UpperLetter(letter);
+  if (letter < 'A' || letter > 'Z') return std::nullopt;
+  Drives d = LoadDrives();
+  if (d.folder[letter - 'A'].empty()) return std::nullopt;
+  return d.folder[letter - 'A'];
+}
+
+bool SetDriveFolder(char letter, std::string_view linuxFolder) {
+  letter = UpperLetter(letter);
+  if (letter < 'A' || letter > 'Z' || (!linuxFolder.empty() && linuxFolder[0] != '/') ||
+      linuxFolder.find('\n') != std::string_view::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::string file = DriveTablePath();
+  std::string kept;
+  {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.size() >= 2 && line[1] == '=' && UpperLetter(line[0]) == letter) continue;
+      kept += line + "\n";
+    }
+  }
+  if (!linuxFolder.empty()) {
+    kept += letter;
+    kept += "=";
+    kept += linuxFolder;
+    kept += "\n";
+  }
+  std::string temp = file + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  bool ok = write(fd, kept.data(), kept.size()) == static_cast<ssize_t>(kept.size());
+  ok = (fsync(fd) == 0) && ok;
+  ok = (close(fd) == 0) && ok;
+  if (!ok || rename(temp.c_str(), file.c_str()) != 0) {
+    SetLastErrorFromErrno();
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pel::win32
+
+using namespace pel::win32;
+
+DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart) {
+  if (!lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  auto full = FullPathName(lpFileName);
+  if (!full) return 0;
+  DWORD r = CopyOut(*full, nBufferLength, lpBuffer);
+  if (r == full->size() && lpFilePart) {
+    *lpFilePart = nullptr;
+    if (!EndsWithSeparator(*full)) {
+      // The last name starts after the last separator that is not a trail byte.
+      size_t start = 0;
+      for (size_t i = 0; i < full->size();) {
+        unsigned char c = static_cast<unsigned char>((*full)[i]);
+        if (pel::cp932::IsLeadByte(c) && i + 1 < full->size()) {
+          i += 2;
+          continue;
+        }
+        if (IsSeparator(c)) start = i + 1;
+        ++i;
+      }
+      *lpFilePart = lpBuffer + start;
+    }
+  }
+  return r;
+}
+
+DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) {
+    SetLastErrorFromErrno();
+    return 0;
+  }
+  return CopyOut(FromLinuxPath(buf), nBufferLength, lpBuffer);
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR lpPathName) {
+  auto lx = detail::MapArgument(lpPathName);
+  if (!lx) return FALSE;
+  struct stat st;
+  if (stat(lx->c_str(), &st) != 0) {
+    SetLastError(errno == ENOENT ? detail::MissingPathError(*lx) : ErrnoToWin32(errno));
+    return FALSE;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_DIRECTORY);
+    return FALSE;
+  }
+  if (chdir(lx->c_str()) != 0) {
+    SetLastErrorFromErrno();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
+  std::string value;
+  for (const char* name : {"TMP", "TEMP", "TMPDIR"}) {
+    const char* v = getenv(name);
+    if (v && *v) {
+      value = v;
+      break;
+    }
+  }
+  std::optional<std::string> full = value.empty() ? std::nullopt : FullPathName(value);
+  std::string path = full ? *full : std::string("/tmp");
+  if (!EndsWithSeparator(path)) path += (path.size() >= 2 && path[1] == ':') ? '\\' : '/';
+  return CopyOut(path, nBufferLength, lpBuffer);
+}
+
+DWORD GetLogicalDrives() {
+  DWORD mask = 0;
+  for (char c = 'A'; c <= 'Z'; ++c)
+    if (DriveFolder(c)) mask |= 1u << (c - 'A');
+  return mask;
+}
+
+UINT GetDriveTypeA(LPCSTR lpRootPathName) {
+  DWORD error = ERROR_SUCCESS;
+  auto parsed = detail::ParseSystemPath(lpRootPathName ? lpRootPathName : ".", &error);
+  if (!parsed) return DRIVE_NO_ROOT_DIR;
+  if (parsed->drive) return DriveFolder(parsed->letter) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
+  auto lx = ToLinuxPath(detail::FormatSystemPath(*parsed));
+  struct stat st;
+  return (lx && stat(lx->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
+}

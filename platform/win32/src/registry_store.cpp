@@ -1,0 +1,368 @@
+#include "registry_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <stdexcept>
+
+#include "win32/codepage.h"
+#include "win32/registry.h"
+#include "win32/stateroot.h"
+
+namespace pel::registry {
+namespace {
+
+constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 10000;
+
+// Ids are never reused (AUTOINCREMENT), so a handle to a deleted key cannot come to name a new
+// one. Roots have no parent.
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS keys(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  parent INTEGER,
+  name BLOB NOT NULL,
+  fold BLOB NOT NULL,
+  class BLOB,
+  mtime INTEGER NOT NULL,
+  depth INTEGER NOT NULL,
+  UNIQUE(parent, fold));
+CREATE INDEX IF NOT EXISTS keys_in_order ON keys(parent, id);
+CREATE TABLE IF NOT EXISTS vals(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  key INTEGER NOT NULL,
+  name BLOB NOT NULL,
+  fold BLOB NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  UNIQUE(key, fold));
+CREATE INDEX IF NOT EXISTS vals_in_order ON vals(key, id);
+)";
+
+char16_t UpperCase(char16_t c) {
+  // The letters CP932 can hold: ASCII, Greek, Cyrillic, Roman numerals, full-width Latin.
+  if (c >= u'a' && c <= u'z') return c - 0x20;
+  if (c < 0x80) return c;
+  if ((c >= 0x03B1 && c <= 0x03C9 && c != 0x03C2)) return c - 0x20;
+  if (c == 0x03C2) return 0x03A3;
+  if (c >= 0x0430 && c <= 0x044F) return c - 0x20;
+  if (c >= 0x0450 && c <= 0x045F) return c - 0x50;
+  if (c >= 0x2170 && c <= 0x217F) return c - 0x10;
+  if (c >= 0xFF41 && c <= 0xFF5A) return c - 0x20;
+  return c;
+}
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Checks that a folder belongs to this user and that no one else can write to it. The state
+// root may be reached through a link; the registry's own folder may not.
+LONG CheckPrivateFolder(const std::string& path, bool tighten) {
+  struct stat st;
+  if ((tighten ? lstat(path.c_str(), &st) : stat(path.c_str(), &st)) != 0) return ERROR_REGISTRY_IO_FAILED;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return ERROR_ACCESS_DENIED;
+  if ((st.st_mode & 077) != 0) {
+    if (!tighten && (st.st_mode & 022) == 0) return ERROR_SUCCESS;
+    if (!tighten) return ERROR_ACCESS_DENIED;
+    if (chmod(path.c_str(), 0700) != 0) return ERROR_ACCESS_DENIED;
+  }
+  return ERROR_SUCCESS;
+}
+
+// Creates the database file 0600 (SQLite gives its WAL and index files the same mode).
+LONG PrepareFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == ELOOP ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
+  struct stat st;
+  LONG rc = ERROR_SUCCESS;
+  if (fstat(fd, &st) != 0)
+    rc = ERROR_REGISTRY_IO_FAILED;
+  else if (!S_ISREG(st.st_mode) || st.st_uid != geteuid())
+    rc = ERROR_ACCESS_DENIED;
+  else if ((st.st_mode & 0777) != 0600 && fchmod(fd, 0600) != 0)
+    rc = ERROR_ACCESS_DENIED;
+  close(fd);
+  return rc;
+}
+
+}  // namespace
+
+std::string FoldName(std::string_view name) {
+  std::u16string units;
+  if (IsAscii(name)) {
+    units.assign(name.begin(), name.end());
+  } else if (auto wide = cp932::ToUtf16(name)) {
+    units = std::move(*wide);
+  } else {
+    // Not CP932: fold the single-byte letters and mark the form so it never equals a text's.
+    std::string out = "\xFF\xFF";
+    for (size_t i = 0; i < name.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(name[i]);
+      if (cp932::IsLeadByte(c) && i + 1 < name.size()) {
+        out += name.substr(i, 2);
+        ++i;
+      } else {
+        out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+      }
+    }
+    return out;
+  }
+  std::string out;
+  out.reserve(units.size() * 2);
+  for (char16_t c : units) {
+    char16_t u = UpperCase(c);
+    out += static_cast<char>(u >> 8);
+    out += static_cast<char>(u & 0xFF);
+  }
+  return out;
+}
+
+size_t NameChars(std::string_view name) {
+  if (IsAscii(name)) return name.size();
+  if (auto wide = cp932::ToUtf16(name)) return wide->size();
+  return name.size();
+}
+
+int64_t FileTimeNow() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return (static_cast<int64_t>(ts.tv_sec) + 11644473600LL) * 10000000LL + ts.tv_nsec / 100;
+}
+
+// ---- Statement ----
+
+Statement::~Statement() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  if (inUse_)
+    *inUse_ = false;
+  else
+    sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::Bind(int index, int64_t value) {
+  if (int rc = sqlite3_bind_int64(stmt_, index, value); rc != SQLITE_OK) throw SqlError{rc};
+  return *this;
+}
+
+Statement& Statement::Bind(int index, std::string_view blob) {
+  // An empty blob must stay a blob, not NULL: give SQLite a valid pointer.
+  static const char kEmpty = 0;
+  const char* data = blob.empty() ? &kEmpty : blob.data();
+  if (int rc = sqlite3_bind_blob64(stmt_, index, data, blob.size(), SQLITE_TRANSIENT); rc != SQLITE_OK)
+    throw SqlError{rc};
+  return *this;
+}
+
+Statement& Statement::BindNull(int index) {
+  if (int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK) throw SqlError{rc};
+  return *this;
+}
+
+bool Statement::Step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  throw SqlError{rc};
+}
+
+void Statement::Run() {
+  while (Step()) {
+  }
+}
+
+int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string Statement::Blob(int column) const {
+  const void* data = sqlite3_column_blob(stmt_, column);
+  int size = sqlite3_column_bytes(stmt_, column);
+  if (!data || size <= 0) return {};
+  return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+// ---- Store ----
+
+std::shared_ptr<Store> Store::Get(const std::string& path, LONG* error) {
+  static std::mutex* lock = new std::mutex;
+  // Stores stay open for the life of the process; a test that switches state roots gets one
+  // store per root.
+  static auto* stores = new std::map<std::string, std::shared_ptr<Store>>;
+  std::lock_guard<std::mutex> guard(*lock);
+  auto it = stores->find(path);
+  if (it != stores->end() && it->second->pid_ == getpid()) return it->second;
+  std::shared_ptr<Store> store(new Store(path));
+  if (LONG rc = store->Open(); rc != ERROR_SUCCESS) {
+    *error = rc;
+    return nullptr;
+  }
+  if (it != stores->end()) {
+    // A connection must not be used across fork: the child opens its own and leaves the
+    // parent's alone (closing it could disturb the parent's locks).
+    new std::shared_ptr<Store>(std::move(it->second));
+    it->second = store;
+  } else {
+    stores->emplace(path, store);
+  }
+  return store;
+}
+
+std::shared_ptr<Store> Store::Current(LONG* error) {
+  try {
+    return Get(DatabasePath(), error);
+  } catch (const std::exception&) {
+    *error = ERROR_REGISTRY_IO_FAILED;
+    return nullptr;
+  }
+}
+
+Store::~Store() {
+  for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.stmt);
+  if (db_) sqlite3_close(db_);
+}
+
+LONG Store::Open() {
+  pid_ = getpid();
+  std::string folder = path_.substr(0, path_.rfind('/'));
+  std::string root = folder.substr(0, folder.rfind('/'));
+  if (LONG rc = CheckPrivateFolder(root, false); rc != ERROR_SUCCESS) return rc;
+  // From the real root on, no component of the path may be a link.
+  char* real = realpath(root.c_str(), nullptr);
+  if (!real) return ERROR_REGISTRY_IO_FAILED;
+  folder = std::string(real) + folder.substr(root.size());
+  free(real);
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return ERROR_REGISTRY_IO_FAILED;
+  if (LONG rc = CheckPrivateFolder(folder, true); rc != ERROR_SUCCESS) return rc;
+  std::string file = folder + path_.substr(path_.rfind('/'));
+  if (LONG rc = PrepareFile(file); rc != ERROR_SUCCESS) return rc;
+
+  int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (rc != SQLITE_OK) return MapError(rc);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db_, 0);
+  for (int attempt = 0;; ++attempt) {
+    try {
+      Exec("PRAGMA journal_mode=WAL");
+      Exec("PRAGMA synchronous=NORMAL");
+      break;
+    } catch (const SqlError& e) {
+      if (!IsBusy(e.code) || attempt >= 20) return MapError(e.code);
+      Backoff(attempt);
+    }
+  }
+  return Run(true, [](Store& s) -> LONG {
+    int64_t version = 0;
+    {
+      Statement st = s.Prepare("PRAGMA user_version");
+      if (st.Step()) version = st.Int(0);
+    }
+    if (version > kSchemaVersion) return ERROR_BADDB;  // written by a newer layer
+    if (version < kSchemaVersion) {
+      s.Exec(kSchema);
+      s.Exec("PRAGMA user_version=1");
+    }
+    static const char* const kRoots[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
+                                         "HKEY_USERS"};
+    for (int64_t id = kClassesRootId; id <= kUsersId; ++id) {
+      std::string_view name = kRoots[id - 1];
+      s.Prepare("INSERT OR IGNORE INTO keys(id, parent, name, fold, mtime, depth) VALUES(?, NULL, ?, ?, ?, 0)")
+          .Bind(1, id)
+          .Bind(2, name)
+          .Bind(3, FoldName(name))
+          .Bind(4, FileTimeNow())
+          .Run();
+    }
+    return ERROR_SUCCESS;
+  });
+}
+
+Statement Store::Prepare(const char* sql) {
+  Cached& cached = cache_[sql];
+  if (cached.stmt && !cached.inUse) {
+    cached.inUse = true;
+    return Statement(db_, cached.stmt, &cached.inUse);
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr); rc != SQLITE_OK) throw SqlError{rc};
+  if (!cached.stmt) {
+    cached.stmt = stmt;
+    cached.inUse = true;
+    return Statement(db_, stmt, &cached.inUse);
+  }
+  return Statement(db_, stmt, nullptr);
+}
+
+void Store::Exec(const char* sql) {
+  if (int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) throw SqlError{rc};
+}
+
+LONG Store::Begin(bool write) {
+  try {
+    Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    return ERROR_SUCCESS;
+  } catch (const SqlError& e) {
+    return MapError(e.code);
+  }
+}
+
+int64_t Store::Changes() const { return sqlite3_changes64(db_); }
+
+int64_t Store::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+
+void Store::Rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+LONG Store::Flush() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  // A passive checkpoint syncs the WAL (so every commit is durable) and never waits for readers.
+  int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return rc == SQLITE_OK || IsBusy(rc) ? ERROR_SUCCESS : MapError(rc);
+}
+
+bool Store::IsBusy(int code) {
+  code &= 0xFF;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+LONG Store::MapError(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_OK:
+      return ERROR_SUCCESS;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return ERROR_BUSY;
+    case SQLITE_NOMEM:
+    case SQLITE_TOOBIG:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_FULL:
+      return ERROR_DISK_FULL;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return ERROR_ACCESS_DENIED;
+    default:
+      return ERROR_REGISTRY_IO_FAILED;
+  }
+}
+
+void Store::Backoff(int attempt) {
+  static thread_local std::minstd_rand jitter(static_cast<unsigned>(getpid()));
+  int ms = std::min(1 + attempt * 5, 100) + static_cast<int>(jitter() % 5);
+  usleep(static_cast<useconds_t>(ms) * 1000);  // <chrono> does not build with the CP932 charset
+}
+
+std::string DatabasePath() { return StateRoot() + "/registry/registry.db"; }
+
+}  // namespace pel::registry

@@ -1,0 +1,78 @@
+// Windows share modes between handles and processes.
+//
+// Every regular file or folder that a handle holds open with read, write or delete access has a
+// lock file in the state root's "share" folder, named by the file's device and inode. Each
+// handle opens that lock file itself and keeps open-file-description locks on its bytes: bytes
+// 0-2 say "holds read / write / delete access", bytes 3-5 "does not share read / write /
+// delete". The kernel drops them when the handle's descriptor closes, also when its process
+// dies, so a crashed holder never blocks anyone. Byte 8 is a guard taken while a claim is
+// checked and recorded, so that a check and the claim that follows are one step.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "win32/types.h"
+
+namespace pel::win32::detail {
+
+// The same values as FILE_SHARE_READ/WRITE/DELETE.
+enum ShareBit : unsigned { kShareRead = 1, kShareWrite = 2, kShareDelete = 4 };
+
+class ShareClaim {
+ public:
+  ShareClaim() = default;
+  ~ShareClaim() { Release(); }
+  ShareClaim(ShareClaim&& other) noexcept;
+  ShareClaim& operator=(ShareClaim&& other) noexcept;
+  ShareClaim(const ShareClaim&) = delete;
+  ShareClaim& operator=(const ShareClaim&) = delete;
+
+  void Release();
+
+ private:
+  friend DWORD ClaimShare(const struct stat&, const std::string&, unsigned, unsigned, ShareClaim*);
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Records that a new handle on the file holds `access` (ShareBits) and shares `share`; fails
+// with ERROR_SHARING_VIOLATION when an existing handle conflicts. An access of 0 claims nothing.
+// kClaimStale: `linuxPath` no longer names the file (it was deleted or replaced after the
+// caller opened it and before the claim), so the caller opens again.
+constexpr DWORD kClaimStale = 0xFFFFFFFEu;
+DWORD ClaimShare(const struct stat& file, const std::string& linuxPath, unsigned access, unsigned share,
+                 ShareClaim* claim);
+
+// Holds the guards of the files at some paths while a delete or rename runs, so that no handle
+// can open them in between. Guards are taken in device/inode order, so two renames never wait
+// on each other.
+class DeleteGuard {
+ public:
+  struct Entry {
+    bool exists = false;  // lstat succeeded
+    int error = 0;        // errno of lstat otherwise
+    struct stat st {};
+  };
+
+  DeleteGuard() = default;
+  ~DeleteGuard() { Release(); }
+  DeleteGuard(const DeleteGuard&) = delete;
+  DeleteGuard& operator=(const DeleteGuard&) = delete;
+
+  // Looks up each path (lstat) and guards the regular files and folders among them.
+  // ERROR_SHARING_VIOLATION when a handle holds one of them without delete sharing.
+  DWORD Acquire(const std::vector<std::string>& linuxPaths, std::vector<Entry>* entries);
+  void Release();
+
+ private:
+  struct Held {
+    int fd;
+    std::string path;
+  };
+  std::vector<Held> held_;
+};
+
+}  // namespace pel::win32::detail

@@ -1,0 +1,237 @@
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <vector>
+
+#include "filetest.h"
+#include "win32/stateroot.h"
+
+extern char** environ;
+
+namespace {
+
+DWORD Access(const std::string& s) {
+  DWORD a = 0;
+  if (s.find('r') != std::string::npos) a |= GENERIC_READ;
+  if (s.find('w') != std::string::npos) a |= GENERIC_WRITE;
+  if (s.find('d') != std::string::npos) a |= DELETE;
+  return a;
+}
+
+DWORD Share(const std::string& s) {
+  DWORD a = 0;
+  if (s.find('r') != std::string::npos) a |= FILE_SHARE_READ;
+  if (s.find('w') != std::string::npos) a |= FILE_SHARE_WRITE;
+  if (s.find('d') != std::string::npos) a |= FILE_SHARE_DELETE;
+  return a;
+}
+
+// A running share_peer: its first output line is the result of its step.
+class Peer {
+ public:
+  explicit Peer(const std::vector<std::string>& args) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    posix_spawn_file_actions_addclose(&actions, toChild[1]);
+    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+    std::string program = pel::testing::BinPath("win32_share_peer");
+    std::vector<char*> argv{program.data()};
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    in_ = toChild[1];
+    out_ = fromChild[0];
+  }
+  ~Peer() {
+    if (pid_ > 0) Kill();
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+  }
+
+  // The error the peer reported for its step, or -1 when it said nothing.
+  long Result() {
+    std::string line;
+    char c;
+    while (read(out_, &c, 1) == 1 && c != '\n') line += c;
+    return line.empty() ? -1 : strtol(line.c_str(), nullptr, 10);
+  }
+  int Finish() {
+    close(in_);
+    in_ = -1;
+    return Wait();
+  }
+  int Kill() {
+    kill(pid_, SIGKILL);
+    return Wait();
+  }
+
+ private:
+  int Wait() {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status;
+  }
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+};
+
+struct Conflict {
+  const char* firstAccess;
+  const char* firstShare;
+  const char* secondAccess;
+  const char* secondShare;
+  bool opens;
+};
+
+// Windows' rules: every access of one handle must be shared by the other, both ways; a handle
+// without read, write or delete access takes part in none of it.
+const Conflict kConflicts[] = {
+    {"r", "r", "r", "r", true},     {"r", "r", "w", "rw", false},   {"r", "rw", "w", "rw", true},
+    {"r", "rw", "w", "w", false},   {"w", "r", "r", "rw", true},    {"w", "r", "r", "r", false},
+    {"rw", "", "r", "rwd", false},  {"", "", "rw", "", true},       {"rw", "", "", "", true},
+    {"d", "rw", "r", "rw", false},  {"d", "rw", "r", "rwd", true},  {"r", "rwd", "d", "rw", true},
+    {"r", "rw", "d", "rwd", false}, {"w", "w", "w", "w", true},     {"rwd", "rwd", "rwd", "rwd", true},
+};
+
+std::string Describe(const Conflict& c) {
+  return std::string("first ") + c.firstAccess + "/" + c.firstShare + " then " + c.secondAccess + "/" + c.secondShare;
+}
+
+}  // namespace
+
+class ShareTest : public DriveD {
+ protected:
+  void SetUp() override {
+    DriveD::SetUp();
+    Make("D:\\shared.dat", "data");
+  }
+  static HANDLE Open(const std::string& access, const std::string& share, DWORD disposition = OPEN_EXISTING,
+                     const char* path = "D:\\shared.dat") {
+    return CreateFileA(path, Access(access), Share(share), nullptr, disposition, 0, nullptr);
+  }
+  static size_t ShareTableEntries() {
+    size_t n = 0;
+    if (DIR* d = opendir((pel::StateRoot() + "/share").c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') ++n;
+      closedir(d);
+    }
+    return n;
+  }
+};
+
+TEST_F(ShareTest, ConflictTableWithinOneProcess) {
+  for (const Conflict& c : kConflicts) {
+    HANDLE first = Open(c.firstAccess, c.firstShare);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE) << Describe(c);
+    HANDLE second = Open(c.secondAccess, c.secondShare);
+    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens) << Describe(c);
+    if (second == INVALID_HANDLE_VALUE)
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << Describe(c);
+    else
+      CloseHandle(second);
+    CloseHandle(first);
+  }
+  EXPECT_EQ(ShareTableEntries(), 0u);  // nothing is left behind once every handle is closed
+}
+
+TEST_F(ShareTest, ConflictTableBetweenTwoProcesses) {
+  for (const Conflict& c : kConflicts) {
+    Peer holder({"hold", "D:\\shared.dat", c.firstAccess, c.firstShare, std::to_string(OPEN_EXISTING)});
+    ASSERT_EQ(holder.Result(), 0) << Describe(c);
+    HANDLE second = Open(c.secondAccess, c.secondShare);
+    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens) << Describe(c);
+    if (second == INVALID_HANDLE_VALUE)
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << Describe(c);
+    else
+      CloseHandle(second);
+    EXPECT_EQ(holder.Finish(), 0);
+  }
+}
+
+TEST_F(ShareTest, AHeldFileCannotBeDeletedOrRenamedUntilItsHolderEnds) {
+  Make("D:\\other.dat", "other");
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "holder killed" : "holder exits");
+    Peer holder({"hold", "D:\\lock.lck", "rw", "rw", std::to_string(CREATE_NEW)});
+    ASSERT_EQ(holder.Result(), 0);
+    EXPECT_FALSE(DeleteFileA("D:\\LOCK.LCK"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(MoveFileA("D:\\lock.lck", "D:\\renamed.lck"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(MoveFileExA("D:\\other.dat", "D:\\lock.lck", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    // "Create exclusively" keeps failing as the lock-file protocols expect.
+    EXPECT_EQ(Open("rw", "", CREATE_NEW, "D:\\lock.lck"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_TRUE(Exists(Disk("lock.lck")));
+    int status = killed ? holder.Kill() : holder.Finish();
+    EXPECT_EQ(killed ? WIFSIGNALED(status) : WIFEXITED(status), true);
+    EXPECT_TRUE(DeleteFileA("D:\\lock.lck"));
+    EXPECT_FALSE(Exists(Disk("lock.lck")));
+  }
+  EXPECT_EQ(ShareTableEntries(), 0u);
+}
+
+TEST_F(ShareTest, DeleteSharingLetsOthersDeleteAndRename) {
+  Peer holder({"hold", "D:\\shared.dat", "r", "rwd", std::to_string(OPEN_EXISTING)});
+  ASSERT_EQ(holder.Result(), 0);
+  EXPECT_TRUE(MoveFileA("D:\\shared.dat", "D:\\moved.dat"));
+  EXPECT_TRUE(DeleteFileA("D:\\moved.dat"));
+  EXPECT_EQ(holder.Finish(), 0);
+}
+
+TEST_F(ShareTest, TheRunTimeLibrarysOpenDeniesDeleteToOthers) {
+  Peer holder({"crt-hold", "D:\\shared.dat", std::to_string(_O_RDWR), std::to_string(_SH_DENYNO)});
+  ASSERT_EQ(holder.Result(), 0);
+  EXPECT_FALSE(DeleteFileA("D:\\shared.dat"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  HANDLE h = Open("rw", "rw");  // _SH_DENYNO shares reading and writing
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_EQ(holder.Finish(), 0);
+  EXPECT_TRUE(DeleteFileA("D:\\shared.dat"));
+}
+
+TEST_F(ShareTest, ADeniedOpenLeavesTheFileUntouched) {
+  HANDLE holder = Open("r", "r");
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open("w", "rwd", CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(Open("w", "rwd", TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(CopyFileA("D:\\other-missing", "D:\\shared.dat", FALSE));
+  Make("D:\\source.dat", "new");
+  EXPECT_FALSE(CopyFileA("D:\\source.dat", "D:\\shared.dat", FALSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(pel::testing::ReadFile(Disk("shared.dat")), "data");
+  CloseHandle(holder);
+}
+
+TEST_F(ShareTest, ExactlyOneOfSeveralProcessesCreatesANewFile) {
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < 4; ++i)
+    peers.push_back(std::make_unique<Peer>(
+        std::vector<std::string>{"open", "D:\\race.lck", "w", "", std::to_string(CREATE_NEW)}));
+  int winners = 0, losers = 0;
+  for (auto& p : peers) {
+    long r = p->Result();
+    if (r == 0) ++winners;
+    if (r == ERROR_FILE_EXISTS) ++losers;
+    p->Finish();
+  }
+  EXPECT_EQ(winners, 1);
+  EXPECT_EQ(losers, 3);
+}
