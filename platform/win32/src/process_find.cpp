@@ -4,33 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "win32/codepage.h"
 #include "win32/errors.h"
 #include "win32/lasterror.h"
+#include "win32/path.h"
 
 namespace pel::win32 {
 
 std::optional<std::string> LinuxPathOf(std::string_view systemPath) {
-  if (systemPath.size() >= 2 && systemPath[1] == ':') {
-    SetLastError(ERROR_PATH_NOT_FOUND);  // drive letters are mapped by the file layer
-    return std::nullopt;
-  }
-  std::string path;
-  for (size_t i = 0; i < systemPath.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(systemPath[i]);
-    if (cp932::IsLeadByte(c) && i + 1 < systemPath.size()) {
-      path += systemPath[i];
-      path += systemPath[++i];  // a trail byte 0x5C is no separator
-    } else {
-      path += c == '\\' ? '/' : static_cast<char>(c);
-    }
-  }
-  auto utf8 = cp932::ToUtf8(path);
-  if (!utf8) {
-    SetLastError(ERROR_INVALID_NAME);
-    return std::nullopt;
-  }
-  return utf8;
+  if (HasFolder(systemPath)) return ToLinuxPath(systemPath);
+  auto name = NameToLinux(systemPath);
+  if (!name) SetLastError(ERROR_INVALID_NAME);
+  return name;
 }
 
 bool HasFolder(std::string_view name) {

@@ -8,8 +8,8 @@
 
 namespace pel::win32 {
 
-// The Linux path (UTF-8) of a path in the system's form (CP932, `\` or `/` separators);
-// nullopt with the last error set.
+// A name with a folder: its Linux path through the file layer (drives, case, absolute); a bare
+// name: its Linux form, to be looked for. nullopt with the last error set.
 std::optional<std::string> LinuxPathOf(std::string_view systemPath);
 
 // True when the name holds a folder (a separator or a drive).
