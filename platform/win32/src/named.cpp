@@ -209,14 +209,17 @@ std::optional<NamedResult> CreateNamed(std::string_view rawName, NamedKind kind,
   auto folder = NamedFolder();
   if (!folder) return std::nullopt;
   std::string key = *folder + '\n' + *name;
+  // Declared before the lock: should this be the last reference, the segment's destructor
+  // takes the lock itself.
+  std::shared_ptr<NamedSegment> live;
   SpaceLock lock(*folder);
   if (!lock.ok()) {
     SetLastErrorFromErrno();
     return std::nullopt;
   }
-  if (auto segment = LiveSegment(key)) {
-    if (!KindMatches(*segment, kind)) return std::nullopt;
-    return NamedResult{segment, true};
+  if ((live = LiveSegment(key))) {
+    if (!KindMatches(*live, kind)) return std::nullopt;
+    return NamedResult{live, true};
   }
   Hub* hub = HubFor(*folder);
   std::string path = *folder + "/" + FileNameFor(*name);
@@ -284,12 +287,13 @@ std::shared_ptr<NamedSegment> OpenNamed(std::string_view rawName, NamedKind kind
   auto folder = NamedFolder();
   if (!folder) return nullptr;
   std::string key = *folder + '\n' + *name;
+  std::shared_ptr<NamedSegment> live;  // before the lock, as in CreateNamed
   SpaceLock lock(*folder);
   if (!lock.ok()) {
     SetLastErrorFromErrno();
     return nullptr;
   }
-  if (auto segment = LiveSegment(key)) return KindMatches(*segment, kind) ? segment : nullptr;
+  if ((live = LiveSegment(key))) return KindMatches(*live, kind) ? live : nullptr;
   std::string path = *folder + "/" + FileNameFor(*name);
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
