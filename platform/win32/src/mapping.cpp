@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <map>
 #include <mutex>
 
+#include "fileobject.h"
 #include "named.h"
 #include "win32/errors.h"
 #include "win32/lasterror.h"
@@ -77,6 +79,49 @@ bool Reserve(int fd, uint64_t offset, uint64_t size, DWORD noSpaceError) {
   return false;
 }
 
+// A mapping of an open file: its bytes, the file growing to a larger size when it may be
+// written. Only unnamed: the name space holds paging-file mappings.
+HANDLE MapFile(HANDLE file, DWORD protect, uint64_t size, LPCSTR name) {
+  auto object = LookupHandleAs<detail::FileObject>(file, ObjectType::File);
+  if (!object) return nullptr;
+  if (name && *name) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  bool writable = BaseProtection(protect) == PAGE_READWRITE;
+  if (!object->isRegular || !object->canRead || (writable && !object->canWrite)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(object->fd, &st) != 0) {
+    SetLastErrorFromErrno();
+    return nullptr;
+  }
+  uint64_t current = static_cast<uint64_t>(st.st_size);
+  if (size == 0) size = current;
+  if (size == 0) {
+    SetLastError(ERROR_FILE_INVALID);
+    return nullptr;
+  }
+  if (size > current) {
+    if (!writable) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    if (ftruncate(object->fd, static_cast<off_t>(size)) != 0) {
+      SetLastError(errno == ENOSPC || errno == EFBIG ? ERROR_DISK_FULL : ErrnoToWin32(errno));
+      return nullptr;
+    }
+  }
+  int fd = fcntl(object->fd, F_DUPFD_CLOEXEC, 0);  // the mapping outlives the file handle
+  if (fd < 0) {
+    SetLastErrorFromErrno();
+    return nullptr;
+  }
+  return InsertMapping(std::make_shared<MappingStore>(fd, 0, size, protect, nullptr), FILE_MAP_ALL_ACCESS, false);
+}
+
 }  // namespace
 }  // namespace pel::win32
 
@@ -84,14 +129,14 @@ using namespace pel::win32;
 
 HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD maximumSizeHigh,
                           DWORD maximumSizeLow, LPCSTR name) {
-  if (file != INVALID_HANDLE_VALUE) {
-    SetLastError(LookupHandle(file) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
   uint32_t base = BaseProtection(protect);
   uint64_t size = (static_cast<uint64_t>(maximumSizeHigh) << 32) | maximumSizeLow;
-  if ((base != PAGE_READONLY && base != PAGE_READWRITE && base != PAGE_WRITECOPY) || size == 0 ||
-      size > (uint64_t{1} << 48)) {
+  if ((base != PAGE_READONLY && base != PAGE_READWRITE && base != PAGE_WRITECOPY) || size > (uint64_t{1} << 48)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (file != INVALID_HANDLE_VALUE) return MapFile(file, protect, size, name);
+  if (size == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -51,9 +49,9 @@ TEST(Libraries, NamesLoadCountsAndModuleHandles) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a, b);
   EXPECT_EQ(GetModuleHandleA("Win32_TestLib.dll"), a);
-  Dl_info info;
-  ASSERT_NE(dladdr(a, &info), 0);  // the handle is the load address
-  EXPECT_NE(std::string(info.dli_fname).find("win32_testlib.so"), std::string::npos);
+  char file[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(a, file, sizeof file), 0u);  // the handle is the load address
+  EXPECT_NE(std::string(file).find("win32_testlib.so"), std::string::npos);
 
   EXPECT_TRUE(FreeLibrary(a));
   EXPECT_EQ(GetModuleHandleA("win32_testlib.dll"), a);  // one load is left

@@ -127,8 +127,56 @@ TEST(Mappings, CreateArguments) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   EXPECT_FALSE(CreateFileMappingA(event, nullptr, PAGE_READWRITE, 0, 16, nullptr));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_FALSE(MapViewOfFile(event, FILE_MAP_READ, 0, 0, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   CloseHandle(event);
+}
+
+TEST(Mappings, MappingOfAnOpenFile) {
+  pel::testing::ScratchDir dir;
+  std::string path = dir / "index.dat";
+  pel::testing::WriteFile(path, "mailbox index");
+  HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  HANDLE map = CreateFileMappingA(reader, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_TRUE(map) << GetLastError();
+  CloseHandle(reader);  // the mapping keeps the file
+  auto* view = static_cast<const char*>(MapViewOfFile(map, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_TRUE(view);
+  EXPECT_EQ(std::string(view, 13), "mailbox index");
+  EXPECT_FALSE(MapViewOfFile(map, FILE_MAP_READ, 0, 0, 14));  // the whole file is 13 bytes
+  UnmapViewOfFile(view);
+  CloseHandle(map);
+
+  HANDLE writer = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  map = CreateFileMappingA(writer, nullptr, PAGE_READWRITE, 0, 65536 + 16, nullptr);
+  ASSERT_TRUE(map);
+  auto* tail = static_cast<char*>(MapViewOfFile(map, FILE_MAP_WRITE, 0, 65536, 0));
+  ASSERT_TRUE(tail);
+  memcpy(tail, "grown", 5);
+  UnmapViewOfFile(tail);
+  CloseHandle(map);
+  EXPECT_FALSE(CreateFileMappingA(writer, nullptr, PAGE_READWRITE, 0, 0, "named"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  CloseHandle(writer);
+  std::string bytes = pel::testing::ReadFile(path);
+  ASSERT_EQ(bytes.size(), 65536u + 16);
+  EXPECT_EQ(bytes.substr(0, 13), "mailbox index");
+  EXPECT_EQ(bytes.substr(65536, 5), "grown");
+
+  pel::testing::WriteFile(dir / "empty", "");
+  struct Case {
+    const char* name;
+    DWORD access, protect, error;
+  } cases[] = {{"empty", GENERIC_READ, PAGE_READONLY, ERROR_FILE_INVALID},
+               {"index.dat", GENERIC_READ, PAGE_READWRITE, ERROR_ACCESS_DENIED}};
+  for (const auto& c : cases) {
+    HANDLE f = CreateFileA((dir / c.name).c_str(), c.access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(CreateFileMappingA(f, nullptr, c.protect, 0, 0, nullptr));
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+    CloseHandle(f);
+  }
 }

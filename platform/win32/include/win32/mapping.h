@@ -1,5 +1,6 @@
 // File mappings backed by the paging file: memory shared by name between the processes of one
-// state root (see win32/sync.h for names and lifetime), or unnamed within one process.
+// state root (see win32/sync.h for names and lifetime), or unnamed within one process; and
+// unnamed mappings of open files.
 //
 // A new mapping is zero-filled and its whole size is reserved at creation (a full disk fails
 // the create with ERROR_DISK_FULL instead of a later fault). A create that opens an existing
@@ -22,9 +23,12 @@
 #define FILE_MAP_ALL_ACCESS 0x000F001F
 #define SECTION_ALL_ACCESS FILE_MAP_ALL_ACCESS
 
-// file must be INVALID_HANDLE_VALUE (the paging file); another handle gives
-// ERROR_NOT_SUPPORTED. protect: PAGE_READONLY, PAGE_READWRITE or PAGE_WRITECOPY, optionally
-// with SEC_COMMIT/SEC_RESERVE. A size of 0 gives ERROR_INVALID_PARAMETER.
+// file: INVALID_HANDLE_VALUE for the paging file (a size of 0 gives ERROR_INVALID_PARAMETER),
+// or a file handle opened for reading (and writing, for PAGE_READWRITE; else
+// ERROR_ACCESS_DENIED): size 0 maps the whole file, an empty file gives ERROR_FILE_INVALID,
+// a larger size makes a writable file grow. Mappings of files have no name
+// (ERROR_NOT_SUPPORTED). protect: PAGE_READONLY, PAGE_READWRITE or PAGE_WRITECOPY, optionally
+// with SEC_COMMIT/SEC_RESERVE.
 HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD maximumSizeHigh,
                           DWORD maximumSizeLow, LPCSTR name);
 // Write access to a read-only mapping gives ERROR_ACCESS_DENIED.
