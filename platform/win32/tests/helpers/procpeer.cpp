@@ -13,6 +13,12 @@ namespace {
 
 constexpr DWORD kWaitMs = 20000;
 
+// Waits to be killed; ends by itself after a minute, so a failed test leaves nothing behind.
+[[noreturn]] void AwaitKill() {
+  for (int i = 0; i < 600; ++i) usleep(100000);
+  _exit(30);
+}
+
 // Stress: the shared block the contenders check ownership in.
 struct StressBlock {
   volatile LONG owner;
@@ -61,7 +67,7 @@ int HoldMutex(const char* mutexName, const char* readyName) {
   if (!mutex || !ready) return 10;
   if (WaitForSingleObject(mutex, kWaitMs) != WAIT_OBJECT_0) return 11;
   SetEvent(ready);
-  for (;;) pause();
+  AwaitKill();
 }
 
 // First of two mapping peers: creates the mapping, writes, and checks the other's answer.
@@ -89,7 +95,7 @@ int MapSecond(const char* name, const char* readyName) {
   if (strcmp(view, "from the first") != 0) return 4;
   strcpy(view + 1000, "from the second");
   SetEvent(ready);
-  for (;;) pause();
+  AwaitKill();
 }
 
 int Stress(const char* mutexName, const char* blockName, int rounds) {
