@@ -1,21 +1,12 @@
 #include "registry_access.h"
 
-#include <dlfcn.h>
-
 #include <vector>
 
-#include "win32/windows.h"
-
-#if __has_include("win32/registry.h")
-#define PEL_COM_HAVE_REGISTRY 1
-#endif
-#if __has_include("win32/library.h")
-#define PEL_COM_HAVE_LIBRARY 1
-#endif
+#include "win32/errors.h"
+#include "win32/library.h"
+#include "win32/registry.h"
 
 namespace pel::com::internal {
-
-#ifdef PEL_COM_HAVE_REGISTRY
 
 bool ReadClassesRootValue(const std::string& key, const std::string& valueName, std::string* out) {
   HKEY h = nullptr;
@@ -51,15 +42,6 @@ bool DeleteClassesRootTree(const std::string& key) {
   return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
-#else
-
-bool ReadClassesRootValue(const std::string&, const std::string&, std::string*) { return false; }
-bool WriteClassesRootValue(const std::string&, const std::string&, const std::string&) { return false; }
-bool DeleteClassesRootTree(const std::string&) { return false; }
-
-#endif
-
-#ifdef PEL_COM_HAVE_LIBRARY
 
 Library::~Library() {
   if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
@@ -83,28 +65,5 @@ void* Library::Proc(const char* name) const {
   return handle_ ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name)) : nullptr;
 }
 
-#else
-
-Library::~Library() {
-  if (handle_) dlclose(handle_);
-}
-
-Library& Library::operator=(Library&& o) noexcept {
-  if (this != &o) {
-    if (handle_) dlclose(handle_);
-    handle_ = o.handle_;
-    o.handle_ = nullptr;
-  }
-  return *this;
-}
-
-bool Library::Load(const std::string& path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  return handle_ != nullptr;
-}
-
-void* Library::Proc(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
-
-#endif
 
 }  // namespace pel::com::internal

@@ -1,5 +1,4 @@
 // Per-thread initialisation and in-process activation.
-#include <dlfcn.h>
 
 #include <climits>
 #include <cstdlib>

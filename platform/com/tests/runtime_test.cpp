@@ -52,7 +52,7 @@ class Server : public ::testing::Test {
 };
 
 HRESULT CanUnloadNow(const std::string& path) {
-  pel::com::internal::Library lib;  // the loader's own handle: the same library, counted once more
+  pel::com::internal::Library lib;  // a second load of the same library, counted once more
   if (!lib.Load(path)) return E_FAIL;
   auto fn = reinterpret_cast<LPFNCANUNLOADNOW>(lib.Proc("DllCanUnloadNow"));
   return fn ? fn() : E_FAIL;

@@ -8,31 +8,14 @@
 #include <vector>
 
 #include "com/com.h"
-#include "win32/windows.h"
-
-#if __has_include("win32/library.h")
-#define PEL_REGSVR_LIBRARY 1
-#else
-#include <dlfcn.h>
-#endif
+#include "win32/library.h"
 
 namespace {
 
 struct Loaded {
-  void* handle = nullptr;
-  void* Proc(const char* name) const {
-#ifdef PEL_REGSVR_LIBRARY
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
-#else
-    return dlsym(handle, name);
-#endif
-  }
+  HMODULE handle = nullptr;
   ~Loaded() {
-#ifdef PEL_REGSVR_LIBRARY
-    if (handle) FreeLibrary(static_cast<HMODULE>(handle));
-#else
-    if (handle) dlclose(handle);
-#endif
+    if (handle) FreeLibrary(handle);
   }
 };
 
@@ -63,17 +46,13 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const std::string& lib : libraries) {
     Loaded l;
-#ifdef PEL_REGSVR_LIBRARY
     l.handle = LoadLibraryA(lib.c_str());
-#else
-    l.handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
     if (!l.handle) {
       fprintf(stderr, "regsvr: %s could not be loaded\n", lib.c_str());
       status = 3;
       break;
     }
-    auto fn = reinterpret_cast<LPFNREGISTERSERVER>(l.Proc(entry));
+    auto fn = reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(l.handle, entry));
     if (!fn) {
       fprintf(stderr, "regsvr: %s has no %s\n", lib.c_str(), entry);
       status = 4;
