@@ -93,6 +93,9 @@ ORV_NO_VPTR_CHECK int32_t LogWrite(TransactionLog* log, int32_t index, int32_t p
 
 }  // namespace
 
+// Weak, so that the transaction log's own definition takes its place when the log is linked in.
+__attribute__((weak)) TransactionLog* TransactionLog::current = nullptr;
+
 // Construction
 
 BackingStore::BackingStore(OSFile* f, int32_t P, bool reserveHeaderPage)

@@ -1,4 +1,5 @@
-// The program variables of the file layer, read through one place.
+// The program variables of the file layer (program environment variables), read through one
+// place.
 #pragma once
 
 namespace orvane::filesettings {

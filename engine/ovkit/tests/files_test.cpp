@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ovkit/environment.h"
 #include "ovkit/filename.h"
 #include "ovkit/msgreg.h"
 #include "ovkit/osdir.h"
@@ -519,7 +520,8 @@ TEST(TempFiles, MissingFolderIsMadeAndUnusableFolderRaises) {
   OSFile inUse;  // kept, so that the next request cannot reuse it
   EXPECT_EQ(Entries(root / "new").size(), 1u);
   WriteFile(root / "plain", "");
-  setenv("ORVANE_TEMPDIR", (root / "plain").c_str(), 1);
+  // The shell variable was read once; a value set now replaces it.
+  Environment::SetValue("TempDir", (root / "plain").c_str());
   try {
     OSFile t;
     FAIL();
@@ -598,8 +600,8 @@ TEST(TempFiles, OpenOutOfDescriptorsGivesUpAKeptTemporaryFile) {
 
 TEST(TempFiles, NoneLeftAfterTheProgramEnds) {
   ScratchDir temps;
-  setenv("ORVANE_TEMPDIR", temps.path().c_str(), 1);
+  setenv("TEMP", temps.path().c_str(), 1);  // the default of the temporary folder
   EXPECT_EQ(RunProgram({BinPath("ovkit_tempfiles")}), 0);
-  unsetenv("ORVANE_TEMPDIR");
+  unsetenv("TEMP");
   EXPECT_TRUE(Entries(temps.path()).empty());
 }

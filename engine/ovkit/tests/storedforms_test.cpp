@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "ovkit/atoms.h"
 #include "ovkit/backingstore.h"
 #include "ovkit/mapping.h"
 #include "ovkit/osfile.h"
@@ -79,6 +82,25 @@ class VectorInput : public RegexInput {
   size_t at_ = 0, mark_ = 0;
 };
 
+int32_t gNextValue = 0;
+void NumberSlot(char* slot) {
+  int32_t v = ++gNextValue;
+  std::memcpy(slot + 4, &v, 4);
+}
+
+// The stack's slots in order, as (text, value).
+std::vector<std::pair<std::string, int32_t>> Slots(AtomStack& atoms) {
+  std::vector<std::pair<std::string, int32_t>> out;
+  std::unique_ptr<MapCursor> cursor(atoms.CreateCursor());
+  char* slot;
+  while (cursor->Next(&slot)) {
+    int32_t v;
+    std::memcpy(&v, slot + 4, 4);
+    out.emplace_back(atoms.KeyOf(slot), v);
+  }
+  return out;
+}
+
 }  // namespace
 
 class StoredForms : public ::testing::TestWithParam<bool> {};
@@ -135,6 +157,51 @@ TEST_P(StoredForms, StackMapWithAnotherKeyIsRefused) {
       EXPECT_EQ(std::string(e.ClassName()), record.name());
     }
     EXPECT_THROW(map->ReadFrom(s), VersionMismatch);
+  });
+}
+
+TEST_P(StoredForms, AtomStackReopensEqualAndScrambled) {
+  StoredRecord record(GetParam());
+  std::vector<std::pair<std::string, int32_t>> saved;
+  const char* texts[] = {"term", "", "表記", "alpha", "term", "zeta"};
+  record.Write([&](BackingStore& s) {
+    AtomStack atoms(16, 4, 8, &NumberSlot, 1);
+    for (const char* t : texts) atoms.Map(t, 0);
+    saved = Slots(atoms);
+    atoms.SaveIn(s, 1);
+    EXPECT_EQ(Slots(atoms), saved);  // still usable after a scrambled save
+  });
+  ASSERT_EQ(saved.size(), 5u);
+  EXPECT_EQ(ReadFile(record.name()).find("alpha"), std::string::npos);  // the texts are scrambled
+  record.Read([&](BackingStore& s) {
+    AtomStack atoms(16, 4, 8, nullptr, 0);
+    atoms.ReadFrom(s, 1);
+    EXPECT_EQ(Slots(atoms), saved);
+    char* slot = atoms.Lookup("表記", 0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_STREQ(atoms.KeyOf(slot), "表記");
+  });
+}
+
+TEST_P(StoredForms, AtomStackWithAnotherVersionIsRefused) {
+  StoredRecord record(GetParam());
+  record.Write([](BackingStore& s) {
+    AtomStack atoms(16, 4, 8, nullptr, 1);
+    atoms.Map("x", 0);
+    atoms.SaveIn(s, 0);
+    int32_t end = s.position;
+    s.position = end - 2 * 4 - 2;  // the key before the text length and the two text bytes
+    s.StoreInt(static_cast<int32_t>(Version::MakeKey("ASK", 1)));
+  });
+  record.Read([&](BackingStore& s) {
+    AtomStack atoms(16, 4, 8, nullptr, 0);
+    try {
+      atoms.ReadFrom(s, 0);
+      ADD_FAILURE() << "read a newer version";
+    } catch (const UnhandledVersionNumber& e) {
+      EXPECT_STREQ(e.Reason(), " in AtomStack::ReadFrom");
+      EXPECT_EQ(std::string(e.ClassName()), record.name());
+    }
   });
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "ovkit/osfile.h"
 
@@ -15,6 +16,9 @@ struct LateRelease {
 
 int main() {
   late.file = new orvane::OSFile;
+  const char* dir = orvane::OSFile::TempDir();
+  const char* temp = std::getenv("TEMP");
+  if (!dir || !temp || std::string(dir) != temp) return 2;
   { orvane::OSFile released; }
   auto* inUse = new orvane::OSFile;  // never deleted
   if (write(inUse->Descriptor(), "x", 1) != 1) return 1;
