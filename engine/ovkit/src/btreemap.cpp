@@ -189,12 +189,16 @@ int BTreeMap::FindInLeaf(const char* childReference, char* leafData, const void*
   return FindInNode(leafData, leafData + static_cast<int64_t>(n) * entrySize_, n, entrySize_, key, position);
 }
 
-char* BTreeMap::Descend(const void* key, Step* path, int32_t* leafPage, int32_t* leafCount, int forWrite) {
+// Each node stays pinned while it is searched: comparisons may fetch other pages (the key texts
+// of an atom cache) through the same LRU cache. The leaf is handed back pinned with leafPin.
+char* BTreeMap::Descend(const void* key, Step* path, int32_t* leafPage, int32_t* leafCount, int forWrite,
+                        LRUPin* leafPin) {
   int32_t slotSize = keySize_ + 8;
   char* node = root_;
   int32_t n = rootCount_;
   int32_t page = rootPage_;
   bool rightmost = true;
+  LRUPin pin;
   for (int32_t level = 0; level < height_; ++level) {
     int32_t i = 0;
     if (key) {
@@ -207,8 +211,20 @@ char* BTreeMap::Descend(const void* key, Step* path, int32_t* leafPage, int32_t*
     rightmost = rightmost && i == n - 1;
     path[level] = Step{page, n, i};
     bool leaf = level == height_ - 1;
-    ChildOf(node + static_cast<int64_t>(i) * slotSize, leaf, &page, &n);
-    node = Node(page, leaf ? forWrite : 0);
+    const char* slot = node + static_cast<int64_t>(i) * slotSize;
+    int32_t childPage, childCount;
+    try {
+      ChildOf(slot, leaf, &childPage, &childCount);
+    } catch (...) {
+      pin.Release(1);
+      throw;
+    }
+    pin.Release(1);
+    page = childPage;
+    n = childCount;
+    CacheEntry* e = Page(page, leaf ? leafPin : (key ? &pin : nullptr));
+    if (leaf && forWrite) e->dirty = 1;
+    node = e->Data();
   }
   *leafPage = page;
   *leafCount = n;
@@ -218,10 +234,18 @@ char* BTreeMap::Descend(const void* key, Step* path, int32_t* leafPage, int32_t*
 char* BTreeMap::Find(const void* key, int forWrite) {
   Step path[kMaxHeight];
   int32_t leafPage, n;
-  char* leaf = Descend(key, path, &leafPage, &n, forWrite);
+  LRUPin pin;
+  char* leaf = Descend(key, path, &leafPage, &n, forWrite, &pin);
   char* at;
-  if (FindInNode(leaf, leaf + static_cast<int64_t>(n) * entrySize_, n, entrySize_, key, &at)) return at;
-  return nullptr;
+  int found;
+  try {
+    found = FindInNode(leaf, leaf + static_cast<int64_t>(n) * entrySize_, n, entrySize_, key, &at);
+  } catch (...) {
+    pin.Release(1);
+    throw;
+  }
+  pin.Release(1);
+  return found ? at : nullptr;
 }
 
 // Insertion
@@ -324,9 +348,18 @@ int BTreeMap::MapSlot(const void* record, int32_t mode, char** entryOut) {
   const void* key = keyOf_(record);
   Step path[kMaxHeight];
   int32_t leafPage, n;
-  char* leaf = Descend(key, path, &leafPage, &n, 1);
+  LRUPin pin;
+  char* leaf = Descend(key, path, &leafPage, &n, 1, &pin);
   char* at;
-  if (FindInNode(leaf, leaf + static_cast<int64_t>(n) * entrySize_, n, entrySize_, key, &at)) {
+  int found;
+  try {
+    found = FindInNode(leaf, leaf + static_cast<int64_t>(n) * entrySize_, n, entrySize_, key, &at);
+  } catch (...) {
+    pin.Release(1);
+    throw;
+  }
+  pin.Release(1);
+  if (found) {
     *entryOut = at;
     return 1;
   }
@@ -407,12 +440,11 @@ BTreeMap_Iterator::BTreeMap_Iterator(BTreeMap* map, const void* key, MatchPredic
     : map_(map), key_(key), predicate_(predicate), context_(context), forWrite_(forWrite) {
   BTreeMap::Step path[BTreeMap::kMaxHeight];
   int32_t leafPage, n;
-  char* leaf = map->Descend(key, path, &leafPage, &n, 0);
-  (void)leaf;
+  current_ = map->Descend(key, path, &leafPage, &n, forWrite, &pin_);
+  leafCount_ = n;
   rootIndex_ = path[0].index;
   rootSlot_ = map->root_ + static_cast<int64_t>(rootIndex_) * (map->keySize_ + 8);
   for (int32_t level = 1; level < map->height_; ++level) path_[level - 1] = Level{path[level].page, path[level].count, path[level].index};
-  FetchLeaf(leafPage, n);
   if (key) {
     char* at;
     map->FindInNode(current_, current_ + static_cast<int64_t>(n) * map->entrySize_, n, map->entrySize_, key, &at);

@@ -66,7 +66,7 @@ class BTreeMap : public StoreCache, public Mapping {
   // The child a slot refers to, checked against the store and the node capacities.
   void ChildOf(const char* slot, bool leaf, int32_t* page, int32_t* count) const;
   // Walks to the leaf of the key (or the first leaf); path gets height steps.
-  char* Descend(const void* key, Step* path, int32_t* leafPage, int32_t* leafCount, int forWrite);
+  char* Descend(const void* key, Step* path, int32_t* leafPage, int32_t* leafCount, int forWrite, LRUPin* leafPin);
   // Puts slot before the slot path[level].index of the node at that level, splitting upwards.
   void InsertSlot(Step* path, int32_t level, const char* slot);
   void SetChildCount(Step* path, int32_t level, int32_t count);
