@@ -109,6 +109,7 @@ void StoreCache::DropPages() {
 void StoreCache::WritePages() { notifier_->WriteAll(this); }
 
 CacheEntry* StoreCache::FetchPage(int32_t pageAddress, CacheEntry** slot, LRUPin* pin) {
+  ++pageFetches_;
   if (*slot) {
     lru_->TouchEntry(&(*slot)->lru, pin);
     return *slot;

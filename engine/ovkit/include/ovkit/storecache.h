@@ -59,6 +59,8 @@ class StoreCache : public LRUClient {
   ChangeNotifier* Notifier() const { return notifier_; }
   int32_t PageMode() const { return pageMode_; }
   int32_t PageReads() const { return pageReads_; }
+  // Pages asked for through FetchPage, found in the cache or read.
+  int64_t PageFetches() const { return pageFetches_; }
   int32_t PageShift() const { return pageShift_; }
   int32_t PageSize() const { return 1 << pageShift_; }
 
@@ -70,6 +72,7 @@ class StoreCache : public LRUClient {
 
  protected:
   int32_t pageReads_ = 0;
+  int64_t pageFetches_ = 0;
   int32_t pageMode_;
   int32_t pageMask_;
   int32_t pageShift_;
