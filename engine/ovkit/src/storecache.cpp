@@ -387,8 +387,8 @@ void MemoryCache::KeepInPageNoted(int32_t n, int32_t* largest, int32_t* where) {
 
 // ElementCache
 
-ElementCache::ElementCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t eltSize)
-    : MemoryCache(lru, pageSize, file, 1, nullptr), eltSize_(eltSize), eltsPerPage_(0) {
+ElementCache::ElementCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t eltSize, ChangeNotifier* notifier)
+    : MemoryCache(lru, pageSize, file, 1, notifier), eltSize_(eltSize), eltsPerPage_(0) {
   if (!(eltSize < pageSize) || eltSize <= 0) InvalidArgumentError("eltStorage < pageSize", "ElementCache::ElementCache");
   eltsPerPage_ = pageSize % eltSize == 0 ? 0 : pageSize / eltSize;
 }

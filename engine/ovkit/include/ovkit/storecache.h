@@ -143,7 +143,7 @@ class ElementCache : public MemoryCache {
   static constexpr const char* kTag = "ELT";
   static constexpr int kVersion = 0;
 
-  ElementCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t eltSize);
+  ElementCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t eltSize, ChangeNotifier* notifier = nullptr);
   ElementCache(LRUCache* lru, OSFile* file, ChangeNotifier* notifier);
 
   void SaveIn(int restart) override;
