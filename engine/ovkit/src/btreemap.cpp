@@ -90,7 +90,7 @@ void BTreeMap::Read() {
     Damaged(store_);
   keySize_ = keySize;
   entrySize_ = eltSize;
-  if (height < 1 || height >= kMaxHeight || rootCount < 1 || rootCount > NodeCapacity() || rootPage < 0 ||
+  if (height < 1 || height >= kMaxHeight || rootCount < 1 || rootCount > NodeCapacity() || rootPage < P ||
       (rootPage & (P - 1)) != 0 || rootPage >= store_->endOffset)
     Damaged(store_);
   count_ = count;
@@ -154,7 +154,7 @@ void BTreeMap::ChildOf(const char* slot, bool leaf, int32_t* page, int32_t* coun
   *page = Word(slot + keySize_);
   *count = Word(slot + keySize_ + 4);
   int32_t P = 1 << pageShift_;
-  if (*page < 0 || (*page & (P - 1)) != 0 || *page >= store_->endOffset || *page == rootPage_ ||
+  if (*page < P || (*page & (P - 1)) != 0 || *page >= store_->endOffset || *page == rootPage_ ||
       *count < (leaf ? 0 : 1) || *count > (leaf ? P / entrySize_ : P / (keySize_ + 8)))
     Damaged(store_);
 }
@@ -442,6 +442,7 @@ BTreeMap_Iterator::BTreeMap_Iterator(BTreeMap* map, const void* key, MatchPredic
   int32_t leafPage, n;
   current_ = map->Descend(key, path, &leafPage, &n, forWrite, &pin_);
   leafCount_ = n;
+  leavesLeft_ = map->store_->endOffset / map->PageSize();
   rootIndex_ = path[0].index;
   rootSlot_ = map->root_ + static_cast<int64_t>(rootIndex_) * (map->keySize_ + 8);
   for (int32_t level = 1; level < map->height_; ++level) path_[level - 1] = Level{path[level].page, path[level].count, path[level].index};
@@ -471,6 +472,7 @@ void BTreeMap_Iterator::FetchLeaf(int32_t page, int32_t count) {
 bool BTreeMap_Iterator::NextLeaf() {
   pin_.Release(0);
   current_ = nullptr;
+  if (--leavesLeft_ < 0) Damaged(map_->store_);
   int32_t slotSize = map_->keySize_ + 8;
   int32_t internal = map_->height_ - 1;  // levels below the root that are not leaves
   int32_t level = internal - 1;

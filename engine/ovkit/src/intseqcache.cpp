@@ -212,14 +212,20 @@ void FastIntSeqCache::ReadSequences() {
     pairs_ = new BTreeMap(map_.Lru(), map_.Store(), IdentityAccessor, ComparePairs, map_.Notifier());
   else if (version != 0)
     ORV_RAISE(UnhandledVersionNumber, " in FastIntSeqCache::Read", store_->FileName());
-  gapSize_ = store_->RetrieveInt();
-  gapAddress_ = store_->RetrieveInt();
-  int32_t P = PageSize();
-  if (map_.KeySize() != 8 || (pairs_ && (pairs_->KeySize() != 8 || pairs_->EntrySize() != map_.EntrySize())) ||
-      gapSize_ < 0 || gapSize_ >= P ||
-      (gapSize_ > 0 && (gapAddress_ < P || static_cast<int64_t>(gapAddress_) + gapSize_ > top_ ||
-                        (gapAddress_ & (P - 1)) + gapSize_ > P)))
-    RaiseDamagedCache(store_, "Damaged integer-sequence cache record in file");
+  try {
+    gapSize_ = store_->RetrieveInt();
+    gapAddress_ = store_->RetrieveInt();
+    int32_t P = PageSize();
+    if (map_.KeySize() != 8 || (pairs_ && (pairs_->KeySize() != 8 || pairs_->EntrySize() != map_.EntrySize())) ||
+        gapSize_ < 0 || gapSize_ >= P ||
+        (gapSize_ > 0 && (gapAddress_ < P || static_cast<int64_t>(gapAddress_) + gapSize_ > top_ ||
+                          (gapAddress_ & (P - 1)) + gapSize_ > P)))
+      RaiseDamagedCache(store_, "Damaged integer-sequence cache record in file");
+  } catch (...) {
+    delete pairs_;
+    pairs_ = nullptr;
+    throw;
+  }
 }
 
 void FastIntSeqCache::SaveIn(int restart) {

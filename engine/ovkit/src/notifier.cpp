@@ -62,7 +62,7 @@ void StackChangeNotifier::WriteAll(StoreCache* cache) {
 // throw away the changed pages of the others.
 void StackChangeNotifier::DropAll(StoreCache* cache) {
   int32_t n = slots_.Size() / kSlot;
-  for (int32_t i = 1; i < n; ++i) {
+  for (int32_t i = 0; i < n; ++i) {
     CacheEntry*& e = reinterpret_cast<CacheEntry**>(slots_.Base())[i];
     if (e && e->owner == cache) {
       DropEntry(cache, e);

@@ -61,11 +61,18 @@ StoreCache::StoreCache(LRUCache* lru, BackingStore* store, ChangeNotifier* notif
     : LRUClient(lru, ownsLru), pageMode_(pageMode), store_(store), ownsStore_(ownsStore),
       ownsNotifier_(ownsNotifier), notifier_(notifier) {
   if (!store) InvalidArgumentError("(store != NULL)", "StoreCache::StoreCache");
-  if (!IsPowerOfTwo(store->pageSize)) InvalidArgumentError("(pageSize is a power of two)", "StoreCache::StoreCache");
+  // A refused store is still the cache's to delete.
+  try {
+    if (!IsPowerOfTwo(store->pageSize)) InvalidArgumentError("(pageSize is a power of two)", "StoreCache::StoreCache");
+    if (lru && lru->EntrySize() < store->pageSize + kEntryHeader)
+      InvalidArgumentError("(entrySize >= pageSize + header)", "StoreCache::StoreCache");
+  } catch (...) {
+    if (ownsStore) delete store;
+    if (ownsNotifier) delete notifier;
+    throw;
+  }
   pageShift_ = __builtin_ctz(static_cast<unsigned>(store->pageSize));
   pageMask_ = static_cast<int32_t>(~0u << pageShift_);
-  if (lru && lru->EntrySize() < store->pageSize + kEntryHeader)
-    InvalidArgumentError("(entrySize >= pageSize + header)", "StoreCache::StoreCache");
 }
 
 StoreCache::~StoreCache() {

@@ -105,6 +105,8 @@ class BTreeMap_Iterator : public MapCursor {
   int32_t index_ = 0;
   int32_t leafCount_ = 0;
   LRUPin pin_;
+  // A sound tree has no more leaves than the store has pages.
+  int32_t leavesLeft_ = 0;
 
   void FetchLeaf(int32_t page, int32_t count);
   bool NextLeaf();
