@@ -66,14 +66,14 @@ std::vector<uint32_t> Keys(BTreeMap& map, const uint32_t* start = nullptr, Match
 struct MapFile {
   ScratchDir dir;
   std::string name = dir / "map.dat";
-  LRUCache lru{512, EntryBytes(4096)};
+  LRUCache lru;
   std::unique_ptr<OSFile> file;
   std::unique_ptr<BackingStore> store;
   std::unique_ptr<BTreeMap> map;
 
-  MapFile() {
+  explicit MapFile(int32_t pageSize = 4096) : lru(512, EntryBytes(pageSize)) {
     file = std::make_unique<OSFile>(name.c_str(), 2, kCreate);
-    store = std::make_unique<BackingStore>(file.get(), 4096, true);
+    store = std::make_unique<BackingStore>(file.get(), pageSize, true);
     map = std::make_unique<BTreeMap>(&lru, store.get(), 4, 4, IdentityAccessor, CompareKeys, nullptr);
   }
   void Save() { map->SaveIn(1); }
@@ -179,7 +179,7 @@ TEST(BTreeMap, CursorsFromAStartKey) {
 }
 
 TEST(BTreeMap, MillionRandomKeysReopenedInAnotherProcess) {
-  MapFile m;
+  MapFile m(8192);
   const uint32_t seed = 20240611;
   const long drawn = 1000000;
   std::mt19937 random(seed);

@@ -68,7 +68,6 @@ class StoreCache : public LRUClient {
   CacheEntry* Page(int32_t pageAddress, LRUPin* pin);
   // The cache deletes its store with itself from now on.
   void AdoptStore() { ownsStore_ = 1; }
-  void SetPageMode(int32_t pageMode) { pageMode_ = pageMode; }
 
  protected:
   int32_t pageReads_ = 0;

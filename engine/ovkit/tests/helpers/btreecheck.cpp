@@ -7,7 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <set>
+#include <algorithm>
+#include <vector>
 
 #include "ovkit/btreemap.h"
 #include "ovkit/lrucache.h"
@@ -29,11 +30,13 @@ int main(int argc, char** argv) {
   if (argc != 4) return 2;
   std::mt19937 random(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
   long drawn = std::strtol(argv[3], nullptr, 10);
-  std::set<uint32_t> keys;
-  for (long i = 0; i < drawn; ++i) keys.insert(static_cast<uint32_t>(random()));
+  std::vector<uint32_t> keys(static_cast<size_t>(drawn));
+  for (auto& k : keys) k = static_cast<uint32_t>(random());
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   try {
     OSFile file(argv[1], 0, 0);
-    LRUCache lru(512, 4096 + static_cast<int32_t>(sizeof(CacheEntry)));
+    LRUCache lru(512, 8192 + static_cast<int32_t>(sizeof(CacheEntry)));
     BTreeMap map(&lru, &file, IdentityAccessor, CompareKeys, nullptr);
     if (map.Count() != static_cast<int32_t>(keys.size())) {
       std::fprintf(stderr, "count %d, expected %zu\n", map.Count(), keys.size());
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
       }
     }
     uint32_t absent = 0;
-    while (keys.count(absent)) ++absent;
+    while (std::binary_search(keys.begin(), keys.end(), absent)) ++absent;
     if (map.Find(&absent)) return 1;
   } catch (...) {
     std::fprintf(stderr, "exception\n");
