@@ -59,37 +59,21 @@ std::string HalfReading(const std::string& s) {
   return out;
 }
 
-void PutBytes(std::vector<uint8_t>& v, const std::string& s) { v.insert(v.end(), s.begin(), s.end()); }
-void PutLength(std::vector<uint8_t>& v, size_t n) {
-  uint8_t b[2];
-  v.insert(v.end(), b, b + PutVarint(b, uint32_t(n)));
-}
-
 // The attribute bytes of one entry: the reading, then the tagged items.
 std::vector<uint8_t> Attributes(const std::string& key, const std::string& reading, const std::string& form,
                                 int detailed) {
   std::vector<uint8_t> a;
   std::string half;
   const bool whole = morph::kana::ToHalfWidth(key, &half) == key.size();
-  if (whole && half == reading) {
-    a.push_back(kReadingFromSurface);
-  } else if (reading.size() == 1) {
-    // A one-byte length would read as the marker: write it in the two-byte form.
-    a.push_back(0x81);
-    a.push_back(0x00);
-    PutBytes(a, reading);
-  } else {
-    PutLength(a, reading.size());
-    PutBytes(a, reading);
-  }
+  AppendReading(a, reading, whole && half == reading);
   a.push_back(kTagPosCodes);
-  PutLength(a, 2);
+  AppendVarint(a, 2);
   a.push_back(uint8_t(detailed));
   a.push_back(uint8_t(detailed >> 8));
   if (!form.empty() && form != key) {
     a.push_back(kTagForm);
-    PutLength(a, form.size());
-    PutBytes(a, form);
+    AppendVarint(a, uint32_t(form.size()));
+    a.insert(a.end(), form.begin(), form.end());
   }
   return a;
 }
@@ -138,13 +122,8 @@ int CompileDictionary(const Options& o) {
     };
     const std::string reading = CutAtCharacter(HalfReading(feature(7)), 50);
     const std::string form = CutAtCharacter(feature(6), 100);
-    std::vector<uint8_t> attrs = Attributes(key, reading, form, wc.detailed);
-    Scramble(attrs.data(), attrs.size());
     std::vector<uint8_t> entry;
-    PutLength(entry, 2 + attrs.size());
-    entry.push_back(uint8_t(wc.code & 0x7F));
-    entry.push_back(uint8_t((wc.code >> 7) & 0x03));
-    entry.insert(entry.end(), attrs.begin(), attrs.end());
+    AppendEntry(entry, uint16_t(wc.code & 0x1FF), Attributes(key, reading, form, wc.detailed));
     auto& list = byKey[key];
     if (std::none_of(list.begin(), list.end(), [&](const Pending& p) { return p.entry == entry; })) {
       list.push_back({w.cost, std::move(entry)});
