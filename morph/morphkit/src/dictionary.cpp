@@ -12,14 +12,6 @@ using namespace morph::dic;
 
 namespace {
 
-// The byte codes, the block table and the key index of an edited file live together in a slot
-// of this size (room for the most blocks), one of two past the end of the data.
-constexpr size_t kSlotSize = ((kByteCodeTableSize + kBlockEntryBytes * (kMaxBlocks + 1) + 7 * kMaxBlocks) + 511) / 512 * 512;
-
-struct Interval {
-  uint64_t start, end;
-};
-
 bool Overlaps(const Interval& a, const Interval& b) { return a.start < b.end && b.start < a.end; }
 
 }  // namespace
@@ -181,57 +173,42 @@ OpenFault Dictionary::ReadStructure() {
       return done(OpenFault::Read);
   }
 
-  // The end of what the directory names besides the edited tables: edits write past it.
-  protectedEnd_ = kFirstDataOffset;
-  auto protect = [&](uint64_t offset, uint64_t bytes) { protectedEnd_ = std::max(protectedEnd_, offset + bytes); };
-  protect(Dir32(dir::kCodeClassOffset), Dir16(dir::kCodeClassSize));
-  protect(Dir32(dir::kCodeConnOffset), Dir16(dir::kCodeConnSize));
-  protect(Dir32(dir::kFineConnOffset), Dir16(dir::kFineConnSize));
-  protect(Dir32(dir::kCostMatrixOffset), Dir16(dir::kCostMatrixSize));
-  for (size_t i = 0; i < 4; ++i) protect(Dir32(dir::kDescriptiveOffset + 4 * i), Dir16(dir::kDescriptiveSize + 2 * i));
-  for (size_t i = 0; i < 2; ++i) protect(Dir32(dir::kAuxiliaryOffset + 4 * i), Dir16(dir::kAuxiliarySize + 2 * i));
+  // What the directory names besides the edited tables: edits never write there.
+  fixed_.clear();
+  auto fix = [&](uint64_t offset, uint64_t bytes) {
+    if (bytes) fixed_.push_back({offset, offset + bytes});
+  };
+  fix(0, kFirstDataOffset);
+  fix(Dir32(dir::kCodeClassOffset), Dir16(dir::kCodeClassSize));
+  fix(Dir32(dir::kCodeConnOffset), Dir16(dir::kCodeConnSize));
+  fix(Dir32(dir::kFineConnOffset), Dir16(dir::kFineConnSize));
+  fix(Dir32(dir::kCostMatrixOffset), Dir16(dir::kCostMatrixSize));
+  for (size_t i = 0; i < 4; ++i) fix(Dir32(dir::kDescriptiveOffset + 4 * i), Dir16(dir::kDescriptiveSize + 2 * i));
+  for (size_t i = 0; i < 2; ++i) fix(Dir32(dir::kAuxiliaryOffset + 4 * i), Dir16(dir::kAuxiliarySize + 2 * i));
   {
     const uint64_t base = Dir32(dir::kStringTableOffset);
     uint8_t head[12];
     bool known = ReadAt(base, head, sizeof head);
     if (known) {
       const int first = int16_t(Get16(head + 4)), last = int16_t(Get16(head + 6));
-      protect(base, 12);
+      fix(base, 12);
       if (last >= first) {
         const uint64_t offsets = base + Get16(head), count = uint64_t(last - first) + 2;
         uint8_t end[4];
         known = ReadAt(offsets + 4 * (count - 1), end, 4);
-        protect(offsets, 4 * count);
-        if (known) protect(base + Get16(head + 2), Get32(end));
+        fix(offsets, 4 * count);
+        if (known) fix(base + Get16(head + 2), Get32(end));
       }
     }
     // An unreadable table may lie anywhere: keep everything there is.
-    if (!known) protect(0, fileSize_);
+    if (!known) fix(0, fileSize_);
   }
   if (writable_ && !LayoutConsistent()) return done(OpenFault::Read);
   return done(OpenFault::None);
 }
 
-// The regions the directory names that edits never move: header, grammar tables, descriptive
-// and auxiliary blocks, string table.
-static std::vector<Interval> FixedRegions(const uint8_t* d) {
-  std::vector<Interval> fixed = {{0, kFirstDataOffset}};
-  auto add = [&](size_t offsetField, uint64_t size) {
-    const uint64_t at = Get32(d + offsetField);
-    if (size) fixed.push_back({at, at + size});
-  };
-  add(dir::kCodeClassOffset, Get16(d + dir::kCodeClassSize));
-  add(dir::kCodeConnOffset, Get16(d + dir::kCodeConnSize));
-  add(dir::kFineConnOffset, Get16(d + dir::kFineConnSize));
-  add(dir::kCostMatrixOffset, Get16(d + dir::kCostMatrixSize));
-  for (size_t i = 0; i < 4; ++i) add(dir::kDescriptiveOffset + 4 * i, Get16(d + dir::kDescriptiveSize + 2 * i));
-  for (size_t i = 0; i < 2; ++i) add(dir::kAuxiliaryOffset + 4 * i, Get16(d + dir::kAuxiliarySize + 2 * i));
-  add(dir::kStringTableOffset, 12);
-  return fixed;
-}
-
 bool Dictionary::LayoutConsistent() const {
-  std::vector<Interval> fixed = FixedRegions(directory_);
+  std::vector<Interval> fixed = fixed_;
   fixed.push_back({Dir32(dir::kByteCodeOffset), uint64_t(Dir32(dir::kByteCodeOffset)) + kByteCodeTableSize});
   fixed.push_back({Dir32(dir::kKeyIndexOffset), uint64_t(Dir32(dir::kKeyIndexOffset)) + keyLength_ * blockCount_});
   fixed.push_back(
@@ -487,28 +464,35 @@ CommitResult Dictionary::Commit(const std::vector<BlockImage>& images, size_t in
   const size_t count = blockCount_ + (inserting ? 1 : 0);
   if (count > kMaxBlocks) return CommitResult::NoRoom;
 
-  // Free space of the committed state: the gaps after its blocks. Nothing else may be written.
-  std::vector<Interval> gaps;
+  // Free space is what the committed state does not refer to, from the block area to the end
+  // of the data; nothing else may be written before the new directory.
+  std::vector<Interval> used = fixed_;
+  used.push_back({Dir32(dir::kByteCodeOffset), uint64_t(Dir32(dir::kByteCodeOffset)) + kByteCodeTableSize});
+  used.push_back({Dir32(dir::kBlockTableOffset), uint64_t(Dir32(dir::kBlockTableOffset)) + kBlockEntryBytes * (blockCount_ + 1)});
+  used.push_back({Dir32(dir::kKeyIndexOffset), uint64_t(Dir32(dir::kKeyIndexOffset)) + keyLength_ * blockCount_});
+  uint64_t areaStart = Dir32(dir::kBlockAreaOffset);
   for (size_t i = 0; i < blockCount_; ++i) {
-    const BlockEntry& e = table_[i];
-    if (e.freeBytes) gaps.push_back({uint64_t(e.offset) + e.size(), uint64_t(e.offset) + e.size() + e.freeBytes});
+    used.push_back({table_[i].offset, uint64_t(table_[i].offset) + table_[i].size()});
+    areaStart = std::min<uint64_t>(areaStart, table_[i].offset);
   }
+  areaStart = std::max<uint64_t>(areaStart, kFirstDataOffset);
+  std::sort(used.begin(), used.end(), [](const Interval& a, const Interval& b) { return a.start < b.start; });
   const uint64_t dataEnd = Dir32(dir::kDataEnd);
-  const Interval committed[] = {
-      {Dir32(dir::kByteCodeOffset), uint64_t(Dir32(dir::kByteCodeOffset)) + kByteCodeTableSize},
-      {Dir32(dir::kBlockTableOffset), uint64_t(Dir32(dir::kBlockTableOffset)) + kBlockEntryBytes * (blockCount_ + 1)},
-      {Dir32(dir::kKeyIndexOffset), uint64_t(Dir32(dir::kKeyIndexOffset)) + keyLength_ * blockCount_}};
-  uint64_t tail = std::max(dataEnd, protectedEnd_);
-  for (const Interval& c : committed) tail = std::max(tail, c.end);
+  std::vector<Interval> gaps;
+  uint64_t tail = std::max(dataEnd, areaStart);
+  {
+    uint64_t at = areaStart;
+    for (const Interval& u : used) {
+      if (u.start > at && at < dataEnd) gaps.push_back({at, std::min(u.start, dataEnd)});
+      at = std::max(at, u.end);
+      tail = std::max(tail, u.end);
+    }
+    if (at < dataEnd) gaps.push_back({at, dataEnd});
+  }
   uint64_t newDataEnd = dataEnd;
-
-  // The new table: the committed one with the inserted entry.
-  std::vector<BlockEntry> table(table_, table_ + blockCount_);
-  if (inserting) table.insert(table.begin() + long(insertAt), BlockEntry{});
-  std::vector<bool> placed(count, false);
-  for (const BlockImage& im : images) {
-    if (im.index >= count || im.bytes.size() > 0xFFFF * 2) return CommitResult::Failed;
-    const uint64_t size = im.bytes.size();
+  // The smallest gap that holds `size` bytes, else the end of the data (with the free space
+  // the directory asks for after a block).
+  auto allocate = [&](uint64_t size, uint64_t reserve) {
     Interval* best = nullptr;
     for (Interval& g : gaps)
       if (g.end - g.start >= size && (!best || g.end - g.start < best->end - best->start)) best = &g;
@@ -518,50 +502,54 @@ CommitResult Dictionary::Commit(const std::vector<BlockImage>& images, size_t in
       best->start += size;
     } else {
       at = tail;
-      tail += size + freeAfterBlock();
-      newDataEnd = tail;
+      tail += size + reserve;
     }
-    if (at + size > 0x7FFFFFFF) return CommitResult::NoRoom;
+    newDataEnd = std::max(newDataEnd, best ? at + size : tail);
+    return at;
+  };
+
+  // The new table: the committed one with the inserted entry.
+  std::vector<BlockEntry> table(table_, table_ + blockCount_);
+  if (inserting) table.insert(table.begin() + long(insertAt), BlockEntry{});
+  std::vector<bool> placed(count, false);
+  for (const BlockImage& im : images) {
+    if (im.index >= count || im.bytes.size() > 0xFFFF * 2 || im.trieBytes > im.bytes.size()) return CommitResult::Failed;
+    const uint64_t at = allocate(im.bytes.size(), freeAfterBlock());
     BlockEntry& e = table[im.index];
     e.offset = uint32_t(at);
     e.trieBytes = im.trieBytes;
-    e.recordBytes = uint16_t(size - im.trieBytes);
+    e.recordBytes = uint16_t(im.bytes.size() - im.trieBytes);
     placed[im.index] = true;
   }
   if (inserting && !placed[insertAt]) return CommitResult::Failed;
+  const size_t tablesSize = kByteCodeTableSize + kBlockEntryBytes * (count + 1) + keyLength_ * count;
+  const uint64_t slot = allocate(tablesSize, 0);
+  if (newDataEnd > 0x7FFFFFFF) return CommitResult::NoRoom;
 
-  // File order, next links and free counts follow from the offsets. A gap too long for its
-  // 16-bit count is partly left unused.
+  // File order, next links and free counts follow from the offsets: a block's free space runs
+  // to whatever the new state refers to next. A gap too long for its 16-bit count is partly
+  // left unused.
+  std::vector<Interval> after = fixed_;
+  after.push_back({slot, slot + tablesSize});
+  for (const BlockEntry& e : table) after.push_back({e.offset, uint64_t(e.offset) + e.size()});
   std::vector<size_t> order(count);
   for (size_t i = 0; i < count; ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return table[a].offset < table[b].offset; });
-  const std::vector<Interval> fixed = FixedRegions(directory_);
   for (size_t k = 0; k < count; ++k) {
     BlockEntry& e = table[order[k]];
-    const uint64_t end = uint64_t(e.offset) + e.size();
-    uint64_t next = k + 1 < count ? table[order[k + 1]].offset : newDataEnd;
-    for (const Interval& f : fixed)
-      if (f.start >= end && f.start < next) next = f.start;
-    if (next < end) return CommitResult::Failed;
-    for (const Interval& f : fixed)
-      if (Overlaps(f, {e.offset, end})) return CommitResult::Failed;
-    e.freeBytes = uint16_t(std::min<uint64_t>(next - end, 0xFFFF));
+    const Interval mine{e.offset, uint64_t(e.offset) + e.size()};
+    uint64_t next = std::max(newDataEnd, mine.end);
+    for (const Interval& u : after) {
+      if (u.start == mine.start && u.end == mine.end) continue;
+      if (Overlaps(u, mine)) return CommitResult::Failed;
+      if (u.start >= mine.end) next = std::min(next, u.start);
+    }
+    e.freeBytes = uint16_t(std::min<uint64_t>(next - mine.end, 0xFFFF));
     e.next = uint16_t(k + 1 < count ? order[k + 1] : count);
   }
-  BlockEntry endEntry{uint32_t(newDataEnd), 0, 0, 0, 0xFFFF};
-  table.push_back(endEntry);
+  table.push_back(BlockEntry{uint32_t(newDataEnd), 0, 0, 0, 0xFFFF});
 
-  // The slot for byte codes, table and key index: past the data, not where the committed ones are.
-  const uint64_t slotBase = (std::max(newDataEnd, protectedEnd_) + 15) / 16 * 16;
-  uint64_t slot = slotBase;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const Interval candidate{slot, slot + kSlotSize};
-    bool clash = false;
-    for (const Interval& c : committed) clash = clash || Overlaps(candidate, c);
-    if (!clash) break;
-    slot = slotBase + kSlotSize;
-  }
-  std::vector<uint8_t> slotBytes(kByteCodeTableSize + kBlockEntryBytes * (count + 1) + keyLength_ * count);
+  std::vector<uint8_t> slotBytes(tablesSize);
   const int16_t* codes = byteCodes ? byteCodes : byteCode_;
   for (size_t b = 0; b < 256; ++b) Put16(&slotBytes[2 * b], uint16_t(codes[b]));
   uint8_t* t = &slotBytes[kByteCodeTableSize];
@@ -587,7 +575,6 @@ CommitResult Dictionary::Commit(const std::vector<BlockImage>& images, size_t in
   for (size_t i = 0; i < count; ++i) std::memcpy(k + keyLength_ * i, &keys[7 * i], keyLength_);
   Scramble(k, keyLength_ * count);
   const uint64_t slotEnd = slot + slotBytes.size();
-  if (slotEnd > 0x7FFFFFFF) return CommitResult::NoRoom;
 
   uint8_t newDirectory[kDirectorySize];
   std::memcpy(newDirectory, directory_, sizeof newDirectory);

@@ -30,6 +30,11 @@ struct Block {
   size_t recordBytes = 0;
 };
 
+// A byte range of the file.
+struct Interval {
+  uint64_t start, end;
+};
+
 // One entry of the block table.
 struct BlockEntry {
   uint32_t offset = 0;
@@ -129,7 +134,9 @@ class Dictionary {
   bool grammarLoaded_ = false;
   std::string path_;
   uint64_t fileSize_ = 0;
-  uint64_t protectedEnd_ = 0;  // end of the tables the directory names, other than the edited ones
+  // The regions the directory names that edits never move: header, grammar tables, descriptive
+  // and auxiliary blocks, string table.
+  std::vector<Interval> fixed_;
   PrivateHeap* heap_ = nullptr;
   uint8_t directory_[morph::dic::kDirectorySize] = {};
   int16_t byteCode_[256] = {};
