@@ -63,6 +63,11 @@ bool CodesChanged() { return std::memcmp(Session().codes, State().dictionary.byt
 int16_t WriteBlock(EditBlock& work) {
   EditSession& S = Session();
   Dictionary& d = State().dictionary;
+  // Records replaced by this edit are not written out again.
+  if (!work.Compact()) {
+    ForgetBlock();
+    return MORPH_REG_FAILED;
+  }
   const BlockImage image = work.Image(S.blockIndex);
   // The disk must hold the whole block with its free space before the block may change.
   if (d.FreeDiskSpace() < image.bytes.size() + d.freeAfterBlock()) {

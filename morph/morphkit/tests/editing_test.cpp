@@ -459,14 +459,24 @@ TEST(MorphCrash, FailedWritesLeaveTheCommittedWords) {
   ScratchDir dir;
   const std::vector<std::string> words = Katakana(400);
   pel::testing::WriteFile(dir / "words.txt", WordFile(std::vector<std::string>(words.begin(), words.end())));
-  std::set<int> failures;
-  for (long limit : {400L, 1500L, 4500L, 8000L, 11000L, 14000L}) {
+  auto run = [&](long limit, int* status) {
     const std::string path = SmallBlocks(dir, "fs" + std::to_string(limit));
     const std::string out = dir / ("out" + std::to_string(limit));
-    const int status = pel::testing::RunProgram(
+    const size_t before = pel::testing::ReadFile(path).size();
+    *status = pel::testing::RunProgram(
         {pel::testing::BinPath("morphkit_peer"), "fsize", path, dir / "words.txt", std::to_string(limit), out});
+    return std::make_pair(path, std::make_pair(size_t(std::stoul(pel::testing::ReadFile(out))),
+                                               pel::testing::ReadFile(path).size() - before));
+  };
+  int status;
+  const size_t growth = run(1L << 30, &status).second.second;
+  ASSERT_EQ(status, 0);
+  std::set<int> failures;
+  for (long limit : {long(growth / 30), long(growth / 8), long(growth / 3), long(growth / 2), long(growth * 3 / 4),
+                     long(growth - 300)}) {
+    const auto [path, result] = run(limit, &status);
     failures.insert(status);
-    const size_t registered = size_t(std::stoul(pel::testing::ReadFile(out)));
+    const size_t registered = result.first;
     CloseAll closer;
     ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0) << limit;
     for (size_t i = 0; i < words.size(); ++i)
