@@ -19,46 +19,6 @@ extern char** environ;
 
 namespace {
 
-const char* kTinyWords =
-    "大学,0,0,100,名詞,一般,*,*,*,*,大学,ダイガク,ダイガク\n"
-    "学生,0,0,100,名詞,一般,*,*,*,*,学生,ガクセイ,ガクセイ\n"
-    "は,0,0,100,助詞,係助詞,*,*,*,*,は,ハ,ワ\n";
-
-// A tiny dictionary whose blocks are small, so that a few hundred words split them.
-std::string SmallBlocks(const ScratchDir& dir, const std::string& name = "small") {
-  const std::string path = CompileTiny(dir, kTinyWords, "1 1\n0 0 0\n", name);
-  std::string data = pel::testing::ReadFile(path);
-  auto put16 = [&](size_t at, uint16_t v) {
-    data[at] = char(v & 0xFF);
-    data[at + 1] = char(v >> 8);
-  };
-  put16(128 + morph::dic::dir::kTrieRoom, 512 * 4);
-  put16(128 + morph::dic::dir::kRecordRoom, 6000);
-  pel::testing::WriteFile(path, data);
-  return path;
-}
-
-uint16_t BlockCount(const std::string& path) {
-  const std::string data = pel::testing::ReadFile(path);
-  return morph::dic::Get16(reinterpret_cast<const uint8_t*>(data.data()) + 128 + morph::dic::dir::kBlockCount);
-}
-
-// Distinct katakana words: three to five characters.
-std::vector<std::string> Katakana(size_t n, size_t seed = 0) {
-  const char* kana[] = {"ア", "カ", "サ", "タ", "ナ", "ハ", "マ", "ヤ", "ラ", "ワ", "ガ", "ザ", "ダ", "バ", "パ"};
-  std::vector<std::string> words;
-  for (size_t i = seed; words.size() < n; ++i) {
-    std::string w;
-    size_t v = i;
-    for (int k = 0; k < 3 || v; ++k) {
-      w += kana[v % 15];
-      v /= 15;
-    }
-    words.push_back(w + "ン");
-  }
-  return words;
-}
-
 // A peer process of the tests, killed when the object goes.
 class Peer {
  public:
