@@ -45,6 +45,7 @@ extern "C" int16_t Morph_OpenEditDictionary(int16_t mode, const char* path) {
         return r;
       }
     }
+    if (!S.open) S.registered = S.rejected = 0;
     if (!S.open || writable) S.mode = mode;
     S.open = true;
     ForgetBlock();
@@ -65,6 +66,7 @@ extern "C" int16_t Morph_OpenEditDictionary(int16_t mode, const char* path) {
   L.version = 0x0502;
   S.open = true;
   S.mode = mode;
+  S.registered = S.rejected = 0;
   ForgetBlock();
   return 0;
 }

@@ -444,3 +444,40 @@ TEST(MorphCrash, FailedWritesLeaveTheCommittedWords) {
   }
   EXPECT_FALSE(failures.count(0)) << "a limit was never reached";
 }
+
+TEST(MorphEditing, RegisteredStemsTakeTheirEndingsInTheSystemDictionary) {
+  if (SystemDictionary().empty()) GTEST_SKIP() << "the system dictionary was not built (mecab-ipadic missing)";
+  ScratchDir dir;
+  CloseAll closer;
+  const std::string path = dir / "korimo.dic";
+  pel::testing::WriteFile(path, pel::testing::ReadFile(SystemDictionary()));
+  ASSERT_EQ(Morph_OpenEditDictionary(MORPH_EDIT_WRITE, path.c_str()), 0);
+  struct Case {
+    const char *word, *reading, *pos, *text;
+    std::vector<std::string> morphemes;
+  } cases[] = {
+      {"ググ", "ぐぐ", "ラ行五段", "ググった", {"ググ", "っ", "た"}},
+      {"ググ", "ぐぐ", "ラ行五段", "ググらない", {"ググ", "ら", "ない"}},
+      {"ウケ", "うけ", "一段動詞", "ウケない", {"ウケ", "ない"}},
+      {"ズモ", "ずも", "一段動詞", "ズモるらしい", {"ズモ", "る", "らしい"}},
+      {"エモ", "えも", "形容詞", "エモかった", {"エモ", "かっ", "た"}},
+      {"ヂョ", "ぢょ", "カ行五段", "ヂョいて", {"ヂョ", "い", "て"}},
+      {"パソ太郎", "ぱそたろう", "固有商品", "パソ太郎は", {"パソ太郎", "は"}},
+      {"ハデハデ", "はでは", "形容動詞", "ハデハデな", {"ハデハデ", "な"}},
+  };
+  Morph_BeginBatch();
+  for (const auto& c : cases) {
+    const int16_t r = Register(c.word, c.reading, c.pos);
+    EXPECT_TRUE(r == 0 || r == MORPH_REG_EXISTS) << c.word;
+  }
+  EXPECT_EQ(Register("連れて来る", "つれてくる", "カ変動詞"), 0);
+  Morph_EndBatch();
+  ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+  for (const auto& c : cases) EXPECT_EQ(Analyse(c.text).surfaces, c.morphemes) << c.text;
+  EXPECT_EQ(Analyse("連れて来ない").surfaces, (std::vector<std::string>{"連れて来", "ない"}));
+  EXPECT_EQ(Analyse("連れて来い").surfaces, (std::vector<std::string>{"連れて来い"}));
+  // An ending never stands alone where its stem is missing.
+  const Analysis plain = Analyse("かった");
+  ASSERT_EQ(plain.error, 0);
+  for (const auto& m : plain.morphemes) EXPECT_FALSE(m.code >= 140 && m.code < 300) << m.code;
+}

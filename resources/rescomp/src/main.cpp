@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,16 @@ std::string CutAtCharacter(const std::string& s, size_t limit) {
     i += n;
   }
   return s.substr(0, i);
+}
+
+// `text` (UTF-8) without its last `n` characters.
+std::string DropCharacters(const std::string& text, size_t n) {
+  size_t end = text.size();
+  for (; n > 0 && end > 0; --n) {
+    --end;
+    while (end > 0 && (uint8_t(text[end]) & 0xC0) == 0x80) --end;
+  }
+  return text.substr(0, end);
 }
 
 // The half-width form of a reading; characters without one stay as they are.
@@ -132,6 +143,47 @@ int CompileDictionary(const Options& o) {
     contexts[wc.code].Add(w.leftId, w.rightId, w.cost);
   }
 
+  // Registered stems: the endings of their conjugation become words that follow them alone.
+  std::vector<StemFamily> families;
+  std::map<std::pair<std::string, int>, bool> endingEntries;
+  for (const StemRule& r : map.stems()) {
+    StemFamily family{r.code, r.cls, {}};
+    for (const auto& w : source.words) {
+      if (!r.pattern.Matches(w.features) || w.features.size() < 7) continue;
+      const std::string stem = DropCharacters(w.features[6], size_t(r.drop));
+      if (stem.empty() || w.surface.compare(0, stem.size(), stem) != 0) continue;
+      const std::string ending = w.surface.substr(stem.size());
+      CodeContext& c = contexts[r.code];
+      // A stem begins the word; where the form has no ending, the stem also ends it.
+      c.left[w.leftId] += 1;
+      c.costSum += w.cost;
+      c.count += 1;
+      if (ending.empty()) {
+        c.right[w.rightId] += 1;
+        continue;
+      }
+      WordCode wc;
+      int code;
+      if (!map.Assign(source, w, &wc, &error) || !map.EndingCode(r, ending, wc.cls, &code, &error)) {
+        std::fprintf(stderr, "rescomp: %s\n", error.c_str());
+        return 1;
+      }
+      contexts[code].Add(w.leftId, w.rightId, w.cost);
+      if (std::find(family.endings.begin(), family.endings.end(), code) == family.endings.end())
+        family.endings.push_back(code);
+      auto cp = toCp932.Convert(ending);
+      std::string key;
+      if (!cp || !morph::kana::ToFullWidth(*cp, &key) || key.empty() || endingEntries[{key, code}]) continue;
+      endingEntries[{key, code}] = true;
+      std::vector<uint8_t> entry;
+      AppendEntry(entry, uint16_t(code), Attributes(key, HalfReading(key), "", wc.detailed));
+      // Before the key's other entries, so that a long record never drops an ending.
+      byKey[key].push_back({std::numeric_limits<int>::min(), std::move(entry)});
+      ++entries;
+    }
+    families.push_back(std::move(family));
+  }
+
   for (const auto& s : map.specials()) {
     CodeContext& c = contexts[s.code];
     if (s.kind == "bos") {
@@ -150,7 +202,7 @@ int CompileDictionary(const Options& o) {
       if (c.count == 0) c.Add(0, 0, 0);
     }
   }
-  const Grammar grammar = BuildGrammar(source, contexts, map.classes());
+  const Grammar grammar = BuildGrammar(source, contexts, map.classes(), families);
 
   std::vector<KeyRecord> keys;
   keys.reserve(byKey.size());
