@@ -113,6 +113,9 @@ OpenFault Dictionary::Reopen(bool writable) {
         Close();
         return f;
       }
+    } else if (writable_ && !LayoutConsistent()) {
+      // Blocks that overlap other data are read, never written.
+      return Reopen(false) == OpenFault::None ? OpenFault::Read : OpenFault::CannotOpen;
     }
   }
   return fault;

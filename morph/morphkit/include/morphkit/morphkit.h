@@ -1,4 +1,5 @@
-// morphkit: splits Japanese CP932 text into morphemes with one morphology dictionary (".dic").
+// morphkit: splits Japanese CP932 text into morphemes with one morphology dictionary (".dic"),
+// and edits the words of such a dictionary.
 // Plain functions with signed 16-bit result codes (0 success); nothing is thrown; all state is
 // static (one dictionary per process, one thread at a time). Clients bind by ordinal through
 // the library's export table (PelExportTable), the names are there beside the ordinals.
