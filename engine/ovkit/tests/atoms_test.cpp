@@ -18,6 +18,7 @@ TEST(AtomSet, EqualTextsGiveOneAtom) {
   EXPECT_NE(first, a);  // a copy
   EXPECT_EQ(atoms->Intern(b.c_str()), first);
   EXPECT_EQ(atoms->Intern("interned text and more", 13), first);
+  EXPECT_EQ(atoms->Intern("interned text", 100), first);  // a bound past the NUL stops there
   EXPECT_STREQ(atoms->Intern(""), "");
 
   static const char mine[] = "a text of my own";
