@@ -1,0 +1,275 @@
+#include "win32/library.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "process_find.h"
+#include "win32/errors.h"
+#include "win32/exports.h"
+#include "win32/lasterror.h"
+
+namespace pel::win32 {
+namespace {
+
+struct Module {
+  void* dl = nullptr;
+  int loads = 0;
+};
+
+struct Modules {
+  std::mutex lock;
+  std::unordered_map<uintptr_t, Module> byBase;  // loaded through LoadLibrary
+};
+
+Modules& TheModules() {
+  static Modules* modules = new Modules;
+  return *modules;
+}
+
+// File names a library name may have on disk, in order.
+std::vector<std::string> LibraryCandidates(const std::string& name) {
+  std::vector<std::string> candidates{name};
+  size_t dot = name.rfind('.');
+  std::string stem = name;
+  if (dot != std::string::npos && dot > 0) {
+    std::string ext = name.substr(dot);
+    if (!EqualNoCase(ext, ".dll") && !EqualNoCase(ext, ".drv") && !EqualNoCase(ext, ".ocx") &&
+        !EqualNoCase(ext, ".exe"))
+      return candidates;
+    stem = name.substr(0, dot);
+    if (EqualNoCase(ext, ".exe")) candidates.push_back(stem);  // a program has no ending here
+  } else {
+    candidates.push_back(name + ".dll");
+  }
+  candidates.push_back(stem + ".so");
+  candidates.push_back("lib" + stem + ".so");
+  return candidates;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool NameMatches(const std::string& fileName, const std::vector<std::string>& candidates) {
+  for (const auto& c : candidates) {
+    if (EqualNoCase(fileName, c)) return true;
+  }
+  return false;
+}
+
+// The program's own path: /proc/self/exe names it best.
+std::string ProgramPath() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+}
+
+struct LoadedObject {
+  uintptr_t base = 0;
+  std::string path;
+};
+
+// Every object in the process: the program first, then its libraries.
+std::vector<LoadedObject> LoadedObjects() {
+  std::vector<LoadedObject> objects;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* out = static_cast<std::vector<LoadedObject>*>(data);
+        uintptr_t lowest = UINTPTR_MAX;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const auto& ph = info->dlpi_phdr[i];
+          if (ph.p_type == PT_LOAD && ph.p_vaddr < lowest) lowest = ph.p_vaddr;
+        }
+        if (lowest == UINTPTR_MAX) return 0;
+        uintptr_t page = 4096;
+        LoadedObject o;
+        o.base = (info->dlpi_addr + lowest) & ~(page - 1);
+        o.path = info->dlpi_name ? info->dlpi_name : "";
+        if (out->empty() && o.path.empty()) o.path = ProgramPath();
+        if (!o.path.empty()) out->push_back(std::move(o));
+        return 0;
+      },
+      &objects);
+  return objects;
+}
+
+std::optional<LoadedObject> FindLoaded(const std::vector<std::string>& candidates) {
+  auto objects = LoadedObjects();
+  for (const auto& o : objects) {
+    if (NameMatches(BaseName(o.path), candidates)) return o;
+  }
+  return std::nullopt;
+}
+
+uintptr_t BaseOf(const void* address) {
+  Dl_info info;
+  if (!address || dladdr(address, &info) == 0) return 0;
+  return reinterpret_cast<uintptr_t>(info.dli_fbase);
+}
+
+uintptr_t BaseOfHandle(void* dl) {
+  link_map* map = nullptr;
+  if (dlinfo(dl, RTLD_DI_LINKMAP, &map) != 0 || !map) return 0;
+  return BaseOf(map->l_ld);
+}
+
+DWORD LoadError(const char* message) {
+  if (!message) return ERROR_MOD_NOT_FOUND;
+  if (strstr(message, "undefined symbol")) return ERROR_PROC_NOT_FOUND;
+  if (strstr(message, "invalid ELF header") || strstr(message, "file too short") || strstr(message, "wrong ELF class") ||
+      strstr(message, "not an ELF"))
+    return ERROR_BAD_EXE_FORMAT;
+  return ERROR_MOD_NOT_FOUND;
+}
+
+std::optional<std::string> FindLibraryFile(const std::string& linuxName) {
+  size_t slash = linuxName.rfind('/');
+  if (slash != std::string::npos) {
+    std::string folder = slash == 0 ? "/" : linuxName.substr(0, slash);
+    return FindInFolder(folder, LibraryCandidates(linuxName.substr(slash + 1)), false);
+  }
+  auto candidates = LibraryCandidates(linuxName);
+  if (auto loaded = FindLoaded(candidates)) return loaded->path;
+  std::vector<std::string> folders{ProgramFolder()};
+  for (auto& f : SplitSearchPath(getenv("LD_LIBRARY_PATH"))) folders.push_back(f);
+  for (const auto& folder : folders) {
+    if (auto found = FindInFolder(folder, candidates, false)) return found;
+  }
+  return std::nullopt;
+}
+
+// A handle to the object at `base` for symbol look-ups, or null; the caller closes it.
+void* OpenForLookup(uintptr_t base) {
+  auto objects = LoadedObjects();
+  if (!objects.empty() && objects[0].base == base) return dlopen(nullptr, RTLD_LAZY);
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(base), &info) == 0 || reinterpret_cast<uintptr_t>(info.dli_fbase) != base ||
+      !info.dli_fname)
+    return nullptr;
+  return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+}
+
+// A symbol of the object itself, not one of the libraries it depends on.
+void* OwnSymbol(void* dl, uintptr_t base, const char* name) {
+  dlerror();
+  void* symbol = dlsym(dl, name);
+  return symbol && BaseOf(symbol) == base ? symbol : nullptr;
+}
+
+}  // namespace
+}  // namespace pel::win32
+
+using namespace pel::win32;
+
+HMODULE LoadLibraryA(LPCSTR name) { return LoadLibraryExA(name, nullptr, 0); }
+
+HMODULE LoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
+  if (!name || !*name || file) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto linuxName = LinuxPathOf(name);
+  if (!linuxName) return nullptr;
+  auto path = FindLibraryFile(*linuxName);
+  // A plain name that no folder holds may still be one the system's loader knows.
+  std::string target = path ? *path : (HasFolder(name) ? std::string() : *linuxName);
+  if (target.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  int mode = (flags & DONT_RESOLVE_DLL_REFERENCES) ? RTLD_LAZY : RTLD_NOW;
+  dlerror();
+  void* dl = dlopen(target.c_str(), mode | RTLD_LOCAL);
+  if (!dl) {
+    SetLastError(path ? LoadError(dlerror()) : ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  uintptr_t base = BaseOfHandle(dl);
+  if (!base) {
+    dlclose(dl);
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> g(TheModules().lock);
+  Module& m = TheModules().byBase[base];
+  m.dl = dl;
+  ++m.loads;
+  SetLastError(ERROR_SUCCESS);
+  return reinterpret_cast<HMODULE>(base);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  void* dl = nullptr;
+  {
+    std::lock_guard<std::mutex> g(TheModules().lock);
+    auto it = TheModules().byBase.find(reinterpret_cast<uintptr_t>(module));
+    if (it == TheModules().byBase.end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    dl = it->second.dl;
+    if (--it->second.loads == 0) TheModules().byBase.erase(it);
+  }
+  dlclose(dl);  // each load took one reference of the loader's own
+  return TRUE;
+}
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (!name) {
+    auto objects = LoadedObjects();
+    if (objects.empty()) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    return reinterpret_cast<HMODULE>(objects[0].base);
+  }
+  auto linuxName = LinuxPathOf(name);
+  if (!linuxName) return nullptr;
+  auto loaded = FindLoaded(LibraryCandidates(BaseName(*linuxName)));
+  if (!loaded) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<HMODULE>(loaded->base);
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  auto base = reinterpret_cast<uintptr_t>(module);
+  if (!module || !name) {
+    SetLastError(!module ? ERROR_INVALID_HANDLE : ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  void* dl = OpenForLookup(base);
+  if (!dl) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  void (*found)() = nullptr;
+  if (auto tableProc = reinterpret_cast<PelExportTableProc>(OwnSymbol(dl, base, PEL_EXPORT_TABLE_SYMBOL))) {
+    size_t count = 0;
+    const PelExportEntry* table = tableProc(&count);
+    bool byOrdinal = IS_INTRESOURCE(name);
+    WORD ordinal = LOWORD(reinterpret_cast<uintptr_t>(name));
+    for (size_t i = 0; table && i < count && !found; ++i) {
+      if (byOrdinal ? (table[i].ordinal != 0 && table[i].ordinal == ordinal)
+                    : (table[i].name && strcmp(table[i].name, name) == 0))
+        found = table[i].proc;
+    }
+  }
+  if (!found && !IS_INTRESOURCE(name)) found = reinterpret_cast<void (*)()>(OwnSymbol(dl, base, name));
+  dlclose(dl);
+  if (!found) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(found);
+}

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "pel/testing.h"
+#include "win32/windows.h"
+
+namespace {
+
+using Add = int (*)(int, int);
+using Nullary = int (*)();
+
+}  // namespace
+
+TEST(Libraries, OrdinalAndNameResolveTheSameFunction) {
+  HMODULE lib = LoadLibraryA("win32_testlib.DLL");
+  ASSERT_TRUE(lib) << GetLastError();
+  FARPROC byName = GetProcAddress(lib, "TestAdd");
+  FARPROC byOrdinal = GetProcAddress(lib, MAKEINTRESOURCEA(1));
+  ASSERT_TRUE(byName);
+  EXPECT_EQ(byName, byOrdinal);
+  EXPECT_EQ(reinterpret_cast<Add>(byName)(2, 3), 5);
+  FARPROC decorated = GetProcAddress(lib, "_TestMultiply@8");
+  ASSERT_TRUE(decorated);
+  EXPECT_EQ(decorated, GetProcAddress(lib, MAKEINTRESOURCEA(7)));
+  EXPECT_EQ(reinterpret_cast<Add>(decorated)(4, 5), 20);
+  FARPROC ordinalOnly = GetProcAddress(lib, MAKEINTRESOURCEA(9));
+  ASSERT_TRUE(ordinalOnly);
+  EXPECT_EQ(reinterpret_cast<Nullary>(ordinalOnly)(), 99);
+  FARPROC fromSymbols = GetProcAddress(lib, "TestTwice");  // not in the table
+  ASSERT_TRUE(fromSymbols);
+  EXPECT_EQ(reinterpret_cast<int (*)(int)>(fromSymbols)(21), 42);
+
+  // Unknown ordinals and names, and a symbol of a library it only depends on.
+  const LPCSTR missingNames[] = {MAKEINTRESOURCEA(2), MAKEINTRESOURCEA(0x7fff), "TestAdd2", "testadd", "GetLastError",
+                                 "TestMultiply"};
+  for (LPCSTR missing : missingNames) {
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(lib, missing), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  }
+  EXPECT_TRUE(FreeLibrary(lib));
+}
+
+TEST(Libraries, NamesLoadCountsAndModuleHandles) {
+  HMODULE a = LoadLibraryA("WIN32_TESTLIB.DLL");  // "win32_testlib.so" beside the program
+  HMODULE b = LoadLibraryA("win32_testlib");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(GetModuleHandleA("Win32_TestLib.dll"), a);
+  char file[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(a, file, sizeof file), 0u);  // the handle is the load address
+  EXPECT_NE(std::string(file).find("win32_testlib.so"), std::string::npos);
+
+  EXPECT_TRUE(FreeLibrary(a));
+  EXPECT_EQ(GetModuleHandleA("win32_testlib.dll"), a);  // one load is left
+  EXPECT_TRUE(FreeLibrary(b));
+  EXPECT_EQ(GetModuleHandleA("win32_testlib.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_FALSE(FreeLibrary(a));
+
+  HMODULE self = GetModuleHandleA(nullptr);
+  ASSERT_TRUE(self);
+  EXPECT_EQ(GetModuleHandleA("WIN32_TESTS.EXE"), self);
+  EXPECT_TRUE(GetModuleHandleA("libpelwin32.so"));
+  EXPECT_EQ(GetModuleHandleA("pelwin32.dll"), GetModuleHandleA("libpelwin32.so"));
+}
+
+TEST(Libraries, LoadFailures) {
+  pel::testing::ScratchDir dir;
+  pel::testing::WriteFile(dir / "broken.dll", "this is no library");
+  struct Case {
+    std::string name;
+    DWORD error;
+  } cases[] = {
+      {"no_such_library.dll", ERROR_MOD_NOT_FOUND},
+      {dir / "no_such_library.dll", ERROR_MOD_NOT_FOUND},
+      {dir / "broken.dll", ERROR_BAD_EXE_FORMAT},
+      {"", ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryA(c.name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+  }
+}
+
+TEST(Libraries, FoundAlongTheLibrarySearchPath) {
+  pel::testing::ScratchDir dir;
+  pel::testing::WriteFile(dir / "elsewhere.so", pel::testing::ReadFile(pel::testing::BinPath("win32_testlib.so")));
+  EXPECT_EQ(LoadLibraryA("elsewhere.dll"), nullptr);
+  HMODULE byPath = LoadLibraryA((dir / "ELSEWHERE.DLL").c_str());
+  ASSERT_TRUE(byPath);
+  FreeLibrary(byPath);
+
+  setenv("LD_LIBRARY_PATH", ("/nonexistent:" + dir.path()).c_str(), 1);
+  HMODULE lib = LoadLibraryA("elsewhere.dll");
+  unsetenv("LD_LIBRARY_PATH");
+  ASSERT_TRUE(lib) << GetLastError();
+  EXPECT_EQ(reinterpret_cast<Add>(GetProcAddress(lib, MAKEINTRESOURCEA(1)))(1, 1), 2);
+  FreeLibrary(lib);
+}
