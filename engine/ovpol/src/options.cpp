@@ -4,6 +4,7 @@
 
 #include "ovkit/goal.h"
 #include "ovkit/messages.h"
+#include "ovkit/osfile.h"
 
 namespace orvane {
 
@@ -35,11 +36,7 @@ void ForEach(ProgramOption* const* list, F f) {
   for (ProgramOption* const* p = list; *p; ++p) f(**p);
 }
 
-// The value of "TempDir" as the file layer declares it.
-const char* TempDirText() {
-  const char* value;
-  return Environment::LookupValue("TempDir", &value) ? "" : value;
-}
+const char* TempDirText() { return Text(OSFile::TempDir()); }
 
 const char* PreferencesText() {
   const char* value;

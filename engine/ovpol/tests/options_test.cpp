@@ -66,10 +66,8 @@ const char* const kUsageTail =
 
 class Options : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Environment::AddArgument("TempDir", nullptr);
-    setenv("ORVANE_TEMPDIR", "/tmp/t", 1);
-  }
+  // The file layer declares "TempDir"; the shell gives it a known value here.
+  void SetUp() override { setenv("ORVANE_TEMPDIR", "/tmp/t", 1); }
 };
 
 }  // namespace
