@@ -194,8 +194,9 @@ void OrvaneSupport::ShowUsageAndExit(const char* programName, ProgramOption* con
     ForEach(cachingOptions, [&](ProgramOption& o) { OptionLine(out, o, showDefaults); });
     out << "\n" << std::flush;
   }
-  // The program's entry decides to end the process; a host of the engine keeps running.
-  ORV_RAISE(OrvaneSupport_Exit, exitCode);
+  // The program's entry decides to end the process; a host of the engine keeps running. Not
+  // an error, so nothing is reported to the message logger.
+  throw OrvaneSupport_Exit(exitCode);
 }
 
 void OrvaneSupport::OutputEnvironmentValues(ProgramOption* const* programOptions,
