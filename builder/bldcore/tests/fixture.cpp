@@ -76,6 +76,17 @@ std::vector<std::vector<std::string>> EventLogLines() {
   return out;
 }
 
+std::optional<std::string> AfterStamp(const std::string& line, const std::string& shape) {
+  if (line.size() < shape.size()) return std::nullopt;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    char c = line[i];
+    bool digit = c >= '0' && c <= '9';
+    bool ok = shape[i] == '#' ? digit : shape[i] == '_' ? digit || c == ' ' : c == shape[i];
+    if (!ok) return std::nullopt;
+  }
+  return line.substr(shape.size());
+}
+
 void ReportWindows95() { pel::testing::WriteFile(pel::StateRoot() + "/osversion", "win95\n"); }
 
 }  // namespace bldtest

@@ -1,6 +1,7 @@
 // Registry values and event-log lines for the builder's tests.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ std::vector<std::vector<std::string>> EventLogLines();
 
 // Lines of a text file, without their line feeds.
 std::vector<std::string> FileLines(const std::string& path);
+
+// The text after a time stamp of the given shape ('#' a digit, '_' a digit or a blank, other
+// characters as they stand), or nullopt when the line does not start with one.
+std::optional<std::string> AfterStamp(const std::string& line, const std::string& shape);
+inline constexpr const char* kDebugStamp = "<####/##/## ##:##:##> ";
+inline constexpr const char* kLogStamp = "<####/_#/_# ##:##:##> \t";
 
 // Makes the platform report Windows 95.
 void ReportWindows95();
