@@ -35,9 +35,15 @@ Outcome RunCaptured(const std::vector<std::string>& argv, const std::vector<std:
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.push_back(*e);
-  envStrings.insert(envStrings.end(), env.begin(), env.end());
+  // The extra entries replace inherited ones of the same name (the first of two would win).
+  std::vector<std::string> envStrings = env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& x : env) replaced = replaced || x.compare(0, name.size(), name) == 0;
+    if (!replaced) envStrings.push_back(entry);
+  }
   std::vector<char*> args, envs;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -183,7 +189,7 @@ TEST(Program, TraceLinesCarryTheFakedTimeAndTheProcessId) {
   Outcome o = RunCaptured({Builder(), "bogus"},
                           {std::string("LD_PRELOAD=") + faketime, "FAKETIME=2001-02-03 04:05:06", "TZ=UTC",
                            "FAKETIME_DONT_FAKE_MONOTONIC=1", asanOptions});
-  EXPECT_EQ(o.status, 253);
+  EXPECT_EQ(o.status, 253) << o.err;
   auto lines = bldtest::FileLines(folder / "debug.log");
   ASSERT_EQ(lines.size(), 2u);
   const std::string stamp = "<2001/02/03 04:05:06> PID=";
