@@ -2,12 +2,18 @@
 
 #include <cstring>
 
+#include "ovpol/options.h"
+
 namespace lwdbbld {
 
 int32_t MergeCacheSize = 512;
 const char* IdentityField = nullptr;
 
 namespace {
+
+orvane::LongProgramOption gMergeCacheSizeOption(0, "MergeCacheSize", 512, &MergeCacheSize);
+orvane::StringProgramOption gIdentityFieldOption(0, "IdentityField", nullptr, &IdentityField);
+orvane::ProgramOption* const gBuilderOptions[] = {&gMergeCacheSizeOption, &gIdentityFieldOption, nullptr};
 
 // The engine's option variables, with the engine's defaults. The builder sets them before the
 // engine reads its preference file, which may replace them.
@@ -34,6 +40,8 @@ const Slot kSlots[] = {
 };
 
 }  // namespace
+
+orvane::ProgramOption* const* BuilderOptionTable() { return gBuilderOptions; }
 
 int32_t* LongOptionVariable(const char* name) {
   for (const Slot& s : kSlots)

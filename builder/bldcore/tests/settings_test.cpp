@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "fixture.h"
 #include "lwdbbld/options.h"
 #include "lwdbbld/settings.h"
+#include "ovpol/options.h"
+#include "pel/testing.h"
 
 using namespace lwdbbld;
 using bldtest::kBuilderKey;
@@ -143,6 +146,23 @@ TEST(Settings, ProgressIsWrittenOnlyWhereItExistsAsANumber) {
   bldtest::SetText(kBuilderKey, "progress", "7");
   EXPECT_NE(SetProgressValue(60), ERROR_SUCCESS);
   EXPECT_FALSE(bldtest::ReadDword(kBuilderKey, "progress", &v));
+}
+
+TEST(Settings, ThePreferenceFileSetsTheBuilderOptions) {
+  pel::testing::ScratchDir dir("bldprefs");
+  std::string prefs = dir / "ovprefs";
+  pel::testing::WriteFile(prefs, "MergeCacheSize = 900\nIdentityField = \"_url\"\n");
+  EXPECT_EQ(MergeCacheSize, 512);
+  EXPECT_EQ(IdentityField, nullptr);
+  std::string program = "LWDBBLD", flag = "--Preferences";
+  char* argv[] = {program.data(), flag.data(), prefs.data(), nullptr};
+  int argc = 3;
+  char** args = argv;
+  std::ostringstream out;
+  orvane::OrvaneSupport::SetupProgram(&argc, &args, "LWDBBLD", BuilderOptionTable(), nullptr, out, 2);
+  EXPECT_EQ(MergeCacheSize, 900);
+  ASSERT_NE(IdentityField, nullptr);
+  EXPECT_STREQ(IdentityField, "_url");
 }
 
 }  // namespace

@@ -5,11 +5,19 @@
 
 #include <cstdint>
 
+namespace orvane {
+class ProgramOption;
+}
+
 namespace lwdbbld {
 
 // The builder's own options, declared in the engine's option environment.
 extern int32_t MergeCacheSize;      // "MergeCacheSize", default 512
 extern const char* IdentityField;   // "IdentityField", default none
+
+// The null-ended option table of the builder's own options, handed to the engine's set-up
+// with the engine's tables so that the preference file can set them.
+orvane::ProgramOption* const* BuilderOptionTable();
 
 // The program variable of a 32-bit option ("CacheSize", "SubdocsCacheSize", "TermsCacheSize",
 // "TermRunSize", "CallbackSubdocs", "CallbackPostings", "MergeCacheSize"); null for another name.
