@@ -270,17 +270,23 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
     return -1;
   }
 
-  HeadlessProgress headless;
-  run.progressSink = program.progress ? program.progress : &headless;
-  SideThreads threads;
+  // Both stay alive when a side thread does not end in time: it may still use them until the
+  // process is gone.
+  auto* headless = new HeadlessProgress;
+  auto* threads = new SideThreads;
+  run.progressSink = program.progress ? program.progress : headless;
   bool withDialog = !run.silent.load() && CommandShowsProgress(command);
-  threads.Start(run, withDialog, program.commands.countPass);
+  threads->Start(run, withDialog, program.commands.countPass);
   SetProgressValue(0);
 
   auto finish = [&](int code) {
-    bool ended = threads.Stop(kThreadEndMs);
+    bool ended = threads->Stop(kThreadEndMs);
     if (threadsEnded) *threadsEnded = ended;
-    run.progressSink = nullptr;
+    if (ended) {
+      run.progressSink = nullptr;
+      delete threads;
+      delete headless;
+    }
     return code;
   };
 
