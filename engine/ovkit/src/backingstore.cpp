@@ -1,24 +1,457 @@
 #include "ovkit/backingstore.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+#include "ovkit/filename.h"
 #include "ovkit/osfile.h"
+#include "ovkit/scanhelp.h"
+#include "ovkit/strutil.h"
 #include "ovkit/version.h"
+#include "ovkit/xactlog.h"
+#include "traced.h"
+#include "win32/crtio.h"
 
 namespace orvane {
 
-// The scrambler and the header transfers come with the paged store itself.
-BackingStore::~BackingStore() = default;
+namespace {
+
+constexpr const char kHeaderText[] = "PLQLW inverted file";
+constexpr unsigned char kLeadSignature[4] = {0x19, 0x89, 0x02, 0x22};
+// Page sizes an opened store accepts: powers of two in this range.
+constexpr int32_t kSmallestPage = 16;
+constexpr int32_t kLargestPage = 1 << 24;
+
+inline uint32_t Swap(uint32_t v) { return __builtin_bswap32(v); }
+
+void SwapWords(void* buffer, int32_t bytes) {
+  auto* p = static_cast<unsigned char*>(buffer);
+  for (int32_t i = 0; i + 4 <= bytes; i += 4) {
+    uint32_t w;
+    std::memcpy(&w, p + i, 4);
+    w = Swap(w);
+    std::memcpy(p + i, &w, 4);
+  }
+}
+
+int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
+
+std::tm LocalTime(int32_t stored) {
+  std::time_t t = static_cast<std::time_t>(static_cast<uint32_t>(stored));
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) tm = std::tm{};
+  return tm;
+}
+
+unsigned char TwoDigits(int v) { return static_cast<unsigned char>(((v / 10) << 4) | (v % 10)); }
+
+uint16_t Get16(const unsigned char* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+void Put16(unsigned char* p, uint16_t v) { std::memcpy(p, &v, 2); }
+uint16_t FromBig16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// Reads a run of bytes through the operating-system file; the count read, short at the end.
+int32_t ReadAll(OSFile* file, void* buffer, int32_t count, const char* failureText) {
+  auto* p = static_cast<char*>(buffer);
+  int32_t got = 0;
+  while (got < count) {
+    int n = _read(file->Descriptor(), p + got, static_cast<unsigned>(count - got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      file->RaiseError(failureText);
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+void WriteAll(OSFile* file, const void* buffer, int32_t count) {
+  if (count > 0 && _write(file->Descriptor(), buffer, static_cast<unsigned>(count)) != count)
+    file->RaiseError("Failure writing file");
+}
+
+// The store's calls into the transaction log. They are left out of the sanitizer's dynamic
+// type checks, which need the log's type information even in programs that never make a log.
+#define ORV_NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
+ORV_NO_VPTR_CHECK int32_t LogRegister(TransactionLog* log, BackingStore* store) { return log->RegisterBacking(store); }
+ORV_NO_VPTR_CHECK int LogRetrievePage(TransactionLog* log, int32_t index, int32_t offset, void* buffer) {
+  return log->RetrievePage(index, offset, buffer);
+}
+ORV_NO_VPTR_CHECK void LogStorePage(TransactionLog* log, int32_t index, int32_t offset, const void* page) {
+  log->StorePage(index, offset, page);
+}
+ORV_NO_VPTR_CHECK int32_t LogWrite(TransactionLog* log, int32_t index, int32_t position, const void* data,
+                                   int32_t length, BackingStore* store) {
+  return log->Write(index, position, data, length, store);
+}
+
+}  // namespace
+
+// Weak, so that the transaction log's own definition takes its place when the log is linked in.
+__attribute__((weak)) TransactionLog* TransactionLog::current = nullptr;
+
+// Construction
+
+BackingStore::BackingStore(OSFile* f, int32_t P, bool reserveHeaderPage)
+    : file(f), pageSize(P), endOffset(reserveHeaderPage ? P : 0),
+      freePages(0, 8, SystemAllocator::Instance()) {
+  ORV_TRACE("BackingStore", "BackingStore");
+  if (f == nullptr) InvalidArgumentError("(file != NULL)", "BackingStore::BackingStore");
+  ORV_SUBGOAL1(Msg1070, FileName());
+  if (P <= 0 || P % 4 != 0) InvalidArgumentError("(pageSize > 0) && (pageSize % 4 == 0)", "BackingStore::BackingStore");
+  // Byte transfers seek only when the position moved, so the file starts where they think.
+  file->Seek(0, 0);
+  creationStamp.MakeUniqueId();
+  createTime = modifyTime = Now();
+  const char *dir, *base, *ext;
+  int32_t length;
+  FileNameParts::ParsePieces(f->Name(), &dir, &base, &ext, &length);
+  if (ext) StrUtil::CopyN(extension, ext, 8);
+  const char* baseEnd = ext ? ext - 1 : f->Name() + length;
+  int32_t baseLength = static_cast<int32_t>(baseEnd - base);
+  StrUtil::CopyN(baseName, base, baseLength < 8 ? baseLength : 8);
+  std::memcpy(headerText, kHeaderText, sizeof kHeaderText);
+  Put16(leadBlock + 18, 1);
+  scrambler = new StringScrambler(creationStamp);
+}
+
+BackingStore::BackingStore(OSFile* f)
+    : file(f), pageSize(0), endOffset(0), freePages(0, 8, SystemAllocator::Instance()) {
+  ORV_TRACE("BackingStore", "BackingStore");
+  if (f == nullptr) InvalidArgumentError("(file != NULL)", "BackingStore::BackingStore");
+  ORV_SUBGOAL1(Msg1071, FileName());
+  createTime = modifyTime = Now();
+  openedExisting = true;
+  try {
+    file->Seek(0, 0);
+    uint32_t key = ReadKeyAndOrder();
+    if (!Version::MatchesKey(key, "BST")) {
+      // Not an older header at offset 0: the lead block, then the header at 512.
+      position = 0;
+      int32_t got = RetrieveChars(leadBlock, 128, false);
+      std::memset(leadBlock + got, 0, static_cast<size_t>(128 - got));
+      position = 512;
+      key = ReadKeyAndOrder();
+      if (orderMarker != kOrderMarker && Swap(orderMarker) != kOrderMarker) RaiseDamaged("Bad byte-order marker in file");
+      for (int at : {16, 18, 40, 42, 50, 52}) Put16(leadBlock + at, FromBig16(leadBlock + at));
+      uint32_t w;
+      std::memcpy(&w, leadBlock + 24, 4);
+      w = Swap(w);
+      std::memcpy(leadBlock + 24, &w, 4);
+    }
+    int version = Version::CheckVersion(key, "BST");
+    if (version > 3) ORV_RAISE(UnhandledVersionNumber, " in BackingStore::BackingStore", FileName());
+    if (version == 3) {
+      RetrieveCharsStrict(Msg1082, extension, 8, false);
+      RetrieveCharsStrict(Msg1082, baseName, 8, false);
+      RetrieveCharsStrict(Msg1082, headerText, 64, false);
+      headerText[63] = '\0';  // at most 63 characters, so that it reads as a text
+      headerSignature = static_cast<uint32_t>(RetrieveInt());
+      createTime = RetrieveInt();
+      modifyTime = RetrieveInt();
+      int32_t reservedAt = position;
+      RetrieveCharsStrict(Msg1082, reservedText, 32, false);
+      saveCount = RetrieveInt();
+      creationStamp.ReadFrom(*this);
+      scrambler = new StringScrambler(creationStamp);
+      ScrambleBytes(reservedText, 32, reservedAt);
+    } else if (version >= 1) {
+      if (version == 2) saveCount = RetrieveInt();
+      creationStamp.ReadFrom(*this);
+      scrambler = new StringScrambler(creationStamp);
+    }
+    pageSize = RetrieveInt();
+    endOffset = RetrieveInt();
+    if (pageSize < kSmallestPage || pageSize > kLargestPage || (pageSize & (pageSize - 1)) != 0)
+      RaiseDamaged("Bad page size in file");
+    if (endOffset < 0 || endOffset % pageSize != 0) RaiseDamaged("Bad end offset in file");
+    if (file->AccessMode() != 0) {
+      log = TransactionLog::current;
+      if (log) logIndex = LogRegister(log, this);
+      modifyTime = Now();
+    }
+  } catch (...) {
+    delete scrambler;
+    scrambler = nullptr;
+    throw;
+  }
+}
+
+BackingStore::~BackingStore() { delete scrambler; }
 
 uint32_t BackingStore::VersionKey() const { return Version::MakeKey("BST", 3); }
 
-const char* BackingStore::FileName() const { return file && file->Name() ? file->Name() : "(no file name given)"; }
+const char* BackingStore::FileName() const {
+  return file && file->Name() ? file->Name() : "(no file name given)";
+}
 
-// The paged store itself is not part of this library yet: the byte and integer transfers that
-// the containers' stored forms call raise until they are built.
-int32_t BackingStore::RetrieveChars(void*, int32_t, bool) { FatalError("BackingStore::RetrieveChars is not available"); }
-int32_t BackingStore::StoreChars(void*, int32_t, bool, bool) { FatalError("BackingStore::StoreChars is not available"); }
-int32_t BackingStore::RetrieveInt() { FatalError("BackingStore::RetrieveInt is not available"); }
-void BackingStore::StoreInt(int32_t) { FatalError("BackingStore::StoreInt is not available"); }
-int32_t BackingStore::RetrieveIntSeq(void*, int32_t) { FatalError("BackingStore::RetrieveIntSeq is not available"); }
-void BackingStore::StoreIntSeq(void*, int32_t, bool) { FatalError("BackingStore::StoreIntSeq is not available"); }
+uint32_t BackingStore::ReadKeyAndOrder() {
+  uint32_t raw, marker;
+  RetrieveCharsStrict(Msg1082, &raw, 4, false);
+  RetrieveCharsStrict(Msg1082, &marker, 4, false);
+  orderMarker = marker;
+  swapBytes = marker != kOrderMarker;
+  if (swapBytes && Swap(marker) != kOrderMarker) return 0;  // no tag matches
+  return swapBytes ? Swap(raw) : raw;
+}
+
+void BackingStore::RaiseDamaged(const char* what) const {
+  errno = 0;
+  ORV_RAISE(FileException, FileName(), what);
+}
+
+int32_t BackingStore::TransferEnd(int32_t offset, int64_t count, const char* failureText) const {
+  if (offset < 0) {
+    errno = EINVAL;
+    file->RaiseError(failureText);
+  }
+  int64_t end = static_cast<int64_t>(offset) + count;
+  if (end > INT32_MAX) {
+    errno = EFBIG;
+    file->RaiseError(failureText);
+  }
+  return static_cast<int32_t>(end);
+}
+
+// Header
+
+void BackingStore::Save() {
+  ORV_TRACE("BackingStore", "Save");
+  ORV_SUBGOAL0(Msg1072);
+  position = 0;
+  ++saveCount;
+  if (openedExisting) leadBlock[20] = static_cast<unsigned char>(leadBlock[20] + 1);
+  std::tm tm = LocalTime(createTime);
+  leadBlock[21] = static_cast<unsigned char>(((tm.tm_year / 10) << 4) | (tm.tm_year % 10));
+  leadBlock[22] = TwoDigits(tm.tm_mon + 1);
+  leadBlock[23] = TwoDigits(tm.tm_mday);
+  // The in-memory lead block mirrors what is written, with its numbers in machine order.
+  std::memcpy(leadBlock, extension, 8);
+  std::memcpy(leadBlock + 8, baseName, 8);
+  Put16(leadBlock + 16, 0);
+  std::memset(leadBlock + 24, 0, 8);
+  std::memcpy(leadBlock + 32, reservedText, 8);
+  std::memset(leadBlock + 40, 0, 20);
+  std::memcpy(leadBlock + 60, kLeadSignature, 4);
+  std::memcpy(leadBlock + 64, headerText, 64);
+  unsigned char image[128];
+  std::memcpy(image, leadBlock, sizeof image);
+  uint16_t kind = Get16(leadBlock + 18);
+  image[18] = static_cast<unsigned char>(kind >> 8);
+  image[19] = static_cast<unsigned char>(kind);
+  StoreChars(image, 128, false, false);
+
+  position = 512;
+  StoreInt(static_cast<int32_t>(Version::MakeKey("BST", 3)));
+  uint32_t marker = orderMarker;
+  StoreChars(&marker, 4, false, false);
+  StoreChars(extension, 8, false, false);
+  StoreChars(baseName, 8, false, false);
+  StoreChars(headerText, 64, false, false);
+  StoreInt(static_cast<int32_t>(headerSignature));
+  StoreInt(createTime);
+  StoreInt(modifyTime);
+  StoreChars(reservedText, 32, true, true);
+  StoreInt(saveCount);
+  creationStamp.SaveIn(*this);
+  StoreInt(pageSize);
+  StoreInt(endOffset);
+}
+
+void BackingStore::CopyCreationStamp(CreationStamp::Record& record) const {
+  std::memcpy(record.reservedText, reservedText, sizeof record.reservedText);
+  std::memcpy(record.extension, extension, sizeof record.extension);
+  std::memcpy(record.baseName, baseName, sizeof record.baseName);
+  std::memcpy(record.headerText, headerText, sizeof record.headerText);
+  record.saveCount = saveCount;
+  record.headerSignature = static_cast<int32_t>(headerSignature);
+  record.createTime = createTime;
+  record.modifyTime = modifyTime;
+}
+
+void BackingStore::GetCreationStamp(CreationStamp::Record& record) const {
+  CopyCreationStamp(record);
+  CreationStamp::ComputeDateFields(record);
+}
+
+// Pages
+
+void BackingStore::ConvertPage(void* buffer, int32_t pageMode) const {
+  switch (pageMode) {
+    case kRawPage:
+      break;
+    case kWordPage:
+      if (swapBytes) SwapWords(buffer, pageSize);
+      break;
+    case kScrambledPage:
+      // Word i with key word i modulo 4, the key read in memory order: byte by byte, the
+      // same as each byte with key byte (its offset modulo 16).
+      if (scrambler) ScrambleBytes(buffer, pageSize, 0);
+      break;
+    default:
+      InvalidArgumentError("(pageMode >= 0) && (pageMode <= 2)", "BackingStore::ConvertPage");
+  }
+}
+
+void BackingStore::ScrambleBytes(void* buffer, int32_t count, int32_t at) const {
+  if (!scrambler) return;
+  auto* p = static_cast<unsigned char*>(buffer);
+  for (int32_t i = 0; i < count; ++i) p[i] ^= scrambler->key[(at + i) & 15];
+}
+
+void BackingStore::RetrievePage(int32_t offset, void* buffer, int32_t pageMode) {
+  ORV_TRACE("BackingStore", "RetrievePage");
+  ORV_SUBGOAL0(Msg1073);
+  if (buffer == nullptr) InvalidArgumentError("(buffer != NULL)", "BackingStore::RetrievePage");
+  int32_t end = TransferEnd(offset, pageSize, "Failure reading file");
+  position = end;
+  if (!(log && LogRetrievePage(log, logIndex, offset, buffer) == 1)) {
+    file->Seek(offset, 0);
+    int32_t got = ReadAll(file, buffer, pageSize, "Failure reading file");
+    std::memset(static_cast<char*>(buffer) + got, 0, static_cast<size_t>(pageSize - got));
+    // Where the file really stands after a short read, so that the next byte transfer seeks.
+    filePointer = offset + got;
+  }
+  ConvertPage(buffer, pageMode);
+}
+
+void BackingStore::StorePage(int32_t offset, void* buffer, int32_t pageMode, bool restore) {
+  ORV_TRACE("BackingStore", "StorePage");
+  ORV_SUBGOAL0(Msg1074);
+  if (buffer == nullptr) InvalidArgumentError("(buffer != NULL)", "BackingStore::StorePage");
+  int32_t end = TransferEnd(offset, pageSize, "Failure writing file");
+  ConvertPage(buffer, pageMode);
+  position = end;
+  try {
+    if (!log) {
+      file->Seek(offset, 0);
+      WriteAll(file, buffer, pageSize);
+      filePointer = end;
+    } else {
+      LogStorePage(log, logIndex, offset, buffer);
+    }
+  } catch (...) {
+    ConvertPage(buffer, pageMode);
+    throw;
+  }
+  if (restore) ConvertPage(buffer, pageMode);
+}
+
+int32_t BackingStore::AllocatePage() {
+  if (freePages.Size() >= 4) {
+    int32_t at;
+    freePages.Pop(&at, 4);
+    return at;
+  }
+  int32_t at = endOffset;
+  endOffset = TransferEnd(endOffset, pageSize, "Failure writing file");
+  return at;
+}
+
+void BackingStore::FreePage(int32_t offset) { freePages.Push(&offset, 4); }
+
+// Runs at the current position
+
+int32_t BackingStore::RetrieveChars(void* buffer, int32_t count, bool unscramble) {
+  ORV_TRACE("BackingStore", "RetrieveChars");
+  ORV_SUBGOAL0(Msg1075);
+  if (count < 0 || (buffer == nullptr && count > 0))
+    InvalidArgumentError("(count >= 0) && (buffer != NULL)", "BackingStore::RetrieveChars");
+  TransferEnd(position, count, "Failure reading file");
+  if (filePointer != position) filePointer = file->Seek(position, 0);
+  int32_t got = ReadAll(file, buffer, count, "Failure reading file");
+  filePointer += got;
+  if (unscramble) ScrambleBytes(buffer, got, position);
+  position += got;
+  return got;
+}
+
+int32_t BackingStore::StoreChars(void* buffer, int32_t count, bool scramble, bool restore) {
+  ORV_TRACE("BackingStore", "StoreChars");
+  ORV_SUBGOAL0(Msg1077);
+  if (count < 0 || (buffer == nullptr && count > 0))
+    InvalidArgumentError("(count >= 0) && (buffer != NULL)", "BackingStore::StoreChars");
+  TransferEnd(position, count, "Failure writing file");
+  bool scrambled = scramble && scrambler && count > 0;
+  if (scrambled) ScrambleBytes(buffer, count, position);
+  int32_t written = count;
+  try {
+    if (!log) {
+      if (filePointer != position) filePointer = file->Seek(position, 0);
+      WriteAll(file, buffer, count);
+      filePointer += count;
+    } else {
+      written = LogWrite(log, logIndex, position, buffer, count, this);
+      if (written != count) {
+        errno = EIO;
+        file->RaiseError("Failure writing file");
+      }
+    }
+  } catch (...) {
+    if (scrambled) ScrambleBytes(buffer, count, position);
+    throw;
+  }
+  if (scrambled && restore) ScrambleBytes(buffer, count, position);
+  position += written;
+  return written;
+}
+
+void BackingStore::RetrieveCharsStrict(const LocString& activity, void* buffer, int32_t count, bool unscramble) {
+  int32_t got = RetrieveChars(buffer, count, unscramble);
+  if (got == count) return;
+  ORV_TRACE("BackingStore", "RetrieveCharsStrict");
+  ORV_SUBGOAL2(Msg1076, activity.text(), FileName());
+  errno = 0;
+  ORV_RAISE(FileException, FileName(), "Read error");
+}
+
+int32_t BackingStore::RetrieveInt() {
+  ORV_TRACE("BackingStore", "RetrieveInt");
+  ORV_SUBGOAL0(Msg1078);
+  uint32_t v = 0;
+  if (RetrieveChars(&v, 4, false) != 4) {
+    // Past the end of the file: no value to give.
+    errno = 0;
+    ORV_RAISE(FileException, FileName(), "Read error");
+  }
+  return static_cast<int32_t>(swapBytes ? Swap(v) : v);
+}
+
+void BackingStore::StoreInt(int32_t value) {
+  ORV_TRACE("BackingStore", "StoreInt");
+  ORV_SUBGOAL0(Msg1079);
+  uint32_t v = static_cast<uint32_t>(value);
+  if (swapBytes) v = Swap(v);
+  StoreChars(&v, 4, false, false);
+}
+
+int32_t BackingStore::RetrieveIntSeq(void* buffer, int32_t byteCount) {
+  ORV_TRACE("BackingStore", "RetrieveIntSeq");
+  ORV_SUBGOAL0(Msg1080);
+  if (byteCount % 4 != 0) InvalidArgumentError("(byteCount % 4 == 0)", "BackingStore::RetrieveIntSeq");
+  int32_t got = RetrieveChars(buffer, byteCount, false);
+  if (swapBytes) SwapWords(buffer, got);
+  return got;
+}
+
+void BackingStore::StoreIntSeq(void* buffer, int32_t byteCount, bool restore) {
+  ORV_TRACE("BackingStore", "StoreIntSeq");
+  ORV_SUBGOAL0(Msg1081);
+  if (byteCount % 4 != 0) InvalidArgumentError("(byteCount % 4 == 0)", "BackingStore::StoreIntSeq");
+  if (swapBytes) SwapWords(buffer, byteCount);
+  try {
+    StoreChars(buffer, byteCount, false, false);
+  } catch (...) {
+    if (swapBytes) SwapWords(buffer, byteCount);
+    throw;
+  }
+  if (swapBytes && restore) SwapWords(buffer, byteCount);
+}
 
 }  // namespace orvane

@@ -103,7 +103,16 @@ MessageRegistry_DuplicateEntry::MessageRegistry_DuplicateEntry()
 VersionMismatch::VersionMismatch() : Exception("in Version::CheckVersion", "VersionMismatch", 1) {}
 
 UnhandledVersionNumber::UnhandledVersionNumber(const char* reason, const char* fileName)
-    : Exception(reason, fileName, 1) {}
+    : Exception(reason, nullptr, 1), fileName_(StrUtil::DuplicateOrNull(fileName)) {
+  className_ = fileName_ ? fileName_ : "UnhandledVersionNumber";
+}
+
+UnhandledVersionNumber::UnhandledVersionNumber(const UnhandledVersionNumber& other)
+    : Exception(other), fileName_(StrUtil::DuplicateOrNull(other.fileName_)) {
+  className_ = fileName_ ? fileName_ : "UnhandledVersionNumber";
+}
+
+UnhandledVersionNumber::~UnhandledVersionNumber() { std::free(fileName_); }
 
 void FatalError(const char* reason) {
   ORV_RAISE(FatalException, reason, "Fatal Error");

@@ -6,10 +6,12 @@
 #include <iostream>
 #include <memory>
 
+#include "ovkit/environment.h"
 #include "ovkit/exception.h"
 #include "ovkit/hshstkmap.h"
 #include "ovkit/mapping.h"
 #include "ovkit/slotsearch.h"
+#include "win32/path.h"
 
 namespace orvane {
 
@@ -140,8 +142,11 @@ int Tracer::Initialize() {
     std::atexit(&ReleaseTracer);
   }
   if (s.initialized) return 1;
-  // "LogFile", "TraceMode" and "TraceAll" are declared with the program environment, which
-  // calls ApplySettings once it has read its sources.
+  Environment::Initialize();
+  Environment::AddArgument("LogFile", nullptr);
+  Environment::AddArgument("TraceMode", nullptr);
+  Environment::AddFlag("TraceAll", 0, 0);
+  Environment::AddCallback(&Tracer::ApplySettings);
   globalMode = 14;
   traceStream = &std::cerr;
   delete s.modules;
@@ -188,14 +193,26 @@ uint32_t Tracer::ModeBits(const char* name) {
   return bits;
 }
 
+void Tracer::ApplySettings() {
+  const char* logFile = nullptr;
+  const char* traceMode = nullptr;
+  if (Environment::LookupValue("LogFile", &logFile)) logFile = nullptr;
+  bool traceAll = Environment::LookupFlag("TraceAll") != 0;
+  if (!traceAll && Environment::LookupValue("TraceMode", &traceMode)) traceMode = nullptr;
+  Configure(logFile, traceMode, traceAll);
+}
+
 std::ostream* Tracer::Stream(uint32_t mode) const { return IsTracing(mode) ? traceStream : nullptr; }
 
 void Tracer::Configure(const char* logFile, const char* traceMode, bool traceAll) {
   Initialize();
   TracerState& s = State();
   if (logFile) {
-    auto file = std::make_unique<std::ofstream>(logFile, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!*file) {
+    // A name in the system's form reaches the file through the platform's path mapping.
+    auto linuxPath = pel::win32::ToLinuxPath(logFile);
+    auto file = std::make_unique<std::ofstream>();
+    if (linuxPath) file->open(*linuxPath, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!file->is_open()) {
       std::cerr << "Tracer: unable to open log file '" << logFile << "'\n";
       std::cerr << "Tracer: using cerr instead" << std::endl;
       if (traceStream == s.logFile.get()) traceStream = &std::cerr;

@@ -40,18 +40,18 @@ TEST(Tracer, ModulesAndModes) {
   EXPECT_EQ(Tracer::globalMode, 14u);
   EXPECT_EQ(Tracer::FindModule("NOSUCH"), nullptr);
   {
-    TraceModule mod("PATH");
-    EXPECT_EQ(Tracer::FindModule("PATH"), mod.get());
+    TraceModule mod("NOTAMODULE");
+    EXPECT_EQ(Tracer::FindModule("NOTAMODULE"), mod.get());
     EXPECT_EQ(mod->localMode, 0u);
     // The default word traces warnings, fatal errors and caught exceptions, not goals.
     EXPECT_TRUE(mod->IsTracing(WarningMode));
     EXPECT_TRUE(mod->IsTracing(ExceptionMode));
     EXPECT_FALSE(mod->IsTracing(GoalMode));
-    TraceModule again("PATH");  // finds the module instead of making a second
+    TraceModule again("NOTAMODULE");  // finds the module instead of making a second
     EXPECT_EQ(again.get(), mod.get());
-    EXPECT_THROW(Tracer("PATH"), FatalException);
+    EXPECT_THROW(Tracer("NOTAMODULE"), FatalException);
   }
-  EXPECT_EQ(Tracer::FindModule("PATH"), nullptr);
+  EXPECT_EQ(Tracer::FindModule("NOTAMODULE"), nullptr);
   EXPECT_EQ(Tracer::ModeBits("ReservedMode1"), 0x8000u);
   EXPECT_EQ(Tracer::ModeBits("AllLocalModes"), 0xFFF00000u);
   EXPECT_EQ(Tracer::ModeBits("NoMode"), 0u);

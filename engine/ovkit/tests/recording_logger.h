@@ -22,6 +22,17 @@ class RecordingLogger : public NullMessageLogger {
   ~RecordingLogger() override { MessageLogger::current = saved_; }
 
   void ExceptionRaised() override { ++raised; }
+  void Log(const MessageType& m, const Arg& a1, const Arg& a2, const Arg& a3, const Arg& a4, const Arg& a5,
+           const Arg& a6) override {
+    Record(m, {&a1, &a2, &a3, &a4, &a5, &a6});
+  }
+  void Log(const MessageType& m, const Arg& a1, const Arg& a2, const Arg& a3, const Arg& a4,
+           const Arg& a5) override {
+    Record(m, {&a1, &a2, &a3, &a4, &a5});
+  }
+  void Log(const MessageType& m, const Arg& a1, const Arg& a2, const Arg& a3, const Arg& a4) override {
+    Record(m, {&a1, &a2, &a3, &a4});
+  }
   void Log(const MessageType& m, const Arg& a1, const Arg& a2, const Arg& a3) override {
     Record(m, {&a1, &a2, &a3});
   }

@@ -71,13 +71,9 @@ FreshStateRoot::~FreshStateRoot() {
     unsetenv("PELLUCRANE_HOME");
 }
 
-std::string DataPath(const std::string& relative) {
-#ifdef PEL_TEST_DATA_DIR
-  return std::string(PEL_TEST_DATA_DIR) + "/" + relative;
-#else
+std::string DataPathFromEnvironment(const std::string& relative) {
   const char* d = getenv("PEL_TEST_DATA_DIR");
   return std::string(d ? d : ".") + "/" + relative;
-#endif
 }
 
 std::string BinPath(const std::string& name) {

@@ -22,7 +22,8 @@ class AtomMapping {
   AtomMapping(int readOnly, NewSlotCallback callback) : readOnly_(readOnly), newSlot_(callback) {}
   virtual ~AtomMapping() = default;
 
-  // A length of 0 or less means a NUL-terminated text.
+  // A length of 0 or less means a NUL-terminated text; a positive length takes that many
+  // bytes (the caller's text is never written).
   virtual void Clear() = 0;
   virtual char* Lookup(const char* text, int32_t length) = 0;
   virtual char* Map(const char* text, int32_t length) = 0;
@@ -63,6 +64,10 @@ class AtomStack : public AtomMapping {
   virtual void ReadFrom(BackingStore& store, int unscramble);
 
  protected:
+  // A stored record that fails its checks leaves the stack empty and read-only.
+  [[noreturn]] void Damaged(BackingStore& store);
+
+  int32_t entrySize_;
   LinStkMap entries_;
   MemoryStack text_;
 };
@@ -84,7 +89,14 @@ class AtomSet : public HshStkMap {
   static uint32_t HashText(const void* key, int32_t buckets);
 
  private:
+  char* StoreText(const char* text, int32_t size);
+
   MemChunk texts_;
+  // Texts too long for a chunk, in blocks of their own (freed with the set).
+  struct LongText {
+    LongText* next;
+  };
+  LongText* longTexts_ = nullptr;
 };
 
 }  // namespace orvane

@@ -77,6 +77,14 @@ class BackingStore {
 
   // The file's name, for messages.
   const char* FileName() const;
+
+ private:
+  uint32_t ReadKeyAndOrder();
+  void ConvertPage(void* buffer, int32_t pageMode) const;
+  void ScrambleBytes(void* buffer, int32_t count, int32_t at) const;
+  // The end of a transfer of count bytes at offset, which must stay below 2 GiB.
+  int32_t TransferEnd(int32_t offset, int64_t count, const char* failureText) const;
+  [[noreturn]] void RaiseDamaged(const char* what) const;
 };
 
 }  // namespace orvane

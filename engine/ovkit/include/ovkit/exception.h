@@ -128,11 +128,16 @@ class VersionMismatch : public Exception {
 };
 
 // Reason: the reading operation with a leading blank (" in LinStkMap::ReadFrom"); class-name
-// text: the name of the file being read.
+// text: the name of the file being read, kept as a copy of its own (the exception may outlive
+// the file object whose name it quotes).
 class UnhandledVersionNumber : public Exception {
  public:
   UnhandledVersionNumber(const char* reason, const char* fileName);
-  UnhandledVersionNumber(const UnhandledVersionNumber&) = default;
+  UnhandledVersionNumber(const UnhandledVersionNumber& other);
+  ~UnhandledVersionNumber() override;
+
+ private:
+  char* fileName_;
 };
 
 [[noreturn]] void FatalError(const char* reason);

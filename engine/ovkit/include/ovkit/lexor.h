@@ -5,6 +5,8 @@
 #include <istream>
 #include <ostream>
 
+#include "ovkit/exception.h"
+
 namespace orvane {
 
 class Scanner {
@@ -17,13 +19,19 @@ class Scanner {
   virtual ~Scanner();
   virtual int32_t Remaining();
 
+  // Characters are byte values 0 to 255 wherever they come from (the stream or the
+  // push-back stack); 0 at the end of the input.
   int GetChar(int32_t* c);
   void PutBack(int32_t c);
   void PushBack(int32_t n, const char* text, int32_t length);
+  // Drops what was pushed back and reads to the end of the input.
+  void SkipToEnd();
 
   int32_t Current() const { return current_; }
   bool AtEnd() const { return atEnd_; }
   int32_t Offset() const { return offset_; }
+  // The position of the current character (of the end, once the input has ended).
+  int32_t Position() const { return offset_ - pushTop_ - (atEnd_ ? 0 : 1); }
   const char* SourceName() const { return sourceName_; }
 
  private:
@@ -45,7 +53,10 @@ class GrowBuffer {
   GrowBuffer& operator=(const GrowBuffer&) = delete;
   virtual ~GrowBuffer();
   void Grow(int32_t n);
+  // Sets the text length; the text is always followed by a NUL that fill points at.
   void SetLength(int32_t n);
+  void Append(char c);
+  int32_t Length() const { return static_cast<int32_t>(fill - base); }
 
   char* base = nullptr;
   char* fill = nullptr;
@@ -108,14 +119,23 @@ class Lexor {
   void PushBackTail(int32_t n);
   void SkipWhiteSpace();
   void SkipToEndOfLine();
-  void PushScanner(Scanner* scanner, int ownsScanner);
+  // 1 when the scanner became current; 0 when it had already ended (an owned one is then
+  // deleted).
+  int PushScanner(Scanner* scanner, int ownsScanner);
+  // 1 when reading went back to an including scanner; 0 when the current input was ended.
   int PopScanner();
+  // Removes the look-ahead character from the end of the token text (unless the input has
+  // ended) and ends the collecting of the token.
+  void DropLookAhead();
+  void SetTokenArgument(intptr_t argument) { tokenArgument_ = argument; }
   void WriteErrorHeader();
   std::ostream& WriteErrorLocation();
   std::ostream& WriteWarningLocation();
 
   const char* TokenText() const { return token_.base; }
-  int32_t TokenLength() const;
+  int32_t TokenLength() const { return token_.Length(); }
+  // For handlers that read a token's text themselves.
+  GrowBuffer& TokenBuffer() { return token_; }
   int32_t TokenStart() const { return tokenStart_; }
   intptr_t TokenArgument() const { return tokenArgument_; }
   int32_t LastToken() const { return lastToken_; }
@@ -125,6 +145,15 @@ class Lexor {
   bool keepIdeographicSpace = false;
 
  private:
+  int32_t MatchToken(int fold);
+  int32_t ReadWord(int32_t wordToken);
+  bool InSet(const uint32_t* set, int32_t c) const {
+    return c >= 0 && c < 256 && (set[c >> 5] >> (c & 31)) & 1u;
+  }
+  void AddEntry(const char* text, LexHandler handler, int32_t token, intptr_t argument);
+  PrefixEntry* Entries() const;
+  int32_t EntryCount() const;
+
   struct Include {
     Scanner* scanner;
     int32_t owns;
@@ -148,13 +177,19 @@ class Lexor {
 };
 
 struct LexAux {
+  // Leaves the token argument 1 when the closing quote was found, 0 when the line or the
+  // input ended first.
   static int32_t LexCString(Lexor& lexor, int32_t token, intptr_t argument);
   static int32_t LexEOLComment(Lexor& lexor, int32_t token, intptr_t argument);
   static int32_t LexNonNestedComment(Lexor& lexor, int32_t token, intptr_t closeText);
   static int32_t LexNestedComment(Lexor& lexor, int32_t token, intptr_t closeText);
 };
 
-class LexAux_EndOfFileInComment;
+class LexAux_EndOfFileInComment : public Exception {
+ public:
+  LexAux_EndOfFileInComment() : Exception("in LexAux::LexNonEOLComment", "LexAux_EndOfFileInComment") {}
+  LexAux_EndOfFileInComment(const LexAux_EndOfFileInComment&) = default;
+};
 
 // 1 when the character is a digit of the base; letters count from 10.
 int DigitValue(int32_t c, int32_t base, int32_t* value);

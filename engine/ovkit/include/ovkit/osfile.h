@@ -62,6 +62,10 @@ class OSFile {
 
 int32_t RealOpenFile(const char* name, int32_t openFlags);
 
+// Raises FileException for a name that does not fit the fixed name buffer it is meant for (a
+// cut name could name another file).
+[[noreturn]] void RaiseNameTooLong(const char* name);
+
 // Released temporary files, kept open and empty for reuse; deleted at program exit.
 class TempFPList : public StackSeq {
  public:
@@ -72,6 +76,8 @@ class TempFPList : public StackSeq {
   bool DeleteOne();
   bool DeleteAll();
 
+  // The process-wide list; at program exit its files, and the temporary files still in use,
+  // are deleted.
   static TempFPList* Instance();
 
   struct Element {
@@ -89,6 +95,9 @@ class OSException : public Exception {
   int32_t ErrorNumber() const { return errorNumber_; }
 
  protected:
+  // The error number is the one the caller read before anything could change it.
+  OSException(int32_t errorNumber, const char* reason, const char* className);
+
   int32_t errorNumber_;
 };
 

@@ -5,30 +5,37 @@
 
 namespace orvane {
 
+// The text of the null symbol; the atom set registers this very array first, so the null
+// symbol is usable from any static initialiser.
+extern const char kNullSymbolText[];
+
 class Symbol {
  public:
-  Symbol() : text_(NullSymbol.text_) {}
+  constexpr Symbol() : text_(kNullSymbolText) {}
+  // isStatic: the caller's own text is registered when new and must live as long as the
+  // process. A positive length interns the first length bytes; the caller's text is never
+  // written.
   Symbol(const char* text, int isStatic = 0, int32_t length = 0);
   static int Initialize();
 
   const char* Text() const { return text_; }
   bool operator==(const Symbol& o) const { return text_ == o.text_; }
   bool operator!=(const Symbol& o) const { return text_ != o.text_; }
-  bool IsNull() const { return text_ == NullSymbol.text_; }
+  bool IsNull() const { return text_ == kNullSymbolText; }
 
   // "#NullSymbol": stands for "no value" wherever a symbol is required.
   static Symbol NullSymbol;
 
  protected:
   struct Raw {};
-  explicit Symbol(Raw, const char* interned) : text_(interned) {}
+  constexpr explicit Symbol(Raw, const char* interned) : text_(interned) {}
   const char* text_;
 };
 
-// A symbol whose text is always the upper-cased form (ASCII a to z).
+// A symbol whose text is always the upper-cased form (ASCII a to z, byte by byte).
 class CFSymbol : public Symbol {
  public:
-  CFSymbol() = default;
+  constexpr CFSymbol() = default;
   CFSymbol(const char* text, int32_t length = 0);
   static int Initialize();
 };

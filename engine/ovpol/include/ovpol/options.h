@@ -6,8 +6,22 @@
 #include <ostream>
 
 #include "ovkit/environment.h"
+#include "ovkit/exception.h"
 
 namespace orvane {
+
+// Raised where the program would end after a usage text: the program's entry returns
+// ExitCode() from main, while a library that hosts the engine keeps running.
+class OrvaneSupport_Exit : public Exception {
+ public:
+  explicit OrvaneSupport_Exit(int exitCode)
+      : Exception("usage text written", "OrvaneSupport_Exit", 0), exitCode_(exitCode) {}
+  OrvaneSupport_Exit(const OrvaneSupport_Exit&) = default;
+  int ExitCode() const { return exitCode_; }
+
+ private:
+  int exitCode_;
+};
 
 // Options are static objects that live as long as the program: no virtual destructor.
 class ProgramOption {
@@ -92,6 +106,10 @@ class EnumProgramOption : public ProgramOption {
 
 // Option lists are null-terminated arrays of pointers; a null list is empty.
 struct OrvaneSupport {
+  // The engine's locale name, a fixed text of each edition: "ja_JP" unless the English
+  // edition sets "en_us" before its policy is built.
+  static const char* locale;
+
   // 1 when the run-time values were written ("ShowPrefs"); a usage request ends in
   // ShowUsageAndExit.
   static int SetupProgram(int* argc, char*** argv, const char* programName,
@@ -99,6 +117,7 @@ struct OrvaneSupport {
                           std::ostream& out, int exitCode);
   static void AddEnvironmentArgs(ProgramOption* const* programOptions, ProgramOption* const* cachingOptions);
   static void GetEnvironmentArgs(ProgramOption* const* programOptions, ProgramOption* const* cachingOptions);
+  // Writes the usage text and raises OrvaneSupport_Exit with the exit code.
   [[noreturn]] static void ShowUsageAndExit(const char* programName, ProgramOption* const* programOptions,
                                             ProgramOption* const* cachingOptions, std::ostream& out,
                                             int exitCode, int showDefaults);

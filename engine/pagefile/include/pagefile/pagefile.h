@@ -16,10 +16,15 @@ class PageFile {
   int SetPage(int32_t n);
   const char* MakeName();
 
+  // The page number in a name (0 when it has none), the offset of its digits and their count.
+  static int32_t ParseNumberedName(const char* name, int32_t* start, int32_t* width);
+
   int32_t Page() const { return page_; }
   int32_t PageCount() const { return pageCount_; }
 
  private:
+  void CountPages();
+
   char* directory_;
   char* baseName_;
   int32_t page_;

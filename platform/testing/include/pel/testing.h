@@ -7,6 +7,9 @@
 namespace pel::testing {
 
 // A fresh folder under $TMPDIR, removed with everything in it when the object dies.
+// PEL_TEST_DATA_DIR from the environment, for programs built without the macro.
+std::string DataPathFromEnvironment(const std::string& relative);
+
 class ScratchDir {
  public:
   explicit ScratchDir(const char* tag = "scratch");
@@ -35,8 +38,14 @@ class FreshStateRoot {
   bool hadSaved_ = false;
 };
 
-// Fixture file below the module's tests/data folder.
-std::string DataPath(const std::string& relative);
+// Fixture file below the module's tests/data folder (inline: the folder is the test program's).
+inline std::string DataPath(const std::string& relative) {
+#ifdef PEL_TEST_DATA_DIR
+  return std::string(PEL_TEST_DATA_DIR) + "/" + relative;
+#else
+  return DataPathFromEnvironment(relative);
+#endif
+}
 
 // A program built beside the libraries (bin/).
 std::string BinPath(const std::string& name);
