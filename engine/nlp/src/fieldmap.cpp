@@ -1,5 +1,6 @@
 #include "nlp/fieldmap.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -122,7 +123,8 @@ bool FieldMap::DeclareTag(int32_t tag, int32_t valueType, int32_t fieldPlan, int
 }
 
 int32_t FieldMap::NewTag(int32_t valueType, int32_t fieldPlan, int recorded, uint32_t parseOptions) {
-  if (ReadOnly()) return kNoTag;
+  // Numbering ends at the largest tag (a stored last tag may stand there).
+  if (ReadOnly() || lastTag == INT32_MAX) return kNoTag;
   ++lastTag;
   DeclareTag(lastTag, valueType, fieldPlan, recorded, parseOptions);
   return lastTag;
