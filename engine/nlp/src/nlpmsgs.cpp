@@ -5,7 +5,6 @@
 
 #include "ovkit/msgreg.h"
 #include "ovkit/path.h"
-#include "ovkit/strutil.h"
 
 namespace orvane {
 
@@ -108,28 +107,12 @@ JMorphException::JMorphException(int32_t k, int16_t c)
 
 CouldNotFindJnlpResourceException::CouldNotFindJnlpResourceException(const char* kind, const char* name,
                                                                      const Path* searchPath)
-    : Exception(nullptr, "CouldNotFindJnlpResourceException", 1),
-      kind_(StrUtil::DuplicateOrNull(kind)),
-      name_(StrUtil::DuplicateOrNull(name)),
-      path_(StrUtil::DuplicateOrNull(searchPath ? searchPath->Text() : nullptr)) {}
-
-CouldNotFindJnlpResourceException::CouldNotFindJnlpResourceException(
-    const CouldNotFindJnlpResourceException& other)
-    : Exception(other),
-      kind_(StrUtil::DuplicateOrNull(other.kind_)),
-      name_(StrUtil::DuplicateOrNull(other.name_)),
-      path_(StrUtil::DuplicateOrNull(other.path_)) {}
-
-CouldNotFindJnlpResourceException::~CouldNotFindJnlpResourceException() {
-  std::free(kind_);
-  std::free(name_);
-  std::free(path_);
-}
+    : CouldNotFindResourceException(kind, name, searchPath ? searchPath->Text() : nullptr) {}
 
 void CouldNotFindJnlpResourceException::PrintMessage(std::ostream& out) const {
-  out << (kind_ ? kind_ : "resource") << "が見つかりません";
-  if (name_) out << " ファイル名 \"" << name_ << '"';
-  if (path_) out << " 探索パス \"" << path_ << '"';
+  out << (Kind() ? Kind() : "resource") << "が見つかりません";
+  if (Name()) out << " ファイル名 \"" << Name() << '"';
+  if (SearchPath()) out << " 探索パス \"" << SearchPath() << '"';
 }
 
 }  // namespace orvane

@@ -69,23 +69,13 @@ class JMorphException : public Exception {
 
 // A language resource that could not be found: what kind, its name and the search path,
 // each kept as a copy of its own (null stays null).
-class CouldNotFindJnlpResourceException : public Exception {
+class CouldNotFindJnlpResourceException : public CouldNotFindResourceException {
  public:
   CouldNotFindJnlpResourceException(const char* kind, const char* name, const Path* searchPath);
-  CouldNotFindJnlpResourceException(const CouldNotFindJnlpResourceException& other);
-  ~CouldNotFindJnlpResourceException() override;
+  CouldNotFindJnlpResourceException(const CouldNotFindJnlpResourceException&) = default;
 
   void Print(std::ostream& out) const override { PrintMessage(out); }
   void PrintMessage(std::ostream& out) const;
-
-  const char* Kind() const { return kind_; }
-  const char* Name() const { return name_; }
-  const char* SearchPath() const { return path_; }
-
- private:
-  char* kind_;
-  char* name_;
-  char* path_;
 };
 
 }  // namespace orvane
