@@ -80,7 +80,7 @@ class Words : public SubdocIterator {
   size_t at_ = 0;
 };
 
-struct FieldSpec {
+struct FieldShape {
   int32_t tag;
   Extent extent;
   int32_t valueType = kTextValue;
@@ -88,18 +88,18 @@ struct FieldSpec {
 
 class Field : public FieldRegion {
  public:
-  Field(Document* doc, const std::string* text, FieldSpec spec) : FieldRegion(doc, 0), text_(text), spec_(spec) {
+  Field(Document* doc, const std::string* text, FieldShape shape) : FieldRegion(doc, 0), text_(text), shape_(shape) {
     ++gLiveRegions;
   }
   ~Field() override { --gLiveRegions; }
   bool GetText(TxBuffer* buffer) override {
-    if (spec_.extent.length == 0) return false;  // a length of 0 would append up to the NUL
-    buffer->Append(text_->data() + spec_.extent.start, spec_.extent.length);
+    if (shape_.extent.length == 0) return false;  // a length of 0 would append up to the NUL
+    buffer->Append(text_->data() + shape_.extent.start, shape_.extent.length);
     return true;
   }
-  const Extent* GetExtent() override { return &spec_.extent; }
-  int32_t GetTag() override { return spec_.tag; }
-  int32_t GetValueType() override { return spec_.valueType; }
+  const Extent* GetExtent() override { return &shape_.extent; }
+  int32_t GetTag() override { return shape_.tag; }
+  int32_t GetValueType() override { return shape_.valueType; }
   bool GetValue(int32_t* value) override {
     if (!FieldRegion::GetValue(value)) return false;
     *value = 42;
@@ -108,8 +108,8 @@ class Field : public FieldRegion {
   // The words of the field, split at blanks.
   SubdocIterator* StartSubdocIteration() override {
     std::vector<Extent> words;
-    int32_t end = spec_.extent.start + spec_.extent.length;
-    for (int32_t i = spec_.extent.start; i < end;) {
+    int32_t end = shape_.extent.start + shape_.extent.length;
+    for (int32_t i = shape_.extent.start; i < end;) {
       int32_t j = i;
       while (j < end && (*text_)[j] != ' ') ++j;
       if (j > i) words.push_back({i, j - i, -1});
@@ -120,12 +120,12 @@ class Field : public FieldRegion {
 
  private:
   const std::string* text_;
-  FieldSpec spec_;
+  FieldShape shape_;
 };
 
 class Fields : public FieldIterator {
  public:
-  Fields(Document* doc, const std::string* text, std::vector<FieldSpec> fields)
+  Fields(Document* doc, const std::string* text, std::vector<FieldShape> fields)
       : doc_(doc), text_(text), fields_(std::move(fields)) {}
   bool Next(FieldRegion** field) override {
     if (at_ >= fields_.size()) return false;
@@ -136,7 +136,7 @@ class Fields : public FieldIterator {
  private:
   Document* doc_;
   const std::string* text_;
-  std::vector<FieldSpec> fields_;
+  std::vector<FieldShape> fields_;
   size_t at_ = 0;
 };
 
@@ -148,7 +148,7 @@ class Names : public CorpusInterface {
 // A document over one text whose fields are given as extents.
 class FieldsDocument : public Document {
  public:
-  FieldsDocument(std::string text, std::vector<FieldSpec> fields, CorpusInterface* corpus = nullptr)
+  FieldsDocument(std::string text, std::vector<FieldShape> fields, CorpusInterface* corpus = nullptr)
       : Document(corpus, 7), text_(std::move(text)), fields_(std::move(fields)), extent_{0, 0, -1} {
     extent_.length = static_cast<int32_t>(text_.size());
     ++gLiveDocuments;
@@ -156,21 +156,21 @@ class FieldsDocument : public Document {
   ~FieldsDocument() override { --gLiveDocuments; }
   const Extent* GetExtent() override { return &extent_; }
   FieldIterator* StartFieldIteration(int32_t tag) override {
-    std::vector<FieldSpec> chosen;
-    for (const FieldSpec& f : fields_)
+    std::vector<FieldShape> chosen;
+    for (const FieldShape& f : fields_)
       if (tag == kAllFields || f.tag == tag) chosen.push_back(f);
     return new Fields(this, &text_, chosen);
   }
 
  private:
   std::string text_;
-  std::vector<FieldSpec> fields_;
+  std::vector<FieldShape> fields_;
   Extent extent_;
 };
 
 // Fields at 0 (11 bytes), 13 (17 bytes) and 32 (6 bytes).
 const std::string kText = "hello world\n\nsecond field here\n\nto end";
-const std::vector<FieldSpec> kThreeFields = {
+const std::vector<FieldShape> kThreeFields = {
     {1, {0, 11, -1}}, {4, {13, 17, -1}}, {4, {32, 6, -1}, kIntegerValue}};
 
 struct Buffer {
