@@ -21,10 +21,6 @@ int NotAvailable() {
 
 }  // namespace
 
-int ReadSourceList(const std::string&) { return NotAvailable(); }
-int ReadSourceTimeList(const std::string&) { return NotAvailable(); }
-void FreeSourceList() {}
-void FreeSourceTimeList() {}
 int BuildOrUpdateDatabase(RunState&, int, const std::string&) { return NotAvailable(); }
 int CountSourceList(RunState&, const std::string&) { return 0; }
 int WriteDocumentsToStdOut(RunState&, const std::string&) { return NotAvailable(); }
