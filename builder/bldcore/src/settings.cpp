@@ -137,7 +137,7 @@ std::string ReadDefaultPreferencesFile() {
 
 std::string ReadCipherKey(const char* name, const char* defaultKey) {
   std::string text;
-  if (!ReadRegistryText(LoadBuilderString(kKeyBuilder), name, 9, &text) || text.empty()) return defaultKey;
+  if (!ReadRegistryText(LoadBuilderString(kKeyBuilder), name, 10, &text) || text.empty()) return defaultKey;
   for (char c : text)
     if (c < 0x20 || c > 0x7E) return defaultKey;
   return text;
