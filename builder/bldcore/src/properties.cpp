@@ -211,6 +211,9 @@ std::string FolderOf(const std::string& path) {
   return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
 
+// A drive path, or a Linux path from the root, is used as it stands.
+bool IsAbsolute(const std::string& path) { return (path.size() > 1 && path[1] == ':') || path[0] == '/'; }
+
 const UrlDefinition* ChooseDefinition(const std::string& url, const UrlDefinitions& definitions) {
   const UrlDefinition* best = nullptr;
   for (const UrlDefinition& d : definitions.list)
@@ -323,7 +326,7 @@ int ReadUrlDefinitions(const std::string& path, UrlDefinitions* definitions) {
     }
     UrlDefinition d;
     d.name = name;
-    if (!mapFile.empty()) d.mapFile = (mapFile.size() > 1 && mapFile[1] == ':') ? mapFile : folder + mapFile;
+    if (!mapFile.empty()) d.mapFile = IsAbsolute(mapFile) ? mapFile : folder + mapFile;
     d.listing = _stricmp(listing.c_str(), "false") == 0 ? 0 : 1;
     ReadPropertyMap(d.mapFile.empty() ? nullptr : d.mapFile.c_str(), &d.map);
     definitions->list.insert(definitions->list.begin(), std::move(d));
