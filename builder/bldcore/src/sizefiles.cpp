@@ -88,7 +88,10 @@ void MakeSourceFileHeader(const SYSTEMTIME& date, BYTE header[kSizeHeaderBytes])
   std::memcpy(header + 64, "source.siz", 10);
 }
 
-std::string SizeFileKey() { return ReadCipherKey("SizeFileKey", "MERVOTAL"); }
+std::string SizeFileKey() {
+  static const std::string key = ReadCipherKey("SizeFileKey", "MERVOTAL");
+  return key;
+}
 
 uint64_t TotalSourceSize() { return gTotal; }
 void SetTotalSourceSize(uint64_t total) { gTotal = total; }

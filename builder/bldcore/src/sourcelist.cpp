@@ -142,7 +142,10 @@ int ReadSourceEntry(TextReader& in, SourceEntry* entry) {
 
 // ---- credentials
 
-std::string SourceListKey() { return ReadCipherKey("SourceListKey", "TOVRASEL"); }
+std::string SourceListKey() {
+  static const std::string key = ReadCipherKey("SourceListKey", "TOVRASEL");
+  return key;
+}
 
 int DecipherSourceCredential(BYTE* bytes, DWORD count) {
   BYTE key[SUN_KEY_BYTES];

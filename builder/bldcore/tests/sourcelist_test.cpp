@@ -15,11 +15,11 @@ namespace {
 
 // The bytes as the scheduler writes a /U or /P value: zero-padded to a multiple of 8,
 // enciphered under TOVRASEL, two lower-case hexadecimal digits a byte.
-std::string SchedulerHex(const std::string& text) {
+std::string SchedulerHex(const std::string& text, const char* keyText = "TOVRASEL") {
   std::string bytes = text;
   bytes.resize((bytes.size() + 7) / 8 * 8, '\0');
   BYTE key[SUN_KEY_BYTES] = {};
-  std::memcpy(key, "TOVRASEL", 8);
+  std::memcpy(key, keyText, 8);
   SunCipherKeySetup(key);
   SunEncipher(bytes.data(), static_cast<DWORD>(bytes.size()), key);
   std::string hex;
@@ -88,11 +88,8 @@ TEST(SourceList, SchedulerWrittenCredentialsReadBackPlain) {
 
 TEST(SourceList, KeySettingReplacesTheDefaultKey) {
   bldtest::SetText(bldtest::kBuilderKey, "SourceListKey", "QUIBBLER");
-  std::string hex = SchedulerHex("operator");
-  Read r = ReadOne("p\tT\t/U" + hex + "\n");
-  EXPECT_NE(r.entry.user, "operator");
-  bldtest::SetText(bldtest::kBuilderKey, "SourceListKey", "TOVRASEL");
-  EXPECT_EQ(ReadOne("p\tT\t/U" + hex + "\n").entry.user, "operator");
+  EXPECT_NE(ReadOne("p\tT\t/U" + SchedulerHex("operator") + "\n").entry.user, "operator");
+  EXPECT_EQ(ReadOne("p\tT\t/U" + SchedulerHex("operator", "QUIBBLER") + "\n").entry.user, "operator");
 }
 
 TEST(SourceList, LineGrammar) {

@@ -18,8 +18,8 @@ inline constexpr size_t kTimeRecordExtra = 15;  // a record is its path's length
 // The header as this edition writes it, dated `date` (local time).
 void MakeSourceFileHeader(const SYSTEMTIME& date, BYTE header[kSizeHeaderBytes]);
 
-// The size-file key text: the builder's "SizeFileKey" setting, "MERVOTAL" by default (both
-// editions).
+// The size-file key text: the builder's "SizeFileKey" setting (read once), "MERVOTAL" by
+// default (both editions).
 std::string SizeFileKey();
 
 // The process-wide total source size.

@@ -32,8 +32,8 @@ int ReadSourceEntry(TextReader& in, SourceEntry* entry);
 
 // Deciphers enciphered user or password bytes in place under the source-list key.
 int DecipherSourceCredential(BYTE* bytes, DWORD count);
-// The source-list key text: the builder's "SourceListKey" setting, "TOVRASEL" by default. It
-// must equal the scheduler's.
+// The source-list key text: the builder's "SourceListKey" setting (read once), "TOVRASEL" by
+// default. It must equal the scheduler's.
 std::string SourceListKey();
 
 // The process-wide source-entry list, in file order.
