@@ -31,7 +31,6 @@ int SwapWithBackup(const std::string&) { return NotAvailable(); }
 int MaintainUrlList(RunState&, const std::string&) { return NotAvailable(); }
 int MergeCommand(RunState&, int, const std::string&) { return NotAvailable(); }
 int BlankSourceBodies(const std::string&) { return NotAvailable(); }
-int CheckUpdateExSources(const std::string&) { return NotAvailable(); }
 int RelaunchPhases(RunState&, int) { return NotAvailable(); }
 
 void StartStorageLibrary() {}
