@@ -2,6 +2,8 @@
 // the properties a provider offers, against the test provider registered for "x-test".
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "fixture.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/properties.h"
@@ -270,4 +272,32 @@ TEST_F(Providers, AListedMapAsksTheProviderForItsProperties) {
   auto lines = bldtest::FileLines(dir / "debug.log");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(bldtest::AfterStamp(lines[0], bldtest::kDebugStamp), "GetNextPropType GetNum=3 ");
+}
+
+TEST(FileStoreProvider, FoldersAreWalkedAndEveryUpdateExCountsAsFull) {
+  const std::string library = pel::testing::BinPath("filestore.so");
+  ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", library}));
+  bldtest::SetText(std::string(kStorageProvidersKey) + "file\\CLSID", "", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
+  pel::testing::ScratchDir dir("fstore");
+  pel::testing::WriteFile(dir / "a.txt", "alpha\n");
+  CreateDirectoryA((dir / "sub").c_str(), nullptr);
+  pel::testing::WriteFile(dir / "sub/b.txt", "beta\n");
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+
+  const std::string url = "file:///" + dir.path();
+  AppendSourceEntry({url, 0, "", "", {}});
+  ChangeList list;
+  EXPECT_EQ(CollectStorageNodes(&list), 0);
+  std::set<std::string> urls;
+  for (const ChangeEntry& e : list.entries) {
+    urls.insert(e.url);
+    EXPECT_NE(e.time, 0u) << e.url;
+  }
+  EXPECT_EQ(urls, (std::set<std::string>{url, url + "/a.txt", url + "/sub"}));
+
+  // filestore cannot list changes: its answer to any reference time asks for a full update.
+  EXPECT_EQ(ProviderReportsSince(url, 0), 1);
+  EXPECT_EQ(ProviderReportsSince(url, 0x7FFFFFFFFFFFFFFFull), 1);
+  FreeSourceList();
+  CoUninitialize();
 }
