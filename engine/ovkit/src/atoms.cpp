@@ -16,12 +16,13 @@ namespace orvane {
 namespace {
 
 // A text argument made NUL-terminated: the caller's own text when no length bounds it, else
-// a copy of the bytes it names, so that a constant text is never written.
+// a copy of the bytes it names (up to a NUL within them), so that a constant text is never
+// written.
 class BoundedText {
  public:
   BoundedText(const char* text, int32_t length) {
     if (length > 0) {
-      copy_.assign(text, static_cast<size_t>(length));
+      copy_.assign(text, strnlen(text, static_cast<size_t>(length)));
       text_ = copy_.c_str();
       size_ = static_cast<int32_t>(copy_.size());
     } else {

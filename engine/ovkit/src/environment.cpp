@@ -478,6 +478,10 @@ void Environment::ParseCommandLine(int* argc, char*** argv, int report, int runC
     }
 
     VarData* record = symbol == ProgramNameSymbol ? nullptr : FindVarDataMaybe(symbol);
+    if (!record && symbol != ProgramNameSymbol) {
+      survivors.push_back(arg);
+      continue;
+    }
     bool isFlag = record && record->isFlag;
     if (!hasValue) {
       if (isFlag) {

@@ -1,4 +1,5 @@
 #include "ovkit/exception.h"
+#include "ovkit/path.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,10 @@ CouldNotFindResourceException::CouldNotFindResourceException(const char* kind, c
       kind_(StrUtil::DuplicateOrNull(kind)),
       name_(StrUtil::DuplicateOrNull(name)),
       path_(StrUtil::DuplicateOrNull(searchPathText)) {}
+
+CouldNotFindResourceException::CouldNotFindResourceException(const char* kind, const char* name,
+                                                             const Path* searchPath)
+    : CouldNotFindResourceException(kind, name, searchPath ? searchPath->Text() : nullptr) {}
 
 CouldNotFindResourceException::CouldNotFindResourceException(
     const CouldNotFindResourceException& other)

@@ -1,6 +1,5 @@
 #include "ovkit/strutil.h"
 
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,46 +101,6 @@ uint32_t StrUtil::CompressWhitespace(const char* source, char* destination, uint
   }
   if (toNul) destination[out] = '\0';
   return out;
-}
-
-char* StrUtil::Concatenate(const char* a, const char* b) {
-  size_t la = std::strlen(a), lb = std::strlen(b);
-  char* r = AllocateText(la + lb + 1);
-  std::memcpy(r, a, la);
-  std::memcpy(r + la, b, lb);
-  r[la + lb] = '\0';
-  return r;
-}
-
-char* StrUtil::ConcatenateN(int count, ...) {
-  va_list ap;
-  va_start(ap, count);
-  size_t total = 0;
-  for (int i = 0; i < count; ++i) total += std::strlen(va_arg(ap, const char*));
-  va_end(ap);
-  char* r = AllocateText(total + 1);
-  char* p = r;
-  va_start(ap, count);
-  for (int i = 0; i < count; ++i) {
-    const char* t = va_arg(ap, const char*);
-    size_t n = std::strlen(t);
-    std::memcpy(p, t, n);
-    p += n;
-  }
-  va_end(ap);
-  *p = '\0';
-  return r;
-}
-
-char* StrUtil::CopyN(char* destination, const char* source, int32_t n) {
-  for (int32_t i = 0; i < n && source[i]; ++i) *destination++ = source[i];
-  return destination;
-}
-
-char* StrUtil::CopyLowerN(char* destination, const char* source, int32_t n) {
-  for (int32_t i = 0; i < n && source[i]; ++i)
-    *destination++ = static_cast<char>(Lower(static_cast<unsigned char>(source[i])));
-  return destination;
 }
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ovkit/exception.h"
+#include "ovkit/sortedtable.h"
 #include "ovkit/strutil.h"
 
 using namespace orvane;
@@ -87,4 +88,36 @@ TEST(StrUtil, CopiesAndJoins) {
   end = StrUtil::CopyLowerN(buf, "XY", 5);  // stops before the source's NUL
   EXPECT_EQ(end - buf, 2);
   EXPECT_EQ(std::string(buf), "xycd###");
+}
+
+TEST(StrUtil, LowerCopyIsNotDoubleByteAware) {
+  // ア is 0x83 0x41: its second byte is folded like a letter.
+  char buf[4] = {};
+  StrUtil::CopyLowerN(buf, "\x83\x41Z", 3);
+  EXPECT_EQ(std::string(buf), "\x83\x61z");
+}
+
+TEST(SortedTables, ValuesAndFirstCharacters) {
+  const uint32_t values[] = {3, 7, 7, 20, 0xFFFFFFF0u};
+  struct {
+    uint32_t value;
+    bool found;
+  } cases[] = {{0, false}, {3, true}, {7, true}, {8, false}, {20, true}, {0xFFFFFFF0u, true}, {0xFFFFFFFFu, false}};
+  for (const auto& c : cases) EXPECT_EQ(SortedTableContains(values, 5, c.value), c.found) << c.value;
+  EXPECT_FALSE(SortedTableContains(values, 0, 3));
+
+  // Sorted by first character: single bytes, then double-byte characters by both bytes.
+  const char* const chars[] = {"(", "a-rest", "\x81\x75", "\x81\x77tail", "\x83\x41"};
+  struct {
+    const char* text;
+    bool found;
+  } texts[] = {{"(x", true},          {"a", true},           {"b", false},
+               {"\x81\x77", true},    {"\x81\x77other", true}, {"\x81\x76", false},
+               {"\x83\x41\x83\x42", true}, {"\x83\x42", false}, {"!", false}};
+  for (const auto& t : texts) EXPECT_EQ(SortedCharTableContains(chars, 5, t.text), t.found) << t.text;
+  EXPECT_FALSE(SortedCharTableContains(chars, 0, "("));
+
+  EXPECT_LT(CompareFirstChar("\x81\x40z", "\x81\x41" "a"), 0);  // second byte of a lead decides
+  EXPECT_EQ(CompareFirstChar("ab", "az"), 0);                 // a single byte does not
+  EXPECT_GT(CompareFirstChar("\xE0\x40", "\x9F\xFC"), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "ovkit/goal.h"
 #include "ovkit/messages.h"
+#include "ovkit/osfile.h"
 
 namespace orvane {
 
@@ -35,11 +36,7 @@ void ForEach(ProgramOption* const* list, F f) {
   for (ProgramOption* const* p = list; *p; ++p) f(**p);
 }
 
-// The value of "TempDir" as the file layer declares it.
-const char* TempDirText() {
-  const char* value;
-  return Environment::LookupValue("TempDir", &value) ? "" : value;
-}
+const char* TempDirText() { return Text(OSFile::TempDir()); }
 
 const char* PreferencesText() {
   const char* value;
@@ -197,8 +194,9 @@ void OrvaneSupport::ShowUsageAndExit(const char* programName, ProgramOption* con
     ForEach(cachingOptions, [&](ProgramOption& o) { OptionLine(out, o, showDefaults); });
     out << "\n" << std::flush;
   }
-  // The program's entry decides to end the process; a host of the engine keeps running.
-  ORV_RAISE(OrvaneSupport_Exit, exitCode);
+  // The program's entry decides to end the process; a host of the engine keeps running. Not
+  // an error, so nothing is reported to the message logger.
+  throw OrvaneSupport_Exit(exitCode);
 }
 
 void OrvaneSupport::OutputEnvironmentValues(ProgramOption* const* programOptions,

@@ -1,70 +1,141 @@
 #include "dictionary.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "morph/kana.h"
+#include "win32/windows.h"
 
 namespace morphkit {
 
 using namespace morph::dic;
 
+namespace {
+
+bool Overlaps(const Interval& a, const Interval& b) { return a.start < b.end && b.start < a.end; }
+
+}  // namespace
+
 bool Dictionary::ReadAt(uint64_t offset, void* buffer, size_t size) {
-  if (fd_ < 0 || offset > fileSize_ || size > fileSize_ - offset) return false;
+  if (!file_ || offset > fileSize_ || size > fileSize_ - offset) return false;
   auto* p = static_cast<uint8_t*>(buffer);
   while (size > 0) {
-    const ssize_t n = pread(fd_, p, size, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD n = 0;
+    const DWORD want = DWORD(std::min<size_t>(size, 1u << 30));
+    if (!ReadFile(file_, p, want, &n, &at) || n == 0) return false;
     p += n;
-    offset += uint64_t(n);
-    size -= size_t(n);
+    offset += n;
+    size -= n;
   }
   return true;
 }
 
-int16_t Dictionary::Open(const std::string& hostPath, PrivateHeap* heap, uint8_t* codeConn, uint8_t* fineConn) {
+bool Dictionary::WriteAt(uint64_t offset, const void* buffer, size_t size, DWORD* error) {
+  *error = 0;
+  if (!file_ || !writable_) {
+    *error = ERROR_ACCESS_DENIED;
+    return false;
+  }
+  OVERLAPPED at{};
+  at.Offset = DWORD(offset);
+  at.OffsetHigh = DWORD(offset >> 32);
+  DWORD n = 0;
+  if (!WriteFile(file_, buffer, DWORD(size), &n, &at) || n != size) {
+    *error = GetLastError();
+    if (*error == 0) *error = ERROR_WRITE_FAULT;
+    return false;
+  }
+  fileSize_ = std::max<uint64_t>(fileSize_, offset + size);
+  return true;
+}
+
+OpenFault Dictionary::Open(const char* path, bool writable, PrivateHeap* heap) {
   heap_ = heap;
-  struct stat st;
-  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 2;
-  fd_ = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return 2;
-  auto fail = [&](int16_t code) {
-    Close();
-    return code;
-  };
-  if (fstat(fd_, &st) != 0) return fail(5);
-  fileSize_ = uint64_t(st.st_size);
-  scratch_ = static_cast<uint8_t*>(heap_->Alloc(0x3000));
-  if (!scratch_) return fail(1);
+  path_ = path;
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return OpenFault::CannotOpen;
+  if (writable && (attributes & FILE_ATTRIBUTE_READONLY)) return OpenFault::ReadOnly;
+  const HANDLE h = CreateFileA(path, writable ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ, FILE_SHARE_READ,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_SHARING_VIOLATION) return OpenFault::InUse;
+    if (e == ERROR_ACCESS_DENIED && writable) return OpenFault::ReadOnly;
+    return OpenFault::CannotOpen;
+  }
+  file_ = h;
+  writable_ = writable;
+  const OpenFault fault = ReadStructure();
+  if (fault != OpenFault::None) Close();
+  return fault;
+}
 
+OpenFault Dictionary::Reopen(bool writable) {
+  if (!file_) return OpenFault::CannotOpen;
+  if (writable == writable_) return OpenFault::None;
+  if (writable && (GetFileAttributesA(path_.c_str()) & FILE_ATTRIBUTE_READONLY)) return OpenFault::ReadOnly;
+  // Our own handle shares only reading: it must go before a writable one can come.
+  CloseHandle(file_);
+  auto openWith = [&](bool w) {
+    return CreateFileA(path_.c_str(), w ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ, FILE_SHARE_READ, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr);
+  };
+  HANDLE h = openWith(writable);
+  OpenFault fault = OpenFault::None;
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    fault = e == ERROR_SHARING_VIOLATION ? OpenFault::InUse
+            : e == ERROR_ACCESS_DENIED   ? OpenFault::ReadOnly
+                                         : OpenFault::CannotOpen;
+    h = openWith(writable_);
+    if (h == INVALID_HANDLE_VALUE) {
+      file_ = nullptr;
+      Close();
+      return fault;
+    }
+  } else {
+    writable_ = writable;
+  }
+  file_ = h;
+  // Another process may have changed the file between our handles.
+  if (fault == OpenFault::None) {
+    uint8_t now[kDirectorySize];
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file_, &size)) return OpenFault::Read;
+    fileSize_ = uint64_t(size.QuadPart);
+    if (!ReadAt(kDirectoryOffset, now, sizeof now)) return OpenFault::Read;
+    if (std::memcmp(now, directory_, sizeof now) != 0) {
+      FreeStructure();
+      if (OpenFault f = ReadStructure(); f != OpenFault::None) {
+        Close();
+        return f;
+      }
+    } else if (writable_ && !LayoutConsistent()) {
+      // Blocks that overlap other data are read, never written.
+      return Reopen(false) == OpenFault::None ? OpenFault::Read : OpenFault::CannotOpen;
+    }
+  }
+  return fault;
+}
+
+OpenFault Dictionary::ReadStructure() {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file_, &size)) return OpenFault::Read;
+  fileSize_ = uint64_t(size.QuadPart);
   uint8_t header[kHeaderSize];
-  if (!ReadAt(0, header, sizeof header)) return fail(5);
-  if (std::memcmp(header, kSignature1, 4) != 0) return fail(2);
-  if (std::memcmp(header + 8, kSignature2, 8) != 0 || header[18] != kMajorVersion) return fail(3);
-  if (header[19] != kMinorVersion) return fail(4);
-  if (!ReadAt(kDirectoryOffset, directory_, kDirectorySize)) return fail(5);
-
-  // Grammar tables, each refused when larger than its area.
-  auto readTable = [&](size_t offsetField, size_t sizeField, size_t limit, void* area) {
-    const size_t size = Dir16(sizeField);
-    return size <= limit && ReadAt(Dir32(offsetField), area, size);
-  };
-  std::memset(codeClass_, 0xFF, sizeof codeClass_);
-  uint8_t classBytes[kCodeClassMax];
-  if (!readTable(dir::kCodeClassOffset, dir::kCodeClassSize, kCodeClassMax, classBytes)) return fail(5);
-  for (size_t i = 0; i < Dir16(dir::kCodeClassSize) / 2; ++i) codeClass_[i] = int16_t(Get16(classBytes + 2 * i));
-  if (!readTable(dir::kCostMatrixOffset, dir::kCostMatrixSize, kCostMatrixMax, costMatrix_)) return fail(5);
-  if (!readTable(dir::kCodeConnOffset, dir::kCodeConnSize, kCodeConnMax, codeConn)) return fail(5);
-  if (!readTable(dir::kFineConnOffset, dir::kFineConnSize, kFineConnMax, fineConn)) return fail(5);
+  if (!ReadAt(0, header, sizeof header)) return OpenFault::Read;
+  if (std::memcmp(header, kSignature1, 4) != 0) return OpenFault::FirstSignature;
+  if (std::memcmp(header + 8, kSignature2, 8) != 0) return OpenFault::SecondSignature;
+  if (header[18] != kMajorVersion) return OpenFault::Major;
+  if (header[19] != kMinorVersion) return OpenFault::Minor;
+  if (!ReadAt(kDirectoryOffset, directory_, kDirectorySize)) return OpenFault::Read;
 
   uint8_t codes[kByteCodeTableSize];
   if (Dir16(dir::kByteCodeSize) < kByteCodeTableSize || !ReadAt(Dir32(dir::kByteCodeOffset), codes, sizeof codes))
-    return fail(5);
+    return OpenFault::Read;
   for (size_t b = 0; b < 256; ++b) byteCode_[b] = int16_t(Get16(codes + 2 * b));
 
   keyLength_ = Dir16(dir::kKeyLength);
@@ -75,47 +146,134 @@ int16_t Dictionary::Open(const std::string& hostPath, PrivateHeap* heap, uint8_t
   if (keyLength_ < 1 || keyLength_ > kMaxKeyLength || blockCount_ < 1 || blockCount_ > kMaxBlocks ||
       Dir16(dir::kBlockEntrySize) != kBlockEntryBytes || Dir16(dir::kKeyIndexSize) < keyLength_ * blockCount_ ||
       Dir16(dir::kBlockTableSize) < kBlockEntryBytes * (blockCount_ + 1) || trieRoom_ < 8 ||
-      trieRoom_ > 4 * kMaxElements)
-    return fail(5);
+      trieRoom_ > 4 * kMaxElements || recordRoom_ > 0x7FFF)
+    return OpenFault::Read;
 
-  // The key index, descrambled into 7-byte slots.
+  // The key index, descrambled into 7-byte slots; room for the most blocks, so that splits
+  // need no new areas.
   uint8_t* index = static_cast<uint8_t*>(heap_->Alloc(keyLength_ * blockCount_));
   keySlots_ = static_cast<char*>(heap_->Alloc(7 * kMaxBlocks));
-  blockTable_ = static_cast<uint8_t*>(heap_->Alloc(kBlockEntryBytes * (blockCount_ + 1)));
-  blocks_ = static_cast<Block*>(heap_->Alloc(sizeof(Block) * blockCount_));
-  if (!index || !keySlots_ || !blockTable_ || !blocks_) return fail(1);
-  if (!ReadAt(Dir32(dir::kKeyIndexOffset), index, keyLength_ * blockCount_)) return fail(5);
+  table_ = static_cast<BlockEntry*>(heap_->Alloc(sizeof(BlockEntry) * (kMaxBlocks + 1)));
+  blocks_ = static_cast<Block*>(heap_->Alloc(sizeof(Block) * kMaxBlocks));
+  uint8_t* raw = static_cast<uint8_t*>(heap_->Alloc(kBlockEntryBytes * (blockCount_ + 1)));
+  auto done = [&](OpenFault f) {
+    heap_->Free(index);
+    heap_->Free(raw);
+    return f;
+  };
+  if (!index || !keySlots_ || !table_ || !blocks_ || !raw) return done(OpenFault::Memory);
+  if (!ReadAt(Dir32(dir::kKeyIndexOffset), index, keyLength_ * blockCount_)) return done(OpenFault::Read);
   Descramble(index, keyLength_ * blockCount_);
   for (size_t i = 0; i < blockCount_; ++i) std::memcpy(keySlots_ + 7 * i, index + keyLength_ * i, keyLength_);
-  heap_->Free(index);
-  if (!ReadAt(Dir32(dir::kBlockTableOffset), blockTable_, kBlockEntryBytes * (blockCount_ + 1))) return fail(5);
-  for (size_t i = 0; i < blockCount_; ++i) {
-    const uint8_t* e = blockTable_ + kBlockEntryBytes * i;
-    const uint64_t offset = Get32(e), trie = Get16(e + 4), records = Get16(e + 6);
-    if (trie % 4 != 0 || trie < 8 || trie > trieRoom_ || records > recordRoom_ || records > 0x7FFF ||
-        offset > fileSize_ || trie + records > fileSize_ - offset)
-      return fail(5);
+  if (!ReadAt(Dir32(dir::kBlockTableOffset), raw, kBlockEntryBytes * (blockCount_ + 1))) return done(OpenFault::Read);
+  for (size_t i = 0; i <= blockCount_; ++i) {
+    const uint8_t* e = raw + kBlockEntryBytes * i;
+    table_[i] = {Get32(e), Get16(e + 4), Get16(e + 6), Get16(e + 8), Get16(e + 10)};
+    if (i == blockCount_) break;
+    const BlockEntry& b = table_[i];
+    if (b.trieBytes % 4 != 0 || b.trieBytes < 8 || b.trieBytes > trieRoom_ || b.recordBytes > recordRoom_ ||
+        b.offset > fileSize_ || b.size() > fileSize_ - b.offset)
+      return done(OpenFault::Read);
   }
-  return 0;
+
+  // What the directory names besides the edited tables: edits never write there.
+  fixed_.clear();
+  auto fix = [&](uint64_t offset, uint64_t bytes) {
+    if (bytes) fixed_.push_back({offset, offset + bytes});
+  };
+  fix(0, kFirstDataOffset);
+  fix(Dir32(dir::kCodeClassOffset), Dir16(dir::kCodeClassSize));
+  fix(Dir32(dir::kCodeConnOffset), Dir16(dir::kCodeConnSize));
+  fix(Dir32(dir::kFineConnOffset), Dir16(dir::kFineConnSize));
+  fix(Dir32(dir::kCostMatrixOffset), Dir16(dir::kCostMatrixSize));
+  for (size_t i = 0; i < 4; ++i) fix(Dir32(dir::kDescriptiveOffset + 4 * i), Dir16(dir::kDescriptiveSize + 2 * i));
+  for (size_t i = 0; i < 2; ++i) fix(Dir32(dir::kAuxiliaryOffset + 4 * i), Dir16(dir::kAuxiliarySize + 2 * i));
+  {
+    const uint64_t base = Dir32(dir::kStringTableOffset);
+    uint8_t head[12];
+    bool known = ReadAt(base, head, sizeof head);
+    if (known) {
+      const int first = int16_t(Get16(head + 4)), last = int16_t(Get16(head + 6));
+      fix(base, 12);
+      if (last >= first) {
+        const uint64_t offsets = base + Get16(head), count = uint64_t(last - first) + 2;
+        uint8_t end[4];
+        known = ReadAt(offsets + 4 * (count - 1), end, 4);
+        fix(offsets, 4 * count);
+        if (known) fix(base + Get16(head + 2), Get32(end));
+      }
+    }
+    // An unreadable table may lie anywhere: keep everything there is.
+    if (!known) fix(0, fileSize_);
+  }
+  if (writable_ && !LayoutConsistent()) return done(OpenFault::Read);
+  return done(OpenFault::None);
+}
+
+bool Dictionary::LayoutConsistent() const {
+  std::vector<Interval> fixed = fixed_;
+  fixed.push_back({Dir32(dir::kByteCodeOffset), uint64_t(Dir32(dir::kByteCodeOffset)) + kByteCodeTableSize});
+  fixed.push_back({Dir32(dir::kKeyIndexOffset), uint64_t(Dir32(dir::kKeyIndexOffset)) + keyLength_ * blockCount_});
+  fixed.push_back(
+      {Dir32(dir::kBlockTableOffset), uint64_t(Dir32(dir::kBlockTableOffset)) + kBlockEntryBytes * (blockCount_ + 1)});
+  std::vector<Interval> blocks;
+  for (size_t i = 0; i < blockCount_; ++i) {
+    const BlockEntry& e = table_[i];
+    blocks.push_back({e.offset, uint64_t(e.offset) + e.size() + e.freeBytes});
+  }
+  std::sort(blocks.begin(), blocks.end(), [](const Interval& a, const Interval& b) { return a.start < b.start; });
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (i > 0 && blocks[i].start < blocks[i - 1].end) return false;
+    for (const Interval& f : fixed)
+      if (Overlaps(f, blocks[i])) return false;
+  }
+  return true;
+}
+
+OpenFault Dictionary::LoadGrammar(uint8_t* codeConn, uint8_t* fineConn) {
+  auto readTable = [&](size_t offsetField, size_t sizeField, size_t limit, void* area) {
+    const size_t size = Dir16(sizeField);
+    return size <= limit && ReadAt(Dir32(offsetField), area, size);
+  };
+  std::memset(codeClass_, 0xFF, sizeof codeClass_);
+  uint8_t classBytes[kCodeClassMax];
+  if (!readTable(dir::kCodeClassOffset, dir::kCodeClassSize, kCodeClassMax, classBytes)) return OpenFault::Read;
+  for (size_t i = 0; i < Dir16(dir::kCodeClassSize) / 2; ++i) codeClass_[i] = int16_t(Get16(classBytes + 2 * i));
+  if (!readTable(dir::kCostMatrixOffset, dir::kCostMatrixSize, kCostMatrixMax, costMatrix_)) return OpenFault::Read;
+  if (!readTable(dir::kCodeConnOffset, dir::kCodeConnSize, kCodeConnMax, codeConn)) return OpenFault::Read;
+  if (!readTable(dir::kFineConnOffset, dir::kFineConnSize, kFineConnMax, fineConn)) return OpenFault::Read;
+  grammarLoaded_ = true;
+  return OpenFault::None;
+}
+
+void Dictionary::DropCachedBlocks() {
+  if (!blocks_ || !heap_) return;
+  for (size_t i = 0; i < kMaxBlocks; ++i) {
+    heap_->Free(const_cast<uint8_t*>(blocks_[i].trie));
+    blocks_[i] = Block{};
+  }
+}
+
+void Dictionary::FreeStructure() {
+  if (heap_) {
+    DropCachedBlocks();
+    heap_->Free(blocks_);
+    heap_->Free(table_);
+    heap_->Free(keySlots_);
+  }
+  blocks_ = nullptr;
+  table_ = nullptr;
+  keySlots_ = nullptr;
+  blockCount_ = 0;
 }
 
 void Dictionary::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (heap_) {
-    if (blocks_) {
-      for (size_t i = 0; i < blockCount_; ++i) heap_->Free(const_cast<uint8_t*>(blocks_[i].trie));
-    }
-    heap_->Free(blocks_);
-    heap_->Free(blockTable_);
-    heap_->Free(keySlots_);
-    heap_->Free(scratch_);
-  }
-  blocks_ = nullptr;
-  blockTable_ = nullptr;
-  keySlots_ = nullptr;
-  scratch_ = nullptr;
-  blockCount_ = 0;
+  if (file_) CloseHandle(file_);
+  file_ = nullptr;
+  writable_ = false;
+  grammarLoaded_ = false;
+  FreeStructure();
+  path_.clear();
 }
 
 int16_t Dictionary::ClassOf(uint16_t code) const {
@@ -123,8 +281,11 @@ int16_t Dictionary::ClassOf(uint16_t code) const {
   return code < kCodeCount ? codeClass_[code] : int16_t(-1);
 }
 
-// The last block whose index key is not greater than the key's first bytes.
-int Dictionary::FindBlock(const uint8_t* key, size_t size) const {
+size_t Dictionary::maxBlockCount() const {
+  return std::min<size_t>(Dir16(dir::kMaxBlockCount), kMaxBlocks);
+}
+
+size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
   char probe[8] = {};
   std::memcpy(probe, key, std::min(size, keyLength_));
   auto compare = [&](size_t i) {  // index key i against the probe, as unsigned bytes
@@ -139,30 +300,40 @@ int Dictionary::FindBlock(const uint8_t* key, size_t size) const {
   size_t found = lo;
   for (size_t i = lo; i < hi; ++i)
     if (compare(i)) found = i;
-  return int(found);
+  return found;
 }
 
-Found Dictionary::GetBlock(int index, const Block** block) {
+bool Dictionary::ReadBlock(size_t index, std::vector<uint8_t>* bytes) {
+  if (index >= blockCount_) return false;
+  const BlockEntry& e = table_[index];
+  bytes->resize(e.size());
+  if (!ReadAt(e.offset, bytes->data(), e.size())) return false;
+  // Element 0 holds the element count and the record bytes in use.
+  const size_t count = Get16(bytes->data());
+  const uint16_t check = Get16(bytes->data() + 2);
+  return count * 4 == e.trieBytes && count <= kMaxElements && (check & kCheckHeader) &&
+         (check & 0x7FFF) <= e.recordBytes;
+}
+
+Found Dictionary::GetBlock(size_t index, const Block** block) {
   Block& b = blocks_[index];
   if (!b.trie) {
-    const uint8_t* e = blockTable_ + kBlockEntryBytes * size_t(index);
-    const size_t trie = Get16(e + 4), records = Get16(e + 6);
-    auto* data = static_cast<uint8_t*>(heap_->Alloc(trie + records));
+    const BlockEntry& e = table_[index];
+    auto* data = static_cast<uint8_t*>(heap_->Alloc(e.size()));
     if (!data) return Found::ReadError;
-    if (!ReadAt(Get32(e), data, trie + records)) {
+    if (!ReadAt(e.offset, data, e.size())) {
       heap_->Free(data);
       return Found::ReadError;
     }
-    // Element 0 holds the element count and the record bytes in use.
     const size_t count = Get16(data);
     const uint16_t check = Get16(data + 2);
-    if (count * 4 != trie || count > kMaxElements || !(check & kCheckHeader) || (check & 0x7FFF) > records) {
+    if (count * 4 != e.trieBytes || count > kMaxElements || !(check & kCheckHeader) || (check & 0x7FFF) > e.recordBytes) {
       heap_->Free(data);
       return Found::ReadError;
     }
     b.trie = data;
     b.elements = count;
-    b.records = data + trie;
+    b.records = data + e.trieBytes;
     b.recordBytes = check & 0x7FFF;
   }
   *block = &b;
@@ -246,7 +417,7 @@ size_t Dictionary::WalkPrefixes(const Block& b, const uint8_t* text, size_t size
 }
 
 Found Dictionary::Lookup(const uint8_t* key, size_t size, const uint8_t** entries, size_t* entriesSize) {
-  if (fd_ < 0 || size == 0 || size > kMaxWordKey) return Found::No;
+  if (!file_ || size == 0 || size > kMaxWordKey) return Found::No;
   const Block* b;
   if (GetBlock(FindBlock(key, size), &b) != Found::Yes) return Found::ReadError;
   return WalkExact(*b, key, size, entries, entriesSize) ? Found::Yes : Found::No;
@@ -254,11 +425,11 @@ Found Dictionary::Lookup(const uint8_t* key, size_t size, const uint8_t** entrie
 
 Found Dictionary::LongestStoredPrefix(const uint8_t* text, size_t size, size_t* length) {
   *length = 0;
-  if (fd_ < 0) return Found::No;
+  if (!file_) return Found::No;
   size = std::min(size, kMaxWordKey);
-  int walked = -1;
+  size_t walked = SIZE_MAX;
   while (size > 0) {
-    const int index = FindBlock(text, size);
+    const size_t index = FindBlock(text, size);
     if (index != walked) {
       const Block* b;
       if (GetBlock(index, &b) != Found::Yes) return Found::ReadError;
@@ -277,6 +448,179 @@ Found Dictionary::LongestStoredPrefix(const uint8_t* text, size_t size, size_t* 
     size = last;
   }
   return Found::No;
+}
+
+uint64_t Dictionary::FreeDiskSpace() const {
+  std::string folder = path_;
+  const size_t cut = folder.find_last_of("\\/");
+  folder = cut == std::string::npos ? std::string(".") : folder.substr(0, cut == 0 ? 1 : cut);
+  if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+  DWORD sectors = 0, bytes = 0, freeClusters = 0, total = 0;
+  if (!GetDiskFreeSpaceA(folder.c_str(), &sectors, &bytes, &freeClusters, &total)) return UINT64_MAX;
+  return uint64_t(freeClusters) * sectors * bytes;
+}
+
+CommitResult Dictionary::Commit(const std::vector<BlockImage>& images, size_t insertAt, const char* newKey,
+                                const int16_t* byteCodes) {
+  if (!file_ || !writable_) return CommitResult::Failed;
+  const bool inserting = insertAt <= blockCount_;
+  const size_t count = blockCount_ + (inserting ? 1 : 0);
+  if (count > kMaxBlocks) return CommitResult::NoRoom;
+
+  // Free space is what the committed state does not refer to, from the block area to the end
+  // of the data; nothing else may be written before the new directory.
+  std::vector<Interval> used = fixed_;
+  used.push_back({Dir32(dir::kByteCodeOffset), uint64_t(Dir32(dir::kByteCodeOffset)) + kByteCodeTableSize});
+  used.push_back({Dir32(dir::kBlockTableOffset), uint64_t(Dir32(dir::kBlockTableOffset)) + kBlockEntryBytes * (blockCount_ + 1)});
+  used.push_back({Dir32(dir::kKeyIndexOffset), uint64_t(Dir32(dir::kKeyIndexOffset)) + keyLength_ * blockCount_});
+  uint64_t areaStart = Dir32(dir::kBlockAreaOffset);
+  for (size_t i = 0; i < blockCount_; ++i) {
+    used.push_back({table_[i].offset, uint64_t(table_[i].offset) + table_[i].size()});
+    areaStart = std::min<uint64_t>(areaStart, table_[i].offset);
+  }
+  areaStart = std::max<uint64_t>(areaStart, kFirstDataOffset);
+  std::sort(used.begin(), used.end(), [](const Interval& a, const Interval& b) { return a.start < b.start; });
+  const uint64_t dataEnd = Dir32(dir::kDataEnd);
+  std::vector<Interval> gaps;
+  uint64_t tail = std::max(dataEnd, areaStart);
+  {
+    uint64_t at = areaStart;
+    for (const Interval& u : used) {
+      if (u.start > at && at < dataEnd) gaps.push_back({at, std::min(u.start, dataEnd)});
+      at = std::max(at, u.end);
+      tail = std::max(tail, u.end);
+    }
+    if (at < dataEnd) gaps.push_back({at, dataEnd});
+  }
+  uint64_t newDataEnd = dataEnd;
+  // The smallest gap that holds `size` bytes, else the end of the data (with the free space
+  // the directory asks for after a block).
+  auto allocate = [&](uint64_t size, uint64_t reserve) {
+    Interval* best = nullptr;
+    for (Interval& g : gaps)
+      if (g.end - g.start >= size && (!best || g.end - g.start < best->end - best->start)) best = &g;
+    uint64_t at;
+    if (best) {
+      at = best->start;
+      best->start += size;
+    } else {
+      at = tail;
+      tail += size + reserve;
+    }
+    newDataEnd = std::max(newDataEnd, best ? at + size : tail);
+    return at;
+  };
+
+  // The new table: the committed one with the inserted entry.
+  std::vector<BlockEntry> table(table_, table_ + blockCount_);
+  if (inserting) table.insert(table.begin() + long(insertAt), BlockEntry{});
+  std::vector<bool> placed(count, false);
+  for (const BlockImage& im : images) {
+    if (im.index >= count || im.bytes.size() > 0xFFFF * 2 || im.trieBytes > im.bytes.size()) return CommitResult::Failed;
+    const uint64_t at = allocate(im.bytes.size(), freeAfterBlock());
+    BlockEntry& e = table[im.index];
+    e.offset = uint32_t(at);
+    e.trieBytes = im.trieBytes;
+    e.recordBytes = uint16_t(im.bytes.size() - im.trieBytes);
+    placed[im.index] = true;
+  }
+  if (inserting && !placed[insertAt]) return CommitResult::Failed;
+  const size_t tablesSize = kByteCodeTableSize + kBlockEntryBytes * (count + 1) + keyLength_ * count;
+  const uint64_t slot = allocate(tablesSize, 0);
+  if (newDataEnd > 0x7FFFFFFF) return CommitResult::NoRoom;
+
+  // File order, next links and free counts follow from the offsets: a block's free space runs
+  // to whatever the new state refers to next. A gap too long for its 16-bit count is partly
+  // left unused.
+  std::vector<Interval> after = fixed_;
+  after.push_back({slot, slot + tablesSize});
+  for (const BlockEntry& e : table) after.push_back({e.offset, uint64_t(e.offset) + e.size()});
+  std::vector<size_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return table[a].offset < table[b].offset; });
+  for (size_t k = 0; k < count; ++k) {
+    BlockEntry& e = table[order[k]];
+    const Interval mine{e.offset, uint64_t(e.offset) + e.size()};
+    uint64_t next = std::max(newDataEnd, mine.end);
+    for (const Interval& u : after) {
+      if (u.start == mine.start && u.end == mine.end) continue;
+      if (Overlaps(u, mine)) return CommitResult::Failed;
+      if (u.start >= mine.end) next = std::min(next, u.start);
+    }
+    e.freeBytes = uint16_t(std::min<uint64_t>(next - mine.end, 0xFFFF));
+    e.next = uint16_t(k + 1 < count ? order[k + 1] : count);
+  }
+  table.push_back(BlockEntry{uint32_t(newDataEnd), 0, 0, 0, 0xFFFF});
+
+  std::vector<uint8_t> slotBytes(tablesSize);
+  const int16_t* codes = byteCodes ? byteCodes : byteCode_;
+  for (size_t b = 0; b < 256; ++b) Put16(&slotBytes[2 * b], uint16_t(codes[b]));
+  uint8_t* t = &slotBytes[kByteCodeTableSize];
+  for (size_t i = 0; i <= count; ++i) {
+    const BlockEntry& e = table[i];
+    uint8_t* p = t + kBlockEntryBytes * i;
+    Put32(p, e.offset);
+    Put16(p + 4, e.trieBytes);
+    Put16(p + 6, e.recordBytes);
+    Put16(p + 8, e.freeBytes);
+    Put16(p + 10, e.next);
+  }
+  std::vector<char> keys(7 * count, 0);
+  for (size_t i = 0, from = 0; i < count; ++i) {
+    if (inserting && i == insertAt) {
+      std::memcpy(&keys[7 * i], newKey, keyLength_);
+    } else {
+      std::memcpy(&keys[7 * i], keySlots_ + 7 * from, 7);
+      ++from;
+    }
+  }
+  uint8_t* k = t + kBlockEntryBytes * (count + 1);
+  for (size_t i = 0; i < count; ++i) std::memcpy(k + keyLength_ * i, &keys[7 * i], keyLength_);
+  Scramble(k, keyLength_ * count);
+  const uint64_t slotEnd = slot + slotBytes.size();
+
+  uint8_t newDirectory[kDirectorySize];
+  std::memcpy(newDirectory, directory_, sizeof newDirectory);
+  Put32(newDirectory + dir::kByteCodeOffset, uint32_t(slot));
+  Put16(newDirectory + dir::kByteCodeSize, kByteCodeTableSize);
+  Put32(newDirectory + dir::kBlockTableOffset, uint32_t(slot + kByteCodeTableSize));
+  Put16(newDirectory + dir::kBlockTableSize, uint16_t(kBlockEntryBytes * (count + 1)));
+  Put32(newDirectory + dir::kKeyIndexOffset, uint32_t(slot + kByteCodeTableSize + kBlockEntryBytes * (count + 1)));
+  Put16(newDirectory + dir::kKeyIndexSize, uint16_t(keyLength_ * count));
+  Put32(newDirectory + dir::kDataEnd, uint32_t(newDataEnd));
+  Put16(newDirectory + dir::kFirstBlock, uint16_t(order[0]));
+  Put16(newDirectory + dir::kBlockCount, uint16_t(count));
+
+  // Room on the disk for what the file grows by.
+  uint64_t end = slotEnd;
+  for (const BlockImage& im : images) end = std::max<uint64_t>(end, uint64_t(table[im.index].offset) + im.bytes.size());
+  if (end > fileSize_ && FreeDiskSpace() < end - fileSize_) return CommitResult::DiskFull;
+
+  DWORD error = 0;
+  auto failed = [&]() { return error == ERROR_DISK_FULL ? CommitResult::DiskFull : CommitResult::Failed; };
+  for (const BlockImage& im : images)
+    if (!WriteAt(table[im.index].offset, im.bytes.data(), im.bytes.size(), &error)) return failed();
+  if (!WriteAt(slot, slotBytes.data(), slotBytes.size(), &error)) return failed();
+  // Everything the new directory names is on the disk before the directory is.
+  if (!FlushFileBuffers(file_)) return CommitResult::Failed;
+  if (!WriteAt(kDirectoryOffset, newDirectory, sizeof newDirectory, &error)) return failed();
+  // And the directory before a later edit reuses what this one freed.
+  if (!FlushFileBuffers(file_)) return CommitResult::Failed;
+
+  std::memcpy(directory_, newDirectory, sizeof directory_);
+  std::copy(table.begin(), table.end(), table_);
+  std::memcpy(keySlots_, keys.data(), keys.size());
+  if (byteCodes) std::memcpy(byteCode_, byteCodes, sizeof byteCode_);
+  if (inserting) {
+    DropCachedBlocks();
+  } else {
+    for (const BlockImage& im : images) {
+      heap_->Free(const_cast<uint8_t*>(blocks_[im.index].trie));
+      blocks_[im.index] = Block{};
+    }
+  }
+  blockCount_ = count;
+  return CommitResult::Ok;
 }
 
 }  // namespace morphkit

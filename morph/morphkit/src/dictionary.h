@@ -1,14 +1,24 @@
-// Reader of the morphology dictionary file: header, directory, grammar tables, key index,
-// block table and the blocks' tries. Every size and offset is checked against the file before
-// it is used.
+// The morphology dictionary file: header, directory, grammar tables, key index, block table and
+// the blocks' tries. Every size and offset is checked against the file before it is used.
+//
+// The file is opened through the platform layer with Windows share modes: the analysis shares
+// reading, a writable session shares nothing but reading, so a file that another process
+// analyses cannot be opened for writing and the other way round.
+//
+// Edits never overwrite what the file's directory refers to: changed blocks go to free space
+// (a gap left by moved blocks, or the end of the data), the byte codes, block table and key
+// index go to one of two slots past the end of the data, and the 128-byte directory is written
+// last. A process that dies at any point leaves the old or the new dictionary.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "heap.h"
 #include "morph/dicformat.h"
+#include "win32/file.h"
 
 namespace morphkit {
 
@@ -20,16 +30,49 @@ struct Block {
   size_t recordBytes = 0;
 };
 
+// A byte range of the file.
+struct Interval {
+  uint64_t start, end;
+};
+
+// One entry of the block table.
+struct BlockEntry {
+  uint32_t offset = 0;
+  uint16_t trieBytes = 0;
+  uint16_t recordBytes = 0;
+  uint16_t freeBytes = 0;
+  uint16_t next = 0;  // the next block in file order; the block count stands for the end
+  size_t size() const { return size_t(trieBytes) + recordBytes; }
+};
+
 enum class Found { No, Yes, ReadError };
+
+// Why an open failed; each caller turns it into its own result code.
+enum class OpenFault { None, Memory, CannotOpen, FirstSignature, SecondSignature, Major, Minor, Read, InUse, ReadOnly };
+
+// A block written by an edit: `index` in the table after the edit.
+struct BlockImage {
+  size_t index = 0;
+  std::vector<uint8_t> bytes;  // trie, then records
+  uint16_t trieBytes = 0;
+};
+
+// Results of a commit.
+enum class CommitResult { Ok, DiskFull, NoRoom, Failed };
 
 class Dictionary {
  public:
-  // Opens the file for analysis and reads everything but the blocks. Returns the open result:
-  // 0, 1 (memory), 2 (cannot open, first signature), 3, 4, 5 (read error), 6 (in use). The
-  // connection tables go to the caller's work areas.
-  int16_t Open(const std::string& hostPath, PrivateHeap* heap, uint8_t* codeConn, uint8_t* fineConn);
+  // Opens the file (`path` in the system's form) and reads everything but the blocks and the
+  // grammar tables.
+  OpenFault Open(const char* path, bool writable, PrivateHeap* heap);
+  // Reads the grammar tables (the connection tables into the caller's work areas).
+  OpenFault LoadGrammar(uint8_t* codeConn, uint8_t* fineConn);
+  bool grammarLoaded() const { return grammarLoaded_; }
+  // Opens the same file again with other access; on failure the old handle is kept open.
+  OpenFault Reopen(bool writable);
   void Close();
-  bool open() const { return fd_ >= 0; }
+  bool open() const { return file_ != nullptr; }
+  bool writable() const { return writable_; }
 
   // Exact key: its entries (the bytes after the record's length).
   Found Lookup(const uint8_t* key, size_t size, const uint8_t** entries, size_t* entriesSize);
@@ -39,33 +82,68 @@ class Dictionary {
   int16_t ClassOf(uint16_t code) const;
   uint8_t Cost(int fromClass, int toClass) const { return costMatrix_[fromClass * 70 + toClass]; }
 
-  // Raw reads for the string table and the descriptive blocks.
+  // Raw reads and writes at file offsets.
   bool ReadAt(uint64_t offset, void* buffer, size_t size);
+  bool WriteAt(uint64_t offset, const void* buffer, size_t size, DWORD* error);
+  bool Flush() { return file_ && FlushFileBuffers(file_); }
   uint32_t Dir32(size_t at) const { return morph::dic::Get32(directory_ + at); }
   uint16_t Dir16(size_t at) const { return morph::dic::Get16(directory_ + at); }
   uint64_t fileSize() const { return fileSize_; }
+  const std::string& path() const { return path_; }
+
+  // The editor's view of the committed state.
+  size_t blockCount() const { return blockCount_; }
+  size_t maxBlockCount() const;
+  size_t keyLength() const { return keyLength_; }
+  size_t trieRoom() const { return trieRoom_; }
+  size_t recordRoom() const { return recordRoom_; }
+  size_t longestRecord() const { return longestRecord_; }
+  size_t freeAfterBlock() const { return Dir16(morph::dic::dir::kFreeAfterBlock); }
+  const BlockEntry& entry(size_t index) const { return table_[index]; }
+  const char* indexKey(size_t index) const { return keySlots_ + 7 * index; }
+  const int16_t* byteCodes() const { return byteCode_; }
+  // The block for a key: the last block whose index key is not greater than its first bytes.
+  size_t FindBlock(const uint8_t* key, size_t size) const;
+  // Reads a block's trie and records as stored; false when it is damaged.
+  bool ReadBlock(size_t index, std::vector<uint8_t>* bytes);
+
+  // Writes the changed blocks and, last, the directory. With `insertAt` below the block count
+  // + 1, a new block (with index key `newKey`) is inserted there first and later indexes shift.
+  // `byteCodes` replaces the byte-code table. The file is unchanged unless the result is Ok.
+  CommitResult Commit(const std::vector<BlockImage>& images, size_t insertAt, const char* newKey,
+                      const int16_t* byteCodes);
+
+  // Free bytes of the file's disk, or UINT64_MAX when unknown.
+  uint64_t FreeDiskSpace() const;
 
  private:
-  int FindBlock(const uint8_t* key, size_t size) const;
-  Found GetBlock(int index, const Block** block);
-  // Walks `key` through one block; on a stored key gives its entries.
+  OpenFault ReadStructure();
+  Found GetBlock(size_t index, const Block** block);
+  void DropCachedBlocks();
   bool WalkExact(const Block& b, const uint8_t* key, size_t size, const uint8_t** entries, size_t* entriesSize) const;
   size_t WalkPrefixes(const Block& b, const uint8_t* text, size_t size) const;
-  // The record at a leaf: its tail, and the entries after the terminator and length.
   bool ParseRecord(const Block& b, int base, const uint8_t** tail, size_t* tailSize, const uint8_t** entries,
                    size_t* entriesSize) const;
   bool Step(const Block& b, size_t state, uint8_t byte, size_t* next) const;
+  // Whether the blocks and their free space overlap nothing else: a precondition of writing.
+  bool LayoutConsistent() const;
+  void FreeStructure();
 
-  int fd_ = -1;
+  HANDLE file_ = nullptr;
+  bool writable_ = false;
+  bool grammarLoaded_ = false;
+  std::string path_;
   uint64_t fileSize_ = 0;
+  // The regions the directory names that edits never move: header, grammar tables, descriptive
+  // and auxiliary blocks, string table.
+  std::vector<Interval> fixed_;
   PrivateHeap* heap_ = nullptr;
   uint8_t directory_[morph::dic::kDirectorySize] = {};
-  uint8_t* scratch_ = nullptr;
   int16_t byteCode_[256] = {};
   int16_t codeClass_[morph::dic::kCodeClassMax / 2] = {};
   uint8_t costMatrix_[morph::dic::kCostMatrixMax] = {};
-  char* keySlots_ = nullptr;  // 7 bytes a block
-  uint8_t* blockTable_ = nullptr;
+  char* keySlots_ = nullptr;  // 7 bytes a block, room for the most blocks
+  BlockEntry* table_ = nullptr;  // block count + 1 entries, room for the most blocks
   Block* blocks_ = nullptr;
   size_t blockCount_ = 0;
   size_t keyLength_ = 0;

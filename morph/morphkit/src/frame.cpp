@@ -1,10 +1,13 @@
-// Opening and closing the dictionary, the reference count and the work areas.
+// Opening and closing the dictionary for analysis and for editing, the reference count and the
+// work areas. The analysis and the edit session share the library's one open file.
 #include <cstdarg>
-#include <new>
 #include <cstring>
+#include <new>
 
+#include "edit.h"
 #include "library.h"
 #include "syspath.h"
+#include "win32/windows.h"
 
 namespace morphkit {
 
@@ -16,30 +19,6 @@ Library& State() {
 void Report(int, const char*) {}
 void ReportFormat(const char*, ...) {}
 
-namespace {
-
-// Frees everything the open created and leaves the library closed.
-bool TearDown(Library& L) {
-  L.dictionary.Close();
-  bool ok = true;
-  if (L.heap) {
-    ok = L.heap->Destroy();
-    delete L.heap;
-  }
-  L.heap = nullptr;
-  L.codeConn = L.fineConn = nullptr;
-  L.results = nullptr;
-  L.resultRoom = 0;
-  for (auto& b : L.infoBlocks) b = nullptr;
-  L.wordList = nullptr;
-  L.stringOffsets = nullptr;
-  L.version = 0;
-  L.openCount = 0;
-  std::memset(L.dictionaryPath, 0, sizeof L.dictionaryPath);
-  return ok;
-}
-
-// Lower-cases single-byte letters; double-byte characters are copied as they are.
 void LowerCopy(const char* path, char* out, size_t room) {
   size_t o = 0;
   for (size_t i = 0; path[i] && o + 1 < room;) {
@@ -58,7 +37,51 @@ void LowerCopy(const char* path, char* out, size_t room) {
   out[o] = '\0';
 }
 
+bool EnsureHeap(Library& L) {
+  if (L.heap) return true;
+  L.heap = new (std::nothrow) PrivateHeap;
+  if (!L.heap) Report(0, "HEAP ERROR Global\n");
+  return L.heap != nullptr;
+}
+
+namespace {
+
+// Frees the analysis's work areas (the heap stays for the edit session).
+void FreeAnalysisAreas(Library& L) {
+  if (L.heap) {
+    Morph_FreeWordList();
+    L.heap->Free(L.codeConn);
+    L.heap->Free(L.fineConn);
+    L.heap->Free(L.results);
+    for (auto& b : L.infoBlocks) L.heap->Free(b);
+    L.heap->Free(L.stringOffsets);
+  }
+  L.codeConn = L.fineConn = nullptr;
+  L.results = nullptr;
+  L.resultRoom = 0;
+  for (auto& b : L.infoBlocks) b = nullptr;
+  L.wordList = nullptr;
+  L.stringOffsets = nullptr;
+  L.openCount = 0;
+}
+
 }  // namespace
+
+bool ReleaseIfUnused(Library& L) {
+  if (L.openCount > 0 || Session().open) return true;
+  FreeAnalysisAreas(L);
+  L.dictionary.Close();
+  bool ok = true;
+  if (L.heap) {
+    ok = L.heap->Destroy();
+    delete L.heap;
+  }
+  L.heap = nullptr;
+  L.version = 0;
+  std::memset(L.dictionaryPath, 0, sizeof L.dictionaryPath);
+  return ok;
+}
+
 }  // namespace morphkit
 
 using namespace morphkit;
@@ -69,19 +92,15 @@ extern "C" int16_t Morph_OpenDictionary(const char* path, int16_t mode) {
   // One byte more than a path may have, so that an over-long path never equals a kept one.
   char copy[sizeof L.dictionaryPath + 1];
   LowerCopy(path, copy, sizeof copy);
-  if (L.openCount > 0) {
-    if (std::strcmp(copy, L.dictionaryPath) == 0) {
+  if (L.openCount > 0 || L.dictionary.open()) {
+    if (std::strcmp(copy, L.dictionaryPath) != 0) return MORPH_OPEN_BAD_PATH;
+    if (L.openCount > 0) {
       ++L.openCount;
       return MORPH_OPEN_OK;
     }
-    return MORPH_OPEN_BAD_PATH;
   }
 
-  L.heap = new (std::nothrow) PrivateHeap;
-  if (!L.heap) {
-    Report(0, "HEAP ERROR Global\n");
-    return MORPH_OPEN_NO_MEMORY;
-  }
+  if (!EnsureHeap(L)) return MORPH_OPEN_NO_MEMORY;
   struct Area {
     void** slot;
     size_t size;
@@ -96,20 +115,39 @@ extern "C" int16_t Morph_OpenDictionary(const char* path, int16_t mode) {
     *a.slot = L.heap->Alloc(a.size);
     if (!*a.slot) {
       Report(0, a.text);
-      TearDown(L);
+      FreeAnalysisAreas(L);
+      ReleaseIfUnused(L);
       return MORPH_OPEN_NO_MEMORY;
     }
   }
   L.resultRoom = kInitialResults;
 
-  std::string host;
-  int16_t result = MORPH_OPEN_BAD_PATH;
-  if (std::strlen(path) < sizeof L.dictionaryPath && CheckDictionaryPath(path, PathUse::Analysis, &host))
-    result = L.dictionary.Open(host, L.heap, L.codeConn, L.fineConn);
+  int16_t result = MORPH_OPEN_OK;
+  OpenFault fault = OpenFault::None;
+  if (!L.dictionary.open()) {
+    std::string host;
+    if (std::strlen(path) >= sizeof L.dictionaryPath || !CheckDictionaryPath(path, PathUse::Analysis, &host))
+      result = MORPH_OPEN_BAD_PATH;
+    else
+      fault = L.dictionary.Open(path, false, L.heap);
+  }
+  if (result == MORPH_OPEN_OK && fault == OpenFault::None) fault = L.dictionary.LoadGrammar(L.codeConn, L.fineConn);
+  switch (fault) {
+    case OpenFault::None: break;
+    case OpenFault::Memory: result = MORPH_OPEN_NO_MEMORY; break;
+    case OpenFault::SecondSignature:
+    case OpenFault::Major: result = MORPH_OPEN_BAD_FILE; break;
+    case OpenFault::Minor: result = MORPH_OPEN_BAD_VERSION; break;
+    case OpenFault::Read: result = MORPH_OPEN_READ_ERROR; break;
+    case OpenFault::InUse: result = MORPH_OPEN_IN_USE; break;
+    default: result = MORPH_OPEN_BAD_PATH; break;
+  }
   if (result != MORPH_OPEN_OK) {
     // A failed open leaves nothing open: a later open of the same path must open the file
     // again instead of only counting.
-    TearDown(L);
+    L.lastSystemError = GetLastError();
+    FreeAnalysisAreas(L);
+    ReleaseIfUnused(L);
     return result;
   }
   std::strcpy(L.dictionaryPath, copy);
@@ -123,5 +161,7 @@ extern "C" int32_t Morph_CloseDictionary() {
   Library& L = State();
   if (L.openCount == 0) return 0;
   if (--L.openCount > 0) return int32_t(L.openCount);
-  return TearDown(L) ? 1 : 0;
+  FreeAnalysisAreas(L);
+  if (Session().open) return 1;  // the edit session keeps the file
+  return ReleaseIfUnused(L) ? 1 : 0;
 }

@@ -40,6 +40,18 @@ struct Library {
 
 Library& State();
 
+// Lower-cases the single-byte letters of a path; double-byte characters stay as they are.
+void LowerCopy(const char* path, char* out, size_t room);
+// The private heap, created when the first user comes.
+bool EnsureHeap(Library& L);
+// Closes the file and destroys the heap when neither the analysis nor an edit session uses
+// them; the heap's destruction result.
+bool ReleaseIfUnused(Library& L);
+
+// The old dictionary of a merge (opened with edit mode 5).
+int16_t OpenMergeSource(const char* path);
+int16_t CloseMergeSource();
+
 // Diagnostic sink: takes the library's texts and shows nothing.
 void Report(int severity, const char* text);
 void ReportFormat(const char* format, ...);

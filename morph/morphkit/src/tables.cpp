@@ -1,13 +1,9 @@
 // The dictionary's numbered string table, descriptive blocks and auxiliary blocks.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 
+#include "edit.h"
 #include "library.h"
 #include "morph/dicformat.h"
-#include "syspath.h"
 
 using namespace morphkit;
 using namespace morph::dic;
@@ -24,26 +20,28 @@ bool ReadDescriptive(size_t index, void* buffer) {
   return true;
 }
 
-// Reads or writes the two auxiliary blocks of a dictionary file given by path.
+// Reads or writes the two auxiliary blocks of a dictionary file through an edit session: the
+// one that is open on that file, or one opened for the call.
 bool AuxiliaryBlocks(const char* path, bool write, void* b1, void* b2) {
-  std::string host;
-  if (!b1 || !b2 || !CheckDictionaryPath(path, write ? PathUse::Writable : PathUse::Analysis, &host)) return false;
-  const int fd = ::open(host.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  uint8_t head[kFirstDataOffset];
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && pread(fd, head, sizeof head, 0) == ssize_t(sizeof head) &&
-            std::memcmp(head, kSignature1, 4) == 0 && std::memcmp(head + 8, kSignature2, 8) == 0 &&
-            head[18] == kMajorVersion && head[19] == kMinorVersion;
+  if (!b1 || !b2 || !path) return false;
+  Library& L = State();
+  EditSession& S = Session();
+  char copy[sizeof L.dictionaryPath + 1];
+  LowerCopy(path, copy, sizeof copy);
+  const bool shared = S.open && std::strcmp(copy, L.dictionaryPath) == 0 && (!write || SessionWritable());
+  const int16_t mode = write ? MORPH_EDIT_WRITE : MORPH_EDIT_READ;
+  if (!shared && Morph_OpenEditDictionary(mode, path) != 0) return false;
+  Dictionary& d = L.dictionary;
+  bool ok = true;
   for (int i = 0; ok && i < 2; ++i) {
-    const uint8_t* d = head + kDirectoryOffset;
-    const uint64_t offset = Get32(d + dir::kAuxiliaryOffset + 4 * i);
-    const size_t size = Get16(d + dir::kAuxiliarySize + 2 * i);
+    const uint64_t offset = d.Dir32(dir::kAuxiliaryOffset + 4 * i);
+    const size_t size = d.Dir16(dir::kAuxiliarySize + 2 * i);
     void* buffer = i == 0 ? b1 : b2;
-    ok = offset + size <= uint64_t(st.st_size) &&
-         (write ? pwrite(fd, buffer, size, off_t(offset)) : pread(fd, buffer, size, off_t(offset))) == ssize_t(size);
+    DWORD error;
+    ok = offset + size <= d.fileSize() && (write ? d.WriteAt(offset, buffer, size, &error) : d.ReadAt(offset, buffer, size));
   }
-  ::close(fd);
+  if (write && ok) ok = d.Flush();
+  if (!shared) Morph_CloseEditDictionary(mode);
   return ok;
 }
 

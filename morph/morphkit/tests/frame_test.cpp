@@ -129,7 +129,28 @@ TEST(MorphExports, OrdinalsResolveToTheFunctions) {
                   {7, "Morph_CloseDictionary"},      {8, "Morph_OpenDictionary"},
                   {9, "Morph_AnalyzeText"},          {10, "Morph_DecodeMorphemeInfo"},
                   {11, "Morph_LookupWord"},          {12, "Morph_FreeWordList"},
-                  {13, "Morph_WriteAuxiliaryBlocks"}};
+                  {13, "Morph_WriteAuxiliaryBlocks"}, {14, "Morph_RegisterWord"},
+                  {15, "Morph_RegisterWordOnce"},    {16, "Morph_EndRegistration"},
+                  {17, "Morph_ResetCounters"},       {18, "Morph_ReplaceWord"},
+                  {19, "Morph_ReplaceWordOnce"},     {20, "Morph_EndBatch"},
+                  {21, "Morph_BeginBatch"},          {22, "Morph_CheckPartOfSpeech"},
+                  {23, "Morph_CheckWord"},           {24, "Morph_CheckCandidates"},
+                  {25, "Morph_CheckReading"},        {26, "Morph_CloseEditDictionary"},
+                  {27, "Morph_DeleteWord"},          {28, "Morph_DeleteWordOnce"},
+                  {29, "Morph_EndDeletion"},         {30, "Morph_Reserved30"},
+                  {31, "Morph_GetPartOfSpeechName"}, {32, "Morph_InitPartOfSpeechNames"},
+                  {33, "Morph_NextWord"},            {34, "Morph_PreviousWord"},
+                  {35, "Morph_PreviousWordNumbered"}, {36, "Morph_NextWordNumbered"},
+                  {37, "Morph_EndRange"},            {38, "Morph_BeginRange"},
+                  {39, "Morph_ListNextWord"},        {40, "Morph_SeekRange"},
+                  {41, "Morph_NextWordAlt"},         {42, "Morph_NextWordAltNumbered"},
+                  {43, "Morph_NextWordSameKey"},     {44, "Morph_GetRangePosition"},
+                  {45, "Morph_MergeStep"},           {46, "Morph_OpenEditDictionary"},
+                  {47, "Morph_CloseRejectFile"},     {48, "Morph_CreateRejectFile"},
+                  {49, "Morph_WriteReject"},         {50, "Morph_CloseListFile"},
+                  {51, "Morph_CreateListFile"},      {52, "Morph_WriteListWord"},
+                  {53, "Morph_CloseWordFile"},       {54, "Morph_ReadWord"},
+                  {55, "Morph_RegisterFromWordFile"}, {56, "Morph_OpenWordFile"}};
   for (const auto& e : expected) {
     const PelExportEntry* found = nullptr;
     for (size_t i = 0; i < count; ++i)

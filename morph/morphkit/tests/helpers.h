@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -148,12 +150,147 @@ inline std::string HandFixture() {
   return std::string(f.begin(), f.end());
 }
 
-// RAII: closes every open the test left.
+// RAII: closes every open the test left, the edit session and the merge source too.
 struct CloseAll {
   ~CloseAll() {
+    Morph_CloseEditDictionary(MORPH_EDIT_MERGE_SOURCE);
+    Morph_CloseEditDictionary(MORPH_EDIT_WRITE);
     while (Morph_CloseDictionary() != 0) {
     }
   }
 };
+
+// A UserWordRecord with buffers of its own, larger than the library's limits so that tests can
+// hand in over-long fields.
+struct Word {
+  char word[256] = {}, line[MORPH_LINE_ROOM] = {}, reading[256] = {};
+  char c1[256] = {}, c2[256] = {}, c3[256] = {};
+  char pos[32] = {};
+  UserWordRecord r{word, line, reading, c1, c2, c3, pos, 0, 0, 0};
+
+  explicit Word(const std::string& w = "", const std::string& rd = "", const std::string& p = "名詞",
+                const std::vector<std::string>& cands = {}) {
+    Set(word, w);
+    Set(reading, rd);
+    Set(pos, p);
+    if (cands.size() > 0) Set(c1, cands[0]);
+    if (cands.size() > 1) Set(c2, cands[1]);
+    if (cands.size() > 2) Set(c3, cands[2]);
+  }
+  Word(const Word&) = delete;
+  Word& operator=(const Word&) = delete;
+  UserWordRecord* operator&() { return &r; }
+  std::vector<std::string> candidates() const {
+    std::vector<std::string> v;
+    for (const char* c : {c1, c2, c3})
+      if (*c) v.push_back(c);
+    return v;
+  }
+
+ private:
+  template <size_t N>
+  static void Set(char (&dst)[N], const std::string& s) {
+    std::snprintf(dst, N, "%s", s.c_str());
+  }
+};
+
+// The entry codes (low 9 bits) and readings of a word in the open dictionary.
+inline std::vector<std::pair<unsigned, std::string>> Entries(const std::string& word) {
+  std::vector<std::pair<unsigned, std::string>> out;
+  for (const MorphemeInfo* m = Morph_LookupWord(word.c_str()); m; m = m->next)
+    out.emplace_back(m->entryCode & MORPH_CODE_MASK, m->reading);
+  Morph_FreeWordList();
+  return out;
+}
+
+// Whether the analyser takes `word` as one registered morpheme of `text`.
+inline bool AnalysedAsWord(const std::string& text, const std::string& word) {
+  const Analysis a = Analyse(text);
+  for (size_t i = 0; i < a.surfaces.size(); ++i)
+    if (a.surfaces[i] == word && a.infos[i]) return true;
+  return false;
+}
+
+// Every registered entry of the open dictionary, as kind-0 TAB lines, by browsing it whole.
+inline std::vector<std::string> Browse() {
+  std::vector<std::string> lines;
+  const RangeRecord all{"", ""};
+  if (Morph_BeginRange(&all) != 0) return lines;
+  Word w;
+  for (int r; (r = Morph_NextWord(&w)) != 0;) {
+    if (r < 0) {
+      lines.push_back("error");
+      break;
+    }
+    if (r != 1) continue;
+    std::string line = std::string(w.word) + "\t" + w.reading + "\t" + w.pos;
+    for (const auto& c : w.candidates()) line += "\t" + c;
+    lines.push_back(line);
+  }
+  Morph_EndRange();
+  return lines;
+}
+
+// A word file of kind 0 from lines (CR LF added).
+inline std::string WordFile(const std::vector<std::string>& lines, const std::string& header = "!!KORIMO2") {
+  std::string text = header + "\r\n";
+  for (const auto& l : lines) text += l + "\r\n";
+  return text;
+}
+
+// The lines of a file after its header block (up to the first empty line), without CR LF.
+inline std::vector<std::string> BodyLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = text.find("\r\n\r\n");
+  if (at == std::string::npos) return lines;
+  at += 4;
+  while (at < text.size()) {
+    const size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  return lines;
+}
+
+inline const char* kTinyWords =
+    "大学,0,0,100,名詞,一般,*,*,*,*,大学,ダイガク,ダイガク\n"
+    "学生,0,0,100,名詞,一般,*,*,*,*,学生,ガクセイ,ガクセイ\n"
+    "は,0,0,100,助詞,係助詞,*,*,*,*,は,ハ,ワ\n";
+
+// A tiny dictionary whose blocks are small, so that a few hundred words split them.
+inline std::string SmallBlocks(const pel::testing::ScratchDir& dir, const std::string& name = "small") {
+  const std::string path = CompileTiny(dir, kTinyWords, "1 1\n0 0 0\n", name);
+  std::string data = pel::testing::ReadFile(path);
+  auto put16 = [&](size_t at, uint16_t v) {
+    data[at] = char(v & 0xFF);
+    data[at + 1] = char(v >> 8);
+  };
+  put16(128 + morph::dic::dir::kTrieRoom, 512 * 4);
+  put16(128 + morph::dic::dir::kRecordRoom, 6000);
+  pel::testing::WriteFile(path, data);
+  return path;
+}
+
+inline uint16_t BlockCount(const std::string& path) {
+  const std::string data = pel::testing::ReadFile(path);
+  return morph::dic::Get16(reinterpret_cast<const uint8_t*>(data.data()) + 128 + morph::dic::dir::kBlockCount);
+}
+
+// Distinct katakana words: three to five characters.
+inline std::vector<std::string> Katakana(size_t n, size_t seed = 0) {
+  const char* kana[] = {"ア", "カ", "サ", "タ", "ナ", "ハ", "マ", "ヤ", "ラ", "ワ", "ガ", "ザ", "ダ", "バ", "パ"};
+  std::vector<std::string> words;
+  for (size_t i = seed; words.size() < n; ++i) {
+    std::string w;
+    size_t v = i;
+    for (int k = 0; k < 3 || v; ++k) {
+      w += kana[v % 15];
+      v /= 15;
+    }
+    words.push_back(w + "ン");
+  }
+  return words;
+}
 
 }  // namespace morphtest

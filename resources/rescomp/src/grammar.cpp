@@ -9,7 +9,7 @@
 namespace rescomp {
 
 Grammar BuildGrammar(const Source& source, const std::map<int, CodeContext>& codes,
-                     const std::map<int, int>& classes) {
+                     const std::map<int, int>& classes, const std::vector<StemFamily>& families) {
   using namespace morph::dic;
   Grammar g;
   g.codeClass.assign(kCodeCount, -1);
@@ -65,6 +65,19 @@ Grammar BuildGrammar(const Source& source, const std::map<int, CodeContext>& cod
       const double value = sum / weight + double(cls[b].costSum) / double(cls[b].count);
       const long scaled = std::lround((value + kCostOffset) / kCostScale);
       g.costMatrix[a * kClassCount + b] = uint8_t(std::clamp(scaled, 0L, 255L));
+    }
+  }
+  // An ending follows its stem alone, at the cost of the word it ends.
+  for (const StemFamily& f : families) {
+    for (int e : f.endings) {
+      for (size_t a = 0; a < kCodeCount; ++a) g.codeConn[a * 64 + size_t(e) / 8] &= uint8_t(~(1u << (e % 8)));
+      allow(f.stem, e);
+      auto it = classes.find(e);
+      if (it == classes.end()) continue;
+      const CodeContext& c = cls[size_t(it->second)];
+      const double mean = c.count ? double(c.costSum) / double(c.count) : 0;
+      const long scaled = std::lround((mean + kCostOffset) / kCostScale);
+      g.costMatrix[size_t(f.cls) * kClassCount + size_t(it->second)] = uint8_t(std::clamp(scaled, 0L, 255L));
     }
   }
   return g;

@@ -38,7 +38,14 @@ inline constexpr int kForbiddenConnection = 3000;
 inline constexpr int kCostScale = 48;
 inline constexpr int kCostOffset = 1000;
 
+// A stem code and the ending codes that follow it and nothing else.
+struct StemFamily {
+  int stem = 0;
+  int cls = 0;
+  std::vector<int> endings;
+};
+
 Grammar BuildGrammar(const Source& source, const std::map<int, CodeContext>& codes,
-                     const std::map<int, int>& classes);
+                     const std::map<int, int>& classes, const std::vector<StemFamily>& families = {});
 
 }  // namespace rescomp

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,16 @@ std::string CutAtCharacter(const std::string& s, size_t limit) {
   return s.substr(0, i);
 }
 
+// `text` (UTF-8) without its last `n` characters.
+std::string DropCharacters(const std::string& text, size_t n) {
+  size_t end = text.size();
+  for (; n > 0 && end > 0; --n) {
+    --end;
+    while (end > 0 && (uint8_t(text[end]) & 0xC0) == 0x80) --end;
+  }
+  return text.substr(0, end);
+}
+
 // The half-width form of a reading; characters without one stay as they are.
 std::string HalfReading(const std::string& s) {
   std::string out;
@@ -59,37 +70,21 @@ std::string HalfReading(const std::string& s) {
   return out;
 }
 
-void PutBytes(std::vector<uint8_t>& v, const std::string& s) { v.insert(v.end(), s.begin(), s.end()); }
-void PutLength(std::vector<uint8_t>& v, size_t n) {
-  uint8_t b[2];
-  v.insert(v.end(), b, b + PutVarint(b, uint32_t(n)));
-}
-
 // The attribute bytes of one entry: the reading, then the tagged items.
 std::vector<uint8_t> Attributes(const std::string& key, const std::string& reading, const std::string& form,
                                 int detailed) {
   std::vector<uint8_t> a;
   std::string half;
   const bool whole = morph::kana::ToHalfWidth(key, &half) == key.size();
-  if (whole && half == reading) {
-    a.push_back(kReadingFromSurface);
-  } else if (reading.size() == 1) {
-    // A one-byte length would read as the marker: write it in the two-byte form.
-    a.push_back(0x81);
-    a.push_back(0x00);
-    PutBytes(a, reading);
-  } else {
-    PutLength(a, reading.size());
-    PutBytes(a, reading);
-  }
+  AppendReading(a, reading, whole && half == reading);
   a.push_back(kTagPosCodes);
-  PutLength(a, 2);
+  AppendVarint(a, 2);
   a.push_back(uint8_t(detailed));
   a.push_back(uint8_t(detailed >> 8));
   if (!form.empty() && form != key) {
     a.push_back(kTagForm);
-    PutLength(a, form.size());
-    PutBytes(a, form);
+    AppendVarint(a, uint32_t(form.size()));
+    a.insert(a.end(), form.begin(), form.end());
   }
   return a;
 }
@@ -138,19 +133,55 @@ int CompileDictionary(const Options& o) {
     };
     const std::string reading = CutAtCharacter(HalfReading(feature(7)), 50);
     const std::string form = CutAtCharacter(feature(6), 100);
-    std::vector<uint8_t> attrs = Attributes(key, reading, form, wc.detailed);
-    Scramble(attrs.data(), attrs.size());
     std::vector<uint8_t> entry;
-    PutLength(entry, 2 + attrs.size());
-    entry.push_back(uint8_t(wc.code & 0x7F));
-    entry.push_back(uint8_t((wc.code >> 7) & 0x03));
-    entry.insert(entry.end(), attrs.begin(), attrs.end());
+    AppendEntry(entry, uint16_t(wc.code & 0x1FF), Attributes(key, reading, form, wc.detailed));
     auto& list = byKey[key];
     if (std::none_of(list.begin(), list.end(), [&](const Pending& p) { return p.entry == entry; })) {
       list.push_back({w.cost, std::move(entry)});
       ++entries;
     }
     contexts[wc.code].Add(w.leftId, w.rightId, w.cost);
+  }
+
+  // Registered stems: the endings of their conjugation become words that follow them alone.
+  std::vector<StemFamily> families;
+  std::map<std::pair<std::string, int>, bool> endingEntries;
+  for (const StemRule& r : map.stems()) {
+    StemFamily family{r.code, r.cls, {}};
+    for (const auto& w : source.words) {
+      if (!r.pattern.Matches(w.features) || w.features.size() < 7) continue;
+      const std::string stem = DropCharacters(w.features[6], size_t(r.drop));
+      if (stem.empty() || w.surface.compare(0, stem.size(), stem) != 0) continue;
+      const std::string ending = w.surface.substr(stem.size());
+      CodeContext& c = contexts[r.code];
+      // A stem begins the word; where the form has no ending, the stem also ends it.
+      c.left[w.leftId] += 1;
+      c.costSum += w.cost;
+      c.count += 1;
+      if (ending.empty()) {
+        c.right[w.rightId] += 1;
+        continue;
+      }
+      WordCode wc;
+      int code;
+      if (!map.Assign(source, w, &wc, &error) || !map.EndingCode(r, ending, wc.cls, &code, &error)) {
+        std::fprintf(stderr, "rescomp: %s\n", error.c_str());
+        return 1;
+      }
+      contexts[code].Add(w.leftId, w.rightId, w.cost);
+      if (std::find(family.endings.begin(), family.endings.end(), code) == family.endings.end())
+        family.endings.push_back(code);
+      auto cp = toCp932.Convert(ending);
+      std::string key;
+      if (!cp || !morph::kana::ToFullWidth(*cp, &key) || key.empty() || endingEntries[{key, code}]) continue;
+      endingEntries[{key, code}] = true;
+      std::vector<uint8_t> entry;
+      AppendEntry(entry, uint16_t(code), Attributes(key, HalfReading(key), "", wc.detailed));
+      // Before the key's other entries, so that a long record never drops an ending.
+      byKey[key].push_back({std::numeric_limits<int>::min(), std::move(entry)});
+      ++entries;
+    }
+    families.push_back(std::move(family));
   }
 
   for (const auto& s : map.specials()) {
@@ -171,7 +202,7 @@ int CompileDictionary(const Options& o) {
       if (c.count == 0) c.Add(0, 0, 0);
     }
   }
-  const Grammar grammar = BuildGrammar(source, contexts, map.classes());
+  const Grammar grammar = BuildGrammar(source, contexts, map.classes(), families);
 
   std::vector<KeyRecord> keys;
   keys.reserve(byKey.size());

@@ -72,10 +72,32 @@ bool PosMap::Load(const std::string& path, std::string* error) {
       *error = path + ":" + std::to_string(lineNo) + ": " + why;
       return false;
     };
-    if (w[0] == "special") {
+    if (w[0] == "stem") {
+      StemRule r;
+      if (w.size() != 6 || !ToInt(w[1], &r.code) || !ToInt(w[2], &r.cls) || !ToInt(w[3], &r.drop))
+        return fail("bad stem line");
+      const size_t dash = w[4].find('-');
+      if (dash == std::string::npos || !ToInt(std::string_view(w[4]).substr(0, dash), &r.first) ||
+          !ToInt(std::string_view(w[4]).substr(dash + 1), &r.last))
+        return fail("bad ending code range");
+      if (r.code < 1 || r.code > 490 || r.cls < 0 || r.cls >= 70 || r.drop < 1 || r.first < 1 || r.last > 490 ||
+          r.first > r.last)
+        return fail("stem code, class or ending range out of range");
+      if (!r.pattern.Parse(w[5])) return fail("bad pattern");
+      r.rangeKey = w[4];
+      if (!nextInRange_.count(r.rangeKey)) nextInRange_[r.rangeKey] = r.first;
+      if (!NoteClass(r.code, r.cls, error)) return false;
+      stems_.push_back(std::move(r));
+      continue;
+    }
+    if (w[0] == "special" || w[0] == "like") {
+      // "like CODE CLASS PATTERN": a code without words of its own that connects as those words.
+      const bool like = w[0] == "like";
+      if (like && w.size() == 4) w[3] = "pos:" + w[3];
       SpecialCode s;
       if (w.size() != 4 || !ToInt(w[1], &s.code) || !ToInt(w[2], &s.cls)) return fail("bad special line");
-      if (s.code < 491 || s.code > 511 || s.cls < 0 || s.cls >= 70) return fail("special code or class out of range");
+      if ((like ? (s.code < 1 || s.code > 490) : (s.code < 491 || s.code > 511)) || s.cls < 0 || s.cls >= 70)
+        return fail("special code or class out of range");
       const std::string& src = w[3];
       if (src == "bos" || src == "eos") {
         s.kind = src;
@@ -128,6 +150,22 @@ bool PosMap::Load(const std::string& path, std::string* error) {
     *error = path + ": no code lines";
     return false;
   }
+  return true;
+}
+
+bool PosMap::EndingCode(const StemRule& stem, const std::string& ending, int cls, int* code, std::string* error) {
+  const std::string key = std::to_string(stem.code) + "|" + ending;
+  auto it = endingCodes_.find(key);
+  if (it == endingCodes_.end()) {
+    int& next = nextInRange_[stem.rangeKey];
+    if (next > stem.last) {
+      *error = "ending code range " + stem.rangeKey + " is used up";
+      return false;
+    }
+    it = endingCodes_.emplace(key, next++).first;
+    if (!NoteClass(it->second, cls, error)) return false;
+  }
+  *code = it->second;
   return true;
 }
 

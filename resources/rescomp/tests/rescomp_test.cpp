@@ -41,6 +41,10 @@ TEST(Rescomp, RefusesBrokenSources) {
       {"range without by=", kWord, "1 1\n0 0 0\n", "10-20 2 auto 名詞\n"},
       {"range used up", "語,0,0,100,名詞,一般\n語,0,0,100,名詞,固有名詞\n", "1 1\n0 0 0\n",
        "10-10 2 auto 名詞 by=pos2\n"},
+      {"ending codes used up", "書く,0,0,100,動詞,自立,*,*,五段・カ行イ音便,基本形,書く\n書か,0,0,100,動詞,自立,*,*,五段・カ行イ音便,未然形,書く\n",
+       "1 1\n0 0 0\n", "100 2 auto 動詞\nstem 60 67 1 140-140 動詞\n"},
+      {"bad stem line", kWord, "1 1\n0 0 0\n", "2 2 auto 名詞\nstem 60 67 0 140-150 動詞\n"},
+      {"like code among the analyser's", kWord, "1 1\n0 0 0\n", "2 2 auto 名詞\nlike 495 2 名詞\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;

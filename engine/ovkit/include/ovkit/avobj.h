@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <cstddef>
+
 namespace orvane {
 
 class AVObj;
@@ -20,12 +22,31 @@ struct AttrDesc {
   int32_t reserved;
 };
 
+// Values of a pointer's size or less live in the value slot itself; larger ones in a block
+// of their own that the slot points to.
 // Operations of an attribute method.
 enum AttrOperation : int32_t { kAttrGet = 0, kAttrSet = 1, kAttrRelease = 2 };
 
 // (object, descriptor, value slot, operation, buffer) -> non-zero for success.
 using AttrMethod = intptr_t (*)(AVObj* object, const AttrDesc* desc, uintptr_t* slot,
                                 int32_t operation, void* buffer);
+
+// Walks an object's attributes in table order. Cursors come from a free list of their class.
+class AttrCursor {
+ public:
+  explicit AttrCursor(MapCursor* entries) : entries_(entries) {}
+  AttrCursor(const AttrCursor&) = delete;
+  AttrCursor& operator=(const AttrCursor&) = delete;
+  virtual ~AttrCursor();
+  // The descriptor, the value (the block of a large plain value, else the slot) and the
+  // method of the next attribute; 0 at the end.
+  int NextAttr(const AttrDesc** desc, void** value, AttrMethod* method);
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
+ private:
+  MapCursor* entries_;
+};
 
 class AVObj {
  public:
@@ -39,9 +60,11 @@ class AVObj {
   virtual int GetOwnAttr(const AttrDesc* desc, void* buffer);
   virtual void ClearAttrs();
   virtual AVObj* RemoveAttr(const AttrDesc* desc, void* buffer, AttrMethod* methodOut);
-  virtual MapCursor* NewAttrCursor();
+  virtual AttrCursor* NewAttrCursor();
 
   static int Initialize();
+  // The size of an attribute's value in bytes.
+  static size_t ValueSize(const AttrDesc* desc);
   static void DeclareAttribute(const char** nameField);
   static const char** FindAttribute(const char* name);
   static void DeclareMethod(AttrMethod method, const char* name, int32_t code);

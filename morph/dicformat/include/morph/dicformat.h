@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace morph::dic {
 
@@ -171,5 +173,37 @@ inline void Transform(uint8_t* data, size_t size, bool inverse) {
 
 inline void Scramble(uint8_t* data, size_t size) { scramble_detail::Transform(data, size, false); }
 inline void Descramble(uint8_t* data, size_t size) { scramble_detail::Transform(data, size, true); }
+
+inline void AppendVarint(std::vector<uint8_t>& out, uint32_t v) {
+  uint8_t b[2];
+  out.insert(out.end(), b, b + PutVarint(b, v));
+}
+
+// The reading that opens an entry's attributes: the marker when it is the word's own
+// half-width form, else its length and bytes. A length of 1 takes the two-byte form, since a
+// single byte 0x01 would read as the marker.
+inline void AppendReading(std::vector<uint8_t>& attributes, std::string_view reading, bool fromSurface) {
+  if (fromSurface) {
+    attributes.push_back(kReadingFromSurface);
+    return;
+  }
+  if (reading.size() == 1) {
+    attributes.push_back(0x81);
+    attributes.push_back(0x00);
+  } else {
+    AppendVarint(attributes, uint32_t(reading.size()));
+  }
+  attributes.insert(attributes.end(), reading.begin(), reading.end());
+}
+
+// One entry of a word record: its length, the two code bytes of an analyser code (bits 0-6,
+// then bits 7-8 and the flags 0x0400-0x2000 as 0x08-0x40) and the attributes, scrambled.
+inline void AppendEntry(std::vector<uint8_t>& out, uint16_t code, std::vector<uint8_t> attributes) {
+  Scramble(attributes.data(), attributes.size());
+  AppendVarint(out, uint32_t(2 + attributes.size()));
+  out.push_back(uint8_t(code & 0x7F));
+  out.push_back(uint8_t(code >> 7));
+  out.insert(out.end(), attributes.begin(), attributes.end());
+}
 
 }  // namespace morph::dic

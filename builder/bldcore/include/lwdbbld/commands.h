@@ -1,0 +1,37 @@
+// The work that the command words run for one parameter: reading source lists, building,
+// merging, backing up and swapping databases, the URL-list maintenance and the relaunch of
+// the builder for the source phase.
+//
+// Until their code exists these report "not available yet" on standard error (once per
+// process) and fail with -1; a run that reached one ends with a failing exit code.
+#pragma once
+
+#include <string>
+
+#include "lwdbbld/runstate.h"
+#include "lwdbbld/sourcelist.h"
+
+namespace lwdbbld {
+
+int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceList);
+// The counting pass of the progress dialog: BuildOrUpdateDatabase with command 32767.
+int CountSourceList(RunState& run, const std::string& sourceList);
+// The file command's output of one storage object's documents to standard output.
+int WriteDocumentsToStdOut(RunState& run, const std::string& url);
+int BuildDatabaseFromSource(const std::string& folder, const std::string& sourceName);
+int BackupDatabase(int command, const std::string& folder, std::string* workCopy);
+int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName);
+int SwapWithBackup(const std::string& folder);
+int MaintainUrlList(RunState& run, const std::string& parameterFile);
+int MergeCommand(RunState& run, int command, const std::string& mergeList);
+int BlankSourceBodies(const std::string& folder);
+int RelaunchPhases(RunState& run, int updateExFlag);
+
+// The outside storage library's start-up and end entries.
+void StartStorageLibrary();
+void EndStorageLibrary();
+
+// Whether a run reached work that is not available yet.
+bool RanUnavailableWork();
+
+}  // namespace lwdbbld

@@ -1,0 +1,41 @@
+// Work of the command words whose code is still to come, in one place.
+#include <atomic>
+
+#include "lwdbbld/commands.h"
+#include "lwdbbld/text.h"
+
+namespace lwdbbld {
+
+namespace {
+
+std::atomic<bool> gUnavailable{false};
+
+int NotAvailable() {
+  if (!gUnavailable.exchange(true)) {
+    int command = Run().command.load();
+    const char* word = command >= 0 && command < kCommandCount ? kCommandWords[command] : "command";
+    WriteStdErr(std::string("LWDBBLD: ") + word + ": not available yet\n");
+  }
+  return -1;
+}
+
+}  // namespace
+
+int BuildOrUpdateDatabase(RunState&, int, const std::string&) { return NotAvailable(); }
+int CountSourceList(RunState&, const std::string&) { return 0; }
+int WriteDocumentsToStdOut(RunState&, const std::string&) { return NotAvailable(); }
+int BuildDatabaseFromSource(const std::string&, const std::string&) { return NotAvailable(); }
+int BackupDatabase(int, const std::string&, std::string*) { return NotAvailable(); }
+int MergeDatabaseBuild(const std::string&, const std::string&) { return NotAvailable(); }
+int SwapWithBackup(const std::string&) { return NotAvailable(); }
+int MaintainUrlList(RunState&, const std::string&) { return NotAvailable(); }
+int MergeCommand(RunState&, int, const std::string&) { return NotAvailable(); }
+int BlankSourceBodies(const std::string&) { return NotAvailable(); }
+int RelaunchPhases(RunState&, int) { return NotAvailable(); }
+
+void StartStorageLibrary() {}
+void EndStorageLibrary() {}
+
+bool RanUnavailableWork() { return gUnavailable.load(); }
+
+}  // namespace lwdbbld

@@ -1,0 +1,351 @@
+// The builder's main module: command line, dispatch, end report and exit code.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <unistd.h>
+
+#include "com/com.h"
+#include "lwdbbld/builder.h"
+#include "lwdbbld/commands.h"
+#include "lwdbbld/guards.h"
+#include "lwdbbld/logs.h"
+#include "lwdbbld/options.h"
+#include "lwdbbld/settings.h"
+#include "lwdbbld/text.h"
+#include "win32/windows.h"
+
+namespace lwdbbld {
+
+namespace {
+
+// How long the end of the run waits for each side thread.
+constexpr DWORD kThreadEndMs = 5000;
+
+bool IsSwitch(const std::string& arg) { return !arg.empty() && arg[0] == '/'; }
+
+// Splits "folder\name" or "folder/name" at the last separator, stepping over double-byte
+// characters so that a trail byte is never taken for one.
+void SplitFolderAndName(const std::string& path, std::string* folder, std::string* name) {
+  size_t cut = std::string::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    if (pel::cp932::IsLeadByte(c) && i + 1 < path.size()) {
+      ++i;
+      continue;
+    }
+    if (c == '\\' || c == '/') cut = i;
+  }
+  if (cut == std::string::npos) {
+    folder->clear();
+    *name = path;
+  } else {
+    *folder = path.substr(0, cut);
+    *name = path.substr(cut + 1);
+  }
+}
+
+// ---- what each command runs for one parameter
+
+int RunSourceListCommand(RunState& run, int command, const std::string& list) {
+  int result = ReadSourceList(list);
+  if (result == 0) result = ReadSourceTimeList(list);
+  if (result == 0) {
+    HANDLE mutex = nullptr;
+    if (!AcquireBuilderMutex(&mutex)) {
+      result = -1;
+    } else {
+      result = BuildOrUpdateDatabase(run, command, list);
+      ReleaseBuilderMutex(mutex);
+    }
+  }
+  FreeSourceList();
+  FreeSourceTimeList();
+  return result;
+}
+
+int RunFileCommand(RunState& run, int, const std::string& url) {
+  static bool headerWritten = false;
+  if (!headerWritten) {
+    if (!WriteStdOut("<!DOCTYPE PLDATA>\n")) return -5;
+    headerWritten = true;
+  }
+  HANDLE mutex = nullptr;
+  if (!AcquireBuilderMutex(&mutex)) return -1;
+  WriteDocumentsToStdOut(run, url);
+  ReleaseBuilderMutex(mutex);
+  return kKeepResult;
+}
+
+int RunBuildOnly(RunState&, int, const std::string& folder) { return BuildDatabaseFromSource(folder, "source"); }
+
+int RunBackup(RunState&, int command, const std::string& folder) {
+  BackupDatabase(command, folder, nullptr);
+  return kKeepResult;
+}
+
+int RunMergeOnly(RunState&, int, const std::string& path) {
+  std::string folder, name;
+  SplitFolderAndName(path, &folder, &name);
+  return MergeDatabaseBuild(folder, name);
+}
+
+int RunMBuildOnly(RunState&, int, const std::string& path) {
+  std::string folder, name;
+  SplitFolderAndName(path, &folder, &name);
+  return BuildDatabaseFromSource(folder, name);
+}
+
+int RunSwap(RunState&, int, const std::string& folder) { return SwapWithBackup(folder); }
+
+int RunManipulateSource(RunState& run, int, const std::string& parameters) {
+  HANDLE mutex = nullptr;
+  if (!AcquireBuilderMutex(&mutex)) return -1;
+  int result = MaintainUrlList(run, parameters);
+  ReleaseBuilderMutex(mutex);
+  return result;
+}
+
+int RunNothing(RunState&, int, const std::string&) { return kKeepResult; }
+
+int RunMerge(RunState& run, int command, const std::string& list) { return MergeCommand(run, command, list); }
+
+int RunNobody(RunState&, int, const std::string& folder) { return BlankSourceBodies(folder); }
+
+int RunRelaunch(RunState& run, int, const std::string&) { return RelaunchPhases(run, 0); }
+
+int RunUpdateEx(RunState& run, int, const std::string& list) {
+  return RelaunchPhases(run, CheckUpdateExSources(list));
+}
+
+int CountPass(RunState& run, const std::string& list) { return CountSourceList(run, list); }
+
+bool EndsWithUpdateReport(int command) {
+  return command == kBuild2 || command == kUpdate2 || command == kBuild || command == kUpdate || command == kMBuild;
+}
+
+void CloseLogs() {
+  CloseBuildLogFile();
+  CloseLeftOutLog();
+  CloseIgnoredLineLog();
+}
+
+}  // namespace
+
+CommandTable DefaultCommands() {
+  CommandTable t;
+  for (int c : {kBuild2, kUpdate2, kSource, kUpdateSource, kMSource, kUpdateExSource}) t.run[c] = RunSourceListCommand;
+  for (int c : {kBuild, kUpdate, kManipulate, kMBuild}) t.run[c] = RunRelaunch;
+  t.run[kFile] = RunFileCommand;
+  t.run[kBuildOnly] = RunBuildOnly;
+  t.run[kBackup] = RunBackup;
+  t.run[kMergeOnly] = RunMergeOnly;
+  t.run[kSwap] = RunSwap;
+  t.run[kManipulateSource] = RunManipulateSource;
+  t.run[kManipulate2] = RunNothing;
+  t.run[kMBuildOnly] = RunMBuildOnly;
+  t.run[kMerge] = RunMerge;
+  t.run[kNobody] = RunNobody;
+  t.run[kUpdateEx] = RunUpdateEx;
+  t.countPass = CountPass;
+  return t;
+}
+
+void PrintUsage() {
+  static const char* const kLines[] = {
+      "usage: LWDBBLDJ(E) /s <switch> <command> <parameter file> <switch2> /L4000000000\n",
+      "\tswitch:\n",
+      "\t\t/b: not backup (ignore backup command)\n",
+      "\tswitch2:\n",
+      "\t\t/p[PreferencesfilePath]: Preferences file\n",
+      "\tcommand:\n",
+      "\t\tbuild: make a source file and build a database\n",
+      "\t\tupdate: update a database\n",
+      "\t\tmbuild: make a add source and build a add database\n",
+      "\t\tmerge: database merge add database\n",
+  };
+  for (const char* line : kLines) WriteStdErr(line);
+}
+
+int ParseCommandLine(const std::vector<std::string>& args, RunState& run, int* command) {
+  *command = -1;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (IsSwitch(arg)) {
+      char letter = arg.size() > 1 ? arg[1] : '\0';
+      std::string rest = arg.size() > 2 ? arg.substr(2) : std::string();
+      switch (letter) {
+        case 's': case 'S': run.silent.store(1); break;
+        case 'b': case 'B': run.noBackup.store(1); break;
+        case 'c': case 'C': run.noServiceCheck.store(1); break;
+        case 'n': case 'N': run.nobody.store(1); break;
+        case 'p': case 'P':
+          run.preferencesFile = rest;
+          run.preferencesGiven.store(1);
+          break;
+        case 't': case 'T': run.commandListPath = rest; break;
+        case 'l': case 'L':
+          // Without digits the limit would be 0 and every document would be left out.
+          if (rest.empty()) {
+            WriteStdErr("LWDBBLD: illegal size limit\n");
+            return -3;
+          }
+          run.totalSizeLimit = ParseDecimal(rest.c_str());
+          break;
+        default: break;
+      }
+      continue;
+    }
+    if (*command >= 0) continue;
+    int number = FindCommand(arg.c_str());
+    if (number < 0) {
+      WriteStdErr("LWDBBLD: illegal command\n");
+      return -3;
+    }
+    if (IsWindows9x()) {
+      if (number == kBuild) number = kBuild2;
+      else if (number == kUpdate) number = kUpdate2;
+      else if (number == kManipulate || number == kMBuild || number == kUpdateEx) {
+        WriteStdErr("LWDBBLD: This commnad is NT only !!\n");
+        return -3;
+      }
+    }
+    *command = number;
+  }
+  if (*command < 0) {
+    WriteStdErr("LWDBBLD: illegal command\n");
+    return -3;
+  }
+  return 0;
+}
+
+int EndCode(int result, int remark) {
+  if (result == 0) return remark;
+  if (result <= -10 && result >= -12 && remark != kRemarkDone) {
+    if (remark == 95) return result - 6;
+    if (remark == 94) return result - 9;
+    if (remark >= 96 && remark <= 99) return result - 3;
+    return result - 87;
+  }
+  return result;
+}
+
+int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& program, bool* threadsEnded) {
+  if (threadsEnded) *threadsEnded = true;
+  RunState& run = Run();
+  SetEditionName(program.edition);
+
+  LoadTraceSettings();
+  LWDBBLD_TRACE(0);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  StartStorageLibrary();
+  run.arguments = args;
+  run.commandListPath.clear();
+
+  LoadCacheSettings();
+  LoadCallbackSettings();
+  std::string preferences = ReadDefaultPreferencesFile();
+  if (!preferences.empty()) run.preferencesFile = preferences;
+  run.oneSourceSize = ComputeOneSourceSize(GetLongOption("CacheSize"));
+  run.titleSize = ReadTitleSize();
+  run.titleCount = ReadTitleCount();
+  run.bodyDelimit = ReadBodyDelimit();
+  run.checkTag = ReadCheckTag();
+
+  if (args.size() <= 1) {
+    PrintUsage();
+    LWDBBLD_TRACE(-3);
+    return -3;
+  }
+
+  int command = -1;
+  if (ParseCommandLine(args, run, &command) != 0) {
+    LWDBBLD_TRACE(-3);
+    return -3;
+  }
+  run.command.store(command);
+
+  if (run.noBackup.load() && !run.noServiceCheck.load() && SearchServiceIsStopped() != 1) {
+    WriteStdErr("ＬＷサーバーのサービスを停止して再実行してください\n");
+    LWDBBLD_TRACE(-1);
+    return -1;
+  }
+
+  // Both stay alive when a side thread does not end in time: it may still use them until the
+  // process is gone.
+  auto* headless = new HeadlessProgress;
+  auto* threads = new SideThreads;
+  run.progressSink = program.progress ? program.progress : headless;
+  bool withDialog = !run.silent.load() && CommandShowsProgress(command);
+  threads->Start(run, withDialog, program.commands.countPass);
+  SetProgressValue(0);
+
+  auto finish = [&](int code) {
+    bool ended = threads->Stop(kThreadEndMs);
+    if (threadsEnded) *threadsEnded = ended;
+    if (ended) {
+      run.progressSink = nullptr;
+      delete threads;
+      delete headless;
+    }
+    return code;
+  };
+
+  int result = 0;
+  try {
+    CommandFn handler = program.commands.run[command];
+    bool commandSeen = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (IsSwitch(args[i])) continue;
+      if (!commandSeen) {
+        commandSeen = true;
+        continue;
+      }
+      if (run.Stopped()) {
+        result = -2;
+        break;
+      }
+      int r = handler ? handler(run, command, args[i]) : kKeepResult;
+      if (r != kKeepResult) result = r;
+      if (run.Stopped()) {
+        result = -2;
+        break;
+      }
+    }
+  } catch (...) {
+    LWDBBLD_TRACE(-1);
+    return finish(-1);
+  }
+
+  EndStorageLibrary();
+  CoUninitialize();
+  SetProgressValue(100);
+  if (result > 0) result = 0;
+  if (result >= 0 && RanUnavailableWork()) result = -1;
+  if (EndsWithUpdateReport(command) || command == kMerge) {
+    std::string code = std::to_string(result);
+    ReportInfo(command == kMerge ? "データベース追加終了" : "データベース更新・作成終了", "終了コード", code.c_str());
+  } else {
+    Sleep(500);
+  }
+  CloseLogs();
+
+  int remark = run.remark.load();
+  if (result == 0) {
+    LWDBBLD_TRACE(remark);
+    return finish(remark);
+  }
+  result = EndCode(result, remark);
+  LWDBBLD_TRACE(result);
+  return finish(result);
+}
+
+void BuilderMain(const std::vector<std::string>& args, const BuilderProgram& program) {
+  bool threadsEnded = true;
+  int code = RunBuilder(args, program, &threadsEnded);
+  std::fflush(nullptr);
+  // Exit-time destruction would race a side thread that is still running: leave without it.
+  if (!threadsEnded) _exit(code & 0xFF);
+  std::exit(code);
+}
+
+}  // namespace lwdbbld

@@ -1,0 +1,243 @@
+// The builder programs run as processes: usage and refusals, exit codes, the end report, the
+// time-stamped trace lines and the stop event seen by a parent and its child.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "fixture.h"
+#include "pel/testing.h"
+#include "win32/windows.h"
+
+extern char** environ;
+
+namespace {
+
+using bldtest::kBuilderKey;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with extra environment entries in a folder, capturing its output.
+Outcome RunCaptured(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                    const std::string& folder = {}) {
+  pel::testing::ScratchDir capture("bldout");
+  std::string outPath = capture / "out", errPath = capture / "err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  // The extra entries replace inherited ones of the same name (the first of two would win).
+  std::vector<std::string> envStrings = env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& x : env) replaced = replaced || x.compare(0, name.size(), name) == 0;
+    if (!replaced) envStrings.push_back(entry);
+  }
+  std::vector<char*> args, envs;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (std::string& e : envStrings) envs.push_back(e.data());
+  envs.push_back(nullptr);
+  pid_t pid = 0;
+  Outcome o;
+  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envs.data()) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  o.out = pel::testing::ReadFile(outPath);
+  o.err = pel::testing::ReadFile(errPath);
+  return o;
+}
+
+std::string Builder() { return pel::testing::BinPath("LWDBBLDJ"); }
+std::string TestBuilder() { return pel::testing::BinPath("bldcore_testbuilder"); }
+
+// The exit code as the scheduler reads it through the platform layer.
+DWORD LayerExitCode(const std::string& commandLine) {
+  std::string line = commandLine;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 12345;
+  CloseHandle(pi.hThread);
+  DWORD code = 12345;
+  if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  return code;
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+TEST(Program, WithoutArgumentsPrintsTheUsageAndExitsMinus3) {
+  Outcome o = RunCaptured({Builder()});
+  EXPECT_EQ(o.status, 253);
+  EXPECT_EQ(o.err,
+            "usage: LWDBBLDJ(E) /s <switch> <command> <parameter file> <switch2> /L4000000000\n"
+            "\tswitch:\n"
+            "\t\t/b: not backup (ignore backup command)\n"
+            "\tswitch2:\n"
+            "\t\t/p[PreferencesfilePath]: Preferences file\n"
+            "\tcommand:\n"
+            "\t\tbuild: make a source file and build a database\n"
+            "\t\tupdate: update a database\n"
+            "\t\tmbuild: make a add source and build a add database\n"
+            "\t\tmerge: database merge add database\n");
+  EXPECT_EQ(LayerExitCode(Quoted(Builder())), static_cast<DWORD>(-3));
+}
+
+TEST(Program, RefusalsExitBeforeAnyCommandRuns) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"bogus", "x"}, 253, "LWDBBLD: illegal command\n"},
+      {{"/s", "/c"}, 253, "LWDBBLD: illegal command\n"},
+      {{"/l", "build", "x"}, 253, "LWDBBLD: illegal size limit\n"},
+      {{"/b", "/s", "build", "x"}, 255, "ＬＷサーバーのサービスを停止して再実行してください\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{Builder()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Outcome o = RunCaptured(argv);
+    EXPECT_EQ(o.status, c.status) << c.err;
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_EQ(LayerExitCode(Quoted(Builder()) + " bogus x"), static_cast<DWORD>(-3));
+  EXPECT_TRUE(bldtest::EventLogLines().empty());
+}
+
+TEST(Program, EveryParameterRunsOnceAndTheLastResultGivesTheExitCode) {
+  struct Case {
+    std::vector<std::string> params;
+    int status;
+  };
+  const Case cases[] = {
+      {{"3", "-4", "-11"}, 256 - 11},
+      {{"-4", "5"}, 100},
+      {{"r97", "0"}, 97},
+      {{"r95", "-10"}, 256 - 16},
+      {{"r94", "-12"}, 256 - 21},
+      {{"r98", "-11"}, 256 - 14},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{TestBuilder(), "/s", "nobody"};
+    std::string expectedOut;
+    for (const std::string& p : c.params) {
+      argv.push_back(p);
+      expectedOut += p + "\n";
+    }
+    Outcome o = RunCaptured(argv);
+    EXPECT_EQ(o.out, expectedOut);
+    EXPECT_EQ(o.status, c.status) << expectedOut;
+  }
+}
+
+TEST(Program, ARunSetsProgressAndEndsWithTheUpdateReport) {
+  bldtest::SetDword(kBuilderKey, "progress", 42);
+  Outcome o = RunCaptured({Builder(), "/s", "/c", "build", "C:\\lists\\a.lst"});
+  EXPECT_EQ(o.status, 255);
+  EXPECT_EQ(o.err, "LWDBBLD: build: not available yet\n");
+  DWORD progress = 0;
+  ASSERT_TRUE(bldtest::ReadDword(kBuilderKey, "progress", &progress));
+  EXPECT_EQ(progress, 100u);
+  auto events = bldtest::EventLogLines();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0][1], "LWDBBLDJ");
+  EXPECT_EQ(events[0][4], "0x400007D3");
+  EXPECT_EQ(std::vector<std::string>(events[0].begin() + 6, events[0].end()),
+            (std::vector<std::string>{"データベース更新・作成終了", "終了コード", "-1", "", "", ""}));
+}
+
+TEST(Program, Windows9xRunsBuildAsBuild2AndWritesTheLogFile) {
+  bldtest::ReportWindows95();
+  pel::testing::ScratchDir folder("bld9x");
+  pel::testing::WriteFile(folder / "a.lst", "C:\\db\n");
+  Outcome o = RunCaptured({Builder(), "/s", "BUILD", "a.lst"}, {}, folder.path());
+  EXPECT_EQ(o.status, 255);
+  EXPECT_EQ(o.err, "LWDBBLD: build2: not available yet\n");
+  auto lines = bldtest::FileLines(folder / "LWDBBLD.LOG");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(bldtest::AfterStamp(lines[0], bldtest::kLogStamp), " データベース更新・作成終了. 終了コード. -1. . . .");
+  EXPECT_TRUE(bldtest::EventLogLines().empty());
+}
+
+TEST(Program, TraceLinesCarryTheFakedTimeAndTheProcessId) {
+  const char* faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  if (!std::filesystem::exists(faketime)) GTEST_SKIP() << "libfaketime is not installed (package faketime)";
+  pel::testing::ScratchDir folder("bldtrace");
+  bldtest::SetText(kBuilderKey, "TraceFile", folder / "trace.txt");
+  bldtest::SetText(kBuilderKey, "LogFileName", folder / "debug.log");
+  bldtest::SetDword(kBuilderKey, "LogType", 1);
+  const char* asan = getenv("ASAN_OPTIONS");
+  std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                            "verify_asan_link_order=0";
+  Outcome o = RunCaptured({Builder(), "bogus"},
+                          {std::string("LD_PRELOAD=") + faketime, "FAKETIME=2001-02-03 04:05:06", "TZ=UTC",
+                           "FAKETIME_DONT_FAKE_MONOTONIC=1", asanOptions});
+  EXPECT_EQ(o.status, 253) << o.err;
+  auto lines = bldtest::FileLines(folder / "debug.log");
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string stamp = "<2001/02/03 04:05:06> PID=";
+  std::string pid;
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(lines[i].compare(0, stamp.size(), stamp), 0) << lines[i];
+    std::string rest = lines[i].substr(stamp.size());
+    size_t blank = rest.find(' ');
+    ASSERT_NE(blank, std::string::npos);
+    if (i == 0) pid = rest.substr(0, blank);
+    EXPECT_EQ(rest.substr(0, blank), pid);
+    std::string tail = rest.substr(blank);
+    const char* code = i == 0 ? " (0) " : " (-3) ";
+    EXPECT_EQ(tail.compare(0, 9, " PLDBBLD "), 0) << tail;
+    EXPECT_EQ(tail.substr(tail.size() - strlen(code)), code) << tail;
+    EXPECT_GT(std::atoi(tail.c_str() + 9), 0) << tail;  // the source line
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "trace.txt"));
+}
+
+TEST(Program, TheStopEventWakesTheParentAndItsChild) {
+  HANDLE ready = CreateSemaphoreA(nullptr, 0, 2, "bldtest_ready");
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, "PL_LWDBBLD_STOP");
+  ASSERT_TRUE(ready && stop);
+  std::string line = Quoted(TestBuilder()) + " /c manipulate2 parent";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(pi.hThread);
+  ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+  ASSERT_TRUE(SetEvent(stop));
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(code, static_cast<DWORD>(-2));  // -51: the child did not stop; -50: the parent did not
+  CloseHandle(pi.hProcess);
+  CloseHandle(stop);
+  CloseHandle(ready);
+}
+
+TEST(Program, AStopEventSetBeforeTheStartStopsASilentRun) {
+  HANDLE stop = CreateEventA(nullptr, TRUE, TRUE, "PL_LWDBBLD_STOP");
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(LayerExitCode(Quoted(TestBuilder()) + " /s manipulate2 child"), static_cast<DWORD>(-2));
+  CloseHandle(stop);
+}
+
+}  // namespace

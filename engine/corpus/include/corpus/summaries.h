@@ -1,0 +1,76 @@
+// Numbered records: the element-numbering interface (numbers are 32-bit, -1 is the invalid
+// one) and the abstract store of subdocument summaries, which reuses freed numbers last in,
+// first out. Derived stores decide where the records live.
+#pragma once
+
+#include <cstdint>
+
+#include "corpus/document.h"
+#include "ovkit/creationstamp.h"
+
+namespace orvane {
+
+class ElementIterator;
+
+class ElementSpace {
+ public:
+  static constexpr uint32_t kInvalidNumber = 0xFFFFFFFFu;
+
+  ElementSpace() = default;
+  ElementSpace(const ElementSpace&) = delete;
+  ElementSpace& operator=(const ElementSpace&) = delete;
+  virtual ~ElementSpace() = default;
+
+  // Starts the numbering again; the base has nothing to forget.
+  virtual void Reset() {}
+  virtual void NewElement(uint32_t* number);
+  virtual void GetLiveCount(uint32_t* count);
+  virtual double GetLiveCountAsReal();
+  virtual ElementIterator* StartElementIteration();
+  virtual void ClearNumber(uint32_t* number) { *number = 0; }
+  virtual uint32_t InvalidNumber() { return kInvalidNumber; }
+  virtual bool IsValidNumber(uint32_t number) { return number != kInvalidNumber; }
+  virtual double NumberAsReal(uint32_t number) { return static_cast<double>(number); }
+};
+
+class SubdocSummaries : public ElementSpace {
+ public:
+  SubdocSummaries();
+
+  void NewElement(uint32_t* number) override;
+  // Numbers handed out less those waiting on the free list.
+  void GetLiveCount(uint32_t* count) override;
+  double GetLiveCountAsReal() override;
+  ElementIterator* StartElementIteration() override;
+
+  // A new record with a copy of the subdocument's summary.
+  virtual void InsertSubdocument(uint32_t* number, SubdocRegion* subdoc, SubdocSummary** record);
+  // A fresh or reused number with its record.
+  virtual void NewSummary(uint32_t* number, SubdocSummary** record, int32_t* size);
+  virtual void RecycleDocumentSummary(SubdocRegion* subdoc, SubdocSummary* record);
+  virtual SubdocSummary* GetSummaryRecord(uint32_t number, int writable);
+  // Null for a number without a record and for a freed one.
+  virtual SubdocSummary* FindSummary(uint32_t number, int32_t hint, int writable);
+  // The record of the number, made when missing and taken back into use when freed.
+  virtual SubdocSummary* EnsureSummary(uint32_t number, int32_t hint);
+  virtual void FreeSummary(uint32_t number);
+  virtual int32_t GetRecordSize();
+  virtual void Clear();
+  virtual void AddToNumber(uint32_t* result, uint32_t a, uint32_t b);
+  virtual void SubtractFromNumber(uint32_t* result, uint32_t a, uint32_t b);
+  // False in the base; a store kept in a file fills its backing store's stamp.
+  virtual bool GetCreationStamp(CreationStamp::Record* stamp);
+  // Finds, or with create makes, the record of a number.
+  virtual SubdocSummary* GetRecord(uint32_t number, int writable, int32_t hint, int create);
+
+  uint32_t NextNumber() const { return nextNumber_; }
+  int32_t FreeCount() const { return freeCount_; }
+  uint32_t FreeHead() const { return freeHead_; }
+
+ protected:
+  uint32_t nextNumber_ = 0;
+  int32_t freeCount_ = 0;
+  uint32_t freeHead_ = kInvalidNumber;
+};
+
+}  // namespace orvane

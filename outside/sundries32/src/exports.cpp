@@ -1,0 +1,16 @@
+// The export table: clients bind sundries32 by these ordinals.
+#include "sundries32/sundries32.h"
+#include "win32/exports.h"
+
+PEL_EXPORT_TABLE({"SunWideToSjis", 31, PEL_EXPORT_FN(SunWideToSjis)},
+                 {"SunWideCompare", 211, PEL_EXPORT_FN(SunWideCompare)},
+                 {"SunWideCompareNoCase", 235, PEL_EXPORT_FN(SunWideCompareNoCase)},
+                 {"SunWideLength", 244, PEL_EXPORT_FN(SunWideLength)},
+                 {"SunMapShareDrive", 340, PEL_EXPORT_FN(SunMapShareDrive)},
+                 {"SunNetPathToUnc", 373, PEL_EXPORT_FN(SunNetPathToUnc)},
+                 {"SunDriveType", 393, PEL_EXPORT_FN(SunDriveType)},
+                 {"SunJoinPath", 437, PEL_EXPORT_FN(SunJoinPath)},
+                 {"SunSplitPath", 475, PEL_EXPORT_FN(SunSplitPath)},
+                 {"SunCipherKeySetup", 528, PEL_EXPORT_FN(SunCipherKeySetup)},
+                 {"SunEncipher", 529, PEL_EXPORT_FN(SunEncipher)},
+                 {"SunDecipher", 530, PEL_EXPORT_FN(SunDecipher)})

@@ -1,0 +1,175 @@
+// The cipher of stored values, path pieces, UTF-16 services and the ordinal table.
+#include "sundries32/sundries32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pel/testing.h"
+#include "win32/windows.h"
+
+namespace {
+
+std::vector<BYTE> KeyText(const char* text) {
+  std::vector<BYTE> key(SUN_KEY_BYTES, 0);
+  std::memcpy(key.data(), text, std::strlen(text));
+  return key;
+}
+
+std::vector<BYTE> Enciphered(const char* keyText, std::vector<BYTE> data, bool setUp = true) {
+  std::vector<BYTE> key = KeyText(keyText);
+  if (setUp) {
+    EXPECT_EQ(SunCipherKeySetup(key.data()), 1);
+  }
+  EXPECT_EQ(SunEncipher(data.data(), DWORD(data.size()), key.data()), 1);
+  return data;
+}
+
+std::vector<BYTE> Deciphered(const char* keyText, std::vector<BYTE> data) {
+  std::vector<BYTE> key = KeyText(keyText);
+  SunCipherKeySetup(key.data());
+  EXPECT_EQ(SunDecipher(data.data(), DWORD(data.size()), key.data()), 1);
+  return data;
+}
+
+TEST(SundriesCipher, DecipherUndoesEncipherAndKeepsTheLength) {
+  const std::vector<std::vector<BYTE>> inputs = {
+      {}, {1, 2, 3, 4, 5, 6, 7, 8}, std::vector<BYTE>(64, 0), std::vector<BYTE>(8 * 37, 0xA5)};
+  for (const char* k : {"MERVOTAL", "TOVRASEL", "GRELMOVA", "x"}) {
+    for (const auto& in : inputs) {
+      std::vector<BYTE> out = Enciphered(k, in);
+      ASSERT_EQ(out.size(), in.size());
+      if (!in.empty()) {
+        EXPECT_NE(out, in) << k;
+      }
+      EXPECT_EQ(Deciphered(k, out), in) << k;
+    }
+  }
+}
+
+TEST(SundriesCipher, BlocksAreIndependentAndATailStays) {
+  std::vector<BYTE> two(16, 7);
+  std::vector<BYTE> out = Enciphered("MERVOTAL", two);
+  EXPECT_TRUE(std::equal(out.begin(), out.begin() + 8, out.begin() + 8));  // one block, one result
+  std::vector<BYTE> odd = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  out = Enciphered("MERVOTAL", odd);
+  EXPECT_EQ(std::vector<BYTE>(out.begin() + 8, out.end()), std::vector<BYTE>({9, 10, 11}));
+}
+
+TEST(SundriesCipher, KeysAndSetUp) {
+  std::vector<BYTE> block = {0x34, 0x12, 0, 0, 0, 0, 0, 0};
+  // A fixed answer: the builder and every reader of its totals depend on this cipher.
+  EXPECT_EQ(Enciphered("MERVOTAL", block), std::vector<BYTE>({0x89, 0x87, 0x18, 0xDA, 0x4A, 0x36, 0x24, 0x45}));
+  EXPECT_NE(Enciphered("MERVOTAL", block), Enciphered("MERVOTAM", block));
+  EXPECT_EQ(Enciphered("MERVOTAL", block, false), Enciphered("MERVOTAL", block));
+  std::vector<BYTE> key = KeyText("MERVOTAL");
+  SunCipherKeySetup(key.data());
+  std::vector<BYTE> again = key;
+  SunCipherKeySetup(again.data());
+  EXPECT_EQ(again, key);
+  EXPECT_EQ(SunCipherKeySetup(nullptr), 0);
+  EXPECT_EQ(SunEncipher(block.data(), 8, nullptr), 0);
+}
+
+struct SplitCase {
+  const char* path;
+  const char* drive;
+  const char* folder;
+  const char* file;
+};
+
+TEST(SundriesPaths, SplitAndJoin) {
+  const SplitCase cases[] = {
+      {"D:\\dir\\sub\\name.txt", "D:", "\\dir\\sub\\", "name.txt"},
+      {"D:name.txt", "D:", "", "name.txt"},
+      {"\\\\server\\share\\dir\\a.doc", "\\\\server\\share", "\\dir\\", "a.doc"},
+      {"\\\\server\\share", "\\\\server\\share", "", ""},
+      {"/home/user/notes.txt", "", "/home/user/", "notes.txt"},
+      {"C:\\\x95\\\\a", "C:", "\\\x95\\\\", "a"},  // the trail byte 0x5C of a double-byte character
+      {"name", "", "", "name"},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    char drive[SUN_PATH_PART], folder[SUN_PATH_PART], file[SUN_PATH_PART], joined[SUN_JOINED_PATH];
+    ASSERT_EQ(SunSplitPath(c.path, drive, folder, file), 1) << c.path;
+    EXPECT_STREQ(drive, c.drive) << c.path;
+    EXPECT_STREQ(folder, c.folder) << c.path;
+    EXPECT_STREQ(file, c.file) << c.path;
+    ASSERT_EQ(SunJoinPath(joined, drive, folder, file), 1);
+    EXPECT_STREQ(joined, c.path);
+  }
+  char joined[SUN_JOINED_PATH];
+  EXPECT_EQ(SunJoinPath(joined, "D:", "\\dir", "a.txt"), 1);
+  EXPECT_STREQ(joined, "D:\\dir\\a.txt");
+  EXPECT_EQ(SunJoinPath(joined, "", "/tmp/x", "a"), 1);
+  EXPECT_STREQ(joined, "/tmp/x/a");
+}
+
+TEST(SundriesPaths, PartsThatDoNotFitFail) {
+  std::string longName(SUN_PATH_PART, 'a');
+  char drive[SUN_PATH_PART], folder[SUN_PATH_PART], file[SUN_PATH_PART];
+  EXPECT_EQ(SunSplitPath(("D:\\" + longName).c_str(), drive, folder, file), 0);
+  EXPECT_EQ(SunSplitPath(("D:\\" + longName.substr(1)).c_str(), drive, folder, file), 1);
+  char joined[SUN_JOINED_PATH];
+  EXPECT_EQ(SunJoinPath(joined, "D:", "\\", (longName + "bcde").c_str()), 0);
+  EXPECT_STREQ(joined, "");
+  EXPECT_EQ(SunSplitPath(nullptr, drive, folder, file), 0);
+}
+
+TEST(SundriesPaths, SharesAndNetworkDrivesAreNeverMapped) {
+  char out[260] = "x";
+  int type = 0;
+  EXPECT_EQ(SunMapShareDrive(1, "\\\\server\\share", out, &type), 0);
+  EXPECT_EQ(type, SUN_MAP_NONE);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(SunMapShareDrive(2, "C:", out, &type), 0);
+  EXPECT_EQ(type, SUN_MAP_NONE);
+  EXPECT_EQ(SunDriveType("\\\\server\\share"), UINT(DRIVE_NO_ROOT_DIR));
+  EXPECT_EQ(SunDriveType("C:"), UINT(DRIVE_FIXED));
+  EXPECT_EQ(SunDriveType("/tmp"), UINT(DRIVE_FIXED));
+  strcpy(out, "x");
+  EXPECT_EQ(SunNetPathToUnc("C:\\dir", sizeof out, out), 0);
+  EXPECT_STREQ(out, "");
+}
+
+TEST(SundriesWide, CompareLengthAndShiftJis) {
+  EXPECT_EQ(SunWideCompare(u"abc", u"abc"), 0);
+  EXPECT_LT(SunWideCompare(u"abc", u"abd"), 0);
+  EXPECT_GT(SunWideCompare(u"abcd", u"abc"), 0);
+  EXPECT_NE(SunWideCompare(u"filtertext.dll", u"FilterText.DLL"), 0);
+  EXPECT_EQ(SunWideCompareNoCase(u"filtertext.dll", u"FilterText.DLL"), 0);
+  EXPECT_NE(SunWideCompareNoCase(u"ａ", u"Ａ"), 0);  // only a-z fold
+  EXPECT_EQ(SunWideCompare(nullptr, nullptr), 0);
+  EXPECT_NE(SunWideCompare(nullptr, u""), 0);
+  EXPECT_EQ(SunWideLength(u"本文テキスト"), 6);
+  EXPECT_EQ(SunWideLength(nullptr), 0);
+
+  char out[16];
+  EXPECT_EQ(SunWideToSjis(u"a本b", 3, out, 16, 0), 4);
+  EXPECT_EQ(std::string(out, 4), "a\x96\x7B" "b");
+  EXPECT_EQ(SunWideToSjis(u"a本", -1, out, 2, 0), 1);  // no half of a double-byte character
+  EXPECT_EQ(SunWideToSjis(u"\u00e9x", 2, out, 16, 0), 2);
+  EXPECT_EQ(std::string(out, 2), "?x");
+}
+
+TEST(SundriesExports, OrdinalsResolveToTheFunctions) {
+  HMODULE lib = LoadLibraryA("sundries32.dll");
+  ASSERT_NE(lib, nullptr);
+  struct {
+    WORD ordinal;
+    FARPROC proc;
+  } expected[] = {
+      {31, reinterpret_cast<FARPROC>(&SunWideToSjis)},        {211, reinterpret_cast<FARPROC>(&SunWideCompare)},
+      {235, reinterpret_cast<FARPROC>(&SunWideCompareNoCase)}, {244, reinterpret_cast<FARPROC>(&SunWideLength)},
+      {340, reinterpret_cast<FARPROC>(&SunMapShareDrive)},     {373, reinterpret_cast<FARPROC>(&SunNetPathToUnc)},
+      {393, reinterpret_cast<FARPROC>(&SunDriveType)},         {437, reinterpret_cast<FARPROC>(&SunJoinPath)},
+      {475, reinterpret_cast<FARPROC>(&SunSplitPath)},         {528, reinterpret_cast<FARPROC>(&SunCipherKeySetup)},
+      {529, reinterpret_cast<FARPROC>(&SunEncipher)},          {530, reinterpret_cast<FARPROC>(&SunDecipher)},
+  };
+  for (const auto& e : expected) EXPECT_EQ(GetProcAddress(lib, MAKEINTRESOURCEA(e.ordinal)), e.proc) << e.ordinal;
+  FreeLibrary(lib);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// vessel's objects behind the handles, and the helpers its parts share.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "detect.h"
+#include "vessel/vessel.h"
+#include "win32/windows.h"
+
+namespace vessel {
+
+struct FileObject {
+  ~FileObject();
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::string path;  // the system's form, CP932
+  bool writable = false;
+  std::optional<Detection> detection;  // filled by the first detection
+
+  // Reads at an offset; the bytes read, or -1.
+  int64_t ReadAt(int64_t offset, void* buffer, size_t count) const;
+  int64_t Size() const;
+  // The first `limit` bytes.
+  std::string Prefix(size_t limit) const;
+  const Detection& Detect();
+};
+
+struct StorageObject {
+  ~StorageObject();
+  IStorage* storage = nullptr;
+};
+
+struct StreamObject {
+  ~StreamObject();
+  std::shared_ptr<FileObject> file;  // a stream over a whole file
+  IStream* sub = nullptr;            // or a sub-stream of a compound storage
+  std::shared_ptr<StreamObject> copySource;  // a bound stream: copies this into `file`
+  int64_t position = 0;
+  Encoding encoding = Encoding::kAscii;  // of the raw bytes, for "Auto"
+  bool isText = false;                   // the file's format is plain text
+  std::optional<std::string> converted;  // Shift-JIS text once a conversion is attached
+  std::map<uint32_t, std::string> properties;
+
+  int64_t RawSize() const;
+  int64_t RawReadAt(int64_t offset, void* buffer, size_t count) const;
+  // The whole raw content, or nullopt when it is unreadable or too large.
+  std::optional<std::string> RawContent() const;
+  int64_t Size() const { return converted ? int64_t(converted->size()) : RawSize(); }
+};
+
+struct ModuleObject {
+  ~ModuleObject();
+  HMODULE module = nullptr;
+  std::string name;
+};
+
+// The handle table. Objects are shared, so an object a stream still uses outlives its handle.
+class Handles {
+ public:
+  static Handles& Get();
+  template <class T>
+  VesselHandle Add(std::shared_ptr<T> object) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    VesselHandle h = next_++;
+    if (next_ <= 0) next_ = 1;
+    entries_[h] = Entry{std::move(object)};
+    return h;
+  }
+  template <class T>
+  std::shared_ptr<T> Find(VesselHandle h) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = entries_.find(h);
+    if (it == entries_.end()) return nullptr;
+    if (auto* p = std::get_if<std::shared_ptr<T>>(&it->second.object)) return *p;
+    return nullptr;
+  }
+  template <class T>
+  bool Remove(VesselHandle h) {
+    std::shared_ptr<void> keep;  // destroyed outside the lock
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = entries_.find(h);
+    if (it == entries_.end() || !std::holds_alternative<std::shared_ptr<T>>(it->second.object)) return false;
+    keep = std::get<std::shared_ptr<T>>(it->second.object);
+    entries_.erase(it);
+    return true;
+  }
+
+ private:
+  struct Entry {
+    std::variant<std::shared_ptr<FileObject>, std::shared_ptr<StreamObject>, std::shared_ptr<StorageObject>,
+                 std::shared_ptr<ModuleObject>>
+        object;
+  };
+  std::mutex mutex_;
+  std::map<VesselHandle, Entry> entries_;
+  VesselHandle next_ = 1;
+};
+
+// Values.
+void* NewValue(uint32_t type, size_t bytes);  // with one reference; null when out of memory
+bool IsValue(const void* value, uint32_t type);
+size_t ValueBytes(const void* value);
+
+// The file behind a file or stream handle.
+std::shared_ptr<FileObject> FileOf(VesselHandle handle);
+
+// Win32 error of a failed open as vessel's failure code.
+int32_t OpenFailure(DWORD error);
+
+// Largest content converted or read whole in memory.
+constexpr int64_t kMaxInMemory = int64_t(256) << 20;
+
+}  // namespace vessel

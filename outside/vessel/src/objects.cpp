@@ -1,0 +1,121 @@
+// The objects behind vessel's handles.
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "internal.h"
+
+namespace vessel {
+
+Handles& Handles::Get() {
+  static auto* handles = new Handles;  // used by static destructors of clients
+  return *handles;
+}
+
+FileObject::~FileObject() {
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+int64_t FileObject::ReadAt(int64_t offset, void* buffer, size_t count) const {
+  int fd = pel::win32::FileHandleDescriptor(file);
+  if (fd < 0 || offset < 0) return -1;
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(fd, static_cast<char*>(buffer) + done, count - done, off_t(offset + int64_t(done)));
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return int64_t(done);
+}
+
+int64_t FileObject::Size() const {
+  LARGE_INTEGER size{};
+  return GetFileSizeEx(file, &size) ? size.QuadPart : -1;
+}
+
+std::string FileObject::Prefix(size_t limit) const {
+  int64_t size = Size();
+  std::string bytes(size_t(std::clamp<int64_t>(size, 0, int64_t(limit))), '\0');
+  int64_t n = ReadAt(0, bytes.data(), bytes.size());
+  bytes.resize(size_t(std::max<int64_t>(n, 0)));
+  return bytes;
+}
+
+const Detection& FileObject::Detect() {
+  if (!detection) {
+    std::string prefix = Prefix(kDetectBytes);
+    detection = DetectContent(prefix, int64_t(prefix.size()) >= Size(), path);
+  }
+  return *detection;
+}
+
+StorageObject::~StorageObject() {
+  if (storage) storage->Release();
+}
+
+StreamObject::~StreamObject() {
+  if (sub) sub->Release();
+}
+
+int64_t StreamObject::RawSize() const {
+  if (sub) {
+    STATSTG st{};
+    if (FAILED(sub->Stat(&st, STATFLAG_NONAME))) return -1;
+    return int64_t(st.cbSize.QuadPart);
+  }
+  return file ? file->Size() : -1;
+}
+
+int64_t StreamObject::RawReadAt(int64_t offset, void* buffer, size_t count) const {
+  if (file && !sub) return file->ReadAt(offset, buffer, count);
+  if (!sub || offset < 0) return -1;
+  LARGE_INTEGER to{};
+  to.QuadPart = offset;
+  if (FAILED(sub->Seek(to, STREAM_SEEK_SET, nullptr))) return -1;
+  ULONG n = 0;
+  if (FAILED(sub->Read(buffer, ULONG(std::min<size_t>(count, 0x7FFFFFFF)), &n))) return -1;
+  return n;
+}
+
+std::optional<std::string> StreamObject::RawContent() const {
+  int64_t size = RawSize();
+  if (size < 0 || size > kMaxInMemory) return std::nullopt;
+  std::string bytes(size_t(size), '\0');
+  int64_t n = RawReadAt(0, bytes.data(), bytes.size());
+  if (n < 0) return std::nullopt;
+  bytes.resize(size_t(n));
+  return bytes;
+}
+
+ModuleObject::~ModuleObject() {
+  if (module) FreeLibrary(module);
+}
+
+std::shared_ptr<FileObject> FileOf(VesselHandle handle) {
+  if (auto f = Handles::Get().Find<FileObject>(handle)) return f;
+  if (auto s = Handles::Get().Find<StreamObject>(handle)) return s->file;
+  return nullptr;
+}
+
+int32_t OpenFailure(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return STG_E_FILENOTFOUND;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return STG_E_PATHNOTFOUND;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return VESSEL_E_UNREADABLE;
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return STG_E_INVALIDNAME;
+    default:
+      return STG_E_UNKNOWN;
+  }
+}
+
+}  // namespace vessel

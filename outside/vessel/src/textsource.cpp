@@ -1,0 +1,127 @@
+// vessel's own reader: plain text as body-text entries, in blocks cut at line ends.
+#include <mutex>
+#include <set>
+
+#include "internal.h"
+
+using namespace vessel;
+
+namespace {
+
+constexpr size_t kBlockUnits = 4096;
+
+struct TextContext {
+  std::u16string text;
+  size_t cursor = 0;
+  uint32_t blocks = 0;
+  TextBlockWriter block;
+  TextBlock* buffers[1] = {nullptr};
+};
+
+std::mutex g_mutex;
+std::set<TextContext*>& Contexts() {
+  static auto* contexts = new std::set<TextContext*>;
+  return *contexts;
+}
+
+TextContext* Live(void* context) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto* c = static_cast<TextContext*>(context);
+  return Contexts().count(c) ? c : nullptr;
+}
+
+int32_t Fail(VareStatus* status, int32_t cls, int32_t code) {
+  VareFail(status, cls, code);
+  return -1;
+}
+
+std::u16string Wide(const std::string& sjis) {
+  if (sjis.empty()) return std::u16string();
+  int n = MultiByteToWideChar(932, 0, sjis.data(), int(sjis.size()), nullptr, 0);
+  std::u16string wide(size_t(std::max(n, 0)), u'\0');
+  if (n > 0) MultiByteToWideChar(932, 0, sjis.data(), int(sjis.size()), wide.data(), n);
+  // A NUL would end a value inside the block.
+  for (char16_t& c : wide)
+    if (c == 0) c = u' ';
+  return wide;
+}
+
+// Where the next block ends: after the last line end of a full window, never between a CR
+// and its LF or inside a surrogate pair.
+size_t BlockEnd(const std::u16string& text, size_t from) {
+  size_t end = std::min(text.size(), from + kBlockUnits);
+  if (end == text.size()) return end;
+  size_t lf = text.rfind(u'\n', end - 1);
+  if (lf != std::u16string::npos && lf >= from + kBlockUnits / 2) return lf + 1;
+  if (text[end - 1] == u'\r' && text[end] == u'\n') return end + 1;
+  if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) return end - 1;
+  return end;
+}
+
+int32_t Open(VareParams* p, VareStatus* status) {
+  if (p->open.streamCount == 0 || !p->open.stream) return Fail(status, VARE_CLASS_ENGINE, VARE_E_STATE);
+  std::shared_ptr<StreamObject> stream = Handles::Get().Find<StreamObject>(*p->open.stream);
+  if (!stream) return Fail(status, VARE_CLASS_ENGINE, VARE_E_STATE);
+  auto* context = new (std::nothrow) TextContext;
+  if (!context) return Fail(status, VARE_CLASS_ENGINE, VARE_E_MEMORY);
+  if (stream->isText) {
+    std::optional<std::string> raw = stream->RawContent();
+    if (!raw) {
+      delete context;
+      return Fail(status, VARE_CLASS_VESSEL, stream->RawSize() > kMaxInMemory ? VESSEL_E_TOOLARGE : STG_E_READFAULT);
+    }
+    context->text = Wide(ToShiftJis(*raw, stream->encoding));
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Contexts().insert(context);
+  }
+  p->open.context = context;
+  p->open.position = 0;
+  return 0;
+}
+
+int32_t Next(VareParams* p, VareStatus* status) {
+  TextContext* c = Live(p->next.context);
+  if (!c) return Fail(status, VARE_CLASS_ENGINE, VARE_E_STATE);
+  p->next.bufferCount = 0;
+  p->next.buffers = nullptr;
+  if (c->cursor >= c->text.size()) return VARE_NO_MORE_BLOCKS;
+  size_t end = BlockEnd(c->text, c->cursor);
+  c->block = TextBlockWriter();
+  c->block.AddEntry(kVareBodyText, {std::u16string_view(c->text).substr(c->cursor, end - c->cursor)});
+  c->cursor = end;
+  c->buffers[0] = c->block.data();
+  p->next.bufferCount = 1;
+  p->next.buffers = c->buffers;
+  p->next.position = c->blocks++;
+  return VARE_BLOCK_READY;
+}
+
+int32_t Close(VareParams* p, VareStatus* status) {
+  TextContext* c = Live(p->close.context);
+  if (!c) return Fail(status, VARE_CLASS_ENGINE, VARE_E_STATE);
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Contexts().erase(c);
+  }
+  delete c;
+  p->close.context = nullptr;
+  return 0;
+}
+
+}  // namespace
+
+int32_t VesselTextSource(int32_t command, VareParams* params, VareStatus* status) {
+  if (!params) return Fail(status, VARE_CLASS_ENGINE, VARE_E_STATE);
+  switch (command) {
+    case VARE_OPEN:
+      return Open(params, status);
+    case VARE_NEXT_BLOCK:
+      return Next(params, status);
+    case VARE_CLOSE:
+      return Close(params, status);
+    default:
+      return Fail(status, VARE_CLASS_ENGINE, VARE_E_STATE);
+  }
+}

@@ -1,0 +1,128 @@
+// filestore's exports, settings and the binding of filterdesk.
+#include <mutex>
+#include <new>
+
+#include "filterdesk/filterdesk.h"
+#include "internal.h"
+#include "object.h"
+#include "win32/windows.h"
+
+namespace filestore {
+namespace {
+
+pel::com::ServerModule g_module;
+
+HRESULT CreateObject(IUnknown* outer, REFIID riid, void** ppv) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  IUnknown* object = NewStorageObject(nullptr);
+  if (!object) return E_OUTOFMEMORY;
+  HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+}
+
+const pel::com::ServerClass kClasses[] = {
+    {CLSID_FileStorage, kFileStorageProgId, "Pellucrane Container Document object", "Apartment", &CreateObject},
+};
+
+DWORD ReadDword(HKEY key, const char* name, DWORD fallback) {
+  DWORD value = 0, size = sizeof value, type = 0;
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+      type != REG_DWORD || size != sizeof value)
+    return fallback;
+  return value;
+}
+
+bool ReadText(HKEY key, const char* name, std::string* out) {
+  char text[261];
+  DWORD size = sizeof text - 1, type = 0;
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return false;
+  text[size] = 0;
+  *out = text;
+  return true;
+}
+
+Settings ReadSettings() {
+  Settings s;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFileStorageSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return s;
+  s.executeWaitMs = ReadDword(key, "ExecuteApplicationWaitTime", 500);
+  s.netTrialCount = ReadDword(key, "NetTrialCount", 1);
+  if (s.netTrialCount == 0) s.netTrialCount = 1;
+  std::string errors;
+  if (ReadText(key, "NetError", &errors)) {
+    size_t at = 0;
+    while (at <= errors.size() && s.netErrors.size() < 10) {
+      size_t comma = errors.find(',', at);
+      std::string item = errors.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      if (!item.empty()) s.netErrors.push_back(DWORD(strtoul(item.c_str(), nullptr, 10)));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+  }
+  DWORD log = 0, size = sizeof log, type = 0;
+  bool haveLog = RegQueryValueExA(key, "Log", nullptr, &type, reinterpret_cast<BYTE*>(&log), &size) == ERROR_SUCCESS &&
+                 type == REG_DWORD;
+  s.log = haveLog && (log & 1) && ReadText(key, "LogFileName", &s.logFile) && !s.logFile.empty();
+  RegCloseKey(key);
+  return s;
+}
+
+// filterdesk, bound on first use and freed when this library is unloaded.
+struct Binding {
+  ~Binding() {
+    if (module) FreeLibrary(module);
+  }
+  std::once_flag once;
+  HMODULE module = nullptr;
+  LoadIFilterProc load = nullptr;
+};
+Binding g_filterdesk;
+
+}  // namespace
+
+const Settings& ProcessSettings() {
+  static const Settings settings = ReadSettings();
+  return settings;
+}
+
+pel::com::ServerModule& Module() { return g_module; }
+
+HRESULT LoadIFilter(LPCOLESTR path, IFilter** filter) {
+  std::call_once(g_filterdesk.once, [] {
+    g_filterdesk.module = LoadLibraryA("filterdesk.dll");
+    if (g_filterdesk.module)
+      g_filterdesk.load = reinterpret_cast<LoadIFilterProc>(GetProcAddress(g_filterdesk.module, "LoadIFilter"));
+  });
+  if (!g_filterdesk.load) return E_FAIL;
+  return g_filterdesk.load(path, nullptr, filter);
+}
+
+}  // namespace filestore
+
+using namespace filestore;
+
+extern "C" PEL_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (clsid != CLSID_FileStorage) return E_FAIL;
+  return pel::com::GetClassObject(g_module, kClasses, std::size(kClasses), clsid, riid, ppv);
+}
+
+extern "C" PEL_EXPORT HRESULT DllCanUnloadNow() { return g_module.CanUnloadNow(); }
+
+extern "C" PEL_EXPORT HRESULT DllRegisterServer() {
+  return pel::com::RegisterServerClasses(kClasses, std::size(kClasses),
+                                         pel::com::ModulePath(reinterpret_cast<void*>(&DllRegisterServer)));
+}
+
+extern "C" PEL_EXPORT HRESULT DllUnregisterServer() {
+  // The class key itself stays.
+  std::string clsidKey = "CLSID\\" + pel::com::GuidToString(CLSID_FileStorage);
+  for (std::string key : {std::string(kFileStorageProgId) + "\\CLSID", std::string(kFileStorageProgId),
+                          clsidKey + "\\ProgID", clsidKey + "\\InprocServer32"})
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str());
+  return S_OK;
+}

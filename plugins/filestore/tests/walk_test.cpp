@@ -1,0 +1,209 @@
+// Walking folders: the file-type filter, URL forms, names that are too long, counts and the
+// storage nodes' own answers.
+#include "support.h"
+#include "win32/path.h"
+
+namespace {
+
+using fst::ChildNames;
+using fst::OpenRoot;
+using pel::testing::ScratchDir;
+using pel::testing::WriteFile;
+
+struct Folder {
+  Folder() {
+    WriteFile(dir / "a.txt", "alpha\r\n");
+    WriteFile(dir / "b.doc", "beta\n");
+    WriteFile(dir / "readme", "read me\n");
+    CreateDirectoryA((dir / "sub").c_str(), nullptr);
+    CreateDirectoryA((dir / "sub.txt.d").c_str(), nullptr);
+    WriteFile(dir / "sub/c.txt", "gamma\n");
+  }
+  std::string Url() const { return "file:///" + dir.path(); }
+  ScratchDir dir;
+};
+
+TEST(FilestoreWalk, TheFileTypeFilterChoosesFilesAndFoldersAlwaysCome) {
+  fst::Registered com;
+  Folder f;
+  struct {
+    const char* filter;
+    std::set<std::string> names;
+  } cases[] = {
+      {"1*.txt,<>", {"a.txt", "readme", "sub", "sub.txt.d"}},
+      {"0*.txt", {"b.doc", "readme", "sub", "sub.txt.d"}},
+      {"1*.DOC", {"b.doc", "sub", "sub.txt.d"}},
+      {"1", {"sub", "sub.txt.d"}},  // one empty pattern: no file (all files is no filter text)
+      {nullptr, {"a.txt", "b.doc", "readme", "sub", "sub.txt.d"}},
+  };
+  for (const auto& c : cases) {
+    auto root = OpenRoot(f.Url(), c.filter);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(ChildNames(root.Get()), c.names) << (c.filter ? c.filter : "(none)");
+    LONG count = -1;
+    EXPECT_EQ(root->GetChildCount(&count), S_OK);
+    EXPECT_EQ(size_t(count), c.names.size());
+    // Reset starts the walk again.
+    EXPECT_EQ(root->ResetChildren(), S_OK);
+    EXPECT_EQ(ChildNames(root.Get()).size(), c.names.size());
+  }
+}
+
+TEST(FilestoreWalk, ChildrenCarryTheFilterAndTheirUrls) {
+  fst::Registered com;
+  Folder f;
+  auto root = OpenRoot(f.Url(), "1*.txt");
+  IStorageSystem* child = nullptr;
+  pel::com::ComPtr<IStorageSystem> sub;
+  while (root->NextChild(&child) == S_OK) {
+    if (fst::NameOf(child) == "sub") sub = pel::com::ComPtr<IStorageSystem>(child, false);
+    else child->Release();
+  }
+  ASSERT_TRUE(sub);
+  EXPECT_EQ(ChildNames(sub.Get()), std::set<std::string>{"c.txt"});
+  sub->ResetChildren();
+  ASSERT_EQ(sub->NextChild(&child), S_OK);
+  LPOLESTR scheme = nullptr, host = nullptr, path = nullptr;
+  ASSERT_EQ(child->GetUrlParts(&scheme, &host, &path), S_OK);
+  // The builder joins them as scheme "://" host "/" path.
+  std::string url = fst::Narrow(scheme) + "://" + fst::Narrow(host) + "/" + fst::Narrow(path);
+  EXPECT_EQ(url, "file:///" + f.dir.path() + "/sub/c.txt");
+  CoTaskMemFree(scheme);
+  CoTaskMemFree(host);
+  CoTaskMemFree(path);
+  // A file has no children.
+  IStorageSystem* none = reinterpret_cast<IStorageSystem*>(1);
+  EXPECT_EQ(child->NextChild(&none), S_OK);
+  EXPECT_EQ(none, nullptr);
+  LONG count = -1;
+  EXPECT_EQ(child->GetChildCount(&count), S_OK);
+  EXPECT_EQ(count, 0);
+  DWORD low = 0, high = 1;
+  EXPECT_EQ(child->GetSize(&low, &high), S_OK);
+  EXPECT_EQ(low, 6u);
+  EXPECT_EQ(high, 0u);
+  LONG readable = 0, kind = 1;
+  EXPECT_EQ(child->CheckAccess(&readable, &kind), S_OK);
+  EXPECT_EQ(readable, 1);
+  child->Release();
+}
+
+TEST(FilestoreWalk, UrlFormsOfDrivesAndLinuxPaths) {
+  fst::Registered com;
+  Folder f;
+  ASSERT_TRUE(pel::win32::SetDriveFolder('D', f.dir.path()));
+  for (std::string url : std::vector<std::string>{"file:///D:/sub", "file:///D:/sub/", "D:\\sub", "file:///" + f.dir.path() + "/sub",
+                          "file://" + f.dir.path() + "/sub", f.dir.path() + "/sub"}) {
+    auto root = OpenRoot(url);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(ChildNames(root.Get()), std::set<std::string>{"c.txt"}) << url;
+  }
+  auto root = OpenRoot("file:///D:/sub");
+  IStorageSystem* child = nullptr;
+  ASSERT_EQ(root->NextChild(&child), S_OK);
+  LPOLESTR path = nullptr;
+  ASSERT_EQ(child->GetUrlParts(nullptr, nullptr, &path), S_OK);
+  EXPECT_EQ(fst::Narrow(path), "D:/sub/c.txt");
+  CoTaskMemFree(path);
+  child->Release();
+}
+
+TEST(FilestoreWalk, NamesThatMakeThePathTooLongAreSkippedAndLogged) {
+  ScratchDir logs;
+  fst::SetSetting("Log", 1);
+  fst::SetSetting("LogFileName", logs / "filestore.log");
+  fst::Registered com;
+  ScratchDir dir;
+  const size_t fit = 258 - dir.path().size();  // folder and name: 258 bytes
+  WriteFile(dir / std::string(fit, 'a'), "x");
+  WriteFile(dir / std::string(fit + 1, 'b'), "x");  // 259: never handed out
+  auto root = OpenRoot("file:///" + dir.path());
+  std::set<std::string> names = ChildNames(root.Get());
+  EXPECT_EQ(names, std::set<std::string>{std::string(fit, 'a')});
+  LONG count = 0;
+  root->GetChildCount(&count);
+  EXPECT_EQ(count, 1);
+  std::string log = pel::testing::ReadFile(logs / "filestore.log");
+  EXPECT_NE(log.find("Path Too Long"), std::string::npos);
+  EXPECT_NE(log.find(std::string(fit + 1, 'b')), std::string::npos);
+}
+
+TEST(FilestoreWalk, OpenFailures) {
+  fst::Registered com;
+  ScratchDir dir;
+  OpenRoot("file:///" + dir.path() + "/missing", nullptr, STORAGE_E_OTHER);
+  OpenRoot("file:///" + dir.path() + "/" + std::string(300, 'x'), nullptr, STORAGE_E_OTHER);
+  OpenRoot("file://///server/share/dir", nullptr, STORAGE_E_NET_PATH);
+}
+
+TEST(FilestoreWalk, PropertiesAndIdentity) {
+  fst::Registered com;
+  auto s = fst::Create();
+  FULLPROPSPEC spec{};
+  DWORD type = 0;
+  std::vector<std::pair<PROPID, DWORD>> rows;
+  while (s->NextProperty(&spec, &type) == S_OK) rows.emplace_back(spec.psProperty.propid, type);
+  ASSERT_EQ(rows.size(), 12u);
+  EXPECT_EQ(rows[4], std::make_pair(PROPID(13), DWORD(VT_DATE)));
+  EXPECT_EQ(rows[6], std::make_pair(PROPID(19), DWORD(VT_BSTR)));
+  EXPECT_EQ(rows[7], std::make_pair(PROPID(0x31000009), DWORD(VT_I4)));
+  EXPECT_EQ(s->ResetProperties(), S_OK);
+  EXPECT_EQ(s->NextProperty(&spec, &type), S_OK);
+  EXPECT_EQ(spec.guidPropSet, FMTID_SummaryInformation);
+
+  // Both identifiers of each table give the same pointer.
+  void* a = nullptr;
+  void* b = nullptr;
+  ASSERT_EQ(s->QueryInterface(IID_IStorageUrlAccess, &a), S_OK);
+  EXPECT_EQ(a, s.Get());
+  auto* access = static_cast<IStorageUrlAccess*>(a);
+  EXPECT_EQ(access->Reserved17(), S_OK);
+  EXPECT_EQ(access->SetReferenceTime(nullptr), E_NOTIMPL);
+  access->Release();
+  ASSERT_EQ(s->QueryInterface(IID_IStorageNode, &a), S_OK);
+  ASSERT_EQ(s->QueryInterface(IID_IStorageNode2, &b), S_OK);
+  EXPECT_EQ(a, b);
+  static_cast<IStorageNode*>(a)->Release();
+  static_cast<IStorageNode*>(b)->Release();
+  EXPECT_EQ(s->QueryInterface(IID_IStorageOptions, &a), E_NOINTERFACE);
+
+  pel::com::ComPtr<IUnknown> aggregated;
+  IUnknown* outer = s.Get();
+  EXPECT_EQ(CoCreateInstance(CLSID_FileStorage, outer, CLSCTX_INPROC_SERVER, IID_IUnknown, aggregated.OutVoid()),
+            CLASS_E_NOAGGREGATION);
+}
+
+}  // namespace
+
+namespace {
+
+std::optional<std::string> ClassesDefault(const std::string& key) {
+  HKEY h = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::nullopt;
+  char value[300] = {};
+  DWORD size = sizeof value - 1;
+  LONG r = RegQueryValueExA(h, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(h);
+  return r == ERROR_SUCCESS ? std::optional<std::string>(value) : std::nullopt;
+}
+
+TEST(FilestoreServer, RegistrationAndTheClassObject) {
+  const std::string library = pel::testing::BinPath("filestore.so");
+  {
+    fst::Registered com;
+    const std::string clsidKey = "CLSID\\{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}";
+    EXPECT_EQ(ClassesDefault("PL.PLSObject.1"), "Pellucrane Container Document object");
+    EXPECT_EQ(ClassesDefault("PL.PLSObject.1\\CLSID"), "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
+    EXPECT_EQ(ClassesDefault(clsidKey + "\\ProgID"), "PL.PLSObject.1");
+    HMODULE module = LoadLibraryA(library.c_str());
+    auto getClass = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module, "DllGetClassObject"));
+    void* factory = nullptr;
+    EXPECT_EQ(getClass(CLSID_NULL, IID_IClassFactory, &factory), E_FAIL);
+    FreeLibrary(module);
+  }
+  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/u", "/s", library}), 0);
+  EXPECT_EQ(ClassesDefault("PL.PLSObject.1"), std::nullopt);
+  EXPECT_EQ(ClassesDefault("CLSID\\{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"), "Pellucrane Container Document object");
+}
+
+}  // namespace
