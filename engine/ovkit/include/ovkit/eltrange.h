@@ -31,6 +31,8 @@ class EltRangeBuilder : public BuildRange {
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size);
 
+  int32_t Converted() const { return converted_; }
+
  private:
   BuildRLE coded_;
   int32_t converted_ = 0;
@@ -40,6 +42,31 @@ class EltRangeBuilder : public BuildRange {
   EltSorter sorter_;
   StackDeque runQueue_;  // 12-byte (start, end, value) records
   int32_t inputPending_ = 1;
+};
+
+// The element-range store: an external memory heap whose byte ranges hold the tails of
+// run-length coded sets (pages 8192 bytes), and the set factory over it whose CreateSet makes
+// element-range builders (any element order).
+class EltRangeSupport : public ExternalMemoryHeap, public SetSupport {
+ public:
+  // The settings of the builders' sorters: page size and heap pages.
+  static constexpr int32_t kSortPageSize = 8192;
+  static constexpr int32_t kSortPages = 16;
+
+  // Create form; a block size below 1 means page size / 32.
+  EltRangeSupport(OSFile* file, int32_t pageSize, int32_t blockSize);
+  // Open form: the store header, then the heap's saved state.
+  explicit EltRangeSupport(OSFile* file);
+
+  ElementRangeSet* CreateSet(int32_t lastElement, int polarity) override;
+};
+
+// The run-length coded set services of one element-range store, kept beside it by its owner:
+// builders, readers of stored sets, uniform sets and combinations. Results belong to the caller.
+class EltRangeSetFactory : public RLESupport {
+ public:
+  explicit EltRangeSetFactory(ExternalMemoryHeap* store)
+      : RLESupport(store, store, EltRangeSupport::kSortPageSize, EltRangeSupport::kSortPages, nullptr) {}
 };
 
 }  // namespace orvane

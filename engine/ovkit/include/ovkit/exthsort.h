@@ -33,7 +33,26 @@ class ExternalMemoryHeap : public BackingStore {
   virtual void WriteInts(void* buffer, int32_t offset, int32_t bytes, int restore);
   virtual void ReadIntoBuffer(TxBuffer& buffer, int32_t offset, int32_t n);
 
+  struct Region {
+    int32_t offset;
+    int32_t length;
+  };
+  int32_t BlockSize() const { return blockSize_; }
+  int32_t SavedEnd() const { return savedEnd_; }
+  int32_t Scramble() const { return scramble_; }
+  void SetScramble(int32_t flag) { scramble_ = flag; }
+  int32_t FreeRegionCount() const { return freeRegions_.Count(); }
+  Region FreeRegion(int32_t index) const;
+
  protected:
+  // Gives a range back to the free regions, merging it with the neighbours it touches; 0 when
+  // it overlaps a free region.
+  int FreeRange(int32_t offset, int32_t length);
+  // A new page at the store's end.
+  int32_t TakeEndPage();
+  void ReadState();
+  [[noreturn]] void Damaged() const;
+
   int32_t savedEnd_ = 0;
   int32_t scramble_ = 0;
   int32_t blockSize_;
@@ -67,6 +86,15 @@ class ExternalHeapSort : public ExternalHeapRuns {
   virtual void MergeAll(OSFile** alternate);
 
  protected:
+  void WriteOutputPage() override;
+  RunReader* Run(int32_t index) const;
+  // Reads the next part of a run into its buffer; false when the run is exhausted.
+  bool Fill(RunReader* reader, OSFile* input);
+  void Advance(RunReader* reader) const;
+  bool UsedUp(const RunReader* reader) const { return reader->current + recordSize_ > reader->dataEnd; }
+  // Where the next page of output goes.
+  int32_t OutputPosition() const;
+
   int32_t merging_ = 0;
   OSFile* output_;
   int32_t runStartOffset_ = 0;

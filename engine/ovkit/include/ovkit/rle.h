@@ -36,6 +36,9 @@ class RLEStorage {
   virtual void StoreTail(void* buffer, int32_t position) = 0;
   virtual void Hook12(void*) {}
   virtual void Hook13(void*) {}
+  // The handle in word 0 of a page, read without freeing it (a chain is checked whole before
+  // any of it is freed).
+  virtual int32_t ReadLink(int32_t pageOffset) = 0;
 };
 
 // Buffers in a store that is also an external memory heap (page size 8192).
@@ -52,10 +55,23 @@ class RLEHeapStorage : public RLEStorage {
   void DeallocateTail(int32_t position) override;
   void LoadTail(void* buffer, int32_t position) override;
   void StoreTail(void* buffer, int32_t position) override;
+  int32_t ReadLink(int32_t pageOffset) override;
+
+  ExternalMemoryHeap* Store() const { return store_; }
+  // A stored set whose numbers cannot be right: FileException naming the store's file.
+  [[noreturn]] void Damaged(const char* what) const;
 
  private:
+  void CheckPageSize() const;
+  void CheckPage(int32_t pageOffset) const;
+  int32_t CheckTail(int32_t position, int32_t dataBytes) const;
+
   ExternalMemoryHeap* store_;
 };
+
+// The process-wide pool of 8192-byte buffers that writers borrow.
+uint32_t* TakeRLEBuffer();
+void GiveRLEBuffer(uint32_t* buffer);
 
 class RLESet : public ElementRangeSet {
  public:
@@ -68,7 +84,18 @@ class RLESet : public ElementRangeSet {
   int Next(int32_t* start, int32_t* end, int32_t* value) override;
   int ClearSet(int freeFlag, int emptyFlag, int finalRunFlag, int polarity, int32_t lastElement) override;
 
+  int32_t Handle() const { return handle_; }
+  SetDescriptor Descriptor() const { return SetDescriptor{count_, handle_}; }
+
  protected:
+  uint32_t ReadUnit();
+  void Fetch();
+  void LoadNext();
+  void ReadEscaped(int32_t* length, int32_t* value);
+  void Advance(int32_t length);
+  // Frees the pages and the tail of the stored set, after checking the whole chain.
+  void FreeStored();
+
   RLEHeapStorage ownStorage_;
   RLEStorage* storage_;
   int32_t handle_ = 0;
@@ -83,6 +110,12 @@ class RLESet : public ElementRangeSet {
   int32_t mayFree_;
   int32_t storedPolarity_;
   int32_t freeAsRead_ = 0;
+  // 1 when the buffer loaded last is the set's last one.
+  int32_t lastBuffer_ = 1;
+  // 1 for a writer's reader part, whose held buffer may hold a code that was never stored.
+  int32_t heldData_ = 0;
+  // 1 once a reading with free-as-read has begun to give the storage back.
+  int32_t released_ = 0;
 };
 
 // A range builder with one more operation: the combination of two run streams.
@@ -104,6 +137,14 @@ class BuildRLE : public RLESet, public RangeMinimizer {
   // In the slot of the range builder's Terminate, which it calls first.
   void Terminate(int32_t* countOut) override;
   virtual void TerminateSet(SetDescriptor* descriptor);
+  ~BuildRLE() override;
+
+  // The two set parts carry the same universe and count.
+  int32_t Count() const { return RLESet::Count(); }
+  int32_t LastElement() const { return RLESet::LastElement(); }
+  int32_t Inverted() const { return RLESet::Inverted(); }
+  int32_t Exhausted() const { return RLESet::Exhausted(); }
+  int32_t RunState() const { return runState_; }
 
   static void* operator new(size_t size) { return ElementRangeSet::operator new(size); }
   static void operator delete(void* block, size_t size) { ElementRangeSet::operator delete(block, size); }
@@ -112,7 +153,8 @@ class BuildRLE : public RLESet, public RangeMinimizer {
   void PutRun(int32_t length, int32_t value);
   void PutEncoding(uint16_t unit);
   void TerminateRuns(int32_t lastValue);
-  void SaveCurrentBuffer(int32_t* handle);
+  void SaveCurrentBuffer(uint32_t* handle);
+  void ReturnPoolBuffer();
 
   uint32_t* currentBuffer_;
   uint32_t* previousBuffer_ = nullptr;

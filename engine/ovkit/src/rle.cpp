@@ -1,0 +1,588 @@
+#include "ovkit/rle.h"
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "ovkit/exthsort.h"
+#include "ovkit/osfile.h"
+#include "ovkit/pool.h"
+#include "ovkit/version.h"
+#include "traced.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr uint32_t kLastBit = 0x80000000u;
+constexpr int32_t kWords = kRLEBufferBytes / 4;
+constexpr int32_t kMaxTailBytes = kRLEBufferBytes - 4;
+
+BlockPool& BufferPool() {
+  static BlockPool& pool = NewPool("RLEBuffer");
+  return pool;
+}
+
+}  // namespace
+
+uint32_t* TakeRLEBuffer() { return static_cast<uint32_t*>(BufferPool().Take(kRLEBufferBytes)); }
+
+void GiveRLEBuffer(uint32_t* buffer) { BufferPool().Give(buffer, kRLEBufferBytes); }
+
+uint32_t RLEStorage::VersionKey() const { return Version::MakeKey("RLE", 0); }
+
+// RLEHeapStorage
+
+void RLEHeapStorage::Damaged(const char* what) const {
+  errno = 0;
+  ORV_RAISE(FileException, store_->FileName(), what);
+}
+
+void RLEHeapStorage::CheckPageSize() const {
+  if (store_->pageSize != kRLEBufferBytes) Damaged("Page size of a run-length coded set store is not 8192");
+}
+
+void RLEHeapStorage::CheckPage(int32_t offset) const {
+  CheckPageSize();
+  if (offset < kRLEBufferBytes || offset % kRLEBufferBytes != 0 || offset > store_->endOffset - kRLEBufferBytes)
+    Damaged("Damaged run-length coded set page address in file");
+}
+
+// The tail's data byte count, when it fits its buffer and the store.
+int32_t RLEHeapStorage::CheckTail(int32_t position, int32_t dataBytes) const {
+  if (position < store_->pageSize || dataBytes < 0 || dataBytes % 4 != 0 || dataBytes > kMaxTailBytes ||
+      static_cast<int64_t>(position) + 4 + dataBytes > store_->endOffset)
+    Damaged("Damaged run-length coded set tail in file");
+  return dataBytes;
+}
+
+int32_t RLEHeapStorage::AllocateBuffer() {
+  ORV_TRACE("RLEHeapStorage", "AllocateBuffer");
+  CheckPageSize();
+  return store_->AllocatePage();
+}
+
+void RLEHeapStorage::DeallocateBuffer(int32_t pageOffset) {
+  ORV_TRACE("RLEHeapStorage", "DeallocateBuffer");
+  CheckPage(pageOffset);
+  store_->FreePage(pageOffset);
+}
+
+int32_t RLEHeapStorage::DeallocateAndLink(int32_t pageOffset) {
+  ORV_TRACE("RLEHeapStorage", "DeallocateAndLink");
+  int32_t link = ReadLink(pageOffset);
+  store_->FreePage(pageOffset);
+  return link;
+}
+
+int32_t RLEHeapStorage::ReadLink(int32_t pageOffset) {
+  CheckPage(pageOffset);
+  store_->position = pageOffset;
+  return store_->RetrieveInt();
+}
+
+void RLEHeapStorage::LoadBuffer(void* buffer, int32_t pageOffset) {
+  CheckPage(pageOffset);
+  store_->RetrievePage(pageOffset, buffer, BackingStore::kWordPage);
+}
+
+void RLEHeapStorage::StoreBuffer(void* buffer, int32_t pageOffset) {
+  CheckPage(pageOffset);
+  store_->StorePage(pageOffset, buffer, BackingStore::kWordPage, false);
+}
+
+int32_t RLEHeapStorage::AllocateTail(int32_t dataBytes) {
+  ORV_TRACE("RLEHeapStorage", "AllocateTail");
+  if (dataBytes < 0 || dataBytes > kMaxTailBytes || dataBytes % 4 != 0)
+    InvalidArgumentError("(0 <= dataBytes <= 8188)", "RLEHeapStorage::AllocateTail");
+  return store_->Allocate(dataBytes + 4);
+}
+
+void RLEHeapStorage::DeallocateTail(int32_t position, int32_t dataBytes) {
+  ORV_TRACE("RLEHeapStorage", "DeallocateTail");
+  CheckTail(position, dataBytes);
+  // The whole block that Allocate gave, which it rounded up to the heap's block size.
+  int32_t block = store_->BlockSize();
+  int64_t length = (static_cast<int64_t>(dataBytes) + 4 + block - 1) / block * block;
+  if (position + length > store_->endOffset) length = dataBytes + 4;
+  store_->Free(position, static_cast<int32_t>(length));
+}
+
+void RLEHeapStorage::DeallocateTail(int32_t position) {
+  ORV_TRACE("RLEHeapStorage", "DeallocateTail");
+  CheckTail(position, 0);
+  store_->position = position;
+  DeallocateTail(position, store_->RetrieveInt());
+}
+
+void RLEHeapStorage::LoadTail(void* buffer, int32_t position) {
+  ORV_TRACE("RLEHeapStorage", "LoadTail");
+  CheckTail(position, 0);
+  store_->position = position;
+  int32_t n = CheckTail(position, store_->RetrieveInt());
+  auto* words = static_cast<uint32_t*>(buffer);
+  words[0] = static_cast<uint32_t>(n);
+  if (n > 0 && store_->RetrieveIntSeq(words + 1, n) != n) Damaged("Damaged run-length coded set tail in file");
+}
+
+void RLEHeapStorage::StoreTail(void* buffer, int32_t position) {
+  ORV_TRACE("RLEHeapStorage", "StoreTail");
+  auto* words = static_cast<uint32_t*>(buffer);
+  int32_t n = static_cast<int32_t>(words[0]);
+  if (n < 0 || n > kMaxTailBytes || n % 4 != 0) InvalidArgumentError("(0 <= word 0 <= 8188)", "RLEHeapStorage::StoreTail");
+  store_->position = position;
+  store_->StoreIntSeq(buffer, n + 4, false);
+}
+
+// RLESet
+
+RLESet::RLESet(ExternalMemoryHeap* store, const SetDescriptor* descriptor, int32_t lastElement, int polarity,
+               int mayFree)
+    : ElementRangeSet(lastElement, descriptor ? descriptor->count : 0),
+      ownStorage_(store),
+      storage_(&ownStorage_),
+      handle_(descriptor ? descriptor->handle : 0),
+      mayFree_(mayFree ? 1 : 0),
+      storedPolarity_(polarity ? 1 : 0) {
+  buffer_[0] = 0;
+  exhausted_ = 1;
+}
+
+RLESet::RLESet(ExternalMemoryHeap* store, int builder, int32_t lastElement, int polarity, int mayFree)
+    : ElementRangeSet(lastElement, builder ? 0 : kEveryElement),
+      ownStorage_(store),
+      storage_(&ownStorage_),
+      mayFree_(mayFree ? 1 : 0),
+      storedPolarity_(polarity ? 1 : 0),
+      heldData_(1) {
+  buffer_[0] = 0;
+  exhausted_ = 1;
+}
+
+void RLESet::Reset(int invert, int freeAsRead) {
+  readPosition_ = buffer_ + 1;
+  half_ = 1;
+  pendingLength_ = 0;
+  position_ = -1;
+  bufferEnd_ = buffer_ + kWords;
+  exhausted_ = 0;
+  lastBuffer_ = 1;
+  freeAsRead_ = mayFree_ && freeAsRead ? 1 : 0;
+  inverted_ = storedPolarity_ ^ (invert ? 1 : 0);
+  switch (count_) {
+    case 0:
+      expectedValue_ = 0;
+      currentWord_ = 0;
+      return;
+    case kEveryElement:
+      expectedValue_ = 1;
+      currentWord_ = 0;
+      return;
+    case 1:
+      if (handle_ < 0) ownStorage_.Damaged("Damaged run-length coded set descriptor");
+      if (handle_ == 0) {
+        expectedValue_ = 1;
+        pendingLength_ = 1;
+        currentWord_ = 0;
+      } else {
+        // The run before the element, the element, then the end unit.
+        expectedValue_ = 0;
+        pendingLength_ = handle_;
+        currentWord_ = 0x80010000u;
+      }
+      return;
+    default:
+      break;
+  }
+  if (handle_ == 0) {
+    // The code was never stored: it lies in the writer's own buffer, whose word 0 its end gave.
+    if (!heldData_) ownStorage_.Damaged("Damaged run-length coded set descriptor");
+    uint32_t bytes = buffer_[0] == kLastBit ? kMaxTailBytes : buffer_[0];
+    if (bytes < 4 || bytes > kMaxTailBytes || bytes % 4 != 0) bytes = kMaxTailBytes;
+    bufferEnd_ = buffer_ + 1 + bytes / 4;
+    currentWord_ = *readPosition_++;
+  } else {
+    if (freeAsRead_) released_ = 1;
+    buffer_[0] = static_cast<uint32_t>(handle_);
+    lastBuffer_ = 0;
+    LoadNext();
+  }
+  uint32_t unit = currentWord_ >> 16;
+  half_ = 0;
+  if (unit != 0x8000) {
+    pendingLength_ = static_cast<int32_t>(unit & 0x7FFF);
+    expectedValue_ = static_cast<int32_t>(unit >> 15);
+    if (pendingLength_ == 0) ownStorage_.Damaged("Damaged run-length coded set in file");
+  } else {
+    ReadEscaped(&pendingLength_, &expectedValue_);
+  }
+}
+
+void RLESet::LoadNext() {
+  if (lastBuffer_) ownStorage_.Damaged("Run-length coded set without its end in file");
+  uint32_t h = buffer_[0];
+  if (h & kLastBit) {
+    if (h == kLastBit) ownStorage_.Damaged("Run-length coded set without its end in file");
+    int32_t at = static_cast<int32_t>(h & ~kLastBit);
+    storage_->LoadTail(buffer_, at);
+    int32_t n = static_cast<int32_t>(buffer_[0]);
+    if (freeAsRead_) storage_->DeallocateTail(at, n);
+    bufferEnd_ = buffer_ + 1 + n / 4;
+    lastBuffer_ = 1;
+  } else {
+    if (h == 0) ownStorage_.Damaged("Damaged run-length coded set page address in file");
+    storage_->LoadBuffer(buffer_, static_cast<int32_t>(h));
+    if (freeAsRead_) storage_->DeallocateBuffer(static_cast<int32_t>(h));
+    bufferEnd_ = buffer_ + kWords;
+    lastBuffer_ = buffer_[0] == kLastBit;
+  }
+  if (bufferEnd_ <= buffer_ + 1) ownStorage_.Damaged("Damaged run-length coded set tail in file");
+  readPosition_ = buffer_ + 1;
+  currentWord_ = *readPosition_++;
+  half_ = 1;
+}
+
+void RLESet::Fetch() {
+  if (readPosition_ >= bufferEnd_) {
+    LoadNext();
+    return;
+  }
+  currentWord_ = *readPosition_++;
+  half_ = 1;
+}
+
+uint32_t RLESet::ReadUnit() {
+  if (half_) {
+    half_ = 0;
+    return currentWord_ >> 16;
+  }
+  uint32_t unit = currentWord_ & 0xFFFF;
+  half_ = 1;
+  if (unit != 0) Fetch();
+  return unit;
+}
+
+// After the escape unit: the 31-bit length and the value in the next two units.
+void RLESet::ReadEscaped(int32_t* length, int32_t* value) {
+  uint32_t old = currentWord_;
+  bool escapeWasHigh = half_ == 0;
+  Fetch();
+  uint32_t bits = old;
+  if (escapeWasHigh) {
+    bits = (old << 16) | (currentWord_ >> 16);
+    half_ = 0;
+  }
+  *value = static_cast<int32_t>(bits >> 31);
+  *length = static_cast<int32_t>(bits & 0x7FFFFFFFu);
+  if (*length == 0) ownStorage_.Damaged("Damaged run-length coded set in file");
+}
+
+void RLESet::Advance(int32_t length) {
+  if (length <= 0 || static_cast<int64_t>(position_) + length > lastElement_)
+    ownStorage_.Damaged("Run-length coded set past its last element");
+  position_ += length;
+}
+
+int RLESet::Next(int32_t* start, int32_t* end, int32_t* value) {
+  if (exhausted_) return 0;
+  int32_t first = position_ + 1;
+  *start = first;
+  *value = inverted_ ^ expectedValue_;
+  expectedValue_ ^= 1;
+  if (pendingLength_) {
+    int32_t length = pendingLength_;
+    pendingLength_ = 0;
+    Advance(length);
+    *end = position_;
+    return 1;
+  }
+  uint32_t unit = ReadUnit();
+  if (unit == 0) {
+    exhausted_ = 1;
+    if (lastElement_ < first) return 0;
+    position_ = lastElement_;
+    *end = position_;
+    return 1;
+  }
+  int32_t length, runValue;
+  if (unit == 0x8000) {
+    ReadEscaped(&length, &runValue);
+  } else {
+    runValue = static_cast<int32_t>(unit >> 15);
+    length = static_cast<int32_t>(unit & 0x7FFF);
+  }
+  if (runValue == expectedValue_) {
+    // The unit is the next run's: the run handed out now is the single element left out.
+    Advance(1);
+    pendingLength_ = length;
+  } else {
+    Advance(length);
+  }
+  *end = position_;
+  return 1;
+}
+
+void RLESet::FreeStored() {
+  uint32_t h = static_cast<uint32_t>(handle_);
+  std::vector<int32_t> pages;
+  ExternalMemoryHeap* store = ownStorage_.Store();
+  size_t most = static_cast<size_t>(store->endOffset / kRLEBufferBytes) + 1;
+  while (!(h & kLastBit)) {
+    pages.push_back(static_cast<int32_t>(h));
+    if (pages.size() > most) ownStorage_.Damaged("Run-length coded set pages in a cycle in file");
+    h = static_cast<uint32_t>(storage_->ReadLink(static_cast<int32_t>(h)));
+  }
+  // The tail first: it checks its own length before anything is given back.
+  if (h != kLastBit) storage_->DeallocateTail(static_cast<int32_t>(h & ~kLastBit));
+  for (int32_t page : pages) storage_->DeallocateBuffer(page);
+}
+
+int RLESet::ClearSet(int freeFlag, int, int, int polarity, int32_t lastElement) {
+  if (freeFlag && mayFree_ && !released_ && handle_ != 0 && count_ != 0 && count_ != 1 && count_ != kEveryElement)
+    FreeStored();
+  storedPolarity_ = polarity ? 1 : 0;
+  handle_ = 0;
+  count_ = 0;
+  released_ = 0;
+  if (lastElement >= 0) lastElement_ = lastElement;
+  RLESet::Reset(0, 0);
+  return 1;
+}
+
+// RangeMinimizer
+
+namespace {
+
+struct Run {
+  int32_t start = 0, end = -1, value = 0;
+};
+
+// The next run of the wanted value (the runs between are of the other value).
+bool NextRunOf(ElementRangeSet* source, int32_t wanted, Run& run) {
+  do {
+    if (!source->Next(&run.start, &run.end, &run.value)) return false;
+  } while ((run.value != 0) != (wanted != 0));
+  return true;
+}
+
+}  // namespace
+
+void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRangeSet* b) {
+  int32_t op = operation ? 1 : 0;
+  int32_t other = op ^ 1;
+  int64_t next = 0;
+  Run x, y;
+  ElementRangeSet* xSource = a;
+  ElementRangeSet* ySource = b;
+  if (NextRunOf(a, op, x) && NextRunOf(b, op, y)) {
+    for (;;) {
+      if (x.start > y.end) {
+        if (!NextRunOf(ySource, op, y)) break;
+      } else if (x.end < y.start) {
+        x = y;
+        std::swap(xSource, ySource);
+        if (!NextRunOf(ySource, op, y)) break;
+      } else {
+        int32_t s = x.start > y.start ? x.start : y.start;
+        int32_t overlapEnd;
+        if (x.end < y.end) {
+          overlapEnd = x.end;
+          x.end = y.end;
+          std::swap(xSource, ySource);
+        } else {
+          overlapEnd = y.end;
+        }
+        if (s > next) GenerateRange(static_cast<int32_t>(next), s - 1, other);
+        GenerateRange(s, overlapEnd, op);
+        next = static_cast<int64_t>(overlapEnd) + 1;
+        x.start = overlapEnd;
+        if (!NextRunOf(ySource, op, y)) break;
+      }
+    }
+  }
+  if (lastElement_ >= next) GenerateRange(static_cast<int32_t>(next), lastElement_, other);
+}
+
+// BuildRLE
+
+BuildRLE::BuildRLE(ExternalMemoryHeap* store, int32_t lastElement, int builder, int finalRun, int polarity)
+    : RLESet(store, builder, lastElement, polarity, 1),
+      RangeMinimizer(lastElement, polarity),
+      currentBuffer_(buffer_),
+      finalRun_(finalRun) {
+  RangeMinimizer::count_ = RLESet::count_;
+  RLESet::Reset(0, 0);
+}
+
+BuildRLE::~BuildRLE() {
+  // Keeps the stored set; only the borrowed buffer goes back.
+  ClearSet(0, 1, 1, 0, -1);
+}
+
+void BuildRLE::ReturnPoolBuffer() {
+  if (previousBuffer_) {
+    if (previousBuffer_ == buffer_) {
+      GiveRLEBuffer(currentBuffer_);
+      currentBuffer_ = buffer_;
+    } else {
+      GiveRLEBuffer(previousBuffer_);
+    }
+    previousBuffer_ = nullptr;
+  }
+}
+
+int BuildRLE::ClearSet(int freeFlag, int emptyFlag, int finalRunFlag, int polarity, int32_t lastElement) {
+  ORV_TRACE("BuildRLE", "ClearSet");
+  finalRun_ = finalRunFlag;
+  ReturnPoolBuffer();
+  RangeMinimizer::ClearSet(freeFlag, emptyFlag, finalRunFlag, polarity, lastElement);
+  RLESet::ClearSet(freeFlag, emptyFlag, finalRunFlag, polarity, lastElement);
+  reservedOffset_ = -1;
+  runState_ = 0;
+  return 1;
+}
+
+void BuildRLE::Reset(int invert, int freeAsRead) {
+  if (runState_ != 3) TerminateSet(nullptr);
+  ReturnPoolBuffer();
+  RLESet::Reset(invert, freeAsRead);
+}
+
+int BuildRLE::Next(int32_t* start, int32_t* end, int32_t* value) { return RLESet::Next(start, end, value); }
+
+void BuildRLE::GenerateRange(int32_t start, int32_t end, int32_t value) {
+  ORV_TRACE("BuildRLE", "GenerateRange");
+  // Nothing follows the last run; runs outside the universe are cut to it.
+  int32_t last = RLESet::lastElement_;
+  if (runState_ == 3) return;
+  if (start < 0) start = 0;
+  if (end > last) end = last;
+  if (end < start) return;
+  int32_t length = end - start + 1;
+  value = value ? 1 : 0;
+  if (value) {
+    if (RLESet::count_ == 1) handle_ = 0;
+    int64_t count = static_cast<int64_t>(RLESet::count_) + length;
+    RLESet::count_ = RangeMinimizer::count_ = count < kEveryElement ? static_cast<int32_t>(count) : kEveryElement;
+    if (RLESet::count_ == 1) handle_ = start;
+  }
+  if (end >= last) {
+    if (finalRun_ && value == memberValue_) {
+      PutRun(length, value);
+      runState_ = 2;
+    } else if (runState_ == 1) {
+      PutRun(1, value ^ 1);
+    }
+    TerminateRuns(value);
+    runState_ = 3;
+  } else if (length == 1 && runState_ == 2) {
+    runState_ = 1;
+  } else {
+    PutRun(length, value);
+    runState_ = 2;
+  }
+}
+
+void BuildRLE::PutRun(int32_t length, int32_t value) {
+  uint16_t v = static_cast<uint16_t>(value ? 0x8000 : 0);
+  if (length < 32768) {
+    PutEncoding(static_cast<uint16_t>(v | length));
+  } else {
+    PutEncoding(0x8000);
+    PutEncoding(static_cast<uint16_t>(((length >> 16) & 0xFFFF) | v));
+    PutEncoding(static_cast<uint16_t>(length & 0xFFFF));
+  }
+}
+
+void BuildRLE::PutEncoding(uint16_t unit) {
+  ORV_TRACE("BuildRLE", "PutEncoding");
+  if (half_) {
+    half_ = 0;
+    currentWord_ = static_cast<uint32_t>(unit) << 16;
+    return;
+  }
+  if (readPosition_ == bufferEnd_) {
+    // A full buffer stays in memory until the next one fills, because its word 0 names its
+    // successor.
+    if (!previousBuffer_) {
+      reservedOffset_ = storage_->AllocateBuffer();
+      handle_ = reservedOffset_;
+      previousBuffer_ = currentBuffer_;
+      currentBuffer_ = TakeRLEBuffer();
+    } else {
+      ORV_SUBGOAL0(Msg1090);
+      int32_t next = storage_->AllocateBuffer();
+      previousBuffer_[0] = static_cast<uint32_t>(next);
+      storage_->StoreBuffer(previousBuffer_, reservedOffset_);
+      std::swap(previousBuffer_, currentBuffer_);
+      reservedOffset_ = next;
+    }
+    bufferEnd_ = currentBuffer_ + kWords;
+    readPosition_ = currentBuffer_ + 1;
+  }
+  *readPosition_++ = currentWord_ | unit;
+  half_ = 1;
+}
+
+void BuildRLE::TerminateRuns(int32_t value) {
+  ORV_TRACE("BuildRLE", "Terminate");
+  if (runState_ == 0) {
+    // The whole universe is one run. A run of coded 1s is written out (its count is the
+    // universe); a run of coded 0s is the empty code. With inverted polarity the members are
+    // the 0s, so the empty set is the run of 1s.
+    if (value)
+      PutRun(RLESet::count_, value);
+    else
+      RLESet::count_ = RangeMinimizer::count_ = 0;
+    handle_ = 0;
+  } else {
+    PutEncoding(0);
+  }
+  if (!half_) PutEncoding(0);
+  currentBuffer_[0] = readPosition_ == bufferEnd_
+                          ? kLastBit
+                          : static_cast<uint32_t>((readPosition_ - currentBuffer_ - 1) * 4);
+  if (previousBuffer_) {
+    SaveCurrentBuffer(&previousBuffer_[0]);
+    storage_->StoreBuffer(previousBuffer_, reservedOffset_);
+  }
+}
+
+void BuildRLE::SaveCurrentBuffer(uint32_t* handle) {
+  ORV_TRACE("BuildRLE", "SaveCurrentBuffer");
+  if (currentBuffer_[0] == kLastBit) {
+    int32_t page = storage_->AllocateBuffer();
+    *handle = static_cast<uint32_t>(page);
+    storage_->StoreBuffer(currentBuffer_, page);
+  } else {
+    int32_t at = storage_->AllocateTail(static_cast<int32_t>(currentBuffer_[0]));
+    *handle = static_cast<uint32_t>(at);
+    storage_->StoreTail(currentBuffer_, at);
+    *handle |= kLastBit;
+  }
+}
+
+void BuildRLE::TerminateSet(SetDescriptor* descriptor) {
+  ORV_TRACE("BuildRLE", "TerminateSet");
+  RangeMinimizer::Terminate(nullptr);
+  if (!descriptor) return;
+  if (handle_ == 0 && RLESet::count_ > 1 && runState_ == 3) {
+    uint32_t h;
+    SaveCurrentBuffer(&h);
+    handle_ = static_cast<int32_t>(h);
+  }
+  descriptor->count = RLESet::count_;
+  descriptor->handle = handle_;
+}
+
+void BuildRLE::Terminate(int32_t* countOut) {
+  if (!countOut) {
+    TerminateSet(nullptr);
+    return;
+  }
+  SetDescriptor d;
+  TerminateSet(&d);
+  *countOut = d.count;
+}
+
+}  // namespace orvane
