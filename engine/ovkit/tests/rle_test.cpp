@@ -1,0 +1,391 @@
+// Run-length coded sets: the code word for word, readers of held and stored sets, chains of
+// pages, freeing, the union and intersection of run streams, and damaged stored sets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "rlesets.h"
+
+using namespace orvane;
+using namespace settest;
+
+namespace {
+
+struct CodeCase {
+  const char* name;
+  std::vector<int32_t> elements;
+  int32_t last;
+  int finalRun;
+  int32_t count;
+  int32_t handle;  // for sets held in the descriptor; -1 when stored as a tail
+  std::vector<uint32_t> words;
+  Runs runs;
+};
+
+// The words of a stored tail, after its length word.
+std::vector<uint32_t> TailWords(ExternalMemoryHeap* store, int32_t handle) {
+  EXPECT_TRUE(handle & 0x80000000);
+  int32_t at = handle & 0x7FFFFFFF;
+  int32_t bytes;
+  store->ReadInt(&bytes, at);
+  std::vector<uint32_t> words(static_cast<size_t>(bytes / 4));
+  store->ReadInts(words.data(), at + 4, bytes);
+  return words;
+}
+
+TEST(RunLengthCode, ExamplesGiveTheExactWords) {
+  std::vector<int32_t> all10 = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::vector<int32_t> first40000(40000);
+  for (int32_t i = 0; i < 40000; ++i) first40000[i] = i;
+  const CodeCase cases[] = {
+      {"empty", {}, 9, 0, 0, 0, {}, {{0, 9, 0}}},
+      {"one inside", {5}, 9, 0, 1, 5, {}, {{0, 4, 0}, {5, 5, 1}, {6, 9, 0}}},
+      {"element 0", {0}, 9, 0, 1, 0, {}, {{0, 0, 1}, {1, 9, 0}}},
+      {"single before last run written out", {2, 3, 4, 7}, 9, 1, 4, -1, {0x00028003, 0x00028001, 0x00000000},
+       {{0, 1, 0}, {2, 4, 1}, {5, 6, 0}, {7, 7, 1}, {8, 9, 0}}},
+      {"single run left out", {2, 4, 5}, 9, 0, 3, -1, {0x00020001, 0x80020000},
+       {{0, 1, 0}, {2, 2, 1}, {3, 3, 0}, {4, 5, 1}, {6, 9, 0}}},
+      {"whole universe", all10, 9, 0, 10, -1, {0x800A0000}, {{0, 9, 1}}},
+      {"long run of 0s", {40000, 40002}, 40009, 0, 2, -1, {0x80000000, 0x9C400001, 0x80010000},
+       {{0, 39999, 0}, {40000, 40000, 1}, {40001, 40001, 0}, {40002, 40002, 1}, {40003, 40009, 0}}},
+      {"long run of 1s", first40000, 40009, 0, 40000, -1, {0x80008000, 0x9C400000}, {{0, 39999, 1}, {40000, 40009, 0}}},
+      {"escape in a low half", {0, 40001}, 40005, 0, 2, -1, {0x80018000, 0x00009C40, 0x80010000},
+       {{0, 0, 1}, {1, 40000, 0}, {40001, 40001, 1}, {40002, 40005, 0}}},
+  };
+  for (const CodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetStore s;
+    auto b = Build(s.store.get(), c.elements, c.last, c.finalRun);
+    // Read back from the writer's own buffer, before anything is stored.
+    EXPECT_EQ(ReadRuns(*static_cast<RLESet*>(b.get())), c.runs);
+    SetDescriptor d;
+    b->TerminateSet(&d);
+    EXPECT_EQ(d.count, c.count);
+    if (c.handle >= 0) {
+      EXPECT_EQ(d.handle, c.handle);
+    } else {
+      EXPECT_EQ(TailWords(s.store.get(), d.handle), c.words);
+    }
+
+    RLESet reader(s.store.get(), &d, c.last, 0, 0);
+    EXPECT_EQ(ReadRuns(reader), c.runs);
+  }
+}
+
+TEST(RunLengthCode, RandomSetsRoundTripInMemoryAndAfterReopen) {
+  std::mt19937 rng(7);
+  struct Shape {
+    int32_t last, count;
+    int shape, polarity, finalRun;
+  };
+  const Shape shapes[] = {
+      {99, 40, 0, 0, 0},          {5000, 600, 1, 1, 1},          {3'000'000, 1'000'000, 0, 0, 1},
+      {8'000'000, 1'000'000, 1, 1, 0}, {9'000'000, 600'000, 2, 0, 0}, {2'000'000, 300'000, 2, 1, 1},
+  };
+  SetStore s;
+  std::vector<std::vector<int32_t>> sets;
+  std::vector<SetDescriptor> descriptors;
+  for (const Shape& sh : shapes) {
+    std::vector<int32_t> elements = RandomSet(rng, sh.last, sh.count, sh.shape);
+    auto b = Build(s.store.get(), elements, sh.last, sh.finalRun, sh.polarity);
+    EXPECT_EQ(Members(*static_cast<RLESet*>(b.get()), sh.last), elements);
+    SetDescriptor d;
+    b->TerminateSet(&d);
+    sets.push_back(std::move(elements));
+    descriptors.push_back(d);
+  }
+  s.SaveAndReopen(0);
+  for (size_t i = 0; i < sets.size(); ++i) {
+    SCOPED_TRACE(i);
+    RLESet reader(s.store.get(), &descriptors[i], shapes[i].last, shapes[i].polarity, 0);
+    EXPECT_EQ(Members(reader, shapes[i].last), sets[i]);
+    // Read twice, and complemented: the other elements.
+    std::vector<int32_t> rest = Members(reader, shapes[i].last, 1);
+    EXPECT_EQ(static_cast<int64_t>(rest.size()) + static_cast<int64_t>(sets[i].size()), shapes[i].last + 1LL);
+    EXPECT_FALSE(std::binary_search(rest.begin(), rest.end(), sets[i].front()));
+  }
+}
+
+// Members 4k+2 and 4k+3: one unit per run.
+std::vector<int32_t> PairsBelow(int32_t limit) {
+  std::vector<int32_t> e;
+  for (int32_t x = 2; x + 1 < limit; x += 4) {
+    e.push_back(x);
+    e.push_back(x + 1);
+  }
+  return e;
+}
+
+TEST(RunLengthCode, LongSetsChainPagesEndingInATailOrAFullPage) {
+  // 8187 runs of 2 over 0..16373, the last run a gap: 8186 units, the end unit and the pad fill
+  // two buffers exactly. A longer universe leaves the last buffer partly filled.
+  struct Case {
+    int32_t last;
+    bool fullLastPage;
+  };
+  for (Case c : {Case{16373, true}, Case{16773, false}, Case{3 * 16374, false}}) {
+    SCOPED_TRACE(c.last);
+    SetStore s;
+    std::vector<int32_t> elements = PairsBelow(c.last + 1);
+    auto b = Build(s.store.get(), elements, c.last, 0);
+    SetDescriptor d;
+    b->TerminateSet(&d);
+    ASSERT_EQ(d.handle & 0x80000000, 0) << "a first page";
+    uint32_t link = static_cast<uint32_t>(d.handle);
+    int pages = 0;
+    while (!(link & 0x80000000)) {
+      EXPECT_EQ(link % 8192, 0u);
+      int32_t next;
+      s->ReadInt(&next, static_cast<int32_t>(link));
+      link = static_cast<uint32_t>(next);
+      ++pages;
+    }
+    EXPECT_EQ(link == 0x80000000, c.fullLastPage);
+    if (c.last <= 16773) {
+      EXPECT_EQ(pages, 2);
+    }
+    RLESet reader(s.store.get(), &d, c.last, 0, 0);
+    EXPECT_EQ(Members(reader, c.last), elements);
+  }
+}
+
+TEST(RunLengthCode, ClearingAStoredSetGivesBackItsPagesAndTail) {
+  SetStore s;
+  const int32_t last = 16773;  // two pages and a tail
+  auto b = Build(s.store.get(), PairsBelow(last + 1), last, 0);
+  SetDescriptor d;
+  b->TerminateSet(&d);
+  int32_t end = s->endOffset;
+  ASSERT_EQ(s->freePages.Size(), 0);
+  std::vector<int32_t> pages;
+  for (uint32_t link = static_cast<uint32_t>(d.handle); !(link & 0x80000000);) {
+    pages.push_back(static_cast<int32_t>(link));
+    int32_t next;
+    s->ReadInt(&next, static_cast<int32_t>(link));
+    link = static_cast<uint32_t>(next);
+  }
+  ASSERT_EQ(pages.size(), 2u);
+  b->ClearSet(1, 1, 1, 0, -1);
+  EXPECT_EQ(s->freePages.Size(), 8);
+  // The tail's block is free again: the heap's only free region reaches the end of its page.
+  ASSERT_EQ(s->FreeRegionCount(), 1);
+  EXPECT_EQ(s->FreeRegion(0).offset + s->FreeRegion(0).length, end);
+  // The pages come back last freed first; nothing grew.
+  RLEHeapStorage storage(s.store.get());
+  std::vector<int32_t> again;
+  for (int i = 0; i < 2; ++i) again.push_back(storage.AllocateBuffer());
+  std::sort(pages.begin(), pages.end());
+  std::sort(again.begin(), again.end());
+  EXPECT_EQ(again, pages);
+  EXPECT_EQ(s->endOffset, end);
+
+  // Sets held in their descriptor own nothing.
+  auto one = Build(s.store.get(), {5}, 9);
+  SetDescriptor d1;
+  one->TerminateSet(&d1);
+  one->ClearSet(1, 1, 1, 0, -1);
+  EXPECT_EQ(s->freePages.Size(), 0);
+  EXPECT_EQ(s->endOffset, end);
+}
+
+TEST(RunLengthCode, FreeAsReadGivesTheStorageBackOnce) {
+  SetStore s;
+  const int32_t last = 16773;
+  std::vector<int32_t> elements = PairsBelow(last + 1);
+  SetDescriptor d;
+  Build(s.store.get(), elements, last, 0)->TerminateSet(&d);
+  RLESet reader(s.store.get(), &d, last, 0, 1);
+  reader.Reset(0, 1);
+  int32_t st, en, v;
+  std::vector<int32_t> got;
+  while (reader.Next(&st, &en, &v)) {
+    if (v)
+      for (int32_t x = st; x <= en; ++x) got.push_back(x);
+  }
+  EXPECT_EQ(got, elements);
+  EXPECT_EQ(s->freePages.Size(), 8);
+  EXPECT_EQ(s->FreeRegionCount(), 1);
+  // A later clear with freeing does not give the same storage back a second time.
+  reader.ClearSet(1, 1, 1, 0, -1);
+  EXPECT_EQ(s->freePages.Size(), 8);
+}
+
+TEST(RunLengthCode, MinimizeExample) {
+  SetStore s;
+  EltRangeSetFactory factory(s.store.get());
+  for (int op : {1, 0}) {
+    auto a = Build(s.store.get(), {2, 3, 4, 5}, 9);
+    auto b = Build(s.store.get(), {4, 5, 6, 7, 8}, 9);
+    a->Reset(0, 0);
+    b->Reset(0, 0);
+    std::unique_ptr<ElementRangeSet> c(
+        factory.CreateCombinedSet(op, static_cast<RLESet*>(a.get()), static_cast<RLESet*>(b.get()), 9, 1));
+    EXPECT_EQ(Members(*c, 9), op ? std::vector<int32_t>({4, 5}) : std::vector<int32_t>({2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(c->Count(), op ? 2 : 7);
+  }
+}
+
+TEST(RunLengthCode, UnionIntersectionDifferenceAgreeWithSetAlgebra) {
+  std::mt19937 rng(11);
+  const int32_t last = 4'000'000;
+  SetStore s;
+  struct Pair {
+    std::vector<int32_t> a, b;
+    SetDescriptor da, db;
+  };
+  std::vector<Pair> pairs;
+  for (auto [na, nb, shape] : {std::tuple{1'000'000, 1'000'000, 0}, std::tuple{300'000, 600'000, 2},
+                               std::tuple{50, 200'000, 1}, std::tuple{0, 20'000, 0}}) {
+    Pair p;
+    p.a = RandomSet(rng, last, na, shape);
+    p.b = RandomSet(rng, last, nb, shape == 1 ? 0 : shape);
+    Build(s.store.get(), p.a, last)->TerminateSet(&p.da);
+    Build(s.store.get(), p.b, last)->TerminateSet(&p.db);
+    pairs.push_back(std::move(p));
+  }
+  auto check = [&](const Pair& p) {
+    EltRangeSetFactory factory(s.store.get());
+    std::vector<int32_t> both, either, aOnly;
+    std::set_intersection(p.a.begin(), p.a.end(), p.b.begin(), p.b.end(), std::back_inserter(both));
+    std::set_union(p.a.begin(), p.a.end(), p.b.begin(), p.b.end(), std::back_inserter(either));
+    std::set_difference(p.a.begin(), p.a.end(), p.b.begin(), p.b.end(), std::back_inserter(aOnly));
+    struct Op {
+      int op, invertB;
+      const std::vector<int32_t>* want;
+    };
+    for (Op o : {Op{1, 0, &both}, Op{0, 0, &either}, Op{1, 1, &aOnly}}) {
+      std::unique_ptr<ElementRangeSet> a(factory.OpenSet(&p.da, last, 0, 0));
+      std::unique_ptr<ElementRangeSet> b(factory.OpenSet(&p.db, last, 0, 0));
+      a->Reset(0, 0);
+      b->Reset(o.invertB, 0);
+      std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(o.op, a.get(), b.get(), last, 0));
+      EXPECT_EQ(Members(*c, last), *o.want) << "op " << o.op << " invert " << o.invertB;
+      EXPECT_EQ(c->Count(), static_cast<int32_t>(o.want->size()));
+      // The combination is a stored set like any other.
+      SetDescriptor d;
+      static_cast<BuildRLE*>(static_cast<RLESet*>(c.get()))->TerminateSet(&d);
+      std::unique_ptr<ElementRangeSet> again(factory.OpenSet(&d, last, 0, 1));
+      EXPECT_EQ(Members(*again, last), *o.want);
+      again->ClearSet(1, 1, 1, 0, -1);
+    }
+  };
+  for (const Pair& p : pairs) check(p);
+  s.SaveAndReopen();
+  check(pairs[0]);
+  check(pairs[1]);
+  // A universe read complemented on both sides: the union of the complements.
+  EltRangeSetFactory factory(s.store.get());
+  std::unique_ptr<ElementRangeSet> a(factory.OpenSet(&pairs[3].da, last, 0, 0));
+  std::unique_ptr<ElementRangeSet> b(factory.OpenSet(&pairs[3].db, last, 0, 0));
+  a->Reset(1, 0);
+  b->Reset(1, 0);
+  std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(0, a.get(), b.get(), last, 1));
+  EXPECT_EQ(c->Count(), last + 1);
+}
+
+TEST(RunLengthCode, InvertedPolarityKeepsTheEmptyAndTheFullSet) {
+  SetStore s;
+  std::vector<int32_t> all(10);
+  for (int32_t i = 0; i < 10; ++i) all[i] = i;
+  for (const auto& elements : {std::vector<int32_t>{}, all}) {
+    auto b = Build(s.store.get(), elements, 9, 0, 1);
+    EXPECT_EQ(Members(*static_cast<RLESet*>(b.get()), 9), elements);
+    SetDescriptor d;
+    b->TerminateSet(&d);
+    RLESet reader(s.store.get(), &d, 9, 1, 0);
+    EXPECT_EQ(Members(reader, 9), elements);
+  }
+}
+
+TEST(RLEHeapStorage, PagesAndTails) {
+  SetStore s;
+  RLEHeapStorage storage(s.store.get());
+  int32_t end = s->endOffset;
+  EXPECT_EQ(storage.AllocateBuffer(), end);
+  EXPECT_EQ(storage.AllocateBuffer(), end + 8192);
+  storage.DeallocateBuffer(end);
+  EXPECT_EQ(storage.AllocateBuffer(), end);
+
+  uint32_t tail[4] = {12, 0x11111111, 0x22222222, 0x33333333};
+  int32_t at = storage.AllocateTail(12);
+  storage.StoreTail(tail, at);
+  // A 16-byte block: the next one starts right after it.
+  EXPECT_EQ(s->Allocate(1), at + 16);
+  uint32_t back[2048] = {};
+  storage.LoadTail(back, at);
+  EXPECT_EQ(std::vector<uint32_t>(back, back + 4), std::vector<uint32_t>(tail, tail + 4));
+
+  uint32_t page[2048] = {0x80000000u, 5, 6};
+  int32_t p = storage.AllocateBuffer();
+  storage.StoreBuffer(page, p);
+  int32_t free = s->freePages.Size();
+  EXPECT_EQ(static_cast<uint32_t>(storage.DeallocateAndLink(p)), 0x80000000u);
+  EXPECT_EQ(s->freePages.Size(), free + 4);
+  storage.DeallocateTail(at);
+  EXPECT_EQ(s->Allocate(16), at) << "the tail's block is free again";
+}
+
+// A stored set whose words are changed in the file must raise the file error, never run wild.
+TEST(RunLengthCode, DamagedStoredSetsRaiseTheFileError) {
+  struct Damage {
+    const char* name;
+    int32_t last;
+    bool chain;
+    // Changes the stored set (descriptor, store).
+    void (*apply)(SetDescriptor&, EltRangeSupport&);
+  };
+  const Damage damages[] = {
+      {"tail longer than a buffer", 99, false,
+       [](SetDescriptor& d, EltRangeSupport& st) { st.WriteInt(8192, d.handle & 0x7FFFFFFF); }},
+      {"tail length not whole words", 99, false,
+       [](SetDescriptor& d, EltRangeSupport& st) { st.WriteInt(6, d.handle & 0x7FFFFFFF); }},
+      {"tail past the end", 99, false,
+       [](SetDescriptor& d, EltRangeSupport& st) { d.handle = static_cast<int32_t>(0x80000000u | st.endOffset); }},
+      {"tail without its end unit", 99, false,
+       [](SetDescriptor& d, EltRangeSupport& st) {
+         int32_t at = d.handle & 0x7FFFFFFF;
+         st.WriteInt(4, at);
+         st.WriteInt(0x00010001, at + 4);
+       }},
+      {"runs past the last element", 99, false,
+       [](SetDescriptor& d, EltRangeSupport& st) { st.WriteInt(0x7FFF0001, (d.handle & 0x7FFFFFFF) + 4); }},
+      {"link to the header page", 0, true, [](SetDescriptor& d, EltRangeSupport& st) { st.WriteInt(0, d.handle); }},
+      {"link into the middle of a page", 0, true,
+       [](SetDescriptor& d, EltRangeSupport& st) { st.WriteInt(d.handle + 100, d.handle); }},
+      {"link back to itself", 0, true, [](SetDescriptor& d, EltRangeSupport& st) { st.WriteInt(d.handle, d.handle); }},
+      {"stored count without storage", 99, false, [](SetDescriptor& d, EltRangeSupport&) { d.handle = 0; }},
+      {"single element before 0", 99, false,
+       [](SetDescriptor& d, EltRangeSupport&) {
+         d.count = 1;
+         d.handle = -5;
+       }},
+  };
+  for (const Damage& dm : damages) {
+    SCOPED_TRACE(dm.name);
+    SetStore s;
+    int32_t last = dm.chain ? 3 * 16374 : dm.last;
+    std::vector<int32_t> elements = dm.chain ? PairsBelow(last + 1) : std::vector<int32_t>{3, 4, 50, 51, 52, 90};
+    SetDescriptor d;
+    Build(s.store.get(), elements, last)->TerminateSet(&d);
+    dm.apply(d, *s.store);
+    RLESet reader(s.store.get(), &d, last, 0, 1);
+    auto readAndFree = [&] {
+      reader.Reset(0, 0);
+      int32_t a, b, v;
+      for (int i = 0; i < 100000 && reader.Next(&a, &b, &v); ++i) {
+      }
+      reader.ClearSet(1, 1, 1, 0, -1);
+    };
+    EXPECT_THROW(readAndFree(), FileException);
+  }
+  // A store whose pages are not 8192 bytes cannot hold sets.
+  SetStore s;
+  OSFile other((s.dir / "small.dat").c_str(), 2, kOpenCreate | kOpenTruncate);
+  EltRangeSupport small(&other, 4096, 8);
+  const int32_t last = 3 * 16374;
+  EXPECT_THROW(Build(&small, PairsBelow(last + 1), last), FileException);
+}
+
+}  // namespace
