@@ -1,0 +1,252 @@
+// Two parts, each printing the engine's time beside its peers' from the same run:
+// 1. Union and intersection of two sets of 10^6 element numbers: the engine's run-length coded
+//    sets (read from their store, combined, the result read through), CRoaring bitmaps, and
+//    std::set_intersection / std::set_union on sorted vectors.
+// 2. The external heap sort of 10^7 random 8-byte records with 4 and with 16 pages of 8 KiB,
+//    beside GNU sort of the same keys as fixed-width hexadecimal lines (LC_ALL=C), with its
+//    default threads and with one; the engine's order is checked against sort's output.
+#include <roaring/roaring.h>
+#include <ftw.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ovkit/eltrange.h"
+#include "ovkit/osfile.h"
+
+extern char** environ;
+
+using namespace orvane;
+
+namespace {
+
+double Now() {
+  // <chrono> does not build under the CP932 execution character set; the monotonic clock does.
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The best of a few runs, in seconds.
+template <class F>
+double Best(int times, F&& f) {
+  double best = 1e30;
+  for (int i = 0; i < times; ++i) {
+    double a = Now();
+    f();
+    best = std::min(best, Now() - a);
+  }
+  return best;
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "bench: %s failed\n", what);
+    std::exit(1);
+  }
+}
+
+std::vector<uint32_t> RandomSet(std::mt19937& rng, uint32_t universe, size_t n, bool clustered) {
+  std::vector<uint32_t> v;
+  v.reserve(n + 64);
+  if (clustered) {
+    std::uniform_int_distribution<uint32_t> at(0, universe - 1), len(1, 64);
+    while (v.size() < n + n / 8) {
+      uint32_t a = at(rng), k = len(rng);
+      for (uint32_t x = a; x < universe && x - a < k; ++x) v.push_back(x);
+    }
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    if (v.size() > n) v.resize(n);
+    return v;
+  }
+  // Exactly n distinct elements: draw again for the repeats.
+  std::uniform_int_distribution<uint32_t> at(0, universe - 1);
+  while (v.size() < n) {
+    for (size_t k = n - v.size(); k > 0; --k) v.push_back(at(rng));
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  }
+  return v;
+}
+
+// Members of a set read through (runs of value 1).
+uint64_t CountMembers(ElementRangeSet& set) {
+  set.Reset(0, 0);
+  uint64_t n = 0;
+  int32_t s, e, v;
+  while (set.Next(&s, &e, &v))
+    if (v) n += static_cast<uint64_t>(e - s + 1);
+  return n;
+}
+
+void SetOperations(const std::string& dir, const char* label, uint32_t universe, bool clustered) {
+  std::mt19937 rng(42);
+  std::vector<uint32_t> a = RandomSet(rng, universe, 1'000'000, clustered);
+  std::vector<uint32_t> b = RandomSet(rng, universe, 1'000'000, clustered);
+  int32_t last = static_cast<int32_t>(universe - 1);
+
+  std::string name = dir + "/sets.dat";
+  OSFile file(name.c_str(), 2, kOpenCreate | kOpenTruncate);
+  EltRangeSupport store(&file, 8192, 8);
+  SetDescriptor da, db;
+  for (auto [v, d] : {std::pair{&a, &da}, std::pair{&b, &db}}) {
+    BuildRLE built(&store, last, 1, 0, 0);
+    for (uint32_t x : *v) built.AddElement(static_cast<int32_t>(x));
+    built.TerminateSet(d);
+  }
+  store.SaveIn(1);
+
+  roaring_bitmap_t* ra = roaring_bitmap_of_ptr(a.size(), a.data());
+  roaring_bitmap_t* rb = roaring_bitmap_of_ptr(b.size(), b.data());
+  roaring_bitmap_run_optimize(ra);
+  roaring_bitmap_run_optimize(rb);
+
+  std::vector<uint32_t> out;
+  out.reserve(a.size() + b.size());
+  std::printf("\n%s: two sets of %zu and %zu elements over 0..%d\n", label, a.size(), b.size(), last);
+  std::printf("%-14s %12s %12s %12s %10s %10s\n", "operation", "engine s", "CRoaring s", "std::set_ s", "eng/roar",
+              "eng/std");
+  for (int op : {1, 0}) {
+    uint64_t engineCount = 0, roaringCount = 0;
+    double engine = Best(5, [&] {
+      EltRangeSetFactory factory(&store);
+      std::unique_ptr<ElementRangeSet> sa(factory.OpenSet(&da, last, 0, 0));
+      std::unique_ptr<ElementRangeSet> sb(factory.OpenSet(&db, last, 0, 0));
+      sa->Reset(0, 0);
+      sb->Reset(0, 0);
+      std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op, sa.get(), sb.get(), last, 0));
+      engineCount = CountMembers(*c);
+      SetDescriptor d;
+      static_cast<BuildRLE*>(static_cast<RLESet*>(c.get()))->TerminateSet(&d);
+      c->ClearSet(1, 1, 1, 0, -1);
+    });
+    double roaring = Best(5, [&] {
+      roaring_bitmap_t* r = op ? roaring_bitmap_and(ra, rb) : roaring_bitmap_or(ra, rb);
+      roaringCount = roaring_bitmap_get_cardinality(r);
+      roaring_bitmap_free(r);
+    });
+    double sorted = Best(5, [&] {
+      out.clear();
+      if (op)
+        std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+      else
+        std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    });
+    Check(engineCount == roaringCount && roaringCount == out.size(), "set results agree");
+    std::printf("%-14s %12.5f %12.5f %12.5f %10.2f %10.2f   (%llu members)\n", op ? "intersection" : "union", engine,
+                roaring, sorted, engine / roaring, engine / sorted, static_cast<unsigned long long>(engineCount));
+  }
+  roaring_bitmap_free(ra);
+  roaring_bitmap_free(rb);
+}
+
+int CompareAscending64(const void* a, const void* b) {
+  uint64_t x, y;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  return ThreeWay(y, x);
+}
+
+double RunSort(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& s : args) argv.push_back(const_cast<char*>(s.c_str()));
+  argv.push_back(nullptr);
+  double a = Now();
+  pid_t pid;
+  Check(posix_spawnp(&pid, "sort", nullptr, nullptr, argv.data(), environ) == 0, "starting sort");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "GNU sort");
+  return Now() - a;
+}
+
+void ExternalSort(const std::string& dir) {
+  const size_t n = 10'000'000;
+  std::mt19937_64 rng(7);
+  std::vector<uint64_t> keys(n);
+  for (auto& k : keys) k = rng();
+  std::string in = dir + "/keys.txt", out = dir + "/sorted.txt";
+  {
+    std::FILE* fp = std::fopen(in.c_str(), "w");
+    for (uint64_t k : keys) std::fprintf(fp, "%016llx\n", static_cast<unsigned long long>(k));
+    std::fclose(fp);
+  }
+  setenv("LC_ALL", "C", 1);
+  double gnu = RunSort({"sort", "-o", out, in});
+  double gnu1 = RunSort({"sort", "--parallel=1", "-o", out, in});
+  std::vector<uint64_t> want;
+  want.reserve(n);
+  {
+    std::FILE* fp = std::fopen(out.c_str(), "r");
+    char line[64];
+    while (std::fgets(line, sizeof line, fp)) want.push_back(std::strtoull(line, nullptr, 16));
+    std::fclose(fp);
+  }
+  Check(want.size() == n, "reading sort's output");
+
+  std::printf("\nexternal sort of %zu random 8-byte records (GNU sort: %zu hex lines)\n", n, n);
+  std::printf("%-8s %12s %12s %14s %10s %12s\n", "pages", "engine s", "GNU sort s", "sort -p1 s", "eng/sort",
+              "eng/sort-p1");
+  for (int32_t pages : {4, 16}) {
+    std::string name = dir + "/runs.dat", alt = dir + "/alternate.dat";
+    bool same = true;
+    double engine = Best(1, [&] {
+      OSFile file(name.c_str(), 2, kOpenCreate | kOpenTruncate);
+      OSFile alternate(alt.c_str(), 2, kOpenCreate | kOpenTruncate);
+      OSFile* second = &alternate;
+      ExternalHeapSort sort(&file, 8192, pages, CompareAscending64, IdentityAccessor, 8, nullptr, 1);
+      for (uint64_t k : keys) sort.Add(&k);
+      sort.Rewind(&second);
+      char* r;
+      size_t i = 0;
+      while (sort.NextPointer(&r)) {
+        uint64_t k;
+        std::memcpy(&k, r, 8);
+        if (i >= n || k != want[i]) same = false;
+        ++i;
+      }
+      same = same && i == n;
+    });
+    Check(same, "the engine's order equals GNU sort's");
+    std::printf("%-8d %12.3f %12.3f %14.3f %10.2f %12.2f\n", pages, engine, gnu, gnu1, engine / gnu, engine / gnu1);
+    unlink(name.c_str());
+    unlink(alt.c_str());
+  }
+  unlink(in.c_str());
+  unlink(out.c_str());
+}
+
+}  // namespace
+
+int main() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench-rlesets-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  Check(mkdtemp(buf.data()) != nullptr, "making a scratch folder");
+  std::string dir = buf.data();
+  // The engine's state (drive table, temporary files) stays in the scratch folder.
+  setenv("PELLUCRANE_HOME", dir.c_str(), 1);
+  SetOperations(dir, "scattered", 1u << 24, false);
+  SetOperations(dir, "clustered", 1u << 24, true);
+  unlink((dir + "/sets.dat").c_str());
+  ExternalSort(dir);
+  // The scratch folder with the state the engine kept there; links are removed, not followed.
+  nftw(
+      dir.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,
+      FTW_DEPTH | FTW_PHYS);
+  return 0;
+}
