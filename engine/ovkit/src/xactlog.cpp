@@ -125,6 +125,7 @@ int TransactionLog::GetLogOffset(int32_t key, int32_t* value) {
   }
   // Taking the page fetches nothing, so the new entry is still where MapSlot left it.
   int32_t page = store_->AllocatePage();
+  SetWord(entry, key);
   SetWord(entry + 4, page);
   *value = page;
   return 0;
@@ -232,6 +233,7 @@ void TransactionLog::FlushCachedPage(BackingStore* logStore) {
   int32_t record[2] = {cachedKey_, 0};
   char* entry;
   pageMap_.MapSlot(record, 1, &entry);
+  SetWord(entry, cachedKey_);
   SetWord(entry + 4, cachedOffset_ | (cachedLength_ == PageSize() ? 0 : cachedLength_));
 }
 
