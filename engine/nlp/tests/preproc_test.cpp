@@ -9,6 +9,7 @@
 
 #include "nlp/preproc.h"
 #include "nlp/strfscan.h"
+#include "walk.h"
 
 using namespace orvane;
 
@@ -56,33 +57,6 @@ class ScriptScan : public FieldScan {
 };
 
 using T = ScanToken;
-
-// The walk the NLP manager makes, written as a trace: D, F, P, S open a region (with its
-// start), w a word, and the closed regions' lengths are shown when a level ends.
-std::string Trace(Preprocessor& pp) {
-  std::ostringstream out;
-  const char* text;
-  int32_t length;
-  int steps = 0;
-  while (pp.NextDocument() && ++steps < 200) {
-    out << "D" << pp.document.start;
-    int32_t start;
-    while (pp.NextField(&start) && ++steps < 200) {
-      out << " F" << start << (pp.implicitField ? "i" : "");
-      while (pp.NextParagraph() && ++steps < 200) {
-        out << " P";
-        while (pp.NextSentence() && ++steps < 200) {
-          out << " S" << pp.sentence.start;
-          while (pp.ReadWord(&text, &length)) out << " " << std::string(text, static_cast<size_t>(length));
-          out << "/" << pp.sentence.length;
-        }
-      }
-      out << " |F" << pp.field.length;
-    }
-    out << " |D" << pp.document.length << "; ";
-  }
-  return out.str();
-}
 
 }  // namespace
 
@@ -149,7 +123,7 @@ TEST(Preprocessor, TokenStreamsThroughTheStates) {
   for (const Case& c : cases) {
     ScriptScan scan(c.tokens);
     Preprocessor pp(&scan);
-    EXPECT_EQ(Trace(pp), c.trace) << c.name;
+    EXPECT_EQ(walk::Trace(pp), c.trace) << c.name;
   }
 }
 

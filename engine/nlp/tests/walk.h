@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,33 @@ inline std::vector<std::string> Texts(const std::vector<Piece>& pieces) {
   std::vector<std::string> out;
   for (const Piece& p : pieces) out.push_back(p.text);
   return out;
+}
+
+// The walk the NLP manager makes, written as a trace: D, F, P, S open a region (with its
+// start), the words follow, and the closed regions' lengths are shown when a level ends.
+inline std::string Trace(orvane::Preprocessor& pp) {
+  std::ostringstream out;
+  const char* text;
+  int32_t length;
+  int steps = 0;
+  while (pp.NextDocument() && ++steps < 200) {
+    out << "D" << pp.document.start;
+    int32_t start;
+    while (pp.NextField(&start) && ++steps < 200) {
+      out << " F" << start << (pp.implicitField ? "i" : "");
+      while (pp.NextParagraph() && ++steps < 200) {
+        out << " P";
+        while (pp.NextSentence() && ++steps < 200) {
+          out << " S" << pp.sentence.start;
+          while (pp.ReadWord(&text, &length)) out << " " << std::string(text, static_cast<size_t>(length));
+          out << "/" << pp.sentence.length;
+        }
+      }
+      out << " |F" << pp.field.length;
+    }
+    out << " |D" << pp.document.length << "; ";
+  }
+  return out.str();
 }
 
 }  // namespace walk
