@@ -406,7 +406,9 @@ int LexorFieldScan::FindSentenceEnd(Preprocessor* consumer, TextSpan* span, char
   buffer[kept] = '\0';
   span->length = kept;
   if (!atLineStart && kept > 0 && cutter.RestOfLineBlank(kept, true)) atLineStart = 1;
-  scanner().SeekTo(span->start + kept);
+  // A piece of nothing but blanks (a word of NUL or line-feed bytes) is passed over, or the
+  // same word would begin the next sentence again.
+  scanner().SeekTo(span->start + (kept > 0 ? kept : end));
   return 1;
 }
 

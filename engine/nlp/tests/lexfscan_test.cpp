@@ -272,8 +272,11 @@ TEST(LexorSentenceFinder, MarkupEndsPiecesAndFieldsStayBalanced) {
   };
   for (const Case& c : cases) EXPECT_EQ(Pieces(c.input), c.pieces) << walk::Utf8(c.input) << " gave " << walk::Utf8(Pieces(c.input));
 
-  // A NUL byte inside the input is a blank, not an end.
+  // A NUL byte inside the input is a blank, not an end; a word of nothing else is passed
+  // over as an empty sentence.
   EXPECT_EQ(Pieces(std::string("<DOC><B>x\0y.</B></DOC>", 22)), (std::vector<std::string>{"x y."}));
+  EXPECT_EQ(Pieces(std::string("<DOC><B>a<P>\0\0\0<P>b。</B></DOC>", 31)),
+            (std::vector<std::string>{"a", "", "b。"}));
 }
 
 TEST(LexorSentenceFinder, SpansFlagsAndTheEndOfTheInput) {
