@@ -21,10 +21,6 @@ int NotAvailable() {
 
 }  // namespace
 
-int ReadSourceList(const std::string&) { return NotAvailable(); }
-int ReadSourceTimeList(const std::string&) { return NotAvailable(); }
-void FreeSourceList() {}
-void FreeSourceTimeList() {}
 int BuildOrUpdateDatabase(RunState&, int, const std::string&) { return NotAvailable(); }
 int CountSourceList(RunState&, const std::string&) { return 0; }
 int WriteDocumentsToStdOut(RunState&, const std::string&) { return NotAvailable(); }
@@ -35,7 +31,6 @@ int SwapWithBackup(const std::string&) { return NotAvailable(); }
 int MaintainUrlList(RunState&, const std::string&) { return NotAvailable(); }
 int MergeCommand(RunState&, int, const std::string&) { return NotAvailable(); }
 int BlankSourceBodies(const std::string&) { return NotAvailable(); }
-int CheckUpdateExSources(const std::string&) { return NotAvailable(); }
 int RelaunchPhases(RunState&, int) { return NotAvailable(); }
 
 void StartStorageLibrary() {}

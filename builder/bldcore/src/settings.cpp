@@ -1,9 +1,12 @@
 #include "lwdbbld/settings.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "lwdbbld/options.h"
 #include "lwdbbld/resources.h"
+#include "sundries32/sundries32.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
@@ -130,6 +133,20 @@ std::string ReadDefaultPreferencesFile() {
   std::string path;
   ReadRegistryText(LoadBuilderString(kKeyPreferences), "Jp", kPathLimit, &path);
   return path;
+}
+
+std::string ReadCipherKey(const char* name, const char* defaultKey) {
+  std::string text;
+  if (!ReadRegistryText(LoadBuilderString(kKeyBuilder), name, 10, &text) || text.empty()) return defaultKey;
+  for (char c : text)
+    if (c < 0x20 || c > 0x7E) return defaultKey;
+  return text;
+}
+
+void PrepareCipherKey(const std::string& text, BYTE key[SUN_KEY_BYTES]) {
+  std::memset(key, 0, SUN_KEY_BYTES);
+  std::memcpy(key, text.data(), std::min<size_t>(text.size(), 8));
+  SunCipherKeySetup(key);
 }
 
 LONG SetProgressValue(DWORD value) {

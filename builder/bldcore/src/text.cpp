@@ -6,6 +6,70 @@
 
 namespace lwdbbld {
 
+namespace {
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr int kEnd = -1;
+}  // namespace
+
+bool TextReader::Open(const std::string& path) {
+  file_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                      nullptr);
+  return file_ != INVALID_HANDLE_VALUE;
+}
+
+void TextReader::OpenText(std::string text) {
+  buffer_ = std::move(text);
+  pos_ = 0;
+}
+
+TextReader::~TextReader() {
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+}
+
+bool TextReader::Fill() {
+  if (file_ == INVALID_HANDLE_VALUE) return false;
+  buffer_.resize(kReadChunk);
+  DWORD got = 0;
+  if (!ReadFile(file_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) got = 0;
+  buffer_.resize(got);
+  pos_ = 0;
+  return got != 0;
+}
+
+int TextReader::Get() {
+  if (pos_ >= buffer_.size() && !Fill()) return kEnd;
+  int c = static_cast<unsigned char>(buffer_[pos_++]);
+  if (c == '\r') {
+    if (pos_ >= buffer_.size() && !Fill()) return c;
+    if (buffer_[pos_] == '\n') {
+      ++pos_;
+      return '\n';
+    }
+  }
+  return c;
+}
+
+bool TextReader::ReadLine(std::string* line) {
+  line->clear();
+  int c = Get();
+  if (c == kEnd) return false;
+  while (c != '\n' && c != kEnd) {
+    line->push_back(static_cast<char>(c));
+    c = Get();
+  }
+  return true;
+}
+
+std::u16string SystemToWide(const std::string& text) {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::u16string out(static_cast<size_t>(n), u'\0');
+  n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return out;
+}
+
 std::string WideToSystem(const WCHAR* text, int count) {
   if (!text || count == 0) return {};
   if (count < 0) {
@@ -30,6 +94,41 @@ bool WriteHandle(DWORD which, const std::string& text) {
 }
 
 }  // namespace
+
+bool StripTrailingSeparator(std::string* path) {
+  size_t last = LastSeparator(*path);
+  if (last == std::string::npos || last + 1 != path->size()) return false;
+  path->pop_back();
+  return true;
+}
+
+std::string NormaliseSlashes(const std::string& path) {
+  std::string out = path;
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (pel::cp932::IsLeadByte(c) && i + 1 < out.size()) {
+      ++i;
+      continue;
+    }
+    if (c == '\\') out[i] = '/';
+  }
+  // "/" is never a trail byte, so a final one is a separator.
+  if (!out.empty() && out.back() == '/') out.pop_back();
+  return out;
+}
+
+size_t LastSeparator(const std::string& path, bool slashOnly) {
+  size_t last = std::string::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    if (pel::cp932::IsLeadByte(c) && i + 1 < path.size()) {
+      ++i;
+      continue;
+    }
+    if (c == '/' || (!slashOnly && c == '\\')) last = i;
+  }
+  return last;
+}
 
 void WriteStdErr(const std::string& text) { WriteHandle(STD_ERROR_HANDLE, text); }
 bool WriteStdOut(const std::string& text) { return WriteHandle(STD_OUTPUT_HANDLE, text); }

@@ -167,6 +167,7 @@ TEST(Program, ARunSetsProgressAndEndsWithTheUpdateReport) {
 TEST(Program, Windows9xRunsBuildAsBuild2AndWritesTheLogFile) {
   bldtest::ReportWindows95();
   pel::testing::ScratchDir folder("bld9x");
+  pel::testing::WriteFile(folder / "a.lst", "C:\\db\n");
   Outcome o = RunCaptured({Builder(), "/s", "BUILD", "a.lst"}, {}, folder.path());
   EXPECT_EQ(o.status, 255);
   EXPECT_EQ(o.err, "LWDBBLD: build2: not available yet\n");

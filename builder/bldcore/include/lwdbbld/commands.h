@@ -9,13 +9,10 @@
 #include <string>
 
 #include "lwdbbld/runstate.h"
+#include "lwdbbld/sourcelist.h"
 
 namespace lwdbbld {
 
-int ReadSourceList(const std::string& path);
-int ReadSourceTimeList(const std::string& path);
-void FreeSourceList();
-void FreeSourceTimeList();
 int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceList);
 // The counting pass of the progress dialog: BuildOrUpdateDatabase with command 32767.
 int CountSourceList(RunState& run, const std::string& sourceList);
@@ -28,7 +25,6 @@ int SwapWithBackup(const std::string& folder);
 int MaintainUrlList(RunState& run, const std::string& parameterFile);
 int MergeCommand(RunState& run, int command, const std::string& mergeList);
 int BlankSourceBodies(const std::string& folder);
-int CheckUpdateExSources(const std::string& sourceList);
 int RelaunchPhases(RunState& run, int updateExFlag);
 
 // The outside storage library's start-up and end entries.

@@ -40,6 +40,12 @@ std::string ReadLogPath();            // "LogPath", below 260 bytes; empty: the 
 std::string ReadProgramName();        // "LWDBBLD" without the key; empty without the value
 std::string ReadDefaultPreferencesFile();  // "Jp" of "Preferences", below 260 bytes
 
+// A cipher key text of the builder's key: 1 to 8 printable ASCII characters, else the default.
+// The keys only obscure stored values; they are settings so that they can follow the writers'.
+std::string ReadCipherKey(const char* name, const char* defaultKey);
+// The 32-byte key buffer of a key text (the text, then zeros), set up for the cipher.
+void PrepareCipherKey(const std::string& text, BYTE key[32]);
+
 // Overwrites "progress" only when it exists as a 4-byte number; the registry's result.
 LONG SetProgressValue(DWORD value);
 

@@ -2,6 +2,8 @@
 // over them) and the atom cache built on it.
 #pragma once
 
+#include <memory>
+
 #include "ovkit/atoms.h"
 #include "ovkit/btreemap.h"
 #include "ovkit/storecache.h"
@@ -18,6 +20,7 @@ class BTreeMemory : public MemoryCache {
               ChangeNotifier* notifier);
   BTreeMemory(KeyAccessor keyOf, Comparison compare, LRUCache* lru, OSFile* file, LRUCache* btreeLru,
               OSFile* btreeFile, ChangeNotifier* notifier);
+  ~BTreeMemory() override;
 
   void SaveIn(int restart) override;
   uint32_t VersionKey() const override;
@@ -27,7 +30,12 @@ class BTreeMemory : public MemoryCache {
 
  protected:
   void ReadMemory();
+  // Stores a key of the given bytes (at most a page) in the memory part, in the largest
+  // abandoned page tail when it fits; its address.
+  int32_t StoreKey(const void* bytes, int32_t length, int32_t* gapSize, int32_t* gapAddress);
 
+  // Holds a B-tree store opened here until the map part owns it.
+  std::unique_ptr<BackingStore> openedMapStore_;
   BTreeMap map_;
 };
 
@@ -58,6 +66,8 @@ class AtomCache : public AtomMapping, public BTreeMemory {
 
  protected:
   void ReadAtoms();
+  // Finds or makes the slot of the key bytes; the search state must be set by the caller.
+  char* Intern(const void* key, int32_t bytes);
 
   int32_t gapSize_ = 0;
   int32_t gapAddress_ = 0;

@@ -42,9 +42,34 @@ class BTreeMap : public StoreCache, public Mapping {
   int32_t RootPage() const { return rootPage_; }
   int32_t RootCount() const { return rootCount_; }
   int32_t Height() const { return height_; }
+  // Slots of an internal node and elements of a leaf that fit in a page.
+  int32_t NodeCapacity() const { return PageSize() / (keySize_ + 8); }
+  int32_t LeafCapacity() const { return PageSize() / entrySize_; }
+  // The root and the levels below it that the cursors can walk.
+  static constexpr int32_t kMaxHeight = 16;
 
  protected:
+  friend class BTreeMap_Iterator;
+  // A node on the way down: its page (the root's for level 0), its slot count, the slot taken.
+  struct Step {
+    int32_t page;
+    int32_t count;
+    int32_t index;
+  };
+
   void Read();
+  void CheckSizes();
+  void Initialize();
+  int32_t NewPageAddress();
+  CacheEntry* NewNode(int32_t* page);
+  char* Node(int32_t page, int forWrite);
+  // The child a slot refers to, checked against the store and the node capacities.
+  void ChildOf(const char* slot, bool leaf, int32_t* page, int32_t* count) const;
+  // Walks to the leaf of the key (or the first leaf); path gets height steps.
+  char* Descend(const void* key, Step* path, int32_t* leafPage, int32_t* leafCount, int forWrite, LRUPin* leafPin);
+  // Puts slot before the slot path[level].index of the node at that level, splitting upwards.
+  void InsertSlot(Step* path, int32_t level, const char* slot);
+  void SetChildCount(Step* path, int32_t level, int32_t count);
 
   int32_t rootPage_ = 0;
   int32_t rootCount_ = 0;
@@ -80,6 +105,11 @@ class BTreeMap_Iterator : public MapCursor {
   int32_t index_ = 0;
   int32_t leafCount_ = 0;
   LRUPin pin_;
+  // A sound tree has no more leaves than the store has pages.
+  int32_t leavesLeft_ = 0;
+
+  void FetchLeaf(int32_t page, int32_t count);
+  bool NextLeaf();
 };
 
 }  // namespace orvane

@@ -60,9 +60,11 @@ class FastIntSeqCache : public AbstractIntSeqCache, public BTreeMemory {
   virtual MapCursor* CreateCursor();
   void SaveIn(int restart) override;
   uint32_t VersionKey() const override;
+  BTreeMap* Pairs() const { return pairs_; }
 
  protected:
   void ReadSequences();
+  friend class FastIntSeqCache_Cursor;
 
   int32_t writable_;
   NewSlotCallback newSlot_;
@@ -71,21 +73,31 @@ class FastIntSeqCache : public AbstractIntSeqCache, public BTreeMemory {
   BTreeMap* pairs_ = nullptr;  // sequences of exactly two elements
 };
 
+// Iterators and cursors hold a pin on the page they read; they come from class-wide pools.
 class IntSeq_Iterator : public IntSeqIterator {
  public:
+  IntSeq_Iterator(MemoryCache* memory, int32_t address);
+  ~IntSeq_Iterator() override;
   bool Next(int32_t* element) override;
   bool HasMore() override;
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 
  private:
   LRUPin pin_;
   const int32_t* element_ = nullptr;
   bool more_ = false;
+  int32_t left_ = 0;  // words up to the end of the page
 };
 
 class FastIntSeq_Iterator : public IntSeqIterator {
  public:
+  FastIntSeq_Iterator(MemoryCache* memory, const char* slot);
+  ~FastIntSeq_Iterator() override;
   bool Next(int32_t* element) override;
   bool HasMore() override;
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 
  private:
   LRUPin pin_;
@@ -93,11 +105,16 @@ class FastIntSeq_Iterator : public IntSeqIterator {
   int32_t first_ = 0;
   int32_t second_ = 0;
   int32_t state_ = 0;
+  int32_t left_ = 0;
 };
 
 class FastIntSeqCache_Cursor : public MapCursor {
  public:
+  FastIntSeqCache_Cursor(FastIntSeqCache* cache, BTreeMap* pairs);
+  ~FastIntSeqCache_Cursor() override;
   int Next(char** slot) override;
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 
  private:
   FastIntSeqCache* cache_ = nullptr;

@@ -21,7 +21,9 @@ class LRUCache;
 struct LRUPin {
   LRUCache* cache = nullptr;
   LRUEntry* entry = nullptr;
-  void Release();
+  // A count of 1 goes back to the cache (toFront: to its most recent end); a larger one is
+  // only lowered. Nothing when the record holds no entry.
+  void Release(int toFront = 1);
 };
 
 class EntryIterator {
@@ -60,8 +62,18 @@ class LRUCache : public EntryCache {
   int32_t Total() const { return total_; }
   int32_t UnpinnedCount() const { return unpinnedCount_; }
   int32_t PinnedCount() const { return pinnedCount_; }
+  LRUEntry* Head() const { return head_; }
 
  private:
+  struct Block {
+    char* base;
+    int64_t bytes;
+  };
+  void Unlink(LRUEntry* e);
+  void LinkBeforeHead(LRUEntry* e);
+  void PushFree(LRUEntry* e);
+  bool HoldsPinned(const Block& block) const;
+
   int32_t entrySize_;
   int32_t total_ = 0;
   int32_t unpinnedCount_ = 0;
@@ -74,7 +86,8 @@ class LRUCache : public EntryCache {
 // At least two entries always stay unpinned.
 class LRUCache_CannotPin : public FatalException {
  public:
-  LRUCache_CannotPin() : FatalException("LRUCache::GetEntry", "LRUCache_CannotPin") {}
+  explicit LRUCache_CannotPin(const char* where = "LRUCache::GetEntry")
+      : FatalException(where, "LRUCache_CannotPin") {}
   LRUCache_CannotPin(const LRUCache_CannotPin&) = default;
 };
 

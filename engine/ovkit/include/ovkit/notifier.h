@@ -52,8 +52,25 @@ class MapChangeNotifier : public ChangeNotifier {
   static CacheEntry** probeSlot;
   static int32_t probeKey;
 
+  // Registered pages (forgotten ones included until they are swept out).
+  int32_t Size() const;
+
+  // An element: the page address, then the entry pointer (null once the page is forgotten).
+  struct Element {
+    int32_t page;
+    int32_t unused;
+    CacheEntry* entry;
+  };
+
  private:
+  // The element of the page, or the place where it belongs.
+  Element* Search(int32_t pageAddress, bool* found);
+  void Sweep();
+
   LinStkMap entries_;
+  // Forget leaves the element in place with a null entry, so that the slot a Lookup handed out
+  // stays where it is; the next inserting Lookup sweeps them out when they are many.
+  int32_t forgotten_ = 0;
 };
 
 }  // namespace orvane

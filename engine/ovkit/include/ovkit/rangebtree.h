@@ -15,7 +15,15 @@ class RangeSetBTree : public MemoryCache {
   virtual bool IsMember(int32_t element);
   virtual void AddRange(int32_t start, int32_t end);
 
+  int32_t Depth() const { return depth_; }
+  int32_t EntriesPerNode() const { return entriesPerNode_; }
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
  private:
+  void Start();
+  int32_t NewNode();
+  void PinNode(int32_t address, int forWrite);
   int32_t nodeSize_;
   int32_t entriesPerNode_;
   int32_t depth_ = 0;

@@ -59,9 +59,19 @@ class StoreCache : public LRUClient {
   ChangeNotifier* Notifier() const { return notifier_; }
   int32_t PageMode() const { return pageMode_; }
   int32_t PageReads() const { return pageReads_; }
+  // Pages asked for through FetchPage, found in the cache or read.
+  int64_t PageFetches() const { return pageFetches_; }
+  int32_t PageShift() const { return pageShift_; }
+  int32_t PageSize() const { return 1 << pageShift_; }
+
+  // The page's entry, fetched when it is not cached (pinned with a pin record).
+  CacheEntry* Page(int32_t pageAddress, LRUPin* pin);
+  // The cache deletes its store with itself from now on.
+  void AdoptStore() { ownsStore_ = 1; }
 
  protected:
   int32_t pageReads_ = 0;
+  int64_t pageFetches_ = 0;
   int32_t pageMode_;
   int32_t pageMask_;
   int32_t pageShift_;
@@ -105,12 +115,20 @@ class MemoryCache : public StoreCache, public PagedMemory {
   void KeepInPage(int32_t n) override;
   int32_t Top() override { return top_; }
 
+  int32_t Left() const { return left_; }
+  int WholeInPage() const { return wholeInPage_; }
+
  protected:
   void Read();
+  // Starts a new page for a run of need bytes; continuing: the page right after the last one.
+  char* NewPage(int32_t need, bool continuing);
+  void ReleasePage(int32_t pageAddress);
 
   int32_t wholeInPage_;
   int32_t top_;
   int32_t left_ = 0;
+  // The lowest address of this cache: P on a store of its own, else where the store ended.
+  int32_t start_;
 };
 
 class ElementIterator {
@@ -124,13 +142,14 @@ class ElementCache : public MemoryCache {
   static constexpr const char* kTag = "ELT";
   static constexpr int kVersion = 0;
 
-  ElementCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t eltSize);
+  ElementCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t eltSize, ChangeNotifier* notifier = nullptr);
   ElementCache(LRUCache* lru, OSFile* file, ChangeNotifier* notifier);
 
   void SaveIn(int restart) override;
   uint32_t VersionKey() const override;
   void Clear() override;
   virtual void AllocateElements(int32_t n);
+  // The element's address.
   virtual int32_t AppendElement(const void* data);
   virtual char* GetElement(int32_t index, int forWrite);
   virtual char* GetElementPinned(int32_t index, LRUPin* pin, int forWrite);

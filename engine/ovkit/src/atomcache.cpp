@@ -1,0 +1,236 @@
+#include "ovkit/atomcache.h"
+
+#include <cstring>
+#include <string>
+
+#include "cacheutil.h"
+#include "keysearch.h"
+#include "ovkit/backingstore.h"
+#include "ovkit/version.h"
+
+namespace orvane {
+
+const void* KeySearch::lookup = nullptr;
+MemoryCache* KeySearch::memory = nullptr;
+
+namespace {
+
+inline int32_t Word(const void* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void SetWord(void* p, int32_t v) { std::memcpy(p, &v, 4); }
+
+const void* AtomKeyOf(const void* item) {
+  int32_t reference = Word(item);
+  if (reference < 0) return KeySearch::lookup;
+  return StoredText(reference);
+}
+
+int CompareTexts(const void* a, const void* b) {
+  auto* x = static_cast<const unsigned char*>(a);
+  auto* y = static_cast<const unsigned char*>(b);
+  for (;; ++x, ++y) {
+    if (*x != *y) return *x < *y ? -1 : 1;
+    if (!*x) return 0;
+  }
+}
+
+// The key of a call: the caller's text, or its first length bytes with a NUL after them (a
+// copy: the caller's bytes are never written).
+class KeyText {
+ public:
+  KeyText(const char* key, int32_t length) {
+    if (length > 0) {
+      copy_.assign(key, static_cast<size_t>(length));
+      text_ = copy_.c_str();
+      size_ = length + 1;
+    } else {
+      text_ = key;
+      size_ = static_cast<int32_t>(std::strlen(key)) + 1;
+    }
+  }
+  const char* text() const { return text_; }
+  int32_t size() const { return size_; }
+
+ private:
+  std::string copy_;
+  const char* text_;
+  int32_t size_;
+};
+
+}  // namespace
+
+const char* StoredText(int32_t reference) {
+  MemoryCache* m = KeySearch::memory;
+  const char* p = m ? m->Address(reference, 0) : nullptr;
+  if (!p) return "";
+  int32_t room = m->PageSize() - (reference & (m->PageSize() - 1));
+  return std::memchr(p, 0, static_cast<size_t>(room)) ? p : "";
+}
+
+const uint32_t* StoredSequence(int32_t reference) {
+  static const uint32_t empty[1] = {kLastMark};
+  MemoryCache* m = KeySearch::memory;
+  const char* p = m && (reference & 3) == 0 ? m->Address(reference, 0) : nullptr;
+  if (!p) return empty;
+  int32_t words = (m->PageSize() - (reference & (m->PageSize() - 1))) / 4;
+  for (int32_t i = 0; i < words; ++i)
+    if (static_cast<uint32_t>(Word(p + 4 * i)) & kLastMark) return reinterpret_cast<const uint32_t*>(p);
+  return empty;
+}
+
+// BTreeMemory
+
+BTreeMemory::BTreeMemory(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare, LRUCache* lru,
+                         int32_t pageSize, OSFile* file, LRUCache* btreeLru, BackingStore* btreeStore,
+                         ChangeNotifier* notifier)
+    : MemoryCache(lru, pageSize, file, 1, notifier),
+      map_(btreeLru ? btreeLru : lru, btreeStore ? btreeStore : Store(), keySize, valueSize, keyOf, compare,
+           btreeStore ? nullptr : Notifier()) {}
+
+BTreeMemory::BTreeMemory(KeyAccessor keyOf, Comparison compare, LRUCache* lru, OSFile* file, LRUCache* btreeLru,
+                         OSFile* btreeFile, ChangeNotifier* notifier)
+    : MemoryCache(lru, file, notifier),
+      openedMapStore_(btreeFile ? new BackingStore(btreeFile) : nullptr),
+      map_(btreeLru ? btreeLru : lru, btreeFile ? openedMapStore_.get() : Store(), keyOf, compare,
+           btreeFile ? nullptr : Notifier()) {
+  if (openedMapStore_) {
+    map_.AdoptStore();
+    openedMapStore_.release();
+  }
+  ReadMemory();
+}
+
+BTreeMemory::~BTreeMemory() = default;
+
+void BTreeMemory::ReadMemory() {
+  uint32_t key = static_cast<uint32_t>(store_->RetrieveInt());
+  if (Version::CheckVersion(key, BTreeMemory::kTag) != 0)
+    ORV_RAISE(UnhandledVersionNumber, " in BTreeMemory::Read", store_->FileName());
+}
+
+void BTreeMemory::SaveIn(int restart) {
+  MemoryCache::SaveIn(restart);
+  map_.SaveIn(map_.Store() != store_ ? 1 : 0);
+  store_->StoreInt(static_cast<int32_t>(Version::MakeKey(BTreeMemory::kTag, BTreeMemory::kVersion)));
+}
+
+uint32_t BTreeMemory::VersionKey() const { return Version::MakeKey(kTag, kVersion); }
+
+void BTreeMemory::Clear() {
+  MemoryCache::Clear();
+  map_.Clear();
+}
+
+int32_t BTreeMemory::StoreKey(const void* bytes, int32_t length, int32_t* gapSize, int32_t* gapAddress) {
+  if (length > PageSize()) InvalidArgumentError("(keyLength <= pageSize)", "BTreeMemory::StoreKey");
+  if (*gapSize >= length) {
+    int32_t at = *gapAddress;
+    char* p = Address(at, 1);
+    if (!p) FatalError("BTreeMemory::StoreKey: the gap lies outside the memory");
+    std::memcpy(p, bytes, static_cast<size_t>(length));
+    *gapAddress += length;
+    *gapSize -= length;
+    return at;
+  }
+  KeepInPageNoted(length, gapSize, gapAddress);
+  return Append(bytes, length);
+}
+
+// AtomCache
+
+AtomCache::AtomCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t slotSize, NewSlotCallback callback,
+                     LRUCache* btreeLru, BackingStore* btreeStore, ChangeNotifier* notifier)
+    : AtomMapping(0, callback),
+      BTreeMemory(4, slotSize - 4, AtomKeyOf, CompareTexts, lru, pageSize, file, btreeLru, btreeStore, notifier) {
+  if (slotSize < 4) InvalidArgumentError("(slotSize >= 4)", "AtomCache::AtomCache");
+  pageMode_ = BackingStore::kRawPage;
+}
+
+AtomCache::AtomCache(LRUCache* lru, OSFile* file, NewSlotCallback callback, LRUCache* btreeLru, OSFile* btreeFile,
+                     ChangeNotifier* notifier)
+    : AtomMapping(1, callback), BTreeMemory(AtomKeyOf, CompareTexts, lru, file, btreeLru, btreeFile, notifier) {
+  ReadAtoms();
+}
+
+void AtomCache::ReadAtoms() {
+  uint32_t key = static_cast<uint32_t>(store_->RetrieveInt());
+  if (Version::CheckVersion(key, AtomCache::kTag) != 0)
+    ORV_RAISE(UnhandledVersionNumber, " in AtomCache::Read", store_->FileName());
+  gapSize_ = store_->RetrieveInt();
+  gapAddress_ = store_->RetrieveInt();
+  int32_t P = PageSize();
+  if (gapSize_ < 0 || gapSize_ >= P ||
+      (gapSize_ > 0 && (gapAddress_ < P || static_cast<int64_t>(gapAddress_) + gapSize_ > top_ ||
+                        (gapAddress_ & (P - 1)) + gapSize_ > P)))
+    RaiseDamagedCache(store_, "Damaged atom cache record in file");
+  if (map_.KeySize() != 4) RaiseDamagedCache(store_, "Damaged atom cache record in file");
+}
+
+void AtomCache::SaveIn(int restart) {
+  BTreeMemory::SaveIn(restart);
+  store_->StoreInt(static_cast<int32_t>(Version::MakeKey(AtomCache::kTag, AtomCache::kVersion)));
+  store_->StoreInt(gapSize_);
+  store_->StoreInt(gapAddress_);
+}
+
+uint32_t AtomCache::VersionKey() const { return Version::MakeKey(kTag, kVersion); }
+
+void AtomCache::Clear() {
+  if (readOnly_) return;
+  BTreeMemory::Clear();
+  gapSize_ = gapAddress_ = 0;
+}
+
+// The key is stored before its slot is made, so that nothing fetched after the slot is handed
+// out can push the slot's page out of the cache.
+char* AtomCache::Intern(const void* key, int32_t bytes) {
+  int32_t search = -1;
+  char* slot = map_.Find(map_.KeyOf()(&search));
+  if (slot || readOnly_) return slot;
+  int32_t reference = StoreKey(key, bytes, &gapSize_, &gapAddress_);
+  std::string record(static_cast<size_t>(map_.EntrySize()), '\0');
+  SetWord(record.data(), -1);
+  if (map_.MapSlot(record.data(), 1, &slot)) FatalError("AtomCache::Map: a new key was found after storing it");
+  std::memset(slot, 0, static_cast<size_t>(map_.EntrySize()));
+  SetWord(slot, reference);
+  NewSlot(slot);
+  return slot;
+}
+
+char* AtomCache::Map(const char* key, int32_t length) {
+  KeyText k(key, length);
+  KeySearch search(this, k.text());
+  return Intern(k.text(), k.size());
+}
+
+char* AtomCache::Lookup(const char* key, int32_t length) {
+  KeyText k(key, length);
+  KeySearch search(this, k.text());
+  return map_.Find(k.text());
+}
+
+const char* AtomCache::KeyOf(const char* slot) { return KeyOfReference(Word(slot)); }
+
+const char* AtomCache::KeyOfReference(int32_t reference) { return Address(reference, 0); }
+
+char* AtomCache::FindByReference(int32_t reference) { return FindByReference(reference, 0); }
+
+char* AtomCache::FindByReference(int32_t reference, int forWrite) {
+  std::string text;
+  {
+    KeySearch search(this, nullptr);
+    const char* p = Address(reference, 0);
+    if (!p) return nullptr;
+    text = StoredText(reference);
+  }
+  KeySearch search(this, text.c_str());
+  char* slot = map_.Find(text.c_str(), forWrite);
+  return slot && Word(slot) == reference ? slot : nullptr;
+}
+
+MapCursor* AtomCache::CreateCursor() { return map_.NewCursor(nullptr, nullptr, nullptr); }
+
+}  // namespace orvane

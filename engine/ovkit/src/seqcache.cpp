@@ -1,0 +1,539 @@
+#include "ovkit/seqcache.h"
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+
+#include "cacheutil.h"
+#include "ovkit/backingstore.h"
+#include "ovkit/msgreg.h"
+#include "ovkit/pool.h"
+#include "ovkit/version.h"
+
+namespace orvane {
+
+namespace {
+
+TraceModule& SeqModule() {
+  static TraceModule module("SEQCACHE");
+  return module;
+}
+const bool kSeqModuleReady = (SeqModule(), true);
+
+BlockPool& IteratorPool() {
+  static BlockPool& pool = NewPool("SequenceCache_Iterator");
+  return pool;
+}
+
+inline int32_t Word(const char* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void SetWord(char* p, int32_t v) { std::memcpy(p, &v, 4); }
+
+int32_t BitLength(int32_t v) { return v <= 0 ? 0 : 32 - __builtin_clz(static_cast<unsigned>(v)); }
+
+}  // namespace
+
+SequenceCache::SequenceCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t eltSize, int32_t align,
+                             ChangeNotifier* notifier)
+    : ElementCache(lru, pageSize, file, eltSize, notifier), align_(align < 1 ? pageSize / 8 : align) {
+  Derive();
+}
+
+SequenceCache::SequenceCache(LRUCache* lru, OSFile* file, ChangeNotifier* notifier)
+    : ElementCache(lru, file, notifier), align_(0) {
+  ReadSequences();
+}
+
+void SequenceCache::Derive() {
+  int32_t P = PageSize(), E = eltSize_;
+  if (!IsPowerOfTwo(align_) || align_ > P) InvalidArgumentError("(align is a power of two up to the page size)", "SequenceCache::SequenceCache");
+  alignMask_ = static_cast<int32_t>(~0u << __builtin_ctz(static_cast<unsigned>(align_)));
+  hdrElts_ = (E + 7) / E;
+  hdrBytes_ = hdrElts_ * E;
+  maxSeqElts_ = (P - hdrBytes_) / E;
+  if (maxSeqElts_ < 2) InvalidArgumentError("(two elements fit in a page after a header)", "SequenceCache::SequenceCache");
+  lenBits_ = BitLength(maxSeqElts_);
+}
+
+int32_t SequenceCache::CapacityClass(int32_t n) const {
+  int64_t bytes = static_cast<int64_t>(n) * eltSize_ + hdrBytes_;
+  int64_t rounded = (bytes + align_ - 1) & static_cast<int64_t>(alignMask_);
+  if (rounded >= PageSize()) return maxSeqElts_;
+  return static_cast<int32_t>((rounded - hdrBytes_) / eltSize_);
+}
+
+// Record
+
+void SequenceCache::ReadSequences() {
+  uint32_t key = static_cast<uint32_t>(store_->RetrieveInt());
+  if (Version::CheckVersion(key, SequenceCache::kTag) != 0)
+    ORV_RAISE(UnhandledVersionNumber, " in SequenceCache::Read", store_->FileName());
+  freeCount_ = store_->RetrieveInt();
+  for (FreeRun& r : freeRuns_) {
+    r.size = store_->RetrieveInt();
+    r.address = store_->RetrieveInt();
+  }
+  overflowHead_.size = store_->RetrieveInt();
+  overflowHead_.address = store_->RetrieveInt();
+  align_ = store_->RetrieveInt();
+  firstFreePage_ = store_->RetrieveInt();
+  int32_t P = PageSize();
+  if (!IsPowerOfTwo(align_) || align_ > P || freeCount_ < 0 || freeCount_ > 32)
+    RaiseDamagedCache(store_, "Damaged sequence cache record in file");
+  Derive();
+  auto runOk = [&](const FreeRun& r) {
+    return r.size > 0 && r.address >= P && static_cast<int64_t>(r.address) + static_cast<int64_t>(r.size) * eltSize_ <= top_ &&
+           (r.address & (P - 1)) + static_cast<int64_t>(r.size) * eltSize_ <= P;
+  };
+  for (int32_t i = 0; i < freeCount_; ++i)
+    if (!runOk(freeRuns_[i]) || (i > 0 && freeRuns_[i].size < freeRuns_[i - 1].size))
+      RaiseDamagedCache(store_, "Damaged sequence cache record in file");
+  if (!(overflowHead_.size == 0 && overflowHead_.address == -1) && !runOk(overflowHead_))
+    RaiseDamagedCache(store_, "Damaged sequence cache record in file");
+  if (firstFreePage_ != -1 && (firstFreePage_ < P || firstFreePage_ >= top_ || (firstFreePage_ & (P - 1)) != 0))
+    RaiseDamagedCache(store_, "Damaged sequence cache record in file");
+}
+
+void SequenceCache::SaveIn(int restart) {
+  ElementCache::SaveIn(restart);
+  store_->StoreInt(static_cast<int32_t>(Version::MakeKey(SequenceCache::kTag, SequenceCache::kVersion)));
+  store_->StoreInt(freeCount_);
+  for (const FreeRun& r : freeRuns_) {
+    store_->StoreInt(r.size);
+    store_->StoreInt(r.address);
+  }
+  store_->StoreInt(overflowHead_.size);
+  store_->StoreInt(overflowHead_.address);
+  store_->StoreInt(align_);
+  store_->StoreInt(firstFreePage_);
+  if (std::ostream* out = SeqModule()->Stream(0x400)) {
+    *out << "SEQ>> FreeSeqCount: " << freeCount_ << "  1st excess seq: " << overflowHead_.size
+         << "  1st free page: " << firstFreePage_ << "  Align: " << align_ << "\n";
+    for (int32_t i = 0; i < freeCount_; ++i) *out << "SEQ>>\tFree seq " << i << ": " << freeRuns_[i].size << "\n";
+  }
+}
+
+uint32_t SequenceCache::VersionKey() const { return Version::MakeKey(kTag, kVersion); }
+
+void SequenceCache::Clear() {
+  ElementCache::Clear();
+  freeCount_ = 0;
+  for (FreeRun& r : freeRuns_) r = FreeRun{0, 0};
+  overflowHead_ = FreeRun{0, -1};
+  firstFreePage_ = -1;
+}
+
+// Free space
+
+char* SequenceCache::Element(int32_t address, int forWrite) {
+  char* p = GetAddress(address, nullptr, forWrite);
+  if (!p) RaiseDamagedCache(store_, "Damaged sequence address in file");
+  return p;
+}
+
+void SequenceCache::InsertRun(const FreeRun& run) {
+  int32_t i = freeCount_;
+  while (i > 0 && freeRuns_[i - 1].size > run.size) {
+    freeRuns_[i] = freeRuns_[i - 1];
+    --i;
+  }
+  freeRuns_[i] = run;
+  ++freeCount_;
+}
+
+void SequenceCache::PushOverflow(const FreeRun& run) {
+  char* p = Element(run.address, 1);
+  SetWord(p, overflowHead_.size);
+  SetWord(p + 4, overflowHead_.address);
+  overflowHead_ = run;
+}
+
+void SequenceCache::AddFreeRun(int32_t n, int32_t address) {
+  if (static_cast<int64_t>(n) * eltSize_ < 8) return;
+  FreeRun run{n, address};
+  if (freeCount_ < 32) {
+    InsertRun(run);
+  } else if (n > freeRuns_[0].size) {
+    PushOverflow(freeRuns_[0]);
+    std::memmove(freeRuns_, freeRuns_ + 1, sizeof(FreeRun) * 31);
+    --freeCount_;
+    InsertRun(run);
+  } else {
+    PushOverflow(run);
+  }
+}
+
+int32_t SequenceCache::NewSequencePage() {
+  int32_t P = PageSize();
+  if (firstFreePage_ >= 0) {
+    int32_t page = firstFreePage_;
+    int32_t next = Word(Element(page, 0));
+    if (next != -1 && (next < P || next >= top_ || (next & (P - 1)) != 0))
+      RaiseDamagedCache(store_, "Damaged free page list in file");
+    firstFreePage_ = next;
+    std::memset(Element(page, 1), 0, static_cast<size_t>(P));
+    return page;
+  }
+  return Allocate(P);
+}
+
+void SequenceCache::FreeWholePage(int32_t page) {
+  SetWord(Element(page, 1), firstFreePage_);
+  firstFreePage_ = page;
+}
+
+int32_t SequenceCache::AllocRun(int32_t n) {
+  int32_t E = eltSize_;
+  if (n <= 0 || n > PageSize() / E) InvalidArgumentError("(0 < n <= elements in a page)", "SequenceCache::AllocRun");
+  if (overflowHead_.size == n) {
+    int32_t at = overflowHead_.address;
+    char* p = Element(at, 0);
+    FreeRun next{Word(p), Word(p + 4)};
+    int32_t P = PageSize();
+    if (!(next.size == 0 && next.address == -1) &&
+        (next.size <= 0 || next.address < P || static_cast<int64_t>(next.address) + static_cast<int64_t>(next.size) * E > top_))
+      RaiseDamagedCache(store_, "Damaged free run chain in file");
+    overflowHead_ = next;
+    return at;
+  }
+  if (overflowHead_.size > 0 && overflowHead_.size - hdrElts_ >= n) {
+    overflowHead_.size -= n;
+    return overflowHead_.address + overflowHead_.size * E;
+  }
+  // The smallest run of exactly n elements, or of at least n + hdrElts (the rest keeps a link).
+  int32_t lo = 0, hi = freeCount_;
+  while (lo < hi) {
+    int32_t mid = (lo + hi) / 2;
+    if (freeRuns_[mid].size < n)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  int32_t i = lo;
+  if (i < freeCount_ && freeRuns_[i].size != n) {
+    while (i < freeCount_ && freeRuns_[i].size < n + hdrElts_) ++i;
+  }
+  if (i < freeCount_) {
+    FreeRun run = freeRuns_[i];
+    std::memmove(freeRuns_ + i, freeRuns_ + i + 1, sizeof(FreeRun) * static_cast<size_t>(freeCount_ - i - 1));
+    --freeCount_;
+    run.size -= n;
+    if (run.size > 0) InsertRun(run);
+    return run.address + run.size * E;
+  }
+  int32_t page = NewSequencePage();
+  AddFreeRun(PageSize() / E - n, page + n * E);
+  return page;
+}
+
+// Blocks of long sequences
+
+void SequenceCache::Header(int32_t dataAddress, int32_t* link, int32_t* index, int32_t* used) {
+  char* h = Element(dataAddress - hdrBytes_, 0);
+  *link = Word(h);
+  int32_t info = Word(h + 4);
+  *index = static_cast<int32_t>(static_cast<uint32_t>(info) >> lenBits_);
+  *used = info & ((1 << lenBits_) - 1);
+  if (*used > maxSeqElts_) RaiseDamagedCache(store_, "Damaged sequence block in file");
+}
+
+void SequenceCache::SetHeader(int32_t dataAddress, int32_t link, int32_t index, int32_t used) {
+  char* h = Element(dataAddress - hdrBytes_, 1);
+  SetWord(h, link);
+  SetWord(h + 4, static_cast<int32_t>((static_cast<uint32_t>(index) << lenBits_) | static_cast<uint32_t>(used)));
+}
+
+int32_t SequenceCache::NewBlock(int32_t n, int32_t link, int32_t index, int32_t used) {
+  int32_t cap = CapacityClass(n);
+  int32_t start = cap >= maxSeqElts_ ? NewSequencePage() : AllocRun(hdrElts_ + cap);
+  SetHeader(start + hdrBytes_, link, index, used);
+  return start + hdrBytes_;
+}
+
+void SequenceCache::FreeLastBlock(int32_t dataAddress, int32_t beyond) {
+  int32_t cap = CapacityClass(beyond);
+  if (cap < maxSeqElts_)
+    AddFreeRun(hdrElts_ + cap, dataAddress - hdrBytes_);
+  else
+    FreeWholePage(dataAddress - hdrBytes_);
+}
+
+// Sequences
+
+namespace {
+
+// The next-slot index kept in element 0 of a short sequence being filled.
+int32_t FillIndex(const char* p, int32_t E) {
+  int32_t v = 0;
+  std::memcpy(&v, p, static_cast<size_t>(E < 4 ? E : 4));
+  return v;
+}
+void SetFillIndex(char* p, int32_t E, int32_t v) {
+  if (E < 4 && v >= (1 << (8 * E))) InvalidArgumentError("(the fill index fits in an element)", "SequenceCache::AllocateSequence");
+  std::memcpy(p, &v, static_cast<size_t>(E < 4 ? E : 4));
+}
+
+}  // namespace
+
+void SequenceCache::AllocateSequence(int32_t n, int32_t* address, char** pointer, int32_t filled) {
+  if (n <= 0) {
+    *address = -1;
+    *pointer = nullptr;
+    return;
+  }
+  count_ += n;
+  if (n >= maxSeqElts_) {
+    int32_t data = NewSequencePage() + hdrBytes_;
+    SetHeader(data, -1, 0, filled < maxSeqElts_ ? filled : maxSeqElts_);
+    *address = data;
+  } else {
+    *address = AllocRun(n);
+    SetFillIndex(Element(*address, 1), eltSize_, n - filled - 1);
+  }
+  *pointer = Element(*address, 1);
+}
+
+char* SequenceCache::ExtendSequence(int32_t* address, int32_t length, int32_t added, int32_t* newLength) {
+  int32_t E = eltSize_;
+  *newLength = length + added;
+  if (added <= 0) return *address >= 0 ? Element(*address, 1) : nullptr;
+  if (length < maxSeqElts_) {
+    int32_t fresh;
+    char* p;
+    count_ -= length;
+    AllocateSequence(*newLength, &fresh, &p, length);
+    if (length > 0 && *address >= 0) {
+      LRUPin pin;
+      char* to = GetAddress(fresh, &pin, 1);
+      int32_t at = *newLength >= maxSeqElts_ ? 0 : added;
+      std::memcpy(to + static_cast<int64_t>(at) * E, Element(*address, 0), static_cast<size_t>(length) * E);
+      pin.Release(1);
+      AddFreeRun(length, *address);
+    }
+    *address = fresh;
+    return Element(fresh, 1);
+  }
+  count_ += added;
+  int32_t link, index, used;
+  Header(*address, &link, &index, &used);
+  int64_t had = static_cast<int64_t>(length) - static_cast<int64_t>(index) * maxSeqElts_;
+  int32_t cap = CapacityClass(had > maxSeqElts_ ? maxSeqElts_ : static_cast<int32_t>(had < used ? used : had));
+  int64_t beyond = static_cast<int64_t>(*newLength) - static_cast<int64_t>(index) * maxSeqElts_;
+  if (cap < maxSeqElts_ && beyond > cap) {
+    int32_t data = NewBlock(beyond > maxSeqElts_ ? maxSeqElts_ : static_cast<int32_t>(beyond), link, index, used);
+    LRUPin pin;
+    char* to = GetAddress(data, &pin, 1);
+    std::memcpy(to, Element(*address, 0), static_cast<size_t>(used) * E);
+    pin.Release(1);
+    AddFreeRun(hdrElts_ + cap, *address - hdrBytes_);
+    *address = data;
+  }
+  return Element(*address, 1);
+}
+
+char* SequenceCache::AppendToSequence(int32_t* address, int32_t newLength, char** pointer) {
+  int32_t E = eltSize_;
+  if (newLength < maxSeqElts_) {
+    char* p = Element(*address, 1);
+    int32_t i = FillIndex(p, E);
+    if (i < 0 || i >= newLength) InvalidArgumentError("(a free slot in the sequence)", "SequenceCache::AppendToSequence");
+    if (i > 0) SetFillIndex(p, E, i - 1);
+    *pointer = p;
+    return p + static_cast<int64_t>(i) * E;
+  }
+  int32_t link, index, used;
+  Header(*address, &link, &index, &used);
+  if (used < maxSeqElts_) {
+    // The block was made for the elements beyond the full pages; an append past them would
+    // run into the neighbouring run.
+    int64_t beyond = static_cast<int64_t>(newLength) - static_cast<int64_t>(index) * maxSeqElts_;
+    int32_t cap = CapacityClass(beyond > maxSeqElts_ ? maxSeqElts_ : static_cast<int32_t>(beyond < 0 ? 0 : beyond));
+    if (used >= cap) InvalidArgumentError("(a free slot in the sequence)", "SequenceCache::AppendToSequence");
+    SetHeader(*address, link, index, used + 1);
+    *pointer = Element(*address, 1);
+    return *pointer + static_cast<int64_t>(used) * E;
+  }
+  int64_t rest = static_cast<int64_t>(newLength) - static_cast<int64_t>(index + 1) * maxSeqElts_;
+  int32_t data = NewBlock(rest < 1 ? 1 : (rest > maxSeqElts_ ? maxSeqElts_ : static_cast<int32_t>(rest)), *address,
+                          index + 1, 1);
+  *address = data;
+  *pointer = Element(data, 1);
+  return *pointer;
+}
+
+void SequenceCache::FreeSequence(int32_t length, int32_t address, char* pointer) {
+  (void)pointer;
+  if (address < 0 || length <= 0) return;
+  count_ -= length;
+  if (length < maxSeqElts_) {
+    AddFreeRun(length, address);
+    return;
+  }
+  int32_t link, index, used;
+  Header(address, &link, &index, &used);
+  FreeLastBlock(address, used);
+  for (int32_t blocks = index; link >= 0 && blocks > 0; --blocks) {
+    int32_t data = link, li, lu;
+    Header(data, &link, &li, &lu);
+    FreeWholePage(data - hdrBytes_);
+  }
+}
+
+int32_t SequenceCache::RemoveInBlock(const void* low, const void* high, KeyAccessor keyOf, Comparison compare,
+                                     int32_t* address, int32_t* length, int32_t* inlineValue, bool pageBlock) {
+  int32_t E = eltSize_, n = *length;
+  LRUPin pin;
+  char* p = GetAddress(*address, &pin, 1);
+  if (!p) RaiseDamagedCache(store_, "Damaged sequence address in file");
+  int32_t front = 0;
+  try {
+    for (int32_t i = 0; i < n; ++i) {
+      char* e = p + static_cast<int64_t>(i) * E;
+      const void* k = keyOf(e);
+      if (compare(low, k) <= 0 && compare(k, high) < 0) {
+        if (i != front) std::memcpy(e, p + static_cast<int64_t>(front) * E, static_cast<size_t>(E));
+        ++front;
+      }
+    }
+  } catch (...) {
+    pin.Release(1);
+    throw;
+  }
+  int32_t value = n - front == 1 ? Word(p + static_cast<int64_t>(front) * E) : 0;
+  pin.Release(1);
+  if (front == 0) return 0;
+  if (pageBlock)
+    AddFreeRun(hdrElts_ + front, *address - hdrBytes_);
+  else
+    AddFreeRun(front, *address);
+  *address += front * E;
+  *length -= front;
+  count_ -= front;
+  if (*length == 1 && E == 4) {
+    if (inlineValue) *inlineValue = value;
+    AddFreeRun(1, *address);
+    --count_;  // the element now lives with the caller
+    *address = -1;
+  } else if (*length == 0) {
+    *address = -1;
+  }
+  return front;
+}
+
+int32_t SequenceCache::RemoveRange(const void* low, const void* high, KeyAccessor keyOf, Comparison compare,
+                                   int32_t* address, int32_t* length, int32_t* inlineValue) {
+  if (*address < 0 || *length <= 0) return 0;
+  if (*length < maxSeqElts_) return RemoveInBlock(low, high, keyOf, compare, address, length, inlineValue, false);
+  if (*length == maxSeqElts_) return RemoveInBlock(low, high, keyOf, compare, address, length, inlineValue, true);
+  int32_t E = eltSize_;
+  int32_t lastData = *address, lastLink, lastIndex, lastUsed;
+  Header(lastData, &lastLink, &lastIndex, &lastUsed);
+  int32_t lastCap = CapacityClass(lastUsed);
+  int32_t n = *length, removed = 0;
+  LRUPin pin;
+  char* last = GetAddress(lastData, &pin, 1);
+  int32_t blockData = lastData, blockLink = lastLink, blockUsed = lastUsed;
+  bool toOneBlock = false;
+  try {
+    for (int32_t blocks = lastIndex; !toOneBlock; --blocks) {
+      for (int32_t j = blockUsed - 1; j >= 0 && !toOneBlock; --j) {
+        if (j >= lastUsed && blockData == lastData) continue;
+        char* e = blockData == lastData ? last + static_cast<int64_t>(j) * E : Element(blockData + j * E, 1);
+        const void* k = keyOf(e);
+        if (!(compare(low, k) <= 0 && compare(k, high) < 0)) continue;
+        char* tail = last + static_cast<int64_t>(lastUsed - 1) * E;
+        if (e != tail) std::memcpy(e, tail, static_cast<size_t>(E));
+        --lastUsed;
+        --n;
+        ++removed;
+        if (lastUsed == 0) {
+          // The last block is empty: the one before it (a full page) becomes the last.
+          pin.Release(1);
+          if (lastCap < maxSeqElts_)
+            AddFreeRun(hdrElts_ + lastCap, lastData - hdrBytes_);
+          else
+            FreeWholePage(lastData - hdrBytes_);
+          int32_t data = lastLink, li, lu;
+          Header(data, &lastLink, &li, &lu);
+          lastData = data;
+          lastIndex = li;
+          lastUsed = lu;
+          lastCap = maxSeqElts_;
+          last = GetAddress(lastData, &pin, 1);
+        }
+        if (n == maxSeqElts_) toOneBlock = true;
+      }
+      if (toOneBlock || blocks <= 0 || blockLink < 0) break;
+      int32_t data = blockLink, bi;
+      Header(data, &blockLink, &bi, &blockUsed);
+      blockData = data;
+    }
+  } catch (...) {
+    pin.Release(1);
+    throw;
+  }
+  pin.Release(1);
+  count_ -= removed;
+  if (toOneBlock) {
+    SetHeader(lastData, -1, 0, maxSeqElts_);
+    *address = lastData;
+    *length = n;
+    return removed + RemoveInBlock(low, high, keyOf, compare, address, length, inlineValue, true);
+  }
+  int32_t cap = CapacityClass(lastUsed);
+  if (cap < lastCap) AddFreeRun(lastCap - cap, lastData + cap * E);
+  SetHeader(lastData, lastLink, lastIndex, lastUsed);
+  *address = lastData;
+  *length = n;
+  return removed;
+}
+
+char* SequenceCache::FindInSequence(const void* key, KeyAccessor keyOf, Comparison compare, int32_t address,
+                                    int32_t length, int forWrite) {
+  std::unique_ptr<ElementIterator> it(CreateSequenceIterator(address, length, forWrite));
+  char* e;
+  while (it->Next(&e))
+    if (compare(key, keyOf(e)) == 0) return e;
+  return nullptr;
+}
+
+ElementIterator* SequenceCache::CreateSequenceIterator(int32_t address, int32_t length, int forWrite) {
+  return new SequenceCache_Iterator(this, address, length, forWrite);
+}
+
+SequenceCache_Iterator::SequenceCache_Iterator(SequenceCache* cache, int32_t address, int32_t length, int forWrite)
+    : cache_(cache), cursor_(address), left_(0), link_(-1), blocks_(0), forWrite_(forWrite) {
+  if (address < 0 || length <= 0) return;
+  if (length < cache->maxSeqElts_) {
+    left_ = length;
+    return;
+  }
+  int32_t index;
+  cache->Header(address, &link_, &index, &left_);
+  blocks_ = index;
+}
+
+bool SequenceCache_Iterator::Next(char** element) {
+  if (left_ <= 0) {
+    if (link_ < 0 || blocks_ <= 0) return false;
+    int32_t data = link_, index;
+    cache_->Header(data, &link_, &index, &left_);
+    --blocks_;
+    cursor_ = data;
+    if (left_ <= 0) return false;
+  }
+  char* p = cache_->Address(cursor_, forWrite_);
+  if (!p) return false;
+  *element = p;
+  cursor_ += cache_->eltSize_;
+  --left_;
+  return true;
+}
+
+void* SequenceCache_Iterator::operator new(size_t size) { return IteratorPool().Take(size); }
+void SequenceCache_Iterator::operator delete(void* block, size_t size) { IteratorPool().Give(block, size); }
+
+}  // namespace orvane

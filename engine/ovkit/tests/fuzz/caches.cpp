@@ -1,0 +1,119 @@
+// Engine files from outside through the cache readers: the first byte picks the kind of cache
+// (B-tree map, atom cache, integer-sequence caches, sequence cache), the rest is the file. Every
+// damaged file gives an engine exception; whatever opens can be walked and searched.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "ovkit/atomcache.h"
+#include "ovkit/btreemap.h"
+#include "ovkit/intseqcache.h"
+#include "ovkit/lrucache.h"
+#include "ovkit/osfile.h"
+#include "ovkit/seqcache.h"
+
+using namespace orvane;
+
+namespace {
+
+const std::string& FuzzFile() {
+  static const std::string path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/ovkit-caches-" + std::to_string(getpid());
+    std::atexit([] { unlink(FuzzFile().c_str()); });
+    return p;
+  }();
+  return path;
+}
+
+int CompareWords(const void* a, const void* b) {
+  uint32_t x, y;
+  std::memcpy(&x, a, 4);
+  std::memcpy(&y, b, 4);
+  return ThreeWay(x, y);
+}
+
+// Walks at most a bounded number of slots.
+void Walk(MapCursor* cursor) {
+  std::unique_ptr<MapCursor> owned(cursor);
+  char* e;
+  for (int i = 0; i < 5000 && owned->Next(&e); ++i) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  FILE* out = std::fopen(FuzzFile().c_str(), "wb");
+  if (!out) return 0;
+  std::fwrite(data + 1, 1, size - 1, out);
+  std::fclose(out);
+  static LRUCache lru(8, 65536 + static_cast<int32_t>(sizeof(CacheEntry)));
+  try {
+    OSFile file(FuzzFile().c_str(), 0, 0);
+    switch (data[0] % 5) {
+      case 0: {
+        BTreeMap map(&lru, &file, IdentityAccessor, CompareWords, nullptr);
+        Walk(map.NewCursor(nullptr, nullptr, nullptr));
+        for (uint32_t k : {0u, 7u, 100u, 0xFFFFFFFFu}) {
+          map.Find(&k);
+          Walk(map.NewCursor(&k, nullptr, nullptr));
+        }
+        break;
+      }
+      case 1: {
+        AtomCache cache(&lru, &file, nullptr, nullptr, nullptr, nullptr);
+        std::unique_ptr<MapCursor> cursor(cache.CreateCursor());
+        char* slot;
+        for (int i = 0; i < 2000 && cursor->Next(&slot); ++i) cache.KeyOf(slot);
+        cache.Lookup("abc", 0);
+        cache.Map("zz", 0);
+        break;
+      }
+      case 2: {
+        FastIntSeqCache cache(&lru, &file, nullptr, nullptr, nullptr, nullptr);
+        std::unique_ptr<MapCursor> cursor(cache.CreateCursor());
+        char* slot;
+        for (int i = 0; i < 2000 && cursor->Next(&slot); ++i) {
+          std::unique_ptr<IntSeqIterator> it(cache.CreateIterator(slot));
+          int32_t e;
+          while (it->Next(&e)) {
+          }
+        }
+        int32_t s[3] = {5, 9, 12};
+        cache.Lookup(s, 3);
+        cache.Lookup(s, 2);
+        break;
+      }
+      case 3: {
+        IntSeqCache cache(&lru, &file, nullptr, nullptr, nullptr, nullptr);
+        std::unique_ptr<MapCursor> cursor(cache.CreateCursor());
+        char* slot;
+        for (int i = 0; i < 2000 && cursor->Next(&slot); ++i) {
+          std::unique_ptr<IntSeqIterator> it(cache.CreateIterator(slot));
+          int32_t e;
+          while (it->Next(&e)) {
+          }
+        }
+        int32_t s[2] = {5, 9};
+        cache.Lookup(s, 2);
+        break;
+      }
+      default: {
+        SequenceCache cache(&lru, &file, nullptr);
+        int32_t address;
+        char* p;
+        for (int32_t n : {1, 3, 40, 1500}) cache.AllocateSequence(n, &address, &p, 0);
+        break;
+      }
+    }
+  } catch (const Exception&) {
+  }
+  return 0;
+}

@@ -1,0 +1,291 @@
+// The sequence cache: size classes, free runs and pages, short and long sequences, removal by key
+// range, and saving the free space.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ovkit/lrucache.h"
+#include "ovkit/msgreg.h"
+#include "ovkit/osfile.h"
+#include "ovkit/seqcache.h"
+#include "pel/testing.h"
+
+using namespace orvane;
+using pel::testing::ScratchDir;
+
+namespace {
+
+constexpr int32_t kCreate = kOpenCreate | kOpenTruncate;
+
+int CompareInts(const void* a, const void* b) {
+  int32_t x, y;
+  std::memcpy(&x, a, 4);
+  std::memcpy(&y, b, 4);
+  return ThreeWay(x, y);
+}
+
+struct SeqFile {
+  ScratchDir dir;
+  std::string name = dir / "seq.dat";
+  LRUCache lru{16, 4096 + static_cast<int32_t>(sizeof(CacheEntry))};
+  std::unique_ptr<OSFile> file = std::make_unique<OSFile>(name.c_str(), 2, kCreate);
+  std::unique_ptr<SequenceCache> cache = std::make_unique<SequenceCache>(&lru, 4096, file.get(), 4, 0, nullptr);
+};
+
+// A sequence as its caller keeps it.
+struct Seq {
+  int32_t address = -1;
+  int32_t length = 0;
+};
+
+void Fill(SequenceCache& c, Seq& s, const std::vector<int32_t>& values, int32_t reserved) {
+  for (int32_t v : values) {
+    char* p;
+    char* slot = c.AppendToSequence(&s.address, reserved, &p);
+    std::memcpy(slot, &v, 4);
+  }
+}
+
+Seq Make(SequenceCache& c, const std::vector<int32_t>& values) {
+  Seq s;
+  char* p;
+  s.length = static_cast<int32_t>(values.size());
+  c.AllocateSequence(s.length, &s.address, &p, 0);
+  Fill(c, s, values, s.length);
+  return s;
+}
+
+std::vector<int32_t> Read(SequenceCache& c, const Seq& s) {
+  std::unique_ptr<ElementIterator> it(c.CreateSequenceIterator(s.address, s.length, 0));
+  std::vector<int32_t> out;
+  char* e;
+  while (it->Next(&e)) {
+    int32_t v;
+    std::memcpy(&v, e, 4);
+    out.push_back(v);
+  }
+  return out;
+}
+
+std::vector<int32_t> Sorted(std::vector<int32_t> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+std::vector<int32_t> Range(int32_t from, int32_t to) {
+  std::vector<int32_t> v;
+  for (int32_t i = from; i < to; ++i) v.push_back(i);
+  return v;
+}
+
+}  // namespace
+
+TEST(SequenceCache, DerivedSizes) {
+  SeqFile f;
+  SequenceCache& c = *f.cache;
+  EXPECT_EQ(c.Align(), 512);
+  EXPECT_EQ(c.HeaderElements(), 2);
+  EXPECT_EQ(c.MaxSequenceElements(), 1022);
+  EXPECT_EQ(c.LengthBits(), 10);
+  EXPECT_EQ(c.CapacityClass(1), 126);
+  EXPECT_EQ(c.CapacityClass(200), 254);
+  EXPECT_EQ(c.CapacityClass(1000), 1022);
+  for (auto [size, header] : {std::pair<int32_t, int32_t>{1, 8}, {12, 1}, {3, 3}}) {
+    ScratchDir d;
+    OSFile file((d / "e.dat").c_str(), 2, kCreate);
+    SequenceCache e(&f.lru, 4096, &file, size, 0, nullptr);
+    EXPECT_EQ(e.HeaderElements(), header) << size;
+  }
+}
+
+TEST(SequenceCache, ShortSequencesFillFromTheEndAndGrow) {
+  SeqFile f;
+  SequenceCache& c = *f.cache;
+  Seq s = Make(c, Range(0, 10));
+  EXPECT_EQ(Read(c, s), (std::vector<int32_t>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+  int32_t newLength;
+  char* p = c.ExtendSequence(&s.address, s.length, 5, &newLength);
+  EXPECT_EQ(newLength, 15);
+  int32_t next;
+  std::memcpy(&next, p, 4);
+  EXPECT_EQ(next, 4);
+  s.length = newLength;
+  Fill(c, s, {100, 101, 102, 103, 104}, s.length);
+  EXPECT_EQ(Read(c, s), (std::vector<int32_t>{104, 103, 102, 101, 100, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(c.Count(), 15);
+  // The old run of 10 went back to the free space.
+  EXPECT_EQ(c.FreeRunCount() > 0, true);
+}
+
+TEST(SequenceCache, LongSequencesChainPagesAndGrowTheirLastBlock) {
+  SeqFile f;
+  SequenceCache& c = *f.cache;
+  Seq s = Make(c, Range(0, 1000));
+  int32_t newLength;
+  c.ExtendSequence(&s.address, s.length, 30, &newLength);
+  s.length = newLength;
+  Fill(c, s, Range(1000, 1030), s.length);
+  // One page block of 1,022 elements, then a block of the class of the 8 beyond it.
+  std::vector<int32_t> got = Read(c, s);
+  EXPECT_EQ(Sorted(got), Range(0, 1030));
+  EXPECT_EQ(std::vector<int32_t>(got.begin(), got.begin() + 8), Range(1022, 1030));
+  // Growing the last block past its class moves it to a bigger one.
+  c.ExtendSequence(&s.address, s.length, 300, &newLength);
+  s.length = newLength;
+  Fill(c, s, Range(1030, 1330), s.length);
+  EXPECT_EQ(Sorted(Read(c, s)), Range(0, 1330));
+  int32_t key = 1200;
+  char* found = c.FindInSequence(&key, IdentityAccessor, CompareInts, s.address, s.length, 0);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(*reinterpret_cast<int32_t*>(found), 1200);
+  key = 5000;
+  EXPECT_EQ(c.FindInSequence(&key, IdentityAccessor, CompareInts, s.address, s.length, 0), nullptr);
+  c.FreeSequence(s.length, s.address, nullptr);
+  EXPECT_EQ(c.Count(), 0);
+  EXPECT_NE(c.FirstFreePage(), -1);
+}
+
+TEST(SequenceCache, FreeRunsTableAndOverflowChain) {
+  SeqFile f;
+  SequenceCache& c = *f.cache;
+  // A run of one 4-byte element is too small to keep.
+  Seq one = Make(c, {7});
+  int32_t before = c.FreeRunCount();
+  c.FreeSequence(1, one.address, nullptr);
+  EXPECT_EQ(c.FreeRunCount(), before);
+  std::vector<Seq> seqs;
+  for (int32_t i = 0; i < 40; ++i) seqs.push_back(Make(c, Range(0, 3 + i)));
+  for (Seq& s : seqs) c.FreeSequence(s.length, s.address, nullptr);
+  EXPECT_EQ(c.FreeRunCount(), 32);
+  EXPECT_GT(c.OverflowHead().size, 0);
+  for (int32_t i = 1; i < 32; ++i) EXPECT_LE(c.FreeRunAt(i - 1).size, c.FreeRunAt(i).size);
+  // Runs come back out of the table and the chain.
+  std::vector<Seq> again;
+  for (int32_t i = 0; i < 40; ++i) again.push_back(Make(c, Range(0, 3 + i)));
+  for (int32_t i = 0; i < 40; ++i) EXPECT_EQ(Sorted(Read(c, again[i])), Range(0, 3 + i)) << i;
+}
+
+TEST(SequenceCache, RemoveRangeShortAndLong) {
+  SeqFile f;
+  SequenceCache& c = *f.cache;
+  int32_t low = 10, high = 20, inlineValue = -1;
+  Seq s = Make(c, Range(0, 30));
+  EXPECT_EQ(c.RemoveRange(&low, &high, IdentityAccessor, CompareInts, &s.address, &s.length, &inlineValue), 10);
+  EXPECT_EQ(s.length, 20);
+  std::vector<int32_t> expected = Range(0, 10), tail = Range(20, 30);
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  EXPECT_EQ(Sorted(Read(c, s)), expected);
+  // Down to one 4-byte element: its value comes back inline.
+  low = 0;
+  high = 29;
+  EXPECT_EQ(c.RemoveRange(&low, &high, IdentityAccessor, CompareInts, &s.address, &s.length, &inlineValue), 19);
+  EXPECT_EQ(s.length, 1);
+  EXPECT_EQ(s.address, -1);
+  EXPECT_EQ(inlineValue, 29);
+
+  Seq all = Make(c, Range(0, 5));
+  high = 100;
+  EXPECT_EQ(c.RemoveRange(&low, &high, IdentityAccessor, CompareInts, &all.address, &all.length, &inlineValue), 5);
+  EXPECT_EQ(all.address, -1);
+
+  // A long sequence of three blocks thinned below one page becomes a short one.
+  Seq big = Make(c, Range(0, 2500));
+  low = 100;
+  high = 2000;
+  EXPECT_EQ(c.RemoveRange(&low, &high, IdentityAccessor, CompareInts, &big.address, &big.length, &inlineValue), 1900);
+  EXPECT_EQ(big.length, 600);
+  expected = Range(0, 100);
+  tail = Range(2000, 2500);
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  EXPECT_EQ(Sorted(Read(c, big)), expected);
+  // One that stays long keeps its chain.
+  Seq longer = Make(c, Range(0, 3000));
+  low = 0;
+  high = 500;
+  EXPECT_EQ(c.RemoveRange(&low, &high, IdentityAccessor, CompareInts, &longer.address, &longer.length, &inlineValue), 500);
+  EXPECT_EQ(Sorted(Read(c, longer)), Range(500, 3000));
+  EXPECT_EQ(c.Count(), 600 + 2500);
+}
+
+TEST(SequenceCache, RandomSequencesAgreeWithVectorsAcrossReopen) {
+  SeqFile f;
+  std::mt19937 random(5);
+  std::vector<std::pair<Seq, std::vector<int32_t>>> seqs;
+  for (int round = 0; round < 3; ++round) {
+    for (int step = 0; step < 600; ++step) {
+      SequenceCache& c = *f.cache;
+      int op = static_cast<int>(random() % 4);
+      if (op == 0 || seqs.size() < 4) {
+        int32_t n = 1 + static_cast<int32_t>(random() % (random() % 8 == 0 ? 2500 : 60));
+        std::vector<int32_t> v(static_cast<size_t>(n));
+        for (auto& x : v) x = static_cast<int32_t>(random() % 1000);
+        seqs.push_back({Make(c, v), v});
+        continue;
+      }
+      auto& [s, model] = seqs[random() % seqs.size()];
+      if (s.address < 0) continue;
+      if (op == 1) {
+        int32_t added = 1 + static_cast<int32_t>(random() % 300), newLength;
+        c.ExtendSequence(&s.address, s.length, added, &newLength);
+        s.length = newLength;
+        std::vector<int32_t> more(static_cast<size_t>(added));
+        for (auto& x : more) x = static_cast<int32_t>(random() % 1000);
+        Fill(c, s, more, s.length);
+        model.insert(model.end(), more.begin(), more.end());
+      } else if (op == 2) {
+        int32_t low = static_cast<int32_t>(random() % 1000), high = low + static_cast<int32_t>(random() % 300), inl;
+        int32_t removed = c.RemoveRange(&low, &high, IdentityAccessor, CompareInts, &s.address, &s.length, &inl);
+        size_t before = model.size();
+        model.erase(std::remove_if(model.begin(), model.end(), [&](int32_t x) { return x >= low && x < high; }), model.end());
+        ASSERT_EQ(removed, static_cast<int32_t>(before - model.size()));
+        if (s.length == 1 && s.address < 0) {
+          ASSERT_EQ(inl, model[0]);
+          s.length = 0;
+          model.clear();
+        }
+      } else {
+        c.FreeSequence(s.length, s.address, nullptr);
+        s = Seq{};
+        model.clear();
+      }
+    }
+    int64_t total = 0;
+    for (auto& [s, model] : seqs) {
+      ASSERT_EQ(Sorted(Read(*f.cache, s)), Sorted(model));
+      total += s.address < 0 ? 0 : s.length;
+    }
+    EXPECT_EQ(f.cache->Count(), total);
+    f.cache->SaveIn(1);
+    int32_t runs = f.cache->FreeRunCount(), page = f.cache->FirstFreePage();
+    f.cache.reset();
+    f.file = std::make_unique<OSFile>(f.name.c_str(), 2, 0);
+    f.cache = std::make_unique<SequenceCache>(&f.lru, f.file.get(), nullptr);
+    EXPECT_EQ(f.cache->FreeRunCount(), runs);
+    EXPECT_EQ(f.cache->FirstFreePage(), page);
+    for (auto& [s, model] : seqs) ASSERT_EQ(Sorted(Read(*f.cache, s)), Sorted(model));
+  }
+}
+
+TEST(SequenceCache, StatisticsTraceAfterSave) {
+  SeqFile f;
+  Seq s = Make(*f.cache, Range(0, 20));
+  f.cache->FreeSequence(s.length, s.address, nullptr);
+  Tracer* module = Tracer::FindModule("SEQCACHE");
+  ASSERT_NE(module, nullptr);
+  std::ostringstream out;
+  std::ostream* saved = Tracer::traceStream;
+  Tracer::traceStream = &out;
+  module->localMode |= 0x400;
+  f.cache->SaveIn(1);
+  module->localMode &= ~0x400u;
+  Tracer::traceStream = saved;
+  std::string text = out.str();
+  EXPECT_NE(text.find("SEQ>> FreeSeqCount: 2  1st excess seq: 0  1st free page: -1  Align: 512\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("SEQ>>\tFree seq 0: 20\n"), std::string::npos) << text;
+}
