@@ -58,8 +58,8 @@ class Cutter {
   int32_t Cut();
   // The piece's length once trailing blank bytes are dropped.
   int32_t Kept(int32_t end);
-  // After the kept piece: whether the rest of its line holds only blanks (extra: the further
-  // blank bytes of the lexer's white space) up to a line feed.
+  // After the kept piece: whether the rest of its line up to a line feed holds only blanks
+  // (with lexerBlanks also hyphens and 0x1A, which the lexer skips as white space).
   bool RestOfLineBlank(int32_t kept, bool lexerBlanks);
 
  private:
