@@ -167,8 +167,11 @@ TEST(Transaction, CommitBringsTheChangesOfTwoStoresAndRemovesItsFiles) {
   TransactionDir d;
   const std::string beforeA = ReadFile(d.a), beforeB = ReadFile(d.b);
   const StoreState stateA = StateOf(d.a);
+  // A log left by an earlier run without its marker.
+  WriteFile(d.xlg, std::string(64 * P, 'G'));
   {
     TestTransaction t(d.dir.path(), [&] {
+      EXPECT_EQ(ReadFile(d.xlg).find('G'), std::string::npos);
       d.Change();
       // Everything went to the log.
       EXPECT_EQ(ReadFile(d.a), beforeA);

@@ -51,6 +51,7 @@ class OrvaneTransaction {
   bool commitUnfinished_ = false;
 };
 
+// Built in the policy library (ovpol), beside the lock policies it calls.
 class LockPolicyTransaction : public OrvaneTransaction {
  public:
   LockPolicyTransaction(TransactionLockPolicy* policy, int32_t cachePages, int32_t pageSize,
