@@ -96,6 +96,21 @@ void Scanner::SkipToEnd() {
   }
 }
 
+int Scanner::SeekTo(int32_t offset) {
+  pushTop_ = 0;
+  std::streambuf* sb = stream_ ? stream_->rdbuf() : nullptr;
+  if (!sb || offset < 0 || sb->pubseekpos(offset, std::ios::in) == std::streampos(-1)) {
+    current_ = 0;
+    atEnd_ = true;
+    return 0;
+  }
+  offset_ = offset;
+  atEnd_ = false;
+  int32_t c;
+  GetChar(&c);
+  return 1;
+}
+
 int32_t Scanner::Remaining() {
   std::streambuf* sb = stream_ ? stream_->rdbuf() : nullptr;
   if (!sb) return -1;

@@ -182,6 +182,27 @@ TEST(Scanner, PutBackAndPushBack) {
   EXPECT_EQ(t.Remaining(), 2);
 }
 
+TEST(Scanner, SeekToDropsPushBackAndRereads) {
+  std::istringstream in("abcdef");
+  Scanner s(&in, nullptr);
+  int32_t c;
+  s.GetChar(&c);
+  s.PutBack('z');
+  ASSERT_EQ(s.SeekTo(4), 1);
+  EXPECT_EQ(s.Current(), 'e');
+  EXPECT_EQ(s.Position(), 4);
+  s.GetChar(&c);
+  EXPECT_EQ(s.GetChar(&c), 0);  // nothing pushed back survives the move
+  ASSERT_EQ(s.SeekTo(0), 1);    // also back from the end
+  EXPECT_EQ(s.Current(), 'a');
+  EXPECT_FALSE(s.AtEnd());
+
+  EXPECT_EQ(s.SeekTo(-1), 0);
+  EXPECT_TRUE(s.AtEnd());
+  Scanner none(nullptr, nullptr);
+  EXPECT_EQ(none.SeekTo(0), 0);
+}
+
 TEST(ScanQuoted, EscapesAndEnds) {
   struct Case {
     const char* input;  // after the opening quote

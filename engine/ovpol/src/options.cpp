@@ -5,17 +5,13 @@
 #include "ovkit/goal.h"
 #include "ovkit/messages.h"
 #include "ovkit/osfile.h"
+#include "ovpol/catalogue.h"
 
 namespace orvane {
 
 const char* OrvaneSupport::locale = "ja_JP";
 
 namespace {
-
-// The policy layer's activity messages of program set-up.
-constinit const msgtable::MessageType1 Msg2003(1, kEngineModule, 2003, "Setting up program");
-constinit const msgtable::MessageType1 Msg2004(1, kEngineModule, 2004, "Adding environment arguments");
-constinit const msgtable::MessageType1 Msg2005(1, kEngineModule, 2005, "Getting environment arguments");
 
 const char* const kNotSet = "<NOT SET>";
 

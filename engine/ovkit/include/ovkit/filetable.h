@@ -2,6 +2,7 @@
 // table, and reopened by name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ovkit/atomcache.h"
@@ -32,8 +33,11 @@ class FileTable : public AtomCache {
   // In the slot of the atom cache's new-slot operation.
   void NewSlot(char* slot) override { InitializeSymbol(slot); }
   virtual void InitializeSymbol(char* symbol);
+  // A read-only table raises.
   virtual FileSymbol* RegisterFileName(const char* fileName, const CreationStamp* stamp, int32_t fileWord);
   virtual FileSymbol* LookupFileName(const char* fileName);
+  // Null for a reference that does not lead to a name ending inside its page. Like every
+  // symbol pointer, the result lies in a cached page: copy it before the next page is fetched.
   virtual const char* FileNameOf(int32_t keyReference);
   virtual OSFile* OpenFile(int32_t keyReference, int modifiable, const Path* searchPath);
   virtual int32_t Extract(int32_t keyReference, int32_t offset, int32_t length, TxBuffer& buffer,
@@ -45,7 +49,15 @@ class FileTable : public AtomCache {
 
   void Read();
   static OSFile* OpenNamedFile(const char* fileName, int modifiable);
-  static void AssertObjectStamp(const FileSymbol* symbol, const CreationStamp& stamp, const char* fileName);
+  // Names the table's own file as the one that requires the stamp, so it needs the table.
+  void AssertObjectStamp(const FileSymbol* symbol, const CreationStamp& stamp, const char* fileName);
+
+  // The name of the table's own file.
+  const char* TableFileName() const;
+
+ protected:
+  // FileException naming the table's file.
+  [[noreturn]] void RaiseDamagedTable(const char* what) const;
 };
 
 class FileTable_FileNotFound : public Exception {

@@ -26,6 +26,10 @@ class Scanner {
   void PushBack(int32_t n, const char* text, int32_t length);
   // Drops what was pushed back and reads to the end of the input.
   void SkipToEnd();
+  // Drops what was pushed back and moves the stream so that the byte at that stream offset
+  // becomes the current character. 0 when the stream cannot be moved there: the scanner has
+  // then ended.
+  int SeekTo(int32_t offset);
 
   int32_t Current() const { return current_; }
   bool AtEnd() const { return atEnd_; }

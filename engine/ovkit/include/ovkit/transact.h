@@ -14,6 +14,9 @@ class TransactionLockPolicy;
 
 class OrvaneTransaction {
  public:
+  // The transaction name and its extension fit this buffer, or the constructor raises.
+  static constexpr int32_t kNameBufferSize = 1024;
+
   // Takes the lock (the exclusive creation of "<name>.lck").
   OrvaneTransaction(int32_t cachePages, int32_t pageSize, const char* directory, const char* name,
                     const Path* searchPath);
@@ -34,16 +37,21 @@ class OrvaneTransaction {
   static const char* ResolveName(const char* directory, const Path* searchPath, int ensure);
 
   const char* Name() const { return name_; }
+  TransactionLog* Log() const { return log_; }
 
  protected:
   int32_t logged_ = 1;
   int32_t cachePages_;
   int32_t pageSize_;
-  char name_[1024];
+  char name_[kNameBufferSize];
   OSFile* lockFile_ = nullptr;
   TransactionLog* log_ = nullptr;
+  // Set while the commit marker of an unfinished commit exists: the log is then kept, since
+  // the data files may hold part of it.
+  bool commitUnfinished_ = false;
 };
 
+// Built in the policy library (ovpol), beside the lock policies it calls.
 class LockPolicyTransaction : public OrvaneTransaction {
  public:
   LockPolicyTransaction(TransactionLockPolicy* policy, int32_t cachePages, int32_t pageSize,
@@ -68,17 +76,28 @@ class OrvaneTransaction_CannotAcquireLock : public Exception {
   char* lockName_;
 };
 
-class OrvaneTransaction_IncompleteCommit : public Exception {
+// The reason is a copy of the transaction name: the exception outlives the transaction.
+class OrvaneTransaction_NamedException : public Exception {
+ public:
+  OrvaneTransaction_NamedException(const char* transactionName, const char* className);
+  OrvaneTransaction_NamedException(const OrvaneTransaction_NamedException& other);
+  ~OrvaneTransaction_NamedException() override;
+
+ private:
+  char* name_;
+};
+
+class OrvaneTransaction_IncompleteCommit : public OrvaneTransaction_NamedException {
  public:
   explicit OrvaneTransaction_IncompleteCommit(const char* transactionName)
-      : Exception(transactionName, "OrvaneTransaction_IncompleteCommit", 1) {}
+      : OrvaneTransaction_NamedException(transactionName, "OrvaneTransaction_IncompleteCommit") {}
   OrvaneTransaction_IncompleteCommit(const OrvaneTransaction_IncompleteCommit&) = default;
 };
 
-class OrvaneTransaction_NoTransaction : public Exception {
+class OrvaneTransaction_NoTransaction : public OrvaneTransaction_NamedException {
  public:
   explicit OrvaneTransaction_NoTransaction(const char* transactionName)
-      : Exception(transactionName, "OrvaneTransaction_NoTransaction", 1) {}
+      : OrvaneTransaction_NamedException(transactionName, "OrvaneTransaction_NoTransaction") {}
   OrvaneTransaction_NoTransaction(const OrvaneTransaction_NoTransaction&) = default;
 };
 

@@ -3,13 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ovkit/btreemap.h"
 #include "ovkit/filetable.h"
+#include "ovkit/notifier.h"
 
 namespace orvane {
 
 class BackingStore;
+
+// The page cache and the notifier a log makes for itself: a base of the log, so that they
+// are made before the file table that uses them and deleted after it.
+struct TransactionLogResources {
+  std::unique_ptr<LRUCache> lru;
+  std::unique_ptr<ChangeNotifier> notifier;
+};
 
 // A log's file-table symbol: the file-table part and the file's number in this log.
 struct LogSymbol {
@@ -17,7 +26,7 @@ struct LogSymbol {
   int32_t logIndex;
 };
 
-class TransactionLog : public FileTable {
+class TransactionLog : private TransactionLogResources, public FileTable {
  public:
   static constexpr const char* kTag = "XLG";
   static constexpr int kVersion = 0;
@@ -37,9 +46,15 @@ class TransactionLog : public FileTable {
   virtual int VerifyLog(int repeated);
   virtual void CommitLog();
 
+  int32_t FileCount() const { return fileCount_; }
+  // The file the log is kept in.
+  OSFile* LogFile() const;
+
   void SaveIn(int restart) override;
   uint32_t VersionKey() const override;
 
+  // The log index of a file is kept in the low bits of its page keys, so a log takes fewer
+  // files than a page has bytes.
   int GetLogOffset(int32_t key, int32_t* value);
   void WriteIntoCache(int32_t key, int32_t offsetInPage, const void* data, int32_t length,
                       BackingStore* logStore, BackingStore* store);
@@ -49,6 +64,9 @@ class TransactionLog : public FileTable {
   static TransactionLog* current;
 
  private:
+  int32_t PageMask() const { return static_cast<int32_t>(~0u << pageShift_); }
+  void ReleaseReopened();
+
   BTreeMap pageMap_;
   int32_t fileCount_ = 0;
   char* pageBuffer_ = nullptr;

@@ -104,9 +104,16 @@ class ObjectFileTable : public FileTable {
   void SaveIn(int restart) override;  // "Save"
   uint32_t VersionKey() const override;
 
+  // Symbol pointers lie in cached pages: they hold until the next page is fetched.
   ObjectRecord* LookupRole(const ObjectRole& role, ObjectSymbol** symbol);
   void* FindObjectInfo(ObjectRecord* record, ObjectSymbol* symbol, ObjectFileSupport* support, int modifiable,
                        const ObjectRole& role);
+
+  // The record of an object index, or null for an index without one.
+  ObjectRecord* RecordAt(int32_t index);
+  // An object file is named relative to the table's folder, without "..": a table that names
+  // any other file is refused, so that no table makes the engine open files elsewhere.
+  static bool IsObjectFileName(const char* fileName);
 
   const Path* ObjectPath() const { return objectPath_; }
   void SetObjectPath(const Path* path) { objectPath_ = path; }
@@ -116,6 +123,13 @@ class ObjectFileTable : public FileTable {
   static void operator delete(void* block, size_t size);
 
  protected:
+  // Releases every loaded object through its support and deletes the records' files.
+  void ReleaseObjects();
+  void ReleaseRecord(int32_t index);
+  // The object of a record being loaded: kept when its file carries the registered stamp.
+  void* Loaded(int32_t index, const ObjectSymbol& symbol, void* object, const CreationStamp* stamp,
+               const char* fileName);
+
   LinStkMap roleMap_;
   StackSeq records_;
   const Path* objectPath_;

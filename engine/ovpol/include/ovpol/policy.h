@@ -12,11 +12,8 @@ namespace orvane {
 class ProgramOption;
 
 // A capability class record: an attribute descriptor whose name is "<Class>::Capability",
-// kind 7, default 0, and whose last field points at the parent's class variable.
-struct CapabilityClass {
-  const char* name;
-  int32_t kind;
-  uintptr_t defaultValue;
+// kind 7 (the capability's address), default 0, with the parent's class variable after it.
+struct CapabilityClass : AttrDesc {
   CapabilityClass* const* parent;
 };
 
@@ -28,6 +25,8 @@ class OrvaneCapability {
   virtual ~OrvaneCapability() = default;
 
   static int InitializeClass(CapabilityClass* record, CapabilityClass** classVariable);
+  // The capability of the class (or of a class below it) set on the source, or null.
+  static OrvaneCapability* Find(AVObj* source, const CapabilityClass* classRecord);
   // The root's class variable holds null.
   static CapabilityClass* classVariable;
 };

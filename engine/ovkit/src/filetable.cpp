@@ -1,0 +1,171 @@
+#include "ovkit/filetable.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "keysearch.h"
+#include "ovkit/backingstore.h"
+#include "ovkit/osfile.h"
+#include "ovkit/path.h"
+#include "ovkit/version.h"
+#include "traced.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr CreationStamp kNoStamp{0, 0, 0, 0xFFFFFFFFu};
+
+// The extraction file: one read-only file shared by every table, kept open between calls.
+OSFile*& ExtractionFile() {
+  static OSFile* file = nullptr;
+  return file;
+}
+
+void CloseExtractionFile() {
+  delete ExtractionFile();
+  ExtractionFile() = nullptr;
+}
+
+const bool kExtractionCleanup = (std::atexit(&CloseExtractionFile), true);
+
+}  // namespace
+
+FileTable::FileTable(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t symbolSize, ChangeNotifier* notifier)
+    : AtomCache(lru, pageSize, file, symbolSize, nullptr, nullptr, nullptr, notifier) {
+  if (symbolSize < static_cast<int32_t>(sizeof(FileSymbol)))
+    InvalidArgumentError("(symbolSize >= 24)", "FileTable::FileTable");
+}
+
+FileTable::FileTable(LRUCache* lru, OSFile* file, ChangeNotifier* notifier)
+    : AtomCache(lru, file, nullptr, nullptr, nullptr, notifier) {
+  if (map_.EntrySize() < static_cast<int32_t>(sizeof(FileSymbol)))
+    RaiseDamagedTable("Damaged file table in file");
+  Read();
+}
+
+void FileTable::RaiseDamagedTable(const char* what) const {
+  errno = 0;
+  ORV_RAISE(FileException, store_->FileName(), what);
+}
+
+void FileTable::Read() {
+  ORV_TRACE("FileTable", "Read");
+  ORV_SUBGOAL0(Msg1038);
+  uint32_t key = static_cast<uint32_t>(store_->RetrieveInt());
+  if (Version::CheckVersion(key, kTag) != kVersion)
+    ORV_RAISE(UnhandledVersionNumber, " in FileTable::Read", store_->FileName());
+}
+
+void FileTable::SaveIn(int restart) {
+  AtomCache::SaveIn(restart);
+  store_->StoreInt(static_cast<int32_t>(Version::MakeKey(kTag, kVersion)));
+}
+
+uint32_t FileTable::VersionKey() const { return Version::MakeKey(kTag, kVersion); }
+
+void FileTable::InitializeSymbol(char* symbol) {
+  if (newSlot_) newSlot_(symbol);
+}
+
+FileSymbol* FileTable::RegisterFileName(const char* fileName, const CreationStamp* stamp, int32_t fileWord) {
+  ORV_TRACE("FileTable", "RegisterFileName");
+  if (fileName == nullptr) InvalidArgumentError("(fileName != NULL)", "FileTable::RegisterFileName");
+  // A read-only table could only change symbols that are listed already, and would never
+  // write them back.
+  if (readOnly_) {
+    errno = EROFS;
+    ORV_RAISE(FileException, TableFileName(), "Cannot register a file in a read-only file table");
+  }
+  char* found = Map(fileName, 0);
+  if (!found) FatalError("FileTable::RegisterFileName: a writable table made no symbol");
+  int32_t reference;
+  std::memcpy(&reference, found, 4);
+  // Found again for writing, so that the changed page is written back.
+  char* slot = AtomCache::FindByReference(reference, 1);
+  if (!slot) FatalError("FileTable::RegisterFileName: a new symbol cannot be found again");
+  const CreationStamp& s = stamp ? *stamp : kNoStamp;
+  std::memcpy(slot + offsetof(FileSymbol, stamp), &s, sizeof s);
+  std::memcpy(slot + offsetof(FileSymbol, fileWord), &fileWord, 4);
+  return reinterpret_cast<FileSymbol*>(slot);
+}
+
+FileSymbol* FileTable::LookupFileName(const char* fileName) {
+  return reinterpret_cast<FileSymbol*>(Lookup(fileName, 0));
+}
+
+const char* FileTable::FileNameOf(int32_t keyReference) {
+  KeySearch search(this, nullptr);
+  const char* text = StoredText(keyReference);
+  return *text ? text : nullptr;
+}
+
+const char* FileTable::TableFileName() const { return store_->FileName(); }
+
+OSFile* FileTable::OpenFile(int32_t keyReference, int modifiable, const Path* searchPath) {
+  ORV_TRACE("FileTable", "OpenFile");
+  const char* stored = FileNameOf(keyReference);
+  if (!stored) return OpenNamedFile(nullptr, modifiable);
+  std::string name = stored;
+  if (searchPath) name = searchPath->EnsureEntry(name.c_str(), FileEntry);
+  return OpenNamedFile(name.c_str(), modifiable);
+}
+
+OSFile* FileTable::OpenNamedFile(const char* fileName, int modifiable) {
+  ORV_TRACE("FileTable", "OpenNamedFile");
+  if (fileName == nullptr) {
+    errno = 0;
+    ::orvane::RaiseAt<FileException>("filetabl", "297", "", "Filename is missing");
+  }
+  ORV_SUBGOAL1(Msg1039, fileName);
+  return new OSFile(fileName, modifiable ? 2 : 0, 0);
+}
+
+int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length, TxBuffer& buffer,
+                           const Path* searchPath) {
+  ORV_TRACE("FileTable", "Extract");
+  if (offset < 0 || length < 0) InvalidArgumentError("(offset >= 0) && (length >= 0)", "FileTable::Extract");
+  const char* stored = FileNameOf(keyReference);
+  std::string name = stored ? stored : "";
+  const char* found = stored ? name.c_str() : nullptr;
+  if (found && searchPath) found = searchPath->LookupEntry(found, FileEntry);
+  if (!found) ::orvane::RaiseAt<FileTable_FileNotFound>("filetabl", "359");
+  name = found;
+  ORV_SUBGOAL1(Msg1040, name.c_str());
+  OSFile*& file = ExtractionFile();
+  if (!file || std::strcmp(file->Name(), name.c_str()) != 0) {
+    OSFile* opened = new OSFile(name.c_str(), 0, 0);
+    delete file;
+    file = opened;
+  }
+  file->Seek(offset, 0);
+  return buffer.ReadFile(*file, length);
+}
+
+int FileTable::GetCreationStamp(CreationStamp::Record& record) {
+  store_->GetCreationStamp(record);
+  return 1;
+}
+
+void FileTable::AssertObjectStamp(const FileSymbol* symbol, const CreationStamp& stamp, const char* fileName) {
+  ORV_TRACE("FileTable", "AssertObjectStamp");
+  CreationStamp recorded;
+  if (symbol) {
+    std::memcpy(&recorded, reinterpret_cast<const char*>(symbol) + offsetof(FileSymbol, stamp), sizeof recorded);
+    if (recorded == stamp) return;
+  }
+  std::string found;
+  if (fileName) {
+    found = fileName;
+  } else if (symbol) {
+    int32_t reference;
+    std::memcpy(&reference, symbol, 4);
+    const char* stored = FileNameOf(reference);
+    found = stored ? stored : "";
+  }
+  ::orvane::RaiseAt<CreationStamp_Mismatch>("filetabl", "375", found.c_str(), TableFileName());
+}
+
+}  // namespace orvane

@@ -1,0 +1,81 @@
+#include "filecalls.h"
+
+#include "win32/crtio.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool gRecording = false;
+std::vector<filecalls::Call>& Calls() {
+  static std::vector<filecalls::Call> calls;
+  return calls;
+}
+std::function<bool(const std::string&)>& FailWhen() {
+  static std::function<bool(const std::string&)> predicate;
+  return predicate;
+}
+
+std::string PathOf(int fd) {
+  char link[64], target[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+template <class F>
+F Next(const char* name) {
+  void* f = dlsym(RTLD_NEXT, name);
+  if (!f) std::abort();
+  return reinterpret_cast<F>(f);
+}
+
+}  // namespace
+
+namespace filecalls {
+
+void StartRecording() {
+  Calls().clear();
+  gRecording = true;
+}
+
+std::vector<Call> StopRecording() {
+  gRecording = false;
+  return std::move(Calls());
+}
+
+void FailWritesWhen(std::function<bool(const std::string& path)> predicate) { FailWhen() = std::move(predicate); }
+
+}  // namespace filecalls
+
+// The layer's functions have C++ linkage: these take their places by the same mangled names.
+__attribute__((visibility("default"))) int _write(int fd, const void* buffer, unsigned int count) {
+  static auto real = Next<int (*)(int, const void*, unsigned int)>("_Z6_writeiPKvj");
+  if (gRecording || FailWhen()) {
+    std::string path = PathOf(fd);
+    if (gRecording) Calls().push_back({"write", path, std::string(static_cast<const char*>(buffer), count)});
+    if (FailWhen() && FailWhen()(path)) {
+      errno = ENOSPC;
+      return -1;
+    }
+  }
+  return real(fd, buffer, count);
+}
+
+__attribute__((visibility("default"))) int _commit(int fd) {
+  static auto real = Next<int (*)(int)>("_Z7_commiti");
+  if (gRecording) Calls().push_back({"commit", PathOf(fd), {}});
+  return real(fd);
+}
+
+__attribute__((visibility("default"))) int _unlink(const char* name) {
+  static auto real = Next<int (*)(const char*)>("_Z7_unlinkPKc");
+  if (gRecording) Calls().push_back({"unlink", name ? name : "", {}});
+  return real(name);
+}

@@ -1,0 +1,184 @@
+// File tables: names registered with stamps and file words, saved and reopened read-only;
+// files opened and extracted along a search path; the stamp check.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "ovkit/filetable.h"
+#include "ovkit/lrucache.h"
+#include "ovkit/memory.h"
+#include "ovkit/osfile.h"
+#include "ovkit/path.h"
+#include "ovkit/storecache.h"
+#include "ovkit/version.h"
+#include "pel/testing.h"
+
+using namespace orvane;
+using pel::testing::ReadFile;
+using pel::testing::ScratchDir;
+using pel::testing::WriteFile;
+
+namespace {
+
+constexpr int32_t P = 1024;
+constexpr int32_t kCreate = kOpenCreate | kOpenTruncate;
+
+FileSymbol Copy(const FileSymbol* s) {
+  FileSymbol c;
+  std::memcpy(&c, s, sizeof c);
+  return c;
+}
+
+struct TableFile {
+  ScratchDir dir;
+  std::string name = dir / "t.ftb";
+  LRUCache lru{64, P + static_cast<int32_t>(sizeof(CacheEntry))};
+
+  // Writes a table holding the given names, the first with a stamp.
+  void Write(std::initializer_list<const char*> names, const CreationStamp& stamp) {
+    OSFile file(name.c_str(), 2, kCreate);
+    FileTable table(&lru, P, &file, 24, nullptr);
+    bool first = true;
+    for (const char* n : names) {
+      table.RegisterFileName(n, first ? &stamp : nullptr, 0);
+      first = false;
+    }
+    table.SaveIn(1);
+  }
+};
+
+std::string Printed(const Exception& e) {
+  std::ostringstream out;
+  e.Print(out);
+  return out.str();
+}
+
+}  // namespace
+
+TEST(FileTable, RegisteredNamesKeepStampAndWordAcrossSaveAndReopen) {
+  TableFile t;
+  const CreationStamp stamp{1, 2, 3, 4};
+  int32_t reference;
+  {
+    OSFile file(t.name.c_str(), 2, kCreate);
+    FileTable table(&t.lru, P, &file, 24, nullptr);
+    FileSymbol first = Copy(table.RegisterFileName("one.dat", nullptr, 7));
+    EXPECT_EQ(first.stamp, (CreationStamp{0, 0, 0, 0xFFFFFFFFu}));
+    EXPECT_EQ(first.fileWord, 7);
+    reference = first.keyReference;
+    // Enough names for the tree to split, so that symbols lie in several pages.
+    for (int i = 0; i < 300; ++i) table.RegisterFileName(("f" + std::to_string(i)).c_str(), nullptr, i);
+    FileSymbol again = Copy(table.RegisterFileName("one.dat", &stamp, 9));
+    EXPECT_EQ(again.keyReference, reference);
+    table.SaveIn(1);
+  }
+  OSFile file(t.name.c_str(), 0, 0);
+  FileTable table(&t.lru, &file, nullptr);
+  EXPECT_EQ(table.ReadOnly(), 1);
+  FileSymbol s = Copy(table.LookupFileName("one.dat"));
+  EXPECT_EQ(s.keyReference, reference);
+  EXPECT_EQ(s.stamp, stamp);
+  EXPECT_EQ(s.fileWord, 9);
+  EXPECT_EQ(Copy(table.LookupFileName("f299")).fileWord, 299);
+  EXPECT_STREQ(table.FileNameOf(reference), "one.dat");
+  EXPECT_EQ(table.FileNameOf(-4), nullptr);
+  // A read-only table takes no registration, new or old.
+  EXPECT_THROW(table.RegisterFileName("new.dat", nullptr, 0), FileException);
+  EXPECT_THROW(table.RegisterFileName("one.dat", nullptr, 0), FileException);
+  EXPECT_EQ(table.LookupFileName("new.dat"), nullptr);
+  EXPECT_EQ(Copy(table.LookupFileName("one.dat")).fileWord, 9);
+}
+
+TEST(FileTable, KeyOfAnotherTagOrVersionIsRefused) {
+  struct Case {
+    uint32_t key;
+    const char* reason;
+  };
+  for (const Case& c : {Case{Version::MakeKey("FIL", 2), " in FileTable::Read"}, Case{Version::MakeKey("XYZ", 0), nullptr}}) {
+    TableFile t;
+    t.Write({"a"}, CreationStamp{});
+    std::string bytes = ReadFile(t.name);
+    uint32_t fil = Version::MakeKey("FIL", 0);
+    size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&fil), 4), 672);
+    ASSERT_LT(at, static_cast<size_t>(P));
+    std::memcpy(bytes.data() + at, &c.key, 4);
+    WriteFile(t.name, bytes);
+    OSFile file(t.name.c_str(), 0, 0);
+    if (c.reason) {
+      try {
+        FileTable table(&t.lru, &file, nullptr);
+        ADD_FAILURE();
+      } catch (const UnhandledVersionNumber& e) {
+        EXPECT_STREQ(e.Reason(), c.reason);
+        EXPECT_STREQ(e.ClassName(), t.name.c_str());
+      }
+    } else {
+      EXPECT_THROW(FileTable(&t.lru, &file, nullptr), VersionMismatch);
+    }
+  }
+}
+
+TEST(FileTable, OpensAndExtractsFilesAlongASearchPath) {
+  TableFile t;
+  WriteFile(t.dir / "x.txt", "0123456789");
+  WriteFile(t.dir / "y.txt", "abcdef");
+  OSFile file(t.name.c_str(), 2, kCreate);
+  FileTable table(&t.lru, P, &file, 24, nullptr);
+  int32_t x = Copy(table.RegisterFileName("x.txt", nullptr, 0)).keyReference;
+  int32_t y = Copy(table.RegisterFileName("y.txt", nullptr, 0)).keyReference;
+  int32_t gone = Copy(table.RegisterFileName("gone.txt", nullptr, 0)).keyReference;
+  int32_t full = Copy(table.RegisterFileName((t.dir / "y.txt").c_str(), nullptr, 0)).keyReference;
+  Path path(t.dir.path().c_str(), NoCheck);
+
+  for (int modifiable : {0, 1}) {
+    std::unique_ptr<OSFile> f(table.OpenFile(x, modifiable, &path));
+    EXPECT_EQ(f->AccessMode(), modifiable ? 2 : 0);
+    EXPECT_EQ(std::string(f->Name()), t.dir.path() + "\\x.txt");
+  }
+  std::unique_ptr<OSFile> named(table.OpenFile(full, 0, nullptr));
+  EXPECT_STREQ(named->Name(), (t.dir / "y.txt").c_str());
+  EXPECT_THROW(table.OpenFile(gone, 0, &path), PathException);
+  try {
+    FileTable::OpenNamedFile(nullptr, 0);
+    ADD_FAILURE();
+  } catch (const FileException& e) {
+    EXPECT_NE(Printed(e).find("Filename is missing"), std::string::npos);
+  }
+
+  TxBuffer buffer(64, SystemAllocator::Instance());
+  EXPECT_EQ(table.Extract(x, 2, 3, buffer, &path), 3);
+  EXPECT_EQ(table.Extract(x, 8, 5, buffer, &path), 2);
+  EXPECT_EQ(table.Extract(y, 4, 2, buffer, &path), 2);
+  EXPECT_EQ(table.Extract(full, 0, 1, buffer, nullptr), 1);
+  EXPECT_STREQ(buffer.CString(), "23489efa");
+  try {
+    table.Extract(gone, 0, 1, buffer, &path);
+    ADD_FAILURE();
+  } catch (const FileTable_FileNotFound& e) {
+    EXPECT_EQ(Printed(e), "FileTable_FileNotFound: FileTable::Extract");
+  }
+}
+
+TEST(FileTable, StampCheckComparesEveryWordAndNamesBothFiles) {
+  TableFile t;
+  OSFile file(t.name.c_str(), 2, kCreate);
+  FileTable table(&t.lru, P, &file, 24, nullptr);
+  const CreationStamp stamp{1, 2, 3, 4};
+  FileSymbol symbol = Copy(table.RegisterFileName("f.dat", &stamp, 0));
+  table.AssertObjectStamp(&symbol, stamp, nullptr);
+  for (int word = 0; word < 4; ++word) {
+    CreationStamp other = stamp;
+    uint32_t* words[] = {&other.w0, &other.w1, &other.w2, &other.w3};
+    *words[word] ^= 0x100;
+    try {
+      table.AssertObjectStamp(&symbol, other, word == 3 ? "given.dat" : nullptr);
+      ADD_FAILURE() << word;
+    } catch (const CreationStamp_Mismatch& e) {
+      EXPECT_EQ(Printed(e), std::string("\"") + (word == 3 ? "given.dat" : "f.dat") +
+                                "\" is not what is required by \"" + t.name + "\"");
+    }
+  }
+}

@@ -1,0 +1,436 @@
+// Transactions over the page log: changes reach the stores only at the commit, in an order
+// that leaves an interrupted commit detectable; the lock between processes; a failed commit
+// keeps its log.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "filecalls.h"
+#include "ovkit/backingstore.h"
+#include "ovkit/btreemap.h"
+#include "ovkit/lrucache.h"
+#include "ovkit/osfile.h"
+#include "ovkit/path.h"
+#include "ovkit/transact.h"
+#include "ovkit/xactlog.h"
+#include "pel/testing.h"
+
+using namespace orvane;
+using pel::testing::BinPath;
+using pel::testing::ReadFile;
+using pel::testing::RunProgram;
+using pel::testing::ScratchDir;
+using pel::testing::WriteFile;
+
+namespace {
+
+constexpr int32_t P = 1024;
+constexpr int32_t kRecordAt = BackingStore::kHeaderEnd;
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int32_t WordAt(const std::string& bytes, size_t at) {
+  int32_t v;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+int CompareKeys(const void* a, const void* b) {
+  uint32_t x, y;
+  std::memcpy(&x, a, 4);
+  std::memcpy(&y, b, 4);
+  return ThreeWay(x, y);
+}
+
+// A store of three pages of the fill byte after its header page, with one record word.
+void MakeStore(const std::string& path, char fill, int32_t record) {
+  OSFile file(path.c_str(), 2, kOpenCreate | kOpenTruncate);
+  BackingStore store(&file, P, true);
+  std::string page(P, fill);
+  for (int i = 0; i < 3; ++i) store.StorePage(store.AllocatePage(), page.data(), BackingStore::kRawPage, false);
+  store.Save();
+  store.StoreInt(record);
+}
+
+struct StoreState {
+  int32_t saveCount;
+  CreationStamp stamp;
+};
+
+StoreState StateOf(const std::string& path) {
+  OSFile file(path.c_str(), 0, 0);
+  BackingStore store(&file);
+  return {store.saveCount, store.creationStamp};
+}
+
+// A transaction whose changes are the given function, run with the log current.
+class TestTransaction : public OrvaneTransaction {
+ public:
+  TestTransaction(const std::string& dir, std::function<void()> changes, const char* name = "db")
+      : OrvaneTransaction(32, P, dir.c_str(), name, nullptr), changes_(std::move(changes)) {}
+
+  TransactionLog* MakeChanges() override {
+    ++madeChanges;
+    TransactionLog* log = OrvaneTransaction::MakeChanges();
+    TransactionLog::current = log;
+    try {
+      if (changes_) changes_();
+    } catch (...) {
+      TransactionLog::current = nullptr;
+      throw;
+    }
+    TransactionLog::current = nullptr;
+    return log;
+  }
+
+  int madeChanges = 0;
+
+ private:
+  std::function<void()> changes_;
+};
+
+struct TransactionDir {
+  ScratchDir dir;
+  std::string a = dir / "a.dat";
+  std::string b = dir / "b.dat";
+  std::string lck = dir / "db.lck";
+  std::string xlg = dir / "db.xlg";
+  std::string cmt = dir / "db.cmt";
+  LRUCache lru{64, P + static_cast<int32_t>(sizeof(CacheEntry))};
+
+  TransactionDir() {
+    MakeStore(a, 'a', 0x1111);
+    OSFile file(b.c_str(), 2, kOpenCreate | kOpenTruncate);
+    BackingStore store(&file, P, true);
+    BTreeMap map(&lru, &store, 4, 4, IdentityAccessor, CompareKeys, nullptr);
+    for (uint32_t k = 0; k < 10; ++k) map.Add(&k, &k);
+    map.SaveIn(1);
+  }
+
+  // Page 1 of a rewritten, a run of bytes from inside page 2 to past the end of the file,
+  // a new record and header; 300 more keys in the map of b, which split into new pages.
+  void Change() {
+    {
+      OSFile file(a.c_str(), 2, 0);
+      BackingStore store(&file);
+      EXPECT_EQ(store.RetrieveInt(), 0x1111);
+      std::string page(P, 'X');
+      store.StorePage(P, page.data(), BackingStore::kRawPage, false);
+      std::string run(24 + P + 30, 'Y');
+      store.position = 2 * P + 1000;
+      store.StoreChars(run.data(), static_cast<int32_t>(run.size()), false, false);
+      store.Save();
+      store.StoreInt(0x2222);
+    }
+    OSFile file(b.c_str(), 2, 0);
+    BTreeMap map(&lru, &file, IdentityAccessor, CompareKeys, nullptr);
+    for (uint32_t k = 10; k < 310; ++k) {
+      uint32_t v = k * 7;
+      map.Add(&k, &v);
+    }
+    map.SaveIn(1);
+  }
+
+  void ExpectChanged() {
+    std::string bytes = ReadFile(a);
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(4 * P + 30));
+    EXPECT_EQ(WordAt(bytes, kRecordAt), 0x2222);
+    EXPECT_EQ(bytes.substr(P, P), std::string(P, 'X'));
+    EXPECT_EQ(bytes.substr(2 * P, 1000), std::string(1000, 'a'));
+    EXPECT_EQ(bytes.substr(2 * P + 1000), std::string(24 + P + 30, 'Y'));
+    OSFile file(b.c_str(), 0, 0);
+    BTreeMap map(&lru, &file, IdentityAccessor, CompareKeys, nullptr);
+    EXPECT_EQ(map.Count(), 310);
+    for (uint32_t k = 0; k < 310; ++k) {
+      char* e = map.Find(&k);
+      ASSERT_NE(e, nullptr) << k;
+      EXPECT_EQ(WordAt(std::string(e, 8), 4), static_cast<int32_t>(k < 10 ? k : k * 7));
+    }
+  }
+};
+
+}  // namespace
+
+TEST(Transaction, CommitBringsTheChangesOfTwoStoresAndRemovesItsFiles) {
+  TransactionDir d;
+  const std::string beforeA = ReadFile(d.a), beforeB = ReadFile(d.b);
+  const StoreState stateA = StateOf(d.a);
+  // A log left by an earlier run without its marker.
+  WriteFile(d.xlg, std::string(64 * P, 'G'));
+  {
+    TestTransaction t(d.dir.path(), [&] {
+      EXPECT_EQ(ReadFile(d.xlg).find('G'), std::string::npos);
+      d.Change();
+      // Everything went to the log.
+      EXPECT_EQ(ReadFile(d.a), beforeA);
+      EXPECT_EQ(ReadFile(d.b), beforeB);
+    });
+    EXPECT_TRUE(Exists(d.lck));
+    EXPECT_EQ(t.PerformTransaction(1), 1);
+    EXPECT_EQ(t.Log()->FileCount(), 2);
+    EXPECT_FALSE(Exists(d.cmt));
+    EXPECT_TRUE(Exists(d.xlg));
+    // A second call on the object never commits again.
+    EXPECT_EQ(t.PerformTransaction(1), 0);
+    EXPECT_EQ(t.madeChanges, 1);
+  }
+  EXPECT_FALSE(Exists(d.lck));
+  EXPECT_FALSE(Exists(d.xlg));
+  EXPECT_FALSE(Exists(d.cmt));
+  d.ExpectChanged();
+  StoreState after = StateOf(d.a);
+  EXPECT_EQ(after.saveCount, stateA.saveCount + 1);
+  EXPECT_EQ(after.stamp, stateA.stamp);
+}
+
+TEST(Transaction, MarkerIsOnDiskBeforeTheFirstDataWriteAndGoesAfterTheLastFlush) {
+  TransactionDir d;
+  std::vector<filecalls::Call> calls;
+  {
+    TestTransaction t(d.dir.path(), [&] { d.Change(); });
+    filecalls::StartRecording();
+    int result = t.PerformTransaction(1);
+    calls = filecalls::StopRecording();
+    ASSERT_EQ(result, 1);
+  }
+  auto isData = [&](const filecalls::Call& c) { return EndsWith(c.path, "a.dat") || EndsWith(c.path, "b.dat"); };
+  auto find = [&](auto predicate, bool last = false) {
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(calls.size()); ++i)
+      if (predicate(calls[i])) {
+        found = i;
+        if (!last) break;
+      }
+    return found;
+  };
+  int logSynced = find([](auto& c) { return c.op == "commit" && EndsWith(c.path, "db.xlg"); }, true);
+  int mark = find([](auto& c) { return c.op == "write" && EndsWith(c.path, "db.cmt"); });
+  int markSynced = find([](auto& c) { return c.op == "commit" && EndsWith(c.path, "db.cmt"); });
+  int firstData = find([&](auto& c) { return c.op == "write" && isData(c); });
+  int lastDataSync = find([&](auto& c) { return c.op == "commit" && isData(c); }, true);
+  int markRemoved = find([](auto& c) { return c.op == "unlink" && EndsWith(c.path, "db.cmt"); });
+  ASSERT_GE(logSynced, 0);
+  ASSERT_GE(mark, 0);
+  EXPECT_EQ(calls[static_cast<size_t>(mark)].bytes, std::string("VRF\0", 4));
+  EXPECT_LT(logSynced, mark);
+  EXPECT_LT(mark, markSynced);
+  EXPECT_LT(markSynced, firstData);
+  EXPECT_LT(firstData, lastDataSync);
+  EXPECT_LT(lastDataSync, markRemoved);
+  // Both data files are forced to disk, each once, after all data writes.
+  int lastDataWrite = find([&](auto& c) { return c.op == "write" && isData(c); }, true);
+  int syncs = 0;
+  for (auto& c : calls) syncs += c.op == "commit" && isData(c);
+  EXPECT_EQ(syncs, 2);
+  EXPECT_LT(lastDataWrite, find([&](auto& c) { return c.op == "commit" && isData(c); }));
+  d.ExpectChanged();
+}
+
+TEST(Transaction, WriteFailurePartWayKeepsMarkerAndLogAndBlocksTheNextTransaction) {
+  TransactionDir d;
+  const StoreState stateA = StateOf(d.a);
+  {
+    TestTransaction t(d.dir.path(), [&] { d.Change(); });
+    // The commit writes the files' pages interleaved by address: a's header page, then b's.
+    filecalls::FailWritesWhen([](const std::string& path) { return EndsWith(path, "b.dat"); });
+    EXPECT_THROW(t.PerformTransaction(1), FileException);
+    filecalls::FailWritesWhen({});
+  }
+  EXPECT_EQ(StateOf(d.a).saveCount, stateA.saveCount + 1);  // a holds part of the commit
+  EXPECT_FALSE(Exists(d.lck));
+  EXPECT_EQ(ReadFile(d.cmt), std::string("VRF\0", 4));
+  ASSERT_TRUE(Exists(d.xlg));
+  EXPECT_GT(ReadFile(d.xlg).size(), static_cast<size_t>(P));
+
+  const std::string keptLog = ReadFile(d.xlg);
+  for (int logged : {1, 0}) {
+    TestTransaction next(d.dir.path(), [] {});
+    try {
+      next.PerformTransaction(logged);
+      ADD_FAILURE() << "no incomplete commit reported";
+    } catch (const OrvaneTransaction_IncompleteCommit& e) {
+      EXPECT_STREQ(e.ClassName(), "OrvaneTransaction_IncompleteCommit");
+      EXPECT_NE(std::string(e.Reason()).find("db"), std::string::npos);
+    }
+    EXPECT_EQ(next.madeChanges, 0);
+  }
+  EXPECT_EQ(ReadFile(d.xlg), keptLog);
+  EXPECT_TRUE(Exists(d.cmt));
+}
+
+TEST(Transaction, StoreChangedOnDiskMeanwhileStopsTheCommitBeforeAnyPageIsCopied) {
+  TransactionDir d;
+  {
+    TestTransaction t(d.dir.path(), [&] {
+      d.Change();
+      // Another writer saves a behind the transaction's back.
+      TransactionLog* log = TransactionLog::current;
+      TransactionLog::current = nullptr;
+      OSFile file(d.a.c_str(), 2, 0);
+      BackingStore(&file).Save();
+      TransactionLog::current = log;
+    });
+    try {
+      t.PerformTransaction(1);
+      ADD_FAILURE() << "no mismatch reported";
+    } catch (const CreationStamp_Mismatch& e) {
+      std::ostringstream printed;
+      e.Print(printed);
+      EXPECT_EQ(printed.str(), "\"" + d.a + "\" is not what is required by \"" + d.dir.path() + "\\db.xlg\"");
+    }
+  }
+  std::string bytes = ReadFile(d.a);
+  EXPECT_EQ(bytes.substr(P, P), std::string(P, 'a'));
+  EXPECT_EQ(WordAt(bytes, kRecordAt), 0x1111);
+}
+
+TEST(Transaction, PagesWrittenWholeAndByteByByteOnOnePageCommitTheNewestBytes) {
+  TransactionDir d;
+  {
+    TestTransaction t(d.dir.path(), [&] {
+      OSFile file(d.a.c_str(), 2, 0);
+      BackingStore store(&file);
+      std::string buffer(P, '\0');
+      // Bytes, then the page read back, then the page stored whole, then bytes elsewhere.
+      store.position = P + 10;
+      store.StoreChars(const_cast<char*>("abc"), 3, false, false);
+      store.RetrievePage(P, buffer.data(), BackingStore::kRawPage);
+      EXPECT_EQ(buffer.substr(9, 5), "aabca");
+      std::string whole(P, 'W');
+      store.StorePage(P, whole.data(), BackingStore::kRawPage, false);
+      store.position = 2 * P + 5;
+      store.StoreChars(const_cast<char*>("zz"), 2, false, false);
+      // A page stored whole and then changed by bytes.
+      std::string q(P, 'Q');
+      store.StorePage(3 * P, q.data(), BackingStore::kRawPage, false);
+      store.position = 3 * P + 7;
+      store.StoreChars(const_cast<char*>("k"), 1, false, false);
+    });
+    ASSERT_EQ(t.PerformTransaction(1), 1);
+  }
+  std::string bytes = ReadFile(d.a);
+  ASSERT_EQ(bytes.size(), static_cast<size_t>(4 * P));
+  EXPECT_EQ(bytes.substr(P, P), std::string(P, 'W'));
+  EXPECT_EQ(bytes.substr(2 * P, 7), "aaaaazz");
+  EXPECT_EQ(bytes.substr(3 * P, 9), "QQQQQQQkQ");
+}
+
+TEST(Transaction, UnloggedTransactionWritesDirectlyAndMakesNoLogOrMarker) {
+  TransactionDir d;
+  TestTransaction t(d.dir.path(), [&] {
+    OSFile file(d.a.c_str(), 2, 0);
+    BackingStore store(&file);
+    std::string page(P, 'D');
+    store.StorePage(P, page.data(), BackingStore::kRawPage, false);
+    EXPECT_FALSE(Exists(d.xlg));
+  });
+  EXPECT_EQ(t.PerformTransaction(0), 1);
+  EXPECT_EQ(t.Log(), nullptr);
+  EXPECT_FALSE(Exists(d.xlg));
+  EXPECT_FALSE(Exists(d.cmt));
+  EXPECT_EQ(ReadFile(d.a).substr(P, P), std::string(P, 'D'));
+}
+
+TEST(Transaction, SecondTransactionOnTheSameNameIsRefusedInThisAndAnotherProcess) {
+  TransactionDir d;
+  const std::string before = ReadFile(d.a);
+  TestTransaction first(d.dir.path(), {});
+  try {
+    TestTransaction second(d.dir.path(), {});
+    ADD_FAILURE() << "the lock was taken twice";
+  } catch (const OrvaneTransaction_CannotAcquireLock& e) {
+    std::ostringstream printed;
+    e.Print(printed);
+    EXPECT_EQ(printed.str(), "Cannot acquire transaction lock \"" + d.dir.path() + "/db\"");
+  }
+  EXPECT_TRUE(Exists(d.lck));
+
+  std::string report = d.dir / "report.txt";
+  EXPECT_EQ(RunProgram({BinPath("ovkit_xactlock"), d.dir.path(), "db", d.a, report}), 3);
+  EXPECT_EQ(ReadFile(report), "Cannot acquire transaction lock \"" + d.dir.path() + "/db\"");
+  EXPECT_EQ(ReadFile(d.a), before);
+  EXPECT_TRUE(Exists(d.lck));
+  EXPECT_FALSE(Exists(d.xlg));
+}
+
+TEST(Transaction, OtherProcessCommitsOnceTheLockIsFree) {
+  TransactionDir d;
+  std::string report = d.dir / "report.txt";
+  ASSERT_EQ(RunProgram({BinPath("ovkit_xactlock"), d.dir.path(), "db", d.a, report}), 0) << ReadFile(report);
+  EXPECT_EQ(ReadFile(d.a).substr(P, P), std::string(P, 'Z'));
+  EXPECT_FALSE(Exists(d.lck));
+  EXPECT_FALSE(Exists(d.xlg));
+}
+
+TEST(Transaction, MarkerOfAnyContentOrNoLogIsReportedBeforeAnyChange) {
+  TransactionDir d;
+  WriteFile(d.cmt, "");
+  TestTransaction t(d.dir.path(), [] {});
+  EXPECT_THROW(t.PerformTransaction(1), OrvaneTransaction_IncompleteCommit);
+  EXPECT_EQ(t.madeChanges, 0);
+  try {
+    t.CommitTransaction();
+    ADD_FAILURE() << "committed without a log";
+  } catch (const OrvaneTransaction_NoTransaction& e) {
+    EXPECT_EQ(std::string(e.Reason()), d.dir.path() + "\\db");
+  }
+}
+
+TEST(Transaction, NamesAreResolvedAndBounded) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0700), 0);
+  Path path(dir.path().c_str(), NoCheck);
+  char buffer[OrvaneTransaction::kNameBufferSize] = "untouched";
+
+  EXPECT_EQ(OrvaneTransaction::BuildFileName(buffer, "sub", "db", &path, 1), 1);
+  EXPECT_EQ(std::string(buffer), dir.path() + "\\sub\\db");
+  EXPECT_EQ(OrvaneTransaction::BuildFileName(buffer, "C:\\elsewhere", "db", &path, 1), 1);
+  EXPECT_STREQ(buffer, "C:\\elsewhere\\db");
+  EXPECT_EQ(OrvaneTransaction::BuildFileName(buffer, "missing", "db", &path, 0), 0);
+  EXPECT_STREQ(buffer, "C:\\elsewhere\\db");
+  EXPECT_THROW(OrvaneTransaction::BuildFileName(buffer, "missing", "db", &path, 1), PathException);
+
+  std::strcpy(buffer, "x\\db");
+  EXPECT_EQ(OrvaneTransaction::CheckForCommitInProgress(buffer), 0);
+  EXPECT_STREQ(buffer, "x\\db");
+
+  // The longest name leaves room for the extensions; one more character is refused before
+  // any file is made.
+  std::string longest(OrvaneTransaction::kNameBufferSize - dir.path().size() - 6, 'n');
+  EXPECT_EQ(OrvaneTransaction::BuildFileName(buffer, dir.path().c_str(), longest.c_str(), nullptr, 1), 1);
+  EXPECT_THROW(TestTransaction(dir.path(), {}, (longest + "n").c_str()), FileException);
+}
+
+TEST(TransactionLog, FilesGetIndexesInRegistrationOrderAndMustShareThePageSize) {
+  ScratchDir dir;
+  OSFile file((dir / "t.xlg").c_str(), 2, kOpenCreate | kOpenTruncate);
+  TransactionLog log(8, P, &file, 28, nullptr);
+  auto indexOf = [](FileSymbol* s) { return reinterpret_cast<LogSymbol*>(s)->logIndex; };
+  EXPECT_EQ(indexOf(log.RegisterFileName("x", nullptr, 0)), 0);
+  EXPECT_EQ(indexOf(log.RegisterFileName("y", nullptr, 0)), 1);
+  EXPECT_EQ(indexOf(log.RegisterFileName("x", nullptr, 5)), 0);
+  EXPECT_EQ(log.FileCount(), 2);
+
+  std::string other = dir / "other.dat";
+  {
+    OSFile f(other.c_str(), 2, kOpenCreate | kOpenTruncate);
+    BackingStore(&f, 2 * P, true).Save();
+  }
+  OSFile f(other.c_str(), 2, 0);
+  TransactionLog::current = &log;
+  EXPECT_THROW(BackingStore store(&f), FileException);
+  TransactionLog::current = nullptr;
+  EXPECT_EQ(log.FileCount(), 2);
+}
