@@ -354,6 +354,9 @@ TempFPList* TempFPList::Instance() {
   TempState& t = Temps();
   if (!t.list) {
     t.list = new TempFPList;
+    // The clean-up deletes through the platform's path mapping, whose tables are destroyed at
+    // exit in the reverse order of their making: they are made first, so that they outlive it.
+    pel::win32::ToLinuxPath("C:\\");
     std::atexit(&DeleteTemporaryFilesAtExit);
   }
   return t.list;
