@@ -161,9 +161,12 @@ TEST(ExternalHeapRuns, RecordsEqualToTheRootKeepTheRunGoing) {
     runs.Add(rec);
   }
   for (int32_t i = 0; i < 5000; ++i) EXPECT_EQ(runs.Add(rec), 1);
+  // A greater record would start the next run; added to the current one it stays in it.
+  rec[0] = 8;
+  runs.AddToCurrentRun(rec);
   runs.Finish();
   EXPECT_EQ(runs.RunCount(), 1);
-  EXPECT_EQ(runs.RecordCount(), 6535);
+  EXPECT_EQ(runs.RecordCount(), 6536);
 }
 
 TEST(ExternalHeapRuns, SavedRunsReopenForReadingOrForAppending) {
@@ -385,6 +388,13 @@ TEST(ExternalMemoryHeap, AllocationCarvesPagesFromTheEnd) {
   EXPECT_EQ(h.heap->Allocate(20000), 16392);
   EXPECT_EQ(h.heap->endOffset, 40960);
   EXPECT_EQ(h.Regions(), (Regions{{36392, 4568}}));
+  // Bytes at an offset, into a text buffer.
+  char text[] = "abc";
+  h.heap->WriteChars(text, 8192, 3, 1);
+  TxBuffer buffer(64, SystemAllocator::Instance());
+  h.heap->ReadIntoBuffer(buffer, 8192, 3);
+  EXPECT_STREQ(buffer.CString(), "abc");
+  EXPECT_EQ(h.heap->position, 8195);
   // A block size below 1 is a 32nd of the page.
   HeapFile g;
   ExternalMemoryHeap defaults(g.file.get(), 4096, 0);
