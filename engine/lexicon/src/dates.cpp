@@ -91,6 +91,7 @@ bool YearRule(uint32_t y, uint32_t* year) {
 struct DateLexicon::Token {
   int kind = kNone;
   uint32_t n[3] = {0, 0, 0};
+  int32_t mark = 0;  // the look-ahead before the token's words
 };
 
 DateLexicon::DateLexicon(CategorySet* lang, uint8_t cat, int32_t takesEnd)
@@ -105,10 +106,14 @@ DateLexicon::DateLexicon(CategorySet* lang, uint8_t cat, uint8_t t, int32_t take
 
 DateLexicon::Token DateLexicon::NextToken() {
   Token token;
+  token.mark = stream->MarkLookahead();
   const char* text;
   int32_t length;
   for (;;) {
-    if (!stream->ReadWord(&text, &length)) return token;
+    if (!stream->ReadWord(&text, &length)) {
+      stream->RewindLookahead(token.mark);
+      return token;
+    }
     const char* end = text + length;
     const char* p = text;
     while (p < end && IsDigit(*p)) ++p;
@@ -137,13 +142,14 @@ DateLexicon::Token DateLexicon::NextToken() {
       token.n[0] = word->value;
       return token;
     }
-    stream->UnreadWord();
+    // Given back with a full stop skipped before it.
+    stream->RewindLookahead(token.mark);
     return token;
   }
 }
 
 void DateLexicon::Unread(const Token& token) {
-  if (token.kind != kNone) stream->UnreadWord();
+  if (token.kind != kNone) stream->RewindLookahead(token.mark);
 }
 
 bool DateLexicon::Expect(int kind, Token* token) {
@@ -241,7 +247,7 @@ bool DateLexicon::AfterNumber(uint32_t a) {
       return YearPart();
     }
     case kSlash:
-      return AfterSlash(a);
+      return AfterSlash(a, t);
     default:
       Unread(t);
       return SingleNumber(a);
@@ -283,15 +289,18 @@ bool DateLexicon::AfterTwoNumbers(uint32_t a, uint32_t b) {
   return false;
 }
 
-bool DateLexicon::AfterSlash(uint32_t a) {
+bool DateLexicon::AfterSlash(uint32_t a, const Token& slash) {
   Token t;
-  if (!Expect(kNumber, &t)) return SingleNumber(a);
+  if (!Expect(kNumber, &t)) {
+    Unread(slash);
+    return SingleNumber(a);
+  }
   uint32_t b = t.n[0];
-  int32_t mark = stream->MarkLookahead();
-  if (Expect(kSlash, &t)) {
+  Token second;
+  if (Expect(kSlash, &second)) {
     if (Expect(kNumber, &t)) return ResolveThree(a, b, t.n[0]);
     // A second slash without a number after it is not part of the date.
-    stream->RewindLookahead(mark);
+    Unread(second);
   }
   if (ValidMonth(a) && ValidDay(b)) {
     month = a;

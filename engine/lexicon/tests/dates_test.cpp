@@ -47,6 +47,8 @@ TEST(DateLexicon, RecognisesDatesOverSeveralWords) {
       {"3 / 5", 1, 305, ""},
       {"3 / 97", 1, 19970300, ""},
       {"3 / 5 / x", 1, 305, "/ x"},
+      {"1997 / x", 1, 19970000, "/ x"},
+      {"1997 . x", 1, 19970000, ". x"},  // a full stop before no date word is not read over
       {"3 5 97", 1, 19970305, ""},
       {"3 1997", 1, 19970300, ""},
       {"5 to 7 march 1997", 1, 19970305, ""},
@@ -127,6 +129,9 @@ TEST(DateLexicon, RecordCoversTheDateAndCarriesTheCategory) {
   Lookahead partial("march 5 , 31", 0);
   r = partial.Lookup(dates, &found);
   EXPECT_EQ(r.length, 7u);
+  Lookahead stop("1997 . x", 0);
+  r = stop.Lookup(dates, &found);
+  EXPECT_EQ(r.length, 4u);
 }
 
 TEST(DateLexicon, PrintsEightDigitsAndRestoresTheStream) {

@@ -34,7 +34,7 @@ class DateLexicon : public Lexicon {
   bool Parse();
   bool AfterNumber(uint32_t a);
   bool AfterTwoNumbers(uint32_t a, uint32_t b);
-  bool AfterSlash(uint32_t a);
+  bool AfterSlash(uint32_t a, const Token& slash);
   bool SingleNumber(uint32_t a);
   bool ResolveThree(uint32_t a, uint32_t b, uint32_t c);
   bool DayRange();
