@@ -29,11 +29,11 @@ BlockPool& JMorphStringFieldScan::Pool() {
   return pool;
 }
 
-JMorphStringFieldScan::JMorphStringFieldScan(const char* text, const MorphDictionaryRef* dictionary, int ownsText,
+JMorphStringFieldScan::JMorphStringFieldScan(const char* text, const JMorphDic* dictionary, int ownsText,
                                              int32_t fieldCode, int skipNumbers, int32_t baseOffset)
     : StringFieldScan(text, ownsText, fieldCode, skipNumbers, baseOffset) {
   termText_ = text_;
-  NuvaUtil::InitMorph(dictionary);
+  NuvaUtil::InitMorphDictionary(dictionary);
 }
 
 void JMorphStringFieldScan::Reset(const char* text, int ownsText, int32_t fieldCode, int skipNumbers,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "lexicon/langspec.h"
 #include "nlp/catset.h"
 #include "nlp/fieldscan.h"
 #include "nlp/nlpenv.h"
@@ -79,21 +80,34 @@ std::string AnalyserPath(const std::string& path) {
 
 }  // namespace
 
-NuvaUtil::NuvaUtil(const CategorySet* language, const MorphDictionaryRef* dictionary, int keepNumbersApart)
+NuvaUtil::NuvaUtil(const LanguageSpec* language, int keepNumbersApart)
+    : NuvaUtil(language, language ? language->dictionary : nullptr, keepNumbersApart) {}
+
+NuvaUtil::NuvaUtil(const CategorySet* language, const JMorphDic* dictionary, int keepNumbersApart)
     : keepNumbersApart_(keepNumbersApart), language_(language) {
-  InitMorph(dictionary);
+  InitMorphDictionary(dictionary);
   if (language) {
     ignoredCategory_ = language->defaultCategory;
     ignoredClass_ = language->defaultClass;
   }
 }
 
-int NuvaUtil::InitMorph(const MorphDictionaryRef* resource) {
+int NuvaUtil::InitMorph(const LanguageSpec* language) {
+  return InitMorphDictionary(language ? language->dictionary : nullptr);
+}
+
+int NuvaUtil::InitMorphDictionary(const JMorphDic* resource) {
+  uint32_t key[4] = {};
+  if (resource) {
+    std::memcpy(key, resource->reserved, sizeof resource->reserved);
+    key[3] = resource->headerValue;
+  }
   if (morphOpen) {
     if (!resource) {
       if (openedByDefault) return 1;
-    } else if (openedResource && std::memcmp(gOpenedKey, resource->key, sizeof gOpenedKey) == 0 &&
+    } else if (openedResource && std::memcmp(gOpenedKey, key, sizeof key) == 0 &&
                gOpenedPath == (resource->path ? resource->path : "")) {
+      // The words alone are alike in every dictionary of one release: the path tells them apart.
       return 1;
     }
     ExitMorph();
@@ -116,7 +130,7 @@ int NuvaUtil::InitMorph(const MorphDictionaryRef* resource) {
   openedByDefault = resource ? 0 : 1;
   openedResource = resource;
   if (resource) {
-    std::memcpy(gOpenedKey, resource->key, sizeof gOpenedKey);
+    std::memcpy(gOpenedKey, key, sizeof gOpenedKey);
     gOpenedPath = path;
   } else {
     std::memset(gOpenedKey, 0, sizeof gOpenedKey);
