@@ -13,6 +13,7 @@
 #include "nlp/nlpmsgs.h"
 #include "ovkit/exception.h"
 #include "ovkit/filename.h"
+#include "ovkit/goal.h"
 #include "ovkit/path.h"
 #include "ovpol/policy.h"
 #include "ovpol/policyoptions.h"
@@ -46,6 +47,8 @@ bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && 
 
 // The dictionary the options name, found along the data path, in the system's own form.
 std::string DefaultDictionaryPath() {
+  ORV_GOAL("NUVAUTIL", "NuvaUtil", "InitMorph");
+  Goal0 checking(&orvGoalLocation_, Msg3024);
   const char* name = nlpenv::JMorphDic;
   if (!name || !*name) name = nlpenv::KorimoDic;
   if (!name || !*name) ORV_RAISE(JMorphException, 1, 0);
@@ -97,6 +100,8 @@ int NuvaUtil::InitMorph(const LanguageSpec* language) {
 }
 
 int NuvaUtil::InitMorphDictionary(const JMorphDic* resource) {
+  ORV_GOAL("NUVAUTIL", "NuvaUtil", "InitMorph");
+  Goal0 activity(&orvGoalLocation_, Msg3026);
   uint32_t key[4] = {};
   if (resource) {
     std::memcpy(key, resource->reserved, sizeof resource->reserved);
@@ -149,6 +154,8 @@ int NuvaUtil::ExitMorph() {
 
 void NuvaUtil::KorimoMorphAnalyze(const char* input, const TextSpan& extent) {
   if (!input || extent.length <= 0 || !*input) return;
+  ORV_GOAL("NUVAUTIL", "NuvaUtil", "KorimoMorphAnalyze");
+  Goal0 activity(&orvGoalLocation_, Msg3027);
   if (!morphOpen) ORV_RAISE(JMorphException, 3, 0);
   current_ = nullptr;
   // The copy holds kTextRoom bytes; a longer input is cut at a character boundary. Input
