@@ -153,11 +153,12 @@ int NuvaUtil::ExitMorph() {
 }
 
 void NuvaUtil::KorimoMorphAnalyze(const char* input, const TextSpan& extent) {
+  // An empty text has no terms: those of the text before are not given again.
+  current_ = nullptr;
   if (!input || extent.length <= 0 || !*input) return;
   ORV_GOAL("NUVAUTIL", "NuvaUtil", "KorimoMorphAnalyze");
   Goal0 activity(&orvGoalLocation_, Msg3027);
   if (!morphOpen) ORV_RAISE(JMorphException, 3, 0);
-  current_ = nullptr;
   // The copy holds kTextRoom bytes; a longer input is cut at a character boundary. Input
   // indexes are 16-bit.
   int32_t n = 0, i = 0;

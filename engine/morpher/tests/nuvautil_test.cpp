@@ -1,6 +1,7 @@
 #include "morpher/nuvautil.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -97,6 +98,14 @@ TEST_F(Adapter, DefaultDictionaryFoundAlongTheDataPath) {
   EXPECT_EQ(NuvaUtil::ExitMorph(), 0);
   EXPECT_THROW(NuvaUtil::InitMorph(static_cast<const LanguageSpec*>(nullptr)), Exception);  // not found on the path
   EXPECT_EQ(NuvaUtil::morphOpen, 0);
+  // A relative data path: the analyser is given the absolute name.
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  PolicyOptions::DataPath = ".";
+  nlpenv::JMorphDic = "tiny.dic";
+  EXPECT_EQ(NuvaUtil::InitMorph(static_cast<const LanguageSpec*>(nullptr)), 1);
+  ASSERT_EQ(chdir(saved), 0);
   PolicyOptions::DataPath = savedPath;
 }
 
@@ -249,8 +258,11 @@ TEST_F(Adapter, OffsetsAndSpansCountTheInput) {
   EXPECT_EQ(span.category, kNoun2);
   ASSERT_TRUE(util.CurrentMorpheme(&span));
   EXPECT_EQ(span.code, 2);
-  // A text of line ends alone gives no terms and no error.
+  // A text of line ends alone gives no terms and no error, nor does an empty one after a
+  // text whose terms were not all taken.
   EXPECT_TRUE(Terms(util, "\r\n\r\n").empty());
+  util.KorimoMorphAnalyze("大学は", TextSpan{0, 6});
+  EXPECT_TRUE(Terms(util, "").empty());
 }
 
 TEST_F(Adapter, IgnoredUnknownRunsStillYieldTerms) {
