@@ -226,6 +226,48 @@ int IDFStatistics::RemovePostings(int32_t element, const uint32_t* first, const 
   return 1;
 }
 
+void IDFStatistics::AddElementPosting(int32_t element, const uint32_t* documentWord, int32_t weightArgument) {
+  if (!postings_) return;
+  LRUPin pin;
+  uint32_t* r = Lookup(element, 1, &pin);
+  if (!r) return;
+  uint32_t rec[2] = {r[0] & ~kAwaitingPostings, r[1]};
+  if (r[0] & kAwaitingPostings) rec[0] = 0;
+  pin.Release(1);
+  double weight = weight_;
+  int32_t position;
+  if (rec[0] == 0 && postings_->Kind() == 4) {
+    // A single posting stays in the record.
+    postings_->StorePosting(reinterpret_cast<char*>(&rec[1]), documentWord, weightArgument, weight);
+    rec[0] = 1;
+  } else if (rec[0] == 1 && postings_->Kind() == 4) {
+    uint32_t old = rec[1];
+    position = -1;
+    postings_->AddPosting(&old, gDefaultPostingWeight, weight, &position, 2);
+    postings_->AddPosting(documentWord, weightArgument, weight, &position, 2);
+    rec[0] = 2;
+    rec[1] = static_cast<uint32_t>(position);
+  } else {
+    int32_t count = static_cast<int32_t>(rec[0]), grown;
+    position = count == 0 ? -1 : static_cast<int32_t>(rec[1]);
+    if (position == -1) {
+      grown = 1;
+      postings_->AddPosting(documentWord, weightArgument, weight, &position, grown);
+    } else {
+      postings_->Grow(&position, count, 1, &grown);
+      postings_->AddPosting(documentWord, weightArgument, weight, &position, grown);
+    }
+    rec[0] = static_cast<uint32_t>(grown);
+    rec[1] = static_cast<uint32_t>(position);
+  }
+  r = Lookup(element, 1, &pin);
+  if (r) {
+    r[0] = rec[0];
+    r[1] = rec[1];
+  }
+  pin.Release(1);
+}
+
 void IDFStatistics::ReleaseElement(int32_t element) {
   LRUPin pin;
   uint32_t* r = Lookup(element, 1, &pin);

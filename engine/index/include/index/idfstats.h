@@ -90,6 +90,9 @@ class IDFStatistics {
   // The postings of a record or of an element (an empty iterator when it has none).
   ElementIterator* RecordPostings(const uint32_t* record);
   ElementIterator* ElementPostings(int32_t element);
+  // Adds one posting to an element after its postings pass, behind the ones it has: an inline
+  // posting moves into a list when a second one arrives.
+  void AddElementPosting(int32_t element, const uint32_t* documentWord, int32_t weightArgument);
   // 1 when postings with first <= document < last were removed.
   int RemovePostings(int32_t element, const uint32_t* first, const uint32_t* last);
   void ReleaseElement(int32_t element);
