@@ -52,6 +52,23 @@ inline bool PatchWord(const std::string& name, uint32_t from, uint32_t to) {
   return false;
 }
 
+// Replaces the word that follows the last occurrence of a marker word.
+inline bool PatchWordAfter(const std::string& name, uint32_t marker, uint32_t to) {
+  std::ifstream in(name, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  for (bool swapped : {false, true}) {
+    uint32_t m = swapped ? __builtin_bswap32(marker) : marker, t = swapped ? __builtin_bswap32(to) : to;
+    size_t at = bytes.rfind(std::string(reinterpret_cast<const char*>(&m), 4));
+    if (at == std::string::npos || at + 8 > bytes.size()) continue;
+    std::memcpy(&bytes[at + 4], &t, 4);
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return true;
+  }
+  return false;
+}
+
 inline std::vector<uint32_t> Words(ElementIterator* it, bool sorted = true) {
   std::unique_ptr<ElementIterator> owned(it);
   std::vector<uint32_t> out;
