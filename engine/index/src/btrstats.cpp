@@ -71,7 +71,7 @@ uint32_t* BTreeStatistics::RecordForCounting(int32_t element, LRUPin* pin) { ret
 
 uint32_t* BTreeStatistics::Lookup(int32_t element, int create, LRUPin*) {
   uint32_t k = static_cast<uint32_t>(element) & kElementMask;
-  if (element < 0) return nullptr;
+  if (IsNullElement(k)) return nullptr;
   char* entry = map_->Find(&k, 1);
   if (!entry) {
     if (!create) return nullptr;

@@ -60,13 +60,15 @@ void EltStatistics::Clear() {
 uint32_t* EltStatistics::RecordForCounting(int32_t element, LRUPin* pin) { return Lookup(element, 1, pin); }
 
 uint32_t* EltStatistics::Lookup(int32_t element, int create, LRUPin* pin) {
-  if (element < 0 || static_cast<uint32_t>(element) > kElementMask) return nullptr;
-  int32_t grow = element - cache_->Count() + 1;
+  // Elements compare on their low 29 bits; the bits above belong to the caller.
+  if (IsNullElement(static_cast<uint32_t>(element))) return nullptr;
+  int32_t index = static_cast<int32_t>(static_cast<uint32_t>(element) & kElementMask);
+  int32_t grow = index - cache_->Count() + 1;
   if (grow > 0) {
     if (!create) return nullptr;
     cache_->AllocateElements(grow);
   }
-  return reinterpret_cast<uint32_t*>(cache_->GetElementPinned(element, pin, 1));
+  return reinterpret_cast<uint32_t*>(cache_->GetElementPinned(index, pin, 1));
 }
 
 void EltStatistics::SaveIn(int restart) {

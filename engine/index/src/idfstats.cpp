@@ -68,9 +68,10 @@ void IDFStatistics::Clear() {
 int32_t IDFStatistics::DocumentCount() { return IsLocal() ? documentCount_ : source_->DocumentCount(); }
 
 int32_t IDFStatistics::CountOccurrence(int32_t element, int32_t document) {
-  if (element == kNullElement) return -1;
+  if (IsNullElement(static_cast<uint32_t>(element))) return -1;
   LRUPin pin;
   uint32_t* r = RecordForCounting(element, &pin);
+  if (!r) return -1;
   int32_t before;
   if (r[0] == 0) {
     r[1] = static_cast<uint32_t>(document);

@@ -73,14 +73,15 @@ TYPED_TEST(Statistics, CountsEachDocumentOncePerElement) {
       {7, 2, 1},
       {7, 0x30000002, 1},  // document numbers compare on 28 bits
       {3, 3, 1},
-      {-1, 4, -1},  // the null element changes nothing
+      {0x40000007, 5, 2},  // and elements on 29
+      {-1, 4, -1},         // the null element changes nothing
   };
   for (const Step& st : steps) EXPECT_EQ(s->CountOccurrence(st.element, st.document), st.before) << st.element;
-  EXPECT_EQ(s->GetFrequency(7, nullptr), 2u);
+  EXPECT_EQ(s->GetFrequency(7, nullptr), 3u);
   EXPECT_EQ(s->GetFrequency(3, nullptr), 2u);
   EXPECT_EQ(s->GetFrequency(5, nullptr), 0u);
   EXPECT_EQ(s->GetFrequency(100000, nullptr), 0u);  // beyond every record
-  EXPECT_EQ(s->DocumentCount(), 3);
+  EXPECT_EQ(s->DocumentCount(), 4);
 }
 
 TYPED_TEST(Statistics, AttachedPostingsMarkNewRecordsUntilTheirPass) {
