@@ -17,6 +17,12 @@ PostingsStore::~PostingsStore() = default;
 
 namespace {
 
+// A released pin record is emptied, so that it can be filled again or released twice safely.
+void Unpin(LRUPin& pin) {
+  pin.Release(1);
+  pin = LRUPin{};
+}
+
 BlockPool& SinglePool() {
   static BlockPool& pool = NewPool("IDFStatistics_SinglePosting");
   return pool;
@@ -80,13 +86,13 @@ int32_t IDFStatistics::CountOccurrence(int32_t element, int32_t document) {
   } else {
     before = static_cast<int32_t>(r[0] & ~kAwaitingPostings);
     if (SameDocument(r[1], static_cast<uint32_t>(document))) {
-      pin.Release(1);
+      Unpin(pin);
       return before - 1;
     }
     r[1] = static_cast<uint32_t>(document);
     r[0] = (r[0] & kAwaitingPostings) | ((r[0] + 1) & ~kAwaitingPostings);
   }
-  pin.Release(1);
+  Unpin(pin);
   if (!SameDocument(static_cast<uint32_t>(lastDocument_), static_cast<uint32_t>(document))) {
     ++documentCount_;
     lastDocument_ = document;
@@ -99,7 +105,7 @@ uint32_t IDFStatistics::GetFrequency(int32_t element, const uint32_t* record) {
   LRUPin pin;
   uint32_t* r = source_->Lookup(element, 0, &pin);
   uint32_t f = r ? r[0] : 0;
-  pin.Release(1);
+  Unpin(pin);
   return f;
 }
 
@@ -113,7 +119,7 @@ double IDFStatistics::ComputeWeight(int32_t element, const uint32_t* record) {
     uint32_t* r = source_->Lookup(element, 0, &pin);
     if (!r) return weight_;
     df = r[0];
-    pin.Release(1);
+    Unpin(pin);
   }
   return IdfWeight(total, static_cast<double>(df & ~kAwaitingPostings));
 }
@@ -135,7 +141,7 @@ void IDFStatistics::PostingCallback(int32_t element, const uint32_t* documentWor
     if (weightFlag_) weight_ = ComputeWeight(element, r);
     if (r[0] == 1 && postings_->Kind() == 4) {
       postings_->StorePosting(reinterpret_cast<char*>(&r[1]), documentWord, weightArgument, weight_);
-      pin.Release(1);
+      Unpin(pin);
       // Nothing further belongs to this element: a stray second posting must not go into
       // the list of the element before it.
       currentCount_ = currentPosition_ = -1;
@@ -143,7 +149,7 @@ void IDFStatistics::PostingCallback(int32_t element, const uint32_t* documentWor
     }
     currentPosition_ = static_cast<int32_t>(r[1]);
     currentCount_ = static_cast<int32_t>(r[0]);
-    pin.Release(1);
+    Unpin(pin);
   }
   if (currentCount_ == -1) return;
   int32_t was = currentPosition_;
@@ -153,7 +159,7 @@ void IDFStatistics::PostingCallback(int32_t element, const uint32_t* documentWor
     LRUPin pin;
     uint32_t* r = Lookup(element, 0, &pin);
     if (r) r[1] = static_cast<uint32_t>(currentPosition_);
-    pin.Release(1);
+    Unpin(pin);
   }
 }
 
@@ -173,7 +179,7 @@ ElementIterator* IDFStatistics::ElementPostings(int32_t element) {
     copy[0] = r[0];
     copy[1] = r[1];
   }
-  pin.Release(1);
+  Unpin(pin);
   return RecordPostings(r ? copy : nullptr);
 }
 
@@ -182,7 +188,7 @@ int IDFStatistics::RemovePostings(int32_t element, const uint32_t* first, const 
   LRUPin pin;
   uint32_t* r = Lookup(element, 0, &pin);
   if (!r || (r[0] & kAwaitingPostings) || r[0] == 0) {
-    pin.Release(1);
+    Unpin(pin);
     return 0;
   }
   uint32_t lo = *first & kDocumentMask, hi = *last & kDocumentMask;
@@ -194,12 +200,12 @@ int IDFStatistics::RemovePostings(int32_t element, const uint32_t* first, const 
       r[1] = static_cast<uint32_t>(-1);
       removed = 1;
     }
-    pin.Release(1);
+    Unpin(pin);
     return removed;
   }
   int32_t position = static_cast<int32_t>(r[1]), count = static_cast<int32_t>(r[0]);
   uint32_t copy[2] = {r[0], r[1]};
-  pin.Release(1);
+  Unpin(pin);
   uint32_t remaining = 0;
   removed = postings_->RemoveRange(first, last, &position, &count, &remaining) ? 1 : 0;
   if (!removed) return 0;
@@ -223,7 +229,7 @@ int IDFStatistics::RemovePostings(int32_t element, const uint32_t* first, const 
     r[0] = copy[0];
     r[1] = copy[1];
   }
-  pin.Release(1);
+  Unpin(pin);
   return 1;
 }
 
@@ -234,7 +240,7 @@ void IDFStatistics::AddElementPosting(int32_t element, const uint32_t* documentW
   if (!r) return;
   uint32_t rec[2] = {r[0] & ~kAwaitingPostings, r[1]};
   if (r[0] & kAwaitingPostings) rec[0] = 0;
-  pin.Release(1);
+  Unpin(pin);
   double weight = weight_;
   int32_t position;
   if (rec[0] == 0 && postings_->Kind() == 4) {
@@ -266,7 +272,7 @@ void IDFStatistics::AddElementPosting(int32_t element, const uint32_t* documentW
     r[0] = rec[0];
     r[1] = rec[1];
   }
-  pin.Release(1);
+  Unpin(pin);
 }
 
 void IDFStatistics::ReleaseElement(int32_t element) {
@@ -275,7 +281,7 @@ void IDFStatistics::ReleaseElement(int32_t element) {
   if (!r) return;
   r[0] = 0;
   r[1] = static_cast<uint32_t>(releasedHead_);
-  pin.Release(1);
+  Unpin(pin);
   releasedHead_ = element;
   ++releasedCount_;
 }
@@ -293,7 +299,7 @@ int32_t IDFStatistics::NewElement() {
     uint32_t* r = Lookup(e, 0, &pin);
     uint32_t next = r ? r[1] : static_cast<uint32_t>(-1);
     if (r) r[0] = r[1] = 0;
-    pin.Release(1);
+    Unpin(pin);
     --releasedCount_;
     // A chain that leaves the numbers handed out is damaged: it ends here.
     bool usable = !IsNullElement(next) && static_cast<int32_t>(next & kElementMask) < nextElement_;
