@@ -77,6 +77,8 @@ void IDFWeights::Grow(int32_t* position, int32_t oldCount, int32_t added, int32_
 
 char* IDFWeights::AddPosting(const uint32_t* documentWord, int32_t weightArgument, double weight, int32_t* position,
                              int32_t count) {
+  // A list is made for the count its statistics record holds; none means no room at all.
+  if (count <= 0) InvalidArgumentError("(count > 0)", "IDFWeights::AddPosting");
   char* p;
   if (*position == -1) AllocateSequence(count, position, &p, 0);
   char* at = AppendToSequence(position, count, &p);
