@@ -27,6 +27,7 @@ struct Kind<EltStatistics> {
   static constexpr const char* kTag = "IST";
   static constexpr const char* kModule = "ELTSTATS";
   static constexpr const char* kLine = "IST>> Stats: ";
+  static constexpr const char* kRead = " in EltStatistics::Read";
 };
 
 template <>
@@ -35,6 +36,7 @@ struct Kind<BTreeStatistics> {
   static constexpr const char* kTag = "ISB";
   static constexpr const char* kModule = "BTRSTATS";
   static constexpr const char* kLine = "ISB>> Stats: ";
+  static constexpr const char* kRead = " in BTreeStatistics::Read";
 };
 
 template <class S>
@@ -138,13 +140,33 @@ TYPED_TEST(Statistics, ForeignOrNewerKeysAreRefused) {
     }
     ASSERT_TRUE(PatchWord(this->stores.Name(Kind<TypeParam>::kFile), key, bad));
     std::unique_ptr<OSFile> f;
-    if (Version::KeyVersion(bad) == 1)
-      EXPECT_THROW(this->Reopen(f), UnhandledVersionNumber);
-    else
+    if (Version::KeyVersion(bad) == 1) {
+      try {
+        this->Reopen(f);
+        ADD_FAILURE() << "a newer version opened";
+      } catch (const UnhandledVersionNumber& e) {
+        EXPECT_STREQ(e.Reason(), Kind<TypeParam>::kRead);
+      }
+    } else
       EXPECT_THROW(this->Reopen(f), VersionMismatch);
     f.reset();
     this->file = this->stores.Create(Kind<TypeParam>::kFile);
   }
+}
+
+TEST(EltStatistics, StatisticsWithASourceLookFrequenciesUpThere) {
+  Stores stores;
+  auto a = stores.Create("a.stt"), b = stores.Create("b.stt");
+  EltStatistics source(&stores.lru, kPage, a.get(), nullptr, nullptr, nullptr, nullptr);
+  EltStatistics local(&stores.lru, kPage, b.get(), nullptr, nullptr, nullptr, &source);
+  for (int32_t d = 0; d < 5; ++d) source.CountOccurrence(3, d);
+  local.CountOccurrence(3, 0);
+  uint32_t own[2] = {1, 0};
+  EXPECT_FALSE(local.IsLocal());
+  EXPECT_EQ(local.GetFrequency(3, own), 5u) << "a record of its own does not count";
+  EXPECT_EQ(local.GetFrequency(4, nullptr), 0u);
+  EXPECT_EQ(local.DocumentCount(), 5);
+  EXPECT_EQ(source.GetFrequency(3, own), 1u) << "local statistics answer from the record given";
 }
 
 TEST(EltStatistics, CountingAnElementMakesAllRecordsBelowIt) {
