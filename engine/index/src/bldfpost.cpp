@@ -266,8 +266,9 @@ void BuildFieldPostings::MergeFieldPostings(FieldPostings* source, int32_t offse
                                             int32_t fieldCount, FieldMap* sourceFields, FieldValueWords* sourceWords,
                                             FieldValueWords* targetWords) {
   FP_TRACE("BuildFieldPostings", "MergeFieldPostings");
-  if (!source || (fieldCount > 0 && !fieldMap) || offset < 0 || offset > kWideDocumentBound)
-    InvalidArgumentError("(source != NULL) && (fieldMap != NULL) && (0 <= offset)",
+  // Postings merged into themselves would change the sets their own walk reads.
+  if (!source || source == this || (fieldCount > 0 && !fieldMap) || offset < 0 || offset > kWideDocumentBound)
+    InvalidArgumentError("(source != NULL) && (source != this) && (fieldMap != NULL) && (0 <= offset)",
                          "BuildFieldPostings::MergeFieldPostings");
   std::unique_ptr<FieldPostings_Iterator> triples(source->NewIterator(0));
   int32_t field, value;

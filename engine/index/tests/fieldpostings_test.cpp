@@ -430,8 +430,9 @@ TEST(FieldPostings, OtherKindsOfFilesAndDamagedOnesAreRefused) {
   auto open = [&](const std::string& bytes) {
     WriteFile(db.Path("bad.fvi"), bytes);
     IndexedFieldPostings stored(&db.lru, db.Open("bad.fvi", 0), 0);
+    stored.documentBound = 100;
     std::unique_ptr<ElementRangeSet> set(stored.FetchValues(1, 0, 1, 100, 1, 0));
-    Members(*set, stored.ReadBound() > 100 ? 100 : 100);
+    Members(*set, 100);
   };
   EXPECT_THROW(open(WithKey(good, "FVI", 0, ('F' << 24) | ('V' << 16) | ('I' << 8) | 1)), UnhandledVersionNumber);
   EXPECT_THROW(open(WithKey(good, "FVI", 0, ('I' << 24) | ('W' << 16) | ('T' << 8))), VersionMismatch);

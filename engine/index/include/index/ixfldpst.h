@@ -49,6 +49,7 @@ class IndexedFieldPostings : public FieldPostings {
   IndexedFieldPostings(LRUCache* pageCache, OSFile* file, int writable);
   ~IndexedFieldPostings() override;
 
+  // The result is read while these field postings live: it may stand in their scratch store.
   ElementRangeSet* FetchValues(int32_t field, int32_t low, int lowInclusive, int32_t high, int highInclusive,
                                int negate) override;
   SetSupport* RangeSetFactory() override;
