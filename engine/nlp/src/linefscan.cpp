@@ -169,7 +169,7 @@ int32_t BRSFieldScan::ReadFieldLine() {
     if (rest.back() != ':') continue;
     std::string name = rest.substr(0, rest.size() - 1);
     for (char ch : rest) lexer().TokenBuffer().Append(ch);
-    if (!fieldMap_) return kBodyTag;
+    if (!fieldMap_ || name.empty()) return kBodyTag;
     int32_t field = NamedField(fieldMap_, name);
     if (std::ostream* out = BrsModule()->Stream(GoalMode))
       *out << "BRSFieldScan::ScanWord : Adding field " << std::string(TextStart(), static_cast<size_t>(TextLength()))
