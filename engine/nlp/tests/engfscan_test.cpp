@@ -6,7 +6,7 @@
 #include <string>
 
 #include "nlp/engfscan.h"
-#include "scantokens.h"
+#include "tokentext.h"
 #include "walk.h"
 
 using namespace orvane;
@@ -16,7 +16,7 @@ namespace {
 // The text's tokens after the document and field starts.
 std::string Tokens(const char* text, int skipNumbers = 0) {
   EnglishStringFieldScan scan(text, 0, 4, skipNumbers, 0);
-  std::string all = scantokens::Tokens(scan);
+  std::string all = tokentext::Tokens(scan);
   return all.rfind("D F4 ", 0) == 0 ? all.substr(5) : "<no start> " + all;
 }
 
@@ -49,7 +49,7 @@ TEST(EnglishStringFieldScan, WordsNumbersAndSentenceEnds) {
 
 TEST(EnglishStringFieldScan, OffsetsAndReset) {
   EnglishStringFieldScan scan("ab 1,5.", 0, 4, 0, 100);
-  EXPECT_EQ(scantokens::Tokens(scan, nullptr, 3), "D F4 ab <no end>");
+  EXPECT_EQ(tokentext::Tokens(scan, nullptr, 3), "D F4 ab <no end>");
   EXPECT_EQ(scan.TokenOffset(), 100);
   EXPECT_EQ(scan.ScanWord(nullptr), ScanToken::Word);
   EXPECT_EQ(scan.TokenOffset(), 103);
@@ -60,7 +60,7 @@ TEST(EnglishStringFieldScan, OffsetsAndReset) {
   EXPECT_EQ(scan.ScanWord(nullptr), ScanToken::EndOfInput);
   // A further field of the same document keeps the English rules.
   scan.Reset("etc. x", 0, 9, 0, 0, 0);
-  EXPECT_EQ(scantokens::Tokens(scan), "F9 etc . x .");
+  EXPECT_EQ(tokentext::Tokens(scan), "F9 etc . x .");
 }
 
 TEST(IsWellKnownAbbreviation, MatchesWholeLowerCaseWords) {

@@ -10,12 +10,12 @@
 #include "nlp/newsfscan.h"
 #include "nlp/nlpenv.h"
 #include "nlp/preproc.h"
-#include "scantokens.h"
+#include "tokentext.h"
 #include "walk.h"
 
 using namespace orvane;
-using scantokens::FormatError;
-using scantokens::Tokens;
+using tokentext::FormatError;
+using tokentext::Tokens;
 
 namespace {
 

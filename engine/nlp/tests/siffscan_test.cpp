@@ -10,11 +10,11 @@
 #include "nlp/fieldmap.h"
 #include "nlp/preproc.h"
 #include "nlp/siffscan.h"
-#include "scantokens.h"
+#include "tokentext.h"
 
 using namespace orvane;
-using scantokens::FormatError;
-using scantokens::Tokens;
+using tokentext::FormatError;
+using tokentext::Tokens;
 
 namespace {
 

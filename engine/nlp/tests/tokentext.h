@@ -8,7 +8,7 @@
 #include "nlp/fieldscan.h"
 #include "nlp/preproc.h"
 
-namespace scantokens {
+namespace tokentext {
 
 inline std::string Tokens(orvane::FieldScan& scan, orvane::Preprocessor* consumer = nullptr, int limit = 200) {
   using orvane::ScanToken;
@@ -58,4 +58,4 @@ std::string FormatError(Make make) {
   return "";
 }
 
-}  // namespace scantokens
+}  // namespace tokentext
