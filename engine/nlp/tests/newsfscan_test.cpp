@@ -158,3 +158,9 @@ TEST(CIAFieldScan, FieldTagsWithoutAnEndAreErrors) {
     EXPECT_EQ(FormatError([&] { return std::make_unique<CIAInput>(text, &map); }), c.error) << c.tag.substr(0, 20);
   }
 }
+
+TEST(NewsFieldScan, WholeSentencesEndAtStoryMarkup) {
+  NewsInput f("<!doctype orvane>\n<DOC><TI>Big news</TI>\n<B>One <i>two</i>.<P>Three\n\nFour</B></DOC>");
+  Preprocessor pp(f.scan.get());
+  EXPECT_EQ(walk::Utf8(walk::Texts(walk::Sentences(pp))), "[Big news][One <i>two</i>.][Three][Four]");
+}

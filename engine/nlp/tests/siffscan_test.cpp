@@ -11,6 +11,7 @@
 #include "nlp/preproc.h"
 #include "nlp/siffscan.h"
 #include "tokentext.h"
+#include "walk.h"
 
 using namespace orvane;
 using tokentext::FormatError;
@@ -152,4 +153,13 @@ TEST(SIFFieldScan, DamagedStoryHeadersAreReportedAndSkipped) {
     bool lost = std::string(c.tokens) == ".";
     EXPECT_EQ(report.find("Could not find document start!  Aborting.") != std::string::npos, lost) << report;
   }
+}
+
+TEST(SIFFieldScan, WholeSentencesEndAtLineEndBreaks) {
+  // Section tags, line-end breaks and the story's end all close the sentence before them.
+  SIFInput f(kHeader + Story("N A", "\n{HEADLINE}Fire at the docks\n{REST}Flames rose\\\nSmoke spread<\nfar away") +
+             Story("N A", "{REST}Next story") + "ZZ");
+  Preprocessor pp(f.scan.get());
+  EXPECT_EQ(walk::Utf8(walk::Texts(walk::Sentences(pp))),
+            "[Fire at the docks][Flames rose][Smoke spread][far away][Next story]");
 }
