@@ -86,6 +86,8 @@ class LexorFieldScan::SentenceSource {
     return i < static_cast<int32_t>(bytes_.size()) ? static_cast<unsigned char>(bytes_[static_cast<size_t>(i)]) : 0;
   }
 
+  bool MayStartTag(uint32_t c) const { return scan_.StartsMarkup(static_cast<int32_t>(c)); }
+
   bool TagAt(int32_t i) {
     if (i < 0 || i >= static_cast<int32_t>(tags_.size())) return false;
     int8_t& known = tags_[static_cast<size_t>(i)];

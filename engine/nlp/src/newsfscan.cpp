@@ -157,6 +157,7 @@ ScanToken CIAFieldScan::StartTaggedField() {
   std::string name = tag.substr(static_cast<size_t>(nameStart), tag.size() - static_cast<size_t>(nameStart) - 1);
   if (name.empty() || name.find('\0') != std::string::npos) ReportError("Bad field tag name");
 
+  if (++tagsDeclared_ > kMaxFieldTags) ReportError("Too many different field tags");
   int32_t field = kBody;
   if (fieldMap_) {
     // A name the map knows keeps its field, so that every file of the database fills the same

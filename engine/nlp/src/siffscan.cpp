@@ -46,6 +46,17 @@ const TypedScanTagEntry kTypedSections[] = {
     {nullptr, 0, 0, 0, 0, 0},
 };
 
+// The scanners' classes, except that a backslash is no word character: it ends a word, so that
+// a line ending in one still breaks the sentence.
+const LexicalClasses& WireConfiguration() {
+  static const LexicalClasses table = [] {
+    LexicalClasses t = LexorFieldScan::DefaultConfiguration();
+    t.wordChar['\\' >> 5] &= ~(1u << ('\\' & 31));
+    return t;
+  }();
+  return table;
+}
+
 std::string Upper(const std::string& text) {
   std::string out = text;
   for (char& c : out)
@@ -57,7 +68,7 @@ std::string Upper(const std::string& text) {
 
 SIFFieldScan::SIFFieldScan(std::istream* input, const char* sourceName, int skipNumbers, int keepPositions,
                            FieldMap* fieldMap)
-    : LexorFieldScan(input, sourceName, skipNumbers, keepPositions, nullptr, 0), fieldMap_(fieldMap) {
+    : LexorFieldScan(input, sourceName, skipNumbers, keepPositions, &WireConfiguration(), 0), fieldMap_(fieldMap) {
   struct {
     const char* text;
     int32_t code;
@@ -77,7 +88,7 @@ SIFFieldScan::~SIFFieldScan() = default;
 
 void SIFFieldScan::ReadTransmissionHeader() {
   constexpr int32_t kMark = 1, kSystem = 2;
-  Lexor header(&scanner(), 0, 64, &DefaultConfiguration(), nullptr);
+  Lexor header(&scanner(), 0, 64, &WireConfiguration(), nullptr);
   header.AddKeyword("0202", kMark, 0);
   header.AddKeyword("VUTVS01", kSystem, 0);
   Scanner& s = scanner();

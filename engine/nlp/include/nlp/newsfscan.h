@@ -48,6 +48,8 @@ class CIAFieldScan : public NewsFieldScan {
   static constexpr const char* kDocumentType = "ORVANECIA";
   // Longest field name of a "_#_" tag.
   static constexpr int32_t kMaxFieldName = 255;
+  // Distinct tags one input may introduce; each becomes a keyword and may make a field.
+  static constexpr int32_t kMaxFieldTags = 2000;
 
   // fieldMap (not owned) receives a field for every new tag name; without one every tag
   // names the body field.
@@ -62,6 +64,7 @@ class CIAFieldScan : public NewsFieldScan {
   ScanToken StartTaggedField();
 
   FieldMap* fieldMap_;
+  int32_t tagsDeclared_ = 0;
 };
 
 }  // namespace orvane

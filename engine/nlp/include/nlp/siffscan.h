@@ -43,6 +43,9 @@ class SIFFieldScan : public LexorFieldScan {
   char StoryFormat() const { return storyFormat_; }
 
  protected:
+  // Section tags begin with a line feed, line-end breaks with a backslash or "<", and a
+  // story's end with 0x03.
+  bool StartsMarkup(int32_t c) const override { return c == '<' || c == '\n' || c == '\\' || c == 0x03; }
   void ReadTransmissionHeader();
   // 1 when the header was sound; 0 with the reason when it was not.
   int ReadStoryHeader(const char** reason);
