@@ -466,6 +466,7 @@ StandardFieldScan::StandardFieldScan(StdTagTable& tagTable, std::istream* input,
       lexer().AddEOLComment(e.markup, lexcode::kComment);
     else
       lexer().AddKeyword(e.markup, e.code, e.argument);
+    NoteMarkup(e.markup);
   }
   lazy_ = tagTable.TakeLazy();
   lexer().AddKeyword("\n", lexcode::kDrop, 0);
@@ -473,10 +474,17 @@ StandardFieldScan::StandardFieldScan(StdTagTable& tagTable, std::istream* input,
 
 StandardFieldScan::~StandardFieldScan() = default;
 
+void StandardFieldScan::NoteMarkup(const char* markup) {
+  auto first = static_cast<unsigned char>(markup[0]);
+  markupStart_.set(first);
+  if (first >= 'A' && first <= 'Z') markupStart_.set(first + 32u);
+}
+
 int StandardFieldScan::ReadDoctype(const std::string& matchedString) {
   if (matchedString.size() < 9 || StrUtil::CompareNoCaseN(matchedString.c_str(), "<!DOCTYPE", 9) != 0) return 0;
-  lexer().AddKeyword(UpperText(matchedString.data(), std::strlen(matchedString.c_str())).c_str(), stdcode::kDoctype,
-                     0);
+  std::string doctype = UpperText(matchedString.data(), std::strlen(matchedString.c_str()));
+  lexer().AddKeyword(doctype.c_str(), stdcode::kDoctype, 0);
+  NoteMarkup(doctype.c_str());
   Expect(stdcode::kDoctype, "Expected <!doctype declaration");
   return 1;
 }

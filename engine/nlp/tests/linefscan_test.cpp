@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -131,6 +132,31 @@ TEST(BRSFieldScan, IgnoredFieldsAndNoFieldMap) {
   std::istringstream bare("..TI: t\n..ANY: a\n\n");
   BRSFieldScan unmapped(&bare, "brs.txt", 0, 1, nullptr);
   EXPECT_EQ(scantokens::Line(unmapped), "F4 t F4 a P .");
+}
+
+// Whole sentences for the Japanese analysis stop at the markup of the next line.
+TEST(LineFormats, SentencesEndAtLineMarkup) {
+  FieldMap map(1, kIndexFields, 1, 0, 8);
+  struct Case {
+    int kind;  // 0 backslash-marked, 1 Medline, 2 BRS
+    const char* input;
+    const char* sentences;
+  } cases[] = {
+      {0, "\\*\n\\^\nA title\n\\^\n\\!\nOne. Two\n\\$\nThree\n\\!\n\\*\n", "[A title][One.][Two][Three]"},
+      {1, "\\*\nUI: 98000001\nTI: Tea and sleep\nAU: Smith J\nAU: Jones K\nAB: Tea was given. To forty\n\\*\n",
+       "[98000001][Tea and sleep][Smith J][Jones K][Tea was given.][To forty]"},
+      {2, "*** BRS DOCUMENT BOUNDARY ***\n..TI: A title\n..XYZ: other\n..TXT: Body one.\n\nBody two\n",
+       "[A title][other][Body one.][Body two]"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.input);
+    std::unique_ptr<LexorFieldScan> scan;
+    if (c.kind == 0) scan = std::make_unique<OVFieldScan>(&in, "in", 0, 1);
+    if (c.kind == 1) scan = std::make_unique<MedlineFieldScan>(&in, "in", 0, 1, &map);
+    if (c.kind == 2) scan = std::make_unique<BRSFieldScan>(&in, "in", 0, 1, &map);
+    Preprocessor pp(scan.get());
+    EXPECT_EQ(walk::Utf8(walk::Texts(walk::Sentences(pp))), c.sentences) << c.input;
+  }
 }
 
 }  // namespace

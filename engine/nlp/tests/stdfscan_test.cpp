@@ -14,6 +14,7 @@
 #include "ovkit/environment.h"
 #include "pel/testing.h"
 #include "scantokens.h"
+#include "walk.h"
 
 using namespace orvane;
 
@@ -217,6 +218,18 @@ TEST_F(StdScan, DoctypeDefinitionsStartAfterTheDeclaration) {
     EXPECT_STREQ(e.Reason(), "Expected <!doctype declaration");
   }
   EXPECT_EQ(scan.ReadDoctype("memo"), 0);
+}
+
+// Whole sentences for the Japanese analysis stop at the definition's markup, whatever its
+// first byte.
+TEST_F(StdScan, SentencesEndAtTheDefinitionsMarkup) {
+  Define(
+      "DEFINE \"report\" { StartDocument \"\\nREPORT\" EndDocument \"\\nEND REPORT\" Title \"\\nTITLE:\"\n"
+      "  Body \"[text]\" Author \"by:\" }\n");
+  auto scan = Make("REPORT\nTITLE: Sales in spring\n[TEXT]Sales rose. Stock fell By: Clerk\nEND REPORT\n");
+  ASSERT_TRUE(scan);
+  Preprocessor pp(scan.get());
+  EXPECT_EQ(walk::Utf8(walk::Texts(walk::Sentences(pp))), "[Sales in spring][Sales rose.][Stock fell][Clerk]");
 }
 
 TEST_F(StdScan, WithoutAFieldMapEveryFieldIsTheBody) {

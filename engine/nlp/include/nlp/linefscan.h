@@ -23,6 +23,10 @@ class OVFieldScan : public LexorFieldScan {
   ~OVFieldScan() override;
   ORV_POOLED(Pool())
   static BlockPool& Pool();
+
+ protected:
+  // Every marker stands at the start of a line.
+  bool StartsMarkup(int32_t c) const override { return c == '\n'; }
 };
 
 // Medline records: the backslash markers, "AB:" and "AU:" lines (consecutive author lines
@@ -37,6 +41,10 @@ class MedlineFieldScan : public LexorFieldScan {
   ~MedlineFieldScan() override;
   ORV_POOLED(Pool())
   static BlockPool& Pool();
+
+ protected:
+  // Every marker stands at the start of a line.
+  bool StartsMarkup(int32_t c) const override { return c == '\n'; }
 
  private:
   FieldMap* fieldMap_;
@@ -56,6 +64,9 @@ class BRSFieldScan : public LexorFieldScan {
 
   ORV_POOLED(Pool())
   static BlockPool& Pool();
+
+ protected:
+  bool StartsMarkup(int32_t c) const override { return c == '\n'; }
 
  private:
   // The field of a "..NAME:" line, or -1 when the line has no ":" (the line is then text).

@@ -4,6 +4,7 @@
 // and parse options. Fields unknown to the field map are made when their markup is first met.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -94,12 +95,19 @@ class StandardFieldScan : public LexorFieldScan {
   ORV_POOLED(Pool())
   static BlockPool& Pool();
 
+ protected:
+  // The first bytes of the definition's markup (in either letter case).
+  bool StartsMarkup(int32_t c) const override { return c >= 0 && c < 256 && markupStart_[static_cast<size_t>(c)]; }
+
  private:
+  void NoteMarkup(const char* markup);
+
   int32_t ResolveKnown(int32_t tag);
   int32_t ResolveLazy(StdLazyField* lazy);
 
   FieldMap* fieldMap_;
   std::vector<std::unique_ptr<StdLazyField>> lazy_;
+  std::bitset<256> markupStart_;
 };
 
 }  // namespace orvane
