@@ -46,17 +46,6 @@ const TypedScanTagEntry kTypedSections[] = {
     {nullptr, 0, 0, 0, 0, 0},
 };
 
-// The scanners' classes, except that a backslash is no word character: it ends a word, so that
-// a line ending in one still breaks the sentence.
-const LexicalClasses& WireConfiguration() {
-  static const LexicalClasses table = [] {
-    LexicalClasses t = LexorFieldScan::DefaultConfiguration();
-    t.wordChar['\\' >> 5] &= ~(1u << ('\\' & 31));
-    return t;
-  }();
-  return table;
-}
-
 std::string Upper(const std::string& text) {
   std::string out = text;
   for (char& c : out)
@@ -68,7 +57,7 @@ std::string Upper(const std::string& text) {
 
 SIFFieldScan::SIFFieldScan(std::istream* input, const char* sourceName, int skipNumbers, int keepPositions,
                            FieldMap* fieldMap)
-    : LexorFieldScan(input, sourceName, skipNumbers, keepPositions, &WireConfiguration(), 0), fieldMap_(fieldMap) {
+    : LexorFieldScan(input, sourceName, skipNumbers, keepPositions, nullptr, 0), fieldMap_(fieldMap) {
   struct {
     const char* text;
     int32_t code;
@@ -88,7 +77,7 @@ SIFFieldScan::~SIFFieldScan() = default;
 
 void SIFFieldScan::ReadTransmissionHeader() {
   constexpr int32_t kMark = 1, kSystem = 2;
-  Lexor header(&scanner(), 0, 64, &WireConfiguration(), nullptr);
+  Lexor header(&scanner(), 0, 64, &DefaultConfiguration(), nullptr);
   header.AddKeyword("0202", kMark, 0);
   header.AddKeyword("VUTVS01", kSystem, 0);
   Scanner& s = scanner();
@@ -162,6 +151,32 @@ int SIFFieldScan::ReadStoryHeader(const char** reason) {
   return sound;
 }
 
+int SIFFieldScan::SplitLineBreak() {
+  const char* text = TextStart();
+  int32_t n = TextLength();
+  if (n < 2 || text[n - 1] != '\\') return 0;
+  // A backslash that is the second byte of a Shift-JIS character stays in its word.
+  int32_t i = 0;
+  while (i < n - 1) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    i += ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
+  }
+  if (i != n - 1) return 0;
+  Scanner& s = scanner();
+  if (s.AtEnd()) return 0;
+  if (s.Current() != '\n') {
+    if (s.Current() != '\r') return 0;
+    int32_t c;
+    s.GetChar(&c);
+    bool lineEnd = !s.AtEnd() && s.Current() == '\n';
+    s.PutBack('\r');
+    if (!lineEnd) return 0;
+  }
+  lexer().TokenBuffer().SetLength(n - 1);
+  breakOffset_ = tokenOffset_ + n - 1;
+  return 1;
+}
+
 int SIFFieldScan::Resync() {
   for (;;) {
     int32_t token = NextToken();
@@ -172,6 +187,18 @@ int SIFFieldScan::Resync() {
 
 ScanToken SIFFieldScan::ScanWord(Preprocessor* consumer) {
   if (ended_) return ScanToken::EndOfInput;
+  if (breakOffset_ >= 0) {
+    // The backslash split from the word before: still in front of its line end unless the
+    // input was moved meanwhile.
+    int32_t at = breakOffset_;
+    breakOffset_ = -1;
+    Scanner& s = scanner();
+    if (!s.AtEnd() && (s.Current() == '\n' || s.Current() == '\r') && s.Position() == at + 1) {
+      lexer().SetTokenText("\\", 1);
+      tokenOffset_ = at;
+      return ScanToken::EndSentence;
+    }
+  }
   ScanToken result;
   for (;;) {
     int32_t token = NextToken();
@@ -197,6 +224,8 @@ ScanToken SIFFieldScan::ScanWord(Preprocessor* consumer) {
         GiveBackLineFeed();
         return ScanToken::EndParagraph;
       default:
+        // A word glued to the backslash of a line end: the word, then the sentence break.
+        if (token == code::kWord && SplitLineBreak()) return ScanToken::Word;
         if (ProcessToken(consumer, token, &result)) {
           if (result == ScanToken::EndOfInput) ended_ = true;
           return result;

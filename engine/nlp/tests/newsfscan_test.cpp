@@ -164,3 +164,10 @@ TEST(NewsFieldScan, WholeSentencesEndAtStoryMarkup) {
   Preprocessor pp(f.scan.get());
   EXPECT_EQ(walk::Utf8(walk::Texts(walk::Sentences(pp))), "[Big news][One <i>two</i>.][Three][Four]");
 }
+
+TEST(CIAFieldScan, WholeSentencesEndAtFieldTags) {
+  FieldMap map(1, kIndexFields, 1, 2, 8);
+  CIAInput f("<!doctype orvanecia>\n<DOC>\n_#_Country: Norway and snake_case\n_#_Author: Kari Lind\n_#_Country: x</DOC>", &map);
+  Preprocessor pp(f.scan.get());
+  EXPECT_EQ(walk::Utf8(walk::Texts(walk::Sentences(pp))), "[Norway and snake_case][Kari Lind][x]");
+}

@@ -55,7 +55,7 @@ TEST(SIFFieldScan, ReadsTheDeclaredStoriesUpToTheTrailer) {
   EXPECT_EQ(f.scan->StoryHeaderText(), "#");
   EXPECT_EQ(f.scan->TrailerText(), "ZZ");
   EXPECT_EQ(Tokens(*f.scan),
-            "D F1 Fire at the docks F4 Flames rose S\\\n Smoke spread P far 12 S\\\r\n F8 1999 d "
+            "D F1 Fire at the docks F4 Flames rose S\\ Smoke spread P far 12 S\\\r\n F8 1999 d "
             "D F9 fire P F2 Wire desk d .");
   EXPECT_EQ(f.scan->StoryType(), 'R');
   EXPECT_EQ(f.scan->StoryFormat(), 'S');
@@ -64,8 +64,34 @@ TEST(SIFFieldScan, ReadsTheDeclaredStoriesUpToTheTrailer) {
 
   // Numbers of the text may be skipped; those of a story header still count.
   SIFInput skipping(wire, nullptr, 1);
-  EXPECT_EQ(Tokens(*skipping.scan), "D F1 Fire at the docks F4 Flames rose S\\\n Smoke spread P far S\\\r\n F8 d "
+  EXPECT_EQ(Tokens(*skipping.scan), "D F1 Fire at the docks F4 Flames rose S\\ Smoke spread P far S\\\r\n F8 d "
                               "D F9 fire P F2 Wire desk d .");
+}
+
+TEST(SIFFieldScan, BackslashAtLineEndBreaksTheSentenceAfterAWord) {
+  struct Case {
+    const char* text;
+    const char* tokens;
+  } cases[] = {
+      {"rose\\\nnext", "rose S\\ next"},
+      {"rose\\\r\nnext", "rose S\\ next"},
+      {"rose \\\nnext", "rose S\\\n next"},
+      {"rose\\ next", "rose\\ next"},
+      // The second byte of a Shift-JIS character is no backslash.
+      {"\x95\x5c\nnext", "\x95\x5c next"},
+      {"\x95\x5c\\\nnext", "\x95\x5c S\\ next"},
+  };
+  for (const Case& c : cases) {
+    SIFInput f(kHeader + Story("N A", std::string("{REST}") + c.text) + "ZZ");
+    EXPECT_EQ(Tokens(*f.scan), std::string("D F4 ") + c.tokens + " .") << c.text;
+  }
+  // Offsets of the word and of the break.
+  SIFInput f(kHeader + Story("N A", "{REST}ab\\\ncd") + "ZZ");
+  ASSERT_EQ(Tokens(*f.scan, nullptr, 3), "D F4 ab <no end>");
+  const int32_t word = f.scan->TokenOffset();
+  EXPECT_EQ(f.scan->TextLength(), 2);
+  EXPECT_EQ(f.scan->ScanWord(nullptr), ScanToken::EndSentence);
+  EXPECT_EQ(f.scan->TokenOffset(), word + 2);
 }
 
 TEST(SIFFieldScan, SectionsWithoutStandardFieldsAreMadeOnceInTheMap) {

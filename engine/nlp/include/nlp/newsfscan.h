@@ -60,6 +60,8 @@ class CIAFieldScan : public NewsFieldScan {
   ScanToken ScanWord(Preprocessor* consumer) override;
 
  protected:
+  // Field tags begin with "_", the story markup with "<".
+  bool StartsMarkup(int32_t c) const override { return c == '<' || c == '_'; }
   // The rest of a "_#_" tag up to its ":", the field it names; the tag becomes a keyword.
   ScanToken StartTaggedField();
 

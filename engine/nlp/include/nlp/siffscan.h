@@ -49,6 +49,8 @@ class SIFFieldScan : public LexorFieldScan {
   void ReadTransmissionHeader();
   // 1 when the header was sound; 0 with the reason when it was not.
   int ReadStoryHeader(const char** reason);
+  // A word that ends in the backslash of a line end loses it; 1 when it did.
+  int SplitLineBreak();
   // After a malformed story header: on to the next start of text; 0 when there is none.
   int Resync();
 
@@ -57,6 +59,7 @@ class SIFFieldScan : public LexorFieldScan {
   char storyType_ = 0;
   char storyFormat_ = 0;
   bool ended_ = false;
+  int32_t breakOffset_ = -1;  // the backslash split from the last word, to be reported next
   std::string storyHeaderText_;
   std::string trailerText_;
 };
