@@ -48,7 +48,9 @@ TEST(NLPUtil, KindFromTheFirstTokens) {
     EXPECT_EQ(NLPUtil::DeduceFieldScanType(&in, "in"), c.kind) << c.input;
     // The input is back at its first byte.
     EXPECT_EQ(in.tellg(), 0) << c.input;
-    if (*c.input) EXPECT_EQ(in.get(), static_cast<unsigned char>(c.input[0])) << c.input;
+    if (*c.input) {
+      EXPECT_EQ(in.get(), static_cast<unsigned char>(c.input[0])) << c.input;
+    }
   }
 }
 
