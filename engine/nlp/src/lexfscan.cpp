@@ -86,6 +86,8 @@ class LexorFieldScan::SentenceSource {
     return i < static_cast<int32_t>(bytes_.size()) ? static_cast<unsigned char>(bytes_[static_cast<size_t>(i)]) : 0;
   }
 
+  bool MayStartTag(uint32_t c) const { return scan_.StartsMarkup(static_cast<int32_t>(c)); }
+
   bool TagAt(int32_t i) {
     if (i < 0 || i >= static_cast<int32_t>(tags_.size())) return false;
     int8_t& known = tags_[static_cast<size_t>(i)];
@@ -364,11 +366,17 @@ int32_t LexorFieldScan::FieldOfTag(const char* text, int32_t code, int32_t defau
     return code;
   }
   if (!fieldMap) return defaultField;
-  int32_t tag = typed ? fieldMap->NewTag(typed->valueType, typed->fieldPlan, typed->recorded, typed->parseOptions)
-                      : fieldMap->NewTag(kTextValue, kIndexFields, 1, 0);
   int32_t length = static_cast<int32_t>(std::strlen(text));
   int32_t from = std::clamp(cutFront, 0, length);
   int32_t nameLength = std::max(length - from - std::max(cutBack, 0), 0);
+  // A name the map already holds keeps its field: every scanner of a database's inputs
+  // declares its tags again, and a fresh field each time would leave the earlier ones
+  // without a name.
+  int32_t known = fieldMap->GetTag(std::string(text + from, static_cast<size_t>(nameLength)).c_str());
+  if (known != kNoTag) return known;
+  int32_t tag = typed ? fieldMap->NewTag(typed->valueType, typed->fieldPlan, typed->recorded, typed->parseOptions)
+                      : fieldMap->NewTag(kTextValue, kIndexFields, 1, 0);
+  if (tag == kNoTag) return defaultField;
   fieldMap->DeclareName(tag, text + from, nameLength);
   return tag;
 }

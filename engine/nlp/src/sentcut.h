@@ -84,7 +84,7 @@ class Cutter {
       if (q < kMarkRoom && starts_[static_cast<size_t>(q)]) return q;
     return -1;
   }
-  bool IsTag(int32_t i, uint32_t c) { return markup_ && c == '<' && src_.TagAt(i); }
+  bool IsTag(int32_t i, uint32_t c) { return markup_ && c < 0x100 && src_.MayStartTag(c) && src_.TagAt(i); }
   int32_t CutAtLimit(int32_t n) const { return firstLF_ >= 0 ? firstLF_ : firstBlank_ >= 0 ? firstBlank_ : n; }
   bool ItemMarker(int32_t* n, int32_t* end);
   bool Item(int32_t p, uint32_t c, int width, int32_t* n, int32_t* end);

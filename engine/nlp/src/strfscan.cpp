@@ -23,6 +23,7 @@ class StringSource {
  public:
   StringSource(const char* start, const char* end) : start_(start), size_(static_cast<int32_t>(end - start)) {}
   uint32_t At(int32_t i) const { return i >= 0 && i < size_ ? static_cast<unsigned char>(start_[i]) : 0; }
+  bool MayStartTag(uint32_t) const { return false; }
   bool TagAt(int32_t) const { return false; }
 
  private:

@@ -107,6 +107,9 @@ class LexorFieldScan : public FieldScan {
   // A line feed given back in front of the current character, so that keywords of the next
   // line, which begin with one, still match.
   void GiveBackLineFeed() { scanner().PutBack('\n'); }
+  // Bytes at which the sentence finder asks whether markup begins there; formats with markup
+  // of other first bytes than "<" name them, or their tags would end up inside sentences.
+  virtual bool StartsMarkup(int32_t c) const { return c == '<'; }
   int32_t FieldOfTag(const char* text, int32_t code, int32_t defaultField, FieldMap* fieldMap, int32_t cutFront,
                      int32_t cutBack, const TypedScanTagEntry* typed);
 

@@ -1,0 +1,72 @@
+// Choosing the field scanner of an input: the format is deduced from the input's first
+// tokens and the matching scanner is built; what no built-in format fits is read through the
+// format definition file, and an input that fits no definition either is reported as being
+// in an unknown format.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <istream>
+
+#include "ovkit/environment.h"
+#include "ovkit/exception.h"
+
+namespace orvane {
+
+class FieldMap;
+class FieldScan;
+class ProgramOption;
+class EnumProgramOption;
+class StringProgramOption;
+
+class NLPUtil {
+ public:
+  // Scanner kinds; kPick asks for deduction.
+  enum FieldScanType : int32_t {
+    kPick = 0,
+    kStandard = 1,
+    kOV = 2,
+    kBRS = 3,
+    kNews = 4,
+    kString = 5,
+    kCIA = 6,
+    kMedline = 7,
+    kSIF = 8,
+  };
+
+  class BadDataFormatException : public Exception {
+   public:
+    explicit BadDataFormatException(const char* fileName);
+    BadDataFormatException(const BadDataFormatException& other);
+    ~BadDataFormatException() override;
+    void Print(std::ostream& out) const override { PrintOn(out); }
+    void PrintOn(std::ostream& out) const;
+    const char* FileName() const { return fileName_; }
+
+   private:
+    char* fileName_;
+  };
+
+  // Always deduces the kind (the Format option is not consulted).
+  static FieldScan* CreateFieldScan(std::istream* input, const char* sourceName, int skipNumbers, FieldMap* fieldMap,
+                                    int keepPositions);
+  // The kind of the input by its first tokens; the input is put back at its start.
+  static int32_t DeduceFieldScanType(std::istream* input, const char* sourceName);
+  // kPick deduces first. A format-definition input that fits no definition raises
+  // BadDataFormatException; kString without a StringVal text and unknown kinds are fatal.
+  static FieldScan* MakeScanner(int32_t kind, std::istream* input, const char* sourceName, FieldMap* fieldMap,
+                                int skipNumbers, int keepPositions);
+  // A short name of a kind, for listings.
+  static const char* KindName(int32_t kind);
+
+  // "Format": the kind a program asks for (default "Pick"); "StringVal": the text of kind 5.
+  static int32_t Format;
+  static const char* StringVal;
+  static const EnvWord kFormatWords[];
+  static EnumProgramOption FormatOption;
+  static StringProgramOption StringValOption;
+  // Both options, ended by null.
+  static ProgramOption* const kOptions[];
+};
+
+}  // namespace orvane
