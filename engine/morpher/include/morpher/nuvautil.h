@@ -1,0 +1,104 @@
+// The engine's adapter to the morphological analyser: opens the one morphology dictionary of
+// the process, analyses a piece of text and turns the analyser's morphemes into index terms
+// (joining katakana compounds, letter words and decimal numbers, choosing each term's text
+// and category, and marking the morphemes the options say to ignore).
+#pragma once
+
+#include <cstdint>
+
+#include "morphkit/morphkit.h"
+
+namespace orvane {
+
+class CategorySet;
+struct TextSpan;
+
+// What the adapter needs of a dictionary resource: the four 32-bit words at its head, which
+// tell one resource from another, and the dictionary file's path.
+struct MorphDictionaryRef {
+  uint32_t key[4];
+  const char* path;
+};
+
+// One term built from one or more morphemes.
+struct MorphTerm {
+  const char* text;
+  int32_t length;
+  int32_t offset;  // in the document, of the first byte
+  int32_t span;    // input bytes covered
+  unsigned char category;
+  unsigned char termClass;
+  int16_t code;    // -1 for a stopword
+};
+
+// The text of one morpheme and its detailed part of speech (0 without an attribute record).
+struct MorphemeText {
+  const char* text;
+  int32_t length;
+  uint16_t detailedCode;
+};
+
+class NuvaUtil {
+ public:
+  // Bytes of analysed text, without the NUL.
+  static constexpr int32_t kTextRoom = 2048;
+  static constexpr int32_t kBufferRoom = 256;
+
+  // language gives the category of a code and the class of a category; dictionary is the
+  // resource attached to it, or null for the one named by the options.
+  NuvaUtil(const CategorySet* language, const MorphDictionaryRef* dictionary, int keepNumbersApart);
+  NuvaUtil(const NuvaUtil&) = delete;
+  NuvaUtil& operator=(const NuvaUtil&) = delete;
+
+  // Makes sure the dictionary is open: the resource's, or without one the dictionary the
+  // options JMorphDic and KorimoDic name. Answers 1 or raises JMorphException.
+  static int InitMorph(const MorphDictionaryRef* resource);
+  // Closes the dictionary once when it is open (1), else answers 0.
+  static int ExitMorph();
+
+  // Analyses the extent.length bytes at input; extent.start is their offset in the document.
+  void KorimoMorphAnalyze(const char* input, const TextSpan& extent);
+  int NextTerm(MorphTerm* term);
+  int CurrentMorpheme(MorphTerm* span);
+  void DecodeMorpheme(const MorphemeEntry* entry, MorphemeText* out);
+
+  static int IsNumberSeparator(const char* bytes, int32_t length);
+  // The class letter of the character at bytes ("0", "A", "^", "k", "~", "!") and its length;
+  // at most `room` bytes are read.
+  static char CharClass(const char* bytes, int32_t room, int32_t* length);
+  static char RunClass(const char* bytes, int32_t length, int32_t* kanaCount);
+
+  // Process-wide state.
+  static int32_t morphOpen;
+  static int32_t openedByDefault;
+  static const void* openedResource;
+
+  // The analysed copy of the input (without CR and LF) and its length.
+  const char* Text() const { return text_; }
+  int32_t TextLength() const { return textLength_; }
+
+ private:
+  bool AtMorpheme() const;
+  // The input span and document offset of one morpheme.
+  int32_t SpanOf(const MorphemeEntry* entry) const;
+  int32_t OffsetOf(const MorphemeEntry* entry) const;
+  // Appends to the join buffer when the text fits below `limit` bytes.
+  bool Append(const MorphemeText& t, int32_t limit);
+  void SetCategory(MorphTerm* term, int32_t code, uint16_t detailed) const;
+
+  int32_t keepNumbersApart_;
+  const CategorySet* language_;
+  unsigned char ignoredCategory_ = 0;
+  unsigned char ignoredClass_ = 0;
+  const MorphemeEntry* current_ = nullptr;
+  int32_t baseOffset_ = 0;
+  int32_t inputLength_ = 0;
+  int32_t textLength_ = 0;
+  int32_t joined_ = 0;
+  char text_[kTextRoom + 1] = {};
+  uint16_t sourceIndex_[kTextRoom + 1] = {};
+  char normalBuffer_[kBufferRoom];
+  char joinBuffer_[kBufferRoom];
+};
+
+}  // namespace orvane

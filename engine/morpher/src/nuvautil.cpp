@@ -1,0 +1,399 @@
+#include "morpher/nuvautil.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "nlp/catset.h"
+#include "nlp/fieldscan.h"
+#include "nlp/nlpenv.h"
+#include "nlp/nlpmsgs.h"
+#include "ovkit/exception.h"
+#include "ovkit/filename.h"
+#include "ovkit/path.h"
+#include "ovpol/policy.h"
+#include "ovpol/policyoptions.h"
+
+namespace orvane {
+
+int32_t NuvaUtil::morphOpen = 0;
+int32_t NuvaUtil::openedByDefault = 0;
+const void* NuvaUtil::openedResource = nullptr;
+
+namespace {
+
+constexpr uint16_t kMask = MORPH_CODE_MASK;
+
+// What the open dictionary was opened from: kept as copies, so that a resource deleted since
+// is never read.
+uint32_t gOpenedKey[4];
+std::string gOpenedPath;
+
+uint16_t CodeOf(const MorphemeEntry* e) { return e->code & kMask; }
+bool IsEnd(const MorphemeEntry* e) { return CodeOf(e) == MORPH_CODE_END; }
+bool IsNumeral(uint16_t code) { return code == 22 || code == 23; }
+bool ShortKana(int32_t k) { return k == 1 || k == 2; }
+
+// Codes a separator between the parts of a number may carry.
+bool SeparatorCode(uint16_t c) {
+  return c == 22 || c == 23 || (c >= 492 && c <= 495) || c == 501 || (c >= 503 && c <= 506) || c == 508 || c == 509;
+}
+
+bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// The dictionary the options name, found along the data path, in the system's own form.
+std::string DefaultDictionaryPath() {
+  const char* name = nlpenv::JMorphDic;
+  if (!name || !*name) name = nlpenv::KorimoDic;
+  if (!name || !*name) ORV_RAISE(JMorphException, 1, 0);
+  const Path* search = OrvanePolicy::DataPath();
+  std::unique_ptr<Path> own;
+  if (!search) {
+    own = std::make_unique<Path>(PolicyOptions::DataPath ? PolicyOptions::DataPath : ".", NoCheck);
+    search = own.get();
+  }
+  FileNameBuffer found;
+  found.Find(*search, name, ".dic");
+  std::string path = found.text;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+}  // namespace
+
+NuvaUtil::NuvaUtil(const CategorySet* language, const MorphDictionaryRef* dictionary, int keepNumbersApart)
+    : keepNumbersApart_(keepNumbersApart), language_(language) {
+  InitMorph(dictionary);
+  if (language) {
+    ignoredCategory_ = language->defaultCategory;
+    ignoredClass_ = language->defaultClass;
+  }
+}
+
+int NuvaUtil::InitMorph(const MorphDictionaryRef* resource) {
+  if (morphOpen) {
+    if (!resource) {
+      if (openedByDefault) return 1;
+    } else if (openedResource && std::memcmp(gOpenedKey, resource->key, sizeof gOpenedKey) == 0 &&
+               gOpenedPath == (resource->path ? resource->path : "")) {
+      return 1;
+    }
+    ExitMorph();
+  }
+  std::string path;
+  if (resource) {
+    path = resource->path ? resource->path : "";
+  } else {
+    path = DefaultDictionaryPath();
+  }
+  if (const int16_t result = Morph_OpenDictionary(path.c_str(), 3)) {
+    // The analyser may keep its count and path after a failed open; closing here makes the
+    // next open really open a file.
+    Morph_CloseDictionary();
+    openedResource = nullptr;
+    openedByDefault = 0;
+    ORV_RAISE(JMorphException, 2, result);
+  }
+  morphOpen = 1;
+  openedByDefault = resource ? 0 : 1;
+  openedResource = resource;
+  if (resource) {
+    std::memcpy(gOpenedKey, resource->key, sizeof gOpenedKey);
+    gOpenedPath = path;
+  } else {
+    std::memset(gOpenedKey, 0, sizeof gOpenedKey);
+    gOpenedPath.clear();
+  }
+  return 1;
+}
+
+int NuvaUtil::ExitMorph() {
+  if (!morphOpen) return 0;
+  Morph_CloseDictionary();
+  openedResource = nullptr;
+  morphOpen = 0;
+  return 1;
+}
+
+void NuvaUtil::KorimoMorphAnalyze(const char* input, const TextSpan& extent) {
+  if (!input || extent.length <= 0 || !*input) return;
+  if (!morphOpen) ORV_RAISE(JMorphException, 3, 0);
+  current_ = nullptr;
+  // The copy holds kTextRoom bytes; a longer input is cut at a character boundary. Input
+  // indexes are 16-bit.
+  int32_t n = 0, i = 0;
+  const int32_t limit = extent.length < 0x10000 ? extent.length : 0x10000;
+  for (; i < limit; ++i) {
+    const unsigned char c = static_cast<unsigned char>(input[i]);
+    if (c == '\r' || c == '\n') continue;
+    if (IsLead(c) && i + 1 < limit) {
+      if (n + 2 > kTextRoom) break;
+      sourceIndex_[n] = static_cast<uint16_t>(i);
+      text_[n++] = input[i++];
+      sourceIndex_[n] = static_cast<uint16_t>(i);
+      text_[n++] = input[i];
+      continue;
+    }
+    if (n + 1 > kTextRoom) break;
+    sourceIndex_[n] = static_cast<uint16_t>(i);
+    text_[n++] = input[i];
+  }
+  sourceIndex_[n] = static_cast<uint16_t>(i < 0x10000 ? i : 0xFFFF);
+  text_[n] = '\0';
+  textLength_ = n;
+  baseOffset_ = extent.start;
+  inputLength_ = extent.length;
+  // Nothing but line ends: no words, and nothing for the analyser to refuse.
+  if (n == 0) return;
+  int16_t error = 0;
+  const MorphemeEntry* list = Morph_AnalyzeText(text_, &error);
+  current_ = list;
+  if (!list && error != MORPH_OK && error != MORPH_ERROR_INVALID_CHAR) ORV_RAISE(JMorphException, 4, error);
+}
+
+bool NuvaUtil::AtMorpheme() const { return current_ && !IsEnd(current_); }
+
+int32_t NuvaUtil::OffsetOf(const MorphemeEntry* e) const {
+  const int32_t at = e->offset >= 0 && e->offset <= textLength_ ? e->offset : textLength_;
+  return baseOffset_ + sourceIndex_[at];
+}
+
+int32_t NuvaUtil::SpanOf(const MorphemeEntry* e) const {
+  if (e->offset < 0 || e->length <= 0 || e->offset + e->length > textLength_) return 0;
+  return sourceIndex_[e->offset + e->length - 1] + 1 - sourceIndex_[e->offset];
+}
+
+void NuvaUtil::DecodeMorpheme(const MorphemeEntry* entry, MorphemeText* out) {
+  out->detailedCode = 0;
+  const char* surface = text_ + entry->offset;
+  const int32_t length = entry->length;
+  if (entry->info) {
+    if (const MorphemeInfo* info = Morph_DecodeMorphemeInfo(entry->info)) {
+      out->detailedCode = info->posCodes[0];
+      if (nlpenv::SpellVarInsensitive && info->forms[0][0] &&
+          (out->detailedCode == 0x370 || out->detailedCode == 0x375)) {
+        out->text = info->forms[0];
+        out->length = static_cast<int32_t>(strnlen(info->forms[0], sizeof info->forms[0]));
+        return;
+      }
+    }
+  }
+  out->text = surface;
+  out->length = length;
+  // The folded form may be twice as long.
+  if (length <= 0 || 2 * length > kBufferRoom) return;
+  const uint32_t r = NormalizeWidthAndCase(surface, normalBuffer_, static_cast<uint32_t>(length));
+  if ((r & 0xFFFF) == kTextUnchanged) return;
+  out->text = normalBuffer_;
+  out->length = static_cast<int32_t>(r);
+}
+
+bool NuvaUtil::Append(const MorphemeText& t, int32_t limit) {
+  if (t.length < 0 || joined_ + t.length >= limit) return false;
+  std::memcpy(joinBuffer_ + joined_, t.text, static_cast<size_t>(t.length));
+  joined_ += t.length;
+  joinBuffer_[joined_] = '\0';
+  return true;
+}
+
+void NuvaUtil::SetCategory(MorphTerm* term, int32_t code, uint16_t detailed) const {
+  const bool ignored = code == -1 || (code >= 5 && code <= 11 && !nlpenv::ParseProperNouns) ||
+                       (IsNumeral(static_cast<uint16_t>(code)) && keepNumbersApart_) ||
+                       (code == 445 && detailed != 875) || (code == 500 && nlpenv::IgnoreUnknownHiragana) ||
+                       ((code == 501 || code == 506) && nlpenv::IgnoreUnknownKatakana) ||
+                       ((code == 503 || code == 508) && nlpenv::IgnoreUnknownAlphabet) ||
+                       (code == 504 && nlpenv::IgnoreUnknownKanji);
+  if (ignored || !language_) {
+    term->category = ignoredCategory_;
+    term->termClass = ignoredClass_;
+    return;
+  }
+  const int32_t category = language_->CategoryOfCode(code);
+  term->category = static_cast<unsigned char>(category);
+  const bool known = language_->categoryValues && category >= 0 && category < language_->CategoryCount();
+  term->termClass = known ? static_cast<unsigned char>(language_->categoryValues[category] & 0xFF) : ignoredClass_;
+}
+
+int NuvaUtil::NextTerm(MorphTerm* term) {
+  if (!AtMorpheme()) return 0;
+  const MorphemeEntry* e = current_;
+  MorphemeText t;
+  DecodeMorpheme(e, &t);
+  const int32_t L = t.length;
+  uint16_t detailed = t.detailedCode;
+  int32_t code = CodeOf(e);
+  term->offset = OffsetOf(e);
+  term->span = 0;
+  joined_ = 0;
+  int32_t K = 0;
+  const char runClass = RunClass(text_ + e->offset, e->length, &K);
+  const MorphemeEntry* next = e;
+
+  if (nlpenv::AvoidKatakanaSubterm && runClass == '^') {
+    int32_t previousK = -1;
+    for (const MorphemeEntry* m = e;;) {
+      int32_t k = K;
+      if (m != e) {
+        if (RunClass(text_ + m->offset, m->length, &k) != '^') break;
+        if (!ShortKana(previousK) && !ShortKana(k)) break;
+      }
+      const uint16_t c = CodeOf(m);
+      if (c >= 56 && c <= 58) break;
+      MorphemeText mt;
+      DecodeMorpheme(m, &mt);
+      if (!Append(mt, kBufferRoom)) break;
+      term->span += SpanOf(m);
+      previousK = k;
+      next = ++m;
+      if (IsEnd(m)) break;
+    }
+    if (joined_ > L) {
+      code = MORPH_CODE_KATAKANA;
+      detailed = 0;
+    }
+  }
+
+  if (joined_ == 0 && runClass == 'A') {
+    for (const MorphemeEntry* m = e; !IsEnd(m); ++m) {
+      int32_t k;
+      if (m != e && RunClass(text_ + m->offset, m->length, &k) != 'A') break;
+      MorphemeText mt;
+      DecodeMorpheme(m, &mt);
+      if (!Append(mt, kBufferRoom)) break;
+      term->span += SpanOf(m);
+      next = m + 1;
+    }
+    if (joined_ > L) {
+      code = MORPH_CODE_LETTERS;
+      detailed = 0;
+    }
+  }
+
+  if (joined_ == 0 && !keepNumbersApart_ && nlpenv::AvoidNumberSubterm) {
+    for (const MorphemeEntry* m = e; IsNumeral(CodeOf(m));) {
+      const MorphemeEntry* s = m + 1;
+      if (IsEnd(s)) break;
+      const MorphemeEntry* n = s + 1;
+      if (IsEnd(n) || !IsNumeral(CodeOf(n)) || !SeparatorCode(CodeOf(s))) break;
+      if (joined_ + 2 * s->length > 253 || joined_ + 2 * n->length > 249) break;
+      if (!IsNumberSeparator(text_ + s->offset, s->length)) break;
+      const int32_t saved = joined_;
+      MorphemeText part;
+      bool fits = true;
+      if (joined_ == 0) {
+        DecodeMorpheme(m, &part);
+        fits = Append(part, kBufferRoom);
+      }
+      if (fits) {
+        DecodeMorpheme(s, &part);
+        fits = Append(part, kBufferRoom);
+      }
+      if (fits) {
+        DecodeMorpheme(n, &part);
+        fits = Append(part, kBufferRoom);
+      }
+      if (!fits) {
+        joined_ = saved;
+        break;
+      }
+      if (saved == 0) term->span += SpanOf(m);
+      term->span += SpanOf(s) + SpanOf(n);
+      m = n;
+      next = n + 1;
+    }
+    if (joined_ > 0) code = MORPH_CODE_NUMERAL;
+  }
+
+  if (joined_ > 0) {
+    term->text = joinBuffer_;
+    term->length = joined_;
+  } else {
+    // Decoding the neighbours may have overwritten the first text.
+    DecodeMorpheme(e, &t);
+    term->text = t.text;
+    term->length = t.length;
+    term->span = SpanOf(e);
+    next = e + 1;
+    if (detailed == 870 && code == 25 && nlpenv::ConvertAdverbToNoun) code = 1;
+    if (detailed == 888 && nlpenv::IgnoreStopwords) code = -1;
+  }
+  SetCategory(term, code, detailed);
+  term->code = static_cast<int16_t>(code);
+  current_ = next;
+  return 1;
+}
+
+int NuvaUtil::CurrentMorpheme(MorphTerm* span) {
+  if (!AtMorpheme()) return 0;
+  const MorphemeEntry* e = current_;
+  span->text = text_ + e->offset;
+  span->length = e->length;
+  span->offset = OffsetOf(e);
+  span->span = SpanOf(e);
+  const int32_t code = CodeOf(e);
+  if (language_) {
+    const int32_t category = language_->CategoryOfCode(code);
+    span->category = static_cast<unsigned char>(category);
+    const bool known = language_->categoryValues && category >= 0 && category < language_->CategoryCount();
+    span->termClass = known ? static_cast<unsigned char>(language_->categoryValues[category] & 0xFF) : ignoredClass_;
+  } else {
+    span->category = ignoredCategory_;
+    span->termClass = ignoredClass_;
+  }
+  span->code = static_cast<int16_t>(code);
+  return 1;
+}
+
+int NuvaUtil::IsNumberSeparator(const char* bytes, int32_t length) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  if (length == 1) return b[0] == ',' || b[0] == '.' || b[0] == 0xA5;
+  if (length == 2) return b[0] == 0x81 && (b[1] == 0x43 || b[1] == 0x44 || b[1] == 0x45);
+  return 0;
+}
+
+char NuvaUtil::CharClass(const char* bytes, int32_t room, int32_t* length) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  *length = 1;
+  if (room <= 0) {
+    *length = 0;
+    return '!';
+  }
+  const unsigned char c = b[0];
+  if (c >= 0x30 && c <= 0x39) return '0';
+  if ((c >= 0x41 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A)) return 'A';
+  if (c >= 0xA6 && c <= 0xDF) return '^';
+  if (!IsLead(c) || room < 2) return '!';
+  *length = 2;
+  if (c >= 0x81 && c <= 0x83) {
+    const unsigned pair = (unsigned(c) << 8) | b[1];
+    if (pair == 0x815B || (pair >= 0x8340 && pair <= 0x8396)) return '^';
+    if (pair >= 0x824F && pair <= 0x8258) return '0';
+    if ((pair >= 0x8260 && pair <= 0x8279) || (pair >= 0x8281 && pair <= 0x829A)) return 'A';
+    if (pair >= 0x829F && pair <= 0x82F1) return '~';
+    return '!';
+  }
+  if ((c >= 0x84 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEA) || c >= 0xFA) return 'k';
+  return '!';
+}
+
+char NuvaUtil::RunClass(const char* bytes, int32_t length, int32_t* kanaCount) {
+  *kanaCount = 0;
+  if (!bytes || length <= 0) return '!';
+  char run = 0;
+  int32_t kana = 0;
+  for (int32_t i = 0; i < length;) {
+    int32_t n;
+    const char c = CharClass(bytes + i, length - i, &n);
+    if (c != 'A' && c != '^') return '!';
+    if (run && c != run) return '!';
+    run = c;
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (c == '^' && !(n == 1 && (b == 0xDE || b == 0xDF))) ++kana;
+    i += n;
+  }
+  if (run == '^') *kanaCount = kana;
+  return run;
+}
+
+}  // namespace orvane
