@@ -1,5 +1,7 @@
 #include "morpher/nuvautil.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -55,9 +57,24 @@ std::string DefaultDictionaryPath() {
   FileNameBuffer found;
   found.Find(*search, name, ".dic");
   std::string path = found.text;
+  // The analyser takes absolute paths only.
+  if (!path.empty() && path[0] != '/' && !(path.size() > 1 && path[1] == ':')) {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + (path.rfind("./", 0) == 0 ? path.substr(2) : path);
+  }
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;
+}
+
+// The system form of a Linux path begins with one backslash and has no drive: the analyser
+// takes it in its Linux form.
+std::string AnalyserPath(const std::string& path) {
+  if (path.size() < 2 || path[0] != '\\' || path[1] == '\\') return path;
+  std::string host = path;
+  for (char& c : host)
+    if (c == '\\') c = '/';
+  return host;
 }
 
 }  // namespace
@@ -87,7 +104,7 @@ int NuvaUtil::InitMorph(const MorphDictionaryRef* resource) {
   } else {
     path = DefaultDictionaryPath();
   }
-  if (const int16_t result = Morph_OpenDictionary(path.c_str(), 3)) {
+  if (const int16_t result = Morph_OpenDictionary(AnalyserPath(path).c_str(), 3)) {
     // The analyser may keep its count and path after a failed open; closing here makes the
     // next open really open a file.
     Morph_CloseDictionary();

@@ -1,0 +1,324 @@
+#include "morpher/nuvautil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dics.h"
+#include "language.h"
+#include "nlp/catset.h"
+#include "nlp/fieldscan.h"
+#include "nlp/nlpenv.h"
+#include "nlp/nlpmsgs.h"
+#include "ovkit/exception.h"
+#include "ovpol/policyoptions.h"
+#include "pel/testing.h"
+
+using namespace orvane;
+using namespace morphertest;
+using pel::testing::ScratchDir;
+
+namespace {
+
+struct Term {
+  std::string text;
+  int32_t offset, span;
+  int code;
+  unsigned category, termClass;
+};
+
+std::vector<Term> Terms(NuvaUtil& util, const std::string& input, int32_t base = 0) {
+  util.KorimoMorphAnalyze(input.c_str(), TextSpan{base, static_cast<int32_t>(input.size())});
+  std::vector<Term> out;
+  MorphTerm t;
+  while (util.NextTerm(&t) && out.size() < 10000)
+    out.push_back({std::string(t.text, static_cast<size_t>(t.length)), t.offset, t.span, t.code, t.category,
+                   t.termClass});
+  return out;
+}
+
+std::vector<int> Codes(const std::vector<Term>& terms) {
+  std::vector<int> codes;
+  for (const Term& t : terms) codes.push_back(t.code);
+  return codes;
+}
+
+MorphDictionaryRef Ref(const std::string& path) { return MorphDictionaryRef{{0, 0, 0, 0}, path.c_str()}; }
+
+std::string Backslashed(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+class Adapter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = CompileTiny(dir_, kWords);
+    InitLanguage(language_);
+  }
+  ScratchDir dir_;
+  Options options_;
+  CloseAtEnd closer_;
+  std::string path_;
+  CategorySet language_;
+};
+
+}  // namespace
+
+TEST_F(Adapter, MissingDictionaryOptionsRaiseKindOne) {
+  nlpenv::JMorphDic = "";
+  nlpenv::KorimoDic = "";
+  try {
+    NuvaUtil::InitMorph(nullptr);
+    FAIL() << "no exception";
+  } catch (const JMorphException& e) {
+    EXPECT_EQ(e.kind, 1);
+    EXPECT_STREQ(e.Reason(), "形態素解析辞書が設定されていません");
+    EXPECT_STREQ(e.ClassName(), "形態素解析");
+    EXPECT_STREQ(e.Location().file, "nuvautil.cpp");
+  }
+  EXPECT_EQ(NuvaUtil::morphOpen, 0);
+}
+
+TEST_F(Adapter, DefaultDictionaryFoundAlongTheDataPath) {
+  const char* savedPath = PolicyOptions::DataPath;
+  PolicyOptions::DataPath = dir_.path().c_str();
+  nlpenv::JMorphDic = "";
+  nlpenv::KorimoDic = "tiny";  // the extension is added
+  EXPECT_EQ(NuvaUtil::InitMorph(nullptr), 1);
+  EXPECT_EQ(NuvaUtil::openedByDefault, 1);
+  nlpenv::JMorphDic = "nothing-here";
+  // Open by default already: the options are not read again.
+  EXPECT_EQ(NuvaUtil::InitMorph(nullptr), 1);
+  EXPECT_EQ(NuvaUtil::ExitMorph(), 1);
+  EXPECT_EQ(NuvaUtil::ExitMorph(), 0);
+  EXPECT_THROW(NuvaUtil::InitMorph(nullptr), Exception);  // not found on the path
+  EXPECT_EQ(NuvaUtil::morphOpen, 0);
+  PolicyOptions::DataPath = savedPath;
+}
+
+TEST_F(Adapter, FailedOpensLeaveNothingOpenAndAGoodOneAnalyses) {
+  const std::string garbage = dir_ / "garbage.dic";
+  pel::testing::WriteFile(garbage, std::string(4096, 'x'));
+  const std::string missing = dir_ / "missing.dic";
+  for (const std::string& bad : {garbage, missing, garbage}) {
+    const MorphDictionaryRef ref = Ref(bad);
+    try {
+      NuvaUtil::InitMorph(&ref);
+      FAIL() << bad << " opened";
+    } catch (const JMorphException& e) {
+      EXPECT_EQ(e.kind, 2) << bad;
+      EXPECT_EQ(e.code, MORPH_OPEN_BAD_PATH) << bad;
+      EXPECT_STREQ(e.Reason(), "辞書がオープンできない");
+    }
+    EXPECT_EQ(NuvaUtil::morphOpen, 0);
+    // The retry of the same path fails again instead of counting an open that never was.
+    EXPECT_THROW(NuvaUtil::InitMorph(&ref), JMorphException);
+  }
+  // Resources carry their path with backslashes.
+  const std::string good = Backslashed(path_);
+  const MorphDictionaryRef ref = Ref(good);
+  NuvaUtil util(&language_, &ref, 0);
+  EXPECT_EQ(NuvaUtil::morphOpen, 1);
+  EXPECT_EQ(NuvaUtil::openedResource, &ref);
+  const std::vector<Term> terms = Terms(util, "大学は");
+  ASSERT_EQ(terms.size(), 2u);
+  EXPECT_EQ(terms[0].text, "大学");
+  EXPECT_EQ(terms[0].category, kNoun2);
+  EXPECT_EQ(terms[0].termClass, 10 + kNoun2);
+}
+
+TEST_F(Adapter, ResourcesAndDefaultsReopenInTurn) {
+  ScratchDir other;
+  const std::string empty = CompileTiny(other, "は,0,0,100,助詞,係助詞,*,*,*,*,は,ハ,ワ\n", "empty");
+  const MorphDictionaryRef a = Ref(path_), b = Ref(empty);
+  const MorphDictionaryRef sameAsA = Ref(path_);
+  NuvaUtil util(&language_, &a, 0);
+  nlpenv::AvoidKatakanaSubterm = 0;
+  EXPECT_EQ(Codes(Terms(util, "ガスストーブ")), (std::vector<int>{2, 2}));
+  // Another object naming the same dictionary keeps it open.
+  NuvaUtil::InitMorph(&sameAsA);
+  EXPECT_EQ(NuvaUtil::openedResource, &a);
+  // Another dictionary replaces it: there the katakana run is unknown.
+  NuvaUtil::InitMorph(&b);
+  EXPECT_EQ(Codes(Terms(util, "ガスストーブ")), (std::vector<int>{MORPH_CODE_KATAKANA}));
+  // Without a resource the dictionary of the options replaces a resource's, and a resource
+  // replaces the default one again.
+  nlpenv::JMorphDic = path_.c_str();
+  NuvaUtil::InitMorph(nullptr);
+  EXPECT_EQ(NuvaUtil::openedByDefault, 1);
+  EXPECT_EQ(NuvaUtil::openedResource, nullptr);
+  EXPECT_EQ(Codes(Terms(util, "ガスストーブ")), (std::vector<int>{2, 2}));
+  NuvaUtil::InitMorph(&b);
+  EXPECT_EQ(NuvaUtil::openedByDefault, 0);
+  EXPECT_EQ(Codes(Terms(util, "ガスストーブ")), (std::vector<int>{MORPH_CODE_KATAKANA}));
+}
+
+TEST_F(Adapter, AnalysisNeedsAnOpenDictionary) {
+  const MorphDictionaryRef ref = Ref(path_);
+  NuvaUtil util(&language_, &ref, 0);
+  NuvaUtil::ExitMorph();
+  // An empty text is no analysis.
+  EXPECT_TRUE(Terms(util, "").empty());
+  try {
+    Terms(util, "大学");
+    FAIL() << "no exception";
+  } catch (const JMorphException& e) {
+    EXPECT_EQ(e.kind, 3);
+    EXPECT_STREQ(e.Reason(), "辞書が初期化されていないのに解析実行を試みました");
+  }
+}
+
+TEST_F(Adapter, JoiningAndCategories) {
+  const MorphDictionaryRef ref = Ref(path_);
+  struct Case {
+    const char* text;
+    int katakana, numbers, keepNumbers;
+    std::vector<std::string> texts;
+    std::vector<int> codes;
+    std::vector<unsigned> categories;
+  } cases[] = {
+      // A 2-character katakana word joins the 4-character one after it; two of 4 stay apart.
+      {"ガスストーブ", 1, 1, 0, {"ガスストーブ"}, {501}, {kKatakana}},
+      {"ストーブテーブル", 1, 1, 0, {"ストーブ", "テーブル"}, {2, 2}, {kNoun2, kNoun2}},
+      {"ガスストーブ", 0, 1, 0, {"ガス", "ストーブ"}, {2, 2}, {kNoun2, kNoun2}},
+      // A kanji suffix is no part of a katakana word.
+      {"カタカナ語", 1, 1, 0, {"カタカナ", "語"}, {2, 55}, {kNoun2, kNull}},
+      // Numerals and a separator make one number, folded to full width.
+      {"3.14", 1, 1, 0, {"３．１４"}, {22}, {kNumber}},
+      {"3.14", 1, 0, 0, {"３", "．", "１４"}, {22, 492, 22}, {kNumber, kNull, kNumber}},
+      {"3,14.3", 1, 1, 0, {"３，１４．３"}, {22}, {kNumber}},
+      // Kept apart, numerals are ignored.
+      {"3.14", 1, 1, 1, {"３", "．", "１４"}, {22, 492, 22}, {kNull, kNull, kNull}},
+      // An adverbial noun (detailed code 870) becomes a plain noun.
+      {"今日", 1, 1, 0, {"今日"}, {1}, {kNoun1}},
+  };
+  for (const Case& c : cases) {
+    nlpenv::AvoidKatakanaSubterm = c.katakana;
+    nlpenv::AvoidNumberSubterm = c.numbers;
+    NuvaUtil util(&language_, &ref, c.keepNumbers);
+    const std::vector<Term> terms = Terms(util, c.text);
+    std::vector<std::string> texts;
+    std::vector<unsigned> categories;
+    for (const Term& t : terms) {
+      texts.push_back(t.text);
+      categories.push_back(t.category);
+    }
+    EXPECT_EQ(texts, c.texts) << c.text;
+    EXPECT_EQ(Codes(terms), c.codes) << c.text;
+    EXPECT_EQ(categories, c.categories) << c.text;
+  }
+}
+
+TEST_F(Adapter, OffsetsAndSpansCountTheInput) {
+  const MorphDictionaryRef ref = Ref(path_);
+  NuvaUtil util(&language_, &ref, 0);
+  nlpenv::AvoidKatakanaSubterm = 0;
+  // The line end is not analysed but still counted in the offsets after it.
+  std::vector<Term> terms = Terms(util, "ガス\r\nストーブ", 100);
+  ASSERT_EQ(terms.size(), 2u);
+  EXPECT_EQ(terms[0].offset, 100);
+  EXPECT_EQ(terms[1].offset, 106);
+  EXPECT_EQ(terms[1].span, 8);
+  EXPECT_EQ(std::string(util.Text()), "ガスストーブ");
+  // Joined, the spans of the parts add up.
+  nlpenv::AvoidKatakanaSubterm = 1;
+  terms = Terms(util, "ガス\r\nストーブ", 100);
+  ASSERT_EQ(terms.size(), 1u);
+  EXPECT_EQ(terms[0].span, 12);
+  // The current morpheme is shown without being used.
+  util.KorimoMorphAnalyze("大学は", TextSpan{7, 6});
+  MorphTerm span;
+  ASSERT_TRUE(util.CurrentMorpheme(&span));
+  EXPECT_EQ(std::string(span.text, static_cast<size_t>(span.length)), "大学");
+  EXPECT_EQ(span.offset, 7);
+  EXPECT_EQ(span.category, kNoun2);
+  ASSERT_TRUE(util.CurrentMorpheme(&span));
+  EXPECT_EQ(span.code, 2);
+  // A text of line ends alone gives no terms and no error.
+  EXPECT_TRUE(Terms(util, "\r\n\r\n").empty());
+}
+
+TEST_F(Adapter, IgnoredUnknownRunsStillYieldTerms) {
+  const MorphDictionaryRef ref = Ref(path_);
+  NuvaUtil util(&language_, &ref, 0);
+  struct Case {
+    const char* text;
+    int32_t* option;
+    int code;
+    unsigned category;
+  } cases[] = {
+      {"漢字", &nlpenv::IgnoreUnknownKanji, 504, kKanji},
+      {"ヌヌヌ", &nlpenv::IgnoreUnknownKatakana, 501, kKatakana},
+  };
+  for (const Case& c : cases) {
+    for (int on : {0, 1}) {
+      *c.option = on;
+      const std::vector<Term> terms = Terms(util, c.text);
+      ASSERT_EQ(terms.size(), 1u) << c.text;
+      EXPECT_EQ(terms[0].code, c.code);
+      EXPECT_EQ(terms[0].category, on ? unsigned(kNull) : c.category) << c.text << " " << on;
+      EXPECT_EQ(terms[0].termClass, on ? 9u : 10u + c.category) << c.text << " " << on;
+    }
+  }
+}
+
+// The text copy and the join buffer are bounded: long inputs are cut, long runs split.
+TEST_F(Adapter, LongInputsStayInsideTheBuffers) {
+  const MorphDictionaryRef ref = Ref(path_);
+  NuvaUtil util(&language_, &ref, 0);
+  std::string longText;
+  for (int i = 0; i < 1500; ++i) longText += "大学";
+  Terms(util, longText);
+  EXPECT_EQ(util.TextLength(), NuvaUtil::kTextRoom);
+  // Runs of short katakana words all join; each term stays below the buffer's size.
+  std::string kana;
+  for (int i = 0; i < 300; ++i) kana += "ガス";
+  std::string joined;
+  const std::vector<Term> terms = Terms(util, kana.substr(0, 2000));
+  ASSERT_GT(terms.size(), 1u);
+  for (const Term& t : terms) {
+    EXPECT_LT(t.text.size(), static_cast<size_t>(NuvaUtil::kBufferRoom));
+    joined += t.text;
+  }
+  EXPECT_EQ(joined, kana.substr(0, 2000));
+  std::string number = "3";
+  while (number.size() < 400) number += ".3";
+  size_t covered = 0;
+  for (const Term& t : Terms(util, number)) {
+    EXPECT_LT(t.text.size(), static_cast<size_t>(NuvaUtil::kBufferRoom));
+    covered += static_cast<size_t>(t.span);
+  }
+  EXPECT_EQ(covered, number.size());
+}
+
+TEST(CharacterClasses, ClassesRunsAndSeparators) {
+  struct Case {
+    const char* text;
+    char run;
+    int32_t kana;
+  } runs[] = {
+      {"ABCｘｙ", 'A', 0}, {"カタカナー", '^', 5}, {"ｶﾞｽ", '^', 2}, {"ガス語", '!', 0},
+      {"０１", '!', 0},    {"ひら", '!', 0},       {"", '!', 0},     {"\x81", '!', 0},
+  };
+  for (const Case& c : runs) {
+    int32_t kana = -1;
+    EXPECT_EQ(NuvaUtil::RunClass(c.text, static_cast<int32_t>(std::strlen(c.text)), &kana), c.run) << c.text;
+    EXPECT_EQ(kana, c.kana) << c.text;
+  }
+  struct Char {
+    const char* text;
+    char cls;
+    int32_t length;
+  } chars[] = {{"5", '0', 1}, {"z", 'A', 1}, {"ｱ", '^', 1}, {"ー", '^', 2}, {"５", '0', 2}, {"ｚ", 'A', 2},
+               {"ひ", '~', 2}, {"、", '!', 2}, {"漢", 'k', 2}, {"\xFA\x40", 'k', 2}, {"!", '!', 1}};
+  for (const Char& c : chars) {
+    int32_t length = 0;
+    EXPECT_EQ(NuvaUtil::CharClass(c.text, static_cast<int32_t>(std::strlen(c.text)), &length), c.cls) << c.text;
+    EXPECT_EQ(length, c.length) << c.text;
+  }
+  for (const char* s : {",", ".", "\xA5", "，", "．", "・"}) EXPECT_TRUE(NuvaUtil::IsNumberSeparator(s, int32_t(std::strlen(s)))) << s;
+  for (const char* s : {":", "..", "、", "。"}) EXPECT_FALSE(NuvaUtil::IsNumberSeparator(s, int32_t(std::strlen(s)))) << s;
+}
