@@ -6,10 +6,16 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <vector>
 #include <ostream>
 #include <string>
 
+#include "lexicon/langspec.h"
 #include "lexicon/lexicon.h"
+#include "ovkit/backingstore.h"
+#include "ovkit/osfile.h"
+#include "ovkit/version.h"
 #include "nlp/catset.h"
 #include "nlp/preproc.h"
 #include "nlp/strfscan.h"
@@ -93,6 +99,42 @@ class Sentence {
  private:
   orvane::StringFieldScan scan_;
   orvane::Preprocessor pp_;
+};
+
+// A ".lng" file of categories noun (0x111), verb (0x222), num (0x333), default noun, and one
+// rule: a word ending in "s" whose stem is a noun of the lexicons becomes a verb.
+inline void WriteLanguage(const std::string& path) {
+  const std::string names = std::string("noun\0verb\0num\0cls\0", 19);
+  const std::string ruleText = std::string("\x01\x01s", 3) + std::string("\0\0\0", 3);
+  int32_t h[16] = {3, 0, 0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, static_cast<int32_t>(ruleText.size()), 0,
+                   static_cast<int32_t>(names.size())};
+  std::vector<int32_t> words = {0x111, 0x222, 0x333,  // category values
+                                0, 5, 10, 14,         // name offsets: categories, then the class
+                                1, 1, 0,              // the rule: one pattern, one category, affix at 0
+                                3,                    // its pattern
+                                0x100};               // look up as noun, write verb
+  orvane::OSFile f(path.c_str(), 2, orvane::kOpenCreate | orvane::kOpenTruncate);
+  orvane::BackingStore s(&f, 4096, false);
+  s.Save();
+  s.StoreInt(static_cast<int32_t>(orvane::Version::MakeKey("LNG", 2)));
+  s.StoreIntSeq(h, sizeof h, true);
+  s.StoreIntSeq(words.data(), static_cast<int32_t>(4 * words.size()), true);
+  s.StoreChars(const_cast<char*>(ruleText.data()), static_cast<int32_t>(ruleText.size()), false, false);
+  s.StoreChars(const_cast<char*>(names.data()), static_cast<int32_t>(names.size()), false, false);
+}
+
+// The language above, read back.
+class Spec {
+ public:
+  explicit Spec(const std::string& path) {
+    WriteLanguage(path);
+    orvane::OSFile f(path.c_str(), 0, 0);
+    spec_ = std::make_unique<orvane::LanguageSpec>(&f);
+  }
+  orvane::LanguageSpec* get() { return spec_.get(); }
+
+ private:
+  std::unique_ptr<orvane::LanguageSpec> spec_;
 };
 
 inline orvane::WordRecord Blank() {
