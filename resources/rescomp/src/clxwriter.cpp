@@ -172,7 +172,7 @@ bool Writer::Build(int32_t imageStart, std::string* image, std::string* error) {
   const int64_t nodeBytes = nodeEnd_ - dataStart_;
   int64_t stringBytes = 0;
   for (const auto& t : texts) {
-    strings_[t] = nodeBytes + stringBytes;
+    strings_[t] = stringBytes;  // a string id is its text's store offset less nodeBytes
     stringBytes += int64_t(t.size()) + 1;
   }
   stringBytes = (stringBytes + 3) & ~int64_t{3};  // the key table stays word-aligned
@@ -228,7 +228,7 @@ bool Writer::Build(int32_t imageStart, std::string* image, std::string* error) {
     }
   }
   std::string strings(size_t(stringBytes), '\0');
-  for (const auto& [t, at] : strings_) std::memcpy(&strings[size_t(at - nodeBytes)], t.data(), t.size());
+  for (const auto& [t, at] : strings_) std::memcpy(&strings[size_t(at)], t.data(), t.size());
 
   const int64_t dataBytes = nodeBytes + stringBytes + int64_t(keys.size());
   if (dataStart_ + dataBytes > INT32_MAX) {
