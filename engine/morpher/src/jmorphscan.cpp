@@ -6,6 +6,7 @@
 #include "nlp/nlpenv.h"
 #include "nlp/nlpmsgs.h"
 #include "ovkit/exception.h"
+#include "ovkit/goal.h"
 
 namespace orvane {
 
@@ -29,11 +30,11 @@ BlockPool& JMorphStringFieldScan::Pool() {
   return pool;
 }
 
-JMorphStringFieldScan::JMorphStringFieldScan(const char* text, const MorphDictionaryRef* dictionary, int ownsText,
+JMorphStringFieldScan::JMorphStringFieldScan(const char* text, const JMorphDic* dictionary, int ownsText,
                                              int32_t fieldCode, int skipNumbers, int32_t baseOffset)
     : StringFieldScan(text, ownsText, fieldCode, skipNumbers, baseOffset) {
   termText_ = text_;
-  NuvaUtil::InitMorph(dictionary);
+  NuvaUtil::InitMorphDictionary(dictionary);
 }
 
 void JMorphStringFieldScan::Reset(const char* text, int ownsText, int32_t fieldCode, int skipNumbers,
@@ -70,6 +71,8 @@ void JMorphStringFieldScan::GetText(const char** start, int32_t* length) {
 void JMorphStringFieldScan::MorphAnalyzeCurrentText() {
   morpheme_ = nullptr;
   if (!cursor_ || ByteAt(cursor_) == 0) return;
+  ORV_GOAL("JMORPHSCAN", "JMorphStringFieldScan", "MorphAnalyzeCurrentText");
+  Goal0 activity(&orvGoalLocation_, Msg3027);
   if (!NuvaUtil::morphOpen) ORV_RAISE(JMorphException, 3, 0);
   // The analysis stops at the first line feed; its offsets cannot reach past that line.
   const void* lineFeed = std::memchr(cursor_, '\n', static_cast<size_t>(end_ - cursor_));

@@ -6,12 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "lexicon/langspec.h"
 #include "nlp/catset.h"
 #include "nlp/fieldscan.h"
 #include "nlp/nlpenv.h"
 #include "nlp/nlpmsgs.h"
 #include "ovkit/exception.h"
 #include "ovkit/filename.h"
+#include "ovkit/goal.h"
 #include "ovkit/path.h"
 #include "ovpol/policy.h"
 #include "ovpol/policyoptions.h"
@@ -45,6 +47,8 @@ bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && 
 
 // The dictionary the options name, found along the data path, in the system's own form.
 std::string DefaultDictionaryPath() {
+  ORV_GOAL("NUVAUTIL", "NuvaUtil", "InitMorph");
+  Goal0 checking(&orvGoalLocation_, Msg3024);
   const char* name = nlpenv::JMorphDic;
   if (!name || !*name) name = nlpenv::KorimoDic;
   if (!name || !*name) ORV_RAISE(JMorphException, 1, 0);
@@ -79,21 +83,36 @@ std::string AnalyserPath(const std::string& path) {
 
 }  // namespace
 
-NuvaUtil::NuvaUtil(const CategorySet* language, const MorphDictionaryRef* dictionary, int keepNumbersApart)
+NuvaUtil::NuvaUtil(const LanguageSpec* language, int keepNumbersApart)
+    : NuvaUtil(language, language ? language->dictionary : nullptr, keepNumbersApart) {}
+
+NuvaUtil::NuvaUtil(const CategorySet* language, const JMorphDic* dictionary, int keepNumbersApart)
     : keepNumbersApart_(keepNumbersApart), language_(language) {
-  InitMorph(dictionary);
+  InitMorphDictionary(dictionary);
   if (language) {
     ignoredCategory_ = language->defaultCategory;
     ignoredClass_ = language->defaultClass;
   }
 }
 
-int NuvaUtil::InitMorph(const MorphDictionaryRef* resource) {
+int NuvaUtil::InitMorph(const LanguageSpec* language) {
+  return InitMorphDictionary(language ? language->dictionary : nullptr);
+}
+
+int NuvaUtil::InitMorphDictionary(const JMorphDic* resource) {
+  ORV_GOAL("NUVAUTIL", "NuvaUtil", "InitMorph");
+  Goal0 activity(&orvGoalLocation_, Msg3026);
+  uint32_t key[4] = {};
+  if (resource) {
+    std::memcpy(key, resource->reserved, sizeof resource->reserved);
+    key[3] = resource->headerValue;
+  }
   if (morphOpen) {
     if (!resource) {
       if (openedByDefault) return 1;
-    } else if (openedResource && std::memcmp(gOpenedKey, resource->key, sizeof gOpenedKey) == 0 &&
+    } else if (openedResource && std::memcmp(gOpenedKey, key, sizeof key) == 0 &&
                gOpenedPath == (resource->path ? resource->path : "")) {
+      // The words alone are alike in every dictionary of one release: the path tells them apart.
       return 1;
     }
     ExitMorph();
@@ -116,7 +135,7 @@ int NuvaUtil::InitMorph(const MorphDictionaryRef* resource) {
   openedByDefault = resource ? 0 : 1;
   openedResource = resource;
   if (resource) {
-    std::memcpy(gOpenedKey, resource->key, sizeof gOpenedKey);
+    std::memcpy(gOpenedKey, key, sizeof gOpenedKey);
     gOpenedPath = path;
   } else {
     std::memset(gOpenedKey, 0, sizeof gOpenedKey);
@@ -134,9 +153,12 @@ int NuvaUtil::ExitMorph() {
 }
 
 void NuvaUtil::KorimoMorphAnalyze(const char* input, const TextSpan& extent) {
-  if (!input || extent.length <= 0 || !*input) return;
-  if (!morphOpen) ORV_RAISE(JMorphException, 3, 0);
+  // An empty text has no terms: those of the text before are not given again.
   current_ = nullptr;
+  if (!input || extent.length <= 0 || !*input) return;
+  ORV_GOAL("NUVAUTIL", "NuvaUtil", "KorimoMorphAnalyze");
+  Goal0 activity(&orvGoalLocation_, Msg3027);
+  if (!morphOpen) ORV_RAISE(JMorphException, 3, 0);
   // The copy holds kTextRoom bytes; a longer input is cut at a character boundary. Input
   // indexes are 16-bit.
   int32_t n = 0, i = 0;

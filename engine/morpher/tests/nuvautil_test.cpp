@@ -1,17 +1,21 @@
 #include "morpher/nuvautil.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dics.h"
 #include "language.h"
+#include "lexicon/langspec.h"
 #include "nlp/catset.h"
 #include "nlp/fieldscan.h"
 #include "nlp/nlpenv.h"
 #include "nlp/nlpmsgs.h"
 #include "ovkit/exception.h"
+#include "ovkit/osfile.h"
 #include "ovpol/policyoptions.h"
 #include "pel/testing.h"
 
@@ -44,12 +48,10 @@ std::vector<int> Codes(const std::vector<Term>& terms) {
   return codes;
 }
 
-MorphDictionaryRef Ref(const std::string& path) { return MorphDictionaryRef{{0, 0, 0, 0}, path.c_str()}; }
-
-std::string Backslashed(std::string path) {
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
+// The dictionary resource of a file, as the language resources make it.
+std::unique_ptr<JMorphDic> Resource(const std::string& path) {
+  OSFile file(path.c_str(), 0, 0);
+  return std::make_unique<JMorphDic>(&file);
 }
 
 class Adapter : public ::testing::Test {
@@ -71,7 +73,7 @@ TEST_F(Adapter, MissingDictionaryOptionsRaiseKindOne) {
   nlpenv::JMorphDic = "";
   nlpenv::KorimoDic = "";
   try {
-    NuvaUtil::InitMorph(nullptr);
+    NuvaUtil::InitMorph(static_cast<const LanguageSpec*>(nullptr));
     FAIL() << "no exception";
   } catch (const JMorphException& e) {
     EXPECT_EQ(e.kind, 1);
@@ -87,42 +89,60 @@ TEST_F(Adapter, DefaultDictionaryFoundAlongTheDataPath) {
   PolicyOptions::DataPath = dir_.path().c_str();
   nlpenv::JMorphDic = "";
   nlpenv::KorimoDic = "tiny";  // the extension is added
-  EXPECT_EQ(NuvaUtil::InitMorph(nullptr), 1);
+  EXPECT_EQ(NuvaUtil::InitMorph(static_cast<const LanguageSpec*>(nullptr)), 1);
   EXPECT_EQ(NuvaUtil::openedByDefault, 1);
   nlpenv::JMorphDic = "nothing-here";
   // Open by default already: the options are not read again.
-  EXPECT_EQ(NuvaUtil::InitMorph(nullptr), 1);
+  EXPECT_EQ(NuvaUtil::InitMorph(static_cast<const LanguageSpec*>(nullptr)), 1);
   EXPECT_EQ(NuvaUtil::ExitMorph(), 1);
   EXPECT_EQ(NuvaUtil::ExitMorph(), 0);
-  EXPECT_THROW(NuvaUtil::InitMorph(nullptr), Exception);  // not found on the path
+  EXPECT_THROW(NuvaUtil::InitMorph(static_cast<const LanguageSpec*>(nullptr)), Exception);  // not found on the path
   EXPECT_EQ(NuvaUtil::morphOpen, 0);
+  // A relative data path: the analyser is given the absolute name.
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  PolicyOptions::DataPath = ".";
+  nlpenv::JMorphDic = "tiny.dic";
+  EXPECT_EQ(NuvaUtil::InitMorph(static_cast<const LanguageSpec*>(nullptr)), 1);
+  ASSERT_EQ(chdir(saved), 0);
   PolicyOptions::DataPath = savedPath;
 }
 
 TEST_F(Adapter, FailedOpensLeaveNothingOpenAndAGoodOneAnalyses) {
+  // A file the analyser refuses, named by the options, and a resource whose file is cut short.
   const std::string garbage = dir_ / "garbage.dic";
   pel::testing::WriteFile(garbage, std::string(4096, 'x'));
-  const std::string missing = dir_ / "missing.dic";
-  for (const std::string& bad : {garbage, missing, garbage}) {
-    const MorphDictionaryRef ref = Ref(bad);
+  const std::string cut = dir_ / "cut.dic";
+  pel::testing::WriteFile(cut, pel::testing::ReadFile(path_).substr(0, 300));
+  nlpenv::JMorphDic = garbage.c_str();
+  const std::unique_ptr<JMorphDic> cutResource = Resource(cut);
+  for (int round = 0; round < 2; ++round) {
+    // The retry of the same file fails again instead of counting an open that never was.
     try {
-      NuvaUtil::InitMorph(&ref);
-      FAIL() << bad << " opened";
+      NuvaUtil::InitMorph(static_cast<const LanguageSpec*>(nullptr));
+      FAIL() << "garbage opened";
     } catch (const JMorphException& e) {
-      EXPECT_EQ(e.kind, 2) << bad;
-      EXPECT_EQ(e.code, MORPH_OPEN_BAD_PATH) << bad;
+      EXPECT_EQ(e.kind, 2);
+      EXPECT_EQ(e.code, MORPH_OPEN_BAD_PATH);
       EXPECT_STREQ(e.Reason(), "辞書がオープンできない");
     }
     EXPECT_EQ(NuvaUtil::morphOpen, 0);
-    // The retry of the same path fails again instead of counting an open that never was.
-    EXPECT_THROW(NuvaUtil::InitMorph(&ref), JMorphException);
+    try {
+      NuvaUtil::InitMorphDictionary(cutResource.get());
+      FAIL() << "a cut file opened";
+    } catch (const JMorphException& e) {
+      EXPECT_EQ(e.kind, 2);
+      EXPECT_NE(e.code, 0);
+    }
+    EXPECT_EQ(NuvaUtil::morphOpen, 0);
   }
-  // Resources carry their path with backslashes.
-  const std::string good = Backslashed(path_);
-  const MorphDictionaryRef ref = Ref(good);
-  NuvaUtil util(&language_, &ref, 0);
+  // The good dictionary opens after the failures, from its resource path with backslashes.
+  const std::unique_ptr<JMorphDic> good = Resource(path_);
+  ASSERT_NE(std::string(good->path).find('\\'), std::string::npos);
+  NuvaUtil util(&language_, good.get(), 0);
   EXPECT_EQ(NuvaUtil::morphOpen, 1);
-  EXPECT_EQ(NuvaUtil::openedResource, &ref);
+  EXPECT_EQ(NuvaUtil::openedResource, good.get());
   const std::vector<Term> terms = Terms(util, "大学は");
   ASSERT_EQ(terms.size(), 2u);
   EXPECT_EQ(terms[0].text, "大学");
@@ -133,32 +153,33 @@ TEST_F(Adapter, FailedOpensLeaveNothingOpenAndAGoodOneAnalyses) {
 TEST_F(Adapter, ResourcesAndDefaultsReopenInTurn) {
   ScratchDir other;
   const std::string empty = CompileTiny(other, "は,0,0,100,助詞,係助詞,*,*,*,*,は,ハ,ワ\n", "empty");
-  const MorphDictionaryRef a = Ref(path_), b = Ref(empty);
-  const MorphDictionaryRef sameAsA = Ref(path_);
-  NuvaUtil util(&language_, &a, 0);
+  const std::unique_ptr<JMorphDic> a = Resource(path_), b = Resource(empty), sameAsA = Resource(path_);
+  NuvaUtil util(&language_, a.get(), 0);
   nlpenv::AvoidKatakanaSubterm = 0;
   EXPECT_EQ(Codes(Terms(util, "ガスストーブ")), (std::vector<int>{2, 2}));
-  // Another object naming the same dictionary keeps it open.
-  NuvaUtil::InitMorph(&sameAsA);
-  EXPECT_EQ(NuvaUtil::openedResource, &a);
-  // Another dictionary replaces it: there the katakana run is unknown.
-  NuvaUtil::InitMorph(&b);
+  // Another resource of the same file keeps it open.
+  NuvaUtil::InitMorphDictionary(sameAsA.get());
+  EXPECT_EQ(NuvaUtil::openedResource, a.get());
+  // Another dictionary (with the same header words) replaces it: there the katakana run is
+  // unknown.
+  NuvaUtil::InitMorphDictionary(b.get());
+  EXPECT_EQ(NuvaUtil::openedResource, b.get());
   EXPECT_EQ(Codes(Terms(util, "ガスストーブ")), (std::vector<int>{MORPH_CODE_KATAKANA}));
   // Without a resource the dictionary of the options replaces a resource's, and a resource
   // replaces the default one again.
   nlpenv::JMorphDic = path_.c_str();
-  NuvaUtil::InitMorph(nullptr);
+  NuvaUtil::InitMorph(static_cast<const LanguageSpec*>(nullptr));
   EXPECT_EQ(NuvaUtil::openedByDefault, 1);
   EXPECT_EQ(NuvaUtil::openedResource, nullptr);
   EXPECT_EQ(Codes(Terms(util, "ガスストーブ")), (std::vector<int>{2, 2}));
-  NuvaUtil::InitMorph(&b);
+  NuvaUtil::InitMorphDictionary(b.get());
   EXPECT_EQ(NuvaUtil::openedByDefault, 0);
   EXPECT_EQ(Codes(Terms(util, "ガスストーブ")), (std::vector<int>{MORPH_CODE_KATAKANA}));
 }
 
 TEST_F(Adapter, AnalysisNeedsAnOpenDictionary) {
-  const MorphDictionaryRef ref = Ref(path_);
-  NuvaUtil util(&language_, &ref, 0);
+  const std::unique_ptr<JMorphDic> dic = Resource(path_);
+  NuvaUtil util(&language_, dic.get(), 0);
   NuvaUtil::ExitMorph();
   // An empty text is no analysis.
   EXPECT_TRUE(Terms(util, "").empty());
@@ -172,7 +193,7 @@ TEST_F(Adapter, AnalysisNeedsAnOpenDictionary) {
 }
 
 TEST_F(Adapter, JoiningAndCategories) {
-  const MorphDictionaryRef ref = Ref(path_);
+  const std::unique_ptr<JMorphDic> dic = Resource(path_);
   struct Case {
     const char* text;
     int katakana, numbers, keepNumbers;
@@ -198,7 +219,7 @@ TEST_F(Adapter, JoiningAndCategories) {
   for (const Case& c : cases) {
     nlpenv::AvoidKatakanaSubterm = c.katakana;
     nlpenv::AvoidNumberSubterm = c.numbers;
-    NuvaUtil util(&language_, &ref, c.keepNumbers);
+    NuvaUtil util(&language_, dic.get(), c.keepNumbers);
     const std::vector<Term> terms = Terms(util, c.text);
     std::vector<std::string> texts;
     std::vector<unsigned> categories;
@@ -213,8 +234,8 @@ TEST_F(Adapter, JoiningAndCategories) {
 }
 
 TEST_F(Adapter, OffsetsAndSpansCountTheInput) {
-  const MorphDictionaryRef ref = Ref(path_);
-  NuvaUtil util(&language_, &ref, 0);
+  const std::unique_ptr<JMorphDic> dic = Resource(path_);
+  NuvaUtil util(&language_, dic.get(), 0);
   nlpenv::AvoidKatakanaSubterm = 0;
   // The line end is not analysed but still counted in the offsets after it.
   std::vector<Term> terms = Terms(util, "ガス\r\nストーブ", 100);
@@ -237,13 +258,16 @@ TEST_F(Adapter, OffsetsAndSpansCountTheInput) {
   EXPECT_EQ(span.category, kNoun2);
   ASSERT_TRUE(util.CurrentMorpheme(&span));
   EXPECT_EQ(span.code, 2);
-  // A text of line ends alone gives no terms and no error.
+  // A text of line ends alone gives no terms and no error, nor does an empty one after a
+  // text whose terms were not all taken.
   EXPECT_TRUE(Terms(util, "\r\n\r\n").empty());
+  util.KorimoMorphAnalyze("大学は", TextSpan{0, 6});
+  EXPECT_TRUE(Terms(util, "").empty());
 }
 
 TEST_F(Adapter, IgnoredUnknownRunsStillYieldTerms) {
-  const MorphDictionaryRef ref = Ref(path_);
-  NuvaUtil util(&language_, &ref, 0);
+  const std::unique_ptr<JMorphDic> dic = Resource(path_);
+  NuvaUtil util(&language_, dic.get(), 0);
   struct Case {
     const char* text;
     int32_t* option;
@@ -267,8 +291,8 @@ TEST_F(Adapter, IgnoredUnknownRunsStillYieldTerms) {
 
 // The text copy and the join buffer are bounded: long inputs are cut, long runs split.
 TEST_F(Adapter, LongInputsStayInsideTheBuffers) {
-  const MorphDictionaryRef ref = Ref(path_);
-  NuvaUtil util(&language_, &ref, 0);
+  const std::unique_ptr<JMorphDic> dic = Resource(path_);
+  NuvaUtil util(&language_, dic.get(), 0);
   std::string longText;
   for (int i = 0; i < 1500; ++i) longText += "大学";
   Terms(util, longText);

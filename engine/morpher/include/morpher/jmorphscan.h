@@ -11,7 +11,7 @@
 
 namespace orvane {
 
-struct MorphDictionaryRef;
+class JMorphDic;
 struct MorphemeText;
 
 class JMorphStringFieldScan : public StringFieldScan {
@@ -22,7 +22,7 @@ class JMorphStringFieldScan : public StringFieldScan {
   static constexpr int32_t kLongestLine = 32767;
 
   // Opens the dictionary (null: the one the options name) unless it is open already.
-  JMorphStringFieldScan(const char* text, const MorphDictionaryRef* dictionary, int ownsText, int32_t fieldCode,
+  JMorphStringFieldScan(const char* text, const JMorphDic* dictionary, int ownsText, int32_t fieldCode,
                         int skipNumbers, int32_t baseOffset);
 
   ScanToken ScanWord(Preprocessor* consumer) override;

@@ -11,14 +11,9 @@
 namespace orvane {
 
 class CategorySet;
+class JMorphDic;
+class LanguageSpec;
 struct TextSpan;
-
-// What the adapter needs of a dictionary resource: the four 32-bit words at its head, which
-// tell one resource from another, and the dictionary file's path.
-struct MorphDictionaryRef {
-  uint32_t key[4];
-  const char* path;
-};
 
 // One term built from one or more morphemes.
 struct MorphTerm {
@@ -44,15 +39,20 @@ class NuvaUtil {
   static constexpr int32_t kTextRoom = 2048;
   static constexpr int32_t kBufferRoom = 256;
 
-  // language gives the category of a code and the class of a category; dictionary is the
-  // resource attached to it, or null for the one named by the options.
-  NuvaUtil(const CategorySet* language, const MorphDictionaryRef* dictionary, int keepNumbersApart);
+  // Opens the dictionary attached to the language (or the one the options name).
+  NuvaUtil(const LanguageSpec* language, int keepNumbersApart);
+  // The same with the categories and the dictionary resource apart: language gives the
+  // category of a code and the class of a category; dictionary may be null.
+  NuvaUtil(const CategorySet* language, const JMorphDic* dictionary, int keepNumbersApart);
   NuvaUtil(const NuvaUtil&) = delete;
   NuvaUtil& operator=(const NuvaUtil&) = delete;
 
-  // Makes sure the dictionary is open: the resource's, or without one the dictionary the
-  // options JMorphDic and KorimoDic name. Answers 1 or raises JMorphException.
-  static int InitMorph(const MorphDictionaryRef* resource);
+  // Makes sure the dictionary is open: the resource attached to the language, or without one
+  // the dictionary the options JMorphDic and KorimoDic name. Answers 1 or raises
+  // JMorphException. The same resource stays open; another one, or none after a resource,
+  // closes the dictionary and opens the other.
+  static int InitMorph(const LanguageSpec* language);
+  static int InitMorphDictionary(const JMorphDic* resource);
   // Closes the dictionary once when it is open (1), else answers 0.
   static int ExitMorph();
 
