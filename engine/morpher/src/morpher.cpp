@@ -84,15 +84,8 @@ void Morpher::SetMode(int32_t mode) {
 
 int Morpher::GetCreationStamp(CreationStamp*) { return 0; }
 
-const MorphDictionaryRef* Morpher::Dictionary() {
-  const JMorphDic* dic = dictionarySource_ ? dictionarySource_->dictionary : nullptr;
-  if (!dic) return nullptr;
-  dictionaryRef_.key[0] = dic->reserved[0];
-  dictionaryRef_.key[1] = dic->reserved[1];
-  dictionaryRef_.key[2] = dic->reserved[2];
-  dictionaryRef_.key[3] = dic->headerValue;
-  dictionaryRef_.path = dic->path;
-  return &dictionaryRef_;
+const JMorphDic* Morpher::Dictionary() const {
+  return dictionarySource_ ? dictionarySource_->dictionary : nullptr;
 }
 
 void Morpher::AnalyzeString(const char* text, WordRecordArray* result) {

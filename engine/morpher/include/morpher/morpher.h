@@ -9,10 +9,10 @@
 
 #include "lexicon/lexicon.h"
 #include "morpher/codecounter.h"
-#include "morpher/nuvautil.h"
 
 namespace orvane {
 
+class JMorphDic;
 class LanguageSpec;
 class LRUCache;
 class NormLexicon;
@@ -59,7 +59,7 @@ class Morpher {
 
  protected:
   // The dictionary resource attached to the language, or null for the options' dictionary.
-  const MorphDictionaryRef* Dictionary();
+  const JMorphDic* Dictionary() const;
 
   LayeredLexicon lexicons_;
   int32_t mode_ = 0;
@@ -67,9 +67,6 @@ class Morpher {
   LanguageSpec* dictionarySource_;
   LanguageSpec* languageSpec_;
   std::unique_ptr<NormLexicon> normLexicon_;
-
- private:
-  MorphDictionaryRef dictionaryRef_{};
 };
 
 class IndexMorpher : public Morpher {
