@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "dics.h"
 #include "lexicon/langspec.h"
 #include "morpher/normlex.h"
 #include "morpher/termlex.h"
+#include "nlp/nlpenv.h"
+#include "nlp/nlpmsgs.h"
 #include "ovkit/exception.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/osfile.h"
@@ -213,4 +216,41 @@ TEST(IndexMorpher, VisitRecordsGoesFromTheLastToTheFirst) {
   for (uint32_t i = 0; i < 3; ++i) records[i].value = i;
   m.VisitRecords(WordRecordArray{kWordRecordSize, 3, records});
   EXPECT_EQ(m.order, (std::vector<uint32_t>{2, 1, 0}));
+}
+
+// With morphological analysis on, the words are the morphemes of the language's dictionary.
+// The scanner analyses only the first line, and a text that begins with a line feed is
+// refused by the analyser; both reach the morpher's caller as they are.
+TEST(IndexMorpher, WithMorphologyTheWordsAreTheAnalysersMorphemes) {
+  Built b;
+  morphertest::Options options;
+  morphertest::CloseAtEnd closer;
+  const std::string path = morphertest::CompileTiny(b.dir, morphertest::kWords);
+  OSFile dicFile(path.c_str(), 0, 0);
+  JMorphDic dic(&dicFile);
+  b.spec.get()->dictionary = &dic;
+  nlpenv::AvoidKatakanaSubterm = 1;
+  SimpleIndexMorpher m(b.spec.get());
+  m.SetTermLexicon(&b.words);
+  m.useMorphology = 1;
+  const char* text = "ガスストーブは大学\n今日";
+  WordRecordArray a;
+  m.AnalyzeString(text, &a);
+  std::vector<std::string> seen;
+  for (int32_t i = 0; i < a.count; ++i) seen.push_back(TextOf(text, a.At(i)));
+  EXPECT_EQ(seen, (std::vector<std::string>{"ガスストーブ", "は", "大学"}));
+  ASSERT_EQ(a.count, 3);
+  EXPECT_EQ(a.At(2)->code, 2u);
+  WordRecord r = fixture::Blank();
+  EXPECT_EQ(b.words.LookupString("ガスストーブ", 12, &r), 1);
+  try {
+    m.AnalyzeString("\n大学", &a);
+    FAIL() << "no exception";
+  } catch (const JMorphException& e) {
+    EXPECT_EQ(e.kind, 4);
+  }
+  // Off again, the same text is split at blanks only.
+  m.useMorphology = 0;
+  m.AnalyzeString("ガスストーブは 大学", &a);
+  EXPECT_EQ(a.count, 2);
 }
