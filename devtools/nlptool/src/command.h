@@ -18,5 +18,7 @@ std::string ToSystem(const std::string& utf8);
 std::string ToTerminal(const std::string& cp932);
 
 int RunLex(const std::vector<std::string>& args);
+int RunTerms(const std::vector<std::string>& args);
+extern const char* const kTermsUsage;
 
 }  // namespace nlptool

@@ -15,6 +15,7 @@ namespace {
 
 const Command kCommands[] = {
     {"lex", "lex --lng FILE --clx FILE [--clx FILE...] [--fast] WORDS...", &RunLex},
+    {"terms", kTermsUsage, &RunTerms},
 };
 
 int Usage() {
