@@ -130,9 +130,9 @@ void TermMorpher::ReadLexiconList() {
   for (int32_t i = 0; i < count; ++i) {
     if (limit - store->position < 4) Damaged(store, "Damaged term morpher lexicon list in file");
     int32_t length = store->RetrieveInt();
+    if (length < 0 || length > kLongestName) Damaged(store, "Damaged term morpher lexicon list in file");
     int32_t padded = (length + 3) & ~3;
-    if (length < 0 || length > kLongestName || padded > limit - store->position)
-      Damaged(store, "Damaged term morpher lexicon list in file");
+    if (padded > limit - store->position) Damaged(store, "Damaged term morpher lexicon list in file");
     std::string name(static_cast<size_t>(padded), '\0');
     if (padded && store->RetrieveChars(name.data(), padded, false) != padded)
       Damaged(store, "Damaged term morpher lexicon list in file");
@@ -145,7 +145,8 @@ void TermMorpher::ReadLexiconList() {
 
 void TermMorpher::SaveLexiconList() {
   BackingStore* store = Store();
-  std::vector<std::string> names = LexiconNames();
+  // The stored codes keep the meaning of the list they were made with, whatever is attached.
+  std::vector<std::string> names = hasStoredList_ ? storedList_ : LexiconNames();
   int64_t need = 8;
   for (std::string& n : names) {
     if (n.size() > static_cast<size_t>(kLongestName)) n.resize(kLongestName);

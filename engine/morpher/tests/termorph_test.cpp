@@ -197,11 +197,18 @@ TEST(TermMorpher, AnUpdateWithAnotherLexiconListIsRefusedNamingTheOption) {
       EXPECT_EQ(m.Mode(), 1);
     }
   }
-  // Reading with another list is refused at the first code asked for.
+  // Reading with another list is refused at the first code asked for; saved all the same,
+  // the file keeps the list its codes were made with.
+  {
+    OSFile file(db.tix.c_str(), 2, 0);
+    CountingTermMorpher m(db.spec.get(), &Pages(), new BackingStore(&file));
+    m.AddLexicon(&db.integer);
+    EXPECT_THROW(Code(m, 0, 12), LexiconListMismatch);
+    m.SaveIn(1);
+  }
   OSFile file(db.tix.c_str(), 2, 0);
   CountingTermMorpher m(db.spec.get(), &Pages(), new BackingStore(&file));
-  m.AddLexicon(&db.integer);
-  EXPECT_THROW(Code(m, 0, 12), LexiconListMismatch);
+  EXPECT_EQ(m.StoredList(), (std::vector<std::string>{"english", "dates", "integer"}));
 }
 
 TEST(TermMorpher, FilesWithoutAStoredListStillOpen) {
