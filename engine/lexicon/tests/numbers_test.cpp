@@ -246,3 +246,45 @@ TEST(Recognisers, NamesIdentifiersAndPrintedForms) {
   EXPECT_EQ(ordinals.numberTag, 0x43);
   EXPECT_EQ(ordinals.ordinalTag, 0x42);
 }
+
+TEST(Recognisers, StackedTheyShareTheLookaheadInLayerOrder) {
+  Language lang;
+  DateLexicon dates(&lang.set, 0, 0);
+  OrdinalLexicon numbers(&lang.set, kOrd, kNum);
+  AlphaNumericLexicon alnum(&lang.set, 0);
+  LayeredLexicon stack(&lang.set);
+  stack.AddLayer(&dates);
+  stack.AddLayer(&numbers);
+  stack.AddLayer(&alnum);
+  // A date that fails on "twenty one" leaves both words to the number layer; a single-word
+  // layer and a phrase layer follow each other.
+  Lookahead in("twenty one march 5 b52 1997 y", 0);
+  struct Step {
+    int32_t layer;
+    uint32_t value, offset, length;
+  } steps[] = {{1, 21, 0, 10}, {0, 305, 11, 7}, {2, 0, 19, 3}, {0, 19970000, 23, 4}};
+  for (const Step& s : steps) {
+    int found;
+    WordRecord r = in.Lookup(stack, &found);
+    ASSERT_EQ(found, 1) << s.offset;
+    EXPECT_EQ(r.layer, s.layer) << s.offset;
+    EXPECT_EQ(r.value, s.value) << s.offset;
+    EXPECT_EQ(r.offset, s.offset);
+    EXPECT_EQ(r.length, s.length) << s.offset;
+    in->ClearLookahead();  // as the morpher does after every term
+  }
+  int found;
+  in.Lookup(stack, &found);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(in.Rest(), "y");
+
+  // The other way round the number layer takes the year.
+  LayeredLexicon reversed(&lang.set);
+  reversed.AddLayer(&numbers);
+  reversed.AddLayer(&dates);
+  Lookahead year("1997");
+  WordRecord r = year.Lookup(reversed, &found);
+  EXPECT_EQ(r.layer, 0);
+  EXPECT_EQ(r.value, 1997u);
+  EXPECT_EQ(r.category, kNum);
+}
