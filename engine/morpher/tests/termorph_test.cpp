@@ -13,6 +13,7 @@
 #include "ovkit/btreemap.h"
 #include "ovkit/exception.h"
 #include "ovkit/lrucache.h"
+#include "ovkit/msgreg.h"
 #include "ovkit/osfile.h"
 #include "ovkit/storecache.h"
 #include "ovkit/version.h"
@@ -283,4 +284,38 @@ TEST(TermMorpher, OpeningRefusesAnotherKeyOrVersion) {
       EXPECT_STREQ(e.Reason(), c.fatal);
     }
   }
+}
+
+TEST(TermMorpher, SavingWritesTheStatisticsLinesOfTheWriteTraceMode) {
+  Database db;
+  std::ostringstream trace;
+  std::ostream* savedStream = Tracer::traceStream;
+  Tracer* module = Tracer::FindModule("TERMORPH");
+  ASSERT_NE(module, nullptr);
+  Tracer* words = Tracer::FindModule("TERMLEX");
+  ASSERT_NE(words, nullptr);
+  Tracer::traceStream = &trace;
+  module->localMode |= WriteMode;
+  words->localMode |= WriteMode;
+  {
+    OSFile file(db.tix.c_str(), 2, kCreate);
+    OSFile wordFile(db.tlx.c_str(), 2, kCreate);
+    CodeCounter counter;
+    TermLexicon lex(db.spec.get(), &Pages(), 4096, &wordFile);
+    TermMorpher m(db.spec.get(), &Pages(), 4096, &file, &counter);
+    m.AddLexicon(&db.english);
+    m.SetTermLexicon(&lex);
+    WordRecordArray a;
+    m.AnalyzeString("cat emu dog yak", &a);
+    m.VisitRecords(a);
+    m.SaveIn(1);
+    lex.SaveIn(1);
+  }
+  module->localMode &= ~static_cast<uint32_t>(WriteMode);
+  words->localMode &= ~static_cast<uint32_t>(WriteMode);
+  Tracer::traceStream = savedStream;
+  const std::string lines = trace.str();
+  EXPECT_NE(lines.find("TIX>> Known words used: 2\tmisses: "), std::string::npos) << lines;
+  EXPECT_NE(lines.find("TLX>> New words: 2\tBT misses: "), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\tMC misses: "), std::string::npos) << lines;
 }
