@@ -111,7 +111,9 @@ void LanguageSpec::ReadVersion(BackingStore& store, int64_t available) {
                 H12 = h[12], H13 = h[13], H14 = h[14], H15 = h[15];
   if (H0 > kMaxCategories) Damaged(store, "too many categories");
   if (h[1] < 0 || (H0 > 0 && h[1] >= H0) || (H0 == 0 && h[1] != 0)) Damaged(store, "bad default category");
-  // Every count sizes an allocation: all of them must fit in what the file still holds.
+  // Every count sizes an allocation: all of them must fit in what the file still holds. The
+  // one product is checked alone, so that the sum cannot overflow.
+  if (H4 > 0 && H11 > available / (8 * H4)) Damaged(store, "a count reaches past the end of the file");
   const int64_t words = H0 + (H0 + H4) + H5 + (H5 > 0 ? H12 : 0) + 4 * H6 + 3 * H7 + H9 + H8 + H11 * 2 * H4 + H14;
   if (64 + 4 * words + H13 + H15 > available) Damaged(store, "a count reaches past the end of the file");
 

@@ -1,6 +1,9 @@
 // rescomp: the resource compiler of the language resources.
 //   rescomp dic --source DIR --map FILE --out FILE [--charset NAME] [--stamp N]
 // builds the morphology dictionary from a word-list folder (mecab-ipadic layout).
+//   rescomp lng --source FILE --out FILE [--charset NAME] [--swap]
+//   rescomp clx --lng FILE --source FILE --out FILE [--version 0|1] [--charset NAME] [--swap]
+// build a language specification and a compiled lexicon for it.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 
 #include "dicwriter.h"
 #include "grammar.h"
+#include "langfiles.h"
 #include "morph/dicformat.h"
 #include "morph/kana.h"
 #include "posmap.h"
@@ -26,7 +30,9 @@ using namespace morph::dic;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: rescomp dic --source DIR --map FILE --out FILE [--charset NAME] [--stamp N]\n");
+               "usage: rescomp dic --source DIR --map FILE --out FILE [--charset NAME] [--stamp N]\n"
+               "       rescomp lng --source FILE --out FILE [--charset NAME] [--swap]\n"
+               "       rescomp clx --lng FILE --source FILE --out FILE [--version 0|1] [--charset NAME] [--swap]\n");
   return 2;
 }
 
@@ -245,7 +251,36 @@ int CompileDictionary(const Options& o) {
 }  // namespace
 }  // namespace rescomp
 
+namespace rescomp {
+namespace {
+
+int LanguageCommand(bool lexicon, int argc, char** argv) {
+  LangOptions o;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--swap") {
+      o.swapped = true;
+      continue;
+    }
+    if (i + 1 >= argc) return Usage();
+    const std::string v = argv[++i];
+    if (a == "--source") o.source = v;
+    else if (a == "--out") o.out = v;
+    else if (a == "--charset") o.charset = v;
+    else if (lexicon && a == "--lng") o.language = v;
+    else if (lexicon && a == "--version" && (v == "0" || v == "1")) o.version = v[0] - '0';
+    else return Usage();
+  }
+  if (o.source.empty() || o.out.empty() || (lexicon && o.language.empty())) return Usage();
+  return lexicon ? CompileLexicon(o) : CompileLanguage(o);
+}
+
+}  // namespace
+}  // namespace rescomp
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "lng") == 0) return rescomp::LanguageCommand(false, argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "clx") == 0) return rescomp::LanguageCommand(true, argc, argv);
   if (argc < 2 || std::strcmp(argv[1], "dic") != 0) return rescomp::Usage();
   rescomp::Options o;
   for (int i = 2; i < argc; ++i) {

@@ -1,0 +1,24 @@
+// nlptool's subcommands: each has a name, a usage line and a body that gets the arguments
+// after its name. A new subcommand is one more entry in the table of main.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nlptool {
+
+struct Command {
+  const char* name;
+  const char* usage;
+  int (*run)(const std::vector<std::string>& args);
+};
+
+// Text between the terminal (UTF-8) and the system (CP932).
+std::string ToSystem(const std::string& utf8);
+std::string ToTerminal(const std::string& cp932);
+
+int RunLex(const std::vector<std::string>& args);
+int RunTerms(const std::vector<std::string>& args);
+extern const char* const kTermsUsage;
+
+}  // namespace nlptool

@@ -1,0 +1,32 @@
+// The sequential code counter of a database: hands out the codes of new words and phrases
+// in the order they are first met.
+#pragma once
+
+#include <cstdint>
+
+namespace orvane {
+
+class CodeCounter {
+ public:
+  static constexpr uint32_t kInvalid = 0xFFFFFFFFu;
+
+  explicit CodeCounter(int32_t count = 0) : count_(count) {}
+  virtual ~CodeCounter() = default;
+
+  void Reset() { count_ = 0; }
+  void MakeInvalid(uint32_t* value) const { *value = kInvalid; }
+  void AssignNext(uint32_t* value) { *value = static_cast<uint32_t>(count_++); }
+  void PeekNext(uint32_t* value) const { *value = static_cast<uint32_t>(count_); }
+  static bool IsValid(uint32_t value) { return value != kInvalid; }
+  static bool IsInvalid(uint32_t value) { return value == kInvalid; }
+  double ValueAsDouble(uint32_t value) const { return static_cast<double>(value); }
+  double CountAsDouble() const { return static_cast<double>(count_); }
+
+  int32_t Count() const { return count_; }
+  void SetCount(int32_t count) { count_ = count; }
+
+ private:
+  int32_t count_;
+};
+
+}  // namespace orvane

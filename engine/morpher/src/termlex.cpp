@@ -1,0 +1,194 @@
+#include "morpher/termlex.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "morpher/codecounter.h"
+#include "nlp/catset.h"
+#include "nlp/fieldscan.h"
+#include "nlp/preproc.h"
+#include "ovkit/backingstore.h"
+#include "ovkit/exception.h"
+#include "ovkit/memory.h"
+#include "ovkit/msgreg.h"
+#include "ovkit/osfile.h"
+#include "ovkit/version.h"
+
+namespace orvane {
+
+namespace {
+
+TraceModule gTrace("TERMLEX");
+
+inline uint32_t Word(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void SetWord(char* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+void Uncoded(char* slot) { SetWord(slot + 4, TermLexicon::kNoCode); }
+
+bool HasNoCode(uint32_t code) { return (code & 0x1FFFFFFFu) == 0x1FFFFFFFu; }
+
+}  // namespace
+
+TermLexicon::TermLexicon(CategorySet* lang, LRUCache* lru, int32_t pageSize, OSFile* file)
+    : Lexicon(lang, file->Name(), 1),
+      AtomCache(lru, pageSize, file, kSlotSize, Uncoded, nullptr, nullptr, nullptr) {
+  InitLanguage();
+}
+
+TermLexicon::TermLexicon(CategorySet* lang, LRUCache* lru, OSFile* file)
+    : Lexicon(lang, file->Name(), 1), AtomCache(lru, file, Uncoded, nullptr, nullptr, nullptr) {
+  uint32_t key = static_cast<uint32_t>(store_->RetrieveInt());
+  if (Version::CheckVersion(key, kTag) != kVersion) FatalError("Invalid TermLexicon version key.");
+  if (map_.EntrySize() != kSlotSize) {
+    errno = 0;
+    ORV_RAISE(FileException, store_->FileName(), "Damaged term lexicon record in file");
+  }
+  InitLanguage();
+  Lexicon::readOnly = 1;
+}
+
+TermLexicon::~TermLexicon() = default;
+
+void TermLexicon::InitLanguage() {
+  if (language) {
+    category_ = language->defaultCategory;
+    tag_ = TagOf(category_);
+  }
+  const CreationStamp& s = store_->creationStamp;
+  SetIdentifier(s.w0, s.w1, s.w2, s.w3);
+}
+
+void TermLexicon::SetReadOnly(int32_t flag) {
+  Lexicon::SetReadOnly(flag);
+  AtomMapping::SetReadOnly(flag);
+}
+
+int TermLexicon::LookupString(const char* text, int32_t length, WordRecord* record) {
+  if (length <= 0) return 0;
+  const char* slot = AtomCache::Lookup(text, length);
+  if (!slot) return 0;
+  record->code = Word(slot + 4);
+  record->value = Word(slot);
+  record->category = category_;
+  record->tag = tag_;
+  record->wordCount = 1;
+  return 1;
+}
+
+int TermLexicon::LookupStringAs(const char* text, int32_t length, int32_t wanted, int byTag, WordRecord* record) {
+  if ((byTag ? tag_ : category_) != wanted) return 0;
+  return LookupString(text, length, record);
+}
+
+char* TermLexicon::FindOrAdd(const char* text, int32_t length, CodeCounter* coder) {
+  if (length <= 0) return nullptr;
+  char* slot = ReadOnly() ? AtomCache::Lookup(text, length) : AtomCache::Map(text, length);
+  if (!slot || !coder || ReadOnly() || !HasNoCode(Word(slot + 4))) return slot;
+  // Numbered through a writable slot, so that the code is saved with the page.
+  slot = FindByReference(static_cast<int32_t>(Word(slot)), 1);
+  if (!slot) FatalError("TermLexicon::FindOrAdd: the word's slot vanished");
+  uint32_t code;
+  coder->AssignNext(&code);
+  SetWord(slot + 4, code);
+  return slot;
+}
+
+void TermLexicon::AddWord(const char* text, int32_t length, uint32_t code, WordRecord* record) {
+  if (!ReadOnly() && length > 0) {
+    char* slot = AtomCache::Map(text, length);
+    if (slot) slot = FindByReference(static_cast<int32_t>(Word(slot)), 1);
+    if (!slot) FatalError("TermLexicon::AddWord: the word's slot vanished");
+    SetWord(slot + 4, code);
+    record->code = code;
+    record->value = Word(slot);
+  }
+  record->category = category_;
+  record->tag = tag_;
+  record->wordCount = 1;
+}
+
+uint32_t TermLexicon::GetCode(uint32_t wordNumber) {
+  const char* slot = FindByReference(static_cast<int32_t>(wordNumber));
+  return slot ? Word(slot + 4) : kNoCode;
+}
+
+bool TermLexicon::TextOf(uint32_t wordNumber, std::string* text) {
+  const char* slot = FindByReference(static_cast<int32_t>(wordNumber));
+  if (!slot) return false;
+  const char* key = KeyOf(slot);
+  if (!key) return false;
+  text->assign(key);
+  return true;
+}
+
+void TermLexicon::InsertString(uint32_t value, TxBuffer* buffer) {
+  std::string text;
+  if (TextOf(value, &text) && !text.empty()) buffer->Append(text.data(), static_cast<int32_t>(text.size()));
+}
+
+void TermLexicon::PrintMorpheme(std::ostream& out, uint32_t value) {
+  std::string text;
+  if (TextOf(value, &text)) out << text;
+}
+
+int64_t TermLexicon::Misses() const { return PageReads() + map_.PageReads() - missBase_; }
+
+void TermLexicon::PrintStatistics(std::ostream& out) { out << "TermLexicon cache misses: " << Misses() << std::endl; }
+
+int TermLexicon::GetStoreStamp(CreationStamp::Record* stamp) {
+  store_->GetCreationStamp(*stamp);
+  return 1;
+}
+
+int TermLexicon::LookupValue(Preprocessor* stream, uint32_t* value) {
+  // Read the field to its end, so that its extent is known.
+  const char* word;
+  int32_t wordLength;
+  for (;;) {
+    while (stream->ReadWord(&word, &wordLength)) {
+    }
+    if (stream->NextSentence()) continue;
+    if (!stream->NextParagraph()) break;
+  }
+  const Extent& field = stream->field;
+  if (field.start < 0 || field.length <= 0) return 0;
+  TxBuffer text(field.length + 1, SystemAllocator::Instance());
+  if (!stream->Input()->ExtractText(field.start, field.length, &text)) return 0;
+  text.CompressWhitespace(-text.Length(), 0);
+  int32_t length = 0;
+  char* block = text.TakeText(&length);
+  if (!block) return 0;
+  for (int32_t i = 0; i < length; ++i)
+    if (block[i] >= 'A' && block[i] <= 'Z') block[i] = static_cast<char>(block[i] + 32);
+  std::string key(block, static_cast<size_t>(length));
+  void* owned = block;
+  SystemAllocator::Instance()->Free(&owned);
+  char* slot = FindOrAdd(key.data(), static_cast<int32_t>(key.size()), nullptr);
+  if (!slot) return 0;
+  *value = Word(slot);
+  return 1;
+}
+
+void TermLexicon::SaveIn(int restart) {
+  AtomCache::SaveIn(restart);
+  store_->StoreInt(static_cast<int32_t>(Version::MakeKey(kTag, kVersion)));
+  if (std::ostream* out = gTrace->Stream(WriteMode))
+    *out << "TLX>> New words: " << map_.Count() << "\tBT misses: " << map_.PageReads()
+         << "\tMC misses: " << PageReads() << std::endl;
+}
+
+uint32_t TermLexicon::VersionKey() const { return Version::MakeKey(kTag, kVersion); }
+
+void TermLexicon::Clear() {
+  if (Lexicon::readOnly || ReadOnly()) return;
+  AtomCache::Clear();
+  missBase_ = PageReads() + map_.PageReads();
+}
+
+}  // namespace orvane

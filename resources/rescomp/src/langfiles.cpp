@@ -1,0 +1,122 @@
+// rescomp lng and rescomp clx: language specifications and compiled lexicons from their
+// readable sources.
+#include "langfiles.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "clxwriter.h"
+#include "lexicon/langspec.h"
+#include "lngwriter.h"
+#include "ovkit/backingstore.h"
+#include "ovkit/exception.h"
+#include "ovkit/osfile.h"
+#include "text.h"
+
+namespace rescomp {
+
+namespace {
+
+// The store header, then the image, under a temporary name moved into place.
+bool WriteStore(const std::string& out, const std::string& image, bool swapped, int32_t pageSize,
+                std::string* error) {
+  const std::string tmp = out + ".tmp" + std::to_string(getpid());
+  try {
+    {
+      orvane::OSFile f(tmp.c_str(), 2, orvane::kOpenCreate | orvane::kOpenTruncate | orvane::kOpenExclusive);
+      orvane::BackingStore store(&f, pageSize, false);
+      if (swapped) {
+        store.swapBytes = true;
+        store.orderMarker = __builtin_bswap32(orvane::BackingStore::kOrderMarker);
+      }
+      store.Save();
+      if (store.position != orvane::BackingStore::kHeaderEnd) {
+        *error = "unexpected store header size";
+        return false;
+      }
+      std::string bytes = image;
+      store.StoreChars(bytes.data(), static_cast<int32_t>(bytes.size()), false, false);
+    }
+    if (std::rename(tmp.c_str(), out.c_str()) != 0) {
+      *error = "cannot write " + out;
+      std::remove(tmp.c_str());
+      return false;
+    }
+  } catch (const orvane::Exception& e) {
+    *error = std::string("cannot write ") + out + ": " + (e.Reason() ? e.Reason() : "");
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> Source(const std::string& path, const std::string& charset, std::string* error) {
+  std::string text;
+  if (!ReadWholeFile(path, &text)) {
+    *error = "cannot read " + path;
+    return std::nullopt;
+  }
+  if (charset == "CP932") return text;
+  Converter conv("CP932", charset.c_str());
+  auto converted = conv.Convert(text);
+  if (!converted) *error = path + ": not convertible from " + charset + " to CP932";
+  return converted;
+}
+
+}  // namespace
+
+int CompileLanguage(const LangOptions& o) {
+  std::string error;
+  LngSource source;
+  std::string image;
+  auto text = Source(o.source, o.charset, &error);
+  if (!text || !ParseLngSource(*text, &source, &error) || !BuildLng(source, o.swapped, &image, &error) ||
+      !WriteStore(o.out, image, o.swapped, o.pageSize, &error)) {
+    std::fprintf(stderr, "rescomp: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("rescomp: %s: %zu categories, %zu rules\n", o.out.c_str(), source.categoryNames.size(),
+              source.rules.size());
+  return 0;
+}
+
+int CompileLexicon(const LangOptions& o) {
+  std::string error;
+  ClxLexicon lexicon;
+  std::vector<std::string> categories;
+  try {
+    orvane::OSFile f(o.language.c_str(), 0, 0);
+    orvane::LanguageSpec spec(&f);
+    for (int32_t i = 0; i < spec.CategoryCount(); ++i) {
+      categories.emplace_back(spec.categories->At(i));
+      lexicon.tags.push_back(spec.TagOf(i));
+    }
+    const orvane::CreationStamp& id = spec.Identifier();
+    const uint32_t words[4] = {id.w0, id.w1, id.w2, id.w3};
+    std::memcpy(lexicon.languageId, words, sizeof words);
+  } catch (const orvane::Exception& e) {
+    std::fprintf(stderr, "rescomp: cannot read the language %s\n", o.language.c_str());
+    return 1;
+  }
+  std::string image;
+  ClxLayout layout;
+  layout.version = o.version;
+  layout.swapped = o.swapped;
+  auto text = Source(o.source, o.charset, &error);
+  if (!text || !ParseClxSource(*text, categories, &lexicon, &error) ||
+      !BuildClx(lexicon, layout, orvane::BackingStore::kHeaderEnd, &image, &error) ||
+      !WriteStore(o.out, image, o.swapped, o.pageSize, &error)) {
+    std::fprintf(stderr, "rescomp: %s\n", error.c_str());
+    return 1;
+  }
+  size_t entries = 0;
+  for (const auto& l : lexicon.layers) entries += l.size();
+  std::printf("rescomp: %s: %zu entries in %zu layers\n", o.out.c_str(), entries, lexicon.layers.size());
+  return 0;
+}
+
+}  // namespace rescomp
