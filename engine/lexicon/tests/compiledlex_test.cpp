@@ -227,6 +227,8 @@ TEST(CompiledLexiconDeathTest, CountsAndOffsetsOutsideTheFileStopTheProgram) {
       {"a child offset", 7, 0x02000000 | 4, 1, nullptr, "new york"},
       {"a string id", 8, 9999, 2, nullptr, "running"},
       {"a child count", 5, 0x00000040, 1, nullptr, "new jersey"},
+      {"an inline entry's category", 7, 0x01030001, 2, nullptr, "running"},
+      {"a reading's category", 10, 0x00050002, 1, nullptr, "new york"},
   };
   for (const auto& c : cases) {
     Image image = V1(lang.id());
