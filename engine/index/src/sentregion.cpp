@@ -26,7 +26,7 @@ SentenceRegion::SentenceRegion(SentenceDocumentSet* set, int32_t text, int32_t f
   descriptor_.zero1 = 0;
   descriptor_.text = static_cast<uint32_t>(text);
   descriptor_.zero2 = 0;
-  descriptor_.end = TextSpan{{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}};
+  descriptor_.end = Extent{-1, -1, -1};
   descriptor_.field = static_cast<uint32_t>(field);
 }
 

@@ -37,7 +37,7 @@ class ScriptedManager : public NLPManager, public NLPPolicy {
         if (t[field_][sentence_].empty()) continue;
         ready_ = true;
         term_ = 0;
-        span_ = {{static_cast<uint32_t>(doc_), static_cast<uint32_t>(sentence_), 0}};
+        span_ = {doc_, sentence_, 0};
         return 1;
       }
       ++field_;
@@ -58,13 +58,13 @@ class ScriptedManager : public NLPManager, public NLPPolicy {
     auto* s = reinterpret_cast<Sentence*>(sentence);
     seenValue = state.value;
     if (term_ >= s->size()) return nullptr;
-    span_.words[2] = static_cast<uint32_t>(term_ + 1);
+    span_.extra = static_cast<int32_t>(term_ + 1);
     return reinterpret_cast<Term*>(&(*s)[term_++]);
   }
   NLPPolicy* Policy() override { return this; }
   int32_t CurrentField() override { return 100 + field_; }
   int32_t CurrentText() override { return 1000 + doc_; }
-  TextSpan CurrentSpan() override { return span_; }
+  Extent CurrentSpan() override { return span_; }
 
   const uint32_t* FieldSettings(int32_t field) override {
     auto it = fieldMasks.find(field);
@@ -87,7 +87,7 @@ class ScriptedManager : public NLPManager, public NLPPolicy {
   int doc_ = -1, field_ = 0, sentence_ = -1;
   size_t term_ = 0;
   bool ready_ = false;
-  TextSpan span_{};
+  Extent span_{};
   uint32_t settings_[2] = {0, 0};
 };
 
@@ -163,16 +163,16 @@ TEST(SentenceRegions, TermsEndWithTheSpanAndOneCompletion) {
   std::vector<int> got;
   Term* t;
   while (!region->HasEndSpan() && terms->Next(&t)) {
-    EXPECT_EQ(region->EndSpan()->words[0], 0xFFFFFFFFu);
+    EXPECT_EQ(region->EndSpan()->start, -1);
     got.push_back(*reinterpret_cast<int*>(t));
   }
   EXPECT_EQ(got, (std::vector<int>{4, 5, 6}));
   EXPECT_EQ(set.manager.seenValue, 77u);
   ASSERT_TRUE(region->HasEndSpan());
-  TextSpan end = *region->EndSpan();
-  EXPECT_EQ(end.words[0], 0u);
-  EXPECT_EQ(end.words[1], 0u);
-  EXPECT_EQ(end.words[2], 3u);
+  Extent end = *region->EndSpan();
+  EXPECT_EQ(end.start, 0);
+  EXPECT_EQ(end.length, 0);
+  EXPECT_EQ(end.extra, 3);
   ASSERT_EQ(set.completed.size(), 1u);
   EXPECT_EQ(set.completed[0], region.get());
   // The next sentence moves the manager on; the ended region keeps its end.
@@ -187,7 +187,7 @@ TEST(SentenceRegions, TermsEndWithTheSpanAndOneCompletion) {
   while (more->Next(&t)) {
   }
   EXPECT_TRUE(second->HasEndSpan());
-  EXPECT_EQ(second->EndSpan()->words[1], 1u);
+  EXPECT_EQ(second->EndSpan()->length, 1);
   EXPECT_EQ(set.completed.size(), 1u);
 }
 

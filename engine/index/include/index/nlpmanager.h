@@ -12,11 +12,6 @@ namespace orvane {
 class NLPSentence;
 class TermSink;
 
-// A position in the text as the manager describes it; copied, never interpreted here.
-struct TextSpan {
-  uint32_t words[3];
-};
-
 // What a term iterator keeps for the manager while it walks a sentence's terms.
 struct NLPTermState {
   TermSink* sink = nullptr;
@@ -54,7 +49,8 @@ class NLPManager {
   virtual NLPPolicy* Policy() = 0;
   virtual int32_t CurrentField() = 0;
   virtual int32_t CurrentText() = 0;
-  virtual TextSpan CurrentSpan() = 0;
+  // The span of the current sentence or term; copied, never interpreted here.
+  virtual Extent CurrentSpan() = 0;
 };
 
 // The terms of a run of sentences, sentence by sentence.

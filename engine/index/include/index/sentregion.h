@@ -55,7 +55,7 @@ class SentenceRegion : public DocumentRegion {
   int32_t Number() const { return number_; }
   int32_t Field() const { return field_; }
   // Where the sentence ended; all ones until the terms have run out.
-  const TextSpan* EndSpan() const { return &descriptor_.end; }
+  const Extent* EndSpan() const { return &descriptor_.end; }
   bool HasEndSpan() const { return ended_; }
   const void* Descriptor(int32_t* size) const {
     *size = kDescriptorSize;
@@ -73,7 +73,7 @@ class SentenceRegion : public DocumentRegion {
     uint32_t zero1;
     uint32_t text;
     uint32_t zero2;
-    TextSpan end;
+    Extent end;
     uint32_t field;
   };
   static_assert(sizeof(Desc) == kDescriptorSize);
