@@ -104,7 +104,11 @@ class IDFStatistics {
   double ElementCountAsReal() const { return static_cast<double>(ElementCount()); }
 
   bool IsLocal() const { return source_ == this; }
+  void* Owner() const { return owner_; }
+  DocumentSource* Documents() const { return documents_; }
+  IDFStatistics* Source() const { return source_; }
   PostingsStore* Postings() const { return postings_; }
+  void SetDocumentCount(int32_t count) { documentCount_ = count; }
   int32_t OwnDocumentCount() const { return documentCount_; }
   int32_t NextElementNumber() const { return nextElement_; }
   int32_t ReleasedHead() const { return releasedHead_; }
