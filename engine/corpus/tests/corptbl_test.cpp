@@ -111,24 +111,23 @@ TEST_F(CorpusTableTest, SharedOpensShareOneCorpusUntilTheLastClose) {
 TEST_F(CorpusTableTest, ForcedCloseAndPrivateOpens) {
   FakeTable table;
   CorpusInterface* shared = table.Open("b", 1, 0);
-  table.Open("b", 1, 0);
   CorpusInterface* mine = table.Open("b", 0, 0);
   ASSERT_NE(mine, nullptr);
   EXPECT_NE(mine, shared);
-  EXPECT_EQ(gLiveCorpora, 2);
-  delete mine;  // a private corpus is the caller's
-
-  // The private open did not count: one close leaves the corpus open, a forced one ends it.
-  table.Close("b", 0);
   EXPECT_EQ(table.Find("b"), shared);
-  table.Open("b", 1, 0);
+  delete mine;  // a private corpus is the caller's
+  // The private open did not count: one close ends the shared corpus.
+  table.Close("b", 0);
+  EXPECT_EQ(gLiveCorpora, 0);
+  EXPECT_EQ(table.Find("b"), nullptr);
+
+  for (int i = 0; i < 3; ++i) shared = table.Open("b", 1, 0);
   table.Close("b", 1);
   EXPECT_EQ(gLiveCorpora, 0);
   EXPECT_EQ(table.Find("b"), nullptr);
   // After the forced close the count starts again from nothing.
-  CorpusInterface* again = table.Open("b", 1, 0);
+  EXPECT_NE(table.Open("b", 1, 0), nullptr);
   table.Close("b", 0);
-  EXPECT_NE(again, nullptr);
   EXPECT_EQ(gLiveCorpora, 0);
 }
 
