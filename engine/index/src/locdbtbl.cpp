@@ -38,7 +38,7 @@ LocalDBI::~LocalDBI() {
   }
 }
 
-const Path* LocalDBI::SearchPath() const { return searchPath_ ? searchPath_ : OrvanePolicy::DataPath(); }
+const Path* LocalDBI::SearchPath() const { return OrvanePolicy::DataPath(); }
 
 const char* LocalDBI::ResolveName(const char* name) { return tableSet_ ? tableSet_->ResolveName(name) : nullptr; }
 

@@ -21,8 +21,7 @@ class LocalDBI : public LocalCorpusTable, private LocalCorpusTableOwner {
   LocalDBI(DatabaseRolePolicy* rolePolicy, ObjectFileTableSet* tableSet, const char* const* corpusList);
   ~LocalDBI() override;
 
-  // The databases of this search path instead of the engine's (null: the engine's again).
-  void SetSearchPath(const Path* path) { searchPath_ = path; }
+  // The engine's database search path.
   const Path* SearchPath() const;
 
   // A new corpus for a database name, or null when the name is no database.
@@ -56,7 +55,6 @@ class LocalDBI : public LocalCorpusTable, private LocalCorpusTableOwner {
 
   DatabaseRolePolicy* rolePolicy_;
   ObjectFileTableSet* tableSet_;
-  const Path* searchPath_ = nullptr;
 };
 
 }  // namespace orvane

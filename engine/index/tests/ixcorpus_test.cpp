@@ -1,0 +1,413 @@
+// A tiny database made through the role makers, opened through the local database policy and
+// read back as an indexed corpus.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corpus/dbinfo.h"
+#include "corpus/docinfo.h"
+#include "corpus/doccache.h"
+#include "index/dbaux.h"
+#include "index/fldpost.h"
+#include "index/idfstats.h"
+#include "index/ixcorpus.h"
+#include "index/ixdoc.h"
+#include "index/locdbtbl.h"
+#include "ovkit/exception.h"
+#include "ovkit/hshstkmap.h"
+#include "ovkit/lrucache.h"
+#include "ovkit/memory.h"
+#include "ovkit/osfile.h"
+#include "ovpol/corpusft.h"
+#include "ovpol/policy.h"
+#include "pel/testing.h"
+
+using namespace orvane;
+
+namespace {
+
+constexpr int32_t kPage = 8192;
+constexpr int32_t kDocuments = 4;
+constexpr int32_t kBody = 4;
+constexpr int32_t kAuthor = 5;
+constexpr int32_t kUrl = 6;
+constexpr int32_t kPubdate = 7;
+constexpr int32_t kWord = 7;  // the element that every body subdocument holds
+
+std::string ReadAll(TxBuffer& buffer) {
+  const char* s = buffer.CString();
+  return s ? std::string(s, static_cast<size_t>(buffer.Length())) : std::string();
+}
+
+// The text of document i: 100 bytes, its authors first, its address at 10, digits at the end.
+std::string DocumentText(int32_t i) {
+  std::string t = "abc.......";
+  t += "http://h/" + std::to_string(i) + ".htm\n";
+  while (t.size() < 90) t += '.';
+  return t + "0123456789";
+}
+
+// The term universe stands in for the language layer's term store.
+struct TermUniverse {
+  int marker = 42;
+};
+class TermUniverseSupport : public ObjectFileSupport {
+ public:
+  void* ReadObject(ObjectFileTable*, ObjectRecord*, ObjectSymbol*, int, const CreationStamp** stampOut) override {
+    *stampOut = nullptr;
+    return new TermUniverse;
+  }
+  void ReleaseObject(void* object) override { delete static_cast<TermUniverse*>(object); }
+};
+
+void MakeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path; }
+
+void Touch(const std::string& path) { std::ofstream(path, std::ios::binary) << ""; }
+
+// A database of four documents in the folder; with all set, every role of an open.
+void MakeDatabase(const std::string& dir, TermUniverseSupport* terms) {
+  LRUCache lru(64, kPage + static_cast<int32_t>(sizeof(CacheEntry)));
+  DatabaseRolePolicy policy(&lru, kPage, terms);
+  auto* file = new OSFile((dir + "/source.oft").c_str(), 2, kOpenCreate | kOpenTruncate);
+  CorpusFileTable table(dir.c_str(), &lru, kPage, file, 1);
+
+  std::string textName = dir + "/text.txt";
+  {
+    std::ofstream text(textName, std::ios::binary);
+    for (int32_t i = 0; i < kDocuments; ++i) text << DocumentText(i);
+  }
+  int32_t location = table.RegisterFileName(textName.c_str(), nullptr, 0)->keyReference;
+
+  auto* info = static_cast<DBInfo*>(policy.CreateObject(&table, DatabaseInfoRole, policy.DatabaseInfoMaker(), "source.dbi"));
+  auto* subdocs = static_cast<DocumentCache*>(policy.CreateObject(&table, SubdocsRole, policy.SubdocMaker(), "source.sbd"));
+  policy.CreateObject(&table, PostingsRole, policy.PostingsMaker(), "source.wts");
+  auto* stats = static_cast<IDFStatistics*>(policy.CreateObject(&table, StatisticsRole, policy.StatisticsMaker(), "source.stt"));
+  auto* values = static_cast<FieldPostings*>(
+      policy.CreateObject(&table, FieldPostingsRole, policy.FieldPostingsMaker(), "source.fvi"));
+  Touch(dir + "/source.trm");
+  table.RegisterObject("source.trm", nullptr, TermUniverseRole, nullptr, nullptr, terms, 0);
+
+  info->DeclareName(kBody, "BODY", 0);
+  info->DeclareTag(kBody, kTextValue, 0x100, 1, 0);
+  info->DeclareName(kAuthor, "AUTHOR", 0);
+  info->DeclareTag(kAuthor, kTextValue, 0x100, 1, 0);
+  info->DeclareName(kUrl, "_url", 0);
+  info->DeclareTag(kUrl, kTextValue, 0x100, 1, 0);
+  info->DeclareName(kPubdate, "PUBDATE", 0);
+  info->DeclareTag(kPubdate, kDateValue, 0x200, 1, 0);
+
+  DocumentInfoBuilder builder(info);
+  for (int32_t i = 0; i < kDocuments; ++i) {
+    int32_t d = builder.StartDocument();
+    int32_t base = 100 * d, first = 2 * d;
+    for (int32_t k = 0; k < 2; ++k) {
+      uint32_t number;
+      SubdocSummary* record;
+      int32_t size;
+      subdocs->NewSummary(&number, &record, &size);
+      record->document = static_cast<uint32_t>(d);
+      record->state = 0;
+      record->extent = Extent{base + 50 * k, 50, location};
+      record->tag = kBody;
+      uint32_t posting = number;
+      stats->AddElementPosting(kWord, &posting, 256);
+    }
+    // The body holds the document's two subdocuments; the other fields none of their own.
+    builder.AddFieldValue(kBody, first, 2, Extent{base, 100, location}, -1);
+    for (int32_t k = 0; k < 3; ++k) builder.AddFieldValue(kAuthor, -1, 0, Extent{base + k, 1, location}, -1);
+    builder.AddFieldValue(kUrl, -1, 0, Extent{base + 10, static_cast<int32_t>(DocumentText(d).find('\n')) - 9, location}, -1);
+    builder.AddFieldValue(kPubdate, -1, 0, Extent{base, 0, location}, 19970305 + d);
+    builder.SetRegion(Extent{base, 100, location});
+    builder.Record();
+    ASSERT_EQ(info->AddDocument(&builder), 1);
+    values->PostFieldValue(kPubdate, 19970305 + d, d);
+  }
+  stats->SetDocumentCount(2 * kDocuments);
+  table.SaveIn(1);
+}
+
+// Constraints for the tests: "runs" of first-last:member separated by blanks.
+class RunResult : public ConstraintResult {
+ public:
+  struct Run {
+    int32_t first, last;
+    int member;
+  };
+  explicit RunResult(std::vector<Run> runs) : runs_(std::move(runs)) {}
+  void Rewind(int) override { next_ = 0; }
+  bool NextRun(int32_t* first, int32_t* last, int* member) override {
+    if (next_ >= runs_.size()) return false;
+    const Run& r = runs_[next_++];
+    *first = r.first;
+    *last = r.last;
+    *member = r.member;
+    return true;
+  }
+  int32_t DocumentCount() override {
+    int32_t n = 0;
+    for (const Run& r : runs_)
+      if (r.member) n += r.last - r.first + 1;
+    return n;
+  }
+
+ private:
+  std::vector<Run> runs_;
+  size_t next_ = 0;
+};
+
+class RunEvaluator : public ConstraintEvaluator {
+ public:
+  ConstraintResult* Evaluate(const char* text, const ConstraintEvaluation& evaluation, MemoryStack*) override {
+    highest = evaluation.highestDocument;
+    std::istringstream in(text);
+    std::vector<RunResult::Run> runs;
+    RunResult::Run r;
+    char dash, colon;
+    while (in >> r.first >> dash >> r.last >> colon >> r.member) runs.push_back(r);
+    return new RunResult(runs);
+  }
+  int32_t highest = -2;
+};
+
+// Every body field holds the one word.
+class WordCollector : public FieldElementCollector {
+ public:
+  void Collect(FieldRegion*, uint32_t, HshStkMap* elements) override {
+    uint32_t element = kWord;
+    elements->Add(&element, nullptr);
+  }
+};
+
+std::vector<uint32_t> Postings(DatabaseCorpus& corpus, int32_t element) {
+  std::unique_ptr<SubdocIterator> it(corpus.StartPostingIteration(element));
+  std::vector<uint32_t> out;
+  uint32_t posting;
+  while (static_cast<IndexedCorpus_PostingIterator*>(it.get())->NextPosting(&posting)) out.push_back(posting);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class IndexedCorpusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = dir_ / "db";
+    MakeDir(db_);
+    MakeDatabase(db_, &terms_);
+    previousEvaluator_ = SetConstraintEvaluator(&evaluator_);
+    previousCollector_ = SetFieldElementCollector(&collector_);
+  }
+  void TearDown() override {
+    SetConstraintEvaluator(previousEvaluator_);
+    SetFieldElementCollector(previousCollector_);
+  }
+  std::unique_ptr<DatabaseCorpus> Open(int update) {
+    return std::unique_ptr<DatabaseCorpus>(policy_.OpenCorpus(db_.c_str(), update));
+  }
+
+  pel::testing::ScratchDir dir_{"ixcorpus"};
+  std::string db_;
+  TermUniverseSupport terms_;
+  PrivateDBPolicy policy_{nullptr, nullptr, &terms_};
+  RunEvaluator evaluator_;
+  WordCollector collector_;
+  ConstraintEvaluator* previousEvaluator_ = nullptr;
+  FieldElementCollector* previousCollector_ = nullptr;
+};
+
+TEST_F(IndexedCorpusTest, DocumentsGiveTheirFieldsTextAndValues) {
+  auto corpus = Open(0);
+  ASSERT_NE(corpus, nullptr);
+  EXPECT_EQ(corpus->DocumentCount(), kDocuments);
+  EXPECT_EQ(static_cast<TermUniverse*>(static_cast<void*>(corpus->GetTermStore()))->marker, 42);
+  std::unique_ptr<IndexedDocument> doc(corpus->GetIndexedDocument(2));
+  ASSERT_NE(doc, nullptr);
+
+  TxBuffer authors(64, SystemAllocator::Instance());
+  EXPECT_EQ(doc->GetFieldText(kAuthor, &authors, ", "), 3);
+  EXPECT_EQ(ReadAll(authors), "a, b, c");
+  FieldRegion* field = nullptr;
+  EXPECT_EQ(doc->GetField(kAuthor, &field), 2);
+  std::unique_ptr<FieldRegion> first(field);
+  EXPECT_EQ(doc->GetField(99, &field), 0);
+  EXPECT_STREQ(first->GetFieldName(), "AUTHOR");
+
+  // The address keeps its one line feed.
+  TxBuffer url(64, SystemAllocator::Instance());
+  EXPECT_EQ(corpus->GetFieldText(2, corpus->GetDBInfo()->GetTag("_url"), &url, nullptr), 1);
+  EXPECT_EQ(ReadAll(url), "http://h/2.htm\n");
+
+  int32_t value = 0;
+  EXPECT_TRUE(doc->GetFieldValue(kPubdate, &value));
+  EXPECT_EQ(value, 19970307);
+  value = -5;
+  EXPECT_FALSE(doc->GetFieldValue(kAuthor, &value));  // a text field, though present
+  EXPECT_EQ(value, -5);
+  EXPECT_FALSE(corpus->GetFieldValue(77, kPubdate, &value));
+
+  TxBuffer raw(64, SystemAllocator::Instance());
+  EXPECT_TRUE(doc->GetRawText(&raw));
+  EXPECT_EQ(ReadAll(raw), DocumentText(2));
+  EXPECT_THROW(doc->GetFieldText(kAuthor, nullptr, ", "), InvalidArgument);
+  EXPECT_THROW(doc->GetRawTextFragment(nullptr, 0, 1), InvalidArgument);
+  EXPECT_EQ(corpus->GetDocument(kDocuments), nullptr);
+}
+
+TEST_F(IndexedCorpusTest, RawFragmentsAreClippedToTheDocument) {
+  auto corpus = Open(0);
+  std::unique_ptr<IndexedDocument> doc(corpus->GetIndexedDocument(1));
+  struct Case {
+    int32_t start, length, offset, got;
+    const char* text;
+  } cases[] = {
+      {90, 50, 90, 10, "0123456789"}, {90, 10, 90, 10, "0123456789"}, {0, 3, 0, 3, "abc"},
+      {100, 5, 0, 0, ""},             {-1, 5, 0, 0, ""},              {5, -2, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    TxBuffer out(64, SystemAllocator::Instance());
+    TextFragment f = doc->GetRawTextFragment(&out, c.start, c.length);
+    EXPECT_EQ(f.offset, c.offset) << c.start;
+    EXPECT_EQ(f.length, c.got) << c.start;
+    EXPECT_EQ(ReadAll(out), c.text) << c.start;
+  }
+}
+
+TEST_F(IndexedCorpusTest, FieldsAndCorpusWalkTheirSubdocuments) {
+  auto corpus = Open(0);
+  std::unique_ptr<IndexedDocument> doc(corpus->GetIndexedDocument(3));
+  FieldRegion* field;
+  ASSERT_EQ(doc->GetField(kBody, &field), 1);
+  std::unique_ptr<FieldRegion> body(field);
+  std::unique_ptr<SubdocIterator> it(body->StartSubdocIteration());
+  std::vector<uint32_t> numbers;
+  SubdocRegion* s;
+  while (it->Next(&s)) {
+    numbers.push_back(static_cast<IndexedSubdoc*>(s)->Number());
+    TxBuffer text(64, SystemAllocator::Instance());
+    EXPECT_TRUE(s->GetText(&text));
+    EXPECT_EQ(ReadAll(text), DocumentText(3).substr(50 * (numbers.size() - 1), 50));
+    delete s;
+  }
+  EXPECT_EQ(numbers, (std::vector<uint32_t>{6, 7}));
+  EXPECT_FALSE(it->Next(&s));
+
+  // A date field spans no subdocument.
+  ASSERT_EQ(doc->GetField(kPubdate, &field), 1);
+  std::unique_ptr<FieldRegion> date(field);
+  std::unique_ptr<SubdocIterator> none(date->StartSubdocIteration());
+  EXPECT_FALSE(none->Next(&s));
+
+  std::unique_ptr<SubdocIterator> ofDoc(corpus->NewSubdocIterator(doc.get()));
+  int32_t n = 0;
+  while (ofDoc->Next(&s)) {
+    ++n;
+    delete s;
+  }
+  EXPECT_EQ(n, 2);
+
+  int32_t count;
+  EXPECT_EQ(corpus->SubdocCount(&count), 2 * kDocuments);
+  EXPECT_EQ(corpus->GetSubdocument(2 * kDocuments), nullptr);
+  // Flag bits above the number are kept but not counted.
+  std::unique_ptr<SubdocRegion> flagged(corpus->GetSubdocument(0x30000001u));
+  ASSERT_NE(flagged, nullptr);
+  EXPECT_EQ(static_cast<IndexedSubdoc*>(flagged.get())->Number(), 0x30000001u);
+  EXPECT_EQ(flagged->GetExtent()->start, 50);
+
+  EXPECT_EQ(Postings(*corpus, kWord), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_THROW(corpus->StartPostingIteration(kWord + 1), FatalException);
+  uint32_t frequency;
+  EXPECT_EQ(corpus->GetTermFrequency(kWord, &frequency), 1);
+  EXPECT_EQ(frequency, 8u);
+  EXPECT_DOUBLE_EQ(corpus->StatisticsDocumentCount(), 2.0 * kDocuments);
+}
+
+TEST_F(IndexedCorpusTest, ConstrainedSetsCountMembersAndNumberPositionsFromOne) {
+  auto corpus = Open(1);
+  EXPECT_EQ(corpus->NewConstrainedSet(""), nullptr);
+  EXPECT_EQ(corpus->NewConstrainedSet(nullptr), nullptr);
+  std::unique_ptr<IndexedCorpus_ConstrainedSet> set(corpus->NewConstrainedSet("0-0:0 1-1:1 2-2:0 3-3:1"));
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(evaluator_.highest, kDocuments - 1);
+  EXPECT_EQ(set->DocumentCount(), 2);
+  struct Case {
+    int32_t index;
+    int32_t document;  // -1: none
+  } cases[] = {{-1, -1}, {0, 1}, {1, 3}, {2, -1}};
+  for (const Case& c : cases) {
+    std::unique_ptr<Document> d(set->GetDocument(c.index));
+    EXPECT_EQ(d ? static_cast<int32_t>(d->DocumentNumber()) : -1, c.document) << c.index;
+  }
+
+  // A member without a record still takes its position.
+  ASSERT_EQ(corpus->DeleteDocument(2), 1);
+  std::unique_ptr<IndexedCorpus_ConstrainedSet> run(corpus->NewConstrainedSet("0-0:0 1-3:1"));
+  std::unique_ptr<ConstrainedSet_DocIterator> it(run->NewDocumentIterator());
+  std::vector<std::pair<int32_t, int32_t>> seen;
+  Document* d;
+  while (it->NextDoc(&d)) {
+    auto* doc = static_cast<IndexedDocument*>(d);
+    EXPECT_EQ(doc->PlacementSet(), run.get());
+    seen.emplace_back(static_cast<int32_t>(doc->DocumentNumber()), doc->Position());
+    delete d;
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {3, 3}}));
+  EXPECT_FALSE(it->NextDoc(&d));
+}
+
+TEST_F(IndexedCorpusTest, DeletingADocumentRemovesItsPostingsAndKeepsTheTerms) {
+  {
+    auto reader = Open(0);
+    EXPECT_EQ(reader->DeleteDocument(1), 0);
+    EXPECT_EQ(reader->DocumentCount(), kDocuments);
+  }
+  auto corpus = Open(1);
+  EXPECT_EQ(corpus->DeleteDocument(1), 1);
+  EXPECT_EQ(corpus->DocumentCount(), kDocuments - 1);
+  EXPECT_EQ(corpus->GetDocument(1), nullptr);
+  EXPECT_EQ(corpus->DeleteDocument(1), 0);
+  // The element's record stays; only the deleted subdocuments left its postings.
+  EXPECT_EQ(Postings(*corpus, kWord), (std::vector<uint32_t>{0, 1, 4, 5, 6, 7}));
+  EXPECT_DOUBLE_EQ(corpus->StatisticsDocumentCount(), 2.0 * kDocuments - 2);
+  EXPECT_EQ(static_cast<TermUniverse*>(static_cast<void*>(corpus->GetTermStore()))->marker, 42);
+
+  // A run over the hole frees the documents on both sides of it.
+  corpus->DeleteConstraintResult("0-2:1");
+  EXPECT_EQ(corpus->DocumentCount(), 1);
+  EXPECT_EQ(Postings(*corpus, kWord), (std::vector<uint32_t>{6, 7}));
+  corpus->DeleteConstraintResult("");
+  EXPECT_EQ(corpus->DocumentCount(), 1);
+
+  // Saved, the deletions are there on the next open.
+  corpus->Save();
+  corpus.reset();
+  auto again = Open(0);
+  EXPECT_EQ(again->DocumentCount(), 1);
+  EXPECT_NE(std::unique_ptr<Document>(again->GetDocument(3)), nullptr);
+}
+
+TEST_F(IndexedCorpusTest, OpeningAFolderWithoutATableRaisesThePathException) {
+  std::string empty = dir_ / "empty";
+  MakeDir(empty);
+  try {
+    policy_.OpenCorpus(empty.c_str(), 1);
+    FAIL() << "no exception";
+  } catch (const PathException& e) {
+    std::ostringstream text;
+    e.Print(text);
+    EXPECT_NE(text.str().find("(unknown path)"), std::string::npos) << text.str();
+  }
+  // Without its term universe a database is no corpus.
+  PrivateDBPolicy bare(nullptr, nullptr, nullptr);
+  EXPECT_THROW(bare.OpenCorpus(db_.c_str(), 0), CouldNotFindObjectException);
+}
+
+}  // namespace
