@@ -30,110 +30,12 @@
 #include "ovpol/corpusft.h"
 #include "ovpol/policy.h"
 #include "pel/testing.h"
+#include "tinydb.h"
 
 using namespace orvane;
+using namespace orvane::testing;
 
 namespace {
-
-constexpr int32_t kPage = 8192;
-constexpr int32_t kDocuments = 4;
-constexpr int32_t kBody = 4;
-constexpr int32_t kAuthor = 5;
-constexpr int32_t kUrl = 6;
-constexpr int32_t kPubdate = 7;
-constexpr int32_t kWord = 7;  // the element that every body subdocument holds
-
-std::string ReadAll(TxBuffer& buffer) {
-  const char* s = buffer.CString();
-  return s ? std::string(s, static_cast<size_t>(buffer.Length())) : std::string();
-}
-
-// The text of document i: 100 bytes, its authors first, its address at 10, digits at the end.
-std::string DocumentText(int32_t i) {
-  std::string t = "abc.......";
-  t += "http://h/" + std::to_string(i) + ".htm\n";
-  while (t.size() < 90) t += '.';
-  return t + "0123456789";
-}
-
-// The term universe stands in for the language layer's term store.
-struct TermUniverse {
-  int marker = 42;
-};
-class TermUniverseSupport : public ObjectFileSupport {
- public:
-  void* ReadObject(ObjectFileTable*, ObjectRecord*, ObjectSymbol*, int, const CreationStamp** stampOut) override {
-    *stampOut = nullptr;
-    return new TermUniverse;
-  }
-  void ReleaseObject(void* object) override { delete static_cast<TermUniverse*>(object); }
-};
-
-void MakeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path; }
-
-void Touch(const std::string& path) { std::ofstream(path, std::ios::binary) << ""; }
-
-// A database of four documents in the folder; with all set, every role of an open.
-void MakeDatabase(const std::string& dir, TermUniverseSupport* terms) {
-  LRUCache lru(64, kPage + static_cast<int32_t>(sizeof(CacheEntry)));
-  DatabaseRolePolicy policy(&lru, kPage, terms);
-  auto* file = new OSFile((dir + "/source.oft").c_str(), 2, kOpenCreate | kOpenTruncate);
-  CorpusFileTable table(dir.c_str(), &lru, kPage, file, 1);
-
-  std::string textName = dir + "/text.txt";
-  {
-    std::ofstream text(textName, std::ios::binary);
-    for (int32_t i = 0; i < kDocuments; ++i) text << DocumentText(i);
-  }
-  int32_t location = table.RegisterFileName(textName.c_str(), nullptr, 0)->keyReference;
-
-  auto* info = static_cast<DBInfo*>(policy.CreateObject(&table, DatabaseInfoRole, policy.DatabaseInfoMaker(), "source.dbi"));
-  auto* subdocs = static_cast<DocumentCache*>(policy.CreateObject(&table, SubdocsRole, policy.SubdocMaker(), "source.sbd"));
-  policy.CreateObject(&table, PostingsRole, policy.PostingsMaker(), "source.wts");
-  auto* stats = static_cast<IDFStatistics*>(policy.CreateObject(&table, StatisticsRole, policy.StatisticsMaker(), "source.stt"));
-  auto* values = static_cast<FieldPostings*>(
-      policy.CreateObject(&table, FieldPostingsRole, policy.FieldPostingsMaker(), "source.fvi"));
-  Touch(dir + "/source.trm");
-  table.RegisterObject("source.trm", nullptr, TermUniverseRole, nullptr, nullptr, terms, 0);
-
-  info->DeclareName(kBody, "BODY", 0);
-  info->DeclareTag(kBody, kTextValue, 0x100, 1, 0);
-  info->DeclareName(kAuthor, "AUTHOR", 0);
-  info->DeclareTag(kAuthor, kTextValue, 0x100, 1, 0);
-  info->DeclareName(kUrl, "_url", 0);
-  info->DeclareTag(kUrl, kTextValue, 0x100, 1, 0);
-  info->DeclareName(kPubdate, "PUBDATE", 0);
-  info->DeclareTag(kPubdate, kDateValue, 0x200, 1, 0);
-
-  DocumentInfoBuilder builder(info);
-  for (int32_t i = 0; i < kDocuments; ++i) {
-    int32_t d = builder.StartDocument();
-    int32_t base = 100 * d, first = 2 * d;
-    for (int32_t k = 0; k < 2; ++k) {
-      uint32_t number;
-      SubdocSummary* record;
-      int32_t size;
-      subdocs->NewSummary(&number, &record, &size);
-      record->document = static_cast<uint32_t>(d);
-      record->state = 0;
-      record->extent = Extent{base + 50 * k, 50, location};
-      record->tag = kBody;
-      uint32_t posting = number;
-      stats->AddElementPosting(kWord, &posting, 256);
-    }
-    // The body holds the document's two subdocuments; the other fields none of their own.
-    builder.AddFieldValue(kBody, first, 2, Extent{base, 100, location}, -1);
-    for (int32_t k = 0; k < 3; ++k) builder.AddFieldValue(kAuthor, -1, 0, Extent{base + k, 1, location}, -1);
-    builder.AddFieldValue(kUrl, -1, 0, Extent{base + 10, static_cast<int32_t>(DocumentText(d).find('\n')) - 9, location}, -1);
-    builder.AddFieldValue(kPubdate, -1, 0, Extent{base, 0, location}, 19970305 + d);
-    builder.SetRegion(Extent{base, 100, location});
-    builder.Record();
-    ASSERT_EQ(info->AddDocument(&builder), 1);
-    values->PostFieldValue(kPubdate, 19970305 + d, d);
-  }
-  stats->SetDocumentCount(2 * kDocuments);
-  table.SaveIn(1);
-}
 
 // Constraints for the tests: "runs" of first-last:member separated by blanks.
 class RunResult : public ConstraintResult {
