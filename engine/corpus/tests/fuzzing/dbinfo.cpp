@@ -17,13 +17,17 @@ using namespace orvane;
 
 namespace {
 
+// Kept for the whole run (the exit handler still needs the names).
 const std::string& FuzzFile() {
-  static const std::string path = [] {
-    std::string p = fuzzpatch::TempName("corpus-dbinfo");
-    std::atexit([] { unlink(FuzzFile().c_str()); });
+  static const std::string* path = [] {
+    auto* p = new std::string(fuzzpatch::TempName("corpus-dbinfo"));
+    std::atexit([] {
+      unlink(FuzzFile().c_str());
+      unlink((FuzzFile() + ".merge").c_str());
+    });
     return p;
   }();
-  return path;
+  return *path;
 }
 
 struct Base {
@@ -98,6 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const ValuePosting* p;
       while (values.NextValue(&p)) {
       }
+    }
+    if (data[0] & 2) {
+      // Every document that reads merges into a new database.
+      struct Atoms : MergeAtomTable {
+        const char* AtomString(int32_t atom) override { return atom == 0 ? "a" : nullptr; }
+        int32_t MapString(const char*) override { return 1; }
+      } atoms;
+      std::vector<int32_t> fields(64, 3);
+      auto target = DBInfoFile::Create((FuzzFile() + ".merge").c_str());
+      MergeDocument merge(&info, 1000, &atoms, &atoms, fields.data(), static_cast<int32_t>(fields.size()));
+      for (int n = 0; n < 400 && target->Info().AddDocument(&merge); ++n) {
+      }
+      target->Save();
     }
     info.NextLiveIndex(0, 3);
     info.PreviousLiveIndex(info.Info().highestIndex, 3);

@@ -20,13 +20,14 @@ namespace {
 
 constexpr int32_t kPage = 8192;
 
+// Kept for the whole run (the exit handler still needs the name).
 const std::string& FuzzFile() {
-  static const std::string path = [] {
-    std::string p = fuzzpatch::TempName("corpus-doccache");
+  static const std::string* path = [] {
+    auto* p = new std::string(fuzzpatch::TempName("corpus-doccache"));
     std::atexit([] { unlink(FuzzFile().c_str()); });
     return p;
   }();
-  return path;
+  return *path;
 }
 
 LRUCache& Pages() {
