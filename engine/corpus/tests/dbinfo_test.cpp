@@ -263,6 +263,11 @@ TEST_F(DBInfoTest, FreeDocumentsCutsRangesBeyondTheEnd) {
   info.FreeDocuments(0, 8);
   EXPECT_EQ(info.Info().lowestIndex, 8);
   EXPECT_EQ(info.NextLiveIndex(0, 1), 8);
+
+  trace.text.str("");
+  f->Save();
+  EXPECT_EQ(trace.text.str().rfind("DBI>> Documents: 72\tfieldMapOffset: " + std::to_string(info.Info().fieldMapOffset) + "\n", 0), 0u)
+      << trace.text.str();
 }
 
 TEST_F(DBInfoTest, LiveIndexSteps) {
