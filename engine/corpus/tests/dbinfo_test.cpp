@@ -427,6 +427,31 @@ TEST_F(DBInfoTest, StoredVersionsAndDamage) {
   }
 }
 
+TEST_F(DBInfoTest, DamagedValueRangeNeverFreesRecordPages) {
+  int32_t block;
+  {
+    auto f = Fresh();
+    AddDocuments(f->Info(), 3);
+    block = static_cast<int32_t>(static_cast<uint32_t>(f->Info().PageTableWord(0)) >> 16) * DBInfo::kBlockSize;
+    f->Save();
+  }
+  {
+    // Document 1's values said to lie inside the record pages.
+    OSFile file(Path().c_str(), 2, 0);
+    EltRangeSupport store(&file);
+    store.position = block + 32;
+    store.StoreInt(28);
+    store.StoreInt(block + 4096);
+  }
+  auto f = Reopen(1);
+  DBInfo& info = f->Info();
+  EXPECT_EQ(info.FreeDocument(1), 1);
+  for (int32_t i = 0; i < info.FreeRegionCount(); ++i) {
+    ExternalMemoryHeap::Region r = info.FreeRegion(i);
+    EXPECT_TRUE(r.offset + r.length <= block || r.offset >= block + DBInfo::kBlockSize) << r.offset;
+  }
+}
+
 TEST_F(DBInfoTest, MergeCopiesLiveDocumentsMapped) {
   // Atom tables over vectors of texts; lookups are counted.
   struct Atoms : MergeAtomTable {
