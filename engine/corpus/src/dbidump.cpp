@@ -19,6 +19,8 @@ void DumpDBInfo(DBInfo& info, std::ostream& out) {
     int32_t tag;
     if (const char* name = info.NameAt(i, &tag)) out << "field " << tag << " " << name << "\n";
   }
+  out << "# document index: valueBytes valueOffset valueCount firstTerm termCount regionStart regionLength regionTag\n"
+         "#   value field name: firstTerm termCount regionStart regionLength regionTag handlerValue\n";
   DocumentValues values(&info);
   for (int32_t index = h.lowestIndex; index >= 0 && index <= h.highestIndex; ++index) {
     if (!values.Load(index, 1)) continue;
@@ -34,6 +36,7 @@ void DumpDBInfo(DBInfo& info, std::ostream& out) {
           << " " << p->regionStart << " " << p->regionLength << " " << p->regionTag << " " << p->handlerValue << "\n";
     }
   }
+  out << "# hole firstIndex count firstTerm termSpan\n";
   DualHoleExternalFree& holes = info.FreeList();
   for (int32_t i = 0; i < holes.HoleCount(); ++i) {
     DualHoleExternalFree::Hole hole = holes.HoleAt(i);

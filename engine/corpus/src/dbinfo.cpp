@@ -1,6 +1,7 @@
 #include "corpus/dbinfo.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -104,7 +105,11 @@ void DBInfo::ReadRoot() {
   for (uint32_t word : pageTable_) {
     if (!blockOk(word >> 16) || ((word & 0xFFFF) != 0 && !blockOk(word & 0xFFFF)))
       Damaged("Damaged database information in file");
+    blocks_.push_back(static_cast<int32_t>(word >> 16) * kBlockSize);
+    if (word & 0xFFFF) blocks_.push_back(static_cast<int32_t>(word & 0xFFFF) * kBlockSize);
   }
+  std::sort(blocks_.begin(), blocks_.end());
+  if (std::adjacent_find(blocks_.begin(), blocks_.end()) != blocks_.end()) Damaged("Damaged database information in file");
 
   position = h.fieldMapOffset;
   FieldMap::ReadFrom(*this, 0);
@@ -148,6 +153,7 @@ int32_t DBInfo::AllocateBlock() {
   }
   if (at > end) FreeRange(static_cast<int32_t>(end), static_cast<int32_t>(at - end));
   endOffset = static_cast<int32_t>(at + kBlockSize);
+  blocks_.insert(std::upper_bound(blocks_.begin(), blocks_.end(), static_cast<int32_t>(at)), static_cast<int32_t>(at));
   // Written as zeros now, so that a page read before its first write holds no stale bytes.
   std::vector<char> zeros(static_cast<size_t>(pageSize), '\0');
   for (int32_t p = 0; p < kPagesPerBlock; ++p)
@@ -292,6 +298,10 @@ int32_t DBInfo::ReadValues(const DocumentRecord& record, char** buffer, int32_t*
       static_cast<int64_t>(record.valueOffset) + bytes > endOffset)
     Damaged("Damaged document values in file");
   if (*capacity < bytes || !*buffer) {
+    // Growing for data that the file cannot hold would only waste memory.
+    int32_t size = file->Seek(0, 2);
+    filePointer = size;
+    if (static_cast<int64_t>(record.valueOffset) + bytes > size) Damaged("Damaged document values in file");
     void* grown = std::realloc(*buffer, static_cast<size_t>(bytes));
     if (!grown) Sysmem::ThrowMemoryExhausted();
     *buffer = static_cast<char*>(grown);
@@ -312,12 +322,22 @@ bool DBInfo::ReleaseRecord(int32_t index, DocumentRecord* copy) {
   DocumentRecord* r = GetRecord(index, 0, 0);
   if (!r || r->valueBytes < 0) return false;
   *copy = *r;
-  if (r->valueBytes > 0) Free(r->valueOffset, r->valueBytes);
+  // Value data of a damaged record never frees bytes of the record pages.
+  if (r->valueBytes > 0 && !OverlapsBlock(r->valueOffset, r->valueBytes)) Free(r->valueOffset, r->valueBytes);
   r->valueBytes = -1;
   pageDirty_ = 1;
   --header_.documentCount;
   if (header_.termTotal >= 0) header_.termTotal -= copy->termCount;
   return true;
+}
+
+bool DBInfo::OverlapsBlock(int32_t offset, int32_t length) const {
+  int64_t end = static_cast<int64_t>(offset) + length;
+  // The last block that starts before the end of the range.
+  auto it = std::lower_bound(blocks_.begin(), blocks_.end(), end);
+  if (it == blocks_.begin()) return false;
+  --it;
+  return static_cast<int64_t>(*it) + kBlockSize > offset;
 }
 
 void DBInfo::RecordHole(int32_t first, int32_t count, int32_t firstTerm, int32_t termSpan) {

@@ -263,6 +263,11 @@ TEST_F(DBInfoTest, FreeDocumentsCutsRangesBeyondTheEnd) {
   info.FreeDocuments(0, 8);
   EXPECT_EQ(info.Info().lowestIndex, 8);
   EXPECT_EQ(info.NextLiveIndex(0, 1), 8);
+
+  trace.text.str("");
+  f->Save();
+  EXPECT_EQ(trace.text.str().rfind("DBI>> Documents: 72\tfieldMapOffset: " + std::to_string(info.Info().fieldMapOffset) + "\n", 0), 0u)
+      << trace.text.str();
 }
 
 TEST_F(DBInfoTest, LiveIndexSteps) {
@@ -419,6 +424,31 @@ TEST_F(DBInfoTest, StoredVersionsAndDamage) {
     words[static_cast<size_t>(b.at)] = b.value;
     WriteRoot(Path(), words);
     EXPECT_THROW(Reopen(), FileException) << b.at << " " << b.value;
+  }
+}
+
+TEST_F(DBInfoTest, DamagedValueRangeNeverFreesRecordPages) {
+  int32_t block;
+  {
+    auto f = Fresh();
+    AddDocuments(f->Info(), 3);
+    block = static_cast<int32_t>(static_cast<uint32_t>(f->Info().PageTableWord(0)) >> 16) * DBInfo::kBlockSize;
+    f->Save();
+  }
+  {
+    // Document 1's values said to lie inside the record pages.
+    OSFile file(Path().c_str(), 2, 0);
+    EltRangeSupport store(&file);
+    store.position = block + 32;
+    store.StoreInt(28);
+    store.StoreInt(block + 4096);
+  }
+  auto f = Reopen(1);
+  DBInfo& info = f->Info();
+  EXPECT_EQ(info.FreeDocument(1), 1);
+  for (int32_t i = 0; i < info.FreeRegionCount(); ++i) {
+    ExternalMemoryHeap::Region r = info.FreeRegion(i);
+    EXPECT_TRUE(r.offset + r.length <= block || r.offset >= block + DBInfo::kBlockSize) << r.offset;
   }
 }
 

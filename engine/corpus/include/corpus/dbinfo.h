@@ -121,6 +121,8 @@ class DBInfo : public FieldMap, public EltRangeSupport {
   // Drops the holes at or beyond the next index, which a later addition will take anyway.
   void DropTrailingHoles();
   void BecomeEmpty();
+  // Whether a byte range reaches into a block of record pages.
+  bool OverlapsBlock(int32_t offset, int32_t length) const;
   void ReadRoot();
   [[noreturn]] void Damaged(const char* what) const;
 
@@ -129,6 +131,7 @@ class DBInfo : public FieldMap, public EltRangeSupport {
   int32_t writable_ = 1;
   DualHoleExternalFree freeList_;
   std::vector<uint32_t> pageTable_;
+  std::vector<int32_t> blocks_;  // block offsets, ascending
   std::vector<char> page_;
   int32_t pageOffset_ = -1;
   int32_t pageDirty_ = 0;
