@@ -93,7 +93,20 @@ DatabaseCorpus::~DatabaseCorpus() { std::free(name_); }
 
 bool DatabaseCorpus::AppendText(const Extent& span, TxBuffer* buffer) {
   if (!table_ || span.length <= 0 || span.start < 0) return false;
-  return table_->Extract(span.extra, span.start, span.length, *buffer, nullptr) > 0;
+  if (static_cast<int64_t>(span.start) + span.length > 0x7FFFFFFF) return false;
+  // In pieces, so that a damaged length never grows the buffer beyond the text there is.
+  constexpr int32_t kPiece = 65536;
+  int32_t offset = span.start, rest = span.length, total = 0;
+  while (rest > 0) {
+    int32_t want = rest < kPiece ? rest : kPiece;
+    int32_t got = table_->Extract(span.extra, offset, want, *buffer, nullptr);
+    if (got <= 0) break;
+    total += got;
+    offset += got;
+    rest -= got;
+    if (got < want) break;
+  }
+  return total > 0;
 }
 
 Document* DatabaseCorpus::GetDocument(uint32_t number) { return GetIndexedDocument(static_cast<int32_t>(number)); }

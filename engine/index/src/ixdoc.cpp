@@ -251,7 +251,9 @@ bool IndexedDocument::UsePageFileField() {
   const char* s = text.CString();
   std::string path;
   if (!s || !PageFilePath(s, &path)) return false;
-  if (!pageFile_) pageFile_ = new PageFile(path.c_str(), nullptr, database_->Name());
+  // A relative path names pages below the database's folder.
+  bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');
+  if (!pageFile_) pageFile_ = new PageFile(path.c_str(), absolute ? nullptr : database_->Name(), nullptr);
   return true;
 }
 

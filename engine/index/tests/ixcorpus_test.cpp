@@ -232,6 +232,41 @@ TEST_F(IndexedCorpusTest, FieldsAndCorpusWalkTheirSubdocuments) {
   EXPECT_DOUBLE_EQ(corpus->StatisticsDocumentCount(), 2.0 * kDocuments);
 }
 
+class Pages : public PageReceiver {
+ public:
+  void TakePageText(Document*, int32_t page, TxBuffer* text, TxBuffer*) override {
+    got.push_back(std::to_string(page) + ":" + ReadAll(*text));
+  }
+  void TakePageFileName(const char* name) override { got.push_back(name); }
+  std::vector<std::string> got;
+};
+
+TEST_F(IndexedCorpusTest, PagesComeFromAPageFileSetOrFromPageImageFields) {
+  MakeDir(db_ + "/pages");
+  for (const char* name : {"p001.TIF", "p002.TIF", "p003.TIF", "q001.tiff", "q002.tiff"}) Touch(db_ + "/pages/" + name);
+  auto corpus = Open(0);
+  std::unique_ptr<IndexedDocument> set(corpus->GetIndexedDocument(0)), tiff(corpus->GetIndexedDocument(1)),
+      images(corpus->GetIndexedDocument(2)), none(corpus->GetIndexedDocument(3));
+  EXPECT_EQ(set->GetPageCount(), 3);
+  EXPECT_EQ(tiff->GetPageCount(), 0);
+  EXPECT_EQ(images->GetPageCount(), 2);
+  EXPECT_EQ(none->GetPageCount(), 0);
+  // Counted once: a page added later is not seen.
+  Touch(db_ + "/pages/p004.TIF");
+  EXPECT_EQ(set->GetPageCount(), 3);
+
+  Pages pages;
+  struct Case {
+    IndexedDocument* doc;
+    int32_t page, mode, answer;
+  } cases[] = {{set.get(), 2, 0, 1},    {set.get(), 0, 0, 0},    {set.get(), 4, 0, 0}, {set.get(), 1, 1, 0},
+               {images.get(), 2, 0, 1}, {images.get(), 3, 0, 0}, {tiff.get(), 1, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(c.doc->GetPageFile(c.page, &pages, c.mode), c.answer) << c.page;
+  ASSERT_EQ(pages.got.size(), 2u);
+  EXPECT_EQ(pages.got[0], db_ + "/pages/p002.TIF");
+  EXPECT_EQ(pages.got[1], "2:img-two");
+}
+
 TEST_F(IndexedCorpusTest, ConstrainedSetsCountMembersAndNumberPositionsFromOne) {
   auto corpus = Open(1);
   EXPECT_EQ(corpus->NewConstrainedSet(""), nullptr);

@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "index/dbaux.h"
 #include "index/fldpost.h"
 #include "index/idfstats.h"
+#include "index/ixdoc.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/memory.h"
 #include "ovkit/osfile.h"
@@ -68,10 +71,20 @@ inline void MakeDatabase(const std::string& dir, TermUniverseSupport* terms, boo
   CorpusFileTable table(dir.c_str(), &lru, kPage, file, 1);
 
   std::string textName = dir + "/text.txt";
-  {
-    std::ofstream text(textName, std::ios::binary);
-    for (int32_t i = 0; i < kDocuments; ++i) text << DocumentText(i);
-  }
+  // Behind the documents' texts, those of their page fields.
+  std::string texts;
+  for (int32_t i = 0; i < kDocuments; ++i) texts += DocumentText(i);
+  auto extra = [&texts](const std::string& t) {
+    Extent e{static_cast<int32_t>(texts.size()), static_cast<int32_t>(t.size()), -1};
+    texts += t;
+    return e;
+  };
+  std::vector<std::pair<int32_t, Extent>> pageFields[kDocuments] = {
+      {{kPageFileTag, extra("Scan [pages/p001.TIF]")}},
+      {{kPageFileTag, extra("Scan [pages/q001.tiff]")}},
+      {{kPageImageListTag, extra("yes")}, {kPageImageTag, extra("img-one")}, {kPageImageTag, extra("img-two")}},
+      {}};
+  std::ofstream(textName, std::ios::binary) << texts;
   int32_t location = table.RegisterFileName(textName.c_str(), nullptr, 0)->keyReference;
 
   auto* info = static_cast<DBInfo*>(policy.CreateObject(&table, DatabaseInfoRole, policy.DatabaseInfoMaker(), "source.dbi"));
@@ -116,6 +129,7 @@ inline void MakeDatabase(const std::string& dir, TermUniverseSupport* terms, boo
     for (int32_t k = 0; k < 3; ++k) builder.AddFieldValue(kAuthor, -1, 0, Extent{base + k, 1, location}, -1);
     builder.AddFieldValue(kUrl, -1, 0, Extent{base + 10, static_cast<int32_t>(DocumentText(d).find('\n')) - 9, location}, -1);
     builder.AddFieldValue(kPubdate, -1, 0, Extent{base, 0, location}, 19970305 + d);
+    for (auto& [tag, e] : pageFields[d]) builder.AddFieldValue(tag, -1, 0, Extent{e.start, e.length, location}, -1);
     builder.SetRegion(Extent{base, 100, location});
     builder.Record();
     ASSERT_EQ(info->AddDocument(&builder), 1);
