@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "corpus/dbinfo.h"
 #include "corpus/docinfo.h"
@@ -58,7 +57,9 @@ class TermUniverseSupport : public ObjectFileSupport {
   void ReleaseObject(void* object) override { delete static_cast<TermUniverse*>(object); }
 };
 
-inline void MakeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path; }
+inline void MakeDir(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0) throw std::runtime_error("cannot make " + path);
+}
 
 inline void Touch(const std::string& path) { std::ofstream(path, std::ios::binary) << ""; }
 
@@ -132,7 +133,7 @@ inline void MakeDatabase(const std::string& dir, TermUniverseSupport* terms, boo
     for (auto& [tag, e] : pageFields[d]) builder.AddFieldValue(tag, -1, 0, Extent{e.start, e.length, location}, -1);
     builder.SetRegion(Extent{base, 100, location});
     builder.Record();
-    ASSERT_EQ(info->AddDocument(&builder), 1);
+    if (info->AddDocument(&builder) != 1) throw std::runtime_error("document not added");
     values->PostFieldValue(kPubdate, 19970305 + d, d);
   }
   stats->SetDocumentCount(2 * kDocuments);
