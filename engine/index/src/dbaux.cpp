@@ -14,6 +14,7 @@
 #include "index/eltstats.h"
 #include "index/idfwts.h"
 #include "index/ixfldpst.h"
+#include "index/termfreq.h"
 #include "index/locdbtbl.h"
 #include "ixgoals.h"
 #include "ovkit/osfile.h"
@@ -182,6 +183,33 @@ class StatisticsMakerKind : public RoleMaker {
   RoleMaker* trainingMaker_;
 };
 
+// The term frequencies kept undrained for a merge, over the table's statistics.
+class TermFrequenciesMakerKind : public RoleMaker {
+ public:
+  using RoleMaker::RoleMaker;
+  void* New(ObjectFileTable*, OSFile*, int) override { return nullptr; }
+  void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, int modifiable,
+                   const CreationStamp** stampOut) override {
+    *stampOut = nullptr;
+    int32_t index = symbol->objectIndex;
+    uint32_t key = static_cast<uint32_t>(symbol->file.fileWord);
+    auto* statistics =
+        static_cast<IDFStatistics*>(table->EnsureObject(StatisticsRole, policy_->StatisticsMaker(), modifiable));
+    const char* tag = TermFrequencies::Tag(TermFrequencies::kTFQ);
+    for (int v = TermFrequencies::kTFQ; v <= TermFrequencies::kOPQ; ++v)
+      if (Version::MatchesKey(key, TermFrequencies::Tag(static_cast<TermFrequencies::Variant>(v))))
+        tag = TermFrequencies::Tag(static_cast<TermFrequencies::Variant>(v));
+    ObjectRecord* own = table->RecordAt(index);
+    return new TermFrequencies(kSortPageCount, own ? own->file : record->file, statistics, tag);
+  }
+  uint32_t VersionKeyOf(void* object) override {
+    return Version::MakeKey(TermFrequencies::Tag(static_cast<TermFrequencies*>(object)->GetVariant()),
+                            TermFrequencies::kVersion);
+  }
+  void Save(void* object) override { static_cast<TermFrequencies*>(object)->SaveIn(1); }
+  void Delete(void* object) override { delete static_cast<TermFrequencies*>(object); }
+};
+
 // The term universe is a term store: its maker is the language layer's.
 class TermUniverseMakerKind : public ObjectFileSupport {
  public:
@@ -230,6 +258,7 @@ DatabaseRolePolicy::DatabaseRolePolicy(LRUCache* lru, int32_t pageSize, ObjectFi
   fieldPostings_ = std::make_unique<FieldPostingsMakerKind>(this);
   subdocs_ = std::make_unique<SubdocMakerKind>(this, kSubdocSummarySize);
   dbinfo_ = std::make_unique<DBInfoMakerKind>(this);
+  termFrequencies_ = std::make_unique<TermFrequenciesMakerKind>(this);
   termUniverse_ = std::make_unique<TermUniverseMakerKind>(termStoreMaker);
 }
 

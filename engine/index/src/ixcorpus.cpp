@@ -9,6 +9,7 @@
 
 #include "corpus/dbinfo.h"
 #include "corpus/summaries.h"
+#include "corpus/textdoc.h"
 #include "index/fldpost.h"
 #include "index/idfstats.h"
 #include "index/ixdoc.h"
@@ -212,12 +213,17 @@ bool DatabaseCorpus::IsDocumentValid(int32_t number) {
   }
   int32_t last;
   LastDocumentIndex(&last);
-  return static_cast<uint32_t>(number) <= static_cast<uint32_t>(last);
+  // An empty corpus has no valid number (as unsigned, -1 would admit them all).
+  return last >= 0 && static_cast<uint32_t>(number) <= static_cast<uint32_t>(last);
 }
 
 IndexedCorpus_ConstrainedSet* DatabaseCorpus::NewConstrainedSet(const char* constraint) {
   if (!statistics_ || !constraint || !*constraint) return nullptr;
   return new IndexedCorpus_ConstrainedSet(this, constraint);
+}
+
+TextDocument* DatabaseCorpus::NewTextDocument(const char* text, int32_t length, int copy) {
+  return new TextDocument(text, length, copy, 0xFFFFFFFFu, this);
 }
 
 int DatabaseCorpus::GetTermFrequency(int32_t element, uint32_t* frequency) {

@@ -21,7 +21,9 @@
 #include "index/idfstats.h"
 #include "index/ixcorpus.h"
 #include "index/ixdoc.h"
+#include "corpus/textdoc.h"
 #include "index/locdbtbl.h"
+#include "index/termfreq.h"
 #include "ovkit/exception.h"
 #include "ovkit/hshstkmap.h"
 #include "ovkit/lrucache.h"
@@ -345,6 +347,45 @@ TEST_F(IndexedCorpusTest, OpeningAFolderWithoutATableRaisesThePathException) {
   // Without its term universe a database is no corpus.
   PrivateDBPolicy bare(nullptr, nullptr, nullptr);
   EXPECT_THROW(bare.OpenCorpus(db_.c_str(), 0), CouldNotFindObjectException);
+}
+
+TEST_F(IndexedCorpusTest, MergePostingsReopenInTheVariantTheyWereSavedIn) {
+  {
+    LRUCache lru(16, kPage + static_cast<int32_t>(sizeof(CacheEntry)));
+    DatabaseRolePolicy roles(&lru, kPage, &terms_);
+    std::unique_ptr<CorpusFileTable> table(CorpusFileTable::Open(db_.c_str(), &lru, nullptr, 1, nullptr));
+    auto* file = new OSFile((db_ + "/source.ofq").c_str(), 2, kOpenCreate | kOpenTruncate);
+    auto* frequencies = new TermFrequencies(4, kPage, file, nullptr, 32, 1, TermFrequencies::kOFQ);
+    table->RegisterObject("source.ofq", nullptr, MergePostingsRole, frequencies, file, roles.TermFrequenciesMaker(),
+                          static_cast<int32_t>(roles.TermFrequenciesMaker()->VersionKeyOf(frequencies)));
+    table->SaveIn(1);
+  }
+  LRUCache lru(16, kPage + static_cast<int32_t>(sizeof(CacheEntry)));
+  DatabaseRolePolicy roles(&lru, kPage, &terms_);
+  std::unique_ptr<CorpusFileTable> table(CorpusFileTable::Open(db_.c_str(), &lru, nullptr, 0, nullptr));
+  auto* reopened = static_cast<TermFrequencies*>(table->LookupObject(MergePostingsRole, roles.TermFrequenciesMaker(), 0));
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->GetVariant(), TermFrequencies::kOFQ);
+  // The statistics that consume them were opened with them.
+  EXPECT_NE(table->LookupObject(StatisticsRole, roles.StatisticsMaker(), 0), nullptr);
+}
+
+TEST(IndexedCorpusWithoutObjects, AnswersEmptyAndRefusesEveryDocument) {
+  DatabaseCorpus corpus("bare", nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr);
+  EXPECT_STREQ(corpus.Name(), "bare");
+  EXPECT_EQ(corpus.DocumentCount(), 0);
+  for (int32_t n : {0, 1, -1}) EXPECT_FALSE(corpus.IsDocumentValid(n)) << n;
+  EXPECT_EQ(corpus.GetDocument(0), nullptr);
+  EXPECT_DOUBLE_EQ(corpus.StatisticsDocumentCount(), -1.0);
+  EXPECT_EQ(corpus.NewConstrainedSet("0-0:1"), nullptr);
+  EXPECT_EQ(corpus.DeleteDocument(0), 0);
+  int32_t count;
+  EXPECT_EQ(corpus.SubdocCount(&count), 0);
+  EXPECT_EQ(corpus.GetSubdocument(0), nullptr);
+  EXPECT_THROW(corpus.StartPostingIteration(0), FatalException);
+  std::unique_ptr<TextDocument> text(corpus.NewTextDocument("query words", 5, 1));
+  EXPECT_EQ(text->Length(), 5);
+  EXPECT_EQ(text->GetCorpus(), &corpus);
 }
 
 }  // namespace

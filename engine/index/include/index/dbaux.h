@@ -73,6 +73,8 @@ class DatabaseRolePolicy {
   RoleMaker* FieldPostingsMaker() const { return fieldPostings_.get(); }
   RoleMaker* SubdocMaker() const { return subdocs_.get(); }
   RoleMaker* DatabaseInfoMaker() const { return dbinfo_.get(); }
+  // Opens only: the merge postings of a merge build.
+  RoleMaker* TermFrequenciesMaker() const { return termFrequencies_.get(); }
   ObjectFileSupport* TermUniverseMaker() const { return termUniverse_.get(); }
 
  private:
@@ -84,6 +86,7 @@ class DatabaseRolePolicy {
   std::unique_ptr<RoleMaker> fieldPostings_;
   std::unique_ptr<RoleMaker> subdocs_;
   std::unique_ptr<RoleMaker> dbinfo_;
+  std::unique_ptr<RoleMaker> termFrequencies_;
   std::unique_ptr<ObjectFileSupport> termUniverse_;
 };
 

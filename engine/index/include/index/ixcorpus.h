@@ -26,6 +26,7 @@ class MemoryStack;
 class SubdocRegion;
 class SubdocSummaries;
 class SubdocIterator;
+class TextDocument;
 class TermStore;
 class TxBuffer;
 struct SubdocSummary;
@@ -124,6 +125,9 @@ class DatabaseCorpus : public IndexedCorpus {
   virtual void Save() {}
 
   // Null without statistics or for an empty text.
+  // A document over a text of the caller (length 0: to its NUL), copied or referenced, to be
+  // parsed or highlighted against the database.
+  virtual TextDocument* NewTextDocument(const char* text, int32_t length, int copy);
   virtual IndexedCorpus_ConstrainedSet* NewConstrainedSet(const char* constraint);
   virtual void DeleteConstraintResult(const char* constraint);
   virtual int GetTermFrequency(int32_t element, uint32_t* frequency);
