@@ -24,6 +24,7 @@
 #include "corpus/textdoc.h"
 #include "index/locdbtbl.h"
 #include "index/termfreq.h"
+#include "ovkit/eltrange.h"
 #include "ovkit/exception.h"
 #include "ovkit/hshstkmap.h"
 #include "ovkit/lrucache.h"
@@ -90,6 +91,17 @@ class WordCollector : public FieldElementCollector {
     elements->Add(&element, nullptr);
   }
 };
+
+// The documents that have the date.
+std::vector<int32_t> Dated(DatabaseCorpus& corpus, int32_t date) {
+  std::unique_ptr<ElementRangeSet> set(corpus.GetFieldPostings()->FetchValues(kPubdate, date, 1, date, 1, 0));
+  set->Reset(0, 0);
+  std::vector<int32_t> out;
+  int32_t s, e, v;
+  while (set->Next(&s, &e, &v))
+    for (int32_t d = s; v && d <= e; ++d) out.push_back(d);
+  return out;
+}
 
 std::vector<uint32_t> Postings(DatabaseCorpus& corpus, int32_t element) {
   std::unique_ptr<SubdocIterator> it(corpus.StartPostingIteration(element));
@@ -309,7 +321,10 @@ TEST_F(IndexedCorpusTest, DeletingADocumentRemovesItsPostingsAndKeepsTheTerms) {
     EXPECT_EQ(reader->DocumentCount(), kDocuments);
   }
   auto corpus = Open(1);
+  EXPECT_EQ(Dated(*corpus, 19970306), (std::vector<int32_t>{1}));
   EXPECT_EQ(corpus->DeleteDocument(1), 1);
+  EXPECT_EQ(Dated(*corpus, 19970306), (std::vector<int32_t>{}));
+  EXPECT_EQ(Dated(*corpus, 19970307), (std::vector<int32_t>{2}));
   EXPECT_EQ(corpus->DocumentCount(), kDocuments - 1);
   EXPECT_EQ(corpus->GetDocument(1), nullptr);
   EXPECT_EQ(corpus->DeleteDocument(1), 0);
