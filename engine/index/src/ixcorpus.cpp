@@ -303,8 +303,12 @@ void DatabaseCorpus::DeleteConstraintResult(const char* constraint) {
   result->Rewind(1);
   int32_t first, last;
   int member;
+  // No document lies beyond the highest: a run past it is cut there, not walked to its end.
+  const int32_t highest = dbinfo_->Info().highestIndex;
   while (result->NextRun(&first, &last, &member)) {
     if (!member) continue;
+    if (last > highest) last = highest;
+    if (first < 0) first = 0;
     int64_t n = static_cast<int64_t>(last) - first + 1;
     int64_t d = first;
     while (n > 0) {
@@ -499,7 +503,11 @@ ConstrainedSet_DocIterator::ConstrainedSet_DocIterator(IndexedCorpus_Constrained
 
 bool ConstrainedSet_DocIterator::NextDoc(Document** document) {
   ConstraintResult* result = set_->Result();
+  int32_t highest;
+  set_->Corpus()->LastDocumentIndex(&highest);
   while (haveRun_) {
+    // Beyond the highest document a run holds nothing to hand out.
+    if (last_ > highest) last_ = highest;
     while (current_ <= last_) {
       int32_t d = current_++;
       Document* doc = set_->Corpus()->GetDocument(static_cast<uint32_t>(d));

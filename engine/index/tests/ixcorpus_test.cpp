@@ -155,6 +155,7 @@ TEST_F(IndexedCorpusTest, DocumentsGiveTheirFieldsTextAndValues) {
   std::unique_ptr<FieldRegion> first(field);
   EXPECT_EQ(doc->GetField(99, &field), 0);
   EXPECT_STREQ(first->GetFieldName(), "AUTHOR");
+  EXPECT_EQ(corpus->CountUnplacedObjects(), 1);  // the text file is no object
 
   // The address keeps its one line feed.
   TxBuffer url(64, SystemAllocator::Instance());
@@ -300,7 +301,8 @@ TEST_F(IndexedCorpusTest, ConstrainedSetsCountMembersAndNumberPositionsFromOne) 
 
   // A member without a record still takes its position.
   ASSERT_EQ(corpus->DeleteDocument(2), 1);
-  std::unique_ptr<IndexedCorpus_ConstrainedSet> run(corpus->NewConstrainedSet("0-0:0 1-3:1"));
+  // The run reaches far past the last document: the walk stops there.
+  std::unique_ptr<IndexedCorpus_ConstrainedSet> run(corpus->NewConstrainedSet("0-0:0 1-2147483646:1"));
   std::unique_ptr<ConstrainedSet_DocIterator> it(run->NewDocumentIterator());
   std::vector<std::pair<int32_t, int32_t>> seen;
   Document* d;
@@ -334,7 +336,7 @@ TEST_F(IndexedCorpusTest, DeletingADocumentRemovesItsPostingsAndKeepsTheTerms) {
   EXPECT_EQ(static_cast<TermUniverse*>(static_cast<void*>(corpus->GetTermStore()))->marker, 42);
 
   // A run over the hole frees the documents on both sides of it.
-  corpus->DeleteConstraintResult("0-2:1");
+  corpus->DeleteConstraintResult("0-2:1 3-2147483646:0");
   EXPECT_EQ(corpus->DocumentCount(), 1);
   EXPECT_EQ(Postings(*corpus, kWord), (std::vector<uint32_t>{6, 7}));
   corpus->DeleteConstraintResult("");
@@ -346,6 +348,12 @@ TEST_F(IndexedCorpusTest, DeletingADocumentRemovesItsPostingsAndKeepsTheTerms) {
   auto again = Open(0);
   EXPECT_EQ(again->DocumentCount(), 1);
   EXPECT_NE(std::unique_ptr<Document>(again->GetDocument(3)), nullptr);
+  again.reset();
+
+  // A member run far past the last document ends with it.
+  auto last = Open(1);
+  last->DeleteConstraintResult("0-2147483646:1");
+  EXPECT_EQ(last->DocumentCount(), 0);
 }
 
 TEST_F(IndexedCorpusTest, OpeningAFolderWithoutATableRaisesThePathException) {
