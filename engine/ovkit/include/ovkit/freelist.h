@@ -49,6 +49,10 @@ class DualHoleExternalFree {
   virtual void ReadFrom(BackingStore* store);
   virtual void SaveIn(BackingStore* store);
 
+  // The holes in order, for listings.
+  int32_t HoleCount() const { return holes_.Size() / static_cast<int32_t>(sizeof(Hole)); }
+  Hole HoleAt(int32_t index) const { return reinterpret_cast<const Hole*>(holes_.Base())[index]; }
+
  private:
   MemoryStack holes_;
 };
