@@ -6,11 +6,10 @@
 
 #include <cstdint>
 
+#include "corpus/queryterm.h"
 #include "corpus/textdoc.h"
 
 namespace orvane {
-
-struct QueryTermEntry;
 
 // A term record of the term-text mapping: the term's number in the mapping, its code, a
 // word of the mapping's own, and the head of the chain of query-term-set entries of the
@@ -39,7 +38,7 @@ class TermTextMapping {
   virtual const char* TextOf(int32_t number) = 0;
 };
 
-class QueryDocument : public TextDocument {
+class QueryDocument : public TextDocument, public QueryTermDocument {
  public:
   // The constraint strings are copied (letters A to Z made small) when copyConstraints is
   // set, else kept as given; the text part is the TextDocument's (text, length, copyText).
@@ -80,6 +79,13 @@ class QueryDocument : public TextDocument {
   virtual int32_t GetTermInfo(Term* term, void* info);
   virtual int32_t GetUserWord() { return userWord_; }
   virtual void SetUserWord(int32_t word) { userWord_ = word; }
+
+  // What the query terms read of their document.
+  CorpusInterface* GetCorpus() override { return TextDocument::GetCorpus(); }
+  void* GetAuxiliaryData() override { return TextDocument::GetAuxiliaryData(); }
+  bool HasTermTexts() override { return mapping_ != nullptr; }
+  const char* TermText(int32_t id) override { return mapping_ ? mapping_->TextOf(id) : nullptr; }
+  const char* QueryText(int32_t* length) override;
 
   TermTextMapping* Mapping() const { return mapping_; }
   const char* Constraint() const { return constraint_; }
