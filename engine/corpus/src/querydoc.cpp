@@ -84,7 +84,8 @@ bool QueryDocument::HighlightRegionText(DocumentRegion* region, TxBuffer* buffer
     answer = region->GetRawText(buffer);
   } else {
     answer = region->GetText(buffer);
-    buffer->CompressWhitespace(before - buffer->Length(), 1);  // the bytes before the cursor
+    // Only what the region appended, which lies just before the cursor.
+    if (const int32_t appended = buffer->Length() - before; appended > 0) buffer->CompressWhitespace(-appended, 1);
   }
   if (buffer->Length() > before) HighlightText(buffer, a, b);
   return answer;
