@@ -1,5 +1,6 @@
 #include "corpus/termspace.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -93,7 +94,9 @@ CodeCounter* CounterOf(Morpher* morpher) {
 
 detail::OwnPageCache::OwnPageCache(LRUCache* shared, int32_t pageSize, int32_t count) : pages(shared) {
   if (!pages) {
-    own = std::make_unique<LRUCache>(count, pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
+    // Entries stay aligned whatever page size is asked for.
+    const int32_t entry = (std::max(pageSize, 64) + static_cast<int32_t>(sizeof(CacheEntry)) + 7) & ~7;
+    own = std::make_unique<LRUCache>(count, entry);
     pages = own.get();
   }
 }

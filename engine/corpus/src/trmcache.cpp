@@ -56,7 +56,7 @@ void* TermCache_Iterator::operator new(size_t size) { return IteratorPool().Take
 void TermCache_Iterator::operator delete(void* block, size_t size) { IteratorPool().Give(block, size); }
 
 TermCache::TermCache(OSFile* file, int32_t owner, int32_t pageSize)
-    : OwnPageCache(nullptr, std::max(pageSize, kElementSize + 1), std::max(PolicyOptions::TermsCacheSize, kLeastPages)),
+    : OwnPageCache(nullptr, pageSize, std::max(PolicyOptions::TermsCacheSize, kLeastPages)),
       ElementCache(Pages(), CheckedPageSize(pageSize), file, kElementSize),
       owner_(owner) {}
 
