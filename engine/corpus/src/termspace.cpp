@@ -149,9 +149,13 @@ void TermSpace::Clear() {
   if (morpher_) morpher_->Reset();
 }
 
-void TermSpace::SetModifiable(int32_t flag) {
+void TermSpace::SetOwnModifiable(int32_t flag) {
   modifiable_ = flag != 0 ? 1 : 0;
   writable_ = modifiable_;
+}
+
+void TermSpace::SetModifiable(int32_t flag) {
+  SetOwnModifiable(flag);
   if (morpher_) morpher_->SetMode(flag == 0);
 }
 

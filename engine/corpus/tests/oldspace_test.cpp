@@ -16,30 +16,6 @@ using namespace orvane;
 using namespace termtest;
 using pel::testing::ScratchDir;
 
-namespace {
-
-uint32_t gNextId = 0;
-void Numbered(char* slot) {
-  uint32_t id = gNextId++;
-  std::memcpy(slot + 4, &id, 4);
-}
-
-// A store as the older build wrote it: the phrases of the texts numbered from 100.
-void WriteOld(const std::string& name, Morpher* morpher, const std::vector<const char*>& texts) {
-  OSFile f(name.c_str(), 2, kCreate);
-  IntSeqCache cache(&Pages(), 4096, &f, OldTermSpace::kElementSize, Numbered, nullptr, nullptr, nullptr);
-  gNextId = 100;
-  for (const char* text : texts) {
-    std::vector<uint32_t> codes = Codes(morpher, text);
-    std::vector<int32_t> key(codes.begin(), codes.end());
-    cache.Map(key.data(), static_cast<int32_t>(key.size()));
-  }
-  cache.SaveIn(1);
-  cache.Store()->StoreInt(static_cast<int32_t>(Version::MakeKey("TSP", 0)));
-}
-
-}  // namespace
-
 TEST(OldTermSpace, ReadExtendedAndSavedInItsOwnFormat) {
   ScratchDir dir;
   Language language(dir.path());

@@ -13,10 +13,13 @@
 #include "corpus/termstore.h"
 #include "morpher/morpher.h"
 #include "morpher/termlex.h"
+#include "ovkit/backingstore.h"
+#include "ovkit/intseqcache.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/memory.h"
 #include "ovkit/osfile.h"
 #include "ovkit/storecache.h"
+#include "ovkit/version.h"
 #include "pel/testing.h"
 
 namespace termtest {
@@ -90,6 +93,28 @@ inline std::string Words(int n, char stem = 'x') {
     text += static_cast<char>('a' + i % 26);
   }
   return text;
+}
+
+inline void NumberFrom100(char* slot) {
+  static uint32_t next = 100;
+  uint32_t id = next++;
+  std::memcpy(slot + 4, &id, 4);
+}
+
+// A store as the older build wrote it, its phrases numbered from 100; its stamp.
+inline orvane::CreationStamp WriteOld(const std::string& name, orvane::Morpher* morpher,
+                                      const std::vector<const char*>& texts) {
+  orvane::OSFile f(name.c_str(), 2, kCreate);
+  orvane::IntSeqCache cache(&Pages(), 4096, &f, orvane::OldTermSpace::kElementSize, NumberFrom100, nullptr, nullptr,
+                            nullptr);
+  for (const char* text : texts) {
+    std::vector<uint32_t> codes = Codes(morpher, text);
+    std::vector<int32_t> key(codes.begin(), codes.end());
+    cache.Map(key.data(), static_cast<int32_t>(key.size()));
+  }
+  cache.SaveIn(1);
+  cache.Store()->StoreInt(static_cast<int32_t>(orvane::Version::MakeKey("TSP", 0)));
+  return cache.Store()->creationStamp;
 }
 
 }  // namespace termtest

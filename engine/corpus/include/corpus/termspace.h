@@ -54,6 +54,8 @@ class TermSpace : private detail::OwnPageCache, public TermStore, public FastInt
   int GetCreationStamp(CreationStamp* stamp) override;
   // Numbers a phrase entered for the first time.
   virtual void NoteNewTerm(char* element);
+  // The store's own state only, for an opener that set the morpher's mode itself.
+  void SetOwnModifiable(int32_t flag);
 
   void SaveIn(int restart) override;
   uint32_t VersionKey() const override;
@@ -92,6 +94,7 @@ class OldTermSpace : private detail::OwnPageCache, public TermStore, public IntS
   int32_t IsReadOnly() override;
 
   void SaveIn(int restart) override;
+  void SetOwnModifiable(int32_t flag) { SetReadOnly(flag == 0); }
 
   int32_t PhraseCount();
   static void* operator new(size_t size);
