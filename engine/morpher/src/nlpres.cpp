@@ -267,6 +267,37 @@ JMorphDic* NLPResources::FindJMorphDic(LanguageSpec* language, const char* name,
   return dictionary;
 }
 
+// Object-role loaders
+
+void* LanguageLoader::FindOpenObject(ObjectFileTable*, const char* fileName, const Path*, ObjectRecord*,
+                                     ObjectSymbol*, int, const CreationStamp** stampOut) {
+  if (stampOut) *stampOut = nullptr;
+  return resources_.FindLanguage(fileName, nullptr);
+}
+
+LanguageSpec* LexiconLoader::DatabaseLanguage(ObjectFileTable* table) {
+  return static_cast<LanguageSpec*>(table->LookupObject(LanguageRole, &languages_, 0));
+}
+
+void* LexiconLoader::FindOpenObject(ObjectFileTable* table, const char* fileName, const Path*, ObjectRecord*,
+                                    ObjectSymbol*, int, const CreationStamp** stampOut) {
+  if (stampOut) *stampOut = nullptr;
+  return resources_.FindLexicon(DatabaseLanguage(table), fileName, nullptr);
+}
+
+void* DictionaryLoader::FindOpenObject(ObjectFileTable* table, const char* fileName, const Path*, ObjectRecord*,
+                                       ObjectSymbol*, int, const CreationStamp** stampOut) {
+  if (stampOut) *stampOut = nullptr;
+  resources_.FindJMorphDic(DatabaseLanguage(table), fileName, nullptr);
+  return nullptr;
+}
+
+void* DictionaryLoader::LoadObject(ObjectFileTable*, ObjectRecord*, ObjectSymbol*, const Path*, int,
+                                   const CreationStamp** stampOut) {
+  if (stampOut) *stampOut = nullptr;
+  return nullptr;
+}
+
 // Lexicon_Iterator
 
 Lexicon_Iterator::Lexicon_Iterator(NLPResources* resources, const char* list, Morpher* collector,
@@ -342,8 +373,8 @@ Morpher* MorpherBuilder::BuildMorpher(OSFile* termMorpherFile, OSFile* termLexic
                                       const char* dictionaryName, TermLexicon** termLexiconOut) {
   LanguageSpec* language = resources_.FindLanguage(languageName, nullptr);
   // A language without a morphology dictionary (none named, none in the options) has none.
-  const bool wantsDictionary = dictionaryName || (nlpenv::JMorphDic && *nlpenv::JMorphDic) ||
-                               (nlpenv::KorimoDic && *nlpenv::KorimoDic);
+  const bool wantsDictionary = dictionaryName || State().defaultDictionary ||
+                               (nlpenv::JMorphDic && *nlpenv::JMorphDic) || (nlpenv::KorimoDic && *nlpenv::KorimoDic);
   if (wantsDictionary) resources_.FindJMorphDic(language, dictionaryName, nullptr);
   // The morpher points at the term lexicon, which only the caller can keep alive longer.
   if (termLexiconFile && !termLexiconOut) InvalidArgumentError("termLexiconOut != NULL", "MorpherBuilder::BuildMorpher");

@@ -23,7 +23,10 @@
 #include "ovkit/msgreg.h"
 #include "ovkit/osfile.h"
 #include "ovkit/path.h"
+#include "ovpol/corpusft.h"
 #include "ovpol/policyoptions.h"
+#include "ovkit/lrucache.h"
+#include "ovkit/storecache.h"
 #include "patterns.h"
 #include "wordsfixture.h"
 
@@ -243,4 +246,25 @@ TEST_F(DataFolder, TheBuiltMorpherHasTheListThenTheTermLexiconThenNormalisation)
   EXPECT_EQ(morpher->Lexicons().Layer(3), static_cast<Lexicon*>(morpher->GetNormLexicon()));
   EXPECT_THROW(builder.BuildMorpher(nullptr, &termFile, 0, nullptr, "w", "en", nullptr, nullptr), InvalidArgument);
   morpher.reset();
+}
+
+TEST_F(DataFolder, TheTableLoadersShareTheCachedObjects) {
+  morphertest::CompileTiny(dir, morphertest::kWords, "sys");
+  NLPResources res(nullptr);
+  LRUCache lru(16, 8192 + static_cast<int32_t>(sizeof(CacheEntry)));
+  LanguageLoader languages(res);
+  LexiconLoader lexicons(res);
+  DictionaryLoader dictionaries(res);
+  auto* file = new OSFile((dir / "source.oft").c_str(), 2, kOpenCreate | kOpenTruncate);
+  CorpusFileTable table(dir.path().c_str(), &lru, 8192, file, 1);
+  table.RegisterObject("en", nullptr, LanguageRole, nullptr, nullptr, &languages, 0);
+  table.RegisterObject("w", nullptr, CoreLexiconRole, nullptr, nullptr, &lexicons, 0);
+  table.RegisterObject("sys", nullptr, JapaneseDictionaryRole, nullptr, nullptr, &dictionaries, 0);
+  LanguageSpec* en = res.FindLanguage("en", nullptr);
+  // The lexicon's loader loads the database's language first.
+  EXPECT_EQ(table.LookupObject(CoreLexiconRole, &lexicons, 0), res.FindLexicon(en, "w", nullptr));
+  EXPECT_EQ(table.LookupObject(LanguageRole, &languages, 0), en);
+  EXPECT_EQ(en->dictionary, nullptr);
+  EXPECT_EQ(table.LookupObject(JapaneseDictionaryRole, &dictionaries, 0), nullptr);
+  EXPECT_EQ(en->dictionary, res.FindJMorphDic(nullptr, "sys", nullptr));
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ovpol/objectft.h"
+
 namespace orvane {
 
 class CodeCounter;
@@ -47,6 +49,44 @@ class NLPResources {
 
  private:
   void* owner_;
+};
+
+// The loaders through which a database's object file table obtains the objects of the
+// language, lexicon and dictionary roles: each object is found by its registered name
+// through the resources, so the table's entry shares the process's cached object (which the
+// table never deletes). The lexicon and dictionary loaders take the database's language
+// object from the same table.
+class LanguageLoader : public ObjectFileSupport {
+ public:
+  explicit LanguageLoader(NLPResources& resources) : resources_(resources) {}
+  void* FindOpenObject(ObjectFileTable* table, const char* fileName, const Path* objectPath, ObjectRecord* record,
+                       ObjectSymbol* symbol, int modifiable, const CreationStamp** stampOut) override;
+
+ protected:
+  NLPResources& resources_;
+};
+
+// The table keeps the loader of each object it loaded: loaders must outlive the tables.
+class LexiconLoader : public ObjectFileSupport {
+ public:
+  explicit LexiconLoader(NLPResources& resources) : resources_(resources), languages_(resources) {}
+  void* FindOpenObject(ObjectFileTable* table, const char* fileName, const Path* objectPath, ObjectRecord* record,
+                       ObjectSymbol* symbol, int modifiable, const CreationStamp** stampOut) override;
+
+ protected:
+  LanguageSpec* DatabaseLanguage(ObjectFileTable* table);
+  NLPResources& resources_;
+  LanguageLoader languages_;  // for the database's language, when the table has not loaded it yet
+};
+
+// Attaches the dictionary to the database's language and hands back no object.
+class DictionaryLoader : public LexiconLoader {
+ public:
+  using LexiconLoader::LexiconLoader;
+  void* FindOpenObject(ObjectFileTable* table, const char* fileName, const Path* objectPath, ObjectRecord* record,
+                       ObjectSymbol* symbol, int modifiable, const CreationStamp** stampOut) override;
+  void* LoadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, const Path* objectPath,
+                   int modifiable, const CreationStamp** stampOut) override;
 };
 
 class IndexMorpher;
