@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -21,7 +24,11 @@ struct ToolRun {
 };
 
 ToolRun Tool(const std::vector<std::string>& args) {
-  const std::string out = testing::TempDir() + "/cnstrtool.out";
+  // One output file per run: the cases of this program run in parallel processes.
+  std::string out = testing::TempDir() + "/cnstrtool-XXXXXX";
+  int fd = mkstemp(out.data());
+  if (fd < 0) return {-1, ""};
+  close(fd);
   std::vector<std::string> argv{pel::testing::BinPath("cnstrtool")};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
@@ -34,7 +41,9 @@ ToolRun Tool(const std::vector<std::string>& args) {
   int status = -1;
   if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) waitpid(pid, &status, 0);
   posix_spawn_file_actions_destroy(&actions);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, pel::testing::ReadFile(out)};
+  ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, pel::testing::ReadFile(out)};
+  unlink(out.c_str());
+  return run;
 }
 
 TEST(Cnstrtool, BooleanQueries) {
