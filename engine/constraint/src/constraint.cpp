@@ -262,4 +262,12 @@ ElementSet* RelationConstraint::ComputeSet(const SetContext& context, int negate
   return DocumentsOf(context, corpus_, set.get(), field_, negate);
 }
 
+ORV_POOLED_CLASS_DEFINE(CompositeConstraint)
+ORV_POOLED_CLASS_DEFINE(FieldConstraint)
+ORV_POOLED_CLASS_DEFINE(TermConstraint)
+ORV_POOLED_CLASS_DEFINE(RoleTermConstraint)
+ORV_POOLED_CLASS_DEFINE(EntityConstraint)
+ORV_POOLED_CLASS_DEFINE(TypeConstraint)
+ORV_POOLED_CLASS_DEFINE(RelationConstraint)
+
 }  // namespace orvane

@@ -269,4 +269,10 @@ std::string EncodeSoundKeys(const char* text) {
   return keys;
 }
 
+ORV_POOLED_CLASS_DEFINE(IntegerMatcher)
+ORV_POOLED_CLASS_DEFINE(DateMatcher)
+ORV_POOLED_CLASS_DEFINE(RealMatcher)
+ORV_POOLED_CLASS_DEFINE(TextMatcher)
+ORV_POOLED_CLASS_DEFINE(SoundsLikeMatcher)
+
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "constraint/cnstrenv.h"
+#include "constraint/pooled.h"
 #include "constraint/fldmatch.h"
 
 namespace orvane {
@@ -35,6 +36,7 @@ class Constraint {
 
 class CompositeConstraint : public Constraint {
  public:
+  ORV_POOLED_CLASS;
   // Takes the members.
   CompositeConstraint(std::vector<Constraint*> members, int isOr);
   ~CompositeConstraint() override;
@@ -56,6 +58,7 @@ int MatchFieldValues(const DocumentContext& context, int32_t field, FieldMatcher
 
 class FieldConstraint : public Constraint {
  public:
+  ORV_POOLED_CLASS;
   // Takes the matcher.
   FieldConstraint(int32_t field, FieldMatcher* matcher) : field_(field), matcher_(matcher) {}
   ~FieldConstraint() override { delete matcher_; }
@@ -73,6 +76,7 @@ class FieldConstraint : public Constraint {
 
 class TermConstraint : public Constraint {
  public:
+  ORV_POOLED_CLASS;
   // The term is looked up once, here; an empty or unknown text leaves kNoTerm.
   TermConstraint(ConstraintCorpus* corpus, int32_t field, const char* text);
 
@@ -96,6 +100,7 @@ class TermConstraint : public Constraint {
 
 class RoleTermConstraint : public TermConstraint {
  public:
+  ORV_POOLED_CLASS;
   RoleTermConstraint(ConstraintCorpus* corpus, int32_t field, const char* text, int anyValue);
 
   ElementSet* ComputeSet(const SetContext& context, int negate) override;
@@ -107,6 +112,7 @@ class RoleTermConstraint : public TermConstraint {
 
 class EntityConstraint : public TermConstraint {
  public:
+  ORV_POOLED_CLASS;
   EntityConstraint(ConstraintCorpus* corpus, int32_t field, const char* text)
       : TermConstraint(corpus, field, text) {}
   void SetEntityType(int32_t type) { entityType_ = type; }
@@ -117,6 +123,7 @@ class EntityConstraint : public TermConstraint {
 
 class TypeConstraint : public Constraint {
  public:
+  ORV_POOLED_CLASS;
   TypeConstraint(ConstraintCorpus* corpus, int32_t field, int32_t type, int relationType)
       : corpus_(corpus), field_(field), type_(type), relationType_(relationType) {}
 
@@ -135,6 +142,7 @@ class TypeConstraint : public Constraint {
 
 class RelationConstraint : public Constraint {
  public:
+  ORV_POOLED_CLASS;
   // Takes the nested constraint.
   RelationConstraint(ConstraintCorpus* corpus, int32_t field, int32_t relation, Constraint* nested)
       : corpus_(corpus), field_(field), relation_(relation), nested_(nested) {}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "constraint/cnstrenv.h"
+#include "constraint/pooled.h"
 #include "ovkit/exception.h"
 
 namespace orvane {
@@ -60,6 +61,7 @@ class FieldMatcher {
 
 class IntegerMatcher : public FieldMatcher {
  public:
+  ORV_POOLED_CLASS;
   IntegerMatcher(int32_t code, int32_t value) : FieldMatcher(code, cmpcode::kNone), first_(value) {}
   IntegerMatcher(int32_t firstCode, int32_t lower, int32_t secondCode, int32_t upper)
       : FieldMatcher(firstCode, secondCode), first_(lower), second_(upper) {}
@@ -80,6 +82,7 @@ class IntegerMatcher : public FieldMatcher {
 // no date satisfies no comparison, and a bound that is no date lets nothing through.
 class DateMatcher : public IntegerMatcher {
  public:
+  ORV_POOLED_CLASS;
   DateMatcher(int32_t code, const char* text);
   DateMatcher(int lowerInclusive, const char* lower, int upperInclusive, const char* upper);
 
@@ -90,6 +93,7 @@ class DateMatcher : public IntegerMatcher {
 
 class RealMatcher : public FieldMatcher {
  public:
+  ORV_POOLED_CLASS;
   RealMatcher(int32_t code, double value) : FieldMatcher(code, cmpcode::kNone), first_(value) {}
   int MatchText(const char* text) override;
 
@@ -100,6 +104,7 @@ class RealMatcher : public FieldMatcher {
 
 class TextMatcher : public FieldMatcher {
  public:
+  ORV_POOLED_CLASS;
   // length below 1: the text runs to its NUL.
   TextMatcher(int32_t code, const CategoryLookup* categories, const char* text, int32_t length);
 
@@ -116,6 +121,7 @@ class TextMatcher : public FieldMatcher {
 
 class SoundsLikeMatcher : public FieldMatcher {
  public:
+  ORV_POOLED_CLASS;
   explicit SoundsLikeMatcher(const char* text);
   int MatchText(const char* text) override;
   const std::string& Keys() const { return keys_; }
