@@ -15,6 +15,22 @@ using namespace orvane;
 
 namespace {
 
+// Whether both answers are defined alike: a text comparison without a category value answers
+// its set as a constant, and "not equal" counts a document without the field only in sets.
+bool Comparable(Constraint* c) {
+  if (auto* composite = dynamic_cast<CompositeConstraint*>(c)) {
+    for (Constraint* m : composite->Members())
+      if (!Comparable(m)) return false;
+    return true;
+  }
+  if (auto* field = dynamic_cast<FieldConstraint*>(c)) {
+    FieldMatcher* m = field->Matcher();
+    if (m->FirstCode() == cmpcode::kNotEqual) return false;
+    if (auto* text = dynamic_cast<TextMatcher*>(m)) return text->CategoryCode() != -1;
+  }
+  return true;
+}
+
 void Check(const std::string& text, MemoryCorpus* corpus) {
   std::unique_ptr<Constraint> c;
   try {
@@ -22,7 +38,7 @@ void Check(const std::string& text, MemoryCorpus* corpus) {
   } catch (const ConstraintParseError&) {
     return;
   }
-  if (!c) return;
+  if (!c || !Comparable(c.get())) return;
   try {
     SetContext sets = corpus->MakeSetContext();
     std::unique_ptr<ElementSet> set(c->ComputeSet(sets, 0));
