@@ -32,6 +32,7 @@ class LocationUniverse {
 
 // Whether a location of the set is a counting location of the document (and of the field).
 bool AnyLocationOf(ConstraintCorpus* corpus, ElementSet* locations, int32_t document, int32_t field) {
+  if (!corpus) return false;
   locations->Rewind();
   int32_t lower, upper, present;
   while (locations->NextRange(&lower, &upper, &present)) {
@@ -50,6 +51,7 @@ ElementSet* DocumentsOf(const SetContext& context, ConstraintCorpus* corpus, Ele
                         int32_t field, int negate) {
   if (!context.factory) ORV_RAISE(SubclassResponsibility, "Constraint", "ComputeSet");
   ElementSet* result = context.factory->NewSet(context.universe, negate);
+  if (!corpus) return result;
   locations->Rewind();
   int32_t lower, upper, present;
   while (locations->NextRange(&lower, &upper, &present)) {
@@ -119,6 +121,7 @@ ElementSet* CompositeConstraint::ComputeSet(const SetContext& context, int negat
 }
 
 int MatchFieldValues(const DocumentContext& context, int32_t field, FieldMatcher* matcher) {
+  if (!context.object && !context.corpus) return 0;
   int32_t value;
   bool hasValue = context.object ? context.object->GetFieldValue(field, &value)
                                  : context.corpus->GetFieldValue(context.document, field, &value);
@@ -154,6 +157,7 @@ int TermConstraint::TermEvaluate(const DocumentContext& context) {
     return context.object->ContainsTerm(term_, field_) ? 1 : 0;
   }
   ConstraintCorpus* corpus = context.corpus ? context.corpus : corpus_;
+  if (!corpus) return 0;
   std::unique_ptr<LocationIterator> it(corpus->StartLocationIteration(term_));
   int32_t location;
   while (it && it->Next(&location)) {
