@@ -257,13 +257,20 @@ void BuildSampleCorpus(MemoryCorpus* c) {
   c->AddCategory("letter", 2);
   int32_t place = c->Define("place", 0x300, 0, 0);
   c->SetText(place, "place", 0);
+  int32_t person = c->Define("person", 0x300, 0, 0);
+  c->SetText(person, "person", 0);
   c->defineLog.clear();
 
   int32_t d = c->AddDocument();
   c->AddText(d, kSampleTitle, "tokyo");
   c->AnnotateLastLocation(kTermTypeField, place);
   c->AddText(d, kSampleTitle, "report");
-  c->AddText(d, kSampleBody, "smith went to tokyo");
+  c->AddText(d, kSampleBody, "smith");
+  // The word smith is an entity of the type person: the entity's term code at its location.
+  uint32_t smith = 0;
+  c->TermCodeOf("smith", &smith);
+  c->AnnotateLastLocation(person, static_cast<int32_t>(smith & 0x1FFFFFFFu));
+  c->AddText(d, kSampleBody, "went to tokyo");
   c->AddText(d, kSampleKind, "memo");
   c->SetCategory(d, kSampleKind, 1);
   c->AddText(d, kSamplePrice, "12.5");

@@ -8,6 +8,7 @@
 
 #include "constraint/bldcnstr.h"
 #include "constraint/memcorpus.h"
+#include "../../ovkit/tests/recording_logger.h"
 
 namespace orvane {
 namespace {
@@ -191,6 +192,16 @@ TEST_F(Compiler, SyntaxCheck) {
     BuildConstraint build(c.text, std::string(c.text).size(), &corpus_, &corpus_, nullptr, nullptr);
     EXPECT_EQ(build.CheckSyntax(), c.ok) << c.text;
   }
+}
+
+TEST_F(Compiler, AnErrorIsLoggedOnceWithTheConstraint) {
+  testing::RecordingLogger logger;
+  const std::string text = "=(\"5\"title \"1\"x)";
+  EXPECT_THROW(Compile(text), ConstraintParseError);
+  ASSERT_EQ(logger.messages.size(), 1u);
+  EXPECT_EQ(logger.messages[0].number, 4005u);
+  EXPECT_EQ(logger.messages[0].text,
+            "Error parsing constraint \"" + text + "\" (Constraint parse error: missing comma) at offset 14");
 }
 
 TEST(ConstraintParseError, PrintsMessageReasonAndOffset) {

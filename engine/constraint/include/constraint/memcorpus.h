@@ -145,7 +145,8 @@ constexpr int32_t kSampleKind = 13;
 
 // Three documents: 0 "tokyo report" of 1995 dated 19970305, 1 "osaka news" of 1999 dated
 // 19980101, 2 "kyoto" of 2005 whose date text was no date (-1 stored); the type "place" on
-// the title word tokyo of document 0; the text field kind with the categories memo and letter.
+// the title word tokyo of document 0, the entity smith of the type person in its body; the text
+// field kind with the categories memo and letter.
 void BuildSampleCorpus(MemoryCorpus* corpus);
 
 }  // namespace orvane
