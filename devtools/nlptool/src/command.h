@@ -20,5 +20,8 @@ std::string ToTerminal(const std::string& cp932);
 int RunLex(const std::vector<std::string>& args);
 int RunTerms(const std::vector<std::string>& args);
 extern const char* const kTermsUsage;
+int RunIndexTerms(const std::vector<std::string>& args);
+extern const char* const kIndexTermsUsage;
+int RunQuery(const std::vector<std::string>& args); extern const char* const kQueryUsage;
 
 }  // namespace nlptool

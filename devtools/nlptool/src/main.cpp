@@ -16,6 +16,8 @@ namespace {
 const Command kCommands[] = {
     {"lex", "lex --lng FILE --clx FILE [--clx FILE...] [--fast] WORDS...", &RunLex},
     {"terms", kTermsUsage, &RunTerms},
+    {"index-terms", kIndexTermsUsage, &RunIndexTerms},
+    {"query", kQueryUsage, &RunQuery},
 };
 
 int Usage() {

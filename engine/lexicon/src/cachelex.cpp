@@ -32,7 +32,7 @@ class CachedLexicon::Pages : public StoreCache {
   }
 };
 
-CachedLexicon::CachedLexicon(LanguageSpec* lang, LRUCache* shared, OSFile* file, int print)
+CachedLexicon::CachedLexicon(CategorySet* lang, LRUCache* shared, OSFile* file, int print)
     : CompiledLexicon(lang, file->Name(), print) {
   store_ = new BackingStore(file);
   try {

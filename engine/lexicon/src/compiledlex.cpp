@@ -44,7 +44,7 @@ int64_t FileSize(const BackingStore& store) {
 
 }  // namespace
 
-CompiledLexicon::CompiledLexicon(LanguageSpec* lang, const char* fileName, int print)
+CompiledLexicon::CompiledLexicon(CategorySet* lang, const char* fileName, int print)
     : Lexicon(lang, fileName ? fileName : "", 1), printNormalForms(print) {}
 
 CompiledLexicon::~CompiledLexicon() = default;

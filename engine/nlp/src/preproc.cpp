@@ -335,6 +335,11 @@ void Preprocessor::UnreadWord() {
 }
 
 void Preprocessor::SetPhraseExtent(WordRecord* record) {
+  if (holdExtents) {
+    SaveCurrentWord();
+    recording = 1;
+    return;
+  }
   recording = 0;
   ScanSegment* segment;
   if (haveWord) {

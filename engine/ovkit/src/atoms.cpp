@@ -161,7 +161,7 @@ void AtomStack::ReadFrom(BackingStore& store, int unscramble) {
   int version = Version::CheckVersion(static_cast<uint32_t>(store.RetrieveInt()), kTag);
   if (version != kVersion) ORV_RAISE(UnhandledVersionNumber, " in AtomStack::ReadFrom", store.FileName());
   int32_t length = store.RetrieveInt();
-  if (length < 0) Damaged(store);
+  if (length < 0 || length > store.BytesLeftInFile()) Damaged(store);
   text_.Grow(length - text_.Size());
   if (length > 0 && store.RetrieveChars(text_.Base(), length, unscramble != 0) != length) Damaged(store);
   // Every key reference must start a NUL-terminated text inside the area.

@@ -372,6 +372,12 @@ int32_t BackingStore::RetrieveChars(void* buffer, int32_t count, bool unscramble
   return got;
 }
 
+int64_t BackingStore::BytesLeftInFile() {
+  int32_t size = file->Seek(0, 2);
+  filePointer = size;
+  return static_cast<int64_t>(size) - position;
+}
+
 int32_t BackingStore::StoreChars(void* buffer, int32_t count, bool scramble, bool restore) {
   ORV_TRACE("BackingStore", "StoreChars");
   ORV_SUBGOAL0(Msg1077);

@@ -38,7 +38,8 @@ void TagSet::ReadFrom(BackingStore& store) {
   store.RetrieveInt();
   int32_t n = store.RetrieveInt();
   int32_t size = store.RetrieveInt();
-  if (n < 0 || size < 0 || n > (1 << 26)) store.file->RaiseError("Damaged string list");
+  if (n < 0 || size < 0 || n > (1 << 26) || 4 * static_cast<int64_t>(n) + size > store.BytesLeftInFile())
+    store.file->RaiseError("Damaged string list");
   int32_t* offsets = static_cast<int32_t*>(std::malloc(4 * static_cast<size_t>(n ? n : 1)));
   // One byte more than stored, so that every string ends inside the block.
   char* text = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));

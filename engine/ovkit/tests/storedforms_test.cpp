@@ -205,6 +205,39 @@ TEST_P(StoredForms, AtomStackWithAnotherVersionIsRefused) {
   });
 }
 
+// A stored length is checked against what the file still holds before any buffer is sized
+// from it: a damaged length is a damaged record, not a 2 GiB allocation.
+TEST_P(StoredForms, LengthsPastTheFileEndAreRefusedBeforeAllocating) {
+  constexpr int32_t kHuge = 0x7FFFFF00;
+  const std::vector<std::pair<const char*, std::function<void(BackingStore&)>>> readers = {
+      {"atom stack", [](BackingStore& s) { AtomStack(16, 4, 8, nullptr, 0).ReadFrom(s, 0); }},
+      {"stack map", [](BackingStore& s) { std::unique_ptr<LinStkMap>(NewMap())->ReadFrom(s); }},
+      {"string list", [](BackingStore& s) { TagSet(nullptr).ReadFrom(s); }},
+  };
+  for (size_t i = 0; i < readers.size(); ++i) {
+    SCOPED_TRACE(readers[i].first);
+    StoredRecord record(GetParam());
+    record.Write([&](BackingStore& s) {
+      if (i == 0) {
+        AtomStack atoms(16, 4, 8, nullptr, 1);
+        atoms.SaveIn(s, 0);
+        s.position -= 4;  // the text length of an empty stack
+        s.StoreInt(kHuge);
+      } else if (i == 1) {
+        std::unique_ptr<LinStkMap> map(NewMap());
+        map->SaveIn(s);
+        s.position -= 4;  // the entry count
+        s.StoreInt(kHuge / 8);
+      } else {
+        s.StoreInt(0x54475300);
+        s.StoreInt(1);
+        s.StoreInt(kHuge);
+      }
+    });
+    record.Read([&](BackingStore& s) { EXPECT_THROW(readers[i].second(s), FileException); });
+  }
+}
+
 TEST_P(StoredForms, StringListReopensEqual) {
   StoredRecord record(GetParam());
   const char text[] = "alpha\0\0beta\0表記\0";  // an empty string and a double-byte one among them

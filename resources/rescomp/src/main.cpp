@@ -4,6 +4,9 @@
 //   rescomp lng --source FILE --out FILE [--charset NAME] [--swap]
 //   rescomp clx --lng FILE --source FILE --out FILE [--version 0|1] [--charset NAME] [--swap]
 // build a language specification and a compiled lexicon for it.
+//   rescomp cpm --source FILE --out FILE [--charset NAME] [--swap]
+//   rescomp cpl --cpm FILE --source FILE --out FILE [--version 0|1] [--charset NAME] [--swap]
+// build pattern rules and the pattern lexicon of their categories.
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cpmfiles.h"
 #include "dicwriter.h"
 #include "grammar.h"
 #include "langfiles.h"
@@ -281,6 +285,8 @@ int LanguageCommand(bool lexicon, int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "lng") == 0) return rescomp::LanguageCommand(false, argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "clx") == 0) return rescomp::LanguageCommand(true, argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "cpm") == 0) return rescomp::PatternCommand(false, argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "cpl") == 0) return rescomp::PatternCommand(true, argc, argv);
   if (argc < 2 || std::strcmp(argv[1], "dic") != 0) return rescomp::Usage();
   rescomp::Options o;
   for (int i = 2; i < argc; ++i) {

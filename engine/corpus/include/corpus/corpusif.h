@@ -7,6 +7,9 @@
 
 namespace orvane {
 
+class Term;
+class TermStore;
+
 class CorpusInterface {
  public:
   CorpusInterface() = default;
@@ -17,6 +20,13 @@ class CorpusInterface {
   // The name of a field tag, or null when the corpus knows none.
   virtual const char* GetFieldName(int32_t tag) {
     (void)tag;
+    return nullptr;
+  }
+  // The database's term store, or null.
+  virtual TermStore* GetTermStore() { return nullptr; }
+  // The database's term of the text (kept by the corpus), or null.
+  virtual Term* GetTermByText(const char* text) {
+    (void)text;
     return nullptr;
   }
 };

@@ -33,7 +33,7 @@ class CompiledLexicon : public Lexicon {
   // The longest phrase followed through the nodes, in words.
   static constexpr int32_t kMaxPhraseWords = 255;
 
-  CompiledLexicon(LanguageSpec* language, const char* name, int printNormalForms);
+  CompiledLexicon(CategorySet* language, const char* name, int printNormalForms);
   ~CompiledLexicon() override;
 
   int Lookup(Preprocessor* stream, WordRecord* record) override;
@@ -125,7 +125,8 @@ class CachedLexicon : public CompiledLexicon {
  public:
   // Keeps a store on the file until destruction; its pages go through the shared cache
   // (or a small cache of its own when none is given or its pages are too small).
-  CachedLexicon(LanguageSpec* language, LRUCache* sharedPageCache, OSFile* file, int printNormalForms);
+  // language: the categories the file was compiled against (a pattern lexicon passes its rules).
+  CachedLexicon(CategorySet* language, LRUCache* sharedPageCache, OSFile* file, int printNormalForms);
   ~CachedLexicon() override;
 
   void PrintStatistics(std::ostream& out) override;

@@ -79,7 +79,9 @@ class Preprocessor {
   void EndMarking() { recording = 0; }
   // The word last read is given again by the next read.
   void UnreadWord();
-  // The record covers every word read since the mark.
+  // The record covers every word read since the mark. While holdExtents is set the words
+  // stay on the look-ahead instead (and recording goes on), so that an outer reader that
+  // strings several entries together can still rewind over them.
   void SetPhraseExtent(WordRecord* record);
   void ClearLookahead();
 
@@ -94,6 +96,7 @@ class Preprocessor {
   int32_t implicitField = 0;  // the field was opened by text, not by a field start
   int32_t recording = 0;
   int32_t haveWord = 0;
+  int32_t holdExtents = 0;
 
  private:
   void Reinit(FieldScan* input);

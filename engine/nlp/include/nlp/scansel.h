@@ -15,6 +15,11 @@ namespace orvane {
 
 class FieldMap;
 class FieldScan;
+class FileNameBuffer;
+class LanguageSpec;
+class Lexicon;
+class LRUCache;
+class Path;
 class ProgramOption;
 class EnumProgramOption;
 class StringProgramOption;
@@ -67,6 +72,39 @@ class NLPUtil {
   static StringProgramOption StringValOption;
   // Both options, ended by null.
   static ProgramOption* const kOptions[];
+
+  // Lexicon construction; defined in the morpher library, which holds the lexicons.
+  enum LexiconKind : int32_t {
+    kCompiledLexicon = 1,
+    kDateLexicon = 2,
+    kOrdinalLexicon = 3,
+    kIntegerLexicon = 4,
+    kAlphaNumericLexicon = 5,
+    kCaliberLexicon = 6,
+    kPatternLexicon = 7,  // no name selects it: InstantiateLexicon builds it when asked
+  };
+  // A built-in recogniser name gives its kind and the name as the path; any other name the
+  // full name of "<name>.clx" along the directory's path (a missing file raises its error).
+  static int32_t DetermineLexiconNames(const char* name, const Path* directory, FileNameBuffer* nameBuffer,
+                                       char* pathOut);
+  // Null when no lexicon could be made.
+  static Lexicon* InstantiateLexicon(int32_t kind, const char* path, const char* name, const Path* directory,
+                                     int32_t useFast, LanguageSpec* language, LRUCache* pageCache, int32_t pageSize,
+                                     int32_t printNormalForms);
+  static Lexicon* CreateLexicon(const char* name, const Path* directory, int32_t useFast, LanguageSpec* language,
+                                LRUCache* pageCache, int32_t pageSize, int32_t printNormalForms);
+  static Lexicon* MakeDateLexicon(LanguageSpec* language);
+  static Lexicon* MakeOrdinalLexicon(LanguageSpec* language);
+  static Lexicon* MakeIntegerLexicon(LanguageSpec* language);
+  static Lexicon* MakeAlphaNumericLexicon(LanguageSpec* language);
+  static Lexicon* MakeCaliberLexicon(LanguageSpec* language);
+  // The index in the language of the category the option names (else the default name); a
+  // name the language lacks gives its default category, with a warning.
+  static int32_t GetCategory(const char* option, const char* defaultName, LanguageSpec* language);
+  // Closes the files the cached and pattern lexicons read (those lexicons must be gone).
+  static void Cleanup();
+  // Files held open for lexicons, until Cleanup.
+  static int32_t OpenFileCount();
 };
 
 }  // namespace orvane

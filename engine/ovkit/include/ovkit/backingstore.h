@@ -46,6 +46,9 @@ class BackingStore {
   void StoreInt(int32_t value);
   int32_t RetrieveIntSeq(void* buffer, int32_t byteCount);
   void StoreIntSeq(void* buffer, int32_t byteCount, bool restore);
+  // Bytes between the read position and the end of the file: the most a stored length can
+  // claim, checked before a reader sizes a buffer from it.
+  int64_t BytesLeftInFile();
 
   // Page allocation by owners: the free-page stack first, else the end.
   int32_t AllocatePage();

@@ -1,0 +1,143 @@
+// nlptool index-terms FILE DBDIR: the terms of a Shift-JIS text file, entered into the term
+// store of a small database in DBDIR (created on the first run, extended by later ones):
+// its phrases in "terms.tsq", its words in "words.tlx", the codes and their counter in
+// "words.tix". One line per term: its code's identifier (-1 for none), "word" or "phrase",
+// and the text as it stood. --lng FILE gives the words a language; --keep-numbers indexes
+// numbers as words.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "corpus/nlpterm.h"
+#include "corpus/termspace.h"
+#include "lexicon/langspec.h"
+#include "morpher/termlex.h"
+#include "morpher/termorph.h"
+#include "ovkit/backingstore.h"
+#include "ovkit/exception.h"
+#include "ovkit/lrucache.h"
+#include "ovkit/memory.h"
+#include "ovkit/osfile.h"
+#include "ovkit/storecache.h"
+
+namespace nlptool {
+
+using namespace orvane;
+
+namespace {
+
+constexpr int32_t kPageSize = 8192;
+constexpr int32_t kCreate = kOpenCreate | kOpenTruncate;
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool ReadAll(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  *text = all.str();
+  // The analysis reads up to the first NUL.
+  text->erase(std::find(text->begin(), text->end(), '\0'), text->end());
+  return true;
+}
+
+int Index(const std::string& input, const std::string& dir, const std::string& lng, bool keepNumbers) {
+  std::string text;
+  if (!ReadAll(input, &text)) {
+    std::fprintf(stderr, "nlptool index-terms: cannot read %s\n", input.c_str());
+    return 1;
+  }
+  if (!Exists(dir) && mkdir(dir.c_str(), 0777) != 0) {
+    std::fprintf(stderr, "nlptool index-terms: cannot make %s\n", dir.c_str());
+    return 1;
+  }
+  std::unique_ptr<OSFile> lngFile;
+  std::unique_ptr<LanguageSpec> spec;
+  if (!lng.empty()) {
+    lngFile = std::make_unique<OSFile>(lng.c_str(), 0, 0);
+    spec = std::make_unique<LanguageSpec>(lngFile.get());
+  }
+  const std::string tsq = dir + "/terms.tsq", tlx = dir + "/words.tlx", tix = dir + "/words.tix";
+  const bool update = Exists(tsq) && Exists(tlx) && Exists(tix);
+  LRUCache lru(256, kPageSize + static_cast<int32_t>(sizeof(CacheEntry)));
+  OSFile tlxFile(tlx.c_str(), 2, update ? 0 : kCreate);
+  OSFile tixFile(tix.c_str(), 2, update ? 0 : kCreate);
+  OSFile tsqFile(tsq.c_str(), 2, update ? 0 : kCreate);
+  std::unique_ptr<TermLexicon> words;
+  std::unique_ptr<CountingTermMorpher> morpher;
+  std::unique_ptr<TermSpace> space;
+  if (update) {
+    words = std::make_unique<TermLexicon>(spec.get(), &lru, &tlxFile);
+    morpher = std::make_unique<CountingTermMorpher>(spec.get(), &lru, new BackingStore(&tixFile));
+  } else {
+    words = std::make_unique<TermLexicon>(spec.get(), &lru, kPageSize, &tlxFile);
+    morpher = std::make_unique<CountingTermMorpher>(spec.get(), &lru, kPageSize, &tixFile);
+  }
+  morpher->SetTermLexicon(words.get());
+  if (update) {
+    space = std::make_unique<TermSpace>(morpher.get(), &lru, &tsqFile);
+    space->SetModifiable(1);
+  } else {
+    morpher->SetMode(0);
+    space = std::make_unique<TermSpace>(morpher.get(), &lru, kPageSize, &tsqFile);
+  }
+
+  std::unique_ptr<TermIterator> terms(
+      StartTextTermIteration(text.c_str(), space.get(), keepNumbers ? Text_TermIterator::kKeepNumbers : 0));
+  Term* term;
+  while (terms->Next(&term)) {
+    std::unique_ptr<Term> owned(term);
+    uint32_t code;
+    term->GetTermCode(&code);
+    TxBuffer surface(64, SystemAllocator::Instance());
+    term->SurfaceRepresentation(&surface);
+    const std::string shown(surface.CString(), static_cast<size_t>(surface.Length()));
+    const long id = IsUnknownTermCode(code) ? -1 : static_cast<long>(code & kTermIdMask);
+    std::printf("%ld\t%s\t%s\n", id, (code & kSingleLexemeBit) ? "word" : "phrase", ToTerminal(shown).c_str());
+  }
+  terms.reset();
+  words->SaveIn(1);
+  morpher->SaveIn(1);
+  space->Save();
+  return 0;
+}
+
+}  // namespace
+
+const char* const kIndexTermsUsage = "index-terms [--lng FILE] [--keep-numbers] FILE DBDIR";
+
+int RunIndexTerms(const std::vector<std::string>& args) {
+  std::string lng;
+  bool keepNumbers = false;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--lng" && i + 1 < args.size()) lng = args[++i];
+    else if (args[i] == "--keep-numbers") keepNumbers = true;
+    else rest.push_back(args[i]);
+  }
+  if (rest.size() != 2) {
+    std::fprintf(stderr, "usage: nlptool %s\n", kIndexTermsUsage);
+    return 2;
+  }
+  try {
+    return Index(rest[0], rest[1], lng, keepNumbers);
+  } catch (const Exception& e) {
+    std::ostringstream out;
+    e.Print(out);
+    std::fprintf(stderr, "nlptool: %s\n", ToTerminal(out.str()).c_str());
+    return 1;
+  }
+}
+
+}  // namespace nlptool

@@ -1,0 +1,80 @@
+// Term store files from outside: the first byte picks the reader (term space or the older
+// format), the rest is the file. A damaged file gives an engine exception; whatever opens
+// can be walked, its phrases read back and searched.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corpus/termspace.h"
+#include "ovkit/exception.h"
+#include "ovkit/lrucache.h"
+#include "ovkit/osfile.h"
+#include "ovkit/storecache.h"
+
+using namespace orvane;
+
+namespace {
+
+const std::string& FuzzFile() {
+  static const std::string path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/corpus-termstores-" + std::to_string(getpid());
+    std::atexit([] { unlink(FuzzFile().c_str()); });
+    return p;
+  }();
+  return path;
+}
+
+void Walk(TermStore& store) {
+  std::unique_ptr<TermRecordIterator> all(store.NewTermIterator());
+  TermRecord r;
+  for (int i = 0; i < 500 && all->Next(&r); ++i) {
+    std::vector<uint32_t> codes;
+    if (IntSeqIterator* it = store.NewComponentIterator(&r.first)) {
+      int32_t code;
+      while (codes.size() < 4096 && it->Next(&code)) codes.push_back(static_cast<uint32_t>(code));
+      delete it;
+    }
+    TermRecord found;
+    if (codes.size() >= 2) store.FindTerm(codes.data(), static_cast<int32_t>(codes.size() > 16 ? 16 : codes.size()), &found);
+    // The sub-phrase search asks the store once per pair of cursors: short phrases only.
+    if (i < 20 && codes.size() <= 24) {
+      TermStore_SubtermIterator sub(&store, r, 3);
+      uint32_t code;
+      while (sub.Next(&code)) {
+      }
+    }
+  }
+  const uint32_t probe[3] = {0, 1, 2};
+  TermRecord found;
+  store.FindTerm(probe, 3, &found);
+  store.FindTerm(probe, 2, &found);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  FILE* out = std::fopen(FuzzFile().c_str(), "wb");
+  if (!out) return 0;
+  std::fwrite(data + 1, 1, size - 1, out);
+  std::fclose(out);
+  static LRUCache lru(8, 65536 + static_cast<int32_t>(sizeof(CacheEntry)));
+  try {
+    OSFile file(FuzzFile().c_str(), 0, 0);
+    if (data[0] % 2 == 0) {
+      TermSpace space(nullptr, &lru, &file);
+      Walk(space);
+    } else {
+      OldTermSpace old(nullptr, &lru, &file);
+      Walk(old);
+    }
+  } catch (const Exception&) {
+  }
+  return 0;
+}

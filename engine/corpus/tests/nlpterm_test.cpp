@@ -1,0 +1,178 @@
+// Terms of the language analysis over a database's term space: codes on demand, surface
+// text, sub-terms, and the text term iterator.
+#include "corpus/nlpterm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corpus/termspace.h"
+#include "nlp/strfscan.h"
+#include "ovkit/exception.h"
+#include "termfixture.h"
+
+using namespace orvane;
+using namespace termtest;
+using pel::testing::ScratchDir;
+
+namespace {
+
+struct Database {
+  ScratchDir dir;
+  Language language{dir.path()};
+  std::string name = dir / "terms.tsq";
+  OSFile file{name.c_str(), 2, kCreate};
+  TermSpace space{language.get(), &Pages(), 4096, &file};
+  WordRecordArray scratch{};
+};
+
+struct Seen {
+  uint32_t code;
+  std::string text;     // as the lexicons write it
+  std::string surface;  // as it stood
+  int32_t components;
+};
+
+// Every term of the text, its code asked while its sentence is current.
+std::vector<Seen> Index(TermStore* store, const char* text, uint32_t options = 0) {
+  std::vector<Seen> out;
+  std::unique_ptr<TermIterator> it(StartTextTermIteration(text, store, options));
+  Term* term;
+  while (it->Next(&term)) {
+    Seen s{};
+    term->GetTermCode(&s.code);
+    Buffer a, b;
+    term->StringRepresentation(&a.tx);
+    term->SurfaceRepresentation(&b.tx);
+    s.text = a.Text();
+    s.surface = b.Text();
+    int32_t n = 0;
+    delete term->StartMorphemeIteration(&n);
+    s.components = n;
+    delete term;
+    out.push_back(s);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(NLPTerm, TextTermsGetCodesAndTheSamePhraseOneIdentifier) {
+  Database db;
+  std::vector<Seen> terms = Index(&db.space, "north  wind\n\nnorth wind");
+  ASSERT_EQ(terms.size(), 6u);
+  EXPECT_EQ(terms[0].code, 0u | kSingleLexemeBit);
+  EXPECT_EQ(terms[1].code, 1u | kSingleLexemeBit);
+  EXPECT_EQ(terms[2].code, 2u);
+  EXPECT_EQ(terms[2].components, 2);
+  EXPECT_EQ(terms[2].text, "north wind");
+  EXPECT_EQ(terms[2].surface, "north wind");  // two blanks in the text
+  EXPECT_EQ(terms[5].code, terms[2].code);
+  EXPECT_EQ(db.language.Counted(), 3);
+  EXPECT_EQ(db.space.PhraseCount(), 1);
+}
+
+TEST(NLPTerm, PhraseOfSeventeenIndexedFromTextIsFoundByItsText) {
+  Database db;
+  const std::string text = Words(17);
+  std::vector<Seen> terms = Index(&db.space, text.c_str());
+  ASSERT_EQ(terms.size(), 18u);
+  TermRecord found;
+  ASSERT_EQ(db.space.LookupText(text.c_str(), &found, &db.scratch, 1), 1);
+  EXPECT_EQ(found.code, terms.back().code);
+}
+
+TEST(NLPTerm, SubtermsOfALongTermKeepTheLexemesBeyondTheCap) {
+  Database db;
+  const std::string text = Words(17);
+  std::unique_ptr<TermIterator> it(StartTextTermIteration(text.c_str(), &db.space, 0));
+  Term* term = nullptr;
+  for (int i = 0; i < 18; ++i) {
+    delete term;
+    ASSERT_TRUE(it->Next(&term));
+  }
+  std::unique_ptr<Term> phrase(term);
+  for (int32_t mode : {1, 3}) {
+    SCOPED_TRACE(mode);
+    TermRecord record;
+    std::unique_ptr<TermCodeIterator> codes(phrase->StartSubtermIteration(mode, &record));
+    std::vector<uint32_t> seen;
+    uint32_t code;
+    while (codes->Next(&code)) seen.push_back(code);
+    // Mode 3 also finds the stored phrase: the first 16 lexemes.
+    EXPECT_EQ(seen.size(), mode == 1 ? 17u : 18u);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 16u | kSingleLexemeBit), seen.end());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 17u), mode == 1 ? 0 : 1);
+    EXPECT_EQ(record.code, 17u);
+  }
+}
+
+TEST(NLPTerm, SubtermObjectsAreTheKnownPhrasesAndLexemes) {
+  Database db;
+  Index(&db.space, "lb lc");
+  std::unique_ptr<TermIterator> it(StartTextTermIteration("la lb  lc", &db.space, 0));
+  Term* term = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    delete term;
+    ASSERT_TRUE(it->Next(&term));
+  }
+  std::unique_ptr<Term> phrase(term);
+  phrase->SetWeight(0.25);
+  for (int32_t weightMode : {0, 2}) {
+    std::unique_ptr<TermIterator> subterms(phrase->StartSubtermObjectIteration(3, weightMode, nullptr));
+    std::vector<std::string> texts;
+    Term* sub;
+    while (subterms->Next(&sub)) {
+      Buffer b;
+      sub->SurfaceRepresentation(&b.tx);
+      texts.push_back(b.Text());
+      EXPECT_EQ(sub->Weight(), weightMode == 2 ? 0.25 : 1.0);
+      EXPECT_EQ(sub->Attribute(), 1);
+      delete sub;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"lb lc", "lc", "lb", "la"}));
+  }
+}
+
+TEST(NLPTerm, CodeOfAPhraseIsEnteredOnce) {
+  Database db;
+  WordRecordArray list{};
+  db.language.get()->AnalyzeString("aa bb cc", &list);
+  db.language.get()->VisitRecords(list);
+  std::vector<WordRecord> records(list.base, list.base + 3);
+  const int32_t location[2] = {0, 8};
+  NLPTerm term(1, {kWordRecordSize, 3, records.data()}, &db.space, "aa bb cc", location, nullptr, 1.0, 1,
+               kNoTermCode);
+  uint32_t first, second;
+  term.GetTermCode(&first);
+  term.GetTermCode(&second);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(db.language.Counted(), 4);
+  const int32_t* where;
+  int32_t size;
+  EXPECT_TRUE(term.GetLocation(&where, &size));
+  EXPECT_EQ(where[1], 8);
+  // Short records carry no text positions: the lexicons' text instead.
+  NLPTerm shortRecords(1, {kShortWordRecordSize, 1, records.data()}, &db.space, "aa bb cc", nullptr, nullptr, 1.0,
+                       1, kNoTermCode);
+  EXPECT_FALSE(shortRecords.GetTextSpan(&where, &size));
+  EXPECT_FALSE(shortRecords.GetLocation(&where, &size));
+  Buffer b;
+  shortRecords.SurfaceRepresentation(&b.tx);
+  EXPECT_EQ(b.Text(), "aa");
+  EXPECT_THROW(shortRecords.SurfaceRepresentation(nullptr), InvalidArgument);
+  // Without a text, no sub-term can be made.
+  NLPTerm textless(1, {kWordRecordSize, 3, records.data()}, &db.space, static_cast<const char*>(nullptr), nullptr,
+                   nullptr, 1.0, 1, kNoTermCode);
+  EXPECT_EQ(textless.NewInstance(0, 1, 0, 1.0, 1), nullptr);
+}
+
+TEST(NLPTerm, NumbersAreSkippedUnlessAsked) {
+  Database db;
+  Text_TermIterator skipping("route 66", &db.space, 0), keeping("route 66", &db.space, Text_TermIterator::kKeepNumbers);
+  EXPECT_EQ(skipping.Scanner()->SkipNumbers(), 1);
+  EXPECT_EQ(keeping.Scanner()->SkipNumbers(), 0);
+}
