@@ -9,10 +9,12 @@
 
 #include "corpus/dbinfo.h"
 #include "corpus/summaries.h"
+#include "corpus/termstore.h"
 #include "corpus/textdoc.h"
 #include "index/fldpost.h"
 #include "index/idfstats.h"
 #include "index/ixdoc.h"
+#include "morpher/morpher.h"
 #include "ixgoals.h"
 #include "ovkit/exception.h"
 #include "ovkit/hshstkmap.h"
@@ -224,6 +226,20 @@ IndexedCorpus_ConstrainedSet* DatabaseCorpus::NewConstrainedSet(const char* cons
 
 TextDocument* DatabaseCorpus::NewTextDocument(const char* text, int32_t length, int copy) {
   return new TextDocument(text, length, copy, 0xFFFFFFFFu, this);
+}
+
+int DatabaseCorpus::FindTerm(const char* text, uint32_t* element) {
+  if (!termStore_ || !text) return 0;
+  TermRecord record;
+  WordRecordArray scratch{};
+  if (!termStore_->LookupText(text, &record, &scratch, update_ ? 0 : 1)) return 0;
+  *element = record.code;
+  return 1;
+}
+
+int DatabaseCorpus::FindTermFrequency(const char* text, uint32_t* element, uint32_t* frequency) {
+  if (!FindTerm(text, element)) return 0;
+  return GetTermFrequency(static_cast<int32_t>(*element & kElementMask), frequency);
 }
 
 int DatabaseCorpus::GetTermFrequency(int32_t element, uint32_t* frequency) {

@@ -21,6 +21,7 @@
 #include "index/idfstats.h"
 #include "index/ixcorpus.h"
 #include "index/ixdoc.h"
+#include "corpus/termstore.h"
 #include "corpus/textdoc.h"
 #include "index/locdbtbl.h"
 #include "index/termfreq.h"
@@ -368,8 +369,26 @@ TEST_F(IndexedCorpusTest, OpeningAFolderWithoutATableRaisesThePathException) {
     EXPECT_NE(text.str().find("(unknown path)"), std::string::npos) << text.str();
   }
   // Without its term universe a database is no corpus.
-  PrivateDBPolicy bare(nullptr, nullptr, nullptr);
-  EXPECT_THROW(bare.OpenCorpus(db_.c_str(), 0), CouldNotFindObjectException);
+  std::string noTerms = dir_ / "noterms";
+  MakeDir(noTerms);
+  MakeDatabase(noTerms, &terms_, kWithSubdocs);
+  EXPECT_THROW(policy_.OpenCorpus(noTerms.c_str(), 0), CouldNotFindObjectException);
+}
+
+TEST_F(IndexedCorpusTest, ADatabaseWithATermSpaceOpensThroughThePolicysOwnTermStores) {
+  std::string spaced = dir_ / "spaced";
+  MakeDir(spaced);
+  MakeDatabase(spaced, nullptr);
+  PrivateDBPolicy plain(nullptr, nullptr);
+  std::unique_ptr<DatabaseCorpus> corpus(plain.OpenCorpus(spaced.c_str(), 0));
+  ASSERT_NE(corpus, nullptr);
+  ASSERT_NE(corpus->GetTermStore(), nullptr);
+  EXPECT_EQ(corpus->GetTermStore()->IsReadOnly(), 1);
+  EXPECT_EQ(corpus->DocumentCount(), kDocuments);
+  // A store without language resources knows no text.
+  uint32_t element = 5, frequency = 5;
+  EXPECT_EQ(corpus->FindTerm("word", &element), 0);
+  EXPECT_EQ(corpus->FindTermFrequency("word", &element, &frequency), 0);
 }
 
 TEST_F(IndexedCorpusTest, MergePostingsReopenInTheVariantTheyWereSavedIn) {
