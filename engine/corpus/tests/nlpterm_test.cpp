@@ -146,6 +146,10 @@ TEST(NLPTerm, CodeOfAPhraseIsEnteredOnce) {
   const int32_t location[2] = {0, 8};
   NLPTerm term(1, {kWordRecordSize, 3, records.data()}, &db.space, "aa bb cc", location, nullptr, 1.0, 1,
                kNoTermCode);
+  Buffer text;
+  db.space.TermRepresentation(&term, &text.tx);
+  EXPECT_EQ(text.Text(), "aa bb cc");
+  EXPECT_THROW(db.space.TermRepresentation(&term, nullptr), InvalidArgument);
   uint32_t first, second;
   term.GetTermCode(&first);
   term.GetTermCode(&second);
