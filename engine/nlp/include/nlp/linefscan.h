@@ -30,9 +30,12 @@ class OVFieldScan : public LexorFieldScan {
 };
 
 // Medline records: the backslash markers, "AB:" and "AU:" lines (consecutive author lines
-// stay one field), and the record tags, each starting a field named by its tag.
+// stay one field), and the record tags, which arrive as words of the open field (a field of
+// each tag's name is made in the map all the same).
 class MedlineFieldScan : public LexorFieldScan {
  public:
+  // The keyword code of a record tag: no markup code, so the tag is a word.
+  static constexpr int32_t kRecordTag = 400;
   static constexpr int32_t kRecordTagCount = 49;
   static const char* const kRecordTags[kRecordTagCount];
 
