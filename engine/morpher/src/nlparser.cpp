@@ -174,14 +174,12 @@ void NLParser::Parse(MemoryStack* wordBuffer, WordRecord* record, int32_t record
         c = term.code;
       }
       previous = c;
-      if (term.category == language_->defaultCategory) {
-        record->code = 0xFFFFFFFFu;
-        record->layer = -1;
-        record->value = 0xFFFFFFFFu;
-        record->wordCount = 1;
-      } else {
-        morpher_->LookupTerm(term.text, term.length, record);
-      }
+      // Also what a morpher that does not know the word leaves: no earlier morpheme's entry.
+      record->code = 0xFFFFFFFFu;
+      record->layer = -1;
+      record->value = 0xFFFFFFFFu;
+      record->wordCount = 1;
+      if (term.category != language_->defaultCategory) morpher_->LookupTerm(term.text, term.length, record);
     }
     if (positions) {
       record->offset = static_cast<uint32_t>(term.offset);

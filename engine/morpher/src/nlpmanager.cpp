@@ -272,6 +272,7 @@ int NLPManager::NextSentence() {
     termStack_.Push(&e, sizeof e);
     i -= n;
   }
+  sentenceFirst_ = nextRecord_;
   nextRecord_ = end;
   return 1;
 }
@@ -303,6 +304,12 @@ int NLPManager::NextTerm(TermDescription* term, int32_t* type) {
   term->base = reinterpret_cast<WordRecord*>(wordBuffer_.Base() + e.offset);
   *type = e.type;
   return 1;
+}
+
+WordRecordArray NLPManager::SentenceRecords() {
+  WordRecordArray out{recordSize_, nextRecord_ - sentenceFirst_, nullptr};
+  out.base = WordRecordAt(wordBuffer_.Base(), recordSize_, sentenceFirst_);
+  return out;
 }
 
 TextSpan NLPManager::CurrentSentenceSpan() const {

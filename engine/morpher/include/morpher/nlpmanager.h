@@ -65,6 +65,8 @@ class NLPManager {
   int SplitNextSentence();
   int ParseNextSentence();
 
+  // Every record of the sentence NextSentence prepared last, terms or not.
+  WordRecordArray SentenceRecords();
   // The span of a term's sentence, as the term iterators take it.
   TextSpan CurrentSentenceSpan() const;
 
@@ -100,6 +102,7 @@ class NLPManager {
   int32_t fieldCode_ = 0;
   int32_t subdocMin_ = 0, subdocTarget_ = 0, subdocMax_ = 0;
   int32_t nextRecord_ = 0;
+  int32_t sentenceFirst_ = 0;
   std::vector<int32_t> sentenceEnds_;
   MemoryStack wordBuffer_;
   MemoryStack termStack_;
