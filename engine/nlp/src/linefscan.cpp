@@ -105,6 +105,23 @@ MedlineFieldScan::MedlineFieldScan(std::istream* input, const char* sourceName, 
 
 MedlineFieldScan::~MedlineFieldScan() = default;
 
+ScanToken MedlineFieldScan::ScanWord(Preprocessor* consumer) {
+  const ScanToken token = LexorFieldScan::ScanWord(consumer);
+  if (token != ScanToken::Word) return token;
+  const char* text = TextStart();
+  const int32_t n = TextLength();
+  if (n < 3 || text[0] != '\n' || text[n - 1] != ':') return token;
+  const std::string tag = Upper(text + 1, n - 2);
+  for (const char* known : kRecordTags) {
+    if (tag != known) continue;
+    const std::string word(text + 1, static_cast<size_t>(n - 2));
+    lexer().SetTokenText(word.data(), static_cast<int32_t>(word.size()));
+    tokenOffset_ += 1;
+    break;
+  }
+  return token;
+}
+
 // BRSFieldScan
 
 namespace {

@@ -45,6 +45,9 @@ class MedlineFieldScan : public LexorFieldScan {
   ORV_POOLED(Pool())
   static BlockPool& Pool();
 
+  // A record tag's word is the tag itself, without the line feed and the colon around it.
+  ScanToken ScanWord(Preprocessor* consumer) override;
+
  protected:
   // Every marker stands at the start of a line.
   bool StartsMarkup(int32_t c) const override { return c == '\n'; }
