@@ -1,6 +1,7 @@
 #include "morpher/nlpmanager.h"
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "lexicon/langspec.h"
@@ -27,6 +28,21 @@ constexpr int32_t kWordBufferSize = 2048, kWordBufferGrowth = 1024;
 constexpr int32_t kTermStackSize = 512, kTermStackGrowth = 512;
 
 }  // namespace
+
+SubdocLimitsRefused::SubdocLimitsRefused(int32_t min, int32_t target, int32_t max)
+    : Exception(nullptr, "SubdocLimitsRefused") {
+  text_ = "SubdocMin " + std::to_string(min) + ", SubdocTarget " + std::to_string(target) + " and SubdocMax " +
+          std::to_string(max) +
+          " must satisfy 0 < SubdocMin <= SubdocTarget <= SubdocMax (without SubdocTarget the target is "
+          "SubdocMax - SubdocMin): set SubdocTarget, or change SubdocMin or SubdocMax.";
+  reason_ = text_.c_str();
+}
+
+SubdocLimitsRefused::SubdocLimitsRefused(const SubdocLimitsRefused& other) : Exception(other), text_(other.text_) {
+  reason_ = text_.c_str();
+}
+
+void SubdocLimitsRefused::Print(std::ostream& out) const { out << text_; }
 
 NLPManager::NLPManager(FieldScan* scanner, Preprocessor* preprocessor, Morpher* morpher, FieldMap* fieldPlan,
                        int acceptAllFields)
@@ -83,18 +99,14 @@ void NLPManager::SetSubdocLimits(int32_t min, int32_t target, int32_t max) {
 
 void NLPManager::ResolveSubdocLimits(int32_t* min, int32_t* target, int32_t* max) {
   GetSubdocLimits(1, min, max, target);
-  if ((0 < *min) && (*min <= *target) && (*target <= *max)) return;
   // Said here, before anything is built: the manager would refuse the limits only once a
   // build is under way.
-  const std::string text = "SubdocMin " + std::to_string(*min) + ", SubdocTarget " + std::to_string(*target) +
-                           " and SubdocMax " + std::to_string(*max) +
-                           " must satisfy 0 < SubdocMin <= SubdocTarget <= SubdocMax (without SubdocTarget the "
-                           "target is SubdocMax - SubdocMin): set SubdocTarget, or change SubdocMin or SubdocMax";
-  InvalidArgumentError(text.c_str(), "Subdocument limits");
+  if (!((0 < *min) && (*min <= *target) && (*target <= *max))) ORV_RAISE(SubdocLimitsRefused, *min, *target, *max);
 }
 
 int NLPManager::NextDocument() {
   if (!preprocessor_->NextDocument()) return 0;
+  documentOpen_ = 1;
   StartDocument();
   NextField();
   return 1;
@@ -114,15 +126,20 @@ int NLPManager::NextField() {
   regionLength = 0;
   for (;;) {
     if (!preprocessor_->NextField(&regionStart)) {
-      EndDocument();
+      // Once per document: the walk asks again after the last field has gone.
+      if (documentOpen_) {
+        documentOpen_ = 0;
+        EndDocument();
+      }
       return 0;
     }
+    fieldOpen_ = 1;
     StartField();
     const int32_t code = scanner_->fieldCode;
     if (!fieldPlan_) {
       if (acceptAllFields_) return 1;
       SkipField();
-      EndField();
+      CloseField();
       continue;
     }
     const uint32_t* info = fieldPlan_->GetTagInfo(code);
@@ -139,18 +156,25 @@ int NLPManager::NextField() {
       if (preprocessor_->NextParagraph() && preprocessor_->NextSentence() && ProcessField(code, valueType))
         SkipField();
       scanner_->SetSkipNumbers(skip);
-      EndField();
+      CloseField();
       continue;
     }
     SkipField();
     if (plan == kClearedField) return 1;
-    EndField();
+    CloseField();
   }
+}
+
+void NLPManager::CloseField() {
+  // Once per field: a walk whose fields were all skipped asks for a paragraph once more.
+  if (!fieldOpen_) return;
+  fieldOpen_ = 0;
+  EndField();
 }
 
 int NLPManager::NextParagraph() {
   if (preprocessor_->NextParagraph()) return 1;
-  EndField();
+  CloseField();
   return 0;
 }
 

@@ -6,12 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "morpher/morpher.h"
 #include "morpher/nlparser.h"
 #include "nlp/fieldscan.h"
+#include "ovkit/exception.h"
 #include "ovkit/memory.h"
 
 namespace orvane {
@@ -20,6 +23,17 @@ class FieldMap;
 class FieldScan;
 class LanguageSpec;
 class Preprocessor;
+
+// Subdocument limits out of order, said before any work starts, naming the options.
+class SubdocLimitsRefused : public Exception {
+ public:
+  SubdocLimitsRefused(int32_t min, int32_t target, int32_t max);
+  SubdocLimitsRefused(const SubdocLimitsRefused& other);
+  void Print(std::ostream& out) const override;
+
+ private:
+  std::string text_;
+};
 
 // What NextTerm gives: {record size, records, first record}; valid until the next
 // NextSentence.
@@ -52,8 +66,8 @@ class NLPManager {
   // changed).
   void SetSubdocLimits(int32_t min, int32_t target, int32_t max);
   // The limits the options give (-1: the option's value, the target's default being
-  // max - min), checked before any work starts: limits out of order raise InvalidArgument
-  // with a message that names the options.
+  // max - min), checked before any work starts: limits out of order raise
+  // SubdocLimitsRefused.
   static void ResolveSubdocLimits(int32_t* min, int32_t* target, int32_t* max);
 
   int NextDocument();
@@ -87,6 +101,8 @@ class NLPManager {
 
  protected:
   void SkipField();
+  // EndField for the field that is open, if one is.
+  void CloseField();
   // The region ends with the last sentence read.
   void EndAtLastSentence();
   void EndAtFieldEnd();
@@ -112,6 +128,8 @@ class NLPManager {
   int32_t joinWords_ = 0;
   int32_t forcedType5_ = 0;
   int32_t forcedType6_ = 0;
+  int32_t fieldOpen_ = 0;
+  int32_t documentOpen_ = 0;
 };
 
 }  // namespace orvane
