@@ -108,7 +108,7 @@ int32_t NLParser::CorrectSymbol(const char* t, int32_t length, int32_t p, int32_
   }
   const bool after = p == 22 || p == 23 || p == 56 || p == 57 || p == 58;
   if (h && after && OperatorText(t, length) &&
-      (n == 22 || n == 23 || n == 42 || AllIn(kSign, nextText, nextLength)))
+      (n == 22 || n == 23 || n == 42 || (nextText && AllIn(kSign, nextText, nextLength))))
     return 58;
   return -1;
 }
@@ -138,8 +138,7 @@ void NLParser::Correct(MorphTerm* term, int32_t previous) {
       nextLength = next.span;
     }
   }
-  const int32_t c = CorrectSymbol(term->text, term->length, previous, h ? next.code : -1,
-                                  nextText ? nextText : "", nextText ? nextLength : 0);
+  const int32_t c = CorrectSymbol(term->text, term->length, previous, h ? next.code : -1, nextText, nextLength);
   if (c < 0) {
     term->category = language_->defaultCategory;
     term->termClass = language_->defaultClass;

@@ -43,6 +43,7 @@ TEST(NLParser, SymbolCorrection) {
       {"operator between numbers", "＋", 22, 22, "", 58},
       {"operator with signs after a counter", "/$", 57, 2, "語", -1},
       {"operator before a sign text", "/$", 57, 2, "＄", 58},
+      {"operator before an empty text", "/", 57, 2, "", 58},
       {"operator before a prefix sign", "×", 23, 42, "", 58},
       {"operator after a word", "＋", 2, 22, "", 42},
       {"no operator first", "$+", 22, 22, "", -1},

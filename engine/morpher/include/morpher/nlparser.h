@@ -57,8 +57,9 @@ class NLParser {
   int32_t BaseState() const { return baseState_; }
 
   // A morpheme's corrected part-of-speech code: previous is the code before it (-1: none),
-  // next the code of the morpheme after it (-1: none), nextText its text. Returns the code,
-  // or -1 when no rule applies (the morpheme then takes the default category).
+  // next the code of the morpheme after it (-1: none), nextText its text (null: not known).
+  // Returns the code, or -1 when no rule applies (the morpheme then takes the default
+  // category).
   static int32_t CorrectSymbol(const char* text, int32_t length, int32_t previous, int32_t next,
                                const char* nextText, int32_t nextLength);
   static bool IsCorrectable(int32_t code);
