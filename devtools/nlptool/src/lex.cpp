@@ -23,6 +23,10 @@ using namespace orvane;
 
 namespace {
 
+const char* CategoryName(const LanguageSpec& spec, int32_t category) {
+  return category < spec.CategoryCount() ? spec.categories->At(category) : "?";
+}
+
 std::string Printed(Lexicon* layered, const WordRecord& r) {
   auto* stack = static_cast<LayeredLexicon*>(layered);
   if (r.layer < 0 || r.layer >= stack->LayerCount()) return "?";
@@ -78,7 +82,7 @@ int RunLex(const std::vector<std::string>& args) {
               if (layered.Lookup(&pp, &r)) {
                 const std::string entry = text.substr(r.offset, r.length);
                 std::printf("%s\t%s\t%s\tlexicon\n", ToTerminal(entry).c_str(), ToTerminal(Printed(&layered, r)).c_str(),
-                            spec.categories->At(r.category));
+                            CategoryName(spec, r.category));
                 continue;
               }
               const char* word;
@@ -88,7 +92,7 @@ int RunLex(const std::vector<std::string>& args) {
               r = {};
               if (spec.Normalize(w.data(), length, &layered, &r)) {
                 std::printf("%s\t%s\t%s\trule\n", ToTerminal(w).c_str(), ToTerminal(Printed(&layered, r)).c_str(),
-                            spec.categories->At(r.category));
+                            CategoryName(spec, r.category));
               } else {
                 std::printf("%s\t?\n", ToTerminal(w).c_str());
               }

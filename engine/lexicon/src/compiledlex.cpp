@@ -127,6 +127,13 @@ int64_t CompiledLexicon::TextInData(uint32_t id, int64_t* limit) const {
   return at - dataStart;
 }
 
+uint8_t CompiledLexicon::CategoryOf(uint32_t readingWord) const {
+  const int32_t category = (readingWord >> 16) & 0xFF;
+  // Callers index the language's tables with it.
+  if (language && category >= language->CategoryCount()) Damaged("a reading names a category the language lacks");
+  return static_cast<uint8_t>(category);
+}
+
 uint32_t CompiledLexicon::Word(uint32_t offset) {
   uint32_t w;
   if (!GetNode(offset, &w)) Damaged("an offset lies outside the nodes and keys");
@@ -288,7 +295,7 @@ int CompiledLexicon::MatchPhrase(Preprocessor* stream, uint32_t node, WordRecord
   const uint32_t r = Word(reading);
   record->wordCount = static_cast<uint8_t>(r & 0xFF);
   record->value = (r & kExplicitValue) ? Word(reading + 4) : reading;
-  record->category = static_cast<uint8_t>(r >> 16);
+  record->category = CategoryOf(r);
   record->tag = static_cast<uint8_t>(header >> 24);
   return 1;
 }
@@ -302,7 +309,7 @@ int CompiledLexicon::Lookup(Preprocessor* stream, WordRecord* record) {
     if (found.isInline) {
       record->value = found.offset;
       record->wordCount = 1;
-      record->category = static_cast<uint8_t>(found.word >> 16);
+      record->category = CategoryOf(found.word);
       record->tag = TagOf(record->category);
       stream->SetPhraseExtent(record);
       return 1;
@@ -324,7 +331,7 @@ int CompiledLexicon::LookupStringAs(const char* text, int32_t length, int32_t wa
   if (!Find(text, length, &found)) return 0;
   auto matches = [&](int32_t category) { return (byTag ? TagOf(category) : category) == wanted; };
   if (found.isInline) {
-    const int32_t category = (found.word >> 16) & 0xFF;
+    const int32_t category = CategoryOf(found.word);
     if (!matches(category)) return 0;
     record->wordCount = 1;
     record->value = found.offset;
@@ -339,7 +346,7 @@ int CompiledLexicon::LookupStringAs(const char* text, int32_t length, int32_t wa
   uint32_t reading = node + 4 + static_cast<uint32_t>(childBytes * (header & 0x7FFF));
   for (uint32_t j = 0, n = (header >> 16) & 0xFF; j < n; ++j) {
     const uint32_t r = Word(reading);
-    const int32_t category = (r >> 16) & 0xFF;
+    const int32_t category = CategoryOf(r);
     if (matches(category)) {
       record->wordCount = static_cast<uint8_t>(r & 0xFF);
       record->value = (r & kExplicitValue) ? Word(reading + 4) : reading;

@@ -59,6 +59,7 @@ void ReadWords(BackingStore& store, T* into, int64_t count) {
 // The dictionary resource
 
 JMorphDic::JMorphDic(OSFile* file) {
+  file->Seek(0, 0);
   int32_t got = 0;
   while (got < 128) {
     const int n = _read(file->Descriptor(), header + got, static_cast<unsigned>(128 - got));

@@ -9,7 +9,9 @@
 #include "clxfiles.h"
 #include "lexicon/resstop.h"
 #include "lookahead.h"
+#include "ovkit/lrucache.h"
 #include "ovkit/memory.h"
+#include "ovkit/storecache.h"
 
 using namespace orvane;
 
@@ -227,6 +229,8 @@ TEST(CompiledLexiconDeathTest, CountsAndOffsetsOutsideTheFileStopTheProgram) {
       {"a child offset", 7, 0x02000000 | 4, 1, nullptr, "new york"},
       {"a string id", 8, 9999, 2, nullptr, "running"},
       {"a child count", 5, 0x00000040, 1, nullptr, "new jersey"},
+      {"an inline entry's category", 7, 0x01030001, 2, nullptr, "running"},
+      {"a reading's category", 10, 0x00050002, 1, nullptr, "new york"},
   };
   for (const auto& c : cases) {
     Image image = V1(lang.id());
@@ -255,4 +259,35 @@ TEST(CompiledLexiconDeathTest, CountsAndOffsetsOutsideTheFileStopTheProgram) {
   WriteClx(lang / "cut.clx", whole.substr(0, whole.size() - 8), false);
   EXPECT_EXIT(OpenFast(lang.spec(), lang / "cut.clx"), testing::ExitedWithCode(kResourceStopStatus),
               "Damaged CompiledLexicon");
+}
+
+TEST(CachedLexicon, SharesThePageCacheAndLeavesItCleanWhenItGoes) {
+  FixtureLanguage lang;
+  using namespace clxfixture;
+  WriteClx(lang / "t.clx", V1(lang.id()).Bytes(), false, 64);
+  // One entry for a file of two 64-byte pages: the lookups recycle it again and again, also
+  // when the lexicon that held it is gone.
+  LRUCache shared(1, 64 + static_cast<int32_t>(sizeof(CacheEntry)));
+  for (int round = 0; round < 3; ++round) {
+    OSFile f((lang / "t.clx").c_str(), 0, 0);
+    CachedLexicon lex(lang.spec(), &shared, &f, 0);
+    for (const char* text : {"new york", "running", "cat"}) {
+      Lookahead in(text);
+      int found;
+      in.Lookup(lex, &found);
+      EXPECT_EQ(found, 1) << text;
+    }
+    std::ostringstream out;
+    lex.PrintStatistics(out);
+    EXPECT_EQ(out.str(), "CachedLexicon cache misses: " + std::to_string(lex.CacheMisses()) + "\n");
+    EXPECT_GT(lex.CacheMisses(), 2);
+  }
+  // A shared cache whose pages are smaller than the file's: the lexicon keeps a cache of its own.
+  WriteClx(lang / "big.clx", V1(lang.id()).Bytes(), false, 8192);
+  OSFile f((lang / "big.clx").c_str(), 0, 0);
+  CachedLexicon lex(lang.spec(), &shared, &f, 0);
+  Lookahead in("new york");
+  int found;
+  in.Lookup(lex, &found);
+  EXPECT_EQ(found, 1);
 }

@@ -54,6 +54,11 @@ TEST(LexiconRoundTrip, WhatIsWrittenIsFoundInBothFormsAndLayouts) {
   wants.push_back({"dozen", 1, 3, "", "", 12});
   wants.push_back({"three word phrase", 1, 2, "three word phrase", ""});
   wants.push_back({"three word", 0, 0, "", "three word"});
+  // A phrase that breaks off two words in goes back to the last node with a reading.
+  source += "red\tadj\nred hot\tadj\nred hot chili peppers\tnoun\n";
+  wants.push_back({"red hot chili sauce", 1, 4, "red hot", "chili sauce"});
+  wants.push_back({"red hot chili peppers", 1, 0, "red hot chili peppers", ""});
+  wants.push_back({"red cold", 1, 4, "red", "cold"});
   source += "東京 タワー\tplace\n";
   wants.push_back({"東京 タワー です", 1, 2, "東京 タワー", "です"});
   // A second layer: its own word is found, a word of both layers is the first layer's.

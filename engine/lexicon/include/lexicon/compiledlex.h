@@ -101,6 +101,8 @@ class CompiledLexicon : public Lexicon {
   uint32_t SearchChildren(uint32_t at, int64_t count, const char* text, int32_t length);
   bool SameText(uint32_t id, int32_t from, const char* text, int32_t length);
   uint32_t Word(uint32_t offset);
+  // The category of a reading or inline entry; one the language lacks is damage.
+  uint8_t CategoryOf(uint32_t readingWord) const;
   [[noreturn]] void Damaged(const char* what) const;
 };
 
