@@ -180,3 +180,24 @@ TEST(NLPTerm, NumbersAreSkippedUnlessAsked) {
   EXPECT_EQ(skipping.Scanner()->SkipNumbers(), 1);
   EXPECT_EQ(keeping.Scanner()->SkipNumbers(), 0);
 }
+
+TEST(NLPTerm, LongTermOfAReadOnlyStoreIsFoundUnderTheSameCap) {
+  Database db;
+  const std::string text = Words(17);
+  TermRecord entered;
+  ASSERT_EQ(db.space.LookupText(text.c_str(), &entered, &db.scratch, 0), 1);
+  db.space.Save();
+  OSFile file(db.name.c_str(), 0, 0);
+  TermSpace reopened(db.language.get(), &Pages(), &file);
+  WordRecordArray list{};
+  db.language.get()->AnalyzeString(text.c_str(), &list);
+  db.language.get()->VisitRecords(list);
+  std::vector<WordRecord> records(list.base, list.base + list.count);
+  ASSERT_EQ(records.size(), 17u);
+  // Mode bit 2 keeps the whole term for its sub-terms; its own record is still looked up cut.
+  NLPTerm term(1, {kWordRecordSize, 17, records.data()}, &reopened, text.c_str(), nullptr, nullptr, 1.0, 1,
+               kNoTermCode);
+  TermRecord record;
+  delete term.StartSubtermIteration(3, &record);
+  EXPECT_EQ(record.code, entered.code);
+}
