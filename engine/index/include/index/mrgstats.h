@@ -131,6 +131,7 @@ class PostingsMerge : public IDFMerge {
   void MapTerm(const int32_t* sourceElement, const int32_t* destinationElement) override;
   // 0 when the postings hook stopped the pass.
   int Completed() const { return completed_; }
+  const PostingRunBuffer& Runs() const { return runs_; }
 
  private:
   MergeStatistics* mergeSource_;
