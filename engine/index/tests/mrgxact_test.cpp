@@ -52,6 +52,12 @@ class TableEvaluator : public ConstraintEvaluator {
   std::vector<std::string> seen;
 };
 
+// The stand-in term universe has no terms to collect.
+class NoElements : public FieldElementCollector {
+ public:
+  void Collect(FieldRegion*, uint32_t, HshStkMap*) override {}
+};
+
 std::string Url(int32_t i) { return "http://h/" + std::to_string(i) + ".htm"; }
 
 class Duplicates : public ::testing::Test {
@@ -62,6 +68,7 @@ class Duplicates : public ::testing::Test {
       MakeDatabase(d, &terms_);
     }
     previous_ = SetConstraintEvaluator(&evaluator_);
+    previousCollector_ = SetFieldElementCollector(&collector_);
     traceWas_ = Tracer::traceStream;
     modeWas_ = Tracer::globalMode;
     Tracer::traceStream = &trace_;
@@ -69,6 +76,7 @@ class Duplicates : public ::testing::Test {
   }
   void TearDown() override {
     SetConstraintEvaluator(previous_);
+    SetFieldElementCollector(previousCollector_);
     Tracer::traceStream = traceWas_;
     Tracer::globalMode = modeWas_;
   }
@@ -82,6 +90,8 @@ class Duplicates : public ::testing::Test {
   PrivateDBPolicy policy_{nullptr, nullptr, &terms_};
   TableEvaluator evaluator_;
   ConstraintEvaluator* previous_ = nullptr;
+  NoElements collector_;
+  FieldElementCollector* previousCollector_ = nullptr;
   std::ostringstream trace_;
   std::ostream* traceWas_ = nullptr;
   uint32_t modeWas_ = 0;
