@@ -6,13 +6,20 @@
 
 #include "constraint/bldcnstr.h"
 #include "corpus/dbinfo.h"
+#include "index/dbaux.h"
 #include "index/eltstats.h"
+#include "index/mrgstats.h"
 #include "index/ixcorpus.h"
 #include "ixgoals.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
 #include "ovkit/msgreg.h"
 #include "ovkit/strutil.h"
+#include "ovkit/xactlog.h"
+#include "ovpol/corpusft.h"
+#include "ovpol/localovpol.h"
+#include "ovpol/objectft.h"
+#include "ovpol/policyoptions.h"
 
 namespace orvane {
 
@@ -170,6 +177,166 @@ int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, Data
     }
   }
   return deleted;
+}
+
+}  // namespace orvane
+
+namespace orvane {
+
+namespace {
+
+TermStoreMerger*& InstalledTermMerger() {
+  static TermStoreMerger* merger = nullptr;
+  return merger;
+}
+
+DocumentMerger*& InstalledDocumentMerger() {
+  static DocumentMerger* merger = nullptr;
+  return merger;
+}
+
+// Puts the process-wide hooks back as they were when the merge leaves, also by an exception.
+struct SavedHooks {
+  ProgressHook postings = gPostingsProgress, fields = gMergeFieldProgress, subdocs = gMergeSubdocProgress;
+  TransactionLog* current = TransactionLog::current;
+  ~SavedHooks() {
+    gPostingsProgress = postings;
+    gMergeFieldProgress = fields;
+    gMergeSubdocProgress = subdocs;
+    TransactionLog::current = current;
+  }
+};
+
+}  // namespace
+
+TermStoreMerger* SetTermStoreMerger(TermStoreMerger* merger) {
+  TermStoreMerger* previous = InstalledTermMerger();
+  InstalledTermMerger() = merger;
+  return previous;
+}
+
+DocumentMerger* SetDocumentMerger(DocumentMerger* merger) {
+  DocumentMerger* previous = InstalledDocumentMerger();
+  InstalledDocumentMerger() = merger;
+  return previous;
+}
+
+MergeTransaction::MergeTransaction(int32_t logPages, LocalOVPOL* programPolicy, int32_t fillHoles,
+                                   TransactionLockPolicy* lockPolicy, const char* destinationDirectory,
+                                   const char* destinationName, const char* sourceDirectory, const char* sourceName,
+                                   int32_t sourcePages, const char* identityField, int32_t bufferPages,
+                                   const Path* dataPath)
+    : LockPolicyTransaction(lockPolicy, logPages < 32 ? 32 : logPages, PolicyOptions::CachingPageSize,
+                            destinationDirectory, destinationName, dataPath),
+      programPolicy_(programPolicy),
+      fillHoles_(fillHoles),
+      destinationDirectory_(destinationDirectory),
+      destinationName_(destinationName),
+      sourceDirectory_(sourceDirectory),
+      sourceName_(sourceName),
+      sourcePages_(sourcePages),
+      identityField_(identityField),
+      bufferPages_(bufferPages),
+      dataPath_(dataPath) {}
+
+TransactionLog* MergeTransaction::MakeChanges() {
+  IX_TRACE("MergeTransaction", "MakeChanges");
+  SavedHooks saved;
+  const int32_t pageSize = pageSize_;
+  LRUCache* sharedCache = LocalOVPOL::SharedCache();
+  std::unique_ptr<LRUCache> ownCache;
+  if (!sharedCache) {
+    ownCache = std::make_unique<LRUCache>(64, pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
+    sharedCache = ownCache.get();
+  }
+  DatabaseRolePolicy destinationPolicy(sharedCache, pageSize, termStoreMaker_);
+
+  TransactionLog* log = OrvaneTransaction::MakeChanges();
+  TransactionLog::current = log;
+
+  // Declared in reverse order of their release: corpora before their tables, the source's
+  // page cache last.
+  std::unique_ptr<LRUCache> sourceCache;
+  std::unique_ptr<CorpusFileTable> destinationTable, sourceTable;
+  std::unique_ptr<DatabaseRolePolicy> sourcePolicy;
+  std::unique_ptr<DatabaseCorpus> destination, source;
+  std::vector<char> buffer;
+
+  destinationTable.reset(CorpusFileTable::Open(destinationDirectory_, sharedCache, destinationName_, 1, dataPath_));
+  {
+    IX_SUBGOAL(Msg8039);
+    destination = std::make_unique<LocalIndexedCorpus>(&destinationPolicy, destinationDirectory_, destinationTable.get(), 1, 0,
+                                                       nullptr);
+  }
+  // The source is read through a cache of its own and kept out of the change log.
+  sourceCache = std::make_unique<LRUCache>(sourcePages_ < 32 ? 32 : sourcePages_,
+                                           pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
+  TransactionLog::current = nullptr;
+  sourcePolicy = std::make_unique<DatabaseRolePolicy>(sourceCache.get(), pageSize, termStoreMaker_);
+  sourceTable.reset(CorpusFileTable::Open(sourceDirectory_, sourceCache.get(), sourceName_, 1, dataPath_));
+  {
+    IX_SUBGOAL(Msg8040);
+    source = std::make_unique<LocalIndexedCorpus>(sourcePolicy.get(), sourceDirectory_, sourceTable.get(), 1, 0,
+                                                  nullptr);
+  }
+  // The destination's changes from here on belong to the transaction.
+  TransactionLog::current = log;
+
+  if (identityField_ && *identityField_) duplicates_ = EliminateDuplicates(identityField_, destination.get(), source.get());
+
+  auto* mergePostings = static_cast<TermFrequencies*>(
+      sourceTable->LookupObject(MergePostingsRole, sourcePolicy->TermFrequenciesMaker(), 0));
+  IDFStatistics* statistics[2] = {source->Statistics(), destination->Statistics()};
+
+  if (PolicyOptions::CallbackPostings != 0) {
+    gPostingsProgress = {PostingCallback, statistics, PolicyOptions::CallbackPostings};
+    gMergeFieldProgress = {FieldCallback, nullptr, gMergeFieldProgress.interval};
+  }
+  if (PolicyOptions::CallbackSubdocs != 0)
+    gMergeSubdocProgress = {SubdocCallback, nullptr, PolicyOptions::CallbackSubdocs};
+
+  int64_t bytes = static_cast<int64_t>(bufferPages_ > 0 ? bufferPages_ : 1) * pageSize;
+  if (bytes > INT32_MAX) Sysmem::ThrowMemoryExhausted();
+  try {
+    buffer.resize(static_cast<size_t>(bytes));
+  } catch (const std::bad_alloc&) {
+    Sysmem::ThrowMemoryExhausted();
+  }
+
+  TermStoreMerger* terms = InstalledTermMerger();
+  if (!terms) ORV_RAISE(FatalException, "No term merge installed", "MergeTransaction");
+  auto mergeTerms = [&]() {
+    return terms->MergeTerms(source->GetTermStore(), destination->GetTermStore(), buffer.data(),
+                             static_cast<int32_t>(buffer.size()));
+  };
+
+  if (!statistics[0] || !statistics[1]) {
+    mergeTerms();
+    performed_ = kTermsOnly;
+  } else if (!mergePostings) {
+    IDFMerge merge(statistics[0], statistics[1]);
+    merge.Merge(mergeTerms());
+    performed_ = kFrequencies;
+  } else {
+    // Refused before anything reaches the destination.
+    if (source->GetFieldPostings() && !destination->GetFieldPostings())
+      ORV_RAISE(FatalException, "Cannot add field postings unless already there!", "MergeTransaction");
+    auto* mergeSource = dynamic_cast<MergeStatistics*>(statistics[0]);
+    if (!mergeSource) ORV_RAISE(FatalException, "Source statistics are not merge statistics", "MergeTransaction");
+    DocumentMerger* documents = InstalledDocumentMerger();
+    if (!documents) ORV_RAISE(FatalException, "No document merge installed", "MergeTransaction");
+    std::vector<int32_t> pairs = mergeTerms();
+    firstNewDocument_ = documents->MergeDocuments(source.get(), destination.get(), fillHoles_);
+    PostingsMerge merge(mergeSource, statistics[1], mergePostings, buffer.data(),
+                        static_cast<int32_t>(buffer.size()), static_cast<uint32_t>(firstNewDocument_));
+    merge.Merge(pairs);
+    performed_ = kFull;
+  }
+
+  buffer.clear();
+  buffer.shrink_to_fit();
+  destinationTable->SaveIn(1);
+  return log;
 }
 
 }  // namespace orvane
