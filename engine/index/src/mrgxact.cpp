@@ -254,11 +254,11 @@ TransactionLog* MergeTransaction::MakeChanges() {
   TransactionLog* log = OrvaneTransaction::MakeChanges();
   TransactionLog::current = log;
 
-  // Declared in reverse order of their release: corpora before their tables, the source's
-  // page cache last.
+  // Released in reverse order: the corpora before their tables, the source's page cache last.
   std::unique_ptr<LRUCache> sourceCache;
-  std::unique_ptr<CorpusFileTable> destinationTable, sourceTable;
+  // The tables release their objects through the policies' makers.
   std::unique_ptr<DatabaseRolePolicy> sourcePolicy;
+  std::unique_ptr<CorpusFileTable> destinationTable, sourceTable;
   std::unique_ptr<DatabaseCorpus> destination, source;
   std::vector<char> buffer;
 

@@ -7,6 +7,8 @@
 #include "index/dbaux.h"
 #include "index/ixcorpus.h"
 #include "index/mrgxact.h"
+#include "ovkit/xactlog.h"
+#include "ovpol/policyoptions.h"
 #include "ovkit/exception.h"
 #include "ovkit/msgreg.h"
 #include "pel/testing.h"
@@ -158,6 +160,91 @@ TEST(MergeProgressLines, OpeningLineOnceThenTheCount) {
   std::string expected = before == 0 ? "Starting fields\n" : "";
   expected += "Fields: " + std::to_string(before + 5) + "\nFields: " + std::to_string(before + 10) + "\n";
   EXPECT_EQ(trace.str(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Every source element keeps its number in the destination.
+class SameTerms : public TermStoreMerger {
+ public:
+  std::vector<int32_t> MergeTerms(TermStore*, TermStore*, char*, int32_t bufferSize) override {
+    ++calls;
+    EXPECT_EQ(bufferSize, 2 * PolicyOptions::CachingPageSize);
+    return {kWord, kWord, 3, 9};
+  }
+  int calls = 0;
+};
+
+class Transaction : public Duplicates {
+ protected:
+  void SetUp() override {
+    Duplicates::SetUp();
+    previousTerms_ = SetTermStoreMerger(&merger_);
+  }
+  void TearDown() override {
+    SetTermStoreMerger(previousTerms_);
+    Duplicates::TearDown();
+  }
+  int Run(const char* identity) {
+    MergeTransaction merge(32, nullptr, 0, nullptr, dst_.c_str(), "source", src_.c_str(), "source", 8, identity, 2,
+                           nullptr);
+    merge.SetTermStoreMaker(&terms_);
+    int done = 0;
+    try {
+      done = merge.PerformTransaction(1);
+    } catch (const Exception& e) {
+      std::ostringstream out;
+      e.Print(out);
+      last_ = out.str();
+      throw;
+    }
+    performed_ = merge.Performed();
+    return done;
+  }
+  std::string last_;
+  SameTerms merger_;
+  TermStoreMerger* previousTerms_ = nullptr;
+  MergeTransaction::Strategy performed_ = MergeTransaction::kNotRun;
+};
+
+TEST_F(Transaction, WithoutMergePostingsFrequenciesAndCountsAreAddedAndCommitted) {
+  evaluator_.members[IdentityConstraint("_url", Url(2).c_str())] = {2};
+  ProgressHook hookBefore = gPostingsProgress;
+  try {
+    ASSERT_EQ(Run("_url"), 1);
+  } catch (...) {
+    FAIL() << last_;
+  }
+  EXPECT_EQ(performed_, MergeTransaction::kFrequencies);
+  EXPECT_EQ(merger_.calls, 1);
+  // The hooks are the caller's again.
+  EXPECT_EQ(gPostingsProgress.callback, hookBefore.callback);
+  auto dst = Open(dst_, 0);
+  EXPECT_FALSE(dst->IsDocumentValid(2));
+  uint32_t frequency = 0;
+  dst->GetTermFrequency(kWord, &frequency);
+  // The source's eight subdocuments came; document 2 took its two from the count (its
+  // postings stay, as the stand-in term universe names no elements to remove).
+  EXPECT_EQ(frequency, 8u + 8u);
+  EXPECT_EQ(dst->Statistics()->DocumentCount(), 6 + 8);
+  EXPECT_NE(trace_.str().find("[Deleting duplicate document " + Url(2) + "]"), std::string::npos);
+}
+
+TEST_F(Transaction, AFailedMergeLeavesTheDestinationAsItWas) {
+  SetTermStoreMerger(nullptr);
+  evaluator_.members[IdentityConstraint("_url", Url(1).c_str())] = {1};
+  TransactionLog* current = TransactionLog::current;
+  EXPECT_THROW(Run("_url"), FatalException);
+  EXPECT_EQ(TransactionLog::current, current);
+  auto dst = Open(dst_, 0);
+  EXPECT_TRUE(dst->IsDocumentValid(1));
+  EXPECT_EQ(dst->Statistics()->DocumentCount(), 8);
+  // The lock went with the transaction: the next merge runs.
+  SetTermStoreMerger(&merger_);
+  dst.reset();
+  EXPECT_EQ(Run(nullptr), 1);
 }
 
 }  // namespace
