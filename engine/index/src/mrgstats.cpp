@@ -264,6 +264,17 @@ void MergeStatistics::Wire(IDFStatistics* destination, uint32_t firstNewDocument
   if (runs) runs->SetSource(destination ? this : nullptr);
 }
 
+void MergeStatistics::MarkMapped(int32_t element) {
+  size_t index = static_cast<uint32_t>(element) & kElementMask;
+  if (index >= mapped_.size()) mapped_.resize(index + 1);
+  mapped_[index] = true;
+}
+
+bool MergeStatistics::IsMapped(int32_t element) const {
+  size_t index = static_cast<uint32_t>(element) & kElementMask;
+  return index < mapped_.size() && mapped_[index];
+}
+
 void MergeStatistics::PostingCallback(int32_t element, const uint32_t* documentWord, int32_t weightArgument) {
   if (!runs_) {
     EltStatistics::PostingCallback(element, documentWord, weightArgument);
@@ -282,6 +293,10 @@ void MergeStatistics::AddPosting(const int32_t* element, const uint32_t* documen
   if (!haveCurrent_ || !SameElement(static_cast<uint32_t>(*element), static_cast<uint32_t>(currentElement_))) {
     currentElement_ = *element;
     haveCurrent_ = false;
+    if (!IsMapped(*element)) {
+      ++skipped_;
+      return;
+    }
     LRUPin pin;
     uint32_t* r = Lookup(*element, 1, &pin);
     if (!r) return;
@@ -354,6 +369,7 @@ void PostingsMerge::MapTerm(const int32_t* sourceElement, const int32_t* destina
   s[0] |= kAwaitingPostings;
   s[1] = static_cast<uint32_t>(*destinationElement);
   Unpin(pin);
+  mergeSource_->MarkMapped(*sourceElement);
 }
 
 void PostingsMerge::Merge(const std::vector<int32_t>& pairs) {

@@ -113,6 +113,17 @@ TEST(PostingsMerge, FrequencyCodesStayWithTheirDocuments) {
   EXPECT_EQ(words[1] >> 28, 2u);  // three occurrences
 }
 
+TEST(PostingsMerge, PostingsOfUnmappedElementsStayOut) {
+  // Source element 2's record holds its last document (1) in word 1, no destination element.
+  Merge m({{0, {1}}, {1, {1}}}, {{0, {1, 2}}, {1, {2}}});
+  std::vector<char> buffer(4096);
+  PostingsMerge merge(&m.source, &m.destination, &m.sourceFreqs, buffer.data(), 4096, 2);
+  merge.Merge({1, 1});
+  EXPECT_EQ(m.Postings(1), (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(m.destination.GetFrequency(1, nullptr), 3u);
+  EXPECT_EQ(m.source.SkippedPostings(), 2);
+}
+
 TEST(PostingsMerge, DocumentsPastTheRunLimitAreRefused) {
   Merge m({{0, {1}}}, {{0, {1}}, {1, {1}}});
   std::vector<char> buffer(4096);

@@ -85,6 +85,11 @@ class MergeStatistics : public EltStatistics {
             PostingRunBuffer* runs);
   IDFStatistics* Destination() const { return destination_; }
   int WeightFlag() const { return weightFlag_; }
+  // Only the postings of elements the term merge mapped reach the destination: an unmapped
+  // record's word 1 is no destination element.
+  void MarkMapped(int32_t element);
+  bool IsMapped(int32_t element) const;
+  int64_t SkippedPostings() const { return skipped_; }
 
  private:
   IDFStatistics* destination_ = nullptr;
@@ -93,6 +98,8 @@ class MergeStatistics : public EltStatistics {
   PostingRunBuffer* runs_ = nullptr;
   uint32_t currentDestination_ = 0;
   bool haveCurrent_ = false;
+  std::vector<bool> mapped_;
+  int64_t skipped_ = 0;
 };
 
 // Maps each source term to its destination term; the concrete merges decide what moves with it.
