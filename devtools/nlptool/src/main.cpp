@@ -16,12 +16,9 @@ namespace {
 const Command kCommands[] = {
     {"lex", "lex --lng FILE --clx FILE [--clx FILE...] [--fast] WORDS...", &RunLex},
     {"terms", kTermsUsage, &RunTerms},
-<<<<<<< HEAD
     {"index-terms", kIndexTermsUsage, &RunIndexTerms},
     {"query", kQueryUsage, &RunQuery},
-=======
     {"parse", kParseUsage, &RunParse},
->>>>>>> h/corpus6b
 };
 
 int Usage() {
