@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"index-terms", kIndexTermsUsage, &RunIndexTerms},
     {"query", kQueryUsage, &RunQuery},
     {"parse", kParseUsage, &RunParse},
+    {"build-dbi", kBuildDbiUsage, &RunBuildDbi}, {"dump-dbi", kDumpDbiUsage, &RunDumpDbi},
 };
 
 int Usage() {
