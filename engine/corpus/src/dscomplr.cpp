@@ -158,9 +158,8 @@ class CompiledSubdocIterator : public SubdocIterator {
 class CompiledTermIterator : public TermIterator {
  public:
   CompiledTermIterator(DocSetCompiler* set, uint32_t options) : set_(set) {
-    NLPManager* manager = set->Manager();
-    manager->SetOptions(options);
-    hasSentence_ = manager->NextSentence();
+    set->Manager()->SetOptions(options);
+    hasSentence_ = set->NextSentence();
   }
   bool Next(Term** term) override {
     NLPManager* manager = set_->Manager();
@@ -175,7 +174,7 @@ class CompiledTermIterator : public TermIterator {
                             ScannerOf(manager), location, set_->Statistics(), 1.0, 1, kNoTermCode);
         return true;
       }
-      hasSentence_ = manager->NextSentence();
+      hasSentence_ = set_->NextSentence();
     }
     return false;
   }
@@ -220,11 +219,22 @@ uint32_t DocSetCompiler::CurrentSubdocNumber() { return currentSubdoc_; }
 
 const char* DocSetCompiler::GetFieldName(int32_t tag) { return fieldPlan_ ? fieldPlan_->GetName(tag) : nullptr; }
 
-void DocSetCompiler::NextUnit() { unitCurrent_ = manager_->NextSentenceAcrossFields(); }
+void DocSetCompiler::NextUnit() {
+  unitCurrent_ = manager_->NextSentenceAcrossFields();
+  unitEnded_ = 0;
+}
+
+int DocSetCompiler::NextSentence() {
+  // Once a unit has given its last sentence the manager is not asked again until the next
+  // unit: a split field's read-ahead would be handed out a second time.
+  if (!unitCurrent_ || unitEnded_) return 0;
+  if (manager_->NextSentence()) return 1;
+  unitEnded_ = 1;
+  return 0;
+}
 
 void DocSetCompiler::DrainUnit() {
-  if (!unitCurrent_) return;
-  while (manager_->NextSentence()) {
+  while (NextSentence()) {
     TermDescription term;
     int32_t type;
     while (manager_->NextTerm(&term, &type)) {
@@ -245,6 +255,7 @@ bool DocSetCompiler::NextDocument() {
   if (!manager_->NextDocument()) return false;
   ++documentCount_;
   if (fieldIndex_) fieldIndex_->Clear();
+  lastIndexedTag_ = lastIndexedStart_ = -1;
   return true;
 }
 
@@ -255,20 +266,23 @@ uint32_t DocSetCompiler::AssignSubdocNumber() {
 
 void DocSetCompiler::IndexField(int32_t tag, int32_t start, int32_t length) {
   if (!fieldIndex_ || start < 0) return;
-  // A field of several units is entered once.
-  const int32_t count = fieldIndex_->Count();
-  if (count > 0) {
-    const char* last = fieldIndex_->GetNthSlot(count - 1);
-    int32_t lastTag, lastStart;
-    std::memcpy(&lastTag, last, 4);
-    std::memcpy(&lastStart, last + 4, 4);
-    if (lastTag == tag && lastStart == start) {
-      std::memcpy(const_cast<char*>(last) + 8, &length, 4);
+  // A field of several units is entered once, with the length it has by now.
+  if (tag == lastIndexedTag_ && start == lastIndexedStart_) {
+    std::unique_ptr<MapCursor> cursor(fieldIndex_->NewCursor(&tag, nullptr, nullptr));
+    char* entry;
+    while (cursor->Next(&entry)) {
+      int32_t region[3];
+      std::memcpy(region, fieldIndex_->ValueOf(entry), sizeof region);
+      if (region[0] != start) continue;
+      region[1] = length;
+      std::memcpy(fieldIndex_->ValueOf(entry), region, sizeof region);
       return;
     }
   }
   const int32_t region[3] = {start, length, tag};
   fieldIndex_->Add(&tag, region);
+  lastIndexedTag_ = tag;
+  lastIndexedStart_ = start;
 }
 
 int32_t DocSetCompiler::CurrentTag() const { return manager_->FieldCode(); }

@@ -241,3 +241,33 @@ TEST_F(DocSetTest, ViewTextsFromTheScanner) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cut into subdocuments of one sentence, a field gives several units: the set-wide numbers
+// count each, and a field passed over is indexed once, whole.
+TEST_F(DocSetTest, AFieldOfSeveralSubdocumentsIsIndexedOnce) {
+  Make("REPORT\nTITLE: alpha\nTEXT: one. two. three.\nEND REPORT\n", 1);
+  set_->Manager()->SetSubdocLimits(1, 1, 1);
+  std::unique_ptr<CompiledDocumentIterator> docs(set_->NewDocumentIterator());
+  Document* d;
+  ASSERT_TRUE(docs->Next(&d));
+  std::unique_ptr<Document> doc(d);
+  std::unique_ptr<FieldIterator> fields(doc->StartFieldIteration(kTitleTag));
+  FieldRegion* f;
+  ASSERT_TRUE(fields->Next(&f));
+  delete f;  // its subdocuments never read: passed over with the body
+  EXPECT_FALSE(fields->Next(&f));
+  TxBuffer tx{64, SystemAllocator::Instance()};
+  EXPECT_EQ(doc->GetFieldText(kBodyTag, &tx, "|"), 1);
+  EXPECT_STREQ(tx.CString(), " one. two. three.");
+  EXPECT_EQ(doc->GetFieldText(kTitleTag, &tx, "|"), 1);
+}
+
+TEST_F(DocSetTest, SubdocumentsOfASplitFieldRunOn) {
+  Make("REPORT\nTEXT: one. two. three.\nEND REPORT\nREPORT\nTEXT: four.\nEND REPORT\n", 0);
+  set_->Manager()->SetSubdocLimits(1, 1, 1);
+  EXPECT_EQ(Walk(), "0: 4[0=one,1=two,2=three,] one. two. three.\n1: 4[3=four,] four.\n");
+}
+
+}  // namespace

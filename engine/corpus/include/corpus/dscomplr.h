@@ -58,6 +58,8 @@ class DocSetCompiler : public CorpusInterface {
   // For the views.
   bool UnitCurrent() const { return unitCurrent_ != 0; }
   void NextUnit();
+  // The current unit's next sentence; 0 once it has none.
+  int NextSentence();
   // Reads what is left of the current unit's sentences and terms.
   void DrainUnit();
   // The manager moved to its next document: counted, the field index emptied.
@@ -77,7 +79,10 @@ class DocSetCompiler : public CorpusInterface {
   TermValueSource* statistics_ = nullptr;
   int32_t documentCount_ = 0;
   int32_t unitCurrent_ = 0;
+  int32_t unitEnded_ = 0;
   std::unique_ptr<HshStkMap> fieldIndex_;
+  int32_t lastIndexedTag_ = -1;
+  int32_t lastIndexedStart_ = -1;
 };
 
 class CompiledDocument : public Document {

@@ -1,7 +1,7 @@
 // Inputs of any format through the document-set compiler over the field-wise manager, with
 // the Japanese specification and the system dictionary beside the program: the first byte
-// chooses the walk (documents and their fields, fields of one tag, or the set-wide stream),
-// the rest is the input. Every walk ends, subdocuments are numbered 0, 1, 2, ... and every
+// chooses the walk (documents and their fields, fields of one tag, or the set-wide stream;
+// terms read or not; fields cut into subdocuments or not), the rest is the input. Every walk ends, subdocuments are numbered 0, 1, 2, ... and every
 // document handed out reaches the database information once its walk is over.
 #include <unistd.h>
 
@@ -134,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nlp->fieldLexicons[kDateValue] = NLPUtil::MakeDateLexicon(language->spec.get());
     int32_t handedOut = 0;
     {
+      if (mode & 64) nlp->SetSubdocLimits(1, 2, 3);
       DocSetCompiler set(nlp, nullptr, mode & 32);
       Walk(set, mode);
       handedOut = set.GetDocumentCount();
