@@ -11,6 +11,7 @@
 
 #include "fixture.h"
 #include "pel/testing.h"
+#include "win32/stateroot.h"
 #include "win32/windows.h"
 
 extern char** environ;
@@ -110,6 +111,9 @@ TEST(Program, RefusalsExitBeforeAnyCommandRuns) {
       {{"/l", "build", "x"}, 253, "LWDBBLD: illegal size limit\n"},
       {{"/b", "/s", "build", "x"}, 255, "ＬＷサーバーのサービスを停止して再実行してください\n"},
   };
+  // The search server runs: a run without backup must refuse.
+  std::filesystem::create_directories(pel::StateRoot() + "/services");
+  pel::testing::WriteFile(pel::StateRoot() + "/services/VADUDI", "running\n");
   for (const Case& c : cases) {
     std::vector<std::string> argv{Builder()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -120,6 +124,7 @@ TEST(Program, RefusalsExitBeforeAnyCommandRuns) {
   }
   EXPECT_EQ(LayerExitCode(Quoted(Builder()) + " bogus x"), static_cast<DWORD>(-3));
   EXPECT_TRUE(bldtest::EventLogLines().empty());
+  std::filesystem::remove(pel::StateRoot() + "/services/VADUDI");
 }
 
 TEST(Program, EveryParameterRunsOnceAndTheLastResultGivesTheExitCode) {
