@@ -3,6 +3,8 @@
 // the walk's flags, the source names and the command list.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <variant>
 
@@ -11,6 +13,7 @@
 #include "lwdbbld/sourcegen.h"
 #include "lwdbbld/text.h"
 #include "pel/testing.h"
+#include "win32/codepage.h"
 #include "win32/windows.h"
 
 using namespace lwdbbld;
@@ -49,6 +52,7 @@ class FakeNode final : public IStorageSystem, public IFilter {
   FakeNode(std::string path, std::vector<Chunk> chunks, bool folder = false)
       : path_(std::move(path)), chunks_(std::move(chunks)), folder_(folder) {}
   std::vector<FakeNode*> children;
+  std::u16string scheme = u"x-fake", host = u"box";
   HRESULT initResult = S_OK;
   HRESULT filterResult = S_OK;
   ULONG initFlags = 0;
@@ -72,8 +76,8 @@ class FakeNode final : public IStorageSystem, public IFilter {
   }
   HRESULT STDMETHODCALLTYPE GetName(LPOLESTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetUrlParts(LPOLESTR* scheme, LPOLESTR* host, LPOLESTR* path) override {
-    *scheme = Dup(u"x-fake");
-    *host = Dup(u"box");
+    *scheme = Dup(this->scheme);
+    *host = Dup(this->host);
     *path = Dup(std::u16string(path_.begin(), path_.end()));
     return S_OK;
   }
@@ -144,6 +148,9 @@ class FakeNode final : public IStorageSystem, public IFilter {
 class Records : public ::testing::Test {
  protected:
   void SetUp() override {
+    char here[4096];
+    saved_ = getcwd(here, sizeof here) ? here : "/";
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     MakeDefaultPropertyMap(&map_);
     lwdbbld::Run().titleCount = 8;
     lwdbbld::Run().titleSize = 1024;
@@ -171,7 +178,13 @@ class Records : public ::testing::Test {
     return record.substr(start, record.find("<_size>") - start);
   }
 
+  void TearDown() override {
+    CloseLeftOutLog();
+    EXPECT_EQ(chdir(saved_.c_str()), 0);
+  }
+
   pel::testing::ScratchDir dir_{"srcgen"};
+  std::string saved_;
   PropertyMap map_;
 };
 
@@ -294,6 +307,30 @@ TEST_F(Records, OlePropertiesAddTheWriteTime) {
   doc.initFlags = IFILTER_FLAGS_OLE_PROPERTIES;
   // Not a compound file: only the storage write time, under its mapped tag.
   EXPECT_EQ(ChunkText(Record(doc)), "\n<body>x\n<createddate>2/18/2020\n<title>x\n");
+}
+
+TEST_F(Records, WordDocumentTitleAndAuthorAsOlefileReadsThem) {
+  if (pel::testing::RunProgram({"/usr/bin/python3", "-c", "import olefile"}) != 0)
+    GTEST_SKIP() << "python3-olefile is not installed";
+  std::string doc = pel::testing::DataPath("word97.doc");
+  pel::testing::WriteFile(dir_ / "meta.py",
+                          "import sys, olefile\n"
+                          "m = olefile.OleFileIO(sys.argv[1]).get_metadata()\n"
+                          "cp = 'utf-8' if m.codepage & 0xFFFF == 65001 else 'cp%d' % m.codepage\n"
+                          "open(sys.argv[2], 'w', encoding='utf-8').write(\n"
+                          "    m.title.decode(cp) + '\\n' + m.author.decode(cp) + '\\n')\n");
+  ASSERT_EQ(pel::testing::RunProgram({"/usr/bin/python3", dir_ / "meta.py", doc, dir_ / "meta"}), 0);
+  std::vector<std::string> meta = bldtest::FileLines(dir_ / "meta");
+  ASSERT_EQ(meta.size(), 2u);
+
+  // A filter that reports OLE properties: the summary properties come from the file itself.
+  FakeNode node(doc.substr(1), {Body(u"本文")});
+  node.scheme = u"file";
+  node.host = u"";
+  node.initFlags = IFILTER_FLAGS_OLE_PROPERTIES;
+  std::string record = *pel::cp932::ToUtf8(Record(node));
+  EXPECT_NE(record.find("\n<title>" + meta[0] + "\n<au>" + meta[1] + "\n"), std::string::npos) << record;
+  EXPECT_EQ(record.find("<title>本文"), std::string::npos);  // a title property was written
 }
 
 // A tree: a top folder with documents, and a subfolder with one more.
