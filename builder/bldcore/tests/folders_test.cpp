@@ -253,3 +253,54 @@ TEST(ServiceCheck, StoppedUnlessTheStateRootSaysOtherwise) {
 }
 
 }  // namespace
+
+namespace {
+
+// The body spans of generated records: the bytes nobody may change.
+std::vector<bool> BodyBytes(const std::string& text) {
+  std::vector<bool> body(text.size(), false);
+  for (size_t at = text.find("<body>"); at != std::string::npos; at = text.find("<body>", at + 1)) {
+    size_t end = text.find('<', at + 6);
+    for (size_t i = at + 6; i < (end == std::string::npos ? text.size() : end); ++i) body[i] = true;
+  }
+  return body;
+}
+
+TEST(BuilderCommands, BackupNobodyAndSwap) {
+  // A parameter that starts with "/" is a switch: the folder is named by its drive form.
+  pel::testing::FreshStateRoot root;
+  std::string db = root.path() + "/drive_c/DB";
+  const std::string param = "C:\\DB";
+  MakeDatabase(db);
+  std::string records = "<!DOCTYPE PLDATA>\n";
+  for (int i = 0; i < 40; ++i)
+    records += "<doc>\n<_url>file:///d" + std::to_string(i) + "\n<body>本文 text " + std::to_string(i) +
+               "\n<title>t</title>\n<body>second body\n<_size>1\n</doc>\n";
+  WriteFile(db + "/source", records);
+  const std::string builder = pel::testing::BinPath("LWDBBLDJ");
+
+  ASSERT_EQ(pel::testing::RunProgram({builder, "/s", "backup", param}), 100);
+  EXPECT_EQ(Names(db + ".bak"), Names_{});
+
+  ASSERT_EQ(pel::testing::RunProgram({builder, "/s", "nobody", param}), 100);
+  std::string blanked = ReadFile(db + "/source");
+  ASSERT_EQ(blanked.size(), records.size());
+  std::vector<bool> body = BodyBytes(records);
+  size_t changed = 0;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (blanked[i] != records[i]) {
+      ++changed;
+      ASSERT_TRUE(body[i]) << "byte " << i << " outside a body changed";
+    }
+  EXPECT_GT(changed, 0u);
+  EXPECT_EQ(blanked.find("text"), std::string::npos);
+  EXPECT_EQ(blanked.find("second"), std::string::npos);  // every body, also a second one in a record
+  EXPECT_EQ(ReadFile(db + "/LWDField.def"), "def");
+
+  WriteFile(db + ".bak/marker", "copy");
+  ASSERT_EQ(pel::testing::RunProgram({builder, "/s", "swap", param}), 100);
+  EXPECT_EQ(ReadFile(db + "/marker"), "copy");
+  EXPECT_EQ(ReadFile(db + ".bak/source"), blanked);
+}
+
+}  // namespace
