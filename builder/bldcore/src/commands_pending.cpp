@@ -27,7 +27,6 @@ int BuildDatabaseFromSource(const std::string&, const std::string&) { return Not
 int MergeDatabaseBuild(const std::string&, const std::string&) { return NotAvailable(); }
 int MaintainUrlList(RunState&, const std::string&) { return NotAvailable(); }
 int MergeCommand(RunState&, int, const std::string&) { return NotAvailable(); }
-int RelaunchPhases(RunState&, int) { return NotAvailable(); }
 
 void StartStorageLibrary() {}
 void EndStorageLibrary() {}
