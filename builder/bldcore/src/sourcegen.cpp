@@ -260,6 +260,16 @@ std::string CommandListText(const RunState& run, const CommandListRun& list) {
 }
 
 int WriteCommandList(const RunState& run, const CommandListRun& list, std::string* written) {
+  // A double quote in a path would end its quoted word early and let the rest of the path
+  // become further words of the follow-up command.
+  std::vector<const std::string*> paths = {&list.folder, &list.listedFolder};
+  if (run.preferencesGiven.load()) paths.push_back(&run.preferencesFile);
+  for (const std::string& name : list.names) paths.push_back(&name);
+  for (const std::string* p : paths)
+    if (p->find('"') != std::string::npos) {
+      ReportError("ファイルの作成ができませんでした", p->c_str());
+      return -1;
+    }
   std::string path = run.commandListPath;
   if (path.empty()) {
     // A private folder of its own: a fixed name in the shared temporary folder could be

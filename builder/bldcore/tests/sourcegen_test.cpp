@@ -482,6 +482,8 @@ TEST(CommandList, LinesAndPrivateDefaultPlace) {
   ASSERT_EQ(WriteCommandList(run, list, nullptr), 0);
   EXPECT_EQ(ReadFile(victim), "keep");
   EXPECT_EQ(ReadFile(target), "mbuildonly \"/db.bak/s{X}\"\n");
+  list.folder = "/db\" /b \"x";
+  EXPECT_EQ(WriteCommandList(run, list, nullptr), -1);
   run.commandListPath.clear();
 }
 

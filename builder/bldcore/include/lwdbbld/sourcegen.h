@@ -124,7 +124,8 @@ struct CommandListRun {
 // The lines of the command list ("\n" ended).
 std::string CommandListText(const RunState& run, const CommandListRun& list);
 // Writes the list: at the t switch's path (replaced, never through a link), else as "Source.lst"
-// in a new private folder of the temporary folder (its path goes to *written). 0 or -1.
+// in a new private folder of the temporary folder (its path goes to *written). 0, or -1 also
+// when a path or name holds a double quote.
 int WriteCommandList(const RunState& run, const CommandListRun& list, std::string* written);
 
 }  // namespace lwdbbld
