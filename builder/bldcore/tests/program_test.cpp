@@ -155,17 +155,23 @@ TEST(Program, EveryParameterRunsOnceAndTheLastResultGivesTheExitCode) {
 
 TEST(Program, ARunSetsProgressAndEndsWithTheUpdateReport) {
   bldtest::SetDword(kBuilderKey, "progress", 42);
+  // build starts its source phase as a child, which fails: the parent reports the child's code.
   Outcome o = RunCaptured({Builder(), "/s", "/c", "build", "C:\\lists\\a.lst"});
   EXPECT_EQ(o.status, 255);
-  EXPECT_EQ(o.err, "LWDBBLD: build: not available yet\n");
   DWORD progress = 0;
   ASSERT_TRUE(bldtest::ReadDword(kBuilderKey, "progress", &progress));
   EXPECT_EQ(progress, 100u);
   auto events = bldtest::EventLogLines();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0][1], "LWDBBLDJ");
-  EXPECT_EQ(events[0][4], "0x400007D3");
-  EXPECT_EQ(std::vector<std::string>(events[0].begin() + 6, events[0].end()),
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0][4], "0xC0000FA1");
+  ASSERT_GE(events[0].size(), 10u);
+  EXPECT_EQ(events[0][6], "処理が正常に終了しませんでした。エラーコードを確認してください。");
+  EXPECT_NE(events[0][7].find("\"/s\" \"/c\" \"source\" \"C:\\lists\\a.lst\" \"/T"), std::string::npos) << events[0][7];
+  EXPECT_EQ(events[0][8], "END CODE =");
+  EXPECT_EQ(events[0][9], "-1");
+  EXPECT_EQ(events[1][1], "LWDBBLDJ");
+  EXPECT_EQ(events[1][4], "0x400007D3");
+  EXPECT_EQ(std::vector<std::string>(events[1].begin() + 6, events[1].end()),
             (std::vector<std::string>{"データベース更新・作成終了", "終了コード", "-1", "", "", ""}));
 }
 
