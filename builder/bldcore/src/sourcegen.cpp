@@ -28,7 +28,7 @@ void LogLeftOut(int reason, IStorageSystem* node) {
   LogLeftOutFile(reason, GetNodeUrl(node, &url) ? url.c_str() : nullptr);
 }
 
-int Generate(IStorageSystem* node, SourceGeneration& gen, int subfolders, int top, int depth);
+int Generate(IStorageSystem* node, SourceGeneration& gen, int subfolders, int top, int depth, bool urlAccess);
 
 // Step 3 of the walk: the result of one extraction. *walkChildren is set when a failing top
 // node's children are to be walked anyway. A return other than 0 ends the walk.
@@ -53,7 +53,7 @@ int HandleExtraction(int result, IStorageSystem* node, SourceGeneration& gen, ui
   return 0;
 }
 
-int Generate(IStorageSystem* node, SourceGeneration& gen, int subfolders, int top, int depth) {
+int Generate(IStorageSystem* node, SourceGeneration& gen, int subfolders, int top, int depth, bool urlAccess) {
   RunState& run = Run();
   if (run.Stopped()) return -2;
   uint64_t start = gen.out->fileOutput() ? 0 : gen.out->Size();
@@ -88,7 +88,14 @@ int Generate(IStorageSystem* node, SourceGeneration& gen, int subfolders, int to
       if (run.Stopped()) return -2;
       IStorageSystem* child = nullptr;
       if (node->NextChild(&child) != S_OK || !child) break;
-      int r = Generate(child, gen, subfolders, 1, depth + 1);
+      int r = 0;
+      if (!urlAccess) {
+        r = Generate(child, gen, subfolders, 1, depth + 1, false);
+      } else if (IStorageUrlAccess* access = GetUrlAccess(child)) {
+        // Children without the URL-access interface take no part in an updateex run.
+        r = Generate(access, gen, subfolders, 1, depth + 1, true);
+        access->Release();
+      }
       child->Release();
       if (r < 0) return r;
     }
@@ -205,7 +212,16 @@ int StartSources(SourceGeneration& gen, const std::string& name) {
 
 int GenerateSources(IStorageSystem* node, SourceGeneration& gen, int subfolders, int top) {
   if (!gen.out) return -1;
-  return Generate(node, gen, subfolders, top, 0);
+  return Generate(node, gen, subfolders, top, 0, false);
+}
+
+int GenerateSourcesForUrlList(IStorageSystem* node, SourceGeneration& gen, int subfolders, int top) {
+  return GenerateSources(node, gen, subfolders, top);
+}
+
+int GenerateSourcesForUpdateEx(IStorageUrlAccess* node, SourceGeneration& gen, int subfolders, int top) {
+  if (!gen.out) return -1;
+  return Generate(node, gen, subfolders, top, 0, true);
 }
 
 void CountNodes(IStorageSystem* node, int subfolders, int top) { Count(node, subfolders, top, 0); }

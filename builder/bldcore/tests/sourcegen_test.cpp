@@ -488,3 +488,31 @@ TEST(CommandList, LinesAndPrivateDefaultPlace) {
 }
 
 }  // namespace
+
+#include "lwdbbld/providers.h"
+#include "servers/testprovider.h"
+
+namespace {
+
+TEST_F(Walk, UpdateExWalksEveryChildThroughItsUrlAccess) {
+  ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s",
+                                         pel::testing::BinPath("bldcore_testprovider.so")}));
+  bldtest::SetText(std::string(kStorageProvidersKey) + "x-test\\CLSID", "", kTestProviderClsid);
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  IStorageSystem* top = OpenStorageSystem("x-test://box/top", "", "", {});
+  ASSERT_TRUE(top);
+  IStorageUrlAccess* access = GetUrlAccess(top);
+  ASSERT_TRUE(access);
+  gen_.folder = dir_.path();
+  gen_.extract.map = &map_;
+  ASSERT_EQ(StartSources(gen_, "source"), 0);
+  lwdbbld::Run().processed = 0;
+  EXPECT_EQ(GenerateSourcesForUpdateEx(access, gen_, 1, 0), 0);
+  EXPECT_EQ(lwdbbld::Run().processed.load(), static_cast<uint32_t>(std::size(kTestTree)));
+  access->Release();
+  top->Release();
+  gen_.CloseCurrent();
+  CoUninitialize();
+}
+
+}  // namespace

@@ -101,6 +101,11 @@ struct SourceGeneration {
 // Writes the node and, as the flags say, its children. 0, or -1, -2 (stopped), -6, -20 (a
 // filter failed to start; the source's walk ends).
 int GenerateSources(IStorageSystem* node, SourceGeneration& gen, int subfolders, int top);
+// The same for the URL-list maintenance.
+int GenerateSourcesForUrlList(IStorageSystem* node, SourceGeneration& gen, int subfolders, int top);
+// The same over a provider's URL-access object: each child is walked through its own URL-access
+// interface and left out when it has none.
+int GenerateSourcesForUpdateEx(IStorageUrlAccess* node, SourceGeneration& gen, int subfolders, int top);
 // Adds the node and its children (deeper levels only with subfolders) to the total count.
 void CountNodes(IStorageSystem* node, int subfolders, int top);
 
