@@ -73,12 +73,11 @@ std::string DosDateText(WORD date) {
 }
 
 // The file the document's URL names, for opening it as a compound file.
-std::u16string DocumentFilePath(const std::string& protocol, const std::string& host, const std::string& file) {
+std::u16string DocumentFilePath(const std::string& host, const std::string& file) {
   std::string path;
   if (!host.empty()) path = "//" + host + "/" + file;
   else if (file.size() >= 2 && file[1] == ':') path = file;
   else path = "/" + file;
-  (void)protocol;
   return SystemToWide(path);
 }
 
@@ -87,11 +86,11 @@ class ChunkCopier {
   ChunkCopier(IFilter* filter, SourceOutput* out, const PropertyMap& map, const std::string& fileName)
       : filter_(filter), out_(out), map_(map), fileName_(fileName), run_(Run()) {}
 
-  // 0, -1 a write failed, -2 a chunk request raised an exception, -6 no memory.
+  // 0, -1 a write failed, -2 a chunk request raised an exception; std::bad_alloc without memory.
   int CopyChunks();
   int Candidates() const { return static_cast<int>(candidates_.size()); }
   bool titleSeen = false;
-  // Closes an open candidate; 0 or -6.
+  // Closes an open candidate, dropping it when it scores 0.
   void CloseCandidate();
   std::string ChosenTitle() const;
 
@@ -188,7 +187,6 @@ int ChunkCopier::CopyText(bool body) {
 }
 
 int ChunkCopier::CopyChunks() {
-  int result = 0;
   while (!run_.Stopped()) {
     STAT_CHUNK stat{};
     SCODE r;
@@ -245,7 +243,7 @@ int ChunkCopier::CopyChunks() {
       }
     }
   }
-  return result;
+  return 0;
 }
 
 // Rows 9 and 10: the summary properties of a compound file and the last-write time.
@@ -549,7 +547,7 @@ int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettin
     return -1;
   }
   if ((flags & IFILTER_FLAGS_OLE_PROPERTIES) && !run.Stopped()) {
-    if (WriteOleProperties(DocumentFilePath(protocolText, hostText, fileText), written, out, &copier.titleSeen,
+    if (WriteOleProperties(DocumentFilePath(hostText, fileText), written, out, &copier.titleSeen,
                            *map) != 0) {
       ReportDiskFull(fileText);
       return -1;
