@@ -1,5 +1,6 @@
 #include "index/mrgstats.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "ovkit/backingstore.h"
@@ -260,8 +261,20 @@ void MergeStatistics::Wire(IDFStatistics* destination, uint32_t firstNewDocument
   mergePostings_ = mergePostings;
   runs_ = runs;
   haveCurrent_ = false;
+  remaining_ = 0;
   currentElement_ = -1;
   if (runs) runs->SetSource(destination ? this : nullptr);
+}
+
+void MergeStatistics::Damaged() const {
+  errno = 0;
+  ORV_RAISE(FileException, Cache().Store()->FileName(), "Damaged merge postings in file");
+}
+
+void MergeStatistics::FinishPostings() {
+  if (remaining_ > 0) Damaged();
+  haveCurrent_ = false;
+  remaining_ = 0;
 }
 
 void MergeStatistics::MarkMapped(int32_t element) {
@@ -300,17 +313,24 @@ void MergeStatistics::AddPosting(const int32_t* element, const uint32_t* documen
     LRUPin pin;
     uint32_t* r = Lookup(*element, 1, &pin);
     if (!r) return;
-    uint32_t countWord = PostingRunBuffer::kContinuation;
-    if (r[0] & kAwaitingPostings) {
-      r[0] &= ~kAwaitingPostings;
-      countWord = PostingRunBuffer::CountWord(r[0]);
-    }
-    currentDestination_ = r[1];
+    // Each element's postings come once, as many as its frequency: anything else is a damaged
+    // store, and a list in the destination must never get fewer or more than it was made for.
+    uint32_t frequency = r[0] & ~kAwaitingPostings;
+    bool first = (r[0] & kAwaitingPostings) != 0;
+    int32_t documents = DocumentCount();
+    uint32_t destination = r[1];
+    if (first) r[0] = frequency;
     Unpin(pin);
+    if (!first || remaining_ > 0 || frequency == 0 || frequency > static_cast<uint32_t>(documents > 0 ? documents : 0))
+      Damaged();
+    remaining_ = frequency;
+    currentDestination_ = destination;
     haveCurrent_ = true;
-    runs_->StartRun(countWord, currentDestination_, word);
+    --remaining_;
+    runs_->StartRun(PostingRunBuffer::CountWord(frequency), currentDestination_, word);
     return;
   }
+  if (--remaining_ < 0) Damaged();
   if (!runs_->Append(word)) runs_->StartRun(PostingRunBuffer::kContinuation, currentDestination_, word);
 }
 
@@ -381,6 +401,7 @@ void PostingsMerge::Merge(const std::vector<int32_t>& pairs) {
   } untie{mergeSource_};
   mergeSource_->Wire(destination_, firstNewDocument_, mergePostings_, &runs_);
   completed_ = mergePostings_->DrainPostings();
+  if (completed_) mergeSource_->FinishPostings();
   runs_.Finish();
 }
 

@@ -133,6 +133,23 @@ TEST(PostingsMerge, DocumentsPastTheRunLimitAreRefused) {
   EXPECT_EQ(m.source.Destination(), nullptr);
 }
 
+TEST(PostingsMerge, PostingsThatDisagreeWithTheirFrequencyAreRefused) {
+  struct Case {
+    uint32_t frequency;  // element 1's frequency, put in its record before the merge
+    int32_t documents;   // the source's document count
+  } cases[] = {{1, 3}, {3, 3}, {4, 2}};  // two postings each time
+  for (const Case& c : cases) {
+    Merge m({{0, {1}}}, {{0, {1}}, {1, {1}}});
+    m.source.SetDocumentCount(c.documents);
+    LRUPin pin;
+    m.source.Lookup(1, 0, &pin)[0] = c.frequency | kAwaitingPostings;
+    pin.Release(1);
+    std::vector<char> buffer(4096);
+    PostingsMerge merge(&m.source, &m.destination, &m.sourceFreqs, buffer.data(), 4096, 1);
+    EXPECT_THROW(merge.Merge({1, 1}), FileException) << c.frequency;
+  }
+}
+
 TEST(IDFMerge, AddsFrequenciesAndDocumentCounts) {
   Merge m({{0, {1}}, {1, {1, 2}}}, {{0, {0, 1}}, {1, {1}}, {2, {1}}});
   IDFMerge merge(&m.source, &m.destination);

@@ -90,8 +90,12 @@ class MergeStatistics : public EltStatistics {
   void MarkMapped(int32_t element);
   bool IsMapped(int32_t element) const;
   int64_t SkippedPostings() const { return skipped_; }
+  // Raises for an element that brought fewer postings than its frequency.
+  void FinishPostings();
 
  private:
+  [[noreturn]] void Damaged() const;
+
   IDFStatistics* destination_ = nullptr;
   uint32_t firstNewDocument_ = 0;
   TermFrequencies* mergePostings_ = nullptr;
@@ -100,6 +104,8 @@ class MergeStatistics : public EltStatistics {
   bool haveCurrent_ = false;
   std::vector<bool> mapped_;
   int64_t skipped_ = 0;
+  // Postings the current element still owes its frequency.
+  int64_t remaining_ = 0;
 };
 
 // Maps each source term to its destination term; the concrete merges decide what moves with it.
