@@ -65,15 +65,19 @@ struct Database {
   std::unique_ptr<OSFile> stt, wts, tfq;
   std::unique_ptr<IDFWeights> postings;
   std::unique_ptr<EltStatistics> statistics;
+  std::vector<std::string> names;
   Database(LRUCache* lru, const char* tag) {
-    stt = std::make_unique<OSFile>(Scratch((std::string(tag) + ".stt").c_str()).c_str(), 2, kOpenCreate | kOpenTruncate);
-    wts = std::make_unique<OSFile>(Scratch((std::string(tag) + ".wts").c_str()).c_str(), 2, kOpenCreate | kOpenTruncate);
-    tfq = std::make_unique<OSFile>(Scratch((std::string(tag) + ".tfq").c_str()).c_str(), 2, kOpenCreate | kOpenTruncate);
+    for (const char* ext : {".stt", ".wts", ".tfq"}) names.push_back(Scratch((std::string(tag) + ext).c_str()));
+    stt = std::make_unique<OSFile>(names[0].c_str(), 2, kOpenCreate | kOpenTruncate);
+    wts = std::make_unique<OSFile>(names[1].c_str(), 2, kOpenCreate | kOpenTruncate);
+    tfq = std::make_unique<OSFile>(names[2].c_str(), 2, kOpenCreate | kOpenTruncate);
     postings.reset(IDFWeights::Create(lru, kPage, wts.get(), 0));
     statistics = std::make_unique<EltStatistics>(lru, kPage, stt.get(), nullptr, nullptr, postings.get(), nullptr);
   }
   ~Database() {
-    for (OSFile* f : {stt.get(), wts.get(), tfq.get()}) unlink(f->FileName());
+    statistics.reset();
+    postings.reset();
+    for (const std::string& name : names) unlink(name.c_str());
   }
   void Build(const std::vector<std::vector<int32_t>>& docs) {
     TermFrequencies freqs(16, kPage, tfq.get(), statistics.get(), 64, 0, TermFrequencies::kTFQ);
