@@ -8,6 +8,7 @@
 #include "corpus/dbinfo.h"
 #include "index/dbaux.h"
 #include "index/eltstats.h"
+#include "index/idfwts.h"
 #include "index/mrgstats.h"
 #include "index/ixcorpus.h"
 #include "ixgoals.h"
@@ -100,8 +101,10 @@ int PostingCallback(int32_t, void* argument) {
         auto* e = dynamic_cast<EltStatistics*>(s);
         return e ? e->Cache().PageReads() : 0;
       };
+      auto* postings = statistics[1] ? dynamic_cast<IDFWeights*>(statistics[1]->Postings()) : nullptr;
       *out << " mrg stat cache misses: " << misses(statistics[0])
-           << " dst stat cache misses: " << misses(statistics[1]);
+           << " dst stat cache misses: " << misses(statistics[1])
+           << " dst postings cache misses: " << (postings ? postings->PageReads() : 0);
     }
     *out << '\n';
     out->flush();
