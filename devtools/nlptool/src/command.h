@@ -23,5 +23,6 @@ extern const char* const kTermsUsage;
 int RunIndexTerms(const std::vector<std::string>& args);
 extern const char* const kIndexTermsUsage;
 int RunQuery(const std::vector<std::string>& args); extern const char* const kQueryUsage;
+int RunMergeTerms(const std::vector<std::string>& args); extern const char* const kMergeTermsUsage;
 
 }  // namespace nlptool

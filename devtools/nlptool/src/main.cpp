@@ -18,6 +18,7 @@ const Command kCommands[] = {
     {"terms", kTermsUsage, &RunTerms},
     {"index-terms", kIndexTermsUsage, &RunIndexTerms},
     {"query", kQueryUsage, &RunQuery},
+    {"merge-terms", kMergeTermsUsage, &RunMergeTerms},
 };
 
 int Usage() {
