@@ -68,6 +68,7 @@ TEST(CorpusDefaults, DocumentFrequencyByCodeForItsOwnTermsAndByTextForOthers) {
   EXPECT_EQ(corpus.lookups, 0);  // the text was never looked at
 
   FixedTerm unknown(&other, 4, "gnu");
+  corpus.byCode = 0;
   EXPECT_EQ(corpus.DocumentFrequency(&unknown, nullptr), 1.0);
   EXPECT_EQ(corpus.byCode, 0);  // a failed look-up never asks by code
   // The text buffer starts empty again for the next term.
