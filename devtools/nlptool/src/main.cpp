@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"index-terms", kIndexTermsUsage, &RunIndexTerms},
     {"query", kQueryUsage, &RunQuery},
     {"merge-terms", kMergeTermsUsage, &RunMergeTerms},
+    {"build-dbi", kBuildDbiUsage, &RunBuildDbi}, {"dump-dbi", kDumpDbiUsage, &RunDumpDbi},
 };
 
 int Usage() {
