@@ -83,6 +83,25 @@ TEST_F(NlptoolMergeTerms, SharedWordsKeepTheDestinationCodesAndTheBufferSizeChan
   EXPECT_NE(twice.out.find("counter 9 -> 9\n"), std::string::npos) << twice.out;
 }
 
+TEST_F(NlptoolMergeTerms, APhraseOfWordsTheSourceDoesNotListIsSkippedAndReported) {
+  const std::string a = dir_ / "a", other = dir_ / "other", b = dir_ / "b";
+  Index("north wind\n", a);
+  // Phrases over words 3 and 4, which a's word list lacks.
+  Index("north wind\n\neast sea\n", other);
+  pel::testing::WriteFile(a + "/terms.tsq", pel::testing::ReadFile(other + "/terms.tsq"));
+  Index("gnu\n", b);
+  ToolRun r = Nlptool(dir_, {"merge-terms", a, b});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("phrase\t2\t3\tnorth wind\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("phrase\t5\t-\t#3 #4\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("phrases 1 refused 0 skipped 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("1 phrase(s) skipped"), std::string::npos) << r.err;
+  // b holds only the translated phrase: a later run numbers its own next phrase after it.
+  Index("east sea\n", b);
+  ToolRun again = Nlptool(dir_, {"index-terms", dir_ / "in.sjis", b});
+  EXPECT_EQ(again.out, "4\tword\teast\n5\tword\tsea\n6\tphrase\teast sea\n") << again.err;
+}
+
 TEST_F(NlptoolMergeTerms, MissingStoresAndBadArguments) {
   const std::string b = dir_ / "b";
   Index("gnu\n", b);
