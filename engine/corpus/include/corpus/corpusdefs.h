@@ -20,7 +20,7 @@ extern const int32_t StatisticsLimit;
 // What a corpus answers for its settings: the field map's parse settings and the corpus's
 // own settings word last.
 struct CorpusSettings {
-  int32_t parse[4];
+  int32_t parse[8];  // as FieldMap::CopyParseSettings writes them
   uint32_t settings;
 };
 
