@@ -127,6 +127,12 @@ void TermMergeBuffer::DropRecord() {
   openBytes_ = 0;
 }
 
+void TermMergeBuffer::Reset() {
+  count_ = 0;
+  written_ = 0;
+  DropRecord();
+}
+
 void TermMergeBuffer::FlushAll() {
   Close();
   Flush(0);
@@ -164,6 +170,7 @@ bool TermMerge::Due(int32_t phase, int32_t* seen, const void* item) {
 
 void TermMerge::Merge() {
   counts_ = TermMergeCounts{};
+  buffer_.Reset();
   if (!source_ || !destination_) return;
   if (!MergeWords()) return;
   if (!MergeEntries()) return;

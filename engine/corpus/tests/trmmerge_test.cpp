@@ -195,4 +195,16 @@ TEST(TermMerge, AHookAnsweringZeroStopsTheMergeKeepingEarlierTranslations) {
   EXPECT_EQ(merge.Counts().entries, 3);  // the fourth's hook said stop
   EXPECT_EQ(merge.Counts().phrases, 0);
   EXPECT_TRUE(to.Phrases().empty());
+
+  // Stopped among the phrases: the records left in the block are not taken into the next run.
+  gTermMergeHookInterval = 1;
+  gTermMergeHooks[2] = {[](const void*, void*) { return 0; }, nullptr};
+  merge.Merge();
+  gTermMergeHooks[2] = {};
+  gTermMergeHookInterval = 100;
+  EXPECT_TRUE(merge.Counts().stopped);
+  EXPECT_TRUE(to.Phrases().empty());
+  merge.Merge();
+  EXPECT_EQ(merge.Counts().phrases, 4);
+  EXPECT_EQ(to.Phrases().size(), 4u);
 }

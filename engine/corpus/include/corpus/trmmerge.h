@@ -42,6 +42,8 @@ class TermMergeBuffer {
   uint32_t* Extend(int32_t n, uint32_t** record);
   // Forgets the open record.
   void DropRecord();
+  // Forgets every record, as left by a merge that a hook stopped.
+  void Reset();
   void FlushAll();
   // Hands the closed records to the owner in heap order, keeping the open record's first
   // keepBytes bytes, moved to the block start.
