@@ -67,6 +67,11 @@ struct TermDb {
   std::unique_ptr<TermSpace> space;
 };
 
+bool SamePlace(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 uint32_t Word(const char* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
@@ -87,6 +92,11 @@ int Merge(const std::string& from, const std::string& to, const std::string& lng
         return 1;
       }
     }
+  }
+  // One store open twice, read through one cache while written through the other.
+  if (SamePlace(from, to)) {
+    std::fprintf(stderr, "nlptool merge-terms: %s and %s are the same database\n", from.c_str(), to.c_str());
+    return 1;
   }
   std::unique_ptr<OSFile> lngFile;
   std::unique_ptr<LanguageSpec> spec;

@@ -108,6 +108,11 @@ TEST_F(NlptoolMergeTerms, MissingStoresAndBadArguments) {
   ToolRun r = Nlptool(dir_, {"merge-terms", dir_ / "none", b});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("words.tlx is missing"), std::string::npos) << r.err;
+  const std::string before = pel::testing::ReadFile(b + "/words.tlx");
+  r = Nlptool(dir_, {"merge-terms", b, dir_.path() + "/./b"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("are the same database"), std::string::npos) << r.err;
+  EXPECT_EQ(pel::testing::ReadFile(b + "/words.tlx"), before);
   r = Nlptool(dir_, {"merge-terms", "--buffer", "20", b, b});
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("--buffer wants"), std::string::npos) << r.err;
