@@ -1,0 +1,217 @@
+#include "index/qrytimer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <ostream>
+
+#include "corpus/document.h"
+#include "index/ixcorpus.h"
+#include "ovkit/clock.h"
+#include "ovkit/msgreg.h"
+
+namespace orvane {
+
+namespace {
+
+TraceModule& TimerModule() {
+  static TraceModule module("QRYTIMER");
+  return module;
+}
+const bool kTimerModuleReady = (TimerModule(), true);
+
+constexpr uint32_t kBillion = 1000000000u;
+
+uint32_t SubdocOf(const QueryResultEntry* e) { return e->key & kSubdocNumberMask; }
+
+}  // namespace
+
+QueryTimerCallback::QueryTimerCallback(int32_t timeOut, ClockFunction clock) : clock_(clock ? clock : OSClock::Now) {
+  if (timeOut <= 0) return;
+  uint32_t seconds;
+  int32_t nanoseconds;
+  clock_(&seconds, &nanoseconds);
+  uint64_t ns = static_cast<uint64_t>(nanoseconds) + static_cast<uint64_t>(timeOut % 1000) * 1000000u;
+  uint64_t s = static_cast<uint64_t>(seconds) + static_cast<uint64_t>(timeOut / 1000);
+  // A fraction that reaches a whole second carries.
+  if (ns >= kBillion) {
+    ns -= kBillion;
+    ++s;
+  }
+  deadlineSeconds_ = static_cast<uint32_t>(s);
+  deadlineNanoseconds_ = static_cast<uint32_t>(ns);
+}
+
+int32_t QueryTimerCallback::Callback() {
+  if (firstCall_) {
+    firstCall_ = 0;
+    return stop;
+  }
+  uint32_t seconds;
+  int32_t nanoseconds;
+  clock_(&seconds, &nanoseconds);
+  bool passed = deadlineSeconds_ < seconds ||
+                (deadlineSeconds_ == seconds && deadlineNanoseconds_ < static_cast<uint32_t>(nanoseconds));
+  if (passed && stop == 0) {
+    stop = 1;
+    if (std::ostream* out = TimerModule()->Stream(WarningMode))
+      *out << "QueryTimerCallback::Callback :" << " query exceed alloted clock time.  " << "Results are truncated."
+           << '\n';
+  }
+  return stop;
+}
+
+QueryResultList::QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize) : corpus_(corpus) {
+  // Small working sets still get one bucket.
+  int32_t buckets = std::max<int32_t>(1, workingSetSize / 6);
+  buckets_.assign(static_cast<size_t>(buckets), nullptr);
+  ranked_.reserve(static_cast<size_t>(std::max<int32_t>(0, workingSetSize)) + 1);
+}
+
+QueryResultList::~QueryResultList() {
+  for (Node* n : nodes_) delete n;
+}
+
+QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
+  uint32_t k = key & kSubdocNumberMask;
+  for (Node* n = buckets_[k % buckets_.size()]; n; n = n->next)
+    if ((n->entry.key & kSubdocNumberMask) == k) return n;
+  return nullptr;
+}
+
+const QueryResultEntry* QueryResultList::Find(uint32_t key) const {
+  Node* n = Lookup(key);
+  return n ? &n->entry : nullptr;
+}
+
+void QueryResultList::SiftUp(size_t i) {
+  while (i > 0) {
+    size_t parent = (i - 1) / 2;
+    if (SubdocOf(ranked_[parent]) >= SubdocOf(ranked_[i])) break;
+    std::swap(ranked_[parent], ranked_[i]);
+    i = parent;
+  }
+}
+
+int QueryResultList::Add(uint32_t key, double increment, int32_t w, double squares, int32_t document) {
+  if (!unfinished_) return 0;
+  if (increment != 0.0 && (w <= 0 || count_ < w)) {
+    if (Node* n = Lookup(key)) {
+      n->entry.score += increment;
+      n->entry.squares += squares;
+      return 0;
+    }
+    Node* n = new Node{{key, document, increment, squares}, nullptr};
+    size_t b = (key & kSubdocNumberMask) % buckets_.size();
+    n->next = buckets_[b];
+    buckets_[b] = n;
+    nodes_.push_back(n);
+    ++count_;
+    ranked_.push_back(&n->entry);
+    SiftUp(ranked_.size() - 1);
+    return 0;
+  }
+  if (Node* n = Lookup(key)) {
+    n->entry.score += increment;
+    n->entry.squares += squares;
+  }
+  return (w > 0 && count_ >= w) ? 1 : 0;
+}
+
+void QueryResultList::AddSquares(uint32_t key, double squares) {
+  if (Node* n = Lookup(key)) n->entry.squares += squares;
+}
+
+void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option, int32_t mode, double lambda) {
+  if (!unfinished_) return;
+  unfinished_ = false;
+  bestPerDocument_ = option == BestPerDocument;
+  std::sort(ranked_.begin(), ranked_.end(),
+            [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); });
+  std::map<int32_t, QueryResultEntry*> best;
+  for (QueryResultEntry* e : ranked_) {
+    bool haveRecord = false;
+    uint32_t terms = 0;
+    auto takeRecord = [&]() {
+      if (haveRecord || !source) return;
+      int32_t document = -1;
+      if (source->SubdocumentRecord(SubdocOf(e), &document, &terms)) {
+        haveRecord = true;
+        e->document = document;
+      }
+    };
+    if (bestPerDocument_ && e->document == -1) takeRecord();
+    double s = e->score;
+    switch (mode) {
+      case 1:
+        s = s / std::sqrt(q);
+        break;
+      case 4:
+        s = s / (std::sqrt(e->squares) * std::sqrt(q));
+        break;
+      case 5:
+      case 7:
+        s = s / std::sqrt(e->squares);
+        break;
+      default:
+        break;
+    }
+    if (lambda > 0.0) {
+      takeRecord();
+      if (haveRecord && static_cast<double>(terms) < lambda) s = (static_cast<double>(terms) / lambda) * s;
+    }
+    e->score = s;
+    if (bestPerDocument_) {
+      auto [it, fresh] = best.emplace(e->document, e);
+      if (!fresh && e->score > it->second->score) it->second = e;
+    }
+  }
+  if (bestPerDocument_) {
+    ranked_.clear();
+    for (auto& [document, e] : best) ranked_.push_back(e);
+  }
+  if (option != UnsortedSubdocuments) SortByScore();
+}
+
+void QueryResultList::SortByScore() {
+  if (unfinished_ || sorted_) return;
+  std::sort(ranked_.begin(), ranked_.end(),
+            [](const QueryResultEntry* a, const QueryResultEntry* b) { return a->score > b->score; });
+  sorted_ = true;
+}
+
+int32_t QueryResultList::HitDocument(int32_t p) {
+  if (p < 0 || p >= Length()) return -1;
+  QueryResultEntry* e = ranked_[static_cast<size_t>(p)];
+  if (e->document == -1 && corpus_) {
+    SubdocSummary* record = nullptr;
+    int32_t extra = 0;
+    corpus_->GetSummary(e->key, &record, &extra, 0);
+    if (record) e->document = static_cast<int32_t>(record->document);
+  }
+  if (e->document == -1) return -1;
+  if (corpus_ && !corpus_->IsDocumentValid(e->document)) return -1;
+  return e->document;
+}
+
+QueryResultList_DocumentIterator::QueryResultList_DocumentIterator(QueryResultList* list, int allHits)
+    : list_(list), allHits_(allHits) {}
+
+bool QueryResultList_DocumentIterator::Next(int32_t* document, int32_t* position) {
+  while (next_ < list_->Length()) {
+    int32_t p = next_++;
+    int32_t d = list_->HitDocument(p);
+    if (d == -1) continue;
+    if (!allHits_) {
+      auto at = std::lower_bound(produced_.begin(), produced_.end(), d);
+      if (at != produced_.end() && *at == d) continue;
+      produced_.insert(at, d);
+    }
+    *document = d;
+    *position = p;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace orvane
