@@ -9,6 +9,7 @@
 
 #include "corpus/dbinfo.h"
 #include "corpus/doccache.h"
+#include "corpus/tsspt.h"
 #include "index/bldfpost.h"
 #include "index/btrstats.h"
 #include "index/eltstats.h"
@@ -214,6 +215,9 @@ class TermFrequenciesMakerKind : public RoleMaker {
 class TermUniverseMakerKind : public ObjectFileSupport {
  public:
   explicit TermUniverseMakerKind(ObjectFileSupport* base) : base_(base) {}
+  void* NewObject(ObjectFileTable* table, void* argument) override {
+    return base_ ? base_->NewObject(table, argument) : nullptr;
+  }
   void* LoadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, const Path* objectPath,
                    int modifiable, const CreationStamp** stampOut) override {
     if (!base_) return nullptr;
@@ -259,6 +263,10 @@ DatabaseRolePolicy::DatabaseRolePolicy(LRUCache* lru, int32_t pageSize, ObjectFi
   subdocs_ = std::make_unique<SubdocMakerKind>(this, kSubdocSummarySize);
   dbinfo_ = std::make_unique<DBInfoMakerKind>(this);
   termFrequencies_ = std::make_unique<TermFrequenciesMakerKind>(this);
+  if (!termStoreMaker) {
+    ownTermStores_ = std::make_unique<TermStoreObjectPolicy>(nullptr);
+    termStoreMaker = ownTermStores_.get();
+  }
   termUniverse_ = std::make_unique<TermUniverseMakerKind>(termStoreMaker);
 }
 
@@ -278,17 +286,46 @@ int DatabaseRolePolicy::HasDatabaseRoles(DatabaseRolePolicy*, ObjectFileTable* t
   return 1;
 }
 
-void* DatabaseRolePolicy::CreateObject(ObjectFileTable* table, const ObjectRole& role, RoleMaker* maker,
-                                       const char* fileName) {
+namespace {
+
+std::unique_ptr<OSFile> NewObjectFile(ObjectFileTable* table, const char* fileName) {
   if (!ObjectFileTable::IsObjectFileName(fileName))
     InvalidArgumentError("(IsObjectFileName(fileName))", "DatabaseRolePolicy::CreateObject");
   std::string path = fileName;
   if (const Path* folder = table->ObjectPath())
     if (folder->DirectoryCount() > 0) path = std::string(folder->Directory(0)) + "/" + fileName;
-  auto file = std::make_unique<OSFile>(path.c_str(), 2, kOpenCreate | kOpenTruncate);
+  return std::make_unique<OSFile>(path.c_str(), 2, kOpenCreate | kOpenTruncate);
+}
+
+}  // namespace
+
+void* DatabaseRolePolicy::CreateObject(ObjectFileTable* table, const ObjectRole& role, RoleMaker* maker,
+                                       const char* fileName) {
+  auto file = NewObjectFile(table, fileName);
   void* object = maker->New(table, file.get(), 1);
-  table->RegisterObject(fileName, nullptr, role, object, file.get(), maker,
-                        static_cast<int32_t>(maker->VersionKeyOf(object)));
+  if (!object) return nullptr;
+  try {
+    table->RegisterObject(fileName, nullptr, role, object, file.get(), maker,
+                          static_cast<int32_t>(maker->VersionKeyOf(object)));
+  } catch (...) {
+    maker->Delete(object);
+    throw;
+  }
+  file.release();
+  return object;
+}
+
+void* DatabaseRolePolicy::CreateObject(ObjectFileTable* table, const ObjectRole& role, ObjectFileSupport* support,
+                                       const char* fileName) {
+  auto file = NewObjectFile(table, fileName);
+  void* object = support->NewObject(table, file.get());
+  if (!object) return nullptr;
+  try {
+    table->RegisterObject(fileName, nullptr, role, object, file.get(), support, 0);
+  } catch (...) {
+    support->ReleaseObject(object);
+    throw;
+  }
   file.release();
   return object;
 }

@@ -9,10 +9,12 @@
 
 #include "corpus/dbinfo.h"
 #include "corpus/summaries.h"
+#include "corpus/termstore.h"
 #include "corpus/textdoc.h"
 #include "index/fldpost.h"
 #include "index/idfstats.h"
 #include "index/ixdoc.h"
+#include "morpher/morpher.h"
 #include "ixgoals.h"
 #include "ovkit/exception.h"
 #include "ovkit/hshstkmap.h"
@@ -226,6 +228,20 @@ TextDocument* DatabaseCorpus::NewTextDocument(const char* text, int32_t length, 
   return new TextDocument(text, length, copy, 0xFFFFFFFFu, this);
 }
 
+int DatabaseCorpus::FindTerm(const char* text, uint32_t* element) {
+  if (!termStore_ || !text) return 0;
+  TermRecord record;
+  WordRecordArray scratch{};
+  if (!termStore_->LookupText(text, &record, &scratch, update_ ? 0 : 1)) return 0;
+  *element = record.code;
+  return 1;
+}
+
+int DatabaseCorpus::FindTermFrequency(const char* text, uint32_t* element, uint32_t* frequency) {
+  if (!FindTerm(text, element)) return 0;
+  return GetTermFrequency(static_cast<int32_t>(*element & kElementMask), frequency);
+}
+
 int DatabaseCorpus::GetTermFrequency(int32_t element, uint32_t* frequency) {
   *frequency = statistics_ ? statistics_->GetFrequency(element, nullptr) & ~kAwaitingPostings : 0;
   return *frequency != 0;
@@ -303,8 +319,12 @@ void DatabaseCorpus::DeleteConstraintResult(const char* constraint) {
   result->Rewind(1);
   int32_t first, last;
   int member;
+  // No document lies beyond the highest: a run past it is cut there, not walked to its end.
+  const int32_t highest = dbinfo_->Info().highestIndex;
   while (result->NextRun(&first, &last, &member)) {
     if (!member) continue;
+    if (last > highest) last = highest;
+    if (first < 0) first = 0;
     int64_t n = static_cast<int64_t>(last) - first + 1;
     int64_t d = first;
     while (n > 0) {
@@ -499,7 +519,11 @@ ConstrainedSet_DocIterator::ConstrainedSet_DocIterator(IndexedCorpus_Constrained
 
 bool ConstrainedSet_DocIterator::NextDoc(Document** document) {
   ConstraintResult* result = set_->Result();
+  int32_t highest;
+  set_->Corpus()->LastDocumentIndex(&highest);
   while (haveRun_) {
+    // Beyond the highest document a run holds nothing to hand out.
+    if (last_ > highest) last_ = highest;
     while (current_ <= last_) {
       int32_t d = current_++;
       Document* doc = set_->Corpus()->GetDocument(static_cast<uint32_t>(d));

@@ -21,9 +21,11 @@
 #include "index/idfstats.h"
 #include "index/ixcorpus.h"
 #include "index/ixdoc.h"
+#include "corpus/termstore.h"
 #include "corpus/textdoc.h"
 #include "index/locdbtbl.h"
 #include "index/termfreq.h"
+#include "ovkit/eltrange.h"
 #include "ovkit/exception.h"
 #include "ovkit/hshstkmap.h"
 #include "ovkit/lrucache.h"
@@ -91,6 +93,17 @@ class WordCollector : public FieldElementCollector {
   }
 };
 
+// The documents that have the date.
+std::vector<int32_t> Dated(DatabaseCorpus& corpus, int32_t date) {
+  std::unique_ptr<ElementRangeSet> set(corpus.GetFieldPostings()->FetchValues(kPubdate, date, 1, date, 1, 0));
+  set->Reset(0, 0);
+  std::vector<int32_t> out;
+  int32_t s, e, v;
+  while (set->Next(&s, &e, &v))
+    for (int32_t d = s; v && d <= e; ++d) out.push_back(d);
+  return out;
+}
+
 std::vector<uint32_t> Postings(DatabaseCorpus& corpus, int32_t element) {
   std::unique_ptr<SubdocIterator> it(corpus.StartPostingIteration(element));
   std::vector<uint32_t> out;
@@ -143,6 +156,7 @@ TEST_F(IndexedCorpusTest, DocumentsGiveTheirFieldsTextAndValues) {
   std::unique_ptr<FieldRegion> first(field);
   EXPECT_EQ(doc->GetField(99, &field), 0);
   EXPECT_STREQ(first->GetFieldName(), "AUTHOR");
+  EXPECT_EQ(corpus->CountUnplacedObjects(), 1);  // the text file is no object
 
   // The address keeps its one line feed.
   TxBuffer url(64, SystemAllocator::Instance());
@@ -288,7 +302,8 @@ TEST_F(IndexedCorpusTest, ConstrainedSetsCountMembersAndNumberPositionsFromOne) 
 
   // A member without a record still takes its position.
   ASSERT_EQ(corpus->DeleteDocument(2), 1);
-  std::unique_ptr<IndexedCorpus_ConstrainedSet> run(corpus->NewConstrainedSet("0-0:0 1-3:1"));
+  // The run reaches far past the last document: the walk stops there.
+  std::unique_ptr<IndexedCorpus_ConstrainedSet> run(corpus->NewConstrainedSet("0-0:0 1-2147483646:1"));
   std::unique_ptr<ConstrainedSet_DocIterator> it(run->NewDocumentIterator());
   std::vector<std::pair<int32_t, int32_t>> seen;
   Document* d;
@@ -309,7 +324,10 @@ TEST_F(IndexedCorpusTest, DeletingADocumentRemovesItsPostingsAndKeepsTheTerms) {
     EXPECT_EQ(reader->DocumentCount(), kDocuments);
   }
   auto corpus = Open(1);
+  EXPECT_EQ(Dated(*corpus, 19970306), (std::vector<int32_t>{1}));
   EXPECT_EQ(corpus->DeleteDocument(1), 1);
+  EXPECT_EQ(Dated(*corpus, 19970306), (std::vector<int32_t>{}));
+  EXPECT_EQ(Dated(*corpus, 19970307), (std::vector<int32_t>{2}));
   EXPECT_EQ(corpus->DocumentCount(), kDocuments - 1);
   EXPECT_EQ(corpus->GetDocument(1), nullptr);
   EXPECT_EQ(corpus->DeleteDocument(1), 0);
@@ -319,7 +337,7 @@ TEST_F(IndexedCorpusTest, DeletingADocumentRemovesItsPostingsAndKeepsTheTerms) {
   EXPECT_EQ(static_cast<TermUniverse*>(static_cast<void*>(corpus->GetTermStore()))->marker, 42);
 
   // A run over the hole frees the documents on both sides of it.
-  corpus->DeleteConstraintResult("0-2:1");
+  corpus->DeleteConstraintResult("0-2:1 3-2147483646:0");
   EXPECT_EQ(corpus->DocumentCount(), 1);
   EXPECT_EQ(Postings(*corpus, kWord), (std::vector<uint32_t>{6, 7}));
   corpus->DeleteConstraintResult("");
@@ -331,6 +349,12 @@ TEST_F(IndexedCorpusTest, DeletingADocumentRemovesItsPostingsAndKeepsTheTerms) {
   auto again = Open(0);
   EXPECT_EQ(again->DocumentCount(), 1);
   EXPECT_NE(std::unique_ptr<Document>(again->GetDocument(3)), nullptr);
+  again.reset();
+
+  // A member run far past the last document ends with it.
+  auto last = Open(1);
+  last->DeleteConstraintResult("0-2147483646:1");
+  EXPECT_EQ(last->DocumentCount(), 0);
 }
 
 TEST_F(IndexedCorpusTest, OpeningAFolderWithoutATableRaisesThePathException) {
@@ -345,8 +369,26 @@ TEST_F(IndexedCorpusTest, OpeningAFolderWithoutATableRaisesThePathException) {
     EXPECT_NE(text.str().find("(unknown path)"), std::string::npos) << text.str();
   }
   // Without its term universe a database is no corpus.
-  PrivateDBPolicy bare(nullptr, nullptr, nullptr);
-  EXPECT_THROW(bare.OpenCorpus(db_.c_str(), 0), CouldNotFindObjectException);
+  std::string noTerms = dir_ / "noterms";
+  MakeDir(noTerms);
+  MakeDatabase(noTerms, &terms_, kWithSubdocs);
+  EXPECT_THROW(policy_.OpenCorpus(noTerms.c_str(), 0), CouldNotFindObjectException);
+}
+
+TEST_F(IndexedCorpusTest, ADatabaseWithATermSpaceOpensThroughThePolicysOwnTermStores) {
+  std::string spaced = dir_ / "spaced";
+  MakeDir(spaced);
+  MakeDatabase(spaced, nullptr);
+  PrivateDBPolicy plain(nullptr, nullptr);
+  std::unique_ptr<DatabaseCorpus> corpus(plain.OpenCorpus(spaced.c_str(), 0));
+  ASSERT_NE(corpus, nullptr);
+  ASSERT_NE(corpus->GetTermStore(), nullptr);
+  EXPECT_EQ(corpus->GetTermStore()->IsReadOnly(), 1);
+  EXPECT_EQ(corpus->DocumentCount(), kDocuments);
+  // A store without language resources knows no text.
+  uint32_t element = 5, frequency = 5;
+  EXPECT_EQ(corpus->FindTerm("word", &element), 0);
+  EXPECT_EQ(corpus->FindTermFrequency("word", &element, &frequency), 0);
 }
 
 TEST_F(IndexedCorpusTest, MergePostingsReopenInTheVariantTheyWereSavedIn) {

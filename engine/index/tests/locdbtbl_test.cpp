@@ -84,7 +84,7 @@ TEST(LocalDatabaseTable, OpensADatabaseByNameOnceForSharedUse) {
   MakeDir(folder + "/db");
   MakeDatabase(folder + "/db", &terms);
   MakeDir(folder + "/nosub");
-  MakeDatabase(folder + "/nosub", &terms, false);
+  MakeDatabase(folder + "/nosub", &terms, kWithTerms);
   auto program = MakePolicy({"prog", "--DataPath=" + folder});
   PrivateDBPolicy policy(nullptr, nullptr, &terms);
   CorpusTable* table = policy.GetCorpusTable();

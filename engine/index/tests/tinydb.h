@@ -63,9 +63,13 @@ inline void MakeDir(const std::string& path) {
 
 inline void Touch(const std::string& path) { std::ofstream(path, std::ios::binary) << ""; }
 
-// A database of four documents in the folder, of two subdocuments each; without subdocuments
-// it lacks the subdocument store.
-inline void MakeDatabase(const std::string& dir, TermUniverseSupport* terms, bool withSubdocs = true) {
+enum DatabaseParts : unsigned { kWithSubdocs = 1, kWithTerms = 2, kAllParts = 3 };
+
+// A database of four documents in the folder, of two subdocuments each, whose term universe
+// the given support stands for (null: a term space of the policy's own, which needs the
+// engine's page cache). Parts left out are not registered.
+inline void MakeDatabase(const std::string& dir, ObjectFileSupport* terms, unsigned parts = kAllParts) {
+  const bool withSubdocs = (parts & kWithSubdocs) != 0;
   LRUCache lru(64, kPage + static_cast<int32_t>(sizeof(CacheEntry)));
   DatabaseRolePolicy policy(&lru, kPage, terms);
   auto* file = new OSFile((dir + "/source.oft").c_str(), 2, kOpenCreate | kOpenTruncate);
@@ -96,8 +100,13 @@ inline void MakeDatabase(const std::string& dir, TermUniverseSupport* terms, boo
   auto* stats = static_cast<IDFStatistics*>(policy.CreateObject(&table, StatisticsRole, policy.StatisticsMaker(), "source.stt"));
   auto* values = static_cast<FieldPostings*>(
       policy.CreateObject(&table, FieldPostingsRole, policy.FieldPostingsMaker(), "source.fvi"));
-  Touch(dir + "/source.trm");
-  table.RegisterObject("source.trm", nullptr, TermUniverseRole, nullptr, nullptr, terms, 0);
+  if (!(parts & kWithTerms)) {
+  } else if (terms) {
+    Touch(dir + "/source.trm");
+    table.RegisterObject("source.trm", nullptr, TermUniverseRole, nullptr, nullptr, terms, 0);
+  } else {
+    policy.CreateObject(&table, TermUniverseRole, policy.TermUniverseMaker(), "source.trm");
+  }
 
   info->DeclareName(kBody, "BODY", 0);
   info->DeclareTag(kBody, kTextValue, 0x100, 1, 0);

@@ -47,8 +47,8 @@ class RoleMaker : public ObjectFileSupport {
 // The role policy: one maker per kind of stored object of a database.
 class DatabaseRolePolicy {
  public:
-  // The term store maker is the language layer's and stays the caller's; null: a database's
-  // term universe cannot be opened.
+  // The term store maker stays the caller's; without one the policy keeps a term store
+  // support of its own (term stores without a morpher).
   DatabaseRolePolicy(LRUCache* lru, int32_t pageSize, ObjectFileSupport* termStoreMaker);
   DatabaseRolePolicy(const DatabaseRolePolicy&) = delete;
   DatabaseRolePolicy& operator=(const DatabaseRolePolicy&) = delete;
@@ -63,6 +63,9 @@ class DatabaseRolePolicy {
   // Makes the object of a role through its maker on a new file of the table's folder and
   // registers it; the table's save writes it.
   void* CreateObject(ObjectFileTable* table, const ObjectRole& role, RoleMaker* maker, const char* fileName);
+  // The same through a support's own new operation (its save writes the entry's file word).
+  void* CreateObject(ObjectFileTable* table, const ObjectRole& role, ObjectFileSupport* support,
+                     const char* fileName);
 
   LRUCache* PageCache() const { return lru_; }
   int32_t PageSize() const { return pageSize_; }
@@ -87,6 +90,7 @@ class DatabaseRolePolicy {
   std::unique_ptr<RoleMaker> subdocs_;
   std::unique_ptr<RoleMaker> dbinfo_;
   std::unique_ptr<RoleMaker> termFrequencies_;
+  std::unique_ptr<ObjectFileSupport> ownTermStores_;
   std::unique_ptr<ObjectFileSupport> termUniverse_;
 };
 

@@ -130,6 +130,10 @@ class DatabaseCorpus : public IndexedCorpus {
   virtual TextDocument* NewTextDocument(const char* text, int32_t length, int copy);
   virtual IndexedCorpus_ConstrainedSet* NewConstrainedSet(const char* constraint);
   virtual void DeleteConstraintResult(const char* constraint);
+  // 1 with the term's element when the term store knows the text; opened for update, the
+  // store may enter it.
+  virtual int FindTerm(const char* text, uint32_t* element);
+  virtual int FindTermFrequency(const char* text, uint32_t* element, uint32_t* frequency);
   virtual int GetTermFrequency(int32_t element, uint32_t* frequency);
   // The subdocuments of the element's postings; a fatal error for an element without a record.
   virtual SubdocIterator* StartPostingIteration(int32_t element);
