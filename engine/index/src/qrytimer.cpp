@@ -7,6 +7,7 @@
 
 #include "corpus/document.h"
 #include "index/ixcorpus.h"
+#include "index/ixdoc.h"
 #include "ovkit/clock.h"
 #include "ovkit/msgreg.h"
 
@@ -192,6 +193,111 @@ int32_t QueryResultList::HitDocument(int32_t p) {
   if (e->document == -1) return -1;
   if (corpus_ && !corpus_->IsDocumentValid(e->document)) return -1;
   return e->document;
+}
+
+QueryResultDocument* QueryResultList::GetDocument(int32_t p) {
+  int32_t d = HitDocument(p);
+  if (d == -1) return nullptr;
+  return new QueryResultDocument(corpus_, d, this, p, *ranked_[static_cast<size_t>(p)]);
+}
+
+QueryResultDocument::QueryResultDocument(DatabaseCorpus* corpus, int32_t document, QueryResultList* list,
+                                         int32_t position, const QueryResultEntry& entry)
+    : Document(corpus, static_cast<uint32_t>(document)),
+      database_(corpus),
+      list_(list),
+      position_(position),
+      entry_(entry) {}
+
+QueryResultDocument::~QueryResultDocument() { delete loaded_; }
+
+IndexedDocument* QueryResultDocument::Load() {
+  if (!tried_ && database_) {
+    tried_ = true;
+    loaded_ = database_->GetIndexedDocument(static_cast<int32_t>(number_));
+  }
+  return loaded_;
+}
+
+bool QueryResultDocument::GetText(TxBuffer* b) { return Load() ? loaded_->GetText(b) : Document::GetText(b); }
+bool QueryResultDocument::GetRawText(TxBuffer* b) {
+  return Load() ? loaded_->GetRawText(b) : Document::GetRawText(b);
+}
+TextFragment QueryResultDocument::GetTextFragment(TxBuffer* b, int32_t start, int32_t length) {
+  return Load() ? loaded_->GetTextFragment(b, start, length) : Document::GetTextFragment(b, start, length);
+}
+TextFragment QueryResultDocument::GetRawTextFragment(TxBuffer* b, int32_t start, int32_t length) {
+  return Load() ? loaded_->GetRawTextFragment(b, start, length) : Document::GetRawTextFragment(b, start, length);
+}
+const Extent* QueryResultDocument::GetExtent() { return Load() ? loaded_->GetExtent() : Document::GetExtent(); }
+int32_t QueryResultDocument::GetSubdocCount() {
+  return Load() ? loaded_->GetSubdocCount() : Document::GetSubdocCount();
+}
+void QueryResultDocument::GetSubdocRange(uint32_t* first, int32_t* count) {
+  if (Load())
+    loaded_->GetSubdocRange(first, count);
+  else
+    Document::GetSubdocRange(first, count);
+}
+int QueryResultDocument::GetField(int32_t tag, FieldRegion** field) {
+  return Load() ? loaded_->GetField(tag, field) : Document::GetField(tag, field);
+}
+int32_t QueryResultDocument::GetFieldText(int32_t tag, TxBuffer* b, const char* separator) {
+  return Load() ? loaded_->GetFieldText(tag, b, separator) : Document::GetFieldText(tag, b, separator);
+}
+bool QueryResultDocument::GetFieldValue(int32_t tag, int32_t* value) {
+  return Load() ? loaded_->GetFieldValue(tag, value) : Document::GetFieldValue(tag, value);
+}
+FieldIterator* QueryResultDocument::StartFieldIteration(int32_t tag) {
+  return Load() ? loaded_->StartFieldIteration(tag) : Document::StartFieldIteration(tag);
+}
+int32_t QueryResultDocument::GetPageCount() { return Load() ? loaded_->GetPageCount() : Document::GetPageCount(); }
+int32_t QueryResultDocument::GetPageFile(int32_t page, PageReceiver* receiver, int32_t mode) {
+  return Load() ? loaded_->GetPageFile(page, receiver, mode) : Document::GetPageFile(page, receiver, mode);
+}
+SubdocRegion* QueryResultDocument::GetSubdocument() {
+  return database_ ? database_->GetSubdocument(entry_.key) : nullptr;
+}
+
+QueryResultList_SubdocIterator::QueryResultList_SubdocIterator(QueryResultList* list, Document* document)
+    : list_(list), current_(document), position_(document ? -1 : 0) {
+  if (document && list->Corpus()) inner_ = list->Corpus()->NewSubdocIterator(document);
+}
+
+QueryResultList_SubdocIterator::~QueryResultList_SubdocIterator() {
+  delete inner_;
+  if (ownsCurrent_) delete current_;
+}
+
+bool QueryResultList_SubdocIterator::Next(SubdocRegion** subdoc) {
+  DatabaseCorpus* corpus = list_->Corpus();
+  if (!corpus) return false;
+  if (position_ == -1) return inner_ && inner_->Next(subdoc);
+  if (!list_->IsBestPerDocument()) {
+    while (position_ < list_->Length()) {
+      SubdocRegion* s = corpus->GetSubdocument(list_->Entry(position_++).key);
+      if (s) {
+        *subdoc = s;
+        return true;
+      }
+    }
+    return false;
+  }
+  // Each listed document in turn, as the corpus's own document object.
+  for (;;) {
+    if (inner_ && inner_->Next(subdoc)) return true;
+    delete inner_;
+    inner_ = nullptr;
+    if (ownsCurrent_) delete current_;
+    current_ = nullptr;
+    ownsCurrent_ = false;
+    if (position_ >= list_->Length()) return false;
+    int32_t d = list_->HitDocument(position_++);
+    if (d == -1) continue;
+    current_ = corpus->GetDocument(static_cast<uint32_t>(d));
+    ownsCurrent_ = true;
+    if (current_) inner_ = corpus->NewSubdocIterator(current_);
+  }
 }
 
 QueryResultList_DocumentIterator::QueryResultList_DocumentIterator(QueryResultList* list, int allHits)

@@ -381,7 +381,7 @@ bool QueryWeights::ComputeTermIDF(const QueryWeightsEntry& entry, double* idf) {
 }
 
 QueryResultList* QueryWeights::MakeResultList(int32_t workingSetSize) {
-  return new QueryResultList(nullptr, workingSetSize);
+  return new QueryResultList(database_->Corpus(), workingSetSize);
 }
 
 QueryResultList* QueryWeights::ComputeScores(const QuerySettings& settings) {
@@ -510,7 +510,8 @@ std::vector<std::pair<uint32_t, uint32_t>> QueryWeights::ComputeRestriction() {
   IX_TRACE("QueryWeights", "ComputeRestriction");
   IX_SUBGOAL(Msg8077);
   std::vector<std::pair<uint32_t, uint32_t>> out;
-  std::unique_ptr<ConstraintResult> result(database_->EvaluateConstraint(*restriction_, database_->HighestDocument()));
+  const int32_t highest = database_->HighestDocument();
+  std::unique_ptr<ConstraintResult> result(database_->EvaluateConstraint(*restriction_, highest));
   if (!result) return out;
   if (callback_) callback_->restrictionDocuments = result->DocumentCount();
   result->Rewind(0);
@@ -522,6 +523,10 @@ std::vector<std::pair<uint32_t, uint32_t>> QueryWeights::ComputeRestriction() {
   };
   while (result->NextRun(&first, &last, &member)) {
     if (!member) continue;
+    // No document lies beyond the highest: a run past it is cut there.
+    if (first < 0) first = 0;
+    if (last > highest) last = highest;
+    if (last < first) continue;
     uint32_t f0, f1;
     int32_t n0, n1;
     bool deleted;

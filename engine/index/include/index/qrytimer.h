@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "ovkit/pool.h"
+#include "corpus/document.h"
 
 namespace orvane {
 
 class DatabaseCorpus;
+class IndexedDocument;
+class QueryResultList;
 
 // Counts what one query took; Callback answers the stop value: 0 go on, 1 stop and keep the
 // partial result, 2 abandon the query.
@@ -100,6 +102,8 @@ class QueryResultList {
   // The document of the hit at a position, completed from the subdocument's summary; -1 when
   // the position is out of range or the document is no longer valid.
   int32_t HitDocument(int32_t position);
+  // The hit at a position as a document (the caller's), or null.
+  class QueryResultDocument* GetDocument(int32_t position);
   DatabaseCorpus* Corpus() const { return corpus_; }
 
  private:
@@ -120,6 +124,45 @@ class QueryResultList {
   std::vector<Node*> nodes_;
 };
 
+// One hit of a result list: the document loads on first use and answers for the hit's
+// document; a hit whose document cannot be loaded answers as a plain document does.
+class QueryResultDocument : public Document {
+ public:
+  QueryResultDocument(DatabaseCorpus* corpus, int32_t document, QueryResultList* list, int32_t position,
+                      const QueryResultEntry& entry);
+  ~QueryResultDocument() override;
+
+  bool GetText(TxBuffer* buffer) override;
+  bool GetRawText(TxBuffer* buffer) override;
+  TextFragment GetTextFragment(TxBuffer* buffer, int32_t start, int32_t length) override;
+  TextFragment GetRawTextFragment(TxBuffer* buffer, int32_t start, int32_t length) override;
+  const Extent* GetExtent() override;
+  int32_t GetSubdocCount() override;
+  void GetSubdocRange(uint32_t* first, int32_t* count) override;
+  int GetField(int32_t tag, FieldRegion** field) override;
+  int32_t GetFieldText(int32_t tag, TxBuffer* buffer, const char* separator) override;
+  bool GetFieldValue(int32_t tag, int32_t* value) override;
+  FieldIterator* StartFieldIteration(int32_t tag) override;
+  int32_t GetPageCount() override;
+  int32_t GetPageFile(int32_t page, PageReceiver* receiver, int32_t mode) override;
+
+  double Score() const { return entry_.score; }
+  uint32_t EntryKey() const { return entry_.key; }
+  int32_t Position() const { return position_; }
+  // The hit's subdocument (the caller's), or null.
+  SubdocRegion* GetSubdocument();
+
+ private:
+  IndexedDocument* Load();
+
+  DatabaseCorpus* database_;
+  QueryResultList* list_;
+  int32_t position_;
+  IndexedDocument* loaded_ = nullptr;
+  bool tried_ = false;
+  QueryResultEntry entry_;
+};
+
 // The documents of a result list in rank order: each once, or every hit.
 class QueryResultList_DocumentIterator {
  public:
@@ -132,6 +175,24 @@ class QueryResultList_DocumentIterator {
   int allHits_;
   std::vector<int32_t> produced_;  // sorted
   int32_t next_ = 0;
+};
+
+// The subdocuments of a given document, or of the whole list: in list order, or, for a list
+// finished with the best per document, every subdocument of each listed document.
+class QueryResultList_SubdocIterator {
+ public:
+  QueryResultList_SubdocIterator(QueryResultList* list, Document* document);
+  ~QueryResultList_SubdocIterator();
+  QueryResultList_SubdocIterator(const QueryResultList_SubdocIterator&) = delete;
+  QueryResultList_SubdocIterator& operator=(const QueryResultList_SubdocIterator&) = delete;
+  bool Next(SubdocRegion** subdoc);
+
+ private:
+  QueryResultList* list_;
+  Document* current_ = nullptr;  // owned when made here
+  bool ownsCurrent_ = false;
+  int32_t position_;
+  SubdocIterator* inner_ = nullptr;
 };
 
 }  // namespace orvane

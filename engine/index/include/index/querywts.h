@@ -62,6 +62,8 @@ class QueryDatabase {
   virtual bool FilterAccepts(const CompiledConstraint& constraint, int32_t document) = 0;
   // Records of subdocuments for finishing, or null.
   virtual SubdocumentSource* Subdocuments() = 0;
+  // The opened database the result lists read their hits from, or null.
+  virtual DatabaseCorpus* Corpus() { return nullptr; }
 };
 
 // The part-of-speech filter: a term of count morphemes, first of code p, last of code q.
