@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -21,6 +22,7 @@
 #include "index/idfwts.h"
 #include "index/qrytimer.h"
 #include "index/querywts.h"
+#include "ovkit/exception.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/osfile.h"
 
@@ -124,7 +126,19 @@ bool OnPath(const char* tool) {
 
 }  // namespace
 
+int Run();
+
 int main() {
+  try {
+    return Run();
+  } catch (const Exception& e) {
+    e.Print(std::cerr);
+    std::cerr << '\n';
+    return 1;
+  }
+}
+
+int Run() {
   char dirTemplate[] = "/tmp/bench_query_XXXXXX";
   const char* dir = mkdtemp(dirTemplate);
   if (!dir) return 1;
@@ -158,13 +172,16 @@ int main() {
   OSFile postingsFile((top + "/q.wts").c_str(), 2, kOpenCreate | kOpenTruncate);
   std::unique_ptr<IDFWeights> store(IDFWeights::Create(&lru, kPage, &postingsFile, 0));
   EltStatistics stats(&lru, kPage, &statsFile, nullptr, nullptr, store.get(), nullptr);
+  // Counting, then the postings pass in element order, as a build does.
   for (int w = 0; w < kVocabulary; ++w)
-    for (uint32_t p : postings[static_cast<size_t>(w)]) stats.AddElementPosting(w + 1, &p, 256);
+    for (uint32_t p : postings[static_cast<size_t>(w)]) stats.CountOccurrence(w + 1, static_cast<int32_t>(p & 0x0FFFFFFF));
+  for (int w = 0; w < kVocabulary; ++w)
+    for (uint32_t p : postings[static_cast<size_t>(w)]) stats.PostingCallback(w + 1, &p, 256);
   stats.SetDocumentCount(kSubdocs);
   Generated database(&stats);
 
   if (withQuest) {
-    std::string index = "omindex --quiet --db " + top + "/xdb --url / " + top + "/texts >/dev/null 2>&1";
+    std::string index = "omindex --db " + top + "/xdb --url / " + top + "/texts >/dev/null 2>&1";
     if (std::system(index.c_str()) != 0) withQuest = false;
   }
 
@@ -173,6 +190,7 @@ int main() {
   std::printf("%-8s %12s %12s %14s %14s\n", "terms", "p50 ms", "p95 ms", "quest p50 ms", "quest p95 ms");
   for (int terms : {1, 3, 8}) {
     std::vector<double> ours, theirs;
+    long hits = 0;
     std::uniform_int_distribution<int> pick(0, kVocabulary / 4);
     for (int q = 0; q < kQueries; ++q) {
       std::string text;
@@ -181,6 +199,7 @@ int main() {
       QueryWeights query(parse, text.c_str(), &database, 0, nullptr, nullptr);
       std::unique_ptr<QueryResultList> list(query.ComputeScores(settings));
       ours.push_back(Now() - start);
+      hits += list ? list->Length() : 0;
       if (withQuest && q < kQueries / 4) {
         std::string command = "quest -d " + top + "/xdb -m 10 '" + text + "' >/dev/null 2>&1";
         start = Now();
@@ -188,6 +207,7 @@ int main() {
       }
     }
     Latency a = Percentiles(ours);
+    std::fprintf(stderr, "%d-term queries: %.1f hits on average\n", terms, static_cast<double>(hits) / kQueries);
     if (theirs.empty()) {
       std::printf("%-8d %12.3f %12.3f %14s %14s\n", terms, a.p50, a.p95, "-", "-");
     } else {
