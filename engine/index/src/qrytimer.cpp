@@ -62,6 +62,26 @@ int32_t QueryTimerCallback::Callback() {
   return stop;
 }
 
+BlockPool& QueryResultList::Pool() {
+  static BlockPool& pool = NewPool("QueryResultList");
+  return pool;
+}
+
+BlockPool& QueryResultDocument::Pool() {
+  static BlockPool& pool = NewPool("QueryResultDocument");
+  return pool;
+}
+
+BlockPool& QueryResultList_DocumentIterator::Pool() {
+  static BlockPool& pool = NewPool("QueryResultList_DocumentIterator");
+  return pool;
+}
+
+BlockPool& QueryResultList_SubdocIterator::Pool() {
+  static BlockPool& pool = NewPool("QueryResultList_SubdocIterator");
+  return pool;
+}
+
 QueryResultList::QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize) : corpus_(corpus) {
   // Small working sets still get one bucket.
   int32_t buckets = std::max<int32_t>(1, workingSetSize / 6);

@@ -60,6 +60,11 @@ bool AcceptedPartOfSpeech(int32_t count, int32_t p, int32_t q) {
   return true;
 }
 
+BlockPool& QueryWeights::Pool() {
+  static BlockPool& pool = NewPool("QueryWeights");
+  return pool;
+}
+
 QueryWeights::QueryWeights(const ParseSettings& settings, const char* text, QueryDatabase* database, int32_t length,
                            const char* restriction, const char* filter)
     : settings_(settings), database_(database) {

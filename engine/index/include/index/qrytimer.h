@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corpus/document.h"
+#include "ovkit/pool.h"
 
 namespace orvane {
 
@@ -105,6 +106,8 @@ class QueryResultList {
   // The hit at a position as a document (the caller's), or null.
   class QueryResultDocument* GetDocument(int32_t position);
   DatabaseCorpus* Corpus() const { return corpus_; }
+  ORV_POOLED(Pool())
+  static BlockPool& Pool();
 
  private:
   struct Node {
@@ -151,6 +154,8 @@ class QueryResultDocument : public Document {
   int32_t Position() const { return position_; }
   // The hit's subdocument (the caller's), or null.
   SubdocRegion* GetSubdocument();
+  ORV_POOLED(Pool())
+  static BlockPool& Pool();
 
  private:
   IndexedDocument* Load();
@@ -169,6 +174,8 @@ class QueryResultList_DocumentIterator {
   QueryResultList_DocumentIterator(QueryResultList* list, int allHits);
   // The next valid hit's document and its position in the list.
   bool Next(int32_t* document, int32_t* position);
+  ORV_POOLED(Pool())
+  static BlockPool& Pool();
 
  private:
   QueryResultList* list_;
@@ -186,6 +193,8 @@ class QueryResultList_SubdocIterator {
   QueryResultList_SubdocIterator(const QueryResultList_SubdocIterator&) = delete;
   QueryResultList_SubdocIterator& operator=(const QueryResultList_SubdocIterator&) = delete;
   bool Next(SubdocRegion** subdoc);
+  ORV_POOLED(Pool())
+  static BlockPool& Pool();
 
  private:
   QueryResultList* list_;

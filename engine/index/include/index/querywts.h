@@ -14,6 +14,7 @@
 #include "corpus/term.h"
 #include "nlp/nlpenv.h"
 #include "ovkit/memory.h"
+#include "ovkit/pool.h"
 
 namespace orvane {
 
@@ -144,6 +145,9 @@ class QueryWeights {
   const CompiledConstraint* Filter() const { return filter_.get(); }
   const std::string& Text() const { return text_; }
   bool HasHighlightTerms() const { return highlight_ != nullptr; }
+
+  ORV_POOLED(Pool())
+  static BlockPool& Pool();
 
  private:
   using Key = std::pair<int32_t, uint32_t>;
