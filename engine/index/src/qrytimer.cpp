@@ -100,6 +100,16 @@ QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
   return nullptr;
 }
 
+void QueryResultList::Rehash(size_t buckets) {
+  std::vector<Node*> fresh(buckets, nullptr);
+  for (Node* n : nodes_) {
+    size_t b = (n->entry.key & kSubdocNumberMask) % buckets;
+    n->next = fresh[b];
+    fresh[b] = n;
+  }
+  buckets_.swap(fresh);
+}
+
 const QueryResultEntry* QueryResultList::Find(uint32_t key) const {
   Node* n = Lookup(key);
   return n ? &n->entry : nullptr;
@@ -123,6 +133,8 @@ int QueryResultList::Add(uint32_t key, double increment, int32_t w, double squar
       return 0;
     }
     Node* n = new Node{{key, document, increment, squares}, nullptr};
+    // Chains stay short for lists without a working-set bound.
+    if (static_cast<size_t>(count_) >= 8 * buckets_.size()) Rehash(buckets_.size() * 4);
     size_t b = (key & kSubdocNumberMask) % buckets_.size();
     n->next = buckets_[b];
     buckets_[b] = n;

@@ -81,6 +81,16 @@ TEST(QueryResults, WorkingSetOfThree) {
   EXPECT_EQ(open.EntryCount(), 0);
 }
 
+TEST(QueryResults, UnboundedListKeepsEveryEntryFindable) {
+  QueryResultList list(nullptr, 0);
+  for (uint32_t k = 0; k < 5000; ++k) ASSERT_EQ(list.Add(k * 7, 1.0, 0, 0.0, -1), 0);
+  EXPECT_GT(list.BucketCount(), 1);
+  for (uint32_t k = 0; k < 5000; ++k) list.Add(k * 7, 1.0, 0, 0.0, -1);
+  EXPECT_EQ(list.EntryCount(), 5000);
+  EXPECT_DOUBLE_EQ(list.Find(7 * 4999)->score, 2.0);
+  EXPECT_EQ(list.Find(3), nullptr);
+}
+
 class Source : public SubdocumentSource {
  public:
   bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* terms) override {

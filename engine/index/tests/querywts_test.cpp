@@ -253,6 +253,24 @@ TEST(QueryWeightsTerms, QueryTextKeepsKnownTermsThatPassTheFilter) {
   EXPECT_EQ(q.Text(), "");
 }
 
+TEST(QueryWeightsTerms, SetTextRemovesZeroFrequencyEntriesOnlyAfterAText) {
+  ToyDatabase db;
+  TermRecord beta{2, 0, 0};
+  QueryWeights fresh(Parsing(), nullptr, &db, 0, nullptr, nullptr);
+  fresh.AddTermInfo(nullptr, 1.0, 0, 0, "beta", &beta, nullptr);  // frequency 0
+  fresh.SetText("alpha", 0);
+  EXPECT_NE(fresh.FindTerm(2, 2), nullptr);  // no old text: nothing is removed
+  EXPECT_NE(fresh.FindTerm(1, 1), nullptr);
+
+  QueryWeights q(Parsing(), "alpha gamma gamma", &db, 0, nullptr, nullptr);
+  q.SetText("gamma beta", 0);
+  EXPECT_EQ(q.FindTerm(1, 1), nullptr);         // alpha went with the old text
+  EXPECT_EQ(q.FindTerm(4, 3)->count, 1);        // gamma: 2 - 2 + 1
+  EXPECT_NE(q.FindTerm(2, 2), nullptr);
+  EXPECT_EQ(q.MaximumFrequency(0), 1);
+  EXPECT_EQ(q.Text(), "gamma beta");
+}
+
 TEST(QueryWeightsTerms, AddTermStringAnswersTrueOnlyForANewTerm) {
   ToyDatabase db;
   QueryWeights q(Parsing(), "beta", &db, 0, nullptr, nullptr);

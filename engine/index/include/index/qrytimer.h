@@ -75,7 +75,8 @@ enum ResultOption : int32_t { RankedSubdocuments = 0, BestPerDocument = 1, Unsor
 
 class QueryResultList {
  public:
-  // The entry map has workingSetSize / 6 buckets, at least 1.
+  // The entry map starts with workingSetSize / 6 buckets, at least 1, and grows as a list
+  // without a working-set bound fills.
   QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize);
   QueryResultList(const QueryResultList&) = delete;
   QueryResultList& operator=(const QueryResultList&) = delete;
@@ -115,6 +116,7 @@ class QueryResultList {
     Node* next;
   };
   Node* Lookup(uint32_t key) const;
+  void Rehash(size_t buckets);
   void SiftUp(size_t i);
 
   DatabaseCorpus* corpus_;
