@@ -15,6 +15,7 @@
 #include "index/ixcorpus.h"
 #include "index/ixdoc.h"
 #include "index/qrytimer.h"
+#include "ovkit/hshstkmap.h"
 #include "index/querywts.h"
 #include "pel/testing.h"
 #include "tinydb.h"
@@ -61,6 +62,15 @@ class RunEvaluator : public ConstraintEvaluator {
   int evaluations = 0;
 };
 
+// Every body field holds the one word: deletion takes the word's postings.
+class WordCollector : public FieldElementCollector {
+ public:
+  void Collect(FieldRegion*, uint32_t, HshStkMap* elements) override {
+    uint32_t element = kWord;
+    elements->Add(&element, nullptr);
+  }
+};
+
 class QueryOverCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,8 +78,12 @@ class QueryOverCorpus : public ::testing::Test {
     MakeDir(db_);
     MakeDatabase(db_, &terms_);
     previous_ = SetConstraintEvaluator(&evaluator_);
+    previousCollector_ = SetFieldElementCollector(&collector_);
   }
-  void TearDown() override { SetConstraintEvaluator(previous_); }
+  void TearDown() override {
+    SetConstraintEvaluator(previous_);
+    SetFieldElementCollector(previousCollector_);
+  }
   std::unique_ptr<DatabaseCorpus> Open(int update) {
     return std::unique_ptr<DatabaseCorpus>(policy_.OpenCorpus(db_.c_str(), update));
   }
@@ -90,6 +104,8 @@ class QueryOverCorpus : public ::testing::Test {
   PrivateDBPolicy policy_{nullptr, nullptr, &terms_};
   RunEvaluator evaluator_;
   ConstraintEvaluator* previous_ = nullptr;
+  WordCollector collector_;
+  FieldElementCollector* previousCollector_ = nullptr;
   ParseSettings parse_{16, 2, 0, 0, nullptr, nullptr};
 };
 
