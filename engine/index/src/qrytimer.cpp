@@ -174,21 +174,23 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
       }
     };
     if (bestPerDocument_ && e->document == -1) takeRecord();
-    double s = e->score;
+    double s = e->score, divisor = 1.0;
     switch (mode) {
       case 1:
-        s = s / std::sqrt(q);
+        divisor = std::sqrt(q);
         break;
       case 4:
-        s = s / (std::sqrt(e->squares) * std::sqrt(q));
+        divisor = std::sqrt(e->squares) * std::sqrt(q);
         break;
       case 5:
       case 7:
-        s = s / std::sqrt(e->squares);
+        divisor = std::sqrt(e->squares);
         break;
       default:
         break;
     }
+    // A zero length leaves the sum: no score becomes infinite or NaN, which the sort cannot order.
+    if (divisor > 0.0) s = s / divisor;
     if (lambda > 0.0) {
       takeRecord();
       if (haveRecord && static_cast<double>(terms) < lambda) s = (static_cast<double>(terms) / lambda) * s;

@@ -148,6 +148,15 @@ TEST(QueryResults, NormalisationByMode) {
     list.Finish(4.0, nullptr, 0, c.mode, 0.0);  // Q = 4
     EXPECT_DOUBLE_EQ(list.Entry(0).score, c.expected) << "mode " << c.mode;
   }
+  // Without a length to divide by the sums stay, and the sort still orders them.
+  for (int32_t mode : {1, 4, 5, 7}) {
+    QueryResultList list(nullptr, 10);
+    list.Add(1, 6.0, 10, 0.0, -1);
+    list.Add(2, 8.0, 10, 0.0, -1);
+    list.Finish(0.0, nullptr, 0, mode, 0.0);
+    EXPECT_EQ(list.Entry(0).key, 2u) << "mode " << mode;
+    EXPECT_DOUBLE_EQ(list.Entry(1).score, 6.0) << "mode " << mode;
+  }
 }
 
 TEST(QueryResults, DocumentIteratorGivesEachDocumentOnceUnlessAllHits) {

@@ -339,6 +339,19 @@ TEST(QueryScoring, AvoidDocIdfGivesTheCodedFrequencies) {
   EXPECT_EQ(list->Entry(0).key & kSubdocNumberMask, 1u);  // descending score
 }
 
+TEST(QueryScoring, DampingByTheTermsPerDocumentRatio) {
+  ToyDatabase db;
+  // 80 numbered terms over 4 documents: lambda 20, and every subdocument has 10 terms.
+  while (db.stats->ElementCount() < 80) db.stats->NewElement();
+  QueryWeights q(Parsing(), "alpha", &db, 0, nullptr, nullptr);
+  QuerySettings s = Scoring();
+  std::unique_ptr<QueryResultList> plain(q.ComputeScores(s));  // NormalizeOff
+  s.normalize = 1;
+  std::unique_ptr<QueryResultList> damped(q.ComputeScores(s));
+  EXPECT_DOUBLE_EQ(plain->Entry(0).score, kIdfAlpha * kIdfAlpha);
+  EXPECT_DOUBLE_EQ(damped->Entry(0).score, kIdfAlpha * kIdfAlpha / 2.0);
+}
+
 TEST(QueryScoring, ZeroWeightTermAddsNoDocumentButCountsInCosineLength) {
   ToyDatabase db;
   QueryWeights q(Parsing(), "alpha", &db, 0, nullptr, nullptr);
