@@ -12,7 +12,11 @@
 #include "index/qrytimer.h"
 #include "ixgoals.h"
 #include "nlp/wordrecord.h"
+#include "ovkit/backingstore.h"
+#include "ovkit/lrucache.h"
 #include "ovkit/msgreg.h"
+#include "ovkit/osfile.h"
+#include "ovkit/rangebtree.h"
 
 namespace orvane {
 
@@ -46,6 +50,16 @@ int32_t MorphemeCodes(Term* term, const int32_t* table, int32_t* first, int32_t*
 }
 
 }  // namespace
+
+constexpr int32_t kRangePage = 8192;
+
+struct QueryWeights::RangeSet {
+  OSFile file;  // temporary
+  BackingStore store{&file, kRangePage, true};
+  LRUCache lru{16, kRangePage + static_cast<int32_t>(sizeof(CacheEntry))};
+  RangeSetBTree* set = new RangeSetBTree(&lru, kRangePage, &store, nullptr);
+  ~RangeSet() { delete set; }
+};
 
 bool AcceptedPartOfSpeech(int32_t count, int32_t p, int32_t q) {
   if (InRange(p, 46, 54)) return false;
@@ -415,9 +429,8 @@ QueryResultList* QueryWeights::Execute(const QuerySettings& settings) {
   IX_SUBGOAL(Msg8078);
   for (Group& g : groups_) g.squares = 0.0;
   filterCache_.clear();
-  std::vector<std::pair<uint32_t, uint32_t>> ranges;
-  bool restricted = restriction_ != nullptr;
-  if (restricted) ranges = ComputeRestriction();
+  std::unique_ptr<RangeSet> ranges;
+  if (restriction_) ranges = ComputeRestriction();
   std::unique_ptr<QueryResultList> list(MakeResultList(settings.workingSetSize));
   int cosine = settings.scoringMode >= 4 && settings.scoringMode <= 7;
   int full = 0;
@@ -441,7 +454,7 @@ QueryResultList* QueryWeights::Execute(const QuerySettings& settings) {
     double wq = (0.5 + 0.5 * static_cast<double>(e.count) / maximum) * e.weight * idf;
     g.squares += wq * wq;
     ScoreContext context{stop, &e, wq, idf, list.get(), settings.workingSetSize, cosine,
-                         restricted ? &ranges : nullptr};
+                         ranges ? ranges->set : nullptr};
     full |= Score(context);
     if (context.stop) {
       stop = context.stop;
@@ -473,11 +486,7 @@ int QueryWeights::Score(ScoreContext& c) {
     uint32_t posting;
     std::memcpy(&posting, at, 4);
     uint32_t subdoc = posting & kSubdocNumberMask;
-    if (c.restriction) {
-      auto hit = std::upper_bound(c.restriction->begin(), c.restriction->end(),
-                                  std::make_pair(subdoc, UINT32_MAX));
-      if (hit == c.restriction->begin() || (hit - 1)->second < subdoc) continue;
-    }
+    if (c.restriction && !c.restriction->IsMember(static_cast<int32_t>(subdoc))) continue;
     int32_t document = -1;
     if (filter_ && !CheckFilter(posting, &document, c)) continue;
     double d = CodedFrequency(posting);
@@ -511,13 +520,14 @@ bool QueryWeights::CheckFilter(uint32_t posting, int32_t* document, ScoreContext
   return verdict;
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> QueryWeights::ComputeRestriction() {
+std::unique_ptr<QueryWeights::RangeSet> QueryWeights::ComputeRestriction() {
   IX_TRACE("QueryWeights", "ComputeRestriction");
   IX_SUBGOAL(Msg8077);
+  auto ranges = std::make_unique<RangeSet>();
   std::vector<std::pair<uint32_t, uint32_t>> out;
   const int32_t highest = database_->HighestDocument();
   std::unique_ptr<ConstraintResult> result(database_->EvaluateConstraint(*restriction_, highest));
-  if (!result) return out;
+  if (!result) return ranges;
   if (callback_) callback_->restrictionDocuments = result->DocumentCount();
   result->Rewind(0);
   int32_t first, last;
@@ -544,8 +554,19 @@ std::vector<std::pair<uint32_t, uint32_t>> QueryWeights::ComputeRestriction() {
     if (hi < lo) continue;
     out.emplace_back(lo, static_cast<uint32_t>(hi));
   }
+  // The tree takes ranges in ascending order: overlapping or touching ones are joined first.
   std::sort(out.begin(), out.end());
-  return out;
+  size_t n = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (n > 0 && static_cast<uint64_t>(out[i].first) <= static_cast<uint64_t>(out[n - 1].second) + 1) {
+      out[n - 1].second = std::max(out[n - 1].second, out[i].second);
+    } else {
+      out[n++] = out[i];
+    }
+  }
+  out.resize(n);
+  for (auto [first, last] : out) ranges->set->AddRange(static_cast<int32_t>(first), static_cast<int32_t>(last));
+  return ranges;
 }
 
 void QueryWeights::HighlightText(MarkingTxBuffer* buffer, const ParseSettings& settings, int32_t matchMode) {

@@ -158,6 +158,7 @@ TEST_F(QueryOverCorpus, RestrictionAndFilterThroughTheEvaluator) {
       {"1-2:1", nullptr, {2, 3, 4, 5}},
       {"3-99:1", nullptr, {6, 7}},  // a run past the last document is cut there
       {"0-0:1 1-2:0 3-3:1", nullptr, {0, 1, 6, 7}},
+      {"2-3:1 0-2:1", nullptr, {0, 1, 2, 3, 4, 5, 6, 7}},  // out of order and overlapping
       {nullptr, "0-0:0 1-1:1 2-3:0", {2, 3}},
       {"0-1:1", "0-0:1 1-3:0", {0, 1}},
   };

@@ -25,6 +25,7 @@ class IDFStatistics;
 class MemoryStack;
 class QueryCallback;
 class QueryResultList;
+class RangeSetBTree;
 class SubdocRegion;
 class SubdocumentSource;
 class DatabaseCorpus;
@@ -162,8 +163,10 @@ class QueryWeights {
     QueryResultList* list;
     int32_t workingSetSize;
     int cosine;
-    const std::vector<std::pair<uint32_t, uint32_t>>* restriction;
+    RangeSetBTree* restriction;
   };
+  // The subdocument ranges of the restriction in a B-tree on a temporary 8 KB-page store.
+  struct RangeSet;
 
   void ResetGroups();
   void DropHighlight();
@@ -174,7 +177,7 @@ class QueryWeights {
   void Decrement(const char* text, int32_t length);
   int Score(ScoreContext& context);
   bool CheckFilter(uint32_t posting, int32_t* document, ScoreContext& context);
-  std::vector<std::pair<uint32_t, uint32_t>> ComputeRestriction();
+  std::unique_ptr<RangeSet> ComputeRestriction();
 
   ParseSettings settings_;
   QueryDatabase* database_;
