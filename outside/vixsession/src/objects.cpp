@@ -1,6 +1,7 @@
 // The automation objects of the session server. Everything runs on the caller's thread; the
 // objects share plain state through shared pointers, so a document set outlives its session.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <new>
@@ -287,14 +288,25 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
   bool Search() {
     if (ss_->open.empty()) return false;
     if (!ss_->termsBuilt) BuildQuery();
-    auto result = std::make_shared<Result>();
-    for (auto& d : ss_->open)
-      for (const Hit& h : run_->backend->Search(*d->db, ss_->terms))
-        if (h.doc >= 0 && h.doc < d->db->DocumentCount()) result->push_back({d->db, h.doc, h.score});
-    // Best first; ties keep database order and then document order, so ranks are stable.
-    std::stable_sort(result->begin(), result->end(), [](const ResultEntry& a, const ResultEntry& b) {
-      return a.score > b.score || (a.score == b.score && a.db == b.db && a.doc < b.doc);
+    struct Ranked {
+      ResultEntry entry;
+      size_t dbIndex;
+    };
+    std::vector<Ranked> ranked;
+    for (size_t i = 0; i < ss_->open.size(); ++i) {
+      const auto& db = ss_->open[i]->db;
+      for (const Hit& h : run_->backend->Search(*db, ss_->terms))
+        if (h.doc >= 0 && h.doc < db->DocumentCount() && !std::isnan(h.score))
+          ranked.push_back({{db, h.doc, h.score}, i});
+    }
+    // Best first; ties in database order and then document order, so ranks are repeatable.
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+      if (a.entry.score != b.entry.score) return a.entry.score > b.entry.score;
+      if (a.dbIndex != b.dbIndex) return a.dbIndex < b.dbIndex;
+      return a.entry.doc < b.entry.doc;
     });
+    auto result = std::make_shared<Result>();
+    for (auto& r : ranked) result->push_back(std::move(r.entry));
     (ss_->relatedRun ? ss_->relatedResult : ss_->result) = result;
     ss_->last = result;
     return true;
@@ -309,6 +321,7 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
         best.push_back({e.db.get(), e.doc, e.score});
       }
       words = run_->backend->RelatedWords(ss_->terms, best);
+      std::erase_if(words, [](const ScoredWord& w) { return std::isnan(w.score) || w.word.empty(); });
       std::stable_sort(words.begin(), words.end(),
                        [](const ScoredWord& a, const ScoredWord& b) { return a.score > b.score; });
       if (words.size() > kRelatedWordLimit) words.resize(kRelatedWordLimit);

@@ -85,6 +85,22 @@ TEST_F(Session, QueryRanksHitsOfEveryOpenDatabaseAndTheDocumentSetWalksThem) {
   EXPECT_EQ(Long(Documents().Get(), vix::ds::kCurrent), 0);
 }
 
+TEST_F(Session, EqualScoresRankInDatabaseOrderThenDocumentOrder) {
+  backend_->folders["C:\\boxes\\ties"] = {{"t0", {"x"}}, {"t1", {"x"}}, {"t2", {"x", "x"}}};
+  backend_->folders["C:\\boxes\\more"] = {{"m0", {"x"}}};
+  backend_->reverseHits = true;
+  ASSERT_TRUE(Open("C:\\boxes\\more"));
+  ASSERT_TRUE(Open("C:\\boxes\\ties"));
+  ASSERT_EQ(Query("x"), 4);
+  ComPtr<IDispatch> ds = Documents();
+  std::vector<std::string> titles;
+  for (LONG n = 1; n <= 4; ++n) {
+    Put(ds.Get(), vix::ds::kCurrent, Args().Add(Long(n)));
+    titles.push_back(Text(ds.Get(), vix::ds::kFieldText, DISPATCH_METHOD, Args{"title"}));
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"t2", "m0", "t0", "t1"}));
+}
+
 TEST_F(Session, OpeningAMissingFolderRaisesNamingItAndOpensNothing) {
   Outcome o;
   Call(o, ss_.Get(), vix::ss::kOpenDatabase, DISPATCH_METHOD, Args{"C:\\boxes\\gone"});

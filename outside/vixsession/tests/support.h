@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -125,6 +126,7 @@ class FakeBackend : public orvane::vix::SearchBackend {
   std::map<std::string, std::vector<Doc>> folders;
   std::string preferenceFile;
   std::vector<std::string> opened;
+  bool reverseHits = false;  // hands hits out last document first
 
   class Db : public orvane::vix::SearchDatabase {
    public:
@@ -179,6 +181,7 @@ class FakeBackend : public orvane::vix::SearchBackend {
         for (auto& w : db.docs[d].words) s += (w == t);
       if (s > 0) hits.push_back({int32_t(d), s});
     }
+    if (reverseHits) std::reverse(hits.begin(), hits.end());
     return hits;
   }
   // Every word of the best documents that is not a term, scored by the documents' scores.
