@@ -67,8 +67,10 @@ TEST(FscanDump, EachFormatIsDeducedAndShownWithItsFields) {
       {"story.news", {"story.news: kind 4 (SGML)", "    field title 1 at 41: Harbour reopens", "  2 documents"}},
       {"story.cia", {"story.cia: kind 6 (CIA)", "    field Country 257 at 38: Freedonia", "  1 document"}},
       {"record.medline",
-       {"record.medline: kind 7 (MedLine)", "    field TI 286 at 27: Effects of tea on sleep",
-        "    field author 2 at 56: Smith J | Jones K", "    field abstract 3 at 80: Tea was given to forty people"}},
+       // The record tags are words of the field they stand in.
+       {"record.medline: kind 7 (MedLine)",
+        "    field (none) (no markup) at 3: MEDLINE UI 98000001 TI Effects of tea on sleep",
+        "    field author 2 at 56: Smith J | Jones K", "    field abstract 3 at 80: Tea was given to forty people MH Sleep"}},
       {"wire.sif", {"wire.sif: kind 8 (SIF)", "    field title 1 at 66: Wire headline", "  2 documents"}},
   };
   for (const Case& c : cases) {

@@ -23,5 +23,7 @@ extern const char* const kTermsUsage;
 int RunIndexTerms(const std::vector<std::string>& args);
 extern const char* const kIndexTermsUsage;
 int RunQuery(const std::vector<std::string>& args); extern const char* const kQueryUsage;
+int RunParse(const std::vector<std::string>& args);
+extern const char* const kParseUsage;
 
 }  // namespace nlptool

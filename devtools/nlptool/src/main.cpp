@@ -18,6 +18,7 @@ const Command kCommands[] = {
     {"terms", kTermsUsage, &RunTerms},
     {"index-terms", kIndexTermsUsage, &RunIndexTerms},
     {"query", kQueryUsage, &RunQuery},
+    {"parse", kParseUsage, &RunParse},
 };
 
 int Usage() {

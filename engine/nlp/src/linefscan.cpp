@@ -93,16 +93,34 @@ MedlineFieldScan::MedlineFieldScan(std::istream* input, const char* sourceName, 
   AddKeywords(lexer(), kBackslashMarkers, std::size(kBackslashMarkers));
   lexer().AddKeyword("\nAB:", lexcode::kFieldOrParagraph, 3);
   lexer().AddKeyword("\nAU:", lexcode::kFieldOrParagraph, 2);
-  // Each record tag starts its own field, so that its text is kept apart from the body. A
-  // name the map knows already (an earlier file of the same build) keeps its field.
+  // Every record tag has a field of its name in the map (a name the map knows already, from an
+  // earlier file of the same build, keeps its field), but the tag line itself is no field
+  // start: the tag reaches the consumer as a word of the field that is open.
   for (const char* tag : kRecordTags) {
-    int32_t field = fieldMap_ ? NamedField(fieldMap_, tag) : kBodyTag;
+    const int32_t field = fieldMap_ ? NamedField(fieldMap_, tag) : kBodyTag;
     std::string keyword = std::string("\n") + tag + ":";
-    lexer().AddKeyword(keyword.c_str(), lexcode::kFieldStart, field);
+    lexer().AddKeyword(keyword.c_str(), kRecordTag, field);
   }
 }
 
 MedlineFieldScan::~MedlineFieldScan() = default;
+
+ScanToken MedlineFieldScan::ScanWord(Preprocessor* consumer) {
+  const ScanToken token = LexorFieldScan::ScanWord(consumer);
+  if (token != ScanToken::Word) return token;
+  const char* text = TextStart();
+  const int32_t n = TextLength();
+  if (n < 3 || text[0] != '\n' || text[n - 1] != ':') return token;
+  const std::string tag = Upper(text + 1, n - 2);
+  for (const char* known : kRecordTags) {
+    if (tag != known) continue;
+    const std::string word(text + 1, static_cast<size_t>(n - 2));
+    lexer().SetTokenText(word.data(), static_cast<int32_t>(word.size()));
+    tokenOffset_ += 1;
+    break;
+  }
+  return token;
+}
 
 // BRSFieldScan
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "nlp/fieldmap.h"
 #include "nlp/linefscan.h"
@@ -64,9 +65,20 @@ TEST(MedlineFieldScan, RecordLines) {
       "\\*\n"
       "\\~\n");
   MedlineFieldScan scan(&in, "med.txt", 0, 1, &map);
+  // The record tags are words of the open field (here the implicit one), the tag alone.
   EXPECT_EQ(scantokens::Line(scan, &map),
-            "D MEDLINE D FUI 9001 FTI A study of things S. F2 Smith J P Jones K F3 Short abstract FTI lower case "
-            "tag D .");
+            "D MEDLINE D UI 9001 TI A study of things S. F2 Smith J P Jones K F3 Short abstract ti lower case tag "
+            "D .");
+
+  // The tag word lies on the tag's bytes.
+  const std::string text = "TI: a\nUI: b\n";
+  std::istringstream again(text);
+  MedlineFieldScan positions(&again, "med.txt", 0, 1, &map);
+  std::vector<std::string> words;
+  while (positions.ScanWord(nullptr) == ScanToken::Word)
+    words.push_back(std::string(positions.TextStart(), size_t(positions.TextLength())) + "@" +
+                    text.substr(size_t(positions.TokenOffset()), size_t(positions.TextLength())));
+  EXPECT_EQ(words, (std::vector<std::string>{"TI@TI", "a@a", "UI@UI", "b@b"}));
 }
 
 TEST(MedlineFieldScan, RecordFieldsAreMadeOncePerMap) {
@@ -88,7 +100,7 @@ TEST(MedlineFieldScan, RecordFieldsAreMadeOncePerMap) {
 
   std::istringstream c("TI: x\nAU: y\n");
   MedlineFieldScan unmapped(&c, "c", 0, 0, nullptr);
-  EXPECT_EQ(scantokens::Line(unmapped), "F4 x F2 y .");
+  EXPECT_EQ(scantokens::Line(unmapped), "TI x F2 y .");
 }
 
 TEST(BRSFieldScan, FieldLines) {
@@ -144,7 +156,7 @@ TEST(LineFormats, SentencesEndAtLineMarkup) {
   } cases[] = {
       {0, "\\*\n\\^\nA title\n\\^\n\\!\nOne. Two\n\\$\nThree\n\\!\n\\*\n", "[A title][One.][Two][Three]"},
       {1, "\\*\nUI: 98000001\nTI: Tea and sleep\nAU: Smith J\nAU: Jones K\nAB: Tea was given. To forty\n\\*\n",
-       "[98000001][Tea and sleep][Smith J][Jones K][Tea was given.][To forty]"},
+       "[UI: 98000001\nTI: Tea and sleep][Smith J][Jones K][Tea was given.][To forty]"},
       {2, "*** BRS DOCUMENT BOUNDARY ***\n..TI: A title\n..XYZ: other\n..TXT: Body one.\n\nBody two\n",
        "[A title][other][Body one.][Body two]"},
   };

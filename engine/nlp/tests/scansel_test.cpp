@@ -82,7 +82,7 @@ TEST_F(Samples, EachFormatGetsItsScanner) {
       {"story.news",
        [](FieldScan* s) { return dynamic_cast<NewsFieldScan*>(s) && !dynamic_cast<CIAFieldScan*>(s); }, "D F10 n 1 "},
       {"story.cia", [](FieldScan* s) { return dynamic_cast<CIAFieldScan*>(s) != nullptr; }, "D FCountry Freedonia "},
-      {"record.medline", [](FieldScan* s) { return dynamic_cast<MedlineFieldScan*>(s) != nullptr; }, "D MEDLINE FUI "},
+      {"record.medline", [](FieldScan* s) { return dynamic_cast<MedlineFieldScan*>(s) != nullptr; }, "D MEDLINE UI "},
       {"wire.sif", [](FieldScan* s) { return dynamic_cast<SIFFieldScan*>(s) != nullptr; }, "D F1 Wire "},
   };
   for (const Case& c : cases) {

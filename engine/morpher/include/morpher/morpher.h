@@ -54,6 +54,7 @@ class Morpher {
   LayeredLexicon& Lexicons() { return lexicons_; }
   NormLexicon* GetNormLexicon() const { return normLexicon_.get(); }
   int32_t Mode() const { return mode_; }
+  LanguageSpec* Language() const { return languageSpec_; }
 
   int32_t useMorphology = 0;
 

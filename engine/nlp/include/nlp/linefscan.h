@@ -30,9 +30,12 @@ class OVFieldScan : public LexorFieldScan {
 };
 
 // Medline records: the backslash markers, "AB:" and "AU:" lines (consecutive author lines
-// stay one field), and the record tags, each starting a field named by its tag.
+// stay one field), and the record tags, which arrive as words of the open field (a field of
+// each tag's name is made in the map all the same).
 class MedlineFieldScan : public LexorFieldScan {
  public:
+  // The keyword code of a record tag: no markup code, so the tag is a word.
+  static constexpr int32_t kRecordTag = 400;
   static constexpr int32_t kRecordTagCount = 49;
   static const char* const kRecordTags[kRecordTagCount];
 
@@ -41,6 +44,9 @@ class MedlineFieldScan : public LexorFieldScan {
   ~MedlineFieldScan() override;
   ORV_POOLED(Pool())
   static BlockPool& Pool();
+
+  // A record tag's word is the tag itself, without the line feed and the colon around it.
+  ScanToken ScanWord(Preprocessor* consumer) override;
 
  protected:
   // Every marker stands at the start of a line.

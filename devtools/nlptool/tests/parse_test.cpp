@@ -1,0 +1,93 @@
+// nlptool parse: a Shift-JIS document through the NLP manager and the Japanese grammar, and
+// subdocument limits refused before anything is read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pel/testing.h"
+
+extern char** environ;
+
+namespace {
+
+using pel::testing::ScratchDir;
+
+struct ParseRun {
+  int code;
+  std::string out, err;
+};
+
+ParseRun Parse(const ScratchDir& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), {pel::testing::BinPath("nlptool"), "parse"});
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = dir / "out.txt", err = dir / "err.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid;
+  int status = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, pel::testing::ReadFile(out), pel::testing::ReadFile(err)};
+}
+
+// The terminal's text is UTF-8; the document is written in the system's code page, which is
+// what narrow literals compile to.
+std::string U(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+TEST(NlptoolParse, RecordsWithTheirTermMarksThenTheTermsOfEachSentence) {
+  ScratchDir dir;
+  const std::string dic = pel::testing::BinPath("korimo.dic");
+  if (FILE* f = std::fopen(dic.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
+  }
+  const std::string doc = dir / "doc.sjis";
+  pel::testing::WriteFile(doc, "コピー先ファイルが存在する。\nファイルの属性のみ\n");
+  ParseRun r = Parse(dir, {"--lng", pel::testing::BinPath("ja.lng"), "--dic", dic, doc});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, U(u8"sentence 0 28\n"
+                     u8"  コピー\tNOUN17\t0\t0\n"
+                     u8"  先\tSUFX55\t0\t0\n"
+                     u8"  ファイル\tNOUN17\t2\t3\n"
+                     u8"  存在\tNOUN17\t1\t1\n"
+                     u8"  term 2\tコピー先ファイル\n"
+                     u8"  term 1\t存在\n"
+                     u8"sentence 29 18\n"
+                     u8"  ファイル\tNOUN17\t1\t1\n"
+                     u8"  属性\tNOUN2\t1\t1\n"
+                     u8"  term 1\tファイル\n"
+                     u8"  term 1\t属性\n"));
+
+  // Only compounds.
+  r = Parse(dir, {"--lng", pel::testing::BinPath("ja.lng"), "--dic", dic, "--options", "4", doc});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.find("term 1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(U(u8"term 2\tコピー先ファイル\n")), std::string::npos) << r.out;
+}
+
+TEST(NlptoolParse, LimitsOutOfOrderAreRefusedBeforeAnythingIsOpened) {
+  ScratchDir dir;
+  // Neither the specification nor the document exists: the limits are refused first.
+  ParseRun r = Parse(dir, {"--split", "--subdoc-min", "15", "--subdoc-max", "20", "--lng", dir / "none.lng",
+                           dir / "none.sjis"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  for (const char* name : {"SubdocMin 15", "SubdocTarget 5", "SubdocMax 20"})
+    EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+
+  r = Parse(dir, {"--lng", "x.lng"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("usage: nlptool parse"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Grammar tables and programs from outside run by the morpheme parser over sentences of the
+// Japanese specification beside the program, with the system dictionary: the input's first
+// byte chooses the sentence, the next 4 x 2 x states x classes bytes the table entries (signed
+// bytes), the rest the program words (signed bytes). Every step ends, every record appended is
+// one of the sentence's morphemes, and every term span stays inside the buffer.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "lexicon/langspec.h"
+#include "morpher/morpher.h"
+#include "morpher/nlparser.h"
+#include "morpher/nuvautil.h"
+#include "nlp/preproc.h"
+#include "nlp/strfscan.h"
+#include "ovkit/memory.h"
+#include "ovkit/osfile.h"
+
+namespace {
+
+using namespace orvane;
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+std::string Beside(const char* name) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+struct Setup {
+  std::unique_ptr<OSFile> lngFile, dicFile;
+  std::unique_ptr<LanguageSpec> spec;
+  std::unique_ptr<JMorphDic> dic;
+  std::vector<int32_t> tables, program;
+};
+
+Setup* Language() {
+  static Setup* setup = []() -> Setup* {
+    const std::string lng = Beside("ja.lng"), dic = Beside("korimo.dic");
+    if (access(lng.c_str(), R_OK) != 0 || access(dic.c_str(), R_OK) != 0) return nullptr;
+    auto* s = new Setup;
+    s->lngFile = std::make_unique<OSFile>(lng.c_str(), 0, 0);
+    s->spec = std::make_unique<LanguageSpec>(s->lngFile.get());
+    s->dicFile = std::make_unique<OSFile>(dic.c_str(), 0, 0);
+    s->dic = std::make_unique<JMorphDic>(s->dicFile.get());
+    s->spec->dictionary = s->dic.get();
+    s->tables = s->spec->grammarTables;
+    s->program = s->spec->grammarProgram;
+    return s;
+  }();
+  return setup;
+}
+
+const char* const kSentences[] = {
+    "デフォルトの設定ファイル・ディレクトリを一覧表示します。",
+    "（㎏）と＄１００、３°、１＋２、Ａ・Ｂの値。",
+    "ls -l /tmp",
+    "",
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Setup* s = Language();
+  if (!s || size == 0) return 0;
+  LanguageSpec& spec = *s->spec;
+  const std::string text = kSentences[data[0] % std::size(kSentences)];
+  size_t at = 1;
+  spec.grammarTables = s->tables;
+  for (int32_t& v : spec.grammarTables)
+    if (at < size) v = static_cast<int8_t>(data[at++]);
+  spec.grammarProgram.clear();
+  while (at < size) spec.grammarProgram.push_back(static_cast<int8_t>(data[at++]));
+
+  Morpher morpher(&spec);
+  StringFieldScan scan(text.c_str(), 0, 4, 0, 0);
+  Preprocessor pp(&scan);
+  MemoryStack buffer(256, 256, SystemAllocator::Instance());
+  WordRecord record{};
+  int32_t morphemes = 0;
+  {
+    NLParser parser(&spec, &pp, &morpher);
+    int32_t start;
+    if (pp.NextDocument() && pp.NextField(&start) && pp.NextParagraph() && pp.NextSentence()) {
+      morphemes = static_cast<int32_t>(text.size());
+      parser.Parse(&buffer, &record, kWordRecordSize);
+    }
+  }
+  const int32_t n = buffer.Size() / kWordRecordSize;
+  Check(buffer.Size() % kWordRecordSize == 0);
+  // A morpheme is appended at most once per step it is given, and given a bounded number of
+  // times; the end step appends the last one once more.
+  Check(n <= (morphemes + 1) * (NLParser::kMaxRepeats + 1) * 8);
+  for (int32_t i = 0; i < n; ++i) {
+    const WordRecord* r = WordRecordAt(buffer.Base(), kWordRecordSize, i);
+    Check(r->offset + r->length <= text.size());
+  }
+  return 0;
+}
