@@ -70,6 +70,9 @@ class SavingSupport : public ObjectFileSupport {
 
 class PrivateBuildDBPolicy::Supports {
  public:
+  ~Supports() {
+    for (auto& [info, file] : planFiles) delete file;
+  }
   SavingSupport<TermMorpher> morpher;
   SavingSupport<TermLexicon> lexicon;
   // The files of the field plans made here: the table takes one over when it registers the plan.
@@ -200,8 +203,8 @@ class FileListTransaction : public PrivateBuildDBPolicy::Transaction {
 }  // namespace
 
 PrivateBuildDBPolicy::PrivateBuildDBPolicy(void* capability, CorpusTable* corpusTable)
-    : resources_(std::make_unique<NLPResources>(this)),
-      dbPolicy_(std::make_unique<PrivateDBPolicy>(capability, corpusTable)),
+    : dbPolicy_(std::make_unique<PrivateDBPolicy>(capability, corpusTable)),
+      resources_(std::make_unique<NLPResources>(this)),
       supports_(std::make_unique<Supports>()) {}
 
 PrivateBuildDBPolicy::~PrivateBuildDBPolicy() = default;

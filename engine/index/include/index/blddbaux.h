@@ -159,8 +159,9 @@ class PrivateBuildDBPolicy {
   // A temporary file of the build, deleted with the file object.
   std::unique_ptr<OSFile> TemporaryFile(const char* stem);
 
-  std::unique_ptr<NLPResources> resources_;
+  // The language resources go first: their lexicons lie on the database policy's page cache.
   std::unique_ptr<PrivateDBPolicy> dbPolicy_;
+  std::unique_ptr<NLPResources> resources_;
   std::unique_ptr<Supports> supports_;
 };
 
