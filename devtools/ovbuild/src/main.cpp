@@ -1,6 +1,6 @@
 // ovbuild: builds a database from one standard-format source file and reopens it.
 //
-//   ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge] [--root NAME] SOURCE DBDIR
+//   ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge] [--term TEXT] [--root NAME] SOURCE DBDIR
 //
 // The format definition (stdfscan.def) and the language specification are looked up on the
 // data path: DIRS (';'-separated), else the source's folder and this program's folder. After
@@ -27,12 +27,14 @@
 
 #include "corpus/dbinfo.h"
 #include "index/blddbaux.h"
+#include "index/ixcorpus.h"
 #include "morpher/nuvautil.h"
 #include "nlp/fieldscan.h"
 #include "nlp/nlpenv.h"
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
+#include "ovpol/corpusft.h"
 #include "ovpol/lockpolicy.h"
 #include "ovpol/policyoptions.h"
 
@@ -40,8 +42,8 @@ using namespace orvane;
 
 namespace {
 
-std::string Utf8(const std::string& cp932) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
+std::string Convert(const char* to, const char* from, const std::string& cp932) {
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return cp932;
   std::string out(cp932.size() * 4 + 4, '\0');
   char* in = const_cast<char*>(cp932.data());
@@ -61,6 +63,8 @@ std::string Utf8(const std::string& cp932) {
   return out;
 }
 
+std::string Utf8(const std::string& cp932) { return Convert("UTF-8", "CP932", cp932); }
+
 std::string Absolute(const std::string& path) {
   char buffer[PATH_MAX];
   return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
@@ -79,9 +83,34 @@ std::string ProgramFolder() {
   return FolderOf(buffer);
 }
 
-void PrintDatabase(const std::string& folder, const std::string& root) {
+// A term's document frequency and the subdocuments of its postings.
+void PrintTerm(DatabaseCorpus* corpus, const std::string& utf8) {
+  const std::string text = Convert("CP932", "UTF-8", utf8);
+  uint32_t element = 0, frequency = 0;
+  if (!corpus->FindTermFrequency(text.c_str(), &element, &frequency)) {
+    std::printf("term %s unknown\n", utf8.c_str());
+    return;
+  }
+  std::printf("term %s frequency %u subdocs", utf8.c_str(), frequency);
+  std::unique_ptr<SubdocIterator> postings(corpus->StartPostingIteration(static_cast<int32_t>(element & 0x1FFFFFFFu)));
+  if (auto* it = dynamic_cast<IndexedCorpus_PostingIterator*>(postings.get())) {
+    uint32_t posting;
+    while (it->NextPosting(&posting)) std::printf(" %u", posting & kSubdocNumberMask);
+  }
+  std::printf("\n");
+}
+
+void PrintDatabase(const std::string& folder, const std::string& root, const std::vector<std::string>& terms) {
   PrivateDBPolicy policy(nullptr, nullptr);
-  std::unique_ptr<DatabaseCorpus> corpus(policy.LocalOpenCorpus(folder.c_str(), root.c_str(), 0, nullptr));
+  std::unique_ptr<DatabaseCorpus> corpus;
+  if (root == GetBuildOptions().outputRoot) {
+    corpus.reset(policy.OpenCorpus(folder.c_str(), 0));
+  } else {
+    // The policy's table set knows databases by their folder only: another root is opened
+    // from its own table.
+    CorpusFileTable* table = CorpusFileTable::Open(folder.c_str(), nullptr, root.c_str(), 0, nullptr);
+    corpus.reset(new LocalIndexedCorpus(policy.RolePolicy(), folder.c_str(), table, 0, 1, nullptr));
+  }
   const int32_t documents = corpus->DocumentCount();
   std::printf("documents %d\n", documents);
   for (int32_t d = 0; d < documents; ++d) {
@@ -96,10 +125,11 @@ void PrintDatabase(const std::string& folder, const std::string& root) {
       std::printf("  %s\t%s\n", Utf8(name).c_str(), Utf8(std::string(s, static_cast<size_t>(text.Length()))).c_str());
     }
   }
+  for (const std::string& t : terms) PrintTerm(corpus.get(), t);
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge] [--root NAME] SOURCE DBDIR\n");
+  std::fprintf(stderr, "usage: ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge] [--term TEXT] [--root NAME] SOURCE DBDIR\n");
   return 2;
 }
 
@@ -107,6 +137,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string data, language = "ja", lexicons = "ovbuild", dictionary = "korimo.dic", root, source, folder;
+  std::vector<std::string> terms;
   bool merge = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -117,6 +148,7 @@ int main(int argc, char** argv) {
     else if (a == "--lexicons" && more) lexicons = argv[++i];
     else if (a == "--dic" && more) dictionary = argv[++i];
     else if (a == "--merge") merge = true;
+    else if (a == "--term" && more) terms.push_back(argv[++i]);
     else if (!a.empty() && a[0] == '-') return Usage();
     else if (source.empty()) source = a;
     else if (folder.empty()) folder = a;
@@ -162,7 +194,7 @@ int main(int argc, char** argv) {
       rc = 1;
     }
     corpus.reset();
-    if (rc == 0) PrintDatabase(folder, root);
+    if (rc == 0) PrintDatabase(folder, root, terms);
   } catch (const Exception& e) {
     std::ostringstream out;
     e.Print(out);
