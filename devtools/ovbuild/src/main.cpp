@@ -1,6 +1,6 @@
 // ovbuild: builds a database from one standard-format source file and reopens it.
 //
-//   ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge] [--term TEXT] [--root NAME] SOURCE DBDIR
+//   ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment] [--term TEXT] [--root NAME] SOURCE DBDIR
 //
 // The format definition (stdfscan.def) and the language specification are looked up on the
 // data path: DIRS (';'-separated), else the source's folder and this program's folder. After
@@ -100,8 +100,8 @@ void PrintTerm(DatabaseCorpus* corpus, const std::string& utf8) {
   std::printf("\n");
 }
 
-void PrintDatabase(const std::string& folder, const std::string& root, const std::vector<std::string>& terms) {
-  PrivateDBPolicy policy(nullptr, nullptr);
+void PrintDatabase(PrivateDBPolicy& policy, const std::string& folder, const std::string& root,
+                   const std::vector<std::string>& terms) {
   std::unique_ptr<DatabaseCorpus> corpus;
   if (root == GetBuildOptions().outputRoot) {
     corpus.reset(policy.OpenCorpus(folder.c_str(), 0));
@@ -129,7 +129,7 @@ void PrintDatabase(const std::string& folder, const std::string& root, const std
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge] [--term TEXT] [--root NAME] SOURCE DBDIR\n");
+  std::fprintf(stderr, "usage: ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment] [--term TEXT] [--root NAME] SOURCE DBDIR\n");
   return 2;
 }
 
@@ -138,7 +138,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string data, language = "ja", lexicons = "ovbuild", dictionary = "korimo.dic", root, source, folder;
   std::vector<std::string> terms;
-  bool merge = false;
+  bool merge = false, increment = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     const bool more = i + 1 < argc;
@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
     else if (a == "--lexicons" && more) lexicons = argv[++i];
     else if (a == "--dic" && more) dictionary = argv[++i];
     else if (a == "--merge") merge = true;
+    else if (a == "--increment") increment = true;
     else if (a == "--term" && more) terms.push_back(argv[++i]);
     else if (!a.empty() && a[0] == '-') return Usage();
     else if (source.empty()) source = a;
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
   nlpenv::KorimoDic = dictionary.c_str();
 
   BuildOptions& options = GetBuildOptions();
-  options.buildMode = merge ? kBuildMerge : kBuildCreate;
+  options.buildMode = merge ? kBuildMerge : increment ? kBuildIncrement : kBuildCreate;
   if (root.empty()) root = merge ? options.mergeRoot : options.outputRoot;
 
   int rc = 0;
@@ -179,8 +180,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     PrivateBuildDBPolicy policy(nullptr, nullptr);
-    std::unique_ptr<DBInfo> plan(policy.CreateDBFieldPlan(folder.c_str(), root.c_str()));
-    std::unique_ptr<FieldScan> scan(policy.CreateFieldScan(&input, options.buildSkipNumbers, plan.get(), source.c_str()));
+    // An incremental build reads the fields by the database's own plan, which it extends.
+    std::unique_ptr<DBInfoFile> stored;
+    std::unique_ptr<DBInfo> plan;
+    if (increment)
+      stored = DBInfoFile::Open((folder + "/" + root + ".dbi").c_str(), 0);
+    else
+      plan.reset(policy.CreateDBFieldPlan(folder.c_str(), root.c_str()));
+    DBInfo* fieldMap = stored ? &stored->Info() : plan.get();
+    std::unique_ptr<FieldScan> scan(policy.CreateFieldScan(&input, options.buildSkipNumbers, fieldMap, source.c_str()));
     if (!scan) {
       std::fprintf(stderr, "ovbuild: no format definition fits %s\n", source.c_str());
       return 1;
@@ -194,7 +202,7 @@ int main(int argc, char** argv) {
       rc = 1;
     }
     corpus.reset();
-    if (rc == 0) PrintDatabase(folder, root, terms);
+    if (rc == 0) PrintDatabase(*policy.DatabasePolicy(), folder, root, terms);
   } catch (const Exception& e) {
     std::ostringstream out;
     e.Print(out);

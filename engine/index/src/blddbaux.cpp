@@ -15,6 +15,8 @@
 #include "corpus/fieldnlp.h"
 #include "corpus/term.h"
 #include "corpus/termspace.h"
+#include "corpus/tsspt.h"
+#include "index/bldstats.h"
 #include "index/fldpost.h"
 #include "index/idfstats.h"
 #include "index/termfreq.h"
@@ -22,10 +24,13 @@
 #include "morpher/nlpres.h"
 #include "morpher/termlex.h"
 #include "morpher/termorph.h"
+#include "lexicon/langspec.h"
 #include "nlp/preproc.h"
 #include "nlp/stdfscan.h"
 #include "ovkit/exception.h"
+#include "ovkit/backingstore.h"
 #include "ovkit/goal.h"
+#include "ovkit/xactlog.h"
 #include "ovkit/osfile.h"
 #include "ovkit/version.h"
 #include "ovpol/corpusft.h"
@@ -58,24 +63,72 @@ std::unique_ptr<OSFile> CreateStoreFile(const std::string& folder, const std::st
   return std::make_unique<OSFile>((folder + "/" + name).c_str(), 2, kOpenCreate | kOpenTruncate);
 }
 
-// Supports of the term roles this build writes: the morpher and the local lexicon save into
-// their files; neither is read back by this policy.
-template <typename T>
-class SavingSupport : public ObjectFileSupport {
+// The supports of the term roles: the morpher (as a Morpher) and the local lexicon save into
+// their files, and reopen them for an incremental build or a search, the morpher with the
+// lexicons it was stored with.
+class LexiconSupport : public ObjectFileSupport {
  public:
-  void SaveObject(void* object, CreationStamp*) override { static_cast<T*>(object)->SaveIn(1); }
-  void ReleaseObject(void* object) override { delete static_cast<T*>(object); }
+  explicit LexiconSupport(NLPResources** resources) : resources_(resources) {}
+  void* ReadObject(ObjectFileTable*, ObjectRecord* record, ObjectSymbol*, int modifiable,
+                   const CreationStamp** stampOut) override {
+    *stampOut = nullptr;
+    LanguageSpec* language = (*resources_)->FindLanguage(nullptr, nullptr);
+    auto* lexicon = new TermLexicon(language, LocalOVPOL::SharedCache(), record->file);
+    if (modifiable) lexicon->SetReadOnly(0);
+    return lexicon;
+  }
+  void SaveObject(void* object, CreationStamp*) override { static_cast<TermLexicon*>(object)->SaveIn(1); }
+  void ReleaseObject(void* object) override { delete static_cast<TermLexicon*>(object); }
+
+ private:
+  NLPResources** resources_;
+};
+
+class MorpherSupport : public ObjectFileSupport {
+ public:
+  MorpherSupport(NLPResources** resources, LexiconSupport* lexicons) : resources_(resources), lexicons_(lexicons) {}
+  void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol*, int modifiable,
+                   const CreationStamp** stampOut) override {
+    *stampOut = nullptr;
+    LanguageSpec* language = (*resources_)->FindLanguage(nullptr, nullptr);
+    auto* lexicon = static_cast<TermLexicon*>(table->LoadObject(LocalLexiconRole, lexicons_, modifiable));
+    auto* store = new BackingStore(record->file);
+    std::unique_ptr<TermMorpher> morpher(new CountingTermMorpher(language, LocalOVPOL::SharedCache(), store));
+    std::string list;
+    for (const std::string& name : morpher->StoredList()) list += (list.empty() ? "" : ":") + name;
+    if (!list.empty()) {
+      Lexicon_Iterator it(*resources_, list.c_str(), morpher.get(), lexicon, 0, language);
+      Lexicon* l;
+      while (it.NextLexicon(&l, nullptr)) {
+      }
+    } else if (lexicon) {
+      morpher->SetTermLexicon(lexicon);
+    }
+    if (modifiable) morpher->SetMode(0);
+    return static_cast<Morpher*>(morpher.release());
+  }
+  void SaveObject(void* object, CreationStamp*) override {
+    if (auto* m = dynamic_cast<TermMorpher*>(static_cast<Morpher*>(object))) m->SaveIn(1);
+  }
+  void ReleaseObject(void* object) override { delete static_cast<Morpher*>(object); }
+
+ private:
+  NLPResources** resources_;
+  LexiconSupport* lexicons_;
 };
 
 }  // namespace
 
 class PrivateBuildDBPolicy::Supports {
  public:
+  explicit Supports(NLPResources** resources)
+      : lexicon(resources), morpher(resources, &lexicon), termStores(&morpher) {}
   ~Supports() {
     for (auto& [info, file] : planFiles) delete file;
   }
-  SavingSupport<TermMorpher> morpher;
-  SavingSupport<TermLexicon> lexicon;
+  LexiconSupport lexicon;
+  MorpherSupport morpher;
+  TermStoreObjectPolicy termStores;
   // The files of the field plans made here: the table takes one over when it registers the plan.
   std::map<DBInfo*, OSFile*> planFiles;
   OSFile* TakePlanFile(DBInfo* info) {
@@ -110,9 +163,17 @@ class PrivateBuildDBPolicy::Transaction : public LockPolicyTransaction {
 
   TransactionLog* MakeChanges() override {
     TransactionLog* log = OrvaneTransaction::MakeChanges();
-    corpus_ = policy_->CreateDatabase(&parts_, directory_.c_str(), sourceName_.c_str(), mode_, root_.c_str(),
+    // Stores opened for writing while the database is made or opened register with the log.
+    struct CurrentLog {
+      explicit CurrentLog(TransactionLog* l) { TransactionLog::current = l; }
+      ~CurrentLog() { TransactionLog::current = nullptr; }
+    };
+    {
+      CurrentLog current(log);
+      corpus_ = policy_->CreateDatabase(&parts_, directory_.c_str(), sourceName_.c_str(), mode_, root_.c_str(),
                                       hasLexicons_ ? lexicons_.c_str() : nullptr,
                                       hasLanguage_ ? language_.c_str() : nullptr, nullptr);
+    }
     try {
       Compile();
       parts_.table->SaveIn(1);
@@ -204,9 +265,11 @@ class FileListTransaction : public PrivateBuildDBPolicy::Transaction {
 }  // namespace
 
 PrivateBuildDBPolicy::PrivateBuildDBPolicy(void* capability, CorpusTable* corpusTable)
-    : dbPolicy_(std::make_unique<PrivateDBPolicy>(capability, corpusTable)),
-      resources_(std::make_unique<NLPResources>(this)),
-      supports_(std::make_unique<Supports>()) {}
+    : supports_(std::make_unique<Supports>(&resourcesView_)),
+      dbPolicy_(std::make_unique<PrivateDBPolicy>(capability, corpusTable, &supports_->termStores)),
+      resources_(std::make_unique<NLPResources>(this)) {
+  resourcesView_ = resources_.get();
+}
 
 PrivateBuildDBPolicy::~PrivateBuildDBPolicy() = default;
 
@@ -330,7 +393,8 @@ TermSpace* PrivateBuildDBPolicy::NewTermSpace(DatabaseParts* parts, const char* 
                         0);
   ownLexicon.release();
   tlx.release();
-  table->RegisterObject((root + ".tix").c_str(), nullptr, MorpherRole, termMorpher, tix.get(), &supports_->morpher, 0);
+  table->RegisterObject((root + ".tix").c_str(), nullptr, MorpherRole, static_cast<Morpher*>(termMorpher), tix.get(),
+                        &supports_->morpher, 0);
   morpher.release();
   tix.release();
   parts->morpher = termMorpher;
@@ -369,8 +433,24 @@ LocalIndexedCorpus* PrivateBuildDBPolicy::CreateDatabase(DatabaseParts* parts, c
   const std::string root = RootOf(rootName, buildMode);
   parts->buildMode = buildMode;
   DatabaseRolePolicy* roles = RolePolicy();
-  if (buildMode == kBuildIncrement)
-    InvalidArgumentError("buildMode != Increment", "PrivateBuildDBPolicy::CreateDatabase");
+  if (buildMode == kBuildIncrement) {
+    ORV_GOAL("query", "PrivateBuildDBPolicy", "ReadingFromExistingFileTable");
+    parts->table = CorpusFileTable::Open(folder.c_str(), roles->PageCache(), root.c_str(), 1, nullptr);
+    std::unique_ptr<CorpusFileTable> table(parts->table);
+    auto* corpus = new LocalIndexedCorpus(roles, folder.c_str(), parts->table, 1, 1, nullptr);
+    table.release();
+    std::unique_ptr<LocalIndexedCorpus> owned(corpus);
+    parts->statistics = corpus->Statistics();
+    parts->dbinfo = corpus->GetDBInfo();
+    parts->termSpace = dynamic_cast<TermSpace*>(corpus->GetTermStore());
+    parts->morpher = parts->termSpace ? parts->termSpace->GetLexicons() : nullptr;
+    if (!parts->morpher || !parts->dbinfo)
+      InvalidArgumentError("(morpher != 0 && dbinfo != 0)", "PrivateBuildDBPolicy::CreateDatabase");
+    parts->subdocs = static_cast<DocumentCache*>(corpus->Subdocs());
+    if (!parts->sourceName.empty())
+      parts->sourceNumber = parts->table->RegisterFileName(parts->sourceName.c_str(), nullptr, 0)->keyReference;
+    return owned.release();
+  }
 
   auto oft = CreateStoreFile(folder, root + ".oft");
   parts->table = new CorpusFileTable(folder.c_str(), roles->PageCache(), o.cachingPageSize, oft.release(), 1);
@@ -446,6 +526,8 @@ void PrivateBuildDBPolicy::CompileDatabase(IndexDocumentSet* set, DatabaseParts*
   ORV_GOAL("query", "PrivateBuildDBPolicy", "CompileDatabase");
   BuildSettings settings;
   GetBuildSettings(&settings);
+  std::unique_ptr<OSFile> statisticsFile;
+  std::unique_ptr<BuildBTreeStatistics> added;
   std::unique_ptr<OSFile> frequencyFile;
   std::unique_ptr<TermFrequencies> own;
   if (!frequencies) {
@@ -453,8 +535,13 @@ void PrivateBuildDBPolicy::CompileDatabase(IndexDocumentSet* set, DatabaseParts*
       frequencies = static_cast<TermFrequencies*>(
           parts->table->EnsureObject(MergePostingsRole, RolePolicy()->TermFrequenciesMaker(), 1));
     } else {
+      if (parts->buildMode == kBuildIncrement) {
+        statisticsFile = TemporaryFile("stt");
+        added = std::make_unique<BuildBTreeStatistics>(RolePolicy()->PageCache(), GetBuildOptions().cachingPageSize,
+                                                       parts->statistics, statisticsFile.get());
+      }
       frequencyFile = TemporaryFile("frq");
-      own.reset(BuildFreqs(frequencyFile.get(), parts->statistics, 8, 0));
+      own.reset(BuildFreqs(frequencyFile.get(), added ? added.get() : parts->statistics, 8, 0));
       frequencies = own.get();
     }
   }
@@ -469,8 +556,15 @@ void PrivateBuildDBPolicy::CompileDatabase(IndexDocumentSet* set, DatabaseParts*
   IndexTermStore* terms = parsed ? static_cast<IndexTermStore*>(parsed) : nullptr;
   if (!records) InvalidArgumentError("(record != 0)", "PrivateBuildDBPolicy::CompileDatabase");
   IDF::ComputeIndex(set, records, terms, nullptr, frequencies, options);
-  if (parsed) parts->statistics->SetDocumentCount(parsed->SubdocCount());
+  // The incremental counts reach the database's own statistics in the postings pass.
+  if (parsed) {
+    if (added)
+      added->SetDocumentCount(parsed->SubdocCount());
+    else
+      parts->statistics->SetDocumentCount(parsed->SubdocCount());
+  }
   if (finish && parts->buildMode != kBuildMerge) frequencies->DrainPostings();
+  own.reset();
 }
 
 void PrivateBuildDBPolicy::CompileListOfFileDirs(const char* const* fileList, DatabaseParts* parts, int32_t depth) {

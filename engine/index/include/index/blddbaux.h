@@ -86,7 +86,8 @@ class ParsedDocumentSet;
 
 class PrivateBuildDBPolicy {
  public:
-  // The capability is kept for the database policy; the corpus table is not owned.
+  // The capability is kept for the database policy; the corpus table is not owned. Corpora
+  // built or opened through the policy are deleted before it.
   PrivateBuildDBPolicy(void* capability, CorpusTable* corpusTable);
   PrivateBuildDBPolicy(const PrivateBuildDBPolicy&) = delete;
   PrivateBuildDBPolicy& operator=(const PrivateBuildDBPolicy&) = delete;
@@ -159,10 +160,12 @@ class PrivateBuildDBPolicy {
   // A temporary file of the build, deleted with the file object.
   std::unique_ptr<OSFile> TemporaryFile(const char* stem);
 
-  // The language resources go first: their lexicons lie on the database policy's page cache.
+  // The supports outlive the database policy that hands them to its tables; the language
+  // resources go first, their lexicons lying on the database policy's page cache.
+  NLPResources* resourcesView_ = nullptr;
+  std::unique_ptr<Supports> supports_;
   std::unique_ptr<PrivateDBPolicy> dbPolicy_;
   std::unique_ptr<NLPResources> resources_;
-  std::unique_ptr<Supports> supports_;
 };
 
 // The documents that one parse step hands out: each field's sentence run becomes a
