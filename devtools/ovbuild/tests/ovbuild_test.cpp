@@ -47,6 +47,10 @@ long long SizeOf(const std::string& path) {
 
 std::string U(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
+bool HaveDictionary() { return SizeOf(pel::testing::BinPath("korimo.dic")) > 0; }
+#define REQUIRE_DICTIONARY() \
+  if (!HaveDictionary()) GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)"
+
 // The source and its format definition side by side, with the language on the data path.
 std::vector<std::string> Args(const ScratchDir& dir, std::vector<std::string> extra) {
   const std::string source = pel::testing::DataPath("std.sjis");
@@ -59,6 +63,7 @@ std::vector<std::string> Args(const ScratchDir& dir, std::vector<std::string> ex
 }
 
 TEST(Ovbuild, WritesEveryStoreAndReopensWithTheFixturesDocumentsAndFields) {
+  REQUIRE_DICTIONARY();
   ScratchDir dir;
   BuildRun r = Build(dir, Args(dir, {}));
   ASSERT_EQ(r.code, 0) << r.err;
@@ -77,6 +82,7 @@ TEST(Ovbuild, WritesEveryStoreAndReopensWithTheFixturesDocumentsAndFields) {
 }
 
 TEST(Ovbuild, MergeBuildKeepsSortedFrequenciesAndNoPostings) {
+  REQUIRE_DICTIONARY();
   ScratchDir dir;
   BuildRun r = Build(dir, Args(dir, {"--merge"}));
   ASSERT_EQ(r.code, 0) << r.err;

@@ -157,7 +157,8 @@ class PrivateBuildDBPolicy::Transaction : public LockPolicyTransaction {
         hasLexicons_(lexicons != nullptr),
         hasLanguage_(language != nullptr) {}
   ~Transaction() override {
-    // A corpus made by a failed build is not handed out; its table was never saved.
+    // A corpus of a failed build or commit is not handed out.
+    delete corpus_;
     delete failed_;
   }
 
