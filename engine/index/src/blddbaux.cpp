@@ -522,68 +522,93 @@ std::unique_ptr<OSFile> PrivateBuildDBPolicy::TemporaryFile(const char* stem) {
   return file;
 }
 
-void PrivateBuildDBPolicy::CompileDatabase(IndexDocumentSet* set, DatabaseParts* parts, TermFrequencies* frequencies,
-                                           int finish) {
-  ORV_GOAL("query", "PrivateBuildDBPolicy", "CompileDatabase");
-  BuildSettings settings;
-  GetBuildSettings(&settings);
+// The sorter of one compile step and, for an incremental build, the statistics that count the
+// new documents apart; both on temporary files.
+struct PrivateBuildDBPolicy::CompileState {
   std::unique_ptr<OSFile> statisticsFile;
   std::unique_ptr<BuildBTreeStatistics> added;
   std::unique_ptr<OSFile> frequencyFile;
   std::unique_ptr<TermFrequencies> own;
-  if (!frequencies) {
-    if (parts->buildMode == kBuildMerge) {
-      frequencies = static_cast<TermFrequencies*>(
-          parts->table->EnsureObject(MergePostingsRole, RolePolicy()->TermFrequenciesMaker(), 1));
-    } else {
-      if (parts->buildMode == kBuildIncrement) {
-        statisticsFile = TemporaryFile("stt");
-        added = std::make_unique<BuildBTreeStatistics>(RolePolicy()->PageCache(), GetBuildOptions().cachingPageSize,
-                                                       parts->statistics, statisticsFile.get());
-      }
-      frequencyFile = TemporaryFile("frq");
-      own.reset(BuildFreqs(frequencyFile.get(), added ? added.get() : parts->statistics, 8, 0));
-      frequencies = own.get();
+  TermFrequencies* frequencies = nullptr;
+  uint32_t firstSubdoc = 0;
+};
+
+std::unique_ptr<PrivateBuildDBPolicy::CompileState> PrivateBuildDBPolicy::StartCompile(DatabaseParts* parts,
+                                                                                          TermFrequencies* given) {
+  auto state = std::make_unique<CompileState>();
+  if (parts->subdocs) parts->subdocs->PeekNext(&state->firstSubdoc);
+  if (given) {
+    state->frequencies = given;
+  } else if (parts->buildMode == kBuildMerge) {
+    state->frequencies = static_cast<TermFrequencies*>(
+        parts->table->EnsureObject(MergePostingsRole, RolePolicy()->TermFrequenciesMaker(), 1));
+  } else {
+    if (parts->buildMode == kBuildIncrement) {
+      state->statisticsFile = TemporaryFile("stt");
+      state->added = std::make_unique<BuildBTreeStatistics>(RolePolicy()->PageCache(), GetBuildOptions().cachingPageSize,
+                                                            parts->statistics, state->statisticsFile.get());
     }
+    state->frequencyFile = TemporaryFile("frq");
+    state->own.reset(BuildFreqs(state->frequencyFile.get(),
+                                state->added ? state->added.get() : parts->statistics, 8, 0));
+    state->frequencies = state->own.get();
   }
-  settings.termFrequencies = frequencies;
+  return state;
+}
+
+void PrivateBuildDBPolicy::FinishCompile(DatabaseParts* parts, CompileState* state) {
+  uint32_t next = state->firstSubdoc;
+  if (parts->subdocs) parts->subdocs->PeekNext(&next);
+  // The incremental counts reach the database's own statistics in the postings pass.
+  if (state->added)
+    state->added->SetDocumentCount(static_cast<int32_t>(next - state->firstSubdoc));
+  else
+    parts->statistics->SetDocumentCount(static_cast<int32_t>(next));
+  if (parts->buildMode != kBuildMerge) state->frequencies->DrainPostings();
+  state->own.reset();
+  state->added.reset();
+}
+
+void PrivateBuildDBPolicy::ComputeIndex(IndexDocumentSet* set, TermFrequencies* frequencies) {
+  BuildSettings settings;
+  GetBuildSettings(&settings);
   IndexOptions options;
   options.parseKind = settings.parseKind;
   options.subtermCoefficient = settings.subtermCoefficient;
   options.uniqueTermCount = settings.uniqueTermCount;
   options.parseFlags = settings.parseFlags;
   auto* parsed = dynamic_cast<ParsedDocumentSet*>(set);
-  SubdocRecords* records = parsed ? static_cast<SubdocRecords*>(parsed) : nullptr;
-  IndexTermStore* terms = parsed ? static_cast<IndexTermStore*>(parsed) : nullptr;
+  SubdocRecords* records = parsed ? static_cast<SubdocRecords*>(parsed) : dynamic_cast<SubdocRecords*>(set);
+  IndexTermStore* terms = parsed ? static_cast<IndexTermStore*>(parsed) : dynamic_cast<IndexTermStore*>(set);
   if (!records) InvalidArgumentError("(record != 0)", "PrivateBuildDBPolicy::CompileDatabase");
   IDF::ComputeIndex(set, records, terms, nullptr, frequencies, options);
-  // The incremental counts reach the database's own statistics in the postings pass.
-  if (parsed) {
-    if (added)
-      added->SetDocumentCount(parsed->SubdocCount());
-    else
-      parts->statistics->SetDocumentCount(parsed->SubdocCount());
-  }
-  if (finish && parts->buildMode != kBuildMerge) frequencies->DrainPostings();
-  own.reset();
+}
+
+void PrivateBuildDBPolicy::CompileDatabase(IndexDocumentSet* set, DatabaseParts* parts, TermFrequencies* frequencies,
+                                           int finish) {
+  ORV_GOAL("query", "PrivateBuildDBPolicy", "CompileDatabase");
+  std::unique_ptr<CompileState> state = StartCompile(parts, frequencies);
+  ComputeIndex(set, state->frequencies);
+  if (finish) FinishCompile(parts, state.get());
 }
 
 void PrivateBuildDBPolicy::CompileListOfFileDirs(const char* const* fileList, DatabaseParts* parts, int32_t depth) {
   ORV_GOAL("query", "PrivateBuildDBPolicy", "CompileListOfFileDirs");
-  BuildSettings settings;
-  GetBuildSettings(&settings);
+  // One sorter for the whole list: its postings pass runs once, after the last file.
+  std::unique_ptr<CompileState> state = StartCompile(parts, nullptr);
   for (const char* const* entry = fileList; entry && *entry && **entry; ++entry) {
     struct stat st;
     if (::stat(*entry, &st) != 0) continue;  // a source that cannot be found is skipped
     if (S_ISDIR(st.st_mode)) {
-      if (depth > 0) CompileDirectory(*entry, parts, &settings, depth - 1);
+      if (depth > 0) CompileDirectory(*entry, parts, state.get(), depth - 1);
     } else {
-      CompileFile(*entry, parts, &settings);
+      CompileFile(*entry, parts, state.get());
     }
   }
+  FinishCompile(parts, state.get());
 }
 
-void PrivateBuildDBPolicy::CompileDirectory(const std::string& path, DatabaseParts* parts, BuildSettings* settings,
+void PrivateBuildDBPolicy::CompileDirectory(const std::string& path, DatabaseParts* parts, CompileState* state,
                                             int32_t depth) {
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return;
@@ -598,20 +623,20 @@ void PrivateBuildDBPolicy::CompileDirectory(const std::string& path, DatabasePar
     struct stat st;
     if (::lstat(full.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      if (depth > 0) CompileDirectory(full, parts, settings, depth - 1);
+      if (depth > 0) CompileDirectory(full, parts, state, depth - 1);
     } else if (S_ISREG(st.st_mode)) {
-      CompileFile(full, parts, settings);
+      CompileFile(full, parts, state);
     }
   }
 }
 
-void PrivateBuildDBPolicy::CompileFile(const std::string& path, DatabaseParts* parts, BuildSettings*) {
+void PrivateBuildDBPolicy::CompileFile(const std::string& path, DatabaseParts* parts, CompileState* state) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
   parts->sourceName = path;
   parts->sourceNumber = parts->table->RegisterFileName(path.c_str(), nullptr, 0)->keyReference;
   std::unique_ptr<ParsedDocumentSet> set(ParseDocumentSet(&in, parts, nullptr, nullptr));
-  CompileDatabase(set.get(), parts, nullptr, parts->buildMode != kBuildMerge);
+  ComputeIndex(set.get(), state->frequencies);
 }
 
 // ParsedDocumentSet

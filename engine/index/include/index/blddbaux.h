@@ -154,9 +154,13 @@ class PrivateBuildDBPolicy {
 
  private:
   class Supports;
+  struct CompileState;
   LocalIndexedCorpus* Perform(Transaction* transaction);
-  void CompileDirectory(const std::string& path, DatabaseParts* parts, BuildSettings* settings, int32_t depth);
-  void CompileFile(const std::string& path, DatabaseParts* parts, BuildSettings* settings);
+  std::unique_ptr<CompileState> StartCompile(DatabaseParts* parts, TermFrequencies* given);
+  void ComputeIndex(IndexDocumentSet* set, TermFrequencies* frequencies);
+  void FinishCompile(DatabaseParts* parts, CompileState* state);
+  void CompileDirectory(const std::string& path, DatabaseParts* parts, CompileState* state, int32_t depth);
+  void CompileFile(const std::string& path, DatabaseParts* parts, CompileState* state);
   // A temporary file of the build, deleted with the file object.
   std::unique_ptr<OSFile> TemporaryFile(const char* stem);
 
