@@ -136,4 +136,50 @@ TEST_F(BuildTransactionTest, FailedCommitKeepsThePreviousDatabaseAndTheLog) {
   EXPECT_THROW(Build(More(), kBuildIncrement), OrvaneTransaction_IncompleteCommit);
 }
 
+TEST_F(BuildTransactionTest, FileListSkipsMissingEntriesAndTakesDirectoriesToTheirDepth) {
+  const std::string sub = dir_ / "sources", deeper = dir_ / "sources/deeper";
+  ::mkdir(sub.c_str(), 0700);
+  ::mkdir(deeper.c_str(), 0700);
+  pel::testing::WriteFile(sub + "/a.sjis", "REPORT\nTITLE: 雨の日\nTEXT: 台風の雨。\nEND REPORT\n");
+  pel::testing::WriteFile(deeper + "/b.sjis", "REPORT\nTITLE: 風の日\nTEXT: 台風の風。\nEND REPORT\n");
+  const std::string std = pel::testing::DataPath("std.sjis"), missing = dir_ / "missing.sjis";
+  struct Case {
+    int32_t depth;
+    int32_t documents;
+    uint32_t typhoon;
+  } cases[] = {{0, 3, 2}, {1, 4, 3}, {2, 5, 4}};
+  for (const Case& c : cases) {
+    const std::string folder = db_ + std::to_string(c.depth);
+    ::mkdir(folder.c_str(), 0700);
+    const char* list[] = {std.c_str(), missing.c_str(), sub.c_str(), nullptr};
+    PrivateBuildDBPolicy policy(nullptr, nullptr);
+    std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(nullptr));
+    std::unique_ptr<LocalIndexedCorpus> built(policy.BuildCorpus(list, locks.get(), nullptr, c.depth, 1, folder.c_str(),
+                                                                 kBuildCreate, nullptr, "ovbuild", "ja", nullptr));
+    ASSERT_NE(built, nullptr);
+    built.reset();
+    std::unique_ptr<DatabaseCorpus> corpus(policy.OpenCorpus(folder.c_str(), 0));
+    EXPECT_EQ(corpus->DocumentCount(), c.documents) << c.depth;
+    uint32_t element, frequency = 0;
+    corpus->FindTermFrequency("台風", &element, &frequency);
+    EXPECT_EQ(frequency, c.typhoon) << c.depth;
+  }
+}
+
+TEST_F(BuildTransactionTest, EmptyFileListStillSavesEveryStoreButMakesNoFieldPostings) {
+  const char* list[] = {"", nullptr};
+  PrivateBuildDBPolicy policy(nullptr, nullptr);
+  std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(nullptr));
+  std::unique_ptr<LocalIndexedCorpus> built(
+      policy.BuildCorpus(list, locks.get(), nullptr, 1, 1, db_.c_str(), kBuildCreate, nullptr, "ovbuild", "ja", nullptr));
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->DocumentCount(), 0);
+  built.reset();
+  for (const char* ext : {".oft", ".dbi", ".sbd", ".wts", ".stt", ".tlx", ".tix", ".tsq"})
+    EXPECT_TRUE(Exists(db_ + "/source" + ext)) << ext;
+  EXPECT_FALSE(Exists(db_ + "/source.fvi"));
+  std::unique_ptr<DatabaseCorpus> corpus(policy.OpenCorpus(db_.c_str(), 0));
+  EXPECT_EQ(corpus->DocumentCount(), 0);
+}
+
 }  // namespace
