@@ -65,8 +65,11 @@ std::vector<std::string> Args(const ScratchDir& dir, std::vector<std::string> ex
 TEST(Ovbuild, WritesEveryStoreAndReopensWithTheFixturesDocumentsAndFields) {
   REQUIRE_DICTIONARY();
   ScratchDir dir;
-  BuildRun r = Build(dir, Args(dir, {}));
+  BuildRun r = Build(dir, Args(dir, {"--term", U(u8"台風"), "--term", "zzz"}));
   ASSERT_EQ(r.code, 0) << r.err;
+  // The title and the body of the second document (subdocuments 3 to 5 are its fields).
+  EXPECT_NE(r.out.find(U(u8"term 台風 frequency 2 subdocs 3 5\n")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("term zzz unknown\n"), std::string::npos) << r.out;
   for (const char* ext : {".oft", ".dbi", ".sbd", ".wts", ".stt", ".tlx", ".tix", ".tsq", ".fvi"})
     EXPECT_GT(SizeOf(dir / (std::string("db/source") + ext)), 0) << ext;
   EXPECT_LT(SizeOf(dir / "db/source.tfq"), 0);
