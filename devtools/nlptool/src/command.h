@@ -20,10 +20,10 @@ std::string ToTerminal(const std::string& cp932);
 int RunLex(const std::vector<std::string>& args);
 int RunTerms(const std::vector<std::string>& args);
 extern const char* const kTermsUsage;
+int RunParse(const std::vector<std::string>& args);
+extern const char* const kParseUsage;
 int RunIndexTerms(const std::vector<std::string>& args);
 extern const char* const kIndexTermsUsage;
 int RunQuery(const std::vector<std::string>& args); extern const char* const kQueryUsage;
-int RunParse(const std::vector<std::string>& args);
-extern const char* const kParseUsage;
 
 }  // namespace nlptool

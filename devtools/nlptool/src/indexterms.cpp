@@ -2,12 +2,15 @@
 // store of a small database in DBDIR (created on the first run, extended by later ones):
 // its phrases in "terms.tsq", its words in "words.tlx", the codes and their counter in
 // "words.tix". One line per term: its code's identifier (-1 for none), "word" or "phrase",
-// and the text as it stood. --lng FILE gives the words a language; --keep-numbers indexes
-// numbers as words.
+// and the text as it stood. Without --lng the words are the blank-separated runs and each
+// paragraph of several is a phrase; with --lng FILE (and the analyser's dictionary, --dic)
+// the NLP manager finds the terms, of the types --options N collects (all by default).
+// --keep-numbers indexes numbers as words.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -18,6 +21,7 @@
 #include "corpus/nlpterm.h"
 #include "corpus/termspace.h"
 #include "lexicon/langspec.h"
+#include "morpher/nuvautil.h"
 #include "morpher/termlex.h"
 #include "morpher/termorph.h"
 #include "ovkit/backingstore.h"
@@ -41,6 +45,16 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// The analyser is handed the dictionary's full name: a relative one would be looked up
+// elsewhere.
+std::string AbsoluteName(const std::string& path) {
+  char* full = realpath(path.c_str(), nullptr);
+  if (!full) return path;
+  std::string out = full;
+  std::free(full);
+  return out;
+}
+
 bool ReadAll(const std::string& path, std::string* text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -52,7 +66,15 @@ bool ReadAll(const std::string& path, std::string* text) {
   return true;
 }
 
-int Index(const std::string& input, const std::string& dir, const std::string& lng, bool keepNumbers) {
+struct IndexArgs {
+  std::string input, dir, lng, dic;
+  uint32_t options = Text_TermIterator::kAllTermTypes;
+  bool keepNumbers = false;
+};
+
+int Index(const IndexArgs& a) {
+  const std::string& input = a.input;
+  const std::string& dir = a.dir;
   std::string text;
   if (!ReadAll(input, &text)) {
     std::fprintf(stderr, "nlptool index-terms: cannot read %s\n", input.c_str());
@@ -64,9 +86,16 @@ int Index(const std::string& input, const std::string& dir, const std::string& l
   }
   std::unique_ptr<OSFile> lngFile;
   std::unique_ptr<LanguageSpec> spec;
-  if (!lng.empty()) {
-    lngFile = std::make_unique<OSFile>(lng.c_str(), 0, 0);
+  std::unique_ptr<OSFile> dicFile;
+  std::unique_ptr<JMorphDic> dic;
+  if (!a.lng.empty()) {
+    lngFile = std::make_unique<OSFile>(a.lng.c_str(), 0, 0);
     spec = std::make_unique<LanguageSpec>(lngFile.get());
+    if (!a.dic.empty()) {
+      dicFile = std::make_unique<OSFile>(a.dic.c_str(), 0, 0);
+      dic = std::make_unique<JMorphDic>(dicFile.get());
+      spec->dictionary = dic.get();
+    }
   }
   const std::string tsq = dir + "/terms.tsq", tlx = dir + "/words.tlx", tix = dir + "/words.tix";
   const bool update = Exists(tsq) && Exists(tlx) && Exists(tix);
@@ -93,8 +122,8 @@ int Index(const std::string& input, const std::string& dir, const std::string& l
     space = std::make_unique<TermSpace>(morpher.get(), &lru, kPageSize, &tsqFile);
   }
 
-  std::unique_ptr<TermIterator> terms(
-      StartTextTermIteration(text.c_str(), space.get(), keepNumbers ? Text_TermIterator::kKeepNumbers : 0));
+  std::unique_ptr<TermIterator> terms(StartTextTermIteration(
+      text.c_str(), space.get(), a.options | (a.keepNumbers ? Text_TermIterator::kKeepNumbers : 0)));
   Term* term;
   while (terms->Next(&term)) {
     std::unique_ptr<Term> owned(term);
@@ -110,20 +139,24 @@ int Index(const std::string& input, const std::string& dir, const std::string& l
   words->SaveIn(1);
   morpher->SaveIn(1);
   space->Save();
+  if (spec) NuvaUtil::ExitMorph();
   return 0;
 }
 
 }  // namespace
 
-const char* const kIndexTermsUsage = "index-terms [--lng FILE] [--keep-numbers] FILE DBDIR";
+const char* const kIndexTermsUsage =
+    "index-terms [--lng FILE [--dic FILE] [--options N]] [--keep-numbers] FILE DBDIR";
 
 int RunIndexTerms(const std::vector<std::string>& args) {
-  std::string lng;
-  bool keepNumbers = false;
+  IndexArgs a;
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--lng" && i + 1 < args.size()) lng = args[++i];
-    else if (args[i] == "--keep-numbers") keepNumbers = true;
+    const bool more = i + 1 < args.size();
+    if (args[i] == "--lng" && more) a.lng = args[++i];
+    else if (args[i] == "--dic" && more) a.dic = AbsoluteName(args[++i]);
+    else if (args[i] == "--options" && more) a.options = static_cast<uint32_t>(std::strtoul(args[++i].c_str(), nullptr, 0));
+    else if (args[i] == "--keep-numbers") a.keepNumbers = true;
     else rest.push_back(args[i]);
   }
   if (rest.size() != 2) {
@@ -131,11 +164,15 @@ int RunIndexTerms(const std::vector<std::string>& args) {
     return 2;
   }
   try {
-    return Index(rest[0], rest[1], lng, keepNumbers);
+    a.input = rest[0];
+    a.dir = rest[1];
+    return Index(a);
   } catch (const Exception& e) {
     std::ostringstream out;
     e.Print(out);
     std::fprintf(stderr, "nlptool: %s\n", ToTerminal(out.str()).c_str());
+    while (NuvaUtil::ExitMorph()) {
+    }
     return 1;
   }
 }

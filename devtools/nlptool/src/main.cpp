@@ -16,9 +16,9 @@ namespace {
 const Command kCommands[] = {
     {"lex", "lex --lng FILE --clx FILE [--clx FILE...] [--fast] WORDS...", &RunLex},
     {"terms", kTermsUsage, &RunTerms},
+    {"parse", kParseUsage, &RunParse},
     {"index-terms", kIndexTermsUsage, &RunIndexTerms},
     {"query", kQueryUsage, &RunQuery},
-    {"parse", kParseUsage, &RunParse},
 };
 
 int Usage() {

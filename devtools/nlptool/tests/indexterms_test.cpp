@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -65,4 +66,25 @@ TEST(NlptoolIndexTerms, MissingInputAndUsage) {
   r = IndexTerms(dir, {dir / "only-one"});
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("usage: nlptool index-terms"), std::string::npos) << r.err;
+}
+
+// Through the NLP manager with the Japanese language and the system dictionary.
+TEST(NlptoolIndexTerms, JapanesePhraseTwiceIsOneIdentifier) {
+  ScratchDir dir;
+  const std::string dic = pel::testing::BinPath("korimo.dic");
+  if (FILE* f = std::fopen(dic.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
+  }
+  const std::string doc = dir / "k.sjis";
+  // CP932 bytes, as the narrow literals are compiled.
+  pel::testing::WriteFile(doc, "研究所を見学した。\n\n学生が見学した。\n");
+  ToolRun r = IndexTerms(dir, {"--lng", pel::testing::BinPath("ja.lng"), "--dic", dic, doc, dir / "db"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string phrase = "3\tphrase\t" + std::string(reinterpret_cast<const char*>(u8"見学した")) + "\n";
+  // Both sentences give the phrase with one identifier; the next new word takes the next.
+  ASSERT_NE(r.out.find(phrase), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(phrase), r.out.rfind(phrase)) << r.out;
+  EXPECT_NE(r.out.find("\n4\tword\t"), std::string::npos) << r.out;
 }

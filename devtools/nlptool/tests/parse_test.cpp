@@ -75,6 +75,38 @@ TEST(NlptoolParse, RecordsWithTheirTermMarksThenTheTermsOfEachSentence) {
   EXPECT_NE(r.out.find(U(u8"term 2\tコピー先ファイル\n")), std::string::npos) << r.out;
 }
 
+TEST(NlptoolParse, SplitsIntoSubdocuments) {
+  ScratchDir dir;
+  const std::string dic = pel::testing::BinPath("korimo.dic");
+  if (FILE* f = std::fopen(dic.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
+  }
+  // Thirty sentences without a paragraph end, limits 8, 20 - 8 and 20: cut after twelve.
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "ファイル。";
+  const std::string doc = dir / "doc.sjis";
+  pel::testing::WriteFile(doc, text);
+  ParseRun r = Parse(dir, {"--lng", pel::testing::BinPath("ja.lng"), "--dic", dic, "--split", "--subdoc-min", "8",
+                           "--subdoc-max", "20", doc});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> units;
+  int sentences = 0;
+  for (size_t at = 0; at < r.out.size();) {
+    const size_t end = r.out.find('\n', at);
+    const std::string line = r.out.substr(at, end - at);
+    if (line.rfind("sentence ", 0) == 0) ++sentences;
+    if (line.rfind("subdocument ", 0) == 0) {
+      units.push_back(std::to_string(sentences) + " " + line);
+      sentences = 0;
+    }
+    at = end + 1;
+  }
+  // Each sentence is ten bytes.
+  EXPECT_EQ(units, (std::vector<std::string>{"12 subdocument 0 120", "18 subdocument 120 180"})) << r.out;
+}
+
 TEST(NlptoolParse, LimitsOutOfOrderAreRefusedBeforeAnythingIsOpened) {
   ScratchDir dir;
   // Neither the specification nor the document exists: the limits are refused first.

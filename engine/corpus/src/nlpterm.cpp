@@ -47,6 +47,26 @@ class ComponentWalk : public ComponentIterator {
 
 SentenceTermSourceMaker gMaker = nullptr;
 
+// The NLP manager over the text: no field plan, every field analysed.
+class ManagerSentenceTerms : public SentenceTermSource {
+ public:
+  ManagerSentenceTerms(FieldScan* scan, Preprocessor* stream, Morpher* morpher)
+      : manager_(scan, stream, morpher, nullptr, 1) {}
+  void SetOptions(uint32_t options) override { manager_.SetOptions(options); }
+  int NextDocument() override { return manager_.NextDocument(); }
+  int NextSentenceAcrossFields() override { return manager_.NextSentenceAcrossFields(); }
+  int NextSentence() override { return manager_.NextSentence(); }
+  int NextTerm(TermDescription* term, int32_t* type) override { return manager_.NextTerm(term, type); }
+  void SentenceSpan(int32_t* start, int32_t* length) override {
+    const TextSpan span = manager_.CurrentSentenceSpan();
+    *start = span.start;
+    *length = span.length;
+  }
+
+ private:
+  NLPManager manager_;
+};
+
 // Every word of a sentence as a term of its own, then the sentence of several words as one
 // term; terms the morpher marks (a type with a span) are given as marked instead.
 class PlainSentenceTerms : public SentenceTermSource {
@@ -326,6 +346,10 @@ SentenceTermSource* NewPlainSentenceTerms(FieldScan*, Preprocessor* stream, Morp
   return new PlainSentenceTerms(stream, morpher);
 }
 
+SentenceTermSource* NewManagerSentenceTerms(FieldScan* scan, Preprocessor* stream, Morpher* morpher) {
+  return new ManagerSentenceTerms(scan, stream, morpher);
+}
+
 BlockPool& Text_TermIterator::Pool() {
   static BlockPool& pool = NewPool("Text_TermIterator");
   return pool;
@@ -335,7 +359,9 @@ Text_TermIterator::Text_TermIterator(const char* text, TermStore* store, uint32_
     : store_(store), morpher_(store ? store->GetLexicons() : nullptr) {
   scan_.reset(new StringFieldScan(text ? text : "", 0, 4, (options & kKeepNumbers) ? 0 : 1, 0));
   stream_.reset(new Preprocessor(scan_.get()));
-  source_.reset((gMaker ? gMaker : NewPlainSentenceTerms)(scan_.get(), stream_.get(), morpher_));
+  SentenceTermSourceMaker maker = gMaker;
+  if (!maker) maker = morpher_ && morpher_->Language() ? NewManagerSentenceTerms : NewPlainSentenceTerms;
+  source_.reset(maker(scan_.get(), stream_.get(), morpher_));
   source_->SetOptions(options);
   if (source_->NextDocument() && source_->NextSentenceAcrossFields()) hasSentence_ = source_->NextSentence();
 }
@@ -351,10 +377,10 @@ bool Text_TermIterator::Next(Term** term) {
     TermDescription found;
     int32_t type = 0;
     if (source_->NextTerm(&found, &type)) {
-      if (morpher_) morpher_->VisitRecords({found.recordSize, found.count, found.first});
+      if (morpher_) morpher_->VisitRecords(found);
       int32_t location[2];
       source_->SentenceSpan(&location[0], &location[1]);
-      *term = new NLPTerm(type, {found.recordSize, found.count, found.first}, store_, scan_.get(), location, nullptr,
+      *term = new NLPTerm(type, {found.recordSize, found.count, found.base}, store_, scan_.get(), location, nullptr,
                           1.0, 1, kNoTermCode);
       return true;
     }

@@ -146,6 +146,10 @@ TEST(NLPTerm, CodeOfAPhraseIsEnteredOnce) {
   const int32_t location[2] = {0, 8};
   NLPTerm term(1, {kWordRecordSize, 3, records.data()}, &db.space, "aa bb cc", location, nullptr, 1.0, 1,
                kNoTermCode);
+  Buffer text;
+  db.space.TermRepresentation(&term, &text.tx);
+  EXPECT_EQ(text.Text(), "aa bb cc");
+  EXPECT_THROW(db.space.TermRepresentation(&term, nullptr), InvalidArgument);
   uint32_t first, second;
   term.GetTermCode(&first);
   term.GetTermCode(&second);
@@ -175,4 +179,25 @@ TEST(NLPTerm, NumbersAreSkippedUnlessAsked) {
   Text_TermIterator skipping("route 66", &db.space, 0), keeping("route 66", &db.space, Text_TermIterator::kKeepNumbers);
   EXPECT_EQ(skipping.Scanner()->SkipNumbers(), 1);
   EXPECT_EQ(keeping.Scanner()->SkipNumbers(), 0);
+}
+
+TEST(NLPTerm, LongTermOfAReadOnlyStoreIsFoundUnderTheSameCap) {
+  Database db;
+  const std::string text = Words(17);
+  TermRecord entered;
+  ASSERT_EQ(db.space.LookupText(text.c_str(), &entered, &db.scratch, 0), 1);
+  db.space.Save();
+  OSFile file(db.name.c_str(), 0, 0);
+  TermSpace reopened(db.language.get(), &Pages(), &file);
+  WordRecordArray list{};
+  db.language.get()->AnalyzeString(text.c_str(), &list);
+  db.language.get()->VisitRecords(list);
+  std::vector<WordRecord> records(list.base, list.base + list.count);
+  ASSERT_EQ(records.size(), 17u);
+  // Mode bit 2 keeps the whole term for its sub-terms; its own record is still looked up cut.
+  NLPTerm term(1, {kWordRecordSize, 17, records.data()}, &reopened, text.c_str(), nullptr, nullptr, 1.0, 1,
+               kNoTermCode);
+  TermRecord record;
+  delete term.StartSubtermIteration(3, &record);
+  EXPECT_EQ(record.code, entered.code);
 }

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "corpus/trmcache.h"
 #include "ovkit/backingstore.h"
+#include "ovkit/msgreg.h"
 #include "ovkit/exception.h"
 #include "ovkit/version.h"
 #include "termfixture.h"
@@ -195,4 +198,41 @@ TEST(TermSpace, StoredKeysOtherThanItsOwnAreRefused) {
     else
       EXPECT_THROW(TermSpace(language.get(), &Pages(), &f), UnhandledVersionNumber);
   }
+}
+
+TEST(TermSpace, SavingWritesTheStatisticsLinesOfTheWriteTraceMode) {
+  Space s;
+  s.Enter("one two");
+  s.Enter("one two three");
+  const std::string old = s.dir / "old.tsp";
+  WriteOld(old, s.language.get(), {"four five"});
+  std::ostringstream trace;
+  std::ostream* saved = Tracer::traceStream;
+  Tracer::traceStream = &trace;
+  std::vector<Tracer*> modules;
+  for (const char* name : {"TRMSPACE", "OLDTRMSP", "TRMCACHE"}) {
+    modules.push_back(Tracer::FindModule(name));
+    ASSERT_NE(modules.back(), nullptr) << name;
+    modules.back()->localMode |= WriteMode;
+  }
+  s.space->Save();
+  {
+    OSFile f(old.c_str(), 2, 0);
+    OldTermSpace space(s.language.get(), &Pages(), &f);
+    space.SetModifiable(1);
+    space.Save();
+  }
+  {
+    OSFile f((s.dir / "c.trm").c_str(), 2, kCreate);
+    TermCache cache(&f, 0, 4096);
+    cache.AddPlaceholder();
+    cache.SaveIn(1);
+  }
+  for (Tracer* m : modules) m->localMode &= ~static_cast<uint32_t>(WriteMode);
+  Tracer::traceStream = saved;
+  const std::string lines = trace.str();
+  EXPECT_NE(lines.find("TSQ>> Multi-word terms: 2\tnumber of pairs: 1\n\t\tpairs misses: "), std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("TSP>> Multi-word terms: 1\tBT misses: "), std::string::npos) << lines;
+  EXPECT_NE(lines.find("TMC>> Total length: 1\tmisses: "), std::string::npos) << lines;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "corpus/dbinfo.h"
+#include "corpus/nlpterm.h"
 #include "corpus/summaries.h"
 #include "corpus/termstore.h"
 #include "corpus/textdoc.h"
@@ -33,8 +34,39 @@ ConstraintEvaluator*& Evaluator() {
   return evaluator;
 }
 
+// The element words of a text field: every sub-term of every term of its subdocuments, then
+// the term itself.
+class SubdocTermCollector : public FieldElementCollector {
+ public:
+  void Collect(FieldRegion* field, uint32_t lexiconSetting, HshStkMap* elements) override {
+    std::unique_ptr<SubdocIterator> subdocs(field->StartSubdocIteration());
+    SubdocRegion* region;
+    while (subdocs->Next(&region)) {
+      std::unique_ptr<SubdocRegion> subdoc(region);
+      std::unique_ptr<TermIterator> terms(subdoc->StartTermIteration(static_cast<int32_t>(lexiconSetting)));
+      Term* found;
+      while (terms->Next(&found)) {
+        std::unique_ptr<Term> term(found);
+        TermRecord record = kNoTermRecord;
+        std::unique_ptr<TermCodeIterator> subterms(term->StartSubtermIteration(3, &record));
+        uint32_t code;
+        while (subterms && subterms->Next(&code)) Add(code, elements);
+        term->GetTermCode(&code);
+        Add(code, elements);
+      }
+    }
+  }
+
+ private:
+  static void Add(uint32_t code, HshStkMap* elements) {
+    if (IsNullElement(code)) return;
+    elements->Add(&code, nullptr);
+  }
+};
+
 FieldElementCollector*& Collector() {
-  static FieldElementCollector* collector = nullptr;
+  static SubdocTermCollector builtIn;
+  static FieldElementCollector* collector = &builtIn;
   return collector;
 }
 
@@ -68,8 +100,9 @@ ConstraintEvaluator* SetConstraintEvaluator(ConstraintEvaluator* evaluator) {
 ConstraintEvaluator* GetConstraintEvaluator() { return Evaluator(); }
 
 FieldElementCollector* SetFieldElementCollector(FieldElementCollector* collector) {
+  static SubdocTermCollector builtIn;
   FieldElementCollector* previous = Collector();
-  Collector() = collector;
+  Collector() = collector ? collector : &builtIn;
   return previous;
 }
 
@@ -450,6 +483,32 @@ bool IndexedCorpus_PostingIterator::Next(SubdocRegion** subdoc) {
   *subdoc = corpus_->GetSubdocument(posting);
   return true;
 }
+
+// IndexedCorpus_TermIterator
+
+BlockPool& IndexedCorpus_TermIterator::Pool() {
+  static BlockPool& pool = NewPool("IndexedCorpus_TermIterator");
+  return pool;
+}
+
+IndexedCorpus_TermIterator::IndexedCorpus_TermIterator(DatabaseCorpus* corpus, uint32_t options, char* text,
+                                                       int32_t textOffset, int32_t summaryWord, int ownsText)
+    : corpus_(corpus), text_(text), textOffset_(textOffset), summaryWord_(summaryWord), ownsText_(ownsText) {
+  IX_TRACE("IndexedCorpus_TermIterator", "IndexedCorpus_TermIterator");
+  try {
+    terms_ = new Text_TermIterator(text_, corpus->GetTermStore(), options);
+  } catch (...) {
+    if (ownsText_) std::free(text_);
+    throw;
+  }
+}
+
+IndexedCorpus_TermIterator::~IndexedCorpus_TermIterator() {
+  delete terms_;
+  if (ownsText_) std::free(text_);
+}
+
+bool IndexedCorpus_TermIterator::Next(Term** term) { return terms_ && terms_->Next(term); }
 
 // IndexedCorpus_ConstrainedSet
 

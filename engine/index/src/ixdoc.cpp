@@ -14,6 +14,7 @@
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
 #include "ovkit/msgreg.h"
+#include "ovkit/strutil.h"
 #include "pagefile/pagefile.h"
 
 namespace orvane {
@@ -142,9 +143,17 @@ const SubdocChain* IndexedSubdoc::GetSummary(SubdocSummary** record, int32_t* si
 TermIterator* IndexedSubdoc::StartTermIteration(int32_t options) {
   IX_TRACE("IndexedSubdoc", "StartTermIteration");
   IX_SUBGOAL(Msg8061);
-  // The language layer's term iteration over the summary's text takes over once it is bound
-  // to the corpus's term store; until then the generic iteration of the region serves.
-  return SubdocRegion::StartTermIteration(options);
+  SubdocSummary* record;
+  int32_t extra;
+  corpus_->GetSummary(number_, &record, &extra, 0);
+  if (!record || !corpus_->GetTermStore()) return SubdocRegion::StartTermIteration(options);
+  const Extent span = record->extent;
+  const int32_t summaryWord = record->tag;
+  TxBuffer text(span.length > 0 ? span.length + 1 : 1, SystemAllocator::Instance());
+  corpus_->AppendText(span, &text);
+  const char* s = text.CString();
+  char* copy = StrUtil::Duplicate(s ? s : "", s ? text.Length() : 0);
+  return new IndexedCorpus_TermIterator(corpus_, static_cast<uint32_t>(options), copy, span.start, summaryWord, 1);
 }
 
 // IndexedDocument

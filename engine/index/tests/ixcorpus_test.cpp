@@ -389,6 +389,25 @@ TEST_F(IndexedCorpusTest, ADatabaseWithATermSpaceOpensThroughThePolicysOwnTermSt
   uint32_t element = 5, frequency = 5;
   EXPECT_EQ(corpus->FindTerm("word", &element), 0);
   EXPECT_EQ(corpus->FindTermFrequency("word", &element, &frequency), 0);
+
+  // A subdocument's words come out of its text as terms.
+  std::unique_ptr<SubdocRegion> subdoc(corpus->GetSubdocument(0));
+  std::unique_ptr<TermIterator> words(subdoc->StartTermIteration(0));
+  int32_t n = 0;
+  Term* term;
+  while (words->Next(&term)) {
+    ++n;
+    delete term;
+  }
+  EXPECT_GT(n, 0);
+  corpus.reset();
+
+  // Deleting walks those terms; without codes they hold no postings to remove.
+  SetFieldElementCollector(nullptr);
+  std::unique_ptr<DatabaseCorpus> update(plain.OpenCorpus(spaced.c_str(), 1));
+  EXPECT_EQ(update->DeleteDocument(0), 1);
+  EXPECT_EQ(update->DocumentCount(), kDocuments - 1);
+  EXPECT_EQ(Postings(*update, kWord), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST_F(IndexedCorpusTest, MergePostingsReopenInTheVariantTheyWereSavedIn) {

@@ -377,6 +377,7 @@ int32_t TxBuffer::Replace(int32_t n, const char* text, int32_t length) {
 }
 
 void TxBuffer::CompressWhitespace(int32_t n, int keepParagraphs) {
+  if (base_ == nullptr) return;  // an empty buffer holds nothing to compress
   if (n >= 0) {
     int32_t k = std::min(n, Size() - gapEnd_);
     char* range = base_ + gapEnd_;

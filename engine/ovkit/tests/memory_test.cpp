@@ -160,6 +160,10 @@ TEST(TxBuffer, CompressWhitespaceOnEitherSide) {
   b.CompressWhitespace(-8, 0);
   EXPECT_EQ(TextOf(b), "a b\n\ncd e");
   EXPECT_EQ(b.Cursor(), b.Length());
+  TxBuffer empty(0, SystemAllocator::Instance());  // no storage yet: nothing to move
+  empty.CompressWhitespace(0, 1);
+  empty.CompressWhitespace(-4, 0);
+  EXPECT_EQ(empty.Length(), 0);
 }
 
 // The gap buffer against a plain string with a cursor, over a long random edit sequence.

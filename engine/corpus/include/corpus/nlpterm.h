@@ -9,6 +9,7 @@
 
 #include "corpus/document.h"
 #include "corpus/term.h"
+#include "morpher/nlpmanager.h"
 #include "nlp/wordrecord.h"
 
 namespace orvane {
@@ -82,16 +83,9 @@ class NLPTerm : public Term {
   bool computed_ = false;
 };
 
-// One term of a sentence as the analysis hands it out: {record size, count, first record},
-// valid until the next sentence.
-struct TermDescription {
-  int32_t recordSize;
-  int32_t count;
-  WordRecord* first;
-};
-
 // The steps of the language analysis that the text term iterator takes, in the NLP
-// manager's calling order.
+// manager's calling order. A term is {record size, count, first record}, valid until the
+// next sentence.
 class SentenceTermSource {
  public:
   virtual ~SentenceTermSource() = default;
@@ -105,17 +99,21 @@ class SentenceTermSource {
 };
 
 // Makes the analysis over a scanner, its preprocessor and a morpher (none owned). Without
-// one installed, every word of a sentence is a term and so is the sentence of several words.
+// one installed: the NLP manager for a morpher with a language; for one without, every
+// word of a sentence is a term and so is the sentence of several words.
 using SentenceTermSourceMaker = SentenceTermSource* (*)(FieldScan* scan, Preprocessor* stream, Morpher* morpher);
 void SetSentenceTermSourceMaker(SentenceTermSourceMaker maker);
 SentenceTermSource* NewPlainSentenceTerms(FieldScan* scan, Preprocessor* stream, Morpher* morpher);
+SentenceTermSource* NewManagerSentenceTerms(FieldScan* scan, Preprocessor* stream, Morpher* morpher);
 
 // The terms of one plain text analysed with the store's morpher. The text is not owned. A
 // term's components live until the iterator moves to the next sentence: ask for its code first.
 class Text_TermIterator : public TermIterator {
  public:
-  // Option bit 31 keeps numbers as words.
+  // Option bit 31 keeps numbers as words; bits 1 to 7 are the term types the NLP manager
+  // collects, bit 0 joins connected words.
   static constexpr uint32_t kKeepNumbers = 0x80000000u;
+  static constexpr uint32_t kAllTermTypes = 0xFEu;
 
   Text_TermIterator(const char* text, TermStore* store, uint32_t options);
   ~Text_TermIterator() override;

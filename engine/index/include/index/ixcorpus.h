@@ -199,6 +199,28 @@ class IndexedCorpus_PostingIterator : public SubdocIterator {
   ElementIterator* postings_;
 };
 
+// The terms of one subdocument's text, analysed with the corpus's term store.
+class IndexedCorpus_TermIterator : public TermIterator {
+ public:
+  // With ownsText the iterator frees the text (a malloc block) with itself.
+  IndexedCorpus_TermIterator(DatabaseCorpus* corpus, uint32_t options, char* text, int32_t textOffset,
+                             int32_t summaryWord, int ownsText);
+  ~IndexedCorpus_TermIterator() override;
+  bool Next(Term** term) override;
+
+  int32_t TextOffset() const { return textOffset_; }
+  ORV_POOLED(Pool())
+  static BlockPool& Pool();
+
+ private:
+  DatabaseCorpus* corpus_;
+  char* text_;
+  int32_t textOffset_;
+  int32_t summaryWord_;
+  int32_t ownsText_;
+  TermIterator* terms_ = nullptr;
+};
+
 class ConstrainedSet_DocIterator;
 
 // The documents that satisfy a constraint, counted from 0 in document order.

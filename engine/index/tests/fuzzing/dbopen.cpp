@@ -21,13 +21,14 @@
 #include "ovkit/lrucache.h"
 #include "ovkit/memory.h"
 #include "ovpol/corpusft.h"
+#include "ovpol/localovpol.h"
 
 using namespace orvane;
 using namespace orvane::testing;
 
 namespace {
 
-const char* const kFiles[] = {"source.dbi", "source.sbd", "text.txt", "source.fvi", "source.oft", "source.stt"};
+const char* const kFiles[] = {"source.dbi", "source.sbd", "text.txt", "source.fvi", "source.oft", "source.stt", "source.trm"};
 constexpr int kFileCount = sizeof kFiles / sizeof kFiles[0];
 
 std::string Read(const std::string& path) {
@@ -39,23 +40,27 @@ void Write(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The engine's page cache, which the term space lives in, kept to the end.
+LocalOVPOL* gProgram = nullptr;
+
 struct Sound {
   std::string dir;
   std::string files[kFileCount];
-  TermUniverseSupport terms;
 };
 
 Sound& TheDatabase() {
   static Sound* sound = [] {
+    gProgram = new LocalOVPOL(nullptr, 1);
+    std::atexit([] { delete gProgram; });
     auto* s = new Sound;
     const char* tmp = std::getenv("TMPDIR");
     s->dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/index-dbopen-" + std::to_string(getpid());
     MakeDir(s->dir);
-    MakeDatabase(s->dir, &s->terms);
+    MakeDatabase(s->dir, nullptr);
     for (int i = 0; i < kFileCount; ++i) s->files[i] = Read(s->dir + "/" + kFiles[i]);
     std::atexit([] {
       for (const char* f : {"source.dbi", "source.sbd", "text.txt", "source.fvi", "source.oft", "source.stt",
-                            "source.wts", "source.trm"})
+                            "source.trm", "source.wts"})
         unlink((TheDatabase().dir + "/" + f).c_str());
       rmdir(TheDatabase().dir.c_str());
     });
@@ -126,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < kFileCount; ++i)
     Write(sound.dir + "/" + kFiles[i], i == target ? Patched(sound.files[i], data, size) : sound.files[i]);
   LRUCache lru(16, kPage + static_cast<int32_t>(sizeof(CacheEntry)));
-  DatabaseRolePolicy policy(&lru, kPage, &sound.terms);
+  DatabaseRolePolicy policy(&lru, kPage, nullptr);
   try {
     CorpusFileTable* table = CorpusFileTable::Open(sound.dir.c_str(), &lru, nullptr, update, nullptr);
     std::unique_ptr<LocalIndexedCorpus> corpus;

@@ -1,0 +1,78 @@
+// The production specifications with the system dictionary: the nouns of a Japanese manual
+// page paragraph, as a hand-marked list gives them, and the words of an English text.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dics.h"
+#include "morpher/morpher.h"
+#include "morpher/nlpmanager.h"
+#include "nlp/preproc.h"
+#include "nlp/strfscan.h"
+#include "parsefixture.h"
+#include "pel/testing.h"
+#include "walk.h"
+
+using namespace orvane;
+
+namespace {
+
+// Every term of the text as "type text", in text order, and the number of sentences.
+std::vector<std::string> Terms(const LanguageSpec* language, const std::string& text, int* sentences) {
+  Morpher morpher(const_cast<LanguageSpec*>(language));
+  StringFieldScan scan(text.c_str(), 0, 4, 0, 0);
+  Preprocessor pp(&scan);
+  NLPManager nlp(&scan, &pp, &morpher, nullptr, 1);
+  nlp.SetOptions(0xFE);
+  std::vector<std::string> terms;
+  *sentences = 0;
+  while (nlp.NextDocument())
+    while (nlp.NextSentenceAcrossFields())
+      while (nlp.NextSentence()) {
+        ++*sentences;
+        TermDescription term;
+        int32_t type;
+        while (nlp.NextTerm(&term, &type)) {
+          const WordRecord* first = term.At(0);
+          const WordRecord* last = term.At(term.count - 1);
+          // A compound spans its records, and only a compound has several.
+          EXPECT_EQ(type == 2, term.count > 1);
+          terms.push_back(std::to_string(type) + " " +
+                          walk::Utf8(text.substr(first->offset, last->offset + last->length - first->offset)));
+        }
+      }
+  return terms;
+}
+
+}  // namespace
+
+TEST(JapaneseGrammar, IndexesTheNounsOfAManualPageParagraph) {
+  const std::string dic = morphertest::SystemDictionary();
+  if (dic.empty()) GTEST_SKIP() << "no system dictionary in this build";
+  morphertest::Options options;
+  parsefixture::Language language(pel::testing::BinPath("ja.lng"), dic, 0);
+  const std::string text =
+      walk::Convert(pel::testing::ReadFile(pel::testing::DataPath("manpage-paragraph.txt")), "CP932", "UTF-8");
+  std::vector<std::string> marked;
+  std::istringstream lines(pel::testing::ReadFile(pel::testing::DataPath("manpage-paragraph.terms")));
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != '#') marked.push_back(line);
+
+  int sentences;
+  const std::vector<std::string> terms = Terms(language.get(), text, &sentences);
+  EXPECT_EQ(sentences, 4);
+  EXPECT_EQ(terms, marked);
+}
+
+TEST(EnglishGrammar, EveryLetterWordAndNumberIsATerm) {
+  const std::string dic = morphertest::SystemDictionary();
+  if (dic.empty()) GTEST_SKIP() << "no system dictionary in this build";
+  morphertest::Options options;
+  parsefixture::Language language(pel::testing::BinPath("en.lng"), dic, 0);
+  int sentences;
+  EXPECT_EQ(Terms(language.get(), "Copy SOURCE to DEST, or (2) files.", &sentences),
+            (std::vector<std::string>{"1 Copy", "1 SOURCE", "1 to", "1 DEST", "1 or", "1 2", "1 files"}));
+  EXPECT_EQ(sentences, 1);
+}
