@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "../../morpher/tests/parsefixture.h"
+#include "../../../morpher/tests/parsefixture.h"
 #include "index/fldpost.h"
 #include "lexicon/recognisers.h"
 #include "nlp/nlpenv.h"
