@@ -1,6 +1,7 @@
 // ovbuild: builds a database from one standard-format source file and reopens it.
 //
-//   ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment] [--term TEXT] [--root NAME] SOURCE DBDIR
+//   ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment]
+//           [--term TEXT]... [--quiet] [--root NAME] SOURCE DBDIR
 //
 // The format definition (stdfscan.def) and the language specification are looked up on the
 // data path: DIRS (';'-separated), else the source's folder and this program's folder. After
@@ -9,8 +10,12 @@
 //   document I
 //     FIELD<TAB>TEXT
 // --lexicons names the core lexicons (default "ovbuild", the driver's own), --dic the
-// morphology dictionary ("korimo.dic"; empty: none). --merge builds in merge mode (root "merge" unless --root). Exit 0 on success, 1 on a build
-// error (the engine's message on stderr), 2 on bad usage.
+// morphology dictionary ("korimo.dic"; empty: none). --term TEXT (UTF-8) prints the term's
+// document frequency and the subdocuments of its postings: "term TEXT frequency F subdocs
+// N...". --quiet prints nothing after the build. --increment adds the source's documents to
+// the database in DBDIR, in one logged transaction. --merge builds in merge mode (root "merge"
+// unless --root). Exit 0 on success, 1 on a build error (the engine's message on stderr), 2 on
+// bad usage.
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,7 +134,7 @@ void PrintDatabase(PrivateDBPolicy& policy, const std::string& folder, const std
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment] [--term TEXT] [--root NAME] SOURCE DBDIR\n");
+  std::fprintf(stderr, "usage: ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment] [--term TEXT] [--quiet] [--root NAME] SOURCE DBDIR\n");
   return 2;
 }
 
@@ -138,7 +143,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string data, language = "ja", lexicons = "ovbuild", dictionary = "korimo.dic", root, source, folder;
   std::vector<std::string> terms;
-  bool merge = false, increment = false;
+  bool merge = false, increment = false, quiet = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     const bool more = i + 1 < argc;
@@ -149,6 +154,7 @@ int main(int argc, char** argv) {
     else if (a == "--dic" && more) dictionary = argv[++i];
     else if (a == "--merge") merge = true;
     else if (a == "--increment") increment = true;
+    else if (a == "--quiet") quiet = true;
     else if (a == "--term" && more) terms.push_back(argv[++i]);
     else if (!a.empty() && a[0] == '-') return Usage();
     else if (source.empty()) source = a;
@@ -202,7 +208,7 @@ int main(int argc, char** argv) {
       rc = 1;
     }
     corpus.reset();
-    if (rc == 0) PrintDatabase(*policy.DatabasePolicy(), folder, root, terms);
+    if (rc == 0 && !quiet) PrintDatabase(*policy.DatabasePolicy(), folder, root, terms);
   } catch (const Exception& e) {
     std::ostringstream out;
     e.Print(out);
