@@ -339,6 +339,7 @@ ConstraintResult* DatabaseCorpus::ComputeConstraintResult(const char* constraint
   evaluation.statistics = statistics_;
   evaluation.fieldPostings = fieldPostings_;
   evaluation.dbinfo = dbinfo_;
+  evaluation.corpus = this;
   return evaluator->Evaluate(constraint, evaluation, stack);
 }
 

@@ -15,6 +15,7 @@ namespace orvane {
 
 class CorpusFileTable;
 class DBInfo;
+class DatabaseCorpus;
 class Document;
 class ElementIterator;
 class FieldPostings;
@@ -57,6 +58,7 @@ struct ConstraintEvaluation {
   IDFStatistics* statistics;
   FieldPostings* fieldPostings;
   DBInfo* dbinfo;
+  DatabaseCorpus* corpus;
 };
 
 // Compiles and evaluates the constraint language; the result lies on the given stack and is

@@ -1,0 +1,142 @@
+// Constraint texts evaluated against a tiny built database through the installed evaluator.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "constraint/bldcnstr.h"
+#include "index/dbaux.h"
+#include "index/ixcnstr.h"
+#include "index/ixcorpus.h"
+#include "ovkit/memory.h"
+#include "pel/testing.h"
+#include "tinydb.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+struct DocRun {
+  int32_t first, last;
+  int member;
+  bool operator==(const DocRun& o) const { return first == o.first && last == o.last && member == o.member; }
+};
+
+// A comparison with the publication date of March the given day, 1997 (documents 0..3 carry
+// the 5th to the 8th).
+std::string Date(const std::string& op, int32_t date) {
+  const std::string day = std::to_string(date - 19970300);
+  return op + "(" + ConstraintLiteral("PUBDATE") + ", " + ConstraintLiteral("3 / " + day + " / 97") + ")";
+}
+
+class DatabaseConstraintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = dir_ / "db";
+    MakeDir(db_);
+    // The policy's own term space: deleting documents walks their terms.
+    MakeDatabase(db_, nullptr);
+  }
+  std::unique_ptr<DatabaseCorpus> Open(int update) {
+    return std::unique_ptr<DatabaseCorpus>(policy_.OpenCorpus(db_.c_str(), update));
+  }
+  static std::vector<DocRun> Runs(DatabaseCorpus& corpus, const std::string& text) {
+    MemoryStack stack(0, 32, SystemAllocator::Instance());
+    std::unique_ptr<ConstraintResult> result(corpus.ComputeConstraintResult(text.c_str(), &stack));
+    std::vector<DocRun> runs;
+    if (!result) return runs;
+    result->Rewind(1);
+    DocRun r;
+    while (result->NextRun(&r.first, &r.last, &r.member)) runs.push_back(r);
+    return runs;
+  }
+
+  pel::testing::ScratchDir dir_{"ixcnstr"};
+  std::string db_;
+  PrivateDBPolicy policy_{nullptr, nullptr};
+};
+
+TEST_F(DatabaseConstraintTest, TheLibraryInstallsItsEvaluator) {
+  EXPECT_EQ(GetConstraintEvaluator(), DatabaseConstraints());
+}
+
+TEST_F(DatabaseConstraintTest, DateConstraintsGiveAlternatingRunsOverTheDocuments) {
+  auto corpus = Open(0);
+  struct Case {
+    std::string text;
+    std::vector<DocRun> runs;
+  } cases[] = {
+      {Date("=", 19970306), {{0, 0, 0}, {1, 1, 1}, {2, 3, 0}}},
+      {Date(">=", 19970306), {{0, 0, 0}, {1, 3, 1}}},
+      {Date("<", 19970305), {{0, 3, 0}}},
+      {"!(" + Date("=", 19970306) + ")", {{0, 0, 1}, {1, 1, 0}, {2, 3, 1}}},
+      {"|(" + Date("=", 19970305) + ", " + Date("=", 19970308) + ")", {{0, 0, 1}, {1, 2, 0}, {3, 3, 1}}},
+      {"&(" + Date(">", 19970305) + ", " + Date("<=", 19970307) + ")", {{0, 0, 0}, {1, 2, 1}, {3, 3, 0}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Runs(*corpus, c.text), c.runs) << c.text;
+  // No text, no result.
+  EXPECT_TRUE(Runs(*corpus, "").empty());
+}
+
+TEST_F(DatabaseConstraintTest, ConstrainedSetsAndDeletionFollowTheConstraint) {
+  {
+    auto corpus = Open(0);
+    std::unique_ptr<IndexedCorpus_ConstrainedSet> set(corpus->NewConstrainedSet(Date(">=", 19970307).c_str()));
+    EXPECT_EQ(set->DocumentCount(), 2);
+    std::unique_ptr<Document> second(set->GetDocument(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->DocumentNumber(), 3u);
+  }
+  {
+    auto update = Open(1);
+    update->DeleteConstraintResult(Date("<=", 19970306).c_str());
+    EXPECT_EQ(update->DocumentCount(), kDocuments - 2);
+    EXPECT_FALSE(update->IsDocumentValid(0));
+    EXPECT_TRUE(update->IsDocumentValid(2));
+    // The deleted documents no longer count for a constraint that matched them.
+    std::unique_ptr<IndexedCorpus_ConstrainedSet> all(update->NewConstrainedSet(Date(">=", 19970305).c_str()));
+    EXPECT_EQ(all->DocumentCount(), 2);
+  }
+}
+
+TEST_F(DatabaseConstraintTest, TermPostingsAreSubdocumentLocations) {
+  auto corpus = Open(0);
+  DatabaseConstraintCorpus view(corpus.get(), corpus->GetFieldPostings()->documentBound);
+  std::unique_ptr<LocationIterator> it(view.StartLocationIteration(kWord));
+  std::vector<int32_t> documents;
+  int32_t location, document, field;
+  while (it->Next(&location)) {
+    ASSERT_TRUE(view.LocationDocument(location, &document, &field));
+    EXPECT_EQ(field, kBody);
+    documents.push_back(document);
+  }
+  std::sort(documents.begin(), documents.end());
+  EXPECT_EQ(documents, (std::vector<int32_t>{0, 0, 1, 1, 2, 2, 3, 3}));
+  // An element without postings has no locations, and asking is no fatal error.
+  std::unique_ptr<LocationIterator> none(view.StartLocationIteration(kWord + 100));
+  EXPECT_FALSE(none->Next(&location));
+  EXPECT_FALSE(view.LocationDocument(1000, &document, &field));
+
+  EXPECT_EQ(view.FieldCode("PUBDATE"), kPubdate);
+  EXPECT_EQ(view.FieldType(kPubdate), kDateFieldType);
+  EXPECT_EQ(view.FieldType(kAuthor), kTextFieldType);
+  EXPECT_EQ(view.FieldCode("NOSUCH"), kNoField);
+  // Field texts come one field at a time.
+  std::unique_ptr<FieldTextIterator> texts(view.StartFieldIteration(1, kAuthor));
+  std::vector<std::string> authors;
+  std::string text;
+  while (texts->Next(&text)) authors.push_back(text);
+  EXPECT_EQ(authors, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(DatabaseConstraintTest, MalformedTextsAndUnknownFieldsRaise) {
+  auto corpus = Open(0);
+  MemoryStack stack(0, 32, SystemAllocator::Instance());
+  for (const char* text : {"=(\"7\"PUB", "&(", "=(\"6\"NOSUCH, \"1\"x)"})
+    EXPECT_THROW(delete corpus->ComputeConstraintResult(text, &stack), Exception) << text;
+}
+
+}  // namespace
