@@ -15,6 +15,7 @@
 #include "index/fldpost.h"
 #include "index/idfstats.h"
 #include "index/ixdoc.h"
+#include "index/ixterm.h"
 #include "morpher/morpher.h"
 #include "ixgoals.h"
 #include "ovkit/exception.h"
@@ -155,8 +156,8 @@ IndexedDocument* DatabaseCorpus::GetIndexedDocument(int32_t number) {
 }
 
 TermIterator* DatabaseCorpus::StartTermIteration(int32_t) {
-  // The corpus-wide term walk belongs to the term store, which answers it once bound.
-  return new EmptyTermIterator;
+  IX_TRACE("IndexedCorpus", "StartTermIteration");
+  return new DatabaseTermIterator(this);
 }
 
 const char* DatabaseCorpus::GetFieldName(int32_t tag) { return dbinfo_ ? dbinfo_->GetName(tag) : nullptr; }
@@ -268,6 +269,16 @@ int DatabaseCorpus::FindTerm(const char* text, uint32_t* element) {
   if (!termStore_->LookupText(text, &record, &scratch, update_ ? 0 : 1)) return 0;
   *element = record.code;
   return 1;
+}
+
+Term* DatabaseCorpus::GetTerm(const char* text) {
+  IX_TRACE("IndexedCorpus", "GetTerm");
+  IX_SUBGOAL(Msg8043);
+  if (!termStore_ || !text) return nullptr;
+  TermRecord record;
+  WordRecordArray scratch{};
+  if (!termStore_->LookupText(text, &record, &scratch, 1)) return nullptr;
+  return new DatabaseTerm(this, record, text, 1.0, 1);
 }
 
 int DatabaseCorpus::FindTermFrequency(const char* text, uint32_t* element, uint32_t* frequency) {

@@ -10,6 +10,8 @@
 #include "index/dbaux.h"
 #include "index/ixcnstr.h"
 #include "index/ixcorpus.h"
+#include "index/ixterm.h"
+#include "corpus/termstore.h"
 #include "ovkit/memory.h"
 #include "pel/testing.h"
 #include "tinydb.h"
@@ -137,6 +139,74 @@ TEST_F(DatabaseConstraintTest, MalformedTextsAndUnknownFieldsRaise) {
   MemoryStack stack(0, 32, SystemAllocator::Instance());
   for (const char* text : {"=(\"7\"PUB", "&(", "=(\"6\"NOSUCH, \"1\"x)"})
     EXPECT_THROW(delete corpus->ComputeConstraintResult(text, &stack), Exception) << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DatabaseTermsTest, TheCorpusWalksEveryTermOfItsStoreWithItsPostings) {
+  pel::testing::ScratchDir dir{"ixterms"};
+  std::string db = dir / "db";
+  MakeDir(db);
+  MakeDatabase(db, nullptr);
+  PrivateDBPolicy policy(nullptr, nullptr);
+  std::unique_ptr<DatabaseCorpus> corpus(policy.OpenCorpus(db.c_str(), 1));
+  TermStore* store = corpus->GetTermStore();
+  ASSERT_NE(store, nullptr);
+  store->SetModifiable(1);
+  const uint32_t one[] = {1000, 1001}, two[] = {1002, 1003};
+  TermRecord a, b;
+  ASSERT_EQ(store->AddTerm(one, 2, &a), 1);
+  ASSERT_EQ(store->AddTerm(two, 2, &b), 1);
+
+  std::unique_ptr<TermIterator> terms(corpus->StartTermIteration(0));
+  std::vector<uint32_t> codes;
+  Term* term;
+  while (terms->Next(&term)) {
+    std::unique_ptr<Term> owned(term);
+    auto* indexed = dynamic_cast<IndexTerm*>(term);
+    ASSERT_NE(indexed, nullptr);
+    uint32_t key[3];
+    indexed->GetKey(key);
+    TermRecord record;
+    term->GetTermRecord(&record);
+    EXPECT_EQ(key[0], record.code);
+    codes.push_back(record.code);
+    // No statistics record: no postings, and asking for them is no fatal error.
+    std::unique_ptr<PostingIterator> postings(indexed->StartPostingIteration(0));
+    Posting* posting;
+    EXPECT_FALSE(postings->Next(&posting));
+  }
+  std::sort(codes.begin(), codes.end());
+  std::vector<uint32_t> added{a.code, b.code};
+  std::sort(added.begin(), added.end());
+  EXPECT_EQ(codes, added);
+}
+
+TEST(DatabaseTermsTest, ATermOfTheStatisticsHandsOutItsSubdocuments) {
+  pel::testing::ScratchDir dir{"ixterms"};
+  std::string db = dir / "db";
+  MakeDir(db);
+  MakeDatabase(db, nullptr);
+  PrivateDBPolicy policy(nullptr, nullptr);
+  std::unique_ptr<DatabaseCorpus> corpus(policy.OpenCorpus(db.c_str(), 0));
+  DatabaseTerm term(corpus.get(), TermRecord{kWord, 0, 0}, "word", 1.0, 1);
+  std::unique_ptr<PostingIterator> postings(term.StartPostingIteration(0));
+  std::vector<uint32_t> subdocs;
+  Posting* posting;
+  while (postings->Next(&posting)) {
+    subdocs.push_back(posting->GetCode());
+    delete posting;
+  }
+  std::sort(subdocs.begin(), subdocs.end());
+  EXPECT_EQ(subdocs, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  TxBuffer text(16, SystemAllocator::Instance());
+  term.StringRepresentation(&text);
+  EXPECT_EQ(ReadAll(text), "word");
+  EXPECT_EQ(term.GetCorpus(), corpus.get());
+  // A store without language resources finds no text.
+  EXPECT_EQ(corpus->GetTerm("word"), nullptr);
 }
 
 }  // namespace

@@ -137,6 +137,8 @@ class DatabaseCorpus : public IndexedCorpus {
   virtual int FindTerm(const char* text, uint32_t* element);
   virtual int FindTermFrequency(const char* text, uint32_t* element, uint32_t* frequency);
   virtual int GetTermFrequency(int32_t element, uint32_t* frequency);
+  // The store's term of the text with its record, made for the caller; null when unknown.
+  virtual Term* GetTerm(const char* text);
   // The subdocuments of the element's postings; a fatal error for an element without a record.
   virtual SubdocIterator* StartPostingIteration(int32_t element);
   virtual SubdocRegion* GetSubdocument(uint32_t number);
