@@ -23,15 +23,10 @@ int NotAvailable() {
 
 int BuildOrUpdateDatabase(RunState&, int, const std::string&) { return NotAvailable(); }
 int CountSourceList(RunState&, const std::string&) { return 0; }
-int WriteDocumentsToStdOut(RunState&, const std::string&) { return NotAvailable(); }
 int BuildDatabaseFromSource(const std::string&, const std::string&) { return NotAvailable(); }
-int BackupDatabase(int, const std::string&, std::string*) { return NotAvailable(); }
 int MergeDatabaseBuild(const std::string&, const std::string&) { return NotAvailable(); }
-int SwapWithBackup(const std::string&) { return NotAvailable(); }
 int MaintainUrlList(RunState&, const std::string&) { return NotAvailable(); }
 int MergeCommand(RunState&, int, const std::string&) { return NotAvailable(); }
-int BlankSourceBodies(const std::string&) { return NotAvailable(); }
-int RelaunchPhases(RunState&, int) { return NotAvailable(); }
 
 void StartStorageLibrary() {}
 void EndStorageLibrary() {}

@@ -1,5 +1,10 @@
 #include "lwdbbld/guards.h"
 
+#include <fstream>
+#include <string>
+
+#include "lwdbbld/logs.h"
+#include "win32/stateroot.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
@@ -9,10 +14,11 @@ int AcquireBuilderMutex(HANDLE* handle) {
   HANDLE mutex = CreateMutexA(nullptr, FALSE, kBuilderMutexName);
   if (!mutex) return 0;
   DWORD wait = WaitForSingleObject(mutex, INFINITE);
-  if (wait != WAIT_OBJECT_0) {
-    // An abandoned mutex is owned now: give it back, or other builders would wait for this
-    // whole process.
-    if (wait == WAIT_ABANDONED) ReleaseMutex(mutex);
+  if (wait == WAIT_ABANDONED) {
+    // A builder that ended without releasing it must not make every later one fail: the mutex
+    // is ours now.
+    ReportWarning("ビルダーの排他制御", "前の所有者が解放せずに終了しました", kBuilderMutexName);
+  } else if (wait != WAIT_OBJECT_0) {
     CloseHandle(mutex);
     return 0;
   }
@@ -26,6 +32,13 @@ void ReleaseBuilderMutex(HANDLE handle) {
   CloseHandle(handle);
 }
 
-int SearchServiceIsStopped() { return 0; }
+int SearchServiceIsStopped() {
+  // No service manager here: the service counts as stopped unless the state root's
+  // "services/VADUDI" file names another state.
+  std::ifstream in(pel::StateRoot() + "/services/" + kSearchServiceName);
+  std::string state;
+  if (!in || !(in >> state)) return 1;
+  return state == "stopped" ? 1 : 0;
+}
 
 }  // namespace lwdbbld

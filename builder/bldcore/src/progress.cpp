@@ -226,14 +226,11 @@ DWORD WINAPI SideThreads::WatcherThread(LPVOID self) {
 // ---- child builder
 
 void TerminateRunningChild(RunState& run) {
-  DWORD id = run.childProcessId.load();
-  if (!id) return;
-  HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, id);
-  if (!process) return;
+  std::lock_guard<std::mutex> guard(run.childLock);
+  if (!run.childProcess) return;
+  // The handle keeps the child's identity until the main thread closes it after its wait.
   DWORD code = 0;
-  bool active = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-  CloseHandle(process);
-  if (active) TerminateChildProcess(id);
+  if (GetExitCodeProcess(run.childProcess, &code) && code == STILL_ACTIVE) TerminateProcess(run.childProcess, 0);
 }
 
 DWORD TerminateChildProcess(DWORD processId) {

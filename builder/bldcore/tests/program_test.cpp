@@ -11,6 +11,7 @@
 
 #include "fixture.h"
 #include "pel/testing.h"
+#include "win32/stateroot.h"
 #include "win32/windows.h"
 
 extern char** environ;
@@ -110,6 +111,9 @@ TEST(Program, RefusalsExitBeforeAnyCommandRuns) {
       {{"/l", "build", "x"}, 253, "LWDBBLD: illegal size limit\n"},
       {{"/b", "/s", "build", "x"}, 255, "ＬＷサーバーのサービスを停止して再実行してください\n"},
   };
+  // The search server runs: a run without backup must refuse.
+  std::filesystem::create_directories(pel::StateRoot() + "/services");
+  pel::testing::WriteFile(pel::StateRoot() + "/services/VADUDI", "running\n");
   for (const Case& c : cases) {
     std::vector<std::string> argv{Builder()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -120,6 +124,7 @@ TEST(Program, RefusalsExitBeforeAnyCommandRuns) {
   }
   EXPECT_EQ(LayerExitCode(Quoted(Builder()) + " bogus x"), static_cast<DWORD>(-3));
   EXPECT_TRUE(bldtest::EventLogLines().empty());
+  std::filesystem::remove(pel::StateRoot() + "/services/VADUDI");
 }
 
 TEST(Program, EveryParameterRunsOnceAndTheLastResultGivesTheExitCode) {
@@ -150,17 +155,23 @@ TEST(Program, EveryParameterRunsOnceAndTheLastResultGivesTheExitCode) {
 
 TEST(Program, ARunSetsProgressAndEndsWithTheUpdateReport) {
   bldtest::SetDword(kBuilderKey, "progress", 42);
+  // build starts its source phase as a child, which fails: the parent reports the child's code.
   Outcome o = RunCaptured({Builder(), "/s", "/c", "build", "C:\\lists\\a.lst"});
   EXPECT_EQ(o.status, 255);
-  EXPECT_EQ(o.err, "LWDBBLD: build: not available yet\n");
   DWORD progress = 0;
   ASSERT_TRUE(bldtest::ReadDword(kBuilderKey, "progress", &progress));
   EXPECT_EQ(progress, 100u);
   auto events = bldtest::EventLogLines();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0][1], "LWDBBLDJ");
-  EXPECT_EQ(events[0][4], "0x400007D3");
-  EXPECT_EQ(std::vector<std::string>(events[0].begin() + 6, events[0].end()),
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0][4], "0xC0000FA1");
+  ASSERT_GE(events[0].size(), 10u);
+  EXPECT_EQ(events[0][6], "処理が正常に終了しませんでした。エラーコードを確認してください。");
+  EXPECT_NE(events[0][7].find("\"/s\" \"/c\" \"source\" \"C:\\lists\\a.lst\" \"/T"), std::string::npos) << events[0][7];
+  EXPECT_EQ(events[0][8], "END CODE =");
+  EXPECT_EQ(events[0][9], "-1");
+  EXPECT_EQ(events[1][1], "LWDBBLDJ");
+  EXPECT_EQ(events[1][4], "0x400007D3");
+  EXPECT_EQ(std::vector<std::string>(events[1].begin() + 6, events[1].end()),
             (std::vector<std::string>{"データベース更新・作成終了", "終了コード", "-1", "", "", ""}));
 }
 

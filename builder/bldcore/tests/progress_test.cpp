@@ -121,6 +121,7 @@ TEST(StopWatcher, TheStopEventStopsTheRunAndEndsTheRunningChild) {
 
   RunState run;
   run.childProcessId = pi.dwProcessId;
+  run.childProcess = pi.hProcess;
   HANDLE stop = StopEvent();
   SideThreads threads;
   ASSERT_TRUE(threads.Start(run, false, nullptr));

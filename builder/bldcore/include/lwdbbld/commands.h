@@ -2,8 +2,10 @@
 // merging, backing up and swapping databases, the URL-list maintenance and the relaunch of
 // the builder for the source phase.
 //
-// Until their code exists these report "not available yet" on standard error (once per
-// process) and fail with -1; a run that reached one ends with a failing exit code.
+// Those whose code is still to come report "not available yet" on standard error (once per
+// process) and fail with -1; a run that reached one ends with a failing exit code. The folder
+// services are declared in folders.h, the relaunch in children.h, the file command's output in
+// sourcegen.h.
 #pragma once
 
 #include <string>

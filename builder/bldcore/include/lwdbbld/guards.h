@@ -8,12 +8,15 @@ namespace lwdbbld {
 
 inline constexpr const char* kBuilderMutexName = "dbwatch";
 
-// 1 and the handle when the mutex is owned; 0 otherwise (an abandoned mutex counts as not owned).
+// 1 and the handle when the mutex is owned, also when a previous owner ended without releasing
+// it (logged as a warning); 0 otherwise.
 int AcquireBuilderMutex(HANDLE* handle);
 void ReleaseBuilderMutex(HANDLE handle);
 
-// 1 when the search-server service "VADUDI" is installed and stopped. The platform has no
-// service manager, so the service can never be opened: 0.
+inline constexpr const char* kSearchServiceName = "VADUDI";
+// 1 when the search-server service is stopped. Without a service manager the state comes from
+// the first word of the state root's file "services/VADUDI": missing or "stopped" gives 1,
+// any other word ("running") 0.
 int SearchServiceIsStopped();
 
 }  // namespace lwdbbld

@@ -93,6 +93,10 @@ struct RunState {
   std::atomic<uint32_t> progress{0};
   std::atomic<HWND> dialog{nullptr};
   std::atomic<DWORD> childProcessId{0};
+  // The running child's process handle, under childLock: the stop watcher ends the child by
+  // its handle, never by an id that another process may have taken over.
+  std::mutex childLock;
+  HANDLE childProcess = nullptr;
   StatusText status;
   // Set when the process ends its run: the side threads finish instead of waiting on.
   std::atomic<int> quitting{0};

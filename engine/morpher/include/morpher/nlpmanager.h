@@ -86,6 +86,7 @@ class NLPManager {
 
   Preprocessor* GetPreprocessor() const { return preprocessor_; }
   Morpher* GetMorpher() const { return morpher_; }
+  FieldMap* FieldPlan() const { return fieldPlan_; }
   MemoryStack& WordBuffer() { return wordBuffer_; }
   int32_t RecordSize() const { return recordSize_; }
   int32_t FieldCode() const { return fieldCode_; }

@@ -1,0 +1,30 @@
+// Child builder processes: the relaunch of a build, update, updateex, manipulate or mbuild into
+// a source-phase child, then one child per line of the command list it leaves, and the
+// combination of their exit codes. Children are started from argument vectors.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lwdbbld/runstate.h"
+
+namespace lwdbbld {
+
+// The source-phase argument vector for a parent's arguments (program first): the command word
+// replaced by its source-phase word, then "/T" and the command-list path.
+std::vector<std::string> SourcePhaseArguments(const std::vector<std::string>& args, int updateExFlag,
+                                              const std::string& commandList);
+// The arguments of one command-list line: blank-separated words, a double-quoted part taken
+// as it stands (no escapes).
+std::vector<std::string> SplitCommandListLine(const std::string& line);
+
+// The child's exit code, or -1 when it could not be started (reported) or an argument holds a
+// double quote (refused: it could change the words the child sees).
+int RunChildBuilder(RunState& run, const std::vector<std::string>& args);
+// The characters before the file's last line feed (line feeds not counted), 0 without one, -1
+// when it cannot be opened.
+long MeasureCommandList(const std::string& path);
+// The last child's exit code, -1 on failure, -2 when stopped.
+int RelaunchPhases(RunState& run, int updateExFlag);
+
+}  // namespace lwdbbld

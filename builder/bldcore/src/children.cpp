@@ -1,0 +1,183 @@
+// The relaunch into a source-phase child and the follow-up children of its command list.
+#include "lwdbbld/children.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "lwdbbld/commands.h"
+#include "lwdbbld/logs.h"
+#include "lwdbbld/text.h"
+#include "win32/process.h"
+#include "win32/windows.h"
+
+namespace lwdbbld {
+
+namespace {
+
+constexpr DWORD kChildPauseMs = 500;
+const char kChildFailed[] = "処理が正常に終了しませんでした。エラーコードを確認してください。";
+
+bool EqualNoCase(const std::string& a, const char* b) {
+  size_t n = std::char_traits<char>::length(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& a : args) line += (line.empty() ? "\"" : " \"") + a + "\"";
+  return line;
+}
+
+void ReportChildCode(const std::vector<std::string>& args, int code) {
+  std::string text = std::to_string(code);
+  ReportError(kChildFailed, Joined(args).c_str(), "END CODE =", text.c_str());
+}
+
+// The program the children run: this one.
+std::string ProgramPath(const RunState& run) {
+  char path[MAX_PATH + 1] = {};
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n > 0 && n < sizeof path) return path;
+  return run.arguments.empty() ? std::string() : run.arguments[0];
+}
+
+}  // namespace
+
+std::vector<std::string> SourcePhaseArguments(const std::vector<std::string>& args, int updateExFlag,
+                                              const std::string& commandList) {
+  std::vector<std::string> out;
+  for (const std::string& a : args) {
+    if (a.empty()) continue;
+    if (EqualNoCase(a, "build")) out.push_back("source");
+    else if (EqualNoCase(a, "update")) out.push_back("updatesource");
+    else if (EqualNoCase(a, "updateex")) out.push_back(updateExFlag == 1 ? "updatesource" : "updateexsource");
+    else if (EqualNoCase(a, "manipulate")) out.push_back("manipulatesource");
+    else if (EqualNoCase(a, "mbuild")) out.push_back("msource");
+    else out.push_back(a);
+  }
+  out.push_back("/T" + commandList);
+  return out;
+}
+
+std::vector<std::string> SplitCommandListLine(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+int RunChildBuilder(RunState& run, const std::vector<std::string>& args) {
+  if (args.empty()) return -1;
+  for (const std::string& a : args)
+    if (a.find('"') != std::string::npos) {
+      ReportError("プロセスの起動に失敗しました", a.c_str());
+      return -1;
+    }
+  std::string line = "\"" + args[0] + "\"";
+  for (size_t i = 1; i < args.size(); ++i) line += " " + pel::win32::QuoteArgument(args[i]);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(args[0].c_str(), line.data(), nullptr, nullptr, TRUE,
+                      NORMAL_PRIORITY_CLASS | DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_DEFAULT_ERROR_MODE,
+                      nullptr, nullptr, &startup, &info)) {
+    ReportError("プロセスの起動に失敗しました", line.c_str());
+    return -1;
+  }
+  {
+    std::lock_guard<std::mutex> guard(run.childLock);
+    run.childProcess = info.hProcess;
+    run.childProcessId.store(info.dwProcessId);
+  }
+  CloseHandle(info.hThread);
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  {
+    std::lock_guard<std::mutex> guard(run.childLock);
+    run.childProcess = nullptr;
+    run.childProcessId.store(0);
+  }
+  CloseHandle(info.hProcess);
+  return static_cast<int>(code);
+}
+
+long MeasureCommandList(const std::string& path) {
+  TextReader in;
+  if (!in.Open(path)) return -1;
+  long count = 0, kept = 0;
+  for (int c; (c = in.Get()) >= 0;) {
+    if (c == 0xFF) break;
+    if (c == '\n') kept = count;
+    else ++count;
+  }
+  return kept;
+}
+
+int RelaunchPhases(RunState& run, int updateExFlag) {
+  if (run.Stopped()) return -2;
+  char folder[MAX_PATH + 1] = {}, list[MAX_PATH + 1] = {};
+  DWORD n = GetTempPathA(sizeof folder, folder);
+  if (n == 0 || n > MAX_PATH || GetTempFileNameA(folder, "~LWSearch", 0, list) == 0) return -1;
+  const std::string listPath = list;
+  struct Remove {
+    const std::string& path;
+    ~Remove() { DeleteFileA(path.c_str()); }
+  } remove{listPath};
+
+  const std::string program = ProgramPath(run);
+  std::vector<std::string> args = run.arguments;
+  if (args.empty()) return -1;
+  args[0] = program;
+  std::vector<std::string> source = SourcePhaseArguments(args, updateExFlag, listPath);
+  int code = RunChildBuilder(run, source);
+  if (code < 1 || code > 100) ReportChildCode(source, code);
+  if (run.Stopped()) return -2;
+  Sleep(kChildPauseMs);
+  if (code < 1) return -1;
+  if (code != kRemarkDone) run.remark.store(code);
+
+  long measured = MeasureCommandList(listPath);
+  if (measured < 0) return -1;
+  if (measured == 0) return code;
+  TextReader in;
+  if (!in.Open(listPath)) {
+    ReportError("ファイルのオープンエラー", listPath.c_str());
+    return -1;
+  }
+  std::string line;
+  while (!run.Stopped() && in.ReadLine(&line)) {
+    std::vector<std::string> command{program};
+    for (std::string& word : SplitCommandListLine(line)) command.push_back(std::move(word));
+    code = RunChildBuilder(run, command);
+    if (code >= 1 && code <= 99 && code != 95) run.remark.store(code);
+    else if (code == 95 && run.remark.load() == kRemarkDone) run.remark.store(95);
+    if (code < -15 || (code >= -9 && code <= 0) || code > 100) {
+      ReportChildCode(command, code);
+      break;
+    }
+    Sleep(kChildPauseMs);
+  }
+  if (run.Stopped()) return -2;
+  return code;
+}
+
+}  // namespace lwdbbld

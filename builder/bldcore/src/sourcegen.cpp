@@ -1,0 +1,344 @@
+// The source files of a database folder, the walk that fills them within the size limits, the
+// source names, the command list of a source-phase run and the file command's output.
+#include "lwdbbld/sourcegen.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "lwdbbld/commands.h"
+#include "lwdbbld/logs.h"
+#include "lwdbbld/providers.h"
+#include "lwdbbld/text.h"
+#include "win32/path.h"
+#include "win32/windows.h"
+
+namespace lwdbbld {
+
+namespace {
+
+// Provider trees deeper than this are not entered (a provider may loop).
+constexpr int kMaxDepth = 128;
+
+void LogLeftOut(int reason, IStorageSystem* node) {
+  std::string url;
+  LogLeftOutFile(reason, GetNodeUrl(node, &url) ? url.c_str() : nullptr);
+}
+
+int Generate(IStorageSystem* node, SourceGeneration& gen, int subfolders, int top, int depth, bool urlAccess);
+
+// Step 3 of the walk: the result of one extraction. *walkChildren is set when a failing top
+// node's children are to be walked anyway. A return other than 0 ends the walk.
+int HandleExtraction(int result, IStorageSystem* node, SourceGeneration& gen, uint64_t start, int top,
+                     bool* walkChildren) {
+  RunState& run = Run();
+  if (result == 0) return 0;
+  if (result == 1) {
+    LogLeftOut(kLeftOutNotTarget, node);
+  } else if (result == 2) {
+    LogLeftOut(kLeftOutTooLarge, node);
+    run.remark.store(98);
+  } else {
+    LogLeftOut(kLeftOutDamaged, node);
+    if (!gen.out->fileOutput()) gen.out->CutBack(start);
+    run.remark.store(98);
+  }
+  if (result == -3) return -1;
+  if (result == -2) return -20;
+  if (result == -6) return -6;
+  if (top == 0) *walkChildren = true;
+  return 0;
+}
+
+int Generate(IStorageSystem* node, SourceGeneration& gen, int subfolders, int top, int depth, bool urlAccess) {
+  RunState& run = Run();
+  if (run.Stopped()) return -2;
+  uint64_t start = gen.out->fileOutput() ? 0 : gen.out->Size();
+  int result = ExtractDocument(node, gen.out, gen.extract, &gen.newest);
+  bool walkChildren = false;
+  if (int r = HandleExtraction(result, node, gen, start, top, &walkChildren); r != 0) return r;
+
+  if (result == 0 && !gen.out->fileOutput()) {
+    if (run.oneSourceSize != 0 && gen.out->Size() > run.oneSourceSize && gen.documentsInCurrent >= 1) {
+      gen.out->CutBack(start);
+      gen.CloseCurrent();
+      std::string name = NextSourceName(gen.names);
+      if (StartSources(gen, name) != 0) return -1;
+      start = gen.out->Size();
+      result = ExtractDocument(node, gen.out, gen.extract, &gen.newest);
+      if (int r = HandleExtraction(result, node, gen, start, top, &walkChildren); r != 0) return r;
+    }
+    if (result == 0) {
+      if (gen.closedTotal + gen.out->Size() <= run.totalSizeLimit) {
+        ++gen.documentsInCurrent;
+      } else {
+        LogLeftOut(kLeftOutSizeLimit, node);
+        gen.out->CutBack(start);
+        run.remark.store(99);
+      }
+    }
+  }
+  run.processed.fetch_add(1);
+
+  if ((subfolders || walkChildren) && depth < kMaxDepth) {
+    for (;;) {
+      if (run.Stopped()) return -2;
+      IStorageSystem* child = nullptr;
+      if (node->NextChild(&child) != S_OK || !child) break;
+      int r = 0;
+      if (!urlAccess) {
+        r = Generate(child, gen, subfolders, 1, depth + 1, false);
+      } else if (IStorageUrlAccess* access = GetUrlAccess(child)) {
+        // Children without the URL-access interface take no part in an updateex run.
+        r = Generate(access, gen, subfolders, 1, depth + 1, true);
+        access->Release();
+      }
+      child->Release();
+      if (r < 0) return r;
+    }
+  }
+  return 0;
+}
+
+void Count(IStorageSystem* node, int subfolders, int top, int depth) {
+  RunState& run = Run();
+  run.total.fetch_add(1);
+  if ((top != 0 && !subfolders) || depth >= kMaxDepth) return;
+  for (;;) {
+    if (run.StoppedOrQuitting()) return;
+    IStorageSystem* child = nullptr;
+    if (node->NextChild(&child) != S_OK || !child) break;
+    Count(child, subfolders, 1, depth + 1);
+    child->Release();
+  }
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+// ---- SourceOutput
+
+SourceOutput::~SourceOutput() { Close(); }
+
+SourceOutput* SourceOutput::StdOut() {
+  static SourceOutput out;
+  out.fileOutput_ = true;
+  return &out;
+}
+
+SourceOutput* SourceOutput::Create(const std::string& path, const std::string& documentType) {
+  SourceOutput* out = nullptr;
+  return CreateSourceFile(path, documentType, &out) == 0 ? out : nullptr;
+}
+
+bool SourceOutput::Write(const std::string& text) { return Write(text.data(), text.size()); }
+
+bool SourceOutput::Write(const char* text, size_t size) {
+  if (size == 0) return true;
+  if (fileOutput_) {
+    if (!WriteStdOut(std::string(text, size))) return false;
+    size_ += size;
+    return true;
+  }
+  if (file_ == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  if (!WriteFile(file_, text, static_cast<DWORD>(size), &written, nullptr) || written != size) {
+    // Whatever part went out is cut off again by the caller from the known size.
+    size_ += written;
+    return false;
+  }
+  size_ += size;
+  return true;
+}
+
+bool SourceOutput::CutBack(uint64_t size) {
+  if (fileOutput_ || file_ == INVALID_HANDLE_VALUE) return false;
+  LONG high = static_cast<LONG>(size >> 32);
+  if (SetFilePointer(file_, static_cast<LONG>(size & 0xFFFFFFFF), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != NO_ERROR)
+    return false;
+  if (!SetEndOfFile(file_)) return false;
+  size_ = size;
+  return true;
+}
+
+void SourceOutput::Close() {
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+}
+
+int CreateSourceFile(const std::string& path, const std::string& documentType, SourceOutput** out) {
+  *out = nullptr;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ReportError("ファイルの作成ができませんでした", path.c_str());
+    return -1;
+  }
+  auto* source = new SourceOutput;
+  source->file_ = file;
+  source->path_ = path;
+  if (!source->Write(documentType + "\n")) {
+    ReportError("ファイルへの書き込みができませんでした", path.c_str());
+    delete source;
+    return -1;
+  }
+  *out = source;
+  return 0;
+}
+
+// ---- the walk
+
+SourceGeneration::~SourceGeneration() { CloseCurrent(); }
+
+void SourceGeneration::CloseCurrent() {
+  if (!out || out->fileOutput()) return;
+  if (out->Size() > documentType.size() + 1) closedTotal += out->Size();
+  delete out;
+  out = nullptr;
+}
+
+int StartSources(SourceGeneration& gen, const std::string& name) {
+  SourceOutput* out = nullptr;
+  if (CreateSourceFile(gen.folder + "/" + name, gen.documentType, &out) != 0) return -1;
+  gen.out = out;
+  gen.names.push_back(name);
+  gen.documentsInCurrent = 0;
+  return 0;
+}
+
+int GenerateSources(IStorageSystem* node, SourceGeneration& gen, int subfolders, int top) {
+  if (!gen.out) return -1;
+  return Generate(node, gen, subfolders, top, 0, false);
+}
+
+int GenerateSourcesForUrlList(IStorageSystem* node, SourceGeneration& gen, int subfolders, int top) {
+  return GenerateSources(node, gen, subfolders, top);
+}
+
+int GenerateSourcesForUpdateEx(IStorageUrlAccess* node, SourceGeneration& gen, int subfolders, int top) {
+  if (!gen.out) return -1;
+  return Generate(node, gen, subfolders, top, 0, true);
+}
+
+void CountNodes(IStorageSystem* node, int subfolders, int top) { Count(node, subfolders, top, 0); }
+
+// ---- names
+
+std::string FirstSourceName(SourceNaming naming) {
+  switch (naming) {
+    case SourceNaming::kBuild:
+      return "source";
+    case SourceNaming::kUpdate: {
+      SYSTEMTIME t{};
+      GetLocalTime(&t);
+      char name[64];
+      std::snprintf(name, sizeof name, "s%04d%02d%02d%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                    t.wSecond);
+      return std::string(name).substr(0, 15);
+    }
+    case SourceNaming::kMerge: {
+      GUID guid{};
+      CoCreateGuid(&guid);
+      OLECHAR text[40];
+      StringFromGUID2(guid, text, 40);
+      return "s" + WideToSystem(text);
+    }
+  }
+  return "source";
+}
+
+std::string NextSourceName(const std::vector<std::string>& names) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02d", static_cast<int>(names.size() % 100));
+  return (names.empty() ? std::string("source") : names.front()).substr(0, 96) + digits;
+}
+
+// ---- the command list
+
+std::string CommandListText(const RunState& run, const CommandListRun& list) {
+  std::string text;
+  bool silent = run.silent.load() != 0;
+  for (const std::string& name : list.names) {
+    if (silent) text += "/s ";
+    if (list.merge) text += "mbuildonly " + Quoted(list.folder + "/" + name);
+    else if (name != "source") text += "mergeonly " + Quoted(list.folder + "/" + name);
+    else text += "buildonly " + Quoted(list.folder);
+    if (run.preferencesGiven.load()) text += " /P" + Quoted(run.preferencesFile);
+    text += "\n";
+  }
+  if (run.nobody.load()) text += std::string(silent ? "/s " : "") + "nobody " + Quoted(list.folder) + "\n";
+  if (list.backup) text += "swap " + Quoted(list.listedFolder) + "\n";
+  return text;
+}
+
+int WriteCommandList(const RunState& run, const CommandListRun& list, std::string* written) {
+  // A double quote in a path would end its quoted word early and let the rest of the path
+  // become further words of the follow-up command.
+  std::vector<const std::string*> paths = {&list.folder, &list.listedFolder};
+  if (run.preferencesGiven.load()) paths.push_back(&run.preferencesFile);
+  for (const std::string& name : list.names) paths.push_back(&name);
+  for (const std::string* p : paths)
+    if (p->find('"') != std::string::npos) {
+      ReportError("ファイルの作成ができませんでした", p->c_str());
+      return -1;
+    }
+  std::string path = run.commandListPath;
+  if (path.empty()) {
+    // A private folder of its own: a fixed name in the shared temporary folder could be
+    // replaced or read by another builder or user.
+    char temp[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathA(sizeof temp, temp);
+    if (n == 0 || n > MAX_PATH) return -1;
+    auto linux = pel::win32::ToLinuxPath(temp);
+    if (!linux) return -1;
+    std::string pattern = *linux + "/LWDBBLD.XXXXXX";
+    if (!mkdtemp(pattern.data())) return -1;
+    path = pel::win32::FromLinuxPath(pattern) + "/Source.lst";
+  } else {
+    // Replaced, never written through a link left at the path.
+    DeleteFileA(path.c_str());
+  }
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ReportError("ファイルの作成ができませんでした", path.c_str());
+    return -1;
+  }
+  std::string text = CommandListText(run, list);
+  DWORD done = 0;
+  bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) && done == text.size();
+  CloseHandle(file);
+  if (!ok) {
+    ReportError("ファイルへの書き込みができませんでした", path.c_str());
+    return -1;
+  }
+  if (written) *written = path;
+  return 0;
+}
+
+// ---- the file command
+
+int WriteDocumentsToStdOut(RunState& run, const std::string& url) {
+  IStorageSystem* node = OpenStorageSystem(url, "", "", {});
+  if (!node) {
+    ReportWarning("指定されたURLが見つかりません", url.c_str(), "指示したURLをチェックしてください");
+    return -1;
+  }
+  UrlDefinitions definitions;
+  MakeDefaultPropertyMap(&definitions.defaultMap);
+  PropertySettings settings;
+  SelectPropertySettings(url, node, definitions, &settings);
+  SourceGeneration gen;
+  gen.out = SourceOutput::StdOut();
+  gen.extract.map = settings.map;
+  gen.extract.attributes = &settings.attributes;
+  int result = GenerateSources(node, gen, 1, 0);
+  node->Release();
+  (void)run;
+  return result;
+}
+
+}  // namespace lwdbbld
