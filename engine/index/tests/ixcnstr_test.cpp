@@ -8,6 +8,7 @@
 
 #include "constraint/bldcnstr.h"
 #include "index/dbaux.h"
+#include "index/idfstats.h"
 #include "index/ixcnstr.h"
 #include "index/ixcorpus.h"
 #include "index/ixterm.h"
@@ -154,6 +155,9 @@ TEST(DatabaseTermsTest, TheCorpusWalksEveryTermOfItsStoreWithItsPostings) {
   std::unique_ptr<DatabaseCorpus> corpus(policy.OpenCorpus(db.c_str(), 1));
   TermStore* store = corpus->GetTermStore();
   ASSERT_NE(store, nullptr);
+  // Opening the term store handed it to the statistics.
+  ASSERT_NE(corpus->Statistics(), nullptr);
+  EXPECT_EQ(corpus->Statistics()->Owner(), store);
   store->SetModifiable(1);
   const uint32_t one[] = {1000, 1001}, two[] = {1002, 1003};
   TermRecord a, b;
