@@ -179,6 +179,9 @@ int NLPManager::NextParagraph() {
 }
 
 int NLPManager::ParseNextSentence() {
+  // A caller that asks on after its unit ended must not write past the sentence table.
+  if (static_cast<size_t>(buffered) >= sentenceEnds_.size() || static_cast<size_t>(buffered) >= sentenceSpans.size())
+    return 0;
   if (!preprocessor_->NextSentence()) return 0;
   parser_->Parse(&wordBuffer_, scratchRecord_, recordSize_);
   sentenceEnds_[static_cast<size_t>(buffered)] = wordBuffer_.Size() / recordSize_;
@@ -280,6 +283,7 @@ int NLPManager::NextSentenceAcrossFields() {
 int NLPManager::NextSentence() {
   ORV_GOAL("NLPMANAGER", "NLPManager", "NextSentence");
   if (!SplitNextSentence()) return 0;
+  if (handedOut < 1 || static_cast<size_t>(handedOut) > sentenceEnds_.size()) return 0;
   const int32_t end = sentenceEnds_[static_cast<size_t>(handedOut - 1)];
   for (int32_t i = end - 1; i >= nextRecord_;) {
     const WordRecord* r = WordRecordAt(wordBuffer_.Base(), recordSize_, i);

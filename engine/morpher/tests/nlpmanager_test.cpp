@@ -207,6 +207,17 @@ TEST(NLPManager, ACutCarriesTheSentencesReadAhead) {
   EXPECT_EQ(w.morpher.lookups, 21);
 }
 
+// Asking on after a unit has ended must neither write nor read past the sentence table.
+TEST(NLPManager, AskingOnAfterAUnitEndedStaysInsideTheSentenceTable) {
+  Walk w(Document({{60}}));
+  w.nlp.SetSubdocLimits(8, 12, 20);
+  ASSERT_TRUE(w.nlp.NextDocument() && w.nlp.NextSentenceAcrossFields());
+  int given = 0;
+  for (int i = 0; i < 100; ++i) given += w.nlp.NextSentence();
+  EXPECT_GE(given, 12);
+  EXPECT_LE(w.nlp.buffered, 21);
+}
+
 TEST(NLPManager, SubdocumentLimitsOutOfOrderAreRefused) {
   Walk w(Document({{3}}));
   for (auto [min, target, max] : {std::tuple{0, 1, 2}, {3, 2, 4}, {2, 5, 4}}) {

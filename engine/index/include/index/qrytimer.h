@@ -1,0 +1,209 @@
+// What a scored query produces and how long it may take: the callback that stops a query when
+// its clock time is used up, and the ranked list of subdocuments that scoring fills and then
+// finishes (normalisation, damping, best subdocument per document, score order).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "corpus/document.h"
+#include "ovkit/pool.h"
+
+namespace orvane {
+
+class DatabaseCorpus;
+class IndexedDocument;
+class QueryResultList;
+
+// Counts what one query took; Callback answers the stop value: 0 go on, 1 stop and keep the
+// partial result, 2 abandon the query.
+class QueryCallback {
+ public:
+  QueryCallback() = default;
+  QueryCallback(const QueryCallback&) = delete;
+  QueryCallback& operator=(const QueryCallback&) = delete;
+  virtual ~QueryCallback() = default;
+  virtual int32_t Callback() { return stop; }
+
+  int32_t stop = 0;
+  int32_t termEntries = 0;
+  int32_t workingSetSize = 0;
+  int32_t termsTaken = 0;
+  uint32_t workTotal = 0;
+  int32_t restrictionDocuments = 0;
+  int32_t rejections = 0;
+  int32_t acceptances = 0;
+};
+
+using ClockFunction = void (*)(uint32_t* seconds, int32_t* nanoseconds);
+
+class QueryTimerCallback : public QueryCallback {
+ public:
+  // A time-out of 0 leaves the deadline at 0. The clock is the system's unless one is given.
+  explicit QueryTimerCallback(int32_t timeOutMilliseconds, ClockFunction clock = nullptr);
+  // The first call answers without reading the clock; once past the deadline it answers 1.
+  int32_t Callback() override;
+
+  uint32_t DeadlineSeconds() const { return deadlineSeconds_; }
+  uint32_t DeadlineNanoseconds() const { return deadlineNanoseconds_; }
+
+ private:
+  ClockFunction clock_;
+  int32_t firstCall_ = 1;
+  uint32_t deadlineSeconds_ = 0;
+  uint32_t deadlineNanoseconds_ = 0;
+};
+
+// One listed subdocument.
+struct QueryResultEntry {
+  uint32_t key;       // posting word: subdocument in the low 28 bits
+  int32_t document;   // -1 until known
+  double score;
+  double squares;
+};
+static_assert(sizeof(QueryResultEntry) == 24);
+
+// What finishing asks of the subdocuments: the owning document and the term count.
+class SubdocumentSource {
+ public:
+  virtual ~SubdocumentSource() = default;
+  // False for a subdocument without a record.
+  virtual bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* termCount) = 0;
+};
+
+enum ResultOption : int32_t { RankedSubdocuments = 0, BestPerDocument = 1, UnsortedSubdocuments = 2 };
+
+class QueryResultList {
+ public:
+  // The entry map starts with workingSetSize / 6 buckets, at least 1, and grows as a list
+  // without a working-set bound fills.
+  QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize);
+  QueryResultList(const QueryResultList&) = delete;
+  QueryResultList& operator=(const QueryResultList&) = delete;
+  virtual ~QueryResultList();
+
+  // 1 when the add found the list full (w > 0 and w entries listed), else 0. A nonzero
+  // increment lists a new subdocument only while there is room.
+  int Add(uint32_t key, double increment, int32_t workingSetSize, double squares, int32_t document);
+  // Adds only to an already listed subdocument.
+  void AddSquares(uint32_t key, double squares);
+  // Runs once: normalises by the mode with Q the query's sum of squares, damps by lambda,
+  // applies the option and sorts by score unless the option is 2.
+  void Finish(double querySquares, SubdocumentSource* source, int32_t option, int32_t mode, double lambda);
+  void SortByScore();
+
+  int32_t Length() const { return static_cast<int32_t>(ranked_.size()); }
+  int32_t EntryCount() const { return count_; }
+  const QueryResultEntry& Entry(int32_t position) const { return *ranked_[static_cast<size_t>(position)]; }
+  const QueryResultEntry* Find(uint32_t key) const;
+  int32_t BucketCount() const { return static_cast<int32_t>(buckets_.size()); }
+  bool IsFinished() const { return !unfinished_; }
+  bool IsSorted() const { return sorted_; }
+  bool IsBestPerDocument() const { return bestPerDocument_; }
+
+  // The document of the hit at a position, completed from the subdocument's summary; -1 when
+  // the position is out of range or the document is no longer valid.
+  int32_t HitDocument(int32_t position);
+  // The hit at a position as a document (the caller's), or null.
+  class QueryResultDocument* GetDocument(int32_t position);
+  DatabaseCorpus* Corpus() const { return corpus_; }
+  ORV_POOLED(Pool())
+  static BlockPool& Pool();
+
+ private:
+  struct Node {
+    QueryResultEntry entry;
+    Node* next;
+  };
+  Node* Lookup(uint32_t key) const;
+  void Rehash(size_t buckets);
+  void SiftUp(size_t i);
+
+  DatabaseCorpus* corpus_;
+  std::vector<Node*> buckets_;
+  int32_t count_ = 0;
+  bool bestPerDocument_ = false;
+  bool unfinished_ = true;
+  bool sorted_ = false;
+  std::vector<QueryResultEntry*> ranked_;  // heap on the subdocument number while adding
+  std::vector<Node*> nodes_;
+};
+
+// One hit of a result list: the document loads on first use and answers for the hit's
+// document; a hit whose document cannot be loaded answers as a plain document does.
+class QueryResultDocument : public Document {
+ public:
+  QueryResultDocument(DatabaseCorpus* corpus, int32_t document, QueryResultList* list, int32_t position,
+                      const QueryResultEntry& entry);
+  ~QueryResultDocument() override;
+
+  bool GetText(TxBuffer* buffer) override;
+  bool GetRawText(TxBuffer* buffer) override;
+  TextFragment GetTextFragment(TxBuffer* buffer, int32_t start, int32_t length) override;
+  TextFragment GetRawTextFragment(TxBuffer* buffer, int32_t start, int32_t length) override;
+  const Extent* GetExtent() override;
+  int32_t GetSubdocCount() override;
+  void GetSubdocRange(uint32_t* first, int32_t* count) override;
+  int GetField(int32_t tag, FieldRegion** field) override;
+  int32_t GetFieldText(int32_t tag, TxBuffer* buffer, const char* separator) override;
+  bool GetFieldValue(int32_t tag, int32_t* value) override;
+  FieldIterator* StartFieldIteration(int32_t tag) override;
+  int32_t GetPageCount() override;
+  int32_t GetPageFile(int32_t page, PageReceiver* receiver, int32_t mode) override;
+
+  double Score() const { return entry_.score; }
+  uint32_t EntryKey() const { return entry_.key; }
+  int32_t Position() const { return position_; }
+  // The hit's subdocument (the caller's), or null.
+  SubdocRegion* GetSubdocument();
+  ORV_POOLED(Pool())
+  static BlockPool& Pool();
+
+ private:
+  IndexedDocument* Load();
+
+  DatabaseCorpus* database_;
+  QueryResultList* list_;
+  int32_t position_;
+  IndexedDocument* loaded_ = nullptr;
+  bool tried_ = false;
+  QueryResultEntry entry_;
+};
+
+// The documents of a result list in rank order: each once, or every hit.
+class QueryResultList_DocumentIterator {
+ public:
+  QueryResultList_DocumentIterator(QueryResultList* list, int allHits);
+  // The next valid hit's document and its position in the list.
+  bool Next(int32_t* document, int32_t* position);
+  ORV_POOLED(Pool())
+  static BlockPool& Pool();
+
+ private:
+  QueryResultList* list_;
+  int allHits_;
+  std::vector<int32_t> produced_;  // sorted
+  int32_t next_ = 0;
+};
+
+// The subdocuments of a given document, or of the whole list: in list order, or, for a list
+// finished with the best per document, every subdocument of each listed document.
+class QueryResultList_SubdocIterator {
+ public:
+  QueryResultList_SubdocIterator(QueryResultList* list, Document* document);
+  ~QueryResultList_SubdocIterator();
+  QueryResultList_SubdocIterator(const QueryResultList_SubdocIterator&) = delete;
+  QueryResultList_SubdocIterator& operator=(const QueryResultList_SubdocIterator&) = delete;
+  bool Next(SubdocRegion** subdoc);
+  ORV_POOLED(Pool())
+  static BlockPool& Pool();
+
+ private:
+  QueryResultList* list_;
+  Document* current_ = nullptr;  // owned when made here
+  bool ownsCurrent_ = false;
+  int32_t position_;
+  SubdocIterator* inner_ = nullptr;
+};
+
+}  // namespace orvane

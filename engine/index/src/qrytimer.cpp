@@ -1,0 +1,357 @@
+#include "index/qrytimer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <ostream>
+
+#include "corpus/document.h"
+#include "index/ixcorpus.h"
+#include "index/ixdoc.h"
+#include "ovkit/clock.h"
+#include "ovkit/msgreg.h"
+
+namespace orvane {
+
+namespace {
+
+TraceModule& TimerModule() {
+  static TraceModule module("QRYTIMER");
+  return module;
+}
+const bool kTimerModuleReady = (TimerModule(), true);
+
+constexpr uint32_t kBillion = 1000000000u;
+
+uint32_t SubdocOf(const QueryResultEntry* e) { return e->key & kSubdocNumberMask; }
+
+}  // namespace
+
+QueryTimerCallback::QueryTimerCallback(int32_t timeOut, ClockFunction clock) : clock_(clock ? clock : OSClock::Now) {
+  if (timeOut <= 0) return;
+  uint32_t seconds;
+  int32_t nanoseconds;
+  clock_(&seconds, &nanoseconds);
+  uint64_t ns = static_cast<uint64_t>(nanoseconds) + static_cast<uint64_t>(timeOut % 1000) * 1000000u;
+  uint64_t s = static_cast<uint64_t>(seconds) + static_cast<uint64_t>(timeOut / 1000);
+  // A fraction that reaches a whole second carries.
+  if (ns >= kBillion) {
+    ns -= kBillion;
+    ++s;
+  }
+  deadlineSeconds_ = static_cast<uint32_t>(s);
+  deadlineNanoseconds_ = static_cast<uint32_t>(ns);
+}
+
+int32_t QueryTimerCallback::Callback() {
+  if (firstCall_) {
+    firstCall_ = 0;
+    return stop;
+  }
+  uint32_t seconds;
+  int32_t nanoseconds;
+  clock_(&seconds, &nanoseconds);
+  bool passed = deadlineSeconds_ < seconds ||
+                (deadlineSeconds_ == seconds && deadlineNanoseconds_ < static_cast<uint32_t>(nanoseconds));
+  if (passed && stop == 0) {
+    stop = 1;
+    if (std::ostream* out = TimerModule()->Stream(WarningMode))
+      *out << "QueryTimerCallback::Callback :" << " query exceed alloted clock time.  " << "Results are truncated."
+           << '\n';
+  }
+  return stop;
+}
+
+BlockPool& QueryResultList::Pool() {
+  static BlockPool& pool = NewPool("QueryResultList");
+  return pool;
+}
+
+BlockPool& QueryResultDocument::Pool() {
+  static BlockPool& pool = NewPool("QueryResultDocument");
+  return pool;
+}
+
+BlockPool& QueryResultList_DocumentIterator::Pool() {
+  static BlockPool& pool = NewPool("QueryResultList_DocumentIterator");
+  return pool;
+}
+
+BlockPool& QueryResultList_SubdocIterator::Pool() {
+  static BlockPool& pool = NewPool("QueryResultList_SubdocIterator");
+  return pool;
+}
+
+QueryResultList::QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize) : corpus_(corpus) {
+  // Small working sets still get one bucket.
+  int32_t buckets = std::max<int32_t>(1, workingSetSize / 6);
+  buckets_.assign(static_cast<size_t>(buckets), nullptr);
+  ranked_.reserve(static_cast<size_t>(std::max<int32_t>(0, workingSetSize)) + 1);
+}
+
+QueryResultList::~QueryResultList() {
+  for (Node* n : nodes_) delete n;
+}
+
+QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
+  uint32_t k = key & kSubdocNumberMask;
+  for (Node* n = buckets_[k % buckets_.size()]; n; n = n->next)
+    if ((n->entry.key & kSubdocNumberMask) == k) return n;
+  return nullptr;
+}
+
+void QueryResultList::Rehash(size_t buckets) {
+  std::vector<Node*> fresh(buckets, nullptr);
+  for (Node* n : nodes_) {
+    size_t b = (n->entry.key & kSubdocNumberMask) % buckets;
+    n->next = fresh[b];
+    fresh[b] = n;
+  }
+  buckets_.swap(fresh);
+}
+
+const QueryResultEntry* QueryResultList::Find(uint32_t key) const {
+  Node* n = Lookup(key);
+  return n ? &n->entry : nullptr;
+}
+
+void QueryResultList::SiftUp(size_t i) {
+  while (i > 0) {
+    size_t parent = (i - 1) / 2;
+    if (SubdocOf(ranked_[parent]) >= SubdocOf(ranked_[i])) break;
+    std::swap(ranked_[parent], ranked_[i]);
+    i = parent;
+  }
+}
+
+int QueryResultList::Add(uint32_t key, double increment, int32_t w, double squares, int32_t document) {
+  if (!unfinished_) return 0;
+  if (increment != 0.0 && (w <= 0 || count_ < w)) {
+    if (Node* n = Lookup(key)) {
+      n->entry.score += increment;
+      n->entry.squares += squares;
+      return 0;
+    }
+    Node* n = new Node{{key, document, increment, squares}, nullptr};
+    // Chains stay short for lists without a working-set bound.
+    if (static_cast<size_t>(count_) >= 8 * buckets_.size()) Rehash(buckets_.size() * 4);
+    size_t b = (key & kSubdocNumberMask) % buckets_.size();
+    n->next = buckets_[b];
+    buckets_[b] = n;
+    nodes_.push_back(n);
+    ++count_;
+    ranked_.push_back(&n->entry);
+    SiftUp(ranked_.size() - 1);
+    return 0;
+  }
+  if (Node* n = Lookup(key)) {
+    n->entry.score += increment;
+    n->entry.squares += squares;
+  }
+  return (w > 0 && count_ >= w) ? 1 : 0;
+}
+
+void QueryResultList::AddSquares(uint32_t key, double squares) {
+  if (Node* n = Lookup(key)) n->entry.squares += squares;
+}
+
+void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option, int32_t mode, double lambda) {
+  if (!unfinished_) return;
+  unfinished_ = false;
+  bestPerDocument_ = option == BestPerDocument;
+  std::sort(ranked_.begin(), ranked_.end(),
+            [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); });
+  std::map<int32_t, QueryResultEntry*> best;
+  for (QueryResultEntry* e : ranked_) {
+    bool haveRecord = false;
+    uint32_t terms = 0;
+    auto takeRecord = [&]() {
+      if (haveRecord || !source) return;
+      int32_t document = -1;
+      if (source->SubdocumentRecord(SubdocOf(e), &document, &terms)) {
+        haveRecord = true;
+        e->document = document;
+      }
+    };
+    if (bestPerDocument_ && e->document == -1) takeRecord();
+    double s = e->score, divisor = 1.0;
+    switch (mode) {
+      case 1:
+        divisor = std::sqrt(q);
+        break;
+      case 4:
+        divisor = std::sqrt(e->squares) * std::sqrt(q);
+        break;
+      case 5:
+      case 7:
+        divisor = std::sqrt(e->squares);
+        break;
+      default:
+        break;
+    }
+    // A zero length leaves the sum: no score becomes infinite or NaN, which the sort cannot order.
+    if (divisor > 0.0) s = s / divisor;
+    if (lambda > 0.0) {
+      takeRecord();
+      if (haveRecord && static_cast<double>(terms) < lambda) s = (static_cast<double>(terms) / lambda) * s;
+    }
+    e->score = s;
+    if (bestPerDocument_) {
+      auto [it, fresh] = best.emplace(e->document, e);
+      if (!fresh && e->score > it->second->score) it->second = e;
+    }
+  }
+  if (bestPerDocument_) {
+    ranked_.clear();
+    for (auto& [document, e] : best) ranked_.push_back(e);
+  }
+  if (option != UnsortedSubdocuments) SortByScore();
+}
+
+void QueryResultList::SortByScore() {
+  if (unfinished_ || sorted_) return;
+  std::sort(ranked_.begin(), ranked_.end(),
+            [](const QueryResultEntry* a, const QueryResultEntry* b) { return a->score > b->score; });
+  sorted_ = true;
+}
+
+int32_t QueryResultList::HitDocument(int32_t p) {
+  if (p < 0 || p >= Length()) return -1;
+  QueryResultEntry* e = ranked_[static_cast<size_t>(p)];
+  if (e->document == -1 && corpus_) {
+    SubdocSummary* record = nullptr;
+    int32_t extra = 0;
+    corpus_->GetSummary(e->key, &record, &extra, 0);
+    if (record) e->document = static_cast<int32_t>(record->document);
+  }
+  if (e->document == -1) return -1;
+  if (corpus_ && !corpus_->IsDocumentValid(e->document)) return -1;
+  return e->document;
+}
+
+QueryResultDocument* QueryResultList::GetDocument(int32_t p) {
+  int32_t d = HitDocument(p);
+  if (d == -1) return nullptr;
+  return new QueryResultDocument(corpus_, d, this, p, *ranked_[static_cast<size_t>(p)]);
+}
+
+QueryResultDocument::QueryResultDocument(DatabaseCorpus* corpus, int32_t document, QueryResultList* list,
+                                         int32_t position, const QueryResultEntry& entry)
+    : Document(corpus, static_cast<uint32_t>(document)),
+      database_(corpus),
+      list_(list),
+      position_(position),
+      entry_(entry) {}
+
+QueryResultDocument::~QueryResultDocument() { delete loaded_; }
+
+IndexedDocument* QueryResultDocument::Load() {
+  if (!tried_ && database_) {
+    tried_ = true;
+    loaded_ = database_->GetIndexedDocument(static_cast<int32_t>(number_));
+  }
+  return loaded_;
+}
+
+bool QueryResultDocument::GetText(TxBuffer* b) { return Load() ? loaded_->GetText(b) : Document::GetText(b); }
+bool QueryResultDocument::GetRawText(TxBuffer* b) {
+  return Load() ? loaded_->GetRawText(b) : Document::GetRawText(b);
+}
+TextFragment QueryResultDocument::GetTextFragment(TxBuffer* b, int32_t start, int32_t length) {
+  return Load() ? loaded_->GetTextFragment(b, start, length) : Document::GetTextFragment(b, start, length);
+}
+TextFragment QueryResultDocument::GetRawTextFragment(TxBuffer* b, int32_t start, int32_t length) {
+  return Load() ? loaded_->GetRawTextFragment(b, start, length) : Document::GetRawTextFragment(b, start, length);
+}
+const Extent* QueryResultDocument::GetExtent() { return Load() ? loaded_->GetExtent() : Document::GetExtent(); }
+int32_t QueryResultDocument::GetSubdocCount() {
+  return Load() ? loaded_->GetSubdocCount() : Document::GetSubdocCount();
+}
+void QueryResultDocument::GetSubdocRange(uint32_t* first, int32_t* count) {
+  if (Load())
+    loaded_->GetSubdocRange(first, count);
+  else
+    Document::GetSubdocRange(first, count);
+}
+int QueryResultDocument::GetField(int32_t tag, FieldRegion** field) {
+  return Load() ? loaded_->GetField(tag, field) : Document::GetField(tag, field);
+}
+int32_t QueryResultDocument::GetFieldText(int32_t tag, TxBuffer* b, const char* separator) {
+  return Load() ? loaded_->GetFieldText(tag, b, separator) : Document::GetFieldText(tag, b, separator);
+}
+bool QueryResultDocument::GetFieldValue(int32_t tag, int32_t* value) {
+  return Load() ? loaded_->GetFieldValue(tag, value) : Document::GetFieldValue(tag, value);
+}
+FieldIterator* QueryResultDocument::StartFieldIteration(int32_t tag) {
+  return Load() ? loaded_->StartFieldIteration(tag) : Document::StartFieldIteration(tag);
+}
+int32_t QueryResultDocument::GetPageCount() { return Load() ? loaded_->GetPageCount() : Document::GetPageCount(); }
+int32_t QueryResultDocument::GetPageFile(int32_t page, PageReceiver* receiver, int32_t mode) {
+  return Load() ? loaded_->GetPageFile(page, receiver, mode) : Document::GetPageFile(page, receiver, mode);
+}
+SubdocRegion* QueryResultDocument::GetSubdocument() {
+  return database_ ? database_->GetSubdocument(entry_.key) : nullptr;
+}
+
+QueryResultList_SubdocIterator::QueryResultList_SubdocIterator(QueryResultList* list, Document* document)
+    : list_(list), current_(document), position_(document ? -1 : 0) {
+  if (document && list->Corpus()) inner_ = list->Corpus()->NewSubdocIterator(document);
+}
+
+QueryResultList_SubdocIterator::~QueryResultList_SubdocIterator() {
+  delete inner_;
+  if (ownsCurrent_) delete current_;
+}
+
+bool QueryResultList_SubdocIterator::Next(SubdocRegion** subdoc) {
+  DatabaseCorpus* corpus = list_->Corpus();
+  if (!corpus) return false;
+  if (position_ == -1) return inner_ && inner_->Next(subdoc);
+  if (!list_->IsBestPerDocument()) {
+    while (position_ < list_->Length()) {
+      SubdocRegion* s = corpus->GetSubdocument(list_->Entry(position_++).key);
+      if (s) {
+        *subdoc = s;
+        return true;
+      }
+    }
+    return false;
+  }
+  // Each listed document in turn, as the corpus's own document object.
+  for (;;) {
+    if (inner_ && inner_->Next(subdoc)) return true;
+    delete inner_;
+    inner_ = nullptr;
+    if (ownsCurrent_) delete current_;
+    current_ = nullptr;
+    ownsCurrent_ = false;
+    if (position_ >= list_->Length()) return false;
+    int32_t d = list_->HitDocument(position_++);
+    if (d == -1) continue;
+    current_ = corpus->GetDocument(static_cast<uint32_t>(d));
+    ownsCurrent_ = true;
+    if (current_) inner_ = corpus->NewSubdocIterator(current_);
+  }
+}
+
+QueryResultList_DocumentIterator::QueryResultList_DocumentIterator(QueryResultList* list, int allHits)
+    : list_(list), allHits_(allHits) {}
+
+bool QueryResultList_DocumentIterator::Next(int32_t* document, int32_t* position) {
+  while (next_ < list_->Length()) {
+    int32_t p = next_++;
+    int32_t d = list_->HitDocument(p);
+    if (d == -1) continue;
+    if (!allHits_) {
+      auto at = std::lower_bound(produced_.begin(), produced_.end(), d);
+      if (at != produced_.end() && *at == d) continue;
+      produced_.insert(at, d);
+    }
+    *document = d;
+    *position = p;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace orvane

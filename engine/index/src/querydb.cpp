@@ -1,0 +1,74 @@
+#include "index/querydb.h"
+
+#include <cstring>
+
+#include "corpus/dbinfo.h"
+#include "corpus/textdoc.h"
+#include "index/fldpost.h"
+#include "index/ixcorpus.h"
+
+namespace orvane {
+
+CorpusQueryDatabase::CorpusQueryDatabase(DatabaseCorpus* corpus)
+    : corpus_(corpus), stack_(0, 32, SystemAllocator::Instance()) {}
+
+CorpusQueryDatabase::~CorpusQueryDatabase() = default;
+
+IDFStatistics* CorpusQueryDatabase::Statistics() { return corpus_->Statistics(); }
+
+Document* CorpusQueryDatabase::NewTextDocument(const char* text, int32_t length) {
+  return corpus_->NewTextDocument(text, length, 1);
+}
+
+bool CorpusQueryDatabase::SubdocumentDocument(uint32_t subdoc, int32_t* document) {
+  SubdocSummary* record = nullptr;
+  int32_t extra = 0;
+  corpus_->GetSummary(subdoc, &record, &extra, 0);
+  if (!record) return false;
+  *document = static_cast<int32_t>(record->document);
+  return true;
+}
+
+bool CorpusQueryDatabase::DocumentSubdocuments(int32_t document, uint32_t* first, int32_t* count, bool* deleted) {
+  DBInfo* info = corpus_->GetDBInfo();
+  if (!info || document < 0 || document > info->Info().highestIndex) return false;
+  DocumentRecord record{};
+  int live = info->GetDocumentInfo(document, &record);
+  *deleted = !live || record.valueBytes == -1;
+  *first = static_cast<uint32_t>(record.firstTerm);
+  *count = record.termCount;
+  return true;
+}
+
+int32_t CorpusQueryDatabase::HighestDocument() {
+  FieldPostings* f = corpus_->GetFieldPostings();
+  if (f && f->documentBound >= 0) return f->documentBound;
+  if (DBInfo* info = corpus_->GetDBInfo()) return info->Info().highestIndex;
+  return corpus_->DocumentCount() - 1;
+}
+
+ConstraintResult* CorpusQueryDatabase::EvaluateConstraint(const CompiledConstraint& constraint, int32_t) {
+  return corpus_->ComputeConstraintResult(constraint.text.c_str(), &stack_);
+}
+
+bool CorpusQueryDatabase::FilterAccepts(const CompiledConstraint& constraint, int32_t document) {
+  auto it = filters_.find(constraint.text);
+  if (it == filters_.end())
+    it = filters_.emplace(constraint.text, std::unique_ptr<ConstraintResult>(EvaluateConstraint(constraint, 0))).first;
+  ConstraintResult* result = it->second.get();
+  if (!result) return false;
+  result->Rewind(0);
+  int32_t first, last;
+  int member;
+  while (result->NextRun(&first, &last, &member))
+    if (first <= document && document <= last) return member != 0;
+  return false;
+}
+
+bool CorpusQueryDatabase::SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* termCount) {
+  if (!SubdocumentDocument(subdoc, document)) return false;
+  *termCount = UINT32_MAX;
+  return true;
+}
+
+}  // namespace orvane

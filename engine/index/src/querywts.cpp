@@ -1,0 +1,609 @@
+#include "index/querywts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ostream>
+
+#include "corpus/document.h"
+#include "corpus/highlight.h"
+#include "index/idfstats.h"
+#include "index/ixcorpus.h"
+#include "index/qrytimer.h"
+#include "ixgoals.h"
+#include "nlp/wordrecord.h"
+#include "ovkit/backingstore.h"
+#include "ovkit/lrucache.h"
+#include "ovkit/msgreg.h"
+#include "ovkit/osfile.h"
+#include "ovkit/rangebtree.h"
+
+namespace orvane {
+
+namespace {
+
+TraceModule& WeightsModule() {
+  static TraceModule module("QUERYWTS");
+  return module;
+}
+const bool kWeightsModuleReady = (WeightsModule(), true);
+
+bool InRange(int32_t v, int32_t lo, int32_t hi) { return lo <= v && v <= hi; }
+
+// Posting d for frequency code c: c + 1 sixteenths, augmented.
+double CodedFrequency(uint32_t posting) { return 0.5 + 0.5 * static_cast<double>((posting >> 28) + 1) / 16.0; }
+
+// The part-of-speech codes of a term's first and last morphemes.
+int32_t MorphemeCodes(Term* term, const int32_t* table, int32_t* first, int32_t* last) {
+  int32_t count = 0;
+  ComponentIterator* it = term->StartMorphemeIteration(&count);
+  int32_t n = 0;
+  WordRecord* w = nullptr;
+  while (it && it->Next(&w)) {
+    int32_t code = table ? table[w->category] : w->category;
+    if (n == 0) *first = code;
+    *last = code;
+    ++n;
+  }
+  delete it;
+  return n;
+}
+
+}  // namespace
+
+constexpr int32_t kRangePage = 8192;
+
+struct QueryWeights::RangeSet {
+  OSFile file;  // temporary
+  BackingStore store{&file, kRangePage, true};
+  LRUCache lru{16, kRangePage + static_cast<int32_t>(sizeof(CacheEntry))};
+  RangeSetBTree* set = new RangeSetBTree(&lru, kRangePage, &store, nullptr);
+  ~RangeSet() { delete set; }
+};
+
+bool AcceptedPartOfSpeech(int32_t count, int32_t p, int32_t q) {
+  if (InRange(p, 46, 54)) return false;
+  if (count <= 1) {
+    if (p == 18 || InRange(p, 34, 40) || InRange(p, 43, 45) || p == 50 || InRange(p, 100, 154) || p == 161 ||
+        p == 224 || p == 228 || p == 236 || p == 244 || p == 250 || p == 268 || p == 281 || InRange(p, 446, 457))
+      return false;
+    return true;
+  }
+  if (InRange(p, 100, 154) || InRange(p, 161, 274) || InRange(p, 446, 457) || p == 281) return false;
+  if ((p == 37 || p == 38) && !InRange(q, 59, 92)) return false;
+  return true;
+}
+
+BlockPool& QueryWeights::Pool() {
+  static BlockPool& pool = NewPool("QueryWeights");
+  return pool;
+}
+
+QueryWeights::QueryWeights(const ParseSettings& settings, const char* text, QueryDatabase* database, int32_t length,
+                           const char* restriction, const char* filter)
+    : settings_(settings), database_(database) {
+  IX_TRACE("QueryWeights", "QueryWeights");
+  IX_SUBGOAL(Msg8062);
+  ResetGroups();
+  restrictionText_ = restriction ? restriction : "";
+  filterText_ = filter ? filter : "";
+  QueryTermStoreSettings* store = database_->TermStoreSettings();
+  if (store) store->constraintFlag = 1;
+  restriction_ = Compile(restriction);
+  if (store) store->constraintFlag = 0;
+  filter_ = Compile(filter);
+  if (IDFStatistics* s = database_->Statistics()) databaseSize_ = static_cast<double>(s->DocumentCount());
+  if (text) {
+    int32_t n = length > 0 ? length : static_cast<int32_t>(std::strlen(text));
+    Parse(text, n);
+    text_.assign(text, static_cast<size_t>(n));
+    hasText_ = true;
+  }
+}
+
+QueryWeights::~QueryWeights() { DropHighlight(); }
+
+void QueryWeights::ResetGroups() {
+  groups_.clear();
+  groups_.emplace_back();
+}
+
+void QueryWeights::DropHighlight() {
+  delete highlight_;
+  highlight_ = nullptr;
+}
+
+std::unique_ptr<CompiledConstraint> QueryWeights::Compile(const char* text) {
+  if (!text || !*text) return nullptr;
+  QueryTermStoreSettings* store = database_->TermStoreSettings();
+  return std::make_unique<CompiledConstraint>(CompiledConstraint{text, store ? store->constraintFlag : 0});
+}
+
+void QueryWeights::Parse(const char* text, int32_t length) {
+  Document* document = database_->NewTextDocument(text, length);
+  if (!document) return;
+  ComputeQueryWeightsOfSet(document, 4);
+  delete document;
+}
+
+void QueryWeights::ComputeQueryWeightsOfSet(Document* set, int32_t tag) {
+  IX_TRACE("QueryWeights", "ComputeQueryWeights");
+  IX_SUBGOAL(Msg8074);
+  FieldIterator* fields = set->StartFieldIteration(tag);
+  FieldRegion* field = nullptr;
+  while (fields && fields->Next(&field)) {
+    int32_t own = field->GetTag();
+    SubdocIterator* subdocs = field->StartSubdocIteration();
+    SubdocRegion* subdoc = nullptr;
+    while (subdocs && subdocs->Next(&subdoc)) {
+      ComputeQueryWeights(subdoc, own);
+      delete subdoc;
+    }
+    delete subdocs;
+    delete field;
+  }
+  delete fields;
+}
+
+void QueryWeights::ComputeQueryWeights(Document* document) {
+  IX_TRACE("QueryWeights", "ComputeQueryWeights");
+  IX_SUBGOAL(Msg8073);
+  ComputeQueryWeightsOfSet(document, 4);
+}
+
+bool QueryWeights::Accepts(Term* term) {
+  QueryTermStoreSettings* store = database_->TermStoreSettings();
+  int32_t p = -1, q = -1;
+  int32_t n = MorphemeCodes(term, store ? store->partOfSpeech : nullptr, &p, &q);
+  // A term without morphemes has no part of speech to reject.
+  return n == 0 || AcceptedPartOfSpeech(n, p, q);
+}
+
+void QueryWeights::ComputeQueryWeights(SubdocRegion* subdoc, int32_t tag) {
+  IX_TRACE("QueryWeights", "ComputeQueryWeights");
+  IX_SUBGOAL(Msg8075);
+  TermIterator* terms = subdoc->StartTermIteration(static_cast<int32_t>(settings_.parseOptions));
+  Term* term = nullptr;
+  TermRecord key;
+  while (terms && terms->Next(&term)) {
+    TermRecord own = kNoTermRecord;
+    term->GetTermRecord(&own);
+    TermIterator* subterms =
+        term->StartSubtermObjectIteration(settings_.parseKind, settings_.subtermCoefficient, nullptr);
+    if (!IsUnknownTermCode(own.code) && Accepts(term)) AddParsedTerm(term, tag, &key);
+    Term* subterm = nullptr;
+    while (subterms && subterms->Next(&subterm)) {
+      if (Accepts(subterm)) AddParsedTerm(subterm, tag, &key);
+      delete subterm;
+    }
+    delete subterms;
+    delete term;
+  }
+  delete terms;
+}
+
+QueryWeightsEntry* QueryWeights::AddParsedTerm(Term* term, int32_t, TermRecord* key) {
+  IX_TRACE("QueryWeights", "AddParsedTerm");
+  IX_SUBGOAL(Msg8070);
+  TxBuffer form(32, SystemAllocator::Instance());
+  term->StringRepresentation(&form);
+  term->GetTermRecord(key);
+  const int32_t* span = nullptr;
+  int32_t size = 0;
+  if (!term->GetTextSpan(&span, &size) || size < 2) span = nullptr;
+  const char* s = form.CString();
+  return AddTermInfo(nullptr, term->Weight(), 1, 0, s ? s : "", key, span);
+}
+
+bool QueryWeights::LookupStatistics(uint32_t code, uint32_t record[2], int32_t* frequency) {
+  IDFStatistics* s = database_->Statistics();
+  if (!s || IsUnknownTermCode(code)) return false;
+  int32_t element = static_cast<int32_t>(code & kElementMask);
+  LRUPin pin;
+  uint32_t* r = s->Lookup(element, 0, &pin);
+  if (!r) {
+    pin.Release();
+    return false;
+  }
+  record[0] = r[0];
+  record[1] = r[1];
+  pin.Release();
+  *frequency = static_cast<int32_t>(s->GetFrequency(element, record) & ~kAwaitingPostings);
+  return true;
+}
+
+QueryWeightsEntry* QueryWeights::AddTermInfo(const char* text, double weight, int32_t count, int replaceWeight,
+                                             const char* stringForm, const TermRecord* key, const int32_t* span) {
+  IX_TRACE("QueryWeights", "AddTermInfo");
+  IX_SUBGOAL(Msg8072);
+  DropHighlight();
+  TermRecord parsed = kNoTermRecord;
+  if (!stringForm) {
+    if (!text) return nullptr;
+    // A string names its term by its store code: the database's text documents parse it.
+    Document* d = database_->NewTextDocument(text, 0);
+    if (!d) return nullptr;
+    TermIterator* it = d->StartTermIteration(static_cast<int32_t>(settings_.parseOptions));
+    Term* t = nullptr;
+    if (it && it->Next(&t)) {
+      t->GetTermRecord(&parsed);
+      delete t;
+    }
+    delete it;
+    delete d;
+    if (IsUnknownTermCode(parsed.code)) return nullptr;
+    key = &parsed;
+    stringForm = text;
+  }
+  if (!key || IsUnknownTermCode(key->code)) return nullptr;
+  uint32_t record[2];
+  int32_t frequency = 0;
+  if (!LookupStatistics(key->code, record, &frequency)) return nullptr;
+  Key k{frequency, key->code & kTermIdMask};
+  auto [it, fresh] = entries_.try_emplace(k);
+  QueryWeightsEntry& e = it->second;
+  if (fresh) {
+    e.statistics[0] = record[0];
+    e.statistics[1] = record[1];
+    e.frequency = frequency;
+    e.code = key->code;
+    e.group = 0;
+    e.count = 0;
+    e.weight = weight;
+    e.cachedFrequency = static_cast<double>(frequency);
+    e.span[0] = span ? span[0] : 0;
+    e.span[1] = span ? span[1] : 0;
+    e.text = stringForm;
+  } else if (replaceWeight) {
+    e.weight = weight;
+  }
+  e.count += count;
+  Group& g = groups_[static_cast<size_t>(e.group)];
+  g.maximum = std::max(g.maximum, e.count);
+  return &e;
+}
+
+bool QueryWeights::AddTermString(const char* text, double weight, int32_t count, int replaceWeight) {
+  QueryWeightsEntry* e = AddTermInfo(text, weight, count, replaceWeight, nullptr, nullptr, nullptr);
+  return e && e->count == count;
+}
+
+int32_t QueryWeights::RemoveTerm(Term* term) {
+  IX_TRACE("QueryWeights", "RemoveTerm");
+  DropHighlight();
+  TermRecord key = kNoTermRecord;
+  term->GetTermRecord(&key);
+  uint32_t record[2];
+  int32_t frequency = 0;
+  if (!LookupStatistics(key.code, record, &frequency)) return 0;
+  return entries_.erase(Key{frequency, key.code & kTermIdMask}) ? 1 : 0;
+}
+
+const QueryWeightsEntry* QueryWeights::FindTerm(int32_t frequency, uint32_t code) const {
+  auto it = entries_.find(Key{frequency, code & kTermIdMask});
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::vector<const QueryWeightsEntry*> QueryWeights::Entries() const {
+  std::vector<const QueryWeightsEntry*> out;
+  for (auto& [k, e] : entries_) out.push_back(&e);
+  return out;
+}
+
+void QueryWeights::Clear() {
+  IX_TRACE("QueryWeights", "Clear");
+  IX_SUBGOAL(Msg8065);
+  entries_.clear();
+  DropHighlight();
+  ResetGroups();
+  restriction_.reset();
+  filter_.reset();
+}
+
+void QueryWeights::SetConstraints(const char* restriction, const char* filter) {
+  IX_TRACE("QueryWeights", "SetConstraints");
+  restrictionText_ = restriction ? restriction : "";
+  filterText_ = filter ? filter : "";
+  restriction_.reset();
+  filter_.reset();
+  QueryTermStoreSettings* store = database_->TermStoreSettings();
+  if (store) store->constraintFlag = 1;
+  restriction_ = Compile(restriction);
+  filter_ = Compile(filter);
+  if (store) store->constraintFlag = 0;
+}
+
+void QueryWeights::Decrement(const char* text, int32_t length) {
+  Document* d = database_->NewTextDocument(text, length);
+  if (!d) return;
+  TermIterator* terms = d->StartTermIteration(static_cast<int32_t>(settings_.parseOptions));
+  Term* term = nullptr;
+  auto lower = [this](Term* t) {
+    TermRecord key = kNoTermRecord;
+    t->GetTermRecord(&key);
+    uint32_t record[2];
+    int32_t frequency = 0;
+    if (IsUnknownTermCode(key.code) || !LookupStatistics(key.code, record, &frequency)) return;
+    auto it = entries_.find(Key{frequency, key.code & kTermIdMask});
+    if (it != entries_.end()) it->second.count = std::max(0, it->second.count - 1);
+  };
+  while (terms && terms->Next(&term)) {
+    lower(term);
+    TermIterator* subterms =
+        term->StartSubtermObjectIteration(settings_.parseKind, settings_.subtermCoefficient, nullptr);
+    Term* subterm = nullptr;
+    while (subterms && subterms->Next(&subterm)) {
+      lower(subterm);
+      delete subterm;
+    }
+    delete subterms;
+    delete term;
+  }
+  delete terms;
+  delete d;
+}
+
+void QueryWeights::SetText(const char* text, int32_t length) {
+  IX_TRACE("QueryWeights", "SetText");
+  IX_SUBGOAL(Msg8066);
+  DropHighlight();
+  bool had = hasText_;
+  if (had) Decrement(text_.data(), static_cast<int32_t>(text_.size()));
+  int32_t n = text ? (length > 0 ? length : static_cast<int32_t>(std::strlen(text))) : 0;
+  if (text) {
+    ResetGroups();
+    Parse(text, n);
+  }
+  if (had) {
+    groups_[0].maximum = 1;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (it->second.count == 0) {
+        it = entries_.erase(it);
+      } else {
+        groups_[0].maximum = std::max(groups_[0].maximum, it->second.count);
+        ++it;
+      }
+    }
+  }
+  text_ = text ? std::string(text, static_cast<size_t>(n)) : std::string();
+  hasText_ = text != nullptr;
+}
+
+bool QueryWeights::ComputeTermIDF(const QueryWeightsEntry& entry, double* idf) {
+  IX_TRACE("QueryWeights", "ComputeTermIDF");
+  if (databaseSize_ <= 0.0) {
+    IDFStatistics* s = database_->Statistics();
+    if (!s) return false;
+    IDFStatistics* source = s->Source() ? s->Source() : s;
+    int32_t element = static_cast<int32_t>(entry.code & kElementMask);
+    LRUPin pin;
+    uint32_t* r = source->Lookup(element, 0, &pin);
+    uint32_t record[2] = {0, 0};
+    if (r) {
+      record[0] = r[0];
+      record[1] = r[1];
+    }
+    pin.Release();
+    if (!r) return false;
+    double df = static_cast<double>(source->GetFrequency(element, record) & ~kAwaitingPostings);
+    double d = s->Documents() ? static_cast<double>(s->Documents()->DocumentTotal())
+                              : static_cast<double>(s->DocumentCount());
+    double value = df > 0.0 ? std::log(d / df) + 1.0 : 0.0;
+    *idf = value;
+    return value != 0.0;
+  }
+  if (entry.cachedFrequency > 0.0) {
+    *idf = std::log(databaseSize_ / entry.cachedFrequency) + 1.0;
+    return true;
+  }
+  return false;
+}
+
+QueryResultList* QueryWeights::MakeResultList(int32_t workingSetSize) {
+  return new QueryResultList(database_->Corpus(), workingSetSize);
+}
+
+QueryResultList* QueryWeights::ComputeScores(const QuerySettings& settings) {
+  IX_TRACE("QueryWeights", "ComputeScores");
+  IX_SUBGOAL(Msg8076);
+  QueryTimerCallback timer(settings.timeOut, clock_);
+  bool installed = false;
+  if (!callback_ && settings.timeOut > 0) {
+    timer.termEntries = EntryCount();
+    timer.workingSetSize = settings.workingSetSize;
+    callback_ = &timer;
+    installed = true;
+  }
+  struct Uninstall {
+    QueryWeights* q;
+    bool on;
+    ~Uninstall() {
+      if (on) q->callback_ = nullptr;
+    }
+  } uninstall{this, installed};
+  return Execute(settings);
+}
+
+QueryResultList* QueryWeights::Execute(const QuerySettings& settings) {
+  IX_TRACE("QueryWeights", "Execute");
+  IX_SUBGOAL(Msg8078);
+  for (Group& g : groups_) g.squares = 0.0;
+  filterCache_.clear();
+  std::unique_ptr<RangeSet> ranges;
+  if (restriction_) ranges = ComputeRestriction();
+  std::unique_ptr<QueryResultList> list(MakeResultList(settings.workingSetSize));
+  int cosine = settings.scoringMode >= 4 && settings.scoringMode <= 7;
+  int full = 0;
+  int32_t stop = 0;
+  for (auto& [k, e] : entries_) {
+    if (callback_) {
+      callback_->termsTaken += 1;
+      callback_->workTotal += e.statistics[0];
+      int32_t answer = callback_->Callback();
+      if (answer) {
+        stop = answer;
+        break;
+      }
+    }
+    if (full && e.frequency > settings.workingSetSize) break;
+    double idf = 0.0;
+    if (!ComputeTermIDF(e, &idf)) continue;
+    if (settings.avoidDocIDF) idf = 1.0;
+    Group& g = groups_[static_cast<size_t>(e.group)];
+    double maximum = g.maximum > 0 ? static_cast<double>(g.maximum) : 1.0;
+    double wq = (0.5 + 0.5 * static_cast<double>(e.count) / maximum) * e.weight * idf;
+    g.squares += wq * wq;
+    ScoreContext context{stop, &e, wq, idf, list.get(), settings.workingSetSize, cosine,
+                         ranges ? ranges->set : nullptr};
+    full |= Score(context);
+    if (context.stop) {
+      stop = context.stop;
+      break;
+    }
+  }
+  if (stop == 2) return nullptr;
+  IX_SUBGOAL(Msg8080);
+  double lambda = 0.0;
+  if (IDFStatistics* s = database_->Statistics()) {
+    double t = s->ElementCountAsReal();
+    double n = s->Documents() ? static_cast<double>(s->Documents()->DocumentTotal())
+                              : static_cast<double>(s->DocumentCount());
+    if (settings.normalize && t > 0.0 && n > 0.0) lambda = t / n;
+  }
+  list->Finish(groups_[0].squares, database_->Subdocuments(), settings.resultOption, settings.scoringMode, lambda);
+  return list.release();
+}
+
+int QueryWeights::Score(ScoreContext& c) {
+  IX_TRACE("QueryWeights", "Score");
+  IX_SUBGOAL(Msg8079);
+  IDFStatistics* s = database_->Statistics();
+  if (!s) return 0;
+  ElementIterator* postings = s->RecordPostings(c.entry->statistics);
+  int result = 0;
+  char* at = nullptr;
+  while (c.stop == 0 && postings->Next(&at)) {
+    uint32_t posting;
+    std::memcpy(&posting, at, 4);
+    uint32_t subdoc = posting & kSubdocNumberMask;
+    if (c.restriction && !c.restriction->IsMember(static_cast<int32_t>(subdoc))) continue;
+    int32_t document = -1;
+    if (filter_ && !CheckFilter(posting, &document, c)) continue;
+    double d = CodedFrequency(posting);
+    if (c.wq == 0.0) {
+      if (c.cosine) {
+        double wd = d * c.idf;
+        c.list->AddSquares(posting, wd * wd);
+      }
+      continue;
+    }
+    double squares = c.cosine ? (d * c.idf) * (d * c.idf) : 0.0;
+    if (c.list->Add(posting, d * c.wq * c.idf, c.workingSetSize, squares, document) == 1) result = 1;
+  }
+  delete postings;
+  return result;
+}
+
+bool QueryWeights::CheckFilter(uint32_t posting, int32_t* document, ScoreContext& c) {
+  IX_TRACE("QueryWeights", "CheckFilter");
+  int32_t d = -1;
+  if (!database_->SubdocumentDocument(posting & kSubdocNumberMask, &d)) return false;
+  *document = d;
+  auto cached = filterCache_.find(d);
+  if (cached != filterCache_.end()) return cached->second;
+  bool verdict = database_->FilterAccepts(*filter_, d);
+  filterCache_.emplace(d, verdict);
+  if (callback_) {
+    (verdict ? callback_->acceptances : callback_->rejections) += 1;
+    if ((callback_->acceptances + callback_->rejections) % 100 == 0) c.stop = callback_->Callback();
+  }
+  return verdict;
+}
+
+std::unique_ptr<QueryWeights::RangeSet> QueryWeights::ComputeRestriction() {
+  IX_TRACE("QueryWeights", "ComputeRestriction");
+  IX_SUBGOAL(Msg8077);
+  auto ranges = std::make_unique<RangeSet>();
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  const int32_t highest = database_->HighestDocument();
+  std::unique_ptr<ConstraintResult> result(database_->EvaluateConstraint(*restriction_, highest));
+  if (!result) return ranges;
+  if (callback_) callback_->restrictionDocuments = result->DocumentCount();
+  result->Rewind(0);
+  int32_t first, last;
+  int member;
+  auto warn = [](const char* which, int32_t n) {
+    if (std::ostream* o = WeightsModule()->Stream(WarningMode))
+      *o << "QueryWeights::ComputeRestriction: " << which << ' ' << n << " is a deleted document!" << '\n';
+  };
+  while (result->NextRun(&first, &last, &member)) {
+    if (!member) continue;
+    // No document lies beyond the highest: a run past it is cut there.
+    if (first < 0) first = 0;
+    if (last > highest) last = highest;
+    if (last < first) continue;
+    uint32_t f0, f1;
+    int32_t n0, n1;
+    bool deleted;
+    if (!database_->DocumentSubdocuments(first, &f0, &n0, &deleted)) continue;
+    if (deleted) warn("MIN", first);
+    if (!database_->DocumentSubdocuments(last, &f1, &n1, &deleted)) continue;
+    if (deleted) warn("MAX", last);
+    uint32_t lo = f0 & kSubdocNumberMask;
+    int64_t hi = static_cast<int64_t>(f1 & kSubdocNumberMask) + n1 - 1;
+    if (hi < lo) continue;
+    out.emplace_back(lo, static_cast<uint32_t>(hi));
+  }
+  // The tree takes ranges in ascending order: overlapping or touching ones are joined first.
+  std::sort(out.begin(), out.end());
+  size_t n = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (n > 0 && static_cast<uint64_t>(out[i].first) <= static_cast<uint64_t>(out[n - 1].second) + 1) {
+      out[n - 1].second = std::max(out[n - 1].second, out[i].second);
+    } else {
+      out[n++] = out[i];
+    }
+  }
+  out.resize(n);
+  for (auto [first, last] : out) ranges->set->AddRange(static_cast<int32_t>(first), static_cast<int32_t>(last));
+  return ranges;
+}
+
+void QueryWeights::HighlightText(MarkingTxBuffer* buffer, const ParseSettings& settings, int32_t matchMode) {
+  IX_TRACE("QueryWeights", "HighlightText");
+  if (!highlight_) {
+    highlight_ = new HighlightTermSet(std::max<int32_t>(1, EntryCount()));
+    for (auto& [k, e] : entries_)
+      if (e.weight > 0.0) highlight_->AddCode(e.code);
+  }
+  const char* text = buffer->CString();
+  int32_t length = buffer->Length();
+  if (!text || length <= 0) return;
+  std::string copy(text, static_cast<size_t>(length));
+  Document* d = database_->NewTextDocument(copy.c_str(), length);
+  if (!d) return;
+  TermIterator* terms = d->StartTermIteration(static_cast<int32_t>(settings.parseOptions));
+  Term* term = nullptr;
+  while (terms && terms->Next(&term)) {
+    bool match;
+    if (matchMode == 0) {
+      TermRecord key = kNoTermRecord;
+      term->GetTermRecord(&key);
+      match = !IsUnknownTermCode(key.code) && highlight_->IsHighlightedCode(key.code);
+    } else {
+      match = highlight_->IsHighlighted(term);
+    }
+    const int32_t* span = nullptr;
+    int32_t size = 0;
+    if (match && term->GetTextSpan(&span, &size) && size >= 2 && span[0] >= 0 && span[1] > 0 &&
+        span[0] + span[1] <= length) {
+      buffer->MoveCursor(span[0], 1);
+      buffer->MarkText(MarkingTxBuffer::kQueryTermMark, span[1]);
+    }
+    delete term;
+  }
+  delete terms;
+  delete d;
+}
+
+}  // namespace orvane

@@ -1,0 +1,177 @@
+// The query timer's deadline and its carry, and the result list: working-set limited adds,
+// finishing by option with damping, best subdocument per document, and the document iterator.
+#include "index/qrytimer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "ovkit/msgreg.h"
+
+using namespace orvane;
+
+namespace {
+
+uint32_t gSeconds;
+int32_t gNanoseconds;
+void FixedClock(uint32_t* s, int32_t* ns) {
+  *s = gSeconds;
+  *ns = gNanoseconds;
+}
+
+TEST(QueryTimer, DeadlineCarriesWhenTheFractionReachesASecond) {
+  struct Case {
+    int32_t nowNs, timeOut;
+    uint32_t seconds, nanoseconds;
+  } cases[] = {
+      {500000000, 500, 11, 0},            // exactly 1,000,000,000: carries
+      {499000000, 500, 10, 999000000},    // just below: no carry
+      {999000000, 2001, 13, 0},           // whole seconds plus a carrying fraction
+      {0, 0, 0, 0},                       // no time-out: no deadline
+  };
+  for (const Case& c : cases) {
+    gSeconds = 10;
+    gNanoseconds = c.nowNs;
+    QueryTimerCallback t(c.timeOut, FixedClock);
+    EXPECT_EQ(t.DeadlineSeconds(), c.seconds) << c.nowNs << " + " << c.timeOut;
+    EXPECT_EQ(t.DeadlineNanoseconds(), c.nanoseconds) << c.nowNs << " + " << c.timeOut;
+  }
+}
+
+TEST(QueryTimer, StopsAfterTheDeadlineAndTracesOnce) {
+  gSeconds = 10;
+  gNanoseconds = 500000000;
+  QueryTimerCallback t(500, FixedClock);  // deadline 11.0 after the carry
+  std::ostringstream trace;
+  std::ostream* old = Tracer::traceStream;
+  Tracer::traceStream = &trace;
+  Tracer* module = Tracer::FindModule("QRYTIMER");
+  ASSERT_NE(module, nullptr);
+  module->localMode |= WarningMode;
+  gSeconds = 20;
+  EXPECT_EQ(t.Callback(), 0);  // the first call does not read the clock
+  gSeconds = 11;
+  gNanoseconds = 0;
+  EXPECT_EQ(t.Callback(), 0);  // at the deadline: not yet past
+  gNanoseconds = 1000000;
+  EXPECT_EQ(t.Callback(), 1);
+  EXPECT_EQ(t.Callback(), 1);
+  module->localMode &= ~WarningMode;
+  Tracer::traceStream = old;
+  EXPECT_EQ(trace.str(), "QueryTimerCallback::Callback : query exceed alloted clock time.  Results are truncated.\n");
+}
+
+TEST(QueryResults, WorkingSetOfThree) {
+  QueryResultList list(nullptr, 3);
+  EXPECT_EQ(list.BucketCount(), 1);  // below 6: one bucket
+  EXPECT_EQ(list.Add(5, 1.0, 3, 0.0, -1), 0);
+  EXPECT_EQ(list.Add(6, 1.0, 3, 0.0, -1), 0);
+  EXPECT_EQ(list.Add(7, 1.0, 3, 0.0, -1), 0);  // fills the list
+  EXPECT_EQ(list.Add(8, 1.0, 3, 0.0, -1), 1);  // no room
+  EXPECT_EQ(list.Find(8), nullptr);
+  EXPECT_EQ(list.Add(5, 2.0, 3, 0.5, -1), 1);  // full, but still strengthens a listed one
+  EXPECT_DOUBLE_EQ(list.Find(5)->score, 3.0);
+  EXPECT_DOUBLE_EQ(list.Find(5)->squares, 0.5);
+  EXPECT_EQ(list.Add(0xF0000006u, 1.0, 3, 0.0, -1), 1);  // keyed on the low 28 bits
+  EXPECT_DOUBLE_EQ(list.Find(6)->score, 2.0);
+
+  QueryResultList open(nullptr, 3);
+  EXPECT_EQ(open.Add(9, 0.0, 3, 0.0, -1), 0);  // a zero increment lists nothing
+  EXPECT_EQ(open.EntryCount(), 0);
+}
+
+TEST(QueryResults, UnboundedListKeepsEveryEntryFindable) {
+  QueryResultList list(nullptr, 0);
+  for (uint32_t k = 0; k < 5000; ++k) ASSERT_EQ(list.Add(k * 7, 1.0, 0, 0.0, -1), 0);
+  EXPECT_GT(list.BucketCount(), 1);
+  for (uint32_t k = 0; k < 5000; ++k) list.Add(k * 7, 1.0, 0, 0.0, -1);
+  EXPECT_EQ(list.EntryCount(), 5000);
+  EXPECT_DOUBLE_EQ(list.Find(7 * 4999)->score, 2.0);
+  EXPECT_EQ(list.Find(3), nullptr);
+}
+
+class Source : public SubdocumentSource {
+ public:
+  bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* terms) override {
+    *document = static_cast<int32_t>(subdoc / 2);
+    *terms = subdoc == 1 ? 50 : 150;
+    return true;
+  }
+};
+
+std::vector<uint32_t> Order(const QueryResultList& list) {
+  std::vector<uint32_t> out;
+  for (int32_t i = 0; i < list.Length(); ++i) out.push_back(list.Entry(i).key);
+  return out;
+}
+
+TEST(QueryResults, FinishingByOption) {
+  Source source;
+  auto fill = [](QueryResultList& l) {
+    l.Add(3, 1.0, 0, 0.0, -1);
+    l.Add(1, 4.0, 0, 0.0, -1);
+    l.Add(0, 3.0, 0, 0.0, -1);
+    l.Add(2, 2.0, 0, 0.0, -1);
+  };
+  QueryResultList ranked(nullptr, 10), unsorted(nullptr, 10), best(nullptr, 10);
+  fill(ranked);
+  fill(unsorted);
+  fill(best);
+  ranked.Finish(1.0, &source, 0, 3, 0.0);
+  EXPECT_EQ(Order(ranked), (std::vector<uint32_t>{1, 0, 2, 3}));
+  unsorted.Finish(1.0, &source, 2, 3, 0.0);
+  EXPECT_EQ(Order(unsorted), (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_FALSE(unsorted.IsSorted());
+  best.Finish(1.0, &source, 1, 3, 0.0);
+  EXPECT_EQ(Order(best), (std::vector<uint32_t>{1, 2}));  // document 0's best, then document 1's
+  EXPECT_EQ(best.Entry(0).document, 0);
+
+  // Damping with lambda 100: the 50-term subdocument is halved, 150 terms keep theirs.
+  QueryResultList damped(nullptr, 10);
+  fill(damped);
+  damped.Finish(1.0, &source, 2, 3, 100.0);
+  EXPECT_DOUBLE_EQ(damped.Entry(1).score, 2.0);
+  EXPECT_DOUBLE_EQ(damped.Entry(0).score, 3.0);
+  damped.Finish(1.0, &source, 2, 3, 100.0);  // only once
+  EXPECT_DOUBLE_EQ(damped.Entry(1).score, 2.0);
+}
+
+TEST(QueryResults, NormalisationByMode) {
+  struct Case {
+    int32_t mode;
+    double expected;
+  } cases[] = {{0, 6.0}, {1, 3.0}, {2, 6.0}, {3, 6.0}, {4, 1.0}, {5, 2.0}, {6, 6.0}, {7, 2.0}};
+  for (const Case& c : cases) {
+    QueryResultList list(nullptr, 10);
+    list.Add(1, 6.0, 10, 9.0, -1);  // D = 9
+    list.Finish(4.0, nullptr, 0, c.mode, 0.0);  // Q = 4
+    EXPECT_DOUBLE_EQ(list.Entry(0).score, c.expected) << "mode " << c.mode;
+  }
+  // Without a length to divide by the sums stay, and the sort still orders them.
+  for (int32_t mode : {1, 4, 5, 7}) {
+    QueryResultList list(nullptr, 10);
+    list.Add(1, 6.0, 10, 0.0, -1);
+    list.Add(2, 8.0, 10, 0.0, -1);
+    list.Finish(0.0, nullptr, 0, mode, 0.0);
+    EXPECT_EQ(list.Entry(0).key, 2u) << "mode " << mode;
+    EXPECT_DOUBLE_EQ(list.Entry(1).score, 6.0) << "mode " << mode;
+  }
+}
+
+TEST(QueryResults, DocumentIteratorGivesEachDocumentOnceUnlessAllHits) {
+  QueryResultList list(nullptr, 10);
+  list.Add(7, 2.0, 10, 0.0, 3);
+  list.Add(8, 1.0, 10, 0.0, 3);
+  list.Add(9, 0.5, 10, 0.0, 4);
+  list.Finish(1.0, nullptr, 0, 3, 0.0);
+  for (int all : {0, 1}) {
+    QueryResultList_DocumentIterator it(&list, all);
+    std::vector<int32_t> documents;
+    int32_t d, p;
+    while (it.Next(&d, &p)) documents.push_back(d);
+    EXPECT_EQ(documents, all ? (std::vector<int32_t>{3, 3, 4}) : (std::vector<int32_t>{3, 4}));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// Queries over a tiny database opened as an indexed corpus: hits as documents, the best
+// subdocument per document, restriction and filter through the constraint evaluator, and hits
+// of deleted documents.
+#include "index/querydb.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "index/dbaux.h"
+#include "index/ixcorpus.h"
+#include "index/ixdoc.h"
+#include "index/qrytimer.h"
+#include "ovkit/hshstkmap.h"
+#include "index/querywts.h"
+#include "pel/testing.h"
+#include "tinydb.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+class Runs : public ConstraintResult {
+ public:
+  struct Run {
+    int32_t first, last;
+    int member;
+  };
+  explicit Runs(std::vector<Run> runs) : runs_(std::move(runs)) {}
+  void Rewind(int) override { next_ = 0; }
+  bool NextRun(int32_t* f, int32_t* l, int* m) override {
+    if (next_ >= runs_.size()) return false;
+    *f = runs_[next_].first;
+    *l = runs_[next_].last;
+    *m = runs_[next_++].member;
+    return true;
+  }
+  int32_t DocumentCount() override { return 0; }
+
+ private:
+  std::vector<Run> runs_;
+  size_t next_ = 0;
+};
+
+// "first-last:member" runs separated by blanks.
+class RunEvaluator : public ConstraintEvaluator {
+ public:
+  ConstraintResult* Evaluate(const char* text, const ConstraintEvaluation&, MemoryStack*) override {
+    ++evaluations;
+    std::istringstream in(text);
+    std::vector<Runs::Run> runs;
+    Runs::Run r;
+    char dash, colon;
+    while (in >> r.first >> dash >> r.last >> colon >> r.member) runs.push_back(r);
+    return new Runs(runs);
+  }
+  int evaluations = 0;
+};
+
+// Every body field holds the one word: deletion takes the word's postings.
+class WordCollector : public FieldElementCollector {
+ public:
+  void Collect(FieldRegion*, uint32_t, HshStkMap* elements) override {
+    uint32_t element = kWord;
+    elements->Add(&element, nullptr);
+  }
+};
+
+class QueryOverCorpus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = dir_ / "db";
+    MakeDir(db_);
+    MakeDatabase(db_, &terms_);
+    previous_ = SetConstraintEvaluator(&evaluator_);
+    previousCollector_ = SetFieldElementCollector(&collector_);
+  }
+  void TearDown() override {
+    SetConstraintEvaluator(previous_);
+    SetFieldElementCollector(previousCollector_);
+  }
+  std::unique_ptr<DatabaseCorpus> Open(int update) {
+    return std::unique_ptr<DatabaseCorpus>(policy_.OpenCorpus(db_.c_str(), update));
+  }
+  // The word every body subdocument holds.
+  static void AddWord(QueryWeights& q) {
+    TermRecord word{static_cast<uint32_t>(kWord), 0, 0};
+    ASSERT_NE(q.AddTermInfo(nullptr, 1.0, 1, 0, "word", &word, nullptr), nullptr);
+  }
+  static std::set<uint32_t> Subdocs(QueryResultList& list) {
+    std::set<uint32_t> out;
+    for (int32_t i = 0; i < list.Length(); ++i) out.insert(list.Entry(i).key & kSubdocNumberMask);
+    return out;
+  }
+
+  pel::testing::ScratchDir dir_{"querydb"};
+  std::string db_;
+  TermUniverseSupport terms_;
+  PrivateDBPolicy policy_{nullptr, nullptr, &terms_};
+  RunEvaluator evaluator_;
+  ConstraintEvaluator* previous_ = nullptr;
+  WordCollector collector_;
+  FieldElementCollector* previousCollector_ = nullptr;
+  ParseSettings parse_{16, 2, 0, 0, nullptr, nullptr};
+};
+
+TEST_F(QueryOverCorpus, BestSubdocumentPerDocumentAndHitsAsDocuments) {
+  auto corpus = Open(0);
+  CorpusQueryDatabase db(corpus.get());
+  QueryWeights q(parse_, nullptr, &db, 0, nullptr, nullptr);
+  AddWord(q);
+  QuerySettings s{3, 2500, 0, 1, 0, 0};
+  std::unique_ptr<QueryResultList> all(q.ComputeScores(s));
+  EXPECT_EQ(all->Length(), 8);
+
+  s.resultOption = BestPerDocument;
+  std::unique_ptr<QueryResultList> best(q.ComputeScores(s));
+  ASSERT_EQ(best->Length(), kDocuments);
+  std::set<int32_t> documents;
+  for (int32_t p = 0; p < best->Length(); ++p) {
+    std::unique_ptr<QueryResultDocument> hit(best->GetDocument(p));
+    ASSERT_NE(hit, nullptr);
+    documents.insert(static_cast<int32_t>(hit->DocumentNumber()));
+    TxBuffer raw(64, SystemAllocator::Instance());
+    EXPECT_TRUE(hit->GetRawText(&raw));
+    EXPECT_EQ(ReadAll(raw), DocumentText(static_cast<int32_t>(hit->DocumentNumber())));
+    std::unique_ptr<SubdocRegion> subdoc(hit->GetSubdocument());
+    EXPECT_NE(subdoc, nullptr);
+  }
+  EXPECT_EQ(documents.size(), static_cast<size_t>(kDocuments));
+  EXPECT_EQ(best->GetDocument(kDocuments), nullptr);
+
+  // Over a best-per-document list the subdocuments are every subdocument of each document.
+  QueryResultList_SubdocIterator it(best.get(), nullptr);
+  SubdocRegion* subdoc = nullptr;
+  int n = 0;
+  while (it.Next(&subdoc)) {
+    ++n;
+    delete subdoc;
+  }
+  EXPECT_EQ(n, 2 * kDocuments);
+}
+
+TEST_F(QueryOverCorpus, RestrictionAndFilterThroughTheEvaluator) {
+  auto corpus = Open(0);
+  CorpusQueryDatabase db(corpus.get());
+  QuerySettings s{3, 2500, 0, 1, 0, 0};
+  struct Case {
+    const char* restriction;
+    const char* filter;
+    std::set<uint32_t> subdocs;
+  } cases[] = {
+      {"1-2:1", nullptr, {2, 3, 4, 5}},
+      {"3-99:1", nullptr, {6, 7}},  // a run past the last document is cut there
+      {"0-0:1 1-2:0 3-3:1", nullptr, {0, 1, 6, 7}},
+      {"2-3:1 0-2:1", nullptr, {0, 1, 2, 3, 4, 5, 6, 7}},  // out of order and overlapping
+      {nullptr, "0-0:0 1-1:1 2-3:0", {2, 3}},
+      {"0-1:1", "0-0:1 1-3:0", {0, 1}},
+  };
+  for (const Case& c : cases) {
+    QueryWeights q(parse_, nullptr, &db, 0, c.restriction, c.filter);
+    AddWord(q);
+    std::unique_ptr<QueryResultList> list(q.ComputeScores(s));
+    EXPECT_EQ(Subdocs(*list), c.subdocs) << (c.restriction ? c.restriction : "-") << " / "
+                                         << (c.filter ? c.filter : "-");
+  }
+}
+
+TEST_F(QueryOverCorpus, HitsOfADeletedDocumentYieldNoDocument) {
+  auto corpus = Open(1);
+  QueryResultList list(corpus.get(), 10);
+  list.Add(2, 2.0, 10, 0.0, -1);  // document 1
+  list.Add(0, 1.0, 10, 0.0, -1);  // document 0
+  list.Finish(1.0, nullptr, 0, 3, 0.0);
+  ASSERT_EQ(corpus->DeleteDocument(1), 1);
+  EXPECT_EQ(list.GetDocument(0), nullptr);
+  std::unique_ptr<QueryResultDocument> second(list.GetDocument(1));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->DocumentNumber(), 0u);
+  QueryResultList_DocumentIterator it(&list, 1);
+  int32_t d, p;
+  ASSERT_TRUE(it.Next(&d, &p));
+  EXPECT_EQ(d, 0);
+  EXPECT_EQ(p, 1);
+  EXPECT_FALSE(it.Next(&d, &p));
+}
+
+}  // namespace
