@@ -12,6 +12,8 @@
 #include "index/ixcnstr.h"
 #include "index/ixcorpus.h"
 #include "index/ixterm.h"
+#include "index/qrytimer.h"
+#include "index/querywts.h"
 #include "corpus/termstore.h"
 #include "ovkit/memory.h"
 #include "pel/testing.h"
@@ -103,6 +105,24 @@ TEST_F(DatabaseConstraintTest, ConstrainedSetsAndDeletionFollowTheConstraint) {
     std::unique_ptr<IndexedCorpus_ConstrainedSet> all(update->NewConstrainedSet(Date(">=", 19970305).c_str()));
     EXPECT_EQ(all->DocumentCount(), 2);
   }
+}
+
+TEST_F(DatabaseConstraintTest, AParsedQueryIsRestrictedThroughTheConstraintLanguage) {
+  auto corpus = Open(0);
+  ParseSettings parse{16, 2, 0, 0, nullptr, nullptr};
+  const std::string restriction = Date(">=", 19970307);
+  std::unique_ptr<QueryWeights> query(
+      corpus->ParseQueryString(nullptr, parse, 0, restriction.c_str(), nullptr, 0, 1));
+  ASSERT_NE(query, nullptr);
+  TermRecord word{static_cast<uint32_t>(kWord), 0, 0};
+  ASSERT_NE(query->AddTermInfo(nullptr, 1.0, 1, 0, "word", &word, nullptr), nullptr);
+  QuerySettings settings{3, 2500, 0, 1, 0, 0};
+  std::unique_ptr<QueryResultList> hits(query->ComputeScores(settings));
+  std::vector<uint32_t> subdocs;
+  for (int32_t i = 0; i < hits->Length(); ++i) subdocs.push_back(hits->Entry(i).key & kSubdocNumberMask);
+  std::sort(subdocs.begin(), subdocs.end());
+  // Documents 2 and 3 hold subdocuments 4 to 7.
+  EXPECT_EQ(subdocs, (std::vector<uint32_t>{4, 5, 6, 7}));
 }
 
 TEST_F(DatabaseConstraintTest, TermPostingsAreSubdocumentLocations) {

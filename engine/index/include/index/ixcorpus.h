@@ -88,6 +88,8 @@ class FieldElementCollector {
 FieldElementCollector* SetFieldElementCollector(FieldElementCollector* collector);
 
 class IndexedCorpus_ConstrainedSet;
+class QueryWeights;
+struct ParseSettings;
 
 class DatabaseCorpus : public IndexedCorpus {
  public:
@@ -131,6 +133,11 @@ class DatabaseCorpus : public IndexedCorpus {
   // parsed or highlighted against the database.
   virtual TextDocument* NewTextDocument(const char* text, int32_t length, int copy);
   virtual IndexedCorpus_ConstrainedSet* NewConstrainedSet(const char* constraint);
+  // A query of the text (length 0: to its NUL) over this database, the caller's; the
+  // restriction and filter are constraint texts or null.
+  virtual QueryWeights* ParseQueryString(const char* text, const ParseSettings& settings, int32_t length,
+                                         const char* restriction, const char* filter, int copyConstraints,
+                                         int copyText);
   virtual void DeleteConstraintResult(const char* constraint);
   // 1 with the term's element when the term store knows the text; opened for update, the
   // store may enter it.
