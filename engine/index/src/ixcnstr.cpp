@@ -2,6 +2,7 @@
 
 #include "index/ixcnstr.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "constraint/constraint.h"
 #include "corpus/dbinfo.h"
 #include "corpus/document.h"
+#include "corpus/summaries.h"
 #include "index/fldpost.h"
 #include "index/idfstats.h"
 #include "index/ixdoc.h"
@@ -116,8 +118,13 @@ DatabaseConstraintCorpus::DatabaseConstraintCorpus(DatabaseCorpus* corpus, int32
     : corpus_(corpus), postings_(corpus->GetFieldPostings()), documents_(highestDocument + 1), locations_(0),
       universe_(highestDocument + 1) {
   if (documents_ < 0) documents_ = universe_ = 0;
+  // Sets over locations take a byte per location: the count a file claims is held to the
+  // summaries the store really has.
   int32_t subdocs = 0;
-  if (corpus->SubdocCount(&subdocs) && subdocs > 0) locations_ = subdocs;
+  corpus->SubdocCount(&subdocs);
+  uint32_t stored = 0;
+  if (corpus->Subdocs()) corpus->Subdocs()->GetLiveCount(&stored);
+  if (subdocs > 0) locations_ = static_cast<int32_t>(std::min<int64_t>(subdocs, stored));
 }
 
 SetContext DatabaseConstraintCorpus::MakeSetContext() {

@@ -143,6 +143,7 @@ TEST_F(DatabaseConstraintTest, TermPostingsAreSubdocumentLocations) {
   EXPECT_FALSE(none->Next(&location));
   EXPECT_FALSE(view.LocationDocument(1000, &document, &field));
 
+  EXPECT_EQ(view.LocationCount(), 2 * kDocuments);
   EXPECT_EQ(view.FieldCode("PUBDATE"), kPubdate);
   EXPECT_EQ(view.FieldType(kPubdate), kDateFieldType);
   EXPECT_EQ(view.FieldType(kAuthor), kTextFieldType);
