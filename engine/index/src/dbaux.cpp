@@ -382,10 +382,7 @@ LocalIndexedCorpus::LocalIndexedCorpus(DatabaseRolePolicy* policy, const char* n
   termStore_ = o.termStore;
   subdocs_ = o.subdocs;
   fieldPostings_ = o.fieldPostings;
-  if (fieldPostings_ && dbinfo_) {
-    fieldPostings_->documentBound = dbinfo_->Info().highestIndex;
-    fieldPostings_->secondBound = dbinfo_->Info().highestIndex;
-  }
+  SettleCounts();
 }
 
 LocalIndexedCorpus::~LocalIndexedCorpus() {

@@ -3,6 +3,7 @@
 
 #include "index/ixcorpus.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -120,9 +121,18 @@ DatabaseCorpus::DatabaseCorpus(const char* name, DBInfo* dbinfo, CorpusFileTable
       termStore_(termStore),
       subdocs_(subdocs),
       fieldPostings_(fieldPostings) {
+  SettleCounts();
+}
+
+void DatabaseCorpus::SettleCounts() {
   if (fieldPostings_ && dbinfo_) {
     fieldPostings_->documentBound = dbinfo_->Info().highestIndex;
     fieldPostings_->secondBound = dbinfo_->Info().highestIndex;
+  }
+  if (dbinfo_ && dbinfo_->Info().termTotal < 0) {
+    uint32_t count = 0;
+    if (subdocs_) subdocs_->GetLiveCount(&count);
+    dbinfo_->SetSubdocTotal(static_cast<int32_t>(std::min<uint32_t>(count, 0x7FFFFFFFu)));
   }
 }
 

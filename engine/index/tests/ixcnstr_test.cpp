@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "constraint/bldcnstr.h"
+#include "corpus/dbinfo.h"
 #include "index/dbaux.h"
 #include "index/idfstats.h"
 #include "index/ixcnstr.h"
@@ -232,6 +233,34 @@ TEST(DatabaseTermsTest, ATermOfTheStatisticsHandsOutItsSubdocuments) {
   EXPECT_EQ(term.GetCorpus(), corpus.get());
   // A store without language resources finds no text.
   EXPECT_EQ(corpus->GetTerm("word"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DatabaseCountsTest, AnUnknownSubdocumentTotalIsSettledFromTheStore) {
+  pel::testing::ScratchDir dir{"ixcounts"};
+  std::string db = dir / "db";
+  MakeDir(db);
+  MakeDatabase(db, nullptr);
+  PrivateDBPolicy policy(nullptr, nullptr);
+  std::unique_ptr<DatabaseCorpus> opened(policy.OpenCorpus(db.c_str(), 0));
+  DBInfo* info = opened->GetDBInfo();
+  ASSERT_NE(info, nullptr);
+  struct Case {
+    int32_t stored;
+    bool withStore;
+    int32_t expected;
+  } cases[] = {{-1, true, 2 * kDocuments}, {-1, false, 0}, {5, true, 5}};
+  for (const Case& c : cases) {
+    info->SetSubdocTotal(c.stored);
+    DatabaseCorpus corpus("counts", info, nullptr, nullptr, 0, nullptr, c.withStore ? opened->Subdocs() : nullptr,
+                          nullptr);
+    int32_t count = -7;
+    EXPECT_EQ(corpus.SubdocCount(&count), c.expected) << c.stored << " " << c.withStore;
+    EXPECT_EQ(count, c.expected);
+  }
 }
 
 }  // namespace

@@ -169,6 +169,10 @@ class DatabaseCorpus : public IndexedCorpus {
   FieldPostings* GetFieldPostings() const { return fieldPostings_; }
 
  protected:
+  // Bounds the field postings by the highest document, and gives database information that
+  // knows no subdocument total the store's count.
+  void SettleCounts();
+
   DBInfo* dbinfo_;
   char* name_;
   CorpusFileTable* table_;
