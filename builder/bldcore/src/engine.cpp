@@ -88,6 +88,9 @@ void ReportEngineError(const char* operation, const char* failure, const char* s
               e ? reason : nullptr);
 }
 
+// An empty option is no option: the engine then takes its own default.
+const char* OrNull(const char* text) { return text && *text ? text : nullptr; }
+
 bool EqualsNoCase(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
 
 void SetOption(std::string* keep, const char** option, const char* name, const std::string& value) {
@@ -152,6 +155,9 @@ int InitBuildEngine(int mode) {
       return 0;
     }
   }
+  // The Japanese edition's language unless the preference file names one.
+  if (!OrNull(nlpenv::Language)) nlpenv::Language = "ja";
+  if (!OrNull(nlpenv::KorimoDic)) nlpenv::KorimoDic = "korimo.dic";
   BuildOptions& options = GetBuildOptions();
   options.buildMode = mode == kEngineCreate ? kBuildCreate : kBuildMerge;
   Environment::SetValue("BuildMode", mode == kEngineCreate ? "0" : "1");
@@ -199,8 +205,8 @@ void ReleaseEngine() {
   gBuildPolicy = nullptr;
   delete gDatabasePolicy;
   gDatabasePolicy = nullptr;
-  // The global policy, and the preference file's options with it, stays for the process: the
-  // engine reads its options once.
+  delete gPolicy;
+  gPolicy = nullptr;
 }
 
 int ReportBuildStep(int position) {
@@ -255,7 +261,7 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
 
   std::unique_ptr<FieldScan> scan;
   try {
-    scan.reset(gBuildPolicy->CreateFieldScan(&input, options.buildSkipNumbers, gFieldPlan, sourceName.c_str()));
+    scan.reset(gBuildPolicy->CreateFieldScan(&input, options.buildSkipNumbers, gFieldPlan, sourcePath.c_str()));
   } catch (const Exception& e) {
     ReportEngineError("作成処理", "データベースの作成はできませんでした。", "CreateFieldScan", &e);
     return -1;
@@ -276,8 +282,8 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
     DBInfo* plan = gFieldPlan;
     gFieldPlan = nullptr;
     std::unique_ptr<LocalIndexedCorpus> corpus(gBuildPolicy->BuildCorpus(
-        scan.get(), locks.get(), plan, 1, options.outputDir.c_str(), options.sourceFile.c_str(), options.buildMode,
-        options.outputRoot.c_str(), nlpenv::Lexicons, nlpenv::Language, nlpenv::JMorphDic));
+        scan.get(), locks.get(), plan, 1, options.outputDir.c_str(), sourcePath.c_str(), options.buildMode,
+        options.outputRoot.c_str(), OrNull(nlpenv::Lexicons), nlpenv::Language, OrNull(nlpenv::JMorphDic)));
     if (!corpus) {
       ReportEngineError("作成処理", "データベースの作成はできませんでした。", "BuildCorpus", nullptr);
       result = -1;
