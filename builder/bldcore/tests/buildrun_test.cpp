@@ -74,10 +74,9 @@ TEST_F(BuildRun, RefusedListsAndFolders) {
   // An update needs the folder.
   EXPECT_NE(f_.Run({"/c", "/s", "update2", "list"}).status, 100);
   EXPECT_FALSE(fs::exists(f_ / "DB"));
-  bool dirNotFound = false;
-  for (const auto& line : bldtest::EventLogLines())
-    for (const auto& field : line) dirNotFound = dirNotFound || field.find("DIR not found") != std::string::npos;
-  EXPECT_TRUE(dirNotFound);
+  int dirNotFound = 0;
+  for (const auto& line : bldtest::EventLogLines()) dirNotFound += line.size() > 4 && line[4] == "0x80000BB8";
+  EXPECT_EQ(dirNotFound, 2);
 }
 
 TEST(HalfDoneSwap, NextStartMovesTheNewDatabaseIn) {
