@@ -12,6 +12,8 @@
 #include "lwdbbld/folders.h"
 #include "lwdbbld/providers.h"
 #include "lwdbbld/runstate.h"
+#include "lwdbbld/sourcelist.h"
+#include "win32/windows.h"
 #include "pel/testing.h"
 
 namespace {
@@ -77,6 +79,42 @@ TEST_F(BuildRun, RefusedListsAndFolders) {
   int dirNotFound = 0;
   for (const auto& line : bldtest::EventLogLines()) dirNotFound += line.size() > 4 && line[4] == "0x80000BB8";
   EXPECT_EQ(dirNotFound, 2);
+}
+
+TEST_F(BuildRun, AStoppedRunKeepsTheLastGoodDatabase) {
+  REQUIRE_ENGINE_DATA();
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  const std::string db = f_ / "DB";
+  const std::string times = ReadFile(db + "/source.tim"), sizes = ReadFile(db + "/source.siz");
+  WriteFile(f_ / "docs/c.txt", "gamma words\n");
+  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  lwdbbld::RunState& run = lwdbbld::Run();
+  run.silent.store(1);
+  run.preferencesFile = f_.preferences();
+  ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
+  run.stop.store(1);
+
+  // With a work copy: the copy is emptied, the named folder stays as it was.
+  EXPECT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kBuild2, f_ / "abslist"), -2);
+  EXPECT_EQ(Titles(db), (std::vector<std::string>{"alpha words", "beta words"}));
+  EXPECT_FALSE(fs::exists(db + ".bak/source"));
+  EXPECT_FALSE(fs::exists(db + ".tmp"));
+
+  // In place: nothing of the stopped run stays and nothing of the database goes.
+  run.noBackup.store(1);
+  EXPECT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kBuild2, f_ / "abslist"), -2);
+  EXPECT_EQ(Titles(db), (std::vector<std::string>{"alpha words", "beta words"}));
+  EXPECT_EQ(ReadFile(db + "/source.tim"), times);
+  EXPECT_EQ(ReadFile(db + "/source.siz"), sizes);
+  EXPECT_FALSE(fs::exists(db + "/.building"));
+
+  // A folder the stopped run made itself is emptied.
+  WriteFile(f_ / "newlist", (f_ / "NEW") + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
+  EXPECT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kBuild2, f_ / "newlist"), -2);
+  EXPECT_TRUE(fs::is_empty(f_ / "NEW"));
+  lwdbbld::FreeSourceList();
+  CoUninitialize();
 }
 
 TEST(HalfDoneSwap, NextStartMovesTheNewDatabaseIn) {
