@@ -61,3 +61,14 @@ int DeleteMatchedDocument(orvane::DatabaseCorpus* corpus, int number, const std:
 int DeleteDocumentByField(orvane::DatabaseCorpus* corpus, const std::string& value, const char* field);
 
 }  // namespace lwdbbld
+
+namespace lwdbbld {
+
+struct SourceGeneration;
+
+// Extracts every document of the change list again into the run's current source, with the
+// split and size-limit rules of the source walk; a node that cannot be opened is passed over.
+// 0, or -1, -2 (stopped), -6, -20 as the walk.
+int GenerateChangedSources(SourceGeneration& gen, ChangeList* list);
+
+}  // namespace lwdbbld
