@@ -24,7 +24,6 @@ int NotAvailable() {
 int BuildOrUpdateDatabase(RunState&, int, const std::string&) { return NotAvailable(); }
 int CountSourceList(RunState&, const std::string&) { return 0; }
 int MergeDatabaseBuild(const std::string&, const std::string&) { return NotAvailable(); }
-int MaintainUrlList(RunState&, const std::string&) { return NotAvailable(); }
 int MergeCommand(RunState&, int, const std::string&) { return NotAvailable(); }
 
 void StartStorageLibrary() {}
