@@ -4,6 +4,7 @@
 #include "lwdbbld/maintain.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <set>
@@ -158,6 +159,29 @@ TEST_F(Maintenance, FindInResultsTakesTheFirstMatchAndDeletionTakesItsSize) {
   // A document already gone is not deleted twice, nor its size taken again.
   EXPECT_EQ(DeleteMatchedDocument(corpus.get(), 2, "http://h/c.htm", "docNum", 1), 0);
   EXPECT_EQ(TotalSourceSize(), 47000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StaleDocuments, AFolderWithoutSourceHasNothingToMaintainAndOneWithoutADatabaseFails) {
+  pel::testing::ScratchDir dir("stale");
+  pel::testing::WriteFile(dir / "ovprefs", "");
+  lwdbbld::Run().preferencesFile = dir / "ovprefs";
+  lwdbbld::Run().silent.store(1);
+  ::mkdir((dir / "db").c_str(), 0700);
+  ChangeList* list = nullptr;
+  EXPECT_EQ(RemoveStaleDocuments(dir / "db", &list), 1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->entries.empty());
+  FreeChangeList(list);
+
+  pel::testing::WriteFile(dir / "db/source", "<!DOCTYPE PLDATA>\n");
+  list = nullptr;
+  EXPECT_EQ(RemoveStaleDocuments(dir / "db", &list), 0);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(OpenDatabaseForManipulation(dir / "db"), nullptr);
 }
 
 }  // namespace
