@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "lwdbbld/maintain.h"
@@ -137,6 +138,36 @@ TEST(ManipulationRun, RefusedBeforeAnythingIsTouched) {
   // No size file.
   pel::testing::WriteFile(dir / "nosize.txt", dir.path() + "/\n");
   EXPECT_EQ(RunManipulation(run, 5, dir / "nosize.txt"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ManipulationRun, LineOneAloneLeavesNoSourceAndACommandListWithoutBuilds) {
+  pel::testing::ScratchDir dir("manipone");
+  const std::string db = dir / "db";
+  ASSERT_EQ(::mkdir(db.c_str(), 0700), 0);
+  SetTotalSourceSize(1234);
+  HANDLE size = CreateSizeFile(db + "/source.siz");
+  ASSERT_NE(size, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(WriteSizeFile(size), 1);
+  CloseHandle(size);
+  SetTotalSourceSize(0);
+  RunState& run = lwdbbld::Run();
+  run.silent.store(1);
+  run.noBackup.store(1);
+  run.commandListPath = dir / "Source.lst";
+  pel::testing::WriteFile(dir / "m.txt", db + "/\n\nunknown:section\n\tignored item\n");
+  EXPECT_EQ(RunManipulation(run, 5, dir / "m.txt"), 0);
+  // The total came back from the size file and went out again unchanged.
+  EXPECT_EQ(TotalSourceSize(), 1234u);
+  const std::string list = pel::testing::ReadFile(dir / "Source.lst");
+  EXPECT_EQ(list.find("buildonly"), std::string::npos) << list;
+  EXPECT_EQ(list.find("mergeonly"), std::string::npos) << list;
+  // No empty generated source is left behind.
+  for (const auto& e : std::filesystem::directory_iterator(db))
+    EXPECT_EQ(e.path().filename().string(), "source.siz");
 }
 
 }  // namespace
