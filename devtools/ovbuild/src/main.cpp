@@ -9,6 +9,8 @@
 //   documents N
 //   document I
 //     FIELD<TAB>TEXT
+//     value FIELDCODE VALUE          (fields that have a value: atomized numbers, dates...)
+//   posted FIELDCODE VALUE documents D...   (the field postings)
 // --lexicons names the core lexicons (default "ovbuild", the driver's own), --dic the
 // morphology dictionary ("korimo.dic"; empty: none). --term TEXT (UTF-8) prints the term's
 // document frequency and the subdocuments of its postings: "term TEXT frequency F subdocs
@@ -31,7 +33,9 @@
 #include <vector>
 
 #include "corpus/dbinfo.h"
+#include "corpus/docinfo.h"
 #include "index/blddbaux.h"
+#include "index/fldpost.h"
 #include "index/ixcorpus.h"
 #include "morpher/nuvautil.h"
 #include "nlp/fieldscan.h"
@@ -128,6 +132,30 @@ void PrintDatabase(PrivateDBPolicy& policy, const std::string& folder, const std
       const char* s = text.CString();
       if (!s) continue;
       std::printf("  %s\t%s\n", Utf8(name).c_str(), Utf8(std::string(s, static_cast<size_t>(text.Length()))).c_str());
+    }
+    if (DBInfo* info = corpus->GetDBInfo()) {
+      DocumentValues values(info);
+      if (values.Load(d, 1)) {
+        const ValuePosting* p = values.Postings();
+        for (int32_t i = 0, n = values.PostingCount(); i < n; ++i)
+          if (p[i].handlerValue != -1) std::printf("  value %d %d\n", p[i].fieldCode, p[i].handlerValue);
+      }
+    }
+  }
+  if (auto* indexed = dynamic_cast<LocalIndexedCorpus*>(corpus.get()); indexed && indexed->GetFieldPostings()) {
+    std::unique_ptr<FieldPostings_Iterator> triples(indexed->GetFieldPostings()->NewIterator(0));
+    int32_t field, value;
+    ElementRangeSet* set;
+    while (triples && triples->Next(&field, &value, &set)) {
+      std::unique_ptr<ElementRangeSet> owned(set);
+      std::printf("posted %d %d documents", field, value);
+      int32_t start, end, v;
+      if (set) set->Reset(0, 0);
+      // Runs alternate between documents outside (value 0) and inside the set.
+      while (set && set->Next(&start, &end, &v))
+        if (v)
+          for (int32_t doc = start; doc <= end && doc < documents; ++doc) std::printf(" %d", doc);
+      std::printf("\n");
     }
   }
   for (const std::string& t : terms) PrintTerm(corpus.get(), t);

@@ -52,8 +52,9 @@ bool HaveDictionary() { return SizeOf(pel::testing::BinPath("korimo.dic")) > 0; 
   if (!HaveDictionary()) GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)"
 
 // The source and its format definition side by side, with the language on the data path.
-std::vector<std::string> Args(const ScratchDir& dir, std::vector<std::string> extra) {
-  const std::string source = pel::testing::DataPath("std.sjis");
+std::vector<std::string> Args(const ScratchDir& dir, std::vector<std::string> extra,
+                              const char* fixture = "std.sjis") {
+  const std::string source = pel::testing::DataPath(fixture);
   std::string folder = source.substr(0, source.rfind('/'));
   std::vector<std::string> args = {"--data", folder + ";" + pel::testing::BinPath("")};
   args.insert(args.end(), extra.begin(), extra.end());
@@ -93,6 +94,21 @@ TEST(Ovbuild, MergeBuildKeepsSortedFrequenciesAndNoPostings) {
   EXPECT_LT(SizeOf(dir / "db/merge.wts"), 0);
   EXPECT_GT(SizeOf(dir / "db/merge.stt"), 0);
   EXPECT_EQ(r.out.rfind("documents 3\n", 0), 0u) << r.out;
+}
+
+TEST(Ovbuild, DateFieldsGetTheirValueInTheFieldPlanAndTheFieldPostings) {
+  REQUIRE_DICTIONARY();
+  ScratchDir dir;
+  BuildRun r = Build(dir, Args(dir, {}, "dated.sjis"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  // pubdate is field 8; each document's date reaches its own record and the postings.
+  const size_t second = r.out.find("document 1\n");
+  ASSERT_NE(second, std::string::npos) << r.out;
+  const size_t first = r.out.find("  value 8 19970305\n"), next = r.out.find("  value 8 19980401\n");
+  EXPECT_TRUE(first != std::string::npos && first < second) << r.out;
+  EXPECT_TRUE(next != std::string::npos && next > second) << r.out;
+  EXPECT_NE(r.out.find("posted 8 19970305 documents 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("posted 8 19980401 documents 1\n"), std::string::npos) << r.out;
 }
 
 TEST(Ovbuild, SourceWithoutAFittingFormatIsRefused) {

@@ -25,7 +25,9 @@
 #include "morpher/termlex.h"
 #include "morpher/termorph.h"
 #include "lexicon/langspec.h"
+#include "nlp/fields.h"
 #include "nlp/preproc.h"
+#include "nlp/scansel.h"
 #include "nlp/stdfscan.h"
 #include "ovkit/exception.h"
 #include "ovkit/backingstore.h"
@@ -36,6 +38,7 @@
 #include "ovpol/corpusft.h"
 #include "ovpol/localovpol.h"
 #include "ovpol/objectft.h"
+#include "ovpol/policy.h"
 
 namespace orvane {
 
@@ -707,6 +710,17 @@ class ParsedDocumentSet::Impl {
  public:
   Impl(FieldScan* scan, DatabaseParts* parts, FieldPostings* values)
       : parts(parts), pp(scan), nlp(scan, &pp, parts->morpher, parts->dbinfo, parts->sourceNumber) {
+    // Atomized fields take their value from the lexicon of their value type: text from the
+    // database's own words, numbers and dates from the built-in recognisers.
+    if (parts->morpher) {
+      LanguageSpec* language = parts->morpher->Language();
+      if (auto* index = dynamic_cast<IndexMorpher*>(parts->morpher)) nlp.fieldLexicons[0] = index->GetTermLexicon();
+      const int32_t pageSize = GetBuildOptions().cachingPageSize;
+      nlp.fieldLexicons[kIntegerValue] =
+          NLPUtil::CreateLexicon("integer", OrvanePolicy::DataPath(), 0, language, LocalOVPOL::SharedCache(), pageSize, 0);
+      nlp.fieldLexicons[kDateValue] =
+          NLPUtil::CreateLexicon("dates", OrvanePolicy::DataPath(), 0, language, LocalOVPOL::SharedCache(), pageSize, 0);
+    }
     nlp.fieldPostings = values;
   }
 
