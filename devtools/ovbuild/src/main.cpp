@@ -2,6 +2,7 @@
 //
 //   ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment]
 //           [--term TEXT]... [--quiet] [--root NAME] SOURCE DBDIR
+//   ovbuild --open [--data DIRS] [--lng NAME] [--dic NAME] [--term TEXT]... [--root NAME] DBDIR
 //
 // The format definition (stdfscan.def) and the language specification are looked up on the
 // data path: DIRS (';'-separated), else the source's folder and this program's folder. After
@@ -17,7 +18,8 @@
 // N...". --quiet prints nothing after the build. --increment adds the source's documents to
 // the database in DBDIR, in one logged transaction. --merge builds in merge mode (root "merge"
 // unless --root). Exit 0 on success, 1 on a build error (the engine's message on stderr), 2 on
-// bad usage.
+// bad usage. --open only opens DBDIR and prints it, with NAME (default "ja") as the process's
+// default language and the data path DIRS, else this program's folder.
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,7 +164,7 @@ void PrintDatabase(PrivateDBPolicy& policy, const std::string& folder, const std
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment] [--term TEXT] [--quiet] [--root NAME] SOURCE DBDIR\n");
+  std::fprintf(stderr, "usage: ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment] [--term TEXT] [--quiet] [--root NAME] SOURCE DBDIR\n       ovbuild --open [--data DIRS] [--lng NAME] [--dic NAME] [--term TEXT] [--root NAME] DBDIR\n");
   return 2;
 }
 
@@ -171,7 +173,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string data, language = "ja", lexicons = "ovbuild", dictionary = "korimo.dic", root, source, folder;
   std::vector<std::string> terms;
-  bool merge = false, increment = false, quiet = false;
+  bool merge = false, increment = false, quiet = false, open = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     const bool more = i + 1 < argc;
@@ -183,13 +185,37 @@ int main(int argc, char** argv) {
     else if (a == "--merge") merge = true;
     else if (a == "--increment") increment = true;
     else if (a == "--quiet") quiet = true;
+    else if (a == "--open") open = true;
     else if (a == "--term" && more) terms.push_back(argv[++i]);
     else if (!a.empty() && a[0] == '-') return Usage();
     else if (source.empty()) source = a;
     else if (folder.empty()) folder = a;
     else return Usage();
   }
-  if (source.empty() || folder.empty()) return Usage();
+  // --open takes the database folder alone.
+  if (open && folder.empty()) std::swap(source, folder);
+  if ((source.empty() && !open) || folder.empty()) return Usage();
+  if (open) {
+    if (data.empty()) data = ProgramFolder();
+    PolicyOptions::DataPath = data.c_str();
+    Environment::SetValue("DataPath", data.c_str());
+    nlpenv::Language = language.c_str();
+    nlpenv::KorimoDic = dictionary.c_str();
+    int rc = 0;
+    try {
+      PrivateBuildDBPolicy policy(nullptr, nullptr);
+      PrintDatabase(*policy.DatabasePolicy(), Absolute(folder), root.empty() ? GetBuildOptions().outputRoot : root,
+                    terms);
+    } catch (const Exception& e) {
+      std::ostringstream out;
+      e.Print(out);
+      std::fprintf(stderr, "ovbuild: %s\n", Utf8(out.str()).c_str());
+      rc = 1;
+    }
+    while (NuvaUtil::ExitMorph()) {
+    }
+    return rc;
+  }
   source = Absolute(source);
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     std::fprintf(stderr, "ovbuild: cannot make %s\n", folder.c_str());
