@@ -1,6 +1,6 @@
 // ovbuild: a standard-format fixture built into a database whose stores are all written, then
-// reopened with its documents and field texts; a merge build keeps its sorted frequencies
-// instead of postings.
+// reopened with its documents and field texts (by a process of another language too); a merge
+// build keeps its sorted frequencies instead of postings.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -109,6 +109,21 @@ TEST(Ovbuild, DateFieldsGetTheirValueInTheFieldPlanAndTheFieldPostings) {
   EXPECT_TRUE(next != std::string::npos && next > second) << r.out;
   EXPECT_NE(r.out.find("posted 8 19970305 documents 0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("posted 8 19980401 documents 1\n"), std::string::npos) << r.out;
+}
+
+TEST(Ovbuild, ReopenedDatabaseTakesItsOwnLanguageAndDictionary) {
+  REQUIRE_DICTIONARY();
+  ScratchDir dir;
+  BuildRun built = Build(dir, Args(dir, {"--quiet"}));
+  ASSERT_EQ(built.code, 0) << built.err;
+  // Another process whose own language is English and that names no dictionary.
+  const std::string source = pel::testing::DataPath("std.sjis");
+  BuildRun r = Build(dir, {"--open", "--lng", "en", "--dic", "", "--data",
+                           source.substr(0, source.rfind('/')) + ";" + pel::testing::BinPath(""), "--term",
+                           U(u8"台風"), dir / "db"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("documents 3\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(U(u8"term 台風 frequency 2 subdocs 3 5\n")), std::string::npos) << r.out;
 }
 
 TEST(Ovbuild, SourceWithoutAFittingFormatIsRefused) {
