@@ -2,6 +2,7 @@
 //
 //   ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment]
 //           [--term TEXT]... [--quiet] [--root NAME] SOURCE DBDIR
+//   ovbuild --open [--data DIRS] [--lng NAME] [--dic NAME] [--term TEXT]... [--root NAME] DBDIR
 //
 // The format definition (stdfscan.def) and the language specification are looked up on the
 // data path: DIRS (';'-separated), else the source's folder and this program's folder. After
@@ -9,13 +10,16 @@
 //   documents N
 //   document I
 //     FIELD<TAB>TEXT
+//     value FIELDCODE VALUE          (fields that have a value: atomized numbers, dates...)
+//   posted FIELDCODE VALUE documents D...   (the field postings)
 // --lexicons names the core lexicons (default "ovbuild", the driver's own), --dic the
 // morphology dictionary ("korimo.dic"; empty: none). --term TEXT (UTF-8) prints the term's
 // document frequency and the subdocuments of its postings: "term TEXT frequency F subdocs
 // N...". --quiet prints nothing after the build. --increment adds the source's documents to
 // the database in DBDIR, in one logged transaction. --merge builds in merge mode (root "merge"
 // unless --root). Exit 0 on success, 1 on a build error (the engine's message on stderr), 2 on
-// bad usage.
+// bad usage. --open only opens DBDIR and prints it, with NAME (default "ja") as the process's
+// default language and the data path DIRS, else this program's folder.
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +35,9 @@
 #include <vector>
 
 #include "corpus/dbinfo.h"
+#include "corpus/docinfo.h"
 #include "index/blddbaux.h"
+#include "index/fldpost.h"
 #include "index/ixcorpus.h"
 #include "morpher/nuvautil.h"
 #include "nlp/fieldscan.h"
@@ -129,12 +135,36 @@ void PrintDatabase(PrivateDBPolicy& policy, const std::string& folder, const std
       if (!s) continue;
       std::printf("  %s\t%s\n", Utf8(name).c_str(), Utf8(std::string(s, static_cast<size_t>(text.Length()))).c_str());
     }
+    if (DBInfo* info = corpus->GetDBInfo()) {
+      DocumentValues values(info);
+      if (values.Load(d, 1)) {
+        const ValuePosting* p = values.Postings();
+        for (int32_t i = 0, n = values.PostingCount(); i < n; ++i)
+          if (p[i].handlerValue != -1) std::printf("  value %d %d\n", p[i].fieldCode, p[i].handlerValue);
+      }
+    }
+  }
+  if (auto* indexed = dynamic_cast<LocalIndexedCorpus*>(corpus.get()); indexed && indexed->GetFieldPostings()) {
+    std::unique_ptr<FieldPostings_Iterator> triples(indexed->GetFieldPostings()->NewIterator(0));
+    int32_t field, value;
+    ElementRangeSet* set;
+    while (triples && triples->Next(&field, &value, &set)) {
+      std::unique_ptr<ElementRangeSet> owned(set);
+      std::printf("posted %d %d documents", field, value);
+      int32_t start, end, v;
+      if (set) set->Reset(0, 0);
+      // Runs alternate between documents outside (value 0) and inside the set.
+      while (set && set->Next(&start, &end, &v))
+        if (v)
+          for (int32_t doc = start; doc <= end && doc < documents; ++doc) std::printf(" %d", doc);
+      std::printf("\n");
+    }
   }
   for (const std::string& t : terms) PrintTerm(corpus.get(), t);
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment] [--term TEXT] [--quiet] [--root NAME] SOURCE DBDIR\n");
+  std::fprintf(stderr, "usage: ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment] [--term TEXT] [--quiet] [--root NAME] SOURCE DBDIR\n       ovbuild --open [--data DIRS] [--lng NAME] [--dic NAME] [--term TEXT] [--root NAME] DBDIR\n");
   return 2;
 }
 
@@ -143,7 +173,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string data, language = "ja", lexicons = "ovbuild", dictionary = "korimo.dic", root, source, folder;
   std::vector<std::string> terms;
-  bool merge = false, increment = false, quiet = false;
+  bool merge = false, increment = false, quiet = false, open = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     const bool more = i + 1 < argc;
@@ -155,13 +185,37 @@ int main(int argc, char** argv) {
     else if (a == "--merge") merge = true;
     else if (a == "--increment") increment = true;
     else if (a == "--quiet") quiet = true;
+    else if (a == "--open") open = true;
     else if (a == "--term" && more) terms.push_back(argv[++i]);
     else if (!a.empty() && a[0] == '-') return Usage();
     else if (source.empty()) source = a;
     else if (folder.empty()) folder = a;
     else return Usage();
   }
-  if (source.empty() || folder.empty()) return Usage();
+  // --open takes the database folder alone.
+  if (open && folder.empty()) std::swap(source, folder);
+  if ((source.empty() && !open) || folder.empty()) return Usage();
+  if (open) {
+    if (data.empty()) data = ProgramFolder();
+    PolicyOptions::DataPath = data.c_str();
+    Environment::SetValue("DataPath", data.c_str());
+    nlpenv::Language = language.c_str();
+    nlpenv::KorimoDic = dictionary.c_str();
+    int rc = 0;
+    try {
+      PrivateBuildDBPolicy policy(nullptr, nullptr);
+      PrintDatabase(*policy.DatabasePolicy(), Absolute(folder), root.empty() ? GetBuildOptions().outputRoot : root,
+                    terms);
+    } catch (const Exception& e) {
+      std::ostringstream out;
+      e.Print(out);
+      std::fprintf(stderr, "ovbuild: %s\n", Utf8(out.str()).c_str());
+      rc = 1;
+    }
+    while (NuvaUtil::ExitMorph()) {
+    }
+    return rc;
+  }
   source = Absolute(source);
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     std::fprintf(stderr, "ovbuild: cannot make %s\n", folder.c_str());

@@ -1,6 +1,6 @@
 // ovbuild: a standard-format fixture built into a database whose stores are all written, then
-// reopened with its documents and field texts; a merge build keeps its sorted frequencies
-// instead of postings.
+// reopened with its documents and field texts (by a process of another language too); a merge
+// build keeps its sorted frequencies instead of postings.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -52,8 +52,9 @@ bool HaveDictionary() { return SizeOf(pel::testing::BinPath("korimo.dic")) > 0; 
   if (!HaveDictionary()) GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)"
 
 // The source and its format definition side by side, with the language on the data path.
-std::vector<std::string> Args(const ScratchDir& dir, std::vector<std::string> extra) {
-  const std::string source = pel::testing::DataPath("std.sjis");
+std::vector<std::string> Args(const ScratchDir& dir, std::vector<std::string> extra,
+                              const char* fixture = "std.sjis") {
+  const std::string source = pel::testing::DataPath(fixture);
   std::string folder = source.substr(0, source.rfind('/'));
   std::vector<std::string> args = {"--data", folder + ";" + pel::testing::BinPath("")};
   args.insert(args.end(), extra.begin(), extra.end());
@@ -93,6 +94,36 @@ TEST(Ovbuild, MergeBuildKeepsSortedFrequenciesAndNoPostings) {
   EXPECT_LT(SizeOf(dir / "db/merge.wts"), 0);
   EXPECT_GT(SizeOf(dir / "db/merge.stt"), 0);
   EXPECT_EQ(r.out.rfind("documents 3\n", 0), 0u) << r.out;
+}
+
+TEST(Ovbuild, DateFieldsGetTheirValueInTheFieldPlanAndTheFieldPostings) {
+  REQUIRE_DICTIONARY();
+  ScratchDir dir;
+  BuildRun r = Build(dir, Args(dir, {}, "dated.sjis"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  // pubdate is field 8; each document's date reaches its own record and the postings.
+  const size_t second = r.out.find("document 1\n");
+  ASSERT_NE(second, std::string::npos) << r.out;
+  const size_t first = r.out.find("  value 8 19970305\n"), next = r.out.find("  value 8 19980401\n");
+  EXPECT_TRUE(first != std::string::npos && first < second) << r.out;
+  EXPECT_TRUE(next != std::string::npos && next > second) << r.out;
+  EXPECT_NE(r.out.find("posted 8 19970305 documents 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("posted 8 19980401 documents 1\n"), std::string::npos) << r.out;
+}
+
+TEST(Ovbuild, ReopenedDatabaseTakesItsOwnLanguageAndDictionary) {
+  REQUIRE_DICTIONARY();
+  ScratchDir dir;
+  BuildRun built = Build(dir, Args(dir, {"--quiet"}));
+  ASSERT_EQ(built.code, 0) << built.err;
+  // Another process whose own language is English and that names no dictionary.
+  const std::string source = pel::testing::DataPath("std.sjis");
+  BuildRun r = Build(dir, {"--open", "--lng", "en", "--dic", "", "--data",
+                           source.substr(0, source.rfind('/')) + ";" + pel::testing::BinPath(""), "--term",
+                           U(u8"台風"), dir / "db"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("documents 3\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(U(u8"term 台風 frequency 2 subdocs 3 5\n")), std::string::npos) << r.out;
 }
 
 TEST(Ovbuild, SourceWithoutAFittingFormatIsRefused) {

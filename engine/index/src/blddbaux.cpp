@@ -23,10 +23,13 @@
 #include "index/termfreq.h"
 #include "morpher/morpher.h"
 #include "morpher/nlpres.h"
+#include "ovkit/filename.h"
 #include "morpher/termlex.h"
 #include "morpher/termorph.h"
 #include "lexicon/langspec.h"
+#include "nlp/fields.h"
 #include "nlp/preproc.h"
+#include "nlp/scansel.h"
 #include "nlp/stdfscan.h"
 #include "ovkit/exception.h"
 #include "ovkit/backingstore.h"
@@ -37,6 +40,7 @@
 #include "ovpol/corpusft.h"
 #include "ovpol/localovpol.h"
 #include "ovpol/objectft.h"
+#include "ovpol/policy.h"
 
 namespace orvane {
 
@@ -64,16 +68,51 @@ std::unique_ptr<OSFile> CreateStoreFile(const std::string& folder, const std::st
   return std::make_unique<OSFile>((folder + "/" + name).c_str(), 2, kOpenCreate | kOpenTruncate);
 }
 
+// The language, lexicon and dictionary roles name resources found along the data path; their
+// loaders find them again by the registered name. The resources come after the supports, so
+// the loaders are made on first use.
+class FoundResources {
+ public:
+  explicit FoundResources(NLPResources** resources) : resources_(resources) {}
+  LanguageLoader* Languages() { return Make(languages_); }
+  LexiconLoader* Lexicons() { return Make(lexicons_); }
+  DictionaryLoader* Dictionaries() { return Make(dictionaries_); }
+  // The database's own language, else (a table without one) the default language.
+  LanguageSpec* LanguageOf(ObjectFileTable* table) {
+    if (table && table->HasRole(LanguageRole))
+      if (auto* language = static_cast<LanguageSpec*>(table->LookupObject(LanguageRole, Languages(), 0)))
+        return language;
+    return (*resources_)->FindLanguage(nullptr, nullptr);
+  }
+  // The dictionary attaches itself to the database's language.
+  void AttachDictionary(ObjectFileTable* table) {
+    if (table && table->HasRole(JapaneseDictionaryRole))
+      table->LookupObject(JapaneseDictionaryRole, Dictionaries(), 0);
+  }
+  NLPResources* Resources() const { return *resources_; }
+
+ private:
+  template <typename T>
+  T* Make(std::unique_ptr<T>& loader) {
+    if (!loader) loader = std::make_unique<T>(**resources_);
+    return loader.get();
+  }
+  NLPResources** resources_;
+  std::unique_ptr<LanguageLoader> languages_;
+  std::unique_ptr<LexiconLoader> lexicons_;
+  std::unique_ptr<DictionaryLoader> dictionaries_;
+};
+
 // The supports of the term roles: the morpher (as a Morpher) and the local lexicon save into
 // their files, and reopen them for an incremental build or a search, the morpher with the
 // lexicons it was stored with.
 class LexiconSupport : public ObjectFileSupport {
  public:
-  explicit LexiconSupport(NLPResources** resources) : resources_(resources) {}
-  void* ReadObject(ObjectFileTable*, ObjectRecord* record, ObjectSymbol*, int modifiable,
+  explicit LexiconSupport(FoundResources* found) : found_(found) {}
+  void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol*, int modifiable,
                    const CreationStamp** stampOut) override {
     *stampOut = nullptr;
-    LanguageSpec* language = (*resources_)->FindLanguage(nullptr, nullptr);
+    LanguageSpec* language = found_->LanguageOf(table);
     auto* lexicon = new TermLexicon(language, LocalOVPOL::SharedCache(), record->file);
     if (modifiable) lexicon->SetReadOnly(0);
     return lexicon;
@@ -82,23 +121,24 @@ class LexiconSupport : public ObjectFileSupport {
   void ReleaseObject(void* object) override { delete static_cast<TermLexicon*>(object); }
 
  private:
-  NLPResources** resources_;
+  FoundResources* found_;
 };
 
 class MorpherSupport : public ObjectFileSupport {
  public:
-  MorpherSupport(NLPResources** resources, LexiconSupport* lexicons) : resources_(resources), lexicons_(lexicons) {}
+  MorpherSupport(FoundResources* found, LexiconSupport* lexicons) : found_(found), lexicons_(lexicons) {}
   void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol*, int modifiable,
                    const CreationStamp** stampOut) override {
     *stampOut = nullptr;
-    LanguageSpec* language = (*resources_)->FindLanguage(nullptr, nullptr);
+    LanguageSpec* language = found_->LanguageOf(table);
+    found_->AttachDictionary(table);
     auto* lexicon = static_cast<TermLexicon*>(table->LoadObject(LocalLexiconRole, lexicons_, modifiable));
     auto* store = new BackingStore(record->file);
     std::unique_ptr<TermMorpher> morpher(new CountingTermMorpher(language, LocalOVPOL::SharedCache(), store));
     std::string list;
     for (const std::string& name : morpher->StoredList()) list += (list.empty() ? "" : ":") + name;
     if (!list.empty()) {
-      Lexicon_Iterator it(*resources_, list.c_str(), morpher.get(), lexicon, 0, language);
+      Lexicon_Iterator it(found_->Resources(), list.c_str(), morpher.get(), lexicon, 0, language);
       Lexicon* l;
       while (it.NextLexicon(&l, nullptr)) {
       }
@@ -114,7 +154,7 @@ class MorpherSupport : public ObjectFileSupport {
   void ReleaseObject(void* object) override { delete static_cast<Morpher*>(object); }
 
  private:
-  NLPResources** resources_;
+  FoundResources* found_;
   LexiconSupport* lexicons_;
 };
 
@@ -123,10 +163,11 @@ class MorpherSupport : public ObjectFileSupport {
 class PrivateBuildDBPolicy::Supports {
  public:
   explicit Supports(NLPResources** resources)
-      : lexicon(resources), morpher(resources, &lexicon), termStores(&morpher) {}
+      : found(resources), lexicon(&found), morpher(&found, &lexicon), termStores(&morpher) {}
   ~Supports() {
     for (auto& [info, file] : planFiles) delete file;
   }
+  FoundResources found;
   LexiconSupport lexicon;
   MorpherSupport morpher;
   TermStoreObjectPolicy termStores;
@@ -410,6 +451,7 @@ TermSpace* PrivateBuildDBPolicy::NewTermSpace(DatabaseParts* parts, const char* 
   morpher.release();
   tix.release();
   parts->morpher = termMorpher;
+  RegisterFoundResources(table, termMorpher, languageName, dictionaryName);
 
   auto tsq = CreateStoreFile(folder, root + TermSpace::kExtension);
   auto* space = new TermSpace(termMorpher, RolePolicy()->PageCache(), GetBuildOptions().cachingPageSize, tsq.get());
@@ -423,6 +465,45 @@ TermSpace* PrivateBuildDBPolicy::NewTermSpace(DatabaseParts* parts, const char* 
   tsq.release();
   parts->termSpace = space;
   return space;
+}
+
+namespace {
+
+// A found resource is registered by the name it is found by again along the data path.
+std::string BaseName(const char* path) {
+  const char* base = path;
+  FileNameParts::ParsePieces(path, nullptr, &base, nullptr, nullptr);
+  return base;
+}
+
+}  // namespace
+
+void PrivateBuildDBPolicy::RegisterFoundResources(CorpusFileTable* table, TermMorpher* morpher,
+                                                  const char* languageName, const char* dictionaryName) {
+  FoundResources& found = supports_->found;
+  char path[FileNameBuffer::kCapacity];
+  LanguageSpec* language;
+  {
+    ORV_GOAL("query", "PrivateBuildDBPolicy", "FindingAndRegisteringLanguage");
+    path[0] = '\0';
+    language = resources_->FindLanguage(languageName && *languageName ? languageName : nullptr, path);
+    table->RegisterObject(BaseName(path).c_str(), nullptr, LanguageRole, language, nullptr, found.Languages(),
+                          static_cast<int32_t>(Version::MakeKey("LNG", 2)));
+  }
+  if (language->dictionary) {
+    ORV_GOAL("query", "PrivateBuildDBPolicy", "FindingAndRegisteringJMorphDic");
+    path[0] = '\0';
+    resources_->FindJMorphDic(language, dictionaryName && *dictionaryName ? dictionaryName : nullptr, path);
+    // The dictionary hands out no object: the table records it by name alone.
+    table->RegisterObject(BaseName(path).c_str(), nullptr, JapaneseDictionaryRole, nullptr, nullptr,
+                          found.Dictionaries(), static_cast<int32_t>(Version::MakeKey("DIC", 5)));
+  }
+  ORV_GOAL("query", "PrivateBuildDBPolicy", "IteratingThroughLexicons");
+  for (const std::string& name : morpher->LexiconNames()) {
+    Lexicon* lexicon = resources_->FindLexicon(language, name.c_str(), nullptr);
+    table->RegisterObject(name.c_str(), nullptr, CoreLexiconRole, lexicon, nullptr, found.Lexicons(),
+                          static_cast<int32_t>(Version::MakeKey("CLX", 1)));
+  }
 }
 
 TermFrequencies* PrivateBuildDBPolicy::BuildFreqs(OSFile* file, IDFStatistics* statistics, int32_t recordSize,
@@ -718,6 +799,17 @@ class ParsedDocumentSet::Impl {
  public:
   Impl(FieldScan* scan, DatabaseParts* parts, FieldPostings* values)
       : parts(parts), pp(scan), nlp(scan, &pp, parts->morpher, parts->dbinfo, parts->sourceNumber) {
+    // Atomized fields take their value from the lexicon of their value type: text from the
+    // database's own words, numbers and dates from the built-in recognisers.
+    if (parts->morpher) {
+      LanguageSpec* language = parts->morpher->Language();
+      if (auto* index = dynamic_cast<IndexMorpher*>(parts->morpher)) nlp.fieldLexicons[0] = index->GetTermLexicon();
+      const int32_t pageSize = GetBuildOptions().cachingPageSize;
+      nlp.fieldLexicons[kIntegerValue] =
+          NLPUtil::CreateLexicon("integer", OrvanePolicy::DataPath(), 0, language, LocalOVPOL::SharedCache(), pageSize, 0);
+      nlp.fieldLexicons[kDateValue] =
+          NLPUtil::CreateLexicon("dates", OrvanePolicy::DataPath(), 0, language, LocalOVPOL::SharedCache(), pageSize, 0);
+    }
     nlp.fieldPostings = values;
   }
 

@@ -24,6 +24,7 @@ class Morpher;
 class NLPResources;
 class TermFrequencies;
 class TermLexicon;
+class TermMorpher;
 class TermSpace;
 class TransactionLockPolicy;
 
@@ -156,6 +157,9 @@ class PrivateBuildDBPolicy {
   class Supports;
   struct CompileState;
   LocalIndexedCorpus* Perform(Transaction* transaction);
+  // The language, its morphology dictionary and the core lexicons, under roles 0, 99 and 1.
+  void RegisterFoundResources(CorpusFileTable* table, TermMorpher* morpher, const char* languageName,
+                              const char* dictionaryName);
   std::unique_ptr<CompileState> StartCompile(DatabaseParts* parts, TermFrequencies* given);
   void ComputeIndex(IndexDocumentSet* set, TermFrequencies* frequencies);
   void FinishCompile(DatabaseParts* parts, CompileState* state);
