@@ -10,6 +10,7 @@
 #include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/settings.h"
+#include "lwdbbld/sourcegen.h"
 #include "lwdbbld/sizefiles.h"
 #include "ovkit/edition.h"
 #include "ovpol/options.h"
@@ -110,6 +111,20 @@ TEST_F(EnglishEdition, ReportsNameTheEnglishProgram) {
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(bldtest::AfterStamp(log[0], bldtest::kLogStamp), " LWDBBLDE :BUILD START a.lst.");
   EXPECT_EQ(bldtest::AfterStamp(log[1], bldtest::kLogStamp), " x. y. . . . .");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnglishEdition, ASentenceIsAPeriodRightAfterALetter) {
+  EXPECT_FALSE(ScoreTitleLine(u"Version 2.", 1024).sentenceEnd);
+  EXPECT_TRUE(ScoreTitleLine(u"It works.", 1024).sentenceEnd);
+  EXPECT_FALSE(ScoreTitleLine(u".It works", 1024).sentenceEnd);
+  EXPECT_FALSE(ScoreTitleLine(u"終わり。", 1024).sentenceEnd);
+  SetEditionName("LWDBBLDJ");
+  EXPECT_TRUE(ScoreTitleLine(u"終わり。", 1024).sentenceEnd);
+  EXPECT_FALSE(ScoreTitleLine(u"It works.", 1024).sentenceEnd);
 }
 
 }  // namespace
