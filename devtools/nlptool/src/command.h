@@ -25,6 +25,7 @@ extern const char* const kParseUsage;
 int RunIndexTerms(const std::vector<std::string>& args);
 extern const char* const kIndexTermsUsage;
 int RunQuery(const std::vector<std::string>& args); extern const char* const kQueryUsage;
+int RunMergeTerms(const std::vector<std::string>& args); extern const char* const kMergeTermsUsage;
 int RunBuildDbi(const std::vector<std::string>& args); extern const char* const kBuildDbiUsage;
 int RunDumpDbi(const std::vector<std::string>& args); extern const char* const kDumpDbiUsage;
 

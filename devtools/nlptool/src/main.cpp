@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"parse", kParseUsage, &RunParse},
     {"index-terms", kIndexTermsUsage, &RunIndexTerms},
     {"query", kQueryUsage, &RunQuery},
+    {"merge-terms", kMergeTermsUsage, &RunMergeTerms},
     {"build-dbi", kBuildDbiUsage, &RunBuildDbi}, {"dump-dbi", kDumpDbiUsage, &RunDumpDbi},
 };
 

@@ -130,8 +130,13 @@ class PlainSentenceTerms : public SentenceTermSource {
       }
       const char* word;
       int32_t length;
-      // A word that gave no term is passed over, else it would come again for ever.
       if (!stream_->HasWord() || !stream_->ReadWord(&word, &length)) break;
+      // A word the morpher gave no term for is passed over (left unread it would come again
+      // for ever); without a morpher every word stands as itself, with no code.
+      if (morpher_) continue;
+      record.value = kNoTermCode;
+      stream_->SetPhraseExtent(&record);
+      records_.push_back(record);
     }
     const int32_t n = static_cast<int32_t>(records_.size());
     bool marked = false;

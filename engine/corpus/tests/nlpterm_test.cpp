@@ -75,6 +75,22 @@ TEST(NLPTerm, TextTermsGetCodesAndTheSamePhraseOneIdentifier) {
   EXPECT_EQ(db.space.PhraseCount(), 1);
 }
 
+TEST(NLPTerm, WithoutAMorpherEveryWordIsATermOfNoCode) {
+  ScratchDir dir;
+  OSFile file((dir / "terms.tsq").c_str(), 2, kCreate);
+  TermSpace bare(nullptr, &Pages(), 4096, &file);
+  for (TermStore* store : {static_cast<TermStore*>(&bare), static_cast<TermStore*>(nullptr)}) {
+    SCOPED_TRACE(store ? "bare space" : "no store");
+    std::vector<Seen> terms = Index(store, "north  wind\n\neast");
+    std::vector<std::string> surfaces;
+    for (const Seen& s : terms) {
+      surfaces.push_back(s.surface);
+      EXPECT_TRUE(IsUnknownTermCode(s.code)) << s.surface;
+    }
+    EXPECT_EQ(surfaces, (std::vector<std::string>{"north", "wind", "north wind", "east"}));
+  }
+}
+
 TEST(NLPTerm, PhraseOfSeventeenIndexedFromTextIsFoundByItsText) {
   Database db;
   const std::string text = Words(17);

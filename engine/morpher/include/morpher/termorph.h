@@ -63,6 +63,7 @@ class TermMorpher : public IndexMorpher {
   bool HasStoredList() const { return hasStoredList_; }
   const std::vector<std::string>& StoredList() const { return storedList_; }
 
+  BTreeMap* WordMap() const { return map_.get(); }
   int32_t KnownWords() const;
   int64_t Misses() const;
   BackingStore* Store() const;

@@ -1,0 +1,239 @@
+// vixquery [--english] [--count N] [--related] --db FOLDER [--db FOLDER...] QUERY
+// Creates the search-session server by ProgID, opens the databases, runs the query and prints
+// the ranked documents (rank, score, title, file) and, with --related, the related words.
+// Arguments are read and output is written in the terminal's UTF-8.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "com/com.h"
+#include "win32/codepage.h"
+
+namespace {
+
+using pel::com::ComPtr;
+using pel::com::Variant;
+
+// The server's DISPIDs as its clients know them.
+constexpr DISPID kRsPreferenceFile = 11, kRsInteractive = 12, kRsCreateSearchSession = 15, kRsCreateViewer = 17,
+                 kRsTerminate = 33;
+constexpr DISPID kSsQuery = 19, kSsSearch = 26, kSsBuildQuery = 28, kSsRelatedWords = 31, kSsOpenDatabase = 35,
+                 kSsResult = 6, kSsRelatedRun = 17;
+constexpr DISPID kSsvDocuments = 6, kSsvClose = 25;
+constexpr DISPID kDsCount = 7, kDsCurrent = 8, kDsScore = 10, kDsFieldText = 21;
+constexpr DISPID kDbName = 6;
+constexpr DISPID kWcCount = 8, kWcItem = 0, kWWord = 5, kWScore = 10;
+
+std::string ToSystem(const std::string& utf8) {
+  auto s = pel::cp932::FromUtf8(utf8);
+  return s ? *s : utf8;
+}
+std::string ToTerminal(const std::string& cp932) { return pel::cp932::ToUtf8Lossy(cp932); }
+
+// A failed call: the server's own message when it raised one.
+struct CallError {
+  std::string message;
+};
+
+class Arg {
+ public:
+  Arg() { VariantInit(&v); }
+  explicit Arg(const std::string& cp932) : Arg() {
+    v.vt = VT_BSTR;
+    v.bstrVal = pel::com::BstrFromCp932(cp932);
+  }
+  explicit Arg(LONG n) : Arg() {
+    v.vt = VT_I4;
+    v.lVal = n;
+  }
+  static Arg Bool(bool b) {
+    Arg a;
+    a.v.vt = VT_BOOL;
+    a.v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
+    return a;
+  }
+  Arg(Arg&& o) noexcept : v(o.v) { VariantInit(&o.v); }
+  ~Arg() { VariantClear(&v); }
+  VARIANT v;
+};
+
+void Invoke(IDispatch* obj, DISPID id, WORD flags, std::vector<Arg>&& args, VARIANT* result) {
+  std::vector<VARIANT> raw;
+  for (auto& a : args) raw.push_back(a.v);
+  EXCEPINFO ex{};
+  HRESULT hr = pel::com::InvokeByDispid(obj, id, flags, raw.data(), UINT(raw.size()), result, &ex);
+  if (hr == DISP_E_EXCEPTION) {
+    std::string m = pel::com::Cp932FromBstr(ex.bstrDescription);
+    SysFreeString(ex.bstrSource);
+    SysFreeString(ex.bstrDescription);
+    SysFreeString(ex.bstrHelpFile);
+    throw CallError{m};
+  }
+  if (FAILED(hr)) {
+    char buf[80];
+    snprintf(buf, sizeof buf, "DISPID %ld failed (0x%08lX)", long(id), (unsigned long)hr);
+    throw CallError{buf};
+  }
+}
+
+ComPtr<IDispatch> Obj(IDispatch* obj, DISPID id, WORD flags, std::vector<Arg>&& args = {}) {
+  Variant r;
+  Invoke(obj, id, flags, std::move(args), &r);
+  if (r.vt != VT_DISPATCH || !r.pdispVal) throw CallError{"DISPID " + std::to_string(id) + " gave no object"};
+  return ComPtr<IDispatch>(r.pdispVal);
+}
+LONG Long(IDispatch* obj, DISPID id, WORD flags = DISPATCH_PROPERTYGET, std::vector<Arg>&& args = {}) {
+  Variant r, v;
+  Invoke(obj, id, flags, std::move(args), &r);
+  if (FAILED(VariantChangeType(&v, &r, 0, VT_I4))) throw CallError{"DISPID " + std::to_string(id) + " gave no number"};
+  return v.lVal;
+}
+double Double(IDispatch* obj, DISPID id) {
+  Variant r, v;
+  Invoke(obj, id, DISPATCH_PROPERTYGET, {}, &r);
+  if (FAILED(VariantChangeType(&v, &r, 0, VT_R8))) return 0;
+  return v.dblVal;
+}
+std::string Text(IDispatch* obj, DISPID id, WORD flags = DISPATCH_PROPERTYGET, std::vector<Arg>&& args = {}) {
+  Variant r;
+  Invoke(obj, id, flags, std::move(args), &r);
+  return r.vt == VT_BSTR ? pel::com::Cp932FromBstr(r.bstrVal) : std::string();
+}
+void Put(IDispatch* obj, DISPID id, Arg&& value) {
+  std::vector<Arg> a;
+  a.push_back(std::move(value));
+  Invoke(obj, id, DISPATCH_PROPERTYPUT, std::move(a), nullptr);
+}
+template <class... A>
+std::vector<Arg> Args(A&&... a) {
+  std::vector<Arg> v;
+  (v.push_back(std::forward<A>(a)), ...);
+  return v;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: vixquery [--english] [--count N] [--related] [--prefs FILE] --db FOLDER [--db FOLDER...] "
+               "QUERY\n");
+  return 2;
+}
+
+struct Options {
+  bool english = false, related = false;
+  long count = 10;
+  std::string prefs;
+  std::vector<std::string> dbs;
+  std::string query;
+};
+
+int Run(const Options& o) {
+  const char* progId = o.english ? "PL.VixA.RunSession.1" : "PL.Vix.RunSession.1";
+  CLSID clsid;
+  if (FAILED(pel::com::ClassFromProgId(progId, &clsid))) {
+    std::fprintf(stderr, "vixquery: %s is not registered (regsvr vixsession.so)\n", progId);
+    return 1;
+  }
+  ComPtr<IDispatch> rs;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
+                                IID_IDispatch, rs.OutVoid());
+  if (FAILED(hr) || !rs) {
+    std::fprintf(stderr, "vixquery: cannot create %s (0x%08lX)\n", progId, (unsigned long)hr);
+    return 1;
+  }
+  int code = 0;
+  try {
+    Put(rs.Get(), kRsPreferenceFile, Arg(o.prefs));
+    Put(rs.Get(), kRsInteractive, Arg::Bool(false));
+    ComPtr<IDispatch> ss = Obj(rs.Get(), kRsCreateSearchSession, DISPATCH_METHOD, Args(Arg(std::string("Work"))));
+    for (const std::string& folder : o.dbs) {
+      ComPtr<IDispatch> db = Obj(ss.Get(), kSsOpenDatabase, DISPATCH_METHOD, Args(Arg(folder)));
+      std::printf("database: %s\n", ToTerminal(Text(db.Get(), kDbName)).c_str());
+    }
+    Put(ss.Get(), kSsQuery, Arg(o.query));
+    try {
+      Long(ss.Get(), kSsBuildQuery, DISPATCH_METHOD);
+    } catch (const CallError&) {
+      // no query vectors: the search still runs
+    }
+    if (Long(ss.Get(), kSsSearch, DISPATCH_METHOD) == 0) throw CallError{"the search failed"};
+    LONG hits = Long(Obj(ss.Get(), kSsResult, DISPATCH_PROPERTYGET).Get(), kDsCount);
+    std::printf("hits: %ld\n", long(hits));
+    if (hits > 0) {
+      ComPtr<IDispatch> ssv =
+          Obj(rs.Get(), kRsCreateViewer, DISPATCH_METHOD, Args(Arg(std::string("Work")), Arg(std::string("DocView"))));
+      ComPtr<IDispatch> ds = Obj(ssv.Get(), kSsvDocuments, DISPATCH_PROPERTYGET);
+      for (LONG n = 1; n <= hits && n <= o.count; ++n) {
+        Put(ds.Get(), kDsCurrent, Arg(n));
+        std::string title = Text(ds.Get(), kDsFieldText, DISPATCH_METHOD, Args(Arg(std::string("title"))));
+        std::string file = Text(ds.Get(), kDsFieldText, DISPATCH_METHOD, Args(Arg(std::string("file"))));
+        std::printf("%ld\t%.4f\t%s\t%s\n", long(n), Double(ds.Get(), kDsScore), ToTerminal(title).c_str(),
+                    ToTerminal(file).c_str());
+      }
+      ds.Reset();
+      Invoke(ssv.Get(), kSsvClose, DISPATCH_METHOD, {}, nullptr);
+    }
+    if (o.related) {
+      Put(ss.Get(), kSsRelatedRun, Arg::Bool(true));
+      Long(ss.Get(), kSsSearch, DISPATCH_METHOD);
+      Variant words;
+      Arg ref;
+      ref.v.vt = VT_BYREF | VT_VARIANT;
+      ref.v.pvarVal = &words;
+      std::vector<Arg> a;
+      a.push_back(std::move(ref));
+      Long(ss.Get(), kSsRelatedWords, DISPATCH_METHOD, std::move(a));
+      Put(ss.Get(), kSsRelatedRun, Arg::Bool(false));
+      if (words.vt == VT_DISPATCH && words.pdispVal) {
+        LONG n = Long(words.pdispVal, kWcCount);
+        std::printf("related: %ld\n", long(n));
+        for (LONG i = 1; i <= n; ++i) {
+          ComPtr<IDispatch> w = Obj(words.pdispVal, kWcItem, DISPATCH_METHOD | DISPATCH_PROPERTYGET, Args(Arg(i)));
+          std::printf("  %.4f\t%s\n", Double(w.Get(), kWScore), ToTerminal(Text(w.Get(), kWWord)).c_str());
+        }
+      }
+    }
+  } catch (const CallError& e) {
+    std::fprintf(stderr, "vixquery: %s\n", ToTerminal(e.message).c_str());
+    code = 1;
+  }
+  try {
+    Invoke(rs.Get(), kRsTerminate, DISPATCH_METHOD, {}, nullptr);
+  } catch (const CallError&) {
+  }
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--english") {
+      o.english = true;
+    } else if (a == "--related") {
+      o.related = true;
+    } else if ((a == "--db" || a == "--count" || a == "--prefs") && i + 1 < argc) {
+      std::string v = argv[++i];
+      if (a == "--db")
+        o.dbs.push_back(ToSystem(v));
+      else if (a == "--prefs")
+        o.prefs = ToSystem(v);
+      else if ((o.count = std::strtol(v.c_str(), nullptr, 10)) < 1)
+        return Usage();
+    } else if (a.rfind("--", 0) == 0) {
+      return Usage();
+    } else {
+      rest.push_back(a);
+    }
+  }
+  if (o.dbs.empty() || rest.size() != 1) return Usage();
+  o.query = ToSystem(rest[0]);
+  if (FAILED(CoInitialize(nullptr))) return 1;
+  int code = Run(o);
+  CoUninitialize();
+  return code;
+}

@@ -1,0 +1,137 @@
+// vixquery against the registered server, created by ProgID: the bundled Japanese samples
+// answer a table of queries with the expected document first, an English folder answers
+// through the English server, and failures of the server reach the terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "pel/testing.h"
+
+extern char** environ;
+
+namespace {
+
+// Text as the terminal gives and shows it (the sources' narrow literals are CP932).
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+struct ToolRun {
+  int code;
+  std::string out, err;
+};
+
+class Vixquery : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("vixsession.so")}),
+              0);
+  }
+  ToolRun Run(std::vector<std::string> args) {
+    args.insert(args.begin(), pel::testing::BinPath("vixquery"));
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out = dir_ / "out.txt", err = dir_ / "err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid;
+    int status = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, pel::testing::ReadFile(out), pel::testing::ReadFile(err)};
+  }
+  // The result lines: rank, score, title, file.
+  static std::vector<std::vector<std::string>> Rows(const std::string& out) {
+    std::vector<std::vector<std::string>> rows;
+    size_t p = 0;
+    while (p < out.size()) {
+      size_t e = out.find('\n', p);
+      if (e == std::string::npos) e = out.size();
+      std::string line = out.substr(p, e - p);
+      p = e + 1;
+      if (line.empty() || line[0] < '1' || line[0] > '9') continue;
+      std::vector<std::string> cells;
+      size_t q = 0;
+      for (size_t t; (t = line.find('\t', q)) != std::string::npos; q = t + 1) cells.push_back(line.substr(q, t - q));
+      cells.push_back(line.substr(q));
+      rows.push_back(cells);
+    }
+    return rows;
+  }
+  pel::testing::ScratchDir dir_;
+};
+
+}  // namespace
+
+TEST_F(Vixquery, EachSampleQueryRanksItsDocumentFirstWithScoreTitleAndFile) {
+  // Written in UTF-8: what a terminal hands the program.
+  struct Case {
+    const char8_t* query;
+    const char* file;
+    const char8_t* title;
+  } cases[] = {
+      {u8"晴れの日の天気", "tenki.txt", u8"晴れの日の天気と過ごし方"},
+      {u8"梅雨に使う傘", "ame.txt", u8"梅雨の雨と傘の選び方"},
+      {u8"公園でお花見", "sakura.txt", u8"桜の季節とお花見"},
+      {u8"台風への備え", "taifu.txt", u8"台風の接近と備え"},
+      {u8"大雪の朝の雪かき", "yuki.txt", u8"北国の冬と雪かき"},
+      {u8"カレーの作り方", "ryori.txt", u8"簡単なカレーの作り方"},
+      {u8"朝の通勤電車", "densha.txt", u8"通勤電車の混雑について"},
+      {u8"パソコンのファイルを整理する", "computer.txt", u8"パソコンのファイル整理"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = Run({"--db", PEL_SAMPLES_DIR, U8(c.query)});
+    ASSERT_EQ(r.code, 0) << U8(c.query) << "\n" << r.err;
+    auto rows = Rows(r.out);
+    ASSERT_FALSE(rows.empty()) << r.out;
+    ASSERT_EQ(rows[0].size(), 4u) << r.out;
+    EXPECT_EQ(rows[0][0], "1");
+    EXPECT_EQ(rows[0][2], U8(c.title)) << U8(c.query);
+    EXPECT_NE(rows[0][3].find(c.file), std::string::npos) << U8(c.query) << "\n" << r.out;
+    double last = 1e9;
+    for (auto& row : rows) {
+      double score = std::stod(row[1]);
+      EXPECT_LE(score, last) << r.out;
+      last = score;
+    }
+  }
+}
+
+TEST_F(Vixquery, RelatedWordsArePrintedBestFirst) {
+  ToolRun r = Run({"--related", "--db", PEL_SAMPLES_DIR, U8(u8"台風と天気予報")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  size_t at = r.out.find("related: ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_GT(std::stol(r.out.substr(at + 9)), 0) << r.out;
+  std::vector<double> scores;
+  for (size_t p = r.out.find("\n  ", at); p != std::string::npos; p = r.out.find("\n  ", p + 1))
+    scores.push_back(std::stod(r.out.substr(p + 3)));
+  ASSERT_FALSE(scores.empty());
+  for (size_t i = 1; i < scores.size(); ++i) EXPECT_GE(scores[i - 1], scores[i]) << r.out;
+}
+
+TEST_F(Vixquery, AnEnglishFolderAnswersThroughTheEnglishServer) {
+  ASSERT_EQ(mkdir((dir_ / "docs").c_str(), 0700), 0);
+  pel::testing::WriteFile(dir_ / "docs/weather.txt", "Sunny weather\n\nThe weather stays sunny and warm all week.\n");
+  pel::testing::WriteFile(dir_ / "docs/trains.txt", "Morning trains\n\nTrains are crowded in the morning.\n");
+  ToolRun r = Run({"--english", "--db", dir_ / "docs", "crowded trains"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto rows = Rows(r.out);
+  ASSERT_EQ(rows.size(), 1u) << r.out;
+  EXPECT_EQ(rows[0][2], "Morning trains");
+}
+
+TEST_F(Vixquery, AMissingDatabaseFolderIsNamedByTheServersMessage) {
+  const std::string missing = dir_ / U8(u8"ない");
+  ToolRun r = Run({"--db", missing, U8(u8"天気")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+  EXPECT_EQ(Run({"--db"}).code, 2);
+  EXPECT_EQ(Run({U8(u8"天気")}).code, 2);
+}

@@ -1,0 +1,63 @@
+// The search engine behind the session server: databases opened read-only by folder, query
+// terms, ranked hits and related words. The automation objects hold no engine knowledge.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::vix {
+
+enum class Language { kJapanese, kEnglish };
+
+// One opened database; documents are numbered from 0.
+class SearchDatabase {
+ public:
+  virtual ~SearchDatabase() = default;
+  virtual std::string Name() const = 0;
+  virtual int32_t DocumentCount() const = 0;
+  virtual std::string Text(int32_t doc) const = 0;
+  // "file", "protocol", "host", "title", "author", "PubDate"; empty when the document has none.
+  virtual std::string Field(int32_t doc, std::string_view name) const = 0;
+};
+
+struct Hit {
+  int32_t doc;
+  double score;
+};
+
+struct ScoredWord {
+  std::string word;
+  double score;
+};
+
+struct DocumentRef {
+  const SearchDatabase* db;
+  int32_t doc;
+  double score;
+};
+
+class SearchBackend {
+ public:
+  virtual ~SearchBackend() = default;
+  // The language's preference file; "" for none.
+  virtual void SetPreferenceFile(const std::string&) {}
+  // Opens a database folder read-only: null with a message on failure. Takes no lock file.
+  virtual std::shared_ptr<SearchDatabase> Open(const std::string& folder, std::string* error) = 0;
+  // The query's terms (the query vectors); empty when nothing in it can be searched.
+  virtual std::vector<std::string> QueryTerms(const std::string& query) = 0;
+  // The documents of one database that match, with scores (any order).
+  virtual std::vector<Hit> Search(const SearchDatabase& db, const std::vector<std::string>& terms) = 0;
+  // Words related to the query, found in the best hits (any order).
+  virtual std::vector<ScoredWord> RelatedWords(const std::vector<std::string>& terms,
+                                               const std::vector<DocumentRef>& best) = 0;
+};
+
+// The stand-in engine until databases come from the indexer: every text or HTML file below the
+// folder is a document (CP932), its first non-blank line the title; terms are words and, for
+// Japanese, character pairs; scores are tf-idf.
+std::shared_ptr<SearchBackend> MakeFolderBackend(Language language);
+
+}  // namespace orvane::vix

@@ -1,0 +1,544 @@
+// The automation objects of the session server. Everything runs on the caller's thread; the
+// objects share plain state through shared pointers, so a document set outlives its session.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <new>
+
+#include "vixsession/server.h"
+#include "win32/windows.h"
+
+namespace orvane::vix {
+
+using pel::com::ComPtr;
+using pel::com::DispatchEntry;
+using pel::com::DispatchException;
+using pel::com::DispMethod;
+using pel::com::DispProperty;
+using pel::com::ServerModule;
+using pel::com::Variant;
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+// Folders compare without case, with either separator and without trailing separators.
+std::string FolderKey(const std::string& folder) {
+  std::string k;
+  for (size_t i = 0; i < folder.size(); ++i) {
+    unsigned char c = folder[i];
+    if (pel::cp932::IsLeadByte(c) && i + 1 < folder.size()) {
+      k += folder[i];
+      k += folder[++i];
+      continue;
+    }
+    k += c == '/' ? '\\' : (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c));
+  }
+  while (k.size() > 1 && k.back() == '\\') k.pop_back();
+  return k;
+}
+
+struct RunState;
+
+struct OpenDb {
+  std::string folder;
+  std::shared_ptr<SearchDatabase> db;
+  bool open = true;
+};
+
+struct ResultEntry {
+  std::shared_ptr<SearchDatabase> db;
+  int32_t doc;
+  double score;
+};
+using Result = std::vector<ResultEntry>;
+
+struct SearchState {
+  std::vector<std::shared_ptr<OpenDb>> open;
+  std::string query;
+  std::vector<std::string> terms;
+  bool termsBuilt = false;
+  bool relatedRun = false;
+  std::string condition, filter;
+  std::map<std::string, int32_t> options;
+  std::shared_ptr<const Result> result, relatedResult, last;
+};
+
+struct RunState {
+  Language language;
+  std::shared_ptr<SearchBackend> backend;
+  std::u16string source;
+  std::string preferenceFile, saveTitle;
+  bool interactive = true;
+  std::map<std::string, std::shared_ptr<SearchState>> sessions;
+  std::vector<std::shared_ptr<OpenDb>> known;  // every database opened in this run session
+};
+
+[[noreturn]] void Raise(const RunState& run, const std::string& message) {
+  throw DispatchException(run.source, pel::com::WideFromCp932(message));
+}
+
+template <class T, class... A>
+IDispatch* Make(ServerModule& module, A&&... args) {
+  auto* o = new T(module, std::forward<A>(args)...);
+  return static_cast<IDispatch*>(o);
+}
+
+// ---- W and WC
+class Word : public pel::com::DispatchObject<Word> {
+ public:
+  Word(ServerModule& m, ScoredWord w) : DispatchObject(m), w_(std::move(w)) {}
+  std::string GetWord() { return w_.word; }
+  double GetScore() { return w_.score; }
+  static std::span<const DispatchEntry> DispatchEntries() {
+    static const DispatchEntry t[] = {
+        DispProperty<&Word::GetWord>(u"Word", w::kWord),
+        DispProperty<&Word::GetScore>(u"Score", w::kScore),
+    };
+    return t;
+  }
+
+ private:
+  ScoredWord w_;
+};
+
+// The 1-based index of a collection item, or 0.
+int32_t IndexOf(VARIANT* arg) {
+  Variant v;
+  if (FAILED(VariantChangeType(&v, pel::com::RefTarget(arg), 0, VT_I4))) return 0;
+  return v.lVal;
+}
+
+class WordCollection : public pel::com::DispatchObject<WordCollection> {
+ public:
+  WordCollection(ServerModule& m, std::shared_ptr<RunState> run, std::vector<ScoredWord> words)
+      : DispatchObject(m), run_(std::move(run)), words_(std::move(words)) {}
+  int32_t Count() { return int32_t(words_.size()); }
+  IDispatch* Item(VARIANT* index) {
+    int32_t i = IndexOf(index);
+    if (i < 1 || i > Count())
+      Raise(*run_, "関連語の番号が範囲外です: " + std::to_string(i) + " (1〜" + std::to_string(Count()) + ")");
+    return Make<Word>(module(), words_[size_t(i - 1)]);
+  }
+  static std::span<const DispatchEntry> DispatchEntries() {
+    static const DispatchEntry t[] = {
+        DispMethod<&WordCollection::Item>(u"Item", wc::kItem),
+        DispProperty<&WordCollection::Count>(u"Count", wc::kCount),
+    };
+    return t;
+  }
+
+ private:
+  std::shared_ptr<RunState> run_;
+  std::vector<ScoredWord> words_;
+};
+
+// ---- DB and DC
+class Database : public pel::com::DispatchObject<Database> {
+ public:
+  Database(ServerModule& m, std::shared_ptr<SearchState> ss, std::shared_ptr<OpenDb> db)
+      : DispatchObject(m), ss_(std::move(ss)), db_(std::move(db)) {}
+  std::string Folder() { return db_->folder; }
+  std::string Name() { return db_->db ? db_->db->Name() : std::string(); }
+  bool IsOpen() {
+    if (!db_->open) return false;
+    if (!ss_) return true;
+    return std::find(ss_->open.begin(), ss_->open.end(), db_) != ss_->open.end();
+  }
+  void Close() {
+    if (ss_) std::erase(ss_->open, db_);
+    db_->open = false;
+  }
+  static std::span<const DispatchEntry> DispatchEntries() {
+    static const DispatchEntry t[] = {
+        DispProperty<&Database::Folder>(u"Folder", db::kFolder),
+        DispProperty<&Database::Name>(u"Name", db::kName),
+        DispProperty<&Database::IsOpen>(u"Open", db::kOpen),
+        DispMethod<&Database::Close>(u"Close", db::kClose),
+    };
+    return t;
+  }
+
+ private:
+  std::shared_ptr<SearchState> ss_;  // null: the database was listed by the run session
+  std::shared_ptr<OpenDb> db_;
+};
+
+class DatabaseCollection : public pel::com::DispatchObject<DatabaseCollection> {
+ public:
+  DatabaseCollection(ServerModule& m, std::shared_ptr<RunState> run, std::shared_ptr<SearchState> ss,
+                     std::vector<std::shared_ptr<OpenDb>> dbs)
+      : DispatchObject(m), run_(std::move(run)), ss_(std::move(ss)), dbs_(std::move(dbs)) {}
+  int32_t Count() { return int32_t(dbs_.size()); }
+  IDispatch* Item(VARIANT* key) {
+    VARIANT* k = pel::com::RefTarget(key);
+    if (k && k->vt == VT_BSTR) {
+      std::string folder = FolderKey(pel::com::Cp932FromBstr(k->bstrVal));
+      for (auto& d : dbs_)
+        if (FolderKey(d->folder) == folder) return Make<Database>(module(), ss_, d);
+      Raise(*run_, "データベース " + pel::com::Cp932FromBstr(k->bstrVal) + " は一覧にありません。");
+    }
+    int32_t i = IndexOf(key);
+    if (i < 1 || i > Count())
+      Raise(*run_, "データベースの番号が範囲外です: " + std::to_string(i) + " (1〜" + std::to_string(Count()) + ")");
+    return Make<Database>(module(), ss_, dbs_[size_t(i - 1)]);
+  }
+  static std::span<const DispatchEntry> DispatchEntries() {
+    static const DispatchEntry t[] = {
+        DispMethod<&DatabaseCollection::Item>(u"Item", dc::kItem),
+        DispProperty<&DatabaseCollection::Count>(u"Count", dc::kCount),
+    };
+    return t;
+  }
+
+ private:
+  std::shared_ptr<RunState> run_;
+  std::shared_ptr<SearchState> ss_;
+  std::vector<std::shared_ptr<OpenDb>> dbs_;
+};
+
+// ---- DS
+class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
+ public:
+  DocumentSet(ServerModule& m, std::shared_ptr<RunState> run, std::shared_ptr<const Result> result)
+      : DispatchObject(m), run_(std::move(run)), result_(result ? std::move(result) : std::make_shared<Result>()) {
+    current_ = result_->empty() ? 0 : 1;
+  }
+  int32_t Count() { return int32_t(result_->size()); }
+  int32_t GetCurrent() { return current_; }
+  void SetCurrent(int32_t n) {
+    if (n < 1 || n > Count())
+      Raise(*run_, "文書番号 " + std::to_string(n) + " は範囲外です (文書数 " + std::to_string(Count()) + ")");
+    current_ = n;
+  }
+  std::string Text() {
+    const ResultEntry& e = Current();
+    return e.db->Text(e.doc);
+  }
+  std::string FieldText(std::string name) {
+    const ResultEntry& e = Current();
+    return e.db->Field(e.doc, name);
+  }
+  double Score() { return Current().score; }
+  // The current document alone, for the viewer.
+  IDispatch* Document() {
+    auto one = std::make_shared<Result>(1, Current());
+    return Make<DocumentSet>(module(), run_, one);
+  }
+  bool GetActive() { return active_; }
+  void SetActive(bool b) { active_ = b; }
+  static std::span<const DispatchEntry> DispatchEntries() {
+    static const DispatchEntry t[] = {
+        DispProperty<&DocumentSet::GetActive, &DocumentSet::SetActive>(u"Active", ds::kActive),
+        DispProperty<&DocumentSet::Text>(u"Text", ds::kText),
+        DispProperty<&DocumentSet::Count>(u"Count", ds::kCount),
+        DispProperty<&DocumentSet::GetCurrent, &DocumentSet::SetCurrent>(u"Current", ds::kCurrent),
+        DispProperty<&DocumentSet::Document>(u"Document", ds::kDocument),
+        DispProperty<&DocumentSet::Score>(u"Score", ds::kScore),
+        DispMethod<&DocumentSet::FieldText>(u"FieldText", ds::kFieldText),
+    };
+    return t;
+  }
+
+ private:
+  const ResultEntry& Current() {
+    if (current_ < 1 || current_ > Count()) Raise(*run_, "現在の文書がありません。");
+    return (*result_)[size_t(current_ - 1)];
+  }
+  std::shared_ptr<RunState> run_;
+  std::shared_ptr<const Result> result_;
+  int32_t current_;
+  bool active_ = true;
+};
+
+// ---- SS
+class SearchSession : public pel::com::DispatchObject<SearchSession> {
+ public:
+  SearchSession(ServerModule& m, std::shared_ptr<RunState> run, std::shared_ptr<SearchState> ss)
+      : DispatchObject(m), run_(std::move(run)), ss_(std::move(ss)) {}
+
+  void SetOption(std::string name, int32_t value, std::optional<VARIANT*>) { ss_->options[Lower(name)] = value; }
+  IDispatch* Databases() { return Make<DatabaseCollection>(module(), run_, ss_, ss_->open); }
+  IDispatch* AllDatabases() { return Make<DatabaseCollection>(module(), run_, ss_, run_->known); }
+  IDispatch* ResultSet() { return Make<DocumentSet>(module(), run_, ss_->result); }
+  IDispatch* RelatedResultSet() { return Make<DocumentSet>(module(), run_, ss_->relatedResult); }
+  void SetRelatedRun(bool b) { ss_->relatedRun = b; }
+  bool GetRelatedRun() { return ss_->relatedRun; }
+  std::string GetQuery() { return ss_->query; }
+  void SetQuery(std::string q) {
+    if (q != ss_->query) ss_->termsBuilt = false;
+    ss_->query = std::move(q);
+  }
+  std::string GetCondition() { return ss_->condition; }
+  void SetCondition(std::string s) { ss_->condition = std::move(s); }
+  std::string GetFilter() { return ss_->filter; }
+  void SetFilter(std::string s) { ss_->filter = std::move(s); }
+
+  int32_t BuildQuery() {
+    ss_->terms = run_->backend->QueryTerms(ss_->query);
+    ss_->termsBuilt = true;
+    return int32_t(ss_->terms.size());
+  }
+
+  bool Search() {
+    if (ss_->open.empty()) return false;
+    if (!ss_->termsBuilt) BuildQuery();
+    struct Ranked {
+      ResultEntry entry;
+      size_t dbIndex;
+    };
+    std::vector<Ranked> ranked;
+    for (size_t i = 0; i < ss_->open.size(); ++i) {
+      const auto& db = ss_->open[i]->db;
+      for (const Hit& h : run_->backend->Search(*db, ss_->terms))
+        if (h.doc >= 0 && h.doc < db->DocumentCount() && !std::isnan(h.score))
+          ranked.push_back({{db, h.doc, h.score}, i});
+    }
+    // Best first; ties in database order and then document order, so ranks are repeatable.
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+      if (a.entry.score != b.entry.score) return a.entry.score > b.entry.score;
+      if (a.dbIndex != b.dbIndex) return a.dbIndex < b.dbIndex;
+      return a.entry.doc < b.entry.doc;
+    });
+    auto result = std::make_shared<Result>();
+    for (auto& r : ranked) result->push_back(std::move(r.entry));
+    (ss_->relatedRun ? ss_->relatedResult : ss_->result) = result;
+    ss_->last = result;
+    return true;
+  }
+
+  int32_t RelatedWords(VARIANT* out) {
+    std::vector<ScoredWord> words;
+    if (ss_->last && !ss_->last->empty()) {
+      std::vector<DocumentRef> best;
+      for (size_t i = 0; i < ss_->last->size() && i < 10; ++i) {
+        const ResultEntry& e = (*ss_->last)[i];
+        best.push_back({e.db.get(), e.doc, e.score});
+      }
+      words = run_->backend->RelatedWords(ss_->terms, best);
+      std::erase_if(words, [](const ScoredWord& w) { return std::isnan(w.score) || w.word.empty(); });
+      std::stable_sort(words.begin(), words.end(),
+                       [](const ScoredWord& a, const ScoredWord& b) { return a.score > b.score; });
+      if (words.size() > kRelatedWordLimit) words.resize(kRelatedWordLimit);
+    }
+    int32_t count = int32_t(words.size());
+    IDispatch* wcol = Make<WordCollection>(module(), run_, std::move(words));
+    VARIANT* target = nullptr;
+    if (out && out->vt == (VT_BYREF | VT_VARIANT) && out->pvarVal) target = out->pvarVal;
+    if (target) {
+      VariantClear(target);
+      target->vt = VT_DISPATCH;
+      target->pdispVal = wcol;
+    } else if (out && out->vt == (VT_BYREF | VT_DISPATCH) && out->ppdispVal) {
+      if (*out->ppdispVal) (*out->ppdispVal)->Release();
+      *out->ppdispVal = wcol;
+    } else {
+      wcol->Release();
+    }
+    return count;
+  }
+
+  IDispatch* OpenDatabase(std::string folder) {
+    std::string key = FolderKey(folder);
+    for (auto& d : ss_->open)
+      if (FolderKey(d->folder) == key) return Make<Database>(module(), ss_, d);
+    std::string error;
+    std::shared_ptr<SearchDatabase> db = folder.empty() ? nullptr : run_->backend->Open(folder, &error);
+    if (!db) Raise(*run_, "データベース " + folder + " を開けません" + (error.empty() ? "。" : ": " + error));
+    auto od = std::make_shared<OpenDb>(OpenDb{folder, std::move(db), true});
+    ss_->open.push_back(od);
+    std::erase_if(run_->known, [&](const std::shared_ptr<OpenDb>& k) { return FolderKey(k->folder) == key; });
+    run_->known.push_back(od);
+    return Make<Database>(module(), ss_, od);
+  }
+
+  static std::span<const DispatchEntry> DispatchEntries() {
+    using S = SearchSession;
+    static const DispatchEntry t[] = {
+        DispMethod<&S::SetOption>(u"SetOption", ss::kSetOption),
+        DispProperty<&S::Databases>(u"Databases", ss::kDatabases),
+        DispProperty<&S::ResultSet>(u"Result", ss::kResult),
+        DispProperty<&S::RelatedResultSet>(u"RelatedResult", ss::kRelatedResult),
+        DispProperty<&S::GetRelatedRun, &S::SetRelatedRun>(u"RelatedRun", ss::kRelatedRun),
+        DispProperty<&S::GetQuery, &S::SetQuery>(u"Query", ss::kQuery),
+        DispProperty<&S::GetCondition, &S::SetCondition>(u"Condition", ss::kCondition),
+        DispProperty<&S::GetFilter, &S::SetFilter>(u"Filter", ss::kFilter),
+        DispMethod<&S::Search>(u"Search", ss::kSearch),
+        DispMethod<&S::BuildQuery>(u"BuildQuery", ss::kBuildQuery),
+        DispMethod<&S::RelatedWords>(u"RelatedWords", ss::kRelatedWords),
+        DispMethod<&S::OpenDatabase>(u"OpenDatabase", ss::kOpenDatabase),
+        DispMethod<&S::AllDatabases>(u"AllDatabases", ss::kAllDatabases),
+    };
+    return t;
+  }
+
+ private:
+  std::shared_ptr<RunState> run_;
+  std::shared_ptr<SearchState> ss_;
+};
+
+// ---- SSV
+class ViewerSession : public pel::com::DispatchObject<ViewerSession> {
+ public:
+  ViewerSession(ServerModule& m, std::shared_ptr<RunState> run, std::string work)
+      : DispatchObject(m), run_(std::move(run)), work_(std::move(work)) {}
+  IDispatch* Documents() {
+    if (closed_) Raise(*run_, "ビューアセッションは閉じられています。");
+    auto it = run_->sessions.find(Lower(work_));
+    return Make<DocumentSet>(module(), run_, it == run_->sessions.end() ? nullptr : it->second->result);
+  }
+  void Close() { closed_ = true; }
+  static std::span<const DispatchEntry> DispatchEntries() {
+    static const DispatchEntry t[] = {
+        DispProperty<&ViewerSession::Documents>(u"Documents", ssv::kDocuments),
+        DispMethod<&ViewerSession::Close>(u"Close", ssv::kClose),
+    };
+    return t;
+  }
+
+ private:
+  std::shared_ptr<RunState> run_;
+  std::string work_;
+  bool closed_ = false;
+};
+
+// ---- RS
+std::string GetText(IDispatch* obj, DISPID id) {
+  Variant r;
+  if (FAILED(pel::com::InvokeByDispid(obj, id, DISPATCH_PROPERTYGET, nullptr, 0, &r)) || r.vt != VT_BSTR) return {};
+  return pel::com::Cp932FromBstr(r.bstrVal);
+}
+
+ComPtr<IDispatch> GetObject(IDispatch* obj, DISPID id, VARIANT* args = nullptr, UINT n = 0,
+                            WORD flags = DISPATCH_PROPERTYGET) {
+  Variant r;
+  if (FAILED(pel::com::InvokeByDispid(obj, id, flags, args, n, &r)) || r.vt != VT_DISPATCH || !r.pdispVal) return {};
+  return ComPtr<IDispatch>(r.pdispVal);
+}
+
+// A bare name goes to the per-user temporary folder.
+std::string HandOffPath(const std::string& file) {
+  if (file.find_first_of("\\/:") != std::string::npos) return file;
+  char temp[MAX_PATH];
+  DWORD n = GetTempPathA(MAX_PATH, temp);
+  if (n == 0 || n >= MAX_PATH) return file;
+  std::string dir(temp, n);
+  if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  return dir + file;
+}
+
+// Line breaks inside a value would end it: they are written as \n (and a backslash as \\).
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = s[i];
+    if (pel::cp932::IsLeadByte(c) && i + 1 < s.size()) {
+      out += s[i];
+      out += s[++i];
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+class RunSession : public pel::com::DispatchObject<RunSession> {
+ public:
+  RunSession(ServerModule& m, std::shared_ptr<RunState> run) : DispatchObject(m), run_(std::move(run)) {}
+
+  std::string GetPreferenceFile() { return run_->preferenceFile; }
+  void SetPreferenceFile(std::string f) {
+    run_->preferenceFile = f;
+    run_->backend->SetPreferenceFile(f);
+  }
+  bool GetInteractive() { return run_->interactive; }
+  void SetInteractive(bool b) { run_->interactive = b; }
+  std::string GetSaveTitle() { return run_->saveTitle; }
+  void SetSaveTitle(std::string s) { run_->saveTitle = std::move(s); }
+
+  IDispatch* CreateSearchSession(std::string work) {
+    auto ss = std::make_shared<SearchState>();
+    run_->sessions[Lower(work)] = ss;
+    return Make<SearchSession>(module(), run_, ss);
+  }
+  IDispatch* CreateViewerSession(std::string work, std::optional<std::string>) {
+    return Make<ViewerSession>(module(), run_, work);
+  }
+
+  // The hand-off file: CP932 lines "key=value" below a "[Query]" header.
+  bool SaveQuery(std::string file, VARIANT* session) {
+    VARIANT* s = pel::com::RefTarget(session);
+    IDispatch* ss = s && s->vt == VT_DISPATCH ? s->pdispVal : nullptr;
+    if (!ss || file.empty()) return false;
+    std::string body = "[Query]\r\nTitle=" + Escape(run_->saveTitle) + "\r\nLanguage=" +
+                       (run_->language == Language::kEnglish ? "English" : "Japanese") + "\r\nText=" +
+                       Escape(GetText(ss, ss::kQuery)) + "\r\n";
+    if (ComPtr<IDispatch> dbs = GetObject(ss, ss::kDatabases)) {
+      Variant count;
+      if (SUCCEEDED(pel::com::InvokeByDispid(dbs.Get(), dc::kCount, DISPATCH_PROPERTYGET, nullptr, 0, &count)) &&
+          count.vt == VT_I4) {
+        for (LONG i = 1; i <= count.lVal; ++i) {
+          VARIANT arg;
+          VariantInit(&arg);
+          arg.vt = VT_I4;
+          arg.lVal = i;
+          if (ComPtr<IDispatch> d = GetObject(dbs.Get(), dc::kItem, &arg, 1, DISPATCH_METHOD | DISPATCH_PROPERTYGET))
+            body += "Database" + std::to_string(i) + "=" + Escape(GetText(d.Get(), db::kFolder)) + "\r\n";
+        }
+      }
+    }
+    HANDLE h = CreateFileA(HandOffPath(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(h, body.data(), DWORD(body.size()), &written, nullptr) && written == body.size();
+    CloseHandle(h);
+    return ok;
+  }
+
+  // Lets go of every session's databases; the objects stay usable but hold nothing open.
+  void Terminate() {
+    for (auto& [name, ss] : run_->sessions) ss->open.clear();
+    for (auto& d : run_->known) d->open = false;
+  }
+
+  static std::span<const DispatchEntry> DispatchEntries() {
+    using R = RunSession;
+    static const DispatchEntry t[] = {
+        DispProperty<&R::GetPreferenceFile, &R::SetPreferenceFile>(u"PreferenceFile", rs::kPreferenceFile),
+        DispProperty<&R::GetInteractive, &R::SetInteractive>(u"Interactive", rs::kInteractive),
+        DispProperty<&R::GetSaveTitle, &R::SetSaveTitle>(u"SaveTitle", rs::kSaveTitle),
+        DispMethod<&R::CreateSearchSession>(u"CreateSearchSession", rs::kCreateSearchSession),
+        DispMethod<&R::CreateViewerSession>(u"CreateViewerSession", rs::kCreateViewerSession),
+        DispMethod<&R::SaveQuery>(u"SaveQuery", rs::kSaveQuery),
+        DispMethod<&R::Terminate>(u"Terminate", rs::kTerminate),
+    };
+    return t;
+  }
+
+ private:
+  std::shared_ptr<RunState> run_;
+};
+
+}  // namespace
+
+IDispatch* NewRunSession(ServerModule& module, Language language, std::shared_ptr<SearchBackend> backend) {
+  auto run = std::make_shared<RunState>();
+  run->language = language;
+  run->backend = std::move(backend);
+  run->source = pel::com::WideFromCp932(language == Language::kEnglish ? kEnglishProgId : kJapaneseProgId);
+  return new RunSession(module, std::move(run));
+}
+
+}  // namespace orvane::vix
