@@ -1,4 +1,5 @@
 // The engine objects of a builder process and the build of one database from one source.
+#include "lwdbbld/edition.h"
 #include "lwdbbld/engine.h"
 
 #include <dirent.h>
@@ -283,7 +284,8 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
     gFieldPlan = nullptr;
     std::unique_ptr<LocalIndexedCorpus> corpus(gBuildPolicy->BuildCorpus(
         scan.get(), locks.get(), plan, 1, options.outputDir.c_str(), sourcePath.c_str(), options.buildMode,
-        options.outputRoot.c_str(), OrNull(nlpenv::Lexicons), nlpenv::Language, OrNull(nlpenv::JMorphDic)));
+        options.outputRoot.c_str(), OrNull(nlpenv::Lexicons), nlpenv::Language,
+        CurrentEdition().english ? nullptr : OrNull(nlpenv::JMorphDic)));
     if (!corpus) {
       ReportEngineError("作成処理", "データベースの作成はできませんでした。", "BuildCorpus", nullptr);
       result = -1;
