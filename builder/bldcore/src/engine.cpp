@@ -56,8 +56,13 @@ StringProgramOption gIdentityFieldOption(0, "IdentityField", "", &gIdentityField
 std::vector<ProgramOption*>& BuilderOptions() {
   static std::vector<ProgramOption*> options = [] {
     std::vector<ProgramOption*> list;
-    for (ProgramOption* const* p = PolicyOptions::ProgramOptions(); *p; ++p) list.push_back(*p);
-    for (ProgramOption* const* p = nlpenv::kOptions; *p; ++p) list.push_back(*p);
+    // The English edition declares no morphology, routing or feedback options.
+    const bool english = CurrentEdition().english;
+    auto take = [&](ProgramOption* option) {
+      if (!english || !nlpenv::IsJapaneseOnlyOption(option->name)) list.push_back(option);
+    };
+    for (ProgramOption* const* p = PolicyOptions::ProgramOptions(); *p; ++p) take(*p);
+    for (ProgramOption* const* p = nlpenv::kOptions; *p; ++p) take(*p);
     list.push_back(&gMergeCacheSizeOption);
     list.push_back(&gIdentityFieldOption);
     list.push_back(nullptr);
