@@ -96,6 +96,43 @@ struct RunFiles {
   }
 };
 
+// The private folder in which an in-place build writes its sources, size and time files.
+struct Staging {
+  std::string path;
+  bool Make(const std::string& folder) {
+    path = folder + "/.building";
+    PathKind kind = KindOf(path);
+    if (kind == kOther) return false;  // never a link or a file
+    if (kind == kDirectory && ClearFolder(path) != 0) return false;
+    return kind == kDirectory || CreateDirectoryA(path.c_str(), nullptr);
+  }
+  // Moves every file into the folder, after the folder's old generated sources.
+  bool Commit(const std::string& folder) {
+    if (DeleteGeneratedSources(folder) != 0) return false;
+    auto linux = pel::win32::ToLinuxPath(path);
+    if (!linux) return false;
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(linux->c_str())) {
+      while (dirent* e = readdir(dir))
+        if (e->d_type == DT_REG) names.push_back(pel::win32::NameFromLinux(e->d_name));
+      closedir(dir);
+    }
+    for (const std::string& name : names)
+      if (!MoveFileExA((path + "/" + name).c_str(), (folder + "/" + name).c_str(), MOVEFILE_REPLACE_EXISTING))
+        return false;
+    Remove();
+    return true;
+  }
+  void Remove() {
+    if (path.empty()) return;
+    ClearFolder(path);
+    for (const std::string& name : GeneratedSources(path)) DeleteFileA((path + "/" + name).c_str());
+    RemoveDirectoryA(path.c_str());
+    path.clear();
+  }
+  ~Staging() { Remove(); }
+};
+
 // The count pass's own walk of the list: it shares no list with the run beside it.
 int CountEntries(TextReader& in) {
   RunState& run = Run();
@@ -214,22 +251,33 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
 
   UrlDefinitions definitions;
   if (ReadUrlDefinitions(folder + "/ZUReve.def", &definitions) < 0) return -1;
-  gen.folder = folder;
   gen.documentType = definitions.documentType;
   gen.extract.definitions = &definitions;
 
   int result = 0;
-  if (build) {
-    int cleared = disposable ? ClearFolder(folder) : DeleteGeneratedSources(folder);
-    if (cleared != 0) {
-      ReportError("ファイルの削除ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
-      return -1;
+  // An in-place build writes its files aside and moves them in only when it was not stopped:
+  // the old database reads its text from the old sources until then.
+  std::string work = folder;
+  Staging staging;
+  if (build && !count) {
+    if (disposable) {
+      if (ClearFolder(folder) != 0) {
+        ReportError("ファイルの削除ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
+        return -1;
+      }
+    } else {
+      if (!staging.Make(folder)) {
+        ReportError("ファイルの作成ができませんでした", staging.path.c_str());
+        return -5;
+      }
+      work = staging.path;
     }
   }
+  gen.folder = work;
 
   RunFiles files;
-  const std::string sizePath = folder + "/" + (command == kMSource ? firstName : std::string("source")) + ".siz";
-  const std::string timePath = folder + "/source.tim";
+  const std::string sizePath = work + "/" + (command == kMSource ? firstName : std::string("source")) + ".siz";
+  const std::string timePath = work + "/source.tim";
   ChangeList changes;
   int updated = 0;
   if (count) {
@@ -322,16 +370,22 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
       ReportWarning("データベースに文書はありません。", "指示したURLをチェックしてください");
       run.remark.store(97);
     }
-    if (command != kMSource) WriteTimeFile(timePath, SourceTimes());
-
     if (run.Stopped()) result = -2;
+    // A stopped in-place build keeps the times of the last finished one.
+    if (command != kMSource && (result != -2 || staging.path.empty())) WriteTimeFile(timePath, SourceTimes());
     if (result >= 0) {
       // A last source without documents goes, unless a build's only one.
       if (inCurrent == 0 && !gen.names.empty() && !(build && command != kMSource && gen.names.size() == 1) &&
           command != kMSource) {
-        DeleteFileA((folder + "/" + gen.names.back()).c_str());
+        DeleteFileA((work + "/" + gen.names.back()).c_str());
         gen.names.pop_back();
       }
+      if (!staging.path.empty() && !staging.Commit(folder)) {
+        ReportError("ファイルの作成ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
+        result = -5;
+      }
+    }
+    if (result >= 0) {
       if (command == kBuild2) {
         result = BuildFromSources(folder, gen.names);
         if (result >= 0 && usesCopy) result = SwapDatabaseFolders(listed, copy);

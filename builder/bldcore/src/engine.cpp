@@ -288,7 +288,7 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
     DBInfo* plan = gFieldPlan;
     gFieldPlan = nullptr;
     std::unique_ptr<LocalIndexedCorpus> corpus(gBuildPolicy->BuildCorpus(
-        scan.get(), locks.get(), plan, 1, options.outputDir.c_str(), sourcePath.c_str(), options.buildMode,
+        scan.get(), locks.get(), plan, 1, options.outputDir.c_str(), options.sourceFile.c_str(), options.buildMode,
         options.outputRoot.c_str(), OrNull(nlpenv::Lexicons), nlpenv::Language,
         CurrentEdition().english ? nullptr : OrNull(nlpenv::JMorphDic)));
     if (!corpus) {
