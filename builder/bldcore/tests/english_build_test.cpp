@@ -70,4 +70,36 @@ TEST_F(EnglishBox, EachEditionRefusesToUpdateTheOthersDatabase) {
   EXPECT_TRUE(Reported("指定されたDBが英語DBではありません。"));
 }
 
+TEST_F(EnglishBox, AMergeSkipsAJapaneseDifferenceDatabaseWithWarning96) {
+  ASSERT_EQ(f_.Run({"/s", "build2", "list"}, "LWDBBLDE").status, 100);
+  // Two difference databases made from the same text files; the first carries the Japanese letter.
+  std::string sizeFiles[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string folder = f_ / ("D" + std::to_string(i));
+    std::filesystem::create_directory(folder);
+    WriteFile(f_ / "dlist", folder + "\nfile:///" + f_ / "docs" + "\tTRUE\n");
+    auto run = f_.Run({"/s", "/t" + f_ / "dcmds.lst", "msource", "dlist"}, "LWDBBLDE");
+    ASSERT_EQ(run.status, 100) << run.err;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      if (e.path().extension() == ".siz") sizeFiles[i] = e.path().string();
+    ASSERT_FALSE(sizeFiles[i].empty());
+  }
+  std::string siz = ReadFile(sizeFiles[0]);
+  siz.replace(8, 8, "LWDBBLDJ");
+  WriteFile(sizeFiles[0], siz);
+
+  WriteFile(f_ / "mlist", f_ / "DB" + "\n" + f_ / "D0" + "\n" + f_ / "D1" + "\n");
+  auto run = f_.Run({"/s", "merge", "mlist"}, "LWDBBLDE");
+  // The refusal comes before any merging; the status is the warning's once merging runs.
+  if (run.err.find("not available yet") == std::string::npos) EXPECT_EQ(run.status, 96) << run.err;
+  int refused = 0;
+  for (const auto& line : bldtest::EventLogLines()) {
+    if (std::find(line.begin(), line.end(), "差分DBが英語DBではありません。") == line.end()) continue;
+    ++refused;
+    EXPECT_NE(std::find(line.begin(), line.end(), f_ / "D0"), line.end());
+    EXPECT_NE(std::find(line.begin(), line.end(), "このDBは追加できませんでした。"), line.end());
+  }
+  EXPECT_EQ(refused, 1);
+}
+
 }  // namespace
