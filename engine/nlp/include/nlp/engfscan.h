@@ -13,6 +13,9 @@ namespace orvane {
 // 1 when the length bytes are exactly one of the lower-case abbreviations ("etc", "mr",
 // "jan", single letters...); letter case counts.
 int IsWellKnownAbbreviation(const char* text, int32_t length);
+// The list itself, in ascending byte order (80 entries).
+int32_t WellKnownAbbreviationCount();
+const char* WellKnownAbbreviation(int32_t index);
 
 class EnglishStringFieldScan : public StringFieldScan {
  public:
@@ -26,5 +29,9 @@ class EnglishStringFieldScan : public StringFieldScan {
   ORV_POOLED(Pool())
   static BlockPool& Pool();
 };
+
+// The plain string scanner of the running edition: the single-byte rules in English.
+StringFieldScan* NewPlainStringScan(const char* text, int ownsText, int32_t fieldCode, int skipNumbers,
+                                    int32_t baseOffset);
 
 }  // namespace orvane
