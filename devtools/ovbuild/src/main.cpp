@@ -1,0 +1,221 @@
+// ovbuild: builds a database from one standard-format source file and reopens it.
+//
+//   ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment]
+//           [--term TEXT]... [--quiet] [--root NAME] SOURCE DBDIR
+//
+// The format definition (stdfscan.def) and the language specification are looked up on the
+// data path: DIRS (';'-separated), else the source's folder and this program's folder. After
+// the build the database is opened again and every document's fields are printed in UTF-8:
+//   documents N
+//   document I
+//     FIELD<TAB>TEXT
+// --lexicons names the core lexicons (default "ovbuild", the driver's own), --dic the
+// morphology dictionary ("korimo.dic"; empty: none). --term TEXT (UTF-8) prints the term's
+// document frequency and the subdocuments of its postings: "term TEXT frequency F subdocs
+// N...". --quiet prints nothing after the build. --increment adds the source's documents to
+// the database in DBDIR, in one logged transaction. --merge builds in merge mode (root "merge"
+// unless --root). Exit 0 on success, 1 on a build error (the engine's message on stderr), 2 on
+// bad usage.
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corpus/dbinfo.h"
+#include "index/blddbaux.h"
+#include "index/ixcorpus.h"
+#include "morpher/nuvautil.h"
+#include "nlp/fieldscan.h"
+#include "nlp/nlpenv.h"
+#include "ovkit/environment.h"
+#include "ovkit/exception.h"
+#include "ovkit/memory.h"
+#include "ovpol/corpusft.h"
+#include "ovpol/lockpolicy.h"
+#include "ovpol/policyoptions.h"
+
+using namespace orvane;
+
+namespace {
+
+std::string Convert(const char* to, const char* from, const std::string& cp932) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return cp932;
+  std::string out(cp932.size() * 4 + 4, '\0');
+  char* in = const_cast<char*>(cp932.data());
+  size_t inLeft = cp932.size(), outLeft = out.size();
+  char* o = out.data();
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) {
+      if (outLeft == 0) break;
+      *o++ = '?';
+      --outLeft;
+      ++in;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+std::string Utf8(const std::string& cp932) { return Convert("UTF-8", "CP932", cp932); }
+
+std::string Absolute(const std::string& path) {
+  char buffer[PATH_MAX];
+  return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::string ProgramFolder() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  buffer[n] = '\0';
+  return FolderOf(buffer);
+}
+
+// A term's document frequency and the subdocuments of its postings.
+void PrintTerm(DatabaseCorpus* corpus, const std::string& utf8) {
+  const std::string text = Convert("CP932", "UTF-8", utf8);
+  uint32_t element = 0, frequency = 0;
+  if (!corpus->FindTermFrequency(text.c_str(), &element, &frequency)) {
+    std::printf("term %s unknown\n", utf8.c_str());
+    return;
+  }
+  std::printf("term %s frequency %u subdocs", utf8.c_str(), frequency);
+  std::unique_ptr<SubdocIterator> postings(corpus->StartPostingIteration(static_cast<int32_t>(element & 0x1FFFFFFFu)));
+  if (auto* it = dynamic_cast<IndexedCorpus_PostingIterator*>(postings.get())) {
+    uint32_t posting;
+    while (it->NextPosting(&posting)) std::printf(" %u", posting & kSubdocNumberMask);
+  }
+  std::printf("\n");
+}
+
+void PrintDatabase(PrivateDBPolicy& policy, const std::string& folder, const std::string& root,
+                   const std::vector<std::string>& terms) {
+  std::unique_ptr<DatabaseCorpus> corpus;
+  if (root == GetBuildOptions().outputRoot) {
+    corpus.reset(policy.OpenCorpus(folder.c_str(), 0));
+  } else {
+    // The policy's table set knows databases by their folder only: another root is opened
+    // from its own table.
+    CorpusFileTable* table = CorpusFileTable::Open(folder.c_str(), nullptr, root.c_str(), 0, nullptr);
+    corpus.reset(new LocalIndexedCorpus(policy.RolePolicy(), folder.c_str(), table, 0, 1, nullptr));
+  }
+  const int32_t documents = corpus->DocumentCount();
+  std::printf("documents %d\n", documents);
+  for (int32_t d = 0; d < documents; ++d) {
+    std::printf("document %d\n", d);
+    for (int32_t tag = 0; tag < 256; ++tag) {
+      const char* name = corpus->GetFieldName(tag);
+      if (!name || !*name) continue;
+      TxBuffer text(256, SystemAllocator::Instance());
+      if (corpus->GetFieldText(d, tag, &text, " ") <= 0) continue;
+      const char* s = text.CString();
+      if (!s) continue;
+      std::printf("  %s\t%s\n", Utf8(name).c_str(), Utf8(std::string(s, static_cast<size_t>(text.Length()))).c_str());
+    }
+  }
+  for (const std::string& t : terms) PrintTerm(corpus.get(), t);
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment] [--term TEXT] [--quiet] [--root NAME] SOURCE DBDIR\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data, language = "ja", lexicons = "ovbuild", dictionary = "korimo.dic", root, source, folder;
+  std::vector<std::string> terms;
+  bool merge = false, increment = false, quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    const bool more = i + 1 < argc;
+    if (a == "--data" && more) data = argv[++i];
+    else if (a == "--lng" && more) language = argv[++i];
+    else if (a == "--root" && more) root = argv[++i];
+    else if (a == "--lexicons" && more) lexicons = argv[++i];
+    else if (a == "--dic" && more) dictionary = argv[++i];
+    else if (a == "--merge") merge = true;
+    else if (a == "--increment") increment = true;
+    else if (a == "--quiet") quiet = true;
+    else if (a == "--term" && more) terms.push_back(argv[++i]);
+    else if (!a.empty() && a[0] == '-') return Usage();
+    else if (source.empty()) source = a;
+    else if (folder.empty()) folder = a;
+    else return Usage();
+  }
+  if (source.empty() || folder.empty()) return Usage();
+  source = Absolute(source);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "ovbuild: cannot make %s\n", folder.c_str());
+    return 1;
+  }
+  folder = Absolute(folder);
+  if (data.empty()) data = FolderOf(source) + ";" + ProgramFolder();
+  PolicyOptions::DataPath = data.c_str();
+  Environment::SetValue("DataPath", data.c_str());
+  nlpenv::Language = language.c_str();
+  nlpenv::KorimoDic = dictionary.c_str();
+
+  BuildOptions& options = GetBuildOptions();
+  options.buildMode = merge ? kBuildMerge : increment ? kBuildIncrement : kBuildCreate;
+  if (root.empty()) root = merge ? options.mergeRoot : options.outputRoot;
+
+  int rc = 0;
+  try {
+    std::ifstream input(source, std::ios::binary);
+    if (!input) {
+      std::fprintf(stderr, "ovbuild: cannot read %s\n", source.c_str());
+      return 1;
+    }
+    PrivateBuildDBPolicy policy(nullptr, nullptr);
+    // An incremental build reads the fields by the database's own plan, which it extends.
+    std::unique_ptr<DBInfoFile> stored;
+    std::unique_ptr<DBInfo> plan;
+    if (increment)
+      stored = DBInfoFile::Open((folder + "/" + root + ".dbi").c_str(), 0);
+    else
+      plan.reset(policy.CreateDBFieldPlan(folder.c_str(), root.c_str()));
+    DBInfo* fieldMap = stored ? &stored->Info() : plan.get();
+    std::unique_ptr<FieldScan> scan(policy.CreateFieldScan(&input, options.buildSkipNumbers, fieldMap, source.c_str()));
+    if (!scan) {
+      std::fprintf(stderr, "ovbuild: no format definition fits %s\n", source.c_str());
+      return 1;
+    }
+    std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(nullptr));
+    std::unique_ptr<LocalIndexedCorpus> corpus(policy.BuildCorpus(scan.get(), locks.get(), plan.release(), 1, folder.c_str(),
+                                                                  source.c_str(), options.buildMode, root.c_str(),
+                                                                  lexicons.c_str(), language.c_str(), nullptr));
+    if (!corpus) {
+      std::fprintf(stderr, "ovbuild: the build did not finish\n");
+      rc = 1;
+    }
+    corpus.reset();
+    if (rc == 0 && !quiet) PrintDatabase(*policy.DatabasePolicy(), folder, root, terms);
+  } catch (const Exception& e) {
+    std::ostringstream out;
+    e.Print(out);
+    std::fprintf(stderr, "ovbuild: %s\n", Utf8(out.str()).c_str());
+    rc = 1;
+  }
+  while (NuvaUtil::ExitMorph()) {
+  }
+  return rc;
+}

@@ -1,0 +1,823 @@
+#include "index/blddbaux.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "corpus/dbinfo.h"
+#include "corpus/doccache.h"
+#include "corpus/fieldnlp.h"
+#include "corpus/term.h"
+#include "corpus/termspace.h"
+#include "corpus/tsspt.h"
+#include "index/bldstats.h"
+#include "index/fldpost.h"
+#include "index/idfstats.h"
+#include "index/termfreq.h"
+#include "morpher/morpher.h"
+#include "morpher/nlpres.h"
+#include "morpher/termlex.h"
+#include "morpher/termorph.h"
+#include "lexicon/langspec.h"
+#include "nlp/preproc.h"
+#include "nlp/stdfscan.h"
+#include "ovkit/exception.h"
+#include "ovkit/backingstore.h"
+#include "ovkit/goal.h"
+#include "ovkit/xactlog.h"
+#include "ovkit/osfile.h"
+#include "ovkit/version.h"
+#include "ovpol/corpusft.h"
+#include "ovpol/localovpol.h"
+#include "ovpol/objectft.h"
+
+namespace orvane {
+
+BuildOptions& GetBuildOptions() {
+  static BuildOptions options;
+  return options;
+}
+
+namespace {
+
+const char* Or(const char* given, const std::string& fallback) { return given && *given ? given : fallback.c_str(); }
+
+std::string Folder(const char* directory) {
+  const char* d = Or(directory, GetBuildOptions().outputDir);
+  return *d ? d : ".";
+}
+
+std::string RootOf(const char* rootName, int32_t mode) {
+  const BuildOptions& o = GetBuildOptions();
+  return Or(rootName, mode == kBuildMerge ? o.mergeRoot : o.outputRoot);
+}
+
+// A store file created new in the folder, the caller's.
+std::unique_ptr<OSFile> CreateStoreFile(const std::string& folder, const std::string& name) {
+  return std::make_unique<OSFile>((folder + "/" + name).c_str(), 2, kOpenCreate | kOpenTruncate);
+}
+
+// The supports of the term roles: the morpher (as a Morpher) and the local lexicon save into
+// their files, and reopen them for an incremental build or a search, the morpher with the
+// lexicons it was stored with.
+class LexiconSupport : public ObjectFileSupport {
+ public:
+  explicit LexiconSupport(NLPResources** resources) : resources_(resources) {}
+  void* ReadObject(ObjectFileTable*, ObjectRecord* record, ObjectSymbol*, int modifiable,
+                   const CreationStamp** stampOut) override {
+    *stampOut = nullptr;
+    LanguageSpec* language = (*resources_)->FindLanguage(nullptr, nullptr);
+    auto* lexicon = new TermLexicon(language, LocalOVPOL::SharedCache(), record->file);
+    if (modifiable) lexicon->SetReadOnly(0);
+    return lexicon;
+  }
+  void SaveObject(void* object, CreationStamp*) override { static_cast<TermLexicon*>(object)->SaveIn(1); }
+  void ReleaseObject(void* object) override { delete static_cast<TermLexicon*>(object); }
+
+ private:
+  NLPResources** resources_;
+};
+
+class MorpherSupport : public ObjectFileSupport {
+ public:
+  MorpherSupport(NLPResources** resources, LexiconSupport* lexicons) : resources_(resources), lexicons_(lexicons) {}
+  void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol*, int modifiable,
+                   const CreationStamp** stampOut) override {
+    *stampOut = nullptr;
+    LanguageSpec* language = (*resources_)->FindLanguage(nullptr, nullptr);
+    auto* lexicon = static_cast<TermLexicon*>(table->LoadObject(LocalLexiconRole, lexicons_, modifiable));
+    auto* store = new BackingStore(record->file);
+    std::unique_ptr<TermMorpher> morpher(new CountingTermMorpher(language, LocalOVPOL::SharedCache(), store));
+    std::string list;
+    for (const std::string& name : morpher->StoredList()) list += (list.empty() ? "" : ":") + name;
+    if (!list.empty()) {
+      Lexicon_Iterator it(*resources_, list.c_str(), morpher.get(), lexicon, 0, language);
+      Lexicon* l;
+      while (it.NextLexicon(&l, nullptr)) {
+      }
+    } else if (lexicon) {
+      morpher->SetTermLexicon(lexicon);
+    }
+    if (modifiable) morpher->SetMode(0);
+    return static_cast<Morpher*>(morpher.release());
+  }
+  void SaveObject(void* object, CreationStamp*) override {
+    if (auto* m = dynamic_cast<TermMorpher*>(static_cast<Morpher*>(object))) m->SaveIn(1);
+  }
+  void ReleaseObject(void* object) override { delete static_cast<Morpher*>(object); }
+
+ private:
+  NLPResources** resources_;
+  LexiconSupport* lexicons_;
+};
+
+}  // namespace
+
+class PrivateBuildDBPolicy::Supports {
+ public:
+  explicit Supports(NLPResources** resources)
+      : lexicon(resources), morpher(resources, &lexicon), termStores(&morpher) {}
+  ~Supports() {
+    for (auto& [info, file] : planFiles) delete file;
+  }
+  LexiconSupport lexicon;
+  MorpherSupport morpher;
+  TermStoreObjectPolicy termStores;
+  // The files of the field plans made here: the table takes one over when it registers the plan.
+  std::map<DBInfo*, OSFile*> planFiles;
+  OSFile* TakePlanFile(DBInfo* info) {
+    auto it = planFiles.find(info);
+    if (it == planFiles.end()) InvalidArgumentError("(fieldPlan made by this policy)", "PrivateBuildDBPolicy::CreateDatabase");
+    OSFile* file = it->second;
+    planFiles.erase(it);
+    return file;
+  }
+};
+
+// The build transaction: one per BuildCorpus call.
+class PrivateBuildDBPolicy::Transaction : public LockPolicyTransaction {
+ public:
+  Transaction(PrivateBuildDBPolicy* policy, TransactionLockPolicy* locks, const char* directory, const char* root,
+              int32_t mode, const char* sourceName, const char* lexicons, const char* language)
+      : LockPolicyTransaction(locks, GetBuildOptions().logDirectoryCacheSize, GetBuildOptions().cachingPageSize,
+                              Folder(directory).c_str(), RootOf(root, mode).c_str(), nullptr),
+        policy_(policy),
+        mode_(mode),
+        directory_(Folder(directory)),
+        sourceName_(sourceName ? sourceName : GetBuildOptions().sourceFile),
+        root_(RootOf(root, mode)),
+        lexicons_(lexicons ? lexicons : ""),
+        language_(language ? language : ""),
+        hasLexicons_(lexicons != nullptr),
+        hasLanguage_(language != nullptr) {}
+  ~Transaction() override {
+    // A corpus of a failed build or commit is not handed out.
+    delete corpus_;
+    delete failed_;
+  }
+
+  TransactionLog* MakeChanges() override {
+    TransactionLog* log = OrvaneTransaction::MakeChanges();
+    // Stores opened for writing while the database is made or opened register with the log.
+    struct CurrentLog {
+      explicit CurrentLog(TransactionLog* l) { TransactionLog::current = l; }
+      ~CurrentLog() { TransactionLog::current = nullptr; }
+    };
+    {
+      CurrentLog current(log);
+      corpus_ = policy_->CreateDatabase(&parts_, directory_.c_str(), sourceName_.c_str(), mode_, root_.c_str(),
+                                      hasLexicons_ ? lexicons_.c_str() : nullptr,
+                                      hasLanguage_ ? language_.c_str() : nullptr, nullptr);
+    }
+    try {
+      Compile();
+      parts_.table->SaveIn(1);
+    } catch (...) {
+      failed_ = corpus_;
+      corpus_ = nullptr;
+      throw;
+    }
+    return log;
+  }
+  virtual void Compile() = 0;
+
+  LocalIndexedCorpus* Result() {
+    LocalIndexedCorpus* c = corpus_;
+    corpus_ = nullptr;
+    return c;
+  }
+  int32_t Mode() const { return mode_; }
+
+ protected:
+  PrivateBuildDBPolicy* policy_;
+  DatabaseParts parts_;
+  int32_t mode_;
+  std::string directory_, sourceName_, root_, lexicons_, language_;
+  bool hasLexicons_, hasLanguage_;
+  LocalIndexedCorpus* corpus_ = nullptr;
+  LocalIndexedCorpus* failed_ = nullptr;
+};
+
+namespace {
+
+class FieldScanTransaction : public PrivateBuildDBPolicy::Transaction {
+ public:
+  FieldScanTransaction(PrivateBuildDBPolicy* policy, TransactionLockPolicy* locks, const char* directory,
+                       const char* root, int32_t mode, const char* source, const char* lexicons,
+                       const char* language, FieldScan* scan, DBInfo* plan)
+      : Transaction(policy, locks, directory, root, mode, source, lexicons, language), scan_(scan) {
+    parts_.dbinfo = plan;
+  }
+  void Compile() override {
+    std::unique_ptr<ParsedDocumentSet> set(policy_->ParseDocumentSet(scan_, &parts_, nullptr, nullptr));
+    policy_->CompileDatabase(set.get(), &parts_, nullptr, 1);
+  }
+
+ private:
+  FieldScan* scan_;
+};
+
+class InputStreamTransaction : public PrivateBuildDBPolicy::Transaction {
+ public:
+  InputStreamTransaction(PrivateBuildDBPolicy* policy, TransactionLockPolicy* locks, const char* directory,
+                         const char* root, int32_t mode, const char* source, const char* lexicons,
+                         const char* language, std::istream* input)
+      : Transaction(policy, locks, directory, root, mode, source, lexicons, language), input_(input) {}
+  void Compile() override {
+    std::unique_ptr<ParsedDocumentSet> set(policy_->ParseDocumentSet(input_, &parts_, nullptr, nullptr));
+    policy_->CompileDatabase(set.get(), &parts_, nullptr, 1);
+  }
+
+ private:
+  std::istream* input_;
+};
+
+class DocumentSetTransaction : public PrivateBuildDBPolicy::Transaction {
+ public:
+  DocumentSetTransaction(PrivateBuildDBPolicy* policy, TransactionLockPolicy* locks, const char* directory,
+                         const char* root, int32_t mode, const char* source, const char* lexicons,
+                         const char* language, IndexDocumentSet* set)
+      : Transaction(policy, locks, directory, root, mode, source, lexicons, language), set_(set) {}
+  void Compile() override { policy_->CompileDatabase(set_, &parts_, nullptr, 1); }
+
+ private:
+  IndexDocumentSet* set_;
+};
+
+class FileListTransaction : public PrivateBuildDBPolicy::Transaction {
+ public:
+  FileListTransaction(PrivateBuildDBPolicy* policy, TransactionLockPolicy* locks, const char* directory,
+                      const char* root, int32_t mode, const char* lexicons, const char* language,
+                      const char* const* list, int32_t depth)
+      : Transaction(policy, locks, directory, root, mode, "", lexicons, language), list_(list), depth_(depth) {}
+  void Compile() override { policy_->CompileListOfFileDirs(list_, &parts_, depth_); }
+
+ private:
+  const char* const* list_;
+  int32_t depth_;
+};
+
+}  // namespace
+
+PrivateBuildDBPolicy::PrivateBuildDBPolicy(void* capability, CorpusTable* corpusTable)
+    : supports_(std::make_unique<Supports>(&resourcesView_)),
+      dbPolicy_(std::make_unique<PrivateDBPolicy>(capability, corpusTable, &supports_->termStores)),
+      resources_(std::make_unique<NLPResources>(this)) {
+  resourcesView_ = resources_.get();
+}
+
+PrivateBuildDBPolicy::~PrivateBuildDBPolicy() = default;
+
+DatabaseCorpus* PrivateBuildDBPolicy::OpenCorpus(const char* name, int update) {
+  return dbPolicy_->OpenCorpus(name, update);
+}
+
+CorpusTable* PrivateBuildDBPolicy::GetCorpusTable() { return dbPolicy_->GetCorpusTable(); }
+
+LocalIndexedCorpus* PrivateBuildDBPolicy::Perform(Transaction* transaction) {
+  std::unique_ptr<Transaction> owned(transaction);
+  if (!owned->PerformTransaction(owned->Mode() == kBuildIncrement ? 1 : 0)) return nullptr;
+  return owned->Result();
+}
+
+LocalIndexedCorpus* PrivateBuildDBPolicy::BuildCorpus(FieldScan* scan, TransactionLockPolicy* locks,
+                                                      DBInfo* fieldPlan, int32_t, const char* directory,
+                                                      const char* sourceName, int32_t buildMode, const char* rootName,
+                                                      const char* lexiconList, const char* languageName,
+                                                      const char*) {
+  return Perform(new FieldScanTransaction(this, locks, directory, rootName, buildMode, sourceName, lexiconList,
+                                          languageName, scan, fieldPlan));
+}
+
+LocalIndexedCorpus* PrivateBuildDBPolicy::BuildCorpus(const char* const* fileList, TransactionLockPolicy* locks,
+                                                      void*, int32_t depth, int32_t, const char* directory,
+                                                      int32_t buildMode, const char* rootName,
+                                                      const char* lexiconList, const char* languageName,
+                                                      const char*) {
+  return Perform(new FileListTransaction(this, locks, directory, rootName, buildMode, lexiconList, languageName,
+                                         fileList, depth));
+}
+
+LocalIndexedCorpus* PrivateBuildDBPolicy::BuildCorpus(std::istream* input, TransactionLockPolicy* locks, void*,
+                                                      int32_t, const char* directory, const char* sourceName,
+                                                      int32_t buildMode, const char* rootName,
+                                                      const char* lexiconList, const char* languageName,
+                                                      const char*) {
+  return Perform(new InputStreamTransaction(this, locks, directory, rootName, buildMode, sourceName, lexiconList,
+                                            languageName, input));
+}
+
+LocalIndexedCorpus* PrivateBuildDBPolicy::BuildCorpus(IndexDocumentSet* documents, TransactionLockPolicy* locks,
+                                                      const char* directory, const char* sourceName,
+                                                      int32_t buildMode, const char* rootName,
+                                                      const char* lexiconList, const char* languageName,
+                                                      const char*) {
+  return Perform(new DocumentSetTransaction(this, locks, directory, rootName, buildMode, sourceName, lexiconList,
+                                            languageName, documents));
+}
+
+int PrivateBuildDBPolicy::GetBuildSettings(BuildSettings* settings) {
+  const BuildOptions& o = GetBuildOptions();
+  *settings = BuildSettings{};
+  settings->parseFlags = o.parseFlags;
+  if (o.buildSkipNumbers == 0) settings->parseFlags = static_cast<int32_t>(static_cast<uint32_t>(o.parseFlags) | 0x80000000u);
+  settings->parseKind = o.parseKind;
+  settings->subtermCoefficient = o.subtermCoefficient;
+  settings->uniqueTermCount = o.uniqueTermCount;
+  return (o.parseKind & 2) ? 1 : 0;
+}
+
+DBInfo* PrivateBuildDBPolicy::CreateDBFieldPlan(const char* directory, const char* rootName) {
+  const BuildOptions& o = GetBuildOptions();
+  std::string name = RootOf(rootName, kBuildCreate) + ".dbi";
+  auto file = CreateStoreFile(Folder(directory), name);
+  auto* info = new DBInfo(file.get(), o.ignoreFieldsAltogether ? 0 : 1, o.defaultFieldPlan,
+                          o.ignoreFieldsByDefault ? 0 : 1, DBInfo::kBuilderStoreFlags);
+  supports_->planFiles[info] = file.release();
+  return info;
+}
+
+FieldScan* PrivateBuildDBPolicy::CreateFieldScan(std::istream* input, int skipNumbers, DBInfo* fieldPlan,
+                                                 const char* sourceName) {
+  return StandardFieldScan::Create(input, Or(sourceName, GetBuildOptions().sourceFile), skipNumbers, 1, fieldPlan);
+}
+
+DBInfo* PrivateBuildDBPolicy::NewIndex(CorpusFileTable* table, const char* directory, const char* rootName,
+                                       const char* postingsTag, int newInfo, int32_t recordSize) {
+  ORV_GOAL("query", "PrivateBuildDBPolicy", "NewIndex");
+  const BuildOptions& o = GetBuildOptions();
+  const std::string root = RootOf(rootName, kBuildCreate);
+  DatabaseRolePolicy* roles = RolePolicy();
+  DBInfo* info = nullptr;
+  if (newInfo) {
+    info = CreateDBFieldPlan(directory, root.c_str());
+    table->RegisterObject((root + ".dbi").c_str(), nullptr, DatabaseInfoRole, info, supports_->TakePlanFile(info),
+                          roles->DatabaseInfoMaker(), static_cast<int32_t>(roles->DatabaseInfoMaker()->VersionKeyOf(info)));
+  }
+  if (recordSize >= o.cachingPageSize) InvalidArgumentError("eltStorage < pageSize", "ElementCache::ElementCache");
+  roles->CreateObject(table, SubdocsRole, roles->SubdocMaker(), (root + ".sbd").c_str());
+  if (postingsTag) roles->CreateObject(table, PostingsRole, roles->PostingsMaker(), (root + ".wts").c_str());
+  return info;
+}
+
+IDFStatistics* PrivateBuildDBPolicy::NewStatistics(CorpusFileTable* table, const char*, const char* rootName,
+                                                   int32_t buildMode, int32_t) {
+  ORV_GOAL("query", "PrivateBuildDBPolicy", "NewStatistics");
+  DatabaseRolePolicy* roles = RolePolicy();
+  const std::string root = RootOf(rootName, buildMode);
+  return static_cast<IDFStatistics*>(
+      roles->CreateObject(table, StatisticsRole, roles->StatisticsMaker(), (root + ".stt").c_str()));
+}
+
+TermSpace* PrivateBuildDBPolicy::NewTermSpace(DatabaseParts* parts, const char* directory, const char* rootName,
+                                              const char* lexiconList, const char* languageName,
+                                              const char* dictionaryName) {
+  ORV_GOAL("query", "PrivateBuildDBPolicy", "NewTermSpace");
+  const std::string folder = Folder(directory);
+  const std::string root = RootOf(rootName, parts->buildMode);
+  CorpusFileTable* table = parts->table;
+  auto tlx = CreateStoreFile(folder, root + ".tlx");
+  auto tix = CreateStoreFile(folder, root + ".tix");
+  TermLexicon* lexicon = nullptr;
+  MorpherBuilder builder(*resources_);
+  std::unique_ptr<Morpher> morpher(builder.BuildMorpher(tix.get(), tlx.get(), 0, nullptr, lexiconList, languageName,
+                                                        dictionaryName, &lexicon));
+  std::unique_ptr<TermLexicon> ownLexicon(lexicon);
+  auto* termMorpher = static_cast<TermMorpher*>(morpher.get());
+  table->RegisterObject((root + ".tlx").c_str(), nullptr, LocalLexiconRole, lexicon, tlx.get(), &supports_->lexicon,
+                        0);
+  ownLexicon.release();
+  tlx.release();
+  table->RegisterObject((root + ".tix").c_str(), nullptr, MorpherRole, static_cast<Morpher*>(termMorpher), tix.get(),
+                        &supports_->morpher, 0);
+  morpher.release();
+  tix.release();
+  parts->morpher = termMorpher;
+
+  auto tsq = CreateStoreFile(folder, root + TermSpace::kExtension);
+  auto* space = new TermSpace(termMorpher, RolePolicy()->PageCache(), GetBuildOptions().cachingPageSize, tsq.get());
+  try {
+    table->RegisterObject((root + TermSpace::kExtension).c_str(), nullptr, TermUniverseRole,
+                          static_cast<TermStore*>(space), tsq.get(), RolePolicy()->TermUniverseMaker(), 0);
+  } catch (...) {
+    delete space;
+    throw;
+  }
+  tsq.release();
+  parts->termSpace = space;
+  return space;
+}
+
+TermFrequencies* PrivateBuildDBPolicy::BuildFreqs(OSFile* file, IDFStatistics* statistics, int32_t recordSize,
+                                                  int weighted) {
+  ORV_GOAL("query", "PrivateBuildDBPolicy", "BuildFreqs");
+  const BuildOptions& o = GetBuildOptions();
+  TermFrequencies::Variant variant = weighted ? (recordSize == 12 ? TermFrequencies::kOPQ : TermFrequencies::kPFQ)
+                                              : (recordSize == 8 ? TermFrequencies::kOFQ : TermFrequencies::kTFQ);
+  return new TermFrequencies(o.termRunSize, o.cachingPageSize, file, statistics, 32, o.absoluteTF ? 0 : 1, variant);
+}
+
+LocalIndexedCorpus* PrivateBuildDBPolicy::CreateDatabase(DatabaseParts* parts, const char* directory,
+                                                         const char* sourceName, int32_t buildMode,
+                                                         const char* rootName, const char* lexiconList,
+                                                         const char* languageName, const char* dictionaryName) {
+  ORV_GOAL("query", "PrivateBuildDBPolicy", "CreateDatabase");
+  const BuildOptions& o = GetBuildOptions();
+  const std::string folder = Folder(directory);
+  parts->sourceName = Or(sourceName, o.sourceFile);
+  const std::string root = RootOf(rootName, buildMode);
+  parts->buildMode = buildMode;
+  DatabaseRolePolicy* roles = RolePolicy();
+  if (buildMode == kBuildIncrement) {
+    ORV_GOAL("query", "PrivateBuildDBPolicy", "ReadingFromExistingFileTable");
+    parts->table = CorpusFileTable::Open(folder.c_str(), roles->PageCache(), root.c_str(), 1, nullptr);
+    std::unique_ptr<CorpusFileTable> table(parts->table);
+    auto* corpus = new LocalIndexedCorpus(roles, folder.c_str(), parts->table, 1, 1, nullptr);
+    table.release();
+    std::unique_ptr<LocalIndexedCorpus> owned(corpus);
+    parts->statistics = corpus->Statistics();
+    parts->dbinfo = corpus->GetDBInfo();
+    parts->termSpace = dynamic_cast<TermSpace*>(corpus->GetTermStore());
+    parts->morpher = parts->termSpace ? parts->termSpace->GetLexicons() : nullptr;
+    if (!parts->morpher || !parts->dbinfo)
+      InvalidArgumentError("(morpher != 0 && dbinfo != 0)", "PrivateBuildDBPolicy::CreateDatabase");
+    parts->subdocs = static_cast<DocumentCache*>(corpus->Subdocs());
+    if (!parts->sourceName.empty())
+      parts->sourceNumber = parts->table->RegisterFileName(parts->sourceName.c_str(), nullptr, 0)->keyReference;
+    return owned.release();
+  }
+
+  auto oft = CreateStoreFile(folder, root + ".oft");
+  parts->table = new CorpusFileTable(folder.c_str(), roles->PageCache(), o.cachingPageSize, oft.release(), 1);
+  std::unique_ptr<CorpusFileTable> table(parts->table);
+  const char* postingsTag = buildMode == kBuildMerge ? nullptr : "IWT";
+  if (parts->dbinfo) {
+    NewIndex(parts->table, folder.c_str(), root.c_str(), postingsTag, 0, kSubdocSummarySize);
+    parts->table->RegisterObject((root + ".dbi").c_str(), nullptr, DatabaseInfoRole, parts->dbinfo,
+                                 supports_->TakePlanFile(parts->dbinfo), roles->DatabaseInfoMaker(),
+                                 static_cast<int32_t>(roles->DatabaseInfoMaker()->VersionKeyOf(parts->dbinfo)));
+  } else {
+    parts->dbinfo = NewIndex(parts->table, folder.c_str(), root.c_str(), postingsTag, 1, kSubdocSummarySize);
+  }
+  parts->statistics = NewStatistics(parts->table, folder.c_str(), root.c_str(), buildMode, 8);
+  NewTermSpace(parts, folder.c_str(), root.c_str(), lexiconList, languageName, dictionaryName);
+  auto* corpus = new LocalIndexedCorpus(roles, folder.c_str(), parts->table, 1, 1, nullptr);
+  table.release();
+  if (buildMode == kBuildMerge) {
+    auto tfq = CreateStoreFile(folder, root + ".tfq");
+    TermFrequencies* frequencies = BuildFreqs(tfq.get(), parts->statistics, 8, 0);
+    parts->table->RegisterObject((root + ".tfq").c_str(), nullptr, MergePostingsRole, frequencies, tfq.get(),
+                                 roles->TermFrequenciesMaker(),
+                                 static_cast<int32_t>(roles->TermFrequenciesMaker()->VersionKeyOf(frequencies)));
+    tfq.release();
+  }
+  parts->subdocs = static_cast<DocumentCache*>(corpus->Subdocs());
+  if (!parts->sourceName.empty())
+    parts->sourceNumber = parts->table->RegisterFileName(parts->sourceName.c_str(), nullptr, 0)->keyReference;
+  return corpus;
+}
+
+ParsedDocumentSet* PrivateBuildDBPolicy::ParseDocumentSet(FieldScan* scan, DatabaseParts* parts, const char* directory,
+                                                          const char* rootName) {
+  ORV_GOAL("query", "PrivateBuildDBPolicy", "ParseDocumentSet");
+  DatabaseRolePolicy* roles = RolePolicy();
+  auto* values =
+      static_cast<FieldPostings*>(parts->table->LookupObject(FieldPostingsRole, roles->FieldPostingsMaker(), 1));
+  if (!values) {
+    const std::string root = Or(rootName, GetBuildOptions().outputRoot);
+    (void)directory;
+    values = static_cast<FieldPostings*>(
+        roles->CreateObject(parts->table, FieldPostingsRole, roles->FieldPostingsMaker(), (root + ".fvi").c_str()));
+  }
+  return new ParsedDocumentSet(scan, parts, values);
+}
+
+ParsedDocumentSet* PrivateBuildDBPolicy::ParseDocumentSet(std::istream* input, DatabaseParts* parts,
+                                                          const char* directory, const char* rootName) {
+  FieldScan* scan = CreateFieldScan(input, GetBuildOptions().buildSkipNumbers, parts->dbinfo, parts->sourceName.c_str());
+  if (!scan) InvalidArgumentError("(fieldScan != 0)", "PrivateBuildDBPolicy::ParseDocumentSet");
+  std::unique_ptr<FieldScan> owned(scan);
+  ParsedDocumentSet* set = ParseDocumentSet(scan, parts, directory, rootName);
+  set->AdoptScan(owned.release());
+  return set;
+}
+
+std::unique_ptr<OSFile> PrivateBuildDBPolicy::TemporaryFile(const char* stem) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) FatalError("PrivateBuildDBPolicy: cannot create a temporary file");
+  ::close(fd);
+  auto file = std::make_unique<OSFile>(name.data(), 2, 0);
+  // The open file keeps its data; the name goes at once.
+  ::unlink(name.data());
+  return file;
+}
+
+// The sorter of one compile step and, for an incremental build, the statistics that count the
+// new documents apart; both on temporary files.
+struct PrivateBuildDBPolicy::CompileState {
+  std::unique_ptr<OSFile> statisticsFile;
+  std::unique_ptr<BuildBTreeStatistics> added;
+  std::unique_ptr<OSFile> frequencyFile;
+  std::unique_ptr<TermFrequencies> own;
+  TermFrequencies* frequencies = nullptr;
+  uint32_t firstSubdoc = 0;
+};
+
+std::unique_ptr<PrivateBuildDBPolicy::CompileState> PrivateBuildDBPolicy::StartCompile(DatabaseParts* parts,
+                                                                                          TermFrequencies* given) {
+  auto state = std::make_unique<CompileState>();
+  if (parts->subdocs) parts->subdocs->PeekNext(&state->firstSubdoc);
+  if (given) {
+    state->frequencies = given;
+  } else if (parts->buildMode == kBuildMerge) {
+    state->frequencies = static_cast<TermFrequencies*>(
+        parts->table->EnsureObject(MergePostingsRole, RolePolicy()->TermFrequenciesMaker(), 1));
+  } else {
+    if (parts->buildMode == kBuildIncrement) {
+      state->statisticsFile = TemporaryFile("stt");
+      state->added = std::make_unique<BuildBTreeStatistics>(RolePolicy()->PageCache(), GetBuildOptions().cachingPageSize,
+                                                            parts->statistics, state->statisticsFile.get());
+    }
+    state->frequencyFile = TemporaryFile("frq");
+    state->own.reset(BuildFreqs(state->frequencyFile.get(),
+                                state->added ? state->added.get() : parts->statistics, 8, 0));
+    state->frequencies = state->own.get();
+  }
+  return state;
+}
+
+void PrivateBuildDBPolicy::FinishCompile(DatabaseParts* parts, CompileState* state) {
+  uint32_t next = state->firstSubdoc;
+  if (parts->subdocs) parts->subdocs->PeekNext(&next);
+  // The incremental counts reach the database's own statistics in the postings pass.
+  if (state->added)
+    state->added->SetDocumentCount(static_cast<int32_t>(next - state->firstSubdoc));
+  else
+    parts->statistics->SetDocumentCount(static_cast<int32_t>(next));
+  if (parts->buildMode != kBuildMerge) state->frequencies->DrainPostings();
+  state->own.reset();
+  state->added.reset();
+}
+
+void PrivateBuildDBPolicy::ComputeIndex(IndexDocumentSet* set, TermFrequencies* frequencies) {
+  BuildSettings settings;
+  GetBuildSettings(&settings);
+  IndexOptions options;
+  options.parseKind = settings.parseKind;
+  options.subtermCoefficient = settings.subtermCoefficient;
+  options.uniqueTermCount = settings.uniqueTermCount;
+  options.parseFlags = settings.parseFlags;
+  auto* parsed = dynamic_cast<ParsedDocumentSet*>(set);
+  SubdocRecords* records = parsed ? static_cast<SubdocRecords*>(parsed) : dynamic_cast<SubdocRecords*>(set);
+  IndexTermStore* terms = parsed ? static_cast<IndexTermStore*>(parsed) : dynamic_cast<IndexTermStore*>(set);
+  if (!records) InvalidArgumentError("(record != 0)", "PrivateBuildDBPolicy::CompileDatabase");
+  IDF::ComputeIndex(set, records, terms, nullptr, frequencies, options);
+}
+
+void PrivateBuildDBPolicy::CompileDatabase(IndexDocumentSet* set, DatabaseParts* parts, TermFrequencies* frequencies,
+                                           int finish) {
+  ORV_GOAL("query", "PrivateBuildDBPolicy", "CompileDatabase");
+  std::unique_ptr<CompileState> state = StartCompile(parts, frequencies);
+  ComputeIndex(set, state->frequencies);
+  if (finish) FinishCompile(parts, state.get());
+}
+
+void PrivateBuildDBPolicy::CompileListOfFileDirs(const char* const* fileList, DatabaseParts* parts, int32_t depth) {
+  ORV_GOAL("query", "PrivateBuildDBPolicy", "CompileListOfFileDirs");
+  // One sorter for the whole list: its postings pass runs once, after the last file.
+  std::unique_ptr<CompileState> state = StartCompile(parts, nullptr);
+  for (const char* const* entry = fileList; entry && *entry && **entry; ++entry) {
+    struct stat st;
+    if (::stat(*entry, &st) != 0) continue;  // a source that cannot be found is skipped
+    if (S_ISDIR(st.st_mode)) {
+      if (depth > 0) CompileDirectory(*entry, parts, state.get(), depth - 1);
+    } else {
+      CompileFile(*entry, parts, state.get());
+    }
+  }
+  FinishCompile(parts, state.get());
+}
+
+void PrivateBuildDBPolicy::CompileDirectory(const std::string& path, DatabaseParts* parts, CompileState* state,
+                                            int32_t depth) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  ::closedir(dir);
+  for (const std::string& n : names) {
+    std::string full = path + "/" + n;
+    struct stat st;
+    if (::lstat(full.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth > 0) CompileDirectory(full, parts, state, depth - 1);
+    } else if (S_ISREG(st.st_mode)) {
+      CompileFile(full, parts, state);
+    }
+  }
+}
+
+void PrivateBuildDBPolicy::CompileFile(const std::string& path, DatabaseParts* parts, CompileState* state) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  parts->sourceName = path;
+  parts->sourceNumber = parts->table->RegisterFileName(path.c_str(), nullptr, 0)->keyReference;
+  std::unique_ptr<ParsedDocumentSet> set(ParseDocumentSet(&in, parts, nullptr, nullptr));
+  ComputeIndex(set.get(), state->frequencies);
+}
+
+// ParsedDocumentSet
+
+namespace {
+
+// The field-wise manager whose field and document extents name the source file.
+class SourceFieldNLP : public FieldNLP {
+ public:
+  SourceFieldNLP(FieldScan* scan, Preprocessor* pp, Morpher* morpher, DBInfo* info, int32_t source)
+      : FieldNLP(scan, pp, morpher, info, 0), source_(source) {}
+  void EndField() override {
+    preprocessor_->field.extra = source_;
+    FieldNLP::EndField();
+  }
+  void EndDocument() override {
+    preprocessor_->document.extra = source_;
+    FieldNLP::EndDocument();
+  }
+
+ private:
+  int32_t source_;
+};
+
+class ParsedTerm : public IndexTerm {
+ public:
+  ParsedTerm(int32_t element, int32_t count) : element_(element), count_(count) {}
+  IndexSubterms* NewSubterms(int32_t, int32_t, int32_t* element) override {
+    if (element) *element = element_;
+    return nullptr;
+  }
+  int32_t Occurrences() override { return count_; }
+  double Weight() override { return 1.0; }
+
+ private:
+  int32_t element_, count_;
+};
+
+class ParsedTerms : public IndexTermIterator {
+ public:
+  explicit ParsedTerms(const std::map<int32_t, int32_t>& terms) : it_(terms.begin()), end_(terms.end()) {}
+  bool Next(IndexTerm** term) override {
+    if (it_ == end_) return false;
+    *term = new ParsedTerm(it_->first, it_->second);
+    ++it_;
+    return true;
+  }
+
+ private:
+  std::map<int32_t, int32_t>::const_iterator it_, end_;
+};
+
+class ParsedSubdoc : public IndexSubdoc {
+ public:
+  ParsedSubdoc(uint32_t number, std::map<int32_t, int32_t> terms) : number_(number), terms_(std::move(terms)) {}
+  IndexTermIterator* NewTermIterator(int32_t) override { return new ParsedTerms(terms_); }
+  void GetSummary(uint32_t summary[3]) override { summary[0] = summary[1] = summary[2] = 0; }
+  uint32_t Number() const { return number_; }
+
+ private:
+  uint32_t number_;
+  std::map<int32_t, int32_t> terms_;
+};
+
+}  // namespace
+
+class ParsedDocumentSet::Impl {
+ public:
+  Impl(FieldScan* scan, DatabaseParts* parts, FieldPostings* values)
+      : parts(parts), pp(scan), nlp(scan, &pp, parts->morpher, parts->dbinfo, parts->sourceNumber) {
+    nlp.fieldPostings = values;
+  }
+
+  // The next field region as a subdocument, null after the last document.
+  ParsedSubdoc* Next() {
+    for (;;) {
+      if (!inDocument) {
+        if (!nlp.NextDocument()) return nullptr;
+        inDocument = true;
+        ++documents;
+      }
+      if (!nlp.NextSentenceAcrossFields()) {
+        inDocument = false;
+        continue;
+      }
+      std::map<int32_t, int32_t> terms;
+      while (nlp.NextSentence()) {
+        TermDescription term;
+        int32_t type;
+        while (nlp.NextTerm(&term, &type)) {
+          int32_t element = Element(term);
+          if (element >= 0) ++terms[element];
+        }
+      }
+      uint32_t number = 0;
+      SubdocSummary* record = nullptr;
+      int32_t size = 0;
+      parts->subdocs->NewSummary(&number, &record, &size);
+      record->document = static_cast<uint32_t>(nlp.DocumentIndex());
+      record->state = 0;
+      record->extent = Extent{nlp.regionStart, nlp.regionLength, parts->sourceNumber};
+      record->tag = nlp.regionTag;
+      nlp.CountTerm(static_cast<int32_t>(number));
+      ++subdocs;
+      return new ParsedSubdoc(number, std::move(terms));
+    }
+  }
+
+  // The term's element: a lone lexeme's code, or the term space's code of the phrase; -1 for
+  // an unknown word.
+  int32_t Element(const TermDescription& term) {
+    if (term.count <= 0) return -1;
+    parts->morpher->VisitRecords(term);
+    if (term.count == 1) {
+      uint32_t code = term.At(0)->code;
+      if (IsUnknownTermCode(code)) return -1;
+      return static_cast<int32_t>(SingleLexemeCode(code) & kElementMask);
+    }
+    uint32_t codes[TermStore::kMaxPhraseLength];
+    const int32_t n = term.count < TermStore::kMaxPhraseLength ? term.count : TermStore::kMaxPhraseLength;
+    for (int32_t i = 0; i < n; ++i) {
+      codes[i] = term.At(i)->code;
+      if (IsUnknownTermCode(codes[i])) return -1;
+    }
+    TermRecord record;
+    if (!parts->termSpace || !parts->termSpace->AddTerm(codes, n, &record)) return -1;
+    return static_cast<int32_t>(record.code & kElementMask);
+  }
+
+  DatabaseParts* parts;
+  Preprocessor pp;
+  SourceFieldNLP nlp;
+  std::unique_ptr<FieldScan> ownScan;
+  bool inDocument = false;
+  int32_t documents = 0;
+  int32_t subdocs = 0;
+  int32_t scratch[SubdocRecords::kWords] = {};
+};
+
+namespace {
+
+class ParsedSubdocs : public IndexSubdocIterator {
+ public:
+  explicit ParsedSubdocs(ParsedDocumentSet::Impl* set) : set_(set) {}
+  bool Next(IndexSubdoc** subdoc) override {
+    if (stopped_) return false;
+    ParsedSubdoc* next = set_->Next();
+    if (!next) return false;
+    *subdoc = next;
+    return true;
+  }
+  void Stop() override { stopped_ = true; }
+
+ private:
+  ParsedDocumentSet::Impl* set_;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+ParsedDocumentSet::ParsedDocumentSet(FieldScan* scan, DatabaseParts* parts, FieldPostings* fieldPostings)
+    : impl_(std::make_unique<Impl>(scan, parts, fieldPostings)) {}
+
+ParsedDocumentSet::~ParsedDocumentSet() = default;
+
+void ParsedDocumentSet::AdoptScan(FieldScan* scan) { impl_->ownScan.reset(scan); }
+
+IndexSubdocIterator* ParsedDocumentSet::NewSubdocIterator(int32_t) { return new ParsedSubdocs(impl_.get()); }
+
+int32_t* ParsedDocumentSet::SubdocRecord(IndexSubdoc* subdoc, int32_t* document) {
+  *document = static_cast<int32_t>(static_cast<ParsedSubdoc*>(subdoc)->Number());
+  for (int32_t& w : impl_->scratch) w = 0;
+  return impl_->scratch;
+}
+
+int32_t* ParsedDocumentSet::DocumentRecord(int32_t) {
+  for (int32_t& w : impl_->scratch) w = 0;
+  return impl_->scratch;
+}
+
+int32_t ParsedDocumentSet::DocumentCount() const { return impl_->documents; }
+int32_t ParsedDocumentSet::SubdocCount() const { return impl_->subdocs; }
+
+}  // namespace orvane
