@@ -18,7 +18,7 @@ bool FieldMatches(int32_t wanted, int32_t field) { return wanted == 0 || wanted 
 // Switches the field postings to the location universe for as long as it lives.
 class LocationUniverse {
  public:
-  explicit LocationUniverse(FieldPostings* postings) : postings_(postings), saved_(postings->Universe()) {
+  explicit LocationUniverse(ConstraintFieldPostings* postings) : postings_(postings), saved_(postings->Universe()) {
     postings_->SetUniverse(postings_->LocationCount());
   }
   ~LocationUniverse() { postings_->SetUniverse(saved_); }
@@ -26,7 +26,7 @@ class LocationUniverse {
   LocationUniverse& operator=(const LocationUniverse&) = delete;
 
  private:
-  FieldPostings* postings_;
+  ConstraintFieldPostings* postings_;
   int32_t saved_;
 };
 
@@ -202,7 +202,7 @@ ElementSet* RoleTermConstraint::ComputeSet(const SetContext& context, int negate
 
 int EntityConstraint::Evaluate(const DocumentContext& context) {
   if (entityType_ == 0 || context.object || !context.fieldPostings) return TermEvaluate(context) ^ negated_;
-  FieldPostings* postings = context.fieldPostings;
+  ConstraintFieldPostings* postings = context.fieldPostings;
   LocationUniverse locations(postings);
   int32_t code = static_cast<int32_t>(term_ & kTermIdentifierMask);
   std::unique_ptr<ElementSet> set(HasTerm() ? postings->ValueRange(entityType_, code, 1, code, 1, 0)
@@ -214,7 +214,7 @@ ElementSet* EntityConstraint::ComputeSet(const SetContext& context, int negate) 
   if (entityType_ == 0) return TermConstraint::ComputeSet(context, negate);
   negate ^= negated_;
   if (!context.fieldPostings) return ConstantSet(context, negate);
-  FieldPostings* postings = context.fieldPostings;
+  ConstraintFieldPostings* postings = context.fieldPostings;
   std::unique_ptr<ElementSet> set;
   {
     LocationUniverse locations(postings);
@@ -231,7 +231,7 @@ ElementSet* EntityConstraint::ComputeSet(const SetContext& context, int negate) 
 
 int TypeConstraint::Evaluate(const DocumentContext& context) {
   if (type_ == 0 || context.object || !context.fieldPostings) return Constraint::Evaluate(context);
-  FieldPostings* postings = context.fieldPostings;
+  ConstraintFieldPostings* postings = context.fieldPostings;
   LocationUniverse locations(postings);
   int32_t annotation = relationType_ ? kRelationTypeField : kTermTypeField;
   std::unique_ptr<ElementSet> set(postings->ValueRange(annotation, type_, 1, type_, 1, 0));
@@ -241,7 +241,7 @@ int TypeConstraint::Evaluate(const DocumentContext& context) {
 ElementSet* TypeConstraint::ComputeSet(const SetContext& context, int negate) {
   negate ^= negated_;
   if (!context.fieldPostings) return ConstantSet(context, negate);
-  FieldPostings* postings = context.fieldPostings;
+  ConstraintFieldPostings* postings = context.fieldPostings;
   std::unique_ptr<ElementSet> set;
   {
     LocationUniverse locations(postings);
@@ -254,7 +254,7 @@ ElementSet* TypeConstraint::ComputeSet(const SetContext& context, int negate) {
 ElementSet* RelationConstraint::ComputeSet(const SetContext& context, int negate) {
   negate ^= negated_;
   if (!context.fieldPostings) return ConstantSet(context, negate);
-  FieldPostings* postings = context.fieldPostings;
+  ConstraintFieldPostings* postings = context.fieldPostings;
   std::unique_ptr<ElementSet> set;
   {
     LocationUniverse locations(postings);

@@ -149,7 +149,7 @@ ElementSet* DateMatcher::ComputeFieldSet(const SetContext& context, int32_t fiel
   if (!limits.complement) return ValueRangeOf(context, field, limits, negate);
   // Not equal: the dates below and above the value, so that stored non-dates stay out.
   if (!context.factory) ORV_RAISE(SubclassResponsibility, "FieldMatcher", "ComputeFieldSet");
-  FieldPostings* postings = context.fieldPostings;
+  ConstraintFieldPostings* postings = context.fieldPostings;
   ElementSet* below = postings->ValueRange(field, kNoDate, 0, first_, 0, negate);
   ElementSet* above = postings->ValueRange(field, first_, 0, INT32_MAX, 1, negate);
   below->Rewind();

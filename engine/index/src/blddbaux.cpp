@@ -661,7 +661,7 @@ class SourceFieldNLP : public FieldNLP {
   int32_t source_;
 };
 
-class ParsedTerm : public IndexTerm {
+class ParsedTerm : public IndexingTerm {
  public:
   ParsedTerm(int32_t element, int32_t count) : element_(element), count_(count) {}
   IndexSubterms* NewSubterms(int32_t, int32_t, int32_t* element) override {
@@ -678,7 +678,7 @@ class ParsedTerm : public IndexTerm {
 class ParsedTerms : public IndexTermIterator {
  public:
   explicit ParsedTerms(const std::map<int32_t, int32_t>& terms) : it_(terms.begin()), end_(terms.end()) {}
-  bool Next(IndexTerm** term) override {
+  bool Next(IndexingTerm** term) override {
     if (it_ == end_) return false;
     *term = new ParsedTerm(it_->first, it_->second);
     ++it_;

@@ -214,14 +214,15 @@ class TermFrequenciesMakerKind : public RoleMaker {
 // The term universe is a term store: its maker is the language layer's.
 class TermUniverseMakerKind : public ObjectFileSupport {
  public:
-  explicit TermUniverseMakerKind(ObjectFileSupport* base) : base_(base) {}
+  TermUniverseMakerKind(ObjectFileSupport* base, DatabaseRolePolicy* policy) : base_(base), policy_(policy) {}
   void* NewObject(ObjectFileTable* table, void* argument) override {
-    return base_ ? base_->NewObject(table, argument) : nullptr;
+    if (!base_) return nullptr;
+    return HandOver(table, base_->NewObject(table, argument), 1);
   }
   void* LoadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, const Path* objectPath,
                    int modifiable, const CreationStamp** stampOut) override {
     if (!base_) return nullptr;
-    return base_->LoadObject(table, record, symbol, objectPath, modifiable, stampOut);
+    return HandOver(table, base_->LoadObject(table, record, symbol, objectPath, modifiable, stampOut), modifiable);
   }
   void* FindOpenObject(ObjectFileTable* table, const char* fileName, const Path* objectPath, ObjectRecord* record,
                        ObjectSymbol* symbol, int modifiable, const CreationStamp** stampOut) override {
@@ -236,7 +237,22 @@ class TermUniverseMakerKind : public ObjectFileSupport {
   }
 
  private:
+  // The statistics of the database (and their training statistics) get the term store as
+  // theirs; roles the table does not hold are left alone. They are opened as the store is.
+  void* HandOver(ObjectFileTable* table, void* store, int modifiable) {
+    if (!store || !table || !policy_) return store;
+    const std::pair<const ObjectRole*, RoleMaker*> roles[] = {{&StatisticsRole, policy_->StatisticsMaker()},
+                                                             {&TrainingStatisticsRole, policy_->TrainingStatisticsMaker()}};
+    for (const auto& [role, maker] : roles) {
+      if (!maker || !table->HasRole(*role)) continue;
+      if (auto* statistics = static_cast<IDFStatistics*>(table->LookupObject(*role, maker, modifiable)))
+        statistics->SetOwner(store);
+    }
+    return store;
+  }
+
   ObjectFileSupport* base_;
+  DatabaseRolePolicy* policy_;
 };
 
 }  // namespace
@@ -267,7 +283,7 @@ DatabaseRolePolicy::DatabaseRolePolicy(LRUCache* lru, int32_t pageSize, ObjectFi
     ownTermStores_ = std::make_unique<TermStoreObjectPolicy>(nullptr);
     termStoreMaker = ownTermStores_.get();
   }
-  termUniverse_ = std::make_unique<TermUniverseMakerKind>(termStoreMaker);
+  termUniverse_ = std::make_unique<TermUniverseMakerKind>(termStoreMaker, this);
 }
 
 DatabaseRolePolicy::~DatabaseRolePolicy() = default;
@@ -366,10 +382,7 @@ LocalIndexedCorpus::LocalIndexedCorpus(DatabaseRolePolicy* policy, const char* n
   termStore_ = o.termStore;
   subdocs_ = o.subdocs;
   fieldPostings_ = o.fieldPostings;
-  if (fieldPostings_ && dbinfo_) {
-    fieldPostings_->documentBound = dbinfo_->Info().highestIndex;
-    fieldPostings_->secondBound = dbinfo_->Info().highestIndex;
-  }
+  SettleCounts();
 }
 
 LocalIndexedCorpus::~LocalIndexedCorpus() {

@@ -48,7 +48,7 @@ int32_t* FreshRecord(SubdocRecords* store, int32_t document) {
 
 }  // namespace
 
-void IDF::ComputeIndex(IndexDocumentSet* set, SubdocRecords* store, IndexTermStore* terms, TermCache* cache,
+void IDF::ComputeIndex(IndexDocumentSet* set, SubdocRecords* store, IndexTermStore* terms, IndexingTermCache* cache,
                        TermFrequencies* frequencies, const IndexOptions& options) {
   ORV_GOAL("query", "IDF", "ComputeIndex");
   IDF_SUBGOAL(Msg8032);
@@ -61,7 +61,7 @@ void IDF::ComputeIndex(IndexDocumentSet* set, SubdocRecords* store, IndexTermSto
   ComputeIndex(subdocs.get(), store, terms, cache, frequencies, options);
 }
 
-void IDF::ComputeIndex(IndexSubdocIterator* subdocs, SubdocRecords* store, IndexTermStore* terms, TermCache* cache,
+void IDF::ComputeIndex(IndexSubdocIterator* subdocs, SubdocRecords* store, IndexTermStore* terms, IndexingTermCache* cache,
                        TermFrequencies* frequencies, const IndexOptions& options) {
   ORV_GOAL("query", "IDF", "ComputeIndex");
   IDF_SUBGOAL(Msg8033);
@@ -89,9 +89,9 @@ void IDF::ComputeIndex(IndexSubdocIterator* subdocs, SubdocRecords* store, Index
     if (!record) InvalidArgumentError("(record != 0)", "IDF::ComputeIndex");
     record[2] = 0;
     std::unique_ptr<IndexTermIterator> termIt(subdoc->NewTermIterator(options.parseFlags));
-    IndexTerm* t;
+    IndexingTerm* t;
     while (termIt->Next(&t)) {
-      std::unique_ptr<IndexTerm> term(t);
+      std::unique_ptr<IndexingTerm> term(t);
       int32_t element = kNullElement;
       std::unique_ptr<IndexSubterms> parts(term->NewSubterms(options.parseKind, options.subtermCoefficient, &element));
       if (!IsNullElement(static_cast<uint32_t>(element))) {
@@ -117,7 +117,7 @@ void IDF::ComputeIndex(IndexSubdocIterator* subdocs, SubdocRecords* store, Index
   }
 }
 
-void IDF::ComputeIndex(SubdocRecords* store, IndexTermStore* terms, TermCache* cache, TermFrequencies* frequencies,
+void IDF::ComputeIndex(SubdocRecords* store, IndexTermStore* terms, IndexingTermCache* cache, TermFrequencies* frequencies,
                        const IndexOptions& options) {
   ORV_GOAL("query", "IDF", "ComputeIndex");
   IDF_SUBGOAL(Msg8031);

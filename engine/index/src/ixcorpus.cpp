@@ -3,6 +3,7 @@
 
 #include "index/ixcorpus.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "index/fldpost.h"
 #include "index/idfstats.h"
 #include "index/ixdoc.h"
+#include "index/ixterm.h"
 #include "morpher/morpher.h"
 #include "ixgoals.h"
 #include "ovkit/exception.h"
@@ -119,9 +121,18 @@ DatabaseCorpus::DatabaseCorpus(const char* name, DBInfo* dbinfo, CorpusFileTable
       termStore_(termStore),
       subdocs_(subdocs),
       fieldPostings_(fieldPostings) {
+  SettleCounts();
+}
+
+void DatabaseCorpus::SettleCounts() {
   if (fieldPostings_ && dbinfo_) {
     fieldPostings_->documentBound = dbinfo_->Info().highestIndex;
     fieldPostings_->secondBound = dbinfo_->Info().highestIndex;
+  }
+  if (dbinfo_ && dbinfo_->Info().termTotal < 0) {
+    uint32_t count = 0;
+    if (subdocs_) subdocs_->GetLiveCount(&count);
+    dbinfo_->SetSubdocTotal(static_cast<int32_t>(std::min<uint32_t>(count, 0x7FFFFFFFu)));
   }
 }
 
@@ -155,8 +166,8 @@ IndexedDocument* DatabaseCorpus::GetIndexedDocument(int32_t number) {
 }
 
 TermIterator* DatabaseCorpus::StartTermIteration(int32_t) {
-  // The corpus-wide term walk belongs to the term store, which answers it once bound.
-  return new EmptyTermIterator;
+  IX_TRACE("IndexedCorpus", "StartTermIteration");
+  return new DatabaseTermIterator(this);
 }
 
 const char* DatabaseCorpus::GetFieldName(int32_t tag) { return dbinfo_ ? dbinfo_->GetName(tag) : nullptr; }
@@ -270,6 +281,16 @@ int DatabaseCorpus::FindTerm(const char* text, uint32_t* element) {
   return 1;
 }
 
+Term* DatabaseCorpus::GetTerm(const char* text) {
+  IX_TRACE("IndexedCorpus", "GetTerm");
+  IX_SUBGOAL(Msg8043);
+  if (!termStore_ || !text) return nullptr;
+  TermRecord record;
+  WordRecordArray scratch{};
+  if (!termStore_->LookupText(text, &record, &scratch, 1)) return nullptr;
+  return new DatabaseTerm(this, record, text, 1.0, 1);
+}
+
 int DatabaseCorpus::FindTermFrequency(const char* text, uint32_t* element, uint32_t* frequency) {
   if (!FindTerm(text, element)) return 0;
   return GetTermFrequency(static_cast<int32_t>(*element & kElementMask), frequency);
@@ -339,6 +360,7 @@ ConstraintResult* DatabaseCorpus::ComputeConstraintResult(const char* constraint
   evaluation.statistics = statistics_;
   evaluation.fieldPostings = fieldPostings_;
   evaluation.dbinfo = dbinfo_;
+  evaluation.corpus = this;
   return evaluator->Evaluate(constraint, evaluation, stack);
 }
 

@@ -31,7 +31,7 @@ SentenceRegion::SentenceRegion(SentenceDocumentSet* set, int32_t text, int32_t f
 }
 
 TermIterator* SentenceRegion::NewTermIterator(uint32_t options) {
-  NLPManager* manager = set_->Manager();
+  RegionNLPManager* manager = set_->Manager();
   uint32_t mask = 0;
   if (NLPPolicy* policy = manager->Policy()) {
     if (const uint32_t* settings = policy->FieldSettings(field_)) mask = settings[1];
@@ -46,7 +46,7 @@ TermIterator* SentenceRegion::NewTermIterator(uint32_t options) {
 
 bool SentenceRegionIterator::Next(DocumentRegion** region) {
   while (hasDocument_) {
-    NLPManager* manager = set_->Manager();
+    RegionNLPManager* manager = set_->Manager();
     if (manager->NextSentenceAcrossFields()) {
       auto* r = new SentenceRegion(set_, manager->CurrentText(), manager->CurrentField());
       *region = r;
@@ -58,7 +58,7 @@ bool SentenceRegionIterator::Next(DocumentRegion** region) {
   return false;
 }
 
-SentenceTermIterator::SentenceTermIterator(SentenceRegion* region, NLPManager* manager)
+SentenceTermIterator::SentenceTermIterator(SentenceRegion* region, RegionNLPManager* manager)
     : NLPTermIterator(manager, region->set_->Sink(), region->set_->TermValue()), region_(region) {}
 
 bool SentenceTermIterator::Next(Term** term) {

@@ -39,7 +39,7 @@ class ListSubterms : public IndexSubterms {
   size_t i_ = 0;
 };
 
-class Term1 : public IndexTerm {
+class Term1 : public IndexingTerm {
  public:
   explicit Term1(const ScriptTerm& t) : t_(t) {}
   IndexSubterms* NewSubterms(int32_t, int32_t, int32_t* element) override {
@@ -56,7 +56,7 @@ class Term1 : public IndexTerm {
 class Terms : public IndexTermIterator {
  public:
   explicit Terms(const std::vector<ScriptTerm>& v) : v_(v) {}
-  bool Next(IndexTerm** t) override {
+  bool Next(IndexingTerm** t) override {
     if (i_ >= v_.size()) return false;
     *t = new Term1(v_[i_++]);
     return true;
@@ -109,7 +109,7 @@ class Records : public SubdocRecords {
 };
 
 // Items, with element -1 marking a document end.
-class Cache : public TermCache, public TermCacheIterator {
+class Cache : public IndexingTermCache, public TermCacheIterator {
  public:
   std::vector<TermCacheItem> items;
   size_t at = 0;
@@ -146,12 +146,12 @@ class Store : public IndexTermStore {
     for (int32_t e : expansions[item.element & kElementMask]) v.push_back({e, 99, 9.0, 0});
     return new ListSubterms(v);
   }
-  void CollectCorpusTermStatistics(IndexDocumentSet*, TermCache*, SubdocRecords*, int32_t) override {
+  void CollectCorpusTermStatistics(IndexDocumentSet*, IndexingTermCache*, SubdocRecords*, int32_t) override {
     ++corpusCollects;
     fill->Item(42, 1, 256);
     fill->End();
   }
-  void CollectTermStatistics(IndexSubdocIterator*, TermCache*, SubdocRecords*, int32_t) override {
+  void CollectTermStatistics(IndexSubdocIterator*, IndexingTermCache*, SubdocRecords*, int32_t) override {
     ++collects;
     fill->Item(43, 1, 256);
     fill->End();

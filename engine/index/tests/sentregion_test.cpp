@@ -17,7 +17,7 @@ using Sentence = std::vector<int>;      // term values; empty: a sentence withou
 using Field = std::vector<Sentence>;
 using Text = std::vector<Field>;
 
-class ScriptedManager : public NLPManager, public NLPPolicy {
+class ScriptedManager : public RegionNLPManager, public NLPPolicy {
  public:
   explicit ScriptedManager(std::vector<Text> texts) : texts_(std::move(texts)) {}
 
@@ -94,7 +94,7 @@ class ScriptedManager : public NLPManager, public NLPPolicy {
 class Set : public SentenceDocumentSet, public RegionCounter, public RegionListener {
  public:
   explicit Set(std::vector<Text> texts) : manager(std::move(texts)) {}
-  NLPManager* Manager() override { return &manager; }
+  RegionNLPManager* Manager() override { return &manager; }
   uint32_t TermValue() override { return 77; }
   RegionCounter* Counter() override { return this; }
   RegionListener* Listener() override { return listen ? this : nullptr; }

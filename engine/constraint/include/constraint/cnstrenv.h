@@ -31,9 +31,9 @@ class SetFactory {
   virtual ElementSet* Combine(int intersect, ElementSet* a, ElementSet* b, int32_t universe) = 0;
 };
 
-class FieldPostings {
+class ConstraintFieldPostings {
  public:
-  virtual ~FieldPostings() = default;
+  virtual ~ConstraintFieldPostings() = default;
   // The elements whose value of the field lies in the interval (all others when complemented),
   // over the universe in force.
   virtual ElementSet* ValueRange(int32_t field, int32_t lower, int lowerInclusive, int32_t upper,
@@ -101,7 +101,7 @@ class ConstraintCorpus : public TermPostings {
   virtual bool LocationDocument(int32_t location, int32_t* document, int32_t* field) = 0;
   virtual bool GetFieldValue(int32_t document, int32_t field, int32_t* value) = 0;
   virtual FieldTextIterator* StartFieldIteration(int32_t document, int32_t field) = 0;
-  virtual FieldPostings* GetFieldPostings() = 0;
+  virtual ConstraintFieldPostings* GetFieldPostings() = 0;
   // The category table of the corpus's language specification, or null.
   virtual const CategoryLookup* Categories() { return nullptr; }
 };
@@ -140,14 +140,14 @@ struct DocumentContext {
   ConstraintCorpus* corpus = nullptr;
   ConstraintDocument* object = nullptr;
   DocumentTermIndex* termIndex = nullptr;
-  FieldPostings* fieldPostings = nullptr;
+  ConstraintFieldPostings* fieldPostings = nullptr;
 };
 
 struct SetContext {
   int32_t universe = 0;
   SetFactory* factory = nullptr;
   TermPostings* termPostings = nullptr;
-  FieldPostings* fieldPostings = nullptr;
+  ConstraintFieldPostings* fieldPostings = nullptr;
 };
 
 }  // namespace orvane

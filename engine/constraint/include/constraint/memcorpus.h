@@ -41,7 +41,7 @@ bool SetContains(ElementSet* set, int32_t element);
 
 class MemoryCorpus : public ConstraintCorpus,
                      public FieldPlan,
-                     public FieldPostings,
+                     public ConstraintFieldPostings,
                      public ValueTable,
                      public CategoryLookup {
  public:
@@ -71,7 +71,7 @@ class MemoryCorpus : public ConstraintCorpus,
   bool LocationDocument(int32_t location, int32_t* document, int32_t* field) override;
   bool GetFieldValue(int32_t document, int32_t field, int32_t* value) override;
   FieldTextIterator* StartFieldIteration(int32_t document, int32_t field) override;
-  FieldPostings* GetFieldPostings() override { return this; }
+  ConstraintFieldPostings* GetFieldPostings() override { return this; }
   const CategoryLookup* Categories() override { return categories_.empty() ? nullptr : this; }
 
   // FieldPlan
@@ -79,7 +79,7 @@ class MemoryCorpus : public ConstraintCorpus,
   int32_t FieldType(int32_t code) override;
   ValueTable* Vocabulary() override { return this; }
 
-  // FieldPostings
+  // ConstraintFieldPostings
   ElementSet* ValueRange(int32_t field, int32_t lower, int lowerInclusive, int32_t upper, int upperInclusive,
                          int complemented) override;
   int32_t DocumentCount() const override { return static_cast<int32_t>(documents_.size()); }

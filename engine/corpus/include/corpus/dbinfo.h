@@ -98,6 +98,8 @@ class DBInfo : public FieldMap, public EltRangeSupport {
   int GetCreationStamp(CreationStamp::Record* stamp);
 
   const Header& Info() const { return header_; }
+  // An old file knows no subdocument total (-1): its reader settles it from the store.
+  void SetSubdocTotal(int32_t total) { header_.termTotal = total; }
   int32_t NextIndex() const { return nextIndex_; }
   // The merge transaction fills a hole: the next document goes to its first index.
   void SetNextIndex(int32_t index) { nextIndex_ = index; }

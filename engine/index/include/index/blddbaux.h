@@ -60,7 +60,7 @@ BuildOptions& GetBuildOptions();
 // Seven words, as the compile step fills and reads them.
 struct BuildSettings {
   int32_t unused = 0;
-  TermCache* termCache = nullptr;
+  IndexingTermCache* termCache = nullptr;
   int32_t parseFlags = 0;
   int32_t parseKind = 0;
   TermFrequencies* termFrequencies = nullptr;
@@ -188,8 +188,8 @@ class ParsedDocumentSet : public IndexDocumentSet, public SubdocRecords, public 
   // IndexTermStore: terms go straight to the frequencies, no term cache.
   int TermCacheTest() override { return 1; }
   IndexSubterms* NewItemSubterms(const TermCacheItem&, int32_t) override { return nullptr; }
-  void CollectCorpusTermStatistics(IndexDocumentSet*, TermCache*, SubdocRecords*, int32_t) override {}
-  void CollectTermStatistics(IndexSubdocIterator*, TermCache*, SubdocRecords*, int32_t) override {}
+  void CollectCorpusTermStatistics(IndexDocumentSet*, IndexingTermCache*, SubdocRecords*, int32_t) override {}
+  void CollectTermStatistics(IndexSubdocIterator*, IndexingTermCache*, SubdocRecords*, int32_t) override {}
 
   int32_t DocumentCount() const;
   int32_t SubdocCount() const;

@@ -23,9 +23,9 @@ class IndexSubterms {
   virtual bool Next(IndexSubterm* subterm) = 0;
 };
 
-class IndexTerm {
+class IndexingTerm {
  public:
-  virtual ~IndexTerm() = default;
+  virtual ~IndexingTerm() = default;
   // The subterms by the parse kind and coefficient; element gets the term's own element
   // number (null when the term has none).
   virtual IndexSubterms* NewSubterms(int32_t parseKind, int32_t coefficient, int32_t* element) = 0;
@@ -36,7 +36,7 @@ class IndexTerm {
 class IndexTermIterator {
  public:
   virtual ~IndexTermIterator() = default;
-  virtual bool Next(IndexTerm** term) = 0;
+  virtual bool Next(IndexingTerm** term) = 0;
 };
 
 class IndexSubdoc {
@@ -88,9 +88,9 @@ class TermCacheIterator {
   virtual int Next(TermCacheItem* item) = 0;
 };
 
-class TermCache {
+class IndexingTermCache {
  public:
-  virtual ~TermCache() = default;
+  virtual ~IndexingTermCache() = default;
   virtual TermCacheIterator* NewIterator(int32_t argument) = 0;
 };
 
@@ -102,9 +102,9 @@ class IndexTermStore {
   virtual int TermCacheTest() = 0;
   // The subterm elements of an item by the parse kind.
   virtual IndexSubterms* NewItemSubterms(const TermCacheItem& item, int32_t parseKind) = 0;
-  virtual void CollectCorpusTermStatistics(IndexDocumentSet* set, TermCache* cache, SubdocRecords* store,
+  virtual void CollectCorpusTermStatistics(IndexDocumentSet* set, IndexingTermCache* cache, SubdocRecords* store,
                                            int32_t parseFlags) = 0;
-  virtual void CollectTermStatistics(IndexSubdocIterator* subdocs, TermCache* cache, SubdocRecords* store,
+  virtual void CollectTermStatistics(IndexSubdocIterator* subdocs, IndexingTermCache* cache, SubdocRecords* store,
                                      int32_t parseFlags) = 0;
 };
 
@@ -130,15 +130,15 @@ class IDF {
   static constexpr int32_t kSubtermKind5 = 5, kSubtermKind6 = 6;
   static constexpr int32_t kAdmitKind5 = 0x20, kAdmitKind6 = 0x40;
 
-  static void ComputeIndex(IndexDocumentSet* set, SubdocRecords* store, IndexTermStore* terms, TermCache* cache,
+  static void ComputeIndex(IndexDocumentSet* set, SubdocRecords* store, IndexTermStore* terms, IndexingTermCache* cache,
                            TermFrequencies* frequencies, const IndexOptions& options);
   static void ComputeIndex(IndexSubdocIterator* subdocs, SubdocRecords* store, IndexTermStore* terms,
-                           TermCache* cache, TermFrequencies* frequencies, const IndexOptions& options);
+                           IndexingTermCache* cache, TermFrequencies* frequencies, const IndexOptions& options);
   // Walks the subdocuments and their terms directly.
   static void ComputeIndex(IndexSubdocIterator* subdocs, SubdocRecords* store, IndexTermStore* terms,
                            TermFrequencies* frequencies, const IndexOptions& options);
   // Walks a filled term cache, numbering documents from 0.
-  static void ComputeIndex(SubdocRecords* store, IndexTermStore* terms, TermCache* cache,
+  static void ComputeIndex(SubdocRecords* store, IndexTermStore* terms, IndexingTermCache* cache,
                            TermFrequencies* frequencies, const IndexOptions& options);
 };
 

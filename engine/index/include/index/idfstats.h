@@ -105,6 +105,8 @@ class IDFStatistics {
 
   bool IsLocal() const { return source_ == this; }
   void* Owner() const { return owner_; }
+  // The term store of the database, handed over when it is made or opened.
+  void SetOwner(void* owner) { owner_ = owner; }
   DocumentSource* Documents() const { return documents_; }
   IDFStatistics* Source() const { return source_; }
   PostingsStore* Postings() const { return postings_; }

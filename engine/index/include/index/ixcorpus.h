@@ -15,6 +15,7 @@ namespace orvane {
 
 class CorpusFileTable;
 class DBInfo;
+class DatabaseCorpus;
 class Document;
 class ElementIterator;
 class FieldPostings;
@@ -57,6 +58,7 @@ struct ConstraintEvaluation {
   IDFStatistics* statistics;
   FieldPostings* fieldPostings;
   DBInfo* dbinfo;
+  DatabaseCorpus* corpus;
 };
 
 // Compiles and evaluates the constraint language; the result lies on the given stack and is
@@ -86,6 +88,8 @@ class FieldElementCollector {
 FieldElementCollector* SetFieldElementCollector(FieldElementCollector* collector);
 
 class IndexedCorpus_ConstrainedSet;
+class QueryWeights;
+struct ParseSettings;
 
 class DatabaseCorpus : public IndexedCorpus {
  public:
@@ -129,12 +133,19 @@ class DatabaseCorpus : public IndexedCorpus {
   // parsed or highlighted against the database.
   virtual TextDocument* NewTextDocument(const char* text, int32_t length, int copy);
   virtual IndexedCorpus_ConstrainedSet* NewConstrainedSet(const char* constraint);
+  // A query of the text (length 0: to its NUL) over this database, the caller's; the
+  // restriction and filter are constraint texts or null.
+  virtual QueryWeights* ParseQueryString(const char* text, const ParseSettings& settings, int32_t length,
+                                         const char* restriction, const char* filter, int copyConstraints,
+                                         int copyText);
   virtual void DeleteConstraintResult(const char* constraint);
   // 1 with the term's element when the term store knows the text; opened for update, the
   // store may enter it.
   virtual int FindTerm(const char* text, uint32_t* element);
   virtual int FindTermFrequency(const char* text, uint32_t* element, uint32_t* frequency);
   virtual int GetTermFrequency(int32_t element, uint32_t* frequency);
+  // The store's term of the text with its record, made for the caller; null when unknown.
+  virtual Term* GetTerm(const char* text);
   // The subdocuments of the element's postings; a fatal error for an element without a record.
   virtual SubdocIterator* StartPostingIteration(int32_t element);
   virtual SubdocRegion* GetSubdocument(uint32_t number);
@@ -158,6 +169,10 @@ class DatabaseCorpus : public IndexedCorpus {
   FieldPostings* GetFieldPostings() const { return fieldPostings_; }
 
  protected:
+  // Bounds the field postings by the highest document, and gives database information that
+  // knows no subdocument total the store's count.
+  void SettleCounts();
+
   DBInfo* dbinfo_;
   char* name_;
   CorpusFileTable* table_;

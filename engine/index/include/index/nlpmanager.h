@@ -27,12 +27,12 @@ class NLPPolicy {
   virtual uint32_t DefaultOptions() = 0;
 };
 
-class NLPManager {
+class RegionNLPManager {
  public:
-  NLPManager() = default;
-  NLPManager(const NLPManager&) = delete;
-  NLPManager& operator=(const NLPManager&) = delete;
-  virtual ~NLPManager() = default;
+  RegionNLPManager() = default;
+  RegionNLPManager(const RegionNLPManager&) = delete;
+  RegionNLPManager& operator=(const RegionNLPManager&) = delete;
+  virtual ~RegionNLPManager() = default;
 
   // 1 when a further text was entered (the manager reset, at its first field); 0 at the end.
   virtual int NextDocument() = 0;
@@ -56,7 +56,7 @@ class NLPManager {
 // The terms of a run of sentences, sentence by sentence.
 class NLPTermIterator : public TermIterator {
  public:
-  NLPTermIterator(NLPManager* manager, TermSink* sink, uint32_t value) : manager_(manager) {
+  NLPTermIterator(RegionNLPManager* manager, TermSink* sink, uint32_t value) : manager_(manager) {
     state_.sink = sink;
     state_.value = value;
   }
@@ -74,7 +74,7 @@ class NLPTermIterator : public TermIterator {
   void TakeSentence() { sentence_ = manager_->NextSentence(); }
 
  protected:
-  NLPManager* manager_;
+  RegionNLPManager* manager_;
   NLPTermState state_;
   NLPSentence* sentence_ = nullptr;
 };

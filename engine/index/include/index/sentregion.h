@@ -34,7 +34,7 @@ class RegionIterator {
 class SentenceDocumentSet {
  public:
   virtual ~SentenceDocumentSet() = default;
-  virtual NLPManager* Manager() = 0;
+  virtual RegionNLPManager* Manager() = 0;
   // Handed to every term iterator unchanged.
   virtual uint32_t TermValue() = 0;
   virtual RegionCounter* Counter() = 0;
@@ -102,7 +102,7 @@ class SentenceRegionIterator : public RegionIterator {
 
 class SentenceTermIterator : public NLPTermIterator {
  public:
-  SentenceTermIterator(SentenceRegion* region, NLPManager* manager);
+  SentenceTermIterator(SentenceRegion* region, RegionNLPManager* manager);
   bool Next(Term** term) override;
 
   ORV_POOLED(Pool())

@@ -15,6 +15,7 @@
 
 #include "../tinydb.h"
 #include "index/dbaux.h"
+#include "constraint/bldcnstr.h"
 #include "index/ixcorpus.h"
 #include "index/ixdoc.h"
 #include "ovkit/exception.h"
@@ -111,6 +112,15 @@ void Walk(DatabaseCorpus& corpus) {
         sd->GetExtent();
       }
     }
+  }
+  // Constraints read the field postings, the term postings and the summaries.
+  const std::string dated = ">(" + ConstraintLiteral("PUBDATE") + ", " + ConstraintLiteral("3 / 5 / 97") + ")";
+  const std::string either = "|(" + dated + ", !(" + HasTermConstraint("BODY", "word") + "))";
+  for (const std::string& text : {dated, either}) {
+    std::unique_ptr<IndexedCorpus_ConstrainedSet> set(corpus.NewConstrainedSet(text.c_str()));
+    if (!set) continue;
+    set->DocumentCount();
+    std::unique_ptr<Document> first(set->GetDocument(0));
   }
   std::unique_ptr<SubdocIterator> all(corpus.NewSubdocIterator(nullptr));
   SubdocRegion* subdoc;

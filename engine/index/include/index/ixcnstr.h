@@ -1,0 +1,77 @@
+// Constraints over a built database: the constraint layer's view of an opened database (its
+// terms and their subdocument postings as locations, its field values and texts, its field
+// postings and field map), and the evaluator that the indexed corpus asks to turn a constraint
+// text into runs of documents.
+#pragma once
+
+#include <cstdint>
+
+#include "constraint/cnstrenv.h"
+#include "constraint/memcorpus.h"
+#include "index/ixcorpus.h"
+
+namespace orvane {
+
+class FieldPostings;
+
+// Locations are subdocument numbers; the universe of sets is the documents up to the highest.
+class DatabaseConstraintCorpus : public ConstraintCorpus,
+                                 public FieldPlan,
+                                 public ConstraintFieldPostings,
+                                 public ValueTable {
+ public:
+  // highestDocument: the last document number sets are made over.
+  DatabaseConstraintCorpus(DatabaseCorpus* corpus, int32_t highestDocument);
+
+  SetContext MakeSetContext();
+
+  // ConstraintCorpus
+  LocationIterator* StartLocationIteration(uint32_t termCode) override;
+  bool TermCodeOf(const char* text, uint32_t* code) override;
+  bool LocationDocument(int32_t location, int32_t* document, int32_t* field) override;
+  bool GetFieldValue(int32_t document, int32_t field, int32_t* value) override;
+  FieldTextIterator* StartFieldIteration(int32_t document, int32_t field) override;
+  ConstraintFieldPostings* GetFieldPostings() override { return this; }
+
+  // FieldPlan
+  int32_t FieldCode(const char* name) override;
+  int32_t FieldType(int32_t code) override;
+  ValueTable* Vocabulary() override { return this; }
+
+  // ConstraintFieldPostings
+  ElementSet* ValueRange(int32_t field, int32_t lower, int lowerInclusive, int32_t upper, int upperInclusive,
+                         int complemented) override;
+  int32_t DocumentCount() const override { return documents_; }
+  int32_t LocationCount() const override { return locations_; }
+  int32_t Universe() const override { return universe_; }
+  void SetUniverse(int32_t size) override { universe_ = size; }
+
+  // ValueTable: a database keeps no names of term types or relations, so every definition
+  // is refused and no name has a code.
+  int32_t Define(const char*, int32_t, int32_t, int32_t) override { return 256; }
+  void SetText(int32_t, const char*, int32_t) override {}
+  int32_t CodeOf(const char*) override { return 256; }
+  const char* FindEntry(const char*) override { return nullptr; }
+  const char* TextOf(int32_t) override { return nullptr; }
+
+ private:
+  DatabaseCorpus* corpus_;
+  FieldPostings* postings_;
+  int32_t documents_;
+  int32_t locations_;
+  int32_t universe_;
+  BitSetFactory factory_;
+};
+
+// Compiles the text with the constraint language and computes its document set over the
+// whole database.
+class DatabaseConstraintEvaluator : public ConstraintEvaluator {
+ public:
+  // Null for a null or empty text.
+  ConstraintResult* Evaluate(const char* text, const ConstraintEvaluation& evaluation, MemoryStack* stack) override;
+};
+
+// The evaluator of the library, installed while no other one is.
+DatabaseConstraintEvaluator* DatabaseConstraints();
+
+}  // namespace orvane

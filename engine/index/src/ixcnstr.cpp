@@ -1,0 +1,244 @@
+// Constraints over a built database, and the evaluator the indexed corpus asks.
+
+#include "index/ixcnstr.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "constraint/bldcnstr.h"
+#include "constraint/constraint.h"
+#include "corpus/dbinfo.h"
+#include "corpus/document.h"
+#include "corpus/summaries.h"
+#include "index/fldpost.h"
+#include "index/idfstats.h"
+#include "index/ixdoc.h"
+#include "ovkit/lrucache.h"
+#include "ovkit/memory.h"
+#include "ovkit/ranges.h"
+
+namespace orvane {
+
+namespace {
+
+// The subdocuments of an element's postings, as locations.
+class PostingLocations : public LocationIterator {
+ public:
+  explicit PostingLocations(SubdocIterator* postings) : postings_(static_cast<IndexedCorpus_PostingIterator*>(postings)) {}
+  bool Next(int32_t* location) override {
+    uint32_t posting;
+    if (!postings_ || !postings_->NextPosting(&posting)) return false;
+    *location = static_cast<int32_t>(posting & kSubdocNumberMask);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<IndexedCorpus_PostingIterator> postings_;
+};
+
+class NoLocations : public LocationIterator {
+ public:
+  bool Next(int32_t*) override { return false; }
+};
+
+// The texts of a document's fields of one tag, one field at a time.
+class DocumentFieldTexts : public FieldTextIterator {
+ public:
+  DocumentFieldTexts(IndexedDocument* document, int32_t tag)
+      : document_(document), fields_(document ? document->StartFieldIteration(tag) : nullptr) {}
+  ~DocumentFieldTexts() override {
+    fields_.reset();
+    delete document_;
+  }
+  bool Next(std::string* text) override {
+    FieldRegion* field;
+    if (!fields_ || !fields_->Next(&field)) return false;
+    std::unique_ptr<FieldRegion> owned(field);
+    TxBuffer buffer(64, SystemAllocator::Instance());
+    text->clear();
+    if (field && field->GetText(&buffer)) {
+      const char* s = buffer.CString();
+      if (s) text->assign(s, static_cast<size_t>(buffer.Length()));
+    }
+    return true;
+  }
+
+ private:
+  IndexedDocument* document_;
+  std::unique_ptr<FieldIterator> fields_;
+};
+
+// The runs of a computed set over 0 .. highest, member and non-member runs alternating.
+class SetRuns : public ConstraintResult {
+ public:
+  SetRuns(ElementSet* set, int32_t highest) {
+    if (highest < 0) return;
+    std::vector<uint8_t> member(static_cast<size_t>(highest) + 1, 0);
+    set->Rewind();
+    int32_t lower, upper, present;
+    while (set->NextRange(&lower, &upper, &present)) {
+      if (!present) continue;
+      if (lower < 0) lower = 0;
+      for (int64_t e = lower; e <= upper && e <= highest; ++e) member[static_cast<size_t>(e)] = 1;
+    }
+    for (int32_t d = 0; d <= highest;) {
+      int32_t first = d;
+      const uint8_t m = member[static_cast<size_t>(d)];
+      while (d <= highest && member[static_cast<size_t>(d)] == m) ++d;
+      runs_.push_back(Run{first, d - 1, m});
+      if (m) count_ += d - first;
+    }
+  }
+  void Rewind(int) override { next_ = 0; }
+  bool NextRun(int32_t* first, int32_t* last, int* member) override {
+    if (next_ >= runs_.size()) return false;
+    const Run& r = runs_[next_++];
+    *first = r.first;
+    *last = r.last;
+    *member = r.member;
+    return true;
+  }
+  int32_t DocumentCount() override { return count_; }
+
+ private:
+  struct Run {
+    int32_t first, last;
+    int member;
+  };
+  std::vector<Run> runs_;
+  size_t next_ = 0;
+  int32_t count_ = 0;
+};
+
+}  // namespace
+
+DatabaseConstraintCorpus::DatabaseConstraintCorpus(DatabaseCorpus* corpus, int32_t highestDocument)
+    : corpus_(corpus), postings_(corpus->GetFieldPostings()), documents_(highestDocument + 1), locations_(0),
+      universe_(highestDocument + 1) {
+  if (documents_ < 0) documents_ = universe_ = 0;
+  // Sets over locations take a byte per location: the count a file claims is held to the
+  // summaries the store really has.
+  int32_t subdocs = 0;
+  corpus->SubdocCount(&subdocs);
+  uint32_t stored = 0;
+  if (corpus->Subdocs()) corpus->Subdocs()->GetLiveCount(&stored);
+  if (subdocs > 0) locations_ = static_cast<int32_t>(std::min<int64_t>(subdocs, stored));
+}
+
+SetContext DatabaseConstraintCorpus::MakeSetContext() {
+  SetContext context;
+  context.universe = universe_;
+  context.factory = &factory_;
+  context.termPostings = this;
+  context.fieldPostings = this;
+  return context;
+}
+
+LocationIterator* DatabaseConstraintCorpus::StartLocationIteration(uint32_t termCode) {
+  // An element without a statistics record has no postings: asking the corpus for them would
+  // be fatal.
+  IDFStatistics* statistics = corpus_->Statistics();
+  const int32_t element = static_cast<int32_t>(termCode & kTermIdentifierMask);
+  bool known = false;
+  if (statistics) {
+    LRUPin pin;
+    known = statistics->Lookup(element, 0, &pin) != nullptr;
+    pin.Release();
+  }
+  if (!known) return new NoLocations;
+  return new PostingLocations(corpus_->StartPostingIteration(element));
+}
+
+bool DatabaseConstraintCorpus::TermCodeOf(const char* text, uint32_t* code) {
+  uint32_t element = 0;
+  if (!text || !*text || !corpus_->GetTermStore() || !corpus_->FindTerm(text, &element)) return false;
+  *code = element;
+  return true;
+}
+
+bool DatabaseConstraintCorpus::LocationDocument(int32_t location, int32_t* document, int32_t* field) {
+  if (location < 0) return false;
+  SubdocSummary* record;
+  int32_t extra;
+  const SubdocChain* kind = corpus_->GetSummary(static_cast<uint32_t>(location), &record, &extra, 0);
+  if (!record || !kind || !kind->Contains(&ExtentSummaryKind)) return false;
+  *document = static_cast<int32_t>(record->document);
+  *field = record->tag;
+  return true;
+}
+
+bool DatabaseConstraintCorpus::GetFieldValue(int32_t document, int32_t field, int32_t* value) {
+  // A text field has no value: its texts are matched instead.
+  if (corpus_->GetFieldType(field) == kTextValue) return false;
+  return corpus_->GetFieldValue(document, field, value);
+}
+
+FieldTextIterator* DatabaseConstraintCorpus::StartFieldIteration(int32_t document, int32_t field) {
+  IndexedDocument* d = corpus_->GetIndexedDocument(document);
+  if (!d) return nullptr;
+  return new DocumentFieldTexts(d, field);
+}
+
+int32_t DatabaseConstraintCorpus::FieldCode(const char* name) {
+  DBInfo* info = corpus_->GetDBInfo();
+  if (!name || !info) return kNoField;
+  const int32_t tag = info->GetTag(name);
+  if (tag <= 0 || !info->GetTagInfo(tag)) return kNoField;
+  return tag;
+}
+
+int32_t DatabaseConstraintCorpus::FieldType(int32_t code) {
+  switch (corpus_->GetFieldType(code)) {
+    case kIntegerValue: return kIntegerFieldType;
+    case kDateValue: return kDateFieldType;
+    default: return kTextFieldType;
+  }
+}
+
+ElementSet* DatabaseConstraintCorpus::ValueRange(int32_t field, int32_t lower, int lowerInclusive, int32_t upper,
+                                                 int upperInclusive, int complemented) {
+  // Members are added to a set that holds the rest when complemented.
+  ElementSet* result = factory_.NewSet(universe_, complemented);
+  if (!postings_) return result;
+  std::unique_ptr<ElementRangeSet> found(postings_->FetchValues(field, lower, lowerInclusive, upper, upperInclusive, 0));
+  if (!found) return result;
+  found->Reset(0, 0);
+  int32_t start, end, value;
+  while (found->Next(&start, &end, &value)) {
+    if (!value) continue;
+    if (start < 0) start = 0;
+    for (int64_t e = start; e <= end && e < universe_; ++e) result->AddElement(static_cast<int32_t>(e));
+    if (end >= universe_) break;
+  }
+  return result;
+}
+
+ConstraintResult* DatabaseConstraintEvaluator::Evaluate(const char* text, const ConstraintEvaluation& evaluation,
+                                                       MemoryStack* stack) {
+  if (!text || !*text || !evaluation.corpus) return nullptr;
+  DatabaseConstraintCorpus corpus(evaluation.corpus, evaluation.highestDocument);
+  std::unique_ptr<Constraint> constraint(CompileConstraintString(text, &corpus, &corpus, stack, nullptr));
+  if (!constraint) return nullptr;
+  std::unique_ptr<ElementSet> set(constraint->ComputeSet(corpus.MakeSetContext(), 0));
+  return new SetRuns(set.get(), evaluation.highestDocument);
+}
+
+DatabaseConstraintEvaluator* DatabaseConstraints() {
+  static DatabaseConstraintEvaluator evaluator;
+  return &evaluator;
+}
+
+namespace {
+
+// Constraints evaluate against a database as soon as the library is loaded.
+struct InstallConstraints {
+  InstallConstraints() {
+    if (!GetConstraintEvaluator()) SetConstraintEvaluator(DatabaseConstraints());
+  }
+} gInstallConstraints;
+
+}  // namespace
+
+}  // namespace orvane
