@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/settings.h"
 #include "win32/windows.h"
@@ -86,7 +87,10 @@ LONG ReportSix(DWORD eventId, WORD type, const char* t1, const char* t2, const c
 
 }  // namespace
 
-void SetEditionName(const char* name) { gEdition = name; }
+void SetEditionName(const char* name) {
+  gEdition = name;
+  SelectEdition(EditionOfTag(name));
+}
 const char* EditionName() { return gEdition.c_str(); }
 
 bool IsWindows9x() { return (GetVersion() & 0x80000000UL) != 0; }

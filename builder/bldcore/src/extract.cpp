@@ -6,6 +6,7 @@
 #include <ctime>
 #include <new>
 
+#include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/sourcegen.h"
 #include "lwdbbld/text.h"
@@ -329,9 +330,16 @@ TitleScore ScoreTitleLine(const std::u16string& full, int titleSize) {
   int length = 0, numerals = 0;
   bool inBlanks = false;
   std::vector<std::pair<char16_t, int>> counts;
+  // A sentence: an ideographic full stop, or in English a period right after a letter.
+  const bool english = CurrentEdition().english;
   for (; i < line.size(); ++i) {
     char16_t c = line[i];
-    if (c == 0x3002) s.sentenceEnd = true;
+    if (english) {
+      char16_t before = i > 0 ? line[i - 1] : 0;
+      if (c == u'.' && ((before >= u'a' && before <= u'z') || (before >= u'A' && before <= u'Z'))) s.sentenceEnd = true;
+    } else if (c == 0x3002) {
+      s.sentenceEnd = true;
+    }
     if (IsTitleBlank(c)) {
       if (!inBlanks) ++length;
       inBlanks = true;

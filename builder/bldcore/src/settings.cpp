@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lwdbbld/edition.h"
 #include "lwdbbld/options.h"
 #include "lwdbbld/resources.h"
 #include "sundries32/sundries32.h"
@@ -131,7 +132,7 @@ std::string ReadProgramName() {
 
 std::string ReadDefaultPreferencesFile() {
   std::string path;
-  ReadRegistryText(LoadBuilderString(kKeyPreferences), "Jp", kPathLimit, &path);
+  ReadRegistryText(LoadBuilderString(kKeyPreferences), CurrentEdition().preferenceValue, kPathLimit, &path);
   return path;
 }
 
@@ -221,7 +222,7 @@ uint64_t ParseDecimal(const char* text) {
 }
 
 uint64_t ComputeOneSourceSize(int32_t cacheSize) {
-  uint64_t computed = static_cast<uint64_t>(static_cast<uint32_t>(cacheSize)) * 8192 * 4 * 8 / 10;
+  uint64_t computed = static_cast<uint64_t>(static_cast<uint32_t>(cacheSize)) * 8192 * CurrentEdition().oneSourceFactor * 8 / 10;
   Key key(LoadBuilderString(kKeyBuilder));
   if (!key) return computed;
   std::string text;

@@ -115,7 +115,8 @@ HANDLE OpenSizeFile(const std::string& path) {
 int CheckSizeFileHeader(HANDLE file) {
   BYTE header[kSizeHeaderBytes];
   if (!ReadAt(file, 0, header, sizeof header)) return 0;
-  if (header[18] == 0 && header[19] == 1 && header[20] < 2) return 1;  // an earlier version
+  // An earlier version (0.1.0, 0.1.1) has no language letter; byte 20 counts as signed.
+  if (header[18] == 0 && header[19] == 1 && static_cast<int8_t>(header[20]) < 2) return 1;
   return header[15] == static_cast<BYTE>(EditionTag()[7]) ? 1 : 0;
 }
 

@@ -39,6 +39,12 @@ int Compare(const char* text, int32_t length, const char* word) {
 
 }  // namespace
 
+int32_t WellKnownAbbreviationCount() { return static_cast<int32_t>(std::size(kAbbreviations)); }
+
+const char* WellKnownAbbreviation(int32_t index) {
+  return index >= 0 && index < WellKnownAbbreviationCount() ? kAbbreviations[index] : nullptr;
+}
+
 int IsWellKnownAbbreviation(const char* text, int32_t length) {
   if (!text || length <= 0 || length >= 16) return 0;
   const char* const* first = std::begin(kAbbreviations);

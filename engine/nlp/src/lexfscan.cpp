@@ -5,8 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "nlp/engfscan.h"
 #include "nlp/fieldmap.h"
 #include "nlp/preproc.h"
+#include "ovkit/edition.h"
 #include "ovkit/memory.h"
 #include "sentcut.h"
 
@@ -157,6 +159,16 @@ LexorFieldScan::LexorFieldScan(std::istream* input, const char* sourceName, int 
              lexerConfiguration ? lexerConfiguration : &DefaultConfiguration(), nullptr),
       keepPositions_(keepPositions),
       numbersSkipped_(skipNumbers) {
+  if (english_) {
+    // "MR." stands for the word "mr"; its period is scanned again as a token of its own.
+    for (int32_t i = 0; i < WellKnownAbbreviationCount(); ++i) {
+      const char* word = WellKnownAbbreviation(i);
+      std::string keyword;
+      for (const char* p = word; *p; ++p) keyword += static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 0x20 : *p);
+      keyword += '.';
+      lexer_.AddKeyword(keyword.c_str(), lexcode::kReplace, reinterpret_cast<intptr_t>(word));
+    }
+  }
   lexer_.AddKeyword("..", lexcode::kWord, 0);
   lexer_.AddKeyword("...", lexcode::kWord, 0);
   InstallScanCallback(skipNumbers ? lexcode::kDrop : lexcode::kNumber, lexcode::kWord);
@@ -165,7 +177,7 @@ LexorFieldScan::LexorFieldScan(std::istream* input, const char* sourceName, int 
 LexorFieldScan::~LexorFieldScan() = default;
 
 int32_t LexorFieldScan::NextToken() {
-  int32_t code = lexer_.NextToken(1);
+  int32_t code = lexer_.NextToken(foldKeywordCase_);
   tokenOffset_ = lexer_.TokenStart();
   return code;
 }
@@ -187,12 +199,19 @@ int LexorFieldScan::ProcessToken(Preprocessor* consumer, int32_t code, ScanToken
     case lexcode::kEnd:
       return give(ScanToken::EndOfInput);
     case lexcode::kWord:
+      if (english_) {
+        char* text = lexer_.TokenBuffer().base;
+        for (int32_t i = 0, n = lexer_.TokenLength(); i < n; ++i)
+          text[i] = static_cast<char>(FoldAscii(static_cast<unsigned char>(text[i])));
+      }
+      return give(ScanToken::Word);
     case lexcode::kNumber:
       return give(ScanToken::Word);
     case lexcode::kReplace: {
       const char* text = reinterpret_cast<const char*>(argument);
       if (!text) text = "";
       lexer_.SetTokenText(text, static_cast<int32_t>(std::strlen(text)));
+      if (english_) lexer_.CurrentScanner()->PutBack('.');
       return give(ScanToken::Word);
     }
     case lexcode::kSentenceBreak:

@@ -7,6 +7,7 @@
 #include "nlp/fieldmap.h"
 #include "nlp/fields.h"
 #include "nlp/nlpenv.h"
+#include "ovkit/edition.h"
 #include "ovkit/msgreg.h"
 
 namespace orvane {
@@ -169,6 +170,12 @@ BRSFieldScan::BRSFieldScan(std::istream* input, const char* sourceName, int skip
   if (std::ostream* out = BrsModule()->Stream(EntryMode)) *out << " >\tBRSFieldScan\n";
   GiveBackLineFeed();
   AddKeywords(lexer(), kBrsKeywords, std::size(kBrsKeywords));
+  if (IsEnglishEdition()) {
+    // The English edition numbers its three test fields 50 to 52.
+    lexer().AddKeyword("\n..TESTTOCID:", kKnownField, 50);
+    lexer().AddKeyword("\n..TESTAUTHOR:", kKnownField, 51);
+    lexer().AddKeyword("\n..TESTFOO:", kKnownField, 52);
+  }
   for (const char* text : kBrsIgnored) {
     int32_t field = fieldMap_ ? fieldMap_->NewTag(kTextValue, kIgnoreFields, 0, 0) : kBodyTag;
     lexer().AddKeyword(text, kKnownField, field);

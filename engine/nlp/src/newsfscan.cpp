@@ -6,6 +6,7 @@
 #include "nlp/fieldmap.h"
 #include "nlp/fields.h"
 #include "nlp/preproc.h"
+#include "ovkit/edition.h"
 
 namespace orvane {
 
@@ -92,7 +93,12 @@ NewsFieldScan::NewsFieldScan(std::istream* input, const char* sourceName, int sk
 NewsFieldScan::~NewsFieldScan() = default;
 
 void NewsFieldScan::DeclareTags(const char* documentTypeName) {
-  for (const Keyword& k : kNewsKeywords) lexer().AddKeyword(k.text, k.code, k.argument);
+  // The English edition's stories have no keywords field: its tags are plain text there.
+  bool english = IsEnglishEdition();
+  for (const Keyword& k : kNewsKeywords) {
+    if (english && k.argument == kKeywords && (k.code == code::kFieldStart || k.code == code::kFieldEnd)) continue;
+    lexer().AddKeyword(k.text, k.code, k.argument);
+  }
   ReadDoctype(documentTypeName);
 }
 

@@ -38,7 +38,7 @@ std::string ReadLogFileName();        // "LogFileName", below 260 bytes
 DWORD ReadLogType();                  // "LogType"
 std::string ReadLogPath();            // "LogPath", below 260 bytes; empty: the current folder
 std::string ReadProgramName();        // "LWDBBLD" without the key; empty without the value
-std::string ReadDefaultPreferencesFile();  // "Jp" of "Preferences", below 260 bytes
+std::string ReadDefaultPreferencesFile();  // "Jp" ("Eg" in English) of "Preferences", below 260 bytes
 
 // A cipher key text of the builder's key: 1 to 8 printable ASCII characters, else the default.
 // The keys only obscure stored values; they are settings so that they can follow the writers'.

@@ -13,6 +13,9 @@ namespace orvane {
 // 1 when the length bytes are exactly one of the lower-case abbreviations ("etc", "mr",
 // "jan", single letters...); letter case counts.
 int IsWellKnownAbbreviation(const char* text, int32_t length);
+// The list itself, in ascending byte order (80 entries).
+int32_t WellKnownAbbreviationCount();
+const char* WellKnownAbbreviation(int32_t index);
 
 class EnglishStringFieldScan : public StringFieldScan {
  public:

@@ -78,6 +78,8 @@ class LexorFieldScan : public FieldScan {
   int ReadSpanText(char* destination, const TextSpan& span) override;
   int FindSentenceEnd(Preprocessor* consumer, TextSpan* span, char* buffer) override;
   int SkipNumbers() override { return skipNumbers_; }
+  // Whether keywords match whatever the letter case of the input (on by default).
+  void SetKeywordCaseFolding(int fold) { foldKeywordCase_ = fold ? 1 : 0; }
   void RestoreSegment(ScanSegment* segment, const char** start, int32_t* length) override;
   // Raises Preproc_BadFormat at the current input offset; null: "Syntax error".
   [[noreturn]] virtual void ReportError(const char* message);
@@ -119,6 +121,9 @@ class LexorFieldScan : public FieldScan {
   int32_t tokenOffset_ = 0;
   int32_t keepPositions_;
   int32_t numbersSkipped_;
+  // The English edition folds words to lower case and knows the abbreviations.
+  bool english_ = IsEnglishEdition();
+  int32_t foldKeywordCase_ = 1;
 
  private:
   class SentenceSource;

@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 
+#include "ovkit/edition.h"
 #include "ovkit/exception.h"
 
 namespace orvane {
@@ -145,8 +146,9 @@ class Lexor {
   int32_t LastToken() const { return lastToken_; }
   Scanner* CurrentScanner() const { return scanner_; }
 
-  // Off by default: the two-byte ideographic space between tokens is skipped as white space.
-  bool keepIdeographicSpace = false;
+  // Off in the Japanese edition: the two-byte ideographic space between tokens is skipped as
+  // white space. The English edition's lexer treats 0x81 like any byte outside its blanks.
+  bool keepIdeographicSpace = IsEnglishEdition();
 
  private:
   int32_t MatchToken(int fold);

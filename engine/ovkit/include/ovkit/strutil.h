@@ -14,6 +14,8 @@ class StrUtil {
   static char* DuplicateOrNull(const char* text, int32_t n = 0);
   // As Duplicate with the letters A to Z lowered.
   static char* DuplicateLower(const char* text, int32_t n = 0);
+  // ASCII letters folded, other bytes kept: the English edition's copies of query texts.
+  static char* DuplicateFolded(const char* text, int32_t n = 0) { return DuplicateLower(text, n); }
 
   // Bytes compared as signed 8-bit values after folding A to Z.
   static int CompareNoCase(const char* a, const char* b);
