@@ -129,21 +129,25 @@ class EngineDatabase : public SearchDatabase {
 
   std::string Name() const override { return name_; }
   int32_t DocumentCount() const override { return corpus_->DocumentCount(); }
+  // The document's reading text: its text fields other than locations and the builder's own
+  // ("_" names), title first; the stored raw text when it has none.
   std::string Text(int32_t doc) const override {
     if (!Valid(doc)) return {};
+    std::string out = FieldText(doc, "title");
+    for (auto& [name, tag] : tags_) {
+      if (name == "title" || name.empty() || name[0] == '_' || IsLocation(name)) continue;
+      if (corpus_->GetFieldKind(tag) != 0x100) continue;
+      std::string t = FieldText(doc, name);
+      if (!t.empty()) out += (out.empty() ? "" : "\r\n") + t;
+    }
+    if (!out.empty()) return out;
     try {
       std::unique_ptr<Document> d(corpus_->GetDocument(uint32_t(doc)));
       TxBuffer text(256, SystemAllocator::Instance());
       if (d && d->GetRawText(&text)) return Take(text);
     } catch (const Exception&) {
     }
-    // Without a stored text: the text fields one after another.
-    std::string out;
-    for (const char* f : {"title", "body"}) {
-      std::string t = FieldText(doc, f);
-      if (!t.empty()) out += (out.empty() ? "" : "\r\n") + t;
-    }
-    return out;
+    return {};
   }
   std::string Field(int32_t doc, std::string_view name) const override {
     if (!Valid(doc)) return {};
@@ -174,6 +178,9 @@ class EngineDatabase : public SearchDatabase {
 
  private:
   bool Valid(int32_t d) const { return d >= 0 && d < DocumentCount(); }
+  static bool IsLocation(const std::string& n) {
+    return n == "file" || n == "url" || n == "path" || n == "filename" || n == "protocol" || n == "host";
+  }
   std::string FieldText(int32_t doc, const std::string& lower) const {
     auto it = tags_.find(lower);
     if (it == tags_.end()) return {};
