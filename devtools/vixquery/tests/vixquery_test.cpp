@@ -240,3 +240,13 @@ TEST_F(VixqueryOverEngineDatabase, RelatedWordsComeFromTheHitsBestFirstWithoutTh
   for (size_t i = 1; i < scores.size(); ++i) EXPECT_GE(scores[i - 1], scores[i]) << r.out;
   for (const std::string& w : words) EXPECT_NE(w, U8(u8"台風")) << r.out;
 }
+
+TEST_F(Vixquery, ADamagedEngineDatabaseIsRefusedWithTheFolderNamed) {
+  const std::string db = dir_ / "broken";
+  ASSERT_EQ(mkdir(db.c_str(), 0700), 0);
+  pel::testing::WriteFile(db + "/source.oft", std::string(300, '\x7f'));
+  ToolRun r = Run({"--db", db, U8(u8"天気")});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.err.find(db), std::string::npos) << r.err;
+  EXPECT_EQ(pel::testing::ReadFile(db + "/source.oft"), std::string(300, '\x7f'));
+}
