@@ -1,4 +1,5 @@
 #include "index/blddbaux.h"
+#include "index/mrgstats.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -366,11 +367,21 @@ DBInfo* PrivateBuildDBPolicy::NewIndex(CorpusFileTable* table, const char* direc
   return info;
 }
 
-IDFStatistics* PrivateBuildDBPolicy::NewStatistics(CorpusFileTable* table, const char*, const char* rootName,
+IDFStatistics* PrivateBuildDBPolicy::NewStatistics(CorpusFileTable* table, const char* directory, const char* rootName,
                                                    int32_t buildMode, int32_t) {
   ORV_GOAL("query", "PrivateBuildDBPolicy", "NewStatistics");
   DatabaseRolePolicy* roles = RolePolicy();
   const std::string root = RootOf(rootName, buildMode);
+  if (buildMode == kBuildMerge) {
+    // A database to be merged keeps its postings for the merge: merge statistics.
+    auto file = CreateStoreFile(Folder(directory), root + ".stt");
+    IDFStatistics* statistics =
+        new MergeStatistics(roles->PageCache(), GetBuildOptions().cachingPageSize, file.get(), nullptr, nullptr);
+    table->RegisterObject((root + ".stt").c_str(), nullptr, StatisticsRole, statistics, file.get(),
+                          roles->StatisticsMaker(), static_cast<int32_t>(statistics->VersionKey()));
+    file.release();
+    return statistics;
+  }
   return static_cast<IDFStatistics*>(
       roles->CreateObject(table, StatisticsRole, roles->StatisticsMaker(), (root + ".stt").c_str()));
 }

@@ -13,6 +13,7 @@
 #include "index/bldfpost.h"
 #include "index/btrstats.h"
 #include "index/eltstats.h"
+#include "index/mrgstats.h"
 #include "index/idfwts.h"
 #include "index/ixfldpst.h"
 #include "index/termfreq.h"
@@ -156,6 +157,8 @@ class StatisticsMakerKind : public RoleMaker {
     if (Version::MatchesKey(static_cast<uint32_t>(symbol->file.fileWord), BTreeStatistics::kTag))
       return static_cast<IDFStatistics*>(
           new BTreeStatistics(policy_->PageCache(), file, nullptr, nullptr, parts.postings, parts.training));
+    if (Version::MatchesKey(static_cast<uint32_t>(symbol->file.fileWord), MergeStatistics::kTag))
+      return static_cast<IDFStatistics*>(new MergeStatistics(policy_->PageCache(), file, nullptr, nullptr));
     return static_cast<IDFStatistics*>(
         new EltStatistics(policy_->PageCache(), file, nullptr, nullptr, parts.postings, parts.training));
   }

@@ -74,7 +74,8 @@ uint32_t* EltStatistics::Lookup(int32_t element, int create, LRUPin* pin) {
 void EltStatistics::SaveIn(int restart) {
   cache_->SaveIn(restart);
   BackingStore& store = *cache_->Store();
-  store.StoreInt(static_cast<int32_t>(VersionKey()));
+  // Its own key: a derived store adds its key behind these words.
+  store.StoreInt(static_cast<int32_t>(Version::MakeKey(kTag, kVersion)));
   SaveWords(store);
   if (std::ostream* out = Module()->Stream(WriteMode)) {
     *out << "IST>> Stats: " << cache_->Count() << "\tSubdocs: " << documentCount_

@@ -1,6 +1,7 @@
 // The build policy's settings, its frequency sorters and the stores it creates and registers
 // by role.
 #include "index/blddbaux.h"
+#include "index/mrgstats.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -117,6 +118,22 @@ TEST_F(StoreCreation, WithoutAPostingsTagNoPostingsStore) {
   EXPECT_FALSE(Exists("merge.wts"));
   EXPECT_FALSE(Exists("merge.dbi"));
   EXPECT_EQ(table->LookupObject(PostingsRole, policy.RolePolicy()->PostingsMaker(), 0), nullptr);
+}
+
+TEST_F(StoreCreation, AMergeBuildsStatisticsReopenAsMergeStatistics) {
+  {
+    auto table = NewTable();
+    policy.NewIndex(table.get(), nullptr, "merge", nullptr, 0, kSubdocSummarySize);
+    IDFStatistics* s = policy.NewStatistics(table.get(), nullptr, "merge", kBuildMerge, 8);
+    ASSERT_NE(dynamic_cast<MergeStatistics*>(s), nullptr);
+    table->SaveIn(1);
+  }
+  EXPECT_TRUE(Exists("merge.stt"));
+  auto* file = new OSFile((dir / "source.oft").c_str(), 2, 0);
+  CorpusFileTable reopened(dir.path().c_str(), policy.RolePolicy()->PageCache(), file, 1, 1, nullptr);
+  EXPECT_NE(dynamic_cast<MergeStatistics*>(static_cast<IDFStatistics*>(
+                reopened.LookupObject(StatisticsRole, policy.RolePolicy()->StatisticsMaker(), 0))),
+            nullptr);
 }
 
 TEST_F(StoreCreation, SubdocRecordsMustFitThePage) {

@@ -1,0 +1,345 @@
+#include "index/mrgxact.h"
+
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "constraint/bldcnstr.h"
+#include "corpus/dbinfo.h"
+#include "index/dbaux.h"
+#include "index/eltstats.h"
+#include "index/idfwts.h"
+#include "index/mrgstats.h"
+#include "index/ixcorpus.h"
+#include "ixgoals.h"
+#include "ovkit/exception.h"
+#include "ovkit/memory.h"
+#include "ovkit/msgreg.h"
+#include "ovkit/strutil.h"
+#include "ovkit/xactlog.h"
+#include "ovpol/corpusft.h"
+#include "ovpol/localovpol.h"
+#include "ovpol/objectft.h"
+#include "ovpol/policyoptions.h"
+
+namespace orvane {
+
+namespace {
+
+TraceModule& Module() {
+  static TraceModule module("MRGXACT");
+  return module;
+}
+
+const int kModuleReady = (Module(), 1);
+
+std::ostream* Progress() { return Module()->Stream(GoalMode); }
+std::ostream* Warnings() { return Module()->Stream(WarningMode); }
+
+void Line(std::ostream* out, const std::string& text) {
+  if (!out) return;
+  *out << text << '\n';
+  out->flush();
+}
+
+// One counted callback: the opening line on the first call, then the count.
+int Counted(int64_t* counter, int64_t step, const char* opening, const char* label) {
+  std::ostream* out = Progress();
+  if (*counter == 0 && opening) Line(out, opening);
+  *counter += step;
+  if (out) Line(out, std::string(label) + std::to_string(*counter));
+  return 1;
+}
+
+}  // namespace
+
+ProgressHook gMergeFieldProgress{nullptr, nullptr, 5};
+ProgressHook gMergeSubdocProgress{nullptr, nullptr, 500};
+
+MergeProgress& MergeCounters() {
+  static MergeProgress counters;
+  return counters;
+}
+
+int KnownCallback(int32_t, void* argument) {
+  IX_TRACE("MergeTransaction", "KnownCallback");
+  return Counted(&MergeCounters().knownTerms, static_cast<ProgressHook*>(argument)->interval,
+                 "Starting known terms", "Known terms: ");
+}
+
+int UnknownCallback(int32_t, void* argument) {
+  IX_TRACE("MergeTransaction", "UnknownCallback");
+  return Counted(&MergeCounters().unknownTerms, static_cast<ProgressHook*>(argument)->interval,
+                 "Starting unknown terms", "Unknown terms: ");
+}
+
+int PhraseCallback(int32_t, void* argument) {
+  IX_TRACE("MergeTransaction", "PhraseCallback");
+  return Counted(&MergeCounters().phrases, static_cast<ProgressHook*>(argument)->interval, "Starting phrases",
+                 "Phrases: ");
+}
+
+int FieldCallback(int32_t, void*) {
+  IX_TRACE("MergeTransaction", "FieldCallback");
+  return Counted(&MergeCounters().fields, gMergeFieldProgress.interval, "Starting fields", "Fields: ");
+}
+
+int SubdocCallback(int32_t, void*) {
+  IX_TRACE("MergeTransaction", "SubdocCallback");
+  return Counted(&MergeCounters().subdocs, gMergeSubdocProgress.interval, "Starting subdocs", "Subdocs: ");
+}
+
+int PostingCallback(int32_t, void* argument) {
+  IX_TRACE("MergeTransaction", "PostingCallback");
+  MergeProgress& counters = MergeCounters();
+  counters.postings += gPostingsProgress.interval;
+  if (std::ostream* out = Progress()) {
+    *out << "Postings: " << counters.postings;
+    // The argument names the statistics of the running merge, when it has them.
+    if (auto* statistics = static_cast<IDFStatistics**>(argument)) {
+      auto misses = [](IDFStatistics* s) -> int64_t {
+        auto* e = dynamic_cast<EltStatistics*>(s);
+        return e ? e->Cache().PageReads() : 0;
+      };
+      auto* postings = statistics[1] ? dynamic_cast<IDFWeights*>(statistics[1]->Postings()) : nullptr;
+      *out << " mrg stat cache misses: " << misses(statistics[0])
+           << " dst stat cache misses: " << misses(statistics[1])
+           << " dst postings cache misses: " << (postings ? postings->PageReads() : 0);
+    }
+    *out << '\n';
+    out->flush();
+  }
+  return 1;
+}
+
+std::string IdentityConstraint(const char* field, const char* value) {
+  return HasTermConstraint(field ? field : "", value ? value : "");
+}
+
+IndexedCorpus_ConstrainedSet* ApplyConstraint(const char* field, const char* value, DatabaseCorpus* corpus) {
+  IX_TRACE("MergeTransaction", "ApplyConstraint");
+  // The value goes in as a length-prefixed literal: quotes, parentheses and trail bytes 0x5C
+  // or 0x7C cannot change the structure of the constraint.
+  std::string text = IdentityConstraint(field, value);
+  try {
+    return corpus->NewConstrainedSet(text.c_str());
+  } catch (const Exception& e) {
+    if (std::ostream* out = Warnings()) {
+      std::ostringstream printed;
+      e.Print(printed);
+      Line(out, "Unable to parse/compile constraint " + text + " (Caught exception: " + printed.str() + ")");
+    }
+    return nullptr;
+  }
+}
+
+int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, DatabaseCorpus* source) {
+  IX_TRACE("MergeTransaction", "EliminateDuplicates");
+  std::string name = field ? field : "";
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  Line(Progress(), "Identity Field Name: " + name);
+  DBInfo* info = destination->GetDBInfo();
+  if (!info) {
+    Line(Warnings(), "% No Fields Found, continuing without removals");
+    return 0;
+  }
+  // The source's own table gives the code of its documents' values.
+  DBInfo* sourceInfo = source->GetDBInfo();
+  int32_t tag = (sourceInfo ? sourceInfo : info)->GetTag(name.c_str());
+  int32_t deleted = 0;
+  int32_t index;
+  for (source->FirstDocumentIndex(&index); index >= 0; source->NextDocumentIndex(&index, index, 1)) {
+    if (!source->IsDocumentValid(index)) continue;
+    TxBuffer value(32, SystemAllocator::Instance());
+    int32_t count = source->GetFieldText(index, tag, &value, " ");
+    std::string text = value.CString() ? std::string(value.CString(), static_cast<size_t>(value.Length())) : "";
+    text.resize(StrUtil::CompressWhitespace(text.data(), text.data(), static_cast<uint32_t>(text.size()), 0));
+    if (count != 1) {
+      Line(Warnings(), "% fieldCount is not 1; skipping this document (" + text + ")");
+      continue;
+    }
+    std::unique_ptr<IndexedCorpus_ConstrainedSet> results(ApplyConstraint(name.c_str(), text.c_str(), destination));
+    if (!results) continue;
+    // The numbers first: deleting while walking the set would change what it walks.
+    std::vector<uint32_t> numbers;
+    {
+      std::unique_ptr<ConstrainedSet_DocIterator> it(results->NewDocumentIterator());
+      Document* doc;
+      while (it->NextDoc(&doc)) {
+        numbers.push_back(doc->DocumentNumber());
+        delete doc;
+      }
+    }
+    for (uint32_t number : numbers) {
+      Line(Progress(), "[Deleting duplicate document " + text + "]");
+      if (destination->DeleteDocument(static_cast<int32_t>(number)))
+        ++deleted;
+      else
+        Line(Warnings(), "? Could not delete " + text);
+    }
+  }
+  return deleted;
+}
+
+}  // namespace orvane
+
+namespace orvane {
+
+namespace {
+
+TermStoreMerger*& InstalledTermMerger() {
+  static TermStoreMerger* merger = nullptr;
+  return merger;
+}
+
+DocumentMerger*& InstalledDocumentMerger() {
+  static DocumentMerger* merger = nullptr;
+  return merger;
+}
+
+// Puts the process-wide hooks back as they were when the merge leaves, also by an exception.
+struct SavedHooks {
+  ProgressHook postings = gPostingsProgress, fields = gMergeFieldProgress, subdocs = gMergeSubdocProgress;
+  TransactionLog* current = TransactionLog::current;
+  ~SavedHooks() {
+    gPostingsProgress = postings;
+    gMergeFieldProgress = fields;
+    gMergeSubdocProgress = subdocs;
+    TransactionLog::current = current;
+  }
+};
+
+}  // namespace
+
+TermStoreMerger* SetTermStoreMerger(TermStoreMerger* merger) {
+  TermStoreMerger* previous = InstalledTermMerger();
+  InstalledTermMerger() = merger;
+  return previous;
+}
+
+DocumentMerger* SetDocumentMerger(DocumentMerger* merger) {
+  DocumentMerger* previous = InstalledDocumentMerger();
+  InstalledDocumentMerger() = merger;
+  return previous;
+}
+
+MergeTransaction::MergeTransaction(int32_t logPages, LocalOVPOL* programPolicy, int32_t fillHoles,
+                                   TransactionLockPolicy* lockPolicy, const char* destinationDirectory,
+                                   const char* destinationName, const char* sourceDirectory, const char* sourceName,
+                                   int32_t sourcePages, const char* identityField, int32_t bufferPages,
+                                   const Path* dataPath)
+    : LockPolicyTransaction(lockPolicy, logPages < 32 ? 32 : logPages, PolicyOptions::CachingPageSize,
+                            destinationDirectory, destinationName, dataPath),
+      programPolicy_(programPolicy),
+      fillHoles_(fillHoles),
+      destinationDirectory_(destinationDirectory),
+      destinationName_(destinationName),
+      sourceDirectory_(sourceDirectory),
+      sourceName_(sourceName),
+      sourcePages_(sourcePages),
+      identityField_(identityField),
+      bufferPages_(bufferPages),
+      dataPath_(dataPath) {}
+
+TransactionLog* MergeTransaction::MakeChanges() {
+  IX_TRACE("MergeTransaction", "MakeChanges");
+  SavedHooks saved;
+  const int32_t pageSize = pageSize_;
+  LRUCache* sharedCache = LocalOVPOL::SharedCache();
+  std::unique_ptr<LRUCache> ownCache;
+  if (!sharedCache) {
+    ownCache = std::make_unique<LRUCache>(64, pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
+    sharedCache = ownCache.get();
+  }
+  DatabaseRolePolicy destinationPolicy(sharedCache, pageSize, termStoreMaker_);
+
+  TransactionLog* log = OrvaneTransaction::MakeChanges();
+  TransactionLog::current = log;
+
+  // Released in reverse order: the corpora before their tables, the source's page cache last.
+  std::unique_ptr<LRUCache> sourceCache;
+  // The tables release their objects through the policies' makers.
+  std::unique_ptr<DatabaseRolePolicy> sourcePolicy;
+  std::unique_ptr<CorpusFileTable> destinationTable, sourceTable;
+  std::unique_ptr<DatabaseCorpus> destination, source;
+  std::vector<char> buffer;
+
+  destinationTable.reset(CorpusFileTable::Open(destinationDirectory_, sharedCache, destinationName_, 1, dataPath_));
+  {
+    IX_SUBGOAL(Msg8039);
+    destination = std::make_unique<LocalIndexedCorpus>(&destinationPolicy, destinationDirectory_, destinationTable.get(), 1, 0,
+                                                       nullptr);
+  }
+  // The source is read through a cache of its own and kept out of the change log.
+  sourceCache = std::make_unique<LRUCache>(sourcePages_ < 32 ? 32 : sourcePages_,
+                                           pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
+  TransactionLog::current = nullptr;
+  sourcePolicy = std::make_unique<DatabaseRolePolicy>(sourceCache.get(), pageSize, termStoreMaker_);
+  sourceTable.reset(CorpusFileTable::Open(sourceDirectory_, sourceCache.get(), sourceName_, 1, dataPath_));
+  {
+    IX_SUBGOAL(Msg8040);
+    source = std::make_unique<LocalIndexedCorpus>(sourcePolicy.get(), sourceDirectory_, sourceTable.get(), 1, 0,
+                                                  nullptr);
+  }
+  // The destination's changes from here on belong to the transaction.
+  TransactionLog::current = log;
+
+  if (identityField_ && *identityField_) duplicates_ = EliminateDuplicates(identityField_, destination.get(), source.get());
+
+  auto* mergePostings = static_cast<TermFrequencies*>(
+      sourceTable->LookupObject(MergePostingsRole, sourcePolicy->TermFrequenciesMaker(), 0));
+  IDFStatistics* statistics[2] = {source->Statistics(), destination->Statistics()};
+
+  if (PolicyOptions::CallbackPostings != 0) {
+    gPostingsProgress = {PostingCallback, statistics, PolicyOptions::CallbackPostings};
+    gMergeFieldProgress = {FieldCallback, nullptr, gMergeFieldProgress.interval};
+  }
+  if (PolicyOptions::CallbackSubdocs != 0)
+    gMergeSubdocProgress = {SubdocCallback, nullptr, PolicyOptions::CallbackSubdocs};
+
+  int64_t bytes = static_cast<int64_t>(bufferPages_ > 0 ? bufferPages_ : 1) * pageSize;
+  if (bytes > INT32_MAX) Sysmem::ThrowMemoryExhausted();
+  try {
+    buffer.resize(static_cast<size_t>(bytes));
+  } catch (const std::bad_alloc&) {
+    Sysmem::ThrowMemoryExhausted();
+  }
+
+  TermStoreMerger* terms = InstalledTermMerger();
+  if (!terms) ORV_RAISE(FatalException, "No term merge installed", "MergeTransaction");
+  auto mergeTerms = [&]() {
+    return terms->MergeTerms(source->GetTermStore(), destination->GetTermStore(), buffer.data(),
+                             static_cast<int32_t>(buffer.size()));
+  };
+
+  if (!statistics[0] || !statistics[1]) {
+    mergeTerms();
+    performed_ = kTermsOnly;
+  } else if (!mergePostings) {
+    IDFMerge merge(statistics[0], statistics[1]);
+    merge.Merge(mergeTerms());
+    performed_ = kFrequencies;
+  } else {
+    // Refused before anything reaches the destination.
+    if (source->GetFieldPostings() && !destination->GetFieldPostings())
+      ORV_RAISE(FatalException, "Cannot add field postings unless already there!", "MergeTransaction");
+    auto* mergeSource = dynamic_cast<MergeStatistics*>(statistics[0]);
+    if (!mergeSource) ORV_RAISE(FatalException, "Source statistics are not merge statistics", "MergeTransaction");
+    DocumentMerger* documents = InstalledDocumentMerger();
+    if (!documents) ORV_RAISE(FatalException, "No document merge installed", "MergeTransaction");
+    std::vector<int32_t> pairs = mergeTerms();
+    firstNewDocument_ = documents->MergeDocuments(source.get(), destination.get(), fillHoles_);
+    PostingsMerge merge(mergeSource, statistics[1], mergePostings, buffer.data(),
+                        static_cast<int32_t>(buffer.size()), static_cast<uint32_t>(firstNewDocument_));
+    merge.Merge(pairs);
+    performed_ = kFull;
+  }
+
+  buffer.clear();
+  buffer.shrink_to_fit();
+  destinationTable->SaveIn(1);
+  return log;
+}
+
+}  // namespace orvane
