@@ -10,6 +10,7 @@
 
 #include "lwdbbld/changelist.h"
 #include "lwdbbld/commands.h"
+#include "lwdbbld/edition.h"
 #include "lwdbbld/engine.h"
 #include "lwdbbld/folders.h"
 #include "lwdbbld/logs.h"
@@ -301,7 +302,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
         return -1;
       }
       if (!CheckSizeFileHeader(files.sizeFile)) {
-        ReportError("指定されたDBが日本語DBではありません。", folder.c_str());
+        ReportError(CurrentEdition().notOurDatabase, folder.c_str());
         return -1;
       }
       if (!ReadSizeTotal(files.sizeFile)) {
@@ -446,7 +447,7 @@ int MergeCommand(RunState& run, int command, const std::string& mergeList) {
     }
   }
   if (!IsSizeFileOfThisEdition(folder + "/source.siz")) {
-    ReportError("追加先DBが日本語DBではありません。", target.c_str());
+    ReportError(CurrentEdition().notOurTarget, target.c_str());
     if (usesCopy) ClearFolder(copy);
     return -1;
   }
@@ -478,7 +479,7 @@ int MergeCommand(RunState& run, int command, const std::string& mergeList) {
                            : name.compare(0, 2, "s{") == 0 ? name.substr(0, 39)
                                                           : name.substr(0, 15);
       if (!IsSizeFileOfThisEdition(line + "/" + family + ".siz")) {
-        ReportWarning("差分DBが日本語DBではありません。", line.c_str(), name.c_str(), "このDBは追加できませんでした。");
+        ReportWarning(CurrentEdition().notOurDifference, line.c_str(), name.c_str(), "このDBは追加できませんでした。");
         run.remark.store(96);
         continue;
       }

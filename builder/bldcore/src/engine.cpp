@@ -1,4 +1,5 @@
 // The engine objects of a builder process and the build of one database from one source.
+#include "lwdbbld/edition.h"
 #include "lwdbbld/engine.h"
 
 #include <dirent.h>
@@ -55,8 +56,13 @@ StringProgramOption gIdentityFieldOption(0, "IdentityField", "", &gIdentityField
 std::vector<ProgramOption*>& BuilderOptions() {
   static std::vector<ProgramOption*> options = [] {
     std::vector<ProgramOption*> list;
-    for (ProgramOption* const* p = PolicyOptions::ProgramOptions(); *p; ++p) list.push_back(*p);
-    for (ProgramOption* const* p = nlpenv::kOptions; *p; ++p) list.push_back(*p);
+    // The English edition declares no morphology, routing or feedback options.
+    const bool english = CurrentEdition().english;
+    auto take = [&](ProgramOption* option) {
+      if (!english || !nlpenv::IsJapaneseOnlyOption(option->name)) list.push_back(option);
+    };
+    for (ProgramOption* const* p = PolicyOptions::ProgramOptions(); *p; ++p) take(*p);
+    for (ProgramOption* const* p = nlpenv::kOptions; *p; ++p) take(*p);
     list.push_back(&gMergeCacheSizeOption);
     list.push_back(&gIdentityFieldOption);
     list.push_back(nullptr);
@@ -283,7 +289,8 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
     gFieldPlan = nullptr;
     std::unique_ptr<LocalIndexedCorpus> corpus(gBuildPolicy->BuildCorpus(
         scan.get(), locks.get(), plan, 1, options.outputDir.c_str(), options.sourceFile.c_str(), options.buildMode,
-        options.outputRoot.c_str(), OrNull(nlpenv::Lexicons), nlpenv::Language, OrNull(nlpenv::JMorphDic)));
+        options.outputRoot.c_str(), OrNull(nlpenv::Lexicons), nlpenv::Language,
+        CurrentEdition().english ? nullptr : OrNull(nlpenv::JMorphDic)));
     if (!corpus) {
       ReportEngineError("作成処理", "データベースの作成はできませんでした。", "BuildCorpus", nullptr);
       result = -1;

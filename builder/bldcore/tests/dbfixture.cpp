@@ -45,8 +45,8 @@ EngineFolder::EngineFolder(const char* tag) : dir_(tag) {
                                                 "\"\nLexicons ovbuild\n");
 }
 
-BuilderRun EngineFolder::Run(const std::vector<std::string>& args) const {
-  std::vector<std::string> argv = {pel::testing::BinPath("LWDBBLDJ")};
+BuilderRun EngineFolder::Run(const std::vector<std::string>& args, const char* program) const {
+  std::vector<std::string> argv = {pel::testing::BinPath(program)};
   argv.insert(argv.end(), args.begin(), args.end());
   const std::string errPath = dir_ / ".stderr";
   posix_spawn_file_actions_t actions;

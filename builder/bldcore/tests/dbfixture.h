@@ -21,8 +21,8 @@ class EngineFolder {
   const pel::testing::ScratchDir& dir() const { return dir_; }
   std::string operator/(const std::string& name) const { return dir_ / name; }
   std::string preferences() const { return dir_ / "ovprefs"; }
-  // LWDBBLDJ with the arguments, run in the folder.
-  BuilderRun Run(const std::vector<std::string>& args) const;
+  // The builder (LWDBBLDJ unless another edition is named) with the arguments, run in the folder.
+  BuilderRun Run(const std::vector<std::string>& args, const char* program = "LWDBBLDJ") const;
 
  private:
   pel::testing::ScratchDir dir_;

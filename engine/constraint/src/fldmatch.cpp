@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lexicon/recognisers.h"
+#include "ovkit/edition.h"
 #include "ovkit/strutil.h"
 
 namespace orvane {
@@ -171,6 +172,10 @@ TextMatcher::TextMatcher(int32_t code, const CategoryLookup* categories, const c
   std::string given = length < 1 ? std::string(text) : std::string(text, static_cast<size_t>(length));
   // The value ends at a NUL, as every comparison reads it.
   given.resize(std::strlen(given.c_str()));
+  // The English edition ignores the case of ASCII letters but for the exact containment.
+  english_ = IsEnglishEdition();
+  if (english_ && code != cmpcode::kContainsExact)
+    for (char& c : given) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
   std::string compressed(given.size() + 1, '\0');
   uint32_t n = StrUtil::CompressWhitespace(given.c_str(), compressed.data(), StrUtil::kToNul, 0);
   compressed.resize(n);
@@ -186,6 +191,7 @@ TextMatcher::TextMatcher(int32_t code, const CategoryLookup* categories, const c
 int TextMatcher::MatchText(const char* text) {
   if (!text) text = "";
   const char* v = value_.c_str();
+  if (english_) return MatchFolded(text);
   switch (firstCode_) {
     case cmpcode::kNotEqual:
     case cmpcode::kEqual:
@@ -199,6 +205,32 @@ int TextMatcher::MatchText(const char* text) {
     case cmpcode::kContains:
     case cmpcode::kContainsExact: return std::strstr(text, v) ? 1 : 0;
     case cmpcode::kContainedBy: return std::strstr(v, text) ? 1 : 0;
+    case cmpcode::kMaybeEquals: return ApproximateMatch(text, v, 1, 1) != 0;
+    default: return 0;
+  }
+}
+
+int TextMatcher::MatchFolded(const char* text) const {
+  const char* v = value_.c_str();
+  switch (firstCode_) {
+    case cmpcode::kNotEqual:
+    case cmpcode::kEqual:
+    case cmpcode::kLess:
+    case cmpcode::kGreater:
+    case cmpcode::kLessEqual:
+    case cmpcode::kGreaterEqual: {
+      int order = CompareFolded(text, v);
+      return Holds(firstCode_, order < 0 ? -1 : (order > 0 ? 1 : 0)) ? 1 : 0;
+    }
+    case cmpcode::kContains:
+    case cmpcode::kContainedBy: {
+      // Folded on a copy: the caller's field text stays as it is.
+      std::string folded(text);
+      for (char& c : folded) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+      return (firstCode_ == cmpcode::kContains ? std::strstr(folded.c_str(), v) : std::strstr(v, folded.c_str())) ? 1
+                                                                                                                 : 0;
+    }
+    case cmpcode::kContainsExact: return std::strstr(text, v) ? 1 : 0;
     case cmpcode::kMaybeEquals: return ApproximateMatch(text, v, 1, 1) != 0;
     default: return 0;
   }

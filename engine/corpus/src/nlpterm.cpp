@@ -6,6 +6,7 @@
 #include "corpus/termstore.h"
 #include "lexicon/lexicon.h"
 #include "morpher/morpher.h"
+#include "nlp/engfscan.h"
 #include "nlp/preproc.h"
 #include "nlp/strfscan.h"
 #include "ovkit/exception.h"
@@ -362,7 +363,7 @@ BlockPool& Text_TermIterator::Pool() {
 
 Text_TermIterator::Text_TermIterator(const char* text, TermStore* store, uint32_t options)
     : store_(store), morpher_(store ? store->GetLexicons() : nullptr) {
-  scan_.reset(new StringFieldScan(text ? text : "", 0, 4, (options & kKeepNumbers) ? 0 : 1, 0));
+  scan_.reset(NewPlainStringScan(text ? text : "", 0, 4, (options & kKeepNumbers) ? 0 : 1, 0));
   stream_.reset(new Preprocessor(scan_.get()));
   SentenceTermSourceMaker maker = gMaker;
   if (!maker) maker = morpher_ && morpher_->Language() ? NewManagerSentenceTerms : NewPlainSentenceTerms;

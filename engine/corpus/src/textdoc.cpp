@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ovkit/edition.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
 #include "ovkit/strutil.h"
@@ -117,7 +118,8 @@ TextDocument::TextDocument(const char* text, int32_t length, int copy, uint32_t 
   if (text) {
     if (length <= 0) length = static_cast<int32_t>(std::strlen(text));
     if (copy) {
-      text_ = CopyText(text, length, false);
+      // The English edition's own copies ignore the case of ASCII letters.
+      text_ = CopyText(text, length, IsEnglishEdition());
       ownsText_ = 1;
     } else {
       text_ = const_cast<char*>(text);

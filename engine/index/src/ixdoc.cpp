@@ -11,6 +11,7 @@
 #include "corpus/summaries.h"
 #include "index/ixcorpus.h"
 #include "ixgoals.h"
+#include "ovkit/edition.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
 #include "ovkit/msgreg.h"
@@ -152,7 +153,9 @@ TermIterator* IndexedSubdoc::StartTermIteration(int32_t options) {
   TxBuffer text(span.length > 0 ? span.length + 1 : 1, SystemAllocator::Instance());
   corpus_->AppendText(span, &text);
   const char* s = text.CString();
-  char* copy = StrUtil::Duplicate(s ? s : "", s ? text.Length() : 0);
+  // The English edition's terms ignore the case of ASCII letters.
+  char* copy = IsEnglishEdition() ? StrUtil::DuplicateFolded(s ? s : "", s ? text.Length() : 0)
+                                  : StrUtil::Duplicate(s ? s : "", s ? text.Length() : 0);
   return new IndexedCorpus_TermIterator(corpus_, static_cast<uint32_t>(options), copy, span.start, summaryWord, 1);
 }
 

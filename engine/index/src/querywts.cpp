@@ -12,6 +12,7 @@
 #include "index/qrytimer.h"
 #include "ixgoals.h"
 #include "nlp/wordrecord.h"
+#include "ovkit/edition.h"
 #include "ovkit/backingstore.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/msgreg.h"
@@ -116,7 +117,9 @@ void QueryWeights::DropHighlight() {
 std::unique_ptr<CompiledConstraint> QueryWeights::Compile(const char* text) {
   if (!text || !*text) return nullptr;
   QueryTermStoreSettings* store = database_->TermStoreSettings();
-  return std::make_unique<CompiledConstraint>(CompiledConstraint{text, store ? store->constraintFlag : 0});
+  // The English edition parses constraint texts with no morphological mode around them.
+  const int32_t flag = store && !IsEnglishEdition() ? store->constraintFlag : 0;
+  return std::make_unique<CompiledConstraint>(CompiledConstraint{text, flag});
 }
 
 void QueryWeights::Parse(const char* text, int32_t length) {
@@ -152,6 +155,8 @@ void QueryWeights::ComputeQueryWeights(Document* document) {
 }
 
 bool QueryWeights::Accepts(Term* term) {
+  // The English edition has no word classes: every term found is weighted.
+  if (IsEnglishEdition()) return true;
   QueryTermStoreSettings* store = database_->TermStoreSettings();
   int32_t p = -1, q = -1;
   int32_t n = MorphemeCodes(term, store ? store->partOfSpeech : nullptr, &p, &q);

@@ -18,6 +18,7 @@
 #include "index/ixcorpus.h"
 #include "index/qrytimer.h"
 #include "nlp/wordrecord.h"
+#include "ovkit/edition.h"
 #include "ovkit/msgreg.h"
 #include "stores.h"
 
@@ -481,6 +482,21 @@ TEST(Highlighting, MarksEveryOccurrenceOfAQueryTerm) {
   q.HighlightText(&again, Parsing(), 0);
   ASSERT_EQ(again.marks.size(), 1u);
   EXPECT_EQ(again.marks[0].start, 6);
+}
+
+TEST(QueryWeightsTerms, TheEnglishEditionWeightsEveryKnownTerm) {
+  SetEngineEdition(EngineEdition::kEnglish);
+  ToyDatabase db;
+  QueryWeights q(Parsing(), "alpha unknown alpha pron pronkeep pronlose verbish gamma", &db, 0, "0-1", "x");
+  SetEngineEdition(EngineEdition::kJapanese);
+  std::vector<uint32_t> codes;
+  for (auto* e : q.Entries()) codes.push_back(e->code);
+  // No word classes: pron, pronlose and verbish stay; only the unknown word is left out.
+  EXPECT_EQ(codes.size(), 6u);
+  EXPECT_EQ(q.FindTerm(1, 1)->count, 2);
+  // Both constraint texts are compiled the same way, by the constructor and again.
+  EXPECT_EQ(q.Restriction()->findOnly, 0);
+  EXPECT_EQ(q.Filter()->findOnly, 0);
 }
 
 }  // namespace

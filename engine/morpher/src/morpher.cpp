@@ -6,8 +6,10 @@
 #include "morpher/jmorphscan.h"
 #include "morpher/normlex.h"
 #include "morpher/termlex.h"
+#include "nlp/engfscan.h"
 #include "nlp/preproc.h"
 #include "nlp/strfscan.h"
+#include "ovkit/edition.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
 
@@ -89,8 +91,10 @@ const JMorphDic* Morpher::Dictionary() const {
 }
 
 void Morpher::AnalyzeString(const char* text, WordRecordArray* result) {
-  std::unique_ptr<StringFieldScan> scan(useMorphology ? new JMorphStringFieldScan(text, Dictionary(), 0, 4, 0, 0)
-                                                      : new StringFieldScan(text, 0, 4, 0, 0));
+  // The English edition has no morphological analysis: always the plain scanner.
+  std::unique_ptr<StringFieldScan> scan(useMorphology && !IsEnglishEdition()
+                                            ? new JMorphStringFieldScan(text, Dictionary(), 0, 4, 0, 0)
+                                            : NewPlainStringScan(text, 0, 4, 0, 0));
   Preprocessor stream(scan.get());
   MemoryStack& buffer = TermBuffer();
   buffer.Drop(buffer.Size());

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "ovkit/edition.h"
+
 namespace orvane {
 
 namespace {
@@ -38,6 +40,12 @@ int Compare(const char* text, int32_t length, const char* word) {
 }
 
 }  // namespace
+
+StringFieldScan* NewPlainStringScan(const char* text, int ownsText, int32_t fieldCode, int skipNumbers,
+                                    int32_t baseOffset) {
+  if (IsEnglishEdition()) return new EnglishStringFieldScan(text, ownsText, fieldCode, skipNumbers, baseOffset);
+  return new StringFieldScan(text, ownsText, fieldCode, skipNumbers, baseOffset);
+}
 
 int32_t WellKnownAbbreviationCount() { return static_cast<int32_t>(std::size(kAbbreviations)); }
 

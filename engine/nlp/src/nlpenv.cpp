@@ -2,6 +2,7 @@
 #include "nlp/nlpenv.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "nlp/fieldmap.h"
@@ -119,6 +120,21 @@ ProgramOption* const kOptions[] = {
     &SubdocMaxOption,            &SubdocTargetOption,       &DefaultFieldPlanOption,
     &IgnoreFieldsAltogetherOption, &IgnoreFieldsByDefaultOption, &FormatDefFileOption,
     nullptr};
+
+bool IsJapaneseOnlyOption(const char* name) {
+  static const char* const kNames[] = {
+      "KorimoDic", "JMorphDic", "SpellVarInsensitive", "EngCaseInsensitive", "EngMBInsensitive",
+      "KanaMBInsensitive", "ParseProperNouns", "AvoidKatakanaSubterm", "AvoidNumberSubterm",
+      "ConvertAdverbToNoun", "IgnoreUnknownKanji", "IgnoreUnknownHiragana", "IgnoreUnknownKatakana",
+      "IgnoreUnknownAlphabet", "IgnoreStopwords", "StatsRoot", "RouteSkipNumbers", "RouteScoringMode",
+      "RouteWorkingSetSize", "RouteNormalizeOn", "RouteAvoidDocIDF", "SortMatchesByScore",
+      "IgnoreThesaurusRanking", "FeedbackSubdocCount", "FeedbackRankingThreshold",
+      "PositiveFeedbackDefaultCoefficient", "NegativeFeedbackDefaultCoefficient"};
+  if (!name) return false;
+  for (const char* n : kNames)
+    if (std::strcmp(n, name) == 0) return true;
+  return false;
+}
 
 }  // namespace nlpenv
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "nlp/engfscan.h"
 #include "nlp/linefscan.h"
 #include "nlp/newsfscan.h"
 #include "nlp/siffscan.h"
@@ -128,7 +129,7 @@ FieldScan* NLPUtil::MakeScanner(int32_t kind, std::istream* input, const char* s
       const char* text = nullptr;
       if (Environment::LookupValue("StringVal", &text) || !text || !*text)
         FatalError("No StringVal given for Format=string");
-      return new StringFieldScan(StrUtil::DuplicateLower(text), 1, 4, skipNumbers, 0);
+      return NewPlainStringScan(StrUtil::DuplicateLower(text), 1, 4, skipNumbers, 0);
     }
     case kCIA:
       return new CIAFieldScan(input, sourceName, skipNumbers, keepPositions, fieldMap);

@@ -115,8 +115,10 @@ class TextMatcher : public FieldMatcher {
   const std::string& Value() const { return value_; }
 
  private:
+  int MatchFolded(const char* text) const;
   int32_t category_ = -1;
   std::string value_;
+  bool english_ = false;
 };
 
 class SoundsLikeMatcher : public FieldMatcher {

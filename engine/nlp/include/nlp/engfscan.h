@@ -30,4 +30,8 @@ class EnglishStringFieldScan : public StringFieldScan {
   static BlockPool& Pool();
 };
 
+// The plain string scanner of the running edition: the single-byte rules in English.
+StringFieldScan* NewPlainStringScan(const char* text, int ownsText, int32_t fieldCode, int skipNumbers,
+                                    int32_t baseOffset);
+
 }  // namespace orvane

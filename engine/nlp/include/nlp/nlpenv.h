@@ -131,6 +131,9 @@ extern StringProgramOption FormatDefFileOption;
 
 // Every language option, in the order above, ended by null.
 extern ProgramOption* const kOptions[];
+// The options that only the Japanese edition declares: its morphological analysis switches
+// and dictionaries, and the routing and feedback options. The English edition leaves them out.
+bool IsJapaneseOnlyOption(const char* name);
 }  // namespace nlpenv
 
 // Routing options.

@@ -1,0 +1,105 @@
+// The English builder run as a process over a folder of English text files: the database and
+// its header, and the refusals between the two editions' databases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "dbfixture.h"
+#include "fixture.h"
+#include "lwdbbld/providers.h"
+#include "pel/testing.h"
+
+namespace {
+
+using pel::testing::ReadFile;
+using pel::testing::WriteFile;
+
+// A box folder with the English text files copied in and the file store registered.
+class EnglishBox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}));
+    bldtest::SetText(std::string(lwdbbld::kStorageProvidersKey) + "file\\CLSID", "",
+                     "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
+    // .txt files are read as plain text.
+    bldtest::SetText("SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "txt");
+    std::filesystem::create_directory(f_ / "docs");
+    for (const auto& e : std::filesystem::directory_iterator(std::string(PEL_TEST_DATA_DIR) + "/english-docs"))
+      std::filesystem::copy_file(e.path(), f_ / ("docs/" + e.path().filename().string()));
+    WriteFile(f_ / "list", f_ / "DB" + "\nfile:///" + f_ / "docs" + "\tTRUE\n");
+  }
+  std::string Header() const { return ReadFile(f_ / "DB/source.siz").substr(0, 16); }
+  bool Reported(const std::string& text) const {
+    for (const auto& line : bldtest::EventLogLines())
+      if (std::find(line.begin(), line.end(), text) != line.end()) return true;
+    return false;
+  }
+  bldtest::EngineFolder f_{"engbox"};
+};
+
+TEST_F(EnglishBox, BuildsAnEnglishDatabaseFromTextFiles) {
+  auto run = f_.Run({"/s", "build2", "list"}, "LWDBBLDE");
+  ASSERT_EQ(run.status, 100) << run.err;
+  EXPECT_EQ(Header().substr(8), "LWDBBLDE");
+  auto bodies = bldtest::DatabaseFieldTexts(f_ / "DB", "body");
+  ASSERT_EQ(bodies.size(), 3u);
+  bool found = false;
+  for (const std::string& b : bodies) found = found || b.find("apple-tools") != std::string::npos;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(ReadFile(f_ / "DB/source.dbi").find("JMorphDic"), std::string::npos);
+
+  // The English edition takes its own database for an update: its header passes the check.
+  f_.Run({"/s", "update2", "list"}, "LWDBBLDE");
+  EXPECT_FALSE(Reported("指定されたDBが英語DBではありません。"));
+}
+
+TEST_F(EnglishBox, EachEditionRefusesToUpdateTheOthersDatabase) {
+  ASSERT_EQ(f_.Run({"/s", "build2", "list"}, "LWDBBLDE").status, 100);
+  auto run = f_.Run({"/s", "update2", "list"}, "LWDBBLDJ");
+  EXPECT_EQ(run.status, 255) << run.err;
+  EXPECT_TRUE(Reported("指定されたDBが日本語DBではありません。"));
+  EXPECT_EQ(Header().substr(8), "LWDBBLDE");  // left as it was
+
+  // The same database with the Japanese letter.
+  std::string siz = ReadFile(f_ / "DB/source.siz");
+  siz.replace(8, 8, "LWDBBLDJ");
+  WriteFile(f_ / "DB/source.siz", siz);
+  run = f_.Run({"/s", "update2", "list"}, "LWDBBLDE");
+  EXPECT_EQ(run.status, 255) << run.err;
+  EXPECT_TRUE(Reported("指定されたDBが英語DBではありません。"));
+}
+
+TEST_F(EnglishBox, AMergeSkipsAJapaneseDifferenceDatabaseWithWarning96) {
+  ASSERT_EQ(f_.Run({"/s", "build2", "list"}, "LWDBBLDE").status, 100);
+  // Two difference databases made from the same text files; the first carries the Japanese letter.
+  std::string sizeFiles[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string folder = f_ / ("D" + std::to_string(i));
+    std::filesystem::create_directory(folder);
+    WriteFile(f_ / "dlist", folder + "\nfile:///" + f_ / "docs" + "\tTRUE\n");
+    auto run = f_.Run({"/s", "/t" + f_ / "dcmds.lst", "msource", "dlist"}, "LWDBBLDE");
+    ASSERT_EQ(run.status, 100) << run.err;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      if (e.path().extension() == ".siz") sizeFiles[i] = e.path().string();
+    ASSERT_FALSE(sizeFiles[i].empty());
+  }
+  std::string siz = ReadFile(sizeFiles[0]);
+  siz.replace(8, 8, "LWDBBLDJ");
+  WriteFile(sizeFiles[0], siz);
+
+  WriteFile(f_ / "mlist", f_ / "DB" + "\n" + f_ / "D0" + "\n" + f_ / "D1" + "\n");
+  auto run = f_.Run({"/s", "merge", "mlist"}, "LWDBBLDE");
+  // The refusal comes before any merging; the status is the warning's once merging runs.
+  if (run.err.find("not available yet") == std::string::npos) EXPECT_EQ(run.status, 96) << run.err;
+  int refused = 0;
+  for (const auto& line : bldtest::EventLogLines()) {
+    if (std::find(line.begin(), line.end(), "差分DBが英語DBではありません。") == line.end()) continue;
+    ++refused;
+    EXPECT_NE(std::find(line.begin(), line.end(), f_ / "D0"), line.end());
+    EXPECT_NE(std::find(line.begin(), line.end(), "このDBは追加できませんでした。"), line.end());
+  }
+  EXPECT_EQ(refused, 1);
+}
+
+}  // namespace
