@@ -1,12 +1,16 @@
 // vixquery against the registered server, created by ProgID: the bundled Japanese samples
 // answer a table of queries with the expected document first, an English folder answers
-// through the English server, and failures of the server reach the terminal.
+// through the English server, a database built by the engine is searched through the engine
+// without being changed, and failures of the server reach the terminal.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -134,4 +138,115 @@ TEST_F(Vixquery, AMissingDatabaseFolderIsNamedByTheServersMessage) {
   EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
   EXPECT_EQ(Run({"--db"}).code, 2);
   EXPECT_EQ(Run({U8(u8"天気")}).code, 2);
+}
+
+namespace {
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The bundled samples built into an engine database by ovbuild: one record a document with its
+// file, title (the first line) and body.
+class VixqueryOverEngineDatabase : public Vixquery {
+ protected:
+  void SetUp() override {
+    Vixquery::SetUp();
+    struct stat st;
+    if (::stat(pel::testing::BinPath("korimo.dic").c_str(), &st) != 0 || st.st_size == 0)
+      GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
+    const std::string src = dir_ / "src";
+    ASSERT_EQ(mkdir(src.c_str(), 0700), 0);
+    pel::testing::WriteFile(src + "/stdfscan.def",
+                            "DEFINE \"report\" {\n  StartDocument \"\\nREPORT\"\n  EndDocument \"\\nEND REPORT\"\n"
+                            "  File \"\\nFILE:\"\n  Title \"\\nTITLE:\"\n  Body \"\\nTEXT:\"\n}\n");
+    std::string source;
+    for (const std::string& name : Listing(PEL_SAMPLES_DIR)) {
+      if (name.size() < 5 || name.compare(name.size() - 4, 4, ".txt") != 0) continue;
+      const std::string path = std::string(PEL_SAMPLES_DIR) + "/" + name;
+      std::string text = pel::testing::ReadFile(path), body;
+      std::erase(text, '\r');
+      size_t eol = text.find('\n');
+      for (char c : text.substr(eol + 1)) body += c == '\n' ? ' ' : c;
+      source += "REPORT\nFILE: " + path + "\nTITLE: " + text.substr(0, eol) + "\nTEXT: " + body + "\nEND REPORT\n";
+    }
+    pel::testing::WriteFile(src + "/samples.std", source);
+    db_ = dir_ / "db";
+    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("ovbuild"), "--quiet", "--data",
+                                        src + ";" + pel::testing::BinPath(""), src + "/samples.std", db_}),
+              0);
+  }
+  std::string db_;
+};
+
+}  // namespace
+
+TEST_F(VixqueryOverEngineDatabase, QueriesRankTheirDocumentFirstAndLeaveTheFolderAsItWas) {
+  const std::vector<std::string> before = Listing(db_);
+  struct Case {
+    const char8_t* query;
+    const char* file;
+    const char8_t* title;
+  } cases[] = {
+      {u8"晴れの日の天気", "tenki.txt", u8"晴れの日の天気と過ごし方"},
+      {u8"梅雨に使う傘", "ame.txt", u8"梅雨の雨と傘の選び方"},
+      {u8"台風に備える", "taifu.txt", u8"台風の接近と備え"},
+      {u8"大雪の朝の雪かき", "yuki.txt", u8"北国の冬と雪かき"},
+      {u8"カレーの作り方", "ryori.txt", u8"簡単なカレーの作り方"},
+      {u8"通勤電車の混雑", "densha.txt", u8"通勤電車の混雑について"},
+      {u8"お花見の季節", "sakura.txt", u8"桜の季節とお花見"},
+      {u8"ファイルの整理", "computer.txt", u8"パソコンのファイル整理"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = Run({"--db", db_, U8(c.query)});
+    ASSERT_EQ(r.code, 0) << U8(c.query) << "\n" << r.err;
+    auto rows = Rows(r.out);
+    ASSERT_FALSE(rows.empty()) << U8(c.query) << "\n" << r.out;
+    ASSERT_EQ(rows[0].size(), 4u) << r.out;
+    EXPECT_EQ(rows[0][2], U8(c.title)) << U8(c.query);
+    EXPECT_NE(rows[0][3].find(c.file), std::string::npos) << U8(c.query) << "\n" << r.out;
+    double last = 1e9;
+    for (auto& row : rows) {
+      double score = std::stod(row[1]);
+      EXPECT_TRUE(std::isfinite(score)) << r.out;
+      EXPECT_GT(score, 0) << r.out;
+      EXPECT_LE(score, last) << r.out;
+      last = score;
+    }
+  }
+  // Read-only: no lock file taken or left, nothing rewritten away.
+  EXPECT_EQ(Listing(db_), before);
+}
+
+TEST_F(VixqueryOverEngineDatabase, RelatedWordsComeFromTheHitsBestFirstWithoutTheQuerysOwn) {
+  ToolRun r = Run({"--related", "--db", db_, U8(u8"台風の接近")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  size_t at = r.out.find("related: ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::vector<double> scores;
+  std::vector<std::string> words;
+  for (size_t p = r.out.find("\n  ", at); p != std::string::npos; p = r.out.find("\n  ", p + 1)) {
+    scores.push_back(std::stod(r.out.substr(p + 3)));
+    size_t tab = r.out.find('\t', p), eol = r.out.find('\n', p + 1);
+    words.push_back(r.out.substr(tab + 1, eol - tab - 1));
+  }
+  ASSERT_FALSE(scores.empty()) << r.out;
+  for (size_t i = 1; i < scores.size(); ++i) EXPECT_GE(scores[i - 1], scores[i]) << r.out;
+  for (const std::string& w : words) EXPECT_NE(w, U8(u8"台風")) << r.out;
+}
+
+TEST_F(Vixquery, ADamagedEngineDatabaseIsRefusedWithTheFolderNamed) {
+  const std::string db = dir_ / "broken";
+  ASSERT_EQ(mkdir(db.c_str(), 0700), 0);
+  pel::testing::WriteFile(db + "/source.oft", std::string(300, '\x7f'));
+  ToolRun r = Run({"--db", db, U8(u8"天気")});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.err.find(db), std::string::npos) << r.err;
+  EXPECT_EQ(pel::testing::ReadFile(db + "/source.oft"), std::string(300, '\x7f'));
 }

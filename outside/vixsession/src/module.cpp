@@ -12,7 +12,7 @@ HRESULT Create(IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) return CLASS_E_NOAGGREGATION;
   IDispatch* rs = nullptr;
   try {
-    rs = orvane::vix::NewRunSession(g_module, L, orvane::vix::MakeFolderBackend(L));
+    rs = orvane::vix::NewRunSession(g_module, L, orvane::vix::MakeEngineBackend(L));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

@@ -55,7 +55,12 @@ class SearchBackend {
                                                const std::vector<DocumentRef>& best) = 0;
 };
 
-// The stand-in engine until databases come from the indexer: every text or HTML file below the
+// The engine: a folder holding an engine database is opened read-only through the engine and
+// searched with its query weights and the language's morpher; any other folder goes to the
+// folder engine.
+std::shared_ptr<SearchBackend> MakeEngineBackend(Language language);
+
+// The folder engine, for folders of plain documents: every text or HTML file below the
 // folder is a document (CP932), its first non-blank line the title; terms are words and, for
 // Japanese, character pairs; scores are tf-idf.
 std::shared_ptr<SearchBackend> MakeFolderBackend(Language language);

@@ -1,0 +1,364 @@
+// The engine behind the server: database folders opened read-only through the engine's database
+// policy, queries weighted and scored by the engine over each database, related words taken
+// from the terms of the best hits. Folders that hold no engine database go to the folder engine.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "com/server.h"
+#include "corpus/nlpterm.h"
+#include "corpus/textdoc.h"
+#include "index/blddbaux.h"
+#include "index/ixcorpus.h"
+#include "index/qrytimer.h"
+#include "index/querydb.h"
+#include "index/querywts.h"
+#include "morpher/nuvautil.h"
+#include "nlp/nlpenv.h"
+#include "ovkit/environment.h"
+#include "ovkit/exception.h"
+#include "ovkit/memory.h"
+#include "ovpol/policyoptions.h"
+#include "vixsession/backend.h"
+#include "win32/path.h"
+
+namespace orvane::vix {
+namespace {
+
+constexpr int32_t kWorkingSet = 2500;
+
+std::string Lower(std::string_view s) {
+  std::string out;
+  for (char c : s) out += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  return out;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::string Take(TxBuffer& buffer) {
+  const char* s = buffer.CString();
+  return s ? std::string(s, size_t(buffer.Length())) : std::string();
+}
+
+// The folder holds an engine database when it holds an object file table.
+bool HoldsEngineDatabase(const std::string& linux) {
+  DIR* d = opendir(linux.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    std::string n = Lower(e->d_name);
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".oft") == 0) found = true;
+  }
+  closedir(d);
+  return found;
+}
+
+// A text analysed into terms by the database's term store and its morpher.
+class StoreText : public TextDocument {
+ public:
+  StoreText(const char* text, int32_t length, TermStore* store)
+      : TextDocument(text, length, 1, 0xFFFFFFFFu, nullptr), store_(store) {}
+  TermIterator* StartTermIteration(int32_t options) override {
+    text_.assign(Text(), size_t(Length()));
+    return StartTextTermIteration(text_.c_str(), store_, uint32_t(options) | Text_TermIterator::kAllTermTypes);
+  }
+
+ private:
+  TermStore* store_;
+  std::string text_;
+};
+
+class StoreQueryDatabase : public CorpusQueryDatabase {
+ public:
+  explicit StoreQueryDatabase(DatabaseCorpus* corpus) : CorpusQueryDatabase(corpus), corpus_(corpus) {}
+  Document* NewTextDocument(const char* text, int32_t length) override {
+    if (!text) return nullptr;
+    if (length <= 0) length = int32_t(strlen(text));
+    return new StoreText(text, length, corpus_->GetTermStore());
+  }
+
+ private:
+  DatabaseCorpus* corpus_;
+};
+
+// English queries keep every word class: each category reads as a plain noun.
+class UnfilteredQueryDatabase : public StoreQueryDatabase {
+ public:
+  explicit UnfilteredQueryDatabase(DatabaseCorpus* corpus) : StoreQueryDatabase(corpus) {
+    for (int32_t& c : table_) c = 1;
+  }
+  QueryTermStoreSettings* TermStoreSettings() override {
+    settings_ = *CorpusQueryDatabase::TermStoreSettings();
+    settings_.partOfSpeech = table_;
+    return &settings_;
+  }
+
+ private:
+  int32_t table_[256];
+  QueryTermStoreSettings settings_;
+};
+
+class EngineDatabase : public SearchDatabase {
+ public:
+  EngineDatabase(std::string name, std::shared_ptr<PrivateBuildDBPolicy> policy,
+                 std::unique_ptr<DatabaseCorpus> corpus, Language language)
+      : name_(std::move(name)), policy_(std::move(policy)), corpus_(std::move(corpus)) {
+    if (language == Language::kEnglish)
+      query_ = std::make_unique<UnfilteredQueryDatabase>(corpus_.get());
+    else
+      query_ = std::make_unique<StoreQueryDatabase>(corpus_.get());
+    for (int32_t tag = 0; tag < 256; ++tag) {
+      const char* n = corpus_->GetFieldName(tag);
+      if (n && *n) tags_.emplace(Lower(n), tag);
+    }
+  }
+  ~EngineDatabase() override {
+    query_.reset();
+    corpus_.reset();
+  }
+
+  std::string Name() const override { return name_; }
+  int32_t DocumentCount() const override { return corpus_->DocumentCount(); }
+  // The document's reading text: its text fields other than locations and the builder's own
+  // ("_" names), title first; the stored raw text when it has none.
+  std::string Text(int32_t doc) const override {
+    if (!Valid(doc)) return {};
+    std::string out = FieldText(doc, "title");
+    for (auto& [name, tag] : tags_) {
+      if (name == "title" || name.empty() || name[0] == '_' || IsLocation(name)) continue;
+      if (corpus_->GetFieldKind(tag) != 0x100) continue;
+      std::string t = FieldText(doc, name);
+      if (!t.empty()) out += (out.empty() ? "" : "\r\n") + t;
+    }
+    if (!out.empty()) return out;
+    try {
+      std::unique_ptr<Document> d(corpus_->GetDocument(uint32_t(doc)));
+      TxBuffer text(256, SystemAllocator::Instance());
+      if (d && d->GetRawText(&text)) return Take(text);
+    } catch (const Exception&) {
+    }
+    return {};
+  }
+  std::string Field(int32_t doc, std::string_view name) const override {
+    if (!Valid(doc)) return {};
+    std::string f = Lower(name);
+    if (f == "protocol" || f == "host") {
+      std::string file = Field(doc, "file");
+      size_t colon = file.find("://");
+      if (colon == std::string::npos) return f == "protocol" && !file.empty() ? "file" : "";
+      if (f == "protocol") return Lower(file.substr(0, colon));
+      std::string rest = file.substr(colon + 3);
+      return rest.substr(0, rest.find_first_of("/\\"));
+    }
+    if (f == "file") {
+      for (const char* n : {"file", "url", "path", "filename"}) {
+        std::string t = FieldText(doc, n);
+        if (!t.empty()) return t;
+      }
+      return {};
+    }
+    if (f == "pubdate") {
+      std::string t = FieldText(doc, "pubdate");
+      return t.empty() ? FieldText(doc, "date") : t;
+    }
+    return FieldText(doc, f);
+  }
+
+  CorpusQueryDatabase* Query() const { return query_.get(); }
+
+ private:
+  bool Valid(int32_t d) const { return d >= 0 && d < DocumentCount(); }
+  static bool IsLocation(const std::string& n) {
+    return n == "file" || n == "url" || n == "path" || n == "filename" || n == "protocol" || n == "host";
+  }
+  std::string FieldText(int32_t doc, const std::string& lower) const {
+    auto it = tags_.find(lower);
+    if (it == tags_.end()) return {};
+    try {
+      TxBuffer text(256, SystemAllocator::Instance());
+      if (corpus_->GetFieldText(doc, it->second, &text, " ") <= 0) return {};
+      return Trim(Take(text));
+    } catch (const Exception&) {
+      return {};
+    }
+  }
+
+  std::string name_;
+  std::shared_ptr<PrivateBuildDBPolicy> policy_;  // its supports serve the corpus: goes last
+  std::unique_ptr<DatabaseCorpus> corpus_;
+  std::unique_ptr<CorpusQueryDatabase> query_;
+  std::map<std::string, int32_t> tags_;
+};
+
+std::string Message(const Exception& e) {
+  std::ostringstream out;
+  e.Print(out);
+  return out.str();
+}
+
+class EngineBackend : public SearchBackend {
+ public:
+  explicit EngineBackend(Language l) : lang_(l), folder_(MakeFolderBackend(l)) {
+    data_ = pel::com::ModulePath(reinterpret_cast<const void*>(&MakeEngineBackend));
+    size_t slash = data_.rfind('/');
+    data_ = slash == std::string::npos ? std::string(".") : data_.substr(0, slash);
+    if (const char* extra = getenv("PELLUCRANE_DATA_PATH"); extra && *extra) data_ = std::string(extra) + ";" + data_;
+  }
+
+  void SetPreferenceFile(const std::string& file) override { folder_->SetPreferenceFile(file); }
+
+  std::shared_ptr<SearchDatabase> Open(const std::string& folder, std::string* error) override {
+    std::optional<std::string> linux = pel::win32::ToLinuxPath(folder);
+    if (!linux || !HoldsEngineDatabase(*linux)) return folder_->Open(folder, error);
+    Settle();
+    try {
+      if (!policy_) policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
+      // Update mode 0: read-only, no lock taken.
+      std::unique_ptr<DatabaseCorpus> corpus(policy_->OpenCorpus(linux->c_str(), 0));
+      if (!corpus) {
+        *error = "データベースを開けません";
+        return nullptr;
+      }
+      std::string base = folder;
+      while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+      size_t cut = base.find_last_of("\\/:");
+      auto db = std::make_shared<EngineDatabase>(cut == std::string::npos ? base : base.substr(cut + 1),
+                                                 policy_, std::move(corpus), lang_);
+      open_.push_back(db);
+      return db;
+    } catch (const Exception& e) {
+      *error = Message(e);
+      return nullptr;
+    }
+  }
+
+  std::vector<std::string> QueryTerms(const std::string& query) override {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    std::erase_if(open_, [](const std::weak_ptr<EngineDatabase>& w) { return w.expired(); });
+    for (auto& w : open_) {
+      auto db = w.lock();
+      try {
+        Settle();
+        QueryWeights q(Parse(), query.c_str(), db->Query(), 0, nullptr, nullptr);
+        for (const QueryWeightsEntry* e : q.Entries())
+          if (!e->text.empty() && seen.insert(e->text).second) out.push_back(e->text);
+      } catch (const Exception&) {
+      }
+    }
+    // Folder databases have terms of their own.
+    for (auto& t : folder_->QueryTerms(query))
+      if (seen.insert(t).second) out.push_back(t);
+    lastQuery_ = query;
+    lastTerms_ = out;
+    return out;
+  }
+
+  std::vector<Hit> Search(const SearchDatabase& base, const std::vector<std::string>& terms) override {
+    const auto* db = dynamic_cast<const EngineDatabase*>(&base);
+    std::string text = QueryText(terms);
+    if (!db) return folder_->Search(base, folder_->QueryTerms(text));
+    std::vector<Hit> hits;
+    if (terms.empty()) return hits;
+    try {
+      Settle();
+      QueryWeights q(Parse(), text.c_str(), db->Query(), 0, nullptr, nullptr);
+      // A database whose statistics read no documents has no usable IDF: weigh by frequency alone
+      // rather than rank every hit at an infinite score.
+      int32_t noIdf = 0;
+      for (const QueryWeightsEntry* e : q.Entries()) {
+        double idf = 0;
+        if (q.ComputeTermIDF(*e, &idf) && !std::isfinite(idf)) noIdf = 1;
+      }
+      QuerySettings s{3, kWorkingSet, BestPerDocument, 1, noIdf, 0};
+      std::unique_ptr<QueryResultList> list(q.ComputeScores(s));
+      for (int32_t i = 0; list && i < list->Length(); ++i) {
+        int32_t d = list->HitDocument(i);
+        if (d >= 0) hits.push_back({d, list->Entry(i).score});
+      }
+    } catch (const Exception&) {
+      hits.clear();
+    }
+    return hits;
+  }
+
+  // A word's score adds, over the best hits, the hit's score times its weight in the hit
+  // (augmented count times IDF); the query's own terms are left out.
+  std::vector<ScoredWord> RelatedWords(const std::vector<std::string>& terms,
+                                       const std::vector<DocumentRef>& best) override {
+    std::set<std::string> query(terms.begin(), terms.end());
+    std::map<std::string, double> score;
+    std::vector<DocumentRef> folderHits;
+    for (const DocumentRef& r : best) {
+      const auto* db = dynamic_cast<const EngineDatabase*>(r.db);
+      if (!db) {
+        folderHits.push_back(r);
+        continue;
+      }
+      std::string text = db->Text(r.doc);
+      if (text.empty()) continue;
+      double n = std::max(1, db->DocumentCount());  // the statistics' count may read 0
+      try {
+        Settle();
+        QueryWeights doc(Parse(), text.c_str(), db->Query(), int32_t(text.size()), nullptr, nullptr);
+        for (const QueryWeightsEntry* e : doc.Entries()) {
+          if (e->text.empty() || query.count(e->text) || e->frequency <= 0) continue;
+          double idf = std::log(1.0 + n / double(e->frequency));
+          score[e->text] += r.score * (1.0 + std::log(double(std::max(1, e->count)))) * idf;
+        }
+      } catch (const Exception&) {
+      }
+    }
+    std::vector<ScoredWord> out;
+    for (auto& [w, s] : score) out.push_back({w, s});
+    if (!folderHits.empty())
+      for (auto& w : folder_->RelatedWords(terms, folderHits)) out.push_back(std::move(w));
+    return out;
+  }
+
+ private:
+  static ParseSettings Parse() { return ParseSettings{16, 2, 0, 0, nullptr, nullptr}; }
+
+  // The query's text for terms made from it; other terms are searched as a text of their own.
+  std::string QueryText(const std::vector<std::string>& terms) const {
+    if (terms == lastTerms_) return lastQuery_;
+    std::string t;
+    for (auto& s : terms) t += (t.empty() ? "" : " ") + s;
+    return t;
+  }
+
+  // The engine's language settings are process-wide: set before each use, so both languages'
+  // servers can live in one process.
+  void Settle() {
+    nlpenv::Language = lang_ == Language::kEnglish ? "en" : "ja";
+    nlpenv::KorimoDic = "korimo.dic";
+    PolicyOptions::DataPath = data_.c_str();
+    Environment::SetValue("DataPath", data_.c_str());
+  }
+
+  Language lang_;
+  std::shared_ptr<SearchBackend> folder_;
+  std::string data_;
+  std::shared_ptr<PrivateBuildDBPolicy> policy_;
+  std::vector<std::weak_ptr<EngineDatabase>> open_;
+  std::string lastQuery_;
+  std::vector<std::string> lastTerms_;
+};
+
+}  // namespace
+
+std::shared_ptr<SearchBackend> MakeEngineBackend(Language language) {
+  return std::make_shared<EngineBackend>(language);
+}
+
+}  // namespace orvane::vix
