@@ -64,18 +64,19 @@ class MergeTest : public ::testing::Test {
   void Build(const std::string& folder, const std::string& source, int32_t mode) {
     PrivateBuildDBPolicy policy(nullptr, nullptr);
     std::ifstream input(source, std::ios::binary);
-    std::unique_ptr<DBInfo> plan(policy.CreateDBFieldPlan(folder.c_str(), nullptr));
+    const char* root = mode == kBuildMerge ? "merge" : nullptr;
+    std::unique_ptr<DBInfo> plan(policy.CreateDBFieldPlan(folder.c_str(), root));
     std::unique_ptr<FieldScan> scan(policy.CreateFieldScan(&input, 1, plan.get(), source.c_str()));
     ASSERT_NE(scan, nullptr);
     std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(nullptr));
     std::unique_ptr<LocalIndexedCorpus> corpus(policy.BuildCorpus(scan.get(), locks.get(), plan.release(), 1,
-                                                                  folder.c_str(), source.c_str(), mode, nullptr,
+                                                                  folder.c_str(), source.c_str(), mode, root,
                                                                   "ovbuild", "ja", nullptr));
     ASSERT_NE(corpus, nullptr);
   }
 
   // Runs the merge with the trace in trace_; answers what the transaction did.
-  MergeTransaction::Strategy Merge(const char* identity = nullptr) {
+  MergeTransaction::Strategy Merge(const char* identity = nullptr, const char* sourceRoot = "source") {
     std::ostream* was = Tracer::traceStream;
     uint32_t mode = Tracer::globalMode;
     Tracer::traceStream = &trace_;
@@ -90,10 +91,17 @@ class MergeTest : public ::testing::Test {
     } restore{was, mode};
     PrivateBuildDBPolicy policy(nullptr, nullptr);
     std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(nullptr));
-    MergeTransaction merge(32, nullptr, 0, locks.get(), dst_.c_str(), "source", src_.c_str(), "source", 32, identity,
+    MergeTransaction merge(32, nullptr, 0, locks.get(), dst_.c_str(), "source", src_.c_str(), sourceRoot, 32, identity,
                            64, nullptr);
     merge.SetTermStoreMaker(policy.TermStoreMaker());
-    merge.PerformTransaction(1);
+    try {
+      merge.PerformTransaction(1);
+    } catch (const Exception& e) {
+      std::ostringstream printed;
+      e.Print(printed);
+      ADD_FAILURE() << printed.str();
+      throw;
+    }
     return merge.Performed();
   }
 
@@ -101,11 +109,17 @@ class MergeTest : public ::testing::Test {
     int32_t documents;
     int32_t counted;  // the statistics' document count
     uint32_t typhoon, snow, rain;
+    std::string lastTitle;
   };
-  Reopened Reopen() {
+  // The text of a merged document lies in the source's own source file, which the builder
+  // copies: without it only the destination's last document can be read.
+  Reopened Reopen(bool withText = true) {
     PrivateBuildDBPolicy policy(nullptr, nullptr);
     std::unique_ptr<DatabaseCorpus> corpus(policy.OpenCorpus(dst_.c_str(), 0));
-    Reopened r{corpus->DocumentCount(), corpus->Statistics() ? corpus->Statistics()->DocumentCount() : -1, 0, 0, 0};
+    Reopened r{corpus->DocumentCount(), corpus->Statistics() ? corpus->Statistics()->DocumentCount() : -1, 0, 0, 0, {}};
+    TxBuffer text(64, SystemAllocator::Instance());
+    if (withText && corpus->GetFieldText(r.documents - 1, corpus->GetDBInfo()->GetTag("title"), &text, nullptr) > 0)
+      r.lastTitle.assign(text.CString(), static_cast<size_t>(text.Length()));
     uint32_t element;
     corpus->FindTermFrequency("台風", &element, &r.typhoon);
     corpus->FindTermFrequency("雪", &element, &r.snow);
@@ -144,6 +158,17 @@ TEST_F(MergeTest, WithoutMergePostingsTermsAndFrequenciesAreAdded) {
   EXPECT_EQ(after.documents, before.documents);
   // Word-list entries the destination lacked went through the unknown-terms callback.
   EXPECT_NE(trace_.str().find("Unknown terms: "), std::string::npos);
+}
+
+TEST_F(MergeTest, AMergeBuildAddsItsDocumentsBehindTheDestinations) {
+  Build(dst_, pel::testing::DataPath("std.sjis"), kBuildCreate);
+  Build(src_, More(), kBuildMerge);
+  Reopened before = Reopen();
+  EXPECT_EQ(Merge(nullptr, "merge"), MergeTransaction::kFull);
+  Reopened after = Reopen(false);
+  EXPECT_EQ(after.documents, before.documents + 2);
+  EXPECT_EQ(after.typhoon, before.typhoon + 2);
+  EXPECT_EQ(after.rain, 3u);
 }
 
 }  // namespace
