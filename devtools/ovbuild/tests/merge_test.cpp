@@ -99,7 +99,7 @@ class MergeTest : public ::testing::Test {
     } catch (const Exception& e) {
       std::ostringstream printed;
       e.Print(printed);
-      ADD_FAILURE() << printed.str();
+      last_ = printed.str();
       throw;
     }
     return merge.Performed();
@@ -137,6 +137,7 @@ class MergeTest : public ::testing::Test {
   std::string data_, dst_, src_;
   BuildOptions saved_;
   std::ostringstream trace_;
+  std::string last_;  // the printout of the merge's exception
 };
 
 TEST_F(MergeTest, WithoutMergePostingsTermsAndFrequenciesAreAdded) {
@@ -169,6 +170,43 @@ TEST_F(MergeTest, AMergeBuildAddsItsDocumentsBehindTheDestinations) {
   EXPECT_EQ(after.documents, before.documents + 2);
   EXPECT_EQ(after.typhoon, before.typhoon + 2);
   EXPECT_EQ(after.rain, 3u);
+}
+
+TEST_F(MergeTest, TheIdentityFieldDeletesTheDocumentsThatTheSourceReplaces) {
+  Build(dst_, pel::testing::DataPath("std.sjis"), kBuildCreate);
+  Build(src_,
+        Write("again.sjis", "REPORT\nTITLE: 台風の接近\nBY: 佐藤\nTEXT: 台風が去りました。\nEND REPORT\n"),
+        kBuildMerge);
+  Reopened before = Reopen();
+  EXPECT_EQ(Merge("TITLE", "merge"), MergeTransaction::kFull);
+  Reopened after = Reopen(false);
+  EXPECT_EQ(after.documents, before.documents);
+  EXPECT_NE(trace_.str().find("Identity Field Name: title"), std::string::npos);
+  EXPECT_NE(trace_.str().find("[Deleting duplicate document "), std::string::npos) << trace_.str();
+}
+
+TEST_F(MergeTest, FieldPostingsAreRefusedByADestinationWithoutThem) {
+  {
+    const char* list[] = {"", nullptr};
+    PrivateBuildDBPolicy policy(nullptr, nullptr);
+    std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(nullptr));
+    std::unique_ptr<LocalIndexedCorpus> built(policy.BuildCorpus(list, locks.get(), nullptr, 1, 1, dst_.c_str(),
+                                                                 kBuildCreate, nullptr, "ovbuild", "ja", nullptr));
+    ASSERT_NE(built, nullptr);
+  }
+  ASSERT_FALSE(Exists(dst_ + "/source.fvi"));
+  Build(src_, More(), kBuildMerge);
+  try {
+    Merge(nullptr, "merge");
+    ADD_FAILURE() << "merged";
+  } catch (const FatalException& e) {
+    std::ostringstream printed;
+    e.Print(printed);
+    EXPECT_NE(printed.str().find("Cannot add field postings unless already there!"), std::string::npos);
+  }
+  Reopened after = Reopen(false);
+  EXPECT_EQ(after.documents, 0);
+  EXPECT_EQ(after.rain, 0u);
 }
 
 }  // namespace
