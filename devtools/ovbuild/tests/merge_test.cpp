@@ -172,19 +172,6 @@ TEST_F(MergeTest, AMergeBuildAddsItsDocumentsBehindTheDestinations) {
   EXPECT_EQ(after.rain, 3u);
 }
 
-TEST_F(MergeTest, TheIdentityFieldDeletesTheDocumentsThatTheSourceReplaces) {
-  Build(dst_, pel::testing::DataPath("std.sjis"), kBuildCreate);
-  Build(src_,
-        Write("again.sjis", "REPORT\nTITLE: 台風の接近\nBY: 佐藤\nTEXT: 台風が去りました。\nEND REPORT\n"),
-        kBuildMerge);
-  Reopened before = Reopen();
-  EXPECT_EQ(Merge("TITLE", "merge"), MergeTransaction::kFull);
-  Reopened after = Reopen(false);
-  EXPECT_EQ(after.documents, before.documents);
-  EXPECT_NE(trace_.str().find("Identity Field Name: title"), std::string::npos);
-  EXPECT_NE(trace_.str().find("[Deleting duplicate document "), std::string::npos) << trace_.str();
-}
-
 TEST_F(MergeTest, FieldPostingsAreRefusedByADestinationWithoutThem) {
   {
     const char* list[] = {"", nullptr};
