@@ -39,20 +39,20 @@ class FieldAtoms : public MergeAtomTable {
 std::vector<int32_t> MapFields(DBInfo* source, DBInfo* destination) {
   int32_t highest = kNoTag;
   {
-    std::unique_ptr<FieldMap_Iterator> names(source->NewNameIterator(-1));
+    std::unique_ptr<FieldMap_Iterator> names(source->NewNameIterator(kAllFields));
     const char* name;
     int32_t tag;
     while (names->Next(&name, &tag)) highest = std::max(highest, tag);
   }
   std::vector<int32_t> map(static_cast<size_t>(highest) + 1);
   for (int32_t c = 0; c <= highest; ++c) map[static_cast<size_t>(c)] = std::min(c, kNoTag);
-  std::unique_ptr<FieldMap_Iterator> names(source->NewNameIterator(-1));
+  std::unique_ptr<FieldMap_Iterator> names(source->NewNameIterator(kAllFields));
   const char* name;
   int32_t tag;
   const uint32_t* description;
   int32_t seen = 0;
   while (names->NextWithInfo(&name, &tag, &description)) {
-    if (tag < 0) continue;
+    if (tag < 0 || tag >= static_cast<int32_t>(map.size())) continue;
     int32_t target = destination->GetTag(name);
     if (target == kNoTag) {
       uint32_t word0 = description ? description[0] : 0;
