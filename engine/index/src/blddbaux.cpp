@@ -322,6 +322,8 @@ DatabaseCorpus* PrivateBuildDBPolicy::OpenCorpus(const char* name, int update) {
 
 CorpusTable* PrivateBuildDBPolicy::GetCorpusTable() { return dbPolicy_->GetCorpusTable(); }
 
+ObjectFileSupport* PrivateBuildDBPolicy::TermStoreMaker() const { return &supports_->termStores; }
+
 LocalIndexedCorpus* PrivateBuildDBPolicy::Perform(Transaction* transaction) {
   std::unique_ptr<Transaction> owned(transaction);
   if (!owned->PerformTransaction(owned->Mode() == kBuildIncrement ? 1 : 0)) return nullptr;

@@ -149,6 +149,9 @@ class PrivateBuildDBPolicy {
 
   PrivateDBPolicy* DatabasePolicy() const { return dbPolicy_.get(); }
   DatabaseRolePolicy* RolePolicy() const { return dbPolicy_->RolePolicy(); }
+  // The maker of the databases' term stores, with their lexicons and morphers: a merge of
+  // built databases opens both through it.
+  ObjectFileSupport* TermStoreMaker() const;
 
  public:
   class Transaction;

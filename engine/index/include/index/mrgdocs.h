@@ -1,0 +1,31 @@
+// The merge's document side: the source's fields, document records, subdocument summaries and
+// field postings added behind the destination's. Installed when the library loads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "index/mrgxact.h"
+
+namespace orvane {
+
+class DBInfo;
+
+// The destination field of every source field code: codes up to 256 are themselves until
+// mapped, names the destination lacks are declared with the source's description.
+std::vector<int32_t> MapFields(DBInfo* source, DBInfo* destination);
+
+class StoreDocumentMerger : public DocumentMerger {
+ public:
+  // Answers the destination number of the source's subdocument 0, the number the postings of
+  // the source move by. Documents are appended; the destination's holes are left as they are.
+  int32_t MergeDocuments(DatabaseCorpus* source, DatabaseCorpus* destination, int fillHoles) override;
+  int32_t FirstDocumentIndex() const { return firstDocument_; }
+
+ private:
+  int32_t firstDocument_ = 0;
+};
+
+StoreDocumentMerger* StoreDocuments();
+
+}  // namespace orvane

@@ -1,0 +1,174 @@
+#include "index/mrgdocs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "corpus/dbinfo.h"
+#include "corpus/docinfo.h"
+#include "corpus/document.h"
+#include "corpus/summaries.h"
+#include "index/fldpost.h"
+#include "index/idfstats.h"
+#include "index/ixcorpus.h"
+#include "nlp/fieldmap.h"
+#include "nlp/fields.h"
+#include "ovkit/exception.h"
+#include "ovpol/policyoptions.h"
+
+namespace orvane {
+
+namespace {
+
+// Region tags are field tags: their names carry them from one field table to the other.
+class FieldAtoms : public MergeAtomTable {
+ public:
+  explicit FieldAtoms(DBInfo* fields) : fields_(fields) {}
+  const char* AtomString(int32_t atom) override { return atom >= 0 && atom < kNoTag ? fields_->GetName(atom) : nullptr; }
+  int32_t MapString(const char* text) override {
+    int32_t tag = fields_->GetTag(text);
+    return tag == kNoTag ? -1 : tag;
+  }
+
+ private:
+  DBInfo* fields_;
+};
+
+}  // namespace
+
+std::vector<int32_t> MapFields(DBInfo* source, DBInfo* destination) {
+  int32_t highest = kNoTag;
+  {
+    std::unique_ptr<FieldMap_Iterator> names(source->NewNameIterator(kAllFields));
+    const char* name;
+    int32_t tag;
+    while (names->Next(&name, &tag)) highest = std::max(highest, tag);
+  }
+  std::vector<int32_t> map(static_cast<size_t>(highest) + 1);
+  for (int32_t c = 0; c <= highest; ++c) map[static_cast<size_t>(c)] = std::min(c, kNoTag);
+  std::unique_ptr<FieldMap_Iterator> names(source->NewNameIterator(kAllFields));
+  const char* name;
+  int32_t tag;
+  const uint32_t* description;
+  int32_t seen = 0;
+  while (names->NextWithInfo(&name, &tag, &description)) {
+    if (tag < 0 || tag >= static_cast<int32_t>(map.size())) continue;
+    int32_t target = destination->GetTag(name);
+    if (target == kNoTag) {
+      uint32_t word0 = description ? description[0] : 0;
+      uint32_t word1 = description && source->DescriptionWidth() == 8 ? description[1] : destination->defaultParseOptions;
+      target = destination->NewTag(FieldMap::ValueType(word0), FieldMap::FieldPlan(word0), FieldMap::IsRecorded(word0),
+                                   word1);
+      if (!destination->DeclareName(target, name, static_cast<int32_t>(std::strlen(name))))
+        ORV_RAISE(FatalException, "Cannot declare a merged field", "StoreDocumentMerger");
+    }
+    map[static_cast<size_t>(tag)] = target;
+    if (gMergeFieldProgress.callback && ++seen % (gMergeFieldProgress.interval > 0 ? gMergeFieldProgress.interval : 1) == 0)
+      gMergeFieldProgress.callback(target, gMergeFieldProgress.argument);
+  }
+  return map;
+}
+
+int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorpus* destination, int) {
+  DBInfo* from = source->GetDBInfo();
+  DBInfo* to = destination->GetDBInfo();
+  SubdocSummaries* fromSubdocs = source->Subdocs();
+  SubdocSummaries* toSubdocs = destination->Subdocs();
+  if (!from || !to || !fromSubdocs || !toSubdocs)
+    ORV_RAISE(FatalException, "A merged database lacks its documents or subdocuments", "StoreDocumentMerger");
+  FieldPostings* fromPostings = source->GetFieldPostings();
+  FieldPostings* toPostings = destination->GetFieldPostings();
+  // Refused before anything reaches the destination.
+  if (fromPostings && !toPostings)
+    ORV_RAISE(FatalException, "Cannot add field postings unless already there!", "MergeTransaction");
+
+  firstDocument_ = to->NextIndex();
+  const uint32_t subdocOffset = toSubdocs->NextNumber();
+  const uint32_t subdocs = fromSubdocs->NextNumber();
+  // Every number must stay within what a merge run and the summaries can hold.
+  if (static_cast<uint64_t>(subdocOffset) + subdocs >= (uint64_t{1} << 27) ||
+      static_cast<int64_t>(firstDocument_) + from->NextIndex() >= (int64_t{1} << 27))
+    ORV_RAISE(FatalException, "Document number too large for a merge run", "StoreDocumentMerger");
+
+  // A built database may keep no subdocument count in its statistics: the summaries know it,
+  // and the postings merge checks every frequency against it.
+  for (DatabaseCorpus* corpus : {source, destination}) {
+    IDFStatistics* statistics = corpus->Statistics();
+    uint32_t live = 0;
+    corpus->Subdocs()->GetLiveCount(&live);
+    if (statistics && statistics->DocumentCount() == 0 && live > 0) statistics->SetDocumentCount(static_cast<int32_t>(live));
+  }
+
+  std::vector<int32_t> fields = MapFields(from, to);
+  const int32_t fieldCount = static_cast<int32_t>(fields.size());
+
+  if (fromPostings && toPostings)
+    toPostings->MergeFieldPostings(fromPostings, firstDocument_, fields.data(), fieldCount, from, nullptr, nullptr);
+
+  FieldAtoms sourceAtoms(from), targetAtoms(to);
+  // Documents keep their first subdocument number moved by the offset.
+  MergeDocument documents(from, static_cast<int32_t>(subdocOffset), &sourceAtoms, &targetAtoms, fields.data(),
+                          fieldCount);
+  // Freed source documents leave no gap: each live one takes the next index.
+  std::vector<int32_t> documentOf(static_cast<size_t>(from->NextIndex() > 0 ? from->NextIndex() : 0), -1);
+  for (int32_t index = 0; index < static_cast<int32_t>(documentOf.size()); ++index) {
+    DocumentRecord record;
+    if (from->GetDocumentInfo(index, &record)) documentOf[static_cast<size_t>(index)] = 0;
+  }
+  int32_t next = firstDocument_;
+  for (int32_t& d : documentOf)
+    if (d == 0) d = next++;
+  while (to->AddDocument(&documents)) {
+  }
+
+  const int32_t size = std::min(fromSubdocs->GetRecordSize(), toSubdocs->GetRecordSize());
+  int32_t seen = 0;
+  for (uint32_t i = 0; i < subdocs; ++i) {
+    SubdocSummary* s = fromSubdocs->FindSummary(i, 0, 0);
+    SubdocSummary copy{};
+    if (s) std::memcpy(&copy, s, static_cast<size_t>(std::min<int32_t>(size, sizeof copy)));
+    SubdocSummary* d;
+    if (toSubdocs->FreeCount() == 0) {
+      uint32_t number;
+      int32_t recordSize;
+      toSubdocs->NewSummary(&number, &d, &recordSize);
+      if (number != subdocOffset + i) ORV_RAISE(FatalException, "Subdocument numbering out of step", "StoreDocumentMerger");
+    } else {
+      d = toSubdocs->EnsureSummary(subdocOffset + i, 0);
+    }
+    if (!s) {
+      // A freed source number stays freed, keeping the numbers of those behind it.
+      toSubdocs->FreeSummary(subdocOffset + i);
+      continue;
+    }
+    uint32_t owner = copy.document & kSubdocNumberMask;
+    copy.document = owner < documentOf.size() && documentOf[owner] >= 0 ? static_cast<uint32_t>(documentOf[owner])
+                                                                         : copy.document + static_cast<uint32_t>(firstDocument_);
+    copy.extent.extra = documents.RemapTag(copy.extent.extra);
+    if (copy.tag >= 0 && copy.tag < fieldCount) copy.tag = fields[static_cast<size_t>(copy.tag)];
+    copy.link = d->link;
+    std::memcpy(d, &copy, static_cast<size_t>(std::min<int32_t>(size, sizeof copy)));
+    if (gMergeSubdocProgress.callback &&
+        ++seen % (gMergeSubdocProgress.interval > 0 ? gMergeSubdocProgress.interval : 1) == 0)
+      gMergeSubdocProgress.callback(static_cast<int32_t>(subdocOffset + i), gMergeSubdocProgress.argument);
+  }
+  return static_cast<int32_t>(subdocOffset);
+}
+
+StoreDocumentMerger* StoreDocuments() {
+  static StoreDocumentMerger merger;
+  return &merger;
+}
+
+namespace {
+
+struct InstallDocumentMerger {
+  InstallDocumentMerger() {
+    DocumentMerger* previous = SetDocumentMerger(StoreDocuments());
+    if (previous) SetDocumentMerger(previous);
+  }
+} gInstallDocumentMerger;
+
+}  // namespace
+
+}  // namespace orvane
