@@ -396,9 +396,7 @@ int ChooseTitleCandidate(const std::vector<std::u16string>& candidates, int titl
 }
 
 const std::string* LookupChunkTag(ULONG kind, const PropertySpec& attribute, const PropertyMap& map) {
-  for (const PropertyMapping& m : map.mappings)
-    if (SamePropertySpec(m.spec, attribute)) return &m.tag;
-  if (map.hasCatchAll) return &map.catchAllTag;
+  if (const std::string* tag = FindPropertyTag(map, attribute)) return tag;
   return kind == CHUNK_TEXT ? &kBodyTag : nullptr;
 }
 

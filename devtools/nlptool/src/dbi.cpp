@@ -82,15 +82,15 @@ int Build(const BuildArgs& a) {
   }
 
   OSFile lngFile(a.lng.c_str(), 0, 0);
-  LanguageSpec spec(&lngFile);
+  LanguageSpec languageSpec(&lngFile);
   std::unique_ptr<OSFile> dicFile;
   std::unique_ptr<JMorphDic> dic;
   if (!a.dic.empty()) {
     dicFile = std::make_unique<OSFile>(a.dic.c_str(), 0, 0);
     dic = std::make_unique<JMorphDic>(dicFile.get());
-    spec.dictionary = dic.get();
+    languageSpec.dictionary = dic.get();
   }
-  Morpher morpher(&spec);
+  Morpher morpher(&languageSpec);
 
   std::unique_ptr<DBInfoFile> out = DBInfoFile::Create(a.out.c_str());
   DBInfo& info = out->Info();
@@ -99,8 +99,8 @@ int Build(const BuildArgs& a) {
   Preprocessor pp(scan.get());
   {
     FieldNLP nlp(scan.get(), &pp, &morpher, &info, 1);
-    nlp.fieldLexicons[kIntegerValue] = NLPUtil::MakeIntegerLexicon(&spec);
-    nlp.fieldLexicons[kDateValue] = NLPUtil::MakeDateLexicon(&spec);
+    nlp.fieldLexicons[kIntegerValue] = NLPUtil::MakeIntegerLexicon(&languageSpec);
+    nlp.fieldLexicons[kDateValue] = NLPUtil::MakeDateLexicon(&languageSpec);
     int32_t subdocument = 0;
     while (nlp.NextDocument()) {
       while (nlp.NextSentenceAcrossFields()) {

@@ -85,16 +85,16 @@ int Index(const IndexArgs& a) {
     return 1;
   }
   std::unique_ptr<OSFile> lngFile;
-  std::unique_ptr<LanguageSpec> spec;
+  std::unique_ptr<LanguageSpec> languageSpec;
   std::unique_ptr<OSFile> dicFile;
   std::unique_ptr<JMorphDic> dic;
   if (!a.lng.empty()) {
     lngFile = std::make_unique<OSFile>(a.lng.c_str(), 0, 0);
-    spec = std::make_unique<LanguageSpec>(lngFile.get());
+    languageSpec = std::make_unique<LanguageSpec>(lngFile.get());
     if (!a.dic.empty()) {
       dicFile = std::make_unique<OSFile>(a.dic.c_str(), 0, 0);
       dic = std::make_unique<JMorphDic>(dicFile.get());
-      spec->dictionary = dic.get();
+      languageSpec->dictionary = dic.get();
     }
   }
   const std::string tsq = dir + "/terms.tsq", tlx = dir + "/words.tlx", tix = dir + "/words.tix";
@@ -107,11 +107,11 @@ int Index(const IndexArgs& a) {
   std::unique_ptr<CountingTermMorpher> morpher;
   std::unique_ptr<TermSpace> space;
   if (update) {
-    words = std::make_unique<TermLexicon>(spec.get(), &lru, &tlxFile);
-    morpher = std::make_unique<CountingTermMorpher>(spec.get(), &lru, new BackingStore(&tixFile));
+    words = std::make_unique<TermLexicon>(languageSpec.get(), &lru, &tlxFile);
+    morpher = std::make_unique<CountingTermMorpher>(languageSpec.get(), &lru, new BackingStore(&tixFile));
   } else {
-    words = std::make_unique<TermLexicon>(spec.get(), &lru, kPageSize, &tlxFile);
-    morpher = std::make_unique<CountingTermMorpher>(spec.get(), &lru, kPageSize, &tixFile);
+    words = std::make_unique<TermLexicon>(languageSpec.get(), &lru, kPageSize, &tlxFile);
+    morpher = std::make_unique<CountingTermMorpher>(languageSpec.get(), &lru, kPageSize, &tixFile);
   }
   morpher->SetTermLexicon(words.get());
   if (update) {
@@ -139,7 +139,7 @@ int Index(const IndexArgs& a) {
   words->SaveIn(1);
   morpher->SaveIn(1);
   space->Save();
-  if (spec) NuvaUtil::ExitMorph();
+  if (languageSpec) NuvaUtil::ExitMorph();
   return 0;
 }
 

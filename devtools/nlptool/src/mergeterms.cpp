@@ -45,12 +45,12 @@ bool Exists(const std::string& path) {
 
 // A database of index-terms, opened to be read or to be extended.
 struct TermDb {
-  TermDb(const std::string& dir, LanguageSpec* spec, LRUCache* lru, bool update)
+  TermDb(const std::string& dir, LanguageSpec* languageSpec, LRUCache* lru, bool update)
       : tlxFile((dir + "/words.tlx").c_str(), update ? 2 : 0, 0),
         tixFile((dir + "/words.tix").c_str(), update ? 2 : 0, 0),
         tsqFile((dir + "/terms.tsq").c_str(), update ? 2 : 0, 0),
-        words(spec, lru, &tlxFile),
-        morpher(spec, lru, new BackingStore(&tixFile)) {
+        words(languageSpec, lru, &tlxFile),
+        morpher(languageSpec, lru, new BackingStore(&tixFile)) {
     morpher.SetTermLexicon(&words);
     space = std::make_unique<TermSpace>(&morpher, lru, &tsqFile);
     if (update) space->SetModifiable(1);
@@ -99,14 +99,14 @@ int Merge(const std::string& from, const std::string& to, const std::string& lng
     return 1;
   }
   std::unique_ptr<OSFile> lngFile;
-  std::unique_ptr<LanguageSpec> spec;
+  std::unique_ptr<LanguageSpec> languageSpec;
   if (!lng.empty()) {
     lngFile = std::make_unique<OSFile>(lng.c_str(), 0, 0);
-    spec = std::make_unique<LanguageSpec>(lngFile.get());
+    languageSpec = std::make_unique<LanguageSpec>(lngFile.get());
   }
   LRUCache lru(256, kPageSize + static_cast<int32_t>(sizeof(CacheEntry)));
-  TermDb source(from, spec.get(), &lru, false);
-  TermDb destination(to, spec.get(), &lru, true);
+  TermDb source(from, languageSpec.get(), &lru, false);
+  TermDb destination(to, languageSpec.get(), &lru, true);
   const int32_t before = destination.morpher.Counter()->Count();
 
   std::vector<uint32_t> block(static_cast<size_t>(bufferBytes) / 4 + 1);

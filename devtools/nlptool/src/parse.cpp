@@ -74,15 +74,15 @@ int Parse(const ParseArgs& a) {
   const std::string text = whole.str();
 
   OSFile lngFile(a.lng.c_str(), 0, 0);
-  LanguageSpec spec(&lngFile);
+  LanguageSpec languageSpec(&lngFile);
   std::unique_ptr<OSFile> dicFile;
   std::unique_ptr<JMorphDic> dic;
   if (!a.dic.empty()) {
     dicFile = std::make_unique<OSFile>(a.dic.c_str(), 0, 0);
     dic = std::make_unique<JMorphDic>(dicFile.get());
-    spec.dictionary = dic.get();
+    languageSpec.dictionary = dic.get();
   }
-  Morpher morpher(&spec);
+  Morpher morpher(&languageSpec);
   StringFieldScan scan(text.c_str(), 0, 4, 0, 0);
   Preprocessor pp(&scan);
   NLPManager nlp(&scan, &pp, &morpher, nullptr, 1);
@@ -96,7 +96,7 @@ int Parse(const ParseArgs& a) {
         const WordRecordArray records = nlp.SentenceRecords();
         for (int32_t i = 0; i < records.count; ++i) {
           const WordRecord* r = records.At(i);
-          std::printf("  %s\t%s\t%d\t%d\n", ToTerminal(RecordText(text, r)).c_str(), CategoryName(spec, r->category),
+          std::printf("  %s\t%s\t%d\t%d\n", ToTerminal(RecordText(text, r)).c_str(), CategoryName(languageSpec, r->category),
                       r->termType, r->termType ? r->span : 0);
         }
         TermDescription term;

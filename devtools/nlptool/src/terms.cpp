@@ -74,21 +74,21 @@ std::vector<std::string> Names(const std::string& list) {
   return out;
 }
 
-uint8_t CategoryNamed(LanguageSpec& spec, const char* name) {
+uint8_t CategoryNamed(LanguageSpec& languageSpec, const char* name) {
   int32_t index;
-  if (spec.categories->Find(name, &index)) return static_cast<uint8_t>(index);
-  return spec.defaultCategory;
+  if (languageSpec.categories->Find(name, &index)) return static_cast<uint8_t>(index);
+  return languageSpec.defaultCategory;
 }
 
 int AnalyserTerms(const TermsArgs& a) {
   std::unique_ptr<OSFile> lngFile, dicFile;
-  std::unique_ptr<LanguageSpec> spec;
+  std::unique_ptr<LanguageSpec> languageSpec;
   CategorySet plain;
   const CategorySet* language = &plain;
   if (!a.lng.empty()) {
     lngFile = std::make_unique<OSFile>(a.lng.c_str(), 0, 0);
-    spec = std::make_unique<LanguageSpec>(lngFile.get());
-    language = spec.get();
+    languageSpec = std::make_unique<LanguageSpec>(lngFile.get());
+    language = languageSpec.get();
   }
   std::unique_ptr<JMorphDic> dic;
   if (!a.dic.empty()) {
@@ -114,13 +114,13 @@ int MorpherTerms(const TermsArgs& a) {
     return 2;
   }
   OSFile lngFile(a.lng.c_str(), 0, 0);
-  LanguageSpec spec(&lngFile);
+  LanguageSpec languageSpec(&lngFile);
   std::unique_ptr<OSFile> dicFile;
   std::unique_ptr<JMorphDic> dic;
   if (!a.dic.empty()) {
     dicFile = std::make_unique<OSFile>(a.dic.c_str(), 0, 0);
     dic = std::make_unique<JMorphDic>(dicFile.get());
-    spec.dictionary = dic.get();
+    languageSpec.dictionary = dic.get();
   }
   LRUCache lru(256, kPageSize + static_cast<int32_t>(sizeof(CacheEntry)));
 
@@ -128,13 +128,13 @@ int MorpherTerms(const TermsArgs& a) {
   std::vector<std::unique_ptr<Lexicon>> lexicons;
   for (const std::string& name : Names(a.lexicons)) {
     if (name == "dates") {
-      lexicons.push_back(std::make_unique<DateLexicon>(&spec, CategoryNamed(spec, "date"), 0));
+      lexicons.push_back(std::make_unique<DateLexicon>(&languageSpec, CategoryNamed(languageSpec, "date"), 0));
     } else if (name == "integer") {
-      lexicons.push_back(std::make_unique<IntegerLexicon>(&spec, CategoryNamed(spec, "num")));
+      lexicons.push_back(std::make_unique<IntegerLexicon>(&languageSpec, CategoryNamed(languageSpec, "num")));
     } else {
       const std::string path = a.lexdir + "/" + name + ".clx";
       files.push_back(std::make_unique<OSFile>(path.c_str(), 0, 0));
-      lexicons.push_back(std::make_unique<CachedLexicon>(&spec, &lru, files.back().get(), 0));
+      lexicons.push_back(std::make_unique<CachedLexicon>(&languageSpec, &lru, files.back().get(), 0));
     }
   }
 
@@ -147,13 +147,13 @@ int MorpherTerms(const TermsArgs& a) {
   std::unique_ptr<TermMorpher> morpher;
   std::unique_ptr<TermLexicon> words;
   if (build) {
-    words = std::make_unique<TermLexicon>(&spec, &lru, kPageSize, &tlxFile);
-    if (a.stx) morpher = std::make_unique<CountingTermMorpher>(&spec, &lru, kPageSize, &tixFile);
-    else morpher = std::make_unique<TermMorpher>(&spec, &lru, kPageSize, &tixFile, &counter);
+    words = std::make_unique<TermLexicon>(&languageSpec, &lru, kPageSize, &tlxFile);
+    if (a.stx) morpher = std::make_unique<CountingTermMorpher>(&languageSpec, &lru, kPageSize, &tixFile);
+    else morpher = std::make_unique<TermMorpher>(&languageSpec, &lru, kPageSize, &tixFile, &counter);
   } else {
-    words = std::make_unique<TermLexicon>(&spec, &lru, &tlxFile);
-    if (a.stx) morpher = std::make_unique<CountingTermMorpher>(&spec, &lru, new BackingStore(&tixFile));
-    else morpher = std::make_unique<TermMorpher>(&spec, &lru, new BackingStore(&tixFile), &counter);
+    words = std::make_unique<TermLexicon>(&languageSpec, &lru, &tlxFile);
+    if (a.stx) morpher = std::make_unique<CountingTermMorpher>(&languageSpec, &lru, new BackingStore(&tixFile));
+    else morpher = std::make_unique<TermMorpher>(&languageSpec, &lru, new BackingStore(&tixFile), &counter);
   }
   for (auto& lexicon : lexicons) morpher->AddLexicon(lexicon.get());
   morpher->SetTermLexicon(words.get());
@@ -170,7 +170,7 @@ int MorpherTerms(const TermsArgs& a) {
     const WordRecord* r = terms.At(i);
     const std::string text = a.text.substr(r->offset, r->length);
     std::printf("%s\t%d\t%d\t%s\n", ToTerminal(text).c_str(), static_cast<int32_t>(r->code), r->layer,
-                CategoryName(spec, r->category));
+                CategoryName(languageSpec, r->category));
   }
   if (a.mode != TermsArgs::kQuery) {
     words->SaveIn(1);

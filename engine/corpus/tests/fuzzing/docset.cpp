@@ -34,7 +34,7 @@ void Check(bool ok) {
 
 struct Setup {
   std::unique_ptr<OSFile> lngFile, dicFile;
-  std::unique_ptr<LanguageSpec> spec;
+  std::unique_ptr<LanguageSpec> languageSpec;
   std::unique_ptr<JMorphDic> dic;
   std::unique_ptr<Morpher> morpher;
 };
@@ -45,11 +45,11 @@ Setup* Language() {
     if (access(lng.c_str(), R_OK) != 0 || access(dic.c_str(), R_OK) != 0) return nullptr;
     auto* s = new Setup;
     s->lngFile = std::make_unique<OSFile>(lng.c_str(), 0, 0);
-    s->spec = std::make_unique<LanguageSpec>(s->lngFile.get());
+    s->languageSpec = std::make_unique<LanguageSpec>(s->lngFile.get());
     s->dicFile = std::make_unique<OSFile>(dic.c_str(), 0, 0);
     s->dic = std::make_unique<JMorphDic>(s->dicFile.get());
-    s->spec->dictionary = s->dic.get();
-    s->morpher = std::make_unique<Morpher>(s->spec.get());
+    s->languageSpec->dictionary = s->dic.get();
+    s->morpher = std::make_unique<Morpher>(s->languageSpec.get());
     return s;
   }();
   return setup;
@@ -121,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<FieldScan> scan(NLPUtil::CreateFieldScan(&in, "fuzz", 0, &info, 1));
     Preprocessor pp(scan.get());
     auto* nlp = new FieldNLP(scan.get(), &pp, language->morpher.get(), &info, mode & 16 ? 0 : 1);
-    nlp->fieldLexicons[kIntegerValue] = NLPUtil::MakeIntegerLexicon(language->spec.get());
-    nlp->fieldLexicons[kDateValue] = NLPUtil::MakeDateLexicon(language->spec.get());
+    nlp->fieldLexicons[kIntegerValue] = NLPUtil::MakeIntegerLexicon(language->languageSpec.get());
+    nlp->fieldLexicons[kDateValue] = NLPUtil::MakeDateLexicon(language->languageSpec.get());
     int32_t handedOut = 0;
     {
       if (mode & 64) nlp->SetSubdocLimits(1, 2, 3);

@@ -28,7 +28,7 @@ void Check(bool ok) {
 
 struct Setup {
   std::unique_ptr<OSFile> lngFile, dicFile;
-  std::unique_ptr<LanguageSpec> spec;
+  std::unique_ptr<LanguageSpec> languageSpec;
   std::unique_ptr<JMorphDic> dic;
   std::vector<int32_t> tables, program;
 };
@@ -39,12 +39,12 @@ Setup* Language() {
     if (access(lng.c_str(), R_OK) != 0 || access(dic.c_str(), R_OK) != 0) return nullptr;
     auto* s = new Setup;
     s->lngFile = std::make_unique<OSFile>(lng.c_str(), 0, 0);
-    s->spec = std::make_unique<LanguageSpec>(s->lngFile.get());
+    s->languageSpec = std::make_unique<LanguageSpec>(s->lngFile.get());
     s->dicFile = std::make_unique<OSFile>(dic.c_str(), 0, 0);
     s->dic = std::make_unique<JMorphDic>(s->dicFile.get());
-    s->spec->dictionary = s->dic.get();
-    s->tables = s->spec->grammarTables;
-    s->program = s->spec->grammarProgram;
+    s->languageSpec->dictionary = s->dic.get();
+    s->tables = s->languageSpec->grammarTables;
+    s->program = s->languageSpec->grammarProgram;
     return s;
   }();
   return setup;
@@ -62,23 +62,23 @@ const char* const kSentences[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup* s = Language();
   if (!s || size == 0) return 0;
-  LanguageSpec& spec = *s->spec;
+  LanguageSpec& languageSpec = *s->languageSpec;
   const std::string text = kSentences[data[0] % std::size(kSentences)];
   size_t at = 1;
-  spec.grammarTables = s->tables;
-  for (int32_t& v : spec.grammarTables)
+  languageSpec.grammarTables = s->tables;
+  for (int32_t& v : languageSpec.grammarTables)
     if (at < size) v = static_cast<int8_t>(data[at++]);
-  spec.grammarProgram.clear();
-  while (at < size) spec.grammarProgram.push_back(static_cast<int8_t>(data[at++]));
+  languageSpec.grammarProgram.clear();
+  while (at < size) languageSpec.grammarProgram.push_back(static_cast<int8_t>(data[at++]));
 
-  Morpher morpher(&spec);
+  Morpher morpher(&languageSpec);
   StringFieldScan scan(text.c_str(), 0, 4, 0, 0);
   Preprocessor pp(&scan);
   MemoryStack buffer(256, 256, SystemAllocator::Instance());
   WordRecord record{};
   int32_t morphemes = 0;
   {
-    NLParser parser(&spec, &pp, &morpher);
+    NLParser parser(&languageSpec, &pp, &morpher);
     int32_t start;
     if (pp.NextDocument() && pp.NextField(&start) && pp.NextParagraph() && pp.NextSentence()) {
       morphemes = static_cast<int32_t>(text.size());
