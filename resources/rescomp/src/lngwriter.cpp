@@ -10,26 +10,6 @@
 
 namespace rescomp {
 
-namespace {
-
-bool Number(std::string_view s, int64_t* out) {
-  if (s.empty()) return false;
-  std::string t(s);
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(t.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > UINT32_MAX) return false;
-  *out = v;
-  return true;
-}
-
-int IndexOf(const std::vector<std::string>& names, std::string_view name) {
-  auto it = std::find(names.begin(), names.end(), std::string(name));
-  return it == names.end() ? -1 : int(it - names.begin());
-}
-
-}  // namespace
-
 bool ParseLngSource(const std::string& text, LngSource* s, std::string* error) {
   int lineNo = 0;
   LngSource::Rule* rule = nullptr;

@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,9 @@ class Converter {
 std::vector<std::string_view> Split(std::string_view s, char sep);
 std::string_view Trim(std::string_view s);
 bool ReadWholeFile(const std::string& path, std::string* out);
+// A whole field as a number in C notation (decimal, 0x, 0) that fits 32 bits signed or unsigned.
+bool Number(std::string_view s, int64_t* out);
+// The position of name in names, or -1.
+int IndexOf(const std::vector<std::string>& names, std::string_view name);
 
 }  // namespace rescomp
