@@ -200,7 +200,7 @@ TEST_F(VixqueryOverEngineDatabase, QueriesRankTheirDocumentFirstAndLeaveTheFolde
       {u8"大雪の朝の雪かき", "yuki.txt", u8"北国の冬と雪かき"},
       {u8"カレーの作り方", "ryori.txt", u8"簡単なカレーの作り方"},
       {u8"通勤電車の混雑", "densha.txt", u8"通勤電車の混雑について"},
-      {u8"お花見の季節", "sakura.txt", u8"桜の季節とお花見"},
+      {u8"公園でお花見", "sakura.txt", u8"桜の季節とお花見"},
       {u8"ファイルの整理", "computer.txt", u8"パソコンのファイル整理"},
   };
   for (const Case& c : cases) {

@@ -630,7 +630,7 @@ struct PrivateBuildDBPolicy::CompileState {
 std::unique_ptr<PrivateBuildDBPolicy::CompileState> PrivateBuildDBPolicy::StartCompile(DatabaseParts* parts,
                                                                                           TermFrequencies* given) {
   auto state = std::make_unique<CompileState>();
-  if (parts->subdocs) parts->subdocs->PeekNext(&state->firstSubdoc);
+  if (parts->subdocs) state->firstSubdoc = parts->subdocs->NextNumber();
   if (given) {
     state->frequencies = given;
   } else if (parts->buildMode == kBuildMerge) {
@@ -651,8 +651,10 @@ std::unique_ptr<PrivateBuildDBPolicy::CompileState> PrivateBuildDBPolicy::StartC
 }
 
 void PrivateBuildDBPolicy::FinishCompile(DatabaseParts* parts, CompileState* state) {
+  // The summaries number the subdocuments as the parse makes them (their code counter is
+  // not used by a build).
   uint32_t next = state->firstSubdoc;
-  if (parts->subdocs) parts->subdocs->PeekNext(&next);
+  if (parts->subdocs) next = parts->subdocs->NextNumber();
   // The incremental counts reach the database's own statistics in the postings pass.
   if (state->added)
     state->added->SetDocumentCount(static_cast<int32_t>(next - state->firstSubdoc));

@@ -269,7 +269,16 @@ IndexedCorpus_ConstrainedSet* DatabaseCorpus::NewConstrainedSet(const char* cons
 }
 
 TextDocument* DatabaseCorpus::NewTextDocument(const char* text, int32_t length, int copy) {
-  return new TextDocument(text, length, copy, 0xFFFFFFFFu, this);
+  return new CorpusTextDocument(text, length, copy, this, termStore_);
+}
+
+BlockPool& CorpusTextDocument::Pool() {
+  static BlockPool& pool = NewPool("CorpusTextDocument");
+  return pool;
+}
+
+TermIterator* CorpusTextDocument::StartTermIteration(int32_t options) {
+  return StartTextTermIteration(Text(), store_, static_cast<uint32_t>(options));
 }
 
 int DatabaseCorpus::FindTerm(const char* text, uint32_t* element) {

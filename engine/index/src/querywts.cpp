@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <ostream>
 
 #include "corpus/document.h"
@@ -123,29 +124,27 @@ std::unique_ptr<CompiledConstraint> QueryWeights::Compile(const char* text) {
 }
 
 void QueryWeights::Parse(const char* text, int32_t length) {
-  Document* document = database_->NewTextDocument(text, length);
+  // A text the analysis fails on leaves nothing behind.
+  std::unique_ptr<Document> document(database_->NewTextDocument(text, length));
   if (!document) return;
-  ComputeQueryWeightsOfSet(document, 4);
-  delete document;
+  ComputeQueryWeightsOfSet(document.get(), 4);
 }
 
 void QueryWeights::ComputeQueryWeightsOfSet(Document* set, int32_t tag) {
   IX_TRACE("QueryWeights", "ComputeQueryWeights");
   IX_SUBGOAL(Msg8074);
-  FieldIterator* fields = set->StartFieldIteration(tag);
-  FieldRegion* field = nullptr;
-  while (fields && fields->Next(&field)) {
+  std::unique_ptr<FieldIterator> fields(set->StartFieldIteration(tag));
+  FieldRegion* next = nullptr;
+  while (fields && fields->Next(&next)) {
+    std::unique_ptr<FieldRegion> field(next);
     int32_t own = field->GetTag();
-    SubdocIterator* subdocs = field->StartSubdocIteration();
+    std::unique_ptr<SubdocIterator> subdocs(field->StartSubdocIteration());
     SubdocRegion* subdoc = nullptr;
     while (subdocs && subdocs->Next(&subdoc)) {
+      std::unique_ptr<SubdocRegion> owned(subdoc);
       ComputeQueryWeights(subdoc, own);
-      delete subdoc;
     }
-    delete subdocs;
-    delete field;
   }
-  delete fields;
 }
 
 void QueryWeights::ComputeQueryWeights(Document* document) {
@@ -167,24 +166,22 @@ bool QueryWeights::Accepts(Term* term) {
 void QueryWeights::ComputeQueryWeights(SubdocRegion* subdoc, int32_t tag) {
   IX_TRACE("QueryWeights", "ComputeQueryWeights");
   IX_SUBGOAL(Msg8075);
-  TermIterator* terms = subdoc->StartTermIteration(static_cast<int32_t>(settings_.parseOptions));
-  Term* term = nullptr;
+  std::unique_ptr<TermIterator> terms(subdoc->StartTermIteration(static_cast<int32_t>(settings_.parseOptions)));
+  Term* next = nullptr;
   TermRecord key;
-  while (terms && terms->Next(&term)) {
+  while (terms && terms->Next(&next)) {
+    std::unique_ptr<Term> term(next);
     TermRecord own = kNoTermRecord;
     term->GetTermRecord(&own);
-    TermIterator* subterms =
-        term->StartSubtermObjectIteration(settings_.parseKind, settings_.subtermCoefficient, nullptr);
-    if (!IsUnknownTermCode(own.code) && Accepts(term)) AddParsedTerm(term, tag, &key);
+    std::unique_ptr<TermIterator> subterms(
+        term->StartSubtermObjectIteration(settings_.parseKind, settings_.subtermCoefficient, nullptr));
+    if (!IsUnknownTermCode(own.code) && Accepts(term.get())) AddParsedTerm(term.get(), tag, &key);
     Term* subterm = nullptr;
     while (subterms && subterms->Next(&subterm)) {
+      std::unique_ptr<Term> owned(subterm);
       if (Accepts(subterm)) AddParsedTerm(subterm, tag, &key);
-      delete subterm;
     }
-    delete subterms;
-    delete term;
   }
-  delete terms;
 }
 
 QueryWeightsEntry* QueryWeights::AddParsedTerm(Term* term, int32_t, TermRecord* key) {
@@ -226,16 +223,14 @@ QueryWeightsEntry* QueryWeights::AddTermInfo(const char* text, double weight, in
   if (!stringForm) {
     if (!text) return nullptr;
     // A string names its term by its store code: the database's text documents parse it.
-    Document* d = database_->NewTextDocument(text, 0);
+    std::unique_ptr<Document> d(database_->NewTextDocument(text, 0));
     if (!d) return nullptr;
-    TermIterator* it = d->StartTermIteration(static_cast<int32_t>(settings_.parseOptions));
+    std::unique_ptr<TermIterator> it(d->StartTermIteration(static_cast<int32_t>(settings_.parseOptions)));
     Term* t = nullptr;
     if (it && it->Next(&t)) {
+      std::unique_ptr<Term> owned(t);
       t->GetTermRecord(&parsed);
-      delete t;
     }
-    delete it;
-    delete d;
     if (IsUnknownTermCode(parsed.code)) return nullptr;
     key = &parsed;
     stringForm = text;
@@ -319,10 +314,10 @@ void QueryWeights::SetConstraints(const char* restriction, const char* filter) {
 }
 
 void QueryWeights::Decrement(const char* text, int32_t length) {
-  Document* d = database_->NewTextDocument(text, length);
+  std::unique_ptr<Document> d(database_->NewTextDocument(text, length));
   if (!d) return;
-  TermIterator* terms = d->StartTermIteration(static_cast<int32_t>(settings_.parseOptions));
-  Term* term = nullptr;
+  std::unique_ptr<TermIterator> terms(d->StartTermIteration(static_cast<int32_t>(settings_.parseOptions)));
+  Term* next = nullptr;
   auto lower = [this](Term* t) {
     TermRecord key = kNoTermRecord;
     t->GetTermRecord(&key);
@@ -332,20 +327,17 @@ void QueryWeights::Decrement(const char* text, int32_t length) {
     auto it = entries_.find(Key{frequency, key.code & kTermIdMask});
     if (it != entries_.end()) it->second.count = std::max(0, it->second.count - 1);
   };
-  while (terms && terms->Next(&term)) {
-    lower(term);
-    TermIterator* subterms =
-        term->StartSubtermObjectIteration(settings_.parseKind, settings_.subtermCoefficient, nullptr);
+  while (terms && terms->Next(&next)) {
+    std::unique_ptr<Term> term(next);
+    lower(term.get());
+    std::unique_ptr<TermIterator> subterms(
+        term->StartSubtermObjectIteration(settings_.parseKind, settings_.subtermCoefficient, nullptr));
     Term* subterm = nullptr;
     while (subterms && subterms->Next(&subterm)) {
+      std::unique_ptr<Term> owned(subterm);
       lower(subterm);
-      delete subterm;
     }
-    delete subterms;
-    delete term;
   }
-  delete terms;
-  delete d;
 }
 
 void QueryWeights::SetText(const char* text, int32_t length) {
@@ -585,11 +577,13 @@ void QueryWeights::HighlightText(MarkingTxBuffer* buffer, const ParseSettings& s
   int32_t length = buffer->Length();
   if (!text || length <= 0) return;
   std::string copy(text, static_cast<size_t>(length));
-  Document* d = database_->NewTextDocument(copy.c_str(), length);
+  std::unique_ptr<Document> d(database_->NewTextDocument(copy.c_str(), length));
   if (!d) return;
-  TermIterator* terms = d->StartTermIteration(static_cast<int32_t>(settings.parseOptions));
-  Term* term = nullptr;
-  while (terms && terms->Next(&term)) {
+  std::unique_ptr<TermIterator> terms(d->StartTermIteration(static_cast<int32_t>(settings.parseOptions)));
+  Term* next = nullptr;
+  while (terms && terms->Next(&next)) {
+    std::unique_ptr<Term> owned(next);
+    Term* term = next;
     bool match;
     if (matchMode == 0) {
       TermRecord key = kNoTermRecord;
@@ -605,10 +599,7 @@ void QueryWeights::HighlightText(MarkingTxBuffer* buffer, const ParseSettings& s
       buffer->MoveCursor(span[0], 1);
       buffer->MarkText(MarkingTxBuffer::kQueryTermMark, span[1]);
     }
-    delete term;
   }
-  delete terms;
-  delete d;
 }
 
 }  // namespace orvane

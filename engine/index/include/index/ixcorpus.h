@@ -7,6 +7,7 @@
 
 #include "corpus/document.h"
 #include "corpus/indexedcorpus.h"
+#include "corpus/textdoc.h"
 #include "nlp/fields.h"
 #include "ovkit/exception.h"
 #include "ovkit/pool.h"
@@ -91,6 +92,22 @@ class IndexedCorpus_ConstrainedSet;
 class QueryWeights;
 struct ParseSettings;
 
+// A text handed to the database as a document: its terms come from the database's term store
+// (its lexicons and morpher), so a query or a text to highlight reads as the database's own.
+class CorpusTextDocument : public TextDocument {
+ public:
+  CorpusTextDocument(const char* text, int32_t length, int copy, CorpusInterface* corpus, TermStore* store)
+      : TextDocument(text, length, copy, 0xFFFFFFFFu, corpus), store_(store) {}
+  // The option mask of the text term iteration (term types, numbers kept).
+  TermIterator* StartTermIteration(int32_t options) override;
+  TermStore* Store() const { return store_; }
+  ORV_POOLED(Pool())
+  static BlockPool& Pool();
+
+ private:
+  TermStore* store_;
+};
+
 class DatabaseCorpus : public IndexedCorpus {
  public:
   // The term and subdocument stores given are used as they are: the statistics keep none.
@@ -128,10 +145,10 @@ class DatabaseCorpus : public IndexedCorpus {
   virtual DBInfo* GetDBInfo() { return dbinfo_; }
   virtual void Save() {}
 
-  // Null without statistics or for an empty text.
   // A document over a text of the caller (length 0: to its NUL), copied or referenced, to be
-  // parsed or highlighted against the database.
+  // parsed or highlighted against the database: its terms are those of the term store.
   virtual TextDocument* NewTextDocument(const char* text, int32_t length, int copy);
+  // Null without statistics or for an empty text.
   virtual IndexedCorpus_ConstrainedSet* NewConstrainedSet(const char* constraint);
   // A query of the text (length 0: to its NUL) over this database, the caller's; the
   // restriction and filter are constraint texts or null.
