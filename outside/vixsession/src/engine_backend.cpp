@@ -13,7 +13,6 @@
 
 #include "com/server.h"
 #include "corpus/nlpterm.h"
-#include "corpus/textdoc.h"
 #include "index/blddbaux.h"
 #include "index/ixcorpus.h"
 #include "index/qrytimer.h"
@@ -21,6 +20,7 @@
 #include "index/querywts.h"
 #include "morpher/nuvautil.h"
 #include "nlp/nlpenv.h"
+#include "ovkit/edition.h"
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
@@ -63,60 +63,12 @@ bool HoldsEngineDatabase(const std::string& linux) {
   return found;
 }
 
-// A text analysed into terms by the database's term store and its morpher.
-class StoreText : public TextDocument {
- public:
-  StoreText(const char* text, int32_t length, TermStore* store)
-      : TextDocument(text, length, 1, 0xFFFFFFFFu, nullptr), store_(store) {}
-  TermIterator* StartTermIteration(int32_t options) override {
-    text_.assign(Text(), size_t(Length()));
-    return StartTextTermIteration(text_.c_str(), store_, uint32_t(options) | Text_TermIterator::kAllTermTypes);
-  }
-
- private:
-  TermStore* store_;
-  std::string text_;
-};
-
-class StoreQueryDatabase : public CorpusQueryDatabase {
- public:
-  explicit StoreQueryDatabase(DatabaseCorpus* corpus) : CorpusQueryDatabase(corpus), corpus_(corpus) {}
-  Document* NewTextDocument(const char* text, int32_t length) override {
-    if (!text) return nullptr;
-    if (length <= 0) length = int32_t(strlen(text));
-    return new StoreText(text, length, corpus_->GetTermStore());
-  }
-
- private:
-  DatabaseCorpus* corpus_;
-};
-
-// English queries keep every word class: each category reads as a plain noun.
-class UnfilteredQueryDatabase : public StoreQueryDatabase {
- public:
-  explicit UnfilteredQueryDatabase(DatabaseCorpus* corpus) : StoreQueryDatabase(corpus) {
-    for (int32_t& c : table_) c = 1;
-  }
-  QueryTermStoreSettings* TermStoreSettings() override {
-    settings_ = *CorpusQueryDatabase::TermStoreSettings();
-    settings_.partOfSpeech = table_;
-    return &settings_;
-  }
-
- private:
-  int32_t table_[256];
-  QueryTermStoreSettings settings_;
-};
-
 class EngineDatabase : public SearchDatabase {
  public:
   EngineDatabase(std::string name, std::shared_ptr<PrivateBuildDBPolicy> policy,
-                 std::unique_ptr<DatabaseCorpus> corpus, Language language)
-      : name_(std::move(name)), policy_(std::move(policy)), corpus_(std::move(corpus)) {
-    if (language == Language::kEnglish)
-      query_ = std::make_unique<UnfilteredQueryDatabase>(corpus_.get());
-    else
-      query_ = std::make_unique<StoreQueryDatabase>(corpus_.get());
+                 std::unique_ptr<DatabaseCorpus> corpus)
+      : name_(std::move(name)), policy_(std::move(policy)), corpus_(std::move(corpus)),
+        query_(std::make_unique<CorpusQueryDatabase>(corpus_.get())) {
     for (int32_t tag = 0; tag < 256; ++tag) {
       const char* n = corpus_->GetFieldName(tag);
       if (n && *n) tags_.emplace(Lower(n), tag);
@@ -233,7 +185,7 @@ class EngineBackend : public SearchBackend {
       while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
       size_t cut = base.find_last_of("\\/:");
       auto db = std::make_shared<EngineDatabase>(cut == std::string::npos ? base : base.substr(cut + 1),
-                                                 policy_, std::move(corpus), lang_);
+                                                 policy_, std::move(corpus));
       open_.push_back(db);
       return db;
     } catch (const Exception& e) {
@@ -327,7 +279,8 @@ class EngineBackend : public SearchBackend {
   }
 
  private:
-  static ParseSettings Parse() { return ParseSettings{16, 2, 0, 0, nullptr, nullptr}; }
+  // Terms of every type the language's grammar makes.
+  static ParseSettings Parse() { return ParseSettings{16, 2, 0, Text_TermIterator::kAllTermTypes, nullptr, nullptr}; }
 
   // The query's text for terms made from it; other terms are searched as a text of their own.
   std::string QueryText(const std::vector<std::string>& terms) const {
@@ -337,9 +290,10 @@ class EngineBackend : public SearchBackend {
     return t;
   }
 
-  // The engine's language settings are process-wide: set before each use, so both languages'
-  // servers can live in one process.
+  // The engine's language settings and its edition are process-wide: set before each use, so
+  // both languages' servers can live in one process.
   void Settle() {
+    SetEngineEdition(lang_ == Language::kEnglish ? EngineEdition::kEnglish : EngineEdition::kJapanese);
     nlpenv::Language = lang_ == Language::kEnglish ? "en" : "ja";
     nlpenv::KorimoDic = "korimo.dic";
     PolicyOptions::DataPath = data_.c_str();
