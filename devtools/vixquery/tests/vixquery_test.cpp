@@ -1,7 +1,8 @@
 // vixquery against the registered server, created by ProgID: the bundled Japanese samples
 // answer a table of queries with the expected document first, an English folder answers
-// through the English server, a database built by the engine is searched through the engine
-// without being changed, and failures of the server reach the terminal.
+// through the English server, a database built by the engine and an English box built by
+// LWDBBLDE are searched through the engine without being changed, and failures of the server
+// reach the terminal.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -36,6 +37,10 @@ class Vixquery : public testing::Test {
   }
   ToolRun Run(std::vector<std::string> args) {
     args.insert(args.begin(), pel::testing::BinPath("vixquery"));
+    return Spawn(args, "");
+  }
+  // A program of the suite, run in the folder (empty: here).
+  ToolRun Spawn(std::vector<std::string> args, const std::string& folder) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -44,6 +49,7 @@ class Vixquery : public testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid;
     int status = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
@@ -249,4 +255,80 @@ TEST_F(Vixquery, ADamagedEngineDatabaseIsRefusedWithTheFolderNamed) {
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_NE(r.err.find(db), std::string::npos) << r.err;
   EXPECT_EQ(pel::testing::ReadFile(db + "/source.oft"), std::string(300, '\x7f'));
+}
+
+namespace {
+
+// An English box: plain English text files built by LWDBBLDE through a source list, as the
+// builder's set-up makes it (the file store under the builder's storage key, .txt read as text).
+class VixqueryOverEnglishBox : public Vixquery {
+ protected:
+  void SetUp() override {
+    Vixquery::SetUp();
+    struct stat st;
+    if (::stat(pel::testing::BinPath("korimo.dic").c_str(), &st) != 0 || st.st_size == 0)
+      GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
+    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}),
+              0);
+    const std::string regtool = pel::testing::BinPath("regtool");
+    ASSERT_EQ(pel::testing::RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\CLSID",
+                                        "", "sz", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"}),
+              0);
+    ASSERT_EQ(pel::testing::RunProgram(
+                  {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}),
+              0);
+    const std::string docs = dir_ / "docs", box = dir_ / "box";
+    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
+    pel::testing::WriteFile(docs + "/fruit.txt",
+                            "The package apple-tools is an example in the guide for new maintainers. A maintainer "
+                            "builds it with dpkg-buildpackage and checks it with lintian before the upload.\n");
+    pel::testing::WriteFile(docs + "/apt.txt",
+                            "APT is the Advanced Package Tool. It downloads packages from the archive, checks their "
+                            "signatures and installs them in the right order.\n");
+    pel::testing::WriteFile(docs + "/release.txt",
+                            "Each release is named after a character. The stable release gets security updates; the "
+                            "testing release becomes the next stable one after the freeze.\n");
+    pel::testing::WriteFile(box + "/stdfscan.def",
+                            "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
+                            "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
+                            "  _size \"<_size>\" /INTEGER\n  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
+                            "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" "
+                            "dt \"<dt>\"\n}\n");
+    pel::testing::WriteFile(box + "/ovprefs",
+                            "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\nLexicons ovbuild\n");
+    db_ = box + "/english";
+    pel::testing::WriteFile(box + "/list", db_ + "\nfile:///" + docs + "\tTRUE\n");
+    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDE"), "/s", "build2", "list"}, box);
+    ASSERT_EQ(built.code, 100) << built.err;
+    ASSERT_EQ(pel::testing::ReadFile(db_ + "/source.siz").substr(8, 8), "LWDBBLDE");
+  }
+  std::string db_;
+};
+
+}  // namespace
+
+TEST_F(VixqueryOverEnglishBox, TheEnglishServerRanksTheDocumentOfEachQueryFirst) {
+  struct Case {
+    const char* query;
+    const char* file;
+  } cases[] = {
+      {"Apple", "fruit.txt"},
+      {"How does APT install packages?", "apt.txt"},
+      {"When does Testing become the next Stable Release?", "release.txt"},
+      {"checking uploads with Lintian", "fruit.txt"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = Run({"--english", "--db", db_, c.query});
+    ASSERT_EQ(r.code, 0) << c.query << "\n" << r.err;
+    auto rows = Rows(r.out);
+    ASSERT_FALSE(rows.empty()) << c.query << "\n" << r.out;
+    ASSERT_EQ(rows[0].size(), 4u) << r.out;
+    EXPECT_NE(rows[0][3].find(c.file), std::string::npos) << c.query << "\n" << r.out;
+    for (auto& row : rows) EXPECT_TRUE(std::isfinite(std::stod(row[1]))) << r.out;
+  }
+  // A word of no document finds nothing.
+  ToolRun r = Run({"--english", "--db", db_, "zebra"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Rows(r.out).empty()) << r.out;
 }
