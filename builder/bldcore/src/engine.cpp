@@ -161,9 +161,15 @@ int InitBuildEngine(int mode) {
       return 0;
     }
   }
-  // The Japanese edition's language unless the preference file names one.
-  if (!OrNull(nlpenv::Language)) nlpenv::Language = "ja";
-  if (!OrNull(nlpenv::KorimoDic)) nlpenv::KorimoDic = "korimo.dic";
+  // The edition's language and resources unless the preference file names them: the English
+  // edition has its own lexicon and no morphology dictionary.
+  if (CurrentEdition().english) {
+    if (!OrNull(nlpenv::Language)) nlpenv::Language = "en";
+    if (!OrNull(nlpenv::Lexicons)) nlpenv::Lexicons = "en";
+  } else {
+    if (!OrNull(nlpenv::Language)) nlpenv::Language = "ja";
+    if (!OrNull(nlpenv::KorimoDic)) nlpenv::KorimoDic = "korimo.dic";
+  }
   BuildOptions& options = GetBuildOptions();
   options.buildMode = mode == kEngineCreate ? kBuildCreate : kBuildMerge;
   Environment::SetValue("BuildMode", mode == kEngineCreate ? "0" : "1");

@@ -28,6 +28,8 @@ class EnglishBox : public ::testing::Test {
     for (const auto& e : std::filesystem::directory_iterator(std::string(PEL_TEST_DATA_DIR) + "/english-docs"))
       std::filesystem::copy_file(e.path(), f_ / ("docs/" + e.path().filename().string()));
     WriteFile(f_ / "list", f_ / "DB" + "\nfile:///" + f_ / "docs" + "\tTRUE\n");
+    // An English box's preferences name no lexicon: the edition takes its own.
+    WriteFile(f_.preferences(), "DataPath \"" + f_.dir().path() + ";" + pel::testing::BinPath("") + "\"\n");
   }
   std::string Header() const { return ReadFile(f_ / "DB/source.siz").substr(0, 16); }
   bool Reported(const std::string& text) const {
@@ -48,6 +50,24 @@ TEST_F(EnglishBox, BuildsAnEnglishDatabaseFromTextFiles) {
   for (const std::string& b : bodies) found = found || b.find("apple-tools") != std::string::npos;
   EXPECT_TRUE(found);
   EXPECT_EQ(ReadFile(f_ / "DB/source.dbi").find("JMorphDic"), std::string::npos);
+  // The English language and lexicon, no dictionary, in the file table.
+  const std::string table = ReadFile(f_ / "DB/source.oft");
+  EXPECT_NE(table.find("en.lng"), std::string::npos);
+  EXPECT_EQ(table.find("ja.lng"), std::string::npos);
+  EXPECT_EQ(table.find("korimo"), std::string::npos);
+
+  // Words are folded and split at hyphens; a lexicon word and words no lexicon knows are
+  // terms alike.
+  std::filesystem::create_directory(f_ / "open");
+  auto terms = pel::testing::RunCaptured(
+      {pel::testing::BinPath("ovbuild"), "--open", "--english", "--data", f_.dir().path() + ";" + pel::testing::BinPath(""),
+       "--term", "apple", "--term", "lintian", "--term", "dpkg", "--term", "upgrade", "--term", "APT", "--term", "apt",
+       f_ / "DB"},
+      f_ / "open");
+  ASSERT_EQ(terms.code, 0) << terms.err;
+  for (const char* line : {"term apple frequency", "term lintian frequency 1 ", "term dpkg frequency 1 ",
+                           "term upgrade frequency", "term APT unknown", "term apt frequency"})
+    EXPECT_NE(terms.out.find(line), std::string::npos) << line << "\n" << terms.out;
 
   // The English edition takes its own database for an update: its header passes the check.
   f_.Run({"/s", "update2", "list"}, "LWDBBLDE");
@@ -91,7 +111,9 @@ TEST_F(EnglishBox, AMergeSkipsAJapaneseDifferenceDatabaseWithWarning96) {
   WriteFile(f_ / "mlist", f_ / "DB" + "\n" + f_ / "D0" + "\n" + f_ / "D1" + "\n");
   auto run = f_.Run({"/s", "merge", "mlist"}, "LWDBBLDE");
   // The refusal comes before any merging; the status is the warning's once merging runs.
-  if (run.err.find("not available yet") == std::string::npos) EXPECT_EQ(run.status, 96) << run.err;
+  if (run.err.find("not available yet") == std::string::npos) {
+    EXPECT_EQ(run.status, 96) << run.err;
+  }
   int refused = 0;
   for (const auto& line : bldtest::EventLogLines()) {
     if (std::find(line.begin(), line.end(), "差分DBが英語DBではありません。") == line.end()) continue;

@@ -1,8 +1,8 @@
 // ovbuild: builds a database from one standard-format source file and reopens it.
 //
-//   ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment]
+//   ovbuild [--english] [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment]
 //           [--term TEXT]... [--quiet] [--root NAME] SOURCE DBDIR
-//   ovbuild --open [--data DIRS] [--lng NAME] [--dic NAME] [--term TEXT]... [--root NAME] DBDIR
+//   ovbuild --open [--english] [--data DIRS] [--lng NAME] [--dic NAME] [--term TEXT]... [--root NAME] DBDIR
 //
 // The format definition (stdfscan.def) and the language specification are looked up on the
 // data path: DIRS (';'-separated), else the source's folder and this program's folder. After
@@ -13,7 +13,8 @@
 //     value FIELDCODE VALUE          (fields that have a value: atomized numbers, dates...)
 //   posted FIELDCODE VALUE documents D...   (the field postings)
 // --lexicons names the core lexicons (default "ovbuild", the driver's own), --dic the
-// morphology dictionary ("korimo.dic"; empty: none). --term TEXT (UTF-8) prints the term's
+// morphology dictionary ("korimo.dic"; empty: none). --english runs as the English edition:
+// single-byte rules and folding, language "en", lexicon "en" and no dictionary unless named. --term TEXT (UTF-8) prints the term's
 // document frequency and the subdocuments of its postings: "term TEXT frequency F subdocs
 // N...". --quiet prints nothing after the build. --increment adds the source's documents to
 // the database in DBDIR, in one logged transaction. --merge builds in merge mode (root "merge"
@@ -42,6 +43,7 @@
 #include "morpher/nuvautil.h"
 #include "nlp/fieldscan.h"
 #include "nlp/nlpenv.h"
+#include "ovkit/edition.h"
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
@@ -164,24 +166,26 @@ void PrintDatabase(PrivateDBPolicy& policy, const std::string& folder, const std
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: ovbuild [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment] [--term TEXT] [--quiet] [--root NAME] SOURCE DBDIR\n       ovbuild --open [--data DIRS] [--lng NAME] [--dic NAME] [--term TEXT] [--root NAME] DBDIR\n");
+  std::fprintf(stderr, "usage: ovbuild [--english] [--data DIRS] [--lng NAME] [--lexicons LIST] [--dic NAME] [--merge | --increment] [--term TEXT] [--quiet] [--root NAME] SOURCE DBDIR\n       ovbuild --open [--english] [--data DIRS] [--lng NAME] [--dic NAME] [--term TEXT] [--root NAME] DBDIR\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, language = "ja", lexicons = "ovbuild", dictionary = "korimo.dic", root, source, folder;
+  std::string data, language, lexicons, dictionary, root, source, folder;
+  bool languageGiven = false, lexiconsGiven = false, dictionaryGiven = false, english = false;
   std::vector<std::string> terms;
   bool merge = false, increment = false, quiet = false, open = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     const bool more = i + 1 < argc;
     if (a == "--data" && more) data = argv[++i];
-    else if (a == "--lng" && more) language = argv[++i];
+    else if (a == "--lng" && more) language = argv[++i], languageGiven = true;
+    else if (a == "--english") english = true;
     else if (a == "--root" && more) root = argv[++i];
-    else if (a == "--lexicons" && more) lexicons = argv[++i];
-    else if (a == "--dic" && more) dictionary = argv[++i];
+    else if (a == "--lexicons" && more) lexicons = argv[++i], lexiconsGiven = true;
+    else if (a == "--dic" && more) dictionary = argv[++i], dictionaryGiven = true;
     else if (a == "--merge") merge = true;
     else if (a == "--increment") increment = true;
     else if (a == "--quiet") quiet = true;
@@ -192,6 +196,10 @@ int main(int argc, char** argv) {
     else if (folder.empty()) folder = a;
     else return Usage();
   }
+  if (english) SetEngineEdition(EngineEdition::kEnglish);
+  if (!languageGiven) language = english ? "en" : "ja";
+  if (!lexiconsGiven) lexicons = english ? "en" : "ovbuild";
+  if (!dictionaryGiven) dictionary = english ? "" : "korimo.dic";
   // --open takes the database folder alone.
   if (open && folder.empty()) std::swap(source, folder);
   if ((source.empty() && !open) || folder.empty()) return Usage();

@@ -1,6 +1,6 @@
 // ovbuild: a standard-format fixture built into a database whose stores are all written, then
 // reopened with its documents and field texts (by a process of another language too); a merge
-// build keeps its sorted frequencies instead of postings.
+// build keeps its sorted frequencies instead of postings; an English build.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -124,6 +124,22 @@ TEST(Ovbuild, ReopenedDatabaseTakesItsOwnLanguageAndDictionary) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.rfind("documents 3\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find(U(u8"term 台風 frequency 2 subdocs 3 5\n")), std::string::npos) << r.out;
+}
+
+TEST(Ovbuild, TheEnglishEditionBuildsWithItsOwnLexiconAndNoDictionary) {
+  ScratchDir dir;
+  BuildRun r = Build(dir, Args(dir, {"--english", "--term", "apple", "--term", "lintian", "--term", "3", "--term",
+                                     "Apple", "--term", "-"},
+                               "english.txt"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  // Words are folded and split at hyphens; a word of the lexicon, one it does not know and a
+  // number are terms alike, a punctuation mark is none.
+  for (const char* line : {"term apple frequency 2 ", "term lintian frequency 1 ", "term 3 frequency 1 ",
+                           "term Apple unknown\n", "term - unknown\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  const std::string table = pel::testing::ReadFile(dir / "db/source.oft");
+  EXPECT_NE(table.find("en.lng"), std::string::npos);
+  EXPECT_EQ(table.find("korimo"), std::string::npos);
 }
 
 TEST(Ovbuild, SourceWithoutAFittingFormatIsRefused) {

@@ -31,6 +31,7 @@
 #include "nlp/preproc.h"
 #include "nlp/scansel.h"
 #include "nlp/stdfscan.h"
+#include "ovkit/edition.h"
 #include "ovkit/exception.h"
 #include "ovkit/backingstore.h"
 #include "ovkit/goal.h"
@@ -86,7 +87,7 @@ class FoundResources {
   }
   // The dictionary attaches itself to the database's language.
   void AttachDictionary(ObjectFileTable* table) {
-    if (table && table->HasRole(JapaneseDictionaryRole))
+    if (!IsEnglishEdition() && table && table->HasRole(JapaneseDictionaryRole))
       table->LookupObject(JapaneseDictionaryRole, Dictionaries(), 0);
   }
   NLPResources* Resources() const { return *resources_; }
@@ -492,7 +493,7 @@ void PrivateBuildDBPolicy::RegisterFoundResources(CorpusFileTable* table, TermMo
     table->RegisterObject(BaseName(path).c_str(), nullptr, LanguageRole, language, nullptr, found.Languages(),
                           static_cast<int32_t>(Version::MakeKey("LNG", 2)));
   }
-  if (language->dictionary) {
+  if (language->dictionary && !IsEnglishEdition()) {
     ORV_GOAL("query", "PrivateBuildDBPolicy", "FindingAndRegisteringJMorphDic");
     path[0] = '\0';
     resources_->FindJMorphDic(language, dictionaryName && *dictionaryName ? dictionaryName : nullptr, path);

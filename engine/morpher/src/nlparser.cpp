@@ -8,6 +8,7 @@
 #include "nlp/fieldscan.h"
 #include "nlp/preproc.h"
 #include "nlp/wordrecord.h"
+#include "ovkit/edition.h"
 #include "ovkit/memory.h"
 
 namespace orvane {
@@ -120,8 +121,12 @@ NLParser::NLParser(const LanguageSpec* language, Preprocessor* preprocessor, Mor
       preprocessor_(preprocessor),
       morpher_(morpher),
       endClass_(language->endClass),
-      adapter_(std::make_unique<NuvaUtil>(language, preprocessor->Input() ? preprocessor->Input()->SkipNumbers() : 0)),
-      sentenceBuffer_(new char[kSentenceRoom]()) {}
+      english_(IsEnglishEdition()) {
+  // The English edition has no morphological analysis: the morpher's tokens feed the grammar.
+  if (english_) return;
+  adapter_ = std::make_unique<NuvaUtil>(language, preprocessor->Input() ? preprocessor->Input()->SkipNumbers() : 0);
+  sentenceBuffer_.reset(new char[kSentenceRoom]());
+}
 
 NLParser::~NLParser() = default;
 
@@ -155,6 +160,10 @@ void NLParser::Parse(MemoryStack* wordBuffer, WordRecord* record, int32_t record
   label_ = 1;
   record->termType = 0;
   stateStack_.clear();
+  if (english_) {
+    ParseTokens(wordBuffer, record, recordSize);
+    return;
+  }
   if (!preprocessor_->ReadSentence(sentenceBuffer_.get())) return;
   adapter_->KorimoMorphAnalyze(sentenceBuffer_.get(), preprocessor_->sentence);
   const bool positions = recordSize >= kWordRecordSize;
@@ -193,6 +202,66 @@ void NLParser::Parse(MemoryStack* wordBuffer, WordRecord* record, int32_t record
   Step(record, wordBuffer, recordSize);
   Close(wordBuffer, recordSize);
   stateStack_.clear();
+}
+
+void NLParser::ParseTokens(MemoryStack* wordBuffer, WordRecord* record, int32_t recordSize) {
+  int32_t repeats = 0;
+  for (;;) {
+    if (again_ && repeats < kMaxRepeats) {
+      ++repeats;
+    } else {
+      repeats = 0;
+      if (!NextToken(record, recordSize)) break;
+    }
+    again_ = 0;
+    Step(record, wordBuffer, recordSize);
+  }
+  record->tag = endClass_;
+  Step(record, wordBuffer, recordSize);
+  Close(wordBuffer, recordSize);
+  stateStack_.clear();
+}
+
+int NLParser::NextToken(WordRecord* record, int32_t recordSize) {
+  if (!preprocessor_->HasWord()) return 0;
+  // Short records end before the text positions.
+  std::memset(record, 0, recordSize < kWordRecordSize ? kShortWordRecordSize : kWordRecordSize);
+  record->code = 0xFFFFFFFFu;
+  record->value = 0xFFFFFFFFu;
+  record->layer = -1;
+  record->wordCount = 1;
+  if (!morpher_->NextTerm(preprocessor_, record)) {
+    // A word that no lexicon knows, met by a morpher that adds none: a token without a code,
+    // as the analyser's morphemes that the morpher does not know.
+    const char* text;
+    int32_t length;
+    if (!preprocessor_->ReadWord(&text, &length)) return 0;
+    preprocessor_->SetPhraseExtent(record);
+    record->category = language_->defaultCategory;
+    record->tag = language_->defaultClass;
+  }
+  if (record->category == language_->defaultCategory) ClassifyUnknown(record);
+  return 1;
+}
+
+void NLParser::ClassifyUnknown(WordRecord* record) {
+  // A word no lexicon knows takes the code the analyser gives such a word by its first
+  // character: a letter run is an unknown alphabetic word, a digit run a numeral.
+  // The morpher has just read the word, so it is the scanner's current token.
+  FieldScan* input = preprocessor_->Input();
+  if (!input) return;
+  const char* text = nullptr;
+  int32_t length = 0;
+  input->GetText(&text, &length);
+  if (!text || length < 1) return;
+  const unsigned char c = static_cast<unsigned char>(text[0]);
+  int32_t code;
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) code = kUnknownLetterCode;
+  else if (c >= '0' && c <= '9') code = kUnknownNumberCode;
+  else return;
+  const int32_t category = language_->CategoryOfCode(code);
+  record->category = static_cast<unsigned char>(category);
+  record->tag = language_->TagOf(category);
 }
 
 void NLParser::Close(MemoryStack* wordBuffer, int32_t recordSize) {

@@ -7,6 +7,7 @@
 #include "morpher/termlex.h"
 #include "morpher/termorph.h"
 #include "ovkit/backingstore.h"
+#include "ovkit/edition.h"
 #include "ovkit/goal.h"
 #include "ovkit/version.h"
 #include "ovpol/localovpol.h"
@@ -59,7 +60,8 @@ void* TermMorpherLoader::ReadObject(ObjectFileTable* table, ObjectRecord* record
   if (!record || !record->file || !symbol) return nullptr;
   auto* language = table ? static_cast<LanguageSpec*>(table->LookupObject(LanguageRole, &languages_, 0)) : nullptr;
   // The dictionary attaches itself to the language.
-  if (table && table->HasRole(JapaneseDictionaryRole)) table->LookupObject(JapaneseDictionaryRole, &dictionaries_, 0);
+  if (!IsEnglishEdition() && table && table->HasRole(JapaneseDictionaryRole))
+    table->LookupObject(JapaneseDictionaryRole, &dictionaries_, 0);
   if (!Version::MatchesKey(static_cast<uint32_t>(symbol->file.fileWord), CountingTermMorpher::kOwnTag)) return nullptr;
   auto* morpher = new CountingTermMorpher(language, LocalOVPOL::SharedCache(), new BackingStore(record->file));
   try {

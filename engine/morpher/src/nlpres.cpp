@@ -15,6 +15,7 @@
 #include "nlp/scansel.h"
 #include "ovkit/atoms.h"
 #include "ovkit/backingstore.h"
+#include "ovkit/edition.h"
 #include "ovkit/filename.h"
 #include "ovkit/goal.h"
 #include "ovkit/msgreg.h"
@@ -372,9 +373,10 @@ Morpher* MorpherBuilder::BuildMorpher(OSFile* termMorpherFile, OSFile* termLexic
                                       CodeCounter* counter, const char* lexiconList, const char* languageName,
                                       const char* dictionaryName, TermLexicon** termLexiconOut) {
   LanguageSpec* language = resources_.FindLanguage(languageName, nullptr);
-  // A language without a morphology dictionary (none named, none in the options) has none.
-  const bool wantsDictionary = dictionaryName || State().defaultDictionary ||
-                               (nlpenv::JMorphDic && *nlpenv::JMorphDic) || (nlpenv::KorimoDic && *nlpenv::KorimoDic);
+  // A language without a morphology dictionary (none named, none in the options) has none;
+  // the English edition has none at all.
+  const bool wantsDictionary = !IsEnglishEdition() && (dictionaryName || State().defaultDictionary ||
+                               (nlpenv::JMorphDic && *nlpenv::JMorphDic) || (nlpenv::KorimoDic && *nlpenv::KorimoDic));
   if (wantsDictionary) resources_.FindJMorphDic(language, dictionaryName, nullptr);
   // The morpher points at the term lexicon, which only the caller can keep alive longer.
   if (termLexiconFile && !termLexiconOut) InvalidArgumentError("termLexiconOut != NULL", "MorpherBuilder::BuildMorpher");

@@ -1,7 +1,9 @@
 // The production specifications with the system dictionary: the nouns of a Japanese manual
-// page paragraph, as a hand-marked list gives them, and the words of an English text.
+// page paragraph, as a hand-marked list gives them, and the words of an English text; and
+// the English edition's, which has no dictionary.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +11,9 @@
 #include "dics.h"
 #include "morpher/morpher.h"
 #include "morpher/nlpmanager.h"
+#include "ovkit/edition.h"
+#include "ovkit/osfile.h"
+#include "nlp/engfscan.h"
 #include "nlp/preproc.h"
 #include "nlp/strfscan.h"
 #include "parsefixture.h"
@@ -22,9 +27,9 @@ namespace {
 // Every term of the text as "type text", in text order, and the number of sentences.
 std::vector<std::string> Terms(const LanguageSpec* language, const std::string& text, int* sentences) {
   Morpher morpher(const_cast<LanguageSpec*>(language));
-  StringFieldScan scan(text.c_str(), 0, 4, 0, 0);
-  Preprocessor pp(&scan);
-  NLPManager nlp(&scan, &pp, &morpher, nullptr, 1);
+  std::unique_ptr<StringFieldScan> scan(NewPlainStringScan(text.c_str(), 0, 4, 0, 0));
+  Preprocessor pp(scan.get());
+  NLPManager nlp(scan.get(), &pp, &morpher, nullptr, 1);
   nlp.SetOptions(0xFE);
   std::vector<std::string> terms;
   *sentences = 0;
@@ -75,4 +80,25 @@ TEST(EnglishGrammar, EveryLetterWordAndNumberIsATerm) {
   EXPECT_EQ(Terms(language.get(), "Copy SOURCE to DEST, or (2) files.", &sentences),
             (std::vector<std::string>{"1 Copy", "1 SOURCE", "1 to", "1 DEST", "1 or", "1 2", "1 files"}));
   EXPECT_EQ(sentences, 1);
+}
+
+// The English edition: no analyser, so a word no lexicon knows is typed by its first
+// character, and the single-byte scanner splits the text.
+TEST(EnglishGrammar, WithoutADictionaryEveryLetterWordAndNumberIsATermToo) {
+  morphertest::Options options;
+  SetEngineEdition(EngineEdition::kEnglish);
+  struct Restore {
+    ~Restore() { SetEngineEdition(EngineEdition::kJapanese); }
+  } restore;
+  OSFile file(pel::testing::BinPath("en.lng").c_str(), 0, 0);
+  LanguageSpec language(&file);
+  int sentences;
+  EXPECT_EQ(Terms(&language, "Copy SOURCE to DEST, or (2) e-mail files.", &sentences),
+            (std::vector<std::string>{"1 Copy", "1 SOURCE", "1 to", "1 DEST", "1 or", "1 2", "1 e", "1 mail",
+                                      "1 files"}));
+  EXPECT_EQ(sentences, 1);
+  // Sentence ends split the terms; "Dr." with its capital is no abbreviation.
+  EXPECT_EQ(Terms(&language, "Call Dr. Smith. See 3D models!", &sentences),
+            (std::vector<std::string>{"1 Call", "1 Dr", "1 Smith", "1 See", "1 3D", "1 models"}));
+  EXPECT_EQ(sentences, 3);
 }

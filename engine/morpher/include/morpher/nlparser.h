@@ -42,7 +42,7 @@ enum GrammarOp : int32_t {
 class NLParser {
  public:
   // Grammar, end class and dictionary from the language; none of the three is owned. The
-  // analyser's dictionary is opened here.
+  // analyser's dictionary is opened here (the English edition has none).
   NLParser(const LanguageSpec* language, Preprocessor* preprocessor, Morpher* morpher);
   NLParser(const NLParser&) = delete;
   NLParser& operator=(const NLParser&) = delete;
@@ -69,7 +69,15 @@ class NLParser {
   static constexpr int32_t kMaxRepeats = 64;
 
  private:
+  // The analyser's codes of a word it does not know, by its first character.
+  static constexpr int32_t kUnknownLetterCode = 503;
+  static constexpr int32_t kUnknownNumberCode = 502;
+
   void Correct(MorphTerm* term, int32_t previous);
+  // The English edition: the grammar over the morpher's tokens of the sentence.
+  void ParseTokens(MemoryStack* wordBuffer, WordRecord* record, int32_t recordSize);
+  int NextToken(WordRecord* record, int32_t recordSize);
+  void ClassifyUnknown(WordRecord* record);
   void Step(WordRecord* record, MemoryStack* wordBuffer, int32_t recordSize);
   void Close(MemoryStack* wordBuffer, int32_t recordSize);
   void Append(const WordRecord* record, MemoryStack* wordBuffer, int32_t recordSize);
@@ -88,6 +96,7 @@ class NLParser {
   int32_t label_ = 1;
   int32_t count_ = 0;
   int32_t closeMode_ = 0;
+  bool english_;
   std::unique_ptr<NuvaUtil> adapter_;
   std::unique_ptr<char[]> sentenceBuffer_;
 };
