@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "ovkit/edition.h"
+
 namespace orvane {
 
 namespace {
@@ -146,8 +148,12 @@ ElementSet* FieldConstraint::ComputeSet(const SetContext& context, int negate) {
 
 TermConstraint::TermConstraint(ConstraintCorpus* corpus, int32_t field, const char* text)
     : corpus_(corpus), field_(field) {
+  if (!text || !*text || !corpus) return;
+  // The English edition looks its terms up with the ASCII letters folded.
+  std::string term(text);
+  if (IsEnglishEdition()) FoldAsciiInPlace(term.data());
   uint32_t code;
-  if (text && *text && corpus && corpus->TermCodeOf(text, &code)) term_ = code;
+  if (corpus->TermCodeOf(term.c_str(), &code)) term_ = code;
 }
 
 int TermConstraint::TermEvaluate(const DocumentContext& context) {

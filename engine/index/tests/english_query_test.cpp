@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "constraint/bldcnstr.h"
 #include "corpus/dbinfo.h"
 #include "index/blddbaux.h"
 #include "index/ixcorpus.h"
@@ -59,13 +60,9 @@ class EnglishDatabase : public ::testing::Test {
     data_ = dir_.path() + ";" + pel::testing::BinPath("");
     PolicyOptions::DataPath = data_.c_str();
     Environment::SetValue("DataPath", data_.c_str());
-    // The English edition's build as the builder runs it today: the plain scanners of the
-    // edition, the system dictionary and the driver's lexicon.
-    struct stat st;
-    if (::stat(pel::testing::BinPath("korimo.dic").c_str(), &st) != 0 || st.st_size == 0)
-      GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
-    nlpenv::Language = "ja";
-    nlpenv::KorimoDic = "korimo.dic";
+    // The English edition's resources: its language, its lexicon and no morphology dictionary.
+    nlpenv::Language = "en";
+    nlpenv::KorimoDic = "";
     pel::testing::WriteFile(dir_ / "stdfscan.def", kFormat);
     std::string source;
     for (const Doc& d : kDocs)
@@ -83,8 +80,8 @@ class EnglishDatabase : public ::testing::Test {
       ASSERT_TRUE(scan);
       std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(nullptr));
       std::unique_ptr<LocalIndexedCorpus> built(policy.BuildCorpus(scan.get(), locks.get(), plan, 1, folder_.c_str(),
-                                                                   input.c_str(), kBuildCreate, "source", "ovbuild",
-                                                                   "ja", nullptr));
+                                                                   input.c_str(), kBuildCreate, "source", "en",
+                                                                   "en", nullptr));
       ASSERT_TRUE(built);
     } catch (const Exception& e) {
       FAIL() << e.Reason();
@@ -117,8 +114,8 @@ class EnglishDatabase : public ::testing::Test {
     return out;
   }
   // The files of the hits, best first.
-  std::vector<std::string> Ranked(const char* text) {
-    QueryWeights q(Parsing(), text, query_.get(), 0, nullptr, nullptr);
+  std::vector<std::string> Ranked(const char* text, const char* restriction = nullptr) {
+    QueryWeights q(Parsing(), text, query_.get(), 0, restriction, nullptr);
     QuerySettings s{3, 2500, BestPerDocument, 1, 0, 0};
     std::unique_ptr<QueryResultList> list(q.ComputeScores(s));
     std::vector<std::string> files;
@@ -153,6 +150,12 @@ TEST_F(EnglishDatabase, QueryWordsAreFoundWhateverTheCaseOfTheirLetters) {
   ASSERT_EQ(apple.size(), 1u);
   for (const char* q : {"Apple", "APPLE", "aPPLe"}) EXPECT_EQ(Terms(q), apple) << q;
   EXPECT_EQ(Ranked("Apple"), std::vector<std::string>{"fruit.txt"});
+  // A restriction to the documents that hold a word, in the user's spelling.
+  EXPECT_EQ(Ranked("release packages", HasTermConstraint("", "APT").c_str()), std::vector<std::string>{"apt.txt"});
+  // The database's own look-up finds the stored word.
+  uint32_t element = 0, frequency = 0;
+  ASSERT_TRUE(corpus_->FindTermFrequency("apple", &element, &frequency));
+  EXPECT_EQ(frequency, 2u);  // the title's subdocument and the body's
 }
 
 TEST_F(EnglishDatabase, NaturalLanguageQueriesRankTheirDocumentFirst) {
