@@ -259,15 +259,12 @@ TEST_F(Vixquery, ADamagedEngineDatabaseIsRefusedWithTheFolderNamed) {
 
 namespace {
 
-// An English box: plain English text files built by LWDBBLDE through a source list, as the
-// builder's set-up makes it (the file store under the builder's storage key, .txt read as text).
+// An English box: plain English text files built by LWDBBLDE through a source list with the
+// English language and lexicon, as the builder's set-up makes it (the file store under the builder's storage key, .txt read as text).
 class VixqueryOverEnglishBox : public Vixquery {
  protected:
   void SetUp() override {
     Vixquery::SetUp();
-    struct stat st;
-    if (::stat(pel::testing::BinPath("korimo.dic").c_str(), &st) != 0 || st.st_size == 0)
-      GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
     ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}),
               0);
     const std::string regtool = pel::testing::BinPath("regtool");
@@ -295,8 +292,8 @@ class VixqueryOverEnglishBox : public Vixquery {
                             "  _size \"<_size>\" /INTEGER\n  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
                             "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" "
                             "dt \"<dt>\"\n}\n");
-    pel::testing::WriteFile(box + "/ovprefs",
-                            "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\nLexicons ovbuild\n");
+    // The edition's own language and lexicon.
+    pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
     db_ = box + "/english";
     pel::testing::WriteFile(box + "/list", db_ + "\nfile:///" + docs + "\tTRUE\n");
     ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDE"), "/s", "build2", "list"}, box);
