@@ -150,6 +150,10 @@ TEST_F(EnglishDatabase, QueryWordsAreFoundWhateverTheCaseOfTheirLetters) {
   ASSERT_EQ(apple.size(), 1u);
   for (const char* q : {"Apple", "APPLE", "aPPLe"}) EXPECT_EQ(Terms(q), apple) << q;
   EXPECT_EQ(Ranked("Apple"), std::vector<std::string>{"fruit.txt"});
+  // The database's own query, as the builder asks it.
+  std::unique_ptr<QueryWeights> own(corpus_->ParseQueryString("Apple", Parsing(), 0, nullptr, nullptr, 1, 1));
+  ASSERT_EQ(own->EntryCount(), 1);
+  EXPECT_EQ(own->Entries()[0]->text, apple[0]);
   // A restriction to the documents that hold a word, in the user's spelling.
   EXPECT_EQ(Ranked("release packages", HasTermConstraint("", "APT").c_str()), std::vector<std::string>{"apt.txt"});
   // The database's own look-up finds the stored word.
