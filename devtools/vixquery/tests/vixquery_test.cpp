@@ -329,3 +329,22 @@ TEST_F(VixqueryOverEnglishBox, TheEnglishServerRanksTheDocumentOfEachQueryFirst)
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Rows(r.out).empty()) << r.out;
 }
+
+TEST_F(VixqueryOverEnglishBox, RelatedWordsAreTheHitsWordsBestFirstWithoutTheCommonestOnes) {
+  ToolRun r = Run({"--english", "--related", "--db", db_, "Apple"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  size_t at = r.out.find("related: ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::vector<double> scores;
+  std::vector<std::string> words;
+  for (size_t p = r.out.find("\n  ", at); p != std::string::npos; p = r.out.find("\n  ", p + 1)) {
+    scores.push_back(std::stod(r.out.substr(p + 3)));
+    size_t tab = r.out.find('\t', p), eol = r.out.find('\n', p + 1);
+    words.push_back(r.out.substr(tab + 1, eol - tab - 1));
+  }
+  ASSERT_FALSE(words.empty()) << r.out;
+  for (size_t i = 1; i < scores.size(); ++i) EXPECT_GE(scores[i - 1], scores[i]) << r.out;
+  EXPECT_NE(std::find(words.begin(), words.end(), "lintian"), words.end()) << r.out;
+  for (const char* common : {"apple", "the", "in", "it", "with", "before", "a", "is"})
+    EXPECT_EQ(std::find(words.begin(), words.end(), common), words.end()) << common << "\n" << r.out;
+}

@@ -244,6 +244,14 @@ class EngineBackend : public SearchBackend {
     return hits;
   }
 
+  // English words relate a hit when they are words of three letters or more that are not
+  // among the commonest ones.
+  static bool EnglishCandidate(const std::string& word) {
+    size_t letters = 0;
+    for (char c : word) letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return letters >= 3 && !IsEnglishStopWord(Lower(word));
+  }
+
   // A word's score adds, over the best hits, the hit's score times its weight in the hit
   // (augmented count times IDF); the query's own terms are left out.
   std::vector<ScoredWord> RelatedWords(const std::vector<std::string>& terms,
@@ -265,6 +273,7 @@ class EngineBackend : public SearchBackend {
         QueryWeights doc(Parse(), text.c_str(), db->Query(), int32_t(text.size()), nullptr, nullptr);
         for (const QueryWeightsEntry* e : doc.Entries()) {
           if (e->text.empty() || query.count(e->text) || e->frequency <= 0) continue;
+          if (lang_ == Language::kEnglish && !EnglishCandidate(e->text)) continue;
           double idf = std::log(1.0 + n / double(e->frequency));
           score[e->text] += r.score * (1.0 + std::log(double(std::max(1, e->count)))) * idf;
         }

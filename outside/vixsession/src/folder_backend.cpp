@@ -63,7 +63,11 @@ const std::set<std::string>& EnglishStopWords() {
   static const std::set<std::string> words = {
       "a",    "an",   "and",  "are",  "as",   "at",   "be",   "by",   "for",  "from", "has",  "have", "in",
       "is",   "it",   "its",  "of",   "on",   "or",   "that", "the",  "this", "to",   "was",  "were", "will",
-      "with", "what", "which", "who", "how",  "when", "where", "do",  "does", "not",  "but",  "can"};
+      "with", "what", "which", "who", "how",  "when", "where", "do",  "does", "not",  "but",  "can",
+      "about", "after", "again", "all", "also", "any", "been", "before", "being", "both", "could", "did",
+      "each", "had", "he", "her", "his", "i", "if", "into", "me", "may", "might", "must", "my", "no", "nor",
+      "our", "she", "should", "so", "some", "such", "than", "their", "them", "then", "there", "these", "they",
+      "those", "too", "us", "very", "we", "whose", "why", "would", "you", "your"};
   return words;
 }
 
@@ -359,6 +363,8 @@ class FolderBackend : public SearchBackend {
 };
 
 }  // namespace
+
+bool IsEnglishStopWord(std::string_view word) { return EnglishStopWords().count(std::string(word)) != 0; }
 
 std::shared_ptr<SearchBackend> MakeFolderBackend(Language language) {
   return std::make_shared<FolderBackend>(language);

@@ -60,6 +60,10 @@ class SearchBackend {
 // folder engine.
 std::shared_ptr<SearchBackend> MakeEngineBackend(Language language);
 
+// The English words too common to relate anything ("the", "with", "which"...); the word in
+// lower case.
+bool IsEnglishStopWord(std::string_view word);
+
 // The folder engine, for folders of plain documents: every text or HTML file below the
 // folder is a document (CP932), its first non-blank line the title; terms are words and, for
 // Japanese, character pairs; scores are tf-idf.
