@@ -846,7 +846,7 @@ class ParsedDocumentSet::Impl {
       record->document = static_cast<uint32_t>(nlp.DocumentIndex());
       record->state = 0;
       record->extent = Extent{nlp.regionStart, nlp.regionLength, parts->sourceNumber};
-      record->tag = nlp.regionTag;
+      record->tag = nlp.FieldCode();
       nlp.CountTerm(static_cast<int32_t>(number));
       ++subdocs;
       return new ParsedSubdoc(number, std::move(terms));

@@ -154,8 +154,11 @@ TEST_F(EnglishDatabase, QueryWordsAreFoundWhateverTheCaseOfTheirLetters) {
   std::unique_ptr<QueryWeights> own(corpus_->ParseQueryString("Apple", Parsing(), 0, nullptr, nullptr, 1, 1));
   ASSERT_EQ(own->EntryCount(), 1);
   EXPECT_EQ(own->Entries()[0]->text, apple[0]);
-  // A restriction to the documents that hold a word, in the user's spelling.
-  EXPECT_EQ(Ranked("release packages", HasTermConstraint("", "APT").c_str()), std::vector<std::string>{"apt.txt"});
+  // A restriction to the documents that hold a word in a field, in the user's spelling.
+  EXPECT_EQ(Ranked("release packages", HasTermConstraint("body", "APT").c_str()), std::vector<std::string>{"apt.txt"});
+  // The word of a field: "upgrade" is in a body only.
+  EXPECT_TRUE(Ranked("release packages", HasTermConstraint("title", "Upgrade").c_str()).empty());
+  EXPECT_EQ(Ranked("release packages", HasTermConstraint("Body", "Upgrade").c_str()), std::vector<std::string>{"apt.txt"});
   // The database's own look-up finds the stored word.
   uint32_t element = 0, frequency = 0;
   ASSERT_TRUE(corpus_->FindTermFrequency("apple", &element, &frequency));
