@@ -1,7 +1,9 @@
 // Work of the command words whose code is still to come, in one place.
 #include <atomic>
 
+#include "lwdbbld/changelist.h"
 #include "lwdbbld/commands.h"
+#include "lwdbbld/sourcegen.h"
 #include "lwdbbld/text.h"
 
 namespace lwdbbld {
@@ -21,12 +23,13 @@ int NotAvailable() {
 
 }  // namespace
 
-int BuildOrUpdateDatabase(RunState&, int, const std::string&) { return NotAvailable(); }
-int CountSourceList(RunState&, const std::string&) { return 0; }
-int BuildDatabaseFromSource(const std::string&, const std::string&) { return NotAvailable(); }
 int MergeDatabaseBuild(const std::string&, const std::string&) { return NotAvailable(); }
 int MaintainUrlList(RunState&, const std::string&) { return NotAvailable(); }
-int MergeCommand(RunState&, int, const std::string&) { return NotAvailable(); }
+int AddDatabase(const std::string&, const std::string&, const std::string&) { return NotAvailable(); }
+
+int RemoveStaleDocuments(const std::string&, ChangeList*) { return NotAvailable(); }
+int GenerateChangedSources(ChangeList*, SourceGeneration&, int*) { return NotAvailable(); }
+int RemoveReportedDocuments(const std::string&, const std::vector<SourceEntry>&) { return NotAvailable(); }
 
 void StartStorageLibrary() {}
 void EndStorageLibrary() {}

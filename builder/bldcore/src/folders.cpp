@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lwdbbld/logs.h"
 #include "lwdbbld/text.h"
 #include "win32/path.h"
 #include "win32/windows.h"
@@ -267,8 +268,24 @@ int SwapDatabaseFolders(const std::string& folderArg, const std::string& copyArg
   return 0;
 }
 
+int RepairHalfDoneSwap(const std::string& folderArg) {
+  std::string folder = WithoutTrailingSeparator(folderArg);
+  if (folder.empty()) return 0;
+  auto linuxFolder = pel::win32::ToLinuxPath(folder);
+  auto linuxAside = pel::win32::ToLinuxPath(folder + ".tmp");
+  if (!linuxFolder || !linuxAside) return 0;
+  struct stat st {};
+  if (lstat(linuxFolder->c_str(), &st) == 0 || errno != ENOENT) return 0;
+  if (lstat(linuxAside->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+  // The last rename of a swap did not happen: the new database waits under the aside name.
+  if (rename(linuxAside->c_str(), linuxFolder->c_str()) != 0) return -1;
+  ReportInfo("データベースの入れ替えを完了しました", folder.c_str());
+  return 1;
+}
+
 int SwapWithBackup(const std::string& folder) {
   std::string path = WithoutTrailingSeparator(folder);
+  RepairHalfDoneSwap(path);
   return SwapDatabaseFolders(path, path + ".bak");
 }
 

@@ -7,6 +7,7 @@
 #include "com/com.h"
 #include "lwdbbld/builder.h"
 #include "lwdbbld/commands.h"
+#include "lwdbbld/engine.h"
 #include "lwdbbld/guards.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/options.h"
@@ -312,9 +313,11 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
       }
     }
   } catch (...) {
+    ReleaseEngine();
     LWDBBLD_TRACE(-1);
     return finish(-1);
   }
+  ReleaseEngine();
 
   EndStorageLibrary();
   CoUninitialize();

@@ -181,10 +181,12 @@ TEST(Program, Windows9xRunsBuildAsBuild2AndWritesTheLogFile) {
   pel::testing::WriteFile(folder / "a.lst", "C:\\db\n");
   Outcome o = RunCaptured({Builder(), "/s", "BUILD", "a.lst"}, {}, folder.path());
   EXPECT_EQ(o.status, 255);
-  EXPECT_EQ(o.err, "LWDBBLD: build2: not available yet\n");
+  // The build's reports (no documents, no preference file) go to the log file as well.
   auto lines = bldtest::FileLines(folder / "LWDBBLD.LOG");
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(bldtest::AfterStamp(lines[0], bldtest::kLogStamp), " データベース更新・作成終了. 終了コード. -1. . . .");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(bldtest::AfterStamp(lines[0], bldtest::kLogStamp), " LWDBBLDJ :BUILD START C:\\db.");
+  EXPECT_EQ(bldtest::AfterStamp(lines[2], bldtest::kLogStamp), " 指定されたPreferenceFileが見つかりません. . ovprefs. . . .");
+  EXPECT_EQ(bldtest::AfterStamp(lines[3], bldtest::kLogStamp), " データベース更新・作成終了. 終了コード. -1. . . .");
   EXPECT_TRUE(bldtest::EventLogLines().empty());
 }
 

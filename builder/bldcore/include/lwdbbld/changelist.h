@@ -28,4 +28,15 @@ struct ChangeList {
 int AppendChange(ChangeList* list, const std::string& url, int type, const std::string& user,
                  const std::string& password, const std::vector<BYTE>& data, DWORD timeLow, DWORD timeHigh);
 
+struct SourceGeneration;
+struct SourceEntry;
+
+// The maintenance of an update run: removes the database's documents whose node is gone or
+// changed and collects the change list; the update pass writes the changed and new nodes into
+// the run's sources; the updateex form removes what the providers report. 0 or a negative
+// result.
+int RemoveStaleDocuments(const std::string& folder, ChangeList* changes);
+int GenerateChangedSources(ChangeList* changes, SourceGeneration& gen, int* updated);
+int RemoveReportedDocuments(const std::string& folder, const std::vector<SourceEntry>& sources);
+
 }  // namespace lwdbbld

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lwdbbld/runstate.h"
 #include "lwdbbld/sourcelist.h"
@@ -26,6 +27,15 @@ int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName)
 int SwapWithBackup(const std::string& folder);
 int MaintainUrlList(RunState& run, const std::string& parameterFile);
 int MergeCommand(RunState& run, int command, const std::string& mergeList);
+// 0 unusable (reported), 1 created, 2 exists.
+int CheckDatabaseFolder(int command, const std::string& folder);
+// The first source built into the folder, each further one merge-built; the engine is released.
+int BuildFromSources(const std::string& folder, const std::vector<std::string>& names);
+int MergeFromSources(const std::string& folder, const std::vector<std::string>& names);
+// Adds a difference database's generated source to the target's database: 0,
+// kAddDictionaryMismatch, or a negative failure.
+inline constexpr int kAddDictionaryMismatch = 1;
+int AddDatabase(const std::string& target, const std::string& differenceFolder, const std::string& sourceName);
 int BlankSourceBodies(const std::string& folder);
 int RelaunchPhases(RunState& run, int updateExFlag);
 

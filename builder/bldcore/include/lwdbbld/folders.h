@@ -29,6 +29,10 @@ int CopyFolderExceptSources(const std::string& from, const std::string& to);
 // folder's name.
 int SwapDatabaseFolders(const std::string& folder, const std::string& copy);
 int SwapWithBackup(const std::string& folder);
+// A swap that stopped before its last rename leaves the folder missing and the new database at
+// the folder's path followed by ".tmp": moves it back. 1 repaired, 0 nothing to repair, -1 the
+// rename failed.
+int RepairHalfDoneSwap(const std::string& folder);
 
 // The nobody command: blanks the bodies of every generated source file ("s" names without an
 // extension) in the folder. 0.

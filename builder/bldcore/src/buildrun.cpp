@@ -1,0 +1,501 @@
+// The build and update runs over one source list, and the merge of difference databases into
+// a target database.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "lwdbbld/changelist.h"
+#include "lwdbbld/commands.h"
+#include "lwdbbld/engine.h"
+#include "lwdbbld/folders.h"
+#include "lwdbbld/logs.h"
+#include "lwdbbld/properties.h"
+#include "lwdbbld/providers.h"
+#include "lwdbbld/sizefiles.h"
+#include "lwdbbld/sourcegen.h"
+#include "lwdbbld/sourcelist.h"
+#include "lwdbbld/text.h"
+#include "win32/path.h"
+#include "win32/windows.h"
+
+namespace lwdbbld {
+
+namespace {
+
+constexpr size_t kLineBytes = 260;
+constexpr size_t kPathChars = 259;
+
+bool InBuildGroup(int command) { return command == kBuild2 || command == kSource || command == kMSource; }
+bool InUpdateGroup(int command) {
+  return command == kUpdate2 || command == kUpdateSource || command == kUpdateExSource;
+}
+
+enum PathKind { kMissing, kDirectory, kOther };
+PathKind KindOf(const std::string& path) {
+  auto linux = pel::win32::ToLinuxPath(path);
+  if (!linux) return kMissing;
+  struct stat st {};
+  if (lstat(linux->c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kMissing : kOther;
+  return S_ISDIR(st.st_mode) ? kDirectory : kOther;
+}
+
+// The generated source files of a folder: "s" names without an extension.
+std::vector<std::string> GeneratedSources(const std::string& folder) {
+  std::vector<std::string> names;
+  auto linux = pel::win32::ToLinuxPath(folder);
+  if (!linux) return names;
+  DIR* dir = opendir(linux->c_str());
+  if (!dir) return names;
+  while (dirent* e = readdir(dir)) {
+    const char* n = e->d_name;
+    if ((n[0] != 's' && n[0] != 'S') || std::strchr(n, '.')) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.push_back(pel::win32::NameFromLinux(n));
+  }
+  closedir(dir);
+  return names;
+}
+
+// An in-place build keeps the database files until the engine replaces them in its
+// transaction: only the old generated sources go.
+int DeleteGeneratedSources(const std::string& folder) {
+  for (const std::string& name : GeneratedSources(folder))
+    if (!DeleteFileA((folder + "/" + name).c_str())) return 1;
+  return 0;
+}
+
+// Line 1 of a list without its line feed and one trailing separator; false when missing.
+bool ReadFolderLine(TextReader& in, std::string* folder) {
+  if (!in.ReadLine(folder)) return false;
+  if (folder->size() > kLineBytes - 1) folder->resize(kLineBytes - 1);
+  if (!folder->empty() && folder->back() == '\r') folder->pop_back();
+  return true;
+}
+
+int ReportFolderNotDeleted(const std::string& folder) {
+  ReportError("データベースの削除ができませんでした", folder.c_str(), "削除してください。");
+  return 0;
+}
+
+struct RunFiles {
+  HANDLE sizeFile = INVALID_HANDLE_VALUE;
+  ~RunFiles() {
+    if (sizeFile != INVALID_HANDLE_VALUE) CloseHandle(sizeFile);
+  }
+  void CloseSize(bool write) {
+    if (sizeFile == INVALID_HANDLE_VALUE) return;
+    if (write) WriteSizeFile(sizeFile);
+    CloseHandle(sizeFile);
+    sizeFile = INVALID_HANDLE_VALUE;
+  }
+};
+
+// The private folder in which an in-place build writes its sources, size and time files.
+struct Staging {
+  std::string path;
+  bool Make(const std::string& folder) {
+    path = folder + "/.building";
+    PathKind kind = KindOf(path);
+    if (kind == kOther) return false;  // never a link or a file
+    if (kind == kDirectory && ClearFolder(path) != 0) return false;
+    return kind == kDirectory || CreateDirectoryA(path.c_str(), nullptr);
+  }
+  // Moves every file into the folder, after the folder's old generated sources.
+  bool Commit(const std::string& folder) {
+    if (DeleteGeneratedSources(folder) != 0) return false;
+    auto linux = pel::win32::ToLinuxPath(path);
+    if (!linux) return false;
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(linux->c_str())) {
+      while (dirent* e = readdir(dir))
+        if (e->d_type == DT_REG) names.push_back(pel::win32::NameFromLinux(e->d_name));
+      closedir(dir);
+    }
+    for (const std::string& name : names)
+      if (!MoveFileExA((path + "/" + name).c_str(), (folder + "/" + name).c_str(), MOVEFILE_REPLACE_EXISTING))
+        return false;
+    Remove();
+    return true;
+  }
+  void Remove() {
+    if (path.empty()) return;
+    ClearFolder(path);
+    for (const std::string& name : GeneratedSources(path)) DeleteFileA((path + "/" + name).c_str());
+    RemoveDirectoryA(path.c_str());
+    path.clear();
+  }
+  ~Staging() { Remove(); }
+};
+
+// The count pass's own walk of the list: it shares no list with the run beside it.
+int CountEntries(TextReader& in) {
+  RunState& run = Run();
+  for (;;) {
+    if (run.StoppedOrQuitting()) return -2;
+    SourceEntry entry;
+    int r = ReadSourceEntry(in, &entry);
+    if (r == 2) break;
+    StripTrailingSeparator(&entry.path);
+    if (IStorageSystem* node = OpenStorageSystem(entry)) {
+      CountNodes(node, entry.subfolders, 0);
+      node->Release();
+    }
+    if (r == 0) break;
+  }
+  return 0;
+}
+
+int TakeGenerationResult(int result, const std::string& path) {
+  if (result == -20) {
+    ReportWarning("DB作成", "Networkに異常が生じた可能性があります。", path.c_str(),
+                  "データベースに文書が入っていない可能性があります", "ネットワークに異常がないか確認してください。");
+    return 0;
+  }
+  if (result == -6) ReportError("DB作成", "メモリ異常が発生しました。", path.c_str());
+  return result < 0 ? result : 0;
+}
+
+}  // namespace
+
+int CheckDatabaseFolder(int command, const std::string& folder) {
+  if (command == kCountPass) return 1;
+  const bool build = InBuildGroup(command);
+  const bool update = InUpdateGroup(command) || command == kManipulateSource;
+  if (!build && !update) return 2;
+  PathKind kind = KindOf(folder);
+  if (build) {
+    if (kind == kDirectory) return 2;
+    if (kind == kMissing && CreateDirectoryA(folder.c_str(), nullptr)) return 1;
+    ReportBuildEvent(kEventDirNotFound, folder.c_str());
+    return 0;
+  }
+  if (kind == kDirectory) return 2;
+  ReportBuildEvent(kEventDirNotFound, folder.c_str());
+  return 0;
+}
+
+int BuildFromSources(const std::string& folder, const std::vector<std::string>& names) {
+  int result = 0;
+  for (size_t i = 0; i < names.size() && result >= 0; ++i) {
+    if (Run().Stopped()) {
+      result = -2;
+      break;
+    }
+    result = i == 0 ? BuildDatabaseFromSource(folder, names[i]) : MergeDatabaseBuild(folder, names[i]);
+  }
+  if (result >= 0 && Run().Stopped()) result = -2;
+  ReleaseEngine();
+  return result;
+}
+
+int MergeFromSources(const std::string& folder, const std::vector<std::string>& names) {
+  int result = 0;
+  for (const std::string& name : names) {
+    if (Run().Stopped()) {
+      result = -2;
+      break;
+    }
+    result = MergeDatabaseBuild(folder, name);
+    if (result < 0) break;
+  }
+  if (result >= 0 && Run().Stopped()) result = -2;
+  ReleaseEngine();
+  return result;
+}
+
+int CountSourceList(RunState& run, const std::string& sourceList) {
+  return BuildOrUpdateDatabase(run, kCountPass, sourceList);
+}
+
+int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceList) {
+  LWDBBLD_TRACE(0);
+  const bool count = command == kCountPass;
+  const bool build = InBuildGroup(command), update = InUpdateGroup(command);
+  TextReader in;
+  if (!in.Open(sourceList)) return -3;
+  SourceGeneration gen;
+  std::string firstName;
+  if (build) firstName = FirstSourceName(command == kMSource ? SourceNaming::kMerge : SourceNaming::kBuild);
+  if (update) firstName = FirstSourceName(SourceNaming::kUpdate);
+
+  std::string listed;
+  if (!ReadFolderLine(in, &listed)) return 0;
+  if (!count) ReportBuildEvent(build ? kEventBuildStart : kEventUpdateStart, listed.c_str());
+  if (listed.empty()) return -4;
+  StripTrailingSeparator(&listed);
+  if (listed.empty() || firstName.size() + listed.size() + 3 > kPathChars) return -4;
+  if (!count) RepairHalfDoneSwap(listed);
+  const int folderState = CheckDatabaseFolder(command, listed);
+  if (folderState == 0) return -4;
+
+  // The folder the run works in: a work copy when the folder already holds a database.
+  std::string folder = listed, copy;
+  bool usesCopy = false;
+  if (!count && folderState == 2 && !run.noBackup.load()) {
+    int r = BackupDatabase(command, listed, &copy);
+    if (r < 0) return r;
+    if (r == 0) {
+      if (copy.size() + firstName.size() + 1 > kPathChars) return -4;
+      folder = copy;
+      usesCopy = true;
+    }
+  }
+  // What a stop may empty: a work copy, or a folder this run made.
+  const bool disposable = usesCopy || folderState == 1;
+
+  UrlDefinitions definitions;
+  if (ReadUrlDefinitions(folder + "/ZUReve.def", &definitions) < 0) return -1;
+  gen.documentType = definitions.documentType;
+  gen.extract.definitions = &definitions;
+
+  int result = 0;
+  // An in-place build writes its files aside and moves them in only when it was not stopped:
+  // the old database reads its text from the old sources until then.
+  std::string work = folder;
+  Staging staging;
+  if (build && !count) {
+    if (disposable) {
+      if (ClearFolder(folder) != 0) {
+        ReportError("ファイルの削除ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
+        return -1;
+      }
+    } else {
+      if (!staging.Make(folder)) {
+        ReportError("ファイルの作成ができませんでした", staging.path.c_str());
+        return -5;
+      }
+      work = staging.path;
+    }
+  }
+  gen.folder = work;
+
+  RunFiles files;
+  const std::string sizePath = work + "/" + (command == kMSource ? firstName : std::string("source")) + ".siz";
+  const std::string timePath = work + "/source.tim";
+  ChangeList changes;
+  int updated = 0;
+  if (count) {
+    result = CountEntries(in);
+  } else {
+    if (build) {
+      SetTotalSourceSize(0);
+      files.sizeFile = CreateSizeFile(sizePath);
+      if (files.sizeFile == INVALID_HANDLE_VALUE) {
+        ReportError("ファイルの作成ができませんでした", sizePath.c_str());
+        return -5;
+      }
+      if (StartSources(gen, firstName) != 0) return -5;
+    } else {
+      if (ReadTimeFile(timePath, SourceTimes()) != 0 && command == kUpdateExSource) {
+        ReportError("前回更新日時の取得ができません", timePath.c_str(), "実行する場合は再作成を行ってください");
+        return -1;
+      }
+      files.sizeFile = OpenSizeFile(sizePath);
+      if (files.sizeFile == INVALID_HANDLE_VALUE) {
+        ReportError("ファイルのオープンができませんでした", sizePath.c_str());
+        return -1;
+      }
+      if (!CheckSizeFileHeader(files.sizeFile)) {
+        ReportError("指定されたDBが日本語DBではありません。", folder.c_str());
+        return -1;
+      }
+      if (!ReadSizeTotal(files.sizeFile)) {
+        ReportError("ファイルの読み込みができませんでした", sizePath.c_str());
+        return -1;
+      }
+      if (StartSources(gen, firstName) != 0) return -5;
+      int removed = command == kUpdateExSource ? RemoveReportedDocuments(folder, SourceEntries())
+                                               : RemoveStaleDocuments(folder, &changes);
+      if (removed < 0) {
+        gen.CloseCurrent();
+        ReportError("データベースの操作に失敗しました", folder.c_str());
+        return -1;
+      }
+    }
+
+    bool first = true;
+    for (const SourceEntry& listedEntry : SourceEntries()) {
+      if (run.Stopped()) break;
+      SourceEntry entry = listedEntry;
+      StripTrailingSeparator(&entry.path);
+      int r = 0;
+      if (build || command == kUpdateExSource) {
+        IStorageSystem* node = nullptr;
+        IStorageUrlAccess* access = nullptr;
+        if (build) {
+          node = OpenStorageSystem(entry);
+        } else {
+          access = OpenStorageUrlAccess(entry.path, entry.user, entry.password, entry.data,
+                                        GetSourceTime(entry.path, entry.subfolders));
+        }
+        if (!node && !access) {
+          ReportWarning("指定されたURLが見つかりません", entry.path.c_str(), "指示したURLをチェックしてください");
+        } else {
+          PropertySettings settings;
+          SelectPropertySettings(entry.path, node, definitions, &settings);
+          gen.extract.map = settings.map;
+          gen.extract.attributes = &settings.attributes;
+          gen.newest = 0;
+          r = node ? GenerateSources(node, gen, entry.subfolders, 0)
+                   : GenerateSourcesForUpdateEx(access, gen, entry.subfolders, 0);
+          SetSourceTime(entry.path, gen.newest);
+          gen.extract.map = nullptr;
+          gen.extract.attributes = nullptr;
+          if (node) node->Release();
+          if (access) access->Release();
+        }
+      } else if (first) {
+        r = GenerateChangedSources(&changes, gen, &updated);
+      }
+      first = false;
+      r = TakeGenerationResult(r, entry.path);
+      if (r < 0) {
+        result = r;
+        break;
+      }
+    }
+
+    // Close: the size file carries the new total.
+    const int inCurrent = gen.documentsInCurrent;
+    gen.CloseCurrent();
+    AddToTotalSourceSize(gen.closedTotal);
+    files.CloseSize(true);
+    if (build && gen.closedTotal == 0) {
+      ReportWarning("データベースに文書はありません。", "指示したURLをチェックしてください");
+      run.remark.store(97);
+    }
+    if (run.Stopped()) result = -2;
+    // A stopped in-place build keeps the times of the last finished one.
+    if (command != kMSource && (result != -2 || staging.path.empty())) WriteTimeFile(timePath, SourceTimes());
+    if (result >= 0) {
+      // A last source without documents goes, unless a build's only one.
+      if (inCurrent == 0 && !gen.names.empty() && !(build && command != kMSource && gen.names.size() == 1) &&
+          command != kMSource) {
+        DeleteFileA((work + "/" + gen.names.back()).c_str());
+        gen.names.pop_back();
+      }
+      if (!staging.path.empty() && !staging.Commit(folder)) {
+        ReportError("ファイルの作成ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
+        result = -5;
+      }
+    }
+    if (result >= 0) {
+      if (command == kBuild2) {
+        result = BuildFromSources(folder, gen.names);
+        if (result >= 0 && usesCopy) result = SwapDatabaseFolders(listed, copy);
+        if (result >= 0) ReportBuildEvent(kEventEnd, sourceList.c_str());
+      } else if (command == kUpdate2) {
+        if (updated > 0) result = MergeFromSources(folder, gen.names);
+        if (result >= 0 && !run.Stopped()) {
+          if (usesCopy) result = SwapDatabaseFolders(listed, copy);
+          if (result >= 0) ReportBuildEvent(kEventEnd, sourceList.c_str());
+        }
+        if (run.Stopped()) result = -2;
+      } else {
+        if ((command == kUpdateSource && updated == 0) || (command == kUpdateExSource && inCurrent == 0)) {
+          for (const std::string& name : gen.names) DeleteFileA((folder + "/" + name).c_str());
+          gen.names.clear();
+        }
+        CommandListRun list;
+        list.folder = folder;
+        list.listedFolder = listed;
+        list.names = gen.names;
+        list.merge = command == kMSource;
+        list.backup = usesCopy;
+        std::string written;
+        if (WriteCommandList(run, list, &written) != 0) result = -1;
+      }
+    }
+  }
+
+  FreeUrlDefinitions(&definitions);
+  if (result == -2 && !count) {
+    // A stop never costs the box its last good database: only a work copy or a folder this
+    // run made is emptied; in place the database keeps its last committed state.
+    if (disposable && ClearFolder(folder) != 0) ReportFolderNotDeleted(folder);
+  }
+  if (result > 0) result = 0;
+  LWDBBLD_TRACE(result);
+  return result;
+}
+
+int MergeCommand(RunState& run, int command, const std::string& mergeList) {
+  TextReader in;
+  if (!in.Open(mergeList)) return -3;
+  std::string target;
+  if (!ReadFolderLine(in, &target)) return 0;
+  if (target.empty()) return -4;
+  StripTrailingSeparator(&target);
+  if (target.empty() || target.size() + 6 + 3 > kPathChars) return -4;
+  RepairHalfDoneSwap(target);
+  if (CheckDatabaseFolder(command, target) == 0) return -4;
+
+  std::string folder = target, copy;
+  bool usesCopy = false;
+  if (!run.noBackup.load()) {
+    int r = BackupDatabase(command, target, &copy);
+    if (r < 0) return r;
+    if (r == 0) {
+      folder = copy;
+      usesCopy = true;
+    }
+  }
+  if (!IsSizeFileOfThisEdition(folder + "/source.siz")) {
+    ReportError("追加先DBが日本語DBではありません。", target.c_str());
+    if (usesCopy) ClearFolder(copy);
+    return -1;
+  }
+
+  int result = 0;
+  std::string line;
+  while (in.ReadLine(&line)) {
+    if (run.Stopped()) break;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+      result = -4;
+      break;
+    }
+    StripTrailingSeparator(&line);
+    const std::vector<std::string> targetNames = GeneratedSources(folder);
+    const std::vector<std::string> names = GeneratedSources(line);
+    bool clash = false;
+    for (const std::string& n : names)
+      for (const std::string& t : targetNames) clash = clash || strcasecmp(n.c_str(), t.c_str()) == 0;
+    if (clash) {
+      ReportWarning("追加先DBのsourceファイルと同じ名前のsourceファイルが存在しています", line.c_str(),
+                    "このフォルダのDBは追加できません");
+      run.remark.store(96);
+      continue;
+    }
+    for (const std::string& name : names) {
+      if (line.size() + 1 + name.size() >= kLineBytes) continue;
+      std::string family = name.compare(0, 2, "so") == 0 ? "source"
+                           : name.compare(0, 2, "s{") == 0 ? name.substr(0, 39)
+                                                          : name.substr(0, 15);
+      if (!IsSizeFileOfThisEdition(line + "/" + family + ".siz")) {
+        ReportWarning("差分DBが日本語DBではありません。", line.c_str(), name.c_str(), "このDBは追加できませんでした。");
+        run.remark.store(96);
+        continue;
+      }
+      int added = AddDatabase(folder, line, name);
+      if (added == kAddDictionaryMismatch) {
+        ReportWarning("差分DBの辞書が一致しません。", line.c_str(), name.c_str(), "このDBは追加できませんでした。");
+        run.remark.store(94);
+      } else if (added < 0) {
+        break;
+      }
+    }
+  }
+  if (run.Stopped()) result = -2;
+  if (result == -2 && usesCopy && ClearFolder(copy) != 0) ReportFolderNotDeleted(copy);
+  if (result > 0) result = 0;
+  if (usesCopy && result == 0) result = SwapDatabaseFolders(target, copy);
+  return result;
+}
+
+}  // namespace lwdbbld

@@ -1,0 +1,418 @@
+// The engine objects of a builder process and the build of one database from one source.
+#include "lwdbbld/engine.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "corpus/dbinfo.h"
+#include "index/blddbaux.h"
+#include "index/dbaux.h"
+#include "index/ixcorpus.h"
+#include "lwdbbld/logs.h"
+#include "lwdbbld/progress.h"
+#include "lwdbbld/runstate.h"
+#include "morpher/nuvautil.h"
+#include "nlp/fieldscan.h"
+#include "nlp/nlpenv.h"
+#include "ovkit/environment.h"
+#include "ovkit/exception.h"
+#include "ovpol/lockpolicy.h"
+#include "ovpol/options.h"
+#include "ovpol/policy.h"
+#include "ovpol/policyoptions.h"
+#include "win32/path.h"
+
+namespace lwdbbld {
+
+using namespace orvane;
+
+namespace {
+
+OrvanePolicy* gPolicy = nullptr;
+PrivateBuildDBPolicy* gBuildPolicy = nullptr;
+DBInfo* gFieldPlan = nullptr;
+PrivateDBPolicy* gDatabasePolicy = nullptr;
+void* gCallbackContext = nullptr;
+
+// The option texts the engine's options point at while a build runs.
+std::string gSourceDir, gSourceFile, gOutputDir, gOutputRoot;
+
+// The builder's own options, declared beside the engine's.
+int32_t gMergeCacheSize = 0;
+const char* gIdentityField = "";
+LongProgramOption gMergeCacheSizeOption(0, "MergeCacheSize", 0, &gMergeCacheSize);
+StringProgramOption gIdentityFieldOption(0, "IdentityField", "", &gIdentityField);
+
+std::vector<ProgramOption*>& BuilderOptions() {
+  static std::vector<ProgramOption*> options = [] {
+    std::vector<ProgramOption*> list;
+    for (ProgramOption* const* p = PolicyOptions::ProgramOptions(); *p; ++p) list.push_back(*p);
+    for (ProgramOption* const* p = nlpenv::kOptions; *p; ++p) list.push_back(*p);
+    list.push_back(&gMergeCacheSizeOption);
+    list.push_back(&gIdentityFieldOption);
+    list.push_back(nullptr);
+    return list;
+  }();
+  return options;
+}
+
+std::string LinuxPath(const std::string& path) {
+  if (auto mapped = pel::win32::ToLinuxPath(path)) return *mapped;
+  return path;
+}
+
+std::string PreferencesPath() {
+  const std::string& given = Run().preferencesFile;
+  return given.empty() ? std::string("ovprefs") : given;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The engine's exception text: its class and its reason.
+void ReportEngineError(const char* operation, const char* failure, const char* step, const Exception* e) {
+  const char* className = e && e->ClassName() ? e->ClassName() : "";
+  const char* reason = e ? (e->Reason() ? e->Reason() : "") : "Unknown Error";
+  ReportError(operation, failure, "環境を再チェックしてください。", step, e ? className : "Unknown Error",
+              e ? reason : nullptr);
+}
+
+// An empty option is no option: the engine then takes its own default.
+const char* OrNull(const char* text) { return text && *text ? text : nullptr; }
+
+bool EqualsNoCase(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
+
+void SetOption(std::string* keep, const char** option, const char* name, const std::string& value) {
+  *keep = value;
+  *option = keep->c_str();
+  Environment::SetValue(name, keep->c_str());
+}
+
+}  // namespace
+
+OrvanePolicy* EnginePolicy() { return gPolicy; }
+PrivateBuildDBPolicy* BuildPolicy() { return gBuildPolicy; }
+DBInfo* FieldPlan() { return gFieldPlan; }
+PrivateDBPolicy* DatabasePolicy() { return gDatabasePolicy; }
+
+int CheckPreferencesFile() { return IsRegularFile(LinuxPath(PreferencesPath())) ? 1 : 0; }
+
+int CreateEnginePolicy() {
+  if (!gPolicy) {
+    static std::string programName = "LWDBBLD";
+    static std::string preferences;
+    preferences = LinuxPath(PreferencesPath());
+    static char arg0[] = "LWDBBLD", arg1[] = "--Preferences";
+    static std::vector<char> arg2;
+    arg2.assign(preferences.begin(), preferences.end());
+    arg2.push_back('\0');
+    static char* argv[4];
+    argv[0] = arg0;
+    argv[1] = arg1;
+    argv[2] = arg2.data();
+    argv[3] = nullptr;
+    int argc = 3;
+    char** args = argv;
+    try {
+      gPolicy = new OrvanePolicy(&argc, &args, programName.c_str(), BuilderOptions().data(),
+                                 PolicyOptions::CachingOptions(), std::cerr, 1);
+    } catch (const Exception& e) {
+      ReportEngineError("ＤＢ作成", "データベース作成環境ができません。", "OrvanePolicy", &e);
+      return 0;
+    } catch (...) {
+      ReportEngineError("ＤＢ作成", "データベース作成環境ができません。", "OrvanePolicy", nullptr);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int InitBuildEngine(int mode) {
+  if (!CheckPreferencesFile()) {
+    ReportError("指定されたPreferenceFileが見つかりません", Run().preferencesFile.c_str(), "ovprefs");
+    return 0;
+  }
+  if (!gPolicy && !CreateEnginePolicy()) return 0;
+  if (mode != kEngineNoBuildPolicy && !gBuildPolicy) {
+    try {
+      gBuildPolicy = new PrivateBuildDBPolicy(gPolicy, nullptr);
+    } catch (const Exception& e) {
+      ReportEngineError("データベース作成環境の異常", "環境設定に異常があると思われます。", "LocalBuildDBPolicy", &e);
+      return 0;
+    } catch (...) {
+      ReportEngineError("データベース作成環境の異常", "環境設定に異常があると思われます。", "LocalBuildDBPolicy", nullptr);
+      return 0;
+    }
+  }
+  // The Japanese edition's language unless the preference file names one.
+  if (!OrNull(nlpenv::Language)) nlpenv::Language = "ja";
+  if (!OrNull(nlpenv::KorimoDic)) nlpenv::KorimoDic = "korimo.dic";
+  BuildOptions& options = GetBuildOptions();
+  options.buildMode = mode == kEngineCreate ? kBuildCreate : kBuildMerge;
+  Environment::SetValue("BuildMode", mode == kEngineCreate ? "0" : "1");
+  if (mode != kEngineNoBuildPolicy) {
+    delete gFieldPlan;
+    gFieldPlan = nullptr;
+    try {
+      gFieldPlan = gBuildPolicy->CreateDBFieldPlan(options.outputDir.c_str(), options.outputRoot.c_str());
+    } catch (const Exception& e) {
+      ReportEngineError("データベース作成環境の異常", "stdfscan.defファイルが見つかりません", "CreateDBFieldPlan", &e);
+      return 0;
+    } catch (...) {
+      ReportEngineError("データベース作成環境の異常", "stdfscan.defファイルが見つかりません", "CreateDBFieldPlan", nullptr);
+      return 0;
+    }
+    if (!gFieldPlan) return 0;
+  }
+  return 1;
+}
+
+int InitOpenEngine() {
+  if (!CheckPreferencesFile()) {
+    ReportError("指定されたPreferenceFileが見つかりません", Run().preferencesFile.c_str(), "ovprefs");
+    return 0;
+  }
+  if (!CreateEnginePolicy()) return 0;
+  if (!gDatabasePolicy) {
+    try {
+      gDatabasePolicy = new PrivateDBPolicy(gPolicy, nullptr);
+    } catch (const Exception& e) {
+      ReportEngineError("ＤＢ操作", "データベース作成準備ができません。", "LocalDBPolicy", &e);
+      return 0;
+    } catch (...) {
+      ReportEngineError("ＤＢ操作", "データベース作成準備ができません。", "LocalDBPolicy", nullptr);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void ReleaseEngine() {
+  delete gFieldPlan;
+  gFieldPlan = nullptr;
+  delete gBuildPolicy;
+  gBuildPolicy = nullptr;
+  delete gDatabasePolicy;
+  gDatabasePolicy = nullptr;
+  delete gPolicy;
+  gPolicy = nullptr;
+}
+
+int ReportBuildStep(int position) {
+  RunState& run = Run();
+  if (run.Stopped()) return 0;
+  if (run.silent.load()) return 1;
+  if (run.progressSink) run.progressSink->SetBarPosition(position);
+  return 1;
+}
+
+void InstallBuildCallbacks(void* context) { gCallbackContext = context; }
+
+int DatabaseFilesMissing(const std::string& folder, const std::string& rootName) {
+  DIR* dir = ::opendir(LinuxPath(folder).c_str());
+  if (!dir) return 1;
+  const std::string prefix = rootName + ".";
+  int found = 0, empty = 0;
+  while (dirent* e = ::readdir(dir)) {
+    if (::strncasecmp(e->d_name, prefix.c_str(), prefix.size()) != 0 || !e->d_name[prefix.size()]) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    ++found;
+    if (st.st_size == 0) ++empty;
+  }
+  ::closedir(dir);
+  return found == 0 || empty != 0 ? 1 : 0;
+}
+
+int BuildDatabaseFromSource(const std::string& folder, const std::string& sourceName) {
+  RunState& run = Run();
+  if (!run.silent.load() && run.progressSink) {
+    run.progressSink->SetStatusText("データベース作成中...");
+    run.progressSink->SetBarRange(0, 4);
+    run.progressSink->SetBarPosition(0);
+  }
+  const std::string linuxFolder = LinuxPath(folder);
+  BuildOptions& options = GetBuildOptions();
+  options.outputDir = linuxFolder;
+  options.outputRoot = sourceName;
+  options.sourceFile = sourceName;
+  SetOption(&gSourceDir, &PolicyOptions::SourceDir, "SourceDir", linuxFolder);
+  SetOption(&gOutputDir, &PolicyOptions::OutputDir, "OutputDir", linuxFolder);
+  SetOption(&gSourceFile, &PolicyOptions::SourceFile, "SourceFile", sourceName);
+  SetOption(&gOutputRoot, &PolicyOptions::OutputRoot, "OutputRoot", sourceName);
+  if (!InitBuildEngine(EqualsNoCase(sourceName, "source") ? kEngineCreate : kEngineMerge)) return -1;
+
+  const std::string sourcePath = linuxFolder + "/" + sourceName;
+  if (!IsRegularFile(sourcePath)) return -1;
+  std::ifstream input(sourcePath, std::ios::binary);
+  if (!input) return -1;
+  InstallBuildCallbacks(&input);
+
+  std::unique_ptr<FieldScan> scan;
+  try {
+    scan.reset(gBuildPolicy->CreateFieldScan(&input, options.buildSkipNumbers, gFieldPlan, sourcePath.c_str()));
+  } catch (const Exception& e) {
+    ReportEngineError("作成処理", "データベースの作成はできませんでした。", "CreateFieldScan", &e);
+    return -1;
+  } catch (...) {
+    ReportEngineError("作成処理", "データベースの作成はできませんでした。", "CreateFieldScan", nullptr);
+    return -1;
+  }
+  if (!scan) {
+    ReportEngineError("作成処理", "データベースの作成はできませんでした。", "CreateFieldScan", nullptr);
+    return -1;
+  }
+  if (!ApplyFieldTypes(folder)) return -1;
+
+  int result = 0;
+  try {
+    std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(gPolicy));
+    // The build takes the field plan over.
+    DBInfo* plan = gFieldPlan;
+    gFieldPlan = nullptr;
+    std::unique_ptr<LocalIndexedCorpus> corpus(gBuildPolicy->BuildCorpus(
+        scan.get(), locks.get(), plan, 1, options.outputDir.c_str(), options.sourceFile.c_str(), options.buildMode,
+        options.outputRoot.c_str(), OrNull(nlpenv::Lexicons), nlpenv::Language, OrNull(nlpenv::JMorphDic)));
+    if (!corpus) {
+      ReportEngineError("作成処理", "データベースの作成はできませんでした。", "BuildCorpus", nullptr);
+      result = -1;
+    }
+  } catch (const Exception& e) {
+    ReportEngineError("作成処理", "データベースの作成はできませんでした。", "BuildCorpus", &e);
+    result = -1;
+  } catch (...) {
+    ReportEngineError("作成処理", "データベースの作成はできませんでした。", "BuildCorpus", nullptr);
+    result = -1;
+  }
+  if (result == 0 && DatabaseFilesMissing(folder, options.outputRoot)) {
+    ReportEngineError("作成処理", "データベースの作成はできませんでした。", "BuildCorpus", nullptr);
+    result = -1;
+  }
+  scan.reset();
+  while (NuvaUtil::ExitMorph()) {
+  }
+  return result;
+}
+
+// ---- field types
+
+int FieldTypeCode(const std::string& word) {
+  if (EqualsNoCase(word, "StringType")) return 0;
+  if (EqualsNoCase(word, "IntegerType")) return 1;
+  if (EqualsNoCase(word, "DateType")) return 3;
+  return kUnknownFieldType;
+}
+
+int FieldKindCode(const std::string& word) {
+  if (EqualsNoCase(word, "IndexedField")) return 256;
+  if (EqualsNoCase(word, "AtomizedField")) return 512;
+  return kUnknownFieldType;
+}
+
+int ReadTextLine(std::FILE* stream, std::string* text) {
+  text->clear();
+  char piece[128];
+  bool any = false;
+  while (std::fgets(piece, sizeof piece, stream)) {
+    any = true;
+    size_t n = std::strlen(piece);
+    if (n > 0 && piece[n - 1] == '\n') {
+      text->append(piece, n - 1);
+      return 0;
+    }
+    text->append(piece, n);
+  }
+  return any && !text->empty() ? 1 : (any ? 1 : 2);
+}
+
+namespace {
+
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+}  // namespace
+
+int ReadFieldTypeFile(const std::string& path, FieldTypeList* list) {
+  std::FILE* stream = std::fopen(LinuxPath(path).c_str(), "rb");
+  if (!stream) return 0;
+  std::string line;
+  int state = ReadTextLine(stream, &line);
+  if (state != 2) list->heading = line;
+  while (state == 0) {
+    state = ReadTextLine(stream, &line);
+    if (state == 2) break;
+    if (!line.empty() && line[0] == '#') continue;
+    std::vector<std::string> words = SplitWords(line);
+    if (words.empty()) continue;
+    size_t at = 1;
+    if (words.size() > 1 && words[1][0] == '"') at = 2;  // a label
+    if (words.size() < at + 2 || FieldTypeCode(words[at]) == kUnknownFieldType ||
+        FieldKindCode(words[at + 1]) == kUnknownFieldType) {
+      LogIgnoredLine("LWDField.def", line.c_str());
+      Run().remark.store(95);
+      continue;
+    }
+    auto* entry = new FieldTypeEntry{words[0], words[at], words[at + 1], list->head};
+    list->head = entry;
+  }
+  std::fclose(stream);
+  return 1;
+}
+
+void FreeFieldTypeList(FieldTypeList* list) {
+  while (FieldTypeEntry* e = list->head) {
+    list->head = e->next;
+    delete e;
+  }
+  list->heading.clear();
+}
+
+int ApplyFieldTypes(const std::string& folder) {
+  FieldTypeList list;
+  // The system's separator; the path mapping takes it to the Linux form.
+  if (!ReadFieldTypeFile(folder + "\\" + "LWDField.def", &list)) return 1;
+  int result = 1;
+  try {
+    if (!gFieldPlan) throw Exception("no field plan", "DBInfo");
+    for (FieldTypeEntry* e = list.head; e; e = e->next) {
+      const int type = FieldTypeCode(e->type), kind = FieldKindCode(e->kind);
+      const int32_t tag = gFieldPlan->GetTag(e->name.c_str());
+      if (tag == kNoTag) {
+        const int32_t made = gFieldPlan->NewTag(type, kind, 1, 0);
+        gFieldPlan->DeclareName(made, e->name.c_str(), static_cast<int32_t>(e->name.size()));
+      } else {
+        gFieldPlan->DeclareTag(tag, type, kind, 1, 0);
+      }
+    }
+  } catch (const Exception& e) {
+    ReportEngineError("データベース作成環境の異常", "データベース作成環境を操作できませんでした。", "firstStepSystemTag", &e);
+    result = 0;
+  } catch (...) {
+    ReportEngineError("データベース作成環境の異常", "データベース作成環境を操作できませんでした。", "firstStepSystemTag", nullptr);
+    result = 0;
+  }
+  FreeFieldTypeList(&list);
+  return result;
+}
+
+}  // namespace lwdbbld

@@ -1,0 +1,116 @@
+#include "dbfixture.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <strings.h>
+
+#include <memory>
+
+#include "corpus/dbinfo.h"
+#include "index/dbaux.h"
+#include "index/ixcorpus.h"
+#include "morpher/nuvautil.h"
+#include "ovkit/memory.h"
+#include "nlp/fields.h"
+
+extern char** environ;
+
+namespace bldtest {
+
+namespace {
+
+const char* const kFormat =
+    "DEFINE \"<!DOCTYPE PLDATA>\" {\n"
+    "  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
+    "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n"
+    "  _url \"<_url>\" /ATOMIZEDSTRING\n"
+    "  _size \"<_size>\" /INTEGER\n"
+    "  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
+    "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" dt \"<dt>\"\n"
+    "}\n";
+
+}  // namespace
+
+bool HaveDictionary() {
+  struct stat st;
+  return ::stat(pel::testing::BinPath("korimo.dic").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+EngineFolder::EngineFolder(const char* tag) : dir_(tag) {
+  pel::testing::WriteFile(dir_ / "stdfscan.def", kFormat);
+  pel::testing::WriteFile(dir_ / "ovprefs", "DataPath \"" + dir_.path() + ";" + pel::testing::BinPath("") +
+                                                "\"\nLexicons ovbuild\n");
+}
+
+BuilderRun EngineFolder::Run(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {pel::testing::BinPath("LWDBBLDJ")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const std::string errPath = dir_ / ".stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, dir_.path().c_str());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  BuilderRun run;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.err = pel::testing::ReadFile(errPath);
+  return run;
+}
+
+std::string SourceText(const std::vector<std::vector<std::string>>& docs) {
+  std::string text = "<!DOCTYPE PLDATA>\n";
+  for (const auto& d : docs)
+    text += "<doc>\n<_url>" + d[0] + "\n<title>" + d[1] + "\n<body>" + d[2] + "\n<_size>" +
+            std::to_string(d[2].size()) + "\n</doc>\n";
+  return text;
+}
+
+std::vector<std::string> DatabaseFieldTexts(const std::string& folder, const char* field) {
+  std::vector<std::string> texts;
+  {
+    orvane::PrivateDBPolicy policy(nullptr, nullptr);
+    std::unique_ptr<orvane::DatabaseCorpus> corpus(policy.OpenCorpus(folder.c_str(), 0));
+    if (!corpus) return texts;
+    int32_t tag = orvane::kNoTag;
+    for (int32_t t = 0; t < 256; ++t) {
+      const char* name = corpus->GetFieldName(t);
+      if (name && ::strcasecmp(name, field) == 0) tag = t;
+    }
+    for (int32_t d = 0; d < corpus->DocumentCount(); ++d) {
+      orvane::TxBuffer text(256, orvane::SystemAllocator::Instance());
+      if (tag == orvane::kNoTag || corpus->GetFieldText(d, tag, &text, " ") <= 0 || !text.CString()) {
+        texts.emplace_back();
+        continue;
+      }
+      std::string value(text.CString(), static_cast<size_t>(text.Length()));
+      while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+      texts.push_back(value);
+    }
+  }
+  while (orvane::NuvaUtil::ExitMorph()) {
+  }
+  return texts;
+}
+
+int DatabaseFieldInfo(const std::string& folder, const char* field) {
+  std::unique_ptr<orvane::DBInfoFile> file = orvane::DBInfoFile::Open((folder + "/source.dbi").c_str(), 0);
+  if (!file) return -1;
+  const int32_t tag = file->Info().GetTag(field);
+  if (tag == orvane::kNoTag) return -1;
+  const uint32_t* info = file->Info().GetTagInfo(tag);
+  if (!info) return -1;
+  return orvane::FieldMap::ValueType(info[0]) | orvane::FieldMap::FieldPlan(info[0]);
+}
+
+}  // namespace bldtest

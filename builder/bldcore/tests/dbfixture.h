@@ -1,0 +1,44 @@
+// A database folder for builder runs: the format definition of the generated sources, a
+// preference file that finds it and the engine's language data, and the builder run as a
+// process in that folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pel/testing.h"
+
+namespace bldtest {
+
+struct BuilderRun {
+  int status = -1;
+  std::string err;
+};
+
+class EngineFolder {
+ public:
+  explicit EngineFolder(const char* tag);
+  const pel::testing::ScratchDir& dir() const { return dir_; }
+  std::string operator/(const std::string& name) const { return dir_ / name; }
+  std::string preferences() const { return dir_ / "ovprefs"; }
+  // LWDBBLDJ with the arguments, run in the folder.
+  BuilderRun Run(const std::vector<std::string>& args) const;
+
+ private:
+  pel::testing::ScratchDir dir_;
+};
+
+// A generated source of documents (url, title, body), as the builder writes them.
+std::string SourceText(const std::vector<std::vector<std::string>>& docs);
+
+// The documents of a built database: one field's text per document, in document order.
+std::vector<std::string> DatabaseFieldTexts(const std::string& folder, const char* field);
+// The value type and plan of a field in the database's field plan; -1 when unknown.
+int DatabaseFieldInfo(const std::string& folder, const char* field);
+
+bool HaveDictionary();
+
+}  // namespace bldtest
+
+#define REQUIRE_ENGINE_DATA() \
+  if (!::bldtest::HaveDictionary()) GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)"

@@ -1,0 +1,43 @@
+// "LWDField.def" as a database folder may hold it: every entry the reader keeps has a known
+// type and kind, and the ignored lines go to the log of the run's own folder.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "lwdbbld/engine.h"
+
+using namespace lwdbbld;
+
+namespace {
+
+const std::string& Folder() {
+  static const std::string* folder = [] {
+    std::string base = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
+    auto* path = new std::string(base + "/bldfieldsXXXXXX");
+    if (!mkdtemp(path->data())) abort();
+    if (chdir(path->c_str()) != 0) abort();
+    std::atexit([] { std::filesystem::remove_all(Folder()); });
+    return path;
+  }();
+  return *folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string path = Folder() + "/LWDField.def";
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) abort();
+  fwrite(data, 1, size, f);
+  fclose(f);
+  FieldTypeList list;
+  if (ReadFieldTypeFile(path, &list) != 1) abort();
+  for (FieldTypeEntry* e = list.head; e; e = e->next)
+    if (e->name.empty() || FieldTypeCode(e->type) < 0 || FieldKindCode(e->kind) < 0) abort();
+  FreeFieldTypeList(&list);
+  return 0;
+}
