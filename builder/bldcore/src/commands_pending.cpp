@@ -23,9 +23,7 @@ int NotAvailable() {
 
 }  // namespace
 
-int MergeDatabaseBuild(const std::string&, const std::string&) { return NotAvailable(); }
 int MaintainUrlList(RunState&, const std::string&) { return NotAvailable(); }
-int AddDatabase(const std::string&, const std::string&, const std::string&) { return NotAvailable(); }
 
 int RemoveStaleDocuments(const std::string&, ChangeList*) { return NotAvailable(); }
 int GenerateChangedSources(ChangeList*, SourceGeneration&, int*) { return NotAvailable(); }
