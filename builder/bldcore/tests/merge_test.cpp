@@ -1,0 +1,78 @@
+// Merge builds of further sources into the main database and the addition of a second one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "dbfixture.h"
+#include "fixture.h"
+#include "pel/testing.h"
+
+namespace {
+
+using pel::testing::ReadFile;
+using pel::testing::WriteFile;
+namespace fs = std::filesystem;
+
+const std::vector<std::vector<std::string>> kMain = {
+    {"file:///docs/a.txt", "alpha", "alpha text one"},
+    {"file:///docs/b.txt", "beta", "beta text two"},
+};
+const std::vector<std::vector<std::string>> kMore = {
+    {"file:///docs/c.txt", "gamma", "gamma text three"},
+    {"file:///docs/d.txt", "delta", "delta text four"},
+};
+
+std::string Reports() {
+  std::string text;
+  for (const auto& line : bldtest::EventLogLines()) {
+    for (const auto& t : line) text += t + " | ";
+    text += "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+class Merge : public ::testing::Test {
+ protected:
+  void BuildMain(const std::string& folder) {
+    fs::create_directories(f_ / folder);
+    WriteFile(f_ / (folder + "/source"), bldtest::SourceText(kMain));
+    auto run = f_.Run({"/s", "buildonly", folder});
+    ASSERT_EQ(run.status, 100) << run.err;
+  }
+  bldtest::EngineFolder f_{"merge"};
+};
+
+TEST_F(Merge, MergeOnlyAddsTheDocumentsAndRemovesTheWorkFolder) {
+  REQUIRE_ENGINE_DATA();
+  BuildMain("DB");
+  WriteFile(f_ / "DB/source01", bldtest::SourceText(kMore));
+  // Left by an earlier stopped run: no builder holds the folder, so it does not stand in the way.
+  fs::create_directories(f_ / "DB/TmpFld");
+  WriteFile(f_ / "DB/TmpFld/source01.dbi", "stale");
+  auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  EXPECT_FALSE(fs::exists(f_ / "DB/TmpFld"));
+  EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")),
+            (std::vector<std::string>{"alpha", "beta", "delta", "gamma"}));
+}
+
+TEST_F(Merge, FailedMergeBuildsLeaveNoWorkFolder) {
+  REQUIRE_ENGINE_DATA();
+  BuildMain("DB");
+  // No such source.
+  EXPECT_EQ(f_.Run({"/s", "mergeonly", "DB/source07"}).status, 255);
+  EXPECT_FALSE(fs::exists(f_ / "DB/TmpFld"));
+  // A source without documents builds no partial database.
+  WriteFile(f_ / "DB/source02", "");
+  EXPECT_EQ(f_.Run({"/s", "mergeonly", "DB/source02"}).status, 255);
+  EXPECT_FALSE(fs::exists(f_ / "DB/TmpFld"));
+  EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")), (std::vector<std::string>{"alpha", "beta"}));
+}
+
+}  // namespace
