@@ -68,6 +68,16 @@ TEST_F(BuildRun, WithoutNoBackupTheWorkCopyIsSwappedIn) {
   EXPECT_FALSE(fs::exists(f_ / "DB.tmp"));
 }
 
+TEST_F(BuildRun, SourcesWithoutDocumentsStillBuildWithRemark97) {
+  REQUIRE_ENGINE_DATA();
+  fs::create_directories(f_ / "empty");
+  WriteFile(f_ / "list", "DB\nfile:///" + (f_ / "empty") + "\tTRUE\n");
+  auto run = f_.Run({"/b", "/c", "/s", "build2", "list"});
+  EXPECT_EQ(run.status, 97) << run.err;
+  EXPECT_EQ(ReadFile(f_ / "DB/source"), "<!DOCTYPE PLDATA>\n");  // the only source stays
+  EXPECT_TRUE(fs::exists(f_ / "DB/source.dbi"));
+}
+
 TEST_F(BuildRun, RefusedListsAndFolders) {
   WriteFile(f_ / "file", "x");
   WriteFile(f_ / "list2", "file\nfile:///" + (f_ / "docs") + "\tTRUE\n");
