@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include <fstream>
 #include <memory>
 #include <string>
@@ -200,10 +203,14 @@ int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName)
   const char* kOperation = "更新処理";
   const char* kBuildFailure = "更新用データベースは作成できませんでした。";
   int built = 1;
+  // The partial database lies in the work folder: its documents name their source by its full
+  // path, so that their texts are found (the duplicate check reads them) wherever it is opened.
+  char resolved[PATH_MAX];
+  const std::string sourceAtFolder = ::realpath(sourcePath.c_str(), resolved) ? std::string(resolved) : sourcePath;
   try {
     std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(EnginePolicy()));
     std::unique_ptr<LocalIndexedCorpus> corpus(BuildPolicy()->BuildCorpus(
-        scan.get(), locks.get(), TakeFieldPlan(), 1, options.outputDir.c_str(), options.sourceFile.c_str(),
+        scan.get(), locks.get(), TakeFieldPlan(), 1, options.outputDir.c_str(), sourceAtFolder.c_str(),
         kBuildMerge, options.outputRoot.c_str(), OrNull(nlpenv::Lexicons), nlpenv::Language,
         OrNull(nlpenv::JMorphDic)));
     if (!corpus) {
