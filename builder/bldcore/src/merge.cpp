@@ -266,7 +266,7 @@ int AddDatabase(const std::string& target, const std::string& differenceFolder, 
     LocalOVPOL checking(nullptr, 1);
     LRUCache* cache = LocalOVPOL::SharedCache();
     std::unique_ptr<CorpusFileTable> targetTable, differenceTable;
-    try {
+    if (cache) try {
       targetTable.reset(CorpusFileTable::Open(linuxTarget.c_str(), cache, "source", 0, OrvanePolicy::DataPath()));
       differenceTable.reset(
           CorpusFileTable::Open(linuxDifference.c_str(), cache, sourceName.c_str(), 0, OrvanePolicy::DataPath()));

@@ -6,6 +6,7 @@
 
 #include "dbfixture.h"
 #include "fixture.h"
+#include "lwdbbld/sizefiles.h"
 #include "pel/testing.h"
 
 namespace {
@@ -110,6 +111,38 @@ TEST_F(Merge, SameDocumentsAgainReplaceTheirDuplicatesByIdentity) {
   ASSERT_EQ(run.status, 100) << run.err << Reports();
   EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")),
             (std::vector<std::string>{"alpha", "beta", "quote", "table"}));
+}
+
+// A size file of this edition with a zero total.
+void WriteSizeFile(const std::string& path) {
+  SYSTEMTIME date{};
+  date.wYear = 2026;
+  date.wMonth = 1;
+  date.wDay = 1;
+  BYTE header[lwdbbld::kSizeHeaderBytes];
+  lwdbbld::MakeSourceFileHeader(date, header);
+  WriteFile(path, std::string(reinterpret_cast<const char*>(header), sizeof header) + std::string(8, '\0'));
+}
+
+TEST_F(Merge, MergeListAddsADifferenceDatabaseAndCopiesItsSource) {
+  REQUIRE_ENGINE_DATA();
+  BuildMain("DB");
+  WriteSizeFile(f_ / "DB/source.siz");
+  fs::create_directories(f_ / "Diff");
+  WriteFile(f_ / "Diff/source05", bldtest::SourceText(kMore));
+  ASSERT_EQ(f_.Run({"/s", "mbuildonly", "Diff/source05"}).status, 100);
+  WriteSizeFile(f_ / "Diff/source.siz");
+  WriteFile(f_ / "list", "DB\n" + (f_ / "Diff") + "\n");
+  auto run = f_.Run({"/b", "/s", "merge", "list"});
+  if (run.status == 255 && EngineCannotMerge()) {
+    EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_FALSE(fs::exists(f_ / "DB/source05"));
+    GTEST_SKIP() << "the engine has no term or document merge installed";
+  }
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")),
+            (std::vector<std::string>{"alpha", "beta", "delta", "gamma"}));
+  EXPECT_EQ(ReadFile(f_ / "DB/source05"), ReadFile(f_ / "Diff/source05"));
 }
 
 }  // namespace
