@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "lwdbbld/changelist.h"
+#include "lwdbbld/maintain.h"
 #include "lwdbbld/commands.h"
 #include "lwdbbld/engine.h"
 #include "lwdbbld/folders.h"
@@ -277,7 +279,8 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
   RunFiles files;
   const std::string sizePath = work + "/" + (command == kMSource ? firstName : std::string("source")) + ".siz";
   const std::string timePath = work + "/source.tim";
-  ChangeList changes;
+  // The documents the stale pass hands to the update pass, freed with the run.
+  std::unique_ptr<ChangeList, void (*)(ChangeList*)> changes(nullptr, &FreeChangeList);
   int updated = 0;
   if (count) {
     result = CountEntries(in);
@@ -309,8 +312,14 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
         return -1;
       }
       if (StartSources(gen, firstName) != 0) return -5;
-      int removed = command == kUpdateExSource ? RemoveReportedDocuments(folder, SourceEntries())
-                                               : RemoveStaleDocuments(folder, &changes);
+      int removed = 0;
+      if (command == kUpdateExSource) {
+        removed = RemoveReportedDocuments(folder, SourceEntries());
+      } else {
+        ChangeList* stale = nullptr;
+        removed = RemoveStaleDocuments(folder, &stale) == 1 ? 0 : -1;
+        changes.reset(stale);
+      }
       if (removed < 0) {
         gen.CloseCurrent();
         ReportError("データベースの操作に失敗しました", folder.c_str());
@@ -350,7 +359,13 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
           if (access) access->Release();
         }
       } else if (first) {
-        r = GenerateChangedSources(&changes, gen, &updated);
+        if (changes) {
+          RewindChangeList(changes.get());
+          std::string url, user, password;
+          std::vector<BYTE> data;
+          while (NextChange(changes.get(), &url, &user, &password, &data)) ++updated;
+          r = GenerateChangedSources(gen, changes.get());
+        }
       }
       first = false;
       r = TakeGenerationResult(r, entry.path);

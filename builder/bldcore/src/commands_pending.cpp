@@ -23,11 +23,6 @@ int NotAvailable() {
 
 }  // namespace
 
-int MaintainUrlList(RunState&, const std::string&) { return NotAvailable(); }
-
-int RemoveStaleDocuments(const std::string&, ChangeList*) { return NotAvailable(); }
-int GenerateChangedSources(ChangeList*, SourceGeneration&, int*) { return NotAvailable(); }
-int RemoveReportedDocuments(const std::string&, const std::vector<SourceEntry>&) { return NotAvailable(); }
 
 void StartStorageLibrary() {}
 void EndStorageLibrary() {}

@@ -93,24 +93,6 @@ struct TaskText {
 
 }  // namespace
 
-int AppendChange(ChangeList* list, const std::string& url, int type, const std::string& user,
-                 const std::string& password, const std::vector<BYTE>& data, DWORD timeLow, DWORD timeHigh) {
-  try {
-    ChangeEntry e;
-    e.sequence = static_cast<uint32_t>(list->entries.size() + 1);
-    e.url = url;
-    e.type = type;
-    e.time = uint64_t(timeHigh) << 32 | timeLow;
-    e.user = user;
-    e.password = password;
-    e.data = data;
-    list->entries.push_back(std::move(e));
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  return 1;
-}
-
 std::optional<std::string> GetUrlScheme(const std::string& url) {
   std::string scheme = url.substr(0, url.find(':'));
   // A scheme names one key below the providers' key, never a path of keys.

@@ -110,9 +110,9 @@ TEST_F(Providers, SourcesAreBoundByTheirSchemeAndWalked) {
   };
   EXPECT_EQ(Changes(list), expected);
   ASSERT_EQ(list.entries.size(), expected.size());
-  EXPECT_EQ(list.entries[1].user, "u");
-  EXPECT_EQ(list.entries[1].data, (std::vector<BYTE>{1, 2}));
-  EXPECT_EQ(list.entries[7].sequence, 8u);
+  EXPECT_EQ(std::next(list.entries.begin(), 1)->user, "u");
+  EXPECT_EQ(std::next(list.entries.begin(), 1)->data, (std::vector<BYTE>{1, 2}));
+  EXPECT_EQ(list.entries.back().sequence, 8u);
 
   FreeSourceList();
   AppendSourceEntry({"x-none://box/top", 1, "", "", {}});

@@ -2,48 +2,18 @@
 // and constraints asked per document and as a set.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include <string>
 #include <vector>
 
 #include "pel/testing.h"
 
-extern char** environ;
-
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-};
-
-ToolRun Tool(const std::vector<std::string>& args) {
-  // One output file per run: the cases of this program run in parallel processes.
-  std::string out = testing::TempDir() + "/cnstrtool-XXXXXX";
-  int fd = mkstemp(out.data());
-  if (fd < 0) return {-1, ""};
-  close(fd);
+pel::testing::ProgramRun Tool(const std::vector<std::string>& args) {
+  pel::testing::ScratchDir dir("cnstrtool");
   std::vector<std::string> argv{pel::testing::BinPath("cnstrtool")};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  int status = -1;
-  if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, pel::testing::ReadFile(out)};
-  unlink(out.c_str());
-  return run;
+  return pel::testing::RunCaptured(argv, dir.path());
 }
 
 TEST(Cnstrtool, BooleanQueries) {
@@ -60,8 +30,8 @@ TEST(Cnstrtool, BooleanQueries) {
       {"", 1, "no predicate\n"},
   };
   for (const Case& c : cases) {
-    ToolRun r = Tool({"bool", c.query});
-    EXPECT_EQ(r.status, c.status) << c.query;
+    pel::testing::ProgramRun r = Tool({"bool", c.query});
+    EXPECT_EQ(r.code, c.status) << c.query;
     EXPECT_EQ(r.out, c.out) << c.query;
   }
 }
@@ -80,7 +50,7 @@ TEST(Cnstrtool, EvaluatesEveryDocumentBothWays) {
        "doc 0 evaluate 0 set 0\ndoc 1 evaluate 1 set 1\ndoc 2 evaluate 1 set 1\n"},
   };
   for (const Case& c : cases) {
-    ToolRun r = Tool({"eval", c.constraint});
+    pel::testing::ProgramRun r = Tool({"eval", c.constraint});
     EXPECT_EQ(r.out, c.out) << c.constraint;
   }
 }

@@ -1,50 +1,25 @@
 // Runs fscandump over one sample of each input format, as a developer would.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "pel/testing.h"
 
-extern char** environ;
-
 namespace {
 
-using pel::testing::ReadFile;
+using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
-
-struct Result {
-  int code;
-  std::string out;
-  std::string err;
-};
 
 const std::string kSamples = FSCAN_SAMPLES;
 
-// fscandump with the arguments, run in the samples' folder; output goes to files.
-Result Dump(std::vector<std::string> args) {
+// fscandump with the arguments, run in the samples' folder.
+ProgramRun Dump(std::vector<std::string> args) {
   ScratchDir dir;
-  std::string program = pel::testing::BinPath("fscandump");
-  args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string out = dir / "stdout", err = dir / "stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, kSamples.c_str());
-  pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return {-1, "", "spawn failed"};
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(out), ReadFile(err)};
+  args.insert(args.begin(), pel::testing::BinPath("fscandump"));
+  pel::testing::RunOptions options;
+  options.workDir = kSamples;
+  return pel::testing::RunCaptured(args, dir.path(), options);
 }
 
 // The lines of the output that begin with the text.
@@ -74,14 +49,14 @@ TEST(FscanDump, EachFormatIsDeducedAndShownWithItsFields) {
       {"wire.sif", {"wire.sif: kind 8 (SIF)", "    field title 1 at 66: Wire headline", "  2 documents"}},
   };
   for (const Case& c : cases) {
-    Result r = Dump({c.file});
+    ProgramRun r = Dump({c.file});
     EXPECT_EQ(r.code, 0) << c.file << "\n" << r.err;
     for (const char* line : c.lines) EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
   }
 }
 
 TEST(FscanDump, UnknownFormatsAreReportedAndTheOtherFilesShown) {
-  Result r = Dump({"unknown.txt", "record.ov"});
+  ProgramRun r = Dump({"unknown.txt", "record.ov"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("The input file \"unknown.txt\" is in an unknown format.\n"
                        "    Check your DataPath and FormatDefFile preferences."),
@@ -95,7 +70,7 @@ TEST(FscanDump, UnknownFormatsAreReportedAndTheOtherFilesShown) {
 }
 
 TEST(FscanDump, FormatOptionOverridesDeduction) {
-  Result r = Dump({"--Format=Orvane", "record.medline"});
+  ProgramRun r = Dump({"--Format=Orvane", "record.medline"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Has(r.out, "record.medline: kind 2 (Orvane)")) << r.out;
 }

@@ -1,9 +1,6 @@
 // nlptool build-dbi and dump-dbi: a standard-format file through the field-wise manager into a
 // database information file, and that file dumped; broken inputs end in a message.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
@@ -11,32 +8,14 @@
 
 #include "pel/testing.h"
 
-extern char** environ;
-
 namespace {
 
+using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
-struct ToolRun {
-  int code;
-  std::string out, err;
-};
-
-ToolRun Tool(const ScratchDir& dir, std::vector<std::string> args) {
+ProgramRun Tool(const ScratchDir& dir, std::vector<std::string> args) {
   args.insert(args.begin(), pel::testing::BinPath("nlptool"));
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = dir / "out.txt", err = dir / "err.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, pel::testing::ReadFile(out), pel::testing::ReadFile(err)};
+  return pel::testing::RunCaptured(args, dir.path());
 }
 
 bool HaveDictionary() {
@@ -60,7 +39,7 @@ TEST(NlptoolDbi, BuiltFromAStandardFormatFileAndDumped) {
   ScratchDir dir;
   pel::testing::WriteFile(dir / "std.def", kDefinition);
   pel::testing::WriteFile(dir / "std.sjis", kInput);
-  ToolRun r = Tool(dir, {"build-dbi", "--def", dir / "std.def", dir / "std.sjis", dir / "out.dbi"});
+  ProgramRun r = Tool(dir, {"build-dbi", "--def", dir / "std.def", dir / "std.sjis", dir / "out.dbi"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "2 documents\n");
 
@@ -93,7 +72,7 @@ TEST(NlptoolDbi, BadArgumentsAndFilesEndInAMessage) {
       {{"build-dbi", dir / "missing.sjis", dir / "out.dbi"}, 1},
   };
   for (const Case& c : cases) {
-    ToolRun r = Tool(dir, c.args);
+    ProgramRun r = Tool(dir, c.args);
     EXPECT_EQ(r.code, c.code) << c.args[0] << " " << r.err;
     EXPECT_FALSE(r.err.empty()) << c.args[0];
   }

@@ -1,9 +1,6 @@
 // nlptool index-terms: terms of a file entered into a database's term store, kept between
 // runs.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
@@ -11,32 +8,14 @@
 
 #include "pel/testing.h"
 
-extern char** environ;
-
 namespace {
 
+using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
-struct ToolRun {
-  int code;
-  std::string out, err;
-};
-
-ToolRun IndexTerms(const ScratchDir& dir, std::vector<std::string> args) {
+ProgramRun IndexTerms(const ScratchDir& dir, std::vector<std::string> args) {
   args.insert(args.begin(), {pel::testing::BinPath("nlptool"), "index-terms"});
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = dir / "out.txt", err = dir / "err.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, pel::testing::ReadFile(out), pel::testing::ReadFile(err)};
+  return pel::testing::RunCaptured(args, dir.path());
 }
 
 }  // namespace
@@ -46,7 +25,7 @@ TEST(NlptoolIndexTerms, RepeatedPhraseKeepsItsCodeAcrossRuns) {
   const std::string db = dir / "db", first = dir / "a.sjis", second = dir / "b.sjis";
   pel::testing::WriteFile(first, "north  wind\n\nnorth wind\n");
   pel::testing::WriteFile(second, "north wind east\n\nnorth  wind\n");
-  ToolRun r = IndexTerms(dir, {first, db});
+  ProgramRun r = IndexTerms(dir, {first, db});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "0\tword\tnorth\n1\tword\twind\n2\tphrase\tnorth wind\n"
@@ -60,7 +39,7 @@ TEST(NlptoolIndexTerms, RepeatedPhraseKeepsItsCodeAcrossRuns) {
 
 TEST(NlptoolIndexTerms, MissingInputAndUsage) {
   ScratchDir dir;
-  ToolRun r = IndexTerms(dir, {dir / "absent.sjis", dir / "db"});
+  ProgramRun r = IndexTerms(dir, {dir / "absent.sjis", dir / "db"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
   r = IndexTerms(dir, {dir / "only-one"});
@@ -80,7 +59,7 @@ TEST(NlptoolIndexTerms, JapanesePhraseTwiceIsOneIdentifier) {
   const std::string doc = dir / "k.sjis";
   // CP932 bytes, as the narrow literals are compiled.
   pel::testing::WriteFile(doc, "研究所を見学した。\n\n学生が見学した。\n");
-  ToolRun r = IndexTerms(dir, {"--lng", pel::testing::BinPath("ja.lng"), "--dic", dic, doc, dir / "db"});
+  ProgramRun r = IndexTerms(dir, {"--lng", pel::testing::BinPath("ja.lng"), "--dic", dic, doc, dir / "db"});
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string phrase = "3\tphrase\t" + std::string(reinterpret_cast<const char*>(u8"見学した")) + "\n";
   // Both sentences give the phrase with one identifier; the next new word takes the next.

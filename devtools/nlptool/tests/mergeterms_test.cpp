@@ -1,40 +1,19 @@
 // nlptool merge-terms: one small database's term store merged into another's.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "pel/testing.h"
 
-extern char** environ;
-
 namespace {
 
+using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
-struct ToolRun {
-  int code;
-  std::string out, err;
-};
-
-ToolRun Nlptool(const ScratchDir& dir, std::vector<std::string> args) {
+ProgramRun Nlptool(const ScratchDir& dir, std::vector<std::string> args) {
   args.insert(args.begin(), pel::testing::BinPath("nlptool"));
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = dir / "out.txt", err = dir / "err.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, pel::testing::ReadFile(out), pel::testing::ReadFile(err)};
+  return pel::testing::RunCaptured(args, dir.path());
 }
 
 class NlptoolMergeTerms : public testing::Test {
@@ -42,7 +21,7 @@ class NlptoolMergeTerms : public testing::Test {
   void Index(const std::string& text, const std::string& db) {
     const std::string input = dir_ / "in.sjis";
     pel::testing::WriteFile(input, text);
-    ToolRun r = Nlptool(dir_, {"index-terms", input, db});
+    ProgramRun r = Nlptool(dir_, {"index-terms", input, db});
     ASSERT_EQ(r.code, 0) << r.err;
   }
   ScratchDir dir_;
@@ -57,7 +36,7 @@ TEST_F(NlptoolMergeTerms, SharedWordsKeepTheDestinationCodesAndTheBufferSizeChan
   Index("gnu\n\nwind\n\nnorth wind\n", c);
   // a: north 0, wind 1, "north wind" 2, east 3, "east wind" 4, south 5, sea 6, "south sea" 7.
   Index("north wind\n\neast wind\n\nsouth sea\n", a);
-  ToolRun large = Nlptool(dir_, {"merge-terms", a, b});
+  ProgramRun large = Nlptool(dir_, {"merge-terms", a, b});
   ASSERT_EQ(large.code, 0) << large.err;
   EXPECT_EQ(large.out,
             "word\t3\t4\teast\n"
@@ -70,16 +49,16 @@ TEST_F(NlptoolMergeTerms, SharedWordsKeepTheDestinationCodesAndTheBufferSizeChan
             "phrase\t7\t8\tsouth sea\n"
             "words 0 entries 5 phrases 3 refused 0 skipped 0\n"
             "counter 4 -> 9\n");
-  ToolRun tiny = Nlptool(dir_, {"merge-terms", "--buffer", "76", a, c});
+  ProgramRun tiny = Nlptool(dir_, {"merge-terms", "--buffer", "76", a, c});
   ASSERT_EQ(tiny.code, 0) << tiny.err;
   EXPECT_EQ(tiny.out, large.out);
 
   // The merged words are saved: b's own run finds them with the merged codes.
   Index("south sea\n\neast\n", b);
-  ToolRun again = Nlptool(dir_, {"index-terms", dir_ / "in.sjis", b});
+  ProgramRun again = Nlptool(dir_, {"index-terms", dir_ / "in.sjis", b});
   EXPECT_EQ(again.out, "6\tword\tsouth\n5\tword\tsea\n8\tphrase\tsouth sea\n4\tword\teast\n") << again.err;
   // A second merge changes nothing.
-  ToolRun twice = Nlptool(dir_, {"merge-terms", a, b});
+  ProgramRun twice = Nlptool(dir_, {"merge-terms", a, b});
   EXPECT_NE(twice.out.find("counter 9 -> 9\n"), std::string::npos) << twice.out;
 }
 
@@ -90,7 +69,7 @@ TEST_F(NlptoolMergeTerms, APhraseOfWordsTheSourceDoesNotListIsSkippedAndReported
   Index("north wind\n\neast sea\n", other);
   pel::testing::WriteFile(a + "/terms.tsq", pel::testing::ReadFile(other + "/terms.tsq"));
   Index("gnu\n", b);
-  ToolRun r = Nlptool(dir_, {"merge-terms", a, b});
+  ProgramRun r = Nlptool(dir_, {"merge-terms", a, b});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("phrase\t2\t3\tnorth wind\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("phrase\t5\t-\t#3 #4\n"), std::string::npos) << r.out;
@@ -98,14 +77,14 @@ TEST_F(NlptoolMergeTerms, APhraseOfWordsTheSourceDoesNotListIsSkippedAndReported
   EXPECT_NE(r.err.find("1 phrase(s) skipped"), std::string::npos) << r.err;
   // b holds only the translated phrase: a later run numbers its own next phrase after it.
   Index("east sea\n", b);
-  ToolRun again = Nlptool(dir_, {"index-terms", dir_ / "in.sjis", b});
+  ProgramRun again = Nlptool(dir_, {"index-terms", dir_ / "in.sjis", b});
   EXPECT_EQ(again.out, "4\tword\teast\n5\tword\tsea\n6\tphrase\teast sea\n") << again.err;
 }
 
 TEST_F(NlptoolMergeTerms, MissingStoresAndBadArguments) {
   const std::string b = dir_ / "b";
   Index("gnu\n", b);
-  ToolRun r = Nlptool(dir_, {"merge-terms", dir_ / "none", b});
+  ProgramRun r = Nlptool(dir_, {"merge-terms", dir_ / "none", b});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("words.tlx is missing"), std::string::npos) << r.err;
   const std::string before = pel::testing::ReadFile(b + "/words.tlx");

@@ -1,19 +1,15 @@
 // nlptool lex over resources compiled by rescomp from readable sources: words the lexicon
 // knows, words the rules reduce to a form the lexicon confirms, and words neither knows.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "pel/testing.h"
 
-extern char** environ;
-
 namespace {
 
+using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
 const char* kLanguage =
@@ -22,25 +18,9 @@ const char* kLanguage =
     "rule suffix s\n  pattern 0 0\n  look noun as noun\n";
 const char* kWords = "run\tverb\nmake\tverb\ncat\tnoun\nnew york\tplace\tnew york\nsing\tnoun\n";
 
-struct ToolRun {
-  int code;
-  std::string out;
-};
-
-ToolRun Nlptool(const ScratchDir& dir, std::vector<std::string> args) {
+ProgramRun Nlptool(const ScratchDir& dir, std::vector<std::string> args) {
   args.insert(args.begin(), pel::testing::BinPath("nlptool"));
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = dir / "out.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, pel::testing::ReadFile(out)};
+  return pel::testing::RunCaptured(args, dir.path());
 }
 
 class NlptoolLex : public testing::Test {
@@ -54,7 +34,7 @@ class NlptoolLex : public testing::Test {
                                         "--out", dir_ / "t.clx"}),
               0);
   }
-  ToolRun Lex(std::vector<std::string> words, bool fast = false) {
+  ProgramRun Lex(std::vector<std::string> words, bool fast = false) {
     std::vector<std::string> args = {"lex", "--lng", dir_ / "t.lng", "--clx", dir_ / "t.clx"};
     if (fast) args.push_back("--fast");
     args.insert(args.end(), words.begin(), words.end());
@@ -66,7 +46,7 @@ class NlptoolLex : public testing::Test {
 }  // namespace
 
 TEST_F(NlptoolLex, RunningNormalisesToRunThroughARuleTheLexiconConfirms) {
-  const ToolRun r = Lex({"running"});
+  const ProgramRun r = Lex({"running"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "running\trun\tverb\trule\n");
 }
@@ -78,7 +58,7 @@ TEST_F(NlptoolLex, EntriesRulesAndUnknownWordsInBothLexiconForms) {
       "the\t?\nnew york\tnew york\tplace\tlexicon\ncats\tcat\tnoun\trule\nmaking\tmake\tverb\trule\n"
       "singing\t?\ndogs\t?\nrun\trun\tverb\tlexicon\n";
   for (bool fast : {false, true}) {
-    const ToolRun r = Lex({"the", "new", "york", "cats", "making", "singing", "dogs", "run"}, fast);
+    const ProgramRun r = Lex({"the", "new", "york", "cats", "making", "singing", "dogs", "run"}, fast);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, expected) << (fast ? "fast" : "cached");
   }

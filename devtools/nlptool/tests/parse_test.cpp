@@ -1,9 +1,6 @@
 // nlptool parse: a Shift-JIS document through the NLP manager and the Japanese grammar, and
 // subdocument limits refused before anything is read.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
@@ -11,32 +8,14 @@
 
 #include "pel/testing.h"
 
-extern char** environ;
-
 namespace {
 
+using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
-struct ParseRun {
-  int code;
-  std::string out, err;
-};
-
-ParseRun Parse(const ScratchDir& dir, std::vector<std::string> args) {
+ProgramRun Parse(const ScratchDir& dir, std::vector<std::string> args) {
   args.insert(args.begin(), {pel::testing::BinPath("nlptool"), "parse"});
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = dir / "out.txt", err = dir / "err.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, pel::testing::ReadFile(out), pel::testing::ReadFile(err)};
+  return pel::testing::RunCaptured(args, dir.path());
 }
 
 // The terminal's text is UTF-8; the document is written in the system's code page, which is
@@ -53,7 +32,7 @@ TEST(NlptoolParse, RecordsWithTheirTermMarksThenTheTermsOfEachSentence) {
   }
   const std::string doc = dir / "doc.sjis";
   pel::testing::WriteFile(doc, "コピー先ファイルが存在する。\nファイルの属性のみ\n");
-  ParseRun r = Parse(dir, {"--lng", pel::testing::BinPath("ja.lng"), "--dic", dic, doc});
+  ProgramRun r = Parse(dir, {"--lng", pel::testing::BinPath("ja.lng"), "--dic", dic, doc});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, U(u8"sentence 0 28\n"
                      u8"  コピー\tNOUN17\t0\t0\n"
@@ -88,7 +67,7 @@ TEST(NlptoolParse, SplitsIntoSubdocuments) {
   for (int i = 0; i < 30; ++i) text += "ファイル。";
   const std::string doc = dir / "doc.sjis";
   pel::testing::WriteFile(doc, text);
-  ParseRun r = Parse(dir, {"--lng", pel::testing::BinPath("ja.lng"), "--dic", dic, "--split", "--subdoc-min", "8",
+  ProgramRun r = Parse(dir, {"--lng", pel::testing::BinPath("ja.lng"), "--dic", dic, "--split", "--subdoc-min", "8",
                            "--subdoc-max", "20", doc});
   ASSERT_EQ(r.code, 0) << r.err;
   std::vector<std::string> units;
@@ -110,7 +89,7 @@ TEST(NlptoolParse, SplitsIntoSubdocuments) {
 TEST(NlptoolParse, LimitsOutOfOrderAreRefusedBeforeAnythingIsOpened) {
   ScratchDir dir;
   // Neither the specification nor the document exists: the limits are refused first.
-  ParseRun r = Parse(dir, {"--split", "--subdoc-min", "15", "--subdoc-max", "20", "--lng", dir / "none.lng",
+  ProgramRun r = Parse(dir, {"--split", "--subdoc-min", "15", "--subdoc-max", "20", "--lng", dir / "none.lng",
                            dir / "none.sjis"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");

@@ -1,40 +1,19 @@
 // nlptool query: a query's term set against a fake corpus, listed in the set's order.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "pel/testing.h"
 
-extern char** environ;
-
 namespace {
 
+using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
-struct QueryRun {
-  int code;
-  std::string out, err;
-};
-
-QueryRun Query(const ScratchDir& dir, std::vector<std::string> args) {
+ProgramRun Query(const ScratchDir& dir, std::vector<std::string> args) {
   args.insert(args.begin(), {pel::testing::BinPath("nlptool"), "query"});
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = dir / "out.txt", err = dir / "err.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, pel::testing::ReadFile(out), pel::testing::ReadFile(err)};
+  return pel::testing::RunCaptured(args, dir.path());
 }
 
 std::string U(const char8_t* text) { return reinterpret_cast<const char*>(text); }
@@ -45,7 +24,7 @@ TEST(NlptoolQuery, TermsComeByFrequencyThenCode) {
   ScratchDir dir;
   // Built in: the phrase is rarer than its words, which are equally frequent; tower has the
   // smaller code and comes first although tokyo stands first in the query.
-  QueryRun r = Query(dir, {"tokyo tower"});
+  ProgramRun r = Query(dir, {"tokyo tower"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "7\t0x00000102\t1\t1\ttokyo tower\ttokyo tower\n"
@@ -73,7 +52,7 @@ TEST(NlptoolQuery, TermsComeByFrequencyThenCode) {
 TEST(NlptoolQuery, ConstraintIsKeptFoldedByteWise) {
   ScratchDir dir;
   // The second bytes of ア and カ lie in 0x41-0x5A and are folded with the letters.
-  QueryRun r = Query(dir, {"--constraint", U(u8"TITLE==\"アメリカ\""), "tokyo"});
+  ProgramRun r = Query(dir, {"--constraint", U(u8"TITLE==\"アメリカ\""), "tokyo"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find(U(u8"constraint\ttitle==\"ヂメリニ\"\n")), std::string::npos) << r.out;
 }
@@ -93,7 +72,7 @@ TEST(NlptoolQuery, BadArgumentsAndCorporaAreRefused) {
       {{"--corpus", dir / "bad.txt", "red"}, 1, "line 1"},
   };
   for (const Case& c : cases) {
-    QueryRun r = Query(dir, c.args);
+    ProgramRun r = Query(dir, c.args);
     EXPECT_EQ(r.code, c.code) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }

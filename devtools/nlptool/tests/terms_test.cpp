@@ -1,9 +1,6 @@
 // nlptool terms: the adapter's terms with the system dictionary, and a database's codes
 // kept in its .tix and .tlx files across build, query and update runs.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
@@ -11,32 +8,14 @@
 
 #include "pel/testing.h"
 
-extern char** environ;
-
 namespace {
 
+using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
-struct TermsRun {
-  int code;
-  std::string out, err;
-};
-
-TermsRun Terms(const ScratchDir& dir, std::vector<std::string> args) {
+ProgramRun Terms(const ScratchDir& dir, std::vector<std::string> args) {
   args.insert(args.begin(), {pel::testing::BinPath("nlptool"), "terms"});
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = dir / "out.txt", err = dir / "err.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, pel::testing::ReadFile(out), pel::testing::ReadFile(err)};
+  return pel::testing::RunCaptured(args, dir.path());
 }
 
 // The terminal's text is UTF-8, while narrow literals here are compiled to CP932.
@@ -50,7 +29,7 @@ TEST(NlptoolTerms, NumbersAndKatakanaPairsAreOneTermEach) {
   } else {
     GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
   }
-  TermsRun r = Terms(dir, {"--dic", dic, "--avoid-number-subterm", "1", "--avoid-katakana-subterm", "1",
+  ProgramRun r = Terms(dir, {"--dic", dic, "--avoid-number-subterm", "1", "--avoid-katakana-subterm", "1",
                       U(u8"3.14はガスストーブです")});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.rfind(U(u8"３．１４\t22\t"), 0), 0u) << r.out;
@@ -76,7 +55,7 @@ class NlptoolTermsDb : public testing::Test {
                                         "--out", dir_ / "t.clx"}),
               0);
   }
-  TermsRun Db(std::vector<std::string> args, const std::string& lexicons = "t") {
+  ProgramRun Db(std::vector<std::string> args, const std::string& lexicons = "t") {
     std::vector<std::string> all = {"--db", dir_ / "db", "--lng", dir_ / "t.lng", "--lexdir", dir_.path(),
                                     "--lexicons", lexicons};
     all.insert(all.end(), args.begin(), args.end());
@@ -86,29 +65,29 @@ class NlptoolTermsDb : public testing::Test {
 };
 
 TEST_F(NlptoolTermsDb, AQueryGivesTheBuildsCodesAndMinusOneForUnseenWords) {
-  TermsRun built = Db({"--build", "cat emu new york cats"});
+  ProgramRun built = Db({"--build", "cat emu new york cats"});
   ASSERT_EQ(built.code, 0) << built.err;
   // Term-lexicon words are coded as they are met, lexicon entries when the records are
   // visited, from the last; the plural is the lexicon's cat.
   EXPECT_EQ(built.out, "cat\t1\t0\tnoun\nemu\t0\t1\tnoun\nnew york\t2\t0\tnoun\ncats\t1\t0\tnoun\n");
-  TermsRun query = Db({"--query", "emu cat run gnu new york"});
+  ProgramRun query = Db({"--query", "emu cat run gnu new york"});
   ASSERT_EQ(query.code, 0) << query.err;
   EXPECT_EQ(query.out, "emu\t0\t1\tnoun\ncat\t1\t0\tnoun\nrun\t-1\t0\tverb\ngnu\t-1\t-1\tnoun\nnew york\t2\t0\tnoun\n");
 }
 
 TEST_F(NlptoolTermsDb, TheCountingFormContinuesAfterReopening) {
   ASSERT_EQ(Db({"--build", "--stx", "cat emu"}).code, 0);
-  TermsRun update = Db({"--update", "--stx", "gnu run cat"});
+  ProgramRun update = Db({"--update", "--stx", "gnu run cat"});
   ASSERT_EQ(update.code, 0) << update.err;
   EXPECT_EQ(update.out, "gnu\t2\t1\tnoun\nrun\t3\t0\tverb\ncat\t1\t0\tnoun\n");
-  TermsRun query = Db({"--stx", "run gnu emu"});
+  ProgramRun query = Db({"--stx", "run gnu emu"});
   EXPECT_EQ(query.out, "run\t3\t0\tverb\ngnu\t2\t1\tnoun\nemu\t0\t1\tnoun\n");
 }
 
 TEST_F(NlptoolTermsDb, AnUpdateWithAnotherLexiconListIsRefused) {
   ASSERT_EQ(Db({"--build", "--stx", "cat emu"}).code, 0);
   const std::string before = pel::testing::ReadFile(dir_ / "db.tix");
-  TermsRun refused = Db({"--update", "--stx", "gnu"}, "t integer");
+  ProgramRun refused = Db({"--update", "--stx", "gnu"}, "t integer");
   EXPECT_EQ(refused.code, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_NE(refused.err.find("option Lexicons"), std::string::npos) << refused.err;

@@ -1,9 +1,6 @@
 // Runs the demo program as a user would: with a command line, shell variables and a
 // preference file, and reads what it prints.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -14,44 +11,23 @@ extern char** environ;
 
 namespace {
 
+using pel::testing::ProgramRun;
 using pel::testing::ReadFile;
 using pel::testing::ScratchDir;
 using pel::testing::WriteFile;
 
-struct DemoRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-// Starts optdemo with the arguments and extra environment entries ("NAME=value"), its
-// output going to files in the folder.
-DemoRun RunDemo(const ScratchDir& dir, std::vector<std::string> args, std::vector<std::string> env = {}) {
-  std::string program = pel::testing::BinPath("optdemo");
-  args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+// Starts optdemo in the folder with the arguments and extra environment entries ("NAME=value"),
+// leaving out the test's own settings for it.
+ProgramRun RunDemo(const ScratchDir& dir, std::vector<std::string> args, std::vector<std::string> env = {}) {
+  args.insert(args.begin(), pel::testing::BinPath("optdemo"));
   for (char** e = environ; *e; ++e) {
     std::string entry(*e);
     if (entry.rfind("ORVANE_", 0) != 0 && entry.rfind("OPTDEMO_", 0) != 0) env.push_back(entry);
   }
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string out = dir / "stdout", err = dir / "stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-  pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return {-1, "", "spawn failed"};
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(out), ReadFile(err)};
+  pel::testing::RunOptions options;
+  options.workDir = dir.path();
+  options.environment = &env;
+  return pel::testing::RunCaptured(args, dir.path(), options);
 }
 
 const char* const kDefaults =
@@ -96,7 +72,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 TEST(OptDemo, ShowDefaultsPrintsTheUsageTextAndExits) {
   ScratchDir dir("optdemo");
-  DemoRun r = RunDemo(dir, {"--ShowDefaults", "--DataPath=ignored"});
+  ProgramRun r = RunDemo(dir, {"--ShowDefaults", "--DataPath=ignored"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(WithoutTempDir(r.out), kDefaults);
   EXPECT_EQ(r.err, "");
@@ -105,7 +81,7 @@ TEST(OptDemo, ShowDefaultsPrintsTheUsageTextAndExits) {
 TEST(OptDemo, ShellBeatsPreferenceFileBeatsCompiledDefault) {
   ScratchDir dir("optdemo");
   WriteFile(dir / "ovprefs", "DataPath = \"C:/from/prefs\"\nCachePages 128\nMode thorough\n");
-  DemoRun r = RunDemo(dir, {"-S", "--Verbose", "input.txt"}, {"OPTDEMO_CACHEPAGES=256", "ORVANE_MODE=fast"});
+  ProgramRun r = RunDemo(dir, {"-S", "--Verbose", "input.txt"}, {"OPTDEMO_CACHEPAGES=256", "ORVANE_MODE=fast"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("DataPath:            C:/from/prefs\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  CachePages:        256\n"), std::string::npos) << r.out;
@@ -123,7 +99,7 @@ TEST(OptDemo, ShellBeatsPreferenceFileBeatsCompiledDefault) {
 
 TEST(OptDemo, BadFlagValuePrintsTheMessageAndTheUsage) {
   ScratchDir dir("optdemo");
-  DemoRun r = RunDemo(dir, {"--Debug=maybe"});
+  ProgramRun r = RunDemo(dir, {"--Debug=maybe"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err, "Flag 'DEBUG' was not given bad value 'maybe'.\n");
   // The current values: the defaults here, written as values.
@@ -133,12 +109,12 @@ TEST(OptDemo, BadFlagValuePrintsTheMessageAndTheUsage) {
 
 TEST(OptDemo, TraceLinesGoToTheLogFile) {
   ScratchDir dir("optdemo");
-  DemoRun r = RunDemo(dir, {"--LogFile", dir / "trace.log", "-d", "D:/x"});
+  ProgramRun r = RunDemo(dir, {"--LogFile", dir / "trace.log", "-d", "D:/x"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(ReadFile(dir / "trace.log"), "optdemo: DataPath is D:/x\n");
   EXPECT_EQ(r.err, "");
 
-  DemoRun missing = RunDemo(dir, {"--LogFile=" + dir / "no/such/trace.log"});
+  ProgramRun missing = RunDemo(dir, {"--LogFile=" + dir / "no/such/trace.log"});
   EXPECT_EQ(missing.code, 0);
   EXPECT_EQ(missing.err, "Tracer: unable to open log file '" + dir / "no/such/trace.log" +
                              "'\nTracer: using cerr instead\noptdemo: DataPath is C:/Orvane/data\n");
@@ -149,7 +125,7 @@ TEST(OptDemo, BadPreferenceFileIsReportedAndTheProgramGoesOn) {
   const std::string content =
       "#include \"" + dir / "prefs" + "\"\nDataPath \"unterminated\nMode := Unknown\n";
   WriteFile(dir / "prefs", content);
-  DemoRun r = RunDemo(dir, {"--Preferences", dir / "prefs"});
+  ProgramRun r = RunDemo(dir, {"--Preferences", dir / "prefs"});
   EXPECT_EQ(r.code, 0);
   auto at = [&](const char* marker) { return std::to_string(content.find(marker)); };
   const std::string file = " in \"" + dir / "prefs" + "\":\n";

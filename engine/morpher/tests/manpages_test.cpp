@@ -2,11 +2,7 @@
 // sentence finder, through the morpheme scanner and the adapter with the system dictionary:
 // the only analyser failure is the refusal of a sentence whose first line is empty, and every
 // token lies on the first line at its offset.
-#include <ftw.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
-#include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +14,7 @@
 
 #include "dics.h"
 #include "lexicon/langspec.h"
+#include "manpages.h"
 #include "morpher/jmorphscan.h"
 #include "morpher/nuvautil.h"
 #include "nlp/nlpmsgs.h"
@@ -27,51 +24,13 @@
 #include "walk.h"
 
 using namespace orvane;
+using manpages::kRoot;
+using manpages::PageFiles;
+using manpages::ReadPage;
+using manpages::ToCp932;
 using namespace morphertest;
 
 namespace {
-
-constexpr const char* kRoot = "/usr/share/man/ja";
-
-std::vector<std::string>* found = nullptr;
-
-int Collect(const char* path, const struct stat*, int type, struct FTW*) {
-  if (type == FTW_F) found->push_back(path);
-  return 0;
-}
-
-std::vector<std::string> PageFiles() {
-  std::vector<std::string> files;
-  found = &files;
-  nftw(kRoot, Collect, 16, FTW_PHYS);
-  found = nullptr;
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-bool ReadPage(const std::string& path, std::string* text) {
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) return false;
-  char chunk[65536];
-  int got;
-  while ((got = gzread(f, chunk, sizeof chunk)) > 0) text->append(chunk, static_cast<size_t>(got));
-  gzclose(f);
-  return got == 0;
-}
-
-bool ToCp932(const std::string& utf8, std::string* out) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string in = utf8;
-  out->assign(in.size() * 2 + 16, '\0');
-  char* src = in.data();
-  char* dst = out->data();
-  size_t inLeft = in.size(), outLeft = out->size();
-  const size_t r = iconv(cd, &src, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  out->resize(out->size() - outLeft);
-  return r != static_cast<size_t>(-1);
-}
 
 struct Totals {
   size_t pages = 0, unconvertible = 0, sentences = 0, refused = 0, tokens = 0, terms = 0;

@@ -1,11 +1,7 @@
 // Every Japanese manual page, in Shift-JIS, through the string scanner and through a
 // lexer-driven scanner of roff markup: word walks and sentence walks end, and every word and
 // sentence is the text at its offset.
-#include <ftw.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
-#include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,57 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "manpages.h"
 #include "nlp/lexfscan.h"
 #include "nlp/preproc.h"
 #include "nlp/strfscan.h"
 #include "walk.h"
 
 using namespace orvane;
+using manpages::kRoot;
+using manpages::PageFiles;
+using manpages::ReadPage;
+using manpages::ToCp932;
 
 namespace {
-
-constexpr const char* kRoot = "/usr/share/man/ja";
-
-std::vector<std::string>* found = nullptr;
-
-int Collect(const char* path, const struct stat*, int type, struct FTW*) {
-  if (type == FTW_F) found->push_back(path);
-  return 0;
-}
-
-// Regular files only: the links name pages that are there anyway.
-std::vector<std::string> PageFiles() {
-  std::vector<std::string> files;
-  found = &files;
-  nftw(kRoot, Collect, 16, FTW_PHYS);
-  found = nullptr;
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-bool ReadPage(const std::string& path, std::string* text) {
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) return false;
-  char chunk[65536];
-  int got;
-  while ((got = gzread(f, chunk, sizeof chunk)) > 0) text->append(chunk, static_cast<size_t>(got));
-  gzclose(f);
-  return got == 0;
-}
-
-bool ToCp932(const std::string& utf8, std::string* out) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string in = utf8;
-  out->assign(in.size() * 2 + 16, '\0');
-  char* src = in.data();
-  char* dst = out->data();
-  size_t inLeft = in.size(), outLeft = out->size();
-  size_t r = iconv(cd, &src, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  out->resize(out->size() - outLeft);
-  return r != static_cast<size_t>(-1);
-}
 
 // roff as a tagged format: the page is one document; the title line opens the title field,
 // section headings the body, paragraph requests break paragraphs; comments and font escapes

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -11,8 +8,6 @@
 #include "pel/testing.h"
 #include "regtool/regtext.h"
 #include "win32/windows.h"
-
-extern char** environ;
 
 using pel::registry::Key;
 using pel::registry::Value;
@@ -22,24 +17,11 @@ namespace {
 // Runs regtool with UTF-8 arguments; its standard output lands in *out.
 int RegTool(const std::vector<std::string>& args, std::string* out = nullptr) {
   pel::testing::ScratchDir dir("regtool");
-  std::string file = dir / "stdout";
   std::vector<std::string> argv{pel::testing::BinPath("regtool")};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  int rc = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  if (out) *out = pel::testing::ReadFile(file);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  pel::testing::ProgramRun run = pel::testing::RunCaptured(argv, dir.path());
+  if (out) *out = run.out;
+  return run.code;
 }
 
 Key ReadAll(HKEY root, const char* path) {

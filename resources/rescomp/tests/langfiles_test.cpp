@@ -10,26 +10,13 @@
 #include "ovkit/backingstore.h"
 #include "ovkit/osfile.h"
 #include "pel/testing.h"
+#include "rescompruns.h"
 
 using pel::testing::ScratchDir;
+using rescompruns::Rescomp;
+using rescompruns::Words;
 
 namespace {
-
-std::string Words(std::initializer_list<uint32_t> words, bool swapped) {
-  std::string out;
-  for (uint32_t w : words) {
-    if (swapped) w = __builtin_bswap32(w);
-    char b[4];
-    std::memcpy(b, &w, 4);
-    out.append(b, 4);
-  }
-  return out;
-}
-
-int Rescomp(std::vector<std::string> args) {
-  args.insert(args.begin(), pel::testing::BinPath("rescomp"));
-  return pel::testing::RunProgram(args);
-}
 
 // What follows the store header.
 std::string Image(const std::string& path) { return pel::testing::ReadFile(path).substr(clxfixture::kImageStart); }

@@ -8,16 +8,13 @@
 
 #include "clxfiles.h"
 #include "lookahead.h"
+#include "rescompruns.h"
 
 using namespace orvane;
 using pel::testing::ScratchDir;
+using rescompruns::Rescomp;
 
 namespace {
-
-int Rescomp(std::vector<std::string> args) {
-  args.insert(args.begin(), pel::testing::BinPath("rescomp"));
-  return pel::testing::RunProgram(args);
-}
 
 struct Want {
   std::string text;  // CP932

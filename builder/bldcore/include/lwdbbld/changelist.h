@@ -1,9 +1,12 @@
 // The change list: the storage nodes (URL, time, access data) a maintenance pass collects from
-// the providers, in the order they were appended.
+// the providers, in the order they were appended. A hash index by URL keeps look-ups constant
+// while the list keeps its order; the stale-document pass looks one URL up per document.
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "win32/types.h"
@@ -21,22 +24,41 @@ struct ChangeEntry {
 };
 
 struct ChangeList {
-  std::vector<ChangeEntry> entries;
+  ChangeList() = default;
+  ChangeList(const ChangeList&) = delete;
+  ChangeList& operator=(const ChangeList&) = delete;
+  std::list<ChangeEntry> entries;
+  // Each URL's entries, earliest first.
+  std::unordered_map<std::string, std::vector<std::list<ChangeEntry>::iterator>> index;
+  // The entry last handed out by NextChange; end() (before the first) after creation and
+  // after a rewind.
+  std::list<ChangeEntry>::iterator cursor = entries.end();
 };
+
+using ChangePosition = std::list<ChangeEntry>::iterator;
+
+ChangeList* NewChangeList();
+void FreeChangeList(ChangeList* list);
 
 // 1, or 0 without memory.
 int AppendChange(ChangeList* list, const std::string& url, int type, const std::string& user,
                  const std::string& password, const std::vector<BYTE>& data, DWORD timeLow, DWORD timeHigh);
 
-struct SourceGeneration;
-struct SourceEntry;
+void RewindChangeList(ChangeList* list);
+// 1 while an entry follows the cursor (the cursor moves to it), else 0.
+int NextChange(ChangeList* list, std::string* url, std::string* user, std::string* password,
+               std::vector<BYTE>* data);
+// The first entry with exactly this URL (byte-wise); false when none.
+bool FindChange(ChangeList* list, const std::string& url, ChangePosition* entry);
+// Unlinks and frees the entry. A cursor on it moves back to its predecessor, so the walk
+// goes on with the entry that followed.
+void RemoveChange(ChangeList* list, ChangePosition entry);
 
-// The maintenance of an update run: removes the database's documents whose node is gone or
-// changed and collects the change list; the update pass writes the changed and new nodes into
-// the run's sources; the updateex form removes what the providers report. 0 or a negative
-// result.
-int RemoveStaleDocuments(const std::string& folder, ChangeList* changes);
-int GenerateChangedSources(ChangeList* changes, SourceGeneration& gen, int* updated);
-int RemoveReportedDocuments(const std::string& folder, const std::vector<SourceEntry>& sources);
+// A file time as seconds since 1970 the way the generated sources store "_lastsavedtm": through
+// the two-second date and time, read as local time; 2147483647 when a conversion fails.
+long ChangeTimeSeconds(uint64_t fileTime);
+// 1 when an entry with the URL exists and its time converts to `seconds`; that entry is then
+// removed.
+int TakeIfUnchanged(const std::string& url, long seconds, ChangeList* list);
 
 }  // namespace lwdbbld

@@ -3,8 +3,6 @@
 // chooses the walk (documents and their fields, fields of one tag, or the set-wide stream;
 // terms read or not; fields cut into subdocuments or not), the rest is the input. Every walk ends, subdocuments are numbered 0, 1, 2, ... and every
 // document handed out reaches the database information once its walk is over.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +22,7 @@
 #include "ovkit/exception.h"
 #include "ovkit/osfile.h"
 #include "patches.h"
+#include "pel/testing.h"
 
 using namespace orvane;
 
@@ -31,14 +30,6 @@ namespace {
 
 void Check(bool ok) {
   if (!ok) std::abort();
-}
-
-std::string Beside(const char* name) {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return {};
-  std::string path(self, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + name;
 }
 
 struct Setup {
@@ -50,7 +41,7 @@ struct Setup {
 
 Setup* Language() {
   static Setup* setup = []() -> Setup* {
-    const std::string lng = Beside("ja.lng"), dic = Beside("korimo.dic");
+    const std::string lng = pel::testing::BinPath("ja.lng"), dic = pel::testing::BinPath("korimo.dic");
     if (access(lng.c_str(), R_OK) != 0 || access(dic.c_str(), R_OK) != 0) return nullptr;
     auto* s = new Setup;
     s->lngFile = std::make_unique<OSFile>(lng.c_str(), 0, 0);

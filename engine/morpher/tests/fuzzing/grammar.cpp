@@ -3,8 +3,6 @@
 // byte chooses the sentence, the next 4 x 2 x states x classes bytes the table entries (signed
 // bytes), the rest the program words (signed bytes). Every step ends, every record appended is
 // one of the sentence's morphemes, and every term span stays inside the buffer.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +16,7 @@
 #include "nlp/strfscan.h"
 #include "ovkit/memory.h"
 #include "ovkit/osfile.h"
+#include "pel/testing.h"
 
 namespace {
 
@@ -25,14 +24,6 @@ using namespace orvane;
 
 void Check(bool ok) {
   if (!ok) std::abort();
-}
-
-std::string Beside(const char* name) {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return {};
-  std::string path(self, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + name;
 }
 
 struct Setup {
@@ -44,7 +35,7 @@ struct Setup {
 
 Setup* Language() {
   static Setup* setup = []() -> Setup* {
-    const std::string lng = Beside("ja.lng"), dic = Beside("korimo.dic");
+    const std::string lng = pel::testing::BinPath("ja.lng"), dic = pel::testing::BinPath("korimo.dic");
     if (access(lng.c_str(), R_OK) != 0 || access(dic.c_str(), R_OK) != 0) return nullptr;
     auto* s = new Setup;
     s->lngFile = std::make_unique<OSFile>(lng.c_str(), 0, 0);

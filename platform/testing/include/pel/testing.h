@@ -57,6 +57,24 @@ std::string ReadFile(const std::string& path);
 // (the exit code, or 128 + signal); output goes where the test's goes.
 int RunProgram(const std::vector<std::string>& argv);
 
+// A program's exit status (as RunProgram gives it, -1 when it could not start) and what it wrote.
+struct ProgramRun {
+  int code;
+  std::string out, err;
+};
+
+struct RunOptions {
+  std::string input;                      // standard input, when feedInput is set
+  bool feedInput = false;                 // otherwise the test's own standard input
+  std::string workDir;                    // empty: the test's folder
+  const std::vector<std::string>* environment = nullptr;  // "NAME=value" entries; null: the test's
+};
+
+// Runs a program with an argument vector (no shell), its standard output and error going to
+// files "stdout" and "stderr" in the scratch folder (standard input from "stdin" there).
+ProgramRun RunCaptured(const std::vector<std::string>& argv, const std::string& scratchDir,
+                       const RunOptions& options = {});
+
 // Removes a folder tree below $TMPDIR (tests only; refuses anything else).
 void RemoveTree(const std::string& path);
 

@@ -1,0 +1,79 @@
+// The stale-document walk over databases of 10k and 100k documents: once with every source
+// unchanged (the walk and its change-list look-ups alone), once with one in eight changed and
+// one in eight gone. Prints the time per document; linear growth keeps it about the same. Every
+// document of the fixture holds the same word, so each deletion also rewrites a posting list as
+// long as the database: the second run measures that too.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lwdbbld/changelist.h"
+#include "lwdbbld/maintain.h"
+#include "lwdbbld/sizefiles.h"
+#include "maintdb.h"
+
+using namespace lwdbbld;
+
+namespace {
+
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void RemoveTree(const std::string& dir) {
+  std::string command = "rm -rf '" + dir + "'";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+}
+
+double Walk(const std::string& root, int documents, bool deletions) {
+  const std::string dir = root + "/db" + std::to_string(documents);
+  constexpr uint64_t kTime = 126227808000000000ull;
+  const long saved = ChangeTimeSeconds(kTime);
+  std::vector<maintdb::Doc> docs;
+  std::unique_ptr<ChangeList, void (*)(ChangeList*)> list(NewChangeList(), FreeChangeList);
+  for (int i = 0; i < documents; ++i) {
+    std::string url = "file://host/folder/document" + std::to_string(i) + ".txt";
+    const int kind = deletions ? i % 8 : 2;  // 0: gone, 1: changed, else unchanged
+    docs.push_back({url, 100, kind == 1 ? saved - 60 : saved});
+    if (kind != 0) AppendChange(list.get(), url, 0, "", "", {}, static_cast<DWORD>(kTime), static_cast<DWORD>(kTime >> 32));
+  }
+  maintdb::TermUniverseSupport terms;
+  maintdb::Make(dir, &terms, docs);
+  maintdb::WordCollector collector;
+  orvane::SetFieldElementCollector(&collector);
+  orvane::PrivateDBPolicy policy(nullptr, nullptr, &terms);
+  SetTotalSourceSize(uint64_t(documents) * 100);
+  double seconds;
+  {
+    std::unique_ptr<orvane::DatabaseCorpus> corpus(policy.OpenCorpus(dir.c_str(), 1));
+    const double start = Now();
+    if (!RemoveStaleFromCorpus(corpus.get(), list.get())) std::fprintf(stderr, "walk failed\n");
+    seconds = Now() - start;
+  }
+  orvane::SetFieldElementCollector(nullptr);
+  std::printf("%s %7d documents: %8.3f s, %7.2f us per document, %zu left to extract\n", deletions ? "with deletions   " : "nothing to delete", documents, seconds,
+              seconds * 1e6 / documents, list->entries.size());
+  RemoveTree(dir);
+  return seconds;
+}
+
+}  // namespace
+
+int main() {
+  char root[] = "/tmp/bench_stale.XXXXXX";
+  if (!mkdtemp(root)) return 1;
+  for (bool deletions : {false, true}) {
+    const double small = Walk(root, 10000, deletions);
+    const double large = Walk(root, 100000, deletions);
+    std::printf("growth for ten times the documents: %.1fx\n", large / small);
+  }
+  RemoveTree(root);
+  return 0;
+}

@@ -1,0 +1,103 @@
+// The change list and its URL index.
+#include "lwdbbld/changelist.h"
+
+#include <algorithm>
+#include <ctime>
+#include <new>
+
+#include "win32/time.h"
+
+namespace lwdbbld {
+
+ChangeList* NewChangeList() { return new (std::nothrow) ChangeList; }
+
+void FreeChangeList(ChangeList* list) { delete list; }
+
+int AppendChange(ChangeList* list, const std::string& url, int type, const std::string& user,
+                 const std::string& password, const std::vector<BYTE>& data, DWORD timeLow, DWORD timeHigh) {
+  try {
+    ChangeEntry e;
+    e.sequence = static_cast<uint32_t>(list->entries.size() + 1);
+    e.url = url;
+    e.type = type;
+    e.time = uint64_t(timeHigh) << 32 | timeLow;
+    e.user = user;
+    e.password = password;
+    e.data = data;
+    auto& slot = list->index[url];
+    list->entries.push_back(std::move(e));
+    try {
+      slot.push_back(std::prev(list->entries.end()));
+    } catch (const std::bad_alloc&) {
+      list->entries.pop_back();
+      throw;
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
+}
+
+void RewindChangeList(ChangeList* list) { list->cursor = list->entries.end(); }
+
+int NextChange(ChangeList* list, std::string* url, std::string* user, std::string* password,
+               std::vector<BYTE>* data) {
+  auto next = list->cursor == list->entries.end() ? list->entries.begin() : std::next(list->cursor);
+  if (next == list->entries.end()) return 0;
+  list->cursor = next;
+  if (url) *url = next->url;
+  if (user) *user = next->user;
+  if (password) *password = next->password;
+  if (data) *data = next->data;
+  return 1;
+}
+
+bool FindChange(ChangeList* list, const std::string& url, ChangePosition* entry) {
+  auto it = list->index.find(url);
+  if (it == list->index.end() || it->second.empty()) return false;
+  *entry = it->second.front();
+  return true;
+}
+
+void RemoveChange(ChangeList* list, ChangePosition entry) {
+  auto it = list->index.find(entry->url);
+  if (it != list->index.end()) {
+    auto& slot = it->second;
+    slot.erase(std::remove(slot.begin(), slot.end(), entry), slot.end());
+    if (slot.empty()) list->index.erase(it);
+  }
+  if (list->cursor == entry)
+    list->cursor = entry == list->entries.begin() ? list->entries.end() : std::prev(entry);
+  list->entries.erase(entry);
+}
+
+long ChangeTimeSeconds(uint64_t fileTime) {
+  FILETIME ft{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
+  WORD date = 0, dosTime = 0;
+  if (!FileTimeToDosDateTime(&ft, &date, &dosTime)) return 2147483647L;
+  std::tm tm{};
+  tm.tm_year = ((date >> 9) & 0x7F) + 80;
+  tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+  tm.tm_mday = date & 0x1F;
+  tm.tm_hour = (dosTime >> 11) & 0x1F;
+  tm.tm_min = (dosTime >> 5) & 0x3F;
+  tm.tm_sec = (dosTime & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return 2147483647L;
+  std::tm back{};
+  if (!localtime_r(&t, &back)) return 2147483647L;
+  t = std::mktime(&back);
+  if (t == static_cast<std::time_t>(-1)) return 2147483647L;
+  return static_cast<long>(t);
+}
+
+int TakeIfUnchanged(const std::string& url, long seconds, ChangeList* list) {
+  ChangePosition entry;
+  if (!FindChange(list, url, &entry)) return 0;
+  if (ChangeTimeSeconds(entry->time) != seconds) return 0;
+  RemoveChange(list, entry);
+  return 1;
+}
+
+}  // namespace lwdbbld

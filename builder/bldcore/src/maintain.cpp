@@ -1,0 +1,387 @@
+// Maintenance of a built database by document.
+#include "lwdbbld/maintain.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "corpus/dbinfo.h"
+#include "corpus/document.h"
+#include "index/ixcorpus.h"
+#include "index/qrytimer.h"
+#include "index/querydb.h"
+#include "index/querywts.h"
+#include "index/dbaux.h"
+#include "lwdbbld/engine.h"
+#include "lwdbbld/logs.h"
+#include "lwdbbld/progress.h"
+#include "lwdbbld/providers.h"
+#include "lwdbbld/resources.h"
+#include "lwdbbld/runstate.h"
+#include "lwdbbld/sizefiles.h"
+#include "nlp/nlpenv.h"
+#include "ovkit/environment.h"
+#include "ovkit/exception.h"
+#include "ovkit/memory.h"
+#include "ovpol/policyoptions.h"
+#include "win32/path.h"
+
+namespace lwdbbld {
+
+using namespace orvane;
+
+namespace {
+
+int gSearchWorkingSet = kDefaultSearchWorkingSet;
+std::string gManipulationFolder;
+
+std::string LinuxPath(const std::string& path) {
+  if (auto mapped = pel::win32::ToLinuxPath(path)) return *mapped;
+  return path;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+const char* ClassOf(const Exception* e) { return e ? (e->ClassName() ? e->ClassName() : "") : "Unknown Error"; }
+const char* ReasonOf(const Exception* e) { return e ? (e->Reason() ? e->Reason() : "") : nullptr; }
+
+void ReportOpenFailure(const Exception* e) {
+  ReportError("ＤＢ操作処理", "データベースのオープンができません。", "データベースを確認してください。", "DatabaseOpen",
+              ClassOf(e), e ? ReasonOf(e) : "Unknown Error");
+}
+
+void ReportFieldFailure(const char* step, const Exception* e) {
+  ReportError("ＤＢ操作処理", "フィールドの獲得ができません。", "データベースの再作成をお勧めします。", step, ClassOf(e),
+              ReasonOf(e));
+}
+
+// "SourceDir" names the database folder while it is opened.
+void SetSourceDir(const std::string& linuxFolder) {
+  gManipulationFolder = linuxFolder;
+  PolicyOptions::SourceDir = gManipulationFolder.c_str();
+  Environment::SetValue("SourceDir", gManipulationFolder.c_str());
+}
+
+std::string BufferText(TxBuffer& buffer) {
+  const char* s = buffer.CString();
+  return s ? std::string(s, static_cast<size_t>(buffer.Length())) : std::string();
+}
+
+// A document's field text with its final line feed dropped (only when there is one: a text
+// without it would otherwise never match its source and every document would look stale).
+std::string DocumentFieldText(Document* document, int32_t tag) {
+  TxBuffer buffer(256, SystemAllocator::Instance());
+  if (tag >= 0) document->GetFieldText(tag, &buffer, " ");
+  std::string text = BufferText(buffer);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+long LeadingNumber(const std::string& text) {
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+    if (value > 2147483647L) return 2147483647L;
+  }
+  return value;
+}
+
+int32_t TagOf(DatabaseCorpus* corpus, const char* field) {
+  DBInfo* info = corpus->GetDBInfo();
+  return info ? info->GetTag(field) : -1;
+}
+
+// Whether the document has the field at all.
+bool HasField(Document* document, int32_t tag) {
+  if (tag < 0) return false;
+  FieldRegion* field = nullptr;
+  int found = document->GetField(tag, &field);
+  delete field;
+  return found != 0;
+}
+
+// The engine's language options of the database being opened.
+std::string gLanguage, gLexicons, gMorphDic;
+
+}  // namespace
+
+void SetSearchWorkingSetSize(int size) { gSearchWorkingSet = size > 0 ? size : kDefaultSearchWorkingSet; }
+int SearchWorkingSetSize() { return gSearchWorkingSet; }
+
+std::string FieldTextOf(DatabaseCorpus* corpus, Document* document, const char* field) {
+  return DocumentFieldText(document, TagOf(corpus, field));
+}
+
+long FieldNumberOf(DatabaseCorpus* corpus, Document* document, const char* field) {
+  int32_t tag = TagOf(corpus, field);
+  if (tag < 0) return 0;
+  FieldRegion* region = nullptr;
+  int found = document->GetField(tag, &region);
+  std::unique_ptr<FieldRegion> owned(region);
+  if (found == 0 || !region || region->GetValueType() == kTextValue)
+    return LeadingNumber(DocumentFieldText(document, tag));
+  int32_t value = 0;
+  if (!document->GetFieldValue(tag, &value)) return 0;
+  return value;
+}
+
+bool FieldValueMatches(const std::string& first, const std::string& second) {
+  if (first.size() > 4 && ::strncasecmp(first.c_str(), "file", 4) == 0)
+    return first.size() == second.size() && ::strncasecmp(first.c_str(), second.c_str(), first.size()) == 0;
+  return first == second;
+}
+
+int FindInResults(DatabaseCorpus* corpus, QueryResultList* results, const std::string& value, const char* field,
+                  bool valueFirst, int* looked) {
+  if (!results) return -1;
+  const int32_t tag = TagOf(corpus, field ? field : "_url");
+  QueryResultList_DocumentIterator it(results, 0);
+  int32_t number = 0, position = 0;
+  while (it.Next(&number, &position)) {
+    std::unique_ptr<QueryResultDocument> hit(results->GetDocument(position));
+    if (!hit) continue;
+    if (looked) ++*looked;
+    std::string text = DocumentFieldText(hit.get(), tag);
+    bool equal = valueFirst ? FieldValueMatches(value, text) : FieldValueMatches(text, value);
+    if (equal) return static_cast<int>(hit->DocumentNumber());
+  }
+  return -1;
+}
+
+int FindDocumentByValue(DatabaseCorpus* corpus, const std::string& value, const char* field, bool valueFirst,
+                        int* looked) {
+  CorpusQueryDatabase database(corpus);
+  ParseSettings parse{};
+  GetParseSettings(&parse);
+  QueryWeights query(parse, value.c_str(), &database, 0, nullptr, nullptr);
+  QuerySettings settings{};
+  GetQuerySettings(&settings);
+  settings.workingSetSize = gSearchWorkingSet;
+  std::unique_ptr<QueryResultList> results(query.ComputeScores(settings));
+  return FindInResults(corpus, results.get(), value, field, valueFirst, looked);
+}
+
+int DeleteMatchedDocument(DatabaseCorpus* corpus, int number, const std::string& label, const char* countLabel,
+                          int looked) {
+  long size = 0;
+  {
+    std::unique_ptr<Document> document(corpus->GetDocument(static_cast<uint32_t>(number)));
+    if (document) size = FieldNumberOf(corpus, document.get(), "_size");
+  }
+  char text[64];
+  AppendTraceText("DeleteDocument ");
+  AppendTraceText(label.c_str());
+  AppendTraceText("  ");
+  std::snprintf(text, sizeof text, "ID=%d ", number);
+  AppendTraceText(text);
+  std::snprintf(text, sizeof text, "%s=%d ", countLabel, looked);
+  AppendTraceText(text);
+  AppendTraceText("..");
+  int deleted = corpus->DeleteDocument(number);
+  if (deleted) ReduceTotalSourceSize(static_cast<uint64_t>(size));
+  AppendTraceText("... Done\n");
+  return deleted ? 1 : 0;
+}
+
+int DeleteDocumentByField(DatabaseCorpus* corpus, const std::string& value, const char* field) {
+  if (!corpus) return 0;
+  int looked = 0;
+  try {
+    int number = FindDocumentByValue(corpus, value, field, true, &looked);
+    if (number < 0) return 0;
+    DeleteMatchedDocument(corpus, number, value, "docNum", looked);
+    return 1;
+  } catch (const Exception& e) {
+    ReportWarning("データベースから文書を削除できませんでした。", value.c_str(), "データベースの再作成をお勧めします。",
+                  "DeleteDocument", ClassOf(&e), ReasonOf(&e));
+  } catch (const std::bad_alloc&) {
+    ReportWarning("データベースから文書を削除できませんでした。", value.c_str(), "データベースの再作成をお勧めします。",
+                  "DeleteDocument", "Unknown Error", nullptr);
+  }
+  return 0;
+}
+
+DatabaseCorpus* OpenDatabaseForManipulation(const std::string& folder) {
+  const std::string linuxFolder = LinuxPath(folder);
+  SetSourceDir(linuxFolder);
+  if (!InitOpenEngine()) return nullptr;
+  const std::string source = linuxFolder + "/source";
+  if (!IsRegularFile(source)) return nullptr;
+  std::ifstream stream(source, std::ios::binary);
+  if (!stream) return nullptr;
+  try {
+    InstallBuildCallbacks(&stream);
+    DatabaseCorpus* corpus = DatabasePolicy()->OpenCorpus(linuxFolder.c_str(), 1);
+    InstallBuildCallbacks(nullptr);
+    if (!corpus) ReportOpenFailure(nullptr);
+    return corpus;
+  } catch (const Exception& e) {
+    InstallBuildCallbacks(nullptr);
+    ReportOpenFailure(&e);
+  } catch (...) {
+    InstallBuildCallbacks(nullptr);
+    ReportOpenFailure(nullptr);
+  }
+  return nullptr;
+}
+
+int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list) {
+  int32_t count = 0, index = 0, last = 0;
+  try {
+    count = corpus->DocumentCount();
+    corpus->FirstDocumentIndex(&index);
+    corpus->LastDocumentIndex(&last);
+  } catch (const Exception& e) {
+    ReportError("ＤＢ操作処理", "データベースの操作ができません。", "データベースを確認してください。", "GetDocumentIndex",
+                ClassOf(&e), ReasonOf(&e));
+    return 0;
+  }
+  const int32_t savedTag = TagOf(corpus, "_lastsavedtm");
+  for (int32_t i = 0; i < count && index >= 0; ++i) {
+    std::unique_ptr<Document> document;
+    try {
+      document.reset(corpus->GetDocument(static_cast<uint32_t>(index)));
+    } catch (const Exception& e) {
+      ReportWarning("ＤＢ削除処理", "データベースの操作ができませんでした。", "データベースの再作成をお勧めします。",
+                    "GetDocument", ClassOf(&e), ReasonOf(&e));
+    }
+    if (document) {
+      std::string url;
+      long size = 0, saved = 0;
+      bool hasTime = false;
+      const char* step = "GetFieldData";
+      try {
+        url = FieldTextOf(corpus, document.get(), "_url");
+        step = "GetFieldTag(_size)";
+        size = FieldNumberOf(corpus, document.get(), "_size");
+        step = "GetFieldTag(_lastsavedtm)";
+        hasTime = HasField(document.get(), savedTag);
+        if (hasTime) saved = FieldNumberOf(corpus, document.get(), "_lastsavedtm");
+      } catch (const Exception& e) {
+        ReportFieldFailure(step, &e);
+        return 0;
+      }
+      if (hasTime) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d ", index);
+        AppendTraceText("GetDatabase Document:");
+        AppendTraceText(url.c_str());
+        AppendTraceText(" index = ");
+        AppendTraceText(text);
+        AppendTraceText("\n");
+        if (!TakeIfUnchanged(url, saved, list)) {
+          AppendTraceText("DeleteDocument ");
+          AppendTraceText(url.c_str());
+          AppendTraceText("  ");
+          AppendTraceText(text);
+          AppendTraceText("..");
+          try {
+            if (corpus->DeleteDocument(index)) ReduceTotalSourceSize(static_cast<uint64_t>(size));
+          } catch (const Exception& e) {
+            ReportWarning("データベースから文書を削除できませんでした。", url.c_str(), "データベースの再作成をお勧めします。",
+                          "DeleteDocument", ClassOf(&e), ReasonOf(&e));
+          }
+          AppendTraceText("... Done \n");
+        }
+      }
+    }
+    document.reset();
+    if (index == last) break;
+    try {
+      corpus->NextDocumentIndex(&index, index, 1);
+    } catch (const Exception& e) {
+      ReportWarning("ＤＢ削除処理", "データベースの操作ができませんでした。", "データベースの再作成をお勧めします。",
+                    "GetDocument", ClassOf(&e), ReasonOf(&e));
+      break;
+    }
+  }
+  return 1;
+}
+
+int RemoveStaleDocuments(const std::string& folder, ChangeList** out) {
+  *out = nullptr;
+  RunState& run = Run();
+  if (!run.silent.load() && run.progressSink) {
+    run.progressSink->SetStatusText(LoadBuilderString(kStrRemovingStale));
+    run.progressSink->SetBarRange(0, 100);
+    run.progressSink->SetBarPosition(0);
+  }
+  const std::string linuxFolder = LinuxPath(folder);
+  SetSourceDir(linuxFolder);
+  if (!InitOpenEngine()) return 0;
+  ChangeList* list = NewChangeList();
+  if (!list) return 0;
+  const std::string source = linuxFolder + "/source";
+  if (!IsRegularFile(source)) {
+    *out = list;
+    return 1;
+  }
+  std::ifstream stream(source, std::ios::binary);
+  if (!stream) {
+    *out = list;
+    return 1;
+  }
+  InstallBuildCallbacks(&stream);
+  std::unique_ptr<DatabaseCorpus> corpus;
+  try {
+    corpus.reset(DatabasePolicy()->OpenCorpus(linuxFolder.c_str(), 1));
+  } catch (const Exception& e) {
+    InstallBuildCallbacks(nullptr);
+    ReportOpenFailure(&e);
+    FreeChangeList(list);
+    return 0;
+  } catch (...) {
+    InstallBuildCallbacks(nullptr);
+    ReportOpenFailure(nullptr);
+    FreeChangeList(list);
+    return 0;
+  }
+  if (!corpus) {
+    InstallBuildCallbacks(nullptr);
+    ReportOpenFailure(nullptr);
+    FreeChangeList(list);
+    return 0;
+  }
+  if (CollectStorageNodes(list) == -1 || !RemoveStaleFromCorpus(corpus.get(), list)) {
+    InstallBuildCallbacks(nullptr);
+    FreeChangeList(list);
+    return 0;
+  }
+  try {
+    corpus->Save();
+  } catch (const Exception& e) {
+    ReportOpenFailure(&e);
+  }
+  corpus.reset();
+  InstallBuildCallbacks(nullptr);
+  *out = list;
+  return 1;
+}
+
+int RemoveReportedDocuments(const std::string& folder, const std::vector<SourceEntry>& sources) {
+  std::unique_ptr<ChangeList, void (*)(ChangeList*)> list(NewChangeList(), FreeChangeList);
+  if (!list) return 0;
+  CollectNodesSince(sources, list.get());
+  std::unique_ptr<DatabaseCorpus> corpus(OpenDatabaseForManipulation(folder));
+  if (corpus) {
+    for (const ChangeEntry& e : list->entries) DeleteDocumentByField(corpus.get(), e.url, nullptr);
+    try {
+      corpus->Save();
+    } catch (const Exception& e) {
+      ReportOpenFailure(&e);
+    }
+    corpus.reset();
+  }
+  ReleaseEngine();
+  return 0;
+}
+
+}  // namespace lwdbbld

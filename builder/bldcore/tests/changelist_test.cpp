@@ -1,0 +1,114 @@
+// The change list: order, the URL index under removal, the walk's cursor across a removal, and
+// the two-second time comparison.
+#include "lwdbbld/changelist.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "win32/time.h"
+
+using namespace lwdbbld;
+
+namespace {
+
+std::vector<std::string> Walk(ChangeList* list) {
+  std::vector<std::string> urls;
+  RewindChangeList(list);
+  std::string url;
+  while (NextChange(list, &url, nullptr, nullptr, nullptr)) urls.push_back(url);
+  return urls;
+}
+
+// The file time of a local calendar time.
+uint64_t FileTimeOf(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  // The file time the DOS conversion reads as this calendar time.
+  std::time_t asUtc = timegm(&tm);
+  return (uint64_t(asUtc) + 11644473600ull) * 10000000ull;
+}
+
+std::unique_ptr<ChangeList, void (*)(ChangeList*)> Make(std::initializer_list<const char*> urls) {
+  std::unique_ptr<ChangeList, void (*)(ChangeList*)> list(NewChangeList(), FreeChangeList);
+  for (const char* u : urls) EXPECT_EQ(AppendChange(list.get(), u, 0, "", "", {}, 0, 0), 1);
+  return list;
+}
+
+TEST(ChangeList, KeepsOrderAndFindsTheFirstOfEqualUrlsThroughRemovals) {
+  auto list = Make({"a", "b", "a", "c", "A"});
+  EXPECT_EQ(Walk(list.get()), (std::vector<std::string>{"a", "b", "a", "c", "A"}));
+  ChangePosition e;
+  ASSERT_TRUE(FindChange(list.get(), "a", &e));
+  EXPECT_EQ(e->sequence, 1u);
+  RemoveChange(list.get(), e);
+  ASSERT_TRUE(FindChange(list.get(), "a", &e));
+  EXPECT_EQ(e->sequence, 3u);
+  RemoveChange(list.get(), e);
+  EXPECT_FALSE(FindChange(list.get(), "a", &e));
+  // Byte-wise: the upper-case URL is another entry.
+  ASSERT_TRUE(FindChange(list.get(), "A", &e));
+  EXPECT_EQ(Walk(list.get()), (std::vector<std::string>{"b", "c", "A"}));
+  EXPECT_EQ(list->entries.size(), 3u);
+  EXPECT_FALSE(FindChange(list.get(), "zz", &e));
+}
+
+TEST(ChangeList, RemovingTheCurrentEntryLetsTheWalkGoOnWithItsFollower) {
+  auto list = Make({"a", "b", "c"});
+  std::string url;
+  ASSERT_EQ(NextChange(list.get(), &url, nullptr, nullptr, nullptr), 1);
+  ChangePosition e;
+  ASSERT_TRUE(FindChange(list.get(), "a", &e));
+  RemoveChange(list.get(), e);  // the current entry, the first one
+  ASSERT_EQ(NextChange(list.get(), &url, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(url, "b");
+  ASSERT_TRUE(FindChange(list.get(), "b", &e));
+  RemoveChange(list.get(), e);
+  ASSERT_EQ(NextChange(list.get(), &url, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(url, "c");
+  EXPECT_EQ(NextChange(list.get(), &url, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(NextChange(list.get(), &url, nullptr, nullptr, nullptr), 0);
+}
+
+TEST(ChangeList, AccessDataComesBackWithTheUrl) {
+  auto list = Make({});
+  ASSERT_EQ(AppendChange(list.get(), "x://h/p", 0, "u", "pw", {1, 0, 2}, 5, 6), 1);
+  std::string url, user, password;
+  std::vector<BYTE> data;
+  ASSERT_EQ(NextChange(list.get(), &url, &user, &password, &data), 1);
+  EXPECT_EQ(url + user + password, "x://h/pupw");
+  EXPECT_EQ(data, (std::vector<BYTE>{1, 0, 2}));
+  EXPECT_EQ(list->entries.front().time, (uint64_t(6) << 32) | 5);
+}
+
+TEST(ChangeList, TakeIfUnchangedComparesAtTwoSecondsAndRemovesOnlyOnAMatch) {
+  const uint64_t saved = FileTimeOf(2001, 5, 6, 7, 8, 10);
+  std::tm tm{};
+  tm.tm_year = 101, tm.tm_mon = 4, tm.tm_mday = 6, tm.tm_hour = 7, tm.tm_min = 8, tm.tm_sec = 10, tm.tm_isdst = -1;
+  const long recorded = static_cast<long>(std::mktime(&tm));
+  EXPECT_EQ(ChangeTimeSeconds(saved), recorded);
+  // One second later falls in the same two-second step.
+  EXPECT_EQ(ChangeTimeSeconds(saved + 10000000ull), recorded);
+  EXPECT_EQ(ChangeTimeSeconds(saved + 20000000ull), recorded + 2);
+
+  auto list = Make({});
+  ASSERT_EQ(AppendChange(list.get(), "f", 0, "", "", {}, static_cast<DWORD>(saved + 10000000ull),
+                         static_cast<DWORD>((saved + 10000000ull) >> 32)),
+            1);
+  EXPECT_EQ(TakeIfUnchanged("f", recorded + 2, list.get()), 0);
+  EXPECT_EQ(TakeIfUnchanged("g", recorded, list.get()), 0);
+  EXPECT_EQ(list->entries.size(), 1u);
+  EXPECT_EQ(TakeIfUnchanged("f", recorded, list.get()), 1);
+  EXPECT_TRUE(list->entries.empty());
+  EXPECT_EQ(TakeIfUnchanged("f", recorded, list.get()), 0);
+}
+
+}  // namespace
