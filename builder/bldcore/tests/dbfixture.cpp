@@ -87,7 +87,10 @@ std::vector<std::string> DatabaseFieldTexts(const std::string& folder, const cha
       const char* name = corpus->GetFieldName(t);
       if (name && ::strcasecmp(name, field) == 0) tag = t;
     }
-    for (int32_t d = 0; d < corpus->DocumentCount(); ++d) {
+    // Deleted documents keep their numbers: the live ones are walked.
+    int32_t d;
+    for (corpus->FirstDocumentIndex(&d); d >= 0; corpus->NextDocumentIndex(&d, d, 1)) {
+      if (!corpus->IsDocumentValid(d)) continue;
       orvane::TxBuffer text(256, orvane::SystemAllocator::Instance());
       if (tag == orvane::kNoTag || corpus->GetFieldText(d, tag, &text, " ") <= 0 || !text.CString()) {
         texts.emplace_back();

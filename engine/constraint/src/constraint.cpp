@@ -156,15 +156,31 @@ TermConstraint::TermConstraint(ConstraintCorpus* corpus, int32_t field, const ch
   if (corpus->TermCodeOf(term.c_str(), &code)) term_ = code;
 }
 
+void TermConstraint::UseTermParts(const char* text) {
+  parts_.clear();
+  if (HasTerm() || !corpus_ || !text || !*text) return;
+  std::string folded(text);
+  if (IsEnglishEdition()) FoldAsciiInPlace(folded.data());
+  std::vector<uint32_t> parts;
+  if (corpus_->TermCodesOf(folded.c_str(), &parts) && !parts.empty()) parts_ = std::move(parts);
+}
+
 int TermConstraint::TermEvaluate(const DocumentContext& context) {
-  if (!HasTerm()) return 0;
+  if (HasTerm()) return OneTermEvaluate(term_, context);
+  if (parts_.empty()) return 0;
+  for (uint32_t part : parts_)
+    if (!OneTermEvaluate(part, context)) return 0;
+  return 1;
+}
+
+int TermConstraint::OneTermEvaluate(uint32_t term, const DocumentContext& context) {
   if (context.object) {
-    if (context.termIndex) return context.termIndex->HasTerm(term_, field_) ? 1 : 0;
-    return context.object->ContainsTerm(term_, field_) ? 1 : 0;
+    if (context.termIndex) return context.termIndex->HasTerm(term, field_) ? 1 : 0;
+    return context.object->ContainsTerm(term, field_) ? 1 : 0;
   }
   ConstraintCorpus* corpus = context.corpus ? context.corpus : corpus_;
   if (!corpus) return 0;
-  std::unique_ptr<LocationIterator> it(corpus->StartLocationIteration(term_));
+  std::unique_ptr<LocationIterator> it(corpus->StartLocationIteration(term));
   int32_t location;
   while (it && it->Next(&location)) {
     int32_t d, f;
@@ -176,10 +192,24 @@ int TermConstraint::TermEvaluate(const DocumentContext& context) {
 int TermConstraint::Evaluate(const DocumentContext& context) { return TermEvaluate(context) ^ negated_; }
 
 ElementSet* TermConstraint::TermSet(const SetContext& context, int negate) {
-  if (!HasTerm()) return ConstantSet(context, negate);
+  if (HasTerm()) return OneTermSet(term_, context, negate);
+  if (parts_.empty()) return ConstantSet(context, negate);
+  // Every part must be there: under negation the union of the complements.
+  std::unique_ptr<ElementSet> result(OneTermSet(parts_[0], context, negate));
+  for (size_t i = 1; i < parts_.size(); ++i) {
+    std::unique_ptr<ElementSet> next(OneTermSet(parts_[i], context, negate));
+    result->Rewind();
+    next->Rewind();
+    result.reset(context.factory->Combine(1 ^ negate, result.get(), next.get(),
+                                          std::max(result->UniverseSize(), next->UniverseSize())));
+  }
+  return result.release();
+}
+
+ElementSet* TermConstraint::OneTermSet(uint32_t term, const SetContext& context, int negate) {
   ElementSet* result = context.factory->NewSet(context.universe, negate);
   TermPostings* postings = context.termPostings ? context.termPostings : corpus_;
-  std::unique_ptr<LocationIterator> it(postings->StartLocationIteration(term_));
+  std::unique_ptr<LocationIterator> it(postings->StartLocationIteration(term));
   int32_t location;
   while (it && it->Next(&location)) {
     int32_t d, f;
@@ -191,6 +221,33 @@ ElementSet* TermConstraint::TermSet(const SetContext& context, int negate) {
 ElementSet* TermConstraint::ComputeSet(const SetContext& context, int negate) {
   if (!context.factory) ORV_RAISE(SubclassResponsibility, "Constraint", "ComputeSet");
   return TermSet(context, negate ^ negated_);
+}
+
+FieldValueTermConstraint::FieldValueTermConstraint(ConstraintCorpus* corpus, int32_t field, int known,
+                                                   int32_t value)
+    : TermConstraint(nullptr, field, nullptr), known_(known ? 1 : 0), value_(value) {
+  corpus_ = corpus;
+}
+
+int FieldValueTermConstraint::Evaluate(const DocumentContext& context) {
+  int found = 0;
+  ConstraintCorpus* corpus = context.corpus ? context.corpus : corpus_;
+  if (known_ && corpus) {
+    // Each of the document's texts of the field, as the field keeps it.
+    std::unique_ptr<FieldTextIterator> fields(context.object ? context.object->StartFieldIteration(field_)
+                                                             : corpus->StartFieldIteration(context.document, field_));
+    std::string text;
+    int32_t value;
+    while (!found && fields && fields->Next(&text))
+      found = corpus->FieldValueOf(field_, text.c_str(), &value) == 1 && value == value_;
+  }
+  return found ^ negated_;
+}
+
+ElementSet* FieldValueTermConstraint::ComputeSet(const SetContext& context, int negate) {
+  negate ^= negated_;
+  if (!known_ || !context.fieldPostings) return ConstantSet(context, negate);
+  return context.fieldPostings->ValueRange(field_, value_, 1, value_, 1, negate);
 }
 
 RoleTermConstraint::RoleTermConstraint(ConstraintCorpus* corpus, int32_t field, const char* text, int anyValue)
@@ -275,6 +332,7 @@ ElementSet* RelationConstraint::ComputeSet(const SetContext& context, int negate
 ORV_POOLED_CLASS_DEFINE(CompositeConstraint)
 ORV_POOLED_CLASS_DEFINE(FieldConstraint)
 ORV_POOLED_CLASS_DEFINE(TermConstraint)
+ORV_POOLED_CLASS_DEFINE(FieldValueTermConstraint)
 ORV_POOLED_CLASS_DEFINE(RoleTermConstraint)
 ORV_POOLED_CLASS_DEFINE(EntityConstraint)
 ORV_POOLED_CLASS_DEFINE(TypeConstraint)

@@ -146,6 +146,9 @@ class MorpherSupport : public ObjectFileSupport {
     } else if (lexicon) {
       morpher->SetTermLexicon(lexicon);
     }
+    // Texts looked up later are cut into words as the build cut the documents: by the
+    // morphological analyser when the database has its dictionary.
+    if (table->HasRole(JapaneseDictionaryRole)) morpher->useMorphology = 1;
     if (modifiable) morpher->SetMode(0);
     return static_cast<Morpher*>(morpher.release());
   }
@@ -316,6 +319,16 @@ PrivateBuildDBPolicy::PrivateBuildDBPolicy(void* capability, CorpusTable* corpus
 }
 
 PrivateBuildDBPolicy::~PrivateBuildDBPolicy() = default;
+
+DatabaseTermRoles::DatabaseTermRoles(void* owner)
+    : supports_(std::make_unique<PrivateBuildDBPolicy::Supports>(&resourcesView_)),
+      resources_(std::make_unique<NLPResources>(owner)) {
+  resourcesView_ = resources_.get();
+}
+
+DatabaseTermRoles::~DatabaseTermRoles() = default;
+
+ObjectFileSupport* DatabaseTermRoles::TermStoreMaker() const { return &supports_->termStores; }
 
 DatabaseCorpus* PrivateBuildDBPolicy::OpenCorpus(const char* name, int update) {
   return dbPolicy_->OpenCorpus(name, update);
@@ -846,6 +859,7 @@ class ParsedDocumentSet::Impl {
       record->document = static_cast<uint32_t>(nlp.DocumentIndex());
       record->state = 0;
       record->extent = Extent{nlp.regionStart, nlp.regionLength, parts->sourceNumber};
+      // A subdocument lies in one field: the field it belongs to, as summaries are read.
       record->tag = nlp.FieldCode();
       nlp.CountTerm(static_cast<int32_t>(number));
       ++subdocs;

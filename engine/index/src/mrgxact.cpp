@@ -6,6 +6,7 @@
 
 #include "constraint/bldcnstr.h"
 #include "corpus/dbinfo.h"
+#include "index/blddbaux.h"
 #include "index/dbaux.h"
 #include "index/eltstats.h"
 #include "index/idfwts.h"
@@ -133,6 +134,19 @@ IndexedCorpus_ConstrainedSet* ApplyConstraint(const char* field, const char* val
   }
 }
 
+namespace {
+
+// The document's text of the field, white space collapsed as the identity value's, is the value.
+bool SameFieldText(DatabaseCorpus* corpus, int32_t number, int32_t tag, const std::string& value) {
+  TxBuffer buffer(32, SystemAllocator::Instance());
+  if (corpus->GetFieldText(number, tag, &buffer, " ") <= 0 || !buffer.CString()) return false;
+  std::string text(buffer.CString(), static_cast<size_t>(buffer.Length()));
+  text.resize(StrUtil::CompressWhitespace(text.data(), text.data(), static_cast<uint32_t>(text.size()), 0));
+  return text == value;
+}
+
+}  // namespace
+
 int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, DatabaseCorpus* source) {
   IX_TRACE("MergeTransaction", "EliminateDuplicates");
   std::string name = field ? field : "";
@@ -147,6 +161,7 @@ int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, Data
   // The source's own table gives the code of its documents' values.
   DBInfo* sourceInfo = source->GetDBInfo();
   int32_t tag = (sourceInfo ? sourceInfo : info)->GetTag(name.c_str());
+  const int32_t destinationTag = info->GetTag(name.c_str());
   int32_t deleted = 0;
   int32_t index;
   for (source->FirstDocumentIndex(&index); index >= 0; source->NextDocumentIndex(&index, index, 1)) {
@@ -161,14 +176,17 @@ int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, Data
     }
     std::unique_ptr<IndexedCorpus_ConstrainedSet> results(ApplyConstraint(name.c_str(), text.c_str(), destination));
     if (!results) continue;
-    // The numbers first: deleting while walking the set would change what it walks.
+    // The numbers first: deleting while walking the set would change what it walks. A value
+    // of several words finds every document holding those words: only a document whose value
+    // is the same text is a duplicate.
     std::vector<uint32_t> numbers;
     {
       std::unique_ptr<ConstrainedSet_DocIterator> it(results->NewDocumentIterator());
       Document* doc;
       while (it->NextDoc(&doc)) {
-        numbers.push_back(doc->DocumentNumber());
+        const uint32_t number = doc->DocumentNumber();
         delete doc;
+        if (SameFieldText(destination, static_cast<int32_t>(number), destinationTag, text)) numbers.push_back(number);
       }
     }
     for (uint32_t number : numbers) {
@@ -252,7 +270,15 @@ TransactionLog* MergeTransaction::MakeChanges() {
     ownCache = std::make_unique<LRUCache>(64, pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
     sharedCache = ownCache.get();
   }
-  DatabaseRolePolicy destinationPolicy(sharedCache, pageSize, termStoreMaker_);
+  // Both databases are opened with their lexicons and morphers: terms are merged by their
+  // texts, and the identity values are looked up as terms.
+  std::unique_ptr<DatabaseTermRoles> ownTermRoles;
+  ObjectFileSupport* termStores = termStoreMaker_;
+  if (!termStores) {
+    ownTermRoles = std::make_unique<DatabaseTermRoles>(programPolicy_);
+    termStores = ownTermRoles->TermStoreMaker();
+  }
+  DatabaseRolePolicy destinationPolicy(sharedCache, pageSize, termStores);
 
   TransactionLog* log = OrvaneTransaction::MakeChanges();
   TransactionLog::current = log;
@@ -275,7 +301,7 @@ TransactionLog* MergeTransaction::MakeChanges() {
   sourceCache = std::make_unique<LRUCache>(sourcePages_ < 32 ? 32 : sourcePages_,
                                            pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
   TransactionLog::current = nullptr;
-  sourcePolicy = std::make_unique<DatabaseRolePolicy>(sourceCache.get(), pageSize, termStoreMaker_);
+  sourcePolicy = std::make_unique<DatabaseRolePolicy>(sourceCache.get(), pageSize, termStores);
   sourceTable.reset(CorpusFileTable::Open(sourceDirectory_, sourceCache.get(), sourceName_, 1, dataPath_));
   {
     IX_SUBGOAL(Msg8040);

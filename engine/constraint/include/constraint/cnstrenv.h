@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include <string>
 
 namespace orvane {
@@ -96,12 +97,28 @@ class ConstraintCorpus : public TermPostings {
  public:
   // False when the text is no term of the corpus.
   virtual bool TermCodeOf(const char* text, uint32_t* code) = 0;
+  // For a text that is no term itself: the terms it is cut into, every one a term of the
+  // corpus; false otherwise.
+  virtual bool TermCodesOf(const char* text, std::vector<uint32_t>* codes) {
+    (void)text;
+    (void)codes;
+    return false;
+  }
   // True when the location counts (its summary is an extent summary), with its document and
   // field.
   virtual bool LocationDocument(int32_t location, int32_t* document, int32_t* field) = 0;
   virtual bool GetFieldValue(int32_t document, int32_t field, int32_t* value) = 0;
   virtual FieldTextIterator* StartFieldIteration(int32_t document, int32_t field) = 0;
   virtual ConstraintFieldPostings* GetFieldPostings() = 0;
+  // A field that keeps its text as one value (an atomized string field) has no term postings:
+  // 1 with the value the field keeps for the text, 0 when no document can have the text there,
+  // -1 for every other field.
+  virtual int FieldValueOf(int32_t field, const char* text, int32_t* value) {
+    (void)field;
+    (void)text;
+    (void)value;
+    return -1;
+  }
   // The category table of the corpus's language specification, or null.
   virtual const CategoryLookup* Categories() { return nullptr; }
 };

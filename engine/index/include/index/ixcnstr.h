@@ -28,10 +28,13 @@ class DatabaseConstraintCorpus : public ConstraintCorpus,
   // ConstraintCorpus
   LocationIterator* StartLocationIteration(uint32_t termCode) override;
   bool TermCodeOf(const char* text, uint32_t* code) override;
+  bool TermCodesOf(const char* text, std::vector<uint32_t>* codes) override;
   bool LocationDocument(int32_t location, int32_t* document, int32_t* field) override;
   bool GetFieldValue(int32_t document, int32_t field, int32_t* value) override;
   FieldTextIterator* StartFieldIteration(int32_t document, int32_t field) override;
   ConstraintFieldPostings* GetFieldPostings() override { return this; }
+  // An atomized string field keeps the number of its text in the database's word list.
+  int FieldValueOf(int32_t field, const char* text, int32_t* value) override;
 
   // FieldPlan
   int32_t FieldCode(const char* name) override;
