@@ -1,9 +1,11 @@
 // The English builder run as a process over a folder of English text files: the database and
-// its header, and the refusals between the two editions' databases.
+// its header, its English language and terms, and the refusals between the two editions' databases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "dbfixture.h"
 #include "fixture.h"
@@ -37,6 +39,18 @@ class EnglishBox : public ::testing::Test {
       if (std::find(line.begin(), line.end(), text) != line.end()) return true;
     return false;
   }
+  // The terms of the database as the engine's build driver prints them ("term WORD frequency
+  // N subdocs..." or "term WORD unknown"), opened as an English process.
+  std::string Terms(const std::vector<std::string>& words) const {
+    std::vector<std::string> argv = {pel::testing::BinPath("ovbuild"), "--open", "--english", "--data",
+                                     f_.dir().path() + ";" + pel::testing::BinPath("")};
+    for (const std::string& w : words) argv.insert(argv.end(), {"--term", w});
+    argv.push_back(f_ / "DB");
+    std::filesystem::create_directories(f_ / "open");
+    auto run = pel::testing::RunCaptured(argv, f_ / "open");
+    EXPECT_EQ(run.code, 0) << run.err;
+    return run.out;
+  }
   bldtest::EngineFolder f_{"engbox"};
 };
 
@@ -58,16 +72,10 @@ TEST_F(EnglishBox, BuildsAnEnglishDatabaseFromTextFiles) {
 
   // Words are folded and split at hyphens; a lexicon word and words no lexicon knows are
   // terms alike.
-  std::filesystem::create_directory(f_ / "open");
-  auto terms = pel::testing::RunCaptured(
-      {pel::testing::BinPath("ovbuild"), "--open", "--english", "--data", f_.dir().path() + ";" + pel::testing::BinPath(""),
-       "--term", "apple", "--term", "lintian", "--term", "dpkg", "--term", "upgrade", "--term", "APT", "--term", "apt",
-       f_ / "DB"},
-      f_ / "open");
-  ASSERT_EQ(terms.code, 0) << terms.err;
+  const std::string terms = Terms({"apple", "lintian", "dpkg", "upgrade", "APT", "apt"});
   for (const char* line : {"term apple frequency", "term lintian frequency 1 ", "term dpkg frequency 1 ",
                            "term upgrade frequency", "term APT unknown", "term apt frequency"})
-    EXPECT_NE(terms.out.find(line), std::string::npos) << line << "\n" << terms.out;
+    EXPECT_NE(terms.find(line), std::string::npos) << line << "\n" << terms;
 
   // The English edition takes its own database for an update: its header passes the check.
   f_.Run({"/s", "update2", "list"}, "LWDBBLDE");
@@ -119,6 +127,10 @@ TEST_F(EnglishBox, AMergeSkipsAJapaneseDifferenceDatabaseWithWarning96) {
   const std::string added = std::filesystem::path(sizeFiles[1]).stem().string();
   EXPECT_EQ(ReadFile(f_ / ("DB/" + added)), ReadFile(f_ / ("D1/" + added)));
   EXPECT_FALSE(std::filesystem::exists(f_ / ("DB/" + std::filesystem::path(sizeFiles[0]).stem().string())));
+  // The English documents came in once more, with their terms.
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "body").size(), 6u);
+  const std::string terms = Terms({"lintian"});
+  EXPECT_NE(terms.find("term lintian frequency 2 "), std::string::npos) << terms;
   int refused = 0;
   for (const auto& line : bldtest::EventLogLines()) {
     if (std::find(line.begin(), line.end(), "差分DBが英語DBではありません。") == line.end()) continue;
