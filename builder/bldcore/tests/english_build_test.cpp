@@ -55,6 +55,9 @@ class EnglishBox : public ::testing::Test {
 };
 
 TEST_F(EnglishBox, BuildsAnEnglishDatabaseFromTextFiles) {
+  // A dictionary named in the preferences is none of the English edition's: neither opened nor
+  // registered.
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IgnoreStopwords\nJMorphDic korimo.dic\n");
   auto run = f_.Run({"/s", "build2", "list"}, "LWDBBLDE");
   ASSERT_EQ(run.status, 100) << run.err;
   EXPECT_EQ(Header().substr(8), "LWDBBLDE");
