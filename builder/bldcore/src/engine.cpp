@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "corpus/dbinfo.h"
+#include "corpus/termstats.h"
 #include "index/blddbaux.h"
+#include "index/idf.h"
+#include "index/termfreq.h"
 #include "index/dbaux.h"
 #include "index/ixcorpus.h"
 #include "lwdbbld/logs.h"
@@ -223,7 +226,32 @@ int ReportBuildStep(int position) {
   return 1;
 }
 
-void InstallBuildCallbacks(void* context) { gCallbackContext = context; }
+namespace {
+
+// Each engine step moves the bar to its own place; the stop flag ends the step.
+int SubdocStepBeforeIndex(void*, void*) { return ReportBuildStep(1); }
+int SubdocStepAfterStatistics(void*, void*) { return ReportBuildStep(2); }
+int TermStatisticsStep(Term*, void*) { return ReportBuildStep(1); }
+int PostingsStep(int32_t, void*) { return ReportBuildStep(3); }
+
+}  // namespace
+
+void InstallBuildCallbacks(void* context) {
+  gCallbackContext = context;
+  // With multiples to attest, a term-statistics pass comes before the index computation.
+  const bool statisticsFirst = (nlpenv::ParseKind & 2) != 0;
+  const int32_t subdocs = PolicyOptions::CallbackSubdocs, postings = PolicyOptions::CallbackPostings;
+  gSubdocProgress = {};
+  gTermStatisticsHook = {};
+  gPostingsProgress = {};
+  if (subdocs != 0) {
+    gSubdocProgress.callback = statisticsFirst ? SubdocStepAfterStatistics : SubdocStepBeforeIndex;
+    gSubdocProgress.argument = statisticsFirst ? nullptr : context;
+    gSubdocProgress.interval = subdocs;
+    if (statisticsFirst) gTermStatisticsHook = {TermStatisticsStep, context, subdocs};
+  }
+  if (postings != 0) gPostingsProgress = {PostingsStep, nullptr, postings};
+}
 
 int DatabaseFilesMissing(const std::string& folder, const std::string& rootName) {
   DIR* dir = ::opendir(LinuxPath(folder).c_str());
