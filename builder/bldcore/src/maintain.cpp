@@ -350,7 +350,17 @@ int RemoveStaleDocuments(const std::string& folder, ChangeList** out) {
     FreeChangeList(list);
     return 0;
   }
-  if (CollectStorageNodes(list) == -1 || !RemoveStaleFromCorpus(corpus.get(), list)) {
+  const int collected = CollectStorageNodes(list);
+  if (collected == -2) {
+    // A stopped walk lists only part of the sources: every document it did not reach would
+    // look stale. Nothing is deleted and nothing is handed on.
+    corpus.reset();
+    InstallBuildCallbacks(nullptr);
+    FreeChangeList(list);
+    *out = NewChangeList();
+    return *out ? 1 : 0;
+  }
+  if (collected == -1 || !RemoveStaleFromCorpus(corpus.get(), list)) {
     InstallBuildCallbacks(nullptr);
     FreeChangeList(list);
     return 0;
