@@ -14,7 +14,13 @@
 #include "index/ixcorpus.h"
 #include "morpher/nuvautil.h"
 #include "ovkit/memory.h"
+#include "ovkit/exception.h"
 #include "nlp/fields.h"
+#include "lwdbbld/engine.h"
+#include "lwdbbld/maintain.h"
+#include "lwdbbld/runstate.h"
+#include "lwdbbld/sizefiles.h"
+#include "win32/windows.h"
 
 extern char** environ;
 
@@ -111,6 +117,51 @@ int DatabaseFieldInfo(const std::string& folder, const char* field) {
   const uint32_t* info = file->Info().GetTagInfo(tag);
   if (!info) return -1;
   return orvane::FieldMap::ValueType(info[0]) | orvane::FieldMap::FieldPlan(info[0]);
+}
+
+std::map<std::string, std::string> LiveDocuments(const std::string& folder) {
+  std::map<std::string, std::string> docs;
+  {
+    orvane::PrivateDBPolicy policy(nullptr, nullptr);
+    std::unique_ptr<orvane::DatabaseCorpus> corpus(policy.OpenCorpus(folder.c_str(), 0));
+    if (!corpus) return docs;
+    orvane::DatabaseCorpus* indexed = corpus.get();
+    int32_t index = 0;
+    try {
+    indexed->FirstDocumentIndex(&index);
+    for (int32_t i = 0; i < corpus->DocumentCount() && index >= 0; ++i) {
+      std::unique_ptr<orvane::Document> d(corpus->GetDocument(static_cast<uint32_t>(index)));
+      if (d) docs[lwdbbld::FieldTextOf(corpus.get(), d.get(), "_url")] = lwdbbld::FieldTextOf(corpus.get(), d.get(), "body");
+      indexed->NextDocumentIndex(&index, index, 1);
+    }
+    } catch (const orvane::Exception& e) { fprintf(stderr, "EXC %s %s\n", e.ClassName(), e.Reason()); }
+  }
+  while (orvane::NuvaUtil::ExitMorph()) {
+  }
+  return docs;
+}
+
+bool FindsUrl(const std::string& folder, const std::string& url, const std::string& preferences) {
+  lwdbbld::Run().preferencesFile = preferences;
+  int number = -1;
+  if (orvane::DatabaseCorpus* corpus = lwdbbld::OpenDatabaseForManipulation(folder)) {
+    int looked = 0;
+    number = lwdbbld::FindDocumentByValue(corpus, url, nullptr, true, &looked);
+    delete corpus;
+  }
+  lwdbbld::ReleaseEngine();
+  while (orvane::NuvaUtil::ExitMorph()) {
+  }
+  return number >= 0;
+}
+
+bool SizeFileTotal(const std::string& folder, uint64_t* total) {
+  HANDLE file = lwdbbld::OpenSizeFile(folder + "/source.siz");
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = lwdbbld::CheckSizeFileHeader(file) && lwdbbld::ReadSizeTotal(file);
+  CloseHandle(file);
+  if (ok) *total = lwdbbld::TotalSourceSize();
+  return ok;
 }
 
 }  // namespace bldtest

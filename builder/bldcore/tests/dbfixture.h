@@ -3,6 +3,8 @@
 // process in that folder.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,13 @@ std::string SourceText(const std::vector<std::vector<std::string>>& docs);
 std::vector<std::string> DatabaseFieldTexts(const std::string& folder, const char* field);
 // The value type and plan of a field in the database's field plan; -1 when unknown.
 int DatabaseFieldInfo(const std::string& folder, const char* field);
+
+// The live documents of a built database: URL and body, as the builder reads them.
+std::map<std::string, std::string> LiveDocuments(const std::string& folder);
+// Whether the builder's look-up by "_url" finds the URL (the engine set up from `preferences`).
+bool FindsUrl(const std::string& folder, const std::string& url, const std::string& preferences);
+// The total source size that the folder's "source.siz" holds; false when unreadable.
+bool SizeFileTotal(const std::string& folder, uint64_t* total);
 
 bool HaveDictionary();
 
