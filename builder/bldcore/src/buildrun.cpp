@@ -514,9 +514,12 @@ int MergeCommand(RunState& run, int command, const std::string& mergeList) {
         ReportWarning("差分DBの辞書が一致しません。", line.c_str(), name.c_str(), "このDBは追加できませんでした。");
         run.remark.store(94);
       } else if (added < 0) {
+        // A failed addition fails the run: the work copy is not swapped in.
+        result = added;
         break;
       }
     }
+    if (result < 0) break;
   }
   if (run.Stopped()) result = -2;
   if (result == -2 && usesCopy && ClearFolder(copy) != 0) ReportFolderNotDeleted(copy);

@@ -23,8 +23,6 @@ int NotAvailable() {
 
 }  // namespace
 
-int MergeDatabaseBuild(const std::string&, const std::string&) { return NotAvailable(); }
-int AddDatabase(const std::string&, const std::string&, const std::string&) { return NotAvailable(); }
 
 void StartStorageLibrary() {}
 void EndStorageLibrary() {}

@@ -113,7 +113,14 @@ void SetOption(std::string* keep, const char** option, const char* name, const s
 OrvanePolicy* EnginePolicy() { return gPolicy; }
 PrivateBuildDBPolicy* BuildPolicy() { return gBuildPolicy; }
 DBInfo* FieldPlan() { return gFieldPlan; }
+DBInfo* TakeFieldPlan() {
+  DBInfo* plan = gFieldPlan;
+  gFieldPlan = nullptr;
+  return plan;
+}
 PrivateDBPolicy* DatabasePolicy() { return gDatabasePolicy; }
+int32_t MergeCacheSizeSetting() { return gMergeCacheSize; }
+const char* IdentityFieldSetting() { return gIdentityField; }
 
 int CheckPreferencesFile() { return IsRegularFile(LinuxPath(PreferencesPath())) ? 1 : 0; }
 

@@ -83,6 +83,10 @@ TEST_F(EnglishBox, AMergeSkipsAJapaneseDifferenceDatabaseWithWarning96) {
     for (const auto& e : std::filesystem::directory_iterator(folder))
       if (e.path().extension() == ".siz") sizeFiles[i] = e.path().string();
     ASSERT_FALSE(sizeFiles[i].empty());
+    // The source phase leaves the build to its command list.
+    const std::string source = std::filesystem::path(sizeFiles[i]).stem().string();
+    run = f_.Run({"/s", "mbuildonly", "D" + std::to_string(i) + "/" + source}, "LWDBBLDE");
+    ASSERT_EQ(run.status, 100) << run.err;
   }
   std::string siz = ReadFile(sizeFiles[0]);
   siz.replace(8, 8, "LWDBBLDJ");
@@ -90,8 +94,11 @@ TEST_F(EnglishBox, AMergeSkipsAJapaneseDifferenceDatabaseWithWarning96) {
 
   WriteFile(f_ / "mlist", f_ / "DB" + "\n" + f_ / "D0" + "\n" + f_ / "D1" + "\n");
   auto run = f_.Run({"/s", "merge", "mlist"}, "LWDBBLDE");
-  // The refusal comes before any merging; the status is the warning's once merging runs.
-  if (run.err.find("not available yet") == std::string::npos) EXPECT_EQ(run.status, 96) << run.err;
+  // The refusal comes before any merging; the second database is added and the status is the warning's.
+  EXPECT_EQ(run.status, 96) << run.err;
+  const std::string added = std::filesystem::path(sizeFiles[1]).stem().string();
+  EXPECT_EQ(ReadFile(f_ / ("DB/" + added)), ReadFile(f_ / ("D1/" + added)));
+  EXPECT_FALSE(std::filesystem::exists(f_ / ("DB/" + std::filesystem::path(sizeFiles[0]).stem().string())));
   int refused = 0;
   for (const auto& line : bldtest::EventLogLines()) {
     if (std::find(line.begin(), line.end(), "差分DBが英語DBではありません。") == line.end()) continue;

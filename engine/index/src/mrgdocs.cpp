@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "corpus/dbinfo.h"
 #include "corpus/docinfo.h"
@@ -14,24 +15,36 @@
 #include "nlp/fieldmap.h"
 #include "nlp/fields.h"
 #include "ovkit/exception.h"
+#include "ovkit/filetable.h"
+#include "ovpol/corpusft.h"
 #include "ovpol/policyoptions.h"
 
 namespace orvane {
 
 namespace {
 
-// Region tags are field tags: their names carry them from one field table to the other.
-class FieldAtoms : public MergeAtomTable {
+// Region tags are key references of the file table: the text of a document lies in the file
+// that the tag names, so a merged document names the same file in the destination's table.
+class FileAtoms : public MergeAtomTable {
  public:
-  explicit FieldAtoms(DBInfo* fields) : fields_(fields) {}
-  const char* AtomString(int32_t atom) override { return atom >= 0 && atom < kNoTag ? fields_->GetName(atom) : nullptr; }
+  explicit FileAtoms(FileTable* table) : table_(table) {}
+  const char* AtomString(int32_t atom) override {
+    if (!table_ || atom < 0) return nullptr;
+    const char* name = table_->FileNameOf(atom);
+    if (!name) return nullptr;
+    // The name lies in a cached page: kept until the next look-up.
+    name_ = name;
+    return name_.c_str();
+  }
   int32_t MapString(const char* text) override {
-    int32_t tag = fields_->GetTag(text);
-    return tag == kNoTag ? -1 : tag;
+    if (!table_ || !text) return -1;
+    if (FileSymbol* known = table_->LookupFileName(text)) return known->keyReference;
+    return table_->RegisterFileName(text, nullptr, 0)->keyReference;
   }
 
  private:
-  DBInfo* fields_;
+  FileTable* table_;
+  std::string name_;
 };
 
 }  // namespace
@@ -105,7 +118,7 @@ int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorp
   if (fromPostings && toPostings)
     toPostings->MergeFieldPostings(fromPostings, firstDocument_, fields.data(), fieldCount, from, nullptr, nullptr);
 
-  FieldAtoms sourceAtoms(from), targetAtoms(to);
+  FileAtoms sourceAtoms(source->Table()), targetAtoms(destination->Table());
   // Documents keep their first subdocument number moved by the offset.
   MergeDocument documents(from, static_cast<int32_t>(subdocOffset), &sourceAtoms, &targetAtoms, fields.data(),
                           fieldCount);

@@ -4,6 +4,7 @@
 // source file and the field types a database folder declares in "LWDField.def".
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -29,7 +30,12 @@ void ReleaseEngine();
 orvane::OrvanePolicy* EnginePolicy();
 orvane::PrivateBuildDBPolicy* BuildPolicy();
 orvane::DBInfo* FieldPlan();
+// Hands the field plan to a build, which takes it over.
+orvane::DBInfo* TakeFieldPlan();
 orvane::PrivateDBPolicy* DatabasePolicy();
+// The builder's own options as the preference file set them.
+int32_t MergeCacheSizeSetting();
+const char* IdentityFieldSetting();
 
 // 0 when the stop flag is set (the engine ends its step), else 1 after moving the bar.
 int ReportBuildStep(int position);

@@ -1,0 +1,292 @@
+// The merge build of one further generated source and the addition of a second database: the
+// new documents go into a partial database in the work folder, which is merged into "source".
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "corpus/dbinfo.h"
+#include "index/blddbaux.h"
+#include "index/dbaux.h"
+#include "index/ixcorpus.h"
+#include "index/mrgxact.h"
+#include "lwdbbld/commands.h"
+#include "lwdbbld/engine.h"
+#include "lwdbbld/folders.h"
+#include "lwdbbld/logs.h"
+#include "lwdbbld/progress.h"
+#include "lwdbbld/runstate.h"
+#include "lwdbbld/settings.h"
+#include "morpher/nuvautil.h"
+#include "nlp/fieldscan.h"
+#include "nlp/nlpenv.h"
+#include "ovkit/environment.h"
+#include "ovkit/exception.h"
+#include "ovkit/transact.h"
+#include "ovpol/corpusft.h"
+#include "ovpol/localovpol.h"
+#include "ovpol/lockpolicy.h"
+#include "ovpol/objectft.h"
+#include "ovpol/policy.h"
+#include "ovpol/policyoptions.h"
+#include "win32/path.h"
+
+namespace lwdbbld {
+
+using namespace orvane;
+
+namespace {
+
+// The option texts the engine reads while a merge runs.
+std::string gMergeSourceDir, gMergeSourceFile, gMergeOutputDir, gMergeOutputRoot, gMergeDir, gMergeRoot;
+
+std::string ToLinux(const std::string& path) {
+  if (auto mapped = pel::win32::ToLinuxPath(path)) return *mapped;
+  return path;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void Keep(std::string* keep, const char** option, const char* name, const std::string& value) {
+  *keep = value;
+  if (option) *option = keep->c_str();
+  Environment::SetValue(name, keep->c_str());
+}
+
+const char* OrNull(const char* text) { return text && *text ? text : nullptr; }
+
+void ShowPhase(const char* text) {
+  RunState& run = Run();
+  if (run.silent.load() || !run.progressSink) return;
+  run.progressSink->SetStatusText(text);
+  run.progressSink->SetBarRange(0, 4);
+  run.progressSink->SetBarPosition(0);
+  run.progressSink->SetCounterText("");
+}
+
+void ReportWithException(const char* operation, const char* failure, const char* step, const Exception* e) {
+  if (e)
+    ReportError(operation, failure, "データベースの再作成をお勧めします。", step, e->ClassName() ? e->ClassName() : "",
+                e->Reason() ? e->Reason() : "");
+  else
+    ReportError(operation, failure, "データベースの再作成をお勧めします。", step, "Unknown Error");
+}
+
+// A failed merge build leaves no work folder behind: a leftover one would fail every later
+// merge of the folder.
+void RemoveWorkFolder(const std::string& work) {
+  if (!IsFolder(work)) return;
+  ClearFolder(work);
+  ::rmdir(work.c_str());
+}
+
+// Runs one merge of (mergeDir, mergeRoot) into (outputDir, "source"); 1 merged, else after the
+// report (operation and failure texts given).
+int RunMerge(const std::string& outputDir, const std::string& mergeDir, const std::string& mergeRoot,
+             const char* operation, const char* failure) {
+  ApplyMergeCacheSettings();
+  Keep(&gMergeOutputDir, &PolicyOptions::OutputDir, "OutputDir", outputDir);
+  Keep(&gMergeOutputRoot, &PolicyOptions::OutputRoot, "OutputRoot", "source");
+  Keep(&gMergeDir, nullptr, "MergeDir", mergeDir);
+  Keep(&gMergeRoot, nullptr, "MergeRoot", mergeRoot);
+  int result = 0;
+  try {
+    // The program policy lives for the time of the merge only.
+    LocalOVPOL programPolicy(EnginePolicy(), 1);
+    std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(EnginePolicy()));
+    MergeTransaction merge(32, &programPolicy, dbenv::FillDocSubdocHoles, locks.get(), gMergeOutputDir.c_str(),
+                           gMergeOutputRoot.c_str(), gMergeDir.c_str(), gMergeRoot.c_str(), MergeCacheSizeSetting(),
+                           OrNull(IdentityFieldSetting()), dbenv::TermRunSize, OrvanePolicy::DataPath());
+    result = merge.PerformTransaction(1);
+    if (result != 1) ReportWithException(operation, failure, "MergeTransaction", nullptr);
+  } catch (const Exception& e) {
+    ReportWithException(operation, failure, "MergeTransaction", &e);
+    result = 0;
+  } catch (...) {
+    ReportWithException(operation, failure, "MergeTransaction", nullptr);
+    result = 0;
+  }
+  while (NuvaUtil::ExitMorph()) {
+  }
+  return result == 1 ? 1 : 0;
+}
+
+// The name of the object registered under the language role, or empty.
+std::string LanguageName(CorpusFileTable* table) {
+  ObjectSymbol* symbol = nullptr;
+  if (!table->LookupRole(LanguageRole, &symbol) || !symbol) return std::string();
+  const char* name = table->FileNameOf(symbol->file.keyReference);
+  return name ? std::string(name) : std::string();
+}
+
+}  // namespace
+
+int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName) {
+  ShowPhase("マージ用データベース作成中...");
+  const std::string linuxFolder = ToLinux(folder);
+  BuildOptions& options = GetBuildOptions();
+  Keep(&gMergeSourceDir, &PolicyOptions::SourceDir, "SourceDir", linuxFolder);
+  Keep(&gMergeSourceFile, &PolicyOptions::SourceFile, "SourceFile", sourceName);
+  options.sourceFile = sourceName;
+
+  const std::string work = linuxFolder + "/TmpFld";
+  // The builder mutex makes this process the only builder: a work folder left by a failed or
+  // stopped run is stale.
+  RemoveWorkFolder(work);
+  if (::mkdir(work.c_str(), 0777) != 0) {
+    ReportError("ディレクトリの作成に失敗", work.c_str());
+    return -1;
+  }
+  options.outputDir = work;
+  options.outputRoot = sourceName;
+  Keep(&gMergeOutputDir, &PolicyOptions::OutputDir, "OutputDir", work);
+  Keep(&gMergeOutputRoot, &PolicyOptions::OutputRoot, "OutputRoot", sourceName);
+  SplitCacheForMergeBuild();
+
+  if (!InitBuildEngine(kEngineMerge)) {
+    ReportError("InitOrvane ERROR END");
+    RemoveWorkFolder(work);
+    return -1;
+  }
+  const std::string sourcePath = linuxFolder + "/" + sourceName;
+  std::unique_ptr<std::ifstream> input;
+  if (IsFile(sourcePath)) input = std::make_unique<std::ifstream>(sourcePath, std::ios::binary);
+  if (!input || !*input) {
+    ReportError("ソースが存在しない", sourceName.c_str());
+    RemoveWorkFolder(work);
+    return -1;
+  }
+  InstallBuildCallbacks(input.get());
+
+  std::unique_ptr<FieldScan> scan;
+  {
+    const Exception* failed = nullptr;
+    bool unknown = false;
+    try {
+      scan.reset(BuildPolicy()->CreateFieldScan(input.get(), options.buildSkipNumbers, FieldPlan(), sourcePath.c_str()));
+    } catch (const Exception& e) {
+      ReportError("stdfscan.defファイルが見つかりません", "環境設定に誤りがあると思われます", "DB追加処理はできませんでした。",
+                  "MergeCreateFieldScan", e.ClassName() ? e.ClassName() : "", e.Reason() ? e.Reason() : "");
+      failed = &e;
+    } catch (...) {
+      unknown = true;
+    }
+    if (!failed && (unknown || !scan)) {
+      ReportError("stdfscan.defファイルが見つかりません", "環境設定に誤りがあると思われます", "DB追加処理はできませんでした。",
+                  "MergeCreateFieldScan", "Unknown Error");
+    }
+    if (failed || unknown || !scan) {
+      RemoveWorkFolder(work);
+      return -1;
+    }
+  }
+  if (!ApplyFieldTypes(folder)) {
+    scan.reset();
+    RemoveWorkFolder(work);
+    return -1;
+  }
+
+  const char* kOperation = "更新処理";
+  const char* kBuildFailure = "更新用データベースは作成できませんでした。";
+  int built = 1;
+  // The partial database lies in the work folder: its documents name their source by its full
+  // path, so that their texts are found (the duplicate check reads them) wherever it is opened.
+  char resolved[PATH_MAX];
+  const std::string sourceAtFolder = ::realpath(sourcePath.c_str(), resolved) ? std::string(resolved) : sourcePath;
+  try {
+    std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(EnginePolicy()));
+    std::unique_ptr<LocalIndexedCorpus> corpus(BuildPolicy()->BuildCorpus(
+        scan.get(), locks.get(), TakeFieldPlan(), 1, options.outputDir.c_str(), sourceAtFolder.c_str(),
+        kBuildMerge, options.outputRoot.c_str(), OrNull(nlpenv::Lexicons), nlpenv::Language,
+        OrNull(nlpenv::JMorphDic)));
+    if (!corpus) {
+      ReportWithException(kOperation, kBuildFailure, "MergeDatabaseBuild", nullptr);
+      built = 0;
+    }
+  } catch (const Exception& e) {
+    ReportWithException(kOperation, kBuildFailure, "MergeDatabaseBuild", &e);
+    built = 0;
+  } catch (...) {
+    ReportWithException(kOperation, kBuildFailure, "MergeDatabaseBuild", nullptr);
+    built = 0;
+  }
+  scan.reset();
+  if (built && DatabaseFilesMissing(work, sourceName)) {
+    ReportWithException(kOperation, kBuildFailure, "MergeDatabaseBuild", nullptr);
+    built = 0;
+  }
+  if (!built) {
+    while (NuvaUtil::ExitMorph()) {
+    }
+    RemoveWorkFolder(work);
+    return -1;
+  }
+  if (Run().Stopped()) {
+    while (NuvaUtil::ExitMorph()) {
+    }
+    RemoveWorkFolder(work);
+    return -2;
+  }
+
+  ShowPhase("データベースをマージ中...");
+  int merged = RunMerge(linuxFolder, work, sourceName, kOperation, "データベースの更新はできませんでした。");
+  input.reset();
+  RemoveWorkFolder(work);
+  return merged ? 0 : -1;
+}
+
+int AddDatabase(const std::string& target, const std::string& differenceFolder, const std::string& sourceName) {
+  if (!InitBuildEngine(kEngineNoBuildPolicy)) {
+    ReportError("InitOrvane ERROR END", "2");
+    return -1;
+  }
+  InstallBuildCallbacks(nullptr);
+  ShowPhase("データベースをマージ中...");
+  ApplyMergeCacheSettings();
+  const std::string linuxTarget = ToLinux(target);
+  const std::string linuxDifference = ToLinux(differenceFolder);
+
+  // Two databases of different languages are never merged.
+  bool otherLanguage = false;
+  try {
+    LocalOVPOL checking(nullptr, 1);
+    LRUCache* cache = LocalOVPOL::SharedCache();
+    std::unique_ptr<CorpusFileTable> targetTable, differenceTable;
+    if (cache) try {
+      targetTable.reset(CorpusFileTable::Open(linuxTarget.c_str(), cache, "source", 0, OrvanePolicy::DataPath()));
+      differenceTable.reset(
+          CorpusFileTable::Open(linuxDifference.c_str(), cache, sourceName.c_str(), 0, OrvanePolicy::DataPath()));
+    } catch (const Exception&) {
+      // The check is skipped; the merge reports what is wrong.
+    }
+    if (targetTable && differenceTable)
+      otherLanguage = ::strcasecmp(LanguageName(targetTable.get()).c_str(), LanguageName(differenceTable.get()).c_str()) != 0;
+  } catch (...) {
+  }
+  if (otherLanguage) return 1;
+
+  const char* kOperation = "DB追加処理";
+  if (!RunMerge(linuxTarget, linuxDifference, sourceName, kOperation, "DB追加処理はできませんでした。")) return -1;
+  std::ifstream from(linuxDifference + "/" + sourceName, std::ios::binary);
+  std::ofstream to(linuxTarget + "/" + sourceName, std::ios::binary | std::ios::trunc);
+  if (!from || !to) return -5;
+  to << from.rdbuf();
+  to.flush();
+  return to ? 0 : -5;
+}
+
+}  // namespace lwdbbld

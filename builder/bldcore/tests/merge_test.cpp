@@ -1,0 +1,148 @@
+// Merge builds of further sources into the main database and the addition of a second one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "dbfixture.h"
+#include "fixture.h"
+#include "lwdbbld/sizefiles.h"
+#include "pel/testing.h"
+
+namespace {
+
+using pel::testing::ReadFile;
+using pel::testing::WriteFile;
+namespace fs = std::filesystem;
+
+const std::vector<std::vector<std::string>> kMain = {
+    {"file:///docs/a.txt", "alpha", "alpha text one"},
+    {"file:///docs/b.txt", "beta", "beta text two"},
+};
+const std::vector<std::vector<std::string>> kMore = {
+    {"file:///docs/c.txt", "gamma", "gamma text three"},
+    {"file:///docs/d.txt", "delta", "delta text four"},
+};
+
+std::string Reports() {
+  std::string text;
+  for (const auto& line : bldtest::EventLogLines()) {
+    for (const auto& t : line) text += t + " | ";
+    text += "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// The engine's term and document merges are installed by their layers; until then every
+// merge ends in the report below, and the tests that need a merged database stop there.
+bool EngineCannotMerge() {
+  for (const auto& line : bldtest::EventLogLines())
+    for (const auto& t : line)
+      if (t == "No term merge installed" || t == "No document merge installed") return true;
+  return false;
+}
+
+class Merge : public ::testing::Test {
+ protected:
+  void BuildMain(const std::string& folder) {
+    fs::create_directories(f_ / folder);
+    WriteFile(f_ / (folder + "/source"), bldtest::SourceText(kMain));
+    auto run = f_.Run({"/s", "buildonly", folder});
+    ASSERT_EQ(run.status, 100) << run.err;
+  }
+  bldtest::EngineFolder f_{"merge"};
+};
+
+TEST_F(Merge, MergeOnlyAddsTheDocumentsAndRemovesTheWorkFolder) {
+  REQUIRE_ENGINE_DATA();
+  BuildMain("DB");
+  WriteFile(f_ / "DB/source01", bldtest::SourceText(kMore));
+  // Left by an earlier stopped run: no builder holds the folder, so it does not stand in the way.
+  fs::create_directories(f_ / "DB/TmpFld");
+  WriteFile(f_ / "DB/TmpFld/source01.dbi", "stale");
+  auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
+  EXPECT_FALSE(fs::exists(f_ / "DB/TmpFld"));
+  if (run.status == 255 && EngineCannotMerge()) {
+    EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")), (std::vector<std::string>{"alpha", "beta"}));
+    GTEST_SKIP() << "the engine has no term or document merge installed";
+  }
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")),
+            (std::vector<std::string>{"alpha", "beta", "delta", "gamma"}));
+}
+
+TEST_F(Merge, FailedMergeBuildsLeaveNoWorkFolder) {
+  REQUIRE_ENGINE_DATA();
+  BuildMain("DB");
+  // No such source.
+  EXPECT_EQ(f_.Run({"/s", "mergeonly", "DB/source07"}).status, 255);
+  EXPECT_FALSE(fs::exists(f_ / "DB/TmpFld"));
+  // A source without documents builds no partial database.
+  WriteFile(f_ / "DB/source02", "");
+  EXPECT_EQ(f_.Run({"/s", "mergeonly", "DB/source02"}).status, 255);
+  EXPECT_FALSE(fs::exists(f_ / "DB/TmpFld"));
+  EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")), (std::vector<std::string>{"alpha", "beta"}));
+}
+
+TEST_F(Merge, SameDocumentsAgainReplaceTheirDuplicatesByIdentity) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\n");
+  // Identity values that must stay one literal: a quote, and a character whose trail byte is 0x5C.
+  const std::vector<std::vector<std::string>> odd = {
+      {"file:///docs/q\"uote.txt", "quote", "quoted name"},
+      {"file:///docs/\x95\x5C.txt", "table", "table name"},
+  };
+  fs::create_directories(f_ / "DB");
+  std::vector<std::vector<std::string>> main = kMain;
+  main.insert(main.end(), odd.begin(), odd.end());
+  WriteFile(f_ / "DB/source", bldtest::SourceText(main));
+  ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
+  std::vector<std::vector<std::string>> again = odd;
+  again.push_back(kMain[0]);
+  WriteFile(f_ / "DB/source01", bldtest::SourceText(again));
+  auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
+  EXPECT_FALSE(fs::exists(f_ / "DB/TmpFld"));
+  if (run.status == 255 && EngineCannotMerge()) GTEST_SKIP() << "the engine has no term or document merge installed";
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")),
+            (std::vector<std::string>{"alpha", "beta", "quote", "table"}));
+}
+
+// A size file of this edition with a zero total.
+void WriteSizeFile(const std::string& path) {
+  SYSTEMTIME date{};
+  date.wYear = 2026;
+  date.wMonth = 1;
+  date.wDay = 1;
+  BYTE header[lwdbbld::kSizeHeaderBytes];
+  lwdbbld::MakeSourceFileHeader(date, header);
+  WriteFile(path, std::string(reinterpret_cast<const char*>(header), sizeof header) + std::string(8, '\0'));
+}
+
+TEST_F(Merge, MergeListAddsADifferenceDatabaseAndCopiesItsSource) {
+  REQUIRE_ENGINE_DATA();
+  BuildMain("DB");
+  WriteSizeFile(f_ / "DB/source.siz");
+  fs::create_directories(f_ / "Diff");
+  WriteFile(f_ / "Diff/source05", bldtest::SourceText(kMore));
+  ASSERT_EQ(f_.Run({"/s", "mbuildonly", "Diff/source05"}).status, 100);
+  WriteSizeFile(f_ / "Diff/source.siz");
+  WriteFile(f_ / "list", "DB\n" + (f_ / "Diff") + "\n");
+  auto run = f_.Run({"/b", "/s", "merge", "list"});
+  if (run.status == 255 && EngineCannotMerge()) {
+    EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_FALSE(fs::exists(f_ / "DB/source05"));
+    GTEST_SKIP() << "the engine has no term or document merge installed";
+  }
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")),
+            (std::vector<std::string>{"alpha", "beta", "delta", "gamma"}));
+  EXPECT_EQ(ReadFile(f_ / "DB/source05"), ReadFile(f_ / "Diff/source05"));
+}
+
+}  // namespace
