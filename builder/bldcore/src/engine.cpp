@@ -202,7 +202,10 @@ int InitOpenEngine() {
   if (!CreateEnginePolicy()) return 0;
   if (!gDatabasePolicy) {
     try {
-      gDatabasePolicy = new PrivateDBPolicy(gPolicy, nullptr);
+      // The term stores come with the build policy's language resources, so that texts
+      // looked up in an opened database are analysed as its documents were.
+      if (!gBuildPolicy) gBuildPolicy = new PrivateBuildDBPolicy(gPolicy, nullptr);
+      gDatabasePolicy = new PrivateDBPolicy(gPolicy, nullptr, gBuildPolicy->TermStoreMaker());
     } catch (const Exception& e) {
       ReportEngineError("ＤＢ操作", "データベース作成準備ができません。", "LocalDBPolicy", &e);
       return 0;
@@ -217,10 +220,11 @@ int InitOpenEngine() {
 void ReleaseEngine() {
   delete gFieldPlan;
   gFieldPlan = nullptr;
-  delete gBuildPolicy;
-  gBuildPolicy = nullptr;
+  // The database policy uses the build policy's term stores.
   delete gDatabasePolicy;
   gDatabasePolicy = nullptr;
+  delete gBuildPolicy;
+  gBuildPolicy = nullptr;
   delete gPolicy;
   gPolicy = nullptr;
 }

@@ -102,6 +102,15 @@ std::vector<std::string> UpdateSources(const std::string& folder) {
   return names;
 }
 
+// The sum of the "_size" values of a generated source's records.
+uint64_t RecordSizes(const std::string& source) {
+  const std::string text = ReadFile(source);
+  uint64_t sum = 0;
+  for (size_t at = text.find("<_size>"); at != std::string::npos; at = text.find("<_size>", at + 1))
+    sum += std::stoull(text.substr(at + 7));
+  return sum;
+}
+
 TEST_F(BuildRun, AnUpdateTakesTheChangedRemovedAndAddedDocuments) {
   REQUIRE_ENGINE_DATA();
   ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build", "list", "/L314572800"}).status, 100);
@@ -109,7 +118,7 @@ TEST_F(BuildRun, AnUpdateTakesTheChangedRemovedAndAddedDocuments) {
   auto url = [&](const char* name) { return "file:///" + (f_ / "docs") + "/" + name; };
   uint64_t built = 0;
   ASSERT_TRUE(bldtest::SizeFileTotal(db, &built));
-  const uint64_t aSize = fs::file_size(f_ / "docs/a.txt"), bSize = fs::file_size(f_ / "docs/b.txt");
+  const uint64_t builtSizes = RecordSizes(db + "/source");
 
   fs::remove(f_ / "docs/a.txt");
   Rewrite(f_ / "docs/b.txt", "beta changed words\n", 1);
@@ -122,12 +131,13 @@ TEST_F(BuildRun, AnUpdateTakesTheChangedRemovedAndAddedDocuments) {
   EXPECT_FALSE(bldtest::FindsUrl(db, url("a.txt"), f_.preferences()));
   EXPECT_TRUE(bldtest::FindsUrl(db, url("b.txt"), f_.preferences()));
   EXPECT_TRUE(bldtest::FindsUrl(db, url("c.txt"), f_.preferences()));
-  // The total loses the removed and the old changed document and gains the update's source.
+  // The total loses the records of the removed and the old changed document and gains the
+  // update's source.
   const std::vector<std::string> added = UpdateSources(db);
   ASSERT_EQ(added.size(), 1u);
   uint64_t total = 0;
   ASSERT_TRUE(bldtest::SizeFileTotal(db, &total));
-  EXPECT_EQ(total, built - aSize - bSize + fs::file_size(db + "/" + added[0]));
+  EXPECT_EQ(total, built - builtSizes + fs::file_size(db + "/" + added[0]));
   EXPECT_FALSE(fs::exists(db + "/TmpFld"));
   EXPECT_FALSE(fs::exists(db + ".bak"));
 

@@ -14,7 +14,6 @@
 #include "index/ixcorpus.h"
 #include "morpher/nuvautil.h"
 #include "ovkit/memory.h"
-#include "ovkit/exception.h"
 #include "nlp/fields.h"
 #include "lwdbbld/engine.h"
 #include "lwdbbld/maintain.h"
@@ -125,16 +124,13 @@ std::map<std::string, std::string> LiveDocuments(const std::string& folder) {
     orvane::PrivateDBPolicy policy(nullptr, nullptr);
     std::unique_ptr<orvane::DatabaseCorpus> corpus(policy.OpenCorpus(folder.c_str(), 0));
     if (!corpus) return docs;
-    orvane::DatabaseCorpus* indexed = corpus.get();
     int32_t index = 0;
-    try {
-    indexed->FirstDocumentIndex(&index);
+    corpus->FirstDocumentIndex(&index);
     for (int32_t i = 0; i < corpus->DocumentCount() && index >= 0; ++i) {
       std::unique_ptr<orvane::Document> d(corpus->GetDocument(static_cast<uint32_t>(index)));
       if (d) docs[lwdbbld::FieldTextOf(corpus.get(), d.get(), "_url")] = lwdbbld::FieldTextOf(corpus.get(), d.get(), "body");
-      indexed->NextDocumentIndex(&index, index, 1);
+      corpus->NextDocumentIndex(&index, index, 1);
     }
-    } catch (const orvane::Exception& e) { fprintf(stderr, "EXC %s %s\n", e.ClassName(), e.Reason()); }
   }
   while (orvane::NuvaUtil::ExitMorph()) {
   }
