@@ -239,10 +239,16 @@ Constraint* BuildConstraint::CompileOne(int depth) {
   std::unique_ptr<Constraint> result;
   switch (code) {
     case cnstrtok::kHasTerm:
-      if (relationContext_)
+      if (relationContext_) {
         result = std::make_unique<RoleTermConstraint>(corpus_, field, value.value.c_str(), value.value.empty());
-      else
-        result = std::make_unique<TermConstraint>(corpus_, field, value.value.c_str());
+      } else {
+        int32_t fieldValue = 0;
+        const int kept = field != 0 && corpus_ ? corpus_->FieldValueOf(field, value.value.c_str(), &fieldValue) : -1;
+        if (kept >= 0)
+          result = std::make_unique<FieldValueTermConstraint>(corpus_, field, kept, fieldValue);
+        else
+          result = std::make_unique<TermConstraint>(corpus_, field, value.value.c_str());
+      }
       Expect(')', "missing right paren");
       return result.release();
     case cnstrtok::kHasType:

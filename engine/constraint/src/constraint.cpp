@@ -187,6 +187,33 @@ ElementSet* TermConstraint::ComputeSet(const SetContext& context, int negate) {
   return TermSet(context, negate ^ negated_);
 }
 
+FieldValueTermConstraint::FieldValueTermConstraint(ConstraintCorpus* corpus, int32_t field, int known,
+                                                   int32_t value)
+    : TermConstraint(nullptr, field, nullptr), known_(known ? 1 : 0), value_(value) {
+  corpus_ = corpus;
+}
+
+int FieldValueTermConstraint::Evaluate(const DocumentContext& context) {
+  int found = 0;
+  ConstraintCorpus* corpus = context.corpus ? context.corpus : corpus_;
+  if (known_ && corpus) {
+    // Each of the document's texts of the field, as the field keeps it.
+    std::unique_ptr<FieldTextIterator> fields(context.object ? context.object->StartFieldIteration(field_)
+                                                             : corpus->StartFieldIteration(context.document, field_));
+    std::string text;
+    int32_t value;
+    while (!found && fields && fields->Next(&text))
+      found = corpus->FieldValueOf(field_, text.c_str(), &value) == 1 && value == value_;
+  }
+  return found ^ negated_;
+}
+
+ElementSet* FieldValueTermConstraint::ComputeSet(const SetContext& context, int negate) {
+  negate ^= negated_;
+  if (!known_ || !context.fieldPostings) return ConstantSet(context, negate);
+  return context.fieldPostings->ValueRange(field_, value_, 1, value_, 1, negate);
+}
+
 RoleTermConstraint::RoleTermConstraint(ConstraintCorpus* corpus, int32_t field, const char* text, int anyValue)
     : TermConstraint(corpus, field, text), anyValue_(anyValue || !text || !*text) {}
 
@@ -269,6 +296,7 @@ ElementSet* RelationConstraint::ComputeSet(const SetContext& context, int negate
 ORV_POOLED_CLASS_DEFINE(CompositeConstraint)
 ORV_POOLED_CLASS_DEFINE(FieldConstraint)
 ORV_POOLED_CLASS_DEFINE(TermConstraint)
+ORV_POOLED_CLASS_DEFINE(FieldValueTermConstraint)
 ORV_POOLED_CLASS_DEFINE(RoleTermConstraint)
 ORV_POOLED_CLASS_DEFINE(EntityConstraint)
 ORV_POOLED_CLASS_DEFINE(TypeConstraint)

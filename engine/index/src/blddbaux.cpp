@@ -316,6 +316,16 @@ PrivateBuildDBPolicy::PrivateBuildDBPolicy(void* capability, CorpusTable* corpus
 
 PrivateBuildDBPolicy::~PrivateBuildDBPolicy() = default;
 
+DatabaseTermRoles::DatabaseTermRoles(void* owner)
+    : supports_(std::make_unique<PrivateBuildDBPolicy::Supports>(&resourcesView_)),
+      resources_(std::make_unique<NLPResources>(owner)) {
+  resourcesView_ = resources_.get();
+}
+
+DatabaseTermRoles::~DatabaseTermRoles() = default;
+
+ObjectFileSupport* DatabaseTermRoles::TermStoreMaker() const { return &supports_->termStores; }
+
 DatabaseCorpus* PrivateBuildDBPolicy::OpenCorpus(const char* name, int update) {
   return dbPolicy_->OpenCorpus(name, update);
 }

@@ -3,6 +3,7 @@
 #include "index/ixcnstr.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@
 #include "ovkit/lrucache.h"
 #include "ovkit/memory.h"
 #include "ovkit/ranges.h"
+#include "corpus/termstore.h"
+#include "morpher/morpher.h"
+#include "morpher/termlex.h"
+#include "nlp/fieldmap.h"
+#include "nlp/fields.h"
 
 namespace orvane {
 
@@ -173,6 +179,22 @@ bool DatabaseConstraintCorpus::GetFieldValue(int32_t document, int32_t field, in
   // A text field has no value: its texts are matched instead.
   if (corpus_->GetFieldType(field) == kTextValue) return false;
   return corpus_->GetFieldValue(document, field, value);
+}
+
+int DatabaseConstraintCorpus::FieldValueOf(int32_t field, const char* text, int32_t* value) {
+  DBInfo* info = corpus_->GetDBInfo();
+  const uint32_t* type = info && field > 0 && field < kNoTag ? info->GetTagInfo(field) : nullptr;
+
+  if (!type || FieldMap::FieldPlan(type[0]) != kAtomizeFields || FieldMap::ValueType(type[0]) != kTextValue)
+    return -1;
+  TermStore* terms = corpus_->GetTermStore();
+  auto* morpher = terms ? dynamic_cast<IndexMorpher*>(terms->GetLexicons()) : nullptr;
+  TermLexicon* words = morpher ? morpher->GetTermLexicon() : nullptr;
+  uint32_t number = 0;
+  // Without its word list no value of the field can be told.
+  if (!words || !text || !words->FindValue(text, static_cast<int32_t>(std::strlen(text)), &number)) return 0;
+  *value = static_cast<int32_t>(number);
+  return 1;
 }
 
 FieldTextIterator* DatabaseConstraintCorpus::StartFieldIteration(int32_t document, int32_t field) {

@@ -6,6 +6,7 @@
 
 #include "constraint/bldcnstr.h"
 #include "corpus/dbinfo.h"
+#include "index/blddbaux.h"
 #include "index/dbaux.h"
 #include "index/eltstats.h"
 #include "index/idfwts.h"
@@ -252,7 +253,15 @@ TransactionLog* MergeTransaction::MakeChanges() {
     ownCache = std::make_unique<LRUCache>(64, pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
     sharedCache = ownCache.get();
   }
-  DatabaseRolePolicy destinationPolicy(sharedCache, pageSize, termStoreMaker_);
+  // Both databases are opened with their lexicons and morphers: terms are merged by their
+  // texts, and the identity values are looked up as terms.
+  std::unique_ptr<DatabaseTermRoles> ownTermRoles;
+  ObjectFileSupport* termStores = termStoreMaker_;
+  if (!termStores) {
+    ownTermRoles = std::make_unique<DatabaseTermRoles>(programPolicy_);
+    termStores = ownTermRoles->TermStoreMaker();
+  }
+  DatabaseRolePolicy destinationPolicy(sharedCache, pageSize, termStores);
 
   TransactionLog* log = OrvaneTransaction::MakeChanges();
   TransactionLog::current = log;
@@ -275,7 +284,7 @@ TransactionLog* MergeTransaction::MakeChanges() {
   sourceCache = std::make_unique<LRUCache>(sourcePages_ < 32 ? 32 : sourcePages_,
                                            pageSize + static_cast<int32_t>(sizeof(CacheEntry)));
   TransactionLog::current = nullptr;
-  sourcePolicy = std::make_unique<DatabaseRolePolicy>(sourceCache.get(), pageSize, termStoreMaker_);
+  sourcePolicy = std::make_unique<DatabaseRolePolicy>(sourceCache.get(), pageSize, termStores);
   sourceTable.reset(CorpusFileTable::Open(sourceDirectory_, sourceCache.get(), sourceName_, 1, dataPath_));
   {
     IX_SUBGOAL(Msg8040);

@@ -14,6 +14,7 @@
 #include "ovkit/memory.h"
 #include "ovkit/msgreg.h"
 #include "ovkit/osfile.h"
+#include "ovkit/strutil.h"
 #include "ovkit/version.h"
 
 namespace orvane {
@@ -113,6 +114,24 @@ void TermLexicon::AddWord(const char* text, int32_t length, uint32_t code, WordR
   record->wordCount = 1;
 }
 
+std::string TermLexicon::ValueKey(const char* text, int32_t length) {
+  if (!text || length <= 0) return std::string();
+  std::string key(text, static_cast<size_t>(length));
+  key.resize(StrUtil::CompressWhitespace(key.data(), key.data(), static_cast<uint32_t>(key.size()), 0));
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return key;
+}
+
+bool TermLexicon::FindValue(const char* text, int32_t length, uint32_t* wordNumber) {
+  const std::string key = ValueKey(text, length);
+  if (key.empty()) return false;
+  const char* slot = AtomCache::Lookup(key.data(), static_cast<int32_t>(key.size()));
+  if (!slot) return false;
+  *wordNumber = Word(slot);
+  return true;
+}
+
 uint32_t TermLexicon::GetCode(uint32_t wordNumber) {
   const char* slot = FindByReference(static_cast<int32_t>(wordNumber));
   return slot ? Word(slot + 4) : kNoCode;
@@ -160,13 +179,10 @@ int TermLexicon::LookupValue(Preprocessor* stream, uint32_t* value) {
   if (field.start < 0 || field.length <= 0) return 0;
   TxBuffer text(field.length + 1, SystemAllocator::Instance());
   if (!stream->Input()->ExtractText(field.start, field.length, &text)) return 0;
-  text.CompressWhitespace(-text.Length(), 0);
   int32_t length = 0;
   char* block = text.TakeText(&length);
   if (!block) return 0;
-  for (int32_t i = 0; i < length; ++i)
-    if (block[i] >= 'A' && block[i] <= 'Z') block[i] = static_cast<char>(block[i] + 32);
-  std::string key(block, static_cast<size_t>(length));
+  std::string key = ValueKey(block, length);
   void* owned = block;
   SystemAllocator::Instance()->Free(&owned);
   char* slot = FindOrAdd(key.data(), static_cast<int32_t>(key.size()), nullptr);

@@ -102,6 +102,15 @@ class ConstraintCorpus : public TermPostings {
   virtual bool GetFieldValue(int32_t document, int32_t field, int32_t* value) = 0;
   virtual FieldTextIterator* StartFieldIteration(int32_t document, int32_t field) = 0;
   virtual ConstraintFieldPostings* GetFieldPostings() = 0;
+  // A field that keeps its text as one value (an atomized string field) has no term postings:
+  // 1 with the value the field keeps for the text, 0 when no document can have the text there,
+  // -1 for every other field.
+  virtual int FieldValueOf(int32_t field, const char* text, int32_t* value) {
+    (void)field;
+    (void)text;
+    (void)value;
+    return -1;
+  }
   // The category table of the corpus's language specification, or null.
   virtual const CategoryLookup* Categories() { return nullptr; }
 };

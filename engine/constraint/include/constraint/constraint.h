@@ -98,6 +98,24 @@ class TermConstraint : public Constraint {
   int32_t entityType_ = 0;
 };
 
+// A term of a field that keeps its text as one value: the documents whose value is the
+// text's, found through the field postings.
+class FieldValueTermConstraint : public TermConstraint {
+ public:
+  ORV_POOLED_CLASS;
+  // known 0: no document has the text in the field.
+  FieldValueTermConstraint(ConstraintCorpus* corpus, int32_t field, int known, int32_t value);
+
+  int Evaluate(const DocumentContext& context) override;
+  ElementSet* ComputeSet(const SetContext& context, int negate) override;
+
+  int32_t Value() const { return known_ ? value_ : -1; }
+
+ private:
+  int known_;
+  int32_t value_;
+};
+
 class RoleTermConstraint : public TermConstraint {
  public:
   ORV_POOLED_CLASS;

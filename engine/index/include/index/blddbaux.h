@@ -157,6 +157,7 @@ class PrivateBuildDBPolicy {
   class Transaction;
 
  private:
+  friend class DatabaseTermRoles;
   class Supports;
   struct CompileState;
   LocalIndexedCorpus* Perform(Transaction* transaction);
@@ -176,6 +177,23 @@ class PrivateBuildDBPolicy {
   NLPResources* resourcesView_ = nullptr;
   std::unique_ptr<Supports> supports_;
   std::unique_ptr<PrivateDBPolicy> dbPolicy_;
+  std::unique_ptr<NLPResources> resources_;
+};
+
+// The makers of a built database's term roles (its language, lexicons, morpher and term store)
+// with language resources of their own: a database opened through them finds and enters terms
+// as its build did. They must outlive every table that opened objects through them.
+class DatabaseTermRoles {
+ public:
+  explicit DatabaseTermRoles(void* owner);
+  DatabaseTermRoles(const DatabaseTermRoles&) = delete;
+  DatabaseTermRoles& operator=(const DatabaseTermRoles&) = delete;
+  ~DatabaseTermRoles();
+  ObjectFileSupport* TermStoreMaker() const;
+
+ private:
+  NLPResources* resourcesView_ = nullptr;
+  std::unique_ptr<PrivateBuildDBPolicy::Supports> supports_;
   std::unique_ptr<NLPResources> resources_;
 };
 

@@ -32,6 +32,8 @@ class DatabaseConstraintCorpus : public ConstraintCorpus,
   bool GetFieldValue(int32_t document, int32_t field, int32_t* value) override;
   FieldTextIterator* StartFieldIteration(int32_t document, int32_t field) override;
   ConstraintFieldPostings* GetFieldPostings() override { return this; }
+  // An atomized string field keeps the number of its text in the database's word list.
+  int FieldValueOf(int32_t field, const char* text, int32_t* value) override;
 
   // FieldPlan
   int32_t FieldCode(const char* name) override;

@@ -53,7 +53,8 @@ class MergeTransaction : public LockPolicyTransaction {
 
   TransactionLog* MakeChanges() override;
 
-  // The term stores' maker of both databases; null: the role policy's own.
+  // The term stores' maker of both databases; null: one of the merge's own, which opens their
+  // lexicons and morphers.
   void SetTermStoreMaker(ObjectFileSupport* maker) { termStoreMaker_ = maker; }
   Strategy Performed() const { return performed_; }
   int32_t DuplicatesDeleted() const { return duplicates_; }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "lexicon/lexicon.h"
 #include "ovkit/atomcache.h"
@@ -37,6 +38,12 @@ class TermLexicon : public Lexicon, public AtomCache {
   void PrintStatistics(std::ostream& out) override;
   int LookupString(const char* text, int32_t length, WordRecord* record) override;
   int GetStoreStamp(CreationStamp::Record* stamp);
+
+  // The text as an atomized field keeps it: white space runs made one blank, ASCII letters
+  // lower-cased, byte by byte as the field's value was entered.
+  static std::string ValueKey(const char* text, int32_t length);
+  // The word number of a text entered as a field value; false when the list lacks it.
+  bool FindValue(const char* text, int32_t length, uint32_t* wordNumber);
 
   // The word's slot, entered unless the lexicon is read-only (then null for a new word);
   // a coder numbers a word that has no code yet.
