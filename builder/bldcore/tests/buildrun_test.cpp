@@ -150,6 +150,53 @@ TEST_F(BuildRun, AnUpdateTakesTheChangedRemovedAndAddedDocuments) {
                                                                              {url("c.txt"), "gamma changed words"}}));
 }
 
+TEST_F(BuildRun, AManipulationFileChangesExactlyTheListedDocuments) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_ / "docs/d.txt", "delta words\n");
+  WriteFile(f_ / "docs/e.txt", "epsilon words\n");
+  WriteFile(f_ / "docs/f.txt", "phi words\n");
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string db = f_ / "DB";
+  auto url = [&](const char* name) { return "file:///" + (f_ / "docs") + "/" + name; };
+  uint64_t built = 0;
+  ASSERT_TRUE(bldtest::SizeFileTotal(db, &built));
+  const int eNumber = bldtest::FindUrl(db, url("e.txt"), f_.preferences());
+  ASSERT_GE(eNumber, 0);
+
+  Rewrite(f_ / "docs/b.txt", "beta changed words\n", 1);
+  WriteFile(f_ / "docs/c.txt", "gamma words\n");
+  WriteFile(f_ / "m.txt", db + "/\n"
+                          "add\n\t" + url("c.txt") + "\tF\n"
+                          "update\n\t" + url("b.txt") + "\n"
+                          "delete\n\t" + url("a.txt") + "\n"
+                          "delete:field:title\n\tdelta words\n"
+                          "DELETE:ID\n\t" + std::to_string(eNumber) + "\n");
+  auto run = f_.Run({"/b", "/c", "/s", "manipulate", "m.txt"});
+  ASSERT_EQ(run.status, 100) << run.err;
+  EXPECT_EQ(bldtest::LiveDocuments(db), (std::map<std::string, std::string>{{url("b.txt"), "beta changed words"},
+                                                                             {url("c.txt"), "gamma words"},
+                                                                             {url("f.txt"), "phi words"}}));
+  // The total loses the four documents' records and gains the new source.
+  const std::vector<std::string> added = UpdateSources(db);
+  ASSERT_EQ(added.size(), 1u);
+  const std::string source = ReadFile(db + "/source");
+  const size_t f = source.find("<_url>" + url("f.txt"));
+  ASSERT_NE(f, std::string::npos);
+  const uint64_t kept = std::stoull(source.substr(source.find("<_size>", f) + 7));
+  uint64_t total = 0;
+  ASSERT_TRUE(bldtest::SizeFileTotal(db, &total));
+  EXPECT_EQ(total, built - (RecordSizes(db + "/source") - kept) + fs::file_size(db + "/" + added[0]));
+}
+
+TEST_F(BuildRun, AFolderWithADoubleQuoteIsRefusedNotSplit) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_ / "qlist", "Q\" /P\"x\nfile:///" + (f_ / "docs") + "\tTRUE\n");
+  EXPECT_NE(f_.Run({"/b", "/c", "/s", "build", "qlist"}).status, 100);
+  // Nothing was built, in the named folder or in one its first word names.
+  EXPECT_FALSE(fs::exists(f_ / "Q\" /P\"x/source.dbi"));
+  EXPECT_FALSE(fs::exists(f_ / "Q"));
+}
+
 TEST_F(BuildRun, RefusedListsAndFolders) {
   WriteFile(f_ / "file", "x");
   WriteFile(f_ / "list2", "file\nfile:///" + (f_ / "docs") + "\tTRUE\n");

@@ -137,7 +137,7 @@ std::map<std::string, std::string> LiveDocuments(const std::string& folder) {
   return docs;
 }
 
-bool FindsUrl(const std::string& folder, const std::string& url, const std::string& preferences) {
+int FindUrl(const std::string& folder, const std::string& url, const std::string& preferences) {
   lwdbbld::Run().preferencesFile = preferences;
   int number = -1;
   if (orvane::DatabaseCorpus* corpus = lwdbbld::OpenDatabaseForManipulation(folder)) {
@@ -148,7 +148,7 @@ bool FindsUrl(const std::string& folder, const std::string& url, const std::stri
   lwdbbld::ReleaseEngine();
   while (orvane::NuvaUtil::ExitMorph()) {
   }
-  return number >= 0;
+  return number;
 }
 
 bool SizeFileTotal(const std::string& folder, uint64_t* total) {

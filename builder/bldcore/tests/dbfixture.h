@@ -40,8 +40,12 @@ int DatabaseFieldInfo(const std::string& folder, const char* field);
 
 // The live documents of a built database: URL and body, as the builder reads them.
 std::map<std::string, std::string> LiveDocuments(const std::string& folder);
-// Whether the builder's look-up by "_url" finds the URL (the engine set up from `preferences`).
-bool FindsUrl(const std::string& folder, const std::string& url, const std::string& preferences);
+// The number of the document the builder's look-up by "_url" finds, or -1 (the engine set up
+// from `preferences`).
+int FindUrl(const std::string& folder, const std::string& url, const std::string& preferences);
+inline bool FindsUrl(const std::string& folder, const std::string& url, const std::string& preferences) {
+  return FindUrl(folder, url, preferences) >= 0;
+}
 // The total source size that the folder's "source.siz" holds; false when unreadable.
 bool SizeFileTotal(const std::string& folder, uint64_t* total);
 
