@@ -522,7 +522,8 @@ int MergeCommand(RunState& run, int command, const std::string& mergeList) {
     if (result < 0) break;
   }
   if (run.Stopped()) result = -2;
-  if (result == -2 && usesCopy && ClearFolder(copy) != 0) ReportFolderNotDeleted(copy);
+  // A stopped or failed run leaves no half-merged work copy behind.
+  if (result < 0 && usesCopy && ClearFolder(copy) != 0) ReportFolderNotDeleted(copy);
   if (result > 0) result = 0;
   if (usesCopy && result == 0) result = SwapDatabaseFolders(target, copy);
   return result;

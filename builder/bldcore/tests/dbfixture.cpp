@@ -7,10 +7,20 @@
 
 #include <strings.h>
 
+#include <cstring>
 #include <memory>
 
 #include "corpus/dbinfo.h"
+#include "corpus/nlpterm.h"
+#include "corpus/textdoc.h"
+#include "index/blddbaux.h"
 #include "index/dbaux.h"
+#include "index/qrytimer.h"
+#include "index/querydb.h"
+#include "index/querywts.h"
+#include "nlp/nlpenv.h"
+#include "ovkit/environment.h"
+#include "ovpol/policyoptions.h"
 #include "index/ixcorpus.h"
 #include "morpher/nuvautil.h"
 #include "ovkit/memory.h"
@@ -92,7 +102,10 @@ std::vector<std::string> DatabaseFieldTexts(const std::string& folder, const cha
       const char* name = corpus->GetFieldName(t);
       if (name && ::strcasecmp(name, field) == 0) tag = t;
     }
-    for (int32_t d = 0; d < corpus->DocumentCount(); ++d) {
+    // Deleted documents keep their numbers: the live ones are walked.
+    int32_t d;
+    for (corpus->FirstDocumentIndex(&d); d >= 0; corpus->NextDocumentIndex(&d, d, 1)) {
+      if (!corpus->IsDocumentValid(d)) continue;
       orvane::TxBuffer text(256, orvane::SystemAllocator::Instance());
       if (tag == orvane::kNoTag || corpus->GetFieldText(d, tag, &text, " ") <= 0 || !text.CString()) {
         texts.emplace_back();
@@ -106,6 +119,70 @@ std::vector<std::string> DatabaseFieldTexts(const std::string& folder, const cha
   while (orvane::NuvaUtil::ExitMorph()) {
   }
   return texts;
+}
+
+namespace {
+
+// A query's text, cut into terms by the database's own term store.
+class StoreText : public orvane::TextDocument {
+ public:
+  StoreText(const char* text, int32_t length, orvane::TermStore* store)
+      : TextDocument(text, length, 1, 0xFFFFFFFFu, nullptr), store_(store) {}
+  orvane::TermIterator* StartTermIteration(int32_t options) override {
+    text_.assign(Text(), static_cast<size_t>(Length()));
+    return orvane::StartTextTermIteration(text_.c_str(), store_,
+                                          static_cast<uint32_t>(options) | orvane::Text_TermIterator::kAllTermTypes);
+  }
+
+ private:
+  orvane::TermStore* store_;
+  std::string text_;
+};
+
+class StoreQueryDatabase : public orvane::CorpusQueryDatabase {
+ public:
+  explicit StoreQueryDatabase(orvane::DatabaseCorpus* corpus) : CorpusQueryDatabase(corpus), corpus_(corpus) {}
+  orvane::Document* NewTextDocument(const char* text, int32_t length) override {
+    if (!text) return nullptr;
+    return new StoreText(text, length > 0 ? length : static_cast<int32_t>(std::strlen(text)), corpus_->GetTermStore());
+  }
+
+ private:
+  orvane::DatabaseCorpus* corpus_;
+};
+
+}  // namespace
+
+std::vector<std::string> QueryTitles(const std::string& folder, const std::string& query) {
+  std::vector<std::string> titles;
+  static std::string data;
+  data = pel::testing::BinPath("");
+  orvane::PolicyOptions::DataPath = data.c_str();
+  orvane::Environment::SetValue("DataPath", data.c_str());
+  orvane::nlpenv::Language = "ja";
+  orvane::nlpenv::KorimoDic = "korimo.dic";
+  {
+    orvane::PrivateBuildDBPolicy policy(nullptr, nullptr);
+    std::unique_ptr<orvane::DatabaseCorpus> corpus(policy.OpenCorpus(folder.c_str(), 0));
+    if (!corpus) return titles;
+    int32_t tag = corpus->GetDBInfo() ? corpus->GetDBInfo()->GetTag("title") : orvane::kNoTag;
+    StoreQueryDatabase database(corpus.get());
+    orvane::QueryWeights weights(orvane::ParseSettings{16, 2, 0, 0, nullptr, nullptr}, query.c_str(), &database, 0,
+                                 nullptr, nullptr);
+    orvane::QuerySettings settings{3, 2500, orvane::BestPerDocument, 1, 0, 0};
+    std::unique_ptr<orvane::QueryResultList> list(weights.ComputeScores(settings));
+    for (int32_t i = 0; list && i < list->Length(); ++i) {
+      const int32_t d = list->HitDocument(i);
+      orvane::TxBuffer text(64, orvane::SystemAllocator::Instance());
+      if (d < 0 || corpus->GetFieldText(d, tag, &text, " ") <= 0 || !text.CString()) continue;
+      std::string title(text.CString(), static_cast<size_t>(text.Length()));
+      while (!title.empty() && (title.back() == '\n' || title.back() == ' ')) title.pop_back();
+      titles.push_back(title);
+    }
+  }
+  while (orvane::NuvaUtil::ExitMorph()) {
+  }
+  return titles;
 }
 
 int DatabaseFieldInfo(const std::string& folder, const char* field) {

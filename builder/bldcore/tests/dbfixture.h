@@ -35,6 +35,9 @@ std::string SourceText(const std::vector<std::vector<std::string>>& docs);
 
 // The documents of a built database: one field's text per document, in document order.
 std::vector<std::string> DatabaseFieldTexts(const std::string& folder, const char* field);
+// The titles of the documents a ranked query of the text finds in the database, best first,
+// the database opened with its own lexicons and morpher as a search opens it.
+std::vector<std::string> QueryTitles(const std::string& folder, const std::string& query);
 // The value type and plan of a field in the database's field plan; -1 when unknown.
 int DatabaseFieldInfo(const std::string& folder, const char* field);
 

@@ -246,8 +246,11 @@ Constraint* BuildConstraint::CompileOne(int depth) {
         const int kept = field != 0 && corpus_ ? corpus_->FieldValueOf(field, value.value.c_str(), &fieldValue) : -1;
         if (kept >= 0)
           result = std::make_unique<FieldValueTermConstraint>(corpus_, field, kept, fieldValue);
-        else
-          result = std::make_unique<TermConstraint>(corpus_, field, value.value.c_str());
+        else {
+          auto term = std::make_unique<TermConstraint>(corpus_, field, value.value.c_str());
+          term->UseTermParts(value.value.c_str());
+          result = std::move(term);
+        }
       }
       Expect(')', "missing right paren");
       return result.release();

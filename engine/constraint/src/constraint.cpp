@@ -150,15 +150,29 @@ TermConstraint::TermConstraint(ConstraintCorpus* corpus, int32_t field, const ch
   if (text && *text && corpus && corpus->TermCodeOf(text, &code)) term_ = code;
 }
 
+void TermConstraint::UseTermParts(const char* text) {
+  parts_.clear();
+  if (HasTerm() || !corpus_ || !text || !*text) return;
+  std::vector<uint32_t> parts;
+  if (corpus_->TermCodesOf(text, &parts) && !parts.empty()) parts_ = std::move(parts);
+}
+
 int TermConstraint::TermEvaluate(const DocumentContext& context) {
-  if (!HasTerm()) return 0;
+  if (HasTerm()) return OneTermEvaluate(term_, context);
+  if (parts_.empty()) return 0;
+  for (uint32_t part : parts_)
+    if (!OneTermEvaluate(part, context)) return 0;
+  return 1;
+}
+
+int TermConstraint::OneTermEvaluate(uint32_t term, const DocumentContext& context) {
   if (context.object) {
-    if (context.termIndex) return context.termIndex->HasTerm(term_, field_) ? 1 : 0;
-    return context.object->ContainsTerm(term_, field_) ? 1 : 0;
+    if (context.termIndex) return context.termIndex->HasTerm(term, field_) ? 1 : 0;
+    return context.object->ContainsTerm(term, field_) ? 1 : 0;
   }
   ConstraintCorpus* corpus = context.corpus ? context.corpus : corpus_;
   if (!corpus) return 0;
-  std::unique_ptr<LocationIterator> it(corpus->StartLocationIteration(term_));
+  std::unique_ptr<LocationIterator> it(corpus->StartLocationIteration(term));
   int32_t location;
   while (it && it->Next(&location)) {
     int32_t d, f;
@@ -170,10 +184,24 @@ int TermConstraint::TermEvaluate(const DocumentContext& context) {
 int TermConstraint::Evaluate(const DocumentContext& context) { return TermEvaluate(context) ^ negated_; }
 
 ElementSet* TermConstraint::TermSet(const SetContext& context, int negate) {
-  if (!HasTerm()) return ConstantSet(context, negate);
+  if (HasTerm()) return OneTermSet(term_, context, negate);
+  if (parts_.empty()) return ConstantSet(context, negate);
+  // Every part must be there: under negation the union of the complements.
+  std::unique_ptr<ElementSet> result(OneTermSet(parts_[0], context, negate));
+  for (size_t i = 1; i < parts_.size(); ++i) {
+    std::unique_ptr<ElementSet> next(OneTermSet(parts_[i], context, negate));
+    result->Rewind();
+    next->Rewind();
+    result.reset(context.factory->Combine(1 ^ negate, result.get(), next.get(),
+                                          std::max(result->UniverseSize(), next->UniverseSize())));
+  }
+  return result.release();
+}
+
+ElementSet* TermConstraint::OneTermSet(uint32_t term, const SetContext& context, int negate) {
   ElementSet* result = context.factory->NewSet(context.universe, negate);
   TermPostings* postings = context.termPostings ? context.termPostings : corpus_;
-  std::unique_ptr<LocationIterator> it(postings->StartLocationIteration(term_));
+  std::unique_ptr<LocationIterator> it(postings->StartLocationIteration(term));
   int32_t location;
   while (it && it->Next(&location)) {
     int32_t d, f;

@@ -145,6 +145,9 @@ class MorpherSupport : public ObjectFileSupport {
     } else if (lexicon) {
       morpher->SetTermLexicon(lexicon);
     }
+    // Texts looked up later are cut into words as the build cut the documents: by the
+    // morphological analyser when the database has its dictionary.
+    if (table->HasRole(JapaneseDictionaryRole)) morpher->useMorphology = 1;
     if (modifiable) morpher->SetMode(0);
     return static_cast<Morpher*>(morpher.release());
   }
@@ -853,7 +856,8 @@ class ParsedDocumentSet::Impl {
       record->document = static_cast<uint32_t>(nlp.DocumentIndex());
       record->state = 0;
       record->extent = Extent{nlp.regionStart, nlp.regionLength, parts->sourceNumber};
-      record->tag = nlp.regionTag;
+      // A subdocument lies in one field: the field it belongs to, as summaries are read.
+      record->tag = nlp.FieldCode();
       nlp.CountTerm(static_cast<int32_t>(number));
       ++subdocs;
       return new ParsedSubdoc(number, std::move(terms));

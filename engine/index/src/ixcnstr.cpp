@@ -159,9 +159,14 @@ LocationIterator* DatabaseConstraintCorpus::StartLocationIteration(uint32_t term
 
 bool DatabaseConstraintCorpus::TermCodeOf(const char* text, uint32_t* code) {
   uint32_t element = 0;
-  if (!text || !*text || !corpus_->GetTermStore() || !corpus_->FindTerm(text, &element)) return false;
+  // A constraint only reads: a database opened for update must not enter the text.
+  if (!text || !*text || !corpus_->GetTermStore() || !corpus_->LookupTerm(text, &element)) return false;
   *code = element;
   return true;
+}
+
+bool DatabaseConstraintCorpus::TermCodesOf(const char* text, std::vector<uint32_t>* codes) {
+  return text && *text && corpus_->LookupTermParts(text, codes) != 0;
 }
 
 bool DatabaseConstraintCorpus::LocationDocument(int32_t location, int32_t* document, int32_t* field) {

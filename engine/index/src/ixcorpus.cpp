@@ -281,6 +281,42 @@ int DatabaseCorpus::FindTerm(const char* text, uint32_t* element) {
   return 1;
 }
 
+int DatabaseCorpus::LookupTerm(const char* text, uint32_t* element) {
+  if (!termStore_ || !text) return 0;
+  TermRecord record;
+  WordRecordArray scratch{};
+  if (!termStore_->LookupText(text, &record, &scratch, 1)) return 0;
+  *element = record.code;
+  return 1;
+}
+
+int DatabaseCorpus::LookupTermParts(const char* text, std::vector<uint32_t>* elements) {
+  elements->clear();
+  Morpher* morpher = termStore_ ? termStore_->GetLexicons() : nullptr;
+  if (!morpher || !text || !*text) return 0;
+  // Read-only for the look-up, so that no word is numbered.
+  const int32_t mode = morpher->Mode();
+  morpher->SetMode(1);
+  WordRecordArray records{};
+  try {
+    morpher->AnalyzeString(text, &records);
+    if (records.count > 0) morpher->VisitRecords(records);
+  } catch (...) {
+    morpher->SetMode(mode);
+    throw;
+  }
+  morpher->SetMode(mode);
+  for (int32_t i = 0; i < records.count; ++i) {
+    const WordRecord* record = records.At(i);
+    // Signs, stop words and words no document has get no code: the build passes the first
+    // two over, so all are left out, and the parts find a superset of the text's documents.
+    if (IsUnknownTermCode(record->code)) continue;
+    // As the build numbers a lone lexeme.
+    elements->push_back(SingleLexemeCode(record->code) & kElementMask);
+  }
+  return elements->empty() ? 0 : 1;
+}
+
 Term* DatabaseCorpus::GetTerm(const char* text) {
   IX_TRACE("IndexedCorpus", "GetTerm");
   IX_SUBGOAL(Msg8043);

@@ -134,6 +134,19 @@ IndexedCorpus_ConstrainedSet* ApplyConstraint(const char* field, const char* val
   }
 }
 
+namespace {
+
+// The document's text of the field, white space collapsed as the identity value's, is the value.
+bool SameFieldText(DatabaseCorpus* corpus, int32_t number, int32_t tag, const std::string& value) {
+  TxBuffer buffer(32, SystemAllocator::Instance());
+  if (corpus->GetFieldText(number, tag, &buffer, " ") <= 0 || !buffer.CString()) return false;
+  std::string text(buffer.CString(), static_cast<size_t>(buffer.Length()));
+  text.resize(StrUtil::CompressWhitespace(text.data(), text.data(), static_cast<uint32_t>(text.size()), 0));
+  return text == value;
+}
+
+}  // namespace
+
 int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, DatabaseCorpus* source) {
   IX_TRACE("MergeTransaction", "EliminateDuplicates");
   std::string name = field ? field : "";
@@ -148,6 +161,7 @@ int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, Data
   // The source's own table gives the code of its documents' values.
   DBInfo* sourceInfo = source->GetDBInfo();
   int32_t tag = (sourceInfo ? sourceInfo : info)->GetTag(name.c_str());
+  const int32_t destinationTag = info->GetTag(name.c_str());
   int32_t deleted = 0;
   int32_t index;
   for (source->FirstDocumentIndex(&index); index >= 0; source->NextDocumentIndex(&index, index, 1)) {
@@ -162,14 +176,17 @@ int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, Data
     }
     std::unique_ptr<IndexedCorpus_ConstrainedSet> results(ApplyConstraint(name.c_str(), text.c_str(), destination));
     if (!results) continue;
-    // The numbers first: deleting while walking the set would change what it walks.
+    // The numbers first: deleting while walking the set would change what it walks. A value
+    // of several words finds every document holding those words: only a document whose value
+    // is the same text is a duplicate.
     std::vector<uint32_t> numbers;
     {
       std::unique_ptr<ConstrainedSet_DocIterator> it(results->NewDocumentIterator());
       Document* doc;
       while (it->NextDoc(&doc)) {
-        numbers.push_back(doc->DocumentNumber());
+        const uint32_t number = doc->DocumentNumber();
         delete doc;
+        if (SameFieldText(destination, static_cast<int32_t>(number), destinationTag, text)) numbers.push_back(number);
       }
     }
     for (uint32_t number : numbers) {

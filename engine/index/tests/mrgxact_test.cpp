@@ -100,15 +100,16 @@ class Duplicates : public ::testing::Test {
 };
 
 TEST_F(Duplicates, EveryDestinationDocumentWithASourceValueGoes) {
-  // Source 1's address is in destination documents 1 and 3; source 2's in none.
+  // The constraint of source 1's address also answers destination document 3, which holds the
+  // same words but another address: only a document with the same text is a duplicate.
   evaluator_.members[IdentityConstraint("_url", Url(0).c_str())] = {0};
   evaluator_.members[IdentityConstraint("_url", Url(1).c_str())] = {1, 3};
   auto dst = Open(dst_, 1);
   auto src = Open(src_, 0);
-  EXPECT_EQ(EliminateDuplicates("_URL", dst.get(), src.get()), 3);
+  EXPECT_EQ(EliminateDuplicates("_URL", dst.get(), src.get()), 2);
   std::vector<bool> valid;
   for (int32_t d = 0; d < kDocuments; ++d) valid.push_back(dst->IsDocumentValid(d));
-  EXPECT_EQ(valid, (std::vector<bool>{false, false, true, false}));
+  EXPECT_EQ(valid, (std::vector<bool>{false, false, true, true}));
   // One look-up per source document, under the lower-cased name.
   EXPECT_EQ(evaluator_.seen.size(), static_cast<size_t>(kDocuments));
   EXPECT_EQ(evaluator_.seen[2], IdentityConstraint("_url", Url(2).c_str()));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include <string>
 
 namespace orvane {
@@ -96,6 +97,13 @@ class ConstraintCorpus : public TermPostings {
  public:
   // False when the text is no term of the corpus.
   virtual bool TermCodeOf(const char* text, uint32_t* code) = 0;
+  // For a text that is no term itself: the terms it is cut into, every one a term of the
+  // corpus; false otherwise.
+  virtual bool TermCodesOf(const char* text, std::vector<uint32_t>* codes) {
+    (void)text;
+    (void)codes;
+    return false;
+  }
   // True when the location counts (its summary is an extent summary), with its document and
   // field.
   virtual bool LocationDocument(int32_t location, int32_t* document, int32_t* field) = 0;

@@ -83,16 +83,24 @@ class TermConstraint : public Constraint {
   int Evaluate(const DocumentContext& context) override;
   ElementSet* ComputeSet(const SetContext& context, int negate) override;
 
+  // A text that is no term of the corpus but is cut into terms that are: the documents whose
+  // field holds every one of them.
+  void UseTermParts(const char* text);
+
   uint32_t TermCode() const { return term_; }
   int32_t Field() const { return field_; }
   int32_t EntityType() const { return entityType_; }
   bool HasTerm() const { return (term_ & kTermIdentifierMask) != kTermIdentifierMask; }
+  const std::vector<uint32_t>& TermParts() const { return parts_; }
 
  protected:
   int TermEvaluate(const DocumentContext& context);
   ElementSet* TermSet(const SetContext& context, int negate);
+  int OneTermEvaluate(uint32_t term, const DocumentContext& context);
+  ElementSet* OneTermSet(uint32_t term, const SetContext& context, int negate);
 
   uint32_t term_ = kNoTerm;
+  std::vector<uint32_t> parts_;
   ConstraintCorpus* corpus_;
   int32_t field_;
   int32_t entityType_ = 0;

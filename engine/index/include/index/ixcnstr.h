@@ -28,6 +28,7 @@ class DatabaseConstraintCorpus : public ConstraintCorpus,
   // ConstraintCorpus
   LocationIterator* StartLocationIteration(uint32_t termCode) override;
   bool TermCodeOf(const char* text, uint32_t* code) override;
+  bool TermCodesOf(const char* text, std::vector<uint32_t>* codes) override;
   bool LocationDocument(int32_t location, int32_t* document, int32_t* field) override;
   bool GetFieldValue(int32_t document, int32_t field, int32_t* value) override;
   FieldTextIterator* StartFieldIteration(int32_t document, int32_t field) override;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "corpus/document.h"
 #include "corpus/indexedcorpus.h"
@@ -142,6 +143,11 @@ class DatabaseCorpus : public IndexedCorpus {
   // 1 with the term's element when the term store knows the text; opened for update, the
   // store may enter it.
   virtual int FindTerm(const char* text, uint32_t* element);
+  // As FindTerm, but never entering anything, also when opened for update.
+  int LookupTerm(const char* text, uint32_t* element);
+  // The elements of the terms the text is cut into that the store knows (signs, stop words
+  // and unknown words are passed over); 0 when none is known. Nothing is entered.
+  int LookupTermParts(const char* text, std::vector<uint32_t>* elements);
   virtual int FindTermFrequency(const char* text, uint32_t* element, uint32_t* frequency);
   virtual int GetTermFrequency(int32_t element, uint32_t* frequency);
   // The store's term of the text with its record, made for the caller; null when unknown.
