@@ -22,8 +22,10 @@
 #include "index/dbaux.h"
 #include "index/ixcorpus.h"
 #include "lwdbbld/logs.h"
+#include "lwdbbld/options.h"
 #include "lwdbbld/progress.h"
 #include "lwdbbld/runstate.h"
+#include "lwdbbld/settings.h"
 #include "morpher/nuvautil.h"
 #include "nlp/fieldscan.h"
 #include "nlp/nlpenv.h"
@@ -50,12 +52,6 @@ void* gCallbackContext = nullptr;
 // The option texts the engine's options point at while a build runs.
 std::string gSourceDir, gSourceFile, gOutputDir, gOutputRoot;
 
-// The builder's own options, declared beside the engine's.
-int32_t gMergeCacheSize = 0;
-const char* gIdentityField = "";
-LongProgramOption gMergeCacheSizeOption(0, "MergeCacheSize", 0, &gMergeCacheSize);
-StringProgramOption gIdentityFieldOption(0, "IdentityField", "", &gIdentityField);
-
 std::vector<ProgramOption*>& BuilderOptions() {
   static std::vector<ProgramOption*> options = [] {
     std::vector<ProgramOption*> list;
@@ -66,8 +62,8 @@ std::vector<ProgramOption*>& BuilderOptions() {
     };
     for (ProgramOption* const* p = PolicyOptions::ProgramOptions(); *p; ++p) take(*p);
     for (ProgramOption* const* p = nlpenv::kOptions; *p; ++p) take(*p);
-    list.push_back(&gMergeCacheSizeOption);
-    list.push_back(&gIdentityFieldOption);
+    // The builder's own options, declared beside the engine's.
+    for (ProgramOption* const* p = BuilderOptionTable(); *p; ++p) list.push_back(*p);
     list.push_back(nullptr);
     return list;
   }();
@@ -119,8 +115,8 @@ DBInfo* TakeFieldPlan() {
   return plan;
 }
 PrivateDBPolicy* DatabasePolicy() { return gDatabasePolicy; }
-int32_t MergeCacheSizeSetting() { return gMergeCacheSize; }
-const char* IdentityFieldSetting() { return gIdentityField; }
+int32_t MergeCacheSizeSetting() { return MergeCacheSize; }
+const char* IdentityFieldSetting() { return IdentityField; }
 
 int CheckPreferencesFile() { return IsRegularFile(LinuxPath(PreferencesPath())) ? 1 : 0; }
 
@@ -143,6 +139,8 @@ int CreateEnginePolicy() {
     try {
       gPolicy = new OrvanePolicy(&argc, &args, programName.c_str(), BuilderOptions().data(),
                                  PolicyOptions::CachingOptions(), std::cerr, 1);
+      // What the preference file set is kept over the merge's saved values.
+      RefreshCacheOverrides();
     } catch (const Exception& e) {
       ReportEngineError("ＤＢ作成", "データベース作成環境ができません。", "OrvanePolicy", &e);
       return 0;
