@@ -250,6 +250,8 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
   }
   // What a stop may empty: a work copy, or a folder this run made.
   const bool disposable = usesCopy || folderState == 1;
+  // Whether the engine may have taken the run's sources into the database.
+  bool enginesRan = false;
 
   UrlDefinitions definitions;
   if (ReadUrlDefinitions(folder + "/ZUReve.def", &definitions) < 0) return -1;
@@ -314,7 +316,9 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
       }
       if (StartSources(gen, firstName) != 0) return -5;
       int removed = 0;
-      if (command == kUpdateExSource) {
+      // A stop before the maintenance leaves the database as it was.
+      if (run.Stopped()) {
+      } else if (command == kUpdateExSource) {
         removed = RemoveReportedDocuments(folder, SourceEntries());
       } else {
         ChangeList* stale = nullptr;
@@ -379,15 +383,18 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
     // Close: the size file carries the new total.
     const int inCurrent = gen.documentsInCurrent;
     gen.CloseCurrent();
-    AddToTotalSourceSize(gen.closedTotal);
+    // A stopped run's sources never reach the database: the total keeps only what it holds.
+    const bool stopped = run.Stopped();
+    if (!stopped) AddToTotalSourceSize(gen.closedTotal);
     files.CloseSize(true);
     if (build && gen.closedTotal == 0) {
       ReportWarning("データベースに文書はありません。", "指示したURLをチェックしてください");
       run.remark.store(97);
     }
-    if (run.Stopped()) result = -2;
-    // A stopped in-place build keeps the times of the last finished one.
-    if (command != kMSource && (result != -2 || staging.path.empty())) WriteTimeFile(timePath, SourceTimes());
+    if (stopped) result = -2;
+    // A stopped run keeps the times of the last finished one: an update by time would
+    // otherwise pass over what it did not take.
+    if (command != kMSource && result != -2) WriteTimeFile(timePath, SourceTimes());
     if (result >= 0) {
       // A last source without documents goes, unless a build's only one.
       if (inCurrent == 0 && !gen.names.empty() && !(build && command != kMSource && gen.names.size() == 1) &&
@@ -401,6 +408,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
       }
     }
     if (result >= 0) {
+      enginesRan = command == kBuild2 || command == kUpdate2;
       if (command == kBuild2) {
         result = BuildFromSources(folder, gen.names);
         if (result >= 0 && usesCopy) result = SwapDatabaseFolders(listed, copy);
@@ -434,6 +442,9 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
     // A stop never costs the box its last good database: only a work copy or a folder this
     // run made is emptied; in place the database keeps its last committed state.
     if (disposable && ClearFolder(folder) != 0) ReportFolderNotDeleted(folder);
+    // In place the run's own sources go while no engine step has read them.
+    if (!disposable && update && !enginesRan)
+      for (const std::string& name : gen.names) DeleteFileA((folder + "/" + name).c_str());
   }
   if (result > 0) result = 0;
   LWDBBLD_TRACE(result);
@@ -511,7 +522,8 @@ int MergeCommand(RunState& run, int command, const std::string& mergeList) {
     if (result < 0) break;
   }
   if (run.Stopped()) result = -2;
-  if (result == -2 && usesCopy && ClearFolder(copy) != 0) ReportFolderNotDeleted(copy);
+  // A stopped or failed run leaves no half-merged work copy behind.
+  if (result < 0 && usesCopy && ClearFolder(copy) != 0) ReportFolderNotDeleted(copy);
   if (result > 0) result = 0;
   if (usesCopy && result == 0) result = SwapDatabaseFolders(target, copy);
   return result;

@@ -1,4 +1,6 @@
 // The update pass over the change list: each changed document is extracted again.
+#include <algorithm>
+
 #include "lwdbbld/maintain.h"
 #include "lwdbbld/providers.h"
 #include "lwdbbld/settings.h"
@@ -32,8 +34,9 @@ int GenerateChangedSources(SourceGeneration& gen, ChangeList* list) {
       break;
     }
     if (gen.newest > newest) SetSourceTimeByPrefix(url, gen.newest);
-    const uint32_t total = run.total.load();
-    if (total) SetProgressValue(static_cast<DWORD>(uint64_t(run.processed.load()) * 50 / total));
+    // Without a count (a silent run) the documents done stand for the value, kept within 100.
+    const uint64_t total = run.total.load(), processed = run.processed.load();
+    SetProgressValue(static_cast<DWORD>(std::min<uint64_t>(total ? processed * 50 / total : processed, 100)));
   }
   if (object) object->Release();
   return result;

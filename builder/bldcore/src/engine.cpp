@@ -15,12 +15,17 @@
 #include <vector>
 
 #include "corpus/dbinfo.h"
+#include "corpus/termstats.h"
 #include "index/blddbaux.h"
+#include "index/idf.h"
+#include "index/termfreq.h"
 #include "index/dbaux.h"
 #include "index/ixcorpus.h"
 #include "lwdbbld/logs.h"
+#include "lwdbbld/options.h"
 #include "lwdbbld/progress.h"
 #include "lwdbbld/runstate.h"
+#include "lwdbbld/settings.h"
 #include "morpher/nuvautil.h"
 #include "nlp/fieldscan.h"
 #include "nlp/nlpenv.h"
@@ -47,12 +52,6 @@ void* gCallbackContext = nullptr;
 // The option texts the engine's options point at while a build runs.
 std::string gSourceDir, gSourceFile, gOutputDir, gOutputRoot;
 
-// The builder's own options, declared beside the engine's.
-int32_t gMergeCacheSize = 0;
-const char* gIdentityField = "";
-LongProgramOption gMergeCacheSizeOption(0, "MergeCacheSize", 0, &gMergeCacheSize);
-StringProgramOption gIdentityFieldOption(0, "IdentityField", "", &gIdentityField);
-
 std::vector<ProgramOption*>& BuilderOptions() {
   static std::vector<ProgramOption*> options = [] {
     std::vector<ProgramOption*> list;
@@ -63,8 +62,8 @@ std::vector<ProgramOption*>& BuilderOptions() {
     };
     for (ProgramOption* const* p = PolicyOptions::ProgramOptions(); *p; ++p) take(*p);
     for (ProgramOption* const* p = nlpenv::kOptions; *p; ++p) take(*p);
-    list.push_back(&gMergeCacheSizeOption);
-    list.push_back(&gIdentityFieldOption);
+    // The builder's own options, declared beside the engine's.
+    for (ProgramOption* const* p = BuilderOptionTable(); *p; ++p) list.push_back(*p);
     list.push_back(nullptr);
     return list;
   }();
@@ -116,8 +115,8 @@ DBInfo* TakeFieldPlan() {
   return plan;
 }
 PrivateDBPolicy* DatabasePolicy() { return gDatabasePolicy; }
-int32_t MergeCacheSizeSetting() { return gMergeCacheSize; }
-const char* IdentityFieldSetting() { return gIdentityField; }
+int32_t MergeCacheSizeSetting() { return MergeCacheSize; }
+const char* IdentityFieldSetting() { return IdentityField; }
 
 int CheckPreferencesFile() { return IsRegularFile(LinuxPath(PreferencesPath())) ? 1 : 0; }
 
@@ -140,6 +139,8 @@ int CreateEnginePolicy() {
     try {
       gPolicy = new OrvanePolicy(&argc, &args, programName.c_str(), BuilderOptions().data(),
                                  PolicyOptions::CachingOptions(), std::cerr, 1);
+      // What the preference file set is kept over the merge's saved values.
+      RefreshCacheOverrides();
     } catch (const Exception& e) {
       ReportEngineError("ＤＢ作成", "データベース作成環境ができません。", "OrvanePolicy", &e);
       return 0;
@@ -205,7 +206,10 @@ int InitOpenEngine() {
   if (!CreateEnginePolicy()) return 0;
   if (!gDatabasePolicy) {
     try {
-      gDatabasePolicy = new PrivateDBPolicy(gPolicy, nullptr);
+      // The term stores come with the build policy's language resources, so that texts
+      // looked up in an opened database are analysed as its documents were.
+      if (!gBuildPolicy) gBuildPolicy = new PrivateBuildDBPolicy(gPolicy, nullptr);
+      gDatabasePolicy = new PrivateDBPolicy(gPolicy, nullptr, gBuildPolicy->TermStoreMaker());
     } catch (const Exception& e) {
       ReportEngineError("ＤＢ操作", "データベース作成準備ができません。", "LocalDBPolicy", &e);
       return 0;
@@ -220,10 +224,11 @@ int InitOpenEngine() {
 void ReleaseEngine() {
   delete gFieldPlan;
   gFieldPlan = nullptr;
-  delete gBuildPolicy;
-  gBuildPolicy = nullptr;
+  // The database policy uses the build policy's term stores.
   delete gDatabasePolicy;
   gDatabasePolicy = nullptr;
+  delete gBuildPolicy;
+  gBuildPolicy = nullptr;
   delete gPolicy;
   gPolicy = nullptr;
 }
@@ -236,7 +241,32 @@ int ReportBuildStep(int position) {
   return 1;
 }
 
-void InstallBuildCallbacks(void* context) { gCallbackContext = context; }
+namespace {
+
+// Each engine step moves the bar to its own place; the stop flag ends the step.
+int SubdocStepBeforeIndex(void*, void*) { return ReportBuildStep(1); }
+int SubdocStepAfterStatistics(void*, void*) { return ReportBuildStep(2); }
+int TermStatisticsStep(Term*, void*) { return ReportBuildStep(1); }
+int PostingsStep(int32_t, void*) { return ReportBuildStep(3); }
+
+}  // namespace
+
+void InstallBuildCallbacks(void* context) {
+  gCallbackContext = context;
+  // With multiples to attest, a term-statistics pass comes before the index computation.
+  const bool statisticsFirst = (nlpenv::ParseKind & 2) != 0;
+  const int32_t subdocs = PolicyOptions::CallbackSubdocs, postings = PolicyOptions::CallbackPostings;
+  gSubdocProgress = {};
+  gTermStatisticsHook = {};
+  gPostingsProgress = {};
+  if (subdocs != 0) {
+    gSubdocProgress.callback = statisticsFirst ? SubdocStepAfterStatistics : SubdocStepBeforeIndex;
+    gSubdocProgress.argument = statisticsFirst ? nullptr : context;
+    gSubdocProgress.interval = subdocs;
+    if (statisticsFirst) gTermStatisticsHook = {TermStatisticsStep, context, subdocs};
+  }
+  if (postings != 0) gPostingsProgress = {PostingsStep, nullptr, postings};
+}
 
 int DatabaseFilesMissing(const std::string& folder, const std::string& rootName) {
   DIR* dir = ::opendir(LinuxPath(folder).c_str());

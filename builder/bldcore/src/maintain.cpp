@@ -6,11 +6,14 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
 #include "corpus/dbinfo.h"
 #include "corpus/document.h"
+#include "corpus/nlpterm.h"
+#include "corpus/textdoc.h"
 #include "index/ixcorpus.h"
 #include "index/qrytimer.h"
 #include "index/querydb.h"
@@ -156,9 +159,42 @@ int FindInResults(DatabaseCorpus* corpus, QueryResultList* results, const std::s
   return -1;
 }
 
+namespace {
+
+// The value's text analysed into terms by the database's own term store: a plain text
+// document gives no terms, and the query would find nothing.
+class ValueText : public TextDocument {
+ public:
+  ValueText(const char* text, int32_t length, TermStore* store)
+      : TextDocument(text, length, 1, 0xFFFFFFFFu, nullptr), store_(store) {}
+  TermIterator* StartTermIteration(int32_t options) override {
+    text_.assign(Text(), static_cast<size_t>(Length()));
+    return StartTextTermIteration(text_.c_str(), store_, static_cast<uint32_t>(options) | Text_TermIterator::kAllTermTypes);
+  }
+
+ private:
+  TermStore* store_;
+  std::string text_;
+};
+
+class ValueQueryDatabase : public CorpusQueryDatabase {
+ public:
+  explicit ValueQueryDatabase(DatabaseCorpus* corpus) : CorpusQueryDatabase(corpus), corpus_(corpus) {}
+  Document* NewTextDocument(const char* text, int32_t length) override {
+    if (!text || !corpus_->GetTermStore()) return nullptr;
+    if (length <= 0) length = static_cast<int32_t>(std::strlen(text));
+    return new ValueText(text, length, corpus_->GetTermStore());
+  }
+
+ private:
+  DatabaseCorpus* corpus_;
+};
+
+}  // namespace
+
 int FindDocumentByValue(DatabaseCorpus* corpus, const std::string& value, const char* field, bool valueFirst,
                         int* looked) {
-  CorpusQueryDatabase database(corpus);
+  ValueQueryDatabase database(corpus);
   ParseSettings parse{};
   GetParseSettings(&parse);
   QueryWeights query(parse, value.c_str(), &database, 0, nullptr, nullptr);
@@ -350,7 +386,17 @@ int RemoveStaleDocuments(const std::string& folder, ChangeList** out) {
     FreeChangeList(list);
     return 0;
   }
-  if (CollectStorageNodes(list) == -1 || !RemoveStaleFromCorpus(corpus.get(), list)) {
+  const int collected = CollectStorageNodes(list);
+  if (collected == -2) {
+    // A stopped walk lists only part of the sources: every document it did not reach would
+    // look stale. Nothing is deleted and nothing is handed on.
+    corpus.reset();
+    InstallBuildCallbacks(nullptr);
+    FreeChangeList(list);
+    *out = NewChangeList();
+    return *out ? 1 : 0;
+  }
+  if (collected == -1 || !RemoveStaleFromCorpus(corpus.get(), list)) {
     InstallBuildCallbacks(nullptr);
     FreeChangeList(list);
     return 0;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "com/com.h"
@@ -13,6 +14,7 @@
 #include "lwdbbld/options.h"
 #include "lwdbbld/settings.h"
 #include "lwdbbld/text.h"
+#include "win32/path.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
@@ -22,7 +24,16 @@ namespace {
 // How long the end of the run waits for each side thread.
 constexpr DWORD kThreadEndMs = 5000;
 
-bool IsSwitch(const std::string& arg) { return !arg.empty() && arg[0] == '/'; }
+// A Linux path begins with "/" as a switch does: one that names an existing file or folder
+// (other than the root) is a parameter, so that the follow-up commands of a box outside every
+// drive reach their folder.
+bool IsSwitch(const std::string& arg) {
+  if (arg.empty() || arg[0] != '/') return false;
+  if (arg.size() < 2 || arg.find('/', 1) == std::string::npos) return true;
+  auto linux = pel::win32::ToLinuxPath(arg);
+  struct stat st {};
+  return !linux || ::lstat(linux->c_str(), &st) != 0;
+}
 
 // Splits "folder\name" or "folder/name" at the last separator, stepping over double-byte
 // characters so that a trail byte is never taken for one.

@@ -1,15 +1,19 @@
-// Builds over a source list as the scheduler starts them: the database, its size and time
-// files, the work copy and the swap, the repair of a half-done swap and what a stopped run
+// Builds and updates over a source list as the scheduler starts them: the database, its size
+// and time files, the work copy and the swap, the repair of a half-done swap and what a stopped run
 // leaves.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "dbfixture.h"
 #include "fixture.h"
 #include "lwdbbld/commands.h"
 #include "lwdbbld/folders.h"
+#include "lwdbbld/progress.h"
 #include "lwdbbld/providers.h"
 #include "lwdbbld/runstate.h"
 #include "lwdbbld/sourcelist.h"
@@ -78,6 +82,121 @@ TEST_F(BuildRun, SourcesWithoutDocumentsStillBuildWithRemark97) {
   EXPECT_TRUE(fs::exists(f_ / "DB/source.dbi"));
 }
 
+// A file rewritten with a modification time the given hours later than its last one.
+void Rewrite(const std::string& path, const std::string& text, int hours) {
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  WriteFile(path, text);
+  struct timespec times[2] = {{st.st_mtim.tv_sec + hours * 3600, 0}, {st.st_mtim.tv_sec + hours * 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The generated sources of an update: "s" files other than the build's "source".
+std::vector<std::string> UpdateSources(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_regular_file() && name[0] == 's' && name.find('.') == std::string::npos && name != "source")
+      names.push_back(name);
+  }
+  return names;
+}
+
+// The sum of the "_size" values of a generated source's records.
+uint64_t RecordSizes(const std::string& source) {
+  const std::string text = ReadFile(source);
+  uint64_t sum = 0;
+  for (size_t at = text.find("<_size>"); at != std::string::npos; at = text.find("<_size>", at + 1))
+    sum += std::stoull(text.substr(at + 7));
+  return sum;
+}
+
+TEST_F(BuildRun, AnUpdateTakesTheChangedRemovedAndAddedDocuments) {
+  REQUIRE_ENGINE_DATA();
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build", "list", "/L314572800"}).status, 100);
+  const std::string db = f_ / "DB";
+  auto url = [&](const char* name) { return "file:///" + (f_ / "docs") + "/" + name; };
+  uint64_t built = 0;
+  ASSERT_TRUE(bldtest::SizeFileTotal(db, &built));
+  const uint64_t builtSizes = RecordSizes(db + "/source");
+
+  fs::remove(f_ / "docs/a.txt");
+  Rewrite(f_ / "docs/b.txt", "beta changed words\n", 1);
+  WriteFile(f_ / "docs/c.txt", "gamma words\n");
+  auto run = f_.Run({"/b", "/c", "/s", "update", "list", "/L314572800"});
+  ASSERT_EQ(run.status, 100) << run.err;
+  const auto updated = bldtest::LiveDocuments(db);
+  EXPECT_EQ(updated, (std::map<std::string, std::string>{{url("b.txt"), "beta changed words"},
+                                                          {url("c.txt"), "gamma words"}}));
+  EXPECT_FALSE(bldtest::FindsUrl(db, url("a.txt"), f_.preferences()));
+  EXPECT_TRUE(bldtest::FindsUrl(db, url("b.txt"), f_.preferences()));
+  EXPECT_TRUE(bldtest::FindsUrl(db, url("c.txt"), f_.preferences()));
+  // The total loses the records of the removed and the old changed document and gains the
+  // update's source.
+  const std::vector<std::string> added = UpdateSources(db);
+  ASSERT_EQ(added.size(), 1u);
+  uint64_t total = 0;
+  ASSERT_TRUE(bldtest::SizeFileTotal(db, &total));
+  EXPECT_EQ(total, built - builtSizes + fs::file_size(db + "/" + added[0]));
+  EXPECT_FALSE(fs::exists(db + "/TmpFld"));
+  EXPECT_FALSE(fs::exists(db + ".bak"));
+
+  // Without the no-backup switch the update works in a copy that is swapped in.
+  Rewrite(f_ / "docs/c.txt", "gamma changed words\n", 2);
+  run = f_.Run({"/c", "/s", "update", "list"});
+  ASSERT_EQ(run.status, 100) << run.err;
+  EXPECT_EQ(bldtest::LiveDocuments(db + ".bak"), updated);
+  EXPECT_EQ(bldtest::LiveDocuments(db), (std::map<std::string, std::string>{{url("b.txt"), "beta changed words"},
+                                                                             {url("c.txt"), "gamma changed words"}}));
+}
+
+TEST_F(BuildRun, AManipulationFileChangesExactlyTheListedDocuments) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_ / "docs/d.txt", "delta words\n");
+  WriteFile(f_ / "docs/e.txt", "epsilon words\n");
+  WriteFile(f_ / "docs/f.txt", "phi words\n");
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string db = f_ / "DB";
+  auto url = [&](const char* name) { return "file:///" + (f_ / "docs") + "/" + name; };
+  uint64_t built = 0;
+  ASSERT_TRUE(bldtest::SizeFileTotal(db, &built));
+  const int eNumber = bldtest::FindUrl(db, url("e.txt"), f_.preferences());
+  ASSERT_GE(eNumber, 0);
+
+  Rewrite(f_ / "docs/b.txt", "beta changed words\n", 1);
+  WriteFile(f_ / "docs/c.txt", "gamma words\n");
+  WriteFile(f_ / "m.txt", db + "/\n"
+                          "add\n\t" + url("c.txt") + "\tF\n"
+                          "update\n\t" + url("b.txt") + "\n"
+                          "delete\n\t" + url("a.txt") + "\n"
+                          "delete:field:title\n\tdelta words\n"
+                          "DELETE:ID\n\t" + std::to_string(eNumber) + "\n");
+  auto run = f_.Run({"/b", "/c", "/s", "manipulate", "m.txt"});
+  ASSERT_EQ(run.status, 100) << run.err;
+  EXPECT_EQ(bldtest::LiveDocuments(db), (std::map<std::string, std::string>{{url("b.txt"), "beta changed words"},
+                                                                             {url("c.txt"), "gamma words"},
+                                                                             {url("f.txt"), "phi words"}}));
+  // The total loses the four documents' records and gains the new source.
+  const std::vector<std::string> added = UpdateSources(db);
+  ASSERT_EQ(added.size(), 1u);
+  const std::string source = ReadFile(db + "/source");
+  const size_t f = source.find("<_url>" + url("f.txt"));
+  ASSERT_NE(f, std::string::npos);
+  const uint64_t kept = std::stoull(source.substr(source.find("<_size>", f) + 7));
+  uint64_t total = 0;
+  ASSERT_TRUE(bldtest::SizeFileTotal(db, &total));
+  EXPECT_EQ(total, built - (RecordSizes(db + "/source") - kept) + fs::file_size(db + "/" + added[0]));
+}
+
+TEST_F(BuildRun, AFolderWithADoubleQuoteIsRefusedNotSplit) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_ / "qlist", "Q\" /P\"x\nfile:///" + (f_ / "docs") + "\tTRUE\n");
+  EXPECT_NE(f_.Run({"/b", "/c", "/s", "build", "qlist"}).status, 100);
+  // Nothing was built, in the named folder or in one its first word names.
+  EXPECT_FALSE(fs::exists(f_ / "Q\" /P\"x/source.dbi"));
+  EXPECT_FALSE(fs::exists(f_ / "Q"));
+}
+
 TEST_F(BuildRun, RefusedListsAndFolders) {
   WriteFile(f_ / "file", "x");
   WriteFile(f_ / "list2", "file\nfile:///" + (f_ / "docs") + "\tTRUE\n");
@@ -123,6 +242,64 @@ TEST_F(BuildRun, AStoppedRunKeepsTheLastGoodDatabase) {
   WriteFile(f_ / "newlist", (f_ / "NEW") + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
   EXPECT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kBuild2, f_ / "newlist"), -2);
   EXPECT_TRUE(fs::is_empty(f_ / "NEW"));
+  lwdbbld::FreeSourceList();
+  CoUninitialize();
+}
+
+// A dialog that presses its stop button when the update starts its maintenance.
+class StopAtMaintenance : public lwdbbld::HeadlessProgress {
+ public:
+  void SetStatusText(const std::string& text) override {
+    if (text == "データベースの不要データを削除中...") lwdbbld::Run().stop.store(1);
+  }
+};
+
+TEST_F(BuildRun, AStoppedUpdateKeepsTheLastGoodDatabase) {
+  REQUIRE_ENGINE_DATA();
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  const std::string db = f_ / "DB";
+  auto url = [&](const char* name) { return "file:///" + (f_ / "docs") + "/" + name; };
+  const auto built = bldtest::LiveDocuments(db);
+  const std::string times = ReadFile(db + "/source.tim");
+  uint64_t builtTotal = 0;
+  ASSERT_TRUE(bldtest::SizeFileTotal(db, &builtTotal));
+  fs::remove(f_ / "docs/a.txt");
+  WriteFile(f_ / "docs/c.txt", "gamma words\n");
+  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
+
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  lwdbbld::RunState& run = lwdbbld::Run();
+  StopAtMaintenance dialog;
+  run.progressSink = &dialog;
+  run.preferencesFile = f_.preferences();
+  ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
+
+  // With a work copy: the copy is emptied, the named folder keeps its database.
+  EXPECT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kUpdate2, f_ / "abslist"), -2);
+  EXPECT_EQ(bldtest::LiveDocuments(db), built);
+  EXPECT_FALSE(fs::exists(db + ".bak/source"));
+  EXPECT_EQ(ReadFile(db + "/source.tim"), times);
+
+  // In place: a walk of the sources cut short deletes nothing (every document it did not
+  // reach would look stale), nothing new is half taken, and the folder keeps its files.
+  run.stop.store(0);
+  run.noBackup.store(1);
+  EXPECT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kUpdate2, f_ / "abslist"), -2);
+  EXPECT_EQ(bldtest::LiveDocuments(db), built);
+  EXPECT_TRUE(UpdateSources(db).empty());
+  EXPECT_TRUE(fs::exists(db + "/source"));
+  EXPECT_EQ(ReadFile(db + "/source.tim"), times);
+  uint64_t total = 0;
+  ASSERT_TRUE(bldtest::SizeFileTotal(db, &total));
+  EXPECT_EQ(total, builtTotal);
+
+  // The next update takes what the stopped one left.
+  run.stop.store(0);
+  run.progressSink = nullptr;
+  run.silent.store(1);
+  EXPECT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kUpdate2, f_ / "abslist"), 0);
+  EXPECT_EQ(bldtest::LiveDocuments(db), (std::map<std::string, std::string>{{url("b.txt"), "beta words"},
+                                                                             {url("c.txt"), "gamma words"}}));
   lwdbbld::FreeSourceList();
   CoUninitialize();
 }

@@ -51,6 +51,23 @@ TEST_F(ChangedSources, EachListedDocumentIsExtractedOnceAndAGoneOneIsPassedOver)
   EXPECT_EQ(source.find("<_url>", b + 1), std::string::npos);
 }
 
+TEST_F(ChangedSources, EachDocumentWritesTheProgressValue) {
+  // Half the bar is the extraction; without a count the documents done stand for it.
+  struct Case {
+    uint32_t total, processedBefore, expected;
+  } cases[] = {{4, 0, 25}, {0, 0, 2}, {0, 150, 100}};
+  for (const Case& c : cases) {
+    bldtest::SetDword(bldtest::kBuilderKey, "progress", 7);
+    lwdbbld::Run().total.store(c.total);
+    lwdbbld::Run().processed.store(c.processedBefore);
+    EXPECT_EQ(GenerateChangedSources(gen_, list_), 0);
+    DWORD progress = 0;
+    ASSERT_TRUE(bldtest::ReadDword(bldtest::kBuilderKey, "progress", &progress));
+    EXPECT_EQ(progress, c.expected) << c.total << " " << c.processedBefore;
+  }
+  lwdbbld::Run().total.store(0);
+}
+
 TEST_F(ChangedSources, AStoppedRunWritesNothing) {
   lwdbbld::Run().stop.store(1);
   EXPECT_EQ(GenerateChangedSources(gen_, list_), -2);

@@ -7,14 +7,29 @@
 
 #include <strings.h>
 
+#include <cstring>
 #include <memory>
 
 #include "corpus/dbinfo.h"
+#include "corpus/nlpterm.h"
+#include "corpus/textdoc.h"
+#include "index/blddbaux.h"
 #include "index/dbaux.h"
+#include "index/qrytimer.h"
+#include "index/querydb.h"
+#include "index/querywts.h"
+#include "nlp/nlpenv.h"
+#include "ovkit/environment.h"
+#include "ovpol/policyoptions.h"
 #include "index/ixcorpus.h"
 #include "morpher/nuvautil.h"
 #include "ovkit/memory.h"
 #include "nlp/fields.h"
+#include "lwdbbld/engine.h"
+#include "lwdbbld/maintain.h"
+#include "lwdbbld/runstate.h"
+#include "lwdbbld/sizefiles.h"
+#include "win32/windows.h"
 
 extern char** environ;
 
@@ -106,6 +121,70 @@ std::vector<std::string> DatabaseFieldTexts(const std::string& folder, const cha
   return texts;
 }
 
+namespace {
+
+// A query's text, cut into terms by the database's own term store.
+class StoreText : public orvane::TextDocument {
+ public:
+  StoreText(const char* text, int32_t length, orvane::TermStore* store)
+      : TextDocument(text, length, 1, 0xFFFFFFFFu, nullptr), store_(store) {}
+  orvane::TermIterator* StartTermIteration(int32_t options) override {
+    text_.assign(Text(), static_cast<size_t>(Length()));
+    return orvane::StartTextTermIteration(text_.c_str(), store_,
+                                          static_cast<uint32_t>(options) | orvane::Text_TermIterator::kAllTermTypes);
+  }
+
+ private:
+  orvane::TermStore* store_;
+  std::string text_;
+};
+
+class StoreQueryDatabase : public orvane::CorpusQueryDatabase {
+ public:
+  explicit StoreQueryDatabase(orvane::DatabaseCorpus* corpus) : CorpusQueryDatabase(corpus), corpus_(corpus) {}
+  orvane::Document* NewTextDocument(const char* text, int32_t length) override {
+    if (!text) return nullptr;
+    return new StoreText(text, length > 0 ? length : static_cast<int32_t>(std::strlen(text)), corpus_->GetTermStore());
+  }
+
+ private:
+  orvane::DatabaseCorpus* corpus_;
+};
+
+}  // namespace
+
+std::vector<std::string> QueryTitles(const std::string& folder, const std::string& query) {
+  std::vector<std::string> titles;
+  static std::string data;
+  data = pel::testing::BinPath("");
+  orvane::PolicyOptions::DataPath = data.c_str();
+  orvane::Environment::SetValue("DataPath", data.c_str());
+  orvane::nlpenv::Language = "ja";
+  orvane::nlpenv::KorimoDic = "korimo.dic";
+  {
+    orvane::PrivateBuildDBPolicy policy(nullptr, nullptr);
+    std::unique_ptr<orvane::DatabaseCorpus> corpus(policy.OpenCorpus(folder.c_str(), 0));
+    if (!corpus) return titles;
+    int32_t tag = corpus->GetDBInfo() ? corpus->GetDBInfo()->GetTag("title") : orvane::kNoTag;
+    StoreQueryDatabase database(corpus.get());
+    orvane::QueryWeights weights(orvane::ParseSettings{16, 2, 0, 0, nullptr, nullptr}, query.c_str(), &database, 0,
+                                 nullptr, nullptr);
+    orvane::QuerySettings settings{3, 2500, orvane::BestPerDocument, 1, 0, 0};
+    std::unique_ptr<orvane::QueryResultList> list(weights.ComputeScores(settings));
+    for (int32_t i = 0; list && i < list->Length(); ++i) {
+      const int32_t d = list->HitDocument(i);
+      orvane::TxBuffer text(64, orvane::SystemAllocator::Instance());
+      if (d < 0 || corpus->GetFieldText(d, tag, &text, " ") <= 0 || !text.CString()) continue;
+      std::string title(text.CString(), static_cast<size_t>(text.Length()));
+      while (!title.empty() && (title.back() == '\n' || title.back() == ' ')) title.pop_back();
+      titles.push_back(title);
+    }
+  }
+  while (orvane::NuvaUtil::ExitMorph()) {
+  }
+  return titles;
+}
+
 int DatabaseFieldInfo(const std::string& folder, const char* field) {
   std::unique_ptr<orvane::DBInfoFile> file = orvane::DBInfoFile::Open((folder + "/source.dbi").c_str(), 0);
   if (!file) return -1;
@@ -114,6 +193,48 @@ int DatabaseFieldInfo(const std::string& folder, const char* field) {
   const uint32_t* info = file->Info().GetTagInfo(tag);
   if (!info) return -1;
   return orvane::FieldMap::ValueType(info[0]) | orvane::FieldMap::FieldPlan(info[0]);
+}
+
+std::map<std::string, std::string> LiveDocuments(const std::string& folder) {
+  std::map<std::string, std::string> docs;
+  {
+    orvane::PrivateDBPolicy policy(nullptr, nullptr);
+    std::unique_ptr<orvane::DatabaseCorpus> corpus(policy.OpenCorpus(folder.c_str(), 0));
+    if (!corpus) return docs;
+    int32_t index = 0;
+    corpus->FirstDocumentIndex(&index);
+    for (int32_t i = 0; i < corpus->DocumentCount() && index >= 0; ++i) {
+      std::unique_ptr<orvane::Document> d(corpus->GetDocument(static_cast<uint32_t>(index)));
+      if (d) docs[lwdbbld::FieldTextOf(corpus.get(), d.get(), "_url")] = lwdbbld::FieldTextOf(corpus.get(), d.get(), "body");
+      corpus->NextDocumentIndex(&index, index, 1);
+    }
+  }
+  while (orvane::NuvaUtil::ExitMorph()) {
+  }
+  return docs;
+}
+
+int FindUrl(const std::string& folder, const std::string& url, const std::string& preferences) {
+  lwdbbld::Run().preferencesFile = preferences;
+  int number = -1;
+  if (orvane::DatabaseCorpus* corpus = lwdbbld::OpenDatabaseForManipulation(folder)) {
+    int looked = 0;
+    number = lwdbbld::FindDocumentByValue(corpus, url, nullptr, true, &looked);
+    delete corpus;
+  }
+  lwdbbld::ReleaseEngine();
+  while (orvane::NuvaUtil::ExitMorph()) {
+  }
+  return number;
+}
+
+bool SizeFileTotal(const std::string& folder, uint64_t* total) {
+  HANDLE file = lwdbbld::OpenSizeFile(folder + "/source.siz");
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = lwdbbld::CheckSizeFileHeader(file) && lwdbbld::ReadSizeTotal(file);
+  CloseHandle(file);
+  if (ok) *total = lwdbbld::TotalSourceSize();
+  return ok;
 }
 
 }  // namespace bldtest

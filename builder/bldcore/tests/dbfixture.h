@@ -3,6 +3,8 @@
 // process in that folder.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,22 @@ std::string SourceText(const std::vector<std::vector<std::string>>& docs);
 
 // The documents of a built database: one field's text per document, in document order.
 std::vector<std::string> DatabaseFieldTexts(const std::string& folder, const char* field);
+// The titles of the documents a ranked query of the text finds in the database, best first,
+// the database opened with its own lexicons and morpher as a search opens it.
+std::vector<std::string> QueryTitles(const std::string& folder, const std::string& query);
 // The value type and plan of a field in the database's field plan; -1 when unknown.
 int DatabaseFieldInfo(const std::string& folder, const char* field);
+
+// The live documents of a built database: URL and body, as the builder reads them.
+std::map<std::string, std::string> LiveDocuments(const std::string& folder);
+// The number of the document the builder's look-up by "_url" finds, or -1 (the engine set up
+// from `preferences`).
+int FindUrl(const std::string& folder, const std::string& url, const std::string& preferences);
+inline bool FindsUrl(const std::string& folder, const std::string& url, const std::string& preferences) {
+  return FindUrl(folder, url, preferences) >= 0;
+}
+// The total source size that the folder's "source.siz" holds; false when unreadable.
+bool SizeFileTotal(const std::string& folder, uint64_t* total);
 
 bool HaveDictionary();
 

@@ -3,6 +3,7 @@
 
 #include "fixture.h"
 #include "lwdbbld/builder.h"
+#include "pel/testing.h"
 
 using namespace lwdbbld;
 
@@ -55,6 +56,21 @@ TEST(CommandLine, SwitchesStandAnywhereAndTheFirstWordIsTheCommand) {
     EXPECT_EQ(run.commandListPath, c.commandList);
     EXPECT_EQ(run.totalSizeLimit, c.limit);
   }
+}
+
+TEST(CommandLine, AnExistingLinuxPathIsAParameterNotASwitch) {
+  pel::testing::ScratchDir dir("abspath");
+  RunState run;
+  int command = -1;
+  // "/tmp/..." would otherwise be the t switch with the rest as the command-list path.
+  ASSERT_EQ(ParseCommandLine({"x", "swap", dir.path(), "/s", "/T" + (dir / "missing/list")}, run, &command), 0);
+  EXPECT_EQ(command, kSwap);
+  EXPECT_EQ(run.commandListPath, dir / "missing/list");
+  EXPECT_EQ(run.silent.load(), 1);
+  // A path that does not exist, and the root, stay switches.
+  RunState other;
+  EXPECT_EQ(ParseCommandLine({"x", dir / "missing", "/", "swap"}, other, &command), 0);
+  EXPECT_EQ(command, kSwap);
 }
 
 TEST(CommandLine, Windows9xRunsBuildInOneProcessAndRefusesTheNtCommands) {

@@ -8,6 +8,7 @@
 #include "fixture.h"
 #include "lwdbbld/engine.h"
 #include "lwdbbld/logs.h"
+#include "lwdbbld/progress.h"
 #include "lwdbbld/runstate.h"
 #include "pel/testing.h"
 
@@ -159,3 +160,48 @@ TEST(BuildOnly, RefusedWithoutPreferencesOrSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps every bar position the build shows.
+class BarRecorder : public lwdbbld::ProgressSink {
+ public:
+  void RunDialog(lwdbbld::RunState&, HANDLE) override {}
+  bool DialogExists() override { return true; }
+  void SetStatusText(const std::string&) override {}
+  void SetCounterText(const std::string&) override {}
+  void SetBarRange(int, int) override {}
+  void SetBarPosition(int position) override {
+    if (positions.empty() || positions.back() != position) positions.push_back(position);
+  }
+  void DisableCancel() override {}
+  std::vector<int> positions;
+};
+
+}  // namespace
+
+TEST(BuildOnly, TheEngineStepsMoveTheBarAndAStopHoldsIt) {
+  REQUIRE_ENGINE_DATA();
+  bldtest::EngineFolder f("buildhooks");
+  WriteFile(f.preferences(), ReadFile(f.preferences()) + "CallbackSubdocs 1\nCallbackPostings 1\n");
+  std::filesystem::create_directory(f / "DB");
+  WriteFile(f / "DB/source", bldtest::SourceText(kThreeDocs));
+  lwdbbld::RunState& run = lwdbbld::Run();
+  BarRecorder bar;
+  run.progressSink = &bar;
+  run.silent.store(0);
+  run.preferencesFile = f.preferences();
+  ASSERT_EQ(lwdbbld::BuildDatabaseFromSource(f / "DB", "source"), 0);
+  lwdbbld::ReleaseEngine();
+  // All subterms: the index computation stands second (2), the postings pass third.
+  EXPECT_EQ(bar.positions, (std::vector<int>{0, 2, 3}));
+
+  // A stopped run keeps the bar where it was: every hook answers "stop".
+  bar.positions.clear();
+  run.stop.store(1);
+  lwdbbld::BuildDatabaseFromSource(f / "DB", "source");
+  lwdbbld::ReleaseEngine();
+  EXPECT_EQ(bar.positions, (std::vector<int>{0}));
+  run.stop.store(0);
+  run.progressSink = nullptr;
+}

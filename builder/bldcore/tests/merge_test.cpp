@@ -38,15 +38,6 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
   return v;
 }
 
-// The engine's term and document merges are installed by their layers; until then every
-// merge ends in the report below, and the tests that need a merged database stop there.
-bool EngineCannotMerge() {
-  for (const auto& line : bldtest::EventLogLines())
-    for (const auto& t : line)
-      if (t == "No term merge installed" || t == "No document merge installed") return true;
-  return false;
-}
-
 class Merge : public ::testing::Test {
  protected:
   void BuildMain(const std::string& folder) {
@@ -67,13 +58,13 @@ TEST_F(Merge, MergeOnlyAddsTheDocumentsAndRemovesTheWorkFolder) {
   WriteFile(f_ / "DB/TmpFld/source01.dbi", "stale");
   auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
   EXPECT_FALSE(fs::exists(f_ / "DB/TmpFld"));
-  if (run.status == 255 && EngineCannotMerge()) {
-    EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")), (std::vector<std::string>{"alpha", "beta"}));
-    GTEST_SKIP() << "the engine has no term or document merge installed";
-  }
   ASSERT_EQ(run.status, 100) << run.err << Reports();
   EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")),
             (std::vector<std::string>{"alpha", "beta", "delta", "gamma"}));
+  // The merged documents' words are the destination's terms, with their postings.
+  EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "gamma"), (std::vector<std::string>{"gamma"}));
+  EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "four"), (std::vector<std::string>{"delta"}));
+  EXPECT_EQ(Sorted(bldtest::QueryTitles(f_ / "DB", "text")), (std::vector<std::string>{"alpha", "beta", "delta", "gamma"}));
 }
 
 TEST_F(Merge, FailedMergeBuildsLeaveNoWorkFolder) {
@@ -91,15 +82,19 @@ TEST_F(Merge, FailedMergeBuildsLeaveNoWorkFolder) {
 
 TEST_F(Merge, SameDocumentsAgainReplaceTheirDuplicatesByIdentity) {
   REQUIRE_ENGINE_DATA();
-  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\n");
+  // Progress lines of the merge on the engine's trace stream.
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\nTraceMode 15\n");
   // Identity values that must stay one literal: a quote, and a character whose trail byte is 0x5C.
   const std::vector<std::vector<std::string>> odd = {
       {"file:///docs/q\"uote.txt", "quote", "quoted name"},
       {"file:///docs/\x95\x5C.txt", "table", "table name"},
   };
+  // The same words as an identity value in another address: no duplicate.
+  const std::vector<std::string> decoy = {"file:///docs/txt/\x95\x5C", "decoy", "other name"};
   fs::create_directories(f_ / "DB");
   std::vector<std::vector<std::string>> main = kMain;
   main.insert(main.end(), odd.begin(), odd.end());
+  main.push_back(decoy);
   WriteFile(f_ / "DB/source", bldtest::SourceText(main));
   ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
   std::vector<std::vector<std::string>> again = odd;
@@ -107,10 +102,13 @@ TEST_F(Merge, SameDocumentsAgainReplaceTheirDuplicatesByIdentity) {
   WriteFile(f_ / "DB/source01", bldtest::SourceText(again));
   auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
   EXPECT_FALSE(fs::exists(f_ / "DB/TmpFld"));
-  if (run.status == 255 && EngineCannotMerge()) GTEST_SKIP() << "the engine has no term or document merge installed";
   ASSERT_EQ(run.status, 100) << run.err << Reports();
   EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")),
-            (std::vector<std::string>{"alpha", "beta", "quote", "table"}));
+            (std::vector<std::string>{"alpha", "beta", "decoy", "quote", "table"}));
+  for (const auto& doc : again)
+    EXPECT_NE(run.err.find("[Deleting duplicate document " + doc[0] + "]"), std::string::npos) << doc[0];
+  EXPECT_EQ(run.err.find("[Deleting duplicate document " + decoy[0] + "]"), std::string::npos);
+  EXPECT_EQ(run.err.find("[Deleting duplicate document " + kMain[1][0] + "]"), std::string::npos);
 }
 
 // A size file of this edition with a zero total.
@@ -134,15 +132,27 @@ TEST_F(Merge, MergeListAddsADifferenceDatabaseAndCopiesItsSource) {
   WriteSizeFile(f_ / "Diff/source.siz");
   WriteFile(f_ / "list", "DB\n" + (f_ / "Diff") + "\n");
   auto run = f_.Run({"/b", "/s", "merge", "list"});
-  if (run.status == 255 && EngineCannotMerge()) {
-    EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")), (std::vector<std::string>{"alpha", "beta"}));
-    EXPECT_FALSE(fs::exists(f_ / "DB/source05"));
-    GTEST_SKIP() << "the engine has no term or document merge installed";
-  }
   ASSERT_EQ(run.status, 100) << run.err << Reports();
   EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")),
             (std::vector<std::string>{"alpha", "beta", "delta", "gamma"}));
   EXPECT_EQ(ReadFile(f_ / "DB/source05"), ReadFile(f_ / "Diff/source05"));
+  EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "four"), (std::vector<std::string>{"delta"}));
+}
+
+TEST_F(Merge, AFailedAdditionLeavesTheTargetAndNoWorkCopy) {
+  REQUIRE_ENGINE_DATA();
+  BuildMain("DB");
+  WriteSizeFile(f_ / "DB/source.siz");
+  // A difference folder with its source and size file but no database.
+  fs::create_directories(f_ / "Diff");
+  WriteFile(f_ / "Diff/source05", bldtest::SourceText(kMore));
+  WriteSizeFile(f_ / "Diff/source.siz");
+  WriteFile(f_ / "list", "DB\n" + (f_ / "Diff") + "\n");
+  auto run = f_.Run({"/s", "merge", "list"});
+  EXPECT_EQ(run.status, 255) << run.err << Reports();
+  EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")), (std::vector<std::string>{"alpha", "beta"}));
+  EXPECT_FALSE(fs::exists(f_ / "DB/source05"));
+  EXPECT_FALSE(fs::exists(f_ / "DB.bak/source.oft"));
 }
 
 }  // namespace

@@ -454,7 +454,8 @@ int32_t DatabaseCorpus::DeleteDocumentPostings(int32_t first, int32_t count) {
   for (int64_t d = first; d < static_cast<int64_t>(first) + count; ++d) {
     DocumentRecord record;
     if (!dbinfo_->GetDocumentInfo(static_cast<int32_t>(d), &record)) break;
-    if (statistics_) statistics_->SetDocumentCount(statistics_->OwnDocumentCount() - record.termCount);
+    // Never below 0: the statistics reader refuses a negative count as damage.
+    if (statistics_) statistics_->SetDocumentCount(std::max(0, statistics_->OwnDocumentCount() - record.termCount));
     lastSubdoc = (static_cast<uint32_t>(record.firstTerm) & kSubdocNumberMask) + static_cast<uint32_t>(record.termCount) - 1;
     if (processed == 0) rangeStart = static_cast<uint32_t>(record.firstTerm);
     ++processed;

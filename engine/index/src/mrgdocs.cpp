@@ -1,6 +1,8 @@
 #include "index/mrgdocs.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -38,11 +40,29 @@ class FileAtoms : public MergeAtomTable {
   }
   int32_t MapString(const char* text) override {
     if (!table_ || !text) return -1;
-    if (FileSymbol* known = table_->LookupFileName(text)) return known->keyReference;
-    return table_->RegisterFileName(text, nullptr, 0)->keyReference;
+    const std::string name = InOwnFolder(text);
+    if (FileSymbol* known = table_->LookupFileName(name.c_str())) return known->keyReference;
+    return table_->RegisterFileName(name.c_str(), nullptr, 0)->keyReference;
   }
 
  private:
+  // A file beside the table is named by its name alone and found along the database's search
+  // path: the folder may be moved (a work copy swapped in) and a full path would then name
+  // the file of another folder.
+  std::string InOwnFolder(const char* text) const {
+    const char* slash = std::strrchr(text, '/');
+    const char* own = table_->TableFileName();
+    if (!slash || !own) return text;
+    std::string folder(own);
+    const size_t cut = folder.find_last_of("/\\");
+    if (cut == std::string::npos) return text;
+    folder.resize(cut);
+    char a[PATH_MAX], b[PATH_MAX];
+    const std::string textFolder(text, static_cast<size_t>(slash - text));
+    if (!::realpath(folder.c_str(), a) || !::realpath(textFolder.c_str(), b) || std::strcmp(a, b) != 0) return text;
+    return slash + 1;
+  }
+
   FileTable* table_;
   std::string name_;
 };
