@@ -402,7 +402,9 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
         DeleteFileA((work + "/" + gen.names.back()).c_str());
         gen.names.pop_back();
       }
-      if (!staging.path.empty() && !staging.Commit(folder)) {
+      // An in-place build2 makes its database beside its sources and moves both in together:
+      // until then the old database reads its texts from its own sources.
+      if (!staging.path.empty() && command != kBuild2 && !staging.Commit(folder)) {
         ReportError("ファイルの作成ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
         result = -5;
       }
@@ -410,7 +412,13 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
     if (result >= 0) {
       enginesRan = command == kBuild2 || command == kUpdate2;
       if (command == kBuild2) {
-        result = BuildFromSources(folder, gen.names);
+        // The field types the folder declares hold for the database made aside.
+        if (!staging.path.empty()) CopyFileA((folder + "/LWDField.def").c_str(), (work + "/LWDField.def").c_str(), FALSE);
+        result = BuildFromSources(work, gen.names);
+        if (result >= 0 && !staging.path.empty() && !staging.Commit(folder)) {
+          ReportError("ファイルの作成ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
+          result = -5;
+        }
         if (result >= 0 && usesCopy) result = SwapDatabaseFolders(listed, copy);
         if (result >= 0) ReportBuildEvent(kEventEnd, sourceList.c_str());
       } else if (command == kUpdate2) {

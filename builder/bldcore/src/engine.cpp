@@ -1,6 +1,7 @@
 // The engine objects of a builder process and the build of one database from one source.
 #include "lwdbbld/edition.h"
 #include "lwdbbld/engine.h"
+#include "lwdbbld/folders.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -243,11 +244,65 @@ int ReportBuildStep(int position) {
 
 namespace {
 
+// Raised by a progress hook when the run is stopped during a build: the engine would end the
+// step and commit what it had, so the build's transaction is left by the exception instead.
+// No engine exception, so that no engine handler takes it for an error of its own.
+struct BuildStopped {};
+
+bool gStopAbortsBuild = false;
+
+int Step(int position) {
+  if (ReportBuildStep(position)) return 1;
+  if (gStopAbortsBuild) throw BuildStopped();
+  return 0;
+}
+
 // Each engine step moves the bar to its own place; the stop flag ends the step.
-int SubdocStepBeforeIndex(void*, void*) { return ReportBuildStep(1); }
-int SubdocStepAfterStatistics(void*, void*) { return ReportBuildStep(2); }
-int TermStatisticsStep(Term*, void*) { return ReportBuildStep(1); }
-int PostingsStep(int32_t, void*) { return ReportBuildStep(3); }
+int SubdocStepBeforeIndex(void*, void*) { return Step(1); }
+int SubdocStepAfterStatistics(void*, void*) { return Step(2); }
+int TermStatisticsStep(Term*, void*) { return Step(1); }
+int PostingsStep(int32_t, void*) { return Step(3); }
+
+struct StopAbortsBuild {
+  StopAbortsBuild() { gStopAbortsBuild = true; }
+  ~StopAbortsBuild() { gStopAbortsBuild = false; }
+};
+
+// The private folder beside a database in which its replacement is built: the folder's files
+// are truncated only by the move of a finished build.
+constexpr const char* kAsideFolder = "/.engine";
+
+bool MakeAsideFolder(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) return false;  // never a link or a file
+    return ClearFolder(path) == 0;
+  }
+  return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+void RemoveAsideFolder(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  ClearFolder(path);
+  ::rmdir(path.c_str());
+}
+
+// Moves every file of the finished build over the database's.
+bool MoveAsideIn(const std::string& aside, const std::string& folder) {
+  DIR* dir = ::opendir(aside.c_str());
+  if (!dir) return false;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    struct stat st;
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      names.push_back(e->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names)
+    if (::rename((aside + "/" + name).c_str(), (folder + "/" + name).c_str()) != 0) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -292,21 +347,37 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
     run.progressSink->SetBarPosition(0);
   }
   const std::string linuxFolder = LinuxPath(folder);
+  const bool create = EqualsNoCase(sourceName, "source");
+  // A new database is made aside and moved in when it is complete: a stopped or failed build
+  // leaves the folder's database as it was.
+  const std::string aside = create ? linuxFolder + kAsideFolder : std::string();
+  if (create && !MakeAsideFolder(aside)) {
+    ReportError("ファイルの作成ができませんでした", aside.c_str());
+    return -5;
+  }
+  struct AsideCleanup {
+    const std::string& path;
+    ~AsideCleanup() {
+      if (!path.empty()) RemoveAsideFolder(path);
+    }
+  } cleanup{aside};
+  const std::string output = create ? aside : linuxFolder;
   BuildOptions& options = GetBuildOptions();
-  options.outputDir = linuxFolder;
+  options.outputDir = output;
   options.outputRoot = sourceName;
   options.sourceFile = sourceName;
   SetOption(&gSourceDir, &PolicyOptions::SourceDir, "SourceDir", linuxFolder);
-  SetOption(&gOutputDir, &PolicyOptions::OutputDir, "OutputDir", linuxFolder);
+  SetOption(&gOutputDir, &PolicyOptions::OutputDir, "OutputDir", output);
   SetOption(&gSourceFile, &PolicyOptions::SourceFile, "SourceFile", sourceName);
   SetOption(&gOutputRoot, &PolicyOptions::OutputRoot, "OutputRoot", sourceName);
-  if (!InitBuildEngine(EqualsNoCase(sourceName, "source") ? kEngineCreate : kEngineMerge)) return -1;
+  if (!InitBuildEngine(create ? kEngineCreate : kEngineMerge)) return -1;
 
   const std::string sourcePath = linuxFolder + "/" + sourceName;
   if (!IsRegularFile(sourcePath)) return -1;
   std::ifstream input(sourcePath, std::ios::binary);
   if (!input) return -1;
   InstallBuildCallbacks(&input);
+  StopAbortsBuild stopAborts;
 
   std::unique_ptr<FieldScan> scan;
   try {
@@ -338,6 +409,8 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
       ReportEngineError("作成処理", "データベースの作成はできませんでした。", "BuildCorpus", nullptr);
       result = -1;
     }
+  } catch (const BuildStopped&) {
+    result = -2;
   } catch (const Exception& e) {
     ReportEngineError("作成処理", "データベースの作成はできませんでした。", "BuildCorpus", &e);
     result = -1;
@@ -345,11 +418,17 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
     ReportEngineError("作成処理", "データベースの作成はできませんでした。", "BuildCorpus", nullptr);
     result = -1;
   }
-  if (result == 0 && DatabaseFilesMissing(folder, options.outputRoot)) {
+  if (result == 0 && Run().Stopped()) result = -2;
+  if (result == 0 && DatabaseFilesMissing(output, options.outputRoot)) {
     ReportEngineError("作成処理", "データベースの作成はできませんでした。", "BuildCorpus", nullptr);
     result = -1;
   }
   scan.reset();
+  input.close();
+  if (result == 0 && create && !MoveAsideIn(aside, linuxFolder)) {
+    ReportError("ファイルの作成ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
+    result = -5;
+  }
   while (NuvaUtil::ExitMorph()) {
   }
   return result;

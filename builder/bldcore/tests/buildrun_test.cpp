@@ -12,6 +12,7 @@
 #include "dbfixture.h"
 #include "fixture.h"
 #include "lwdbbld/commands.h"
+#include "lwdbbld/engine.h"
 #include "lwdbbld/folders.h"
 #include "lwdbbld/progress.h"
 #include "lwdbbld/providers.h"
@@ -302,6 +303,76 @@ TEST_F(BuildRun, AStoppedUpdateKeepsTheLastGoodDatabase) {
                                                                              {url("c.txt"), "gamma words"}}));
   lwdbbld::FreeSourceList();
   CoUninitialize();
+}
+
+// A dialog that presses its stop button when the engine reports its second step: a database
+// committed at the stop would hold some documents but not all.
+class StopInTheEngine : public lwdbbld::HeadlessProgress {
+ public:
+  void SetBarPosition(int position) override {
+    if (position > 0 && ++steps == 2) lwdbbld::Run().stop.store(1);
+  }
+  int steps = 0;
+};
+
+TEST_F(BuildRun, AStopInTheEngineLeavesTheDatabaseInPlaceAnsweringAsBefore) {
+  REQUIRE_ENGINE_DATA();
+  // The engine calls back after every document.
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "CallbackSubdocs 1\nCallbackPostings 1\n");
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  const std::string db = f_ / "DB";
+  const std::vector<std::string> before = {"alpha words", "beta words"};
+  const std::string source = ReadFile(db + "/source");
+  for (const char* name : {"c", "d", "e"}) WriteFile(f_ / ("docs/" + std::string(name) + ".txt"), "more words\n");
+  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
+
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  lwdbbld::RunState& run = lwdbbld::Run();
+  StopInTheEngine dialog;
+  run.progressSink = &dialog;
+  run.preferencesFile = f_.preferences();
+  run.noBackup.store(1);
+  ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
+
+  // build2 in place: neither the partial database nor its sources reach the folder.
+  EXPECT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kBuild2, f_ / "abslist"), -2);
+  EXPECT_EQ(Titles(db), before);
+  EXPECT_EQ(bldtest::QueryTitles(db, "beta"), (std::vector<std::string>{"beta words"}));
+  EXPECT_EQ(ReadFile(db + "/source"), source);
+  EXPECT_FALSE(fs::exists(db + "/.building"));
+  run.progressSink = nullptr;
+  lwdbbld::FreeSourceList();
+  CoUninitialize();
+}
+
+TEST_F(BuildRun, AStopInTheEngineLeavesTheDatabaseOfABuildOnlyAsCommitted) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "CallbackSubdocs 1\nCallbackPostings 1\n");
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  const std::string db = f_ / "DB";
+  const std::string source = ReadFile(db + "/source");
+  lwdbbld::RunState& run = lwdbbld::Run();
+  StopInTheEngine dialog;
+  run.progressSink = &dialog;
+  run.preferencesFile = f_.preferences();
+
+  // The folder's sources gained documents after the old ones.
+  const std::string more = bldtest::SourceText({{"file:///x/1", "one", "one words"},
+                                                {"file:///x/2", "two", "two words"},
+                                                {"file:///x/3", "three", "three words"}});
+  WriteFile(db + "/source", source + more.substr(more.find('\n') + 1));
+  EXPECT_EQ(lwdbbld::BuildDatabaseFromSource(db, "source"), -2);
+  EXPECT_EQ(Titles(db), (std::vector<std::string>{"alpha words", "beta words"}));
+  EXPECT_FALSE(fs::exists(db + "/.engine"));
+
+  // Not stopped, the same build replaces the database.
+  run.stop.store(0);
+  run.progressSink = nullptr;
+  run.silent.store(1);
+  EXPECT_EQ(lwdbbld::BuildDatabaseFromSource(db, "source"), 0);
+  lwdbbld::ReleaseEngine();
+  EXPECT_EQ(Titles(db), (std::vector<std::string>{"alpha words", "beta words", "one", "three", "two"}));
+  EXPECT_FALSE(fs::exists(db + "/.engine"));
 }
 
 TEST(HalfDoneSwap, NextStartMovesTheNewDatabaseIn) {
