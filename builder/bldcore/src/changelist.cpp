@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ctime>
 #include <new>
+#include <strings.h>
 
 #include "win32/time.h"
 
@@ -69,6 +70,24 @@ void RemoveChange(ChangeList* list, ChangePosition entry) {
   if (list->cursor == entry)
     list->cursor = entry == list->entries.begin() ? list->entries.end() : std::prev(entry);
   list->entries.erase(entry);
+}
+
+void MarkUnreachable(ChangeList* list, const std::string& source) {
+  try {
+    list->unreachable.push_back(source);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+bool InUnreachableSource(const ChangeList* list, const std::string& url) {
+  for (const std::string& source : list->unreachable) {
+    if (source.empty() || url.size() < source.size() || ::strncasecmp(url.c_str(), source.c_str(), source.size()) != 0)
+      continue;
+    if (url.size() == source.size()) return true;
+    const char next = url[source.size()];
+    if (next == '/' || next == '\\' || source.back() == '/' || source.back() == '\\') return true;
+  }
+  return false;
 }
 
 long ChangeTimeSeconds(uint64_t fileTime) {

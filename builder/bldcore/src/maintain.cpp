@@ -313,7 +313,7 @@ int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list) {
         AppendTraceText(" index = ");
         AppendTraceText(text);
         AppendTraceText("\n");
-        if (!TakeIfUnchanged(url, saved, list)) {
+        if (!TakeIfUnchanged(url, saved, list) && !InUnreachableSource(list, url)) {
           AppendTraceText("DeleteDocument ");
           AppendTraceText(url.c_str());
           AppendTraceText("  ");

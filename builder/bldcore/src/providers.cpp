@@ -5,6 +5,7 @@
 #include <new>
 #include <type_traits>
 
+#include "lwdbbld/changelist.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/runstate.h"
 #include "lwdbbld/settings.h"
@@ -188,7 +189,14 @@ int CollectStorageNodes(ChangeList* list) {
   int result = 1;
   for (const SourceEntry& source : SourceEntries()) {
     ComPtr<IStorageSystem> top(OpenStorageSystem(source), false);
-    if (!top) continue;
+    if (!top) {
+      // A source out of reach (a network share down for a while) has not lost its documents.
+      std::string path = source.path;
+      StripTrailingSeparator(&path);
+      ReportWarning("指定されたURLが見つかりません", path.c_str(), "このURLの文書はデータベースに残します");
+      MarkUnreachable(list, path);
+      continue;
+    }
     result = WalkStorageNode(top.Get(), list, source.subfolders, 0, source.user, source.password, source.data);
     if (result == -2) break;
   }

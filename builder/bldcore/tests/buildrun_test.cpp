@@ -151,6 +151,37 @@ TEST_F(BuildRun, AnUpdateTakesTheChangedRemovedAndAddedDocuments) {
                                                                              {url("c.txt"), "gamma changed words"}}));
 }
 
+TEST_F(BuildRun, AnUpdateKeepsTheDocumentsOfASourceOutOfReach) {
+  REQUIRE_ENGINE_DATA();
+  fs::create_directories(f_ / "share");
+  WriteFile(f_ / "share/s.txt", "shared words\n");
+  const std::string share = "file:///" + (f_ / "share");
+  WriteFile(f_ / "list", "DB\nfile:///" + (f_ / "docs") + "\tTRUE\n" + share + "/\tTRUE\n");
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string db = f_ / "DB";
+  const auto built = bldtest::LiveDocuments(db);
+  ASSERT_EQ(built.size(), 3u);
+
+  // The share is away for a while; the other source loses a document.
+  fs::rename(f_ / "share", f_ / "away");
+  fs::remove(f_ / "docs/a.txt");
+  auto run = f_.Run({"/b", "/c", "/s", "update", "list"});
+  ASSERT_EQ(run.status, 100) << run.err;
+  auto kept = built;
+  kept.erase("file:///" + (f_ / "docs") + "/a.txt");
+  EXPECT_EQ(bldtest::LiveDocuments(db), kept);
+  bool warned = false;
+  for (const auto& line : bldtest::EventLogLines())
+    for (const auto& field : line) warned = warned || field == share;
+  EXPECT_TRUE(warned);
+
+  // Back in reach, its removed documents go as any other's.
+  fs::rename(f_ / "away", f_ / "share");
+  fs::remove(f_ / "share/s.txt");
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
+  EXPECT_EQ(bldtest::LiveDocuments(db).size(), 1u);
+}
+
 TEST_F(BuildRun, AManipulationFileChangesExactlyTheListedDocuments) {
   REQUIRE_ENGINE_DATA();
   WriteFile(f_ / "docs/d.txt", "delta words\n");

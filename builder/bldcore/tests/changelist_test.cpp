@@ -112,3 +112,28 @@ TEST(ChangeList, TakeIfUnchangedComparesAtTwoSecondsAndRemovesOnlyOnAMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChangeList, AnUnreachableSourceHoldsItsOwnUrlsOnly) {
+  ChangeList list;
+  MarkUnreachable(&list, "file://server/share/docs");
+  MarkUnreachable(&list, "http://host/");
+  const struct {
+    const char* url;
+    bool held;
+  } cases[] = {
+      {"file://server/share/docs", true},
+      {"file://server/share/docs/a.txt", true},
+      {"FILE://Server/Share/Docs\\b.txt", true},
+      {"file://server/share/docs2/a.txt", false},  // a sibling with the same start
+      {"file://server/share/doc", false},
+      {"http://host/page.html", true},
+      {"http://hostname/page.html", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InUnreachableSource(&list, c.url), c.held) << c.url;
+  ChangeList none;
+  EXPECT_FALSE(InUnreachableSource(&none, "file://server/share/docs/a.txt"));
+}
+
+}  // namespace

@@ -33,6 +33,8 @@ struct ChangeList {
   // The entry last handed out by NextChange; end() (before the first) after creation and
   // after a rewind.
   std::list<ChangeEntry>::iterator cursor = entries.end();
+  // The sources whose provider could not be opened: their documents are not known to be gone.
+  std::vector<std::string> unreachable;
 };
 
 using ChangePosition = std::list<ChangeEntry>::iterator;
@@ -53,6 +55,11 @@ bool FindChange(ChangeList* list, const std::string& url, ChangePosition* entry)
 // Unlinks and frees the entry. A cursor on it moves back to its predecessor, so the walk
 // goes on with the entry that followed.
 void RemoveChange(ChangeList* list, ChangePosition entry);
+
+// Notes a source (its URL without a trailing separator) that the walk could not open.
+void MarkUnreachable(ChangeList* list, const std::string& source);
+// Whether the URL lies in a source the walk could not open (the same URL or below it).
+bool InUnreachableSource(const ChangeList* list, const std::string& url);
 
 // A file time as seconds since 1970 the way the generated sources store "_lastsavedtm": through
 // the two-second date and time, read as local time; 2147483647 when a conversion fails.
