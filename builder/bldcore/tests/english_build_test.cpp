@@ -1,6 +1,8 @@
 // The English builder run as a process over a folder of English text files: the database and
 // its header, its English language and terms, and the refusals between the two editions' databases.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -83,6 +85,36 @@ TEST_F(EnglishBox, BuildsAnEnglishDatabaseFromTextFiles) {
   // The English edition takes its own database for an update: its header passes the check.
   f_.Run({"/s", "update2", "list"}, "LWDBBLDE");
   EXPECT_FALSE(Reported("指定されたDBが英語DBではありません。"));
+}
+
+TEST_F(EnglishBox, AnUpdateExtractsAChangedFileAgain) {
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build", "list", "/L314572800"}, "LWDBBLDE").status, 100);
+  const auto built = bldtest::LiveDocuments(f_ / "DB");
+  ASSERT_EQ(built.size(), 3u);
+  // fruit.txt rewritten, with a modification time an hour later than its last.
+  const std::string fruit = f_ / "docs/fruit.txt";
+  struct stat st {};
+  ASSERT_EQ(::stat(fruit.c_str(), &st), 0);
+  WriteFile(fruit, "Quinces and medlars ripen late in the orchard.\n");
+  struct timespec times[2] = {{st.st_mtim.tv_sec + 3600, 0}, {st.st_mtim.tv_sec + 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, fruit.c_str(), times, 0), 0);
+
+  auto run = f_.Run({"/b", "/c", "/s", "update", "list", "/L314572800"}, "LWDBBLDE");
+  ASSERT_EQ(run.status, 100) << run.err;
+  auto expected = built;
+  const std::string url = "file:///" + fruit;
+  ASSERT_EQ(expected.count(url), 1u);
+  expected[url] = "Quinces and medlars ripen late in the orchard.";
+  const auto updated = bldtest::LiveDocuments(f_ / "DB");
+  ASSERT_EQ(updated.size(), 3u);
+  for (const auto& [key, body] : expected) {
+    ASSERT_EQ(updated.count(key), 1u) << key;
+    EXPECT_EQ(updated.at(key).substr(0, body.size()), body) << key;
+  }
+  EXPECT_EQ(Header().substr(8), "LWDBBLDE");
+  // The new text's words are terms of the database, folded as the English edition folds them.
+  const std::string terms = Terms({"quinces"});
+  EXPECT_NE(terms.find("term quinces frequency "), std::string::npos) << terms;
 }
 
 TEST_F(EnglishBox, EachEditionRefusesToUpdateTheOthersDatabase) {
