@@ -1,7 +1,10 @@
 // The relaunch into a source-phase child and the follow-up children of its command list.
 #include "lwdbbld/children.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "lwdbbld/commands.h"
@@ -83,8 +86,21 @@ std::vector<std::string> SplitCommandListLine(const std::string& line) {
   return words;
 }
 
+bool StartedByParentBuilder() {
+  char value[32] = {};
+  const DWORD n = GetEnvironmentVariableA(kParentBuilderVariable, value, sizeof value);
+  if (n == 0 || n >= sizeof value) return false;
+  char* end = nullptr;
+  const unsigned long parent = std::strtoul(value, &end, 10);
+  // The parent itself: a builder started by some other program that inherited the variable
+  // runs on its own.
+  return end != value && *end == '\0' && parent == static_cast<unsigned long>(::getppid());
+}
+
 int RunChildBuilder(RunState& run, const std::vector<std::string>& args) {
   if (args.empty()) return -1;
+  const std::string self = std::to_string(GetCurrentProcessId());
+  SetEnvironmentVariableA(kParentBuilderVariable, self.c_str());
   for (const std::string& a : args)
     if (a.find('"') != std::string::npos) {
       ReportError("プロセスの起動に失敗しました", a.c_str());

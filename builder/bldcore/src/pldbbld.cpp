@@ -7,6 +7,7 @@
 
 #include "com/com.h"
 #include "lwdbbld/builder.h"
+#include "lwdbbld/children.h"
 #include "lwdbbld/commands.h"
 #include "lwdbbld/engine.h"
 #include "lwdbbld/guards.h"
@@ -289,7 +290,10 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
   run.progressSink = program.progress ? program.progress : headless;
   bool withDialog = !run.silent.load() && CommandShowsProgress(command);
   threads->Start(run, withDialog, program.commands.countPass);
-  SetProgressValue(0);
+  // The start and end values belong to the whole run: a child of a relaunched run leaves them
+  // to its parent, so that the value does not fall back to 0 between the children.
+  const bool outermost = !StartedByParentBuilder();
+  if (outermost) SetProgressValue(0);
 
   auto finish = [&](int code) {
     bool ended = threads->Stop(kThreadEndMs);
@@ -332,7 +336,7 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
 
   EndStorageLibrary();
   CoUninitialize();
-  SetProgressValue(100);
+  if (outermost) SetProgressValue(100);
   if (result > 0) result = 0;
   if (result >= 0 && RanUnavailableWork()) result = -1;
   if (EndsWithUpdateReport(command) || command == kMerge) {

@@ -175,6 +175,27 @@ TEST(Program, ARunSetsProgressAndEndsWithTheUpdateReport) {
             (std::vector<std::string>{"データベース更新・作成終了", "終了コード", "-1", "", "", ""}));
 }
 
+TEST(Program, AChildOfABuilderLeavesTheStartAndEndValuesToItsParent) {
+  const struct {
+    std::string parent;  // the process id a parent builder names, empty for none
+    DWORD progress;
+  } cases[] = {
+      {std::to_string(::getpid()), 42},  // a child of this process
+      {"", 100},
+      {"1", 100},                         // an inherited variable of another process
+      {std::to_string(::getpid()) + "x", 100},
+  };
+  for (const auto& c : cases) {
+    bldtest::SetDword(kBuilderKey, "progress", 42);
+    std::vector<std::string> env;
+    if (!c.parent.empty()) env.push_back("LWDBBLD_PARENT=" + c.parent);
+    RunCaptured({Builder(), "/s", "backup", "C:\\nowhere"}, env);
+    DWORD progress = 0;
+    ASSERT_TRUE(bldtest::ReadDword(kBuilderKey, "progress", &progress));
+    EXPECT_EQ(progress, c.progress) << c.parent;
+  }
+}
+
 TEST(Program, Windows9xRunsBuildAsBuild2AndWritesTheLogFile) {
   bldtest::ReportWindows95();
   pel::testing::ScratchDir folder("bld9x");

@@ -18,6 +18,12 @@ std::vector<std::string> SourcePhaseArguments(const std::vector<std::string>& ar
 // as it stands (no escapes).
 std::vector<std::string> SplitCommandListLine(const std::string& line);
 
+// The variable in which a builder names itself (its process id) to the children it starts.
+inline constexpr char kParentBuilderVariable[] = "LWDBBLD_PARENT";
+// Whether this process was started by a builder as one of its children: the parent then
+// reports the start and end of the whole run.
+bool StartedByParentBuilder();
+
 // The child's exit code, or -1 when it could not be started (reported) or an argument holds a
 // double quote (refused: it could change the words the child sees).
 int RunChildBuilder(RunState& run, const std::vector<std::string>& args);
