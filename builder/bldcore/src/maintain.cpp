@@ -111,9 +111,6 @@ bool HasField(Document* document, int32_t tag) {
   return found != 0;
 }
 
-// The engine's language options of the database being opened.
-std::string gLanguage, gLexicons, gMorphDic;
-
 }  // namespace
 
 void SetSearchWorkingSetSize(int size) { gSearchWorkingSet = size > 0 ? size : kDefaultSearchWorkingSet; }

@@ -102,3 +102,17 @@ TEST(EnglishGrammar, WithoutADictionaryEveryLetterWordAndNumberIsATermToo) {
             (std::vector<std::string>{"1 Call", "1 Dr", "1 Smith", "1 See", "1 3D", "1 models"}));
   EXPECT_EQ(sentences, 3);
 }
+
+// The number and date recognisers read integer and date field values in the categories the
+// options name: both editions' languages know the default names, so no build warns about them.
+TEST(ProductionLanguages, KnowTheNumberAndDateCategories) {
+  for (const char* name : {"ja.lng", "en.lng"}) {
+    OSFile file(pel::testing::BinPath(name).c_str(), 0, 0);
+    LanguageSpec language(&file);
+    for (const char* category : {"num", "date"}) {
+      int32_t index = -1;
+      EXPECT_TRUE(language.categories->Find(category, &index)) << name << " " << category;
+      EXPECT_NE(index, language.defaultCategory) << name << " " << category;
+    }
+  }
+}

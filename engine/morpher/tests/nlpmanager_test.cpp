@@ -164,7 +164,9 @@ TEST(NLPManager, SubdocumentsOfWholeSentences) {
       const std::string region = Region(units[u]);
       const int32_t start = std::stoi(region.substr(1)), length = std::stoi(region.substr(region.find('+') + 1));
       EXPECT_LE(size_t(start), w.text.find(Name(c.units[u].first))) << c.what << " " << u;
-      if (end >= 0 && c.fields.size() == 1) EXPECT_EQ(start, end) << c.what << " " << u;
+      if (end >= 0 && c.fields.size() == 1) {
+        EXPECT_EQ(start, end) << c.what << " " << u;
+      }
       const size_t after = w.text.find(last) + last.size();
       EXPECT_GE(size_t(start + length), after) << c.what << " " << u;
       EXPECT_LT(size_t(start + length), w.text.find(last) + last.size() + 6) << c.what << " " << u;
