@@ -348,20 +348,18 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
   }
   const std::string linuxFolder = LinuxPath(folder);
   const bool create = EqualsNoCase(sourceName, "source");
-  // A new database is made aside and moved in when it is complete: a stopped or failed build
-  // leaves the folder's database as it was.
-  const std::string aside = create ? linuxFolder + kAsideFolder : std::string();
-  if (create && !MakeAsideFolder(aside)) {
+  // The database is made aside and moved in when it is complete: a stopped or failed build
+  // leaves the folder's database as it was, and no partial one that a merge could take later.
+  const std::string aside = linuxFolder + kAsideFolder;
+  if (!MakeAsideFolder(aside)) {
     ReportError("ファイルの作成ができませんでした", aside.c_str());
     return -5;
   }
   struct AsideCleanup {
     const std::string& path;
-    ~AsideCleanup() {
-      if (!path.empty()) RemoveAsideFolder(path);
-    }
+    ~AsideCleanup() { RemoveAsideFolder(path); }
   } cleanup{aside};
-  const std::string output = create ? aside : linuxFolder;
+  const std::string& output = aside;
   BuildOptions& options = GetBuildOptions();
   options.outputDir = output;
   options.outputRoot = sourceName;
@@ -425,7 +423,7 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
   }
   scan.reset();
   input.close();
-  if (result == 0 && create && !MoveAsideIn(aside, linuxFolder)) {
+  if (result == 0 && !MoveAsideIn(aside, linuxFolder)) {
     ReportError("ファイルの作成ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
     result = -5;
   }
