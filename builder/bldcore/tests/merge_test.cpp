@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "constraint/bldcnstr.h"
 #include "dbfixture.h"
 #include "fixture.h"
 #include "lwdbbld/sizefiles.h"
@@ -65,6 +66,37 @@ TEST_F(Merge, MergeOnlyAddsTheDocumentsAndRemovesTheWorkFolder) {
   EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "gamma"), (std::vector<std::string>{"gamma"}));
   EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "four"), (std::vector<std::string>{"delta"}));
   EXPECT_EQ(Sorted(bldtest::QueryTitles(f_ / "DB", "text")), (std::vector<std::string>{"alpha", "beta", "delta", "gamma"}));
+}
+
+// Documents (url, title, writer) of a source whose writers are kept as whole values.
+std::string WriterSource(const std::vector<std::vector<std::string>>& docs) {
+  std::string text = "<!DOCTYPE PLDATA>\n";
+  for (const auto& d : docs)
+    text += "<doc>\n<_url>" + d[0] + "\n<title>" + d[1] + "\n<writer>" + d[2] + "\n<body>text\n</doc>\n";
+  return text;
+}
+
+TEST_F(Merge, AtomizedValuesKeepTheirTextsInTheDestination) {
+  REQUIRE_ENGINE_DATA();
+  std::string format = ReadFile(f_ / "stdfscan.def");
+  format.replace(format.find("au \"<au>\""), 9, "au \"<au>\" writer \"<writer>\" /ATOMIZEDSTRING");
+  WriteFile(f_ / "stdfscan.def", format);
+  fs::create_directories(f_ / "DB");
+  WriteFile(f_ / "DB/source", WriterSource({{"file:///docs/a.txt", "alpha", "Tanaka Ichiro"},
+                                            {"file:///docs/b.txt", "beta", "Suzuki"}}));
+  ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
+  // A new writer, and one the destination has: their word numbers differ in the partial database.
+  WriteFile(f_ / "DB/source01", WriterSource({{"file:///docs/c.txt", "gamma", "Sato"},
+                                              {"file:///docs/d.txt", "delta", "Tanaka Ichiro"}}));
+  auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  const struct {
+    const char* writer;
+    std::vector<std::string> titles;
+  } cases[] = {{"sato", {"gamma"}}, {"Tanaka  Ichiro", {"alpha", "delta"}}, {"suzuki", {"beta"}}, {"tanaka", {}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(bldtest::ConstraintTitles(f_ / "DB", orvane::HasTermConstraint("writer", c.writer)), c.titles)
+        << c.writer;
 }
 
 TEST_F(Merge, FailedMergeBuildsLeaveNoWorkFolder) {

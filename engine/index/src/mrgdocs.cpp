@@ -16,6 +16,10 @@
 #include "nlp/fields.h"
 #include "ovkit/exception.h"
 #include "ovkit/filetable.h"
+#include "ovkit/memory.h"
+#include "corpus/termstore.h"
+#include "morpher/morpher.h"
+#include "morpher/termlex.h"
 #include "ovpol/corpusft.h"
 #include "ovpol/policyoptions.h"
 
@@ -45,6 +49,46 @@ class FileAtoms : public MergeAtomTable {
  private:
   FileTable* table_;
   std::string name_;
+};
+
+// A database's word list as the table of its atomized string values: a value is the word
+// number of its text. A writable list enters a text it lacks.
+class ValueWords : public FieldValueWords, public MergeAtomTable {
+ public:
+  explicit ValueWords(DatabaseCorpus* corpus) {
+    TermStore* terms = corpus->GetTermStore();
+    auto* morpher = terms ? dynamic_cast<IndexMorpher*>(terms->GetLexicons()) : nullptr;
+    words_ = morpher ? morpher->GetTermLexicon() : nullptr;
+  }
+  bool Present() const { return words_ != nullptr; }
+
+  bool TextOf(int32_t number, std::string* text) override {
+    if (!words_ || number < 0) return false;
+    TxBuffer buffer(32, SystemAllocator::Instance());
+    words_->InsertString(static_cast<uint32_t>(number), &buffer);
+    if (buffer.Length() <= 0 || !buffer.CString()) return false;
+    text->assign(buffer.CString(), static_cast<size_t>(buffer.Length()));
+    return true;
+  }
+  bool NumberOf(const std::string& text, int32_t* number) override {
+    if (!words_ || text.empty()) return false;
+    char* slot = words_->FindOrAdd(text.data(), static_cast<int32_t>(text.size()), nullptr);
+    if (!slot) return false;
+    uint32_t word;
+    std::memcpy(&word, slot, 4);
+    *number = static_cast<int32_t>(word);
+    return true;
+  }
+
+  const char* AtomString(int32_t atom) override { return TextOf(atom, &text_) ? text_.c_str() : nullptr; }
+  int32_t MapString(const char* text) override {
+    int32_t number;
+    return text && NumberOf(text, &number) ? number : -1;
+  }
+
+ private:
+  TermLexicon* words_ = nullptr;
+  std::string text_;
 };
 
 }  // namespace
@@ -115,13 +159,18 @@ int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorp
   std::vector<int32_t> fields = MapFields(from, to);
   const int32_t fieldCount = static_cast<int32_t>(fields.size());
 
+  // Atomized string values go over as their texts, through both databases' word lists.
+  ValueWords sourceWords(source), targetWords(destination);
+  const bool words = sourceWords.Present() && targetWords.Present();
   if (fromPostings && toPostings)
-    toPostings->MergeFieldPostings(fromPostings, firstDocument_, fields.data(), fieldCount, from, nullptr, nullptr);
+    toPostings->MergeFieldPostings(fromPostings, firstDocument_, fields.data(), fieldCount, from,
+                                   words ? &sourceWords : nullptr, words ? &targetWords : nullptr);
 
   FileAtoms sourceAtoms(source->Table()), targetAtoms(destination->Table());
   // Documents keep their first subdocument number moved by the offset.
   MergeDocument documents(from, static_cast<int32_t>(subdocOffset), &sourceAtoms, &targetAtoms, fields.data(),
                           fieldCount);
+  if (words) documents.SetValueAtoms(&sourceWords, &targetWords);
   // Freed source documents leave no gap: each live one takes the next index.
   std::vector<int32_t> documentOf(static_cast<size_t>(from->NextIndex() > 0 ? from->NextIndex() : 0), -1);
   for (int32_t index = 0; index < static_cast<int32_t>(documentOf.size()); ++index) {
