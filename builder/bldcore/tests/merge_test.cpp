@@ -143,6 +143,28 @@ TEST_F(Merge, SameDocumentsAgainReplaceTheirDuplicatesByIdentity) {
   EXPECT_EQ(run.err.find("[Deleting duplicate document " + kMain[1][0] + "]"), std::string::npos);
 }
 
+TEST_F(Merge, WithFillHolesADuplicatesReplacementTakesItsPlace) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\nFillDocSubdocHoles TRUE\n");
+  fs::create_directories(f_ / "DB");
+  std::vector<std::vector<std::string>> main = kMain;
+  main.push_back(kMore[0]);
+  WriteFile(f_ / "DB/source", bldtest::SourceText(main));
+  ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
+  // The second document again: its old numbers are freed before the merge places it.
+  WriteFile(f_ / "DB/source01", bldtest::SourceText({kMain[1]}));
+  auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "title"), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "two"), (std::vector<std::string>{"beta"}));
+  // The next merge goes behind the last document.
+  WriteFile(f_ / "DB/source02", bldtest::SourceText({kMore[1]}));
+  ASSERT_EQ(f_.Run({"/s", "mergeonly", "DB/source02"}).status, 100);
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "title"),
+            (std::vector<std::string>{"alpha", "beta", "gamma", "delta"}));
+  EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "four"), (std::vector<std::string>{"delta"}));
+}
+
 // A size file of this edition with a zero total.
 void WriteSizeFile(const std::string& path) {
   SYSTEMTIME date{};

@@ -126,7 +126,7 @@ std::vector<int32_t> MapFields(DBInfo* source, DBInfo* destination) {
   return map;
 }
 
-int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorpus* destination, int) {
+int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorpus* destination, int fillHoles) {
   DBInfo* from = source->GetDBInfo();
   DBInfo* to = destination->GetDBInfo();
   SubdocSummaries* fromSubdocs = source->Subdocs();
@@ -139,12 +139,40 @@ int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorp
   if (fromPostings && !toPostings)
     ORV_RAISE(FatalException, "Cannot add field postings unless already there!", "MergeTransaction");
 
-  firstDocument_ = to->NextIndex();
-  const uint32_t subdocOffset = toSubdocs->NextNumber();
+  // Freed source documents leave no gap: each live one takes the next index.
+  std::vector<int32_t> documentOf(static_cast<size_t>(from->NextIndex() > 0 ? from->NextIndex() : 0), -1);
+  int32_t liveDocuments = 0;
+  for (int32_t index = 0; index < static_cast<int32_t>(documentOf.size()); ++index) {
+    DocumentRecord record;
+    if (from->GetDocumentInfo(index, &record)) {
+      documentOf[static_cast<size_t>(index)] = 0;
+      ++liveDocuments;
+    }
+  }
   const uint32_t subdocs = fromSubdocs->NextNumber();
+
+  // Behind the destination's last document and subdocument, or in a hole that deletions left
+  // and that holds every document and subdocument number of the source.
+  firstDocument_ = to->NextIndex();
+  uint32_t subdocOffset = toSubdocs->NextNumber();
+  bool inHole = false;
+  if (fillHoles && liveDocuments > 0) {
+    int32_t holeDocument = -1, holeSubdoc = -1;
+    if (to->FreeList().FindBlock(&holeDocument, liveDocuments, &holeSubdoc, static_cast<int32_t>(subdocs))) {
+          if (holeDocument >= 0 && holeSubdoc >= 0 &&
+          toSubdocs->TakeFreedRange(static_cast<uint32_t>(holeSubdoc), subdocs)) {
+        firstDocument_ = holeDocument;
+        subdocOffset = static_cast<uint32_t>(holeSubdoc);
+        inHole = true;
+      } else {
+        // The listed hole lies beyond the subdocuments: it stays listed, and the merge appends.
+        to->FreeList().FreeBlock(holeDocument, liveDocuments, holeSubdoc, static_cast<int32_t>(subdocs));
+      }
+    }
+  }
   // Every number must stay within what a merge run and the summaries can hold.
   if (static_cast<uint64_t>(subdocOffset) + subdocs >= (uint64_t{1} << 27) ||
-      static_cast<int64_t>(firstDocument_) + from->NextIndex() >= (int64_t{1} << 27))
+      static_cast<int64_t>(firstDocument_) + liveDocuments >= (int64_t{1} << 27))
     ORV_RAISE(FatalException, "Document number too large for a merge run", "StoreDocumentMerger");
 
   // A built database may keep no subdocument count in its statistics: the summaries know it,
@@ -171,17 +199,15 @@ int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorp
   MergeDocument documents(from, static_cast<int32_t>(subdocOffset), &sourceAtoms, &targetAtoms, fields.data(),
                           fieldCount);
   if (words) documents.SetValueAtoms(&sourceWords, &targetWords);
-  // Freed source documents leave no gap: each live one takes the next index.
-  std::vector<int32_t> documentOf(static_cast<size_t>(from->NextIndex() > 0 ? from->NextIndex() : 0), -1);
-  for (int32_t index = 0; index < static_cast<int32_t>(documentOf.size()); ++index) {
-    DocumentRecord record;
-    if (from->GetDocumentInfo(index, &record)) documentOf[static_cast<size_t>(index)] = 0;
-  }
   int32_t next = firstDocument_;
   for (int32_t& d : documentOf)
     if (d == 0) d = next++;
+  const int32_t endIndex = to->NextIndex();
+  to->SetNextIndex(firstDocument_);
   while (to->AddDocument(&documents)) {
   }
+  // After a hole the destination goes on behind its last document.
+  if (to->NextIndex() < endIndex) to->SetNextIndex(endIndex);
 
   const int32_t size = std::min(fromSubdocs->GetRecordSize(), toSubdocs->GetRecordSize());
   int32_t seen = 0;
@@ -190,14 +216,15 @@ int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorp
     SubdocSummary copy{};
     if (s) std::memcpy(&copy, s, static_cast<size_t>(std::min<int32_t>(size, sizeof copy)));
     SubdocSummary* d;
-    if (toSubdocs->FreeCount() == 0) {
-      uint32_t number;
-      int32_t recordSize;
-      toSubdocs->NewSummary(&number, &d, &recordSize);
-      if (number != subdocOffset + i) ORV_RAISE(FatalException, "Subdocument numbering out of step", "StoreDocumentMerger");
+    if (inHole) {
+      d = toSubdocs->GetSummaryRecord(subdocOffset + i, 1);
     } else {
-      d = toSubdocs->EnsureSummary(subdocOffset + i, 0);
+      // Appended behind the last number: the destination's freed numbers stay on its free list.
+      uint32_t number;
+      d = toSubdocs->AppendSummary(&number);
+      if (number != subdocOffset + i) d = nullptr;
     }
+    if (!d) ORV_RAISE(FatalException, "Subdocument numbering out of step", "StoreDocumentMerger");
     if (!s) {
       // A freed source number stays freed, keeping the numbers of those behind it.
       toSubdocs->FreeSummary(subdocOffset + i);
