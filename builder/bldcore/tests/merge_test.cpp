@@ -143,6 +143,24 @@ TEST_F(Merge, SameDocumentsAgainReplaceTheirDuplicatesByIdentity) {
   EXPECT_EQ(run.err.find("[Deleting duplicate document " + kMain[1][0] + "]"), std::string::npos);
 }
 
+TEST_F(Merge, DuplicatesSharingAFieldValueAreAllReplaced) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\n");
+  // Bodies of one length: the documents share their "_size" value, whose document set each
+  // deletion rewrites within the one merge transaction.
+  const std::vector<std::vector<std::string>> same = {{"file:///docs/a.txt", "alpha", "alpha text one"},
+                                                      {"file:///docs/b.txt", "beta", "betas text two"},
+                                                      {"file:///docs/c.txt", "gamma", "gamma text six"}};
+  fs::create_directories(f_ / "DB");
+  WriteFile(f_ / "DB/source", bldtest::SourceText(same));
+  ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
+  WriteFile(f_ / "DB/source01", bldtest::SourceText({same[0], same[1], same[2]}));
+  auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(bldtest::ConstraintTitles(f_ / "DB", "=(\"5\"_size, \"2\"14)").size(), 3u);
+}
+
 TEST_F(Merge, WithFillHolesADuplicatesReplacementTakesItsPlace) {
   REQUIRE_ENGINE_DATA();
   WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\nFillDocSubdocHoles TRUE\n");
