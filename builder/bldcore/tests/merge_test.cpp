@@ -143,6 +143,29 @@ TEST_F(Merge, SameDocumentsAgainReplaceTheirDuplicatesByIdentity) {
   EXPECT_EQ(run.err.find("[Deleting duplicate document " + kMain[1][0] + "]"), std::string::npos);
 }
 
+TEST_F(Merge, IdentityValuesWithManyCandidatesFindExactlyTheirDocuments) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\nTraceMode 15\n");
+  // Every address holds the same words: each value's candidates are all the documents.
+  std::vector<std::vector<std::string>> many;
+  for (int i = 0; i < 80; ++i)
+    many.push_back({"file:///docs/" + std::to_string(i) + ".txt", "title" + std::to_string(i), "text of many"});
+  fs::create_directories(f_ / "DB");
+  WriteFile(f_ / "DB/source", bldtest::SourceText(many));
+  ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
+  WriteFile(f_ / "DB/source01", bldtest::SourceText({many[3], many[70], many[5]}));
+  auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "title").size(), 80u);
+  size_t deletions = 0;
+  for (size_t at = run.err.find("[Deleting duplicate document "); at != std::string::npos;
+       at = run.err.find("[Deleting duplicate document ", at + 1))
+    ++deletions;
+  EXPECT_EQ(deletions, 3u);
+  for (int i : {3, 70, 5})
+    EXPECT_NE(run.err.find("[Deleting duplicate document " + many[i][0] + "]"), std::string::npos) << i;
+}
+
 TEST_F(Merge, DuplicatesSharingAFieldValueAreAllReplaced) {
   REQUIRE_ENGINE_DATA();
   WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\n");
