@@ -63,6 +63,8 @@ std::vector<ProgramOption*>& BuilderOptions() {
     };
     for (ProgramOption* const* p = PolicyOptions::ProgramOptions(); *p; ++p) take(*p);
     for (ProgramOption* const* p = nlpenv::kOptions; *p; ++p) take(*p);
+    // The database options: build mode, merge buffer and hole filling among them.
+    for (ProgramOption* const* p = dbenv::kOptions; *p; ++p) take(*p);
     // The builder's own options, declared beside the engine's.
     for (ProgramOption* const* p = BuilderOptionTable(); *p; ++p) list.push_back(*p);
     list.push_back(nullptr);

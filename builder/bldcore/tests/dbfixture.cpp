@@ -151,10 +151,19 @@ class StoreQueryDatabase : public orvane::CorpusQueryDatabase {
   orvane::DatabaseCorpus* corpus_;
 };
 
-}  // namespace
+// The title of a document, without the line end the source gave it; empty when it has none.
+std::string TitleOf(orvane::DatabaseCorpus* corpus, int32_t d) {
+  const int32_t tag = corpus->GetDBInfo() ? corpus->GetDBInfo()->GetTag("title") : orvane::kNoTag;
+  orvane::TxBuffer text(64, orvane::SystemAllocator::Instance());
+  if (d < 0 || corpus->GetFieldText(d, tag, &text, " ") <= 0 || !text.CString()) return std::string();
+  std::string title(text.CString(), static_cast<size_t>(text.Length()));
+  while (!title.empty() && (title.back() == '\n' || title.back() == ' ')) title.pop_back();
+  return title;
+}
 
-std::vector<std::string> QueryTitles(const std::string& folder, const std::string& query) {
-  std::vector<std::string> titles;
+// Runs the work on the database opened with its lexicons and morpher, as a search opens it.
+template <typename Work>
+void WithSearchedDatabase(const std::string& folder, Work work) {
   static std::string data;
   data = pel::testing::BinPath("");
   orvane::PolicyOptions::DataPath = data.c_str();
@@ -164,24 +173,40 @@ std::vector<std::string> QueryTitles(const std::string& folder, const std::strin
   {
     orvane::PrivateBuildDBPolicy policy(nullptr, nullptr);
     std::unique_ptr<orvane::DatabaseCorpus> corpus(policy.OpenCorpus(folder.c_str(), 0));
-    if (!corpus) return titles;
-    int32_t tag = corpus->GetDBInfo() ? corpus->GetDBInfo()->GetTag("title") : orvane::kNoTag;
-    StoreQueryDatabase database(corpus.get());
+    if (corpus) work(corpus.get());
+  }
+  while (orvane::NuvaUtil::ExitMorph()) {
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ConstraintTitles(const std::string& folder, const std::string& constraint) {
+  std::vector<std::string> titles;
+  WithSearchedDatabase(folder, [&](orvane::DatabaseCorpus* corpus) {
+    std::unique_ptr<orvane::IndexedCorpus_ConstrainedSet> set(corpus->NewConstrainedSet(constraint.c_str()));
+    if (!set) return;
+    std::unique_ptr<orvane::ConstrainedSet_DocIterator> it(set->NewDocumentIterator());
+    orvane::Document* doc;
+    while (it->NextDoc(&doc)) {
+      titles.push_back(TitleOf(corpus, static_cast<int32_t>(doc->DocumentNumber())));
+      delete doc;
+    }
+  });
+  return titles;
+}
+
+std::vector<std::string> QueryTitles(const std::string& folder, const std::string& query) {
+  std::vector<std::string> titles;
+  WithSearchedDatabase(folder, [&](orvane::DatabaseCorpus* corpus) {
+    StoreQueryDatabase database(corpus);
     orvane::QueryWeights weights(orvane::ParseSettings{16, 2, 0, 0, nullptr, nullptr}, query.c_str(), &database, 0,
                                  nullptr, nullptr);
     orvane::QuerySettings settings{3, 2500, orvane::BestPerDocument, 1, 0, 0};
     std::unique_ptr<orvane::QueryResultList> list(weights.ComputeScores(settings));
-    for (int32_t i = 0; list && i < list->Length(); ++i) {
-      const int32_t d = list->HitDocument(i);
-      orvane::TxBuffer text(64, orvane::SystemAllocator::Instance());
-      if (d < 0 || corpus->GetFieldText(d, tag, &text, " ") <= 0 || !text.CString()) continue;
-      std::string title(text.CString(), static_cast<size_t>(text.Length()));
-      while (!title.empty() && (title.back() == '\n' || title.back() == ' ')) title.pop_back();
-      titles.push_back(title);
-    }
-  }
-  while (orvane::NuvaUtil::ExitMorph()) {
-  }
+    for (int32_t i = 0; list && i < list->Length(); ++i)
+      if (list->HitDocument(i) >= 0) titles.push_back(TitleOf(corpus, list->HitDocument(i)));
+  });
   return titles;
 }
 

@@ -38,6 +38,9 @@ std::vector<std::string> DatabaseFieldTexts(const std::string& folder, const cha
 // The titles of the documents a ranked query of the text finds in the database, best first,
 // the database opened with its own lexicons and morpher as a search opens it.
 std::vector<std::string> QueryTitles(const std::string& folder, const std::string& query);
+// The titles of the documents a constraint text selects, in document order, the database
+// opened as for QueryTitles.
+std::vector<std::string> ConstraintTitles(const std::string& folder, const std::string& constraint);
 // The value type and plan of a field in the database's field plan; -1 when unknown.
 int DatabaseFieldInfo(const std::string& folder, const char* field);
 

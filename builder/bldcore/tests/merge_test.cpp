@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "constraint/bldcnstr.h"
 #include "dbfixture.h"
 #include "fixture.h"
 #include "lwdbbld/sizefiles.h"
@@ -67,6 +68,37 @@ TEST_F(Merge, MergeOnlyAddsTheDocumentsAndRemovesTheWorkFolder) {
   EXPECT_EQ(Sorted(bldtest::QueryTitles(f_ / "DB", "text")), (std::vector<std::string>{"alpha", "beta", "delta", "gamma"}));
 }
 
+// Documents (url, title, writer) of a source whose writers are kept as whole values.
+std::string WriterSource(const std::vector<std::vector<std::string>>& docs) {
+  std::string text = "<!DOCTYPE PLDATA>\n";
+  for (const auto& d : docs)
+    text += "<doc>\n<_url>" + d[0] + "\n<title>" + d[1] + "\n<writer>" + d[2] + "\n<body>text\n</doc>\n";
+  return text;
+}
+
+TEST_F(Merge, AtomizedValuesKeepTheirTextsInTheDestination) {
+  REQUIRE_ENGINE_DATA();
+  std::string format = ReadFile(f_ / "stdfscan.def");
+  format.replace(format.find("au \"<au>\""), 9, "au \"<au>\" writer \"<writer>\" /ATOMIZEDSTRING");
+  WriteFile(f_ / "stdfscan.def", format);
+  fs::create_directories(f_ / "DB");
+  WriteFile(f_ / "DB/source", WriterSource({{"file:///docs/a.txt", "alpha", "Tanaka Ichiro"},
+                                            {"file:///docs/b.txt", "beta", "Suzuki"}}));
+  ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
+  // A new writer, and one the destination has: their word numbers differ in the partial database.
+  WriteFile(f_ / "DB/source01", WriterSource({{"file:///docs/c.txt", "gamma", "Sato"},
+                                              {"file:///docs/d.txt", "delta", "Tanaka Ichiro"}}));
+  auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  const struct {
+    const char* writer;
+    std::vector<std::string> titles;
+  } cases[] = {{"sato", {"gamma"}}, {"Tanaka  Ichiro", {"alpha", "delta"}}, {"suzuki", {"beta"}}, {"tanaka", {}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(bldtest::ConstraintTitles(f_ / "DB", orvane::HasTermConstraint("writer", c.writer)), c.titles)
+        << c.writer;
+}
+
 TEST_F(Merge, FailedMergeBuildsLeaveNoWorkFolder) {
   REQUIRE_ENGINE_DATA();
   BuildMain("DB");
@@ -109,6 +141,69 @@ TEST_F(Merge, SameDocumentsAgainReplaceTheirDuplicatesByIdentity) {
     EXPECT_NE(run.err.find("[Deleting duplicate document " + doc[0] + "]"), std::string::npos) << doc[0];
   EXPECT_EQ(run.err.find("[Deleting duplicate document " + decoy[0] + "]"), std::string::npos);
   EXPECT_EQ(run.err.find("[Deleting duplicate document " + kMain[1][0] + "]"), std::string::npos);
+}
+
+TEST_F(Merge, IdentityValuesWithManyCandidatesFindExactlyTheirDocuments) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\nTraceMode 15\n");
+  // Every address holds the same words: each value's candidates are all the documents.
+  std::vector<std::vector<std::string>> many;
+  for (int i = 0; i < 80; ++i)
+    many.push_back({"file:///docs/" + std::to_string(i) + ".txt", "title" + std::to_string(i), "text of many"});
+  fs::create_directories(f_ / "DB");
+  WriteFile(f_ / "DB/source", bldtest::SourceText(many));
+  ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
+  WriteFile(f_ / "DB/source01", bldtest::SourceText({many[3], many[70], many[5]}));
+  auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "title").size(), 80u);
+  size_t deletions = 0;
+  for (size_t at = run.err.find("[Deleting duplicate document "); at != std::string::npos;
+       at = run.err.find("[Deleting duplicate document ", at + 1))
+    ++deletions;
+  EXPECT_EQ(deletions, 3u);
+  for (int i : {3, 70, 5})
+    EXPECT_NE(run.err.find("[Deleting duplicate document " + many[i][0] + "]"), std::string::npos) << i;
+}
+
+TEST_F(Merge, DuplicatesSharingAFieldValueAreAllReplaced) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\n");
+  // Bodies of one length: the documents share their "_size" value, whose document set each
+  // deletion rewrites within the one merge transaction.
+  const std::vector<std::vector<std::string>> same = {{"file:///docs/a.txt", "alpha", "alpha text one"},
+                                                      {"file:///docs/b.txt", "beta", "betas text two"},
+                                                      {"file:///docs/c.txt", "gamma", "gamma text six"}};
+  fs::create_directories(f_ / "DB");
+  WriteFile(f_ / "DB/source", bldtest::SourceText(same));
+  ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
+  WriteFile(f_ / "DB/source01", bldtest::SourceText({same[0], same[1], same[2]}));
+  auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  EXPECT_EQ(Sorted(bldtest::DatabaseFieldTexts(f_ / "DB", "title")), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(bldtest::ConstraintTitles(f_ / "DB", "=(\"5\"_size, \"2\"14)").size(), 3u);
+}
+
+TEST_F(Merge, WithFillHolesADuplicatesReplacementTakesItsPlace) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\nFillDocSubdocHoles TRUE\n");
+  fs::create_directories(f_ / "DB");
+  std::vector<std::vector<std::string>> main = kMain;
+  main.push_back(kMore[0]);
+  WriteFile(f_ / "DB/source", bldtest::SourceText(main));
+  ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
+  // The second document again: its old numbers are freed before the merge places it.
+  WriteFile(f_ / "DB/source01", bldtest::SourceText({kMain[1]}));
+  auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "title"), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "two"), (std::vector<std::string>{"beta"}));
+  // The next merge goes behind the last document.
+  WriteFile(f_ / "DB/source02", bldtest::SourceText({kMore[1]}));
+  ASSERT_EQ(f_.Run({"/s", "mergeonly", "DB/source02"}).status, 100);
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "title"),
+            (std::vector<std::string>{"alpha", "beta", "gamma", "delta"}));
+  EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "four"), (std::vector<std::string>{"delta"}));
 }
 
 // A size file of this edition with a zero total.

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nlp/fieldmap.h"
+#include "nlp/fields.h"
 #include "ovkit/base.h"
 #include "ovkit/exception.h"
 
@@ -184,6 +186,7 @@ class MergeValueIterator : public ValueIterator {
     mapped_.firstTerm = merge_->MoveTerm(p->firstTerm);
     mapped_.fieldCode = merge_->MapField(p->fieldCode);
     mapped_.regionTag = merge_->RemapTag(p->regionTag);
+    mapped_.handlerValue = merge_->MapValue(p->fieldCode, p->handlerValue);
     *posting = &mapped_;
     return 1;
   }
@@ -231,6 +234,23 @@ int32_t MergeDocument::MapField(int32_t field) const {
   if (field < 0 || field >= fieldCount_)
     InvalidArgumentError("(field code inside the field-code map)", "MergeDocument::MapField");
   return fieldCodes_[field];
+}
+
+void MergeDocument::SetValueAtoms(MergeAtomTable* sourceValues, MergeAtomTable* targetValues) {
+  sourceValues_ = sourceValues;
+  targetValues_ = targetValues;
+}
+
+int32_t MergeDocument::MapValue(int32_t field, int32_t value) {
+  if (!sourceValues_ || !targetValues_ || value < 0) return value;
+  DBInfo* source = documents_.Source();
+  const uint32_t* info = source ? source->GetTagInfo(field) : nullptr;
+  if (!info || FieldMap::FieldPlan(info[0]) != kAtomizeFields || FieldMap::ValueType(info[0]) != kTextValue)
+    return value;
+  const char* text = sourceValues_->AtomString(value);
+  const int32_t mapped = text ? targetValues_->MapString(text) : -1;
+  // A value whose text cannot be carried over names no word in the target.
+  return mapped;
 }
 
 int32_t MergeDocument::RemapTag(int32_t tag) {

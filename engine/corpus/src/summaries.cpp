@@ -114,6 +114,47 @@ void SubdocSummaries::FreeSummary(uint32_t number) {
   freeHead_ = number;
 }
 
+SubdocSummary* SubdocSummaries::AppendSummary(uint32_t* number) {
+  const uint32_t n = nextNumber_;
+  SubdocSummary* r = GetRecord(n, 1, 0, 1);
+  if (!r) InvalidArgumentError("result != NULL", "SubdocSummaries::AppendSummary");
+  ++nextNumber_;
+  r->state = 0;
+  *number = n;
+  return r;
+}
+
+int SubdocSummaries::TakeFreedRange(uint32_t first, uint32_t count) {
+  if (count == 0) return 1;
+  if (first >= nextNumber_ || count > nextNumber_ - first) return 0;
+  for (uint32_t n = first; n < first + count; ++n)
+    if (!GetRecord(n, 0, 0, 0)) return 0;
+  // One walk over the chain unlinks every number of the range.
+  uint32_t previous = kInvalidNumber;
+  uint32_t at = freeHead_;
+  int32_t taken = 0;
+  for (int32_t steps = freeCount_; at != kInvalidNumber && steps > 0; --steps) {
+    SubdocSummary* r = GetRecord(at, 1, 0, 0);
+    if (!r) break;
+    const uint32_t next = static_cast<uint32_t>(r->link);
+    if (at >= first && at - first < count) {
+      r->state = 0;
+      r->link = 0;
+      if (previous == kInvalidNumber) {
+        freeHead_ = next;
+      } else if (SubdocSummary* p = GetRecord(previous, 1, 0, 0)) {
+        p->link = static_cast<int32_t>(next);
+      }
+      ++taken;
+    } else {
+      previous = at;
+    }
+    at = next;
+  }
+  freeCount_ -= taken;
+  return 1;
+}
+
 int32_t SubdocSummaries::GetRecordSize() { ORV_RAISE(SubclassResponsibility, "SubdocSummaries", "GetRecordSize"); }
 
 void SubdocSummaries::Clear() {

@@ -188,7 +188,7 @@ bool DatabaseConstraintCorpus::GetFieldValue(int32_t document, int32_t field, in
 
 int DatabaseConstraintCorpus::FieldValueOf(int32_t field, const char* text, int32_t* value) {
   DBInfo* info = corpus_->GetDBInfo();
-  const uint32_t* type = info && field > 0 && field < kNoTag ? info->GetTagInfo(field) : nullptr;
+  const uint32_t* type = info && field > 0 && field != kNoTag ? info->GetTagInfo(field) : nullptr;
 
   if (!type || FieldMap::FieldPlan(type[0]) != kAtomizeFields || FieldMap::ValueType(type[0]) != kTextValue)
     return -1;

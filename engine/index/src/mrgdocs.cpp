@@ -18,6 +18,10 @@
 #include "nlp/fields.h"
 #include "ovkit/exception.h"
 #include "ovkit/filetable.h"
+#include "ovkit/memory.h"
+#include "corpus/termstore.h"
+#include "morpher/morpher.h"
+#include "morpher/termlex.h"
 #include "ovpol/corpusft.h"
 #include "ovpol/policyoptions.h"
 
@@ -67,6 +71,46 @@ class FileAtoms : public MergeAtomTable {
   std::string name_;
 };
 
+// A database's word list as the table of its atomized string values: a value is the word
+// number of its text. A writable list enters a text it lacks.
+class ValueWords : public FieldValueWords, public MergeAtomTable {
+ public:
+  explicit ValueWords(DatabaseCorpus* corpus) {
+    TermStore* terms = corpus->GetTermStore();
+    auto* morpher = terms ? dynamic_cast<IndexMorpher*>(terms->GetLexicons()) : nullptr;
+    words_ = morpher ? morpher->GetTermLexicon() : nullptr;
+  }
+  bool Present() const { return words_ != nullptr; }
+
+  bool TextOf(int32_t number, std::string* text) override {
+    if (!words_ || number < 0) return false;
+    TxBuffer buffer(32, SystemAllocator::Instance());
+    words_->InsertString(static_cast<uint32_t>(number), &buffer);
+    if (buffer.Length() <= 0 || !buffer.CString()) return false;
+    text->assign(buffer.CString(), static_cast<size_t>(buffer.Length()));
+    return true;
+  }
+  bool NumberOf(const std::string& text, int32_t* number) override {
+    if (!words_ || text.empty()) return false;
+    char* slot = words_->FindOrAdd(text.data(), static_cast<int32_t>(text.size()), nullptr);
+    if (!slot) return false;
+    uint32_t word;
+    std::memcpy(&word, slot, 4);
+    *number = static_cast<int32_t>(word);
+    return true;
+  }
+
+  const char* AtomString(int32_t atom) override { return TextOf(atom, &text_) ? text_.c_str() : nullptr; }
+  int32_t MapString(const char* text) override {
+    int32_t number;
+    return text && NumberOf(text, &number) ? number : -1;
+  }
+
+ private:
+  TermLexicon* words_ = nullptr;
+  std::string text_;
+};
+
 }  // namespace
 
 std::vector<int32_t> MapFields(DBInfo* source, DBInfo* destination) {
@@ -102,7 +146,7 @@ std::vector<int32_t> MapFields(DBInfo* source, DBInfo* destination) {
   return map;
 }
 
-int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorpus* destination, int) {
+int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorpus* destination, int fillHoles) {
   DBInfo* from = source->GetDBInfo();
   DBInfo* to = destination->GetDBInfo();
   SubdocSummaries* fromSubdocs = source->Subdocs();
@@ -115,12 +159,40 @@ int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorp
   if (fromPostings && !toPostings)
     ORV_RAISE(FatalException, "Cannot add field postings unless already there!", "MergeTransaction");
 
-  firstDocument_ = to->NextIndex();
-  const uint32_t subdocOffset = toSubdocs->NextNumber();
+  // Freed source documents leave no gap: each live one takes the next index.
+  std::vector<int32_t> documentOf(static_cast<size_t>(from->NextIndex() > 0 ? from->NextIndex() : 0), -1);
+  int32_t liveDocuments = 0;
+  for (int32_t index = 0; index < static_cast<int32_t>(documentOf.size()); ++index) {
+    DocumentRecord record;
+    if (from->GetDocumentInfo(index, &record)) {
+      documentOf[static_cast<size_t>(index)] = 0;
+      ++liveDocuments;
+    }
+  }
   const uint32_t subdocs = fromSubdocs->NextNumber();
+
+  // Behind the destination's last document and subdocument, or in a hole that deletions left
+  // and that holds every document and subdocument number of the source.
+  firstDocument_ = to->NextIndex();
+  uint32_t subdocOffset = toSubdocs->NextNumber();
+  bool inHole = false;
+  if (fillHoles && liveDocuments > 0) {
+    int32_t holeDocument = -1, holeSubdoc = -1;
+    if (to->FreeList().FindBlock(&holeDocument, liveDocuments, &holeSubdoc, static_cast<int32_t>(subdocs))) {
+          if (holeDocument >= 0 && holeSubdoc >= 0 &&
+          toSubdocs->TakeFreedRange(static_cast<uint32_t>(holeSubdoc), subdocs)) {
+        firstDocument_ = holeDocument;
+        subdocOffset = static_cast<uint32_t>(holeSubdoc);
+        inHole = true;
+      } else {
+        // The listed hole lies beyond the subdocuments: it stays listed, and the merge appends.
+        to->FreeList().FreeBlock(holeDocument, liveDocuments, holeSubdoc, static_cast<int32_t>(subdocs));
+      }
+    }
+  }
   // Every number must stay within what a merge run and the summaries can hold.
   if (static_cast<uint64_t>(subdocOffset) + subdocs >= (uint64_t{1} << 27) ||
-      static_cast<int64_t>(firstDocument_) + from->NextIndex() >= (int64_t{1} << 27))
+      static_cast<int64_t>(firstDocument_) + liveDocuments >= (int64_t{1} << 27))
     ORV_RAISE(FatalException, "Document number too large for a merge run", "StoreDocumentMerger");
 
   // A built database may keep no subdocument count in its statistics: the summaries know it,
@@ -135,24 +207,27 @@ int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorp
   std::vector<int32_t> fields = MapFields(from, to);
   const int32_t fieldCount = static_cast<int32_t>(fields.size());
 
+  // Atomized string values go over as their texts, through both databases' word lists.
+  ValueWords sourceWords(source), targetWords(destination);
+  const bool words = sourceWords.Present() && targetWords.Present();
   if (fromPostings && toPostings)
-    toPostings->MergeFieldPostings(fromPostings, firstDocument_, fields.data(), fieldCount, from, nullptr, nullptr);
+    toPostings->MergeFieldPostings(fromPostings, firstDocument_, fields.data(), fieldCount, from,
+                                   words ? &sourceWords : nullptr, words ? &targetWords : nullptr);
 
   FileAtoms sourceAtoms(source->Table()), targetAtoms(destination->Table());
   // Documents keep their first subdocument number moved by the offset.
   MergeDocument documents(from, static_cast<int32_t>(subdocOffset), &sourceAtoms, &targetAtoms, fields.data(),
                           fieldCount);
-  // Freed source documents leave no gap: each live one takes the next index.
-  std::vector<int32_t> documentOf(static_cast<size_t>(from->NextIndex() > 0 ? from->NextIndex() : 0), -1);
-  for (int32_t index = 0; index < static_cast<int32_t>(documentOf.size()); ++index) {
-    DocumentRecord record;
-    if (from->GetDocumentInfo(index, &record)) documentOf[static_cast<size_t>(index)] = 0;
-  }
+  if (words) documents.SetValueAtoms(&sourceWords, &targetWords);
   int32_t next = firstDocument_;
   for (int32_t& d : documentOf)
     if (d == 0) d = next++;
+  const int32_t endIndex = to->NextIndex();
+  to->SetNextIndex(firstDocument_);
   while (to->AddDocument(&documents)) {
   }
+  // After a hole the destination goes on behind its last document.
+  if (to->NextIndex() < endIndex) to->SetNextIndex(endIndex);
 
   const int32_t size = std::min(fromSubdocs->GetRecordSize(), toSubdocs->GetRecordSize());
   int32_t seen = 0;
@@ -161,14 +236,15 @@ int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorp
     SubdocSummary copy{};
     if (s) std::memcpy(&copy, s, static_cast<size_t>(std::min<int32_t>(size, sizeof copy)));
     SubdocSummary* d;
-    if (toSubdocs->FreeCount() == 0) {
-      uint32_t number;
-      int32_t recordSize;
-      toSubdocs->NewSummary(&number, &d, &recordSize);
-      if (number != subdocOffset + i) ORV_RAISE(FatalException, "Subdocument numbering out of step", "StoreDocumentMerger");
+    if (inHole) {
+      d = toSubdocs->GetSummaryRecord(subdocOffset + i, 1);
     } else {
-      d = toSubdocs->EnsureSummary(subdocOffset + i, 0);
+      // Appended behind the last number: the destination's freed numbers stay on its free list.
+      uint32_t number;
+      d = toSubdocs->AppendSummary(&number);
+      if (number != subdocOffset + i) d = nullptr;
     }
+    if (!d) ORV_RAISE(FatalException, "Subdocument numbering out of step", "StoreDocumentMerger");
     if (!s) {
       // A freed source number stays freed, keeping the numbers of those behind it.
       toSubdocs->FreeSummary(subdocOffset + i);

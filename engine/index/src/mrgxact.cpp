@@ -1,8 +1,11 @@
 #include "index/mrgxact.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 #include "constraint/bldcnstr.h"
 #include "corpus/dbinfo.h"
@@ -136,14 +139,62 @@ IndexedCorpus_ConstrainedSet* ApplyConstraint(const char* field, const char* val
 
 namespace {
 
-// The document's text of the field, white space collapsed as the identity value's, is the value.
-bool SameFieldText(DatabaseCorpus* corpus, int32_t number, int32_t tag, const std::string& value) {
-  TxBuffer buffer(32, SystemAllocator::Instance());
-  if (corpus->GetFieldText(number, tag, &buffer, " ") <= 0 || !buffer.CString()) return false;
-  std::string text(buffer.CString(), static_cast<size_t>(buffer.Length()));
-  text.resize(StrUtil::CompressWhitespace(text.data(), text.data(), static_cast<uint32_t>(text.size()), 0));
-  return text == value;
-}
+// The identity texts of destination documents, white space collapsed as the values are, each
+// read once for the whole merge: many values share their common words, and so their candidates.
+class IdentityTexts {
+ public:
+  // Candidates beyond which every destination text is read at once, and found by its text.
+  static constexpr size_t kManyCandidates = 64;
+
+  IdentityTexts(DatabaseCorpus* corpus, int32_t tag) : corpus_(corpus), tag_(tag) {}
+  bool Is(uint32_t number, const std::string& value) {
+    auto found = texts_.find(number);
+    if (found == texts_.end()) found = texts_.emplace(number, Read(number)).first;
+    return found->second == value;
+  }
+  bool AllRead() const { return allRead_; }
+  void ReadAll() {
+    int32_t d;
+    for (corpus_->FirstDocumentIndex(&d); d >= 0; corpus_->NextDocumentIndex(&d, d, 1)) {
+      if (!corpus_->IsDocumentValid(d)) continue;
+      const uint32_t number = static_cast<uint32_t>(d);
+      auto found = texts_.find(number);
+      if (found == texts_.end()) found = texts_.emplace(number, Read(number)).first;
+      byText_.emplace(found->second, number);
+    }
+    allRead_ = true;
+  }
+  // The live documents whose text is the value, once all are read.
+  std::vector<uint32_t> Find(const std::string& value) const {
+    std::vector<uint32_t> numbers;
+    auto [first, last] = byText_.equal_range(value);
+    for (auto it = first; it != last; ++it) numbers.push_back(it->second);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+  }
+  void Forget(uint32_t number) {
+    auto found = texts_.find(number);
+    if (found == texts_.end()) return;
+    auto [first, last] = byText_.equal_range(found->second);
+    for (auto it = first; it != last;) it = it->second == number ? byText_.erase(it) : std::next(it);
+  }
+
+ private:
+  std::string Read(uint32_t number) {
+    TxBuffer buffer(32, SystemAllocator::Instance());
+    if (corpus_->GetFieldText(static_cast<int32_t>(number), tag_, &buffer, " ") <= 0 || !buffer.CString())
+      return std::string();
+    std::string text(buffer.CString(), static_cast<size_t>(buffer.Length()));
+    text.resize(StrUtil::CompressWhitespace(text.data(), text.data(), static_cast<uint32_t>(text.size()), 0));
+    return text;
+  }
+
+  DatabaseCorpus* corpus_;
+  int32_t tag_;
+  std::unordered_map<uint32_t, std::string> texts_;
+  std::unordered_multimap<std::string, uint32_t> byText_;
+  bool allRead_ = false;
+};
 
 }  // namespace
 
@@ -161,7 +212,7 @@ int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, Data
   // The source's own table gives the code of its documents' values.
   DBInfo* sourceInfo = source->GetDBInfo();
   int32_t tag = (sourceInfo ? sourceInfo : info)->GetTag(name.c_str());
-  const int32_t destinationTag = info->GetTag(name.c_str());
+  IdentityTexts identities(destination, info->GetTag(name.c_str()));
   int32_t deleted = 0;
   int32_t index;
   for (source->FirstDocumentIndex(&index); index >= 0; source->NextDocumentIndex(&index, index, 1)) {
@@ -174,27 +225,42 @@ int32_t EliminateDuplicates(const char* field, DatabaseCorpus* destination, Data
       Line(Warnings(), "% fieldCount is not 1; skipping this document (" + text + ")");
       continue;
     }
-    std::unique_ptr<IndexedCorpus_ConstrainedSet> results(ApplyConstraint(name.c_str(), text.c_str(), destination));
-    if (!results) continue;
     // The numbers first: deleting while walking the set would change what it walks. A value
     // of several words finds every document holding those words: only a document whose value
-    // is the same text is a duplicate.
+    // is the same text is a duplicate. Once values share so many candidates, the destination's
+    // texts are read once and the rest found by their text, so that the work grows with the
+    // merged documents, not with their candidates.
     std::vector<uint32_t> numbers;
-    {
-      std::unique_ptr<ConstrainedSet_DocIterator> it(results->NewDocumentIterator());
-      Document* doc;
-      while (it->NextDoc(&doc)) {
-        const uint32_t number = doc->DocumentNumber();
-        delete doc;
-        if (SameFieldText(destination, static_cast<int32_t>(number), destinationTag, text)) numbers.push_back(number);
+    if (identities.AllRead()) {
+      numbers = identities.Find(text);
+    } else {
+      std::unique_ptr<IndexedCorpus_ConstrainedSet> results(ApplyConstraint(name.c_str(), text.c_str(), destination));
+      if (!results) continue;
+      std::vector<uint32_t> candidates;
+      {
+        std::unique_ptr<ConstrainedSet_DocIterator> it(results->NewDocumentIterator());
+        Document* doc;
+        while (it->NextDoc(&doc)) {
+          candidates.push_back(doc->DocumentNumber());
+          delete doc;
+        }
+      }
+      if (candidates.size() > IdentityTexts::kManyCandidates) {
+        identities.ReadAll();
+        numbers = identities.Find(text);
+      } else {
+        for (uint32_t number : candidates)
+          if (!text.empty() && identities.Is(number, text)) numbers.push_back(number);
       }
     }
     for (uint32_t number : numbers) {
       Line(Progress(), "[Deleting duplicate document " + text + "]");
-      if (destination->DeleteDocument(static_cast<int32_t>(number)))
+      if (destination->DeleteDocument(static_cast<int32_t>(number))) {
         ++deleted;
-      else
+        identities.Forget(number);
+      } else {
         Line(Warnings(), "? Could not delete " + text);
+      }
     }
   }
   return deleted;

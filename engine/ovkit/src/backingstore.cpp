@@ -83,6 +83,10 @@ ORV_NO_VPTR_CHECK int32_t LogRegister(TransactionLog* log, BackingStore* store) 
 ORV_NO_VPTR_CHECK int LogRetrievePage(TransactionLog* log, int32_t index, int32_t offset, void* buffer) {
   return log->RetrievePage(index, offset, buffer);
 }
+ORV_NO_VPTR_CHECK int32_t LogRead(TransactionLog* log, int32_t index, int32_t position, void* buffer, int32_t length,
+                                  BackingStore* store) {
+  return log->Read(index, position, buffer, length, store);
+}
 ORV_NO_VPTR_CHECK void LogStorePage(TransactionLog* log, int32_t index, int32_t offset, const void* page) {
   log->StorePage(index, offset, page);
 }
@@ -364,11 +368,17 @@ int32_t BackingStore::RetrieveChars(void* buffer, int32_t count, bool unscramble
   if (count < 0 || (buffer == nullptr && count > 0))
     InvalidArgumentError("(count >= 0) && (buffer != NULL)", "BackingStore::RetrieveChars");
   TransferEnd(position, count, "Failure reading file");
+  const int32_t at = position;
+  int32_t got = log ? LogRead(log, logIndex, at, buffer, count, this) : RetrieveFileChars(buffer, count);
+  if (unscramble) ScrambleBytes(buffer, got, at);
+  position = at + got;
+  return got;
+}
+
+int32_t BackingStore::RetrieveFileChars(void* buffer, int32_t count) {
   if (filePointer != position) filePointer = file->Seek(position, 0);
   int32_t got = ReadAll(file, buffer, count, "Failure reading file");
   filePointer += got;
-  if (unscramble) ScrambleBytes(buffer, got, position);
-  position += got;
   return got;
 }
 

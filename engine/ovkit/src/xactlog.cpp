@@ -1,4 +1,5 @@
 #include "ovkit/xactlog.h"
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdlib>
@@ -184,10 +185,35 @@ int32_t TransactionLog::Write(int32_t logIndex, int32_t position, const void* da
   return length;
 }
 
-int32_t TransactionLog::Read(int32_t, int32_t position, void* buffer, int32_t length, BackingStore* store) {
+int32_t TransactionLog::Read(int32_t logIndex, int32_t position, void* buffer, int32_t length, BackingStore* store) {
   ORV_LOG_TRACE("Read");
+  // Page by page: a page the transaction wrote is read from its log image, any other from the
+  // file, so that a transaction reads back what it wrote before its commit.
+  const int32_t P = PageSize();
+  char* out = static_cast<char*>(buffer);
+  std::vector<char> page;
+  int32_t done = 0;
+  while (done < length) {
+    const int32_t at = position + done;
+    const int32_t pageAddress = at & PageMask();
+    const int32_t offset = at - pageAddress;
+    const int32_t chunk = std::min(length - done, P - offset);
+    const int32_t key = pageAddress | logIndex;
+    const bool logged = key == cachedKey_ || pageMap_.Find(&key) != nullptr;
+    if (logged) {
+      page.resize(static_cast<size_t>(P));
+      RetrievePage(logIndex, pageAddress, page.data());
+      std::memcpy(out + done, page.data() + offset, static_cast<size_t>(chunk));
+      done += chunk;
+      continue;
+    }
+    store->position = at;
+    const int32_t got = store->RetrieveFileChars(out + done, chunk);
+    done += got;
+    if (got < chunk) break;
+  }
   store->position = position;
-  return store->RetrieveChars(buffer, length, false);
+  return done;
 }
 
 void TransactionLog::WriteIntoCache(int32_t key, int32_t offsetInPage, const void* data, int32_t length,
@@ -210,7 +236,7 @@ void TransactionLog::WriteIntoCache(int32_t key, int32_t offsetInPage, const voi
       int32_t saved = store->position;
       store->position = key & PageMask();
       try {
-        validLength = store->RetrieveChars(pageBuffer_, P, false);
+        validLength = store->RetrieveFileChars(pageBuffer_, P);
       } catch (...) {
         store->position = saved;
         throw;

@@ -317,6 +317,18 @@ TEST(Transaction, PagesWrittenWholeAndByteByByteOnOnePageCommitTheNewestBytes) {
       store.StorePage(3 * P, q.data(), BackingStore::kRawPage, false);
       store.position = 3 * P + 7;
       store.StoreChars(const_cast<char*>("k"), 1, false, false);
+      // Bytes read back before the commit are the transaction's own, across pages whose
+      // newest image is in the log, in its page buffer, or only in the file.
+      char back[16] = {};
+      store.position = 2 * P + 3;
+      ASSERT_EQ(store.RetrieveChars(back, 4, false), 4);
+      EXPECT_EQ(std::string(back, 4), "aazz");
+      store.position = 3 * P - 2;
+      ASSERT_EQ(store.RetrieveChars(back, 11, false), 11);
+      EXPECT_EQ(std::string(back, 11), "aaQQQQQQQkQ");
+      store.position = P + 8;
+      ASSERT_EQ(store.RetrieveChars(back, 4, false), 4);
+      EXPECT_EQ(std::string(back, 4), "WWWW");
     });
     ASSERT_EQ(t.PerformTransaction(1), 1);
   }

@@ -89,6 +89,7 @@ class DBInfoDocumentIterator {
   DBInfoDocumentIterator(DBInfo* dbInfo, int loadValues);
   // 1 with the next live document loaded.
   int Next(DocumentValues** state);
+  DBInfo* Source() const { return dbInfo_; }
 
  private:
   DBInfo* dbInfo_;
@@ -121,7 +122,13 @@ class MergeDocument : public DocumentInfoSource {
   const DocumentRecord* Record() override;
   ValueIterator* NewValueIterator() override;
 
+  // The word tables of atomized string values: a value of such a source field is the number
+  // of its text in the source's table and becomes the number of that text in the target's.
+  void SetValueAtoms(MergeAtomTable* sourceValues, MergeAtomTable* targetValues);
+
   int32_t RemapTag(int32_t tag);
+  // The value of a source field as the target keeps it.
+  int32_t MapValue(int32_t field, int32_t value);
   int32_t MoveTerm(int32_t value) const;
   int32_t MapField(int32_t field) const;
   DocumentValues* Current() const { return current_; }
@@ -136,6 +143,8 @@ class MergeDocument : public DocumentInfoSource {
   int32_t fieldCount_;
   LinStkMap tags_;
   DocumentRecord record_;
+  MergeAtomTable* sourceValues_ = nullptr;
+  MergeAtomTable* targetValues_ = nullptr;
 };
 
 }  // namespace orvane

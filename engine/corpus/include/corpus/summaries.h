@@ -54,6 +54,12 @@ class SubdocSummaries : public ElementSpace {
   // The record of the number, made when missing and taken back into use when freed.
   virtual SubdocSummary* EnsureSummary(uint32_t number, int32_t hint);
   virtual void FreeSummary(uint32_t number);
+  // A record behind the last number, whatever the free list holds.
+  SubdocSummary* AppendSummary(uint32_t* number);
+  // Takes the numbers first .. first + count - 1 back into use, each freed one off the free
+  // list (a deleted document's numbers stay in use until a merge refills them); 0 when the
+  // range reaches beyond the numbers handed out.
+  int TakeFreedRange(uint32_t first, uint32_t count);
   virtual int32_t GetRecordSize();
   virtual void Clear();
   virtual void AddToNumber(uint32_t* result, uint32_t a, uint32_t b);

@@ -18,7 +18,8 @@ std::vector<int32_t> MapFields(DBInfo* source, DBInfo* destination);
 class StoreDocumentMerger : public DocumentMerger {
  public:
   // Answers the destination number of the source's subdocument 0, the number the postings of
-  // the source move by. Documents are appended; the destination's holes are left as they are.
+  // the source move by. Documents are appended, or with fillHoles put in the first hole of
+  // the destination that holds all of them and their subdocuments.
   int32_t MergeDocuments(DatabaseCorpus* source, DatabaseCorpus* destination, int fillHoles) override;
   int32_t FirstDocumentIndex() const { return firstDocument_; }
 

@@ -39,7 +39,11 @@ class BackingStore {
   void RetrievePage(int32_t offset, void* buffer, int32_t pageMode);
   void StorePage(int32_t offset, void* buffer, int32_t pageMode, bool restore);
 
+  // Bytes at the position; a store in a transaction's log reads the bytes the transaction
+  // wrote before, the file otherwise.
   int32_t RetrieveChars(void* buffer, int32_t count, bool unscramble);
+  // The file's own bytes at the position, whatever the log holds.
+  int32_t RetrieveFileChars(void* buffer, int32_t count);
   int32_t StoreChars(void* buffer, int32_t count, bool scramble, bool restore);
   void RetrieveCharsStrict(const LocString& activity, void* buffer, int32_t count, bool unscramble);
   int32_t RetrieveInt();
