@@ -31,6 +31,7 @@
 #include "morpher/termorph.h"
 #include "lexicon/langspec.h"
 #include "nlp/fields.h"
+#include "nlp/nlpenv.h"
 #include "nlp/preproc.h"
 #include "nlp/scansel.h"
 #include "nlp/stdfscan.h"
@@ -400,6 +401,8 @@ DBInfo* PrivateBuildDBPolicy::CreateDBFieldPlan(const char* directory, const cha
   auto file = CreateStoreFile(Folder(directory), name);
   auto* info = new DBInfo(file.get(), o.ignoreFieldsAltogether ? 0 : 1, o.defaultFieldPlan,
                           o.ignoreFieldsByDefault ? 0 : 1, DBInfo::kBuilderStoreFlags);
+  // The kinds of terms the fields without options of their own are parsed into.
+  info->defaultParseOptions = ParseTypeBits(nlpenv::ParseType);
   supports_->planFiles[info] = file.release();
   return info;
 }
