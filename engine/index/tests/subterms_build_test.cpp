@@ -95,21 +95,32 @@ class SubtermBuild : public ::testing::Test {
     pel::testing::WriteFile(path, source);
   }
 
-  Database& Build(int32_t parseKind) {
-    const std::string folder = dir_ / ("kind" + std::to_string(parseKind));
+  // Both files in one build, or (incremental) the second added to a database of the first.
+  Database& Build(int32_t parseKind, bool incremental = false) {
+    const std::string folder = dir_ / ("kind" + std::to_string(parseKind) + (incremental ? "i" : ""));
     EXPECT_EQ(::mkdir(folder.c_str(), 0700), 0);
     GetBuildOptions().parseKind = parseKind;
     const std::string first = dir_ / "first.std", second = dir_ / "second.std";
-    const char* list[] = {first.c_str(), second.c_str(), nullptr};
-    Database& db = databases_[parseKind];
-    try {
-      PrivateBuildDBPolicy policy(nullptr, nullptr);
-      std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(nullptr));
-      std::unique_ptr<LocalIndexedCorpus> built(
-          policy.BuildCorpus(list, locks.get(), nullptr, 1, 0, folder.c_str(), kBuildCreate, "source", "ovbuild", "ja", nullptr));
-      EXPECT_TRUE(built);
-    } catch (const Exception& e) {
-      ADD_FAILURE() << e.Reason();
+    const char* both[] = {first.c_str(), second.c_str(), nullptr};
+    const char* one[] = {first.c_str(), nullptr};
+    const char* more[] = {second.c_str(), nullptr};
+    Database& db = databases_[parseKind * 10 + (incremental ? 1 : 0)];
+    auto build = [&](const char* const* list, int32_t mode) {
+      try {
+        PrivateBuildDBPolicy policy(nullptr, nullptr);
+        std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(nullptr));
+        std::unique_ptr<LocalIndexedCorpus> built(
+            policy.BuildCorpus(list, locks.get(), nullptr, 1, 0, folder.c_str(), mode, "source", "ovbuild", "ja", nullptr));
+        EXPECT_TRUE(built);
+      } catch (const Exception& e) {
+        ADD_FAILURE() << e.Reason();
+      }
+    };
+    if (incremental) {
+      build(one, kBuildCreate);
+      build(more, kBuildIncrement);
+    } else {
+      build(both, kBuildCreate);
     }
     GetBuildOptions().parseKind = BuildOptions{}.parseKind;
     db.policy = std::make_unique<PrivateBuildDBPolicy>(nullptr, nullptr);
@@ -185,6 +196,15 @@ TEST_F(SubtermBuild, WithAndWithoutTheTermCacheSingleWordsFindTheSameDocuments) 
   // The second file's documents are found: its subdocuments were numbered on.
   EXPECT_EQ(Ranked(cached, "雪"), std::vector<std::string>{"snow.txt"});
   EXPECT_EQ(Ranked(cached, "台風"), std::vector<std::string>{"typhoon.txt"});
+}
+
+TEST_F(SubtermBuild, AnIncrementalBuildsCacheGoesOnFromTheDatabasesDocuments) {
+  Database& added = Build(3, true);
+  Database& whole = Build(3);
+  ASSERT_TRUE(added.query && whole.query);
+  EXPECT_EQ(added.query->Statistics()->DocumentCount(), whole.query->Statistics()->DocumentCount());
+  for (const char* word : {"台風", "研究", "電池", "雪", "子供", "公園"}) EXPECT_EQ(Ranked(added, word), Ranked(whole, word)) << word;
+  EXPECT_EQ(Ranked(added, "電池"), std::vector<std::string>{"research.txt"});
 }
 
 TEST_F(SubtermBuild, ThePhrasesOfTheTermCacheGiveTheirLexemesPostings) {
