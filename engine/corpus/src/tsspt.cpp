@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "corpus/dscomplr.h"
+#include "corpus/nlppolicy.h"
 #include "corpus/termspace.h"
 #include "corpus/trmcache.h"
 #include "morpher/morpher.h"
+#include "ovkit/exception.h"
 #include "ovkit/version.h"
 #include "ovpol/localovpol.h"
 #include "ovpol/policyoptions.h"
@@ -86,6 +89,43 @@ ObjectFileSupport* TermStoreRoles::SupportOf(const ObjectRole& role) {
 TermSpace* DocSetTermCreation::CreateTermStore(OSFile* file, Morpher* morpher) {
   const int32_t pageSize = PolicyOptions::CachingPageSize > 0 ? PolicyOptions::CachingPageSize : 8192;
   return new TermSpace(morpher, LocalOVPOL::SharedCache(), pageSize, file);
+}
+
+namespace {
+
+Morpher* MorpherOf(PrivateNLPPolicy* nlp, TermStore* store, const char* operation) {
+  if (!nlp) InvalidArgumentError("(nlpPolicy != 0)", operation);
+  if (!store) InvalidArgumentError("(termStore != 0)", operation);
+  return store->GetLexicons();
+}
+
+// The set takes the manager over; a set that cannot be made leaves nothing behind.
+DocSetCompiler* NewSet(NLPManager* manager, TermStore* store, int withFieldIndex) {
+  if (!manager) return nullptr;
+  std::unique_ptr<NLPManager> owned(manager);
+  auto* set = new DocSetCompiler(manager, store, withFieldIndex);
+  owned.release();
+  return set;
+}
+
+}  // namespace
+
+DocSetCompiler* DocSetTermCreation::CreateDocSet(PrivateNLPPolicy* nlp, std::istream* input, TermStore* store,
+                                                 int skipNumbers, const char* streamName, int withFieldIndex,
+                                                 int split) {
+  Morpher* morpher = MorpherOf(nlp, store, "DocSetNLPPolicy::CreateDocSet");
+  return NewSet(nlp->BuildSimpleManager(input, skipNumbers, AcceptAllFieldsByOption(), morpher, streamName, nullptr,
+                                        split),
+                store, withFieldIndex);
+}
+
+DocSetCompiler* DocSetTermCreation::CreateFieldDocSet(PrivateNLPPolicy* nlp, std::istream* input, TermStore* store,
+                                                      int skipNumbers, DBInfo* dbInfo, const char* streamName,
+                                                      int withFieldIndex, int split) {
+  Morpher* morpher = MorpherOf(nlp, store, "DocSetNLPPolicy::CreateFieldDocSet");
+  if (!dbInfo) InvalidArgumentError("(dbInfo != 0)", "DocSetNLPPolicy::CreateFieldDocSet");
+  return NewSet(nlp->BuildFieldManager(input, skipNumbers, morpher, dbInfo, streamName, split), store,
+                withFieldIndex);
 }
 
 TermCache* DocSetTermCreation::CreateTermCache(OSFile* file, int32_t owner) {

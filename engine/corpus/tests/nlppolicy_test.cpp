@@ -10,6 +10,9 @@
 
 #include "../../morpher/tests/parsefixture.h"
 #include "corpus/dbinfo.h"
+#include "corpus/dscomplr.h"
+#include "corpus/termspace.h"
+#include "corpus/tsspt.h"
 #include "morpher/nlploaders.h"
 #include "morpher/termlex.h"
 #include "morpher/termorph.h"
@@ -133,6 +136,73 @@ TEST_F(NLPPolicyTest, TheFieldManagerTakesTheDatabaseInformationAsItsPlan) {
   ASSERT_TRUE(manager);
   EXPECT_EQ(PlanOf(manager.get()), &file->Info());
   EXPECT_EQ(CountTerms(manager.get()), 3);
+}
+
+namespace {
+
+// Per document of the set, its number and the terms of its subdocuments, as "n:terms".
+std::string WalkSet(DocSetCompiler* set) {
+  std::string out;
+  std::unique_ptr<SubdocIterator> subdocs(set->NewSubdocStream());
+  SubdocRegion* s;
+  while (subdocs->Next(&s)) {
+    std::unique_ptr<SubdocRegion> subdoc(s);
+    SubdocSummary* summary;
+    int32_t size;
+    subdoc->GetSummary(&summary, &size, 0);
+    int32_t terms = 0;
+    std::unique_ptr<TermIterator> it(subdoc->StartTermIteration(0xFE));
+    Term* t;
+    while (it->Next(&t)) {
+      delete t;
+      ++terms;
+    }
+    out += std::to_string(summary->document) + ":" + std::to_string(terms) + " ";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(NLPPolicyTest, DocumentSetsWalkTheInputWithTheStoresMorpher) {
+  AVObj program;
+  LocalOVPOL local(&program, 1);  // the shared page cache of the term store
+  OSFile file((dir_ / "terms.tsq").c_str(), 2, kOpenCreate | kOpenTruncate);
+  std::unique_ptr<TermSpace> store(DocSetTermCreation::CreateTermStore(&file, &morpher_));
+  const std::string text = Report("north wind") + Report("calm sea blows");
+
+  std::istringstream in(text);
+  std::unique_ptr<DocSetCompiler> plain(DocSetTermCreation::CreateDocSet(&policy_, &in, store.get(), 0, nullptr, 1, 0));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->GetTermStore(), store.get());
+  ASSERT_NE(dynamic_cast<SimpleNLP*>(plain->Manager()), nullptr);
+  EXPECT_EQ(plain->Manager()->GetMorpher(), &morpher_);
+  EXPECT_EQ(plain->FieldPlan(), GetDefaultFieldMap());
+  EXPECT_STREQ(plain->Manager()->GetPreprocessor()->Input()->StreamName(), "source");
+  EXPECT_NE(plain->FieldIndex(), nullptr);
+  EXPECT_EQ(WalkSet(plain.get()), "0:2 1:3 ");
+  EXPECT_EQ(plain->GetDocumentCount(), 2);
+
+  std::unique_ptr<DBInfoFile> info = DBInfoFile::Create((dir_ / "t.dbi").c_str());
+  std::istringstream again(text);
+  std::unique_ptr<DocSetCompiler> fieldwise(DocSetTermCreation::CreateFieldDocSet(
+      &policy_, &again, store.get(), 0, &info->Info(), "in.txt", 0, 0));
+  ASSERT_TRUE(fieldwise);
+  ASSERT_NE(dynamic_cast<IndexNLP*>(fieldwise->Manager()), nullptr);
+  EXPECT_EQ(fieldwise->FieldPlan(), &info->Info());
+  EXPECT_EQ(fieldwise->Manager()->GetMorpher(), &morpher_);
+  EXPECT_STREQ(fieldwise->Manager()->GetPreprocessor()->Input()->StreamName(), "in.txt");
+  EXPECT_EQ(fieldwise->FieldIndex(), nullptr);
+  EXPECT_EQ(WalkSet(fieldwise.get()), "0:2 1:3 ");
+}
+
+TEST_F(NLPPolicyTest, DocumentSetsRefuseAMissingStoreOrPlan) {
+  std::istringstream in(Report("north"));
+  EXPECT_THROW(DocSetTermCreation::CreateDocSet(&policy_, &in, nullptr, 0, nullptr, 0, 0), InvalidArgument);
+  EXPECT_THROW(DocSetTermCreation::CreateDocSet(nullptr, &in, nullptr, 0, nullptr, 0, 0), InvalidArgument);
+  TermSpace* none = nullptr;
+  EXPECT_THROW(DocSetTermCreation::CreateFieldDocSet(&policy_, &in, none, 0, nullptr, nullptr, 0, 0),
+               InvalidArgument);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "corpus/fieldnlp.h"
 #include "corpus/term.h"
 #include "corpus/termspace.h"
+#include "corpus/termstore.h"
+#include "corpus/trmcache.h"
 #include "corpus/tsspt.h"
 #include "index/bldstats.h"
 #include "index/fldpost.h"
@@ -28,6 +31,7 @@
 #include "morpher/termorph.h"
 #include "lexicon/langspec.h"
 #include "nlp/fields.h"
+#include "nlp/nlpenv.h"
 #include "nlp/preproc.h"
 #include "nlp/scansel.h"
 #include "nlp/stdfscan.h"
@@ -397,6 +401,8 @@ DBInfo* PrivateBuildDBPolicy::CreateDBFieldPlan(const char* directory, const cha
   auto file = CreateStoreFile(Folder(directory), name);
   auto* info = new DBInfo(file.get(), o.ignoreFieldsAltogether ? 0 : 1, o.defaultFieldPlan,
                           o.ignoreFieldsByDefault ? 0 : 1, DBInfo::kBuilderStoreFlags);
+  // The kinds of terms the fields without options of their own are parsed into.
+  info->defaultParseOptions = ParseTypeBits(nlpenv::ParseType);
   supports_->planFiles[info] = file.release();
   return info;
 }
@@ -630,8 +636,39 @@ std::unique_ptr<OSFile> PrivateBuildDBPolicy::TemporaryFile(const char* stem) {
   return file;
 }
 
+namespace {
+
+// The records and subterms of the term-cache walk once the parsed sets are gone: records are
+// scratch, as the summaries were made by the parse; subterms come from the term space.
+class CachedTerms : public IndexTermStore, public SubdocRecords {
+ public:
+  explicit CachedTerms(TermStore* store) : store_(store) {}
+  int TermCacheTest() override { return 0; }
+  IndexSubterms* NewItemSubterms(const TermCacheItem& item, int32_t parseKind) override {
+    return NewStoreSubterms(store_, item, parseKind);
+  }
+  void CollectCorpusTermStatistics(IndexDocumentSet*, IndexingTermCache*, SubdocRecords*, int32_t) override {}
+  void CollectTermStatistics(IndexSubdocIterator*, IndexingTermCache*, SubdocRecords*, int32_t) override {}
+  int32_t* SubdocRecord(IndexSubdoc*, int32_t* document) override {
+    *document = 0;
+    return Scratch();
+  }
+  int32_t* DocumentRecord(int32_t) override { return Scratch(); }
+
+ private:
+  int32_t* Scratch() {
+    for (int32_t& w : scratch_) w = 0;
+    return scratch_;
+  }
+  TermStore* store_;
+  int32_t scratch_[SubdocRecords::kWords] = {};
+};
+
+}  // namespace
+
 // The sorter of one compile step and, for an incremental build, the statistics that count the
-// new documents apart; both on temporary files.
+// new documents apart; both on temporary files. When the parse kind asks for subterms of
+// attested phrases, a term cache collects the terms of every document first.
 struct PrivateBuildDBPolicy::CompileState {
   std::unique_ptr<OSFile> statisticsFile;
   std::unique_ptr<BuildBTreeStatistics> added;
@@ -639,12 +676,29 @@ struct PrivateBuildDBPolicy::CompileState {
   std::unique_ptr<TermFrequencies> own;
   TermFrequencies* frequencies = nullptr;
   uint32_t firstSubdoc = 0;
+  IndexOptions options;
+  std::unique_ptr<OSFile> cacheFile;
+  std::unique_ptr<BuildTermCache> cache;
+  std::unique_ptr<CachedTerms> cached;
 };
 
 std::unique_ptr<PrivateBuildDBPolicy::CompileState> PrivateBuildDBPolicy::StartCompile(DatabaseParts* parts,
                                                                                           TermFrequencies* given) {
   auto state = std::make_unique<CompileState>();
   if (parts->subdocs) state->firstSubdoc = parts->subdocs->NextNumber();
+  BuildSettings settings;
+  const int withCache = GetBuildSettings(&settings);
+  state->options.parseKind = settings.parseKind;
+  state->options.subtermCoefficient = settings.subtermCoefficient;
+  state->options.uniqueTermCount = settings.uniqueTermCount;
+  state->options.parseFlags = settings.parseFlags;
+  state->options.firstDocument = static_cast<int32_t>(state->firstSubdoc);
+  if (withCache) {
+    ORV_GOAL("query", "PrivateBuildDBPolicy", "CreatingTermCache");
+    state->cacheFile = TemporaryFile("trm");
+    state->cache = std::make_unique<BuildTermCache>(state->cacheFile.get());
+    state->cached = std::make_unique<CachedTerms>(parts->termSpace);
+  }
   if (given) {
     state->frequencies = given;
   } else if (parts->buildMode == kBuildMerge) {
@@ -679,26 +733,19 @@ void PrivateBuildDBPolicy::FinishCompile(DatabaseParts* parts, CompileState* sta
   state->added.reset();
 }
 
-void PrivateBuildDBPolicy::ComputeIndex(IndexDocumentSet* set, TermFrequencies* frequencies) {
-  BuildSettings settings;
-  GetBuildSettings(&settings);
-  IndexOptions options;
-  options.parseKind = settings.parseKind;
-  options.subtermCoefficient = settings.subtermCoefficient;
-  options.uniqueTermCount = settings.uniqueTermCount;
-  options.parseFlags = settings.parseFlags;
+void PrivateBuildDBPolicy::ComputeIndex(IndexDocumentSet* set, CompileState* state) {
   auto* parsed = dynamic_cast<ParsedDocumentSet*>(set);
   SubdocRecords* records = parsed ? static_cast<SubdocRecords*>(parsed) : dynamic_cast<SubdocRecords*>(set);
   IndexTermStore* terms = parsed ? static_cast<IndexTermStore*>(parsed) : dynamic_cast<IndexTermStore*>(set);
   if (!records) InvalidArgumentError("(record != 0)", "PrivateBuildDBPolicy::CompileDatabase");
-  IDF::ComputeIndex(set, records, terms, nullptr, frequencies, options);
+  IDF::ComputeIndex(set, records, terms, state->cache.get(), state->frequencies, state->options);
 }
 
 void PrivateBuildDBPolicy::CompileDatabase(IndexDocumentSet* set, DatabaseParts* parts, TermFrequencies* frequencies,
                                            int finish) {
   ORV_GOAL("query", "PrivateBuildDBPolicy", "CompileDatabase");
   std::unique_ptr<CompileState> state = StartCompile(parts, frequencies);
-  ComputeIndex(set, state->frequencies);
+  ComputeIndex(set, state.get());
   if (finish) FinishCompile(parts, state.get());
 }
 
@@ -715,6 +762,9 @@ void PrivateBuildDBPolicy::CompileListOfFileDirs(const char* const* fileList, Da
       CompileFile(*entry, parts, state.get());
     }
   }
+  // The files only collected their terms: the index is computed once, over all of them.
+  if (state->cache)
+    IDF::ComputeIndex(state->cached.get(), state->cached.get(), state->cache.get(), state->frequencies, state->options);
   FinishCompile(parts, state.get());
 }
 
@@ -746,7 +796,10 @@ void PrivateBuildDBPolicy::CompileFile(const std::string& path, DatabaseParts* p
   parts->sourceName = path;
   parts->sourceNumber = parts->table->RegisterFileName(path.c_str(), nullptr, 0)->keyReference;
   std::unique_ptr<ParsedDocumentSet> set(ParseDocumentSet(&in, parts, nullptr, nullptr));
-  ComputeIndex(set.get(), state->frequencies);
+  if (state->cache)
+    set->CollectCorpusTermStatistics(set.get(), state->cache.get(), set.get(), state->options.parseFlags);
+  else
+    ComputeIndex(set.get(), state);
 }
 
 // ParsedDocumentSet
@@ -771,47 +824,131 @@ class SourceFieldNLP : public FieldNLP {
   int32_t source_;
 };
 
+// A term of a subdocument: its record in the term store and its count there.
+struct ParsedEntry {
+  TermRecord record;
+  int32_t count;
+};
+using ParsedEntries = std::map<int32_t, ParsedEntry>;
+
+TermCacheItem ItemOf(const ParsedEntry& entry) {
+  return {entry.record.code, {entry.record.first, entry.record.second}, entry.count, gDefaultPostingWeight};
+}
+
 class ParsedTerm : public IndexingTerm {
  public:
-  ParsedTerm(int32_t element, int32_t count) : element_(element), count_(count) {}
-  IndexSubterms* NewSubterms(int32_t, int32_t, int32_t* element) override {
+  ParsedTerm(int32_t element, const ParsedEntry& entry, TermStore* store)
+      : element_(element), entry_(entry), store_(store) {}
+  IndexSubterms* NewSubterms(int32_t parseKind, int32_t, int32_t* element) override {
     if (element) *element = element_;
-    return nullptr;
+    return NewStoreSubterms(store_, ItemOf(entry_), parseKind);
   }
-  int32_t Occurrences() override { return count_; }
+  int32_t Occurrences() override { return entry_.count; }
   double Weight() override { return 1.0; }
 
  private:
-  int32_t element_, count_;
+  int32_t element_;
+  ParsedEntry entry_;
+  TermStore* store_;
 };
 
 class ParsedTerms : public IndexTermIterator {
  public:
-  explicit ParsedTerms(const std::map<int32_t, int32_t>& terms) : it_(terms.begin()), end_(terms.end()) {}
+  ParsedTerms(const ParsedEntries& terms, TermStore* store) : it_(terms.begin()), end_(terms.end()), store_(store) {}
   bool Next(IndexingTerm** term) override {
     if (it_ == end_) return false;
-    *term = new ParsedTerm(it_->first, it_->second);
+    *term = new ParsedTerm(it_->first, it_->second, store_);
     ++it_;
     return true;
   }
 
  private:
-  std::map<int32_t, int32_t>::const_iterator it_, end_;
+  ParsedEntries::const_iterator it_, end_;
+  TermStore* store_;
 };
 
 class ParsedSubdoc : public IndexSubdoc {
  public:
-  ParsedSubdoc(uint32_t number, std::map<int32_t, int32_t> terms) : number_(number), terms_(std::move(terms)) {}
-  IndexTermIterator* NewTermIterator(int32_t) override { return new ParsedTerms(terms_); }
+  ParsedSubdoc(uint32_t number, ParsedEntries terms, TermStore* store)
+      : number_(number), terms_(std::move(terms)), store_(store) {}
+  IndexTermIterator* NewTermIterator(int32_t) override { return new ParsedTerms(terms_, store_); }
   void GetSummary(uint32_t summary[3]) override { summary[0] = summary[1] = summary[2] = 0; }
   uint32_t Number() const { return number_; }
+  const ParsedEntries& Terms() const { return terms_; }
 
  private:
   uint32_t number_;
-  std::map<int32_t, int32_t> terms_;
+  ParsedEntries terms_;
+  TermStore* store_;
+};
+
+// The subterm codes of the store as index subterms; unknown codes are passed over.
+class StoreSubterms : public IndexSubterms {
+ public:
+  StoreSubterms(TermStore* store, const TermRecord& record, int32_t mode, int32_t count)
+      : codes_(store, record, mode), count_(count) {}
+  bool Next(IndexSubterm* subterm) override {
+    uint32_t code;
+    while (codes_.Next(&code)) {
+      if (IsUnknownTermCode(code)) continue;
+      *subterm = {static_cast<int32_t>(code & kElementMask), count_, 1.0, 0};
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  TermStore_SubtermIterator codes_;
+  int32_t count_;
 };
 
 }  // namespace
+
+IndexSubterms* NewStoreSubterms(TermStore* store, const TermCacheItem& item, int32_t parseKind) {
+  const int32_t mode = parseKind & 3;
+  if (!store || mode == 0 || (item.element & TermCacheItem::kNoSubterms) || IsUnknownTermCode(item.element))
+    return nullptr;
+  return new StoreSubterms(store, TermRecord{item.element, item.words[0], item.words[1]}, mode, item.count);
+}
+
+BuildTermCache::BuildTermCache(OSFile* file)
+    : cache_(std::make_unique<TermCache>(file, 0, GetBuildOptions().cachingPageSize)) {}
+
+BuildTermCache::~BuildTermCache() = default;
+
+void BuildTermCache::AddItem(const TermCacheItem& item) {
+  TermCacheElement element;
+  static_assert(sizeof element == sizeof item);
+  std::memcpy(&element, &item, sizeof element);
+  cache_->AddElement(element);
+}
+
+// A document ends with a placeholder: an entry no term has.
+void BuildTermCache::EndDocument() { cache_->AddPlaceholder(); }
+
+namespace {
+
+class BuildTermCacheItems : public TermCacheIterator {
+ public:
+  explicit BuildTermCacheItems(TermCache_Iterator* elements) : elements_(elements) {}
+  int Next(TermCacheItem* item) override {
+    char* element;
+    int placeholder = 0;
+    if (!elements_->Next(&element, &placeholder)) return kEnd;
+    if (placeholder) return kDocumentEnd;
+    std::memcpy(item, element, sizeof *item);
+    return kItem;
+  }
+
+ private:
+  std::unique_ptr<TermCache_Iterator> elements_;
+};
+
+}  // namespace
+
+TermCacheIterator* BuildTermCache::NewIterator(int32_t argument) {
+  return new BuildTermCacheItems(cache_->NewIterator(argument));
+}
 
 class ParsedDocumentSet::Impl {
  public:
@@ -843,13 +980,15 @@ class ParsedDocumentSet::Impl {
         inDocument = false;
         continue;
       }
-      std::map<int32_t, int32_t> terms;
+      ParsedEntries terms;
       while (nlp.NextSentence()) {
         TermDescription term;
         int32_t type;
         while (nlp.NextTerm(&term, &type)) {
-          int32_t element = Element(term);
-          if (element >= 0) ++terms[element];
+          TermRecord record;
+          if (!Record(term, &record)) continue;
+          auto [at, added] = terms.try_emplace(static_cast<int32_t>(record.code & kElementMask), ParsedEntry{record, 0});
+          ++at->second.count;
         }
       }
       uint32_t number = 0;
@@ -863,29 +1002,28 @@ class ParsedDocumentSet::Impl {
       record->tag = nlp.FieldCode();
       nlp.CountTerm(static_cast<int32_t>(number));
       ++subdocs;
-      return new ParsedSubdoc(number, std::move(terms));
+      return new ParsedSubdoc(number, std::move(terms), parts->termSpace);
     }
   }
 
-  // The term's element: a lone lexeme's code, or the term space's code of the phrase; -1 for
-  // an unknown word.
-  int32_t Element(const TermDescription& term) {
-    if (term.count <= 0) return -1;
+  // The term's record: a lone lexeme's code (which is never expanded), or the term space's
+  // record of the phrase; false for an unknown word.
+  bool Record(const TermDescription& term, TermRecord* record) {
+    if (term.count <= 0) return false;
     parts->morpher->VisitRecords(term);
     if (term.count == 1) {
       uint32_t code = term.At(0)->code;
-      if (IsUnknownTermCode(code)) return -1;
-      return static_cast<int32_t>(SingleLexemeCode(code) & kElementMask);
+      if (IsUnknownTermCode(code)) return false;
+      *record = {SingleLexemeCode(code), 0, 0};
+      return true;
     }
     uint32_t codes[TermStore::kMaxPhraseLength];
     const int32_t n = term.count < TermStore::kMaxPhraseLength ? term.count : TermStore::kMaxPhraseLength;
     for (int32_t i = 0; i < n; ++i) {
       codes[i] = term.At(i)->code;
-      if (IsUnknownTermCode(codes[i])) return -1;
+      if (IsUnknownTermCode(codes[i])) return false;
     }
-    TermRecord record;
-    if (!parts->termSpace || !parts->termSpace->AddTerm(codes, n, &record)) return -1;
-    return static_cast<int32_t>(record.code & kElementMask);
+    return parts->termSpace && parts->termSpace->AddTerm(codes, n, record) && !IsUnknownTermCode(record->code);
   }
 
   DatabaseParts* parts;
@@ -937,6 +1075,32 @@ int32_t* ParsedDocumentSet::SubdocRecord(IndexSubdoc* subdoc, int32_t* document)
 int32_t* ParsedDocumentSet::DocumentRecord(int32_t) {
   for (int32_t& w : impl_->scratch) w = 0;
   return impl_->scratch;
+}
+
+IndexSubterms* ParsedDocumentSet::NewItemSubterms(const TermCacheItem& item, int32_t parseKind) {
+  return NewStoreSubterms(impl_->parts->termSpace, item, parseKind);
+}
+
+void ParsedDocumentSet::CollectCorpusTermStatistics(IndexDocumentSet* set, IndexingTermCache* cache,
+                                                    SubdocRecords* store, int32_t parseFlags) {
+  std::unique_ptr<IndexSubdocIterator> subdocs((set ? set : this)->NewSubdocIterator(0));
+  CollectTermStatistics(subdocs.get(), cache, store, parseFlags);
+}
+
+// Every subdocument is one document of the cache, so that the cache's document numbers are
+// the subdocuments' own.
+void ParsedDocumentSet::CollectTermStatistics(IndexSubdocIterator* subdocs, IndexingTermCache* cache, SubdocRecords*,
+                                              int32_t) {
+  auto* terms = dynamic_cast<BuildTermCache*>(cache);
+  if (!terms || !subdocs) InvalidArgumentError("(termCache != 0)", "ParsedDocumentSet::CollectTermStatistics");
+  IndexSubdoc* next;
+  while (subdocs->Next(&next)) {
+    std::unique_ptr<IndexSubdoc> subdoc(next);
+    auto* parsed = dynamic_cast<ParsedSubdoc*>(subdoc.get());
+    if (!parsed) InvalidArgumentError("(subdoc is parsed)", "ParsedDocumentSet::CollectTermStatistics");
+    for (const auto& [element, entry] : parsed->Terms()) terms->AddItem(ItemOf(entry));
+    terms->EndDocument();
+  }
 }
 
 int32_t ParsedDocumentSet::DocumentCount() const { return impl_->documents; }

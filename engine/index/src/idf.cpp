@@ -123,7 +123,8 @@ void IDF::ComputeIndex(SubdocRecords* store, IndexTermStore* terms, IndexingTerm
   IDF_SUBGOAL(Msg8031);
   SubdocHook hook = gSubdocProgress;
   int32_t every = hook.interval > 0 ? hook.interval : 100;
-  int32_t document = 0;
+  const int32_t first = options.firstDocument;
+  int32_t document = first;
   // A document's record is fetched when the cache reaches it, so that none is made past the
   // last document.
   int32_t* record = nullptr;
@@ -148,7 +149,7 @@ void IDF::ComputeIndex(SubdocRecords* store, IndexTermStore* terms, IndexingTerm
     }
     if (options.uniqueTermCount) record[2] = frequencies->PendingCount();
     frequencies->RecordDocument(&record[0], document);
-    if (hook.callback && (document + 1) % every == 0 && hook.callback(&document, hook.argument) == 0) break;
+    if (hook.callback && (document - first + 1) % every == 0 && hook.callback(&document, hook.argument) == 0) break;
     ++document;
     record = nullptr;
   }

@@ -268,6 +268,21 @@ TEST(ComputeIndex, TermCacheFormNumbersEveryDocumentFromZero) {
   }
 }
 
+// An incremental build's cache holds the new documents, numbered on from the database's.
+TEST(ComputeIndex, TermCacheFormNumbersFromTheFirstDocumentGiven) {
+  Build b;
+  b.cache.Item(1 | TermCacheItem::kNoSubterms, 1, 256);
+  b.cache.End();
+  b.cache.Item(4 | TermCacheItem::kNoSubterms, 2, 256);
+  b.cache.End();
+  IndexOptions options;
+  options.firstDocument = 5;
+  IDF::ComputeIndex(&b.records, &b.terms, &b.cache, &b.freqs, options);
+  EXPECT_EQ(b.Drain(), (std::vector<P>{{1, 5, 1, 256}, {4, 6, 2, 256}}));
+  ASSERT_EQ(b.records.records.size(), 2u);
+  EXPECT_EQ(b.records.records.begin()->first, 5);
+}
+
 TEST(ComputeIndex, CollectsIntoTheTermCacheOnlyWhenTheStoreAsks) {
   struct Case {
     int32_t parseKind;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 
 #include "ovpol/objectft.h"
@@ -12,8 +13,11 @@
 
 namespace orvane {
 
+class DBInfo;
+class DocSetCompiler;
 class LRUCache;
 class Morpher;
+class PrivateNLPPolicy;
 class OSFile;
 class TermCache;
 class TermSpace;
@@ -65,6 +69,15 @@ class TermStoreRoles {
 struct DocSetTermCreation {
   // A new term space with the engine's shared page cache and page size.
   static TermSpace* CreateTermStore(OSFile* file, Morpher* morpher);
+  // A document set over the input whose manager the NLP part builds with the store's morpher:
+  // a plain one with the environment's default field map, or a field-wise one whose plan is
+  // the database information. Null when no field scan fits the input. The set owns the
+  // manager; the store and the input stay the caller's.
+  static DocSetCompiler* CreateDocSet(PrivateNLPPolicy* nlp, std::istream* input, TermStore* store,
+                                      int skipNumbers, const char* streamName, int withFieldIndex, int split);
+  static DocSetCompiler* CreateFieldDocSet(PrivateNLPPolicy* nlp, std::istream* input, TermStore* store,
+                                           int skipNumbers, DBInfo* dbInfo, const char* streamName,
+                                           int withFieldIndex, int split);
   static TermCache* CreateTermCache(OSFile* file, int32_t owner);
 };
 

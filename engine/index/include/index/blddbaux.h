@@ -25,7 +25,9 @@ class NLPResources;
 class TermFrequencies;
 class TermLexicon;
 class TermMorpher;
+class TermCache;
 class TermSpace;
+class TermStore;
 class TransactionLockPolicy;
 
 // Build modes.
@@ -82,6 +84,24 @@ struct DatabaseParts {
   Morpher* morpher = nullptr;
   TermSpace* termSpace = nullptr;
 };
+
+// The term cache of a build: each subdocument's terms, then a document end, in the order the
+// subdocuments are numbered. Lies on a file of the caller's (a temporary one).
+class BuildTermCache : public IndexingTermCache {
+ public:
+  explicit BuildTermCache(OSFile* file);
+  ~BuildTermCache() override;
+  TermCacheIterator* NewIterator(int32_t argument) override;
+  void AddItem(const TermCacheItem& item);
+  void EndDocument();
+
+ private:
+  std::unique_ptr<TermCache> cache_;
+};
+
+// The subterms of a cached term in the store by the parse kind (1 its lexemes, 2 the stored
+// phrases inside it, 3 both); null for kind 0, a single lexeme or no store.
+IndexSubterms* NewStoreSubterms(TermStore* store, const TermCacheItem& item, int32_t parseKind);
 
 class ParsedDocumentSet;
 
@@ -165,7 +185,7 @@ class PrivateBuildDBPolicy {
   void RegisterFoundResources(CorpusFileTable* table, TermMorpher* morpher, const char* languageName,
                               const char* dictionaryName);
   std::unique_ptr<CompileState> StartCompile(DatabaseParts* parts, TermFrequencies* given);
-  void ComputeIndex(IndexDocumentSet* set, TermFrequencies* frequencies);
+  void ComputeIndex(IndexDocumentSet* set, CompileState* state);
   void FinishCompile(DatabaseParts* parts, CompileState* state);
   void CompileDirectory(const std::string& path, DatabaseParts* parts, CompileState* state, int32_t depth);
   void CompileFile(const std::string& path, DatabaseParts* parts, CompileState* state);
@@ -210,11 +230,14 @@ class ParsedDocumentSet : public IndexDocumentSet, public SubdocRecords, public 
   // SubdocRecords
   int32_t* SubdocRecord(IndexSubdoc* subdoc, int32_t* document) override;
   int32_t* DocumentRecord(int32_t document) override;
-  // IndexTermStore: terms go straight to the frequencies, no term cache.
-  int TermCacheTest() override { return 1; }
-  IndexSubterms* NewItemSubterms(const TermCacheItem&, int32_t) override { return nullptr; }
-  void CollectCorpusTermStatistics(IndexDocumentSet*, IndexingTermCache*, SubdocRecords*, int32_t) override {}
-  void CollectTermStatistics(IndexSubdocIterator*, IndexingTermCache*, SubdocRecords*, int32_t) override {}
+  // IndexTermStore: the terms are collected into a term cache whenever the build has one
+  // (a BuildTermCache); their subterms come from the database's term space.
+  int TermCacheTest() override { return 0; }
+  IndexSubterms* NewItemSubterms(const TermCacheItem& item, int32_t parseKind) override;
+  void CollectCorpusTermStatistics(IndexDocumentSet* set, IndexingTermCache* cache, SubdocRecords* store,
+                                   int32_t parseFlags) override;
+  void CollectTermStatistics(IndexSubdocIterator* subdocs, IndexingTermCache* cache, SubdocRecords* store,
+                             int32_t parseFlags) override;
 
   int32_t DocumentCount() const;
   int32_t SubdocCount() const;

@@ -123,6 +123,9 @@ struct IndexOptions {
   int32_t subtermCoefficient = 0;
   int32_t uniqueTermCount = 0;
   int32_t parseFlags = 0;
+  // The number of the term cache's first document: an incremental build goes on from the
+  // documents the database has.
+  int32_t firstDocument = 0;
 };
 
 class IDF {
@@ -137,7 +140,7 @@ class IDF {
   // Walks the subdocuments and their terms directly.
   static void ComputeIndex(IndexSubdocIterator* subdocs, SubdocRecords* store, IndexTermStore* terms,
                            TermFrequencies* frequencies, const IndexOptions& options);
-  // Walks a filled term cache, numbering documents from 0.
+  // Walks a filled term cache, numbering documents from the options' first document (0).
   static void ComputeIndex(SubdocRecords* store, IndexTermStore* terms, IndexingTermCache* cache,
                            TermFrequencies* frequencies, const IndexOptions& options);
 };
