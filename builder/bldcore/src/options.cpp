@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "nlp/nlpenv.h"
 #include "ovpol/options.h"
+#include "ovpol/policyoptions.h"
 
 namespace lwdbbld {
 
@@ -15,27 +17,20 @@ orvane::LongProgramOption gMergeCacheSizeOption(0, "MergeCacheSize", 512, &Merge
 orvane::StringProgramOption gIdentityFieldOption(0, "IdentityField", nullptr, &IdentityField);
 orvane::ProgramOption* const gBuilderOptions[] = {&gMergeCacheSizeOption, &gIdentityFieldOption, nullptr};
 
-// The engine's option variables, with the engine's defaults. The builder sets them before the
-// engine reads its preference file, which may replace them.
-int32_t gCacheSize = 512;
-int32_t gSubdocsCacheSize = 16;
-int32_t gTermsCacheSize = 4;
-int32_t gTermRunSize = 64;
-int32_t gCallbackSubdocs = 1000;
-int32_t gCallbackPostings = 10000;
-
+// The builder's settings go straight into the engine's own option variables, which the engine
+// reads when it sets up; its preference file may still replace them.
 struct Slot {
   const char* name;
   int32_t* variable;
 };
 
 const Slot kSlots[] = {
-    {"CacheSize", &gCacheSize},
-    {"SubdocsCacheSize", &gSubdocsCacheSize},
-    {"TermsCacheSize", &gTermsCacheSize},
-    {"TermRunSize", &gTermRunSize},
-    {"CallbackSubdocs", &gCallbackSubdocs},
-    {"CallbackPostings", &gCallbackPostings},
+    {"CacheSize", &orvane::PolicyOptions::CacheSize},
+    {"SubdocsCacheSize", &orvane::PolicyOptions::SubdocsCacheSize},
+    {"TermsCacheSize", &orvane::PolicyOptions::TermsCacheSize},
+    {"TermRunSize", &orvane::dbenv::TermRunSize},
+    {"CallbackSubdocs", &orvane::PolicyOptions::CallbackSubdocs},
+    {"CallbackPostings", &orvane::PolicyOptions::CallbackPostings},
     {"MergeCacheSize", &MergeCacheSize},
 };
 

@@ -211,8 +211,12 @@ void SplitCacheForMergeBuild() {
 
 void ApplyMergeCacheSettings() {
   if (!gSaved.mergeCacheSizeChanged) MergeCacheSize = static_cast<int32_t>(gSaved.mergeCacheSize);
-  if (!gSaved.cacheSizeChanged) SetLongOption("CacheSize", static_cast<int32_t>(gSaved.mergePhaseCacheSize));
-  if (!gSaved.termRunSizeChanged) SetLongOption("TermRunSize", static_cast<int32_t>(gSaved.mergeTermRunSize));
+  // A merge value that is not set (0) keeps the current one: a zero cache or run size would make
+  // the engine's merge fail.
+  if (!gSaved.cacheSizeChanged && gSaved.mergePhaseCacheSize)
+    SetLongOption("CacheSize", static_cast<int32_t>(gSaved.mergePhaseCacheSize));
+  if (!gSaved.termRunSizeChanged && gSaved.mergeTermRunSize)
+    SetLongOption("TermRunSize", static_cast<int32_t>(gSaved.mergeTermRunSize));
 }
 
 uint64_t ParseDecimal(const char* text) {

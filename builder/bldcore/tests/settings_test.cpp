@@ -8,7 +8,9 @@
 #include "fixture.h"
 #include "lwdbbld/options.h"
 #include "lwdbbld/settings.h"
+#include "nlp/nlpenv.h"
 #include "ovpol/options.h"
+#include "ovpol/policyoptions.h"
 #include "pel/testing.h"
 
 using namespace lwdbbld;
@@ -116,7 +118,12 @@ TEST(Settings, CacheValuesPassToTheMergePhaseUnlessThePreferencesChangedThem) {
   EXPECT_EQ(GetLongOption("TermRunSize"), 141);
   ApplyMergeCacheSettings();
   EXPECT_EQ(GetLongOption("CacheSize"), 300);
-  EXPECT_EQ(GetLongOption("TermRunSize"), 0);  // key 26 has none: 0 is passed on
+  EXPECT_EQ(GetLongOption("TermRunSize"), 141);  // no merge value: the split one stays
+  // The values are the engine's own.
+  EXPECT_EQ(orvane::PolicyOptions::CacheSize, 300);
+  EXPECT_EQ(orvane::PolicyOptions::TermsCacheSize, 9);
+  EXPECT_EQ(orvane::PolicyOptions::CallbackPostings, 55);
+  EXPECT_EQ(orvane::dbenv::TermRunSize, 141);
   EXPECT_EQ(MergeCacheSize, 700);
 }
 
@@ -128,7 +135,7 @@ TEST(Settings, APreferenceFileCacheSizeSurvivesTheMergePhase) {
   SplitCacheForMergeBuild();
   ApplyMergeCacheSettings();
   EXPECT_EQ(GetLongOption("CacheSize"), 900);
-  EXPECT_EQ(GetLongOption("TermRunSize"), 0);  // not overridden: takes the merge value
+  EXPECT_EQ(GetLongOption("TermRunSize"), 64);  // no merge value is set: the current one stays
   EXPECT_EQ(MergeCacheSize, 512);  // differs from the unsaved 0, so it counts as overridden
 }
 
