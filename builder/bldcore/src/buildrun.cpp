@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "lwdbbld/changelist.h"
+#include "lwdbbld/children.h"
 #include "lwdbbld/maintain.h"
 #include "lwdbbld/commands.h"
 #include "lwdbbld/edition.h"
@@ -98,6 +100,10 @@ struct RunFiles {
   }
 };
 
+// A source phase that leaves its sources staged for its follow-up commands marks the staging
+// with the builder that started it, so that a staging left by a killed run is never taken.
+constexpr char kStagedMark[] = "/.staged";
+
 // The private folder in which an in-place build writes its sources, size and time files.
 struct Staging {
   std::string path;
@@ -106,9 +112,11 @@ struct Staging {
     PathKind kind = KindOf(path);
     if (kind == kOther) return false;  // never a link or a file
     if (kind == kDirectory && ClearFolder(path) != 0) return false;
+    if (kind == kDirectory) DeleteFileA((path + kStagedMark).c_str());
     return kind == kDirectory || CreateDirectoryA(path.c_str(), nullptr);
   }
-  // Moves every file into the folder, after the folder's old generated sources.
+  // Moves every file into the folder, after the folder's old generated sources; the staging's
+  // own marks stay behind.
   bool Commit(const std::string& folder) {
     if (DeleteGeneratedSources(folder) != 0) return false;
     auto linux = pel::win32::ToLinuxPath(path);
@@ -116,7 +124,7 @@ struct Staging {
     std::vector<std::string> names;
     if (DIR* dir = opendir(linux->c_str())) {
       while (dirent* e = readdir(dir))
-        if (e->d_type == DT_REG) names.push_back(pel::win32::NameFromLinux(e->d_name));
+        if (e->d_type == DT_REG && e->d_name[0] != '.') names.push_back(pel::win32::NameFromLinux(e->d_name));
       closedir(dir);
     }
     for (const std::string& name : names)
@@ -129,11 +137,77 @@ struct Staging {
     if (path.empty()) return;
     ClearFolder(path);
     for (const std::string& name : GeneratedSources(path)) DeleteFileA((path + "/" + name).c_str());
+    DeleteFileA((path + kStagedMark).c_str());
     RemoveDirectoryA(path.c_str());
     path.clear();
   }
+  // Left for the follow-up commands of the run.
+  void Keep() { path.clear(); }
   ~Staging() { Remove(); }
 };
+
+std::string ParentBuilder() {
+  char value[32] = {};
+  const DWORD n = GetEnvironmentVariableA(kParentBuilderVariable, value, sizeof value);
+  return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+}
+
+bool MarkStaged(const std::string& staging) {
+  auto linux = pel::win32::ToLinuxPath(staging + kStagedMark);
+  if (!linux) return false;
+  std::ofstream out(*linux, std::ios::binary | std::ios::trunc);
+  out << ParentBuilder();
+  return static_cast<bool>(out.flush());
+}
+
+// The staging of the folder when it holds the source for this run's follow-up command; a
+// staging of some other run is removed.
+bool FindStaging(const std::string& folder, const std::string& name, Staging* staging) {
+  const std::string path = folder + "/.building";
+  if (KindOf(path) != kDirectory) return false;
+  std::string mark;
+  bool ours = false;
+  if (auto linux = pel::win32::ToLinuxPath(path + kStagedMark)) {
+    std::ifstream in(*linux, std::ios::binary);
+    if (in) {
+      std::getline(in, mark);
+      ours = mark == ParentBuilder();
+    }
+  }
+  staging->path = path;
+  if (!ours) {
+    staging->Remove();
+    return false;
+  }
+  auto source = pel::win32::ToLinuxPath(path + "/" + name);
+  struct stat st {};
+  if (source && lstat(source->c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
+  staging->Keep();
+  return false;
+}
+
+// Sources in build order: "source", then "source01" and on.
+bool BuildsBefore(const std::string& a, const std::string& b) {
+  return a.size() != b.size() ? a.size() < b.size() : strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+// After a follow-up command took `name` into the staged database: the last one moves sources
+// and database into the folder together; a stopped or failed one removes the staging, so the
+// folder keeps its database with the sources it was built from.
+int FinishStagedStep(const std::string& folder, Staging& staging, const std::string& name, int result) {
+  if (result >= 0 && Run().Stopped()) result = -2;
+  if (result < 0) return result;
+  for (const std::string& other : GeneratedSources(staging.path))
+    if (BuildsBefore(name, other)) {
+      staging.Keep();
+      return result;
+    }
+  if (!staging.Commit(folder)) {
+    ReportError("ファイルの作成ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
+    return -5;
+  }
+  return result;
+}
 
 // The count pass's own walk of the list: it shares no list with the run beside it.
 int CountEntries(TextReader& in) {
@@ -404,7 +478,9 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
       }
       // An in-place build2 makes its database beside its sources and moves both in together:
       // until then the old database reads its texts from its own sources.
-      if (!staging.path.empty() && command != kBuild2 && !staging.Commit(folder)) {
+      // An in-place source phase leaves them staged for its follow-up commands, which move
+      // them in with the database they build.
+      if (!staging.path.empty() && command != kBuild2 && command != kSource && !staging.Commit(folder)) {
         ReportError("ファイルの作成ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
         result = -5;
       }
@@ -441,6 +517,14 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
         list.backup = usesCopy;
         std::string written;
         if (WriteCommandList(run, list, &written) != 0) result = -1;
+        if (result >= 0 && command == kSource && !staging.path.empty()) {
+          if (MarkStaged(staging.path)) {
+            staging.Keep();
+          } else {
+            ReportError("ファイルの作成ができませんでした", staging.path.c_str());
+            result = -5;
+          }
+        }
       }
     }
   }
@@ -457,6 +541,20 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
   if (result > 0) result = 0;
   LWDBBLD_TRACE(result);
   return result;
+}
+
+int BuildOnlyCommand(const std::string& folder) {
+  Staging staging;
+  if (!FindStaging(folder, "source", &staging)) return BuildDatabaseFromSource(folder, "source");
+  // The field types the folder declares hold for the database made in the staging.
+  CopyFileA((folder + "/LWDField.def").c_str(), (staging.path + "/LWDField.def").c_str(), FALSE);
+  return FinishStagedStep(folder, staging, "source", BuildDatabaseFromSource(staging.path, "source"));
+}
+
+int MergeOnlyCommand(const std::string& folder, const std::string& name) {
+  Staging staging;
+  if (!FindStaging(folder, name, &staging)) return MergeDatabaseBuild(folder, name);
+  return FinishStagedStep(folder, staging, name, MergeDatabaseBuild(staging.path, name));
 }
 
 int MergeCommand(RunState& run, int command, const std::string& mergeList) {

@@ -89,7 +89,7 @@ int RunFileCommand(RunState& run, int, const std::string& url) {
   return kKeepResult;
 }
 
-int RunBuildOnly(RunState&, int, const std::string& folder) { return BuildDatabaseFromSource(folder, "source"); }
+int RunBuildOnly(RunState&, int, const std::string& folder) { return BuildOnlyCommand(folder); }
 
 int RunBackup(RunState&, int command, const std::string& folder) {
   BackupDatabase(command, folder, nullptr);
@@ -99,7 +99,7 @@ int RunBackup(RunState&, int command, const std::string& folder) {
 int RunMergeOnly(RunState&, int, const std::string& path) {
   std::string folder, name;
   SplitFolderAndName(path, &folder, &name);
-  return MergeDatabaseBuild(folder, name);
+  return MergeOnlyCommand(folder, name);
 }
 
 int RunMBuildOnly(RunState&, int, const std::string& path) {

@@ -406,6 +406,71 @@ TEST_F(BuildRun, AStopInTheEngineLeavesTheDatabaseOfABuildOnlyAsCommitted) {
   EXPECT_FALSE(fs::exists(db + "/.engine"));
 }
 
+// A relaunched in-place build: the source phase stages its sources, the follow-up buildonly
+// moves them in only with the database built from them.
+TEST_F(BuildRun, AStopInTheFollowUpBuildKeepsTheOldDatabaseWithItsOwnTexts) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "CallbackSubdocs 1\nCallbackPostings 1\n");
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build", "list", "/L314572800"}).status, 100);
+  const std::string db = f_ / "DB";
+  const auto before = bldtest::LiveDocuments(db);
+  const std::string source = ReadFile(db + "/source"), sizes = ReadFile(db + "/source.siz"),
+                    times = ReadFile(db + "/source.tim");
+  // Longer texts first: the old database read through the new source would take other bytes.
+  Rewrite(f_ / "docs/a.txt", "a much longer alpha text than before\n", 1);
+  for (const char* name : {"c", "d", "e"}) WriteFile(f_ / ("docs/" + std::string(name) + ".txt"), "more words\n");
+  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
+
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  lwdbbld::RunState& run = lwdbbld::Run();
+  run.silent.store(1);
+  run.noBackup.store(1);
+  run.preferencesFile = f_.preferences();
+  run.commandListPath = f_ / "commands";
+  ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
+  ASSERT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kSource, f_ / "abslist"), 0);
+  lwdbbld::FreeSourceList();
+  EXPECT_EQ(ReadFile(f_ / "commands"), "/s buildonly \"" + db + "\"\n");
+  // Until the follow-up build the folder keeps its own sources.
+  EXPECT_EQ(ReadFile(db + "/source"), source);
+  EXPECT_EQ(bldtest::LiveDocuments(db), before);
+
+  StopInTheEngine dialog;
+  run.silent.store(0);
+  run.progressSink = &dialog;
+  EXPECT_EQ(lwdbbld::BuildOnlyCommand(db), -2);
+  run.progressSink = nullptr;
+  EXPECT_EQ(bldtest::LiveDocuments(db), before);
+  EXPECT_EQ(bldtest::QueryTitles(db, "alpha"), (std::vector<std::string>{"alpha words"}));
+  EXPECT_EQ(ReadFile(db + "/source"), source);
+  EXPECT_EQ(ReadFile(db + "/source.siz"), sizes);
+  EXPECT_EQ(ReadFile(db + "/source.tim"), times);
+  EXPECT_FALSE(fs::exists(db + "/.building"));
+  EXPECT_FALSE(fs::exists(db + "/.engine"));
+  run.stop.store(0);
+  run.commandListPath.clear();
+  lwdbbld::ReleaseEngine();
+  CoUninitialize();
+}
+
+TEST_F(BuildRun, ARelaunchedInPlaceBuildReplacesSourcesAndDatabaseTogether) {
+  REQUIRE_ENGINE_DATA();
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build", "list", "/L314572800"}).status, 100);
+  const std::string db = f_ / "DB";
+  const std::string sizes = ReadFile(db + "/source.siz");
+  Rewrite(f_ / "docs/a.txt", "a much longer alpha text than before\n", 1);
+  WriteFile(f_ / "docs/c.txt", "gamma words\n");
+  auto run = f_.Run({"/b", "/c", "/s", "build", "list", "/L314572800"});
+  ASSERT_EQ(run.status, 100) << run.err;
+  auto url = [&](const char* name) { return "file:///" + (f_ / "docs") + "/" + name; };
+  EXPECT_EQ(bldtest::LiveDocuments(db),
+            (std::map<std::string, std::string>{{url("a.txt"), "a much longer alpha text than before"},
+                                                {url("b.txt"), "beta words"},
+                                                {url("c.txt"), "gamma words"}}));
+  EXPECT_NE(ReadFile(db + "/source.siz"), sizes);
+  EXPECT_FALSE(fs::exists(db + "/.building"));
+}
+
 TEST(HalfDoneSwap, NextStartMovesTheNewDatabaseIn) {
   pel::testing::ScratchDir dir("halfswap");
   fs::create_directories(dir / "A.tmp");

@@ -22,6 +22,11 @@ int CountSourceList(RunState& run, const std::string& sourceList);
 // The file command's output of one storage object's documents to standard output.
 int WriteDocumentsToStdOut(RunState& run, const std::string& url);
 int BuildDatabaseFromSource(const std::string& folder, const std::string& sourceName);
+// The buildonly and mergeonly commands: from the folder's own sources, or from those an
+// in-place source phase of this run left staged, moved in with the database once the last
+// of them is taken (a stop or failure removes the staging and keeps the folder as it was).
+int BuildOnlyCommand(const std::string& folder);
+int MergeOnlyCommand(const std::string& folder, const std::string& name);
 int BackupDatabase(int command, const std::string& folder, std::string* workCopy);
 int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName);
 int SwapWithBackup(const std::string& folder);
