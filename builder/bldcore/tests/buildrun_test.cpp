@@ -471,6 +471,54 @@ TEST_F(BuildRun, ARelaunchedInPlaceBuildReplacesSourcesAndDatabaseTogether) {
   EXPECT_FALSE(fs::exists(db + "/.building"));
 }
 
+// Several staged sources: the database moves in with them once the last mergeonly took its
+// source, and a stop before that keeps the folder as it was.
+TEST_F(BuildRun, StagedSourcesMoveInAfterTheLastFollowUpMerge) {
+  REQUIRE_ENGINE_DATA();
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  const std::string db = f_ / "DB";
+  const std::string source = ReadFile(db + "/source"), sizes = ReadFile(db + "/source.siz");
+  WriteFile(f_ / "docs/c.txt", "gamma words\n");
+  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  lwdbbld::RunState& run = lwdbbld::Run();
+  run.silent.store(1);
+  run.noBackup.store(1);
+  run.oneSourceSize = 1;  // one document a source
+  run.preferencesFile = f_.preferences();
+  run.commandListPath = f_ / "commands";
+  auto sourcePhase = [&] {
+    ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
+    ASSERT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kSource, f_ / "abslist"), 0);
+    lwdbbld::FreeSourceList();
+  };
+  sourcePhase();
+  EXPECT_EQ(ReadFile(f_ / "commands"), "/s buildonly \"" + db + "\"\n/s mergeonly \"" + db + "/source01\"\n" +
+                                           "/s mergeonly \"" + db + "/source02\"\n");
+  EXPECT_EQ(lwdbbld::BuildOnlyCommand(db), 0);
+  EXPECT_EQ(lwdbbld::MergeOnlyCommand(db, "source01"), 0);
+  EXPECT_EQ(ReadFile(db + "/source"), source);
+  EXPECT_FALSE(fs::exists(db + "/source01"));
+  run.stop.store(1);
+  EXPECT_EQ(lwdbbld::MergeOnlyCommand(db, "source02"), -2);
+  run.stop.store(0);
+  EXPECT_EQ(ReadFile(db + "/source"), source);
+  EXPECT_EQ(ReadFile(db + "/source.siz"), sizes);
+  EXPECT_FALSE(fs::exists(db + "/.building"));
+
+  sourcePhase();
+  EXPECT_EQ(lwdbbld::BuildOnlyCommand(db), 0);
+  EXPECT_EQ(lwdbbld::MergeOnlyCommand(db, "source01"), 0);
+  EXPECT_EQ(lwdbbld::MergeOnlyCommand(db, "source02"), 0);
+  lwdbbld::ReleaseEngine();
+  EXPECT_FALSE(fs::exists(db + "/.building"));
+  EXPECT_TRUE(fs::exists(db + "/source02"));
+  EXPECT_EQ(Titles(db), (std::vector<std::string>{"alpha words", "beta words", "gamma words"}));
+  run.oneSourceSize = 0;
+  run.commandListPath.clear();
+  CoUninitialize();
+}
+
 TEST(HalfDoneSwap, NextStartMovesTheNewDatabaseIn) {
   pel::testing::ScratchDir dir("halfswap");
   fs::create_directories(dir / "A.tmp");
