@@ -160,11 +160,18 @@ bool MarkStaged(const std::string& staging) {
   return static_cast<bool>(out.flush());
 }
 
-// The staging of the folder when it holds the source for this run's follow-up command; a
-// staging of some other run is removed.
-bool FindStaging(const std::string& folder, const std::string& name, Staging* staging) {
+bool IsRegular(const std::string& path) {
+  auto linux = pel::win32::ToLinuxPath(path);
+  struct stat st {};
+  return linux && lstat(linux->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+enum StagingState { kNoStaging, kStagedHere, kStagedWithout };
+// The staging this run's source phase left in the folder: kStagedHere when it holds `name`;
+// a staging of some other run is removed.
+StagingState FindStaging(const std::string& folder, const std::string& name, Staging* staging) {
   const std::string path = folder + "/.building";
-  if (KindOf(path) != kDirectory) return false;
+  if (KindOf(path) != kDirectory) return kNoStaging;
   std::string mark;
   bool ours = false;
   if (auto linux = pel::win32::ToLinuxPath(path + kStagedMark)) {
@@ -177,13 +184,9 @@ bool FindStaging(const std::string& folder, const std::string& name, Staging* st
   staging->path = path;
   if (!ours) {
     staging->Remove();
-    return false;
+    return kNoStaging;
   }
-  auto source = pel::win32::ToLinuxPath(path + "/" + name);
-  struct stat st {};
-  if (source && lstat(source->c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
-  staging->Keep();
-  return false;
+  return IsRegular(path + "/" + name) ? kStagedHere : kStagedWithout;
 }
 
 // Sources in build order: "source", then "source01" and on.
@@ -351,6 +354,13 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
       work = staging.path;
     }
   }
+  // An in-place update's sources take new names and go straight into the folder; its time
+  // file waits in a staging for the follow-up merges, and each merged source joins the total.
+  const bool stagedUpdate = !count && !disposable && (command == kUpdateSource || command == kUpdateExSource);
+  if (stagedUpdate && !staging.Make(folder)) {
+    ReportError("ファイルの作成ができませんでした", staging.path.c_str());
+    return -5;
+  }
   gen.folder = work;
 
   RunFiles files;
@@ -459,7 +469,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
     gen.CloseCurrent();
     // A stopped run's sources never reach the database: the total keeps only what it holds.
     const bool stopped = run.Stopped();
-    if (!stopped) AddToTotalSourceSize(gen.closedTotal);
+    if (!stopped && !stagedUpdate) AddToTotalSourceSize(gen.closedTotal);
     files.CloseSize(true);
     if (build && gen.closedTotal == 0) {
       ReportWarning("データベースに文書はありません。", "指示したURLをチェックしてください");
@@ -468,7 +478,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
     if (stopped) result = -2;
     // A stopped run keeps the times of the last finished one: an update by time would
     // otherwise pass over what it did not take.
-    if (command != kMSource && result != -2) WriteTimeFile(timePath, SourceTimes());
+    if (command != kMSource && result != -2 && !stagedUpdate) WriteTimeFile(timePath, SourceTimes());
     if (result >= 0) {
       // A last source without documents goes, unless a build's only one.
       if (inCurrent == 0 && !gen.names.empty() && !(build && command != kMSource && gen.names.size() == 1) &&
@@ -480,7 +490,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
       // until then the old database reads its texts from its own sources.
       // An in-place source phase leaves them staged for its follow-up commands, which move
       // them in with the database they build.
-      if (!staging.path.empty() && command != kBuild2 && command != kSource && !staging.Commit(folder)) {
+      if (build && !staging.path.empty() && command != kBuild2 && command != kSource && !staging.Commit(folder)) {
         ReportError("ファイルの作成ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
         result = -5;
       }
@@ -517,6 +527,16 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
         list.backup = usesCopy;
         std::string written;
         if (WriteCommandList(run, list, &written) != 0) result = -1;
+        if (result >= 0 && stagedUpdate) {
+          if (gen.names.empty()) {
+            WriteTimeFile(timePath, SourceTimes());
+          } else if (WriteTimeFile(staging.path + "/source.tim", SourceTimes()) != 1 || !MarkStaged(staging.path)) {
+            ReportError("ファイルの作成ができませんでした", staging.path.c_str());
+            result = -5;
+          } else {
+            staging.Keep();
+          }
+        }
         if (result >= 0 && command == kSource && !staging.path.empty()) {
           if (MarkStaged(staging.path)) {
             staging.Keep();
@@ -545,7 +565,10 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
 
 int BuildOnlyCommand(const std::string& folder) {
   Staging staging;
-  if (!FindStaging(folder, "source", &staging)) return BuildDatabaseFromSource(folder, "source");
+  if (FindStaging(folder, "source", &staging) != kStagedHere) {
+    staging.Keep();
+    return BuildDatabaseFromSource(folder, "source");
+  }
   // The field types the folder declares hold for the database made in the staging.
   CopyFileA((folder + "/LWDField.def").c_str(), (staging.path + "/LWDField.def").c_str(), FALSE);
   return FinishStagedStep(folder, staging, "source", BuildDatabaseFromSource(staging.path, "source"));
@@ -553,8 +576,47 @@ int BuildOnlyCommand(const std::string& folder) {
 
 int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   Staging staging;
-  if (!FindStaging(folder, name, &staging)) return MergeDatabaseBuild(folder, name);
-  return FinishStagedStep(folder, staging, name, MergeDatabaseBuild(staging.path, name));
+  const StagingState state = FindStaging(folder, name, &staging);
+  if (state == kStagedHere) return FinishStagedStep(folder, staging, name, MergeDatabaseBuild(staging.path, name));
+  const bool update = state == kStagedWithout && !IsRegular(staging.path + "/source") &&
+                      IsRegular(staging.path + "/source.tim") && name.size() >= 15;
+  if (!update) {
+    staging.Keep();
+    return MergeDatabaseBuild(folder, name);
+  }
+  // An in-place update: its sources wait in the folder under new names, its time file in the
+  // staging. Each merged source joins the folder's total; the last one brings the time file.
+  std::vector<std::string> later;
+  for (const std::string& other : GeneratedSources(folder))
+    if (strncasecmp(other.c_str(), name.c_str(), 15) == 0 && BuildsBefore(name, other)) later.push_back(other);
+  int result = MergeDatabaseBuild(folder, name);
+  if (result >= 0 && Run().Stopped()) result = -2;
+  if (result >= 0) {
+    const std::string sizePath = folder + "/source.siz";
+    HANDLE size = OpenSizeFile(sizePath);
+    auto linux = pel::win32::ToLinuxPath(folder + "/" + name);
+    struct stat st {};
+    bool counted = size != INVALID_HANDLE_VALUE && CheckSizeFileHeader(size) && ReadSizeTotal(size) && linux &&
+                   stat(linux->c_str(), &st) == 0;
+    if (counted) {
+      AddToTotalSourceSize(static_cast<uint64_t>(st.st_size));
+      counted = WriteSizeFile(size) != 0;
+    }
+    if (size != INVALID_HANDLE_VALUE) CloseHandle(size);
+    if (!counted) ReportError("ファイルへの書き込みができませんでした", sizePath.c_str());
+    if (!later.empty()) {
+      staging.Keep();
+      return result;
+    }
+    CopyFileA((folder + "/source.tim").c_str(), (folder + "/source.tim.bak").c_str(), FALSE);
+    if (!MoveFileExA((staging.path + "/source.tim").c_str(), (folder + "/source.tim").c_str(), MOVEFILE_REPLACE_EXISTING))
+      ReportError("ファイルの作成ができませんでした", (folder + "/source.tim").c_str());
+    return result;
+  }
+  // The sources the database did not take go; the folder keeps its time file.
+  DeleteFileA((folder + "/" + name).c_str());
+  for (const std::string& other : later) DeleteFileA((folder + "/" + other).c_str());
+  return result;
 }
 
 int MergeCommand(RunState& run, int command, const std::string& mergeList) {
