@@ -586,10 +586,11 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   }
   // An in-place update: its sources wait in the folder under new names, its time file in the
   // staging. Each merged source joins the folder's total; the last one brings the time file.
+  // A stop or failure removes the staging.
   std::vector<std::string> later;
   for (const std::string& other : GeneratedSources(folder))
     if (strncasecmp(other.c_str(), name.c_str(), 15) == 0 && BuildsBefore(name, other)) later.push_back(other);
-  int result = MergeDatabaseBuild(folder, name);
+  int result = Run().Stopped() ? -2 : MergeDatabaseBuild(folder, name);
   if (result >= 0 && Run().Stopped()) result = -2;
   if (result >= 0) {
     const std::string sizePath = folder + "/source.siz";
@@ -613,9 +614,8 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
       ReportError("ファイルの作成ができませんでした", (folder + "/source.tim").c_str());
     return result;
   }
-  // The sources the database did not take go; the folder keeps its time file.
-  DeleteFileA((folder + "/" + name).c_str());
-  for (const std::string& other : later) DeleteFileA((folder + "/" + other).c_str());
+  // The folder keeps its time file: the next update takes again what this one did not. The
+  // sources stay, as the engine may have noted them in the database before the stop.
   return result;
 }
 

@@ -519,6 +519,59 @@ TEST_F(BuildRun, StagedSourcesMoveInAfterTheLastFollowUpMerge) {
   CoUninitialize();
 }
 
+// A relaunched in-place update: the removals are committed with their total in the source
+// phase, the follow-up merge brings its source's size and the time file.
+TEST_F(BuildRun, AStopInTheFollowUpMergeOfAnUpdateKeepsSourcesInStepWithTheDatabase) {
+  REQUIRE_ENGINE_DATA();
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  const std::string db = f_ / "DB";
+  auto url = [&](const char* name) { return "file:///" + (f_ / "docs") + "/" + name; };
+  const std::string times = ReadFile(db + "/source.tim");
+  fs::remove(f_ / "docs/a.txt");
+  WriteFile(f_ / "docs/c.txt", "gamma words\n");
+  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  lwdbbld::RunState& run = lwdbbld::Run();
+  run.silent.store(1);
+  run.noBackup.store(1);
+  run.preferencesFile = f_.preferences();
+  run.commandListPath = f_ / "commands";
+  uint64_t removedTotal = 0;
+  auto sourcePhase = [&](std::string* name) {
+    ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
+    ASSERT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kUpdateSource, f_ / "abslist"), 0);
+    lwdbbld::FreeSourceList();
+    const std::vector<std::string> added = UpdateSources(db);
+    ASSERT_EQ(added.size(), 1u);
+    *name = added[0];
+    EXPECT_EQ(ReadFile(f_ / "commands"), "/s mergeonly \"" + db + "/" + *name + "\"\n");
+    EXPECT_EQ(ReadFile(db + "/source.tim"), times);
+    ASSERT_TRUE(bldtest::SizeFileTotal(db, &removedTotal));
+  };
+  std::string name;
+  sourcePhase(&name);
+  run.stop.store(1);
+  EXPECT_EQ(lwdbbld::MergeOnlyCommand(db, name), -2);
+  run.stop.store(0);
+  run.commandListPath.clear();
+  lwdbbld::ReleaseEngine();
+  EXPECT_EQ(bldtest::LiveDocuments(db), (std::map<std::string, std::string>{{url("b.txt"), "beta words"}}));
+  EXPECT_EQ(ReadFile(db + "/source.tim"), times);
+  uint64_t total = 0;
+  ASSERT_TRUE(bldtest::SizeFileTotal(db, &total));
+  EXPECT_EQ(total, removedTotal);
+  EXPECT_FALSE(fs::exists(db + "/.building"));
+  CoUninitialize();
+
+  // The next update takes what the stopped one left.
+  auto rerun = f_.Run({"/b", "/c", "/s", "update", "list"});
+  ASSERT_EQ(rerun.status, 100) << rerun.err;
+  EXPECT_EQ(bldtest::LiveDocuments(db), (std::map<std::string, std::string>{{url("b.txt"), "beta words"},
+                                                                             {url("c.txt"), "gamma words"}}));
+  EXPECT_NE(ReadFile(db + "/source.tim"), times);
+  EXPECT_FALSE(fs::exists(db + "/.building"));
+}
+
 TEST(HalfDoneSwap, NextStartMovesTheNewDatabaseIn) {
   pel::testing::ScratchDir dir("halfswap");
   fs::create_directories(dir / "A.tmp");
