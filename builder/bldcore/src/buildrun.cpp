@@ -240,6 +240,21 @@ int TakeGenerationResult(int result, const std::string& path) {
   return result < 0 ? result : 0;
 }
 
+// Adds bytes to the total in the folder's size file once the database holds the sources they
+// count.
+bool AddToSizeFileTotal(const std::string& folder, uint64_t bytes) {
+  const std::string sizePath = folder + "/source.siz";
+  HANDLE size = OpenSizeFile(sizePath);
+  bool counted = size != INVALID_HANDLE_VALUE && CheckSizeFileHeader(size) && ReadSizeTotal(size);
+  if (counted) {
+    AddToTotalSourceSize(bytes);
+    counted = WriteSizeFile(size) != 0;
+  }
+  if (size != INVALID_HANDLE_VALUE) CloseHandle(size);
+  if (!counted) ReportError("ファイルへの書き込みができませんでした", sizePath.c_str());
+  return counted;
+}
+
 }  // namespace
 
 int CheckDatabaseFolder(int command, const std::string& folder) {
@@ -469,7 +484,9 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
     gen.CloseCurrent();
     // A stopped run's sources never reach the database: the total keeps only what it holds.
     const bool stopped = run.Stopped();
-    if (!stopped && !stagedUpdate) AddToTotalSourceSize(gen.closedTotal);
+    // An in-place update2 counts its sources and takes its times only once its merge is in.
+    const bool mergeInPlace = command == kUpdate2 && !disposable;
+    if (!stopped && !stagedUpdate && !mergeInPlace) AddToTotalSourceSize(gen.closedTotal);
     files.CloseSize(true);
     if (build && gen.closedTotal == 0) {
       ReportWarning("データベースに文書はありません。", "指示したURLをチェックしてください");
@@ -478,7 +495,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
     if (stopped) result = -2;
     // A stopped run keeps the times of the last finished one: an update by time would
     // otherwise pass over what it did not take.
-    if (command != kMSource && result != -2 && !stagedUpdate) WriteTimeFile(timePath, SourceTimes());
+    if (command != kMSource && result != -2 && !stagedUpdate && !mergeInPlace) WriteTimeFile(timePath, SourceTimes());
     if (result >= 0) {
       // A last source without documents goes, unless a build's only one.
       if (inCurrent == 0 && !gen.names.empty() && !(build && command != kMSource && gen.names.size() == 1) &&
@@ -509,6 +526,10 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
         if (result >= 0) ReportBuildEvent(kEventEnd, sourceList.c_str());
       } else if (command == kUpdate2) {
         if (updated > 0) result = MergeFromSources(folder, gen.names);
+        if (result >= 0 && !run.Stopped() && mergeInPlace) {
+          if (!AddToSizeFileTotal(folder, gen.closedTotal)) result = -5;
+          WriteTimeFile(timePath, SourceTimes());
+        }
         if (result >= 0 && !run.Stopped()) {
           if (usesCopy) result = SwapDatabaseFolders(listed, copy);
           if (result >= 0) ReportBuildEvent(kEventEnd, sourceList.c_str());
@@ -593,18 +614,12 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   int result = Run().Stopped() ? -2 : MergeDatabaseBuild(folder, name);
   if (result >= 0 && Run().Stopped()) result = -2;
   if (result >= 0) {
-    const std::string sizePath = folder + "/source.siz";
-    HANDLE size = OpenSizeFile(sizePath);
     auto linux = pel::win32::ToLinuxPath(folder + "/" + name);
     struct stat st {};
-    bool counted = size != INVALID_HANDLE_VALUE && CheckSizeFileHeader(size) && ReadSizeTotal(size) && linux &&
-                   stat(linux->c_str(), &st) == 0;
-    if (counted) {
-      AddToTotalSourceSize(static_cast<uint64_t>(st.st_size));
-      counted = WriteSizeFile(size) != 0;
-    }
-    if (size != INVALID_HANDLE_VALUE) CloseHandle(size);
-    if (!counted) ReportError("ファイルへの書き込みができませんでした", sizePath.c_str());
+    if (linux && stat(linux->c_str(), &st) == 0)
+      AddToSizeFileTotal(folder, static_cast<uint64_t>(st.st_size));
+    else
+      ReportError("ファイルへの書き込みができませんでした", (folder + "/source.siz").c_str());
     if (!later.empty()) {
       staging.Keep();
       return result;

@@ -19,6 +19,7 @@
 #include "lwdbbld/runstate.h"
 #include "lwdbbld/sourcelist.h"
 #include "win32/windows.h"
+#include "ovpol/policyoptions.h"
 #include "pel/testing.h"
 
 namespace {
@@ -404,6 +405,50 @@ TEST_F(BuildRun, AStopInTheEngineLeavesTheDatabaseOfABuildOnlyAsCommitted) {
   lwdbbld::ReleaseEngine();
   EXPECT_EQ(Titles(db), (std::vector<std::string>{"alpha words", "beta words", "one", "three", "two"}));
   EXPECT_FALSE(fs::exists(db + "/.engine"));
+}
+
+TEST_F(BuildRun, AStopInTheEngineDuringAnUpdateInPlaceKeepsTheTimesAndTheTotal) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "CallbackSubdocs 1\nCallbackPostings 1\n");
+  ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
+  const std::string db = f_ / "DB";
+  const std::string times = ReadFile(db + "/source.tim");
+  uint64_t builtTotal = 0;
+  ASSERT_TRUE(bldtest::SizeFileTotal(db, &builtTotal));
+  for (const char* name : {"c", "d", "e"}) WriteFile(f_ / ("docs/" + std::string(name) + ".txt"), "more words\n");
+  WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
+
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  lwdbbld::RunState& run = lwdbbld::Run();
+  StopInTheEngine dialog;
+  run.progressSink = &dialog;
+  run.preferencesFile = f_.preferences();
+  run.noBackup.store(1);
+  ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
+
+  // The merge never came in: the times and the total must not claim the new documents, or
+  // the next update would pass over them.
+  EXPECT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kUpdate2, f_ / "abslist"), -2);
+  EXPECT_GE(dialog.steps, 2);
+  // The stopped merge build leaves this process's root option on its partial database; a
+  // builder ends there, the test reads on.
+  orvane::PolicyOptions::OutputRoot = "source";
+  EXPECT_EQ(Titles(db), (std::vector<std::string>{"alpha words", "beta words"}));
+  EXPECT_EQ(ReadFile(db + "/source.tim"), times);
+  uint64_t total = 0;
+  ASSERT_TRUE(bldtest::SizeFileTotal(db, &total));
+  EXPECT_EQ(total, builtTotal);
+
+  run.stop.store(0);
+  run.progressSink = nullptr;
+  lwdbbld::FreeSourceList();
+  CoUninitialize();
+
+  // The next update (a builder of its own, as after every stop) takes the new documents.
+  EXPECT_EQ(f_.Run({"/b", "/c", "/s", "update2", "abslist"}).status, 100);
+  EXPECT_EQ(Titles(db).size(), 5u);
+  ASSERT_TRUE(bldtest::SizeFileTotal(db, &total));
+  EXPECT_GT(total, builtTotal);
 }
 
 // A relaunched in-place build: the source phase stages its sources, the follow-up buildonly
