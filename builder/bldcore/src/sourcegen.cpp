@@ -253,7 +253,9 @@ std::string FirstSourceName(SourceNaming naming) {
 
 std::string NextSourceName(const std::vector<std::string>& names) {
   char digits[16];
-  std::snprintf(digits, sizeof digits, "%02d", static_cast<int>(names.size() % 100));
+  // At least two digits; past 99 the count goes on (wrapping would reuse, and overwrite, a source
+  // of the same run).
+  std::snprintf(digits, sizeof digits, "%02zu", names.size());
   return (names.empty() ? std::string("source") : names.front()).substr(0, 96) + digits;
 }
 

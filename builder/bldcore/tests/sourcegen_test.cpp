@@ -3,6 +3,8 @@
 // the walk's flags, the source names and the command list.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <unistd.h>
 
 #include <memory>
@@ -446,6 +448,10 @@ TEST(SourceNames, FirstAndFurtherNames) {
   EXPECT_EQ(merge.substr(0, 2), "s{");
   EXPECT_EQ(NextSourceName({"s20240101120000"}), "s2024010112000001");
   EXPECT_EQ(NextSourceName({"source", "source01"}), "source02");
+  std::vector<std::string> many = {"source"};
+  for (int i = 1; i < 101; ++i) many.push_back(NextSourceName(many));
+  EXPECT_EQ(many[100], "source100");
+  EXPECT_EQ(std::set<std::string>(many.begin(), many.end()).size(), many.size());
 }
 
 TEST(CommandList, LinesAndPrivateDefaultPlace) {
