@@ -4,7 +4,7 @@
 //           [--term TEXT]... [--quiet] [--root NAME] SOURCE DBDIR
 //   ovbuild --open [--english] [--data DIRS] [--lng NAME] [--dic NAME] [--term TEXT]... [--root NAME] DBDIR
 //
-// The format definition (stdfscan.def) and the language specification are looked up on the
+// The format definition (stdfscan.def) and the language file (.lng) are looked up on the
 // data path: DIRS (';'-separated), else the source's folder and this program's folder. After
 // the build the database is opened again and every document's fields are printed in UTF-8:
 //   documents N

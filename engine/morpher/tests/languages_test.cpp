@@ -1,4 +1,4 @@
-// The production specifications with the system dictionary: the nouns of a Japanese manual
+// The shipped language files with the system dictionary: the nouns of a Japanese manual
 // page paragraph, as a hand-marked list gives them, and the words of an English text; and
 // the English edition's, which has no dictionary.
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Inputs of any format through the document-set compiler over the field-wise manager, with
-// the Japanese specification and the system dictionary beside the program: the first byte
+// the Japanese language file (ja.lng) and the system dictionary beside the program: the first byte
 // chooses the walk (documents and their fields, fields of one tag, or the set-wide stream;
 // terms read or not; fields cut into subdocuments or not), the rest is the input. Every walk ends, subdocuments are numbered 0, 1, 2, ... and every
 // document handed out reaches the database information once its walk is over.

@@ -1,5 +1,5 @@
 // Text from outside through the English edition's sentence parser with the English
-// specification beside the program and no dictionary: the single-byte scanner's words, the
+// language file (en.lng) beside the program and no dictionary: the single-byte scanner's words, the
 // morpher's look-ups and the grammar. Every record appended lies inside the text, and a term
 // spans only records appended before it.
 #include <unistd.h>
@@ -28,14 +28,14 @@ void Check(bool ok) {
 }
 
 LanguageSpec* English() {
-  static LanguageSpec* spec = []() -> LanguageSpec* {
+  static LanguageSpec* language = []() -> LanguageSpec* {
     const std::string lng = pel::testing::BinPath("en.lng");
     if (access(lng.c_str(), R_OK) != 0) return nullptr;
     SetEngineEdition(EngineEdition::kEnglish);
     static OSFile file(lng.c_str(), 0, 0);
     return new LanguageSpec(&file);
   }();
-  return spec;
+  return language;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Grammar tables and programs from outside run by the morpheme parser over sentences of the
-// Japanese specification beside the program, with the system dictionary: the input's first
+// Japanese language file (ja.lng) beside the program, with the system dictionary: the input's first
 // byte chooses the sentence, the next 4 x 2 x states x classes bytes the table entries (signed
 // bytes), the rest the program words (signed bytes). Every step ends, every record appended is
 // one of the sentence's morphemes, and every term span stays inside the buffer.
