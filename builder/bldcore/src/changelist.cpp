@@ -91,7 +91,7 @@ bool InUnreachableSource(const ChangeList* list, const std::string& url) {
 }
 
 long ChangeTimeSeconds(uint64_t fileTime) {
-  FILETIME ft{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
+  FILETIME ft = pel::win32::TicksToFileTime(fileTime);
   WORD date = 0, dosTime = 0;
   if (!FileTimeToDosDateTime(&ft, &date, &dosTime)) return 2147483647L;
   std::tm tm{};

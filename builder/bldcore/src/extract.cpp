@@ -6,10 +6,12 @@
 #include <ctime>
 #include <new>
 
+#include "lwdbbld/changelist.h"
 #include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/sourcegen.h"
 #include "lwdbbld/text.h"
+#include "win32/time.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
@@ -48,24 +50,6 @@ bool IsNumeral(char16_t c) {
 
 bool IsTitleBlank(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000; }
 
-// The last-write time as seconds since 1970: through the DOS date and time, read as local time.
-long LastSavedSeconds(const FILETIME& time) {
-  WORD date = 0, dosTime = 0;
-  if (!FileTimeToDosDateTime(&time, &date, &dosTime)) return 2147483647L;
-  std::tm tm{};
-  tm.tm_year = ((date >> 9) & 0x7F) + 80;
-  tm.tm_mon = ((date >> 5) & 0x0F) - 1;
-  tm.tm_mday = date & 0x1F;
-  tm.tm_hour = (dosTime >> 11) & 0x1F;
-  tm.tm_min = (dosTime >> 5) & 0x3F;
-  tm.tm_sec = (dosTime & 0x1F) * 2;
-  tm.tm_isdst = -1;
-  std::time_t t = std::mktime(&tm);
-  if (t == static_cast<std::time_t>(-1)) return 2147483647L;
-  return static_cast<long>(t);
-}
-
-uint64_t FileTimeValue(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
 std::string DosDateText(WORD date) {
   char text[40];
@@ -531,7 +515,7 @@ int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettin
   FILETIME written{};
   bool haveTime = SUCCEEDED(node->GetLastWriteTime(&written));
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%ld", haveTime ? LastSavedSeconds(written) : 2147483647L);
+  std::snprintf(seconds, sizeof seconds, "%ld", haveTime ? ChangeTimeSeconds(pel::win32::FileTimeToTicks(written)) : 2147483647L);
   head += "\n<_lastsavedtm>";
   head += seconds;
   if (!out->Write(head)) {
@@ -539,7 +523,7 @@ int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettin
     return -1;
   }
   if (!haveTime) return -1;
-  if (newest && FileTimeValue(written) > *newest) *newest = FileTimeValue(written);
+  if (newest && pel::win32::FileTimeToTicks(written) > *newest) *newest = pel::win32::FileTimeToTicks(written);
 
   ChunkCopier copier(filter, out, *map, fileText);
   int chunks;
