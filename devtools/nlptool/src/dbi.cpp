@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "command.h"
+#include "langfiles.h"
 #include "corpus/dbinfo.h"
 #include "corpus/fieldnlp.h"
 #include "lexicon/langspec.h"
@@ -81,15 +82,8 @@ int Build(const BuildArgs& a) {
     nlpenv::FormatDefFile = defName.c_str();
   }
 
-  OSFile lngFile(a.lng.c_str(), 0, 0);
-  LanguageSpec languageSpec(&lngFile);
-  std::unique_ptr<OSFile> dicFile;
-  std::unique_ptr<JMorphDic> dic;
-  if (!a.dic.empty()) {
-    dicFile = std::make_unique<OSFile>(a.dic.c_str(), 0, 0);
-    dic = std::make_unique<JMorphDic>(dicFile.get());
-    languageSpec.dictionary = dic.get();
-  }
+  LanguageFiles languageFiles(a.lng, a.dic);
+  LanguageSpec& languageSpec = languageFiles.Language();
   Morpher morpher(&languageSpec);
 
   std::unique_ptr<DBInfoFile> out = DBInfoFile::Create(a.out.c_str());

@@ -1,5 +1,5 @@
 // nlptool parse: a Shift-JIS document through the NLP manager and the morpheme parser of a
-// language specification (--lng), with the analyser's dictionary (--dic, else the one the
+// language file (--lng), with the analyser's dictionary (--dic, else the one the
 // options name). Per sentence: its span, then its records (text, category, the type of the
 // term that ends there and its span), then its terms in text order (type and text).
 //
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "command.h"
+#include "langfiles.h"
 #include "lexicon/langspec.h"
 #include "morpher/morpher.h"
 #include "morpher/nlpmanager.h"
@@ -73,15 +74,8 @@ int Parse(const ParseArgs& a) {
   whole << in.rdbuf();
   const std::string text = whole.str();
 
-  OSFile lngFile(a.lng.c_str(), 0, 0);
-  LanguageSpec languageSpec(&lngFile);
-  std::unique_ptr<OSFile> dicFile;
-  std::unique_ptr<JMorphDic> dic;
-  if (!a.dic.empty()) {
-    dicFile = std::make_unique<OSFile>(a.dic.c_str(), 0, 0);
-    dic = std::make_unique<JMorphDic>(dicFile.get());
-    languageSpec.dictionary = dic.get();
-  }
+  LanguageFiles languageFiles(a.lng, a.dic);
+  LanguageSpec& languageSpec = languageFiles.Language();
   Morpher morpher(&languageSpec);
   StringFieldScan scan(text.c_str(), 0, 4, 0, 0);
   Preprocessor pp(&scan);

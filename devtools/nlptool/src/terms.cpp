@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "command.h"
+#include "langfiles.h"
 #include "lexicon/compiledlex.h"
 #include "lexicon/langspec.h"
 #include "lexicon/recognisers.h"
@@ -113,15 +114,8 @@ int MorpherTerms(const TermsArgs& a) {
     std::fprintf(stderr, "nlptool terms: --db needs --lng\n");
     return 2;
   }
-  OSFile lngFile(a.lng.c_str(), 0, 0);
-  LanguageSpec languageSpec(&lngFile);
-  std::unique_ptr<OSFile> dicFile;
-  std::unique_ptr<JMorphDic> dic;
-  if (!a.dic.empty()) {
-    dicFile = std::make_unique<OSFile>(a.dic.c_str(), 0, 0);
-    dic = std::make_unique<JMorphDic>(dicFile.get());
-    languageSpec.dictionary = dic.get();
-  }
+  LanguageFiles languageFiles(a.lng, a.dic);
+  LanguageSpec& languageSpec = languageFiles.Language();
   LRUCache lru(256, kPageSize + static_cast<int32_t>(sizeof(CacheEntry)));
 
   std::vector<std::unique_ptr<OSFile>> files;
@@ -161,7 +155,7 @@ int MorpherTerms(const TermsArgs& a) {
     morpher->AddNormLexicon(&lru, kPageSize);
     morpher->SetMode(0);
   }
-  morpher->useMorphology = dic ? 1 : 0;
+  morpher->useMorphology = languageSpec.dictionary ? 1 : 0;
 
   WordRecordArray terms;
   morpher->AnalyzeString(a.text.c_str(), &terms);
@@ -176,7 +170,7 @@ int MorpherTerms(const TermsArgs& a) {
     words->SaveIn(1);
     morpher->SaveIn(1);
   }
-  if (dic) NuvaUtil::ExitMorph();
+  if (languageSpec.dictionary) NuvaUtil::ExitMorph();
   return 0;
 }
 

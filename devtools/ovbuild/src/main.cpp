@@ -78,6 +78,13 @@ std::string Convert(const char* to, const char* from, const std::string& cp932) 
 
 std::string Utf8(const std::string& cp932) { return Convert("UTF-8", "CP932", cp932); }
 
+int Report(const Exception& e) {
+  std::ostringstream out;
+  e.Print(out);
+  std::fprintf(stderr, "ovbuild: %s\n", Utf8(out.str()).c_str());
+  return 1;
+}
+
 std::string Absolute(const std::string& path) {
   char buffer[PATH_MAX];
   return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
@@ -215,10 +222,7 @@ int main(int argc, char** argv) {
       PrintDatabase(*policy.DatabasePolicy(), Absolute(folder), root.empty() ? GetBuildOptions().outputRoot : root,
                     terms);
     } catch (const Exception& e) {
-      std::ostringstream out;
-      e.Print(out);
-      std::fprintf(stderr, "ovbuild: %s\n", Utf8(out.str()).c_str());
-      rc = 1;
+      rc = Report(e);
     }
     while (NuvaUtil::ExitMorph()) {
     }
@@ -272,10 +276,7 @@ int main(int argc, char** argv) {
     corpus.reset();
     if (rc == 0 && !quiet) PrintDatabase(*policy.DatabasePolicy(), folder, root, terms);
   } catch (const Exception& e) {
-    std::ostringstream out;
-    e.Print(out);
-    std::fprintf(stderr, "ovbuild: %s\n", Utf8(out.str()).c_str());
-    rc = 1;
+    rc = Report(e);
   }
   while (NuvaUtil::ExitMorph()) {
   }

@@ -198,10 +198,7 @@ void NLParser::Parse(MemoryStack* wordBuffer, WordRecord* record, int32_t record
     again_ = 0;
     Step(record, wordBuffer, recordSize);
   }
-  record->tag = endClass_;
-  Step(record, wordBuffer, recordSize);
-  Close(wordBuffer, recordSize);
-  stateStack_.clear();
+  Finish(record, wordBuffer, recordSize);
 }
 
 void NLParser::ParseTokens(MemoryStack* wordBuffer, WordRecord* record, int32_t recordSize) {
@@ -216,10 +213,7 @@ void NLParser::ParseTokens(MemoryStack* wordBuffer, WordRecord* record, int32_t 
     again_ = 0;
     Step(record, wordBuffer, recordSize);
   }
-  record->tag = endClass_;
-  Step(record, wordBuffer, recordSize);
-  Close(wordBuffer, recordSize);
-  stateStack_.clear();
+  Finish(record, wordBuffer, recordSize);
 }
 
 int NLParser::NextToken(WordRecord* record, int32_t recordSize) {
@@ -262,6 +256,13 @@ void NLParser::ClassifyUnknown(WordRecord* record) {
   const int32_t category = language_->CategoryOfCode(code);
   record->category = static_cast<unsigned char>(category);
   record->tag = language_->TagOf(category);
+}
+
+void NLParser::Finish(WordRecord* record, MemoryStack* wordBuffer, int32_t recordSize) {
+  record->tag = endClass_;
+  Step(record, wordBuffer, recordSize);
+  Close(wordBuffer, recordSize);
+  stateStack_.clear();
 }
 
 void NLParser::Close(MemoryStack* wordBuffer, int32_t recordSize) {

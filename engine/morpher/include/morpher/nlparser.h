@@ -79,6 +79,8 @@ class NLParser {
   int NextToken(WordRecord* record, int32_t recordSize);
   void ClassifyUnknown(WordRecord* record);
   void Step(WordRecord* record, MemoryStack* wordBuffer, int32_t recordSize);
+  // The sentence's end class through the grammar, then the last phrase closed.
+  void Finish(WordRecord* record, MemoryStack* wordBuffer, int32_t recordSize);
   void Close(MemoryStack* wordBuffer, int32_t recordSize);
   void Append(const WordRecord* record, MemoryStack* wordBuffer, int32_t recordSize);
 
