@@ -21,6 +21,7 @@
 #include "nlp/nlpenv.h"
 #include "ovkit/environment.h"
 #include "ovpol/policyoptions.h"
+#include "index/idfstats.h"
 #include "index/ixcorpus.h"
 #include "morpher/nuvautil.h"
 #include "ovkit/memory.h"
@@ -237,6 +238,72 @@ std::map<std::string, std::string> LiveDocuments(const std::string& folder) {
   while (orvane::NuvaUtil::ExitMorph()) {
   }
   return docs;
+}
+
+namespace {
+
+// The terms of a text as the box's term store cuts it: text and element.
+void CollectTerms(orvane::TermIterator* terms, std::map<std::string, uint32_t>* out) {
+  orvane::Term* found;
+  while (terms && terms->Next(&found)) {
+    std::unique_ptr<orvane::Term> term(found);
+    uint32_t code = 0;
+    term->GetTermCode(&code);
+    orvane::TxBuffer text(64, orvane::SystemAllocator::Instance());
+    term->StringRepresentation(&text);
+    if (!text.CString() || orvane::IsNullElement(code)) continue;
+    out->emplace(std::string(text.CString(), static_cast<size_t>(text.Length())), code & orvane::kElementMask);
+  }
+}
+
+}  // namespace
+
+BoxPicture PictureOf(const std::string& folder, const std::vector<std::string>& extraTexts) {
+  BoxPicture picture;
+  WithSearchedDatabase(folder, [&](orvane::DatabaseCorpus* corpus) {
+    picture.count = corpus->DocumentCount();
+    picture.statisticsCount = corpus->StatisticsDocumentCount();
+    std::map<uint32_t, std::string> subdocUrl;
+    std::map<std::string, uint32_t> terms;
+    const uint32_t options = orvane::Text_TermIterator::kAllTermTypes;
+    int32_t d;
+    for (corpus->FirstDocumentIndex(&d); d >= 0; corpus->NextDocumentIndex(&d, d, 1)) {
+      std::unique_ptr<orvane::Document> doc(corpus->GetDocument(static_cast<uint32_t>(d)));
+      if (!doc) continue;
+      const std::string url = lwdbbld::FieldTextOf(corpus, doc.get(), "_url");
+      picture.bodies[url] = lwdbbld::FieldTextOf(corpus, doc.get(), "body");
+      uint32_t first = 0;
+      int32_t n = 0;
+      doc->GetSubdocRange(&first, &n);
+      for (int32_t i = 0; i < n; ++i) subdocUrl[(first + static_cast<uint32_t>(i)) & orvane::kSubdocNumberMask] = url;
+      std::unique_ptr<orvane::SubdocIterator> subdocs(corpus->NewSubdocIterator(doc.get()));
+      orvane::SubdocRegion* region;
+      while (subdocs->Next(&region)) {
+        std::unique_ptr<orvane::SubdocRegion> subdoc(region);
+        std::unique_ptr<orvane::TermIterator> it(subdoc->StartTermIteration(static_cast<int32_t>(options)));
+        CollectTerms(it.get(), &terms);
+      }
+    }
+    for (const std::string& text : extraTexts) {
+      std::unique_ptr<orvane::TermIterator> it(orvane::StartTextTermIteration(text.c_str(), corpus->GetTermStore(), options));
+      CollectTerms(it.get(), &terms);
+    }
+    for (const auto& [text, element] : terms) {
+      uint32_t frequency = 0;
+      if (!corpus->GetTermFrequency(static_cast<int32_t>(element), &frequency)) continue;
+      picture.frequency[text] = frequency;
+      std::unique_ptr<orvane::SubdocIterator> postings(corpus->StartPostingIteration(static_cast<int32_t>(element)));
+      auto& where = picture.postings[text];
+      if (auto* it = dynamic_cast<orvane::IndexedCorpus_PostingIterator*>(postings.get())) {
+        uint32_t posting;
+        while (it->NextPosting(&posting)) {
+          auto u = subdocUrl.find(posting & orvane::kSubdocNumberMask);
+          ++where[u == subdocUrl.end() ? "(no live document)" : u->second];
+        }
+      }
+    }
+  });
+  return picture;
 }
 
 int FindUrl(const std::string& folder, const std::string& url, const std::string& preferences) {

@@ -52,6 +52,20 @@ int FindUrl(const std::string& folder, const std::string& url, const std::string
 inline bool FindsUrl(const std::string& folder, const std::string& url, const std::string& preferences) {
   return FindUrl(folder, url, preferences) >= 0;
 }
+// What a box holds, by document URL rather than by number: a box updated in place and one built
+// afresh from the same files must picture alike.
+struct BoxPicture {
+  int32_t count = -1;
+  double statisticsCount = -1;
+  std::map<std::string, std::string> bodies;  // url -> body text
+  // term text (CP932) -> frequency, and url -> the number of its postings in that document
+  std::map<std::string, uint32_t> frequency;
+  std::map<std::string, std::map<std::string, int>> postings;
+};
+// The terms are those of the live documents' text, and those of the extra texts (words that
+// may have left the box).
+BoxPicture PictureOf(const std::string& folder, const std::vector<std::string>& extraTexts = {});
+
 // The total source size that the folder's "source.siz" holds; false when unreadable.
 bool SizeFileTotal(const std::string& folder, uint64_t* total);
 

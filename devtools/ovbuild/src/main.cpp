@@ -133,7 +133,11 @@ void PrintDatabase(PrivateDBPolicy& policy, const std::string& folder, const std
   }
   const int32_t documents = corpus->DocumentCount();
   std::printf("documents %d\n", documents);
-  for (int32_t d = 0; d < documents; ++d) {
+  // Live numbers only: deletions leave holes, so the highest can lie above the count.
+  int32_t highest = -1;
+  corpus->LastDocumentIndex(&highest);
+  for (int32_t d = 0; d <= highest; ++d) {
+    if (!corpus->IsDocumentValid(d)) continue;
     std::printf("document %d\n", d);
     for (int32_t tag = 0; tag < 256; ++tag) {
       const char* name = corpus->GetFieldName(tag);
@@ -165,7 +169,7 @@ void PrintDatabase(PrivateDBPolicy& policy, const std::string& folder, const std
       // Runs alternate between documents outside (value 0) and inside the set.
       while (set && set->Next(&start, &end, &v))
         if (v)
-          for (int32_t doc = start; doc <= end && doc < documents; ++doc) std::printf(" %d", doc);
+          for (int32_t doc = start; doc <= end && doc <= highest; ++doc) std::printf(" %d", doc);
       std::printf("\n");
     }
   }

@@ -468,7 +468,10 @@ int32_t DatabaseCorpus::DeleteDocumentPostings(int32_t first, int32_t count) {
       int32_t tag = field->GetTag();
       int32_t kind = GetFieldKind(tag);
       if (kind == 0x100) {
-        if (Collector()) Collector()->Collect(field.get(), GetLexiconSetting(tag), &elements);
+        // A field without a setting of its own was indexed with the database's default.
+        uint32_t setting = GetLexiconSetting(tag);
+        if (!setting) setting = dbinfo_->defaultParseOptions;
+        if (Collector()) Collector()->Collect(field.get(), setting, &elements);
       } else if ((kind == 0x200 || kind == 0x300) && fieldPostings_) {
         int32_t value;
         if (field->GetValue(&value))

@@ -84,7 +84,7 @@ class EngineDatabase : public SearchDatabase {
   // The document's reading text: its text fields other than locations and the builder's own
   // ("_" names), title first; the stored raw text when it has none.
   std::string Text(int32_t doc) const override {
-    if (!Valid(doc)) return {};
+    if (!Holds(doc)) return {};
     std::string out = FieldText(doc, "title");
     for (auto& [name, tag] : tags_) {
       if (name == "title" || name.empty() || name[0] == '_' || IsLocation(name)) continue;
@@ -102,7 +102,7 @@ class EngineDatabase : public SearchDatabase {
     return {};
   }
   std::string Field(int32_t doc, std::string_view name) const override {
-    if (!Valid(doc)) return {};
+    if (!Holds(doc)) return {};
     std::string f = Lower(name);
     if (f == "protocol" || f == "host") {
       std::string file = Field(doc, "file");
@@ -126,10 +126,12 @@ class EngineDatabase : public SearchDatabase {
     return FieldText(doc, f);
   }
 
+  // A live record, wherever it lies: deletions leave holes below the highest number.
+  bool Holds(int32_t doc) const override { return doc >= 0 && corpus_->IsDocumentValid(doc); }
+
   CorpusQueryDatabase* Query() const { return query_.get(); }
 
  private:
-  bool Valid(int32_t d) const { return d >= 0 && d < DocumentCount(); }
   static bool IsLocation(const std::string& n) {
     return n == "file" || n == "url" || n == "path" || n == "filename" || n == "protocol" || n == "host";
   }

@@ -296,7 +296,7 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     for (size_t i = 0; i < ss_->open.size(); ++i) {
       const auto& db = ss_->open[i]->db;
       for (const Hit& h : run_->backend->Search(*db, ss_->terms))
-        if (h.doc >= 0 && h.doc < db->DocumentCount() && !std::isnan(h.score))
+        if (db->Holds(h.doc) && !std::isnan(h.score))
           ranked.push_back({{db, h.doc, h.score}, i});
     }
     // Best first; ties in database order and then document order, so ranks are repeatable.

@@ -18,6 +18,9 @@ class SearchDatabase {
   virtual ~SearchDatabase() = default;
   virtual std::string Name() const = 0;
   virtual int32_t DocumentCount() const = 0;
+  // Whether the number names a live document: numbers may have holes where documents were
+  // deleted, so the highest live number can lie above the count.
+  virtual bool Holds(int32_t doc) const { return doc >= 0 && doc < DocumentCount(); }
   virtual std::string Text(int32_t doc) const = 0;
   // "file", "protocol", "host", "title", "author", "PubDate"; empty when the document has none.
   virtual std::string Field(int32_t doc, std::string_view name) const = 0;

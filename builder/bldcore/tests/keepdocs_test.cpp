@@ -1,0 +1,170 @@
+// Updates by LWDBBLDJ over a folder of the user's documents keep every document: whatever mix of
+// changed, new and deleted files an update meets, the box it leaves pictures like one built
+// afresh from the same files (by URL, not by number), and the search server answers each
+// document for its own words and never a deleted one.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dbfixture.h"
+#include "fixture.h"
+#include "lwdbbld/providers.h"
+#include "pel/testing.h"
+
+namespace {
+
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+std::string Convert(const char* to, const char* from, const std::string& text) {
+  iconv_t cd = iconv_open(to, from);
+  std::string out(text.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size(), outLeft = out.size();
+  char* o = out.data();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// A document: its file, and the word only it holds.
+struct Doc {
+  const char* file;
+  const char8_t* word;
+  const char8_t* text;
+};
+
+const Doc kFirst[] = {
+    {"a1.txt", u8"台風", u8"台風の備え\n九月は台風が多い季節です。窓を補強しましょう。\n"},
+    {"a2.txt", u8"雪かき", u8"冬の朝\n大雪の翌朝は家の前の雪かきから一日が始まります。\n"},
+    {"a3.txt", u8"花見", u8"春の公園\n桜が咲くと公園で花見を楽しむ人が大勢います。\n"},
+    {"a4.txt", u8"電車", u8"通勤\n朝の電車はとても混雑します。時差出勤が便利です。\n"},
+    {"a5.txt", u8"カレー", u8"料理\n玉ねぎを炒めてカレーを煮込みます。\n"},
+};
+// The changed text of each, and a new document.
+const Doc kSecond[] = {
+    {"a1.txt", u8"暴風", u8"風の備え\n強い暴風の日は外出を控えましょう。\n"},
+    {"a2.txt", u8"吹雪", u8"冬の夜\n吹雪の夜は早めに家へ帰ります。\n"},
+    {"a3.txt", u8"紅葉", u8"秋の山\n山が紅葉で赤く染まります。\n"},
+    {"a4.txt", u8"改札", u8"乗り換え\n駅の改札で乗り換えを確かめます。\n"},
+    {"a5.txt", u8"寿司", u8"料理\n新鮮な魚で寿司を握ります。\n"},
+};
+const Doc kNew = {"a6.txt", u8"洗濯", u8"晴れの日\n晴れた日には洗濯をします。\n"};
+
+class KeptUpdates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_ENGINE_DATA();
+    for (const char* module : {"filestore.so", "vixsession.so"})
+      ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath(module)}));
+    bldtest::SetText(std::string(lwdbbld::kStorageProvidersKey) + "file\\CLSID", "",
+                     "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
+    bldtest::SetText("SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "txt");
+    docs_ = box_ / "docs";
+    ASSERT_EQ(mkdir(docs_.c_str(), 0700), 0);
+    pel::testing::WriteFile(box_ / "list", "box\nfile:///" + docs_ + "\tTRUE\n");
+    pel::testing::WriteFile(box_ / "fresh.lst", "fresh\nfile:///" + docs_ + "\tTRUE\n");
+  }
+
+  // The document's file in CP932 with a last-write time of its own, so that a changed text is
+  // seen as changed whatever the clock did meanwhile.
+  void Write(const Doc& d, time_t when) {
+    const std::string path = docs_ + "/" + d.file;
+    pel::testing::WriteFile(path, Convert("CP932", "UTF-8", U8(d.text)));
+    timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+
+  pel::testing::ProgramRun Query(const std::string& folder, const std::string& word) {
+    return pel::testing::RunCaptured({pel::testing::BinPath("vixquery"), "--db", folder, word}, box_.dir().path());
+  }
+
+  bldtest::EngineFolder box_{"keep"};
+  std::string docs_;
+};
+
+}  // namespace
+
+TEST_F(KeptUpdates, EveryMixOfChangedNewAndDeletedDocumentsEndsAsAFreshBuild) {
+  struct Case {
+    const char* name;
+    std::vector<int> changed;  // indexes into kFirst / kSecond
+    bool added;
+    std::vector<int> deleted;
+  } cases[] = {
+      {"one changed", {2}, false, {}},
+      {"three of five changed", {0, 2, 4}, false, {}},
+      {"one changed and one new", {1}, true, {}},
+      {"new only", {}, true, {}},
+      {"deleted only, the last", {}, false, {4}},
+      {"deleted, not the last", {}, false, {1}},
+      {"changed plus deleted", {3}, false, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pel::testing::RemoveTree(docs_);
+    pel::testing::RemoveTree(box_ / "box");
+    pel::testing::RemoveTree(box_ / "fresh");
+    ASSERT_EQ(mkdir(docs_.c_str(), 0700), 0);
+    for (const Doc& d : kFirst) Write(d, 1700000000);
+    bldtest::BuilderRun built = box_.Run({"/b", "/c", "/s", "build", "list"});
+    ASSERT_EQ(built.status, 100) << built.err;
+
+    // What the update meets, and the word each document must answer for afterwards.
+    std::vector<std::string> live, gone, texts;
+    std::set<int> changed(c.changed.begin(), c.changed.end()), deleted(c.deleted.begin(), c.deleted.end());
+    for (int i = 0; i < 5; ++i) {
+      texts.push_back(Convert("CP932", "UTF-8", U8(kFirst[i].text)));
+      texts.push_back(Convert("CP932", "UTF-8", U8(kSecond[i].text)));
+      if (deleted.count(i)) {
+        ASSERT_EQ(unlink((docs_ + "/" + kFirst[i].file).c_str()), 0);
+        gone.push_back(U8(kFirst[i].word));
+      } else if (changed.count(i)) {
+        Write(kSecond[i], 1700003600);
+        gone.push_back(U8(kFirst[i].word));
+        live.push_back(U8(kSecond[i].word) + "\t" + kSecond[i].file);
+      } else {
+        live.push_back(U8(kFirst[i].word) + "\t" + kFirst[i].file);
+      }
+    }
+    texts.push_back(Convert("CP932", "UTF-8", U8(kNew.text)));
+    if (c.added) {
+      Write(kNew, 1700003600);
+      live.push_back(U8(kNew.word) + "\t" + kNew.file);
+    }
+
+    bldtest::BuilderRun updated = box_.Run({"/b", "/c", "/s", "update", "list"});
+    ASSERT_EQ(updated.status, 100) << updated.err;
+    bldtest::BuilderRun fresh = box_.Run({"/b", "/c", "/s", "build", "fresh.lst"});
+    ASSERT_EQ(fresh.status, 100) << fresh.err;
+
+    const bldtest::BoxPicture after = bldtest::PictureOf(box_ / "box", texts);
+    const bldtest::BoxPicture expected = bldtest::PictureOf(box_ / "fresh", texts);
+    EXPECT_EQ(after.count, static_cast<int32_t>(live.size()));
+    EXPECT_EQ(after.count, expected.count);
+    EXPECT_EQ(after.statisticsCount, expected.statisticsCount);
+    EXPECT_EQ(after.bodies, expected.bodies);
+    EXPECT_EQ(after.frequency, expected.frequency);
+    EXPECT_EQ(after.postings, expected.postings);
+    ASSERT_FALSE(after.frequency.empty());
+
+    for (const std::string& entry : live) {
+      const std::string word = entry.substr(0, entry.find('\t')), file = entry.substr(entry.find('\t') + 1);
+      pel::testing::ProgramRun r = Query(box_ / "box", word);
+      ASSERT_EQ(r.code, 0) << word << "\n" << r.err;
+      EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << word << "\n" << r.out;
+      EXPECT_NE(r.out.find("/" + file + "\n"), std::string::npos) << word << "\n" << r.out;
+    }
+    for (const std::string& word : gone) {
+      pel::testing::ProgramRun r = Query(box_ / "box", word);
+      ASSERT_EQ(r.code, 0) << word << "\n" << r.err;
+      EXPECT_NE(r.out.find("hits: 0"), std::string::npos) << word << "\n" << r.out;
+    }
+  }
+}
