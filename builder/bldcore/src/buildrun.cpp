@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -46,6 +47,62 @@ PathKind KindOf(const std::string& path) {
   struct stat st {};
   if (lstat(linux->c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kMissing : kOther;
   return S_ISDIR(st.st_mode) ? kDirectory : kOther;
+}
+
+// Whether the source a list names can be read, with the system's reason when it cannot. Local
+// sources are asked of the file system (a missing or unreadable folder must never pass for an
+// empty one); others of their provider.
+bool SourceReadable(const SourceEntry& entry, std::string* reason) {
+  std::string path = entry.path;
+  const size_t slashes = path.find("://");
+  const bool local = slashes == std::string::npos || strncasecmp(path.c_str(), "file://", 7) == 0;
+  if (!local) {
+    IStorageSystem* node = OpenStorageSystem(entry);
+    if (node) node->Release();
+    if (!node) *reason = "storage provider cannot open it";
+    return node != nullptr;
+  }
+  if (slashes != std::string::npos) {
+    // file://host/path: the path part after the host's slash.
+    const size_t hostEnd = path.find('/', slashes + 3);
+    path = hostEnd == std::string::npos ? std::string() : path.substr(hostEnd + 1);
+    if (!path.empty() && path[0] != '/' && !(path.size() > 1 && path[1] == ':')) path.insert(path.begin(), '/');
+  }
+  auto linux = pel::win32::ToLinuxPath(path);
+  struct stat st {};
+  int fd = -1;
+  if (!linux || stat(linux->c_str(), &st) != 0) {
+    *reason = std::strerror(linux ? errno : ENOENT);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    DIR* dir = opendir(linux->c_str());
+    if (dir) closedir(dir);
+    if (!dir) *reason = std::strerror(errno);
+    return dir != nullptr;
+  }
+  // Never blocks on a pipe: only the open's permission is asked.
+  fd = open(linux->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
+// Every source of the list, checked before the database changes at all.
+bool AllSourcesReadable() {
+  for (const SourceEntry& listed : SourceEntries()) {
+    SourceEntry entry = listed;
+    StripTrailingSeparator(&entry.path);
+    std::string reason;
+    if (!SourceReadable(entry, &reason)) {
+      ReportError("指定されたURLが見つかりません", entry.path.c_str(), reason.c_str(), "データベースは変更しません");
+      return false;
+    }
+  }
+  return true;
 }
 
 // The generated source files of a folder: "s" names without an extension.
@@ -327,6 +384,10 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
   if (!count) RepairHalfDoneSwap(listed);
   const int folderState = CheckDatabaseFolder(command, listed);
   if (folderState == 0) return -4;
+
+  // A source that cannot be read would look empty: a build leaves the database as it is. (An
+  // update keeps the documents of such a source and updates the others.)
+  if (!count && build && !AllSourcesReadable()) return -1;
 
   // The folder the run works in: a work copy when the folder already holds a database.
   std::string folder = listed, copy;

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -167,4 +169,29 @@ TEST_F(KeptUpdates, EveryMixOfChangedNewAndDeletedDocumentsEndsAsAFreshBuild) {
       EXPECT_NE(r.out.find("hits: 0"), std::string::npos) << word << "\n" << r.out;
     }
   }
+}
+
+TEST_F(KeptUpdates, ASourceFolderThatIsGoneLeavesTheBoxAnsweringAndTheRunFailing) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const bldtest::BoxPicture before = bldtest::PictureOf(box_ / "box");
+  ASSERT_EQ(rename(docs_.c_str(), (docs_ + ".away").c_str()), 0);
+  for (const char* command : {"build", "update", "build2", "update2"}) {
+    SCOPED_TRACE(command);
+    bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", command, "list"});
+    // An update keeps the documents of a source out of reach and ends as usual.
+    EXPECT_EQ(r.status, command[0] == 'b' ? 255 : 100) << r.err;
+    const bldtest::BoxPicture after = bldtest::PictureOf(box_ / "box");
+    EXPECT_EQ(after.count, 5);
+    EXPECT_EQ(after.bodies, before.bodies);
+    EXPECT_EQ(after.postings, before.postings);
+    pel::testing::ProgramRun q = Query(box_ / "box", U8(kFirst[0].word));
+    EXPECT_NE(q.out.find("/a1.txt\n"), std::string::npos) << q.out;
+  }
+  // The message names the source and the system's reason.
+  bool named = false;
+  for (const auto& line : bldtest::EventLogLines())
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+      if (line[i].find(docs_) != std::string::npos && line[i + 1] == std::strerror(ENOENT)) named = true;
+  EXPECT_TRUE(named);
 }
