@@ -12,6 +12,9 @@
 #include <memory>
 
 #include "lwdbbld/changelist.h"
+#include "ovkit/lrucache.h"
+#include "ovpol/corpusft.h"
+#include "ovpol/policyoptions.h"
 #include "lwdbbld/children.h"
 #include "lwdbbld/maintain.h"
 #include "lwdbbld/commands.h"
@@ -125,6 +128,27 @@ std::vector<std::string> GeneratedSources(const std::string& folder) {
 
 // An in-place build keeps the database files until the engine replaces them in its
 // transaction: only the old generated sources go.
+// The sources a killed or failed run left behind: generated names the database's file table
+// does not register. A folder without a readable table is left alone.
+void RemoveForsakenSources(const std::string& folder) {
+  auto linux = pel::win32::ToLinuxPath(folder);
+  if (!linux) return;
+  const std::vector<std::string> names = GeneratedSources(folder);
+  if (names.size() <= 1) return;
+  try {
+    orvane::LRUCache lru(64, orvane::PolicyOptions::CachingPageSize + static_cast<int32_t>(sizeof(orvane::CacheEntry)));
+    std::unique_ptr<orvane::CorpusFileTable> table(
+        orvane::CorpusFileTable::Open(linux->c_str(), &lru, "source", 0, nullptr));
+    if (!table) return;
+    for (const std::string& name : names) {
+      if (strcasecmp(name.c_str(), "source") == 0) continue;
+      if (table->LookupFileName(name.c_str()) || table->LookupFileName((*linux + "/" + name).c_str())) continue;
+      DeleteFileA((folder + "/" + name).c_str());
+    }
+  } catch (const orvane::Exception&) {
+  }
+}
+
 int DeleteGeneratedSources(const std::string& folder) {
   for (const std::string& name : GeneratedSources(folder))
     if (!DeleteFileA((folder + "/" + name).c_str())) return 1;
@@ -474,6 +498,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
         ReportError("ファイルの読み込みができませんでした", sizePath.c_str());
         return -1;
       }
+      RemoveForsakenSources(folder);
       if (StartSources(gen, firstName) != 0) return -5;
       int removed = 0;
       // A stop before the maintenance leaves the database as it was.

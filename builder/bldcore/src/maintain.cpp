@@ -30,6 +30,7 @@
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
+#include "ovkit/transact.h"
 #include "ovpol/policyoptions.h"
 #include "win32/path.h"
 
@@ -242,10 +243,24 @@ int DeleteDocumentByField(DatabaseCorpus* corpus, const std::string& value, cons
   return 0;
 }
 
+// A merge that a killed or failed run left half committed is finished (or undone) before the
+// database is read: its files may hold part of the commit.
+bool SettleUnfinishedMerge(const std::string& linuxFolder) {
+  try {
+    OrvaneTransaction::RecoverIncompleteCommit(32, PolicyOptions::CachingPageSize, linuxFolder.c_str(), "source",
+                                               nullptr);
+    return true;
+  } catch (const Exception& e) {
+    ReportOpenFailure(&e);
+  }
+  return false;
+}
+
 DatabaseCorpus* OpenDatabaseForManipulation(const std::string& folder) {
   const std::string linuxFolder = LinuxPath(folder);
   SetSourceDir(linuxFolder);
   if (!InitOpenEngine()) return nullptr;
+  if (!SettleUnfinishedMerge(linuxFolder)) return nullptr;
   const std::string source = linuxFolder + "/source";
   if (!IsRegularFile(source)) return nullptr;
   std::ifstream stream(source, std::ios::binary);
@@ -350,6 +365,7 @@ int RemoveStaleDocuments(const std::string& folder, ChangeList** out) {
   const std::string linuxFolder = LinuxPath(folder);
   SetSourceDir(linuxFolder);
   if (!InitOpenEngine()) return 0;
+  if (!SettleUnfinishedMerge(linuxFolder)) return 0;
   ChangeList* list = NewChangeList();
   if (!list) return 0;
   const std::string source = linuxFolder + "/source";

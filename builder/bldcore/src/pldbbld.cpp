@@ -89,26 +89,43 @@ int RunFileCommand(RunState& run, int, const std::string& url) {
   return kKeepResult;
 }
 
-int RunBuildOnly(RunState&, int, const std::string& folder) { return BuildOnlyCommand(folder); }
+// Every command that writes a database folder runs holding the builder mutex, the phases a
+// parent starts as children included.
+template <typename Work>
+int WithBuilderMutex(Work work) {
+  HANDLE mutex = nullptr;
+  if (!AcquireBuilderMutex(&mutex)) return -1;
+  int result = work();
+  ReleaseBuilderMutex(mutex);
+  return result;
+}
+
+int RunBuildOnly(RunState&, int, const std::string& folder) {
+  return WithBuilderMutex([&] { return BuildOnlyCommand(folder); });
+}
 
 int RunBackup(RunState&, int command, const std::string& folder) {
-  BackupDatabase(command, folder, nullptr);
-  return kKeepResult;
+  return WithBuilderMutex([&] {
+    BackupDatabase(command, folder, nullptr);
+    return kKeepResult;
+  });
 }
 
 int RunMergeOnly(RunState&, int, const std::string& path) {
   std::string folder, name;
   SplitFolderAndName(path, &folder, &name);
-  return MergeOnlyCommand(folder, name);
+  return WithBuilderMutex([&] { return MergeOnlyCommand(folder, name); });
 }
 
 int RunMBuildOnly(RunState&, int, const std::string& path) {
   std::string folder, name;
   SplitFolderAndName(path, &folder, &name);
-  return BuildDatabaseFromSource(folder, name);
+  return WithBuilderMutex([&] { return BuildDatabaseFromSource(folder, name); });
 }
 
-int RunSwap(RunState&, int, const std::string& folder) { return SwapWithBackup(folder); }
+int RunSwap(RunState&, int, const std::string& folder) {
+  return WithBuilderMutex([&] { return SwapWithBackup(folder); });
+}
 
 int RunManipulateSource(RunState& run, int, const std::string& parameters) {
   HANDLE mutex = nullptr;
@@ -120,9 +137,13 @@ int RunManipulateSource(RunState& run, int, const std::string& parameters) {
 
 int RunNothing(RunState&, int, const std::string&) { return kKeepResult; }
 
-int RunMerge(RunState& run, int command, const std::string& list) { return MergeCommand(run, command, list); }
+int RunMerge(RunState& run, int command, const std::string& list) {
+  return WithBuilderMutex([&] { return MergeCommand(run, command, list); });
+}
 
-int RunNobody(RunState&, int, const std::string& folder) { return BlankSourceBodies(folder); }
+int RunNobody(RunState&, int, const std::string& folder) {
+  return WithBuilderMutex([&] { return BlankSourceBodies(folder); });
+}
 
 int RunRelaunch(RunState& run, int, const std::string&) { return RelaunchPhases(run, 0); }
 

@@ -1,9 +1,17 @@
 #include "ovkit/transact.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "ovkit/filename.h"
@@ -34,6 +42,54 @@ constexpr const char kLogExtension[] = ".xlg";
 constexpr const char kMarkerExtension[] = ".cmt";
 // Every extension of a transaction file has four characters.
 constexpr size_t kExtensionLength = 4;
+
+// A process's identity for its lock: its id and its start time (clock ticks since boot), so
+// that a later process that happens to get the same id is not taken for the owner.
+unsigned long long ProcessStart(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  // The start time is the 22nd field; the fields after the name start at the 3rd.
+  for (int i = 3; i <= 22 && fields >> field; ++i)
+    if (i == 22) return std::strtoull(field.c_str(), nullptr, 10);
+  return 0;
+}
+
+void WriteLockOwner(OSFile* lock) {
+  const long pid = static_cast<long>(getpid());
+  const std::string owner = std::to_string(pid) + " " + std::to_string(ProcessStart(pid)) + "\n";
+  if (_write(lock->Descriptor(), owner.data(), static_cast<unsigned>(owner.size())) == -1)
+    lock->RaiseError("Failure writing file");
+}
+
+// A lock whose owner has ended: its process is gone or another one has its id. A lock without
+// an owner's line is its owner's only for the moment between creating and writing it.
+bool LockOwnerGone(const char* name) {
+  std::string text;
+  int64_t age = 0;
+  try {
+    OSFile lock(name, kLockExtension, 0, 0);
+    char buffer[64];
+    const int n = _read(lock.Descriptor(), buffer, sizeof buffer - 1);
+    if (n > 0) text.assign(buffer, static_cast<size_t>(n));
+    struct stat st {};
+    if (fstat(lock.Descriptor(), &st) == 0) age = static_cast<int64_t>(time(nullptr) - st.st_mtime);
+  } catch (const FileException&) {
+    // Gone meanwhile: its owner let it go.
+    return true;
+  }
+  std::istringstream fields(text);
+  long pid = 0;
+  unsigned long long start = 0;
+  if (!(fields >> pid >> start) || pid <= 0) return text.empty() && age > 10;
+  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+  const unsigned long long now = ProcessStart(pid);
+  return now != 0 && start != 0 && now != start;
+}
 
 }  // namespace
 
@@ -121,12 +177,30 @@ OrvaneTransaction::OrvaneTransaction(int32_t cachePages, int32_t pageSize, const
   ORV_SUBGOAL0(Msg1048);
   name_[0] = '\0';
   BuildFileName(name_, directory, name, searchPath, 1);
+  for (int attempt = 0;; ++attempt) {
+    try {
+      lockFile_ = new OSFile(name_, kLockExtension, 2, kOpenCreate | kOpenExclusive);
+      break;
+    } catch (const FileAlreadyExistsException&) {
+      // The lock of a process that was killed is taken over, once.
+      if (attempt == 0 && LockOwnerGone(name_)) {
+        std::string lock = std::string(name_) + kLockExtension;
+        _unlink(lock.c_str());
+        continue;
+      }
+      if (std::ostream* out = ExceptionTrace())
+        *out << "OrvaneTransaction : cannot acquire lock " << directory << "/" << name << '\n';
+      ORV_RAISE(OrvaneTransaction_CannotAcquireLock, directory, name);
+    }
+  }
   try {
-    lockFile_ = new OSFile(name_, kLockExtension, 2, kOpenCreate | kOpenExclusive);
-  } catch (const FileAlreadyExistsException&) {
-    if (std::ostream* out = ExceptionTrace())
-      *out << "OrvaneTransaction : cannot acquire lock " << directory << "/" << name << '\n';
-    ORV_RAISE(OrvaneTransaction_CannotAcquireLock, directory, name);
+    WriteLockOwner(lockFile_);
+  } catch (...) {
+    lockFile_->Close();
+    _unlink((std::string(name_) + kLockExtension).c_str());
+    delete lockFile_;
+    lockFile_ = nullptr;
+    throw;
   }
 }
 
@@ -188,17 +262,67 @@ TransactionLog* OrvaneTransaction::MakeChanges() {
   return log_;
 }
 
+void OrvaneTransaction::RecoverCommit() {
+  ORV_TRACE("OrvaneTransaction", "RecoverCommit");
+  if (log_ || !CommitAlreadyInProgress()) return;
+  const std::string base(name_);
+  try {
+    char mark[8] = {};
+    int got = 0;
+    {
+      OSFile marker(name_, kMarkerExtension, 0, 0);
+      got = _read(marker.Descriptor(), mark, sizeof mark);
+    }
+    if (got == 4 && std::memcmp(mark, "VRF", 4) == 0) {
+      // Verified and on disk before the first page was copied: the whole log is carried out.
+      auto file = std::make_unique<OSFile>(name_, kLogExtension, 2, 0);
+      log_ = new TransactionLog(cachePages_, pageSize_, file.get());
+      file.release();
+      CommitTransaction();
+      OSFile* logFile = log_->LogFile();
+      delete log_;
+      log_ = nullptr;
+      logFile->Close();
+      logFile->Remove();
+      delete logFile;
+    } else {
+      // No mark: no page was copied, so the files are as they were before that run.
+      _unlink((base + kMarkerExtension).c_str());
+      _unlink((base + kLogExtension).c_str());
+    }
+  } catch (const Exception&) {
+    if (log_) {
+      OSFile* logFile = log_->LogFile();
+      delete log_;
+      log_ = nullptr;
+      if (logFile) {
+        logFile->Close();
+        delete logFile;
+      }
+    }
+    commitUnfinished_ = false;
+    if (std::ostream* out = ExceptionTrace())
+      *out << "OrvaneTransaction::PerformTransaction : incomplete commit " << name_ << '\n';
+    ORV_RAISE(OrvaneTransaction_IncompleteCommit, name_);
+  }
+}
+
+int OrvaneTransaction::RecoverIncompleteCommit(int32_t cachePages, int32_t pageSize, const char* directory,
+                                               const char* name, const Path* searchPath) {
+  char buffer[kNameBufferSize];
+  if (!BuildFileName(buffer, directory, name, searchPath, 0) || !CheckForCommitInProgress(buffer)) return 0;
+  OrvaneTransaction transaction(cachePages, pageSize, directory, name, searchPath);
+  transaction.RecoverCommit();
+  return 1;
+}
+
 int OrvaneTransaction::PerformTransaction(int logged) {
   ORV_TRACE("OrvaneTransaction", "PerformTransaction");
   ORV_SUBGOAL0(Msg1051);
   logged_ = logged;
   bool made = false;
   if (!log_) {
-    if (CommitAlreadyInProgress()) {
-      if (std::ostream* out = ExceptionTrace())
-        *out << "OrvaneTransaction::PerformTransaction : incomplete commit " << name_ << '\n';
-      ORV_RAISE(OrvaneTransaction_IncompleteCommit, name_);
-    }
+    RecoverCommit();
     TransactionLog* result = MakeChanges();
     if (result) {
       if (log_ && result != log_)

@@ -46,6 +46,26 @@ TransactionLog::TransactionLog(int32_t cachePages, int32_t pageSize, OSFile* log
   ORV_SUBGOAL0(Msg1058);
   if (symbolSize < static_cast<int32_t>(sizeof(LogSymbol)))
     InvalidArgumentError("(symbolSize >= 28)", "TransactionLog::TransactionLog");
+  TakePageBuffer();
+}
+
+TransactionLog::TransactionLog(int32_t cachePages, int32_t pageSize, OSFile* logFile)
+    : TransactionLogResources{std::make_unique<LRUCache>(cachePages < 32 ? 32 : cachePages,
+                                                         pageSize + static_cast<int32_t>(sizeof(CacheEntry))),
+                              std::make_unique<MapChangeNotifier>()},
+      FileTable(TransactionLogResources::lru.get(), logFile, TransactionLogResources::notifier.get()),
+      pageMap_(TransactionLogResources::lru.get(), Store(), IdentityAccessor, CompareKeys, Notifier()) {
+  ORV_LOG_TRACE("TransactionLog");
+  if (PageSize() > pageSize || map_.EntrySize() < static_cast<int32_t>(sizeof(LogSymbol)))
+    RaiseDamagedTable("Damaged transaction log");
+  const uint32_t key = static_cast<uint32_t>(store_->RetrieveInt());
+  if (Version::CheckVersion(key, kTag) != kVersion) ORV_RAISE(UnhandledVersionNumber, " in TransactionLog", store_->FileName());
+  fileCount_ = store_->RetrieveInt();
+  if (fileCount_ < 0 || fileCount_ > PageSize()) RaiseDamagedTable("Damaged transaction log");
+  TakePageBuffer();
+}
+
+void TransactionLog::TakePageBuffer() {
   CacheEntry* slot = nullptr;
   CacheEntry* e = pageMap_.GetEntry(&slot, &pin_);
   e->dirty = 0;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -238,7 +240,7 @@ TEST(Transaction, MarkerIsOnDiskBeforeTheFirstDataWriteAndGoesAfterTheLastFlush)
   d.ExpectChanged();
 }
 
-TEST(Transaction, WriteFailurePartWayKeepsMarkerAndLogAndBlocksTheNextTransaction) {
+TEST(Transaction, WriteFailurePartWayIsCarriedOutFromItsLogByTheNextTransaction) {
   TransactionDir d;
   const StoreState stateA = StateOf(d.a);
   {
@@ -252,22 +254,99 @@ TEST(Transaction, WriteFailurePartWayKeepsMarkerAndLogAndBlocksTheNextTransactio
   EXPECT_FALSE(Exists(d.lck));
   EXPECT_EQ(ReadFile(d.cmt), std::string("VRF\0", 4));
   ASSERT_TRUE(Exists(d.xlg));
-  EXPECT_GT(ReadFile(d.xlg).size(), static_cast<size_t>(P));
 
-  const std::string keptLog = ReadFile(d.xlg);
-  for (int logged : {1, 0}) {
-    TestTransaction next(d.dir.path(), [] {});
-    try {
-      next.PerformTransaction(logged);
-      ADD_FAILURE() << "no incomplete commit reported";
-    } catch (const OrvaneTransaction_IncompleteCommit& e) {
-      EXPECT_STREQ(e.ClassName(), "OrvaneTransaction_IncompleteCommit");
-      EXPECT_NE(std::string(e.Reason()).find("db"), std::string::npos);
+  // The next transaction finishes the commit first, then makes its own changes.
+  TestTransaction next(d.dir.path(), [] {});
+  EXPECT_EQ(next.PerformTransaction(1), 1);
+  EXPECT_EQ(next.madeChanges, 1);
+  EXPECT_FALSE(Exists(d.cmt));
+  d.ExpectChanged();
+}
+
+TEST(Transaction, AKillAfterTheMarkIsCarriedOutByTheNextOpenAndOneBeforeItIsUndone) {
+  // A log whose commit never gets to copy a page: its process dies there.
+  class DyingLog : public TransactionLog {
+   public:
+    using TransactionLog::TransactionLog;
+    void CommitLog() override { _exit(9); }
+  };
+  class DyingTransaction : public TestTransaction {
+   public:
+    using TestTransaction::TestTransaction;
+    TransactionLog* MakeChanges() override {
+      auto file = std::make_unique<OSFile>(name_, ".xlg", 2, kOpenCreate | kOpenTruncate);
+      log_ = new DyingLog(32, P, file.release(), 28, nullptr);
+      return TestTransaction::MakeChanges();
     }
-    EXPECT_EQ(next.madeChanges, 0);
+  };
+  TransactionDir d;
+  const std::string beforeA = ReadFile(d.a);
+  pid_t child = fork();
+  if (child == 0) {
+    DyingTransaction t(d.dir.path(), [&] { d.Change(); });
+    t.PerformTransaction(1);
+    _exit(0);
   }
-  EXPECT_EQ(ReadFile(d.xlg), keptLog);
-  EXPECT_TRUE(Exists(d.cmt));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+  // Left behind: the lock of a process that is gone, the marked marker and the log.
+  EXPECT_TRUE(Exists(d.lck));
+  EXPECT_EQ(ReadFile(d.cmt), std::string("VRF\0", 4));
+  EXPECT_EQ(ReadFile(d.a), beforeA);
+  EXPECT_EQ(OrvaneTransaction::RecoverIncompleteCommit(32, P, d.dir.path().c_str(), "db", nullptr), 1);
+  EXPECT_FALSE(Exists(d.lck));
+  EXPECT_FALSE(Exists(d.cmt));
+  EXPECT_FALSE(Exists(d.xlg));
+  d.ExpectChanged();
+  EXPECT_EQ(OrvaneTransaction::RecoverIncompleteCommit(32, P, d.dir.path().c_str(), "db", nullptr), 0);
+
+  // A marker without its mark: nothing was copied, so nothing is.
+  const std::string changedA = ReadFile(d.a);
+  WriteFile(d.cmt, "");
+  WriteFile(d.xlg, std::string(P, 'G'));
+  TestTransaction t(d.dir.path(), [] {});
+  EXPECT_EQ(t.PerformTransaction(1), 1);
+  EXPECT_EQ(ReadFile(d.a), changedA);
+  EXPECT_FALSE(Exists(d.cmt));
+}
+
+TEST(Transaction, AMarkedCommitWhoseLogIsGoneOrDamagedStaysReported) {
+  for (const char* log : {"", "damaged"}) {
+    TransactionDir d;
+    WriteFile(d.cmt, std::string("VRF\0", 4));
+    if (*log) WriteFile(d.xlg, std::string(3 * P, 'G'));
+    const std::string before = ReadFile(d.a);
+    TestTransaction t(d.dir.path(), [] {});
+    EXPECT_THROW(t.PerformTransaction(1), OrvaneTransaction_IncompleteCommit) << log;
+    EXPECT_EQ(t.madeChanges, 0);
+    EXPECT_TRUE(Exists(d.cmt));
+    EXPECT_EQ(ReadFile(d.a), before);
+  }
+}
+
+TEST(Transaction, TheLockOfAProcessThatIsGoneIsTakenOver) {
+  TransactionDir d;
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  struct Case {
+    std::string owner;
+    bool taken;
+  } cases[] = {
+      {std::to_string(child) + " 1\n", true},                              // gone
+      {std::to_string(getpid()) + " 1\n", true},                           // the id, another start
+      {"", false},                                                          // being written just now
+  };
+  for (const Case& c : cases) {
+    WriteFile(d.lck, c.owner);
+    if (c.taken) {
+      TestTransaction t(d.dir.path(), [] {});
+      EXPECT_EQ(ReadFile(d.lck).substr(0, ReadFile(d.lck).find(' ')), std::to_string(getpid())) << c.owner;
+    } else {
+      EXPECT_THROW(TestTransaction(d.dir.path(), {}), OrvaneTransaction_CannotAcquireLock) << c.owner;
+    }
+  }
 }
 
 TEST(Transaction, StoreChangedOnDiskMeanwhileStopsTheCommitBeforeAnyPageIsCopied) {
@@ -386,12 +465,9 @@ TEST(Transaction, OtherProcessCommitsOnceTheLockIsFree) {
   EXPECT_FALSE(Exists(d.xlg));
 }
 
-TEST(Transaction, MarkerOfAnyContentOrNoLogIsReportedBeforeAnyChange) {
+TEST(Transaction, WithoutATransactionNothingIsCommitted) {
   TransactionDir d;
-  WriteFile(d.cmt, "");
   TestTransaction t(d.dir.path(), [] {});
-  EXPECT_THROW(t.PerformTransaction(1), OrvaneTransaction_IncompleteCommit);
-  EXPECT_EQ(t.madeChanges, 0);
   try {
     t.CommitTransaction();
     ADD_FAILURE() << "committed without a log";

@@ -32,6 +32,12 @@ class OrvaneTransaction {
   virtual int CommitAlreadyInProgress();
 
   static int CheckForCommitInProgress(char* nameBuffer);
+  // Settles a commit that a run left unfinished (killed, or failed part way): one whose marker
+  // holds the mark of a verified log is carried out again from the log; one whose marker has
+  // no mark had not touched the files, and its marker and log go. Takes the lock for it; 1
+  // when there was one, 0 when none.
+  static int RecoverIncompleteCommit(int32_t cachePages, int32_t pageSize, const char* directory, const char* name,
+                                     const Path* searchPath);
   static int BuildFileName(char* output, const char* directory, const char* name, const Path* searchPath,
                            int ensure);
   static const char* ResolveName(const char* directory, const Path* searchPath, int ensure);
@@ -40,6 +46,9 @@ class OrvaneTransaction {
   TransactionLog* Log() const { return log_; }
 
  protected:
+  // With the lock held: settles an unfinished commit of this name (see above).
+  void RecoverCommit();
+
   int32_t logged_ = 1;
   int32_t cachePages_;
   int32_t pageSize_;

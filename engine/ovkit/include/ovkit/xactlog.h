@@ -33,6 +33,9 @@ class TransactionLog : private TransactionLogResources, public FileTable {
 
   TransactionLog(int32_t cachePages, int32_t pageSize, OSFile* logFile, int32_t symbolSize,
                  ChangeNotifier* notifier);
+  // The log a run saved in its file, read back so that a commit it left unfinished can be
+  // carried out again (the page size must not exceed the given one).
+  TransactionLog(int32_t cachePages, int32_t pageSize, OSFile* logFile);
   ~TransactionLog() override;
 
   void InitializeSymbol(char* symbol) override;
@@ -66,6 +69,7 @@ class TransactionLog : private TransactionLogResources, public FileTable {
  private:
   int32_t PageMask() const { return static_cast<int32_t>(~0u << pageShift_); }
   void ReleaseReopened();
+  void TakePageBuffer();
 
   BTreeMap pageMap_;
   int32_t fileCount_ = 0;
