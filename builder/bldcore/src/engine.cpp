@@ -155,12 +155,26 @@ int CreateEnginePolicy() {
   return 1;
 }
 
+// The edition's language and resources unless the preference file names them: each edition
+// has its core lexicon; the English one has no morphology dictionary.
+static void SettleEditionDefaults() {
+  if (CurrentEdition().english) {
+    if (!OrNull(nlpenv::Language)) nlpenv::Language = "en";
+    if (!OrNull(nlpenv::Lexicons)) nlpenv::Lexicons = "en";
+  } else {
+    if (!OrNull(nlpenv::Language)) nlpenv::Language = "ja";
+    if (!OrNull(nlpenv::Lexicons)) nlpenv::Lexicons = "ja";
+    if (!OrNull(nlpenv::KorimoDic)) nlpenv::KorimoDic = "korimo.dic";
+  }
+}
+
 int InitBuildEngine(int mode) {
   if (!CheckPreferencesFile()) {
     ReportError("指定されたPreferenceFileが見つかりません", Run().preferencesFile.c_str(), "ovprefs");
     return 0;
   }
   if (!gPolicy && !CreateEnginePolicy()) return 0;
+  SettleEditionDefaults();
   if (mode != kEngineNoBuildPolicy && !gBuildPolicy) {
     try {
       gBuildPolicy = new PrivateBuildDBPolicy(gPolicy, nullptr);
@@ -171,15 +185,6 @@ int InitBuildEngine(int mode) {
       ReportEngineError("データベース作成環境の異常", "環境設定に異常があると思われます。", "LocalBuildDBPolicy", nullptr);
       return 0;
     }
-  }
-  // The edition's language and resources unless the preference file names them: the English
-  // edition has its own lexicon and no morphology dictionary.
-  if (CurrentEdition().english) {
-    if (!OrNull(nlpenv::Language)) nlpenv::Language = "en";
-    if (!OrNull(nlpenv::Lexicons)) nlpenv::Lexicons = "en";
-  } else {
-    if (!OrNull(nlpenv::Language)) nlpenv::Language = "ja";
-    if (!OrNull(nlpenv::KorimoDic)) nlpenv::KorimoDic = "korimo.dic";
   }
   BuildOptions& options = GetBuildOptions();
   options.buildMode = mode == kEngineCreate ? kBuildCreate : kBuildMerge;
@@ -207,6 +212,7 @@ int InitOpenEngine() {
     return 0;
   }
   if (!CreateEnginePolicy()) return 0;
+  SettleEditionDefaults();
   if (!gDatabasePolicy) {
     try {
       // The term stores come with the build policy's language resources, so that texts

@@ -37,9 +37,9 @@ TEST(NlptoolParse, RecordsWithTheirTermMarksThenTheTermsOfEachSentence) {
   EXPECT_EQ(r.out, U(u8"sentence 0 28\n"
                      u8"  コピー\tNOUN17\t0\t0\n"
                      u8"  先\tSUFX55\t0\t0\n"
-                     u8"  ファイル\tNOUN17\t2\t3\n"
+                     u8"  ファイル\tNOUN17\t1\t3\n"
                      u8"  存在\tNOUN17\t1\t1\n"
-                     u8"  term 2\tコピー先ファイル\n"
+                     u8"  term 1\tコピー先ファイル\n"
                      u8"  term 1\t存在\n"
                      u8"sentence 29 18\n"
                      u8"  ファイル\tNOUN17\t1\t1\n"
@@ -47,11 +47,10 @@ TEST(NlptoolParse, RecordsWithTheirTermMarksThenTheTermsOfEachSentence) {
                      u8"  term 1\tファイル\n"
                      u8"  term 1\t属性\n"));
 
-  // Only compounds.
+  // Only type 2, which the grammar no longer makes: a compound is a term of type 1.
   r = Parse(dir, {"--lng", pel::testing::BinPath("ja.lng"), "--dic", dic, "--options", "4", doc});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out.find("term 1"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(U(u8"term 2\tコピー先ファイル\n")), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("term "), std::string::npos) << r.out;
 }
 
 TEST(NlptoolParse, SplitsIntoSubdocuments) {

@@ -348,3 +348,85 @@ TEST_F(VixqueryOverEnglishBox, RelatedWordsAreTheHitsWordsBestFirstWithoutTheCom
   for (const char* common : {"apple", "the", "in", "it", "with", "before", "a", "is"})
     EXPECT_EQ(std::find(words.begin(), words.end(), common), words.end()) << common << "\n" << r.out;
 }
+
+namespace {
+
+// A Japanese box: CP932 text files built by LWDBBLDJ through a source list with a preference
+// file that names no lexicon, so the edition's core lexicon and dictionary are taken.
+class VixqueryOverJapaneseBox : public Vixquery {
+ protected:
+  void SetUp() override {
+    Vixquery::SetUp();
+    struct stat st;
+    if (::stat(pel::testing::BinPath("ja.clx").c_str(), &st) != 0 || st.st_size == 0)
+      GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
+    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}),
+              0);
+    const std::string regtool = pel::testing::BinPath("regtool");
+    ASSERT_EQ(pel::testing::RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\CLSID",
+                                        "", "sz", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"}),
+              0);
+    ASSERT_EQ(pel::testing::RunProgram(
+                  {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}),
+              0);
+    const std::string docs = dir_ / "docs", box = dir_ / "box";
+    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
+    // Narrow literals are CP932. Each pair of documents sets a compound against its parts.
+    const std::pair<const char*, const char*> files[] = {
+        {"shiken.txt", "情報処理の試験\n情報処理の試験に合格した。\n"},
+        {"seiri.txt", "情報の整理\n情報の整理と処理の手順を学ぶ。\n"},
+        {"jisa.txt", "時差出勤\n時差出勤で通勤電車の混雑を避ける。\n"},
+        {"shutcho.txt", "出張\n時差のある国へ出張した。出勤は翌日になった。\n"},
+        {"kaisha.txt", "新製品\nペルクレーン社の新製品が届いた。\n"},
+        {"kernel.txt", "不具合\nLinuxカーネル担当が不具合を調べた。\n"},
+        {"kenkyu.txt", "研究\n僉僞の研究を始めた。\n"},
+    };
+    for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
+    pel::testing::WriteFile(box + "/stdfscan.def",
+                            "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
+                            "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
+                            "  _size \"<_size>\" /INTEGER\n  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
+                            "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" "
+                            "dt \"<dt>\"\n}\n");
+    pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
+    db_ = box + "/japanese";
+    pel::testing::WriteFile(box + "/list", db_ + "\nfile:///" + docs + "\tTRUE\n");
+    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/s", "build2", "list"}, box);
+    ASSERT_EQ(built.code, 100) << built.err;
+  }
+  std::string db_;
+};
+
+}  // namespace
+
+TEST_F(VixqueryOverJapaneseBox, EachKindOfWordFindsTheDocumentThatHoldsIt) {
+  struct Case {
+    const char* what;
+    const char8_t* query;
+    const char* file;
+  } cases[] = {
+      {"a compound the lexicon knows", u8"情報処理", "shiken.txt"},
+      {"a compound no lexicon knows, above the parts apart", u8"時差出勤", "jisa.txt"},
+      {"the same inside a sentence", u8"時差出勤の勧め", "jisa.txt"},
+      {"a katakana word inside a compound", u8"ペルクレーン", "kaisha.txt"},
+      {"a Latin-letter word inside a compound", u8"Linux", "kernel.txt"},
+      {"a Latin-letter word in full width", u8"Ｌｉｎｕｘの不具合", "kernel.txt"},
+      {"an unknown kanji word", u8"僉僞", "kenkyu.txt"},
+      {"a compound of which only parts occur", u8"通勤混雑", "jisa.txt"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = Run({"--count", "3", "--db", db_, U8(c.query)});
+    ASSERT_EQ(r.code, 0) << c.what << "\n" << r.err;
+    auto rows = Rows(r.out);
+    ASSERT_FALSE(rows.empty()) << c.what << "\n" << r.out;
+    ASSERT_EQ(rows[0].size(), 4u) << r.out;
+    EXPECT_NE(rows[0][3].find(c.file), std::string::npos) << c.what << "\n" << r.out;
+  }
+  // The document that holds the whole compound scores above the one that holds its parts.
+  ToolRun r = Run({"--db", db_, U8(u8"時差出勤")});
+  auto rows = Rows(r.out);
+  ASSERT_GE(rows.size(), 2u) << r.out;
+  EXPECT_NE(rows[1][3].find("shutcho.txt"), std::string::npos) << r.out;
+  EXPECT_GT(std::stod(rows[0][1]), std::stod(rows[1][1])) << r.out;
+}

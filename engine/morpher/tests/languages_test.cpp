@@ -42,8 +42,8 @@ std::vector<std::string> Terms(const LanguageSpec* language, const std::string& 
         while (nlp.NextTerm(&term, &type)) {
           const WordRecord* first = term.At(0);
           const WordRecord* last = term.At(term.count - 1);
-          // A compound spans its records, and only a compound has several.
-          EXPECT_EQ(type == 2, term.count > 1);
+          // A noun and a compound over several records alike are terms of type 1.
+          EXPECT_EQ(type, 1);
           terms.push_back(std::to_string(type) + " " +
                           walk::Utf8(text.substr(first->offset, last->offset + last->length - first->offset)));
         }

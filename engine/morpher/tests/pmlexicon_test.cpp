@@ -109,7 +109,8 @@ TEST(PMLexicon, OneSequenceOneNumberForTheRun) {
 TEST(PMLexicon, RefusesRulesOfAnotherVersionAndWordsOfOtherRules) {
   pel::testing::ScratchDir dir("pmbad");
   morphertest::CompilePatterns(dir, "a");
-  morphertest::CompilePatterns(dir, "b");
+  // Other rules: a file's identity follows its content.
+  morphertest::CompilePatterns(dir, "b", std::string(morphertest::kPatternRules) + "go 3 adj 3\n");
   fixture::Language language;
   OSFile temp;
   {

@@ -290,8 +290,13 @@ class EngineBackend : public SearchBackend {
   }
 
  private:
-  // Terms of every type the language's grammar makes.
-  static ParseSettings Parse() { return ParseSettings{16, 2, 0, Text_TermIterator::kAllTermTypes, nullptr, nullptr}; }
+  // The build's settings: a query takes the term types and subterms its documents were indexed
+  // with, so a compound the term space lacks is still searched by its words.
+  static ParseSettings Parse() {
+    ParseSettings s;
+    GetParseSettings(&s);
+    return s;
+  }
 
   // The query's text for terms made from it; other terms are searched as a text of their own.
   std::string QueryText(const std::vector<std::string>& terms) const {

@@ -14,6 +14,7 @@
 #include "ovkit/exception.h"
 #include "ovkit/osfile.h"
 #include "ovkit/tagset.h"
+#include "stamp.h"
 #include "text.h"
 
 namespace rescomp {
@@ -66,6 +67,7 @@ bool WriteStore(const Options& o, const std::string& image, std::string* error) 
         store.swapBytes = true;
         store.orderMarker = __builtin_bswap32(orvane::BackingStore::kOrderMarker);
       }
+      SettleStore(store, image, o.out);
       store.Save();
       std::string bytes = image;
       store.StoreChars(bytes.data(), static_cast<int32_t>(bytes.size()), false, false);

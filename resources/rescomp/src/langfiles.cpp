@@ -15,6 +15,7 @@
 #include "ovkit/backingstore.h"
 #include "ovkit/exception.h"
 #include "ovkit/osfile.h"
+#include "stamp.h"
 #include "text.h"
 
 namespace rescomp {
@@ -33,6 +34,7 @@ bool WriteStore(const std::string& out, const std::string& image, bool swapped, 
         store.swapBytes = true;
         store.orderMarker = __builtin_bswap32(orvane::BackingStore::kOrderMarker);
       }
+      SettleStore(store, image, out);
       store.Save();
       if (store.position != orvane::BackingStore::kHeaderEnd) {
         *error = "unexpected store header size";
@@ -84,30 +86,45 @@ int CompileLanguage(const LangOptions& o) {
   return 0;
 }
 
-int CompileLexicon(const LangOptions& o) {
-  std::string error;
-  ClxLexicon lexicon;
-  std::vector<std::string> categories;
+namespace {
+
+// The categories, their tags and the identity of a language specification.
+bool ReadLanguage(const std::string& path, std::vector<std::string>* categories, ClxLexicon* lexicon,
+                  std::string* error) {
   try {
-    orvane::OSFile f(o.language.c_str(), 0, 0);
+    orvane::OSFile f(path.c_str(), 0, 0);
     orvane::LanguageSpec spec(&f);
     for (int32_t i = 0; i < spec.CategoryCount(); ++i) {
-      categories.emplace_back(spec.categories->At(i));
-      lexicon.tags.push_back(spec.TagOf(i));
+      categories->emplace_back(spec.categories->At(i));
+      lexicon->tags.push_back(spec.TagOf(i));
     }
     const orvane::CreationStamp& id = spec.Identifier();
     const uint32_t words[4] = {id.w0, id.w1, id.w2, id.w3};
-    std::memcpy(lexicon.languageId, words, sizeof words);
-  } catch (const orvane::Exception& e) {
-    std::fprintf(stderr, "rescomp: cannot read the language %s\n", o.language.c_str());
-    return 1;
+    std::memcpy(lexicon->languageId, words, sizeof words);
+  } catch (const orvane::Exception&) {
+    *error = "cannot read the language " + path;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool LanguageCategories(const std::string& path, std::vector<std::string>* categories, std::string* error) {
+  ClxLexicon unused;
+  return ReadLanguage(path, categories, &unused, error);
+}
+
+int CompileLexiconText(const LangOptions& o, const std::string& text) {
+  std::string error;
+  ClxLexicon lexicon;
+  std::vector<std::string> categories;
   std::string image;
   ClxLayout layout;
   layout.version = o.version;
   layout.swapped = o.swapped;
-  auto text = Source(o.source, o.charset, &error);
-  if (!text || !ParseClxSource(*text, categories, &lexicon, &error) ||
+  if (!ReadLanguage(o.language, &categories, &lexicon, &error) ||
+      !ParseClxSource(text, categories, &lexicon, &error) ||
       !BuildClx(lexicon, layout, orvane::BackingStore::kHeaderEnd, &image, &error) ||
       !WriteStore(o.out, image, o.swapped, o.pageSize, &error)) {
     std::fprintf(stderr, "rescomp: %s\n", error.c_str());
@@ -117,6 +134,16 @@ int CompileLexicon(const LangOptions& o) {
   for (const auto& l : lexicon.layers) entries += l.size();
   std::printf("rescomp: %s: %zu entries in %zu layers\n", o.out.c_str(), entries, lexicon.layers.size());
   return 0;
+}
+
+int CompileLexicon(const LangOptions& o) {
+  std::string error;
+  auto text = Source(o.source, o.charset, &error);
+  if (!text) {
+    std::fprintf(stderr, "rescomp: %s\n", error.c_str());
+    return 1;
+  }
+  return CompileLexiconText(o, *text);
 }
 
 }  // namespace rescomp

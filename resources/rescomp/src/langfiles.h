@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rescomp {
 
@@ -15,5 +16,9 @@ struct LangOptions {
 
 int CompileLanguage(const LangOptions& o);
 int CompileLexicon(const LangOptions& o);
+// A lexicon from source text already in CP932.
+int CompileLexiconText(const LangOptions& o, const std::string& text);
+// The category names of a language specification.
+bool LanguageCategories(const std::string& path, std::vector<std::string>* categories, std::string* error);
 
 }  // namespace rescomp

@@ -7,9 +7,13 @@
 //   rescomp cpm --source FILE --out FILE [--charset NAME] [--swap]
 //   rescomp cpl --cpm FILE --source FILE --out FILE [--version 0|1] [--charset NAME] [--swap]
 // build pattern rules and the pattern lexicon of their categories.
+//   rescomp core --source DIR --map FILE --lng FILE --out FILE [--charset NAME]
+// builds the core lexicon of a language from the dictionary's word lists.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "corelex.h"
 #include "cpmfiles.h"
 #include "dicwriter.h"
 #include "grammar.h"
@@ -283,8 +288,12 @@ int LanguageCommand(bool lexicon, int argc, char** argv) {
 }  // namespace rescomp
 
 int main(int argc, char** argv) {
+  // The lead block's date is a local one: the same in every time zone.
+  setenv("TZ", "UTC0", 1);
+  tzset();
   if (argc >= 2 && std::strcmp(argv[1], "lng") == 0) return rescomp::LanguageCommand(false, argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "clx") == 0) return rescomp::LanguageCommand(true, argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "core") == 0) return rescomp::CoreLexiconCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "cpm") == 0) return rescomp::PatternCommand(false, argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "cpl") == 0) return rescomp::PatternCommand(true, argc, argv);
   if (argc < 2 || std::strcmp(argv[1], "dic") != 0) return rescomp::Usage();

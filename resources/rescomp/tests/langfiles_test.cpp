@@ -2,7 +2,9 @@
 // their refusals of broken sources.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -123,4 +125,39 @@ TEST(RescompLexicon, RefusesBrokenSources) {
     else EXPECT_EQ(lng, 1) << c.what;
     EXPECT_FALSE(Exists(dir / "t.clx")) << c.what;
   }
+}
+
+// Unchanged sources compile to the same bytes at any time, in any folder: a database that
+// recorded a file's stamp keeps accepting a rebuilt one. Changed content changes the stamp.
+TEST(RescompOutput, SameSourcesGiveTheSameFiles) {
+  ScratchDir a, b;
+  auto compile = [](const ScratchDir& dir, const char* words) {
+    pel::testing::WriteFile(dir / "t.lngsrc", clxfixture::kLanguageSource);
+    pel::testing::WriteFile(dir / "t.clxsrc", words);
+    EXPECT_EQ(Rescomp({"lng", "--source", dir / "t.lngsrc", "--out", dir / "t.lng"}), 0);
+    EXPECT_EQ(Rescomp({"clx", "--lng", dir / "t.lng", "--source", dir / "t.clxsrc", "--out", dir / "t.clx"}), 0);
+  };
+  compile(a, clxfixture::kSourceV1);
+  sleep(1);  // a clock-made stamp or time would differ now
+  setenv("TZ", "Pacific/Kiritimati", 1);
+  compile(b, clxfixture::kSourceV1);
+  unsetenv("TZ");
+  for (const char* name : {"t.lng", "t.clx"})
+    EXPECT_EQ(pel::testing::ReadFile(a / name), pel::testing::ReadFile(b / name)) << name;
+
+  // The header names the final file, not the temporary one it was written as.
+  orvane::OSFile f((a / "t.clx").c_str(), 0, 0);
+  orvane::BackingStore store(&f);
+  EXPECT_EQ(std::string(store.baseName, strnlen(store.baseName, 8)), "t");
+  EXPECT_EQ(std::string(store.extension, strnlen(store.extension, 8)), "clx");
+
+  ScratchDir c;
+  compile(c, "other\tnoun\n");
+  uint32_t before[4], after[4];
+  LanguageId(a / "t.lng", before);
+  LanguageId(c / "t.lng", after);
+  EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+  orvane::OSFile g((c / "t.clx").c_str(), 0, 0);
+  orvane::BackingStore other(&g);
+  EXPECT_NE(other.creationStamp, store.creationStamp);
 }
