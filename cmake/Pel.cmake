@@ -15,7 +15,9 @@ endif()
 option(PEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(PEL_BUILD_TESTS "Build the tests" ON)
 option(PEL_BUILD_BENCH "Build the benchmarks in bench/" OFF)
-option(PEL_LIBFUZZER "Build fuzz targets with libFuzzer (clang only)" OFF)
+# Coverage-guided fuzzing goes through AFL++'s afl-g++ (scripts/fuzz): it keeps GCC and
+# -fexec-charset=CP932, and every library under a target is instrumented with it.
+option(PEL_FUZZ_AFL "Built with afl-gcc/afl-g++ for scripts/fuzz" OFF)
 
 find_program(PEL_CCACHE ccache)
 if(PEL_CCACHE)
@@ -172,32 +174,31 @@ function(pel_test_helper name)
 endfunction()
 
 # pel_fuzz_target(<name> SOURCES ... [DEPS ...] [SEEDS <dir>] [RUNS n])
-# The sources define LLVMFuzzerTestOneInput. With PEL_LIBFUZZER (clang) this is a libFuzzer
-# program; otherwise it links the project's mutation driver, and a short run over the seeds
-# is part of the tests.
+# The sources define LLVMFuzzerTestOneInput; the project's driver runs them. The test run replays
+# the seed folder (tests/data/fuzz-<name>/, the saved crash inputs in its crashes/ among them)
+# as regression cases; scripts/fuzz does the coverage-guided runs. RUNS is the number of blind
+# mutations the driver adds when it is started by hand (--runs=n).
 function(pel_fuzz_target name)
   if(NOT PEL_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(A "" "SEEDS;RUNS" "SOURCES;DEPS" ${ARGN})
-  if(NOT A_RUNS)
-    set(A_RUNS 20000)
-  endif()
   if(NOT A_SEEDS)
     set(A_SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/fuzz-${name})
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS})
-  if(PEL_LIBFUZZER)
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    set(run_args -runs=${A_RUNS} -max_total_time=60 ${A_SEEDS})
-  else()
-    target_link_libraries(${name} PRIVATE pel_fuzzdriver)
-    set(run_args --runs=${A_RUNS} ${A_SEEDS})
-  endif()
+  target_link_libraries(${name} PRIVATE ${A_DEPS} pel_fuzzdriver)
+  set_property(GLOBAL APPEND PROPERTY PEL_FUZZ_TARGETS "${name}=${A_SEEDS}")
   _pel_top_label(label)
-  add_test(NAME fuzz.${name} COMMAND ${name} ${run_args})
+  add_test(NAME fuzz.${name} COMMAND ${name} --runs=0 ${A_SEEDS})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS "${label};fuzz" TIMEOUT 600
       ENVIRONMENT "PELLUCRANE_HOME=${CMAKE_BINARY_DIR}/fuzz-home/${name}")
+endfunction()
+
+# fuzz-targets.txt in the build folder: one "<target>=<seed folder>" a line, read by scripts/fuzz.
+function(pel_write_fuzz_targets)
+  get_property(targets GLOBAL PROPERTY PEL_FUZZ_TARGETS)
+  list(SORT targets)
+  list(JOIN targets "\n" text)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${text}\n")
 endfunction()

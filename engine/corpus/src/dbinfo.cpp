@@ -35,6 +35,8 @@ constexpr int32_t kMostPageTableWords = static_cast<int32_t>((int64_t{INT32_MAX}
 // transferred as words.
 int32_t WordBlockSize(int32_t flags) { return flags < 1 ? 0 : (flags + 3) & ~3; }
 
+int32_t ClampedTotal(int64_t total) { return static_cast<int32_t>(std::clamp<int64_t>(total, 0, INT32_MAX)); }
+
 }  // namespace
 
 uint32_t DBInfo::DBInfoKey() { return Version::MakeKey(kTag, kVersion); }
@@ -231,8 +233,8 @@ int DBInfo::AddDocument(DocumentInfoSource* source) {
   DocumentRecord* r = GetRecord(index, 1, 1);
   if (!r) InvalidArgumentError("(record != NULL)", "DBInfo::AddDocument");
   *r = in;
-  ++header_.documentCount;
-  if (header_.termTotal >= 0) header_.termTotal += in.termCount;
+  if (header_.documentCount < INT32_MAX) ++header_.documentCount;
+  if (header_.termTotal >= 0) header_.termTotal = ClampedTotal(int64_t(header_.termTotal) + in.termCount);
   if (header_.lowestIndex == -1 || header_.lowestIndex > index) header_.lowestIndex = index;
   if (header_.highestIndex < index) header_.highestIndex = index;
   nextIndex_ = index + 1;
@@ -326,8 +328,9 @@ bool DBInfo::ReleaseRecord(int32_t index, DocumentRecord* copy) {
   if (r->valueBytes > 0 && !OverlapsBlock(r->valueOffset, r->valueBytes)) Free(r->valueOffset, r->valueBytes);
   r->valueBytes = -1;
   pageDirty_ = 1;
-  --header_.documentCount;
-  if (header_.termTotal >= 0) header_.termTotal -= copy->termCount;
+  // Counts of a damaged file may not match its records: they stop at their bounds.
+  if (header_.documentCount > 0) --header_.documentCount;
+  if (header_.termTotal >= 0) header_.termTotal = ClampedTotal(int64_t(header_.termTotal) - copy->termCount);
   return true;
 }
 

@@ -135,14 +135,14 @@ BackingStore::BackingStore(OSFile* f)
   try {
     file->Seek(0, 0);
     uint32_t key = ReadKeyAndOrder();
-    if (!Version::MatchesKey(key, "BST")) {
+    const bool atStart = Version::MatchesKey(key, "BST");
+    if (!atStart) {
       // Not an older header at offset 0: the lead block, then the header at 512.
       position = 0;
       int32_t got = RetrieveChars(leadBlock, 128, false);
       std::memset(leadBlock + got, 0, static_cast<size_t>(128 - got));
       position = 512;
-      key = ReadKeyAndOrder();
-      if (orderMarker != kOrderMarker && Swap(orderMarker) != kOrderMarker) RaiseDamaged("Bad byte-order marker in file");
+      key = ReadKeyAndOrder();  // a marker in neither order gives 0, refused below
       for (int at : {16, 18, 40, 42, 50, 52}) Put16(leadBlock + at, FromBig16(leadBlock + at));
       uint32_t w;
       std::memcpy(&w, leadBlock + 24, 4);
@@ -150,13 +150,19 @@ BackingStore::BackingStore(OSFile* f)
       std::memcpy(leadBlock + 24, &w, 4);
     }
     int version = Version::CheckVersion(key, "BST");
-    if (version > 3) ORV_RAISE(UnhandledVersionNumber, " in BackingStore::BackingStore", FileName());
+    // Only the older headers (versions 0 to 2) sit at offset 0; version 3 follows a lead block.
+    if (version > 3 || (atStart && version == 3)) ORV_RAISE(UnhandledVersionNumber, " in BackingStore::BackingStore", FileName());
+    // The names and the date of the lead block are informational; its signature and kind are not.
+    static const unsigned char kLeadSignature[4] = {0x19, 0x89, 0x02, 0x22};
+    if (!atStart && (std::memcmp(leadBlock + 60, kLeadSignature, 4) != 0 || Get16(leadBlock + 18) > 1))
+      RaiseDamaged("Bad lead block in file");
     if (version == 3) {
       RetrieveCharsStrict(Msg1082, extension, 8, false);
       RetrieveCharsStrict(Msg1082, baseName, 8, false);
       RetrieveCharsStrict(Msg1082, headerText, 64, false);
       headerText[63] = '\0';  // at most 63 characters, so that it reads as a text
       headerSignature = static_cast<uint32_t>(RetrieveInt());
+      if (headerSignature != kHeaderSignature) RaiseDamaged("Bad header signature in file");
       createTime = RetrieveInt();
       modifyTime = RetrieveInt();
       int32_t reservedAt = position;

@@ -419,7 +419,9 @@ TEST(BackingStore, DamagedHeadersRaiseFileErrorsNamingTheFile) {
       {"cut at the header", [](const std::string& p) { WriteFile(p, ReadFile(p).substr(0, 515)); }},
       {"cut in the header", [](const std::string& p) { WriteFile(p, ReadFile(p).substr(0, 600)); }},
       {"cut before the page size", [](const std::string& p) { WriteFile(p, ReadFile(p).substr(0, 664)); }},
-      {"bad marker", [](const std::string& p) { Patch(p, 516, "\xAA\xBB\xCC\xDD"); }},
+      {"lead signature", [](const std::string& p) { Patch(p, 61, "\x88"); }},
+      {"lead kind", [](const std::string& p) { Patch(p, 18, "\x01\x00"); }},
+      {"header signature", [](const std::string& p) { Patch(p, 600, Native({0x19890921u}, false)); }},
       {"page size 0", [](const std::string& p) { Patch(p, 664, Native({0}, false)); }},
       {"page size 1000", [](const std::string& p) { Patch(p, 664, Native({1000}, false)); }},
       {"negative page size", [](const std::string& p) { Patch(p, 664, Native({0xFFFFE000u}, false)); }},
@@ -466,6 +468,14 @@ TEST(BackingStore, ForeignOrNewerKeysRaiseVersionErrors) {
     OSFile f(name.c_str(), 0, 0);
     EXPECT_THROW(BackingStore s(&f), VersionMismatch);
   }
+  // A byte-order marker in neither order: the key counts as 0, which no tag matches.
+  MakeStore(name);
+  Patch(name, 516, "\xAA\xBB\xCC\xDD");
+  {
+    OSFile f(name.c_str(), 0, 0);
+    EXPECT_THROW(BackingStore s(&f), VersionMismatch);
+  }
+  MakeStore(name);
   Patch(name, 512, Native({Version::MakeKey("BST", 4)}, false));
   OSFile f(name.c_str(), 0, 0);
   try {
@@ -475,6 +485,17 @@ TEST(BackingStore, ForeignOrNewerKeysRaiseVersionErrors) {
     EXPECT_STREQ(e.Reason(), " in BackingStore::BackingStore");
     EXPECT_EQ(std::string(e.ClassName()), name);
   }
+}
+
+// Offset 0 holds only the older headers: a current header there (no lead block) is refused.
+TEST(BackingStore, CurrentHeaderAtOffsetZeroIsRefused) {
+  ScratchDir dir;
+  std::string name = dir / "moved.idx";
+  MakeStore(name);
+  std::string b = ReadFile(name);
+  WriteFile(name, b.substr(512) + std::string(512, '\0'));
+  OSFile f(name.c_str(), 0, 0);
+  EXPECT_THROW(BackingStore s(&f), UnhandledVersionNumber);
 }
 
 TEST(CreationStamp, UniqueStampsReadInPrintedOrder) {

@@ -385,7 +385,11 @@ ChunkResult BuildLattice(Analysis& a, Dictionary& dic, int mode) {
 
 bool MayFollow(const Analysis& a, const Node& x, const Node& y) {
   const Library& L = State();
-  if (x.value && y.value) return (L.fineConn[size_t(x.value) * 32 + y.value / 8] >> (y.value % 8)) & 1;
+  if (x.value && y.value) {
+    // The values come from the dictionary's entries: one past the table never connects.
+    const size_t at = size_t(x.value) * 32 + y.value / 8;
+    return at < kFineConnArea && ((L.fineConn[at] >> (y.value % 8)) & 1);
+  }
   const size_t cx = x.code & kCodeMask, cy = y.code & kCodeMask;
   (void)a;
   return (L.codeConn[cx * 64 + cy / 8] >> (cy % 8)) & 1;

@@ -269,6 +269,8 @@ HRESULT Image::LoadDirectory(uint32_t first) {
 HRESULT Image::LoadMini(uint32_t firstMiniFat) {
   const DirEntry& root = entries_[0];
   miniStreamSize_ = root.size;
+  // A size beyond the file would wrap the sector count below.
+  if (miniStreamSize_ > static_cast<uint64_t>(sectorCount_) * sectorSize_) return STG_E_DOCFILECORRUPT;
   uint64_t units = (miniStreamSize_ + sectorSize_ - 1) / sectorSize_;
   HRESULT hr = BuildChain(fat_, fatLength_, root.start, units, &miniStreamChain_);
   if (FAILED(hr)) return hr;
@@ -318,6 +320,7 @@ HRESULT Image::Open(std::shared_ptr<Backing> backing, std::shared_ptr<Image>* ou
 }
 
 HRESULT Image::StreamChain(uint32_t start, uint64_t size, std::vector<uint32_t>* chain) const {
+  if (size > static_cast<uint64_t>(sectorCount_) * sectorSize_) return STG_E_DOCFILECORRUPT;
   if (IsMini(size)) return BuildChain(miniFat_, miniFatLength_, start, (size + kMiniSectorSize - 1) / kMiniSectorSize, chain);
   return BuildChain(fat_, fatLength_, start, (size + sectorSize_ - 1) / sectorSize_, chain);
 }
