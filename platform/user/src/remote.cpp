@@ -110,19 +110,18 @@ bool Unhex(const std::string& s, std::string* out) {
   out->clear();
   if (s == "-") return true;
   if (s.size() % 2 || s.size() > kMaxText * 2) return false;
+  auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
   for (size_t i = 0; i < s.size(); i += 2) {
-    int hi = isxdigit(static_cast<unsigned char>(s[i])) ? std::stoi(s.substr(i, 1), nullptr, 16) : -1;
-    int lo = isxdigit(static_cast<unsigned char>(s[i + 1])) ? std::stoi(s.substr(i + 1, 1), nullptr, 16) : -1;
+    int hi = digit(s[i]), lo = digit(s[i + 1]);
     if (hi < 0 || lo < 0) return false;
     out->push_back(static_cast<char>(hi * 16 + lo));
   }
   return true;
 }
 
-// A record file; malformed lines are skipped.
-bool ReadRecord(const std::string& path, Record* r) {
-  std::ifstream in(path);
-  if (!in) return false;
+// A record's text; malformed lines are skipped.
+void ParseRecordText(const std::string& text, Record* r) {
+  std::istringstream in(text);
   std::string line;
   size_t lines = 0;
   while (std::getline(in, line) && ++lines < 100000) {
@@ -147,6 +146,18 @@ bool ReadRecord(const std::string& path, Record* r) {
       }
     }
   }
+}
+
+bool ReadRecord(const std::string& path, Record* r) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string text;
+  char buf[8192];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<size_t>(in.gcount()));
+    if (text.size() > (1u << 24)) return false;  // no process lists that much
+  }
+  ParseRecordText(text, r);
   return true;
 }
 
@@ -417,6 +428,13 @@ struct Cleanup {
 Cleanup g_cleanup;
 
 }  // namespace
+
+size_t ParseRecordForTest(const std::string& text, std::vector<RemoteWindow>* windows) {
+  Record r;
+  ParseRecordText(text, &r);
+  *windows = r.windows;
+  return r.blocks.size();
+}
 
 bool CrossesProcesses(UINT msg) {
   if (msg >= WM_USER) return true;

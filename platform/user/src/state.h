@@ -173,6 +173,8 @@ struct RemoteWindow {
 // Top-level windows of the other live processes.
 std::vector<RemoteWindow> RemoteTopLevel();
 bool RemoteInfo(HWND hwnd, RemoteWindow* info);
+// A record as other processes read it (for tests): its windows and the number of blocks.
+size_t ParseRecordForTest(const std::string& text, std::vector<RemoteWindow>* windows);
 // Messages that may cross a process boundary (they carry no pointer).
 bool CrossesProcesses(UINT msg);
 
