@@ -5,6 +5,7 @@
 
 #include "win32/errors.h"
 #include "win32/lasterror.h"
+#include "win32/testclock.h"
 
 namespace {
 
@@ -238,6 +239,7 @@ void GetSystemTimeAsFileTime(LPFILETIME time) {
 }
 
 ULONGLONG GetTickCount64() {
+  if (pel::win32::TestClockRunning()) return pel::win32::TestClockNow();
   timespec ts{};
   if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<ULONGLONG>(ts.tv_sec) * 1000 + static_cast<ULONGLONG>(ts.tv_nsec) / 1000000;

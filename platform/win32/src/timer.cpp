@@ -3,6 +3,7 @@
 #include "win32/errors.h"
 #include "win32/lasterror.h"
 #include "win32/sync.h"
+#include "win32/testclock.h"
 
 namespace {
 
@@ -14,7 +15,10 @@ uint64_t MonotonicNanoseconds() {
 
 }  // namespace
 
-DWORD timeGetTime() { return static_cast<DWORD>(MonotonicNanoseconds() / 1000000ull); }
+DWORD timeGetTime() {
+  if (pel::win32::TestClockRunning()) return static_cast<DWORD>(pel::win32::TestClockNow());
+  return static_cast<DWORD>(MonotonicNanoseconds() / 1000000ull);
+}
 
 MMRESULT timeBeginPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
 

@@ -1,0 +1,145 @@
+// The default window procedure.
+#include <algorithm>
+#include <cstring>
+
+#include "state.h"
+#include "win32/strings.h"
+
+using namespace pel::user;
+
+namespace {
+
+// The client area inside a window rectangle, by the window's frame styles.
+void ClientInside(const Window& w, RECT* r) {
+  int frame = 0;
+  if (w.style & WS_THICKFRAME)
+    frame = GetSystemMetrics(SM_CXFRAME);
+  else if ((w.style & WS_DLGFRAME) || (w.exStyle & WS_EX_DLGMODALFRAME))
+    frame = GetSystemMetrics(SM_CXDLGFRAME);
+  else if (w.style & WS_BORDER)
+    frame = GetSystemMetrics(SM_CXBORDER);
+  if (w.exStyle & WS_EX_CLIENTEDGE) frame += GetSystemMetrics(SM_CXEDGE);
+  if (w.exStyle & WS_EX_STATICEDGE) frame += GetSystemMetrics(SM_CXBORDER);
+  InflateRect(r, -frame, -frame);
+  if ((w.style & WS_CAPTION) == WS_CAPTION) r->top += GetSystemMetrics(SM_CYCAPTION);
+  if (!(w.style & WS_CHILD) && w.id) r->top += GetSystemMetrics(SM_CYMENU);
+  if (w.style & WS_VSCROLL) r->right -= GetSystemMetrics(SM_CXVSCROLL);
+  if (w.style & WS_HSCROLL) r->bottom -= GetSystemMetrics(SM_CYHSCROLL);
+  if (r->right < r->left) r->right = r->left;
+  if (r->bottom < r->top) r->bottom = r->top;
+}
+
+void StoreText(const std::shared_ptr<Window>& w, LPCSTR text) {
+  bool topLevel;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    w->text = text ? text : "";
+    topLevel = !w->parent;
+  }
+  if (topLevel && w->created) PublishWindows();
+}
+
+}  // namespace
+
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = FindLocal(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) StoreText(w, cs->lpszName);
+      return TRUE;
+    }
+    case WM_NCCALCSIZE: {
+      if (!lParam) return 0;
+      RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+      std::lock_guard<std::recursive_mutex> guard(G().lock);
+      ClientInside(*w, r);
+      return 0;
+    }
+    case WM_NCHITTEST: {
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      RECT r;
+      GetClientRect(hwnd, &r);
+      MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+      if (PtInRect(&r, p)) return HTCLIENT;
+      GetWindowRect(hwnd, &r);
+      return PtInRect(&r, p) ? HTCAPTION : HTNOWHERE;
+    }
+    case WM_SETTEXT:
+      StoreText(w, reinterpret_cast<LPCSTR>(lParam));
+      return TRUE;
+    case WM_GETTEXT: {
+      auto* buffer = reinterpret_cast<LPSTR>(lParam);
+      if (!buffer || wParam == 0) return 0;
+      std::string text;
+      {
+        std::lock_guard<std::recursive_mutex> guard(G().lock);
+        text = w->text;
+      }
+      lstrcpynA(buffer, text.c_str(), static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFF)));
+      return lstrlenA(buffer);
+    }
+    case WM_GETTEXTLENGTH: {
+      std::lock_guard<std::recursive_mutex> guard(G().lock);
+      return static_cast<LRESULT>(w->text.size());
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(hwnd, SW_MINIMIZE);
+      if ((wParam & 0xFFF0) == SC_MAXIMIZE) ShowWindow(hwnd, SW_MAXIMIZE);
+      if ((wParam & 0xFFF0) == SC_RESTORE) ShowWindow(hwnd, SW_RESTORE);
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd);
+      return 0;
+    case WM_NCACTIVATE:
+      return TRUE;
+    case WM_MOUSEACTIVATE:
+      return MA_ACTIVATE;
+    case WM_WINDOWPOSCHANGED: {
+      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (!wp) return 0;
+      if (!(wp->flags & SWP_NOSIZE)) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        SendMessageA(hwnd, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : w->minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
+                     MAKELPARAM(r.right, r.bottom));
+      }
+      if (!(wp->flags & SWP_NOMOVE)) {
+        POINT o;
+        {
+          std::lock_guard<std::recursive_mutex> guard(G().lock);
+          o = {w->rect.left + w->client.left, w->rect.top + w->client.top};
+        }
+        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(o.x, o.y));
+      }
+      return 0;
+    }
+    case WM_PAINT:
+      ValidateRect(hwnd, nullptr);
+      return 0;
+    case WM_ERASEBKGND:
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_CONTEXTMENU:
+    case WM_MOUSEWHEEL:
+      if (w->style & WS_CHILD) {
+        HWND parent = GetParent(hwnd);
+        if (parent) return SendMessageA(parent, msg, wParam, lParam);
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (w->style & WS_CHILD) {
+        HWND parent = GetParent(hwnd);
+        if (parent && SendMessageA(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      }
+      return FALSE;
+    default:
+      return 0;
+  }
+}

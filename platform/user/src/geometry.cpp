@@ -1,0 +1,406 @@
+// Showing, enabling, moving and sizing windows, the update rectangle, metrics and rectangles.
+#include <algorithm>
+
+#include "state.h"
+#include "win32/errors.h"
+#include "win32/lasterror.h"
+#include "win32/thread.h"
+
+using namespace pel::user;
+
+namespace {
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+bool InSubtree(HWND root, HWND h) {
+  std::lock_guard<std::recursive_mutex> guard(G().lock);
+  return InSubtreeLocked(root, h);
+}
+
+// Moves a point by the window's client origin, `sign` +1 into the screen, -1 out of it.
+BOOL ShiftByOrigin(HWND hwnd, LPPOINT point, int sign) {
+  if (!point) return FALSE;
+  if (hwnd == GetDesktopWindow()) return TRUE;
+  auto w = Lookup(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(G().lock);
+  POINT o = ClientOriginLocked(*w);
+  point->x += sign * o.x;
+  point->y += sign * o.y;
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+  auto w = Lookup(hwnd);
+  if (!w) return FALSE;
+  bool wasVisible, topLevel;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    wasVisible = (w->style & WS_VISIBLE) != 0;
+    topLevel = !w->parent;
+  }
+  bool show = cmd != SW_HIDE;
+  if (show != wasVisible) {
+    Deliver(w, WM_SHOWWINDOW, show, 0);
+    {
+      std::lock_guard<std::recursive_mutex> guard(G().lock);
+      if (show)
+        w->style |= WS_VISIBLE;
+      else
+        w->style &= ~WS_VISIBLE;
+    }
+    if (show) InvalidateRect(hwnd, nullptr, TRUE);
+  }
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    w->minimized = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE ||
+                   (w->minimized && cmd != SW_RESTORE && cmd != SW_SHOWNORMAL && cmd != SW_MAXIMIZE && show);
+    w->maximized = cmd == SW_MAXIMIZE || (w->maximized && cmd != SW_RESTORE && cmd != SW_SHOWNORMAL &&
+                                          cmd != SW_MINIMIZE && cmd != SW_SHOWMINIMIZED && show);
+    if (w->minimized) w->style |= WS_MINIMIZE; else w->style &= ~WS_MINIMIZE;
+    if (w->maximized) w->style |= WS_MAXIMIZE; else w->style &= ~WS_MAXIMIZE;
+  }
+  bool activate = show && topLevel && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && cmd != SW_SHOWMINNOACTIVE &&
+                  cmd != SW_MINIMIZE && !(w->exStyle & WS_EX_NOACTIVATE);
+  if (activate) SetActiveWindow(hwnd);
+  if (!show && wasVisible) {
+    HWND active = GetActiveWindow();
+    if (active == hwnd) SetActiveWindow(nullptr);
+    HWND focus = GetFocus();
+    if (focus && InSubtree(hwnd, focus)) SetFocus(topLevel ? nullptr : GetParent(hwnd));
+  }
+  return wasVisible;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> guard(G().lock);
+  for (int depth = 0; hwnd && depth < 1024; ++depth) {
+    auto it = G().windows.find(HandleValue(hwnd));
+    if (it == G().windows.end() || !(it->second->style & WS_VISIBLE)) return FALSE;
+    hwnd = it->second->parent;
+  }
+  return TRUE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+  auto w = FindLocal(hwnd);
+  return w && w->minimized;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+  auto w = FindLocal(hwnd);
+  return w && w->maximized;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  auto w = Lookup(hwnd);
+  if (!w) return FALSE;
+  bool wasDisabled;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    wasDisabled = (w->style & WS_DISABLED) != 0;
+    if (wasDisabled == !enable) return wasDisabled;
+    if (enable)
+      w->style &= ~WS_DISABLED;
+    else
+      w->style |= WS_DISABLED;
+  }
+  if (!enable) {
+    HWND focus = GetFocus();
+    if (focus && InSubtree(hwnd, focus)) SetFocus(nullptr);
+    if (GetCapture() == hwnd) ReleaseCapture();
+  }
+  Deliver(w, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  auto w = FindLocal(hwnd);
+  return w && !(w->style & WS_DISABLED);
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  auto w = Lookup(hwnd);
+  if (!w) return FALSE;
+  WINDOWPOS wp{hwnd, insertAfter, x, y, cx, cy, flags};
+  RECT before;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    before = w->rect;
+    if (flags & SWP_NOMOVE) wp.x = before.left, wp.y = before.top;
+    if (flags & SWP_NOSIZE) wp.cx = before.right - before.left, wp.cy = before.bottom - before.top;
+  }
+  if (!(flags & SWP_NOSENDCHANGING)) Deliver(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+  if (wp.cx < 0) wp.cx = 0;
+  if (wp.cy < 0) wp.cy = 0;
+  bool moved = wp.x != before.left || wp.y != before.top;
+  bool sized = wp.cx != before.right - before.left || wp.cy != before.bottom - before.top;
+  bool shown = false, hidden = false;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    w->rect = RECT{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
+    if (!(wp.flags & SWP_NOZORDER)) LinkLocked(*w, wp.hwndInsertAfter);
+    if ((wp.flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) w->style |= WS_VISIBLE, shown = true;
+    if ((wp.flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE)) w->style &= ~WS_VISIBLE, hidden = true;
+  }
+  if (sized || (wp.flags & SWP_FRAMECHANGED)) {
+    RECT client = {wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
+    Deliver(w, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    w->client = RECT{client.left - wp.x, client.top - wp.y, std::max(client.left, client.right) - wp.x,
+                     std::max(client.top, client.bottom) - wp.y};
+  }
+  if (!moved) wp.flags |= SWP_NOMOVE;
+  if (!sized) wp.flags |= SWP_NOSIZE;
+  Deliver(w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  if ((shown || (sized && (w->cls->style & (CS_HREDRAW | CS_VREDRAW)))) && !(flags & SWP_NOREDRAW))
+    InvalidateRect(hwnd, nullptr, TRUE);
+  if (shown && !(flags & SWP_NOACTIVATE) && !w->parent) SetActiveWindow(hwnd);
+  if (hidden && GetActiveWindow() == hwnd) SetActiveWindow(nullptr);
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+  if (!rect) return FALSE;
+  if (hwnd == GetDesktopWindow()) return SetRect(rect, 0, 0, kScreenWidth, kScreenHeight);
+  auto w = Lookup(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(G().lock);
+  POINT origin = ClientOriginLocked(*w);
+  origin.x -= w->client.left;
+  origin.y -= w->client.top;
+  *rect = RECT{origin.x, origin.y, origin.x + (w->rect.right - w->rect.left), origin.y + (w->rect.bottom - w->rect.top)};
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+  if (!rect) return FALSE;
+  if (hwnd == GetDesktopWindow()) return SetRect(rect, 0, 0, kScreenWidth, kScreenHeight);
+  auto w = Lookup(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(G().lock);
+  *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, LPPOINT point) { return ShiftByOrigin(hwnd, point, 1); }
+
+BOOL ScreenToClient(HWND hwnd, LPPOINT point) { return ShiftByOrigin(hwnd, point, -1); }
+
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
+  POINT a{0, 0}, b{0, 0};
+  if (from && !ClientToScreen(from, &a)) return 0;
+  if (to && !ClientToScreen(to, &b)) return 0;
+  int dx = a.x - b.x, dy = a.y - b.y;
+  for (UINT i = 0; points && i < count; ++i) points[i].x += dx, points[i].y += dy;
+  return MAKELONG(dx, dy);
+}
+
+namespace {
+
+HWND DeepestAt(HWND hwnd, POINT screen) {
+  for (int depth = 0; depth < 256; ++depth) {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    auto it = G().windows.find(HandleValue(hwnd));
+    if (it == G().windows.end()) return hwnd;
+    HWND found = nullptr;
+    for (HWND c : it->second->children) {
+      auto ci = G().windows.find(HandleValue(c));
+      if (ci == G().windows.end()) continue;
+      const Window& cw = *ci->second;
+      if (!(cw.style & WS_VISIBLE) || (cw.style & WS_DISABLED)) continue;
+      POINT o = ClientOriginLocked(cw);
+      RECT r{o.x - cw.client.left, o.y - cw.client.top, o.x - cw.client.left + (cw.rect.right - cw.rect.left),
+             o.y - cw.client.top + (cw.rect.bottom - cw.rect.top)};
+      if (PtInRect(&r, screen)) {
+        found = c;
+        break;
+      }
+    }
+    if (!found) return hwnd;
+    hwnd = found;
+  }
+  return hwnd;
+}
+
+}  // namespace
+
+HWND WindowFromPoint(POINT point) {
+  std::vector<HWND> top;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    top = G().topLevel;
+  }
+  for (HWND h : top) {
+    RECT r;
+    if (IsWindowVisible(h) && GetWindowRect(h, &r) && PtInRect(&r, point)) return DeepestAt(h, point);
+  }
+  return nullptr;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT point) {
+  auto w = Lookup(parent);
+  if (!w) return nullptr;
+  RECT client;
+  GetClientRect(parent, &client);
+  if (!PtInRect(&client, point)) return nullptr;
+  std::vector<HWND> children;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    children = w->children;
+  }
+  for (HWND c : children) {
+    auto cw = FindLocal(c);
+    if (!cw) continue;
+    RECT r;
+    {
+      std::lock_guard<std::recursive_mutex> guard(G().lock);
+      r = cw->rect;
+    }
+    if (PtInRect(&r, point)) return c;
+  }
+  return parent;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  if (!hwnd) return TRUE;
+  auto w = Lookup(hwnd);
+  if (!w) return FALSE;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    RECT client{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    RECT add = client;
+    if (rect && !IntersectRect(&add, rect, &client)) return TRUE;
+    if (IsRectEmpty(&add) && !rect) add = client;
+    if (w->needsPaint)
+      UnionRect(&w->update, &w->update, &add);
+    else
+      w->update = add;
+    w->needsPaint = true;
+    w->eraseBackground |= erase != FALSE;
+  }
+  w->queue->Wake();
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+  auto w = Lookup(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(G().lock);
+  RECT both;
+  if (!rect || (IntersectRect(&both, rect, &w->update) && EqualRect(&both, &w->update))) {
+    w->needsPaint = false;
+    w->eraseBackground = false;
+    SetRectEmpty(&w->update);
+  }
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
+  auto w = Lookup(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(G().lock);
+  if (rect) *rect = w->needsPaint ? w->update : RECT{};
+  return w->needsPaint;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  auto w = Lookup(hwnd);
+  if (!w) return FALSE;
+  if (w->needsPaint) Deliver(w, WM_PAINT, 0, 0);
+  std::vector<HWND> children;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    children = w->children;
+  }
+  for (HWND c : children)
+    if (IsWindowVisible(c)) UpdateWindow(c);
+  return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXMAXIMIZED: return kScreenWidth;
+    case SM_CYSCREEN: case SM_CYMAXIMIZED: return kScreenHeight;
+    case SM_CYFULLSCREEN: return kScreenHeight - 19;
+    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
+    case SM_CYVTHUMB: case SM_CXHTHUMB: return 16;
+    case SM_CYCAPTION: return 19;
+    case SM_CXBORDER: case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    case SM_CXEDGE: case SM_CYEDGE: return 2;
+    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CYMENU: return 19;
+    case SM_CXSIZE: case SM_CYSIZE: return 18;
+    case SM_CXMIN: return 112;
+    case SM_CYMIN: return 27;
+    case SM_CXMINTRACK: return 112;
+    case SM_CYMINTRACK: return 27;
+    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
+    case SM_DBCSENABLED: return 1;
+    case SM_CMONITORS: return 1;
+  }
+  return 0;
+}
+
+BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom) {
+  if (!rect) return FALSE;
+  *rect = RECT{left, top, right, bottom};
+  return TRUE;
+}
+BOOL SetRectEmpty(LPRECT rect) { return SetRect(rect, 0, 0, 0, 0); }
+BOOL CopyRect(LPRECT dest, const RECT* source) {
+  if (!dest || !source) return FALSE;
+  *dest = *source;
+  return TRUE;
+}
+BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+BOOL PtInRect(const RECT* r, POINT p) {
+  return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
+}
+BOOL OffsetRect(LPRECT r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left += dx, r->right += dx, r->top += dy, r->bottom += dy;
+  return TRUE;
+}
+BOOL InflateRect(LPRECT r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left -= dx, r->right += dx, r->top -= dy, r->bottom += dy;
+  return TRUE;
+}
+BOOL IntersectRect(LPRECT dest, const RECT* a, const RECT* b) {
+  if (!dest || !a || !b) return FALSE;
+  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+         std::min(a->bottom, b->bottom)};
+  if (IsRectEmpty(a) || IsRectEmpty(b) || IsRectEmpty(&r)) {
+    SetRectEmpty(dest);
+    return FALSE;
+  }
+  *dest = r;
+  return TRUE;
+}
+BOOL UnionRect(LPRECT dest, const RECT* a, const RECT* b) {
+  if (!dest || !a || !b) return FALSE;
+  if (IsRectEmpty(a)) {
+    *dest = *b;
+  } else if (IsRectEmpty(b)) {
+    *dest = *a;
+  } else {
+    *dest = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                 std::max(a->bottom, b->bottom)};
+  }
+  return !IsRectEmpty(dest);
+}
+BOOL EqualRect(const RECT* a, const RECT* b) {
+  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
