@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -277,15 +278,7 @@ class VixqueryOverEnglishBox : public Vixquery {
     const std::string docs = dir_ / "docs", box = dir_ / "box";
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
-    pel::testing::WriteFile(docs + "/fruit.txt",
-                            "The package apple-tools is an example in the guide for new maintainers. A maintainer "
-                            "builds it with dpkg-buildpackage and checks it with lintian before the upload.\n");
-    pel::testing::WriteFile(docs + "/apt.txt",
-                            "APT is the Advanced Package Tool. It downloads packages from the archive, checks their "
-                            "signatures and installs them in the right order.\n");
-    pel::testing::WriteFile(docs + "/release.txt",
-                            "Each release is named after a character. The stable release gets security updates; the "
-                            "testing release becomes the next stable one after the freeze.\n");
+    for (const auto& [name, text] : Documents()) pel::testing::WriteFile(docs + "/" + name, text);
     pel::testing::WriteFile(box + "/stdfscan.def",
                             "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
                             "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
@@ -299,6 +292,25 @@ class VixqueryOverEnglishBox : public Vixquery {
     ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDE"), "/s", "build2", "list"}, box);
     ASSERT_EQ(built.code, 100) << built.err;
     ASSERT_EQ(pel::testing::ReadFile(db_ + "/source.siz").substr(8, 8), "LWDBBLDE");
+  }
+  virtual std::vector<std::pair<std::string, std::string>> Documents() const {
+    return {{"fruit.txt",
+             "The package apple-tools is an example in the guide for new maintainers. A maintainer builds it with "
+             "dpkg-buildpackage and checks it with lintian before the upload.\n"},
+            {"apt.txt",
+             "APT is the Advanced Package Tool. It downloads packages from the archive, checks their signatures and "
+             "installs them in the right order.\n"},
+            {"release.txt",
+             "Each release is named after a character. The stable release gets security updates; the testing "
+             "release becomes the next stable one after the freeze.\n"}};
+  }
+  // The rows of a query (rank, score, title, file), the run failing the test when it fails.
+  std::vector<std::vector<std::string>> Ask(const std::string& query) {
+    ToolRun r = Run({"--english", "--db", db_, query});
+    EXPECT_EQ(r.code, 0) << query << "\n" << r.err;
+    auto rows = Rows(r.out);
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 4u) << r.out;
+    return rows;
   }
   std::string db_;
 };
@@ -429,4 +441,51 @@ TEST_F(VixqueryOverJapaneseBox, EachKindOfWordFindsTheDocumentThatHoldsIt) {
   ASSERT_GE(rows.size(), 2u) << r.out;
   EXPECT_NE(rows[1][3].find("shutcho.txt"), std::string::npos) << r.out;
   EXPECT_GT(std::stod(rows[0][1]), std::stod(rows[1][1])) << r.out;
+}
+
+// Documents that hold a word only in another form: pairs alike but for the form.
+class VixqueryOverEnglishForms : public VixqueryOverEnglishBox {
+ protected:
+  std::vector<std::pair<std::string, std::string>> Documents() const override {
+    return {{"potatoes.txt", "Potatoes keep well in the cellar of the farm.\n"},
+            {"potato.txt", "A potato keeps well in the cellar of the farm.\n"},
+            {"studied.txt", "She studied the migration of cranes along the coast.\n"},
+            {"running.txt", "The old pump is running in the mill by the river.\n"},
+            {"run.txt", "The old pump can run in the mill by the river.\n"},
+            {"carrots.txt", "Carrots and onions need a cool and dry place.\n"}};
+  }
+  // The score of each file the query finds.
+  std::map<std::string, double> Scores(const std::string& query) {
+    std::map<std::string, double> scores;
+    for (const auto& row : Ask(query))
+      if (row.size() == 4) scores[row[3].substr(row[3].rfind('/') + 1)] = std::stod(row[1]);
+    return scores;
+  }
+};
+
+TEST_F(VixqueryOverEnglishForms, ABaseFindsItsOtherFormsAndTheExactFormRanksNoLower) {
+  struct Case {
+    const char* query;
+    const char* other;  // holds the word only in another form
+    const char* exact;  // holds the query's own form, or nothing
+  } cases[] = {
+      {"potato", "potatoes.txt", "potato.txt"},
+      {"potatoes", "potato.txt", "potatoes.txt"},
+      {"study", "studied.txt", nullptr},
+      {"studies", "studied.txt", nullptr},
+      {"run", "running.txt", "run.txt"},
+      {"Running", "run.txt", "running.txt"},
+  };
+  for (const Case& c : cases) {
+    const auto scores = Scores(c.query);
+    ASSERT_EQ(scores.count(c.other), 1u) << c.query;
+    if (!c.exact) continue;
+    ASSERT_EQ(scores.count(c.exact), 1u) << c.query;
+    EXPECT_GE(scores.at(c.exact), scores.at(c.other)) << c.query;
+  }
+  // Another word's forms are not found, and a stop word finds nothing.
+  EXPECT_EQ(Scores("potato").count("carrots.txt"), 0u);
+  EXPECT_TRUE(Scores("the").empty());
+  // A stop word in a query weighs nothing on the ranking.
+  EXPECT_EQ(Scores("cranes"), Scores("the cranes of the"));
 }

@@ -160,7 +160,9 @@ TEST_F(EnglishDatabase, QueryWordsAreFoundWhateverTheCaseOfTheirLetters) {
   EXPECT_TRUE(Ranked("release packages", HasTermConstraint("title", "Upgrade").c_str()).empty());
   EXPECT_EQ(Ranked("release packages", HasTermConstraint("Body", "Upgrade").c_str()), std::vector<std::string>{"apt.txt"});
   // Words that are no stored phrase: each of them in the field.
-  EXPECT_EQ(Ranked("the", HasTermConstraint("body", "Apple Tools").c_str()), std::vector<std::string>{"fruit.txt"});
+  // ("the" is a stop word, no term: the query takes two words the documents hold.)
+  EXPECT_EQ(Ranked("guide release", HasTermConstraint("body", "Apple Tools").c_str()),
+            std::vector<std::string>{"fruit.txt"});
   // The database's own look-up finds the stored word.
   uint32_t element = 0, frequency = 0;
   ASSERT_TRUE(corpus_->FindTermFrequency("apple", &element, &frequency));

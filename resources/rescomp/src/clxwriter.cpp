@@ -48,12 +48,13 @@ class Writer {
   }
   int64_t ChildBytes() const { return layout_.version == 0 ? 8 : 12; }
   bool IsInline(const std::string& word, const Node& n) const {
-    if (layout_.version == 0 || !n.children.empty() || n.readings.size() != 1) return false;
+    if (layout_.version == 0 || !n.children.empty() || n.readings.size() != 1 || shared_.count(&n)) return false;
     const ClxReading& r = n.readings[0];
     return !r.hasValue && r.words.size() == 1 && (word.size() <= 5 || r.words[0] == word);
   }
   int64_t ReadingBytes(const ClxReading& r) const { return r.hasValue ? 8 : 4 + 4 * int64_t(r.words.size()); }
   void Place(Node& n);
+  void ShareReadings(std::map<std::string, std::unique_ptr<Node>>& root);
   void EmitNode(const Node& n, std::string& out) const;
   uint32_t Id(const std::string& s) const { return uint32_t(dataStart_ + strings_.at(s)); }
   uint8_t Tag(int category) const { return category < int(lex_.tags.size()) ? lex_.tags[size_t(category)] : 0; }
@@ -65,7 +66,30 @@ class Writer {
   int64_t dataStart_ = 0;
   int64_t nodeEnd_ = 0;
   std::vector<Node*> order_;
+  std::map<const Node*, const Node*> aliases_;  // a word's node -> the node it takes over
+  std::set<const Node*> shared_;
 };
+
+bool SameReading(const ClxReading& a, const ClxReading& b) {
+  return a.category == b.category && a.words == b.words && a.hasValue == b.hasValue && a.value == b.value &&
+         a.noNormalForm == b.noNormalForm;
+}
+
+// A word whose one reading is that of the word its normal form names ("children" read as
+// "child") points at that word's node, so both give one reading: one term.
+void Writer::ShareReadings(std::map<std::string, std::unique_ptr<Node>>& root) {
+  for (auto& [word, n] : root) {
+    if (!n->children.empty() || n->readings.size() != 1 || n->readings[0].words.size() != 1 ||
+        n->readings[0].hasValue || n->readings[0].words[0] == word)
+      continue;
+    auto base = root.find(n->readings[0].words[0]);
+    if (base == root.end() || !base->second->children.empty() || base->second->readings.size() != 1 ||
+        !SameReading(base->second->readings[0], n->readings[0]))
+      continue;
+    aliases_[n.get()] = base->second.get();
+    shared_.insert(base->second.get());
+  }
+}
 
 void Writer::Place(Node& n) {
   n.offset = nodeEnd_;
@@ -166,9 +190,11 @@ bool Writer::Build(int32_t imageStart, std::string* image, std::string* error) {
   const int64_t tableWords = version == 0 ? 520 : 9 + 512 * int64_t(layers);
   dataStart_ = imageStart + 4 + 4 * tableWords;
   nodeEnd_ = dataStart_;
-  for (auto& root : roots_)
+  for (auto& root : roots_) {
+    ShareReadings(root);
     for (auto& [word, n] : root)
-      if (!IsInline(word, *n)) Place(*n);
+      if (!IsInline(word, *n) && !aliases_.count(n.get())) Place(*n);
+  }
   const int64_t nodeBytes = nodeEnd_ - dataStart_;
   int64_t stringBytes = 0;
   for (const auto& t : texts) {
@@ -205,13 +231,14 @@ bool Writer::Build(int32_t imageStart, std::string* image, std::string* error) {
       std::string first, second;
       for (size_t i = 1; i <= count; ++i) {
         const std::string& word = *sorted[tree[i]].first;
-        const Node& n = *sorted[tree[i]].second;
+        const Node* const alias = aliases_.count(sorted[tree[i]].second) ? aliases_.at(sorted[tree[i]].second) : nullptr;
+        const Node& n = alias ? *alias : *sorted[tree[i]].second;
         const uint32_t key = Pack(word, 1);
         if (version == 0) {
           Put(first, key);
           Put(first, Id(word));
           Put(second, uint32_t(n.offset));
-        } else if (IsInline(word, n)) {
+        } else if (!alias && IsInline(word, n)) {
           const ClxReading& r = n.readings[0];
           Put(first, key);
           Put(second, 1 | uint32_t(r.category) << 16 | kInline | (word.size() <= 5 ? kShort : 0) |

@@ -121,3 +121,43 @@ TEST(LexiconRoundTrip, WhatIsWrittenIsFoundInBothFormsAndLayouts) {
     }
   }
 }
+
+// A word read as another word of the layer gives that word's own reading, so the two are one
+// term; a reading of another category or a base with phrases after it is the word's own.
+TEST(LexiconRoundTrip, AWordReadAsAnotherWordSharesItsReading) {
+  ScratchDir dir;
+  pel::testing::WriteFile(dir / "t.lngsrc", "category noun 1\ncategory verb 2\n");
+  pel::testing::WriteFile(dir / "t.clxsrc",
+                          "child\tnoun\nchildren\tnoun\tchild\nmice\tnoun\tmouse\nmouse\tnoun\n"
+                          "ran\tverb\trun\nrun\tnoun\nlong\tnoun\nlong run\tnoun\nlonger\tnoun\tlong\n");
+  ASSERT_EQ(Rescomp({"lng", "--source", dir / "t.lngsrc", "--out", dir / "t.lng"}), 0);
+  OSFile lf((dir / "t.lng").c_str(), 0, 0);
+  LanguageSpec spec(&lf);
+  for (const char* version : {"0", "1"}) {
+    ASSERT_EQ(Rescomp({"clx", "--lng", dir / "t.lng", "--source", dir / "t.clxsrc", "--out", dir / "t.clx",
+                       "--version", version}),
+              0);
+    BothForms both(&spec, dir / "t.clx");
+    for (CompiledLexicon* lex : {static_cast<CompiledLexicon*>(&both.fast), static_cast<CompiledLexicon*>(&both.cached)}) {
+      auto look = [&](const char* text, std::string* printed) {
+        Lookahead in(text);
+        int found;
+        WordRecord r = in.Lookup(*lex, &found);
+        EXPECT_EQ(found, 1) << version << " " << text;
+        std::ostringstream out;
+        lex->PrintMorpheme(out, r.value);
+        *printed = out.str();
+        return r.value;
+      };
+      std::string a, b;
+      EXPECT_EQ(look("children", &a), look("child", &b)) << version;
+      EXPECT_EQ(a, "child");
+      EXPECT_EQ(look("mice", &a), look("mouse", &b)) << version;
+      EXPECT_EQ(a, "mouse");
+      EXPECT_NE(look("ran", &a), look("run", &b)) << version;
+      EXPECT_EQ(a, "run");
+      EXPECT_NE(look("longer", &a), look("long", &b)) << version;
+      EXPECT_EQ(a, "long");
+    }
+  }
+}
