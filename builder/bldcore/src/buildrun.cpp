@@ -133,6 +133,9 @@ std::vector<std::string> GeneratedSources(const std::string& folder) {
 void RemoveForsakenSources(const std::string& folder) {
   auto linux = pel::win32::ToLinuxPath(folder);
   if (!linux) return;
+  // And the merge's work folder of a killed run.
+  if (KindOf(folder + "/TmpFld") == kDirectory && ClearFolder(folder + "/TmpFld") == 0)
+    RemoveDirectoryA((folder + "/TmpFld").c_str());
   const std::vector<std::string> names = GeneratedSources(folder);
   if (names.size() <= 1) return;
   try {

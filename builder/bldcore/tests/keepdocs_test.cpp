@@ -3,13 +3,20 @@
 // afresh from the same files (by URL, not by number), and the search server answers each
 // document for its own words and never a deleted one.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,7 +24,11 @@
 #include "dbfixture.h"
 #include "fixture.h"
 #include "lwdbbld/providers.h"
+#include "ovkit/lrucache.h"
+#include "ovpol/corpusft.h"
 #include "pel/testing.h"
+
+extern char** environ;
 
 namespace {
 
@@ -194,4 +205,154 @@ TEST_F(KeptUpdates, ASourceFolderThatIsGoneLeavesTheBoxAnsweringAndTheRunFailing
     for (size_t i = 0; i + 1 < line.size(); ++i)
       if (line[i].find(docs_) != std::string::npos && line[i + 1] == std::strerror(ENOENT)) named = true;
   EXPECT_TRUE(named);
+}
+
+namespace {
+
+// The processes whose parent is the given one, with their command lines.
+std::map<pid_t, std::string> ChildrenOf(pid_t parent) {
+  std::map<pid_t, std::string> out;
+  DIR* proc = opendir("/proc");
+  while (dirent* e = proc ? readdir(proc) : nullptr) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) != 2 || ppid != parent) continue;
+    std::string cmd = pel::testing::ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+    for (char& c : cmd)
+      if (c == '\0') c = ' ';
+    out[pid] = cmd;
+  }
+  if (proc) closedir(proc);
+  return out;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The generated sources of a box ("s" names without a dot) that its file table does not hold.
+std::vector<std::string> ForsakenSources(const std::string& box) {
+  std::vector<std::string> out;
+  orvane::LRUCache lru(64, 8192 + static_cast<int32_t>(sizeof(orvane::CacheEntry)));
+  std::unique_ptr<orvane::CorpusFileTable> table(orvane::CorpusFileTable::Open(box.c_str(), &lru, "source", 0, nullptr));
+  DIR* d = opendir(box.c_str());
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    const std::string n = e->d_name;
+    if (n[0] != 's' || n.find('.') != std::string::npos || n == "source") continue;
+    if (!table->LookupFileName(n.c_str()) && !table->LookupFileName((box + "/" + n).c_str())) out.push_back(n);
+  }
+  if (d) closedir(d);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneComplete) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string box = box_ / "box";
+  // What shows that a run has reached each phase; the child running it is killed with its parent.
+  struct Phase {
+    const char* name;
+    const char* child;  // the phase's command
+    std::string sign;   // a path that exists in the phase ("" : a new source file)
+  } phases[] = {
+      {"source generation", "updatesource", ""},
+      {"partial build", "mergeonly", box + "/TmpFld"},
+      {"merge with its log", "mergeonly", box + "/source.xlg"},
+      {"after the commit marker", "mergeonly", box + "/source.cmt"},
+  };
+  std::vector<std::string> words = {U8(kFirst[0].word)};
+  int round = 0;
+  std::set<std::string> hit;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const Phase& phase : phases) {
+      if (hit.count(phase.name)) continue;
+      SCOPED_TRACE(phase.name);
+      // Each round adds a document with a word of its own.
+      ++round;
+      static const char8_t* const kWords[] = {u8"アルファ", u8"ベータ", u8"ガンマ", u8"デルタ", u8"イプシロン", u8"ゼータ",
+                                              u8"シータ", u8"イオタ", u8"カッパ", u8"ラムダ", u8"オミクロン", u8"シグマ"};
+      const std::string file = "n" + std::to_string(round) + ".txt", word = U8(kWords[(round - 1) % 12]);
+      pel::testing::WriteFile(docs_ + "/" + file, Convert("CP932", "UTF-8", U8(u8"追加\n") + word + "\n"));
+      std::set<std::string> before;
+      if (DIR* d = opendir(box.c_str())) {
+        while (dirent* e = readdir(d)) before.insert(e->d_name);
+        closedir(d);
+      }
+      std::vector<std::string> args = {pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", "update", "list"};
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addchdir_np(&actions, box_.dir().path().c_str());
+      pid_t top = 0;
+      ASSERT_EQ(posix_spawn(&top, argv[0], &actions, nullptr, argv.data(), environ), 0);
+      posix_spawn_file_actions_destroy(&actions);
+      bool killed = false;
+      int status = 0;
+      while (waitpid(top, &status, WNOHANG) == 0) {
+        for (const auto& [pid, cmd] : ChildrenOf(top)) {
+          if (cmd.find(phase.child) == std::string::npos) continue;
+          bool reached = false;
+          if (phase.sign.empty()) {
+            if (DIR* d = opendir(box.c_str())) {
+              while (dirent* e = readdir(d))
+                if (e->d_name[0] == 's' && !std::strchr(e->d_name, '.') && !before.count(e->d_name)) reached = true;
+              closedir(d);
+            }
+          } else {
+            reached = Exists(phase.sign);
+          }
+          if (!reached) continue;
+          kill(pid, SIGKILL);
+          kill(top, SIGKILL);
+          killed = true;
+          waitpid(pid, nullptr, 0);
+          break;
+        }
+        if (killed) break;
+        usleep(500);
+      }
+      if (killed) waitpid(top, &status, 0);
+      if (killed) hit.insert(phase.name);
+      // The last good box answers.
+      for (const std::string& w : words) {
+        pel::testing::ProgramRun r = Query(box, w);
+        EXPECT_EQ(r.code, 0) << w << "\n" << r.err;
+        EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << w << "\n" << r.out;
+      }
+      // The next update ends normally with every document.
+      bldtest::BuilderRun next = box_.Run({"/b", "/c", "/s", "update", "list"});
+      ASSERT_EQ(next.status, 100) << next.err;
+      words.push_back(word);
+      for (const std::string& w : words) {
+        pel::testing::ProgramRun r = Query(box, w);
+        EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << w << "\n" << r.out;
+      }
+      for (const char* left : {"/source.lck", "/source.cmt", "/source.xlg", "/TmpFld", "/.building"})
+        EXPECT_FALSE(Exists(box + left)) << left;
+      EXPECT_EQ(ForsakenSources(box), std::vector<std::string>{});
+    }
+  }
+  // A fresh build of the same folder holds the same documents.
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "fresh.lst"}).status, 100);
+  const bldtest::BoxPicture after = bldtest::PictureOf(box), expected = bldtest::PictureOf(box_ / "fresh");
+  EXPECT_EQ(after.count, expected.count);
+  EXPECT_EQ(after.bodies, expected.bodies);
+  EXPECT_EQ(after.postings, expected.postings);
+  // The long phases are always reached; the brief ones of the commit when the timing allows
+  // (the engine's own tests kill a commit after its marker deterministically).
+  EXPECT_TRUE(hit.count("source generation"));
+  EXPECT_TRUE(hit.count("partial build"));
+  std::printf("phases killed: %zu of 4\n", hit.size());
 }

@@ -115,7 +115,7 @@ TEST_F(BuildTransactionTest, IncrementAddsDocumentsAndTheirPostingsAndRemovesThe
   for (const char* ext : {".lck", ".xlg", ".cmt"}) EXPECT_FALSE(Exists(db_ + "/source" + ext)) << ext;
 }
 
-TEST_F(BuildTransactionTest, FailedCommitKeepsThePreviousDatabaseAndTheLog) {
+TEST_F(BuildTransactionTest, FailedCommitKeepsThePreviousDatabaseUntilTheNextBuildCarriesItOut) {
   ASSERT_TRUE(Build(pel::testing::DataPath("std.sjis"), kBuildCreate));
   const std::string folder = db_ + "/";
   // Only the database's own files fail: the log and the commit marker are written.
@@ -133,7 +133,12 @@ TEST_F(BuildTransactionTest, FailedCommitKeepsThePreviousDatabaseAndTheLog) {
   EXPECT_EQ(r.documents, 3);
   EXPECT_EQ(r.lastTitle, " 雪の朝");
   EXPECT_EQ(r.typhoon, 2u);
-  EXPECT_THROW(Build(More(), kBuildIncrement), OrvaneTransaction_IncompleteCommit);
+  // The next build carries the verified commit out from its log before its own.
+  ASSERT_TRUE(Build(More(), kBuildIncrement));
+  Reopened after = Reopen();
+  EXPECT_EQ(after.documents, 5);
+  EXPECT_EQ(after.lastTitle, " 台風の季節");
+  for (const char* ext : {".lck", ".xlg", ".cmt"}) EXPECT_FALSE(Exists(db_ + "/source" + ext)) << ext;
 }
 
 TEST_F(BuildTransactionTest, FileListSkipsMissingEntriesAndTakesDirectoriesToTheirDepth) {

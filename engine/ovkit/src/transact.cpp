@@ -45,17 +45,20 @@ constexpr size_t kExtensionLength = 4;
 
 // A process's identity for its lock: its id and its start time (clock ticks since boot), so
 // that a later process that happens to get the same id is not taken for the owner.
+// 0 for a process that is gone (a zombie has ended too).
 unsigned long long ProcessStart(long pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string stat;
   std::getline(in, stat);
   const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
+  if (close == std::string::npos || close + 2 >= stat.size()) return 0;
   std::istringstream fields(stat.substr(close + 2));
   std::string field;
-  // The start time is the 22nd field; the fields after the name start at the 3rd.
-  for (int i = 3; i <= 22 && fields >> field; ++i)
+  // The state is the 3rd field, the start time the 22nd.
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 3 && (field == "Z" || field == "X")) return 0;
     if (i == 22) return std::strtoull(field.c_str(), nullptr, 10);
+  }
   return 0;
 }
 
@@ -88,7 +91,7 @@ bool LockOwnerGone(const char* name) {
   if (!(fields >> pid >> start) || pid <= 0) return text.empty() && age > 10;
   if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
   const unsigned long long now = ProcessStart(pid);
-  return now != 0 && start != 0 && now != start;
+  return now == 0 || (start != 0 && now != start);
 }
 
 }  // namespace

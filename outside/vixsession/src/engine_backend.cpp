@@ -24,6 +24,7 @@
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
+#include "ovkit/transact.h"
 #include "ovpol/policyoptions.h"
 #include "vixsession/backend.h"
 #include "win32/path.h"
@@ -176,6 +177,14 @@ class EngineBackend : public SearchBackend {
     if (!linux || !HoldsEngineDatabase(*linux)) return folder_->Open(folder, error);
     Settle();
     try {
+      // A merge a killed builder left half committed is finished (or undone) first: its files
+      // may hold part of the commit. Nothing is written when none is pending.
+      try {
+        OrvaneTransaction::RecoverIncompleteCommit(32, PolicyOptions::CachingPageSize, linux->c_str(), "source",
+                                                   nullptr);
+      } catch (const OrvaneTransaction_CannotAcquireLock&) {
+        // A builder at work holds it: it settles the commit itself.
+      }
       if (!policy_) policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
       // Update mode 0: read-only, no lock taken.
       std::unique_ptr<DatabaseCorpus> corpus(policy_->OpenCorpus(linux->c_str(), 0));
