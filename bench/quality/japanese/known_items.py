@@ -136,8 +136,13 @@ def suite(pages, work, bin_dir):
         '  Title "<title>" Body "<body>" au "<au>"\n  _url "<_url>" /ATOMIZEDSTRING\n'
         '  _size "<_size>" /INTEGER\n  _lastsavedtm "<_lastsavedtm>" /INTEGER\n'
         '  protocol "<protocol>" host "<host>" file "<file>" createddate "<createddate>" dt "<dt>"\n}\n')
-    # No "Lexicons": the edition's core lexicon.
-    (box / 'ovprefs').write_text('DataPath "%s;%s"\n' % (box, bin_dir))
+    # No "Lexicons": the edition's core lexicon. For comparisons, QUALITY_LEXICONS names other
+    # lexicons and QUALITY_DATA a folder of language files taken before the suite's.
+    data = [str(box)] + ([os.environ['QUALITY_DATA']] if os.environ.get('QUALITY_DATA') else []) + [str(bin_dir)]
+    prefs = 'DataPath "%s"\n' % ';'.join(data)
+    if os.environ.get('QUALITY_LEXICONS'):
+        prefs += 'Lexicons %s\n' % os.environ['QUALITY_LEXICONS']
+    (box / 'ovprefs').write_text(prefs)
     db = box / 'manpages'
     (box / 'list').write_text('%s\nfile:///%s\tTRUE\n' % (db, docs))
     built = subprocess.run([str(bin_dir / 'LWDBBLDJ'), '/s', 'build2', 'list'], cwd=box, env=env,
