@@ -15,9 +15,10 @@ endif()
 option(PEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(PEL_BUILD_TESTS "Build the tests" ON)
 option(PEL_BUILD_BENCH "Build the benchmarks in bench/" OFF)
-# Coverage-guided fuzzing goes through AFL++'s afl-g++ (scripts/fuzz): it keeps GCC and
-# -fexec-charset=CP932, and every library under a target is instrumented with it.
-option(PEL_FUZZ_AFL "Built with afl-gcc/afl-g++ for scripts/fuzz" OFF)
+# Coverage-guided fuzzing (scripts/fuzz): clang with libFuzzer over a copy of the sources whose
+# CP932 literals are written as escaped bytes (scripts/cp932-literals); every library is
+# instrumented, not only the targets.
+option(PEL_LIBFUZZER "Build with clang and libFuzzer from the escaped copy of the sources" OFF)
 
 find_program(PEL_CCACHE ccache)
 if(PEL_CCACHE)
@@ -26,10 +27,25 @@ if(PEL_CCACHE)
 endif()
 
 # The system's text is CP932: narrow literals are stored as the originals held them.
-add_compile_options(-fexec-charset=CP932 -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fexec-charset=CP932 -Wall -Wextra)
+elseif(PEL_LIBFUZZER)
+  add_compile_options(-Wall -Wextra)
+else()
+  message(FATAL_ERROR "Narrow literals are CP932 through g++'s -fexec-charset; other compilers build "
+                      "only the escaped copy of scripts/fuzz")
+endif()
 if(PEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The same checks as g++'s: calls through the layer's GetProcAddress and COM tables cast
+    # function types, which clang's extra "function" check would stop.
+    add_compile_options(-fno-sanitize=function)
+  endif()
+endif()
+if(PEL_LIBFUZZER)
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Executables and shared libraries land together, so a program finds its libraries and
@@ -187,10 +203,17 @@ function(pel_fuzz_target name)
     set(A_SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/fuzz-${name})
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} pel_fuzzdriver)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  if(PEL_LIBFUZZER)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(replay -runs=0)
+  else()
+    target_link_libraries(${name} PRIVATE pel_fuzzdriver)
+    set(replay --runs=0)
+  endif()
   set_property(GLOBAL APPEND PROPERTY PEL_FUZZ_TARGETS "${name}=${A_SEEDS}")
   _pel_top_label(label)
-  add_test(NAME fuzz.${name} COMMAND ${name} --runs=0 ${A_SEEDS})
+  add_test(NAME fuzz.${name} COMMAND ${name} ${replay} ${A_SEEDS})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS "${label};fuzz" TIMEOUT 600
       ENVIRONMENT "PELLUCRANE_HOME=${CMAKE_BINARY_DIR}/fuzz-home/${name}")
 endfunction()

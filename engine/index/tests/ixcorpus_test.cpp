@@ -375,6 +375,33 @@ TEST_F(IndexedCorpusTest, OpeningAFolderWithoutATableRaisesThePathException) {
   EXPECT_THROW(policy_.OpenCorpus(noTerms.c_str(), 0), CouldNotFindObjectException);
 }
 
+// A store file cut short or with a damaged lead block is refused when the database opens,
+// never read as a file without documents.
+TEST_F(IndexedCorpusTest, CutOrDamagedStoreFilesAreRefusedAtOpen) {
+  struct Case {
+    const char* file;
+    bool cut;  // else the lead block's signature is damaged
+  } cases[] = {{"source.sbd", true}, {"source.wts", true}, {"source.stt", true},
+               {"source.wts", false}, {"source.dbi", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.cut ? " cut" : " lead block"));
+    std::string db = dir_ / (std::string("damaged-") + c.file + (c.cut ? "-cut" : "-lead"));
+    MakeDir(db);
+    MakeDatabase(db, &terms_);
+    std::string path = db + "/" + c.file;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    ASSERT_GT(bytes.size(), 8192u) << "a data page to lose";
+    if (c.cut)
+      bytes.resize(bytes.size() / 2 / 8192 * 8192);
+    else
+      bytes[61] = static_cast<char>(bytes[61] ^ 0x40);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_THROW(std::unique_ptr<DatabaseCorpus>(policy_.OpenCorpus(db.c_str(), 0)), FileException);
+  }
+}
+
 TEST_F(IndexedCorpusTest, ADatabaseWithATermSpaceOpensThroughThePolicysOwnTermStores) {
   std::string spaced = dir_ / "spaced";
   MakeDir(spaced);

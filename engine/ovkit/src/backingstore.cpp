@@ -211,6 +211,12 @@ uint32_t BackingStore::ReadKeyAndOrder() {
   return swapBytes ? Swap(raw) : raw;
 }
 
+int32_t BackingStore::StoredLength() {
+  if (log) return INT32_MAX;
+  filePointer = file->Seek(0, 2);
+  return filePointer;
+}
+
 void BackingStore::RaiseDamaged(const char* what) const {
   errno = 0;
   ORV_RAISE(FileException, FileName(), what);

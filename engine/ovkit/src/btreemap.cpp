@@ -91,7 +91,7 @@ void BTreeMap::Read() {
   keySize_ = keySize;
   entrySize_ = eltSize;
   if (height < 1 || height >= kMaxHeight || rootCount < 1 || rootCount > NodeCapacity() || rootPage < P ||
-      (rootPage & (P - 1)) != 0 || rootPage >= store_->endOffset)
+      (rootPage & (P - 1)) != 0 || rootPage >= store_->endOffset || rootPage > store_->StoredLength() - P)
     Damaged(store_);
   count_ = count;
   rootPage_ = rootPage;

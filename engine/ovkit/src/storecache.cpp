@@ -210,6 +210,9 @@ void MemoryCache::Read() {
   if (pageMode_ < 0 || pageMode_ > 2 || (wholeInPage_ != 0 && wholeInPage_ != 1) || top_ < P ||
       top_ > store_->endOffset || left_ < 0 || left_ > P || (left_ > 0 && (top_ & (P - 1)) + left_ > P))
     RaiseDamagedCache(store_, "Damaged memory cache record in file");
+  // The pages below the top hold data: a file that ends before them was cut short.
+  if (top_ > P && store_->StoredLength() < ((static_cast<int64_t>(top_) + P - 1) & ~int64_t{P - 1}))
+    RaiseDamagedCache(store_, "Memory cache pages past the end of file");
 }
 
 void MemoryCache::SaveIn(int restart) {

@@ -311,12 +311,14 @@ TEST(MemoryCache, SavedAndReopened) {
 namespace {
 
 // Writes a store whose owner record is the given words.
-void WriteRecord(const std::string& name, const std::vector<int32_t>& words) {
+// A store of three pages whose file reaches `length` bytes, with the record after the header.
+void WriteRecord(const std::string& name, const std::vector<int32_t>& words, int32_t length = 3 * 4096) {
   OSFile f(name.c_str(), 2, kCreate);
   BackingStore s(&f, 4096, true);
   s.endOffset = 3 * 4096;
   s.Save();
   for (int32_t w : words) s.StoreInt(w);
+  f.TruncateToSize(length);
 }
 
 int32_t Key(const char* tag, int v) { return static_cast<int32_t>(Version::MakeKey(tag, v)); }
@@ -337,13 +339,15 @@ TEST(MemoryCache, RecordVersionsAndDamage) {
   struct Case {
     std::vector<int32_t> words;
     const char* what;
+    int32_t length = 3 * 4096;
   };
   for (const auto& c : std::vector<Case>{{{Key("MEM", 2), 1, 4096, 0, 1}, "version"},
                                         {{Key("BTR", 0), 1, 4096, 0, 1}, "tag"},
                                         {{Key("MEM", 1), 1, 99999, 0, 1}, "top past the end"},
                                         {{Key("MEM", 1), 1, 4096 + 10, 4095, 1}, "left past the page"},
-                                        {{Key("MEM", 1), 7, 4096, 0, 1}, "page mode"}}) {
-    WriteRecord(name, c.words);
+                                        {{Key("MEM", 1), 7, 4096, 0, 1}, "page mode"},
+                                        {{Key("MEM", 1), 1, 8192 + 4, 4092, 1}, "pages cut off", 8192}}) {
+    WriteRecord(name, c.words, c.length);
     OSFile f(name.c_str(), 0, 0);
     bool refused = false;
     try {

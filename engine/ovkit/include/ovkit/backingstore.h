@@ -84,6 +84,10 @@ class BackingStore {
 
   // The file's name, for messages.
   const char* FileName() const;
+  // How far the file reaches, for owners that check the pages their record names: a page that
+  // holds data was stored whole. In a transaction log the pages may not be in the file yet, so
+  // there every offset counts as stored.
+  int32_t StoredLength();
 
  private:
   uint32_t ReadKeyAndOrder();
