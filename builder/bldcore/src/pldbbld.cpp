@@ -16,6 +16,7 @@
 #include "lwdbbld/settings.h"
 #include "lwdbbld/text.h"
 #include "win32/path.h"
+#include "win32/stateroot.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
@@ -269,6 +270,13 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
     LWDBBLD_TRACE(-3);
     return -3;
   }
+  // A user asking for the usage is not giving an unknown command word.
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h" || args[i] == "/?") {
+      PrintUsage();
+      return 0;
+    }
+  }
 
   int command = -1;
   if (ParseCommandLine(args, run, &command) != 0) {
@@ -358,6 +366,7 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
 }
 
 void BuilderMain(const std::vector<std::string>& args, const BuilderProgram& program) {
+  pel::RequireStateRoot(program.edition, -1);
   bool threadsEnded = true;
   int code = RunBuilder(args, program, &threadsEnded);
   std::fflush(nullptr);
