@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -164,6 +165,23 @@ bool IsRegular(const std::string& path) {
   auto linux = pel::win32::ToLinuxPath(path);
   struct stat st {};
   return linux && lstat(linux->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A staging that cannot be made is most often one that a live builder of another run holds.
+bool AnotherBuildHolds(const std::string& staging) {
+  auto linux = pel::win32::ToLinuxPath(staging + kStagedMark);
+  if (!linux) return false;
+  std::ifstream in(*linux, std::ios::binary);
+  long pid = 0;
+  if (!(in >> pid) || pid <= 0 || pid == static_cast<long>(getpid())) return false;
+  return std::to_string(pid) != ParentBuilder() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+void ReportStagingFailure(const std::string& staging) {
+  if (AnotherBuildHolds(staging))
+    ReportError("another build of this box is running", staging.c_str());
+  else
+    ReportError("ファイルの作成ができませんでした", staging.c_str(), pel::win32::ErrorText(GetLastError()).c_str());
 }
 
 enum StagingState { kNoStaging, kStagedHere, kStagedWithout };
@@ -363,7 +381,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
       }
     } else {
       if (!staging.Make(folder)) {
-        ReportError("ファイルの作成ができませんでした", staging.path.c_str());
+        ReportStagingFailure(staging.path);
         return -5;
       }
       work = staging.path;
@@ -373,7 +391,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
   // file waits in a staging for the follow-up merges, and each merged source joins the total.
   const bool stagedUpdate = !count && !disposable && (command == kUpdateSource || command == kUpdateExSource);
   if (stagedUpdate && !staging.Make(folder)) {
-    ReportError("ファイルの作成ができませんでした", staging.path.c_str());
+    ReportStagingFailure(staging.path);
     return -5;
   }
   gen.folder = work;
@@ -447,7 +465,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
                                         GetSourceTime(entry.path, entry.subfolders));
         }
         if (!node && !access) {
-          ReportWarning("指定されたURLが見つかりません", entry.path.c_str(), "指示したURLをチェックしてください");
+          ReportUrlNotFound(entry.path, "指示したURLをチェックしてください");
         } else {
           PropertySettings settings;
           SelectPropertySettings(entry.path, node, definitions, &settings);
