@@ -83,6 +83,29 @@ bool ReadFolderLine(TextReader& in, std::string* folder) {
   return true;
 }
 
+// A ".." step would put the database outside the folder the list names it in.
+bool HasParentStep(const std::string& folder) {
+  std::string step;
+  for (size_t i = 0; i <= folder.size(); ++i) {
+    const unsigned char c = i < folder.size() ? static_cast<unsigned char>(folder[i]) : 0;
+    if (c && pel::cp932::IsLeadByte(c) && i + 1 < folder.size()) {
+      step.append(folder, i++, 2);
+    } else if (c == 0 || c == '\\' || c == '/') {
+      if (step == "..") return true;
+      step.clear();
+    } else {
+      step += static_cast<char>(c);
+    }
+  }
+  return false;
+}
+
+// -4 for a database folder line that cannot name the database's folder, with its cause.
+int RefuseFolderLine(const std::string& folder, const char* cause) {
+  ReportError(cause, folder.c_str(), "処理内容記述ファイルの1行目を確認してください");
+  return -4;
+}
+
 int ReportFolderNotDeleted(const std::string& folder) {
   ReportError("データベースの削除ができませんでした", folder.c_str(), "削除してください。");
   return 0;
@@ -285,6 +308,8 @@ int CheckDatabaseFolder(int command, const std::string& folder) {
     if (kind == kDirectory) return 2;
     if (kind == kMissing && CreateDirectoryA(folder.c_str(), nullptr)) return 1;
     ReportBuildEvent(kEventDirNotFound, folder.c_str());
+    if (kind == kMissing)
+      ReportError("ファイルの作成ができませんでした", folder.c_str(), pel::win32::ErrorText(GetLastError()).c_str());
     return 0;
   }
   if (kind == kDirectory) return 2;
@@ -339,9 +364,11 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
   std::string listed;
   if (!ReadFolderLine(in, &listed)) return 0;
   if (!count) ReportBuildEvent(build ? kEventBuildStart : kEventUpdateStart, listed.c_str());
-  if (listed.empty()) return -4;
+  if (listed.empty()) return count ? -4 : RefuseFolderLine(listed, "the database folder line is empty");
   StripTrailingSeparator(&listed);
-  if (listed.empty() || firstName.size() + listed.size() + 3 > kPathChars) return -4;
+  if (listed.empty() || firstName.size() + listed.size() + 3 > kPathChars)
+    return count ? -4 : RefuseFolderLine(listed, "the database folder line is empty or too long");
+  if (HasParentStep(listed)) return count ? -4 : RefuseFolderLine(listed, "the database folder may not hold a \"..\" step");
   if (!count) RepairHalfDoneSwap(listed);
   const int folderState = CheckDatabaseFolder(command, listed);
   if (folderState == 0) return -4;
@@ -657,9 +684,11 @@ int MergeCommand(RunState& run, int command, const std::string& mergeList) {
   if (!in.Open(mergeList)) return -3;
   std::string target;
   if (!ReadFolderLine(in, &target)) return 0;
-  if (target.empty()) return -4;
+  if (target.empty()) return RefuseFolderLine(target, "the database folder line is empty");
   StripTrailingSeparator(&target);
-  if (target.empty() || target.size() + 6 + 3 > kPathChars) return -4;
+  if (target.empty() || target.size() + 6 + 3 > kPathChars)
+    return RefuseFolderLine(target, "the database folder line is empty or too long");
+  if (HasParentStep(target)) return RefuseFolderLine(target, "the database folder may not hold a \"..\" step");
   RepairHalfDoneSwap(target);
   if (CheckDatabaseFolder(command, target) == 0) return -4;
 

@@ -60,8 +60,21 @@ void SplitFolderAndName(const std::string& path, std::string* folder, std::strin
 
 // ---- what each command runs for one parameter
 
+// The reader fails a list it cannot open without a word: the run names the list and the cause.
+void ReportUnopenableList(const std::string& list) {
+  HANDLE h = CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return;
+  }
+  const std::string cause = pel::win32::ErrorText(GetLastError());
+  ReportError("処理内容記述ファイルが開けません", list.c_str(), cause.c_str());
+}
+
 int RunSourceListCommand(RunState& run, int command, const std::string& list) {
   int result = ReadSourceList(list);
+  if (result == -1) ReportUnopenableList(list);
   if (result == 0) result = ReadSourceTimeList(list);
   if (result == 0) {
     HANDLE mutex = nullptr;

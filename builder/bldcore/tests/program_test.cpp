@@ -162,16 +162,21 @@ TEST(Program, ARunSetsProgressAndEndsWithTheUpdateReport) {
   ASSERT_TRUE(bldtest::ReadDword(kBuilderKey, "progress", &progress));
   EXPECT_EQ(progress, 100u);
   auto events = bldtest::EventLogLines();
-  ASSERT_EQ(events.size(), 2u);
+  ASSERT_EQ(events.size(), 3u);
+  // The child names the list it cannot open and why.
   EXPECT_EQ(events[0][4], "0xC0000FA1");
-  ASSERT_GE(events[0].size(), 10u);
-  EXPECT_EQ(events[0][6], "処理が正常に終了しませんでした。エラーコードを確認してください。");
-  EXPECT_NE(events[0][7].find("\"/s\" \"/c\" \"source\" \"C:\\lists\\a.lst\" \"/T"), std::string::npos) << events[0][7];
-  EXPECT_EQ(events[0][8], "END CODE =");
-  EXPECT_EQ(events[0][9], "-1");
-  EXPECT_EQ(events[1][1], "LWDBBLDJ");
-  EXPECT_EQ(events[1][4], "0x400007D3");
-  EXPECT_EQ(std::vector<std::string>(events[1].begin() + 6, events[1].end()),
+  ASSERT_GE(events[0].size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(events[0].begin() + 6, events[0].begin() + 9),
+            (std::vector<std::string>{"処理内容記述ファイルが開けません", "C:\\lists\\a.lst", "The folder of the path does not exist"}));
+  EXPECT_EQ(events[1][4], "0xC0000FA1");
+  ASSERT_GE(events[1].size(), 10u);
+  EXPECT_EQ(events[1][6], "処理が正常に終了しませんでした。エラーコードを確認してください。");
+  EXPECT_NE(events[1][7].find("\"/s\" \"/c\" \"source\" \"C:\\lists\\a.lst\" \"/T"), std::string::npos) << events[1][7];
+  EXPECT_EQ(events[1][8], "END CODE =");
+  EXPECT_EQ(events[1][9], "-1");
+  EXPECT_EQ(events[2][1], "LWDBBLDJ");
+  EXPECT_EQ(events[2][4], "0x400007D3");
+  EXPECT_EQ(std::vector<std::string>(events[2].begin() + 6, events[2].end()),
             (std::vector<std::string>{"データベース更新・作成終了", "終了コード", "-1", "", "", ""}));
 }
 
