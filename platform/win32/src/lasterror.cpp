@@ -8,6 +8,9 @@
 
 namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
+// The last Linux error this thread translated: its own words are more precise than the code's
+// (ENOTDIR and ENOENT both become ERROR_PATH_NOT_FOUND...).
+thread_local int t_lastErrno = 0;
 }
 
 DWORD GetLastError() { return t_lastError; }
@@ -17,6 +20,7 @@ void SetLastError(DWORD code) { t_lastError = code; }
 namespace pel::win32 {
 
 DWORD ErrnoToWin32(int err) {
+  t_lastErrno = err;
   switch (err) {
     case 0: return ERROR_SUCCESS;
     case ENOENT: return ERROR_FILE_NOT_FOUND;
@@ -86,6 +90,10 @@ std::string ErrorText(DWORD code) {
       {ERROR_GEN_FAILURE, EIO, nullptr},
       {ERROR_INVALID_PARAMETER, EINVAL, nullptr},
   };
+  if (t_lastErrno != 0 && code != ERROR_SUCCESS) {
+    int err = t_lastErrno;
+    if (ErrnoToWin32(err) == code) return strerror(err);
+  }
   for (const Known& k : kKnown)
     if (k.code == code) return k.text ? k.text : strerror(k.err);
   return "error " + std::to_string(code);
