@@ -1,5 +1,6 @@
 // Build reports: the event log on NT, "LWDBBLD.LOG" in the current folder on Windows 9x.
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -62,6 +63,31 @@ std::string FormatReport(DWORD eventId, WORD count, const char* const* texts) {
   return out;
 }
 
+// The event viewer's forms of the records (the builder's message table): every kind has its words.
+void RegisterMessageTable() {
+  static std::mutex lock;
+  static std::string registered;
+  std::lock_guard<std::mutex> guard(lock);
+  if (registered == gEdition) return;
+  std::map<DWORD, std::string> table;
+  for (const EventForm& f : kForms) {
+    std::string form = f.text ? gEdition + " " + f.text : std::string("%s. %s. %s. %s. %s. %s.");
+    std::string numbered;
+    int next = 1;
+    for (size_t i = 0; i < form.size(); ++i) {
+      if (form[i] == '%' && i + 1 < form.size() && form[i + 1] == 's') {
+        numbered += "%" + std::to_string(next++);
+        ++i;
+      } else {
+        numbered += form[i];
+      }
+    }
+    table[f.id] = numbered + "\r\n";
+  }
+  pel::win32::RegisterEventMessages(gEdition, table);
+  registered = gEdition;
+}
+
 LONG WriteLogFileLine(DWORD eventId, WORD count, const char* const* texts) {
   std::lock_guard<std::mutex> guard(gLogLock);
   if (gLogFile == INVALID_HANDLE_VALUE) {
@@ -108,6 +134,7 @@ LONG WriteBuildLog(WORD type, WORD category, DWORD eventId, PSID user, WORD coun
                    const char* const* texts, const void* data) {
   if (DWORD off = ReadOptionsSetting("Log")) return static_cast<LONG>(off);
   if (IsWindows9x()) return WriteLogFileLine(eventId, count, texts);
+  RegisterMessageTable();
   HANDLE source = RegisterEventSourceA(nullptr, gEdition.c_str());
   if (!source) return 0;
   BOOL ok = ReportEventA(source, type, category, eventId, user, count, dataSize, const_cast<LPCSTR*>(texts),

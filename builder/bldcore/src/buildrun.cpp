@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -166,6 +167,29 @@ bool ReadFolderLine(TextReader& in, std::string* folder) {
   return true;
 }
 
+// A ".." step would put the database outside the folder the list names it in.
+bool HasParentStep(const std::string& folder) {
+  std::string step;
+  for (size_t i = 0; i <= folder.size(); ++i) {
+    const unsigned char c = i < folder.size() ? static_cast<unsigned char>(folder[i]) : 0;
+    if (c && pel::cp932::IsLeadByte(c) && i + 1 < folder.size()) {
+      step.append(folder, i++, 2);
+    } else if (c == 0 || c == '\\' || c == '/') {
+      if (step == "..") return true;
+      step.clear();
+    } else {
+      step += static_cast<char>(c);
+    }
+  }
+  return false;
+}
+
+// -4 for a database folder line that cannot name the database's folder, with its cause.
+int RefuseFolderLine(const std::string& folder, const char* cause) {
+  ReportError(cause, folder.c_str(), "処理内容記述ファイルの1行目を確認してください");
+  return -4;
+}
+
 int ReportFolderNotDeleted(const std::string& folder) {
   ReportError("データベースの削除ができませんでした", folder.c_str(), "削除してください。");
   return 0;
@@ -248,6 +272,23 @@ bool IsRegular(const std::string& path) {
   auto linux = pel::win32::ToLinuxPath(path);
   struct stat st {};
   return linux && lstat(linux->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A staging that cannot be made is most often one that a live builder of another run holds.
+bool AnotherBuildHolds(const std::string& staging) {
+  auto linux = pel::win32::ToLinuxPath(staging + kStagedMark);
+  if (!linux) return false;
+  std::ifstream in(*linux, std::ios::binary);
+  long pid = 0;
+  if (!(in >> pid) || pid <= 0 || pid == static_cast<long>(getpid())) return false;
+  return std::to_string(pid) != ParentBuilder() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+void ReportStagingFailure(const std::string& staging) {
+  if (AnotherBuildHolds(staging))
+    ReportError("another build of this box is running", staging.c_str());
+  else
+    ReportError("ファイルの作成ができませんでした", staging.c_str(), pel::win32::ErrorText(GetLastError()).c_str());
 }
 
 enum StagingState { kNoStaging, kStagedHere, kStagedWithout };
@@ -351,6 +392,8 @@ int CheckDatabaseFolder(int command, const std::string& folder) {
     if (kind == kDirectory) return 2;
     if (kind == kMissing && CreateDirectoryA(folder.c_str(), nullptr)) return 1;
     ReportBuildEvent(kEventDirNotFound, folder.c_str());
+    if (kind == kMissing)
+      ReportError("ファイルの作成ができませんでした", folder.c_str(), pel::win32::ErrorText(GetLastError()).c_str());
     return 0;
   }
   if (kind == kDirectory) return 2;
@@ -405,9 +448,11 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
   std::string listed;
   if (!ReadFolderLine(in, &listed)) return 0;
   if (!count) ReportBuildEvent(build ? kEventBuildStart : kEventUpdateStart, listed.c_str());
-  if (listed.empty()) return -4;
+  if (listed.empty()) return count ? -4 : RefuseFolderLine(listed, "the database folder line is empty");
   StripTrailingSeparator(&listed);
-  if (listed.empty() || firstName.size() + listed.size() + 3 > kPathChars) return -4;
+  if (listed.empty() || firstName.size() + listed.size() + 3 > kPathChars)
+    return count ? -4 : RefuseFolderLine(listed, "the database folder line is empty or too long");
+  if (HasParentStep(listed)) return count ? -4 : RefuseFolderLine(listed, "the database folder may not hold a \"..\" step");
   if (!count) RepairHalfDoneSwap(listed);
   const int folderState = CheckDatabaseFolder(command, listed);
   if (folderState == 0) return -4;
@@ -451,7 +496,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
       }
     } else {
       if (!staging.Make(folder)) {
-        ReportError("ファイルの作成ができませんでした", staging.path.c_str());
+        ReportStagingFailure(staging.path);
         return -5;
       }
       work = staging.path;
@@ -461,7 +506,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
   // file waits in a staging for the follow-up merges, and each merged source joins the total.
   const bool stagedUpdate = !count && !disposable && (command == kUpdateSource || command == kUpdateExSource);
   if (stagedUpdate && !staging.Make(folder)) {
-    ReportError("ファイルの作成ができませんでした", staging.path.c_str());
+    ReportStagingFailure(staging.path);
     return -5;
   }
   gen.folder = work;
@@ -536,7 +581,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
                                         GetSourceTime(entry.path, entry.subfolders));
         }
         if (!node && !access) {
-          ReportWarning("指定されたURLが見つかりません", entry.path.c_str(), "指示したURLをチェックしてください");
+          ReportUrlNotFound(entry.path, "指示したURLをチェックしてください");
         } else {
           PropertySettings settings;
           SelectPropertySettings(entry.path, node, definitions, &settings);
@@ -728,9 +773,11 @@ int MergeCommand(RunState& run, int command, const std::string& mergeList) {
   if (!in.Open(mergeList)) return -3;
   std::string target;
   if (!ReadFolderLine(in, &target)) return 0;
-  if (target.empty()) return -4;
+  if (target.empty()) return RefuseFolderLine(target, "the database folder line is empty");
   StripTrailingSeparator(&target);
-  if (target.empty() || target.size() + 6 + 3 > kPathChars) return -4;
+  if (target.empty() || target.size() + 6 + 3 > kPathChars)
+    return RefuseFolderLine(target, "the database folder line is empty or too long");
+  if (HasParentStep(target)) return RefuseFolderLine(target, "the database folder may not hold a \"..\" step");
   RepairHalfDoneSwap(target);
   if (CheckDatabaseFolder(command, target) == 0) return -4;
 

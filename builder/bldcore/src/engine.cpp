@@ -121,13 +121,15 @@ PrivateDBPolicy* DatabasePolicy() { return gDatabasePolicy; }
 int32_t MergeCacheSizeSetting() { return MergeCacheSize; }
 const char* IdentityFieldSetting() { return IdentityField; }
 
+std::string EnginePath(const std::string& linuxPath) { return pel::win32::FromLinuxPath(linuxPath); }
+
 int CheckPreferencesFile() { return IsRegularFile(LinuxPath(PreferencesPath())) ? 1 : 0; }
 
 int CreateEnginePolicy() {
   if (!gPolicy) {
     static std::string programName = "LWDBBLD";
     static std::string preferences;
-    preferences = LinuxPath(PreferencesPath());
+    preferences = EnginePath(LinuxPath(PreferencesPath()));
     static char arg0[] = "LWDBBLD", arg1[] = "--Preferences";
     static std::vector<char> arg2;
     arg2.assign(preferences.begin(), preferences.end());
@@ -369,11 +371,11 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
   } cleanup{aside};
   const std::string& output = aside;
   BuildOptions& options = GetBuildOptions();
-  options.outputDir = output;
+  options.outputDir = EnginePath(output);
   options.outputRoot = sourceName;
   options.sourceFile = sourceName;
-  SetOption(&gSourceDir, &PolicyOptions::SourceDir, "SourceDir", linuxFolder);
-  SetOption(&gOutputDir, &PolicyOptions::OutputDir, "OutputDir", output);
+  SetOption(&gSourceDir, &PolicyOptions::SourceDir, "SourceDir", EnginePath(linuxFolder));
+  SetOption(&gOutputDir, &PolicyOptions::OutputDir, "OutputDir", options.outputDir);
   SetOption(&gSourceFile, &PolicyOptions::SourceFile, "SourceFile", sourceName);
   SetOption(&gOutputRoot, &PolicyOptions::OutputRoot, "OutputRoot", sourceName);
   if (!InitBuildEngine(create ? kEngineCreate : kEngineMerge)) return -1;
@@ -387,7 +389,8 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
 
   std::unique_ptr<FieldScan> scan;
   try {
-    scan.reset(gBuildPolicy->CreateFieldScan(&input, options.buildSkipNumbers, gFieldPlan, sourcePath.c_str()));
+    scan.reset(gBuildPolicy->CreateFieldScan(&input, options.buildSkipNumbers, gFieldPlan,
+                                             EnginePath(sourcePath).c_str()));
   } catch (const Exception& e) {
     ReportEngineError("作成処理", "データベースの作成はできませんでした。", "CreateFieldScan", &e);
     return -1;

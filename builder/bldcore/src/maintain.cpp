@@ -68,7 +68,7 @@ void ReportFieldFailure(const char* step, const Exception* e) {
 
 // "SourceDir" names the database folder while it is opened.
 void SetSourceDir(const std::string& linuxFolder) {
-  gManipulationFolder = linuxFolder;
+  gManipulationFolder = EnginePath(linuxFolder);
   PolicyOptions::SourceDir = gManipulationFolder.c_str();
   Environment::SetValue("SourceDir", gManipulationFolder.c_str());
 }
@@ -267,7 +267,7 @@ DatabaseCorpus* OpenDatabaseForManipulation(const std::string& folder) {
   if (!stream) return nullptr;
   try {
     InstallBuildCallbacks(&stream);
-    DatabaseCorpus* corpus = DatabasePolicy()->OpenCorpus(linuxFolder.c_str(), 1);
+    DatabaseCorpus* corpus = DatabasePolicy()->OpenCorpus(EnginePath(linuxFolder).c_str(), 1);
     InstallBuildCallbacks(nullptr);
     if (!corpus) ReportOpenFailure(nullptr);
     return corpus;
@@ -381,7 +381,7 @@ int RemoveStaleDocuments(const std::string& folder, ChangeList** out) {
   InstallBuildCallbacks(&stream);
   std::unique_ptr<DatabaseCorpus> corpus;
   try {
-    corpus.reset(DatabasePolicy()->OpenCorpus(linuxFolder.c_str(), 1));
+    corpus.reset(DatabasePolicy()->OpenCorpus(EnginePath(linuxFolder).c_str(), 1));
   } catch (const Exception& e) {
     InstallBuildCallbacks(nullptr);
     ReportOpenFailure(&e);

@@ -308,7 +308,7 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
             if (ensureSource()) {
               IStorageSystem* node = OpenStorageSystem(entry.path, entry.user, entry.password, entry.data);
               if (!node) {
-                ReportWarning("指定されたURLが見つかりません", entry.path.c_str(), "指示したURLをチェックしてください");
+                ReportUrlNotFound(entry.path, "指示したURLをチェックしてください");
               } else {
                 int r = GenerateSourcesForUrlList(node, gen, entry.subfolders, 0);
                 if (r == -6) ReportError("DB作成", "メモリ異常が発生しました。", entry.path.c_str());

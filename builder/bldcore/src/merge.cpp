@@ -99,9 +99,9 @@ void RemoveWorkFolder(const std::string& work) {
 int RunMerge(const std::string& outputDir, const std::string& mergeDir, const std::string& mergeRoot,
              const char* operation, const char* failure) {
   ApplyMergeCacheSettings();
-  Keep(&gMergeOutputDir, &PolicyOptions::OutputDir, "OutputDir", outputDir);
+  Keep(&gMergeOutputDir, &PolicyOptions::OutputDir, "OutputDir", EnginePath(outputDir));
   Keep(&gMergeOutputRoot, &PolicyOptions::OutputRoot, "OutputRoot", "source");
-  Keep(&gMergeDir, nullptr, "MergeDir", mergeDir);
+  Keep(&gMergeDir, nullptr, "MergeDir", EnginePath(mergeDir));
   Keep(&gMergeRoot, nullptr, "MergeRoot", mergeRoot);
   int result = 0;
   try {
@@ -139,7 +139,7 @@ int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName)
   ShowPhase("マージ用データベース作成中...");
   const std::string linuxFolder = ToLinux(folder);
   BuildOptions& options = GetBuildOptions();
-  Keep(&gMergeSourceDir, &PolicyOptions::SourceDir, "SourceDir", linuxFolder);
+  Keep(&gMergeSourceDir, &PolicyOptions::SourceDir, "SourceDir", EnginePath(linuxFolder));
   Keep(&gMergeSourceFile, &PolicyOptions::SourceFile, "SourceFile", sourceName);
   options.sourceFile = sourceName;
 
@@ -151,9 +151,9 @@ int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName)
     ReportError("ディレクトリの作成に失敗", work.c_str());
     return -1;
   }
-  options.outputDir = work;
+  options.outputDir = EnginePath(work);
   options.outputRoot = sourceName;
-  Keep(&gMergeOutputDir, &PolicyOptions::OutputDir, "OutputDir", work);
+  Keep(&gMergeOutputDir, &PolicyOptions::OutputDir, "OutputDir", options.outputDir);
   Keep(&gMergeOutputRoot, &PolicyOptions::OutputRoot, "OutputRoot", sourceName);
   SplitCacheForMergeBuild();
 
@@ -177,7 +177,8 @@ int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName)
     const Exception* failed = nullptr;
     bool unknown = false;
     try {
-      scan.reset(BuildPolicy()->CreateFieldScan(input.get(), options.buildSkipNumbers, FieldPlan(), sourcePath.c_str()));
+      scan.reset(BuildPolicy()->CreateFieldScan(input.get(), options.buildSkipNumbers, FieldPlan(),
+                                                   EnginePath(sourcePath).c_str()));
     } catch (const Exception& e) {
       ReportError("stdfscan.defファイルが見つかりません", "環境設定に誤りがあると思われます", "DB追加処理はできませんでした。",
                   "MergeCreateFieldScan", e.ClassName() ? e.ClassName() : "", e.Reason() ? e.Reason() : "");
@@ -206,7 +207,8 @@ int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName)
   // The partial database lies in the work folder: its documents name their source by its full
   // path, so that their texts are found (the duplicate check reads them) wherever it is opened.
   char resolved[PATH_MAX];
-  const std::string sourceAtFolder = ::realpath(sourcePath.c_str(), resolved) ? std::string(resolved) : sourcePath;
+  const std::string sourceAtFolder =
+      EnginePath(::realpath(sourcePath.c_str(), resolved) ? std::string(resolved) : sourcePath);
   try {
     std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(EnginePolicy()));
     std::unique_ptr<LocalIndexedCorpus> corpus(BuildPolicy()->BuildCorpus(

@@ -16,6 +16,7 @@
 #include "lwdbbld/settings.h"
 #include "lwdbbld/text.h"
 #include "win32/path.h"
+#include "win32/stateroot.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
@@ -59,8 +60,21 @@ void SplitFolderAndName(const std::string& path, std::string* folder, std::strin
 
 // ---- what each command runs for one parameter
 
+// The reader fails a list it cannot open without a word: the run names the list and the cause.
+void ReportUnopenableList(const std::string& list) {
+  HANDLE h = CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return;
+  }
+  const std::string cause = pel::win32::ErrorText(GetLastError());
+  ReportError("処理内容記述ファイルが開けません", list.c_str(), cause.c_str());
+}
+
 int RunSourceListCommand(RunState& run, int command, const std::string& list) {
   int result = ReadSourceList(list);
+  if (result == -1) ReportUnopenableList(list);
   if (result == 0) result = ReadSourceTimeList(list);
   if (result == 0) {
     HANDLE mutex = nullptr;
@@ -290,6 +304,13 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
     LWDBBLD_TRACE(-3);
     return -3;
   }
+  // A user asking for the usage is not giving an unknown command word.
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h" || args[i] == "/?") {
+      PrintUsage();
+      return 0;
+    }
+  }
 
   int command = -1;
   if (ParseCommandLine(args, run, &command) != 0) {
@@ -379,6 +400,7 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
 }
 
 void BuilderMain(const std::vector<std::string>& args, const BuilderProgram& program) {
+  pel::RequireStateRoot(program.edition, -1);
   bool threadsEnded = true;
   int code = RunBuilder(args, program, &threadsEnded);
   std::fflush(nullptr);

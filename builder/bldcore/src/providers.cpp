@@ -45,15 +45,20 @@ bool AnyAccessData(const std::string& user, const std::string& password, const s
 }
 
 // Creates the provider of the URL's scheme, asking for `iid`.
+// Why the last provider could not be created (empty when it was, or when the URL has no scheme).
+std::string gProviderFailure;
+
 void* CreateProvider(const std::string& url, REFIID iid) {
+  gProviderFailure.clear();
   auto scheme = GetUrlScheme(url);
   if (!scheme) return nullptr;
   std::string text;
-  if (!ReadProviderClsid(*scheme, &text)) return nullptr;
-  auto clsid = pel::com::ParseGuid(text);
-  if (!clsid) return nullptr;
+  auto clsid = ReadProviderClsid(*scheme, &text) ? pel::com::ParseGuid(text) : std::nullopt;
   void* object = nullptr;
-  if (FAILED(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object))) return nullptr;
+  if (!clsid || FAILED(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object)) || !object) {
+    gProviderFailure = "the storage plug-in for " + *scheme + ": is not registered";
+    return nullptr;
+  }
   return object;
 }
 
@@ -146,10 +151,14 @@ IStorageUrlAccess* GetUrlAccess(IUnknown* object) {
   return static_cast<IStorageUrlAccess*>(access);
 }
 
+void ReportUrlNotFound(const std::string& url, const char* advice) {
+  ReportWarning(gProviderFailure.empty() ? "指定されたURLが見つかりません" : gProviderFailure.c_str(), url.c_str(), advice);
+}
+
 IStorageSystem* OpenSourceOrWarn(const std::string& url, const std::string& user, const std::string& password,
                                  const std::vector<BYTE>& data) {
   IStorageSystem* object = OpenStorageSystem(url, user, password, data);
-  if (!object) ReportWarning("指定されたURLが見つかりません", url.c_str(), "指示したURLをチェックしてください");
+  if (!object) ReportUrlNotFound(url, "指示したURLをチェックしてください");
   return object;
 }
 
@@ -193,7 +202,7 @@ int CollectStorageNodes(ChangeList* list) {
       // A source out of reach (a network share down for a while) has not lost its documents.
       std::string path = source.path;
       StripTrailingSeparator(&path);
-      ReportWarning("指定されたURLが見つかりません", path.c_str(), "このURLの文書はデータベースに残します");
+      ReportUrlNotFound(path, "このURLの文書はデータベースに残します");
       MarkUnreachable(list, path);
       continue;
     }

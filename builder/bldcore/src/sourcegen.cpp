@@ -326,7 +326,7 @@ int WriteCommandList(const RunState& run, const CommandListRun& list, std::strin
 int WriteDocumentsToStdOut(RunState& run, const std::string& url) {
   IStorageSystem* node = OpenStorageSystem(url, "", "", {});
   if (!node) {
-    ReportWarning("指定されたURLが見つかりません", url.c_str(), "指示したURLをチェックしてください");
+    ReportUrlNotFound(url, "指示したURLをチェックしてください");
     return -1;
   }
   UrlDefinitions definitions;

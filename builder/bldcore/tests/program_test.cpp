@@ -127,6 +127,45 @@ TEST(Program, RefusalsExitBeforeAnyCommandRuns) {
   std::filesystem::remove(pel::StateRoot() + "/services/VADUDI");
 }
 
+// Failing runs as a user starts them, with the reports echoed: each names its cause.
+TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
+  auto u8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+  pel::testing::ScratchDir dir("bldfail");
+  const std::string docs = dir / "docs", work = dir / "work";
+  std::filesystem::create_directories(docs);
+  std::filesystem::create_directories(work);
+  pel::testing::WriteFile(docs + "/a.txt", "text\n");
+  pel::testing::WriteFile(dir / "file", "");
+  struct Case {
+    const char* what;
+    std::string list;  // written to work/list; empty: no list at all
+    int status;       // a failed step of a relaunched run ends it with -1
+    std::string err;  // a line of standard error
+  } cases[] = {
+      {"no storage plug-in", "box\nfile:///" + docs + "\tTRUE\n", 255,
+       "LWDBBLDJ warning: the storage plug-in for file: is not registered. file:///" + docs},
+      {"a parent step", "../box\nfile:///" + docs + "\tTRUE\n", 255,
+       "LWDBBLDJ error: the database folder may not hold a \"..\" step. ../box."},
+      {"a parent step inside", "a/../../box\n", 255, "may not hold a \"..\" step. a/../../box."},
+      {"an empty folder line", "\nfile:///" + docs + "\tTRUE\n", 255,
+       "LWDBBLDJ error: the database folder line is empty."},
+      {"a folder under a file", dir / "file/box\n", 255,
+       u8(u8"LWDBBLDJ error: ファイルの作成ができませんでした. ") + dir / "file/box. The folder of the path does not exist."},
+      {"no list", "", 255, u8(u8"LWDBBLDJ error: 処理内容記述ファイルが開けません. list. No such file or directory.")},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(work + "/list");
+    if (!c.list.empty()) pel::testing::WriteFile(work + "/list", c.list);
+    Outcome o = RunCaptured({Builder(), "/c", "/s", "build", "list"}, {"PELLUCRANE_LOG=stderr"}, work);
+    EXPECT_EQ(o.status, c.status) << c.what << "\n" << o.err;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << c.what << "\n" << o.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "box"));
+  Outcome help = RunCaptured({Builder(), "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err.rfind("usage: LWDBBLDJ(E)", 0), 0u) << help.err;
+}
+
 TEST(Program, EveryParameterRunsOnceAndTheLastResultGivesTheExitCode) {
   struct Case {
     std::vector<std::string> params;
@@ -162,16 +201,21 @@ TEST(Program, ARunSetsProgressAndEndsWithTheUpdateReport) {
   ASSERT_TRUE(bldtest::ReadDword(kBuilderKey, "progress", &progress));
   EXPECT_EQ(progress, 100u);
   auto events = bldtest::EventLogLines();
-  ASSERT_EQ(events.size(), 2u);
+  ASSERT_EQ(events.size(), 3u);
+  // The child names the list it cannot open and why.
   EXPECT_EQ(events[0][4], "0xC0000FA1");
-  ASSERT_GE(events[0].size(), 10u);
-  EXPECT_EQ(events[0][6], "処理が正常に終了しませんでした。エラーコードを確認してください。");
-  EXPECT_NE(events[0][7].find("\"/s\" \"/c\" \"source\" \"C:\\lists\\a.lst\" \"/T"), std::string::npos) << events[0][7];
-  EXPECT_EQ(events[0][8], "END CODE =");
-  EXPECT_EQ(events[0][9], "-1");
-  EXPECT_EQ(events[1][1], "LWDBBLDJ");
-  EXPECT_EQ(events[1][4], "0x400007D3");
-  EXPECT_EQ(std::vector<std::string>(events[1].begin() + 6, events[1].end()),
+  ASSERT_GE(events[0].size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(events[0].begin() + 6, events[0].begin() + 9),
+            (std::vector<std::string>{"処理内容記述ファイルが開けません", "C:\\lists\\a.lst", "The folder of the path does not exist"}));
+  EXPECT_EQ(events[1][4], "0xC0000FA1");
+  ASSERT_GE(events[1].size(), 10u);
+  EXPECT_EQ(events[1][6], "処理が正常に終了しませんでした。エラーコードを確認してください。");
+  EXPECT_NE(events[1][7].find("\"/s\" \"/c\" \"source\" \"C:\\lists\\a.lst\" \"/T"), std::string::npos) << events[1][7];
+  EXPECT_EQ(events[1][8], "END CODE =");
+  EXPECT_EQ(events[1][9], "-1");
+  EXPECT_EQ(events[2][1], "LWDBBLDJ");
+  EXPECT_EQ(events[2][4], "0x400007D3");
+  EXPECT_EQ(std::vector<std::string>(events[2].begin() + 6, events[2].end()),
             (std::vector<std::string>{"データベース更新・作成終了", "終了コード", "-1", "", "", ""}));
 }
 

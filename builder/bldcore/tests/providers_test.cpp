@@ -123,15 +123,17 @@ TEST_F(Providers, SourcesAreBoundByTheirSchemeAndWalked) {
   EXPECT_EQ(list.unreachable, (std::vector<std::string>{"x-none://box/top"}));
   EXPECT_EQ(none.unreachable, (std::vector<std::string>{"x-none://box/top"}));
 
-  // The runs warn about a source that cannot be opened.
+  // The runs warn about a source that cannot be opened, naming the missing plug-in as the cause.
   EXPECT_EQ(OpenSourceOrWarn("x-none://box/top", "", "", {}), nullptr);
   auto events = bldtest::EventLogLines();
   ASSERT_EQ(events.size(), 3u);
   for (const auto& event : events) EXPECT_EQ(event[4], "0x80000BBB");
   EXPECT_EQ(std::vector<std::string>(events[0].begin() + 6, events[0].begin() + 9),
-            (std::vector<std::string>{"指定されたURLが見つかりません", "x-none://box/top", "このURLの文書はデータベースに残します"}));
+            (std::vector<std::string>{"the storage plug-in for x-none: is not registered", "x-none://box/top",
+                                      "このURLの文書はデータベースに残します"}));
   EXPECT_EQ(std::vector<std::string>(events[2].begin() + 6, events[2].begin() + 9),
-            (std::vector<std::string>{"指定されたURLが見つかりません", "x-none://box/top", "指示したURLをチェックしてください"}));
+            (std::vector<std::string>{"the storage plug-in for x-none: is not registered", "x-none://box/top",
+                                      "指示したURLをチェックしてください"}));
 }
 
 TEST_F(Providers, LogonCarriesUserPasswordAndData) {

@@ -15,6 +15,7 @@
 #include "ovkit/msgreg.h"
 #include "ovpol/options.h"
 #include "win32/path.h"
+#include "win32/stateroot.h"
 
 using namespace orvane;
 
@@ -103,6 +104,7 @@ int DumpFile(const char* name, FieldMap* map) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pel::RequireStateRoot("fscandump");
   try {
     OrvaneSupport::SetupProgram(&argc, &argv, "fscandump", kProgramOptions, kCachingOptions, std::cout,
                                 kUsageExitCode);

@@ -16,6 +16,7 @@
 #include "win32/codepage.h"
 #include "win32/process.h"
 #include "win32/windows.h"
+#include "win32/stateroot.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ typedef HRESULT (*LoadIFilterProc)(LPCOLESTR, IUnknown*, IFilter**);
 }  // namespace
 
 int main() {
+  pel::RequireStateRoot("ifilter-dump");
   const std::vector<std::string>& args = pel::win32::ProgramArguments();
   std::vector<std::string> asText;
   std::string maxSize, file;

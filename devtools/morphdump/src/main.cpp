@@ -12,6 +12,7 @@
 
 #include "morphkit/morphkit.h"
 #include "win32/codepage.h"
+#include "win32/stateroot.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ std::string Show(std::string_view cp932) { return pel::cp932::ToUtf8Lossy(cp932)
 }  // namespace
 
 int main(int argc, char** argv) {
+  pel::RequireStateRoot("morphdump");
   std::string dic = BesideProgram("korimo.dic"), file;
   bool utf8 = false, wakati = false;
   for (int i = 1; i < argc; ++i) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command.h"
+#include "win32/stateroot.h"
 
 namespace nlptool {
 
@@ -50,6 +51,7 @@ std::string ToTerminal(const std::string& cp932) { return Convert("UTF-8", "CP93
 }  // namespace nlptool
 
 int main(int argc, char** argv) {
+  pel::RequireStateRoot("nlptool");
   if (argc < 2) return nlptool::Usage();
   for (const nlptool::Command& c : nlptool::kCommands) {
     if (std::strcmp(argv[1], c.name) == 0) return c.run(std::vector<std::string>(argv + 2, argv + argc));

@@ -26,6 +26,7 @@
 #include "corpus/querytermset.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
+#include "win32/codepage.h"
 
 namespace nlptool {
 
@@ -138,9 +139,7 @@ std::vector<Word> Words(const std::string& query) {
     const size_t start = i;
     while (i < query.size() && query[i] != ' ' && query[i] != '\t') ++i;
     if (i > start) {
-      std::string text = query.substr(start, i - start);
-      for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      std::string text = pel::cp932::LowerAscii(query.substr(start, i - start));
       words.push_back({text, static_cast<int32_t>(start), static_cast<int32_t>(i - start)});
     }
   }

@@ -7,6 +7,7 @@
 #include "ovkit/environment.h"
 #include "ovkit/msgreg.h"
 #include "ovpol/options.h"
+#include "win32/stateroot.h"
 
 using namespace orvane;
 
@@ -45,6 +46,7 @@ void Show(ProgramOption& option) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pel::RequireStateRoot("optdemo");
   try {
     OrvaneSupport::SetupProgram(&argc, &argv, "optdemo", kProgramOptions, kCachingOptions, std::cout,
                                 kUsageExitCode);

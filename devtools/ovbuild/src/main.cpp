@@ -50,6 +50,7 @@
 #include "ovpol/corpusft.h"
 #include "ovpol/lockpolicy.h"
 #include "ovpol/policyoptions.h"
+#include "win32/stateroot.h"
 
 using namespace orvane;
 
@@ -184,6 +185,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pel::RequireStateRoot("ovbuild");
   std::string data, language, lexicons, dictionary, root, source, folder;
   bool languageGiven = false, lexiconsGiven = false, dictionaryGiven = false, english = false;
   std::vector<std::string> terms;

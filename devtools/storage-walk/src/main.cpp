@@ -17,6 +17,7 @@
 #include "win32/codepage.h"
 #include "win32/process.h"
 #include "win32/windows.h"
+#include "win32/stateroot.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void Walk(IStorageSystem* node, int depth, int maxDepth, bool filters) {
 }  // namespace
 
 int main() {
+  pel::RequireStateRoot("storage-walk");
   const std::vector<std::string>& args = pel::win32::ProgramArguments();
   std::string filter, user, password, url, progId = "PL.PLSObject.1";
   bool haveFilter = false, haveUser = false, havePassword = false, filters = true;

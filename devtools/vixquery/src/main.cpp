@@ -1,7 +1,12 @@
-// vixquery [--english] [--count N] [--related] --db FOLDER [--db FOLDER...] QUERY
+// vixquery [--english] [--count N] [--related] [--plain-folder] --db FOLDER [--db FOLDER...] QUERY
 // Creates the search-session server by ProgID, opens the databases, runs the query and prints
 // the ranked documents (rank, score, title, file) and, with --related, the related words.
+// A folder that holds no search database is refused unless --plain-folder asks the server to
+// search its files as they stand.
 // Arguments are read and output is written in the terminal's UTF-8.
+#include <dirent.h>
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +15,8 @@
 
 #include "com/com.h"
 #include "win32/codepage.h"
+#include "win32/path.h"
+#include "win32/stateroot.h"
 
 namespace {
 
@@ -26,9 +33,23 @@ constexpr DISPID kDsCount = 7, kDsCurrent = 8, kDsScore = 10, kDsFieldText = 21;
 constexpr DISPID kDbName = 6;
 constexpr DISPID kWcCount = 8, kWcItem = 0, kWWord = 5, kWScore = 10;
 
-std::string ToSystem(const std::string& utf8) {
-  auto s = pel::cp932::FromUtf8(utf8);
-  return s ? *s : utf8;
+// Bytes of the terminal's text that are not UTF-8 (or have no CP932 form) become blanks, so
+// the words around them still count.
+std::string ToSystem(const std::string& utf8) { return pel::cp932::FromUtf8Lossy(utf8, ' '); }
+
+// A box's folder holds the engine's object file table.
+bool HoldsSearchDatabase(const std::string& folder) {
+  auto linux = pel::win32::ToLinuxPath(folder);
+  if (!linux) return false;
+  DIR* d = opendir(linux->c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    size_t n = strlen(e->d_name);
+    if (n > 4 && strcasecmp(e->d_name + n - 4, ".oft") == 0) found = true;
+  }
+  closedir(d);
+  return found;
 }
 std::string ToTerminal(const std::string& cp932) { return pel::cp932::ToUtf8Lossy(cp932); }
 
@@ -115,13 +136,13 @@ std::vector<Arg> Args(A&&... a) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: vixquery [--english] [--count N] [--related] [--prefs FILE] --db FOLDER [--db FOLDER...] "
-               "QUERY\n");
+               "usage: vixquery [--english] [--count N] [--related] [--prefs FILE] [--plain-folder] --db FOLDER "
+               "[--db FOLDER...] QUERY\n");
   return 2;
 }
 
 struct Options {
-  bool english = false, related = false;
+  bool english = false, related = false, plainFolders = false;
   long count = 10;
   std::string prefs;
   std::vector<std::string> dbs;
@@ -152,11 +173,13 @@ int Run(const Options& o) {
       std::printf("database: %s\n", ToTerminal(Text(db.Get(), kDbName)).c_str());
     }
     Put(ss.Get(), kSsQuery, Arg(o.query));
+    LONG words = 0;
     try {
-      Long(ss.Get(), kSsBuildQuery, DISPATCH_METHOD);
+      words = Long(ss.Get(), kSsBuildQuery, DISPATCH_METHOD);
     } catch (const CallError&) {
       // no query vectors: the search still runs
     }
+    if (words == 0) std::fprintf(stderr, "vixquery: the query holds no word that can be searched\n");
     if (Long(ss.Get(), kSsSearch, DISPATCH_METHOD) == 0) throw CallError{"the search failed"};
     LONG hits = Long(Obj(ss.Get(), kSsResult, DISPATCH_PROPERTYGET).Get(), kDsCount);
     std::printf("hits: %ld\n", long(hits));
@@ -208,6 +231,7 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pel::RequireStateRoot("vixquery");
   Options o;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) {
@@ -216,12 +240,14 @@ int main(int argc, char** argv) {
       o.english = true;
     } else if (a == "--related") {
       o.related = true;
+    } else if (a == "--plain-folder") {
+      o.plainFolders = true;
     } else if ((a == "--db" || a == "--count" || a == "--prefs") && i + 1 < argc) {
       std::string v = argv[++i];
       if (a == "--db")
-        o.dbs.push_back(ToSystem(v));
+        o.dbs.push_back(pel::win32::FromLinuxPath(v));
       else if (a == "--prefs")
-        o.prefs = ToSystem(v);
+        o.prefs = pel::win32::FromLinuxPath(v);
       else if ((o.count = std::strtol(v.c_str(), nullptr, 10)) < 1)
         return Usage();
     } else if (a.rfind("--", 0) == 0) {
@@ -232,6 +258,17 @@ int main(int argc, char** argv) {
   }
   if (o.dbs.empty() || rest.size() != 1) return Usage();
   o.query = ToSystem(rest[0]);
+  if (!o.plainFolders) {
+    for (const std::string& folder : o.dbs) {
+      if (!HoldsSearchDatabase(folder)) {
+        std::fprintf(stderr,
+                     "vixquery: %s holds no search database (build it with LWDBBLDJ, or give --plain-folder to "
+                     "search its files as they are)\n",
+                     ToTerminal(folder).c_str());
+        return 1;
+      }
+    }
+  }
   if (FAILED(CoInitialize(nullptr))) return 1;
   int code = Run(o);
   CoUninitialize();

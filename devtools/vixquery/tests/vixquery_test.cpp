@@ -36,6 +36,18 @@ class Vixquery : public testing::Test {
     ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("vixsession.so")}),
               0);
   }
+  // What a box build needs: the file store under the builder's storage key, .txt read as text.
+  static void RegisterBuilderPlugins() {
+    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}),
+              0);
+    const std::string regtool = pel::testing::BinPath("regtool");
+    ASSERT_EQ(pel::testing::RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\CLSID",
+                                        "", "sz", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"}),
+              0);
+    ASSERT_EQ(pel::testing::RunProgram(
+                  {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}),
+              0);
+  }
   ToolRun Run(std::vector<std::string> args) {
     args.insert(args.begin(), pel::testing::BinPath("vixquery"));
     return Spawn(args, "");
@@ -97,7 +109,7 @@ TEST_F(Vixquery, EachSampleQueryRanksItsDocumentFirstWithScoreTitleAndFile) {
       {u8"パソコンのファイルを整理する", "computer.txt", u8"パソコンのファイル整理"},
   };
   for (const Case& c : cases) {
-    ToolRun r = Run({"--db", PEL_SAMPLES_DIR, U8(c.query)});
+    ToolRun r = Run({"--plain-folder", "--db", PEL_SAMPLES_DIR, U8(c.query)});
     ASSERT_EQ(r.code, 0) << U8(c.query) << "\n" << r.err;
     auto rows = Rows(r.out);
     ASSERT_FALSE(rows.empty()) << r.out;
@@ -115,7 +127,7 @@ TEST_F(Vixquery, EachSampleQueryRanksItsDocumentFirstWithScoreTitleAndFile) {
 }
 
 TEST_F(Vixquery, RelatedWordsArePrintedBestFirst) {
-  ToolRun r = Run({"--related", "--db", PEL_SAMPLES_DIR, U8(u8"台風と天気予報")});
+  ToolRun r = Run({"--plain-folder", "--related", "--db", PEL_SAMPLES_DIR, U8(u8"台風と天気予報")});
   ASSERT_EQ(r.code, 0) << r.err;
   size_t at = r.out.find("related: ");
   ASSERT_NE(at, std::string::npos) << r.out;
@@ -131,7 +143,7 @@ TEST_F(Vixquery, AnEnglishFolderAnswersThroughTheEnglishServer) {
   ASSERT_EQ(mkdir((dir_ / "docs").c_str(), 0700), 0);
   pel::testing::WriteFile(dir_ / "docs/weather.txt", "Sunny weather\n\nThe weather stays sunny and warm all week.\n");
   pel::testing::WriteFile(dir_ / "docs/trains.txt", "Morning trains\n\nTrains are crowded in the morning.\n");
-  ToolRun r = Run({"--english", "--db", dir_ / "docs", "crowded trains"});
+  ToolRun r = Run({"--english", "--plain-folder", "--db", dir_ / "docs", "crowded trains"});
   ASSERT_EQ(r.code, 0) << r.err;
   auto rows = Rows(r.out);
   ASSERT_EQ(rows.size(), 1u) << r.out;
@@ -140,7 +152,7 @@ TEST_F(Vixquery, AnEnglishFolderAnswersThroughTheEnglishServer) {
 
 TEST_F(Vixquery, AMissingDatabaseFolderIsNamedByTheServersMessage) {
   const std::string missing = dir_ / U8(u8"ない");
-  ToolRun r = Run({"--db", missing, U8(u8"天気")});
+  ToolRun r = Run({"--plain-folder", "--db", missing, U8(u8"天気")});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
   EXPECT_EQ(Run({"--db"}).code, 2);
@@ -266,15 +278,7 @@ class VixqueryOverEnglishBox : public Vixquery {
  protected:
   void SetUp() override {
     Vixquery::SetUp();
-    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}),
-              0);
-    const std::string regtool = pel::testing::BinPath("regtool");
-    ASSERT_EQ(pel::testing::RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\CLSID",
-                                        "", "sz", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"}),
-              0);
-    ASSERT_EQ(pel::testing::RunProgram(
-                  {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}),
-              0);
+    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
     const std::string docs = dir_ / "docs", box = dir_ / "box";
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
@@ -488,4 +492,104 @@ TEST_F(VixqueryOverEnglishForms, ABaseFindsItsOtherFormsAndTheExactFormRanksNoLo
   EXPECT_TRUE(Scores("the").empty());
   // A stop word in a query weighs nothing on the ranking.
   EXPECT_EQ(Scores("cranes"), Scores("the cranes of the"));
+}
+
+namespace {
+
+// A box of a Japanese name in a folder of Japanese names, built by LWDBBLDJ from the samples
+// through a CP932 source list and preference file, as a user sets one up.
+class VixqueryOverJapaneseFolderBox : public Vixquery {
+ protected:
+  void SetUp() override {
+    Vixquery::SetUp();
+    struct stat st;
+    if (::stat(pel::testing::BinPath("korimo.dic").c_str(), &st) != 0 || st.st_size == 0)
+      GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
+    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+    top_ = dir_ / U8(u8"日本語フォルダ");
+    work_ = top_ + U8(u8"/作業");
+    ASSERT_EQ(mkdir(top_.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(work_.c_str(), 0700), 0);
+    pel::testing::WriteFile(work_ + "/stdfscan.def",
+                            "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
+                            "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
+                            "  _size \"<_size>\" /INTEGER\n  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
+                            "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" "
+                            "dt \"<dt>\"\n}\n");
+    // The files are the system's text: CP932 (the narrow literals are CP932).
+    const std::string workCp932 = dir_.path() + "/日本語フォルダ/作業";
+    pel::testing::WriteFile(work_ + "/ovprefs",
+                            "DataPath \"" + workCp932 + ";" + pel::testing::BinPath("") + "\"\nLexicons ovbuild\n");
+    pel::testing::WriteFile(work_ + "/list", std::string("箱\nfile:///") + PEL_SAMPLES_DIR + "\tTRUE\n");
+    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", "build", "list"}, work_);
+    ASSERT_EQ(built.code, 100) << built.err;
+    box_ = work_ + U8(u8"/箱");
+  }
+  std::string top_, work_, box_;
+};
+
+}  // namespace
+
+TEST_F(VixqueryOverJapaneseFolderBox, TheBoxIsBuiltUnderItsOwnNamesAndAnswers) {
+  EXPECT_EQ(Listing(top_), (std::vector<std::string>{".", "..", U8(u8"作業")}));
+  EXPECT_EQ(Listing(work_), (std::vector<std::string>{".", "..", "list", "ovprefs", "stdfscan.def", U8(u8"箱")}));
+  // Only the database's own ASCII names inside the box: none converted from a wrong form.
+  for (const std::string& name : Listing(box_))
+    for (unsigned char c : name) EXPECT_LT(c, 0x80) << name;
+  ToolRun r = Run({"--db", box_, U8(u8"晴れの日の天気")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find(U8(u8"database: 箱")), std::string::npos) << r.out;
+  auto rows = Rows(r.out);
+  ASSERT_FALSE(rows.empty()) << r.out;
+  EXPECT_EQ(rows[0][2], U8(u8"晴れの日の天気と過ごし方"));
+}
+
+TEST_F(VixqueryOverJapaneseFolderBox, QueriesThatHoldNoSearchableWordSaySo) {
+  // Invalid UTF-8 between two words keeps both words.
+  ToolRun mixed = Run({"--db", box_, U8(u8"天気") + "\xff\xfe" + U8(u8"晴れ")});
+  ASSERT_EQ(mixed.code, 0) << mixed.err;
+  ASSERT_FALSE(Rows(mixed.out).empty()) << mixed.out;
+  EXPECT_EQ(Rows(mixed.out)[0][2], U8(u8"晴れの日の天気と過ごし方"));
+  for (const std::string& query : {std::string(""), std::string("   "), std::string("\xff\xfe")}) {
+    ToolRun r = Run({"--db", box_, query});
+    EXPECT_NE(r.err.find("the query holds no word that can be searched"), std::string::npos) << r.err;
+    EXPECT_TRUE(Rows(r.out).empty()) << r.out;
+  }
+}
+
+TEST_F(Vixquery, AFolderThatIsNoBoxIsRefusedUnlessPlainFolderSearchIsAsked) {
+  ToolRun refused = Run({"--db", PEL_SAMPLES_DIR, U8(u8"晴れの日の天気")});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("holds no search database"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(PEL_SAMPLES_DIR), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out.find("hits:"), std::string::npos) << refused.out;
+  EXPECT_EQ(Run({"--plain-folder", "--db", PEL_SAMPLES_DIR, U8(u8"晴れの日の天気")}).code, 0);
+}
+
+TEST_F(Vixquery, EveryProgramNamesAStateRootItCannotMakeInOneLine) {
+  const std::string saved = getenv("PELLUCRANE_HOME");
+  const std::string root = "/proc/pel-no-such-folder/home";
+  setenv("PELLUCRANE_HOME", root.c_str(), 1);
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {"LWDBBLDJ", {"/s", "build", "list"}, 255}, {"LWDBBLDE", {"/s", "build", "list"}, 255},
+      {"ovbuild", {"a.std", "db"}, 1},           {"storage-walk", {"file:///tmp"}, 1},
+      {"ifilter-dump", {"/tmp/x.txt"}, 1},       {"morphdump", {"/tmp/x.txt"}, 1},
+      {"optdemo", {}, 1},                        {"fscandump", {"/tmp/x"}, 1},
+      {"nlptool", {"query", "x"}, 1},            {"vixquery", {"--db", "/tmp", "x"}, 1},
+      {"regtool", {"get", "HKLM\\SOFTWARE\\x"}, 1}, {"regsvr", {"/s", "x.so"}, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), pel::testing::BinPath(c.program));
+    ToolRun r = Spawn(args, "");
+    EXPECT_EQ(r.code, c.code) << c.program << "\n" << r.err;
+    EXPECT_EQ(r.err, std::string(c.program) + ": cannot create the state folder /proc/pel-no-such-folder: " +
+                         "No such file or directory (PELLUCRANE_HOME)\n")
+        << c.program;
+  }
+  setenv("PELLUCRANE_HOME", saved.c_str(), 1);
 }

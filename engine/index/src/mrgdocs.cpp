@@ -24,6 +24,8 @@
 #include "morpher/termlex.h"
 #include "ovpol/corpusft.h"
 #include "ovpol/policyoptions.h"
+#include "win32/codepage.h"
+#include "win32/path.h"
 
 namespace orvane {
 
@@ -50,20 +52,36 @@ class FileAtoms : public MergeAtomTable {
   }
 
  private:
+  // Either separator; a trail byte 0x5C of a double-byte character is none.
+  static const char* LastSeparator(const char* text) {
+    const char* last = nullptr;
+    for (const char* p = text; *p; ++p) {
+      if (pel::cp932::IsLeadByte(static_cast<unsigned char>(*p)) && p[1]) {
+        ++p;
+        continue;
+      }
+      if (*p == '/' || *p == '\\') last = p;
+    }
+    return last;
+  }
+
   // A file beside the table is named by its name alone and found along the database's search
   // path: the folder may be moved (a work copy swapped in) and a full path would then name
   // the file of another folder.
   std::string InOwnFolder(const char* text) const {
-    const char* slash = std::strrchr(text, '/');
+    const char* slash = LastSeparator(text);
     const char* own = table_->TableFileName();
     if (!slash || !own) return text;
     std::string folder(own);
-    const size_t cut = folder.find_last_of("/\\");
-    if (cut == std::string::npos) return text;
-    folder.resize(cut);
+    const char* cut = LastSeparator(folder.c_str());
+    if (!cut) return text;
+    folder.resize(static_cast<size_t>(cut - folder.c_str()));
     char a[PATH_MAX], b[PATH_MAX];
     const std::string textFolder(text, static_cast<size_t>(slash - text));
-    if (!::realpath(folder.c_str(), a) || !::realpath(textFolder.c_str(), b) || std::strcmp(a, b) != 0) return text;
+    auto linuxFolder = pel::win32::ToLinuxPath(folder), linuxText = pel::win32::ToLinuxPath(textFolder);
+    if (!linuxFolder || !linuxText || !::realpath(linuxFolder->c_str(), a) || !::realpath(linuxText->c_str(), b) ||
+        std::strcmp(a, b) != 0)
+      return text;
     return slash + 1;
   }
 

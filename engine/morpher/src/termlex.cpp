@@ -16,6 +16,7 @@
 #include "ovkit/osfile.h"
 #include "ovkit/strutil.h"
 #include "ovkit/version.h"
+#include "win32/codepage.h"
 
 namespace orvane {
 
@@ -118,9 +119,8 @@ std::string TermLexicon::ValueKey(const char* text, int32_t length) {
   if (!text || length <= 0) return std::string();
   std::string key(text, static_cast<size_t>(length));
   key.resize(StrUtil::CompressWhitespace(key.data(), key.data(), static_cast<uint32_t>(key.size()), 0));
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return key;
+  // A trail byte in 'A'..'Z' belongs to its double-byte character and stays.
+  return pel::cp932::LowerAscii(key);
 }
 
 bool TermLexicon::FindValue(const char* text, int32_t length, uint32_t* wordNumber) {

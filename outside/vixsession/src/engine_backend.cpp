@@ -187,7 +187,8 @@ class EngineBackend : public SearchBackend {
       }
       if (!policy_) policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
       // Update mode 0: read-only, no lock taken.
-      std::unique_ptr<DatabaseCorpus> corpus(policy_->OpenCorpus(linux->c_str(), 0));
+      // The engine maps its paths itself: it takes the system form.
+      std::unique_ptr<DatabaseCorpus> corpus(policy_->OpenCorpus(folder.c_str(), 0));
       if (!corpus) {
         *error = "データベースを開けません";
         return nullptr;

@@ -9,6 +9,7 @@
 
 #include "com/com.h"
 #include "win32/library.h"
+#include "win32/stateroot.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pel::RequireStateRoot("regsvr");
   bool unregister = false, silent = false;
   std::vector<std::string> libraries;
   for (int i = 1; i < argc; ++i) {

@@ -15,6 +15,7 @@
 #include "regtool/regtext.h"
 #include "win32/codepage.h"
 #include "win32/windows.h"
+#include "win32/stateroot.h"
 
 namespace {
 
@@ -311,6 +312,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pel::RequireStateRoot("regtool");
   try {
     return Run({argv + 1, argv + argc});
   } catch (const Failure& f) {

@@ -88,6 +88,56 @@ std::string ToUtf8Lossy(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[i], or 0.
+size_t Utf8Length(std::string_view s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+  if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F))
+    return 0;
+  return len;
+}
+
+std::string ChangeAsciiCase(std::string_view s, char from, char to) {
+  std::string out(s);
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (IsLeadByte(c) && i + 1 < out.size())
+      ++i;
+    else if (c >= static_cast<unsigned char>(from) && c < static_cast<unsigned char>(from + 26))
+      out[i] = static_cast<char>(c - from + to);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FromUtf8Lossy(std::string_view s, char replacement) {
+  if (auto whole = FromUtf8(s)) return *whole;
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    size_t len = Utf8Length(s, i);
+    if (len == 0) {
+      out += replacement;
+      ++i;
+      continue;
+    }
+    auto piece = FromUtf8(s.substr(i, len));
+    out += piece ? *piece : std::string(1, replacement);
+    i += len;
+  }
+  return out;
+}
+
+std::string LowerAscii(std::string_view s) { return ChangeAsciiCase(s, 'A', 'a'); }
+std::string UpperAscii(std::string_view s) { return ChangeAsciiCase(s, 'a', 'A'); }
+
 }  // namespace pel::cp932
 
 // ---- Win32 code page functions

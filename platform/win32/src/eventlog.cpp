@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "win32/codepage.h"
@@ -25,9 +27,41 @@ using pel::win32::KernelObject;
 using pel::win32::ObjectType;
 
 struct EventSource : KernelObject {
-  explicit EventSource(std::string n) : KernelObject(ObjectType::EventSource), name(std::move(n)) {}
-  std::string name;  // UTF-8
+  EventSource(std::string n, std::string raw)
+      : KernelObject(ObjectType::EventSource), name(std::move(n)), system(std::move(raw)) {}
+  std::string name;    // UTF-8
+  std::string system;  // as the program named it (CP932)
 };
+
+std::mutex gTablesLock;
+std::map<std::string, std::map<DWORD, std::string>>& Tables() {
+  static auto* tables = new std::map<std::string, std::map<DWORD, std::string>>;
+  return *tables;
+}
+
+// Standard error gets the records too when it is a terminal or the user asks for it.
+bool EchoToStderr() {
+  const char* how = getenv("PELLUCRANE_LOG");
+  if (how && strcasecmp(how, "stderr") == 0) return true;
+  if (how && strcasecmp(how, "off") == 0) return false;
+  return isatty(STDERR_FILENO) == 1;
+}
+
+void Echo(const std::string& sourceUtf8, const char* typeWord, const std::string& message) {
+  auto whole = pel::cp932::ToUtf8(message);
+  std::string text = whole ? *whole : pel::cp932::ToUtf8Lossy(message);
+  // Message tables end their lines with CR LF; the echo is one line.
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  // Inserts left empty ("a. b. . . .") end the echo at the last one given.
+  while (text.size() >= 3 && text.compare(text.size() - 2, 2, " .") == 0 && text[text.size() - 3] == '.')
+    text.resize(text.size() - 2);
+  std::string line = sourceUtf8 + " " + typeWord + ": " + text + "\n";
+  fflush(stderr);
+  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  (void)ignored;
+}
 
 const char* TypeWord(WORD type) {
   switch (type) {
@@ -106,6 +140,45 @@ bool AppendLine(const std::string& line) {
 
 namespace pel::win32 {
 std::string EventLogPath() { return pel::StatePath("eventlog/application.log"); }
+
+void RegisterEventMessages(const std::string& source, const std::map<DWORD, std::string>& messages) {
+  std::lock_guard<std::mutex> guard(gTablesLock);
+  Tables()[source] = messages;
+}
+
+std::string FormatEventMessage(const std::string& source, DWORD eventId, WORD numStrings, LPCSTR* strings) {
+  std::string form;
+  {
+    std::lock_guard<std::mutex> guard(gTablesLock);
+    auto table = Tables().find(source);
+    if (table != Tables().end()) {
+      auto it = table->second.find(eventId);
+      if (it != table->second.end()) form = it->second;
+    }
+  }
+  std::string out;
+  if (form.empty()) {
+    for (WORD i = 0; i < numStrings; ++i) {
+      if (i) out += ' ';
+      out += strings[i] ? strings[i] : "";
+    }
+    return out;
+  }
+  for (size_t i = 0; i < form.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(form[i]);
+    if (pel::cp932::IsLeadByte(c) && i + 1 < form.size()) {
+      out.append(form, i, 2);
+      ++i;
+    } else if (c == '%' && i + 1 < form.size() && form[i + 1] >= '1' && form[i + 1] <= '9') {
+      unsigned n = static_cast<unsigned>(form[i + 1] - '1');
+      if (n < numStrings && strings[n]) out += strings[n];
+      ++i;
+    } else {
+      out += form[i];
+    }
+  }
+  return out;
+}
 }  // namespace pel::win32
 
 HANDLE RegisterEventSourceA(LPCSTR server, LPCSTR source) {
@@ -117,7 +190,7 @@ HANDLE RegisterEventSourceA(LPCSTR server, LPCSTR source) {
     SetLastError(RPC_S_SERVER_UNAVAILABLE);
     return nullptr;
   }
-  return pel::win32::InsertHandle(std::make_shared<EventSource>(Field(source)));
+  return pel::win32::InsertHandle(std::make_shared<EventSource>(Field(source), source));
 }
 
 BOOL DeregisterEventSource(HANDLE eventLog) {
@@ -153,6 +226,8 @@ BOOL ReportEventA(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID
   line += "\t" + source->name + "\t" + typeWord + numbers;
   for (WORD i = 0; i < numStrings; ++i) line += "\t" + Field(strings[i]);
   line += "\n";
+  if (EchoToStderr())
+    Echo(source->name, typeWord, pel::win32::FormatEventMessage(source->system, eventId, numStrings, strings));
   if (!AppendLine(line)) {
     pel::win32::SetLastErrorFromErrno();
     return FALSE;

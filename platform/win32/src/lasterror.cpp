@@ -1,11 +1,16 @@
 #include "win32/lasterror.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "win32/errors.h"
 
 namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
+// The last Linux error this thread translated: its own words are more precise than the code's
+// (ENOTDIR and ENOENT both become ERROR_PATH_NOT_FOUND...).
+thread_local int t_lastErrno = 0;
 }
 
 DWORD GetLastError() { return t_lastError; }
@@ -15,6 +20,7 @@ void SetLastError(DWORD code) { t_lastError = code; }
 namespace pel::win32 {
 
 DWORD ErrnoToWin32(int err) {
+  t_lastErrno = err;
   switch (err) {
     case 0: return ERROR_SUCCESS;
     case ENOENT: return ERROR_FILE_NOT_FOUND;
@@ -57,6 +63,40 @@ DWORD SetLastErrorFromErrno() {
   DWORD code = ErrnoToWin32(errno);
   SetLastError(code);
   return code;
+}
+
+std::string ErrorText(DWORD code) {
+  struct Known {
+    DWORD code;
+    int err;  // 0: the text below
+    const char* text;
+  };
+  static const Known kKnown[] = {
+      {ERROR_SUCCESS, 0, "The operation completed successfully"},
+      {ERROR_FILE_NOT_FOUND, ENOENT, nullptr},
+      {ERROR_PATH_NOT_FOUND, 0, "The folder of the path does not exist"},
+      {ERROR_ACCESS_DENIED, EACCES, nullptr},
+      {ERROR_TOO_MANY_OPEN_FILES, EMFILE, nullptr},
+      {ERROR_NOT_ENOUGH_MEMORY, ENOMEM, nullptr},
+      {ERROR_ALREADY_EXISTS, EEXIST, nullptr},
+      {ERROR_FILE_EXISTS, EEXIST, nullptr},
+      {ERROR_DIR_NOT_EMPTY, ENOTEMPTY, nullptr},
+      {ERROR_DISK_FULL, ENOSPC, nullptr},
+      {ERROR_HANDLE_DISK_FULL, ENOSPC, nullptr},
+      {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG, nullptr},
+      {ERROR_INVALID_NAME, 0, "The file name is not valid"},
+      {ERROR_SHARING_VIOLATION, 0, "The file is in use by another process"},
+      {ERROR_LOCK_VIOLATION, 0, "A part of the file is locked by another process"},
+      {ERROR_GEN_FAILURE, EIO, nullptr},
+      {ERROR_INVALID_PARAMETER, EINVAL, nullptr},
+  };
+  if (t_lastErrno != 0 && code != ERROR_SUCCESS) {
+    int err = t_lastErrno;
+    if (ErrnoToWin32(err) == code) return strerror(err);
+  }
+  for (const Known& k : kKnown)
+    if (k.code == code) return k.text ? k.text : strerror(k.err);
+  return "error " + std::to_string(code);
 }
 
 }  // namespace pel::win32

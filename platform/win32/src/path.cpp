@@ -65,7 +65,12 @@ Drives LoadDrives() {
   static bool valid = false;
   static Drives cached;
 
-  std::string root = StateRoot();
+  std::string root;
+  try {
+    root = StateRoot();
+  } catch (const StateRootError&) {
+    return Drives{};  // no state root, no drives: drive paths fail with ERROR_PATH_NOT_FOUND
+  }
   std::string file = root + "/" + kDriveTableName;
   struct stat st;
   bool exists = stat(file.c_str(), &st) == 0;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -23,7 +25,7 @@ void MakeFolders(const std::string& path) {
     if (pos == path.size() || path[pos] == '/') {
       std::string part = path.substr(0, pos);
       if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("cannot create state folder " + part);
+        throw StateRootError("cannot create the state folder " + part + ": " + strerror(errno));
     }
   }
 }
@@ -41,8 +43,24 @@ std::string StateRoot() {
   if (stat(root.c_str(), &st) != 0) {
     MakeFolders(root);
     chmod(root.c_str(), 0700);
+  } else if (!S_ISDIR(st.st_mode)) {
+    throw StateRootError("cannot create the state folder " + root + ": " + strerror(ENOTDIR));
   }
   return root;
+}
+
+void RequireStateRoot(const char* program, int exitCode) {
+  try {
+    std::string root = StateRoot();
+    // The registry and the named objects are written there: a folder that cannot be written
+    // fails later with errors that name neither the folder nor the cause.
+    if (access(root.c_str(), W_OK | X_OK) != 0)
+      throw StateRootError("cannot use the state folder " + root + ": " + strerror(errno));
+  } catch (const StateRootError& e) {
+    fprintf(stderr, "%s: %s (PELLUCRANE_HOME)\n", program, e.what());
+    fflush(nullptr);
+    _exit(exitCode & 0xFF);
+  }
 }
 
 std::string StatePath(std::string_view relative) {

@@ -190,3 +190,20 @@ TEST(CodePages, LeadBytesAndCodePageInformation) {
   EXPECT_FALSE(GetCPInfo(932, nullptr));
   EXPECT_FALSE(GetCPInfo(4242, &info));
 }
+
+TEST(Cp932, TerminalTextAndAsciiCaseLeaveDoubleByteCharactersWhole) {
+  // 山 is 0x8E 0x52: its trail byte is 'R'.
+  EXPECT_EQ(pel::cp932::LowerAscii("ABC富士山xYz"), "abc富士山xyz");
+  EXPECT_EQ(pel::cp932::UpperAscii("abc\x8E\x72xyz"), "ABC\x8E\x72XYZ");
+  struct Case {
+    std::string utf8, cp932;
+  } cases[] = {
+      {reinterpret_cast<const char*>(u8"天気 晴れ"), "天気 晴れ"},
+      {reinterpret_cast<const char*>(u8"天気") + std::string("\xff\xfe") + reinterpret_cast<const char*>(u8"晴れ"),
+       "天気  晴れ"},
+      {"\xe5\xa4", "  "},  // a cut sequence: each of its bytes
+      {"a\xed\xa0\x80z", "a   z"},                                // a surrogate is no character
+      {reinterpret_cast<const char*>(u8"a😀b"), "a b"},            // no CP932 form
+  };
+  for (const Case& c : cases) EXPECT_EQ(pel::cp932::FromUtf8Lossy(c.utf8, ' '), c.cp932) << c.utf8;
+}

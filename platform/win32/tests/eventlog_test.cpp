@@ -1,10 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -154,4 +155,66 @@ TEST(EventLog, UnusableStateRootFailsCleanly) {
   EXPECT_EQ(v.dwBuildNumber, 1381u);
   DeregisterEventSource(source);
   setenv("PELLUCRANE_HOME", saved.c_str(), 1);
+}
+
+namespace {
+
+// Standard error while `report` runs, with PELLUCRANE_LOG set to `how` (null: unset).
+std::string EchoOf(const char* how, const std::function<void()>& report) {
+  pel::testing::ScratchDir dir;
+  const std::string file = dir / "stderr";
+  const char* old = getenv("PELLUCRANE_LOG");
+  std::string saved = old ? old : "";
+  if (how)
+    setenv("PELLUCRANE_LOG", how, 1);
+  else
+    unsetenv("PELLUCRANE_LOG");
+  fflush(stderr);
+  int keep = dup(2);
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(fd, 2);
+  close(fd);
+  report();
+  fflush(stderr);
+  dup2(keep, 2);
+  close(keep);
+  if (old)
+    setenv("PELLUCRANE_LOG", saved.c_str(), 1);
+  else
+    unsetenv("PELLUCRANE_LOG");
+  return pel::testing::ReadFile(file);
+}
+
+}  // namespace
+
+TEST(EventLog, RecordsAreEchoedWithTheirWordsWhenAsked) {
+  pel::testing::FreshStateRoot root;
+  pel::win32::RegisterEventMessages("LWDBBLDJ", {{0x80000BB8, "LWDBBLDJ :DIR not found %1.\r\n"},
+                                                 {0xC0000FA1, "%1. %2. %3. %4. %5. %6.\r\n"}});
+  HANDLE source = RegisterEventSourceA(nullptr, "LWDBBLDJ");
+  ASSERT_TRUE(source);
+  auto report = [&](WORD type, DWORD id, std::vector<LPCSTR> strings) {
+    return [=]() mutable {
+      ReportEventA(source, type, 0, id, nullptr, static_cast<WORD>(strings.size()), 0, strings.data(), nullptr);
+    };
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> report;
+    std::string echo;
+  } cases[] = {
+      {"stderr", report(EVENTLOG_WARNING_TYPE, 0x80000BB8, {"箱"}),
+       reinterpret_cast<const char*>(u8"LWDBBLDJ warning: LWDBBLDJ :DIR not found 箱.\n")},
+      // Empty inserts at the end are left out; line feeds inside a text stay on the line.
+      {"STDERR", report(EVENTLOG_ERROR_TYPE, 0xC0000FA1, {"作成処理", "a\nb", "", "", "", ""}),
+       reinterpret_cast<const char*>(u8"LWDBBLDJ error: 作成処理. a b.\n")},
+      // An id without a form: the strings as they stand.
+      {"stderr", report(EVENTLOG_INFORMATION_TYPE, 0x1234, {"one", "two"}), "LWDBBLDJ information: one two\n"},
+      {"off", report(EVENTLOG_WARNING_TYPE, 0x80000BB8, {"x"}), ""},
+      {nullptr, report(EVENTLOG_WARNING_TYPE, 0x80000BB8, {"x"}), ""},  // not a terminal
+  };
+  for (const Case& c : cases) EXPECT_EQ(EchoOf(c.how, c.report), c.echo) << (c.how ? c.how : "unset");
+  DeregisterEventSource(source);
+  // The log file holds every record, echoed or not.
+  EXPECT_EQ(Lines().size(), std::size(cases));
 }

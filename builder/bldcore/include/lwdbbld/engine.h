@@ -19,6 +19,9 @@ namespace lwdbbld {
 
 // 1 when the run's preference file (or "ovprefs" in the current directory) exists.
 int CheckPreferencesFile();
+// The engine maps the paths it is given to Linux paths itself: a Linux path the builder worked
+// with goes back to the system's form before the engine gets it, so that it is mapped once.
+std::string EnginePath(const std::string& linuxPath);
 // Creates the global engine policy once per process; 1 or 0 after the report.
 int CreateEnginePolicy();
 enum EngineMode : int { kEngineCreate = 0, kEngineMerge = 1, kEngineNoBuildPolicy = 2 };

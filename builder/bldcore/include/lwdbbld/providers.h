@@ -36,6 +36,10 @@ IStorageUrlAccess* OpenStorageUrlAccess(const std::string& url, const std::strin
                                         const std::vector<BYTE>& data, uint64_t referenceTime);
 IStorageUrlAccess* GetUrlAccess(IUnknown* object);
 
+// The warning for a source that cannot be opened: "指定されたURLが見つかりません" with the URL and
+// the advice, or, when the URL's scheme has no storage plug-in that can be created, that cause.
+void ReportUrlNotFound(const std::string& url, const char* advice);
+
 // OpenStorageSystem, with the warning the runs give for a source that cannot be opened.
 IStorageSystem* OpenSourceOrWarn(const std::string& url, const std::string& user, const std::string& password,
                                  const std::vector<BYTE>& data);

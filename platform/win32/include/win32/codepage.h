@@ -20,6 +20,14 @@ std::optional<std::string> FromUtf16(std::u16string_view utf16);
 
 // For messages and terminal output: invalid bytes become U+FFFD instead of failing.
 std::string ToUtf8Lossy(std::string_view cp932);
+// Terminal input: each byte that is not part of well-formed UTF-8, and each character without
+// a CP932 form, becomes `replacement`; the rest converts as it stands.
+std::string FromUtf8Lossy(std::string_view utf8, char replacement);
+
+// ASCII letters in lower (upper) case, stepping over double-byte characters so that a trail
+// byte in 'A'..'Z' ('a'..'z') is kept as it is.
+std::string LowerAscii(std::string_view cp932);
+std::string UpperAscii(std::string_view cp932);
 
 }  // namespace pel::cp932
 

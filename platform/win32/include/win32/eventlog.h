@@ -7,8 +7,14 @@
 // callers' CP932); a TAB, CR, LF or backslash inside a string is written \t, \r, \n or \\.
 // Binary data and the user id are not recorded. Each line is appended with one write under an
 // exclusive lock of the file, so lines of several processes never interleave.
+//
+// Each record is also echoed to standard error, one UTF-8 line "<source> <type>: <message>",
+// when standard error is a terminal or PELLUCRANE_LOG is "stderr" (PELLUCRANE_LOG "off" never
+// echoes). The message is the record's form from the source's message table when the program
+// registered one (its %1..%9 take the strings), else the strings joined by blanks.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "win32/types.h"
@@ -34,6 +40,12 @@ BOOL ReportEventA(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID
                   DWORD dataSize, LPCSTR* strings, LPVOID rawData);
 
 namespace pel::win32 {
+// A source's message table, as the event viewer reads it from the source's message file: event
+// id -> text with inserts %1..%9. Kept for the process; replaces an earlier table of the source.
+void RegisterEventMessages(const std::string& source, const std::map<DWORD, std::string>& messages);
+// The record's message text (CP932): the table's form with the strings put in, else the
+// strings joined by blanks.
+std::string FormatEventMessage(const std::string& source, DWORD eventId, WORD numStrings, LPCSTR* strings);
 // The log file's Linux path (its folder is created; throws std::runtime_error when it cannot be).
 std::string EventLogPath();
 }  // namespace pel::win32
