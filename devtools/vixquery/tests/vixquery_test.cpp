@@ -456,7 +456,8 @@ class VixqueryOverEnglishForms : public VixqueryOverEnglishBox {
             {"studied.txt", "She studied the migration of cranes along the coast.\n"},
             {"running.txt", "The old pump is running in the mill by the river.\n"},
             {"run.txt", "The old pump can run in the mill by the river.\n"},
-            {"carrots.txt", "Carrots and onions need a cool and dry place.\n"}};
+            {"carrots.txt", "Carrots and onions need a cool and dry place.\n"},
+            {"bowl.txt", "The cat's bowl stands by the door.\n"}};
   }
   // The score of each file the query finds.
   std::map<std::string, double> Scores(const std::string& query) {
@@ -479,6 +480,7 @@ TEST_F(VixqueryOverEnglishForms, ABaseFindsItsOtherFormsAndTheExactFormRanksNoLo
       {"studies", "studied.txt", nullptr},
       {"run", "running.txt", "run.txt"},
       {"Running", "run.txt", "running.txt"},
+      {"cats", "bowl.txt", nullptr},
   };
   for (const Case& c : cases) {
     const auto scores = Scores(c.query);
