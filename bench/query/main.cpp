@@ -1,7 +1,6 @@
 // Query latency: p50 and p95 of 1-, 3- and 8-term queries scored over a generated database of
-// Zipf-distributed words, and, when omindex and quest are on the path, the same queries run
-// with quest on an omindex database of the same texts (each quest run a process of its own,
-// so its figures include process start-up).
+// Zipf-distributed words, and, when omindex is on the path, the same queries run in-process
+// with Xapian (query parser, top 10) on an omindex database of the same texts.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +24,8 @@
 #include "ovkit/exception.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/osfile.h"
+
+#include <xapian.h>
 
 using namespace orvane;
 
@@ -150,8 +151,8 @@ int Run() {
   for (int i = 0; i < kVocabulary; ++i) weights[static_cast<size_t>(i)] = 1.0 / (i + 1.0);
   std::discrete_distribution<int> zipf(weights.begin(), weights.end());
   std::vector<std::vector<uint32_t>> postings(kVocabulary);
-  bool withQuest = OnPath("omindex") && OnPath("quest");
-  if (withQuest) mkdir((top + "/texts").c_str(), 0700);
+  bool withXapian = OnPath("omindex");
+  if (withXapian) mkdir((top + "/texts").c_str(), 0700);
   for (int d = 0; d < kSubdocs; ++d) {
     std::vector<int> tf(kVocabulary, 0);
     std::string text;
@@ -164,7 +165,7 @@ int Run() {
       if (int n = tf[static_cast<size_t>(w)])
         postings[static_cast<size_t>(w)].push_back(static_cast<uint32_t>(d) |
                                                     (static_cast<uint32_t>(std::min(n - 1, 15)) << 28));
-    if (withQuest) std::ofstream(top + "/texts/d" + std::to_string(d) + ".txt") << text << '\n';
+    if (withXapian) std::ofstream(top + "/texts/d" + std::to_string(d) + ".txt") << text << '\n';
   }
 
   LRUCache lru(4096, kPage + static_cast<int32_t>(sizeof(CacheEntry)));
@@ -180,14 +181,22 @@ int Run() {
   stats.SetDocumentCount(kSubdocs);
   Generated database(&stats);
 
-  if (withQuest) {
+  if (withXapian) {
     std::string index = "omindex --db " + top + "/xdb --url / " + top + "/texts >/dev/null 2>&1";
-    if (std::system(index.c_str()) != 0) withQuest = false;
+    if (std::system(index.c_str()) != 0) withXapian = false;
   }
 
+  std::unique_ptr<Xapian::Database> xdb;
+  std::unique_ptr<Xapian::Enquire> enquire;
+  Xapian::QueryParser parser;
+  if (withXapian) {
+    xdb = std::make_unique<Xapian::Database>(top + "/xdb");
+    enquire = std::make_unique<Xapian::Enquire>(*xdb);
+    parser.set_database(*xdb);
+  }
   ParseSettings parse{16, 2, 0, 0, nullptr, nullptr};
   QuerySettings settings{3, 2500, 0, 1, 0, 0};
-  std::printf("%-8s %12s %12s %14s %14s\n", "terms", "p50 ms", "p95 ms", "quest p50 ms", "quest p95 ms");
+  std::printf("%-8s %12s %12s %14s %14s\n", "terms", "p50 ms", "p95 ms", "xapian p50 ms", "xapian p95 ms");
   for (int terms : {1, 3, 8}) {
     std::vector<double> ours, theirs;
     long hits = 0;
@@ -200,10 +209,12 @@ int Run() {
       std::unique_ptr<QueryResultList> list(query.ComputeScores(settings));
       ours.push_back(Now() - start);
       hits += list ? list->Length() : 0;
-      if (withQuest && q < kQueries / 4) {
-        std::string command = "quest -d " + top + "/xdb -m 10 '" + text + "' >/dev/null 2>&1";
+      if (withXapian) {
         start = Now();
-        if (std::system(command.c_str()) == 0) theirs.push_back(Now() - start);
+        enquire->set_query(parser.parse_query(text));
+        Xapian::MSet top10 = enquire->get_mset(0, 10);
+        theirs.push_back(Now() - start);
+        if (top10.empty()) std::fprintf(stderr, "xapian: no hits for %s\n", text.c_str());
       }
     }
     Latency a = Percentiles(ours);
@@ -215,6 +226,8 @@ int Run() {
       std::printf("%-8d %12.3f %12.3f %14.3f %14.3f\n", terms, a.p50, a.p95, b.p50, b.p95);
     }
   }
+  enquire.reset();
+  xdb.reset();
   std::string clean = "rm -rf " + top;
   return std::system(clean.c_str()) == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
-// morph_bench [--dic FILE] [--pages N]
+// morph_bench [--dic FILE] [--pages N] [--digest]
 // Runs Morph_AnalyzeText and MeCab over the same text (the Japanese man pages), each in a child
 // process, and prints bytes per second, peak memory, their ratios and the dictionary open time.
+// --digest prints instead one digest of every morpheme of the text (offset, length, code and
+// decoded attributes), to show that a change to the analyser leaves its output as it was.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +69,32 @@ Run Measure(const std::vector<std::string>& argv, const std::string& in, const s
   return r;
 }
 
+// FNV-1a over the morphemes of every line of stdin.
+int Digest(const std::string& dic) {
+  if (Morph_OpenDictionary(dic.c_str(), 3) != 0) return 1;
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+  };
+  size_t lines = 0, morphemes = 0;
+  char line[65536];
+  while (std::fgets(line, sizeof line, stdin)) {
+    ++lines;
+    int16_t e = 0;
+    const MorphemeEntry* m = Morph_AnalyzeText(line, &e);
+    mix(&e, sizeof e);
+    for (; m && (m->code & MORPH_CODE_MASK) != MORPH_CODE_END; ++m, ++morphemes) {
+      mix(&m->offset, sizeof m->offset);
+      mix(&m->length, sizeof m->length);
+      mix(&m->code, sizeof m->code);
+      if (const MorphemeInfo* info = m->info ? Morph_DecodeMorphemeInfo(m->info) : nullptr) mix(info, sizeof *info);
+    }
+  }
+  Morph_CloseDictionary();
+  std::printf("digest %016llx over %zu lines, %zu morphemes\n", static_cast<unsigned long long>(h), lines, morphemes);
+  return 0;
+}
+
 // The child: opens the dictionary (timed over several opens) and analyses every line of stdin.
 int Analyse(const std::string& dic) {
   const int opens = 20;
@@ -104,11 +132,14 @@ int Analyse(const std::string& dic) {
 int main(int argc, char** argv) {
   std::string dic = Self().substr(0, Self().rfind('/') + 1) + "korimo.dic";
   size_t pages = 0;
+  bool digest = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--analyse" && i + 1 < argc) return Analyse(argv[i + 1]);
     if (a == "--dic" && i + 1 < argc) dic = argv[++i];
     else if (a == "--pages" && i + 1 < argc) pages = std::strtoul(argv[++i], nullptr, 10);
+    else if (a == "--digest") digest = true;
+    else if (a == "--digest-of" && i + 1 < argc) return Digest(argv[i + 1]);
   }
   const morph::corpus::Corpus corpus = morph::corpus::LoadManPages(pages);
   if (corpus.lines.empty()) {
@@ -131,6 +162,14 @@ int main(int argc, char** argv) {
   const double textBytes = double(corpus.bytes + corpus.lines.size());
   std::printf("text: %zu pages, %zu lines, %.0f bytes (CP932), %zu bytes (UTF-8)\n", corpus.pages, corpus.lines.size(),
               textBytes, utf8Bytes);
+  if (digest) {
+    const Run r = Measure({Self(), "--digest-of", dic}, cp932, folder + "/digest");
+    std::ifstream d(folder + "/digest");
+    std::string line;
+    while (std::getline(d, line)) std::printf("%s\n", line.c_str());
+    std::filesystem::remove_all(folder);
+    return r.status;
+  }
   const Run ours = Measure({Self(), "--analyse", dic}, cp932, "/dev/null");
   const Run mecab = Measure({"mecab", "-Owakati"}, utf8, "/dev/null");
   std::printf("morphkit: %.3f s, %.0f bytes/s, peak %ld KB%s\n", ours.seconds, textBytes / ours.seconds, ours.peakKb,

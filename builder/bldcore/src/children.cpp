@@ -17,7 +17,6 @@ namespace lwdbbld {
 
 namespace {
 
-constexpr DWORD kChildPauseMs = 500;
 const char kChildFailed[] = "処理が正常に終了しませんでした。エラーコードを確認してください。";
 
 bool EqualNoCase(const std::string& a, const char* b) {
@@ -166,8 +165,8 @@ int RelaunchPhases(RunState& run, int updateExFlag) {
   std::vector<std::string> source = SourcePhaseArguments(args, updateExFlag, listPath);
   int code = RunChildBuilder(run, source);
   if (code < 1 || code > 100) ReportChildCode(source, code);
+  // The child has ended and its files are closed: nothing is left to wait for before the next.
   if (run.Stopped()) return -2;
-  Sleep(kChildPauseMs);
   if (code < 1) return -1;
   if (code != kRemarkDone) run.remark.store(code);
 
@@ -190,7 +189,6 @@ int RelaunchPhases(RunState& run, int updateExFlag) {
       ReportChildCode(command, code);
       break;
     }
-    Sleep(kChildPauseMs);
   }
   if (run.Stopped()) return -2;
   return code;

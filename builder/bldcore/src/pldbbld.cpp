@@ -384,7 +384,9 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
   if (EndsWithUpdateReport(command) || command == kMerge) {
     std::string code = std::to_string(result);
     ReportInfo(command == kMerge ? "データベース追加終了" : "データベース更新・作成終了", "終了コード", code.c_str());
-  } else {
+  } else if (withDialog) {
+    // Time for the dialog's last refresh to show the final count; without a dialog there is
+    // nothing to see.
     Sleep(500);
   }
   CloseLogs();

@@ -96,10 +96,29 @@ void Scanner::SkipToEnd() {
   }
 }
 
+namespace {
+// The get area of any stream buffer, read and moved from outside: a seek to a byte the buffer
+// still holds then costs no read of the stream (a file buffer drops its buffer on every seek).
+struct GetArea : std::streambuf {
+  static bool MoveTo(std::streambuf* sb, int32_t offset) {
+    const std::streampos at = sb->pubseekoff(0, std::ios::cur, std::ios::in);  // of the next byte
+    if (at == std::streampos(-1)) return false;
+    char* begin = (sb->*&GetArea::eback)();
+    char* next = (sb->*&GetArea::gptr)();
+    char* end = (sb->*&GetArea::egptr)();
+    const std::streamoff delta = std::streamoff(offset) - std::streamoff(at);
+    if (!next || delta < begin - next || delta >= end - next) return false;
+    (sb->*&GetArea::setg)(begin, next + delta, end);
+    return true;
+  }
+};
+}  // namespace
+
 int Scanner::SeekTo(int32_t offset) {
   pushTop_ = 0;
   std::streambuf* sb = stream_ ? stream_->rdbuf() : nullptr;
-  if (!sb || offset < 0 || sb->pubseekpos(offset, std::ios::in) == std::streampos(-1)) {
+  if (!sb || offset < 0 ||
+      (!GetArea::MoveTo(sb, offset) && sb->pubseekpos(offset, std::ios::in) == std::streampos(-1))) {
     current_ = 0;
     atEnd_ = true;
     return 0;

@@ -2,6 +2,7 @@
 // search, the unknown-word refinements and the output of the result list.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "chars.h"
 #include "library.h"
@@ -31,8 +32,16 @@ struct Link {
 struct PathEntry {
   int16_t node, previous;
   int32_t cost;
-  int16_t nextOpen;
+  uint32_t opened;  // when it was put into the open set last
   bool open;
+};
+// The open set is a heap on (cost, opened): the cheapest entry first and, among equal costs,
+// the one opened first. An item whose entry was opened again since is passed over.
+struct OpenItem {
+  int32_t cost;
+  uint32_t opened;
+  int16_t entry;
+  bool operator<(const OpenItem& o) const { return cost != o.cost ? cost > o.cost : opened > o.opened; }
 };
 
 enum class ChunkResult { Ok, Failed, ReadError };
@@ -56,7 +65,8 @@ struct Analysis {
   PathEntry entries[kMaxPathEntries];
   size_t entryCount = 0;
   int16_t entryOf[kMaxNodes];
-  int16_t openHead = -1;
+  std::vector<OpenItem> open;
+  uint32_t openings = 0;
   int16_t path[kMaxNodes];
   size_t pathLength = 0;
   // Across chunks.
@@ -446,32 +456,38 @@ int32_t StepCost(const Node& x, const Node& y) {
   return e;
 }
 
-void RemoveFromOpen(Analysis& a, int16_t entry) {
-  int16_t* p = &a.openHead;
-  while (*p >= 0 && *p != entry) p = &a.entries[*p].nextOpen;
-  if (*p == entry) *p = a.entries[entry].nextOpen;
-  a.entries[entry].open = false;
+void InsertOpen(Analysis& a, int16_t entry) {
+  PathEntry& e = a.entries[entry];
+  e.opened = a.openings++;
+  e.open = true;
+  a.open.push_back({e.cost, e.opened, entry});
+  std::push_heap(a.open.begin(), a.open.end());
 }
 
-// Into the open list after every entry whose cost is not greater.
-void InsertOpen(Analysis& a, int16_t entry) {
-  int16_t* p = &a.openHead;
-  while (*p >= 0 && a.entries[*p].cost <= a.entries[entry].cost) p = &a.entries[*p].nextOpen;
-  a.entries[entry].nextOpen = *p;
-  *p = entry;
-  a.entries[entry].open = true;
+// The cheapest open entry, taken out of the open set; -1 when none is left.
+int16_t TakeCheapest(Analysis& a) {
+  while (!a.open.empty()) {
+    std::pop_heap(a.open.begin(), a.open.end());
+    const OpenItem item = a.open.back();
+    a.open.pop_back();
+    PathEntry& e = a.entries[item.entry];
+    if (e.open && e.opened == item.opened) {
+      e.open = false;
+      return item.entry;
+    }
+  }
+  return -1;
 }
 
 bool Search(Analysis& a) {
   std::fill(a.entryOf, a.entryOf + a.nodeCount, int16_t(-1));
   a.entryCount = 1;
-  a.entries[0] = {0, -1, 0, -1, false};
+  a.entries[0] = {0, -1, 0, 0, false};
   a.entryOf[0] = 0;
-  a.openHead = -1;
+  a.open.clear();
+  a.openings = 0;
   InsertOpen(a, 0);
-  while (a.openHead >= 0) {
-    const int16_t current = a.openHead;
-    RemoveFromOpen(a, current);
+  for (int16_t current; (current = TakeCheapest(a)) >= 0;) {
     const int16_t node = a.entries[current].node;
     if (node == 1) {
       a.pathLength = 0;
@@ -491,12 +507,11 @@ bool Search(Analysis& a) {
           return false;
         }
         const int16_t e = int16_t(a.entryCount++);
-        a.entries[e] = {target, current, d, -1, false};
+        a.entries[e] = {target, current, d, 0, false};
         a.entryOf[target] = e;
         InsertOpen(a, e);
       } else if (d < a.entries[seen].cost) {
         // A cheaper route: move the entry to its new place, also when it was taken already.
-        if (a.entries[seen].open) RemoveFromOpen(a, seen);
         a.entries[seen].previous = current;
         a.entries[seen].cost = d;
         InsertOpen(a, seen);

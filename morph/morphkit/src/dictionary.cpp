@@ -165,6 +165,7 @@ OpenFault Dictionary::ReadStructure() {
   if (!ReadAt(Dir32(dir::kKeyIndexOffset), index, keyLength_ * blockCount_)) return done(OpenFault::Read);
   Descramble(index, keyLength_ * blockCount_);
   for (size_t i = 0; i < blockCount_; ++i) std::memcpy(keySlots_ + 7 * i, index + keyLength_ * i, keyLength_);
+  IndexKeys();
   if (!ReadAt(Dir32(dir::kBlockTableOffset), raw, kBlockEntryBytes * (blockCount_ + 1))) return done(OpenFault::Read);
   for (size_t i = 0; i <= blockCount_; ++i) {
     const uint8_t* e = raw + kBlockEntryBytes * i;
@@ -264,6 +265,8 @@ void Dictionary::FreeStructure() {
   blocks_ = nullptr;
   table_ = nullptr;
   keySlots_ = nullptr;
+  keyNumbers_.clear();
+  lastFound_ = SIZE_MAX;
   blockCount_ = 0;
 }
 
@@ -285,21 +288,48 @@ size_t Dictionary::maxBlockCount() const {
   return std::min<size_t>(Dir16(dir::kMaxBlockCount), kMaxBlocks);
 }
 
+namespace {
+
+// Up to 7 key bytes as a big-endian number, cut at the first NUL as strncmp reads them: two
+// numbers compare as strncmp compares the bytes.
+uint64_t KeyNumber(const uint8_t* key, size_t size) {
+  uint64_t n = 0;
+  size_t i = 0;
+  for (; i < size && i < 7 && key[i]; ++i) n = (n << 8) | key[i];
+  return i == 0 ? 0 : n << (8 * (8 - i));
+}
+
+}  // namespace
+
+void Dictionary::IndexKeys() {
+  keyNumbers_.resize(blockCount_);
+  for (size_t i = 0; i < blockCount_; ++i)
+    keyNumbers_[i] = KeyNumber(reinterpret_cast<const uint8_t*>(keySlots_ + 7 * i), 7);
+  keysSorted_ = std::is_sorted(keyNumbers_.begin(), keyNumbers_.end());
+  lastFound_ = SIZE_MAX;
+}
+
 size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
-  char probe[8] = {};
-  std::memcpy(probe, key, std::min(size, keyLength_));
-  auto compare = [&](size_t i) {  // index key i against the probe, as unsigned bytes
-    return std::strncmp(keySlots_ + 7 * i, probe, 7) <= 0;  // strncmp compares as unsigned char
-  };
+  const uint64_t probe = KeyNumber(key, std::min(size, keyLength_));
+  if (lastFound_ != SIZE_MAX && probe == lastProbe_) return lastFound_;
+  const uint64_t* keys = keyNumbers_.data();
+  if (keysSorted_) {
+    const size_t after = size_t(std::upper_bound(keys, keys + blockCount_, probe) - keys);
+    lastProbe_ = probe;
+    return lastFound_ = after > 0 ? after - 1 : 0;
+  }
+  // Keys out of order (a damaged file): the search that reads them as the file's writer did.
   size_t lo = 0, hi = blockCount_;  // answer in [lo, hi): the last i with key(i) <= probe
   while (hi - lo > 10) {
     const size_t mid = lo + (hi - lo) / 2;
-    if (compare(mid)) lo = mid;
+    if (keys[mid] <= probe) lo = mid;
     else hi = mid;
   }
   size_t found = lo;
   for (size_t i = lo; i < hi; ++i)
-    if (compare(i)) found = i;
+    if (keys[i] <= probe) found = i;
+  lastProbe_ = probe;
+  lastFound_ = found;
   return found;
 }
 
@@ -427,9 +457,16 @@ Found Dictionary::LongestStoredPrefix(const uint8_t* text, size_t size, size_t* 
   *length = 0;
   if (!file_) return Found::No;
   size = std::min(size, kMaxWordKey);
+  // Every character start of the text, in one pass; the lengths tried are the whole text and
+  // then each shorter one ending before a character start.
+  size_t starts[kMaxWordKey];
+  size_t count = 0;
+  for (size_t i = 0; i < size; i += (morph::kana::IsLead(text[i]) && i + 1 < size) ? 2 : 1) starts[count++] = i;
+  // Lengths from the key length on share one block: its search is done once.
+  const size_t longBlock = size >= keyLength_ ? FindBlock(text, size) : 0;
   size_t walked = SIZE_MAX;
-  while (size > 0) {
-    const size_t index = FindBlock(text, size);
+  for (size_t k = count; size > 0; size = starts[--k]) {
+    const size_t index = size >= keyLength_ ? longBlock : FindBlock(text, size);
     if (index != walked) {
       const Block* b;
       if (GetBlock(index, &b) != Found::Yes) return Found::ReadError;
@@ -439,13 +476,6 @@ Found Dictionary::LongestStoredPrefix(const uint8_t* text, size_t size, size_t* 
       }
       walked = index;
     }
-    // Shorten by the last character: find where it starts.
-    size_t last = 0;
-    for (size_t i = 0; i < size;) {
-      last = i;
-      i += (morph::kana::IsLead(text[i]) && i + 1 < size) ? 2 : 1;
-    }
-    size = last;
   }
   return Found::No;
 }
@@ -620,6 +650,7 @@ CommitResult Dictionary::Commit(const std::vector<BlockImage>& images, size_t in
     }
   }
   blockCount_ = count;
+  IndexKeys();
   return CommitResult::Ok;
 }
 

@@ -125,6 +125,9 @@ class Dictionary {
   bool ParseRecord(const Block& b, int base, const uint8_t** tail, size_t* tailSize, const uint8_t** entries,
                    size_t* entriesSize) const;
   bool Step(const Block& b, size_t state, uint8_t byte, size_t* next) const;
+  // The block index keys as numbers that compare as the keys do, rebuilt whenever the slots
+  // change; FindBlock searches these.
+  void IndexKeys();
   // Whether the blocks and their free space overlap nothing else: a precondition of writing.
   bool LayoutConsistent() const;
   void FreeStructure();
@@ -143,6 +146,11 @@ class Dictionary {
   int16_t codeClass_[morph::dic::kCodeClassMax / 2] = {};
   uint8_t costMatrix_[morph::dic::kCostMatrixMax] = {};
   char* keySlots_ = nullptr;  // 7 bytes a block, room for the most blocks
+  std::vector<uint64_t> keyNumbers_;  // one a block, from IndexKeys
+  bool keysSorted_ = false;
+  // The last search: the look-ups of one position ask for the same block again and again.
+  mutable uint64_t lastProbe_ = 0;
+  mutable size_t lastFound_ = SIZE_MAX;
   BlockEntry* table_ = nullptr;  // block count + 1 entries, room for the most blocks
   Block* blocks_ = nullptr;
   size_t blockCount_ = 0;
