@@ -225,3 +225,21 @@ function(pel_write_fuzz_targets)
   list(JOIN targets "\n" text)
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${text}\n")
 endfunction()
+
+# pel_resources(<target> <file.rct> [FUNCTION <name>]): compiles a text resource file with
+# restable and links its table into the target; <name>() (default <target>_resources) returns
+# the table.
+function(pel_resources target file)
+  cmake_parse_arguments(A "" "FUNCTION" "" ${ARGN})
+  if(NOT A_FUNCTION)
+    set(A_FUNCTION ${target}_resources)
+  endif()
+  get_filename_component(input ${file} ABSOLUTE)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+  add_custom_command(OUTPUT ${output}
+      COMMAND restable ${input} ${output} ${A_FUNCTION}
+      DEPENDS restable ${input}
+      COMMENT "Compiling resources ${file}")
+  target_sources(${target} PRIVATE ${output})
+  target_link_libraries(${target} PUBLIC peluser)
+endfunction()

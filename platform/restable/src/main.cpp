@@ -1,0 +1,398 @@
+// restable: compiles a text resource file into a C++ source holding its resource table.
+//   restable <input.rct> <output.cpp> <function>
+// The source defines `const PelResourceTable* <function>()` and registers the table with the
+// module it is linked into.
+//
+// Input (UTF-8; texts become CP932, "\xNN" puts a byte as it stands; // starts a comment):
+//   STRINGTABLE { <id> "text" ... }
+//   RCDATA <id> { "text" <byte> ... }      RCDATA <id> FILE "path"
+//   BITMAP|ICON|CURSOR <id> FILE "path"     (the file's bytes; paths beside the input)
+//   DIALOG <id> <x> <y> <cx> <cy> {
+//     STYLE <flags>  EXSTYLE <flags>  CAPTION "text"  FONT <points> "face"
+//     CONTROL "text" <id> <class> <flags> <x> <y> <cx> <cy>
+//   }
+// Flags are numbers or names of styles joined by "|". Classes BUTTON, EDIT, STATIC, LISTBOX,
+// SCROLLBAR and COMBOBOX are written as their numbers, others as text.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using Bytes = std::vector<unsigned char>;
+
+std::string Convert(const std::string& text, const char* from, const char* to) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw Error(std::string("no conversion to ") + to);
+  std::string out(text.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size(), outLeft = out.size();
+  char* o = out.data();
+  size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) throw Error("text not representable in " + std::string(to) + ": " + text);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+struct Lexer {
+  std::string src;
+  size_t pos = 0;
+  int line = 1;
+
+  [[noreturn]] void Fail(const std::string& what) { throw Error("line " + std::to_string(line) + ": " + what); }
+
+  void Skip() {
+    for (;;) {
+      while (pos < src.size() && isspace(static_cast<unsigned char>(src[pos]))) line += src[pos++] == '\n';
+      if (src.compare(pos, 2, "//") == 0) {
+        while (pos < src.size() && src[pos] != '\n') ++pos;
+        continue;
+      }
+      return;
+    }
+  }
+  bool AtEnd() {
+    Skip();
+    return pos >= src.size();
+  }
+  bool Peek(char c) {
+    Skip();
+    return pos < src.size() && src[pos] == c;
+  }
+  void Expect(char c) {
+    if (!Peek(c)) Fail(std::string("expected '") + c + "'");
+    ++pos;
+  }
+  bool PeekString() { return Peek('"'); }
+  std::string Word() {
+    Skip();
+    size_t start = pos;
+    while (pos < src.size() && (isalnum(static_cast<unsigned char>(src[pos])) || src[pos] == '_' || src[pos] == '-' ||
+                                src[pos] == '|'))
+      ++pos;
+    if (start == pos) Fail("expected a word or number");
+    return src.substr(start, pos - start);
+  }
+  // A quoted text as CP932 bytes.
+  std::string String() {
+    Expect('"');
+    std::string out, run;
+    auto flush = [&] {
+      if (!run.empty()) out += Convert(run, "UTF-8", "CP932");
+      run.clear();
+    };
+    for (;;) {
+      if (pos >= src.size() || src[pos] == '\n') Fail("unterminated text");
+      char c = src[pos++];
+      if (c == '"') break;
+      if (c != '\\') {
+        run += c;
+        continue;
+      }
+      if (pos >= src.size()) Fail("unterminated text");
+      char e = src[pos++];
+      switch (e) {
+        case 'n': run += '\n'; break;
+        case 't': run += '\t'; break;
+        case 'r': run += '\r'; break;
+        case '\\': run += '\\'; break;
+        case '"': run += '"'; break;
+        case '0': run += '\0'; break;
+        case 'x': {
+          if (pos + 2 > src.size() || !isxdigit(static_cast<unsigned char>(src[pos])) ||
+              !isxdigit(static_cast<unsigned char>(src[pos + 1])))
+            Fail("bad \\x escape");
+          flush();
+          out += static_cast<char>(strtol(src.substr(pos, 2).c_str(), nullptr, 16));
+          pos += 2;
+          break;
+        }
+        default: Fail(std::string("unknown escape \\") + e);
+      }
+    }
+    flush();
+    return out;
+  }
+};
+
+const std::map<std::string, uint32_t>& StyleNames() {
+  static const std::map<std::string, uint32_t> names = {
+      {"WS_POPUP", 0x80000000}, {"WS_CHILD", 0x40000000}, {"WS_VISIBLE", 0x10000000}, {"WS_DISABLED", 0x08000000},
+      {"WS_CLIPSIBLINGS", 0x04000000}, {"WS_CLIPCHILDREN", 0x02000000}, {"WS_CAPTION", 0x00C00000},
+      {"WS_BORDER", 0x00800000}, {"WS_DLGFRAME", 0x00400000}, {"WS_VSCROLL", 0x00200000}, {"WS_HSCROLL", 0x00100000},
+      {"WS_SYSMENU", 0x00080000}, {"WS_THICKFRAME", 0x00040000}, {"WS_GROUP", 0x00020000}, {"WS_TABSTOP", 0x00010000},
+      {"DS_SETFONT", 0x40}, {"DS_MODALFRAME", 0x80}, {"DS_CENTER", 0x800}, {"DS_3DLOOK", 0x4},
+      {"WS_EX_CLIENTEDGE", 0x200}, {"WS_EX_STATICEDGE", 0x20000}, {"WS_EX_TOOLWINDOW", 0x80},
+      {"BS_PUSHBUTTON", 0}, {"BS_DEFPUSHBUTTON", 1}, {"BS_CHECKBOX", 2}, {"BS_AUTOCHECKBOX", 3},
+      {"BS_RADIOBUTTON", 4}, {"BS_GROUPBOX", 7}, {"BS_AUTORADIOBUTTON", 9}, {"BS_OWNERDRAW", 0xB},
+      {"SS_LEFT", 0}, {"SS_CENTER", 1}, {"SS_RIGHT", 2}, {"SS_ICON", 3}, {"SS_BITMAP", 0xE}, {"SS_NOPREFIX", 0x80},
+      {"ES_LEFT", 0}, {"ES_MULTILINE", 4}, {"ES_AUTOHSCROLL", 0x80}, {"ES_AUTOVSCROLL", 0x40}, {"ES_READONLY", 0x800},
+      {"ES_PASSWORD", 0x20}, {"LBS_NOTIFY", 1}, {"LBS_SORT", 2}, {"CBS_DROPDOWNLIST", 3}, {"CBS_DROPDOWN", 2},
+  };
+  return names;
+}
+
+uint32_t Flags(Lexer& lx) {
+  std::string word = lx.Word();
+  uint32_t v = 0;
+  std::stringstream parts(word);
+  std::string part;
+  while (std::getline(parts, part, '|')) {
+    if (part.empty()) lx.Fail("empty flag");
+    if (isdigit(static_cast<unsigned char>(part[0])) || part[0] == '-') {
+      char* end;
+      long long n = strtoll(part.c_str(), &end, 0);
+      if (*end) lx.Fail("bad number " + part);
+      v |= static_cast<uint32_t>(n);
+    } else {
+      auto it = StyleNames().find(part);
+      if (it == StyleNames().end()) lx.Fail("unknown flag " + part);
+      v |= it->second;
+    }
+  }
+  return v;
+}
+
+long Number(Lexer& lx, long min, long max) {
+  std::string w = lx.Word();
+  char* end;
+  long n = strtol(w.c_str(), &end, 0);
+  if (*end || n < min || n > max) lx.Fail("bad number " + w);
+  return n;
+}
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<unsigned char>(v));
+  b.push_back(static_cast<unsigned char>(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void PutText16(Bytes& b, const std::string& cp932) {
+  std::string u16 = Convert(cp932, "CP932", "UTF-16LE");
+  b.insert(b.end(), u16.begin(), u16.end());
+  Put16(b, 0);
+}
+
+Bytes ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("cannot read " + path);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Resource {
+  int type;
+  int id;
+  Bytes data;
+};
+
+Bytes Dialog(Lexer& lx) {
+  short x = static_cast<short>(Number(lx, -32768, 32767)), y = static_cast<short>(Number(lx, -32768, 32767));
+  short cx = static_cast<short>(Number(lx, 0, 32767)), cy = static_cast<short>(Number(lx, 0, 32767));
+  uint32_t style = 0x80000000 | 0x80 | 0x00C00000, exStyle = 0;
+  std::string caption, face;
+  int points = 0;
+  struct Item {
+    std::string text, cls;
+    int id;
+    uint32_t style;
+    short x, y, cx, cy;
+  };
+  std::vector<Item> items;
+  lx.Expect('{');
+  while (!lx.Peek('}')) {
+    std::string key = lx.Word();
+    if (key == "STYLE") {
+      style = Flags(lx);
+    } else if (key == "EXSTYLE") {
+      exStyle = Flags(lx);
+    } else if (key == "CAPTION") {
+      caption = lx.String();
+    } else if (key == "FONT") {
+      points = static_cast<int>(Number(lx, 1, 200));
+      face = lx.String();
+    } else if (key == "CONTROL") {
+      Item it;
+      it.text = lx.String();
+      it.id = static_cast<int>(Number(lx, -1, 65535));
+      it.cls = lx.PeekString() ? lx.String() : lx.Word();
+      it.style = Flags(lx) | 0x40000000 | 0x10000000;
+      it.x = static_cast<short>(Number(lx, -32768, 32767));
+      it.y = static_cast<short>(Number(lx, -32768, 32767));
+      it.cx = static_cast<short>(Number(lx, 0, 32767));
+      it.cy = static_cast<short>(Number(lx, 0, 32767));
+      items.push_back(it);
+    } else {
+      lx.Fail("unknown dialog entry " + key);
+    }
+  }
+  lx.Expect('}');
+  if (!face.empty()) style |= 0x40;
+  if (items.size() > 65535) lx.Fail("too many controls");
+  Bytes b;
+  Put32(b, style);
+  Put32(b, exStyle);
+  Put16(b, static_cast<uint32_t>(items.size()));
+  Put16(b, static_cast<uint16_t>(x));
+  Put16(b, static_cast<uint16_t>(y));
+  Put16(b, static_cast<uint16_t>(cx));
+  Put16(b, static_cast<uint16_t>(cy));
+  Put16(b, 0);  // no menu
+  Put16(b, 0);  // the dialog class
+  PutText16(b, caption);
+  if (style & 0x40) {
+    Put16(b, static_cast<uint32_t>(points));
+    PutText16(b, face);
+  }
+  static const std::map<std::string, int> classes = {{"BUTTON", 0x80},    {"EDIT", 0x81},     {"STATIC", 0x82},
+                                                     {"LISTBOX", 0x83},   {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
+  for (auto& it : items) {
+    while (b.size() % 4) b.push_back(0);
+    Put32(b, it.style);
+    Put32(b, 0);
+    Put16(b, static_cast<uint16_t>(it.x));
+    Put16(b, static_cast<uint16_t>(it.y));
+    Put16(b, static_cast<uint16_t>(it.cx));
+    Put16(b, static_cast<uint16_t>(it.cy));
+    Put16(b, static_cast<uint16_t>(it.id));
+    std::string upper = it.cls;
+    for (auto& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    if (auto c = classes.find(upper); c != classes.end()) {
+      Put16(b, 0xFFFF);
+      Put16(b, static_cast<uint32_t>(c->second));
+    } else {
+      PutText16(b, it.cls);
+    }
+    PutText16(b, it.text);
+    Put16(b, 0);  // no creation data
+  }
+  return b;
+}
+
+std::vector<Resource> Compile(const std::string& src, const std::string& folder) {
+  Lexer lx{src};
+  std::vector<Resource> out;
+  std::map<int, std::map<int, std::string>> strings;  // block -> index -> text
+  auto fileOrBytes = [&](Bytes* data) {
+    if (!lx.Peek('{')) {
+      std::string kw = lx.Word();
+      if (kw != "FILE") lx.Fail("expected FILE or {");
+      std::string path = lx.String();
+      *data = ReadFileBytes(path.size() && path[0] == '/' ? path : folder + "/" + path);
+      return;
+    }
+    lx.Expect('{');
+    while (!lx.Peek('}')) {
+      if (lx.PeekString()) {
+        std::string s = lx.String();
+        data->insert(data->end(), s.begin(), s.end());
+      } else {
+        data->push_back(static_cast<unsigned char>(Number(lx, 0, 255)));
+      }
+    }
+    lx.Expect('}');
+  };
+  while (!lx.AtEnd()) {
+    std::string kind = lx.Word();
+    if (kind == "STRINGTABLE") {
+      lx.Expect('{');
+      while (!lx.Peek('}')) {
+        int id = static_cast<int>(Number(lx, 0, 65535));
+        std::string text = lx.String();
+        if (text.size() > 65535) lx.Fail("string too long");
+        auto& slot = strings[id / 16 + 1][id % 16];
+        if (!slot.empty()) lx.Fail("string " + std::to_string(id) + " given twice");
+        slot = text;
+      }
+      lx.Expect('}');
+    } else if (kind == "RCDATA" || kind == "BITMAP" || kind == "ICON" || kind == "CURSOR") {
+      Resource r{kind == "RCDATA" ? 10 : kind == "BITMAP" ? 2 : kind == "ICON" ? 3 : 1,
+                 static_cast<int>(Number(lx, 1, 65535)), {}};
+      fileOrBytes(&r.data);
+      out.push_back(std::move(r));
+    } else if (kind == "DIALOG") {
+      int id = static_cast<int>(Number(lx, 1, 65535));
+      out.push_back({5, id, Dialog(lx)});
+    } else {
+      lx.Fail("unknown resource kind " + kind);
+    }
+  }
+  for (auto& [block, texts] : strings) {
+    Resource r{6, block, {}};
+    for (int i = 0; i < 16; ++i) {
+      auto it = texts.find(i);
+      std::string s = it == texts.end() ? "" : it->second;
+      Put16(r.data, static_cast<uint32_t>(s.size()));
+      r.data.insert(r.data.end(), s.begin(), s.end());
+      r.data.push_back(0);
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::string Emit(const std::vector<Resource>& resources, const std::string& function) {
+  std::ostringstream o;
+  o << "// Generated by restable; do not edit.\n#include \"user/resources.h\"\n\nnamespace {\n";
+  for (size_t i = 0; i < resources.size(); ++i) {
+    o << "alignas(4) const unsigned char d" << i << "[] = {";
+    const Bytes& d = resources[i].data;
+    for (size_t j = 0; j < d.size(); ++j) o << (j == 0 ? "\n" : j % 24 ? "," : ",\n") << static_cast<int>(d[j]);
+    if (d.empty()) o << "0";
+    o << "};\n";
+  }
+  o << "const PelResource kEntries[] = {\n";
+  for (size_t i = 0; i < resources.size(); ++i)
+    o << "  {" << resources[i].type << ", nullptr, " << resources[i].id << ", nullptr, d" << i << ", "
+      << resources[i].data.size() << "},\n";
+  if (resources.empty()) o << "  {0, nullptr, 0, nullptr, nullptr, 0},\n";
+  o << "};\nconst PelResourceTable kTable{kEntries, " << resources.size() << "};\n"
+    << "struct Registrar {\n  Registrar() { PelRegisterResourceTable(&kTable); }\n} registrar;\n}  // namespace\n\n"
+    << "const PelResourceTable* " << function << "() { return &kTable; }\n";
+  return o.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    fprintf(stderr, "usage: restable <input.rct> <output.cpp> <function>\n");
+    return 2;
+  }
+  try {
+    std::string input = argv[1];
+    std::ifstream in(input, std::ios::binary);
+    if (!in) throw Error("cannot read " + input);
+    std::string src((std::istreambuf_iterator<char>(in)), {});
+    size_t slash = input.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : input.substr(0, slash);
+    std::string code = Emit(Compile(src, folder), argv[3]);
+    std::string tmp = std::string(argv[2]) + ".tmp";
+    {
+      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+      out << code;
+      if (!out) throw Error(std::string("cannot write ") + argv[2]);
+    }
+    if (rename(tmp.c_str(), argv[2]) != 0) throw Error(std::string("cannot write ") + argv[2]);
+  } catch (const std::exception& e) {
+    fprintf(stderr, "restable: %s: %s\n", argv[1], e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,92 @@
+// Resources: string tables, dialog templates, menus, bitmaps, icons, cursors and raw data
+// compiled by the project's tool "restable" from text resource files into tables linked into
+// each library or program. A table registers itself with the module it is linked into, so
+// FindResourceA with that module's handle (null: the program) finds it.
+//
+// String tables are kept as blocks of 16 strings (block id / 16 + 1, as RT_STRING resources),
+// each string a 16-bit byte count, its CP932 bytes and a NUL. Dialog templates are the
+// system's binary DLGTEMPLATE form with UTF-16 texts. Every reader checks sizes against the
+// resource's bounds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "user/types.h"
+
+#define RT_CURSOR MAKEINTRESOURCEA(1)
+#define RT_BITMAP MAKEINTRESOURCEA(2)
+#define RT_ICON MAKEINTRESOURCEA(3)
+#define RT_MENU MAKEINTRESOURCEA(4)
+#define RT_DIALOG MAKEINTRESOURCEA(5)
+#define RT_STRING MAKEINTRESOURCEA(6)
+#define RT_ACCELERATOR MAKEINTRESOURCEA(9)
+#define RT_RCDATA MAKEINTRESOURCEA(10)
+
+struct PelResource {
+  WORD type;             // RT_ number, or 0 with typeName
+  const char* typeName;  // null for a numbered type
+  WORD id;               // the number, or 0 with name
+  const char* name;      // null for a numbered resource
+  const BYTE* data;
+  DWORD size;
+};
+
+struct PelResourceTable {
+  const PelResource* entries;
+  size_t count;
+};
+
+// Called by the compiled table's initialiser: the module is the one the table lies in.
+extern "C" void PelRegisterResourceTable(const PelResourceTable* table);
+
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL data);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+BOOL FreeResource(HGLOBAL data);
+// Copies string `id` (CP932, at most size - 1 bytes, a double-byte character whole or not at
+// all) and returns its length; 0 for a missing string. size 0: *(LPCSTR*)buffer gets a
+// read-only pointer to the string itself (NUL-terminated) and the full length is returned.
+int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
+// WinHelp has no viewer here: it reports success and does nothing.
+BOOL WinHelpA(HWND hwnd, LPCSTR helpFile, UINT command, ULONG_PTR data);
+#define FindResource FindResourceA
+#define LoadString LoadStringA
+#define WinHelp WinHelpA
+
+namespace pel::user {
+
+// A string of one table, without looking through modules (null when absent).
+LPCSTR TableString(const PelResourceTable* table, UINT id, int* length);
+
+// A dialog template as read from its binary form. A name or class given by number has it in
+// the `...Id` field and an empty text.
+struct DialogItem {
+  DWORD style = 0, exStyle = 0;
+  short x = 0, y = 0, cx = 0, cy = 0;
+  WORD id = 0;
+  std::u16string className;
+  WORD classId = 0;  // 0x80 button, 0x81 edit, 0x82 static, 0x83 list box, 0x84 scroll bar, 0x85 combo box
+  std::u16string title;
+  WORD titleId = 0;
+  std::vector<BYTE> extra;
+};
+
+struct DialogTemplate {
+  DWORD style = 0, exStyle = 0;
+  short x = 0, y = 0, cx = 0, cy = 0;
+  std::u16string menu, className, title, fontName;
+  WORD menuId = 0, classId = 0;
+  WORD pointSize = 0;
+  std::vector<DialogItem> items;
+};
+
+// False for a template that is cut short or malformed.
+bool ReadDialogTemplate(const void* data, size_t size, DialogTemplate* out);
+
+}  // namespace pel::user
+
+#define DS_SETFONT 0x40L
+#define DS_MODALFRAME 0x80L
+#define DS_CENTER 0x0800L
