@@ -356,3 +356,34 @@ TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneCo
   EXPECT_TRUE(hit.count("partial build"));
   std::printf("phases killed: %zu of 4\n", hit.size());
 }
+
+TEST_F(KeptUpdates, APipeAndLinksToTheFolderAndItsParentAreWalkedOnce) {
+  // docs lies in a folder of its own, which holds one document more.
+  const std::string top = box_ / "top", docs = top + "/docs";
+  ASSERT_EQ(mkdir(top.c_str(), 0700), 0);
+  ASSERT_EQ(rename(docs_.c_str(), docs.c_str()), 0);
+  docs_ = docs;
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  pel::testing::WriteFile(top + "/above.txt", Convert("CP932", "UTF-8", U8(kNew.text)));
+  ASSERT_EQ(mkfifo((docs + "/pipe.txt").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(".", (docs + "/self").c_str()), 0);
+  ASSERT_EQ(symlink("..", (docs + "/up").c_str()), 0);
+  pel::testing::WriteFile(box_ / "list", "box\nfile:///" + docs + "\tTRUE\n");
+  bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "build", "list"});
+  // The pipe is left out (remark 98) with a line in the left-out log.
+  EXPECT_EQ(r.status, 98) << r.err;
+  const bldtest::BoxPicture box = bldtest::PictureOf(box_ / "box");
+  std::set<std::string> files;
+  for (const auto& [url, body] : box.bodies) files.insert(url.substr(url.rfind('/') + 1));
+  EXPECT_EQ(box.count, 6);
+  EXPECT_EQ(files, (std::set<std::string>{"a1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt", "above.txt"}));
+  bool logged = false;
+  if (DIR* d = opendir(box_.dir().path().c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strncmp(e->d_name, "LWL", 3) == 0 &&
+          pel::testing::ReadFile(box_ / e->d_name).find("pipe.txt") != std::string::npos)
+        logged = true;
+    closedir(d);
+  }
+  EXPECT_TRUE(logged);
+}
