@@ -387,3 +387,19 @@ TEST_F(KeptUpdates, APipeAndLinksToTheFolderAndItsParentAreWalkedOnce) {
   }
   EXPECT_TRUE(logged);
 }
+
+// The process's leak check at its end tells whether a failed open released what it took.
+TEST_F(KeptUpdates, AFailedOpenOfABoxWithDamagedStatisticsReleasesWhatItTook) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  for (const char* name : {"source.stt", "source.wts"}) {
+    SCOPED_TRACE(name);
+    const std::string path = box_ / "box" + "/" + name, kept = pel::testing::ReadFile(path);
+    std::string damaged = kept;
+    for (size_t i = 100; i < damaged.size() && i < 2000; ++i) damaged[i] = '\x7f';
+    pel::testing::WriteFile(path, damaged);
+    for (int i = 0; i < 3; ++i) EXPECT_ANY_THROW(bldtest::PictureOf(box_ / "box"));
+    pel::testing::WriteFile(path, kept);
+  }
+  EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
+}
