@@ -403,3 +403,36 @@ TEST_F(KeptUpdates, AFailedOpenOfABoxWithDamagedStatisticsReleasesWhatItTook) {
   }
   EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
 }
+
+TEST_F(KeptUpdates, ABoxThatCannotBeSearchedIsReportedNeverAnsweredWithNoHits) {
+  // An empty box answers nothing, and that is no failure.
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 97);
+  pel::testing::ProgramRun empty = Query(box_ / "box", U8(kFirst[0].word));
+  EXPECT_EQ(empty.code, 0) << empty.err;
+  EXPECT_NE(empty.out.find("hits: 0"), std::string::npos) << empty.out;
+
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string stt = box_ / "box" + "/source.stt", kept = pel::testing::ReadFile(stt);
+  // The statistics' pages damaged behind an intact header: the open succeeds, the search fails.
+  std::string damaged = kept;
+  for (size_t i = 1024; i < damaged.size(); ++i) damaged[i] = static_cast<char>(damaged[i] * 7 + 13);
+  pel::testing::WriteFile(stt, damaged);
+  pel::testing::ProgramRun r = Query(box_ / "box", U8(kFirst[0].word));
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(r.out.find("hits:"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("source."), std::string::npos) << r.err;
+  pel::testing::WriteFile(stt, kept);
+
+  // A file of the box held by another process without sharing.
+  const std::string tix = box_ / "box" + "/source.tix";
+  FILE* holder = popen((pel::testing::BinPath("filterdesk_holdfile") + " '" + tix + "' none").c_str(), "w");
+  ASSERT_NE(holder, nullptr);
+  usleep(500000);
+  r = Query(box_ / "box", U8(kFirst[0].word));
+  pclose(holder);
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.err.find("source.tix"), std::string::npos) << r.err;
+  r = Query(box_ / "box", U8(kFirst[0].word));
+  EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out;
+}
