@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -435,4 +436,63 @@ TEST_F(KeptUpdates, ABoxThatCannotBeSearchedIsReportedNeverAnsweredWithNoHits) {
   EXPECT_NE(r.err.find("source.tix"), std::string::npos) << r.err;
   r = Query(box_ / "box", U8(kFirst[0].word));
   EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out;
+}
+
+namespace {
+
+// A started builder run in the box's folder.
+pid_t StartBuilder(const std::string& folder, std::vector<std::string> args) {
+  args.insert(args.begin(), pel::testing::BinPath("LWDBBLDJ"));
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+}  // namespace
+
+TEST_F(KeptUpdates, UpdatesAndRebuildsSucceedWhileAnotherProcessSearchesTheBox) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  // The searching process keeps the box open across every run: the test itself.
+  std::vector<std::string> words;
+  for (const Doc& d : kFirst) words.push_back(U8(d.word));
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    Write(kSecond[round], 1700003600 + round);
+    words[size_t(round)] = U8(kSecond[round].word);
+    const char* command = round % 2 ? "build" : "update";
+    int searches = 0, answered = 0, status = -1;
+    bldtest::WithOpenBox(box_ / "box", [&](const std::function<int(const std::string&)>& hits) {
+      const pid_t builder = StartBuilder(box_.dir().path(), {"/b", "/c", "/s", command, "list"});
+      ASSERT_GT(builder, 0);
+      int wait = 0;
+      while ((wait = waitpid(builder, &status, WNOHANG)) == 0) {
+        ++searches;
+        // The word of a document no run changes: it answers from the files the box opened.
+        answered += hits(Convert("CP932", "UTF-8", U8(kFirst[4].word))) == 1;
+        usleep(2000);
+      }
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) != 100)
+      for (const auto& line : bldtest::EventLogLines())
+        if (line.size() > 6) ADD_FAILURE() << Convert("UTF-8", "CP932", line[6] + " " + (line.size() > 7 ? line[7] : ""));
+    EXPECT_EQ(WEXITSTATUS(status), 100) << command;
+    EXPECT_GT(searches, 0);
+    EXPECT_EQ(answered, searches) << command;
+    // A search that starts after the run sees its documents.
+    for (const std::string& w : words) {
+      pel::testing::ProgramRun r = Query(box_ / "box", w);
+      EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << command << " " << w << "\n" << r.out << r.err;
+    }
+  }
+  EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
 }
