@@ -211,6 +211,26 @@ std::vector<std::string> QueryTitles(const std::string& folder, const std::strin
   return titles;
 }
 
+void WithOpenBox(const std::string& folder,
+                 const std::function<void(const std::function<int(const std::string&)>&)>& work) {
+  WithSearchedDatabase(folder, [&](orvane::DatabaseCorpus* corpus) {
+    StoreQueryDatabase database(corpus);
+    work([&](const std::string& query) {
+      try {
+        orvane::QueryWeights weights(orvane::ParseSettings{16, 2, 0, 0, nullptr, nullptr}, query.c_str(), &database, 0,
+                                     nullptr, nullptr);
+        orvane::QuerySettings settings{3, 2500, orvane::BestPerDocument, 1, 0, 0};
+        std::unique_ptr<orvane::QueryResultList> list(weights.ComputeScores(settings));
+        int n = 0;
+        for (int32_t i = 0; list && i < list->Length(); ++i) n += list->HitDocument(i) >= 0;
+        return n;
+      } catch (const orvane::Exception&) {
+        return -1;
+      }
+    });
+  });
+}
+
 int DatabaseFieldInfo(const std::string& folder, const char* field) {
   std::unique_ptr<orvane::DBInfoFile> file = orvane::DBInfoFile::Open((folder + "/source.dbi").c_str(), 0);
   if (!file) return -1;

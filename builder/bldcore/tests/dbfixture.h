@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,11 @@ struct BoxPicture {
 // The terms are those of the live documents' text, and those of the extra texts (words that
 // may have left the box).
 BoxPicture PictureOf(const std::string& folder, const std::vector<std::string>& extraTexts = {});
+
+// Runs the work with the box opened as a search opens it; the work is handed a search that
+// answers the number of documents a text's query finds (-1 when the search fails).
+void WithOpenBox(const std::string& folder,
+                 const std::function<void(const std::function<int(const std::string&)>&)>& work);
 
 // The total source size that the folder's "source.siz" holds; false when unreadable.
 bool SizeFileTotal(const std::string& folder, uint64_t* total);

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -355,4 +356,143 @@ TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneCo
   EXPECT_TRUE(hit.count("source generation"));
   EXPECT_TRUE(hit.count("partial build"));
   std::printf("phases killed: %zu of 4\n", hit.size());
+}
+
+TEST_F(KeptUpdates, APipeAndLinksToTheFolderAndItsParentAreWalkedOnce) {
+  // docs lies in a folder of its own, which holds one document more.
+  const std::string top = box_ / "top", docs = top + "/docs";
+  ASSERT_EQ(mkdir(top.c_str(), 0700), 0);
+  ASSERT_EQ(rename(docs_.c_str(), docs.c_str()), 0);
+  docs_ = docs;
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  pel::testing::WriteFile(top + "/above.txt", Convert("CP932", "UTF-8", U8(kNew.text)));
+  ASSERT_EQ(mkfifo((docs + "/pipe.txt").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(".", (docs + "/self").c_str()), 0);
+  ASSERT_EQ(symlink("..", (docs + "/up").c_str()), 0);
+  pel::testing::WriteFile(box_ / "list", "box\nfile:///" + docs + "\tTRUE\n");
+  bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "build", "list"});
+  // The pipe is left out (remark 98) with a line in the left-out log.
+  EXPECT_EQ(r.status, 98) << r.err;
+  const bldtest::BoxPicture box = bldtest::PictureOf(box_ / "box");
+  std::set<std::string> files;
+  for (const auto& [url, body] : box.bodies) files.insert(url.substr(url.rfind('/') + 1));
+  EXPECT_EQ(box.count, 6);
+  EXPECT_EQ(files, (std::set<std::string>{"a1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt", "above.txt"}));
+  bool logged = false;
+  if (DIR* d = opendir(box_.dir().path().c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strncmp(e->d_name, "LWL", 3) == 0 &&
+          pel::testing::ReadFile(box_ / e->d_name).find("pipe.txt") != std::string::npos)
+        logged = true;
+    closedir(d);
+  }
+  EXPECT_TRUE(logged);
+}
+
+// The process's leak check at its end tells whether a failed open released what it took.
+TEST_F(KeptUpdates, AFailedOpenOfABoxWithDamagedStatisticsReleasesWhatItTook) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  for (const char* name : {"source.stt", "source.wts"}) {
+    SCOPED_TRACE(name);
+    const std::string path = box_ / "box" + "/" + name, kept = pel::testing::ReadFile(path);
+    std::string damaged = kept;
+    for (size_t i = 100; i < damaged.size() && i < 2000; ++i) damaged[i] = '\x7f';
+    pel::testing::WriteFile(path, damaged);
+    for (int i = 0; i < 3; ++i) EXPECT_ANY_THROW(bldtest::PictureOf(box_ / "box"));
+    pel::testing::WriteFile(path, kept);
+  }
+  EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
+}
+
+TEST_F(KeptUpdates, ABoxThatCannotBeSearchedIsReportedNeverAnsweredWithNoHits) {
+  // An empty box answers nothing, and that is no failure.
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 97);
+  pel::testing::ProgramRun empty = Query(box_ / "box", U8(kFirst[0].word));
+  EXPECT_EQ(empty.code, 0) << empty.err;
+  EXPECT_NE(empty.out.find("hits: 0"), std::string::npos) << empty.out;
+
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string stt = box_ / "box" + "/source.stt", kept = pel::testing::ReadFile(stt);
+  // The statistics' pages damaged behind an intact header: the open succeeds, the search fails.
+  std::string damaged = kept;
+  for (size_t i = 1024; i < damaged.size(); ++i) damaged[i] = static_cast<char>(damaged[i] * 7 + 13);
+  pel::testing::WriteFile(stt, damaged);
+  pel::testing::ProgramRun r = Query(box_ / "box", U8(kFirst[0].word));
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(r.out.find("hits:"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("source."), std::string::npos) << r.err;
+  pel::testing::WriteFile(stt, kept);
+
+  // A file of the box held by another process without sharing.
+  const std::string tix = box_ / "box" + "/source.tix";
+  FILE* holder = popen((pel::testing::BinPath("filterdesk_holdfile") + " '" + tix + "' none").c_str(), "w");
+  ASSERT_NE(holder, nullptr);
+  usleep(500000);
+  r = Query(box_ / "box", U8(kFirst[0].word));
+  pclose(holder);
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.err.find("source.tix"), std::string::npos) << r.err;
+  r = Query(box_ / "box", U8(kFirst[0].word));
+  EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out;
+}
+
+namespace {
+
+// A started builder run in the box's folder.
+pid_t StartBuilder(const std::string& folder, std::vector<std::string> args) {
+  args.insert(args.begin(), pel::testing::BinPath("LWDBBLDJ"));
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+}  // namespace
+
+TEST_F(KeptUpdates, UpdatesAndRebuildsSucceedWhileAnotherProcessSearchesTheBox) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  // The searching process keeps the box open across every run: the test itself.
+  std::vector<std::string> words;
+  for (const Doc& d : kFirst) words.push_back(U8(d.word));
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    Write(kSecond[round], 1700003600 + round);
+    words[size_t(round)] = U8(kSecond[round].word);
+    const char* command = round % 2 ? "build" : "update";
+    int searches = 0, answered = 0, status = -1;
+    bldtest::WithOpenBox(box_ / "box", [&](const std::function<int(const std::string&)>& hits) {
+      const pid_t builder = StartBuilder(box_.dir().path(), {"/b", "/c", "/s", command, "list"});
+      ASSERT_GT(builder, 0);
+      int wait = 0;
+      while ((wait = waitpid(builder, &status, WNOHANG)) == 0) {
+        ++searches;
+        // The word of a document no run changes: it answers from the files the box opened.
+        answered += hits(Convert("CP932", "UTF-8", U8(kFirst[4].word))) == 1;
+        usleep(2000);
+      }
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) != 100)
+      for (const auto& line : bldtest::EventLogLines())
+        if (line.size() > 6) ADD_FAILURE() << Convert("UTF-8", "CP932", line[6] + " " + (line.size() > 7 ? line[7] : ""));
+    EXPECT_EQ(WEXITSTATUS(status), 100) << command;
+    EXPECT_GT(searches, 0);
+    EXPECT_EQ(answered, searches) << command;
+    // A search that starts after the run sees its documents.
+    for (const std::string& w : words) {
+      pel::testing::ProgramRun r = Query(box_ / "box", w);
+      EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << command << " " << w << "\n" << r.out << r.err;
+    }
+  }
+  EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
 }

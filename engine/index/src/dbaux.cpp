@@ -246,10 +246,16 @@ class TermUniverseMakerKind : public ObjectFileSupport {
     if (!store || !table || !policy_) return store;
     const std::pair<const ObjectRole*, RoleMaker*> roles[] = {{&StatisticsRole, policy_->StatisticsMaker()},
                                                              {&TrainingStatisticsRole, policy_->TrainingStatisticsMaker()}};
-    for (const auto& [role, maker] : roles) {
-      if (!maker || !table->HasRole(*role)) continue;
-      if (auto* statistics = static_cast<IDFStatistics*>(table->LookupObject(*role, maker, modifiable)))
-        statistics->SetOwner(store);
+    try {
+      for (const auto& [role, maker] : roles) {
+        if (!maker || !table->HasRole(*role)) continue;
+        if (auto* statistics = static_cast<IDFStatistics*>(table->LookupObject(*role, maker, modifiable)))
+          statistics->SetOwner(store);
+      }
+    } catch (...) {
+      // Damaged statistics: the store is no one's yet, so it goes here.
+      if (base_) base_->ReleaseObject(store);
+      throw;
     }
     return store;
   }

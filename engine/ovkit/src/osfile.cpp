@@ -326,10 +326,14 @@ char* OSFile::GenerateTempFileName() {
 int32_t RealOpenFile(const char* name, int32_t openFlags) {
   ORV_GOAL("ovkit", "", "RealOpenFile");
   ORV_SUBGOAL1(Msg1024, name);
-  int fd = _open(name, openFlags | _O_BINARY, _S_IREAD | _S_IWRITE);
+  // An open of an existing file lets the builder replace or delete it (a search keeps reading
+  // the files it opened, the next open sees the new ones); a file this open creates, such as a
+  // lock, keeps the protocol of delete-fails-while-held.
+  const int share = !(openFlags & _O_CREAT) ? _SH_SHAREALL : _SH_DENYNO;
+  int fd = _sopen(name, openFlags | _O_BINARY, share, _S_IREAD | _S_IWRITE);
   int error = errno;
   if (fd < 0 && (error == EMFILE || error == ENFILE) && TempFPList::Instance()->DeleteOne()) {
-    fd = _open(name, openFlags | _O_BINARY, _S_IREAD | _S_IWRITE);
+    fd = _sopen(name, openFlags | _O_BINARY, share, _S_IREAD | _S_IWRITE);
     error = errno;
   }
   if (fd >= 0) return fd;

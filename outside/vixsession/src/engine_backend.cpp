@@ -131,6 +131,7 @@ class EngineDatabase : public SearchDatabase {
   bool Holds(int32_t doc) const override { return doc >= 0 && corpus_->IsDocumentValid(doc); }
 
   CorpusQueryDatabase* Query() const { return query_.get(); }
+  double StatisticsCount() const { return corpus_->StatisticsDocumentCount(); }
 
  private:
   static bool IsLocation(const std::string& n) {
@@ -217,7 +218,8 @@ class EngineBackend : public SearchBackend {
         QueryWeights q(Parse(), query.c_str(), db->Query(), 0, nullptr, nullptr);
         for (const QueryWeightsEntry* e : q.Entries())
           if (!e->text.empty() && seen.insert(e->text).second) out.push_back(e->text);
-      } catch (const Exception&) {
+      } catch (const Exception& e) {
+        throw SearchFailure(db->Name() + ": " + Message(e));
       }
     }
     // Folder databases have terms of their own.
@@ -233,25 +235,23 @@ class EngineBackend : public SearchBackend {
     std::string text = QueryText(terms);
     if (!db) return folder_->Search(base, folder_->QueryTerms(text));
     std::vector<Hit> hits;
-    if (terms.empty()) return hits;
+    // An empty box answers nothing; one whose statistics count no documents while it holds
+    // some is damaged, and says so rather than rank without its statistics.
+    if (terms.empty() || db->DocumentCount() == 0) return hits;
+    if (db->StatisticsCount() <= 0)
+      throw SearchFailure(db->Name() + ": the statistics count no documents but the database holds " +
+                          std::to_string(db->DocumentCount()));
     try {
       Settle();
       QueryWeights q(Parse(), text.c_str(), db->Query(), 0, nullptr, nullptr);
-      // A database whose statistics read no documents has no usable IDF: weigh by frequency alone
-      // rather than rank every hit at an infinite score.
-      int32_t noIdf = 0;
-      for (const QueryWeightsEntry* e : q.Entries()) {
-        double idf = 0;
-        if (q.ComputeTermIDF(*e, &idf) && !std::isfinite(idf)) noIdf = 1;
-      }
-      QuerySettings s{3, kWorkingSet, BestPerDocument, 1, noIdf, 0};
+      QuerySettings s{3, kWorkingSet, BestPerDocument, 1, 0, 0};
       std::unique_ptr<QueryResultList> list(q.ComputeScores(s));
       for (int32_t i = 0; list && i < list->Length(); ++i) {
         int32_t d = list->HitDocument(i);
         if (d >= 0) hits.push_back({d, list->Entry(i).score});
       }
-    } catch (const Exception&) {
-      hits.clear();
+    } catch (const Exception& e) {
+      throw SearchFailure(db->Name() + ": " + Message(e));
     }
     return hits;
   }

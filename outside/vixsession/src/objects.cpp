@@ -280,7 +280,11 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
   void SetFilter(std::string s) { ss_->filter = std::move(s); }
 
   int32_t BuildQuery() {
-    ss_->terms = run_->backend->QueryTerms(ss_->query);
+    try {
+      ss_->terms = run_->backend->QueryTerms(ss_->query);
+    } catch (const SearchFailure& e) {
+      Raise(*run_, std::string("問い合わせを解析できません: ") + e.what());
+    }
     ss_->termsBuilt = true;
     return int32_t(ss_->terms.size());
   }
@@ -295,9 +299,14 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     std::vector<Ranked> ranked;
     for (size_t i = 0; i < ss_->open.size(); ++i) {
       const auto& db = ss_->open[i]->db;
-      for (const Hit& h : run_->backend->Search(*db, ss_->terms))
-        if (db->Holds(h.doc) && !std::isnan(h.score))
-          ranked.push_back({{db, h.doc, h.score}, i});
+      std::vector<Hit> hits;
+      try {
+        hits = run_->backend->Search(*db, ss_->terms);
+      } catch (const SearchFailure& e) {
+        Raise(*run_, std::string("データベースを検索できません: ") + e.what());
+      }
+      for (const Hit& h : hits)
+        if (db->Holds(h.doc) && !std::isnan(h.score)) ranked.push_back({{db, h.doc, h.score}, i});
     }
     // Best first; ties in database order and then document order, so ranks are repeatable.
     std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {

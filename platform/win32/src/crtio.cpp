@@ -105,6 +105,7 @@ int OpenWith(const char* filename, int oflag, int shflag, int pmode) {
     case _SH_DENYWR: req.share = kShareRead; break;
     case _SH_DENYRD: req.share = kShareWrite; break;
     case _SH_DENYNO: req.share = kShareRead | kShareWrite; break;
+    case _SH_SHAREALL: req.share = kShareRead | kShareWrite | kShareDelete; break;
     default: return FailErrno(EINVAL);
   }
   req.read = access != _O_WRONLY;

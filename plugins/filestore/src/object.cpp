@@ -1,13 +1,19 @@
 #include "object.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <set>
+#include <utility>
 
 #include "filestore/filestore.h"
 #include "filterdesk/wildcard.h"
 #include "internal.h"
 #include "win32/codepage.h"
+#include "win32/path.h"
 #include "win32/windows.h"
 
 namespace filestore {
@@ -56,6 +62,16 @@ std::u16string FileSystemPath(std::u16string p) {
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The folders a walk has entered, by device and inode: a link to a folder already entered
+// (its own, or one above it) is not entered again.
+using EnteredFolders = std::set<std::pair<uint64_t, uint64_t>>;
+
+// What a path in the system's form names, links followed; false when it names nothing.
+bool StatOf(const std::string& path, struct stat* st) {
+  std::optional<std::string> linux = pel::win32::ToLinuxPath(path);
+  return linux && ::stat(linux->c_str(), st) == 0;
+}
 
 class StorageObject;
 
@@ -172,7 +188,7 @@ class StorageObject final : public IStorageUrlAccess, public IStorageNode {
   HRESULT STDMETHODCALLTYPE CheckAccess(LONG* result, LONG* kind) override {
     if (!result) return E_POINTER;
     *result = 0;
-    if (kind && *kind == 1) {
+    if (kind && *kind == 1 && !IsSpecialFile()) {
       HANDLE h = CreateFileA(ansi_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
@@ -217,6 +233,7 @@ class StorageObject final : public IStorageUrlAccess, public IStorageNode {
     pending_ = false;
   }
   bool ReadStatus();
+  bool IsSpecialFile() const;
   bool PassesTypeFilter(const std::string& name) const;
   // The next entry of a folder search (`pending` holds one that FindFirstFileA gave); 0, or
   // ERROR_NO_MORE_FILES at the end, or another error.
@@ -247,6 +264,7 @@ class StorageObject final : public IStorageUrlAccess, public IStorageNode {
   DWORD createdState_ = kNotSeen, savedState_ = kNotSeen;
   LONG lastChunk_ = -1;
   std::string shareRoot_;
+  std::shared_ptr<EnteredFolders> entered_;
 };
 
 HRESULT StorageObject::Open(LPCOLESTR url) {
@@ -291,12 +309,25 @@ HRESULT StorageObject::Open(LPCOLESTR url) {
   if (attributes == INVALID_FILE_ATTRIBUTES)
     return GetLastError() == ERROR_ACCESS_DENIED ? STORAGE_E_ACCESS_DENIED : STORAGE_E_OTHER;
   attributes_ = attributes;
+  // The top of a walk starts its record of entered folders.
+  if (!entered_) {
+    entered_ = std::make_shared<EnteredFolders>();
+    struct stat st {};
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && StatOf(ansi_, &st)) entered_->insert({st.st_dev, st.st_ino});
+  }
   return S_OK;
+}
+
+// Only regular files are read as documents: opening a pipe would wait for a writer, a device
+// would never end.
+bool StorageObject::IsSpecialFile() const {
+  struct stat st {};
+  return StatOf(ansi_, &st) && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 bool StorageObject::ReadStatus() {
   if (statusKnown_) return true;
-  if (ansi_.empty()) return false;
+  if (ansi_.empty() || IsSpecialFile()) return false;
   HANDLE h = CreateFileA(ansi_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
@@ -370,7 +401,15 @@ HRESULT StorageObject::NextChild(IStorageSystem** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!(attributes_ & FILE_ATTRIBUTE_DIRECTORY) || ansi_.empty()) return S_OK;
-  if (childCount_ == 0) CloseSearch();
+  if (childCount_ == 0) {
+    CloseSearch();
+    // The top's walk starting again is a new walk: nothing is entered yet but the top.
+    if (!parent_ && entered_) {
+      struct stat st {};
+      entered_->clear();
+      if (StatOf(ansi_, &st)) entered_->insert({st.st_dev, st.st_ino});
+    }
+  }
   ComPtr<IStorageSystem> child;
   for (;;) {
     WIN32_FIND_DATAA entry{};
@@ -378,9 +417,23 @@ HRESULT StorageObject::NextChild(IStorageSystem** out) {
     if (e == ERROR_NO_MORE_FILES || (e && search_ == INVALID_HANDLE_VALUE)) return S_FALSE;
     if (e) return STORAGE_E_ENUMERATION;
     if (!Listed(entry)) continue;
+    // A folder entered before (through a link) is not walked again.
+    {
+      std::string path = ansi_ + (IsSeparator(ansi_.back()) ? "" : "/") + entry.cFileName;
+      struct stat st {};
+      if (StatOf(path, &st)) {
+        if (S_ISDIR(st.st_mode)) {
+          if (entered_ && !entered_->insert({st.st_dev, st.st_ino}).second) {
+            WriteStorageLog("Folder Entered Before    ", 0, path.c_str(), nullptr, nullptr);
+            continue;
+          }
+        }
+      }
+    }
     if (!child) {
-      IUnknown* object = NewStorageObject(static_cast<IStorageUrlAccess*>(this));
+      auto* object = new (std::nothrow) StorageObject(static_cast<IStorageUrlAccess*>(this));
       if (!object) return S_OK;
+      object->entered_ = entered_;
       object->QueryInterface(IID_IStorageSystem, child.OutVoid());
       object->Release();
       if (!child) return S_OK;
@@ -447,6 +500,10 @@ HRESULT StorageObject::GetFilter(IFilter** filter) {
   if (!filter) return E_POINTER;
   *filter = nullptr;
   inner_.Reset();
+  if (IsSpecialFile()) {
+    WriteStorageLog("Not A Regular File       ", 0, ansi_.c_str(), nullptr, nullptr);
+    return FILTERDESK_E_CANNOT_LOAD;
+  }
   std::optional<std::u16string> path = pel::cp932::ToUtf16(ansi_);
   if (!path) return FILTERDESK_E_NO_TEXT;
   HRESULT hr = LoadIFilter(path->c_str(), inner_.Out());

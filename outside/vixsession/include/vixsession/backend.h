@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,13 @@ class SearchDatabase {
   virtual std::string Text(int32_t doc) const = 0;
   // "file", "protocol", "host", "title", "author", "PubDate"; empty when the document has none.
   virtual std::string Field(int32_t doc, std::string_view name) const = 0;
+};
+
+// A search or a query's analysis that failed, with the engine's message: reported to the
+// caller, never answered as "nothing found".
+class SearchFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 struct Hit {
@@ -49,9 +57,11 @@ class SearchBackend {
   virtual void SetPreferenceFile(const std::string&) {}
   // Opens a database folder read-only: null with a message on failure. Takes no lock file.
   virtual std::shared_ptr<SearchDatabase> Open(const std::string& folder, std::string* error) = 0;
-  // The query's terms (the query vectors); empty when nothing in it can be searched.
+  // The query's terms (the query vectors); empty when nothing in it can be searched. Raises
+  // SearchFailure when a database cannot analyse it.
   virtual std::vector<std::string> QueryTerms(const std::string& query) = 0;
-  // The documents of one database that match, with scores (any order).
+  // The documents of one database that match, with scores (any order); SearchFailure when the
+  // database cannot be searched.
   virtual std::vector<Hit> Search(const SearchDatabase& db, const std::vector<std::string>& terms) = 0;
   // Words related to the query, found in the best hits (any order).
   virtual std::vector<ScoredWord> RelatedWords(const std::vector<std::string>& terms,

@@ -42,6 +42,9 @@
 #define _SH_DENYWR 0x20
 #define _SH_DENYRD 0x30
 #define _SH_DENYNO 0x40
+// The layer's own: shares reading, writing and deleting, so that the file can be replaced by a
+// move or deleted while it is open (the open handle keeps reading what it opened).
+#define _SH_SHAREALL 0x50
 
 // Mode values of _access.
 #define _A_EXISTS 0
