@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <string_view>
@@ -95,7 +96,8 @@ uint32_t Clamp(double value) {
 }
 
 const char* OrdinalSuffix(double value, int lastDigit) {
-  double hundreds = value - 100.0 * static_cast<double>(static_cast<uint64_t>(value / 100.0));
+  // fmod, since a long digit string is past what a 64-bit integer holds.
+  double hundreds = std::fmod(value, 100.0);
   if (hundreds >= 11 && hundreds < 20) return "th";
   switch (lastDigit) {
     case 1: return "st";

@@ -1,6 +1,7 @@
 #include "ovkit/freelist.h"
 
 #include <cerrno>
+#include <climits>
 #include <ostream>
 
 #include "ovkit/backingstore.h"
@@ -165,7 +166,11 @@ void DualHoleExternalFree::ReadFrom(BackingStore* store) {
   // Sorted by first position, first holes apart: the searches rely on it.
   const Hole* holes = Holes(holes_);
   for (int32_t i = 0; i < bytes / kHoleBytes; ++i) {
-    bool bad = holes[i].firstSize < 0 || holes[i].secondSize < 0 ||
+    const Hole& h = holes[i];
+    // Every hole ends below 2 GiB, so that taking a block from it cannot overflow.
+    bool bad = h.firstSize < 0 || h.secondSize < 0 || h.firstPosition < 0 || h.secondPosition < 0 ||
+               static_cast<int64_t>(h.firstPosition) + h.firstSize > INT32_MAX ||
+               static_cast<int64_t>(h.secondPosition) + h.secondSize > INT32_MAX ||
                (i > 0 && static_cast<int64_t>(holes[i - 1].firstPosition) + holes[i - 1].firstSize > holes[i].firstPosition);
     if (bad) {
       holes_.Grow(-holes_.Size());

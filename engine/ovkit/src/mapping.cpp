@@ -374,8 +374,9 @@ void LinStkMap::ReadFrom(BackingStore& store) {
   int32_t entrySize = store.RetrieveInt();
   int32_t count = store.RetrieveInt();
   int64_t bytes = static_cast<int64_t>(count) * entrySize;
-  if (keySize < 0 || entrySize < keySize || entrySize % 4 != 0 || count < 0 ||
-      (count > 0 && entrySize == 0) || bytes > INT32_MAX || bytes > store.BytesLeftInFile())
+  // Searches step by the entry size, so an empty entry never reads, even in an empty map.
+  if (keySize < 0 || entrySize < keySize || entrySize % 4 != 0 || count < 0 || entrySize == 0 ||
+      bytes > INT32_MAX || bytes > store.BytesLeftInFile())
     store.file->RaiseError("Damaged stack map record");
   keySize_ = keySize;
   entrySize_ = entrySize;

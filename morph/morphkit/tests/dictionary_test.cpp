@@ -16,6 +16,24 @@ std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(),
 
 }  // namespace
 
+// Two damaged bytes give the entries a connection value (384) past the fine connection table:
+// such values never connect, and the analysis reads nothing outside the table.
+TEST(MorphDictionary, EntryValuesPastTheFineTableNeverConnect) {
+  ScratchDir dir;
+  CloseAll closer;
+  std::string bytes = HandFixture();
+  const std::string entry = "\xFD\x08\x07\x02";
+  int patched = 0;
+  for (size_t at = bytes.find(entry); at != std::string::npos; at = bytes.find(entry, at + 1), ++patched)
+    bytes[at + 4] = '\x40';  // the value flag; the first two attribute bytes become the value
+  ASSERT_EQ(patched, 3);
+  const std::string path = dir / "values.dic";
+  pel::testing::WriteFile(path, bytes);
+  ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+  const Analysis a = Analyse("あいあ");
+  EXPECT_NE(a.surfaces, (std::vector<std::string>{"あい", "あ"}));
+}
+
 TEST(MorphDictionary, ReadsTheHandMadeFile) {
   ScratchDir dir;
   CloseAll closer;

@@ -3,6 +3,7 @@
 // byte chooses the sentence, the next 4 x 2 x states x classes bytes the table entries (signed
 // bytes), the rest the program words (signed bytes). Every step ends, every record appended is
 // one of the sentence's morphemes, and every term span stays inside the buffer.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -87,9 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const int32_t n = buffer.Size() / kWordRecordSize;
   Check(buffer.Size() % kWordRecordSize == 0);
-  // A morpheme is appended at most once per step it is given, and given a bounded number of
-  // times; the end step appends the last one once more.
-  Check(n <= (morphemes + 1) * (NLParser::kMaxRepeats + 1) * 8);
+  // A step runs its program forwards, so it appends at most once per program word; a morpheme
+  // is given a bounded number of steps, and the end step appends the last one once more.
+  const int64_t perStep = std::max<int64_t>(8, static_cast<int64_t>(languageSpec.grammarProgram.size()));
+  Check(n <= (morphemes + 1) * (NLParser::kMaxRepeats + 1) * perStep);
   for (int32_t i = 0; i < n; ++i) {
     const WordRecord* r = WordRecordAt(buffer.Base(), kWordRecordSize, i);
     Check(r->offset + r->length <= text.size());
