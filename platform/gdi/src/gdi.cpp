@@ -906,7 +906,7 @@ std::shared_ptr<Bitmap> FromDIB(const void* bits, const BITMAPINFO* info, size_t
   if (!bits || !info) return nullptr;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biCompression != BI_RGB ||
-      h.biWidth > 32768 || std::abs(h.biHeight) > 32768)
+      h.biWidth > 32768 || h.biHeight < -32768 || h.biHeight > 32768)
     return nullptr;
   int bpp = h.biBitCount, w = h.biWidth, rows = std::abs(h.biHeight);
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return nullptr;

@@ -377,3 +377,51 @@ bool SaveWindowPng(HWND hwnd, const std::string& path);
 std::string FontFileFor(const char* faceName);
 
 }  // namespace pel::gdi
+
+// ---- bitmaps, icons and cursors from resources
+// RT_BITMAP resources hold a BMP file (or a DIB without its file header); RT_ICON and
+// RT_CURSOR ones an .ico or .cur file, of which the first image is used. Every size and
+// offset is checked against the resource.
+#define IDC_ARROW MAKEINTRESOURCEA(32512)
+#define IDC_IBEAM MAKEINTRESOURCEA(32513)
+#define IDC_WAIT MAKEINTRESOURCEA(32514)
+#define IDC_CROSS MAKEINTRESOURCEA(32515)
+#define IDC_SIZEWE MAKEINTRESOURCEA(32644)
+#define IDC_SIZENS MAKEINTRESOURCEA(32645)
+#define IDC_HAND MAKEINTRESOURCEA(32649)
+#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
+#define IDI_ERROR MAKEINTRESOURCEA(32513)
+#define IDI_QUESTION MAKEINTRESOURCEA(32514)
+#define IDI_WARNING MAKEINTRESOURCEA(32515)
+#define IDI_INFORMATION MAKEINTRESOURCEA(32516)
+
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+BOOL DestroyIcon(HICON icon);
+BOOL DestroyCursor(HCURSOR cursor);
+// Icon pixels where its mask is clear; the destination elsewhere.
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+HCURSOR SetCursor(HCURSOR cursor);
+#define LoadBitmap LoadBitmapA
+#define LoadIcon LoadIconA
+#define LoadCursor LoadCursorA
+
+// ---- palettes (true-colour surfaces: kept, never change a pixel)
+typedef struct tagPALETTEENTRY {
+  BYTE peRed, peGreen, peBlue, peFlags;
+} PALETTEENTRY;
+typedef struct tagLOGPALETTE {
+  WORD palVersion;
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+} LOGPALETTE;
+HPALETTE CreatePalette(const LOGPALETTE* palette);
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
+
+namespace pel::gdi {
+// A bitmap from the bytes of a BMP file or a DIB; null when they are malformed.
+HBITMAP BitmapFromBytes(const void* data, size_t size);
+// An icon from the bytes of an .ico or .cur file.
+HICON IconFromBytes(const void* data, size_t size);
+}  // namespace pel::gdi
