@@ -359,3 +359,42 @@ TEST(Gdi, DefaultEraseUsesTheClassBrush) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Gdi, FrameControlsAndEdges) {
+  struct Case {
+    UINT type, state;
+    COLORREF topLeft, centre;
+  } cases[] = {
+      {DFC_BUTTON, DFCS_BUTTONPUSH, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_BTNFACE)},
+      {DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_PUSHED, GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_BTNFACE)},
+      {DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED, GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_BTNTEXT)},
+      {DFC_BUTTON, DFCS_BUTTONCHECK, GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_WINDOW)},
+      {DFC_SCROLL, DFCS_SCROLLDOWN, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_BTNTEXT)},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    Canvas cv(13, 13);
+    RECT r{0, 0, 13, 13};
+    ASSERT_TRUE(DrawFrameControl(cv.dc, &r, c.type, c.state));
+    EXPECT_EQ(GetPixel(cv.dc, 0, 0), c.topLeft);
+    EXPECT_EQ(GetPixel(cv.dc, 6, 6), c.centre);
+  }
+  // DrawEdge with BF_ADJUST gives back the rectangle inside the edge.
+  Canvas cv(10, 10);
+  RECT r{0, 0, 10, 10};
+  DrawEdge(cv.dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+  EXPECT_EQ(r.left, 2);
+  EXPECT_EQ(r.bottom, 8);
+  EXPECT_EQ(GetPixel(cv.dc, 9, 9), GetSysColor(COLOR_3DDKSHADOW));
+  RECT focus{0, 0, 4, 3};
+  Canvas f(4, 3);
+  DrawFocusRect(f.dc, &focus);
+  EXPECT_EQ(f.Row(0, 0, 4), "#.#.");
+  EXPECT_EQ(f.Row(1, 0, 4), "...#");
+  DrawFocusRect(f.dc, &focus);  // drawn twice, it is gone
+  EXPECT_EQ(f.Row(0, 0, 4), "....");
+}
+
+}  // namespace
