@@ -7,6 +7,9 @@
 //   STRINGTABLE { <id> "text" ... }
 //   RCDATA <id> { "text" <byte> ... }      RCDATA <id> FILE "path"
 //   BITMAP|ICON|CURSOR <id> FILE "path"     (the file's bytes; paths beside the input)
+//   MENU <id> { POPUP "text" [flags] { ... }  MENUITEM "text" <id> [flags]  MENUITEM SEPARATOR }
+//     (flags GRAYED, DISABLED, CHECKED, MENUBREAK, MENUBARBREAK, HELP joined by "|")
+//   ACCELERATORS <id> { "key"|<code> <id> [VIRTKEY|SHIFT|CONTROL|ALT|NOINVERT ...] }
 //   DIALOG <id> <x> <y> <cx> <cy> {
 //     STYLE <flags>  EXSTYLE <flags>  CAPTION "text"  FONT <points> "face"
 //     CONTROL "text" <id> <class> <flags> <x> <y> <cx> <cy>
@@ -285,6 +288,112 @@ Bytes Dialog(Lexer& lx) {
   return b;
 }
 
+uint32_t MenuFlags(Lexer& lx) {
+  static const std::map<std::string, uint32_t> names = {{"GRAYED", 1},       {"DISABLED", 2},      {"CHECKED", 8},
+                                                       {"MENUBARBREAK", 0x20}, {"MENUBREAK", 0x40}, {"HELP", 0x4000}};
+  uint32_t flags = 0;
+  lx.Skip();
+  while (lx.pos < lx.src.size() && isupper(static_cast<unsigned char>(lx.src[lx.pos]))) {
+    size_t at = lx.pos;
+    int line = lx.line;
+    std::string word = lx.Word();
+    std::stringstream parts(word);
+    std::string part;
+    bool known = true;
+    uint32_t add = 0;
+    while (std::getline(parts, part, '|')) {
+      auto it = names.find(part);
+      if (it == names.end()) known = false;
+      else add |= it->second;
+    }
+    if (!known) {  // the next entry's keyword
+      lx.pos = at;
+      lx.line = line;
+      break;
+    }
+    flags |= add;
+    lx.Skip();
+  }
+  return flags;
+}
+
+// Items of one menu level; the last gets the end flag.
+void MenuItems(Lexer& lx, Bytes& b, int depth) {
+  if (depth > 16) lx.Fail("menus nested too deep");
+  lx.Expect('{');
+  size_t lastFlags = std::string::npos;
+  while (!lx.Peek('}')) {
+    std::string kind = lx.Word();
+    if (kind == "POPUP") {
+      std::string text = lx.String();
+      uint32_t flags = MenuFlags(lx) | 0x10;
+      lastFlags = b.size();
+      Put16(b, flags);
+      PutText16(b, text);
+      MenuItems(lx, b, depth + 1);
+    } else if (kind == "MENUITEM") {
+      lastFlags = b.size();
+      if (!lx.PeekString()) {
+        if (lx.Word() != "SEPARATOR") lx.Fail("expected a text or SEPARATOR");
+        Put16(b, 0);
+        Put16(b, 0);
+        Put16(b, 0);
+        continue;
+      }
+      std::string text = lx.String();
+      int id = static_cast<int>(Number(lx, 0, 65535));
+      Put16(b, MenuFlags(lx));
+      Put16(b, static_cast<uint32_t>(id));
+      PutText16(b, text);
+    } else {
+      lx.Fail("unknown menu entry " + kind);
+    }
+  }
+  lx.Expect('}');
+  if (lastFlags == std::string::npos) lx.Fail("empty menu");
+  b[lastFlags] |= 0x80;
+}
+
+Bytes Accelerators(Lexer& lx) {
+  static const std::map<std::string, uint32_t> names = {
+      {"VIRTKEY", 1}, {"NOINVERT", 2}, {"SHIFT", 4}, {"CONTROL", 8}, {"ALT", 16}};
+  Bytes b;
+  lx.Expect('{');
+  while (!lx.Peek('}')) {
+    uint32_t key;
+    if (lx.PeekString()) {
+      std::string k = lx.String();
+      if (k.size() == 2 && k[0] == '^') key = static_cast<unsigned char>(toupper(static_cast<unsigned char>(k[1]))) - 'A' + 1;
+      else if (k.size() == 1) key = static_cast<unsigned char>(k[0]);
+      else lx.Fail("bad key " + k);
+    } else {
+      key = static_cast<uint32_t>(Number(lx, 0, 65535));
+    }
+    int id = static_cast<int>(Number(lx, 0, 65535));
+    uint32_t flags = 0;
+    lx.Skip();
+    while (lx.pos < lx.src.size() && isupper(static_cast<unsigned char>(lx.src[lx.pos]))) {
+      size_t at = lx.pos;
+      std::string w = lx.Word();
+      auto it = names.find(w);
+      if (it == names.end()) {
+        lx.pos = at;
+        break;
+      }
+      flags |= it->second;
+      lx.Skip();
+    }
+    Put16(b, flags);
+    Put16(b, key);
+    Put16(b, static_cast<uint32_t>(id));
+    Put16(b, 0);
+  }
+  lx.Expect('}');
+  if (b.empty()) lx.Fail("empty accelerator table");
+  b[b.size() - 8] |= 0x80;
+  return b;
+}
+
 std::vector<Resource> Compile(const std::string& src, const std::string& folder) {
   Lexer lx{src};
   std::vector<Resource> out;
@@ -326,6 +435,16 @@ std::vector<Resource> Compile(const std::string& src, const std::string& folder)
                  static_cast<int>(Number(lx, 1, 65535)), {}};
       fileOrBytes(&r.data);
       out.push_back(std::move(r));
+    } else if (kind == "MENU") {
+      int id = static_cast<int>(Number(lx, 1, 65535));
+      Bytes b;
+      Put16(b, 0);  // version
+      Put16(b, 0);  // header size
+      MenuItems(lx, b, 0);
+      out.push_back({4, id, b});
+    } else if (kind == "ACCELERATORS") {
+      int id = static_cast<int>(Number(lx, 1, 65535));
+      out.push_back({9, id, Accelerators(lx)});
     } else if (kind == "DIALOG") {
       int id = static_cast<int>(Number(lx, 1, 65535));
       out.push_back({5, id, Dialog(lx)});

@@ -41,6 +41,19 @@ void StoreText(const std::shared_ptr<Window>& w, LPCSTR text) {
 
 }  // namespace
 
+namespace pel::user {
+EraseHandler g_eraseHandler = nullptr;
+void SetEraseHandler(EraseHandler handler) { g_eraseHandler = handler; }
+bool TakeEraseFlag(HWND hwnd) {
+  auto w = FindLocal(hwnd);
+  if (!w) return false;
+  std::lock_guard<std::recursive_mutex> guard(G().lock);
+  bool erase = w->eraseBackground;
+  w->eraseBackground = false;
+  return erase;
+}
+}  // namespace pel::user
+
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = FindLocal(hwnd);
   if (!w) return 0;
@@ -123,7 +136,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       ValidateRect(hwnd, nullptr);
       return 0;
     case WM_ERASEBKGND:
-      return 0;
+      return pel::user::g_eraseHandler ? pel::user::g_eraseHandler(hwnd, reinterpret_cast<HDC>(wParam)) : 0;
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_CONTEXTMENU:

@@ -4,7 +4,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -236,4 +238,94 @@ bool pel::user::ReadDialogTemplate(const void* data, size_t size, DialogTemplate
   if (!r.ok) return false;
   *out = std::move(t);
   return true;
+}
+
+// ---- menus and accelerators
+
+namespace {
+
+bool MenuLevel(Reader& r, std::vector<pel::user::MenuItem>* out, int depth) {
+  if (depth > 16) return false;
+  for (;;) {
+    pel::user::MenuItem item;
+    WORD flags = r.Get<WORD>();
+    if (!r.ok) return false;
+    item.flags = flags & ~MF_END;
+    if (flags & MF_POPUP) {
+      item.text = r.Text();
+      if (!r.ok || !MenuLevel(r, &item.items, depth + 1)) return false;
+    } else {
+      item.id = r.Get<WORD>();
+      item.text = r.Text();
+      if (!r.ok) return false;
+    }
+    out->push_back(std::move(item));
+    if (out->size() > 4096) return false;
+    if (flags & MF_END) return true;
+  }
+}
+
+std::mutex& AccelLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::map<uintptr_t, std::vector<ACCEL>>& AccelTables() {
+  static auto* t = new std::map<uintptr_t, std::vector<ACCEL>>;
+  return *t;
+}
+
+}  // namespace
+
+bool pel::user::ReadMenuTemplate(const void* data, size_t size, std::vector<MenuItem>* out) {
+  if (!data || !out) return false;
+  Reader r{static_cast<const BYTE*>(data), size};
+  WORD version = r.Get<WORD>(), headerSize = r.Get<WORD>();
+  if (!r.ok || version != 0 || headerSize > size - r.pos) return false;
+  r.pos += headerSize;
+  std::vector<MenuItem> items;
+  if (!MenuLevel(r, &items, 0)) return false;
+  *out = std::move(items);
+  return true;
+}
+
+bool pel::user::ReadAcceleratorTable(const void* data, size_t size, std::vector<ACCEL>* out) {
+  if (!data || !out || size < 8) return false;
+  Reader r{static_cast<const BYTE*>(data), size};
+  std::vector<ACCEL> entries;
+  for (;;) {
+    WORD flags = r.Get<WORD>(), key = r.Get<WORD>(), cmd = r.Get<WORD>();
+    r.Get<WORD>();
+    if (!r.ok) return false;
+    entries.push_back(ACCEL{static_cast<BYTE>(flags & 0x7F), key, cmd});
+    if (flags & 0x80) break;
+  }
+  *out = std::move(entries);
+  return true;
+}
+
+HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
+  HRSRC r = FindResourceA(reinterpret_cast<HMODULE>(instance), name, RT_ACCELERATOR);
+  std::vector<ACCEL> entries;
+  if (!r || !pel::user::ReadAcceleratorTable(LockResource(LoadResource(nullptr, r)), SizeofResource(nullptr, r),
+                                             &entries))
+    return nullptr;
+  // Kept per resource, so loading it again gives the same table.
+  std::lock_guard<std::mutex> guard(AccelLock());
+  AccelTables()[reinterpret_cast<uintptr_t>(r)] = entries;
+  return reinterpret_cast<HACCEL>(r);
+}
+
+int CopyAcceleratorTableA(HACCEL table, LPACCEL entries, int count) {
+  std::lock_guard<std::mutex> guard(AccelLock());
+  auto it = AccelTables().find(reinterpret_cast<uintptr_t>(table));
+  if (it == AccelTables().end()) return 0;
+  if (!entries) return static_cast<int>(it->second.size());
+  int n = std::min<int>(count, static_cast<int>(it->second.size()));
+  for (int i = 0; i < n; ++i) entries[i] = it->second[static_cast<size_t>(i)];
+  return n;
+}
+
+BOOL DestroyAcceleratorTable(HACCEL table) {
+  std::lock_guard<std::mutex> guard(AccelLock());
+  return AccelTables().count(reinterpret_cast<uintptr_t>(table)) ? TRUE : FALSE;
 }

@@ -90,3 +90,40 @@ TEST(UserResources, DialogTemplateRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UserResources, MenuAndAcceleratorTables) {
+  HRSRC r = FindResourceA(nullptr, MAKEINTRESOURCEA(200), RT_MENU);
+  ASSERT_TRUE(r);
+  std::vector<pel::user::MenuItem> menu;
+  const void* data = LockResource(LoadResource(nullptr, r));
+  DWORD size = SizeofResource(nullptr, r);
+  ASSERT_TRUE(pel::user::ReadMenuTemplate(data, size, &menu));
+  ASSERT_EQ(menu.size(), 2u);
+  EXPECT_EQ(menu[0].text, u"ファイル(&F)");
+  EXPECT_EQ(menu[0].flags, MF_POPUP);
+  ASSERT_EQ(menu[0].items.size(), 3u);
+  EXPECT_EQ(menu[0].items[0].id, 100);
+  EXPECT_EQ(menu[0].items[1].text, u"");
+  EXPECT_EQ(menu[0].items[2].flags, MF_GRAYED | MF_CHECKED);
+  EXPECT_EQ(menu[1].flags, MF_HELP);
+  EXPECT_EQ(menu[1].id, 102);
+  for (DWORD cut = 0; cut < size; ++cut) {
+    std::vector<pel::user::MenuItem> ignored;
+    EXPECT_FALSE(pel::user::ReadMenuTemplate(data, cut, &ignored)) << cut;
+  }
+
+  HACCEL accel = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(300));
+  ASSERT_TRUE(accel);
+  ACCEL entries[4];
+  ASSERT_EQ(CopyAcceleratorTableA(accel, nullptr, 0), 2);
+  ASSERT_EQ(CopyAcceleratorTableA(accel, entries, 4), 2);
+  EXPECT_EQ(entries[0].key, 15);  // ^O
+  EXPECT_EQ(entries[0].cmd, 100);
+  EXPECT_EQ(entries[1].fVirt, FVIRTKEY | FCONTROL);
+  EXPECT_EQ(entries[1].key, 0x74);
+  EXPECT_TRUE(DestroyAcceleratorTable(accel));
+}
+
+}  // namespace

@@ -85,6 +85,46 @@ struct DialogTemplate {
 // False for a template that is cut short or malformed.
 bool ReadDialogTemplate(const void* data, size_t size, DialogTemplate* out);
 
+// A menu template: popups hold their items.
+struct MenuItem {
+  WORD flags = 0;  // MF_ values without the end flag
+  WORD id = 0;     // 0 for a popup or a separator
+  std::u16string text;
+  std::vector<MenuItem> items;
+};
+bool ReadMenuTemplate(const void* data, size_t size, std::vector<MenuItem>* out);
+
+}  // namespace pel::user
+
+typedef struct tagACCEL {
+  BYTE fVirt;
+  WORD key;
+  WORD cmd;
+} ACCEL, *LPACCEL;
+#define FVIRTKEY 0x01
+#define FNOINVERT 0x02
+#define FSHIFT 0x04
+#define FCONTROL 0x08
+#define FALT 0x10
+#define MF_GRAYED 0x0001
+#define MF_DISABLED 0x0002
+#define MF_CHECKED 0x0008
+#define MF_POPUP 0x0010
+#define MF_MENUBARBREAK 0x0020
+#define MF_MENUBREAK 0x0040
+#define MF_END 0x0080
+#define MF_HELP 0x4000
+
+// An accelerator table from an RT_ACCELERATOR resource.
+HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
+// The entries (all of them into a null `entries`, the count returned).
+int CopyAcceleratorTableA(HACCEL table, LPACCEL entries, int count);
+BOOL DestroyAcceleratorTable(HACCEL table);
+#define LoadAccelerators LoadAcceleratorsA
+
+namespace pel::user {
+bool ReadAcceleratorTable(const void* data, size_t size, std::vector<ACCEL>* out);
+
 }  // namespace pel::user
 
 #define DS_SETFONT 0x40L

@@ -214,6 +214,12 @@
 
 namespace pel::user {
 
+// The painting layer fills a window's background for the default procedure's WM_ERASEBKGND.
+typedef LRESULT (*EraseHandler)(HWND hwnd, HDC dc);
+void SetEraseHandler(EraseHandler handler);
+// Whether the pending paint asked for the background to be erased (and clears the request).
+bool TakeEraseFlag(HWND hwnd);
+
 // How long a send to another process waits for its answer.
 constexpr unsigned kSendTimeoutMs = 60000;
 
