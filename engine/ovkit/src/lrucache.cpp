@@ -94,13 +94,22 @@ void LRUCache::PushFree(LRUEntry* e) {
   freeList_ = e;
 }
 
+LRUEntry* LRUCache::TakeFree() {
+  if (LRUEntry* e = freeList_) {
+    freeList_ = e->next;
+    return e;
+  }
+  if (freshNext_ == freshEnd_) return nullptr;
+  auto* e = reinterpret_cast<LRUEntry*>(freshNext_);
+  freshNext_ += entrySize_;
+  return e;
+}
+
 bool LRUCache::GetEntry(LRUEntry** entry, LRUPin* pin) {
   bool recycled;
   LRUEntry* e;
   if (!pin) {
-    if (freeList_) {
-      e = freeList_;
-      freeList_ = e->next;
+    if ((e = TakeFree()) != nullptr) {
       e->pinCount = 0;
       LinkBeforeHead(e);
       head_ = e;
@@ -116,9 +125,7 @@ bool LRUCache::GetEntry(LRUEntry** entry, LRUPin* pin) {
     }
   } else {
     if (pinnedCount_ >= total_ - 2) ORV_RAISE(LRUCache_CannotPin, "LRUCache::GetEntry");
-    if (freeList_) {
-      e = freeList_;
-      freeList_ = e->next;
+    if ((e = TakeFree()) != nullptr) {
       recycled = false;
     } else {
       e = head_->prev;
@@ -208,7 +215,14 @@ void LRUCache::Grow(int32_t count) {
     // Zeroed, so that the user words of an entry never used before read as null.
     void* block = std::calloc(static_cast<size_t>(n), static_cast<size_t>(entrySize_));
     if (!block) Sysmem::ThrowMemoryExhausted();
-    AddEntries(block, static_cast<int32_t>(n), 1);
+    // Its entries (zeroed, so never pinned) are linked only when taken: a large cache costs
+    // nothing until its pages are used.
+    Block b{static_cast<char*>(block), n * entrySize_};
+    blocks_.PushElement(&b);
+    for (; freshNext_ != freshEnd_; freshNext_ += entrySize_) PushFree(reinterpret_cast<LRUEntry*>(freshNext_));
+    freshNext_ = b.base;
+    freshEnd_ = b.base + b.bytes;
+    total_ += static_cast<int32_t>(n);
     remaining -= n;
   }
 }
@@ -254,6 +268,7 @@ void LRUCache::Resize(int32_t count) {
   }
   head_ = copied ? EntryAt(base, 0, entrySize_) : nullptr;
   freeList_ = nullptr;
+  freshNext_ = freshEnd_ = nullptr;
   for (int64_t i = fresh - 1; i >= copied; --i) PushFree(EntryAt(base, i, entrySize_));
 
   // Keep the blocks that hold pinned entries; free the others.

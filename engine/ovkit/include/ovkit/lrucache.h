@@ -72,6 +72,7 @@ class LRUCache : public EntryCache {
   void Unlink(LRUEntry* e);
   void LinkBeforeHead(LRUEntry* e);
   void PushFree(LRUEntry* e);
+  LRUEntry* TakeFree();
   bool HoldsPinned(const Block& block) const;
 
   int32_t entrySize_;
@@ -80,6 +81,10 @@ class LRUCache : public EntryCache {
   int32_t pinnedCount_ = 0;
   LRUEntry* head_ = nullptr;
   LRUEntry* freeList_ = nullptr;
+  // Entries of the newest block of Grow never handed out: taken in order once the free list is
+  // empty.
+  char* freshNext_ = nullptr;
+  char* freshEnd_ = nullptr;
   StackSeq blocks_;
 };
 
