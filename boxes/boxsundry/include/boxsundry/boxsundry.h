@@ -34,10 +34,10 @@ DEFINE_GUID(CLSID_HFMiscWrap, 0xFEDE3D24, 0x90D3, 0x11D2, 0x91, 0x3D, 0x00, 0x80
 
 namespace boxsundry {
 
-bool IsDataBase(const char* folder);
+PEL_EXPORT bool IsDataBase(const char* folder);
 // The DataPath value (quotes included), or an empty string on any failure.
-std::string ReadDataPath(int language);
+PEL_EXPORT std::string ReadDataPath(int language);
 // A folder in the line's form: "/" separators, a trail byte "\" doubled.
-std::string Converted(const char* folder);
+PEL_EXPORT std::string Converted(const char* folder);
 
 }  // namespace boxsundry
