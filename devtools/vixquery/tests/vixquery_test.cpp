@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -429,4 +430,27 @@ TEST_F(VixqueryOverJapaneseBox, EachKindOfWordFindsTheDocumentThatHoldsIt) {
   ASSERT_GE(rows.size(), 2u) << r.out;
   EXPECT_NE(rows[1][3].find("shutcho.txt"), std::string::npos) << r.out;
   EXPECT_GT(std::stod(rows[0][1]), std::stod(rows[1][1])) << r.out;
+}
+
+TEST_F(VixqueryOverJapaneseBox, LanguageDataOfAnotherBuildIsNamedWithWhatToDo) {
+  // A core lexicon compiled against other language data, found before the suite's own.
+  const std::string other = dir_ / "other";
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  pel::testing::WriteFile(other + "/x.lngsrc", "category NOUN2 1\n");
+  pel::testing::WriteFile(other + "/words.txt", "word\tNOUN2\n");
+  const std::string rescomp = pel::testing::BinPath("rescomp");
+  ASSERT_EQ(pel::testing::RunProgram({rescomp, "lng", "--source", other + "/x.lngsrc", "--out", other + "/x.lng"}), 0);
+  ASSERT_EQ(pel::testing::RunProgram({rescomp, "clx", "--lng", other + "/x.lng", "--source", other + "/words.txt",
+                                      "--out", other + "/ja.clx"}),
+            0);
+  setenv("PELLUCRANE_DATA_PATH", other.c_str(), 1);
+  ToolRun r = Run({"--db", db_, U8(u8"時差出勤")});
+  unsetenv("PELLUCRANE_DATA_PATH");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.err.find("ja.clx"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U8(u8"ボックスを作り直してください")), std::string::npos) << r.err;
+  // With the suite's own data the box answers again.
+  r = Run({"--db", db_, U8(u8"時差出勤")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(Rows(r.out).empty()) << r.out;
 }
