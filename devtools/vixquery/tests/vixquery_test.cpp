@@ -75,6 +75,28 @@ class Vixquery : public testing::Test {
     }
     return rows;
   }
+  // The builder's set-up for a box: the file store under the builder's storage key and .txt
+  // read as text.
+  static void RegisterBoxPlugins() {
+    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}),
+              0);
+    const std::string regtool = pel::testing::BinPath("regtool");
+    ASSERT_EQ(pel::testing::RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\CLSID",
+                                        "", "sz", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"}),
+              0);
+    ASSERT_EQ(pel::testing::RunProgram(
+                  {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}),
+              0);
+  }
+  // The format of the sources the builder writes into a box.
+  static void WriteBoxFormat(const std::string& box) {
+    pel::testing::WriteFile(box + "/stdfscan.def",
+                            "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
+                            "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
+                            "  _size \"<_size>\" /INTEGER\n  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
+                            "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" "
+                            "dt \"<dt>\"\n}\n");
+  }
   pel::testing::ScratchDir dir_;
 };
 
@@ -266,15 +288,7 @@ class VixqueryOverEnglishBox : public Vixquery {
  protected:
   void SetUp() override {
     Vixquery::SetUp();
-    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}),
-              0);
-    const std::string regtool = pel::testing::BinPath("regtool");
-    ASSERT_EQ(pel::testing::RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\CLSID",
-                                        "", "sz", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"}),
-              0);
-    ASSERT_EQ(pel::testing::RunProgram(
-                  {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}),
-              0);
+    RegisterBoxPlugins();
     const std::string docs = dir_ / "docs", box = dir_ / "box";
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
@@ -287,12 +301,7 @@ class VixqueryOverEnglishBox : public Vixquery {
     pel::testing::WriteFile(docs + "/release.txt",
                             "Each release is named after a character. The stable release gets security updates; the "
                             "testing release becomes the next stable one after the freeze.\n");
-    pel::testing::WriteFile(box + "/stdfscan.def",
-                            "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
-                            "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
-                            "  _size \"<_size>\" /INTEGER\n  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
-                            "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" "
-                            "dt \"<dt>\"\n}\n");
+    WriteBoxFormat(box);
     // The edition's own language and lexicon.
     pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
     db_ = box + "/english";
@@ -361,15 +370,7 @@ class VixqueryOverJapaneseBox : public Vixquery {
     struct stat st;
     if (::stat(pel::testing::BinPath("ja.clx").c_str(), &st) != 0 || st.st_size == 0)
       GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
-    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}),
-              0);
-    const std::string regtool = pel::testing::BinPath("regtool");
-    ASSERT_EQ(pel::testing::RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\CLSID",
-                                        "", "sz", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"}),
-              0);
-    ASSERT_EQ(pel::testing::RunProgram(
-                  {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}),
-              0);
+    RegisterBoxPlugins();
     const std::string docs = dir_ / "docs", box = dir_ / "box";
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
@@ -384,12 +385,7 @@ class VixqueryOverJapaneseBox : public Vixquery {
         {"kenkyu.txt", "研究\n僉僞の研究を始めた。\n"},
     };
     for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
-    pel::testing::WriteFile(box + "/stdfscan.def",
-                            "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
-                            "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
-                            "  _size \"<_size>\" /INTEGER\n  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
-                            "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" "
-                            "dt \"<dt>\"\n}\n");
+    WriteBoxFormat(box);
     pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
     db_ = box + "/japanese";
     pel::testing::WriteFile(box + "/list", db_ + "\nfile:///" + docs + "\tTRUE\n");
