@@ -450,3 +450,25 @@ TEST_F(VixqueryOverJapaneseBox, LanguageDataOfAnotherBuildIsNamedWithWhatToDo) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_FALSE(Rows(r.out).empty()) << r.out;
 }
+
+TEST_F(VixqueryOverJapaneseBox, AnUpdateByARunWithOtherLexiconsKeepsTheBoxsOwn) {
+  const std::string box = dir_ / "box", docs = dir_ / "docs";
+  pel::testing::WriteFile(docs + "/shinki.txt", "新規\n時差出勤の新しい制度が始まった。\n");
+  // The run names the build driver's lexicon; the box was built with the edition's default.
+  pel::testing::WriteFile(box + "/ovprefs",
+                          "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\nLexicons ovbuild\n");
+  ToolRun updated = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/s", "update2", "list"}, box);
+  ASSERT_EQ(updated.code, 100) << updated.err;
+  const std::string table = pel::testing::ReadFile(db_ + "/source.oft");
+  EXPECT_EQ(table.find("ovbuild"), std::string::npos);
+  ToolRun r = Run({"--db", db_, U8(u8"新しい制度")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto rows = Rows(r.out);
+  ASSERT_FALSE(rows.empty()) << r.out;
+  EXPECT_NE(rows[0][3].find("shinki.txt"), std::string::npos) << r.out;
+  // Words of the lexicon the box was built with still find their documents.
+  r = Run({"--db", db_, U8(u8"情報処理")});
+  rows = Rows(r.out);
+  ASSERT_FALSE(rows.empty()) << r.out;
+  EXPECT_NE(rows[0][3].find("shiken.txt"), std::string::npos) << r.out;
+}
