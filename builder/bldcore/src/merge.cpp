@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include <fstream>
 #include <memory>
@@ -92,6 +93,34 @@ void RemoveWorkFolder(const std::string& work) {
   if (!IsFolder(work)) return;
   ClearFolder(work);
   ::rmdir(work.c_str());
+}
+
+// The language, core lexicons and dictionary a database registered, by the names it gave them.
+struct RegisteredResources {
+  std::string language, lexicons, dictionary;
+};
+
+RegisteredResources ReadRegisteredResources(const std::string& table) {
+  RegisteredResources r;
+  try {
+    ObjectFileTable oft(LocalOVPOL::SharedCache(), new OSFile(table.c_str(), 0, 0), 1, nullptr, nullptr);
+    LinStkMap& roles = oft.RoleMap();
+    for (int32_t i = 0; i < roles.Count(); ++i) {
+      int32_t role, reference;
+      const char* entry = roles.GetNthSlot(i);
+      std::memcpy(&role, entry, 4);
+      std::memcpy(&reference, entry + 4, 4);
+      const char* name = oft.FileNameOf(reference);
+      if (!name || !*name) continue;
+      if (role == LanguageRole.number) r.language = name;
+      else if (role == CoreLexiconRole.number) r.lexicons += (r.lexicons.empty() ? "" : ":") + std::string(name);
+      else if (role == JapaneseDictionaryRole.number) r.dictionary = name;
+    }
+  } catch (const Exception&) {
+    // An unreadable table leaves the run's own options; the merge reports the database.
+    return {};
+  }
+  return r;
 }
 
 // Runs one merge of (mergeDir, mergeRoot) into (outputDir, "source"); 1 merged, else after the
@@ -209,12 +238,18 @@ int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName)
   char resolved[PATH_MAX];
   const std::string sourceAtFolder =
       EnginePath(::realpath(sourcePath.c_str(), resolved) ? std::string(resolved) : sourcePath);
+  // The update's words must mean what the box's do: it is built with the box's own language,
+  // lexicons and dictionary, whatever the run's options name.
+  const RegisteredResources own = ReadRegisteredResources(linuxFolder + "/source.oft");
+  auto ownOr = [](const std::string& registered, const char* option) {
+    return registered.empty() ? option : registered.c_str();
+  };
   try {
     std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(EnginePolicy()));
     std::unique_ptr<LocalIndexedCorpus> corpus(BuildPolicy()->BuildCorpus(
         scan.get(), locks.get(), TakeFieldPlan(), 1, options.outputDir.c_str(), sourceAtFolder.c_str(),
-        kBuildMerge, options.outputRoot.c_str(), OrNull(nlpenv::Lexicons), nlpenv::Language,
-        OrNull(nlpenv::JMorphDic)));
+        kBuildMerge, options.outputRoot.c_str(), ownOr(own.lexicons, OrNull(nlpenv::Lexicons)),
+        ownOr(own.language, nlpenv::Language), ownOr(own.dictionary, OrNull(nlpenv::JMorphDic))));
     if (!corpus) {
       ReportWithException(kOperation, kBuildFailure, "MergeDatabaseBuild", nullptr);
       built = 0;

@@ -161,3 +161,17 @@ TEST(Ovbuild, SourceWithoutAFittingFormatIsRefused) {
 }
 
 }  // namespace
+
+// A word of the core lexicon gets one code from the build's parse and from a later look-up of
+// its text, whichever lexicon the database has.
+TEST(Ovbuild, LexiconWordsAreFoundByTheCodeTheBuildGaveThem) {
+  REQUIRE_DICTIONARY();
+  for (const char* lexicons : {"ovbuild", "ja"}) {
+    if (std::string(lexicons) == "ja" && SizeOf(pel::testing::BinPath("ja.clx")) <= 0) continue;
+    ScratchDir dir;
+    BuildRun r = Build(dir, Args(dir, {"--lexicons", lexicons, "--term", U(u8"台風"), "--term", U(u8"子供")}));
+    ASSERT_EQ(r.code, 0) << lexicons << "\n" << r.err;
+    EXPECT_TRUE(HasTyphoonPostings(r.out)) << lexicons << "\n" << r.out;
+    EXPECT_NE(r.out.find(U(u8"term 子供 frequency 1 subdocs 8\n")), std::string::npos) << lexicons << "\n" << r.out;
+  }
+}

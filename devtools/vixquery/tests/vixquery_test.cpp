@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -594,4 +595,49 @@ TEST_F(Vixquery, EveryProgramNamesAStateRootItCannotMakeInOneLine) {
         << c.program;
   }
   setenv("PELLUCRANE_HOME", saved.c_str(), 1);
+}
+
+TEST_F(VixqueryOverJapaneseBox, LanguageDataOfAnotherBuildIsNamedWithWhatToDo) {
+  // A core lexicon compiled against other language data, found before the suite's own.
+  const std::string other = dir_ / "other";
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  pel::testing::WriteFile(other + "/x.lngsrc", "category NOUN2 1\n");
+  pel::testing::WriteFile(other + "/words.txt", "word\tNOUN2\n");
+  const std::string rescomp = pel::testing::BinPath("rescomp");
+  ASSERT_EQ(pel::testing::RunProgram({rescomp, "lng", "--source", other + "/x.lngsrc", "--out", other + "/x.lng"}), 0);
+  ASSERT_EQ(pel::testing::RunProgram({rescomp, "clx", "--lng", other + "/x.lng", "--source", other + "/words.txt",
+                                      "--out", other + "/ja.clx"}),
+            0);
+  setenv("PELLUCRANE_DATA_PATH", other.c_str(), 1);
+  ToolRun r = Run({"--db", db_, U8(u8"時差出勤")});
+  unsetenv("PELLUCRANE_DATA_PATH");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.err.find("ja.clx"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U8(u8"ボックスを作り直してください")), std::string::npos) << r.err;
+  // With the suite's own data the box answers again.
+  r = Run({"--db", db_, U8(u8"時差出勤")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(Rows(r.out).empty()) << r.out;
+}
+
+TEST_F(VixqueryOverJapaneseBox, AnUpdateByARunWithOtherLexiconsKeepsTheBoxsOwn) {
+  const std::string box = dir_ / "box", docs = dir_ / "docs";
+  pel::testing::WriteFile(docs + "/shinki.txt", "新規\n時差出勤の新しい制度が始まった。\n");
+  // The run names the build driver's lexicon; the box was built with the edition's default.
+  pel::testing::WriteFile(box + "/ovprefs",
+                          "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\nLexicons ovbuild\n");
+  ToolRun updated = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/s", "update2", "list"}, box);
+  ASSERT_EQ(updated.code, 100) << updated.err;
+  const std::string table = pel::testing::ReadFile(db_ + "/source.oft");
+  EXPECT_EQ(table.find("ovbuild"), std::string::npos);
+  ToolRun r = Run({"--db", db_, U8(u8"新しい制度")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto rows = Rows(r.out);
+  ASSERT_FALSE(rows.empty()) << r.out;
+  EXPECT_NE(rows[0][3].find("shinki.txt"), std::string::npos) << r.out;
+  // Words of the lexicon the box was built with still find their documents.
+  r = Run({"--db", db_, U8(u8"情報処理")});
+  rows = Rows(r.out);
+  ASSERT_FALSE(rows.empty()) << r.out;
+  EXPECT_NE(rows[0][3].find("shiken.txt"), std::string::npos) << r.out;
 }

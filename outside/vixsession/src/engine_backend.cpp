@@ -20,6 +20,7 @@
 #include "index/querywts.h"
 #include "morpher/nuvautil.h"
 #include "nlp/nlpenv.h"
+#include "ovkit/creationstamp.h"
 #include "ovkit/edition.h"
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
@@ -201,6 +202,11 @@ class EngineBackend : public SearchBackend {
                                                  policy_, std::move(corpus));
       open_.push_back(db);
       return db;
+    } catch (const CreationStamp_Mismatch& e) {
+      // The box was made with other language data than the suite now has.
+      *error = std::string("\"") + e.RequiredBy() + "\" は別の言語データ (\"" + e.FoundFile() +
+               "\") で作られています。ボックスを作り直してください";
+      return nullptr;
     } catch (const Exception& e) {
       *error = Message(e);
       return nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,11 @@ int CoreLexiconCommand(int argc, char** argv) {
   Source source;
   PosMap map;
   std::vector<std::string> categories;
+  int defaultCategory = 0;
   if (!LoadSource(folder, o.charset, &source, &error) || !map.Load(mapFile, &error) ||
-      !LanguageCategories(o.language, &categories, &error)) {
+      !LanguageCategories(o.language, &categories, &defaultCategory, &error) || defaultCategory < 0 ||
+      defaultCategory >= int(categories.size())) {
+    if (error.empty()) error = o.language + ": no default category";
     std::fprintf(stderr, "rescomp: %s\n", error.c_str());
     return 1;
   }
@@ -69,13 +73,11 @@ int CoreLexiconCommand(int argc, char** argv) {
     if (c.size() <= 4 || c.find_first_not_of("0123456789", 4) != std::string::npos) continue;
     categoryOf.emplace(std::stoi(c.substr(4)), c);
   }
-  // Every word whose code has a category, once: the category of its cheapest entry.
+  // Every word whose code has a category (the words that become terms), once. Its entry takes
+  // the language's default category: the morpher looks a morpheme up as that category, and
+  // the morpheme keeps the category of its code.
   Converter toCp932("CP932", "UTF-8");
-  struct Best {
-    int cost;
-    std::string category;
-  };
-  std::map<std::string, Best> words;
+  std::set<std::string> words;
   for (const SourceWord& w : source.words) {
     WordCode wc;
     if (!map.Assign(source, w, &wc, &error)) {
@@ -87,11 +89,10 @@ int CoreLexiconCommand(int argc, char** argv) {
     auto surface = toCp932.Convert(w.surface);
     std::string key;
     if (!surface || !LookupKey(*surface, &key)) continue;
-    auto [it, added] = words.emplace(key, Best{w.cost, c->second});
-    if (!added && w.cost < it->second.cost) it->second = Best{w.cost, c->second};
+    words.insert(key);
   }
   std::string text;
-  for (const auto& [key, best] : words) text += key + "\t" + best.category + "\n";
+  for (const std::string& key : words) text += key + "\t" + categories[size_t(defaultCategory)] + "\n";
   o.charset = "CP932";
   return CompileLexiconText(o, text);
 }

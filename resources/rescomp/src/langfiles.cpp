@@ -90,10 +90,11 @@ namespace {
 
 // The categories, their tags and the identity of a language specification.
 bool ReadLanguage(const std::string& path, std::vector<std::string>* categories, ClxLexicon* lexicon,
-                  std::string* error) {
+                  std::string* error, int* defaultCategory = nullptr) {
   try {
     orvane::OSFile f(path.c_str(), 0, 0);
     orvane::LanguageSpec spec(&f);
+    if (defaultCategory) *defaultCategory = spec.defaultCategory;
     for (int32_t i = 0; i < spec.CategoryCount(); ++i) {
       categories->emplace_back(spec.categories->At(i));
       lexicon->tags.push_back(spec.TagOf(i));
@@ -110,9 +111,10 @@ bool ReadLanguage(const std::string& path, std::vector<std::string>* categories,
 
 }  // namespace
 
-bool LanguageCategories(const std::string& path, std::vector<std::string>* categories, std::string* error) {
+bool LanguageCategories(const std::string& path, std::vector<std::string>* categories, int* defaultCategory,
+                        std::string* error) {
   ClxLexicon unused;
-  return ReadLanguage(path, categories, &unused, error);
+  return ReadLanguage(path, categories, &unused, error, defaultCategory);
 }
 
 int CompileLexiconText(const LangOptions& o, const std::string& text) {

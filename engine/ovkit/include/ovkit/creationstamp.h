@@ -51,6 +51,9 @@ class CreationStamp_Mismatch : public Exception {
   CreationStamp_Mismatch(const CreationStamp_Mismatch& other);
   ~CreationStamp_Mismatch() override;
   void Print(std::ostream& out) const override;
+  // The file whose stamp did not match, and the file that recorded another stamp.
+  const char* FoundFile() const { return foundFile_ ? foundFile_ : ""; }
+  const char* RequiredBy() const { return requiredBy_ ? requiredBy_ : ""; }
 
  private:
   char* foundFile_;
