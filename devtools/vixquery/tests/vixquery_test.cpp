@@ -290,6 +290,7 @@ class VixqueryOverEnglishBox : public Vixquery {
     pel::testing::WriteFile(docs + "/release.txt",
                             "Each release is named after a character. The stable release gets security updates; the "
                             "testing release becomes the next stable one after the freeze.\n");
+    AddDocuments(docs);
     pel::testing::WriteFile(box + "/stdfscan.def",
                             "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
                             "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
@@ -304,7 +305,21 @@ class VixqueryOverEnglishBox : public Vixquery {
     ASSERT_EQ(built.code, 100) << built.err;
     ASSERT_EQ(pel::testing::ReadFile(db_ + "/source.siz").substr(8, 8), "LWDBBLDE");
   }
+  virtual void AddDocuments(const std::string&) {}
   std::string db_;
+};
+
+// Files whose names the system refuses (`" * ? < > |`, a tab, a line feed) and a text holding
+// a zero byte, beside the others.
+class VixqueryOverEnglishBoxWithOddFiles : public VixqueryOverEnglishBox {
+ protected:
+  void AddDocuments(const std::string& docs) override {
+    const char* names[] = {"quo\"te.txt", "st*ar?.txt", "an<g>le|s.txt", "ta\tb.txt", "line\nfeed.txt"};
+    const char* words[] = {"walrus", "narwhal", "pelican", "ocelot", "meerkat"};
+    for (size_t i = 0; i < std::size(names); ++i)
+      pel::testing::WriteFile(docs + "/" + names[i], std::string("The ") + words[i] + " sleeps in the zoo.\n");
+    pel::testing::WriteFile(docs + "/zero.txt", std::string("The wombat\0 digs a burrow.\n", 27));
+  }
 };
 
 }  // namespace
@@ -332,6 +347,21 @@ TEST_F(VixqueryOverEnglishBox, TheEnglishServerRanksTheDocumentOfEachQueryFirst)
   ToolRun r = Run({"--english", "--db", db_, "zebra"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Rows(r.out).empty()) << r.out;
+}
+
+TEST_F(VixqueryOverEnglishBoxWithOddFiles, EveryFileIsIndexedUnderItsOwnName) {
+  struct Case {
+    const char* query;
+    std::string file;
+  } cases[] = {{"walrus", "quo\"te.txt"}, {"narwhal", "st*ar?.txt"}, {"pelican", "an<g>le|s.txt"},
+               {"ocelot", "ta\\tb.txt"},  {"meerkat", "line\\nfeed.txt"}, {"wombat", "zero.txt"}};
+  for (const Case& c : cases) {
+    ToolRun r = Run({"--english", "--db", db_, c.query});
+    ASSERT_EQ(r.code, 0) << c.query << "\n" << r.err;
+    auto rows = Rows(r.out);
+    ASSERT_EQ(rows.size(), 1u) << c.query << "\n" << r.out;
+    EXPECT_NE(rows[0][3].find(c.file), std::string::npos) << c.query << "\n" << r.out;
+  }
 }
 
 TEST_F(VixqueryOverEnglishBox, RelatedWordsAreTheHitsWordsBestFirstWithoutTheCommonestOnes) {
