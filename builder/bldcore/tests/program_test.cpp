@@ -136,6 +136,8 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
   std::filesystem::create_directories(work);
   pel::testing::WriteFile(docs + "/a.txt", "text\n");
   pel::testing::WriteFile(dir / "file", "");
+  // The language data but no definition file.
+  pel::testing::WriteFile(work + "/ovprefs", "DataPath \"" + work + ";" + pel::testing::BinPath("") + "\"\n");
   // A box whose size file was cut short.
   std::filesystem::create_directories(work + "/cut");
   pel::testing::WriteFile(work + "/cut/source", "<!DOCTYPE PLDATA>\n");
@@ -156,6 +158,8 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
       {"a folder under a file", dir / "file/box\n", 255,
        u8(u8"LWDBBLDJ error: ファイルの作成ができませんでした. ") + dir / "file/box. The folder of the path does not exist."},
       {"no list", "", 255, u8(u8"LWDBBLDJ error: 処理内容記述ファイルが開けません. list. No such file or directory.")},
+      {"no definition file", "box\nfile:///" + docs + "\tTRUE\n", 255,
+       u8(u8"CreateFieldScan. stdfscan.defファイルが見つからないか、ソースの文書型と合いません. ")},
       {"a size file cut short", "cut\nfile:///" + docs + "\tTRUE\n", 255,
        u8(u8"LWDBBLDJ error: ファイルの読み込みができませんでした. cut/source.siz. the size file is cut short.")},
   };
