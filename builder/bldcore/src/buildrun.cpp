@@ -538,6 +538,12 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
         ReportError("ファイルのオープンができませんでした", sizePath.c_str());
         return -1;
       }
+      // A file cut short is damaged, not a database of another language.
+      if (DWORD high = 0; GetFileSize(files.sizeFile, &high) < kSizeHeaderBytes + 8 && high == 0) {
+        ReportError("ファイルの読み込みができませんでした", sizePath.c_str(), "the size file is cut short",
+                    "データベースの再作成をお勧めします。");
+        return -1;
+      }
       if (!CheckSizeFileHeader(files.sizeFile)) {
         ReportError(CurrentEdition().notOurDatabase, folder.c_str());
         return -1;

@@ -32,6 +32,7 @@
 #include "nlp/nlpenv.h"
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
+#include "ovkit/osfile.h"
 #include "ovpol/lockpolicy.h"
 #include "ovpol/options.h"
 #include "ovpol/policy.h"
@@ -197,7 +198,12 @@ int InitBuildEngine(int mode) {
     try {
       gFieldPlan = gBuildPolicy->CreateDBFieldPlan(options.outputDir.c_str(), options.outputRoot.c_str());
     } catch (const Exception& e) {
-      ReportEngineError("データベース作成環境の異常", "stdfscan.defファイルが見つかりません", "CreateDBFieldPlan", &e);
+      // The definition file is missing only when the engine could not find it; a file found but
+      // not read (a full disk, no permission) is named by the exception's own reason.
+      const bool missing = dynamic_cast<const PathException*>(&e) != nullptr;
+      ReportEngineError("データベース作成環境の異常",
+                        missing ? "stdfscan.defファイルが見つかりません" : "stdfscan.defファイルが読めません",
+                        "CreateDBFieldPlan", &e);
       return 0;
     } catch (...) {
       ReportEngineError("データベース作成環境の異常", "stdfscan.defファイルが見つかりません", "CreateDBFieldPlan", nullptr);
@@ -399,7 +405,10 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
     return -1;
   }
   if (!scan) {
-    ReportEngineError("作成処理", "データベースの作成はできませんでした。", "CreateFieldScan", nullptr);
+    // The engine makes no scan when it finds no definition file or the source's document type
+    // is not the one defined: say so rather than "Unknown Error".
+    ReportError("作成処理", "データベースの作成はできませんでした。", "環境を再チェックしてください。", "CreateFieldScan",
+                "stdfscan.defファイルが見つからないか、ソースの文書型と合いません", sourcePath.c_str());
     return -1;
   }
   if (!ApplyFieldTypes(folder)) return -1;

@@ -121,7 +121,10 @@ int LogLeftOutFile(int reason, const char* url) {
     if (reason == kLeftOutNotTarget && gLogReasonThree == 0) return 1;
     if (!url) return 0;
     if (!EnsureOpen(gLeftOut)) return 0;
-    if (!WriteLine(gLeftOut, LogTimePrefix() + gReasons[reason] + url + "\n")) return 0;
+    // A reason that fills its column whole would run into the URL.
+    const std::string& text = gReasons[reason];
+    const char* gap = !text.empty() && text.back() != ' ' ? " " : "";
+    if (!WriteLine(gLeftOut, LogTimePrefix() + text + gap + url + "\n")) return 0;
     if (gLeftOut.lines++ == 0) path = gLeftOut.path;
   }
   if (!path.empty()) ReportWarning("データに入らないファイルがありました。", path.c_str(), "のログファイルを参照して下さい。");

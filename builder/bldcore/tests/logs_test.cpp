@@ -185,14 +185,17 @@ TEST_F(InFolder, LeftOutFilesAreLoggedByReasonInTheCurrentFolder) {
   EXPECT_EQ(LogLeftOutFile(kLeftOutTooLarge, nullptr), 0);  // no location: not disabled
   EXPECT_EQ(LogLeftOutFile(kLeftOutTooLarge, "file:///C:/大きい.doc"), 1);
   EXPECT_EQ(LogLeftOutFile(kLeftOutSizeLimit, "file:///C:/b.txt"), 1);
+  EXPECT_EQ(LogLeftOutFile(kLeftOutDamaged, "file:///C:/c.txt"), 1);
   CloseLeftOutLog();
 
   auto files = LogFiles(dir_.path());
   ASSERT_EQ(files.size(), 1u);
   auto lines = bldtest::FileLines(files[0]);
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(AfterStamp(lines[0], kLogStamp), "ファイルのサイズが大きすぎます。      file:///C:/大きい.doc");
   EXPECT_EQ(AfterStamp(lines[1], kLogStamp), "容量をオーバーしました。              file:///C:/b.txt");
+  // The reason that fills its column is kept apart from the URL.
+  EXPECT_EQ(AfterStamp(lines[2], kLogStamp), "ファイルが壊れている可能性があります。 file:///C:/c.txt");
   EXPECT_EQ(bldtest::EventLogLines().size(), 1u);
 }
 

@@ -136,6 +136,12 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
   std::filesystem::create_directories(work);
   pel::testing::WriteFile(docs + "/a.txt", "text\n");
   pel::testing::WriteFile(dir / "file", "");
+  // The language data but no definition file.
+  pel::testing::WriteFile(work + "/ovprefs", "DataPath \"" + work + ";" + pel::testing::BinPath("") + "\"\n");
+  // A box whose size file was cut short.
+  std::filesystem::create_directories(work + "/cut");
+  pel::testing::WriteFile(work + "/cut/source", "<!DOCTYPE PLDATA>\n");
+  pel::testing::WriteFile(work + "/cut/source.siz", "LWDBBLDJ");
   struct Case {
     const char* what;
     std::string list;  // written to work/list; empty: no list at all
@@ -152,11 +158,16 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
       {"a folder under a file", dir / "file/box\n", 255,
        u8(u8"LWDBBLDJ error: ファイルの作成ができませんでした. ") + dir / "file/box. The folder of the path does not exist."},
       {"no list", "", 255, u8(u8"LWDBBLDJ error: 処理内容記述ファイルが開けません. list. No such file or directory.")},
+      {"no definition file", "box\nfile:///" + docs + "\tTRUE\n", 255,
+       u8(u8"CreateFieldScan. stdfscan.defファイルが見つからないか、ソースの文書型と合いません. ")},
+      {"a size file cut short", "cut\nfile:///" + docs + "\tTRUE\n", 255,
+       u8(u8"LWDBBLDJ error: ファイルの読み込みができませんでした. cut/source.siz. the size file is cut short.")},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(work + "/list");
     if (!c.list.empty()) pel::testing::WriteFile(work + "/list", c.list);
-    Outcome o = RunCaptured({Builder(), "/c", "/s", "build", "list"}, {"PELLUCRANE_LOG=stderr"}, work);
+    const char* command = c.list.rfind("cut\n", 0) == 0 ? "update" : "build";
+    Outcome o = RunCaptured({Builder(), "/b", "/c", "/s", command, "list"}, {"PELLUCRANE_LOG=stderr"}, work);
     EXPECT_EQ(o.status, c.status) << c.what << "\n" << o.err;
     EXPECT_NE(o.err.find(c.err), std::string::npos) << c.what << "\n" << o.err;
   }

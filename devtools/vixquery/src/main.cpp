@@ -53,6 +53,28 @@ bool HoldsSearchDatabase(const std::string& folder) {
 }
 std::string ToTerminal(const std::string& cp932) { return pel::cp932::ToUtf8Lossy(cp932); }
 
+// A document's file as the file system names it; control characters of the name are shown
+// escaped, so that one result stays one line.
+std::string FileToTerminal(const std::string& file) {
+  auto linux = pel::win32::ToLinuxPath(file);
+  if (!linux) return ToTerminal(file);
+  std::string out;
+  for (unsigned char c : *linux) {
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 // A failed call: the server's own message when it raised one.
 struct CallError {
   std::string message;
@@ -192,7 +214,7 @@ int Run(const Options& o) {
         std::string title = Text(ds.Get(), kDsFieldText, DISPATCH_METHOD, Args(Arg(std::string("title"))));
         std::string file = Text(ds.Get(), kDsFieldText, DISPATCH_METHOD, Args(Arg(std::string("file"))));
         std::printf("%ld\t%.4f\t%s\t%s\n", long(n), Double(ds.Get(), kDsScore), ToTerminal(title).c_str(),
-                    ToTerminal(file).c_str());
+                    FileToTerminal(file).c_str());
       }
       ds.Reset();
       Invoke(ssv.Get(), kSsvClose, DISPATCH_METHOD, {}, nullptr);

@@ -284,6 +284,7 @@ class VixqueryOverEnglishBox : public Vixquery {
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
     for (const auto& [name, text] : Documents()) pel::testing::WriteFile(docs + "/" + name, text);
+    AddDocuments(docs);
     pel::testing::WriteFile(box + "/stdfscan.def",
                             "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
                             "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
@@ -317,7 +318,21 @@ class VixqueryOverEnglishBox : public Vixquery {
     for (const auto& row : rows) EXPECT_EQ(row.size(), 4u) << r.out;
     return rows;
   }
+  virtual void AddDocuments(const std::string&) {}
   std::string db_;
+};
+
+// Files whose names the system refuses (`" * ? < > |`, a tab, a line feed) and a text holding
+// a zero byte, beside the others.
+class VixqueryOverEnglishBoxWithOddFiles : public VixqueryOverEnglishBox {
+ protected:
+  void AddDocuments(const std::string& docs) override {
+    const char* names[] = {"quo\"te.txt", "st*ar?.txt", "an<g>le|s.txt", "ta\tb.txt", "line\nfeed.txt"};
+    const char* words[] = {"walrus", "narwhal", "pelican", "ocelot", "meerkat"};
+    for (size_t i = 0; i < std::size(names); ++i)
+      pel::testing::WriteFile(docs + "/" + names[i], std::string("The ") + words[i] + " sleeps in the zoo.\n");
+    pel::testing::WriteFile(docs + "/zero.txt", std::string("The wombat\0 digs a burrow.\n", 27));
+  }
 };
 
 }  // namespace
@@ -345,6 +360,21 @@ TEST_F(VixqueryOverEnglishBox, TheEnglishServerRanksTheDocumentOfEachQueryFirst)
   ToolRun r = Run({"--english", "--db", db_, "zebra"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Rows(r.out).empty()) << r.out;
+}
+
+TEST_F(VixqueryOverEnglishBoxWithOddFiles, EveryFileIsIndexedUnderItsOwnName) {
+  struct Case {
+    const char* query;
+    std::string file;
+  } cases[] = {{"walrus", "quo\"te.txt"}, {"narwhal", "st*ar?.txt"}, {"pelican", "an<g>le|s.txt"},
+               {"ocelot", "ta\\tb.txt"},  {"meerkat", "line\\nfeed.txt"}, {"wombat", "zero.txt"}};
+  for (const Case& c : cases) {
+    ToolRun r = Run({"--english", "--db", db_, c.query});
+    ASSERT_EQ(r.code, 0) << c.query << "\n" << r.err;
+    auto rows = Rows(r.out);
+    ASSERT_EQ(rows.size(), 1u) << c.query << "\n" << r.out;
+    EXPECT_NE(rows[0][3].find(c.file), std::string::npos) << c.query << "\n" << r.out;
+  }
 }
 
 TEST_F(VixqueryOverEnglishBox, RelatedWordsAreTheHitsWordsBestFirstWithoutTheCommonestOnes) {

@@ -426,7 +426,10 @@ OSException::OSException(int32_t errorNumber, const char* reason, const char* cl
 OSException::OSException(const OSException& other) : Exception(other), errorNumber_(other.errorNumber_) {}
 
 void OSException::Print(std::ostream& out) const {
-  out << className_ << ": [" << errorNumber_ << "] " << reason_;
+  // Without an error number there is no system text to show ("[0] Success" says nothing).
+  out << className_ << ": ";
+  if (errorNumber_ != 0) out << "[" << errorNumber_ << "] ";
+  out << reason_;
 }
 
 void OSException::Report() const {
@@ -445,7 +448,8 @@ FileException::FileException(const FileException& other)
 FileException::~FileException() { std::free(fileName_); }
 
 void FileException::Print(std::ostream& out) const {
-  out << className_ << " \"" << fileName_ << "\": [" << errorNumber_ << "] " << reason_;
+  out << className_ << " \"" << fileName_ << "\"";
+  if (errorNumber_ != 0) out << ": [" << errorNumber_ << "] " << reason_;
 }
 
 void FileException::Report() const {
@@ -473,7 +477,8 @@ PathException::~PathException() { std::free(path_); }
 
 void PathException::Print(std::ostream& out) const {
   out << "Could not find " << KindText(kind_) << " \"" << fileName_ << "\" in path \"" << path_
-      << "\": [" << errorNumber_ << "] " << reason_;
+      << "\"";
+  if (errorNumber_ != 0) out << ": [" << errorNumber_ << "] " << reason_;
 }
 
 void PathException::Report() const {

@@ -444,7 +444,8 @@ TEST(FileExceptions, PrintedAndReported) {
 
   errno = 0;
   FileException quiet(nullptr, "Failure reading file");
-  EXPECT_EQ(Printed(quiet).rfind("Failure reading file \"(no file name given)\": [0] ", 0), 0u);
+  // Without an error number, as the report says it: no "[0] Success".
+  EXPECT_EQ(Printed(quiet), "Failure reading file \"(no file name given)\"");
   quiet.Report();
   EXPECT_EQ(log.messages.back().number, 1002u);
   EXPECT_EQ(log.messages.back().text.rfind("FileException: Failure reading file (no file name given)", 0), 0u);

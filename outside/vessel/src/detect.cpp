@@ -291,7 +291,9 @@ Encoding DetectEncoding(std::string_view b, bool complete) {
   if (b.starts_with("\xFF\xFE")) return Encoding::kUtf16Le;
   if (b.starts_with("\xFE\xFF")) return Encoding::kUtf16Be;
   if (b.starts_with("\xEF\xBB\xBF")) return Encoding::kUtf8;
-  if (b.find('\0') != std::string_view::npos) return Utf16ByZeros(b);
+  // Zeros in nearly every other byte are UTF-16; a few stray ones in text count as controls.
+  if (b.find('\0') != std::string_view::npos)
+    if (Encoding wide = Utf16ByZeros(b); wide != Encoding::kBinary) return wide;
   size_t controls = 0, high = 0;
   for (unsigned char c : b) {
     controls += IsControl(c);

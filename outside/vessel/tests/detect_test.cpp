@@ -59,6 +59,9 @@ TEST(VesselDetect, FormatsOfTextCompoundAndBinaryFiles) {
       {"doc.bin", compound, u"Compound Document", 0x10, 18, 0},
       {"all.bin", bytes, u"Binary", 0x10, 0, 1},
       {"controls.txt", std::string(100, '\x01'), u"Binary", 0x10, 0, 1},
+      // A stray zero in text leaves it text; zeros all through it do not.
+      {"nul.txt", std::string("real text\0with a zero byte in it\n", 33), u"Text", 0x22, 0, 0},
+      {"zeros.txt", std::string(64, '\0') + "ab", u"Binary", 0x10, 0, 1},
   };
   for (const auto& c : cases) {
     WriteFile(dir / c.file, c.content);

@@ -10,8 +10,13 @@ namespace pel::win32 {
 namespace {
 
 // Bytes that a Linux name may hold but the system's name cannot show as themselves: the bytes
-// of text without a CP932 form, and `\`, which the system reads as a separator.
-bool IsEscapedByte(unsigned char b) { return b == '\\' || b >= 0x80; }
+// of text without a CP932 form, `\`, which the system reads as a separator, and the characters
+// the system refuses in a name (control characters, `" * : < > ? |`), so that such a file is
+// still found, opened and named.
+bool IsEscapedByte(unsigned char b) {
+  return b == '\\' || b >= 0x80 || b < 0x20 || b == '"' || b == '*' || b == ':' || b == '<' || b == '>' ||
+         b == '?' || b == '|';
+}
 
 constexpr char32_t kEscapeBase = 0xE000;
 
@@ -26,7 +31,7 @@ std::string EscapeByte(unsigned char b) {
 
 bool IsAsciiName(std::string_view s) {
   for (unsigned char c : s)
-    if (c >= 0x80 || c == '\\') return false;
+    if (IsEscapedByte(c)) return false;
   return true;
 }
 
@@ -164,7 +169,8 @@ std::string NameFromLinux(std::string_view name) {
   for (size_t i = 0; i < name.size() && plain;) {
     char32_t cp;
     size_t len = Utf8SequenceLength(name, i, &cp);
-    if (len == 0 || cp == '\\' || IsEscapeCodePoint(cp)) plain = false;
+    if (len == 0 || (cp < 0x80 && IsEscapedByte(static_cast<unsigned char>(cp))) || IsEscapeCodePoint(cp))
+      plain = false;
     i += len ? len : 1;
   }
   if (plain)
@@ -180,9 +186,9 @@ std::string NameFromLinux(std::string_view name) {
     }
     std::string_view piece = name.substr(i, len);
     std::optional<std::string> shown;
-    if (cp < 0x80 && cp != '\\')
+    if (cp < 0x80 && !IsEscapedByte(static_cast<unsigned char>(cp)))
       shown = std::string(piece);
-    else if (cp != '\\' && !IsEscapeCodePoint(cp))
+    else if (cp >= 0x80 && !IsEscapeCodePoint(cp))
       shown = ExactCp932(piece);
     if (shown) {
       out += *shown;

@@ -123,11 +123,18 @@ TEST_F(PathTest, Cp932NamesAreUtf8OnDisk) {
 }
 
 TEST_F(PathTest, LinuxNamesWithoutCp932FormRoundTripLosslessly) {
-  const std::string names[] = {"bad\xff\xfe", U8(u8"café"), "back\\slash", U8(u8"pua\uE0FF"), U8(u8"¥yen")};
+  const std::string names[] = {"bad\xff\xfe", U8(u8"café"), "back\\slash", U8(u8"pua\uE0FF"), U8(u8"¥yen"),
+                               // characters the system refuses in a name
+                               "q\"u*o:t<e>?|", "tab\there", "line\nfeed", U8(u8"pua\uE02A*")};
   for (const std::string& n : names) {
     pel::testing::WriteFile(Disk(n), n);
     std::string shown = NameFromLinux(n);
-    EXPECT_EQ(shown.find('\\'), std::string::npos) << n;
+    for (size_t i = 0; i < shown.size(); ++i) {  // no refused character (trail bytes may take any value)
+      if (pel::cp932::IsLeadByte(static_cast<unsigned char>(shown[i])))
+        ++i;
+      else
+        EXPECT_EQ(std::string_view("\\\"*:<>?|\t\n").find(shown[i]), std::string_view::npos) << n;
+    }
     EXPECT_TRUE(pel::cp932::ToUtf8(shown)) << n;  // valid CP932 text
     EXPECT_EQ(NameToLinux(shown), n);
     HANDLE h = CreateFileA(("D:\\" + shown).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
