@@ -15,6 +15,7 @@
 #include "lwdbbld/options.h"
 #include "lwdbbld/settings.h"
 #include "lwdbbld/text.h"
+#include "vessel/vessel.h"
 #include "win32/path.h"
 #include "win32/stateroot.h"
 #include "win32/windows.h"
@@ -285,7 +286,8 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
   LoadTraceSettings();
   LWDBBLD_TRACE(0);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  StartStorageLibrary();
+  int32_t storageSession = 0;
+  VesselSessionBegin(&storageSession);
   run.arguments = args;
   run.commandListPath.clear();
 
@@ -376,11 +378,10 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
   }
   ReleaseEngine();
 
-  EndStorageLibrary();
+  VesselSessionEnd(&storageSession);
   CoUninitialize();
   if (outermost) SetProgressValue(100);
   if (result > 0) result = 0;
-  if (result >= 0 && RanUnavailableWork()) result = -1;
   if (EndsWithUpdateReport(command) || command == kMerge) {
     std::string code = std::to_string(result);
     ReportInfo(command == kMerge ? "データベース追加終了" : "データベース更新・作成終了", "終了コード", code.c_str());

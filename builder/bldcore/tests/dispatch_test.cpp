@@ -62,7 +62,8 @@ TEST(CommandLine, AnExistingLinuxPathIsAParameterNotASwitch) {
   pel::testing::ScratchDir dir("abspath");
   RunState run;
   int command = -1;
-  // "/tmp/..." would otherwise be the t switch with the rest as the command-list path.
+  // An existing folder is a parameter even where its path begins like a switch: one in the
+  // system's temporary folder would otherwise be the t switch with the rest as the list path.
   ASSERT_EQ(ParseCommandLine({"x", "swap", dir.path(), "/s", "/T" + (dir / "missing/list")}, run, &command), 0);
   EXPECT_EQ(command, kSwap);
   EXPECT_EQ(run.commandListPath, dir / "missing/list");

@@ -480,6 +480,8 @@ TEST(CommandList, LinesAndPrivateDefaultPlace) {
   ASSERT_EQ(WriteCommandList(run, list, &second), 0);
   EXPECT_NE(first, second);  // each run has a folder of its own
   EXPECT_EQ(ReadFile(first), "mbuildonly \"/db.bak/s{X}\"\n");
+  // The list stays for the follow-up run; here the test removes it.
+  for (const std::string* written : {&first, &second}) pel::testing::RemoveTree(written->substr(0, written->rfind('/')));
   pel::testing::ScratchDir dir("cmdlist");
   std::string target = dir / "list", victim = dir / "victim";
   pel::testing::WriteFile(victim, "keep");

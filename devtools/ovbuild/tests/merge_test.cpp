@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "buildfixture.h"
 #include "corpus/dbinfo.h"
 #include "index/blddbaux.h"
 #include "index/idfstats.h"
@@ -28,31 +29,15 @@ using namespace orvane;
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
+using ovbuildtest::Exists;
 
-class MergeTest : public ::testing::Test {
+class MergeTest : public ovbuildtest::InProcessBuildTest {
  protected:
   void SetUp() override {
-    if (!Exists(pel::testing::BinPath("korimo.dic"))) GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
-    const std::string source = pel::testing::DataPath("std.sjis");
-    data_ = source.substr(0, source.rfind('/')) + ";" + pel::testing::BinPath("");
-    PolicyOptions::DataPath = data_.c_str();
-    Environment::SetValue("DataPath", data_.c_str());
-    nlpenv::Language = "ja";
-    nlpenv::KorimoDic = "korimo.dic";
-    saved_ = GetBuildOptions();
-    dst_ = dir_ / "dst";
-    src_ = dir_ / "src";
-    ::mkdir(dst_.c_str(), 0700);
-    ::mkdir(src_.c_str(), 0700);
-  }
-  void TearDown() override {
-    GetBuildOptions() = saved_;
-    while (NuvaUtil::ExitMorph()) {
-    }
+    InProcessBuildTest::SetUp();
+    if (IsSkipped()) return;
+    dst_ = Folder("dst");
+    src_ = Folder("src");
   }
 
   std::string Write(const char* name, const std::string& text) {
@@ -133,9 +118,7 @@ class MergeTest : public ::testing::Test {
                  "REPORT\nTITLE: 豪雨\nBY: 田中\nTEXT: 豪雨で川があふれました。\nEND REPORT\n");
   }
 
-  pel::testing::ScratchDir dir_;
-  std::string data_, dst_, src_;
-  BuildOptions saved_;
+  std::string dst_, src_;
   std::ostringstream trace_;
   std::string last_;  // the printout of the merge's exception
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "buildfixture.h"
 #include "corpus/dbinfo.h"
 #include "failwrites.h"
 #include "index/blddbaux.h"
@@ -28,30 +29,18 @@ using namespace orvane;
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
+using ovbuildtest::Exists;
 
-class BuildTransactionTest : public ::testing::Test {
+class BuildTransactionTest : public ovbuildtest::InProcessBuildTest {
  protected:
   void SetUp() override {
-    if (!Exists(pel::testing::BinPath("korimo.dic"))) GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
-    const std::string source = pel::testing::DataPath("std.sjis");
-    data_ = source.substr(0, source.rfind('/')) + ";" + pel::testing::BinPath("");
-    PolicyOptions::DataPath = data_.c_str();
-    Environment::SetValue("DataPath", data_.c_str());
-    nlpenv::Language = "ja";
-    nlpenv::KorimoDic = "korimo.dic";
-    saved_ = GetBuildOptions();
-    db_ = dir_ / "db";
-    ::mkdir(db_.c_str(), 0700);
+    InProcessBuildTest::SetUp();
+    if (IsSkipped()) return;
+    db_ = Folder("db");
   }
   void TearDown() override {
     failwrites::When({});
-    GetBuildOptions() = saved_;
-    while (NuvaUtil::ExitMorph()) {
-    }
+    InProcessBuildTest::TearDown();
   }
 
   // Builds the file into the database in the mode; false when the build did not finish.
@@ -97,9 +86,7 @@ class BuildTransactionTest : public ::testing::Test {
     return path;
   }
 
-  pel::testing::ScratchDir dir_;
-  std::string data_, db_;
-  BuildOptions saved_;
+  std::string db_;
 };
 
 TEST_F(BuildTransactionTest, IncrementAddsDocumentsAndTheirPostingsAndRemovesTheLog) {

@@ -195,14 +195,14 @@ TEST(ApproximateMatch, AgreesWithAnIndependentEditDistance) {
       for (char c : std::string("abB")) words.push_back(words[i] + c);
     start = end;
   }
-  const std::string dir = testing::TempDir();
-  const std::string pairs = dir + "/approx-pairs.txt", answers = dir + "/approx-answers.txt";
+  pel::testing::ScratchDir dir("approx");
+  const std::string pairs = dir / "approx-pairs.txt", answers = dir / "approx-answers.txt";
   {
     std::ofstream out(pairs);
     for (const auto& a : words)
       for (const auto& b : words) out << "[" << a << "][" << b << "]\n";
   }
-  const std::string script = dir + "/approx.py";
+  const std::string script = dir / "approx.py";
   pel::testing::WriteFile(script,
                           "import sys, Levenshtein\n"
                           "out = open(sys.argv[2], 'w')\n"

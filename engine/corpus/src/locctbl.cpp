@@ -15,14 +15,9 @@ constinit const msgtable::MessageType1 Msg4003(1, kEngineModule, 4003, "Finding 
 constinit LocString Msg4004(kEngineModule, 4004, "term universe");
 constinit const msgtable::MessageType3 Msg4005(4, kEngineModule, 4005, "Error parsing constraint %1 at offset %2");
 
-void RegisterCorpusTableMessages() {
-  const msgtable::MessageFragment* const entries[] = {&Msg4000, &Msg4001, &Msg4002, &Msg4003, &Msg4004, &Msg4005};
-  for (const msgtable::MessageFragment* entry : entries) MessageRegistry::AddEntry(*entry);
-}
+void RegisterCorpusTableMessages() { RegisterMessages({&Msg4000, &Msg4001, &Msg4002, &Msg4003, &Msg4004, &Msg4005}); }
 
 namespace {
-
-void FreeFragmentText() { FreeMessageText(Msg4004); }
 
 TraceModule& LocalTableModule() {
   static TraceModule module("LOCCTBL");
@@ -30,7 +25,7 @@ TraceModule& LocalTableModule() {
 }
 
 int SetUpCatalogue() {
-  std::atexit(&FreeFragmentText);
+  FreeTextsAtExit({&Msg4004});
   RegisterCorpusTableMessages();
   LocalTableModule();
   return 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fpgoals.h"
+#include "pointerslots.h"
 #include "index/fldinv.h"
 #include "nlp/fieldmap.h"
 #include "nlp/fields.h"
@@ -136,22 +137,11 @@ BuildFieldPostings::~BuildFieldPostings() {
   DropSorters();
 }
 
-FieldSortPosting* BuildFieldPostings::SorterAt(int32_t index) {
-  if (index < 0 || index >= sorters_.Count()) return nullptr;
-  FieldSortPosting* sorter;
-  sorters_.GetElement(index, &sorter);
-  return sorter;
-}
+FieldSortPosting* BuildFieldPostings::SorterAt(int32_t index) { return PointerAt<FieldSortPosting>(sorters_, index); }
 
-void BuildFieldPostings::SetSorterAt(int32_t index, FieldSortPosting* sorter) {
-  sorters_.EnsureElement(index);
-  sorters_.SetElement(index, &sorter);
-}
+void BuildFieldPostings::SetSorterAt(int32_t index, FieldSortPosting* sorter) { SetPointerAt(sorters_, index, sorter); }
 
-void BuildFieldPostings::DropSorters() {
-  for (int32_t i = 0; i < sorters_.Count(); ++i) delete SorterAt(i);
-  sorters_.Grow(-sorters_.Size());
-}
+void BuildFieldPostings::DropSorters() { DeletePointers<FieldSortPosting>(sorters_); }
 
 void BuildFieldPostings::Clear() {
   FP_TRACE("BuildFieldPostings", "Clear");
@@ -167,14 +157,7 @@ FieldInversion* BuildFieldPostings::EnsureInversion(int32_t index) {
   int32_t field, position;
   // A field of the table is opened from its header, never made anew over it.
   if (FieldAt(index, &field, &position)) return LoadInversion(index, position);
-  auto* made = new FieldInversion(pageCache_, factory_.get());
-  try {
-    SetInversionAt(index, made);
-  } catch (...) {
-    delete made;
-    throw;
-  }
-  return made;
+  return AdoptAt(inversions_, index, new FieldInversion(pageCache_, factory_.get()));
 }
 
 FieldSortPosting* BuildFieldPostings::EnsureSort(int32_t field) {
@@ -186,14 +169,7 @@ FieldSortPosting* BuildFieldPostings::EnsureSort(int32_t field) {
     return sorter;
   }
   FP_SUBGOAL(Msg8036);
-  auto* sorter = new FieldSortPosting(sortPageSize_, sortPageCount_);
-  try {
-    SetSorterAt(index, sorter);
-  } catch (...) {
-    delete sorter;
-    throw;
-  }
-  return sorter;
+  return AdoptAt(sorters_, index, new FieldSortPosting(sortPageSize_, sortPageCount_));
 }
 
 int BuildFieldPostings::PostFieldValue(int32_t field, int32_t value, int32_t document) {

@@ -119,25 +119,8 @@ const msgtable::MessageFragment* const kIndexMessages[95] = {
 
 namespace {
 
-// One bit per fragment, so each fragment's text is released once however often the exit
-// routines were registered.
-unsigned char gFreed = 0;
-
-template <int kBit, LocString* kFragment>
-void FreeFragment() {
-  if (gFreed & (1u << kBit)) return;
-  gFreed |= static_cast<unsigned char>(1u << kBit);
-  FreeMessageText(*kFragment);
-}
-
 int SetUpMessages() {
-  std::atexit(&FreeFragment<0, &Msg8087>);
-  std::atexit(&FreeFragment<1, &Msg8088>);
-  std::atexit(&FreeFragment<2, &Msg8089>);
-  std::atexit(&FreeFragment<3, &Msg8090>);
-  std::atexit(&FreeFragment<4, &Msg8091>);
-  std::atexit(&FreeFragment<5, &Msg8092>);
-  std::atexit(&FreeFragment<6, &Msg8093>);
+  FreeTextsAtExit({&Msg8087, &Msg8088, &Msg8089, &Msg8090, &Msg8091, &Msg8092, &Msg8093});
   RegisterIndexMessages();
   return 1;
 }
@@ -145,7 +128,7 @@ int SetUpMessages() {
 }  // namespace
 
 void RegisterIndexMessages() {
-  for (const msgtable::MessageFragment* message : kIndexMessages) MessageRegistry::AddEntry(*message);
+  RegisterMessages(kIndexMessages);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fpgoals.h"
+#include "pointerslots.h"
 #include "index/fldinv.h"
 #include "ovkit/eltrange.h"
 #include "ovkit/exception.h"
@@ -164,21 +165,14 @@ void IndexedFieldPostings::ReadFieldTable() {
 }
 
 FieldInversion* IndexedFieldPostings::InversionAt(int32_t index) {
-  if (index < 0 || index >= inversions_.Count()) return nullptr;
-  FieldInversion* inversion;
-  inversions_.GetElement(index, &inversion);
-  return inversion;
+  return PointerAt<FieldInversion>(inversions_, index);
 }
 
 void IndexedFieldPostings::SetInversionAt(int32_t index, FieldInversion* inversion) {
-  inversions_.EnsureElement(index);
-  inversions_.SetElement(index, &inversion);
+  SetPointerAt(inversions_, index, inversion);
 }
 
-void IndexedFieldPostings::DropInversions() {
-  for (int32_t i = 0; i < inversions_.Count(); ++i) delete InversionAt(i);
-  inversions_.Grow(-inversions_.Size());
-}
+void IndexedFieldPostings::DropInversions() { DeletePointers<FieldInversion>(inversions_); }
 
 bool IndexedFieldPostings::FieldAt(int32_t index, int32_t* field, int32_t* headerPosition) {
   if (index < 0 || index >= fields_.Count()) return false;
@@ -201,13 +195,7 @@ int32_t IndexedFieldPostings::FindInversion(int32_t field, FieldInversion** inve
   if (!create) return -1;
   int32_t position = store_->Allocate(FieldInversion::kHeaderBytes);
   index = fields_.Count();
-  auto* made = new FieldInversion(pageCache_, factory_.get());
-  try {
-    SetInversionAt(index, made);
-  } catch (...) {
-    delete made;
-    throw;
-  }
+  FieldInversion* made = AdoptAt(inversions_, index, new FieldInversion(pageCache_, factory_.get()));
   fields_.Add(&field, &position);
   *inversion = made;
   return index;
@@ -218,14 +206,7 @@ FieldInversion* IndexedFieldPostings::LoadInversion(int32_t index, int32_t heade
   FP_SUBGOAL(Msg8085);
   if (FieldInversion* loaded = InversionAt(index)) return loaded;
   store_->position = headerPosition;
-  auto* opened = new FieldInversion(pageCache_, factory_.get(), writable_);
-  try {
-    SetInversionAt(index, opened);
-  } catch (...) {
-    delete opened;
-    throw;
-  }
-  return opened;
+  return AdoptAt(inversions_, index, new FieldInversion(pageCache_, factory_.get(), writable_));
 }
 
 SetSupport* IndexedFieldPostings::FetchFactory() {

@@ -86,28 +86,7 @@ void JMorphStringFieldScan::MorphAnalyzeCurrentText() {
 }
 
 void JMorphStringFieldScan::MorphemeTextOf(const MorphemeEntry* entry, MorphemeText* out) {
-  out->detailedCode = 0;
-  const char* surface = StartOf(entry);
-  const int32_t length = entry->length;
-  if (entry->info) {
-    if (const MorphemeInfo* info = Morph_DecodeMorphemeInfo(entry->info)) {
-      out->detailedCode = info->posCodes[0];
-      if (nlpenv::SpellVarInsensitive && info->forms[0][0] &&
-          (out->detailedCode == 880 || out->detailedCode == 885)) {
-        out->text = info->forms[0];
-        out->length = static_cast<int32_t>(strnlen(info->forms[0], sizeof info->forms[0]));
-        return;
-      }
-    }
-  }
-  out->text = surface;
-  out->length = length;
-  // The folded form may be twice as long as the surface.
-  if (length <= 0 || 2 * length > kFoldRoom) return;
-  const uint32_t r = NormalizeWidthAndCase(surface, foldBuffer_, static_cast<uint32_t>(length));
-  if ((r & 0xFFFF) == kTextUnchanged) return;
-  out->text = foldBuffer_;
-  out->length = static_cast<int32_t>(r);
+  NuvaUtil::MorphemeTextAt(entry, StartOf(entry), foldBuffer_, kFoldRoom, out);
 }
 
 char JMorphStringFieldScan::RunClassOf(const MorphemeEntry* e, int32_t* kanaCount) const {
@@ -116,11 +95,7 @@ char JMorphStringFieldScan::RunClassOf(const MorphemeEntry* e, int32_t* kanaCoun
 
 bool JMorphStringFieldScan::Append(const MorphemeText& t) {
   // One byte stays for the NUL.
-  if (t.length < 0 || joined_ + t.length >= kJoinRoom) return false;
-  std::memcpy(joinBuffer_ + joined_, t.text, static_cast<size_t>(t.length));
-  joined_ += t.length;
-  joinBuffer_[joined_] = '\0';
-  return true;
+  return NuvaUtil::AppendText(t, joinBuffer_, &joined_, kJoinRoom);
 }
 
 // A joined morpheme: the token's span grows by it and the walk moves past it.

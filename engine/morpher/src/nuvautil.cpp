@@ -203,15 +203,17 @@ int32_t NuvaUtil::SpanOf(const MorphemeEntry* e) const {
   return sourceIndex_[e->offset + e->length - 1] + 1 - sourceIndex_[e->offset];
 }
 
-void NuvaUtil::DecodeMorpheme(const MorphemeEntry* entry, MorphemeText* out) {
+void NuvaUtil::MorphemeTextAt(const MorphemeEntry* entry, const char* surface, char* fold, int32_t room,
+                              MorphemeText* out) {
+  // The detailed parts of speech whose dictionary form stands for the spelling variants.
+  constexpr uint16_t kVariantCodes[2] = {0x370, 0x375};
   out->detailedCode = 0;
-  const char* surface = text_ + entry->offset;
   const int32_t length = entry->length;
   if (entry->info) {
     if (const MorphemeInfo* info = Morph_DecodeMorphemeInfo(entry->info)) {
       out->detailedCode = info->posCodes[0];
       if (nlpenv::SpellVarInsensitive && info->forms[0][0] &&
-          (out->detailedCode == 0x370 || out->detailedCode == 0x375)) {
+          (out->detailedCode == kVariantCodes[0] || out->detailedCode == kVariantCodes[1])) {
         out->text = info->forms[0];
         out->length = static_cast<int32_t>(strnlen(info->forms[0], sizeof info->forms[0]));
         return;
@@ -220,21 +222,27 @@ void NuvaUtil::DecodeMorpheme(const MorphemeEntry* entry, MorphemeText* out) {
   }
   out->text = surface;
   out->length = length;
-  // The folded form may be twice as long.
-  if (length <= 0 || 2 * length > kBufferRoom) return;
-  const uint32_t r = NormalizeWidthAndCase(surface, normalBuffer_, static_cast<uint32_t>(length));
+  // The folded form may be twice as long as the surface.
+  if (length <= 0 || 2 * length > room) return;
+  const uint32_t r = NormalizeWidthAndCase(surface, fold, static_cast<uint32_t>(length));
   if ((r & 0xFFFF) == kTextUnchanged) return;
-  out->text = normalBuffer_;
+  out->text = fold;
   out->length = static_cast<int32_t>(r);
 }
 
-bool NuvaUtil::Append(const MorphemeText& t, int32_t limit) {
-  if (t.length < 0 || joined_ + t.length >= limit) return false;
-  std::memcpy(joinBuffer_ + joined_, t.text, static_cast<size_t>(t.length));
-  joined_ += t.length;
-  joinBuffer_[joined_] = '\0';
+void NuvaUtil::DecodeMorpheme(const MorphemeEntry* entry, MorphemeText* out) {
+  MorphemeTextAt(entry, text_ + entry->offset, normalBuffer_, kBufferRoom, out);
+}
+
+bool NuvaUtil::AppendText(const MorphemeText& t, char* buffer, int32_t* joined, int32_t limit) {
+  if (t.length < 0 || *joined + t.length >= limit) return false;
+  std::memcpy(buffer + *joined, t.text, static_cast<size_t>(t.length));
+  *joined += t.length;
+  buffer[*joined] = '\0';
   return true;
 }
+
+bool NuvaUtil::Append(const MorphemeText& t, int32_t limit) { return AppendText(t, joinBuffer_, &joined_, limit); }
 
 void NuvaUtil::SetCategory(MorphTerm* term, int32_t code, uint16_t detailed) const {
   const bool ignored = code == -1 || (code >= 5 && code <= 11 && !nlpenv::ParseProperNouns) ||

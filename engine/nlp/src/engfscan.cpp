@@ -21,6 +21,7 @@ const char* const kAbbreviations[] = {
 };
 
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+int32_t EnglishBlank(unsigned char first, unsigned char) { return IsBlank(first) || first == '-' ? 1 : 0; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAlnum(unsigned char c) { return IsDigit(c) || IsLetter(c); }
@@ -75,42 +76,11 @@ BlockPool& EnglishStringFieldScan::Pool() {
 }
 
 ScanToken EnglishStringFieldScan::ScanWord(Preprocessor*) {
-  switch (state_) {
-    case kDocumentStart:
-      state_ = kFieldStart;
-      return ScanToken::StartDoc;
-    case kFieldStart:
-      state_ = kInText;
-      return ScanToken::StartField;
-    case kInText:
-      break;
-    default:
-      return ScanToken::EndOfInput;
-  }
+  ScanToken start;
+  if (StartToken(&start)) return start;
   for (;;) {
-    bool afterLineFeed = false;
-    for (;;) {
-      unsigned char c = ByteAt(cursor_);
-      if (c == '\n') {
-        ++cursor_;
-        if (afterLineFeed) {
-          previousStart_ = tokenStart_;
-          previousLength_ = tokenLength_;
-          tokenStart_ = cursor_ - 2;
-          tokenLength_ = 2;
-          return ScanToken::EndParagraph;
-        }
-        afterLineFeed = true;
-      } else if (IsBlank(c) || c == '-') {
-        ++cursor_;
-        afterLineFeed = false;
-      } else {
-        break;
-      }
-    }
-    previousStart_ = tokenStart_;
-    previousLength_ = tokenLength_;
-    tokenStart_ = cursor_;
+    if (SkipToToken(EnglishBlank)) return ScanToken::EndParagraph;
+    BeginToken();
     unsigned char c = ByteAt(cursor_);
     if (IsDigit(c)) {
       bool onlyDigits = true;

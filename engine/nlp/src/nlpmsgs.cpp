@@ -44,22 +44,14 @@ const msgtable::MessageFragment* const kNlpMessages[29] = {
     &Msg3020, &Msg3021, &Msg3022, &Msg3023, &Msg3024, &Msg3025, &Msg3026, &Msg3027, &Msg3028,
 };
 
-namespace {
-
-void FreeFragmentTexts() {
-  for (LocString* fragment : {&Msg3019, &Msg3020, &Msg3021, &Msg3022, &Msg3023}) FreeMessageText(*fragment);
-}
-
-}  // namespace
-
 void RegisterNlpMessages() {
-  for (const msgtable::MessageFragment* message : kNlpMessages) MessageRegistry::AddEntry(*message);
+  RegisterMessages(kNlpMessages);
 }
 
 namespace {
 
 int SetUpMessages() {
-  std::atexit(&FreeFragmentTexts);
+  FreeTextsAtExit({&Msg3019, &Msg3020, &Msg3021, &Msg3022, &Msg3023});
   RegisterNlpMessages();
   return 1;
 }

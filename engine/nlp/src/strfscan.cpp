@@ -76,46 +76,67 @@ void StringFieldScan::Reset(const char* text, int ownsText, int32_t fieldCode, i
   state_ = startDocument ? kDocumentStart : kFieldStart;
 }
 
-ScanToken StringFieldScan::ScanWord(Preprocessor*) {
+bool StringFieldScan::StartToken(ScanToken* token) {
   switch (state_) {
     case kDocumentStart:
       state_ = kFieldStart;
-      return ScanToken::StartDoc;
+      *token = ScanToken::StartDoc;
+      return true;
     case kFieldStart:
       state_ = kInText;
-      return ScanToken::StartField;
+      *token = ScanToken::StartField;
+      return true;
     case kInText:
-      break;
+      return false;
     default:
-      return ScanToken::EndOfInput;
+      *token = ScanToken::EndOfInput;
+      return true;
   }
+}
+
+bool StringFieldScan::SkipToToken(int32_t (*blankAt)(unsigned char first, unsigned char second)) {
   bool afterLineFeed = false;
   for (;;) {
-    unsigned char c = ByteAt(cursor_);
-    if (c == '\n') {
+    if (ByteAt(cursor_) == '\n') {
       ++cursor_;
       if (afterLineFeed) {
-        // The break is a token of its own, so that regions closed by it end at the break.
         previousStart_ = tokenStart_;
         previousLength_ = tokenLength_;
         tokenStart_ = cursor_ - 2;
         tokenLength_ = 2;
-        return ScanToken::EndParagraph;
+        return true;
       }
       afterLineFeed = true;
-    } else if (IsWhite(c) || c == 0x1A || c == '-') {
-      ++cursor_;
-      afterLineFeed = false;
-    } else if (c == 0x81 && ByteAt(cursor_ + 1) == 0x40) {
-      cursor_ += 2;
+    } else if (int32_t n = blankAt(ByteAt(cursor_), ByteAt(cursor_ + 1))) {
+      cursor_ += n;
       afterLineFeed = false;
     } else {
-      break;
+      return false;
     }
   }
+}
+
+void StringFieldScan::BeginToken() {
   previousStart_ = tokenStart_;
   previousLength_ = tokenLength_;
   tokenStart_ = cursor_;
+}
+
+namespace {
+
+// White space, the end-of-file byte, hyphens and the full-width space.
+int32_t PlainBlank(unsigned char first, unsigned char second) {
+  if (IsWhite(first) || first == 0x1A || first == '-') return 1;
+  return first == 0x81 && second == 0x40 ? 2 : 0;
+}
+
+}  // namespace
+
+ScanToken StringFieldScan::ScanWord(Preprocessor*) {
+  ScanToken start;
+  if (StartToken(&start)) return start;
+  if (SkipToToken(PlainBlank)) return ScanToken::EndParagraph;
+  BeginToken();
   if (ByteAt(cursor_) == 0) {
     state_ = kAtEnd;
     tokenLength_ = 0;

@@ -101,21 +101,6 @@ constinit const msgtable::MessageType1 Msg1091(1, kEngineModule, 1091, "Attempti
 constinit const msgtable::MessageType1 Msg1092(1, kEngineModule, 1092, "Attempting to store RLE to disk");
 constinit const msgtable::MessageType1 Msg1093(1, kEngineModule, 1093, "Building a page for new range");
 
-namespace {
-
-// The four fragments' text buffers, each released once at exit.
-unsigned char gFragmentsToFree = 0;
-
-void FreeFragmentTexts() {
-  LocString* fragments[] = {&Msg1007, &Msg1008, &Msg1009, &Msg1082};
-  for (int i = 0; i < 4; ++i) {
-    if (gFragmentsToFree & (1u << i)) FreeMessageText(*fragments[i]);
-  }
-  gFragmentsToFree = 0;
-}
-
-}  // namespace
-
 void RegisterCatalogueMessages() {
   const msgtable::MessageFragment* const entries[] = {
       &Msg1000, &Msg1001, &Msg1002, &Msg1003, &Msg1004, &Msg1005,
@@ -135,15 +120,13 @@ void RegisterCatalogueMessages() {
       &Msg1084, &Msg1085, &Msg1086, &Msg1087, &Msg1088, &Msg1089,
       &Msg1090, &Msg1091, &Msg1092, &Msg1093,
   };
-  for (const msgtable::MessageFragment* entry : entries) MessageRegistry::AddEntry(*entry);
+  RegisterMessages(entries);
 }
 
 namespace {
 
 int SetUpCatalogue() {
-  Msg1007.textBuffer = Msg1008.textBuffer = Msg1009.textBuffer = Msg1082.textBuffer = nullptr;
-  gFragmentsToFree = 1 | 2 | 4 | 8;
-  std::atexit(&FreeFragmentTexts);
+  FreeTextsAtExit({&Msg1007, &Msg1008, &Msg1009, &Msg1082});
   RegisterCatalogueMessages();
   return 1;
 }

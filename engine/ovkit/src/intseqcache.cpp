@@ -245,6 +245,18 @@ void FastIntSeqCache::Clear() {
   if (pairs_) pairs_->Clear();
 }
 
+char* FastIntSeqCache::Find(const void* key, int forWrite) {
+  uint32_t words[2];
+  std::memcpy(words, key, 8);
+  if (pairs_ && (words[1] & kLastMark)) {
+    words[1] &= ~kLastMark;
+    return pairs_->Find(words, forWrite);
+  }
+  if (words[0] == 0xFFFFFFFFu) return nullptr;  // a search key's tail is Lookup's and Map's own
+  KeySearch search(this, nullptr);
+  return map_.Find(key, forWrite);
+}
+
 char* FastIntSeqCache::Lookup(int32_t* e, int32_t n) {
   MarkedSequence marked(e, n, 2, "FastIntSeqCache::Lookup");
   if (pairs_ && n == 2) {

@@ -1,6 +1,8 @@
 #include "ovkit/messages.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "ovkit/memory.h"
 #include "ovkit/msgreg.h"
@@ -23,23 +25,39 @@ void FreeMessageText(LocString& fragment) {
 }
 
 namespace {
-void FreeModule1Texts() {
-  FreeMessageText(Msg105);
-  FreeMessageText(Msg106);
-  FreeMessageText(Msg107);
+
+// Never destroyed: the exit routine reads it after the static objects are gone.
+std::vector<LocString*>& FragmentsToFree() {
+  static auto* fragments = new std::vector<LocString*>;
+  return *fragments;
 }
+
+void FreeListedTexts() {
+  for (LocString* fragment : FragmentsToFree()) FreeMessageText(*fragment);
+  FragmentsToFree().clear();
+}
+
 }  // namespace
 
+void RegisterMessages(std::span<const msgtable::MessageFragment* const> messages) {
+  for (const msgtable::MessageFragment* message : messages) MessageRegistry::AddEntry(*message);
+}
+
+void RegisterMessages(std::initializer_list<const msgtable::MessageFragment*> messages) {
+  RegisterMessages(std::span<const msgtable::MessageFragment* const>(messages.begin(), messages.size()));
+}
+
+void FreeTextsAtExit(std::initializer_list<LocString*> fragments) {
+  static const bool registered = (std::atexit(&FreeListedTexts), true);
+  (void)registered;
+  std::vector<LocString*>& list = FragmentsToFree();
+  for (LocString* fragment : fragments)
+    if (std::find(list.begin(), list.end(), fragment) == list.end()) list.push_back(fragment);
+}
+
 void RegisterModule1Messages() {
-  MessageRegistry::AddEntry(Msg100);
-  MessageRegistry::AddEntry(Msg101);
-  MessageRegistry::AddEntry(Msg102);
-  MessageRegistry::AddEntry(Msg103);
-  MessageRegistry::AddEntry(Msg104);
-  MessageRegistry::AddEntry(Msg105);
-  MessageRegistry::AddEntry(Msg106);
-  MessageRegistry::AddEntry(Msg107);
-  std::atexit(&FreeModule1Texts);
+  RegisterMessages({&Msg100, &Msg101, &Msg102, &Msg103, &Msg104, &Msg105, &Msg106, &Msg107});
+  FreeTextsAtExit({&Msg105, &Msg106, &Msg107});
 }
 
 namespace {

@@ -218,6 +218,69 @@ TEST(FastIntSeqCache, PairsLongSequencesAndReopening) {
   EXPECT_EQ(seen, (std::vector<std::vector<int32_t>>{{5, 9}, {5, 9, 12}, {5, 10, 1}}));
 }
 
+// A writer of the older form: no pairs map, so the store says "FIS" version 0.
+class PairlessCache : public FastIntSeqCache {
+ public:
+  using FastIntSeqCache::FastIntSeqCache;
+  void DropPairs() {
+    delete pairs_;
+    pairs_ = nullptr;
+  }
+};
+
+TEST(FastIntSeqCache, StoreWithoutPairsMapReopensWithPairsInTheMainMap) {
+  ScratchDir dir;
+  std::string name = dir / "old.fis";
+  LRUCache lru(16, EntryBytes(4096));
+  {
+    OSFile f(name.c_str(), 2, kCreate);
+    PairlessCache cache(&lru, 4096, &f, 12, nullptr, nullptr, nullptr, nullptr);
+    cache.DropPairs();
+    int32_t pair[2] = {5, 9}, triple[3] = {5, 9, 12};
+    char* slot = cache.Map(pair, 2);
+    EXPECT_EQ(static_cast<uint32_t>(ValueAt(slot, 0)), 9u | 0x80000000u);  // the tail inline
+    cache.Map(triple, 3);
+    cache.SaveIn(1);
+  }
+  OSFile f(name.c_str(), 0, 0);
+  FastIntSeqCache cache(&lru, &f, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(cache.Pairs(), nullptr);
+  int32_t pair[2] = {5, 9}, triple[3] = {5, 9, 12}, reversed[2] = {9, 5};
+  char* slot = cache.Lookup(pair, 2);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(cache.Map(pair, 2), slot);
+  EXPECT_EQ(cache.Lookup(reversed, 2), nullptr);
+  EXPECT_EQ(Elements(cache.CreateIterator(slot)), (std::vector<int32_t>{5, 9}));
+  EXPECT_EQ(Elements(cache.CreateIterator(cache.Lookup(triple, 3))), (std::vector<int32_t>{5, 9, 12}));
+  // A slot's own key finds it again; with no pairs map a marked first element finds nothing.
+  uint32_t key[2];
+  std::memcpy(key, slot, 8);
+  EXPECT_EQ(cache.Find(key), slot);
+  const uint32_t marked[2] = {9u | 0x80000000u, 5u | 0x80000000u};
+  EXPECT_EQ(cache.Find(marked), nullptr);
+  std::unique_ptr<MapCursor> cursor(cache.CreateCursor());
+  std::vector<std::vector<int32_t>> seen;
+  while (cursor->Next(&slot)) seen.push_back(Elements(cache.CreateIterator(slot)));
+  EXPECT_EQ(seen, (std::vector<std::vector<int32_t>>{{5, 9}, {5, 9, 12}}));
+}
+
+TEST(FastIntSeqCache, FindHandsMarkedKeysToThePairsMap) {
+  ScratchDir dir;
+  LRUCache lru(16, EntryBytes(4096));
+  OSFile f((dir / "find.fis").c_str(), 2, kCreate);
+  FastIntSeqCache cache(&lru, 4096, &f, 12, nullptr, nullptr, nullptr, nullptr);
+  int32_t pair[2] = {5, 9}, triple[3] = {5, 9, 12};
+  cache.Map(pair, 2);
+  uint32_t tripleKey[2];
+  std::memcpy(tripleKey, cache.Map(triple, 3), 8);
+  const uint32_t marked[2] = {9u | 0x80000000u, 5u | 0x80000000u}, other[2] = {9u | 0x80000000u, 6u | 0x80000000u};
+  EXPECT_EQ(cache.Find(marked), cache.Lookup(pair, 2));
+  EXPECT_EQ(cache.Find(other), nullptr);
+  EXPECT_EQ(cache.Find(tripleKey), cache.Lookup(triple, 3));  // unmarked keys stay in the main map
+  const uint32_t search[2] = {0xFFFFFFFFu, 5};
+  EXPECT_EQ(cache.Find(search), nullptr);
+}
+
 TEST(FastIntSeqCache, ManySequencesAgainstASet) {
   ScratchDir dir;
   std::string name = dir / "many.fis";

@@ -25,33 +25,18 @@ constinit const msgtable::MessageType2 Msg2014(1, kEngineModule, 2014, "Opening 
 constinit LocString Msg2015(kEngineModule, 2015, "<illegal object>");
 constinit LocString Msg2016(kEngineModule, 2016, "<unknown object>");
 
-namespace {
-
-bool gFragmentsToFree = false;
-
-void FreeFragmentTexts() {
-  if (!gFragmentsToFree) return;
-  gFragmentsToFree = false;
-  FreeMessageText(Msg2015);
-  FreeMessageText(Msg2016);
-}
-
-}  // namespace
-
 void RegisterPolicyMessages() {
   const msgtable::MessageFragment* const entries[] = {
       &Msg2000, &Msg2001, &Msg2002, &Msg2003, &Msg2004, &Msg2005, &Msg2006, &Msg2007, &Msg2008,
       &Msg2009, &Msg2010, &Msg2011, &Msg2012, &Msg2013, &Msg2014, &Msg2015, &Msg2016,
   };
-  for (const msgtable::MessageFragment* entry : entries) MessageRegistry::AddEntry(*entry);
+  RegisterMessages(entries);
 }
 
 namespace {
 
 int SetUpCatalogue() {
-  Msg2015.textBuffer = Msg2016.textBuffer = nullptr;
-  gFragmentsToFree = true;
-  std::atexit(&FreeFragmentTexts);
+  FreeTextsAtExit({&Msg2015, &Msg2016});
   RegisterPolicyMessages();
   return 1;
 }

@@ -56,7 +56,7 @@ int RunSetup(std::vector<std::string> words, std::ostream& out, ProgramOption* c
 const char* const kUsageHead = "\nOptions for demo:\n";
 const char* const kUsageTail =
     "      --Locale           [ja_JP]\n"
-    "      --TempDir          [/tmp/t]\n"
+    "      --TempDir          [/srv/t]\n"
     "      --Preferences      [<NOT SET>]\n"
     "      --ProgramName      [demo]\n"
     "  -h, -H, --Help         This help information, values to be used\n"
@@ -67,7 +67,7 @@ const char* const kUsageTail =
 class Options : public ::testing::Test {
  protected:
   // The file layer declares "TempDir"; the shell gives it a known value here.
-  void SetUp() override { setenv("ORVANE_TEMPDIR", "/tmp/t", 1); }
+  void SetUp() override { setenv("ORVANE_TEMPDIR", "/srv/t", 1); }
 };
 
 }  // namespace
@@ -110,7 +110,7 @@ TEST_F(Options, CurrentValuesTextAfterACommandLineError) {
                       "      --Shape            [square]\n"
                       "\t    one of: round, square\n"
                       "      --Locale           [ja_JP]\n"
-                      "      --TempDir          [/tmp/t]\n"
+                      "      --TempDir          [/srv/t]\n"
                       "      --Preferences      [<NOT SET>]\n"
                       "      --ProgramName      [Other]\n"
                       "  -h, -H, --Help         This help information, values to be used\n"
@@ -150,7 +150,7 @@ TEST_F(Options, ShowPrefsListsValuesAndGoesOn) {
             "Quiet:               true (silent)\n"
             "Shape:               square\n"
             "Locale:              ja_JP\n"
-            "TempDir:             /tmp/t\n"
+            "TempDir:             /srv/t\n"
             "Preferences:         <NOT SET>\n"
             "\n"
             "Caching configuration:\n"

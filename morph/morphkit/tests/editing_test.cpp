@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -303,6 +305,45 @@ TEST(MorphEditing, SessionOpenResults) {
   // Asking for writing upgrades the open session.
   ASSERT_EQ(Morph_OpenEditDictionary(MORPH_EDIT_WRITE, good.c_str()), 0);
   EXPECT_EQ(Register("猫又", "ﾈｺﾏﾀ"), 0);
+}
+
+// Each editing open keeps the dictionary as it was before it as "<name>.bak", once, however
+// many words the session then writes; reading sessions and failed opens keep none.
+TEST(MorphEditing, EditingOpenKeepsThePreviousDictionary) {
+  ScratchDir dir;
+  CloseAll closer;
+  const std::string path = CompileTiny(dir, kTinyWords), bak = path + ".bak";
+  const std::string original = pel::testing::ReadFile(path);
+  ASSERT_EQ(Morph_OpenEditDictionary(MORPH_EDIT_READ, path.c_str()), 0);
+  EXPECT_NE(access(bak.c_str(), F_OK), 0);
+  ASSERT_EQ(Morph_CloseEditDictionary(MORPH_EDIT_READ), 0);
+
+  ASSERT_EQ(Morph_OpenEditDictionary(MORPH_EDIT_WRITE, path.c_str()), 0);
+  EXPECT_EQ(pel::testing::ReadFile(bak), original);
+  ASSERT_EQ(Register("猫又", "ﾈｺﾏﾀ"), 0);
+  ASSERT_EQ(Register("犬神", "ｲﾇｶﾞﾐ"), 0);
+  EXPECT_EQ(Morph_OpenEditDictionary(MORPH_EDIT_WRITE, path.c_str()), 0);  // the same session
+  EXPECT_EQ(pel::testing::ReadFile(bak), original);
+  ASSERT_EQ(Morph_CloseEditDictionary(MORPH_EDIT_WRITE), 0);
+  const std::string edited = pel::testing::ReadFile(path);
+  ASSERT_NE(edited, original);
+
+  // The analysis has the file open when the next session asks for writing.
+  ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+  ASSERT_EQ(Morph_OpenEditDictionary(MORPH_EDIT_WRITE, path.c_str()), 0);
+  EXPECT_EQ(pel::testing::ReadFile(bak), edited);
+  EXPECT_EQ(Delete("猫又", "ﾈｺﾏﾀ"), 0);
+  ASSERT_EQ(Morph_CloseEditDictionary(MORPH_EDIT_WRITE), 0);
+  EXPECT_EQ(pel::testing::ReadFile(bak), edited);
+  Morph_CloseDictionary();
+
+  // A file that does not open for writing leaves the last copy alone.
+  chmod(path.c_str(), 0444);
+  EXPECT_EQ(Morph_OpenEditDictionary(MORPH_EDIT_WRITE, path.c_str()), -7);
+  EXPECT_EQ(pel::testing::ReadFile(bak), edited);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "tiny.dic.bak.tmp"), 0);
 }
 
 TEST(MorphEditing, AuxiliaryBlocksGoThroughTheSession) {

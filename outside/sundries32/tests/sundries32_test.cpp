@@ -58,9 +58,31 @@ TEST(SundriesCipher, BlocksAreIndependentAndATailStays) {
   EXPECT_EQ(std::vector<BYTE>(out.begin() + 8, out.end()), std::vector<BYTE>({9, 10, 11}));
 }
 
+// The block function against the published XTEA vector (key 00..0f, plain "ABCDEFGH" read as
+// two big-endian words), through a key form made by hand: words little-endian, then the tag.
+TEST(SundriesCipher, BlockFunctionMatchesThePublishedVector) {
+  std::vector<BYTE> key(SUN_KEY_BYTES, 0);
+  const BYTE words[16] = {0x03, 0x02, 0x01, 0x00, 0x07, 0x06, 0x05, 0x04,
+                          0x0B, 0x0A, 0x09, 0x08, 0x0F, 0x0E, 0x0D, 0x0C};
+  std::memcpy(key.data(), words, sizeof words);
+  std::memcpy(key.data() + 16, "SUNKEY01", 8);
+  std::vector<BYTE> block = {0x44, 0x43, 0x42, 0x41, 0x48, 0x47, 0x46, 0x45};
+  const std::vector<BYTE> plain = block;
+  ASSERT_EQ(SunEncipher(block.data(), 8, key.data()), 1);
+  EXPECT_EQ(block, std::vector<BYTE>({0xD0, 0xF3, 0x7D, 0x49, 0xB5, 0x2C, 0x61, 0x72}));  // 497df3d0 72612cb5
+  ASSERT_EQ(SunDecipher(block.data(), 8, key.data()), 1);
+  EXPECT_EQ(block, plain);
+}
+
 TEST(SundriesCipher, KeysAndSetUp) {
+  // Expected values from tests/data/keyform.py, written apart from the library.
+  std::vector<BYTE> form = KeyText("MERVOTAL");
+  ASSERT_EQ(SunCipherKeySetup(form.data()), 1);
+  EXPECT_EQ(form, std::vector<BYTE>({0x20, 0x87, 0xBA, 0xE5, 0x75, 0x6F, 0x13, 0x84, 0xE4, 0xB2, 0xB6,
+                                     0x91, 0xBC, 0x7A, 0x94, 0x7E, 0x53, 0x55, 0x4E, 0x4B, 0x45, 0x59,
+                                     0x30, 0x31, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
   std::vector<BYTE> block = {0x34, 0x12, 0, 0, 0, 0, 0, 0};
-  // A fixed answer: the builder and every reader of its totals depend on this cipher.
+  // The builder and every reader of its totals depend on this answer.
   EXPECT_EQ(Enciphered("MERVOTAL", block), std::vector<BYTE>({0x89, 0x87, 0x18, 0xDA, 0x4A, 0x36, 0x24, 0x45}));
   EXPECT_NE(Enciphered("MERVOTAL", block), Enciphered("MERVOTAM", block));
   EXPECT_EQ(Enciphered("MERVOTAL", block, false), Enciphered("MERVOTAL", block));
@@ -103,8 +125,8 @@ TEST(SundriesPaths, SplitAndJoin) {
   char joined[SUN_JOINED_PATH];
   EXPECT_EQ(SunJoinPath(joined, "D:", "\\dir", "a.txt"), 1);
   EXPECT_STREQ(joined, "D:\\dir\\a.txt");
-  EXPECT_EQ(SunJoinPath(joined, "", "/tmp/x", "a"), 1);
-  EXPECT_STREQ(joined, "/tmp/x/a");
+  EXPECT_EQ(SunJoinPath(joined, "", "/srv/x", "a"), 1);
+  EXPECT_STREQ(joined, "/srv/x/a");
 }
 
 TEST(SundriesPaths, PartsThatDoNotFitFail) {
@@ -128,7 +150,7 @@ TEST(SundriesPaths, SharesAndNetworkDrivesAreNeverMapped) {
   EXPECT_EQ(type, SUN_MAP_NONE);
   EXPECT_EQ(SunDriveType("\\\\server\\share"), UINT(DRIVE_NO_ROOT_DIR));
   EXPECT_EQ(SunDriveType("C:"), UINT(DRIVE_FIXED));
-  EXPECT_EQ(SunDriveType("/tmp"), UINT(DRIVE_FIXED));
+  EXPECT_EQ(SunDriveType(pel::testing::TempFolder().c_str()), UINT(DRIVE_FIXED));
   strcpy(out, "x");
   EXPECT_EQ(SunNetPathToUnc("C:\\dir", sizeof out, out), 0);
   EXPECT_STREQ(out, "");

@@ -10,26 +10,10 @@
 
 namespace {
 
-class MemoryLockBytes final : public ILockBytes {
+class MemoryLockBytes final : public pel::com::RefCounted<MemoryLockBytes, ILockBytes, IID_ILockBytes> {
  public:
   MemoryLockBytes(const void* data, size_t size)
       : bytes_(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ILockBytes) {
-      *ppv = this;
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (!n) delete this;
-    return n;
-  }
   HRESULT STDMETHODCALLTYPE ReadAt(ULARGE_INTEGER off, void* pv, ULONG cb, ULONG* read) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!pv) return STG_E_INVALIDPOINTER;
@@ -83,7 +67,6 @@ class MemoryLockBytes final : public ILockBytes {
  private:
   std::mutex mutex_;
   std::vector<uint8_t> bytes_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

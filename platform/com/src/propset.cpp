@@ -343,25 +343,9 @@ const WellKnown kWellKnown[] = {
 };
 constexpr char kBase32[] = "abcdefghijklmnopqrstuvwxyz012345";
 
-class PropertyStorage final : public IPropertyStorage {
+class PropertyStorage final : public pel::com::RefCounted<PropertyStorage, IPropertyStorage, IID_IPropertyStorage> {
  public:
   PropertyStorage(Section section, CLSID clsid) : s_(std::move(section)), clsid_(clsid) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPropertyStorage) {
-      *ppv = this;
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (!n) delete this;
-    return n;
-  }
   HRESULT STDMETHODCALLTYPE ReadMultiple(ULONG count, const PROPSPEC specs[], PROPVARIANT values[]) override {
     if (count && (!specs || !values)) return STG_E_INVALIDPOINTER;
     bool any = false;
@@ -428,7 +412,6 @@ class PropertyStorage final : public IPropertyStorage {
  private:
   Section s_;
   CLSID clsid_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -46,29 +46,13 @@ uint64_t ToFileTime(const FILETIME* t) {
   return static_cast<uint64_t>(t->dwHighDateTime) << 32 | t->dwLowDateTime;
 }
 
-class EnumStatStg final : public IEnumSTATSTG {
+class EnumStatStg final : public pel::com::RefCounted<EnumStatStg, IEnumSTATSTG, IID_IEnumSTATSTG> {
  public:
   struct Item {
     std::u16string name;
     Node snapshot;  // only the fields Stat reads
   };
   explicit EnumStatStg(std::shared_ptr<std::vector<Item>> items, size_t pos = 0) : items_(std::move(items)), pos_(pos) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumSTATSTG) {
-      *ppv = this;
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (!n) delete this;
-    return n;
-  }
   HRESULT STDMETHODCALLTYPE Next(ULONG celt, STATSTG* rgelt, ULONG* fetched) override {
     if (!rgelt || (celt > 1 && !fetched)) return STG_E_INVALIDPARAMETER;
     ULONG n = 0;
@@ -98,25 +82,15 @@ class EnumStatStg final : public IEnumSTATSTG {
  private:
   std::shared_ptr<std::vector<Item>> items_;
   size_t pos_;
-  std::atomic<ULONG> refs_{1};
 };
 
-class StreamObject final : public IStream {
+class StreamObject final
+    : public pel::com::RefCounted<StreamObject, IStream, IID_IStream, IID_ISequentialStream> {
  public:
   StreamObject(std::shared_ptr<Document> doc, NodePtr node, DWORD mode, uint64_t pos = 0)
       : doc_(std::move(doc)), node_(std::move(node)), mode_(mode), pos_(pos) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IStream || riid == IID_ISequentialStream) {
-      *ppv = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  // The last release deletes the stream under its document's lock.
   ULONG STDMETHODCALLTYPE Release() override {
     ULONG n = --refs_;
     if (!n) {
@@ -250,7 +224,6 @@ class StreamObject final : public IStream {
   NodePtr node_;
   DWORD mode_;
   uint64_t pos_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pel/testing.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
@@ -106,9 +108,7 @@ void Mutate(std::string& data, const std::vector<std::string>& seeds) {
   if (data.size() > (1u << 20)) data.resize(1u << 20);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   long runs = 20000;
   std::vector<std::string> seeds;
@@ -129,4 +129,11 @@ int main(int argc, char** argv) {
   }
   printf("fuzz: %zu seeds, %ld mutated runs, no failure\n", seeds.size(), runs);
   return 0;
+}
+
+}  // namespace
+
+// Targets write their files under the run's own temporary folder, which must be empty at the end.
+int main(int argc, char** argv) {
+  return pel::testing::RunInFreshFolders([&] { return Run(argc, argv); });
 }

@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -18,13 +23,6 @@ extern char** environ;
 
 namespace pel::testing {
 namespace {
-
-std::string TempBase() {
-  const char* t = getenv("TMPDIR");
-  std::string base = (t && *t) ? t : "/tmp";
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base;
-}
 
 void RemoveTreeUnchecked(const std::string& path) {
   struct stat st;
@@ -44,18 +42,127 @@ void RemoveTreeUnchecked(const std::string& path) {
   }
 }
 
-}  // namespace
-
-ScratchDir::ScratchDir(const char* tag) {
-  std::string templ = TempBase() + "/pel-" + tag + "-XXXXXX";
+std::string MakeFolder(const std::string& templ) {
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed for " + templ);
-  path_ = buf.data();
+  return buf.data();
+}
+
+// Every path below a folder, depth first, relative to it.
+void ListTree(const std::string& root, const std::string& relative, std::vector<std::string>* out) {
+  DIR* d = opendir((root + relative).c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d))
+    if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const auto& n : names) {
+    const std::string child = relative + "/" + n;
+    out->push_back(child.substr(1));
+    struct stat st;
+    if (lstat((root + child).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ListTree(root, child, out);
+  }
+}
+
+}  // namespace
+
+std::string TempFolder() {
+  const char* t = getenv("TMPDIR");
+  std::string base = (t && *t) ? t : std::filesystem::temp_directory_path().string();
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base;
+}
+
+namespace {
+
+pid_t gRunChild = 0;
+
+void ForwardSignal(int signal) {
+  if (gRunChild > 0) kill(gRunChild, signal);
+}
+
+}  // namespace
+
+// The body runs in a child process; this process waits for it to end, exit routines and all
+// (the engine deletes its temporary files and the platform layer writes the state root at
+// exit), and only then checks and removes the folders.
+int RunInFreshFolders(const std::function<int()>& run) {
+  // Canonical, so that the checks of RemoveTree hold for every path below it.
+  std::string base = TempFolder();
+  if (char* real = realpath(base.c_str(), nullptr)) {
+    base = real;
+    free(real);
+  }
+  const std::string top = MakeFolder(base + "/pel-run-XXXXXX");
+  const std::string home = top + "/home", temp = top + "/tmp";
+  if (mkdir(home.c_str(), 0700) != 0 || mkdir(temp.c_str(), 0700) != 0)
+    throw std::runtime_error("cannot make the run folders in " + top);
+  if (!getenv("PEL_TEST_KEEP_HOME")) setenv("PELLUCRANE_HOME", home.c_str(), 1);
+  for (const char* name : {"TMPDIR", "TMP", "TEMP"}) setenv(name, temp.c_str(), 1);
+  fflush(nullptr);
+  const pid_t parent = getpid();
+  gRunChild = fork();
+  if (gRunChild < 0) throw std::runtime_error("cannot start the test run");
+  if (gRunChild == 0) {
+    // The run ends with the process that waits for it (a killed test program).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    return run();
+  }
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) ::signal(signal, ForwardSignal);
+  int status = 0;
+  while (waitpid(gRunChild, &status, 0) < 0 && errno == EINTR) {
+  }
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  if (getenv("PEL_KEEP_TEST_FILES")) {
+    fprintf(stderr, "test files kept in %s\n", top.c_str());
+  } else {
+    std::vector<std::string> left;
+    ListTree(temp, "", &left);
+    RemoveTreeUnchecked(top);
+    if (!left.empty()) {
+      fprintf(stderr, "FAILED: the test left %zu path(s) in its temporary folder:\n", left.size());
+      for (size_t i = 0; i < left.size() && i < 40; ++i) fprintf(stderr, "  %s\n", left[i].c_str());
+      if (code == 0) code = 1;
+    }
+  }
+  fflush(nullptr);
+  if (WIFSIGNALED(status)) {
+    // Died as the run did, so that the test's runner sees the same end.
+    ::signal(WTERMSIG(status), SIG_DFL);
+    kill(getpid(), WTERMSIG(status));
+  }
+  // This process ran nothing: its own exit routines must not write the removed folders again.
+  _exit(code);
+}
+
+ScratchDir::ScratchDir(const char* tag) {
+  path_ = MakeFolder(TempFolder() + "/pel-" + tag + "-XXXXXX");
 }
 
 ScratchDir::~ScratchDir() {
   if (!getenv("PEL_KEEP_TEST_FILES")) RemoveTree(path_);
+}
+
+namespace {
+
+ScratchDir* gRunScratch = nullptr;
+
+void DropRunScratch() {
+  delete gRunScratch;
+  gRunScratch = nullptr;
+}
+
+}  // namespace
+
+const std::string& RunScratchFolder() {
+  if (!gRunScratch) {
+    gRunScratch = new ScratchDir("run");
+    std::atexit(&DropRunScratch);
+  }
+  return gRunScratch->path();
 }
 
 FreshStateRoot::FreshStateRoot() : dir_("home") {
@@ -151,7 +258,7 @@ ProgramRun RunCaptured(const std::vector<std::string>& argv, const std::string& 
 }
 
 void RemoveTree(const std::string& path) {
-  std::string base = TempBase() + "/";
+  std::string base = TempFolder() + "/";
   if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0 ||
       path.find("/../") != std::string::npos)
     throw std::runtime_error("RemoveTree refuses " + path);

@@ -37,11 +37,11 @@ std::string Get(const char* name) {
 }  // namespace
 
 TEST(Environment, NamesIgnoreCaseAndChildrenInheritChanges) {
-  setenv("TEMP", "/tmp/old", 1);
-  ASSERT_TRUE(SetEnvironmentVariableA("Temp", "/tmp/new"));
-  EXPECT_EQ(Child({"TEMP", "/tmp/new"}), 0);
+  setenv("TEMP", "/srv/old", 1);
+  ASSERT_TRUE(SetEnvironmentVariableA("Temp", "/srv/new"));
+  EXPECT_EQ(Child({"TEMP", "/srv/new"}), 0);
   EXPECT_EQ(Child({"Temp"}), 0);  // no second variable spelled differently
-  EXPECT_EQ(Get("tEMP"), "/tmp/new");
+  EXPECT_EQ(Get("tEMP"), "/srv/new");
 
   // A new variable keeps the spelling it was created with.
   ASSERT_TRUE(SetEnvironmentVariableA("Pel_Fresh", "1"));

@@ -23,8 +23,8 @@ TEST_F(PathTest, MapsDrivesSeparatorsAndDots) {
       {"D:\\..\\..\\a", Disk("a")},
       {"D:\\", Root()},
       {"\\\\?\\D:\\a", Disk("a")},
-      {"/tmp/x\\y", "/tmp/x/y"},
-      {"/tmp/name. ", "/tmp/name. "},  // Linux paths keep their names
+      {"/srv/x\\y", "/srv/x/y"},
+      {"/srv/name. ", "/srv/name. "},  // Linux paths keep their names
   };
   for (const auto& c : cases) {
     auto lx = ToLinuxPath(c.path);
@@ -86,7 +86,7 @@ TEST_F(PathTest, DriveCDefaultsToTheStateRootAndTheTableIsReadForgivingly) {
   ASSERT_TRUE(pel::win32::SetDriveFolder('e', ""));
   EXPECT_FALSE(pel::win32::DriveFolder('E'));
   EXPECT_EQ(pel::win32::DriveFolder('D'), Root());
-  EXPECT_FALSE(pel::win32::SetDriveFolder('1', "/tmp"));
+  EXPECT_FALSE(pel::win32::SetDriveFolder('1', "/srv"));
   EXPECT_FALSE(pel::win32::SetDriveFolder('F', "relative"));
 }
 
@@ -162,7 +162,7 @@ TEST_F(PathTest, FullPathNamesFollowTheCurrentDirectory) {
       {"D:foo", "D:\\work\\foo", "foo"},
       {"D:\\a\\..\\..\\b", "D:\\b", "b"},
       {"D:\\dir\\", "D:\\dir\\", nullptr},
-      {"/tmp//x/./y", "/tmp/x/y", "y"},
+      {"/srv//x/./y", "/srv/x/y", "y"},
       {"表\\a", "D:\\work\\表\\a", "a"},
       {"*.txt", "D:\\work\\*.txt", "*.txt"},
   };
@@ -215,8 +215,8 @@ TEST_F(PathTest, TempPathComesFromTheEnvironmentWithATrailingSeparator) {
     const char* expected;
   } cases[] = {
       {"D:\\tmp", "/ignored", nullptr, "D:\\tmp\\"},
-      {nullptr, "/var/tmp/", nullptr, "/var/tmp/"},
-      {nullptr, nullptr, "/tmp/abc", "/tmp/abc/"},
+      {nullptr, "/var/spool/", nullptr, "/var/spool/"},
+      {nullptr, nullptr, "/srv/abc", "/srv/abc/"},
   };
   std::string saved[3];
   const char* names[3] = {"TMP", "TEMP", "TMPDIR"};

@@ -139,22 +139,7 @@ int CompilePatternLexicon(const Options& o) {
 
 int PatternCommand(bool lexicon, int argc, char** argv) {
   Options o;
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--swap") {
-      o.swapped = true;
-      continue;
-    }
-    if (i + 1 >= argc) return Usage();
-    const std::string v = argv[++i];
-    if (a == "--source") o.source = v;
-    else if (a == "--out") o.out = v;
-    else if (a == "--charset") o.charset = v;
-    else if (lexicon && a == "--cpm") o.rules = v;
-    else if (lexicon && a == "--version" && (v == "0" || v == "1")) o.version = v[0] - '0';
-    else return Usage();
-  }
-  if (o.source.empty() || o.out.empty() || (lexicon && o.rules.empty())) return Usage();
+  if (!ReadCompileOptions(argc, argv, lexicon ? "--cpm" : nullptr, &Options::rules, &o)) return Usage();
   return lexicon ? CompilePatternLexicon(o) : CompileRules(o);
 }
 

@@ -265,22 +265,7 @@ namespace {
 
 int LanguageCommand(bool lexicon, int argc, char** argv) {
   LangOptions o;
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--swap") {
-      o.swapped = true;
-      continue;
-    }
-    if (i + 1 >= argc) return Usage();
-    const std::string v = argv[++i];
-    if (a == "--source") o.source = v;
-    else if (a == "--out") o.out = v;
-    else if (a == "--charset") o.charset = v;
-    else if (lexicon && a == "--lng") o.language = v;
-    else if (lexicon && a == "--version" && (v == "0" || v == "1")) o.version = v[0] - '0';
-    else return Usage();
-  }
-  if (o.source.empty() || o.out.empty() || (lexicon && o.language.empty())) return Usage();
+  if (!ReadCompileOptions(argc, argv, lexicon ? "--lng" : nullptr, &LangOptions::language, &o)) return Usage();
   return lexicon ? CompileLexicon(o) : CompileLanguage(o);
 }
 

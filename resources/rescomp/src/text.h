@@ -1,4 +1,5 @@
-// Text helpers of the compiler: code-page conversion through iconv and field splitting.
+// Text helpers of the compiler: code-page conversion through iconv, field splitting, and the
+// command options that the language and pattern commands share.
 #pragma once
 
 #include <iconv.h>
@@ -32,5 +33,29 @@ bool ReadWholeFile(const std::string& path, std::string* out);
 bool Number(std::string_view s, int64_t* out);
 // The position of name in names, or -1.
 int IndexOf(const std::vector<std::string>& names, std::string_view name);
+
+// Reads the options of a language or pattern command from argv[2] on: --source, --out,
+// --charset and --swap, and for a lexicon (againstName set) the file it is compiled against,
+// into o->*against, and --version 0|1. False on any other word, a missing value or a missing
+// required option.
+template <class Options>
+bool ReadCompileOptions(int argc, char** argv, const char* againstName, std::string Options::*against, Options* o) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--swap") {
+      o->swapped = true;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const std::string v = argv[++i];
+    if (a == "--source") o->source = v;
+    else if (a == "--out") o->out = v;
+    else if (a == "--charset") o->charset = v;
+    else if (againstName && a == againstName) o->*against = v;
+    else if (againstName && a == "--version" && (v == "0" || v == "1")) o->version = v[0] - '0';
+    else return false;
+  }
+  return !o->source.empty() && !o->out.empty() && (!againstName || !(o->*against).empty());
+}
 
 }  // namespace rescomp

@@ -1,11 +1,7 @@
 // The work that the command words run for one parameter: reading source lists, building,
 // merging, backing up and swapping databases, the URL-list maintenance and the relaunch of
-// the builder for the source phase.
-//
-// Those whose code is still to come report "not available yet" on standard error (once per
-// process) and fail with -1; a run that reached one ends with a failing exit code. The folder
-// services are declared in folders.h, the relaunch in children.h, the file command's output in
-// sourcegen.h.
+// the builder for the source phase. The folder services are declared in folders.h, the
+// relaunch in children.h, the file command's output in sourcegen.h.
 #pragma once
 
 #include <string>
@@ -43,12 +39,5 @@ inline constexpr int kAddDictionaryMismatch = 1;
 int AddDatabase(const std::string& target, const std::string& differenceFolder, const std::string& sourceName);
 int BlankSourceBodies(const std::string& folder);
 int RelaunchPhases(RunState& run, int updateExFlag);
-
-// The outside storage library's start-up and end entries.
-void StartStorageLibrary();
-void EndStorageLibrary();
-
-// Whether a run reached work that is not available yet.
-bool RanUnavailableWork();
 
 }  // namespace lwdbbld

@@ -45,7 +45,7 @@ class SourceOutput {
   std::string path_;
 };
 
-// 0 on success or a failure (-1 with the report) in the Part's sense; the handle form.
+// 0 on success, or -1 once the failure is reported; the handle form.
 int CreateSourceFile(const std::string& path, const std::string& documentType, SourceOutput** out);
 
 // ---- text extraction

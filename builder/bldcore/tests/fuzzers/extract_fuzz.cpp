@@ -11,6 +11,7 @@
 
 #include "lwdbbld/sourcegen.h"
 #include "win32/windows.h"
+#include "pel/testing.h"
 
 using namespace lwdbbld;
 
@@ -121,11 +122,10 @@ class Node final : public IStorageSystem, public IFilter {
 };
 
 const std::string& Folder() {
-  static std::string folder = [] {
-    std::string base = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
-    std::string path = base + "/bldextractXXXXXX";
-    if (!mkdtemp(path.data()) || chdir(path.c_str()) != 0) abort();
-    return path;
+  static const std::string& folder = []() -> const std::string& {
+    const std::string& made = pel::testing::RunScratchFolder();
+    if (chdir(made.c_str()) != 0) abort();
+    return made;
   }();
   return folder;
 }

@@ -9,21 +9,19 @@
 #include <string>
 
 #include "lwdbbld/engine.h"
+#include "pel/testing.h"
 
 using namespace lwdbbld;
 
 namespace {
 
 const std::string& Folder() {
-  static const std::string* folder = [] {
-    std::string base = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
-    auto* path = new std::string(base + "/bldfieldsXXXXXX");
-    if (!mkdtemp(path->data())) abort();
-    if (chdir(path->c_str()) != 0) abort();
-    std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return path;
+  static const std::string& folder = []() -> const std::string& {
+    const std::string& made = pel::testing::RunScratchFolder();
+    if (chdir(made.c_str()) != 0) abort();
+    return made;
   }();
-  return *folder;
+  return folder;
 }
 
 }  // namespace

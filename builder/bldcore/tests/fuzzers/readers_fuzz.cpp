@@ -10,6 +10,7 @@
 #include "lwdbbld/properties.h"
 #include "lwdbbld/sizefiles.h"
 #include "lwdbbld/sourcelist.h"
+#include "pel/testing.h"
 
 using namespace lwdbbld;
 
@@ -17,15 +18,12 @@ namespace {
 
 // A folder of the run's own: the ignored-line log lands in the current folder.
 const std::string& Folder() {
-  static const std::string* folder = [] {
-    std::string base = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
-    auto* path = new std::string(base + "/bldfuzzXXXXXX");
-    if (!mkdtemp(path->data())) abort();
-    if (chdir(path->c_str()) != 0) abort();
-    std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return path;
+  static const std::string& folder = []() -> const std::string& {
+    const std::string& made = pel::testing::RunScratchFolder();
+    if (chdir(made.c_str()) != 0) abort();
+    return made;
   }();
-  return *folder;
+  return folder;
 }
 
 std::string Store(const std::string& name, const std::string& bytes) {

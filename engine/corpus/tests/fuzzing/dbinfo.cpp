@@ -17,17 +17,10 @@ using namespace orvane;
 
 namespace {
 
-// Kept for the whole run (the exit handler still needs the names).
+// Removed with the run's folder at exit, with its ".merge" beside it.
 const std::string& FuzzFile() {
-  static const std::string* path = [] {
-    auto* p = new std::string(fuzzpatch::TempName("corpus-dbinfo"));
-    std::atexit([] {
-      unlink(FuzzFile().c_str());
-      unlink((FuzzFile() + ".merge").c_str());
-    });
-    return p;
-  }();
-  return *path;
+  static const std::string path = fuzzpatch::TempName("corpus-dbinfo");
+  return path;
 }
 
 struct Base {

@@ -20,14 +20,10 @@ namespace {
 
 constexpr int32_t kPage = 8192;
 
-// Kept for the whole run (the exit handler still needs the name).
+// Removed with the run's folder at exit.
 const std::string& FuzzFile() {
-  static const std::string* path = [] {
-    auto* p = new std::string(fuzzpatch::TempName("corpus-doccache"));
-    std::atexit([] { unlink(FuzzFile().c_str()); });
-    return p;
-  }();
-  return *path;
+  static const std::string path = fuzzpatch::TempName("corpus-doccache");
+  return path;
 }
 
 LRUCache& Pages() {

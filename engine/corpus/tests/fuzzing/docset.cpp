@@ -55,13 +55,10 @@ Setup* Language() {
   return setup;
 }
 
+// Removed with the run's folder at exit.
 const std::string& FuzzFile() {
-  static const std::string* path = [] {
-    auto* p = new std::string(fuzzpatch::TempName("corpus-docset"));
-    std::atexit([] { unlink(FuzzFile().c_str()); });
-    return p;
-  }();
-  return *path;
+  static const std::string path = fuzzpatch::TempName("corpus-docset");
+  return path;
 }
 
 uint32_t expected = 0;

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "pel/testing.h"
 
 namespace fuzzpatch {
 
 inline std::string TempName(const char* stem) {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-" + std::to_string(getpid());
+  return pel::testing::RunScratchFolder() + "/" + stem + "-" + std::to_string(getpid());
 }
 
 inline std::string ReadAll(const std::string& path) {

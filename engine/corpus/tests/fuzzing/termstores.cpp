@@ -15,18 +15,15 @@
 #include "ovkit/lrucache.h"
 #include "ovkit/osfile.h"
 #include "ovkit/storecache.h"
+#include "pel/testing.h"
 
 using namespace orvane;
 
 namespace {
 
+// Removed with the run's folder at exit.
 const std::string& FuzzFile() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/corpus-termstores-" + std::to_string(getpid());
-    std::atexit([] { unlink(FuzzFile().c_str()); });
-    return p;
-  }();
+  static const std::string path = pel::testing::RunScratchFolder() + "/corpus-termstores";
   return path;
 }
 

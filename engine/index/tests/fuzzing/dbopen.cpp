@@ -23,6 +23,7 @@
 #include "ovkit/memory.h"
 #include "ovpol/corpusft.h"
 #include "ovpol/localovpol.h"
+#include "pel/testing.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -54,8 +55,7 @@ Sound& TheDatabase() {
     gProgram = new LocalOVPOL(nullptr, 1);
     std::atexit([] { delete gProgram; });
     auto* s = new Sound;
-    const char* tmp = std::getenv("TMPDIR");
-    s->dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/index-dbopen-" + std::to_string(getpid());
+    s->dir = pel::testing::RunScratchFolder() + "/index-dbopen-" + std::to_string(getpid());
     MakeDir(s->dir);
     MakeDatabase(s->dir, nullptr);
     for (int i = 0; i < kFileCount; ++i) s->files[i] = Read(s->dir + "/" + kFiles[i]);

@@ -17,18 +17,15 @@
 #include "ovkit/osfile.h"
 #include "ovkit/ranges.h"
 #include "ovkit/storecache.h"
+#include "pel/testing.h"
 
 using namespace orvane;
 
 namespace {
 
+// Removed with the run's folder at exit.
 const std::string& FuzzFile() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/index-fvireader-" + std::to_string(getpid());
-    std::atexit([] { unlink(FuzzFile().c_str()); });
-    return p;
-  }();
+  static const std::string path = pel::testing::RunScratchFolder() + "/index-fvireader";
   return path;
 }
 

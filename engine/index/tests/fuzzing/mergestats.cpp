@@ -19,14 +19,14 @@
 #include "ovkit/exception.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/osfile.h"
+#include "pel/testing.h"
 
 using namespace orvane;
 
 namespace {
 
 std::string TempName(const char* what) {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/index-merge-" + what + "-" + std::to_string(getpid());
+  return pel::testing::RunScratchFolder() + "/index-merge-" + what + "-" + std::to_string(getpid());
 }
 
 LRUCache& Lru() {

@@ -17,21 +17,19 @@
 #include "ovkit/lrucache.h"
 #include "ovkit/osfile.h"
 #include "ovkit/version.h"
+#include "pel/testing.h"
 
 using namespace orvane;
 
 namespace {
 
 std::string TempName(const char* what) {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/index-" + what + "-" + std::to_string(getpid());
+  return pel::testing::RunScratchFolder() + "/index-" + what + "-" + std::to_string(getpid());
 }
 
+// Removed with the run's folder at exit, as the other scratch files are.
 const std::string& FuzzFile() {
-  static const std::string path = [] {
-    std::atexit([] { unlink(FuzzFile().c_str()); });
-    return TempName("stores");
-  }();
+  static const std::string path = TempName("stores");
   return path;
 }
 
@@ -44,7 +42,6 @@ LRUCache& Lru() {
 IDFWeights& Postings() {
   static OSFile* file = [] {
     static const std::string name = TempName("postings");
-    std::atexit([] { unlink(name.c_str()); });
     return new OSFile(name.c_str(), 2, kOpenCreate | kOpenTruncate);
   }();
   static IDFWeights* store = [] {

@@ -13,16 +13,13 @@
 #include "ovkit/backingstore.h"
 #include "ovkit/exception.h"
 #include "ovkit/osfile.h"
+#include "pel/testing.h"
 
 namespace fuzzfile {
 
+// Removed with the run's folder at exit.
 inline const std::string& Path(const char* tag) {
-  static const std::string path = [tag] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + tag + "-" + std::to_string(getpid());
-    std::atexit([] { unlink(Path(nullptr).c_str()); });
-    return p;
-  }();
+  static const std::string path = pel::testing::RunScratchFolder() + "/" + tag;
   return path;
 }
 

@@ -61,6 +61,14 @@ class NuvaUtil {
   int NextTerm(MorphTerm* term);
   int CurrentMorpheme(MorphTerm* span);
   void DecodeMorpheme(const MorphemeEntry* entry, MorphemeText* out);
+  // The text a morpheme stands for, its surface at `surface`: the dictionary form where the
+  // options fold spelling variants and the morpheme's detailed part of speech is one of the
+  // variant codes, else the surface folded to one width and case into `fold` (`room` bytes)
+  // when that changes it.
+  static void MorphemeTextAt(const MorphemeEntry* entry, const char* surface, char* fold, int32_t room,
+                             MorphemeText* out);
+  // Appends to a NUL-terminated join buffer when the text fits below `limit` bytes.
+  static bool AppendText(const MorphemeText& t, char* buffer, int32_t* joined, int32_t limit);
 
   static int IsNumberSeparator(const char* bytes, int32_t length);
   // The class letter of the character at bytes ("0", "A", "^", "k", "~", "!") and its length;

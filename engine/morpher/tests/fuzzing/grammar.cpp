@@ -54,7 +54,7 @@ Setup* Language() {
 const char* const kSentences[] = {
     "デフォルトの設定ファイル・ディレクトリを一覧表示します。",
     "（㎏）と＄１００、３°、１＋２、Ａ・Ｂの値。",
-    "ls -l /tmp",
+    "ls -l /srv",
     "",
 };
 

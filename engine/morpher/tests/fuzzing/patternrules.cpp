@@ -17,18 +17,15 @@
 #include "nlp/strfscan.h"
 #include "ovkit/backingstore.h"
 #include "ovkit/osfile.h"
+#include "pel/testing.h"
 
 namespace {
 
 using namespace orvane;
 
+// Removed with the run's folder at exit.
 const std::string& FuzzFile() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/morpher-patternrules-" + std::to_string(getpid());
-    std::atexit([] { unlink(FuzzFile().c_str()); });
-    return p;
-  }();
+  static const std::string path = pel::testing::RunScratchFolder() + "/morpher-patternrules";
   return path;
 }
 

@@ -15,18 +15,15 @@
 #include "ovkit/lrucache.h"
 #include "ovkit/osfile.h"
 #include "ovkit/storecache.h"
+#include "pel/testing.h"
 
 namespace {
 
 using namespace orvane;
 
+// Removed with the run's folder at exit.
 const std::string& FuzzFile() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/morpher-storedcodes-" + std::to_string(getpid());
-    std::atexit([] { unlink(FuzzFile().c_str()); });
-    return p;
-  }();
+  static const std::string path = pel::testing::RunScratchFolder() + "/morpher-storedcodes";
   return path;
 }
 

@@ -57,6 +57,15 @@ class StringFieldScan : public FieldScan {
   const char* At(int32_t offset) const;
   // The byte at p, or 0 at the end of the string.
   unsigned char ByteAt(const char* p) const { return p < end_ ? static_cast<unsigned char>(*p) : 0; }
+  // The document and field starts a scan gives before its text: true with the token to give,
+  // false once the scan is in the text.
+  bool StartToken(ScanToken* token);
+  // Skips blanks (blankAt answers the length of a blank that begins with the two bytes, 0 for
+  // none) and single line feeds up to the next token. A blank line answers true: the break is a
+  // token of its own, so that regions closed by it end at the break.
+  bool SkipToToken(int32_t (*blankAt)(unsigned char first, unsigned char second));
+  // The token at the cursor begins; the current one becomes the previous one.
+  void BeginToken();
 
   int32_t skipNumbers_ = 0;
   int32_t ownsText_ = 0;

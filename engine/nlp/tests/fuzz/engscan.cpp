@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "formatwalk.h"
+#include "scanfuzz.h"
 #include "nlp/engfscan.h"
 
 using namespace orvane;
@@ -21,14 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Preprocessor pp(scan);
     // Offsets are those of the string within its document: the walk checks them against the
     // document, here the string after base bytes of padding.
-    formatwalk::Walk(pp, std::string(static_cast<size_t>(base), ' ') + input, (mode & 2) != 0);
+    scanfuzz::Walk(pp, std::string(static_cast<size_t>(base), ' ') + input, (mode & 2) != 0);
   }
   // Plain token reading ends too, with every token inside the string.
   scan->Reset(input.c_str(), 0, 4, mode & 1, base, 1);
   size_t steps = 0;
   for (ScanToken t; (t = scan->ScanWord(nullptr)) != ScanToken::EndOfInput; ++steps) {
-    formatwalk::Check(steps <= input.size() * 2 + 4);
-    formatwalk::Check(scan->TokenOffset() >= base && scan->TokenEnd() <= base + static_cast<int32_t>(input.size()));
+    scanfuzz::Check(steps <= input.size() * 2 + 4);
+    scanfuzz::Check(scan->TokenOffset() >= base && scan->TokenEnd() <= base + static_cast<int32_t>(input.size()));
   }
   delete scan;
   return 0;

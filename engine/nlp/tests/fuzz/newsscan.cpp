@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "formatwalk.h"
+#include "scanfuzz.h"
 #include "nlp/fieldmap.h"
 #include "nlp/newsfscan.h"
 
@@ -14,7 +14,7 @@ using namespace orvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  formatwalk::Quiet();
+  scanfuzz::Quiet();
   const uint8_t mode = data[0];
   std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
   std::istringstream in(input);
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       scan = std::make_unique<NewsFieldScan>(&in, "fuzz", mode & 1, 1);
     Preprocessor pp(scan.get());
-    formatwalk::Walk(pp, input, (mode & 2) != 0);
+    scanfuzz::Walk(pp, input, (mode & 2) != 0);
   } catch (const Preproc_BadFormat&) {
     // A malformed file is reported, nothing more.
   }

@@ -1,5 +1,6 @@
 // Shared by the format scanners' fuzz runs: a document walk through the preprocessor that
-// either ends or stops with a format error, with sentences checked against the input.
+// either ends within a bound or stops with a format error, with sentences checked against the
+// input.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +31,10 @@ inline void Quiet() {
   sink.str("");
 }
 
-// Sentences read whole (checked to be the input's bytes at their offset), or words with
-// look-ahead, phrases and rewinds. The step bound turns a walk that would not end into a
-// failure.
+// The walk of documents, fields, paragraphs and sentences as the NLP manager reads them:
+// either each sentence whole (the Japanese path; checked to be the input's bytes at their
+// offset), or word by word with look-ahead, phrases and rewinds. The step bound turns a walk
+// that would not end into a failure.
 inline void Walk(Preprocessor& pp, const std::string& input, bool sentences) {
   const size_t limit = input.size() * 8 + 64;
   char buffer[kSentenceBufferSize];
@@ -59,7 +61,10 @@ inline void Walk(Preprocessor& pp, const std::string& input, bool sentences) {
           for (int round = 0; more() && pp.HasWord(); ++round) {
             int32_t mark = pp.MarkLookahead();
             int read = 0;
-            while (read < 1 + round % 3 && pp.ReadWord(&text, &length)) ++read;
+            while (read < 1 + round % 3 && pp.ReadWord(&text, &length)) {
+              Check(length >= 0 && text != nullptr);
+              ++read;
+            }
             if (round % 2) {
               WordRecord record{};
               pp.SetPhraseExtent(&record);
@@ -67,6 +72,8 @@ inline void Walk(Preprocessor& pp, const std::string& input, bool sentences) {
               pp.RewindLookahead(mark);
               pp.EndMarking();
               if (pp.ReadWord(&text, &length)) pp.UnreadWord();
+              if (pp.ReadWord(&text, &length)) {
+              }
             }
           }
           pp.ClearLookahead();

@@ -19,6 +19,7 @@
 #include "nlp/scansel.h"
 #include "ovkit/environment.h"
 #include "scanfuzz.h"
+#include "pel/testing.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ const char kDefinitions[] =
 
 // The definitions in a folder of the run's own, named by DataPath.
 void WriteDefinitions() {
-  const char* tmp = std::getenv("TMPDIR");
-  static const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/nlp-scansel-" + std::to_string(getpid());
+  static const std::string folder = pel::testing::RunScratchFolder() + "/nlp-scansel-" + std::to_string(getpid());
   mkdir(folder.c_str(), 0700);
   FILE* out = std::fopen((folder + "/stdfscan.def").c_str(), "wb");
   if (!out) std::abort();

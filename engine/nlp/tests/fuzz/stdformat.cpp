@@ -18,14 +18,14 @@
 #include "nlp/stdfscan.h"
 #include "ovkit/environment.h"
 #include "scanfuzz.h"
+#include "pel/testing.h"
 
 namespace {
 
 // Kept for the whole run: the exit handler still needs it.
 const std::string& Folder() {
   static const std::string& path = *new std::string([] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/nlp-stdformat-" + std::to_string(getpid());
+    std::string p = pel::testing::RunScratchFolder() + "/nlp-stdformat-" + std::to_string(getpid());
     mkdir(p.c_str(), 0700);
     std::atexit([] {
       unlink((Folder() + "/stdfscan.def").c_str());

@@ -11,6 +11,7 @@
 #include "nlp/lexfscan.h"
 #include "nlp/preproc.h"
 #include "nlp/strfscan.h"
+#include "../fuzz/scanfuzz.h"
 
 namespace {
 
@@ -35,84 +36,27 @@ class TagScan : public LexorFieldScan {
   }
 };
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-// Sentences read whole, or words with look-ahead, phrases and rewinds.
-void Walk(Preprocessor& pp, const std::string& input, bool sentences, size_t limit) {
-  char buffer[kSentenceBufferSize];
-  const char* text;
-  int32_t length;
-  size_t steps = 0;
-  auto more = [&] { return ++steps < limit; };
-  while (more() && pp.NextDocument()) {
-    int32_t start;
-    while (more() && pp.NextField(&start))
-      while (more() && pp.NextParagraph())
-        while (more() && pp.NextSentence()) {
-          if (sentences) {
-            if (!pp.ReadSentence(buffer)) continue;
-            size_t n = std::strlen(buffer);
-            Check(n <= 2001 && static_cast<size_t>(pp.sentence.length) == n);
-            Check(pp.sentence.start >= 0 && static_cast<size_t>(pp.sentence.start) + n <= input.size());
-            std::string expected = input.substr(static_cast<size_t>(pp.sentence.start), n);
-            for (char& c : expected)
-              if (c == '\0') c = ' ';
-            Check(expected == std::string(buffer, n));
-            continue;
-          }
-          for (int round = 0; more() && pp.HasWord(); ++round) {
-            int32_t mark = pp.MarkLookahead();
-            int read = 0;
-            while (read < 1 + round % 3 && pp.ReadWord(&text, &length)) ++read;
-            if (round % 2) {
-              WordRecord record{};
-              pp.SetPhraseExtent(&record);
-            } else {
-              pp.RewindLookahead(mark);
-              pp.EndMarking();
-              if (pp.ReadWord(&text, &length)) pp.UnreadWord();
-              if (pp.ReadWord(&text, &length)) {
-              }
-            }
-          }
-          pp.ClearLookahead();
-          while (more() && pp.ReadWord(&text, &length)) {
-          }
-        }
-  }
-  Check(steps < limit);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  static std::ostringstream sink;
-  static bool quiet = [] {
-    std::cerr.rdbuf(sink.rdbuf());
-    return true;
-  }();
-  (void)quiet;
-  sink.str("");
+  scanfuzz::Quiet();
   const uint8_t mode = data[0];
   std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
   const bool sentences = mode & 2;
-  const size_t limit = input.size() * 8 + 64;
   try {
     if (mode & 1) {
       std::istringstream in(input);
       TagScan scan(&in, (mode & 4) != 0);
       scan.atLineStart = (mode & 8) ? 0 : 1;
       Preprocessor pp(&scan);
-      Walk(pp, input, sentences, limit);
+      scanfuzz::Walk(pp, input, sentences);
     } else {
       input.resize(std::strlen(input.c_str()));
       StringFieldScan scan(input.c_str(), 0, 4, (mode & 4) != 0, 0);
       scan.atLineStart = (mode & 8) ? 0 : 1;
       Preprocessor pp(&scan);
-      Walk(pp, input, sentences, limit);
+      scanfuzz::Walk(pp, input, sentences);
     }
   } catch (const Preproc_BadFormat&) {
     // A malformed document is reported, nothing more.

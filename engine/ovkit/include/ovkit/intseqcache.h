@@ -58,6 +58,10 @@ class FastIntSeqCache : public AbstractIntSeqCache, public BTreeMemory {
   char* Lookup(int32_t* elements, int32_t n) override;
   IntSeqIterator* CreateIterator(const char* slot) override;
   virtual MapCursor* CreateCursor();
+  // The main map's search for a slot's key (tail reference or inline tail, then the first
+  // element). A key whose first element carries bit 31 names a pair: with a pairs map it is
+  // looked up there, without that bit.
+  char* Find(const void* key, int forWrite = 0);
   void SaveIn(int restart) override;
   uint32_t VersionKey() const override;
   BTreeMap* Pairs() const { return pairs_; }

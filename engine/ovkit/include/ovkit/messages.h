@@ -2,6 +2,10 @@
 // send. Every engine message lives for the whole program.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+
 #include "msgtable/msgtable.h"
 
 namespace orvane {
@@ -17,6 +21,12 @@ class LocString : public msgtable::MessageFragment {
 };
 
 void FreeMessageText(LocString& fragment);
+
+// What every catalogue of the engine does once at start-up: its messages go into the registry
+// in the order given, and its fragments' texts are released at program exit, each once.
+void RegisterMessages(std::span<const msgtable::MessageFragment* const> messages);
+void RegisterMessages(std::initializer_list<const msgtable::MessageFragment*> messages);
+void FreeTextsAtExit(std::initializer_list<LocString*> fragments);
 
 constexpr uint32_t kEngineModule = 1;
 

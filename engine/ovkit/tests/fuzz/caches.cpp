@@ -16,18 +16,15 @@
 #include "ovkit/lrucache.h"
 #include "ovkit/osfile.h"
 #include "ovkit/seqcache.h"
+#include "pel/testing.h"
 
 using namespace orvane;
 
 namespace {
 
+// Removed with the run's folder at exit.
 const std::string& FuzzFile() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/ovkit-caches-" + std::to_string(getpid());
-    std::atexit([] { unlink(FuzzFile().c_str()); });
-    return p;
-  }();
+  static const std::string path = pel::testing::RunScratchFolder() + "/ovkit-caches";
   return path;
 }
 

@@ -10,13 +10,14 @@
 
 #include "ovkit/environment.h"
 #include "ovkit/scanhelp.h"
+#include "pel/testing.h"
 
 using namespace orvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::string folder;
   static const std::string path = [] {
-    std::string pattern = (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + std::string("/pel-prefs-fuzz-XXXXXX");
+    std::string pattern = pel::testing::RunScratchFolder() + "/pel-prefs-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
     folder = pattern;
     std::atexit([] {

@@ -12,18 +12,15 @@
 
 #include "ovkit/eltrange.h"
 #include "ovkit/osfile.h"
+#include "pel/testing.h"
 
 using namespace orvane;
 
 namespace {
 
+// Removed with the run's folder at exit.
 const std::string& FuzzFile() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/ovkit-rleset-" + std::to_string(getpid());
-    std::atexit([] { unlink(FuzzFile().c_str()); });
-    return p;
-  }();
+  static const std::string path = pel::testing::RunScratchFolder() + "/ovkit-rleset";
   return path;
 }
 

@@ -14,18 +14,15 @@
 #include "ovkit/path.h"
 #include "ovkit/storecache.h"
 #include "ovpol/objectft.h"
+#include "pel/testing.h"
 
 using namespace orvane;
 
 namespace {
 
+// Removed with the run's folder at exit.
 const std::string& FuzzFile() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/ovpol-objectft-" + std::to_string(getpid());
-    std::atexit([] { unlink(FuzzFile().c_str()); });
-    return p;
-  }();
+  static const std::string path = pel::testing::RunScratchFolder() + "/ovpol-objectft";
   return path;
 }
 

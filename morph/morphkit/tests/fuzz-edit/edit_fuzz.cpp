@@ -7,6 +7,7 @@
 #include <string>
 
 #include "morphkit/morphkit.h"
+#include "pel/testing.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ UserWordRecord Record(char* word, char* reading, char* c1, char* pos) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/morphkit-edit-" + std::to_string(getpid()) + ".dic";
+    return pel::testing::RunScratchFolder() + "/morphkit-edit-" + std::to_string(getpid()) + ".dic";
   }();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;

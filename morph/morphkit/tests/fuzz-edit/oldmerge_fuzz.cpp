@@ -9,6 +9,7 @@
 #include <string>
 
 #include "morphkit/morphkit.h"
+#include "pel/testing.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ void Write(const std::string& path, const void* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string base = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/morphkit-merge-" + std::to_string(getpid());
+    return pel::testing::RunScratchFolder() + "/morphkit-merge-" + std::to_string(getpid());
   }();
   static const std::string current = [] {
     std::ifstream in(MORPH_FUZZ_DICTIONARY, std::ios::binary);

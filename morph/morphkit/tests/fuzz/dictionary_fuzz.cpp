@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "morphkit/morphkit.h"
+#include "pel/testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/morphkit-fuzz-" + std::to_string(getpid()) + ".dic";
+    return pel::testing::RunScratchFolder() + "/morphkit-fuzz-" + std::to_string(getpid()) + ".dic";
   }();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;

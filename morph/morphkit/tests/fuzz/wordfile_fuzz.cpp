@@ -8,11 +8,11 @@
 #include <string>
 
 #include "morphkit/morphkit.h"
+#include "pel/testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/morphkit-words-" + std::to_string(getpid()) + ".txt";
+    return pel::testing::RunScratchFolder() + "/morphkit-words-" + std::to_string(getpid()) + ".txt";
   }();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;

@@ -19,8 +19,10 @@
 // ---- Block cipher of stored values (8-byte blocks, ECB; decipher undoes encipher for the
 // same key and the length never changes). The keys belong to the callers.
 
-// 528: turns the key text in `key` into the key form in place. Setting up a buffer that
-// already holds a key form leaves it unchanged. Nonzero on success.
+// 528: turns the key text in `key` into the key form in place: FNV-1a (64 bits) over the 32
+// bytes, two SplitMix64 outputs from it as four little-endian key words, then the tag
+// "SUNKEY01" and zero bytes. Setting up a buffer that already holds a key form leaves it
+// unchanged. Nonzero on success. The cipher is XTEA (32 cycles) on little-endian words.
 SUN_API int SunCipherKeySetup(BYTE* key);
 // 529: enciphers `length` bytes in place, block by block of 8; a tail shorter than 8 bytes
 // stays as it is (callers pad to a multiple of 8). A key that was not set up is set up on a

@@ -9,13 +9,13 @@
 
 #include "vessel/vessel.h"
 #include "win32/codepage.h"
+#include "pel/testing.h"
 
 namespace {
 
 std::string ScratchFile() {
   static std::string path = [] {
-    const char* tmp = getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/vessel-fuzz-" + std::to_string(getpid()) + ".txt";
+    return pel::testing::RunScratchFolder() + "/vessel-fuzz-" + std::to_string(getpid()) + ".txt";
   }();
   return path;
 }

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "vixsession/backend.h"
+#include "pel/testing.h"
 
 namespace {
 
 std::string Folder() {
   static std::string dir = [] {
-    const char* tmp = getenv("TMPDIR");
-    std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/vixfolder-XXXXXX";
+    std::string t = pel::testing::RunScratchFolder() + "/vixfolder-XXXXXX";
     if (!mkdtemp(t.data())) return std::string();
     static std::string made = t;
     atexit([] {

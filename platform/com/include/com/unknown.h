@@ -2,6 +2,8 @@
 // whose method order is the standard one: it is a binary contract between libraries.
 #pragma once
 
+#include <atomic>
+
 #include "com/errors.h"
 #include "com/guid.h"
 #include "com/types.h"
@@ -118,6 +120,34 @@ class ComPtr {
 
  private:
   T* p_ = nullptr;
+};
+
+// The IUnknown of an object that answers for one interface pointer: QueryInterface for
+// IUnknown and the interface ids Ids, and a reference count that starts at 1 and deletes the
+// object (Self, the final class) at 0.
+template <class Self, class Interface, const IID&... Ids>
+class RefCounted : public Interface {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || ((riid == Ids) || ...)) {
+      *ppv = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG n = --refs_;
+    if (!n) delete static_cast<Self*>(this);
+    return n;
+  }
+
+ protected:
+  ~RefCounted() = default;
+  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace pel::com

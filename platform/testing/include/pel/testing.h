@@ -1,10 +1,20 @@
 // Helpers for the project's tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace pel::testing {
+
+// $TMPDIR without a trailing separator (the system's temporary folder when it is unset).
+std::string TempFolder();
+
+// Runs a test program's body with a fresh state root and a temporary folder beside it, both in
+// one folder under the caller's $TMPDIR (PELLUCRANE_HOME, TMPDIR, TMP and TEMP point at them).
+// Once the body's process has ended, that folder is removed, and something left in the
+// temporary folder fails the run (exit status 1). Answers only in the body's process.
+int RunInFreshFolders(const std::function<int()>& run);
 
 // A fresh folder under $TMPDIR, removed with everything in it when the object dies.
 // PEL_TEST_DATA_DIR from the environment, for programs built without the macro.
@@ -23,6 +33,10 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+// A folder of the program's own under $TMPDIR, made at the first call and removed with
+// everything in it at exit (for fuzz targets and other programs without a test case's scope).
+const std::string& RunScratchFolder();
 
 // Points PELLUCRANE_HOME at a fresh folder for the object's lifetime (each test program already
 // runs with a fresh root; use this where one test needs several).

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: {  // a drive table
       std::ofstream(pel::win32::DriveTablePath(), std::ios::binary | std::ios::trunc) << input;
       for (char letter : {'C', 'D', 'E', 'Z'}) pel::win32::DriveFolder(letter);
-      pel::win32::FromLinuxPath("/tmp/x");
+      pel::win32::FromLinuxPath("/srv/x");
       GetLogicalDrives();
       break;
     }
