@@ -496,3 +496,40 @@ TEST_F(KeptUpdates, UpdatesAndRebuildsSucceedWhileAnotherProcessSearchesTheBox) 
   }
   EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
 }
+
+// The bundled samples built by LWDBBLDJ and searched through the server: each query ranks its
+// document first, scores best first.
+TEST_F(KeptUpdates, TheSampleBoxRanksTheDocumentOfEachQueryFirst) {
+  DIR* samples = opendir(PEL_SAMPLES_DIR);
+  ASSERT_NE(samples, nullptr);
+  while (dirent* e = readdir(samples))
+    if (e->d_name[0] != '.')
+      pel::testing::WriteFile(docs_ + "/" + e->d_name,
+                              pel::testing::ReadFile(std::string(PEL_SAMPLES_DIR) + "/" + e->d_name));
+  closedir(samples);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  struct Case {
+    const char8_t* query;
+    const char* file;
+  } cases[] = {
+      {u8"晴れの日の天気", "tenki.txt"},  {u8"梅雨に使う傘", "ame.txt"},       {u8"公園でお花見", "sakura.txt"},
+      {u8"台風への備え", "taifu.txt"},    {u8"大雪の朝の雪かき", "yuki.txt"},  {u8"カレーの作り方", "ryori.txt"},
+      {u8"通勤電車の混雑", "densha.txt"},   {u8"ファイルの整理", "computer.txt"},
+  };
+  for (const Case& c : cases) {
+    pel::testing::ProgramRun r = Query(box_ / "box", U8(c.query));
+    ASSERT_EQ(r.code, 0) << U8(c.query) << "\n" << r.err;
+    const size_t first = r.out.find("\n1\t");
+    ASSERT_NE(first, std::string::npos) << U8(c.query) << "\n" << r.out;
+    const std::string line = r.out.substr(first + 1, r.out.find('\n', first + 1) - first - 1);
+    EXPECT_NE(line.find("/" + std::string(c.file)), std::string::npos) << U8(c.query) << "\n" << r.out;
+    double last = 1e300;
+    for (size_t p = r.out.find("\n"); p != std::string::npos; p = r.out.find('\n', p + 1)) {
+      if (p + 1 >= r.out.size() || r.out[p + 1] < '1' || r.out[p + 1] > '9') continue;
+      const size_t tab = r.out.find('\t', p + 1);
+      const double score = std::strtod(r.out.c_str() + tab + 1, nullptr);
+      EXPECT_LE(score, last) << r.out;
+      last = score;
+    }
+  }
+}
