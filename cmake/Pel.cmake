@@ -237,8 +237,9 @@ function(pel_resources target file)
   get_filename_component(input ${file} ABSOLUTE)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
   add_custom_command(OUTPUT ${output}
-      COMMAND restable ${input} ${output} ${A_FUNCTION}
+      COMMAND restable ${input} ${output} ${A_FUNCTION} ${output}.d
       DEPENDS restable ${input}
+      DEPFILE ${output}.d
       COMMENT "Compiling resources ${file}")
   target_sources(${target} PRIVATE ${output})
   target_link_libraries(${target} PUBLIC peluser)

@@ -1,5 +1,5 @@
 // restable: compiles a text resource file into a C++ source holding its resource table.
-//   restable <input.rct> <output.cpp> <function>
+//   restable <input.rct> <output.cpp> <function> [<depfile>]
 // The source defines `const PelResourceTable* <function>()` and registers the table with the
 // module it is linked into.
 //
@@ -193,7 +193,10 @@ void PutText16(Bytes& b, const std::string& cp932) {
   Put16(b, 0);
 }
 
+std::vector<std::string> g_readFiles;  // for the depfile
+
 Bytes ReadFileBytes(const std::string& path) {
+  g_readFiles.push_back(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Error("cannot read " + path);
   return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -490,8 +493,8 @@ std::string Emit(const std::vector<Resource>& resources, const std::string& func
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: restable <input.rct> <output.cpp> <function>\n");
+  if (argc != 4 && argc != 5) {
+    fprintf(stderr, "usage: restable <input.rct> <output.cpp> <function> [<depfile>]\n");
     return 2;
   }
   try {
@@ -509,6 +512,17 @@ int main(int argc, char** argv) {
       if (!out) throw Error(std::string("cannot write ") + argv[2]);
     }
     if (rename(tmp.c_str(), argv[2]) != 0) throw Error(std::string("cannot write ") + argv[2]);
+    if (argc == 5) {
+      // The files a FILE entry named, so that a changed picture recompiles the table.
+      std::ofstream dep(argv[4], std::ios::trunc);
+      dep << argv[2] << ":";
+      for (auto& f : g_readFiles) {
+        std::string escaped;
+        for (char ch : f) escaped += ch == ' ' ? std::string("\\ ") : std::string(1, ch);
+        dep << " " << escaped;
+      }
+      dep << "\n";
+    }
   } catch (const std::exception& e) {
     fprintf(stderr, "restable: %s: %s\n", argv[1], e.what());
     return 1;
