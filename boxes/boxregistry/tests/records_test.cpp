@@ -330,4 +330,15 @@ TEST(Files, TreeCopyAndDeleteStayInsideTheirTree) {
   char out[260];
   PlLWSL_splitPath("C:\\boxes\\news\\lwspref", out);
   EXPECT_STREQ(out, "C:\\boxes\\news");
+  PlLWSL_splitPath("C:lwspref", out);
+  EXPECT_STREQ(out, "C:");
+}
+
+TEST(Times, CalendarSecondsBecomeUtcFileTimes) {
+  setenv("TZ", "JST-9", 1);
+  tzset();
+  FILETIME ft = {};
+  ASSERT_TRUE(PlLWSL_time_tToFileTime(86400, &ft));
+  const uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  EXPECT_EQ(ticks, 116444736000000000ull + 86400ull * 10000000ull);
 }
