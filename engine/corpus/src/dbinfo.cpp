@@ -324,6 +324,8 @@ bool DBInfo::ReleaseRecord(int32_t index, DocumentRecord* copy) {
   DocumentRecord* r = GetRecord(index, 0, 0);
   if (!r || r->valueBytes < 0) return false;
   *copy = *r;
+  // A damaged term count would reach the free list as a negative span, which no save reopens.
+  if (copy->termCount < 0) copy->termCount = 0;
   // Value data of a damaged record never frees bytes of the record pages.
   if (r->valueBytes > 0 && !OverlapsBlock(r->valueOffset, r->valueBytes)) Free(r->valueOffset, r->valueBytes);
   r->valueBytes = -1;

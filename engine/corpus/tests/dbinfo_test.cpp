@@ -452,6 +452,32 @@ TEST_F(DBInfoTest, DamagedValueRangeNeverFreesRecordPages) {
   }
 }
 
+// A damaged term count in a record: freeing the document keeps the totals in range, and the
+// database saves and opens again.
+TEST_F(DBInfoTest, DamagedTermCountKeepsTheTotalsInRange) {
+  int32_t block;
+  {
+    auto f = Fresh();
+    AddDocuments(f->Info(), 3);
+    block = static_cast<int32_t>(static_cast<uint32_t>(f->Info().PageTableWord(0)) >> 16) * DBInfo::kBlockSize;
+    f->Save();
+  }
+  {
+    OSFile file(Path().c_str(), 2, 0);
+    EltRangeSupport store(&file);
+    store.position = block + 32 + 16;  // document 1's term count
+    store.StoreInt(INT32_MIN);
+  }
+  {
+    auto f = Reopen(1);
+    EXPECT_EQ(f->Info().FreeDocument(1), 1);
+    EXPECT_GE(f->Info().Info().termTotal, 0);
+    f->Save();
+  }
+  auto again = Reopen(0);
+  EXPECT_EQ(again->Info().Info().documentCount, 2);
+}
+
 TEST_F(DBInfoTest, MergeCopiesLiveDocumentsMapped) {
   // Atom tables over vectors of texts; lookups are counted.
   struct Atoms : MergeAtomTable {

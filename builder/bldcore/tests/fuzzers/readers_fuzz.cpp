@@ -1,5 +1,5 @@
 // Files another party writes, through the builder's readers: the scheduler's source list, a
-// property map file, "ZUReve.def" and "source.tim". The first byte picks the reader.
+// property map file, "ZUReve.def", "source.tim" and "source.siz". The first byte picks the reader.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -40,7 +40,7 @@ std::string Store(const std::string& name, const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 4) {
+  switch (data[0] % 5) {
     case 0: {
       std::string path = Store("a.lst", bytes);
       if (ReadSourceList(path) == 0 && ReadSourceTimeList(path) == 0) {
@@ -70,7 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!settings.map) abort();
       break;
     }
-    default: {
+    case 4: {
+      HANDLE file = OpenSizeFile(Store("source.siz", bytes));
+      if (file != INVALID_HANDLE_VALUE) {
+        if (CheckSizeFileHeader(file) && ReadSizeTotal(file)) TotalSourceSize();
+        CloseHandle(file);
+      }
+      IsSizeFileOfThisEdition(Store("source.siz", bytes));
+      break;
+    }
+    case 3: {
       std::vector<SourceTimeEntry> table = {{"C:\\a", 1, 0}, {"C:\\b", 0, 0}, {"", 0, 0}};
       ReadTimeFile(Store("source.tim", bytes), table);
       break;
