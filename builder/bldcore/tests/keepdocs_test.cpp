@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -274,6 +275,20 @@ TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneCo
   std::vector<std::string> words = {U8(kFirst[0].word)};
   int round = 0;
   std::set<std::string> hit;
+  // A killed process cannot remove its temporary files: the killed runs get a temporary folder
+  // of their own, which the test removes.
+  pel::testing::ScratchDir killedTemp("killed-temp");
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e, name = entry.substr(0, entry.find('='));
+    if (strcasecmp(name.c_str(), "TMPDIR") != 0 && strcasecmp(name.c_str(), "TMP") != 0 &&
+        strcasecmp(name.c_str(), "TEMP") != 0)
+      env.push_back(entry);
+  }
+  for (const char* name : {"TMPDIR", "TMP", "TEMP"}) env.push_back(std::string(name) + "=" + killedTemp.path());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   for (int pass = 0; pass < 3; ++pass) {
     for (const Phase& phase : phases) {
       if (hit.count(phase.name)) continue;
@@ -297,7 +312,7 @@ TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneCo
       posix_spawn_file_actions_init(&actions);
       posix_spawn_file_actions_addchdir_np(&actions, box_.dir().path().c_str());
       pid_t top = 0;
-      ASSERT_EQ(posix_spawn(&top, argv[0], &actions, nullptr, argv.data(), environ), 0);
+      ASSERT_EQ(posix_spawn(&top, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
       posix_spawn_file_actions_destroy(&actions);
       bool killed = false;
       int status = 0;

@@ -19,18 +19,14 @@
 #include "ovkit/mapping.h"
 #include "ovkit/osfile.h"
 #include "ovkit/tagset.h"
+#include "pel/testing.h"
 
 using namespace orvane;
 
 namespace {
 
 const std::string& FuzzFile() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/ovkit-storedmaps-" + std::to_string(getpid());
-    std::atexit([] { unlink(FuzzFile().c_str()); });
-    return p;
-  }();
+  static const std::string path = pel::testing::RunScratchFolder() + "/ovkit-storedmaps-" + std::to_string(getpid());
   return path;
 }
 
