@@ -27,6 +27,7 @@
 #include "lwdbbld/runstate.h"
 #include "lwdbbld/sizefiles.h"
 #include "nlp/nlpenv.h"
+#include "ovkit/creationstamp.h"
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
@@ -57,6 +58,13 @@ const char* ClassOf(const Exception* e) { return e ? (e->ClassName() ? e->ClassN
 const char* ReasonOf(const Exception* e) { return e ? (e->Reason() ? e->Reason() : "") : nullptr; }
 
 void ReportOpenFailure(const Exception* e) {
+  // Language data of another build: the box has to be made again, and both files are named.
+  if (const auto* stale = dynamic_cast<const CreationStamp_Mismatch*>(e)) {
+    const std::string files = std::string(stale->RequiredBy()) + " <> " + stale->FoundFile();
+    ReportError("ＤＢ操作処理", "データベースのオープンができません。", "データベースの再作成をお勧めします。",
+                "DatabaseOpen", ClassOf(e), files.c_str());
+    return;
+  }
   ReportError("ＤＢ操作処理", "データベースのオープンができません。", "データベースを確認してください。", "DatabaseOpen",
               ClassOf(e), e ? ReasonOf(e) : "Unknown Error");
 }

@@ -644,6 +644,17 @@ TEST_F(VixqueryOverJapaneseBox, LanguageDataOfAnotherBuildIsNamedWithWhatToDo) {
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_NE(r.err.find("ja.clx"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(U8(u8"ボックスを作り直してください")), std::string::npos) << r.err;
+  // An update with that data fails, names the lexicon and recommends a rebuild, and leaves the box.
+  const std::string box = dir_ / "box";
+  pel::testing::WriteFile(box + "/ovprefs",
+                          "DataPath \"" + box + ";" + other + ";" + pel::testing::BinPath("") + "\"\n");
+  ToolRun updated = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/s", "update2", "list"}, box);
+  EXPECT_NE(updated.code, 100);
+  const std::string log = pel::testing::ReadFile(std::string(getenv("PELLUCRANE_HOME")) + "/eventlog/application.log");
+  const size_t advice = log.find(U8(u8"データベースの再作成をお勧めします"));
+  ASSERT_NE(advice, std::string::npos) << log;
+  EXPECT_NE(log.find("ja.clx", advice), std::string::npos) << log;
+  pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
   // With the suite's own data the box answers again.
   r = Run({"--db", db_, U8(u8"時差出勤")});
   EXPECT_EQ(r.code, 0) << r.err;
