@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tagseek.h"
@@ -72,6 +73,7 @@ struct Context {
   // Tag pre-scan and collection.
   bool prescanned = false, collectFailed = false;
   GrowArray balance, plainList, contentList;
+  std::unordered_map<std::string, size_t> balanceIndex;  // name -> record of `balance`
   struct Collector {
     bool jis = false;
     std::string esc;

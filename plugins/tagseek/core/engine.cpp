@@ -52,12 +52,9 @@ void AddEntry(std::u16string& buffer, std::u16string_view name, const std::u16st
 
 // ---- Balance table
 
-BalanceRecord* FindBalance(Context* c, std::string_view name) {
-  for (size_t i = 0; i < c->balance.count(); ++i) {
-    auto* r = static_cast<BalanceRecord*>(c->balance.At(i));
-    if (name == r->name) return r;
-  }
-  return nullptr;
+BalanceRecord* FindBalance(Context* c, const std::string& name) {
+  auto it = c->balanceIndex.find(name);
+  return it == c->balanceIndex.end() ? nullptr : static_cast<BalanceRecord*>(c->balance.At(it->second));
 }
 
 bool RecordTag(Context* c, const std::string& name, bool end) {
@@ -71,7 +68,9 @@ bool RecordTag(Context* c, const std::string& name, bool end) {
   BalanceRecord r{};
   r.open = 1;
   std::memcpy(r.name, name.data(), std::min(name.size(), sizeof r.name - 1));
-  return c->balance.Insert(c->balance.count(), &r, 1);
+  if (!c->balance.Insert(c->balance.count(), &r, 1)) return false;
+  c->balanceIndex[name] = c->balance.count() - 1;
+  return true;
 }
 
 bool Balanced(Context* c, const std::string& name) {
