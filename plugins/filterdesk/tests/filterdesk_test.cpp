@@ -66,7 +66,7 @@ TEST(FilterdeskLoad, FilesNoRouteTakes) {
   ScratchDir dir;
   WriteFile(dir / "notes.doc", "text, but not of a listed extension\n");
   WriteFile(dir / "data.bin", std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08", 9));
-  WriteFile(dir / "page.html", "<html><body>x</body></html>");  // its engine is not installed
+  WriteFile(dir / "page.html", "<html><body>x</body></html>");  // taken by the HTML engine
   WriteFile(dir / "held.txt", "x\n");
   WriteFile(dir / "table.csv", "a,b\n");
   HANDLE held = CreateFileA((dir / "held.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
@@ -76,7 +76,7 @@ TEST(FilterdeskLoad, FilesNoRouteTakes) {
     HRESULT expected;
   } cases[] = {
       {dir / "notes.doc", FILTERDESK_E_NO_TEXT},     {dir / "data.bin", FILTERDESK_E_NO_TEXT},
-      {dir / "page.html", FILTERDESK_E_NO_TEXT},     {dir / "missing.txt", FILTERDESK_E_NO_TEXT},
+      {dir / "page.html", S_OK},                     {dir / "missing.txt", FILTERDESK_E_NO_TEXT},
       {dir.path(), FILTERDESK_E_NO_TEXT},            {dir / std::string(300, 'a') + ".txt", FILTERDESK_E_NO_TEXT},
       {dir / "held.txt", FILTERDESK_E_CANNOT_LOAD},  {dir / "table.csv", S_OK},  // CSV needs no AsText entry
   };
