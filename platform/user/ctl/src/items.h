@@ -38,15 +38,16 @@ struct Items {
   int Find(int start, const char* text, bool exact) const {
     int n = Count();
     if (!text || n == 0) return -1;
-    std::string want = cp932::LowerAscii(text);
+    // Without strings the "text" is an item's data, never read as characters.
+    std::string want = hasStrings ? cp932::LowerAscii(text) : std::string();
     if (start < -1 || start >= n) start = -1;
     for (int k = 1; k <= n; ++k) {
       int i = (start + k) % n;
-      std::string have = cp932::LowerAscii(items[i].text);
       if (!hasStrings) {
         if (items[i].data == reinterpret_cast<ULONG_PTR>(text)) return i;
         continue;
       }
+      std::string have = cp932::LowerAscii(items[i].text);
       if (exact ? have == want : have.compare(0, want.size(), want) == 0) return i;
     }
     return -1;

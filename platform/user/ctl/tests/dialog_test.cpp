@@ -122,7 +122,7 @@ TEST(Dialog, ModalFixtureFollowsTheKeyboardAndClicks) {
   });
   // A mnemonic on the static moves to the edit; typing there, then Enter gives the default id.
   g_script.push_back([](HWND) { PostMessageA(GetFocus(), WM_SYSCHAR, 'n', 0); });
-  g_script.push_back([](HWND d) {
+  g_script.push_back([](HWND) {
     g_log.push_back("focus " + Id(GetFocus()));
     HWND f = GetFocus();
     for (unsigned char c : std::string("ab\x82\xa0")) PostMessageA(f, WM_CHAR, c, 0);
