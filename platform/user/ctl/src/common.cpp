@@ -44,6 +44,7 @@ void RegisterClasses() {
     RegisterStatic();
     RegisterListBox();
     RegisterComboBox();
+    RegisterProgress();
   });
 }
 

@@ -14,6 +14,7 @@ void RegisterEdit();
 void RegisterStatic();
 void RegisterListBox();
 void RegisterComboBox();
+void RegisterProgress();
 
 // A control's per-window record, kept in its first extra bytes.
 template <class T>
