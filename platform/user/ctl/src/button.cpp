@@ -156,13 +156,8 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, b, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return pel::ctl::Paint(hwnd, [&](HDC dc) { Paint(hwnd, b, dc); });
     case WM_SETFOCUS:
       b->focused = true;
       Redraw(hwnd);
@@ -261,12 +256,5 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 namespace pel::ctl {
-void RegisterButton() {
-  WNDCLASSA wc{};
-  wc.style = CS_DBLCLKS | CS_GLOBALCLASS | CS_PARENTDC;
-  wc.lpfnWndProc = ButtonProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = WC_BUTTONA;
-  RegisterClassA(&wc);
-}
+void RegisterButton() { RegisterControl(WC_BUTTONA, ButtonProc, CS_DBLCLKS | CS_PARENTDC); }
 }  // namespace pel::ctl

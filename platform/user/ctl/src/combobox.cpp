@@ -195,13 +195,8 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, c, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return pel::ctl::Paint(hwnd, [&](HDC dc) { Paint(hwnd, c, dc); });
     case WM_SETFOCUS:
       if (c->edit) {
         SetFocus(c->edit);
@@ -396,12 +391,5 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 namespace pel::ctl {
-void RegisterComboBox() {
-  WNDCLASSA wc{};
-  wc.style = CS_DBLCLKS | CS_GLOBALCLASS | CS_PARENTDC;
-  wc.lpfnWndProc = ComboProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = WC_COMBOBOXA;
-  RegisterClassA(&wc);
-}
+void RegisterComboBox() { RegisterControl(WC_COMBOBOXA, ComboProc, CS_DBLCLKS | CS_PARENTDC); }
 }  // namespace pel::ctl

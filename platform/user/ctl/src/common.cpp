@@ -33,6 +33,15 @@ COLORREF TextColour(HWND hwnd) {
   return GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
 }
 
+void RegisterControl(const char* name, WNDPROC proc, UINT style) {
+  WNDCLASSA wc{};
+  wc.style = style | CS_GLOBALCLASS;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = sizeof(void*);
+  wc.lpszClassName = name;
+  RegisterClassA(&wc);
+}
+
 void RegisterDialogClass();
 
 void RegisterClasses() {

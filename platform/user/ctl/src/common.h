@@ -31,6 +31,19 @@ void Detach(HWND hwnd) {
   SetWindowLongPtrA(hwnd, 0, 0);
 }
 
+// Registers a control class whose windows keep their record in the first extra bytes.
+void RegisterControl(const char* name, WNDPROC proc, UINT style);
+
+// WM_PAINT: `paint(dc)` between BeginPaint and EndPaint.
+template <class F>
+LRESULT Paint(HWND hwnd, F paint) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (dc) paint(dc);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
 // WM_COMMAND with the control's id and the notification code, to its parent.
 void Notify(HWND control, WORD code);
 // The brush the parent picks for the control through `msg` (a WM_CTLCOLOR message), or the

@@ -218,13 +218,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(e->font);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, e, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return pel::ctl::Paint(hwnd, [&](HDC dc) { Paint(hwnd, e, dc); });
     case WM_SETFOCUS:
       e->focused = true;
       InvalidateRect(hwnd, nullptr, FALSE);
@@ -330,12 +325,5 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 namespace pel::ctl {
-void RegisterEdit() {
-  WNDCLASSA wc{};
-  wc.style = CS_DBLCLKS | CS_GLOBALCLASS | CS_PARENTDC;
-  wc.lpfnWndProc = EditProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = WC_EDITA;
-  RegisterClassA(&wc);
-}
+void RegisterEdit() { RegisterControl(WC_EDITA, EditProc, CS_DBLCLKS | CS_PARENTDC); }
 }  // namespace pel::ctl

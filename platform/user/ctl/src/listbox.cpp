@@ -171,13 +171,8 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(l->font);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, l, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return pel::ctl::Paint(hwnd, [&](HDC dc) { Paint(hwnd, l, dc); });
     case WM_SETFOCUS:
       l->focused = true;
       Redraw(hwnd);
@@ -395,12 +390,5 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 namespace pel::ctl {
-void RegisterListBox() {
-  WNDCLASSA wc{};
-  wc.style = CS_DBLCLKS | CS_GLOBALCLASS | CS_PARENTDC;
-  wc.lpfnWndProc = ListProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = WC_LISTBOXA;
-  RegisterClassA(&wc);
-}
+void RegisterListBox() { RegisterControl(WC_LISTBOXA, ListProc, CS_DBLCLKS | CS_PARENTDC); }
 }  // namespace pel::ctl

@@ -47,13 +47,8 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, p, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return pel::ctl::Paint(hwnd, [&](HDC dc) { Paint(hwnd, p, dc); });
     case PBM_SETRANGE:
     case PBM_SETRANGE32: {
       LRESULT old = MAKELRESULT(static_cast<WORD>(p->low), static_cast<WORD>(p->high));
@@ -99,14 +94,7 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }  // namespace
 
 namespace pel::ctl {
-void RegisterProgress() {
-  WNDCLASSA wc{};
-  wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = ProgressProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = PROGRESS_CLASSA;
-  RegisterClassA(&wc);
-}
+void RegisterProgress() { RegisterControl(PROGRESS_CLASSA, ProgressProc, CS_HREDRAW | CS_VREDRAW); }
 }  // namespace pel::ctl
 
 void InitCommonControls() { pel::ctl::RegisterClasses(); }

@@ -104,13 +104,8 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, s, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return pel::ctl::Paint(hwnd, [&](HDC dc) { Paint(hwnd, s, dc); });
     case WM_LBUTTONDOWN:
       if (GetWindowLongA(hwnd, GWL_STYLE) & SS_NOTIFY) pel::ctl::Notify(hwnd, STN_CLICKED);
       return 0;
@@ -134,12 +129,5 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 namespace pel::ctl {
-void RegisterStatic() {
-  WNDCLASSA wc{};
-  wc.style = CS_DBLCLKS | CS_GLOBALCLASS | CS_PARENTDC;
-  wc.lpfnWndProc = StaticProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = WC_STATICA;
-  RegisterClassA(&wc);
-}
+void RegisterStatic() { RegisterControl(WC_STATICA, StaticProc, CS_DBLCLKS | CS_PARENTDC); }
 }  // namespace pel::ctl
