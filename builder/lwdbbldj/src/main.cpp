@@ -1,4 +1,10 @@
 #include "lwdbbld/builder.h"
 #include "win32/windows.h"
 
-int main() { lwdbbld::BuilderMain(pel::win32::ProgramArguments()); }
+int main() {
+  // Shown only for commands that show progress and without /s.
+  static lwdbbld::DialogProgress dialog;
+  lwdbbld::BuilderProgram program;
+  program.progress = &dialog;
+  lwdbbld::BuilderMain(pel::win32::ProgramArguments(), program);
+}

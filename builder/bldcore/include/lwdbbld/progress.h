@@ -70,6 +70,26 @@ class HeadlessProgress : public ProgressSink {
   RunState* run_ = nullptr;
 };
 
+// The dialog itself: resource 101 made on the dialog thread, served there until `quit`; the
+// other threads reach its controls through messages. Cancel goes to OnProgressDialogCommand.
+class DialogProgress : public ProgressSink {
+ public:
+  void RunDialog(RunState& run, HANDLE quit) override;
+  bool DialogExists() override;
+  void SetStatusText(const std::string& text) override;
+  void SetCounterText(const std::string& text) override;
+  void SetBarRange(int low, int high) override;
+  void SetBarPosition(int position) override;
+  void DisableCancel() override;
+
+  // The dialog's window while it exists (for tests and pictures of it), else null.
+  HWND Window() const;
+
+ private:
+  mutable std::mutex lock_;
+  HWND dialog_ = nullptr;
+};
+
 // Runs one counting pass over a parameter of the command line (the build run with command
 // 32767); it only adds to the run's total count.
 using CountPassFn = int (*)(RunState& run, const std::string& parameter);

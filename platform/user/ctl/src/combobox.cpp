@@ -1,0 +1,395 @@
+// The "ComboBox" class: simple, drop-down and drop-down-list boxes. The drop-down part is
+// shown inside the control's own rectangle (its full template height) while dropped.
+#include <algorithm>
+#include <cstring>
+
+#include "common.h"
+#include "items.h"
+
+namespace {
+
+constexpr int kEditId = 1001;
+
+struct Combo {
+  pel::ctl::Items list;
+  int cur = -1, top = 0, hot = -1;
+  int itemHeight = 13;
+  bool dropped = false, focused = false, extendedUi = false;
+  int droppedWidth = 0, hextent = 0;
+  HWND edit = nullptr;
+  HFONT font = nullptr;
+};
+
+DWORD Style(HWND hwnd) { return GetWindowLongA(hwnd, GWL_STYLE); }
+DWORD Kind(HWND hwnd) { return Style(hwnd) & 3; }
+bool OwnerDraw(HWND hwnd) { return Style(hwnd) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE); }
+
+int FieldHeight(Combo* c) { return c->itemHeight + 6; }
+
+void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+
+void ShowSelection(HWND hwnd, Combo* c) {
+  if (c->edit) SetWindowTextA(c->edit, c->list.Valid(c->cur) ? c->list.items[c->cur].text.c_str() : "");
+  Redraw(hwnd);
+}
+
+void Notify(HWND hwnd, WORD code) { pel::ctl::Notify(hwnd, code); }
+
+void Drop(HWND hwnd, Combo* c, bool down, bool accept) {
+  if (Kind(hwnd) == CBS_SIMPLE || c->dropped == down) return;
+  if (down) {
+    Notify(hwnd, CBN_DROPDOWN);
+    c->dropped = true;
+    c->hot = c->cur;
+    SetCapture(hwnd);
+  } else {
+    c->dropped = false;
+    if (GetCapture() == hwnd) ReleaseCapture();
+    Notify(hwnd, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
+    Notify(hwnd, CBN_CLOSEUP);
+  }
+  Redraw(hwnd);
+}
+
+void UserSelect(HWND hwnd, Combo* c, int i) {
+  if (!c->list.Valid(i) || i == c->cur) return;
+  c->cur = i;
+  ShowSelection(hwnd, c);
+  Notify(hwnd, CBN_SELCHANGE);
+}
+
+void DrawItem(HWND hwnd, Combo* c, HDC dc, int i, RECT r, bool sel, bool field) {
+  if (OwnerDraw(hwnd)) {
+    DRAWITEMSTRUCT di{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), static_cast<UINT>(i), ODA_DRAWENTIRE,
+                      (sel ? ODS_SELECTED : 0u) | (field ? ODS_COMBOBOXEDIT : 0u), hwnd, dc, r,
+                      c->list.Valid(i) ? c->list.items[i].data : 0};
+    SendMessageA(GetParent(hwnd), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+    return;
+  }
+  if (sel) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+  if (!c->list.Valid(i)) return;
+  SetTextColor(dc, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  RECT tr = r;
+  tr.left += 2;
+  DrawTextA(dc, c->list.items[i].text.c_str(), -1, &tr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+}
+
+void Paint(HWND hwnd, Combo* c, HDC dc) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  HBRUSH brush = pel::ctl::ControlBrush(hwnd, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW);
+  HGDIOBJ old = SelectObject(dc, pel::ctl::FontOr(c->font));
+  SetBkMode(dc, TRANSPARENT);
+  int fh = FieldHeight(c);
+  RECT field{0, 0, r.right, fh};
+  if (Kind(hwnd) != CBS_SIMPLE) {
+    FillRect(dc, &field, brush);
+    DrawEdge(dc, &field, EDGE_SUNKEN, BF_RECT);
+    RECT arrow{r.right - 2 - 16, 2, r.right - 2, fh - 2};
+    DrawFrameControl(dc, &arrow, DFC_SCROLL, DFCS_SCROLLDOWN | (c->dropped ? DFCS_PUSHED : 0));
+    if (Kind(hwnd) == CBS_DROPDOWNLIST) {
+      RECT ir{3, 3, arrow.left - 1, fh - 3};
+      DrawItem(hwnd, c, dc, c->cur, ir, c->focused && !c->dropped, true);
+      if (c->focused && !c->dropped) DrawFocusRect(dc, &ir);
+    }
+  }
+  if (c->dropped || Kind(hwnd) == CBS_SIMPLE) {
+    RECT lr{0, fh, r.right, r.bottom};
+    FillRect(dc, &lr, brush);
+    FrameRect(dc, &lr, GetSysColorBrush(COLOR_WINDOWFRAME));
+    for (int i = c->top, y = fh + 1; i < c->list.Count() && y < r.bottom - 1; ++i, y += c->itemHeight) {
+      RECT ir{1, y, r.right - 1, y + c->itemHeight};
+      DrawItem(hwnd, c, dc, i, ir, i == (c->dropped ? c->hot : c->cur), false);
+    }
+  }
+  SelectObject(dc, old);
+}
+
+int ItemAt(HWND hwnd, Combo* c, int y) {
+  int fh = FieldHeight(c);
+  if (y < fh + 1) return -1;
+  RECT r;
+  GetClientRect(hwnd, &r);
+  if (y >= r.bottom) return -1;
+  int i = c->top + (y - fh - 1) / std::max(1, c->itemHeight);
+  return i < c->list.Count() ? i : -1;
+}
+
+LRESULT Add(HWND hwnd, Combo* c, int at, LPARAM lParam, bool sorted) {
+  pel::ctl::Item item;
+  if (c->list.hasStrings) item.text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+  else item.data = static_cast<ULONG_PTR>(lParam);
+  int i = c->list.Insert(at, item, sorted && c->list.hasStrings);
+  if (c->cur >= i) ++c->cur;
+  Redraw(hwnd);
+  return i;
+}
+
+LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Combo* c = pel::ctl::StateOf<Combo>(hwnd);
+  if (!c && msg != WM_NCCREATE) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_NCCREATE:
+      c = new Combo;
+      pel::ctl::Attach(hwnd, c);
+      c->list.hasStrings = !OwnerDraw(hwnd) || (Style(hwnd) & CBS_HASSTRINGS);
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_CREATE: {
+      if (OwnerDraw(hwnd)) {
+        MEASUREITEMSTRUCT mi{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, 0, static_cast<UINT>(c->itemHeight), 0};
+        SendMessageA(GetParent(hwnd), WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+        if (mi.itemHeight) c->itemHeight = static_cast<int>(mi.itemHeight);
+      }
+      if (Kind(hwnd) != CBS_DROPDOWNLIST) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        int right = Kind(hwnd) == CBS_SIMPLE ? r.right : r.right - 20;
+        c->edit = CreateWindowExA(0, WC_EDITA, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 3, 3, right - 3,
+                                  FieldHeight(c) - 6, hwnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kEditId)),
+                                  nullptr, nullptr);
+      }
+      return 0;
+    }
+    case WM_NCDESTROY:
+      pel::ctl::Detach<Combo>(hwnd);
+      return 0;
+    case WM_GETDLGCODE: {
+      auto* m = reinterpret_cast<MSG*>(lParam);
+      LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+      if (c->dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+        code |= DLGC_WANTMESSAGE;
+      return code;
+    }
+    case WM_SETFONT:
+      c->font = reinterpret_cast<HFONT>(wParam);
+      if (c->edit) SendMessageA(c->edit, WM_SETFONT, wParam, lParam);
+      if (lParam) Redraw(hwnd);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(c->font);
+    case WM_SETTEXT:
+      if (c->edit) return SendMessageA(c->edit, WM_SETTEXT, wParam, lParam);
+      {
+        int i = c->list.Find(-1, reinterpret_cast<LPCSTR>(lParam), true);
+        if (i < 0) return CB_ERR;
+        c->cur = i;
+        Redraw(hwnd);
+        return TRUE;
+      }
+    case WM_GETTEXT:
+      if (c->edit) return SendMessageA(c->edit, WM_GETTEXT, wParam, lParam);
+      if (!lParam || !wParam) return 0;
+      lstrcpynA(reinterpret_cast<LPSTR>(lParam), c->list.Valid(c->cur) ? c->list.items[c->cur].text.c_str() : "",
+                static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFF)));
+      return lstrlenA(reinterpret_cast<LPSTR>(lParam));
+    case WM_GETTEXTLENGTH:
+      if (c->edit) return SendMessageA(c->edit, WM_GETTEXTLENGTH, 0, 0);
+      return c->list.Valid(c->cur) ? static_cast<LRESULT>(c->list.items[c->cur].text.size()) : 0;
+    case WM_COMMAND:
+      if (c->edit && reinterpret_cast<HWND>(lParam) == c->edit) {
+        if (HIWORD(wParam) == EN_CHANGE) Notify(hwnd, CBN_EDITCHANGE);
+        if (HIWORD(wParam) == EN_UPDATE) Notify(hwnd, CBN_EDITUPDATE);
+        if (HIWORD(wParam) == EN_SETFOCUS && !c->focused) c->focused = true, Notify(hwnd, CBN_SETFOCUS);
+        if (HIWORD(wParam) == EN_KILLFOCUS && GetFocus() != hwnd) c->focused = false, Notify(hwnd, CBN_KILLFOCUS);
+      }
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      return pel::ctl::Paint(hwnd, [&](HDC dc) { Paint(hwnd, c, dc); });
+    case WM_SETFOCUS:
+      if (c->edit) {
+        SetFocus(c->edit);
+        return 0;
+      }
+      c->focused = true;
+      Redraw(hwnd);
+      Notify(hwnd, CBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      if (c->edit && reinterpret_cast<HWND>(wParam) == c->edit) return 0;
+      if (c->dropped) Drop(hwnd, c, false, false);
+      c->focused = false;
+      Redraw(hwnd);
+      Notify(hwnd, CBN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      int y = GET_Y_LPARAM(lParam);
+      if (c->dropped || Kind(hwnd) == CBS_SIMPLE) {
+        int i = ItemAt(hwnd, c, y);
+        if (i >= 0) UserSelect(hwnd, c, i);
+        if (c->dropped && y >= FieldHeight(c)) Drop(hwnd, c, false, i >= 0);
+        else if (c->dropped) Drop(hwnd, c, false, false);
+        return 0;
+      }
+      if (!c->edit) SetFocus(hwnd);
+      if (y < FieldHeight(c)) Drop(hwnd, c, true, false);
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK:
+      if (Kind(hwnd) == CBS_SIMPLE && ItemAt(hwnd, c, GET_Y_LPARAM(lParam)) >= 0) Notify(hwnd, CBN_DBLCLK);
+      return 0;
+    case WM_KEYDOWN: {
+      bool alt = GetKeyState(VK_MENU) < 0;
+      if (wParam == VK_F4 || (alt && (wParam == VK_DOWN || wParam == VK_UP))) {
+        Drop(hwnd, c, !c->dropped, true);
+        return 0;
+      }
+      if (c->dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        if (wParam == VK_RETURN && c->hot >= 0) UserSelect(hwnd, c, c->hot);
+        Drop(hwnd, c, false, wParam == VK_RETURN);
+        return 0;
+      }
+      int n = c->list.Count();
+      if (!n) return 0;
+      int at = c->dropped ? c->hot : c->cur;
+      switch (wParam) {
+        case VK_UP: at = std::max(0, at - 1); break;
+        case VK_DOWN: at = std::min(n - 1, at + 1); break;
+        case VK_HOME: at = 0; break;
+        case VK_END: at = n - 1; break;
+        default: return 0;
+      }
+      if (c->dropped) {
+        c->hot = at;
+        Redraw(hwnd);
+      }
+      UserSelect(hwnd, c, at);
+      return 0;
+    }
+    case WM_CHAR: {
+      if (c->edit) return SendMessageA(c->edit, WM_CHAR, wParam, lParam);
+      char s[2] = {static_cast<char>(wParam), 0};
+      int i = c->list.hasStrings ? c->list.Find(c->cur, s, false) : -1;
+      if (i >= 0) UserSelect(hwnd, c, i);
+      return 0;
+    }
+    case CB_ADDSTRING:
+      return Add(hwnd, c, -1, lParam, Style(hwnd) & CBS_SORT);
+    case CB_INSERTSTRING:
+      if (static_cast<int>(wParam) < -1 || static_cast<int>(wParam) > c->list.Count()) return CB_ERR;
+      return Add(hwnd, c, static_cast<int>(wParam), lParam, false);
+    case CB_DELETESTRING: {
+      if (!c->list.Valid(wParam)) return CB_ERR;
+      int i = static_cast<int>(wParam);
+      c->list.items.erase(c->list.items.begin() + i);
+      if (c->cur == i) c->cur = -1;
+      else if (c->cur > i) --c->cur;
+      Redraw(hwnd);
+      return c->list.Count();
+    }
+    case CB_RESETCONTENT:
+      c->list.items.clear();
+      c->cur = -1, c->top = 0;
+      if (c->edit) SetWindowTextA(c->edit, "");
+      Redraw(hwnd);
+      return CB_OKAY;
+    case CB_GETCOUNT:
+      return c->list.Count();
+    case CB_GETCURSEL:
+      return c->cur;
+    case CB_SETCURSEL:
+      if (!c->list.Valid(wParam)) {
+        c->cur = -1;
+        ShowSelection(hwnd, c);
+        return CB_ERR;
+      }
+      c->cur = static_cast<int>(wParam);
+      ShowSelection(hwnd, c);
+      return c->cur;
+    case CB_GETLBTEXT: {
+      if (!c->list.Valid(wParam)) return CB_ERR;
+      auto& it = c->list.items[wParam];
+      if (!c->list.hasStrings) {
+        if (lParam) *reinterpret_cast<ULONG_PTR*>(lParam) = it.data;
+        return sizeof(ULONG_PTR);
+      }
+      if (lParam) memcpy(reinterpret_cast<char*>(lParam), it.text.c_str(), it.text.size() + 1);
+      return static_cast<LRESULT>(it.text.size());
+    }
+    case CB_GETLBTEXTLEN:
+      if (!c->list.Valid(wParam)) return CB_ERR;
+      return c->list.hasStrings ? static_cast<LRESULT>(c->list.items[wParam].text.size()) : sizeof(ULONG_PTR);
+    case CB_GETITEMDATA:
+      return c->list.Valid(wParam) ? static_cast<LRESULT>(c->list.items[wParam].data) : CB_ERR;
+    case CB_SETITEMDATA:
+      if (!c->list.Valid(wParam)) return CB_ERR;
+      c->list.items[wParam].data = static_cast<ULONG_PTR>(lParam);
+      return TRUE;
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT:
+      return c->list.Find(static_cast<int>(wParam), reinterpret_cast<LPCSTR>(lParam), msg == CB_FINDSTRINGEXACT);
+    case CB_SELECTSTRING: {
+      int i = c->list.Find(static_cast<int>(wParam), reinterpret_cast<LPCSTR>(lParam), false);
+      if (i < 0) return CB_ERR;
+      c->cur = i;
+      ShowSelection(hwnd, c);
+      return i;
+    }
+    case CB_SHOWDROPDOWN:
+      Drop(hwnd, c, wParam != 0, false);
+      return TRUE;
+    case CB_GETDROPPEDSTATE:
+      return c->dropped;
+    case CB_GETDROPPEDCONTROLRECT: {
+      auto* out = reinterpret_cast<RECT*>(lParam);
+      if (!out) return CB_ERR;
+      GetWindowRect(hwnd, out);
+      out->top += FieldHeight(c);
+      if (c->droppedWidth > out->right - out->left) out->right = out->left + c->droppedWidth;
+      return CB_OKAY;
+    }
+    case CB_GETITEMHEIGHT:
+      return static_cast<int>(wParam) == -1 ? FieldHeight(c) - 6 : c->itemHeight;
+    case CB_SETITEMHEIGHT:
+      if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return CB_ERR;
+      if (static_cast<int>(wParam) != -1) c->itemHeight = LOWORD(lParam);
+      Redraw(hwnd);
+      return CB_OKAY;
+    case CB_GETTOPINDEX:
+      return c->top;
+    case CB_SETTOPINDEX:
+      if (!c->list.Valid(wParam)) return CB_ERR;
+      c->top = static_cast<int>(wParam);
+      Redraw(hwnd);
+      return CB_OKAY;
+    case CB_LIMITTEXT:
+      if (c->edit) SendMessageA(c->edit, EM_LIMITTEXT, wParam, 0);
+      return TRUE;
+    case CB_GETEDITSEL:
+      return c->edit ? SendMessageA(c->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
+    case CB_SETEDITSEL:
+      if (!c->edit) return CB_ERR;
+      SendMessageA(c->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(lParam))),
+                   static_cast<short>(HIWORD(lParam)));
+      return TRUE;
+    case CB_SETEXTENDEDUI:
+      c->extendedUi = wParam != 0;
+      return CB_OKAY;
+    case CB_GETEXTENDEDUI:
+      return c->extendedUi;
+    case CB_GETHORIZONTALEXTENT:
+      return c->hextent;
+    case CB_SETHORIZONTALEXTENT:
+      c->hextent = static_cast<int>(wParam);
+      return 0;
+    case CB_GETDROPPEDWIDTH: {
+      RECT r;
+      GetWindowRect(hwnd, &r);
+      return std::max<LRESULT>(c->droppedWidth, r.right - r.left);
+    }
+    case CB_SETDROPPEDWIDTH:
+      c->droppedWidth = static_cast<int>(wParam);
+      return c->droppedWidth;
+    case CB_INITSTORAGE:
+      c->list.items.reserve(c->list.items.size() + wParam);
+      return static_cast<LRESULT>(c->list.items.capacity());
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+namespace pel::ctl {
+void RegisterComboBox() { RegisterControl(WC_COMBOBOXA, ComboProc, CS_DBLCLKS | CS_PARENTDC); }
+}  // namespace pel::ctl

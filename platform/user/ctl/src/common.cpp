@@ -1,0 +1,66 @@
+// Helpers shared by the dialog manager and the standard controls.
+#include "common.h"
+
+#include <mutex>
+
+namespace pel::ctl {
+
+void Notify(HWND control, WORD code) {
+  HWND parent = GetParent(control);
+  if (!parent) return;
+  SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
+}
+
+HBRUSH ControlBrush(HWND control, HDC dc, UINT msg, int fallback) {
+  SetBkColor(dc, GetSysColor(fallback));
+  SetTextColor(dc, TextColour(control));
+  HWND parent = GetParent(control);
+  LRESULT r = parent ? SendMessageA(parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)) : 0;
+  return r ? reinterpret_cast<HBRUSH>(r) : GetSysColorBrush(fallback);
+}
+
+HFONT FontOr(HFONT font) { return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+std::string TextOf(HWND hwnd) {
+  int n = GetWindowTextLengthA(hwnd);
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  n = GetWindowTextA(hwnd, s.data(), n + 1);
+  s.resize(static_cast<size_t>(n));
+  return s;
+}
+
+COLORREF TextColour(HWND hwnd) {
+  return GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+}
+
+void RegisterControl(const char* name, WNDPROC proc, UINT style) {
+  WNDCLASSA wc{};
+  wc.style = style | CS_GLOBALCLASS;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = sizeof(void*);
+  wc.lpszClassName = name;
+  RegisterClassA(&wc);
+}
+
+void RegisterDialogClass();
+
+void RegisterClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterDialogClass();
+    RegisterButton();
+    RegisterEdit();
+    RegisterStatic();
+    RegisterListBox();
+    RegisterComboBox();
+    RegisterProgress();
+  });
+}
+
+namespace {
+struct AtLoad {
+  AtLoad() { RegisterClasses(); }
+} g_atLoad;
+}  // namespace
+
+}  // namespace pel::ctl

@@ -1,0 +1,58 @@
+// Helpers shared by the dialog manager and the standard controls.
+#pragma once
+
+#include <string>
+
+#include "user/dialogs.h"
+
+namespace pel::ctl {
+
+// Registers the dialog class and the standard controls once per process.
+void RegisterClasses();
+void RegisterButton();
+void RegisterEdit();
+void RegisterStatic();
+void RegisterListBox();
+void RegisterComboBox();
+void RegisterProgress();
+
+// A control's per-window record, kept in its first extra bytes.
+template <class T>
+T* StateOf(HWND hwnd) {
+  return reinterpret_cast<T*>(GetWindowLongPtrA(hwnd, 0));
+}
+template <class T>
+void Attach(HWND hwnd, T* state) {
+  SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
+}
+template <class T>
+void Detach(HWND hwnd) {
+  delete StateOf<T>(hwnd);
+  SetWindowLongPtrA(hwnd, 0, 0);
+}
+
+// Registers a control class whose windows keep their record in the first extra bytes.
+void RegisterControl(const char* name, WNDPROC proc, UINT style);
+
+// WM_PAINT: `paint(dc)` between BeginPaint and EndPaint.
+template <class F>
+LRESULT Paint(HWND hwnd, F paint) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (dc) paint(dc);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+// WM_COMMAND with the control's id and the notification code, to its parent.
+void Notify(HWND control, WORD code);
+// The brush the parent picks for the control through `msg` (a WM_CTLCOLOR message), or the
+// system colour `fallback` when the parent leaves it.
+HBRUSH ControlBrush(HWND control, HDC dc, UINT msg, int fallback);
+// The font a control was given with WM_SETFONT, or the default one.
+HFONT FontOr(HFONT font);
+std::string TextOf(HWND hwnd);
+// The control's text colour: grey when disabled.
+COLORREF TextColour(HWND hwnd);
+
+}  // namespace pel::ctl

@@ -1,0 +1,394 @@
+// The "ListBox" class: single, multiple and extended selection, sorting, owner-drawn items
+// of fixed height, and the LB_ messages.
+#include <algorithm>
+#include <cstring>
+
+#include "common.h"
+#include "items.h"
+
+namespace {
+
+struct ListBox {
+  pel::ctl::Items list;
+  int cur = -1, top = 0, caret = 0, anchor = 0;
+  int itemHeight = 0;
+  int hextent = 0;
+  bool focused = false, captured = false;
+  HFONT font = nullptr;
+};
+
+DWORD Style(HWND hwnd) { return GetWindowLongA(hwnd, GWL_STYLE); }
+bool MultiSel(HWND hwnd) { return Style(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
+bool OwnerDraw(HWND hwnd) { return Style(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
+
+int FontHeight(HFONT font) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, pel::ctl::FontOr(font));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : 13;
+}
+
+int Visible(HWND hwnd, ListBox* l) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  return std::max<int>(1, static_cast<int>(r.bottom) / std::max(1, l->itemHeight));
+}
+
+void Redraw(HWND hwnd) {
+  if (!(Style(hwnd) & LBS_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void EnsureVisible(HWND hwnd, ListBox* l, int i) {
+  if (i < 0) return;
+  int v = Visible(hwnd, l);
+  if (i < l->top) l->top = i;
+  else if (i >= l->top + v) l->top = i - v + 1;
+}
+
+void Paint(HWND hwnd, ListBox* l, HDC dc) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  HBRUSH brush = pel::ctl::ControlBrush(hwnd, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW);
+  FillRect(dc, &r, brush);
+  HGDIOBJ old = SelectObject(dc, pel::ctl::FontOr(l->font));
+  SetBkMode(dc, TRANSPARENT);
+  bool owner = OwnerDraw(hwnd);
+  for (int i = l->top, y = 0; i < l->list.Count() && y < r.bottom; ++i, y += l->itemHeight) {
+    RECT ir{0, y, r.right, y + l->itemHeight};
+    bool sel = MultiSel(hwnd) ? l->list.items[i].selected : i == l->cur;
+    bool focus = l->focused && i == (MultiSel(hwnd) ? l->caret : l->cur);
+    if (owner) {
+      DRAWITEMSTRUCT di{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), static_cast<UINT>(i), ODA_DRAWENTIRE,
+                        (sel ? ODS_SELECTED : 0u) | (focus ? ODS_FOCUS : 0u), hwnd, dc, ir, l->list.items[i].data};
+      SendMessageA(GetParent(hwnd), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+      continue;
+    }
+    if (sel) FillRect(dc, &ir, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    RECT tr = ir;
+    tr.left += 2;
+    DrawTextA(dc, l->list.items[i].text.c_str(), -1, &tr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+    if (focus) DrawFocusRect(dc, &ir);
+  }
+  SelectObject(dc, old);
+}
+
+void Notify(HWND hwnd, WORD code) {
+  if (Style(hwnd) & LBS_NOTIFY) pel::ctl::Notify(hwnd, code);
+}
+
+// The user moved to item i: selects it (single or extended selection) and tells the parent.
+void UserSelect(HWND hwnd, ListBox* l, int i, bool notify) {
+  if (!l->list.Valid(i)) return;
+  if (MultiSel(hwnd)) {
+    if (Style(hwnd) & LBS_MULTIPLESEL) {
+      l->caret = i;
+    } else {
+      for (auto& it : l->list.items) it.selected = false;
+      l->list.items[i].selected = true;
+      l->caret = l->anchor = i;
+    }
+  } else {
+    l->cur = i;
+    l->caret = i;
+  }
+  EnsureVisible(hwnd, l, i);
+  Redraw(hwnd);
+  if (notify) Notify(hwnd, LBN_SELCHANGE);
+}
+
+int ItemAt(ListBox* l, int y) {
+  if (y < 0) return -1;
+  int i = l->top + y / std::max(1, l->itemHeight);
+  return i < l->list.Count() ? i : -1;
+}
+
+void Measure(HWND hwnd, ListBox* l) {
+  l->itemHeight = FontHeight(l->font);
+  if (OwnerDraw(hwnd)) {
+    MEASUREITEMSTRUCT mi{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, 0, static_cast<UINT>(l->itemHeight), 0};
+    HWND parent = GetParent(hwnd);
+    if (parent) SendMessageA(parent, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+    if (mi.itemHeight) l->itemHeight = static_cast<int>(mi.itemHeight);
+  }
+}
+
+void Deleted(HWND hwnd, ListBox* l, int i) {
+  if (!OwnerDraw(hwnd)) return;
+  DELETEITEMSTRUCT di{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), static_cast<UINT>(i), hwnd, l->list.items[i].data};
+  HWND parent = GetParent(hwnd);
+  if (parent) SendMessageA(parent, WM_DELETEITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+}
+
+LRESULT Text(ListBox* l, WPARAM i, LPARAM buffer) {
+  if (!l->list.Valid(i)) return LB_ERR;
+  auto& it = l->list.items[i];
+  if (!l->list.hasStrings) {
+    if (buffer) *reinterpret_cast<ULONG_PTR*>(buffer) = it.data;
+    return sizeof(ULONG_PTR);
+  }
+  if (buffer) memcpy(reinterpret_cast<char*>(buffer), it.text.c_str(), it.text.size() + 1);
+  return static_cast<LRESULT>(it.text.size());
+}
+
+LRESULT Add(HWND hwnd, ListBox* l, int at, LPARAM lParam, bool sorted) {
+  pel::ctl::Item item;
+  if (l->list.hasStrings) item.text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+  else item.data = static_cast<ULONG_PTR>(lParam);
+  int i = l->list.Insert(at, item, sorted && l->list.hasStrings);
+  if (l->cur >= i) ++l->cur;
+  Redraw(hwnd);
+  return i;
+}
+
+LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  ListBox* l = pel::ctl::StateOf<ListBox>(hwnd);
+  if (!l && msg != WM_NCCREATE) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_NCCREATE:
+      l = new ListBox;
+      pel::ctl::Attach(hwnd, l);
+      l->list.hasStrings = !OwnerDraw(hwnd) || (Style(hwnd) & LBS_HASSTRINGS);
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_CREATE:
+      Measure(hwnd, l);
+      return 0;
+    case WM_NCDESTROY:
+      for (int i = 0; i < l->list.Count(); ++i) Deleted(hwnd, l, i);
+      pel::ctl::Detach<ListBox>(hwnd);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFONT:
+      l->font = reinterpret_cast<HFONT>(wParam);
+      if (!OwnerDraw(hwnd)) l->itemHeight = FontHeight(l->font);
+      if (lParam) Redraw(hwnd);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(l->font);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      return pel::ctl::Paint(hwnd, [&](HDC dc) { Paint(hwnd, l, dc); });
+    case WM_SETFOCUS:
+      l->focused = true;
+      Redraw(hwnd);
+      Notify(hwnd, LBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      l->focused = false;
+      Redraw(hwnd);
+      Notify(hwnd, LBN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      SetFocus(hwnd);
+      int i = ItemAt(l, GET_Y_LPARAM(lParam));
+      if (i < 0) return 0;
+      if (Style(hwnd) & LBS_MULTIPLESEL) {
+        l->list.items[i].selected = !l->list.items[i].selected;
+        l->caret = i;
+        Redraw(hwnd);
+        Notify(hwnd, LBN_SELCHANGE);
+      } else {
+        UserSelect(hwnd, l, i, true);
+      }
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK:
+      if (ItemAt(l, GET_Y_LPARAM(lParam)) >= 0) Notify(hwnd, LBN_DBLCLK);
+      return 0;
+    case WM_KEYDOWN: {
+      int at = MultiSel(hwnd) ? l->caret : l->cur, n = l->list.Count(), v = Visible(hwnd, l);
+      if (n == 0) return 0;
+      switch (wParam) {
+        case VK_UP: at = std::max(0, at - 1); break;
+        case VK_DOWN: at = std::min(n - 1, at + 1); break;
+        case VK_HOME: at = 0; break;
+        case VK_END: at = n - 1; break;
+        case VK_PRIOR: at = std::max(0, at - v + 1); break;
+        case VK_NEXT: at = std::min(n - 1, std::max(at, 0) + v - 1); break;
+        case VK_SPACE:
+          if ((Style(hwnd) & LBS_MULTIPLESEL) && l->list.Valid(l->caret)) {
+            l->list.items[l->caret].selected = !l->list.items[l->caret].selected;
+            Redraw(hwnd);
+            Notify(hwnd, LBN_SELCHANGE);
+          }
+          return 0;
+        default:
+          return 0;
+      }
+      if (at != (MultiSel(hwnd) ? l->caret : l->cur)) UserSelect(hwnd, l, at, true);
+      return 0;
+    }
+    case WM_CHAR: {
+      char s[2] = {static_cast<char>(wParam), 0};
+      int i = l->list.hasStrings ? l->list.Find(l->cur, s, false) : -1;
+      if (i >= 0 && i != l->cur) UserSelect(hwnd, l, i, true);
+      return 0;
+    }
+    case LB_ADDSTRING:
+      return Add(hwnd, l, -1, lParam, Style(hwnd) & LBS_SORT);
+    case LB_INSERTSTRING:
+      if (static_cast<int>(wParam) < -1 || static_cast<int>(wParam) > l->list.Count()) return LB_ERR;
+      return Add(hwnd, l, static_cast<int>(wParam), lParam, false);
+    case LB_DELETESTRING: {
+      if (!l->list.Valid(wParam)) return LB_ERR;
+      int i = static_cast<int>(wParam);
+      Deleted(hwnd, l, i);
+      l->list.items.erase(l->list.items.begin() + i);
+      if (l->cur == i) l->cur = -1;
+      else if (l->cur > i) --l->cur;
+      l->top = std::max(0, std::min(l->top, l->list.Count() - 1));
+      Redraw(hwnd);
+      return l->list.Count();
+    }
+    case LB_RESETCONTENT:
+      for (int i = 0; i < l->list.Count(); ++i) Deleted(hwnd, l, i);
+      l->list.items.clear();
+      l->cur = -1, l->top = 0, l->caret = 0;
+      Redraw(hwnd);
+      return 0;
+    case LB_GETCOUNT:
+      return l->list.Count();
+    case LB_GETTEXT:
+      return Text(l, wParam, lParam);
+    case LB_GETTEXTLEN:
+      if (!l->list.Valid(wParam)) return LB_ERR;
+      return l->list.hasStrings ? static_cast<LRESULT>(l->list.items[wParam].text.size()) : sizeof(ULONG_PTR);
+    case LB_GETITEMDATA:
+      return l->list.Valid(wParam) ? static_cast<LRESULT>(l->list.items[wParam].data) : LB_ERR;
+    case LB_SETITEMDATA:
+      if (!l->list.Valid(wParam)) return LB_ERR;
+      l->list.items[wParam].data = static_cast<ULONG_PTR>(lParam);
+      return TRUE;
+    case LB_SETCURSEL:
+      if (MultiSel(hwnd)) return LB_ERR;
+      if (!l->list.Valid(wParam)) {
+        l->cur = -1;
+        Redraw(hwnd);
+        return static_cast<int>(wParam) == -1 ? 0 : LB_ERR;
+      }
+      l->cur = static_cast<int>(wParam);
+      EnsureVisible(hwnd, l, l->cur);
+      Redraw(hwnd);
+      return l->cur;
+    case LB_GETCURSEL:
+      return MultiSel(hwnd) ? l->caret : l->cur;
+    case LB_SETSEL: {
+      if (!MultiSel(hwnd)) return LB_ERR;
+      int i = static_cast<int>(lParam);
+      if (i == -1) {
+        for (auto& it : l->list.items) it.selected = wParam != 0;
+      } else {
+        if (!l->list.Valid(i)) return LB_ERR;
+        l->list.items[i].selected = wParam != 0;
+        l->caret = i;
+      }
+      Redraw(hwnd);
+      return 0;
+    }
+    case LB_GETSEL:
+      if (!l->list.Valid(wParam)) return LB_ERR;
+      return MultiSel(hwnd) ? l->list.items[wParam].selected : static_cast<int>(wParam) == l->cur;
+    case LB_GETSELCOUNT: {
+      if (!MultiSel(hwnd)) return LB_ERR;
+      return std::count_if(l->list.items.begin(), l->list.items.end(), [](auto& it) { return it.selected; });
+    }
+    case LB_GETSELITEMS: {
+      if (!MultiSel(hwnd)) return LB_ERR;
+      auto* out = reinterpret_cast<int*>(lParam);
+      int n = 0;
+      for (int i = 0; i < l->list.Count() && n < static_cast<int>(wParam); ++i)
+        if (l->list.items[i].selected) out[n++] = i;
+      return n;
+    }
+    case LB_SELITEMRANGE: {
+      if (!MultiSel(hwnd)) return LB_ERR;
+      int a = LOWORD(lParam), b = HIWORD(lParam);
+      for (int i = std::min(a, b); i <= std::max(a, b) && i < l->list.Count(); ++i) l->list.items[i].selected = wParam != 0;
+      Redraw(hwnd);
+      return 0;
+    }
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+      return l->list.Find(static_cast<int>(wParam), reinterpret_cast<LPCSTR>(lParam), msg == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING: {
+      int i = l->list.Find(static_cast<int>(wParam), reinterpret_cast<LPCSTR>(lParam), false);
+      if (i < 0) return LB_ERR;
+      if (MultiSel(hwnd)) return LB_ERR;
+      l->cur = i;
+      EnsureVisible(hwnd, l, i);
+      Redraw(hwnd);
+      return i;
+    }
+    case LB_GETTOPINDEX:
+      return l->top;
+    case LB_SETTOPINDEX:
+      if (!l->list.Valid(wParam) && !(wParam == 0 && l->list.Count() == 0)) return LB_ERR;
+      l->top = static_cast<int>(wParam);
+      Redraw(hwnd);
+      return 0;
+    case LB_GETITEMHEIGHT:
+      return l->itemHeight;
+    case LB_SETITEMHEIGHT:
+      if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
+      l->itemHeight = LOWORD(lParam);
+      Redraw(hwnd);
+      return 0;
+    case LB_GETITEMRECT: {
+      int i = static_cast<int>(wParam);
+      if (!l->list.Valid(i) && !(i == 0 && l->list.Count() == 0)) return LB_ERR;
+      RECT r;
+      GetClientRect(hwnd, &r);
+      auto* out = reinterpret_cast<RECT*>(lParam);
+      if (!out) return LB_ERR;
+      *out = RECT{0, (i - l->top) * l->itemHeight, r.right, (i - l->top + 1) * l->itemHeight};
+      return 1;
+    }
+    case LB_ITEMFROMPOINT: {
+      int y = GET_Y_LPARAM(lParam), x = GET_X_LPARAM(lParam);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      bool outside = x < 0 || x >= r.right || y < 0 || y >= r.bottom;
+      int n = l->list.Count();
+      if (n == 0) return MAKELRESULT(0, 1);
+      int i = l->top + (y < 0 ? 0 : y) / std::max(1, l->itemHeight);
+      if (i >= n) i = n - 1, outside = true;
+      return MAKELRESULT(i, outside ? 1 : 0);
+    }
+    case LB_GETCARETINDEX:
+      return MultiSel(hwnd) ? l->caret : l->cur;
+    case LB_SETCARETINDEX:
+      if (!l->list.Valid(wParam)) return LB_ERR;
+      l->caret = static_cast<int>(wParam);
+      if (!MultiSel(hwnd)) l->cur = l->caret;
+      Redraw(hwnd);
+      return 0;
+    case LB_GETANCHORINDEX:
+      return l->anchor;
+    case LB_SETANCHORINDEX:
+      l->anchor = static_cast<int>(wParam);
+      return 0;
+    case LB_GETHORIZONTALEXTENT:
+      return l->hextent;
+    case LB_SETHORIZONTALEXTENT:
+      l->hextent = static_cast<int>(wParam);
+      return 0;
+    case LB_INITSTORAGE:
+      l->list.items.reserve(l->list.items.size() + wParam);
+      return static_cast<LRESULT>(l->list.items.capacity());
+    case LB_SETTABSTOPS:
+    case LB_SETCOLUMNWIDTH:
+      return TRUE;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+namespace pel::ctl {
+void RegisterListBox() { RegisterControl(WC_LISTBOXA, ListProc, CS_DBLCLKS | CS_PARENTDC); }
+}  // namespace pel::ctl
