@@ -12,6 +12,7 @@
 #include "lwdbbld/sizefiles.h"
 #include "lwdbbld/text.h"
 #include "providers_internal.h"
+#include "win32/lasterror.h"
 
 namespace lwdbbld {
 
@@ -175,6 +176,16 @@ bool GetNodeUrl(IStorageSystem* node, std::string* url) {
   if (node->GetLocation(&protocol.text, &host.text, &path.text) != S_OK) return false;
   *url = protocol.System() + "://" + host.System() + "/" + path.System();
   return true;
+}
+
+std::string StorageFailureText(HRESULT code) {
+  switch (code) {
+    case STORAGE_E_ACCESS_DENIED:
+    case E_ACCESSDENIED: return pel::win32::ErrorText(ERROR_ACCESS_DENIED);
+    case STORAGE_E_NOT_FOUND: return pel::win32::ErrorText(ERROR_FILE_NOT_FOUND);
+    case STORAGE_E_BAD_NAME: return pel::win32::ErrorText(ERROR_INVALID_NAME);
+    default: return {};
+  }
 }
 
 int WalkStorageNode(IStorageSystem* node, ChangeList* list, int subfolders, int depth, const std::string& user,
