@@ -199,9 +199,20 @@ int WalkStorageNode(IStorageSystem* node, ChangeList* list, int subfolders, int 
   for (;;) {
     if (Run().Stopped()) return -2;
     ComPtr<IStorageSystem> child;
-    if (node->NextChild(child.Out()) != S_OK || !child) return 0;
-    int r = WalkStorageNode(child.Get(), list, subfolders, depth + 1, user, password, data);
-    if (r < 0) return r;
+    HRESULT hr = node->NextChild(child.Out());
+    if (hr == S_OK && child) {
+      int r = WalkStorageNode(child.Get(), list, subfolders, depth + 1, user, password, data);
+      if (r < 0) return r;
+      continue;
+    }
+    // A folder that cannot be listed now has not lost its documents: they stay, and the user
+    // is told why it was not looked at.
+    if (std::string cause = StorageFailureText(hr); !cause.empty()) {
+      LogLeftOutFile(kLeftOutFolderUnreadable, url.c_str(), cause.c_str());
+      Run().remark.store(98);
+      MarkUnreachable(list, url);
+    }
+    return 0;
   }
 }
 
