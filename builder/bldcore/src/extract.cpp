@@ -9,6 +9,7 @@
 #include "lwdbbld/changelist.h"
 #include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
+#include "lwdbbld/providers.h"
 #include "lwdbbld/sourcegen.h"
 #include "lwdbbld/text.h"
 #include "win32/time.h"
@@ -449,7 +450,8 @@ int WriteValueChunk(ULONG kind, const PropertySpec& attribute, const PROPVARIANT
   return out->Write(converted) ? 1 : 0;
 }
 
-int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettings& settings, uint64_t* newest) {
+int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettings& settings, uint64_t* newest,
+                    HRESULT* refusal) {
   RunState& run = Run();
   uint64_t start = out->Size();
   if (run.Stopped()) return 0;
@@ -465,6 +467,11 @@ int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettin
   if (hr == kRefusedCode) return 2;
   if (FAILED(hr) || !filter) {
     if (filter) filter->Release();
+    // A file the provider cannot read is no damaged file: the caller names the cause.
+    if (!StorageFailureText(hr).empty()) {
+      if (refusal) *refusal = hr;
+      return 3;
+    }
     return hr == S_FALSE ? 1 : -1;
   }
   struct FilterRef {

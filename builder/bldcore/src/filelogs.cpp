@@ -29,7 +29,7 @@ FileLog gIgnored;
 FileLog gLeftOut;
 bool gLeftOutLoaded = false;
 DWORD gLogReasonThree = 0;
-std::string gReasons[4];
+std::string gReasons[kLeftOutFolderUnreadable + 1];
 
 bool TempNameIn(const std::string& folder, std::string* name) {
   char buffer[MAX_PATH + 1] = {};
@@ -103,16 +103,16 @@ void CloseIgnoredLineLog() {
   CloseLog(gIgnored);
 }
 
-int LogLeftOutFile(int reason, const char* url) {
+int LogLeftOutFile(int reason, const char* url, const char* cause) {
   std::string path;
   {
     std::lock_guard<std::mutex> guard(gLock);
     if (gLeftOut.disabled) return 1;
-    if (reason < kLeftOutSizeLimit || reason > kLeftOutNotTarget) return 0;
+    if (reason < kLeftOutSizeLimit || reason > kLeftOutFolderUnreadable) return 0;
     if (!gLeftOutLoaded) {
       gLeftOutLoaded = true;
       gLogReasonThree = ReadBuilderSetting("Log");
-      for (int i = 0; i < 4; ++i) gReasons[i] = LoadBuilderString(kStrReasonSizeLimit + i);
+      for (int i = 0; i <= kLeftOutFolderUnreadable; ++i) gReasons[i] = LoadBuilderString(kStrReasonSizeLimit + i);
       if (!PrepareName(gLeftOut)) {
         gLeftOut.disabled = true;
         return 0;
@@ -124,7 +124,9 @@ int LogLeftOutFile(int reason, const char* url) {
     // A reason that fills its column whole would run into the URL.
     const std::string& text = gReasons[reason];
     const char* gap = !text.empty() && text.back() != ' ' ? " " : "";
-    if (!WriteLine(gLeftOut, LogTimePrefix() + text + gap + url + "\n")) return 0;
+    std::string line = LogTimePrefix() + text + gap + url;
+    if (cause && *cause) line += std::string(": ") + cause;
+    if (!WriteLine(gLeftOut, line + "\n")) return 0;
     if (gLeftOut.lines++ == 0) path = gLeftOut.path;
   }
   if (!path.empty()) ReportWarning("データに入らないファイルがありました。", path.c_str(), "のログファイルを参照して下さい。");

@@ -12,6 +12,7 @@
 #include "lwdbbld/sizefiles.h"
 #include "lwdbbld/text.h"
 #include "providers_internal.h"
+#include "win32/lasterror.h"
 
 namespace lwdbbld {
 
@@ -177,6 +178,16 @@ bool GetNodeUrl(IStorageSystem* node, std::string* url) {
   return true;
 }
 
+std::string StorageFailureText(HRESULT code) {
+  switch (code) {
+    case STORAGE_E_ACCESS_DENIED:
+    case E_ACCESSDENIED: return pel::win32::ErrorText(ERROR_ACCESS_DENIED);
+    case STORAGE_E_NOT_FOUND: return pel::win32::ErrorText(ERROR_FILE_NOT_FOUND);
+    case STORAGE_E_BAD_NAME: return pel::win32::ErrorText(ERROR_INVALID_NAME);
+    default: return {};
+  }
+}
+
 int WalkStorageNode(IStorageSystem* node, ChangeList* list, int subfolders, int depth, const std::string& user,
                     const std::string& password, const std::vector<BYTE>& data) {
   std::string url;
@@ -188,9 +199,20 @@ int WalkStorageNode(IStorageSystem* node, ChangeList* list, int subfolders, int 
   for (;;) {
     if (Run().Stopped()) return -2;
     ComPtr<IStorageSystem> child;
-    if (node->NextChild(child.Out()) != S_OK || !child) return 0;
-    int r = WalkStorageNode(child.Get(), list, subfolders, depth + 1, user, password, data);
-    if (r < 0) return r;
+    HRESULT hr = node->NextChild(child.Out());
+    if (hr == S_OK && child) {
+      int r = WalkStorageNode(child.Get(), list, subfolders, depth + 1, user, password, data);
+      if (r < 0) return r;
+      continue;
+    }
+    // A folder that cannot be listed now has not lost its documents: they stay, and the user
+    // is told why it was not looked at.
+    if (std::string cause = StorageFailureText(hr); !cause.empty()) {
+      LogLeftOutFile(kLeftOutFolderUnreadable, url.c_str(), cause.c_str());
+      Run().remark.store(98);
+      MarkUnreachable(list, url);
+    }
+    return 0;
   }
 }
 

@@ -23,20 +23,37 @@ namespace {
 // Provider trees deeper than this are not entered (a provider may loop).
 constexpr int kMaxDepth = 128;
 
-void LogLeftOut(int reason, IStorageSystem* node) {
+void LogLeftOut(int reason, IStorageSystem* node, const std::string& cause = {}) {
   std::string url;
-  LogLeftOutFile(reason, GetNodeUrl(node, &url) ? url.c_str() : nullptr);
+  LogLeftOutFile(reason, GetNodeUrl(node, &url) ? url.c_str() : nullptr, cause.c_str());
+}
+
+// The next child of a folder, or null at the end. A folder the provider cannot list is
+// logged as left out with the cause: its documents are not in the database.
+IStorageSystem* NextWalkedChild(IStorageSystem* node) {
+  IStorageSystem* child = nullptr;
+  HRESULT hr = node->NextChild(&child);
+  if (hr == S_OK && child) return child;
+  if (child) child->Release();
+  if (std::string cause = StorageFailureText(hr); !cause.empty()) {
+    LogLeftOut(kLeftOutFolderUnreadable, node, cause);
+    Run().remark.store(98);
+  }
+  return nullptr;
 }
 
 int Generate(IStorageSystem* node, SourceGeneration& gen, int subfolders, int top, int depth, bool urlAccess);
 
 // Step 3 of the walk: the result of one extraction. *walkChildren is set when a failing top
 // node's children are to be walked anyway. A return other than 0 ends the walk.
-int HandleExtraction(int result, IStorageSystem* node, SourceGeneration& gen, uint64_t start, int top,
-                     bool* walkChildren) {
+int HandleExtraction(int result, HRESULT refusal, IStorageSystem* node, SourceGeneration& gen, uint64_t start,
+                     int top, bool* walkChildren) {
   RunState& run = Run();
   if (result == 0) return 0;
-  if (result == 1) {
+  if (result == 3) {
+    LogLeftOut(kLeftOutUnreadable, node, StorageFailureText(refusal));
+    run.remark.store(98);
+  } else if (result == 1) {
     LogLeftOut(kLeftOutNotTarget, node);
   } else if (result == 2) {
     LogLeftOut(kLeftOutTooLarge, node);
@@ -57,9 +74,10 @@ int Generate(IStorageSystem* node, SourceGeneration& gen, int subfolders, int to
   RunState& run = Run();
   if (run.Stopped()) return -2;
   uint64_t start = gen.out->fileOutput() ? 0 : gen.out->Size();
-  int result = ExtractDocument(node, gen.out, gen.extract, &gen.newest);
+  HRESULT refusal = S_OK;
+  int result = ExtractDocument(node, gen.out, gen.extract, &gen.newest, &refusal);
   bool walkChildren = false;
-  if (int r = HandleExtraction(result, node, gen, start, top, &walkChildren); r != 0) return r;
+  if (int r = HandleExtraction(result, refusal, node, gen, start, top, &walkChildren); r != 0) return r;
 
   if (result == 0 && !gen.out->fileOutput()) {
     if (run.oneSourceSize != 0 && gen.out->Size() > run.oneSourceSize && gen.documentsInCurrent >= 1) {
@@ -68,8 +86,8 @@ int Generate(IStorageSystem* node, SourceGeneration& gen, int subfolders, int to
       std::string name = NextSourceName(gen.names);
       if (StartSources(gen, name) != 0) return -1;
       start = gen.out->Size();
-      result = ExtractDocument(node, gen.out, gen.extract, &gen.newest);
-      if (int r = HandleExtraction(result, node, gen, start, top, &walkChildren); r != 0) return r;
+      result = ExtractDocument(node, gen.out, gen.extract, &gen.newest, &refusal);
+      if (int r = HandleExtraction(result, refusal, node, gen, start, top, &walkChildren); r != 0) return r;
     }
     if (result == 0) {
       if (gen.closedTotal + gen.out->Size() <= run.totalSizeLimit) {
@@ -86,8 +104,8 @@ int Generate(IStorageSystem* node, SourceGeneration& gen, int subfolders, int to
   if ((subfolders || walkChildren) && depth < kMaxDepth) {
     for (;;) {
       if (run.Stopped()) return -2;
-      IStorageSystem* child = nullptr;
-      if (node->NextChild(&child) != S_OK || !child) break;
+      IStorageSystem* child = NextWalkedChild(node);
+      if (!child) break;
       int r = 0;
       if (!urlAccess) {
         r = Generate(child, gen, subfolders, 1, depth + 1, false);

@@ -180,22 +180,27 @@ TEST_F(InFolder, IgnoredLinesGoToOneLogWithOneWarning) {
 TEST_F(InFolder, LeftOutFilesAreLoggedByReasonInTheCurrentFolder) {
   EXPECT_EQ(LogLeftOutFile(kLeftOutNotTarget, "file://host/a.exe"), 1);  // skipped while "Log" is 0
   EXPECT_TRUE(LogFiles(dir_.path()).empty());
-  EXPECT_EQ(LogLeftOutFile(4, "file://host/a"), 0);
+  EXPECT_EQ(LogLeftOutFile(6, "file://host/a"), 0);
   EXPECT_EQ(LogLeftOutFile(-1, "file://host/a"), 0);
   EXPECT_EQ(LogLeftOutFile(kLeftOutTooLarge, nullptr), 0);  // no location: not disabled
   EXPECT_EQ(LogLeftOutFile(kLeftOutTooLarge, "file:///C:/大きい.doc"), 1);
   EXPECT_EQ(LogLeftOutFile(kLeftOutSizeLimit, "file:///C:/b.txt"), 1);
   EXPECT_EQ(LogLeftOutFile(kLeftOutDamaged, "file:///C:/c.txt"), 1);
+  EXPECT_EQ(LogLeftOutFile(kLeftOutUnreadable, "file:///C:/d.txt", "Permission denied"), 1);
+  EXPECT_EQ(LogLeftOutFile(kLeftOutFolderUnreadable, "file:///C:/e", "Permission denied"), 1);
   CloseLeftOutLog();
 
   auto files = LogFiles(dir_.path());
   ASSERT_EQ(files.size(), 1u);
   auto lines = bldtest::FileLines(files[0]);
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(AfterStamp(lines[0], kLogStamp), "ファイルのサイズが大きすぎます。      file:///C:/大きい.doc");
   EXPECT_EQ(AfterStamp(lines[1], kLogStamp), "容量をオーバーしました。              file:///C:/b.txt");
   // The reason that fills its column is kept apart from the URL.
   EXPECT_EQ(AfterStamp(lines[2], kLogStamp), "ファイルが壊れている可能性があります。 file:///C:/c.txt");
+  // A file or folder that could not be read names the system's cause after the URL.
+  EXPECT_EQ(AfterStamp(lines[3], kLogStamp), "ファイルを読み込めません。            file:///C:/d.txt: Permission denied");
+  EXPECT_EQ(AfterStamp(lines[4], kLogStamp), "フォルダの中を読み込めません。        file:///C:/e: Permission denied");
   EXPECT_EQ(bldtest::EventLogLines().size(), 1u);
 }
 

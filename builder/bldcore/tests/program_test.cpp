@@ -2,15 +2,20 @@
 // time-stamped trace lines and the stop event seen by a parent and its child.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "fixture.h"
 #include "pel/testing.h"
+#include "win32/codepage.h"
 #include "win32/stateroot.h"
 #include "win32/windows.h"
 
@@ -26,9 +31,10 @@ struct Outcome {
   std::string err;
 };
 
-// Runs a program with extra environment entries in a folder, capturing its output.
+// Runs a program with extra environment entries in a folder, capturing its output; as another
+// user when one is given (the caller is root).
 Outcome RunCaptured(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-                    const std::string& folder = {}) {
+                    const std::string& folder = {}, int user = -1) {
   pel::testing::ScratchDir capture("bldout");
   std::string outPath = capture / "out", errPath = capture / "err";
   posix_spawn_file_actions_t actions;
@@ -52,7 +58,19 @@ Outcome RunCaptured(const std::vector<std::string>& argv, const std::vector<std:
   envs.push_back(nullptr);
   pid_t pid = 0;
   Outcome o;
-  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envs.data()) == 0) {
+  if (user >= 0) {
+    pid = fork();
+    if (pid == 0) {
+      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+      if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+      if (setgroups(0, nullptr) != 0 || setgid(gid_t(user)) != 0 || setuid(uid_t(user)) != 0) _exit(126);
+      execve(argv[0].c_str(), args.data(), envs.data());
+      _exit(127);
+    }
+  }
+  if (user >= 0 ? pid > 0 : posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envs.data()) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -142,11 +160,56 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
   std::filesystem::create_directories(work + "/cut");
   pel::testing::WriteFile(work + "/cut/source", "<!DOCTYPE PLDATA>\n");
   pel::testing::WriteFile(work + "/cut/source.siz", "LWDBBLDJ");
+  // Documents the user 65534 may not read (root reads everything), with a storage plug-in
+  // registered in a state root of that user's own.
+  // They lie outside the test's own folders, which only root may enter.
+  constexpr int kNobody = 65534;
+  char shutTemplate[] = "/tmp/pel-shut-XXXXXX";
+  const std::string shut = mkdtemp(shutTemplate) ? shutTemplate : dir / "shut";
+  struct Removal {
+    std::string path;
+    ~Removal() { std::filesystem::remove_all(path); }
+  } removal{shut};
+  const std::string shutDocs = shut + "/docs", shutWork = shut + "/work";
+  std::filesystem::create_directories(shutDocs + "/locked");
+  std::filesystem::create_directories(shutDocs + "/blind");
+  std::filesystem::create_directories(shutWork);
+  pel::testing::WriteFile(shutDocs + "/a.txt", "text\n");
+  pel::testing::WriteFile(shutDocs + "/secret.txt", "text\n");
+  pel::testing::WriteFile(shutDocs + "/locked/inner.txt", "text\n");
+  pel::testing::WriteFile(shutDocs + "/blind/hidden.txt", "text\n");
+  pel::testing::WriteFile(shutWork + "/ovprefs", "DataPath \"" + shutWork + ";" + pel::testing::BinPath("") + "\"\n");
+  bool asNobody = geteuid() == 0;
+  if (asNobody) {
+    for (const std::string& p : {shut, shutDocs, shutDocs + "/a.txt"}) chmod(p.c_str(), 0755);
+    chmod((shutDocs + "/secret.txt").c_str(), 0600);
+    chmod((shutDocs + "/locked").c_str(), 0700);
+    chmod((shutDocs + "/blind").c_str(), 0744);  // its names can be read, its entries not reached
+    asNobody = chown(shut.c_str(), kNobody, kNobody) == 0 && chown(shutWork.c_str(), kNobody, kNobody) == 0 &&
+               chown((shutWork + "/ovprefs").c_str(), kNobody, kNobody) == 0;
+    const std::vector<std::string> home{"PELLUCRANE_HOME=" + shut + "/home", "TMPDIR=" + shut, "TMP=" + shut,
+                                        "TEMP=" + shut};
+    const std::string storage = "HKLM\\SOFTWARE\\Pellucrane\\Common\\";
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")},
+          {pel::testing::BinPath("regtool"), "set", storage + "DSX\\Storage\\file\\CLSID", "", "sz",
+           "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"},
+          {pel::testing::BinPath("regtool"), "set", storage + "FILTERDESK\\AsText", "1", "sz", "txt"}})
+      if (asNobody) {
+        Outcome r = RunCaptured(argv, home, shutWork, kNobody);
+        asNobody = r.status == 0;
+        if (!asNobody) std::printf("%s: %d %s\n", argv[0].c_str(), r.status, r.err.c_str());
+      }
+  }
+  if (!asNobody)
+    std::printf("skipped: the unreadable documents need a run as user %d, which only root can start\n", kNobody);
   struct Case {
     const char* what;
     std::string list;  // written to work/list; empty: no list at all
     int status;       // a failed step of a relaunched run ends it with -1
     std::string err;  // a line of standard error
+    bool shut = false;                  // run as kNobody in shutWork
+    std::vector<std::string> leftOut{};  // lines of the left-out log, after the time
   } cases[] = {
       {"no storage plug-in", "box\nfile:///" + docs + "\tTRUE\n", 255,
        "LWDBBLDJ warning: the storage plug-in for file: is not registered. file:///" + docs},
@@ -162,14 +225,33 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
        u8(u8"CreateFieldScan. stdfscan.defファイルが見つからないか、ソースの文書型と合いません. ")},
       {"a size file cut short", "cut\nfile:///" + docs + "\tTRUE\n", 255,
        u8(u8"LWDBBLDJ error: ファイルの読み込みができませんでした. cut/source.siz. the size file is cut short.")},
+      {"unreadable documents and folders", "box\nfile:///" + shutDocs + "\tTRUE\n", 255,
+       u8(u8"LWDBBLDJ warning: データに入らないファイルがありました。. "), true,
+       {u8(u8"ファイルを読み込めません。            file:///") + shutDocs + "/secret.txt: Permission denied",
+        u8(u8"フォルダの中を読み込めません。        file:///") + shutDocs + "/blind: Permission denied",
+        u8(u8"フォルダの中を読み込めません。        file:///") + shutDocs + "/locked: Permission denied"}},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove(work + "/list");
-    if (!c.list.empty()) pel::testing::WriteFile(work + "/list", c.list);
+    if (c.shut && !asNobody) continue;
+    const std::string here = c.shut ? shutWork : work;
+    std::filesystem::remove(here + "/list");
+    if (!c.list.empty()) pel::testing::WriteFile(here + "/list", c.list);
+    std::vector<std::string> env{"PELLUCRANE_LOG=stderr"};
+    if (c.shut) env.insert(env.end(), {"PELLUCRANE_HOME=" + shut + "/home", "TMPDIR=" + shut, "TMP=" + shut, "TEMP=" + shut});
     const char* command = c.list.rfind("cut\n", 0) == 0 ? "update" : "build";
-    Outcome o = RunCaptured({Builder(), "/b", "/c", "/s", command, "list"}, {"PELLUCRANE_LOG=stderr"}, work);
+    Outcome o = RunCaptured({Builder(), "/b", "/c", "/s", command, "list"}, env, here, c.shut ? kNobody : -1);
     EXPECT_EQ(o.status, c.status) << c.what << "\n" << o.err;
     EXPECT_NE(o.err.find(c.err), std::string::npos) << c.what << "\n" << o.err;
+    if (c.leftOut.empty()) continue;
+    // The left-out log is CP932; sorted, as the walk takes a folder's entries in its own order.
+    std::vector<std::string> logged;
+    for (const auto& e : std::filesystem::directory_iterator(here))
+      if (e.path().filename().string().rfind("LWL", 0) == 0)
+        for (const std::string& line : bldtest::FileLines(e.path().string()))
+          if (std::optional<std::string> text = bldtest::AfterStamp(line, bldtest::kLogStamp))
+            logged.push_back(pel::cp932::ToUtf8(*text).value_or("?"));
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, c.leftOut) << c.what;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "box"));
   Outcome help = RunCaptured({Builder(), "--help"});

@@ -12,10 +12,12 @@
 
 #include "fixture.h"
 #include "lwdbbld/logs.h"
+#include "lwdbbld/providers.h"
 #include "lwdbbld/sourcegen.h"
 #include "lwdbbld/text.h"
 #include "pel/testing.h"
 #include "win32/codepage.h"
+#include "win32/lasterror.h"
 #include "win32/windows.h"
 
 using namespace lwdbbld;
@@ -57,6 +59,7 @@ class FakeNode final : public IStorageSystem, public IFilter {
   std::u16string scheme = u"x-fake", host = u"box";
   HRESULT initResult = S_OK;
   HRESULT filterResult = S_OK;
+  HRESULT childrenResult = S_OK;  // a failure: the folder cannot be listed
   ULONG initFlags = 0;
   ULONG textPiece = 1024;
 
@@ -65,7 +68,9 @@ class FakeNode final : public IStorageSystem, public IFilter {
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE Open(LPCOLESTR) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE NextChild(IStorageSystem** child) override {
-    if (next_ >= children.size()) {
+    if (FAILED(childrenResult) || next_ >= children.size()) {
+      *child = nullptr;
+      if (FAILED(childrenResult)) return childrenResult;
       *child = nullptr;
       return S_FALSE;
     }
@@ -417,6 +422,30 @@ TEST_F(Walk, TotalLimitCutsLaterDocuments) {
   std::vector<std::string> logged = bldtest::FileLines(LeftOutLogPath());
   ASSERT_EQ(logged.size(), 3u);
   EXPECT_NE(logged[0].find("x-fake://box/top/d3"), std::string::npos) << logged[0];
+}
+
+// A folder the provider cannot list, and a document it cannot read, are left out with a line
+// naming the cause; an update keeps the folder's documents.
+TEST_F(Walk, UnreadableFoldersAndDocumentsAreLoggedWithTheirCause) {
+  Tree tree(3);
+  tree.nodes[2]->filterResult = STORAGE_E_ACCESS_DENIED;  // top/d1
+  tree.nodes[4]->childrenResult = STORAGE_E_ACCESS_DENIED;  // top/sub
+  EXPECT_EQ(Generate(tree, 1), 0);
+  EXPECT_EQ(Documents(ReadFile(dir_ / "source")), 2);
+  EXPECT_EQ(lwdbbld::Run().remark.load(), 98);
+  ChangeList list;
+  for (FakeNode* n : {tree.top, tree.nodes[4].get()}) n->ResetChildren();
+  EXPECT_EQ(WalkStorageNode(tree.top, &list, 1, 0, "", "", {}), 0);
+  EXPECT_EQ(list.unreachable, std::vector<std::string>{"x-fake://box/top/sub"});
+  CloseLeftOutLog();
+  std::vector<std::string> logged = bldtest::FileLines(LeftOutLogPath());
+  ASSERT_EQ(logged.size(), 3u);
+  const std::string denied = pel::win32::ErrorText(ERROR_ACCESS_DENIED);
+  EXPECT_EQ(bldtest::AfterStamp(logged[0], bldtest::kLogStamp),
+            "ファイルを読み込めません。            x-fake://box/top/d1: " + denied);
+  for (int i : {1, 2})
+    EXPECT_EQ(bldtest::AfterStamp(logged[i], bldtest::kLogStamp),
+              "フォルダの中を読み込めません。        x-fake://box/top/sub: " + denied);
 }
 
 TEST_F(Walk, FilterThatCannotStartEndsTheSource) {

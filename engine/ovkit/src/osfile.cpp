@@ -416,6 +416,29 @@ bool TempFPList::DeleteAll() {
 
 // Exceptions
 
+namespace {
+
+// A file name as the messages show it. A name joined from parts of both forms (a Linux folder
+// and "\source.dbi") takes its first separator throughout; a name of one form is kept as it is.
+char* ShownFileName(const char* name) {
+  std::string s = name;
+  char first = 0;
+  bool mixed = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < s.size()) {
+      ++i;  // a trail byte may be a backslash
+    } else if (c == '/' || c == '\\') {
+      if (!first) first = char(c);
+      mixed = mixed || char(c) != first;
+      s[i] = first;
+    }
+  }
+  return StrUtil::Duplicate(mixed ? s.c_str() : name);
+}
+
+}  // namespace
+
 OSException::OSException(const char* reason, const char* className)
     : OSException(errno, reason, className) {}
 
@@ -440,7 +463,7 @@ void OSException::Report() const {
 
 FileException::FileException(const char* fileName, const char* className)
     : OSException(nullptr, className),
-      fileName_(StrUtil::Duplicate(fileName ? fileName : "(no file name given)")) {}
+      fileName_(fileName ? ShownFileName(fileName) : StrUtil::Duplicate("(no file name given)")) {}
 
 FileException::FileException(const FileException& other)
     : OSException(other), fileName_(StrUtil::Duplicate(other.fileName_)) {}

@@ -453,6 +453,17 @@ TEST(FileExceptions, PrintedAndReported) {
   FileException loud("x.dat", "Failure writing file");
   loud.Report();
   EXPECT_EQ(log.messages.back().number, 1001u);
+  // A name joined from a folder of the other form shows one separator throughout; a trail byte
+  // that is a backslash stays ("表" is 0x95 0x5C).
+  const struct {
+    const char* name;
+    const char* shown;
+  } names[] = {{"/tmp/box\\source.dbi", "/tmp/box/source.dbi"},
+               {"C:\\db/box/source.dbi", "C:\\db\\box\\source.dbi"},
+               {"/tmp/\x95\x5C/box\\s", "/tmp/\x95\x5C/box/s"},
+               {"\x95\x5C\\a/b", "\x95\x5C\\a\\b"},
+               {"box\\source.siz", "box\\source.siz"}};
+  for (const auto& n : names) EXPECT_STREQ(FileException(n.name, "x").FileName(), n.shown) << n.name;
 
   struct Case {
     EntryKind kind;

@@ -124,7 +124,15 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     if (name.size() >= MAX_PATH) continue;
     if (!MatchesPattern(pattern, name)) continue;
     struct stat st;
-    if (fstatat(dfd, e->d_name, &st, 0) != 0 && fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (fstatat(dfd, e->d_name, &st, 0) != 0 && fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // A folder that may be read but not searched names its entries and shows none of them:
+      // it cannot be listed.
+      if (errno == EACCES) {
+        closedir(dir);
+        return FindFail(ERROR_ACCESS_DENIED);
+      }
+      continue;
+    }
     FoundEntry found;
     found.attributes = AttributesOf(e->d_name, st);
     found.created = CreationTime(dfd, e->d_name, st);

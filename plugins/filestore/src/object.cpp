@@ -414,7 +414,13 @@ HRESULT StorageObject::NextChild(IStorageSystem** out) {
   for (;;) {
     WIN32_FIND_DATAA entry{};
     DWORD e = NextEntry(&search_, &pending_, &entry, ansi_);
-    if (e == ERROR_NO_MORE_FILES || (e && search_ == INVALID_HANDLE_VALUE)) return S_FALSE;
+    if (e == ERROR_NO_MORE_FILES) return S_FALSE;
+    if (e && search_ == INVALID_HANDLE_VALUE) {
+      // A folder that went away has no children; one that cannot be read is told apart, so the
+      // client can say that its files are left out.
+      HRESULT why = FileError(e);
+      return why == STORAGE_E_NOT_FOUND ? S_FALSE : why;
+    }
     if (e) return STORAGE_E_ENUMERATION;
     if (!Listed(entry)) continue;
     // A folder entered before (through a link) is not walked again.
@@ -514,7 +520,16 @@ HRESULT StorageObject::GetFilter(IFilter** filter) {
   }
   inner_.Reset();
   if (hr != FILTERDESK_E_CANNOT_LOAD && hr != FILTERDESK_E_NO_TEXT) return hr;
-  if (GetFileAttributesA(ansi_.c_str()) != INVALID_FILE_ATTRIBUTES) return hr;
+  if (DWORD attributes = GetFileAttributesA(ansi_.c_str()); attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return hr;
+    // A file that is there but may not be read is no file that no filter understands: the
+    // client names the cause.
+    HANDLE h = CreateFileA(ansi_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_ACCESS_DENIED ? STORAGE_E_ACCESS_DENIED : hr;
+    CloseHandle(h);
+    return hr;
+  }
   HRESULT why = FileError(GetLastError());
   if (why == STORAGE_E_NOT_FOUND || why == STORAGE_E_ACCESS_DENIED || why == STORAGE_E_BAD_NAME)
     return FILTERDESK_E_NO_TEXT;

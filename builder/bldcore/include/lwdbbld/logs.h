@@ -84,10 +84,13 @@ enum LeftOutReason : int {
   kLeftOutDamaged = 1,
   kLeftOutTooLarge = 2,
   kLeftOutNotTarget = 3,
+  kLeftOutUnreadable = 4,        // a document the provider could not read
+  kLeftOutFolderUnreadable = 5,  // a folder whose entries could not be listed
 };
 // url: the document's URL (CP932), or null when the node could not give its location (0
 // without disabling the log). Reason 3 is skipped (1) unless "Log" of the builder's key is set.
-int LogLeftOutFile(int reason, const char* url);
+// cause: the system's words for the failure, written after the URL.
+int LogLeftOutFile(int reason, const char* url, const char* cause = nullptr);
 void CloseLeftOutLog();
 
 // The paths the two logs write to, empty before their first line (for reports and tests).

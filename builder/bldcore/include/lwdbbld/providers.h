@@ -51,6 +51,10 @@ int ProviderReportsSince(const std::string& url, uint64_t referenceTime);
 // The node's URL: protocol "://" host "/" path, in Shift-JIS; false when the node cannot tell.
 bool GetNodeUrl(IStorageSystem* node, std::string* url);
 
+// The system's words for a provider's code that names a file error (access denied, not found,
+// a bad name); empty for any other code.
+std::string StorageFailureText(HRESULT code);
+
 // One change per node of every source of the source-entry list; the last walk's result, 1
 // when no source could be opened.
 int CollectStorageNodes(ChangeList* list);

@@ -14,6 +14,8 @@ enum StringId : int {
   kStrReasonDamaged = 9,
   kStrReasonTooLarge = 10,
   kStrReasonNotTarget = 11,
+  kStrReasonUnreadable = 12,
+  kStrReasonFolderUnreadable = 13,
   kKeyCacheOptions = 21,
   kKeyOptions = 22,
   kKeyOtherOptions = 23,

@@ -56,10 +56,12 @@ struct ExtractSettings {
   const UrlDefinitions* definitions = nullptr;
 };
 
-// 0 written; 1 no text; 2 refused by the filter manager; -1 failure; -2 the filter's
+// 0 written; 1 no text; 2 refused by the filter manager; 3 the provider could not read the
+// document (*refusal, when given, receives its code); -1 failure; -2 the filter's
 // initialisation failed or a chunk request raised an exception; -3 an exception while getting
 // or initialising the filter; -6 out of memory. Raises *newest to the node's last-write time.
-int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettings& settings, uint64_t* newest);
+int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettings& settings, uint64_t* newest,
+                    HRESULT* refusal = nullptr);
 
 // The tag of a chunk: its mapping's, else the catch-all tag, else "<body>" for text (kind 1)
 // and null for a value.
