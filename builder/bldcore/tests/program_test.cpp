@@ -162,10 +162,19 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
   pel::testing::WriteFile(work + "/cut/source.siz", "LWDBBLDJ");
   // Documents the user 65534 may not read (root reads everything), with a storage plug-in
   // registered in a state root of that user's own.
-  // They lie outside the test's own folders, which only root may enter.
+  // They lie in the test's own temporary folder, which that user is let through (search only).
   constexpr int kNobody = 65534;
-  char shutTemplate[] = "/tmp/pel-shut-XXXXXX";
-  const std::string shut = mkdtemp(shutTemplate) ? shutTemplate : dir / "shut";
+  const std::string temp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+  // The test run's own folder (pel-run-…), which holds the temporary folder.
+  const std::filesystem::path run = std::filesystem::path(temp).parent_path();
+  bool passable = !temp.empty() && run.filename().string().rfind("pel-run-", 0) == 0;
+  for (const std::string& p : {run.string(), temp}) {
+    struct stat st;
+    if (passable && ::stat(p.c_str(), &st) == 0) passable = chmod(p.c_str(), (st.st_mode & 07777) | S_IXOTH) == 0;
+  }
+  std::string shutTemplate = temp + "/shut-XXXXXX";
+  const std::string shut =
+      passable && mkdtemp(shutTemplate.data()) ? shutTemplate : dir / "shut";
   struct Removal {
     std::string path;
     ~Removal() { std::filesystem::remove_all(path); }
@@ -179,7 +188,7 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
   pel::testing::WriteFile(shutDocs + "/locked/inner.txt", "text\n");
   pel::testing::WriteFile(shutDocs + "/blind/hidden.txt", "text\n");
   pel::testing::WriteFile(shutWork + "/ovprefs", "DataPath \"" + shutWork + ";" + pel::testing::BinPath("") + "\"\n");
-  bool asNobody = geteuid() == 0;
+  bool asNobody = geteuid() == 0 && passable;
   if (asNobody) {
     for (const std::string& p : {shut, shutDocs, shutDocs + "/a.txt"}) chmod(p.c_str(), 0755);
     chmod((shutDocs + "/secret.txt").c_str(), 0600);
