@@ -3,6 +3,9 @@
 // pass, extraction of the changed documents, merge build) and, beside it, the whole changed
 // folder is built anew. Both run the builder program in place, as the scheduler starts it. The
 // update should cost about in proportion to the changed share plus one walk over the database.
+// Then the deletion of one document in eight from databases of 10,000 and 100,000 documents that
+// all share a word (the time should grow about tenfold), and the size of a database after each of
+// ten updates that rewrite the same tenth of its documents (it should stop growing).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,11 +14,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "lwdbbld/changelist.h"
+#include "lwdbbld/maintain.h"
 #include "lwdbbld/providers.h"
+#include "lwdbbld/sizefiles.h"
+#include "maintdb.h"
 #include "win32/windows.h"
 
 using namespace lwdbbld;
@@ -82,6 +90,46 @@ double Run(const std::string& bin, const char* word, const std::string& work, co
   return seconds;
 }
 
+// Deletes every eighth document of a database of `documents` through the stale pass; the seconds.
+double DeleteEighth(const std::string& root, int documents) {
+  const std::string dir = root + "/del" + std::to_string(documents);
+  constexpr uint64_t kTime = 126227808000000000ull;
+  const long saved = ChangeTimeSeconds(kTime);
+  std::vector<maintdb::Doc> docs;
+  std::unique_ptr<ChangeList, void (*)(ChangeList*)> list(NewChangeList(), FreeChangeList);
+  for (int i = 0; i < documents; ++i) {
+    std::string url = "file://host/folder/document" + std::to_string(i) + ".txt";
+    docs.push_back({url, 100, saved});
+    if (i % 8 != 0) AppendChange(list.get(), url, 0, "", "", {}, static_cast<DWORD>(kTime), static_cast<DWORD>(kTime >> 32));
+  }
+  maintdb::TermUniverseSupport terms;
+  maintdb::Make(dir, &terms, docs);
+  maintdb::WordCollector collector;
+  orvane::SetFieldElementCollector(&collector);
+  orvane::PrivateDBPolicy policy(nullptr, nullptr, &terms);
+  SetTotalSourceSize(uint64_t(documents) * 100);
+  double seconds;
+  {
+    std::unique_ptr<orvane::DatabaseCorpus> corpus(policy.OpenCorpus(dir.c_str(), 1));
+    const double start = Now();
+    if (!RemoveStaleFromCorpus(corpus.get(), list.get())) std::fprintf(stderr, "deletion failed\n");
+    seconds = Now() - start;
+  }
+  orvane::SetFieldElementCollector(nullptr);
+  Shell("rm -rf '" + dir + "'");
+  return seconds;
+}
+
+// The bytes of the files in a folder.
+long long FolderBytes(const std::string& folder) {
+  long long bytes = 0;
+  if (FILE* p = popen(("du -sb '" + folder + "'").c_str(), "r")) {
+    if (std::fscanf(p, "%lld", &bytes) != 1) bytes = -1;
+    pclose(p);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 int main(int, char** argv) {
@@ -128,6 +176,21 @@ int main(int, char** argv) {
     std::printf("%2d %% changed (%4d documents): update %6.2f s, fresh build %6.2f s, update / build %.2f\n", percent,
                 changed, update, fresh, fresh > 0 ? update / fresh : 0.0);
     for (int i = 0; i < changed; ++i) WriteDocument(documents, i * kDocuments / changed, 0);
+  }
+
+  const double small = DeleteEighth(work, 10000);
+  const double large = DeleteEighth(work, 100000);
+  std::printf("deleting one document in eight: 10000 documents %.3f s, 100000 documents %.3f s, ratio %.1f\n", small,
+              large, small > 0 ? large / small : 0.0);
+
+  // The same tenth rewritten ten times over.
+  const std::string again = work + "/again";
+  if (!Shell("cp -a '" + work + "/base' '" + again + "'")) return 1;
+  std::printf("database before the updates: %lld bytes\n", FolderBytes(again));
+  for (int round = 1; round <= 10; ++round) {
+    for (int i = 0; i < kDocuments; i += 10) WriteDocument(documents, i, round % 2 + 1);
+    if (Run(bin, "update", work, again, documents) < 0) return 1;
+    std::printf("after update %2d: %lld bytes\n", round, FolderBytes(again));
   }
   Shell("rm -rf '" + work + "'");
   return 0;

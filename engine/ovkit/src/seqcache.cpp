@@ -1,6 +1,8 @@
 #include "ovkit/seqcache.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <memory>
 #include <ostream>
 
@@ -45,6 +47,13 @@ SequenceCache::SequenceCache(LRUCache* lru, int32_t pageSize, OSFile* file, int3
 SequenceCache::SequenceCache(LRUCache* lru, OSFile* file, ChangeNotifier* notifier)
     : ElementCache(lru, file, notifier), align_(0) {
   ReadSequences();
+}
+
+SequenceCache::~SequenceCache() = default;
+
+void SequenceCache::SetRemovalIndexing(bool on) {
+  indexRemovals_ = on;
+  if (!on) removalIndexes_.clear();
 }
 
 void SequenceCache::Derive() {
@@ -98,6 +107,7 @@ void SequenceCache::ReadSequences() {
 }
 
 void SequenceCache::SaveIn(int restart) {
+  removalIndexes_.clear();
   ElementCache::SaveIn(restart);
   store_->StoreInt(static_cast<int32_t>(Version::MakeKey(SequenceCache::kTag, SequenceCache::kVersion)));
   store_->StoreInt(freeCount_);
@@ -120,6 +130,7 @@ uint32_t SequenceCache::VersionKey() const { return Version::MakeKey(kTag, kVers
 
 void SequenceCache::Clear() {
   ElementCache::Clear();
+  removalIndexes_.clear();
   freeCount_ = 0;
   for (FreeRun& r : freeRuns_) r = FreeRun{0, 0};
   overflowHead_ = FreeRun{0, -1};
@@ -293,11 +304,13 @@ void SequenceCache::AllocateSequence(int32_t n, int32_t* address, char** pointer
     *address = AllocRun(n);
     SetFillIndex(Element(*address, 1), eltSize_, n - filled - 1);
   }
+  ForgetIndex(*address);
   *pointer = Element(*address, 1);
 }
 
 char* SequenceCache::ExtendSequence(int32_t* address, int32_t length, int32_t added, int32_t* newLength) {
   int32_t E = eltSize_;
+  ForgetIndex(*address);
   *newLength = length + added;
   if (added <= 0) return *address >= 0 ? Element(*address, 1) : nullptr;
   if (length < maxSeqElts_) {
@@ -336,6 +349,7 @@ char* SequenceCache::ExtendSequence(int32_t* address, int32_t length, int32_t ad
 
 char* SequenceCache::AppendToSequence(int32_t* address, int32_t newLength, char** pointer) {
   int32_t E = eltSize_;
+  ForgetIndex(*address);
   if (newLength < maxSeqElts_) {
     char* p = Element(*address, 1);
     int32_t i = FillIndex(p, E);
@@ -367,6 +381,7 @@ char* SequenceCache::AppendToSequence(int32_t* address, int32_t newLength, char*
 void SequenceCache::FreeSequence(int32_t length, int32_t address, char* pointer) {
   (void)pointer;
   if (address < 0 || length <= 0) return;
+  ForgetIndex(address);
   count_ -= length;
   if (length < maxSeqElts_) {
     AddFreeRun(length, address);
@@ -426,8 +441,13 @@ int32_t SequenceCache::RemoveInBlock(const void* low, const void* high, KeyAcces
 int32_t SequenceCache::RemoveRange(const void* low, const void* high, KeyAccessor keyOf, Comparison compare,
                                    int32_t* address, int32_t* length, int32_t* inlineValue) {
   if (*address < 0 || *length <= 0) return 0;
+  std::unique_ptr<RemovalIndex> index = TakeIndex(*address);
   if (*length < maxSeqElts_) return RemoveInBlock(low, high, keyOf, compare, address, length, inlineValue, false);
   if (*length == maxSeqElts_) return RemoveInBlock(low, high, keyOf, compare, address, length, inlineValue, true);
+  if (indexRemovals_) {
+    if (!index) index = BuildIndex(*address, *length, keyOf, compare);
+    if (index) return RemoveIndexed(std::move(index), low, high, keyOf, compare, address, length, inlineValue);
+  }
   int32_t E = eltSize_;
   int32_t lastData = *address, lastLink, lastIndex, lastUsed;
   Header(lastData, &lastLink, &lastIndex, &lastUsed);
@@ -488,6 +508,134 @@ int32_t SequenceCache::RemoveRange(const void* low, const void* high, KeyAccesso
   SetHeader(lastData, lastLink, lastIndex, lastUsed);
   *address = lastData;
   *length = n;
+  return removed;
+}
+
+std::unique_ptr<SequenceCache::RemovalIndex> SequenceCache::TakeIndex(int32_t address) {
+  if (removalIndexes_.empty()) return nullptr;
+  auto found = removalIndexes_.find(address);
+  if (found == removalIndexes_.end()) return nullptr;
+  std::unique_ptr<RemovalIndex> index = std::move(found->second);
+  removalIndexes_.erase(found);
+  return index;
+}
+
+std::unique_ptr<SequenceCache::RemovalIndex> SequenceCache::BuildIndex(int32_t address, int32_t length,
+                                                                       KeyAccessor keyOf, Comparison compare) {
+  const int32_t E = eltSize_, M = maxSeqElts_;
+  int32_t link, last, used;
+  Header(address, &link, &last, &used);
+  // Only a list whose blocks hold exactly its length, all but the last full; any other shape
+  // takes the walk.
+  if (static_cast<int64_t>(last) * M + used != length) return nullptr;
+  auto index = std::make_unique<RemovalIndex>();
+  index->blocks.resize(static_cast<size_t>(last) + 1);
+  index->blocks[last] = address;
+  index->used = used;
+  for (int32_t b = last - 1; b >= 0; --b) {
+    if (link < 0) return nullptr;
+    int32_t data = link, li, lu;
+    Header(data, &link, &li, &lu);
+    if (li != b || lu != M) return nullptr;
+    index->blocks[b] = data;
+  }
+  index->keys.resize(static_cast<size_t>(length) * E);
+  for (int32_t b = 0; b <= last; ++b) {
+    LRUPin pin;
+    char* p = GetAddress(index->blocks[b], &pin, 0);
+    if (!p) RaiseDamagedCache(store_, "Damaged sequence address in file");
+    std::memcpy(index->keys.data() + static_cast<int64_t>(b) * M * E, p, static_cast<size_t>(b == last ? used : M) * E);
+    pin.Release(1);
+  }
+  index->order.resize(static_cast<size_t>(length));
+  for (int32_t i = 0; i < length; ++i) index->order[i] = i;
+  const char* keys = index->keys.data();
+  std::stable_sort(index->order.begin(), index->order.end(), [&](int32_t a, int32_t b) {
+    return compare(keyOf(keys + static_cast<int64_t>(a) * E), keyOf(keys + static_cast<int64_t>(b) * E)) < 0;
+  });
+  index->sorted.resize(index->keys.size());
+  for (int32_t i = 0; i < length; ++i)
+    std::memcpy(index->sorted.data() + static_cast<int64_t>(i) * E, keys + static_cast<int64_t>(index->order[i]) * E,
+                static_cast<size_t>(E));
+  return index;
+}
+
+// The walk's outcome without the walk: it meets the elements in range from the end of the list
+// backwards and fills each one's place with the list's last element.
+int32_t SequenceCache::RemoveIndexed(std::unique_ptr<RemovalIndex> owned, const void* low, const void* high,
+                                     KeyAccessor keyOf, Comparison compare, int32_t* address, int32_t* length,
+                                     int32_t* inlineValue) {
+  const int32_t E = eltSize_, M = maxSeqElts_;
+  RemovalIndex& x = *owned;
+  const int32_t entries = static_cast<int32_t>(x.order.size());
+  auto sortedKey = [&](int32_t e) { return keyOf(x.sorted.data() + static_cast<int64_t>(e) * E); };
+  auto firstAtLeast = [&](const void* key) {
+    int32_t lo = 0, hi = entries;
+    while (lo < hi) {
+      int32_t mid = lo + (hi - lo) / 2;
+      if (compare(sortedKey(mid), key) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  };
+  std::vector<std::pair<int32_t, int32_t>> matches;  // element, entry
+  for (int32_t e = firstAtLeast(low); e < entries && compare(sortedKey(e), high) < 0; ++e)
+    if (x.order[e] >= 0) matches.emplace_back(x.order[e], e);
+  std::sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  auto addressOf = [&](int32_t i) { return x.blocks[i / M] + (i % M) * E; };
+
+  int32_t lastIndex = static_cast<int32_t>(x.blocks.size()) - 1, lastUsed = x.used;
+  int32_t lastCap = CapacityClass(lastUsed);
+  int32_t n = *length, removed = 0;
+  bool toOneBlock = false;
+  std::vector<char> moved(static_cast<size_t>(E));
+  for (const auto& [p, e] : matches) {
+    const int32_t t = lastIndex * M + lastUsed - 1;
+    if (p != t) {
+      std::memcpy(moved.data(), Element(addressOf(t), 0), static_cast<size_t>(E));
+      std::memcpy(Element(addressOf(p), 1), moved.data(), static_cast<size_t>(E));
+      const char* tailKey = x.keys.data() + static_cast<int64_t>(t) * E;
+      int32_t at = firstAtLeast(keyOf(tailKey));
+      while (at < entries && x.order[at] != t) ++at;
+      if (at == entries) RaiseDamagedCache(store_, "Damaged sequence in file");
+      x.order[at] = p;
+      std::memcpy(x.keys.data() + static_cast<int64_t>(p) * E, tailKey, static_cast<size_t>(E));
+    }
+    x.order[e] = -1;
+    --lastUsed;
+    --n;
+    ++removed;
+    if (lastUsed == 0) {
+      const int32_t lastData = x.blocks.back();
+      if (lastCap < M)
+        AddFreeRun(hdrElts_ + lastCap, lastData - hdrBytes_);
+      else
+        FreeWholePage(lastData - hdrBytes_);
+      x.blocks.pop_back();
+      --lastIndex;
+      lastUsed = M;
+      lastCap = M;
+    }
+    if (n == M) {
+      toOneBlock = true;
+      break;
+    }
+  }
+  count_ -= removed;
+  const int32_t lastData = x.blocks.back();
+  *address = lastData;
+  *length = n;
+  if (toOneBlock) {
+    SetHeader(lastData, -1, 0, M);
+    return removed + RemoveInBlock(low, high, keyOf, compare, address, length, inlineValue, true);
+  }
+  int32_t cap = CapacityClass(lastUsed);
+  if (cap < lastCap) AddFreeRun(lastCap - cap, lastData + cap * E);
+  SetHeader(lastData, x.blocks[lastIndex - 1], lastIndex, lastUsed);
+  x.used = lastUsed;
+  removalIndexes_[lastData] = std::move(owned);
   return removed;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -270,6 +271,86 @@ TEST(SequenceCache, RandomSequencesAgreeWithVectorsAcrossReopen) {
     EXPECT_EQ(f.cache->FirstFreePage(), page);
     for (auto& [s, model] : seqs) ASSERT_EQ(Sorted(Read(*f.cache, s)), Sorted(model));
   }
+}
+
+std::string FileBytes(const std::string& name) {
+  std::string bytes;
+  if (FILE* f = std::fopen(name.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// Removals from long lists through the per-list index leave exactly what the walk over the
+// whole list leaves: the same elements in the same places, the same free space and file.
+TEST(SequenceCache, IndexedRemovalMatchesTheWalk) {
+  SeqFile indexed, walked;
+  walked.cache->SetRemovalIndexing(false);
+  SequenceCache* caches[2] = {indexed.cache.get(), walked.cache.get()};
+  std::mt19937 random(11);
+  std::vector<Seq> seqs[2];
+  int32_t next = 0;
+  auto numbers = [&](int32_t n) {
+    std::vector<int32_t> v(static_cast<size_t>(n));
+    for (auto& x : v) x = next += 1 + static_cast<int32_t>(random() % 3);
+    return v;
+  };
+  for (int i = 0; i < 6; ++i) {
+    std::vector<int32_t> v = numbers(1500 + static_cast<int32_t>(random() % 4000));
+    for (int k = 0; k < 2; ++k) seqs[k].push_back(Make(*caches[k], v));
+  }
+  for (int step = 0; step < 3000; ++step) {
+    const size_t which = random() % seqs[0].size();
+    const int op = static_cast<int>(random() % 40);
+    if (op == 0) {
+      // Growth between removals: the index of that list must not survive it.
+      if (seqs[0][which].address < 0) continue;
+      int32_t added = 1 + static_cast<int32_t>(random() % 700);
+      std::vector<int32_t> more = numbers(added);
+      for (int k = 0; k < 2; ++k) {
+        Seq& s = seqs[k][which];
+        int32_t newLength;
+        caches[k]->ExtendSequence(&s.address, s.length, added, &newLength);
+        s.length = newLength;
+        Fill(*caches[k], s, more, s.length);
+      }
+      continue;
+    }
+    // Mostly a document's few postings, now and then a wide range.
+    int32_t low = static_cast<int32_t>(random() % static_cast<uint32_t>(next + 1));
+    int32_t high = low + 1 + static_cast<int32_t>(random() % (op == 1 ? 3000 : 4));
+    int32_t removed[2], inl[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      Seq& s = seqs[k][which];
+      removed[k] = caches[k]->RemoveRange(&low, &high, IdentityAccessor, CompareInts, &s.address, &s.length, &inl[k]);
+    }
+    ASSERT_EQ(removed[0], removed[1]) << step;
+    ASSERT_EQ(inl[0], inl[1]);
+    ASSERT_EQ(seqs[0][which].address, seqs[1][which].address) << step;
+    ASSERT_EQ(seqs[0][which].length, seqs[1][which].length);
+    ASSERT_EQ(Read(*caches[0], seqs[0][which]), Read(*caches[1], seqs[1][which])) << step;
+  }
+  for (size_t i = 0; i < seqs[0].size(); ++i) EXPECT_EQ(Read(*caches[0], seqs[0][i]), Read(*caches[1], seqs[1][i]));
+  EXPECT_EQ(caches[0]->Count(), caches[1]->Count());
+  ASSERT_EQ(caches[0]->FreeRunCount(), caches[1]->FreeRunCount());
+  for (int32_t i = 0; i < caches[0]->FreeRunCount(); ++i) {
+    EXPECT_EQ(caches[0]->FreeRunAt(i).size, caches[1]->FreeRunAt(i).size);
+    EXPECT_EQ(caches[0]->FreeRunAt(i).address, caches[1]->FreeRunAt(i).address);
+  }
+  EXPECT_EQ(caches[0]->FirstFreePage(), caches[1]->FirstFreePage());
+  for (SeqFile* f : {&indexed, &walked}) {
+    f->cache->SaveIn(1);
+    f->cache.reset();
+    f->file.reset();
+  }
+  // The pages after the first: the first holds the files' own creation times.
+  const std::string a = FileBytes(indexed.name), b = FileBytes(walked.name);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 4096u);
+  EXPECT_TRUE(a.compare(4096, std::string::npos, b, 4096, std::string::npos) == 0);
 }
 
 TEST(SequenceCache, StatisticsTraceAfterSave) {

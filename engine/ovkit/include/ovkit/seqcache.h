@@ -2,6 +2,10 @@
 // free runs and free pages.
 #pragma once
 
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
 #include "ovkit/storecache.h"
 
 namespace orvane {
@@ -14,6 +18,7 @@ class SequenceCache : public ElementCache {
   SequenceCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t eltSize, int32_t align,
                 ChangeNotifier* notifier);
   SequenceCache(LRUCache* lru, OSFile* file, ChangeNotifier* notifier);
+  ~SequenceCache() override;
 
   void SaveIn(int restart) override;
   uint32_t VersionKey() const override;
@@ -44,6 +49,9 @@ class SequenceCache : public ElementCache {
   const FreeRun& FreeRunAt(int32_t i) const { return freeRuns_[i]; }
   const FreeRun& OverflowHead() const { return overflowHead_; }
   int32_t FirstFreePage() const { return firstFreePage_; }
+  // Removals from lists longer than a page find their elements through an index kept per list
+  // (off: every removal walks the whole list; the outcome is the same).
+  void SetRemovalIndexing(bool on);
 
  protected:
   friend class SequenceCache_Iterator;
@@ -62,6 +70,23 @@ class SequenceCache : public ElementCache {
   void FreeLastBlock(int32_t dataAddress, int32_t beyond);
   int32_t RemoveInBlock(const void* low, const void* high, KeyAccessor keyOf, Comparison compare,
                         int32_t* address, int32_t* length, int32_t* inlineValue, bool pageBlock);
+  // A list of several blocks as removals see it: element i lives at blocks[i / M] + (i % M) * E,
+  // every block but the last full. `keys` copies the elements by number; `order` holds the element
+  // numbers sorted by key, -1 where an element was removed.
+  struct RemovalIndex {
+    std::vector<int32_t> blocks;
+    int32_t used = 0;  // elements in the last block
+    std::vector<char> keys;
+    std::vector<int32_t> order;
+    std::vector<char> sorted;  // the keys in `order`'s order, kept when an element goes
+  };
+  std::unique_ptr<RemovalIndex> BuildIndex(int32_t address, int32_t length, KeyAccessor keyOf, Comparison compare);
+  int32_t RemoveIndexed(std::unique_ptr<RemovalIndex> index, const void* low, const void* high, KeyAccessor keyOf,
+                        Comparison compare, int32_t* address, int32_t* length, int32_t* inlineValue);
+  std::unique_ptr<RemovalIndex> TakeIndex(int32_t address);
+  void ForgetIndex(int32_t address) {
+    if (!removalIndexes_.empty()) removalIndexes_.erase(address);
+  }
 
   int32_t align_;
   int32_t alignMask_;
@@ -73,6 +98,8 @@ class SequenceCache : public ElementCache {
   FreeRun freeRuns_[32] = {};
   FreeRun overflowHead_{0, -1};
   int32_t firstFreePage_ = -1;
+  bool indexRemovals_ = true;
+  std::unordered_map<int32_t, std::unique_ptr<RemovalIndex>> removalIndexes_;  // by last block
 };
 
 // The elements of one sequence in storage order; objects come from a class-wide pool.
