@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <sstream>
+
+#include "boxregistry/boxregistry.h"
+#include "daemon.h"
+#include "pel/testing.h"
+#include "sourcepath/sourcepath.h"
+#include "sundries32/sundries32.h"
+
+namespace {
+
+constexpr DWORD kBox = 5;
+constexpr DWORD kScd = 9;
+
+void SetText(const char* path, const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+  for (int waited = 0; waited < ms; waited += 50) {
+    if (done()) return true;
+    Sleep(50);
+  }
+  return done();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string Deciphered(const std::string& hex, const char* keyText) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  BYTE key[SUN_KEY_BYTES] = {};
+  std::memcpy(key, keyText, 8);
+  SunCipherKeySetup(key);
+  SunDecipher(bytes.data(), static_cast<DWORD>(bytes.size()), key);
+  return bytes.substr(0, bytes.find('\0'));
+}
+
+class Scheduler : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = pel::testing::TempFolder() + "/case";
+    mkdir(base_.c_str(), 0700);
+    boxDir_ = base_ + "/box";
+    tempDir_ = base_ + "/tmp";
+    logDir_ = base_ + "/log";
+    record_ = base_ + "/fake.txt";
+    for (const std::string& d : {boxDir_, tempDir_, logDir_}) mkdir(d.c_str(), 0700);
+    PlLWSL_SetRegSubkey_VADUDI("SOFTWARE\\Pellucrane\\boxclock");
+    SetText("SOFTWARE\\Pellucrane\\boxclock\\SvcPrefs", "BuildExecFileJP", pel::testing::BinPath("boxclock_fakebuilder"));
+    SetText("SOFTWARE\\Pellucrane\\boxclock\\SvcPrefs", "Pllib32", pel::testing::BinPath(""));
+    SetText("SOFTWARE\\Pellucrane\\boxclock\\OVPREFS", "TempDir", tempDir_);
+    SetText("SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", "Pllib32", logDir_);
+    DBRecord box = {};
+    std::strcpy(box.Name, "Box");
+    std::strcpy(box.Path, boxDir_.c_str());
+    box.Lang = 1;
+    box.Status = 1;
+    box.Create = box.LastUpdate = box.LastRefresh = -1;
+    ASSERT_EQ(PlLWSL_DBStoreToRegistry(kBox, &box), 0);
+    sourcepath::Source folder;
+    folder.kind = sourcepath::kKindFolder;
+    folder.address = "D:\\Data\\doc";
+    folder.subfolders = true;
+    folder.user = "alice";
+    folder.password = "s3cret";
+    sourcepath::Source share;
+    share.kind = sourcepath::kKindFolder;
+    share.address = "\\\\srv\\share";
+    share.data = "\x01\xff";
+    ASSERT_TRUE(sourcepath::Store(kBox, {folder, share}));
+    setenv("BOXCLOCK_FAKE_RECORD", record_.c_str(), 1);
+    setenv("BOXCLOCK_FAKE_BOX", std::to_string(kBox).c_str(), 1);
+    unsetenv("BOXCLOCK_FAKE_WAIT");
+  }
+  void TearDown() override {
+    if (hwnd_) PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+    if (pi_.hProcess) {
+      EXPECT_EQ(WaitForSingleObject(pi_.hProcess, 20000), WAIT_OBJECT_0);
+      CloseHandle(pi_.hProcess);
+      CloseHandle(pi_.hThread);
+    }
+    pel::testing::RemoveTree(base_);
+    pel::testing::RemoveTree(pel::testing::TempFolder() + "/boxclock-" + std::to_string(getuid()));
+  }
+
+  void Schedule(int type) {
+    ScdRecord s = {};
+    s.Status = 1;
+    s.Database = kBox;
+    s.ExecKind = kExecBuild;
+    s.Type = type;
+    s.DateTime = static_cast<PlTime32>(time(nullptr) + 3600);
+    s.StartDT = -1;
+    s.Interval = 60;
+    HKEY key = PlLWSL_OpenRegistryKey_Scd(kScd, KEY_WRITE, 1);
+    ASSERT_NE(key, nullptr);
+    RegCloseKey(key);
+    ASSERT_EQ(PlLWSL_ScdStoreToRegistry(kScd, &s), 0);
+  }
+
+  // Starts the daemon and waits for its window.
+  void Start() {
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    std::string exe = pel::testing::BinPath("boxclock");
+    ASSERT_TRUE(CreateProcessA(exe.c_str(), exe.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_));
+    ASSERT_TRUE(WaitFor([&] { return (hwnd_ = FindWindowA(boxclock::kClassName, boxclock::kWindowTitle)) != nullptr; }));
+  }
+
+  std::string Send(int code, DWORD id) {
+    auto run = pel::testing::RunCaptured({pel::testing::BinPath("boxclock-send"), std::to_string(code), std::to_string(id)},
+                                         base_);
+    EXPECT_EQ(run.code, 0) << run.err;
+    return run.out;
+  }
+
+  std::string LogText() { return Exists(logDir_ + "/boxclock.LOG") ? pel::testing::ReadFile(logDir_ + "/boxclock.LOG") : ""; }
+
+  int BoxState() {
+    int s = -1;
+    PlLWSL_GetDBstatus(kBox, &s);
+    return s;
+  }
+
+  std::string base_, boxDir_, tempDir_, logDir_, record_;
+  PROCESS_INFORMATION pi_ = {};
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(Scheduler, RunNowBuildsWithTheListAndRecordsTheEnd) {
+  SetText("SOFTWARE\\Pellucrane\\LWDBBLD", "SourceListKey", "QUIBBLER");
+  Schedule(kScdOnce);
+  Start();
+  EXPECT_EQ(Send(2, kScd), "1\n");
+  EXPECT_EQ(Send(6, kScd), "1\n");
+  ASSERT_TRUE(WaitFor([&] { return Exists(record_); }));
+  std::string got = pel::testing::ReadFile(record_);
+  std::string list = tempDir_ + "\\lwdbbld0000000009.def";
+  EXPECT_NE(got.find("arg /b\narg /c\narg /s\narg build\narg " + list + "\narg /l314572800\nstate 2\n"),
+            std::string::npos)
+      << got;
+  EXPECT_EQ(got.find("arg /p"), std::string::npos);
+  EXPECT_NE(got.find("temp " + tempDir_ + "\n"), std::string::npos) << got;
+
+  // The list: the box folder, then the source with its options, user and password enciphered
+  // under the builder's key.
+  size_t at = got.find("list\n");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream lines(got.substr(at + 5));
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, boxDir_);
+  std::getline(lines, line);
+  ASSERT_EQ(line.rfind("file:///D:/Data/doc\tTRUE\t/U", 0), 0u) << line;
+  size_t p = line.find("\t/P");
+  ASSERT_NE(p, std::string::npos);
+  std::string user = line.substr(27, p - 27), password = line.substr(p + 3, line.find('\t', p + 1) - p - 3);
+  EXPECT_EQ(user.size(), 16u);
+  EXPECT_EQ(Deciphered(user, "QUIBBLER"), "alice");
+  EXPECT_EQ(Deciphered(password, "QUIBBLER"), "s3cret");
+  std::getline(lines, line);
+  EXPECT_EQ(line.substr(0, 25), "file:////srv/share\tFALSE\t");
+  EXPECT_NE(line.find("\t/D01ff"), std::string::npos) << line;
+
+  ASSERT_TRUE(WaitFor([&] { return !PlLWSL_CheckScdRegisted(kScd); }));
+  EXPECT_EQ(BoxState(), 17);
+  PlTime32 created = -1;
+  PlLWSL_GetDBCreateDate(kBox, &created);
+  EXPECT_GT(created, 0);
+  EXPECT_FALSE(Exists(tempDir_ + "/lwdbbld0000000009.def"));
+  EXPECT_FALSE(Exists(boxDir_ + "/HFBuild.lck"));
+  std::string log = LogText();
+  EXPECT_NE(log.find(",\"Box\",作成,正常終了,42,"), std::string::npos) << log;
+  ASSERT_GE(log.size(), 36u);
+  EXPECT_EQ(log[2], '/');
+  EXPECT_EQ(log[17], ',');
+}
+
+TEST_F(Scheduler, StopDuringARunRecordsTheStopAndASecondDaemonEndsAtOnce) {
+  setenv("BOXCLOCK_FAKE_WAIT", "1", 1);
+  Schedule(kScdInterval);
+  Start();
+  Send(2, kScd);
+  EXPECT_EQ(Send(10, kScd), "0\n");  // nothing runs yet
+  Send(6, kScd);
+  ASSERT_TRUE(WaitFor([&] { return Exists(record_); }));
+  EXPECT_EQ(Send(12, 0), "1\n");
+
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION second = {};
+  std::string exe = pel::testing::BinPath("boxclock");
+  ASSERT_TRUE(CreateProcessA(exe.c_str(), exe.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &second));
+  ASSERT_EQ(WaitForSingleObject(second.hProcess, 20000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(second.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(second.hProcess);
+  CloseHandle(second.hThread);
+
+  EXPECT_EQ(Send(10, kScd + 1), "0\n");
+  EXPECT_EQ(Send(10, kScd), "1\n");
+  ASSERT_TRUE(WaitFor([&] { return PlLWSL_GetScdEndCode(kScd) == -2 && PlLWSL_GetSCHEDULESTATUS(kScd) == 8; }));
+  EXPECT_TRUE(WaitFor([&] { return BoxState() == 11; }));
+  EXPECT_NE(LogText().find(",中止,-2,"), std::string::npos) << LogText();
+}
+
+TEST_F(Scheduler, BuilderThatCannotStartIsAFailure) {
+  SetText("SOFTWARE\\Pellucrane\\boxclock\\SvcPrefs", "BuildExecFileJP", base_ + "/no such builder");
+  pel::testing::WriteFile(boxDir_ + "/source.oft", "x");
+  Schedule(kScdInterval);
+  Start();
+  Send(2, kScd);
+  Send(6, kScd);
+  ASSERT_TRUE(WaitFor([&] { return !LogText().empty(); }));
+  EXPECT_NE(LogText().find(",エラー,-1,"), std::string::npos) << LogText();
+  EXPECT_EQ(PlLWSL_GetScdEndCode(kScd), -1);
+  EXPECT_EQ(BoxState(), 8);
+  EXPECT_FALSE(Exists(boxDir_ + "/source.oft"));
+  EXPECT_FALSE(Exists(boxDir_ + "/HFBuild.lck"));
+}
+
+TEST(SchedulerLog, LineFieldsFollowTheEndCode) {
+  struct {
+    int kind, code;
+    const char* expect;
+  } const cases[] = {
+      {1, 100, ",\"Box\",作成,正常終了,100,操作は正常終了しました。\n"},
+      {2, -2, ",\"Box\",更新,中止,-2,実行は中止されました。\n"},
+      {3, -5, ",\"Box\",再作成,エラー,-5,ﾃﾞｨｽｸ容量不足で処理できませんでした。\n"},
+      {1, -104, ",\"Box\",作成,エラー,-104,処理ｴﾗｰが発生しました。（ﾚｼﾞｽﾄﾘ）\n"},
+      {1, -107, ",\"Box\",作成,エラー,-107,処理ｴﾗｰが発生しました。\n"},
+      {9, -1, ",\"Box\",?????,エラー,-1,ｴﾗｰ内容をｲﾍﾞﾝﾄﾋﾞｭｰｱで確認してください。\n"},
+  };
+  for (const auto& c : cases) {
+    std::string line = boxclock::LogLine(0, 0, "Box", c.kind, c.code, true, "C:\\bin");
+    EXPECT_NE(line.find(c.expect), std::string::npos) << line;
+  }
+  EXPECT_NE(boxclock::LogLine(0, 0, "", 1, -1, false, "C:\\bin").find(",\"?????\","), std::string::npos);
+  EXPECT_NE(boxclock::LogLine(0, 0, "B", 1, -1, false, "C:\\bin").find("ｴﾗｰ内容を\"C:\\bin\\LWDBBLD.log\"ﾌｧｲﾙで"),
+            std::string::npos);
+}
+
+}  // namespace
