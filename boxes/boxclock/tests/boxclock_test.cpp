@@ -10,6 +10,7 @@
 #include "boxregistry/boxregistry.h"
 #include "daemon.h"
 #include "pel/testing.h"
+#include "boxsundry/boxsundry.h"
 #include "sourcepath/sourcepath.h"
 #include "sundries32/sundries32.h"
 
@@ -49,6 +50,34 @@ std::string Deciphered(const std::string& hex, const char* keyText) {
   return bytes.substr(0, bytes.find('\0'));
 }
 
+// A never-built Japanese box.
+void StoreBox(const char* name, const std::string& folder) {
+  PlLWSL_SetRegSubkey_VADUDI("SOFTWARE\\Pellucrane\\boxclock");
+  DBRecord box = {};
+  std::strcpy(box.Name, name);
+  std::strcpy(box.Path, folder.c_str());
+  box.Lang = 1;
+  box.Status = 1;
+  box.Create = box.LastUpdate = box.LastRefresh = -1;
+  ASSERT_EQ(PlLWSL_DBStoreToRegistry(kBox, &box), 0);
+}
+
+// A registered schedule of the box, due in an hour.
+void StoreSchedule(int type, int kind) {
+  ScdRecord s = {};
+  s.Status = 1;
+  s.Database = kBox;
+  s.ExecKind = kind;
+  s.Type = type;
+  s.DateTime = static_cast<PlTime32>(time(nullptr) + 3600);
+  s.StartDT = -1;
+  s.Interval = 60;
+  HKEY key = PlLWSL_OpenRegistryKey_Scd(kScd, KEY_WRITE, 1);
+  ASSERT_NE(key, nullptr);
+  RegCloseKey(key);
+  ASSERT_EQ(PlLWSL_ScdStoreToRegistry(kScd, &s), 0);
+}
+
 class Scheduler : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,18 +88,11 @@ class Scheduler : public ::testing::Test {
     logDir_ = base_ + "/log";
     record_ = base_ + "/fake.txt";
     for (const std::string& d : {boxDir_, tempDir_, logDir_}) mkdir(d.c_str(), 0700);
-    PlLWSL_SetRegSubkey_VADUDI("SOFTWARE\\Pellucrane\\boxclock");
+    StoreBox("Box", boxDir_);
     SetText("SOFTWARE\\Pellucrane\\boxclock\\SvcPrefs", "BuildExecFileJP", pel::testing::BinPath("boxclock_fakebuilder"));
     SetText("SOFTWARE\\Pellucrane\\boxclock\\SvcPrefs", "Pllib32", pel::testing::BinPath(""));
     SetText("SOFTWARE\\Pellucrane\\boxclock\\OVPREFS", "TempDir", tempDir_);
     SetText("SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", "Pllib32", logDir_);
-    DBRecord box = {};
-    std::strcpy(box.Name, "Box");
-    std::strcpy(box.Path, boxDir_.c_str());
-    box.Lang = 1;
-    box.Status = 1;
-    box.Create = box.LastUpdate = box.LastRefresh = -1;
-    ASSERT_EQ(PlLWSL_DBStoreToRegistry(kBox, &box), 0);
     sourcepath::Source folder;
     folder.kind = sourcepath::kKindFolder;
     folder.address = "D:\\Data\\doc";
@@ -97,20 +119,7 @@ class Scheduler : public ::testing::Test {
     pel::testing::RemoveTree(pel::testing::TempFolder() + "/boxclock-" + std::to_string(getuid()));
   }
 
-  void Schedule(int type) {
-    ScdRecord s = {};
-    s.Status = 1;
-    s.Database = kBox;
-    s.ExecKind = kExecBuild;
-    s.Type = type;
-    s.DateTime = static_cast<PlTime32>(time(nullptr) + 3600);
-    s.StartDT = -1;
-    s.Interval = 60;
-    HKEY key = PlLWSL_OpenRegistryKey_Scd(kScd, KEY_WRITE, 1);
-    ASSERT_NE(key, nullptr);
-    RegCloseKey(key);
-    ASSERT_EQ(PlLWSL_ScdStoreToRegistry(kScd, &s), 0);
-  }
+  void Schedule(int type) { StoreSchedule(type, kExecBuild); }
 
   // Starts the daemon and waits for its window.
   void Start() {
@@ -253,6 +262,65 @@ TEST(SchedulerLog, LineFieldsFollowTheEndCode) {
   EXPECT_NE(boxclock::LogLine(0, 0, "", 1, -1, false, "C:\\bin").find(",\"?????\","), std::string::npos);
   EXPECT_NE(boxclock::LogLine(0, 0, "B", 1, -1, false, "C:\\bin").find("ｴﾗｰ内容を\"C:\\bin\\LWDBBLD.log\"ﾌｧｲﾙで"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The road as a user has it: scripts/register, a box with a folder source, its own preference
+// file, and the real builder started by the daemon.
+TEST(SchedulerRoad, RealBuilderBuildsTheBox) {
+  const std::string bin = PEL_BIN_DIR;
+  if (access((bin + "/korimo.dic").c_str(), R_OK) != 0 || access((bin + "/ja.clx").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "the system dictionary was not built (mecab-ipadic missing)";
+  ASSERT_EQ(pel::testing::RunProgram({std::string(PEL_SOURCE_ROOT) + "/scripts/register", bin}), 0);
+  const std::string base = pel::testing::TempFolder() + "/road", box = base + "/box", docs = base + "/docs";
+  for (const std::string& d : {base, box, docs}) mkdir(d.c_str(), 0700);
+  pel::testing::WriteFile(box + "/stdfscan.def",
+                          pel::testing::ReadFile(std::string(PEL_SOURCE_ROOT) + "/samples/box/stdfscan.def"));
+  pel::testing::WriteFile(box + "/Lwspref", "# box preferences\nDataPath\t= \"" + box + ";" + bin +
+                                                "\"\nLanguage\t= xx\nLexicons\t= xx\nTempDir\t= xx\n");
+  pel::testing::WriteFile(docs + "/a.txt", "今日は晴れの日です。明日は雨が降るでしょう。\n");
+
+  StoreBox("Road", box);
+  sourcepath::Source folder;
+  folder.kind = sourcepath::kKindFolder;
+  folder.address = "file:///" + docs + "/";  // as the manager stores a folder
+  folder.subfolders = true;
+  ASSERT_TRUE(sourcepath::Store(kBox, {folder}));
+  StoreSchedule(kScdInterval, kExecUpdate);  // no database yet: runs as a build
+
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  std::string exe = pel::testing::BinPath("boxclock");
+  ASSERT_TRUE(CreateProcessA(exe.c_str(), exe.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  HWND hwnd = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (hwnd = FindWindowA(boxclock::kClassName, boxclock::kWindowTitle)) != nullptr; }));
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(hwnd, boxclock::kSchedulerCommand, 2, kScd, SMTO_NORMAL, 20000, &answer);
+  SendMessageTimeoutA(hwnd, boxclock::kSchedulerCommand, 6, kScd, SMTO_NORMAL, 20000, &answer);
+  EXPECT_EQ(answer, 1u);
+  bool ended = WaitFor([&] { return PlLWSL_GetSCHEDULESTATUS(kScd) == 5 || PlLWSL_GetSCHEDULESTATUS(kScd) == 8; },
+                       240000);
+  PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  WaitForSingleObject(pi.hProcess, 20000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(PlLWSL_GetScdEndCode(kScd), 100);
+  int state = -1;
+  PlLWSL_GetDBstatus(kBox, &state);
+  EXPECT_EQ(state, 3);
+  EXPECT_TRUE(boxsundry::IsDataBase(box.c_str()));
+  // The preference file was rewritten under its own name, with a backup of the old one.
+  std::string pref = pel::testing::ReadFile(box + "/Lwspref");
+  EXPECT_NE(pref.find("Language\t= ja\n"), std::string::npos) << pref;
+  EXPECT_NE(pref.find("JMorphDic\t= korimo\n"), std::string::npos) << pref;
+  EXPECT_NE(pel::testing::ReadFile(box + "/Lwspref.bak").find("Language\t= xx"), std::string::npos);
+  pel::testing::RemoveTree(base);
+  pel::testing::RemoveTree(pel::testing::TempFolder() + "/boxclock-" + std::to_string(getuid()));
 }
 
 }  // namespace
