@@ -243,6 +243,26 @@ TEST_F(Scheduler, BuilderThatCannotStartIsAFailure) {
   EXPECT_FALSE(Exists(boxDir_ + "/HFBuild.lck"));
 }
 
+TEST_F(Scheduler, BoxWithoutSourcesIsNotBuiltAndShutdownClearsTempEntries) {
+  ASSERT_TRUE(sourcepath::Store(kBox, {}));
+  pel::testing::WriteFile(tempDir_ + "/Tmp1", "x");
+  pel::testing::WriteFile(tempDir_ + "/keep", "x");
+  Schedule(kScdInterval);
+  Start();
+  Send(2, kScd);
+  Send(6, kScd);
+  ASSERT_TRUE(WaitFor([&] { return PlLWSL_GetScdEndCode(kScd) == -107; }));
+  EXPECT_TRUE(WaitFor([&] { return !LogText().empty(); }));
+  EXPECT_NE(LogText().find(",エラー,-107,処理ｴﾗｰが発生しました。\n"), std::string::npos) << LogText();
+  EXPECT_EQ(BoxState(), 8);
+  EXPECT_FALSE(Exists(record_));
+  PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(pi_.hProcess, 20000), WAIT_OBJECT_0);
+  hwnd_ = nullptr;
+  EXPECT_FALSE(Exists(tempDir_ + "/Tmp1"));
+  EXPECT_TRUE(Exists(tempDir_ + "/keep"));
+}
+
 TEST(SchedulerLog, LineFieldsFollowTheEndCode) {
   struct {
     int kind, code;
