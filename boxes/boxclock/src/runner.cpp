@@ -499,8 +499,8 @@ void FinishSchedule(DWORD scd, int result) {
     int code = result;  // a start that failed is a failure, not a run that ended well
     if (result == 0) {
       DWORD exit = 0;
+      // Every run carries /b, so -10 is the builder's failed swap, never a success.
       code = d.process && GetExitCodeProcess(d.process, &exit) ? static_cast<int>(exit) : 0;
-      if (code == -10) code = 0;
     }
     if (!d.listPath.empty()) DeleteFileA(d.listPath.c_str());
     d.listPath.clear();

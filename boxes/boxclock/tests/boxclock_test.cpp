@@ -107,6 +107,7 @@ class Scheduler : public ::testing::Test {
     setenv("BOXCLOCK_FAKE_RECORD", record_.c_str(), 1);
     setenv("BOXCLOCK_FAKE_BOX", std::to_string(kBox).c_str(), 1);
     unsetenv("BOXCLOCK_FAKE_WAIT");
+    unsetenv("BOXCLOCK_FAKE_EXIT");
   }
   void TearDown() override {
     if (hwnd_) PostMessageA(hwnd_, WM_CLOSE, 0, 0);
@@ -261,6 +262,30 @@ TEST_F(Scheduler, BoxWithoutSourcesIsNotBuiltAndShutdownClearsTempEntries) {
   hwnd_ = nullptr;
   EXPECT_FALSE(Exists(tempDir_ + "/Tmp1"));
   EXPECT_TRUE(Exists(tempDir_ + "/keep"));
+}
+
+TEST_F(Scheduler, FailedSwapIsAFailureAndRunsPutTheLibraryFolderOnPathOnce) {
+  setenv("BOXCLOCK_FAKE_EXIT", "-10", 1);
+  Schedule(kScdInterval);
+  Start();
+  Send(2, kScd);
+  Send(6, kScd);
+  ASSERT_TRUE(WaitFor([&] { return PlLWSL_GetSCHEDULESTATUS(kScd) == 5; }));
+  EXPECT_EQ(PlLWSL_GetScdEndCode(kScd), -10);
+  EXPECT_EQ(BoxState(), 8);
+  EXPECT_NE(LogText().find(",エラー,-10,"), std::string::npos) << LogText();
+  unlink(record_.c_str());
+  Send(6, kScd);
+  ASSERT_TRUE(WaitFor([&] { return Exists(record_); }));
+  std::string got = pel::testing::ReadFile(record_);
+  const std::string lib = pel::testing::BinPath("");
+  for (const char* name : {"path ", "libs "}) {
+    size_t at = got.find(std::string("\n") + name);
+    ASSERT_NE(at, std::string::npos) << got;
+    std::string value = got.substr(at + 6, got.find('\n', at + 1) - at - 6);
+    EXPECT_EQ(value.rfind(lib + ":", 0) == 0 || value == lib, true) << value;
+    EXPECT_EQ(value.find(lib, 1), std::string::npos) << value;
+  }
 }
 
 TEST(SchedulerLog, LineFieldsFollowTheEndCode) {

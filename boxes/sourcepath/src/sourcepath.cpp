@@ -247,9 +247,13 @@ bool Load(DWORD box, std::vector<Source>* out) {
 bool Store(DWORD box, const std::vector<Source>& sources) {
   std::string bytes = Compose(sources);
   if (bytes.size() <= 2) return PlLWSL_DBStoreSourcePathInfo(box, bytes.data(), 2) == 0;
+  const int before = PlLWSL_LoadIscipher(box);
   int pad = Encipher(&bytes);
   if (!PlLWSL_StoreIscipher(box, static_cast<DWORD>(pad))) return false;
-  return PlLWSL_DBStoreSourcePathInfo(box, bytes.data(), static_cast<DWORD>(bytes.size())) == 0;
+  if (PlLWSL_DBStoreSourcePathInfo(box, bytes.data(), static_cast<DWORD>(bytes.size())) == 0) return true;
+  // The old value stays: give it back its own pad count.
+  if (before >= 0) PlLWSL_StoreIscipher(box, static_cast<DWORD>(before));
+  return false;
 }
 
 }  // namespace sourcepath

@@ -1,6 +1,6 @@
 // A stand-in for the database builder: writes its arguments (one a line), the state of the box
 // named by BOXCLOCK_FAKE_BOX, its TEMP and a copy of its source list to BOXCLOCK_FAKE_RECORD,
-// then exits 42. With BOXCLOCK_FAKE_WAIT set it first waits for the stop event and exits 0.
+// then exits 42 (or BOXCLOCK_FAKE_EXIT). With BOXCLOCK_FAKE_WAIT set it first waits for the stop event and exits 0.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
   if (const char* box = std::getenv("BOXCLOCK_FAKE_BOX")) PlLWSL_GetDBstatus(std::strtoul(box, nullptr, 10), &state);
   out << "state " << state << "\n";
   out << "temp " << (std::getenv("TEMP") ? std::getenv("TEMP") : "") << "\n";
+  out << "path " << (std::getenv("PATH") ? std::getenv("PATH") : "") << "\n";
+  out << "libs " << (std::getenv("LD_LIBRARY_PATH") ? std::getenv("LD_LIBRARY_PATH") : "") << "\n";
   for (int i = 1; i < argc; ++i) {
     auto linux = pel::win32::ToLinuxPath(argv[i]);
     if (std::string(argv[i]).find(".def") == std::string::npos || !linux) continue;
@@ -36,5 +38,6 @@ int main(int argc, char** argv) {
     WaitForSingleObject(stop, 30000);
     return 0;
   }
-  return 42;
+  const char* code = std::getenv("BOXCLOCK_FAKE_EXIT");
+  return code ? std::atoi(code) : 42;
 }

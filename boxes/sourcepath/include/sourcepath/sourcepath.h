@@ -53,8 +53,8 @@ Source Describe(const RawEntry& raw);
 // read or parsed; a box without the value gives true and no entries.
 bool LoadEntries(DWORD box, std::vector<RawEntry>* out);
 bool Load(DWORD box, std::vector<Source>* out);
-// Stores the sources of a box. "SourceC" is written first and the value after it, so that a
-// failure never leaves enciphered bytes behind a missing pad count.
+// Stores the sources of a box. "SourceC" is written first and the value after it; when the
+// value cannot be written the old pad count is put back, so the old value stays readable.
 bool Store(DWORD box, const std::vector<Source>& sources);
 
 }  // namespace sourcepath
