@@ -279,8 +279,11 @@ void Shutdown() {
   d.queue.clear();
   PurgeDeleted();
   DeleteTempEntries();
+  // A builder that still runs keeps its box: it goes on without the daemon.
+  DWORD code = 0;
+  DWORD running = d.process && GetExitCodeProcess(d.process, &code) && code == STILL_ACTIVE ? d.runBox : 0;
   ReleaseLock();
-  ResetBoxStates();
+  ResetBoxStates(running);
   PostQuitMessage(0);
 }
 
@@ -405,7 +408,7 @@ void CloseBusyNotice() {
   if (State().sink) State().sink->Close();
 }
 
-void ResetBoxStates() {
+void ResetBoxStates(DWORD spare) {
   HKEY key = PlLWSL_DBOpenRegistry(KEY_READ);
   if (!key) return;
   std::list<DWORD> boxes;
@@ -413,6 +416,7 @@ void ResetBoxStates() {
   while (PlLWSL_GetNextDBID(key, &index, &id) == 0) boxes.push_back(id);
   RegCloseKey(key);
   for (DWORD box : boxes) {
+    if (box == spare) continue;
     int state = 0, prev = 0;
     if (PlLWSL_GetDBstatus(box, &state) != 0) continue;
     if (state == 2 || state == 4 || state == 6) {

@@ -73,7 +73,8 @@ void FinishNode(DWORD scd);
 int ArmSchedule(DWORD scd);
 void ShowBusyNotice();
 void CloseBusyNotice();
-void ResetBoxStates();
+// Ends the runs that did not end and the waits; `spare` is left alone.
+void ResetBoxStates(DWORD spare = 0);
 bool RemoveTree(const std::string& path);
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Start-up through the message loop; the program's exit code.

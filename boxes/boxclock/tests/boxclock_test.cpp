@@ -224,9 +224,28 @@ TEST_F(Scheduler, StopDuringARunRecordsTheStopAndASecondDaemonEndsAtOnce) {
 
   EXPECT_EQ(Send(10, kScd + 1), "0\n");
   EXPECT_EQ(Send(10, kScd), "1\n");
-  ASSERT_TRUE(WaitFor([&] { return PlLWSL_GetScdEndCode(kScd) == -2 && PlLWSL_GetSCHEDULESTATUS(kScd) == 8; }));
-  EXPECT_TRUE(WaitFor([&] { return BoxState() == 11; }));
+  ASSERT_TRUE(WaitFor([&] { return !LogText().empty(); }));
+  EXPECT_EQ(PlLWSL_GetScdEndCode(kScd), -2);
+  EXPECT_EQ(PlLWSL_GetSCHEDULESTATUS(kScd), 8);
+  EXPECT_EQ(BoxState(), 11);
   EXPECT_NE(LogText().find(",中止,-2,"), std::string::npos) << LogText();
+}
+
+TEST_F(Scheduler, ClosingDuringARunLeavesTheBuildersBoxAlone) {
+  setenv("BOXCLOCK_FAKE_WAIT", "1", 1);
+  Schedule(kScdInterval);
+  Start();
+  Send(2, kScd);
+  Send(6, kScd);
+  ASSERT_TRUE(WaitFor([&] { return Exists(record_); }));
+  PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(pi_.hProcess, 20000), WAIT_OBJECT_0);
+  hwnd_ = nullptr;
+  EXPECT_EQ(BoxState(), 2);
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, "PL_LWDBBLD_STOP");  // lets the builder go
+  SetEvent(stop);
+  Sleep(300);
+  CloseHandle(stop);
 }
 
 TEST_F(Scheduler, BuilderThatCannotStartIsAFailure) {
@@ -252,8 +271,8 @@ TEST_F(Scheduler, BoxWithoutSourcesIsNotBuiltAndShutdownClearsTempEntries) {
   Start();
   Send(2, kScd);
   Send(6, kScd);
-  ASSERT_TRUE(WaitFor([&] { return PlLWSL_GetScdEndCode(kScd) == -107; }));
-  EXPECT_TRUE(WaitFor([&] { return !LogText().empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !LogText().empty(); }));
+  EXPECT_EQ(PlLWSL_GetScdEndCode(kScd), -107);
   EXPECT_NE(LogText().find(",エラー,-107,処理ｴﾗｰが発生しました。\n"), std::string::npos) << LogText();
   EXPECT_EQ(BoxState(), 8);
   EXPECT_FALSE(Exists(record_));
@@ -270,7 +289,9 @@ TEST_F(Scheduler, FailedSwapIsAFailureAndRunsPutTheLibraryFolderOnPathOnce) {
   Start();
   Send(2, kScd);
   Send(6, kScd);
-  ASSERT_TRUE(WaitFor([&] { return PlLWSL_GetSCHEDULESTATUS(kScd) == 5; }));
+  // The log line is the last thing a finished run writes.
+  ASSERT_TRUE(WaitFor([&] { return !LogText().empty(); }));
+  EXPECT_EQ(PlLWSL_GetSCHEDULESTATUS(kScd), 5);
   EXPECT_EQ(PlLWSL_GetScdEndCode(kScd), -10);
   EXPECT_EQ(BoxState(), 8);
   EXPECT_NE(LogText().find(",エラー,-10,"), std::string::npos) << LogText();
@@ -286,6 +307,39 @@ TEST_F(Scheduler, FailedSwapIsAFailureAndRunsPutTheLibraryFolderOnPathOnce) {
     EXPECT_EQ(value.rfind(lib + ":", 0) == 0 || value == lib, true) << value;
     EXPECT_EQ(value.find(lib, 1), std::string::npos) << value;
   }
+}
+
+// The daemon under a calendar that faketime starts at `moment` (UTC) and lets run; its exit code, or -1 when it did not end.
+int RunIn(const char* moment, int waitMs) {
+  setenv("TZ", "UTC", 1);
+  setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+  setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+  std::string line = std::string("/usr/bin/faketime -f \"@") + moment + "\" \"" + pel::testing::BinPath("boxclock") + "\"";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA("/usr/bin/faketime", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return -2;
+  int code = -1;
+  if (WaitForSingleObject(pi.hProcess, waitMs) == WAIT_OBJECT_0) {
+    DWORD exit = 0;
+    GetExitCodeProcess(pi.hProcess, &exit);
+    code = static_cast<int>(exit);
+  } else {
+    TerminateProcess(pi.hProcess, 1);
+  }
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  return code;
+}
+
+TEST(SchedulerCalendar, After2037TheDaemonEnds) {
+  if (access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "faketime is not installed (scripts/setup)";
+  PlLWSL_SetRegSubkey_VADUDI("SOFTWARE\\Pellucrane\\boxclock");
+  EXPECT_EQ(RunIn("2038-02-01 00:00:00", 20000), 0);  // never starts
+  // Started in the last seconds of 2037: its next timer in 2038 closes it.
+  EXPECT_EQ(RunIn("2037-12-31 23:59:58", 30000), 0);
+  EXPECT_EQ(FindWindowA(boxclock::kClassName, boxclock::kWindowTitle), nullptr);
 }
 
 TEST(SchedulerLog, LineFieldsFollowTheEndCode) {
@@ -321,7 +375,8 @@ TEST(SchedulerRoad, RealBuilderBuildsTheBox) {
     GTEST_SKIP() << "the system dictionary was not built (mecab-ipadic missing)";
   ASSERT_EQ(pel::testing::RunProgram({std::string(PEL_SOURCE_ROOT) + "/scripts/register", bin}), 0);
   const std::string base = pel::testing::TempFolder() + "/road", box = base + "/box", docs = base + "/docs";
-  for (const std::string& d : {base, box, docs}) mkdir(d.c_str(), 0700);
+  for (const std::string& d : {base, box, docs, base + "/log"}) mkdir(d.c_str(), 0700);
+  SetText("SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", "Pllib32", base + "/log");  // the log folder
   pel::testing::WriteFile(box + "/stdfscan.def",
                           pel::testing::ReadFile(std::string(PEL_SOURCE_ROOT) + "/samples/box/stdfscan.def"));
   pel::testing::WriteFile(box + "/Lwspref", "# box preferences\nDataPath\t= \"" + box + ";" + bin +
@@ -347,8 +402,8 @@ TEST(SchedulerRoad, RealBuilderBuildsTheBox) {
   SendMessageTimeoutA(hwnd, boxclock::kSchedulerCommand, 2, kScd, SMTO_NORMAL, 20000, &answer);
   SendMessageTimeoutA(hwnd, boxclock::kSchedulerCommand, 6, kScd, SMTO_NORMAL, 20000, &answer);
   EXPECT_EQ(answer, 1u);
-  bool ended = WaitFor([&] { return PlLWSL_GetSCHEDULESTATUS(kScd) == 5 || PlLWSL_GetSCHEDULESTATUS(kScd) == 8; },
-                       240000);
+  const std::string log = base + "/log/boxclock.LOG";
+  bool ended = WaitFor([&] { return Exists(log) && !pel::testing::ReadFile(log).empty(); }, 240000);
   PostMessageA(hwnd, WM_CLOSE, 0, 0);
   WaitForSingleObject(pi.hProcess, 20000);
   CloseHandle(pi.hProcess);
@@ -359,6 +414,7 @@ TEST(SchedulerRoad, RealBuilderBuildsTheBox) {
   PlLWSL_GetDBstatus(kBox, &state);
   EXPECT_EQ(state, 3);
   EXPECT_TRUE(boxsundry::IsDataBase(box.c_str()));
+  EXPECT_NE(pel::testing::ReadFile(log).find(",\"Road\",作成,正常終了,100,"), std::string::npos);
   // The preference file was rewritten under its own name, with a backup of the old one.
   std::string pref = pel::testing::ReadFile(box + "/Lwspref");
   EXPECT_NE(pref.find("Language\t= ja\n"), std::string::npos) << pref;
