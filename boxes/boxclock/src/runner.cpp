@@ -105,6 +105,13 @@ std::string FolderOf(const std::string& path) {
   return cut == std::string::npos ? "" : path.substr(0, cut);
 }
 
+// A folder of our own that no one else may write into, and not a link.
+bool IsPrivateFolder(const std::string& linuxPath) {
+  struct stat st;
+  return lstat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+         (st.st_mode & 022) == 0;
+}
+
 // A per-user private folder below the temporary folder, made exclusively; empty on failure.
 std::string PrivateTemp() {
   char buf[MAX_PATH] = {};
@@ -126,12 +133,7 @@ std::string PrivateTemp() {
   auto linux = pel::win32::ToLinuxPath(temp);
   if (!linux) return "";
   std::string mine = *linux + "/boxclock-" + std::to_string(getuid());
-  if (mkdir(mine.c_str(), 0700) != 0) {
-    struct stat st;
-    if (errno != EEXIST || lstat(mine.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-        (st.st_mode & 077) != 0)
-      return "";
-  }
+  if (mkdir(mine.c_str(), 0700) != 0 && (errno != EEXIST || !IsPrivateFolder(mine))) return "";
   return mine;
 }
 
@@ -162,8 +164,11 @@ int WriteSourceList(DWORD scd, DWORD box, const std::string& path) {
     text += SourceLine(e, key);
   }
   (void)scd;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // It carries the credentials: made anew, exclusively, for its owner alone.
+  DeleteFileA(path.c_str());
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  if (auto linux = pel::win32::ToLinuxPath(path)) chmod(linux->c_str(), 0600);
   DWORD written = 0;
   BOOL ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(h);
@@ -428,7 +433,15 @@ int StartBuild(DWORD scd) {
   }
   char listBuf[MAX_PATH] = {};
   std::string temp = TempDir();
-  PlLWSL_PldbbldFileName(scd, listBuf, temp.empty() ? OwnFolder().c_str() : temp.c_str());
+  std::string listFolder = temp.empty() ? OwnFolder() : temp;
+  // The list holds credentials: it goes to our private folder when that one is open to others.
+  auto linuxFolder = pel::win32::ToLinuxPath(listFolder);
+  if (!linuxFolder || !IsPrivateFolder(*linuxFolder)) listFolder = PrivateTemp();
+  if (listFolder.empty()) {
+    ReleaseLock();
+    return -1;
+  }
+  PlLWSL_PldbbldFileName(scd, listBuf, listFolder.c_str());
   d.listPath = listBuf;
   if (WriteSourceList(scd, box, d.listPath) != 0) {
     ReleaseLock();

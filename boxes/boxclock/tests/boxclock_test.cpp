@@ -248,6 +248,20 @@ TEST_F(Scheduler, ClosingDuringARunLeavesTheBuildersBoxAlone) {
   CloseHandle(stop);
 }
 
+TEST_F(Scheduler, ListWithCredentialsStaysOutOfAFolderOthersMayWrite) {
+  chmod(tempDir_.c_str(), 0777);
+  Schedule(kScdOnce);
+  Start();
+  Send(2, kScd);
+  Send(6, kScd);
+  ASSERT_TRUE(WaitFor([&] { return Exists(record_); }));
+  std::string got = pel::testing::ReadFile(record_);
+  EXPECT_EQ(got.find("arg " + tempDir_), std::string::npos) << got;
+  EXPECT_NE(got.find("/boxclock-" + std::to_string(getuid()) + "\\lwdbbld0000000009.def\n"), std::string::npos)
+      << got;
+  EXPECT_NE(got.find("list\n" + boxDir_ + "\n"), std::string::npos);
+}
+
 TEST_F(Scheduler, BuilderThatCannotStartIsAFailure) {
   SetText("SOFTWARE\\Pellucrane\\boxclock\\SvcPrefs", "BuildExecFileJP", base_ + "/no such builder");
   pel::testing::WriteFile(boxDir_ + "/source.oft", "x");
