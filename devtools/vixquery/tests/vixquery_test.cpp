@@ -49,6 +49,15 @@ class Vixquery : public testing::Test {
                   {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}),
               0);
   }
+  // The format of the sources the builder writes into a box.
+  static void WriteBoxFormat(const std::string& folder) {
+    pel::testing::WriteFile(folder + "/stdfscan.def",
+                            "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
+                            "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
+                            "  _size \"<_size>\" /INTEGER\n  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
+                            "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" "
+                            "dt \"<dt>\"\n}\n");
+  }
   ToolRun Run(std::vector<std::string> args) {
     args.insert(args.begin(), pel::testing::BinPath("vixquery"));
     return Spawn(args, "");
@@ -285,12 +294,7 @@ class VixqueryOverEnglishBox : public Vixquery {
     ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
     for (const auto& [name, text] : Documents()) pel::testing::WriteFile(docs + "/" + name, text);
     AddDocuments(docs);
-    pel::testing::WriteFile(box + "/stdfscan.def",
-                            "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
-                            "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
-                            "  _size \"<_size>\" /INTEGER\n  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
-                            "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" "
-                            "dt \"<dt>\"\n}\n");
+    WriteBoxFormat(box);
     // The edition's own language and lexicon.
     pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
     db_ = box + "/english";
@@ -407,15 +411,7 @@ class VixqueryOverJapaneseBox : public Vixquery {
     struct stat st;
     if (::stat(pel::testing::BinPath("ja.clx").c_str(), &st) != 0 || st.st_size == 0)
       GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
-    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}),
-              0);
-    const std::string regtool = pel::testing::BinPath("regtool");
-    ASSERT_EQ(pel::testing::RunProgram({regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\CLSID",
-                                        "", "sz", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}"}),
-              0);
-    ASSERT_EQ(pel::testing::RunProgram(
-                  {regtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "sz", "txt"}),
-              0);
+    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
     const std::string docs = dir_ / "docs", box = dir_ / "box";
     ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
@@ -430,12 +426,7 @@ class VixqueryOverJapaneseBox : public Vixquery {
         {"kenkyu.txt", "研究\n僉僞の研究を始めた。\n"},
     };
     for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
-    pel::testing::WriteFile(box + "/stdfscan.def",
-                            "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
-                            "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
-                            "  _size \"<_size>\" /INTEGER\n  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
-                            "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" "
-                            "dt \"<dt>\"\n}\n");
+    WriteBoxFormat(box);
     pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
     db_ = box + "/japanese";
     pel::testing::WriteFile(box + "/list", db_ + "\nfile:///" + docs + "\tTRUE\n");
@@ -543,12 +534,7 @@ class VixqueryOverJapaneseFolderBox : public Vixquery {
     work_ = top_ + U8(u8"/作業");
     ASSERT_EQ(mkdir(top_.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(work_.c_str(), 0700), 0);
-    pel::testing::WriteFile(work_ + "/stdfscan.def",
-                            "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
-                            "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
-                            "  _size \"<_size>\" /INTEGER\n  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
-                            "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" "
-                            "dt \"<dt>\"\n}\n");
+    WriteBoxFormat(work_);
     // The files are the system's text: CP932 (the narrow literals are CP932).
     const std::string workCp932 = dir_.path() + "/日本語フォルダ/作業";
     pel::testing::WriteFile(work_ + "/ovprefs",

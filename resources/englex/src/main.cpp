@@ -213,10 +213,10 @@ int main(int argc, char** argv) {
 
   int32_t wordCategory = -1, stopCategory = -1;
   OSFile file(lng.c_str(), 0, 0);
-  LanguageSpec spec(&file);
-  if (!spec.categories->Find(kWordCategory, &wordCategory))
+  LanguageSpec language(&file);
+  if (!language.categories->Find(kWordCategory, &wordCategory))
     return std::fprintf(stderr, "englex: %s has no category %s\n", lng.c_str(), kWordCategory), 1;
-  if (!stop.empty() && !spec.categories->Find(kStopCategory, &stopCategory))
+  if (!stop.empty() && !language.categories->Find(kStopCategory, &stopCategory))
     return std::fprintf(stderr, "englex: %s has no category %s\n", lng.c_str(), kStopCategory), 1;
 
   // Irregular forms: an adjective's comparative always (better -> good); a noun's or verb's
@@ -240,11 +240,11 @@ int main(int argc, char** argv) {
   for (const std::string& s : stop) bases.erase(s);
   std::vector<std::string> order(bases.begin(), bases.end());
   std::stable_sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
-  KeptWords kept(&spec, wordCategory);
+  KeptWords kept(&language, wordCategory);
   size_t reduced = 0;
   for (const std::string& w : order) {
     WordRecord r{};
-    if (wn.present && !irregularBases.count(w) && spec.Normalize(w.data(), int32_t(w.size()), &kept, &r) &&
+    if (wn.present && !irregularBases.count(w) && language.Normalize(w.data(), int32_t(w.size()), &kept, &r) &&
         InflectedFrom(wn, w, kept.Word(r.value))) {
       ++reduced;
       continue;

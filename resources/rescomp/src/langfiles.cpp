@@ -88,18 +88,18 @@ int CompileLanguage(const LangOptions& o) {
 
 namespace {
 
-// The categories, their tags and the identity of a language specification.
+// The categories, their tags and the identity of a language file.
 bool ReadLanguage(const std::string& path, std::vector<std::string>* categories, ClxLexicon* lexicon,
                   std::string* error, int* defaultCategory = nullptr) {
   try {
     orvane::OSFile f(path.c_str(), 0, 0);
-    orvane::LanguageSpec spec(&f);
-    if (defaultCategory) *defaultCategory = spec.defaultCategory;
-    for (int32_t i = 0; i < spec.CategoryCount(); ++i) {
-      categories->emplace_back(spec.categories->At(i));
-      lexicon->tags.push_back(spec.TagOf(i));
+    orvane::LanguageSpec language(&f);
+    if (defaultCategory) *defaultCategory = language.defaultCategory;
+    for (int32_t i = 0; i < language.CategoryCount(); ++i) {
+      categories->emplace_back(language.categories->At(i));
+      lexicon->tags.push_back(language.TagOf(i));
     }
-    const orvane::CreationStamp& id = spec.Identifier();
+    const orvane::CreationStamp& id = language.Identifier();
     const uint32_t words[4] = {id.w0, id.w1, id.w2, id.w3};
     std::memcpy(lexicon->languageId, words, sizeof words);
   } catch (const orvane::Exception&) {

@@ -18,7 +18,7 @@ int CompileLanguage(const LangOptions& o);
 int CompileLexicon(const LangOptions& o);
 // A lexicon from source text already in CP932.
 int CompileLexiconText(const LangOptions& o, const std::string& text);
-// The category names of a language specification and the index of its default category.
+// The category names of a language file and the index of its default category.
 bool LanguageCategories(const std::string& path, std::vector<std::string>* categories, int* defaultCategory,
                         std::string* error);
 

@@ -132,12 +132,12 @@ TEST(LexiconRoundTrip, AWordReadAsAnotherWordSharesItsReading) {
                           "ran\tverb\trun\nrun\tnoun\nlong\tnoun\nlong run\tnoun\nlonger\tnoun\tlong\n");
   ASSERT_EQ(Rescomp({"lng", "--source", dir / "t.lngsrc", "--out", dir / "t.lng"}), 0);
   OSFile lf((dir / "t.lng").c_str(), 0, 0);
-  LanguageSpec spec(&lf);
+  LanguageSpec language(&lf);
   for (const char* version : {"0", "1"}) {
     ASSERT_EQ(Rescomp({"clx", "--lng", dir / "t.lng", "--source", dir / "t.clxsrc", "--out", dir / "t.clx",
                        "--version", version}),
               0);
-    BothForms both(&spec, dir / "t.clx");
+    BothForms both(&language, dir / "t.clx");
     for (CompiledLexicon* lex : {static_cast<CompiledLexicon*>(&both.fast), static_cast<CompiledLexicon*>(&both.cached)}) {
       auto look = [&](const char* text, std::string* printed) {
         Lookahead in(text);
