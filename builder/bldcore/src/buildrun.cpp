@@ -553,6 +553,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
         return -1;
       }
       RemoveForsakenSources(folder);
+      firstName = FirstSourceName(SourceNaming::kUpdate, work);
       if (StartSources(gen, firstName) != 0) return -5;
       int removed = 0;
       // A stop before the maintenance leaves the database as it was.

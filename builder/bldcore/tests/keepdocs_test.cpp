@@ -548,3 +548,20 @@ TEST_F(KeptUpdates, TheSampleBoxRanksTheDocumentOfEachQueryFirst) {
     }
   }
 }
+
+TEST_F(KeptUpdates, AnUpdateKilledAfterItsMergeLeavesNoSecondCopyForTheNext) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string box = box_ / "box";
+  const std::string times = pel::testing::ReadFile(box + "/source.tim");
+  Write(kNew, 1700000500);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
+  // A run killed once its merge was committed never wrote its time file.
+  pel::testing::WriteFile(box + "/source.tim", times);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "fresh.lst"}).status, 100);
+  const bldtest::BoxPicture after = bldtest::PictureOf(box), expected = bldtest::PictureOf(box_ / "fresh");
+  EXPECT_EQ(after.count, expected.count);
+  EXPECT_EQ(after.bodies, expected.bodies);
+  EXPECT_EQ(after.postings, expected.postings);
+}
