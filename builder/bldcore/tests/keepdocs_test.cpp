@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -549,16 +550,55 @@ TEST_F(KeptUpdates, TheSampleBoxRanksTheDocumentOfEachQueryFirst) {
   }
 }
 
-TEST_F(KeptUpdates, AnUpdateKilledAfterItsMergeLeavesNoSecondCopyForTheNext) {
+// Runs the programs started meanwhile with the wall clock standing at one second.
+class OneSecondClock {
+ public:
+  OneSecondClock() {
+    for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"})
+      if (access(path, R_OK) == 0) library_ = path;
+    if (library_.empty()) return;
+    Keep("LD_PRELOAD", library_);
+    Keep("FAKETIME", "@2026-12-28 03:00:00");
+    Keep("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+    // The sanitizer runtime would refuse a library loaded before it.
+    const char* asan = getenv("ASAN_OPTIONS");
+    Keep("ASAN_OPTIONS", std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+  }
+  ~OneSecondClock() {
+    for (const auto& [name, value] : saved_)
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+  }
+  bool Available() const { return !library_.empty(); }
+
+ private:
+  void Keep(const std::string& name, const std::string& value) {
+    const char* old = getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::string library_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(KeptUpdates, UpdatesInOneSecondKeepEveryTextAndAddNoSecondCopy) {
   for (const Doc& d : kFirst) Write(d, 1700000000);
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
   const std::string box = box_ / "box";
   const std::string times = pel::testing::ReadFile(box + "/source.tim");
-  Write(kNew, 1700000500);
-  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
-  // A run killed once its merge was committed never wrote its time file.
-  pel::testing::WriteFile(box + "/source.tim", times);
-  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
+  {
+    OneSecondClock clock;
+    if (!clock.Available()) GTEST_SKIP() << "libfaketime is not installed";
+    Write(kNew, 1700000500);
+    ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
+    // As after a run killed once its merge was committed, before it moved its time file in.
+    pel::testing::WriteFile(box + "/source.tim", times);
+    bldtest::BuilderRun again = box_.Run({"/b", "/c", "/s", "update", "list"});
+    ASSERT_EQ(again.status, 100) << again.err;
+    Write(kSecond[0], 1700000600);
+    bldtest::BuilderRun third = box_.Run({"/b", "/c", "/s", "update", "list"});
+    ASSERT_EQ(third.status, 100) << third.err;
+  }
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "fresh.lst"}).status, 100);
   const bldtest::BoxPicture after = bldtest::PictureOf(box), expected = bldtest::PictureOf(box_ / "fresh");
   EXPECT_EQ(after.count, expected.count);
