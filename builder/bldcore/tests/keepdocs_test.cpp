@@ -13,6 +13,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -604,4 +605,73 @@ TEST_F(KeptUpdates, UpdatesInOneSecondKeepEveryTextAndAddNoSecondCopy) {
   EXPECT_EQ(after.count, expected.count);
   EXPECT_EQ(after.bodies, expected.bodies);
   EXPECT_EQ(after.postings, expected.postings);
+}
+
+TEST_F(KeptUpdates, AnUpdateByTimeTakesOnlyWhatChangedSinceTheLastRun) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string box = box_ / "box";
+  auto documentsOfNewestSource = [&] {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(box.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] == 's' && !std::strchr(e->d_name, '.') && std::strcmp(e->d_name, "source") != 0)
+          names.push_back(e->d_name);
+      closedir(d);
+    }
+    if (names.empty()) return -1;
+    const std::string text = pel::testing::ReadFile(box + "/" + *std::max_element(names.begin(), names.end()));
+    int count = 0;
+    for (size_t at = text.find("<doc>"); at != std::string::npos; at = text.find("<doc>", at + 1)) ++count;
+    return count;
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    int taken;  // documents the run extracts; 0: it writes no source
+  } steps[] = {
+      {"one changed and one new", [&] { Write(kSecond[2], 1700000600); Write(kNew, 1700000600); }, 2},
+      {"nothing changed", [] {}, 0},
+      {"one more changed", [&] { Write(kSecond[0], 1700000900); }, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::set<std::string> before;
+    if (DIR* d = opendir(box.c_str())) {
+      while (dirent* e = readdir(d)) before.insert(e->d_name);
+      closedir(d);
+    }
+    step.change();
+    bldtest::BuilderRun run = box_.Run({"/b", "/c", "/s", "updateex", "list"});
+    ASSERT_EQ(run.status, 100) << run.err;
+    if (step.taken) EXPECT_EQ(documentsOfNewestSource(), step.taken);
+    else {
+      std::set<std::string> after;
+      if (DIR* d = opendir(box.c_str())) {
+        while (dirent* e = readdir(d)) after.insert(e->d_name);
+        closedir(d);
+      }
+      for (const std::string& name : after)
+        EXPECT_TRUE(before.count(name) || name[0] != 's' || name.find('.') != std::string::npos) << name;
+    }
+    ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "fresh.lst"}).status, 100);
+    const bldtest::BoxPicture after = bldtest::PictureOf(box), expected = bldtest::PictureOf(box_ / "fresh");
+    EXPECT_EQ(after.count, expected.count);
+    EXPECT_EQ(after.bodies, expected.bodies);
+    EXPECT_EQ(after.postings, expected.postings);
+  }
+  // The run by time trusts the times: a file dated before the last run is not taken again (the
+  // provider reports only what was written since), while an update compares every document.
+  Write(kSecond[1], 1700000100);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "updateex", "list"}).status, 100);
+  const std::string url = "file:///" + docs_ + "/" + kSecond[1].file;
+  auto bodyOf = [&](const std::string& folder) {
+    const bldtest::BoxPicture picture = bldtest::PictureOf(folder);
+    for (const auto& [u, body] : picture.bodies)
+      if (u.size() >= std::strlen(kSecond[1].file) && u.ends_with(kSecond[1].file)) return body;
+    return std::string("(missing)");
+  };
+  EXPECT_NE(bodyOf(box).find(Convert("CP932", "UTF-8", U8(kFirst[1].word))), std::string::npos) << url;
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
+  EXPECT_NE(bodyOf(box).find(Convert("CP932", "UTF-8", U8(kSecond[1].word))), std::string::npos) << url;
 }
