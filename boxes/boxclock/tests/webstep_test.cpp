@@ -96,7 +96,7 @@ class WebStep : public ::testing::Test {
 
   // A Netscape 4.7 profile "alice" whose history holds the visits, and the reader registered in
   // both forms the plug-in tree and the scheduler read.
-  void NetscapeHistory(const std::vector<nsfixture::Visit>& visits) {
+  void NetscapeHistory(const std::vector<nsfixture::Visit>& visits, const std::string& bookmarks = "") {
     const std::string install = base_ + "/Netscape", alice = base_ + "/alice";
     for (const std::string& d : {install, install + "/Program", alice}) mkdir(d.c_str(), 0700);
     pel::testing::WriteFile(install + "/Program/netscape.exe", "MZ");
@@ -110,6 +110,8 @@ class WebStep : public ::testing::Test {
     pel::testing::WriteFile(std::string(windows) + "/nsreg.dat", nsfixture::RegistryFile({{"alice", alice}}));
     pel::testing::WriteFile(alice + "/prefs.js", "// none\n");
     pel::testing::WriteFile(alice + "/netscape.hst", nsfixture::HistoryFile(visits));
+    if (!bookmarks.empty()) pel::testing::WriteFile(alice + "/bookmark.htm", bookmarks);
+    mkdir((alice + "/Cache").c_str(), 0700);
     SetText(kBrowser, "x-History-NS4", "NS4");
     SetText(kBrowser, "x-Bookmark-NS4", "NS4");
     SetText((std::string(kBrowser) + "\\NS4").c_str(), "", "Netscape Communicator");
@@ -211,6 +213,68 @@ TEST_F(WebStep, SitesMergeIntoOneJobAndTheSaveFolderJoinsTheList) {
   std::string events = pel::testing::ReadFile(pel::win32::EventLogPath());
   EXPECT_NE(events.find("x  SaveDir: /tmp/elsewhere"), std::string::npos) << events;
   EXPECT_NE(events.find("n1: no browser reader"), std::string::npos) << events;
+}
+
+// A bookmark folder walked with its sub-folders, and a cache folder that goes straight into the
+// list; a box whose only web source is a cache folder starts no collector.
+TEST_F(WebStep, BookmarkFoldersAndCacheFolders) {
+  const std::string fakeRecord = base_ + "/builder.txt";
+  SetText("SOFTWARE\\Pellucrane\\boxclock\\SvcPrefs", "BuildExecFileJP", pel::testing::BinPath("boxclock_fakebuilder"));
+  SetText("SOFTWARE\\Pellucrane\\boxclock\\OVPREFS", "TempDir", listDir_);
+  setenv("BOXCLOCK_FAKE_RECORD", fakeRecord.c_str(), 1);
+  ASSERT_TRUE(sourcepath::Store(kBox, {}));
+  NetscapeHistory({}, "<TITLE>B</TITLE><DL><H3>News</H3><DL><A HREF=\"http://127.0.0.1:9/news1\">1</A><H3>Sub</H3><DL>"
+                      "<A HREF=\"http://127.0.0.1:9/news/sub\">s</A></DL></DL><A HREF=\"http://127.0.0.1:9/top\">t</A></DL>");
+  SetText(kBrowser, "x-Cache-NS4", "NS4");
+  const std::string cacheLine = "file:///" + base_ + "/alice/Cache\tTRUE\n";
+  WebSource("c1", 4, "x-Cache-NS4:///alice", 0, 0, 0, 0);
+  StartAndRun(kScdInterval);
+  ASSERT_TRUE(WaitFor([&] { return Exists(fakeRecord); }, 60000));
+  std::string built = pel::testing::ReadFile(fakeRecord);
+  EXPECT_NE(built.find("list\n" + boxDir_ + "\n" + cacheLine), std::string::npos) << built;
+  EXPECT_EQ(built.find("/save"), std::string::npos) << built;
+  EXPECT_FALSE(Exists(record_));  // no collector ran
+  const std::string log = base_ + "/log/boxclock.LOG";
+  ASSERT_TRUE(WaitFor([&] { return Exists(log) && !pel::testing::ReadFile(log).empty(); }));  // the run has ended
+
+  unlink(fakeRecord.c_str());
+  WebSource("b1", 2, "x-Bookmark-NS4:///alice\nNews", 2, 0, 0, 0);
+  HKEY key = PlLWSL_DBOpenSubKeyWebSrc(kBox, "b1", KEY_WRITE);
+  PlLWSL_StoreDBWebSrcSubFolder(key, 1);
+  RegCloseKey(key);
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(hwnd_, boxclock::kSchedulerCommand, 6, kScd, SMTO_NORMAL, 20000, &answer);
+  ASSERT_TRUE(WaitFor([&] { return Exists(fakeRecord); }, 60000));
+  std::string got = pel::testing::ReadFile(record_);
+  EXPECT_NE(got.find("URL: http://127.0.0.1:9/news1\r\nLevel: 2\r\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("URL: http://127.0.0.1:9/news/sub\r\nLevel: 2\r\n"), std::string::npos) << got;
+  EXPECT_EQ(got.find("/top"), std::string::npos) << got;  // outside the folder
+  built = pel::testing::ReadFile(fakeRecord);
+  EXPECT_NE(built.find("list\n" + boxDir_ + "\n" + cacheLine + "file:///" + save_ + "\tTRUE\n"), std::string::npos)
+      << built;
+}
+
+// A collector that is already running is waited for before the job is written.
+TEST_F(WebStep, RunningCollectorIsWaitedFor) {
+  const std::string fakeRecord = base_ + "/builder.txt";
+  SetText("SOFTWARE\\Pellucrane\\boxclock\\SvcPrefs", "BuildExecFileJP", pel::testing::BinPath("boxclock_fakebuilder"));
+  SetText("SOFTWARE\\Pellucrane\\boxclock\\OVPREFS", "TempDir", listDir_);
+  setenv("BOXCLOCK_FAKE_RECORD", fakeRecord.c_str(), 1);
+  ASSERT_TRUE(sourcepath::Store(kBox, {}));
+  WebSource("s1", 1, "http://127.0.0.1:9/page.txt", 1, 0, 0, 0);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "Keelby32ClassName";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND other = CreateWindowExA(0, "Keelby32ClassName", "Deepskiff", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  StartAndRun(kScdInterval);
+  Sleep(2500);
+  EXPECT_FALSE(Exists(jobTemp_ + "/HFWEB.TXT"));
+  EXPECT_FALSE(Exists(record_));
+  DestroyWindow(other);
+  ASSERT_TRUE(WaitFor([&] { return Exists(fakeRecord); }, 60000));
+  EXPECT_NE(pel::testing::ReadFile(record_).find("URL: http://127.0.0.1:9/page.txt\r\n"), std::string::npos);
 }
 
 TEST_F(WebStep, RoadCollectedPagesAreFoundThroughTheSearchServer) {

@@ -296,6 +296,24 @@ TEST(IeFiles, RecordFilesAndDamagedContainers) {
   EXPECT_EQ(h[1].title, "page.html");
   EXPECT_EQ(h[2].title, "http://x.example/dir/");
 
+  // Version 3 cache records: only cached files that are there give entries, with full paths.
+  std::string mc(1024 + 3 * 2048, '\0');
+  Put32(mc, 40, 1);
+  for (size_t k = 0; k < 2; ++k) {
+    size_t rec = 1024 + k * 2048;
+    Put32(mc, rec, 1);
+    std::string data = k == 0 ? std::string("http://v3.example/a.html\0A1B2.htm", 33) : std::string("http://v3.example/gone\0gone.htm", 31);
+    std::memcpy(&mc[rec + 112], data.data(), data.size());
+  }
+  auto exists = [](const std::string& path) { return path == "C:\\c\\A1B2.htm" ? int32_t{10} : int32_t{-1}; };
+  auto cached = brwie::ParseRecordCache(mc, 2048, "C:\\c", exists);
+  ASSERT_EQ(cached.size(), 1u);
+  EXPECT_EQ(cached[0].url, "http://v3.example/a.html");
+  EXPECT_EQ(cached[0].file, "C:\\c\\A1B2.htm");
+  EXPECT_EQ(cached[0].size, 10);
+  Put32(mc, 40, 0);
+  EXPECT_TRUE(brwie::ParseRecordCache(mc, 2048, "C:\\c", exists).empty());
+
   // The hash block must read "HASH", a space and a zero.
   std::string c = Container("4.7", {"ABCDEFGH"}, {{"http://a/", "a.htm", 0, ""}});
   auto none = [](const std::string&) { return int32_t{-1}; };
