@@ -1,5 +1,6 @@
 #include "browsenotes/items.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -167,6 +168,30 @@ bool ReadWholeFile(const std::string& path, std::string* out, size_t limit) {
   while (out->size() < limit && ReadFile(h, buf, sizeof buf, &got, nullptr) && got)
     out->append(buf, std::min<size_t>(got, limit - out->size()));
   CloseHandle(h);
+  return true;
+}
+
+std::string RegString(HKEY key, const char* name, DWORD max) {
+  std::string buf(max + 1, '\0');
+  DWORD size = max, type = 0;
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return "";
+  buf.resize(std::min<size_t>(size, max));
+  return buf.substr(0, buf.find('\0'));
+}
+
+bool ProgramVersion(const std::string& program, DWORD* ms, DWORD* ls) {
+  DWORD handle = 0, size = GetFileVersionInfoSizeA(program.c_str(), &handle);
+  if (size == 0) return false;
+  std::string block(size, '\0');
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT len = 0;
+  if (!GetFileVersionInfoA(program.c_str(), handle, size, block.data()) ||
+      !VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &len) || len < sizeof *fixed)
+    return false;
+  *ms = fixed->dwFileVersionMS;
+  *ls = fixed->dwFileVersionLS;
   return true;
 }
 

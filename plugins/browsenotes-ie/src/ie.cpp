@@ -13,21 +13,13 @@ namespace {
 constexpr char kCurrentVersion[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 constexpr int kMaxFavouritesDepth = 32;
 
-std::string ReadString(HKEY key, const char* name, DWORD max = 1024) {
-  std::string buf(max + 1, '\0');
-  DWORD size = max, type = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) != ERROR_SUCCESS ||
-      type != REG_SZ)
-    return "";
-  buf.resize(std::min<size_t>(size, max));
-  return buf.substr(0, buf.find('\0'));
-}
+using brw::RegString;
 
 // A string value below root\path (keys opened for reading and closed again); "" when missing.
 std::string ValueAt(HKEY root, const std::string& path, const char* name) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
-  std::string value = ReadString(key, name, 1024);
+  std::string value = RegString(key, name, 1024);
   RegCloseKey(key);
   return value;
 }
@@ -92,16 +84,9 @@ class IeReader : public brw::Reader {
     longName = "Internet Explorer ";
     shortName = "IE";
     if (program.empty()) return 0;
-    DWORD handle = 0, size = GetFileVersionInfoSizeA(program.c_str(), &handle);
-    if (size == 0) return 0;
-    std::string block(size, '\0');
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT len = 0;
-    if (!GetFileVersionInfoA(program.c_str(), handle, size, block.data()) ||
-        !VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &len) || len < sizeof *fixed)
-      return 0;
-    DWORD major = fixed->dwFileVersionMS >> 16, minor = fixed->dwFileVersionMS & 0xFFFF,
-          build = fixed->dwFileVersionLS >> 16, revision = fixed->dwFileVersionLS & 0xFFFF;
+    DWORD ms = 0, ls = 0;
+    if (!brw::ProgramVersion(program, &ms, &ls)) return 0;
+    DWORD major = ms >> 16, minor = ms & 0xFFFF, build = ls >> 16, revision = ls & 0xFFFF;
     version = static_cast<DWORD>(-1);
     if (major == 4 && minor == 70 && build == 0 && revision <= 1155) version = 3;
     else if (major == 4 && minor == 72 && (build < 3110 || (build == 3110 && revision == 0))) version = 4;
@@ -222,7 +207,7 @@ int HistoryFolder::Load(std::vector<brw::HistoryEntry>& out) {
       break;
     HKEY sub = nullptr;
     if (RegOpenKeyExA(containers, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
-    std::string folder = ReadString(sub, "CachePath", 259);
+    std::string folder = RegString(sub, "CachePath", 259);
     RegCloseKey(sub);
     if (folder.empty()) continue;
     std::string file = brw::JoinPath(folder, "index.dat"), bytes;

@@ -12,15 +12,7 @@ namespace {
 
 constexpr char kSettingsKey[] = "SOFTWARE\\Netscape\\Netscape Navigator";
 
-std::string ReadString(HKEY key, const char* name, DWORD max = 1024) {
-  std::string buf(max + 1, '\0');
-  DWORD size = max, type = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) != ERROR_SUCCESS ||
-      type != REG_SZ)
-    return "";
-  buf.resize(std::min<size_t>(size, max));
-  return buf.substr(0, buf.find('\0'));
-}
+using brw::RegString;
 
 std::string RegistryFilePath() {
   char folder[MAX_PATH] = {};
@@ -58,7 +50,7 @@ int OpenAccount(brw::CAccountItem* account, const std::string& profile, DWORD ve
   account->version = version;
   std::string folder;
   if ((version & 0xFFFF) < 50) {
-    folder = ReadString(account->key, "DirRoot", 259);
+    folder = RegString(account->key, "DirRoot", 259);
   } else {
     folder = brwns::RegistryFileValue(RegistryFile(), "Users\\" + profile, "ProfileLocation");
   }
@@ -136,7 +128,7 @@ class NetscapeReader : public brw::Reader {
       settings_ = nullptr;
       return 0;
     }
-    std::string current = ReadString(settings_, "CurrentVersion");
+    std::string current = RegString(settings_, "CurrentVersion");
     if (current.empty()) return 0;
     std::string text = current.substr(0, current.find(' '));
     longName += text;
@@ -146,19 +138,13 @@ class NetscapeReader : public brw::Reader {
     LONG r = RegOpenKeyExA(versionKey, "Main", 0, KEY_READ, &mainKey);
     RegCloseKey(versionKey);
     if (r != ERROR_SUCCESS) return 0;
-    std::string install = ReadString(mainKey, "Install Directory", 259);
+    std::string install = RegString(mainKey, "Install Directory", 259);
     RegCloseKey(mainKey);
     if (install.empty()) return 0;
     std::string program = install + (install.back() == '\\' ? "" : "\\") + "Program\\netscape.exe";
-    DWORD handle = 0, size = GetFileVersionInfoSizeA(program.c_str(), &handle);
-    if (size == 0) return 0;
-    std::string block(size, '\0');
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT len = 0;
-    if (!GetFileVersionInfoA(program.c_str(), handle, size, block.data()) ||
-        !VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &len) || len < sizeof *fixed)
-      return 0;
-    version = fixed->dwFileVersionMS;
+    DWORD ms = 0, ls = 0;
+    if (!brw::ProgramVersion(program, &ms, &ls)) return 0;
+    version = ms;
     DWORD major = version >> 16, minor = version & 0xFFFF;
     return major == 4 && (minor < 10 || (minor >= 50 && minor <= 79)) ? 1 : 0;
   }

@@ -167,6 +167,10 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 std::string CollapseDoubledBackslashes(const std::string& path);
 // A whole file (at most limit bytes of it) through the platform's file layer.
 bool ReadWholeFile(const std::string& path, std::string* out, size_t limit = 64u << 20);
+// A string value (REG_SZ) of at most max bytes; "" when it is missing or of another type.
+std::string RegString(HKEY key, const char* name, DWORD max = 1024);
+// The file version words of a program's version block; false when it has none.
+bool ProgramVersion(const std::string& program, DWORD* ms, DWORD* ls);
 // The length of a file that opens, else -1.
 int32_t FileSize(const std::string& path);
 // The calendar time of a FILETIME as the records keep it (local, to the even minute), -1 when
