@@ -254,6 +254,34 @@ TEST_F(WebStep, BookmarkFoldersAndCacheFolders) {
       << built;
 }
 
+// A reader with Link finds the bookmark folder from the stored address alone.
+TEST_F(WebStep, FavouritesFolderFoundByItsAddressAlone) {
+  const std::string fakeRecord = base_ + "/builder.txt";
+  SetText("SOFTWARE\\Pellucrane\\boxclock\\SvcPrefs", "BuildExecFileJP", pel::testing::BinPath("boxclock_fakebuilder"));
+  SetText("SOFTWARE\\Pellucrane\\boxclock\\OVPREFS", "TempDir", listDir_);
+  setenv("BOXCLOCK_FAKE_RECORD", fakeRecord.c_str(), 1);
+  ASSERT_TRUE(sourcepath::Store(kBox, {}));
+  const std::string exe = base_ + "/iexplore.exe", favourites = base_ + "/Favorites";
+  pel::testing::WriteFile(exe, "MZ");
+  pel::testing::WriteFile(exe + ".version", "FileVersion=5.0.2919.6304\n");
+  SetText("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE", "", exe);
+  mkdir(favourites.c_str(), 0700);
+  mkdir((favourites + "/News").c_str(), 0700);
+  pel::testing::WriteFile(favourites + "/News/a.url", "[InternetShortcut]\r\nURL=http://127.0.0.1:9/fav-a\r\n");
+  pel::testing::WriteFile(favourites + "/top.url", "[InternetShortcut]\r\nURL=http://127.0.0.1:9/fav-top\r\n");
+  SetText("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Favorites", favourites,
+          HKEY_CURRENT_USER);
+  SetText(kBrowser, "x-Bookmark-IE", "IE");
+  SetText((std::string(kBrowser) + "\\IE").c_str(), "Path", pel::testing::BinPath("browsenotes-ie.dll"));
+  SetDword((std::string(kBrowser) + "\\IE").c_str(), "Link", 1);
+  WebSource("f1", 2, "x-Bookmark-IE:///\nNews", 2, 0, 0, 0);
+  StartAndRun();
+  ASSERT_TRUE(WaitFor([&] { return Exists(fakeRecord); }, 60000));
+  std::string got = pel::testing::ReadFile(record_);
+  EXPECT_NE(got.find("URL: http://127.0.0.1:9/fav-a\r\nLevel: 2\r\n"), std::string::npos) << got;
+  EXPECT_EQ(got.find("fav-top"), std::string::npos) << got;
+}
+
 // A collector that is already running is waited for before the job is written.
 TEST_F(WebStep, RunningCollectorIsWaitedFor) {
   const std::string fakeRecord = base_ + "/builder.txt";
