@@ -258,6 +258,44 @@ TEST_F(IeProfile, VersionFiveContainersReadByTheirOwnLayout) {
   EXPECT_EQ(tool, (std::vector<std::string>{"http://five.example/x.html"}));
 }
 
+// Version 3: the cache in four record-file folders named by the registry, the history in the
+// history folder's own record files.
+TEST_F(IeProfile, VersionThreeRecordFiles) {
+  SetVersion("4.70.0.1155");
+  const std::string paths = std::string(kCurrent) + "\\Internet Settings\\Cache\\Paths";
+  for (int i = 1; i <= 4; ++i) {
+    std::string folder = base_ + "/c" + std::to_string(i);
+    mkdir(folder.c_str(), 0700);
+    SetString(HKEY_LOCAL_MACHINE, paths + "\\path" + std::to_string(i), "CachePath", folder);
+  }
+  std::string mm(1024 + 2048, '\0');
+  Put32(mm, 40, 1);
+  Put32(mm, 1024, 1);
+  const std::string data("http://v3.example/page.html\0P1.htm", 34);
+  std::memcpy(&mm[1024 + 112], data.data(), data.size());
+  pel::testing::WriteFile(base_ + "/c2/MM2048.dat", mm);
+  pel::testing::WriteFile(base_ + "/c2/P1.htm", "12345");
+  std::string hist(1024 + 256, '\0');
+  Put32(hist, 40, 1);
+  Put32(hist, 1024, 1);
+  const std::string visit = "Visited: a@http://v3.example/seen.html";
+  std::memcpy(&hist[1024 + 112], visit.data(), visit.size());
+  pel::testing::WriteFile(base_ + "/History/MM256.dat", hist);
+  Api api;
+  ASSERT_EQ(api.Get<BRW_Initialize_t>("BRW_Initialize")(), 1);
+  char name[64] = {};
+  api.Get<BRW_GetName_t>("BRW_GetShortBrowserName")(name);
+  EXPECT_STREQ(name, "IE3");
+  BRWHANDLE root = api.Get<BRW_OpenRootFolder_t>("BRW_OpenRootFolder")(0);
+  EXPECT_EQ(api.Entries("BRW_GetCacheCount", "BRW_GetCacheFileName"),
+            (std::vector<std::string>{base_ + "/c2\\P1.htm"}));
+  EXPECT_EQ(api.Get<BRW_GetEntryNumber_t>("BRW_GetCacheFileSize")(nullptr, 0), 5);
+  EXPECT_EQ(api.Entries("BRW_GetHistoryCount", "BRW_GetHistoryURL"),
+            (std::vector<std::string>{"http://v3.example/seen.html"}));
+  EXPECT_EQ(api.Entries("BRW_GetHistoryCount", "BRW_GetHistoryTitle"), (std::vector<std::string>{"seen.html"}));
+  api.Get<BRW_CloseRootFolder_t>("BRW_CloseRootFolder")(root);
+}
+
 TEST_F(IeProfile, SupportedVersions) {
   struct {
     const char* version;
