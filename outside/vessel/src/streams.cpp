@@ -217,6 +217,8 @@ int32_t VesselQueryInfo(VesselHandle h, uint32_t, void* key, void** out, int32_t
       Put32(info, 84, size > 0xFFFFFFFFll ? 1 : 0);
       Put32(info, 88, uint32_t(size));
       Put32(info, 92, uint32_t(uint64_t(size) >> 32));
+      uint16_t version = s ? s->version : 0;
+      std::memcpy(static_cast<char*>(info) + 152, &version, 2);
     }
   } else if (k == VESSEL_KEY_STORAGE) {
     IStorage* storage = StorageBehind(h, &result);
@@ -326,10 +328,13 @@ int32_t VesselOpenStream(VesselHandle parent, uint32_t, const void* name, Vessel
   IStream* sub = nullptr;
   HRESULT hr = storage->OpenStream(reinterpret_cast<const WCHAR*>(n->c_str()), nullptr,
                                    STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &sub);
+  STATSTG held{};
+  if (SUCCEEDED(hr) && FAILED(storage->Stat(&held, STATFLAG_NONAME))) held.grfStateBits = 0;
   storage->Release();
   if (FAILED(hr)) return hr;
   auto object = std::make_shared<StreamObject>();
   object->sub = sub;
+  object->version = uint16_t(held.grfStateBits & 0xFFFF);
   object->file = FileOf(parent);
   *out = Handles::Get().Add(std::move(object));
   return 0;
