@@ -181,11 +181,16 @@ class Writer {
   explicit Writer(std::u16string* out) : out_(out) {
     out_->assign(1, u'\0');
   }
+  // A value keeps no NUL of its own (it would end the value early); past 65535 entries the
+  // count cannot say more and the rest are left out.
   void Entry(std::u16string_view name, std::u16string_view value) {
+    if ((*out_)[0] == 0xFFFF) return;
     out_->append(name).push_back(u'\0');
     out_->push_back(u'\0');
     out_->push_back(u'\x01');
-    out_->append(value).push_back(u'\0');
+    for (char16_t c : value)
+      if (c) out_->push_back(c);
+    out_->push_back(u'\0');
     ++(*out_)[0];
   }
 

@@ -1,5 +1,6 @@
 // The engine's module-wide state and its commands: the first pass over the book and sheet
 // streams, one text cell per block, then the frames of the embedded items.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -90,6 +91,19 @@ int32_t OpenNamed(VesselHandle parent, const std::u16string& name, bool storage,
   return r;
 }
 
+// Opens a stream of the version 1 format by its number pair.
+int32_t OpenPair(VesselHandle parent, uint16_t a, uint16_t b, VesselHandle* out) {
+  void* v = nullptr;
+  Vessel(VesselCreateValue(1, VESSEL_VFI, 0, &v));
+  auto* e = static_cast<VesselElementName*>(v);
+  e->kind = 26;
+  e->pair[0] = a;
+  e->pair[1] = b;
+  int32_t r = VesselOpenStream(parent, 0x10003, v, out);
+  VesselFreeValue(v);
+  return r;
+}
+
 std::u16string Decimal(uint64_t n) {
   std::string s = std::to_string(n);
   return std::u16string(s.begin(), s.end());
@@ -168,7 +182,7 @@ struct Item {
   std::u16string copy;  // the temporary compound file
 };
 
-enum class Phase { kFirstPass, kCells, kFrameStart, kFrames, kEnd };
+enum class Phase { kFirstPass, kCells, kFrameStart, kFrames, kVersionOne, kEnd };
 
 struct State {
   bool open = false;
@@ -459,7 +473,9 @@ bool FrameText(State& s, const Item& item) {
     if (!form.Copy(kFormElement, 0x4000, &data) || data.size() < 2) return false;
     for (size_t i = 0; i + 1 < data.size(); i += 2)
       text.push_back(char16_t(Get16(reinterpret_cast<const uint8_t*>(data.data()) + i)));
-    text.back() = u'\n';
+    // The last unit is the terminator; a NUL before it ends the text there.
+    text.resize(std::min(text.size() - 1, text.find(u'\0')));
+    text.push_back(u'\n');
   }
   s.output.Entry(kVareBodyText);
   s.output.Value(text);
@@ -494,14 +510,64 @@ bool NextFrame(State& s) {
   }
 }
 
+// The next record of the version 1 stream (6, 2) that holds text; false at its end.
+bool NextOldRecord(State& s) {
+  if (!s.walk) {
+    Vessel(OpenPair(s.document, 6, 2, &s.walkStream.h));
+    s.walk = std::make_unique<RecordReader>(s.walkStream.h);
+  }
+  uint16_t type;
+  const uint8_t* rec;
+  size_t len;
+  while (s.walk->Next(&type, &rec, &len)) {
+    if (type >= 0x8000 || len < 8) continue;
+    int kind = type & 0xF;
+    size_t at = kind == 2 || kind == 6 || kind == 7 ? 12 : kind == 3 ? 14 : kind == 4 ? 18 : 10;
+    bool any = false;
+    while (at + 4 <= len) {
+      size_t sub = Get16(rec + at + 2);
+      if (sub < 4 || at + sub > len) break;
+      if (Get16(rec + at) == 1 && sub > 5) {
+        const char* text = reinterpret_cast<const char*>(rec + at + 5);
+        int bytes = int(strnlen(text, sub - 5));
+        std::u16string wide(size_t(bytes), u'\0');
+        int n = bytes ? MultiByteToWideChar(932, 0, text, bytes, reinterpret_cast<WCHAR*>(wide.data()), bytes) : 0;
+        wide.resize(size_t(std::max(n, 0)));
+        s.output.Entry(kVareBodyText);
+        s.output.Value(wide);
+        any = true;
+      }
+      at += sub;
+    }
+    if (any) {
+      s.position = Get16(rec + 6) + 256u * rec[5];
+      return true;
+    }
+  }
+  s.walk.reset();
+  s.walkStream.Reset();
+  // The second stream is opened and let go again; a file without it is still whole.
+  Handle other;
+  OpenPair(s.document, 0, 6, &other.h);
+  return false;
+}
+
 // The next block into the output; false at the end.
 bool Produce(State& s) {
   s.output.Reset();
   for (;;) {
     switch (s.phase) {
       case Phase::kFirstPass:
+        if (s.format == kVersionOne) {
+          s.phase = Phase::kVersionOne;
+          break;
+        }
         FirstPass(s);
         s.phase = Phase::kCells;
+        break;
+      case Phase::kVersionOne:
+        if (NextOldRecord(s)) return true;
+        s.phase = Phase::kEnd;
         break;
       case Phase::kCells:
         if (EmitCell(s)) return true;
@@ -550,8 +616,6 @@ void OpenDocument(State& s, VesselHandle* stream, const ConvFileKind* format) {
   if (!stream) Throw(VARE_CLASS_ENGINE, VARE_E_STATE);
   s.format = MatchFormat(format);
   if (s.format < 0) Throw(VARE_CLASS_ENGINE, VARE_E_STATE);
-  // The old version 1 format, addressed by stream numbers, is not read.
-  if (s.format == kVersionOne) Throw(VARE_CLASS_ENGINE, VARE_E_UNSUPPORTED);
   s.book = Workbook::Create();
   if (!s.book) Throw(VARE_CLASS_ENGINE, VARE_E_MEMORY);
   s.frames = FramesWanted();

@@ -130,6 +130,32 @@ TEST(SheetseekEngine, DamagedAndUnsupportedData) {
   EXPECT_EQ(Texts(fits)[0].size(), 2001u);
 }
 
+TEST(SheetseekEngine, VersionOneRecordsGiveABlockEach) {
+  ScratchDir dir;
+  using docfixture::Le16;
+  auto sub = [](const std::string& sjis) { return Le16(1) + Le16(uint16_t(sjis.size() + 6)) + '\0' + sjis + '\0'; };
+  // Bytes 4 to 7: the block position's high byte at +5 and low word at +6.
+  auto record = [](uint16_t type, uint8_t high, uint16_t low, size_t start, const std::string& subs) {
+    std::string body = std::string(1, '\0') + char(high) + Le16(low);
+    body.resize(start - 4, '\0');
+    return docfixture::Record(type, body + subs);
+  };
+  std::string stream = record(0x0002, 1, 5, 12, sub("\x93\xFA\x96\x7B") + sub("two")) +   // 日本
+                       record(0x8002, 0, 1, 12, sub("skipped")) + record(0x0013, 0, 9, 14, sub("three")) +
+                       record(0x0004, 0, 2, 18, sub("four")) + record(0x0005, 0, 3, 10, Le16(7) + Le16(4));
+  std::string path = dir / "old.gd";
+  ASSERT_TRUE(docfixture::WriteCompound(path, docfixture::Mark(docfixture::kGridlore, 1, 0), 1,
+                                        {{u"\x0002" u"6.2", false, stream}}));
+  auto r = docfixture::ReadAll(sheetseek::Call, path);
+  ASSERT_EQ(r.openResult, 0);
+  EXPECT_EQ(r.lastResult, VARE_NO_MORE_BLOCKS);
+  ASSERT_EQ(r.blocks.size(), 3u);
+  EXPECT_EQ(r.blocks[0].entries, (std::vector<docfixture::Entry>{{kVareBodyText, {u"日本"}}, {kVareBodyText, {u"two"}}}));
+  EXPECT_EQ(r.blocks[0].position, 256u + 5);
+  EXPECT_EQ(r.blocks[1].entries, (std::vector<docfixture::Entry>{{kVareBodyText, {u"three"}}}));
+  EXPECT_EQ(r.blocks[2].position, 2u);
+}
+
 TEST(SheetseekEngine, CommandTableAndFormats) {
   VareParams p{};
   VareStatus st{};

@@ -1,7 +1,7 @@
 // Arbitrary workbooks through Open, NextBlock, Close and SearchOnce. The input is a format row
 // byte, three u16 lengths, then the "Book", "WorkSheet1", "EmbeddingInfo" and the embedded
 // item's stream bytes (the rest); the item is written as a text frame's "Contents" and a form
-// object's "Form" both.
+// object's "Form" both, the sheet also as the version 1 stream (6, 2).
 #include <unistd.h>
 
 #include <string>
@@ -17,7 +17,7 @@ namespace {
 struct Row {
   int kind, major, minor;
 };
-constexpr Row kRows[] = {{1, 9, 0}, {1, 8, 1}, {1, 8, 0}, {1, 2, 0}, {2, 3, 0}, {2, 2, 0}, {3, 1, 0}, {4, 1, 0}, {5, 1, 0}};
+constexpr Row kRows[] = {{1, 9, 0}, {1, 8, 1}, {1, 8, 0}, {1, 2, 0}, {2, 3, 0}, {2, 2, 0}, {3, 1, 0}, {4, 1, 0}, {5, 1, 0}, {1, 1, 0}};
 
 std::string Take(std::string& rest, size_t n) {
   std::string part = rest.substr(0, n);
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::string path =
       pel::testing::RunScratchFolder() + "/sheetseek-fuzz-" + std::to_string(getpid()) + ".gd";
   if (!docfixture::WriteCompound(path, docfixture::Mark(row.kind, row.major, row.minor), data[0] >> 4,
-                                 {{u"Book", false, book}, {u"WorkSheet1", false, sheet}, items}))
+                                 {{u"Book", false, book}, {u"WorkSheet1", false, sheet}, {u"\x0002" u"6.2", false, sheet}, items}))
     return 0;
   docfixture::ReadAll(sheetseek::Call, path, 7, 5000);
 
