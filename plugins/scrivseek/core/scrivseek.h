@@ -25,8 +25,9 @@ class Container {
   bool Parse(std::string bytes);
   // Entry numbers in order.
   std::vector<uint32_t> Entries() const;
-  // An entry's data (blocks joined, cut to its length); nullopt when absent or damaged.
-  std::optional<std::string> Entry(uint32_t number) const;
+  // An entry's data (blocks joined, cut to its length and to `limit` bytes); nullopt when
+  // absent.
+  std::optional<std::string> Entry(uint32_t number, uint64_t limit = UINT64_MAX) const;
 
  private:
   struct Dir {

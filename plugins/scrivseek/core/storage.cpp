@@ -13,6 +13,8 @@ constexpr uint32_t kMagic = 0x53736D67, kVersion = 0x562E3031;
 constexpr uint32_t kTextTag = 0x54657874, kPieceTag = 0x514C5354, kMarkTag = 0x4D61726B;
 constexpr size_t kMaxStream = size_t(256) << 20;
 constexpr size_t kMaxStyleName = 512;
+// A text object never grows past this (a piece list may name one entry many times).
+constexpr size_t kMaxText = size_t(32) << 20;
 
 // Reads big-endian values from a byte string; a read past the end sets `bad`.
 struct Be {
@@ -84,7 +86,8 @@ void DocumentText(const Container& c, std::u16string* text) {
     if (!in.Has(uint64_t(count) * 8)) throw Damaged{};
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t chars = in.U32(), entry = in.U32();
-      std::optional<std::string> piece = c.Entry(entry);
+      if (chars > kMaxText - text->size()) throw Damaged{};
+      std::optional<std::string> piece = c.Entry(entry, uint64_t(chars) * 2);
       if (!piece) throw Damaged{};
       Be p{*piece};
       if (!p.Chars(chars, text)) throw Damaged{};
@@ -191,12 +194,12 @@ std::vector<uint32_t> Container::Entries() const {
   return out;
 }
 
-std::optional<std::string> Container::Entry(uint32_t number) const {
+std::optional<std::string> Container::Entry(uint32_t number, uint64_t limit) const {
   auto it = entries_.find(number);
   if (it == entries_.end()) return std::nullopt;
   const Dir& d = it->second;
   uint64_t room = uint64_t(d.blocks.size()) * blockSize_;
-  uint64_t length = std::min(d.length, room);
+  uint64_t length = std::min({d.length, room, limit});
   std::string out;
   out.reserve(size_t(length));
   for (uint32_t b : d.blocks) {

@@ -33,6 +33,9 @@ TEST(ScrivseekReaders, DocumentTextAsTextOrPieces) {
   // A piece longer than its entry, or another tag, clears the text.
   EXPECT_EQ(Read(Ssmg({{0, docfixture::PieceList({{9, 1}})}, {1, BeWide(u"ab")}}), 1), u"");
   EXPECT_EQ(Read(Ssmg({{0, Be32(0x41424344) + Be32(0x562E3031)}}), 1), u"");
+  // One entry named by many pieces: the text stops growing at its limit and is cleared.
+  std::vector<std::pair<uint32_t, uint32_t>> many(200000, {200, 1});
+  EXPECT_EQ(Read(Ssmg({{0, docfixture::PieceList(many)}, {1, BeWide(std::u16string(200, u'p'))}}, 4096), 1), u"");
   // A text entry whose count runs past its entry.
   EXPECT_EQ(Read(Ssmg({{0, Be32(0x54657874) + Be32(0x562E3031) + Be32(100) + BeWide(u"ab")}}), 1), u"");
 }

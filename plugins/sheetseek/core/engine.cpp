@@ -2,6 +2,7 @@
 // streams, one text cell per block, then the frames of the embedded items.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
@@ -194,6 +195,8 @@ struct State {
   long storedCells = 0;
   int sheet = 0, row = -1, column = 0;  // where the cell emission goes on
   std::vector<Item> items;
+  std::map<std::pair<int, uint32_t>, size_t> itemIndex;  // (sheet, object) -> item
+  std::vector<std::u16string> copies;                    // the temporary files, each once
   int walkSheet = 0;
   Handle walkStream;
   std::unique_ptr<RecordReader> walk;
@@ -209,10 +212,11 @@ State g_state;
 
 bool ReleaseItems(State& s) {
   bool ok = true;
-  for (const Item& item : s.items)
-    if (!item.copy.empty() && VesselDeleteFile(VESSEL_NONE, 0, reinterpret_cast<const WCHAR*>(item.copy.c_str())) < 0)
-      ok = false;
+  for (const std::u16string& copy : s.copies)
+    if (VesselDeleteFile(VESSEL_NONE, 0, reinterpret_cast<const WCHAR*>(copy.c_str())) < 0) ok = false;
+  s.copies.clear();
   s.items.clear();
+  s.itemIndex.clear();
   return ok;
 }
 
@@ -395,7 +399,14 @@ void LoadItems(State& s) {
     IStorage* p;
     ~Release() { p->Release(); }
   } hold{items};
+  // Items that name one storage share its copy, so a list that repeats a number copies it once.
+  std::map<uint32_t, std::u16string> copies;
   for (Item& item : kept) {
+    if (auto done = copies.find(item.number); done != copies.end()) {
+      if (!done->second.empty()) item.copy = done->second, s.items.push_back(item);
+      continue;
+    }
+    copies[item.number];
     std::u16string name = framekit::WideName("Embedding " + std::to_string(item.number));
     IStorage* source = nullptr;
     if (FAILED(items->OpenStorage(reinterpret_cast<const WCHAR*>(name.c_str()), nullptr,
@@ -412,6 +423,8 @@ void LoadItems(State& s) {
     }
     item.copy = static_cast<char16_t*>(path);
     VesselFreeValue(path);
+    copies[item.number] = item.copy;
+    s.copies.push_back(item.copy);
     s.items.push_back(item);
     hr = CopyEmbedding(source, item.copy);
     source->Release();
@@ -496,10 +509,9 @@ bool NextFrame(State& s) {
       if (type != kObject || len < 76) continue;
       uint32_t object = Get32(rec + 4);
       int16_t cls = int16_t(Get16(rec + 74));
-      const Item* item = nullptr;
-      for (const Item& i : s.items)
-        if (i.sheet == s.walkSheet && i.object == object) item = &i;
-      if (!item) continue;
+      auto found = s.itemIndex.find({s.walkSheet, object});
+      if (found == s.itemIndex.end()) continue;
+      const Item* item = &s.items[found->second];
       if (item->cls != cls) Throw(VARE_CLASS_ENGINE, VARE_E_GENERAL);
       s.position = 0x1000000u + (uint32_t(s.walkSheet) << 16) + object;
       if (FrameText(s, *item)) return true;
@@ -575,6 +587,7 @@ bool Produce(State& s) {
         break;
       case Phase::kFrameStart:
         LoadItems(s);
+        for (size_t i = 0; i < s.items.size(); ++i) s.itemIndex[{s.items[i].sheet, s.items[i].object}] = i;
         s.walkSheet = 0;
         s.phase = Phase::kFrames;
         break;
