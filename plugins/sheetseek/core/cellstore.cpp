@@ -168,6 +168,14 @@ Sheet::~Sheet() = default;  // cell data and nodes belong to the workbook
 
 RowGroup* Sheet::Group(int row, bool create) {
   int16_t first = int16_t(row & ~31);
+  // Reading walks the rows in order: the last group found, or the one after it, answers
+  // without a search.
+  if (!create && cursor_ && cursor_->firstRow <= first) {
+    if (cursor_->firstRow == first) return cursor_;
+    RowGroup* n = cursor_->next;
+    if (!n || n->firstRow > first) return nullptr;
+    if (n->firstRow == first) return cursor_ = n;
+  }
   RowGroup* at = nullptr;  // the group to insert before (null: at the tail)
   if (!head_ || row < head_->firstRow) {
     at = head_;
@@ -176,12 +184,12 @@ RowGroup* Sheet::Group(int row, bool create) {
   } else if (row - head_->firstRow <= tail_->firstRow - row) {
     RowGroup* g = head_;
     while (g && g->firstRow < first) g = g->next;
-    if (g && g->firstRow == first) return g;
+    if (g && g->firstRow == first) return cursor_ = g;
     at = g;
   } else {
     RowGroup* g = tail_;
     while (g && g->firstRow > first) g = g->prev;
-    if (g && g->firstRow == first) return g;
+    if (g && g->firstRow == first) return cursor_ = g;
     at = g ? g->next : head_;
   }
   if (!create) return nullptr;

@@ -134,6 +134,7 @@ class Sheet {
   int16_t columnRows_[kColumns][2];
   RowGroup* head_ = nullptr;
   RowGroup* tail_ = nullptr;
+  RowGroup* cursor_ = nullptr;
 };
 
 class Workbook {
