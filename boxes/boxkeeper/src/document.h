@@ -1,0 +1,116 @@
+// The manager's one document: all boxes and schedules in memory, the current box and source,
+// the command table with its enabling rules and the commands on boxes, schedules and the
+// scheduler program. Windows reach it only through DocumentViews, so the commands run and are
+// tested without any window.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "model.h"
+#include "win32/windows.h"
+
+namespace boxkeeper {
+
+enum Command : UINT {
+  kNewBox = 32773, kWizard = 32802, kFromRegistration = 32817, kImportRegistration = 32816,
+  kExportRegistration = 32815, kAddExisting = 32803, kRelease = 32774, kDelete = 32775, kProperties = 32805,
+  kSwitch = 32786, kAddSource = 32807, kAddSourceKey = 996, kRemoveSource = 32777, kRemoveSourceKey = 997,
+  kChangeCollection = 32778, kRefresh = 32781, kScheduleList = 32791, kUpdateNow = 32787, kRebuildNow = 32788,
+  kStopScheduler = 32790, kStartScheduler = 32792, kBrowsers = 32794, kLinkEditor = 32809, kMailPrograms = 32793,
+  kLogDefinitions = 32796, kInternetOptions = 32810, kAbout = 57664, kExit = 57665
+};
+
+// Where the keyboard focus is, as far as the enabling rules ask.
+enum class Focus { kNone, kSourceTree, kSourceList, kTreeButtons, kOther };
+
+// What the views know for the enabling rules.
+struct ViewState {
+  bool boxRowSelected = false;
+  int sourceRows = 0;
+  bool sourceSelected = false;
+  bool sourceTreeShown = false;
+  bool treeItemAddable = false;
+  Focus focus = Focus::kNone;
+};
+
+// Answers of the exit prompt.
+enum class ExitAnswer { kYes, kNo, kSchedule, kCancel };
+
+// The windows' side: all of it optional.
+class DocumentViews {
+ public:
+  virtual ~DocumentViews() = default;
+  virtual void TitleChanged(const std::string&) {}
+  virtual void RefreshLists(int) {}
+  virtual void BoxAdded(CInfoBox*) {}
+  // The row of a removed box is gone; the view selects its neighbour.
+  virtual void BoxRemoved(int) {}
+  virtual ExitAnswer ExitPrompt(CInfoBox&) { return ExitAnswer::kNo; }
+  virtual void ShowScheduleList() {}
+};
+
+class CKVTLDBDoc {
+ public:
+  std::map<int, std::unique_ptr<CInfoBox>> boxes;
+  std::map<int, std::unique_ptr<CBoxSchedule>> schedules;
+  CInfoBox* currentBox = nullptr;
+  CBoxSource* currentSource = nullptr;
+  UINT pendingMessage = 0;
+  int scheduleMenuState = -1;
+  HANDLE changeEvent = nullptr, exitEvent = nullptr;
+  DocumentViews* views = nullptr;
+
+  CKVTLDBDoc();
+  ~CKVTLDBDoc();
+  CKVTLDBDoc(const CKVTLDBDoc&) = delete;
+  CKVTLDBDoc& operator=(const CKVTLDBDoc&) = delete;
+
+  // Document creation: loads everything, sets the title, creates the named events.
+  bool OnNewDocument();
+  void LoadAll();
+  // Bits: 1 an existing box changed, 2 a box was added.
+  int ReloadBoxes(bool addToList);
+  void ReloadSchedules();
+
+  CInfoBox* AddBox(std::unique_ptr<CInfoBox> box);
+  CInfoBox* FindBoxByName(const std::string& name) const;  // without case
+  void SelectBox(int boxId);
+  void SelectBoxByName(const std::string& name);
+
+  std::string Title() const;
+  void SetTitle(const std::string& title);
+  const std::string& title() const { return title_; }
+  void UpdateTitle();
+
+  bool IsEnabled(UINT command, const ViewState& view) const;
+  bool BoxMayBeChanged() const;
+  bool CanAddSource(const ViewState& view) const;
+
+  CBoxSchedule* CreateSchedule(int boxId, int execKind, int type, PlTime32 when, int storedDay, int interval);
+  bool DeleteSchedule(int scheduleId);
+  bool ChangeSchedule(int scheduleId, const ScdRecord& next);
+
+  void UpdateNow();
+  void RebuildNow();
+  // Release (keep the data) or delete the current box, after asking.
+  void ReleaseOrDelete(bool deleteData);
+  void StartScheduler();
+  void StopScheduler();
+  void Refresh();
+
+  // The exit confirmation; false cancels the exit.
+  bool SaveModified();
+
+ private:
+  void RunNow(bool rebuild);
+  void RemoveBox(CInfoBox* box, bool deleteData);
+  bool AnyBoxBusy() const;
+  std::string title_;
+};
+
+// The message shown for a failed folder removal of the delete command.
+UINT DeletionMessage(UINT pending);
+
+}  // namespace boxkeeper
