@@ -159,6 +159,25 @@ struct Walker {
 
 }  // namespace
 
+std::string FilledTemplate(const std::string& text, const std::string& value) {
+  std::string out;
+  out.reserve(text.size() + value.size() + 16);
+  bool replaced = false;
+  for (size_t at = 0; at < text.size();) {
+    size_t nl = text.find('\n', at);
+    const size_t end = nl == std::string::npos ? text.size() : nl + 1;
+    if (!replaced && IsDataPathLine(text.substr(at, end - at))) {
+      const bool crlf = end - at >= 2 && text.compare(end - 2, 2, "\r\n") == 0;
+      out += "DataPath\t= " + value + (crlf ? "\r\n" : "\n");
+      replaced = true;
+    } else {
+      out.append(text, at, end - at);
+    }
+    at = end;
+  }
+  return out;
+}
+
 UINT MessageForFailure(int kind, long code, DWORD e) {
   if (code == 3308) return 3308;
   if (code < 0) {
@@ -340,20 +359,7 @@ bool CBoxFolder::WritePreferenceFile(const std::string& folder) {
     Fail(kFileOpen, 0, GetLastError());
     return false;
   }
-  std::string out;
-  bool replaced = false;
-  for (size_t at = 0; at < text.size();) {
-    size_t nl = text.find('\n', at);
-    std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl + 1 - at);
-    at = nl == std::string::npos ? text.size() : nl + 1;
-    if (!replaced && IsDataPathLine(line)) {
-      std::string end = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0 ? "\r\n" : "\n";
-      out += "DataPath\t= " + value + end;
-      replaced = true;
-    } else {
-      out += line;
-    }
-  }
+  const std::string out = FilledTemplate(text, value);
   // Written beside the file and moved into place, the previous version kept as ".bak".
   const std::string pref = JoinPath(folder, kPrefName);
   char temp[MAX_PATH + 1] = {};

@@ -18,6 +18,10 @@ enum FailureKind {
   kDataPathList, kDataPathLibrary, kFolderListing
 };
 
+// The template's text with its first DataPath line replaced by "DataPath\t= " + value; the
+// other lines as they stand.
+std::string FilledTemplate(const std::string& text, const std::string& value);
+
 // The message for a failure: `code` 3308, a data-path library code (negative), or 0 with the
 // system error `error`.
 UINT MessageForFailure(int kind, long code, DWORD error);

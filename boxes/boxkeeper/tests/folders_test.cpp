@@ -244,3 +244,24 @@ TEST(FolderMessages, FailuresMapByKindAndCode) {
 
 }  // namespace
 }  // namespace boxkeeper
+
+namespace boxkeeper {
+namespace {
+
+TEST(PreferenceTemplate, OnlyTheFirstDataPathLineIsReplaced) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"# a\nDataPath\t= \"\"\nDataPath = old\n", "# a\nDataPath\t= \"/x\"\nDataPath = old\n"},
+      {"  datapath=old\r\nLanguage = ja\r\n", "DataPath\t= \"/x\"\r\nLanguage = ja\r\n"},
+      {"DataPathList = 1\n\tDataPath = last", "DataPathList = 1\nDataPath\t= \"/x\"\n"},
+      {"DataPath\n", "DataPath\n"},  // no value follows
+      {"Language = ja\n", "Language = ja\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FilledTemplate(c.text, "\"/x\""), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace boxkeeper
