@@ -46,6 +46,12 @@ CKVTLDBDoc::CKVTLDBDoc() { PlLWSL_InitScheduleIDGenerator(); }
 CKVTLDBDoc::~CKVTLDBDoc() {
   schedules.clear();
   boxes.clear();
+  if (linkEditorProcess) {
+    // An editor the user started is left alone.
+    if (linkEditorStarted && WaitForSingleObject(linkEditorProcess, 0) == WAIT_TIMEOUT)
+      TerminateProcess(linkEditorProcess, 0);
+    CloseHandle(linkEditorProcess);
+  }
   if (changeEvent) CloseHandle(changeEvent);
   if (exitEvent) CloseHandle(exitEvent);
 }

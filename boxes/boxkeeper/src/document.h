@@ -60,6 +60,9 @@ class CKVTLDBDoc {
   UINT pendingMessage = 0;
   int scheduleMenuState = -1;
   HANDLE changeEvent = nullptr, exitEvent = nullptr;
+  // The link-collection editor's process, and whether this program started it.
+  HANDLE linkEditorProcess = nullptr;
+  int linkEditorStarted = 0;
   DocumentViews* views = nullptr;
 
   CKVTLDBDoc();

@@ -6,6 +6,7 @@
 #include "document.h"
 #include "gdi/gdi.h"
 #include "messages.h"
+#include "user/dialogs.h"
 #include "user/user.h"
 
 namespace {
@@ -27,6 +28,15 @@ class FrameViews : public DocumentViews {
 
 FrameViews g_views;
 
+INT_PTR CALLBACK AboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
 void RunCommand(UINT id) {
   CKVTLDBDoc& doc = *g_doc;
   switch (id) {
@@ -38,6 +48,7 @@ void RunCommand(UINT id) {
     case kStopScheduler: doc.StopScheduler(); break;
     case kRefresh: doc.Refresh(); break;
     case kExit: PostMessageA(g_views.frame, WM_CLOSE, 0, 0); break;
+    case kAbout: DialogBoxParamA(nullptr, MAKEINTRESOURCEA(31027), g_views.frame, AboutProc, 0); break;
     default: break;
   }
 }

@@ -8,6 +8,7 @@
 
 #include "messages.h"
 #include "sundries32/sundries32.h"
+#include "user/imm.h"
 #include "user/resources.h"
 #include "win32/eventlog.h"
 
@@ -302,6 +303,22 @@ UINT CheckUrl(const std::string& url) {
 bool FolderWithoutSemicolon(const std::string& folder) { return folder.find(';') == std::string::npos; }
 
 UINT CheckSiteName(const std::string& name) { return name.empty() ? 3255 : 0; }
+
+DWORD SetImeMode(HWND hwnd, bool open, bool toggle) {
+  HIMC context = ImmGetContext(hwnd);
+  if (!context) {
+    DWORD e = GetLastError();
+    return e ? e : ERROR_INVALID_HANDLE;
+  }
+  ImmSetOpenStatus(context, open);
+  if (toggle) {
+    DWORD conversion = 0, sentence = 0;
+    ImmGetConversionStatus(context, &conversion, &sentence);
+    ImmSetConversionStatus(context, conversion ^ (IME_CMODE_NATIVE | IME_CMODE_FULLSHAPE), sentence);
+  }
+  ImmReleaseContext(hwnd, context);
+  return 0;
+}
 
 int CheckNetworkFolder(const std::string& path, const std::string& user, const std::string& domain,
                        const std::string& password) {

@@ -66,6 +66,9 @@ bool FolderWithoutSemicolon(const std::string& folder);  // false: caller shows 
 UINT CheckSiteName(const std::string& name);
 
 // ---- other routines
+// Opens or closes the window's input method; with `toggle` also flips its native and
+// full-shape conversion bits. 0, or the system error when the window has no input context.
+DWORD SetImeMode(HWND hwnd, bool open, bool toggle);
 // 1 a folder, 0 exists but is no folder, -1 missing. The layer has no logon: the check always
 // runs as the current user, and an account that was given is logged as not used.
 int CheckNetworkFolder(const std::string& path, const std::string& user, const std::string& domain,

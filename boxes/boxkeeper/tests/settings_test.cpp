@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "settings.h"
+#include "user/imm.h"
+#include "user/resources.h"
 #include "support.h"
 
 namespace boxkeeper {
@@ -37,6 +39,14 @@ TEST(Messages, EveryMessageHasItsTextAndStyle) {
   EXPECT_EQ(styled, 110);
   EXPECT_EQ(MessageText(128), "dizuriziraz");
   EXPECT_EQ(MessageText(57344), "boxkeeper");
+}
+
+TEST(Messages, VersionDialogHasItsCaption) {
+  HRSRC res = FindResourceA(nullptr, MAKEINTRESOURCEA(31027), RT_DIALOG);
+  ASSERT_NE(res, nullptr);
+  pel::user::DialogTemplate t;
+  ASSERT_TRUE(pel::user::ReadDialogTemplate(LockResource(LoadResource(nullptr, res)), SizeofResource(nullptr, res), &t));
+  EXPECT_EQ(t.title, u"ﾊﾞｰｼﾞｮﾝ情報");
 }
 
 TEST(Messages, RoutineShowsWithTheStyleAndFillsPlaceholders) {
@@ -84,6 +94,29 @@ TEST(Settings, ChecksAndPathRoutines) {
   EXPECT_EQ(WeekdayName(6), "日曜日");
   EXPECT_EQ(WeekdayName(7), "");
   EXPECT_EQ(WeekdayName(-1), "");
+}
+
+TEST(Settings, InputMethodOpensClosesAndToggles) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "ImeField";
+  RegisterClassA(&wc);
+  HWND hwnd = CreateWindowExA(0, "ImeField", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_EQ(SetImeMode(hwnd, true, false), 0u);
+  HIMC context = ImmGetContext(hwnd);
+  ASSERT_NE(context, nullptr);
+  EXPECT_TRUE(ImmGetOpenStatus(context));
+  DWORD before = 0, after = 0, sentence = 0;
+  ImmGetConversionStatus(context, &before, &sentence);
+  ASSERT_EQ(SetImeMode(hwnd, false, true), 0u);
+  EXPECT_FALSE(ImmGetOpenStatus(context));
+  ImmGetConversionStatus(context, &after, &sentence);
+  EXPECT_EQ(after, before ^ (IME_CMODE_NATIVE | IME_CMODE_FULLSHAPE));
+  ImmReleaseContext(hwnd, context);
+  ImmAssociateContext(hwnd, nullptr);
+  EXPECT_NE(SetImeMode(hwnd, true, false), 0u);
+  DestroyWindow(hwnd);
 }
 
 TEST(Settings, LogDefinitionsTakeTheFirstFreeNumber) {
