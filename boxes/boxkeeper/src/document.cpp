@@ -9,6 +9,7 @@
 #include "folders.h"
 #include "messages.h"
 #include "scheduler.h"
+#include "settings.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/process.h"
@@ -302,6 +303,87 @@ void CKVTLDBDoc::RunNow(bool rebuild) {
   s->listed = 0;
   SendSchedulerCommand(kCmdRunNow, static_cast<DWORD>(s->id));
   currentBox->marks &= ~CInfoBox::kBuildAtExit;
+}
+
+std::string CKVTLDBDoc::DefaultParentFolder() const {
+  std::string folder;
+  return ReadSetupFolder("Lwdata", &folder) ? folder : std::string();
+}
+
+CInfoBox* CKVTLDBDoc::NewBox(const NewBoxInput& in) {
+  pendingMessage = 0;
+  CInfoBox* box = CreateNewBox(*this, in.name, in.parent, in.language, in.buildAtExit);
+  if (!box) {
+    ShowResourceMessage(pendingMessage);
+    return nullptr;
+  }
+  if (in.schedule)
+    CreateSchedule(box->id, in.execKind, in.type, in.when, in.type == kScdWeekly ? in.storedDay : -1, 0);
+  currentBox = box;
+  if (views) views->BoxAdded(box);
+  return box;
+}
+
+CInfoBox* CKVTLDBDoc::AddExisting(const std::string& folder, const std::string& name, int language) {
+  pendingMessage = 0;
+  CInfoBox* box = RegisterExistingBox(*this, JoinPath(folder, name), language);
+  if (box) {
+    currentBox = box;
+    if (views) views->BoxAdded(box);
+  }
+  if (pendingMessage) ShowResourceMessage(pendingMessage);
+  return box;
+}
+
+void CKVTLDBDoc::ApplyProperties(const std::string& newName, int newLanguage) {
+  if (!currentBox) {
+    ShowResourceMessage(3239);
+    return;
+  }
+  if (newName == currentBox->record.Name && newLanguage == currentBox->record.Lang) return;
+  pendingMessage = 0;
+  const bool ok = RenameBox(*this, *currentBox, newName, newLanguage);
+  if (views) views->RefreshLists(1);
+  if (!ok) ShowResourceMessage(pendingMessage);
+}
+
+std::vector<ScheduleRow> CKVTLDBDoc::ScheduleRows() const {
+  std::vector<ScheduleRow> rows;
+  if (!currentBox) return rows;
+  for (const auto& [sid, s] : currentBox->schedules) {
+    if (!s->listed) continue;
+    ScheduleRow r;
+    r.scheduleId = sid;
+    r.execKind = s->record.ExecKind;
+    r.type = s->record.Type;
+    r.when = s->record.DateTime;
+    r.dialogDay = s->record.DayOfWeek < 0 ? -1 : PlLWSL_WeekdayFromStored(s->record.DayOfWeek);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+void CKVTLDBDoc::ApplyScheduleList(const std::vector<ScheduleRow>& rows, const std::vector<int>& deletedIds) {
+  if (!currentBox) return;
+  const int box = currentBox->id;
+  for (const ScheduleRow& r : rows) {
+    const int stored = r.dialogDay < 0 ? -1 : PlLWSL_WeekdayToStored(r.dialogDay);
+    if (r.scheduleId == 0) {
+      if (!CreateSchedule(box, r.execKind, r.type, r.when, stored, 0)) ShowResourceMessage(3268);
+    } else if (r.changed && schedules.count(r.scheduleId)) {
+      ScdRecord next = schedules[r.scheduleId]->record;
+      next.ExecKind = r.execKind;
+      next.Type = r.type;
+      next.DateTime = r.when;
+      next.DayOfWeek = r.type == kScdWeekly ? stored : -1;
+      ChangeSchedule(r.scheduleId, next);
+    }
+    if (views) views->RefreshLists(1);
+  }
+  for (int sid : deletedIds) {
+    DeleteSchedule(sid);
+    if (views) views->RefreshLists(1);
+  }
 }
 
 void CKVTLDBDoc::UpdateNow() { RunNow(false); }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model.h"
 #include "win32/windows.h"
@@ -33,6 +34,26 @@ struct ViewState {
   bool sourceTreeShown = false;
   bool treeItemAddable = false;
   Focus focus = Focus::kNone;
+};
+
+// What the new-box dialog collects.
+struct NewBoxInput {
+  std::string name, parent;
+  int language = 1;
+  bool buildAtExit = false;
+  bool schedule = false;  // the schedule group is on
+  int execKind = kExecBuild, type = kScdOnce;
+  PlTime32 when = -1;
+  int storedDay = -1;
+};
+
+// One row of the schedule list dialog; scheduleId 0 for a new row.
+struct ScheduleRow {
+  int scheduleId = 0;
+  bool changed = false;
+  int execKind = kExecUpdate, type = kScdOnce;
+  PlTime32 when = -1;
+  int dialogDay = -1;  // Sunday 0 .. Saturday 6, -1 none
 };
 
 // Answers of the exit prompt.
@@ -94,6 +115,16 @@ class CKVTLDBDoc {
   CBoxSchedule* CreateSchedule(int boxId, int execKind, int type, PlTime32 when, int storedDay, int interval);
   bool DeleteSchedule(int scheduleId);
   bool ChangeSchedule(int scheduleId, const ScdRecord& next);
+
+  // The commands whose dialogs collect their input: each stores what the dialog gave.
+  std::string DefaultParentFolder() const;
+  CInfoBox* NewBox(const NewBoxInput& input);
+  CInfoBox* AddExisting(const std::string& folder, const std::string& name, int language);
+  void ApplyProperties(const std::string& newName, int newLanguage);
+  void ApplyScheduleList(const std::vector<ScheduleRow>& rows, const std::vector<int>& deletedIds);
+  // The rows of the listed schedules of the current box, the day in the dialog's count.
+  std::vector<ScheduleRow> ScheduleRows() const;
+  void SelectSource(CBoxSource* source) { currentSource = source; }
 
   void UpdateNow();
   void RebuildNow();

@@ -193,6 +193,63 @@ TEST_F(Folders, RenameKeepsTheDatabaseAndALanguageChangeStartsAgain) {
   EXPECT_EQ(SearchEntryDword(1, "Language"), 2u);
 }
 
+TEST_F(Folders, DialogCommandsStoreWhatTheirDialogsGave) {
+  Recorder rec;
+  NewBoxInput in;
+  in.name = "Weekly";
+  in.parent = parent_;
+  in.schedule = true;
+  in.execKind = kExecUpdate;
+  in.type = kScdWeekly;
+  in.when = static_cast<PlTime32>(time(nullptr) + 7200);
+  in.storedDay = PlLWSL_WeekdayToStored(0);  // Sunday in the dialog
+  CInfoBox* box = doc_.NewBox(in);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(rec.shown.empty());
+  std::vector<ScheduleRow> rows = doc_.ScheduleRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].dialogDay, 0);
+  EXPECT_EQ(doc_.schedules[rows[0].scheduleId]->record.DayOfWeek, 6);  // stored Monday first
+
+  // The list dialog: the row becomes daily, a new rebuild row is added.
+  rows[0].changed = true;
+  rows[0].type = kScdDaily;
+  ScheduleRow added;
+  added.execKind = kExecRebuild;
+  added.type = kScdWeekly;
+  added.when = in.when;
+  added.dialogDay = 1;  // Monday
+  rows.push_back(added);
+  doc_.ApplyScheduleList(rows, {});
+  rows = doc_.ScheduleRows();
+  ASSERT_EQ(rows.size(), 2u);
+  int first = rows[0].scheduleId, second = rows[1].scheduleId;
+  if (rows[0].execKind != kExecUpdate) std::swap(first, second);
+  EXPECT_EQ(PlLWSL_GetSCHEDULETYPE(static_cast<DWORD>(first)), kScdDaily);
+  EXPECT_EQ(doc_.schedules[second]->record.DayOfWeek, 0);
+  EXPECT_GT(box->record.Refresh, 0);
+  doc_.ApplyScheduleList({}, {first, second});
+  EXPECT_TRUE(doc_.ScheduleRows().empty());
+  EXPECT_EQ(box->record.Update, -1);
+
+  // A rename onto a folder that holds a database is refused with its message.
+  mkdir((parent_ + "/JDATA/Taken").c_str(), 0700);
+  pel::testing::WriteFile(parent_ + "/JDATA/Taken/source.dbi", "db");
+  doc_.ApplyProperties("Taken", 1);
+  EXPECT_EQ(rec.shown, std::vector<UINT>{3308});
+  EXPECT_EQ(std::string(box->record.Name), "Weekly");
+  EXPECT_TRUE(Exists(parent_ + "/JDATA/Weekly/Lwspref"));
+
+  // Adding an existing folder: its name and parent as the dialog gives them.
+  EXPECT_EQ(doc_.AddExisting(parent_ + "/JDATA", "Weekly", 1), nullptr);
+  EXPECT_EQ(rec.shown.back(), 3250u);
+  mkdir((parent_ + "/JDATA/Old").c_str(), 0700);
+  CInfoBox* old = doc_.AddExisting(parent_ + "/JDATA", "Old", 1);
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(std::string(old->record.Path), parent_ + "/JDATA/Old");
+  EXPECT_TRUE(Exists(parent_ + "/HFWEB/Old"));
+}
+
 TEST_F(Folders, TreeRemovalStaysBelowItsFolderAndNeverFollowsLinks) {
   const std::string outside = setup_.base + "/outside", tree = parent_ + "/tree";
   mkdir(outside.c_str(), 0700);
