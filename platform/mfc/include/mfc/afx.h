@@ -8,5 +8,6 @@
 #include "mfc/file.h"
 #include "mfc/archive.h"
 #include "mfc/coll.h"
+#include "mfc/msgmap.h"
 #include "mfc/sync.h"
 

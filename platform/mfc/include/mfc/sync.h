@@ -1,6 +1,7 @@
 // Synchronisation objects and threads of the class library, over the layer's kernel objects.
 #pragma once
 
+#include "mfc/msgmap.h"
 #include "mfc/object.h"
 #include "win32/sync.h"
 #include "win32/thread.h"
@@ -88,7 +89,7 @@ class PEL_EXPORT CSingleLock {
 class CWnd;
 typedef UINT (*AFX_THREADPROC)(LPVOID);
 
-class PEL_EXPORT CWinThread : public CObject {
+class PEL_EXPORT CWinThread : public CCmdTarget {
   DECLARE_DYNAMIC(CWinThread)
  public:
   CWinThread();
