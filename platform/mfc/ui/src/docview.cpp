@@ -101,16 +101,29 @@ void CFrameWnd::SetActiveView(CView* view, BOOL notify) {
 
 CDocument* CFrameWnd::GetActiveDocument() { return m_pViewActive ? m_pViewActive->GetDocument() : nullptr; }
 
-void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
-  if (!m_pViewActive) {
-    CWnd* pane = FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST));
-    if (pane && pane->IsKindOf(RUNTIME_CLASS(CView))) SetActiveView(static_cast<CView*>(pane), FALSE);
-  }
-  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-    CWnd* w = FromHandlePermanent(c);
+namespace {
+// Every view below a window, depth first (views of a splitter are its grandchildren).
+void InitialUpdateViews(HWND parent) {
+  for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    CWnd* w = CWnd::FromHandlePermanent(c);
     if (w && w->IsKindOf(RUNTIME_CLASS(CView))) static_cast<CView*>(w)->OnInitialUpdate();
+    InitialUpdateViews(c);
   }
-  (void)doc;
+}
+}  // namespace
+
+void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL makeVisible) {
+  if (!m_pViewActive) {
+    // The first pane: the frame's own view, or the top-left pane of its splitter.
+    for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c && !m_pViewActive; c = ::GetWindow(c, GW_HWNDNEXT)) {
+      CWnd* w = FromHandlePermanent(c);
+      if (w && w->IsKindOf(RUNTIME_CLASS(CView))) SetActiveView(static_cast<CView*>(w), FALSE);
+    }
+    CWnd* pane = GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE);
+    if (!m_pViewActive && pane && !pane->IsKindOf(RUNTIME_CLASS(CView))) pane = pane->GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE);
+    if (!m_pViewActive && pane && pane->IsKindOf(RUNTIME_CLASS(CView))) SetActiveView(static_cast<CView*>(pane), FALSE);
+  }
+  InitialUpdateViews(m_hWnd);
   OnUpdateFrameTitle(TRUE);
   if (makeVisible) ActivateFrame(AfxGetApp() && AfxGetApp()->m_pMainWnd == this ? AfxGetApp()->m_nCmdShow : -1);
 }

@@ -354,6 +354,18 @@ CFrameWnd* CWnd::GetParentFrame() const {
   return nullptr;
 }
 
+CWnd* CWnd::GetDescendantWindow(int id, BOOL onlyPermanent) const {
+  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    if (::GetDlgCtrlID(c) == id) {
+      CWnd* w = onlyPermanent ? FromHandlePermanent(c) : FromHandle(c);
+      if (w) return w;
+    }
+    CWnd* below = FromHandle(c)->GetDescendantWindow(id, onlyPermanent);
+    if (below) return below;
+  }
+  return nullptr;
+}
+
 void CWnd::SendMessageToDescendants(UINT msg, WPARAM wParam, LPARAM lParam, BOOL deep) {
   for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
     ::SendMessageA(c, msg, wParam, lParam);

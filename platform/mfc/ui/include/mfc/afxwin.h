@@ -9,6 +9,8 @@
 // temporary wrapper for handles that have none, freed once their window is gone.
 #pragma once
 
+#include <vector>
+
 #include "mfc/afx.h"
 #include "mfc/msgmap.h"
 #include "user/commctrl.h"
@@ -345,6 +347,9 @@ class PEL_EXPORT CWnd : public CCmdTarget {
   CFrameWnd* GetParentFrame() const;
   CWnd* GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }
   CWnd* GetWindow(UINT cmd) const { return FromHandle(::GetWindow(m_hWnd, cmd)); }
+  // The first window below this one with the id, depth first (only those with objects when
+  // `onlyPermanent`).
+  CWnd* GetDescendantWindow(int id, BOOL onlyPermanent = FALSE) const;
   BOOL IsChild(const CWnd* wnd) const { return wnd && ::IsChild(m_hWnd, wnd->m_hWnd); }
   UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) { return ::SetTimer(m_hWnd, id, elapse, proc); }
   BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
@@ -893,6 +898,56 @@ class PEL_EXPORT CSingleDocTemplate : public CDocTemplate {
   void SetDefaultTitle(CDocument* doc) override;
 
   CDocument* m_pOnlyDoc = nullptr;
+};
+
+// A static splitter: a grid of panes (views) with bars between the columns and rows that the
+// user drags. A column or row whose ideal size is below its minimum is hidden.
+class PEL_EXPORT CSplitterWnd : public CWnd {
+  DECLARE_DYNAMIC(CSplitterWnd)
+ public:
+  CSplitterWnd();
+  ~CSplitterWnd() override;
+  BOOL CreateStatic(CWnd* parent, int rows, int cols, DWORD style = WS_CHILD | WS_VISIBLE,
+                    UINT id = AFX_IDW_PANE_FIRST);
+  virtual BOOL CreateView(int row, int col, CRuntimeClass* viewClass, SIZE initSize, CCreateContext* context);
+  int GetRowCount() const { return rows_; }
+  int GetColumnCount() const { return cols_; }
+  CWnd* GetPane(int row, int col) const;
+  int IdFromRowCol(int row, int col) const { return AFX_IDW_PANE_FIRST + row * 16 + col; }
+  BOOL IsChildPane(CWnd* wnd, int* row, int* col);
+  void SetColumnInfo(int col, int ideal, int minimum);
+  void GetColumnInfo(int col, int& current, int& minimum) const;
+  void SetRowInfo(int row, int ideal, int minimum);
+  void GetRowInfo(int row, int& current, int& minimum) const;
+  virtual void RecalcLayout();
+  CWnd* GetActivePane(int* row = nullptr, int* col = nullptr);
+  void SetActivePane(int row, int col, CWnd* wnd = nullptr);
+  // A drag of a bar: hitTest is 100 + column for a column bar, 200 + row for a row bar.
+  virtual void StartTracking(int hitTest);
+  virtual void StopTracking(BOOL accept);
+  // The bar at a client point (as StartTracking takes it), or 0.
+  int HitTest(CPoint pt) const;
+
+  int m_cxSplitter = 6;  // bar width
+  int m_cySplitter = 6;
+
+ protected:
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnPaint();
+  afx_msg void OnLButtonDown(UINT flags, CPoint pt);
+  afx_msg void OnMouseMove(UINT flags, CPoint pt);
+  afx_msg void OnLButtonUp(UINT flags, CPoint pt);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  struct Track {
+    int ideal = 0, minimum = 0, current = 0, start = 0;
+  };
+  static void Lay(std::vector<Track>& tracks, int total, int bar);
+  int rows_ = 0, cols_ = 0;
+  std::vector<Track> colInfo_, rowInfo_;
+  int tracking_ = 0;     // the bar being dragged, or 0
+  int trackOffset_ = 0;  // where in the bar the drag began
 };
 
 // ---- the application
