@@ -42,7 +42,34 @@ UINT DeletionMessage(UINT pending) {
   return 3317;
 }
 
+IMPLEMENT_DYNCREATE(CKVTLDBDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CKVTLDBDoc, CDocument)
+  ON_COMMAND(kUpdateNow, OnUpdateNow)
+  ON_COMMAND(kRebuildNow, OnRebuildNow)
+  ON_COMMAND(kRelease, OnRelease)
+  ON_COMMAND(kDelete, OnDelete)
+  ON_COMMAND(kStartScheduler, OnStartScheduler)
+  ON_COMMAND(kStopScheduler, OnStopScheduler)
+  ON_COMMAND(kRefresh, OnRefresh)
+  ON_UPDATE_COMMAND_UI_RANGE(kRelease, kFromRegistration, OnUpdateCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(kAddSourceKey, kRemoveSourceKey, OnUpdateCommand)
+END_MESSAGE_MAP()
+
+ViewState DocumentViews::State(const CKVTLDBDoc& doc) const {
+  ViewState v;
+  v.boxRowSelected = doc.currentBox != nullptr;
+  v.sourceRows = doc.currentBox ? static_cast<int>(doc.currentBox->sources.size()) : 0;
+  v.sourceSelected = doc.currentSource != nullptr;
+  return v;
+}
+
 CKVTLDBDoc::CKVTLDBDoc() { PlLWSL_InitScheduleIDGenerator(); }
+
+void CKVTLDBDoc::OnUpdateCommand(CCmdUI* ui) {
+  static const DocumentViews plain;
+  ui->Enable(IsEnabled(ui->m_nID, (views ? views : &plain)->State(*this)));
+}
 
 CKVTLDBDoc::~CKVTLDBDoc() {
   schedules.clear();
@@ -57,13 +84,14 @@ CKVTLDBDoc::~CKVTLDBDoc() {
   if (exitEvent) CloseHandle(exitEvent);
 }
 
-bool CKVTLDBDoc::OnNewDocument() {
+BOOL CKVTLDBDoc::OnNewDocument() {
+  if (!CDocument::OnNewDocument()) return FALSE;
   LoadAll();
   UpdateTitle();
   if (views) views->RefreshLists(15);
   changeEvent = CreateEventA(nullptr, TRUE, FALSE, "HFDB Event Change");
   exitEvent = CreateEventA(nullptr, TRUE, FALSE, "HFDB Event Exit");
-  return true;
+  return TRUE;
 }
 
 void CKVTLDBDoc::LoadAll() {
@@ -173,12 +201,13 @@ std::string CKVTLDBDoc::Title() const {
   return std::string("(スケジュール処理　") + (SchedulerRuns() ? "実行中" : "停止中") + ")";
 }
 
-void CKVTLDBDoc::SetTitle(const std::string& title) {
-  title_ = "[" + title + "]";
-  if (views) views->TitleChanged(title_);
+void CKVTLDBDoc::SetTitle(LPCSTR title) {
+  const std::string wrapped = "[" + std::string(title ? title : "") + "]";
+  CDocument::SetTitle(wrapped.c_str());
+  if (views) views->TitleChanged(wrapped);
 }
 
-void CKVTLDBDoc::UpdateTitle() { SetTitle(Title()); }
+void CKVTLDBDoc::UpdateTitle() { SetTitle(Title().c_str()); }
 
 bool CKVTLDBDoc::AnyBoxBusy() const {
   for (const auto& [id, box] : boxes)
@@ -450,7 +479,7 @@ void CKVTLDBDoc::Refresh() {
   if (views) views->RefreshLists(15);
 }
 
-bool CKVTLDBDoc::SaveModified() {
+BOOL CKVTLDBDoc::SaveModified() {
   std::vector<int> ids;
   for (auto& [id, box] : boxes) ids.push_back(id);
   for (int id : ids) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mfc/afxwin.h"
 #include "model.h"
 #include "win32/windows.h"
 
@@ -59,10 +60,15 @@ struct ScheduleRow {
 // Answers of the exit prompt.
 enum class ExitAnswer { kYes, kNo, kSchedule, kCancel };
 
+class CKVTLDBDoc;
+
 // The windows' side: all of it optional.
 class DocumentViews {
  public:
   virtual ~DocumentViews() = default;
+  // What the enabling rules ask of the views (without views: the current box's row and source
+  // count as selected, the focus in no pane).
+  virtual ViewState State(const CKVTLDBDoc& doc) const;
   virtual void TitleChanged(const std::string&) {}
   virtual void RefreshLists(int) {}
   virtual void BoxAdded(CInfoBox*) {}
@@ -72,7 +78,9 @@ class DocumentViews {
   virtual void ShowScheduleList() {}
 };
 
-class CKVTLDBDoc {
+class CKVTLDBDoc : public CDocument {
+  DECLARE_DYNCREATE(CKVTLDBDoc)
+
  public:
   std::map<int, std::unique_ptr<CInfoBox>> boxes;
   std::map<int, std::unique_ptr<CBoxSchedule>> schedules;
@@ -92,7 +100,7 @@ class CKVTLDBDoc {
   CKVTLDBDoc& operator=(const CKVTLDBDoc&) = delete;
 
   // Document creation: loads everything, sets the title, creates the named events.
-  bool OnNewDocument();
+  BOOL OnNewDocument() override;
   void LoadAll();
   // Bits: 1 an existing box changed, 2 a box was added.
   int ReloadBoxes(bool addToList);
@@ -104,8 +112,9 @@ class CKVTLDBDoc {
   void SelectBoxByName(const std::string& name);
 
   std::string Title() const;
-  void SetTitle(const std::string& title);
-  const std::string& title() const { return title_; }
+  // Every title is shown in square brackets.
+  void SetTitle(LPCSTR title) override;
+  std::string title() const { return static_cast<LPCSTR>(GetTitle()); }
   void UpdateTitle();
 
   bool IsEnabled(UINT command, const ViewState& view) const;
@@ -134,14 +143,24 @@ class CKVTLDBDoc {
   void StopScheduler();
   void Refresh();
 
-  // The exit confirmation; false cancels the exit.
-  bool SaveModified();
+  // The exit confirmation; FALSE cancels the exit.
+  BOOL SaveModified() override;
+
+ protected:
+  afx_msg void OnUpdateNow() { UpdateNow(); }
+  afx_msg void OnRebuildNow() { RebuildNow(); }
+  afx_msg void OnRelease() { ReleaseOrDelete(false); }
+  afx_msg void OnDelete() { ReleaseOrDelete(true); }
+  afx_msg void OnStartScheduler() { StartScheduler(); }
+  afx_msg void OnStopScheduler() { StopScheduler(); }
+  afx_msg void OnRefresh() { Refresh(); }
+  afx_msg void OnUpdateCommand(CCmdUI* ui);
+  DECLARE_MESSAGE_MAP()
 
  private:
   void RunNow(bool rebuild);
   void RemoveBox(CInfoBox* box, bool deleteData);
   bool AnyBoxBusy() const;
-  std::string title_;
 };
 
 // The message shown for a failed folder removal of the delete command.

@@ -1,122 +1,126 @@
-// boxkeeper: the information-box manager. The frame is a plain window of class "boxkeeper"
-// that hands its commands to the document; the command-line is ignored.
-#include <memory>
-
+// boxkeeper: the information-box manager, a single-document program: the application object
+// with the start-up rules, the main frame of class "boxkeeper" and the document's view. The
+// command line is never read: the shell command is always a new document.
 #include "app.h"
 #include "document.h"
 #include "gdi/gdi.h"
 #include "messages.h"
-#include "user/dialogs.h"
-#include "user/user.h"
+#include "mfc/afxwin.h"
 
-namespace {
-
-using namespace boxkeeper;
+namespace boxkeeper {
 
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT kPollMs = 3200;
+constexpr UINT kVersionDialog = 31027;
 
-CKVTLDBDoc* g_doc = nullptr;
+class CMainFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(CMainFrame)
+
+ public:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    cs.lpszClass = kWindowClass;
+    return CFrameWnd::PreCreateWindow(cs);
+  }
+
+ protected:
+  afx_msg LRESULT OnComeForward(WPARAM, LPARAM) {
+    ComeForward(m_hWnd);
+    return 0;
+  }
+  afx_msg void OnTimer(UINT_PTR id) {
+    // The box list's poll: the scheduler's progress is seen only through the registry.
+    auto* doc = static_cast<CKVTLDBDoc*>(GetActiveDocument());
+    if (id != kPollTimer || !doc) return;
+    doc->ReloadBoxes(true);
+    doc->ReloadSchedules();
+    doc->UpdateTitle();
+  }
+  afx_msg int OnCreate(LPCREATESTRUCT cs) {
+    if (CFrameWnd::OnCreate(cs) == -1) return -1;
+    SetTimer(kPollTimer, kPollMs, nullptr);
+    return 0;
+  }
+  afx_msg void OnDestroy() {
+    KillTimer(kPollTimer);
+    CFrameWnd::OnDestroy();
+  }
+  afx_msg void OnAbout() {
+    CDialog about(kVersionDialog, this);
+    about.DoModal();
+  }
+  afx_msg void OnExit() { SendMessage(WM_CLOSE); }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  static UINT forward_;
+};
+
+UINT CMainFrame::forward_ = ForwardMessage();
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_TIMER()
+  ON_REGISTERED_MESSAGE(forward_, OnComeForward)
+  ON_COMMAND(kAbout, OnAbout)
+  ON_COMMAND(kExit, OnExit)
+END_MESSAGE_MAP()
+
+// The box list and source views of the frame come with the main-frame work; until then the
+// one view shows nothing.
+class CKVTLDBView : public CView {
+  DECLARE_DYNCREATE(CKVTLDBView)
+
+ public:
+  void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CKVTLDBView, CView)
 
 class FrameViews : public DocumentViews {
  public:
-  HWND frame = nullptr;
-  void TitleChanged(const std::string& title) override {
-    if (frame) SetWindowTextA(frame, (title + " - " + kProgramTitle).c_str());
-  }
+  void TitleChanged(const std::string&) override {}
 };
 
-FrameViews g_views;
+class CKVTLDBApp : public CWinApp {
+ public:
+  CKVTLDBApp() : CWinApp("boxkeeper") {}
 
-INT_PTR CALLBACK AboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == WM_INITDIALOG) return TRUE;
-  if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-    EndDialog(dialog, LOWORD(wParam));
+  BOOL InitInstance() override {
+    if (StartupRefusal()) return FALSE;
+    WNDCLASSA wc = {};
+    wc.style = kWindowClassStyle;
+    wc.lpfnWndProc = AfxWndProc;  // the library's procedure, so the frame gets its creation messages
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.hIcon = LoadIconA(wc.hInstance, MAKEINTRESOURCEA(128));
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+    wc.lpszClassName = kWindowClass;
+    RegisterClassA(&wc);  // a failure is ignored
+    SetRegistryRoots();
+    AddDocTemplate(new CSingleDocTemplate(128, RUNTIME_CLASS(CKVTLDBDoc), RUNTIME_CLASS(CMainFrame),
+                                          RUNTIME_CLASS(CKVTLDBView)));
+    OnFileNew();
+    if (!m_pMainWnd) return FALSE;
+    SetMessageOwner(m_pMainWnd->m_hWnd);
+    if (auto* doc = static_cast<CKVTLDBDoc*>(static_cast<CFrameWnd*>(m_pMainWnd)->GetActiveDocument()))
+      doc->views = &views_;
+    m_pMainWnd->ShowWindow(SW_SHOW);
     return TRUE;
   }
-  return FALSE;
-}
 
-void RunCommand(UINT id) {
-  CKVTLDBDoc& doc = *g_doc;
-  switch (id) {
-    case kUpdateNow: doc.UpdateNow(); break;
-    case kRebuildNow: doc.RebuildNow(); break;
-    case kRelease: doc.ReleaseOrDelete(false); break;
-    case kDelete: doc.ReleaseOrDelete(true); break;
-    case kStartScheduler: doc.StartScheduler(); break;
-    case kStopScheduler: doc.StopScheduler(); break;
-    case kRefresh: doc.Refresh(); break;
-    case kExit: PostMessageA(g_views.frame, WM_CLOSE, 0, 0); break;
-    case kAbout: DialogBoxParamA(nullptr, MAKEINTRESOURCEA(31027), g_views.frame, AboutProc, 0); break;
-    default: break;
+  int ExitInstance() override {
+    SetMessageOwner(nullptr);
+    UnregisterClassA(kWindowClass, AfxGetInstanceHandle());
+    return CWinApp::ExitInstance();
   }
-}
 
-LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == ForwardMessage() && msg != 0) {
-    ComeForward(hwnd);
-    return 0;
-  }
-  switch (msg) {
-    case WM_COMMAND:
-      if (g_doc) RunCommand(LOWORD(wParam));
-      return 0;
-    case WM_TIMER:
-      if (wParam == kPollTimer && g_doc) {
-        g_doc->ReloadBoxes(true);
-        g_doc->ReloadSchedules();
-        g_doc->UpdateTitle();
-      }
-      return 0;
-    case WM_CLOSE:
-      if (g_doc && !g_doc->SaveModified()) return 0;
-      DestroyWindow(hwnd);
-      return 0;
-    case WM_DESTROY:
-      KillTimer(hwnd, kPollTimer);
-      PostQuitMessage(0);
-      return 0;
-  }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
+ private:
+  FrameViews views_;
+};
 
-}  // namespace
+}  // namespace boxkeeper
 
-int main() {
-  if (int refused = StartupRefusal()) return refused == 1 ? 0 : refused;
-  WNDCLASSA wc = {};
-  wc.style = kWindowClassStyle;
-  wc.lpfnWndProc = FrameProc;
-  wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(128));
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-  wc.lpszClassName = kWindowClass;
-  RegisterClassA(&wc);  // a failure is ignored, as the frame still comes up
-  SetRegistryRoots();
+boxkeeper::CKVTLDBApp theApp;
 
-  auto doc = std::make_unique<CKVTLDBDoc>();
-  g_doc = doc.get();
-  doc->views = &g_views;
-  HWND frame = CreateWindowExA(0, kWindowClass, kProgramTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640,
-                               480, nullptr, nullptr, nullptr, nullptr);
-  if (!frame) return 1;
-  g_views.frame = frame;
-  SetMessageOwner(frame);
-  if (!doc->OnNewDocument()) {
-    DestroyWindow(frame);
-    return 1;
-  }
-  SetTimer(frame, kPollTimer, kPollMs, nullptr);
-  ShowWindow(frame, SW_SHOW);
-  MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  SetMessageOwner(nullptr);
-  g_doc = nullptr;
-  doc.reset();
-  UnregisterClassA(kWindowClass, nullptr);
-  return 0;
-}
+int main() { return AfxWinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL); }
