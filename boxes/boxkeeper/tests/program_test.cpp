@@ -58,6 +58,35 @@ TEST(Program, SecondStartHandsOverAndEnds) {
   EXPECT_EQ(first.Wait(), 0);
 }
 
+// The frame hands the menu commands to the document: the scheduler started and stopped as a
+// user does it, answering the program's message boxes.
+TEST(Program, SchedulerCommandsThroughTheFrame) {
+  Started keeper(pel::testing::BinPath("boxkeeper"));
+  ASSERT_TRUE(keeper.ok);
+  HWND frame = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (frame = FindWindowA(kWindowClass, nullptr)) != nullptr; }));
+  const std::string entry = std::string(getenv("XDG_CONFIG_HOME")) + "/autostart/verariduvazuvodu.desktop";
+  auto answer = [&](int button) {
+    HWND box = nullptr;
+    if (!WaitFor([&] { return (box = FindWindowA("#32770", kProgramTitle)) != nullptr; })) return false;
+    PostMessageA(box, WM_COMMAND, button, 0);
+    return WaitFor([&] { return FindWindowA("#32770", kProgramTitle) == nullptr; });
+  };
+  PostMessageA(frame, WM_COMMAND, 32792, 0);  // start the scheduler
+  ASSERT_TRUE(answer(IDOK));                  // 3209
+  HWND scheduler = FindWindowA("BoxclockDaemon", "PELLUCRANE Boxclock Daemon");
+  EXPECT_NE(scheduler, nullptr);
+  EXPECT_TRUE(testing::Exists(entry));
+  PostMessageA(frame, WM_COMMAND, 32790, 0);  // stop it
+  ASSERT_TRUE(answer(IDYES));                 // 3212
+  ASSERT_TRUE(answer(IDOK));                  // 3207
+  EXPECT_EQ(FindWindowA("BoxclockDaemon", "PELLUCRANE Boxclock Daemon"), nullptr);
+  EXPECT_FALSE(testing::Exists(entry));
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(keeper.Wait(), 0);
+  pel::testing::RemoveTree(pel::testing::TempFolder() + "/boxclock-" + std::to_string(getuid()));
+}
+
 // boxkeeper under a calendar that faketime starts at `moment` (UTC).
 std::string FakeTimeLine(const char* moment) {
   setenv("TZ", "UTC", 1);
