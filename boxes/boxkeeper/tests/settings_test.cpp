@@ -119,6 +119,18 @@ TEST(Settings, InputMethodOpensClosesAndToggles) {
   DestroyWindow(hwnd);
 }
 
+TEST(Settings, NetworkFolderCheckRunsAsTheUserAndNeverLogsThePassword) {
+  pel::testing::ScratchDir dir("netfolder");
+  pel::testing::WriteFile(dir / "file", "x");
+  EXPECT_EQ(CheckNetworkFolder(dir.path(), "", "", ""), 1);
+  EXPECT_EQ(CheckNetworkFolder(dir / "file", "", "", ""), 0);
+  EXPECT_EQ(CheckNetworkFolder(dir / "none", "", "", ""), -1);
+  EXPECT_EQ(CheckNetworkFolder(dir.path(), "alice", "WORK", "s3cret"), 1);
+  const std::string log = pel::testing::ReadFile(std::string(getenv("PELLUCRANE_HOME")) + "/eventlog/application.log");
+  EXPECT_NE(log.find("WORK\\\\alice"), std::string::npos) << log;
+  EXPECT_EQ(log.find("s3cret"), std::string::npos);
+}
+
 TEST(Settings, LogDefinitionsTakeTheFirstFreeNumber) {
   CLogDefinition d;
   d.name = "通信ログ";
