@@ -1,0 +1,535 @@
+#include <cstring>
+
+#include "mfc/afxwin.h"
+#include "win32/file.h"
+#include "win32/path.h"
+
+// ---- frames
+
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+  ON_WM_CREATE()
+  ON_WM_SIZE()
+  ON_WM_CLOSE()
+  ON_WM_DESTROY()
+  ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()
+
+const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
+
+CFrameWnd::CFrameWnd() = default;
+CFrameWnd::~CFrameWnd() = default;
+
+BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, LPCSTR,
+                       DWORD exStyle, CCreateContext* context) {
+  m_strTitle = title;
+  if (!className)
+    className = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, nullptr,
+                                    reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1)));
+  bool byDefault = rect.left == CW_USEDEFAULT && rect.right == 0;
+  return CreateEx(exStyle, className, title, style & ~FWS_ADDTOTITLE, rect.left, rect.top,
+                  byDefault ? 640 : rect.right - rect.left, byDefault ? 480 : rect.bottom - rect.top,
+                  parent ? parent->m_hWnd : nullptr, nullptr, context);
+}
+
+BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
+  CString strings;
+  strings.LoadString(resourceId);
+  int cut = strings.Find('\n');
+  CString title = cut < 0 ? strings : strings.Left(cut);
+  if (title.IsEmpty()) title = AfxGetAppName();
+  m_nIDHelp = resourceId;
+  if (!Create(nullptr, title, style, rectDefault, parent, nullptr, 0, context)) return FALSE;
+  if (style & FWS_ADDTOTITLE) ModifyStyle(0, 0);  // the flag lives on in m_strTitle updates
+  return TRUE;
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT cs) {
+  if (CWnd::OnCreate(cs) == -1) return -1;
+  auto* context = static_cast<CCreateContext*>(cs->lpCreateParams);
+  if (!OnCreateClient(cs, context)) return -1;
+  return 0;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
+  if (context && context->m_pNewViewClass) return CreateView(context, AFX_IDW_PANE_FIRST) != nullptr;
+  return TRUE;
+}
+
+CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
+  if (!context || !context->m_pNewViewClass || !context->m_pNewViewClass->IsDerivedFrom(RUNTIME_CLASS(CWnd)))
+    return nullptr;
+  auto* view = static_cast<CWnd*>(context->m_pNewViewClass->CreateObject());
+  if (!view) return nullptr;
+  CRect client;
+  GetClientRect(&client);
+  if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, this, id, context)) {
+    // Never made: PostNcDestroy will not come for it.
+    delete view;
+    return nullptr;
+  }
+  return view;
+}
+
+void CFrameWnd::RecalcLayout(BOOL) {
+  CRect client;
+  GetClientRect(&client);
+  HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST);
+  if (pane) ::MoveWindow(pane, client.left, client.top, client.Width(), client.Height(), TRUE);
+}
+
+void CFrameWnd::OnSize(UINT type, int cx, int cy) {
+  CWnd::OnSize(type, cx, cy);
+  if (type != SIZE_MINIMIZED) RecalcLayout();
+}
+
+void CFrameWnd::ActivateFrame(int cmdShow) {
+  ShowWindow(cmdShow == -1 ? SW_SHOW : cmdShow);
+  UpdateWindow();
+}
+
+void CFrameWnd::SetActiveView(CView* view, BOOL notify) {
+  CView* old = m_pViewActive;
+  if (old == view) return;
+  m_pViewActive = view;
+  if (notify) {
+    if (old) old->OnActivateView(FALSE, view, old);
+    if (view) view->OnActivateView(TRUE, view, old);
+  }
+}
+
+CDocument* CFrameWnd::GetActiveDocument() { return m_pViewActive ? m_pViewActive->GetDocument() : nullptr; }
+
+void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
+  if (!m_pViewActive) {
+    CWnd* pane = FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST));
+    if (pane && pane->IsKindOf(RUNTIME_CLASS(CView))) SetActiveView(static_cast<CView*>(pane), FALSE);
+  }
+  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    CWnd* w = FromHandlePermanent(c);
+    if (w && w->IsKindOf(RUNTIME_CLASS(CView))) static_cast<CView*>(w)->OnInitialUpdate();
+  }
+  (void)doc;
+  OnUpdateFrameTitle(TRUE);
+  if (makeVisible) ActivateFrame(AfxGetApp() && AfxGetApp()->m_pMainWnd == this ? AfxGetApp()->m_nCmdShow : -1);
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
+  CDocument* doc = GetActiveDocument();
+  if (addToTitle && doc && !doc->GetTitle().IsEmpty())
+    SetWindowText(doc->GetTitle() + " - " + m_strTitle);
+  else
+    SetWindowText(m_strTitle);
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* handlerInfo) {
+  // The view (and through it the document) first, then the frame, then the application.
+  if (m_pViewActive && m_pViewActive->OnCmdMsg(nID, nCode, pExtra, handlerInfo)) return TRUE;
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, handlerInfo)) return TRUE;
+  CWinApp* app = AfxGetApp();
+  return app && app->OnCmdMsg(nID, nCode, pExtra, handlerInfo);
+}
+
+void CFrameWnd::OnClose() {
+  CDocument* doc = GetActiveDocument();
+  if (doc && !doc->CanCloseFrame(this)) return;
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_pMainWnd == this) {
+    HWND self = m_hWnd;
+    app->CloseAllDocuments(FALSE);
+    // Closing the documents may already have destroyed this frame.
+    if (!::IsWindow(self)) return;
+  }
+  DestroyWindow();
+}
+
+void CFrameWnd::OnDestroy() {
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_pMainWnd == this) {
+    app->m_pMainWnd = nullptr;
+    PostQuitMessage(0);
+  }
+  CWnd::OnDestroy();
+}
+
+LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) { return 0; }
+
+// ---- views
+
+IMPLEMENT_DYNAMIC(CView, CWnd)
+
+BEGIN_MESSAGE_MAP(CView, CWnd)
+  ON_WM_CREATE()
+  ON_WM_PAINT()
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CView::CView() = default;
+
+CView::~CView() {
+  if (m_pDocument) m_pDocument->RemoveView(this);
+}
+
+BOOL CView::PreCreateWindow(CREATESTRUCT& cs) {
+  if (!cs.lpszClass)
+    cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS, nullptr, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1)));
+  return TRUE;
+}
+
+int CView::OnCreate(LPCREATESTRUCT cs) {
+  if (CWnd::OnCreate(cs) == -1) return -1;
+  auto* context = static_cast<CCreateContext*>(cs->lpCreateParams);
+  if (context && context->m_pCurrentDoc) context->m_pCurrentDoc->AddView(this);
+  return 0;
+}
+
+void CView::OnPaint() {
+  CPaintDC dc(this);
+  OnDraw(&dc);
+}
+
+void CView::OnDestroy() {
+  CFrameWnd* frame = GetParentFrame();
+  if (frame && frame->GetActiveView() == this) frame->SetActiveView(nullptr, FALSE);
+  CWnd::OnDestroy();
+}
+
+void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
+
+void CView::OnActivateView(BOOL activate, CView*, CView*) {
+  if (activate && m_hWnd) ::SetFocus(m_hWnd);
+}
+
+BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* handlerInfo) {
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, handlerInfo)) return TRUE;
+  return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, handlerInfo);
+}
+
+// ---- documents
+
+IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
+
+CDocument::CDocument() = default;
+
+CDocument::~CDocument() {
+  for (POSITION p = m_viewList.GetHeadPosition(); p;) static_cast<CView*>(m_viewList.GetNext(p))->m_pDocument = nullptr;
+  if (m_pDocTemplate) m_pDocTemplate->RemoveDocument(this);
+}
+
+void CDocument::SetTitle(LPCSTR title) {
+  m_strTitle = title;
+  for (POSITION p = GetFirstViewPosition(); p;) {
+    CFrameWnd* frame = GetNextView(p)->GetParentFrame();
+    if (frame) frame->OnUpdateFrameTitle(TRUE);
+  }
+}
+
+void CDocument::SetPathName(LPCSTR path, BOOL) {
+  auto full = pel::win32::FullPathName(path ? path : "");
+  m_strPathName = full ? CString(*full) : CString(path);
+  CFile named;
+  named.SetFilePath(m_strPathName);
+  SetTitle(named.GetFileName());
+}
+
+void CDocument::AddView(CView* view) {
+  m_viewList.AddTail(view);
+  view->m_pDocument = this;
+  OnChangedViewList();
+}
+
+void CDocument::RemoveView(CView* view) {
+  POSITION p = m_viewList.Find(view);
+  if (!p) return;
+  m_viewList.RemoveAt(p);
+  view->m_pDocument = nullptr;
+  OnChangedViewList();
+}
+
+void CDocument::OnChangedViewList() {
+  if (m_bAutoDelete && m_viewList.IsEmpty()) OnCloseDocument();
+}
+
+void CDocument::UpdateAllViews(CView* sender, LPARAM hint, CObject* hintObject) {
+  for (POSITION p = GetFirstViewPosition(); p;) {
+    CView* v = GetNextView(p);
+    if (v != sender) v->OnUpdate(sender, hint, hintObject);
+  }
+}
+
+BOOL CDocument::OnNewDocument() {
+  DeleteContents();
+  m_strPathName.Empty();
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
+
+namespace {
+void Report(CException* e, LPCSTR fallback) {
+  char text[512];
+  if (e && e->GetErrorMessage(text, sizeof text))
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+  else
+    AfxMessageBox(fallback, MB_ICONEXCLAMATION);
+}
+}  // namespace
+
+BOOL CDocument::OnOpenDocument(LPCSTR path) {
+  CFileException error;
+  CFile file;
+  if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+    Report(&error, "ファイルを開けません。");
+    return FALSE;
+  }
+  DeleteContents();
+  try {
+    CArchive ar(&file, CArchive::load);
+    ar.m_pDocument = this;
+    Serialize(ar);
+    ar.Close();
+  } catch (CException* e) {
+    Report(e, "ファイルを読み込めません。");
+    e->Delete();
+    DeleteContents();
+    return FALSE;
+  }
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
+
+BOOL CDocument::OnSaveDocument(LPCSTR path) {
+  // Written beside the target under a fresh name, then moved into place with a .bak of the
+  // previous version, so a failed save never leaves a half-written document.
+  CString target(path);
+  CFile named;
+  named.SetFilePath(target);
+  CString folder = target.Left(target.GetLength() - named.GetFileName().GetLength());
+  if (folder.IsEmpty()) folder = ".";
+  char temp[MAX_PATH];
+  if (!GetTempFileNameA(folder, "doc", 0, temp)) {
+    CFileException e(CFileException::OsErrorToException(static_cast<LONG>(GetLastError())),
+                     static_cast<LONG>(GetLastError()), path);
+    Report(&e, "ファイルを保存できません。");
+    return FALSE;
+  }
+  try {
+    CFile file(temp, CFile::modeWrite | CFile::shareExclusive);
+    CArchive ar(&file, CArchive::store);
+    ar.m_pDocument = this;
+    Serialize(ar);
+    ar.Close();
+    file.Close();
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+      CString backup = target + ".bak";
+      if (!MoveFileExA(path, backup, MOVEFILE_REPLACE_EXISTING))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), path);
+    }
+    if (!MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING))
+      CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), path);
+  } catch (CException* e) {
+    Report(e, "ファイルを保存できません。");
+    e->Delete();
+    DeleteFileA(temp);
+    return FALSE;
+  }
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
+
+void CDocument::OnCloseDocument() {
+  // Destroying the frames removes the views; the document must outlive that.
+  BOOL autoDelete = m_bAutoDelete;
+  m_bAutoDelete = FALSE;
+  while (!m_viewList.IsEmpty()) {
+    CView* view = static_cast<CView*>(m_viewList.GetHead());
+    CFrameWnd* frame = view->GetParentFrame();
+    if (frame)
+      frame->DestroyWindow();
+    else
+      view->DestroyWindow();
+    // A view whose window is already gone leaves the list here.
+    if (!m_viewList.IsEmpty() && m_viewList.GetHead() == view) RemoveView(view);
+  }
+  m_bAutoDelete = autoDelete;
+  DeleteContents();
+  if (m_bAutoDelete) delete this;
+}
+
+BOOL CDocument::DoFileSave() {
+  // There is no file picker here: a document without a name cannot be saved.
+  if (m_strPathName.IsEmpty()) return FALSE;
+  return OnSaveDocument(m_strPathName);
+}
+
+BOOL CDocument::SaveModified() {
+  if (!IsModified()) return TRUE;
+  CString name = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
+  if (name.IsEmpty()) name = "無題";
+  CString prompt;
+  prompt.Format("%s への変更を保存しますか?", name);
+  switch (AfxMessageBox(prompt, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDCANCEL: return FALSE;
+    case IDYES: return DoFileSave();
+    default: return TRUE;
+  }
+}
+
+BOOL CDocument::CanCloseFrame(CFrameWnd*) { return SaveModified(); }
+
+BOOL CDocument::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* handlerInfo) {
+  if (CCmdTarget::OnCmdMsg(nID, nCode, pExtra, handlerInfo)) return TRUE;
+  return m_pDocTemplate && m_pDocTemplate->OnCmdMsg(nID, nCode, pExtra, handlerInfo);
+}
+
+// ---- document templates
+
+IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
+IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
+
+CDocTemplate::CDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass,
+                           CRuntimeClass* viewClass)
+    : m_nIDResource(resourceId), m_pDocClass(docClass), m_pFrameClass(frameClass), m_pViewClass(viewClass) {
+  m_strDocStrings.LoadString(resourceId);
+}
+
+CDocTemplate::~CDocTemplate() = default;
+
+BOOL CDocTemplate::GetDocString(CString& out, DocStringIndex index) const {
+  out.Empty();
+  int start = 0;
+  for (int i = 0; i < index; ++i) {
+    int cut = m_strDocStrings.Find('\n', start);
+    if (cut < 0) return FALSE;
+    start = cut + 1;
+  }
+  int end = m_strDocStrings.Find('\n', start);
+  out = end < 0 ? m_strDocStrings.Mid(start) : m_strDocStrings.Mid(start, end - start);
+  return !out.IsEmpty();
+}
+
+void CDocTemplate::AddDocument(CDocument* doc) { doc->m_pDocTemplate = this; }
+void CDocTemplate::RemoveDocument(CDocument* doc) { doc->m_pDocTemplate = nullptr; }
+
+CDocument* CDocTemplate::CreateNewDocument() {
+  if (!m_pDocClass || !m_pDocClass->IsDerivedFrom(RUNTIME_CLASS(CDocument))) return nullptr;
+  auto* doc = static_cast<CDocument*>(m_pDocClass->CreateObject());
+  if (doc) AddDocument(doc);
+  return doc;
+}
+
+CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, CFrameWnd* other) {
+  if (!m_pFrameClass || !m_pFrameClass->IsDerivedFrom(RUNTIME_CLASS(CFrameWnd))) return nullptr;
+  CCreateContext context;
+  context.m_pNewViewClass = m_pViewClass;
+  context.m_pCurrentDoc = doc;
+  context.m_pNewDocTemplate = this;
+  context.m_pCurrentFrame = other;
+  auto* frame = static_cast<CFrameWnd*>(m_pFrameClass->CreateObject());
+  if (!frame) return nullptr;
+  if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) {
+    // A frame that got a window deleted itself when it was destroyed.
+    return nullptr;
+  }
+  return frame;
+}
+
+void CDocTemplate::InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL makeVisible) {
+  frame->InitialUpdateFrame(doc, makeVisible);
+}
+
+void CDocTemplate::CloseAllDocuments(BOOL) {
+  for (POSITION p = GetFirstDocPosition(); p; p = GetFirstDocPosition()) {
+    CDocument* doc = GetNextDoc(p);
+    BOOL autoDelete = doc->m_bAutoDelete;
+    doc->OnCloseDocument();
+    // A document that stays (not auto-deleting) must not be visited again.
+    if (!autoDelete) RemoveDocument(doc);
+  }
+}
+
+BOOL CDocTemplate::SaveAllModified() {
+  for (POSITION p = GetFirstDocPosition(); p;)
+    if (!GetNextDoc(p)->SaveModified()) return FALSE;
+  return TRUE;
+}
+
+CSingleDocTemplate::CSingleDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass,
+                                       CRuntimeClass* viewClass)
+    : CDocTemplate(resourceId, docClass, frameClass, viewClass) {}
+
+CSingleDocTemplate::~CSingleDocTemplate() {
+  if (m_pOnlyDoc) m_pOnlyDoc->m_pDocTemplate = nullptr;
+}
+
+POSITION CSingleDocTemplate::GetFirstDocPosition() const {
+  return m_pOnlyDoc ? reinterpret_cast<POSITION>(m_pOnlyDoc) : nullptr;
+}
+
+CDocument* CSingleDocTemplate::GetNextDoc(POSITION& pos) const {
+  CDocument* doc = reinterpret_cast<CDocument*>(pos);
+  pos = nullptr;
+  return doc;
+}
+
+void CSingleDocTemplate::AddDocument(CDocument* doc) {
+  CDocTemplate::AddDocument(doc);
+  m_pOnlyDoc = doc;
+}
+
+void CSingleDocTemplate::RemoveDocument(CDocument* doc) {
+  CDocTemplate::RemoveDocument(doc);
+  if (m_pOnlyDoc == doc) m_pOnlyDoc = nullptr;
+}
+
+void CSingleDocTemplate::SetDefaultTitle(CDocument* doc) {
+  CString title;
+  if (!GetDocString(title, docName)) title = "無題";
+  doc->SetTitle(title);
+}
+
+CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR path, BOOL makeVisible) {
+  CDocument* doc = m_pOnlyDoc;
+  CFrameWnd* frame = nullptr;
+  bool created = false;
+  if (doc) {
+    if (!doc->SaveModified()) return nullptr;
+    POSITION p = doc->GetFirstViewPosition();
+    if (p) frame = doc->GetNextView(p)->GetParentFrame();
+  } else {
+    doc = CreateNewDocument();
+    if (!doc) return nullptr;
+    created = true;
+  }
+  if (!frame) {
+    frame = CreateNewFrame(doc, nullptr);
+    if (!frame) {
+      // A view made before the frame failed may already have closed the new document.
+      if (created && m_pOnlyDoc == doc) delete doc;
+      return nullptr;
+    }
+  }
+  CWinApp* app = AfxGetApp();
+  bool becameMain = false;
+  if (app && !app->m_pMainWnd) {
+    app->m_pMainWnd = frame;
+    becameMain = true;
+  }
+  BOOL ok;
+  if (!path) {
+    SetDefaultTitle(doc);
+    ok = doc->OnNewDocument();
+  } else {
+    ok = doc->OnOpenDocument(path);
+    if (ok) doc->SetPathName(path);
+  }
+  if (!ok) {
+    if (created) {
+      if (becameMain) app->m_pMainWnd = nullptr;
+      frame->DestroyWindow();  // takes the view and with it the new document
+    }
+    return nullptr;
+  }
+  InitialUpdateFrame(frame, doc, makeVisible);
+  return doc;
+}

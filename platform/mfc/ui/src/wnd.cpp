@@ -1,0 +1,512 @@
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "internal.h"
+#include "mfc/afxwin.h"
+#include "mfc/ui_hooks.h"
+
+namespace {
+
+std::mutex& MapLock() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<HWND, CWnd*>& Permanent() {
+  static std::unordered_map<HWND, CWnd*> map;
+  return map;
+}
+// Wrappers of handles without an object; those left at exit go with the process.
+struct TempMap : std::unordered_map<HWND, CWnd*> {
+  ~TempMap() {
+    for (auto& [h, w] : *this) {
+      w->m_hWnd = nullptr;
+      delete w;
+    }
+  }
+};
+std::unordered_map<HWND, CWnd*>& Temporary() {
+  static TempMap map;
+  return map;
+}
+
+// The object whose window is being created on this thread (attached at its first message).
+thread_local CWnd* t_creating = nullptr;
+
+// The message being handled on this thread, for Default().
+struct CurrentMessage {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+thread_local CurrentMessage* t_current = nullptr;
+
+struct TempDCMap : std::unordered_map<HDC, CDC*> {
+  ~TempDCMap() {
+    for (auto& [h, w] : *this) delete w;
+  }
+};
+std::unordered_map<HDC, CDC*>& TempDCs() {
+  static thread_local TempDCMap map;
+  return map;
+}
+
+
+}  // namespace
+
+// ---- device contexts
+
+IMPLEMENT_DYNAMIC(CDC, CObject)
+IMPLEMENT_DYNAMIC(CPaintDC, CDC)
+IMPLEMENT_DYNAMIC(CClientDC, CDC)
+
+CDC::~CDC() = default;
+
+CDC* CDC::FromHandle(HDC dc) {
+  if (!dc) return nullptr;
+  auto& map = TempDCs();
+  auto it = map.find(dc);
+  if (it != map.end()) return it->second;
+  // Wrappers of a thread are few (one per live device context handed to a handler).
+  if (map.size() > 64) {
+    for (auto& [h, w] : map) delete w;
+    map.clear();
+  }
+  CDC* wrapper = new CDC;
+  wrapper->m_hDC = dc;
+  map[dc] = wrapper;
+  return wrapper;
+}
+
+void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
+  HBRUSH b = CreateSolidBrush(color);
+  ::FillRect(m_hDC, rect, b);
+  DeleteObject(b);
+}
+
+CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd->m_hWnd) { m_hDC = BeginPaint(m_hWnd, &m_ps); }
+CPaintDC::~CPaintDC() {
+  EndPaint(m_hWnd, &m_ps);
+  m_hDC = nullptr;
+}
+
+CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { m_hDC = GetDC(m_hWnd); }
+CClientDC::~CClientDC() {
+  ReleaseDC(m_hWnd, m_hDC);
+  m_hDC = nullptr;
+}
+
+// ---- command state
+
+void CCmdUI::Enable(BOOL on) {
+  m_bEnableChanged = TRUE;
+  if (!m_pOther) return;
+  if (!on && ::GetFocus() == m_pOther->m_hWnd) {
+    HWND parent = ::GetParent(m_pOther->m_hWnd);
+    if (parent) ::SetFocus(GetNextDlgTabItem(parent, m_pOther->m_hWnd, FALSE));
+  }
+  m_pOther->EnableWindow(on);
+}
+
+void CCmdUI::SetCheck(int check) {
+  if (m_pOther && pel::mfc::ClassIs(m_pOther->m_hWnd, WC_BUTTONA)) m_pOther->SendMessage(BM_SETCHECK, static_cast<WPARAM>(check));
+}
+
+void CCmdUI::SetText(LPCSTR text) {
+  if (m_pOther) m_pOther->SetWindowText(text);
+}
+
+BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {
+  m_bEnableChanged = FALSE;
+  m_bContinueRouting = FALSE;
+  BOOL handled = target->OnCmdMsg(m_nID, static_cast<int>(CN_UPDATE_COMMAND_UI), this, nullptr);
+  if (m_bContinueRouting) handled = FALSE;
+  if (!handled && disableIfNoHandler && !m_bEnableChanged) {
+    AFX_CMDHANDLERINFO info{nullptr};
+    if (!target->OnCmdMsg(m_nID, CN_COMMAND, this, &info)) Enable(FALSE);
+  }
+  return handled;
+}
+
+// ---- windows
+
+IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
+
+const AFX_MSGMAP* CWnd::GetThisMessageMap() {
+  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr, nullptr}};
+  static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, &entries[0]};
+  return &map;
+}
+const AFX_MSGMAP* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+  if (m_hWnd && FromHandlePermanent(m_hWnd) == this) {
+    if (m_pfnSuper)
+      UnsubclassWindow();
+    else
+      ::DestroyWindow(m_hWnd);
+    if (m_hWnd) Detach();
+  }
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  std::lock_guard<std::mutex> lock(MapLock());
+  auto it = Permanent().find(hwnd);
+  return it == Permanent().end() ? nullptr : it->second;
+}
+
+CWnd* CWnd::FromHandle(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  std::lock_guard<std::mutex> lock(MapLock());
+  auto it = Permanent().find(hwnd);
+  if (it != Permanent().end()) return it->second;
+  auto& temp = Temporary();
+  auto t = temp.find(hwnd);
+  if (t != temp.end()) return t->second;
+  CWnd* wrapper = new CWnd;
+  wrapper->m_hWnd = hwnd;
+  temp[hwnd] = wrapper;
+  return wrapper;
+}
+
+void CWnd::DeleteTempMap() {
+  std::lock_guard<std::mutex> lock(MapLock());
+  auto& temp = Temporary();
+  for (auto it = temp.begin(); it != temp.end();) {
+    if (!::IsWindow(it->first)) {
+      it->second->m_hWnd = nullptr;
+      delete it->second;
+      it = temp.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+BOOL CWnd::Attach(HWND hwnd) {
+  if (!hwnd || m_hWnd) return FALSE;
+  std::lock_guard<std::mutex> lock(MapLock());
+  if (Permanent().count(hwnd)) return FALSE;
+  m_hWnd = hwnd;
+  Permanent()[hwnd] = this;
+  // A temporary wrapper made earlier gives way to the permanent object.
+  auto t = Temporary().find(hwnd);
+  if (t != Temporary().end()) {
+    t->second->m_hWnd = nullptr;
+    delete t->second;
+    Temporary().erase(t);
+  }
+  return TRUE;
+}
+
+HWND CWnd::Detach() {
+  HWND h = m_hWnd;
+  if (h) {
+    std::lock_guard<std::mutex> lock(MapLock());
+    auto it = Permanent().find(h);
+    if (it != Permanent().end() && it->second == this) Permanent().erase(it);
+  }
+  m_hWnd = nullptr;
+  return h;
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd) {
+  if (!Attach(hwnd)) return FALSE;
+  WNDPROC old = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
+  if (old != &CWnd::AfxWndProc) {
+    m_pfnSuper = old;
+    ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::AfxWndProc));
+  }
+  return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+  HWND h = parent ? ::GetDlgItem(parent->m_hWnd, static_cast<int>(id)) : nullptr;
+  return h && SubclassWindow(h);
+}
+
+HWND CWnd::UnsubclassWindow() {
+  if (m_pfnSuper && m_hWnd) ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+  m_pfnSuper = nullptr;
+  return Detach();
+}
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs) {
+  if (!cs.lpszClass) cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS);
+  return TRUE;
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int cx, int cy,
+                    HWND parent, HMENU idOrMenu, LPVOID param) {
+  CREATESTRUCT cs{};
+  cs.dwExStyle = exStyle;
+  cs.lpszClass = className;
+  cs.lpszName = windowName;
+  cs.style = static_cast<LONG>(style);
+  cs.x = x, cs.y = y, cs.cx = cx, cs.cy = cy;
+  cs.hwndParent = parent;
+  cs.hMenu = idOrMenu;
+  cs.hInstance = AfxGetInstanceHandle();
+  cs.lpCreateParams = param;
+  if (!PreCreateWindow(cs)) {
+    PostNcDestroy();
+    return FALSE;
+  }
+  CWnd* outer = t_creating;
+  t_creating = this;
+  HWND h = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx,
+                             cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+  t_creating = outer;
+  if (!h) {
+    if (m_hWnd) Detach();
+    return FALSE;
+  }
+  // A window of a class that is not the library's (a control) is subclassed once made.
+  if (!m_hWnd) SubclassWindow(h);
+  return TRUE;
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& r, CWnd* parent,
+                    UINT id, LPVOID param) {
+  return CreateEx(exStyle, className, windowName, style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                  parent ? parent->m_hWnd : nullptr, reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), param);
+}
+
+BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                  CCreateContext* context) {
+  return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id, context);
+}
+
+BOOL CWnd::DestroyWindow() {
+  if (!m_hWnd) return FALSE;
+  return ::DestroyWindow(m_hWnd);
+}
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
+  DWORD style = GetStyle(), next = (style & ~remove) | add;
+  if (style == next) return FALSE;
+  ::SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>(next));
+  if (flags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+  return TRUE;
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
+  DWORD style = GetExStyle(), next = (style & ~remove) | add;
+  if (style == next) return FALSE;
+  ::SetWindowLongA(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(next));
+  if (flags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+  return TRUE;
+}
+
+void CWnd::GetWindowText(CString& text) const {
+  int n = GetWindowTextLength();
+  char* p = text.GetBuffer(n + 1);
+  ::GetWindowTextA(m_hWnd, p, n + 1);
+  text.ReleaseBuffer();
+}
+
+int CWnd::GetDlgItemText(int id, CString& text) const {
+  HWND h = ::GetDlgItem(m_hWnd, id);
+  text.Empty();
+  if (!h) return 0;
+  FromHandle(h)->GetWindowText(text);
+  return text.GetLength();
+}
+
+void CWnd::ClientToScreen(LPRECT r) const {
+  ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(r));
+  ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(r) + 1);
+}
+
+void CWnd::ScreenToClient(LPRECT r) const {
+  ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(r));
+  ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(r) + 1);
+}
+
+void CWnd::CenterWindow(CWnd* alternateOwner) {
+  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  HWND over = alternateOwner ? alternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
+  if (GetStyle() & WS_CHILD) {
+    over = ::GetParent(m_hWnd);
+    ::GetClientRect(over, &area);
+  } else if (over) {
+    ::GetWindowRect(over, &area);
+  }
+  RECT me;
+  GetWindowRect(&me);
+  int w = me.right - me.left, h = me.bottom - me.top;
+  ::SetWindowPos(m_hWnd, nullptr, area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - h) / 2,
+                 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+CWnd* CWnd::GetOwner() const { return FromHandle(::GetWindow(m_hWnd, GW_OWNER)); }
+
+CWnd* CWnd::GetTopLevelParent() const { return FromHandle(::GetAncestor(m_hWnd, GA_ROOT)); }
+
+CFrameWnd* CWnd::GetParentFrame() const {
+  for (HWND h = ::GetParent(m_hWnd); h; h = ::GetParent(h)) {
+    CWnd* w = FromHandlePermanent(h);
+    if (w && w->IsKindOf(RUNTIME_CLASS(CFrameWnd))) return static_cast<CFrameWnd*>(w);
+  }
+  return nullptr;
+}
+
+void CWnd::SendMessageToDescendants(UINT msg, WPARAM wParam, LPARAM lParam, BOOL deep) {
+  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    ::SendMessageA(c, msg, wParam, lParam);
+    if (deep) FromHandle(c)->SendMessageToDescendants(msg, wParam, lParam, TRUE);
+  }
+}
+
+int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type) {
+  return ::MessageBoxA(m_hWnd, text, caption ? caption : AfxGetAppName(), type);
+}
+
+BOOL CWnd::UpdateData(BOOL saveAndValidate) {
+  CDataExchange dx(this, saveAndValidate);
+  try {
+    DoDataExchange(&dx);
+  } catch (CUserException* e) {
+    e->Delete();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CWnd::UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler) {
+  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    int id = ::GetDlgCtrlID(c);
+    if (id == 0 || id == 0xFFFF || id == -1) continue;
+    CCmdUI ui;
+    ui.m_nID = static_cast<UINT>(id);
+    ui.m_pOther = FromHandle(c);
+    // Only push buttons are disabled for want of a handler: other controls carry data.
+    DWORD type = static_cast<DWORD>(::GetWindowLongA(c, GWL_STYLE)) & BS_TYPEMASK;
+    bool pushButton = pel::mfc::ClassIs(c, WC_BUTTONA) && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+    ui.DoUpdate(target, disableIfNoHandler && pushButton);
+  }
+}
+
+// ---- message dispatch
+
+LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  CWnd* wnd = FromHandlePermanent(hwnd);
+  if (!wnd) {
+    wnd = t_creating;
+    if (!wnd) return ::DefWindowProcA(hwnd, msg, wParam, lParam);
+    t_creating = nullptr;
+    wnd->Attach(hwnd);
+  }
+  LRESULT r = wnd->WindowProc(msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    wnd->m_pfnSuper = nullptr;
+    wnd->Detach();
+    wnd->PostNcDestroy();
+  }
+  return r;
+}
+
+LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return CWnd::AfxWndProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  CurrentMessage here{message, wParam, lParam};
+  CurrentMessage* outer = t_current;
+  t_current = &here;
+  LRESULT r = 0;
+  try {
+    if (!OnWndMsg(message, wParam, lParam, &r)) r = DefWindowProc(message, wParam, lParam);
+  } catch (CException* e) {
+    // A handler's exception stops at the window, as the library's own dispatch does.
+    t_current = outer;
+    e->ReportError();
+    e->Delete();
+    return 0;
+  }
+  t_current = outer;
+  return r;
+}
+
+LRESULT CWnd::Default() {
+  if (!t_current) return 0;
+  return DefWindowProc(t_current->message, t_current->wParam, t_current->lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (m_pfnSuper) return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
+  return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  *result = 0;
+  if (message == WM_COMMAND) return OnCommand(wParam, lParam);
+  if (message == WM_NOTIFY) return OnNotify(wParam, lParam, result);
+  void* extra = nullptr;
+  UINT key = message;
+  if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+    key = WM_CTLCOLOR;
+    extra = reinterpret_cast<void*>(static_cast<uintptr_t>(message - WM_CTLCOLORMSGBOX));
+  }
+  const AFX_MSGMAP_ENTRY* e = FindEntry(key, 0, 0);
+  if (!e) return FALSE;
+  AfxCall call{message, wParam, lParam, extra, 0};
+  e->pfn(this, call);
+  *result = call.result;
+  return TRUE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  UINT id = LOWORD(wParam);
+  int code = HIWORD(wParam);
+  if (lParam == 0) code = CN_COMMAND;  // menus and accelerators
+  if (id == 0) return FALSE;
+  return OnCmdMsg(id, code, nullptr, nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
+  auto* n = reinterpret_cast<NMHDR*>(lParam);
+  if (!n) return FALSE;
+  AFX_NOTIFY notify{result, reinterpret_cast<tagNMHDR*>(n)};
+  return OnCmdMsg(static_cast<UINT>(n->idFrom), static_cast<int>(MAKELONG(n->code & 0xFFFF, WM_NOTIFY)), &notify,
+                  nullptr);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+// ---- window classes
+
+LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, std::string> made;
+  char name[96];
+  snprintf(name, sizeof name, "Afx:%x:%lx:%lx:%lx", classStyle, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(cursor)),
+           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(background)),
+           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(icon)));
+  std::lock_guard<std::mutex> g(lock);
+  auto it = made.find(name);
+  if (it != made.end()) return it->second.c_str();
+  WNDCLASSA wc{};
+  wc.style = classStyle;
+  wc.lpfnWndProc = &CWnd::AfxWndProc;
+  wc.hCursor = cursor;
+  wc.hbrBackground = background;
+  wc.hIcon = icon;
+  wc.lpszClassName = name;
+  RegisterClassA(&wc);
+  auto& stored = made[name];
+  stored = name;
+  return stored.c_str();
+}
+
+// ---- message boxes for the non-window classes
+
+namespace {
+int ShowBox(LPCSTR text, UINT type) { return AfxMessageBox(text, type); }
+struct InstallBoxes {
+  InstallBoxes() { pel::mfc::SetMessageBoxHandler(&ShowBox); }
+} g_installBoxes;
+}  // namespace
