@@ -66,12 +66,12 @@ int main() {
     return 1;
   }
   if (list) {
-    std::vector<std::string> names;
+    CStringArray names;
     cutter.GetSectionList(&names);
-    for (const std::string& n : names) printf("%s\n", Shown(n).c_str());
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) printf("%s\n", Shown(std::string(LPCSTR(names[i]))).c_str());
     return 0;
   }
-  std::string chosen;
+  CString chosen;
   const char* name = haveSection ? section.c_str() : nullptr;
   int r = 0;
   std::string text;
@@ -94,20 +94,20 @@ int main() {
     fprintf(stderr, "cutter-cli: %s cannot be cut (error %ld)\n", Shown(rest[0]).c_str(), cutter.GetErrorCode(nullptr));
     return 1;
   }
-  fprintf(stderr, "cutter-cli: section %d \"%s\"\n", r, Shown(chosen).c_str());
+  fprintf(stderr, "cutter-cli: section %d \"%s\"\n", r, Shown(std::string(LPCSTR(chosen))).c_str());
   int status = 0;
   for (int item = 0;; ++item) {
-    std::string path, body;
+    CString path, body;
     if (!cutter.Cut(asText ? nullptr : &path, asText ? &body : nullptr)) {
       fprintf(stderr, "cutter-cli: item %d cannot be written (error %ld)\n", item, cutter.GetErrorCode(nullptr));
       status = 1;
       break;
     }
-    if (asText ? body.empty() : path.empty()) break;
+    if (asText ? body.IsEmpty() : path.IsEmpty()) break;
     if (asText)
-      printf("--- item %d\n%s", item, Shown(body).c_str());
+      printf("--- item %d\n%s", item, Shown(std::string(LPCSTR(body), size_t(body.GetLength()))).c_str());
     else
-      printf("%s\n", Shown(path).c_str());
+      printf("%s\n", Shown(std::string(LPCSTR(path))).c_str());
   }
   cutter.EndCut();
   return status;

@@ -534,13 +534,14 @@ void LogObject::CutLogFile() {
   status_ = ReadStatus(location_.logFile);
   Definition d = FindDefinition(definitionNumber_);
   if (location_.logFile.empty()) return;
-  std::string chosen;
+  CString chosen;
   CHFNewsCut& cutter = tree_->cutter;
   if (cutter.StartCut(location_.logFile.c_str(), workFolder_.c_str(), d.cutter.c_str(), &chosen) < 0) return;
   items_ = std::make_shared<ItemFiles>();
   for (int guard = 0; guard < 1000000; ++guard) {
-    std::string item;
-    if (!cutter.Cut(&item)) break;
+    CString cut;
+    if (!cutter.Cut(&cut)) break;
+    std::string item(LPCSTR(cut), size_t(cut.GetLength()));
     if (item.empty()) {
       cutter.EndCut();
       break;

@@ -112,8 +112,13 @@ struct Cutters {
 
 // The system words applied as the cutter applies its own.
 std::string ApplySystemWords(Cutters& cutters, const std::string& text) {
+  CStringArray words, replacements;
+  cutters.system.GetSystemChangeWord(words, replacements);
   std::vector<std::string> find, replace;
-  cutters.system.GetSystemChangeWord(find, replace);
+  for (INT_PTR i = 0; i < words.GetSize() && i < replacements.GetSize(); ++i) {
+    find.emplace_back(LPCSTR(words[i]), size_t(words[i].GetLength()));
+    replace.emplace_back(LPCSTR(replacements[i]), size_t(replacements[i].GetLength()));
+  }
   if (find.empty()) return text;
   std::string out;
   for (size_t i = 0; i < text.size();) {
@@ -138,9 +143,9 @@ std::vector<std::string> CutNews(Cutters& cutters, const std::string& text, cons
   std::vector<std::string> items;
   if (cutters.news.StartCut(nullptr, text.c_str(), section.c_str(), nullptr) < 0) return items;
   for (int guard = 0; guard < 1000000; ++guard) {
-    std::string item;
-    if (!cutters.news.Cut(nullptr, &item) || item.empty()) break;
-    items.push_back(std::move(item));
+    CString item;
+    if (!cutters.news.Cut(nullptr, &item) || item.IsEmpty()) break;
+    items.emplace_back(LPCSTR(item), size_t(item.GetLength()));
   }
   cutters.news.EndCut();
   return items;

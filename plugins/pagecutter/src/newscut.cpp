@@ -1,6 +1,17 @@
 // CHFNewsCut: the exported class; every method forwards to the engine.
 #include "engine.h"
 
+namespace {
+
+CString ToCString(const std::string& s) { return CString(s.data(), int(s.size())); }
+
+void Fill(CStringArray* out, const std::vector<std::string>& items) {
+  out->RemoveAll();
+  for (const std::string& s : items) out->Add(ToCString(s));
+}
+
+}  // namespace
+
 CHFNewsCut::CHFNewsCut() = default;
 
 CHFNewsCut::~CHFNewsCut() { delete engine_; }
@@ -10,27 +21,33 @@ int CHFNewsCut::Init(const char* definitionFile, const char* prefix) {
   return engine_->Init(definitionFile, prefix);
 }
 
-int CHFNewsCut::GetSectionList(std::vector<std::string>* names) {
-  if (!engine_) {
-    if (names) names->clear();
-    return 0;
-  }
-  return engine_->GetSectionList(names);
+int CHFNewsCut::GetSectionList(CStringArray* names) {
+  std::vector<std::string> list;
+  int n = engine_ ? engine_->GetSectionList(&list) : 0;
+  if (names) Fill(names, list);
+  return n;
 }
 
-int CHFNewsCut::StartCut(const char* document, const char* outputOrText, const char* section, std::string* chosen) {
+int CHFNewsCut::StartCut(const char* document, const char* outputOrText, const char* section, CString* chosen) {
   if (!engine_) return -1;
-  return engine_->StartCut(document, outputOrText, section, chosen);
+  std::string name;
+  int r = engine_->StartCut(document, outputOrText, section, chosen ? &name : nullptr);
+  if (chosen) *chosen = ToCString(name);
+  return r;
 }
 
-int CHFNewsCut::Cut(std::string* itemFile) {
+int CHFNewsCut::Cut(CString* itemFile) {
   if (!itemFile) return 0;
   return Cut(itemFile, nullptr);
 }
 
-int CHFNewsCut::Cut(std::string* itemFile, std::string* text) {
+int CHFNewsCut::Cut(CString* itemFile, CString* text) {
   if (!engine_ || (!itemFile && !text)) return 0;
-  return engine_->Cut(itemFile, text);
+  std::string path, body;
+  int r = engine_->Cut(itemFile ? &path : nullptr, itemFile ? nullptr : &body);
+  if (itemFile) *itemFile = ToCString(path);
+  if (text && !itemFile) *text = ToCString(body);
+  return r;
 }
 
 int CHFNewsCut::EndCut() { return engine_ ? engine_->EndCut() : 1; }
@@ -43,11 +60,10 @@ long CHFNewsCut::GetErrorCode(long* line) {
   return engine_->GetErrorCode(line);
 }
 
-int CHFNewsCut::GetSystemChangeWord(std::vector<std::string>& find, std::vector<std::string>& replace) {
-  if (!engine_) {
-    find.clear();
-    replace.clear();
-    return 0;
-  }
-  return engine_->GetSystemChangeWord(find, replace);
+int CHFNewsCut::GetSystemChangeWord(CStringArray& find, CStringArray& replace) {
+  std::vector<std::string> f, r;
+  int found = engine_ ? engine_->GetSystemChangeWord(f, r) : 0;
+  Fill(&find, f);
+  Fill(&replace, r);
+  return found;
 }

@@ -94,10 +94,10 @@ TEST(CutterCut, ItemFilesAreNumberedWithCrLfAndNeverOverwritten) {
     Items paths;
     EXPECT_EQ(cutter.StartCut(input.c_str(), (dir / "out").c_str(), nullptr, nullptr), 1);
     for (;;) {
-      std::string path;
+      CString path;
       EXPECT_EQ(cutter.Cut(&path), 1);
-      if (path.empty()) break;
-      paths.push_back(path);
+      if (path.IsEmpty()) break;
+      paths.push_back(std::string(LPCSTR(path)));
     }
     cutter.EndCut();
     return paths;

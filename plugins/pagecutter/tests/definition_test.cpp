@@ -33,9 +33,9 @@ TEST(CutterDefinition, SectionsBeforeAnErrorStayAndASecondInitDoesNotReload) {
   ScratchDir dir;
   CHFNewsCut cutter;
   EXPECT_FALSE(cuttest::InitWith(cutter, dir, "[SECTION A]\n[SECTION B]\nbad\n[SECTION C]\n"));
-  std::vector<std::string> names;
+  CStringArray names;
   EXPECT_EQ(cutter.GetSectionList(&names), 1);
-  EXPECT_EQ(names, std::vector<std::string>{"A"});
+  EXPECT_EQ(cuttest::Strings(names), std::vector<std::string>{"A"});
   EXPECT_EQ(cutter.Init((dir / "cut.ini").c_str(), nullptr), 0);
   EXPECT_EQ(cutter.GetErrorCode(nullptr), 0);
 }
@@ -61,10 +61,10 @@ TEST(CutterDefinition, AcceptedKeysPrefixFilterAndQuotes) {
                                 "[SECTION NEWS  2 ]\n"
                                 "[SECTION SYS CHGWORD]\nCHGWORD = \"(株)\", \"株式会社\"\n",
                                 "NEWS"));
-  std::vector<std::string> names;
+  CStringArray names;
   EXPECT_EQ(cutter.GetSectionList(&names), 2);
-  EXPECT_EQ(names, (std::vector<std::string>{"NEWS 1", "NEWS  2 "}));
-  std::vector<std::string> find, replace;
+  EXPECT_EQ(cuttest::Strings(names), (std::vector<std::string>{"NEWS 1", "NEWS  2 "}));
+  CStringArray find, replace;
   EXPECT_EQ(cutter.GetSystemChangeWord(find, replace), 0);  // filtered out
 
   // The doubled quote is one quote in the value.
@@ -73,8 +73,8 @@ TEST(CutterDefinition, AcceptedKeysPrefixFilterAndQuotes) {
   CHFNewsCut all;
   ASSERT_EQ(all.Init((dir / "cut.ini").c_str(), "SYS"), 1);
   EXPECT_EQ(all.GetSystemChangeWord(find, replace), 1);
-  EXPECT_EQ(find, std::vector<std::string>{"(株)"});
-  EXPECT_EQ(replace, std::vector<std::string>{"株式会社"});
+  EXPECT_EQ(cuttest::Strings(find), std::vector<std::string>{"(株)"});
+  EXPECT_EQ(cuttest::Strings(replace), std::vector<std::string>{"株式会社"});
 }
 
 }  // namespace

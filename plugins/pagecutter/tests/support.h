@@ -12,6 +12,12 @@
 
 namespace cuttest {
 
+inline std::vector<std::string> Strings(const CStringArray& a) {
+  std::vector<std::string> out;
+  for (INT_PTR i = 0; i < a.GetSize(); ++i) out.push_back(std::string(LPCSTR(a[i])));
+  return out;
+}
+
 // Every item of an input in memory, as text.
 inline std::vector<std::string> CutText(CHFNewsCut& cutter, const std::string& text, const char* section,
                                         int* result = nullptr) {
@@ -19,10 +25,10 @@ inline std::vector<std::string> CutText(CHFNewsCut& cutter, const std::string& t
   if (result) *result = r;
   std::vector<std::string> items;
   for (int guard = 0; guard < 1000; ++guard) {
-    std::string item;
+    CString item;
     EXPECT_EQ(cutter.Cut(nullptr, &item), 1);
-    if (item.empty()) break;
-    items.push_back(item);
+    if (item.IsEmpty()) break;
+    items.push_back(std::string(LPCSTR(item), size_t(item.GetLength())));
   }
   cutter.EndCut();
   return items;

@@ -6,10 +6,7 @@
 // cut itself).
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "win32/types.h"
+#include "mfc/afx.h"
 
 #define PAGECUTTER_API PEL_EXPORT
 
@@ -25,10 +22,11 @@ enum CutError : long {
   kCutWriteFailed = 6,
 };
 
-class PAGECUTTER_API CHFNewsCut {
+// Derived from CObject without a run-time class of its own.
+class PAGECUTTER_API CHFNewsCut : public CObject {
  public:
   CHFNewsCut();
-  virtual ~CHFNewsCut();
+  ~CHFNewsCut() override;
   CHFNewsCut(const CHFNewsCut&) = delete;
   CHFNewsCut& operator=(const CHFNewsCut&) = delete;
 
@@ -37,22 +35,22 @@ class PAGECUTTER_API CHFNewsCut {
   // be opened, on a syntax error, or when sections are loaded already.
   int Init(const char* definitionFile, const char* prefix);
   // The section names in file order (the list is emptied first); their number.
-  int GetSectionList(std::vector<std::string>* names);
+  int GetSectionList(CStringArray* names);
   // With a document path: cuts that document into item files in the folder `outputOrText`.
   // Without one: `outputOrText` is the text itself. `section` null or unknown chooses the
   // section by the HEAD patterns. -1 input not usable; 0 no section; else the section's
   // 1-based number. `chosen` receives the chosen section's name (empty when none).
-  int StartCut(const char* document, const char* outputOrText, const char* section, std::string* chosen);
+  int StartCut(const char* document, const char* outputOrText, const char* section, CString* chosen);
   // The next item: into a file (its path in *itemFile) or, with a null itemFile, as text. 1,
   // with an empty result when no item is left; 0 when the item file cannot be created or
   // writing fails.
-  int Cut(std::string* itemFile);
-  int Cut(std::string* itemFile, std::string* text);
+  int Cut(CString* itemFile);
+  int Cut(CString* itemFile, CString* text);
   int EndCut();
   // The first error since Init; the definition-file line it stopped at in *line.
   long GetErrorCode(long* line);
   // The pairs of the section "SYS CHGWORD": 1 when it exists, else 0.
-  int GetSystemChangeWord(std::vector<std::string>& find, std::vector<std::string>& replace);
+  int GetSystemChangeWord(CStringArray& find, CStringArray& replace);
 
  private:
   CHFNewsCutEngine* engine_ = nullptr;

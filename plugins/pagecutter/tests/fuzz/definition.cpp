@@ -16,14 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = zero == std::string::npos ? std::string() : bytes.substr(zero + 1);
   CHFNewsCut cutter;
   cutter.Init(path.c_str(), nullptr);
+  CStringArray list;
+  cutter.GetSectionList(&list);
   std::vector<std::string> names;
-  cutter.GetSectionList(&names);
+  for (INT_PTR i = 0; i < list.GetSize(); ++i) names.push_back(std::string(LPCSTR(list[i])));
   names.push_back("");
   for (const std::string& name : names) {
     cutter.StartCut(nullptr, text.c_str(), name.empty() ? nullptr : name.c_str(), nullptr);
     for (int i = 0; i < 10000; ++i) {
-      std::string item;
-      if (!cutter.Cut(nullptr, &item) || item.empty()) break;
+      CString item;
+      if (!cutter.Cut(nullptr, &item) || item.IsEmpty()) break;
     }
     cutter.EndCut();
   }
