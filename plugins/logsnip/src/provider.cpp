@@ -24,16 +24,6 @@ using pel::com::ComPtr;
 
 constexpr int kDefinitionLevel = 100, kLogLevel = 200, kItemLevel = 300;
 
-struct PropertyRow {
-  const GUID* set;
-  PROPID id;
-  DWORD type;
-};
-const PropertyRow kProperties[] = {
-    {&FMTID_Storage, 19, VT_BSTR},           {&FMTID_SummaryInformation, 2, VT_BSTR},
-    {&FMTID_SummaryInformation, 4, VT_BSTR}, {&FMTID_SummaryInformation, 8, VT_BSTR},
-    {&FMTID_Storage, 15, VT_DATE},           {&FMTID_SummaryInformation, 13, VT_DATE},
-};
 
 bool IsLead(const std::string& s, size_t at) {
   return at + 1 < s.size() && pel::cp932::IsLeadByte(static_cast<unsigned char>(s[at]));
@@ -276,14 +266,8 @@ class LogTextFilter final : public IFilter {
     int position = chunkPosition_++;
     if (position >= 3) return FILTER_E_END_OF_CHUNKS;
     ++lastChunk_;
-    chunk->idChunk = lastChunk_;
-    chunk->idChunkSource = lastChunk_;
-    chunk->breakType = CHUNK_NO_BREAK;
-    chunk->locale = 0x411;
-    chunk->flags = position == 0 ? CHUNK_TEXT : CHUNK_VALUE;
-    chunk->attribute.guidPropSet = position == 2 ? FMTID_Storage : position == 1 ? FMTID_SummaryInformation : FMTID_Storage;
-    chunk->attribute.psProperty.ulKind = PRSPEC_PROPID;
-    chunk->attribute.psProperty.propid = position == 0 ? 19 : position == 1 ? 13 : 15;
+    sourcetext::DescribeChunk(chunk, lastChunk_, position == 0, position == 1 ? FMTID_SummaryInformation : FMTID_Storage,
+                              position == 0 ? 19 : position == 1 ? 13 : 15);
     // The described chunk is the one served next, also for a consumer that stops asking for
     // text at FILTER_S_LAST_TEXT.
     contentPosition_ = position;
@@ -381,19 +365,7 @@ class LogObject final : public IStorageSystem {
   }
   HRESULT STDMETHODCALLTYPE GetUrlParts(LPOLESTR* scheme, LPOLESTR* host, LPOLESTR* path) override {
     if (!node_) return E_FAIL;
-    LPOLESTR parts[3] = {sourcetext::OleText(scheme_), sourcetext::OleText(""), sourcetext::OleText(location_.path)};
-    if (!parts[0] || !parts[1] || !parts[2]) {
-      for (LPOLESTR p : parts) CoTaskMemFree(p);
-      return E_OUTOFMEMORY;
-    }
-    LPOLESTR* outs[3] = {scheme, host, path};
-    for (int i = 0; i < 3; ++i) {
-      if (outs[i])
-        *outs[i] = parts[i];
-      else
-        CoTaskMemFree(parts[i]);
-    }
-    return S_OK;
+    return sourcetext::HandOutLocation(scheme_, location_.path, scheme, host, path);
   }
   HRESULT STDMETHODCALLTYPE GetLastWriteTime(FILETIME* time) override {
     if (!node_ || location_.level == kDefinitionLevel || !status_.valid) return E_FAIL;
@@ -414,14 +386,7 @@ class LogObject final : public IStorageSystem {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE NextProperty(FULLPROPSPEC* property, DWORD* type) override {
-    if (!property || !type) return E_POINTER;
-    if (propertyIndex_ >= std::size(kProperties)) return E_FAIL;
-    const PropertyRow& row = kProperties[propertyIndex_++];
-    property->guidPropSet = *row.set;
-    property->psProperty.ulKind = PRSPEC_PROPID;
-    property->psProperty.propid = row.id;
-    *type = row.type;
-    return S_OK;
+    return sourcetext::NextProperty(&propertyIndex_, property, type);
   }
   HRESULT STDMETHODCALLTYPE ResetProperties() override {
     propertyIndex_ = 0;

@@ -3,6 +3,7 @@
 
 #include "com/server.h"
 #include "provider.h"
+#include "sourcetext/sourcetext.h"
 #include "variant.h"
 #include "storageapi/storage.h"
 #include "win32/windows.h"
@@ -14,11 +15,7 @@ pel::com::ServerModule g_module;
 
 HRESULT CreateObject(IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) return CLASS_E_NOAGGREGATION;
-  IUnknown* object = NewRoot();
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(riid, ppv);
-  object->Release();
-  return hr;
+  return sourcetext::QueryNewObject(NewRoot(), riid, ppv);
 }
 
 const pel::com::ServerClass kClasses[] = {
@@ -48,9 +45,6 @@ extern "C" PEL_EXPORT HRESULT DllRegisterServer() {
 }
 
 extern "C" PEL_EXPORT HRESULT DllUnregisterServer() {
-  std::string clsidKey = "CLSID\\" + pel::com::GuidToString(CLSID_MailStore);
-  for (std::string key : {std::string(kProgId) + "\\CLSID", std::string(kProgId), clsidKey + "\\ProgID",
-                          clsidKey + "\\InprocServer32"})
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str());
+  sourcetext::UnregisterProvider(CLSID_MailStore, kProgId);
   return S_OK;
 }

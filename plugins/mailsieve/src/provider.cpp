@@ -62,16 +62,6 @@ constexpr int kRoot = 100, kAccount = 200, kFolder = 300, kDocument = 400;
 // 21 February 1980, 16:53:20 UTC: the time of a document whose mail tells none.
 constexpr int64_t kNoTime = 320000000;
 
-struct PropertyRow {
-  const GUID* set;
-  PROPID id;
-  DWORD type;
-};
-const PropertyRow kProperties[] = {
-    {&FMTID_Storage, 19, VT_BSTR},           {&FMTID_SummaryInformation, 2, VT_BSTR},
-    {&FMTID_SummaryInformation, 4, VT_BSTR}, {&FMTID_SummaryInformation, 8, VT_BSTR},
-    {&FMTID_Storage, 15, VT_DATE},           {&FMTID_SummaryInformation, 13, VT_DATE},
-};
 
 struct MailLocation {
   std::string path;
@@ -248,19 +238,11 @@ class MailTextFilter final : public IFilter {
     if (chunkPosition_ == 5 && !timed_[1]) ++chunkPosition_;
     int position = chunkPosition_++;
     if (position > 5) return FILTER_E_END_OF_CHUNKS;
-    static const PropertyRow rows[] = {
-        {&FMTID_Storage, 19, 0}, {&FMTID_SummaryInformation, 2, 0}, {&FMTID_SummaryInformation, 4, 0},
-        {&FMTID_SummaryInformation, 8, 0}, {&FMTID_Storage, 15, 0}, {&FMTID_SummaryInformation, 13, 0},
-    };
+    static const GUID* const sets[] = {&FMTID_Storage, &FMTID_SummaryInformation, &FMTID_SummaryInformation,
+                                       &FMTID_SummaryInformation, &FMTID_Storage, &FMTID_SummaryInformation};
+    static const PROPID ids[] = {19, 2, 4, 8, 15, 13};
     ++lastChunk_;
-    chunk->idChunk = lastChunk_;
-    chunk->idChunkSource = lastChunk_;
-    chunk->breakType = CHUNK_NO_BREAK;
-    chunk->locale = 0x411;
-    chunk->flags = position < 4 ? CHUNK_TEXT : CHUNK_VALUE;
-    chunk->attribute.guidPropSet = *rows[position].set;
-    chunk->attribute.psProperty.ulKind = PRSPEC_PROPID;
-    chunk->attribute.psProperty.propid = rows[position].id;
+    sourcetext::DescribeChunk(chunk, lastChunk_, position < 4, *sets[position], ids[position]);
     // The described chunk is the one served next, also for a consumer that stops asking for
     // text at FILTER_S_LAST_TEXT.
     if (contentPosition_ != position) delivered_ = 0;
@@ -400,19 +382,7 @@ class MailObject final : public IStorageSystem {
   }
   HRESULT STDMETHODCALLTYPE GetUrlParts(LPOLESTR* scheme, LPOLESTR* host, LPOLESTR* path) override {
     if (!node_) return E_FAIL;
-    LPOLESTR parts[3] = {sourcetext::OleText(scheme_), sourcetext::OleText(""), sourcetext::OleText(location_.path)};
-    if (!parts[0] || !parts[1] || !parts[2]) {
-      for (LPOLESTR p : parts) CoTaskMemFree(p);
-      return E_OUTOFMEMORY;
-    }
-    LPOLESTR* outs[3] = {scheme, host, path};
-    for (int i = 0; i < 3; ++i) {
-      if (outs[i])
-        *outs[i] = parts[i];
-      else
-        CoTaskMemFree(parts[i]);
-    }
-    return S_OK;
+    return sourcetext::HandOutLocation(scheme_, location_.path, scheme, host, path);
   }
   HRESULT STDMETHODCALLTYPE GetLastWriteTime(FILETIME* time) override {
     if (!node_) return E_FAIL;
@@ -441,14 +411,7 @@ class MailObject final : public IStorageSystem {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE NextProperty(FULLPROPSPEC* property, DWORD* type) override {
-    if (!property || !type) return E_POINTER;
-    if (propertyIndex_ >= std::size(kProperties)) return E_FAIL;
-    const PropertyRow& row = kProperties[propertyIndex_++];
-    property->guidPropSet = *row.set;
-    property->psProperty.ulKind = PRSPEC_PROPID;
-    property->psProperty.propid = row.id;
-    *type = row.type;
-    return S_OK;
+    return sourcetext::NextProperty(&propertyIndex_, property, type);
   }
   HRESULT STDMETHODCALLTYPE ResetProperties() override {
     propertyIndex_ = 0;

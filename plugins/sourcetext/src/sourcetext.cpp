@@ -1,6 +1,7 @@
 #include "sourcetext/sourcetext.h"
 
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <optional>
 
@@ -189,6 +190,69 @@ LPOLESTR OleText(const std::string& text) {
   std::u16string wide(size_t(n > 0 ? n : 0), u'\0');
   if (n > 0) MultiByteToWideChar(932, 0, text.data(), int(text.size()), reinterpret_cast<WCHAR*>(wide.data()), n);
   return pel::com::CoTaskStrDup(wide.c_str(), wide.size());
+}
+
+HRESULT NextProperty(size_t* index, FULLPROPSPEC* property, DWORD* type) {
+  struct Row {
+    const GUID* set;
+    PROPID id;
+    DWORD type;
+  };
+  static const Row rows[] = {
+      {&FMTID_Storage, 19, VT_BSTR},           {&FMTID_SummaryInformation, 2, VT_BSTR},
+      {&FMTID_SummaryInformation, 4, VT_BSTR}, {&FMTID_SummaryInformation, 8, VT_BSTR},
+      {&FMTID_Storage, 15, VT_DATE},           {&FMTID_SummaryInformation, 13, VT_DATE},
+  };
+  if (!property || !type) return E_POINTER;
+  if (*index >= std::size(rows)) return E_FAIL;
+  const Row& row = rows[(*index)++];
+  property->guidPropSet = *row.set;
+  property->psProperty.ulKind = PRSPEC_PROPID;
+  property->psProperty.propid = row.id;
+  *type = row.type;
+  return S_OK;
+}
+
+void DescribeChunk(STAT_CHUNK* chunk, ULONG id, bool text, const GUID& set, PROPID property) {
+  chunk->idChunk = id;
+  chunk->idChunkSource = id;
+  chunk->breakType = CHUNK_NO_BREAK;
+  chunk->locale = 0x411;
+  chunk->flags = text ? CHUNK_TEXT : CHUNK_VALUE;
+  chunk->attribute.guidPropSet = set;
+  chunk->attribute.psProperty.ulKind = PRSPEC_PROPID;
+  chunk->attribute.psProperty.propid = property;
+}
+
+HRESULT HandOutLocation(const std::string& scheme, const std::string& path, LPOLESTR* schemeOut, LPOLESTR* hostOut,
+                        LPOLESTR* pathOut) {
+  LPOLESTR parts[3] = {OleText(scheme), OleText(""), OleText(path)};
+  if (!parts[0] || !parts[1] || !parts[2]) {
+    for (LPOLESTR p : parts) CoTaskMemFree(p);
+    return E_OUTOFMEMORY;
+  }
+  LPOLESTR* outs[3] = {schemeOut, hostOut, pathOut};
+  for (int i = 0; i < 3; ++i) {
+    if (outs[i])
+      *outs[i] = parts[i];
+    else
+      CoTaskMemFree(parts[i]);
+  }
+  return S_OK;
+}
+
+HRESULT QueryNewObject(IUnknown* object, REFIID riid, void** ppv) {
+  if (!object) return E_OUTOFMEMORY;
+  HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+}
+
+void UnregisterProvider(const CLSID& clsid, const char* progId) {
+  std::string clsidKey = "CLSID\\" + pel::com::GuidToString(clsid);
+  for (std::string key : {std::string(progId) + "\\CLSID", std::string(progId), clsidKey + "\\ProgID",
+                          clsidKey + "\\InprocServer32"})
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str());
 }
 
 std::string SystemText(LPCOLESTR text) {

@@ -31,6 +31,21 @@ FILETIME TimeToFileTime(int64_t seconds);
 // A new VT_FILETIME value in task memory; null without memory.
 PROPVARIANT* NewFileTimeValue(const FILETIME& time);
 
+// The six properties the log and mail providers announce (contents, title, author, last
+// author, creation and last-save time): the entry at *index, which moves on; E_FAIL after the
+// last.
+HRESULT NextProperty(size_t* index, FULLPROPSPEC* property, DWORD* type);
+// Describes a chunk of a provider's filter (locale 0x411, no break, the property by number).
+void DescribeChunk(STAT_CHUNK* chunk, ULONG id, bool text, const GUID& set, PROPID property);
+// A node's location: its scheme, an empty host and its path, each receiver may be null.
+HRESULT HandOutLocation(const std::string& scheme, const std::string& path, LPOLESTR* schemeOut, LPOLESTR* hostOut,
+                        LPOLESTR* pathOut);
+// The class factory's part: `object` (one reference, null without memory) queried for riid.
+HRESULT QueryNewObject(IUnknown* object, REFIID riid, void** ppv);
+// DllUnregisterServer of a provider: ProgID\CLSID, ProgID, CLSID\{id}\ProgID and
+// CLSID\{id}\InprocServer32 under HKEY_CLASSES_ROOT, in this order.
+void UnregisterProvider(const CLSID& clsid, const char* progId);
+
 // A Shift-JIS text as UTF-16 in task memory (lossy); null without memory.
 LPOLESTR OleText(const std::string& text);
 // A UTF-16 text as Shift-JIS (lossy); empty for null.
