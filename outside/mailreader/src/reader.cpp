@@ -1,5 +1,6 @@
 // A mail-store analyzer stand-in: mbox folders below a store folder (see CMakeLists.txt).
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "mailreader/hfma.h"
+#include "win32/path.h"
 #include "win32/windows.h"
 
 #ifndef MAILREADER_CLIENT
@@ -429,6 +431,12 @@ struct Context {
       std::string candidate = std::string(temp) + "mailreader-" + std::to_string(getpid()) + "-" +
                               std::to_string(std::rand() % 100000);
       if (CreateDirectoryA(candidate.c_str(), nullptr)) {
+        // The enclosures are the user's mail: closed to others.
+        std::optional<std::string> linux = pel::win32::ToLinuxPath(candidate);
+        if (!linux || chmod(linux->c_str(), 0700) != 0) {
+          RemoveDirectoryA(candidate.c_str());
+          return false;
+        }
         work = candidate;
         return true;
       }

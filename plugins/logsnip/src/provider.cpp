@@ -15,6 +15,7 @@
 #include "sourcetext/sourcetext.h"
 #include "storageapi/storage.h"
 #include "win32/codepage.h"
+#include "win32/stateroot.h"
 #include "win32/windows.h"
 
 namespace logsnip {
@@ -123,7 +124,15 @@ std::string WorkFolder() {
   }
   if (base.empty()) base = ".\\";
   std::string folder = JoinPath(base, "HFWork.$$$");
-  CreateDirectoryA(folder.c_str(), nullptr);
+  // Item files hold the logs' text: a work folder that others could enter or that another
+  // user made first is not used; the state root's temporary folder takes its place.
+  if (sourcetext::MakePrivateFolder(folder)) return folder;
+  try {
+    folder = pel::StatePath("tmp/HFWork.$$$");
+  } catch (const pel::StateRootError&) {
+    return folder;
+  }
+  sourcetext::MakePrivateFolder(folder);
   return folder;
 }
 

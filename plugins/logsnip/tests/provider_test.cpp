@@ -1,5 +1,10 @@
 // The log cutter's tree: definitions, log files and items, addresses, the filter's pieces and
 // values, the access check, and the item files it leaves behind (none).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "support.h"
 
 namespace {
@@ -81,6 +86,28 @@ TEST_F(LogCutter, TreeOfLogFilesAndItemsAndNoItemFileLeft) {
   }
   // The walk is over: its item files are gone.
   EXPECT_EQ(logtest::FilesIn(WorkFolder()), std::vector<std::string>{});
+}
+
+TEST_F(LogCutter, AWorkFolderOfAnotherUserIsNotUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a folder of another user needs root";
+  ASSERT_EQ(mkdir(WorkFolder().c_str(), 0777), 0);
+  ASSERT_EQ(chown(WorkFolder().c_str(), 65534, 65534), 0);
+  const char* home = getenv("PELLUCRANE_HOME");
+  ASSERT_NE(home, nullptr);
+  const std::string fallback = std::string(home) + "/tmp/HFWork.$$$";
+  {
+    ComPtr<IStorageSystem> root = Open("x-Log:///0");
+    // Both log files cut (two items and three): their items in the state root's folder.
+    std::vector<ComPtr<IStorageSystem>> files = Children(root.Get());
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(Children(files[0].Get()).size(), 2u);
+    EXPECT_EQ(logtest::FilesIn(WorkFolder()), std::vector<std::string>{});
+    EXPECT_EQ(logtest::FilesIn(fallback).size(), 5u);
+    struct stat st {};
+    ASSERT_EQ(stat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  EXPECT_EQ(logtest::FilesIn(fallback), std::vector<std::string>{});
 }
 
 TEST_F(LogCutter, Addresses) {

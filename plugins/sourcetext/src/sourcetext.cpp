@@ -1,5 +1,8 @@
 #include "sourcetext/sourcetext.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -7,6 +10,7 @@
 
 #include "vessel/vessel.h"
 #include "win32/codepage.h"
+#include "win32/path.h"
 #include "win32/strings.h"
 #include "win32/time.h"
 #include "win32/windows.h"
@@ -135,6 +139,15 @@ int ReadDocumentText(const std::string& path, std::string* text) {
   if (file != VESSEL_NONE) VesselCloseFile(file);
   if (result != 0) text->clear();
   return result;
+}
+
+bool MakePrivateFolder(const std::string& path) {
+  std::optional<std::string> linux = pel::win32::ToLinuxPath(path);
+  if (!linux) return false;
+  mkdir(linux->c_str(), 0700);
+  struct stat st {};
+  if (lstat(linux->c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+  return (st.st_mode & 077) == 0 || chmod(linux->c_str(), 0700) == 0;
 }
 
 bool IsBlank(const std::string& text) {

@@ -17,6 +17,11 @@ void KeepVesselLoaded();
 // body-text entries. 0; -1 when it cannot be read; -2 without memory.
 int ReadDocumentText(const std::string& path, std::string* text);
 
+// Makes a folder (system form) for work files that only its owner can enter: created with mode
+// 0700, or, when it is there, a folder (not a link) of this user, closed to others. False when
+// it cannot be had so (for example a folder of another user in a shared temporary folder).
+bool MakePrivateFolder(const std::string& path);
+
 // True when no byte of the text is above 32.
 bool IsBlank(const std::string& text);
 
