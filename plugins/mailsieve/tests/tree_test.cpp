@@ -195,4 +195,50 @@ TEST_F(MailTree, ClientWithoutAccountsListingSwitchAndAccess) {
   EXPECT_EQ(none->GetChildCount(&count), E_FAIL);
 }
 
+TEST_F(MailTree, BlankEnclosuresStoresWithoutAccountsAndTextPieces) {
+  const std::string quill = dir_ / "quill";
+  ASSERT_EQ(mkdir(quill.c_str(), 0700), 0);
+  mailtest::SetStore("quillmer", quill);
+  // A store with no account: the root lists nothing and nothing below it opens.
+  ComPtr<IStorageSystem> root = mailtest::Create(u"PL.PLSObjectHFMailerPLK.1");
+  ASSERT_EQ(root->Open(u"x-mail-quillmer:///"), S_OK);
+  EXPECT_EQ(Paths(root.Get()), std::vector<std::string>{});
+  EXPECT_EQ(root->Open(u"x-mail-quillmer:///Mail/"), E_FAIL);
+
+  ASSERT_EQ(mkdir((quill + "/Box").c_str(), 0700), 0);
+  mailtest::WriteMbox(quill + "/Box/In", {{"blank@x", "blank", "", {"  \n \n"}}, {"ten@x", "", "", {"abcdefghij"}}});
+  // The analyzer reads the store's folders once per binding: a new root object sees the new ones.
+  root = mailtest::Create(u"PL.PLSObjectHFMailerPLK.1");
+  ASSERT_EQ(root->Open(u"x-mail-quillmer:///Box/In//blank@x#0"), S_OK);
+  ComPtr<IFilter> filter;
+  EXPECT_EQ(root->GetFilter(filter.Out()), S_OK);
+  EXPECT_FALSE(filter);
+
+  // Ten characters and a line end in pieces of four; then an empty subject still has its chunk.
+  ASSERT_EQ(root->Open(u"x-mail-quillmer:///Box/In//ten@x#0"), S_OK);
+  ASSERT_EQ(root->GetFilter(filter.Out()), S_OK);
+  ASSERT_TRUE(filter);
+  ULONG flags = 0;
+  ASSERT_EQ(filter->Init(0, 0, nullptr, &flags), S_OK);
+  STAT_CHUNK chunk{};
+  ASSERT_EQ(filter->GetChunk(&chunk), S_OK);
+  WCHAR buffer[5];
+  std::vector<ULONG> counts;
+  std::vector<SCODE> answers;
+  for (int i = 0; i < 3; ++i) {
+    ULONG n = 4;
+    answers.push_back(filter->GetText(&n, buffer));
+    counts.push_back(n);
+  }
+  EXPECT_EQ(counts, (std::vector<ULONG>{4, 4, 3}));
+  EXPECT_EQ(answers, (std::vector<SCODE>{S_OK, S_OK, FILTER_S_LAST_TEXT}));
+  ULONG n = 4;
+  EXPECT_EQ(filter->GetText(&n, buffer), FILTER_E_END_OF_CHUNKS);
+  ASSERT_EQ(filter->GetChunk(&chunk), S_OK);
+  EXPECT_EQ(chunk.attribute.psProperty.propid, 2u);
+  n = 4;
+  EXPECT_EQ(filter->GetText(&n, buffer), FILTER_S_LAST_TEXT);
+  EXPECT_EQ(n, 0u);
+}
+
 }  // namespace
