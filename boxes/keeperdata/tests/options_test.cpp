@@ -4,6 +4,7 @@
 #include <string>
 
 #include "credcipher/credcipher.h"
+#include "filterdesk/options.h"
 #include "keeperdata/builderstore.h"
 #include "keeperdata/inetoptions.h"
 #include "pel/testing.h"
@@ -102,6 +103,8 @@ TEST(Options, ReadCheckWriteAndSpin) {
   OptionsValues back = ReadOptions();
   EXPECT_EQ(dir.path(), back.workFolder);
   EXPECT_EQ("txt,log,csv", back.extensions);
+  // The filter library, which reads them, sees the three extensions.
+  EXPECT_EQ((std::vector<std::string>{"txt", "log", "csv"}), filterdesk::ReadOptions().asText);
   EXPECT_EQ(8192u, back.cacheKB);
   EXPECT_EQ(1024u, Dword(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\LWDBBLD\\CacheOptions", "CacheSize"));
   o.extensions = "";
