@@ -310,9 +310,15 @@ int Open(int count, const uint16_t* methods, int parity, const uint8_t* key, int
   Cascade(header, true, head);
   uint64_t length;
   if (head[3] != 0 || head[4] != 0 || !ParseLengthText(&head[5], &length)) return 0;
-  // The stated length must account for the whole buffer, so a damaged header cannot make
-  // the copy run past the data.
-  if (kEnvelopeSize + CascadeLength(count, methods, length) != inputLength) return 0;
+  // The stated length must account for the buffer, so a damaged header cannot make the copy
+  // run past the data. Readers may hand over blobs zero-filled to a larger size: a tail of
+  // zeros is ignored, anything else refused.
+  uint64_t sealed = kEnvelopeSize + CascadeLength(count, methods, length);
+  if (sealed > inputLength) return 0;
+  for (uint64_t i = sealed; i < inputLength; ++i) {
+    if (input[i] != 0) return 0;
+  }
+  inputLength = static_cast<uint32_t>(sealed);
   if (*outLength < length || (!output && length > 0)) return 0;
   if (!BuildContext(head[2], count, methods, parity, key, keyLength, &ctx)) return 0;
   Bytes body(input + 16, input + inputLength);

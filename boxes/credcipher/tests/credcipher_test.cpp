@@ -173,8 +173,12 @@ TEST(CryptProcessBuffer, DamagedOrForeignEnvelopesAreRefused) {
     Bytes bad(v.sealed.begin(), v.sealed.begin() + static_cast<long>(cut));
     EXPECT_FALSE(OpenBuffer({4}, kShortKey, bad, &plain)) << "cut to " << cut;
   }
+  // A tail of zeros (blobs stored zero-filled to a larger size) is ignored; any other tail is not.
   Bytes longer = v.sealed;
-  longer.resize(longer.size() + 8);
+  longer.resize(longer.size() + 216);
+  ASSERT_TRUE(OpenBuffer({4}, kShortKey, longer, &plain));
+  EXPECT_EQ(kPlain, std::string(plain.begin(), plain.end()));
+  longer.back() = 1;
   EXPECT_FALSE(OpenBuffer({4}, kShortKey, longer, &plain));
   EXPECT_FALSE(OpenBuffer({4}, Bytes{9, 9, 9}, v.sealed, &plain));  // another key
   EXPECT_FALSE(OpenBuffer({2}, kShortKey, v.sealed, &plain));       // another layer
