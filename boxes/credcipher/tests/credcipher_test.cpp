@@ -314,4 +314,16 @@ TEST(CipherTool, SealedPairOpensInASecondProgram) {
       pel::testing::RunCaptured({pel::testing::BinPath("cipher-tool"), "open", damaged, pass}, dir.path());
   EXPECT_EQ(1, bad.code);
   EXPECT_NE(std::string::npos, bad.err.find("do not open"));
+
+  // The password may come from standard input instead of the command line.
+  pel::testing::RunOptions in;
+  in.input = "s3cret\n";
+  in.feedInput = true;
+  pel::testing::ProgramRun piped = pel::testing::RunCaptured(
+      {pel::testing::BinPath("cipher-tool"), "seal", "bob", "-", "7"}, dir.path(), in);
+  ASSERT_EQ(0, piped.code) << piped.err;
+  nl = piped.out.find('\n');
+  pel::testing::ProgramRun open2 = pel::testing::RunCaptured(
+      {pel::testing::BinPath("credcipher_opener"), piped.out.substr(0, nl), piped.out.substr(nl + 1, 176)}, dir.path());
+  EXPECT_EQ("bob\ns3cret\n7\n", open2.out);
 }

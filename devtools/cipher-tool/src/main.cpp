@@ -1,5 +1,6 @@
 // cipher-tool: the credential cipher from the command line.
-//   seal USER PASSWORD NUMBER          user blob (96 bytes) and password blob (88) in hex
+//   seal USER PASSWORD NUMBER          user blob (96 bytes) and password blob (88) in hex;
+//                                      PASSWORD "-" reads it from the first line of stdin
 //   open USERHEX PASSWORDHEX           the user name and number (the password is not shown)
 //   buffer seal|open METHODS PARITY KEYHEX DATAHEX   one cipher call; METHODS like 1,4,4
 //   des KEYHEX BLOCKHEX [standard] [decipher]        one DES-table block
@@ -58,8 +59,18 @@ bool ParseNumber(const char* s, unsigned long max, unsigned long* out) {
 int Seal(int argc, char** argv) {
   unsigned long number;
   if (argc != 5 || !ParseNumber(argv[4], 0xFFFFFFFFul, &number)) return Usage();
+  // A password on the command line shows in the process list; "-" keeps it off.
+  char line[64] = {};
+  const char* password = argv[3];
+  if (std::strcmp(password, "-") == 0) {
+    if (!std::fgets(line, sizeof line, stdin)) return Usage();
+    line[std::strcspn(line, "\r\n")] = 0;
+    password = line;
+  }
   uint8_t user[credcipher::kUserBlobSize], pass[credcipher::kPasswordBlobSize];
-  if (!credcipher::SealCredentialPair(argv[2], argv[3], static_cast<uint32_t>(number), user, pass)) {
+  int sealed = credcipher::SealCredentialPair(argv[2], password, static_cast<uint32_t>(number), user, pass);
+  explicit_bzero(line, sizeof line);
+  if (!sealed) {
     std::fprintf(stderr, "cipher-tool: user names take at most 31 bytes, passwords 16\n");
     return 1;
   }
