@@ -22,9 +22,14 @@ IStorageNode* NewNode() {
   return node;
 }
 
+// The dialog once it is shown with its controls (it is found as soon as it exists).
 HWND WaitFor(const char* caption) {
-  for (int i = 0; i < 500; ++i) {
-    if (HWND w = FindWindowA("#32770", caption)) return w;
+  for (int i = 0; i < 1000; ++i) {
+    HWND w = FindWindowA("#32770", caption);
+    if (w && GetDlgItem(w, IDOK) && IsWindowVisible(w)) {
+      Sleep(30);
+      return w;
+    }
     Sleep(10);
   }
   return nullptr;
