@@ -668,3 +668,81 @@ TEST_F(VixqueryOverJapaneseBox, AnUpdateByARunWithOtherLexiconsKeepsTheBoxsOwn) 
   ASSERT_FALSE(rows.empty()) << r.out;
   EXPECT_NE(rows[0][3].find("shiken.txt"), std::string::npos) << r.out;
 }
+
+namespace {
+
+// A Japanese box over a folder of PDFs: LWDBBLDJ reads them through filestore, filterdesk,
+// vessel's converter route and leaftext; PDFs written by cairo (Japanese, IPA Gothic) and by
+// ghostscript (Latin text), each with a 1.2 header.
+class VixqueryOverPdfBox : public Vixquery {
+ protected:
+  void SetUp() override {
+    Vixquery::SetUp();
+    struct stat st;
+    if (::stat(pel::testing::BinPath("ja.clx").c_str(), &st) != 0 || st.st_size == 0)
+      GTEST_SKIP() << "no core lexicon (mecab-ipadic is not installed)";
+    const std::string font = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    if (::stat(font.c_str(), &st) != 0 || ::stat("/usr/bin/ps2pdf", &st) != 0)
+      GTEST_SKIP() << "no IPA Gothic font or no ghostscript (scripts/setup installs them)";
+    ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+    const std::string docs = dir_ / "pdfs", box = dir_ / "box";
+    ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
+    const std::pair<const char*, std::vector<const char8_t*>> files[] = {
+        {"tenki.pdf", {u8"天気予報と台風", u8"週末は台風が近づくので天気予報に注意する。"}},
+        {"ryori.pdf", {u8"料理の手順", u8"野菜を切ってカレーを煮込む。"}},
+        {"densha.pdf", {u8"通勤電車", u8"朝の通勤電車はいつも混雑している。"}},
+    };
+    for (const auto& [name, lines] : files) {
+      std::vector<std::string> argv = {pel::testing::BinPath("leaftext_cairopdf"), docs + "/" + name, font};
+      for (const char8_t* line : lines) argv.push_back(U8(line));
+      ASSERT_EQ(pel::testing::RunProgram(argv), 0);
+      SetHeaderVersion(docs + "/" + name);
+    }
+    pel::testing::WriteFile(box + "/latin.ps",
+                            "[ /Title (Latin Notes) /DOCINFO pdfmark /Times-Roman findfont 12 scalefont setfont\n"
+                            "72 700 moveto (Zeppelin hangar inventory) show showpage\n");
+    ASSERT_EQ(pel::testing::RunProgram(
+                  {"/usr/bin/ps2pdf", "-dCompatibilityLevel=1.2", box + "/latin.ps", docs + "/latin.pdf"}),
+              0);
+    WriteBoxFormat(box);
+    pel::testing::WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + pel::testing::BinPath("") + "\"\n");
+    db_ = box + "/pdfbox";
+    pel::testing::WriteFile(box + "/list", db_ + "\nfile:///" + docs + "\tTRUE\n");
+    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/s", "build2", "list"}, box);
+    ASSERT_EQ(built.code, 100) << built.err;
+  }
+  // cairo writes 1.4 without object streams; the converter takes 1.0 to 1.2.
+  static void SetHeaderVersion(const std::string& path) {
+    std::string bytes = pel::testing::ReadFile(path);
+    ASSERT_EQ(bytes.compare(0, 7, "%PDF-1."), 0);
+    bytes[7] = '2';
+    pel::testing::WriteFile(path, bytes);
+  }
+  std::string db_;
+};
+
+}  // namespace
+
+TEST_F(VixqueryOverPdfBox, EachPdfIsFoundByTheWordsOfItsTextWithItsTitle) {
+  struct Case {
+    const char8_t* query;
+    const char* file;
+    const char8_t* title;
+  } cases[] = {
+      {u8"台風の天気予報", "tenki.pdf", u8"天気予報と台風"},
+      {u8"カレーの煮込み", "ryori.pdf", u8"料理の手順"},
+      {u8"混雑した電車", "densha.pdf", u8"通勤電車"},
+      {u8"Zeppelin", "latin.pdf", u8"Latin Notes"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = Run({"--db", db_, U8(c.query)});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto rows = Rows(r.out);
+    ASSERT_FALSE(rows.empty()) << U8(c.query) << "\n" << r.out;
+    EXPECT_NE(rows[0][3].find(c.file), std::string::npos) << U8(c.query) << "\n" << r.out;
+    if (std::string(c.file) == "latin.pdf") {
+      EXPECT_EQ(rows[0][2], U8(c.title)) << r.out;
+    }
+  }
+}

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "pdfroute.h"
 #include "win32/codepage.h"
 
 using namespace vessel;
@@ -37,7 +38,7 @@ int32_t VesselDetectFormat(VesselHandle handle, uint32_t, void* request, ConvFil
   if (request && !IsValue(request, VESSEL_VII)) return VESSEL_E_VALUE;
   std::shared_ptr<FileObject> file = FileOf(handle);
   if (!file) return VESSEL_E_HANDLE;
-  ConvFileKind record = FormatRecord(file->Detect());
+  ConvFileKind record = PdfRecord(*file).value_or(FormatRecord(file->Detect()));
   void* value = nullptr;
   if (int32_t r = VesselCreateValue(1, VESSEL_VFK, 0, &value); r < 0) return r;
   std::memcpy(value, &record, sizeof record);
@@ -50,7 +51,7 @@ int32_t VesselFormatString(const ConvFileKind* format, const char* property, voi
   *out = nullptr;
   if (!format || !property) return VESSEL_E_ARGUMENT;
   if (std::strcmp(property, "RetrieveSubEngine") != 0) return VESSEL_E_ARGUMENT;
-  const char* engine = EngineOf(*format);
+  const char* engine = RouteEngineOf(*format);
   if (!engine) return VESSEL_E_NOENGINE;
   std::u16string wide(engine, engine + std::strlen(engine));
   void* value = nullptr;
@@ -64,7 +65,7 @@ int32_t VesselLoadEngine(const ConvFileKind* format, const char* property, Vesse
   if (!out) return VESSEL_E_ARGUMENT;
   *out = VESSEL_NONE;
   if (!format || !property || std::strcmp(property, "RetrieveSubEngine") != 0) return VESSEL_E_ARGUMENT;
-  const char* engine = EngineOf(*format);
+  const char* engine = RouteEngineOf(*format);
   if (!engine) return VESSEL_E_NOENGINE;
   HMODULE module = LoadLibraryA(engine);
   if (!module) return VESSEL_E_NOENGINE;
@@ -99,6 +100,9 @@ int32_t VesselOpenEngineStream(uint32_t, VesselHandle handle, const VesselList* 
   if (!fileFormat || !IsValue(fileFormat, VESSEL_VFK)) return VESSEL_E_VALUE;
   std::shared_ptr<FileObject> file = Handles::Get().Find<FileObject>(handle);
   if (!file) return VESSEL_E_HANDLE;
+  // A PDF read by an engine that does not take PDF itself is read as its converted text.
+  const ConvFileKind textForm = PdfTextForm();
+  bool convert = formats && IsPdf(*fileFormat);
   ConvFileKind* pick = nullptr;
   if (!formats) {
     pick = const_cast<ConvFileKind*>(fileFormat);
@@ -106,11 +110,15 @@ int32_t VesselOpenEngineStream(uint32_t, VesselHandle handle, const VesselList* 
     if (!IsValue(formats, VESSEL_LST)) return VESSEL_E_VALUE;
     size_t slots = (ValueBytes(formats) - sizeof(VesselList)) / sizeof(void*);
     size_t n = std::min<size_t>(formats->count, slots);
+    for (size_t i = 0; i < n && convert; ++i)
+      if (auto* k = static_cast<ConvFileKind*>(VesselListItems(formats)[i]); IsValue(k, VESSEL_VFK) && IsPdf(*k))
+        convert = false;
     for (int pass = 0; pass < 2 && !pick; ++pass) {
       for (size_t i = 0; i < n && !pick; ++i) {
         auto* k = static_cast<ConvFileKind*>(VesselListItems(formats)[i]);
         if (!IsValue(k, VESSEL_VFK)) continue;
-        if (pass == 0 ? SameFormat(*k, *fileFormat) : SameName(*k, *fileFormat)) pick = k;
+        const ConvFileKind& wanted = convert ? textForm : *fileFormat;
+        if (pass == 0 ? SameFormat(*k, wanted) : SameName(*k, wanted)) pick = k;
       }
     }
   }
@@ -120,6 +128,8 @@ int32_t VesselOpenEngineStream(uint32_t, VesselHandle handle, const VesselList* 
   const Detection& d = file->Detect();
   stream->encoding = d.encoding;
   stream->isText = d.kind == FormatKind::kText || d.kind == FormatKind::kCsv;
+  if (convert)
+    if (int32_t r = ConvertPdf(file, *stream); r < 0) return r;
   VesselAddRef(pick);
   *chosen = pick;
   *out = Handles::Get().Add(std::move(stream));

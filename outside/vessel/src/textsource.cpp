@@ -3,6 +3,7 @@
 #include <set>
 
 #include "internal.h"
+#include "pdfroute.h"
 
 using namespace vessel;
 
@@ -14,6 +15,7 @@ struct TextContext {
   std::u16string text;
   size_t cursor = 0;
   uint32_t blocks = 0;
+  std::vector<std::pair<std::u16string, std::u16string>> properties;  // go with the first block
   TextBlockWriter block;
   TextBlock* buffers[1] = {nullptr};
 };
@@ -64,7 +66,12 @@ int32_t Open(VareParams* p, VareStatus* status) {
   if (!stream) return Fail(status, VARE_CLASS_ENGINE, VARE_E_STATE);
   auto* context = new (std::nothrow) TextContext;
   if (!context) return Fail(status, VARE_CLASS_ENGINE, VARE_E_MEMORY);
-  if (stream->isText) {
+  if (stream->isText && stream->converted) {
+    // Text a converter made (a PDF): Shift-JIS already, with its document information.
+    context->text = Wide(*stream->converted);
+    if (auto info = stream->properties.find(VESSEL_KEY_DOCUMENT_INFO); info != stream->properties.end())
+      context->properties = DocumentInfoEntries(info->second);
+  } else if (stream->isText) {
     std::optional<std::string> raw = stream->RawContent();
     if (!raw) {
       delete context;
@@ -86,10 +93,13 @@ int32_t Next(VareParams* p, VareStatus* status) {
   if (!c) return Fail(status, VARE_CLASS_ENGINE, VARE_E_STATE);
   p->next.bufferCount = 0;
   p->next.buffers = nullptr;
-  if (c->cursor >= c->text.size()) return VARE_NO_MORE_BLOCKS;
+  if (c->cursor >= c->text.size() && c->properties.empty()) return VARE_NO_MORE_BLOCKS;
   size_t end = BlockEnd(c->text, c->cursor);
   c->block = TextBlockWriter();
-  c->block.AddEntry(kVareBodyText, {std::u16string_view(c->text).substr(c->cursor, end - c->cursor)});
+  for (const auto& [name, value] : c->properties) c->block.AddEntry(name, {value});
+  c->properties.clear();
+  if (end > c->cursor)
+    c->block.AddEntry(kVareBodyText, {std::u16string_view(c->text).substr(c->cursor, end - c->cursor)});
   c->cursor = end;
   c->buffers[0] = c->block.data();
   p->next.bufferCount = 1;

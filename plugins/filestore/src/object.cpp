@@ -9,9 +9,13 @@
 #include <set>
 #include <utility>
 
+#include "dialogs.h"
 #include "filestore/filestore.h"
+#include "user/dialogs.h"
 #include "filterdesk/wildcard.h"
+#include "dialogs.h"
 #include "internal.h"
+#include "user/dialogs.h"
 #include "win32/codepage.h"
 #include "win32/path.h"
 #include "win32/windows.h"
@@ -214,17 +218,12 @@ class StorageObject final : public IStorageUrlAccess, public IStorageNode {
   }
   HRESULT STDMETHODCALLTYPE NextNode(IStorageSystem** node, LONG subfolders, LONG) override;
 
-  // IStorageNode: the source dialogs and the path conversion are not part of this build.
-  HRESULT STDMETHODCALLTYPE BrowseSource(HWND, void*, IStorageSystem** chosen, void*, LONG) override {
-    if (chosen) *chosen = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE EditOptions(HWND, IStorageSystem*, LPOLESTR*, LPOLESTR*, LONG*, LPOLESTR*, LONG) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE ConvertPath(void*, LPCOLESTR, LPOLESTR* converted) override {
-    if (converted) *converted = nullptr;
-    return E_NOTIMPL;
+  // IStorageNode: the source dialogs and the path conversion.
+  HRESULT STDMETHODCALLTYPE BrowseSource(HWND owner, void*, IStorageSystem** chosen, void*, LONG force) override;
+  HRESULT STDMETHODCALLTYPE EditOptions(HWND owner, IStorageSystem* target, LPOLESTR* user, LPOLESTR* password,
+                                        LONG* length, LPOLESTR* data, LONG userOnly) override;
+  HRESULT STDMETHODCALLTYPE ConvertPath(void*, LPCOLESTR path, LPOLESTR* converted) override {
+    return ConvertTablePath(path, converted);
   }
   HRESULT STDMETHODCALLTYPE NodeReserved7() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE NodeReserved8() override { return E_NOTIMPL; }
@@ -513,6 +512,96 @@ HRESULT StorageObject::GetChildCount(LONG* count) {
     if (Listed(entry)) ++*count;
   if (search != INVALID_HANDLE_VALUE) FindClose(search);
   return S_OK;
+}
+
+namespace {
+
+std::string AnsiOf(LPCOLESTR s) {
+  return s ? pel::cp932::FromUtf16(reinterpret_cast<const char16_t*>(s)).value_or(std::string()) : std::string();
+}
+
+LPOLESTR WideCopy(const std::string& s) {
+  std::u16string w = pel::cp932::ToUtf16(s).value_or(u"");
+  return pel::com::CoTaskStrDup(w.c_str(), w.size());
+}
+
+}  // namespace
+
+HRESULT StorageObject::EditOptions(HWND owner, IStorageSystem* target, LPOLESTR* user, LPOLESTR* password,
+                                   LONG* length, LPOLESTR* data, LONG userOnly) {
+  OptionValues values;
+  values.user = user ? AnsiOf(*user) : std::string();
+  values.password = password ? AnsiOf(*password) : std::string();
+  if (!userOnly && data && *data && length && *length > 0)
+    values.filter = std::string(reinterpret_cast<const char*>(*data));
+  HRESULT hr = ShowOptionsDialog(owner, userOnly != 0, &values);
+  if (hr != S_OK) {
+    if (!values.password.empty()) std::memset(values.password.data(), 0, values.password.size());
+    return hr;
+  }
+  auto replace = [](LPOLESTR* slot, const std::string& v) {
+    if (!slot) return;
+    CoTaskMemFree(*slot);
+    *slot = v.empty() ? nullptr : WideCopy(v);
+  };
+  replace(user, values.user);
+  replace(password, values.password);
+  std::string filter = userOnly ? std::string() : values.filter.value_or(std::string());
+  if (data) {
+    CoTaskMemFree(*data);
+    *data = nullptr;
+    if (!filter.empty()) {
+      auto* bytes = static_cast<char*>(CoTaskMemAlloc(filter.size() + 1));
+      if (bytes) std::memcpy(bytes, filter.c_str(), filter.size() + 1);
+      *data = reinterpret_cast<LPOLESTR>(bytes);
+    }
+  }
+  if (length) *length = filter.empty() ? 0 : LONG(filter.size() + 1);
+  if (target) {
+    std::u16string u = pel::cp932::ToUtf16(values.user).value_or(u"");
+    std::u16string p = pel::cp932::ToUtf16(values.password).value_or(u"");
+    target->SetOptions(values.user.empty() ? nullptr : u.c_str(), values.password.empty() ? nullptr : p.c_str(),
+                       filter.empty() ? 0 : ULONG(filter.size() + 1),
+                       filter.empty() ? nullptr : reinterpret_cast<const BYTE*>(filter.c_str()));
+    if (!p.empty()) std::memset(p.data(), 0, p.size() * sizeof(char16_t));
+  }
+  if (!values.password.empty()) std::memset(values.password.data(), 0, values.password.size());
+  return S_OK;
+}
+
+HRESULT StorageObject::BrowseSource(HWND owner, void*, IStorageSystem** chosen, void*, LONG force) {
+  if (!chosen) return E_POINTER;
+  *chosen = nullptr;
+  for (;;) {
+    std::optional<std::string> folder = ChooseFolder(owner);
+    if (!folder) return 1;
+    std::optional<std::string> unc = ResolveUncPath(*folder);
+    if (!unc && !force) {
+      MessageBoxA(owner, "作成元として追加するには、まず、共有設定を行ってからUNC形式で設定してください。",
+                  "ディレクトリの選択", MB_ICONERROR);
+      continue;
+    }
+    std::string path = unc.value_or(*folder);
+    IUnknown* made = NewStorageObject(nullptr);
+    if (!made) return E_OUTOFMEMORY;
+    IStorageSystem* object = nullptr;
+    HRESULT hr = made->QueryInterface(IID_IStorageSystem, reinterpret_cast<void**>(&object));
+    made->Release();
+    if (FAILED(hr)) return hr;
+    object->SetOptions(haveUser_ ? user_.c_str() : nullptr, havePassword_ ? password_.c_str() : nullptr,
+                       ULONG(filterBytes_.size()),
+                       filterBytes_.empty() ? nullptr : reinterpret_cast<const BYTE*>(filterBytes_.data()));
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    std::u16string url = pel::cp932::ToUtf16("file:///" + path).value_or(u"");
+    hr = object->Open(url.c_str());
+    if (FAILED(hr)) {
+      object->Release();
+      return hr;
+    }
+    *chosen = object;
+    return S_OK;
+  }
 }
 
 HRESULT StorageObject::SetOptions(LPCOLESTR user, LPCOLESTR password, ULONG length, const BYTE* data) {

@@ -1,6 +1,7 @@
 // filterdesk's exports, module state, class factory and registration.
 #include <new>
 
+#include "filefilter.h"
 #include "filterdesk/filterdesk.h"
 #include "module.h"
 #include "win32/codepage.h"
@@ -27,11 +28,51 @@ HRESULT CreateEmulator(IUnknown* outer, REFIID riid, void** ppv) {
   return hr;
 }
 
-// The automation object "PL.FileFilter.1" is served by a later build of this library; until
-// then only the emulator is registered.
-const pel::com::ServerClass kClasses[] = {
+HRESULT CreateFileFilter(IUnknown* outer, REFIID riid, void** ppv) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  IUnknown* object = NewFileFilter();
+  if (!object) return E_OUTOFMEMORY;
+  HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+}
+
+const pel::com::ServerClass kEmulatorClass[] = {
     {CLSID_IFEmulator, kIFEmulatorProgId, "Pellucrane IF Emulator", "Apartment", &CreateEmulator},
 };
+const pel::com::ServerClass kClasses[] = {
+    kEmulatorClass[0],
+    {CLSID_PLFileFilter, "PL.FileFilter.1", "Pellucrane File Filter object", "Apartment", &CreateFileFilter},
+};
+
+// The type library of DPLFileFilter.
+using pel::com::TypeLibMember;
+using pel::com::TypeLibParam;
+const TypeLibParam kOpenParams[] = {{u"FileName", VT_BSTR}, {u"user", VT_BSTR}, {u"password", VT_BSTR}};
+const TypeLibParam kInitParams[] = {{u"Props", VT_BSTR}};
+const TypeLibParam kChunkParams[] = {{u"Prop", VT_BYREF | VT_BSTR}, {u"Chunk", VT_BYREF | VT_VARIANT}};
+const TypeLibParam kAccessParams[] = {{u"FileName", VT_BYREF | VT_BSTR},
+                                      {u"user", VT_BYREF | VT_BSTR},
+                                      {u"password", VT_BYREF | VT_BSTR},
+                                      {u"access", VT_BYREF | VT_BSTR}};
+const TypeLibParam kExecuteParams[] = {{u"FileName", VT_BYREF | VT_BSTR}, {u"operation", VT_BYREF | VT_BSTR}};
+const TypeLibParam kSizeParams[] = {
+    {u"path", VT_BSTR}, {u"highSize", VT_BYREF | VT_I4}, {u"lowSize", VT_BYREF | VT_I4}};
+const TypeLibMember kMembers[] = {
+    {u"FileName", 0, INVOKE_PROPERTYGET, VT_BSTR, nullptr, 0},
+    {u"LastError", 1, INVOKE_PROPERTYGET, VT_I4, nullptr, 0},
+    {u"Open", 16, INVOKE_FUNC, VT_BOOL, kOpenParams, 3},
+    {u"Close", 17, INVOKE_FUNC, VT_EMPTY, nullptr, 0},
+    {u"Init", 18, INVOKE_FUNC, VT_I4, kInitParams, 1},
+    {u"GetChunk", 19, INVOKE_FUNC, VT_BOOL, kChunkParams, 2},
+    {u"CheckAccessPrivilege", 20, INVOKE_FUNC, VT_BOOL, kAccessParams, 4},
+    {u"ExecuteApplication", 21, INVOKE_FUNC, VT_BOOL, kExecuteParams, 2},
+    {u"GetSizeOfSourceFile", 22, INVOKE_FUNC, VT_BOOL, kSizeParams, 3},
+};
+const pel::com::TypeLibInterface kInterfaces[] = {
+    {DIID_DPLFileFilter, u"DPLFileFilter", u"Pellucrane File Filter object", kMembers, std::size(kMembers)}};
+const pel::com::TypeLibDescription kTypeLibrary = {
+    LIBID_FileFilter, 1, 0, 0, u"FILTERDESK", u"Pellucrane File Filter", kInterfaces, std::size(kInterfaces)};
 
 HRESULT ResultOf(int route) {
   switch (route) {
@@ -89,13 +130,25 @@ extern "C" PEL_EXPORT HRESULT DllCanUnloadNow() { return Module().CanUnloadNow()
 extern "C" PEL_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  if (clsid != CLSID_IFEmulator) return E_FAIL;
+  if (clsid != CLSID_IFEmulator && clsid != CLSID_PLFileFilter) return E_FAIL;
   return pel::com::GetClassObject(Module(), kClasses, std::size(kClasses), clsid, riid, ppv);
 }
 
+extern "C" PEL_EXPORT const pel::com::TypeLibDescription* PelTypeLibrary() { return &kTypeLibrary; }
+
+// The emulator's keys, the type library from the module's own path, then the automation class.
 extern "C" PEL_EXPORT HRESULT DllRegisterServer() {
-  return pel::com::RegisterServerClasses(kClasses, std::size(kClasses),
-                                         pel::com::ModulePath(reinterpret_cast<void*>(&DllRegisterServer)));
+  const std::string path = pel::com::ModulePath(reinterpret_cast<void*>(&DllRegisterServer));
+  if (pel::com::RegisterServerClasses(kEmulatorClass, 1, path) != S_OK) return SELFREG_E_CLASS;
+  std::optional<std::u16string> wide = pel::cp932::ToUtf16(path);
+  ITypeLib* lib = nullptr;
+  HRESULT hr = wide ? LoadTypeLib(reinterpret_cast<LPCOLESTR>(wide->c_str()), &lib) : E_FAIL;
+  if (SUCCEEDED(hr)) {
+    hr = RegisterTypeLib(lib, reinterpret_cast<LPCOLESTR>(wide->c_str()), nullptr);
+    lib->Release();
+  }
+  if (FAILED(hr)) return SELFREG_E_TYPELIB;
+  return pel::com::RegisterServerClasses(kClasses + 1, 1, path) == S_OK ? S_OK : SELFREG_E_CLASS;
 }
 
 extern "C" PEL_EXPORT HRESULT DllUnregisterServer() {
@@ -106,6 +159,7 @@ extern "C" PEL_EXPORT HRESULT DllUnregisterServer() {
                             clsidKey + "\\InprocServer32"})
       RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str());
   }
+  UnRegisterTypeLib(LIBID_FileFilter, 1, 0, 0, SYS_WIN32);
   return S_OK;
 }
 
@@ -116,4 +170,5 @@ PEL_EXPORT_TABLE({"BindFilterStream", 1, PEL_EXPORT_FN(BindFilterStream)},
                  {"DllRegisterServer", 5, PEL_EXPORT_FN(DllRegisterServer)},
                  {"DllUnregisterServer", 6, PEL_EXPORT_FN(DllUnregisterServer)},
                  {"GetSizeOfSourceFile", 7, PEL_EXPORT_FN(GetSizeOfSourceFile)},
-                 {"LoadIFilter", 8, PEL_EXPORT_FN(LoadIFilter)})
+                 {"LoadIFilter", 8, PEL_EXPORT_FN(LoadIFilter)},
+                 {PEL_TYPELIB_EXPORT, 0, PEL_EXPORT_FN(PelTypeLibrary)})

@@ -292,7 +292,11 @@ TEST(FilterdeskServer, RegistrationClassFactoryAndExports) {
             CLASS_E_NOAGGREGATION);
   auto getClass = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module, MAKEINTRESOURCEA(4)));
   void* factory = nullptr;
-  EXPECT_EQ(getClass(CLSID_PLFileFilter, IID_IClassFactory, &factory), E_FAIL);
+  ASSERT_EQ(getClass(CLSID_PLFileFilter, IID_IClassFactory, &factory), S_OK);
+  static_cast<IClassFactory*>(factory)->Release();
+  CLSID unknown{};
+  unknown.Data1 = 1;
+  EXPECT_EQ(getClass(unknown, IID_IClassFactory, &factory), E_FAIL);
   auto bind = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, MAKEINTRESOURCEA(1)));
   EXPECT_EQ(bind(), E_NOTIMPL);
   EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(8)), GetProcAddress(module, "LoadIFilter"));

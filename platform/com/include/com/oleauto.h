@@ -62,7 +62,7 @@ enum VARENUM : VARTYPE {
 };
 
 struct IDispatch;
-struct ITypeInfo;  // type information is not provided by this layer: servers answer E_NOTIMPL
+struct ITypeInfo;  // com/typelib.h
 struct IRecordInfo;
 
 typedef struct tagSAFEARRAYBOUND {
