@@ -3,12 +3,22 @@
 
 #include <mutex>
 
+#include "user/commctrl.h"
+
 namespace pel::ctl {
 
 void Notify(HWND control, WORD code) {
   HWND parent = GetParent(control);
   if (!parent) return;
   SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
+}
+
+LRESULT SendNotify(HWND control, UINT code, NMHDR* note) {
+  HWND parent = GetParent(control);
+  note->hwndFrom = control;
+  note->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+  note->code = code;
+  return parent ? SendMessageA(parent, WM_NOTIFY, note->idFrom, reinterpret_cast<LPARAM>(note)) : 0;
 }
 
 HBRUSH ControlBrush(HWND control, HDC dc, UINT msg, int fallback) {
@@ -54,6 +64,10 @@ void RegisterClasses() {
     RegisterListBox();
     RegisterComboBox();
     RegisterProgress();
+    RegisterScrollBar();
+    RegisterTrackbar();
+    RegisterUpDown();
+    RegisterToolTip();
   });
 }
 

@@ -5,6 +5,8 @@
 
 #include "user/dialogs.h"
 
+struct tagNMHDR;
+
 namespace pel::ctl {
 
 // Registers the dialog class and the standard controls once per process.
@@ -15,6 +17,15 @@ void RegisterStatic();
 void RegisterListBox();
 void RegisterComboBox();
 void RegisterProgress();
+void RegisterScrollBar();
+void RegisterTrackbar();
+void RegisterUpDown();
+void RegisterToolTip();
+void RegisterListView();
+void RegisterTreeView();
+void RegisterTab();
+void RegisterStatusBar();
+void RegisterToolbar();
 
 // A control's per-window record, kept in its first extra bytes.
 template <class T>
@@ -46,6 +57,9 @@ LRESULT Paint(HWND hwnd, F paint) {
 
 // WM_COMMAND with the control's id and the notification code, to its parent.
 void Notify(HWND control, WORD code);
+// WM_NOTIFY to the control's parent: fills the header of `note` (a structure that begins with
+// an NMHDR) and gives the parent's answer.
+LRESULT SendNotify(HWND control, UINT code, ::tagNMHDR* note);
 // The brush the parent picks for the control through `msg` (a WM_CTLCOLOR message), or the
 // system colour `fallback` when the parent leaves it.
 HBRUSH ControlBrush(HWND control, HDC dc, UINT msg, int fallback);
