@@ -68,6 +68,12 @@ void RegisterClasses() {
     RegisterTrackbar();
     RegisterUpDown();
     RegisterToolTip();
+    RegisterListView();
+    RegisterTreeView();
+    RegisterTab();
+    RegisterStatusBar();
+    RegisterToolbar();
+    RegisterTranslation();
   });
 }
 

@@ -26,6 +26,21 @@ void RegisterTreeView();
 void RegisterTab();
 void RegisterStatusBar();
 void RegisterToolbar();
+void RegisterTranslation();
+
+// A dialog made by code rather than from a template: class "#32770" with the dialog's record,
+// client size cw x ch, centred, not yet shown.
+HWND MakeDialogWindow(HWND owner, LPCSTR title, DWORD style, int cw, int ch, DLGPROC proc, HFONT font, bool modal);
+// The modal loop of such a dialog: disables the owner's top-level window until EndDialog.
+INT_PTR RunModalDialog(HWND dlg, HWND owner);
+// A child dialog from a template (a property page): made a control parent inside `parent`.
+// size 0: a template given by address alone.
+HWND CreateChildDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent, DLGPROC proc, LPARAM param);
+const void* DialogTemplateOf(HINSTANCE instance, LPCSTR name, size_t* size);
+// The client size in pixels a template's dialog units come to; 0 x 0 for a bad template.
+SIZE TemplatePixels(const void* tmpl, size_t size);
+void FocusDialogControl(HWND dialog, HWND control);
+void SetDefaultId(HWND dialog, WORD id);
 
 // A control's per-window record, kept in its first extra bytes.
 template <class T>

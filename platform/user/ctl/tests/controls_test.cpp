@@ -106,6 +106,32 @@ TEST_F(Controls, EditKeepsItsLimitWholeCharactersAndFilters) {
   EXPECT_EQ(SendMessageA(ro, WM_GETDLGCODE, 0, 0), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
 }
 
+TEST_F(Controls, KeysBecomeCharactersAndDoubleByteOnesComeAsTwo) {
+  HWND e = Make(WC_EDITA, ES_AUTOHSCROLL, 11);
+  SetFocus(e);
+  auto key = [&](WPARAM vk) {
+    PostMessageA(e, WM_KEYDOWN, vk, 1);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  };
+  key('A');
+  pel::user::SetKeyDown(VK_SHIFT, true);
+  key('B');
+  key('2');
+  pel::user::SetKeyDown(VK_SHIFT, false);
+  key(VK_SPACE);
+  key(VK_F5);  // no character
+  key(MAKEWPARAM(VK_PACKET, 0x3042));  // text input: "あ"
+  EXPECT_EQ(Text(e), "aB\" \x82\xa0");
+  SendMessageA(e, WM_IME_CHAR, 0x82A2, 1);  // "い" from the input method
+  EXPECT_EQ(Text(e), "aB\" \x82\xa0\x82\xa2");
+  MSG up{e, WM_KEYUP, 'A', 0, 0, {}};
+  EXPECT_FALSE(TranslateMessage(&up));
+}
+
 TEST_F(Controls, ListBoxSortsFindsAndSelects) {
   HWND l = Make(WC_LISTBOXA, LBS_NOTIFY | LBS_SORT, 20);
   for (const char* s : {"pear", "Apple", "fig", "apricot"}) SendMessageA(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));

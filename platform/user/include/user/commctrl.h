@@ -288,6 +288,7 @@ HIMAGELIST ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int cx, int gro
 #define ImageList_LoadImage ImageList_LoadImageA
 
 // ---- list view
+#define ODT_LISTVIEW 102
 #define WC_LISTVIEWA "SysListView32"
 #define LVS_ICON 0x0000
 #define LVS_REPORT 0x0001
