@@ -219,6 +219,28 @@ TEST_F(Controls, ComboBoxSelectsAndDropsDown) {
   SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
   EXPECT_EQ(g_notes, (std::vector<std::string>{"40:1", "40:7", "40:10", "40:8"}));
 
+  // The list drops as a pop-up below the field; a click on its last row picks that row.
+  RECT box;
+  GetWindowRect(c, &box);
+  EXPECT_LT(box.bottom - box.top, 40);  // only the field's height
+  RECT listRect;
+  SendMessageA(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&listRect));
+  EXPECT_EQ(listRect.bottom - listRect.top, 110);  // the height the box was made with
+  g_notes.clear();
+  SendMessageA(c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  HWND popup = FindWindowA("ComboLBox", nullptr);
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  RECT pr;
+  GetWindowRect(popup, &pr);
+  EXPECT_EQ(pr.top, box.bottom);
+  EXPECT_EQ(Pixel(popup, 20, 1 + 13 + 6), GetSysColor(COLOR_HIGHLIGHT));  // the current row, "beta"
+  POINT at{20, pr.bottom - pr.top - 6};
+  SendMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  EXPECT_FALSE(IsWindowVisible(popup));
+  EXPECT_EQ(SendMessageA(c, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"40:3", "40:7", "40:1", "40:9", "40:8"}));
+
   HWND editable = Make(WC_COMBOBOXA, CBS_DROPDOWN, 41, "", {10, 150, 160, 250});
   SendMessageA(editable, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));
   SendMessageA(editable, CB_SETCURSEL, 0, 0);
