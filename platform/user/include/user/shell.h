@@ -4,6 +4,7 @@
 #pragma once
 
 #include "user/commctrl.h"
+#include "win32/shellexec.h"
 
 #pragma pack(push, 1)
 typedef struct _SHITEMID {
