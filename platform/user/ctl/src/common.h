@@ -70,6 +70,10 @@ LRESULT Paint(HWND hwnd, F paint) {
   return 0;
 }
 
+// The first row shown after a WM_VSCROLL request (its code and thumb position), over `rows`
+// rows of which `page` fit; rows scroll no further than the last page.
+int ScrolledTop(int code, int track, int top, int rows, int page);
+
 // WM_COMMAND with the control's id and the notification code, to its parent.
 void Notify(HWND control, WORD code);
 // WM_NOTIFY to the control's parent: fills the header of `note` (a structure that begins with

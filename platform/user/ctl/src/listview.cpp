@@ -568,19 +568,8 @@ LRESULT Keys(HWND hwnd, View* v, WPARAM key) {
 }
 
 void Scroll(HWND hwnd, View* v, int code, int track) {
-  int rows = Rows(hwnd, v), page = PerPage(hwnd, v), top = v->top;
-  switch (code) {
-    case SB_LINEUP: --top; break;
-    case SB_LINEDOWN: ++top; break;
-    case SB_PAGEUP: top -= page; break;
-    case SB_PAGEDOWN: top += page; break;
-    case SB_TOP: top = 0; break;
-    case SB_BOTTOM: top = rows; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: top = track; break;
-    default: return;
-  }
-  top = std::clamp(top, 0, std::max(0, rows - page));
+  if (code == SB_ENDSCROLL) return;
+  int top = pel::ctl::ScrolledTop(code, track, v->top, Rows(hwnd, v), PerPage(hwnd, v));
   if (top == v->top) return;
   v->top = top;
   Redraw(hwnd, v);

@@ -373,20 +373,11 @@ Node* HitTest(HWND hwnd, Tree* t, POINT pt, UINT* flags) {
 }
 
 void Scroll(HWND hwnd, Tree* t, int code, int track) {
-  int rows = static_cast<int>(Rows(t).size()), page = PerPage(hwnd, t), top = t->top;
-  switch (code) {
-    case SB_LINEUP: --top; break;
-    case SB_LINEDOWN: ++top; break;
-    case SB_PAGEUP: top -= page; break;
-    case SB_PAGEDOWN: top += page; break;
-    case SB_TOP: top = 0; break;
-    case SB_BOTTOM: top = rows; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: top = track; break;
-    default: return;
-  }
-  top = std::clamp(top, 0, std::max(0, rows - page));
-  if (top != t->top) t->top = top, Redraw(hwnd, t);
+  if (code == SB_ENDSCROLL) return;
+  int top = pel::ctl::ScrolledTop(code, track, t->top, static_cast<int>(Rows(t).size()), PerPage(hwnd, t));
+  if (top == t->top) return;
+  t->top = top;
+  Redraw(hwnd, t);
 }
 
 LRESULT Keys(HWND hwnd, Tree* t, WPARAM key) {
