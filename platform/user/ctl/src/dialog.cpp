@@ -107,12 +107,17 @@ const char* ClassOfId(WORD id) {
   return nullptr;
 }
 
-// Mnemonic `ch` among the dialog's controls: a button is pressed, a static passes the focus to
-// the next control.
+void TabOrder(HWND parent, std::vector<HWND>* order, std::vector<bool>* stop);
+
+// Mnemonic `ch` among the dialog's controls (those of its property pages too): a button is
+// pressed, a static passes the focus to the next control.
 bool Mnemonic(HWND dialog, unsigned char ch) {
   if (ch < 0x20 || ch >= 0x80) return false;
   int want = toupper(ch);
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+  std::vector<HWND> order;
+  std::vector<bool> stops;
+  TabOrder(dialog, &order, &stops);
+  for (HWND c : order) {
     if (!Usable(c)) continue;
     LONG code = CodeOf(c, nullptr);
     DWORD style = GetWindowLongA(c, GWL_STYLE);

@@ -134,7 +134,12 @@ TEST(Sheet, TwoPagesReturnOkAndKeepTheirData) {
     HWND second = reinterpret_cast<HWND>(SendMessageA(SheetOf(page), PSM_GETCURRENTPAGEHWND, 0, 0));
     g_log.push_back(std::string("second ") + (second && second != page && IsWindowVisible(second) ? "shown" : "?") +
                     (IsWindowVisible(page) ? " first visible" : ""));
-    SendDlgItemMessageA(second, 1002, BM_CLICK, 0, 0);
+    // The page's mnemonic works while the tab control has the focus.
+    PostMessageA(GetFocus(), WM_CHAR, 'g', 0);
+  });
+  g_script.push_back([](HWND page) {
+    HWND second = reinterpret_cast<HWND>(SendMessageA(SheetOf(page), PSM_GETCURRENTPAGEHWND, 0, 0));
+    g_log.push_back("checked " + std::to_string(IsDlgButtonChecked(second, 1002)));
     SendMessageA(SheetOf(page), PSM_CHANGED, reinterpret_cast<WPARAM>(second), 0);
     g_log.push_back("apply enabled " + std::to_string(IsWindowEnabled(GetDlgItem(SheetOf(page), ID_APPLY_NOW))));
     SendDlgItemMessageA(SheetOf(page), IDOK, BM_CLICK, 0, 0);
@@ -144,7 +149,7 @@ TEST(Sheet, TwoPagesReturnOkAndKeepTheirData) {
   EXPECT_EQ(g_data.count, 3);
   EXPECT_TRUE(g_data.autoConnect);
   EXPECT_EQ(g_log, (std::vector<std::string>{"init 1 50", "1 setactive", "1 killactive", "tab 0", "1 killactive",
-                                             "init 2 51", "2 setactive", "second shown", "apply enabled 1",
+                                             "init 2 51", "2 setactive", "second shown", "checked 1", "apply enabled 1",
                                              "2 killactive", "1 apply", "2 apply"}));
 }
 
