@@ -311,6 +311,10 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (c->dropped) {
         c->hot = at;
+        // The dropped list scrolls to keep the row under the keyboard in sight.
+        int rows = std::max(1, (ListHeight(c) - 2) / std::max(1, c->itemHeight));
+        if (at < c->top) c->top = at;
+        else if (at >= c->top + rows) c->top = at - rows + 1;
         Redraw(hwnd);
       }
       UserSelect(hwnd, c, at);

@@ -187,6 +187,31 @@ TEST_F(Controls, ListBoxSortsFindsAndSelects) {
   EXPECT_EQ(SendMessageA(multi, LB_SETCURSEL, 0, 0), LB_ERR);
 }
 
+TEST_F(Controls, LongListsScrollByTheirBarAndByKeys) {
+  HWND l = Make(WC_LISTBOXA, LBS_NOTIFY | WS_VSCROLL, 22, "", {10, 10, 160, 110});
+  HWND bar = FindWindowExA(l, nullptr, WC_SCROLLBARA, nullptr);
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(IsWindowVisible(bar));  // shown only while the rows do not fit
+  for (int i = 0; i < 50; ++i) SendMessageA(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+  EXPECT_TRUE(IsWindowVisible(bar));
+  RECT br;
+  GetClientRect(bar, &br);
+  SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, br.bottom - 4));
+  SendMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(8, br.bottom - 4));
+  EXPECT_EQ(SendMessageA(l, LB_GETTOPINDEX, 0, 0), 1);
+  SendMessageA(l, WM_VSCROLL, SB_BOTTOM, 0);
+  int page = static_cast<int>(100 / SendMessageA(l, LB_GETITEMHEIGHT, 0, 0));
+  EXPECT_EQ(SendMessageA(l, LB_GETTOPINDEX, 0, 0), 50 - page);
+
+  HWND c = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST, 42, "", {200, 10, 350, 120});
+  for (int i = 0; i < 30; ++i) SendMessageA(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+  SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+  SendMessageA(c, WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(SendMessageA(c, CB_GETCURSEL, 0, 0), 29);
+  EXPECT_GT(SendMessageA(c, CB_GETTOPINDEX, 0, 0), 20);  // the last row is in sight
+  SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
 TEST_F(Controls, OwnerDrawnListBoxMeasuresDrawsAndDeletes) {
   HWND l = Make(WC_LISTBOXA, LBS_OWNERDRAWFIXED, 30);
   EXPECT_EQ(g_measured, 1);
