@@ -1,17 +1,7 @@
 #include "daemon.h"
-
-namespace {
-
-// Until the GUI layer's dialog is plugged in, the notice has no dialog to show.
-class NoDialog : public boxclock::NoticeSink {
- public:
-  bool Show(HWND) override { return false; }
-  void Close() override {}
-};
-
-}  // namespace
+#include "notice.h"
 
 int main() {
-  NoDialog sink;
+  boxclock::DialogNotice sink;
   return boxclock::Run(&sink);
 }

@@ -9,7 +9,7 @@
 
 #include "win32/codepage.h"
 #include "win32/exports.h"
-#include "win32/shell.h"
+#include "win32/shellexec.h"
 #include "win32/windows.h"
 
 namespace {

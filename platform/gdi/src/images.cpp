@@ -207,6 +207,47 @@ BOOL DestroyIcon(HICON icon) {
 
 BOOL DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
 
+BOOL GetIconInfo(HICON icon, PICONINFO info) {
+  auto i = FindIcon(icon);
+  if (!i || !info) return FALSE;
+  auto copy = [](const std::shared_ptr<Bitmap>& b) {
+    auto c = std::make_shared<Bitmap>();
+    c->width = b->width, c->height = b->height, c->bpp = b->bpp;
+    c->mono = b->mono;
+    if (b->bpp != 1) c->own.assign(b->pixels, b->pixels + size_t(b->width) * b->height), c->pixels = c->own.data();
+    return static_cast<HBITMAP>(Insert(c));
+  };
+  info->fIcon = i->isIcon;
+  info->xHotspot = static_cast<DWORD>(i->color->width / 2);
+  info->yHotspot = static_cast<DWORD>(i->color->height / 2);
+  info->hbmColor = copy(i->color);
+  info->hbmMask = copy(i->mask);
+  return TRUE;
+}
+
+HICON CreateIconIndirect(PICONINFO info) {
+  auto color = info ? FindAs<Bitmap>(info->hbmColor, Kind::Bitmap) : nullptr;
+  auto mask = info ? FindAs<Bitmap>(info->hbmMask, Kind::Bitmap) : nullptr;
+  if (!color || (mask && (mask->width != color->width || mask->height != color->height))) return nullptr;
+  auto icon = std::make_shared<IconData>();
+  icon->isIcon = info->fIcon;
+  icon->color = std::make_shared<Bitmap>();
+  icon->color->width = color->width, icon->color->height = color->height;
+  icon->color->own.resize(size_t(color->width) * color->height);
+  icon->color->pixels = icon->color->own.data();
+  icon->mask = std::make_shared<Bitmap>();
+  icon->mask->width = color->width, icon->mask->height = color->height, icon->mask->bpp = 1;
+  icon->mask->mono.assign(size_t(color->width) * color->height, 0);
+  for (int y = 0; y < color->height; ++y)
+    for (int x = 0; x < color->width; ++x) {
+      uint32_t c = color->Get(x, y);
+      icon->color->Put(x, y, color->bpp == 1 ? (c ? 0xFFFFFF : 0) : c);
+      // A 32-bit mask counts white as the ground.
+      if (mask) icon->mask->Put(x, y, mask->bpp == 1 ? mask->Get(x, y) : (mask->Get(x, y) & 0xFFFFFF) == 0xFFFFFF);
+    }
+  return static_cast<HICON>(Insert(icon));
+}
+
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
   auto dc = FindDC(hdc);
   auto i = FindIcon(icon);

@@ -97,6 +97,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard<std::recursive_mutex> guard(G().lock);
       return static_cast<LRESULT>(w->text.size());
     }
+    case WM_IME_CHAR:
+      // A double-byte character reaches an ANSI window as its lead byte, then its trail byte.
+      if (wParam > 0xFF) SendMessageA(hwnd, WM_CHAR, (wParam >> 8) & 0xFF, lParam);
+      SendMessageA(hwnd, WM_CHAR, wParam & 0xFF, lParam);
+      return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;

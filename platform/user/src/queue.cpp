@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
@@ -503,7 +504,16 @@ LRESULT DispatchMessageA(const MSG* msg) {
   return Deliver(w, msg->message, msg->wParam, msg->lParam);
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+namespace {
+std::atomic<pel::user::TranslateHandler> g_translate{nullptr};
+}  // namespace
+
+void pel::user::SetTranslateHandler(TranslateHandler handler) { g_translate = handler; }
+
+BOOL TranslateMessage(const MSG* msg) {
+  TranslateHandler h = g_translate;
+  return h && msg ? h(msg) : FALSE;
+}
 
 BOOL InSendMessage() { return CurrentQueue()->inSend > 0; }
 

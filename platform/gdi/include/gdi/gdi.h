@@ -421,6 +421,16 @@ BOOL DestroyIcon(HICON icon);
 BOOL DestroyCursor(HCURSOR cursor);
 // Icon pixels where its mask is clear; the destination elsewhere.
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+typedef struct _ICONINFO {
+  BOOL fIcon;
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP hbmMask;   // 1 bit: 1 where the ground shows through
+  HBITMAP hbmColor;  // 32 bits
+} ICONINFO, *PICONINFO;
+// The bitmaps are copies the caller deletes.
+BOOL GetIconInfo(HICON icon, PICONINFO info);
+HICON CreateIconIndirect(PICONINFO info);
 HCURSOR SetCursor(HCURSOR cursor);
 #define LoadBitmap LoadBitmapA
 #define LoadIcon LoadIconA

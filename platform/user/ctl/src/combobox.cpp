@@ -1,5 +1,7 @@
-// The "ComboBox" class: simple, drop-down and drop-down-list boxes. The drop-down part is
-// shown inside the control's own rectangle (its full template height) while dropped.
+// The "ComboBox" class: simple, drop-down and drop-down-list boxes. A drop-down box keeps the
+// height of its field; its list is a pop-up window of class "ComboLBox" below the field, as
+// tall as the rest of the height the box was made with. The box holds the capture while the
+// list is down, so the list's rows answer at the box's own coordinates below the field.
 #include <algorithm>
 #include <cstring>
 
@@ -16,7 +18,8 @@ struct Combo {
   int itemHeight = 13;
   bool dropped = false, focused = false, extendedUi = false;
   int droppedWidth = 0, hextent = 0;
-  HWND edit = nullptr;
+  int dropHeight = 0;  // the list's height below the field (simple boxes: the client's rest)
+  HWND edit = nullptr, popup = nullptr;
   HFONT font = nullptr;
 };
 
@@ -26,7 +29,11 @@ bool OwnerDraw(HWND hwnd) { return Style(hwnd) & (CBS_OWNERDRAWFIXED | CBS_OWNER
 
 int FieldHeight(Combo* c) { return c->itemHeight + 6; }
 
-void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+void Redraw(HWND hwnd) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+  Combo* c = pel::ctl::StateOf<Combo>(hwnd);
+  if (c && c->popup && c->dropped) InvalidateRect(c->popup, nullptr, TRUE);
+}
 
 void ShowSelection(HWND hwnd, Combo* c) {
   if (c->edit) SetWindowTextA(c->edit, c->list.Valid(c->cur) ? c->list.items[c->cur].text.c_str() : "");
@@ -35,15 +42,47 @@ void ShowSelection(HWND hwnd, Combo* c) {
 
 void Notify(HWND hwnd, WORD code) { pel::ctl::Notify(hwnd, code); }
 
+// The dropped list's height: the rows it has, within the height the box was made with.
+int ListHeight(Combo* c) {
+  int rows = std::max(1, c->list.Count());
+  return std::max(c->itemHeight + 2, std::min(c->dropHeight, rows * c->itemHeight + 2));
+}
+
+LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+void PlacePopup(HWND hwnd, Combo* c) {
+  RECT wr;
+  GetWindowRect(hwnd, &wr);
+  int w = std::max<int>(c->droppedWidth, wr.right - wr.left);
+  if (!c->popup) {
+    static bool registered = [] {
+      WNDCLASSA wc{};
+      wc.style = CS_SAVEBITS | CS_GLOBALCLASS;
+      wc.lpfnWndProc = PopupProc;
+      wc.cbWndExtra = sizeof(void*);
+      wc.lpszClassName = "ComboLBox";
+      return RegisterClassA(&wc) != 0;
+    }();
+    (void)registered;
+    c->popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ComboLBox", "", WS_POPUP, wr.left, wr.bottom, w,
+                               ListHeight(c), hwnd, nullptr, nullptr, nullptr);
+    if (c->popup) SetWindowLongPtrA(c->popup, 0, reinterpret_cast<LONG_PTR>(hwnd));
+  }
+  if (c->popup) SetWindowPos(c->popup, HWND_TOPMOST, wr.left, wr.top + FieldHeight(c), w, ListHeight(c), SWP_NOACTIVATE);
+}
+
 void Drop(HWND hwnd, Combo* c, bool down, bool accept) {
   if (Kind(hwnd) == CBS_SIMPLE || c->dropped == down) return;
   if (down) {
     Notify(hwnd, CBN_DROPDOWN);
     c->dropped = true;
     c->hot = c->cur;
+    PlacePopup(hwnd, c);
+    if (c->popup) ShowWindow(c->popup, SW_SHOWNA), InvalidateRect(c->popup, nullptr, TRUE);
     SetCapture(hwnd);
   } else {
     c->dropped = false;
+    if (c->popup) ShowWindow(c->popup, SW_HIDE);
     if (GetCapture() == hwnd) ReleaseCapture();
     Notify(hwnd, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
     Notify(hwnd, CBN_CLOSEUP);
@@ -74,6 +113,17 @@ void DrawItem(HWND hwnd, Combo* c, HDC dc, int i, RECT r, bool sel, bool field) 
   DrawTextA(dc, c->list.items[i].text.c_str(), -1, &tr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
 }
 
+// The rows of the list in `lr`; `shift` moves the rows' top from the field's bottom edge.
+void PaintList(HWND hwnd, Combo* c, HDC dc, RECT lr, int shift) {
+  HBRUSH brush = pel::ctl::ControlBrush(hwnd, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW);
+  FillRect(dc, &lr, brush);
+  FrameRect(dc, &lr, GetSysColorBrush(COLOR_WINDOWFRAME));
+  for (int i = c->top, y = lr.top + 1 + shift; i < c->list.Count() && y < lr.bottom - 1; ++i, y += c->itemHeight) {
+    RECT ir{lr.left + 1, y, lr.right - 1, y + c->itemHeight};
+    DrawItem(hwnd, c, dc, i, ir, i == (c->dropped ? c->hot : c->cur), false);
+  }
+}
+
 void Paint(HWND hwnd, Combo* c, HDC dc) {
   RECT r;
   GetClientRect(hwnd, &r);
@@ -93,15 +143,7 @@ void Paint(HWND hwnd, Combo* c, HDC dc) {
       if (c->focused && !c->dropped) DrawFocusRect(dc, &ir);
     }
   }
-  if (c->dropped || Kind(hwnd) == CBS_SIMPLE) {
-    RECT lr{0, fh, r.right, r.bottom};
-    FillRect(dc, &lr, brush);
-    FrameRect(dc, &lr, GetSysColorBrush(COLOR_WINDOWFRAME));
-    for (int i = c->top, y = fh + 1; i < c->list.Count() && y < r.bottom - 1; ++i, y += c->itemHeight) {
-      RECT ir{1, y, r.right - 1, y + c->itemHeight};
-      DrawItem(hwnd, c, dc, i, ir, i == (c->dropped ? c->hot : c->cur), false);
-    }
-  }
+  if (Kind(hwnd) == CBS_SIMPLE) PaintList(hwnd, c, dc, RECT{0, fh, r.right, r.bottom}, 0);
   SelectObject(dc, old);
 }
 
@@ -110,7 +152,8 @@ int ItemAt(HWND hwnd, Combo* c, int y) {
   if (y < fh + 1) return -1;
   RECT r;
   GetClientRect(hwnd, &r);
-  if (y >= r.bottom) return -1;
+  int bottom = Kind(hwnd) == CBS_SIMPLE ? static_cast<int>(r.bottom) : fh + ListHeight(c);
+  if (y >= bottom) return -1;
   int i = c->top + (y - fh - 1) / std::max(1, c->itemHeight);
   return i < c->list.Count() ? i : -1;
 }
@@ -140,6 +183,13 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessageA(GetParent(hwnd), WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
         if (mi.itemHeight) c->itemHeight = static_cast<int>(mi.itemHeight);
       }
+      if (Kind(hwnd) != CBS_SIMPLE) {
+        // The list drops below; the box itself is as tall as its field.
+        RECT wr;
+        GetWindowRect(hwnd, &wr);
+        c->dropHeight = std::max(0, static_cast<int>(wr.bottom - wr.top) - FieldHeight(c));
+        SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, FieldHeight(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
       if (Kind(hwnd) != CBS_DROPDOWNLIST) {
         RECT r;
         GetClientRect(hwnd, &r);
@@ -150,8 +200,17 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_DESTROY:
+      if (c->popup) DestroyWindow(c->popup), c->popup = nullptr;
+      return 0;
     case WM_NCDESTROY:
       pel::ctl::Detach<Combo>(hwnd);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (c->dropped) {
+        int i = ItemAt(hwnd, c, GET_Y_LPARAM(lParam));
+        if (i >= 0 && i != c->hot) c->hot = i, Redraw(hwnd);
+      }
       return 0;
     case WM_GETDLGCODE: {
       auto* m = reinterpret_cast<MSG*>(lParam);
@@ -252,6 +311,10 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (c->dropped) {
         c->hot = at;
+        // The dropped list scrolls to keep the row under the keyboard in sight.
+        int rows = std::max(1, (ListHeight(c) - 2) / std::max(1, c->itemHeight));
+        if (at < c->top) c->top = at;
+        else if (at >= c->top + rows) c->top = at - rows + 1;
         Redraw(hwnd);
       }
       UserSelect(hwnd, c, at);
@@ -335,7 +398,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* out = reinterpret_cast<RECT*>(lParam);
       if (!out) return CB_ERR;
       GetWindowRect(hwnd, out);
-      out->top += FieldHeight(c);
+      if (Kind(hwnd) != CBS_SIMPLE) out->bottom = out->top + FieldHeight(c) + c->dropHeight;
       if (c->droppedWidth > out->right - out->left) out->right = out->left + c->droppedWidth;
       return CB_OKAY;
     }
@@ -384,6 +447,37 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_INITSTORAGE:
       c->list.items.reserve(c->list.items.size() + wParam);
       return static_cast<LRESULT>(c->list.items.capacity());
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// The dropped list: painted from its box's items; clicks on it go to the box at the box's
+// coordinates.
+LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto box = reinterpret_cast<HWND>(GetWindowLongPtrA(hwnd, 0));
+  Combo* c = box ? pel::ctl::StateOf<Combo>(box) : nullptr;
+  if (!c) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      return pel::ctl::Paint(hwnd, [&](HDC dc) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        HGDIOBJ old = SelectObject(dc, pel::ctl::FontOr(c->font));
+        SetBkMode(dc, TRANSPARENT);
+        PaintList(box, c, dc, r, 0);
+        SelectObject(dc, old);
+      });
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE: {
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      MapWindowPoints(hwnd, box, &p, 1);
+      return SendMessageA(box, msg, wParam, MAKELPARAM(p.x, p.y));
+    }
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -1,7 +1,10 @@
 // Helpers shared by the dialog manager and the standard controls.
 #include "common.h"
 
+#include <algorithm>
 #include <mutex>
+
+#include "user/commctrl.h"
 
 namespace pel::ctl {
 
@@ -9,6 +12,28 @@ void Notify(HWND control, WORD code) {
   HWND parent = GetParent(control);
   if (!parent) return;
   SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
+}
+
+LRESULT SendNotify(HWND control, UINT code, NMHDR* note) {
+  HWND parent = GetParent(control);
+  note->hwndFrom = control;
+  note->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+  note->code = code;
+  return parent ? SendMessageA(parent, WM_NOTIFY, note->idFrom, reinterpret_cast<LPARAM>(note)) : 0;
+}
+
+int ScrolledTop(int code, int track, int top, int rows, int page) {
+  switch (code) {
+    case SB_LINEUP: --top; break;
+    case SB_LINEDOWN: ++top; break;
+    case SB_PAGEUP: top -= page; break;
+    case SB_PAGEDOWN: top += page; break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = rows; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: top = track; break;
+  }
+  return std::clamp(top, 0, std::max(0, rows - page));
 }
 
 HBRUSH ControlBrush(HWND control, HDC dc, UINT msg, int fallback) {
@@ -54,6 +79,16 @@ void RegisterClasses() {
     RegisterListBox();
     RegisterComboBox();
     RegisterProgress();
+    RegisterScrollBar();
+    RegisterTrackbar();
+    RegisterUpDown();
+    RegisterToolTip();
+    RegisterListView();
+    RegisterTreeView();
+    RegisterTab();
+    RegisterStatusBar();
+    RegisterToolbar();
+    RegisterTranslation();
   });
 }
 

@@ -5,6 +5,8 @@
 
 #include "user/dialogs.h"
 
+struct tagNMHDR;
+
 namespace pel::ctl {
 
 // Registers the dialog class and the standard controls once per process.
@@ -15,6 +17,30 @@ void RegisterStatic();
 void RegisterListBox();
 void RegisterComboBox();
 void RegisterProgress();
+void RegisterScrollBar();
+void RegisterTrackbar();
+void RegisterUpDown();
+void RegisterToolTip();
+void RegisterListView();
+void RegisterTreeView();
+void RegisterTab();
+void RegisterStatusBar();
+void RegisterToolbar();
+void RegisterTranslation();
+
+// A dialog made by code rather than from a template: class "#32770" with the dialog's record,
+// client size cw x ch, centred, not yet shown.
+HWND MakeDialogWindow(HWND owner, LPCSTR title, DWORD style, int cw, int ch, DLGPROC proc, HFONT font, bool modal);
+// The modal loop of such a dialog: disables the owner's top-level window until EndDialog.
+INT_PTR RunModalDialog(HWND dlg, HWND owner);
+// A child dialog from a template (a property page): made a control parent inside `parent`.
+// size 0: a template given by address alone.
+HWND CreateChildDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent, DLGPROC proc, LPARAM param);
+const void* DialogTemplateOf(HINSTANCE instance, LPCSTR name, size_t* size);
+// The client size in pixels a template's dialog units come to; 0 x 0 for a bad template.
+SIZE TemplatePixels(const void* tmpl, size_t size);
+void FocusDialogControl(HWND dialog, HWND control);
+void SetDefaultId(HWND dialog, WORD id);
 
 // A control's per-window record, kept in its first extra bytes.
 template <class T>
@@ -44,8 +70,15 @@ LRESULT Paint(HWND hwnd, F paint) {
   return 0;
 }
 
+// The first row shown after a WM_VSCROLL request (its code and thumb position), over `rows`
+// rows of which `page` fit; rows scroll no further than the last page.
+int ScrolledTop(int code, int track, int top, int rows, int page);
+
 // WM_COMMAND with the control's id and the notification code, to its parent.
 void Notify(HWND control, WORD code);
+// WM_NOTIFY to the control's parent: fills the header of `note` (a structure that begins with
+// an NMHDR) and gives the parent's answer.
+LRESULT SendNotify(HWND control, UINT code, ::tagNMHDR* note);
 // The brush the parent picks for the control through `msg` (a WM_CTLCOLOR message), or the
 // system colour `fallback` when the parent leaves it.
 HBRUSH ControlBrush(HWND control, HDC dc, UINT msg, int fallback);

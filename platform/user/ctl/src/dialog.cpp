@@ -107,12 +107,17 @@ const char* ClassOfId(WORD id) {
   return nullptr;
 }
 
-// Mnemonic `ch` among the dialog's controls: a button is pressed, a static passes the focus to
-// the next control.
+void TabOrder(HWND parent, std::vector<HWND>* order, std::vector<bool>* stop);
+
+// Mnemonic `ch` among the dialog's controls (those of its property pages too): a button is
+// pressed, a static passes the focus to the next control.
 bool Mnemonic(HWND dialog, unsigned char ch) {
   if (ch < 0x20 || ch >= 0x80) return false;
   int want = toupper(ch);
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+  std::vector<HWND> order;
+  std::vector<bool> stops;
+  TabOrder(dialog, &order, &stops);
+  for (HWND c : order) {
     if (!Usable(c)) continue;
     LONG code = CodeOf(c, nullptr);
     DWORD style = GetWindowLongA(c, GWL_STYLE);
@@ -236,7 +241,7 @@ void RegisterDialogClass() {
 namespace {
 
 HWND MakeDialog(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, size_t size, HWND owner, DLGPROC proc, LPARAM param,
-                bool modal) {
+                bool modal, bool child = false) {
   pel::ctl::RegisterClasses();
   pel::user::DialogTemplate t;
   if (!tmpl || !pel::user::ReadDialogTemplate(tmpl, size, &t)) {
@@ -258,7 +263,9 @@ HWND MakeDialog(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, size_t size, HWND owne
   DWORD style = t.style & ~WS_VISIBLE;
   DWORD exStyle = t.exStyle;
   if (t.style & DS_MODALFRAME) exStyle |= WS_EX_DLGMODALFRAME;
-  if (t.style & DS_CONTROL) style = (style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU)) | WS_CHILD, exStyle |= WS_EX_CONTROLPARENT;
+  if ((t.style & DS_CONTROL) || child)
+    style = (style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_DISABLED)) | WS_CHILD,
+    exStyle = (exStyle & ~WS_EX_DLGMODALFRAME) | WS_EX_CONTROLPARENT;
   std::string cls = t.className.empty() ? std::string(WC_DIALOG) : Narrow(t.className);
   std::string title = Narrow(t.title);
   HWND parent = owner;
@@ -337,6 +344,28 @@ const void* TemplateOf(HINSTANCE instance, LPCSTR name, size_t* size) {
 
 }  // namespace
 
+HWND pel::ctl::CreateChildDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent, DLGPROC proc,
+                                 LPARAM param) {
+  return MakeDialog(instance, tmpl, size ? size : kIndirectBound, parent, proc, param, false, true);
+}
+
+SIZE pel::ctl::TemplatePixels(const void* tmpl, size_t size) {
+  pel::user::DialogTemplate t;
+  if (!tmpl || !pel::user::ReadDialogTemplate(tmpl, size ? size : kIndirectBound, &t)) return SIZE{0, 0};
+  HFONT font = nullptr;
+  if ((t.style & DS_SETFONT) && t.pointSize)
+    font = CreateFontA(-(t.pointSize * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0,
+                       Narrow(t.fontName).c_str());
+  int bx = 6, by = 12;
+  MeasureFont(font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), &bx, &by);
+  if (font) DeleteObject(font);
+  return SIZE{(t.cx * bx + 2) / 4, (t.cy * by + 4) / 8};
+}
+
+const void* pel::ctl::DialogTemplateOf(HINSTANCE instance, LPCSTR name, size_t* size) {
+  return TemplateOf(instance, name, size);
+}
+
 HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND owner, DLGPROC proc, LPARAM param) {
   return MakeDialog(instance, tmpl, kIndirectBound, owner, proc, param, false);
 }
@@ -379,6 +408,39 @@ INT_PTR ModalLoop(HWND dlg, HWND root) {
   return result;
 }
 
+}  // namespace
+
+INT_PTR pel::ctl::RunModalDialog(HWND dlg, HWND owner) { return ModalLoop(dlg, owner ? GetAncestor(owner, GA_ROOT) : nullptr); }
+
+HWND pel::ctl::MakeDialogWindow(HWND owner, LPCSTR title, DWORD style, int cw, int ch, DLGPROC proc, HFONT font,
+                                bool modal) {
+  RegisterClasses();
+  HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  HWND dlg = CreateWindowExA(WS_EX_DLGMODALFRAME, WC_DIALOG, title, style & ~WS_VISIBLE, 0, 0, cw,
+                             ch, root, nullptr, nullptr, nullptr);
+  if (!dlg) return nullptr;
+  // The size asked for is the client's: grow the window by its frame, centred on the screen.
+  RECT wr, cr;
+  GetWindowRect(dlg, &wr);
+  GetClientRect(dlg, &cr);
+  int w = cw + (wr.right - wr.left) - cr.right, h = ch + (wr.bottom - wr.top) - cr.bottom;
+  SetWindowPos(dlg, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  auto d = Make(dlg);
+  d->modal = modal;
+  d->font = font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  MeasureFont(d->font, &d->baseX, &d->baseY);
+  SetWindowLongPtrA(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+  return dlg;
+}
+
+void pel::ctl::FocusDialogControl(HWND dialog, HWND control) { FocusControl(dialog, control); }
+
+void pel::ctl::SetDefaultId(HWND dialog, WORD id) {
+  if (auto d = Find(dialog)) d->defId = id;
+}
+
+namespace {
 INT_PTR RunModal(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, size_t size, HWND owner, DLGPROC proc, LPARAM param) {
   HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
   HWND dlg = MakeDialog(instance, tmpl, size, owner, proc, param, true);
@@ -412,10 +474,28 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   return TRUE;
 }
 
+namespace {
+// The dialog's controls in tab order, going into child dialogs that are control parents
+// (property pages); `stop` marks the tab stops.
+void TabOrder(HWND parent, std::vector<HWND>* order, std::vector<bool>* stop) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if ((GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && Usable(c)) {
+      TabOrder(c, order, stop);
+      continue;
+    }
+    order->push_back(c);
+    stop->push_back((GetWindowLongA(c, GWL_STYLE) & WS_TABSTOP) && Usable(c));
+  }
+}
+}  // namespace
+
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+  std::vector<HWND> order;
+  std::vector<bool> stop;
+  TabOrder(dialog, &order, &stop);
   std::vector<HWND> stops;
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-    if ((GetWindowLongA(c, GWL_STYLE) & WS_TABSTOP) && Usable(c)) stops.push_back(c);
+  for (size_t i = 0; i < order.size(); ++i)
+    if (stop[i]) stops.push_back(order[i]);
   if (stops.empty()) return control;
   size_t n = stops.size(), at = n;
   for (size_t i = 0; i < n; ++i)
@@ -425,9 +505,12 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     if (!control) return previous ? stops.back() : stops.front();
     size_t pos = 0;
     bool found = false;
-    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-      if (c == control) { found = true; break; }
-      if (pos < n && stops[pos] == c) ++pos;
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (order[i] == control) {
+        found = true;
+        break;
+      }
+      if (stop[i]) ++pos;
     }
     if (!found) return previous ? stops.back() : stops.front();
     return previous ? stops[(pos + n - 1) % n] : stops[pos % n];
@@ -646,20 +729,10 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   int rowWidth = static_cast<int>(buttons.size()) * (bw + gap) - gap;
   int cw = std::max<int>(left + tr.right + 16, rowWidth + 32), ch = std::max<int>(tr.bottom, icon ? 32 : 0) + 20 + bh + 24;
   HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  HWND dlg = CreateWindowExA(WS_EX_DLGMODALFRAME, WC_DIALOG, caption ? caption : "エラー",
-                             WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, cw, ch, root, nullptr, nullptr,
-                             nullptr);
+  HWND dlg = pel::ctl::MakeDialogWindow(root, caption ? caption : "エラー", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                                        cw, ch, &MessageBoxProc, font, true);
   if (!dlg) return 0;
-  RECT wr, cr;
-  GetWindowRect(dlg, &wr);
-  GetClientRect(dlg, &cr);
-  int w = cw + (wr.right - wr.left) - cr.right, h = ch + (wr.bottom - wr.top) - cr.bottom;
-  SetWindowPos(dlg, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h,
-               SWP_NOZORDER | SWP_NOACTIVATE);
-  auto d = Make(dlg);
-  d->modal = true;
-  d->font = font;
-  SetWindowLongPtrA(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(&MessageBoxProc));
+  auto d = Find(dlg);
   if (icon) {
     LPCSTR which = IDI_INFORMATION;
     switch (type & MB_ICONMASK) {

@@ -15,6 +15,7 @@ struct ListBox {
   int hextent = 0;
   bool focused = false, captured = false;
   HFONT font = nullptr;
+  HWND bar = nullptr;  // the vertical scroll bar of a WS_VSCROLL box, shown while needed
 };
 
 DWORD Style(HWND hwnd) { return GetWindowLongA(hwnd, GWL_STYLE); }
@@ -31,14 +32,32 @@ int FontHeight(HFONT font) {
   return tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : 13;
 }
 
+constexpr int kBarWidth = 16;
+
 int Visible(HWND hwnd, ListBox* l) {
   RECT r;
   GetClientRect(hwnd, &r);
   return std::max<int>(1, static_cast<int>(r.bottom) / std::max(1, l->itemHeight));
 }
 
+void UpdateBar(HWND hwnd, ListBox* l) {
+  if (!l->bar) return;
+  int n = l->list.Count(), page = Visible(hwnd, l);
+  l->top = std::clamp(l->top, 0, std::max(0, n - page));
+  bool need = n > page || (Style(hwnd) & LBS_DISABLENOSCROLL);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  if (need != (IsWindowVisible(l->bar) != FALSE)) ShowWindow(l->bar, need ? SW_SHOWNA : SW_HIDE);
+  MoveWindow(l->bar, r.right - kBarWidth, 0, kBarWidth, r.bottom, FALSE);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, std::max(0, n - 1), static_cast<UINT>(page), l->top, 0};
+  SetScrollInfo(l->bar, SB_CTL, &si, TRUE);
+  SetScrollInfo(hwnd, SB_VERT, &si, FALSE);
+}
+
 void Redraw(HWND hwnd) {
-  if (!(Style(hwnd) & LBS_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
+  if (Style(hwnd) & LBS_NOREDRAW) return;
+  if (auto* l = pel::ctl::StateOf<ListBox>(hwnd)) UpdateBar(hwnd, l);
+  InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 void EnsureVisible(HWND hwnd, ListBox* l, int i) {
@@ -155,7 +174,22 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_CREATE:
       Measure(hwnd, l);
+      if (Style(hwnd) & WS_VSCROLL) {
+        l->bar = CreateWindowExA(0, WC_SCROLLBARA, "", WS_CHILD | SBS_VERT, 0, 0, kBarWidth, 10, hwnd, nullptr, nullptr, nullptr);
+        UpdateBar(hwnd, l);
+      }
       return 0;
+    case WM_SIZE:
+      UpdateBar(hwnd, l);
+      return 0;
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL: {
+      int code = msg == WM_VSCROLL ? LOWORD(wParam) : static_cast<short>(HIWORD(wParam)) > 0 ? SB_LINEUP : SB_LINEDOWN;
+      if (code == SB_ENDSCROLL) return 0;
+      int top = pel::ctl::ScrolledTop(code, static_cast<short>(HIWORD(wParam)), l->top, l->list.Count(), Visible(hwnd, l));
+      if (top != l->top) l->top = top, Redraw(hwnd);
+      return 0;
+    }
     case WM_NCDESTROY:
       for (int i = 0; i < l->list.Count(); ++i) Deleted(hwnd, l, i);
       pel::ctl::Detach<ListBox>(hwnd);

@@ -106,6 +106,32 @@ TEST_F(Controls, EditKeepsItsLimitWholeCharactersAndFilters) {
   EXPECT_EQ(SendMessageA(ro, WM_GETDLGCODE, 0, 0), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
 }
 
+TEST_F(Controls, KeysBecomeCharactersAndDoubleByteOnesComeAsTwo) {
+  HWND e = Make(WC_EDITA, ES_AUTOHSCROLL, 11);
+  SetFocus(e);
+  auto key = [&](WPARAM vk) {
+    PostMessageA(e, WM_KEYDOWN, vk, 1);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  };
+  key('A');
+  pel::user::SetKeyDown(VK_SHIFT, true);
+  key('B');
+  key('2');
+  pel::user::SetKeyDown(VK_SHIFT, false);
+  key(VK_SPACE);
+  key(VK_F5);  // no character
+  key(MAKEWPARAM(VK_PACKET, 0x3042));  // text input: "あ"
+  EXPECT_EQ(Text(e), "aB\" \x82\xa0");
+  SendMessageA(e, WM_IME_CHAR, 0x82A2, 1);  // "い" from the input method
+  EXPECT_EQ(Text(e), "aB\" \x82\xa0\x82\xa2");
+  MSG up{e, WM_KEYUP, 'A', 0, 0, {}};
+  EXPECT_FALSE(TranslateMessage(&up));
+}
+
 TEST_F(Controls, ListBoxSortsFindsAndSelects) {
   HWND l = Make(WC_LISTBOXA, LBS_NOTIFY | LBS_SORT, 20);
   for (const char* s : {"pear", "Apple", "fig", "apricot"}) SendMessageA(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
@@ -161,6 +187,31 @@ TEST_F(Controls, ListBoxSortsFindsAndSelects) {
   EXPECT_EQ(SendMessageA(multi, LB_SETCURSEL, 0, 0), LB_ERR);
 }
 
+TEST_F(Controls, LongListsScrollByTheirBarAndByKeys) {
+  HWND l = Make(WC_LISTBOXA, LBS_NOTIFY | WS_VSCROLL, 22, "", {10, 10, 160, 110});
+  HWND bar = FindWindowExA(l, nullptr, WC_SCROLLBARA, nullptr);
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(IsWindowVisible(bar));  // shown only while the rows do not fit
+  for (int i = 0; i < 50; ++i) SendMessageA(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+  EXPECT_TRUE(IsWindowVisible(bar));
+  RECT br;
+  GetClientRect(bar, &br);
+  SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, br.bottom - 4));
+  SendMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(8, br.bottom - 4));
+  EXPECT_EQ(SendMessageA(l, LB_GETTOPINDEX, 0, 0), 1);
+  SendMessageA(l, WM_VSCROLL, SB_BOTTOM, 0);
+  int page = static_cast<int>(100 / SendMessageA(l, LB_GETITEMHEIGHT, 0, 0));
+  EXPECT_EQ(SendMessageA(l, LB_GETTOPINDEX, 0, 0), 50 - page);
+
+  HWND c = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST, 42, "", {200, 10, 350, 120});
+  for (int i = 0; i < 30; ++i) SendMessageA(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+  SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+  SendMessageA(c, WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(SendMessageA(c, CB_GETCURSEL, 0, 0), 29);
+  EXPECT_GT(SendMessageA(c, CB_GETTOPINDEX, 0, 0), 20);  // the last row is in sight
+  SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
 TEST_F(Controls, OwnerDrawnListBoxMeasuresDrawsAndDeletes) {
   HWND l = Make(WC_LISTBOXA, LBS_OWNERDRAWFIXED, 30);
   EXPECT_EQ(g_measured, 1);
@@ -192,6 +243,28 @@ TEST_F(Controls, ComboBoxSelectsAndDropsDown) {
   EXPECT_TRUE(SendMessageA(c, CB_GETDROPPEDSTATE, 0, 0));
   SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
   EXPECT_EQ(g_notes, (std::vector<std::string>{"40:1", "40:7", "40:10", "40:8"}));
+
+  // The list drops as a pop-up below the field; a click on its last row picks that row.
+  RECT box;
+  GetWindowRect(c, &box);
+  EXPECT_LT(box.bottom - box.top, 40);  // only the field's height
+  RECT listRect;
+  SendMessageA(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&listRect));
+  EXPECT_EQ(listRect.bottom - listRect.top, 110);  // the height the box was made with
+  g_notes.clear();
+  SendMessageA(c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  HWND popup = FindWindowA("ComboLBox", nullptr);
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  RECT pr;
+  GetWindowRect(popup, &pr);
+  EXPECT_EQ(pr.top, box.bottom);
+  EXPECT_EQ(Pixel(popup, 20, 1 + 13 + 6), GetSysColor(COLOR_HIGHLIGHT));  // the current row, "beta"
+  POINT at{20, pr.bottom - pr.top - 6};
+  SendMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  EXPECT_FALSE(IsWindowVisible(popup));
+  EXPECT_EQ(SendMessageA(c, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"40:3", "40:7", "40:1", "40:9", "40:8"}));
 
   HWND editable = Make(WC_COMBOBOXA, CBS_DROPDOWN, 41, "", {10, 150, 160, 250});
   SendMessageA(editable, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));

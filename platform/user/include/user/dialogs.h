@@ -89,6 +89,8 @@
 #define VK_DOWN 0x28
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
+#define VK_PROCESSKEY 0xE5
+#define VK_PACKET 0xE7
 #define VK_F1 0x70
 #define VK_F4 0x73
 #define VK_F5 0x74

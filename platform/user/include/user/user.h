@@ -220,6 +220,10 @@ void SetEraseHandler(EraseHandler handler);
 // Whether the pending paint asked for the background to be erased (and clears the request).
 bool TakeEraseFlag(HWND hwnd);
 
+// TranslateMessage asks the control library, which keeps the key state and the keyboard layout.
+typedef BOOL (*TranslateHandler)(const MSG* msg);
+void SetTranslateHandler(TranslateHandler handler);
+
 // How long a send to another process waits for its answer.
 constexpr unsigned kSendTimeoutMs = 60000;
 

@@ -1,0 +1,550 @@
+// The open and save file dialogs over the layer's files, and the folder picker. Both are
+// dialogs of the layer's own, made by code, with the system's control ids, so that tests and
+// hooks drive them by messages as a user's clicks would.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "com/unknown.h"
+#include "common.h"
+#include "user/commdlg.h"
+#include "user/shell.h"
+#include "win32/codepage.h"
+#include "win32/file.h"
+#include "win32/path.h"
+#include "win32/strings.h"
+
+namespace {
+
+thread_local DWORD t_error = 0;
+
+bool IsAbsolute(const std::string& p) {
+  return !p.empty() && (p[0] == '\\' || p[0] == '/' || (p.size() >= 2 && p[1] == ':'));
+}
+
+char SeparatorOf(const std::string& folder) {
+  return folder.find('\\') == std::string::npos && folder.find('/') != std::string::npos ? '/' : '\\';
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  char sep = SeparatorOf(folder);
+  char last = folder.back();
+  return last == '\\' || last == '/' ? folder + name : folder + sep + name;
+}
+
+// The byte offset of the last component, CP932-aware (a trail byte may be 0x5C).
+size_t LastSeparator(const std::string& p) {
+  size_t at = std::string::npos;
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (pel::cp932::IsLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < p.size()) {
+      ++i;
+      continue;
+    }
+    if (p[i] == '\\' || p[i] == '/') at = i;
+  }
+  return at;
+}
+
+std::string Parent(const std::string& folder) {
+  std::string f = folder;
+  while (f.size() > 1 && (f.back() == '\\' || f.back() == '/') && !(f.size() == 3 && f[1] == ':')) f.pop_back();
+  size_t at = LastSeparator(f);
+  if (at == std::string::npos) return f;
+  if (at == 0) return f.substr(0, 1);
+  if (at == 2 && f[1] == ':') return f.substr(0, 3);
+  return f.substr(0, at);
+}
+
+bool IsFolder(const std::string& p) {
+  DWORD a = GetFileAttributesA(p.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Names in a folder matching a pattern, folders or files.
+std::vector<std::string> List(const std::string& folder, const std::string& pattern, bool folders) {
+  std::vector<std::string> out;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(Join(folder, pattern).c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    std::string name = fd.cFileName;
+    if (name == "." || name == "..") continue;
+    if (((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folders) out.push_back(name);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return out;
+}
+
+std::string CurrentFolder() {
+  char buf[MAX_PATH] = {};
+  DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
+  return n && n < sizeof buf ? std::string(buf) : std::string(".");
+}
+
+HWND Child(HWND dlg, const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h) {
+  HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, dlg,
+                           reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+  SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+  return c;
+}
+
+INT_PTR Answer(HWND hwnd, LRESULT value) {
+  SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, value);
+  return TRUE;
+}
+
+LRESULT CopyOut(const std::string& s, WPARAM size, LPARAM buffer) {
+  if (buffer && size > 0) lstrcpynA(reinterpret_cast<LPSTR>(buffer), s.c_str(), static_cast<int>(std::min<WPARAM>(size, 0x7FFFFFFF)));
+  return static_cast<LRESULT>(s.size() + 1);
+}
+
+// ---- file dialogs
+
+struct FileDialog {
+  OPENFILENAMEA* ofn = nullptr;
+  bool save = false;
+  std::string folder, title, defExt;
+  std::vector<std::pair<std::string, std::string>> filters;  // shown text, patterns
+  int filter = 0;
+  std::string typedPattern;  // a pattern typed into the name field
+  HWND hook = nullptr;
+};
+
+FileDialog* FileOf(HWND hwnd) { return reinterpret_cast<FileDialog*>(GetWindowLongPtrA(hwnd, DWLP_USER)); }
+
+LRESULT TellHook(HWND dlg, FileDialog* f, UINT code, LPSTR file = nullptr) {
+  if (!f->hook) return 0;
+  OFNOTIFYA n{};
+  n.hdr.hwndFrom = dlg;
+  n.hdr.idFrom = 0;
+  n.hdr.code = code;
+  n.lpOFN = f->ofn;
+  n.pszFile = file;
+  return SendMessageA(f->hook, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+}
+
+std::vector<std::string> Patterns(FileDialog* f) {
+  std::string spec = !f->typedPattern.empty() ? f->typedPattern
+                     : f->filter < static_cast<int>(f->filters.size()) ? f->filters[f->filter].second
+                                                                        : std::string("*.*");
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= spec.size()) {
+    size_t end = spec.find(';', start);
+    std::string p = spec.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (!p.empty() && p.front() == ' ') p.erase(p.begin());
+    if (!p.empty()) out.push_back(p == "*.*" ? "*" : p);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+void Refresh(HWND dlg, FileDialog* f) {
+  SetDlgItemTextA(dlg, stc4, f->folder.c_str());
+  HWND list = GetDlgItem(dlg, lst1);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  if (Parent(f->folder) != f->folder) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[..]"));
+  auto folders = List(f->folder, "*", true);
+  std::sort(folders.begin(), folders.end(), [](auto& a, auto& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+  for (auto& d : folders) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("[" + d + "]").c_str()));
+  std::vector<std::string> files;
+  for (auto& p : Patterns(f))
+    for (auto& n : List(f->folder, p, false))
+      if (std::find(files.begin(), files.end(), n) == files.end()) files.push_back(n);
+  std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+  for (auto& n : files) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+}
+
+void EnterFolder(HWND dlg, FileDialog* f, const std::string& folder) {
+  f->folder = folder;
+  Refresh(dlg, f);
+  TellHook(dlg, f, CDN_FOLDERCHANGE);
+}
+
+// A list entry: a folder ("[name]", "[..]") or a file name.
+bool EntryIsFolder(const std::string& e, std::string* name) {
+  if (e.size() < 2 || e.front() != '[' || e.back() != ']') return false;
+  *name = e.substr(1, e.size() - 2);
+  return true;
+}
+
+std::string TypedPath(HWND dlg, FileDialog* f) {
+  std::string name = pel::ctl::TextOf(GetDlgItem(dlg, edt1));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  if (name.empty()) return std::string();
+  return IsAbsolute(name) ? name : Join(f->folder, name);
+}
+
+bool HasExtension(const std::string& path) {
+  size_t sep = LastSeparator(path), dot = path.rfind('.');
+  return dot != std::string::npos && (sep == std::string::npos || dot > sep) && dot + 1 < path.size();
+}
+
+// What OK does: a pattern filters, a folder is entered, a file ends the dialog when it passes
+// the checks the flags ask for and the hook lets it.
+void Accept(HWND dlg, FileDialog* f) {
+  OPENFILENAMEA* o = f->ofn;
+  std::string path = TypedPath(dlg, f);
+  if (path.empty()) return;
+  std::string last = path.substr(LastSeparator(path) == std::string::npos ? 0 : LastSeparator(path) + 1);
+  if (last.find_first_of("*?") != std::string::npos) {
+    f->typedPattern = last;
+    Refresh(dlg, f);
+    return;
+  }
+  if (IsFolder(path)) {
+    SetDlgItemTextA(dlg, edt1, "");
+    EnterFolder(dlg, f, path);
+    return;
+  }
+  if (!f->defExt.empty() && !HasExtension(path)) {
+    std::string with = path + "." + f->defExt;
+    if (f->save || !Exists(path)) path = with;
+  }
+  std::string title = f->title;
+  std::string folder = Parent(path);
+  if (((o->Flags & OFN_PATHMUSTEXIST) || f->save) && !IsFolder(folder)) {
+    MessageBoxA(dlg, (path + "\nパスが存在しません。\nパスが正しいかどうかを確認してください。").c_str(), title.c_str(),
+                MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  bool exists = Exists(path);
+  if ((o->Flags & OFN_FILEMUSTEXIST) && !exists) {
+    MessageBoxA(dlg, (path + "\nファイルが見つかりません。\nファイル名を確認して再実行してください。").c_str(), title.c_str(),
+                MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  if (f->save && exists && (o->Flags & OFN_OVERWRITEPROMPT) &&
+      MessageBoxA(dlg, (path + " は既に存在します。\n上書きしますか?").c_str(), title.c_str(),
+                  MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+    return;
+  if (o->lpstrFile && o->nMaxFile > 0) {
+    if (path.size() + 1 > o->nMaxFile) {
+      // The caller learns the size it needs from the first two bytes.
+      t_error = FNERR_BUFFERTOOSMALL;
+      if (o->nMaxFile >= 2) {
+        WORD need = static_cast<WORD>(std::min<size_t>(path.size() + 1, 0xFFFF));
+        memcpy(o->lpstrFile, &need, sizeof need);
+      }
+      EndDialog(dlg, IDABORT);
+      return;
+    }
+    memcpy(o->lpstrFile, path.c_str(), path.size() + 1);
+  }
+  size_t sep = LastSeparator(path);
+  o->nFileOffset = static_cast<WORD>(sep == std::string::npos ? 0 : sep + 1);
+  size_t dot = path.rfind('.');
+  o->nFileExtension = static_cast<WORD>(HasExtension(path) ? dot + 1 : path.size());
+  if (o->lpstrFileTitle && o->nMaxFileTitle > 0) lstrcpynA(o->lpstrFileTitle, path.c_str() + o->nFileOffset, static_cast<int>(o->nMaxFileTitle));
+  o->nFilterIndex = static_cast<DWORD>(f->filter + 1);
+  if (!(o->Flags & OFN_HIDEREADONLY)) {
+    if (IsDlgButtonChecked(dlg, chx1)) o->Flags |= OFN_READONLY;
+    else o->Flags &= ~OFN_READONLY;
+  }
+  std::vector<char> file(path.begin(), path.end());
+  file.push_back(0);
+  if (TellHook(dlg, f, CDN_FILEOK, file.data())) return;  // the hook keeps the dialog open
+  if (!(o->Flags & OFN_NOCHANGEDIR)) SetCurrentDirectoryA(f->folder.c_str());
+  EndDialog(dlg, IDOK);
+}
+
+INT_PTR CALLBACK FileProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  FileDialog* f = FileOf(dlg);
+  if (!f) return FALSE;
+  switch (msg) {
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          if (HIWORD(wParam) == BN_CLICKED) Accept(dlg, f);
+          return TRUE;
+        case IDCANCEL:
+          if (HIWORD(wParam) == BN_CLICKED) EndDialog(dlg, IDCANCEL);
+          return TRUE;
+        case pshHelp:
+          if (HIWORD(wParam) == BN_CLICKED) TellHook(dlg, f, CDN_HELP);
+          return TRUE;
+        case lst1: {
+          HWND list = GetDlgItem(dlg, lst1);
+          int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+          if (i < 0) return TRUE;
+          char buf[MAX_PATH + 4] = {};
+          if (SendMessageA(list, LB_GETTEXTLEN, i, 0) >= static_cast<LRESULT>(sizeof buf)) return TRUE;
+          SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
+          std::string name;
+          bool folder = EntryIsFolder(buf, &name);
+          if (HIWORD(wParam) == LBN_SELCHANGE && !folder) {
+            SetDlgItemTextA(dlg, edt1, buf);
+            TellHook(dlg, f, CDN_SELCHANGE);
+          }
+          if (HIWORD(wParam) == LBN_DBLCLK) {
+            if (folder) EnterFolder(dlg, f, name == ".." ? Parent(f->folder) : Join(f->folder, name));
+            else Accept(dlg, f);
+          }
+          return TRUE;
+        }
+        case cmb1:
+          if (HIWORD(wParam) == CBN_SELCHANGE) {
+            f->filter = std::max(0, static_cast<int>(SendDlgItemMessageA(dlg, cmb1, CB_GETCURSEL, 0, 0)));
+            f->typedPattern.clear();
+            Refresh(dlg, f);
+            TellHook(dlg, f, CDN_TYPECHANGE);
+          }
+          return TRUE;
+      }
+      return FALSE;
+    case CDM_GETSPEC:
+      return Answer(dlg, CopyOut(pel::ctl::TextOf(GetDlgItem(dlg, edt1)), wParam, lParam));
+    case CDM_GETFILEPATH:
+      return Answer(dlg, CopyOut(TypedPath(dlg, f), wParam, lParam));
+    case CDM_GETFOLDERPATH:
+      return Answer(dlg, CopyOut(f->folder, wParam, lParam));
+    case CDM_SETCONTROLTEXT:
+      SetDlgItemTextA(dlg, static_cast<int>(wParam), reinterpret_cast<LPCSTR>(lParam));
+      return Answer(dlg, 0);
+    case CDM_HIDECONTROL:
+      if (HWND c = GetDlgItem(dlg, static_cast<int>(wParam))) ShowWindow(c, SW_HIDE);
+      return Answer(dlg, 0);
+    case CDM_SETDEFEXT:
+      f->defExt = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+      return Answer(dlg, 0);
+  }
+  return FALSE;
+}
+
+// A template with no controls, for a hook without a template of its own.
+std::vector<WORD> EmptyTemplate() {
+  std::vector<WORD> t(13, 0);
+  DWORD style = WS_CHILD | WS_VISIBLE | DS_CONTROL;
+  memcpy(t.data(), &style, sizeof style);
+  return t;  // style, exStyle, 0 items, x, y, cx, cy, no menu, class or title
+}
+
+INT_PTR CALLBACK PlainChild(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
+  pel::ctl::RegisterClasses();
+  t_error = 0;
+  if (!ofn || ofn->lStructSize < offsetof(OPENFILENAMEA, lpTemplateName)) {
+    t_error = CDERR_STRUCTSIZE;
+    return FALSE;
+  }
+  FileDialog f;
+  f.ofn = ofn;
+  f.save = save;
+  f.title = ofn->lpstrTitle ? ofn->lpstrTitle : save ? "名前を付けて保存" : "ファイルを開く";
+  f.defExt = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
+  for (const char* p = ofn->lpstrFilter; p && *p;) {
+    std::string shown = p;
+    p += shown.size() + 1;
+    std::string patterns = p;
+    p += patterns.size() + 1;
+    f.filters.emplace_back(shown, patterns);
+  }
+  if (ofn->nFilterIndex > 0 && ofn->nFilterIndex <= f.filters.size()) f.filter = static_cast<int>(ofn->nFilterIndex) - 1;
+  std::string initialName = ofn->lpstrFile ? std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile)) : "";
+  size_t sep = LastSeparator(initialName);
+  if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir && IsFolder(ofn->lpstrInitialDir)) f.folder = ofn->lpstrInitialDir;
+  else if (sep != std::string::npos && IsFolder(initialName.substr(0, sep == 0 ? 1 : sep))) f.folder = initialName.substr(0, sep == 0 ? 1 : sep);
+  else f.folder = CurrentFolder();
+  if (sep != std::string::npos) initialName = initialName.substr(sep + 1);
+
+  // A custom template or a hook sits in a child dialog below the standard controls.
+  const void* tmpl = nullptr;
+  size_t tmplSize = 0;
+  std::vector<WORD> empty;
+  if (ofn->Flags & OFN_ENABLETEMPLATE) {
+    tmpl = pel::ctl::DialogTemplateOf(ofn->hInstance, ofn->lpTemplateName, &tmplSize);
+    if (!tmpl) {
+      t_error = CDERR_NOTEMPLATE;
+      return FALSE;
+    }
+  } else if (ofn->Flags & OFN_ENABLEHOOK) {
+    empty = EmptyTemplate();
+    tmpl = empty.data(), tmplSize = empty.size() * sizeof(WORD);
+  }
+  SIZE extra = tmpl ? pel::ctl::TemplatePixels(tmpl, tmplSize) : SIZE{0, 0};
+  const int w = std::max<int>(430, extra.cx), base = 272;
+  HWND dlg = pel::ctl::MakeDialogWindow(ofn->hwndOwner, f.title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, w,
+                                        base + extra.cy, &FileProc, nullptr, true);
+  if (!dlg) {
+    t_error = CDERR_DIALOGFAILURE;
+    return FALSE;
+  }
+  SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(&f));
+  Child(dlg, WC_STATICA, "ファイルの場所(&I):", SS_LEFT, -1, 8, 8, 90, 16);
+  Child(dlg, WC_STATICA, "", SS_LEFT | SS_NOPREFIX, stc4, 100, 8, w - 108, 16);
+  Child(dlg, WC_LISTBOXA, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP | WS_GROUP, lst1, 8, 28, w - 16, 150);
+  Child(dlg, WC_STATICA, "ファイル名(&N):", SS_LEFT, stc3, 8, 190, 90, 16);
+  Child(dlg, WC_EDITA, initialName.c_str(), ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, edt1, 100, 186, w - 200, 20);
+  Child(dlg, WC_STATICA, "ファイルの種類(&T):", SS_LEFT, stc2, 8, 216, 90, 16);
+  HWND types = Child(dlg, WC_COMBOBOXA, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, cmb1, 100, 212, w - 200, 100);
+  for (auto& fl : f.filters) SendMessageA(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(fl.first.c_str()));
+  SendMessageA(types, CB_SETCURSEL, f.filter, 0);
+  if (!(ofn->Flags & OFN_HIDEREADONLY)) {
+    Child(dlg, WC_BUTTONA, "読み取り専用ファイルとして開く(&R)", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, chx1, 100, 240, w - 200, 18);
+    CheckDlgButton(dlg, chx1, (ofn->Flags & OFN_READONLY) ? BST_CHECKED : BST_UNCHECKED);
+  }
+  Child(dlg, WC_BUTTONA, save ? "保存(&S)" : "開く(&O)", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, w - 88, 186, 80, 23);
+  Child(dlg, WC_BUTTONA, "キャンセル", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, w - 88, 212, 80, 23);
+  if (ofn->Flags & OFN_SHOWHELP) Child(dlg, WC_BUTTONA, "ヘルプ(&H)", BS_PUSHBUTTON | WS_TABSTOP, pshHelp, w - 88, 238, 80, 23);
+  pel::ctl::SetDefaultId(dlg, IDOK);
+  Refresh(dlg, &f);
+  if (tmpl) {
+    auto proc = (ofn->Flags & OFN_ENABLEHOOK) && ofn->lpfnHook ? reinterpret_cast<DLGPROC>(ofn->lpfnHook) : &PlainChild;
+    f.hook = pel::ctl::CreateChildDialog(ofn->hInstance, tmpl, tmplSize, dlg, proc, reinterpret_cast<LPARAM>(ofn));
+    if (f.hook) {
+      MoveWindow(f.hook, 0, base, w, extra.cy, FALSE);
+      ShowWindow(f.hook, SW_SHOW);
+    }
+    if (!(ofn->Flags & OFN_ENABLEHOOK)) f.hook = nullptr;  // a template alone is told nothing
+  }
+  TellHook(dlg, &f, CDN_INITDONE);
+  pel::ctl::FocusDialogControl(dlg, GetDlgItem(dlg, edt1));
+  INT_PTR r = pel::ctl::RunModalDialog(dlg, ofn->hwndOwner);
+  return r == IDOK;
+}
+
+// ---- folder picker
+
+constexpr int kFolderList = 0x3741, kFolderShown = 0x3742, kStatus = 0x3743;
+
+struct FolderDialog {
+  BROWSEINFOA* info = nullptr;
+  std::string folder;
+};
+
+LPITEMIDLIST MakeList(const std::string& path) {
+  size_t cb = 2 + path.size() + 1;
+  if (cb > 0xFFFF) return nullptr;
+  auto* p = static_cast<BYTE*>(CoTaskMemAlloc(cb + 2));
+  if (!p) return nullptr;
+  USHORT n = static_cast<USHORT>(cb), end = 0;
+  memcpy(p, &n, 2);
+  memcpy(p + 2, path.c_str(), path.size() + 1);
+  memcpy(p + cb, &end, 2);
+  return reinterpret_cast<LPITEMIDLIST>(p);
+}
+
+void TellCallback(HWND dlg, FolderDialog* f, UINT msg, LPARAM lParam) {
+  if (f->info->lpfn) f->info->lpfn(dlg, msg, lParam, f->info->lParam);
+}
+
+void ShowFolder(HWND dlg, FolderDialog* f, const std::string& folder) {
+  f->folder = folder;
+  SetDlgItemTextA(dlg, kFolderShown, folder.c_str());
+  HWND list = GetDlgItem(dlg, kFolderList);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  if (Parent(folder) != folder) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[..]"));
+  auto folders = List(folder, "*", true);
+  std::sort(folders.begin(), folders.end(), [](auto& a, auto& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+  for (auto& d : folders) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("[" + d + "]").c_str()));
+  LPITEMIDLIST l = MakeList(folder);
+  TellCallback(dlg, f, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(l));
+  CoTaskMemFree(l);
+}
+
+INT_PTR CALLBACK FolderProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* f = reinterpret_cast<FolderDialog*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  if (!f) return FALSE;
+  switch (msg) {
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
+        EndDialog(dlg, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == kFolderList && HIWORD(wParam) == LBN_DBLCLK) {
+        HWND list = GetDlgItem(dlg, kFolderList);
+        int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+        char buf[MAX_PATH + 4] = {};
+        if (i < 0 || SendMessageA(list, LB_GETTEXTLEN, i, 0) >= static_cast<LRESULT>(sizeof buf)) return TRUE;
+        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
+        std::string name;
+        if (EntryIsFolder(buf, &name)) ShowFolder(dlg, f, name == ".." ? Parent(f->folder) : Join(f->folder, name));
+        return TRUE;
+      }
+      return FALSE;
+    case BFFM_SETSELECTIONA: {
+      std::string path;
+      if (wParam) path = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+      else if (lParam) path = reinterpret_cast<LPCITEMIDLIST>(lParam)->mkid.cb > 2 ? reinterpret_cast<const char*>(reinterpret_cast<LPCITEMIDLIST>(lParam)->mkid.abID) : "";
+      if (IsFolder(path)) ShowFolder(dlg, f, path);
+      return Answer(dlg, 0);
+    }
+    case BFFM_ENABLEOK:
+      EnableWindow(GetDlgItem(dlg, IDOK), lParam != 0);
+      return Answer(dlg, 0);
+    case BFFM_SETSTATUSTEXTA:
+      SetDlgItemTextA(dlg, kStatus, lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
+      return Answer(dlg, 0);
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn) { return RunFileDialog(ofn, false); }
+BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn) { return RunFileDialog(ofn, true); }
+DWORD CommDlgExtendedError() { return t_error; }
+
+LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
+  pel::ctl::RegisterClasses();
+  if (!info) return nullptr;
+  FolderDialog f;
+  f.info = info;
+  std::string start = CurrentFolder();
+  char root[MAX_PATH];
+  if (info->pidlRoot && SHGetPathFromIDListA(info->pidlRoot, root) && IsFolder(root)) start = root;
+  const int w = 320, h = 300;
+  HWND dlg = pel::ctl::MakeDialogWindow(info->hwndOwner, "フォルダの参照", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, w, h,
+                                        &FolderProc, nullptr, true);
+  if (!dlg) return nullptr;
+  SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(&f));
+  Child(dlg, WC_STATICA, info->lpszTitle ? info->lpszTitle : "", SS_LEFT | SS_NOPREFIX, 0x3740, 8, 8, w - 16, 32);
+  if (info->ulFlags & BIF_STATUSTEXT) Child(dlg, WC_STATICA, "", SS_LEFT | SS_NOPREFIX, kStatus, 8, 40, w - 16, 16);
+  Child(dlg, WC_STATICA, "", SS_LEFT | SS_NOPREFIX, kFolderShown, 8, 58, w - 16, 16);
+  HWND list = Child(dlg, WC_LISTBOXA, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, kFolderList, 8, 78, w - 16, 170);
+  Child(dlg, WC_BUTTONA, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, w - 176, h - 33, 80, 23);
+  Child(dlg, WC_BUTTONA, "キャンセル", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, w - 88, h - 33, 80, 23);
+  pel::ctl::SetDefaultId(dlg, IDOK);
+  ShowFolder(dlg, &f, start);
+  TellCallback(dlg, &f, BFFM_INITIALIZED, 0);
+  pel::ctl::FocusDialogControl(dlg, list);
+  if (pel::ctl::RunModalDialog(dlg, info->hwndOwner) != IDOK) return nullptr;
+  if (info->pszDisplayName) {
+    size_t sep = LastSeparator(f.folder);
+    std::string name = sep == std::string::npos || sep + 1 >= f.folder.size() ? f.folder : f.folder.substr(sep + 1);
+    lstrcpynA(info->pszDisplayName, name.c_str(), MAX_PATH);
+  }
+  return MakeList(f.folder);
+}
+
+BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path) {
+  if (!list || !path) return FALSE;
+  USHORT cb = list->mkid.cb;
+  if (cb <= 2) {
+    path[0] = 0;
+    return FALSE;
+  }
+  // The item holds the path and its terminator.
+  size_t n = strnlen(reinterpret_cast<const char*>(list->mkid.abID), cb - 2u);
+  if (n >= MAX_PATH || n == cb - 2u) {
+    path[0] = 0;
+    return FALSE;
+  }
+  memcpy(path, list->mkid.abID, n + 1);
+  return TRUE;
+}
+
+LPITEMIDLIST ILCreateFromPathA(LPCSTR path) { return path ? MakeList(path) : nullptr; }
+void ILFree(LPITEMIDLIST list) { CoTaskMemFree(list); }

@@ -1,0 +1,408 @@
+// Image lists, list views and tree views driven as their users drive them: a parent that
+// sorts on header clicks and fills tree items on demand, scripted clicks and keys, and
+// pixels read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "user/commctrl.h"
+
+namespace {
+
+std::vector<std::string> g_notes;
+int g_sortColumn = -1;
+bool g_descending = false;
+int g_drawn = 0;
+bool g_refuseExpand = false;
+int g_fillCount = 2;  // children the parent gives an item on its first expansion
+
+std::string Name(UINT code) {
+  switch (code) {
+    case LVN_ITEMCHANGING: return "changing";
+    case LVN_ITEMCHANGED: return "changed";
+    case LVN_COLUMNCLICK: return "column";
+    case LVN_BEGINDRAG: return "drag";
+    case NM_CLICK: return "click";
+    case NM_DBLCLK: return "dblclk";
+    case NM_SETFOCUS: return "setfocus";
+    case NM_KILLFOCUS: return "killfocus";
+    case TVN_ITEMEXPANDINGA: return "expanding";
+    case TVN_ITEMEXPANDEDA: return "expanded";
+    case TVN_SELCHANGINGA: return "selchanging";
+    case TVN_SELCHANGEDA: return "selchanged";
+    case TVN_DELETEITEMA: return "deleted";
+    case TVN_BEGINDRAGA: return "tvdrag";
+    case TVN_KEYDOWN: return "key";
+    case LVN_KEYDOWN: return "key";
+  }
+  return std::to_string(static_cast<int>(code));
+}
+
+int CALLBACK ByRow(LPARAM a, LPARAM b, LPARAM descending) {
+  int c = a < b ? -1 : a > b ? 1 : 0;
+  return descending ? -c : c;
+}
+
+std::string TreeText(HWND tree, HTREEITEM item) {
+  char buf[64] = {};
+  TVITEMA it{};
+  it.mask = TVIF_TEXT;
+  it.hItem = item;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  return buf;
+}
+
+HTREEITEM AddNode(HWND tree, HTREEITEM parent, const char* text) {
+  TVINSERTSTRUCTA in{};
+  in.hParent = parent;
+  in.hInsertAfter = TVI_LAST;
+  in.item.mask = TVIF_TEXT;
+  in.item.pszText = const_cast<char*>(text);
+  return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&in)));
+}
+
+LRESULT OnTree(HWND tree, NMHDR* h) {
+  auto* tv = reinterpret_cast<NMTREEVIEWA*>(h);
+  std::string line = Name(h->code);
+  if (h->code == TVN_ITEMEXPANDINGA || h->code == TVN_ITEMEXPANDEDA) {
+    line += (tv->action == TVE_EXPAND ? " open " : " close ") + TreeText(tree, tv->itemNew.hItem);
+  }
+  if (h->code == TVN_SELCHANGEDA || h->code == TVN_SELCHANGINGA)
+    line += " " + std::to_string(tv->action) + " " + (tv->itemNew.hItem ? TreeText(tree, tv->itemNew.hItem) : "-");
+  g_notes.push_back(line);
+  if (h->code == TVN_ITEMEXPANDINGA && tv->action == TVE_EXPAND) {
+    if (g_refuseExpand) return TRUE;
+    // Fills the item on demand: the placeholder gives way to the real children.
+    HTREEITEM item = tv->itemNew.hItem;
+    HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+    if (first && TreeText(tree, first) == "\x01") {
+      SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(first));
+      std::string base = TreeText(tree, item);
+      for (int i = 0; i < g_fillCount; ++i) {
+        HTREEITEM c = AddNode(tree, item, (base + "." + std::to_string(i)).c_str());
+        AddNode(tree, c, "\x01");
+      }
+    }
+  }
+  return 0;
+}
+
+LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DRAWITEM) {
+    auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+    ++g_drawn;
+    FillRect(di->hDC, &di->rcItem, GetSysColorBrush(di->itemState & ODS_SELECTED ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    return TRUE;
+  }
+  if (msg != WM_NOTIFY) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  auto* h = reinterpret_cast<NMHDR*>(lParam);
+  char cls[32] = {};
+  GetClassNameA(h->hwndFrom, cls, sizeof cls);
+  if (std::string(cls) == WC_TREEVIEWA) return OnTree(h->hwndFrom, h);
+  auto* lv = reinterpret_cast<NMLISTVIEW*>(lParam);
+  if (h->code == LVN_GETDISPINFOA) {
+    auto* d = reinterpret_cast<NMLVDISPINFOA*>(lParam);
+    if (d->item.mask & LVIF_TEXT) snprintf(d->item.pszText, d->item.cchTextMax, "box %d", static_cast<int>(d->item.lParam));
+    if (d->item.mask & LVIF_IMAGE) d->item.iImage = 1;
+    return 0;
+  }
+  if (h->code == LVN_INSERTITEM || h->code == LVN_DELETEITEM || h->code == LVN_DELETEALLITEMS) return 0;
+  std::string line = Name(h->code) + " " + std::to_string(lv->iItem);
+  if (h->code == LVN_ITEMCHANGED || h->code == LVN_ITEMCHANGING)
+    line += " " + std::to_string(lv->uOldState) + ">" + std::to_string(lv->uNewState);
+  if (h->code == LVN_COLUMNCLICK) {
+    line += " " + std::to_string(lv->iSubItem);
+    // The parent sorts: the same column again reverses the order.
+    g_descending = lv->iSubItem == g_sortColumn ? !g_descending : false;
+    g_sortColumn = lv->iSubItem;
+    SendMessageA(h->hwndFrom, LVM_SORTITEMS, g_descending, reinterpret_cast<LPARAM>(&ByRow));
+  }
+  g_notes.push_back(line);
+  return 0;
+}
+
+struct Views : ::testing::Test {
+  HWND parent = nullptr;
+  void SetUp() override {
+    g_notes.clear();
+    g_sortColumn = -1;
+    g_descending = false;
+    g_drawn = 0;
+    g_refuseExpand = false;
+    g_fillCount = 2;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ParentProc;
+    wc.lpszClassName = "ViewsParent";
+    RegisterClassA(&wc);
+    parent = CreateWindowExA(0, "ViewsParent", "p", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(parent);
+  }
+  void TearDown() override { DestroyWindow(parent); }
+  HWND Make(const char* cls, DWORD style, int id, RECT r) {
+    return CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                           parent, reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+  }
+  static COLORREF Pixel(HWND h, int x, int y) {
+    InvalidateRect(h, nullptr, TRUE);
+    UpdateWindow(h);
+    HDC dc = GetDC(h);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(h, dc);
+    return c;
+  }
+  static std::string ItemText(HWND lv, int i, int sub = 0) {
+    char buf[64] = {};
+    LVITEMA it{};
+    it.iSubItem = sub;
+    it.pszText = buf;
+    it.cchTextMax = sizeof buf;
+    SendMessageA(lv, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&it));
+    return buf;
+  }
+};
+
+// A strip of `count` 16 x 16 pictures: picture n is a square of colour n on a magenta ground.
+HBITMAP Strip(const std::vector<COLORREF>& colours) {
+  int n = static_cast<int>(colours.size());
+  HBITMAP bmp = CreateBitmap(16 * n, 16, 1, 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  for (int i = 0; i < n; ++i)
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        SetPixel(dc, i * 16 + x, y, (x >= 4 && x < 12 && y >= 4 && y < 12) ? colours[i] : RGB(255, 0, 255));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return bmp;
+}
+
+TEST_F(Views, ImageListCutsMasksAndBlendsPictures) {
+  HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4);
+  HBITMAP strip = Strip({RGB(255, 0, 0), RGB(0, 0, 255)});
+  EXPECT_EQ(ImageList_AddMasked(il, strip, RGB(255, 0, 255)), 0);
+  EXPECT_EQ(ImageList_GetImageCount(il), 2);
+  HBITMAP surface = CreateBitmap(40, 16, 1, 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, surface);
+  RECT all{0, 0, 40, 16};
+  FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+  ImageList_Draw(il, 1, dc, 0, 0, ILD_TRANSPARENT);
+  ImageList_Draw(il, 0, dc, 20, 0, ILD_SELECTED);
+  EXPECT_EQ(GetPixel(dc, 1, 1), GetSysColor(COLOR_WINDOW));  // the ground shows through
+  EXPECT_EQ(GetPixel(dc, 8, 8), RGB(0, 0, 255));
+  EXPECT_NE(GetPixel(dc, 28, 8), RGB(255, 0, 0));  // blended with the highlight
+  // An icon taken out and put back keeps picture and mask.
+  HICON icon = ImageList_GetIcon(il, 1, ILD_NORMAL);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(ImageList_ReplaceIcon(il, -1, icon), 2);
+  FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+  ImageList_Draw(il, 2, dc, 0, 0, ILD_TRANSPARENT);
+  EXPECT_EQ(GetPixel(dc, 1, 1), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(GetPixel(dc, 8, 8), RGB(0, 0, 255));
+  ImageList_SetBkColor(il, RGB(0, 255, 0));
+  ImageList_Draw(il, 0, dc, 0, 0, ILD_NORMAL);
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 255, 0));
+  EXPECT_FALSE(ImageList_Draw(il, 9, dc, 0, 0, ILD_NORMAL));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DestroyIcon(icon);
+  DeleteObject(surface);
+  DeleteObject(strip);
+  EXPECT_TRUE(ImageList_Destroy(il));
+  EXPECT_FALSE(ImageList_Destroy(il));
+}
+
+TEST_F(Views, ReportWithTenThousandRowsScrollsAndSortsOnHeaderClicks) {
+  HWND lv = Make(WC_LISTVIEWA, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 994, {0, 0, 300, 200});
+  const char* heads[] = {"種類", "内容"};
+  for (int c = 0; c < 2; ++c) {
+    LVCOLUMNA col{LVCF_TEXT | LVCF_WIDTH | LVCF_FMT, LVCFMT_LEFT, c == 0 ? 100 : 150, const_cast<char*>(heads[c]), 0, 0};
+    EXPECT_EQ(SendMessageA(lv, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&col)), c);
+  }
+  const int kRows = 10000;
+  for (int i = 0; i < kRows; ++i) {
+    char text[32];
+    snprintf(text, sizeof text, "row %05d", kRows - 1 - i);
+    LVITEMA it{};
+    it.mask = LVIF_TEXT | LVIF_PARAM;
+    it.iItem = i;
+    it.pszText = text;
+    it.lParam = kRows - 1 - i;
+    ASSERT_EQ(SendMessageA(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it)), i);
+    snprintf(text, sizeof text, "sub %d", kRows - 1 - i);
+    it.iSubItem = 1;
+    SendMessageA(lv, LVM_SETITEMTEXTA, i, reinterpret_cast<LPARAM>(&it));
+  }
+  EXPECT_EQ(SendMessageA(lv, LVM_GETITEMCOUNT, 0, 0), kRows);
+  EXPECT_EQ(ItemText(lv, 0), "row 09999");
+  EXPECT_EQ(ItemText(lv, 1, 1), "sub 9998");
+
+  // Scrolling: the scroll bar child reports to the list, a page at a time or by the thumb.
+  int page = static_cast<int>(SendMessageA(lv, LVM_GETCOUNTPERPAGE, 0, 0));
+  ASSERT_GT(page, 3);
+  SendMessageA(lv, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), page);
+  HWND bar = FindWindowExA(lv, nullptr, WC_SCROLLBARA, nullptr);
+  ASSERT_TRUE(bar);
+  EXPECT_TRUE(IsWindowVisible(bar));
+  RECT br;
+  GetClientRect(bar, &br);
+  SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, br.bottom - 4));  // the down arrow
+  SendMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(8, br.bottom - 4));
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), page + 1);
+  SendMessageA(lv, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), kRows - page);
+  SendMessageA(lv, LVM_ENSUREVISIBLE, 5, FALSE);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), 5);
+
+  // Header clicks: the parent sorts ascending, then descending on the same column.
+  int headerMid = 8;
+  SendMessageA(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, headerMid));
+  SendMessageA(lv, WM_LBUTTONUP, 0, MAKELPARAM(150, headerMid));
+  EXPECT_EQ(ItemText(lv, 0), "row 00000");
+  EXPECT_EQ(ItemText(lv, kRows - 1, 1), "sub 9999");
+  SendMessageA(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, headerMid));
+  SendMessageA(lv, WM_LBUTTONUP, 0, MAKELPARAM(150, headerMid));
+  EXPECT_EQ(ItemText(lv, 0), "row 09999");
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"setfocus -1", "column -1 1", "column -1 1"}));
+
+  // A click on a row focuses and selects it; the arrow key moves both.
+  g_notes.clear();
+  SendMessageA(lv, LVM_ENSUREVISIBLE, 0, FALSE);
+  RECT r{LVIR_BOUNDS, 0, 0, 0};
+  ASSERT_TRUE(SendMessageA(lv, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r)));
+  SendMessageA(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, (r.top + r.bottom) / 2));
+  SendMessageA(lv, WM_LBUTTONUP, 0, MAKELPARAM(20, (r.top + r.bottom) / 2));
+  SendMessageA(lv, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"changing 2 0>3", "changed 2 0>3", "click 2", "key 40",
+                                               "changing 2 3>0", "changed 2 3>0", "changing 3 0>3", "changed 3 0>3"}));
+  EXPECT_EQ(SendMessageA(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 3);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+  LVFINDINFOA f{LVFI_PARAM, nullptr, 9996, {}, 0};
+  EXPECT_EQ(SendMessageA(lv, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&f)), 3);
+  // The selected row is highlighted while the list has the focus.
+  ASSERT_TRUE(SendMessageA(lv, LVM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&r)));
+  EXPECT_EQ(SendMessageA(lv, LVM_GETITEMSTATE, 3, LVIS_SELECTED), LVIS_SELECTED);
+  EXPECT_EQ(Pixel(lv, 4, r.top + 2), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(Pixel(lv, 4, r.bottom + 2), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(SendMessageA(lv, LVM_DELETEITEM, 3, 0), TRUE);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETITEMCOUNT, 0, 0), kRows - 1);
+  std::string png = testing::TempDir() + "report.png";
+  EXPECT_TRUE(pel::gdi::SaveWindowPng(parent, png));
+  EXPECT_EQ(remove(png.c_str()), 0);
+}
+
+TEST_F(Views, IconViewAsksForTextsAndOwnerDrawnRowsAreTheParents) {
+  HWND icons = Make(WC_LISTVIEWA, LVS_ICON | LVS_SINGLESEL, 993, {0, 0, 80, 300});
+  for (int i = 0; i < 3; ++i) {
+    LVITEMA it{};
+    it.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    it.iItem = i;
+    it.pszText = LPSTR_TEXTCALLBACKA;
+    it.iImage = I_IMAGECALLBACK;
+    it.lParam = 40 + i;
+    SendMessageA(icons, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  }
+  EXPECT_EQ(ItemText(icons, 2), "box 42");
+  RECT view{};
+  ASSERT_TRUE(SendMessageA(icons, LVM_GETVIEWRECT, 0, reinterpret_cast<LPARAM>(&view)));
+  EXPECT_EQ(view.right, 75);  // one column of icon cells
+  RECT a{LVIR_BOUNDS, 0, 0, 0}, b{LVIR_BOUNDS, 0, 0, 0};
+  SendMessageA(icons, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&a));
+  SendMessageA(icons, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a.left, b.left);
+  EXPECT_EQ(a.bottom, b.top);
+  LVHITTESTINFO hit{{10, b.top + 2}, 0, -1, 0};
+  EXPECT_EQ(SendMessageA(icons, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 1);
+
+  HWND owner = Make(WC_LISTVIEWA, LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL, 995, {100, 0, 400, 200});
+  LVCOLUMNA col{LVCF_TEXT | LVCF_WIDTH, 0, 200, const_cast<char*>("内容"), 0, 0};
+  SendMessageA(owner, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
+  for (int i = 0; i < 4; ++i) {
+    LVITEMA it{};
+    it.mask = LVIF_TEXT;
+    it.iItem = i;
+    it.pszText = const_cast<char*>("x");
+    SendMessageA(owner, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  }
+  LVITEMA st{};
+  st.stateMask = st.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageA(owner, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&st));
+  RECT r{LVIR_BOUNDS, 0, 0, 0};
+  SendMessageA(owner, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+  g_drawn = 0;
+  EXPECT_EQ(Pixel(owner, 10, (r.top + r.bottom) / 2), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(g_drawn, 4);
+}
+
+TEST_F(Views, TreeFillsPlaceholdersOnDemandAndTellsOfEveryChange) {
+  HWND tree = Make(WC_TREEVIEWA, TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 999, {0, 0, 250, 300});
+  HTREEITEM root = AddNode(tree, TVI_ROOT, "web");
+  AddNode(tree, root, "\x01");
+  HTREEITEM other = AddNode(tree, TVI_ROOT, "mail");
+  AddNode(tree, other, "\x01");
+  // A program's first expansion asks the parent, who fills the children.
+  EXPECT_TRUE(SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root)));
+  HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+  EXPECT_EQ(TreeText(tree, first), "web.0");
+  HTREEITEM second = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(first)));
+  EXPECT_EQ(TreeText(tree, second), "web.1");
+  EXPECT_EQ(SendMessageA(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(root), TVIS_EXPANDED), TVIS_EXPANDED);
+  // Collapsing it again from the program asks nobody: it has been expanded once.
+  SendMessageA(tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(root));
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"expanding open web", "deleted", "expanded open web"}));
+  g_notes.clear();
+
+  // The user's click on the button always asks; the parent may refuse.
+  RECT r{};
+  *reinterpret_cast<HTREEITEM*>(&r) = other;
+  ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+  int y = (r.top + r.bottom) / 2, buttonX = 19 / 2 + 2;
+  g_refuseExpand = true;
+  SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(buttonX, y));
+  EXPECT_EQ(SendMessageA(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(other), TVIS_EXPANDED), 0);
+  g_refuseExpand = false;
+  g_fillCount = 0;  // a folder without sub-folders: expanded and empty
+  SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(buttonX, y));
+  SendMessageA(tree, WM_LBUTTONUP, 0, MAKELPARAM(buttonX, y));
+  EXPECT_EQ(SendMessageA(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(other), TVIS_EXPANDED), TVIS_EXPANDED);
+  EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(other)), 0);
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"setfocus", "expanding open mail", "expanding open mail", "deleted",
+                                               "expanded open mail"}));
+  g_notes.clear();
+
+  // Selection: a click on a label and the arrow keys, each offered and announced.
+  SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 3, y));
+  SendMessageA(tree, WM_LBUTTONUP, 0, MAKELPARAM(r.left + 3, y));
+  SendMessageA(tree, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"selchanging 1 mail", "selchanged 1 mail", "click",
+                                               "key", "selchanging 2 web", "selchanged 2 web"}));
+  EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), reinterpret_cast<LRESULT>(root));
+  *reinterpret_cast<HTREEITEM*>(&r) = root;
+  SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+  InvalidateRect(tree, nullptr, TRUE);
+  UpdateWindow(tree);
+  HDC dc = GetDC(tree);
+  EXPECT_EQ(GetPixel(dc, r.right - 2, (r.top + r.bottom) / 2), GetSysColor(COLOR_HIGHLIGHT));
+  ReleaseDC(tree, dc);
+
+  // Dragging a label starts a drag; deleting everything tells of every item.
+  g_notes.clear();
+  SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 3, (r.top + r.bottom) / 2));
+  SendMessageA(tree, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.left + 30, (r.top + r.bottom) / 2 + 30));
+  SendMessageA(tree, WM_LBUTTONUP, 0, MAKELPARAM(r.left + 30, (r.top + r.bottom) / 2 + 30));
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"tvdrag", "click"}));
+  EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 6);
+  g_notes.clear();
+  SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  EXPECT_EQ(std::count(g_notes.begin(), g_notes.end(), "deleted"), 6);
+  EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), 0);
+}
+
+}  // namespace
