@@ -6,7 +6,9 @@
 // ON_WM_ entry calls the handler of that name with the message's arguments unpacked, and the
 // base versions of CWnd pass the message on to the default procedure. A window object is
 // found from its handle while it lives (CWnd::FromHandlePermanent); FromHandle gives a
-// temporary wrapper for handles that have none, freed once their window is gone.
+// temporary wrapper for handles that have none, freed once their window is gone. A temporary
+// wrapper of a control is of the control's class (CButton for a button, CComboBox for a combo
+// box, ...), so the usual cast of GetDlgItem's answer to that class is sound.
 #pragma once
 
 #include <vector>
