@@ -738,6 +738,12 @@ struct CCreateContext {
 };
 
 #define AFX_IDW_PANE_FIRST 0xE900
+// Bars of a frame: the frame's layout puts the status bar at the bottom and the other bars of
+// this range at the top, each keeping its own height; the pane takes the rest.
+#define AFX_IDW_CONTROLBAR_FIRST 0xE800
+#define AFX_IDW_CONTROLBAR_LAST 0xE8FF
+#define AFX_IDW_TOOLBAR 0xE800
+#define AFX_IDW_STATUS_BAR 0xE801
 #define AFX_IDS_APP_TITLE 0xE000
 #define ID_FILE_NEW 0xE100
 #define ID_FILE_OPEN 0xE101
