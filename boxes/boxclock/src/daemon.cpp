@@ -461,7 +461,11 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (d.spire && msg == d.spire) return wParam == 3 ? 1 : 0;
   switch (msg) {
     case WM_TIMER:
-      if (wParam == 0 || wParam == kCollectorTimer) break;
+      if (wParam == kCollectorTimer) {
+        CollectorTick();
+        return 0;
+      }
+      if (wParam == 0) break;
       if (wParam == kPollTimer) {
         PollTick();
         return 0;

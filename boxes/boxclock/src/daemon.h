@@ -54,6 +54,8 @@ struct Daemon {
   DWORD runBox = 0;
   int runKind = 0;
   bool webStep = false;
+  HANDLE collector = nullptr;  // the web collector waited for
+  bool collectorDone = false;
   // build lock
   HANDLE lock = INVALID_HANDLE_VALUE;
   std::string lockPath;
@@ -85,6 +87,19 @@ int StartBuild(DWORD scd);
 void FinishSchedule(DWORD scd, int result);
 int StopBuild(DWORD scd);
 void ReleaseLock();
+// A source line for a local folder with its sub-folders (a Linux path gets "file:///" too).
+std::string FolderSourceLine(const std::string& path);
+bool IsPrivateFolder(const std::string& linuxPath);
+// TEMP, else TMP, else the setup's user folder, without one trailing separator.
+std::string TemporaryFolder();
+// A per-user private folder below the temporary folder, made exclusively; empty on failure.
+std::string PrivateTemp();
+
+// webstep.cpp
+// Appends the box's web-collection lines to the source list text, running the collector.
+void RunWebStep(DWORD box, std::string* list);
+void CollectorTick();
+
 std::string LogLine(time_t start, time_t end, const std::string& box, int kind, int code, bool nt,
                     const std::string& builderFolder);
 

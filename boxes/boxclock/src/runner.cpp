@@ -105,6 +105,8 @@ std::string FolderOf(const std::string& path) {
   return cut == std::string::npos ? "" : path.substr(0, cut);
 }
 
+}  // namespace
+
 // A folder of our own that no one else may write into, and not a link.
 bool IsPrivateFolder(const std::string& linuxPath) {
   struct stat st;
@@ -112,8 +114,14 @@ bool IsPrivateFolder(const std::string& linuxPath) {
          (st.st_mode & 022) == 0;
 }
 
-// A per-user private folder below the temporary folder, made exclusively; empty on failure.
-std::string PrivateTemp() {
+std::string FolderSourceLine(const std::string& path) {
+  sourcepath::RawEntry e;
+  e.address = path.size() >= 1 && path[0] == '/' && (path.size() < 2 || path[1] != '/') ? "file:///" + path : path;
+  e.flag = '1';
+  return SourceLine(e, "");
+}
+
+std::string TemporaryFolder() {
   char buf[MAX_PATH] = {};
   std::string temp;
   if (GetEnvironmentVariableA("TEMP", buf, sizeof buf) || GetEnvironmentVariableA("TMP", buf, sizeof buf)) {
@@ -129,6 +137,11 @@ std::string PrivateTemp() {
     }
   }
   if (!temp.empty() && IsSep(temp.back())) temp.pop_back();
+  return temp;
+}
+
+std::string PrivateTemp() {
+  std::string temp = TemporaryFolder();
   if (temp.empty()) return "";
   auto linux = pel::win32::ToLinuxPath(temp);
   if (!linux) return "";
@@ -136,6 +149,8 @@ std::string PrivateTemp() {
   if (mkdir(mine.c_str(), 0700) != 0 && (errno != EEXIST || !IsPrivateFolder(mine))) return "";
   return mine;
 }
+
+namespace {
 
 bool MakeWorkFolder() {
   Daemon& d = State();
@@ -158,6 +173,7 @@ int WriteSourceList(DWORD scd, DWORD box, const std::string& path) {
   std::vector<sourcepath::RawEntry> entries;
   sourcepath::LoadEntries(box, &entries);  // unreadable: no entries, as a record that runs over
   std::string text = std::string(rec.Path) + "\n";
+  RunWebStep(box, &text);
   const std::string key = SourceListKey();
   for (const auto& e : entries) {
     if (HoldsLineBreak(e.address)) continue;

@@ -13,32 +13,17 @@
 #include "boxsundry/boxsundry.h"
 #include "sourcepath/sourcepath.h"
 #include "sundries32/sundries32.h"
+#include "support.h"
 
 namespace {
 
-constexpr DWORD kBox = 5;
-constexpr DWORD kScd = 9;
-
-void SetText(const char* path, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-  for (int waited = 0; waited < ms; waited += 50) {
-    if (done()) return true;
-    Sleep(50);
-  }
-  return done();
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
+using boxclock_test::Exists;
+using boxclock_test::kBox;
+using boxclock_test::kScd;
+using boxclock_test::SetText;
+using boxclock_test::StoreBox;
+using boxclock_test::StoreSchedule;
+using boxclock_test::WaitFor;
 
 std::string Deciphered(const std::string& hex, const char* keyText) {
   std::string bytes;
@@ -48,34 +33,6 @@ std::string Deciphered(const std::string& hex, const char* keyText) {
   SunCipherKeySetup(key);
   SunDecipher(bytes.data(), static_cast<DWORD>(bytes.size()), key);
   return bytes.substr(0, bytes.find('\0'));
-}
-
-// A never-built Japanese box.
-void StoreBox(const char* name, const std::string& folder) {
-  PlLWSL_SetRegSubkey_VADUDI("SOFTWARE\\Pellucrane\\boxclock");
-  DBRecord box = {};
-  std::strcpy(box.Name, name);
-  std::strcpy(box.Path, folder.c_str());
-  box.Lang = 1;
-  box.Status = 1;
-  box.Create = box.LastUpdate = box.LastRefresh = -1;
-  ASSERT_EQ(PlLWSL_DBStoreToRegistry(kBox, &box), 0);
-}
-
-// A registered schedule of the box, due in an hour.
-void StoreSchedule(int type, int kind) {
-  ScdRecord s = {};
-  s.Status = 1;
-  s.Database = kBox;
-  s.ExecKind = kind;
-  s.Type = type;
-  s.DateTime = static_cast<PlTime32>(time(nullptr) + 3600);
-  s.StartDT = -1;
-  s.Interval = 60;
-  HKEY key = PlLWSL_OpenRegistryKey_Scd(kScd, KEY_WRITE, 1);
-  ASSERT_NE(key, nullptr);
-  RegCloseKey(key);
-  ASSERT_EQ(PlLWSL_ScdStoreToRegistry(kScd, &s), 0);
 }
 
 class Scheduler : public ::testing::Test {

@@ -28,7 +28,9 @@ TEST(RegisterScript, SettingsAsTheProgramsReadThemAndARerunChangesNothing) {
   PlLWSL_ReadPldbbldName(2, buf);
   EXPECT_EQ(std::string(buf), bin + "/LWDBBLDE");
   ASSERT_GT(PlLWSL_ReadDataPathList(buf, 1, sizeof buf), 0u);
-  EXPECT_EQ(std::string(buf), std::string(PEL_SOURCE_ROOT) + "/samples/box;" + bin);
+  EXPECT_EQ(std::string(buf), bin);
+  PlLWSL_ReadPrefDefaultDataPath(buf, 1);
+  EXPECT_EQ(GetFileAttributesA((std::string(buf) + "/stdfscan.def").c_str()) != INVALID_FILE_ATTRIBUTES, true) << buf;
   EXPECT_EQ(PlLWSL_PlLWSvcLogFileName(buf), 0);
   EXPECT_EQ(std::string(buf), bin + "\\boxclock.LOG");
   DWORD cls = 0;

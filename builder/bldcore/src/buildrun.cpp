@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -553,6 +554,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
         return -1;
       }
       RemoveForsakenSources(folder);
+      firstName = FirstSourceName(SourceNaming::kUpdate, work);
       if (StartSources(gen, firstName) != 0) return -5;
       int removed = 0;
       // A stop before the maintenance leaves the database as it was.
@@ -594,9 +596,12 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
           gen.extract.map = settings.map;
           gen.extract.attributes = &settings.attributes;
           gen.newest = 0;
+          const uint64_t since = GetSourceTime(entry.path, entry.subfolders);
           r = node ? GenerateSources(node, gen, entry.subfolders, 0)
                    : GenerateSourcesForUpdateEx(access, gen, entry.subfolders, 0);
-          SetSourceTime(entry.path, gen.newest);
+          // An update by time that found nothing new keeps its reference time: a time of 0
+          // would hand every document out again next time.
+          SetSourceTime(entry.path, node ? gen.newest : std::max(since, gen.newest));
           gen.extract.map = nullptr;
           gen.extract.attributes = nullptr;
           if (node) node->Release();

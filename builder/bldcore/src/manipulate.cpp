@@ -236,7 +236,7 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
 
   SourceGeneration gen;
   gen.folder = folder;
-  const std::string sourceName = FirstSourceName(SourceNaming::kUpdate);
+  const std::string sourceName = FirstSourceName(SourceNaming::kUpdate, folder);
   const std::string sizePath = folder + "/source.siz";
   HANDLE sizeFile = OpenSizeFile(sizePath);
   if (sizeFile == INVALID_HANDLE_VALUE) {

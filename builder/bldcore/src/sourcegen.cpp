@@ -2,11 +2,15 @@
 // source names, the command list of a source-phase run and the file command's output.
 #include "lwdbbld/sourcegen.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <ctime>
+#include <set>
 #include <cstdlib>
 
 #include "lwdbbld/commands.h"
@@ -267,6 +271,39 @@ std::string FirstSourceName(SourceNaming naming) {
     }
   }
   return "source";
+}
+
+std::string FirstSourceName(SourceNaming naming, const std::string& folder) {
+  std::string name = FirstSourceName(naming);
+  if (naming != SourceNaming::kUpdate || name.size() != 15) return name;
+  std::set<std::string> taken;
+  if (auto linux = pel::win32::ToLinuxPath(folder))
+    if (DIR* dir = opendir(linux->c_str())) {
+      while (dirent* e = readdir(dir)) {
+        std::string entry = e->d_name;
+        if (entry.size() < 15) continue;
+        entry.resize(15);
+        for (char& c : entry) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        taken.insert(entry);
+      }
+      closedir(dir);
+    }
+  std::tm t{};
+  if (std::sscanf(name.c_str(), "s%4d%2d%2d%2d%2d%2d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                  &t.tm_sec) != 6)
+    return name;
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  while (taken.count(name)) {
+    ++t.tm_sec;
+    const time_t next = timegm(&t);
+    gmtime_r(&next, &t);
+    char text[32];
+    std::snprintf(text, sizeof text, "s%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                  t.tm_min, t.tm_sec);
+    name = std::string(text).substr(0, 15);
+  }
+  return name;
 }
 
 std::string NextSourceName(const std::vector<std::string>& names) {

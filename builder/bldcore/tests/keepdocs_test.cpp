@@ -13,12 +13,14 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -547,4 +549,129 @@ TEST_F(KeptUpdates, TheSampleBoxRanksTheDocumentOfEachQueryFirst) {
       last = score;
     }
   }
+}
+
+// Runs the programs started meanwhile with the wall clock standing at one second.
+class OneSecondClock {
+ public:
+  OneSecondClock() {
+    for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"})
+      if (access(path, R_OK) == 0) library_ = path;
+    if (library_.empty()) return;
+    Keep("LD_PRELOAD", library_);
+    Keep("FAKETIME", "@2026-12-28 03:00:00");
+    Keep("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+    // The sanitizer runtime would refuse a library loaded before it.
+    const char* asan = getenv("ASAN_OPTIONS");
+    Keep("ASAN_OPTIONS", std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+  }
+  ~OneSecondClock() {
+    for (const auto& [name, value] : saved_)
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+  }
+  bool Available() const { return !library_.empty(); }
+
+ private:
+  void Keep(const std::string& name, const std::string& value) {
+    const char* old = getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::string library_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(KeptUpdates, UpdatesInOneSecondKeepEveryTextAndAddNoSecondCopy) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string box = box_ / "box";
+  const std::string times = pel::testing::ReadFile(box + "/source.tim");
+  {
+    OneSecondClock clock;
+    if (!clock.Available()) GTEST_SKIP() << "libfaketime is not installed";
+    Write(kNew, 1700000500);
+    ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
+    // As after a run killed once its merge was committed, before it moved its time file in.
+    pel::testing::WriteFile(box + "/source.tim", times);
+    bldtest::BuilderRun again = box_.Run({"/b", "/c", "/s", "update", "list"});
+    ASSERT_EQ(again.status, 100) << again.err;
+    Write(kSecond[0], 1700000600);
+    bldtest::BuilderRun third = box_.Run({"/b", "/c", "/s", "update", "list"});
+    ASSERT_EQ(third.status, 100) << third.err;
+  }
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "fresh.lst"}).status, 100);
+  const bldtest::BoxPicture after = bldtest::PictureOf(box), expected = bldtest::PictureOf(box_ / "fresh");
+  EXPECT_EQ(after.count, expected.count);
+  EXPECT_EQ(after.bodies, expected.bodies);
+  EXPECT_EQ(after.postings, expected.postings);
+}
+
+TEST_F(KeptUpdates, AnUpdateByTimeTakesOnlyWhatChangedSinceTheLastRun) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string box = box_ / "box";
+  auto documentsOfNewestSource = [&] {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(box.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] == 's' && !std::strchr(e->d_name, '.') && std::strcmp(e->d_name, "source") != 0)
+          names.push_back(e->d_name);
+      closedir(d);
+    }
+    if (names.empty()) return -1;
+    const std::string text = pel::testing::ReadFile(box + "/" + *std::max_element(names.begin(), names.end()));
+    int count = 0;
+    for (size_t at = text.find("<doc>"); at != std::string::npos; at = text.find("<doc>", at + 1)) ++count;
+    return count;
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    int taken;  // documents the run extracts; 0: it writes no source
+  } steps[] = {
+      {"one changed and one new", [&] { Write(kSecond[2], 1700000600); Write(kNew, 1700000600); }, 2},
+      {"nothing changed", [] {}, 0},
+      {"one more changed", [&] { Write(kSecond[0], 1700000900); }, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::set<std::string> before;
+    if (DIR* d = opendir(box.c_str())) {
+      while (dirent* e = readdir(d)) before.insert(e->d_name);
+      closedir(d);
+    }
+    step.change();
+    bldtest::BuilderRun run = box_.Run({"/b", "/c", "/s", "updateex", "list"});
+    ASSERT_EQ(run.status, 100) << run.err;
+    if (step.taken) EXPECT_EQ(documentsOfNewestSource(), step.taken);
+    else {
+      std::set<std::string> after;
+      if (DIR* d = opendir(box.c_str())) {
+        while (dirent* e = readdir(d)) after.insert(e->d_name);
+        closedir(d);
+      }
+      for (const std::string& name : after)
+        EXPECT_TRUE(before.count(name) || name[0] != 's' || name.find('.') != std::string::npos) << name;
+    }
+    ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "fresh.lst"}).status, 100);
+    const bldtest::BoxPicture after = bldtest::PictureOf(box), expected = bldtest::PictureOf(box_ / "fresh");
+    EXPECT_EQ(after.count, expected.count);
+    EXPECT_EQ(after.bodies, expected.bodies);
+    EXPECT_EQ(after.postings, expected.postings);
+  }
+  // The run by time trusts the times: a file dated before the last run is not taken again (the
+  // provider reports only what was written since), while an update compares every document.
+  Write(kSecond[1], 1700000100);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "updateex", "list"}).status, 100);
+  const std::string url = "file:///" + docs_ + "/" + kSecond[1].file;
+  auto bodyOf = [&](const std::string& folder) {
+    const bldtest::BoxPicture picture = bldtest::PictureOf(folder);
+    for (const auto& [u, body] : picture.bodies)
+      if (u.size() >= std::strlen(kSecond[1].file) && u.ends_with(kSecond[1].file)) return body;
+    return std::string("(missing)");
+  };
+  EXPECT_NE(bodyOf(box).find(Convert("CP932", "UTF-8", U8(kFirst[1].word))), std::string::npos) << url;
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
+  EXPECT_NE(bodyOf(box).find(Convert("CP932", "UTF-8", U8(kSecond[1].word))), std::string::npos) << url;
 }

@@ -154,8 +154,18 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
   std::filesystem::create_directories(work);
   pel::testing::WriteFile(docs + "/a.txt", "text\n");
   pel::testing::WriteFile(dir / "file", "");
-  // The language data but no definition file.
-  pel::testing::WriteFile(work + "/ovprefs", "DataPath \"" + work + ";" + pel::testing::BinPath("") + "\"\n");
+  // The language data but no definition file: the programs' folder holds one of the box format,
+  // so the data files are linked into a folder of their own.
+  auto linkLanguageData = [](const std::string& lang) {
+    std::filesystem::create_directories(lang);
+    for (const auto& e : std::filesystem::directory_iterator(pel::testing::BinPath(""))) {
+      const std::string ext = e.path().extension().string();
+      if (ext == ".dic" || ext == ".clx" || ext == ".lng")
+        std::filesystem::create_symlink(e.path(), lang + "/" + e.path().filename().string());
+    }
+  };
+  linkLanguageData(dir / "lang");
+  pel::testing::WriteFile(work + "/ovprefs", "DataPath \"" + work + ";" + dir / "lang" + "\"\n");
   // A box whose size file was cut short.
   std::filesystem::create_directories(work + "/cut");
   pel::testing::WriteFile(work + "/cut/source", "<!DOCTYPE PLDATA>\n");
@@ -187,7 +197,8 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
   pel::testing::WriteFile(shutDocs + "/secret.txt", "text\n");
   pel::testing::WriteFile(shutDocs + "/locked/inner.txt", "text\n");
   pel::testing::WriteFile(shutDocs + "/blind/hidden.txt", "text\n");
-  pel::testing::WriteFile(shutWork + "/ovprefs", "DataPath \"" + shutWork + ";" + pel::testing::BinPath("") + "\"\n");
+  linkLanguageData(shut + "/lang");
+  pel::testing::WriteFile(shutWork + "/ovprefs", "DataPath \"" + shutWork + ";" + shut + "/lang\"\n");
   bool asNobody = geteuid() == 0 && passable;
   if (asNobody) {
     for (const std::string& p : {shut, shutDocs, shutDocs + "/a.txt"}) chmod(p.c_str(), 0755);

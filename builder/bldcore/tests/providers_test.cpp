@@ -281,7 +281,7 @@ TEST_F(Providers, AListedMapAsksTheProviderForItsProperties) {
   EXPECT_EQ(bldtest::AfterStamp(lines[0], bldtest::kDebugStamp), "GetNextPropType GetNum=3 ");
 }
 
-TEST(FileStoreProvider, FoldersAreWalkedAndEveryUpdateExCountsAsFull) {
+TEST(FileStoreProvider, FoldersAreWalkedAndUpdateExListsWhatChanged) {
   const std::string library = pel::testing::BinPath("filestore.so");
   ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", library}));
   bldtest::SetText(std::string(kStorageProvidersKey) + "file\\CLSID", "", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
@@ -302,9 +302,9 @@ TEST(FileStoreProvider, FoldersAreWalkedAndEveryUpdateExCountsAsFull) {
   }
   EXPECT_EQ(urls, (std::set<std::string>{url, url + "/a.txt", url + "/sub"}));
 
-  // filestore cannot list changes: its answer to any reference time asks for a full update.
-  EXPECT_EQ(ProviderReportsSince(url, 0), 1);
-  EXPECT_EQ(ProviderReportsSince(url, 0x7FFFFFFFFFFFFFFFull), 1);
+  // filestore lists what changed since any reference time: updateex never needs a full update.
+  EXPECT_EQ(ProviderReportsSince(url, 0), 0);
+  EXPECT_EQ(ProviderReportsSince(url, 0x7FFFFFFFFFFFFFFFull), 0);
   FreeSourceList();
   CoUninitialize();
 }

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <variant>
 
@@ -481,6 +483,35 @@ TEST(SourceNames, FirstAndFurtherNames) {
   for (int i = 1; i < 101; ++i) many.push_back(NextSourceName(many));
   EXPECT_EQ(many[100], "source100");
   EXPECT_EQ(std::set<std::string>(many.begin(), many.end()).size(), many.size());
+}
+
+TEST(SourceNames, AnUpdatePassesOverTheSecondsItsFolderAlreadyHoldsSourcesOf) {
+  pel::testing::ScratchDir dir("srcnames");
+  auto later = [](const std::string& name, int seconds) {
+    std::tm t{};
+    std::sscanf(name.c_str(), "s%4d%2d%2d%2d%2d%2d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min, &t.tm_sec);
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    t.tm_sec += seconds;
+    const time_t at = timegm(&t);
+    gmtime_r(&at, &t);
+    char text[32];
+    std::snprintf(text, sizeof text, "s%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                  t.tm_min, t.tm_sec);
+    return std::string(text);
+  };
+  const std::string now = FirstSourceName(SourceNaming::kUpdate);
+  // A run of this second left two sources, one of the next second a further one (another case).
+  pel::testing::WriteFile(dir.path() + "/" + now, "x");
+  pel::testing::WriteFile(dir.path() + "/" + now + "01", "x");
+  std::string next = later(now, 1);
+  next[0] = 'S';
+  pel::testing::WriteFile(dir.path() + "/" + next + "01", "x");
+  const std::string chosen = FirstSourceName(SourceNaming::kUpdate, dir.path());
+  EXPECT_EQ(chosen.size(), 15u);
+  EXPECT_GE(chosen, later(now, 2));
+  // Names of other kinds are not moved.
+  EXPECT_EQ(FirstSourceName(SourceNaming::kBuild, dir.path()), "source");
 }
 
 TEST(CommandList, LinesAndPrivateDefaultPlace) {

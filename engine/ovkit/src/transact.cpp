@@ -1,6 +1,7 @@
 #include "ovkit/transact.h"
 
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "ovkit/xactlog.h"
 #include "traced.h"
 #include "win32/crtio.h"
+#include "win32/path.h"
 
 namespace orvane {
 
@@ -62,11 +64,25 @@ unsigned long long ProcessStart(long pid) {
   return 0;
 }
 
-void WriteLockOwner(OSFile* lock) {
+// Puts the lock in place with its owner's line already in it: a lock created empty and written
+// after would, if its process were killed in between, look held to every later run. 0 when
+// made, else the errno (EEXIST: another lock is there).
+int PlaceLockWithOwner(const char* name) {
+  const std::string lock = std::string(name) + kLockExtension;
+  auto linuxLock = pel::win32::ToLinuxPath(lock);
+  if (!linuxLock) return ENOENT;
   const long pid = static_cast<long>(getpid());
   const std::string owner = std::to_string(pid) + " " + std::to_string(ProcessStart(pid)) + "\n";
-  if (_write(lock->Descriptor(), owner.data(), static_cast<unsigned>(owner.size())) == -1)
-    lock->RaiseError("Failure writing file");
+  const std::string draft = *linuxLock + "." + std::to_string(pid);
+  int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  const bool written = ::write(fd, owner.data(), owner.size()) == static_cast<ssize_t>(owner.size());
+  int error = written ? 0 : (errno ? errno : EIO);
+  if (::close(fd) != 0 && !error) error = errno;
+  // link() never replaces an existing lock.
+  if (!error && ::link(draft.c_str(), linuxLock->c_str()) != 0) error = errno;
+  ::unlink(draft.c_str());
+  return error;
 }
 
 // A lock whose owner has ended: its process is gone or another one has its id. A lock without
@@ -181,28 +197,27 @@ OrvaneTransaction::OrvaneTransaction(int32_t cachePages, int32_t pageSize, const
   name_[0] = '\0';
   BuildFileName(name_, directory, name, searchPath, 1);
   for (int attempt = 0;; ++attempt) {
-    try {
-      lockFile_ = new OSFile(name_, kLockExtension, 2, kOpenCreate | kOpenExclusive);
-      break;
-    } catch (const FileAlreadyExistsException&) {
-      // The lock of a process that was killed is taken over, once.
-      if (attempt == 0 && LockOwnerGone(name_)) {
-        std::string lock = std::string(name_) + kLockExtension;
-        _unlink(lock.c_str());
-        continue;
-      }
-      if (std::ostream* out = ExceptionTrace())
-        *out << "OrvaneTransaction : cannot acquire lock " << directory << "/" << name << '\n';
-      ORV_RAISE(OrvaneTransaction_CannotAcquireLock, directory, name);
+    const int error = PlaceLockWithOwner(name_);
+    if (error == 0) break;
+    if (error != EEXIST) {
+      const std::string lock = std::string(name_) + kLockExtension;
+      errno = error;
+      ORV_RAISE(FileException, lock.c_str(), "Could not create file");
     }
+    // The lock of a process that was killed is taken over, once.
+    if (attempt == 0 && LockOwnerGone(name_)) {
+      std::string lock = std::string(name_) + kLockExtension;
+      _unlink(lock.c_str());
+      continue;
+    }
+    if (std::ostream* out = ExceptionTrace())
+      *out << "OrvaneTransaction : cannot acquire lock " << directory << "/" << name << '\n';
+    ORV_RAISE(OrvaneTransaction_CannotAcquireLock, directory, name);
   }
   try {
-    WriteLockOwner(lockFile_);
+    lockFile_ = new OSFile(name_, kLockExtension, 2, 0);
   } catch (...) {
-    lockFile_->Close();
     _unlink((std::string(name_) + kLockExtension).c_str());
-    delete lockFile_;
-    lockFile_ = nullptr;
     throw;
   }
 }
@@ -313,7 +328,19 @@ void OrvaneTransaction::RecoverCommit() {
 int OrvaneTransaction::RecoverIncompleteCommit(int32_t cachePages, int32_t pageSize, const char* directory,
                                                const char* name, const Path* searchPath) {
   char buffer[kNameBufferSize];
-  if (!BuildFileName(buffer, directory, name, searchPath, 0) || !CheckForCommitInProgress(buffer)) return 0;
+  if (!BuildFileName(buffer, directory, name, searchPath, 0)) return 0;
+  if (!CheckForCommitInProgress(buffer)) {
+    // A run killed after its commit but before letting go of its lock left nothing to finish;
+    // its lock is let go here, since a later run that has nothing to write never takes it.
+    if (OSDirectory::EntryExists((std::string(buffer) + kLockExtension).c_str(), FileEntry) && LockOwnerGone(buffer)) {
+      try {
+        OrvaneTransaction taken(cachePages, pageSize, directory, name, searchPath);
+      } catch (const OrvaneTransaction_CannotAcquireLock&) {
+        // Taken meanwhile by a live run.
+      }
+    }
+    return 0;
+  }
   OrvaneTransaction transaction(cachePages, pageSize, directory, name, searchPath);
   transaction.RecoverCommit();
   return 1;

@@ -347,6 +347,18 @@ TEST(Transaction, TheLockOfAProcessThatIsGoneIsTakenOver) {
       EXPECT_THROW(TestTransaction(d.dir.path(), {}), OrvaneTransaction_CannotAcquireLock) << c.owner;
     }
   }
+  // An open that finds no commit to finish lets go of a dead owner's lock (a run killed after
+  // its commit) and leaves a live one's alone.
+  WriteFile(d.lck, std::to_string(child) + " 1\n");
+  EXPECT_EQ(OrvaneTransaction::RecoverIncompleteCommit(8, P, d.dir.path().c_str(), "db", nullptr), 0);
+  EXPECT_FALSE(Exists(d.lck));
+  {
+    TestTransaction held(d.dir.path(), [] {});
+    const std::string owner = ReadFile(d.lck);
+    EXPECT_EQ(OrvaneTransaction::RecoverIncompleteCommit(8, P, d.dir.path().c_str(), "db", nullptr), 0);
+    EXPECT_EQ(ReadFile(d.lck), owner);
+  }
+  EXPECT_FALSE(Exists(d.lck));
 }
 
 TEST(Transaction, StoreChangedOnDiskMeanwhileStopsTheCommitBeforeAnyPageIsCopied) {

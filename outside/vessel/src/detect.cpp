@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "com/storage.h"
 #include "win32/codepage.h"
 
 namespace vessel {
@@ -285,7 +286,38 @@ bool NameIs(const ConvFileKind& k, const char16_t* name) {
   return i < std::size(k.name) && k.name[i] == name[i];
 }
 
+constexpr const char16_t* kDocumentKinds[] = {u"PL Gridlore",        u"DI Vozuzud",  u"DU RededevAdorez",
+                                              u"RU RavavivEvurudev", u"ZU ZarevivUreruvadez",
+                                              u"PL Scrivlet",        u"PL Ledgerwick"};
+constexpr uint32_t kDocumentMark = 0x7E1D0000;
+constexpr uint16_t kDocumentMark3 = 0x11D1;
+constexpr unsigned char kDocumentMark4[8] = {0x9A, 0x3C, 0x00, 0xC0, 0x4F, 0xA5, 0xE0, 0xD7};
+
 }  // namespace
+
+void NameCompound(const std::string& path, Detection* d) {
+  std::optional<std::u16string> wide = pel::cp932::ToUtf16(path);
+  IStorage* storage = nullptr;
+  if (!wide || FAILED(StgOpenStorage(reinterpret_cast<const WCHAR*>(wide->c_str()), nullptr,
+                                     STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &storage)))
+    return;
+  STATSTG st{};
+  HRESULT hr = storage->Stat(&st, STATFLAG_NONAME);
+  storage->Release();
+  if (FAILED(hr)) return;
+  const GUID& id = st.clsid;
+  uint32_t n = id.Data1 - kDocumentMark;
+  if ((id.Data1 & 0xFFFFFF00u) != kDocumentMark || n < 1 || n > std::size(kDocumentKinds) ||
+      id.Data3 != kDocumentMark3 || std::memcmp(id.Data4, kDocumentMark4, 8) != 0)
+    return;
+  ConvFileKind& k = d->document;
+  k.kind = CONV_KIND_FILE;
+  k.major = uint16_t(id.Data2 >> 8);
+  k.minor = uint16_t(id.Data2 & 0xFF);
+  // The old version 1 spreadsheet is of its own class.
+  k.cls = n == 1 && k.major == 1 ? 2 : CONV_CLASS_DOCUMENT;
+  SetName(k, kDocumentKinds[n - 1]);
+}
 
 Encoding DetectEncoding(std::string_view b, bool complete) {
   if (b.starts_with("\xFF\xFE")) return Encoding::kUtf16Le;
@@ -360,6 +392,7 @@ ConvFileKind FormatRecord(const Detection& d) {
       k.minor = uint16_t(d.encoding);
       break;
     case FormatKind::kCompound:
+      if (d.document.kind) return d.document;
       k.kind = CONV_KIND_FILE;
       k.cls = CONV_CLASS_DOCUMENT;
       SetName(k, u"Compound Document");

@@ -44,6 +44,7 @@ struct StreamObject {
   bool isText = false;                   // the file's format is plain text
   std::optional<std::string> converted;  // Shift-JIS text once a conversion is attached
   std::map<uint32_t, std::string> properties;
+  uint16_t version = 0;  // a sub-stream's: the state bits of the storage that holds it
 
   int64_t RawSize() const;
   int64_t RawReadAt(int64_t offset, void* buffer, size_t count) const;

@@ -46,6 +46,7 @@ const Detection& FileObject::Detect() {
   if (!detection) {
     std::string prefix = Prefix(kDetectBytes);
     detection = DetectContent(prefix, int64_t(prefix.size()) >= Size(), path);
+    if (detection->kind == FormatKind::kCompound) NameCompound(path, &*detection);
   }
   return *detection;
 }

@@ -82,7 +82,11 @@ IStorage* StorageBehind(VesselHandle handle, int32_t* code) {
 std::optional<std::u16string> ElementName(const void* name) {
   if (!IsValue(name, VESSEL_VFI) && !IsValue(name, VESSEL_VEI)) return std::nullopt;
   const auto* e = static_cast<const VesselElementName*>(name);
-  if (IsValue(name, VESSEL_VFI) && e->kind != 3) return std::nullopt;  // only references by name
+  if (IsValue(name, VESSEL_VFI) && e->kind == 26) {
+    std::string pair = "\x02" + std::to_string(e->pair[0]) + "." + std::to_string(e->pair[1]);
+    return std::u16string(pair.begin(), pair.end());
+  }
+  if (IsValue(name, VESSEL_VFI) && e->kind != 3) return std::nullopt;  // only references by name or number
   size_t n = 0;
   while (n < std::size(e->name) - 1 && e->name[n]) ++n;
   if (n == 0) return std::nullopt;
@@ -217,6 +221,8 @@ int32_t VesselQueryInfo(VesselHandle h, uint32_t, void* key, void** out, int32_t
       Put32(info, 84, size > 0xFFFFFFFFll ? 1 : 0);
       Put32(info, 88, uint32_t(size));
       Put32(info, 92, uint32_t(uint64_t(size) >> 32));
+      uint16_t version = s ? s->version : 0;
+      std::memcpy(static_cast<char*>(info) + 152, &version, 2);
     }
   } else if (k == VESSEL_KEY_STORAGE) {
     IStorage* storage = StorageBehind(h, &result);
@@ -326,10 +332,13 @@ int32_t VesselOpenStream(VesselHandle parent, uint32_t, const void* name, Vessel
   IStream* sub = nullptr;
   HRESULT hr = storage->OpenStream(reinterpret_cast<const WCHAR*>(n->c_str()), nullptr,
                                    STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &sub);
+  STATSTG held{};
+  if (SUCCEEDED(hr) && FAILED(storage->Stat(&held, STATFLAG_NONAME))) held.grfStateBits = 0;
   storage->Release();
   if (FAILED(hr)) return hr;
   auto object = std::make_shared<StreamObject>();
   object->sub = sub;
+  object->version = uint16_t(held.grfStateBits & 0xFFFF);
   object->file = FileOf(parent);
   *out = Handles::Get().Add(std::move(object));
   return 0;

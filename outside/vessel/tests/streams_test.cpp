@@ -241,7 +241,10 @@ TEST(VesselStorages, SubStreamsByNameAndTheClassId) {
 
   std::memcpy(element->name, u"None", 8);
   EXPECT_LT(VesselOpenStream(f.file, 0x10003, name, &body), 0);
-  element->kind = 26;
+  element->kind = 26;  // by number: the pair (6, 2) names no stream of this file
+  element->pair[0] = 6, element->pair[1] = 2;
+  EXPECT_EQ(VesselOpenStream(f.file, 0x10003, name, &body), STG_E_FILENOTFOUND);
+  element->kind = 7;
   EXPECT_EQ(VesselOpenStream(f.file, 0x10003, name, &body), VESSEL_E_VALUE);
   VesselFreeValue(name);
 

@@ -42,6 +42,8 @@ constexpr DWORD kPending = 0x8000;
 constexpr DWORD kDone = 0x8001;
 
 constexpr size_t kMaxPath = 260;
+// Deeper than any path of kMaxPath characters can go.
+constexpr size_t kMaxListingDepth = 130;
 
 LPOLESTR Copy(const std::u16string& s) { return pel::com::CoTaskStrDup(s.c_str(), s.size()); }
 
@@ -202,11 +204,15 @@ class StorageObject final : public IStorageUrlAccess, public IStorageNode {
   HRESULT STDMETHODCALLTYPE Reserved17() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Reserved18() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Reserved19() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetReferenceTime(FILETIME*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE NextNode(IStorageSystem** node, LONG, LONG) override {
-    if (node) *node = nullptr;
-    return E_NOTIMPL;
+  // With a reference time the object hands out only files written after it (folders always,
+  // so that a walk reaches them), and lists them through NextNode.
+  HRESULT STDMETHODCALLTYPE SetReferenceTime(FILETIME* time) override {
+    if (!time) return E_POINTER;
+    reference_ = uint64_t(time->dwHighDateTime) << 32 | time->dwLowDateTime;
+    haveReference_ = true;
+    return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE NextNode(IStorageSystem** node, LONG subfolders, LONG) override;
 
   // IStorageNode: the source dialogs and the path conversion are not part of this build.
   HRESULT STDMETHODCALLTYPE BrowseSource(HWND, void*, IStorageSystem** chosen, void*, LONG) override {
@@ -265,6 +271,11 @@ class StorageObject final : public IStorageUrlAccess, public IStorageNode {
   LONG lastChunk_ = -1;
   std::string shareRoot_;
   std::shared_ptr<EnteredFolders> entered_;
+  bool haveReference_ = false;
+  uint64_t reference_ = 0;
+  // The folders below this one that NextNode is listing, deepest last.
+  std::vector<ComPtr<IStorageSystem>> listing_;
+  bool listingStarted_ = false;
 };
 
 HRESULT StorageObject::Open(LPCOLESTR url) {
@@ -375,6 +386,9 @@ DWORD StorageObject::NextEntry(HANDLE* search, bool* pending, WIN32_FIND_DATAA* 
 bool StorageObject::Listed(const WIN32_FIND_DATAA& entry) const {
   std::string_view name(entry.cFileName);
   if (name == "." || name == "..") return false;
+  if (haveReference_ && !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      (uint64_t(entry.ftLastWriteTime.dwHighDateTime) << 32 | entry.ftLastWriteTime.dwLowDateTime) <= reference_)
+    return false;
   if (ansi_.size() + name.size() >= 259) {
     WriteStorageLog("Path Too Long            ", unsigned(ansi_.size() + name.size()), ansi_.c_str(),
                     entry.cFileName, nullptr);
@@ -395,6 +409,33 @@ std::u16string StorageObject::ChildUrl(const std::string& name) const {
   if (!path.empty() && path.back() == '/') path.pop_back();
   std::optional<std::u16string> wide = pel::cp932::ToUtf16("file:///" + path + "/" + name);
   return wide ? *wide : std::u16string();
+}
+
+HRESULT StorageObject::NextNode(IStorageSystem** node, LONG subfolders, LONG) {
+  if (!node) return E_POINTER;
+  *node = nullptr;
+  if (!listingStarted_) {
+    listingStarted_ = true;
+    listing_.clear();
+    ResetChildren();
+  }
+  for (;;) {
+    IStorageSystem* at = listing_.empty() ? static_cast<IStorageUrlAccess*>(this) : listing_.back().Get();
+    ComPtr<IStorageSystem> child;
+    const HRESULT hr = at->NextChild(child.Out());
+    if (hr == S_OK && child) {
+      auto* object = static_cast<StorageObject*>(static_cast<IStorageUrlAccess*>(child.Get()));
+      if (!(object->attributes_ & FILE_ATTRIBUTE_DIRECTORY)) {
+        *node = child.Detach();
+        return S_OK;
+      }
+      if (subfolders && listing_.size() < kMaxListingDepth) listing_.push_back(std::move(child));
+      continue;
+    }
+    // The end of a folder (or one that cannot be listed: its files are not reported).
+    if (listing_.empty()) return S_FALSE;
+    listing_.pop_back();
+  }
 }
 
 HRESULT StorageObject::NextChild(IStorageSystem** out) {
@@ -440,6 +481,8 @@ HRESULT StorageObject::NextChild(IStorageSystem** out) {
       auto* object = new (std::nothrow) StorageObject(static_cast<IStorageUrlAccess*>(this));
       if (!object) return S_OK;
       object->entered_ = entered_;
+      object->haveReference_ = haveReference_;
+      object->reference_ = reference_;
       object->QueryInterface(IID_IStorageSystem, child.OutVoid());
       object->Release();
       if (!child) return S_OK;

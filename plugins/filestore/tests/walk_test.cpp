@@ -1,5 +1,10 @@
 // Walking folders: the file-type filter, URL forms, names that are too long, counts and the
 // storage nodes' own answers.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
 #include "support.h"
 #include "win32/path.h"
 
@@ -46,6 +51,60 @@ TEST(FilestoreWalk, TheFileTypeFilterChoosesFilesAndFoldersAlwaysCome) {
     // Reset starts the walk again.
     EXPECT_EQ(root->ResetChildren(), S_OK);
     EXPECT_EQ(ChildNames(root.Get()).size(), c.names.size());
+  }
+}
+
+TEST(FilestoreWalk, AReferenceTimeHandsOutOnlyFilesWrittenAfterIt) {
+  fst::Registered com;
+  Folder f;
+  // Unix seconds to a file time.
+  auto at = [](time_t t) {
+    const uint64_t v = (uint64_t(t) + 11644473600ull) * 10000000ull;
+    return FILETIME{DWORD(v), DWORD(v >> 32)};
+  };
+  auto touch = [&](const std::string& name, time_t t) {
+    timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (f.dir / name).c_str(), times, 0), 0) << name;
+  };
+  for (const char* old : {"a.txt", "b.doc", "readme", "sub/c.txt"}) touch(old, 1700000000);
+  WriteFile(f.dir / "new.txt", "new\n");
+  WriteFile(f.dir / "sub/d.txt", "delta\n");
+  touch("new.txt", 1700000600);
+  touch("sub/d.txt", 1700000600);
+  struct {
+    time_t since;
+    LONG subfolders;
+    std::set<std::string> listed;
+  } cases[] = {
+      {1700000300, 1, {"new.txt", "d.txt"}},
+      {1700000300, 0, {"new.txt"}},
+      {1700000600, 1, {}},  // written at the reference time: taken by the run that set it
+      {1600000000, 1, {"a.txt", "b.doc", "readme", "c.txt", "new.txt", "d.txt"}},
+  };
+  for (const auto& c : cases) {
+    auto root = fst::Create();
+    pel::com::ComPtr<IStorageUrlAccess> access;
+    ASSERT_EQ(root->QueryInterface(IID_IStorageUrlAccess, access.OutVoid()), S_OK);
+    FILETIME since = at(c.since);
+    ASSERT_EQ(access->SetReferenceTime(&since), S_OK);
+    ASSERT_EQ(access->Open(fst::Wide(f.Url()).c_str()), S_OK);
+    std::set<std::string> listed;
+    for (;;) {
+      IStorageSystem* node = nullptr;
+      if (access->NextNode(&node, c.subfolders, 0) != S_OK) {
+        EXPECT_EQ(node, nullptr);
+        break;
+      }
+      listed.insert(fst::NameOf(node));
+      node->Release();
+    }
+    EXPECT_EQ(listed, c.listed) << c.since << " " << c.subfolders;
+    // A walk by children meets the same files, and every folder on the way.
+    access->ResetChildren();
+    std::set<std::string> top = ChildNames(access.Get());
+    EXPECT_TRUE(top.count("sub") && top.count("sub.txt.d"));
+    EXPECT_EQ(top.count("new.txt"), c.listed.count("new.txt"));
+    EXPECT_EQ(top.count("a.txt"), c.listed.count("a.txt"));
   }
 }
 
@@ -158,7 +217,7 @@ TEST(FilestoreWalk, PropertiesAndIdentity) {
   EXPECT_EQ(a, s.Get());
   auto* access = static_cast<IStorageUrlAccess*>(a);
   EXPECT_EQ(access->Reserved17(), S_OK);
-  EXPECT_EQ(access->SetReferenceTime(nullptr), E_NOTIMPL);
+  EXPECT_EQ(access->SetReferenceTime(nullptr), E_POINTER);
   access->Release();
   ASSERT_EQ(s->QueryInterface(IID_IStorageNode, &a), S_OK);
   ASSERT_EQ(s->QueryInterface(IID_IStorageNode2, &b), S_OK);

@@ -3,49 +3,13 @@
 #include <vector>
 
 #include "context.h"
-#include "wordsplit/wordsplit.h"
+#include "wordsplit/feeder.h"
 
 namespace tagseek {
 
 namespace {
 
-constexpr size_t kPiece = 32000;
-constexpr size_t kCarry = 4096;
-
-enum class Fed { kGoOn, kDecided, kFailed };
-
-struct Search {
-  WsMatcher* matcher;
-  int32_t rule;
-  int32_t verdict = WS_UNDECIDED;
-
-  // Feeds one segment in pieces, carrying the tail the matcher asks for.
-  Fed Segment(int32_t target, int32_t element, std::u16string_view text) {
-    std::u16string carry;
-    bool start = true;
-    do {
-      std::u16string_view piece = text.substr(0, kPiece);
-      text.remove_prefix(piece.size());
-      std::u16string fed = carry + std::u16string(piece);
-      WsSegment s{element, reinterpret_cast<const WCHAR*>(fed.c_str()), int32_t(fed.size()), start ? 1 : 0, 0};
-      start = false;
-      int32_t r = WsFeed(matcher, target, &s);
-      carry.clear();
-      if (r == WS_FEED_FAILED) return Fed::kFailed;
-      if (r == WS_FEED_VERDICT) {
-        int32_t v = WsVerdict(matcher, rule);
-        if (v == WS_MATCH || v == WS_NO_MATCH) {
-          verdict = v;
-          return Fed::kDecided;
-        }
-      } else if (r == WS_FEED_CARRY) {
-        size_t k = std::min({size_t(std::max(s.carry, 0)), kCarry, fed.size()});
-        carry = fed.substr(fed.size() - k);
-      }
-    } while (!text.empty());
-    return Fed::kGoOn;
-  }
-};
+using Fed = wordsplit::Feeder;
 
 }  // namespace
 
@@ -79,7 +43,7 @@ int32_t SearchOnce(VareParams* p, VareStatus* status) {
   Context* c = nullptr;
   // A page that cannot be read is offered to the user rather than hidden.
   if (OpenContext(*p->once.stream, VARE_MODE_BODY | VARE_MODE_TAGS, &c, status) < 0) return 1;
-  Search search{matcher, rule};
+  wordsplit::Feeder search(matcher, rule);
   bool failed = false, decided = false;
   while (!decided && !failed) {
     uint32_t position = 0;
@@ -115,7 +79,7 @@ int32_t SearchOnce(VareParams* p, VareStatus* status) {
             segments.push_back(text);
           }
           for (std::u16string_view s : segments) {
-            Fed f = search.Segment(target, element, s);
+            Fed::Fed f = search.Segment(target, element, s);
             if (f == Fed::kDecided) decided = true;
             // A failure inside an element still leaves the rule's verdict to read.
             if (f == Fed::kFailed && !sub) failed = true;
@@ -128,7 +92,7 @@ int32_t SearchOnce(VareParams* p, VareStatus* status) {
     }
   }
   CloseContext(c);
-  if (decided) return search.verdict;
+  if (decided) return search.verdict();
   if (failed) {
     if (status && status->cls == 0) VareFail(status, VARE_CLASS_ENGINE, VARE_E_GENERAL);
     return -1;

@@ -3,6 +3,9 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <set>
 
 #include "pel/testing.h"
 #include "support.h"
@@ -19,6 +22,20 @@ std::string Utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 bool Have(const char* program) {
   ScratchDir dir;
   return RunCaptured({"/bin/sh", "-c", std::string("command -v ") + program}, dir.path()).code == 0;
+}
+
+constexpr char kPages[] = "/usr/share/man/ja/man1";
+
+// The Japanese manual pages of section 1, sorted.
+std::vector<std::string> ManualPages() {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(kPages)) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).ends_with(".1.gz")) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 pel::testing::ProgramRun FilterText(const std::string& path) {
@@ -52,14 +69,7 @@ TEST(TagseekRoads, VareDumpListsMetaPropertiesAndChecksCommands) {
 
 TEST(TagseekRoads, ManualPageInShiftJisAndIsoJisGivesTheSameText) {
   if (!Have("man") || !Have("nkf") || !Have("groff")) GTEST_SKIP() << "man, groff and nkf are needed";
-  constexpr char kPages[] = "/usr/share/man/ja/man1";
-  std::vector<std::string> names;
-  if (DIR* d = opendir(kPages)) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name).ends_with(".1.gz")) names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
+  std::vector<std::string> names = ManualPages();
   if (names.empty()) GTEST_SKIP() << "no Japanese manual pages (manpages-ja)";
   ScratchDir dir;
   int tried = 0;
@@ -90,6 +100,73 @@ TEST(TagseekRoads, ManualPageInShiftJisAndIsoJisGivesTheSameText) {
     EXPECT_NE(a.out.find("\x96\xBC"), std::string::npos) << name;  // 名, from the NAME heading
   }
   EXPECT_GT(tried, 0);
+}
+
+// Words of a UTF-8 text: runs of ASCII letters of three or more (lower-cased), and every
+// Japanese character on its own.
+std::set<std::string> Words(const std::string& text) {
+  std::set<std::string> out;
+  std::string word;
+  auto flush = [&] {
+    if (word.size() >= 3) out.insert(word);
+    word.clear();
+  };
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (std::isalpha(c)) {
+      word.push_back(char(std::tolower(c)));
+      ++i;
+      continue;
+    }
+    flush();
+    if (c >= 0xE3 && c <= 0xE9 && i + 2 < text.size()) {  // hiragana, katakana and kanji
+      out.insert(text.substr(i, 3));
+      i += 3;
+    } else {
+      i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    }
+  }
+  flush();
+  return out;
+}
+
+TEST(TagseekRoads, BodyTextSharesItsWordsWithW3m) {
+  if (!Have("man") || !Have("nkf") || !Have("groff") || !Have("w3m"))
+    GTEST_SKIP() << "man, groff, nkf and w3m are needed";
+  std::vector<std::string> names = ManualPages();
+  if (names.empty()) GTEST_SKIP() << "no Japanese manual pages (manpages-ja)";
+  ScratchDir dir;
+  size_t shared = 0, total = 0;
+  int pages = 0;
+  for (size_t i = 0; i < names.size() && pages < 5; i += std::max<size_t>(1, names.size() / 5)) {
+    auto html = RunCaptured({"man", "-Thtml", std::string(kPages) + "/" + names[i]}, dir.path());
+    if (html.code != 0 || html.out.size() < 4000) continue;
+    ++pages;
+    pel::testing::RunOptions feed;
+    feed.input = html.out;
+    feed.feedInput = true;
+    auto sjis = RunCaptured({"nkf", "-s", "--numchar-input"}, dir.path(), feed);
+    ASSERT_EQ(sjis.code, 0);
+    WriteFile(dir / "page.html", sjis.out);
+    auto ours = FilterText(dir / "page.html");
+    ASSERT_EQ(ours.code, 0) << ours.err;
+    feed.input = ours.out;
+    auto oursUtf8 = RunCaptured({"nkf", "-w", "-S"}, dir.path(), feed);
+    auto w3m = RunCaptured({"w3m", "-dump", "-T", "text/html", "-I", "Shift_JIS", "-O", "UTF-8", "-cols", "1000",
+                            dir / "page.html"},
+                           dir.path());
+    ASSERT_EQ(w3m.code, 0) << w3m.err;
+    std::set<std::string> theirs = Words(w3m.out), mine = Words(oursUtf8.out);
+    size_t here = 0;
+    for (const std::string& w : theirs) here += mine.count(w);
+    EXPECT_GT(theirs.size(), 50u) << names[i];
+    EXPECT_GE(here * 100, theirs.size() * 90) << names[i] << ": " << here << " of " << theirs.size();
+    shared += here;
+    total += theirs.size();
+  }
+  ASSERT_GT(pages, 0);
+  printf("word overlap with w3m -dump: %zu of %zu (%.1f%%) over %d pages\n", shared, total,
+         100.0 * double(shared) / double(total), pages);
 }
 
 }  // namespace

@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "docfixture/reading.h"
 #include "pel/testing.h"
 #include "tagseek.h"
 #include "vessel/vessel.h"
 
 namespace tst {
 
-struct Entry {
-  std::u16string name;
-  std::vector<std::u16string> values;
-  bool operator==(const Entry&) const = default;
-};
+using docfixture::Entries;
+using docfixture::Entry;
 
 struct Block {
   int32_t result = 0;
@@ -24,23 +22,6 @@ struct Block {
   uint16_t bodyCount = 0;
   std::vector<Entry> body, tags;
 };
-
-inline std::vector<Entry> Entries(const TextBlock* block) {
-  std::vector<Entry> out;
-  TextBlockReader reader(block);
-  std::u16string_view name;
-  const char16_t* value = nullptr;
-  uint16_t count = 0;
-  while (reader.Next(&name, &value, &count)) {
-    Entry e{std::u16string(name), {}};
-    for (uint16_t i = 0; i < count; ++i) {
-      e.values.emplace_back(value);
-      value += e.values.back().size() + 1;
-    }
-    out.push_back(std::move(e));
-  }
-  return out;
-}
 
 inline ConvFileKind Html() {
   ConvFileKind k{};

@@ -115,6 +115,10 @@ void CountNodes(IStorageSystem* node, int subfolders, int top);
 enum class SourceNaming { kBuild, kUpdate, kMerge };
 // "source"; "s" and the local time as yyyymmddhhmmss; "s" and a new GUID in braces.
 std::string FirstSourceName(SourceNaming naming);
+// An update's first name in a folder: the time is moved on by a second while a source of the
+// folder already starts with it (a killed run of the same second left one, perhaps merged), as
+// writing that name would replace texts the database reads and join the old run's sources.
+std::string FirstSourceName(SourceNaming naming, const std::string& folder);
 // The first name and the count of names so far as two digits.
 std::string NextSourceName(const std::vector<std::string>& names);
 // Opens the first source of a run in the folder; -1 after the report.

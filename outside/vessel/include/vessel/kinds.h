@@ -47,12 +47,16 @@ inline void* const* VesselListItems(const VesselList* list) {
   return reinterpret_cast<void* const*>(reinterpret_cast<const char*>(list) + sizeof(VesselList));
 }
 
-// "VFI" and "VEI" name an element: a 32-bit field (VFI: the kind, 3 = by name) and a
-// NUL-terminated UTF-16 name of at most 31 units from byte 4; VFI has a 16-bit word at 68.
+// "VFI" and "VEI" name an element: a 32-bit field (VFI: the kind, 3 = by name, 26 = by the
+// number pair at 74 and 76) and a NUL-terminated UTF-16 name of at most 31 units from byte 4;
+// VFI has a 16-bit word at 68. In a compound file the pair (a, b) is the element named U+0002,
+// a, "." and b in decimal.
 struct VesselElementName {
   uint32_t kind;
   char16_t name[32];
   uint16_t flags;
   uint16_t reserved;
+  uint16_t reserved2;
+  uint16_t pair[2];
 };
-static_assert(offsetof(VesselElementName, flags) == 68);
+static_assert(offsetof(VesselElementName, flags) == 68 && offsetof(VesselElementName, pair) == 74);

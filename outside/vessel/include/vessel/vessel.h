@@ -81,7 +81,8 @@ VESSEL_API int32_t VesselDeleteFile(int32_t parent, uint32_t flags, const WCHAR*
 // ---- Formats and sub-engines
 // 29: the file's format as a new "VFK" value. Text in Shift-JIS, EUC-JP, ISO-2022-JP,
 // UTF-8 or UTF-16 is kind 0x22 class 0 ("Text", "CSV" or "HTML"); a compound file is kind
-// 0x10 class 18; anything else kind 0x10 "Binary".
+// 0x10 class 18, named after the maker's document kind and version its root class id marks
+// (detect.h), else "Compound Document"; anything else kind 0x10 "Binary".
 VESSEL_API int32_t VesselDetectFormat(VesselHandle file, uint32_t flags, void* request, ConvFileKind** out,
                                       int32_t reserved);
 // 99: a text property of a format ("RetrieveSubEngine": the sub-engine's library name) as a
@@ -129,7 +130,8 @@ VESSEL_API int32_t VesselGetProperty(VesselHandle element, uint32_t flags, const
 VESSEL_API int32_t VesselSetProperty(VesselHandle element, uint32_t flags, const void* key, const void* data,
                                      uint32_t size);
 // 85 and 68: element information (VESSEL_KEY_ELEMENT, VESSEL_KEY_STORAGE) as a new record in
-// *out; with a null out the key value itself receives it.
+// *out; with a null out the key value itself receives it. A sub-stream's version (+152) is the
+// low word of the state bits of the storage that holds it.
 VESSEL_API int32_t VesselQueryInfo(VesselHandle element, uint32_t flags, void* key, void** out, int32_t reserved);
 VESSEL_API int32_t VesselStorageInfo(VesselHandle element, uint32_t flags, void* key, void** out,
                                      int32_t reserved);

@@ -47,6 +47,9 @@
 #if __has_include("win32/mapping.h")
 #include "win32/mapping.h"
 #endif
+#if __has_include("win32/version.h")
+#include "win32/version.h"
+#endif
 #if __has_include("win32/library.h")
 #include "win32/library.h"
 #endif

@@ -1,0 +1,15 @@
+#include "scheduler.h"
+
+#include "user/user.h"
+
+namespace boxkeeper {
+
+HWND SchedulerWindow() { return FindWindowA(kSchedulerClass, kSchedulerTitle); }
+
+LRESULT SendSchedulerCommand(int command, DWORD scheduleId) {
+  HWND hwnd = SchedulerWindow();
+  if (!hwnd) return 0;
+  return SendMessageA(hwnd, kSchedulerMessage, static_cast<WPARAM>(command), static_cast<LPARAM>(scheduleId));
+}
+
+}  // namespace boxkeeper

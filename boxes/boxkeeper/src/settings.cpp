@@ -1,0 +1,402 @@
+#include "settings.h"
+
+#include <algorithm>
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "messages.h"
+#include "sundries32/sundries32.h"
+#include "user/imm.h"
+#include "user/resources.h"
+#include "win32/eventlog.h"
+
+namespace boxkeeper {
+namespace {
+
+constexpr char kSourceWidths[] = "SOFTWARE\\Pellucrane\\boxkeeper\\View\\Source";
+constexpr char kLogWidths[] = "SOFTWARE\\Pellucrane\\boxkeeper\\View\\InfoView\\PCLog";
+constexpr char kLogFolder[] = "SOFTWARE\\pellucrane\\boxkeeper\\Dialogs\\PCLog";
+constexpr char kBuildPrefs[] = "SOFTWARE\\pellucrane\\boxclock\\OVPREFS";
+constexpr char kMailers[] = "SOFTWARE\\Pellucrane\\boxkeeper\\Mailer";
+constexpr char kBrowsers[] = "SOFTWARE\\Pellucrane\\boxkeeper\\Browser";
+constexpr DWORD kLogTextLimit = 261;
+
+struct Key {
+  HKEY h = nullptr;
+  explicit Key(HKEY k) : h(k) {}
+  ~Key() {
+    if (h) RegCloseKey(h);
+  }
+  explicit operator bool() const { return h != nullptr; }
+};
+
+int ReadWidths(const char* path, const char* const* names, int* widths, int n) {
+  Key key(OpenOrCreateKey(path, KEY_READ, false));
+  if (!key) return -1;
+  for (int i = 0; i < n; ++i) {
+    DWORD v = 0, size = sizeof v, type = 0;
+    if (RegQueryValueExA(key.h, names[i], nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) == ERROR_SUCCESS &&
+        type == REG_DWORD)
+      widths[i] = static_cast<int>(v);
+  }
+  return 0;
+}
+
+int WriteWidths(const char* path, const char* const* names, const int* widths, int n) {
+  Key key(OpenOrCreateKey(path, KEY_WRITE, true));
+  if (!key) return -1;
+  for (int i = 0; i < n; ++i) {
+    DWORD v = static_cast<DWORD>(widths[i]);
+    if (RegSetValueExA(key.h, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) != ERROR_SUCCESS)
+      return -1;
+  }
+  return 0;
+}
+
+int ReadFlags(HKEY root, const char* path, NamedFlags* out) {
+  out->clear();
+  HKEY raw = nullptr;
+  if (RegOpenKeyExA(root, path, 0, KEY_READ, &raw) != ERROR_SUCCESS) return -1;
+  Key key(raw);
+  for (DWORD i = 0;; ++i) {
+    char name[262] = {};
+    DWORD nameSize = 261, type = 0, v = 0, size = sizeof v;
+    LONG r = RegEnumValueA(key.h, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS) continue;
+    out->emplace_back(name, v);
+  }
+  return 0;
+}
+
+int WriteFlags(HKEY root, const char* path, const NamedFlags& list) {
+  HKEY raw = nullptr;
+  if (RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr) != ERROR_SUCCESS) return -1;
+  Key key(raw);
+  for (const auto& [name, flag] : list)
+    if (RegSetValueExA(key.h, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag), sizeof flag) !=
+        ERROR_SUCCESS)
+      return -1;
+  return 0;
+}
+
+std::string LogKey(int number) { return std::string(kLogDefinitionsKey) + "\\" + std::to_string(number); }
+
+bool ReadLogText(HKEY key, const char* name, std::string* out) {
+  char buf[kLogTextLimit + 1] = {};
+  DWORD size = kLogTextLimit, type = 0;
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) != ERROR_SUCCESS) return false;
+  *out = buf;
+  return true;
+}
+
+bool SplitPath(const std::string& path, std::string* drive, std::string* folder, std::string* file) {
+  if (path.size() > 256) return false;
+  char d[SUN_PATH_PART] = {}, f[SUN_PATH_PART] = {}, n[SUN_PATH_PART] = {};
+  if (!SunSplitPath(path.c_str(), d, f, n)) return false;
+  *drive = d;
+  *folder = f;
+  *file = n;
+  return true;
+}
+
+}  // namespace
+
+HKEY OpenOrCreateKey(const std::string& path, REGSAM access, bool create) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &key) == ERROR_SUCCESS) return key;
+  if (create && RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, access, nullptr, &key, nullptr) ==
+                    ERROR_SUCCESS)
+    return key;
+  return nullptr;
+}
+
+bool ReadDword(const std::string& path, const char* name, DWORD* out) {
+  Key key(OpenOrCreateKey(path, KEY_READ, false));
+  DWORD type = 0, size = sizeof *out;
+  return key && RegQueryValueExA(key.h, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &size) == ERROR_SUCCESS &&
+         type == REG_DWORD;
+}
+
+bool WriteDword(const std::string& path, const char* name, DWORD value) {
+  Key key(OpenOrCreateKey(path, KEY_WRITE, true));
+  return key && RegSetValueExA(key.h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+                    ERROR_SUCCESS;
+}
+
+bool ReadValue(const std::string& path, const char* name, std::string* out, DWORD size) {
+  Key key(OpenOrCreateKey(path, KEY_READ, false));
+  if (!key || size == 0) return false;
+  std::string buf(size + 1, '\0');
+  DWORD got = size, type = 0;
+  if (RegQueryValueExA(key.h, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &got) != ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ))
+    return false;
+  buf[size - 1] = '\0';
+  *out = buf.c_str();
+  return true;
+}
+
+bool WriteValue(const std::string& path, const char* name, const std::string& text) {
+  Key key(OpenOrCreateKey(path, KEY_WRITE, true));
+  return key && RegSetValueExA(key.h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                               static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+}
+
+static const char* const kSourceNames[] = {"Type", "Content", "SubFolder"};
+static const char* const kLogNames[] = {"Name", "Folder"};
+int ReadSourceColumnWidths(int widths[3]) { return ReadWidths(kSourceWidths, kSourceNames, widths, 3); }
+int WriteSourceColumnWidths(const int widths[3]) { return WriteWidths(kSourceWidths, kSourceNames, widths, 3); }
+int ReadLogColumnWidths(int widths[2]) { return ReadWidths(kLogWidths, kLogNames, widths, 2); }
+int WriteLogColumnWidths(const int widths[2]) { return WriteWidths(kLogWidths, kLogNames, widths, 2); }
+int ReadLogFolderPath(std::string* out) { return ReadValue(kLogFolder, "FolderPath", out) ? 0 : -1; }
+int WriteLogFolderPath(const std::string& path) { return WriteValue(kLogFolder, "FolderPath", path) ? 0 : -1; }
+int ReadTempDir(std::string* out) { return ReadValue(kBuildPrefs, "TempDir", out) ? 0 : -1; }
+int WriteTempDir(const std::string& path) { return WriteValue(kBuildPrefs, "TempDir", path) ? 0 : -1; }
+bool ReadSetupFolder(const char* name, std::string* out) { return ReadValue(kSetupFolderKey, name, out); }
+
+int ReadMailerList(NamedFlags* out) { return ReadFlags(HKEY_CURRENT_USER, kMailers, out); }
+int WriteMailerList(const NamedFlags& list) { return WriteFlags(HKEY_CURRENT_USER, kMailers, list); }
+int ReadBrowserList(NamedFlags* out) { return ReadFlags(HKEY_CURRENT_USER, kBrowsers, out); }
+int WriteBrowserList(const NamedFlags& list) { return WriteFlags(HKEY_CURRENT_USER, kBrowsers, list); }
+
+int ReadLogDefinition(int number, CLogDefinition* out) {
+  Key key(OpenOrCreateKey(LogKey(number), KEY_READ, false));
+  if (!key || number < 0) return -1;
+  CLogDefinition d;
+  d.number = number;
+  ReadLogText(key.h, "Name", &d.name);
+  ReadLogText(key.h, "Extension", &d.extension);
+  ReadLogText(key.h, "Folder", &d.folder);
+  ReadLogText(key.h, "Cutter", &d.cutter);
+  DWORD type = 0, size = sizeof d.subfolders;
+  RegQueryValueExA(key.h, "SubFolder", nullptr, &type, reinterpret_cast<BYTE*>(&d.subfolders), &size);
+  *out = d;
+  return 0;
+}
+
+int ReadLogDefinitions(std::vector<CLogDefinition>* out) {
+  out->clear();
+  Key parent(OpenOrCreateKey(kLogDefinitionsKey, KEY_READ, false));
+  if (!parent) return -1;
+  for (DWORD i = 0;; ++i) {
+    char name[64] = {};
+    DWORD size = sizeof name;
+    LONG r = RegEnumKeyExA(parent.h, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    char* end = nullptr;
+    long n = std::strtol(name, &end, 10);
+    CLogDefinition d;
+    if (r != ERROR_SUCCESS || *end || n < 0 || ReadLogDefinition(static_cast<int>(n), &d) != 0) continue;
+    out->push_back(d);
+  }
+  return 0;
+}
+
+int StoreLogDefinition(int number, const CLogDefinition& d) {
+  if (number < 0) return -1;
+  Key key(OpenOrCreateKey(LogKey(number), KEY_WRITE, true));
+  if (!key) return -1;
+  bool ok = true;
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"Name", &d.name}, {"Extension", &d.extension}, {"Folder", &d.folder}, {"Cutter", &d.cutter}};
+  for (const auto& [name, text] : texts)
+    ok = ok && RegSetValueExA(key.h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text->c_str()),
+                              static_cast<DWORD>(text->size() + 1)) == ERROR_SUCCESS;
+  ok = ok && RegSetValueExA(key.h, "SubFolder", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&d.subfolders),
+                            sizeof d.subfolders) == ERROR_SUCCESS;
+  return ok ? 0 : -1;
+}
+
+int AddLogDefinition(const CLogDefinition& definition) {
+  Key parent(OpenOrCreateKey(kLogDefinitionsKey, KEY_READ | KEY_WRITE, true));
+  if (!parent) return -1;
+  std::vector<long> used;
+  for (DWORD i = 0;; ++i) {
+    char name[64] = {};
+    DWORD size = sizeof name;
+    LONG r = RegEnumKeyExA(parent.h, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    char* end = nullptr;
+    long n = std::strtol(name, &end, 10);
+    if (r == ERROR_SUCCESS && !*end && n >= 0) used.push_back(n);
+  }
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  int number = 0;
+  while (static_cast<size_t>(number) < used.size() && used[number] == number) ++number;
+  return StoreLogDefinition(number, definition) == 0 ? number : -1;
+}
+
+int DeleteLogDefinition(int number) {
+  if (number < 0) return -1;
+  return RegDeleteTreeA(HKEY_LOCAL_MACHINE, LogKey(number).c_str()) == ERROR_SUCCESS ? 0 : -1;
+}
+
+namespace {
+
+// The storage key of the first "x-Mail" provider of that mailer ("" when none).
+std::string MailerStorageKey(const std::string& mailerName) {
+  Key storage(OpenOrCreateKey(kStorageKey, KEY_READ, false));
+  if (!storage) return "";
+  for (DWORD i = 0;; ++i) {
+    char name[262] = {};
+    DWORD size = 261;
+    LONG r = RegEnumKeyExA(storage.h, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS || strncasecmp(name, "x-Mail", 6) != 0) continue;
+    const std::string path = std::string(kStorageKey) + "\\" + name;
+    std::string mailer;
+    if (ReadValue(path, "MailerName", &mailer) && mailer == mailerName) return path;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string MailerClassId(const std::string& mailerName) {
+  const std::string path = MailerStorageKey(mailerName);
+  std::string clsid;
+  if (!path.empty()) ReadValue(path + "\\CLSID", "", &clsid);
+  return clsid;
+}
+
+DWORD MailerHasOptions(const std::string& mailerName) {
+  const std::string path = MailerStorageKey(mailerName);
+  DWORD v = 0;
+  return !path.empty() && ReadDword(path, "ExistOptionSet", &v) ? v : 0;
+}
+
+UINT CheckFolderField(const std::string& folder) {
+  if (folder.empty()) return 3251;
+  if (folder.size() >= 178) return 3252;
+  return 0;
+}
+
+bool BoxNameHasBadCharacter(const std::string& name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (IsLeadByte(c) && i + 1 < name.size()) {
+      ++i;
+      continue;
+    }
+    if (std::strchr("\\/.*?:;\"<>|", c) && c) return true;
+  }
+  return false;
+}
+
+UINT CheckUrl(const std::string& url) {
+  if (url.empty()) return 3253;
+  for (size_t i = 0; i < url.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(url[i]);
+    if (IsLeadByte(c) && i + 1 < url.size()) {
+      ++i;
+      continue;
+    }
+    if (c == ' ' || (c && std::strchr("<>\"{}|\\^[]`?", c))) return 3254;
+  }
+  return 0;
+}
+
+bool FolderWithoutSemicolon(const std::string& folder) { return folder.find(';') == std::string::npos; }
+
+UINT CheckSiteName(const std::string& name) { return name.empty() ? 3255 : 0; }
+
+DWORD SetImeMode(HWND hwnd, bool open, bool toggle) {
+  HIMC context = ImmGetContext(hwnd);
+  if (!context) {
+    DWORD e = GetLastError();
+    return e ? e : ERROR_INVALID_HANDLE;
+  }
+  ImmSetOpenStatus(context, open);
+  if (toggle) {
+    DWORD conversion = 0, sentence = 0;
+    ImmGetConversionStatus(context, &conversion, &sentence);
+    ImmSetConversionStatus(context, conversion ^ (IME_CMODE_NATIVE | IME_CMODE_FULLSHAPE), sentence);
+  }
+  ImmReleaseContext(hwnd, context);
+  return 0;
+}
+
+int CheckNetworkFolder(const std::string& path, const std::string& user, const std::string& domain,
+                       const std::string& password) {
+  if (!user.empty() && !domain.empty() && !password.empty())
+  {
+    // Never the password: only who was not used.
+    std::string text = "the folder " + path + " was checked as the current user; the account " + domain + "\\" + user +
+                       " was not used";
+    if (HANDLE log = RegisterEventSourceA(nullptr, "boxkeeper")) {
+      LPCSTR strings[] = {text.c_str()};
+      ReportEventA(log, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+      DeregisterEventSource(log);
+    }
+  }
+  DWORD attrs = GetFileAttributesA(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return -1;
+  return (attrs & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
+
+void ShowContextHelp(DWORD contextId) { WinHelpA(nullptr, "boxkeeper.hlp>Proc1", 0x0001 /* HELP_CONTEXT */, contextId); }
+
+std::string ToDriveLetterForm(const std::string& path) {
+  if (path.size() > 256 || path.compare(0, 2, "\\\\") != 0) return "";
+  char out[SUN_JOINED_PATH] = {};
+  int type = 0;
+  if (!SunMapShareDrive(1, path.c_str(), out, &type) || !out[0] || out[1] != ':') return "";
+  return out;
+}
+
+std::string ToCanonicalForm(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0]))) return "";
+  std::string drive = path.substr(0, 2);
+  if (SunDriveType(drive.c_str()) == DRIVE_REMOTE) {
+    char unc[SUN_JOINED_PATH] = {};
+    int type = 0;
+    if (SunMapShareDrive(2, drive.c_str(), unc, &type) && unc[0]) return std::string(unc) + path.substr(2);
+    return "";
+  }
+  std::string out = path;
+  out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+  return out;
+}
+
+bool IsNotRoot(const std::string& path) {
+  std::string drive, folder, file;
+  if (!SplitPath(path, &drive, &folder, &file)) return true;
+  return !(file.empty() && (folder.empty() || folder == "\\" || folder == "/"));
+}
+
+std::string WeekdayName(int storedDay) {
+  if (storedDay < 0 || storedDay > 6) return "";
+  return MessageText(3229 + storedDay);
+}
+
+std::string CutBytes(const std::string& text, size_t n) {
+  if (n >= text.size()) return text;
+  size_t i = 0;
+  while (i < n) {
+    size_t step = IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+    if (i + step > n) break;
+    i += step;
+  }
+  return text.substr(0, i);
+}
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+std::string UpperForCompare(const std::string& text) {
+  std::string out = text;
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (IsLeadByte(c)) {
+      ++i;
+      continue;
+    }
+    if (c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 32);
+  }
+  return out;
+}
+
+}  // namespace boxkeeper

@@ -1,0 +1,2 @@
+datapath=x
+DataPath = y

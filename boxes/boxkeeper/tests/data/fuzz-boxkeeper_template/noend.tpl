@@ -1,0 +1,2 @@
+  DataPathX = 1
+	DataPath

@@ -1,0 +1,3 @@
+# x
+DataPath	= ""
+Language	= ja

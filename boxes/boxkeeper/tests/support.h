@@ -1,0 +1,75 @@
+// What the manager's tests share: a message recorder in place of the screen, and the settings
+// a box needs (the language's default data path with its field definitions, the search
+// program's folder with the templates and its preference file).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "messages.h"
+#include "pel/testing.h"
+#include "user/dialogs.h"
+#include "user/user.h"
+
+namespace boxkeeper::testing {
+
+class Recorder : public MessageSink {
+ public:
+  Recorder() { old_ = SetMessageSink(this); }
+  ~Recorder() override { SetMessageSink(old_); }
+  int Show(UINT id, const std::string& text, const char*, UINT style) override {
+    shown.push_back(id);
+    texts.push_back(text);
+    styles.push_back(style);
+    auto it = answers.find(id);
+    return it != answers.end() ? it->second : ((style & MB_TYPEMASK) == MB_OK ? IDOK : IDYES);
+  }
+  std::vector<UINT> shown;
+  std::vector<std::string> texts;
+  std::vector<UINT> styles;
+  std::map<UINT, int> answers;
+
+ private:
+  MessageSink* old_ = nullptr;
+};
+
+inline void SetText(const std::string& path, const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+}
+
+inline bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The fixture's folders below `base`: "default" (the default data path), and the search
+// program's preference file "hfpref.ini".
+struct Setup {
+  std::string base, defaultPath, searchPref;
+  explicit Setup(const std::string& b) : base(b), defaultPath(b + "/default"), searchPref(b + "/hfpref.ini") {
+    mkdir(base.c_str(), 0700);
+    mkdir(defaultPath.c_str(), 0700);
+    pel::testing::WriteFile(defaultPath + "/stdfscan.def", "# field definitions\n");
+    SetRegistryRoots();
+    SetText("SOFTWARE\\Pellucrane\\boxclock\\OVPREFS\\JP", "DataPath", defaultPath);
+    SetText("Software\\Pellucrane\\Common\\SETUP\\Folder", "Lwhf", pel::testing::BinPath(""));
+    SetText("SOFTWARE\\Pellucrane\\LWHF\\1.0\\PrefFileName", "Japanese", searchPref);
+    // The language data folder and the search program's box list, as an installed system has them.
+    SetText("Software\\Pellucrane\\Common\\SETUP\\Folder", "LwdataJdata", pel::testing::BinPath(""));
+    HKEY list = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\LWHF\\1.0\\USER\\DataBases", 0, nullptr, 0, KEY_WRITE,
+                    nullptr, &list, nullptr);
+    RegCloseKey(list);
+    pel::testing::WriteFile(searchPref, "[search]\nDataPath\t= \"" + defaultPath + "\"\n");
+  }
+};
+
+}  // namespace boxkeeper::testing

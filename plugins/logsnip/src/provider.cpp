@@ -1,0 +1,597 @@
+// CLogStorageSystem: one node of a communication-log tree (definition, log file or item) as a
+// storage-provider object, and CLogTextFilter, the text filter of an item.
+#include "provider.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "com/server.h"
+#include "pagecutter/newscut.h"
+#include "sourcetext/sourcetext.h"
+#include "storageapi/storage.h"
+#include "win32/codepage.h"
+#include "win32/stateroot.h"
+#include "win32/windows.h"
+
+namespace logsnip {
+namespace {
+
+using pel::com::ComPtr;
+
+constexpr int kDefinitionLevel = 100, kLogLevel = 200, kItemLevel = 300;
+
+
+bool IsLead(const std::string& s, size_t at) {
+  return at + 1 < s.size() && pel::cp932::IsLeadByte(static_cast<unsigned char>(s[at]));
+}
+
+// A full Linux path holds "/", which ends an address component: in addresses its separators
+// are written as "\" (a component starting with one "\" is such a path).
+std::string EncodeComponent(const std::string& path) {
+  if (path.empty() || path[0] != '/') return path;
+  std::string out = path;
+  for (size_t i = 0; i < out.size(); i += IsLead(out, i) ? 2 : 1)
+    if (out[i] == '/') out[i] = '\\';
+  return out;
+}
+std::string DecodeComponent(const std::string& component) {
+  if (component.size() < 2 || component[0] != '\\' || component[1] == '\\') return component;
+  std::string out = component;
+  for (size_t i = 0; i < out.size(); i += IsLead(out, i) ? 2 : 1)
+    if (out[i] == '\\') out[i] = '/';
+  return out;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return "\\" + name;
+  char last = folder.back();
+  if (last == '/' || (last == '\\' && !(folder.size() >= 2 && IsLead(folder, folder.size() - 2)))) return folder + name;
+  bool linux = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+  return folder + (linux ? "/" : "\\") + name;
+}
+
+struct Definition {
+  bool found = false;
+  std::string name, extension, folder, cutter;
+  DWORD subFolder = 0;
+};
+
+std::string ReadString(HKEY key, const char* name, DWORD limit) {
+  std::vector<char> buffer(limit + 1, '\0');
+  DWORD size = limit, type = 0;
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ))
+    return {};
+  buffer[size < limit ? size : limit] = 0;
+  return buffer.data();
+}
+
+// The definition whose key name reads as `number` (as atoi reads both).
+Definition FindDefinition(const std::string& number) {
+  Definition d;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDefinitionsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return d;
+  int wanted = std::atoi(number.c_str());
+  for (DWORD index = 0;; ++index) {
+    char name[261];
+    DWORD length = sizeof name;
+    LONG r = RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_MORE_DATA) continue;
+    if (r != ERROR_SUCCESS) break;
+    HKEY sub = nullptr;
+    if (RegOpenKeyExA(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
+    if (std::atoi(name) == wanted) {
+      d.found = true;
+      d.name = ReadString(sub, "Name", 260);
+      d.extension = ReadString(sub, "Extension", 260);
+      d.folder = ReadString(sub, "Folder", 260);
+      d.cutter = ReadString(sub, "Cutter", 260);
+      DWORD value = 0, size = sizeof value, type = 0;
+      if (RegQueryValueExA(sub, "SubFolder", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+          type == REG_DWORD)
+        d.subFolder = value;
+      RegCloseKey(sub);
+      break;
+    }
+    RegCloseKey(sub);
+  }
+  RegCloseKey(key);
+  return d;
+}
+
+std::string WorkFolder() {
+  std::string base;
+  char value[261];
+  for (const char* name : {"TEMP", "TMP"}) {
+    DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    if (n > 0 && n < sizeof value) {
+      base = value;
+      break;
+    }
+  }
+  if (base.empty()) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", 0, KEY_READ, &key) ==
+        ERROR_SUCCESS) {
+      base = ReadString(key, "Pllib32User", 255);
+      RegCloseKey(key);
+    }
+  }
+  if (base.empty()) base = ".\\";
+  std::string folder = JoinPath(base, "HFWork.$$$");
+  // Item files hold the logs' text: a work folder that others could enter or that another
+  // user made first is not used; the state root's temporary folder takes its place.
+  if (sourcetext::MakePrivateFolder(folder)) return folder;
+  try {
+    folder = pel::StatePath("tmp/HFWork.$$$");
+  } catch (const pel::StateRootError&) {
+    return folder;
+  }
+  sourcetext::MakePrivateFolder(folder);
+  return folder;
+}
+
+std::string DefinitionFilePath() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCutterKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  std::string path = ReadString(key, "DefinitionFile", 255);
+  RegCloseKey(key);
+  return path;
+}
+
+bool OpensForReading(const std::string& path) {
+  if (path.empty()) return false;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+// A time as whole seconds since 1970, as the file status keeps it.
+FILETIME WholeSeconds(const FILETIME& t) {
+  return sourcetext::TimeToFileTime(pel::win32::FileTimeToUnixTime(t));
+}
+
+struct FileStatus {
+  bool valid = false;
+  FILETIME created{}, modified{};
+};
+
+FileStatus ReadStatus(const std::string& path) {
+  FileStatus s;
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return s;
+  FILETIME created{}, written{};
+  s.valid = GetFileTime(h, &created, nullptr, &written);
+  CloseHandle(h);
+  s.created = WholeSeconds(created);
+  s.modified = WholeSeconds(written);
+  return s;
+}
+
+// The item files of one cut of a log file: deleted when the log-file node and every item node
+// made from it are gone, so that a walk leaves nothing in the work folder.
+struct ItemFiles {
+  ~ItemFiles() {
+    for (const std::string& p : paths) DeleteFileA(p.c_str());
+  }
+  std::vector<std::string> paths;
+};
+
+class Tree;
+
+// The IStorageNode tear-off shared by a tree's objects.
+class TearOff final : public IStorageNode {
+ public:
+  explicit TearOff(Tree& tree) : tree_(tree) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
+  // The tree frees the tear-off with its last object.
+  ULONG STDMETHODCALLTYPE Release() override { return ULONG(refs_ > 0 ? --refs_ : 0L); }
+  HRESULT STDMETHODCALLTYPE BrowseSource(HWND, void*, IStorageSystem** chosen, void*, LONG) override {
+    if (chosen) *chosen = nullptr;
+    return E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE EditOptions(HWND, IStorageSystem*, LPOLESTR*, LPOLESTR*, LONG*, LPOLESTR*, LONG) override {
+    return E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE SetOptions(LPCOLESTR, LPCOLESTR, ULONG, const BYTE*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ConvertPath(void*, LPCOLESTR, LPOLESTR* converted) override {
+    if (converted) *converted = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE NodeReserved7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE NodeReserved8() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE NodeReserved9() override { return E_NOTIMPL; }
+
+ private:
+  Tree& tree_;
+  std::atomic<long> refs_{1};
+};
+
+class Tree {
+ public:
+  Tree() : tearOff(*this) {
+    sourcetext::KeepVesselLoaded();
+    std::string path = DefinitionFilePath();
+    cutter.Init(path.c_str(), "LOG");
+  }
+  CHFNewsCut cutter;
+  TearOff tearOff;
+  IStorageSystem* root = nullptr;  // null once the root object is gone
+};
+
+HRESULT TearOff::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (tree_.root) return tree_.root->QueryInterface(riid, ppv);
+  if (riid == IID_IUnknown || riid == IID_IStorageNode) {
+    *ppv = static_cast<IStorageNode*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+class LogTextFilter final : public IFilter {
+ public:
+  LogTextFilter(std::string text, const FileStatus& status) : text_(std::move(text)), status_(status) {
+    Module().AddObject();
+  }
+  ~LogTextFilter() { Module().ReleaseObject(); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IFilter) {
+      *ppv = static_cast<IFilter*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    long now = refs_.load();
+    if (now <= 0) return ULONG(now);
+    long left = --refs_;
+    if (left == 0) delete this;
+    return ULONG(left);
+  }
+  SCODE STDMETHODCALLTYPE Init(ULONG, ULONG, const FULLPROPSPEC*, ULONG* flags) override {
+    std::memset(marks_, 0, sizeof marks_);
+    if (flags) *flags = 0;
+    return S_OK;
+  }
+  SCODE STDMETHODCALLTYPE GetChunk(STAT_CHUNK* chunk) override {
+    if (!chunk) return E_POINTER;
+    int position = chunkPosition_++;
+    if (position >= 3) return FILTER_E_END_OF_CHUNKS;
+    ++lastChunk_;
+    sourcetext::DescribeChunk(chunk, lastChunk_, position == 0, position == 1 ? FMTID_SummaryInformation : FMTID_Storage,
+                              position == 0 ? 19 : position == 1 ? 13 : 15);
+    // The described chunk is the one served next, also for a consumer that stops asking for
+    // text at FILTER_S_LAST_TEXT.
+    contentPosition_ = position;
+    return S_OK;
+  }
+  SCODE STDMETHODCALLTYPE GetText(ULONG* count, WCHAR* buffer) override {
+    if (contentPosition_ >= 3 || marks_[contentPosition_] == 2) {
+      ++contentPosition_;
+      return FILTER_E_END_OF_CHUNKS;
+    }
+    if (contentPosition_ != 0) return E_FAIL;
+    bool done = false;
+    SCODE r = sourcetext::DeliverText(text_, &delivered_, count, buffer, &done);
+    if (done) marks_[0] = 2;
+    return r;
+  }
+  SCODE STDMETHODCALLTYPE GetValue(PROPVARIANT** value) override {
+    if (!value) return E_POINTER;
+    *value = nullptr;
+    if (contentPosition_ != 1 && contentPosition_ != 2) return FILTER_E_END_OF_CHUNKS;
+    PROPVARIANT* v = sourcetext::NewFileTimeValue(contentPosition_ == 1 ? status_.modified : status_.created);
+    if (!v) return E_OUTOFMEMORY;
+    marks_[contentPosition_] = 2;
+    ++contentPosition_;
+    *value = v;
+    return S_OK;
+  }
+  SCODE STDMETHODCALLTYPE BindRegion(FILTERREGION, REFIID, void** ppunk) override {
+    if (ppunk) *ppunk = nullptr;
+    return S_OK;
+  }
+
+ private:
+  std::atomic<long> refs_{0};
+  ULONG lastChunk_ = 0;
+  int chunkPosition_ = 0;
+  int contentPosition_ = 0;
+  size_t delivered_ = 0;
+  std::string text_;
+  int marks_[3] = {};
+  FileStatus status_;
+};
+
+struct LogLocation {
+  int level = 0;
+  std::string path, logFile, itemFile;
+};
+
+class LogObject final : public IStorageSystem {
+ public:
+  explicit LogObject(std::shared_ptr<Tree> tree) : tree_(std::move(tree)) { Module().AddObject(); }
+  ~LogObject() {
+    filter_.Reset();
+    if (tree_->root == this) tree_->root = nullptr;
+    tree_->tearOff.Release();
+    Module().ReleaseObject();
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IStorageSystem) {
+      *ppv = static_cast<IStorageSystem*>(this);
+      AddRef();
+    } else if (riid == IID_IStorageNode) {
+      *ppv = static_cast<IStorageNode*>(&tree_->tearOff);
+      tree_->tearOff.AddRef();
+    } else if (riid == IID_IFilter && filter_) {
+      *ppv = filter_.Get();
+      filter_->AddRef();
+    } else {
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    long left = --refs_;
+    if (left == 0) delete this;
+    return ULONG(left);
+  }
+
+  HRESULT STDMETHODCALLTYPE Open(LPCOLESTR url) override;
+  HRESULT STDMETHODCALLTYPE NextChild(IStorageSystem** child) override;
+  HRESULT STDMETHODCALLTYPE ResetChildren() override {
+    if (!node_) return E_FAIL;
+    cursor_ = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetName(LPOLESTR* name) override {
+    if (!node_) return E_FAIL;
+    if (!name) return E_POINTER;
+    *name = sourcetext::OleText(location_.level == kItemLevel ? location_.logFile : location_.path);
+    return *name ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE GetUrlParts(LPOLESTR* scheme, LPOLESTR* host, LPOLESTR* path) override {
+    if (!node_) return E_FAIL;
+    return sourcetext::HandOutLocation(scheme_, location_.path, scheme, host, path);
+  }
+  HRESULT STDMETHODCALLTYPE GetLastWriteTime(FILETIME* time) override {
+    if (!node_ || location_.level == kDefinitionLevel || !status_.valid) return E_FAIL;
+    if (!time) return E_POINTER;
+    *time = status_.modified;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetSize(DWORD* low, DWORD* high) override {
+    if (!node_) return E_FAIL;
+    if (low) *low = 0;
+    if (high) *high = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetChildCount(LONG* count) override {
+    if (!node_) return E_FAIL;
+    if (!count) return E_POINTER;
+    *count = LONG(children_.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NextProperty(FULLPROPSPEC* property, DWORD* type) override {
+    return sourcetext::NextProperty(&propertyIndex_, property, type);
+  }
+  HRESULT STDMETHODCALLTYPE ResetProperties() override {
+    propertyIndex_ = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetFilter(IFilter** filter) override;
+  HRESULT STDMETHODCALLTYPE SetOptions(LPCOLESTR, LPCOLESTR, ULONG, const BYTE*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE CheckAccess(LONG* granted, LONG* kind) override;
+  HRESULT STDMETHODCALLTYPE Execute(LPCOLESTR) override { return E_FAIL; }
+
+  void MarkRoot() { tree_->root = this; }
+
+ private:
+  void MakeNode();
+  void ListLogFiles();
+  void CutLogFile();
+
+  std::atomic<long> refs_{1};
+  std::shared_ptr<Tree> tree_;
+  std::string scheme_, definitionNumber_, workFolder_;
+  FileStatus status_;
+  LogLocation location_;
+  size_t propertyIndex_ = 0;
+  bool node_ = false;
+  std::vector<LogLocation> children_;
+  size_t cursor_ = 0;
+  std::shared_ptr<ItemFiles> items_;
+  ComPtr<IFilter> filter_;
+};
+
+HRESULT LogObject::Open(LPCOLESTR url) {
+  node_ = false;
+  children_.clear();
+  cursor_ = 0;
+  items_.reset();
+  filter_.Reset();
+  location_ = LogLocation{};
+  if (!url) return E_FAIL;
+  std::string address = sourcetext::SystemText(url);
+  size_t colon = address.find(':');
+  scheme_ = address.substr(0, colon);
+  size_t at = colon == std::string::npos ? address.size() : std::min(colon + 4, address.size());
+  std::string components[3];
+  int count = 0;
+  for (; count < 3 && at < address.size(); ++count) {
+    size_t slash = address.find('/', at);
+    components[count] = address.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+    at = slash == std::string::npos ? address.size() : slash + 1;
+    if (slash == std::string::npos) {
+      ++count;
+      break;
+    }
+  }
+  definitionNumber_ = components[0];
+  workFolder_ = WorkFolder();
+  // The number of a definition, nothing else: "abc" would name definition 0.
+  if (definitionNumber_.empty() || definitionNumber_.find_first_not_of("0123456789") != std::string::npos)
+    return E_FAIL;
+  location_.level = kDefinitionLevel;
+  location_.path = definitionNumber_ + "/";
+  if (!components[1].empty()) {
+    location_.level = kLogLevel;
+    location_.logFile = DecodeComponent(components[1]);
+    location_.path += components[1] + "/";
+    if (!components[2].empty()) {
+      location_.level = kItemLevel;
+      location_.itemFile = DecodeComponent(components[2]);
+      location_.path += components[2] + "/";
+    }
+  }
+  MakeNode();
+  return S_OK;
+}
+
+void LogObject::MakeNode() {
+  node_ = true;
+  children_.clear();
+  cursor_ = 0;
+  if (location_.level == kDefinitionLevel) ListLogFiles();
+  if (location_.level == kLogLevel) CutLogFile();
+}
+
+void LogObject::ListLogFiles() {
+  Definition d = FindDefinition(definitionNumber_);
+  // A number that names no definition lists nothing (not the root of a drive).
+  if (!d.found || d.folder.empty()) return;
+  std::string pattern;
+  if (d.extension.empty())
+    pattern = "*.";
+  else if (d.extension[0] == '.')
+    pattern = "*" + d.extension;
+  else
+    pattern = "*." + d.extension;
+  WIN32_FIND_DATAA entry{};
+  HANDLE search = FindFirstFileA(JoinPath(d.folder, pattern).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = entry.cFileName;
+    if (name == "." || name == "..") continue;
+    LogLocation child;
+    child.level = kLogLevel;
+    child.logFile = JoinPath(d.folder, name);
+    child.path = location_.path + EncodeComponent(child.logFile) + "/";
+    children_.push_back(std::move(child));
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+}
+
+void LogObject::CutLogFile() {
+  status_ = ReadStatus(location_.logFile);
+  Definition d = FindDefinition(definitionNumber_);
+  if (location_.logFile.empty()) return;
+  CString chosen;
+  CHFNewsCut& cutter = tree_->cutter;
+  if (cutter.StartCut(location_.logFile.c_str(), workFolder_.c_str(), d.cutter.c_str(), &chosen) < 0) return;
+  items_ = std::make_shared<ItemFiles>();
+  for (int guard = 0; guard < 1000000; ++guard) {
+    CString cut;
+    if (!cutter.Cut(&cut)) break;
+    std::string item(LPCSTR(cut), size_t(cut.GetLength()));
+    if (item.empty()) {
+      cutter.EndCut();
+      break;
+    }
+    items_->paths.push_back(item);
+    LogLocation child;
+    child.level = kItemLevel;
+    child.logFile = location_.logFile;
+    child.itemFile = item;
+    child.path = location_.path + EncodeComponent(item) + "/";
+    children_.push_back(std::move(child));
+  }
+}
+
+HRESULT LogObject::NextChild(IStorageSystem** out) {
+  if (!node_) return E_FAIL;
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (location_.level == kItemLevel) return S_OK;
+  if (cursor_ >= children_.size()) return S_FALSE;
+  const LogLocation& at = children_[cursor_++];
+  auto* child = new (std::nothrow) LogObject(tree_);
+  if (!child) return E_NOINTERFACE;
+  tree_->tearOff.AddRef();
+  child->scheme_ = scheme_;
+  child->workFolder_ = workFolder_;
+  child->definitionNumber_ = definitionNumber_;
+  child->status_ = status_;
+  child->location_ = at;
+  if (at.level == kItemLevel) child->items_ = items_;
+  child->MakeNode();
+  *out = child;
+  return S_OK;
+}
+
+HRESULT LogObject::GetFilter(IFilter** out) {
+  if (!node_) return E_FAIL;
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (location_.level != kItemLevel) return S_OK;
+  std::string text;
+  sourcetext::ReadDocumentText(location_.itemFile, &text);
+  auto* filter = new (std::nothrow) LogTextFilter(std::move(text), status_);
+  if (!filter) return S_OK;
+  filter->QueryInterface(IID_IFilter, reinterpret_cast<void**>(out));
+  filter_ = ComPtr<IFilter>(filter);
+  return S_OK;
+}
+
+HRESULT LogObject::CheckAccess(LONG* granted, LONG* kind) {
+  // The verdict is always written: a caller's preset value is never taken as a grant.
+  if (!granted) return S_OK;
+  *granted = 0;
+  if (!node_ || !kind || *kind != 1) return S_OK;
+  std::string target = location_.logFile;
+  if (location_.level == kDefinitionLevel) {
+    Definition d = FindDefinition(definitionNumber_);
+    target = d.found ? d.folder : std::string();
+  }
+  *granted = OpensForReading(target) ? 1 : 0;
+  return S_OK;
+}
+
+}  // namespace
+
+IUnknown* NewRoot() {
+  std::shared_ptr<Tree> tree;
+  try {
+    tree = std::make_shared<Tree>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  auto* root = new (std::nothrow) LogObject(tree);
+  if (!root) return nullptr;
+  root->MarkRoot();
+  return static_cast<IStorageSystem*>(root);
+}
+
+}  // namespace logsnip
