@@ -92,4 +92,38 @@ TEST(CollectionsTest, MapsWalkWhileRemoving) {
   EXPECT_FALSE(w.RemoveKey(8));
 }
 
+TEST(CollectionsTest, TypedPointerCollections) {
+  CString a("a"), b("b");
+  CTypedPtrArray<CPtrArray, CString*> arr;
+  arr.Add(&a);
+  arr.Add(&b);
+  EXPECT_EQ(arr[1], &b);
+  arr[0] = &b;
+  EXPECT_EQ(arr.GetAt(0), &b);
+
+  CTypedPtrList<CObList, CStringArray*> list;
+  CStringArray x, y;
+  list.AddTail(&x);
+  list.AddHead(&y);
+  POSITION p = list.GetHeadPosition();
+  EXPECT_EQ(list.GetNext(p), &y);
+  EXPECT_EQ(list.GetNext(p), &x);
+
+  CTypedPtrMap<CMapStringToPtr, CString, CString*> map;
+  map.SetAt("k", &a);
+  CString* found = nullptr;
+  EXPECT_TRUE(map.Lookup("k", found));
+  EXPECT_EQ(found, &a);
+  CTypedPtrMap<CMapStringToOb, CString, CStringArray*> obs;
+  obs["x"] = &x;
+  CStringArray* got = nullptr;
+  EXPECT_TRUE(obs.Lookup("x", got));
+  EXPECT_EQ(got, &x);
+  CString key;
+  POSITION q = obs.GetStartPosition();
+  obs.GetNextAssoc(q, key, got);
+  EXPECT_STREQ(key, "x");
+  EXPECT_EQ(q, nullptr);
+}
+
 }  // namespace

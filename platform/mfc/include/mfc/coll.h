@@ -539,3 +539,73 @@ class PEL_EXPORT CMapWordToOb : public CMap<WORD, WORD, CObject*, CObject*> {
  public:
   explicit CMapWordToOb(INT_PTR blockSize = 10) : CMap(blockSize) {}
 };
+
+// ---- typed pointer collections over the pointer and object collections
+
+template <class BASE, class TYPE>
+class CTypedPtrArray : public BASE {
+ public:
+  TYPE GetAt(INT_PTR i) const { return static_cast<TYPE>(BASE::GetAt(i)); }
+  TYPE& ElementAt(INT_PTR i) { return reinterpret_cast<TYPE&>(BASE::ElementAt(i)); }
+  void SetAt(INT_PTR i, TYPE p) { BASE::SetAt(i, p); }
+  void SetAtGrow(INT_PTR i, TYPE p) { BASE::SetAtGrow(i, p); }
+  INT_PTR Add(TYPE p) { return BASE::Add(p); }
+  void InsertAt(INT_PTR i, TYPE p, INT_PTR count = 1) { BASE::InsertAt(i, p, count); }
+  TYPE operator[](INT_PTR i) const { return GetAt(i); }
+  TYPE& operator[](INT_PTR i) { return ElementAt(i); }
+};
+
+template <class BASE, class TYPE>
+class CTypedPtrList : public BASE {
+ public:
+  explicit CTypedPtrList(INT_PTR blockSize = 10) : BASE(blockSize) {}
+  TYPE& GetHead() { return reinterpret_cast<TYPE&>(BASE::GetHead()); }
+  TYPE GetHead() const { return static_cast<TYPE>(BASE::GetHead()); }
+  TYPE& GetTail() { return reinterpret_cast<TYPE&>(BASE::GetTail()); }
+  TYPE GetTail() const { return static_cast<TYPE>(BASE::GetTail()); }
+  TYPE RemoveHead() { return static_cast<TYPE>(BASE::RemoveHead()); }
+  TYPE RemoveTail() { return static_cast<TYPE>(BASE::RemoveTail()); }
+  POSITION AddHead(TYPE p) { return BASE::AddHead(p); }
+  POSITION AddTail(TYPE p) { return BASE::AddTail(p); }
+  TYPE& GetNext(POSITION& pos) { return reinterpret_cast<TYPE&>(BASE::GetNext(pos)); }
+  TYPE GetNext(POSITION& pos) const { return static_cast<TYPE>(BASE::GetNext(pos)); }
+  TYPE& GetPrev(POSITION& pos) { return reinterpret_cast<TYPE&>(BASE::GetPrev(pos)); }
+  TYPE GetPrev(POSITION& pos) const { return static_cast<TYPE>(BASE::GetPrev(pos)); }
+  TYPE& GetAt(POSITION pos) { return reinterpret_cast<TYPE&>(BASE::GetAt(pos)); }
+  TYPE GetAt(POSITION pos) const { return static_cast<TYPE>(BASE::GetAt(pos)); }
+  void SetAt(POSITION pos, TYPE p) { BASE::SetAt(pos, p); }
+  POSITION InsertBefore(POSITION pos, TYPE p) { return BASE::InsertBefore(pos, p); }
+  POSITION InsertAfter(POSITION pos, TYPE p) { return BASE::InsertAfter(pos, p); }
+};
+
+template <class BASE, class KEY, class VALUE>
+class CTypedPtrMap : public BASE {
+ public:
+  explicit CTypedPtrMap(INT_PTR blockSize = 10) : BASE(blockSize) {}
+  BOOL Lookup(KEY key, VALUE& value) const {
+    void* raw = nullptr;
+    if constexpr (std::is_base_of_v<CObject, std::remove_pointer_t<VALUE>>) {
+      CObject* o = nullptr;
+      if (!BASE::Lookup(key, o)) return FALSE;
+      raw = o;
+    } else {
+      if (!BASE::Lookup(key, raw)) return FALSE;
+    }
+    value = static_cast<VALUE>(raw);
+    return TRUE;
+  }
+  VALUE& operator[](KEY key) { return reinterpret_cast<VALUE&>(BASE::operator[](key)); }
+  void SetAt(KEY key, VALUE value) { BASE::SetAt(key, value); }
+  BOOL RemoveKey(KEY key) { return BASE::RemoveKey(key); }
+  void GetNextAssoc(POSITION& pos, std::remove_const_t<std::remove_reference_t<KEY>>& key, VALUE& value) const {
+    if constexpr (std::is_base_of_v<CObject, std::remove_pointer_t<VALUE>>) {
+      CObject* o = nullptr;
+      BASE::GetNextAssoc(pos, key, o);
+      value = static_cast<VALUE>(o);
+    } else {
+      void* raw = nullptr;
+      BASE::GetNextAssoc(pos, key, raw);
+      value = static_cast<VALUE>(raw);
+    }
+  }
+};

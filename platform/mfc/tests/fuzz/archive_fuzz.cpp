@@ -24,7 +24,8 @@ class CFuzzNode : public CObject {
     if (ar.IsStoring()) {
       ar << text << child;
     } else {
-      ar >> text >> child;
+      ar >> text;
+      child = ar.ReadObject(RUNTIME_CLASS(CFuzzNode));
     }
   }
 };
@@ -34,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMemFile file(const_cast<BYTE*>(data), static_cast<UINT>(size));
   CArchive ar(&file, CArchive::load);
   try {
-    CObject* object = nullptr;
-    ar >> object;
+    ar.ReadObject(RUNTIME_CLASS(CFuzzNode));
     CStringArray strings;
     strings.Serialize(ar);
     CString s;
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (CArchiveException* e) {
     e->Delete();
   }
-  // Objects of the string-array class are not tracked; everything else loaded is freed here.
+  // Only nodes can be loaded (any other class is refused), and every node is freed here.
   std::set<CObject*> left;
   left.swap(Alive());
   for (CObject* o : left) delete o;

@@ -474,3 +474,27 @@ void CProgressCtrl::GetRange(int& lower, int& upper) const {
   lower = r.iLow;
   upper = r.iHigh;
 }
+
+CWnd* pel::mfc::NewTempWrapper(HWND hwnd) {
+  char cls[64];
+  if (GetClassNameA(hwnd, cls, sizeof cls) <= 0) return new CWnd;
+  struct Kind {
+    const char* name;
+    CWnd* (*make)();
+  };
+  static const Kind kinds[] = {
+      {WC_BUTTONA, [] { return static_cast<CWnd*>(new CButton); }},
+      {WC_EDITA, [] { return static_cast<CWnd*>(new CEdit); }},
+      {WC_STATICA, [] { return static_cast<CWnd*>(new CStatic); }},
+      {WC_LISTBOXA, [] { return static_cast<CWnd*>(new CListBox); }},
+      {WC_COMBOBOXA, [] { return static_cast<CWnd*>(new CComboBox); }},
+      {PROGRESS_CLASSA, [] { return static_cast<CWnd*>(new CProgressCtrl); }},
+      {"ScrollBar", [] { return static_cast<CWnd*>(new CScrollBar); }},
+      {WC_LISTVIEWA, [] { return static_cast<CWnd*>(new CListCtrl); }},
+      {WC_TREEVIEWA, [] { return static_cast<CWnd*>(new CTreeCtrl); }},
+      {WC_TABCONTROLA, [] { return static_cast<CWnd*>(new CTabCtrl); }},
+  };
+  for (const Kind& k : kinds)
+    if (strcasecmp(cls, k.name) == 0) return k.make();
+  return new CWnd;
+}

@@ -166,7 +166,7 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
   auto& temp = Temporary();
   auto t = temp.find(hwnd);
   if (t != temp.end()) return t->second;
-  CWnd* wrapper = new CWnd;
+  CWnd* wrapper = pel::mfc::NewTempWrapper(hwnd);
   wrapper->m_hWnd = hwnd;
   temp[hwnd] = wrapper;
   return wrapper;

@@ -171,6 +171,10 @@ TEST(DialogTest, CommandStateAndModeless) {
   EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dlg.m_hWnd, 1003)));  // no handler at all
   EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(dlg.m_hWnd, IDOK)));   // the dialog's own OnOK
   EXPECT_EQ(dlg.IsDlgButtonChecked(1004), 1u);
+  // A control without an object of its own is wrapped in its class, so the usual cast holds.
+  CWnd* check = dlg.GetDlgItem(1004);
+  ASSERT_TRUE(check->IsKindOf(RUNTIME_CLASS(CButton)));
+  EXPECT_EQ(static_cast<CButton*>(check)->GetCheck(), 1);
   dlg.enableUpdate = TRUE;
   dlg.UpdateDialogControls(&dlg, TRUE);
   EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(dlg.m_hWnd, 1002)));

@@ -127,6 +127,23 @@ TEST(DocViewTest, SingleDocumentLifeCycle) {
   EXPECT_TRUE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));  // the main window's end
 }
 
+TEST(DocViewTest, WinMainRunsTheLoopWithIdleTimeUntilQuit) {
+  struct Quitter {
+    static void CALLBACK Later(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+      KillTimer(hwnd, id);
+      PostQuitMessage(3);
+    }
+  };
+  CTestApp& app = TestApp();
+  HWND helper = CreateWindowExA(0, WC_STATICA, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  SetTimer(helper, 1, 30, &Quitter::Later);
+  app.idleCalls = 0;
+  // The default InitInstance succeeds, so the loop runs until WM_QUIT and gives its code.
+  EXPECT_EQ(AfxWinMain(nullptr, nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL), 3);
+  EXPECT_GE(app.idleCalls, 2);  // the first idle call asks for another
+  DestroyWindow(helper);
+}
+
 TEST(DocViewTest, ProfileSettingsLiveInTheRegistry) {
   CTestApp& app = TestApp();
   app.SetRegistryKey("Pellucrane");

@@ -1,5 +1,6 @@
 // The static splitter in a frame: the hidden second column of a pane with the greatest width,
-// column sizes, and a bar dragged by the mouse that stops at the minimum.
+// column sizes, a bar dragged by the mouse that stops at the minimum, and the frame's bars
+// around it.
 #include <gtest/gtest.h>
 
 #include "testapp.h"
@@ -75,6 +76,22 @@ TEST(SplitterTest, ColumnsHideResizeAndDrag) {
   s.GetColumnInfo(1, cur, min);
   EXPECT_EQ(cur, 0);
   EXPECT_EQ(PaneRect(s, 0).Width(), client.Width());
+
+  // Bars of the frame keep their heights: the status bar at the bottom, a tool bar at the top.
+  HWND tool = CreateWindowExA(0, WC_STATICA, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 30, frame->m_hWnd,
+                              reinterpret_cast<HMENU>(static_cast<uintptr_t>(AFX_IDW_TOOLBAR)), nullptr, nullptr);
+  HWND status = CreateWindowExA(0, WC_STATICA, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 20, frame->m_hWnd,
+                                reinterpret_cast<HMENU>(static_cast<uintptr_t>(AFX_IDW_STATUS_BAR)), nullptr, nullptr);
+  frame->RecalcLayout();
+  CRect fc, sr;
+  frame->GetClientRect(&fc);
+  s.GetWindowRect(&sr);
+  frame->ScreenToClient(&sr);
+  EXPECT_EQ(sr.top, 30);
+  EXPECT_EQ(sr.bottom, fc.bottom - 20);
+  EXPECT_EQ(sr.Width(), fc.Width());
+  (void)tool;
+  (void)status;
 
   frame->InitialUpdateFrame(nullptr, FALSE);
   EXPECT_EQ(frame->GetActiveView(), s.GetPane(0, 0));

@@ -12,6 +12,11 @@ class CTestApp : public CWinApp {
  public:
   CTestApp() : CWinApp("MfcTest") {}
   int DoMessageBox(LPCSTR text, UINT type, UINT helpId) override;
+  BOOL OnIdle(LONG count) override {
+    ++idleCalls;
+    return CWinApp::OnIdle(count);
+  }
+  int idleCalls = 0;
   std::deque<int> answers;          // empty: the real message box
   std::vector<std::string> shown;   // texts of the scripted boxes
 };

@@ -6,7 +6,9 @@
 // ON_WM_ entry calls the handler of that name with the message's arguments unpacked, and the
 // base versions of CWnd pass the message on to the default procedure. A window object is
 // found from its handle while it lives (CWnd::FromHandlePermanent); FromHandle gives a
-// temporary wrapper for handles that have none, freed once their window is gone.
+// temporary wrapper for handles that have none, freed once their window is gone. A temporary
+// wrapper of a control is of the control's class (CButton for a button, CComboBox for a combo
+// box, ...), so the usual cast of GetDlgItem's answer to that class is sound.
 #pragma once
 
 #include <vector>
@@ -736,6 +738,12 @@ struct CCreateContext {
 };
 
 #define AFX_IDW_PANE_FIRST 0xE900
+// Bars of a frame: the frame's layout puts the status bar at the bottom and the other bars of
+// this range at the top, each keeping its own height; the pane takes the rest.
+#define AFX_IDW_CONTROLBAR_FIRST 0xE800
+#define AFX_IDW_CONTROLBAR_LAST 0xE8FF
+#define AFX_IDW_TOOLBAR 0xE800
+#define AFX_IDW_STATUS_BAR 0xE801
 #define AFX_IDS_APP_TITLE 0xE000
 #define ID_FILE_NEW 0xE100
 #define ID_FILE_OPEN 0xE101
