@@ -1,4 +1,4 @@
-// The source dialogs (options 105 and 109, the folder chooser 110) and the path conversion
+// The source dialogs (options 105 and 109, the shell's folder chooser) and the path conversion
 // table. Nothing is stored here: the chosen object and the edited values go back to the caller.
 // The password is never shown; its edits show a placeholder.
 #include "dialogs.h"
@@ -10,6 +10,7 @@
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/resources.h"
+#include "user/shell.h"
 #include "user/user.h"
 #include "win32/codepage.h"
 #include "win32/windows.h"
@@ -127,19 +128,6 @@ INT_PTR CALLBACK OptionsProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-INT_PTR CALLBACK ChooserProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-    return TRUE;
-  }
-  if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-    if (LOWORD(wParam) == IDOK) *reinterpret_cast<std::string*>(GetWindowLongPtrA(dlg, DWLP_USER)) = Text(dlg, 1101);
-    EndDialog(dlg, LOWORD(wParam));
-    return TRUE;
-  }
-  return FALSE;
-}
-
 // The conversion table, read at the first call.
 struct Table {
   std::once_flag once;
@@ -167,10 +155,19 @@ HRESULT ShowOptionsDialog(HWND owner, bool userOnly, OptionValues* values) {
 }
 
 std::optional<std::string> ChooseFolder(HWND owner) {
-  std::string chosen;
-  INT_PTR r = DialogBoxParamA(OwnModule(), MAKEINTRESOURCEA(110), owner, ChooserProc, LPARAM(&chosen));
-  if (r != IDOK) return std::nullopt;
-  return chosen;
+  char name[MAX_PATH] = {};
+  BROWSEINFOA info{};
+  info.hwndOwner = owner;
+  info.pszDisplayName = name;
+  info.lpszTitle = "ﾃﾞｨﾚｸﾄﾘの選択";
+  info.ulFlags = BIF_RETURNONLYFSDIRS;
+  LPITEMIDLIST list = SHBrowseForFolderA(&info);
+  if (!list) return std::nullopt;
+  char path[MAX_PATH] = {};
+  const bool got = SHGetPathFromIDListA(list, path);
+  CoTaskMemFree(list);
+  if (!got) return std::nullopt;
+  return std::string(path);
 }
 
 std::optional<std::string> ResolveUncPath(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "support.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
+#include "user/shell.h"
 #include "user/user.h"
 
 namespace {
@@ -198,9 +199,12 @@ TEST(FilestoreDialogs, AFolderWithoutAShareIsRefusedUnlessForced) {
   std::vector<std::string> refusals;
   IStorageSystem* chosen = nullptr;
   auto choose = [&] {
-    HWND d = WaitFor("ﾃﾞｨﾚｸﾄﾘの選択");
+    HWND d = WaitFor("フォルダの参照");
     ASSERT_TRUE(d);
-    PostMessageA(GetDlgItem(d, 1101), WM_SETTEXT, 0, LPARAM(folder.c_str()));
+    char title[64] = {};
+    GetDlgItemTextA(d, 0x3740, title, sizeof title);
+    EXPECT_STREQ(title, "ﾃﾞｨﾚｸﾄﾘの選択");
+    SendMessageA(d, BFFM_SETSELECTIONA, TRUE, LPARAM(folder.c_str()));
   };
   auto refusal = [&] {
     HWND box = WaitFor("ディレクトリの選択");
@@ -212,14 +216,14 @@ TEST(FilestoreDialogs, AFolderWithoutAShareIsRefusedUnlessForced) {
     for (int i = 0; i < 200 && FindWindowA("#32770", "ディレクトリの選択"); ++i) Sleep(10);
   };
   {
-    User u({choose, Press(IDOK, "ﾃﾞｨﾚｸﾄﾘの選択"), refusal, Press(IDCANCEL, "ﾃﾞｨﾚｸﾄﾘの選択")});
+    User u({choose, Press(IDOK, "フォルダの参照"), refusal, Press(IDCANCEL, "フォルダの参照")});
     EXPECT_EQ(node->BrowseSource(nullptr, nullptr, &chosen, nullptr, 0), 1);
   }
   EXPECT_EQ(chosen, nullptr);
   EXPECT_EQ(refusals, std::vector<std::string>{
                           "作成元として追加するには、まず、共有設定を行ってからUNC形式で設定してください。"});
   {
-    User u({choose, Press(IDOK, "ﾃﾞｨﾚｸﾄﾘの選択")});
+    User u({choose, Press(IDOK, "フォルダの参照")});
     ASSERT_EQ(node->BrowseSource(nullptr, nullptr, &chosen, nullptr, 1), S_OK);
   }
   ASSERT_TRUE(chosen);
