@@ -224,6 +224,7 @@ TEST_F(Session, TheSavedQueryGoesToTheUsersTemporaryFolderUnderABareName) {
   EXPECT_NE(body.find("[Query]\r\n"), std::string::npos) << body;
   EXPECT_NE(body.find("\r\nText=晴れの日\\r\\n\\r\\n天気\r\n"), std::string::npos) << body;
   EXPECT_NE(body.find("\r\nDatabase1=C:\\\\boxes\\\\weather\r\n"), std::string::npos) << body;
+  EXPECT_NE(body.find("\r\nInputMode=2\r\nCondition=\r\nFilter=\r\n"), std::string::npos) << body;
 
   // Without a session object nothing is written.
   Outcome o;
