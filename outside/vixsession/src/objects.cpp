@@ -413,7 +413,8 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     if (value != kAllWords && value != kNaturalText)
       Raise(*run_, "入力モード " + std::to_string(value) + " は使えません (1: すべての語, 2: 文章)。");
     ss_->inputMode = value;
-    ss_->inputModeOnce = scope && *scope && pel::com::RefTarget(*scope)->vt != VT_ERROR && IndexOf(*scope) == 0;
+    VARIANT* given = scope && *scope ? pel::com::RefTarget(*scope) : nullptr;
+    ss_->inputModeOnce = given && given->vt != VT_ERROR && given->vt != VT_EMPTY && IndexOf(given) == 0;
     ss_->options[key] = value;
   }
   int32_t InputMode() { return ss_->inputMode; }

@@ -233,6 +233,24 @@ TEST_F(Session, TheSavedQueryGoesToTheUsersTemporaryFolderUnderABareName) {
   EXPECT_FALSE(o.value.boolVal);
 }
 
+TEST_F(Session, TheInputModeHoldsUntilSetAgainOrForOneSearchAndUnknownSettingsAreRefused) {
+  ASSERT_TRUE(Open("C:\\boxes\\weather"));
+  EXPECT_EQ(Long(ss_.Get(), vix::ss::kInputMode), 2);
+  Method(ss_.Get(), vix::ss::kSetOption, Args{"InputMode"}.Add(Long(1)).Add(Long(0)));
+  EXPECT_EQ(Long(ss_.Get(), vix::ss::kInputMode), 1);
+  Query("sun");
+  EXPECT_EQ(Long(ss_.Get(), vix::ss::kInputMode), 2) << "set for one search";
+  Method(ss_.Get(), vix::ss::kSetOption, Args{"inputmode"}.Add(Long(1)).Add(Long(1)));
+  Query("sun");
+  EXPECT_EQ(Long(ss_.Get(), vix::ss::kInputMode), 1);
+  for (const char* name : {"InputMode", "NoSuchSetting"}) {
+    Outcome o;
+    Call(o, ss_.Get(), vix::ss::kSetOption, DISPATCH_METHOD, Args{name}.Add(Long(name[0] == 'I' ? 0 : 1)).Add(Long(1)));
+    EXPECT_EQ(o.hr, DISP_E_EXCEPTION) << name;
+  }
+  EXPECT_EQ(Long(ss_.Get(), vix::ss::kInputMode), 1);
+}
+
 TEST_F(Session, ThePreferenceFileReachesTheEngineAndTerminateClosesEverything) {
   Put(rs_.Get(), vix::rs::kPreferenceFile, Args{"C:\\prefs\\japanese.prf"});
   Put(rs_.Get(), vix::rs::kInteractive, Args().Add(Bool(false)));
