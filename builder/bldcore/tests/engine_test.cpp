@@ -2,6 +2,8 @@
 // of one folder's source through the engine, its refusals and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <sanitizer/lsan_interface.h>
+
 #include <filesystem>
 
 #include "dbfixture.h"
@@ -10,6 +12,7 @@
 #include "lwdbbld/logs.h"
 #include "lwdbbld/progress.h"
 #include "lwdbbld/runstate.h"
+#include "morpher/nlpres.h"
 #include "pel/testing.h"
 
 namespace {
@@ -204,4 +207,34 @@ TEST(BuildOnly, TheEngineStepsMoveTheBarAndAStopHoldsIt) {
   EXPECT_EQ(bar.positions, (std::vector<int>{0}));
   run.stop.store(0);
   run.progressSink = nullptr;
+}
+
+// The builder kept running builds one after another (the scheduler's long-lived process): a
+// build that fails after the engine looked its language resources up leaves none of them behind
+// once the engine is released, and a later set-up of the engine still finds its data along the
+// data path the preference file gave.
+TEST(BuildOnly, BuildsInOneProcessKeepTheDataPathAndAFailedOneLeavesNoLookUps) {
+  REQUIRE_ENGINE_DATA();
+  bldtest::EngineFolder f("buildtwice");
+  std::filesystem::create_directory(f / "DB");
+  WriteFile(f / "DB/source", bldtest::SourceText(kThreeDocs));
+  lwdbbld::RunState& run = lwdbbld::Run();
+  run.silent.store(1);
+  run.preferencesFile = f.preferences();
+  for (int round = 0; round < 2; ++round) {
+    // Stopped at its first step: the language, lexicons and dictionary are looked up by then.
+    run.stop.store(1);
+    EXPECT_EQ(lwdbbld::BuildDatabaseFromSource(f / "DB", "source"), -2) << round;
+    run.stop.store(0);
+    lwdbbld::ReleaseEngine();
+    EXPECT_EQ(orvane::NLPResources::InstanceCount(), 0) << round;
+    EXPECT_EQ(orvane::NLPResources::CachedCount(), 0) << round;
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << round;
+
+    std::filesystem::remove(f / "DB/source.dbi");
+    ASSERT_EQ(lwdbbld::BuildDatabaseFromSource(f / "DB", "source"), 0) << round;
+    lwdbbld::ReleaseEngine();
+    EXPECT_GT(std::filesystem::file_size(f / "DB/source.dbi"), 0u) << round;
+  }
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f / "DB", "title"), (std::vector<std::string>{"alpha", "beta", "gamma"}));
 }

@@ -1,8 +1,11 @@
-// vixquery [--english] [--count N] [--related] [--plain-folder] --db FOLDER [--db FOLDER...] QUERY
+// vixquery [--english] [--count N] [--related] [--plain-folder] [--condition TEXT] [--filter PATTERNS]
+//          [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] QUERY
 // Creates the search-session server by ProgID, opens the databases, runs the query and prints
 // the ranked documents (rank, score, title, file) and, with --related, the related words.
 // A folder that holds no search database is refused unless --plain-folder asks the server to
-// search its files as they stand.
+// search its files as they stand. --condition and --filter narrow the hits (words the documents
+// must hold, file name patterns), --mode 1 asks for every word of the query in each hit, and
+// --interactive lets the server show its failures itself.
 // Arguments are read and output is written in the terminal's UTF-8.
 #include <dirent.h>
 #include <strings.h>
@@ -26,7 +29,7 @@ using pel::com::Variant;
 // The server's DISPIDs as its clients know them.
 constexpr DISPID kRsPreferenceFile = 11, kRsInteractive = 12, kRsCreateSearchSession = 15, kRsCreateViewer = 17,
                  kRsTerminate = 33;
-constexpr DISPID kSsQuery = 19, kSsSearch = 26, kSsBuildQuery = 28, kSsRelatedWords = 31, kSsOpenDatabase = 35,
+constexpr DISPID kSsSetOption = 3, kSsCondition = 20, kSsFilter = 21, kSsQuery = 19, kSsSearch = 26, kSsBuildQuery = 28, kSsRelatedWords = 31, kSsOpenDatabase = 35,
                  kSsResult = 6, kSsRelatedRun = 17;
 constexpr DISPID kSsvDocuments = 6, kSsvClose = 25;
 constexpr DISPID kDsCount = 7, kDsCurrent = 8, kDsScore = 10, kDsFieldText = 21;
@@ -158,15 +161,16 @@ std::vector<Arg> Args(A&&... a) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: vixquery [--english] [--count N] [--related] [--prefs FILE] [--plain-folder] --db FOLDER "
-               "[--db FOLDER...] QUERY\n");
+               "usage: vixquery [--english] [--count N] [--related] [--prefs FILE] [--plain-folder] "
+               "[--condition TEXT] [--filter PATTERNS] [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] "
+               "QUERY\n");
   return 2;
 }
 
 struct Options {
-  bool english = false, related = false, plainFolders = false;
-  long count = 10;
-  std::string prefs;
+  bool english = false, related = false, plainFolders = false, interactive = false;
+  long count = 10, mode = 0;
+  std::string prefs, condition, filter;
   std::vector<std::string> dbs;
   std::string query;
 };
@@ -188,12 +192,17 @@ int Run(const Options& o) {
   int code = 0;
   try {
     Put(rs.Get(), kRsPreferenceFile, Arg(o.prefs));
-    Put(rs.Get(), kRsInteractive, Arg::Bool(false));
+    Put(rs.Get(), kRsInteractive, Arg::Bool(o.interactive));
     ComPtr<IDispatch> ss = Obj(rs.Get(), kRsCreateSearchSession, DISPATCH_METHOD, Args(Arg(std::string("Work"))));
     for (const std::string& folder : o.dbs) {
       ComPtr<IDispatch> db = Obj(ss.Get(), kSsOpenDatabase, DISPATCH_METHOD, Args(Arg(folder)));
       std::printf("database: %s\n", ToTerminal(Text(db.Get(), kDbName)).c_str());
     }
+    Put(ss.Get(), kSsCondition, Arg(o.condition));
+    Put(ss.Get(), kSsFilter, Arg(o.filter));
+    if (o.mode)
+      Invoke(ss.Get(), kSsSetOption, DISPATCH_METHOD, Args(Arg(std::string("InputMode")), Arg(LONG(o.mode)), Arg(LONG(1))),
+             nullptr);
     Put(ss.Get(), kSsQuery, Arg(o.query));
     LONG words = 0;
     try {
@@ -264,6 +273,13 @@ int main(int argc, char** argv) {
       o.related = true;
     } else if (a == "--plain-folder") {
       o.plainFolders = true;
+    } else if (a == "--interactive") {
+      o.interactive = true;
+    } else if ((a == "--condition" || a == "--filter") && i + 1 < argc) {
+      (a == "--condition" ? o.condition : o.filter) = ToSystem(argv[++i]);
+    } else if (a == "--mode" && i + 1 < argc) {
+      o.mode = std::strtol(argv[++i], nullptr, 10);
+      if (o.mode < 1) return Usage();
     } else if ((a == "--db" || a == "--count" || a == "--prefs") && i + 1 < argc) {
       std::string v = argv[++i];
       if (a == "--db")

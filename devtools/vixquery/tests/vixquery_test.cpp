@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -467,6 +468,49 @@ TEST_F(VixqueryOverJapaneseBox, EachKindOfWordFindsTheDocumentThatHoldsIt) {
   ASSERT_GE(rows.size(), 2u) << r.out;
   EXPECT_NE(rows[1][3].find("shutcho.txt"), std::string::npos) << r.out;
   EXPECT_GT(std::stod(rows[0][1]), std::stod(rows[1][1])) << r.out;
+}
+
+// The search settings narrow the hits of a box LWDBBLDJ built: the condition by words the
+// documents must (or must not) hold, the filter by file names, input mode 1 by every word.
+TEST_F(VixqueryOverJapaneseBox, TheConditionFilterAndInputModeNarrowTheHits) {
+  auto files = [&](std::vector<std::string> extra, const char8_t* query) {
+    extra.insert(extra.end(), {"--count", "20", "--db", db_, U8(query)});
+    ToolRun r = Run(extra);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::set<std::string> out;
+    for (auto& row : Rows(r.out))
+      if (row.size() == 4) out.insert(row[3].substr(row[3].rfind('/') + 1));
+    return out;
+  };
+  using Set = std::set<std::string>;
+  ASSERT_EQ(files({}, u8"情報 整理 合格"), (Set{"shiken.txt", "seiri.txt"}));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    Set expected;
+  } cases[] = {
+      {"a condition word", {"--condition", U8(u8"合格")}, {"shiken.txt"}},
+      {"a word the hits must not hold", {"--condition", U8(u8"-合格")}, {"seiri.txt"}},
+      {"a word of one field", {"--condition", U8(u8"title:整理")}, {"seiri.txt"}},
+      {"two words, one in the title", {"--condition", U8(u8"手順　title:情報")}, {"seiri.txt"}},
+      {"a word no hit holds", {"--condition", U8(u8"出張")}, {}},
+      {"a file pattern", {"--filter", "SEI*.TXT"}, {"seiri.txt"}},
+      {"patterns, one of them matching", {"--filter", "*.html; shi?en.*"}, {"shiken.txt"}},
+      {"every word of the query", {"--mode", "1"}, {}},
+      {"the query read as a text", {"--mode", "2"}, {"shiken.txt", "seiri.txt"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(files(c.args, u8"情報 整理 合格"), c.expected) << c.what;
+  EXPECT_EQ(files({"--mode", "1"}, u8"情報 整理"), (Set{"seiri.txt"}));
+
+  // A mode the server does not know is refused with its message, and never answered as no hits.
+  ToolRun bad = Run({"--mode", "3", "--db", db_, U8(u8"情報")});
+  EXPECT_NE(bad.code, 0);
+  EXPECT_NE(bad.err.find("3"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.out.find("hits:"), std::string::npos) << bad.out;
+  // Interactive, the server shows its failure itself as well; driven by a program, it leaves that to it.
+  ToolRun shown = Run({"--interactive", "--mode", "3", "--db", db_, U8(u8"情報")});
+  EXPECT_NE(shown.err.find("vixsession: "), std::string::npos) << shown.err;
+  EXPECT_EQ(bad.err.find("vixsession: "), std::string::npos) << bad.err;
 }
 
 // Documents that hold a word only in another form: pairs alike but for the form.

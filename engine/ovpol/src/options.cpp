@@ -5,6 +5,7 @@
 #include "ovkit/goal.h"
 #include "ovkit/messages.h"
 #include "ovkit/osfile.h"
+#include "ovkit/symbol.h"
 #include "ovpol/catalogue.h"
 
 namespace orvane {
@@ -150,17 +151,25 @@ int OrvaneSupport::SetupProgram(int* argc, char*** argv, const char* programName
 void OrvaneSupport::AddEnvironmentArgs(ProgramOption* const* programOptions, ProgramOption* const* cachingOptions) {
   ORV_GOAL("ovpol", "OrvaneSupport", "AddEnvironmentArgs");
   Goal0 activity(&orvGoalLocation_, Msg2004);
+  // A second set-up in the process (a builder's next build, the server's other language) finds
+  // its options declared: declaring them again would drop what the command line, the preference
+  // file (read once) or the program set, the data path among them.
+  // The help flags are asked anew.
+  auto declared = [](const char* name) { return Environment::FindVarDataMaybe(CFSymbol(name)) != nullptr; };
   Environment::AddFlag("Help", 'h', 0);
   Environment::AddFlag("Usage", 'H', 0);
   Environment::AddFlag("ShowPrefs", 'S', 0);
   Environment::AddFlag("ShowDefaults", 0, 0);
-  ForEach(programOptions, [](ProgramOption& o) {
+  ForEach(programOptions, [&](ProgramOption& o) {
+    if (declared(o.name)) return;
     if (o.isFlag)
       Environment::AddFlag(o.name, o.letter, *static_cast<FlagProgramOption&>(o).variable);
     else
       Environment::AddArgument(o.name, o.letter, nullptr);
   });
-  ForEach(cachingOptions, [](ProgramOption& o) { Environment::AddArgument(o.name, o.letter, nullptr); });
+  ForEach(cachingOptions, [&](ProgramOption& o) {
+    if (!declared(o.name)) Environment::AddArgument(o.name, o.letter, nullptr);
+  });
 }
 
 void OrvaneSupport::GetEnvironmentArgs(ProgramOption* const* programOptions, ProgramOption* const* cachingOptions) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ovkit/environment.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/msgreg.h"
 #include "ovkit/storecache.h"
@@ -20,6 +21,7 @@
 #include "ovpol/corpusft.h"
 #include "ovpol/localovpol.h"
 #include "ovpol/lockpolicy.h"
+#include "ovpol/options.h"
 #include "ovpol/policyoptions.h"
 #include "pel/testing.h"
 #include "support.h"
@@ -33,7 +35,7 @@ using pel::testing::ScratchDir;
 namespace {
 
 // A policy made from the words of a command line (kept alive: the environment may point into them).
-std::unique_ptr<OrvanePolicy> MakePolicy(std::vector<std::string> words) {
+std::unique_ptr<OrvanePolicy> MakePolicy(std::vector<std::string> words, ProgramOption* const* options = nullptr) {
   static std::deque<std::vector<std::string>> kept;
   kept.push_back(std::move(words));
   static std::deque<std::vector<char*>> argvs;
@@ -43,7 +45,7 @@ std::unique_ptr<OrvanePolicy> MakePolicy(std::vector<std::string> words) {
   int argc = static_cast<int>(kept.back().size());
   char** argv = argvs.back().data();
   std::ostringstream out;
-  return std::make_unique<OrvanePolicy>(&argc, &argv, "prog", nullptr, nullptr, out, 3);
+  return std::make_unique<OrvanePolicy>(&argc, &argv, "prog", options, nullptr, out, 3);
 }
 
 void MakeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path; }
@@ -210,6 +212,30 @@ TEST(Policy, PoliciesShareOneDataPathAndTakeTheLayersOptionsUnlisted) {
   auto third = MakePolicy({"prog", "--DataPath=/nowhere/c"});
   ASSERT_NE(OrvanePolicy::DataPath(), nullptr);
   EXPECT_EQ(OrvanePolicy::DataPath()->DirectoryCount(), 1);
+}
+
+// A program that sets the engine up again (a builder's second build, the server's second
+// language) declares its options again: the data path the first set-up was given stays.
+TEST(Policy, ASecondSetUpWithTheProgramsOptionsKeepsTheDataPath) {
+  auto first = MakePolicy({"prog", "--DataPath=/nowhere/k1;/nowhere/k2"}, PolicyOptions::ProgramOptions());
+  first.reset();
+  auto second = MakePolicy({"prog"}, PolicyOptions::ProgramOptions());
+  const char* value = nullptr;
+  ASSERT_EQ(Environment::LookupValue("DataPath", &value), 0);
+  EXPECT_STREQ(value, "/nowhere/k1;/nowhere/k2");
+  ASSERT_NE(OrvanePolicy::DataPath(), nullptr);
+  EXPECT_EQ(OrvanePolicy::DataPath()->DirectoryCount(), 2);
+  second.reset();
+
+  // A value a program set stays too; a new command line still wins.
+  Environment::SetValue("DataPath", "/nowhere/set");
+  auto third = MakePolicy({"prog"}, PolicyOptions::ProgramOptions());
+  ASSERT_EQ(Environment::LookupValue("DataPath", &value), 0);
+  EXPECT_STREQ(value, "/nowhere/set");
+  third.reset();
+  auto fourth = MakePolicy({"prog", "--DataPath=/nowhere/new"}, PolicyOptions::ProgramOptions());
+  ASSERT_EQ(Environment::LookupValue("DataPath", &value), 0);
+  EXPECT_STREQ(value, "/nowhere/new");
 }
 
 TEST(Policy, LockPoliciesAreCalledOnceBeforeTheCommitWithTheDirectory) {

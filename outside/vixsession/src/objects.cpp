@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <map>
 #include <new>
+#include <set>
 
 #include "vixsession/server.h"
+#include "win32/codepage.h"
 #include "win32/windows.h"
 
 namespace orvane::vix {
@@ -45,6 +47,141 @@ std::string FolderKey(const std::string& folder) {
 
 struct RunState;
 
+// Input modes: the query's words must all be in a hit (1), or rank it as a text (2).
+constexpr int32_t kAllWords = 1, kNaturalText = 2;
+
+bool IsBlankAt(const std::string& s, size_t i) {
+  unsigned char c = s[i];
+  if (c == ' ' || c == '\t' || c == '\r' || c == '\n') return true;
+  return c == 0x81 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x40;  // full-width blank
+}
+
+size_t CharLength(const std::string& s, size_t i) {
+  return pel::cp932::IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+}
+
+// The words of a text between blanks (half or full width).
+std::vector<std::string> Words(const std::string& s) {
+  std::vector<std::string> out;
+  std::string w;
+  for (size_t i = 0; i < s.size();) {
+    if (IsBlankAt(s, i)) {
+      if (!w.empty()) out.push_back(std::move(w));
+      w.clear();
+      i += static_cast<unsigned char>(s[i]) == 0x81 ? 2 : 1;
+      continue;
+    }
+    size_t n = CharLength(s, i);
+    w.append(s, i, n);
+    i += n;
+  }
+  if (!w.empty()) out.push_back(std::move(w));
+  return out;
+}
+
+bool SameCharNoCase(char a, char b) {
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  return fold(a) == fold(b);
+}
+
+// Whether the text holds the word, starting on a character and without regard to ASCII case.
+bool HoldsWord(const std::string& text, const std::string& word) {
+  if (word.empty()) return true;
+  for (size_t i = 0; i + word.size() <= text.size(); i += CharLength(text, i)) {
+    size_t k = 0;
+    while (k < word.size() && SameCharNoCase(text[i + k], word[k])) ++k;
+    if (k == word.size()) return true;
+  }
+  return false;
+}
+
+// "*" any characters, "?" one character; ASCII case ignored.
+bool MatchesPattern(const std::string& name, size_t n, const std::string& pat, size_t p) {
+  while (p < pat.size()) {
+    if (pat[p] == '*') {
+      while (p < pat.size() && pat[p] == '*') ++p;
+      if (p == pat.size()) return true;
+      for (size_t i = n; i <= name.size(); i += i < name.size() ? CharLength(name, i) : 1)
+        if (MatchesPattern(name, i, pat, p)) return true;
+      return false;
+    }
+    if (n >= name.size()) return false;
+    size_t cn = CharLength(name, n), cp = CharLength(pat, p);
+    if (pat[p] == '?') {
+      n += cn;
+      ++p;
+      continue;
+    }
+    if (cn != cp) return false;
+    for (size_t k = 0; k < cn; ++k)
+      if (!SameCharNoCase(name[n + k], pat[p + k])) return false;
+    n += cn;
+    p += cp;
+  }
+  return n == name.size();
+}
+
+// The condition: every word must be in the document's text, "-word" must not, and
+// "field:word" looks in that field only ("title:", "author:", "file:", "PubDate:"...).
+bool MeetsCondition(const SearchDatabase& db, int32_t doc, const std::vector<std::string>& words) {
+  std::string text;
+  bool textRead = false;
+  for (const std::string& raw : words) {
+    std::string w = raw;
+    bool negated = w.size() > 1 && w[0] == '-';
+    if (negated) w.erase(0, 1);
+    std::string haystack;
+    size_t colon = w.find(':');
+    bool fielded = colon != std::string::npos && colon > 0 && colon + 1 < w.size() &&
+                   std::all_of(w.begin(), w.begin() + long(colon), [](char c) {
+                     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+                   });
+    if (fielded) {
+      haystack = db.Field(doc, w.substr(0, colon));
+      w.erase(0, colon + 1);
+    } else {
+      if (!textRead) text = db.Text(doc) + "\n" + db.Field(doc, "title");
+      textRead = true;
+      haystack = text;
+    }
+    if (HoldsWord(haystack, w) == negated) return false;
+  }
+  return true;
+}
+
+// The filter: file patterns separated by ";", each matched against the document's file name
+// (against the whole file when the pattern holds a separator); empty lets every document pass.
+bool PassesFilter(const SearchDatabase& db, int32_t doc, const std::vector<std::string>& patterns) {
+  if (patterns.empty()) return true;
+  std::string file = db.Field(doc, "file");
+  for (char& c : file)
+    if (c == '/') c = '\\';
+  size_t cut = file.find_last_of('\\');
+  std::string name = cut == std::string::npos ? file : file.substr(cut + 1);
+  for (std::string p : patterns) {
+    for (char& c : p)
+      if (c == '/') c = '\\';
+    bool whole = p.find('\\') != std::string::npos;
+    if (MatchesPattern(whole ? file : name, 0, p, 0)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> Patterns(const std::string& filter) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= filter.size()) {
+    size_t end = filter.find(';', start);
+    if (end == std::string::npos) end = filter.size();
+    std::vector<std::string> w = Words(filter.substr(start, end - start));
+    std::string p;
+    for (auto& x : w) p += (p.empty() ? "" : " ") + x;
+    if (!p.empty()) out.push_back(p);
+    start = end + 1;
+  }
+  return out;
+}
+
 struct OpenDb {
   std::string folder;
   std::shared_ptr<SearchDatabase> db;
@@ -66,6 +203,8 @@ struct SearchState {
   bool relatedRun = false;
   std::string condition, filter;
   std::map<std::string, int32_t> options;
+  int32_t inputMode = kNaturalText;
+  bool inputModeOnce = false;  // the mode holds for the next search only
   std::shared_ptr<const Result> result, relatedResult, last;
 };
 
@@ -79,7 +218,11 @@ struct RunState {
   std::vector<std::shared_ptr<OpenDb>> known;  // every database opened in this run session
 };
 
+// An interactive session (the default) has no one but a person at its console to read a
+// failure: the server shows it there as well; a program that drives it sets Interactive false
+// and reports the raised failure itself.
 [[noreturn]] void Raise(const RunState& run, const std::string& message) {
+  if (run.interactive) std::fprintf(stderr, "vixsession: %s\n", pel::cp932::ToUtf8Lossy(message).c_str());
   throw DispatchException(run.source, pel::com::WideFromCp932(message));
 }
 
@@ -262,7 +405,19 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
   SearchSession(ServerModule& m, std::shared_ptr<RunState> run, std::shared_ptr<SearchState> ss)
       : DispatchObject(m), run_(std::move(run)), ss_(std::move(ss)) {}
 
-  void SetOption(std::string name, int32_t value, std::optional<VARIANT*>) { ss_->options[Lower(name)] = value; }
+  // "InputMode": 1 every word of the query in a hit, 2 the query ranked as a text (the
+  // default). The third argument 0 sets the mode for the next search only; 1 or none until set again.
+  void SetOption(std::string name, int32_t value, std::optional<VARIANT*> scope) {
+    std::string key = Lower(name);
+    if (key != "inputmode") Raise(*run_, "検索の設定 " + name + " はありません。");
+    if (value != kAllWords && value != kNaturalText)
+      Raise(*run_, "入力モード " + std::to_string(value) + " は使えません (1: すべての語, 2: 文章)。");
+    ss_->inputMode = value;
+    VARIANT* given = scope && *scope ? pel::com::RefTarget(*scope) : nullptr;
+    ss_->inputModeOnce = given && given->vt != VT_ERROR && given->vt != VT_EMPTY && IndexOf(given) == 0;
+    ss_->options[key] = value;
+  }
+  int32_t InputMode() { return ss_->inputMode; }
   IDispatch* Databases() { return Make<DatabaseCollection>(module(), run_, ss_, ss_->open); }
   IDispatch* AllDatabases() { return Make<DatabaseCollection>(module(), run_, ss_, run_->known); }
   IDispatch* ResultSet() { return Make<DocumentSet>(module(), run_, ss_->result); }
@@ -297,16 +452,34 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
       size_t dbIndex;
     };
     std::vector<Ranked> ranked;
+    const std::vector<std::string> condition = Words(ss_->condition), patterns = Patterns(ss_->filter);
     for (size_t i = 0; i < ss_->open.size(); ++i) {
       const auto& db = ss_->open[i]->db;
       std::vector<Hit> hits;
+      std::vector<std::set<int32_t>> holding;  // per query word, the documents that hold it
       try {
         hits = run_->backend->Search(*db, ss_->terms);
+        if (ss_->inputMode == kAllWords && ss_->terms.size() > 1)
+          for (const std::string& t : ss_->terms) {
+            std::set<int32_t> docs;
+            for (const Hit& h : run_->backend->Search(*db, {t})) docs.insert(h.doc);
+            holding.push_back(std::move(docs));
+          }
       } catch (const SearchFailure& e) {
         Raise(*run_, std::string("データベースを検索できません: ") + e.what());
       }
-      for (const Hit& h : hits)
-        if (db->Holds(h.doc) && !std::isnan(h.score)) ranked.push_back({{db, h.doc, h.score}, i});
+      for (const Hit& h : hits) {
+        if (!db->Holds(h.doc) || std::isnan(h.score)) continue;
+        if (std::any_of(holding.begin(), holding.end(), [&](const std::set<int32_t>& d) { return !d.count(h.doc); }))
+          continue;
+        if (!condition.empty() && !MeetsCondition(*db, h.doc, condition)) continue;
+        if (!PassesFilter(*db, h.doc, patterns)) continue;
+        ranked.push_back({{db, h.doc, h.score}, i});
+      }
+    }
+    if (ss_->inputModeOnce) {
+      ss_->inputMode = kNaturalText;
+      ss_->inputModeOnce = false;
     }
     // Best first; ties in database order and then document order, so ranks are repeatable.
     std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
@@ -370,6 +543,7 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
     using S = SearchSession;
     static const DispatchEntry t[] = {
         DispMethod<&S::SetOption>(u"SetOption", ss::kSetOption),
+        DispProperty<&S::InputMode>(u"InputMode", ss::kInputMode),
         DispProperty<&S::Databases>(u"Databases", ss::kDatabases),
         DispProperty<&S::ResultSet>(u"Result", ss::kResult),
         DispProperty<&S::RelatedResultSet>(u"RelatedResult", ss::kRelatedResult),
@@ -493,6 +667,13 @@ class RunSession : public pel::com::DispatchObject<RunSession> {
     std::string body = "[Query]\r\nTitle=" + Escape(run_->saveTitle) + "\r\nLanguage=" +
                        (run_->language == Language::kEnglish ? "English" : "Japanese") + "\r\nText=" +
                        Escape(GetText(ss, ss::kQuery)) + "\r\n";
+    // How the text is read, and the condition and filter that narrow its hits.
+    Variant mode;
+    if (SUCCEEDED(pel::com::InvokeByDispid(ss, ss::kInputMode, DISPATCH_PROPERTYGET, nullptr, 0, &mode)) &&
+        mode.vt == VT_I4)
+      body += "InputMode=" + std::to_string(mode.lVal) + "\r\n";
+    body += "Condition=" + Escape(GetText(ss, ss::kCondition)) + "\r\nFilter=" + Escape(GetText(ss, ss::kFilter)) +
+            "\r\n";
     if (ComPtr<IDispatch> dbs = GetObject(ss, ss::kDatabases)) {
       Variant count;
       if (SUCCEEDED(pel::com::InvokeByDispid(dbs.Get(), dc::kCount, DISPATCH_PROPERTYGET, nullptr, 0, &count)) &&

@@ -224,12 +224,31 @@ TEST_F(Session, TheSavedQueryGoesToTheUsersTemporaryFolderUnderABareName) {
   EXPECT_NE(body.find("[Query]\r\n"), std::string::npos) << body;
   EXPECT_NE(body.find("\r\nText=晴れの日\\r\\n\\r\\n天気\r\n"), std::string::npos) << body;
   EXPECT_NE(body.find("\r\nDatabase1=C:\\\\boxes\\\\weather\r\n"), std::string::npos) << body;
+  EXPECT_NE(body.find("\r\nInputMode=2\r\nCondition=\r\nFilter=\r\n"), std::string::npos) << body;
 
   // Without a session object nothing is written.
   Outcome o;
   Call(o, rs_.Get(), vix::rs::kSaveQuery, DISPATCH_METHOD, Args{"TL001.QLX"}.Add(Long(0)));
   ASSERT_EQ(o.value.vt, VT_BOOL);
   EXPECT_FALSE(o.value.boolVal);
+}
+
+TEST_F(Session, TheInputModeHoldsUntilSetAgainOrForOneSearchAndUnknownSettingsAreRefused) {
+  ASSERT_TRUE(Open("C:\\boxes\\weather"));
+  EXPECT_EQ(Long(ss_.Get(), vix::ss::kInputMode), 2);
+  Method(ss_.Get(), vix::ss::kSetOption, Args{"InputMode"}.Add(Long(1)).Add(Long(0)));
+  EXPECT_EQ(Long(ss_.Get(), vix::ss::kInputMode), 1);
+  Query("sun");
+  EXPECT_EQ(Long(ss_.Get(), vix::ss::kInputMode), 2) << "set for one search";
+  Method(ss_.Get(), vix::ss::kSetOption, Args{"inputmode"}.Add(Long(1)).Add(Long(1)));
+  Query("sun");
+  EXPECT_EQ(Long(ss_.Get(), vix::ss::kInputMode), 1);
+  for (const char* name : {"InputMode", "NoSuchSetting"}) {
+    Outcome o;
+    Call(o, ss_.Get(), vix::ss::kSetOption, DISPATCH_METHOD, Args{name}.Add(Long(name[0] == 'I' ? 0 : 1)).Add(Long(1)));
+    EXPECT_EQ(o.hr, DISP_E_EXCEPTION) << name;
+  }
+  EXPECT_EQ(Long(ss_.Get(), vix::ss::kInputMode), 1);
 }
 
 TEST_F(Session, ThePreferenceFileReachesTheEngineAndTerminateClosesEverything) {

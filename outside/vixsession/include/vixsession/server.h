@@ -26,7 +26,8 @@ inline constexpr DISPID kPreferenceFile = 11, kInteractive = 12, kSaveTitle = 13
 namespace ss {
 inline constexpr DISPID kSetOption = 3, kDatabases = 5, kResult = 6, kRelatedResult = 9, kRelatedRun = 17,
                         kQuery = 19, kCondition = 20, kFilter = 21, kSearch = 26, kBuildQuery = 28,
-                        kRelatedWords = 31, kOpenDatabase = 35, kAllDatabases = 36;
+                        kRelatedWords = 31, kOpenDatabase = 35, kAllDatabases = 36,
+                        kInputMode = 40;  // get long: the mode SetOption("InputMode") set
 }
 // Viewer search session (SSV).
 namespace ssv {
