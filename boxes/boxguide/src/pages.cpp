@@ -1,0 +1,359 @@
+#include "pages.h"
+
+#include "gdi/gdi.h"
+#include "mfc/string.h"
+#include "user/resources.h"
+#include "welcome.h"
+#include "win32/library.h"
+
+#ifndef HELP_CONTEXT
+#define HELP_CONTEXT 0x0001
+#endif
+
+namespace boxguide {
+
+namespace {
+
+constexpr UINT_PTR kRunTimer = 1;
+constexpr int kPictureId = 1081;
+constexpr const char* kHelpFile = "boxkeeper.hlp>Proc1";
+
+}  // namespace
+
+int WizMessageBox(UINT messageId, UINT style) {
+  CString text;
+  text.LoadString(messageId);
+  CString caption;
+  if (!caption.LoadString(31)) caption = "対話作成";
+  CWinApp* app = AfxGetApp();
+  if (!app) return ::MessageBoxA(nullptr, text, caption, style);
+  LPCSTR saved = app->m_pszAppName;
+  app->m_pszAppName = caption;
+  int answer = AfxMessageBox(text, style);
+  app->m_pszAppName = saved;
+  return answer;
+}
+
+// ---- sheet
+
+BEGIN_MESSAGE_MAP(CHFWizSheet, CDialog)
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CHFWizSheet::CHFWizSheet(CWnd* parent) : CDialog(132, parent) {
+  savedResources_ = AfxGetResourceHandle();
+  // The wizard's dialogs and strings come from this library, whichever module called it.
+  ownModule_ = LoadLibraryA("boxguide.DLL");
+  if (ownModule_) AfxSetResourceHandle(reinterpret_cast<HINSTANCE>(ownModule_));
+}
+
+CHFWizSheet::~CHFWizSheet() {
+  AfxSetResourceHandle(savedResources_);
+  delete currentPage;
+  if (pageToDelete != currentPage) delete pageToDelete;
+  if (ownModule_) FreeLibrary(ownModule_);
+}
+
+void CHFWizSheet::MoveOutOfSight() {
+  if (!m_hWnd) return;
+  RECT clip{0, 0, 0, 0};
+  HDC screen = ::GetDC(nullptr);
+  if (screen) {
+    ::GetClipBox(screen, &clip);
+    ::ReleaseDC(nullptr, screen);
+  }
+  SetWindowPos(nullptr, clip.right + 1, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CHFWizSheet::OnInitDialog() {
+  CDialog::OnInitDialog();
+  ShowWindow(SW_HIDE);
+  MoveOutOfSight();
+  SetTimer(kRunTimer, 1);
+  return TRUE;
+}
+
+void CHFWizSheet::OnTimer(UINT_PTR id) {
+  if (id != kRunTimer) return CDialog::OnTimer(id);
+  KillTimer(kRunTimer);
+  if (currentPage) {
+    CHFWizPage* page = currentPage;
+    if (page->DoModal() == -1 && currentPage == page) {
+      // A page that cannot be made would be run again for ever: end the wizard instead.
+      EndDialog(IDCANCEL);
+      return;
+    }
+    SetTimer(kRunTimer, 100);
+  }
+  if (pageToDelete) {
+    delete pageToDelete;
+    pageToDelete = nullptr;
+  }
+}
+
+// ---- page base
+
+BEGIN_MESSAGE_MAP(CHFWizPage, CDialog)
+  ON_WM_ACTIVATE()
+END_MESSAGE_MAP()
+
+CHFWizPage::~CHFWizPage() {
+  if (picture_) {
+    picture_->DestroyWindow();
+    delete picture_;
+  }
+}
+
+BOOL CHFWizPage::OnInitDialog() {
+  const RECT& r = sheet->state.pageRect;
+  if (r.left == r.right) {
+    CenterWindow();
+  } else {
+    SetWindowPos(nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(SW_SHOW);
+  }
+  return CDialog::OnInitDialog();
+}
+
+void CHFWizPage::OnOK() {
+  CDialog::OnOK();
+  sheet->EndDialog(IDOK);
+}
+
+void CHFWizPage::OnCancel() {
+  CDialog::OnCancel();
+  sheet->EndDialog(IDCANCEL);
+}
+
+void CHFWizPage::OnActivate(UINT, CWnd*, BOOL) {
+  Invalidate(TRUE);
+  Default();
+}
+
+BOOL CHFWizPage::SetPicture(UINT bitmapId, UINT frameId) {
+  if (picture_) {
+    picture_->DestroyWindow();
+    delete picture_;
+    picture_ = nullptr;
+  }
+  HRSRC found = FindResourceA(AfxGetResourceHandle(), MAKEINTRESOURCEA(bitmapId), RT_BITMAP);
+  if (!found) return 0;
+  CWnd* frame = GetDlgItem(static_cast<int>(frameId));
+  if (!frame) return 0;
+  CRect r;
+  frame->GetWindowRect(&r);
+  ScreenToClient(&r);
+  r.InflateRect(-::GetSystemMetrics(SM_CXEDGE), -::GetSystemMetrics(SM_CYEDGE));
+  picture_ = new CWnd;
+  if (!picture_->Create(nullptr, "HFBitmapStatic", WS_CHILD | WS_VISIBLE | WS_GROUP, r, this, kPictureId)) {
+    delete picture_;
+    picture_ = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+void CHFWizPage::GoTo(CHFWizPage* next) {
+  GetWindowRect(&sheet->state.pageRect);
+  sheet->pageToDelete = this;
+  next->sheet = sheet;
+  sheet->currentPage = next;
+  const RECT& r = sheet->state.pageRect;
+  sheet->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                      SWP_NOZORDER | SWP_NOACTIVATE);
+  EndDialog(1);
+}
+
+void CHFWizPage::ShowHelp(DWORD context) { ::WinHelpA(m_hWnd, kHelpFile, HELP_CONTEXT, context); }
+
+CHFWizPage* MakeCreationPage(Page page) {
+  switch (page) {
+    case Page::Start:
+      return new CHFWizStartPage;
+    default:
+      // The source, log, confirmation, name, schedule and finish pages come in a later step.
+      return nullptr;
+  }
+}
+
+// ---- start page
+
+BEGIN_MESSAGE_MAP(CHFWizStartPage, CHFWizBoxPage)
+  ON_BN_CLICKED(1003, OnSources)
+  ON_BN_CLICKED(1004, OnLinkCollection)
+  ON_BN_CLICKED(1005, OnKindClicked)
+  ON_BN_CLICKED(1006, OnKindClicked)
+  ON_BN_CLICKED(1007, OnKindClicked)
+  ON_BN_CLICKED(1008, OnKindClicked)
+  ON_BN_CLICKED(1001, OnNext)
+  ON_BN_CLICKED(1000, OnHelp)
+END_MESSAGE_MAP()
+
+namespace {
+// Check boxes and descriptions in the fixed kind order WWW, mail, files, logs.
+const int kKindChecks[4] = {1006, 1007, 1005, 1008};
+const int kKindTexts[4] = {1010, 1011, 1009, 1012};
+}  // namespace
+
+BOOL CHFWizStartPage::OnInitDialog() {
+  CHFWizBoxPage::OnInitDialog();
+  SetPicture(144, 1083);
+  const WizState& s = sheet->state;
+  CheckRadioButton(1003, 1004, s.mode == 1 ? 1003 : 1004);
+  for (int i = 0; i < 4; ++i) CheckDlgButton(kKindChecks[i], s.kindUsed[i] ? BST_CHECKED : BST_UNCHECKED);
+  EnableKinds(s.mode == 1);
+  UpdateNext();
+  sheet->MoveOutOfSight();
+  return TRUE;
+}
+
+void CHFWizStartPage::EnableKinds(BOOL enable) {
+  for (int i = 0; i < 4; ++i) {
+    if (CWnd* w = GetDlgItem(kKindChecks[i])) w->EnableWindow(enable);
+    if (CWnd* w = GetDlgItem(kKindTexts[i])) w->EnableWindow(enable);
+  }
+}
+
+void CHFWizStartPage::UpdateNext() {
+  BOOL enable = IsDlgButtonChecked(1004) == BST_CHECKED;
+  for (int id : kKindChecks) enable = enable || IsDlgButtonChecked(id) == BST_CHECKED;
+  if (CWnd* next = GetDlgItem(1001)) next->EnableWindow(enable);
+}
+
+void CHFWizStartPage::OnSources() {
+  EnableKinds(TRUE);
+  UpdateNext();
+}
+
+void CHFWizStartPage::OnLinkCollection() {
+  EnableKinds(FALSE);
+  if (CWnd* next = GetDlgItem(1001)) next->EnableWindow(TRUE);
+}
+
+void CHFWizStartPage::OnKindClicked() { UpdateNext(); }
+
+void CHFWizStartPage::OnNext() {
+  WizState& s = sheet->state;
+  s.mode = IsDlgButtonChecked(1003) == BST_CHECKED ? 1 : 0;
+  for (int i = 0; i < 4; ++i) s.kindUsed[i] = IsDlgButtonChecked(kKindChecks[i]) == BST_CHECKED;
+  Page next = StartNext(s);
+  if (next == Page::Start) return;
+  if (CHFWizPage* page = MakeCreationPage(next)) GoTo(page);
+}
+
+void CHFWizStartPage::OnHelp() { ShowHelp(3041); }
+
+// ---- welcome pages
+
+BOOL CHFWizWelcomeBase::OnInitDialog() {
+  // Without a system menu in this layer, the Close box is held off by OnCancel doing nothing.
+  return CHFWizPage::OnInitDialog();
+}
+
+void CHFWizWelcomeBase::EndPage(int result) { EndDialog(result); }
+
+BEGIN_MESSAGE_MAP(CHFWizWelcomePage1, CHFWizWelcomeBase)
+  ON_BN_CLICKED(1001, OnNext)
+END_MESSAGE_MAP()
+
+BOOL CHFWizWelcomePage1::OnInitDialog() {
+  CHFWizWelcomeBase::OnInitDialog();
+  SetPicture(160, 1083);
+  sheet->MoveOutOfSight();
+  return TRUE;
+}
+
+void CHFWizWelcomePage1::OnNext() { GoTo(new CHFWizWelcomePage2); }
+
+BEGIN_MESSAGE_MAP(CHFWizWelcomePage2, CHFWizWelcomeBase)
+  ON_BN_CLICKED(1001, OnNext)
+  ON_BN_CLICKED(1002, OnBack)
+END_MESSAGE_MAP()
+
+BOOL CHFWizWelcomePage2::OnInitDialog() {
+  CHFWizWelcomeBase::OnInitDialog();
+  SetPicture(143, 1083);
+  sheet->MoveOutOfSight();
+  if (CWnd* next = GetDlgItem(1001)) GotoDlgCtrl(next);
+  return FALSE;
+}
+
+void CHFWizWelcomePage2::OnNext() { GoTo(new CHFWizWelcomePage3); }
+void CHFWizWelcomePage2::OnBack() { GoTo(new CHFWizWelcomePage1); }
+
+BEGIN_MESSAGE_MAP(CHFWizWelcomePage3, CHFWizPage)
+  ON_BN_CLICKED(1065, OnOK)
+  ON_BN_CLICKED(1067, OnTutorial)
+  ON_BN_CLICKED(1069, OnTips)
+  ON_BN_CLICKED(1068, OnToCreation)
+  ON_BN_CLICKED(1002, OnBack)
+END_MESSAGE_MAP()
+
+BOOL CHFWizWelcomePage3::OnInitDialog() {
+  CHFWizPage::OnInitDialog();
+  CheckDlgButton(1070, sheet->state.showWelcome == 0 ? BST_CHECKED : BST_UNCHECKED);
+  if (CWnd* tutorial = GetDlgItem(1067)) tutorial->EnableWindow(TutorialPlayerInstalled());
+  sheet->MoveOutOfSight();
+  return TRUE;
+}
+
+void CHFWizWelcomePage3::TakeShowWelcome() {
+  sheet->state.showWelcome = IsDlgButtonChecked(1070) == BST_CHECKED ? 0 : 1;
+}
+
+void CHFWizWelcomePage3::OnOK() {
+  TakeShowWelcome();
+  WriteTutorialDisplay(sheet->state.showWelcome);
+  CHFWizPage::OnOK();
+}
+
+void CHFWizWelcomePage3::OnTutorial() { LaunchTutorialPlayer(); }
+
+void CHFWizWelcomePage3::OnTips() {
+  CHFWizTipsDlg tips;
+  tips.DoModal();
+  if (CWnd* button = GetDlgItem(1069)) button->SetFocus();
+}
+
+void CHFWizWelcomePage3::OnToCreation() {
+  WriteWizardExecute();
+  OnOK();
+}
+
+void CHFWizWelcomePage3::OnBack() {
+  TakeShowWelcome();
+  GoTo(new CHFWizWelcomePage2);
+}
+
+// ---- usage tips
+
+BEGIN_MESSAGE_MAP(CHFWizTipsDlg, CDialog)
+  ON_COMMAND_RANGE(1071, 1075, OnTip)
+  ON_BN_CLICKED(1091, OnOK)
+END_MESSAGE_MAP()
+
+namespace {
+const DWORD kTipHelp[5] = {3036, 3037, 3038, 3039, 3040};
+}
+
+BOOL CHFWizTipsDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CheckRadioButton(1071, 1075, 1071);
+  OnTip(1071);
+  return TRUE;
+}
+
+void CHFWizTipsDlg::OnTip(UINT id) {
+  checked_ = id;
+  UINT first = 7 + (id - 1071) * 2;
+  CString line1, line2;
+  line1.LoadString(first);
+  line2.LoadString(first + 1);
+  SetDlgItemText(1076, line1);
+  SetDlgItemText(1077, line2);
+}
+
+// The dialog stays open: Enter opens the topic of the chosen tip.
+void CHFWizTipsDlg::OnOK() { ::WinHelpA(m_hWnd, kHelpFile, HELP_CONTEXT, kTipHelp[checked_ - 1071]); }
+
+}  // namespace boxguide
