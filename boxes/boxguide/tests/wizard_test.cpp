@@ -1,0 +1,259 @@
+// The wizard as its hosts run it: the library loaded by name, its exports resolved through its
+// export table and through the automation object, the pages driven by a timer of the host that
+// clicks the buttons of whichever page is up.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "boxguide/boxguide.h"
+#include "com/com.h"
+#include "com/dispatch.h"
+#include "pel/testing.h"
+#include "user/dialogs.h"
+#include "user/user.h"
+#include "win32/errors.h"
+#include "win32/library.h"
+#include "win32/registry.h"
+
+namespace {
+
+// One step of the script: wait for a window with this caption, then act on it.
+struct Step {
+  const char* caption;
+  std::function<void(HWND)> act;
+};
+
+std::vector<Step> g_script;
+size_t g_next = 0;
+int g_idleTicks = 0;
+
+void Click(HWND page, int id) {
+  PostMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+}
+
+std::function<void(HWND)> ClickOn(int id) {
+  return [id](HWND page) { Click(page, id); };
+}
+
+void CALLBACK Drive(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_next < g_script.size()) {
+    HWND page = FindWindowA(nullptr, g_script[g_next].caption);
+    if (page && IsWindowVisible(page)) {
+      g_idleTicks = 0;
+      g_script[g_next++].act(page);
+      return;
+    }
+  }
+  // A page that never comes (or never goes) would hang the test run.
+  if (++g_idleTicks > 400) {
+    fprintf(stderr, "wizard script stuck at step %zu\n", g_next);
+    std::abort();
+  }
+}
+
+class Wizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module_ = LoadLibraryA("boxguide.DLL");
+    ASSERT_NE(module_, nullptr);
+  }
+  void TearDown() override {
+    if (module_) FreeLibrary(module_);
+  }
+  // Runs `call` with the script driving the pages; true when every step ran.
+  bool Run(std::vector<Step> script, const std::function<void()>& call) {
+    g_script = std::move(script);
+    g_next = 0;
+    g_idleTicks = 0;
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, &Drive);
+    call();
+    KillTimer(nullptr, timer);
+    return g_next == g_script.size();
+  }
+  HMODULE module_ = nullptr;
+};
+
+const char* const kWelcome1 = "ようこそHarrowfenへ (1/3)";
+const char* const kWelcome2 = "ようこそHarrowfenへ (2/3)";
+const char* const kWelcome3 = "ようこそHarrowfenへ (3/3)";
+const char* const kStart = "対話作成 - 設定開始";
+const char* const kUserKey = "SOFTWARE\\Pellucrane\\LWHF\\1.0\\USER";
+
+bool ReadDword(const std::string& path, const char* name, DWORD* value) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD size = sizeof *value, type = 0;
+  LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS && type == REG_DWORD;
+}
+
+bool KeyExists(const char* path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+void SetValue(const char* path, const char* name, DWORD type, const void* data, DWORD size) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+  RegCloseKey(key);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST_F(Wizard, ExportTableCarriesTheOrdinals) {
+  const char* names[] = {"CallExpressWizard", "CallTutorial", "DllCanUnloadNow", "DllGetClassObject",
+                         "DllRegisterServer"};
+  for (WORD ordinal = 1; ordinal <= 5; ++ordinal) {
+    FARPROC byOrdinal = GetProcAddress(module_, MAKEINTRESOURCEA(ordinal));
+    ASSERT_NE(byOrdinal, nullptr) << ordinal;
+    EXPECT_EQ(byOrdinal, GetProcAddress(module_, names[ordinal - 1])) << names[ordinal - 1];
+  }
+}
+
+TEST_F(Wizard, TutorialExitWithTheCheckBoxWritesDisplayZero) {
+  auto call = reinterpret_cast<CallTutorialProc>(GetProcAddress(module_, "CallTutorial"));
+  ASSERT_NE(call, nullptr);
+  ASSERT_TRUE(Run({{kWelcome1, ClickOn(1001)},
+                   {kWelcome2, ClickOn(1001)},
+                   {kWelcome3,
+                    [](HWND page) {
+                      // The player is not installed: its button is off.
+                      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1067)));
+                      CheckDlgButton(page, 1070, BST_CHECKED);
+                      Click(page, 1065);
+                    }}},
+                  call));
+  DWORD display = 7;
+  ASSERT_TRUE(ReadDword(std::string(kUserKey) + "\\Tutorial", "Display", &display));
+  EXPECT_EQ(display, 0u);
+  EXPECT_FALSE(KeyExists("SOFTWARE\\Pellucrane\\LWHF\\1.0\\USER\\Wizard"));
+}
+
+TEST_F(Wizard, TutorialToCreationWritesExecuteAndKeepsTheCheckAcrossBack) {
+  auto call = reinterpret_cast<CallTutorialProc>(GetProcAddress(module_, "CallTutorial"));
+  bool keptChecked = false;
+  ASSERT_TRUE(Run({{kWelcome1, ClickOn(1001)},
+                   {kWelcome2, ClickOn(1001)},
+                   {kWelcome3,
+                    [](HWND page) {
+                      CheckDlgButton(page, 1070, BST_CHECKED);
+                      Click(page, 1002);
+                    }},
+                   {kWelcome2, ClickOn(1001)},
+                   {kWelcome3,
+                    [&](HWND page) {
+                      keptChecked = IsDlgButtonChecked(page, 1070) == BST_CHECKED;
+                      CheckDlgButton(page, 1070, BST_UNCHECKED);
+                      Click(page, 1068);
+                    }}},
+                  call));
+  EXPECT_TRUE(keptChecked);
+  DWORD execute = 0, display = 0;
+  ASSERT_TRUE(ReadDword(std::string(kUserKey) + "\\Wizard", "Execute", &execute));
+  EXPECT_EQ(execute, 1u);
+  ASSERT_TRUE(ReadDword(std::string(kUserKey) + "\\Tutorial", "Display", &display));
+  EXPECT_EQ(display, 1u);
+}
+
+TEST_F(Wizard, TutorialButtonStartsThePlayerOnceWithoutWaiting) {
+  pel::testing::ScratchDir folder("player");
+  std::filesystem::copy_file(pel::testing::BinPath("boxguide_tutorialplayer"), folder / "tutorialplayer");
+  chmod((folder / "tutorialplayer").c_str(), 0755);
+  // The copy finds the project's libraries where the original does.
+  setenv("LD_LIBRARY_PATH", PEL_BIN_DIR, 1);
+  SetValue("SOFTWARE\\Pellucrane\\Common\\Setup\\Folder", "LWHFPLAYER", REG_SZ, folder.path().c_str(),
+           DWORD(folder.path().size() + 1));
+  DWORD installed = 1;
+  SetValue("SOFTWARE\\Pellucrane\\Common\\SETUP\\FileGroupSelection", "10807", REG_DWORD, &installed,
+           sizeof installed);
+  auto call = reinterpret_cast<CallTutorialProc>(GetProcAddress(module_, "CallTutorial"));
+  std::string seenWhileRunning = "unset";
+  ASSERT_TRUE(Run({{kWelcome1, ClickOn(1001)},
+                   {kWelcome2, ClickOn(1001)},
+                   {kWelcome3, ClickOn(1067)},
+                   {kWelcome3,
+                    [&](HWND page) {
+                      seenWhileRunning = ReadAll(folder / "starts");
+                      Click(page, 1065);
+                    }}},
+                  call));
+  // The wizard was back at its page before the player finished.
+  EXPECT_EQ(seenWhileRunning.find("end"), std::string::npos) << seenWhileRunning;
+  for (int i = 0; i < 100 && ReadAll(folder / "starts").find("end") == std::string::npos; ++i)
+    usleep(100 * 1000);
+  EXPECT_EQ(ReadAll(folder / "starts"), "start\nend\n");
+}
+
+TEST_F(Wizard, ExpressWizardCancelledOnTheStartPageCreatesNothing) {
+  auto call = reinterpret_cast<CallExpressWizardProc>(GetProcAddress(module_, "CallExpressWizard"));
+  ASSERT_NE(call, nullptr);
+  int32_t result = -1;
+  bool nextWithoutKinds = true;
+  ASSERT_TRUE(Run({{kStart,
+                    [&](HWND page) {
+                      nextWithoutKinds = IsWindowEnabled(GetDlgItem(page, 1001));
+                      Click(page, IDCANCEL);
+                    }}},
+                  [&] { result = call(); }));
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(nextWithoutKinds);
+  EXPECT_FALSE(KeyExists("SOFTWARE\\Pellucrane\\boxclock\\Database"));
+  EXPECT_FALSE(KeyExists("SOFTWARE\\Pellucrane\\boxclock\\Schedule"));
+}
+
+TEST_F(Wizard, AutomationObjectActsLikeTheExports) {
+  ASSERT_EQ(CoInitializeEx(nullptr, 0), S_OK);
+  auto registerServer = reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(module_, "DllRegisterServer"));
+  ASSERT_EQ(registerServer(), S_OK);
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(u"PL.HFWIZARDWRAP.1", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_HFWizWrap);
+  IDispatch* wrap = nullptr;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&wrap)),
+            S_OK);
+  DISPID id = 0;
+  ASSERT_EQ(pel::com::DispatchIdOf(wrap, u"CallExpressWizard", &id), S_OK);
+  EXPECT_EQ(id, 2);
+
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_TRUE(Run({{kStart, ClickOn(IDCANCEL)}}, [&] {
+    EXPECT_EQ(pel::com::InvokeByDispid(wrap, 2, DISPATCH_METHOD, nullptr, 0, &result), S_OK);
+  }));
+  EXPECT_EQ(result.vt, VT_I4);
+  EXPECT_EQ(result.lVal, 0);
+
+  ASSERT_TRUE(Run({{kWelcome1, ClickOn(1001)},
+                   {kWelcome2, ClickOn(1001)},
+                   {kWelcome3,
+                    [](HWND page) {
+                      CheckDlgButton(page, 1070, BST_CHECKED);
+                      Click(page, 1065);
+                    }}},
+                  [&] { EXPECT_EQ(pel::com::InvokeByDispid(wrap, 1, DISPATCH_METHOD, nullptr, 0, nullptr), S_OK); }));
+  DWORD display = 7;
+  ASSERT_TRUE(ReadDword(std::string(kUserKey) + "\\Tutorial", "Display", &display));
+  EXPECT_EQ(display, 0u);
+  wrap->Release();
+  CoUninitialize();
+}
