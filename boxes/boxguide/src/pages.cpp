@@ -1,5 +1,9 @@
 #include "pages.h"
 
+#include <ctime>
+
+#include "schedule.h"
+
 #include "gdi/gdi.h"
 #include "mfc/string.h"
 #include "user/resources.h"
@@ -170,6 +174,8 @@ CHFWizPage* MakeCreationPage(Page page) {
   switch (page) {
     case Page::Start:
       return new CHFWizStartPage;
+    case Page::Schedule:
+      return new CHFWizSchedulePage;
     default:
       // The source, log, confirmation, name, schedule and finish pages come in a later step.
       return nullptr;
@@ -242,6 +248,151 @@ void CHFWizStartPage::OnNext() {
 }
 
 void CHFWizStartPage::OnHelp() { ShowHelp(3041); }
+
+// ---- schedule page
+
+namespace {
+
+// Edits of the schedule values, in the order of WizState::schedule (the weekday is a list).
+const UINT kScheduleEdits[10] = {1034, 1037, 1040, 1043, 1046, 1049, 1052, 0, 1055, 1058};
+const char* const kWeekdays[7] = {"日", "月", "火", "水", "木", "金", "土"};
+
+void EnableIds(CWnd* page, std::initializer_list<int> ids, BOOL enable) {
+  for (int id : ids)
+    if (CWnd* w = page->GetDlgItem(id)) w->EnableWindow(enable);
+}
+
+CString EditText(CWnd* page, UINT id, int maxChars) {
+  CString text;
+  if (CWnd* w = page->GetDlgItem(static_cast<int>(id))) w->GetWindowText(text);
+  return CString(std::string(static_cast<LPCSTR>(text)).substr(0, static_cast<size_t>(maxChars)).c_str());
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CHFWizSchedulePage, CHFWizBoxPage)
+  ON_COMMAND_RANGE(1027, 1029, OnProcessing)
+  ON_COMMAND_RANGE(1031, 1033, OnTiming)
+  ON_CONTROL_RANGE(EN_CHANGE, 1034, 1058, OnEditChange)
+  ON_CONTROL_RANGE(EN_KILLFOCUS, 1034, 1058, OnEditLeave)
+  ON_BN_CLICKED(1001, OnNext)
+  ON_BN_CLICKED(1002, OnBack)
+  ON_BN_CLICKED(1000, OnHelp)
+END_MESSAGE_MAP()
+
+CHFWizSchedulePage::Range CHFWizSchedulePage::RangeOf(UINT editId) const {
+  switch (editId) {
+    case 1034:
+      return {1970, 2037};
+    case 1037:
+      return {1, 12};
+    case 1040:
+      return {1, dayUpper_};
+    case 1043:
+    case 1049:
+    case 1055:
+      return {0, 23};
+    default:
+      return {0, 59};
+  }
+}
+
+BOOL CHFWizSchedulePage::OnInitDialog() {
+  CHFWizBoxPage::OnInitDialog();
+  SetPicture(153, 1083);
+  WizState& s = sheet->state;
+  SetDlgItemText(1026, s.boxName.c_str());
+  CheckRadioButton(1027, 1029, 1027 + (s.processing >= 0 && s.processing <= 2 ? s.processing : 0));
+  CheckRadioButton(1031, 1033, 1031 + (s.timing >= 0 && s.timing <= 2 ? s.timing : 1));
+  if (s.schedule[kOnceYear] == -1) FillScheduleFromTime(s, time(nullptr));
+  for (int i = 0; i < 10; ++i)
+    if (kScheduleEdits[i]) SetDlgItemInt(static_cast<int>(kScheduleEdits[i]), s.schedule[i]);
+  if (HWND list = ::GetDlgItem(m_hWnd, 1061)) {
+    if (::SendMessageA(list, CB_GETCOUNT, 0, 0) == 0)
+      for (const char* day : kWeekdays) ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(day));
+    ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(s.schedule[kWeekday]), 0);
+  }
+  ready_ = true;
+  UpdateDayRange();
+  EnableByProcessing(s.processing);
+  sheet->MoveOutOfSight();
+  return TRUE;
+}
+
+void CHFWizSchedulePage::EnableByProcessing(int processing) {
+  BOOL on = processing != 0;
+  EnableIds(this, {1030, 1031, 1032, 1033}, on);
+  if (!on) {
+    EnableRows(-1);
+    return;
+  }
+  int timing = IsDlgButtonChecked(1031) ? 0 : IsDlgButtonChecked(1032) ? 1 : IsDlgButtonChecked(1033) ? 2 : -1;
+  EnableRows(timing);
+}
+
+void CHFWizSchedulePage::EnableRows(int timing) {
+  EnableIds(this, {1034, 1035, 1036, 1037, 1038, 1039, 1040, 1041, 1042, 1043, 1044, 1045, 1046, 1047, 1048},
+            timing == 0);
+  EnableIds(this, {1049, 1050, 1051, 1052, 1053, 1054}, timing == 1);
+  EnableIds(this, {1061, 1062, 1055, 1056, 1057, 1058, 1059, 1060}, timing == 2);
+}
+
+void CHFWizSchedulePage::OnProcessing(UINT id) { EnableByProcessing(static_cast<int>(id) - 1027); }
+
+void CHFWizSchedulePage::OnTiming(UINT id) { EnableRows(static_cast<int>(id) - 1031); }
+
+void CHFWizSchedulePage::UpdateDayRange() {
+  int year = ParseEditInt(static_cast<LPCSTR>(EditText(this, 1034, 12)));
+  int month = ParseEditInt(static_cast<LPCSTR>(EditText(this, 1037, 12)));
+  dayUpper_ = DaysInMonth(year, month);
+  OnEditChange(1040);
+}
+
+void CHFWizSchedulePage::OnEditChange(UINT id) {
+  if (!ready_ || !GetDlgItem(static_cast<int>(id))) return;
+  Range r = RangeOf(id);
+  if (auto value = ClampSpinValue(static_cast<LPCSTR>(EditText(this, id, 12)), r.lower, r.upper, false))
+    SetDlgItemInt(static_cast<int>(id), *value);
+  // The day follows a change of the year (in February) or of the month.
+  if (id == 1034 || id == 1037) UpdateDayRange();
+}
+
+void CHFWizSchedulePage::OnEditLeave(UINT id) {
+  if (!ready_ || !GetDlgItem(static_cast<int>(id))) return;
+  Range r = RangeOf(id);
+  if (auto value = ClampSpinValue(static_cast<LPCSTR>(EditText(this, id, 12)), r.lower, r.upper, true))
+    SetDlgItemInt(static_cast<int>(id), *value);
+}
+
+void CHFWizSchedulePage::Store() {
+  WizState& s = sheet->state;
+  s.processing = static_cast<short>(IsDlgButtonChecked(1028) ? 1 : IsDlgButtonChecked(1029) ? 2 : 0);
+  s.timing = static_cast<short>(IsDlgButtonChecked(1032) ? 1 : IsDlgButtonChecked(1033) ? 2 : 0);
+  for (int i = 0; i < 10; ++i)
+    if (kScheduleEdits[i])
+      s.schedule[i] = static_cast<short>(ParseEditInt(static_cast<LPCSTR>(EditText(this, kScheduleEdits[i], 4))));
+  if (HWND list = ::GetDlgItem(m_hWnd, 1061))
+    s.schedule[kWeekday] = static_cast<short>(::SendMessageA(list, CB_GETCURSEL, 0, 0));
+}
+
+void CHFWizSchedulePage::OnBack() {
+  if (CWnd* back = GetDlgItem(1002)) back->SetFocus();
+  Store();
+  if (CHFWizPage* page = MakeCreationPage(Page::BoxName)) GoTo(page);
+}
+
+void CHFWizSchedulePage::OnNext() {
+  if (CWnd* next = GetDlgItem(1001)) next->SetFocus();
+  Store();
+  if (!CheckScheduleOnNext(sheet->state, time(nullptr))) {
+    WizMessageBox(kMsgPastSchedule, MB_ICONEXCLAMATION | MB_OK);
+    if (CWnd* year = GetDlgItem(1034)) year->SetFocus();
+    return;
+  }
+  if (CHFWizPage* page = MakeCreationPage(Page::Finish)) GoTo(page);
+}
+
+void CHFWizSchedulePage::OnHelp() { ShowHelp(3049); }
 
 // ---- welcome pages
 

@@ -82,6 +82,34 @@ class CHFWizStartPage : public CHFWizBoxPage {
   void UpdateNext();
 };
 
+class CHFWizSchedulePage : public CHFWizBoxPage {
+ public:
+  CHFWizSchedulePage() : CHFWizBoxPage(137) {}
+  BOOL OnInitDialog() override;
+  afx_msg void OnProcessing(UINT id);
+  afx_msg void OnTiming(UINT id);
+  afx_msg void OnEditChange(UINT id);
+  afx_msg void OnEditLeave(UINT id);
+  afx_msg void OnNext();
+  afx_msg void OnBack();
+  afx_msg void OnHelp();
+  DECLARE_MESSAGE_MAP()
+
+  // The range that the spin beside an edit allows (the day's follows the month).
+  struct Range {
+    int lower, upper;
+  };
+  Range RangeOf(UINT editId) const;
+
+ private:
+  void EnableByProcessing(int processing);
+  void EnableRows(int timing);
+  void Store();
+  void UpdateDayRange();
+  int dayUpper_ = 31;
+  bool ready_ = false;
+};
+
 class CHFWizWelcomeBase : public CHFWizPage {
  public:
   using CHFWizPage::CHFWizPage;

@@ -16,6 +16,7 @@
 #include "boxguide/boxguide.h"
 #include "com/com.h"
 #include "com/dispatch.h"
+#include "pagescript.h"
 #include "pel/testing.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -25,40 +26,6 @@
 
 namespace {
 
-// One step of the script: wait for a window with this caption, then act on it.
-struct Step {
-  const char* caption;
-  std::function<void(HWND)> act;
-};
-
-std::vector<Step> g_script;
-size_t g_next = 0;
-int g_idleTicks = 0;
-
-void Click(HWND page, int id) {
-  PostMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
-}
-
-std::function<void(HWND)> ClickOn(int id) {
-  return [id](HWND page) { Click(page, id); };
-}
-
-void CALLBACK Drive(HWND, UINT, UINT_PTR, DWORD) {
-  if (g_next < g_script.size()) {
-    HWND page = FindWindowA(nullptr, g_script[g_next].caption);
-    if (page && IsWindowVisible(page)) {
-      g_idleTicks = 0;
-      g_script[g_next++].act(page);
-      return;
-    }
-  }
-  // A page that never comes (or never goes) would hang the test run.
-  if (++g_idleTicks > 400) {
-    fprintf(stderr, "wizard script stuck at step %zu\n", g_next);
-    std::abort();
-  }
-}
-
 class Wizard : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,16 +34,6 @@ class Wizard : public ::testing::Test {
   }
   void TearDown() override {
     if (module_) FreeLibrary(module_);
-  }
-  // Runs `call` with the script driving the pages; true when every step ran.
-  bool Run(std::vector<Step> script, const std::function<void()>& call) {
-    g_script = std::move(script);
-    g_next = 0;
-    g_idleTicks = 0;
-    UINT_PTR timer = SetTimer(nullptr, 0, 20, &Drive);
-    call();
-    KillTimer(nullptr, timer);
-    return g_next == g_script.size();
   }
   HMODULE module_ = nullptr;
 };
@@ -133,7 +90,7 @@ TEST_F(Wizard, ExportTableCarriesTheOrdinals) {
 TEST_F(Wizard, TutorialExitWithTheCheckBoxWritesDisplayZero) {
   auto call = reinterpret_cast<CallTutorialProc>(GetProcAddress(module_, "CallTutorial"));
   ASSERT_NE(call, nullptr);
-  ASSERT_TRUE(Run({{kWelcome1, ClickOn(1001)},
+  ASSERT_TRUE(RunScript({{kWelcome1, ClickOn(1001)},
                    {kWelcome2, ClickOn(1001)},
                    {kWelcome3,
                     [](HWND page) {
@@ -152,7 +109,7 @@ TEST_F(Wizard, TutorialExitWithTheCheckBoxWritesDisplayZero) {
 TEST_F(Wizard, TutorialToCreationWritesExecuteAndKeepsTheCheckAcrossBack) {
   auto call = reinterpret_cast<CallTutorialProc>(GetProcAddress(module_, "CallTutorial"));
   bool keptChecked = false;
-  ASSERT_TRUE(Run({{kWelcome1, ClickOn(1001)},
+  ASSERT_TRUE(RunScript({{kWelcome1, ClickOn(1001)},
                    {kWelcome2, ClickOn(1001)},
                    {kWelcome3,
                     [](HWND page) {
@@ -188,7 +145,7 @@ TEST_F(Wizard, TutorialButtonStartsThePlayerOnceWithoutWaiting) {
            sizeof installed);
   auto call = reinterpret_cast<CallTutorialProc>(GetProcAddress(module_, "CallTutorial"));
   std::string seenWhileRunning = "unset";
-  ASSERT_TRUE(Run({{kWelcome1, ClickOn(1001)},
+  ASSERT_TRUE(RunScript({{kWelcome1, ClickOn(1001)},
                    {kWelcome2, ClickOn(1001)},
                    {kWelcome3, ClickOn(1067)},
                    {kWelcome3,
@@ -209,7 +166,7 @@ TEST_F(Wizard, ExpressWizardCancelledOnTheStartPageCreatesNothing) {
   ASSERT_NE(call, nullptr);
   int32_t result = -1;
   bool nextWithoutKinds = true;
-  ASSERT_TRUE(Run({{kStart,
+  ASSERT_TRUE(RunScript({{kStart,
                     [&](HWND page) {
                       nextWithoutKinds = IsWindowEnabled(GetDlgItem(page, 1001));
                       Click(page, IDCANCEL);
@@ -237,13 +194,13 @@ TEST_F(Wizard, AutomationObjectActsLikeTheExports) {
 
   VARIANT result;
   VariantInit(&result);
-  ASSERT_TRUE(Run({{kStart, ClickOn(IDCANCEL)}}, [&] {
+  ASSERT_TRUE(RunScript({{kStart, ClickOn(IDCANCEL)}}, [&] {
     EXPECT_EQ(pel::com::InvokeByDispid(wrap, 2, DISPATCH_METHOD, nullptr, 0, &result), S_OK);
   }));
   EXPECT_EQ(result.vt, VT_I4);
   EXPECT_EQ(result.lVal, 0);
 
-  ASSERT_TRUE(Run({{kWelcome1, ClickOn(1001)},
+  ASSERT_TRUE(RunScript({{kWelcome1, ClickOn(1001)},
                    {kWelcome2, ClickOn(1001)},
                    {kWelcome3,
                     [](HWND page) {
