@@ -1,10 +1,13 @@
 #include "pages.h"
 
+#include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "schedule.h"
 
 #include "gdi/gdi.h"
+#include "paintkit/paintkit.h"
 #include "mfc/string.h"
 #include "user/resources.h"
 #include "welcome.h"
@@ -140,21 +143,80 @@ BOOL CHFWizPage::SetPicture(UINT bitmapId, UINT frameId) {
     delete picture_;
     picture_ = nullptr;
   }
-  HRSRC found = FindResourceA(AfxGetResourceHandle(), MAKEINTRESOURCEA(bitmapId), RT_BITMAP);
+  HINSTANCE module = AfxGetResourceHandle();
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(bitmapId), RT_BITMAP);
   if (!found) return 0;
+  HGLOBAL loaded = LoadResource(module, found);
+  const BYTE* data = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+  if (!data) return 0;
+  DWORD size = SizeofResource(module, found);
   CWnd* frame = GetDlgItem(static_cast<int>(frameId));
   if (!frame) return 0;
   CRect r;
   frame->GetWindowRect(&r);
   ScreenToClient(&r);
   r.InflateRect(-::GetSystemMetrics(SM_CXEDGE), -::GetSystemMetrics(SM_CYEDGE));
-  picture_ = new CWnd;
+  picture_ = new CHFBitmapStatic(data, size);
   if (!picture_->Create(nullptr, "HFBitmapStatic", WS_CHILD | WS_VISIBLE | WS_GROUP, r, this, kPictureId)) {
     delete picture_;
     picture_ = nullptr;
     return 0;
   }
   return 1;
+}
+
+// ---- picture window
+
+BEGIN_MESSAGE_MAP(CHFBitmapStatic, CWnd)
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CHFBitmapStatic::~CHFBitmapStatic() {
+  if (device_) PK_DestroyContext(static_cast<PKCTX>(device_));
+}
+
+void CHFBitmapStatic::OnPaint() {
+  CPaintDC dc(this);
+  if (!device_) {
+    PKCTX ctx = PK_CreateContext(nullptr);
+    if (!ctx) return;
+    PK_SetCoordMode(ctx, 1);
+    const int options[8] = {1, 1, 1, 1, 1, 0, 0, 0};
+    PK_SetOptions(ctx, options);
+    device_ = ctx;
+  }
+  PKCTX ctx = static_cast<PKCTX>(device_);
+  // The resource may keep the file header of the picture it was made from.
+  const BYTE* p = data_;
+  DWORD size = size_;
+  if (size >= 14 && p[0] == 'B' && p[1] == 'M') p += 14, size -= 14;
+  if (size < sizeof(BITMAPINFOHEADER)) return;
+  BITMAPINFOHEADER header;
+  memcpy(&header, p, sizeof header);
+  if (header.biSize < sizeof header || header.biSize > size || header.biWidth <= 0 || header.biHeight == 0 ||
+      header.biWidth > 8192 || header.biHeight > 8192 || header.biHeight < -8192)
+    return;
+  DWORD colours = header.biClrUsed ? header.biClrUsed : header.biBitCount <= 8 ? (1u << header.biBitCount) : 0;
+  if (colours > 256) return;
+  uint64_t bitsOffset = uint64_t(header.biSize) + uint64_t(colours) * 4;
+  uint64_t stride = ((uint64_t(header.biWidth) * header.biBitCount + 31) / 32) * 4;
+  int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+  if (bitsOffset + stride * uint64_t(height) > size) return;
+  // The file header leaves the information header unaligned: paintkit gets an aligned copy.
+  std::vector<uint32_t> aligned((size + 3) / 4);
+  memcpy(aligned.data(), p, size);
+  const BYTE* dib = reinterpret_cast<const BYTE*>(aligned.data());
+  PK_Attach(ctx, dc.m_hDC);
+  PKIMAGE image = PK_CreateImage(header.biWidth, height, 24);
+  if (image) {
+    if (PK_LoadImageBits(image, reinterpret_cast<const BITMAPINFO*>(dib), dib + bitsOffset)) {
+      CRect client;
+      GetClientRect(&client);
+      PK_DrawImage(ctx, image, &client);
+    }
+    PK_DeleteImage(image);
+  }
+  PK_Detach(ctx);
 }
 
 void CHFWizPage::GoTo(CHFWizPage* next) {

@@ -31,6 +31,21 @@ class CHFWizSheet : public CDialog {
   HMODULE ownModule_ = nullptr;
 };
 
+// The picture on the left of a page: a device-independent bitmap resource drawn stretched over
+// the window through paintkit.
+class CHFBitmapStatic : public CWnd {
+ public:
+  CHFBitmapStatic(const BYTE* data, DWORD size) : data_(data), size_(size) {}
+  ~CHFBitmapStatic() override;
+  afx_msg void OnPaint();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  const BYTE* data_;
+  DWORD size_;
+  void* device_ = nullptr;  // the paintkit context, made on the first paint
+};
+
 class CHFWizPage : public CDialog {
  public:
   explicit CHFWizPage(UINT templateId) : CDialog(templateId) {}
@@ -53,7 +68,7 @@ class CHFWizPage : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  CWnd* picture_ = nullptr;
+  CHFBitmapStatic* picture_ = nullptr;
 };
 
 class CHFWizBoxPage : public CHFWizPage {

@@ -16,6 +16,7 @@
 #include "boxguide/boxguide.h"
 #include "com/com.h"
 #include "com/dispatch.h"
+#include "gdi/gdi.h"
 #include "pagescript.h"
 #include "pel/testing.h"
 #include "user/dialogs.h"
@@ -213,4 +214,40 @@ TEST_F(Wizard, AutomationObjectActsLikeTheExports) {
   EXPECT_EQ(display, 0u);
   wrap->Release();
   CoUninitialize();
+}
+
+TEST_F(Wizard, PicturesStandBesideThePagesThatHaveOne) {
+  auto call = reinterpret_cast<CallTutorialProc>(GetProcAddress(module_, "CallTutorial"));
+  COLORREF seen = CLR_INVALID;
+  bool pictureOnThird = true;
+  RECT first{}, second{};
+  ASSERT_TRUE(RunScript({{kWelcome1,
+                          [&](HWND page) {
+                            GetWindowRect(page, &first);
+                            HWND picture = GetDlgItem(page, 1081);
+                            ASSERT_NE(picture, nullptr);
+                            UpdateWindow(picture);
+                            RECT r{};
+                            GetClientRect(picture, &r);
+                            HDC dc = GetDC(picture);
+                            seen = GetPixel(dc, r.right / 2, r.bottom / 2);
+                            ReleaseDC(picture, dc);
+                            Click(page, 1001);
+                          }},
+                         {kWelcome2,
+                          [&](HWND page) {
+                            GetWindowRect(page, &second);
+                            Click(page, 1001);
+                          }},
+                         {kWelcome3,
+                          [&](HWND page) {
+                            pictureOnThird = GetDlgItem(page, 1081) != nullptr;
+                            Click(page, 1065);
+                          }}},
+                        call));
+  EXPECT_EQ(seen, RGB(60, 140, 200));
+  EXPECT_FALSE(pictureOnThird);
+  // The second page opens where the first stood.
+  EXPECT_EQ(second.left, first.left);
+  EXPECT_EQ(second.top, first.top);
 }
