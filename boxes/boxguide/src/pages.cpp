@@ -9,8 +9,10 @@
 #include "gdi/gdi.h"
 #include "paintkit/paintkit.h"
 #include "mfc/string.h"
+#include "user/imm.h"
 #include "user/resources.h"
 #include "welcome.h"
+#include "win32/lasterror.h"
 #include "win32/library.h"
 
 #ifndef HELP_CONTEXT
@@ -39,6 +41,30 @@ int WizMessageBox(UINT messageId, UINT style) {
   int answer = AfxMessageBox(text, style);
   app->m_pszAppName = saved;
   return answer;
+}
+
+int GetEditInt(CWnd* edit) {
+  CString text;
+  edit->GetWindowText(text);
+  return ParseEditInt(static_cast<LPCSTR>(text), 12);
+}
+
+void SetEditInt(CWnd* edit, int value) { edit->SetWindowText(std::to_string(value).c_str()); }
+
+void ClampSpinEdit(CWnd* edit, int lower, int upper, BOOL leaving) {
+  if (!edit || !edit->m_hWnd) return;
+  CString text;
+  edit->GetWindowText(text);
+  if (auto value = ClampSpinValue(static_cast<LPCSTR>(text), lower, upper, leaving != FALSE))
+    SetEditInt(edit, *value);
+}
+
+DWORD SetImeOpen(CWnd* edit, BOOL open) {
+  HIMC context = ImmGetContext(edit->m_hWnd);
+  if (!context) return GetLastError();
+  ImmSetOpenStatus(context, open);
+  ImmReleaseContext(edit->m_hWnd, context);
+  return 0;
 }
 
 // ---- sheet
@@ -404,8 +430,8 @@ void CHFWizSchedulePage::OnProcessing(UINT id) { EnableByProcessing(static_cast<
 void CHFWizSchedulePage::OnTiming(UINT id) { EnableRows(static_cast<int>(id) - 1031); }
 
 void CHFWizSchedulePage::UpdateDayRange() {
-  int year = ParseEditInt(static_cast<LPCSTR>(EditText(this, 1034, 12)));
-  int month = ParseEditInt(static_cast<LPCSTR>(EditText(this, 1037, 12)));
+  int year = GetEditInt(GetDlgItem(1034));
+  int month = GetEditInt(GetDlgItem(1037));
   dayUpper_ = DaysInMonth(year, month);
   OnEditChange(1040);
 }
@@ -413,8 +439,7 @@ void CHFWizSchedulePage::UpdateDayRange() {
 void CHFWizSchedulePage::OnEditChange(UINT id) {
   if (!ready_ || !GetDlgItem(static_cast<int>(id))) return;
   Range r = RangeOf(id);
-  if (auto value = ClampSpinValue(static_cast<LPCSTR>(EditText(this, id, 12)), r.lower, r.upper, false))
-    SetDlgItemInt(static_cast<int>(id), *value);
+  ClampSpinEdit(GetDlgItem(static_cast<int>(id)), r.lower, r.upper, FALSE);
   // The day follows a change of the year (in February) or of the month.
   if (id == 1034 || id == 1037) UpdateDayRange();
 }
@@ -422,8 +447,7 @@ void CHFWizSchedulePage::OnEditChange(UINT id) {
 void CHFWizSchedulePage::OnEditLeave(UINT id) {
   if (!ready_ || !GetDlgItem(static_cast<int>(id))) return;
   Range r = RangeOf(id);
-  if (auto value = ClampSpinValue(static_cast<LPCSTR>(EditText(this, id, 12)), r.lower, r.upper, true))
-    SetDlgItemInt(static_cast<int>(id), *value);
+  ClampSpinEdit(GetDlgItem(static_cast<int>(id)), r.lower, r.upper, TRUE);
 }
 
 void CHFWizSchedulePage::Store() {

@@ -178,6 +178,16 @@ class CHFWizTipsDlg : public CDialog {
   UINT checked_ = 1071;
 };
 
+// The text of an edit (at most 12 characters) as a decimal integer, and back.
+int GetEditInt(CWnd* edit);
+void SetEditInt(CWnd* edit, int value);
+// Keeps an edit inside lower..upper, the range of the spin beside it: called with leaving
+// FALSE on each change of its text and TRUE when it loses the focus.
+void ClampSpinEdit(CWnd* edit, int lower, int upper, BOOL leaving);
+// Opens or closes the input method of a name or title edit: 0, or the last error when the
+// window has no input context.
+DWORD SetImeOpen(CWnd* edit, BOOL open);
+
 // The wizard's message box: a string of the wizard's table under the caption "対話作成".
 int WizMessageBox(UINT messageId, UINT style);
 

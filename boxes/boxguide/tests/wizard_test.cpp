@@ -251,3 +251,60 @@ TEST_F(Wizard, PicturesStandBesideThePagesThatHaveOne) {
   EXPECT_EQ(second.left, first.left);
   EXPECT_EQ(second.top, first.top);
 }
+
+TEST_F(Wizard, StartPageKeepsTheKindsWhileTheLinkCollectionIsChosen) {
+  auto call = reinterpret_cast<CallExpressWizardProc>(GetProcAddress(module_, "CallExpressWizard"));
+  std::vector<int> next;  // Next's state after each change
+  bool kindsOff = false, webKept = false;
+  ASSERT_TRUE(RunScript({{kStart,
+                          [&](HWND page) {
+                            auto nextOn = [&] { next.push_back(IsWindowEnabled(GetDlgItem(page, 1001)) ? 1 : 0); };
+                            CheckDlgButton(page, 1006, BST_CHECKED);
+                            SendMessageA(page, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
+                            nextOn();
+                            CheckDlgButton(page, 1006, BST_UNCHECKED);
+                            SendMessageA(page, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
+                            nextOn();
+                            CheckDlgButton(page, 1007, BST_CHECKED);
+                            CheckRadioButton(page, 1003, 1004, 1004);
+                            SendMessageA(page, WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED), 0);
+                            nextOn();
+                            kindsOff = !IsWindowEnabled(GetDlgItem(page, 1007)) && !IsWindowEnabled(GetDlgItem(page, 1011));
+                            CheckRadioButton(page, 1003, 1004, 1003);
+                            SendMessageA(page, WM_COMMAND, MAKEWPARAM(1003, BN_CLICKED), 0);
+                            nextOn();
+                            webKept = IsDlgButtonChecked(page, 1007) == BST_CHECKED;
+                            Click(page, IDCANCEL);
+                          }}},
+                        [&] { EXPECT_EQ(call(), 0); }));
+  EXPECT_EQ(next, (std::vector<int>{1, 0, 1, 1}));
+  EXPECT_TRUE(kindsOff);
+  EXPECT_TRUE(webKept);
+}
+
+TEST_F(Wizard, WelcomePagesIgnoreEnterAndEscapeUntilTheThird) {
+  auto call = reinterpret_cast<CallTutorialProc>(GetProcAddress(module_, "CallTutorial"));
+  std::string tipLine;
+  ASSERT_TRUE(RunScript({{kWelcome1,
+                          [](HWND page) {
+                            PostMessageA(page, WM_COMMAND, IDOK, 0);
+                            PostMessageA(page, WM_COMMAND, IDCANCEL, 0);
+                            PostMessageA(page, WM_CLOSE, 0, 0);
+                          }},
+                         // Still the first page after Enter, Esc and Close.
+                         {kWelcome1, ClickOn(1001)},
+                         {kWelcome2, ClickOn(1001)},
+                         {kWelcome3, ClickOn(1069)},
+                         {"ようこそHarrowfenへ - 便利な使い方",
+                          [&](HWND tips) {
+                            CheckRadioButton(tips, 1071, 1075, 1073);
+                            SendMessageA(tips, WM_COMMAND, MAKEWPARAM(1073, BN_CLICKED), 0);
+                            tipLine = ItemText(tips, 1076);
+                            Click(tips, IDCANCEL);
+                          }},
+                         // Esc on the third page leaves without a choice.
+                         {kWelcome3, [](HWND page) { PostMessageA(page, WM_COMMAND, IDCANCEL, 0); }}},
+                        call));
+  EXPECT_EQ(tipLine, "大量にある過去のやり取りの中から、知りたい");
+  EXPECT_FALSE(KeyExists("SOFTWARE\\Pellucrane\\LWHF\\1.0\\USER\\Tutorial"));
+}
