@@ -212,7 +212,11 @@ TEST_F(Wizard, AutomationObjectActsLikeTheExports) {
   DWORD display = 7;
   ASSERT_TRUE(ReadDword(std::string(kUserKey) + "\\Tutorial", "Display", &display));
   EXPECT_EQ(display, 0u);
+  // The object holds the library while it lives.
+  auto canUnload = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(module_, "DllCanUnloadNow"));
+  EXPECT_EQ(canUnload(), S_FALSE);
   wrap->Release();
+  EXPECT_EQ(canUnload(), S_OK);
   CoUninitialize();
 }
 
