@@ -1,0 +1,121 @@
+#include "wizstate.h"
+
+#include "win32/errors.h"
+#include "win32/registry.h"
+
+namespace boxguide {
+
+namespace {
+
+constexpr const char* kSetupFolderKey = "SOFTWARE\\Pellucrane\\Common\\Setup\\Folder";
+
+// A non-empty string value of the open key, read into 260 bytes as the setup programs wrote it.
+bool ReadFolderValue(HKEY key, const char* name, std::string* out) {
+  char buffer[260] = {};
+  DWORD type = 0, size = sizeof buffer;
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
+    return false;
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
+  buffer[sizeof buffer - 1] = 0;
+  if (!buffer[0]) return false;
+  *out = buffer;
+  return true;
+}
+
+bool Used(const WizState& state, int kind) { return kind >= 1 && kind <= 4 && state.kindUsed[kind - 1]; }
+
+int StepKind(const WizState& state, int kind, int step) {
+  kind += step;
+  while (kind >= 1 && kind <= 4 && !Used(state, kind)) kind += step;
+  return kind;
+}
+
+bool InRange(int kind) { return kind >= 1 && kind <= 4; }
+
+// The page that shows a kind: the communication-log page for logs, the source page otherwise.
+Page PageOfKind(int kind) { return kind == kKindLog ? Page::Log : Page::Source; }
+
+}  // namespace
+
+WizState::WizState() : defaultDataFolder(ReadDefaultDataFolder()) {}
+
+std::string ReadDefaultDataFolder() {
+  std::string folder = "C:\\Vorn\\LWDATA";
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupFolderKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return folder;
+  std::string value;
+  if (ReadFolderValue(key, "LWDATA", &value)) {
+    folder = value;
+  } else if (ReadFolderValue(key, "VORN", &value)) {
+    if (value.back() != '\\') value += '\\';
+    folder = value + "LWDATA";
+  }
+  RegCloseKey(key);
+  return folder;
+}
+
+int NextUsedKind(const WizState& state, int kind) { return StepKind(state, kind, 1); }
+int PrevUsedKind(const WizState& state, int kind) { return StepKind(state, kind, -1); }
+
+Page StartNext(WizState& state) {
+  if (state.mode == 0) return Page::Source;
+  state.kind = static_cast<short>(NextUsedKind(state, kKindNone));
+  if (!InRange(state.kind)) {
+    // Next is disabled without a kind; keep the start page should it come anyway.
+    state.kind = kKindNone;
+    return Page::Start;
+  }
+  return PageOfKind(state.kind);
+}
+
+Page SourceNext(WizState& state) {
+  if (state.mode == 0) return Page::BoxName;
+  int kind = NextUsedKind(state, state.kind);
+  if (!InRange(kind)) {
+    state.kind = kKindNone;
+    return Page::Confirm;
+  }
+  state.kind = static_cast<short>(kind);
+  return PageOfKind(kind);
+}
+
+Page SourceBack(WizState& state) {
+  if (state.mode == 0) return Page::Start;
+  int kind = PrevUsedKind(state, state.kind);
+  if (!InRange(kind)) {
+    state.kind = kKindNone;
+    return Page::Start;
+  }
+  state.kind = static_cast<short>(kind);
+  return Page::Source;
+}
+
+Page LogNext(WizState& state) {
+  state.kind = kKindNone;
+  return Page::Confirm;
+}
+
+Page LogBack(WizState& state) {
+  int kind = PrevUsedKind(state, state.kind);
+  if (!InRange(kind)) {
+    state.kind = kKindNone;
+    return Page::Start;
+  }
+  state.kind = static_cast<short>(kind);
+  return Page::Source;
+}
+
+Page ConfirmNext(WizState&) { return Page::BoxName; }
+
+Page ConfirmBack(WizState& state) {
+  state.kind = static_cast<short>(PrevUsedKind(state, 5));
+  if (!InRange(state.kind)) {
+    state.kind = kKindNone;
+    return Page::Start;
+  }
+  return PageOfKind(state.kind);
+}
+
+Page BoxNameBack(const WizState& state) { return state.mode == 1 ? Page::Confirm : Page::Source; }
+
+}  // namespace boxguide

@@ -1,0 +1,77 @@
+// The wizard's state, kept by the sheet and read and written by every page, and the moves
+// between the pages.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "user/types.h"
+#include "win32/types.h"
+
+namespace boxguide {
+
+// Kinds of sources; the row of a kind is the kind minus 1, row 4 the link collection.
+enum SourceKind : short { kKindNone = 0, kKindWeb = 1, kKindMail = 2, kKindFile = 3, kKindLog = 4 };
+constexpr int kRowCount = 5;
+constexpr int kLinkRow = 4;
+
+// The source records of the box model are not needed for the page flow: the lists only own
+// opaque items here, destroyed with the state.
+struct WizItem {
+  virtual ~WizItem() = default;
+};
+
+struct WizState {
+  WizState();
+
+  std::string lastLogFolder;
+  std::string defaultDataFolder;
+  long result = 0;
+  int mode = 1;       // 1: sources chosen by the user; 0: the recommended link collection
+  int createNow = 1;
+  short schedule[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  short timing = 1;      // 0 once, 1 daily, 2 weekly
+  short processing = 0;  // 0 none, 1 update, 2 rebuild
+  short language = 0;
+  std::string boxFolder;
+  std::string boxName;
+  short kind = kKindNone;
+  int showWelcome = 1;
+  int kindUsed[4] = {0, 0, 0, 0};
+  int treeKindByRow[3] = {2, 3, 1};
+  std::vector<std::unique_ptr<WizItem>> items[kRowCount];
+  std::vector<std::unique_ptr<WizItem>> webOptions[kRowCount];
+  std::vector<std::string> logFolders, logExtensions;
+  RECT pageRect{0, 0, 0, 0};
+};
+
+// Indexes into WizState::schedule.
+enum ScheduleValue {
+  kOnceYear, kOnceMonth, kOnceDay, kOnceHour, kOnceMinute, kDailyHour, kDailyMinute,
+  kWeekday, kWeeklyHour, kWeeklyMinute
+};
+
+// The default folder of a new box: the setup folder's LWDATA, else VORN + "LWDATA", else
+// "C:\Vorn\LWDATA".
+std::string ReadDefaultDataFolder();
+
+enum class Page { Start, Source, Log, Confirm, BoxName, Schedule, Finish, EndFinished, EndCancelled };
+
+// The next and previous used kind after `kind` (stepping by one while the kind lies within 1
+// to 4 and is not used); a value outside 1 to 4 when there is none.
+int NextUsedKind(const WizState& state, int kind);
+int PrevUsedKind(const WizState& state, int kind);
+
+// The moves of the box-creation pages; each updates the state's kind and names the page that
+// follows. Source to Source means the same page shows the new kind.
+Page StartNext(WizState& state);
+Page SourceNext(WizState& state);
+Page SourceBack(WizState& state);
+Page LogNext(WizState& state);
+Page LogBack(WizState& state);
+Page ConfirmNext(WizState& state);
+Page ConfirmBack(WizState& state);
+Page BoxNameBack(const WizState& state);
+
+}  // namespace boxguide
