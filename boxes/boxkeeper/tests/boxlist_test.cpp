@@ -119,13 +119,7 @@ TEST(BoxList, LongCellTextKeepsItsEndsAndWholeCharacters) {
 
 class StartOffer : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (HWND hwnd = SchedulerWindow()) {
-      PostMessageA(hwnd, WM_CLOSE, 0, 0);
-      for (int i = 0; i < 100 && SchedulerWindow(); ++i) Sleep(100);
-    }
-    pel::testing::RemoveTree(pel::testing::TempFolder() + "/boxclock-" + std::to_string(getuid()));
-  }
+  void TearDown() override { testing::StopSchedulerProgram(); }
   int Entries() {
     int n = 0;
     if (DIR* d = opendir((std::string(getenv("XDG_CONFIG_HOME")) + "/autostart").c_str())) {

@@ -189,16 +189,7 @@ void CLWExtSourceTree::addFromPlugin(bool browser, bool userPass) {
     }
     std::string text = FetchText([&](char* b) { return wrap->GetMailerName(b); });
     int image = browser ? 0 : 7;
-    if (void* icon = browser ? wrap->GetDefaultIcon() : wrap->GetIcon(root, 0)) {
-      int cached = -1;
-      for (auto& [handle, index] : m_iconCache)
-        if (handle == icon) cached = index;
-      if (cached < 0) {
-        cached = kStripPictures + static_cast<int>(m_iconCache.size());
-        m_iconCache.emplace_back(icon, cached);
-      }
-      image = cached;
-    }
+    if (void* icon = browser ? wrap->GetDefaultIcon() : wrap->GetIcon(root, 0)) image = imageOfIcon(icon);
     m_wrappers.push_back(std::move(wrap));
     m_rootFolders.push_back(root);
     Item* top = insert(nullptr, text, image, image);
@@ -251,18 +242,19 @@ void CLWExtSourceTree::release(Folder& f) {
   f = {};
 }
 
+int CLWExtSourceTree::imageOfIcon(void* icon) {
+  for (auto& [handle, index] : m_iconCache)
+    if (handle == icon) return index;
+  const int index = kStripPictures + static_cast<int>(m_iconCache.size());
+  m_iconCache.emplace_back(icon, index);
+  return index;
+}
+
 void CLWExtSourceTree::imagesOf(CLWExtDllWrap* wrap, void* folder, int* image, int* selected) {
   auto pick = [&](int flag, int fallback) {
     int index = wrap->GetIconIndex(folder, flag);
     if (index == -1) {
-      if (void* icon = wrap->GetIcon(folder, flag)) {
-        for (auto& [handle, at] : m_iconCache)
-          if (handle == icon) index = at;
-        if (index == -1) {
-          index = kStripPictures + static_cast<int>(m_iconCache.size());
-          m_iconCache.emplace_back(icon, index);
-        }
-      }
+      if (void* icon = wrap->GetIcon(folder, flag)) index = imageOfIcon(icon);
     }
     int count = kStripPictures + static_cast<int>(m_iconCache.size());
     return index == -1 || index >= count ? fallback : index;

@@ -8,51 +8,18 @@
 #include "boxwidgets/sourcetree.h"
 #include "nsfixture.h"
 #include "pel/testing.h"
+#include "support.h"
 #include "win32/windows.h"
 
 namespace {
 
 const char kBrowser[] = "SOFTWARE\\Pellucrane\\Common\\HFPlugIn\\Browser";
 
-void SetText(HKEY root, const std::string& path, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
+using treetest::Dump;
+using treetest::GetDword;
 
-void SetDword(HKEY root, const std::string& path, const char* name, DWORD value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
-
-bool GetDword(const std::string& path, const char* name, DWORD* value) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  DWORD type = 0, size = sizeof *value;
-  bool ok = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
-            type == REG_DWORD;
-  RegCloseKey(key);
-  return ok;
-}
-
-// One line per item, indented by depth; a placeholder shows as "*", a closed item's children
-// are left out.
-void Dump(const CLWExtSourceTree::Item& item, int depth, std::string* out) {
-  *out += std::string(depth * 2, ' ') + (item.IsPlaceholder() ? "*" : item.text) + " [" +
-          std::to_string(item.image) + "," + std::to_string(item.selectedImage) + "]\n";
-  if (item.expanded)
-    for (const auto& c : item.children) Dump(*c, depth + 1, out);
-}
-
-std::string Dump(const CLWExtSourceTree& tree) {
-  std::string out;
-  for (const auto& r : tree.Roots()) Dump(*r, 0, &out);
-  return out;
-}
+using treetest::SetDword;
+using treetest::SetText;
 
 class BrowserTree : public ::testing::Test {
  protected:

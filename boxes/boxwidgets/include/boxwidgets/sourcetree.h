@@ -63,6 +63,7 @@ class PEL_EXPORT CLWExtSourceTree {
   void release(Folder& f);
   Item* insert(Item* parent, const std::string& text, int image, int selected);
   void insertDummyItem(Item* parent) { insert(parent, "\x01", -1, -1); }
+  int imageOfIcon(void* icon);  // cached, else added after the strip
   void imagesOf(CLWExtDllWrap* wrap, void* folder, int* image, int* selected);
   size_t pluginOf(Item* item) const;
   int folderAnswer(int (CLWExtDllWrap::*op)(void*), int none);
