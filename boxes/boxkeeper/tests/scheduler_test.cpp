@@ -26,13 +26,7 @@ int EntriesIn(const std::string& folder) {
 
 class SchedulerProgram : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (HWND hwnd = SchedulerWindow()) {
-      PostMessageA(hwnd, WM_CLOSE, 0, 0);
-      for (int i = 0; i < 100 && SchedulerWindow(); ++i) Sleep(100);
-    }
-    pel::testing::RemoveTree(pel::testing::TempFolder() + "/boxclock-" + std::to_string(getuid()));
-  }
+  void TearDown() override { testing::StopSchedulerProgram(); }
   std::string Autostart() { return std::string(getenv("XDG_CONFIG_HOME")) + "/autostart"; }
 };
 

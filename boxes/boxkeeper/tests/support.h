@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app.h"
 #include "messages.h"
+#include "scheduler.h"
 #include "pel/testing.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -71,5 +73,14 @@ struct Setup {
     pel::testing::WriteFile(searchPref, "[search]\nDataPath\t= \"" + defaultPath + "\"\n");
   }
 };
+
+// Ends a scheduler a test started and removes its working folder.
+inline void StopSchedulerProgram() {
+  if (HWND hwnd = SchedulerWindow()) {
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 100 && SchedulerWindow(); ++i) Sleep(100);
+  }
+  pel::testing::RemoveTree(pel::testing::TempFolder() + "/boxclock-" + std::to_string(getuid()));
+}
 
 }  // namespace boxkeeper::testing

@@ -1,0 +1,43 @@
+// What the box list view shows and decides, apart from its windows: the box icons, the info
+// bar's text, the source list's sort orders, the middle ellipsis of a source cell, the offer to
+// start the scheduler at start-up and the registry poll.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "document.h"
+#include "model.h"
+
+namespace boxkeeper {
+
+constexpr UINT kPollTimer = 311;
+constexpr UINT kPollMilliseconds = 3200;
+
+// The large image index of a box (13 added for an English box).
+int BoxIconIndex(const CInfoBox& box);
+// "状態:..." with the date part of built, updated and rebuilt boxes, in local time.
+std::string InfoBarText(const CInfoBox& box);
+
+// The source list's sort state: the current column's code (1 kind, 2 content, 4 sub-folders)
+// and one descending bit per column, named by its code.
+struct SourceSort {
+  int code = 1;
+  int descending = 0;
+  // A header click on column 0, 1 or 2.
+  void Click(int column);
+  // Whether a goes before b in the current order.
+  bool Before(const CBoxSource& a, const CBoxSource& b) const;
+};
+
+// A cell text that is too wide keeps its start and its end with "..." between; the whole text
+// when even that does not fit (the cell clips it).
+std::string FitCellText(const std::string& text, int width, const std::function<int(const std::string&)>& measure);
+
+// At the first show: when the scheduler does not run, asks 3211; Yes starts it.
+void OfferSchedulerAtStart(CKVTLDBDoc& doc);
+// One round of the poll: boxes and schedules reloaded from the registry, the title refreshed.
+// The answer's bits: 1 a box changed, 2 a box was added.
+int PollRegistry(CKVTLDBDoc& doc);
+
+}  // namespace boxkeeper
