@@ -804,20 +804,199 @@ class PEL_EXPORT CScrollBar : public CWnd {
 #define WC_TABCONTROLA "SysTabControl32"
 #endif
 
+// An image list owned by its object (Attach/Detach hand a list over).
+class PEL_EXPORT CImageList : public CObject {
+  DECLARE_DYNAMIC(CImageList)
+ public:
+  CImageList() = default;
+  ~CImageList() override { DeleteImageList(); }
+  BOOL Create(int cx, int cy, UINT flags, int initial, int grow);
+  // From a bitmap resource cut into images `cx` wide; `mask` is the transparent colour.
+  BOOL Create(UINT bitmapId, int cx, int grow, COLORREF mask);
+  BOOL Attach(HIMAGELIST list);
+  HIMAGELIST Detach();
+  BOOL DeleteImageList();
+  HIMAGELIST GetSafeHandle() const { return m_hImageList; }
+  operator HIMAGELIST() const { return m_hImageList; }
+  int GetImageCount() const { return m_hImageList ? ImageList_GetImageCount(m_hImageList) : 0; }
+  int Add(HBITMAP bitmap, HBITMAP mask) { return ImageList_Add(m_hImageList, bitmap, mask); }
+  int Add(HBITMAP bitmap, COLORREF mask) { return ImageList_AddMasked(m_hImageList, bitmap, mask); }
+  int Add(HICON icon) { return ImageList_ReplaceIcon(m_hImageList, -1, icon); }
+  BOOL Replace(int image, HBITMAP bitmap, HBITMAP mask) { return ImageList_Replace(m_hImageList, image, bitmap, mask); }
+  BOOL Remove(int image) { return ImageList_Remove(m_hImageList, image); }
+  COLORREF SetBkColor(COLORREF c) { return ImageList_SetBkColor(m_hImageList, c); }
+  COLORREF GetBkColor() const { return ImageList_GetBkColor(m_hImageList); }
+  BOOL Draw(CDC* dc, int image, POINT pt, UINT style) {
+    return ImageList_Draw(m_hImageList, image, dc->m_hDC, pt.x, pt.y, style);
+  }
+  HICON ExtractIcon(int image) { return ImageList_GetIcon(m_hImageList, image, ILD_NORMAL); }
+  BOOL GetImageInfo(int image, IMAGEINFO* info) const { return ImageList_GetImageInfo(m_hImageList, image, info); }
+
+  HIMAGELIST m_hImageList = nullptr;
+};
+
+// Wrappers of the list view, tree view and tab control over their messages. Text answers
+// are read whole, however long.
 class PEL_EXPORT CListCtrl : public CWnd {
   DECLARE_DYNAMIC(CListCtrl)
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+  int InsertColumn(int col, const LVCOLUMNA* column) { return Int(LVM_INSERTCOLUMNA, col, column); }
+  int InsertColumn(int col, LPCSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
+  BOOL DeleteColumn(int col) { return Int(LVM_DELETECOLUMN, col); }
+  int GetColumnWidth(int col) const { return Int(LVM_GETCOLUMNWIDTH, col); }
+  BOOL SetColumnWidth(int col, int cx) { return Int(LVM_SETCOLUMNWIDTH, col, MAKELPARAM(cx, 0)); }
+  BOOL GetColumn(int col, LVCOLUMNA* column) const { return Int(LVM_GETCOLUMNA, col, column); }
+  BOOL SetColumn(int col, const LVCOLUMNA* column) { return Int(LVM_SETCOLUMNA, col, column); }
+
+  int InsertItem(const LVITEMA* item) { return Int(LVM_INSERTITEMA, 0, item); }
+  int InsertItem(int item, LPCSTR text) { return InsertItem(LVIF_TEXT, item, text, 0, 0, 0, 0); }
+  int InsertItem(int item, LPCSTR text, int image) { return InsertItem(LVIF_TEXT | LVIF_IMAGE, item, text, 0, 0, image, 0); }
+  int InsertItem(UINT mask, int item, LPCSTR text, UINT state, UINT stateMask, int image, LPARAM param);
+  BOOL DeleteItem(int item) { return Int(LVM_DELETEITEM, item); }
+  BOOL DeleteAllItems() { return Int(LVM_DELETEALLITEMS); }
+  int GetItemCount() const { return Int(LVM_GETITEMCOUNT); }
+  BOOL GetItem(LVITEMA* item) const { return Int(LVM_GETITEMA, 0, item); }
+  BOOL SetItem(const LVITEMA* item) { return Int(LVM_SETITEMA, 0, item); }
+  CString GetItemText(int item, int subItem) const;
+  int GetItemText(int item, int subItem, LPSTR text, int size) const;
+  BOOL SetItemText(int item, int subItem, LPCSTR text);
+  DWORD_PTR GetItemData(int item) const;
+  BOOL SetItemData(int item, DWORD_PTR data);
+  UINT GetItemState(int item, UINT mask) const { return static_cast<UINT>(Int(LVM_GETITEMSTATE, item, mask)); }
+  BOOL SetItemState(int item, UINT state, UINT mask);
+  int GetNextItem(int item, int flags) const { return Int(LVM_GETNEXTITEM, item, MAKELPARAM(flags, 0)); }
+  UINT GetSelectedCount() const { return static_cast<UINT>(Int(LVM_GETSELECTEDCOUNT)); }
+  POSITION GetFirstSelectedItemPosition() const;
+  int GetNextSelectedItem(POSITION& pos) const;
+  int GetSelectionMark() const { return Int(LVM_GETSELECTIONMARK); }
+  int SetSelectionMark(int item) { return Int(LVM_SETSELECTIONMARK, 0, item); }
+  BOOL EnsureVisible(int item, BOOL partialOk) { return Int(LVM_ENSUREVISIBLE, item, partialOk); }
+  BOOL Scroll(CSize size) { return Int(LVM_SCROLL, size.cx, size.cy); }
+  BOOL RedrawItems(int first, int last) { return Int(LVM_REDRAWITEMS, first, last); }
+  BOOL Update(int item) { return Int(LVM_UPDATE, item); }
+  int GetTopIndex() const { return Int(LVM_GETTOPINDEX); }
+  int GetCountPerPage() const { return Int(LVM_GETCOUNTPERPAGE); }
+  BOOL GetItemRect(int item, LPRECT rect, UINT code) const;
+  int HitTest(LVHITTESTINFO* info) const { return Int(LVM_HITTEST, 0, info); }
+  int HitTest(CPoint pt, UINT* flags = nullptr) const;
+  int FindItem(LVFINDINFOA* find, int start = -1) const { return Int(LVM_FINDITEMA, start, find); }
+  BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR data) {
+    return Int(LVM_SORTITEMS, data, reinterpret_cast<LPARAM>(compare));
+  }
+  CImageList* SetImageList(CImageList* list, int kind);
+  HIMAGELIST GetImageList(int kind) const {
+    return reinterpret_cast<HIMAGELIST>(SendMessage(LVM_GETIMAGELIST, static_cast<WPARAM>(kind)));
+  }
+  DWORD SetExtendedStyle(DWORD style) {
+    return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style)));
+  }
+  DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
+  BOOL SetItemCount(int count) { return Int(LVM_SETITEMCOUNT, count); }
+  COLORREF SetBkColor(COLORREF c) { return static_cast<COLORREF>(SendMessage(LVM_SETBKCOLOR, 0, static_cast<LPARAM>(c))); }
+  BOOL SetTextColor(COLORREF c) { return Int(LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(c)); }
+  BOOL SetTextBkColor(COLORREF c) { return Int(LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(c)); }
+
+ private:
+  int Int(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return static_cast<int>(SendMessage(msg, w, l)); }
+  int Int(UINT msg, WPARAM w, const void* p) const {
+    return static_cast<int>(SendMessage(msg, w, reinterpret_cast<LPARAM>(p)));
+  }
 };
+
 class PEL_EXPORT CTreeCtrl : public CWnd {
   DECLARE_DYNAMIC(CTreeCtrl)
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+  HTREEITEM InsertItem(const TVINSERTSTRUCTA* insert) { return Item(TVM_INSERTITEMA, 0, insert); }
+  HTREEITEM InsertItem(LPCSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
+  HTREEITEM InsertItem(LPCSTR text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
+                       HTREEITEM after = TVI_LAST);
+  HTREEITEM InsertItem(UINT mask, LPCSTR text, int image, int selectedImage, UINT state, UINT stateMask,
+                       LPARAM param, HTREEITEM parent, HTREEITEM after);
+  BOOL DeleteItem(HTREEITEM item) { return Int(TVM_DELETEITEM, 0, item); }
+  BOOL DeleteAllItems() { return Int(TVM_DELETEITEM, 0, TVI_ROOT); }
+  BOOL Expand(HTREEITEM item, UINT code) { return Int(TVM_EXPAND, code, item); }
+  UINT GetCount() const { return static_cast<UINT>(Int(TVM_GETCOUNT)); }
+  UINT GetVisibleCount() const { return static_cast<UINT>(Int(TVM_GETVISIBLECOUNT)); }
+  HTREEITEM GetNextItem(HTREEITEM item, UINT code) const { return Item(TVM_GETNEXTITEM, code, item); }
+  HTREEITEM GetRootItem() const { return GetNextItem(nullptr, TVGN_ROOT); }
+  HTREEITEM GetChildItem(HTREEITEM item) const { return GetNextItem(item, TVGN_CHILD); }
+  HTREEITEM GetNextSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_NEXT); }
+  HTREEITEM GetPrevSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PREVIOUS); }
+  HTREEITEM GetParentItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PARENT); }
+  HTREEITEM GetFirstVisibleItem() const { return GetNextItem(nullptr, TVGN_FIRSTVISIBLE); }
+  HTREEITEM GetNextVisibleItem(HTREEITEM item) const { return GetNextItem(item, TVGN_NEXTVISIBLE); }
+  HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
+  HTREEITEM GetDropHilightItem() const { return GetNextItem(nullptr, TVGN_DROPHILITE); }
+  BOOL Select(HTREEITEM item, UINT code) { return Int(TVM_SELECTITEM, code, item); }
+  BOOL SelectItem(HTREEITEM item) { return Select(item, TVGN_CARET); }
+  BOOL SelectDropTarget(HTREEITEM item) { return Select(item, TVGN_DROPHILITE); }
+  BOOL SelectSetFirstVisible(HTREEITEM item) { return Select(item, TVGN_FIRSTVISIBLE); }
+  BOOL GetItem(TVITEMA* item) const { return Int(TVM_GETITEMA, 0, item); }
+  BOOL SetItem(const TVITEMA* item) { return Int(TVM_SETITEMA, 0, item); }
+  CString GetItemText(HTREEITEM item) const;
+  BOOL SetItemText(HTREEITEM item, LPCSTR text);
+  DWORD_PTR GetItemData(HTREEITEM item) const;
+  BOOL SetItemData(HTREEITEM item, DWORD_PTR data);
+  BOOL GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
+  BOOL SetItemImage(HTREEITEM item, int image, int selectedImage);
+  UINT GetItemState(HTREEITEM item, UINT mask) const {
+    return static_cast<UINT>(SendMessage(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), static_cast<LPARAM>(mask)));
+  }
+  BOOL SetItemState(HTREEITEM item, UINT state, UINT mask);
+  BOOL ItemHasChildren(HTREEITEM item) const;
+  BOOL GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const;
+  BOOL EnsureVisible(HTREEITEM item) { return Int(TVM_ENSUREVISIBLE, 0, item); }
+  HTREEITEM HitTest(TVHITTESTINFO* info) const { return Item(TVM_HITTEST, 0, info); }
+  HTREEITEM HitTest(CPoint pt, UINT* flags = nullptr) const;
+  BOOL SortChildren(HTREEITEM item) { return Int(TVM_SORTCHILDREN, 0, item); }
+  CImageList* SetImageList(CImageList* list, int kind);
+  HIMAGELIST GetImageList(int kind) const {
+    return reinterpret_cast<HIMAGELIST>(SendMessage(TVM_GETIMAGELIST, static_cast<WPARAM>(kind)));
+  }
+  UINT GetIndent() const { return static_cast<UINT>(Int(TVM_GETINDENT)); }
+  void SetIndent(UINT indent) { SendMessage(TVM_SETINDENT, indent); }
+  int GetItemHeight() const { return Int(TVM_GETITEMHEIGHT); }
+
+ private:
+  int Int(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return static_cast<int>(SendMessage(msg, w, l)); }
+  int Int(UINT msg, WPARAM w, const void* p) const {
+    return static_cast<int>(SendMessage(msg, w, reinterpret_cast<LPARAM>(p)));
+  }
+  HTREEITEM Item(UINT msg, WPARAM w, const void* p) const {
+    return reinterpret_cast<HTREEITEM>(SendMessage(msg, w, reinterpret_cast<LPARAM>(p)));
+  }
 };
+
 class PEL_EXPORT CTabCtrl : public CWnd {
   DECLARE_DYNAMIC(CTabCtrl)
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  LONG InsertItem(int item, const TCITEMA* tab) { return Int(TCM_INSERTITEMA, item, tab); }
+  LONG InsertItem(int item, LPCSTR text, int image = -1);
+  BOOL DeleteItem(int item) { return Int(TCM_DELETEITEM, item); }
+  BOOL DeleteAllItems() { return Int(TCM_DELETEALLITEMS); }
+  int GetItemCount() const { return Int(TCM_GETITEMCOUNT); }
+  BOOL GetItem(int item, TCITEMA* tab) const { return Int(TCM_GETITEMA, item, tab); }
+  BOOL SetItem(int item, const TCITEMA* tab) { return Int(TCM_SETITEMA, item, tab); }
+  int GetCurSel() const { return Int(TCM_GETCURSEL); }
+  int SetCurSel(int item) { return Int(TCM_SETCURSEL, item); }
+  int GetCurFocus() const { return Int(TCM_GETCURFOCUS); }
+  void SetCurFocus(int item) { SendMessage(TCM_SETCURFOCUS, static_cast<WPARAM>(item)); }
+  BOOL GetItemRect(int item, LPRECT rect) const { return Int(TCM_GETITEMRECT, item, rect); }
+  void AdjustRect(BOOL larger, LPRECT rect) { SendMessage(TCM_ADJUSTRECT, larger, reinterpret_cast<LPARAM>(rect)); }
+  int HitTest(TCHITTESTINFO* info) const { return Int(TCM_HITTEST, 0, info); }
+  CImageList* SetImageList(CImageList* list);
+  HIMAGELIST GetImageList() const { return reinterpret_cast<HIMAGELIST>(SendMessage(TCM_GETIMAGELIST)); }
+
+ private:
+  int Int(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return static_cast<int>(SendMessage(msg, w, l)); }
+  int Int(UINT msg, WPARAM w, const void* p) const {
+    return static_cast<int>(SendMessage(msg, w, reinterpret_cast<LPARAM>(p)));
+  }
 };
 
 // ---- frames, documents and views
