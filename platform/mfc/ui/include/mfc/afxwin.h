@@ -1027,6 +1027,98 @@ struct CCreateContext {
 #define FWS_ADDTOTITLE 0x00008000L
 #define WM_IDLEUPDATECMDUI 0x0363
 
+// ---- control bars: children of a frame with ids in the bar range, which the frame's layout
+// places (the status bar at the bottom, the others at the top). While the application idles
+// they ask their frame for the state of each command (ON_UPDATE_COMMAND_UI).
+
+#ifndef ID_SEPARATOR
+#define ID_SEPARATOR 0
+#endif
+#define CBRS_TOP 0x2000
+#define CBRS_BOTTOM 0x8000
+#define CBRS_TOOLTIPS 0x0010
+#define CBRS_FLYBY 0x0800
+#define CBRS_SIZE_DYNAMIC 0x0400
+#define SBPS_NORMAL 0x0000
+#define SBPS_NOBORDERS 0x0100
+#define SBPS_POPOUT 0x0200
+#define SBPS_DISABLED 0x04000000
+#define SBPS_STRETCH 0x08000000
+#define TBBS_BUTTON TBSTYLE_BUTTON
+#define TBBS_SEPARATOR TBSTYLE_SEP
+#define TBBS_CHECKBOX TBSTYLE_CHECK
+#define TBBS_CHECKED (TBSTATE_CHECKED << 8)
+#define TBBS_DISABLED 0x0400
+
+class PEL_EXPORT CControlBar : public CWnd {
+  DECLARE_DYNAMIC(CControlBar)
+ public:
+  // Sets the state of the bar's items from `target`'s update handlers.
+  virtual void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) = 0;
+  CFrameWnd* GetDockingFrame() const;
+
+ protected:
+  afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM);
+  DECLARE_MESSAGE_MAP()
+};
+
+class PEL_EXPORT CToolBar : public CControlBar {
+  DECLARE_DYNAMIC(CToolBar)
+ public:
+  BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
+  // Images: the bitmap resource, cut into images of the button size (SetSizes; 16 x 15 by
+  // default). The buttons are named by SetButtons; LoadToolBar loads the bitmap of that id.
+  BOOL LoadBitmap(UINT bitmapId);
+  BOOL LoadToolBar(UINT resourceId) { return LoadBitmap(resourceId); }
+  // Buttons in order; ID_SEPARATOR makes a gap. Images are given in order to the buttons.
+  BOOL SetButtons(const UINT* ids, int count);
+  void SetSizes(SIZE button, SIZE image);
+  int CommandToIndex(UINT id) const;
+  UINT GetItemID(int index) const;
+  void GetItemRect(int index, LPRECT rect) const;
+  UINT GetButtonStyle(int index) const;
+  void SetButtonStyle(int index, UINT style);
+  void GetButtonInfo(int index, UINT& id, UINT& style, int& image) const;
+  void SetButtonInfo(int index, UINT id, UINT style, int image);
+  int GetCount() const;
+  void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+
+ private:
+  SIZE image_{16, 15};
+};
+
+class PEL_EXPORT CStatusBar : public CControlBar {
+  DECLARE_DYNAMIC(CStatusBar)
+ public:
+  BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
+  // Panes in order: ID_SEPARATOR gives a pane that stretches (the first one, as a rule); an
+  // indicator id shows its string and is as wide as that string.
+  BOOL SetIndicators(const UINT* ids, int count);
+  int CommandToIndex(UINT id) const;
+  UINT GetItemID(int index) const;
+  void GetItemRect(int index, LPRECT rect) const;
+  BOOL SetPaneText(int index, LPCSTR text, BOOL update = TRUE);
+  CString GetPaneText(int index) const;
+  void GetPaneText(int index, CString& text) const { text = GetPaneText(index); }
+  void GetPaneInfo(int index, UINT& id, UINT& style, int& width) const;
+  void SetPaneInfo(int index, UINT id, UINT style, int width);
+  int GetCount() const { return static_cast<int>(panes_.size()); }
+  void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+
+ protected:
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  struct Pane {
+    UINT id = 0, style = 0;
+    int width = 0;
+    CString text;
+  };
+  void Layout();
+  std::vector<Pane> panes_;
+};
+
 class PEL_EXPORT CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)
  public:
