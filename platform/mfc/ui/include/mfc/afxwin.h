@@ -16,6 +16,7 @@
 #include "mfc/afx.h"
 #include "mfc/msgmap.h"
 #include "user/commctrl.h"
+#include "user/commdlg.h"
 #include "user/dialogs.h"
 
 // Notifications travel with this header (WM_NOTIFY).
@@ -627,6 +628,38 @@ class PEL_EXPORT CPropertySheet : public CWnd {
   CWnd* parent_ = nullptr;
   std::vector<CPropertyPage*> pages_;
   std::vector<PROPSHEETPAGEA> records_;
+};
+
+// ---- the file dialogs
+
+// The open or save dialog over GetOpenFileNameA / GetSaveFileNameA. The filter is given as
+// "name|pattern|name|pattern||" (the bars become the NUL separators the dialog reads).
+class PEL_EXPORT CFileDialog : public CDialog {
+  DECLARE_DYNAMIC(CFileDialog)
+ public:
+  explicit CFileDialog(BOOL openDialog, LPCSTR defExt = nullptr, LPCSTR fileName = nullptr,
+                       DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR filter = nullptr,
+                       CWnd* parent = nullptr);
+  ~CFileDialog() override;
+  // IDOK with the chosen name, IDCANCEL, or 0 when the dialog could not run or the name did
+  // not fit.
+  INT_PTR DoModal() override;
+  CString GetPathName() const;
+  CString GetFileName() const;
+  CString GetFileExt() const;
+  CString GetFileTitle() const;
+  CString GetFolderPath() const;
+  BOOL GetReadOnlyPref() const { return (m_ofn.Flags & OFN_READONLY) != 0; }
+  // The chosen names one after another (one name unless several were chosen).
+  POSITION GetStartPosition() const;
+  CString GetNextPathName(POSITION& pos) const;
+
+  OPENFILENAMEA m_ofn{};
+  BOOL m_bOpenFileDialog;
+
+ private:
+  std::vector<char> file_, title_, filter_;
+  CString defExt_;
 };
 
 // ---- control wrappers
