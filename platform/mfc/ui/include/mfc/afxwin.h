@@ -1357,14 +1357,42 @@ class PEL_EXPORT CSplitterWnd : public CWnd {
 
 // ---- the application
 
+// What the command line asks of a document program: ParseParam sees each argument, a flag
+// ("/x" or "-x") without its sign.
+class PEL_EXPORT CCommandLineInfo : public CObject {
+ public:
+  enum { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppUnregister, FileNothing = -1 } m_nShellCommand = FileNew;
+  virtual ~CCommandLineInfo() = default;
+  virtual void ParseParam(LPCSTR param, BOOL flag, BOOL last);
+
+  BOOL m_bShowSplash = TRUE;
+  BOOL m_bRunEmbedded = FALSE;
+  BOOL m_bRunAutomated = FALSE;
+  CString m_strFileName;
+  CString m_strPrinterName;
+  CString m_strDriverName;
+  CString m_strPortName;
+};
+
 class PEL_EXPORT CWinApp : public CWinThread {
   DECLARE_DYNAMIC(CWinApp)
  public:
   explicit CWinApp(LPCSTR appName = nullptr);
   ~CWinApp() override;
 
+  // Runs before InitInstance; FALSE ends the program.
+  virtual BOOL InitApplication() { return TRUE; }
   BOOL InitInstance() override { return TRUE; }
   int Run() override;
+  // The arguments after the program's name (m_lpCmdLine, or the program's own arguments).
+  void ParseCommandLine(CCommandLineInfo& info);
+  // New or open document as the line asked; FALSE when the program should end.
+  BOOL ProcessShellCommand(CCommandLineInfo& info);
+  // Nothing to do here: controls are always drawn in three dimensions, and there is no
+  // recent-file list.
+  BOOL Enable3dControls() { return TRUE; }
+  BOOL Enable3dControlsStatic() { return TRUE; }
+  void LoadStdProfileSettings(UINT maxMru = 4) { (void)maxMru; }
   int ExitInstance() override;
   BOOL OnIdle(LONG count) override;
   // Gives the message to the permanent windows from its own up to the top, then to the thread.
@@ -1416,6 +1444,8 @@ PEL_EXPORT LPCSTR AfxGetAppName();
 PEL_EXPORT int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
 PEL_EXPORT int AfxMessageBox(UINT textId, UINT type = MB_OK, UINT helpId = (UINT)-1);
 // Runs the application object: InitInstance, then Run (or ExitInstance when it fails).
+// No controls are hosted through COM here; kept for the programs' start-up.
+inline void AfxEnableControlContainer() {}
 PEL_EXPORT int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int cmdShow);
 
 // Nothing is shown while waiting here; the class keeps the programs' shape.
