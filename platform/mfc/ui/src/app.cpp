@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "mfc/afxwin.h"
+#include "win32/process.h"
 #include "win32/registry.h"
 
 namespace {
@@ -234,9 +235,71 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int cmdShow) {
     CString title;
     if (title.LoadString(AFX_IDS_APP_TITLE)) app->m_pszAppName = strdup(title);
   }
-  if (!app->InitInstance()) {
+  if (!app->InitApplication() || !app->InitInstance()) {
     if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
     return app->ExitInstance();
   }
   return app->Run();
+}
+
+// ---- the command line
+
+void CCommandLineInfo::ParseParam(LPCSTR param, BOOL flag, BOOL last) {
+  (void)last;
+  CString p = param ? param : "";
+  if (flag) {
+    if (p.CompareNoCase("pt") == 0) m_nShellCommand = FilePrintTo;
+    else if (p.CompareNoCase("p") == 0) m_nShellCommand = FilePrint;
+    else if (p.CompareNoCase("dde") == 0) m_nShellCommand = FileDDE;
+    else if (p.CompareNoCase("Unregister") == 0 || p.CompareNoCase("Unregserver") == 0) m_nShellCommand = AppUnregister;
+    else if (p.CompareNoCase("Embedding") == 0) m_bRunEmbedded = TRUE, m_bShowSplash = FALSE;
+    else if (p.CompareNoCase("Automation") == 0) m_bRunAutomated = TRUE, m_bShowSplash = FALSE;
+    return;
+  }
+  // Plain words: the file, then (printing to) the printer, driver and port.
+  if (m_strFileName.IsEmpty()) {
+    m_strFileName = p;
+    if (m_nShellCommand == FileNew) m_nShellCommand = FileOpen;
+  } else if (m_nShellCommand == FilePrintTo) {
+    if (m_strPrinterName.IsEmpty()) m_strPrinterName = p;
+    else if (m_strDriverName.IsEmpty()) m_strDriverName = p;
+    else if (m_strPortName.IsEmpty()) m_strPortName = p;
+  }
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
+  std::vector<std::string> args;
+  if (m_lpCmdLine) {
+    args = pel::win32::SplitCommandLine(m_lpCmdLine);
+  } else {
+    const auto& all = pel::win32::ProgramArguments();
+    if (!all.empty()) args.assign(all.begin() + 1, all.end());
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool flag = a.size() > 1 && (a[0] == '/' || a[0] == '-');
+    info.ParseParam(flag ? a.c_str() + 1 : a.c_str(), flag, i + 1 == args.size());
+  }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
+  switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+      if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr)) OnFileNew();
+      return m_pMainWnd != nullptr;
+    case CCommandLineInfo::FileOpen:
+      return OpenDocumentFile(info.m_strFileName) != nullptr;
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo:
+      // No printing here: the document is opened and the program ends, as after printing.
+      OpenDocumentFile(info.m_strFileName);
+      return FALSE;
+    case CCommandLineInfo::FileDDE:
+      return TRUE;
+    case CCommandLineInfo::AppUnregister:
+      return FALSE;
+    case CCommandLineInfo::FileNothing:
+    default:
+      return TRUE;
+  }
 }

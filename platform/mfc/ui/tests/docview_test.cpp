@@ -171,3 +171,62 @@ TEST(DocViewTest, ProfileSettingsLiveInTheRegistry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DocViewTest, CommandLineParsedAndCarriedOut) {
+  struct Case {
+    const char* line;
+    int command;
+    const char* file;
+    BOOL embedded;
+  };
+  const Case cases[] = {
+      {"", CCommandLineInfo::FileNew, "", FALSE},
+      {"\"C:\\箱\\メモ.dat\"", CCommandLineInfo::FileOpen, "C:\\箱\\メモ.dat", FALSE},
+      {"/p a.dat", CCommandLineInfo::FilePrint, "a.dat", FALSE},
+      {"-Embedding", CCommandLineInfo::FileNew, "", TRUE},
+      {"/dde", CCommandLineInfo::FileDDE, "", FALSE},
+      {"/Unregserver", CCommandLineInfo::AppUnregister, "", FALSE},
+      {"/unknown b.dat", CCommandLineInfo::FileOpen, "b.dat", FALSE},
+  };
+  CTestApp& app = TestApp();
+  for (const Case& c : cases) {
+    app.m_lpCmdLine = const_cast<LPSTR>(c.line);
+    CCommandLineInfo info;
+    app.ParseCommandLine(info);
+    EXPECT_EQ(static_cast<int>(info.m_nShellCommand), c.command) << c.line;
+    EXPECT_STREQ(info.m_strFileName, c.file) << c.line;
+    EXPECT_EQ(info.m_bRunEmbedded, c.embedded) << c.line;
+  }
+  app.m_lpCmdLine = nullptr;
+
+  if (!app.GetFirstDocTemplatePosition())
+    app.AddDocTemplate(new CSingleDocTemplate(300, RUNTIME_CLASS(CNoteDoc), RUNTIME_CLASS(CNoteFrame),
+                                              RUNTIME_CLASS(CNoteView)));
+  CCommandLineInfo nothing;
+  nothing.m_nShellCommand = CCommandLineInfo::FileNothing;
+  EXPECT_TRUE(app.ProcessShellCommand(nothing));
+  CCommandLineInfo unregister;
+  unregister.m_nShellCommand = CCommandLineInfo::AppUnregister;
+  EXPECT_FALSE(app.ProcessShellCommand(unregister));
+  // A file that cannot be opened: reported, and the program is told to end.
+  pel::testing::ScratchDir dir;
+  CCommandLineInfo open;
+  open.m_nShellCommand = CCommandLineInfo::FileOpen;
+  open.m_strFileName = (dir / "missing.dat").c_str();
+  app.answers = {IDOK, IDOK};
+  EXPECT_FALSE(app.ProcessShellCommand(open));
+  app.answers.clear();
+  CCommandLineInfo fresh;
+  ASSERT_TRUE(app.ProcessShellCommand(fresh));
+  ASSERT_NE(app.m_pMainWnd, nullptr);
+  app.m_pMainWnd->SendMessage(WM_CLOSE);
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  MSG m;
+  PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  AfxEnableControlContainer();
+  EXPECT_TRUE(app.Enable3dControls());
+}
+
+}  // namespace

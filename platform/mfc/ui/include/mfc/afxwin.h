@@ -16,6 +16,7 @@
 #include "mfc/afx.h"
 #include "mfc/msgmap.h"
 #include "user/commctrl.h"
+#include "user/commdlg.h"
 #include "user/dialogs.h"
 
 // Notifications travel with this header (WM_NOTIFY).
@@ -36,6 +37,7 @@ class CView;
 class CFrameWnd;
 class CDocTemplate;
 class CScrollBar;
+class CTabCtrl;
 
 // ---- geometry
 
@@ -536,6 +538,130 @@ class PEL_EXPORT CDialog : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 
+// ---- property sheets
+
+#ifndef ID_WIZFINISH
+#define ID_WIZFINISH ID_PSFINISH
+#endif
+
+// A page of a property sheet: a child dialog made from its template when the sheet first
+// shows it. Loading exchange at its first showing, saving exchange when it lets go.
+class PEL_EXPORT CPropertyPage : public CDialog {
+  DECLARE_DYNAMIC(CPropertyPage)
+ public:
+  explicit CPropertyPage(UINT templateId, UINT captionId = 0);
+  explicit CPropertyPage(LPCSTR templateName, UINT captionId = 0);
+  ~CPropertyPage() override;
+
+  virtual BOOL OnSetActive();
+  // FALSE keeps the page (its data did not pass the exchange).
+  virtual BOOL OnKillActive();
+  // FALSE refuses the OK or Apply; the base calls OnOK.
+  virtual BOOL OnApply();
+  virtual void OnReset();
+  virtual BOOL OnQueryCancel();
+  // 0 goes to the neighbour page, -1 stays, a template id goes to that page.
+  virtual LRESULT OnWizardNext();
+  virtual LRESULT OnWizardBack();
+  // FALSE keeps the wizard open.
+  virtual BOOL OnWizardFinish();
+  // Pages neither end nor cancel anything themselves.
+  void OnOK() override {}
+  void OnCancel() override {}
+  // Enables the sheet's Apply button (or, FALSE, withdraws this page's change).
+  void SetModified(BOOL changed = TRUE);
+  void CancelToClose();
+  BOOL PreTranslateMessage(MSG*) override { return FALSE; }
+
+  PROPSHEETPAGEA m_psp{};
+
+ protected:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ private:
+  void Init(LPCSTR templateName, UINT captionId);
+  CString caption_;
+  BOOL modified_ = FALSE;
+  friend class CPropertySheet;
+  static INT_PTR CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+};
+
+// Pages shown under tabs (or, in wizard mode, one after another) with OK, Cancel and Apply.
+class PEL_EXPORT CPropertySheet : public CWnd {
+  DECLARE_DYNAMIC(CPropertySheet)
+ public:
+  CPropertySheet();
+  explicit CPropertySheet(UINT captionId, CWnd* parent = nullptr, UINT selectPage = 0);
+  explicit CPropertySheet(LPCSTR caption, CWnd* parent = nullptr, UINT selectPage = 0);
+  ~CPropertySheet() override;
+
+  void AddPage(CPropertyPage* page);
+  void RemovePage(CPropertyPage* page);
+  void RemovePage(int index);
+  int GetPageCount() const { return static_cast<int>(pages_.size()); }
+  CPropertyPage* GetPage(int index) const;
+  int GetPageIndex(CPropertyPage* page) const;
+  CPropertyPage* GetActivePage() const;
+  int GetActiveIndex() const;
+  BOOL SetActivePage(int index);
+  BOOL SetActivePage(CPropertyPage* page);
+  void SetTitle(LPCSTR title, UINT style = 0);
+  void SetWizardMode() { m_psh.dwFlags |= PSH_WIZARD; }
+  void SetWizardButtons(DWORD flags);
+  void SetFinishText(LPCSTR text);
+  void PressButton(int button);
+  void EndDialog(int result);
+  CTabCtrl* GetTabControl() const;
+
+  // IDOK (ID_WIZFINISH for a wizard), IDCANCEL, or -1 when the sheet cannot be made.
+  virtual INT_PTR DoModal();
+  // Modeless.
+  BOOL Create(CWnd* parent = nullptr, DWORD style = (DWORD)-1, DWORD exStyle = 0);
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  PROPSHEETHEADERA m_psh{};
+
+ private:
+  INT_PTR Run(bool modeless);
+  static int CALLBACK SheetCallback(HWND hwnd, UINT msg, LPARAM lParam);
+  CString caption_;
+  CWnd* parent_ = nullptr;
+  std::vector<CPropertyPage*> pages_;
+  std::vector<PROPSHEETPAGEA> records_;
+};
+
+// ---- the file dialogs
+
+// The open or save dialog over GetOpenFileNameA / GetSaveFileNameA. The filter is given as
+// "name|pattern|name|pattern||" (the bars become the NUL separators the dialog reads).
+class PEL_EXPORT CFileDialog : public CDialog {
+  DECLARE_DYNAMIC(CFileDialog)
+ public:
+  explicit CFileDialog(BOOL openDialog, LPCSTR defExt = nullptr, LPCSTR fileName = nullptr,
+                       DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR filter = nullptr,
+                       CWnd* parent = nullptr);
+  ~CFileDialog() override;
+  // IDOK with the chosen name, IDCANCEL, or 0 when the dialog could not run or the name did
+  // not fit.
+  INT_PTR DoModal() override;
+  CString GetPathName() const;
+  CString GetFileName() const;
+  CString GetFileExt() const;
+  CString GetFileTitle() const;
+  CString GetFolderPath() const;
+  BOOL GetReadOnlyPref() const { return (m_ofn.Flags & OFN_READONLY) != 0; }
+  // The chosen names one after another (one name unless several were chosen).
+  POSITION GetStartPosition() const;
+  CString GetNextPathName(POSITION& pos) const;
+
+  OPENFILENAMEA m_ofn{};
+  BOOL m_bOpenFileDialog;
+
+ private:
+  std::vector<char> file_, title_, filter_;
+  CString defExt_;
+};
+
 // ---- control wrappers
 
 class PEL_EXPORT CStatic : public CWnd {
@@ -711,20 +837,199 @@ class PEL_EXPORT CScrollBar : public CWnd {
 #define WC_TABCONTROLA "SysTabControl32"
 #endif
 
+// An image list owned by its object (Attach/Detach hand a list over).
+class PEL_EXPORT CImageList : public CObject {
+  DECLARE_DYNAMIC(CImageList)
+ public:
+  CImageList() = default;
+  ~CImageList() override { DeleteImageList(); }
+  BOOL Create(int cx, int cy, UINT flags, int initial, int grow);
+  // From a bitmap resource cut into images `cx` wide; `mask` is the transparent colour.
+  BOOL Create(UINT bitmapId, int cx, int grow, COLORREF mask);
+  BOOL Attach(HIMAGELIST list);
+  HIMAGELIST Detach();
+  BOOL DeleteImageList();
+  HIMAGELIST GetSafeHandle() const { return m_hImageList; }
+  operator HIMAGELIST() const { return m_hImageList; }
+  int GetImageCount() const { return m_hImageList ? ImageList_GetImageCount(m_hImageList) : 0; }
+  int Add(HBITMAP bitmap, HBITMAP mask) { return ImageList_Add(m_hImageList, bitmap, mask); }
+  int Add(HBITMAP bitmap, COLORREF mask) { return ImageList_AddMasked(m_hImageList, bitmap, mask); }
+  int Add(HICON icon) { return ImageList_ReplaceIcon(m_hImageList, -1, icon); }
+  BOOL Replace(int image, HBITMAP bitmap, HBITMAP mask) { return ImageList_Replace(m_hImageList, image, bitmap, mask); }
+  BOOL Remove(int image) { return ImageList_Remove(m_hImageList, image); }
+  COLORREF SetBkColor(COLORREF c) { return ImageList_SetBkColor(m_hImageList, c); }
+  COLORREF GetBkColor() const { return ImageList_GetBkColor(m_hImageList); }
+  BOOL Draw(CDC* dc, int image, POINT pt, UINT style) {
+    return ImageList_Draw(m_hImageList, image, dc->m_hDC, pt.x, pt.y, style);
+  }
+  HICON ExtractIcon(int image) { return ImageList_GetIcon(m_hImageList, image, ILD_NORMAL); }
+  BOOL GetImageInfo(int image, IMAGEINFO* info) const { return ImageList_GetImageInfo(m_hImageList, image, info); }
+
+  HIMAGELIST m_hImageList = nullptr;
+};
+
+// Wrappers of the list view, tree view and tab control over their messages. Text answers
+// are read whole, however long.
 class PEL_EXPORT CListCtrl : public CWnd {
   DECLARE_DYNAMIC(CListCtrl)
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+  int InsertColumn(int col, const LVCOLUMNA* column) { return Int(LVM_INSERTCOLUMNA, col, column); }
+  int InsertColumn(int col, LPCSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
+  BOOL DeleteColumn(int col) { return Int(LVM_DELETECOLUMN, col); }
+  int GetColumnWidth(int col) const { return Int(LVM_GETCOLUMNWIDTH, col); }
+  BOOL SetColumnWidth(int col, int cx) { return Int(LVM_SETCOLUMNWIDTH, col, MAKELPARAM(cx, 0)); }
+  BOOL GetColumn(int col, LVCOLUMNA* column) const { return Int(LVM_GETCOLUMNA, col, column); }
+  BOOL SetColumn(int col, const LVCOLUMNA* column) { return Int(LVM_SETCOLUMNA, col, column); }
+
+  int InsertItem(const LVITEMA* item) { return Int(LVM_INSERTITEMA, 0, item); }
+  int InsertItem(int item, LPCSTR text) { return InsertItem(LVIF_TEXT, item, text, 0, 0, 0, 0); }
+  int InsertItem(int item, LPCSTR text, int image) { return InsertItem(LVIF_TEXT | LVIF_IMAGE, item, text, 0, 0, image, 0); }
+  int InsertItem(UINT mask, int item, LPCSTR text, UINT state, UINT stateMask, int image, LPARAM param);
+  BOOL DeleteItem(int item) { return Int(LVM_DELETEITEM, item); }
+  BOOL DeleteAllItems() { return Int(LVM_DELETEALLITEMS); }
+  int GetItemCount() const { return Int(LVM_GETITEMCOUNT); }
+  BOOL GetItem(LVITEMA* item) const { return Int(LVM_GETITEMA, 0, item); }
+  BOOL SetItem(const LVITEMA* item) { return Int(LVM_SETITEMA, 0, item); }
+  CString GetItemText(int item, int subItem) const;
+  int GetItemText(int item, int subItem, LPSTR text, int size) const;
+  BOOL SetItemText(int item, int subItem, LPCSTR text);
+  DWORD_PTR GetItemData(int item) const;
+  BOOL SetItemData(int item, DWORD_PTR data);
+  UINT GetItemState(int item, UINT mask) const { return static_cast<UINT>(Int(LVM_GETITEMSTATE, item, mask)); }
+  BOOL SetItemState(int item, UINT state, UINT mask);
+  int GetNextItem(int item, int flags) const { return Int(LVM_GETNEXTITEM, item, MAKELPARAM(flags, 0)); }
+  UINT GetSelectedCount() const { return static_cast<UINT>(Int(LVM_GETSELECTEDCOUNT)); }
+  POSITION GetFirstSelectedItemPosition() const;
+  int GetNextSelectedItem(POSITION& pos) const;
+  int GetSelectionMark() const { return Int(LVM_GETSELECTIONMARK); }
+  int SetSelectionMark(int item) { return Int(LVM_SETSELECTIONMARK, 0, item); }
+  BOOL EnsureVisible(int item, BOOL partialOk) { return Int(LVM_ENSUREVISIBLE, item, partialOk); }
+  BOOL Scroll(CSize size) { return Int(LVM_SCROLL, size.cx, size.cy); }
+  BOOL RedrawItems(int first, int last) { return Int(LVM_REDRAWITEMS, first, last); }
+  BOOL Update(int item) { return Int(LVM_UPDATE, item); }
+  int GetTopIndex() const { return Int(LVM_GETTOPINDEX); }
+  int GetCountPerPage() const { return Int(LVM_GETCOUNTPERPAGE); }
+  BOOL GetItemRect(int item, LPRECT rect, UINT code) const;
+  int HitTest(LVHITTESTINFO* info) const { return Int(LVM_HITTEST, 0, info); }
+  int HitTest(CPoint pt, UINT* flags = nullptr) const;
+  int FindItem(LVFINDINFOA* find, int start = -1) const { return Int(LVM_FINDITEMA, start, find); }
+  BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR data) {
+    return Int(LVM_SORTITEMS, data, reinterpret_cast<LPARAM>(compare));
+  }
+  CImageList* SetImageList(CImageList* list, int kind);
+  HIMAGELIST GetImageList(int kind) const {
+    return reinterpret_cast<HIMAGELIST>(SendMessage(LVM_GETIMAGELIST, static_cast<WPARAM>(kind)));
+  }
+  DWORD SetExtendedStyle(DWORD style) {
+    return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style)));
+  }
+  DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
+  BOOL SetItemCount(int count) { return Int(LVM_SETITEMCOUNT, count); }
+  COLORREF SetBkColor(COLORREF c) { return static_cast<COLORREF>(SendMessage(LVM_SETBKCOLOR, 0, static_cast<LPARAM>(c))); }
+  BOOL SetTextColor(COLORREF c) { return Int(LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(c)); }
+  BOOL SetTextBkColor(COLORREF c) { return Int(LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(c)); }
+
+ private:
+  int Int(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return static_cast<int>(SendMessage(msg, w, l)); }
+  int Int(UINT msg, WPARAM w, const void* p) const {
+    return static_cast<int>(SendMessage(msg, w, reinterpret_cast<LPARAM>(p)));
+  }
 };
+
 class PEL_EXPORT CTreeCtrl : public CWnd {
   DECLARE_DYNAMIC(CTreeCtrl)
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+  HTREEITEM InsertItem(const TVINSERTSTRUCTA* insert) { return Item(TVM_INSERTITEMA, 0, insert); }
+  HTREEITEM InsertItem(LPCSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
+  HTREEITEM InsertItem(LPCSTR text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
+                       HTREEITEM after = TVI_LAST);
+  HTREEITEM InsertItem(UINT mask, LPCSTR text, int image, int selectedImage, UINT state, UINT stateMask,
+                       LPARAM param, HTREEITEM parent, HTREEITEM after);
+  BOOL DeleteItem(HTREEITEM item) { return Int(TVM_DELETEITEM, 0, item); }
+  BOOL DeleteAllItems() { return Int(TVM_DELETEITEM, 0, TVI_ROOT); }
+  BOOL Expand(HTREEITEM item, UINT code) { return Int(TVM_EXPAND, code, item); }
+  UINT GetCount() const { return static_cast<UINT>(Int(TVM_GETCOUNT)); }
+  UINT GetVisibleCount() const { return static_cast<UINT>(Int(TVM_GETVISIBLECOUNT)); }
+  HTREEITEM GetNextItem(HTREEITEM item, UINT code) const { return Item(TVM_GETNEXTITEM, code, item); }
+  HTREEITEM GetRootItem() const { return GetNextItem(nullptr, TVGN_ROOT); }
+  HTREEITEM GetChildItem(HTREEITEM item) const { return GetNextItem(item, TVGN_CHILD); }
+  HTREEITEM GetNextSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_NEXT); }
+  HTREEITEM GetPrevSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PREVIOUS); }
+  HTREEITEM GetParentItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PARENT); }
+  HTREEITEM GetFirstVisibleItem() const { return GetNextItem(nullptr, TVGN_FIRSTVISIBLE); }
+  HTREEITEM GetNextVisibleItem(HTREEITEM item) const { return GetNextItem(item, TVGN_NEXTVISIBLE); }
+  HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
+  HTREEITEM GetDropHilightItem() const { return GetNextItem(nullptr, TVGN_DROPHILITE); }
+  BOOL Select(HTREEITEM item, UINT code) { return Int(TVM_SELECTITEM, code, item); }
+  BOOL SelectItem(HTREEITEM item) { return Select(item, TVGN_CARET); }
+  BOOL SelectDropTarget(HTREEITEM item) { return Select(item, TVGN_DROPHILITE); }
+  BOOL SelectSetFirstVisible(HTREEITEM item) { return Select(item, TVGN_FIRSTVISIBLE); }
+  BOOL GetItem(TVITEMA* item) const { return Int(TVM_GETITEMA, 0, item); }
+  BOOL SetItem(const TVITEMA* item) { return Int(TVM_SETITEMA, 0, item); }
+  CString GetItemText(HTREEITEM item) const;
+  BOOL SetItemText(HTREEITEM item, LPCSTR text);
+  DWORD_PTR GetItemData(HTREEITEM item) const;
+  BOOL SetItemData(HTREEITEM item, DWORD_PTR data);
+  BOOL GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
+  BOOL SetItemImage(HTREEITEM item, int image, int selectedImage);
+  UINT GetItemState(HTREEITEM item, UINT mask) const {
+    return static_cast<UINT>(SendMessage(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), static_cast<LPARAM>(mask)));
+  }
+  BOOL SetItemState(HTREEITEM item, UINT state, UINT mask);
+  BOOL ItemHasChildren(HTREEITEM item) const;
+  BOOL GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const;
+  BOOL EnsureVisible(HTREEITEM item) { return Int(TVM_ENSUREVISIBLE, 0, item); }
+  HTREEITEM HitTest(TVHITTESTINFO* info) const { return Item(TVM_HITTEST, 0, info); }
+  HTREEITEM HitTest(CPoint pt, UINT* flags = nullptr) const;
+  BOOL SortChildren(HTREEITEM item) { return Int(TVM_SORTCHILDREN, 0, item); }
+  CImageList* SetImageList(CImageList* list, int kind);
+  HIMAGELIST GetImageList(int kind) const {
+    return reinterpret_cast<HIMAGELIST>(SendMessage(TVM_GETIMAGELIST, static_cast<WPARAM>(kind)));
+  }
+  UINT GetIndent() const { return static_cast<UINT>(Int(TVM_GETINDENT)); }
+  void SetIndent(UINT indent) { SendMessage(TVM_SETINDENT, indent); }
+  int GetItemHeight() const { return Int(TVM_GETITEMHEIGHT); }
+
+ private:
+  int Int(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return static_cast<int>(SendMessage(msg, w, l)); }
+  int Int(UINT msg, WPARAM w, const void* p) const {
+    return static_cast<int>(SendMessage(msg, w, reinterpret_cast<LPARAM>(p)));
+  }
+  HTREEITEM Item(UINT msg, WPARAM w, const void* p) const {
+    return reinterpret_cast<HTREEITEM>(SendMessage(msg, w, reinterpret_cast<LPARAM>(p)));
+  }
 };
+
 class PEL_EXPORT CTabCtrl : public CWnd {
   DECLARE_DYNAMIC(CTabCtrl)
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  LONG InsertItem(int item, const TCITEMA* tab) { return Int(TCM_INSERTITEMA, item, tab); }
+  LONG InsertItem(int item, LPCSTR text, int image = -1);
+  BOOL DeleteItem(int item) { return Int(TCM_DELETEITEM, item); }
+  BOOL DeleteAllItems() { return Int(TCM_DELETEALLITEMS); }
+  int GetItemCount() const { return Int(TCM_GETITEMCOUNT); }
+  BOOL GetItem(int item, TCITEMA* tab) const { return Int(TCM_GETITEMA, item, tab); }
+  BOOL SetItem(int item, const TCITEMA* tab) { return Int(TCM_SETITEMA, item, tab); }
+  int GetCurSel() const { return Int(TCM_GETCURSEL); }
+  int SetCurSel(int item) { return Int(TCM_SETCURSEL, item); }
+  int GetCurFocus() const { return Int(TCM_GETCURFOCUS); }
+  void SetCurFocus(int item) { SendMessage(TCM_SETCURFOCUS, static_cast<WPARAM>(item)); }
+  BOOL GetItemRect(int item, LPRECT rect) const { return Int(TCM_GETITEMRECT, item, rect); }
+  void AdjustRect(BOOL larger, LPRECT rect) { SendMessage(TCM_ADJUSTRECT, larger, reinterpret_cast<LPARAM>(rect)); }
+  int HitTest(TCHITTESTINFO* info) const { return Int(TCM_HITTEST, 0, info); }
+  CImageList* SetImageList(CImageList* list);
+  HIMAGELIST GetImageList() const { return reinterpret_cast<HIMAGELIST>(SendMessage(TCM_GETIMAGELIST)); }
+
+ private:
+  int Int(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return static_cast<int>(SendMessage(msg, w, l)); }
+  int Int(UINT msg, WPARAM w, const void* p) const {
+    return static_cast<int>(SendMessage(msg, w, reinterpret_cast<LPARAM>(p)));
+  }
 };
 
 // ---- frames, documents and views
@@ -754,6 +1059,98 @@ struct CCreateContext {
 #define ID_APP_ABOUT 0xE140
 #define FWS_ADDTOTITLE 0x00008000L
 #define WM_IDLEUPDATECMDUI 0x0363
+
+// ---- control bars: children of a frame with ids in the bar range, which the frame's layout
+// places (the status bar at the bottom, the others at the top). While the application idles
+// they ask their frame for the state of each command (ON_UPDATE_COMMAND_UI).
+
+#ifndef ID_SEPARATOR
+#define ID_SEPARATOR 0
+#endif
+#define CBRS_TOP 0x2000
+#define CBRS_BOTTOM 0x8000
+#define CBRS_TOOLTIPS 0x0010
+#define CBRS_FLYBY 0x0800
+#define CBRS_SIZE_DYNAMIC 0x0400
+#define SBPS_NORMAL 0x0000
+#define SBPS_NOBORDERS 0x0100
+#define SBPS_POPOUT 0x0200
+#define SBPS_DISABLED 0x04000000
+#define SBPS_STRETCH 0x08000000
+#define TBBS_BUTTON TBSTYLE_BUTTON
+#define TBBS_SEPARATOR TBSTYLE_SEP
+#define TBBS_CHECKBOX TBSTYLE_CHECK
+#define TBBS_CHECKED (TBSTATE_CHECKED << 8)
+#define TBBS_DISABLED 0x0400
+
+class PEL_EXPORT CControlBar : public CWnd {
+  DECLARE_DYNAMIC(CControlBar)
+ public:
+  // Sets the state of the bar's items from `target`'s update handlers.
+  virtual void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) = 0;
+  CFrameWnd* GetDockingFrame() const;
+
+ protected:
+  afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM);
+  DECLARE_MESSAGE_MAP()
+};
+
+class PEL_EXPORT CToolBar : public CControlBar {
+  DECLARE_DYNAMIC(CToolBar)
+ public:
+  BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
+  // Images: the bitmap resource, cut into images of the button size (SetSizes; 16 x 15 by
+  // default). The buttons are named by SetButtons; LoadToolBar loads the bitmap of that id.
+  BOOL LoadBitmap(UINT bitmapId);
+  BOOL LoadToolBar(UINT resourceId) { return LoadBitmap(resourceId); }
+  // Buttons in order; ID_SEPARATOR makes a gap. Images are given in order to the buttons.
+  BOOL SetButtons(const UINT* ids, int count);
+  void SetSizes(SIZE button, SIZE image);
+  int CommandToIndex(UINT id) const;
+  UINT GetItemID(int index) const;
+  void GetItemRect(int index, LPRECT rect) const;
+  UINT GetButtonStyle(int index) const;
+  void SetButtonStyle(int index, UINT style);
+  void GetButtonInfo(int index, UINT& id, UINT& style, int& image) const;
+  void SetButtonInfo(int index, UINT id, UINT style, int image);
+  int GetCount() const;
+  void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+
+ private:
+  SIZE image_{16, 15};
+};
+
+class PEL_EXPORT CStatusBar : public CControlBar {
+  DECLARE_DYNAMIC(CStatusBar)
+ public:
+  BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
+  // Panes in order: ID_SEPARATOR gives a pane that stretches (the first one, as a rule); an
+  // indicator id shows its string and is as wide as that string.
+  BOOL SetIndicators(const UINT* ids, int count);
+  int CommandToIndex(UINT id) const;
+  UINT GetItemID(int index) const;
+  void GetItemRect(int index, LPRECT rect) const;
+  BOOL SetPaneText(int index, LPCSTR text, BOOL update = TRUE);
+  CString GetPaneText(int index) const;
+  void GetPaneText(int index, CString& text) const { text = GetPaneText(index); }
+  void GetPaneInfo(int index, UINT& id, UINT& style, int& width) const;
+  void SetPaneInfo(int index, UINT id, UINT style, int width);
+  int GetCount() const { return static_cast<int>(panes_.size()); }
+  void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+
+ protected:
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  struct Pane {
+    UINT id = 0, style = 0;
+    int width = 0;
+    CString text;
+  };
+  void Layout();
+  std::vector<Pane> panes_;
+};
 
 class PEL_EXPORT CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)
@@ -960,14 +1357,42 @@ class PEL_EXPORT CSplitterWnd : public CWnd {
 
 // ---- the application
 
+// What the command line asks of a document program: ParseParam sees each argument, a flag
+// ("/x" or "-x") without its sign.
+class PEL_EXPORT CCommandLineInfo : public CObject {
+ public:
+  enum { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppUnregister, FileNothing = -1 } m_nShellCommand = FileNew;
+  virtual ~CCommandLineInfo() = default;
+  virtual void ParseParam(LPCSTR param, BOOL flag, BOOL last);
+
+  BOOL m_bShowSplash = TRUE;
+  BOOL m_bRunEmbedded = FALSE;
+  BOOL m_bRunAutomated = FALSE;
+  CString m_strFileName;
+  CString m_strPrinterName;
+  CString m_strDriverName;
+  CString m_strPortName;
+};
+
 class PEL_EXPORT CWinApp : public CWinThread {
   DECLARE_DYNAMIC(CWinApp)
  public:
   explicit CWinApp(LPCSTR appName = nullptr);
   ~CWinApp() override;
 
+  // Runs before InitInstance; FALSE ends the program.
+  virtual BOOL InitApplication() { return TRUE; }
   BOOL InitInstance() override { return TRUE; }
   int Run() override;
+  // The arguments after the program's name (m_lpCmdLine, or the program's own arguments).
+  void ParseCommandLine(CCommandLineInfo& info);
+  // New or open document as the line asked; FALSE when the program should end.
+  BOOL ProcessShellCommand(CCommandLineInfo& info);
+  // Nothing to do here: controls are always drawn in three dimensions, and there is no
+  // recent-file list.
+  BOOL Enable3dControls() { return TRUE; }
+  BOOL Enable3dControlsStatic() { return TRUE; }
+  void LoadStdProfileSettings(UINT maxMru = 4) { (void)maxMru; }
   int ExitInstance() override;
   BOOL OnIdle(LONG count) override;
   // Gives the message to the permanent windows from its own up to the top, then to the thread.
@@ -1019,6 +1444,8 @@ PEL_EXPORT LPCSTR AfxGetAppName();
 PEL_EXPORT int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
 PEL_EXPORT int AfxMessageBox(UINT textId, UINT type = MB_OK, UINT helpId = (UINT)-1);
 // Runs the application object: InitInstance, then Run (or ExitInstance when it fails).
+// No controls are hosted through COM here; kept for the programs' start-up.
+inline void AfxEnableControlContainer() {}
 PEL_EXPORT int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int cmdShow);
 
 // Nothing is shown while waiting here; the class keeps the programs' shape.

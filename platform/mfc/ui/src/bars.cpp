@@ -1,0 +1,320 @@
+// Tool and status bars over the control kit's toolbar and status bar; the frame's layout
+// places them by their ids.
+#include <algorithm>
+
+#include "mfc/afxwin.h"
+
+// ---- CControlBar
+
+IMPLEMENT_DYNAMIC(CControlBar, CWnd)
+
+BEGIN_MESSAGE_MAP(CControlBar, CWnd)
+  ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()
+
+CFrameWnd* CControlBar::GetDockingFrame() const {
+  HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+  return parent ? DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(parent)) : nullptr;
+}
+
+LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {
+  if (!(GetStyle() & WS_VISIBLE)) return 0;
+  if (CFrameWnd* frame = GetDockingFrame()) OnUpdateCmdUI(frame, static_cast<BOOL>(wParam));
+  return 0;
+}
+
+namespace {
+HFONT BarFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+// Buttons: enabled and checked through the toolbar's messages.
+class CToolCmdUI : public CCmdUI {
+ public:
+  void Enable(BOOL on) override {
+    m_bEnableChanged = TRUE;
+    m_pOther->SendMessage(TB_ENABLEBUTTON, m_nID, MAKELPARAM(on ? TRUE : FALSE, 0));
+  }
+  void SetCheck(int check) override { m_pOther->SendMessage(TB_CHECKBUTTON, m_nID, MAKELPARAM(check ? TRUE : FALSE, 0)); }
+  void SetText(LPCSTR) override {}
+};
+
+// Indicators: a disabled one shows nothing.
+class CStatusCmdUI : public CCmdUI {
+ public:
+  void Enable(BOOL on) override {
+    m_bEnableChanged = TRUE;
+    auto* bar = static_cast<CStatusBar*>(m_pOther);
+    UINT id, style;
+    int width;
+    bar->GetPaneInfo(static_cast<int>(m_nIndex), id, style, width);
+    UINT now = on ? (style & ~SBPS_DISABLED) : (style | SBPS_DISABLED);
+    if (now != style) bar->SetPaneInfo(static_cast<int>(m_nIndex), id, now, width);
+  }
+  void SetCheck(int) override {}
+  void SetText(LPCSTR text) override { static_cast<CStatusBar*>(m_pOther)->SetPaneText(static_cast<int>(m_nIndex), text); }
+};
+}  // namespace
+
+// ---- CToolBar
+
+IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
+
+BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
+  if (!parent) return FALSE;
+  DWORD ws = (style & (WS_VISIBLE | WS_CHILD)) | WS_CHILD | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER |
+             TBSTYLE_FLAT | ((style & CBRS_TOOLTIPS) ? TBSTYLE_TOOLTIPS : 0);
+  if (!CWnd::CreateEx(0, TOOLBARCLASSNAMEA, "", ws, 0, 0, 100, 28, parent->m_hWnd,
+                      reinterpret_cast<HMENU>(static_cast<uintptr_t>(id))))
+    return FALSE;
+  SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
+  SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(BarFont()));
+  return TRUE;
+}
+
+void CToolBar::SetSizes(SIZE button, SIZE image) {
+  image_ = image;
+  SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(image.cx, image.cy));
+  SendMessage(TB_SETBUTTONSIZE, 0, MAKELPARAM(button.cx, button.cy));
+  if (m_hWnd) {
+    CRect r;
+    GetWindowRect(&r);
+    SetWindowPos(nullptr, 0, 0, r.Width(), button.cy + 6, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+BOOL CToolBar::LoadBitmap(UINT bitmapId) {
+  if (!m_hWnd) return FALSE;
+  HINSTANCE module = AfxGetResourceHandle();
+  if (!FindResourceA(module, MAKEINTRESOURCEA(bitmapId), RT_BITMAP)) module = nullptr;
+  HBITMAP probe = ::LoadBitmapA(module, MAKEINTRESOURCEA(bitmapId));
+  if (!probe) return FALSE;
+  BITMAP info{};
+  GetObjectA(probe, sizeof info, &info);
+  DeleteObject(probe);
+  SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(image_.cx, image_.cy));
+  TBADDBITMAP add{module, bitmapId};
+  int images = image_.cx > 0 ? info.bmWidth / image_.cx : 0;
+  return SendMessage(TB_ADDBITMAP, static_cast<WPARAM>(images), reinterpret_cast<LPARAM>(&add)) >= 0;
+}
+
+BOOL CToolBar::SetButtons(const UINT* ids, int count) {
+  if (!m_hWnd || count < 0 || (count && !ids)) return FALSE;
+  while (SendMessage(TB_BUTTONCOUNT) > 0) SendMessage(TB_DELETEBUTTON, 0);
+  int image = 0;
+  for (int i = 0; i < count; ++i) {
+    TBBUTTON b{};
+    if (ids[i] == ID_SEPARATOR) {
+      b.fsStyle = TBSTYLE_SEP;
+      b.iBitmap = 6;
+    } else {
+      b.idCommand = static_cast<int>(ids[i]);
+      b.iBitmap = image++;
+      b.fsState = TBSTATE_ENABLED;
+      b.fsStyle = TBSTYLE_BUTTON;
+    }
+    b.iString = -1;
+    if (!SendMessage(TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&b))) return FALSE;
+  }
+  return TRUE;
+}
+
+int CToolBar::GetCount() const { return static_cast<int>(SendMessage(TB_BUTTONCOUNT)); }
+
+int CToolBar::CommandToIndex(UINT id) const {
+  int n = GetCount();
+  for (int i = 0; i < n; ++i)
+    if (GetItemID(i) == id) return i;
+  return -1;
+}
+
+UINT CToolBar::GetItemID(int index) const {
+  TBBUTTON b{};
+  if (!SendMessage(TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&b))) return ID_SEPARATOR;
+  return (b.fsStyle & TBSTYLE_SEP) ? ID_SEPARATOR : static_cast<UINT>(b.idCommand);
+}
+
+void CToolBar::GetItemRect(int index, LPRECT rect) const {
+  if (!rect) return;
+  if (!SendMessage(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect))) ::SetRectEmpty(rect);
+}
+
+void CToolBar::GetButtonInfo(int index, UINT& id, UINT& style, int& image) const {
+  TBBUTTON b{};
+  id = 0, style = 0, image = 0;
+  if (!SendMessage(TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&b))) return;
+  id = (b.fsStyle & TBSTYLE_SEP) ? ID_SEPARATOR : static_cast<UINT>(b.idCommand);
+  style = b.fsStyle | (static_cast<UINT>(b.fsState & ~TBSTATE_ENABLED) << 8) |
+          ((b.fsState & TBSTATE_ENABLED) ? 0 : TBBS_DISABLED);
+  image = b.iBitmap;
+}
+
+UINT CToolBar::GetButtonStyle(int index) const {
+  UINT id, style;
+  int image;
+  GetButtonInfo(index, id, style, image);
+  return style;
+}
+
+void CToolBar::SetButtonInfo(int index, UINT id, UINT style, int image) {
+  if (index < 0 || index >= GetCount()) return;
+  TBBUTTON b{};
+  b.idCommand = static_cast<int>(id);
+  b.fsStyle = static_cast<BYTE>(style & 0xFF);
+  b.fsState = static_cast<BYTE>(((style >> 8) & 0xFF & ~(TBBS_DISABLED >> 8)) | ((style & TBBS_DISABLED) ? 0 : TBSTATE_ENABLED));
+  b.iBitmap = image;
+  b.iString = -1;
+  SendMessage(TB_DELETEBUTTON, static_cast<WPARAM>(index));
+  SendMessage(TB_INSERTBUTTONA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&b));
+}
+
+void CToolBar::SetButtonStyle(int index, UINT style) {
+  UINT id, old;
+  int image;
+  GetButtonInfo(index, id, old, image);
+  SetButtonInfo(index, id, style, image);
+}
+
+void CToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
+  CToolCmdUI state;
+  state.m_pOther = this;
+  int n = GetCount();
+  for (int i = 0; i < n; ++i) {
+    UINT id = GetItemID(i);
+    if (id == ID_SEPARATOR) continue;
+    state.m_nID = id;
+    state.m_nIndex = static_cast<UINT>(i);
+    state.DoUpdate(target, disableIfNoHandler);
+  }
+}
+
+// ---- CStatusBar
+
+IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
+
+BEGIN_MESSAGE_MAP(CStatusBar, CControlBar)
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
+  if (!parent) return FALSE;
+  DWORD ws = (style & WS_VISIBLE) | WS_CHILD | CCS_NOPARENTALIGN | CCS_NORESIZE;
+  if (!CWnd::CreateEx(0, STATUSCLASSNAMEA, "", ws, 0, 0, 100, 20, parent->m_hWnd,
+                      reinterpret_cast<HMENU>(static_cast<uintptr_t>(id))))
+    return FALSE;
+  SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(BarFont()));
+  return TRUE;
+}
+
+BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
+  if (!m_hWnd || count < 0 || (count && !ids)) return FALSE;
+  panes_.clear();
+  HDC dc = ::GetDC(m_hWnd);
+  HGDIOBJ old = ::SelectObject(dc, BarFont());
+  BOOL ok = TRUE;
+  for (int i = 0; i < count; ++i) {
+    Pane p;
+    p.id = ids[i];
+    if (p.id == ID_SEPARATOR) {
+      p.style = SBPS_STRETCH | SBPS_NOBORDERS;
+    } else if (p.text.LoadString(p.id)) {
+      SIZE z{0, 0};
+      ::GetTextExtentPoint32A(dc, p.text, p.text.GetLength(), &z);
+      p.width = z.cx;
+    } else {
+      ok = FALSE;  // an indicator without its string
+    }
+    panes_.push_back(p);
+  }
+  ::SelectObject(dc, old);
+  ::ReleaseDC(m_hWnd, dc);
+  Layout();
+  return ok;
+}
+
+// The stretching pane takes what the others leave; each pane keeps a small margin.
+void CStatusBar::Layout() {
+  if (!m_hWnd || panes_.empty()) return;
+  CRect client;
+  GetClientRect(&client);
+  const int margin = 8;
+  int fixed = 0;
+  for (const Pane& p : panes_)
+    if (!(p.style & SBPS_STRETCH)) fixed += p.width + margin;
+  int stretch = std::max(0, client.Width() - fixed);
+  std::vector<int> edges;
+  int x = 0;
+  for (const Pane& p : panes_) {
+    x += (p.style & SBPS_STRETCH) ? stretch : p.width + margin;
+    edges.push_back(x);
+  }
+  edges.back() = -1;
+  SendMessage(SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    const Pane& p = panes_[i];
+    LPCSTR shown = (p.style & SBPS_DISABLED) ? "" : static_cast<LPCSTR>(p.text);
+    SendMessage(SB_SETTEXTA, i | ((p.style & SBPS_NOBORDERS) ? 0x100 : 0), reinterpret_cast<LPARAM>(shown));
+  }
+}
+
+void CStatusBar::OnSize(UINT type, int cx, int cy) {
+  Default();
+  (void)type, (void)cx, (void)cy;
+  Layout();
+}
+
+int CStatusBar::CommandToIndex(UINT id) const {
+  for (size_t i = 0; i < panes_.size(); ++i)
+    if (panes_[i].id == id) return static_cast<int>(i);
+  return -1;
+}
+
+UINT CStatusBar::GetItemID(int index) const {
+  return index >= 0 && index < GetCount() ? panes_[static_cast<size_t>(index)].id : ID_SEPARATOR;
+}
+
+void CStatusBar::GetItemRect(int index, LPRECT rect) const {
+  if (!rect) return;
+  if (!SendMessage(SB_GETRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect))) ::SetRectEmpty(rect);
+}
+
+BOOL CStatusBar::SetPaneText(int index, LPCSTR text, BOOL update) {
+  if (index < 0 || index >= GetCount()) return FALSE;
+  Pane& p = panes_[static_cast<size_t>(index)];
+  CString now = text ? text : "";
+  if (now == p.text) return TRUE;
+  p.text = now;
+  if (!(p.style & SBPS_DISABLED))
+    SendMessage(SB_SETTEXTA, static_cast<WPARAM>(index) | ((p.style & SBPS_NOBORDERS) ? 0x100 : 0),
+                reinterpret_cast<LPARAM>(static_cast<LPCSTR>(p.text)));
+  if (update) UpdateWindow();
+  return TRUE;
+}
+
+CString CStatusBar::GetPaneText(int index) const {
+  return index >= 0 && index < GetCount() ? panes_[static_cast<size_t>(index)].text : CString();
+}
+
+void CStatusBar::GetPaneInfo(int index, UINT& id, UINT& style, int& width) const {
+  id = 0, style = 0, width = 0;
+  if (index < 0 || index >= GetCount()) return;
+  const Pane& p = panes_[static_cast<size_t>(index)];
+  id = p.id, style = p.style, width = p.width;
+}
+
+void CStatusBar::SetPaneInfo(int index, UINT id, UINT style, int width) {
+  if (index < 0 || index >= GetCount()) return;
+  Pane& p = panes_[static_cast<size_t>(index)];
+  p.id = id, p.style = style, p.width = width;
+  Layout();
+}
+
+void CStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL) {
+  CStatusCmdUI state;
+  state.m_pOther = this;
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    if (panes_[i].id == ID_SEPARATOR) continue;
+    state.m_nID = panes_[i].id;
+    state.m_nIndex = static_cast<UINT>(i);
+    // Indicators without a handler keep their state.
+    state.DoUpdate(target, FALSE);
+  }
+}

@@ -1,0 +1,117 @@
+// The file dialogs of the class library over the control kit's pickers.
+#include <cstring>
+
+#include "mfc/afxwin.h"
+#include "win32/codepage.h"
+
+IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
+
+namespace {
+constexpr size_t kFileBuffer = 4096;
+}
+
+CFileDialog::CFileDialog(BOOL openDialog, LPCSTR defExt, LPCSTR fileName, DWORD flags, LPCSTR filter, CWnd* parent)
+    : m_bOpenFileDialog(openDialog), file_(kFileBuffer, 0), title_(MAX_PATH, 0) {
+  m_pParentWnd = parent;
+  m_ofn.lStructSize = sizeof m_ofn;
+  m_ofn.Flags = flags | OFN_EXPLORER;
+  if (fileName) strncpy(file_.data(), fileName, file_.size() - 1);
+  if (defExt) {
+    defExt_ = defExt;
+    m_ofn.lpstrDefExt = defExt_;
+  }
+  if (filter) {
+    // Bars become NULs; a bar that is the second byte of a double-byte character stays.
+    size_t n = strlen(filter);
+    filter_.assign(filter, filter + n);
+    for (size_t i = 0; i < n; ++i) {
+      if (IsDBCSLeadByte(static_cast<BYTE>(filter_[i])) && i + 1 < n) {
+        ++i;
+        continue;
+      }
+      if (filter_[i] == '|') filter_[i] = 0;
+    }
+    filter_.push_back(0);
+    filter_.push_back(0);
+    m_ofn.lpstrFilter = filter_.data();
+    m_ofn.nFilterIndex = 1;
+  }
+}
+
+CFileDialog::~CFileDialog() = default;
+
+INT_PTR CFileDialog::DoModal() {
+  m_ofn.lpstrFile = file_.data();
+  m_ofn.nMaxFile = static_cast<DWORD>(file_.size());
+  m_ofn.lpstrFileTitle = title_.data();
+  m_ofn.nMaxFileTitle = static_cast<DWORD>(title_.size());
+  if (!m_ofn.hwndOwner) {
+    CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
+    m_ofn.hwndOwner = owner ? owner->m_hWnd : nullptr;
+  }
+  BOOL ok = m_bOpenFileDialog ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
+  if (ok) return IDOK;
+  return CommDlgExtendedError() == 0 ? IDCANCEL : 0;
+}
+
+CString CFileDialog::GetPathName() const {
+  // With several names chosen the buffer holds the folder first.
+  return CString(file_.data());
+}
+
+CString CFileDialog::GetFileName() const {
+  CString path = GetPathName();
+  size_t cut = m_ofn.nFileOffset;
+  if (cut == 0 || cut > static_cast<size_t>(path.GetLength())) {
+    int slash = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
+    return path.Mid(slash + 1);
+  }
+  return path.Mid(static_cast<int>(cut));
+}
+
+CString CFileDialog::GetFileExt() const {
+  CString name = GetFileName();
+  int dot = name.ReverseFind('.');
+  return dot < 0 ? CString() : name.Mid(dot + 1);
+}
+
+CString CFileDialog::GetFileTitle() const {
+  CString name = GetFileName();
+  int dot = name.ReverseFind('.');
+  return dot < 0 ? name : name.Left(dot);
+}
+
+CString CFileDialog::GetFolderPath() const {
+  CString path = GetPathName();
+  int slash = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
+  return slash < 0 ? CString() : path.Left(slash);
+}
+
+POSITION CFileDialog::GetStartPosition() const {
+  return file_[0] ? reinterpret_cast<POSITION>(const_cast<char*>(file_.data())) : nullptr;
+}
+
+CString CFileDialog::GetNextPathName(POSITION& pos) const {
+  const char* at = reinterpret_cast<const char*>(pos);
+  const char* base = file_.data();
+  const char* end = base + file_.size();
+  if (!at || at < base || at >= end) {
+    pos = nullptr;
+    return CString();
+  }
+  size_t first = strnlen(base, file_.size());
+  bool several = base + first + 1 < end && base[first + 1] != 0;
+  if (!several) {
+    pos = nullptr;
+    return CString(base);
+  }
+  // Folder, then the names after it, each NUL-ended, the list ended by an empty name.
+  if (at == base) at = base + first + 1;
+  size_t n = strnlen(at, static_cast<size_t>(end - at));
+  CString name(at, static_cast<int>(n));
+  const char* next = at + n + 1;
+  pos = next < end && *next ? reinterpret_cast<POSITION>(const_cast<char*>(next)) : nullptr;
+  CString folder(base);
+  if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/') folder += '/';
+  return folder + name;
+}

@@ -1,0 +1,124 @@
+// Tool and status bars in a real frame: the frame's layout places them around the pane, idle
+// updates set button and indicator states from the frame's handlers, and a clicked button
+// reaches the frame as its command.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testapp.h"
+
+namespace {
+
+constexpr UINT kOpen = 0x8001, kSave = 0x8002, kOrphan = 0x8003;
+constexpr UINT kNum = 310, kLine = 311;
+
+class CBarFrame : public CFrameWnd {
+ public:
+  CToolBar toolBar;
+  CStatusBar statusBar;
+  CWnd pane;
+  BOOL canSave = FALSE;
+  std::vector<UINT> commands;
+  CString lineText = "行 1";
+
+  afx_msg int OnCreate(LPCREATESTRUCT cs) {
+    if (CFrameWnd::OnCreate(cs) == -1) return -1;
+    static const UINT buttons[] = {kOpen, ID_SEPARATOR, kSave, kOrphan};
+    static const UINT indicators[] = {ID_SEPARATOR, kLine, kNum};
+    if (!toolBar.Create(this) || !toolBar.SetButtons(buttons, 4)) return -1;
+    if (!statusBar.Create(this) || !statusBar.SetIndicators(indicators, 3)) return -1;
+    pane.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, m_hWnd,
+                  reinterpret_cast<HMENU>(static_cast<uintptr_t>(AFX_IDW_PANE_FIRST)));
+    return 0;
+  }
+  afx_msg void OnOpen() { commands.push_back(kOpen); }
+  afx_msg void OnSave() { commands.push_back(kSave); }
+  afx_msg void OnUpdateSave(CCmdUI* ui) { ui->Enable(canSave); }
+  afx_msg void OnUpdateLine(CCmdUI* ui) { ui->SetText(lineText); }
+  void PostNcDestroy() override {}
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBarFrame, CFrameWnd)
+  ON_WM_CREATE()
+  ON_COMMAND(kOpen, OnOpen)
+  ON_COMMAND(kSave, OnSave)
+  ON_UPDATE_COMMAND_UI(kSave, OnUpdateSave)
+  ON_UPDATE_COMMAND_UI(kLine, OnUpdateLine)
+END_MESSAGE_MAP()
+
+bool Enabled(CToolBar& bar, UINT id) { return bar.SendMessage(TB_ISBUTTONENABLED, id) != 0; }
+
+TEST(Bars, FramePlacesBarsAndIdleUpdatesThem) {
+  CBarFrame f;
+  ASSERT_TRUE(f.Create(nullptr, "枠", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 300)));
+  f.RecalcLayout();
+  CRect client, tool, status, pane;
+  f.GetClientRect(&client);
+  auto place = [&](CWnd& w, CRect& r) {
+    w.GetWindowRect(&r);
+    f.ScreenToClient(&r);
+  };
+  place(f.toolBar, tool);
+  place(f.statusBar, status);
+  place(f.pane, pane);
+  EXPECT_EQ(tool.top, 0);
+  EXPECT_EQ(tool.Width(), client.Width());
+  EXPECT_EQ(status.bottom, client.bottom);
+  EXPECT_EQ(status.Width(), client.Width());
+  EXPECT_EQ(pane.top, tool.bottom);
+  EXPECT_EQ(pane.bottom, status.top);
+
+  EXPECT_EQ(f.toolBar.GetCount(), 4);
+  EXPECT_EQ(f.toolBar.CommandToIndex(kSave), 2);
+  EXPECT_EQ(f.toolBar.GetItemID(1), static_cast<UINT>(ID_SEPARATOR));
+  EXPECT_EQ(f.statusBar.CommandToIndex(kNum), 2);
+  EXPECT_STREQ(f.statusBar.GetPaneText(2), "ＮＵＭ");
+
+  // Idle: a handler disables Save, a button with no handler at all is disabled, Open stays.
+  f.SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+  EXPECT_TRUE(Enabled(f.toolBar, kOpen));
+  EXPECT_FALSE(Enabled(f.toolBar, kSave));
+  EXPECT_FALSE(Enabled(f.toolBar, kOrphan));
+  EXPECT_STREQ(f.statusBar.GetPaneText(1), "行 1");
+  // An indicator with no handler keeps its text.
+  EXPECT_STREQ(f.statusBar.GetPaneText(2), "ＮＵＭ");
+  f.canSave = TRUE;
+  f.lineText = "行 20";
+  f.SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+  EXPECT_TRUE(Enabled(f.toolBar, kSave));
+  char shown[32] = {};
+  f.statusBar.SendMessage(SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(shown));
+  EXPECT_STREQ(shown, "行 20");
+
+  // The stretching first pane takes the rest of the bar.
+  CRect first, last;
+  f.statusBar.GetItemRect(0, &first);
+  f.statusBar.GetItemRect(2, &last);
+  EXPECT_GT(first.Width(), last.Width());
+  EXPECT_TRUE(f.statusBar.SetPaneText(0, "準備完了"));
+  EXPECT_STREQ(f.statusBar.GetPaneText(0), "準備完了");
+  EXPECT_FALSE(f.statusBar.SetPaneText(7, "x"));
+
+  // Clicking a button reaches the frame; the disabled orphan sends nothing.
+  for (UINT id : {kSave, kOrphan}) {
+    CRect r;
+    f.toolBar.GetItemRect(f.toolBar.CommandToIndex(id), &r);
+    LPARAM at = MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y);
+    f.toolBar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    f.toolBar.SendMessage(WM_LBUTTONUP, 0, at);
+  }
+  MSG m;
+  while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&m);
+  EXPECT_EQ(f.commands, (std::vector<UINT>{kSave}));
+
+  // A hidden bar gives its room to the pane.
+  f.statusBar.ShowWindow(SW_HIDE);
+  f.RecalcLayout();
+  place(f.pane, pane);
+  EXPECT_EQ(pane.bottom, client.bottom);
+  f.DestroyWindow();
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The class library's file dialog over a real folder, driven from inside its modal loop: the
+// filter written with bars (a double-byte name whose second byte is a bar stays whole), the
+// chosen name taken apart, and Cancel.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win32/codepage.h"
+#include "pel/testing.h"
+#include "testapp.h"
+
+namespace {
+
+std::vector<std::function<void()>> g_steps;
+size_t g_next = 0;
+
+class COwner : public CWnd {
+ public:
+  afx_msg LRESULT OnStep(WPARAM, LPARAM) {
+    if (g_next < g_steps.size()) {
+      g_steps[g_next++]();
+      PostMessage(WM_APP);
+    }
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(COwner, CWnd)
+  ON_MESSAGE(WM_APP, OnStep)
+END_MESSAGE_MAP()
+
+HWND FileDialog() {
+  struct Find {
+    HWND found;
+  } f{nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM p) -> BOOL {
+        char cls[16] = {};
+        GetClassNameA(h, cls, sizeof cls);
+        if (std::string(cls) == "#32770" && IsWindowVisible(h) && GetDlgItem(h, edt1))
+          reinterpret_cast<Find*>(p)->found = h;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
+struct FileDialogs : ::testing::Test {
+  pel::testing::ScratchDir dir{"mfcfiledlg"};
+  COwner owner;
+  std::string folder;
+  void SetUp() override {
+    g_steps.clear();
+    g_next = 0;
+    pel::testing::WriteFile(dir / "memo.txt", "x");
+    pel::testing::WriteFile(dir / "other.dat", "y");
+    folder = pel::cp932::FromUtf8(dir.path()).value();
+    ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), "持ち主", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                               nullptr, nullptr));
+  }
+  void TearDown() override { owner.DestroyWindow(); }
+};
+
+TEST_F(FileDialogs, OpenTakesTheFilterAndSplitsTheChosenName) {
+  // "ポ" is 0x83 0x7C in CP932: its second byte must not split the filter.
+  CFileDialog dlg(TRUE, "txt", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                  "テキストポ(*.txt)|*.txt|すべて(*.*)|*.*||", &owner);
+  dlg.m_ofn.lpstrInitialDir = folder.c_str();
+  std::vector<std::string> types;
+  g_steps.push_back([&] {
+    HWND d = FileDialog();
+    ASSERT_TRUE(d);
+    char buf[100];
+    int n = static_cast<int>(SendDlgItemMessageA(d, cmb1, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      SendDlgItemMessageA(d, cmb1, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buf));
+      types.push_back(buf);
+    }
+    SetDlgItemTextA(d, edt1, "memo");
+    SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
+  });
+  owner.PostMessage(WM_APP);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(types, (std::vector<std::string>{"テキストポ(*.txt)", "すべて(*.*)"}));
+  EXPECT_EQ(std::string(dlg.GetPathName()), folder + "/memo.txt");
+  EXPECT_STREQ(dlg.GetFileName(), "memo.txt");
+  EXPECT_STREQ(dlg.GetFileExt(), "txt");
+  EXPECT_STREQ(dlg.GetFileTitle(), "memo");
+  EXPECT_EQ(std::string(dlg.GetFolderPath()), folder);
+  POSITION pos = dlg.GetStartPosition();
+  ASSERT_NE(pos, nullptr);
+  EXPECT_EQ(std::string(dlg.GetNextPathName(pos)), folder + "/memo.txt");
+  EXPECT_EQ(pos, nullptr);
+}
+
+TEST_F(FileDialogs, CancelLeavesNoName) {
+  CFileDialog dlg(FALSE, nullptr, "初めの名.txt", OFN_HIDEREADONLY, nullptr, &owner);
+  dlg.m_ofn.lpstrInitialDir = folder.c_str();
+  g_steps.push_back([&] {
+    HWND d = FileDialog();
+    ASSERT_TRUE(d);
+    char shown[100] = {};
+    GetDlgItemTextA(d, edt1, shown, sizeof shown);
+    EXPECT_STREQ(shown, "初めの名.txt");
+    SendDlgItemMessageA(d, IDCANCEL, BM_CLICK, 0, 0);
+  });
+  owner.PostMessage(WM_APP);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+}  // namespace
