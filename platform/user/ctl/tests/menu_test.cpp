@@ -1,0 +1,165 @@
+// Menus as the manager's frame uses them: a bar loaded from the resource tables, edited in
+// place, given to a window, and accelerator keys turned into commands.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "user/dialogs.h"
+#include "user/menus.h"
+
+namespace {
+
+std::string Text(HMENU m, UINT item, UINT flags) {
+  char buf[64] = {};
+  GetMenuStringA(m, item, buf, sizeof buf, flags);
+  return buf;
+}
+
+TEST(Menu, LoadsTheBarWithItsPopupsTextsAndStates) {
+  HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(300));
+  ASSERT_TRUE(bar);
+  ASSERT_EQ(GetMenuItemCount(bar), 2);
+  EXPECT_EQ(Text(bar, 0, MF_BYPOSITION), "ファイル(&F)");
+  HMENU file = GetSubMenu(bar, 0);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(GetMenuItemID(bar, 0), static_cast<UINT>(-1));
+  EXPECT_EQ(GetMenuState(bar, 0, MF_BYPOSITION), static_cast<UINT>(MF_POPUP | (3 << 8)));
+  ASSERT_EQ(GetMenuItemCount(file), 3);
+  EXPECT_EQ(GetMenuItemID(file, 0), 100u);
+  EXPECT_EQ(GetMenuItemID(file, 1), 0u);
+  EXPECT_EQ(GetMenuState(file, 1, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+  // By command the search reaches into the pop-ups.
+  EXPECT_EQ(Text(bar, 101, MF_BYCOMMAND), "終了(&X)");
+  EXPECT_EQ(GetMenuState(bar, 101, MF_BYCOMMAND), static_cast<UINT>(MF_GRAYED));
+  EXPECT_EQ(GetMenuState(bar, 110, MF_BYCOMMAND), static_cast<UINT>(MF_CHECKED));
+  EXPECT_EQ(GetMenuState(bar, 999, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_EQ(pel::ctl::MenuMnemonic("終了(&X)"), 'x');
+  EXPECT_EQ(pel::ctl::MenuMnemonic("A&&B"), 0);
+  // A short buffer never ends inside a double-byte character.
+  char cut[4] = {};
+  EXPECT_EQ(GetMenuStringA(bar, 100, cut, 4, MF_BYCOMMAND), 2);
+  EXPECT_EQ(std::string(cut), "開");
+  EXPECT_TRUE(DestroyMenu(bar));
+  EXPECT_FALSE(IsMenu(file));
+  EXPECT_FALSE(LoadMenuA(nullptr, MAKEINTRESOURCEA(399)));
+}
+
+TEST(Menu, EditsItemsAndKeepsPopupLifetimes) {
+  HMENU bar = CreateMenu();
+  HMENU pop = CreatePopupMenu();
+  ASSERT_TRUE(AppendMenuA(pop, MF_STRING, 10, "一"));
+  ASSERT_TRUE(AppendMenuA(pop, MF_STRING, 30, "三"));
+  ASSERT_TRUE(InsertMenuA(pop, 30, MF_BYCOMMAND | MF_STRING, 20, "二"));
+  ASSERT_TRUE(InsertMenuA(pop, 0, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr));
+  ASSERT_TRUE(AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(pop), "編集(&E)"));
+  EXPECT_FALSE(AppendMenuA(bar, MF_POPUP, 12345, "bad"));
+  std::vector<UINT> ids;
+  for (int i = 0; i < GetMenuItemCount(pop); ++i) ids.push_back(GetMenuItemID(pop, i));
+  EXPECT_EQ(ids, (std::vector<UINT>{0, 10, 20, 30}));
+  ASSERT_TRUE(ModifyMenuA(bar, 20, MF_BYCOMMAND | MF_STRING | MF_GRAYED, 21, "弐"));
+  EXPECT_EQ(Text(pop, 21, MF_BYCOMMAND), "弐");
+  EXPECT_EQ(EnableMenuItem(bar, 21, MF_BYCOMMAND | MF_ENABLED), static_cast<BOOL>(MF_GRAYED));
+  EXPECT_EQ(CheckMenuItem(bar, 10, MF_BYCOMMAND | MF_CHECKED), 0u);
+  EXPECT_EQ(CheckMenuItem(bar, 10, MF_BYCOMMAND | MF_UNCHECKED), static_cast<DWORD>(MF_CHECKED));
+  ASSERT_TRUE(CheckMenuRadioItem(pop, 1, 3, 2, MF_BYPOSITION));
+  EXPECT_TRUE(GetMenuState(pop, 2, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_FALSE(GetMenuState(pop, 1, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_FALSE(CheckMenuRadioItem(pop, 1, 3, 0, MF_BYPOSITION));  // outside the range
+  ASSERT_TRUE(RemoveMenu(pop, 0, MF_BYPOSITION));
+  EXPECT_EQ(GetMenuItemCount(pop), 3);
+  EXPECT_FALSE(DeleteMenu(pop, 99, MF_BYCOMMAND));
+  // RemoveMenu detaches the pop-up alive; DeleteMenu destroys it.
+  ASSERT_TRUE(RemoveMenu(bar, 0, MF_BYPOSITION));
+  EXPECT_TRUE(IsMenu(pop));
+  ASSERT_TRUE(AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(pop), "編集(&E)"));
+  ASSERT_TRUE(DeleteMenu(bar, 0, MF_BYPOSITION));
+  EXPECT_FALSE(IsMenu(pop));
+  EXPECT_EQ(GetMenuItemCount(pop), -1);
+  EXPECT_TRUE(DestroyMenu(bar));
+  EXPECT_FALSE(DestroyMenu(bar));
+}
+
+std::vector<std::string> g_log;
+
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND) g_log.push_back("cmd " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
+  if (msg == WM_INITMENU) g_log.push_back("init");
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+HWND MakeFrame() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = FrameProc;
+  wc.lpszClassName = "MenuTestFrame";
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, "MenuTestFrame", "枠", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                         nullptr);
+}
+
+TEST(Menu, AWindowsMenuBarTakesItsClientTop) {
+  HWND frame = MakeFrame();
+  ASSERT_TRUE(frame);
+  RECT before{}, after{}, again{};
+  GetClientRect(frame, &before);
+  HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(300));
+  ASSERT_TRUE(SetMenu(frame, bar));
+  EXPECT_EQ(GetMenu(frame), bar);
+  GetClientRect(frame, &after);
+  EXPECT_EQ((before.bottom - before.top) - (after.bottom - after.top), GetSystemMetrics(SM_CYMENU));
+  EXPECT_TRUE(DrawMenuBar(frame));
+  ASSERT_TRUE(SetMenu(frame, nullptr));
+  GetClientRect(frame, &again);
+  EXPECT_EQ(again.bottom - again.top, before.bottom - before.top);
+  EXPECT_FALSE(SetMenu(frame, reinterpret_cast<HMENU>(777)));
+  DestroyMenu(bar);
+  DestroyWindow(frame);
+}
+
+struct KeyCase {
+  UINT message;
+  WPARAM key;
+  std::vector<int> down;  // virtual keys held
+  int taken;
+  std::vector<std::string> log;
+};
+
+TEST(Menu, AcceleratorsSendCommandsForTheirKeysOnly) {
+  HWND frame = MakeFrame();
+  HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(300));
+  SetMenu(frame, bar);
+  HACCEL keys = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(310));
+  ASSERT_TRUE(keys);
+  const KeyCase cases[] = {
+      {WM_CHAR, 0x0F, {}, 1, {"init", "cmd 100 1"}},                       // "^O" is the character Ctrl+O types
+      {WM_KEYDOWN, 0x74, {VK_CONTROL}, 1, {"init", "cmd 111 1"}},         // Ctrl+F5
+      {WM_KEYDOWN, 0x74, {}, 0, {}},                                      // F5 alone
+      {WM_KEYDOWN, 0x74, {VK_CONTROL, VK_SHIFT}, 0, {}},                  // an extra Shift
+      {WM_SYSKEYDOWN, 0x58, {}, 1, {}},                                   // Alt+X: taken, but 101 is grayed
+      {WM_KEYUP, 0x74, {VK_CONTROL}, 0, {}},
+  };
+  for (const KeyCase& c : cases) {
+    g_log.clear();
+    for (int vk : c.down) pel::user::SetKeyDown(vk, true);
+    MSG m{frame, c.message, c.key, 0, 0, {}};
+    EXPECT_EQ(TranslateAcceleratorA(frame, keys, &m), c.taken) << c.message << " " << c.key;
+    EXPECT_EQ(g_log, c.log) << c.message << " " << c.key;
+    for (int vk : c.down) pel::user::SetKeyDown(vk, false);
+  }
+  ACCEL made[] = {{FVIRTKEY | FSHIFT, 0x41, 555}};
+  HACCEL own = CreateAcceleratorTableA(made, 1);
+  ASSERT_TRUE(own);
+  g_log.clear();
+  pel::user::SetKeyDown(VK_SHIFT, true);
+  MSG m{frame, WM_KEYDOWN, 0x41, 0, 0, {}};
+  EXPECT_EQ(TranslateAcceleratorA(frame, own, &m), 1);
+  pel::user::SetKeyDown(VK_SHIFT, false);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"init", "cmd 555 1"}));
+  EXPECT_TRUE(DestroyAcceleratorTable(own));
+  EXPECT_EQ(CopyAcceleratorTableA(own, nullptr, 0), 0);
+  EXPECT_EQ(CopyAcceleratorTableA(keys, nullptr, 0), 3);
+  DestroyWindow(frame);
+  DestroyMenu(bar);
+}
+
+}  // namespace
