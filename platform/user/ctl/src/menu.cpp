@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/gdi.h"
 #include "user/dialogs.h"
 #include "user/menus.h"
 #include "win32/codepage.h"
@@ -343,13 +344,70 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   if (menu && !IsMenu(menu)) return FALSE;
   SetWindowLongPtrA(hwnd, GWLP_ID, reinterpret_cast<LONG_PTR>(menu));
   SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  if (menu) DrawMenuBar(hwnd);
   return TRUE;
 }
 
+// The bar's strip in window coordinates: just above the client area, as wide as it.
+static RECT BarRect(HWND hwnd) {
+  RECT win{}, client{};
+  GetWindowRect(hwnd, &win);
+  GetClientRect(hwnd, &client);
+  POINT o{0, 0};
+  ClientToScreen(hwnd, &o);
+  int x = o.x - win.left, y = o.y - win.top;
+  return RECT{x, y - GetSystemMetrics(SM_CYMENU), x + client.right, y};
+}
+
+std::vector<RECT> pel::ctl::MenuBarItemRects(HWND hwnd) {
+  std::vector<RECT> out;
+  HMENU menu = GetMenu(hwnd);
+  if (!menu) return out;
+  RECT bar = BarRect(hwnd);
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return out;
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  int x = bar.left;
+  int n = GetMenuItemCount(menu);
+  for (int i = 0; i < n; ++i) {
+    char text[256] = {};
+    GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    std::string shown;
+    for (const char* p = text; *p; ++p)
+      if (*p != '&' || p[1] == '&') shown += *p == '&' ? *++p : *p;
+    SIZE sz{};
+    GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &sz);
+    out.push_back(RECT{x, bar.top, x + sz.cx + 12, bar.bottom});
+    x += sz.cx + 12;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return out;
+}
+
 BOOL DrawMenuBar(HWND hwnd) {
-  if (!GetMenu(hwnd)) return FALSE;
-  return SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  HMENU menu = GetMenu(hwnd);
+  if (!menu) return FALSE;
+  std::vector<RECT> items = pel::ctl::MenuBarItemRects(hwnd);
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return FALSE;
+  RECT bar = BarRect(hwnd);
+  HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_MENU));
+  FillRect(dc, &bar, back);
+  DeleteObject(back);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  for (size_t i = 0; i < items.size(); ++i) {
+    char text[256] = {};
+    GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    SetTextColor(dc, GetSysColor((state & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+    RECT r = items[i];
+    DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return TRUE;
 }
 
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {

@@ -3,6 +3,8 @@
 // pelctl beside the dialogs, since it reads the key state the control library keeps.
 #pragma once
 
+#include <vector>
+
 #include "user/resources.h"
 #include "user/user.h"
 
@@ -78,4 +80,6 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg);
 namespace pel::ctl {
 // The item text a mnemonic picks: the character after a single '&', lower-cased, or 0.
 int MenuMnemonic(const char* text);
+// Where each item of a window's menu bar sits, in window coordinates (GetWindowDC's).
+std::vector<RECT> MenuBarItemRects(HWND hwnd);
 }  // namespace pel::ctl
