@@ -443,3 +443,224 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
   }
   return 0;
 }
+
+// ---- pop-up menus
+
+namespace {
+
+constexpr int kItemHeight = 18, kSeparatorHeight = 8, kPopupWidthPad = 40;
+
+struct Track {
+  HMENU menu = nullptr;
+  HWND owner = nullptr;
+  UINT flags = 0;
+  int hot = -1;
+  UINT chosen = 0;
+  bool done = false;
+};
+
+int ItemTop(HMENU m, int index) {
+  int y = 2;
+  for (int i = 0; i < index; ++i)
+    y += (GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+  return y;
+}
+
+bool Selectable(HMENU m, int i) {
+  UINT s = GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION);
+  return s != static_cast<UINT>(-1) && !(s & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_POPUP));
+}
+
+void SetHot(HWND hwnd, Track* t, int i) {
+  if (t->hot == i) return;
+  t->hot = i;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (i >= 0 && !(t->flags & TPM_NONOTIFY))
+    SendMessageA(t->owner, WM_MENUSELECT,
+                 MAKEWPARAM(GetMenuItemID(t->menu, i), GetMenuState(t->menu, static_cast<UINT>(i), MF_BYPOSITION) & 0xFFFF),
+                 reinterpret_cast<LPARAM>(t->menu));
+}
+
+void Choose(Track* t, int i) {
+  if (!Selectable(t->menu, i)) return;
+  t->chosen = GetMenuItemID(t->menu, i);
+  t->done = true;
+}
+
+int ItemAt(HMENU m, int y) {
+  int n = GetMenuItemCount(m);
+  for (int i = 0; i < n; ++i)
+    if (y >= ItemTop(m, i) && y < ItemTop(m, i + 1)) return i;
+  return -1;
+}
+
+void Paint(HWND hwnd, Track* t) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT all;
+  GetClientRect(hwnd, &all);
+  HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_MENU)), hot = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+  FillRect(dc, &all, back);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  int n = GetMenuItemCount(t->menu);
+  for (int i = 0; i < n; ++i) {
+    UINT s = GetMenuState(t->menu, static_cast<UINT>(i), MF_BYPOSITION);
+    RECT r{2, ItemTop(t->menu, i), all.right - 2, ItemTop(t->menu, i + 1)};
+    if (s & MF_SEPARATOR) {
+      RECT line{r.left + 2, (r.top + r.bottom) / 2, r.right - 2, (r.top + r.bottom) / 2 + 1};
+      HBRUSH gray = CreateSolidBrush(GetSysColor(COLOR_GRAYTEXT));
+      FillRect(dc, &line, gray);
+      DeleteObject(gray);
+      continue;
+    }
+    if (i == t->hot) FillRect(dc, &r, hot);
+    SetTextColor(dc, GetSysColor((s & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT
+                                 : i == t->hot                  ? COLOR_HIGHLIGHTTEXT
+                                                                : COLOR_MENUTEXT));
+    if (s & MF_CHECKED) {
+      RECT mark{r.left + 4, r.top + 6, r.left + 10, r.top + 12};
+      HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_MENUTEXT));
+      FillRect(dc, &mark, b);
+      DeleteObject(b);
+    }
+    char text[256] = {};
+    GetMenuStringA(t->menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    RECT tr{r.left + 16, r.top, r.right, r.bottom};
+    DrawTextA(dc, text, -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  }
+  SelectObject(dc, old);
+  DeleteObject(back);
+  DeleteObject(hot);
+  EndPaint(hwnd, &ps);
+}
+
+LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* t = reinterpret_cast<Track*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (!t) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  int n = GetMenuItemCount(t->menu);
+  switch (msg) {
+    case WM_PAINT:
+      Paint(hwnd, t);
+      return 0;
+    case WM_MOUSEMOVE: {
+      int i = ItemAt(t->menu, static_cast<short>(HIWORD(lParam)));
+      SetHot(hwnd, t, i >= 0 && Selectable(t->menu, i) ? i : -1);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP: {
+      int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+      RECT r;
+      GetClientRect(hwnd, &r);
+      if (x < 0 || y < 0 || x >= r.right || y >= r.bottom) t->done = true;  // outside dismisses
+      else Choose(t, ItemAt(t->menu, y));
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_ESCAPE || wParam == VK_MENU) t->done = true;
+      else if (wParam == VK_RETURN) Choose(t, t->hot);
+      else if ((wParam == VK_DOWN || wParam == VK_UP) && n > 0) {
+        int step = wParam == VK_DOWN ? 1 : n - 1;
+        int i = t->hot < 0 ? (wParam == VK_DOWN ? n - 1 : 0) : t->hot;
+        for (int k = 0; k < n; ++k) {
+          i = (i + step) % n;
+          if (Selectable(t->menu, i)) {
+            SetHot(hwnd, t, i);
+            break;
+          }
+        }
+      }
+      return 0;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+      for (int i = 0; i < n; ++i) {
+        char text[256] = {};
+        GetMenuStringA(t->menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        if (pel::ctl::MenuMnemonic(text) == std::tolower(static_cast<int>(wParam & 0xFF)) && Selectable(t->menu, i)) {
+          Choose(t, i);
+          break;
+        }
+      }
+      return 0;
+    case WM_CANCELMODE:
+      t->done = true;
+      return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS) {
+  if (!IsMenu(menu) || !IsWindow(owner)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  static ATOM atom = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PopupProc;
+    wc.lpszClassName = POPUPMENU_CLASS;
+    return RegisterClassA(&wc);
+  }();
+  (void)atom;
+  Track t;
+  t.menu = menu;
+  t.owner = owner;
+  t.flags = flags;
+  if (!(flags & TPM_NONOTIFY)) {
+    SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+  }
+  int n = GetMenuItemCount(menu);
+  int width = 60;
+  {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    for (int i = 0; i < n; ++i) {
+      char text[256] = {};
+      int len = GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      SIZE sz{};
+      GetTextExtentPoint32A(dc, text, len, &sz);
+      width = std::max(width, static_cast<int>(sz.cx) + kPopupWidthPad);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+  }
+  HWND popup = CreateWindowExA(0, POPUPMENU_CLASS, "", WS_POPUP | WS_BORDER, x, y, width, ItemTop(menu, n) + 4, owner,
+                               nullptr, nullptr, nullptr);
+  if (!popup) return FALSE;
+  SetWindowLongPtrA(popup, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&t));
+  ShowWindow(popup, SW_SHOW);
+  HWND focus = GetFocus();
+  SetFocus(popup);
+  SetCapture(popup);
+  MSG m;
+  bool quit = false;
+  WPARAM quitCode = 0;
+  while (!t.done && IsWindow(owner)) {
+    if (!GetMessageA(&m, nullptr, 0, 0)) {
+      quit = true;
+      quitCode = m.wParam;
+      break;
+    }
+    // Keys go to the menu whichever window has them.
+    if (m.message >= WM_KEYDOWN && m.message <= WM_SYSCHAR) m.hwnd = popup;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  ReleaseCapture();
+  SetWindowLongPtrA(popup, GWLP_USERDATA, 0);
+  DestroyWindow(popup);
+  if (IsWindow(focus)) SetFocus(focus);
+  if (quit) PostQuitMessage(static_cast<int>(quitCode));
+  if (!(flags & TPM_NONOTIFY) && IsWindow(owner))
+    SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);  // the menu closed
+  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(t.chosen);
+  if (t.chosen && IsWindow(owner)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(t.chosen, 0), 0);
+  return TRUE;
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+  return TrackPopupMenuEx(menu, flags, x, y, owner, nullptr);
+}

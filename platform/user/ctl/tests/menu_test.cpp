@@ -197,3 +197,74 @@ TEST(Menu, AcceleratorsSendCommandsForTheirKeysOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Input {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<Input> g_inputs;
+
+// Plays the inputs to the pop-up once its loop runs, as a user's keys and clicks would come.
+LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_APP) {
+    HWND popup = FindWindowA(POPUPMENU_CLASS, nullptr);
+    g_log.push_back(popup ? "shown" : "no popup");
+    for (const Input& i : g_inputs) PostMessageA(popup, i.message, i.wParam, i.lParam);
+    return 0;
+  }
+  if (msg == WM_INITMENUPOPUP) g_log.push_back("initpopup");
+  if (msg == WM_MENUSELECT) g_log.push_back("select " + std::to_string(LOWORD(wParam)));
+  if (msg == WM_COMMAND) g_log.push_back("cmd " + std::to_string(LOWORD(wParam)));
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+struct PopupCase {
+  const char* name;
+  std::vector<Input> inputs;
+  int chosen;
+};
+
+TEST(Menu, APopupIsDrivenByKeysAndTheMouse) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = OwnerProc;
+  wc.lpszClassName = "MenuTestOwner";
+  RegisterClassA(&wc);
+  HWND owner = CreateWindowExA(0, "MenuTestOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(300));
+  HMENU file = GetSubMenu(bar, 0);  // 開く 100, a separator, 終了 101 grayed
+  const PopupCase cases[] = {
+      {"down enter", {{WM_KEYDOWN, VK_DOWN, 0}, {WM_KEYDOWN, VK_RETURN, 0}}, 100},
+      {"down wraps past the gray", {{WM_KEYDOWN, VK_DOWN, 0}, {WM_KEYDOWN, VK_DOWN, 0}, {WM_KEYDOWN, VK_RETURN, 0}}, 100},
+      {"esc", {{WM_KEYDOWN, VK_ESCAPE, 0}}, 0},
+      {"mnemonic", {{WM_CHAR, 'O', 0}}, 100},
+      {"grayed mnemonic", {{WM_CHAR, 'x', 0}, {WM_KEYDOWN, VK_ESCAPE, 0}}, 0},
+      {"click", {{WM_MOUSEMOVE, 0, MAKELPARAM(10, 6)}, {WM_LBUTTONUP, 0, MAKELPARAM(10, 6)}}, 100},
+      {"click on the gray", {{WM_LBUTTONUP, 0, MAKELPARAM(10, 30)}, {WM_KEYDOWN, VK_ESCAPE, 0}}, 0},
+      {"click outside", {{WM_LBUTTONUP, 0, MAKELPARAM(-5, -5)}}, 0},
+  };
+  for (const PopupCase& c : cases) {
+    g_log.clear();
+    g_inputs = c.inputs;
+    PostMessageA(owner, WM_APP, 0, 0);
+    EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD | TPM_NONOTIFY, 20, 20, 0, owner, nullptr), c.chosen) << c.name;
+    EXPECT_EQ(g_log, (std::vector<std::string>{"shown"})) << c.name;
+    EXPECT_FALSE(FindWindowA(POPUPMENU_CLASS, nullptr)) << c.name;
+  }
+  // Notified: the owner hears the pop-up open, the selection move and close, then the command.
+  g_log.clear();
+  g_inputs = {{WM_KEYDOWN, VK_DOWN, 0}, {WM_KEYDOWN, VK_RETURN, 0}};
+  PostMessageA(owner, WM_APP, 0, 0);
+  EXPECT_TRUE(TrackPopupMenuEx(file, 0, 20, 20, owner, nullptr));
+  MSG m;
+  while (PeekMessageA(&m, owner, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"initpopup", "shown", "select 100", "select 0", "cmd 100"}));
+  EXPECT_FALSE(TrackPopupMenu(reinterpret_cast<HMENU>(5), 0, 0, 0, 0, owner, nullptr));
+  DestroyMenu(bar);
+  DestroyWindow(owner);
+}
+
+}  // namespace

@@ -83,3 +83,20 @@ int MenuMnemonic(const char* text);
 // Where each item of a window's menu bar sits, in window coordinates (GetWindowDC's).
 std::vector<RECT> MenuBarItemRects(HWND hwnd);
 }  // namespace pel::ctl
+
+#define TPM_LEFTALIGN 0x0000
+#define TPM_LEFTBUTTON 0x0000
+#define TPM_RIGHTBUTTON 0x0002
+#define TPM_NONOTIFY 0x0080
+#define TPM_RETURNCMD 0x0100
+typedef struct tagTPMPARAMS {
+  UINT cbSize;
+  RECT rcExclude;
+} TPMPARAMS, *LPTPMPARAMS;
+// Shows `menu` as a pop-up window at the screen point and runs its loop until an item is chosen
+// (mouse or keys: arrows, Enter, Esc, a mnemonic) or it is dismissed. The choice goes to `owner`
+// as WM_COMMAND, or with TPM_RETURNCMD is returned; 0 when nothing was chosen.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* ignored);
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS params);
+// The pop-up window's class name.
+#define POPUPMENU_CLASS "#32768"
