@@ -664,3 +664,40 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   return TrackPopupMenuEx(menu, flags, x, y, owner, nullptr);
 }
+
+// ---- the menu bar's keys
+
+bool pel::ctl::OpenMenuBarItem(HWND frame, int position) {
+  HMENU bar = GetMenu(frame);
+  HMENU sub = bar ? GetSubMenu(bar, position) : nullptr;
+  std::vector<RECT> items = MenuBarItemRects(frame);
+  if (!sub || position < 0 || static_cast<size_t>(position) >= items.size()) return false;
+  SendMessageA(frame, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  RECT win{};
+  GetWindowRect(frame, &win);
+  TrackPopupMenuEx(sub, 0, win.left + items[static_cast<size_t>(position)].left,
+                   win.top + items[static_cast<size_t>(position)].bottom, frame, nullptr);
+  return true;
+}
+
+namespace {
+
+bool MenuKey(HWND hwnd, WPARAM key) {
+  HWND frame = GetAncestor(hwnd, GA_ROOT);
+  HMENU bar = GetMenu(frame);
+  if (!bar) return false;
+  int n = GetMenuItemCount(bar);
+  for (int i = 0; i < n; ++i) {
+    char text[256] = {};
+    GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    if (pel::ctl::MenuMnemonic(text) == std::tolower(static_cast<int>(key & 0xFF)))
+      return pel::ctl::OpenMenuBarItem(frame, i);
+  }
+  return false;
+}
+
+struct InstallMenuKeys {
+  InstallMenuKeys() { pel::user::SetMenuKeyHandler(MenuKey); }
+} g_installMenuKeys;
+
+}  // namespace

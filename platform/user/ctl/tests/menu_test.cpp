@@ -221,6 +221,16 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+HWND MakeOwner() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = OwnerProc;
+  wc.lpszClassName = "MenuTestOwner";
+  RegisterClassA(&wc);
+  HWND owner = CreateWindowExA(0, "MenuTestOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  return owner;
+}
+
 struct PopupCase {
   const char* name;
   std::vector<Input> inputs;
@@ -228,12 +238,7 @@ struct PopupCase {
 };
 
 TEST(Menu, APopupIsDrivenByKeysAndTheMouse) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = OwnerProc;
-  wc.lpszClassName = "MenuTestOwner";
-  RegisterClassA(&wc);
-  HWND owner = CreateWindowExA(0, "MenuTestOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                               nullptr, nullptr);
+  HWND owner = MakeOwner();
   HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(300));
   HMENU file = GetSubMenu(bar, 0);  // 開く 100, a separator, 終了 101 grayed
   const PopupCase cases[] = {
@@ -265,6 +270,25 @@ TEST(Menu, APopupIsDrivenByKeysAndTheMouse) {
   EXPECT_FALSE(TrackPopupMenu(reinterpret_cast<HMENU>(5), 0, 0, 0, 0, owner, nullptr));
   DestroyMenu(bar);
   DestroyWindow(owner);
+}
+
+TEST(Menu, AltAndAMnemonicDropTheBarsPopup) {
+  HWND owner = MakeOwner();
+  HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(300));
+  SetMenu(owner, bar);
+  g_log.clear();
+  g_inputs = {{WM_KEYDOWN, VK_DOWN, 0}, {WM_KEYDOWN, VK_RETURN, 0}};
+  PostMessageA(owner, WM_APP, 0, 0);
+  // Alt+V drops "表示(&V)"; its first item is 110.
+  SendMessageA(owner, WM_SYSCHAR, 'v', 1 << 29);
+  MSG m;
+  while (PeekMessageA(&m, owner, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"initpopup", "shown", "select 110", "select 0", "cmd 110"}));
+  g_log.clear();
+  EXPECT_EQ(DefWindowProcA(owner, WM_SYSCHAR, 'q', 1 << 29), 0);  // no such mnemonic: nothing opens
+  EXPECT_TRUE(g_log.empty());
+  DestroyWindow(owner);
+  DestroyMenu(bar);
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ namespace pel::ctl {
 int MenuMnemonic(const char* text);
 // Where each item of a window's menu bar sits, in window coordinates (GetWindowDC's).
 std::vector<RECT> MenuBarItemRects(HWND hwnd);
+// Drops the bar item's pop-up below it (WM_INITMENU first), as a click on the bar does.
+bool OpenMenuBarItem(HWND frame, int position);
 }  // namespace pel::ctl
 
 #define TPM_LEFTALIGN 0x0000
