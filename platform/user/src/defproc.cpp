@@ -44,6 +44,8 @@ void StoreText(const std::shared_ptr<Window>& w, LPCSTR text) {
 namespace pel::user {
 EraseHandler g_eraseHandler = nullptr;
 void SetEraseHandler(EraseHandler handler) { g_eraseHandler = handler; }
+MenuKeyHandler g_menuKeyHandler = nullptr;
+void SetMenuKeyHandler(MenuKeyHandler handler) { g_menuKeyHandler = handler; }
 bool TakeEraseFlag(HWND hwnd) {
   auto w = FindLocal(hwnd);
   if (!w) return false;
@@ -104,6 +106,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSCHAR:
+      if (pel::user::g_menuKeyHandler) pel::user::g_menuKeyHandler(hwnd, wParam);
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);

@@ -325,7 +325,26 @@ int CopyAcceleratorTableA(HACCEL table, LPACCEL entries, int count) {
   return n;
 }
 
+// Made tables take odd handles above any resource's, so destroying one never drops a loaded one.
+constexpr uintptr_t kMadeAccelBit = uintptr_t{1} << 62;
+
+HACCEL CreateAcceleratorTableA(LPACCEL entries, int count) {
+  if (!entries || count <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  static uintptr_t next = kMadeAccelBit | 1;
+  std::lock_guard<std::mutex> guard(AccelLock());
+  uintptr_t h = next;
+  next += 2;
+  AccelTables()[h] = std::vector<ACCEL>(entries, entries + count);
+  return reinterpret_cast<HACCEL>(h);
+}
+
 BOOL DestroyAcceleratorTable(HACCEL table) {
   std::lock_guard<std::mutex> guard(AccelLock());
-  return AccelTables().count(reinterpret_cast<uintptr_t>(table)) ? TRUE : FALSE;
+  auto key = reinterpret_cast<uintptr_t>(table);
+  if (!AccelTables().count(key)) return FALSE;
+  if (key & kMadeAccelBit) AccelTables().erase(key);
+  return TRUE;
 }

@@ -119,6 +119,8 @@ typedef struct tagACCEL {
 HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
 // The entries (all of them into a null `entries`, the count returned).
 int CopyAcceleratorTableA(HACCEL table, LPACCEL entries, int count);
+// A table of the caller's entries, destroyed by DestroyAcceleratorTable.
+HACCEL CreateAcceleratorTableA(LPACCEL entries, int count);
 BOOL DestroyAcceleratorTable(HACCEL table);
 #define LoadAccelerators LoadAcceleratorsA
 

@@ -224,6 +224,11 @@ bool TakeEraseFlag(HWND hwnd);
 typedef BOOL (*TranslateHandler)(const MSG* msg);
 void SetTranslateHandler(TranslateHandler handler);
 
+// Alt+key (WM_SYSCHAR) reaching DefWindowProc opens the menu bar's matching pop-up; the control
+// library, which draws menus, installs it. True when the key was a menu's.
+typedef bool (*MenuKeyHandler)(HWND hwnd, WPARAM key);
+void SetMenuKeyHandler(MenuKeyHandler handler);
+
 // How long a send to another process waits for its answer.
 constexpr unsigned kSendTimeoutMs = 60000;
 
