@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "mfc/afxwin.h"
+#include "user/menus.h"
+#include "user/resources.h"
 #include "win32/file.h"
 #include "win32/path.h"
 
@@ -22,16 +24,30 @@ const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
 CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() = default;
 
-BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, LPCSTR,
+BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, LPCSTR menuName,
                        DWORD exStyle, CCreateContext* context) {
   m_strTitle = title;
   if (!className)
     className = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, nullptr,
                                     reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1)));
+  HMENU menu = nullptr;
+  if (menuName && !(menu = ::LoadMenuA(AfxGetResourceHandle(), menuName))) return FALSE;
   bool byDefault = rect.left == CW_USEDEFAULT && rect.right == 0;
-  return CreateEx(exStyle, className, title, style & ~FWS_ADDTOTITLE, rect.left, rect.top,
-                  byDefault ? 640 : rect.right - rect.left, byDefault ? 480 : rect.bottom - rect.top,
-                  parent ? parent->m_hWnd : nullptr, nullptr, context);
+  if (!CreateEx(exStyle, className, title, style & ~FWS_ADDTOTITLE, rect.left, rect.top,
+                byDefault ? 640 : rect.right - rect.left, byDefault ? 480 : rect.bottom - rect.top,
+                parent ? parent->m_hWnd : nullptr, nullptr, context)) {
+    if (menu) ::DestroyMenu(menu);
+    return FALSE;
+  }
+  if (menu) ::SetMenu(m_hWnd, menu);
+  return TRUE;
+}
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
+  if (m_hAccelTable && m_hWnd && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
+      ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, msg))
+    return TRUE;
+  return CWnd::PreTranslateMessage(msg);
 }
 
 BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
@@ -41,7 +57,12 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
   CString title = cut < 0 ? strings : strings.Left(cut);
   if (title.IsEmpty()) title = AfxGetAppName();
   m_nIDHelp = resourceId;
-  if (!Create(nullptr, title, style, rectDefault, parent, nullptr, 0, context)) return FALSE;
+  // The menu and the accelerators of the resource id, where the resources hold them.
+  HINSTANCE resources = AfxGetResourceHandle();
+  const bool hasMenu = ::FindResourceA(resources, MAKEINTRESOURCEA(resourceId), RT_MENU) != nullptr;
+  if (!Create(nullptr, title, style, rectDefault, parent, hasMenu ? MAKEINTRESOURCEA(resourceId) : nullptr, 0, context))
+    return FALSE;
+  m_hAccelTable = ::LoadAcceleratorsA(resources, MAKEINTRESOURCEA(resourceId));
   if (style & FWS_ADDTOTITLE) ModifyStyle(0, 0);  // the flag lives on in m_strTitle updates
   return TRUE;
 }
@@ -175,6 +196,10 @@ void CFrameWnd::OnClose() {
 }
 
 void CFrameWnd::OnDestroy() {
+  if (HMENU menu = ::GetMenu(m_hWnd)) {
+    ::SetMenu(m_hWnd, nullptr);
+    ::DestroyMenu(menu);
+  }
   CWinApp* app = AfxGetApp();
   if (app && app->m_pMainWnd == this) {
     app->m_pMainWnd = nullptr;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "user/menus.h"
 #include "pel/testing.h"
 #include "testapp.h"
 
@@ -83,8 +84,16 @@ TEST(DocViewTest, SingleDocumentLifeCycle) {
   EXPECT_STREQ(title, "メモ - メモ");
   int updatesBefore = CNoteView::updates;
 
+  // The frame carries the menu of its resource id, and its accelerator key gives the command.
+  HMENU menu = ::GetMenu(frame->m_hWnd);
+  ASSERT_NE(menu, nullptr);
+  char text[32] = {};
+  GetMenuStringA(GetSubMenu(menu, 0), ID_NOTE_ADD, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "行を足す(&A)");
+  MSG key{frame->m_hWnd, WM_KEYDOWN, 0x74, 0, 0, {}};
+  EXPECT_TRUE(app.PreTranslateMessage(&key));
+  EXPECT_EQ(doc->lines.GetSize(), 1);
   // A command posted to the frame reaches the document through the view.
-  frame->SendMessage(WM_COMMAND, ID_NOTE_ADD);
   frame->SendMessage(WM_COMMAND, ID_NOTE_ADD);
   EXPECT_EQ(doc->lines.GetSize(), 2);
   EXPECT_TRUE(doc->IsModified());

@@ -1176,11 +1176,15 @@ class PEL_EXPORT CFrameWnd : public CWnd {
   virtual CDocument* GetActiveDocument();
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* handlerInfo) override;
   void PostNcDestroy() override { delete this; }
+  // The frame's accelerators (LoadFrame loads those of its resource id) come before the
+  // window's own translation.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
   static const CRect rectDefault;
   CString m_strTitle;
   UINT m_nIDHelp = 0;
   CView* m_pViewActive = nullptr;
+  HACCEL m_hAccelTable = nullptr;
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);
