@@ -10,6 +10,7 @@
 #include "sundries32/sundries32.h"
 #include "user/imm.h"
 #include "user/resources.h"
+#include "user/shell.h"
 #include "win32/eventlog.h"
 
 namespace boxkeeper {
@@ -303,6 +304,42 @@ UINT CheckUrl(const std::string& url) {
 bool FolderWithoutSemicolon(const std::string& folder) { return folder.find(';') == std::string::npos; }
 
 UINT CheckSiteName(const std::string& name) { return name.empty() ? 3255 : 0; }
+
+namespace {
+
+int CALLBACK SelectInitialFolder(HWND hwnd, UINT msg, LPARAM, LPARAM data) {
+  if (msg == BFFM_INITIALIZED && data) SendMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, data);
+  return 0;
+}
+
+bool IsRootPath(const std::string& path) {
+  if (path.size() == 1) return true;  // "/" or "\"
+  return path.size() == 3 && path[1] == ':';  // a drive root
+}
+
+}  // namespace
+
+bool BrowseForFolder(std::string* result, const std::string& title, bool onlyFileSystem, HWND owner,
+                     const std::string& initial) {
+  std::string start = initial;
+  if (!start.empty() && (start.back() == '\\' || start.back() == '/') && !IsRootPath(start)) start.pop_back();
+  char name[MAX_PATH] = {};
+  BROWSEINFOA bi{};
+  bi.hwndOwner = owner;
+  bi.pszDisplayName = name;
+  bi.lpszTitle = title.c_str();
+  bi.ulFlags = onlyFileSystem ? BIF_RETURNONLYFSDIRS : 0;
+  bi.lpfn = SelectInitialFolder;
+  bi.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+  LPITEMIDLIST list = SHBrowseForFolderA(&bi);
+  if (!list) return false;
+  char path[MAX_PATH] = {};
+  const bool ok = SHGetPathFromIDListA(list, path) && path[0];
+  ILFree(list);
+  if (!ok) return false;
+  *result = path;
+  return true;
+}
 
 DWORD SetImeMode(HWND hwnd, bool open, bool toggle) {
   HIMC context = ImmGetContext(hwnd);

@@ -73,6 +73,11 @@ DWORD SetImeMode(HWND hwnd, bool open, bool toggle);
 // runs as the current user, and an account that was given is logged as not used.
 int CheckNetworkFolder(const std::string& path, const std::string& user, const std::string& domain,
                        const std::string& password);
+// The shell's folder browser started at `initial` (a trailing separator dropped unless it is a
+// root), only file-system folders when `onlyFileSystem`. False on Cancel or an empty choice,
+// `result` untouched then.
+bool BrowseForFolder(std::string* result, const std::string& title, bool onlyFileSystem, HWND owner,
+                     const std::string& initial);
 void ShowContextHelp(DWORD contextId);
 std::string ToDriveLetterForm(const std::string& path);
 std::string ToCanonicalForm(const std::string& path);

@@ -4,6 +4,7 @@
 #include "settings.h"
 #include "user/imm.h"
 #include "user/resources.h"
+#include "user/shell.h"
 #include "support.h"
 
 namespace boxkeeper {
@@ -193,6 +194,60 @@ TEST(Settings, StoresReadBackAndMissingKeysGiveNothing) {
   EXPECT_EQ(MailerClassId("Eudora"), "{1}");
   EXPECT_EQ(MailerClassId("eudora"), "");
   EXPECT_EQ(MailerHasOptions("Eudora"), 1u);
+}
+
+// The folder browser: where it starts, what OK gives, and Cancel.
+std::string g_shownFolder;
+WPARAM g_button = IDOK;
+
+LRESULT CALLBACK BrowseOwner(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_APP) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  struct Find {
+    HWND found = nullptr;
+  } f;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM p) -> BOOL {
+        if (!IsWindowVisible(h) || !GetDlgItem(h, 0x3741)) return TRUE;
+        reinterpret_cast<Find*>(p)->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&f));
+  if (!f.found) {
+    PostMessageA(hwnd, WM_APP, 0, 0);  // not up yet
+    return 0;
+  }
+  char shown[MAX_PATH] = {};
+  GetDlgItemTextA(f.found, 0x3742, shown, sizeof shown);
+  g_shownFolder = shown;
+  PostMessageA(f.found, WM_COMMAND, g_button, 0);
+  return 0;
+}
+
+TEST(Routines, BrowseForFolderStartsAtTheFolderAndGivesTheChoice) {
+  pel::testing::ScratchDir dir;
+  const std::string folder = dir / "box";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = BrowseOwner;
+  wc.lpszClassName = "BrowseOwner";
+  RegisterClassA(&wc);
+  HWND owner = CreateWindowExA(0, "BrowseOwner", "", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+
+  std::string result = "unchanged";
+  g_button = IDOK;
+  PostMessageA(owner, WM_APP, 0, 0);
+  ASSERT_TRUE(BrowseForFolder(&result, "参照", true, owner, folder + "/"));
+  EXPECT_EQ(g_shownFolder, folder);  // the trailing separator dropped
+  EXPECT_EQ(result, folder);
+
+  g_button = IDCANCEL;
+  result = "unchanged";
+  PostMessageA(owner, WM_APP, 0, 0);
+  EXPECT_FALSE(BrowseForFolder(&result, "参照", true, owner, folder));
+  EXPECT_EQ(result, "unchanged");
+  DestroyWindow(owner);
 }
 
 }  // namespace

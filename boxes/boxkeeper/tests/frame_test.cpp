@@ -1,0 +1,186 @@
+// The main frame as the application makes it: menu 128 with the commands' texts and ids, the
+// document's commands reached through it, and the enabling rules shown in the menu.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame.h"
+#include "support.h"
+#include "user/menus.h"
+
+namespace boxkeeper {
+namespace {
+
+using testing::Recorder;
+
+std::string Text(HMENU menu, UINT item, UINT by) {
+  char text[128] = {};
+  GetMenuStringA(menu, item, text, sizeof text, by);
+  return text;
+}
+
+bool Grayed(HMENU menu, UINT item, UINT by = MF_BYCOMMAND) {
+  return (GetMenuState(menu, item, by) & (MF_GRAYED | MF_DISABLED)) != 0;
+}
+
+void DrainMessages() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+class Frame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.m_lpCmdLine = line;  // read by the parser, and ignored
+    ASSERT_TRUE(app.InitApplication());
+    ASSERT_TRUE(app.InitInstance());
+    frame = DYNAMIC_DOWNCAST(CMainFrame, app.m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    doc = static_cast<CKVTLDBDoc*>(frame->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    frame->KillTimer(1);  // the box list's poll would reload the boxes from the registry
+    bar = ::GetMenu(frame->m_hWnd);
+    ASSERT_NE(bar, nullptr);
+  }
+  void TearDown() override {
+    if (app.m_pMainWnd) app.m_pMainWnd->SendMessage(WM_CLOSE);
+    app.ExitInstance();
+    DrainMessages();
+  }
+  // A box with one source, current, kept in memory only.
+  CInfoBox* AddCurrentBox() {
+    auto box = std::make_unique<CInfoBox>();
+    box->id = 7;
+    box->SetNew("Box7", "D:\\P", 1);
+    box->record.Status = 3;
+    box->savedLanguage = 1;
+    box->changes = 0;
+    auto src = std::make_unique<CBoxSource>();
+    src->kind = sourcepath::kKindFolder;
+    src->url = "file:///D:/docs/";
+    box->AddSource(std::move(src));
+    CInfoBox* added = doc->AddBox(std::move(box));
+    doc->SelectBox(added->id);
+    return added;
+  }
+  // Chooses the item of bar menu `position` whose mnemonic is `key`, as the keyboard does;
+  // 0 when nothing could be chosen.
+  UINT Choose(int position, char key) {
+    PostMessageA(frame->m_hWnd, WM_CHAR, static_cast<WPARAM>(key), 0);
+    PostMessageA(frame->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(GetSubMenu(bar, position), TPM_RETURNCMD, 10, 10, 0, frame->m_hWnd, nullptr));
+    DrainMessages();
+    return chosen;
+  }
+
+  char line[32] = "other.hfr /p printer";
+  Recorder recorder;
+  CKVTLDBApp app;
+  CMainFrame* frame = nullptr;
+  CKVTLDBDoc* doc = nullptr;
+  HMENU bar = nullptr;
+};
+
+TEST_F(Frame, CarriesTheMenuOfTheCommands) {
+  const char* const menus[] = {"ファイル(&F)", "編集(&E)", "表示(&V)", "スケジュール(&S)", "ツール(&T)", "ヘルプ(&H)"};
+  ASSERT_EQ(GetMenuItemCount(bar), 6);
+  for (UINT i = 0; i < 6; ++i) EXPECT_EQ(Text(bar, i, MF_BYPOSITION), menus[i]) << i;
+
+  const struct {
+    UINT id;
+    const char* text;
+  } items[] = {
+      {32773, "新規作成(&N)..."},
+      {32802, "対話形式で新規作成(&I)..."},
+      {32817, "登録情報から作成(&M)..."},
+      {32816, "登録情報の取り込み(&L)..."},
+      {32815, "登録情報の書き出し(&E)..."},
+      {32803, "更新対象の追加(&A)..."},
+      {32774, "更新対象の解除(&Q)"},
+      {32775, "情報ボックスの削除(&D)"},
+      {32805, "プロパティ(&R)..."},
+      {32786, "切り替え(&S)..."},
+      {32807, "情報ボックスへ追加(&A)\tCtrl+I"},
+      {32777, "情報ボックスから削除(&D)\tDelete"},
+      {32778, "収集方法の変更(&C)...\tCtrl+S"},
+      {32781, "最新の情報に更新(&R)\tF5"},
+      {32791, "スケジュール処理の設定(&A)..."},
+      {32787, "いますぐ更新する(&U)"},
+      {32788, "いますぐ再作成する(&R)"},
+      {32790, "スケジュール処理の停止(&S)"},
+      {32792, "スケジュール処理の再開(&R)"},
+      {32794, "ブラウザの選択(&B)..."},
+      {32809, "リンク集(&L)..."},
+      {32793, "メールの情報取得の設定(&M)..."},
+      {32796, "通信ログの情報取得の設定(&L)..."},
+      {32810, "インターネットオプション(&O)..."},
+      {32804, "情報源一覧(&I)"},
+      {32798, "オプション(&O)..."},
+  };
+  for (const auto& item : items) EXPECT_EQ(Text(bar, item.id, MF_BYCOMMAND), item.text) << item.id;
+
+  // The schedule menu's commands, and the source-column switch as the view menu's second item.
+  HMENU schedule = GetSubMenu(bar, kScheduleMenuPosition);
+  EXPECT_EQ(GetMenuItemID(schedule, 0), 32791u);
+  HMENU view = GetSubMenu(bar, 2);
+  EXPECT_EQ(GetMenuItemID(view, 0), 32804u);
+  EXPECT_EQ(Text(view, 1, MF_BYPOSITION), "情報源一覧の切り替え(&K)");
+  EXPECT_EQ(GetMenuItemID(GetSubMenu(view, 1), 3), 32785u);
+}
+
+// The enabling rules reach the menu when a pop-up opens, and a chosen item runs the document's
+// command; a greyed one cannot be chosen, and its command sent anyway is dropped.
+TEST_F(Frame, MenuShowsTheRulesAndRunsTheDocumentsCommands) {
+  HMENU file = GetSubMenu(bar, 0);
+  HMENU schedule = GetSubMenu(bar, kScheduleMenuPosition);
+  doc->currentBox = nullptr;
+  frame->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar));
+  frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file));
+  frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(schedule));
+  EXPECT_TRUE(Grayed(file, kDelete));
+  EXPECT_TRUE(Grayed(file, kRelease));
+  EXPECT_TRUE(Grayed(bar, kScheduleMenuPosition, MF_BYPOSITION));
+  EXPECT_EQ(doc->scheduleMenuState, 1);
+  EXPECT_TRUE(Grayed(schedule, kUpdateNow));
+  EXPECT_FALSE(Grayed(schedule, kStartScheduler));  // the scheduler does not run here
+  EXPECT_TRUE(Grayed(schedule, kStopScheduler));
+  EXPECT_TRUE(Grayed(file, kNewBox));  // allowed, but nothing carries it out yet
+  EXPECT_FALSE(Grayed(file, kExit));
+
+  EXPECT_EQ(Choose(0, 'd'), 0u);
+  frame->SendMessage(WM_COMMAND, kDelete);
+  EXPECT_TRUE(recorder.shown.empty());
+
+  CInfoBox* box = AddCurrentBox();
+  frame->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar));
+  frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(schedule));
+  EXPECT_FALSE(Grayed(bar, kScheduleMenuPosition, MF_BYPOSITION));
+  EXPECT_EQ(doc->scheduleMenuState, 0);
+  EXPECT_FALSE(Grayed(schedule, kUpdateNow));
+  EXPECT_FALSE(Grayed(schedule, kRebuildNow));
+
+  // Choosing the delete item asks first; No keeps the box.
+  recorder.answers[3280] = IDNO;
+  UINT chosen = Choose(0, 'd');
+  EXPECT_FALSE(Grayed(file, kDelete));
+  ASSERT_EQ(chosen, static_cast<UINT>(kDelete));
+  frame->SendMessage(WM_COMMAND, chosen);
+  ASSERT_EQ(recorder.shown.size(), 1u);
+  EXPECT_EQ(recorder.shown[0], 3280u);
+  EXPECT_NE(recorder.texts[0].find("Box7"), std::string::npos);
+  EXPECT_EQ(doc->currentBox, box);
+
+  // A busy box: update now is greyed in the menu and its command does nothing.
+  box->record.Status = 2;
+  frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(schedule));
+  EXPECT_TRUE(Grayed(schedule, kUpdateNow));
+  recorder.shown.clear();
+  frame->SendMessage(WM_COMMAND, kUpdateNow);
+  EXPECT_TRUE(recorder.shown.empty());
+  box->record.Status = 3;
+}
+
+}  // namespace
+}  // namespace boxkeeper
