@@ -415,23 +415,23 @@ void CString::FormatMessageRaw(LPCSTR format, int count, ...) {
     if (*p >= '1' && *p <= '9') {
       int index = *p++ - '0';
       if (*p >= '0' && *p <= '9') index = index * 10 + (*p++ - '0');
-      std::string spec = "s";
+      std::string conversion = "s";
       if (*p == '!') {
         const char* end = strchr(p + 1, '!');
         if (end) {
-          spec.assign(p + 1, end);
+          conversion.assign(p + 1, end);
           p = end + 1;
         }
       }
       if (index > count) continue;
       long long word = words[static_cast<size_t>(index - 1)];
       CString piece;
-      std::string one = "%" + spec;
-      if (spec.find_first_of("sS") != std::string::npos) {
+      std::string one = "%" + conversion;
+      if (conversion.find_first_of("sS") != std::string::npos) {
         const char* text = reinterpret_cast<const char*>(static_cast<intptr_t>(word));
         piece.FormatRaw(one.c_str(), text ? text : "");
-      } else if (spec.find_first_of("cdiuxXo") != std::string::npos && spec.find("I64") == std::string::npos &&
-                 spec.find("ll") == std::string::npos) {
+      } else if (conversion.find_first_of("cdiuxXo") != std::string::npos && conversion.find("I64") == std::string::npos &&
+                 conversion.find("ll") == std::string::npos) {
         piece.FormatRaw(one.c_str(), static_cast<int>(word));
       } else {
         piece.FormatRaw(one.c_str(), word);

@@ -128,14 +128,14 @@ LRESULT TellHook(HWND dlg, FileDialog* f, UINT code, LPSTR file = nullptr) {
 }
 
 std::vector<std::string> Patterns(FileDialog* f) {
-  std::string spec = !f->typedPattern.empty() ? f->typedPattern
+  std::string patterns = !f->typedPattern.empty() ? f->typedPattern
                      : f->filter < static_cast<int>(f->filters.size()) ? f->filters[f->filter].second
                                                                         : std::string("*.*");
   std::vector<std::string> out;
   size_t start = 0;
-  while (start <= spec.size()) {
-    size_t end = spec.find(';', start);
-    std::string p = spec.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  while (start <= patterns.size()) {
+    size_t end = patterns.find(';', start);
+    std::string p = patterns.substr(start, end == std::string::npos ? std::string::npos : end - start);
     while (!p.empty() && p.front() == ' ') p.erase(p.begin());
     if (!p.empty()) out.push_back(p == "*.*" ? "*" : p);
     if (end == std::string::npos) break;
