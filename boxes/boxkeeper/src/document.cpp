@@ -7,6 +7,7 @@
 
 #include "autostart.h"
 #include "folders.h"
+#include "keeperdata/builderstore.h"
 #include "messages.h"
 #include "scheduler.h"
 #include "settings.h"
@@ -52,6 +53,15 @@ BEGIN_MESSAGE_MAP(CKVTLDBDoc, CDocument)
   ON_COMMAND(kStartScheduler, OnStartScheduler)
   ON_COMMAND(kStopScheduler, OnStopScheduler)
   ON_COMMAND(kRefresh, OnRefresh)
+  ON_COMMAND(kExportRegistration, OnExportRegistration)
+  ON_COMMAND(kImportRegistration, OnImportRegistration)
+  ON_COMMAND(kFromRegistration, OnFromRegistration)
+  ON_COMMAND(kOptions, OnOptions)
+  ON_COMMAND(kInternetOptions, OnInternetOptions)
+  ON_COMMAND(kHelpIndex, OnHelpIndex)
+  ON_COMMAND(kScreenHelp, OnScreenHelp)
+  ON_COMMAND(kHomePage, OnHomePage)
+  ON_COMMAND(kTutorial, OnTutorial)
   ON_UPDATE_COMMAND_UI_RANGE(kRelease, kFromRegistration, OnUpdateCommand)
   ON_UPDATE_COMMAND_UI_RANGE(kAddSourceKey, kRemoveSourceKey, OnUpdateCommand)
 END_MESSAGE_MAP()
@@ -248,6 +258,7 @@ bool CKVTLDBDoc::IsEnabled(UINT command, const ViewState& v) const {
       return true;
     }
     case kStartScheduler: return !SchedulerRuns() && !AnyBoxBusy();
+    case kTutorial: return keeperdata::TutorialEnabled();
   }
   return true;  // the commands that are always there
 }

@@ -21,7 +21,8 @@ enum Command : UINT {
   kSwitch = 32786, kAddSource = 32807, kAddSourceKey = 996, kRemoveSource = 32777, kRemoveSourceKey = 997,
   kChangeCollection = 32778, kRefresh = 32781, kScheduleList = 32791, kUpdateNow = 32787, kRebuildNow = 32788,
   kStopScheduler = 32790, kStartScheduler = 32792, kBrowsers = 32794, kLinkEditor = 32809, kMailPrograms = 32793,
-  kLogDefinitions = 32796, kInternetOptions = 32810, kAbout = 57664, kExit = 57665
+  kLogDefinitions = 32796, kInternetOptions = 32810, kAbout = 57664, kExit = 57665,
+  kOptions = 32798, kHelpIndex = 57670, kScreenHelp = 32800, kHomePage = 32801, kTutorial = 32811
 };
 
 // Where the keyboard focus is, as far as the enabling rules ask.
@@ -155,6 +156,16 @@ class CKVTLDBDoc : public CDocument {
   afx_msg void OnStopScheduler() { StopScheduler(); }
   afx_msg void OnRefresh() { Refresh(); }
   afx_msg void OnUpdateCommand(CCmdUI* ui);
+  // Registration-info file, options and support commands (dlg_port.cpp, dlg_options.cpp).
+  afx_msg void OnExportRegistration();
+  afx_msg void OnImportRegistration();
+  afx_msg void OnFromRegistration();
+  afx_msg void OnOptions();
+  afx_msg void OnInternetOptions();
+  afx_msg void OnHelpIndex();
+  afx_msg void OnScreenHelp();
+  afx_msg void OnHomePage();
+  afx_msg void OnTutorial();
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "keeperdata/logdefs.h"
 #include "messages.h"
 #include "sundries32/sundries32.h"
 #include "user/imm.h"
@@ -22,7 +23,6 @@ constexpr char kLogFolder[] = "SOFTWARE\\pellucrane\\boxkeeper\\Dialogs\\PCLog";
 constexpr char kBuildPrefs[] = "SOFTWARE\\pellucrane\\boxclock\\OVPREFS";
 constexpr char kMailers[] = "SOFTWARE\\Pellucrane\\boxkeeper\\Mailer";
 constexpr char kBrowsers[] = "SOFTWARE\\Pellucrane\\boxkeeper\\Browser";
-constexpr DWORD kLogTextLimit = 261;
 
 struct Key {
   HKEY h = nullptr;
@@ -81,16 +81,6 @@ int WriteFlags(HKEY root, const char* path, const NamedFlags& list) {
         ERROR_SUCCESS)
       return -1;
   return 0;
-}
-
-std::string LogKey(int number) { return std::string(kLogDefinitionsKey) + "\\" + std::to_string(number); }
-
-bool ReadLogText(HKEY key, const char* name, std::string* out) {
-  char buf[kLogTextLimit + 1] = {};
-  DWORD size = kLogTextLimit, type = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) != ERROR_SUCCESS) return false;
-  *out = buf;
-  return true;
 }
 
 bool SplitPath(const std::string& path, std::string* drive, std::string* folder, std::string* file) {
@@ -163,78 +153,54 @@ int WriteMailerList(const NamedFlags& list) { return WriteFlags(HKEY_CURRENT_USE
 int ReadBrowserList(NamedFlags* out) { return ReadFlags(HKEY_CURRENT_USER, kBrowsers, out); }
 int WriteBrowserList(const NamedFlags& list) { return WriteFlags(HKEY_CURRENT_USER, kBrowsers, list); }
 
+// The machine's one store of communication-log definitions is keeperdata's; these keep the
+// manager's own record form.
+namespace {
+
+CLogDefinition FromStore(const keeperdata::LogDefinition& d) {
+  CLogDefinition out;
+  out.number = d.number;
+  out.name = d.name;
+  out.extension = d.extension;
+  out.folder = d.folder;
+  out.cutter = d.cutter;
+  out.subfolders = static_cast<DWORD>(d.subFolder);
+  return out;
+}
+
+keeperdata::LogDefinition ToStore(const CLogDefinition& d) {
+  keeperdata::LogDefinition out;
+  out.number = d.number;
+  out.name = d.name;
+  out.extension = d.extension;
+  out.folder = d.folder;
+  out.cutter = d.cutter;
+  out.subFolder = static_cast<int>(d.subfolders);
+  return out;
+}
+
+}  // namespace
+
 int ReadLogDefinition(int number, CLogDefinition* out) {
-  Key key(OpenOrCreateKey(LogKey(number), KEY_READ, false));
-  if (!key || number < 0) return -1;
-  CLogDefinition d;
-  d.number = number;
-  ReadLogText(key.h, "Name", &d.name);
-  ReadLogText(key.h, "Extension", &d.extension);
-  ReadLogText(key.h, "Folder", &d.folder);
-  ReadLogText(key.h, "Cutter", &d.cutter);
-  DWORD type = 0, size = sizeof d.subfolders;
-  RegQueryValueExA(key.h, "SubFolder", nullptr, &type, reinterpret_cast<BYTE*>(&d.subfolders), &size);
-  *out = d;
+  keeperdata::LogDefinition d;
+  if (keeperdata::ReadLogDefinition(number, &d) != 0) return -1;
+  *out = FromStore(d);
   return 0;
 }
 
 int ReadLogDefinitions(std::vector<CLogDefinition>* out) {
   out->clear();
-  Key parent(OpenOrCreateKey(kLogDefinitionsKey, KEY_READ, false));
-  if (!parent) return -1;
-  for (DWORD i = 0;; ++i) {
-    char name[64] = {};
-    DWORD size = sizeof name;
-    LONG r = RegEnumKeyExA(parent.h, i, name, &size, nullptr, nullptr, nullptr, nullptr);
-    if (r == ERROR_NO_MORE_ITEMS) break;
-    char* end = nullptr;
-    long n = std::strtol(name, &end, 10);
-    CLogDefinition d;
-    if (r != ERROR_SUCCESS || *end || n < 0 || ReadLogDefinition(static_cast<int>(n), &d) != 0) continue;
-    out->push_back(d);
-  }
+  std::vector<keeperdata::LogDefinition> all;
+  if (keeperdata::ReadLogDefinitions(&all) != 0) return -1;
+  for (const keeperdata::LogDefinition& d : all) out->push_back(FromStore(d));
   return 0;
 }
 
-int StoreLogDefinition(int number, const CLogDefinition& d) {
-  if (number < 0) return -1;
-  Key key(OpenOrCreateKey(LogKey(number), KEY_WRITE, true));
-  if (!key) return -1;
-  bool ok = true;
-  const std::pair<const char*, const std::string*> texts[] = {
-      {"Name", &d.name}, {"Extension", &d.extension}, {"Folder", &d.folder}, {"Cutter", &d.cutter}};
-  for (const auto& [name, text] : texts)
-    ok = ok && RegSetValueExA(key.h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text->c_str()),
-                              static_cast<DWORD>(text->size() + 1)) == ERROR_SUCCESS;
-  ok = ok && RegSetValueExA(key.h, "SubFolder", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&d.subfolders),
-                            sizeof d.subfolders) == ERROR_SUCCESS;
-  return ok ? 0 : -1;
-}
+int StoreLogDefinition(int number, const CLogDefinition& d) { return keeperdata::StoreLogDefinition(number, ToStore(d)); }
 
-int AddLogDefinition(const CLogDefinition& definition) {
-  Key parent(OpenOrCreateKey(kLogDefinitionsKey, KEY_READ | KEY_WRITE, true));
-  if (!parent) return -1;
-  std::vector<long> used;
-  for (DWORD i = 0;; ++i) {
-    char name[64] = {};
-    DWORD size = sizeof name;
-    LONG r = RegEnumKeyExA(parent.h, i, name, &size, nullptr, nullptr, nullptr, nullptr);
-    if (r == ERROR_NO_MORE_ITEMS) break;
-    char* end = nullptr;
-    long n = std::strtol(name, &end, 10);
-    if (r == ERROR_SUCCESS && !*end && n >= 0) used.push_back(n);
-  }
-  std::sort(used.begin(), used.end());
-  used.erase(std::unique(used.begin(), used.end()), used.end());
-  int number = 0;
-  while (static_cast<size_t>(number) < used.size() && used[number] == number) ++number;
-  return StoreLogDefinition(number, definition) == 0 ? number : -1;
-}
+int AddLogDefinition(const CLogDefinition& definition) { return keeperdata::AddLogDefinition(ToStore(definition)); }
 
-int DeleteLogDefinition(int number) {
-  if (number < 0) return -1;
-  return RegDeleteTreeA(HKEY_LOCAL_MACHINE, LogKey(number).c_str()) == ERROR_SUCCESS ? 0 : -1;
-}
+int DeleteLogDefinition(int number) { return keeperdata::DeleteLogDefinition(number); }
 
 namespace {
 
