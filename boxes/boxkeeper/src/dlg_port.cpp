@@ -344,6 +344,9 @@ CDBImportNewDlg::CDBImportNewDlg(CKVTLDBDoc& doc, CWnd* parent)
 void CDBImportNewDlg::InitTemplate(HWND child) {
   child_ = child;
   ::CheckDlgButton(child, kBuildCheck, request.buildAtExit ? BST_CHECKED : BST_UNCHECKED);
+  // The box-detail dialog the button opens comes with the box dialogs; until then the button
+  // stays greyed rather than doing nothing.
+  if (HWND detail = ::GetDlgItem(child, kDetailButton)) ::EnableWindow(detail, FALSE);
 }
 
 bool CDBImportNewDlg::ReadFile(HWND fileDialog, const std::string& path) {

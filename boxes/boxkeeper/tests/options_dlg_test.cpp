@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "credcipher/credcipher.h"
@@ -278,6 +281,123 @@ TEST_F(InternetOptions, ChangedCacheFolderIsCheckedBeforeAnythingIsSaved) {
   const std::string state = FakeState();
   EXPECT_NE(state.find(" dir=D:\\NewCache "), std::string::npos) << state;
   EXPECT_NE(state.find(" mail=changed@example.com "), std::string::npos) << state;
+}
+
+TEST_F(InternetOptions, ProxyPageEnablesByModeAndTheManualDialogSavesBothProtocols) {
+  StoreActivePage(1);
+  bool manualInNone = true, manualInManual = false, urlInManual = true, urlInAuto = false;
+  std::string http, httpPort, ftpPort;
+  std::vector<UINT> reload;
+  DialogSteps steps({
+      [&] {
+        HWND sheet = DialogSteps::FindDialog("ｲﾝﾀｰﾈｯﾄｵﾌﾟｼｮﾝ");
+        ASSERT_TRUE(sheet);
+        HWND page = CurrentPage(sheet);
+        manualInNone = IsWindowEnabled(GetDlgItem(page, 1062));
+        DialogSteps::Check(page, 1128);
+        urlInAuto = IsWindowEnabled(GetDlgItem(page, 1132));
+        DialogSteps::Type(page, 1132, "file:///nowhere.pac");
+        DialogSteps::Click(page, 1133);
+        reload = rec.shown;
+        CheckDlgButton(page, 1128, BST_UNCHECKED);
+        DialogSteps::Check(page, 1127);
+        manualInManual = IsWindowEnabled(GetDlgItem(page, 1062));
+        urlInManual = IsWindowEnabled(GetDlgItem(page, 1132));
+        DialogSteps::Click(page, 1062);  // the next step runs in the manual dialog's loop
+      },
+      [&] {
+        HWND d = DialogSteps::FindDialog("ﾌﾟﾛｸｼの設定");
+        ASSERT_TRUE(d);
+        http = DialogSteps::TextOf(d, 1102);
+        httpPort = DialogSteps::TextOf(d, 1002);
+        ftpPort = DialogSteps::TextOf(d, 1003);
+        DialogSteps::Type(d, 1104, "ftp-proxy.example");
+        DialogSteps::Type(d, 1003, "2121");
+        DialogSteps::Type(d, 1106, "*.local");
+        DialogSteps::Click(d, IDOK);
+      },
+      [&] {
+        HWND sheet = DialogSteps::FindDialog("ｲﾝﾀｰﾈｯﾄｵﾌﾟｼｮﾝ");
+        ASSERT_TRUE(sheet);
+        DialogSteps::Click(sheet, IDOK);
+      },
+  });
+  RunInternetOptionsCommand();
+  ASSERT_EQ(steps.done(), 3u);
+  EXPECT_FALSE(manualInNone);
+  EXPECT_TRUE(urlInAuto);
+  EXPECT_EQ(reload, std::vector<UINT>{3289});
+  EXPECT_TRUE(manualInManual);
+  EXPECT_FALSE(urlInManual);
+  EXPECT_EQ(http, "proxy.example");
+  EXPECT_EQ(httpPort, "8080");
+  EXPECT_EQ(ftpPort, "80") << "a port not stored shows 80";
+  const std::string state = FakeState();
+  EXPECT_NE(state.find("proxy=1 "), std::string::npos) << state;
+  EXPECT_NE(state.find(" ftp=ftp-proxy.example:2121 "), std::string::npos) << state;
+  EXPECT_NE(state.find(" noproxy=*.local "), std::string::npos) << state;
+  EXPECT_NE(state.find(" auto=file:///nowhere.pac "), std::string::npos) << "the URL is saved as typed: " << state;
+}
+
+}  // namespace
+}  // namespace boxkeeper
+
+namespace boxkeeper {
+namespace {
+
+// A stand-in of the desktop's opener found along PATH, recording the one argument it got.
+struct FakeOpener {
+  FakeOpener() {
+    pel::testing::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + (bin / "opened.tmp") +
+                                                  "\"\nmv \"" + (bin / "opened.tmp") + "\" \"" + (bin / "opened") +
+                                                  "\"\n");
+    chmod((bin / "xdg-open").c_str(), 0700);
+    char path[4096] = {};
+    GetEnvironmentVariableA("PATH", path, sizeof path);
+    saved = path;
+    SetEnvironmentVariableA("PATH", (bin.path() + ":" + path).c_str());
+  }
+  ~FakeOpener() { SetEnvironmentVariableA("PATH", saved.c_str()); }
+  std::string Take(const std::string& name = "opened") {
+    for (int i = 0; i < 200 && access((bin / name).c_str(), F_OK) != 0; ++i) usleep(25000);
+    return access((bin / name).c_str(), F_OK) == 0 ? pel::testing::ReadFile(bin / name) : std::string();
+  }
+  pel::testing::ScratchDir bin{"opener"};
+  std::string saved;
+};
+
+TEST(SupportCommands, HomePageOpensTheStoredOrBuiltInAddress) {
+  SetRegistryRoots();
+  {
+    FakeOpener opener;
+    RunHomePageCommand();
+    EXPECT_EQ(opener.Take(), "https://www.pellucrane.example/");
+  }
+  testing::SetText("SOFTWARE\\Pellucrane\\Common\\HomePageURL", "LWHF", "http://www.example.jp/support/");
+  FakeOpener opener;
+  RunHomePageCommand();
+  EXPECT_EQ(opener.Take(), "http://www.example.jp/support/");
+}
+
+TEST(SupportCommands, TutorialIsEnabledByItsFileGroupAndStartsThePlayer) {
+  SetRegistryRoots();
+  CKVTLDBDoc doc;
+  const ViewState view;
+  EXPECT_FALSE(doc.IsEnabled(kTutorial, view)) << "no file-group value";
+  const char* group = "SOFTWARE\\Pellucrane\\Common\\SETUP\\FileGroupSelection";
+  for (DWORD v : {0u, 1u, 2u}) {
+    ASSERT_TRUE(WriteDword(group, "10807", v));
+    EXPECT_EQ(doc.IsEnabled(kTutorial, view), v == 1) << v;
+  }
+  RunTutorialCommand();  // no folder: nothing happens
+  FakeOpener place;
+  pel::testing::WriteFile(place.bin / "tutorialplayer.exe",
+                          "#!/bin/sh\necho started > \"" + (place.bin / "player.tmp") + "\"\nmv \"" +
+                              (place.bin / "player.tmp") + "\" \"" + (place.bin / "player") + "\"\n");
+  chmod((place.bin / "tutorialplayer.exe").c_str(), 0700);
+  testing::SetText("SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", "LwhfTheatre", place.bin.path());
+  RunTutorialCommand();
+  EXPECT_EQ(place.Take("player"), "started\n");
 }
 
 }  // namespace

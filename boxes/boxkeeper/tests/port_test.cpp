@@ -288,5 +288,48 @@ TEST_F(Port, CreateDialogRefusesAFileWithoutANameAndCreatesFromAGoodOne) {
   EXPECT_NE(reportText.find("情報ボックス名をAからA0に修正しました。"), std::string::npos) << reportText;
 }
 
+TEST_F(Port, ExportAndImportCommandsRunThroughTheirFileDialogs) {
+  CInfoBox* a = MakeBoxA();
+  ASSERT_NE(a, nullptr);
+  testing::SetText("SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", "Pllib32userLWHf", logFolder);
+  std::string initial, reportTitle, reportText;
+  DialogSteps exportSteps({
+      [&] {
+        HWND d = DialogSteps::FindDialog("登録情報の書き出し");
+        ASSERT_TRUE(d);
+        initial = DialogSteps::TextOf(d, edt1);
+        DialogSteps::Click(d, IDOK);
+      },
+      [&] {
+        HWND r = DialogSteps::FindDialog("登録情報の書き出し");
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(GetDlgItem(r, 1001)) << "the report follows an export that left out credentials";
+        reportText = DialogSteps::TextOf(r, 1001);
+        DialogSteps::Click(r, IDOK);
+      },
+  });
+  RunExportCommand(doc);
+  EXPECT_EQ(exportSteps.done(), 2u);
+  EXPECT_EQ(initial, "A.hfr") << "the box's folder and name";
+  const std::string file = std::string(a->record.Path) + "/A.hfr";
+  EXPECT_NE(pel::testing::ReadFile(file).find("[System]"), std::string::npos);
+  EXPECT_EQ(CountOf(reportText, keeperdata::RegistrationLog::MessageText(0)), 2) << reportText;
+  EXPECT_TRUE(rec.shown.empty());
+
+  CInfoBox* b = CreateNewBox(doc, "B", parent, 1, false);
+  ASSERT_NE(b, nullptr);
+  doc.SelectBox(b->id);
+  DialogSteps importSteps({[&] {
+    HWND d = DialogSteps::FindDialog("登録情報の取り込み");
+    ASSERT_TRUE(d);
+    DialogSteps::Type(d, edt1, file);
+    DialogSteps::Click(d, IDOK);
+  }});
+  RunImportCommand(doc);
+  EXPECT_EQ(importSteps.done(), 1u);
+  EXPECT_EQ(b->sources.size(), 7u) << "a clean import shows no report";
+  EXPECT_TRUE(rec.shown.empty());
+}
+
 }  // namespace
 }  // namespace boxkeeper

@@ -1,4 +1,5 @@
-// The machine's communication-log definitions: HKLM "SOFTWARE\Pellucrane\Common\logsnip\<n>",
+// The machine's one store of communication-log definitions (the manager and the registration-info
+// file both use it): HKLM "SOFTWARE\Pellucrane\Common\logsnip\<n>",
 // values Name, Extension, Folder, Cutter (strings with their zero) and SubFolder (DWORD).
 #pragma once
 
