@@ -73,7 +73,7 @@ void ShowOutcome(CKVTLDBDoc& doc, const PortOutcome& out, const char* title) {
 
 // ---- the box model as the file sees it
 
-keeperdata::PortBox ToPortBox(const CKVTLDBDoc& doc, const CInfoBox& box) {
+keeperdata::PortBox ToPortBox(const CInfoBox& box) {
   keeperdata::PortBox out;
   out.name = box.record.Name;
   out.language = box.record.Lang;
@@ -129,7 +129,6 @@ keeperdata::PortBox ToPortBox(const CKVTLDBDoc& doc, const CInfoBox& box) {
     p.oneOff = !s->listed;
     out.schedules.push_back(p);
   }
-  (void)doc;
   return out;
 }
 
@@ -181,7 +180,7 @@ bool BoxImportTarget::AddSource(const PortSource& p) {
 }
 
 std::vector<PortSchedule> BoxImportTarget::Schedules() const {
-  return ToPortBox(doc_, box_).schedules;
+  return ToPortBox(box_).schedules;
 }
 
 bool BoxImportTarget::AddSchedule(const PortSchedule& p) {
@@ -213,7 +212,7 @@ PortOutcome ExportCurrentBox(CKVTLDBDoc& doc, const std::string& path, const std
   log.BeginExport(box.record.Name, path);
   std::vector<keeperdata::LogDefinition> registered;
   keeperdata::ReadLogDefinitions(&registered);
-  return Outcome(keeperdata::ExportBox(ToPortBox(doc, box), registered, path, &log), log);
+  return Outcome(keeperdata::ExportBox(ToPortBox(box), registered, path, &log), log);
 }
 
 namespace {

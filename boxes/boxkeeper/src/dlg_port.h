@@ -12,7 +12,7 @@
 namespace boxkeeper {
 
 // The box as the file carries it: sources in the box's order, one-off runs marked.
-keeperdata::PortBox ToPortBox(const CKVTLDBDoc& doc, const CInfoBox& box);
+keeperdata::PortBox ToPortBox(const CInfoBox& box);
 
 // An import changes the open box (stored when the import ends) and the machine's
 // communication-log definitions.

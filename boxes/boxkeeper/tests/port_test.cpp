@@ -14,9 +14,11 @@
 #include "dlg_port.h"
 #include "document.h"
 #include "folders.h"
+#include "frame.h"
 #include "keeperdata/logdefs.h"
 #include "settings.h"
 #include "support.h"
+#include "user/menus.h"
 
 namespace boxkeeper {
 namespace {
@@ -329,6 +331,55 @@ TEST_F(Port, ExportAndImportCommandsRunThroughTheirFileDialogs) {
   EXPECT_EQ(importSteps.done(), 1u);
   EXPECT_EQ(b->sources.size(), 7u) << "a clean import shows no report";
   EXPECT_TRUE(rec.shown.empty());
+}
+
+}  // namespace
+}  // namespace boxkeeper
+
+namespace boxkeeper {
+namespace {
+
+// The running manager: the menu items are enabled now that their commands are carried out,
+// and a command sent to the main frame reaches its dialog.
+TEST(ManagerMenu, DialogCommandsAreEnabledAndOpenTheirDialogs) {
+  testing::Setup setup(pel::testing::TempFolder() + "/menu");
+  Recorder rec;
+  CKVTLDBApp app;
+  char line[] = "";
+  app.m_lpCmdLine = line;
+  ASSERT_TRUE(app.InitApplication());
+  ASSERT_TRUE(app.InitInstance());
+  auto* frame = DYNAMIC_DOWNCAST(CMainFrame, app.m_pMainWnd);
+  ASSERT_NE(frame, nullptr);
+  frame->KillTimer(1);
+  auto* doc = static_cast<CKVTLDBDoc*>(frame->GetActiveDocument());
+  const std::string parent = setup.base + "/p";
+  mkdir(parent.c_str(), 0700);
+  CInfoBox* box = CreateNewBox(*doc, "M", parent, 1, false);
+  ASSERT_NE(box, nullptr);
+  doc->SelectBox(box->id);
+
+  HMENU bar = ::GetMenu(frame->m_hWnd);
+  frame->UpdateMenuBar();
+  for (UINT id : {32815u, 32816u, 32817u, 32798u, 32810u, 57670u, 32800u, 32801u})
+    EXPECT_FALSE(GetMenuState(bar, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) << id;
+  EXPECT_TRUE(GetMenuState(bar, 32811, MF_BYCOMMAND) & MF_GRAYED) << "no tutorial installed";
+
+  const struct {
+    UINT command;
+    const char* caption;
+  } commands[] = {{32815, "登録情報の書き出し"}, {32816, "登録情報の取り込み"}, {32817, "登録情報から作成"},
+                  {32798, "ｵﾌﾟｼｮﾝ"}, {32810, "ｲﾝﾀｰﾈｯﾄｵﾌﾟｼｮﾝ"}};
+  for (const auto& c : commands) {
+    bool shown = false;
+    DialogSteps steps({[&] { shown = DialogSteps::FindDialog(c.caption) != nullptr; }});
+    frame->SendMessage(WM_COMMAND, c.command, 0);
+    EXPECT_TRUE(shown) << c.command;
+  }
+  EXPECT_TRUE(rec.shown.empty());
+  frame->SendMessage(WM_CLOSE);
+  app.ExitInstance();
+  pel::testing::RemoveTree(setup.base);
 }
 
 }  // namespace
