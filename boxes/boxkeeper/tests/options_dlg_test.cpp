@@ -255,12 +255,18 @@ TEST_F(InternetOptions, DialupEntryAndCredentialsAreSavedSealedForTheCollector) 
 
 TEST_F(InternetOptions, ChangedCacheFolderIsCheckedBeforeAnythingIsSaved) {
   StoreActivePage(2);
-  std::vector<UINT> firstOk, secondOk;
+  std::vector<UINT> actions, firstOk, secondOk;
   bool backOnCache = false;
   DialogSteps steps({[&] {
     HWND sheet = DialogSteps::FindDialog("ｲﾝﾀｰﾈｯﾄｵﾌﾟｼｮﾝ");
     ASSERT_TRUE(sheet);
     HWND cache = CurrentPage(sheet);
+    // The two cache actions run only after Yes.
+    rec.answers[3245] = IDYES, rec.answers[3246] = IDNO;
+    DialogSteps::Click(cache, 1116);
+    DialogSteps::Click(cache, 1117);
+    actions = rec.shown;
+    rec.shown.clear();
     DialogSteps::Type(cache, 1112, "");
     SendMessageA(sheet, PSM_SETCURSEL, 2, 0);
     DialogSteps::Type(CurrentPage(sheet), 1118, "changed@example.com");
@@ -275,12 +281,15 @@ TEST_F(InternetOptions, ChangedCacheFolderIsCheckedBeforeAnythingIsSaved) {
     DialogSteps::Click(sheet, IDOK);
   }});
   RunInternetOptionsCommand();
+  EXPECT_EQ(actions, (std::vector<UINT>{3245, 3246}));
   EXPECT_EQ(firstOk, std::vector<UINT>{3275});
   EXPECT_TRUE(backOnCache);
   EXPECT_EQ(secondOk, (std::vector<UINT>{3247, 3248}));
   const std::string state = FakeState();
   EXPECT_NE(state.find(" dir=D:\\NewCache "), std::string::npos) << state;
   EXPECT_NE(state.find(" mail=changed@example.com "), std::string::npos) << state;
+  EXPECT_NE(state.find(" actions=delete;"), std::string::npos) << state;
+  EXPECT_EQ(state.find("restore;"), std::string::npos) << state;
 }
 
 TEST_F(InternetOptions, ProxyPageEnablesByModeAndTheManualDialogSavesBothProtocols) {
