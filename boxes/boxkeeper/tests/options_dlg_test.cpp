@@ -58,7 +58,8 @@ DWORD StoredCacheSize() {
 
 TEST(OptionsDialog, FieldsChecksAndWhatOkStores) {
   SetRegistryRoots();
-  pel::testing::ScratchDir work("options");
+  pel::testing::ScratchDir work("options"), picked("picked");
+  std::string afterBrowse;
   Recorder rec;
   SchedulerStandIn scheduler;
   std::string shownCache;
@@ -84,6 +85,20 @@ TEST(OptionsDialog, FieldsChecksAndWhatOkStores) {
       DialogSteps::Click(d, IDOK);
       refusals.insert(refusals.end(), rec.shown.begin(), rec.shown.end());
     }
+    // The browse button's picker starts at the typed folder; a local folder is taken.
+    DialogSteps::Type(d, 1028, picked.path());
+    DialogSteps::Click(d, 1002);  // the next step runs in the picker's loop
+  },
+  [&] {
+    HWND picker = DialogSteps::FindDialog("フォルダの参照");
+    ASSERT_TRUE(picker);
+    DialogSteps::Click(picker, IDOK);
+  },
+  [&] {
+    HWND d = DialogSteps::FindDialog("ｵﾌﾟｼｮﾝ");
+    ASSERT_TRUE(d);
+    afterBrowse = DialogSteps::TextOf(d, 1028);
+    DialogSteps::Type(d, 1028, " " + work.path() + "\\ ");
     DialogSteps::Type(d, 1029, "txt, log\tcsv");
     DialogSteps::Type(d, 1004, "262136");
     rec.shown.clear();
@@ -91,7 +106,8 @@ TEST(OptionsDialog, FieldsChecksAndWhatOkStores) {
   }});
   CKVTLDBDoc doc;
   RunOptionsCommand(doc);
-  ASSERT_EQ(steps.done(), 1u);
+  ASSERT_EQ(steps.done(), 3u);
+  EXPECT_EQ(afterBrowse, picked.path());
   EXPECT_EQ(shownCache, "4096") << "a missing CacheSize shows 512 x 8";
   EXPECT_FALSE(okWhileEmpty);
   EXPECT_TRUE(okWithFolder);
