@@ -16,6 +16,7 @@
 #include "pel/testing.h"
 #include "sourcepage.h"
 #include "user/commctrl.h"
+#include "win32/path.h"
 #include "win32/registry.h"
 #include "win32/windows.h"
 
@@ -334,6 +335,51 @@ TEST_F(SourcePage, RemovingTheLastEntryDisablesRemoveDetailsAndNext) {
   EXPECT_FALSE(afterRemove[0] || afterRemove[1] || afterRemove[2]);
   EXPECT_TRUE(sheet.state.items[0].empty());
   EXPECT_TRUE(sheet.state.webOptions[0].empty());
+}
+
+TEST(FileSourcePage, FoldersOfTheFilePluginWithTheirSubfolderSetting) {
+  const std::string drive = pel::testing::TempFolder() + "/drive_q";
+  for (const char* d : {"", "/docs", "/docs/old"}) mkdir((drive + d).c_str(), 0700);
+  ASSERT_TRUE(pel::win32::SetDriveFolder('Q', drive));
+  const std::string plugin = "SOFTWARE\\Pellucrane\\Common\\HFPlugIn\\File\\Folders";
+  SetText(HKEY_LOCAL_MACHINE, plugin, "Path", pel::testing::BinPath("foldersource.dll"));
+  CHFWizSheet sheet;
+  sheet.state.kindUsed[2] = 1;
+  sheet.state.kind = kKindFile;
+  auto* page = new CHFWizSourcePage;
+  page->sheet = &sheet;
+  sheet.currentPage = page;
+  bool addOnComputer = true, addOnDocs = false, subfolderShown = false;
+  std::vector<std::string> list;
+  bool allRan = RunScript({{kFilePage,
+                            [&](HWND p) {
+                              addOnComputer = Enabled(p, 1015);
+                              ASSERT_NE(OpenPath(p, {"コンピュータ", "Q:", "docs"}), nullptr);
+                              addOnDocs = Enabled(p, 1015);
+                              Press(p, 1015);
+                              list = ListTexts(p, 1013, LB_GETCOUNT, LB_GETTEXT);
+                              Click(p, 1082);
+                            }},
+                           {kMethod,
+                            [&](HWND d) {
+                              subfolderShown = IsChecked(d, 1017);
+                              SetCheck(d, 1017, false);
+                              Press(d, IDOK);
+                            }},
+                           {kFilePage, [&](HWND p) { Click(p, IDCANCEL); }}},
+                          [&] { sheet.DoModal(); });
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\Common\\HFPlugIn");
+  pel::win32::SetDriveFolder('Q', "");
+  pel::testing::RemoveTree(drive);
+  ASSERT_TRUE(allRan);
+  EXPECT_FALSE(addOnComputer);  // the computer itself is no folder source
+  EXPECT_TRUE(addOnDocs);
+  EXPECT_EQ(list, std::vector<std::string>{"Q:\\docs"});
+  EXPECT_TRUE(subfolderShown);
+  ASSERT_EQ(sheet.state.items[2].size(), 1u);
+  EXPECT_EQ(sheet.state.items[2][0]->url, "file:///Q:/docs/");
+  EXPECT_EQ(sheet.state.items[2][0]->subfolders, 0);
+  EXPECT_TRUE(sheet.state.webOptions[2].empty());
 }
 
 namespace {
