@@ -427,8 +427,7 @@ void CHFWizSourcePage::DetailsWeb(int index) {
 void CHFWizSourcePage::DetailsMail(int index) {
   CBoxSource& item = *sheet->state.items[row_][index];
   std::string scheme = MailScheme(item.url);
-  DWORD accounts = tree_.model.GetExistOptionSet(scheme.c_str());
-  bool withAccount = accounts != 0 && accounts != 0xFFFFFFFFu;
+  bool withAccount = tree_.model.GetExistOptionSet(scheme.c_str()) != 0;
   std::unique_ptr<CHFWizMailDlg> dialog;
   if (withAccount) {
     auto account = std::make_unique<CHFWizMailAccountDlg>();

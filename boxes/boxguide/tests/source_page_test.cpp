@@ -382,6 +382,93 @@ TEST(FileSourcePage, FoldersOfTheFilePluginWithTheirSubfolderSetting) {
   EXPECT_TRUE(sheet.state.webOptions[2].empty());
 }
 
+TEST(MailSourcePage, MailersWithAccountDataGetTheAccountDialog) {
+  for (const char* m : {"mailsieve-imail.so", "mailsieve-netscape.so"})
+    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath(m)}), 0);
+  const std::string dsx = "SOFTWARE\\Pellucrane\\Common\\DSX\\Storage";
+  const std::string base = pel::testing::TempFolder();
+  struct Mailer {
+    const char* storage;
+    const char* clsid;
+    const char* name;
+    DWORD accounts;
+  };
+  for (const Mailer& m : {Mailer{"imail", "{7750D46A-88EC-11D2-96CD-00C04FCAAB31}", "Internet Mail", 1},
+                          Mailer{"netscape", "{7750D460-88EC-11D2-96CD-00C04FCAAB31}", "Netscape Mail", 0}}) {
+    const std::string key = dsx + "\\x-mail-" + m.storage;
+    SetText(HKEY_LOCAL_MACHINE, key + "\\CLSID", "", m.clsid);
+    SetText(HKEY_LOCAL_MACHINE, key, "MailerName", m.name);
+    SetDword(HKEY_LOCAL_MACHINE, key, "ExistOptionSet", m.accounts);
+  }
+  for (const std::string& d : {base + "/im", base + "/im/Mail", base + "/ns"}) mkdir(d.c_str(), 0700);
+  // Stores written by python3's mailbox module.
+  for (const std::string& box : {base + "/im/Mail/Inbox", base + "/ns/Inbox"})
+    ASSERT_EQ(pel::testing::RunProgram({"python3", "-c",
+                                        "import mailbox, sys\nfrom email.message import EmailMessage\n"
+                                        "box = mailbox.mbox(sys.argv[1])\nm = EmailMessage()\n"
+                                        "m['Subject'] = 'hi'\nm.set_content('text\\n')\nbox.add(m)\nbox.flush()\n",
+                                        box}),
+              0);
+  SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\mailreader\\imail", "StoreFolder", base + "/im");
+  SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\mailreader\\netscape", "StoreFolder", base + "/ns");
+
+  CHFWizSheet sheet;
+  sheet.state.kindUsed[1] = 1;
+  sheet.state.kind = kKindMail;
+  auto* page = new CHFWizSourcePage;
+  page->sheet = &sheet;
+  sheet.currentPage = page;
+  bool accountDialogFirst = false, accountDialogSecond = true;
+  std::vector<std::string> list;
+  bool allRan = RunScript(
+      {{"対話作成 - アイテムの選択(電子メール)",
+        [&](HWND p) {
+          ASSERT_NE(OpenPath(p, {"Internet Mail", "Mail", "Inbox"}), nullptr);
+          Press(p, 1015);
+          ASSERT_NE(OpenPath(p, {"Netscape Mail", "Inbox"}), nullptr);
+          Press(p, 1015);
+          list = ListTexts(p, 1013, LB_GETCOUNT, LB_GETTEXT);
+          SelectListEntry(p, 0);
+          Click(p, 1082);
+        }},
+       {kMethod,
+        [&](HWND d) {
+          accountDialogFirst = GetDlgItem(d, 1112) != nullptr;
+          Type(d, 1112, "alice");
+          Type(d, 1113, "s3cret");
+          SetCheck(d, 1096, true);  // "指定なし": no cutter
+          Press(d, 1096);
+          Press(d, IDOK);
+        }},
+       {"対話作成 - アイテムの選択(電子メール)",
+        [&](HWND p) {
+          SelectListEntry(p, 1);
+          Click(p, 1082);
+        }},
+       {kMethod,
+        [&](HWND d) {
+          accountDialogSecond = GetDlgItem(d, 1112) != nullptr;
+          SetCheck(d, 1017, false);
+          Press(d, IDCANCEL);
+        }},
+       {"対話作成 - アイテムの選択(電子メール)", [&](HWND p) { Click(p, IDCANCEL); }}},
+      [&] { sheet.DoModal(); });
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, dsx.c_str());
+  pel::testing::RemoveTree(base + "/im");
+  pel::testing::RemoveTree(base + "/ns");
+  ASSERT_TRUE(allRan);
+  EXPECT_EQ(list, (std::vector<std::string>{"Internet Mail : Mail : Inbox", "Netscape Mail : Inbox"}));
+  EXPECT_TRUE(accountDialogFirst);
+  EXPECT_FALSE(accountDialogSecond);
+  const auto& items = sheet.state.items[1];
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->userName, "alice");
+  EXPECT_EQ(items[0]->password, "s3cret");
+  EXPECT_EQ(items[0]->data, std::string("/NEWS \0", 7));
+  EXPECT_EQ(items[1]->subfolders, 1);  // Cancel changes nothing
+  EXPECT_TRUE(items[1]->data.empty());
+}
+
 namespace {
 
 // Runs one collection-method dialog over the wizard's resources.
