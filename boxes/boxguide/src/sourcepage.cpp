@@ -106,6 +106,19 @@ std::string OptionDataOfCutter(const std::string& cutter) { return "/NEWS " + cu
 
 // ---- tree
 
+BEGIN_MESSAGE_MAP(CHFWizSourceTree, CTreeCtrl)
+  ON_WM_RBUTTONDOWN()
+END_MESSAGE_MAP()
+
+void CHFWizSourceTree::OnRButtonDown(UINT, CPoint point) {
+  UINT flags = 0;
+  HTREEITEM item = HitTest(point, &flags);
+  if (item && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON))) {
+    SelectItem(item);
+    SetFocus();
+  }
+}
+
 void CHFWizSourceTree::Fill() {
   Clear();
   model.AddFromRegistry();
@@ -145,12 +158,6 @@ HTREEITEM CHFWizSourceTree::HandleOf(const CLWExtSourceTree::Item* item) const {
   if (!item) return nullptr;
   for (const auto& [handle, each] : items_)
     if (each == item) return handle;
-  return nullptr;
-}
-
-HTREEITEM CHFWizSourceTree::FindText(const std::string& text) const {
-  for (const auto& [handle, item] : items_)
-    if (item->text == text) return handle;
   return nullptr;
 }
 

@@ -39,8 +39,9 @@ class CHFWizSourceTree : public CTreeCtrl {
   void OnTreeNotify(NMHDR* header, LRESULT* result);
   CLWExtSourceTree::Item* ItemOf(HTREEITEM handle) const;
   HTREEITEM HandleOf(const CLWExtSourceTree::Item* item) const;
-  // The first item whose text is `text`, searched in the items shown so far.
-  HTREEITEM FindText(const std::string& text) const;
+  // A right press selects the item under the pointer; the tree's own handling does not run.
+  afx_msg void OnRButtonDown(UINT flags, CPoint point);
+  DECLARE_MESSAGE_MAP()
 
  private:
   HTREEITEM Insert(CLWExtSourceTree::Item* item, HTREEITEM parent);
