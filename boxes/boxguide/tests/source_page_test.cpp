@@ -317,6 +317,7 @@ TEST_F(SourcePage, RemovingTheLastEntryDisablesRemoveDetailsAndNext) {
   sheet.state.kindUsed[0] = 1;
   sheet.state.kind = kKindWeb;
   bool withEntry[3] = {}, afterRemove[3] = {true, true, true};
+  LRESULT removeIcon[2] = {}, addIcon = 0;
   const std::vector<std::string> folder = {"Netscape Communicator 4.7", "alice", "ﾌﾞｯｸﾏｰｸ (1)", "News (1)"};
   bool allRan =
       RunFrom(sheet, new CHFWizSourcePage, {{kWebPage, [&](HWND p) {
@@ -332,14 +333,22 @@ TEST_F(SourcePage, RemovingTheLastEntryDisablesRemoveDetailsAndNext) {
                                                pel::user::SetKeyDown(VK_CONTROL, false);
                                                const int ids[3] = {1016, 1082, 1001};
                                                for (int i = 0; i < 3; ++i) withEntry[i] = Enabled(p, ids[i]);
+                                 addIcon = SendDlgItemMessageA(p, 1015, BM_GETIMAGE, IMAGE_ICON, 0);
+                                 removeIcon[0] = SendDlgItemMessageA(p, 1016, BM_GETIMAGE, IMAGE_ICON, 0);
                                                // The Delete key in the list removes the selected entry.
                                                SendDlgItemMessageA(p, 1013, WM_KEYDOWN, VK_DELETE, 0);
                                                for (int i = 0; i < 3; ++i) afterRemove[i] = Enabled(p, ids[i]);
+                                 removeIcon[1] = SendDlgItemMessageA(p, 1016, BM_GETIMAGE, IMAGE_ICON, 0);
                                                Click(p, IDCANCEL);
                                              }}});
   ASSERT_TRUE(allRan);
   EXPECT_TRUE(withEntry[0] && withEntry[1] && withEntry[2]);
   EXPECT_FALSE(afterRemove[0] || afterRemove[1] || afterRemove[2]);
+  // The buttons show the enabled and the disabled pictures of their strips.
+  EXPECT_NE(addIcon, 0);
+  EXPECT_NE(removeIcon[0], 0);
+  EXPECT_NE(removeIcon[1], 0);
+  EXPECT_NE(removeIcon[0], removeIcon[1]);
   EXPECT_TRUE(sheet.state.items[0].empty());
   EXPECT_TRUE(sheet.state.webOptions[0].empty());
 }
