@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/gdi.h"
 #include "methods.h"
 #include "nsfixture.h"
 #include "pages.h"
@@ -480,8 +481,9 @@ TEST(MailSourcePage, MailersWithAccountDataGetTheAccountDialog) {
 
 namespace {
 
-// Drags a tree item with the mouse and lets it go at a point of the page.
-void DragTo(HWND page, HTREEITEM item, POINT drop) {
+// Drags a tree item with the mouse and lets it go at a point of the page; the cursor shown
+// just before.
+HCURSOR DragTo(HWND page, HTREEITEM item, POINT drop) {
   HWND tree = GetDlgItem(page, 1014);
   RECT r{};
   *reinterpret_cast<HTREEITEM*>(&r) = item;
@@ -490,7 +492,10 @@ void DragTo(HWND page, HTREEITEM item, POINT drop) {
   SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
   SendMessageA(tree, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 10, y + 10));
   SendMessageA(page, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(drop.x, drop.y));
+  HCURSOR shown = SetCursor(nullptr);  // reads the cursor the page set
+  SetCursor(shown);
   SendMessageA(page, WM_LBUTTONUP, 0, MAKELPARAM(drop.x, drop.y));
+  return shown;
 }
 
 POINT ListCentre(HWND page) {
@@ -508,6 +513,7 @@ TEST_F(SourcePage, LinkCollectionTakesReadersWithLinkAndDropsOnTheList) {
   CHFWizSheet sheet;
   std::vector<std::string> afterMiss, afterDrop;
   bool detailsForBookmark = false;
+  HCURSOR overList = nullptr;
   const std::vector<std::string> bookmark = {"Netscape Communicator 4.7", "alice", "ﾌﾞｯｸﾏｰｸ (1)", "News (1)", "A"};
   bool allRan = RunFrom(sheet, new CHFWizStartPage,
                         {{kStart,
@@ -522,7 +528,7 @@ TEST_F(SourcePage, LinkCollectionTakesReadersWithLinkAndDropsOnTheList) {
                             ASSERT_NE(a, nullptr);
                             DragTo(p, a, POINT{2, 2});  // let go beside the list
                             afterMiss = ListTexts(p, 1013, LB_GETCOUNT, LB_GETTEXT);
-                            DragTo(p, a, ListCentre(p));
+                            overList = DragTo(p, a, ListCentre(p));
                             afterDrop = ListTexts(p, 1013, LB_GETCOUNT, LB_GETTEXT);
                             detailsForBookmark = Enabled(p, 1082);
                             Click(p, 1002);  // back to the start page
@@ -530,6 +536,8 @@ TEST_F(SourcePage, LinkCollectionTakesReadersWithLinkAndDropsOnTheList) {
                          {kStart, [&](HWND p) { Click(p, IDCANCEL); }}});
   ASSERT_TRUE(allRan);
   EXPECT_TRUE(afterMiss.empty());
+  EXPECT_NE(overList, nullptr);  // the wizard's drop cursor, not the arrow
+  EXPECT_NE(overList, LoadCursorA(nullptr, IDC_ARROW));
   ASSERT_EQ(afterDrop.size(), 1u);
   EXPECT_TRUE(detailsForBookmark);
   EXPECT_EQ(sheet.state.mode, 0);
