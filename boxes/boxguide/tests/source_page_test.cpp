@@ -206,7 +206,7 @@ TEST_F(SourcePage, BookmarksPickedFromTheReaderWithTheirCollectionMethods) {
   struct Seen {
     bool addAtFirst = true, nextAtFirst = true, detailsForFolder = false, detailsForSite = true;
     std::vector<std::string> list, listAfterEdit, filesList, listAfterBack;
-    bool subfolderShown = false, nextOnFiles = true;
+    bool subfolderShown = false, nextOnFiles = true, okWithoutName = true;
     std::string level, siteName, message;
   } seen;
   const std::vector<std::string> folder = {"Netscape Communicator 4.7", "alice", "ﾌﾞｯｸﾏｰｸ (1)", "News (1)"};
@@ -227,12 +227,13 @@ TEST_F(SourcePage, BookmarksPickedFromTheReaderWithTheirCollectionMethods) {
                             seen.nextAtFirst = Enabled(page, 1001);
                             ASSERT_NE(OpenPath(page, folder), nullptr);
                             Press(page, 1015);
-                            Press(page, 1015);  // the same folder again replaces the first
                             seen.detailsForFolder = Enabled(page, 1082);
                             ASSERT_NE(OpenPath(page, bookmark), nullptr);
                             Press(page, 1015);
+                            ASSERT_NE(OpenPath(page, folder), nullptr);
+                            Press(page, 1015);  // the same folder again: moved to the end
                             seen.list = ListTexts(page, 1013, LB_GETCOUNT, LB_GETTEXT);
-                            SelectListEntry(page, 0);
+                            SelectListEntry(page, 1);
                             Click(page, 1082);
                           }},
                          {kMethod,
@@ -246,12 +247,15 @@ TEST_F(SourcePage, BookmarksPickedFromTheReaderWithTheirCollectionMethods) {
                           }},
                          {kWebPage,
                           [&](HWND page) {
-                            SelectListEntry(page, 1);
+                            SelectListEntry(page, 0);
                             seen.detailsForSite = Enabled(page, 1082);
                             Click(page, 1082);
                           }},
                          {kMethod,
                           [&](HWND dialog) {
+                            Type(dialog, 1105, "");
+                            seen.okWithoutName = Enabled(dialog, IDOK);
+                            Type(dialog, 1105, "A");
                             Type(dialog, 1106, "https://127.0.0.1:9/a");
                             Click(dialog, IDOK);
                           }},
@@ -287,29 +291,30 @@ TEST_F(SourcePage, BookmarksPickedFromTheReaderWithTheirCollectionMethods) {
   EXPECT_TRUE(seen.detailsForFolder);
   EXPECT_TRUE(seen.detailsForSite);
   ASSERT_EQ(seen.list.size(), 2u);
-  EXPECT_NE(seen.list[0].find("News"), std::string::npos) << seen.list[0];
+  EXPECT_NE(seen.list[1].find("News"), std::string::npos) << seen.list[1];
+  EXPECT_FALSE(seen.okWithoutName);
   EXPECT_TRUE(seen.subfolderShown);
   EXPECT_EQ(seen.level, "99");
   EXPECT_EQ(seen.message, "URLに使用できない文字を使用しました。");
-  EXPECT_EQ(seen.listAfterEdit, (std::vector<std::string>{seen.list[0], "Site A"}));
+  EXPECT_EQ(seen.listAfterEdit, (std::vector<std::string>{"Site A", seen.list[1]}));
   EXPECT_TRUE(seen.filesList.empty());
   EXPECT_FALSE(seen.nextOnFiles);
   EXPECT_EQ(seen.listAfterBack, seen.listAfterEdit);
 
-  // What the page left in the sheet for the finish: the folder, then the edited site.
+  // What the page left in the sheet for the finish: the edited site, then the folder.
   const WizState& s = sheet.state;
   ASSERT_EQ(s.items[0].size(), 2u);
   ASSERT_EQ(s.webOptions[0].size(), 2u);
-  EXPECT_EQ(s.items[0][0]->url, "x-Bookmark-NS4:///alice\nNews");
-  EXPECT_EQ(s.items[0][0]->subfolders, 0);
-  EXPECT_EQ(s.webOptions[0][0]->type, 2);
-  EXPECT_EQ(s.webOptions[0][0]->level, 99);
-  EXPECT_TRUE(s.webOptions[0][0]->Has(CWebSourceOptions::kSearchAll));
-  EXPECT_EQ(s.items[0][1]->name, "Site A");
-  EXPECT_EQ(s.items[0][1]->url, "ftp://127.0.0.1:9/a");
+  EXPECT_EQ(s.items[0][1]->url, "x-Bookmark-NS4:///alice\nNews");
   EXPECT_EQ(s.items[0][1]->subfolders, 0);
-  EXPECT_EQ(s.webOptions[0][1]->type, 1);
-  EXPECT_FALSE(s.webOptions[0][1]->Has(CWebSourceOptions::kSearchAll));
+  EXPECT_EQ(s.webOptions[0][1]->type, 2);
+  EXPECT_EQ(s.webOptions[0][1]->level, 99);
+  EXPECT_TRUE(s.webOptions[0][1]->Has(CWebSourceOptions::kSearchAll));
+  EXPECT_EQ(s.items[0][0]->name, "Site A");
+  EXPECT_EQ(s.items[0][0]->url, "ftp://127.0.0.1:9/a");
+  EXPECT_EQ(s.items[0][0]->subfolders, 0);
+  EXPECT_EQ(s.webOptions[0][0]->type, 1);
+  EXPECT_FALSE(s.webOptions[0][0]->Has(CWebSourceOptions::kSearchAll));
   EXPECT_TRUE(s.items[2].empty());
 }
 
