@@ -401,6 +401,40 @@ TEST(FileSourcePage, FoldersOfTheFilePluginWithTheirSubfolderSetting) {
   EXPECT_TRUE(sheet.state.webOptions[2].empty());
 }
 
+TEST(FileSourcePage, NetworkFoldersAskForTheirAccount) {
+  CHFWizSheet sheet;
+  sheet.state.kindUsed[2] = 1;
+  sheet.state.kind = kKindFile;
+  // Chosen on an earlier visit: shown again, and a share gets the account dialog.
+  auto share = std::make_unique<CBoxSource>();
+  share->name = "\\\\srv\\docs";
+  share->url = "file:////srv/docs/";
+  share->subfolders = 1;
+  sheet.state.items[2].push_back(std::move(share));
+  std::vector<std::string> list;
+  bool accountDialog = false;
+  bool allRan = RunFrom(sheet, new CHFWizSourcePage,
+                        {{kFilePage,
+                          [&](HWND p) {
+                            list = ListTexts(p, 1013, LB_GETCOUNT, LB_GETTEXT);
+                            Click(p, 1082);
+                          }},
+                         {kMethod,
+                          [&](HWND d) {
+                            accountDialog = GetDlgItem(d, 1113) != nullptr;
+                            Type(d, 1112, "bob");
+                            Type(d, 1113, "pw");
+                            Press(d, IDOK);
+                          }},
+                         {kFilePage, [&](HWND p) { Click(p, IDCANCEL); }}});
+  ASSERT_TRUE(allRan);
+  EXPECT_EQ(list, std::vector<std::string>{"\\\\srv\\docs"});
+  EXPECT_TRUE(accountDialog);
+  EXPECT_EQ(sheet.state.items[2][0]->userName, "bob");
+  EXPECT_EQ(sheet.state.items[2][0]->password, "pw");
+  EXPECT_EQ(sheet.state.items[2][0]->subfolders, 1);
+}
+
 TEST(MailSourcePage, MailersWithAccountDataGetTheAccountDialog) {
   for (const char* m : {"mailsieve-imail.so", "mailsieve-netscape.so"})
     ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath(m)}), 0);
