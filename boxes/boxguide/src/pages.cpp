@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "schedule.h"
+#include "sourcepage.h"
 
 #include "gdi/gdi.h"
 #include "paintkit/paintkit.h"
@@ -262,6 +263,8 @@ CHFWizPage* MakeCreationPage(Page page) {
   switch (page) {
     case Page::Start:
       return new CHFWizStartPage;
+    case Page::Source:
+      return new CHFWizSourcePage;
     case Page::Schedule:
       return new CHFWizSchedulePage;
     default:

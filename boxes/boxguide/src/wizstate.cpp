@@ -39,6 +39,18 @@ Page PageOfKind(int kind) { return kind == kKindLog ? Page::Log : Page::Source; 
 
 WizState::WizState() : defaultDataFolder(ReadDefaultDataFolder()) {}
 
+void WipeSecret(std::string& secret) {
+  volatile char* p = secret.data();
+  for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+  secret.clear();
+}
+
+WizState::~WizState() {
+  for (auto& row : items)
+    for (auto& item : row)
+      if (item) WipeSecret(item->userName), WipeSecret(item->password);
+}
+
 std::string ReadDefaultDataFolder() {
   std::string folder = "C:\\Vorn\\LWDATA";
   HKEY key = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model.h"
 #include "user/types.h"
 #include "win32/types.h"
 
@@ -16,14 +17,18 @@ enum SourceKind : short { kKindNone = 0, kKindWeb = 1, kKindMail = 2, kKindFile 
 constexpr int kRowCount = 5;
 constexpr int kLinkRow = 4;
 
-// The source records of the box model are not needed for the page flow: the lists only own
-// opaque items here, destroyed with the state.
-struct WizItem {
-  virtual ~WizItem() = default;
-};
+using boxkeeper::CBoxSource;
+using boxkeeper::CWebSourceOptions;
+
+// Overwrites a secret before its memory is given back.
+void WipeSecret(std::string& secret);
 
 struct WizState {
   WizState();
+  // Wipes the user names and passwords the chosen sources carry.
+  ~WizState();
+  WizState(WizState&&) = default;
+  WizState& operator=(WizState&&) = default;
 
   std::string lastLogFolder;
   std::string defaultDataFolder;
@@ -40,8 +45,10 @@ struct WizState {
   int showWelcome = 1;
   int kindUsed[4] = {0, 0, 0, 0};
   int treeKindByRow[3] = {2, 3, 1};
-  std::vector<std::unique_ptr<WizItem>> items[kRowCount];
-  std::vector<std::unique_ptr<WizItem>> webOptions[kRowCount];
+  // The chosen sources by row; rows 0 and 4 hold one web options record per item, at the
+  // item's position.
+  std::vector<std::unique_ptr<CBoxSource>> items[kRowCount];
+  std::vector<std::unique_ptr<CWebSourceOptions>> webOptions[kRowCount];
   std::vector<std::string> logFolders, logExtensions;
   RECT pageRect{0, 0, 0, 0};
 };
