@@ -1,0 +1,333 @@
+// The manager's windows as the application makes them, on boxes written to the registry as the
+// wizard and the scheduler write them: the box icons and the info bar as drawn (and dumped as a
+// PNG), the offer to start the scheduler at the first show, the source view's WWW tab over the
+// real Netscape reader, a box another writer adds appearing through the poll, the link editor's
+// events reloading the tree, and the splitter's drag limits.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <string>
+
+#include "boxregistry/boxregistry.h"
+#include "frame.h"
+#include "gdi/gdi.h"
+#include "nsprofile.h"
+#include "settings.h"
+#include "sourceview.h"
+#include "support.h"
+#include "view.h"
+
+namespace boxkeeper {
+namespace {
+
+using testing::Recorder;
+
+void Drain() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+// Pumps messages (timers included) until `done` or 15 s have passed.
+template <typename F>
+bool PumpUntil(F done) {
+  const DWORD start = GetTickCount();
+  while (!done() && GetTickCount() - start < 15000) {
+    Drain();
+    Sleep(20);
+  }
+  return done();
+}
+
+COLORREF Pixel(HWND h, int x, int y) {
+  InvalidateRect(h, nullptr, TRUE);
+  UpdateWindow(h);
+  HDC dc = GetDC(h);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(h, dc);
+  return c;
+}
+
+// The colour make_bitmaps.py gives box icon i.
+COLORREF BoxColour(int i) {
+  static const int base[13][3] = {{200, 200, 200}, {120, 160, 220}, {250, 200, 40}, {220, 40, 40}, {140, 140, 140},
+                                  {40, 120, 220},  {40, 60, 200},   {250, 150, 40}, {200, 60, 120}, {90, 90, 90},
+                                  {60, 180, 180},  {40, 140, 140},  {170, 120, 220}};
+  const int* c = base[i % 13];
+  return i >= 13 ? RGB(c[0] / 2, c[1] / 2, c[2] / 2) : RGB(c[0], c[1], c[2]);
+}
+
+void StoreBox(DWORD id, const char* name, int status, int lang, PlTime32 created = -1) {
+  DBRecord r = {};
+  std::snprintf(r.Name, sizeof r.Name, "%s", name);
+  std::snprintf(r.Path, sizeof r.Path, "D:\\P\\%s", name);
+  r.Inuse = 1, r.Lang = lang, r.Status = status;
+  r.Create = created, r.LastUpdate = -1, r.LastRefresh = -1;
+  ASSERT_EQ(PlLWSL_DBStoreToRegistry(id, &r), 0);
+}
+
+int AutostartEntries() {
+  int n = 0;
+  if (DIR* d = opendir((std::string(getenv("XDG_CONFIG_HOME")) + "/autostart").c_str())) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+class Windows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "JST-9", 1);
+    tzset();
+    SetRegistryRoots();
+    recorder.answers[3211] = IDNO;
+    // A run before this one in the same process may have closed with the source column shown.
+    WriteDword("SOFTWARE\\Pellucrane\\boxkeeper\\View", "InfoViewMode", 0);
+  }
+  void TearDown() override {
+    if (app.m_pMainWnd) app.m_pMainWnd->SendMessage(WM_CLOSE);
+    app.ExitInstance();
+    Drain();
+    testing::StopSchedulerProgram();
+  }
+  // The three boxes of the fixture: never built and empty, built with a schedule, and an
+  // English box built and edited by nobody since.
+  void ThreeBoxes() {
+    StoreBox(1, "Alpha", 1, 1);
+    StoreBox(2, "Beta", 3, 1, 1767225600);  // 2026-01-01 00:00:00 UTC
+    StoreBox(3, "Gamma", 17, 2);
+    ScdRecord s = {};
+    s.Status = 1, s.EndCode = -1, s.Database = 2, s.ExecKind = kExecUpdate, s.Type = kScdDaily;
+    s.DateTime = 1767225600 + 86400, s.DayOfWeek = -1, s.StartDT = -1;
+    ASSERT_EQ(PlLWSL_ScdStoreToRegistry(41, &s), 0);
+  }
+  void Start() {
+    ASSERT_TRUE(app.InitApplication());
+    ASSERT_TRUE(app.InitInstance());
+    frame = DYNAMIC_DOWNCAST(CMainFrame, app.m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    view = frame->BoxView();
+    source = frame->SourceView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(source, nullptr);
+    doc = view->GetDocument();
+    ASSERT_NE(doc, nullptr);
+  }
+  int RowOf(const char* name) {
+    for (const auto& [id, box] : doc->boxes)
+      if (std::string(box->record.Name) == name) {
+        LVFINDINFOA f{LVFI_PARAM, nullptr, id, {}, 0};
+        return view->BoxList().FindItem(&f);
+      }
+    return -1;
+  }
+
+  Recorder recorder;
+  CKVTLDBApp app;
+  CMainFrame* frame = nullptr;
+  CKVTLDBView* view = nullptr;
+  CSourceTreeView* source = nullptr;
+  CKVTLDBDoc* doc = nullptr;
+};
+
+TEST_F(Windows, BoxIconsAndTheInfoBarAsDrawn) {
+  ThreeBoxes();
+  Start();
+  CListCtrl& boxes = view->BoxList();
+  ASSERT_EQ(boxes.GetItemCount(), 3);
+  // Sorted by name; each row drawn with its status icon: 0 empty, 6 built with a schedule, and
+  // 5 + 13 for the English box built without one.
+  const struct {
+    const char* name;
+    int row, icon;
+  } rows[] = {{"Alpha", 0, 0}, {"Beta", 1, 6}, {"Gamma", 2, 18}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(RowOf(r.name), r.row) << r.name;
+    CInfoBox* box = doc->boxes[static_cast<int>(boxes.GetItemData(r.row))].get();
+    EXPECT_EQ(BoxIconIndex(*box), r.icon) << r.name;
+    RECT icon{LVIR_ICON, 0, 0, 0};
+    ASSERT_TRUE(boxes.GetItemRect(r.row, &icon, LVIR_ICON));
+    const int cx = (icon.left + icon.right) / 2, cy = icon.top + 2 + 16;
+    EXPECT_EQ(Pixel(boxes.m_hWnd, cx, cy), BoxColour(r.icon)) << r.name;
+  }
+
+  // Selecting Beta makes it current; the info bar shows its state and creation time.
+  CBoxInfoBar& bar = view->InfoBar();
+  view->SelectRow(boxes, 1);
+  ASSERT_NE(doc->currentBox, nullptr);
+  EXPECT_EQ(std::string(doc->currentBox->record.Name), "Beta");
+  ASSERT_EQ(bar.Box(), doc->currentBox);
+  EXPECT_EQ(InfoBarText(*bar.Box()), "状態:作成済  作成日時:2026/01/01 09:00:00");
+  EXPECT_TRUE(bar.Button().IsWindowEnabled());
+  // The text is drawn from x 72 on: ink there, none once the bar shows no box.
+  auto ink = [&] {
+    int n = 0;
+    HWND h = bar.m_hWnd;
+    InvalidateRect(h, nullptr, TRUE);
+    UpdateWindow(h);
+    HDC dc = GetDC(h);
+    for (int x = 72; x < 300; ++x)
+      for (int y = 5; y < 20; ++y) n += GetPixel(dc, x, y) != GetSysColor(COLOR_BTNFACE);
+    ReleaseDC(h, dc);
+    return n;
+  };
+  EXPECT_GT(ink(), 50);
+
+  pel::testing::ScratchDir dir("boxkeeper-windows");
+  const std::string png = dir / "boxkeeper.png";
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(frame->m_hWnd, png));
+  EXPECT_EQ(pel::testing::ReadFile(png).substr(1, 3), "PNG");
+
+  bar.ClearBox(TRUE);
+  EXPECT_EQ(ink(), 0);
+  EXPECT_FALSE(bar.Button().IsWindowEnabled());
+}
+
+// The offer at the first show, with the real scheduler program: Yes writes the one autostart
+// entry and starts it; No writes and starts nothing.
+TEST_F(Windows, FirstShowAsksAndNoStartsNothing) {
+  recorder.answers[3211] = IDNO;
+  Start();
+  ASSERT_FALSE(recorder.shown.empty());
+  EXPECT_EQ(recorder.shown[0], 3211u);
+  EXPECT_FALSE(SchedulerRuns());
+  EXPECT_EQ(AutostartEntries(), 0);
+}
+
+TEST_F(Windows, FirstShowAsksAndYesStartsTheScheduler) {
+  recorder.answers[3211] = IDYES;
+  Start();
+  ASSERT_FALSE(recorder.shown.empty());
+  EXPECT_EQ(recorder.shown[0], 3211u);
+  EXPECT_TRUE(SchedulerRuns());
+  EXPECT_EQ(AutostartEntries(), 1);
+}
+
+class WithReader : public Windows {
+ protected:
+  void SetUp() override {
+    Windows::SetUp();
+    base = pel::testing::TempFolder();
+    treetest::WriteNetscapeProfile(base);
+    treetest::RegisterReader("NS4", "Netscape Communicator", "browsenotes-netscape.dll", 0);
+  }
+  void TearDown() override {
+    Windows::TearDown();
+    treetest::RemoveNetscapeProfile(base);
+  }
+  std::string base;
+};
+
+TEST_F(WithReader, WwwTabShowsTheReaderAndThePollFindsANewBox) {
+  ThreeBoxes();
+  Start();
+  EXPECT_FALSE(frame->IsSourceColumnShown());
+  frame->SendMessage(WM_COMMAND, 32804);
+  ASSERT_TRUE(frame->IsSourceColumnShown());
+  EXPECT_EQ(source->GetSourceKind(), 0);
+  CLWExtTreeCtrl& tree = source->Tree(0);
+  EXPECT_TRUE(tree.IsWindowVisible());
+  HTREEITEM root = tree.GetRootItem();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(tree.GetItemText(root), "Netscape Communicator 4.7");
+  HTREEITEM alice = tree.GetChildItem(root);
+  ASSERT_NE(alice, nullptr);
+  EXPECT_EQ(tree.GetItemText(tree.GetChildItem(alice)), "\x01");
+  // Expanding through the window: the view hands the notification to the tree.
+  tree.Expand(alice, TVE_EXPAND);
+  HTREEITEM bookmarks = tree.GetChildItem(alice);
+  ASSERT_NE(bookmarks, nullptr);
+  EXPECT_EQ(tree.GetItemText(bookmarks), "ﾌﾞｯｸﾏｰｸ (2)");
+  tree.SelectItem(bookmarks);
+  EXPECT_TRUE(source->CanAddSelection());
+  // The other tabs: the file tab stays empty (no file plug-in is registered), the log tab lists.
+  source->SetSourceKind(2);
+  EXPECT_EQ(source->Tree(2).GetRootItem(), nullptr);
+  EXPECT_FALSE(tree.IsWindowVisible());
+  source->SetSourceKind(0);
+
+  // Another writer adds a box; the running poll shows it without anything else happening.
+  StoreBox(9, "Delta", 1, 1);
+  ASSERT_TRUE(PumpUntil([&] { return view->BoxList().GetItemCount() == 4; }));
+  EXPECT_EQ(RowOf("Delta"), 2);  // sorted by name
+}
+
+TEST_F(WithReader, LinkEditorChangeReloadsTheTreeAndExitForgetsIt) {
+  Start();
+  source->SetSourceKind(1);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  std::string line = "\"" + pel::testing::BinPath("boxkeeper_linkeditor") + "\" 200 change 3000 exit";
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  // The change: the editor found through "linkshelf ProcID", the WWW tab shown and filled anew.
+  ASSERT_TRUE(PumpUntil([&] { return doc->linkEditorProcess != nullptr; }));
+  EXPECT_EQ(source->GetSourceKind(), 0);
+  ASSERT_NE(source->Tree(0).GetRootItem(), nullptr);
+  EXPECT_EQ(source->Tree(0).GetItemText(source->Tree(0).GetRootItem()), "Netscape Communicator 4.7");
+  // The exit: the process is forgotten.
+  EXPECT_TRUE(PumpUntil([&] { return doc->linkEditorProcess == nullptr; }));
+  EXPECT_EQ(doc->linkEditorStarted, 0);
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+}
+
+// The frame's layout: the source view's controls where the layout puts them, and a drag of the
+// splitter bar kept at 200 pixels on the left and snapping shut at the right edge.
+TEST_F(Windows, SourceViewLayoutAndSplitterDrag) {
+  Start();
+  frame->MoveWindow(0, 0, 900, 600);
+  frame->SendMessage(WM_COMMAND, 32804);
+  ASSERT_TRUE(frame->IsSourceColumnShown());
+  CRect client;
+  source->GetClientRect(&client);
+  RECT add{}, remove{};
+  source->AddButton().GetWindowRect(&add);
+  source->RemoveButton().GetWindowRect(&remove);
+  source->ScreenToClient(&add);
+  source->ScreenToClient(&remove);
+  const int x = (8 - 2 * GetSystemMetrics(SM_CXBORDER) - GetSystemMetrics(SM_CXDLGFRAME)) / 2;
+  EXPECT_EQ(add.left, x);
+  EXPECT_EQ(add.right - add.left, 48);
+  EXPECT_EQ(add.bottom - add.top, 42);
+  EXPECT_EQ(add.bottom, client.Height() / 2 - 3);
+  EXPECT_EQ(remove.top, client.Height() / 2 + 3);
+  RECT tabs{};
+  source->Tabs().GetWindowRect(&tabs);
+  source->ScreenToClient(&tabs);
+  EXPECT_EQ(tabs.left, 56);
+  EXPECT_EQ(source->Tabs().GetItemCount(), 4);
+
+  CSpritterWndHFDB& split = frame->Splitter();
+  CRect area;
+  split.GetClientRect(&area);
+  auto leftWidth = [&] {
+    int current = 0, minimum = 0;
+    split.GetColumnInfo(0, current, minimum);
+    return current;
+  };
+  auto drag = [&](int to) {
+    const int bar = leftWidth() + 2;
+    split.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(bar, 10));
+    split.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, 10));
+    split.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to, 10));
+  };
+  drag(50);
+  EXPECT_EQ(leftWidth(), 200);
+  drag(area.Width() - 150);  // the right column would be under 200: it keeps 200
+  EXPECT_EQ(leftWidth(), area.Width() - split.m_cxSplitter - 200);
+  EXPECT_TRUE(frame->IsSourceColumnShown());
+  drag(area.Width() - 2);  // at the edge: it snaps shut
+  EXPECT_FALSE(frame->IsSourceColumnShown());
+  // The command shows it again at the width it had before the drag closed it.
+  frame->SendMessage(WM_COMMAND, 32804);
+  EXPECT_TRUE(frame->IsSourceColumnShown());
+}
+
+}  // namespace
+}  // namespace boxkeeper
