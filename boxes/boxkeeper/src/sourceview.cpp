@@ -3,24 +3,13 @@
 #include <vector>
 
 #include "framelayout.h"
+#include "paint.h"
 #include "gdi/gdi.h"
 #include "settings.h"
 
 namespace boxkeeper {
 
 namespace {
-
-HFONT GuiFont() {
-  HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
-  if (!font) font = GetStockObject(SYSTEM_FONT);
-  return static_cast<HFONT>(font);
-}
-
-void Fill(HDC dc, const RECT& r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
 
 // A getter of the tree asked for its length first, then for the text.
 template <typename Get>
@@ -327,17 +316,7 @@ void CSourceTreeView::drawButton(LPDRAWITEMSTRUCT draw, int image) {
 void CSourceTreeView::drawLogRow(LPDRAWITEMSTRUCT draw) {
   HDC dc = draw->hDC;
   const int row = static_cast<int>(draw->itemID);
-  const bool selected = (draw->itemState & ODS_SELECTED) != 0;
-  const bool focused = ::GetFocus() == m_logs.m_hWnd;
-  COLORREF ground = GetSysColor(COLOR_WINDOW), text = GetSysColor(COLOR_WINDOWTEXT);
-  if (selected) {
-    ground = GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
-    text = GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-  }
-  Fill(dc, draw->rcItem, ground);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, text);
-  HGDIOBJ old = SelectObject(dc, GuiFont());
+  HGDIOBJ old = BeginReportRow(*draw, m_logs.m_hWnd, GuiFont());
   int x = draw->rcItem.left;
   for (int c = 0; c < 2; ++c) {
     const int width = m_logs.GetColumnWidth(c);

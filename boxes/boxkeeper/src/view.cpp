@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "frame.h"
+#include "paint.h"
 #include "gdi/gdi.h"
 #include "settings.h"
 #include "sourceview.h"
+#include "user/menus.h"
 
 namespace boxkeeper {
 
@@ -16,22 +18,10 @@ constexpr int kInfoBarHeight = 26;
 constexpr int kBoxColumnWidth = 80;
 constexpr UINT kDetailsButtonId = 1;
 
-HFONT GuiFont() {
-  HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
-  if (!font) font = GetStockObject(SYSTEM_FONT);
-  return static_cast<HFONT>(font);
-}
-
 int TextWidth(HDC dc, const std::string& text) {
   SIZE size{};
   GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
   return size.cx;
-}
-
-void Fill(HDC dc, const RECT& r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
 }
 
 }  // namespace
@@ -123,6 +113,7 @@ BEGIN_MESSAGE_MAP(CKVTLDBView, CView)
   ON_WM_TIMER()
   ON_WM_DRAWITEM()
   ON_WM_ERASEBKGND()
+  ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 int CKVTLDBView::OnCreate(LPCREATESTRUCT cs) {
@@ -477,6 +468,13 @@ BOOL CKVTLDBView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
       }
       *result = 0;
       return TRUE;
+    case NM_RCLICK: {
+      POINT pt = reinterpret_cast<NMLISTVIEW*>(hdr)->ptAction;  // in the list's client
+      ::ClientToScreen(hdr->hwndFrom, &pt);
+      ShowContextMenu(hdr->hwndFrom, pt, false);
+      *result = 0;
+      return TRUE;
+    }
     case NM_SETFOCUS:
     case NM_KILLFOCUS:
       if (!boxes) {
@@ -488,6 +486,63 @@ BOOL CKVTLDBView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
       break;
   }
   return CView::OnNotify(wParam, lParam, result);
+}
+
+HMENU CKVTLDBView::PrepareContextMenu(HWND list) {
+  CKVTLDBDoc* doc = GetDocument();
+  const bool boxes = list == m_boxes.m_hWnd;
+  if (!doc || (!boxes && list != m_sources.m_hWnd)) return nullptr;
+  HMENU menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(boxes ? 129 : 134));
+  if (!menu) menu = LoadMenuA(nullptr, MAKEINTRESOURCEA(boxes ? 129 : 134));
+  HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
+  if (!popup) {
+    if (menu) DestroyMenu(menu);
+    return nullptr;
+  }
+  auto grey = [popup](UINT id, bool off) { EnableMenuItem(popup, id, MF_BYCOMMAND | (off ? MF_GRAYED : MF_ENABLED)); };
+  if (boxes) {
+    const bool selected = HasSelectedBox() && doc->currentBox;
+    grey(kProperties, !selected);
+    grey(kExportRegistration, !selected);
+    grey(kImportRegistration, !selected || doc->currentBox->locked);
+  } else {
+    const ViewState state = State(*doc);
+    grey(kChangeCollection, !doc->IsEnabled(kChangeCollection, state));
+    grey(kRemoveSource, !doc->IsEnabled(kRemoveSource, state));
+  }
+  // The caller keeps the pop-up; its bar goes.
+  RemoveMenu(menu, 0, MF_BYPOSITION);
+  DestroyMenu(menu);
+  return popup;
+}
+
+void CKVTLDBView::ShowContextMenu(HWND list, POINT screen, bool keyboard) {
+  HMENU popup = PrepareContextMenu(list);
+  if (!popup) return;
+  if (keyboard) {
+    // The focused row's centre, not right of the client's centre; else the client's centre.
+    RECT client{};
+    ::GetClientRect(list, &client);
+    POINT at{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    CListCtrl& ctrl = list == m_boxes.m_hWnd ? m_boxes : m_sources;
+    const int row = ctrl.GetNextItem(-1, LVNI_FOCUSED);
+    RECT r{};
+    if (row >= 0 && ctrl.GetItemRect(row, &r, LVIR_BOUNDS))
+      at = {std::min((r.left + r.right) / 2, at.x), (r.top + r.bottom) / 2};
+    ::ClientToScreen(list, &at);
+    screen = at;
+  }
+  CWnd* owner = GetParentFrame();
+  TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner ? owner->m_hWnd : m_hWnd,
+                 nullptr);
+  DestroyMenu(popup);
+}
+
+void CKVTLDBView::OnContextMenu(CWnd* wnd, CPoint pt) {
+  HWND list = wnd ? wnd->m_hWnd : nullptr;
+  if (list != m_boxes.m_hWnd && list != m_sources.m_hWnd) return;
+  const bool keyboard = pt.x == -1 && pt.y == -1;
+  ShowContextMenu(list, pt, keyboard);
 }
 
 std::string CKVTLDBView::CellText(const std::string& text, int width) {
@@ -509,16 +564,7 @@ void CKVTLDBView::drawSourceRow(LPDRAWITEMSTRUCT draw) {
   if (!source) return;
   HDC dc = draw->hDC;
   const bool selected = (draw->itemState & ODS_SELECTED) != 0;
-  const bool focused = ::GetFocus() == m_sources.m_hWnd;
-  COLORREF ground = GetSysColor(COLOR_WINDOW), text = GetSysColor(COLOR_WINDOWTEXT);
-  if (selected) {
-    ground = GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
-    text = GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-  }
-  Fill(dc, draw->rcItem, ground);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, text);
-  HGDIOBJ oldFont = SelectObject(dc, m_font);
+  HGDIOBJ oldFont = BeginReportRow(*draw, m_sources.m_hWnd, m_font);
   int x = draw->rcItem.left;
   for (int c = 0; c < 3; ++c) {
     const int width = m_sources.GetColumnWidth(c);

@@ -70,6 +70,11 @@ class CKVTLDBView : public CView, public DocumentViews {
   bool CanRemoveSource() const;
   // One round of the poll (timer 311).
   void Poll();
+  // The context menu of a list (menu 129 for the boxes, 134 for the sources) with its items'
+  // states, for the caller to track and destroy; null for another window.
+  HMENU PrepareContextMenu(HWND list);
+  // At a screen point, or from the keyboard (`keyboard`) at the focused row's centre.
+  void ShowContextMenu(HWND list, POINT screen, bool keyboard);
 
   CListCtrl& BoxList() { return m_boxes; }
   CListCtrl& SourceList() { return m_sources; }
@@ -85,6 +90,7 @@ class CKVTLDBView : public CView, public DocumentViews {
   afx_msg void OnTimer(UINT_PTR id);
   afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT draw);
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  afx_msg void OnContextMenu(CWnd* wnd, CPoint pt);
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   DECLARE_MESSAGE_MAP()
 

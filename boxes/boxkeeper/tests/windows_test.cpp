@@ -16,6 +16,7 @@
 #include "settings.h"
 #include "sourceview.h"
 #include "support.h"
+#include "user/menus.h"
 #include "view.h"
 
 namespace boxkeeper {
@@ -185,6 +186,137 @@ TEST_F(Windows, BoxIconsAndTheInfoBarAsDrawn) {
   bar.ClearBox(TRUE);
   EXPECT_EQ(ink(), 0);
   EXPECT_FALSE(bar.Button().IsWindowEnabled());
+}
+
+// The source list: rows in the sort order of the header clicks (codes 1, 2 and 4 with a
+// direction each), a long path cut in the middle in the list's font, and the context menus'
+// states from the commands' rules.
+TEST_F(Windows, SourceRowsSortByHeaderClicksAndCutLongPaths) {
+  ThreeBoxes();
+  Start();
+  CInfoBox* beta = doc->boxes[2].get();
+  const std::string longPath = "D:\\資料\\とても長いフォルダの名前\\さらに長い下位フォルダ表示\\最後のフォルダ";
+  const struct {
+    int kind;
+    const char* name;
+    int sub;
+  } sources[] = {{sourcepath::kKindFolder, "D:\\b", 1}, {sourcepath::kKindWeb, "http://c/", 0},
+                 {sourcepath::kKindFolder, "D:\\a", 0}, {sourcepath::kKindFolder, longPath.c_str(), 1}};
+  for (const auto& src : sources) {
+    auto s = std::make_unique<CBoxSource>();
+    s->kind = src.kind, s->name = src.name, s->subfolders = src.sub;
+    s->url = std::string("x-test:///") + src.name;
+    beta->AddSource(std::move(s));
+  }
+  CListCtrl& boxes = view->BoxList();
+  CListCtrl& list = view->SourceList();
+  view->SelectRow(boxes, RowOf("Beta"));
+  ASSERT_EQ(list.GetItemCount(), 4);
+  auto order = [&] {
+    std::string out;
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+      auto* s = reinterpret_cast<CBoxSource*>(list.GetItemData(i));
+      out += s->name == longPath ? "L" : s->name.substr(s->name.size() - 1);
+    }
+    return out;
+  };
+  EXPECT_EQ(order(), "/abL");  // kind, then name
+  // A click on a heading, as the user gives it.
+  auto click = [&](int column) {
+    int x = 0;
+    for (int c = 0; c < column; ++c) x += list.GetColumnWidth(c);
+    x += list.GetColumnWidth(column) / 2;
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 4));
+    list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, 4));
+  };
+  click(1);
+  EXPECT_EQ(view->Sort().code, 2);
+  EXPECT_EQ(order(), "abL/");
+  click(1);
+  EXPECT_EQ(order(), "/Lba");
+  click(0);
+  EXPECT_EQ(view->Sort().code, 1);
+  EXPECT_EQ(order(), "/abL");  // the kind column's own direction, still ascending
+  click(2);
+  EXPECT_EQ(view->Sort().code, 4);
+  EXPECT_EQ(order(), "/abL");  // without sub-folders first, then kind, then name
+
+  // The long path in a 160-pixel cell: its start, "...", its end; whole characters only.
+  const std::string cell = view->CellText(longPath, 160);
+  const size_t dots = cell.find("...");
+  ASSERT_NE(dots, std::string::npos) << cell;
+  EXPECT_EQ(longPath.compare(0, dots, cell, 0, dots), 0);
+  const std::string tail = cell.substr(dots + 3);
+  EXPECT_FALSE(tail.empty());
+  EXPECT_EQ(longPath.compare(longPath.size() - tail.size(), tail.size(), tail), 0);
+  for (size_t i = 0; i < tail.size(); i += IsDBCSLeadByte(static_cast<BYTE>(tail[i])) ? 2 : 1)
+    ASSERT_LE(i + (IsDBCSLeadByte(static_cast<BYTE>(tail[i])) ? 2 : 1), tail.size());
+  EXPECT_EQ(view->CellText("D:\\a", 160), "D:\\a");
+
+  // The context menus: the box list's by the selection and the lock, the source list's by the
+  // source commands' rules.
+  auto grayed = [](HMENU m, UINT id) { return (GetMenuState(m, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+  HMENU menu = view->PrepareContextMenu(boxes.m_hWnd);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(GetMenuItemCount(menu), 7);
+  EXPECT_FALSE(grayed(menu, kProperties));
+  EXPECT_FALSE(grayed(menu, kImportRegistration));
+  DestroyMenu(menu);
+  beta->locked = 1;
+  menu = view->PrepareContextMenu(boxes.m_hWnd);
+  EXPECT_TRUE(grayed(menu, kImportRegistration));
+  EXPECT_FALSE(grayed(menu, kExportRegistration));
+  DestroyMenu(menu);
+  beta->locked = 0;
+  boxes.SetItemState(RowOf("Beta"), 0, LVIS_SELECTED);
+  menu = view->PrepareContextMenu(boxes.m_hWnd);
+  for (UINT id : {kProperties, kImportRegistration, kExportRegistration}) EXPECT_TRUE(grayed(menu, id)) << id;
+  EXPECT_FALSE(grayed(menu, kNewBox));
+  DestroyMenu(menu);
+  view->SelectRow(boxes, RowOf("Beta"));
+  menu = view->PrepareContextMenu(list.m_hWnd);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(grayed(menu, kChangeCollection));  // no source selected
+  DestroyMenu(menu);
+  view->SelectRow(list, 1);
+  EXPECT_NE(doc->currentSource, nullptr);
+  menu = view->PrepareContextMenu(list.m_hWnd);
+  EXPECT_FALSE(grayed(menu, kChangeCollection));
+  DestroyMenu(menu);
+  EXPECT_EQ(view->PrepareContextMenu(view->InfoBar().m_hWnd), nullptr);
+}
+
+// The first start without stored values: 768 x 576 in the middle of the screen, the source
+// column hidden; closing stores the placement and the column.
+TEST_F(Windows, DefaultPlacementAndWhatClosingStores) {
+  Start();
+  RECT r{};
+  frame->GetWindowRect(&r);
+  EXPECT_EQ(r.right - r.left, 768);
+  EXPECT_EQ(r.bottom - r.top, 576);
+  EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 768) / 2);
+  EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 576) / 2);
+  EXPECT_FALSE(frame->IsSourceColumnShown());
+  frame->SendMessage(WM_COMMAND, 32804);
+  int left = 0, minimum = 0;
+  frame->Splitter().GetColumnInfo(0, left, minimum);
+  frame->SendMessage(WM_CLOSE);
+  Drain();
+  const char* frameKey = "SOFTWARE\\Pellucrane\\boxkeeper\\Frame";
+  const char* viewKey = "SOFTWARE\\Pellucrane\\boxkeeper\\View";
+  const struct {
+    const char* key;
+    const char* name;
+    DWORD value;
+  } stored[] = {{frameKey, "x", static_cast<DWORD>(r.left)}, {frameKey, "y", static_cast<DWORD>(r.top)},
+                {frameKey, "Width", 768},   {frameKey, "Height", 576},
+                {frameKey, "Maximized", 0}, {viewKey, "InfoViewMode", 1},
+                {viewKey, "Source", static_cast<DWORD>(left)}};
+  for (const auto& v : stored) {
+    DWORD value = 12345;
+    EXPECT_TRUE(ReadDword(v.key, v.name, &value)) << v.name;
+    EXPECT_EQ(value, v.value) << v.name;
+  }
 }
 
 // The offer at the first show, with the real scheduler program: Yes writes the one autostart
