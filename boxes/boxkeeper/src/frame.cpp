@@ -17,6 +17,7 @@ namespace {
 constexpr UINT kVersionDialog = 31027;
 constexpr UINT kSourceColumn = 32804, kFirstKind = 32782, kLastKind = 32785;
 constexpr int kViewMenuPosition = 2;
+constexpr UINT kContextCommand = 32812, kNextControl = 32813, kPreviousControl = 32814;
 const char kFrameKey[] = "SOFTWARE\\Pellucrane\\boxkeeper\\Frame";
 const char kViewKey[] = "SOFTWARE\\Pellucrane\\boxkeeper\\View";
 
@@ -54,6 +55,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(kSourceColumn, OnSourceColumn)
   ON_UPDATE_COMMAND_UI(kSourceColumn, OnUpdateSourceColumn)
   ON_COMMAND_RANGE(kFirstKind, kLastKind, OnSourceKind)
+  ON_COMMAND(kNextControl, OnNextControl)
+  ON_COMMAND(kPreviousControl, OnPreviousControl)
+  ON_COMMAND(kContextCommand, OnContextCommand)
   ON_UPDATE_COMMAND_UI_RANGE(kFirstKind, kLastKind, OnUpdateSourceKind)
   ON_REGISTERED_MESSAGE(forward_, OnComeForward)
   ON_MESSAGE(WM_INITMENU, OnInitMenu)
@@ -253,6 +257,60 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
       CWnd::OnCmdMsg(nID, nCode, pExtra, handlerInfo))
     return TRUE;
   return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, handlerInfo);
+}
+
+int CMainFrame::GetControlIndex(HWND hwnd) {
+  int index = -1;
+  if (CKVTLDBView* view = BoxView()) index = view->PaneOf(hwnd);
+  if (index < 0)
+    if (CSourceTreeView* source = SourceView()) index = source->ControlOf(hwnd);
+  m_lastControl = index;
+  return index;
+}
+
+HWND CMainFrame::ControlWindow(int index) const {
+  if (index >= 0 && index <= 2) return BoxView() ? BoxView()->PaneWindow(index) : nullptr;
+  if (index >= 3 && index <= 6) return SourceView() ? SourceView()->ControlWindow(index) : nullptr;
+  return nullptr;
+}
+
+void CMainFrame::MoveFocus(bool forward) {
+  CKVTLDBView* view = BoxView();
+  CSourceTreeView* source = SourceView();
+  if (!view || !source) return;
+  const bool shown = IsSourceColumnShown();
+  int at = GetControlIndex(::GetFocus());
+  // The source view's controls in order; Add and Delete only while enabled.
+  auto sourceNext = [&](int from) {
+    for (int i = from + (forward ? 1 : -1); i >= 3 && i <= 6; i += forward ? 1 : -1)
+      if (i < 5 || ::IsWindowEnabled(source->ControlWindow(i))) return i;
+    return -1;
+  };
+  int next = -1;
+  if (at <= 2) {
+    next = view->NextPane(at, forward);
+    if (next < 0 && shown) next = sourceNext(forward ? 2 : 7);
+    if (next < 0) next = view->NextPane(-1, forward);
+  } else {
+    next = sourceNext(at);
+    if (next < 0) next = view->NextPane(-1, forward);
+  }
+  HWND target = ControlWindow(next);
+  if (!target) return;
+  CView* owner = next <= 2 ? static_cast<CView*>(view) : static_cast<CView*>(source);
+  if (GetActiveView() != owner) SetActiveView(owner);
+  ::SetFocus(target);
+  m_lastControl = next;
+}
+
+void CMainFrame::OnContextCommand() {
+  HWND focus = ::GetFocus();
+  CKVTLDBView* view = BoxView();
+  if (view && focus && (focus == view->m_hWnd || ::IsChild(view->m_hWnd, focus))) {
+    view->ShowContextMenu(focus, POINT{0, 0}, true);
+  } else if (CSourceTreeView* source = SourceView()) {
+    source->ShowContextMenu(focus ? focus : source->m_hWnd);
+  }
 }
 
 LRESULT CMainFrame::OnIdleUpdate(WPARAM wParam, LPARAM lParam) {

@@ -61,6 +61,11 @@ class CMainFrame : public CFrameWnd {
   // Places the window by the stored values once; later calls do nothing.
   void TakeStoredPlacement();
   void UpdateScheduleMenu();
+  // The control index of a window (0 to 6, -1 anything else), kept as the last focused one.
+  int GetControlIndex(HWND hwnd);
+  HWND ControlWindow(int index) const;
+  // Tab and Shift+Tab across both panes as if they were one dialog.
+  void MoveFocus(bool forward);
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   // The menu's states are brought up to date before a key can give a command.
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -82,6 +87,9 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnSourceColumn();
   afx_msg void OnUpdateSourceColumn(CCmdUI* ui);
   afx_msg void OnSourceKind(UINT id);
+  afx_msg void OnNextControl() { MoveFocus(true); }
+  afx_msg void OnPreviousControl() { MoveFocus(false); }
+  afx_msg void OnContextCommand();
   afx_msg void OnUpdateSourceKind(CCmdUI* ui);
   afx_msg void OnDestroy();
   afx_msg void OnAbout();
@@ -96,6 +104,7 @@ class CMainFrame : public CFrameWnd {
   CStatusBar m_status;
   CToolBar m_toolbar;
   int m_leftWidth = -1;  // the left column's width to restore
+  int m_lastControl = -1;
   bool m_placed = false, m_shownOnce = false;
 };
 

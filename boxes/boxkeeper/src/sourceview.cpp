@@ -6,6 +6,7 @@
 #include "paint.h"
 #include "gdi/gdi.h"
 #include "settings.h"
+#include "user/menus.h"
 
 namespace boxkeeper {
 
@@ -96,6 +97,64 @@ CWnd* CSourceTreeView::VisibleControl() {
   if (m_kind < 0) return nullptr;
   if (m_kind == 3) return &m_logs;
   return &Tree(m_kind);
+}
+
+int CSourceTreeView::ControlOf(HWND hwnd) {
+  if (!hwnd) return -1;
+  if (hwnd == m_tabs.m_hWnd) return 3;
+  if (CWnd* visible = VisibleControl(); visible && hwnd == visible->m_hWnd) return 4;
+  if (hwnd == m_add.m_hWnd) return 5;
+  if (hwnd == m_remove.m_hWnd) return 6;
+  return -1;
+}
+
+HWND CSourceTreeView::ControlWindow(int index) {
+  CWnd* visible = VisibleControl();
+  switch (index) {
+    case 3: return m_tabs.m_hWnd;
+    case 4: return visible ? visible->m_hWnd : nullptr;
+    case 5: return m_add.m_hWnd;
+    case 6: return m_remove.m_hWnd;
+    default: return nullptr;
+  }
+}
+
+HMENU CSourceTreeView::PrepareContextMenu() {
+  static const UINT kMenus[4] = {130, 131, 133, 132};
+  if (m_kind < 0 || m_kind > 3) return nullptr;
+  HMENU menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(kMenus[m_kind]));
+  if (!menu) menu = LoadMenuA(nullptr, MAKEINTRESOURCEA(kMenus[m_kind]));
+  HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
+  if (!popup) {
+    if (menu) DestroyMenu(menu);
+    return nullptr;
+  }
+  CKVTLDBDoc* doc = GetDocument();
+  static const DocumentViews plain;
+  const bool can = doc && doc->CanAddSource((doc->views ? doc->views : &plain)->State(*doc));
+  EnableMenuItem(popup, kAddSource, MF_BYCOMMAND | (can ? MF_ENABLED : MF_GRAYED));
+  RemoveMenu(menu, 0, MF_BYPOSITION);
+  DestroyMenu(menu);
+  return popup;
+}
+
+void CSourceTreeView::ShowContextMenu(HWND control) {
+  HMENU popup = PrepareContextMenu();
+  if (!popup) return;
+  // At the centre of the selected item, else of the control.
+  RECT r{};
+  ::GetClientRect(control, &r);
+  if (m_kind < 3) {
+    CLWExtTreeCtrl& tree = Tree(m_kind);
+    if (HTREEITEM item = tree.GetSelectedItem()) tree.GetItemRect(item, &r, TRUE);
+  } else if (m_logRow >= 0) {
+    m_logs.GetItemRect(m_logRow, &r, LVIR_BOUNDS);
+  }
+  POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ::ClientToScreen(control, &at);
+  CWnd* owner = GetParentFrame();
+  TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, owner ? owner->m_hWnd : m_hWnd, nullptr);
+  DestroyMenu(popup);
 }
 
 bool CSourceTreeView::IsTreeOrList(HWND hwnd) const {
@@ -252,6 +311,11 @@ BOOL CSourceTreeView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     case kBrowserTreeId:
     case kMailTreeId:
     case kFileTreeId:
+      if (hdr->code == NM_RCLICK) {
+        ShowContextMenu(hdr->hwndFrom);
+        *result = TRUE;
+        return TRUE;
+      }
       if (hdr->code == TVN_ITEMEXPANDINGA || hdr->code == TVN_ITEMEXPANDEDA) {
         CLWExtTreeCtrl& tree = hdr->idFrom == kBrowserTreeId ? m_browsers : hdr->idFrom == kMailTreeId ? m_mailers
                                                                                                           : m_files;
@@ -278,6 +342,10 @@ BOOL CSourceTreeView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         }
       } else if (hdr->code == NM_SETFOCUS || hdr->code == NM_KILLFOCUS) {
         if (m_logRow >= 0) m_logs.RedrawItems(m_logRow, m_logRow);
+      } else if (hdr->code == NM_RCLICK) {
+        ShowContextMenu(m_logs.m_hWnd);
+        *result = 0;
+        return TRUE;
       }
       break;
     default:

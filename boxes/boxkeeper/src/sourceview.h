@@ -46,6 +46,14 @@ class CSourceTreeView : public CView {
   CButton& RemoveButton() { return m_remove; }
   // The visible tree or list.
   CWnd* VisibleControl();
+  // The frame's control indices of this view: 3 the tabs, 4 the visible tree or list, 5 Add,
+  // 6 Delete; -1 for another window.
+  int ControlOf(HWND hwnd);
+  HWND ControlWindow(int index);
+  // The context menu of the visible kind (130 WWW, 131 mail, 133 file, 132 log) with its add
+  // item's state, for the caller to track and destroy.
+  HMENU PrepareContextMenu();
+  void ShowContextMenu(HWND control);
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);

@@ -355,6 +355,24 @@ void CKVTLDBView::BoxRemoved(int boxId) {
   }
 }
 
+int CKVTLDBView::PaneOf(HWND hwnd) const {
+  if (!hwnd) return -1;
+  if (hwnd == m_boxes.m_hWnd) return 0;
+  if (hwnd == m_info.m_button.m_hWnd) return 1;
+  if (hwnd == m_sources.m_hWnd) return 2;
+  return -1;
+}
+
+HWND CKVTLDBView::PaneWindow(int pane) const {
+  return pane == 0 ? m_boxes.m_hWnd : pane == 1 ? m_info.m_button.m_hWnd : pane == 2 ? m_sources.m_hWnd : nullptr;
+}
+
+int CKVTLDBView::NextPane(int pane, bool forward) const {
+  int next = pane < 0 ? (forward ? 0 : 2) : pane + (forward ? 1 : -1);
+  if (next == 1 && !::IsWindowEnabled(m_info.m_button.m_hWnd)) next += forward ? 1 : -1;
+  return next >= 0 && next <= 2 ? next : -1;
+}
+
 bool CKVTLDBView::HasSelectedBox() const { return m_boxes.GetNextItem(-1, LVNI_SELECTED) >= 0; }
 bool CKVTLDBView::HasSelectedSource() const { return m_sources.GetNextItem(-1, LVNI_SELECTED) >= 0; }
 

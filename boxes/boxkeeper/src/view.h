@@ -26,6 +26,7 @@ class CBoxInfoBar : public CWnd {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
+  friend class CKVTLDBView;
   // Enter or '+' on the button clicks it.
   class DetailsButton : public CButton {
    protected:
@@ -75,6 +76,13 @@ class CKVTLDBView : public CView, public DocumentViews {
   HMENU PrepareContextMenu(HWND list);
   // At a screen point, or from the keyboard (`keyboard`) at the focused row's centre.
   void ShowContextMenu(HWND list, POINT screen, bool keyboard);
+
+  // The panes in keyboard order: 0 the box list, 1 the details button, 2 the source list.
+  int PaneOf(HWND hwnd) const;
+  HWND PaneWindow(int pane) const;
+  // The pane after (or before) `pane`, the details button skipped while disabled; -1 past the
+  // ends. From -1 forward the first, backward the last.
+  int NextPane(int pane, bool forward) const;
 
   CListCtrl& BoxList() { return m_boxes; }
   CListCtrl& SourceList() { return m_sources; }

@@ -319,6 +319,58 @@ TEST_F(Windows, DefaultPlacementAndWhatClosingStores) {
   }
 }
 
+// Tab and Shift+Tab run through both panes as through one dialog; hiding the source column
+// takes the focus out of it.
+TEST_F(Windows, TabRunsThroughBothPanes) {
+  ThreeBoxes();
+  Start();
+  frame->SendMessage(WM_COMMAND, 32804);
+  ASSERT_TRUE(frame->IsSourceColumnShown());
+  source->UpdateButtons();  // nothing to add or remove: both buttons disabled
+  ASSERT_FALSE(source->AddButton().IsWindowEnabled());
+  ASSERT_FALSE(source->RemoveButton().IsWindowEnabled());
+  CListCtrl& boxes = view->BoxList();
+  view->SelectRow(boxes, RowOf("Beta"));
+  view->EnableDetailsButton();
+  ASSERT_TRUE(view->InfoBar().Button().IsWindowEnabled());
+  const struct {
+    UINT command;
+    HWND from, to;
+  } steps[] = {
+      {32813, boxes.m_hWnd, view->InfoBar().Button().m_hWnd},        // the details button next
+      {32813, view->SourceList().m_hWnd, source->Tabs().m_hWnd},     // from the last: the tabs
+      {32813, source->Tabs().m_hWnd, source->Tree(0).m_hWnd},        // then the visible tree
+      {32813, source->Tree(0).m_hWnd, boxes.m_hWnd},                 // disabled buttons passed over
+      {32814, source->Tabs().m_hWnd, view->SourceList().m_hWnd},     // back out of the source view
+      {32814, boxes.m_hWnd, source->Tree(0).m_hWnd},                 // in from behind
+  };
+  for (const auto& step : steps) {
+    ::SetFocus(step.from);
+    frame->SendMessage(WM_COMMAND, step.command);
+    EXPECT_EQ(::GetFocus(), step.to) << step.command << " from " << frame->GetControlIndex(step.from);
+  }
+  EXPECT_EQ(frame->GetActiveView(), source);
+  EXPECT_EQ(frame->GetControlIndex(source->Tree(0).m_hWnd), 4);
+
+  // Hiding the column while its tree has the focus: the box list takes it.
+  ::SetFocus(source->Tree(0).m_hWnd);
+  frame->SendMessage(WM_COMMAND, 32804);
+  EXPECT_FALSE(frame->IsSourceColumnShown());
+  EXPECT_EQ(::GetFocus(), boxes.m_hWnd);
+  EXPECT_EQ(frame->GetActiveView(), view);
+  // With the column hidden, Tab stays in the box list view.
+  ::SetFocus(view->SourceList().m_hWnd);
+  frame->SendMessage(WM_COMMAND, 32813);
+  EXPECT_EQ(::GetFocus(), boxes.m_hWnd);
+
+  // The source view's context menu: its add item greyed while nothing can be added.
+  frame->SendMessage(WM_COMMAND, 32804);
+  HMENU menu = source->PrepareContextMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(GetMenuState(menu, kAddSource, MF_BYCOMMAND) & MF_GRAYED);
+  DestroyMenu(menu);
+}
+
 // The offer at the first show, with the real scheduler program: Yes writes the one autostart
 // entry and starts it; No writes and starts nothing.
 TEST_F(Windows, FirstShowAsksAndNoStartsNothing) {
