@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <png.h>
 
 #include <string>
+#include <vector>
 
 #include "boxregistry/boxregistry.h"
 #include "frame.h"
@@ -50,6 +52,26 @@ COLORREF Pixel(HWND h, int x, int y) {
   COLORREF c = GetPixel(dc, x, y);
   ReleaseDC(h, dc);
   return c;
+}
+
+// The pixels of a PNG file as RGB rows, read back with libpng.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<png_byte> rgb;
+  COLORREF At(int x, int y) const {
+    const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+    return RGB(rgb[at], rgb[at + 1], rgb[at + 2]);
+  }
+};
+bool ReadPng(const std::string& path, Picture* out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out->width = static_cast<int>(image.width);
+  out->height = static_cast<int>(image.height);
+  out->rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
 }
 
 // The colour make_bitmaps.py gives box icon i.
@@ -178,10 +200,33 @@ TEST_F(Windows, BoxIconsAndTheInfoBarAsDrawn) {
   };
   EXPECT_GT(ink(), 50);
 
+  // The dump of the whole window shows the same icons where the rows stand.
   pel::testing::ScratchDir dir("boxkeeper-windows");
   const std::string png = dir / "boxkeeper.png";
   ASSERT_TRUE(pel::gdi::SaveWindowPng(frame->m_hWnd, png));
-  EXPECT_EQ(pel::testing::ReadFile(png).substr(1, 3), "PNG");
+  Picture picture;
+  ASSERT_TRUE(ReadPng(png, &picture));
+  RECT window{};
+  frame->GetWindowRect(&window);
+  EXPECT_EQ(picture.width, window.right - window.left);
+  for (const auto& r : rows) {
+    RECT icon{LVIR_ICON, 0, 0, 0};
+    ASSERT_TRUE(boxes.GetItemRect(r.row, &icon, LVIR_ICON));
+    POINT at{(icon.left + icon.right) / 2, icon.top + 2 + 16};
+    ::ClientToScreen(boxes.m_hWnd, &at);
+    const COLORREF shown = picture.At(at.x - window.left, at.y - window.top);
+    // The selected row's icon is drawn blended with the highlight.
+    if (r.row == 1) EXPECT_NE(shown, GetSysColor(COLOR_WINDOW));
+    else EXPECT_EQ(shown, BoxColour(r.icon)) << r.name;
+  }
+  // And the info bar's text.
+  RECT barRect{};
+  bar.GetWindowRect(&barRect);
+  int barInk = 0;
+  for (int x = 72; x < 300; ++x)
+    for (int y = 5; y < 20; ++y)
+      barInk += picture.At(barRect.left - window.left + x, barRect.top - window.top + y) != GetSysColor(COLOR_BTNFACE);
+  EXPECT_GT(barInk, 50);
 
   bar.ClearBox(TRUE);
   EXPECT_EQ(ink(), 0);
