@@ -31,6 +31,9 @@ BEGIN_MESSAGE_MAP(CSourceTreeView, CView)
   ON_WM_SIZE()
   ON_WM_ERASEBKGND()
   ON_WM_DRAWITEM()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONUP()
+  ON_MESSAGE(WM_SYSCOLORCHANGE, OnColours)
 END_MESSAGE_MAP()
 
 int CSourceTreeView::OnCreate(LPCREATESTRUCT cs) {
@@ -311,6 +314,15 @@ BOOL CSourceTreeView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     case kBrowserTreeId:
     case kMailTreeId:
     case kFileTreeId:
+      if (hdr->code == TVN_BEGINDRAGA) {
+        auto* tv = reinterpret_cast<NMTREEVIEWA*>(hdr);
+        CLWExtTreeCtrl& tree = hdr->idFrom == kBrowserTreeId ? m_browsers : hdr->idFrom == kMailTreeId ? m_mailers
+                                                                                                          : m_files;
+        tree.SelectItem(tv->itemNew.hItem);
+        BeginDrag(hdr->hwndFrom);
+        *result = 0;
+        return TRUE;
+      }
       if (hdr->code == NM_RCLICK) {
         ShowContextMenu(hdr->hwndFrom);
         *result = TRUE;
@@ -342,6 +354,8 @@ BOOL CSourceTreeView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         }
       } else if (hdr->code == NM_SETFOCUS || hdr->code == NM_KILLFOCUS) {
         if (m_logRow >= 0) m_logs.RedrawItems(m_logRow, m_logRow);
+      } else if (hdr->code == LVN_BEGINDRAG) {
+        BeginDrag(m_logs.m_hWnd);
       } else if (hdr->code == NM_RCLICK) {
         ShowContextMenu(m_logs.m_hWnd);
         *result = 0;
@@ -352,6 +366,65 @@ BOOL CSourceTreeView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
       break;
   }
   return CView::OnNotify(wParam, lParam, result);
+}
+
+bool CSourceTreeView::BeginDrag(HWND from) {
+  if (m_dragging || !CanAddSelection()) return false;
+  CKVTLDBDoc* doc = GetDocument();
+  static const DocumentViews plain;
+  if (!doc || !doc->CanAddSource((doc->views ? doc->views : &plain)->State(*doc))) return false;
+  m_dragging = true;
+  m_dragFrom = from;
+  SetCapture(m_hWnd);
+  return true;
+}
+
+namespace {
+// The box list view's source list under a screen point (the deepest window there).
+bool OverSourceList(POINT screen) {
+  HWND under = WindowFromPoint(screen);
+  return under && GetDlgCtrlID(under) == 994;
+}
+}  // namespace
+
+bool CSourceTreeView::EndDrag(POINT screen) {
+  if (!m_dragging) return false;
+  m_dragging = false;
+  m_dragFrom = nullptr;
+  if (GetCapture() == m_hWnd) ReleaseCapture();
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  if (!OverSourceList(screen)) return false;
+  CWnd* frame = GetParentFrame();
+  (frame ? frame : this)->SendMessage(WM_COMMAND, kAddSource);
+  return true;
+}
+
+void CSourceTreeView::OnMouseMove(UINT flags, CPoint pt) {
+  if (!m_dragging) return;
+  POINT screen = pt;
+  ClientToScreen(&screen);
+  if (!(flags & MK_LBUTTON)) {
+    // The button went up elsewhere: the drag ends without adding.
+    m_dragging = false;
+    if (GetCapture() == m_hWnd) ReleaseCapture();
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    return;
+  }
+  HCURSOR drop = LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(105));
+  SetCursor(OverSourceList(screen) ? (drop ? drop : LoadCursorA(nullptr, IDC_ARROW)) : LoadCursorA(nullptr, IDC_CROSS));
+}
+
+void CSourceTreeView::OnLButtonUp(UINT, CPoint pt) {
+  POINT screen = pt;
+  ClientToScreen(&screen);
+  EndDrag(screen);
+}
+
+LRESULT CSourceTreeView::OnColours(WPARAM, LPARAM) {
+  m_tabImages.SetBkColor(GetSysColor(COLOR_BTNFACE));
+  m_buttonImages.SetBkColor(GetSysColor(COLOR_BTNFACE));
+  Invalidate();
+  return 0;
 }
 
 void CSourceTreeView::OnDrawItem(int id, LPDRAWITEMSTRUCT draw) {

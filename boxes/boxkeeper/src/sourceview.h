@@ -54,6 +54,12 @@ class CSourceTreeView : public CView {
   // item's state, for the caller to track and destroy.
   HMENU PrepareContextMenu();
   void ShowContextMenu(HWND control);
+  // Dragging a source onto the box: starts only while the selection can be added; ending it
+  // over the box list view's source list (994) runs the add command. EndDrag answers whether
+  // it did.
+  bool BeginDrag(HWND from);
+  bool EndDrag(POINT screen);
+  bool Dragging() const { return m_dragging; }
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -61,6 +67,9 @@ class CSourceTreeView : public CView {
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT draw);
+  afx_msg void OnMouseMove(UINT flags, CPoint pt);
+  afx_msg void OnLButtonUp(UINT flags, CPoint pt);
+  afx_msg LRESULT OnColours(WPARAM, LPARAM);
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   DECLARE_MESSAGE_MAP()
 
@@ -80,6 +89,8 @@ class CSourceTreeView : public CView {
   CImageList m_tabImages, m_buttonImages;
   int m_kind = -1;
   int m_logRow = -1;
+  bool m_dragging = false;
+  HWND m_dragFrom = nullptr;
   std::string m_logName, m_logUrl, m_logFolder;
 };
 

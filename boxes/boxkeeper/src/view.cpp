@@ -114,7 +114,15 @@ BEGIN_MESSAGE_MAP(CKVTLDBView, CView)
   ON_WM_DRAWITEM()
   ON_WM_ERASEBKGND()
   ON_WM_CONTEXTMENU()
+  ON_MESSAGE(WM_SYSCOLORCHANGE, OnColours)
 END_MESSAGE_MAP()
+
+LRESULT CKVTLDBView::OnColours(WPARAM, LPARAM) {
+  m_large.SetBkColor(GetSysColor(COLOR_WINDOW));
+  m_small.SetBkColor(GetSysColor(COLOR_WINDOW));
+  Invalidate();
+  return 0;
+}
 
 int CKVTLDBView::OnCreate(LPCREATESTRUCT cs) {
   if (CView::OnCreate(cs) == -1) return -1;

@@ -99,6 +99,7 @@ class CKVTLDBView : public CView, public DocumentViews {
   afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT draw);
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnContextMenu(CWnd* wnd, CPoint pt);
+  afx_msg LRESULT OnColours(WPARAM, LPARAM);
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   DECLARE_MESSAGE_MAP()
 

@@ -473,6 +473,27 @@ TEST_F(WithReader, WwwTabShowsTheReaderAndThePollFindsANewBox) {
   EXPECT_EQ(tree.GetItemText(bookmarks), "ﾌﾞｯｸﾏｰｸ (2)");
   tree.SelectItem(bookmarks);
   EXPECT_TRUE(source->CanAddSelection());
+
+  // Dragging the bookmark folder onto the box: only a drop on the source list adds.
+  view->SelectRow(view->BoxList(), RowOf("Beta"));
+  ::SetFocus(tree.m_hWnd);
+  auto centre = [](HWND h) {
+    RECT r{};
+    ::GetClientRect(h, &r);
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ::ClientToScreen(h, &p);
+    return p;
+  };
+  ASSERT_TRUE(source->BeginDrag(tree.m_hWnd));
+  EXPECT_TRUE(source->Dragging());
+  EXPECT_FALSE(source->EndDrag(centre(view->BoxList().m_hWnd)));
+  EXPECT_FALSE(source->Dragging());
+  ASSERT_TRUE(source->BeginDrag(tree.m_hWnd));
+  EXPECT_TRUE(source->EndDrag(centre(view->SourceList().m_hWnd)));
+  // Nothing addable (the reader's own item): no drag starts.
+  tree.SelectItem(root);
+  EXPECT_FALSE(source->BeginDrag(tree.m_hWnd));
+  tree.SelectItem(bookmarks);
   // The other tabs: the file tab stays empty (no file plug-in is registered), the log tab lists.
   source->SetSourceKind(2);
   EXPECT_EQ(source->Tree(2).GetRootItem(), nullptr);
