@@ -58,6 +58,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(kNextControl, OnNextControl)
   ON_COMMAND(kPreviousControl, OnPreviousControl)
   ON_COMMAND(kContextCommand, OnContextCommand)
+  ON_WM_ACTIVATE()
   ON_UPDATE_COMMAND_UI_RANGE(kFirstKind, kLastKind, OnUpdateSourceKind)
   ON_REGISTERED_MESSAGE(forward_, OnComeForward)
   ON_MESSAGE(WM_INITMENU, OnInitMenu)
@@ -301,6 +302,17 @@ void CMainFrame::MoveFocus(bool forward) {
   if (GetActiveView() != owner) SetActiveView(owner);
   ::SetFocus(target);
   m_lastControl = next;
+}
+
+void CMainFrame::OnActivate(UINT state, CWnd*, BOOL) {
+  Default();
+  if (state == WA_INACTIVE) {
+    // Kept as it is while the application stays inactive.
+    HWND focus = ::GetFocus();
+    if (focus && ::IsChild(m_hWnd, focus)) m_savedFocus = focus;
+  } else if (m_savedFocus && ::IsWindow(m_savedFocus) && ::IsChild(m_hWnd, m_savedFocus)) {
+    ::SetFocus(m_savedFocus);
+  }
 }
 
 void CMainFrame::OnContextCommand() {

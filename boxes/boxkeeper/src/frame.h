@@ -90,6 +90,7 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnNextControl() { MoveFocus(true); }
   afx_msg void OnPreviousControl() { MoveFocus(false); }
   afx_msg void OnContextCommand();
+  afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
   afx_msg void OnUpdateSourceKind(CCmdUI* ui);
   afx_msg void OnDestroy();
   afx_msg void OnAbout();
@@ -105,6 +106,7 @@ class CMainFrame : public CFrameWnd {
   CToolBar m_toolbar;
   int m_leftWidth = -1;  // the left column's width to restore
   int m_lastControl = -1;
+  HWND m_savedFocus = nullptr;  // the focus while the frame is inactive
   bool m_placed = false, m_shownOnce = false;
 };
 

@@ -397,6 +397,13 @@ TEST_F(Windows, TabRunsThroughBothPanes) {
   EXPECT_EQ(frame->GetActiveView(), source);
   EXPECT_EQ(frame->GetControlIndex(source->Tree(0).m_hWnd), 4);
 
+  // Deactivated, the frame remembers the focus and gives it back when it is active again.
+  ::SetFocus(source->Tabs().m_hWnd);
+  frame->SendMessage(WM_ACTIVATE, WA_INACTIVE);
+  ::SetFocus(boxes.m_hWnd);
+  frame->SendMessage(WM_ACTIVATE, WA_ACTIVE);
+  EXPECT_EQ(::GetFocus(), source->Tabs().m_hWnd);
+
   // Hiding the column while its tree has the focus: the box list takes it.
   ::SetFocus(source->Tree(0).m_hWnd);
   frame->SendMessage(WM_COMMAND, 32804);
