@@ -393,6 +393,14 @@ void CMainFrame::ActivateFrame(int cmdShow) {
   CFrameWnd::ActivateFrame(maximized ? SW_SHOWMAXIMIZED : (cmdShow == -1 ? SW_SHOW : cmdShow));
 }
 
+void CMainFrame::OnUpdateFrameTitle(BOOL addToTitle) {
+  CDocument* doc = GetActiveDocument();
+  if (addToTitle && doc && !doc->GetTitle().IsEmpty())
+    SetWindowText(m_strTitle + " - " + doc->GetTitle());
+  else
+    SetWindowText(m_strTitle);
+}
+
 void CMainFrame::saveState() {
   RECT r{};
   ::GetWindowRect(m_hWnd, &r);

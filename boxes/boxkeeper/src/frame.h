@@ -45,6 +45,8 @@ class CMainFrame : public CFrameWnd {
   BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
   // The first showing takes the stored placement and the source column.
   void ActivateFrame(int cmdShow = -1) override;
+  // The program's title first, then the document's.
+  void OnUpdateFrameTitle(BOOL addToTitle) override;
   // The frame's own commands come before the document's rules.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* handlerInfo) override;
 

@@ -342,6 +342,10 @@ TEST_F(Windows, DefaultPlacementAndWhatClosingStores) {
   EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 768) / 2);
   EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 576) / 2);
   EXPECT_FALSE(frame->IsSourceColumnShown());
+  // The program's title, then the document's, which tells whether the scheduler runs.
+  CString title;
+  frame->GetWindowText(title);
+  EXPECT_EQ(std::string(title), std::string(frame->m_strTitle) + " - [(スケジュール処理　停止中)]");
   frame->SendMessage(WM_COMMAND, 32804);
   int left = 0, minimum = 0;
   frame->Splitter().GetColumnInfo(0, left, minimum);

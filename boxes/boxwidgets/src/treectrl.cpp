@@ -7,7 +7,6 @@ using SourceItem = CLWExtSourceTree::Item;
 
 IMPLEMENT_DYNCREATE(CLWExtTreeCtrl, CTreeCtrl)
 BEGIN_MESSAGE_MAP(CLWExtTreeCtrl, CTreeCtrl)
-  ON_WM_CREATE()
   ON_WM_RBUTTONDOWN()
 END_MESSAGE_MAP()
 
@@ -27,12 +26,6 @@ CLWExtTreeCtrl::CLWExtTreeCtrl() : m_browserPass(m_model.m_browserPass), m_treeK
 CLWExtTreeCtrl::~CLWExtTreeCtrl() {
   // The window's items point into the model: they go first.
   if (m_hWnd) CTreeCtrl::DeleteAllItems();
-}
-
-int CLWExtTreeCtrl::OnCreate(LPCREATESTRUCT cs) {
-  if (CTreeCtrl::OnCreate(cs) == -1) return -1;
-  SetImageList(&m_images, TVSIL_NORMAL);
-  return 0;
 }
 
 CLWExtSourceTree::Item* CLWExtTreeCtrl::ItemOf(HTREEITEM item) const {
@@ -62,6 +55,7 @@ void CLWExtTreeCtrl::syncChildren(HTREEITEM item) {
 
 void CLWExtTreeCtrl::AddFromRegistry(LPCSTR unused) {
   CWaitCursor wait;
+  // The tree's pictures: given here, as the window may have been made by a dialog.
   if (m_hWnd && GetImageList(TVSIL_NORMAL) != m_images.GetSafeHandle()) SetImageList(&m_images, TVSIL_NORMAL);
   m_model.AddFromRegistry(unused);
   syncImages();

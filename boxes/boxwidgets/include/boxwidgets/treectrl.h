@@ -40,7 +40,6 @@ class PEL_EXPORT CLWExtTreeCtrl : public CTreeCtrl {
   int& m_treeKind;
 
  protected:
-  afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnRButtonDown(UINT flags, CPoint pt);
   DECLARE_MESSAGE_MAP()
 
