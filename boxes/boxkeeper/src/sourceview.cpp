@@ -204,6 +204,7 @@ void CSourceTreeView::showKind(int kind) {
     m_loaded[kind] = true;
   } else if (kind == 3) {
     fillLogList();
+    if (m_logs.GetItemCount() > 0) m_logs.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   }
   layout();
   VisibleControl()->ShowWindow(SW_SHOW);

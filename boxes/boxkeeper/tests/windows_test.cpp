@@ -509,7 +509,25 @@ TEST_F(WithReader, WwwTabShowsTheReaderAndThePollFindsANewBox) {
   source->SetSourceKind(2);
   EXPECT_EQ(source->Tree(2).GetRootItem(), nullptr);
   EXPECT_FALSE(tree.IsWindowVisible());
+  // The log tab lists the communication-log settings and selects the first; leaving it empties it.
+  CLogDefinition news;
+  news.name = "ニュース";
+  news.folder = "D:\\Logs\\News";
+  news.extension = "log";
+  const int number = AddLogDefinition(news);
+  ASSERT_GE(number, 0);
+  source->SetSourceKind(3);
+  CListCtrl& logs = source->LogList();
+  ASSERT_EQ(logs.GetItemCount(), 1);
+  EXPECT_EQ(logs.GetItemText(0, 0), "ニュース");
+  EXPECT_EQ(logs.GetItemText(0, 1), "D:\\Logs\\News");
+  std::string name, url, folder;
+  EXPECT_EQ(source->SelectedLogRow(&name, &url, &folder), 0);
+  EXPECT_EQ(url, "x-Log:///" + std::to_string(number));
+  EXPECT_EQ(folder, "D:\\Logs\\News");
+  EXPECT_TRUE(source->CanAddSelection());
   source->SetSourceKind(0);
+  EXPECT_EQ(logs.GetItemCount(), 0);
 
   // Another writer adds a box; the running poll shows it without anything else happening.
   StoreBox(9, "Delta", 1, 1);
