@@ -349,6 +349,9 @@ TEST_F(Windows, DefaultPlacementAndWhatClosingStores) {
   frame->SendMessage(WM_COMMAND, 32804);
   int left = 0, minimum = 0;
   frame->Splitter().GetColumnInfo(0, left, minimum);
+  int widths[3];
+  for (int c = 0; c < 3; ++c) widths[c] = view->SourceList().GetColumnWidth(c);
+  EXPECT_GT(widths[0], 15);
   frame->SendMessage(WM_CLOSE);
   Drain();
   const char* frameKey = "SOFTWARE\\Pellucrane\\boxkeeper\\Frame";
@@ -366,6 +369,9 @@ TEST_F(Windows, DefaultPlacementAndWhatClosingStores) {
     EXPECT_TRUE(ReadDword(v.key, v.name, &value)) << v.name;
     EXPECT_EQ(value, v.value) << v.name;
   }
+  int read[3] = {-1, -1, -1};
+  ASSERT_GE(ReadSourceColumnWidths(read), 0);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(read[c], widths[c]) << c;
 }
 
 // Tab and Shift+Tab run through both panes as through one dialog; hiding the source column
@@ -601,8 +607,10 @@ TEST_F(Windows, SourceViewLayoutAndSplitterDrag) {
   drag(area.Width() - 150);  // the right column would be under 200: it keeps 200
   EXPECT_EQ(leftWidth(), area.Width() - split.m_cxSplitter - 200);
   EXPECT_TRUE(frame->IsSourceColumnShown());
+  ::SetFocus(source->Tabs().m_hWnd);
   drag(area.Width() - 2);  // at the edge: it snaps shut
   EXPECT_FALSE(frame->IsSourceColumnShown());
+  EXPECT_EQ(::GetFocus(), view->BoxList().m_hWnd);  // the focus left the closed column
   // The command shows it again at the width it had before the drag closed it.
   frame->SendMessage(WM_COMMAND, 32804);
   EXPECT_TRUE(frame->IsSourceColumnShown());
