@@ -535,8 +535,8 @@ TEST_F(WithReader, WwwTabShowsTheReaderAndThePollFindsANewBox) {
   source->SetSourceKind(0);
   EXPECT_EQ(logs.GetItemCount(), 0);
 
-  // Another writer adds a box; the running poll shows it without anything else happening.
-  StoreBox(9, "Delta", 1, 1);
+  // Another process adds a box; the running poll shows it without anything else happening.
+  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("boxkeeper_storebox"), "9", "Delta", "1", "1"}), 0);
   ASSERT_TRUE(PumpUntil([&] { return view->BoxList().GetItemCount() == 4; }));
   EXPECT_EQ(RowOf("Delta"), 2);  // sorted by name
 }
