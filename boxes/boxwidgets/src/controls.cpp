@@ -137,19 +137,41 @@ void CLWExtCheckListCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   if (row >= 0) toggleCheck(row);
 }
 
-// ---- combo box
+// ---- combo box and list box: the same width rules, applied to the drop-down width or the
+// horizontal extent
+
+namespace {
+
+int DropExtra() { return 2 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXVSCROLL); }
+
+int Measure(HWND window, LPCSTR text, int length) {
+  if (!text) return 0;
+  return TextWidth(window, std::string(text, length < 0 ? strlen(text) : static_cast<size_t>(length)));
+}
+
+// The widest entry of a combo or list box.
+template <typename Control>
+int Widest(Control& c) {
+  int widest = 0;
+  for (int i = 0; i < c.GetCount(); ++i) widest = std::max(widest, c.getTextPixelLength(i));
+  return widest;
+}
+
+// After an entry went in at `at`: true when it raised the widest width.
+template <typename Control>
+bool Raised(Control& c, int at, LPCSTR text) {
+  const int width = c.getTextPixelLength(text);
+  if (at < 0 || width <= c.m_max) return false;
+  c.m_max = width;
+  return true;
+}
+
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CHFExtComboBox, CComboBox)
 
-namespace {
-int DropExtra() { return 2 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXVSCROLL); }
-}  // namespace
-
-int CHFExtComboBox::getTextPixelLength(LPCSTR text, int length) {
-  if (!text) return 0;
-  return TextWidth(m_hWnd, std::string(text, length < 0 ? strlen(text) : static_cast<size_t>(length)));
-}
-int CHFExtComboBox::getTextPixelLength(LPCSTR text) { return text ? getTextPixelLength(text, -1) : 0; }
+int CHFExtComboBox::getTextPixelLength(LPCSTR text, int length) { return Measure(m_hWnd, text, length); }
+int CHFExtComboBox::getTextPixelLength(LPCSTR text) { return Measure(m_hWnd, text, -1); }
 int CHFExtComboBox::getTextPixelLength(int index) {
   if (index < 0 || index >= GetCount()) return 0;
   CString text;
@@ -167,33 +189,24 @@ int CHFExtComboBox::GetDroppedWidth() const {
 }
 
 void CHFExtComboBox::recompute() {
-  m_max = 0;
-  for (int i = 0; i < GetCount(); ++i) m_max = std::max(m_max, getTextPixelLength(i));
+  m_max = Widest(*this);
   SetDroppedWidth(m_max);
 }
 
 int CHFExtComboBox::AddString(LPCSTR text) {
-  int at = CComboBox::AddString(text);
-  const int w = getTextPixelLength(text);
-  if (at >= 0 && w > m_max) {
-    m_max = w;
-    SetDroppedWidth(m_max);
-  }
+  const int at = CComboBox::AddString(text);
+  if (Raised(*this, at, text)) SetDroppedWidth(m_max);
   return at;
 }
 
 int CHFExtComboBox::InsertString(int index, LPCSTR text) {
-  int at = CComboBox::InsertString(index, text);
-  const int w = getTextPixelLength(text);
-  if (at >= 0 && w > m_max) {
-    m_max = w;
-    SetDroppedWidth(m_max);
-  }
+  const int at = CComboBox::InsertString(index, text);
+  if (Raised(*this, at, text)) SetDroppedWidth(m_max);
   return at;
 }
 
 int CHFExtComboBox::DeleteString(UINT index) {
-  int left = CComboBox::DeleteString(index);
+  const int left = CComboBox::DeleteString(index);
   recompute();
   return left;
 }
@@ -215,20 +228,15 @@ void CHFExtComboBox::MoveWindow(LPCRECT r, BOOL repaint) {
   SetDroppedWidth(m_max);
 }
 BOOL CHFExtComboBox::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags) {
-  BOOL done = CComboBox::SetWindowPos(after, x, y, cx, cy, flags);
+  const BOOL done = CComboBox::SetWindowPos(after, x, y, cx, cy, flags);
   SetDroppedWidth(m_max);
   return done;
 }
 
-// ---- list box
-
 IMPLEMENT_DYNAMIC(CHFExtListBox, CListBox)
 
-int CHFExtListBox::getTextPixelLength(LPCSTR text, int length) {
-  if (!text) return 0;
-  return TextWidth(m_hWnd, std::string(text, length < 0 ? strlen(text) : static_cast<size_t>(length)));
-}
-int CHFExtListBox::getTextPixelLength(LPCSTR text) { return text ? getTextPixelLength(text, -1) : 0; }
+int CHFExtListBox::getTextPixelLength(LPCSTR text, int length) { return Measure(m_hWnd, text, length); }
+int CHFExtListBox::getTextPixelLength(LPCSTR text) { return Measure(m_hWnd, text, -1); }
 int CHFExtListBox::getTextPixelLength(int index) {
   if (index < 0 || index >= GetCount()) return 0;
   CString text;
@@ -238,33 +246,24 @@ int CHFExtListBox::getTextPixelLength(int index) {
 int CHFExtListBox::getTextPixelLength() { return getTextPixelLength(GetCurSel()); }
 
 void CHFExtListBox::recompute() {
-  m_max = 0;
-  for (int i = 0; i < GetCount(); ++i) m_max = std::max(m_max, getTextPixelLength(i));
+  m_max = Widest(*this);
   apply();
 }
 
 int CHFExtListBox::AddString(LPCSTR text) {
-  int at = CListBox::AddString(text);
-  const int w = getTextPixelLength(text);
-  if (at >= 0 && w > m_max) {
-    m_max = w;
-    apply();
-  }
+  const int at = CListBox::AddString(text);
+  if (Raised(*this, at, text)) apply();
   return at;
 }
 
 int CHFExtListBox::InsertString(int index, LPCSTR text) {
-  int at = CListBox::InsertString(index, text);
-  const int w = getTextPixelLength(text);
-  if (at >= 0 && w > m_max) {
-    m_max = w;
-    apply();
-  }
+  const int at = CListBox::InsertString(index, text);
+  if (Raised(*this, at, text)) apply();
   return at;
 }
 
 int CHFExtListBox::DeleteString(UINT index) {
-  int left = CListBox::DeleteString(index);
+  const int left = CListBox::DeleteString(index);
   recompute();
   return left;
 }
@@ -284,7 +283,7 @@ void CHFExtListBox::MoveWindow(LPCRECT r, BOOL repaint) {
   apply();
 }
 BOOL CHFExtListBox::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags) {
-  BOOL done = CListBox::SetWindowPos(after, x, y, cx, cy, flags);
+  const BOOL done = CListBox::SetWindowPos(after, x, y, cx, cy, flags);
   apply();
   return done;
 }
