@@ -1,5 +1,7 @@
 #include "document.h"
 
+#include "linkwatch.h"
+
 #include <strings.h>
 
 #include <ctime>
@@ -82,6 +84,7 @@ void CKVTLDBDoc::OnUpdateCommand(CCmdUI* ui) {
 }
 
 CKVTLDBDoc::~CKVTLDBDoc() {
+  StopLinkWatchers();
   schedules.clear();
   boxes.clear();
   if (linkEditorProcess) {
@@ -101,7 +104,24 @@ BOOL CKVTLDBDoc::OnNewDocument() {
   if (views) views->RefreshLists(15);
   changeEvent = CreateEventA(nullptr, TRUE, FALSE, "HFDB Event Change");
   exitEvent = CreateEventA(nullptr, TRUE, FALSE, "HFDB Event Exit");
+  POSITION pos = GetFirstViewPosition();
+  CView* view = pos ? GetNextView(pos) : nullptr;
+  CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+  if (frame && !changeWatcher) StartLinkWatchers(frame->m_hWnd);
   return TRUE;
+}
+
+void CKVTLDBDoc::StartLinkWatchers(HWND target) {
+  StopLinkWatchers();
+  changeWatcher = std::make_unique<CWaitChange>(target);
+  exitWatcher = std::make_unique<CWaitExit>(target);
+  changeWatcher->Start();
+  exitWatcher->Start();
+}
+
+void CKVTLDBDoc::StopLinkWatchers() {
+  changeWatcher.reset();
+  exitWatcher.reset();
 }
 
 void CKVTLDBDoc::LoadAll() {

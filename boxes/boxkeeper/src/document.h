@@ -62,6 +62,8 @@ struct ScheduleRow {
 enum class ExitAnswer { kYes, kNo, kSchedule, kCancel };
 
 class CKVTLDBDoc;
+class CWaitChange;
+class CWaitExit;
 
 // The windows' side: all of it optional.
 class DocumentViews {
@@ -94,6 +96,10 @@ class CKVTLDBDoc : public CDocument {
   HANDLE linkEditorProcess = nullptr;
   int linkEditorStarted = 0;
   DocumentViews* views = nullptr;
+  // The watchers of the link-collection editor, started with the document; they post to the
+  // window of its first view's frame.
+  std::unique_ptr<CWaitChange> changeWatcher;
+  std::unique_ptr<CWaitExit> exitWatcher;
 
   CKVTLDBDoc();
   ~CKVTLDBDoc();
@@ -102,6 +108,9 @@ class CKVTLDBDoc : public CDocument {
 
   // Document creation: loads everything, sets the title, creates the named events.
   BOOL OnNewDocument() override;
+  // Starts the change watcher, then the exit watcher, posting to `target`.
+  void StartLinkWatchers(HWND target);
+  void StopLinkWatchers();
   void LoadAll();
   // Bits: 1 an existing box changed, 2 a box was added.
   int ReloadBoxes(bool addToList);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame.h"
+#include "view.h"
 #include "support.h"
 #include "user/menus.h"
 
@@ -23,23 +24,27 @@ bool Grayed(HMENU menu, UINT item, UINT by = MF_BYCOMMAND) {
   return (GetMenuState(menu, item, by) & (MF_GRAYED | MF_DISABLED)) != 0;
 }
 
+// The queue emptied as the program's loop does (a paint left undispatched would come back).
 void DrainMessages() {
   MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-  }
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
 }
 
 class Frame : public ::testing::Test {
  protected:
   void SetUp() override {
     app.m_lpCmdLine = line;  // read by the parser, and ignored
+    recorder.answers[3211] = IDNO;  // the offer to start the scheduler at the first show
     ASSERT_TRUE(app.InitApplication());
     ASSERT_TRUE(app.InitInstance());
+    recorder.shown.clear();
+    recorder.texts.clear();
+    recorder.styles.clear();
     frame = DYNAMIC_DOWNCAST(CMainFrame, app.m_pMainWnd);
     ASSERT_NE(frame, nullptr);
     doc = static_cast<CKVTLDBDoc*>(frame->GetActiveDocument());
     ASSERT_NE(doc, nullptr);
-    frame->KillTimer(1);  // the box list's poll would reload the boxes from the registry
+    frame->BoxView()->KillTimer(kPollTimer);  // the poll would reload the boxes from the registry
     bar = ::GetMenu(frame->m_hWnd);
     ASSERT_NE(bar, nullptr);
   }

@@ -44,11 +44,20 @@ struct Started {
   }
 };
 
+// The first show asks whether to start the scheduler (3211); the tests say No.
+bool DeclineSchedulerOffer() {
+  HWND box = nullptr;
+  if (!WaitFor([&] { return (box = FindWindowA("#32770", kProgramTitle)) != nullptr; })) return false;
+  PostMessageA(box, WM_COMMAND, IDNO, 0);
+  return WaitFor([&] { return FindWindowA("#32770", kProgramTitle) == nullptr; });
+}
+
 TEST(Program, SecondStartHandsOverAndEnds) {
   Started first(pel::testing::BinPath("boxkeeper") + " ignored.hfr /switch");
   ASSERT_TRUE(first.ok);
   HWND frame = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (frame = FindWindowA(kWindowClass, nullptr)) != nullptr; }));
+  ASSERT_TRUE(DeclineSchedulerOffer());
   Started second(pel::testing::BinPath("boxkeeper"));
   ASSERT_TRUE(second.ok);
   EXPECT_EQ(second.Wait(), 0);
@@ -65,6 +74,7 @@ TEST(Program, SchedulerCommandsThroughTheFrame) {
   ASSERT_TRUE(keeper.ok);
   HWND frame = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (frame = FindWindowA(kWindowClass, nullptr)) != nullptr; }));
+  ASSERT_TRUE(DeclineSchedulerOffer());
   const std::string entry = std::string(getenv("XDG_CONFIG_HOME")) + "/autostart/verariduvazuvodu.desktop";
   auto answer = [&](int button) {
     HWND box = nullptr;
@@ -113,7 +123,9 @@ TEST(Program, From2038OnItRefusesToStart) {
     ASSERT_TRUE(inTime.ok);
     HWND frame = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (frame = FindWindowA(kWindowClass, nullptr)) != nullptr; }));
-    EXPECT_EQ(FindWindowA("#32770", kProgramTitle), nullptr);
+    // It starts: the box that comes is the offer to start the scheduler, not the refusal.
+    ASSERT_TRUE(DeclineSchedulerOffer());
+    EXPECT_TRUE(IsWindow(frame));
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(inTime.Wait(), 0);
   }

@@ -6,14 +6,13 @@
 #include <string>
 
 #include "boxwidgets/sourcetree.h"
-#include "nsfixture.h"
+#include "nsprofile.h"
 #include "pel/testing.h"
 #include "support.h"
 #include "win32/windows.h"
 
 namespace {
 
-const char kBrowser[] = "SOFTWARE\\Pellucrane\\Common\\HFPlugIn\\Browser";
 
 using treetest::Dump;
 using treetest::GetDword;
@@ -25,36 +24,11 @@ class BrowserTree : public ::testing::Test {
  protected:
   void SetUp() override {
     base_ = pel::testing::TempFolder();
-    const std::string install = base_ + "/Netscape", alice = base_ + "/alice";
-    for (const std::string& d : {install, install + "/Program", alice, alice + "/Cache"}) mkdir(d.c_str(), 0700);
-    pel::testing::WriteFile(install + "/Program/netscape.exe", "MZ");
-    pel::testing::WriteFile(install + "/Program/netscape.exe.version", "FileVersion=4.70.0.0\n");
-    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Netscape\\Netscape Navigator", "CurrentVersion", "4.7");
-    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Netscape\\Netscape Navigator\\4.7\\Main", "Install Directory", install);
-    SetText(HKEY_CURRENT_USER, "SOFTWARE\\Netscape\\Netscape Navigator", "Seen", "1");
-    char windows[MAX_PATH] = {};
-    GetWindowsDirectoryA(windows, sizeof windows);
-    mkdir(windows, 0700);
-    pel::testing::WriteFile(std::string(windows) + "/nsreg.dat", nsfixture::RegistryFile({{"alice", alice}}));
-    pel::testing::WriteFile(alice + "/prefs.js", "// none\n");
-    pel::testing::WriteFile(alice + "/netscape.hst", nsfixture::HistoryFile({}));
-    pel::testing::WriteFile(alice + "/bookmark.htm",
-                            "<DL><p>\n<DT><H3>News</H3>\n<DL><p>\n<DT><A HREF=\"http://127.0.0.1:9/a\">A</A>\n"
-                            "<DT><H3>Deep</H3>\n<DL><p>\n<DT><A HREF=\"http://127.0.0.1:9/b\">B</A>\n</DL><p>\n"
-                            "</DL><p>\n</DL><p>\n");
+    treetest::WriteNetscapeProfile(base_);
   }
-
-  void TearDown() override {
-    pel::testing::RemoveTree(base_ + "/Netscape");
-    pel::testing::RemoveTree(base_ + "/alice");
-  }
-
-  // A reader registered as the setup script registers it.
+  void TearDown() override { treetest::RemoveNetscapeProfile(base_); }
   void Reader(const std::string& key, const std::string& display, const std::string& module, int link) {
-    const std::string path = std::string(kBrowser) + "\\" + key;
-    SetText(HKEY_LOCAL_MACHINE, path, "", display);
-    if (!module.empty()) SetText(HKEY_LOCAL_MACHINE, path, "Path", pel::testing::BinPath(module));
-    SetDword(HKEY_LOCAL_MACHINE, path, "Link", link);
+    treetest::RegisterReader(key, display, module, link);
   }
 
   std::string base_;

@@ -36,6 +36,8 @@ class PEL_EXPORT CLWExtSourceTree {
   const std::vector<std::unique_ptr<Item>>& Roots() const { return m_roots; }
   void SelectItem(Item* item) { m_selected = item; }
   Item* GetSelectedItem() const { return m_selected; }
+  // The plug-ins' icons in the order they were given image indices (after the strip).
+  const std::vector<std::pair<void*, int>>& IconCache() const { return m_iconCache; }
 
   int GetFullPath(char* buffer);
   int GetFullPath(Item* item, char* buffer);
