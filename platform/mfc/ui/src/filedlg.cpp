@@ -1,4 +1,5 @@
 // The file dialogs of the class library over the control kit's pickers.
+#include <algorithm>
 #include <cstring>
 
 #include "mfc/afxwin.h"
@@ -41,8 +42,11 @@ CFileDialog::CFileDialog(BOOL openDialog, LPCSTR defExt, LPCSTR fileName, DWORD 
 CFileDialog::~CFileDialog() = default;
 
 INT_PTR CFileDialog::DoModal() {
-  m_ofn.lpstrFile = file_.data();
-  m_ofn.nMaxFile = static_cast<DWORD>(file_.size());
+  // A caller may hand in a larger buffer of its own for many names.
+  if (!m_ofn.lpstrFile || !m_ofn.nMaxFile) {
+    m_ofn.lpstrFile = file_.data();
+    m_ofn.nMaxFile = static_cast<DWORD>(file_.size());
+  }
   m_ofn.lpstrFileTitle = title_.data();
   m_ofn.nMaxFileTitle = static_cast<DWORD>(title_.size());
   if (!m_ofn.hwndOwner) {
@@ -54,9 +58,18 @@ INT_PTR CFileDialog::DoModal() {
   return CommDlgExtendedError() == 0 ? IDCANCEL : 0;
 }
 
+const char* CFileDialog::Names() const {
+  return m_ofn.lpstrFile && m_ofn.nMaxFile ? m_ofn.lpstrFile : file_.data();
+}
+
+size_t CFileDialog::NamesSize() const {
+  return m_ofn.lpstrFile && m_ofn.nMaxFile ? m_ofn.nMaxFile : file_.size();
+}
+
 CString CFileDialog::GetPathName() const {
   // With several names chosen the buffer holds the folder first.
-  return CString(file_.data());
+  const char* names = Names();
+  return CString(names, static_cast<int>(strnlen(names, NamesSize())));
 }
 
 CString CFileDialog::GetFileName() const {
@@ -88,22 +101,46 @@ CString CFileDialog::GetFolderPath() const {
 }
 
 POSITION CFileDialog::GetStartPosition() const {
-  return file_[0] ? reinterpret_cast<POSITION>(const_cast<char*>(file_.data())) : nullptr;
+  const char* names = Names();
+  return NamesSize() && names[0] ? reinterpret_cast<POSITION>(const_cast<char*>(names)) : nullptr;
 }
 
 CString CFileDialog::GetNextPathName(POSITION& pos) const {
   const char* at = reinterpret_cast<const char*>(pos);
-  const char* base = file_.data();
-  const char* end = base + file_.size();
+  const char* base = Names();
+  const char* end = base + NamesSize();
   if (!at || at < base || at >= end) {
     pos = nullptr;
     return CString();
   }
-  size_t first = strnlen(base, file_.size());
+  size_t first = strnlen(base, NamesSize());
+  bool explorer = (m_ofn.Flags & OFN_EXPLORER) != 0;
+  if (!(m_ofn.Flags & OFN_ALLOWMULTISELECT)) {
+    pos = nullptr;
+    return CString(base, static_cast<int>(first));
+  }
+  CString folder(base, static_cast<int>(first));
+  if (!explorer) {
+    // The older form: the folder and the names separated by blanks.
+    int blank = folder.Find(' ');
+    if (blank < 0) {
+      pos = nullptr;
+      return folder;
+    }
+    const char* from = at == base ? base + blank + 1 : at;
+    const char* stop = base + first;
+    const char* next = std::find(from, stop, ' ');
+    CString name(from, static_cast<int>(next - from));
+    pos = next < stop ? reinterpret_cast<POSITION>(const_cast<char*>(next + 1)) : nullptr;
+    folder = folder.Left(blank);
+    char sep = folder.Find('\\') < 0 && folder.Find('/') >= 0 ? '/' : '\\';
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != sep) folder += sep;
+    return folder + name;
+  }
   bool several = base + first + 1 < end && base[first + 1] != 0;
   if (!several) {
     pos = nullptr;
-    return CString(base);
+    return folder;
   }
   // Folder, then the names after it, each NUL-ended, the list ended by an empty name.
   if (at == base) at = base + first + 1;
@@ -111,7 +148,7 @@ CString CFileDialog::GetNextPathName(POSITION& pos) const {
   CString name(at, static_cast<int>(n));
   const char* next = at + n + 1;
   pos = next < end && *next ? reinterpret_cast<POSITION>(const_cast<char*>(next)) : nullptr;
-  CString folder(base);
-  if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/') folder += '/';
+  char sep = folder.Find('\\') < 0 && folder.Find('/') >= 0 ? '/' : '\\';
+  if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != sep) folder += sep;
   return folder + name;
 }

@@ -97,6 +97,26 @@ TEST_F(FileDialogs, OpenTakesTheFilterAndSplitsTheChosenName) {
   EXPECT_EQ(pos, nullptr);
 }
 
+TEST_F(FileDialogs, SeveralNamesComeBackOneByOneFromTheCallersBuffer) {
+  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT, "すべて|*.*||", &owner);
+  std::vector<char> names(26000, 0);
+  dlg.m_ofn.lpstrFile = names.data();
+  dlg.m_ofn.nMaxFile = static_cast<DWORD>(names.size());
+  dlg.m_ofn.lpstrInitialDir = folder.c_str();
+  g_steps.push_back([&] {
+    HWND d = FileDialog();
+    ASSERT_TRUE(d);
+    SetDlgItemTextA(d, edt1, "\"other.dat\" \"memo.txt\"");
+    SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
+  });
+  owner.PostMessage(WM_APP);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  std::vector<std::string> got;
+  for (POSITION pos = dlg.GetStartPosition(); pos;) got.push_back(std::string(dlg.GetNextPathName(pos)));
+  EXPECT_EQ(got, (std::vector<std::string>{folder + "/other.dat", folder + "/memo.txt"}));
+  EXPECT_EQ(std::string(dlg.GetPathName()), folder);
+}
+
 TEST_F(FileDialogs, CancelLeavesNoName) {
   CFileDialog dlg(FALSE, nullptr, "初めの名.txt", OFN_HIDEREADONLY, nullptr, &owner);
   dlg.m_ofn.lpstrInitialDir = folder.c_str();

@@ -187,72 +187,189 @@ bool HasExtension(const std::string& path) {
   return dot != std::string::npos && (sep == std::string::npos || dot > sep) && dot + 1 < path.size();
 }
 
-// What OK does: a pattern filters, a folder is entered, a file ends the dialog when it passes
-// the checks the flags ask for and the hook lets it.
-void Accept(HWND dlg, FileDialog* f) {
+bool Multiple(const FileDialog* f) { return (f->ofn->Flags & OFN_ALLOWMULTISELECT) != 0; }
+
+// The names in the name field: the whole text, or with multiple selection each name in double
+// quotes ("a.hfr" "b.hfr") and any blank-separated word outside them.
+std::vector<std::string> TypedNames(HWND dlg, FileDialog* f) {
+  std::string text = pel::ctl::TextOf(GetDlgItem(dlg, edt1));
+  std::vector<std::string> out;
+  if (!Multiple(f) || text.find('"') == std::string::npos) {
+    if (!TypedPath(dlg, f).empty()) out.push_back(TypedPath(dlg, f));
+    return out;
+  }
+  std::string word;
+  bool quoted = false;
+  auto flush = [&] {
+    if (!word.empty()) out.push_back(IsAbsolute(word) ? word : Join(f->folder, word));
+    word.clear();
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (pel::cp932::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < text.size()) {
+      word += text.substr(i++, 2);
+      continue;
+    }
+    if (c == '"') {
+      flush();
+      quoted = !quoted;
+    } else if (c == ' ' && !quoted) {
+      flush();
+    } else {
+      word += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+// A chosen file with the default extension added; false when a check the flags ask for fails,
+// after telling the user.
+bool CheckFile(HWND dlg, FileDialog* f, std::string* path) {
   OPENFILENAMEA* o = f->ofn;
-  std::string path = TypedPath(dlg, f);
-  if (path.empty()) return;
-  std::string last = path.substr(LastSeparator(path) == std::string::npos ? 0 : LastSeparator(path) + 1);
-  if (last.find_first_of("*?") != std::string::npos) {
-    f->typedPattern = last;
-    Refresh(dlg, f);
-    return;
+  if (!f->defExt.empty() && !HasExtension(*path)) {
+    std::string with = *path + "." + f->defExt;
+    if (f->save || !Exists(*path)) *path = with;
   }
-  if (IsFolder(path)) {
-    SetDlgItemTextA(dlg, edt1, "");
-    EnterFolder(dlg, f, path);
-    return;
-  }
-  if (!f->defExt.empty() && !HasExtension(path)) {
-    std::string with = path + "." + f->defExt;
-    if (f->save || !Exists(path)) path = with;
-  }
-  std::string title = f->title;
-  std::string folder = Parent(path);
+  const std::string& title = f->title;
+  std::string folder = Parent(*path);
   if (((o->Flags & OFN_PATHMUSTEXIST) || f->save) && !IsFolder(folder)) {
-    MessageBoxA(dlg, (path + "\nパスが存在しません。\nパスが正しいかどうかを確認してください。").c_str(), title.c_str(),
+    MessageBoxA(dlg, (*path + "\nパスが存在しません。\nパスが正しいかどうかを確認してください。").c_str(), title.c_str(),
                 MB_OK | MB_ICONEXCLAMATION);
-    return;
+    return false;
   }
-  bool exists = Exists(path);
+  bool exists = Exists(*path);
   if ((o->Flags & OFN_FILEMUSTEXIST) && !exists) {
-    MessageBoxA(dlg, (path + "\nファイルが見つかりません。\nファイル名を確認して再実行してください。").c_str(), title.c_str(),
+    MessageBoxA(dlg, (*path + "\nファイルが見つかりません。\nファイル名を確認して再実行してください。").c_str(), title.c_str(),
                 MB_OK | MB_ICONEXCLAMATION);
-    return;
+    return false;
   }
   if (f->save && exists && (o->Flags & OFN_OVERWRITEPROMPT) &&
-      MessageBoxA(dlg, (path + " は既に存在します。\n上書きしますか?").c_str(), title.c_str(),
+      MessageBoxA(dlg, (*path + " は既に存在します。\n上書きしますか?").c_str(), title.c_str(),
                   MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
-    return;
+    return false;
+  return true;
+}
+
+// What the caller's buffer receives: one path; with multiple selection and several names the
+// folder, then each name, NUL-separated and ended by an empty name (the older form: the folder
+// and the names separated by blanks).
+std::string ResultOf(FileDialog* f, const std::vector<std::string>& paths, WORD* offset) {
+  std::string out;
+  if (paths.size() == 1) {
+    size_t sep = LastSeparator(paths[0]);
+    *offset = static_cast<WORD>(sep == std::string::npos ? 0 : sep + 1);
+    out = paths[0];
+    out.push_back(0);
+    if (Multiple(f)) out.push_back(0);
+    return out;
+  }
+  bool explorer = (f->ofn->Flags & OFN_EXPLORER) != 0;
+  out = f->folder;
+  while (out.size() > 1 && (out.back() == '\\' || out.back() == '/') && !(out.size() == 3 && out[1] == ':')) out.pop_back();
+  *offset = static_cast<WORD>(std::min<size_t>(out.size() + 1, 0xFFFF));
+  for (auto& p : paths) {
+    out.push_back(explorer ? '\0' : ' ');
+    out += p.substr(LastSeparator(p) + 1);
+  }
+  out.push_back(0);
+  if (explorer) out.push_back(0);
+  return out;
+}
+
+// What OK does: a pattern filters, a folder is entered, a file (or with multiple selection
+// several files of the shown folder) ends the dialog when it passes the checks the flags ask
+// for and the hook lets it.
+void Accept(HWND dlg, FileDialog* f) {
+  OPENFILENAMEA* o = f->ofn;
+  std::vector<std::string> paths = TypedNames(dlg, f);
+  if (paths.empty()) return;
+  if (paths.size() == 1) {
+    const std::string& path = paths[0];
+    std::string last = path.substr(LastSeparator(path) == std::string::npos ? 0 : LastSeparator(path) + 1);
+    if (last.find_first_of("*?") != std::string::npos) {
+      f->typedPattern = last;
+      Refresh(dlg, f);
+      return;
+    }
+    if (IsFolder(path)) {
+      SetDlgItemTextA(dlg, edt1, "");
+      EnterFolder(dlg, f, path);
+      return;
+    }
+  } else {
+    // Several names share the shown folder; a name with a folder of its own or a pattern has
+    // no place in the result.
+    for (auto& p : paths) {
+      std::string name = p.substr(LastSeparator(p) + 1);
+      if (Parent(p) != Parent(Join(f->folder, "x")) || name.find_first_of("*?") != std::string::npos) {
+        MessageBoxA(dlg, (name + "\nファイル名が正しくありません。").c_str(), f->title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+      }
+    }
+  }
+  for (auto& p : paths)
+    if (!CheckFile(dlg, f, &p)) return;
+  WORD offset = 0;
+  std::string result = ResultOf(f, paths, &offset);
   if (o->lpstrFile && o->nMaxFile > 0) {
-    if (path.size() + 1 > o->nMaxFile) {
+    if (result.size() > o->nMaxFile) {
       // The caller learns the size it needs from the first two bytes.
       t_error = FNERR_BUFFERTOOSMALL;
       if (o->nMaxFile >= 2) {
-        WORD need = static_cast<WORD>(std::min<size_t>(path.size() + 1, 0xFFFF));
+        WORD need = static_cast<WORD>(std::min<size_t>(result.size(), 0xFFFF));
         memcpy(o->lpstrFile, &need, sizeof need);
       }
       EndDialog(dlg, IDABORT);
       return;
     }
-    memcpy(o->lpstrFile, path.c_str(), path.size() + 1);
+    memcpy(o->lpstrFile, result.data(), result.size());
   }
-  size_t sep = LastSeparator(path);
-  o->nFileOffset = static_cast<WORD>(sep == std::string::npos ? 0 : sep + 1);
-  size_t dot = path.rfind('.');
-  o->nFileExtension = static_cast<WORD>(HasExtension(path) ? dot + 1 : path.size());
-  if (o->lpstrFileTitle && o->nMaxFileTitle > 0) lstrcpynA(o->lpstrFileTitle, path.c_str() + o->nFileOffset, static_cast<int>(o->nMaxFileTitle));
+  o->nFileOffset = offset;
+  const std::string& first = paths[0];
+  size_t dot = first.rfind('.');
+  o->nFileExtension = paths.size() > 1 ? 0 : static_cast<WORD>(HasExtension(first) ? dot + 1 : first.size());
+  if (o->lpstrFileTitle && o->nMaxFileTitle > 0)
+    lstrcpynA(o->lpstrFileTitle, first.c_str() + LastSeparator(first) + 1, static_cast<int>(o->nMaxFileTitle));
   o->nFilterIndex = static_cast<DWORD>(f->filter + 1);
   if (!(o->Flags & OFN_HIDEREADONLY)) {
     if (IsDlgButtonChecked(dlg, chx1)) o->Flags |= OFN_READONLY;
     else o->Flags &= ~OFN_READONLY;
   }
-  std::vector<char> file(path.begin(), path.end());
-  file.push_back(0);
+  std::vector<char> file(result.begin(), result.end());
   if (TellHook(dlg, f, CDN_FILEOK, file.data())) return;  // the hook keeps the dialog open
   if (!(o->Flags & OFN_NOCHANGEDIR)) SetCurrentDirectoryA(f->folder.c_str());
   EndDialog(dlg, IDOK);
+}
+
+// The files picked in the list go into the name field, several in double quotes.
+void PickedToField(HWND dlg, FileDialog* f) {
+  HWND list = GetDlgItem(dlg, lst1);
+  std::vector<int> picked;
+  if (Multiple(f)) {
+    int n = static_cast<int>(SendMessageA(list, LB_GETSELCOUNT, 0, 0));
+    picked.resize(std::max(0, n));
+    if (n > 0) SendMessageA(list, LB_GETSELITEMS, n, reinterpret_cast<LPARAM>(picked.data()));
+  } else {
+    int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    if (i >= 0) picked.push_back(i);
+  }
+  std::vector<std::string> names;
+  for (int i : picked) {
+    LRESULT len = SendMessageA(list, LB_GETTEXTLEN, i, 0);
+    if (len < 0) continue;
+    std::string buf(static_cast<size_t>(len) + 1, 0);
+    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf.data()));
+    buf.resize(static_cast<size_t>(len));
+    std::string folder;
+    if (!EntryIsFolder(buf, &folder)) names.push_back(buf);
+  }
+  if (names.empty()) return;
+  std::string text = names.size() == 1 ? names[0] : std::string();
+  if (names.size() > 1)
+    for (auto& n : names) text += (text.empty() ? "\"" : " \"") + n + "\"";
+  SetDlgItemTextA(dlg, edt1, text.c_str());
+  TellHook(dlg, f, CDN_SELCHANGE);
 }
 
 INT_PTR CALLBACK FileProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -279,10 +396,7 @@ INT_PTR CALLBACK FileProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
           SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
           std::string name;
           bool folder = EntryIsFolder(buf, &name);
-          if (HIWORD(wParam) == LBN_SELCHANGE && !folder) {
-            SetDlgItemTextA(dlg, edt1, buf);
-            TellHook(dlg, f, CDN_SELCHANGE);
-          }
+          if (HIWORD(wParam) == LBN_SELCHANGE) PickedToField(dlg, f);
           if (HIWORD(wParam) == LBN_DBLCLK) {
             if (folder) EnterFolder(dlg, f, name == ".." ? Parent(f->folder) : Join(f->folder, name));
             else Accept(dlg, f);
@@ -380,7 +494,8 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
   SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(&f));
   Child(dlg, WC_STATICA, "ファイルの場所(&I):", SS_LEFT, -1, 8, 8, 90, 16);
   Child(dlg, WC_STATICA, "", SS_LEFT | SS_NOPREFIX, stc4, 100, 8, w - 108, 16);
-  Child(dlg, WC_LISTBOXA, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP | WS_GROUP, lst1, 8, 28, w - 16, 150);
+  Child(dlg, WC_LISTBOXA, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP | WS_GROUP | ((ofn->Flags & OFN_ALLOWMULTISELECT) ? LBS_EXTENDEDSEL : 0),
+        lst1, 8, 28, w - 16, 150);
   Child(dlg, WC_STATICA, "ファイル名(&N):", SS_LEFT, stc3, 8, 190, 90, 16);
   Child(dlg, WC_EDITA, initialName.c_str(), ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, edt1, 100, 186, w - 200, 20);
   Child(dlg, WC_STATICA, "ファイルの種類(&T):", SS_LEFT, stc2, 8, 216, 90, 16);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -235,6 +236,136 @@ TEST_F(Pickers, HookSeesTheChoiceAndMayKeepTheDialogOpen) {
   EXPECT_EQ(std::string(file), Folder() + "/a.hfr");
   EXPECT_TRUE(o.Flags & OFN_READONLY);
   EXPECT_EQ(g_log, (std::vector<std::string>{"init 142", "initdone", "fileok in folder", "fileok in folder"}));
+}
+
+// The buffer's NUL-separated parts up to the empty one that ends them.
+std::vector<std::string> Parts(const char* buffer, size_t size) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < size && buffer[at];) {
+    out.emplace_back(buffer + at, strnlen(buffer + at, size - at));
+    at += out.back().size() + 1;
+  }
+  return out;
+}
+
+void PickFiles(HWND dlg, const std::vector<std::string>& names) {
+  SendDlgItemMessageA(dlg, lst1, LB_SETSEL, FALSE, -1);
+  for (auto& n : names) {
+    int i = static_cast<int>(SendDlgItemMessageA(dlg, lst1, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(n.c_str())));
+    ASSERT_GE(i, 0) << n;
+    SendDlgItemMessageA(dlg, lst1, LB_SETSEL, TRUE, i);
+  }
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(lst1, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dlg, lst1)));
+}
+
+TEST_F(Pickers, MultipleSelectionReturnsTheFolderAndEachName) {
+  pel::testing::WriteFile(dir / "d.hfr", "[System]\n");
+  struct Case {
+    const char* what;
+    DWORD flags;
+    std::vector<std::string> picked;  // picked in the list; empty: `typed` is typed
+    std::string typed;
+    std::vector<std::string> want;  // the buffer's parts, "<folder>" standing for the folder
+    std::string shown;             // the name field after picking
+  } cases[] = {
+      {"two picked", OFN_EXPLORER, {"a.hfr", "d.hfr"}, "", {"<folder>", "a.hfr", "d.hfr"}, "\"a.hfr\" \"d.hfr\""},
+      {"one picked", OFN_EXPLORER, {"d.hfr"}, "", {"<folder>/d.hfr"}, "d.hfr"},
+      {"typed, default extension", OFN_EXPLORER, {}, "\"d\" \"a.hfr\"", {"<folder>", "d.hfr", "a.hfr"}, ""},
+      {"older form", 0, {"a.hfr", "d.hfr"}, "", {"<folder> a.hfr d.hfr"}, "\"a.hfr\" \"d.hfr\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_steps.clear();
+    g_next = 0;
+    std::vector<char> file(26000, 'x');
+    file[0] = 0;
+    OPENFILENAMEA o = Ofn(file.data(), static_cast<DWORD>(file.size()),
+                          c.flags | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR);
+    std::string shown;
+    g_steps.push_back([&] {
+      HWND dlg = DialogWith(edt1);
+      ASSERT_TRUE(dlg);
+      if (!c.picked.empty()) {
+        PickFiles(dlg, c.picked);
+        char buf[300] = {};
+        GetDlgItemTextA(dlg, edt1, buf, sizeof buf);
+        shown = buf;
+      } else {
+        SetDlgItemTextA(dlg, edt1, c.typed.c_str());
+      }
+      Click(dlg, IDOK);
+    });
+    Run();
+    ASSERT_TRUE(GetOpenFileNameA(&o));
+    std::vector<std::string> want;
+    for (auto w : c.want) want.push_back(w.rfind("<folder>", 0) == 0 ? w.replace(0, 8, Folder()) : w);
+    // The older form ends with one NUL, the other forms with an empty name.
+    if (c.flags & OFN_EXPLORER) {
+      EXPECT_EQ(Parts(file.data(), file.size()), want);
+    } else {
+      EXPECT_EQ(std::vector<std::string>{file.data()}, want);
+    }
+    if (!c.picked.empty()) {
+      EXPECT_EQ(shown, c.shown);
+    }
+    EXPECT_EQ(o.nFileOffset, Folder().size() + 1);  // the first name
+  }
+}
+
+TEST_F(Pickers, MultipleSelectionChecksEveryNameAndReportsAShortBuffer) {
+  pel::testing::WriteFile(dir / "d.hfr", "[System]\n");
+  // A missing name among several is refused; the dialog stays for another choice.
+  char file[260] = "";
+  OPENFILENAMEA o = Ofn(file, sizeof file, OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+  g_steps.push_back([&] {
+    HWND dlg = DialogWith(edt1);
+    SetDlgItemTextA(dlg, edt1, "\"a.hfr\" \"missing.hfr\"");
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  g_steps.push_back([&] {
+    HWND box = DialogWith(0xFFFF);
+    ASSERT_TRUE(box);
+    char text[512];
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    g_log.push_back(std::string(text).find("missing.hfr") != std::string::npos ? "missing" : text);
+    Click(box, IDOK);
+  });
+  g_steps.push_back([&] {
+    HWND dlg = DialogWith(edt1);
+    ASSERT_TRUE(dlg);
+    // A name in another folder has no place among several.
+    SetDlgItemTextA(dlg, edt1, ("\"a.hfr\" \"" + sub + "/c.hfr\"").c_str());
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  g_steps.push_back([&] {
+    HWND box = DialogWith(0xFFFF);
+    ASSERT_TRUE(box);
+    g_log.push_back("refused");
+    Click(box, IDOK);
+  });
+  g_steps.push_back([&] { Click(DialogWith(edt1), IDCANCEL); });
+  Run();
+  EXPECT_FALSE(GetOpenFileNameA(&o));
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"missing", "refused"}));
+
+  // Too many names for the buffer: the caller is told and learns the size it needs.
+  size_t need = Folder().size() + 1 + 6 + 6 + 1;
+  std::vector<char> small(need - 1, 0);
+  OPENFILENAMEA t = Ofn(small.data(), static_cast<DWORD>(small.size()), OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY);
+  g_steps.clear();
+  g_next = 0;
+  g_steps.push_back([&] {
+    HWND dlg = DialogWith(edt1);
+    PickFiles(dlg, {"a.hfr", "d.hfr"});
+    Click(dlg, IDOK);
+  });
+  Run();
+  EXPECT_FALSE(GetOpenFileNameA(&t));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_BUFFERTOOSMALL));
+  WORD got;
+  memcpy(&got, small.data(), sizeof got);
+  EXPECT_EQ(got, need);
 }
 
 int CALLBACK Started(HWND hwnd, UINT msg, LPARAM, LPARAM data) {

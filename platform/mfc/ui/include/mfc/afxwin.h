@@ -658,6 +658,8 @@ class PEL_EXPORT CFileDialog : public CDialog {
   BOOL m_bOpenFileDialog;
 
  private:
+  const char* Names() const;
+  size_t NamesSize() const;
   std::vector<char> file_, title_, filter_;
   CString defExt_;
 };
