@@ -1,6 +1,7 @@
 // Tool and status bars over the control kit's toolbar and status bar; the frame's layout
 // places them by their ids.
 #include <algorithm>
+#include <vector>
 
 #include "mfc/afxwin.h"
 
@@ -85,15 +86,40 @@ BOOL CToolBar::LoadBitmap(UINT bitmapId) {
   if (!m_hWnd) return FALSE;
   HINSTANCE module = AfxGetResourceHandle();
   if (!FindResourceA(module, MAKEINTRESOURCEA(bitmapId), RT_BITMAP)) module = nullptr;
-  HBITMAP probe = ::LoadBitmapA(module, MAKEINTRESOURCEA(bitmapId));
-  if (!probe) return FALSE;
+  HBITMAP bitmap = ::LoadBitmapA(module, MAKEINTRESOURCEA(bitmapId));
+  if (!bitmap) return FALSE;
   BITMAP info{};
-  GetObjectA(probe, sizeof info, &info);
-  DeleteObject(probe);
+  GetObjectA(bitmap, sizeof info, &info);
   SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(image_.cx, image_.cy));
-  TBADDBITMAP add{module, bitmapId};
+  // Handed over as a loaded bitmap: with no module the bar would read the id as a handle.
+  TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(bitmap)};
   int images = image_.cx > 0 ? info.bmWidth / image_.cx : 0;
-  return SendMessage(TB_ADDBITMAP, static_cast<WPARAM>(images), reinterpret_cast<LPARAM>(&add)) >= 0;
+  BOOL ok = SendMessage(TB_ADDBITMAP, static_cast<WPARAM>(images), reinterpret_cast<LPARAM>(&add)) >= 0;
+  DeleteObject(bitmap);  // the bar keeps its own copy of the images
+  return ok;
+}
+
+// The tool bar resource: version 1, the image size, the count, then the command ids (0: a
+// gap); the bitmap of the same id holds one image per button.
+BOOL CToolBar::LoadToolBar(UINT resourceId) {
+  if (!m_hWnd) return FALSE;
+  HMODULE module = AfxGetResourceHandle();
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(resourceId), RT_TOOLBAR);
+  if (!found) found = FindResourceA(module = nullptr, MAKEINTRESOURCEA(resourceId), RT_TOOLBAR);
+  if (!found) return FALSE;
+  DWORD size = SizeofResource(module, found);
+  auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  auto word = [&](size_t at) { return static_cast<WORD>(data[at] | (data[at + 1] << 8)); };
+  if (!data || size < 8 || word(0) != 1) return FALSE;
+  WORD cx = word(2), cy = word(4), count = word(6);
+  if (!cx || !cy || size < 8u + 2u * count) return FALSE;
+  std::vector<UINT> ids;
+  for (WORD i = 0; i < count; ++i) {
+    WORD id = word(8 + 2u * i);
+    ids.push_back(id ? id : ID_SEPARATOR);
+  }
+  SetSizes(SIZE{cx + 7, cy + 7}, SIZE{cx, cy});
+  return LoadBitmap(resourceId) && SetButtons(ids.data(), static_cast<int>(ids.size()));
 }
 
 BOOL CToolBar::SetButtons(const UINT* ids, int count) {

@@ -48,6 +48,12 @@ BEGIN_MESSAGE_MAP(CBarFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(kLine, OnUpdateLine)
 END_MESSAGE_MAP()
 
+// A frame on the stack: not deleted when its window goes.
+class CKeptFrame : public CFrameWnd {
+ public:
+  void PostNcDestroy() override {}
+};
+
 bool Enabled(CToolBar& bar, UINT id) { return bar.SendMessage(TB_ISBUTTONENABLED, id) != 0; }
 
 TEST(Bars, FramePlacesBarsAndIdleUpdatesThem) {
@@ -118,6 +124,47 @@ TEST(Bars, FramePlacesBarsAndIdleUpdatesThem) {
   f.RecalcLayout();
   place(f.pane, pane);
   EXPECT_EQ(pane.bottom, client.bottom);
+  f.DestroyWindow();
+}
+
+// The colour the bar shows at a point, painted afresh.
+COLORREF BarPixel(CWnd& w, POINT p) {
+  w.Invalidate();
+  w.UpdateWindow();
+  HDC dc = ::GetDC(w.m_hWnd);
+  COLORREF c = ::GetPixel(dc, p.x, p.y);
+  ::ReleaseDC(w.m_hWnd, dc);
+  return c;
+}
+
+TEST(Bars, ToolbarResourceNamesTheButtonsAndSizesThem) {
+  CKeptFrame f;
+  ASSERT_TRUE(f.Create(nullptr, "枠", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 200)));
+  CToolBar bar;
+  ASSERT_TRUE(bar.Create(&f));
+  ASSERT_TRUE(bar.LoadToolBar(400));
+  ASSERT_EQ(bar.GetCount(), 4);
+  std::vector<UINT> ids;
+  for (int i = 0; i < bar.GetCount(); ++i) ids.push_back(bar.GetItemID(i));
+  EXPECT_EQ(ids, (std::vector<UINT>{kOpen, ID_SEPARATOR, kSave, kOrphan}));
+  // Buttons are the image size and a margin; each shows its own image from the strip.
+  CRect first, save;
+  bar.GetItemRect(0, &first);
+  bar.GetItemRect(2, &save);
+  EXPECT_EQ(first.Width(), 16 + 7);
+  EXPECT_EQ(first.Height(), 15 + 7);
+  EXPECT_EQ(BarPixel(bar, first.CenterPoint()), RGB(255, 0, 0));
+  EXPECT_EQ(BarPixel(bar, save.CenterPoint()), RGB(0, 255, 0));
+  UINT id, style;
+  int image;
+  bar.GetButtonInfo(3, id, style, image);
+  EXPECT_EQ(image, 2);
+
+  // A resource without its bitmap, or none at all, loads nothing.
+  CToolBar other;
+  ASSERT_TRUE(other.Create(&f, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 1));
+  EXPECT_FALSE(other.LoadToolBar(401));
+  EXPECT_FALSE(other.LoadToolBar(999));
   f.DestroyWindow();
 }
 

@@ -1102,9 +1102,11 @@ class PEL_EXPORT CToolBar : public CControlBar {
  public:
   BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
   // Images: the bitmap resource, cut into images of the button size (SetSizes; 16 x 15 by
-  // default). The buttons are named by SetButtons; LoadToolBar loads the bitmap of that id.
+  // default). The buttons are named by SetButtons.
   BOOL LoadBitmap(UINT bitmapId);
-  BOOL LoadToolBar(UINT resourceId) { return LoadBitmap(resourceId); }
+  // The tool bar resource of that id: its image size, its buttons in order and the bitmap of
+  // the same id. FALSE when the resource or its bitmap is missing or malformed.
+  BOOL LoadToolBar(UINT resourceId);
   // Buttons in order; ID_SEPARATOR makes a gap. Images are given in order to the buttons.
   BOOL SetButtons(const UINT* ids, int count);
   void SetSizes(SIZE button, SIZE image);
