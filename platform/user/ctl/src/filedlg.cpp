@@ -528,11 +528,14 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
 
 // ---- folder picker
 
-constexpr int kFolderList = 0x3741, kFolderShown = 0x3742, kStatus = 0x3743;
+constexpr int kFolderTree = 0x3741, kFolderShown = 0x3742, kStatus = 0x3743;
 
 struct FolderDialog {
   BROWSEINFOA* info = nullptr;
   std::string folder;
+  std::vector<std::string> paths;  // an item's lParam indexes its folder here
+  HWND tree = nullptr;
+  HTREEITEM root = nullptr;
 };
 
 LPITEMIDLIST MakeList(const std::string& path) {
@@ -551,16 +554,113 @@ void TellCallback(HWND dlg, FolderDialog* f, UINT msg, LPARAM lParam) {
   if (f->info->lpfn) f->info->lpfn(dlg, msg, lParam, f->info->lParam);
 }
 
-void ShowFolder(HWND dlg, FolderDialog* f, const std::string& folder) {
-  f->folder = folder;
-  SetDlgItemTextA(dlg, kFolderShown, folder.c_str());
-  HWND list = GetDlgItem(dlg, kFolderList);
-  SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  if (Parent(folder) != folder) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[..]"));
-  auto folders = List(folder, "*", true);
+// A folder without the separators that end it (a root keeps its own).
+std::string Trimmed(std::string p) {
+  while (p.size() > 1 && (p.back() == '\\' || p.back() == '/') && !(p.size() == 3 && p[1] == ':')) p.pop_back();
+  return p;
+}
+
+// The top of the file system a folder lies in: "/" or a drive's root.
+std::string TopOf(const std::string& folder) {
+  if (folder.size() >= 2 && folder[1] == ':') return folder.substr(0, 2) + "\\";
+  return folder.empty() || folder[0] != '\\' ? "/" : "\\";
+}
+
+// The names of the folders below `top` down to `path`; false when `path` lies elsewhere.
+bool StepsBelow(const std::string& top, const std::string& path, std::vector<std::string>* steps) {
+  std::string t = Trimmed(top), p = Trimmed(path);
+  if (lstrcmpiA(t.c_str(), p.c_str()) == 0) return true;
+  bool topEnds = t.back() == '\\' || t.back() == '/';
+  if (p.size() <= t.size() || p.compare(0, t.size(), t) != 0 || (!topEnds && p[t.size()] != '\\' && p[t.size()] != '/'))
+    return false;
+  std::string part;
+  for (size_t i = t.size(); i < p.size(); ++i) {
+    if (pel::cp932::IsLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < p.size()) {
+      part += p.substr(i++, 2);
+      continue;
+    }
+    if (p[i] == '\\' || p[i] == '/') {
+      if (!part.empty()) steps->push_back(part);
+      part.clear();
+    } else {
+      part += p[i];
+    }
+  }
+  if (!part.empty()) steps->push_back(part);
+  return true;
+}
+
+// A folder's item: promised children until it is opened and found to have none.
+HTREEITEM AddFolder(FolderDialog* f, HTREEITEM parent, const std::string& path, const std::string& name) {
+  f->paths.push_back(path);
+  TVINSERTSTRUCTA in{};
+  in.hParent = parent;
+  in.hInsertAfter = TVI_LAST;
+  in.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
+  in.item.pszText = const_cast<char*>(name.c_str());
+  in.item.lParam = static_cast<LPARAM>(f->paths.size() - 1);
+  in.item.cChildren = 1;
+  return reinterpret_cast<HTREEITEM>(SendMessageA(f->tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&in)));
+}
+
+std::string PathOf(FolderDialog* f, HTREEITEM item) {
+  TVITEMA it{};
+  it.mask = TVIF_PARAM | TVIF_HANDLE;
+  it.hItem = item;
+  if (!item || !SendMessageA(f->tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it))) return std::string();
+  return it.lParam >= 0 && static_cast<size_t>(it.lParam) < f->paths.size() ? f->paths[static_cast<size_t>(it.lParam)] : std::string();
+}
+
+HTREEITEM FirstChild(FolderDialog* f, HTREEITEM item) {
+  return reinterpret_cast<HTREEITEM>(SendMessageA(f->tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+}
+
+// The sub-folders of an item, read when it is first opened.
+void Fill(FolderDialog* f, HTREEITEM item) {
+  if (FirstChild(f, item)) return;
+  std::string path = PathOf(f, item);
+  auto folders = List(path, "*", true);
   std::sort(folders.begin(), folders.end(), [](auto& a, auto& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
-  for (auto& d : folders) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("[" + d + "]").c_str()));
-  LPITEMIDLIST l = MakeList(folder);
+  for (auto& d : folders) AddFolder(f, item, Join(path, d), d);
+  if (folders.empty()) {
+    TVITEMA it{};
+    it.mask = TVIF_HANDLE | TVIF_CHILDREN;
+    it.hItem = item;
+    it.cChildren = 0;
+    SendMessageA(f->tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  }
+}
+
+// Opens the tree down to a folder and selects it; false when the folder is not in the tree.
+bool SelectFolder(FolderDialog* f, const std::string& path) {
+  std::vector<std::string> steps;
+  if (!StepsBelow(PathOf(f, f->root), path, &steps)) return false;
+  HTREEITEM at = f->root;
+  for (auto& name : steps) {
+    Fill(f, at);
+    HTREEITEM found = nullptr;
+    for (HTREEITEM c = FirstChild(f, at); c && !found;
+         c = reinterpret_cast<HTREEITEM>(SendMessageA(f->tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c)))) {
+      std::string child = PathOf(f, c);
+      std::string last = child.substr(LastSeparator(child) + 1);
+      if (last == name) found = c;
+      else if (!found && lstrcmpiA(last.c_str(), name.c_str()) == 0) found = c;
+    }
+    if (!found) return false;
+    SendMessageA(f->tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(at));
+    at = found;
+  }
+  SendMessageA(f->tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(at));
+  SendMessageA(f->tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(at));
+  return true;
+}
+
+void Chosen(HWND dlg, FolderDialog* f, HTREEITEM item) {
+  f->folder = PathOf(f, item);
+  SetDlgItemTextA(dlg, kFolderShown, f->folder.c_str());
+  // Only folders of the file system may be returned when the caller asks so.
+  if (f->info->ulFlags & BIF_RETURNONLYFSDIRS) EnableWindow(GetDlgItem(dlg, IDOK), IsFolder(f->folder));
+  LPITEMIDLIST l = MakeList(f->folder);
   TellCallback(dlg, f, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(l));
   CoTaskMemFree(l);
 }
@@ -578,22 +678,19 @@ INT_PTR CALLBACK FolderProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         EndDialog(dlg, IDCANCEL);
         return TRUE;
       }
-      if (LOWORD(wParam) == kFolderList && HIWORD(wParam) == LBN_DBLCLK) {
-        HWND list = GetDlgItem(dlg, kFolderList);
-        int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
-        char buf[MAX_PATH + 4] = {};
-        if (i < 0 || SendMessageA(list, LB_GETTEXTLEN, i, 0) >= static_cast<LRESULT>(sizeof buf)) return TRUE;
-        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
-        std::string name;
-        if (EntryIsFolder(buf, &name)) ShowFolder(dlg, f, name == ".." ? Parent(f->folder) : Join(f->folder, name));
-        return TRUE;
-      }
       return FALSE;
+    case WM_NOTIFY: {
+      auto* n = reinterpret_cast<NMTREEVIEWA*>(lParam);
+      if (!n || n->hdr.hwndFrom != f->tree) return FALSE;
+      if (n->hdr.code == TVN_ITEMEXPANDINGA && (n->action & TVE_EXPAND)) Fill(f, n->itemNew.hItem);
+      if (n->hdr.code == TVN_SELCHANGEDA && n->itemNew.hItem) Chosen(dlg, f, n->itemNew.hItem);
+      return Answer(dlg, 0);
+    }
     case BFFM_SETSELECTIONA: {
       std::string path;
       if (wParam) path = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
       else if (lParam) path = reinterpret_cast<LPCITEMIDLIST>(lParam)->mkid.cb > 2 ? reinterpret_cast<const char*>(reinterpret_cast<LPCITEMIDLIST>(lParam)->mkid.abID) : "";
-      if (IsFolder(path)) ShowFolder(dlg, f, path);
+      if (IsFolder(path)) SelectFolder(f, path);
       return Answer(dlg, 0);
     }
     case BFFM_ENABLEOK:
@@ -618,8 +715,10 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
   FolderDialog f;
   f.info = info;
   std::string start = CurrentFolder();
+  // The tree starts at the given root, or at the top of the file system.
+  std::string top = TopOf(start);
   char root[MAX_PATH];
-  if (info->pidlRoot && SHGetPathFromIDListA(info->pidlRoot, root) && IsFolder(root)) start = root;
+  if (info->pidlRoot && SHGetPathFromIDListA(info->pidlRoot, root) && IsFolder(root)) top = start = Trimmed(root);
   const int w = 320, h = 300;
   HWND dlg = pel::ctl::MakeDialogWindow(info->hwndOwner, "フォルダの参照", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, w, h,
                                         &FolderProc, nullptr, true);
@@ -628,17 +727,21 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
   Child(dlg, WC_STATICA, info->lpszTitle ? info->lpszTitle : "", SS_LEFT | SS_NOPREFIX, 0x3740, 8, 8, w - 16, 32);
   if (info->ulFlags & BIF_STATUSTEXT) Child(dlg, WC_STATICA, "", SS_LEFT | SS_NOPREFIX, kStatus, 8, 40, w - 16, 16);
   Child(dlg, WC_STATICA, "", SS_LEFT | SS_NOPREFIX, kFolderShown, 8, 58, w - 16, 16);
-  HWND list = Child(dlg, WC_LISTBOXA, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, kFolderList, 8, 78, w - 16, 170);
+  f.tree = Child(dlg, WC_TREEVIEWA, "", TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP,
+                 kFolderTree, 8, 78, w - 16, 170);
   Child(dlg, WC_BUTTONA, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, w - 176, h - 33, 80, 23);
   Child(dlg, WC_BUTTONA, "キャンセル", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, w - 88, h - 33, 80, 23);
   pel::ctl::SetDefaultId(dlg, IDOK);
-  ShowFolder(dlg, &f, start);
+  size_t sep = LastSeparator(Trimmed(top));
+  std::string rootName = Trimmed(top) == TopOf(top) || sep == std::string::npos ? top : Trimmed(top).substr(sep + 1);
+  f.root = AddFolder(&f, TVI_ROOT, top, rootName);
+  if (!SelectFolder(&f, start)) SelectFolder(&f, top);
   TellCallback(dlg, &f, BFFM_INITIALIZED, 0);
-  pel::ctl::FocusDialogControl(dlg, list);
-  if (pel::ctl::RunModalDialog(dlg, info->hwndOwner) != IDOK) return nullptr;
+  pel::ctl::FocusDialogControl(dlg, f.tree);
+  if (pel::ctl::RunModalDialog(dlg, info->hwndOwner) != IDOK || f.folder.empty()) return nullptr;
   if (info->pszDisplayName) {
-    size_t sep = LastSeparator(f.folder);
-    std::string name = sep == std::string::npos || sep + 1 >= f.folder.size() ? f.folder : f.folder.substr(sep + 1);
+    size_t at = LastSeparator(f.folder);
+    std::string name = at == std::string::npos || at + 1 >= f.folder.size() ? f.folder : f.folder.substr(at + 1);
     lstrcpynA(info->pszDisplayName, name.c_str(), MAX_PATH);
   }
   return MakeList(f.folder);

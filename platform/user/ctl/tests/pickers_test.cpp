@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -368,14 +369,42 @@ TEST_F(Pickers, MultipleSelectionChecksEveryNameAndReportsAShortBuffer) {
   EXPECT_EQ(got, need);
 }
 
-int CALLBACK Started(HWND hwnd, UINT msg, LPARAM, LPARAM data) {
-  if (msg == BFFM_INITIALIZED) SendMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, data);
-  if (msg == BFFM_SELCHANGED) g_log.push_back("selchanged");
+int CALLBACK Started(HWND hwnd, UINT msg, LPARAM lParam, LPARAM data) {
+  if (msg == BFFM_INITIALIZED && data) SendMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, data);
+  if (msg == BFFM_SELCHANGED) {
+    char path[MAX_PATH] = {};
+    SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(lParam), path);
+    g_log.push_back(std::string("selchanged ") + path);
+  }
   return 0;
 }
 
-TEST_F(Pickers, FolderPickerStartsAtTheGivenFolderAndReturnsTheChosenOne) {
+std::string ItemText(HWND tree, HTREEITEM item) {
+  char buf[MAX_PATH] = {};
+  TVITEMA it{};
+  it.mask = TVIF_TEXT | TVIF_HANDLE;
+  it.hItem = item;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  return buf;
+}
+
+HTREEITEM Next(HWND tree, UINT how, HTREEITEM item) {
+  return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
+}
+
+// The texts of an item's children, the item opened first as a click on its button would.
+std::vector<std::string> Children(HWND tree, HTREEITEM item) {
+  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+  std::vector<std::string> out;
+  for (HTREEITEM c = Next(tree, TVGN_CHILD, item); c; c = Next(tree, TVGN_NEXT, c)) out.push_back(ItemText(tree, c));
+  return out;
+}
+
+TEST_F(Pickers, FolderPickerOpensTheTreeAtTheGivenFolderAndReturnsTheChosenOne) {
   std::string start = Folder();
+  std::string last = start.substr(start.rfind('/') + 1);
   char name[MAX_PATH] = {};
   BROWSEINFOA bi{};
   bi.hwndOwner = owner;
@@ -387,11 +416,23 @@ TEST_F(Pickers, FolderPickerStartsAtTheGivenFolderAndReturnsTheChosenOne) {
   g_steps.push_back([&] {
     HWND dlg = DialogWith(0x3741);
     ASSERT_TRUE(dlg);
+    HWND tree = GetDlgItem(dlg, 0x3741);
     char shown[300];
     GetDlgItemTextA(dlg, 0x3742, shown, sizeof shown);
     EXPECT_EQ(std::string(shown), start);
-    EXPECT_EQ(Entries(dlg, 0x3741), (std::vector<std::string>{"[..]", "[" + sub + "]"}));  // folders only
-    DoubleClick(dlg, 0x3741, "[" + sub + "]");
+    HTREEITEM at = Next(tree, TVGN_CARET, nullptr);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(ItemText(tree, at), last);
+    // The tree reaches up to the top of the file system through every folder on the way.
+    HTREEITEM top = at;
+    int depth = 0;
+    for (HTREEITEM p = at; p; p = Next(tree, TVGN_PARENT, p)) top = p, ++depth;
+    EXPECT_EQ(ItemText(tree, top), "/");
+    EXPECT_EQ(depth, static_cast<int>(std::count(start.begin(), start.end(), '/')) + 1);
+    EXPECT_EQ(Children(tree, at), std::vector<std::string>{sub});  // folders only
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Next(tree, TVGN_CHILD, at)));
+    GetDlgItemTextA(dlg, 0x3742, shown, sizeof shown);
+    EXPECT_EQ(std::string(shown), start + "/" + sub);
     Click(dlg, IDOK);
   });
   Run();
@@ -402,13 +443,58 @@ TEST_F(Pickers, FolderPickerStartsAtTheGivenFolderAndReturnsTheChosenOne) {
   EXPECT_EQ(std::string(path), start + "/" + sub);
   EXPECT_EQ(std::string(name), sub);
   CoTaskMemFree(list);
-  EXPECT_EQ(g_log.size(), 3u);  // the start, the given folder, the chosen one
+  // The start, the given folder, the chosen one.
+  ASSERT_EQ(g_log.size(), 3u);
+  EXPECT_EQ(g_log[1], "selchanged " + start);
+  EXPECT_EQ(g_log[2], "selchanged " + start + "/" + sub);
 
   g_steps.clear();
   g_next = 0;
   g_steps.push_back([&] { Click(DialogWith(0x3741), IDCANCEL); });
   Run();
   EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
+}
+
+TEST_F(Pickers, FolderPickerBelowARootOffersOnlyThatTree) {
+  std::string root = Folder();
+  LPITEMIDLIST rootList = ILCreateFromPathA(root.c_str());
+  ASSERT_TRUE(rootList);
+  std::string outside = Folder() + "/..";
+  BROWSEINFOA bi{};
+  bi.hwndOwner = owner;
+  bi.pidlRoot = rootList;
+  bi.ulFlags = BIF_RETURNONLYFSDIRS;
+  bi.lpfn = Started;
+  bi.lParam = reinterpret_cast<LPARAM>(outside.c_str());  // not in the tree: ignored
+  g_steps.push_back([&] {
+    HWND dlg = DialogWith(0x3741);
+    ASSERT_TRUE(dlg);
+    HWND tree = GetDlgItem(dlg, 0x3741);
+    HTREEITEM at = Next(tree, TVGN_CARET, nullptr);
+    EXPECT_EQ(at, Next(tree, TVGN_ROOT, nullptr));
+    EXPECT_FALSE(Next(tree, TVGN_PARENT, at));
+    EXPECT_EQ(ItemText(tree, at), root.substr(root.rfind('/') + 1));
+    EXPECT_EQ(Children(tree, at), std::vector<std::string>{sub});
+    // A folder found empty when opened no longer promises children.
+    HTREEITEM child = Next(tree, TVGN_CHILD, at);
+    EXPECT_TRUE(Children(tree, child).empty());
+    TVITEMA it{};
+    it.mask = TVIF_CHILDREN | TVIF_HANDLE;
+    it.hItem = child;
+    it.cChildren = 7;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    EXPECT_EQ(it.cChildren, 0);
+    Click(dlg, IDOK);
+  });
+  Run();
+  LPITEMIDLIST list = SHBrowseForFolderA(&bi);
+  ASSERT_TRUE(list);
+  char path[MAX_PATH];
+  ASSERT_TRUE(SHGetPathFromIDListA(list, path));
+  EXPECT_EQ(std::string(path), root);
+  ILFree(list);
+  ILFree(rootList);
+  EXPECT_EQ(g_log, std::vector<std::string>{"selchanged " + root});
 }
 
 }  // namespace
