@@ -1,5 +1,5 @@
-// Tool and status bars over the control kit's toolbar and status bar; the frame's layout
-// places them by their ids.
+// Tool and status bars over the control kit's toolbar and status bar, and the frame's layout
+// that places its bars along the sides they are docked at.
 #include <algorithm>
 #include <vector>
 
@@ -16,6 +16,12 @@ END_MESSAGE_MAP()
 CFrameWnd* CControlBar::GetDockingFrame() const {
   HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
   return parent ? DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(parent)) : nullptr;
+}
+
+CSize CControlBar::CalcFixedLayout(BOOL, BOOL) {
+  CRect r;
+  GetWindowRect(&r);
+  return CSize(r.Width(), r.Height());
 }
 
 LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {
@@ -66,6 +72,7 @@ BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
   if (!CWnd::CreateEx(0, TOOLBARCLASSNAMEA, "", ws, 0, 0, 100, 28, parent->m_hWnd,
                       reinterpret_cast<HMENU>(static_cast<uintptr_t>(id))))
     return FALSE;
+  m_dwStyle = style & CBRS_ALL;
   SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(BarFont()));
   return TRUE;
@@ -141,6 +148,26 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count) {
     if (!SendMessage(TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&b))) return FALSE;
   }
   return TRUE;
+}
+
+CSize CToolBar::CalcFixedLayout(BOOL stretch, BOOL horizontal) {
+  if (!m_hWnd) return CSize();
+  LONG ws = ::GetWindowLongA(m_hWnd, GWL_STYLE);
+  LONG want = horizontal ? (ws & ~CCS_VERT) : (ws | CCS_VERT);
+  if (want != ws) ::SetWindowLongA(m_hWnd, GWL_STYLE, want);
+  DWORD button = static_cast<DWORD>(SendMessage(TB_GETBUTTONSIZE));
+  int bw = LOWORD(button), bh = HIWORD(button);
+  CRect all(0, 0, 0, 0);
+  for (int i = 0; i < GetCount(); ++i) {
+    CRect r;
+    GetItemRect(i, &r);
+    all.right = std::max(all.right, r.right);
+    all.bottom = std::max(all.bottom, r.bottom);
+  }
+  CRect parent(0, 0, 0, 0);
+  if (HWND p = ::GetParent(m_hWnd)) ::GetClientRect(p, &parent);
+  if (horizontal) return CSize(stretch ? parent.Width() : all.right + 4, bh + 6);
+  return CSize(bw + 6, stretch ? parent.Height() : all.bottom + 4);
 }
 
 int CToolBar::GetCount() const { return static_cast<int>(SendMessage(TB_BUTTONCOUNT)); }
@@ -226,6 +253,7 @@ BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
   if (!CWnd::CreateEx(0, STATUSCLASSNAMEA, "", ws, 0, 0, 100, 20, parent->m_hWnd,
                       reinterpret_cast<HMENU>(static_cast<uintptr_t>(id))))
     return FALSE;
+  m_dwStyle = style & CBRS_ALL;
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(BarFont()));
   return TRUE;
 }
@@ -343,4 +371,131 @@ void CStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL) {
     // Indicators without a handler keep their state.
     state.DoUpdate(target, FALSE);
   }
+}
+
+// ---- docking and the frame's layout
+
+namespace {
+
+constexpr DWORD kSides[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT};
+
+DWORD SideOfDockBar(UINT id) {
+  switch (id) {
+    case AFX_IDW_DOCKBAR_TOP: return CBRS_ALIGN_TOP;
+    case AFX_IDW_DOCKBAR_BOTTOM: return CBRS_ALIGN_BOTTOM;
+    case AFX_IDW_DOCKBAR_LEFT: return CBRS_ALIGN_LEFT;
+    case AFX_IDW_DOCKBAR_RIGHT: return CBRS_ALIGN_RIGHT;
+  }
+  return 0;
+}
+
+DWORD BorderFacing(DWORD side) {
+  switch (side) {
+    case CBRS_ALIGN_TOP: return CBRS_BORDER_BOTTOM;
+    case CBRS_ALIGN_BOTTOM: return CBRS_BORDER_TOP;
+    case CBRS_ALIGN_LEFT: return CBRS_BORDER_RIGHT;
+    default: return CBRS_BORDER_LEFT;
+  }
+}
+
+struct Placed {
+  HWND hwnd;
+  CControlBar* bar;  // null: a plain window in the bar range
+  DWORD side;
+  unsigned order;
+};
+
+}  // namespace
+
+void CFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId, LPCRECT) {
+  if (!bar || !bar->m_hWnd) return;
+  DWORD allowed = bar->m_dwDockStyle & dockSides_;
+  DWORD side = SideOfDockBar(dockBarId);
+  if (dockBarId == 0)
+    for (DWORD s : kSides)
+      if (!side && (allowed & s)) side = s;
+  if (!side || !(allowed & side)) return;  // a side neither the bar nor the frame offers
+  if (::GetParent(bar->m_hWnd) != m_hWnd) ::SetParent(bar->m_hWnd, m_hWnd);
+  bar->SetBarStyle((bar->GetBarStyle() & ~(CBRS_ALIGN_ANY | CBRS_BORDER_ANY | CBRS_FLOATING)) | side | BorderFacing(side));
+  bar->dockOrder_ = ++docked_;
+  RecalcLayout();
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {
+  if (!bar || !bar->m_hWnd) return;
+  bar->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+  if (!delay) RecalcLayout();
+}
+
+void CWnd::RepositionBars(UINT first, UINT last, UINT leftOver, UINT flag, LPRECT param, LPCRECT client, BOOL stretch) {
+  if (!m_hWnd) return;
+  CRect rest;
+  if (client) rest = *client;
+  else GetClientRect(&rest);
+  if (flag == reposExtra && param) {
+    rest.left += param->left, rest.top += param->top;
+    rest.right -= param->right, rest.bottom -= param->bottom;
+  }
+  // Bars that were never docked come first in their window order, then the docked ones side
+  // by side (top, bottom, left, right), each side in the order its bars were docked.
+  std::vector<Placed> bars;
+  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    UINT id = static_cast<UINT>(::GetDlgCtrlID(c));
+    if (id < first || id > last || !(::GetWindowLongA(c, GWL_STYLE) & WS_VISIBLE)) continue;
+    auto* bar = DYNAMIC_DOWNCAST(CControlBar, CWnd::FromHandlePermanent(c));
+    DWORD side = id == AFX_IDW_STATUS_BAR ? CBRS_ALIGN_BOTTOM : CBRS_ALIGN_TOP;
+    if (bar) {
+      if (bar->IsFloating()) continue;
+      DWORD align = bar->GetBarStyle() & CBRS_ALIGN_ANY;
+      for (DWORD s : kSides)
+        if (align & s) {
+          side = s;
+          break;
+        }
+    }
+    bars.push_back({c, bar, side, bar ? bar->dockOrder_ : 0u});
+  }
+  auto rank = [](DWORD side) {
+    for (int i = 0; i < 4; ++i)
+      if (kSides[i] == side) return i;
+    return 0;
+  };
+  std::stable_sort(bars.begin(), bars.end(), [&](const Placed& a, const Placed& b) {
+    if ((a.order == 0) != (b.order == 0)) return a.order == 0;
+    if (a.order == 0) return false;
+    if (a.side != b.side) return rank(a.side) < rank(b.side);
+    return a.order < b.order;
+  });
+  for (const Placed& p : bars) {
+    bool horizontal = p.side == CBRS_ALIGN_TOP || p.side == CBRS_ALIGN_BOTTOM;
+    CSize size;
+    if (p.bar) {
+      size = p.bar->CalcFixedLayout(stretch, horizontal);
+    } else {
+      RECT r;
+      ::GetWindowRect(p.hwnd, &r);
+      size = CSize(r.right - r.left, r.bottom - r.top);
+    }
+    CRect at;
+    if (horizontal) {
+      int h = std::min<int>(size.cy, std::max<int>(0, rest.Height()));
+      at = p.side == CBRS_ALIGN_TOP ? CRect(rest.left, rest.top, rest.right, rest.top + h)
+                                    : CRect(rest.left, rest.bottom - h, rest.right, rest.bottom);
+      if (p.side == CBRS_ALIGN_TOP) rest.top += h;
+      else rest.bottom -= h;
+    } else {
+      int w = std::min<int>(size.cx, std::max<int>(0, rest.Width()));
+      at = p.side == CBRS_ALIGN_LEFT ? CRect(rest.left, rest.top, rest.left + w, rest.bottom)
+                                     : CRect(rest.right - w, rest.top, rest.right, rest.bottom);
+      if (p.side == CBRS_ALIGN_LEFT) rest.left += w;
+      else rest.right -= w;
+    }
+    if (flag != reposQuery) ::MoveWindow(p.hwnd, at.left, at.top, at.Width(), std::max<int>(0, at.Height()), TRUE);
+  }
+  if (flag == reposQuery) {
+    if (param) *param = rest;
+    return;
+  }
+  if (HWND pane = ::GetDlgItem(m_hWnd, static_cast<int>(leftOver)))
+    ::MoveWindow(pane, rest.left, rest.top, std::max<int>(0, rest.Width()), std::max<int>(0, rest.Height()), TRUE);
 }

@@ -168,4 +168,88 @@ TEST(Bars, ToolbarResourceNamesTheButtonsAndSizesThem) {
   f.DestroyWindow();
 }
 
+class CDockFrame : public CKeptFrame {
+ public:
+  CToolBar tools, other;
+  CStatusBar status;
+  CWnd pane;
+  afx_msg int OnCreate(LPCREATESTRUCT cs) {
+    if (CFrameWnd::OnCreate(cs) == -1) return -1;
+    static const UINT indicators[] = {ID_SEPARATOR, kNum};
+    if (!tools.Create(this) || !tools.LoadToolBar(400)) return -1;
+    if (!other.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 1) || !other.LoadToolBar(400)) return -1;
+    if (!status.Create(this) || !status.SetIndicators(indicators, 2)) return -1;
+    pane.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, m_hWnd,
+                  reinterpret_cast<HMENU>(static_cast<uintptr_t>(AFX_IDW_PANE_FIRST)));
+    tools.EnableDocking(CBRS_ALIGN_ANY);
+    other.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+    EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM | CBRS_ALIGN_LEFT);
+    DockControlBar(&tools);
+    return 0;
+  }
+  CRect Place(CWnd& w) {
+    CRect r;
+    w.GetWindowRect(&r);
+    ScreenToClient(&r);
+    return r;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CDockFrame, CFrameWnd)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST(Bars, DockedBarsTakeTheirSidesAndTheLayoutGivesThePaneTheRest) {
+  CDockFrame f;
+  ASSERT_TRUE(f.Create(nullptr, "枠", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 300)));
+  f.RecalcLayout();
+  CRect client;
+  f.GetClientRect(&client);
+  EXPECT_TRUE(f.tools.IsDocked());
+  EXPECT_EQ(f.tools.GetBarStyle() & CBRS_ALIGN_ANY, static_cast<DWORD>(CBRS_ALIGN_TOP));
+  // The bar never docked keeps its place before the docked one.
+  CRect other = f.Place(f.other), tools = f.Place(f.tools), status = f.Place(f.status);
+  EXPECT_EQ(other.top, 0);
+  EXPECT_EQ(tools.top, other.bottom);
+  EXPECT_EQ(status.bottom, client.bottom);
+  EXPECT_EQ(f.Place(f.pane), CRect(0, tools.bottom, client.right, status.top));
+
+  // At the left the buttons make a column, the bar as wide as one button and its margin.
+  f.DockControlBar(&f.tools, AFX_IDW_DOCKBAR_LEFT);
+  EXPECT_EQ(f.tools.GetBarStyle() & CBRS_ALIGN_ANY, static_cast<DWORD>(CBRS_ALIGN_LEFT));
+  tools = f.Place(f.tools);
+  EXPECT_EQ(tools, CRect(0, other.bottom, 16 + 7 + 6, status.top));
+  EXPECT_EQ(f.Place(f.pane), CRect(tools.right, other.bottom, client.right, status.top));
+  CRect open, save;
+  f.tools.GetItemRect(0, &open);
+  f.tools.GetItemRect(2, &save);
+  EXPECT_EQ(open.left, save.left);
+  EXPECT_GT(save.top, open.bottom);  // below it, past the gap
+  EXPECT_EQ(BarPixel(f.tools, open.CenterPoint()), RGB(255, 0, 0));
+  EXPECT_EQ(BarPixel(f.tools, save.CenterPoint()), RGB(0, 255, 0));
+
+  // Sides the bar or the frame does not offer are refused; the bar stays where it was.
+  f.DockControlBar(&f.other, AFX_IDW_DOCKBAR_LEFT);
+  EXPECT_FALSE(f.other.IsDocked());
+  f.DockControlBar(&f.tools, AFX_IDW_DOCKBAR_RIGHT);
+  EXPECT_EQ(f.tools.GetBarStyle() & CBRS_ALIGN_ANY, static_cast<DWORD>(CBRS_ALIGN_LEFT));
+  // Docked at the bottom, the second bar sits above the status bar; the left bar shortens.
+  f.DockControlBar(&f.other, AFX_IDW_DOCKBAR_BOTTOM);
+  other = f.Place(f.other);
+  EXPECT_EQ(other.bottom, status.top);
+  EXPECT_EQ(other.Width(), client.Width());
+  tools = f.Place(f.tools);
+  EXPECT_EQ(tools.top, 0);
+  EXPECT_EQ(tools.bottom, other.top);
+
+  // What the layout leaves, asked without moving anything; a hidden bar leaves its side.
+  CRect rest;
+  f.RepositionBars(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, AFX_IDW_PANE_FIRST, CWnd::reposQuery, &rest);
+  EXPECT_EQ(rest, f.Place(f.pane));
+  f.ShowControlBar(&f.tools, FALSE, FALSE);
+  EXPECT_EQ(f.Place(f.pane).left, 0);
+  f.DestroyWindow();
+}
+
 }  // namespace

@@ -334,6 +334,11 @@ class PEL_EXPORT CWnd : public CCmdTarget {
     return ::SetWindowPos(m_hWnd, after ? after->m_hWnd : nullptr, x, y, cx, cy, flags);
   }
   void GetClientRect(LPRECT r) const { ::GetClientRect(m_hWnd, r); }
+  // Lays the visible children with ids first..last along their sides and gives child
+  // `leftOver` the rest; reposQuery only tells the rest in `param`.
+  enum RepositionFlags { reposDefault = 0, reposQuery = 1, reposExtra = 2 };
+  void RepositionBars(UINT first, UINT last, UINT leftOver, UINT flag = reposDefault, LPRECT param = nullptr,
+                      LPCRECT client = nullptr, BOOL stretch = TRUE);
   void GetWindowRect(LPRECT r) const { ::GetWindowRect(m_hWnd, r); }
   void ClientToScreen(LPPOINT p) const { ::ClientToScreen(m_hWnd, p); }
   void ClientToScreen(LPRECT r) const;
@@ -1045,12 +1050,18 @@ struct CCreateContext {
 };
 
 #define AFX_IDW_PANE_FIRST 0xE900
-// Bars of a frame: the frame's layout puts the status bar at the bottom and the other bars of
-// this range at the top, each keeping its own height; the pane takes the rest.
+// Bars of a frame: the frame's layout puts each bar of this range on the side it is docked at
+// (or aligned to), the status bar at the bottom; the pane takes the rest.
 #define AFX_IDW_CONTROLBAR_FIRST 0xE800
 #define AFX_IDW_CONTROLBAR_LAST 0xE8FF
 #define AFX_IDW_TOOLBAR 0xE800
 #define AFX_IDW_STATUS_BAR 0xE801
+// The frame's sides a bar docks at (DockControlBar).
+#define AFX_IDW_DOCKBAR_TOP 0xE81B
+#define AFX_IDW_DOCKBAR_LEFT 0xE81C
+#define AFX_IDW_DOCKBAR_RIGHT 0xE81D
+#define AFX_IDW_DOCKBAR_BOTTOM 0xE81E
+#define AFX_IDW_DOCKBAR_FLOAT 0xE81F
 #define AFX_IDS_APP_TITLE 0xE000
 #define ID_FILE_NEW 0xE100
 #define ID_FILE_OPEN 0xE101
@@ -1069,11 +1080,34 @@ struct CCreateContext {
 #ifndef ID_SEPARATOR
 #define ID_SEPARATOR 0
 #endif
-#define CBRS_TOP 0x2000
-#define CBRS_BOTTOM 0x8000
+// Bar styles: the low word of a bar's Create style (the high word is the window's).
+#define CBRS_ALIGN_LEFT 0x1000
+#define CBRS_ALIGN_TOP 0x2000
+#define CBRS_ALIGN_RIGHT 0x4000
+#define CBRS_ALIGN_BOTTOM 0x8000
+#define CBRS_ALIGN_ANY 0xF000
+#define CBRS_BORDER_LEFT 0x0100
+#define CBRS_BORDER_TOP 0x0200
+#define CBRS_BORDER_RIGHT 0x0400
+#define CBRS_BORDER_BOTTOM 0x0800
+#define CBRS_BORDER_ANY 0x0F00
 #define CBRS_TOOLTIPS 0x0010
-#define CBRS_FLYBY 0x0800
-#define CBRS_SIZE_DYNAMIC 0x0400
+#define CBRS_FLYBY 0x0020
+#define CBRS_FLOAT_MULTI 0x0040
+#define CBRS_BORDER_3D 0x0080
+#define CBRS_HIDE_INPLACE 0x0008
+#define CBRS_SIZE_DYNAMIC 0x0004
+#define CBRS_SIZE_FIXED 0x0002
+#define CBRS_FLOATING 0x0001
+#define CBRS_GRIPPER 0x00400000
+#define CBRS_ORIENT_HORZ (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)
+#define CBRS_ORIENT_VERT (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)
+#define CBRS_ALL 0x0040FFFF
+#define CBRS_NOALIGN 0x00000000
+#define CBRS_LEFT (CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT)
+#define CBRS_TOP (CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM)
+#define CBRS_RIGHT (CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT)
+#define CBRS_BOTTOM (CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP)
 #define SBPS_NORMAL 0x0000
 #define SBPS_NOBORDERS 0x0100
 #define SBPS_POPOUT 0x0200
@@ -1090,7 +1124,20 @@ class PEL_EXPORT CControlBar : public CWnd {
  public:
   // Sets the state of the bar's items from `target`'s update handlers.
   virtual void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) = 0;
+  // The size the bar takes when laid out along a side (horizontal: top or bottom); `stretch`
+  // gives it the whole length. By default the bar's window size.
+  virtual CSize CalcFixedLayout(BOOL stretch, BOOL horizontal);
   CFrameWnd* GetDockingFrame() const;
+  DWORD GetBarStyle() const { return m_dwStyle; }
+  virtual void SetBarStyle(DWORD style) { m_dwStyle = style; }
+  // The sides (CBRS_ALIGN_*) the bar may dock at.
+  void EnableDocking(DWORD style) { m_dwDockStyle = style & CBRS_ALIGN_ANY; }
+  BOOL IsFloating() const { return (m_dwStyle & CBRS_FLOATING) != 0; }
+  BOOL IsDocked() const { return dockOrder_ != 0; }
+
+  DWORD m_dwStyle = 0;      // CBRS_ styles; the alignment is the side the bar sits at
+  DWORD m_dwDockStyle = 0;  // where it may dock
+  unsigned dockOrder_ = 0;  // when it was docked (0: never), the earlier nearer the frame's edge
 
  protected:
   afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM);
@@ -1107,6 +1154,8 @@ class PEL_EXPORT CToolBar : public CControlBar {
   // The tool bar resource of that id: its image size, its buttons in order and the bitmap of
   // the same id. FALSE when the resource or its bitmap is missing or malformed.
   BOOL LoadToolBar(UINT resourceId);
+  // Along the top or bottom the buttons make a row; at the left or right a column.
+  CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
   // Buttons in order; ID_SEPARATOR makes a gap. Images are given in order to the buttons.
   BOOL SetButtons(const UINT* ids, int count);
   void SetSizes(SIZE button, SIZE image);
@@ -1171,6 +1220,12 @@ class PEL_EXPORT CFrameWnd : public CWnd {
   virtual BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context);
   CWnd* CreateView(CCreateContext* context, UINT id = AFX_IDW_PANE_FIRST);
   virtual void RecalcLayout(BOOL notify = TRUE);
+  // The sides (CBRS_ALIGN_*) bars may dock at.
+  void EnableDocking(DWORD style) { dockSides_ = style & CBRS_ALIGN_ANY; }
+  // Docks a bar at the side `dockBarId` names (AFX_IDW_DOCKBAR_*), or at the first side both
+  // allow (top, bottom, left, right); nothing when no side fits.
+  void DockControlBar(CControlBar* bar, UINT dockBarId = 0, LPCRECT rect = nullptr);
+  void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
   virtual void ActivateFrame(int cmdShow = -1);
   virtual void InitialUpdateFrame(CDocument* doc, BOOL makeVisible);
   virtual void OnUpdateFrameTitle(BOOL addToTitle);
@@ -1200,6 +1255,8 @@ class PEL_EXPORT CFrameWnd : public CWnd {
 
  private:
   CCreateContext* pendingContext_ = nullptr;
+  DWORD dockSides_ = 0;
+  unsigned docked_ = 0;
 };
 
 class PEL_EXPORT CView : public CWnd {
