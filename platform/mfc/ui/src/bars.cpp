@@ -1,6 +1,7 @@
 // Tool and status bars over the control kit's toolbar and status bar, and the frame's layout
 // that places its bars along the sides they are docked at.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "mfc/afxwin.h"
@@ -15,6 +16,8 @@ END_MESSAGE_MAP()
 
 CFrameWnd* CControlBar::GetDockingFrame() const {
   HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+  // A floating bar sits in a small window the frame owns.
+  if (parent && IsFloating()) parent = ::GetWindow(parent, GW_OWNER);
   return parent ? DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(parent)) : nullptr;
 }
 
@@ -398,6 +401,47 @@ DWORD BorderFacing(DWORD side) {
   }
 }
 
+constexpr char kFloatClass[] = "PelFloatingBar";
+
+// The small window of a floating bar: the bar fills it; commands and notices go on to the
+// frame that owns it; closing it hides the bar.
+LRESULT CALLBACK FloatProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND bar = ::GetWindow(hwnd, GW_CHILD);
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+      if (HWND owner = ::GetWindow(hwnd, GW_OWNER)) return ::SendMessageA(owner, msg, wParam, lParam);
+      return 0;
+    case WM_IDLEUPDATECMDUI:
+      if (bar) ::SendMessageA(bar, msg, wParam, lParam);
+      return 0;
+    case WM_SIZE:
+      if (bar) ::MoveWindow(bar, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      return 0;
+    case WM_CLOSE:
+      if (bar) ::ShowWindow(bar, SW_HIDE);
+      ::ShowWindow(hwnd, SW_HIDE);
+      return 0;
+  }
+  return ::DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+const char* FloatClass() {
+  static bool registered = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = FloatProc;
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = kFloatClass;
+    return RegisterClassA(&wc) != 0;
+  }();
+  return registered ? kFloatClass : nullptr;
+}
+
+bool IsFloatWindow(HWND h) {
+  char cls[32] = {};
+  return h && ::GetClassNameA(h, cls, sizeof cls) > 0 && strcmp(cls, kFloatClass) == 0;
+}
+
 struct Placed {
   HWND hwnd;
   CControlBar* bar;  // null: a plain window in the bar range
@@ -415,7 +459,12 @@ void CFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId, LPCRECT) {
     for (DWORD s : kSides)
       if (!side && (allowed & s)) side = s;
   if (!side || !(allowed & side)) return;  // a side neither the bar nor the frame offers
-  if (::GetParent(bar->m_hWnd) != m_hWnd) ::SetParent(bar->m_hWnd, m_hWnd);
+  HWND was = ::GetParent(bar->m_hWnd);
+  if (was != m_hWnd) {
+    ::SetParent(bar->m_hWnd, m_hWnd);
+    if (IsFloatWindow(was)) ::DestroyWindow(was);
+    bar->ShowWindow(SW_SHOWNA);
+  }
   bar->SetBarStyle((bar->GetBarStyle() & ~(CBRS_ALIGN_ANY | CBRS_BORDER_ANY | CBRS_FLOATING)) | side | BorderFacing(side));
   bar->dockOrder_ = ++docked_;
   RecalcLayout();
@@ -424,7 +473,36 @@ void CFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId, LPCRECT) {
 void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {
   if (!bar || !bar->m_hWnd) return;
   bar->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+  HWND holder = ::GetParent(bar->m_hWnd);
+  if (bar->IsFloating() && IsFloatWindow(holder)) ::ShowWindow(holder, show ? SW_SHOWNA : SW_HIDE);
   if (!delay) RecalcLayout();
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD style) {
+  if (!bar || !bar->m_hWnd || !m_hWnd || !FloatClass()) return;
+  bool horizontal = (style & CBRS_ORIENT_VERT) == 0;
+  HWND holder = ::GetParent(bar->m_hWnd);
+  if (!IsFloatWindow(holder)) {
+    char title[256] = {};
+    ::GetWindowTextA(bar->m_hWnd, title, sizeof title);
+    holder = ::CreateWindowExA(WS_EX_TOOLWINDOW, kFloatClass, title, WS_POPUP | WS_CAPTION | WS_SYSMENU, point.x, point.y, 100, 40,
+                               m_hWnd, nullptr, nullptr, nullptr);
+    if (!holder) return;
+    ::SetParent(bar->m_hWnd, holder);
+  }
+  bar->SetBarStyle((bar->GetBarStyle() & ~(CBRS_ALIGN_ANY | CBRS_BORDER_ANY)) | CBRS_FLOATING | (horizontal ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT));
+  bar->dockOrder_ = 0;
+  CSize size = bar->CalcFixedLayout(FALSE, horizontal);
+  // The window grows by its frame around a client area the bar's size.
+  RECT outer, inner;
+  ::GetWindowRect(holder, &outer);
+  ::GetClientRect(holder, &inner);
+  int dx = (outer.right - outer.left) - (inner.right - inner.left), dy = (outer.bottom - outer.top) - (inner.bottom - inner.top);
+  ::MoveWindow(holder, point.x, point.y, size.cx + dx, size.cy + dy, TRUE);
+  ::MoveWindow(bar->m_hWnd, 0, 0, size.cx, size.cy, TRUE);
+  bar->ShowWindow(SW_SHOWNA);
+  ::ShowWindow(holder, SW_SHOWNA);
+  RecalcLayout();
 }
 
 void CWnd::RepositionBars(UINT first, UINT last, UINT leftOver, UINT flag, LPRECT param, LPCRECT client, BOOL stretch) {

@@ -187,6 +187,8 @@ class CDockFrame : public CKeptFrame {
     DockControlBar(&tools);
     return 0;
   }
+  std::vector<UINT> commands;
+  afx_msg void OnOpen() { commands.push_back(kOpen); }
   CRect Place(CWnd& w) {
     CRect r;
     w.GetWindowRect(&r);
@@ -198,6 +200,7 @@ class CDockFrame : public CKeptFrame {
 
 BEGIN_MESSAGE_MAP(CDockFrame, CFrameWnd)
   ON_WM_CREATE()
+  ON_COMMAND(kOpen, OnOpen)
 END_MESSAGE_MAP()
 
 TEST(Bars, DockedBarsTakeTheirSidesAndTheLayoutGivesThePaneTheRest) {
@@ -249,6 +252,52 @@ TEST(Bars, DockedBarsTakeTheirSidesAndTheLayoutGivesThePaneTheRest) {
   EXPECT_EQ(rest, f.Place(f.pane));
   f.ShowControlBar(&f.tools, FALSE, FALSE);
   EXPECT_EQ(f.Place(f.pane).left, 0);
+  f.ShowControlBar(&f.tools, TRUE, FALSE);
+  f.DestroyWindow();
+}
+
+TEST(Bars, FloatingBarKeepsReachingItsFrameAndDocksBack) {
+  CDockFrame f;
+  ASSERT_TRUE(f.Create(nullptr, "枠", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 300)));
+  f.tools.SetWindowText("道具");
+  f.FloatControlBar(&f.tools, CPoint(600, 100));
+  ASSERT_TRUE(f.tools.IsFloating());
+  HWND holder = ::GetParent(f.tools.m_hWnd);
+  ASSERT_NE(holder, f.m_hWnd);
+  EXPECT_EQ(::GetWindow(holder, GW_OWNER), f.m_hWnd);
+  EXPECT_TRUE(::IsWindowVisible(holder));
+  char title[32] = {};
+  ::GetWindowTextA(holder, title, sizeof title);
+  EXPECT_STREQ(title, "道具");
+  // The bar's window holds a row of buttons; the frame's layout no longer counts it.
+  RECT inner;
+  ::GetClientRect(holder, &inner);
+  EXPECT_EQ(inner.bottom, 15 + 7 + 6);
+  CRect other = f.Place(f.other);
+  EXPECT_EQ(f.Place(f.pane).top, other.bottom);
+  EXPECT_EQ(f.tools.GetDockingFrame(), &f);
+
+  // A click reaches the frame; idle updates of the frame's handlers still reach the bar.
+  CRect open;
+  f.tools.GetItemRect(0, &open);
+  f.tools.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(open.CenterPoint().x, open.CenterPoint().y));
+  f.tools.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(open.CenterPoint().x, open.CenterPoint().y));
+  MSG m;
+  while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&m);
+  EXPECT_EQ(f.commands, std::vector<UINT>{kOpen});
+  ::SendMessageA(holder, WM_IDLEUPDATECMDUI, TRUE, 0);
+  EXPECT_TRUE(Enabled(f.tools, kOpen));
+  EXPECT_FALSE(Enabled(f.tools, kOrphan));
+
+  // Closing its window hides the bar; docking brings it back into the frame.
+  ::SendMessageA(holder, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(f.tools.IsWindowVisible());
+  f.DockControlBar(&f.tools, AFX_IDW_DOCKBAR_LEFT);
+  EXPECT_FALSE(f.tools.IsFloating());
+  EXPECT_EQ(::GetParent(f.tools.m_hWnd), f.m_hWnd);
+  EXPECT_FALSE(::IsWindow(holder));
+  EXPECT_TRUE(f.tools.IsWindowVisible());
+  EXPECT_EQ(f.Place(f.pane).left, f.Place(f.tools).right);
   f.DestroyWindow();
 }
 

@@ -877,10 +877,39 @@ class PEL_EXPORT CImageList : public CObject {
 
 // Wrappers of the list view, tree view and tab control over their messages. Text answers
 // are read whole, however long.
+class PEL_EXPORT CHeaderCtrl : public CWnd {
+  DECLARE_DYNAMIC(CHeaderCtrl)
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  int GetItemCount() const { return Int(HDM_GETITEMCOUNT); }
+  int InsertItem(int pos, HDITEMA* item) { return Int(HDM_INSERTITEMA, pos, item); }
+  BOOL DeleteItem(int pos) { return Int(HDM_DELETEITEM, pos); }
+  BOOL GetItem(int pos, HDITEMA* item) const { return Int(HDM_GETITEMA, pos, item); }
+  BOOL SetItem(int pos, HDITEMA* item) { return Int(HDM_SETITEMA, pos, item); }
+  BOOL GetItemRect(int index, LPRECT rect) const { return Int(HDM_GETITEMRECT, index, rect); }
+  BOOL Layout(HDLAYOUT* layout) { return Int(HDM_LAYOUT, 0, layout); }
+  int HitTest(HDHITTESTINFO* info) { return Int(HDM_HITTEST, 0, info); }
+  int OrderToIndex(int order) const { return Int(HDM_ORDERTOINDEX, order); }
+  // count -1: every item.
+  BOOL GetOrderArray(int* array, int count = -1) const {
+    return Int(HDM_GETORDERARRAY, count < 0 ? GetItemCount() : count, array);
+  }
+  BOOL SetOrderArray(int count, int* array) { return Int(HDM_SETORDERARRAY, count, array); }
+
+ private:
+  template <class T>
+  int Int(UINT msg, WPARAM w, T* l) const {
+    return static_cast<int>(SendMessage(msg, w, reinterpret_cast<LPARAM>(l)));
+  }
+  int Int(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return static_cast<int>(SendMessage(msg, w, l)); }
+};
+
 class PEL_EXPORT CListCtrl : public CWnd {
   DECLARE_DYNAMIC(CListCtrl)
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  // The column headings, a header control (null outside report mode's creation).
+  CHeaderCtrl* GetHeaderCtrl() const;
 
   int InsertColumn(int col, const LVCOLUMNA* column) { return Int(LVM_INSERTCOLUMNA, col, column); }
   int InsertColumn(int col, LPCSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
@@ -1226,6 +1255,9 @@ class PEL_EXPORT CFrameWnd : public CWnd {
   // allow (top, bottom, left, right); nothing when no side fits.
   void DockControlBar(CControlBar* bar, UINT dockBarId = 0, LPCRECT rect = nullptr);
   void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+  // Puts a bar in a small window of its own at `point` (screen), laid out as along the side
+  // `style` names; its commands still reach this frame. DockControlBar brings it back.
+  void FloatControlBar(CControlBar* bar, CPoint point, DWORD style = CBRS_ALIGN_TOP);
   virtual void ActivateFrame(int cmdShow = -1);
   virtual void InitialUpdateFrame(CDocument* doc, BOOL makeVisible);
   virtual void OnUpdateFrameTitle(BOOL addToTitle);
