@@ -242,6 +242,64 @@ void CToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
   }
 }
 
+// ---- CDialogBar
+
+IMPLEMENT_DYNAMIC(CDialogBar, CControlBar)
+
+namespace {
+INT_PTR CALLBACK BarDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+}  // namespace
+
+BOOL CDialogBar::Create(CWnd* parent, LPCSTR templateName, UINT style, UINT id) {
+  if (!parent || !parent->m_hWnd || !templateName || m_hWnd) return FALSE;
+  HINSTANCE module = AfxGetResourceHandle();
+  if (!FindResourceA(module, templateName, RT_DIALOG)) module = nullptr;
+  HWND h = CreateDialogParamA(module, templateName, parent->m_hWnd, &BarDialogProc, 0);
+  if (!h) return FALSE;
+  // A bar is a child of its frame whatever the template says.
+  LONG ws = ::GetWindowLongA(h, GWL_STYLE);
+  if (!(ws & WS_CHILD)) {
+    ::SetWindowLongA(h, GWL_STYLE, (ws & ~(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU)) | WS_CHILD);
+    ::SetParent(h, parent->m_hWnd);
+  }
+  ::SetWindowLongA(h, GWL_ID, static_cast<LONG>(id));
+  if (!SubclassWindow(h)) {
+    ::DestroyWindow(h);
+    return FALSE;
+  }
+  m_dwStyle = style & CBRS_ALL;
+  CRect r;
+  GetWindowRect(&r);
+  m_sizeDefault = CSize(r.Width(), r.Height());
+  ShowWindow((style & WS_VISIBLE) ? SW_SHOWNA : SW_HIDE);
+  return TRUE;
+}
+
+CSize CDialogBar::CalcFixedLayout(BOOL stretch, BOOL horizontal) {
+  CRect parent(0, 0, 0, 0);
+  if (m_hWnd && !IsFloating())
+    if (HWND p = ::GetParent(m_hWnd)) ::GetClientRect(p, &parent);
+  if (!stretch || IsFloating()) return m_sizeDefault;
+  return horizontal ? CSize(parent.Width(), m_sizeDefault.cy) : CSize(m_sizeDefault.cx, parent.Height());
+}
+
+void CDialogBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) { UpdateDialogControls(target, disableIfNoHandler); }
+
+BOOL CDialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+  CFrameWnd* frame = GetDockingFrame();
+  if (!frame) return CControlBar::OnCommand(wParam, lParam);
+  frame->SendMessage(WM_COMMAND, wParam, lParam);
+  return TRUE;
+}
+
+BOOL CDialogBar::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  CFrameWnd* frame = GetDockingFrame();
+  if (!frame) return CControlBar::OnNotify(wParam, lParam, result);
+  LRESULT r = frame->SendMessage(WM_NOTIFY, wParam, lParam);
+  if (result) *result = r;
+  return TRUE;
+}
+
 // ---- CStatusBar
 
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)

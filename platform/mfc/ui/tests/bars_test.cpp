@@ -301,4 +301,56 @@ TEST(Bars, FloatingBarKeepsReachingItsFrameAndDocksBack) {
   f.DestroyWindow();
 }
 
+constexpr UINT kGo = 1042, kOff = 1043;
+
+class CAddressFrame : public CKeptFrame {
+ public:
+  CDialogBar address;
+  CWnd pane;
+  std::vector<UINT> commands;
+  afx_msg int OnCreate(LPCREATESTRUCT cs) {
+    if (CFrameWnd::OnCreate(cs) == -1) return -1;
+    if (!address.Create(this, 410, WS_VISIBLE | CBRS_TOP, AFX_IDW_CONTROLBAR_FIRST + 5)) return -1;
+    pane.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, m_hWnd,
+                  reinterpret_cast<HMENU>(static_cast<uintptr_t>(AFX_IDW_PANE_FIRST)));
+    return 0;
+  }
+  afx_msg void OnGo() { commands.push_back(kGo); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CAddressFrame, CFrameWnd)
+  ON_WM_CREATE()
+  ON_COMMAND(kGo, OnGo)
+END_MESSAGE_MAP()
+
+TEST(Bars, DialogBarFromATemplateSendsItsCommandsToTheFrame) {
+  CAddressFrame f;
+  ASSERT_TRUE(f.Create(nullptr, "枠", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 300)));
+  f.RecalcLayout();
+  CRect client, bar, pane;
+  f.GetClientRect(&client);
+  f.address.GetWindowRect(&bar);
+  f.ScreenToClient(&bar);
+  f.pane.GetWindowRect(&pane);
+  f.ScreenToClient(&pane);
+  EXPECT_GT(f.address.m_sizeDefault.cy, 10);
+  EXPECT_EQ(bar, CRect(0, 0, client.right, f.address.m_sizeDefault.cy));
+  EXPECT_EQ(pane.top, bar.bottom);
+  ASSERT_TRUE(f.address.GetDlgItem(1041));
+
+  // Idle: a push button the frame handles stays enabled, one it does not is disabled.
+  f.SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(f.address.m_hWnd, kGo)));
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(f.address.m_hWnd, kOff)));
+  ::SendDlgItemMessageA(f.address.m_hWnd, kGo, BM_CLICK, 0, 0);
+  MSG m;
+  while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&m);
+  EXPECT_EQ(f.commands, std::vector<UINT>{kGo});
+
+  CDialogBar missing;
+  EXPECT_FALSE(missing.Create(&f, 999, WS_VISIBLE | CBRS_TOP, AFX_IDW_CONTROLBAR_FIRST + 6));
+  f.DestroyWindow();
+}
+
 }  // namespace

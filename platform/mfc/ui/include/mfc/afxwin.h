@@ -1202,6 +1202,25 @@ class PEL_EXPORT CToolBar : public CControlBar {
   SIZE image_{16, 15};
 };
 
+// A bar made from a dialog template (a child template); its controls' commands and notices go
+// to the frame, and push buttons without a handler there are disabled while the frame idles.
+class PEL_EXPORT CDialogBar : public CControlBar {
+  DECLARE_DYNAMIC(CDialogBar)
+ public:
+  BOOL Create(CWnd* parent, LPCSTR templateName, UINT style, UINT id);
+  BOOL Create(CWnd* parent, UINT templateId, UINT style, UINT id) {
+    return Create(parent, MAKEINTRESOURCEA(templateId), style, id);
+  }
+  // The template's size; stretched, the whole length of the side.
+  CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
+  void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+  CSize m_sizeDefault;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+};
+
 class PEL_EXPORT CStatusBar : public CControlBar {
   DECLARE_DYNAMIC(CStatusBar)
  public:
