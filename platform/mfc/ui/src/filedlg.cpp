@@ -53,9 +53,9 @@ INT_PTR CFileDialog::DoModal() {
     CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     m_ofn.hwndOwner = owner ? owner->m_hWnd : nullptr;
   }
+  // A failure reads as a cancel; CommDlgExtendedError tells the two apart.
   BOOL ok = m_bOpenFileDialog ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
-  if (ok) return IDOK;
-  return CommDlgExtendedError() == 0 ? IDCANCEL : 0;
+  return ok ? IDOK : IDCANCEL;
 }
 
 const char* CFileDialog::Names() const {

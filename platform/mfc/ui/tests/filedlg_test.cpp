@@ -115,6 +115,24 @@ TEST_F(FileDialogs, SeveralNamesComeBackOneByOneFromTheCallersBuffer) {
   for (POSITION pos = dlg.GetStartPosition(); pos;) got.push_back(std::string(dlg.GetNextPathName(pos)));
   EXPECT_EQ(got, (std::vector<std::string>{folder + "/other.dat", folder + "/memo.txt"}));
   EXPECT_EQ(std::string(dlg.GetPathName()), folder);
+
+  // Names that do not fit the buffer read as a cancel that the dialog explains.
+  CFileDialog small(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT, "すべて|*.*||", &owner);
+  std::vector<char> few(folder.size() + 8, 0);
+  small.m_ofn.lpstrFile = few.data();
+  small.m_ofn.nMaxFile = static_cast<DWORD>(few.size());
+  small.m_ofn.lpstrInitialDir = folder.c_str();
+  g_steps.clear();
+  g_next = 0;
+  g_steps.push_back([&] {
+    HWND d = FileDialog();
+    ASSERT_TRUE(d);
+    SetDlgItemTextA(d, edt1, "\"other.dat\" \"memo.txt\"");
+    SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
+  });
+  owner.PostMessage(WM_APP);
+  EXPECT_EQ(small.DoModal(), IDCANCEL);
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_BUFFERTOOSMALL));
 }
 
 TEST_F(FileDialogs, CancelLeavesNoName) {

@@ -47,9 +47,14 @@ size_t LastSeparator(const std::string& p) {
   return at;
 }
 
+// A folder without the separators that end it (a root keeps its own).
+std::string Trimmed(std::string p) {
+  while (p.size() > 1 && (p.back() == '\\' || p.back() == '/') && !(p.size() == 3 && p[1] == ':')) p.pop_back();
+  return p;
+}
+
 std::string Parent(const std::string& folder) {
-  std::string f = folder;
-  while (f.size() > 1 && (f.back() == '\\' || f.back() == '/') && !(f.size() == 3 && f[1] == ':')) f.pop_back();
+  std::string f = Trimmed(folder);
   size_t at = LastSeparator(f);
   if (at == std::string::npos) return f;
   if (at == 0) return f.substr(0, 1);
@@ -265,8 +270,7 @@ std::string ResultOf(FileDialog* f, const std::vector<std::string>& paths, WORD*
     return out;
   }
   bool explorer = (f->ofn->Flags & OFN_EXPLORER) != 0;
-  out = f->folder;
-  while (out.size() > 1 && (out.back() == '\\' || out.back() == '/') && !(out.size() == 3 && out[1] == ':')) out.pop_back();
+  out = Trimmed(f->folder);
   *offset = static_cast<WORD>(std::min<size_t>(out.size() + 1, 0xFFFF));
   for (auto& p : paths) {
     out.push_back(explorer ? '\0' : ' ');
@@ -552,12 +556,6 @@ LPITEMIDLIST MakeList(const std::string& path) {
 
 void TellCallback(HWND dlg, FolderDialog* f, UINT msg, LPARAM lParam) {
   if (f->info->lpfn) f->info->lpfn(dlg, msg, lParam, f->info->lParam);
-}
-
-// A folder without the separators that end it (a root keeps its own).
-std::string Trimmed(std::string p) {
-  while (p.size() > 1 && (p.back() == '\\' || p.back() == '/') && !(p.size() == 3 && p[1] == ':')) p.pop_back();
-  return p;
 }
 
 // The top of the file system a folder lies in: "/" or a drive's root.

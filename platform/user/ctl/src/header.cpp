@@ -31,19 +31,23 @@ struct Head {
   int pressed = -1, tracking = -1;
   bool pressedInside = false;
   int downX = 0, startWidth = 0, trackWidth = 0;
+  int textHeight = -1;  // of the font, measured once per font
 };
 
 DWORD Style(HWND hwnd) { return GetWindowLongA(hwnd, GWL_STYLE); }
 
 int Height(HWND hwnd, Head* h) {
   if (Style(hwnd) & HDS_HIDDEN) return 0;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, pel::ctl::FontOr(h->font));
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return static_cast<int>(tm.tmHeight > 0 ? tm.tmHeight : 13) + 6;
+  if (h->textHeight < 0) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, pel::ctl::FontOr(h->font));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    h->textHeight = static_cast<int>(tm.tmHeight > 0 ? tm.tmHeight : 13);
+  }
+  return h->textHeight + 6;
 }
 
 bool Valid(Head* h, WPARAM i) { return static_cast<int>(i) >= 0 && static_cast<int>(i) < static_cast<int>(h->items.size()); }
@@ -103,17 +107,21 @@ void CopyText(const std::string& s, LPSTR out, int max) {
   if (out && max > 0) lstrcpynA(out, s.c_str(), max);
 }
 
-// Applies the fields of `in` to item i, offered and announced; false when the parent refuses.
-bool Change(HWND hwnd, Head* h, int i, const HDITEMA& in) {
-  HDITEMA offer = in;
-  if (Tell(hwnd, HDN_ITEMCHANGINGA, i, &offer)) return false;
-  HeadItem& it = h->items[i];
+// The fields `in` names, apart from the order.
+void Apply(HeadItem& it, const HDITEMA& in) {
   if (in.mask & HDI_WIDTH) it.cxy = std::max(0, in.cxy);
   if (in.mask & HDI_TEXT) it.text = in.pszText && in.pszText != LPSTR_TEXTCALLBACKA ? in.pszText : "";
   if (in.mask & HDI_FORMAT) it.fmt = in.fmt;
   if (in.mask & HDI_LPARAM) it.lParam = in.lParam;
   if (in.mask & HDI_IMAGE) it.image = in.iImage;
   if (in.mask & HDI_BITMAP) it.bitmap = in.hbm;
+}
+
+// Applies the fields of `in` to item i, offered and announced; false when the parent refuses.
+bool Change(HWND hwnd, Head* h, int i, const HDITEMA& in) {
+  HDITEMA offer = in;
+  if (Tell(hwnd, HDN_ITEMCHANGINGA, i, &offer)) return false;
+  Apply(h->items[i], in);
   if (in.mask & HDI_ORDER) {
     auto at = std::find(h->order.begin(), h->order.end(), i);
     h->order.erase(at);
@@ -276,6 +284,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFONT:
       h->font = reinterpret_cast<HFONT>(wParam);
+      h->textHeight = -1;
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT:
@@ -309,12 +318,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!in) return -1;
       int at = std::clamp(static_cast<int>(wParam), 0, static_cast<int>(h->items.size()));
       HeadItem it;
-      if (in->mask & HDI_WIDTH) it.cxy = std::max(0, in->cxy);
-      if (in->mask & HDI_TEXT) it.text = in->pszText && in->pszText != LPSTR_TEXTCALLBACKA ? in->pszText : "";
-      if (in->mask & HDI_FORMAT) it.fmt = in->fmt;
-      if (in->mask & HDI_LPARAM) it.lParam = in->lParam;
-      if (in->mask & HDI_IMAGE) it.image = in->iImage;
-      if (in->mask & HDI_BITMAP) it.bitmap = in->hbm;
+      Apply(it, *in);
       h->items.insert(h->items.begin() + at, it);
       for (int& o : h->order)
         if (o >= at) ++o;

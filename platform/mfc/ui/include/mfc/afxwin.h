@@ -646,8 +646,9 @@ class PEL_EXPORT CFileDialog : public CDialog {
                        DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR filter = nullptr,
                        CWnd* parent = nullptr);
   ~CFileDialog() override;
-  // IDOK with the chosen name, IDCANCEL, or 0 when the dialog could not run or the name did
-  // not fit.
+  // IDOK with the chosen name, else IDCANCEL: CommDlgExtendedError is 0 when the user
+  // cancelled, an error such as FNERR_BUFFERTOOSMALL when the dialog could not run or the
+  // names did not fit.
   INT_PTR DoModal() override;
   CString GetPathName() const;
   CString GetFileName() const;
