@@ -469,6 +469,17 @@ TEST_F(Views, HeaderOnItsOwnKeepsItemsInDisplayOrderAndHitTestsDividers) {
   EXPECT_EQ(got.iOrder, 1);
   EXPECT_EQ(g_heads, (std::vector<std::string>{"changing 0 90", "changing 0 90", "changed 0 90"}));
 
+  // An owner-drawn heading is the parent's to paint.
+  HDITEMA od{};
+  od.mask = HDI_FORMAT;
+  od.fmt = HDF_OWNERDRAW;
+  ASSERT_TRUE(SendMessageA(header, HDM_SETITEMA, 1, reinterpret_cast<LPARAM>(&od)));
+  RECT odr{};
+  ASSERT_TRUE(SendMessageA(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&odr)));
+  g_drawn = 0;
+  EXPECT_EQ(Pixel(header, odr.left + 1, 1), GetSysColor(COLOR_WINDOW));  // no raised edge: the parent's fill
+  EXPECT_GT(g_drawn, 0);
+
   // Deleting keeps the others' order.
   ASSERT_TRUE(SendMessageA(header, HDM_DELETEITEM, 2, 0));
   int now[2] = {};
