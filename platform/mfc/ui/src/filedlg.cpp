@@ -9,6 +9,27 @@ IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
 
 namespace {
 constexpr size_t kFileBuffer = 4096;
+thread_local CFileDialog* t_opening = nullptr;
+}  // namespace
+
+UINT_PTR CALLBACK CFileDialog::HookProc(HWND hook, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrA(hook, DWLP_USER, reinterpret_cast<LONG_PTR>(t_opening));
+    if (t_opening) t_opening->shown_ = ::GetParent(hook);
+    return TRUE;
+  }
+  auto* self = reinterpret_cast<CFileDialog*>(GetWindowLongPtrA(hook, DWLP_USER));
+  if (!self || msg != WM_NOTIFY || !lParam) return FALSE;
+  switch (reinterpret_cast<const OFNOTIFYA*>(lParam)->hdr.code) {
+    case CDN_INITDONE: self->OnInitDone(); break;
+    case CDN_SELCHANGE: self->OnFileNameChange(); break;
+    case CDN_FOLDERCHANGE: self->OnFolderChange(); break;
+    case CDN_TYPECHANGE: self->OnTypeChange(); break;
+    case CDN_FILEOK:
+      SetWindowLongPtrA(hook, DWLP_MSGRESULT, self->OnFileNameOK() ? 1 : 0);
+      return TRUE;
+  }
+  return FALSE;
 }
 
 CFileDialog::CFileDialog(BOOL openDialog, LPCSTR defExt, LPCSTR fileName, DWORD flags, LPCSTR filter, CWnd* parent)
@@ -53,8 +74,18 @@ INT_PTR CFileDialog::DoModal() {
     CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     m_ofn.hwndOwner = owner ? owner->m_hWnd : nullptr;
   }
+  // Our own hook passes the dialog's steps to the virtual members.
+  bool ours = !(m_ofn.Flags & OFN_ENABLEHOOK) || m_ofn.lpfnHook == &CFileDialog::HookProc;
+  if (ours) {
+    m_ofn.Flags |= OFN_ENABLEHOOK;
+    m_ofn.lpfnHook = &CFileDialog::HookProc;
+  }
+  CFileDialog* outer = t_opening;
+  t_opening = this;
   // A failure reads as a cancel; CommDlgExtendedError tells the two apart.
   BOOL ok = m_bOpenFileDialog ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
+  t_opening = outer;
+  shown_ = nullptr;
   return ok ? IDOK : IDCANCEL;
 }
 
@@ -95,6 +126,12 @@ CString CFileDialog::GetFileTitle() const {
 }
 
 CString CFileDialog::GetFolderPath() const {
+  if (shown_ && ::IsWindow(shown_)) {
+    // While the dialog shows: the folder it shows.
+    char folder[MAX_PATH] = {};
+    ::SendMessageA(shown_, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+    return CString(folder);
+  }
   CString path = GetPathName();
   int slash = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
   return slash < 0 ? CString() : path.Left(slash);

@@ -663,7 +663,19 @@ class PEL_EXPORT CFileDialog : public CDialog {
   OPENFILENAMEA m_ofn{};
   BOOL m_bOpenFileDialog;
 
+ protected:
+  // Steps of the shown dialog, unless the caller gave a hook of its own: shown, a file picked,
+  // another folder entered, another type chosen; OnFileNameOK answering TRUE keeps the dialog
+  // open (the chosen names are in place by then).
+  virtual void OnInitDone() {}
+  virtual void OnFileNameChange() {}
+  virtual void OnFolderChange() {}
+  virtual void OnTypeChange() {}
+  virtual BOOL OnFileNameOK() { return FALSE; }
+
  private:
+  static UINT_PTR CALLBACK HookProc(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam);
+  HWND shown_ = nullptr;  // the dialog while it shows
   const char* Names() const;
   size_t NamesSize() const;
   std::vector<char> file_, title_, filter_;
