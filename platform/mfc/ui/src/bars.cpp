@@ -173,6 +173,62 @@ CSize CToolBar::CalcFixedLayout(BOOL stretch, BOOL horizontal) {
   return CSize(bw + 6, stretch ? parent.Height() : all.bottom + 4);
 }
 
+void CToolBar::SetBarStyle(DWORD style) {
+  CControlBar::SetBarStyle(style);
+  if (!m_hWnd) return;
+  HWND tips = reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS));
+  if ((style & CBRS_TOOLTIPS) && !tips) {
+    // Tips asked for after the bar was made: the bar gets its tooltip now.
+    tips = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, m_hWnd, nullptr, nullptr, nullptr);
+    if (tips) SendMessage(TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(tips));
+  }
+  if (tips) ::SendMessageA(tips, TTM_ACTIVATE, (style & CBRS_TOOLTIPS) != 0, 0);
+}
+
+namespace {
+// The part of a command's string before its '\n' (the prompt) or after it (the tip).
+CString CommandText(UINT id, bool tip) {
+  CString all;
+  if (!id || !all.LoadString(id)) return CString();
+  int cut = all.Find('\n');
+  if (cut < 0) return tip ? CString() : all;
+  return tip ? all.Mid(cut + 1) : all.Left(cut);
+}
+
+void ShowPrompt(CFrameWnd* frame, const CString& text) {
+  CWnd* status = frame ? frame->GetDlgItem(AFX_IDW_STATUS_BAR) : nullptr;
+  if (!status) return;
+  if (auto* bar = DYNAMIC_DOWNCAST(CStatusBar, CWnd::FromHandlePermanent(status->m_hWnd))) bar->SetPaneText(0, text);
+  else status->SendMessage(SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(text)));
+}
+}  // namespace
+
+BOOL CToolBar::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* n = reinterpret_cast<NMHDR*>(lParam);
+  HWND tips = m_hWnd ? reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS)) : nullptr;
+  if (!n || !tips || n->hwndFrom != tips) return CControlBar::OnNotify(wParam, lParam, result);
+  CFrameWnd* frame = GetDockingFrame();
+  UINT id = static_cast<UINT>(n->idFrom);
+  if (n->code == TTN_GETDISPINFOA) {
+    auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+    // The frame answers first, as it would were the bar not there.
+    if (frame) frame->SendMessage(WM_NOTIFY, wParam, lParam);
+    bool answered = info->lpszText != info->szText || info->szText[0];
+    if (!answered) {
+      CString tip = CommandText(id, true);
+      lstrcpynA(info->szText, tip, sizeof info->szText);
+      info->lpszText = info->szText;
+    }
+  } else if ((n->code == TTN_SHOW || n->code == TTN_POP) && (m_dwStyle & CBRS_FLYBY)) {
+    CString idle;
+    if (n->code == TTN_POP) idle.LoadString(AFX_IDS_IDLEMESSAGE);
+    ShowPrompt(frame, n->code == TTN_SHOW ? CommandText(id, false) : idle);
+  } else if (frame) {
+    *result = frame->SendMessage(WM_NOTIFY, wParam, lParam);
+  }
+  return TRUE;
+}
+
 int CToolBar::GetCount() const { return static_cast<int>(SendMessage(TB_BUTTONCOUNT)); }
 
 int CToolBar::CommandToIndex(UINT id) const {

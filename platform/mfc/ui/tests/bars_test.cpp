@@ -177,7 +177,7 @@ class CDockFrame : public CKeptFrame {
     if (CFrameWnd::OnCreate(cs) == -1) return -1;
     static const UINT indicators[] = {ID_SEPARATOR, kNum};
     if (!tools.Create(this) || !tools.LoadToolBar(400)) return -1;
-    if (!other.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 1) || !other.LoadToolBar(400)) return -1;
+    if (!other.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 6) || !other.LoadToolBar(400)) return -1;
     if (!status.Create(this) || !status.SetIndicators(indicators, 2)) return -1;
     pane.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, m_hWnd,
                   reinterpret_cast<HMENU>(static_cast<uintptr_t>(AFX_IDW_PANE_FIRST)));
@@ -350,6 +350,41 @@ TEST(Bars, DialogBarFromATemplateSendsItsCommandsToTheFrame) {
 
   CDialogBar missing;
   EXPECT_FALSE(missing.Create(&f, 999, WS_VISIBLE | CBRS_TOP, AFX_IDW_CONTROLBAR_FIRST + 6));
+  f.DestroyWindow();
+}
+
+TEST(Bars, ToolTipsAndFlyByHelpComeFromTheCommandStrings) {
+  CDockFrame f;
+  ASSERT_TRUE(f.Create(nullptr, "枠", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 300)));
+  HWND tips = reinterpret_cast<HWND>(f.tools.SendMessage(TB_GETTOOLTIPS));
+  EXPECT_FALSE(tips);  // made without tips
+  f.tools.SetBarStyle(f.tools.GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY);
+  tips = reinterpret_cast<HWND>(f.tools.SendMessage(TB_GETTOOLTIPS));
+  ASSERT_TRUE(tips);
+  auto tipOf = [&](UINT id) {
+    char text[80] = {};
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = f.tools.m_hWnd;
+    ti.uId = id;
+    ti.lpszText = text;
+    ::SendMessageA(tips, TTM_GETTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+    return std::string(text);
+  };
+  EXPECT_EQ(tipOf(kSave), "上書き保存");
+  EXPECT_EQ(tipOf(kOrphan), "");  // a string without a tip part
+  EXPECT_EQ(tipOf(kOpen), "");    // no string at all
+
+  // While the tip shows, the status bar shows the prompt; then the idle message again.
+  ::SendMessageA(tips, TTM_SETDELAYTIME, TTDT_INITIAL, 0);
+  CRect save;
+  f.tools.GetItemRect(f.tools.CommandToIndex(kSave), &save);
+  MSG m{f.tools.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(save.CenterPoint().x, save.CenterPoint().y), 0, {}};
+  ::SendMessageA(tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+  EXPECT_TRUE(::IsWindowVisible(tips));
+  EXPECT_STREQ(f.status.GetPaneText(0), "登録情報を上書きします");
+  ::SendMessageA(tips, TTM_POP, 0, 0);
+  EXPECT_STREQ(f.status.GetPaneText(0), "レディ");
   f.DestroyWindow();
 }
 

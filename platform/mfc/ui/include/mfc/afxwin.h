@@ -1105,6 +1105,7 @@ struct CCreateContext {
 #define AFX_IDW_DOCKBAR_BOTTOM 0xE81E
 #define AFX_IDW_DOCKBAR_FLOAT 0xE81F
 #define AFX_IDS_APP_TITLE 0xE000
+#define AFX_IDS_IDLEMESSAGE 0xE001
 #define ID_FILE_NEW 0xE100
 #define ID_FILE_OPEN 0xE101
 #define ID_FILE_CLOSE 0xE102
@@ -1198,6 +1199,15 @@ class PEL_EXPORT CToolBar : public CControlBar {
   BOOL LoadToolBar(UINT resourceId);
   // Along the top or bottom the buttons make a row; at the left or right a column.
   CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
+  // CBRS_TOOLTIPS gives the buttons tips: the frame's answer, else the part after '\n' of the
+  // command's string. CBRS_FLYBY shows the part before it in the frame's status bar while a
+  // tip shows.
+  void SetBarStyle(DWORD style) override;
+
+ protected:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ public:
   // Buttons in order; ID_SEPARATOR makes a gap. Images are given in order to the buttons.
   BOOL SetButtons(const UINT* ids, int count);
   void SetSizes(SIZE button, SIZE image);
