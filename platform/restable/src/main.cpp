@@ -10,6 +10,8 @@
 //   MENU <id> { POPUP "text" [flags] { ... }  MENUITEM "text" <id> [flags]  MENUITEM SEPARATOR }
 //     (flags GRAYED, DISABLED, CHECKED, MENUBREAK, MENUBARBREAK, HELP joined by "|")
 //   ACCELERATORS <id> { "key"|<code> <id> [VIRTKEY|SHIFT|CONTROL|ALT|NOINVERT ...] }
+//   TOOLBAR <id> <image cx> <image cy> { BUTTON <command id>  SEPARATOR ... }
+//     (the buttons of a tool bar in order; the bitmap of the same id holds their images)
 //   DIALOG <id> <x> <y> <cx> <cy> {
 //     STYLE <flags>  EXSTYLE <flags>  CAPTION "text"  FONT <points> "face"
 //     CONTROL "text" <id> <class> <flags> <x> <y> <cx> <cy>
@@ -454,6 +456,28 @@ Bytes Accelerators(Lexer& lx) {
   return b;
 }
 
+// Version 1, the image size, the count, then each button's command id (0: a separator).
+Bytes Toolbar(Lexer& lx) {
+  uint32_t cx = static_cast<uint32_t>(Number(lx, 1, 256)), cy = static_cast<uint32_t>(Number(lx, 1, 256));
+  std::vector<uint32_t> ids;
+  lx.Expect('{');
+  while (!lx.Peek('}')) {
+    std::string kind = lx.Word();
+    if (kind == "BUTTON") ids.push_back(static_cast<uint32_t>(Number(lx, 1, 65535)));
+    else if (kind == "SEPARATOR") ids.push_back(0);
+    else lx.Fail("expected BUTTON or SEPARATOR, not " + kind);
+  }
+  lx.Expect('}');
+  if (ids.empty()) lx.Fail("empty toolbar");
+  Bytes b;
+  Put16(b, 1);
+  Put16(b, cx);
+  Put16(b, cy);
+  Put16(b, static_cast<uint32_t>(ids.size()));
+  for (uint32_t id : ids) Put16(b, id);
+  return b;
+}
+
 std::vector<Resource> Compile(const std::string& src, const std::string& folder) {
   Lexer lx{src};
   std::vector<Resource> out;
@@ -505,6 +529,9 @@ std::vector<Resource> Compile(const std::string& src, const std::string& folder)
     } else if (kind == "ACCELERATORS") {
       int id = static_cast<int>(Number(lx, 1, 65535));
       out.push_back({9, id, Accelerators(lx)});
+    } else if (kind == "TOOLBAR") {
+      int id = static_cast<int>(Number(lx, 1, 65535));
+      out.push_back({241, id, Toolbar(lx)});
     } else if (kind == "DIALOG") {
       int id = static_cast<int>(Number(lx, 1, 65535));
       out.push_back({5, id, Dialog(lx)});

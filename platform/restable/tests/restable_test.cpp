@@ -19,6 +19,9 @@ TEST(Restable, MalformedInputIsRefusedWithItsLine) {
       {"MENU 1 {\n}\n", "empty menu"},
       {"BITMAP 2 FILE \"missing.bmp\"\n", "cannot read"},
       {"WIDGET 1\n", "unknown resource kind WIDGET"},
+      {"TOOLBAR 3 16 15 {\n}\n", "line 2: empty toolbar"},
+      {"TOOLBAR 3 16 15 {\n BUTTON 0x8001\n KNOB 2\n}\n", "line 3: expected BUTTON or SEPARATOR, not KNOB"},
+      {"TOOLBAR 3 0 15 { SEPARATOR }\n", "bad number 0"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.source);

@@ -44,7 +44,19 @@ int CWinApp::ExitInstance() { return CWinThread::ExitInstance(); }
 
 BOOL CWinApp::OnIdle(LONG count) {
   if (count == 0) {
-    if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+    if (m_pMainWnd && m_pMainWnd->m_hWnd) {
+      m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+      // Floating bars sit in windows the main window owns.
+      HWND main = m_pMainWnd->m_hWnd;
+      EnumThreadWindows(
+          GetCurrentThreadId(),
+          [](HWND h, LPARAM owner) -> BOOL {
+            if (::GetWindow(h, GW_OWNER) == reinterpret_cast<HWND>(owner) && ::IsWindowVisible(h))
+              ::SendMessageA(h, WM_IDLEUPDATECMDUI, TRUE, 0);
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(main));
+    }
     return TRUE;
   }
   CWnd::DeleteTempMap();

@@ -1,6 +1,8 @@
-// Tool and status bars over the control kit's toolbar and status bar; the frame's layout
-// places them by their ids.
+// Tool and status bars over the control kit's toolbar and status bar, and the frame's layout
+// that places its bars along the sides they are docked at.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "mfc/afxwin.h"
 
@@ -14,7 +16,15 @@ END_MESSAGE_MAP()
 
 CFrameWnd* CControlBar::GetDockingFrame() const {
   HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+  // A floating bar sits in a small window the frame owns.
+  if (parent && IsFloating()) parent = ::GetWindow(parent, GW_OWNER);
   return parent ? DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(parent)) : nullptr;
+}
+
+CSize CControlBar::CalcFixedLayout(BOOL, BOOL) {
+  CRect r;
+  GetWindowRect(&r);
+  return CSize(r.Width(), r.Height());
 }
 
 LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {
@@ -65,6 +75,7 @@ BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
   if (!CWnd::CreateEx(0, TOOLBARCLASSNAMEA, "", ws, 0, 0, 100, 28, parent->m_hWnd,
                       reinterpret_cast<HMENU>(static_cast<uintptr_t>(id))))
     return FALSE;
+  m_dwStyle = style & CBRS_ALL;
   SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(BarFont()));
   return TRUE;
@@ -85,15 +96,40 @@ BOOL CToolBar::LoadBitmap(UINT bitmapId) {
   if (!m_hWnd) return FALSE;
   HINSTANCE module = AfxGetResourceHandle();
   if (!FindResourceA(module, MAKEINTRESOURCEA(bitmapId), RT_BITMAP)) module = nullptr;
-  HBITMAP probe = ::LoadBitmapA(module, MAKEINTRESOURCEA(bitmapId));
-  if (!probe) return FALSE;
+  HBITMAP bitmap = ::LoadBitmapA(module, MAKEINTRESOURCEA(bitmapId));
+  if (!bitmap) return FALSE;
   BITMAP info{};
-  GetObjectA(probe, sizeof info, &info);
-  DeleteObject(probe);
+  GetObjectA(bitmap, sizeof info, &info);
   SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(image_.cx, image_.cy));
-  TBADDBITMAP add{module, bitmapId};
+  // Handed over as a loaded bitmap: with no module the bar would read the id as a handle.
+  TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(bitmap)};
   int images = image_.cx > 0 ? info.bmWidth / image_.cx : 0;
-  return SendMessage(TB_ADDBITMAP, static_cast<WPARAM>(images), reinterpret_cast<LPARAM>(&add)) >= 0;
+  BOOL ok = SendMessage(TB_ADDBITMAP, static_cast<WPARAM>(images), reinterpret_cast<LPARAM>(&add)) >= 0;
+  DeleteObject(bitmap);  // the bar keeps its own copy of the images
+  return ok;
+}
+
+// The tool bar resource: version 1, the image size, the count, then the command ids (0: a
+// gap); the bitmap of the same id holds one image per button.
+BOOL CToolBar::LoadToolBar(UINT resourceId) {
+  if (!m_hWnd) return FALSE;
+  HMODULE module = AfxGetResourceHandle();
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(resourceId), RT_TOOLBAR);
+  if (!found) found = FindResourceA(module = nullptr, MAKEINTRESOURCEA(resourceId), RT_TOOLBAR);
+  if (!found) return FALSE;
+  DWORD size = SizeofResource(module, found);
+  auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  auto word = [&](size_t at) { return static_cast<WORD>(data[at] | (data[at + 1] << 8)); };
+  if (!data || size < 8 || word(0) != 1) return FALSE;
+  WORD cx = word(2), cy = word(4), count = word(6);
+  if (!cx || !cy || size < 8u + 2u * count) return FALSE;
+  std::vector<UINT> ids;
+  for (WORD i = 0; i < count; ++i) {
+    WORD id = word(8 + 2u * i);
+    ids.push_back(id ? id : ID_SEPARATOR);
+  }
+  SetSizes(SIZE{cx + 7, cy + 7}, SIZE{cx, cy});
+  return LoadBitmap(resourceId) && SetButtons(ids.data(), static_cast<int>(ids.size()));
 }
 
 BOOL CToolBar::SetButtons(const UINT* ids, int count) {
@@ -113,6 +149,82 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count) {
     }
     b.iString = -1;
     if (!SendMessage(TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&b))) return FALSE;
+  }
+  return TRUE;
+}
+
+CSize CToolBar::CalcFixedLayout(BOOL stretch, BOOL horizontal) {
+  if (!m_hWnd) return CSize();
+  LONG ws = ::GetWindowLongA(m_hWnd, GWL_STYLE);
+  LONG want = horizontal ? (ws & ~CCS_VERT) : (ws | CCS_VERT);
+  if (want != ws) ::SetWindowLongA(m_hWnd, GWL_STYLE, want);
+  DWORD button = static_cast<DWORD>(SendMessage(TB_GETBUTTONSIZE));
+  int bw = LOWORD(button), bh = HIWORD(button);
+  CRect all(0, 0, 0, 0);
+  for (int i = 0; i < GetCount(); ++i) {
+    CRect r;
+    GetItemRect(i, &r);
+    all.right = std::max(all.right, r.right);
+    all.bottom = std::max(all.bottom, r.bottom);
+  }
+  CRect parent(0, 0, 0, 0);
+  if (HWND p = ::GetParent(m_hWnd)) ::GetClientRect(p, &parent);
+  if (horizontal) return CSize(stretch ? parent.Width() : all.right + 4, bh + 6);
+  return CSize(bw + 6, stretch ? parent.Height() : all.bottom + 4);
+}
+
+void CToolBar::SetBarStyle(DWORD style) {
+  CControlBar::SetBarStyle(style);
+  if (!m_hWnd) return;
+  HWND tips = reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS));
+  if ((style & CBRS_TOOLTIPS) && !tips) {
+    // Tips asked for after the bar was made: the bar gets its tooltip now.
+    tips = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, m_hWnd, nullptr, nullptr, nullptr);
+    if (tips) SendMessage(TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(tips));
+  }
+  if (tips) ::SendMessageA(tips, TTM_ACTIVATE, (style & CBRS_TOOLTIPS) != 0, 0);
+}
+
+namespace {
+// The part of a command's string before its '\n' (the prompt) or after it (the tip).
+CString CommandText(UINT id, bool tip) {
+  CString all;
+  if (!id || !all.LoadString(id)) return CString();
+  int cut = all.Find('\n');
+  if (cut < 0) return tip ? CString() : all;
+  return tip ? all.Mid(cut + 1) : all.Left(cut);
+}
+
+void ShowPrompt(CFrameWnd* frame, const CString& text) {
+  CWnd* status = frame ? frame->GetDlgItem(AFX_IDW_STATUS_BAR) : nullptr;
+  if (!status) return;
+  if (auto* bar = DYNAMIC_DOWNCAST(CStatusBar, CWnd::FromHandlePermanent(status->m_hWnd))) bar->SetPaneText(0, text);
+  else status->SendMessage(SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(text)));
+}
+}  // namespace
+
+BOOL CToolBar::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* n = reinterpret_cast<NMHDR*>(lParam);
+  HWND tips = m_hWnd ? reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS)) : nullptr;
+  if (!n || !tips || n->hwndFrom != tips) return CControlBar::OnNotify(wParam, lParam, result);
+  CFrameWnd* frame = GetDockingFrame();
+  UINT id = static_cast<UINT>(n->idFrom);
+  if (n->code == TTN_GETDISPINFOA) {
+    auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+    // The frame answers first, as it would were the bar not there.
+    if (frame) frame->SendMessage(WM_NOTIFY, wParam, lParam);
+    bool answered = info->lpszText != info->szText || info->szText[0];
+    if (!answered) {
+      CString tip = CommandText(id, true);
+      lstrcpynA(info->szText, tip, sizeof info->szText);
+      info->lpszText = info->szText;
+    }
+  } else if ((n->code == TTN_SHOW || n->code == TTN_POP) && (m_dwStyle & CBRS_FLYBY)) {
+    CString idle;
+    if (n->code == TTN_POP) idle.LoadString(AFX_IDS_IDLEMESSAGE);
+    ShowPrompt(frame, n->code == TTN_SHOW ? CommandText(id, false) : idle);
+  } else if (frame) {
+    *result = frame->SendMessage(WM_NOTIFY, wParam, lParam);
   }
   return TRUE;
 }
@@ -186,6 +298,64 @@ void CToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
   }
 }
 
+// ---- CDialogBar
+
+IMPLEMENT_DYNAMIC(CDialogBar, CControlBar)
+
+namespace {
+INT_PTR CALLBACK BarDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+}  // namespace
+
+BOOL CDialogBar::Create(CWnd* parent, LPCSTR templateName, UINT style, UINT id) {
+  if (!parent || !parent->m_hWnd || !templateName || m_hWnd) return FALSE;
+  HINSTANCE module = AfxGetResourceHandle();
+  if (!FindResourceA(module, templateName, RT_DIALOG)) module = nullptr;
+  HWND h = CreateDialogParamA(module, templateName, parent->m_hWnd, &BarDialogProc, 0);
+  if (!h) return FALSE;
+  // A bar is a child of its frame whatever the template says.
+  LONG ws = ::GetWindowLongA(h, GWL_STYLE);
+  if (!(ws & WS_CHILD)) {
+    ::SetWindowLongA(h, GWL_STYLE, (ws & ~(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU)) | WS_CHILD);
+    ::SetParent(h, parent->m_hWnd);
+  }
+  ::SetWindowLongA(h, GWL_ID, static_cast<LONG>(id));
+  if (!SubclassWindow(h)) {
+    ::DestroyWindow(h);
+    return FALSE;
+  }
+  m_dwStyle = style & CBRS_ALL;
+  CRect r;
+  GetWindowRect(&r);
+  m_sizeDefault = CSize(r.Width(), r.Height());
+  ShowWindow((style & WS_VISIBLE) ? SW_SHOWNA : SW_HIDE);
+  return TRUE;
+}
+
+CSize CDialogBar::CalcFixedLayout(BOOL stretch, BOOL horizontal) {
+  CRect parent(0, 0, 0, 0);
+  if (m_hWnd && !IsFloating())
+    if (HWND p = ::GetParent(m_hWnd)) ::GetClientRect(p, &parent);
+  if (!stretch || IsFloating()) return m_sizeDefault;
+  return horizontal ? CSize(parent.Width(), m_sizeDefault.cy) : CSize(m_sizeDefault.cx, parent.Height());
+}
+
+void CDialogBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) { UpdateDialogControls(target, disableIfNoHandler); }
+
+BOOL CDialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+  CFrameWnd* frame = GetDockingFrame();
+  if (!frame) return CControlBar::OnCommand(wParam, lParam);
+  frame->SendMessage(WM_COMMAND, wParam, lParam);
+  return TRUE;
+}
+
+BOOL CDialogBar::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  CFrameWnd* frame = GetDockingFrame();
+  if (!frame) return CControlBar::OnNotify(wParam, lParam, result);
+  LRESULT r = frame->SendMessage(WM_NOTIFY, wParam, lParam);
+  if (result) *result = r;
+  return TRUE;
+}
+
 // ---- CStatusBar
 
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
@@ -200,6 +370,7 @@ BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
   if (!CWnd::CreateEx(0, STATUSCLASSNAMEA, "", ws, 0, 0, 100, 20, parent->m_hWnd,
                       reinterpret_cast<HMENU>(static_cast<uintptr_t>(id))))
     return FALSE;
+  m_dwStyle = style & CBRS_ALL;
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(BarFont()));
   return TRUE;
 }
@@ -317,4 +488,206 @@ void CStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL) {
     // Indicators without a handler keep their state.
     state.DoUpdate(target, FALSE);
   }
+}
+
+// ---- docking and the frame's layout
+
+namespace {
+
+constexpr DWORD kSides[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT};
+
+DWORD SideOfDockBar(UINT id) {
+  switch (id) {
+    case AFX_IDW_DOCKBAR_TOP: return CBRS_ALIGN_TOP;
+    case AFX_IDW_DOCKBAR_BOTTOM: return CBRS_ALIGN_BOTTOM;
+    case AFX_IDW_DOCKBAR_LEFT: return CBRS_ALIGN_LEFT;
+    case AFX_IDW_DOCKBAR_RIGHT: return CBRS_ALIGN_RIGHT;
+  }
+  return 0;
+}
+
+DWORD BorderFacing(DWORD side) {
+  switch (side) {
+    case CBRS_ALIGN_TOP: return CBRS_BORDER_BOTTOM;
+    case CBRS_ALIGN_BOTTOM: return CBRS_BORDER_TOP;
+    case CBRS_ALIGN_LEFT: return CBRS_BORDER_RIGHT;
+    default: return CBRS_BORDER_LEFT;
+  }
+}
+
+constexpr char kFloatClass[] = "PelFloatingBar";
+
+// The small window of a floating bar: the bar fills it; commands and notices go on to the
+// frame that owns it; closing it hides the bar.
+LRESULT CALLBACK FloatProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND bar = ::GetWindow(hwnd, GW_CHILD);
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+      if (HWND owner = ::GetWindow(hwnd, GW_OWNER)) return ::SendMessageA(owner, msg, wParam, lParam);
+      return 0;
+    case WM_IDLEUPDATECMDUI:
+      if (bar) ::SendMessageA(bar, msg, wParam, lParam);
+      return 0;
+    case WM_SIZE:
+      if (bar) ::MoveWindow(bar, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      return 0;
+    case WM_CLOSE:
+      if (bar) ::ShowWindow(bar, SW_HIDE);
+      ::ShowWindow(hwnd, SW_HIDE);
+      return 0;
+  }
+  return ::DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+const char* FloatClass() {
+  static bool registered = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = FloatProc;
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = kFloatClass;
+    return RegisterClassA(&wc) != 0;
+  }();
+  return registered ? kFloatClass : nullptr;
+}
+
+bool IsFloatWindow(HWND h) {
+  char cls[32] = {};
+  return h && ::GetClassNameA(h, cls, sizeof cls) > 0 && strcmp(cls, kFloatClass) == 0;
+}
+
+struct Placed {
+  HWND hwnd;
+  CControlBar* bar;  // null: a plain window in the bar range
+  DWORD side;
+  unsigned order;
+};
+
+}  // namespace
+
+void CFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId, LPCRECT) {
+  if (!bar || !bar->m_hWnd) return;
+  DWORD allowed = bar->m_dwDockStyle & dockSides_;
+  DWORD side = SideOfDockBar(dockBarId);
+  if (dockBarId == 0)
+    for (DWORD s : kSides)
+      if (!side && (allowed & s)) side = s;
+  if (!side || !(allowed & side)) return;  // a side neither the bar nor the frame offers
+  HWND was = ::GetParent(bar->m_hWnd);
+  if (was != m_hWnd) {
+    ::SetParent(bar->m_hWnd, m_hWnd);
+    if (IsFloatWindow(was)) ::DestroyWindow(was);
+    bar->ShowWindow(SW_SHOWNA);
+  }
+  bar->SetBarStyle((bar->GetBarStyle() & ~(CBRS_ALIGN_ANY | CBRS_BORDER_ANY | CBRS_FLOATING)) | side | BorderFacing(side));
+  bar->dockOrder_ = ++docked_;
+  RecalcLayout();
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {
+  if (!bar || !bar->m_hWnd) return;
+  bar->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+  HWND holder = ::GetParent(bar->m_hWnd);
+  if (bar->IsFloating() && IsFloatWindow(holder)) ::ShowWindow(holder, show ? SW_SHOWNA : SW_HIDE);
+  if (!delay) RecalcLayout();
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD style) {
+  if (!bar || !bar->m_hWnd || !m_hWnd || !FloatClass()) return;
+  bool horizontal = (style & CBRS_ORIENT_VERT) == 0;
+  HWND holder = ::GetParent(bar->m_hWnd);
+  if (!IsFloatWindow(holder)) {
+    char title[256] = {};
+    ::GetWindowTextA(bar->m_hWnd, title, sizeof title);
+    holder = ::CreateWindowExA(WS_EX_TOOLWINDOW, kFloatClass, title, WS_POPUP | WS_CAPTION | WS_SYSMENU, point.x, point.y, 100, 40,
+                               m_hWnd, nullptr, nullptr, nullptr);
+    if (!holder) return;
+    ::SetParent(bar->m_hWnd, holder);
+  }
+  bar->SetBarStyle((bar->GetBarStyle() & ~(CBRS_ALIGN_ANY | CBRS_BORDER_ANY)) | CBRS_FLOATING | (horizontal ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT));
+  bar->dockOrder_ = 0;
+  CSize size = bar->CalcFixedLayout(FALSE, horizontal);
+  // The window grows by its frame around a client area the bar's size.
+  RECT outer, inner;
+  ::GetWindowRect(holder, &outer);
+  ::GetClientRect(holder, &inner);
+  int dx = (outer.right - outer.left) - (inner.right - inner.left), dy = (outer.bottom - outer.top) - (inner.bottom - inner.top);
+  ::MoveWindow(holder, point.x, point.y, size.cx + dx, size.cy + dy, TRUE);
+  ::MoveWindow(bar->m_hWnd, 0, 0, size.cx, size.cy, TRUE);
+  bar->ShowWindow(SW_SHOWNA);
+  ::ShowWindow(holder, SW_SHOWNA);
+  RecalcLayout();
+}
+
+void CWnd::RepositionBars(UINT first, UINT last, UINT leftOver, UINT flag, LPRECT param, LPCRECT client, BOOL stretch) {
+  if (!m_hWnd) return;
+  CRect rest;
+  if (client) rest = *client;
+  else GetClientRect(&rest);
+  if (flag == reposExtra && param) {
+    rest.left += param->left, rest.top += param->top;
+    rest.right -= param->right, rest.bottom -= param->bottom;
+  }
+  // Bars that were never docked come first in their window order, then the docked ones side
+  // by side (top, bottom, left, right), each side in the order its bars were docked.
+  std::vector<Placed> bars;
+  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    UINT id = static_cast<UINT>(::GetDlgCtrlID(c));
+    if (id < first || id > last || !(::GetWindowLongA(c, GWL_STYLE) & WS_VISIBLE)) continue;
+    auto* bar = DYNAMIC_DOWNCAST(CControlBar, CWnd::FromHandlePermanent(c));
+    DWORD side = id == AFX_IDW_STATUS_BAR ? CBRS_ALIGN_BOTTOM : CBRS_ALIGN_TOP;
+    if (bar) {
+      if (bar->IsFloating()) continue;
+      DWORD align = bar->GetBarStyle() & CBRS_ALIGN_ANY;
+      for (DWORD s : kSides)
+        if (align & s) {
+          side = s;
+          break;
+        }
+    }
+    bars.push_back({c, bar, side, bar ? bar->dockOrder_ : 0u});
+  }
+  auto rank = [](DWORD side) {
+    for (int i = 0; i < 4; ++i)
+      if (kSides[i] == side) return i;
+    return 0;
+  };
+  std::stable_sort(bars.begin(), bars.end(), [&](const Placed& a, const Placed& b) {
+    if ((a.order == 0) != (b.order == 0)) return a.order == 0;
+    if (a.order == 0) return false;
+    if (a.side != b.side) return rank(a.side) < rank(b.side);
+    return a.order < b.order;
+  });
+  for (const Placed& p : bars) {
+    bool horizontal = p.side == CBRS_ALIGN_TOP || p.side == CBRS_ALIGN_BOTTOM;
+    CSize size;
+    if (p.bar) {
+      size = p.bar->CalcFixedLayout(stretch, horizontal);
+    } else {
+      RECT r;
+      ::GetWindowRect(p.hwnd, &r);
+      size = CSize(r.right - r.left, r.bottom - r.top);
+    }
+    CRect at;
+    if (horizontal) {
+      int h = std::min<int>(size.cy, std::max<int>(0, rest.Height()));
+      at = p.side == CBRS_ALIGN_TOP ? CRect(rest.left, rest.top, rest.right, rest.top + h)
+                                    : CRect(rest.left, rest.bottom - h, rest.right, rest.bottom);
+      if (p.side == CBRS_ALIGN_TOP) rest.top += h;
+      else rest.bottom -= h;
+    } else {
+      int w = std::min<int>(size.cx, std::max<int>(0, rest.Width()));
+      at = p.side == CBRS_ALIGN_LEFT ? CRect(rest.left, rest.top, rest.left + w, rest.bottom)
+                                     : CRect(rest.right - w, rest.top, rest.right, rest.bottom);
+      if (p.side == CBRS_ALIGN_LEFT) rest.left += w;
+      else rest.right -= w;
+    }
+    if (flag != reposQuery) ::MoveWindow(p.hwnd, at.left, at.top, at.Width(), std::max<int>(0, at.Height()), TRUE);
+  }
+  if (flag == reposQuery) {
+    if (param) *param = rest;
+    return;
+  }
+  if (HWND pane = ::GetDlgItem(m_hWnd, static_cast<int>(leftOver)))
+    ::MoveWindow(pane, rest.left, rest.top, std::max<int>(0, rest.Width()), std::max<int>(0, rest.Height()), TRUE);
 }

@@ -400,6 +400,7 @@ IMPLEMENT_DYNAMIC(CListBox, CWnd)
 IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CScrollBar, CWnd)
+IMPLEMENT_DYNAMIC(CHeaderCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
@@ -422,8 +423,16 @@ BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
 BOOL CProgressCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CWnd::Create(PROGRESS_CLASSA, nullptr, style, rect, parent, id);
 }
+BOOL CHeaderCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  return CWnd::Create(WC_HEADERA, nullptr, style, rect, parent, id);
+}
 BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CWnd::Create(WC_LISTVIEWA, nullptr, style, rect, parent, id);
+}
+CHeaderCtrl* CListCtrl::GetHeaderCtrl() const {
+  HWND header = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
+  // Wrapped by its class, so the cast holds.
+  return header ? static_cast<CHeaderCtrl*>(CWnd::FromHandle(header)) : nullptr;
 }
 BOOL CTreeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CWnd::Create(WC_TREEVIEWA, nullptr, style, rect, parent, id);
@@ -491,6 +500,7 @@ CWnd* pel::mfc::NewTempWrapper(HWND hwnd) {
       {PROGRESS_CLASSA, [] { return static_cast<CWnd*>(new CProgressCtrl); }},
       {"ScrollBar", [] { return static_cast<CWnd*>(new CScrollBar); }},
       {WC_LISTVIEWA, [] { return static_cast<CWnd*>(new CListCtrl); }},
+      {WC_HEADERA, [] { return static_cast<CWnd*>(new CHeaderCtrl); }},
       {WC_TREEVIEWA, [] { return static_cast<CWnd*>(new CTreeCtrl); }},
       {WC_TABCONTROLA, [] { return static_cast<CWnd*>(new CTabCtrl); }},
   };

@@ -95,26 +95,7 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
 }
 
 void CFrameWnd::RecalcLayout(BOOL) {
-  CRect client;
-  GetClientRect(&client);
-  CRect rest = client;
-  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-    int id = ::GetDlgCtrlID(c);
-    if (id < AFX_IDW_CONTROLBAR_FIRST || id > AFX_IDW_CONTROLBAR_LAST) continue;
-    if (!(::GetWindowLongA(c, GWL_STYLE) & WS_VISIBLE)) continue;
-    RECT r;
-    ::GetWindowRect(c, &r);
-    int h = std::min(static_cast<int>(r.bottom - r.top), rest.Height());
-    if (id == AFX_IDW_STATUS_BAR) {
-      ::MoveWindow(c, rest.left, rest.bottom - h, rest.Width(), h, TRUE);
-      rest.bottom -= h;
-    } else {
-      ::MoveWindow(c, rest.left, rest.top, rest.Width(), h, TRUE);
-      rest.top += h;
-    }
-  }
-  HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST);
-  if (pane) ::MoveWindow(pane, rest.left, rest.top, rest.Width(), std::max(static_cast<int>(rest.Height()), 0), TRUE);
+  RepositionBars(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, AFX_IDW_PANE_FIRST);
 }
 
 void CFrameWnd::OnSize(UINT type, int cx, int cy) {

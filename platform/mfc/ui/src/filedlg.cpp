@@ -1,4 +1,5 @@
 // The file dialogs of the class library over the control kit's pickers.
+#include <algorithm>
 #include <cstring>
 
 #include "mfc/afxwin.h"
@@ -8,6 +9,27 @@ IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
 
 namespace {
 constexpr size_t kFileBuffer = 4096;
+thread_local CFileDialog* t_opening = nullptr;
+}  // namespace
+
+UINT_PTR CALLBACK CFileDialog::HookProc(HWND hook, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrA(hook, DWLP_USER, reinterpret_cast<LONG_PTR>(t_opening));
+    if (t_opening) t_opening->shown_ = ::GetParent(hook);
+    return TRUE;
+  }
+  auto* self = reinterpret_cast<CFileDialog*>(GetWindowLongPtrA(hook, DWLP_USER));
+  if (!self || msg != WM_NOTIFY || !lParam) return FALSE;
+  switch (reinterpret_cast<const OFNOTIFYA*>(lParam)->hdr.code) {
+    case CDN_INITDONE: self->OnInitDone(); break;
+    case CDN_SELCHANGE: self->OnFileNameChange(); break;
+    case CDN_FOLDERCHANGE: self->OnFolderChange(); break;
+    case CDN_TYPECHANGE: self->OnTypeChange(); break;
+    case CDN_FILEOK:
+      SetWindowLongPtrA(hook, DWLP_MSGRESULT, self->OnFileNameOK() ? 1 : 0);
+      return TRUE;
+  }
+  return FALSE;
 }
 
 CFileDialog::CFileDialog(BOOL openDialog, LPCSTR defExt, LPCSTR fileName, DWORD flags, LPCSTR filter, CWnd* parent)
@@ -41,22 +63,44 @@ CFileDialog::CFileDialog(BOOL openDialog, LPCSTR defExt, LPCSTR fileName, DWORD 
 CFileDialog::~CFileDialog() = default;
 
 INT_PTR CFileDialog::DoModal() {
-  m_ofn.lpstrFile = file_.data();
-  m_ofn.nMaxFile = static_cast<DWORD>(file_.size());
+  // A caller may hand in a larger buffer of its own for many names.
+  if (!m_ofn.lpstrFile || !m_ofn.nMaxFile) {
+    m_ofn.lpstrFile = file_.data();
+    m_ofn.nMaxFile = static_cast<DWORD>(file_.size());
+  }
   m_ofn.lpstrFileTitle = title_.data();
   m_ofn.nMaxFileTitle = static_cast<DWORD>(title_.size());
   if (!m_ofn.hwndOwner) {
     CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     m_ofn.hwndOwner = owner ? owner->m_hWnd : nullptr;
   }
+  // Our own hook passes the dialog's steps to the virtual members.
+  bool ours = !(m_ofn.Flags & OFN_ENABLEHOOK) || m_ofn.lpfnHook == &CFileDialog::HookProc;
+  if (ours) {
+    m_ofn.Flags |= OFN_ENABLEHOOK;
+    m_ofn.lpfnHook = &CFileDialog::HookProc;
+  }
+  CFileDialog* outer = t_opening;
+  t_opening = this;
+  // A failure reads as a cancel; CommDlgExtendedError tells the two apart.
   BOOL ok = m_bOpenFileDialog ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
-  if (ok) return IDOK;
-  return CommDlgExtendedError() == 0 ? IDCANCEL : 0;
+  t_opening = outer;
+  shown_ = nullptr;
+  return ok ? IDOK : IDCANCEL;
+}
+
+const char* CFileDialog::Names() const {
+  return m_ofn.lpstrFile && m_ofn.nMaxFile ? m_ofn.lpstrFile : file_.data();
+}
+
+size_t CFileDialog::NamesSize() const {
+  return m_ofn.lpstrFile && m_ofn.nMaxFile ? m_ofn.nMaxFile : file_.size();
 }
 
 CString CFileDialog::GetPathName() const {
   // With several names chosen the buffer holds the folder first.
-  return CString(file_.data());
+  const char* names = Names();
+  return CString(names, static_cast<int>(strnlen(names, NamesSize())));
 }
 
 CString CFileDialog::GetFileName() const {
@@ -82,28 +126,58 @@ CString CFileDialog::GetFileTitle() const {
 }
 
 CString CFileDialog::GetFolderPath() const {
+  if (shown_ && ::IsWindow(shown_)) {
+    // While the dialog shows: the folder it shows.
+    char folder[MAX_PATH] = {};
+    ::SendMessageA(shown_, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+    return CString(folder);
+  }
   CString path = GetPathName();
   int slash = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
   return slash < 0 ? CString() : path.Left(slash);
 }
 
 POSITION CFileDialog::GetStartPosition() const {
-  return file_[0] ? reinterpret_cast<POSITION>(const_cast<char*>(file_.data())) : nullptr;
+  const char* names = Names();
+  return NamesSize() && names[0] ? reinterpret_cast<POSITION>(const_cast<char*>(names)) : nullptr;
 }
 
 CString CFileDialog::GetNextPathName(POSITION& pos) const {
   const char* at = reinterpret_cast<const char*>(pos);
-  const char* base = file_.data();
-  const char* end = base + file_.size();
+  const char* base = Names();
+  const char* end = base + NamesSize();
   if (!at || at < base || at >= end) {
     pos = nullptr;
     return CString();
   }
-  size_t first = strnlen(base, file_.size());
+  size_t first = strnlen(base, NamesSize());
+  bool explorer = (m_ofn.Flags & OFN_EXPLORER) != 0;
+  if (!(m_ofn.Flags & OFN_ALLOWMULTISELECT)) {
+    pos = nullptr;
+    return CString(base, static_cast<int>(first));
+  }
+  CString folder(base, static_cast<int>(first));
+  if (!explorer) {
+    // The older form: the folder and the names separated by blanks.
+    int blank = folder.Find(' ');
+    if (blank < 0) {
+      pos = nullptr;
+      return folder;
+    }
+    const char* from = at == base ? base + blank + 1 : at;
+    const char* stop = base + first;
+    const char* next = std::find(from, stop, ' ');
+    CString name(from, static_cast<int>(next - from));
+    pos = next < stop ? reinterpret_cast<POSITION>(const_cast<char*>(next + 1)) : nullptr;
+    folder = folder.Left(blank);
+    char sep = folder.Find('\\') < 0 && folder.Find('/') >= 0 ? '/' : '\\';
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != sep) folder += sep;
+    return folder + name;
+  }
   bool several = base + first + 1 < end && base[first + 1] != 0;
   if (!several) {
     pos = nullptr;
-    return CString(base);
+    return folder;
   }
   // Folder, then the names after it, each NUL-ended, the list ended by an empty name.
   if (at == base) at = base + first + 1;
@@ -111,7 +185,7 @@ CString CFileDialog::GetNextPathName(POSITION& pos) const {
   CString name(at, static_cast<int>(n));
   const char* next = at + n + 1;
   pos = next < end && *next ? reinterpret_cast<POSITION>(const_cast<char*>(next)) : nullptr;
-  CString folder(base);
-  if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/') folder += '/';
+  char sep = folder.Find('\\') < 0 && folder.Find('/') >= 0 ? '/' : '\\';
+  if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != sep) folder += sep;
   return folder + name;
 }

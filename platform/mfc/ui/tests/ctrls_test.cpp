@@ -57,6 +57,22 @@ TEST(ListCtrl, RowsColumnsSelectionFindAndSort) {
   EXPECT_EQ(l.InsertColumn(0, "名前", LVCFMT_LEFT, 120), 0);
   EXPECT_EQ(l.InsertColumn(1, "場所", LVCFMT_LEFT, 80, 1), 1);
   EXPECT_EQ(l.GetColumnWidth(0), 120);
+  // The headings are a header control of their own.
+  CHeaderCtrl* header = l.GetHeaderCtrl();
+  ASSERT_TRUE(header);
+  EXPECT_TRUE(header->IsKindOf(RUNTIME_CLASS(CHeaderCtrl)));
+  EXPECT_EQ(header->GetItemCount(), 2);
+  char heading[16] = {};
+  HDITEMA hi{};
+  hi.mask = HDI_TEXT | HDI_WIDTH;
+  hi.pszText = heading;
+  hi.cchTextMax = sizeof heading;
+  ASSERT_TRUE(header->GetItem(1, &hi));
+  EXPECT_STREQ(heading, "場所");
+  EXPECT_EQ(hi.cxy, 80);
+  EXPECT_TRUE(l.SetColumnWidth(1, 95));
+  ASSERT_TRUE(header->GetItem(1, &hi));
+  EXPECT_EQ(hi.cxy, 95);
   const char* names[] = {"丙", "甲", "乙", "丁"};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(l.InsertItem(i, names[i]), i);

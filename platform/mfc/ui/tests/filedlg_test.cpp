@@ -2,6 +2,7 @@
 // filter written with bars (a double-byte name whose second byte is a bar stays whole), the
 // chosen name taken apart, and Cancel.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -97,6 +98,44 @@ TEST_F(FileDialogs, OpenTakesTheFilterAndSplitsTheChosenName) {
   EXPECT_EQ(pos, nullptr);
 }
 
+TEST_F(FileDialogs, SeveralNamesComeBackOneByOneFromTheCallersBuffer) {
+  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT, "すべて|*.*||", &owner);
+  std::vector<char> names(26000, 0);
+  dlg.m_ofn.lpstrFile = names.data();
+  dlg.m_ofn.nMaxFile = static_cast<DWORD>(names.size());
+  dlg.m_ofn.lpstrInitialDir = folder.c_str();
+  g_steps.push_back([&] {
+    HWND d = FileDialog();
+    ASSERT_TRUE(d);
+    SetDlgItemTextA(d, edt1, "\"other.dat\" \"memo.txt\"");
+    SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
+  });
+  owner.PostMessage(WM_APP);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  std::vector<std::string> got;
+  for (POSITION pos = dlg.GetStartPosition(); pos;) got.push_back(std::string(dlg.GetNextPathName(pos)));
+  EXPECT_EQ(got, (std::vector<std::string>{folder + "/other.dat", folder + "/memo.txt"}));
+  EXPECT_EQ(std::string(dlg.GetPathName()), folder);
+
+  // Names that do not fit the buffer read as a cancel that the dialog explains.
+  CFileDialog small(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT, "すべて|*.*||", &owner);
+  std::vector<char> few(folder.size() + 8, 0);
+  small.m_ofn.lpstrFile = few.data();
+  small.m_ofn.nMaxFile = static_cast<DWORD>(few.size());
+  small.m_ofn.lpstrInitialDir = folder.c_str();
+  g_steps.clear();
+  g_next = 0;
+  g_steps.push_back([&] {
+    HWND d = FileDialog();
+    ASSERT_TRUE(d);
+    SetDlgItemTextA(d, edt1, "\"other.dat\" \"memo.txt\"");
+    SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
+  });
+  owner.PostMessage(WM_APP);
+  EXPECT_EQ(small.DoModal(), IDCANCEL);
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_BUFFERTOOSMALL));
+}
+
 TEST_F(FileDialogs, CancelLeavesNoName) {
   CFileDialog dlg(FALSE, nullptr, "初めの名.txt", OFN_HIDEREADONLY, nullptr, &owner);
   dlg.m_ofn.lpstrInitialDir = folder.c_str();
@@ -110,6 +149,53 @@ TEST_F(FileDialogs, CancelLeavesNoName) {
   });
   owner.PostMessage(WM_APP);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+// A dialog that checks the chosen file before letting it go, as a program's own override would.
+class CCheckingDialog : public CFileDialog {
+ public:
+  CCheckingDialog(COwner* owner) : CFileDialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "すべて|*.*||", owner) {}
+  std::vector<std::string> steps;
+  void OnInitDone() override { steps.push_back("init"); }
+  void OnFolderChange() override { steps.push_back("folder " + std::string(GetFolderPath())); }
+  void OnTypeChange() override { steps.push_back("type"); }
+  void OnFileNameChange() override { steps.push_back("picked"); }
+  BOOL OnFileNameOK() override {
+    std::string name(GetFileName());
+    steps.push_back("ok? " + name);
+    return name != "memo.txt";  // only the memo may be opened
+  }
+};
+
+TEST_F(FileDialogs, OverridesSeeEachStepAndMayRefuseTheChoice) {
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+  CCheckingDialog dlg(&owner);
+  dlg.m_ofn.lpstrInitialDir = folder.c_str();
+  auto enter = [](HWND d, const char* entry) {
+    int i = static_cast<int>(SendDlgItemMessageA(d, lst1, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry)));
+    ASSERT_GE(i, 0) << entry;
+    SendDlgItemMessageA(d, lst1, LB_SETCURSEL, i, 0);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(lst1, LBN_DBLCLK), reinterpret_cast<LPARAM>(GetDlgItem(d, lst1)));
+  };
+  g_steps.push_back([&] {
+    HWND d = FileDialog();
+    ASSERT_TRUE(d);
+    enter(d, "[sub]");
+    enter(d, "[..]");
+    SetDlgItemTextA(d, edt1, "other.dat");
+    SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(d));  // refused: still open
+    int i = static_cast<int>(SendDlgItemMessageA(d, lst1, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("memo.txt")));
+    ASSERT_GE(i, 0);
+    SendDlgItemMessageA(d, lst1, LB_SETCURSEL, i, 0);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(lst1, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, lst1)));
+    SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
+  });
+  owner.PostMessage(WM_APP);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(std::string(dlg.GetPathName()), folder + "/memo.txt");
+  EXPECT_EQ(dlg.steps, (std::vector<std::string>{"init", "folder " + folder + "/sub", "folder " + folder, "ok? other.dat", "picked",
+                                                 "ok? memo.txt"}));
 }
 
 }  // namespace

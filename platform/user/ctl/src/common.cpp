@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "user/commctrl.h"
+#include "win32/codepage.h"
 
 namespace pel::ctl {
 
@@ -58,6 +59,23 @@ COLORREF TextColour(HWND hwnd) {
   return GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
 }
 
+std::string FitText(HDC dc, const std::string& text, int width) {
+  SIZE sz{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &sz);
+  if (sz.cx <= width) return text;
+  // Cut whole characters and end with "...".
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    size_t n = pel::cp932::IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
+    std::string next = out + text.substr(at, n) + "...";
+    GetTextExtentPoint32A(dc, next.c_str(), static_cast<int>(next.size()), &sz);
+    if (sz.cx > width) break;
+    out += text.substr(at, n);
+    at += n;
+  }
+  return out + "...";
+}
+
 void RegisterControl(const char* name, WNDPROC proc, UINT style) {
   WNDCLASSA wc{};
   wc.style = style | CS_GLOBALCLASS;
@@ -83,6 +101,7 @@ void RegisterClasses() {
     RegisterTrackbar();
     RegisterUpDown();
     RegisterToolTip();
+    RegisterHeader();
     RegisterListView();
     RegisterTreeView();
     RegisterTab();

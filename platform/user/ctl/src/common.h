@@ -21,6 +21,7 @@ void RegisterScrollBar();
 void RegisterTrackbar();
 void RegisterUpDown();
 void RegisterToolTip();
+void RegisterHeader();
 void RegisterListView();
 void RegisterTreeView();
 void RegisterTab();
@@ -85,6 +86,8 @@ HBRUSH ControlBrush(HWND control, HDC dc, UINT msg, int fallback);
 // The font a control was given with WM_SETFONT, or the default one.
 HFONT FontOr(HFONT font);
 std::string TextOf(HWND hwnd);
+// `text` cut at a whole character and ended with "..." where it is wider than `width`.
+std::string FitText(HDC dc, const std::string& text, int width);
 // The control's text colour: grey when disabled.
 COLORREF TextColour(HWND hwnd);
 

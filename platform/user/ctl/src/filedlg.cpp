@@ -47,9 +47,14 @@ size_t LastSeparator(const std::string& p) {
   return at;
 }
 
+// A folder without the separators that end it (a root keeps its own).
+std::string Trimmed(std::string p) {
+  while (p.size() > 1 && (p.back() == '\\' || p.back() == '/') && !(p.size() == 3 && p[1] == ':')) p.pop_back();
+  return p;
+}
+
 std::string Parent(const std::string& folder) {
-  std::string f = folder;
-  while (f.size() > 1 && (f.back() == '\\' || f.back() == '/') && !(f.size() == 3 && f[1] == ':')) f.pop_back();
+  std::string f = Trimmed(folder);
   size_t at = LastSeparator(f);
   if (at == std::string::npos) return f;
   if (at == 0) return f.substr(0, 1);
@@ -187,72 +192,188 @@ bool HasExtension(const std::string& path) {
   return dot != std::string::npos && (sep == std::string::npos || dot > sep) && dot + 1 < path.size();
 }
 
-// What OK does: a pattern filters, a folder is entered, a file ends the dialog when it passes
-// the checks the flags ask for and the hook lets it.
-void Accept(HWND dlg, FileDialog* f) {
+bool Multiple(const FileDialog* f) { return (f->ofn->Flags & OFN_ALLOWMULTISELECT) != 0; }
+
+// The names in the name field: the whole text, or with multiple selection each name in double
+// quotes ("a.hfr" "b.hfr") and any blank-separated word outside them.
+std::vector<std::string> TypedNames(HWND dlg, FileDialog* f) {
+  std::string text = pel::ctl::TextOf(GetDlgItem(dlg, edt1));
+  std::vector<std::string> out;
+  if (!Multiple(f) || text.find('"') == std::string::npos) {
+    if (!TypedPath(dlg, f).empty()) out.push_back(TypedPath(dlg, f));
+    return out;
+  }
+  std::string word;
+  bool quoted = false;
+  auto flush = [&] {
+    if (!word.empty()) out.push_back(IsAbsolute(word) ? word : Join(f->folder, word));
+    word.clear();
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (pel::cp932::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < text.size()) {
+      word += text.substr(i++, 2);
+      continue;
+    }
+    if (c == '"') {
+      flush();
+      quoted = !quoted;
+    } else if (c == ' ' && !quoted) {
+      flush();
+    } else {
+      word += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+// A chosen file with the default extension added; false when a check the flags ask for fails,
+// after telling the user.
+bool CheckFile(HWND dlg, FileDialog* f, std::string* path) {
   OPENFILENAMEA* o = f->ofn;
-  std::string path = TypedPath(dlg, f);
-  if (path.empty()) return;
-  std::string last = path.substr(LastSeparator(path) == std::string::npos ? 0 : LastSeparator(path) + 1);
-  if (last.find_first_of("*?") != std::string::npos) {
-    f->typedPattern = last;
-    Refresh(dlg, f);
-    return;
+  if (!f->defExt.empty() && !HasExtension(*path)) {
+    std::string with = *path + "." + f->defExt;
+    if (f->save || !Exists(*path)) *path = with;
   }
-  if (IsFolder(path)) {
-    SetDlgItemTextA(dlg, edt1, "");
-    EnterFolder(dlg, f, path);
-    return;
-  }
-  if (!f->defExt.empty() && !HasExtension(path)) {
-    std::string with = path + "." + f->defExt;
-    if (f->save || !Exists(path)) path = with;
-  }
-  std::string title = f->title;
-  std::string folder = Parent(path);
+  const std::string& title = f->title;
+  std::string folder = Parent(*path);
   if (((o->Flags & OFN_PATHMUSTEXIST) || f->save) && !IsFolder(folder)) {
-    MessageBoxA(dlg, (path + "\nパスが存在しません。\nパスが正しいかどうかを確認してください。").c_str(), title.c_str(),
+    MessageBoxA(dlg, (*path + "\nパスが存在しません。\nパスが正しいかどうかを確認してください。").c_str(), title.c_str(),
                 MB_OK | MB_ICONEXCLAMATION);
-    return;
+    return false;
   }
-  bool exists = Exists(path);
+  bool exists = Exists(*path);
   if ((o->Flags & OFN_FILEMUSTEXIST) && !exists) {
-    MessageBoxA(dlg, (path + "\nファイルが見つかりません。\nファイル名を確認して再実行してください。").c_str(), title.c_str(),
+    MessageBoxA(dlg, (*path + "\nファイルが見つかりません。\nファイル名を確認して再実行してください。").c_str(), title.c_str(),
                 MB_OK | MB_ICONEXCLAMATION);
-    return;
+    return false;
   }
   if (f->save && exists && (o->Flags & OFN_OVERWRITEPROMPT) &&
-      MessageBoxA(dlg, (path + " は既に存在します。\n上書きしますか?").c_str(), title.c_str(),
+      MessageBoxA(dlg, (*path + " は既に存在します。\n上書きしますか?").c_str(), title.c_str(),
                   MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
-    return;
+    return false;
+  return true;
+}
+
+// What the caller's buffer receives: one path; with multiple selection and several names the
+// folder, then each name, NUL-separated and ended by an empty name (the older form: the folder
+// and the names separated by blanks).
+std::string ResultOf(FileDialog* f, const std::vector<std::string>& paths, WORD* offset) {
+  std::string out;
+  if (paths.size() == 1) {
+    size_t sep = LastSeparator(paths[0]);
+    *offset = static_cast<WORD>(sep == std::string::npos ? 0 : sep + 1);
+    out = paths[0];
+    out.push_back(0);
+    if (Multiple(f)) out.push_back(0);
+    return out;
+  }
+  bool explorer = (f->ofn->Flags & OFN_EXPLORER) != 0;
+  out = Trimmed(f->folder);
+  *offset = static_cast<WORD>(std::min<size_t>(out.size() + 1, 0xFFFF));
+  for (auto& p : paths) {
+    out.push_back(explorer ? '\0' : ' ');
+    out += p.substr(LastSeparator(p) + 1);
+  }
+  out.push_back(0);
+  if (explorer) out.push_back(0);
+  return out;
+}
+
+// What OK does: a pattern filters, a folder is entered, a file (or with multiple selection
+// several files of the shown folder) ends the dialog when it passes the checks the flags ask
+// for and the hook lets it.
+void Accept(HWND dlg, FileDialog* f) {
+  OPENFILENAMEA* o = f->ofn;
+  std::vector<std::string> paths = TypedNames(dlg, f);
+  if (paths.empty()) return;
+  if (paths.size() == 1) {
+    const std::string& path = paths[0];
+    std::string last = path.substr(LastSeparator(path) == std::string::npos ? 0 : LastSeparator(path) + 1);
+    if (last.find_first_of("*?") != std::string::npos) {
+      f->typedPattern = last;
+      Refresh(dlg, f);
+      return;
+    }
+    if (IsFolder(path)) {
+      SetDlgItemTextA(dlg, edt1, "");
+      EnterFolder(dlg, f, path);
+      return;
+    }
+  } else {
+    // Several names share the shown folder; a name with a folder of its own or a pattern has
+    // no place in the result.
+    for (auto& p : paths) {
+      std::string name = p.substr(LastSeparator(p) + 1);
+      if (Parent(p) != Parent(Join(f->folder, "x")) || name.find_first_of("*?") != std::string::npos) {
+        MessageBoxA(dlg, (name + "\nファイル名が正しくありません。").c_str(), f->title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+      }
+    }
+  }
+  for (auto& p : paths)
+    if (!CheckFile(dlg, f, &p)) return;
+  WORD offset = 0;
+  std::string result = ResultOf(f, paths, &offset);
   if (o->lpstrFile && o->nMaxFile > 0) {
-    if (path.size() + 1 > o->nMaxFile) {
+    if (result.size() > o->nMaxFile) {
       // The caller learns the size it needs from the first two bytes.
       t_error = FNERR_BUFFERTOOSMALL;
       if (o->nMaxFile >= 2) {
-        WORD need = static_cast<WORD>(std::min<size_t>(path.size() + 1, 0xFFFF));
+        WORD need = static_cast<WORD>(std::min<size_t>(result.size(), 0xFFFF));
         memcpy(o->lpstrFile, &need, sizeof need);
       }
       EndDialog(dlg, IDABORT);
       return;
     }
-    memcpy(o->lpstrFile, path.c_str(), path.size() + 1);
+    memcpy(o->lpstrFile, result.data(), result.size());
   }
-  size_t sep = LastSeparator(path);
-  o->nFileOffset = static_cast<WORD>(sep == std::string::npos ? 0 : sep + 1);
-  size_t dot = path.rfind('.');
-  o->nFileExtension = static_cast<WORD>(HasExtension(path) ? dot + 1 : path.size());
-  if (o->lpstrFileTitle && o->nMaxFileTitle > 0) lstrcpynA(o->lpstrFileTitle, path.c_str() + o->nFileOffset, static_cast<int>(o->nMaxFileTitle));
+  o->nFileOffset = offset;
+  const std::string& first = paths[0];
+  size_t dot = first.rfind('.');
+  o->nFileExtension = paths.size() > 1 ? 0 : static_cast<WORD>(HasExtension(first) ? dot + 1 : first.size());
+  if (o->lpstrFileTitle && o->nMaxFileTitle > 0)
+    lstrcpynA(o->lpstrFileTitle, first.c_str() + LastSeparator(first) + 1, static_cast<int>(o->nMaxFileTitle));
   o->nFilterIndex = static_cast<DWORD>(f->filter + 1);
   if (!(o->Flags & OFN_HIDEREADONLY)) {
     if (IsDlgButtonChecked(dlg, chx1)) o->Flags |= OFN_READONLY;
     else o->Flags &= ~OFN_READONLY;
   }
-  std::vector<char> file(path.begin(), path.end());
-  file.push_back(0);
+  std::vector<char> file(result.begin(), result.end());
   if (TellHook(dlg, f, CDN_FILEOK, file.data())) return;  // the hook keeps the dialog open
   if (!(o->Flags & OFN_NOCHANGEDIR)) SetCurrentDirectoryA(f->folder.c_str());
   EndDialog(dlg, IDOK);
+}
+
+// The files picked in the list go into the name field, several in double quotes.
+void PickedToField(HWND dlg, FileDialog* f) {
+  HWND list = GetDlgItem(dlg, lst1);
+  std::vector<int> picked;
+  if (Multiple(f)) {
+    int n = static_cast<int>(SendMessageA(list, LB_GETSELCOUNT, 0, 0));
+    picked.resize(std::max(0, n));
+    if (n > 0) SendMessageA(list, LB_GETSELITEMS, n, reinterpret_cast<LPARAM>(picked.data()));
+  } else {
+    int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    if (i >= 0) picked.push_back(i);
+  }
+  std::vector<std::string> names;
+  for (int i : picked) {
+    LRESULT len = SendMessageA(list, LB_GETTEXTLEN, i, 0);
+    if (len < 0) continue;
+    std::string buf(static_cast<size_t>(len) + 1, 0);
+    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf.data()));
+    buf.resize(static_cast<size_t>(len));
+    std::string folder;
+    if (!EntryIsFolder(buf, &folder)) names.push_back(buf);
+  }
+  if (names.empty()) return;
+  std::string text = names.size() == 1 ? names[0] : std::string();
+  if (names.size() > 1)
+    for (auto& n : names) text += (text.empty() ? "\"" : " \"") + n + "\"";
+  SetDlgItemTextA(dlg, edt1, text.c_str());
+  TellHook(dlg, f, CDN_SELCHANGE);
 }
 
 INT_PTR CALLBACK FileProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -279,10 +400,7 @@ INT_PTR CALLBACK FileProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
           SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
           std::string name;
           bool folder = EntryIsFolder(buf, &name);
-          if (HIWORD(wParam) == LBN_SELCHANGE && !folder) {
-            SetDlgItemTextA(dlg, edt1, buf);
-            TellHook(dlg, f, CDN_SELCHANGE);
-          }
+          if (HIWORD(wParam) == LBN_SELCHANGE) PickedToField(dlg, f);
           if (HIWORD(wParam) == LBN_DBLCLK) {
             if (folder) EnterFolder(dlg, f, name == ".." ? Parent(f->folder) : Join(f->folder, name));
             else Accept(dlg, f);
@@ -380,7 +498,8 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
   SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(&f));
   Child(dlg, WC_STATICA, "ファイルの場所(&I):", SS_LEFT, -1, 8, 8, 90, 16);
   Child(dlg, WC_STATICA, "", SS_LEFT | SS_NOPREFIX, stc4, 100, 8, w - 108, 16);
-  Child(dlg, WC_LISTBOXA, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP | WS_GROUP, lst1, 8, 28, w - 16, 150);
+  Child(dlg, WC_LISTBOXA, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP | WS_GROUP | ((ofn->Flags & OFN_ALLOWMULTISELECT) ? LBS_EXTENDEDSEL : 0),
+        lst1, 8, 28, w - 16, 150);
   Child(dlg, WC_STATICA, "ファイル名(&N):", SS_LEFT, stc3, 8, 190, 90, 16);
   Child(dlg, WC_EDITA, initialName.c_str(), ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, edt1, 100, 186, w - 200, 20);
   Child(dlg, WC_STATICA, "ファイルの種類(&T):", SS_LEFT, stc2, 8, 216, 90, 16);
@@ -413,11 +532,14 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
 
 // ---- folder picker
 
-constexpr int kFolderList = 0x3741, kFolderShown = 0x3742, kStatus = 0x3743;
+constexpr int kFolderTree = 0x3741, kFolderShown = 0x3742, kStatus = 0x3743;
 
 struct FolderDialog {
   BROWSEINFOA* info = nullptr;
   std::string folder;
+  std::vector<std::string> paths;  // an item's lParam indexes its folder here
+  HWND tree = nullptr;
+  HTREEITEM root = nullptr;
 };
 
 LPITEMIDLIST MakeList(const std::string& path) {
@@ -436,16 +558,107 @@ void TellCallback(HWND dlg, FolderDialog* f, UINT msg, LPARAM lParam) {
   if (f->info->lpfn) f->info->lpfn(dlg, msg, lParam, f->info->lParam);
 }
 
-void ShowFolder(HWND dlg, FolderDialog* f, const std::string& folder) {
-  f->folder = folder;
-  SetDlgItemTextA(dlg, kFolderShown, folder.c_str());
-  HWND list = GetDlgItem(dlg, kFolderList);
-  SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  if (Parent(folder) != folder) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[..]"));
-  auto folders = List(folder, "*", true);
+// The top of the file system a folder lies in: "/" or a drive's root.
+std::string TopOf(const std::string& folder) {
+  if (folder.size() >= 2 && folder[1] == ':') return folder.substr(0, 2) + "\\";
+  return folder.empty() || folder[0] != '\\' ? "/" : "\\";
+}
+
+// The names of the folders below `top` down to `path`; false when `path` lies elsewhere.
+bool StepsBelow(const std::string& top, const std::string& path, std::vector<std::string>* steps) {
+  std::string t = Trimmed(top), p = Trimmed(path);
+  if (lstrcmpiA(t.c_str(), p.c_str()) == 0) return true;
+  bool topEnds = t.back() == '\\' || t.back() == '/';
+  if (p.size() <= t.size() || p.compare(0, t.size(), t) != 0 || (!topEnds && p[t.size()] != '\\' && p[t.size()] != '/'))
+    return false;
+  std::string part;
+  for (size_t i = t.size(); i < p.size(); ++i) {
+    if (pel::cp932::IsLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < p.size()) {
+      part += p.substr(i++, 2);
+      continue;
+    }
+    if (p[i] == '\\' || p[i] == '/') {
+      if (!part.empty()) steps->push_back(part);
+      part.clear();
+    } else {
+      part += p[i];
+    }
+  }
+  if (!part.empty()) steps->push_back(part);
+  return true;
+}
+
+// A folder's item: promised children until it is opened and found to have none.
+HTREEITEM AddFolder(FolderDialog* f, HTREEITEM parent, const std::string& path, const std::string& name) {
+  f->paths.push_back(path);
+  TVINSERTSTRUCTA in{};
+  in.hParent = parent;
+  in.hInsertAfter = TVI_LAST;
+  in.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
+  in.item.pszText = const_cast<char*>(name.c_str());
+  in.item.lParam = static_cast<LPARAM>(f->paths.size() - 1);
+  in.item.cChildren = 1;
+  return reinterpret_cast<HTREEITEM>(SendMessageA(f->tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&in)));
+}
+
+std::string PathOf(FolderDialog* f, HTREEITEM item) {
+  TVITEMA it{};
+  it.mask = TVIF_PARAM | TVIF_HANDLE;
+  it.hItem = item;
+  if (!item || !SendMessageA(f->tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it))) return std::string();
+  return it.lParam >= 0 && static_cast<size_t>(it.lParam) < f->paths.size() ? f->paths[static_cast<size_t>(it.lParam)] : std::string();
+}
+
+HTREEITEM FirstChild(FolderDialog* f, HTREEITEM item) {
+  return reinterpret_cast<HTREEITEM>(SendMessageA(f->tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+}
+
+// The sub-folders of an item, read when it is first opened.
+void Fill(FolderDialog* f, HTREEITEM item) {
+  if (FirstChild(f, item)) return;
+  std::string path = PathOf(f, item);
+  auto folders = List(path, "*", true);
   std::sort(folders.begin(), folders.end(), [](auto& a, auto& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
-  for (auto& d : folders) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("[" + d + "]").c_str()));
-  LPITEMIDLIST l = MakeList(folder);
+  for (auto& d : folders) AddFolder(f, item, Join(path, d), d);
+  if (folders.empty()) {
+    TVITEMA it{};
+    it.mask = TVIF_HANDLE | TVIF_CHILDREN;
+    it.hItem = item;
+    it.cChildren = 0;
+    SendMessageA(f->tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  }
+}
+
+// Opens the tree down to a folder and selects it; false when the folder is not in the tree.
+bool SelectFolder(FolderDialog* f, const std::string& path) {
+  std::vector<std::string> steps;
+  if (!StepsBelow(PathOf(f, f->root), path, &steps)) return false;
+  HTREEITEM at = f->root;
+  for (auto& name : steps) {
+    Fill(f, at);
+    HTREEITEM found = nullptr;
+    for (HTREEITEM c = FirstChild(f, at); c && !found;
+         c = reinterpret_cast<HTREEITEM>(SendMessageA(f->tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c)))) {
+      std::string child = PathOf(f, c);
+      std::string last = child.substr(LastSeparator(child) + 1);
+      if (last == name) found = c;
+      else if (!found && lstrcmpiA(last.c_str(), name.c_str()) == 0) found = c;
+    }
+    if (!found) return false;
+    SendMessageA(f->tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(at));
+    at = found;
+  }
+  SendMessageA(f->tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(at));
+  SendMessageA(f->tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(at));
+  return true;
+}
+
+void Chosen(HWND dlg, FolderDialog* f, HTREEITEM item) {
+  f->folder = PathOf(f, item);
+  SetDlgItemTextA(dlg, kFolderShown, f->folder.c_str());
+  // Only folders of the file system may be returned when the caller asks so.
+  if (f->info->ulFlags & BIF_RETURNONLYFSDIRS) EnableWindow(GetDlgItem(dlg, IDOK), IsFolder(f->folder));
+  LPITEMIDLIST l = MakeList(f->folder);
   TellCallback(dlg, f, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(l));
   CoTaskMemFree(l);
 }
@@ -463,22 +676,19 @@ INT_PTR CALLBACK FolderProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         EndDialog(dlg, IDCANCEL);
         return TRUE;
       }
-      if (LOWORD(wParam) == kFolderList && HIWORD(wParam) == LBN_DBLCLK) {
-        HWND list = GetDlgItem(dlg, kFolderList);
-        int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
-        char buf[MAX_PATH + 4] = {};
-        if (i < 0 || SendMessageA(list, LB_GETTEXTLEN, i, 0) >= static_cast<LRESULT>(sizeof buf)) return TRUE;
-        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
-        std::string name;
-        if (EntryIsFolder(buf, &name)) ShowFolder(dlg, f, name == ".." ? Parent(f->folder) : Join(f->folder, name));
-        return TRUE;
-      }
       return FALSE;
+    case WM_NOTIFY: {
+      auto* n = reinterpret_cast<NMTREEVIEWA*>(lParam);
+      if (!n || n->hdr.hwndFrom != f->tree) return FALSE;
+      if (n->hdr.code == TVN_ITEMEXPANDINGA && (n->action & TVE_EXPAND)) Fill(f, n->itemNew.hItem);
+      if (n->hdr.code == TVN_SELCHANGEDA && n->itemNew.hItem) Chosen(dlg, f, n->itemNew.hItem);
+      return Answer(dlg, 0);
+    }
     case BFFM_SETSELECTIONA: {
       std::string path;
       if (wParam) path = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
       else if (lParam) path = reinterpret_cast<LPCITEMIDLIST>(lParam)->mkid.cb > 2 ? reinterpret_cast<const char*>(reinterpret_cast<LPCITEMIDLIST>(lParam)->mkid.abID) : "";
-      if (IsFolder(path)) ShowFolder(dlg, f, path);
+      if (IsFolder(path)) SelectFolder(f, path);
       return Answer(dlg, 0);
     }
     case BFFM_ENABLEOK:
@@ -503,8 +713,10 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
   FolderDialog f;
   f.info = info;
   std::string start = CurrentFolder();
+  // The tree starts at the given root, or at the top of the file system.
+  std::string top = TopOf(start);
   char root[MAX_PATH];
-  if (info->pidlRoot && SHGetPathFromIDListA(info->pidlRoot, root) && IsFolder(root)) start = root;
+  if (info->pidlRoot && SHGetPathFromIDListA(info->pidlRoot, root) && IsFolder(root)) top = start = Trimmed(root);
   const int w = 320, h = 300;
   HWND dlg = pel::ctl::MakeDialogWindow(info->hwndOwner, "フォルダの参照", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, w, h,
                                         &FolderProc, nullptr, true);
@@ -513,17 +725,21 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
   Child(dlg, WC_STATICA, info->lpszTitle ? info->lpszTitle : "", SS_LEFT | SS_NOPREFIX, 0x3740, 8, 8, w - 16, 32);
   if (info->ulFlags & BIF_STATUSTEXT) Child(dlg, WC_STATICA, "", SS_LEFT | SS_NOPREFIX, kStatus, 8, 40, w - 16, 16);
   Child(dlg, WC_STATICA, "", SS_LEFT | SS_NOPREFIX, kFolderShown, 8, 58, w - 16, 16);
-  HWND list = Child(dlg, WC_LISTBOXA, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, kFolderList, 8, 78, w - 16, 170);
+  f.tree = Child(dlg, WC_TREEVIEWA, "", TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP,
+                 kFolderTree, 8, 78, w - 16, 170);
   Child(dlg, WC_BUTTONA, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, w - 176, h - 33, 80, 23);
   Child(dlg, WC_BUTTONA, "キャンセル", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, w - 88, h - 33, 80, 23);
   pel::ctl::SetDefaultId(dlg, IDOK);
-  ShowFolder(dlg, &f, start);
+  size_t sep = LastSeparator(Trimmed(top));
+  std::string rootName = Trimmed(top) == TopOf(top) || sep == std::string::npos ? top : Trimmed(top).substr(sep + 1);
+  f.root = AddFolder(&f, TVI_ROOT, top, rootName);
+  if (!SelectFolder(&f, start)) SelectFolder(&f, top);
   TellCallback(dlg, &f, BFFM_INITIALIZED, 0);
-  pel::ctl::FocusDialogControl(dlg, list);
-  if (pel::ctl::RunModalDialog(dlg, info->hwndOwner) != IDOK) return nullptr;
+  pel::ctl::FocusDialogControl(dlg, f.tree);
+  if (pel::ctl::RunModalDialog(dlg, info->hwndOwner) != IDOK || f.folder.empty()) return nullptr;
   if (info->pszDisplayName) {
-    size_t sep = LastSeparator(f.folder);
-    std::string name = sep == std::string::npos || sep + 1 >= f.folder.size() ? f.folder : f.folder.substr(sep + 1);
+    size_t at = LastSeparator(f.folder);
+    std::string name = at == std::string::npos || at + 1 >= f.folder.size() ? f.folder : f.folder.substr(at + 1);
     lstrcpynA(info->pszDisplayName, name.c_str(), MAX_PATH);
   }
   return MakeList(f.folder);

@@ -1,9 +1,11 @@
 // The list view: rows of items with sub-item texts, shown as a report with a header, as a
 // plain list, or as a grid of large icons. Texts and images may be asked of the parent on
 // demand (LVN_GETDISPINFO); report rows may be drawn by the parent (LVS_OWNERDRAWFIXED).
-// Every state change is offered (LVN_ITEMCHANGING) and announced (LVN_ITEMCHANGED), and a
-// click on a column heading is reported as LVN_COLUMNCLICK; sorting is the parent's, through
-// LVM_SORTITEMS. The vertical scroll bar is a "ScrollBar" child that reports to the view.
+// Every state change is offered (LVN_ITEMCHANGING) and announced (LVN_ITEMCHANGED). The column
+// headings are a header child (id 0): a click on one is reported as LVN_COLUMNCLICK, a dragged
+// divider changes the column's width, and the header's own notices reach the view's parent
+// too; sorting is the parent's, through LVM_SORTITEMS. The vertical scroll bar is a
+// "ScrollBar" child that reports to the view.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -44,8 +46,8 @@ struct View {
   int mark = -1;
   bool focused = false;
   HFONT font = nullptr;
-  HWND bar = nullptr;
-  int pressedColumn = -1;
+  HWND bar = nullptr, header = nullptr;
+  bool syncing = false;  // the view itself is changing the header
   bool dragArmed = false;
   POINT downAt{};
   int downItem = -1;
@@ -76,8 +78,43 @@ int TextWidth(View* v, const std::string& s) {
   return static_cast<int>(sz.cx);
 }
 
+bool HeaderShown(HWND hwnd) { return Report(hwnd) && !(Style(hwnd) & LVS_NOCOLUMNHEADER); }
+
 int HeaderHeight(HWND hwnd, View* v) {
-  return Report(hwnd) && !(Style(hwnd) & LVS_NOCOLUMNHEADER) ? FontHeight(v) + 6 : 0;
+  if (!HeaderShown(hwnd) || !v->header) return 0;
+  RECT r{0, 0, 0, 0};
+  GetClientRect(hwnd, &r);
+  WINDOWPOS pos{};
+  HDLAYOUT layout{&r, &pos};
+  return SendMessageA(v->header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout)) ? pos.cy : 0;
+}
+
+// The header over the body, shown in report mode only.
+void PlaceHeader(HWND hwnd, View* v) {
+  if (!v->header) return;
+  bool shown = HeaderShown(hwnd);
+  if (shown) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    MoveWindow(v->header, 0, 0, r.right, HeaderHeight(hwnd, v), FALSE);
+  }
+  if (shown != (IsWindowVisible(v->header) != FALSE)) ShowWindow(v->header, shown ? SW_SHOWNA : SW_HIDE);
+}
+
+// Mirrors a column into the header: `msg` is HDM_INSERTITEMA, HDM_SETITEMA or HDM_DELETEITEM.
+void SyncHeader(View* v, UINT msg, int index) {
+  if (!v->header) return;
+  v->syncing = true;
+  HDITEMA h{};
+  if (msg != HDM_DELETEITEM) {
+    const Column& c = v->columns[index];
+    h.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT;
+    h.cxy = c.cx;
+    h.pszText = const_cast<char*>(c.text.c_str());
+    h.fmt = HDF_STRING | (c.fmt & LVCFMT_JUSTIFYMASK);
+  }
+  SendMessageA(v->header, msg, static_cast<WPARAM>(index), msg == HDM_DELETEITEM ? 0 : reinterpret_cast<LPARAM>(&h));
+  v->syncing = false;
 }
 
 int RowHeight(HWND hwnd, View* v) {
@@ -143,6 +180,7 @@ void UpdateBar(HWND hwnd, View* v) {
   bool need = rows > page && !(Style(hwnd) & LVS_NOSCROLL);
   RECT r;
   GetClientRect(hwnd, &r);
+  PlaceHeader(hwnd, v);
   int top = HeaderHeight(hwnd, v);
   if (need != (IsWindowVisible(v->bar) != FALSE)) ShowWindow(v->bar, need ? SW_SHOWNA : SW_HIDE);
   MoveWindow(v->bar, r.right - kBarWidth, top, kBarWidth, std::max<int>(0, r.bottom - top), FALSE);
@@ -232,42 +270,6 @@ void EnsureVisible(HWND hwnd, View* v, int i) {
   Redraw(hwnd, v);
 }
 
-std::string Fit(HDC dc, const std::string& text, int width) {
-  SIZE sz{};
-  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &sz);
-  if (sz.cx <= width) return text;
-  // Cut whole characters and end with "...".
-  std::string out;
-  for (size_t at = 0; at < text.size();) {
-    size_t n = pel::cp932::IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
-    std::string next = out + text.substr(at, n) + "...";
-    GetTextExtentPoint32A(dc, next.c_str(), static_cast<int>(next.size()), &sz);
-    if (sz.cx > width) break;
-    out += text.substr(at, n);
-    at += n;
-  }
-  return out + "...";
-}
-
-void PaintHeader(HWND hwnd, View* v, HDC dc) {
-  int h = HeaderHeight(hwnd, v);
-  if (!h) return;
-  RECT r;
-  GetClientRect(hwnd, &r);
-  RECT all{0, 0, r.right, h};
-  FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
-  int x = 0;
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  for (size_t c = 0; c < v->columns.size(); ++c) {
-    RECT cell{x, 0, x + v->columns[c].cx, h};
-    DrawEdge(dc, &cell, static_cast<int>(c) == v->pressedColumn ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-    RECT tr{cell.left + 6, 0, cell.right - 6, h};
-    UINT align = v->columns[c].fmt & LVCFMT_RIGHT ? DT_RIGHT : v->columns[c].fmt & LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
-    DrawTextA(dc, Fit(dc, v->columns[c].text, tr.right - tr.left).c_str(), -1, &tr,
-              align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    x = cell.right;
-  }
-}
 
 void PaintItem(HWND hwnd, View* v, HDC dc, int i) {
   RECT cell = Bounds(hwnd, v, i);
@@ -322,7 +324,7 @@ void PaintItem(HWND hwnd, View* v, HDC dc, int i) {
   }
   SetTextColor(dc, sel ? selFg : fg);
   RECT tr{x + kLabelPad, cell.top, first - kLabelPad, cell.bottom};
-  DrawTextA(dc, Fit(dc, text, tr.right - tr.left).c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextA(dc, pel::ctl::FitText(dc, text, tr.right - tr.left).c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   if (focus) DrawFocusRect(dc, &label);
   if (!Report(hwnd)) return;
   int left = first;
@@ -332,7 +334,7 @@ void PaintItem(HWND hwnd, View* v, HDC dc, int i) {
     RECT sr{left + kLabelPad, cell.top, left + v->columns[c].cx - kLabelPad, cell.bottom};
     UINT align = v->columns[c].fmt & LVCFMT_RIGHT ? DT_RIGHT : v->columns[c].fmt & LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
     SetTextColor(dc, sel && fullRow ? selFg : fg);
-    DrawTextA(dc, Fit(dc, sub, sr.right - sr.left).c_str(), -1, &sr, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextA(dc, pel::ctl::FitText(dc, sub, sr.right - sr.left).c_str(), -1, &sr, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     left += v->columns[c].cx;
   }
 }
@@ -347,9 +349,7 @@ void Paint(HWND hwnd, View* v, HDC dc) {
   HGDIOBJ old = SelectObject(dc, pel::ctl::FontOr(v->font));
   SetBkMode(dc, TRANSPARENT);
   int per = PerRow(hwnd), first = v->top * per, last = first + (PerPage(hwnd, v) + 1) * per;
-  // The header, painted last, covers a row that reaches above the body.
   for (int i = first; i < last && i < static_cast<int>(v->items.size()); ++i) PaintItem(hwnd, v, dc, i);
-  PaintHeader(hwnd, v, dc);
   SelectObject(dc, old);
 }
 
@@ -379,12 +379,6 @@ int HitTest(HWND hwnd, View* v, POINT p, UINT* flags, int* sub) {
     for (size_t c = 0, x = 0; c < v->columns.size(); x += v->columns[c].cx, ++c)
       if (p.x >= static_cast<int>(x) && p.x < static_cast<int>(x) + v->columns[c].cx) *sub = static_cast<int>(c);
   return i;
-}
-
-int ColumnAt(View* v, int x) {
-  for (size_t c = 0, left = 0; c < v->columns.size(); left += v->columns[c].cx, ++c)
-    if (x >= static_cast<int>(left) && x < static_cast<int>(left) + v->columns[c].cx) return static_cast<int>(c);
-  return -1;
 }
 
 int NextItem(HWND hwnd, View* v, int start, UINT flags) {
@@ -584,8 +578,38 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_CREATE:
       v->bar = CreateWindowExA(0, WC_SCROLLBARA, "", WS_CHILD | SBS_VERT, 0, 0, kBarWidth, 10, hwnd, nullptr, nullptr, nullptr);
+      v->header = CreateWindowExA(0, WC_HEADERA, "", WS_CHILD | HDS_HORZ | HDS_FULLDRAG | (Style(hwnd) & LVS_NOSORTHEADER ? 0 : HDS_BUTTONS),
+                                  0, 0, 10, 10, hwnd, nullptr, nullptr, nullptr);
       UpdateBar(hwnd, v);
       return 0;
+    case WM_STYLECHANGED:
+      if (wParam == static_cast<WPARAM>(GWL_STYLE) && v->header) {
+        LONG hs = GetWindowLongA(v->header, GWL_STYLE);
+        SetWindowLongA(v->header, GWL_STYLE, (Style(hwnd) & LVS_NOSORTHEADER) ? hs & ~HDS_BUTTONS : hs | HDS_BUTTONS);
+      }
+      Redraw(hwnd, v);
+      return 0;
+    case WM_NOTIFY: {
+      auto* n = reinterpret_cast<NMHEADERA*>(lParam);
+      if (!n || n->hdr.hwndFrom != v->header || !v->header) return 0;
+      if (v->syncing) return 0;
+      // The parent hears the header first and may refuse a change or a drag.
+      HWND parent = GetParent(hwnd);
+      LRESULT answer = parent ? SendMessageA(parent, WM_NOTIFY, wParam, lParam) : 0;
+      bool refusable = n->hdr.code == HDN_ITEMCHANGINGA || n->hdr.code == HDN_BEGINTRACKA || n->hdr.code == HDN_TRACKA;
+      if (refusable && answer) return answer;
+      int c = n->iItem;
+      if (c < 0 || c >= static_cast<int>(v->columns.size())) return 0;
+      if (n->hdr.code == HDN_ITEMCHANGEDA && n->pitem && (n->pitem->mask & HDI_WIDTH)) {
+        v->columns[c].cx = std::max(0, n->pitem->cxy);
+        Redraw(hwnd, v);
+      } else if (n->hdr.code == HDN_ITEMCLICKA) {
+        Note(hwnd, LVN_COLUMNCLICK, -1, c);
+      } else if (n->hdr.code == HDN_DIVIDERDBLCLICKA) {
+        SendMessageA(hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), MAKELPARAM(LVSCW_AUTOSIZE, 0));
+      }
+      return 0;
+    }
     case WM_NCDESTROY: {
       bool share = Style(hwnd) & LVS_SHAREIMAGELISTS;
       if (!share) {
@@ -603,6 +627,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       v->font = reinterpret_cast<HFONT>(wParam);
+      if (v->header) SendMessageA(v->header, WM_SETFONT, wParam, 0);
       if (lParam) Redraw(hwnd, v);
       return 0;
     case WM_GETFONT:
@@ -634,14 +659,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONDBLCLK: {
       POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (p.y < HeaderHeight(hwnd, v)) {
-        if (msg == WM_LBUTTONDOWN && !(Style(hwnd) & LVS_NOSORTHEADER)) {
-          v->pressedColumn = ColumnAt(v, p.x);
-          SetCapture(hwnd);
-          InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        return 0;
-      }
+      if (p.y < HeaderHeight(hwnd, v)) return 0;  // the header's
       UINT flags;
       int i = HitTest(hwnd, v, p, &flags, nullptr);
       bool right = msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK;
@@ -681,13 +699,6 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP: {
       POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       if (GetCapture() == hwnd) ReleaseCapture();
-      if (v->pressedColumn >= 0) {
-        int c = v->pressedColumn;
-        v->pressedColumn = -1;
-        InvalidateRect(hwnd, nullptr, FALSE);
-        if (p.y >= 0 && p.y < HeaderHeight(hwnd, v) && ColumnAt(v, p.x) == c) Note(hwnd, LVN_COLUMNCLICK, -1, c);
-        return 0;
-      }
       if (v->dragArmed || v->downItem < 0) {
         v->dragArmed = false;
         Note(hwnd, NM_CLICK, v->downItem, 0, p);
@@ -835,12 +846,14 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (msg == LVM_INSERTCOLUMNA && at == 0) col.fmt &= ~LVCFMT_JUSTIFYMASK;
       if (msg == LVM_SETCOLUMNA) v->columns[wParam] = col;
       else v->columns.insert(v->columns.begin() + static_cast<long>(at), col);
+      SyncHeader(v, msg == LVM_SETCOLUMNA ? HDM_SETITEMA : HDM_INSERTITEMA, static_cast<int>(at));
       Redraw(hwnd, v);
       return msg == LVM_SETCOLUMNA ? TRUE : static_cast<LRESULT>(at);
     }
     case LVM_DELETECOLUMN:
       if (wParam >= v->columns.size()) return FALSE;
       v->columns.erase(v->columns.begin() + static_cast<long>(wParam));
+      SyncHeader(v, HDM_DELETEITEM, static_cast<int>(wParam));
       Redraw(hwnd, v);
       return TRUE;
     case LVM_GETCOLUMNWIDTH:
@@ -864,11 +877,12 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         cx = widest;
       }
       col.cx = std::max(0, cx);
+      SyncHeader(v, HDM_SETITEMA, static_cast<int>(wParam));
       Redraw(hwnd, v);
       return TRUE;
     }
     case LVM_GETHEADER:
-      return 0;
+      return reinterpret_cast<LRESULT>(v->header);
     case LVM_GETVIEWRECT: {
       auto* out = reinterpret_cast<RECT*>(lParam);
       if (!out) return FALSE;

@@ -1,7 +1,7 @@
 // The toolbar: a row of picture buttons and separators. A click on an enabled button sends
 // WM_COMMAND with its command id to the parent (check buttons flip first; a check group
 // keeps one down). With TBSTYLE_TOOLTIPS it keeps a tooltip whose texts the parent gives
-// through TTN_GETDISPINFO, keyed by the command id.
+// through TTN_GETDISPINFO, keyed by the command id. With CCS_VERT the buttons make a column.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -27,19 +27,27 @@ struct Bar {
   int pressed = -1;  // index held down by the mouse
   HWND tips = nullptr;
   HFONT font = nullptr;
+  bool vertical = false;
 };
 
 DWORD Style(HWND hwnd) { return GetWindowLongA(hwnd, GWL_STYLE); }
 
 std::vector<RECT> Layout(Bar* t) {
   std::vector<RECT> out;
-  int x = 0;
+  int x = 0, y = 2;
   for (auto& b : t->buttons) {
     if (b.b.fsState & TBSTATE_HIDDEN) {
-      out.push_back(RECT{x, 2, x, 2 + t->buttonH});
+      out.push_back(t->vertical ? RECT{2, y, 2 + t->buttonW, y} : RECT{x, 2, x, 2 + t->buttonH});
       continue;
     }
     int w = (b.b.fsStyle & TBSTYLE_SEP) ? (b.b.iBitmap > 0 ? b.b.iBitmap : kSeparator) : t->buttonW;
+    if (t->vertical) {
+      // A separator is a gap between rows.
+      int h = (b.b.fsStyle & TBSTYLE_SEP) ? w : t->buttonH;
+      out.push_back(RECT{2, y, 2 + t->buttonW, y + h});
+      y += h;
+      continue;
+    }
     out.push_back(RECT{x, 2, x + w, 2 + t->buttonH});
     x += w;
   }
@@ -192,7 +200,15 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_NCCREATE:
       pel::ctl::Attach(hwnd, new Bar);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_STYLECHANGED:
+      if (wParam == static_cast<WPARAM>(GWL_STYLE) && t->vertical != ((Style(hwnd) & CCS_VERT) != 0)) {
+        t->vertical = !t->vertical;
+        SyncTips(hwnd, t);
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
     case WM_CREATE:
+      t->vertical = (Style(hwnd) & CCS_VERT) != 0;
       if (Style(hwnd) & TBSTYLE_TOOLTIPS)
         t->tips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
       AutoSize(hwnd, t);

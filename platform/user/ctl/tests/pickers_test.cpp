@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -237,14 +239,172 @@ TEST_F(Pickers, HookSeesTheChoiceAndMayKeepTheDialogOpen) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"init 142", "initdone", "fileok in folder", "fileok in folder"}));
 }
 
-int CALLBACK Started(HWND hwnd, UINT msg, LPARAM, LPARAM data) {
-  if (msg == BFFM_INITIALIZED) SendMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, data);
-  if (msg == BFFM_SELCHANGED) g_log.push_back("selchanged");
+// The buffer's NUL-separated parts up to the empty one that ends them.
+std::vector<std::string> Parts(const char* buffer, size_t size) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < size && buffer[at];) {
+    out.emplace_back(buffer + at, strnlen(buffer + at, size - at));
+    at += out.back().size() + 1;
+  }
+  return out;
+}
+
+void PickFiles(HWND dlg, const std::vector<std::string>& names) {
+  SendDlgItemMessageA(dlg, lst1, LB_SETSEL, FALSE, -1);
+  for (auto& n : names) {
+    int i = static_cast<int>(SendDlgItemMessageA(dlg, lst1, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(n.c_str())));
+    ASSERT_GE(i, 0) << n;
+    SendDlgItemMessageA(dlg, lst1, LB_SETSEL, TRUE, i);
+  }
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(lst1, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dlg, lst1)));
+}
+
+TEST_F(Pickers, MultipleSelectionReturnsTheFolderAndEachName) {
+  pel::testing::WriteFile(dir / "d.hfr", "[System]\n");
+  struct Case {
+    const char* what;
+    DWORD flags;
+    std::vector<std::string> picked;  // picked in the list; empty: `typed` is typed
+    std::string typed;
+    std::vector<std::string> want;  // the buffer's parts, "<folder>" standing for the folder
+    std::string shown;             // the name field after picking
+  } cases[] = {
+      {"two picked", OFN_EXPLORER, {"a.hfr", "d.hfr"}, "", {"<folder>", "a.hfr", "d.hfr"}, "\"a.hfr\" \"d.hfr\""},
+      {"one picked", OFN_EXPLORER, {"d.hfr"}, "", {"<folder>/d.hfr"}, "d.hfr"},
+      {"typed, default extension", OFN_EXPLORER, {}, "\"d\" \"a.hfr\"", {"<folder>", "d.hfr", "a.hfr"}, ""},
+      {"older form", 0, {"a.hfr", "d.hfr"}, "", {"<folder> a.hfr d.hfr"}, "\"a.hfr\" \"d.hfr\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_steps.clear();
+    g_next = 0;
+    std::vector<char> file(26000, 'x');
+    file[0] = 0;
+    OPENFILENAMEA o = Ofn(file.data(), static_cast<DWORD>(file.size()),
+                          c.flags | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR);
+    std::string shown;
+    g_steps.push_back([&] {
+      HWND dlg = DialogWith(edt1);
+      ASSERT_TRUE(dlg);
+      if (!c.picked.empty()) {
+        PickFiles(dlg, c.picked);
+        char buf[300] = {};
+        GetDlgItemTextA(dlg, edt1, buf, sizeof buf);
+        shown = buf;
+      } else {
+        SetDlgItemTextA(dlg, edt1, c.typed.c_str());
+      }
+      Click(dlg, IDOK);
+    });
+    Run();
+    ASSERT_TRUE(GetOpenFileNameA(&o));
+    std::vector<std::string> want;
+    for (auto w : c.want) want.push_back(w.rfind("<folder>", 0) == 0 ? w.replace(0, 8, Folder()) : w);
+    // The older form ends with one NUL, the other forms with an empty name.
+    if (c.flags & OFN_EXPLORER) {
+      EXPECT_EQ(Parts(file.data(), file.size()), want);
+    } else {
+      EXPECT_EQ(std::vector<std::string>{file.data()}, want);
+    }
+    if (!c.picked.empty()) {
+      EXPECT_EQ(shown, c.shown);
+    }
+    EXPECT_EQ(o.nFileOffset, Folder().size() + 1);  // the first name
+  }
+}
+
+TEST_F(Pickers, MultipleSelectionChecksEveryNameAndReportsAShortBuffer) {
+  pel::testing::WriteFile(dir / "d.hfr", "[System]\n");
+  // A missing name among several is refused; the dialog stays for another choice.
+  char file[260] = "";
+  OPENFILENAMEA o = Ofn(file, sizeof file, OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+  g_steps.push_back([&] {
+    HWND dlg = DialogWith(edt1);
+    SetDlgItemTextA(dlg, edt1, "\"a.hfr\" \"missing.hfr\"");
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  g_steps.push_back([&] {
+    HWND box = DialogWith(0xFFFF);
+    ASSERT_TRUE(box);
+    char text[512];
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    g_log.push_back(std::string(text).find("missing.hfr") != std::string::npos ? "missing" : text);
+    Click(box, IDOK);
+  });
+  g_steps.push_back([&] {
+    HWND dlg = DialogWith(edt1);
+    ASSERT_TRUE(dlg);
+    // A name in another folder has no place among several.
+    SetDlgItemTextA(dlg, edt1, ("\"a.hfr\" \"" + sub + "/c.hfr\"").c_str());
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  g_steps.push_back([&] {
+    HWND box = DialogWith(0xFFFF);
+    ASSERT_TRUE(box);
+    g_log.push_back("refused");
+    Click(box, IDOK);
+  });
+  g_steps.push_back([&] { Click(DialogWith(edt1), IDCANCEL); });
+  Run();
+  EXPECT_FALSE(GetOpenFileNameA(&o));
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"missing", "refused"}));
+
+  // Too many names for the buffer: the caller is told and learns the size it needs.
+  size_t need = Folder().size() + 1 + 6 + 6 + 1;
+  std::vector<char> small(need - 1, 0);
+  OPENFILENAMEA t = Ofn(small.data(), static_cast<DWORD>(small.size()), OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY);
+  g_steps.clear();
+  g_next = 0;
+  g_steps.push_back([&] {
+    HWND dlg = DialogWith(edt1);
+    PickFiles(dlg, {"a.hfr", "d.hfr"});
+    Click(dlg, IDOK);
+  });
+  Run();
+  EXPECT_FALSE(GetOpenFileNameA(&t));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_BUFFERTOOSMALL));
+  WORD got;
+  memcpy(&got, small.data(), sizeof got);
+  EXPECT_EQ(got, need);
+}
+
+int CALLBACK Started(HWND hwnd, UINT msg, LPARAM lParam, LPARAM data) {
+  if (msg == BFFM_INITIALIZED && data) SendMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, data);
+  if (msg == BFFM_SELCHANGED) {
+    char path[MAX_PATH] = {};
+    SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(lParam), path);
+    g_log.push_back(std::string("selchanged ") + path);
+  }
   return 0;
 }
 
-TEST_F(Pickers, FolderPickerStartsAtTheGivenFolderAndReturnsTheChosenOne) {
+std::string ItemText(HWND tree, HTREEITEM item) {
+  char buf[MAX_PATH] = {};
+  TVITEMA it{};
+  it.mask = TVIF_TEXT | TVIF_HANDLE;
+  it.hItem = item;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  return buf;
+}
+
+HTREEITEM Next(HWND tree, UINT how, HTREEITEM item) {
+  return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
+}
+
+// The texts of an item's children, the item opened first as a click on its button would.
+std::vector<std::string> Children(HWND tree, HTREEITEM item) {
+  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+  std::vector<std::string> out;
+  for (HTREEITEM c = Next(tree, TVGN_CHILD, item); c; c = Next(tree, TVGN_NEXT, c)) out.push_back(ItemText(tree, c));
+  return out;
+}
+
+TEST_F(Pickers, FolderPickerOpensTheTreeAtTheGivenFolderAndReturnsTheChosenOne) {
   std::string start = Folder();
+  std::string last = start.substr(start.rfind('/') + 1);
   char name[MAX_PATH] = {};
   BROWSEINFOA bi{};
   bi.hwndOwner = owner;
@@ -256,11 +416,23 @@ TEST_F(Pickers, FolderPickerStartsAtTheGivenFolderAndReturnsTheChosenOne) {
   g_steps.push_back([&] {
     HWND dlg = DialogWith(0x3741);
     ASSERT_TRUE(dlg);
+    HWND tree = GetDlgItem(dlg, 0x3741);
     char shown[300];
     GetDlgItemTextA(dlg, 0x3742, shown, sizeof shown);
     EXPECT_EQ(std::string(shown), start);
-    EXPECT_EQ(Entries(dlg, 0x3741), (std::vector<std::string>{"[..]", "[" + sub + "]"}));  // folders only
-    DoubleClick(dlg, 0x3741, "[" + sub + "]");
+    HTREEITEM at = Next(tree, TVGN_CARET, nullptr);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(ItemText(tree, at), last);
+    // The tree reaches up to the top of the file system through every folder on the way.
+    HTREEITEM top = at;
+    int depth = 0;
+    for (HTREEITEM p = at; p; p = Next(tree, TVGN_PARENT, p)) top = p, ++depth;
+    EXPECT_EQ(ItemText(tree, top), "/");
+    EXPECT_EQ(depth, static_cast<int>(std::count(start.begin(), start.end(), '/')) + 1);
+    EXPECT_EQ(Children(tree, at), std::vector<std::string>{sub});  // folders only
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Next(tree, TVGN_CHILD, at)));
+    GetDlgItemTextA(dlg, 0x3742, shown, sizeof shown);
+    EXPECT_EQ(std::string(shown), start + "/" + sub);
     Click(dlg, IDOK);
   });
   Run();
@@ -271,13 +443,58 @@ TEST_F(Pickers, FolderPickerStartsAtTheGivenFolderAndReturnsTheChosenOne) {
   EXPECT_EQ(std::string(path), start + "/" + sub);
   EXPECT_EQ(std::string(name), sub);
   CoTaskMemFree(list);
-  EXPECT_EQ(g_log.size(), 3u);  // the start, the given folder, the chosen one
+  // The start, the given folder, the chosen one.
+  ASSERT_EQ(g_log.size(), 3u);
+  EXPECT_EQ(g_log[1], "selchanged " + start);
+  EXPECT_EQ(g_log[2], "selchanged " + start + "/" + sub);
 
   g_steps.clear();
   g_next = 0;
   g_steps.push_back([&] { Click(DialogWith(0x3741), IDCANCEL); });
   Run();
   EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
+}
+
+TEST_F(Pickers, FolderPickerBelowARootOffersOnlyThatTree) {
+  std::string root = Folder();
+  LPITEMIDLIST rootList = ILCreateFromPathA(root.c_str());
+  ASSERT_TRUE(rootList);
+  std::string outside = Folder() + "/..";
+  BROWSEINFOA bi{};
+  bi.hwndOwner = owner;
+  bi.pidlRoot = rootList;
+  bi.ulFlags = BIF_RETURNONLYFSDIRS;
+  bi.lpfn = Started;
+  bi.lParam = reinterpret_cast<LPARAM>(outside.c_str());  // not in the tree: ignored
+  g_steps.push_back([&] {
+    HWND dlg = DialogWith(0x3741);
+    ASSERT_TRUE(dlg);
+    HWND tree = GetDlgItem(dlg, 0x3741);
+    HTREEITEM at = Next(tree, TVGN_CARET, nullptr);
+    EXPECT_EQ(at, Next(tree, TVGN_ROOT, nullptr));
+    EXPECT_FALSE(Next(tree, TVGN_PARENT, at));
+    EXPECT_EQ(ItemText(tree, at), root.substr(root.rfind('/') + 1));
+    EXPECT_EQ(Children(tree, at), std::vector<std::string>{sub});
+    // A folder found empty when opened no longer promises children.
+    HTREEITEM child = Next(tree, TVGN_CHILD, at);
+    EXPECT_TRUE(Children(tree, child).empty());
+    TVITEMA it{};
+    it.mask = TVIF_CHILDREN | TVIF_HANDLE;
+    it.hItem = child;
+    it.cChildren = 7;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    EXPECT_EQ(it.cChildren, 0);
+    Click(dlg, IDOK);
+  });
+  Run();
+  LPITEMIDLIST list = SHBrowseForFolderA(&bi);
+  ASSERT_TRUE(list);
+  char path[MAX_PATH];
+  ASSERT_TRUE(SHGetPathFromIDListA(list, path));
+  EXPECT_EQ(std::string(path), root);
+  ILFree(list);
+  ILFree(rootList);
+  EXPECT_EQ(g_log, std::vector<std::string>{"selchanged " + root});
 }
 
 }  // namespace

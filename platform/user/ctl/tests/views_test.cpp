@@ -92,6 +92,32 @@ LRESULT OnTree(HWND tree, NMHDR* h) {
   return 0;
 }
 
+std::vector<std::string> g_heads;
+bool g_refuseTrack = false, g_refuseChange = false;
+
+// The header's notices, as they reach the list view's parent or a header's own parent.
+LRESULT OnHeader(NMHDR* h) {
+  auto* n = reinterpret_cast<NMHEADERA*>(h);
+  std::string name;
+  switch (h->code) {
+    case HDN_ITEMCLICKA: name = "click"; break;
+    case HDN_ITEMDBLCLICKA: name = "dblclick"; break;
+    case HDN_DIVIDERDBLCLICKA: name = "dividerdbl"; break;
+    case HDN_BEGINTRACKA: name = "begintrack"; break;
+    case HDN_TRACKA: name = "track"; break;
+    case HDN_ENDTRACKA: name = "endtrack"; break;
+    case HDN_ITEMCHANGINGA: name = "changing"; break;
+    case HDN_ITEMCHANGEDA: name = "changed"; break;
+    default: name = std::to_string(static_cast<int>(h->code));
+  }
+  name += " " + std::to_string(n->iItem);
+  if (n->pitem && (n->pitem->mask & HDI_WIDTH)) name += " " + std::to_string(n->pitem->cxy);
+  g_heads.push_back(name);
+  if (h->code == HDN_BEGINTRACKA) return g_refuseTrack;
+  if (h->code == HDN_ITEMCHANGINGA) return g_refuseChange;
+  return 0;
+}
+
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DRAWITEM) {
     auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
@@ -104,6 +130,7 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   char cls[32] = {};
   GetClassNameA(h->hwndFrom, cls, sizeof cls);
   if (std::string(cls) == WC_TREEVIEWA) return OnTree(h->hwndFrom, h);
+  if (std::string(cls) == WC_HEADERA) return OnHeader(h);
   auto* lv = reinterpret_cast<NMLISTVIEW*>(lParam);
   if (h->code == LVN_GETDISPINFOA) {
     auto* d = reinterpret_cast<NMLVDISPINFOA*>(lParam);
@@ -130,6 +157,8 @@ struct Views : ::testing::Test {
   HWND parent = nullptr;
   void SetUp() override {
     g_notes.clear();
+    g_heads.clear();
+    g_refuseTrack = g_refuseChange = false;
     g_sortColumn = -1;
     g_descending = false;
     g_drawn = 0;
@@ -261,15 +290,18 @@ TEST_F(Views, ReportWithTenThousandRowsScrollsAndSortsOnHeaderClicks) {
   EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), 5);
 
   // Header clicks: the parent sorts ascending, then descending on the same column.
+  HWND header = reinterpret_cast<HWND>(SendMessageA(lv, LVM_GETHEADER, 0, 0));
+  ASSERT_TRUE(header);
   int headerMid = 8;
-  SendMessageA(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, headerMid));
-  SendMessageA(lv, WM_LBUTTONUP, 0, MAKELPARAM(150, headerMid));
+  SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, headerMid));
+  SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(150, headerMid));
   EXPECT_EQ(ItemText(lv, 0), "row 00000");
   EXPECT_EQ(ItemText(lv, kRows - 1, 1), "sub 9999");
-  SendMessageA(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, headerMid));
-  SendMessageA(lv, WM_LBUTTONUP, 0, MAKELPARAM(150, headerMid));
+  SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, headerMid));
+  SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(150, headerMid));
   EXPECT_EQ(ItemText(lv, 0), "row 09999");
-  EXPECT_EQ(g_notes, (std::vector<std::string>{"setfocus -1", "column -1 1", "column -1 1"}));
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"column -1 1", "column -1 1"}));
+  EXPECT_EQ(g_heads, (std::vector<std::string>{"click 1", "click 1"}));
 
   // A click on a row focuses and selects it; the arrow key moves both.
   g_notes.clear();
@@ -279,7 +311,7 @@ TEST_F(Views, ReportWithTenThousandRowsScrollsAndSortsOnHeaderClicks) {
   SendMessageA(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, (r.top + r.bottom) / 2));
   SendMessageA(lv, WM_LBUTTONUP, 0, MAKELPARAM(20, (r.top + r.bottom) / 2));
   SendMessageA(lv, WM_KEYDOWN, VK_DOWN, 0);
-  EXPECT_EQ(g_notes, (std::vector<std::string>{"changing 2 0>3", "changed 2 0>3", "click 2", "key 40",
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"setfocus -1", "changing 2 0>3", "changed 2 0>3", "click 2", "key 40",
                                                "changing 2 3>0", "changed 2 3>0", "changing 3 0>3", "changed 3 0>3"}));
   EXPECT_EQ(SendMessageA(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 3);
   EXPECT_EQ(SendMessageA(lv, LVM_GETSELECTEDCOUNT, 0, 0), 1);
@@ -295,6 +327,166 @@ TEST_F(Views, ReportWithTenThousandRowsScrollsAndSortsOnHeaderClicks) {
   std::string png = testing::TempDir() + "report.png";
   EXPECT_TRUE(pel::gdi::SaveWindowPng(parent, png));
   EXPECT_EQ(remove(png.c_str()), 0);
+}
+
+TEST_F(Views, DraggedHeaderDividerResizesTheColumnUnlessTheParentRefuses) {
+  HWND lv = Make(WC_LISTVIEWA, LVS_REPORT, 995, {0, 0, 300, 200});
+  const char* heads[] = {"名前", "場所"};
+  for (int c = 0; c < 2; ++c) {
+    LVCOLUMNA col{LVCF_TEXT | LVCF_WIDTH, 0, c == 0 ? 100 : 150, const_cast<char*>(heads[c]), 0, 0};
+    SendMessageA(lv, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&col));
+  }
+  LVITEMA it{};
+  it.mask = LVIF_TEXT;
+  it.pszText = const_cast<char*>("とても長い名前の情報ボックス");
+  SendMessageA(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  HWND header = reinterpret_cast<HWND>(SendMessageA(lv, LVM_GETHEADER, 0, 0));
+  ASSERT_TRUE(header);
+  EXPECT_TRUE(IsWindowVisible(header));
+  EXPECT_EQ(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0), 2);
+  char text[32] = {};
+  HDITEMA hi{};
+  hi.mask = HDI_TEXT | HDI_WIDTH;
+  hi.pszText = text;
+  hi.cchTextMax = sizeof text;
+  ASSERT_TRUE(SendMessageA(header, HDM_GETITEMA, 1, reinterpret_cast<LPARAM>(&hi)));
+  EXPECT_STREQ(text, "場所");
+  EXPECT_EQ(hi.cxy, 150);
+  RECT hr;
+  GetClientRect(header, &hr);
+  RECT first{};
+  ASSERT_TRUE(SendMessageA(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)));
+  EXPECT_EQ(first.top, hr.bottom);  // rows start below the header
+  int mid = hr.bottom / 2;
+  auto drag = [&](int from, int to) {
+    SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, mid));
+    SendMessageA(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, mid));
+    SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(to, mid));
+  };
+  drag(101, 131);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 0, 0), 130);
+  RECT sub{LVIR_BOUNDS, 1, 0, 0};
+  ASSERT_TRUE(SendMessageA(lv, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&sub)));
+  EXPECT_EQ(sub.left, 130);
+  EXPECT_EQ(g_heads, (std::vector<std::string>{"begintrack 0 100", "track 0 130", "changing 0 130", "changed 0 130", "endtrack 0 130"}));
+
+  // The parent refuses the drag, then a change: the width stays.
+  g_heads.clear();
+  g_refuseTrack = true;
+  drag(130, 60);
+  g_refuseTrack = false;
+  g_refuseChange = true;
+  drag(130, 60);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 0, 0), 130);
+  EXPECT_EQ(g_heads, (std::vector<std::string>{"begintrack 0 130", "begintrack 0 130", "track 0 60", "changing 0 60", "endtrack 0 60",
+                                                "changing 0 60"}));
+  g_refuseChange = false;
+
+  // A double click on the divider fits the column to its longest text; the view's own change
+  // of the header is not offered again.
+  g_heads.clear();
+  SendMessageA(header, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(130, mid));
+  int fitted = static_cast<int>(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 0, 0));
+  EXPECT_GT(fitted, 130);
+  ASSERT_TRUE(SendMessageA(header, HDM_GETITEMA, 0, reinterpret_cast<LPARAM>(&hi)));
+  EXPECT_EQ(hi.cxy, fitted);
+  EXPECT_EQ(g_heads, (std::vector<std::string>{"dividerdbl 0"}));
+
+  // Out of report mode the header goes away.
+  SetWindowLongA(lv, GWL_STYLE, (GetWindowLongA(lv, GWL_STYLE) & ~LVS_TYPEMASK) | LVS_LIST);
+  EXPECT_FALSE(IsWindowVisible(header));
+}
+
+TEST_F(Views, HeaderOnItsOwnKeepsItemsInDisplayOrderAndHitTestsDividers) {
+  HWND header = Make(WC_HEADERA, HDS_BUTTONS | HDS_HORZ, 996, {0, 0, 400, 24});
+  ASSERT_TRUE(header);
+  for (int i = 0; i < 3; ++i) {
+    std::string t = "列" + std::to_string(i);
+    HDITEMA hi{};
+    hi.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT | HDI_LPARAM;
+    hi.cxy = 50 + 10 * i;  // 50, 60, 70
+    hi.pszText = t.data();
+    hi.fmt = HDF_STRING | HDF_CENTER;
+    hi.lParam = 100 + i;
+    EXPECT_EQ(SendMessageA(header, HDM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&hi)), i);
+  }
+  RECT area{0, 0, 400, 300};
+  WINDOWPOS pos{};
+  HDLAYOUT layout{&area, &pos};
+  ASSERT_TRUE(SendMessageA(header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout)));
+  EXPECT_GT(pos.cy, 10);
+  EXPECT_EQ(area.top, pos.cy);
+  EXPECT_EQ(pos.cx, 400);
+
+  // The last item shown first: 70 | 50 | 60.
+  int order[] = {2, 0, 1};
+  ASSERT_TRUE(SendMessageA(header, HDM_SETORDERARRAY, 3, reinterpret_cast<LPARAM>(order)));
+  int bad[] = {2, 2, 1};
+  EXPECT_FALSE(SendMessageA(header, HDM_SETORDERARRAY, 3, reinterpret_cast<LPARAM>(bad)));
+  EXPECT_EQ(SendMessageA(header, HDM_ORDERTOINDEX, 0, 0), 2);
+  RECT r{};
+  ASSERT_TRUE(SendMessageA(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r)));
+  EXPECT_EQ(r.left, 70);
+  EXPECT_EQ(r.right, 120);
+  struct Hit {
+    int x, y, item;
+    UINT flags;
+  } hits[] = {{10, 5, 2, HHT_ONHEADER},   {70, 5, 2, HHT_ONDIVIDER}, {90, 5, 0, HHT_ONHEADER},
+              {121, 5, 0, HHT_ONDIVIDER}, {150, 5, 1, HHT_ONHEADER}, {300, 5, -1, HHT_NOWHERE},
+              {10, -3, -1, HHT_ABOVE},    {10, 40, -1, HHT_BELOW}};
+  for (const auto& h : hits) {
+    HDHITTESTINFO t{{h.x, h.y}, 0, 0};
+    EXPECT_EQ(SendMessageA(header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&t)), h.item) << h.x << "," << h.y;
+    EXPECT_EQ(t.flags, h.flags) << h.x << "," << h.y;
+  }
+
+  // A press shows the item sunk; letting go outside it is no click.
+  COLORREF raised = Pixel(header, 91, 1);
+  SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(95, 10));
+  EXPECT_NE(Pixel(header, 71, 1), Pixel(header, 72, 3));
+  EXPECT_NE(Pixel(header, 91, 1), raised);
+  SendMessageA(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 10));
+  SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(300, 10));
+  EXPECT_EQ(Pixel(header, 91, 1), raised);
+  SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(95, 10));
+  SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(95, 10));
+  EXPECT_EQ(g_heads, (std::vector<std::string>{"click 0"}));
+
+  // A program's change is offered and may be refused.
+  g_heads.clear();
+  g_refuseChange = true;
+  HDITEMA w{};
+  w.mask = HDI_WIDTH;
+  w.cxy = 90;
+  EXPECT_FALSE(SendMessageA(header, HDM_SETITEMA, 0, reinterpret_cast<LPARAM>(&w)));
+  g_refuseChange = false;
+  EXPECT_TRUE(SendMessageA(header, HDM_SETITEMA, 0, reinterpret_cast<LPARAM>(&w)));
+  HDITEMA got{};
+  got.mask = HDI_WIDTH | HDI_LPARAM | HDI_ORDER;
+  ASSERT_TRUE(SendMessageA(header, HDM_GETITEMA, 0, reinterpret_cast<LPARAM>(&got)));
+  EXPECT_EQ(got.cxy, 90);
+  EXPECT_EQ(got.lParam, 100);
+  EXPECT_EQ(got.iOrder, 1);
+  EXPECT_EQ(g_heads, (std::vector<std::string>{"changing 0 90", "changing 0 90", "changed 0 90"}));
+
+  // An owner-drawn heading is the parent's to paint.
+  HDITEMA od{};
+  od.mask = HDI_FORMAT;
+  od.fmt = HDF_OWNERDRAW;
+  ASSERT_TRUE(SendMessageA(header, HDM_SETITEMA, 1, reinterpret_cast<LPARAM>(&od)));
+  RECT odr{};
+  ASSERT_TRUE(SendMessageA(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&odr)));
+  g_drawn = 0;
+  EXPECT_EQ(Pixel(header, odr.left + 1, 1), GetSysColor(COLOR_WINDOW));  // no raised edge: the parent's fill
+  EXPECT_GT(g_drawn, 0);
+
+  // Deleting keeps the others' order.
+  ASSERT_TRUE(SendMessageA(header, HDM_DELETEITEM, 2, 0));
+  int now[2] = {};
+  ASSERT_TRUE(SendMessageA(header, HDM_GETORDERARRAY, 2, reinterpret_cast<LPARAM>(now)));
+  EXPECT_EQ(now[0], 0);
+  EXPECT_EQ(now[1], 1);
+  EXPECT_FALSE(SendMessageA(header, HDM_DELETEITEM, 5, 0));
 }
 
 TEST_F(Views, IconViewAsksForTextsAndOwnerDrawnRowsAreTheParents) {

@@ -22,6 +22,7 @@
 #define RT_STRING MAKEINTRESOURCEA(6)
 #define RT_ACCELERATOR MAKEINTRESOURCEA(9)
 #define RT_RCDATA MAKEINTRESOURCEA(10)
+#define RT_TOOLBAR MAKEINTRESOURCEA(241)
 
 struct PelResource {
   WORD type;             // RT_ number, or 0 with typeName

@@ -1,6 +1,6 @@
 // The shell's folder picker and document opener. SHBrowseForFolderA shows a "#32770" dialog of
-// the layer's own: the current folder in static 0x3742, its sub-folders in list box 0x3741,
-// OK and Cancel. Its item lists hold a path and are freed with CoTaskMemFree.
+// the layer's own: the chosen folder in static 0x3742, the tree of folders in tree view 0x3741
+// (each folder's sub-folders read when it is first opened), OK and Cancel. Its item lists hold a path and are freed with CoTaskMemFree.
 #pragma once
 
 #include "user/commctrl.h"

@@ -334,6 +334,11 @@ class PEL_EXPORT CWnd : public CCmdTarget {
     return ::SetWindowPos(m_hWnd, after ? after->m_hWnd : nullptr, x, y, cx, cy, flags);
   }
   void GetClientRect(LPRECT r) const { ::GetClientRect(m_hWnd, r); }
+  // Lays the visible children with ids first..last along their sides and gives child
+  // `leftOver` the rest; reposQuery only tells the rest in `param`.
+  enum RepositionFlags { reposDefault = 0, reposQuery = 1, reposExtra = 2 };
+  void RepositionBars(UINT first, UINT last, UINT leftOver, UINT flag = reposDefault, LPRECT param = nullptr,
+                      LPCRECT client = nullptr, BOOL stretch = TRUE);
   void GetWindowRect(LPRECT r) const { ::GetWindowRect(m_hWnd, r); }
   void ClientToScreen(LPPOINT p) const { ::ClientToScreen(m_hWnd, p); }
   void ClientToScreen(LPRECT r) const;
@@ -641,8 +646,9 @@ class PEL_EXPORT CFileDialog : public CDialog {
                        DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR filter = nullptr,
                        CWnd* parent = nullptr);
   ~CFileDialog() override;
-  // IDOK with the chosen name, IDCANCEL, or 0 when the dialog could not run or the name did
-  // not fit.
+  // IDOK with the chosen name, else IDCANCEL: CommDlgExtendedError is 0 when the user
+  // cancelled, an error such as FNERR_BUFFERTOOSMALL when the dialog could not run or the
+  // names did not fit.
   INT_PTR DoModal() override;
   CString GetPathName() const;
   CString GetFileName() const;
@@ -657,7 +663,21 @@ class PEL_EXPORT CFileDialog : public CDialog {
   OPENFILENAMEA m_ofn{};
   BOOL m_bOpenFileDialog;
 
+ protected:
+  // Steps of the shown dialog, unless the caller gave a hook of its own: shown, a file picked,
+  // another folder entered, another type chosen; OnFileNameOK answering TRUE keeps the dialog
+  // open (the chosen names are in place by then).
+  virtual void OnInitDone() {}
+  virtual void OnFileNameChange() {}
+  virtual void OnFolderChange() {}
+  virtual void OnTypeChange() {}
+  virtual BOOL OnFileNameOK() { return FALSE; }
+
  private:
+  static UINT_PTR CALLBACK HookProc(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam);
+  HWND shown_ = nullptr;  // the dialog while it shows
+  const char* Names() const;
+  size_t NamesSize() const;
   std::vector<char> file_, title_, filter_;
   CString defExt_;
 };
@@ -870,10 +890,39 @@ class PEL_EXPORT CImageList : public CObject {
 
 // Wrappers of the list view, tree view and tab control over their messages. Text answers
 // are read whole, however long.
+class PEL_EXPORT CHeaderCtrl : public CWnd {
+  DECLARE_DYNAMIC(CHeaderCtrl)
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  int GetItemCount() const { return Int(HDM_GETITEMCOUNT); }
+  int InsertItem(int pos, HDITEMA* item) { return Int(HDM_INSERTITEMA, pos, item); }
+  BOOL DeleteItem(int pos) { return Int(HDM_DELETEITEM, pos); }
+  BOOL GetItem(int pos, HDITEMA* item) const { return Int(HDM_GETITEMA, pos, item); }
+  BOOL SetItem(int pos, HDITEMA* item) { return Int(HDM_SETITEMA, pos, item); }
+  BOOL GetItemRect(int index, LPRECT rect) const { return Int(HDM_GETITEMRECT, index, rect); }
+  BOOL Layout(HDLAYOUT* layout) { return Int(HDM_LAYOUT, 0, layout); }
+  int HitTest(HDHITTESTINFO* info) { return Int(HDM_HITTEST, 0, info); }
+  int OrderToIndex(int order) const { return Int(HDM_ORDERTOINDEX, order); }
+  // count -1: every item.
+  BOOL GetOrderArray(int* array, int count = -1) const {
+    return Int(HDM_GETORDERARRAY, count < 0 ? GetItemCount() : count, array);
+  }
+  BOOL SetOrderArray(int count, int* array) { return Int(HDM_SETORDERARRAY, count, array); }
+
+ private:
+  template <class T>
+  int Int(UINT msg, WPARAM w, T* l) const {
+    return static_cast<int>(SendMessage(msg, w, reinterpret_cast<LPARAM>(l)));
+  }
+  int Int(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return static_cast<int>(SendMessage(msg, w, l)); }
+};
+
 class PEL_EXPORT CListCtrl : public CWnd {
   DECLARE_DYNAMIC(CListCtrl)
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  // The column headings, a header control (null outside report mode's creation).
+  CHeaderCtrl* GetHeaderCtrl() const;
 
   int InsertColumn(int col, const LVCOLUMNA* column) { return Int(LVM_INSERTCOLUMNA, col, column); }
   int InsertColumn(int col, LPCSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
@@ -1043,13 +1092,20 @@ struct CCreateContext {
 };
 
 #define AFX_IDW_PANE_FIRST 0xE900
-// Bars of a frame: the frame's layout puts the status bar at the bottom and the other bars of
-// this range at the top, each keeping its own height; the pane takes the rest.
+// Bars of a frame: the frame's layout puts each bar of this range on the side it is docked at
+// (or aligned to), the status bar at the bottom; the pane takes the rest.
 #define AFX_IDW_CONTROLBAR_FIRST 0xE800
 #define AFX_IDW_CONTROLBAR_LAST 0xE8FF
 #define AFX_IDW_TOOLBAR 0xE800
 #define AFX_IDW_STATUS_BAR 0xE801
+// The frame's sides a bar docks at (DockControlBar).
+#define AFX_IDW_DOCKBAR_TOP 0xE81B
+#define AFX_IDW_DOCKBAR_LEFT 0xE81C
+#define AFX_IDW_DOCKBAR_RIGHT 0xE81D
+#define AFX_IDW_DOCKBAR_BOTTOM 0xE81E
+#define AFX_IDW_DOCKBAR_FLOAT 0xE81F
 #define AFX_IDS_APP_TITLE 0xE000
+#define AFX_IDS_IDLEMESSAGE 0xE001
 #define ID_FILE_NEW 0xE100
 #define ID_FILE_OPEN 0xE101
 #define ID_FILE_CLOSE 0xE102
@@ -1067,11 +1123,34 @@ struct CCreateContext {
 #ifndef ID_SEPARATOR
 #define ID_SEPARATOR 0
 #endif
-#define CBRS_TOP 0x2000
-#define CBRS_BOTTOM 0x8000
+// Bar styles: the low word of a bar's Create style (the high word is the window's).
+#define CBRS_ALIGN_LEFT 0x1000
+#define CBRS_ALIGN_TOP 0x2000
+#define CBRS_ALIGN_RIGHT 0x4000
+#define CBRS_ALIGN_BOTTOM 0x8000
+#define CBRS_ALIGN_ANY 0xF000
+#define CBRS_BORDER_LEFT 0x0100
+#define CBRS_BORDER_TOP 0x0200
+#define CBRS_BORDER_RIGHT 0x0400
+#define CBRS_BORDER_BOTTOM 0x0800
+#define CBRS_BORDER_ANY 0x0F00
 #define CBRS_TOOLTIPS 0x0010
-#define CBRS_FLYBY 0x0800
-#define CBRS_SIZE_DYNAMIC 0x0400
+#define CBRS_FLYBY 0x0020
+#define CBRS_FLOAT_MULTI 0x0040
+#define CBRS_BORDER_3D 0x0080
+#define CBRS_HIDE_INPLACE 0x0008
+#define CBRS_SIZE_DYNAMIC 0x0004
+#define CBRS_SIZE_FIXED 0x0002
+#define CBRS_FLOATING 0x0001
+#define CBRS_GRIPPER 0x00400000
+#define CBRS_ORIENT_HORZ (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)
+#define CBRS_ORIENT_VERT (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)
+#define CBRS_ALL 0x0040FFFF
+#define CBRS_NOALIGN 0x00000000
+#define CBRS_LEFT (CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT)
+#define CBRS_TOP (CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM)
+#define CBRS_RIGHT (CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT)
+#define CBRS_BOTTOM (CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP)
 #define SBPS_NORMAL 0x0000
 #define SBPS_NOBORDERS 0x0100
 #define SBPS_POPOUT 0x0200
@@ -1088,7 +1167,20 @@ class PEL_EXPORT CControlBar : public CWnd {
  public:
   // Sets the state of the bar's items from `target`'s update handlers.
   virtual void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) = 0;
+  // The size the bar takes when laid out along a side (horizontal: top or bottom); `stretch`
+  // gives it the whole length. By default the bar's window size.
+  virtual CSize CalcFixedLayout(BOOL stretch, BOOL horizontal);
   CFrameWnd* GetDockingFrame() const;
+  DWORD GetBarStyle() const { return m_dwStyle; }
+  virtual void SetBarStyle(DWORD style) { m_dwStyle = style; }
+  // The sides (CBRS_ALIGN_*) the bar may dock at.
+  void EnableDocking(DWORD style) { m_dwDockStyle = style & CBRS_ALIGN_ANY; }
+  BOOL IsFloating() const { return (m_dwStyle & CBRS_FLOATING) != 0; }
+  BOOL IsDocked() const { return dockOrder_ != 0; }
+
+  DWORD m_dwStyle = 0;      // CBRS_ styles; the alignment is the side the bar sits at
+  DWORD m_dwDockStyle = 0;  // where it may dock
+  unsigned dockOrder_ = 0;  // when it was docked (0: never), the earlier nearer the frame's edge
 
  protected:
   afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM);
@@ -1100,9 +1192,22 @@ class PEL_EXPORT CToolBar : public CControlBar {
  public:
   BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
   // Images: the bitmap resource, cut into images of the button size (SetSizes; 16 x 15 by
-  // default). The buttons are named by SetButtons; LoadToolBar loads the bitmap of that id.
+  // default). The buttons are named by SetButtons.
   BOOL LoadBitmap(UINT bitmapId);
-  BOOL LoadToolBar(UINT resourceId) { return LoadBitmap(resourceId); }
+  // The tool bar resource of that id: its image size, its buttons in order and the bitmap of
+  // the same id. FALSE when the resource or its bitmap is missing or malformed.
+  BOOL LoadToolBar(UINT resourceId);
+  // Along the top or bottom the buttons make a row; at the left or right a column.
+  CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
+  // CBRS_TOOLTIPS gives the buttons tips: the frame's answer, else the part after '\n' of the
+  // command's string. CBRS_FLYBY shows the part before it in the frame's status bar while a
+  // tip shows.
+  void SetBarStyle(DWORD style) override;
+
+ protected:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ public:
   // Buttons in order; ID_SEPARATOR makes a gap. Images are given in order to the buttons.
   BOOL SetButtons(const UINT* ids, int count);
   void SetSizes(SIZE button, SIZE image);
@@ -1118,6 +1223,25 @@ class PEL_EXPORT CToolBar : public CControlBar {
 
  private:
   SIZE image_{16, 15};
+};
+
+// A bar made from a dialog template (a child template); its controls' commands and notices go
+// to the frame, and push buttons without a handler there are disabled while the frame idles.
+class PEL_EXPORT CDialogBar : public CControlBar {
+  DECLARE_DYNAMIC(CDialogBar)
+ public:
+  BOOL Create(CWnd* parent, LPCSTR templateName, UINT style, UINT id);
+  BOOL Create(CWnd* parent, UINT templateId, UINT style, UINT id) {
+    return Create(parent, MAKEINTRESOURCEA(templateId), style, id);
+  }
+  // The template's size; stretched, the whole length of the side.
+  CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
+  void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+  CSize m_sizeDefault;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 class PEL_EXPORT CStatusBar : public CControlBar {
@@ -1167,6 +1291,15 @@ class PEL_EXPORT CFrameWnd : public CWnd {
   virtual BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context);
   CWnd* CreateView(CCreateContext* context, UINT id = AFX_IDW_PANE_FIRST);
   virtual void RecalcLayout(BOOL notify = TRUE);
+  // The sides (CBRS_ALIGN_*) bars may dock at.
+  void EnableDocking(DWORD style) { dockSides_ = style & CBRS_ALIGN_ANY; }
+  // Docks a bar at the side `dockBarId` names (AFX_IDW_DOCKBAR_*), or at the first side both
+  // allow (top, bottom, left, right); nothing when no side fits.
+  void DockControlBar(CControlBar* bar, UINT dockBarId = 0, LPCRECT rect = nullptr);
+  void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+  // Puts a bar in a small window of its own at `point` (screen), laid out as along the side
+  // `style` names; its commands still reach this frame. DockControlBar brings it back.
+  void FloatControlBar(CControlBar* bar, CPoint point, DWORD style = CBRS_ALIGN_TOP);
   virtual void ActivateFrame(int cmdShow = -1);
   virtual void InitialUpdateFrame(CDocument* doc, BOOL makeVisible);
   virtual void OnUpdateFrameTitle(BOOL addToTitle);
@@ -1196,6 +1329,8 @@ class PEL_EXPORT CFrameWnd : public CWnd {
 
  private:
   CCreateContext* pendingContext_ = nullptr;
+  DWORD dockSides_ = 0;
+  unsigned docked_ = 0;
 };
 
 class PEL_EXPORT CView : public CWnd {
