@@ -634,9 +634,9 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
         }
         at = next;
       }
-      UINT state = GetMenuState(menu, a.cmd, MF_BYCOMMAND);
-      if (state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED))) return 1;  // taken, not sent
     }
+    UINT state = menu ? GetMenuState(menu, a.cmd, MF_BYCOMMAND) : static_cast<UINT>(-1);
+    if (state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED))) return 1;  // taken, not sent
     SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
     return 1;
   }
@@ -760,15 +760,17 @@ void CloseAbove(Track* t, int k) {
 }
 
 // Where a pop-up of size w x h goes for a point and the TPM_ flags: kept on the screen, and
-// moved out of `exclude` when it had to move.
-POINT Place(int x, int y, int w, int h, UINT flags, const RECT* exclude) {
+// moved out of `exclude` when it had to move. A sub-menu (`beside`) flips to the left of the
+// menu it opens from and only slides up.
+POINT Place(int x, int y, int w, int h, UINT flags, const RECT* exclude, bool beside = false) {
   if (flags & TPM_CENTERALIGN) x -= w / 2;
   else if (flags & TPM_RIGHTALIGN) x -= w;
   if (flags & TPM_VCENTERALIGN) y -= h / 2;
   else if (flags & TPM_BOTTOMALIGN) y -= h;
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  if (x + w > sw) x = exclude && !(flags & TPM_VERTICAL) && exclude->left - w >= 0 ? exclude->left - w : sw - w;
-  if (y + h > sh) y = exclude && exclude->top - h >= 0 ? exclude->top - h : sh - h;
+  const bool sideways = exclude && (beside || !(flags & TPM_VERTICAL));
+  if (x + w > sw) x = sideways && exclude->left - w >= 0 ? exclude->left - w : sw - w;
+  if (y + h > sh) y = exclude && !beside && exclude->top - h >= 0 ? exclude->top - h : sh - h;
   return POINT{std::max(0, x), std::max(0, y)};
 }
 
@@ -796,7 +798,7 @@ bool OpenLevel(Track* t, HMENU menu, int index, int x, int y, const RECT* exclud
   l.menu = menu;
   MeasureLevel(t, &l);
   const int h = l.tops.back() + kMargin + 2, w = l.width;
-  POINT at = Place(x, y, w, h, index >= 0 ? 0 : t->flags, exclude);
+  POINT at = index >= 0 ? Place(x, y, w, h, 0, exclude, true) : Place(x, y, w, h, t->flags, exclude);
   l.wnd = PopupWindow(t->owner, at, w, h);
   if (!l.wnd) return false;
   t->levels.push_back(l);

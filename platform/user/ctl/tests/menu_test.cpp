@@ -222,6 +222,7 @@ struct Input {
 std::vector<Input> g_inputs;
 bool g_inputsToOwner = false;               // keys posted to the owner reach the menu open then
 std::function<void(HWND popup)> g_onShown;  // runs once the first pop-up is shown
+std::function<void()> g_onLater;            // runs for WM_APP + 1, after the inputs
 bool g_enterWhenDrawnSelected = false;
 
 // Plays the inputs to the pop-up once its loop runs, as a user's keys and clicks would come.
@@ -231,6 +232,10 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     g_log.push_back(popup ? "shown" : "no popup");
     for (const Input& i : g_inputs) PostMessageA(g_inputsToOwner ? hwnd : popup, i.message, i.wParam, i.lParam);
     if (g_onShown && popup) g_onShown(popup);
+    return 0;
+  }
+  if (msg == WM_APP + 1 && g_onLater) {
+    g_onLater();
     return 0;
   }
   if (msg == WM_MEASUREITEM) {
@@ -431,6 +436,44 @@ TEST(Menu, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
   DestroyWindow(owner);
 }
 
+TEST(Menu, BitmapItemsShowTheirPicture) {
+  HWND owner = MakeOwner();
+  HDC screen = GetDC(nullptr);
+  HBITMAP red = CreateCompatibleBitmap(screen, 12, 12);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ was = SelectObject(mem, red);
+  RECT all{0, 0, 12, 12};
+  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(mem, &all, brush);
+  DeleteObject(brush);
+  SelectObject(mem, was);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 1, "文字");
+  ASSERT_TRUE(AppendMenuA(menu, MF_BITMAP, 2, reinterpret_cast<LPCSTR>(red)));
+  int reds = 0;
+  EXPECT_EQ(Chosen(owner, menu,
+                   {{{WM_KEYDOWN, VK_DOWN, 0}, {WM_KEYDOWN, VK_DOWN, 0}, {WM_KEYDOWN, VK_RETURN, 0}},
+                    [&](HWND popup) {
+                      HDC dc = GetWindowDC(popup);
+                      RECT r;
+                      GetWindowRect(popup, &r);
+                      for (int y = 0; y < r.bottom - r.top; ++y)
+                        for (int x = 0; x < r.right - r.left; ++x) reds += GetPixel(dc, x, y) == RGB(255, 0, 0);
+                      ReleaseDC(popup, dc);
+                    }}),
+            2);
+  EXPECT_EQ(reds, 144);  // the whole picture, once
+  MENUITEMINFOA info = Info(MIIM_TYPE);
+  ASSERT_TRUE(GetMenuItemInfoA(menu, 2, FALSE, &info));
+  EXPECT_EQ(info.fType, static_cast<UINT>(MFT_BITMAP));
+  EXPECT_EQ(reinterpret_cast<HBITMAP>(info.dwTypeData), red);
+  DestroyMenu(menu);
+  DeleteObject(red);
+  DestroyWindow(owner);
+}
+
 TEST(Menu, ItemInfoReadsWritesAndInsertsItems) {
   HMENU menu = CreatePopupMenu();
   HMENU sub = CreatePopupMenu();
@@ -519,6 +562,32 @@ TEST(Menu, AlignmentFlagsPlaceThePopupAndTheScreenBoundsIt) {
     EXPECT_TRUE(c.ok(got)) << c.flags << " at " << c.x << "," << c.y << ": " << got.left << "," << got.top << " "
                            << got.right << "," << got.bottom;
   }
+  // A sub-menu that would leave the screen on the right opens on its menu's left.
+  RECT sub{};
+  g_inputs = {{WM_KEYDOWN, VK_DOWN, 0}, {WM_KEYDOWN, VK_DOWN, 0}, {WM_KEYDOWN, VK_RIGHT, 0}};
+  g_onShown = [&](HWND) { PostMessageA(owner, WM_APP + 1, 0, 0); };
+  g_onLater = [&] {
+    HWND first = nullptr, second = nullptr;
+    for (HWND h = FindWindowA(POPUPMENU_CLASS, nullptr); h; h = FindWindowExA(nullptr, h, POPUPMENU_CLASS, nullptr))
+      (first ? second : first) = h;
+    RECT a{}, b{};
+    GetWindowRect(first, &a);
+    GetWindowRect(second, &b);
+    // The one further left is the sub-menu.
+    sub = a.left < b.left ? a : b;
+    got = a.left < b.left ? b : a;
+    // To the owner: the keys reach the menu whichever window they are for.
+    PostMessageA(owner, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageA(owner, WM_KEYDOWN, VK_ESCAPE, 0);
+  };
+  PostMessageA(owner, WM_APP, 0, 0);
+  TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTALIGN, sw, 100, owner, nullptr);
+  g_onShown = nullptr;
+  g_onLater = nullptr;
+  g_inputs.clear();
+  EXPECT_EQ(got.right, sw);
+  EXPECT_LE(sub.right, got.left + 3);
+  EXPECT_GT(sub.right - sub.left, 0);
   // At the screen's foot it goes above the rectangle it must not cover.
   TPMPARAMS params{sizeof params, {100, sh - 30, 200, sh - 10}};
   Chosen(owner, menu, look, TPM_RETURNCMD | TPM_NONOTIFY, 100, sh - 10, &params);
