@@ -139,8 +139,21 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       LRESULT result = 0;
       if (pel::user::g_nonClientHandler && pel::user::g_nonClientHandler(hwnd, msg, wParam, lParam, &result))
         return result;
+      if (msg == WM_NCRBUTTONUP) SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lParam);
       return 0;
     }
+    case WM_RBUTTONUP: {
+      // A right click asks for the context menu, at the pointer's screen position.
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(hwnd, &p);
+      SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
+      return 0;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      // The context-menu key: -1, -1 says the keyboard asked, so the menu goes by the selection.
+      if (wParam == 0x5D) SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+      return 0;
     case WM_SETTEXT:
       StoreText(w, reinterpret_cast<LPCSTR>(lParam));
       return TRUE;

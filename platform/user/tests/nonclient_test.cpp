@@ -21,6 +21,7 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP: g_log.push_back("up " + xy()); break;
     case WM_NCLBUTTONDOWN: g_log.push_back("ncdown " + std::to_string(wParam) + " " + xy()); break;
     case WM_NCMOUSEMOVE: g_log.push_back("ncmove " + std::to_string(wParam)); break;
+    case WM_CONTEXTMENU: g_log.push_back("context " + xy()); break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
@@ -105,6 +106,15 @@ TEST(NonClient, ThePointerReachesTheWindowUnderItOrTheCapture) {
   ReleaseCapture();
   Pump();
   EXPECT_EQ(g_log, (std::vector<std::string>{"up " + std::to_string(client.right + 5) + ",30", "up -50,-60"}));
+  // A right click, in the client area or on the frame, and the context-menu key ask for the
+  // context menu: at the screen point, or at -1,-1 for the keyboard.
+  g_log.clear();
+  pel::user::MouseInput(WM_RBUTTONUP, inClient, 0);
+  pel::user::MouseInput(WM_RBUTTONUP, onBar, 0);
+  PostMessageA(w, WM_KEYUP, 0x5D, 0);
+  Pump();
+  const std::string at = std::to_string(inClient.x) + "," + std::to_string(inClient.y);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"context " + at, "context " + bar, "context -1,-1"}));
   DestroyWindow(w);
 }
 

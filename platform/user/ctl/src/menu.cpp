@@ -649,6 +649,8 @@ namespace {
 
 constexpr int kItemHeight = 18, kSeparatorHeight = 8, kMargin = 2, kTextLeft = 16, kPopupWidthPad = 40;
 constexpr int kArrowWidth = 12;
+constexpr UINT_PTR kHoverTimer = 0xFFF6;  // the pointer resting on an item that opens a pop-up
+constexpr UINT kHoverMs = 400;
 
 // One open pop-up: the first is the menu asked for, each further one a pop-up item's sub-menu.
 struct Level {
@@ -924,6 +926,7 @@ void Mouse(Track* t, int k, UINT msg, POINT p) {
       if (static_cast<int>(t->levels.size()) > k + 1 && t->levels[static_cast<size_t>(k) + 1].menu == GetSubMenu(l.menu, i)) return;
       CloseAbove(t, k);
       Select(t, k, i);
+      if (GetSubMenu(l.menu, i)) SetTimer(l.wnd, kHoverTimer, kHoverMs, nullptr);
       return;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -1099,6 +1102,13 @@ bool RunMenu(Track* t, HMENU menu, int x, int y, const RECT* exclude, bool first
     if (((m.message >= WM_MOUSEFIRST && m.message <= WM_MBUTTONDBLCLK) ||
          (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK)) && m.hwnd) {
       Pointer(t, m);
+      continue;
+    }
+    if (m.message == WM_TIMER && m.wParam == kHoverTimer) {
+      KillTimer(m.hwnd, kHoverTimer);
+      const int k = LevelOf(t, m.hwnd);
+      const int hot = k >= 0 ? t->levels[static_cast<size_t>(k)].hot : -1;
+      if (hot >= 0 && GetSubMenu(t->levels[static_cast<size_t>(k)].menu, hot)) OpenSub(t, k, hot, false);
       continue;
     }
     // Keys go to the deepest menu whichever window has them.

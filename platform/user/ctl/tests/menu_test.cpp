@@ -223,6 +223,7 @@ std::vector<Input> g_inputs;
 bool g_inputsToOwner = false;               // keys posted to the owner reach the menu open then
 std::function<void(HWND popup)> g_onShown;  // runs once the first pop-up is shown
 std::function<void()> g_onLater;            // runs for WM_APP + 1, after the inputs
+std::function<void(HMENU)> g_onInitPopup;   // runs as a pop-up is prepared
 bool g_enterWhenDrawnSelected = false;
 
 // Plays the inputs to the pop-up once its loop runs, as a user's keys and clicks would come.
@@ -254,6 +255,7 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   if (msg == WM_INITMENUPOPUP) g_log.push_back("initpopup");
+  if (msg == WM_INITMENUPOPUP && g_onInitPopup) g_onInitPopup(reinterpret_cast<HMENU>(wParam));
   if (msg == WM_MENUSELECT) g_log.push_back("select " + std::to_string(LOWORD(wParam)));
   if (msg == WM_COMMAND) g_log.push_back("cmd " + std::to_string(LOWORD(wParam)));
   return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -397,6 +399,22 @@ TEST(Menu, ASubMenuOpensBesideItsItemAndClosesAgain) {
       {"the opening item itself chooses nothing", {{{WM_LBUTTONUP, 0, MAKELPARAM(10, 25)}, esc, esc}}, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(Chosen(owner, menu, c.run), c.chosen) << c.name;
+  // The pointer resting on the item opens its pop-up after a moment; a click there chooses.
+  HMENU deeper = GetSubMenu(menu, 1);
+  g_log.clear();
+  g_onInitPopup = [&](HMENU opening) {
+    if (opening != deeper) return;
+    HWND popup = FindWindowA(POPUPMENU_CLASS, nullptr);
+    for (HWND h = popup; h; h = FindWindowExA(nullptr, h, POPUPMENU_CLASS, nullptr)) popup = h;  // the first shown
+    RECT r;
+    GetWindowRect(popup, &r);
+    LPARAM at = MAKELPARAM(r.right - r.left + 8, 29);
+    PostMessageA(popup, WM_MOUSEMOVE, 0, at);
+    PostMessageA(popup, WM_LBUTTONUP, 0, at);
+  };
+  EXPECT_EQ(Chosen(owner, menu, {{{WM_MOUSEMOVE, 0, MAKELPARAM(10, 25)}}}, TPM_RETURNCMD), 20);
+  g_onInitPopup = nullptr;
+  EXPECT_EQ(g_log, (std::vector<std::string>{"initpopup", "shown", "select 1", "initpopup", "select 20", "select 0"}));
   // Notified: the pop-up item is selected by its position, its pop-up prepared with its index.
   g_log.clear();
   EXPECT_EQ(Chosen(owner, menu, {{down, down, right, enter}}, TPM_RETURNCMD), 20);
