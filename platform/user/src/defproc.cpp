@@ -29,6 +29,9 @@ void ClientInside(const Window& w, RECT* r) {
   if (r->bottom < r->top) r->bottom = r->top;
 }
 
+constexpr WPARAM kAltKey = 0x12, kF10Key = 0x79, kAppsKey = 0x5D;
+thread_local bool t_altAlone = false;  // Alt went down and nothing else came since
+
 int HitTest(const std::shared_ptr<Window>& w, POINT screen) {
   RECT win;
   if (!GetWindowRect(w->hwnd, &win) || !PtInRect(&win, screen)) return HTNOWHERE;
@@ -152,7 +155,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYUP:
     case WM_SYSKEYUP:
       // The context-menu key: -1, -1 says the keyboard asked, so the menu goes by the selection.
-      if (wParam == 0x5D) SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+      if (wParam == kAppsKey) SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+      if (wParam == kAltKey && t_altAlone) {
+        t_altAlone = false;
+        if (pel::user::g_menuKeyHandler) pel::user::g_menuKeyHandler(hwnd, 0);
+      }
       return 0;
     case WM_SETTEXT:
       StoreText(w, reinterpret_cast<LPCSTR>(lParam));
@@ -181,7 +188,21 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(hwnd);
       return 0;
     case WM_SYSCHAR:
+      t_altAlone = false;
       if (pel::user::g_menuKeyHandler) pel::user::g_menuKeyHandler(hwnd, wParam);
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Alt down, not repeating, may become the bar's key; any other key on the way spoils it.
+      if (wParam == kAltKey) {
+        if (!(lParam & (1 << 30))) t_altAlone = true;
+        return 0;
+      }
+      t_altAlone = false;
+      if (wParam == kF10Key && pel::user::g_menuKeyHandler) pel::user::g_menuKeyHandler(hwnd, 0);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_CHAR:
+      t_altAlone = false;
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);

@@ -1155,11 +1155,14 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 
 // ---- the menu bar's pop-ups
 
-bool pel::ctl::OpenMenuBarItem(HWND frame, int position) {
+namespace {
+
+// The bar's pop-up at `position` and the ones Left, Right and the mouse move to; `firstHot`
+// selects the first item of the first one, as when a key opened it.
+bool RunBar(HWND frame, int position, bool firstHot) {
   HMENU bar = GetMenu(frame);
   const int n = bar ? GetMenuItemCount(bar) : 0;
   if (position < 0 || position >= n) return false;
-  SendMessageA(frame, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
   if (!GetSubMenu(bar, position)) {
     // A command standing on the bar itself.
     if (Selectable(bar, position)) PostMessageA(frame, WM_COMMAND, MAKEWPARAM(GetMenuItemID(bar, position), 0), 0);
@@ -1168,11 +1171,11 @@ bool pel::ctl::OpenMenuBarItem(HWND frame, int position) {
   Track t;
   t.owner = frame;
   t.flags = TPM_VERTICAL;  // below the bar, and above it where the screen ends
-  bool quit = false, firstHot = false;
+  bool quit = false;
   WPARAM quitCode = 0;
   for (int guard = 0; guard < 256 && !quit && IsWindow(frame); ++guard) {
     HMENU sub = GetSubMenu(bar, position);
-    std::vector<RECT> items = MenuBarItemRects(frame);
+    std::vector<RECT> items = pel::ctl::MenuBarItemRects(frame);
     if (!sub || static_cast<size_t>(position) >= items.size()) break;
     RECT win{};
     GetWindowRect(frame, &win);
@@ -1206,12 +1209,92 @@ bool pel::ctl::OpenMenuBarItem(HWND frame, int position) {
   return true;
 }
 
+// F10 or Alt alone: the bar's first item is selected; Left and Right move along the bar, Enter,
+// Down or Up opens the item's pop-up, a mnemonic opens its item, Esc, Alt, F10 or a click
+// leaves the bar.
+bool SelectBar(HWND frame) {
+  HMENU bar = GetMenu(frame);
+  const int n = bar ? GetMenuItemCount(bar) : 0;
+  if (n <= 0) return false;
+  SendMessageA(frame, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  int pos = 0, open = -1;
+  auto hilite = [&](int i, bool on) {
+    HiliteMenuItem(frame, bar, static_cast<UINT>(i), MF_BYPOSITION | (on ? MF_HILITE : MF_UNHILITE));
+  };
+  hilite(pos, true);
+  MSG m;
+  bool quit = false;
+  WPARAM quitCode = 0;
+  for (bool done = false; !done && IsWindow(frame) && IsMenu(bar);) {
+    if (!GetMessageA(&m, nullptr, 0, 0)) {
+      quit = true;
+      quitCode = m.wParam;
+      break;
+    }
+    const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+    if (down) {
+      switch (m.wParam) {
+        case VK_LEFT:
+        case VK_RIGHT:
+          hilite(pos, false);
+          pos = ((pos + (m.wParam == VK_RIGHT ? 1 : -1)) % n + n) % n;
+          hilite(pos, true);
+          break;
+        case VK_RETURN:
+        case VK_DOWN:
+        case VK_UP:
+          open = pos;
+          done = true;
+          break;
+        case VK_ESCAPE:
+        case VK_MENU:
+        case 0x79:  // F10
+          done = true;
+          break;
+      }
+      if (!done) TranslateMessage(&m);  // a character for a mnemonic
+      continue;
+    }
+    if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
+      for (int i = 0; i < n && open < 0; ++i) {
+        Item it = ItemCopy(bar, i);
+        if (pel::ctl::MenuMnemonic(it.text.c_str()) == std::tolower(static_cast<int>(m.wParam & 0xFF))) open = i;
+      }
+      done = open >= 0;
+      continue;
+    }
+    if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) continue;  // the keys belong to the bar
+    if (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_NCLBUTTONDOWN ||
+        m.message == WM_NCRBUTTONDOWN)
+      done = true;  // the click goes on to where it was made
+    DispatchMessageA(&m);
+  }
+  if (IsMenu(bar)) hilite(pos, false);
+  if (quit) PostQuitMessage(static_cast<int>(quitCode));
+  if (open >= 0 && IsWindow(frame)) {
+    if (!(GetMenuState(bar, static_cast<UINT>(open), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED))) RunBar(frame, open, true);
+  } else if (IsWindow(frame)) {
+    SendMessageA(frame, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool pel::ctl::OpenMenuBarItem(HWND frame, int position) {
+  HMENU bar = GetMenu(frame);
+  if (!bar || position < 0 || position >= GetMenuItemCount(bar)) return false;
+  SendMessageA(frame, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  return RunBar(frame, position, false);
+}
+
 namespace {
 
 bool MenuKey(HWND hwnd, WPARAM key) {
   HWND frame = GetAncestor(hwnd, GA_ROOT);
   HMENU bar = GetMenu(frame);
   if (!bar) return false;
+  if (key == 0) return SelectBar(frame);
   int n = GetMenuItemCount(bar);
   for (int i = 0; i < n; ++i) {
     char text[256] = {};

@@ -649,4 +649,49 @@ TEST(Menu, LeftAndRightGoRoundTheBarsPopups) {
   DestroyMenu(bar);
 }
 
+TEST(Menu, F10OrAltAloneSelectTheBarForTheKeyboard) {
+  HWND owner = MakeOwner();
+  HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(300));  // ファイル(&F): 100 ...; 表示(&V): 110, 111
+  SetMenu(owner, bar);
+  const Input down{WM_KEYDOWN, VK_DOWN, 0}, enter{WM_KEYDOWN, VK_RETURN, 0}, esc{WM_KEYDOWN, VK_ESCAPE, 0};
+  const std::vector<std::string> chose110 = {"initpopup", "select 110", "select 0", "cmd 110"};
+  auto altAlone = [&] {
+    SendMessageA(owner, WM_SYSKEYDOWN, VK_MENU, 1 << 29);
+    SendMessageA(owner, WM_SYSKEYUP, VK_MENU, 1 << 29);
+  };
+  const struct {
+    const char* name;
+    std::vector<Input> keys;
+    std::function<void()> start;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"F10, Right, Down opens with its first item", {{WM_KEYDOWN, VK_RIGHT, 0}, down, enter},
+       [&] { SendMessageA(owner, WM_SYSKEYDOWN, 0x79, 0); }, chose110},
+      {"Alt alone, then a mnemonic", {{WM_CHAR, 'v', 0}, enter}, altAlone, chose110},
+      {"Alt alone, then Esc", {esc}, altAlone, {"select 0"}},
+      // Alt+V opens the menu at once; the Alt key's release after it selects nothing more.
+      {"Alt with a letter",
+       {down, enter},
+       [&] {
+         SendMessageA(owner, WM_SYSKEYDOWN, VK_MENU, 1 << 29);
+         SendMessageA(owner, WM_SYSCHAR, 'v', 1 << 29);
+         PostMessageA(owner, WM_KEYDOWN, VK_ESCAPE, 0);  // would leave a wrongly selected bar
+         SendMessageA(owner, WM_SYSKEYUP, VK_MENU, 1 << 29);
+       },
+       {"initpopup", "select 110", "select 0", "cmd 110"}},
+  };
+  for (const auto& c : cases) {
+    g_log.clear();
+    for (const Input& i : c.keys) PostMessageA(owner, i.message, i.wParam, i.lParam);
+    c.start();
+    MSG m;
+    while (PeekMessageA(&m, owner, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    EXPECT_EQ(g_log, c.log) << c.name;
+    EXPECT_EQ(GetMenuState(bar, 0, MF_BYPOSITION) & MF_HILITE, 0u) << c.name;
+    EXPECT_EQ(GetMenuState(bar, 1, MF_BYPOSITION) & MF_HILITE, 0u) << c.name;
+  }
+  DestroyWindow(owner);
+  DestroyMenu(bar);
+}
+
 }  // namespace

@@ -225,7 +225,8 @@ typedef BOOL (*TranslateHandler)(const MSG* msg);
 void SetTranslateHandler(TranslateHandler handler);
 
 // Alt+key (WM_SYSCHAR) reaching DefWindowProc opens the menu bar's matching pop-up; the control
-// library, which draws menus, installs it. True when the key was a menu's.
+// library, which draws menus, installs it. True when the key was a menu's. Key 0: F10, or Alt
+// pressed and released alone, which select the bar itself for the keyboard.
 typedef bool (*MenuKeyHandler)(HWND hwnd, WPARAM key);
 void SetMenuKeyHandler(MenuKeyHandler handler);
 
