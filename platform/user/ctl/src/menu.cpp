@@ -1138,12 +1138,17 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
   Track t;
   t.owner = owner;
   t.flags = flags;
-  if (Notifying(&t)) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+  if (Notifying(&t)) {
+    SendMessageA(owner, WM_ENTERMENULOOP, TRUE, 0);
+    SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+  }
   bool quit = false;
   WPARAM quitCode = 0;
   const RECT* exclude = params && params->cbSize >= sizeof(TPMPARAMS) ? &params->rcExclude : nullptr;
-  if (!RunMenu(&t, menu, x, y, exclude, false, &quit, &quitCode)) return FALSE;
-  Finish(&t, quit, quitCode);
+  const bool shown = RunMenu(&t, menu, x, y, exclude, false, &quit, &quitCode);
+  if (shown) Finish(&t, quit, quitCode);
+  if (Notifying(&t) && IsWindow(owner)) SendMessageA(owner, WM_EXITMENULOOP, TRUE, 0);
+  if (!shown) return FALSE;
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(t.chosen);
   if (t.chosen && IsWindow(owner)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(t.chosen, 0), 0);
   return TRUE;
@@ -1216,6 +1221,7 @@ bool SelectBar(HWND frame) {
   HMENU bar = GetMenu(frame);
   const int n = bar ? GetMenuItemCount(bar) : 0;
   if (n <= 0) return false;
+  SendMessageA(frame, WM_ENTERMENULOOP, FALSE, 0);
   SendMessageA(frame, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
   int pos = 0, open = -1;
   auto hilite = [&](int i, bool on) {
@@ -1276,6 +1282,7 @@ bool SelectBar(HWND frame) {
   } else if (IsWindow(frame)) {
     SendMessageA(frame, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   }
+  if (IsWindow(frame)) SendMessageA(frame, WM_EXITMENULOOP, FALSE, 0);
   return true;
 }
 
@@ -1284,8 +1291,11 @@ bool SelectBar(HWND frame) {
 bool pel::ctl::OpenMenuBarItem(HWND frame, int position) {
   HMENU bar = GetMenu(frame);
   if (!bar || position < 0 || position >= GetMenuItemCount(bar)) return false;
+  SendMessageA(frame, WM_ENTERMENULOOP, FALSE, 0);
   SendMessageA(frame, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
-  return RunBar(frame, position, false);
+  RunBar(frame, position, false);
+  if (IsWindow(frame)) SendMessageA(frame, WM_EXITMENULOOP, FALSE, 0);
+  return true;
 }
 
 namespace {

@@ -24,6 +24,10 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITMENUPOPUP:
       g_log.push_back("popup " + std::to_string(LOWORD(lParam)));
       break;
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+      g_log.push_back(std::string(msg == WM_ENTERMENULOOP ? "enter " : "exit ") + std::to_string(wParam));
+      break;
     case WM_COMMAND:
       g_log.push_back("cmd " + std::to_string(LOWORD(wParam)));
       break;
@@ -121,7 +125,7 @@ TEST(NonClient, APressOnTheMenuBarOpensItsMenuForTheMouse) {
   EXPECT_EQ(pel::user::MouseInput(WM_LBUTTONDOWN, onView, MK_LBUTTON), HTMENU);
   PostMessageA(frame, WM_APP, 0, 0);
   Pump();
-  EXPECT_EQ(g_log, (std::vector<std::string>{"popup 1", "cmd 111"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"enter 0", "popup 1", "exit 0", "cmd 111"}));
   EXPECT_EQ(popup.left, win.left + items[1].left);  // dropped below its item
   EXPECT_EQ(popup.top, win.top + items[1].bottom);
   EXPECT_GT(highlighted, 50);  // the open item is drawn selected on the bar
@@ -138,10 +142,11 @@ TEST(NonClient, APressOnTheMenuBarOpensItsMenuForTheMouse) {
          PostMessageA(frame, WM_KEYDOWN, VK_DOWN, 0);
          PostMessageA(frame, WM_KEYDOWN, VK_RETURN, 0);
        },
-       {"popup 1", "popup 0", "cmd 100"}},
-      {"a press outside closes it", [&] { pel::user::MouseInput(WM_LBUTTONDOWN, below, MK_LBUTTON); }, {"popup 1"}},
+       {"enter 0", "popup 1", "popup 0", "exit 0", "cmd 100"}},
+      {"a press outside closes it", [&] { pel::user::MouseInput(WM_LBUTTONDOWN, below, MK_LBUTTON); },
+       {"enter 0", "popup 1", "exit 0"}},
       {"a second press on its item closes it", [&] { pel::user::MouseInput(WM_LBUTTONDOWN, onView, MK_LBUTTON); },
-       {"popup 1"}},
+       {"enter 0", "popup 1", "exit 0"}},
   };
   for (const auto& c : cases) {
     g_log.clear();
