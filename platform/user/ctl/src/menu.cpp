@@ -1,6 +1,8 @@
 // Menus: a handle table of item lists. A pop-up item owns its sub-menu, so destroying a bar
 // destroys its pop-ups; RemoveMenu detaches one first. A window's menu is its top-level id, which
-// the frame calculation already reserves the bar's height for.
+// the frame calculation already reserves the bar's height for. The menu loop runs the open
+// pop-ups as a stack of "#32768" windows, one per level; this file also answers the frame's
+// non-client messages for the bar and the scroll bars.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
