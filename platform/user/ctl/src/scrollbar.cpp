@@ -2,6 +2,7 @@
 // move itself: it tells its parent (WM_HSCROLL / WM_VSCROLL) what the user asked for, and the
 // parent sets the new position.
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -287,10 +288,17 @@ LRESULT CALLBACK ScrollProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// The record of a window's own bar, made on first use.
+// The record of a window's own bar, made on first use; the records of windows gone are dropped
+// now and then as new ones come.
 template <class F>
 auto WithBar(HWND hwnd, int bar, F f) {
   std::lock_guard<std::mutex> guard(g_lock);
+  static size_t sweepAt = 256;
+  if (g_windowBars.size() >= sweepAt && !g_windowBars.count({hwnd, bar})) {
+    for (auto it = g_windowBars.begin(); it != g_windowBars.end();)
+      it = IsWindow(it->first.first) ? std::next(it) : g_windowBars.erase(it);
+    sweepAt = std::max<size_t>(256, g_windowBars.size() * 2);
+  }
   return f(g_windowBars[{hwnd, bar}]);
 }
 
