@@ -573,6 +573,7 @@ int ReleaseDC(HWND, HDC hdc) {
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
   if (!paint) return nullptr;
   *paint = PAINTSTRUCT{};
+  pel::user::PaintFrameIfDue(hwnd);
   RECT update{};
   GetUpdateRect(hwnd, &update, FALSE);
   bool erase = pel::user::TakeEraseFlag(hwnd);

@@ -29,6 +29,29 @@ void ClientInside(const Window& w, RECT* r) {
   if (r->bottom < r->top) r->bottom = r->top;
 }
 
+constexpr WPARAM kAltKey = 0x12, kF10Key = 0x79, kAppsKey = 0x5D;
+thread_local bool t_altAlone = false;  // Alt went down and nothing else came since
+
+int HitTest(const std::shared_ptr<Window>& w, POINT screen) {
+  RECT win;
+  if (!GetWindowRect(w->hwnd, &win) || !PtInRect(&win, screen)) return HTNOWHERE;
+  POINT p{screen.x - win.left, screen.y - win.top};
+  NonClientRects nc;
+  if (!GetNonClientRects(w->hwnd, &nc)) return HTNOWHERE;
+  RECT client;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    client = w->client;
+  }
+  if (PtInRect(&client, p)) return HTCLIENT;
+  if (PtInRect(&nc.menu, p)) return HTMENU;
+  if (PtInRect(&nc.vscroll, p)) return HTVSCROLL;
+  if (PtInRect(&nc.hscroll, p)) return HTHSCROLL;
+  if (PtInRect(&nc.corner, p)) return (w->style & WS_THICKFRAME) ? HTGROWBOX : HTNOWHERE;
+  if (PtInRect(&nc.caption, p)) return HTCAPTION;
+  return HTBORDER;
+}
+
 void StoreText(const std::shared_ptr<Window>& w, LPCSTR text) {
   bool topLevel;
   {
@@ -42,6 +65,37 @@ void StoreText(const std::shared_ptr<Window>& w, LPCSTR text) {
 }  // namespace
 
 namespace pel::user {
+
+bool GetNonClientRects(HWND hwnd, NonClientRects* out) {
+  auto w = FindLocal(hwnd);
+  if (!w || !out) return false;
+  std::lock_guard<std::recursive_mutex> guard(G().lock);
+  *out = NonClientRects{};
+  // Around the client area as the default frame calculation leaves it: the bars beside and
+  // below it, the menu bar above both, the caption above the menu bar.
+  const RECT c = w->client;
+  const int vs = (w->style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  const int hs = (w->style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  if (vs) out->vscroll = RECT{c.right, c.top, c.right + vs, c.bottom};
+  if (hs) out->hscroll = RECT{c.left, c.bottom, c.right, c.bottom + hs};
+  if (vs && hs) out->corner = RECT{c.right, c.bottom, c.right + vs, c.bottom + hs};
+  int top = c.top;
+  if (!(w->style & WS_CHILD) && w->id) {
+    out->menu = RECT{c.left, top - GetSystemMetrics(SM_CYMENU), c.right + vs, top};
+    top = out->menu.top;
+  }
+  if ((w->style & WS_CAPTION) == WS_CAPTION)
+    out->caption = RECT{c.left, top - GetSystemMetrics(SM_CYCAPTION), c.right + vs, top};
+  return true;
+}
+
+NonClientHandler g_nonClientHandler = nullptr;
+void SetNonClientHandler(NonClientHandler handler) { g_nonClientHandler = handler; }
+
+void PaintFrameIfDue(HWND hwnd) {
+  if (auto w = FindLocal(hwnd)) PaintFrameIfDue(w);
+}
+
 EraseHandler g_eraseHandler = nullptr;
 void SetEraseHandler(EraseHandler handler) { g_eraseHandler = handler; }
 MenuKeyHandler g_menuKeyHandler = nullptr;
@@ -72,15 +126,41 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       ClientInside(*w, r);
       return 0;
     }
-    case WM_NCHITTEST: {
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      RECT r;
-      GetClientRect(hwnd, &r);
-      MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
-      if (PtInRect(&r, p)) return HTCLIENT;
-      GetWindowRect(hwnd, &r);
-      return PtInRect(&r, p) ? HTCAPTION : HTNOWHERE;
+    case WM_NCHITTEST:
+      return HitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCPAINT:
+    case WM_NCMOUSEMOVE:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+    case WM_NCRBUTTONDBLCLK:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONUP:
+    case WM_NCMBUTTONDBLCLK: {
+      LRESULT result = 0;
+      if (pel::user::g_nonClientHandler && pel::user::g_nonClientHandler(hwnd, msg, wParam, lParam, &result))
+        return result;
+      if (msg == WM_NCRBUTTONUP) SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lParam);
+      return 0;
     }
+    case WM_RBUTTONUP: {
+      // A right click asks for the context menu, at the pointer's screen position.
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(hwnd, &p);
+      SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
+      return 0;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      // The context-menu key: -1, -1 says the keyboard asked, so the menu goes by the selection.
+      if (wParam == kAppsKey) SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+      if (wParam == kAltKey && t_altAlone) {
+        t_altAlone = false;
+        if (pel::user::g_menuKeyHandler) pel::user::g_menuKeyHandler(hwnd, 0);
+      }
+      return 0;
     case WM_SETTEXT:
       StoreText(w, reinterpret_cast<LPCSTR>(lParam));
       return TRUE;
@@ -108,7 +188,21 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(hwnd);
       return 0;
     case WM_SYSCHAR:
+      t_altAlone = false;
       if (pel::user::g_menuKeyHandler) pel::user::g_menuKeyHandler(hwnd, wParam);
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Alt down, not repeating, may become the bar's key; any other key on the way spoils it.
+      if (wParam == kAltKey) {
+        if (!(lParam & (1 << 30))) t_altAlone = true;
+        return 0;
+      }
+      t_altAlone = false;
+      if (wParam == kF10Key && pel::user::g_menuKeyHandler) pel::user::g_menuKeyHandler(hwnd, 0);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_CHAR:
+      t_altAlone = false;
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
@@ -143,6 +237,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_PAINT:
+      PaintFrameIfDue(w);
       ValidateRect(hwnd, nullptr);
       return 0;
     case WM_ERASEBKGND:

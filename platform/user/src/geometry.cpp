@@ -52,7 +52,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       else
         w->style &= ~WS_VISIBLE;
     }
-    if (show) InvalidateRect(hwnd, nullptr, TRUE);
+    if (show) {
+      MarkFrame(w);
+      InvalidateRect(hwnd, nullptr, TRUE);
+    }
   }
   {
     std::lock_guard<std::recursive_mutex> guard(G().lock);
@@ -146,6 +149,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if ((wp.flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) w->style |= WS_VISIBLE, shown = true;
     if ((wp.flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE)) w->style &= ~WS_VISIBLE, hidden = true;
   }
+  if (sized || shown || (wp.flags & SWP_FRAMECHANGED)) MarkFrame(w);
   if (sized || (wp.flags & SWP_FRAMECHANGED)) {
     RECT client = {wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
     Deliver(w, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
@@ -246,6 +250,30 @@ HWND WindowFromPoint(POINT point) {
   return nullptr;
 }
 
+LRESULT pel::user::MouseInput(UINT msg, POINT screen, WPARAM keys) {
+  if (msg < WM_MOUSEMOVE || msg > WM_MBUTTONDBLCLK) return HTNOWHERE;
+  HWND target = GetCapture();
+  LRESULT hit = HTCLIENT;
+  if (!target) {
+    target = WindowFromPoint(screen);
+    // A window answering HTTRANSPARENT lets the point through to its parent.
+    for (int depth = 0; target && depth < 256; ++depth) {
+      hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+      if (hit != HTTRANSPARENT) break;
+      target = (GetWindowLongA(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr;
+    }
+    if (!target || hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) return HTNOWHERE;
+  }
+  if (hit == HTCLIENT) {
+    POINT p = screen;
+    ScreenToClient(target, &p);
+    PostMessageA(target, msg, keys, MAKELPARAM(p.x, p.y));
+  } else {
+    PostMessageA(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
+  }
+  return hit;
+}
+
 HWND ChildWindowFromPoint(HWND parent, POINT point) {
   auto w = Lookup(parent);
   if (!w) return nullptr;
@@ -312,9 +340,56 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
   return w->needsPaint;
 }
 
+void pel::user::MarkFrame(const std::shared_ptr<Window>& w) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    if (w->dead) return;
+    w->needsFramePaint = true;
+  }
+  w->queue->Wake();
+}
+
+void pel::user::PaintFrameIfDue(const std::shared_ptr<Window>& w) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    if (!w->needsFramePaint || w->dead || !(w->style & WS_VISIBLE)) return;
+    w->needsFramePaint = false;
+  }
+  Deliver(w, WM_NCPAINT, 1, 0);  // 1: the whole frame
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
+  if (!hwnd) hwnd = GetDesktopWindow();
+  if (hwnd == GetDesktopWindow()) return TRUE;
+  auto w = Lookup(hwnd);
+  if (!w) return FALSE;
+  const RECT* area = region ? nullptr : rect;
+  if (flags & RDW_INVALIDATE) {
+    InvalidateRect(hwnd, area, (flags & RDW_ERASE) ? TRUE : FALSE);
+    if (flags & RDW_FRAME) MarkFrame(w);
+  } else if (flags & RDW_VALIDATE) {
+    ValidateRect(hwnd, area);
+    if (flags & RDW_NOFRAME) {
+      std::lock_guard<std::recursive_mutex> guard(G().lock);
+      w->needsFramePaint = false;
+    }
+  }
+  if (flags & RDW_ALLCHILDREN) {
+    std::vector<HWND> children;
+    {
+      std::lock_guard<std::recursive_mutex> guard(G().lock);
+      children = w->children;
+    }
+    for (HWND c : children) RedrawWindow(c, nullptr, nullptr, flags & ~RDW_UPDATENOW);
+  }
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(hwnd);
+  return TRUE;
+}
+
 BOOL UpdateWindow(HWND hwnd) {
   auto w = Lookup(hwnd);
   if (!w) return FALSE;
+  if (!w->needsPaint) PaintFrameIfDue(w);
   if (w->needsPaint) Deliver(w, WM_PAINT, 0, 0);
   std::vector<HWND> children;
   {

@@ -96,6 +96,16 @@ bool PeekOnce(ThreadQueue& q, MSG* out, const Filter& f, bool remove) {
     }
   }
   if (f.Message(WM_PAINT)) {
+    // A frame due alone is drawn here; with a client paint pending, BeginPaint draws it first.
+    std::vector<std::shared_ptr<Window>> frames;
+    {
+      std::lock_guard<std::recursive_mutex> guard(G().lock);
+      for (auto& [value, w] : G().windows)
+        if (w->queue.get() == &q && w->needsFramePaint && !w->needsPaint && !w->dead && (w->style & WS_VISIBLE) &&
+            f.Window(w->hwnd))
+          frames.push_back(w);
+    }
+    for (auto& w : frames) PaintFrameIfDue(w);
     std::lock_guard<std::recursive_mutex> guard(G().lock);
     for (auto& [value, w] : G().windows) {
       if (w->queue.get() != &q || !w->needsPaint || w->dead || !f.Window(w->hwnd)) continue;

@@ -59,6 +59,7 @@ struct Window {
   std::vector<std::pair<std::string, HANDLE>> props;
   RECT update{};  // pending paint, client coordinates
   bool needsPaint = false, eraseBackground = false;
+  bool needsFramePaint = false;  // WM_NCPAINT due
   bool created = false;     // past WM_NCCREATE
   bool destroying = false;  // WM_DESTROY sent
   bool dead = false;        // WM_NCDESTROY done
@@ -144,6 +145,11 @@ LRESULT Deliver(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARA
 void ServeSent(ThreadQueue& q);
 
 uint64_t NowMs();
+
+// Sends WM_NCPAINT when the window's frame is due for one.
+void PaintFrameIfDue(const std::shared_ptr<Window>& w);
+// The frame needs drawing again (shown, sized, a new frame, RDW_FRAME).
+void MarkFrame(const std::shared_ptr<Window>& w);
 
 // Windows destroyed: drops their timers and posted messages.
 void ForgetWindowInQueue(ThreadQueue& q, HWND hwnd);

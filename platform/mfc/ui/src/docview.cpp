@@ -17,6 +17,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_CLOSE()
   ON_WM_DESTROY()
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+  ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
@@ -190,6 +191,33 @@ void CFrameWnd::OnDestroy() {
 }
 
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) { return 0; }
+
+void CFrameWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
+  if (sysMenu || !popup) return;
+  CCmdUI ui;
+  ui.m_pMenu = popup;
+  ui.m_nIndexMax = popup->GetMenuItemCount();
+  for (ui.m_nIndex = 0; ui.m_nIndex < ui.m_nIndexMax; ++ui.m_nIndex) {
+    ui.m_nID = popup->GetMenuItemID(static_cast<int>(ui.m_nIndex));
+    ui.m_pSubMenu = nullptr;
+    ui.m_pParentMenu = nullptr;
+    if (ui.m_nID == 0) continue;  // a separator
+    if (ui.m_nID == static_cast<UINT>(-1)) {
+      // A pop-up item follows the first command of its pop-up; greyed for want of a handler
+      // never, since the pop-up may hold other commands.
+      CMenu* sub = popup->GetSubMenu(static_cast<int>(ui.m_nIndex));
+      UINT first = sub ? sub->GetMenuItemID(0) : 0;
+      if (!sub || first == 0 || first == static_cast<UINT>(-1)) continue;
+      ui.m_pSubMenu = sub;
+      ui.m_pParentMenu = popup;
+      ui.m_nID = first;
+      ui.DoUpdate(this, FALSE);
+    } else {
+      ui.DoUpdate(this, m_bAutoMenuEnable && ui.m_nID < 0xF000);
+    }
+    ui.m_nIndexMax = popup->GetMenuItemCount();  // a handler may have added or removed items
+  }
+}
 
 // ---- views
 

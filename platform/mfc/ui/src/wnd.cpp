@@ -100,6 +100,12 @@ CClientDC::~CClientDC() {
 
 void CCmdUI::Enable(BOOL on) {
   m_bEnableChanged = TRUE;
+  if (m_pMenu) {
+    // A pop-up item is enabled in the menu that holds it.
+    CMenu* holder = m_pSubMenu && m_pParentMenu ? m_pParentMenu : m_pMenu;
+    holder->EnableMenuItem(m_nIndex, MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
+    return;
+  }
   if (!m_pOther) return;
   if (!on && ::GetFocus() == m_pOther->m_hWnd) {
     HWND parent = ::GetParent(m_pOther->m_hWnd);
@@ -109,10 +115,39 @@ void CCmdUI::Enable(BOOL on) {
 }
 
 void CCmdUI::SetCheck(int check) {
+  if (m_pMenu) {
+    if (!m_pSubMenu) m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
+    return;
+  }
   if (m_pOther && pel::mfc::ClassIs(m_pOther->m_hWnd, WC_BUTTONA)) m_pOther->SendMessage(BM_SETCHECK, static_cast<WPARAM>(check));
 }
 
+void CCmdUI::SetRadio(BOOL on) {
+  if (m_pMenu && !m_pSubMenu) {
+    m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | (on ? MF_CHECKED : MF_UNCHECKED));
+    if (on) {
+      // The round mark of a choice among several.
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_FTYPE;
+      if (m_pMenu->GetMenuItemInfo(m_nIndex, &info, TRUE)) {
+        info.fType |= MFT_RADIOCHECK;
+        m_pMenu->SetMenuItemInfo(m_nIndex, &info, TRUE);
+      }
+    }
+    return;
+  }
+  SetCheck(on ? 1 : 0);
+}
+
 void CCmdUI::SetText(LPCSTR text) {
+  if (m_pMenu) {
+    if (m_pSubMenu) return;
+    // The text changes; the item keeps its id and its grey and check state.
+    UINT state = m_pMenu->GetMenuState(m_nIndex, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+    m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | state, m_nID, text);
+    return;
+  }
   if (m_pOther) m_pOther->SetWindowText(text);
 }
 
@@ -173,6 +208,7 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 }
 
 void CWnd::DeleteTempMap() {
+  CMenu::DeleteTempMap();
   std::lock_guard<std::mutex> lock(MapLock());
   auto& temp = Temporary();
   for (auto it = temp.begin(); it != temp.end();) {
@@ -471,11 +507,36 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
   return TRUE;
 }
 
+namespace {
+
+// Asks the route whether a command is enabled now, changing nothing.
+class CTestCmdUI : public CCmdUI {
+ public:
+  void Enable(BOOL on) override {
+    m_bEnableChanged = TRUE;
+    enabled = on;
+  }
+  void SetCheck(int) override {}
+  void SetRadio(BOOL) override {}
+  void SetText(LPCSTR) override {}
+  BOOL enabled = TRUE;
+};
+
+}  // namespace
+
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   UINT id = LOWORD(wParam);
   int code = HIWORD(wParam);
-  if (lParam == 0) code = CN_COMMAND;  // menus and accelerators
   if (id == 0) return FALSE;
+  if (lParam == 0) {
+    // A menu item or an accelerator: a command its update handler disables is dropped (taken,
+    // not carried out), as when the state changed after the menu was drawn.
+    CTestCmdUI probe;
+    probe.m_nID = id;
+    probe.DoUpdate(this, FALSE);
+    if (!probe.enabled) return TRUE;
+    code = CN_COMMAND;
+  }
   return OnCmdMsg(id, code, nullptr, nullptr);
 }
 

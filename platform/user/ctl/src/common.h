@@ -9,6 +9,10 @@ struct tagNMHDR;
 
 namespace pel::ctl {
 
+// The scroll bars in a window's frame: drawn with WM_NCPAINT, driven by a press on them.
+void DrawFrameScrollBars(HWND hwnd);
+void TrackFrameScrollBar(HWND hwnd, int which, POINT screen);
+
 // Registers the dialog class and the standard controls once per process.
 void RegisterClasses();
 void RegisterButton();

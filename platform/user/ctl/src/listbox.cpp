@@ -15,7 +15,7 @@ struct ListBox {
   int hextent = 0;
   bool focused = false, captured = false;
   HFONT font = nullptr;
-  HWND bar = nullptr;  // the vertical scroll bar of a WS_VSCROLL box, shown while needed
+  bool scrolls = false;  // made with WS_VSCROLL: its frame's bar shows while the rows do not fit
 };
 
 DWORD Style(HWND hwnd) { return GetWindowLongA(hwnd, GWL_STYLE); }
@@ -32,7 +32,6 @@ int FontHeight(HFONT font) {
   return tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : 13;
 }
 
-constexpr int kBarWidth = 16;
 
 int Visible(HWND hwnd, ListBox* l) {
   RECT r;
@@ -41,17 +40,16 @@ int Visible(HWND hwnd, ListBox* l) {
 }
 
 void UpdateBar(HWND hwnd, ListBox* l) {
-  if (!l->bar) return;
+  if (!l->scrolls) return;
   int n = l->list.Count(), page = Visible(hwnd, l);
   l->top = std::clamp(l->top, 0, std::max(0, n - page));
-  bool need = n > page || (Style(hwnd) & LBS_DISABLENOSCROLL);
-  RECT r;
-  GetClientRect(hwnd, &r);
-  if (need != (IsWindowVisible(l->bar) != FALSE)) ShowWindow(l->bar, need ? SW_SHOWNA : SW_HIDE);
-  MoveWindow(l->bar, r.right - kBarWidth, 0, kBarWidth, r.bottom, FALSE);
-  SCROLLINFO si{sizeof si, SIF_ALL, 0, std::max(0, n - 1), static_cast<UINT>(page), l->top, 0};
-  SetScrollInfo(l->bar, SB_CTL, &si, TRUE);
-  SetScrollInfo(hwnd, SB_VERT, &si, FALSE);
+  const bool keep = Style(hwnd) & LBS_DISABLENOSCROLL;
+  SCROLLINFO si{sizeof si, SIF_ALL | (keep ? SIF_DISABLENOSCROLL : 0u), 0, std::max(0, n - 1),
+                static_cast<UINT>(page), l->top, 0};
+  SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+  const bool need = n > page || keep;
+  if (need != ((Style(hwnd) & WS_VSCROLL) != 0)) ShowScrollBar(hwnd, SB_VERT, need);
+  if (keep) EnableScrollBar(hwnd, SB_VERT, n > page ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
 }
 
 void Redraw(HWND hwnd) {
@@ -174,10 +172,8 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_CREATE:
       Measure(hwnd, l);
-      if (Style(hwnd) & WS_VSCROLL) {
-        l->bar = CreateWindowExA(0, WC_SCROLLBARA, "", WS_CHILD | SBS_VERT, 0, 0, kBarWidth, 10, hwnd, nullptr, nullptr, nullptr);
-        UpdateBar(hwnd, l);
-      }
+      l->scrolls = Style(hwnd) & WS_VSCROLL;
+      UpdateBar(hwnd, l);
       return 0;
     case WM_SIZE:
       UpdateBar(hwnd, l);

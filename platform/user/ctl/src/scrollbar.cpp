@@ -2,6 +2,7 @@
 // move itself: it tells its parent (WM_HSCROLL / WM_VSCROLL) what the user asked for, and the
 // parent sets the new position.
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -57,17 +58,27 @@ struct Control {
 
 bool Vertical(HWND hwnd) { return GetWindowLongA(hwnd, GWL_STYLE) & SBS_VERT; }
 
+// Where a bar lies: a control's client area, or a part of a window's frame.
+struct Place {
+  RECT area;
+  bool vertical;
+};
+
+Place PlaceOf(HWND control) {
+  Place p{{}, Vertical(control)};
+  GetClientRect(control, &p.area);
+  return p;
+}
+
 struct Layout {
   int length, across, arrow, thumbStart, thumbLength;
 };
 
-Layout Measure(HWND hwnd, const Bar& b) {
-  RECT r;
-  GetClientRect(hwnd, &r);
-  bool v = Vertical(hwnd);
+Layout Measure(const Place& p, const Bar& b) {
+  const RECT& r = p.area;
   Layout l{};
-  l.length = v ? r.bottom : r.right;
-  l.across = v ? r.right : r.bottom;
+  l.length = p.vertical ? r.bottom - r.top : r.right - r.left;
+  l.across = p.vertical ? r.right - r.left : r.bottom - r.top;
   l.arrow = std::min(l.across, l.length / 2);
   int track = std::max(0, l.length - 2 * l.arrow);
   long long span = static_cast<long long>(b.max) - b.min + 1;
@@ -79,10 +90,16 @@ Layout Measure(HWND hwnd, const Bar& b) {
   l.thumbStart = l.arrow + (steps > 0 ? static_cast<int>(static_cast<long long>(shown - b.min) * room / steps) : 0);
   return l;
 }
+Layout Measure(HWND hwnd, const Bar& b) { return Measure(PlaceOf(hwnd), b); }
 
-RECT Span(HWND hwnd, const Layout& l, int from, int to) {
-  return Vertical(hwnd) ? RECT{0, from, l.across, to} : RECT{from, 0, to, l.across};
+RECT Span(const Place& p, const Layout& l, int from, int to) {
+  const RECT& r = p.area;
+  return p.vertical ? RECT{r.left, r.top + from, r.left + l.across, r.top + to}
+                    : RECT{r.left + from, r.top, r.left + to, r.top + l.across};
 }
+
+// The distance along the bar of a point in the area's coordinates.
+int Along(const Place& p, POINT at) { return p.vertical ? at.y - p.area.top : at.x - p.area.left; }
 
 int HitPart(const Layout& l, int at) {
   if (at < l.arrow) return SB_LINEUP;
@@ -99,41 +116,48 @@ void Tell(HWND hwnd, int code, int pos) {
                reinterpret_cast<LPARAM>(hwnd));
 }
 
-void Paint(HWND hwnd, Control* c, HDC dc) {
-  Layout l = Measure(hwnd, c->bar);
-  bool v = Vertical(hwnd);
-  RECT all = Span(hwnd, l, 0, l.length);
-  HBRUSH ground = pel::ctl::ControlBrush(hwnd, dc, WM_CTLCOLORSCROLLBAR, COLOR_SCROLLBAR);
+// `pressed` is the SB_ code of the part held down, or -1.
+void PaintBar(HDC dc, const Place& p, const Bar& bar, HBRUSH ground, bool off, int pressed, bool focused) {
+  Layout l = Measure(p, bar);
+  bool v = p.vertical;
+  RECT all = Span(p, l, 0, l.length);
   FillRect(dc, &all, ground);
-  bool off = !IsWindowEnabled(hwnd) || c->bar.arrows == ESB_DISABLE_BOTH;
-  RECT up = Span(hwnd, l, 0, l.arrow), down = Span(hwnd, l, l.length - l.arrow, l.length);
+  off = off || bar.arrows == ESB_DISABLE_BOTH;
+  RECT up = Span(p, l, 0, l.arrow), down = Span(p, l, l.length - l.arrow, l.length);
   UINT inactive = off ? DFCS_INACTIVE : 0;
   DrawFrameControl(dc, &up, DFC_SCROLL,
-                   (v ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive | (c->pressed == SB_LINEUP ? DFCS_PUSHED : 0));
+                   (v ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive | (pressed == SB_LINEUP ? DFCS_PUSHED : 0));
   DrawFrameControl(dc, &down, DFC_SCROLL,
-                   (v ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive | (c->pressed == SB_LINEDOWN ? DFCS_PUSHED : 0));
+                   (v ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive | (pressed == SB_LINEDOWN ? DFCS_PUSHED : 0));
   if (off || l.thumbLength <= 0) return;
-  if (c->pressed == SB_PAGEUP || c->pressed == SB_PAGEDOWN) {
-    RECT held = c->pressed == SB_PAGEUP ? Span(hwnd, l, l.arrow, l.thumbStart)
-                                        : Span(hwnd, l, l.thumbStart + l.thumbLength, l.length - l.arrow);
+  if (pressed == SB_PAGEUP || pressed == SB_PAGEDOWN) {
+    RECT held = pressed == SB_PAGEUP ? Span(p, l, l.arrow, l.thumbStart)
+                                     : Span(p, l, l.thumbStart + l.thumbLength, l.length - l.arrow);
     FillRect(dc, &held, GetSysColorBrush(COLOR_3DDKSHADOW));
   }
-  RECT thumb = Span(hwnd, l, l.thumbStart, l.thumbStart + l.thumbLength);
+  RECT thumb = Span(p, l, l.thumbStart, l.thumbStart + l.thumbLength);
   FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
   DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
-  if (c->focused) {
+  if (focused) {
     InflateRect(&thumb, -3, -3);
     DrawFocusRect(dc, &thumb);
   }
 }
 
-int PosFromPixel(HWND hwnd, const Control* c, int at) {
-  Layout l = Measure(hwnd, c->bar);
-  int room = l.length - 2 * l.arrow - l.thumbLength, steps = TopPos(c->bar) - c->bar.min;
-  if (room <= 0 || steps <= 0) return c->bar.min;
-  int offset = std::clamp(at - c->grab - l.arrow, 0, room);
-  return c->bar.min + static_cast<int>((static_cast<long long>(offset) * steps + room / 2) / room);
+void Paint(HWND hwnd, Control* c, HDC dc) {
+  HBRUSH ground = pel::ctl::ControlBrush(hwnd, dc, WM_CTLCOLORSCROLLBAR, COLOR_SCROLLBAR);
+  PaintBar(dc, PlaceOf(hwnd), c->bar, ground, !IsWindowEnabled(hwnd), c->pressed, c->focused);
 }
+
+// The position a point `at` along the bar stands for, the thumb held `grab` pixels from its start.
+int PosFromPixel(const Place& p, const Bar& bar, int grab, int at) {
+  Layout l = Measure(p, bar);
+  int room = l.length - 2 * l.arrow - l.thumbLength, steps = TopPos(bar) - bar.min;
+  if (room <= 0 || steps <= 0) return bar.min;
+  int offset = std::clamp(at - grab - l.arrow, 0, room);
+  return bar.min + static_cast<int>((static_cast<long long>(offset) * steps + room / 2) / room);
+}
+int PosFromPixel(HWND hwnd, const Control* c, int at) { return PosFromPixel(PlaceOf(hwnd), c->bar, c->grab, at); }
 
 LRESULT CALLBACK ScrollProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Control* c = pel::ctl::StateOf<Control>(hwnd);
@@ -264,16 +288,119 @@ LRESULT CALLBACK ScrollProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// The record of a window's own bar, made on first use.
+// The record of a window's own bar, made on first use; the records of windows gone are dropped
+// now and then as new ones come.
 template <class F>
 auto WithBar(HWND hwnd, int bar, F f) {
   std::lock_guard<std::mutex> guard(g_lock);
+  static size_t sweepAt = 256;
+  if (g_windowBars.size() >= sweepAt && !g_windowBars.count({hwnd, bar})) {
+    for (auto it = g_windowBars.begin(); it != g_windowBars.end();)
+      it = IsWindow(it->first.first) ? std::next(it) : g_windowBars.erase(it);
+    sweepAt = std::max<size_t>(256, g_windowBars.size() * 2);
+  }
   return f(g_windowBars[{hwnd, bar}]);
 }
 
 bool Valid(HWND hwnd, int bar) { return IsWindow(hwnd) && (bar == SB_HORZ || bar == SB_VERT || bar == SB_CTL); }
 
+// ---- the bars in a window's frame (WS_VSCROLL, WS_HSCROLL)
+
+constexpr UINT_PTR kFrameRepeatTimer = 0xFFF7;  // clear of the ids programs pick
+
+// Where the window's own bar lies, in window coordinates; false when its frame has none.
+bool FramePlace(HWND hwnd, int which, Place* p) {
+  pel::user::NonClientRects nc;
+  if (!pel::user::GetNonClientRects(hwnd, &nc)) return false;
+  p->vertical = which == SB_VERT;
+  p->area = which == SB_VERT ? nc.vscroll : nc.hscroll;
+  return !IsRectEmpty(&p->area);
+}
+
+Bar BarOf(HWND hwnd, int which) {
+  return WithBar(hwnd, which, [](Bar& b) { return b; });
+}
+
+void DrawFrameBar(HWND hwnd, int which, int pressed) {
+  Place p;
+  if (!FramePlace(hwnd, which, &p) || !IsWindowVisible(hwnd)) return;
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return;
+  PaintBar(dc, p, BarOf(hwnd, which), GetSysColorBrush(COLOR_SCROLLBAR), !IsWindowEnabled(hwnd), pressed, false);
+  ReleaseDC(hwnd, dc);
+}
+
 }  // namespace
+
+void pel::ctl::DrawFrameScrollBars(HWND hwnd) {
+  DrawFrameBar(hwnd, SB_VERT, -1);
+  DrawFrameBar(hwnd, SB_HORZ, -1);
+  pel::user::NonClientRects nc;
+  if (!pel::user::GetNonClientRects(hwnd, &nc) || IsRectEmpty(&nc.corner)) return;
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return;
+  FillRect(dc, &nc.corner, GetSysColorBrush(COLOR_BTNFACE));
+  ReleaseDC(hwnd, dc);
+}
+
+// A press on a frame bar: the window hears WM_VSCROLL / WM_HSCROLL (lParam 0) for the part
+// pressed, repeated while it is held, or the thumb's positions while it is dragged, and
+// SB_ENDSCROLL on release. The window moves the bar itself, as with a scroll bar control.
+void pel::ctl::TrackFrameScrollBar(HWND hwnd, int which, POINT screen) {
+  Place p;
+  if (!FramePlace(hwnd, which, &p)) return;
+  Bar bar = BarOf(hwnd, which);
+  if (bar.arrows == ESB_DISABLE_BOTH || !IsWindowEnabled(hwnd)) return;
+  RECT win;
+  GetWindowRect(hwnd, &win);
+  auto along = [&](POINT at) { return Along(p, POINT{at.x - win.left, at.y - win.top}); };
+  const UINT msg = which == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+  auto tell = [&](int code, int pos) { SendMessageA(hwnd, msg, MAKEWPARAM(code, static_cast<WORD>(pos)), 0); };
+  Layout l = Measure(p, bar);
+  const int at = along(screen), part = HitPart(l, at), grab = at - l.thumbStart;
+  int track = bar.pos;
+  WithBar(hwnd, which, [&](Bar& b) { return b.track = b.pos; });
+  SetCapture(hwnd);
+  if (part != SB_THUMBTRACK) {
+    tell(part, 0);
+    SetTimer(hwnd, kFrameRepeatTimer, 400, nullptr);
+  }
+  DrawFrameBar(hwnd, which, part);
+  MSG m;
+  while (GetCapture() == hwnd) {
+    if (!GetMessageA(&m, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if (m.hwnd == hwnd && m.message == WM_TIMER && m.wParam == kFrameRepeatTimer) {
+      SetTimer(hwnd, kFrameRepeatTimer, 50, nullptr);
+      tell(part, 0);
+      continue;
+    }
+    // A move or release reported before the capture took hold arrives for the frame.
+    if (m.hwnd == hwnd && (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE)) {
+      if (part != SB_THUMBTRACK) continue;
+      POINT c{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+      if (m.message == WM_MOUSEMOVE) ClientToScreen(hwnd, &c);
+      int pos = PosFromPixel(p, BarOf(hwnd, which), grab, along(c));
+      if (pos != track) {
+        track = pos;
+        WithBar(hwnd, which, [&](Bar& b) { return b.track = pos; });
+        tell(SB_THUMBTRACK, pos);
+      }
+      continue;
+    }
+    if (m.hwnd == hwnd && (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP)) break;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  KillTimer(hwnd, kFrameRepeatTimer);
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (!IsWindow(hwnd)) return;
+  if (part == SB_THUMBTRACK) tell(SB_THUMBPOSITION, track);
+  tell(SB_ENDSCROLL, 0);
+  DrawFrameBar(hwnd, which, -1);
+}
 
 namespace pel::ctl {
 void RegisterScrollBar() { RegisterControl(WC_SCROLLBARA, ScrollProc, CS_DBLCLKS | CS_PARENTDC); }
@@ -282,7 +409,9 @@ void RegisterScrollBar() { RegisterControl(WC_SCROLLBARA, ScrollProc, CS_DBLCLKS
 int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
   if (!info || !Valid(hwnd, bar)) return 0;
   if (bar == SB_CTL) return static_cast<int>(SendMessageA(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
-  return WithBar(hwnd, bar, [&](Bar& b) { return Apply(&b, info); });
+  int pos = WithBar(hwnd, bar, [&](Bar& b) { return Apply(&b, info); });
+  if (redraw) DrawFrameBar(hwnd, bar, -1);
+  return pos;
 }
 
 BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
@@ -324,8 +453,18 @@ BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos) {
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
   if (!IsWindow(hwnd)) return FALSE;
   if (bar == SB_CTL) return ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE), TRUE;
-  for (int b : {SB_HORZ, SB_VERT})
-    if (bar == b || bar == SB_BOTH) WithBar(hwnd, b, [&](Bar& r) { r.shown = show != FALSE; return 0; });
+  // The frame makes room for a shown bar and gives it back for a hidden one.
+  DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), want = style;
+  for (int b : {SB_HORZ, SB_VERT}) {
+    if (bar != b && bar != SB_BOTH) continue;
+    WithBar(hwnd, b, [&](Bar& r) { r.shown = show != FALSE; return 0; });
+    DWORD flag = b == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
+    want = show ? (want | flag) : (want & ~flag);
+  }
+  if (want != style) {
+    SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(want));
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
   return TRUE;
 }
 
@@ -333,6 +472,9 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
   if (!IsWindow(hwnd)) return FALSE;
   if (bar == SB_CTL) return static_cast<BOOL>(SendMessageA(hwnd, SBM_ENABLE_ARROWS, arrows, 0));
   for (int b : {SB_HORZ, SB_VERT})
-    if (static_cast<int>(bar) == b || bar == SB_BOTH) WithBar(hwnd, b, [&](Bar& r) { r.arrows = arrows; return 0; });
+    if (static_cast<int>(bar) == b || bar == SB_BOTH) {
+      WithBar(hwnd, b, [&](Bar& r) { r.arrows = arrows; return 0; });
+      DrawFrameBar(hwnd, b, -1);
+    }
   return TRUE;
 }

@@ -189,16 +189,20 @@ TEST_F(Controls, ListBoxSortsFindsAndSelects) {
 
 TEST_F(Controls, LongListsScrollByTheirBarAndByKeys) {
   HWND l = Make(WC_LISTBOXA, LBS_NOTIFY | WS_VSCROLL, 22, "", {10, 10, 160, 110});
-  HWND bar = FindWindowExA(l, nullptr, WC_SCROLLBARA, nullptr);
-  ASSERT_TRUE(bar);
-  EXPECT_FALSE(IsWindowVisible(bar));  // shown only while the rows do not fit
+  // The bar in the box's frame shows only while the rows do not fit.
+  auto barShown = [&] { return (GetWindowLongA(l, GWL_STYLE) & WS_VSCROLL) != 0; };
+  EXPECT_FALSE(barShown());
   for (int i = 0; i < 50; ++i) SendMessageA(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
-  EXPECT_TRUE(IsWindowVisible(bar));
-  RECT br;
-  GetClientRect(bar, &br);
-  SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, br.bottom - 4));
-  SendMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(8, br.bottom - 4));
+  EXPECT_TRUE(barShown());
+  pel::user::NonClientRects nc{};
+  ASSERT_TRUE(pel::user::GetNonClientRects(l, &nc));
+  RECT win;
+  GetWindowRect(l, &win);
+  const LPARAM arrow = MAKELPARAM(win.left + (nc.vscroll.left + nc.vscroll.right) / 2, win.top + nc.vscroll.bottom - 4);
+  PostMessageA(l, WM_NCLBUTTONUP, HTVSCROLL, arrow);  // the release, waiting for the press's loop
+  SendMessageA(l, WM_NCLBUTTONDOWN, HTVSCROLL, arrow);
   EXPECT_EQ(SendMessageA(l, LB_GETTOPINDEX, 0, 0), 1);
+  EXPECT_EQ(GetScrollPos(l, SB_VERT), 1);
   SendMessageA(l, WM_VSCROLL, SB_BOTTOM, 0);
   int page = static_cast<int>(100 / SendMessageA(l, LB_GETITEMHEIGHT, 0, 0));
   EXPECT_EQ(SendMessageA(l, LB_GETTOPINDEX, 0, 0), 50 - page);

@@ -225,9 +225,33 @@ typedef BOOL (*TranslateHandler)(const MSG* msg);
 void SetTranslateHandler(TranslateHandler handler);
 
 // Alt+key (WM_SYSCHAR) reaching DefWindowProc opens the menu bar's matching pop-up; the control
-// library, which draws menus, installs it. True when the key was a menu's.
+// library, which draws menus, installs it. True when the key was a menu's. Key 0: F10, or Alt
+// pressed and released alone, which select the bar itself for the keyboard.
 typedef bool (*MenuKeyHandler)(HWND hwnd, WPARAM key);
 void SetMenuKeyHandler(MenuKeyHandler handler);
+
+// Where the default frame puts its parts around the client area, in window coordinates (those
+// of GetWindowDC): the caption, the menu bar of a top-level window with a menu, the scroll bars
+// of WS_VSCROLL and WS_HSCROLL and the corner between them. A part the window lacks is empty.
+struct NonClientRects {
+  RECT caption, menu, vscroll, hscroll, corner;
+};
+bool GetNonClientRects(HWND hwnd, NonClientRects* out);
+
+// The default procedure hands WM_NCPAINT and the WM_NC* mouse messages to the control library,
+// which draws and drives menu bars and scroll bars. True when the handler took the message.
+typedef bool (*NonClientHandler)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+void SetNonClientHandler(NonClientHandler handler);
+
+// A pointer event at a screen point (WM_MOUSEMOVE .. WM_MBUTTONDBLCLK), as the display reports
+// one: posted to the window holding the capture in its client coordinates, else to the window
+// under the point after WM_NCHITTEST, as the client message or, outside the client area, as the
+// WM_NC* message carrying the hit-test code and the screen point. Returns the code (HTCLIENT
+// under capture), HTNOWHERE when no window of this process is there.
+LRESULT MouseInput(UINT msg, POINT screen, WPARAM keys);
+
+// Sends WM_NCPAINT when the window's frame waits to be drawn (BeginPaint calls it first).
+void PaintFrameIfDue(HWND hwnd);
 
 // How long a send to another process waits for its answer.
 constexpr unsigned kSendTimeoutMs = 60000;
@@ -315,6 +339,21 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
+// RDW_FRAME marks the frame (menu bar, scroll bars) for a WM_NCPAINT; the update region is a
+// rectangle here, so a region argument counts as the whole client area.
+#define RDW_INVALIDATE 0x0001
+#define RDW_INTERNALPAINT 0x0002
+#define RDW_ERASE 0x0004
+#define RDW_VALIDATE 0x0008
+#define RDW_NOINTERNALPAINT 0x0010
+#define RDW_NOERASE 0x0020
+#define RDW_NOCHILDREN 0x0040
+#define RDW_ALLCHILDREN 0x0080
+#define RDW_UPDATENOW 0x0100
+#define RDW_ERASENOW 0x0200
+#define RDW_FRAME 0x0400
+#define RDW_NOFRAME 0x0800
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
 
 // ---- messages
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -18,6 +18,7 @@
 #include "user/commctrl.h"
 #include "user/commdlg.h"
 #include "user/dialogs.h"
+#include "user/menus.h"
 
 // Notifications travel with this header (WM_NOTIFY).
 #ifndef NM_FIRST
@@ -241,6 +242,13 @@ class PEL_EXPORT CClientDC : public CDC {
                                            reinterpret_cast<COPYDATASTRUCT*>(c_.lParam)))
 #define ON_WM_CONTEXTMENU() \
   PEL_MSG_ENTRY(WM_CONTEXTMENU, 0, 0, 0, p_->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(c_.wParam)), PEL_PT(c_.lParam)))
+#define ON_WM_INITMENU() PEL_MSG_ENTRY(WM_INITMENU, 0, 0, 0, p_->OnInitMenu(CMenu::FromHandle(reinterpret_cast<HMENU>(c_.wParam))))
+#define ON_WM_INITMENUPOPUP()                                                                               \
+  PEL_MSG_ENTRY(WM_INITMENUPOPUP, 0, 0, 0,                                                                 \
+                p_->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(c_.wParam)), LOWORD(c_.lParam), \
+                                    (BOOL)HIWORD(c_.lParam)))
+#define ON_WM_MENUSELECT() \
+  PEL_MSG_ENTRY(WM_MENUSELECT, 0, 0, 0, p_->OnMenuSelect(LOWORD(c_.wParam), HIWORD(c_.wParam), reinterpret_cast<HMENU>(c_.lParam)))
 #define ON_WM_QUERYENDSESSION() PEL_MSG_ENTRY(WM_QUERYENDSESSION, 0, 0, 0, c_.result = p_->OnQueryEndSession())
 #define ON_WM_ENDSESSION() PEL_MSG_ENTRY(WM_ENDSESSION, 0, 0, 0, p_->OnEndSession((BOOL)c_.wParam))
 
@@ -252,13 +260,65 @@ class PEL_EXPORT CClientDC : public CDC {
 #define CTLCOLOR_SCROLLBAR 5
 #define CTLCOLOR_STATIC 6
 
-// The user-interface state of one command: a control of a dialog, or an item of a bar.
+// ---- menus
+
+// A menu handle's object. One made by CreateMenu, CreatePopupMenu or LoadMenu destroys its menu
+// with it; FromHandle gives a temporary wrapper that never does (dropped once the menu is gone).
+class PEL_EXPORT CMenu : public CObject {
+  DECLARE_DYNAMIC(CMenu)
+ public:
+  CMenu() = default;
+  ~CMenu() override;
+  static CMenu* FromHandle(HMENU menu);
+  static void DeleteTempMap();
+  BOOL Attach(HMENU menu);
+  HMENU Detach();
+  HMENU GetSafeHmenu() const { return m_hMenu; }
+  operator HMENU() const { return m_hMenu; }
+  BOOL CreateMenu() { return Attach(::CreateMenu()); }
+  BOOL CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
+  BOOL LoadMenu(UINT id);
+  BOOL DestroyMenu();
+
+  UINT GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
+  UINT GetMenuItemID(int position) const { return ::GetMenuItemID(m_hMenu, position); }
+  UINT GetMenuState(UINT item, UINT flags) const { return ::GetMenuState(m_hMenu, item, flags); }
+  int GetMenuString(UINT item, CString& text, UINT flags) const;
+  CMenu* GetSubMenu(int position) const { return FromHandle(::GetSubMenu(m_hMenu, position)); }
+  BOOL AppendMenu(UINT flags, UINT_PTR id = 0, LPCSTR text = nullptr) { return ::AppendMenuA(m_hMenu, flags, id, text); }
+  BOOL InsertMenu(UINT position, UINT flags, UINT_PTR id = 0, LPCSTR text = nullptr) {
+    return ::InsertMenuA(m_hMenu, position, flags, id, text);
+  }
+  BOOL ModifyMenu(UINT position, UINT flags, UINT_PTR id = 0, LPCSTR text = nullptr) {
+    return ::ModifyMenuA(m_hMenu, position, flags, id, text);
+  }
+  BOOL RemoveMenu(UINT position, UINT flags) { return ::RemoveMenu(m_hMenu, position, flags); }
+  BOOL DeleteMenu(UINT position, UINT flags) { return ::DeleteMenu(m_hMenu, position, flags); }
+  UINT EnableMenuItem(UINT item, UINT enable) { return static_cast<UINT>(::EnableMenuItem(m_hMenu, item, enable)); }
+  UINT CheckMenuItem(UINT item, UINT check) { return static_cast<UINT>(::CheckMenuItem(m_hMenu, item, check)); }
+  BOOL CheckMenuRadioItem(UINT first, UINT last, UINT item, UINT flags) {
+    return ::CheckMenuRadioItem(m_hMenu, first, last, item, flags);
+  }
+  BOOL GetMenuItemInfo(UINT item, LPMENUITEMINFOA info, BOOL byPosition = FALSE) {
+    return ::GetMenuItemInfoA(m_hMenu, item, byPosition, info);
+  }
+  BOOL SetMenuItemInfo(UINT item, LPCMENUITEMINFOA info, BOOL byPosition = FALSE) {
+    return ::SetMenuItemInfoA(m_hMenu, item, byPosition, info);
+  }
+  BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect = nullptr);
+
+  HMENU m_hMenu = nullptr;
+};
+
+// The user-interface state of one command: a control of a dialog, an item of a bar, or an item
+// of a menu (m_pMenu and the item's position m_nIndex; m_pSubMenu when the item opens a pop-up,
+// whose state the first command of that pop-up decides).
 class PEL_EXPORT CCmdUI {
  public:
   virtual ~CCmdUI() = default;
   virtual void Enable(BOOL on = TRUE);
   virtual void SetCheck(int check = 1);
-  virtual void SetRadio(BOOL on = TRUE) { SetCheck(on ? 1 : 0); }
+  virtual void SetRadio(BOOL on = TRUE);
   virtual void SetText(LPCSTR text);
   // Runs the target's update handler; without one, disables the item when the target has no
   // command handler either and `disableIfNoHandler` is set. TRUE when a handler ran.
@@ -268,6 +328,10 @@ class PEL_EXPORT CCmdUI {
   UINT m_nID = 0;
   UINT m_nIndex = 0;
   CWnd* m_pOther = nullptr;
+  CMenu* m_pMenu = nullptr;
+  CMenu* m_pSubMenu = nullptr;
+  CMenu* m_pParentMenu = nullptr;
+  UINT m_nIndexMax = 0;
   BOOL m_bEnableChanged = FALSE;
   BOOL m_bContinueRouting = FALSE;
 };
@@ -283,6 +347,9 @@ class PEL_EXPORT CWnd : public CCmdTarget {
 
   // The object of a handle: its own (FromHandlePermanent, null when none) or a temporary one.
   static CWnd* FromHandle(HWND hwnd);
+  CMenu* GetMenu() const { return CMenu::FromHandle(::GetMenu(m_hWnd)); }
+  BOOL SetMenu(CMenu* menu) { return ::SetMenu(m_hWnd, menu ? menu->m_hMenu : nullptr); }
+  void DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
   static CWnd* FromHandlePermanent(HWND hwnd);
   // Frees temporary wrappers whose windows are gone (the application's idle time does it).
   static void DeleteTempMap();
@@ -444,6 +511,9 @@ class PEL_EXPORT CWnd : public CCmdTarget {
   afx_msg BOOL OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
   afx_msg BOOL OnCopyData(CWnd*, COPYDATASTRUCT*) { return static_cast<BOOL>(Default()); }
   afx_msg void OnContextMenu(CWnd*, CPoint) { Default(); }
+  afx_msg void OnInitMenu(CMenu*) { Default(); }
+  afx_msg void OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
+  afx_msg void OnMenuSelect(UINT, UINT, HMENU) { Default(); }
   afx_msg BOOL OnQueryEndSession() { return static_cast<BOOL>(Default()); }
   afx_msg void OnEndSession(BOOL) { Default(); }
 
@@ -1318,6 +1388,8 @@ class PEL_EXPORT CFrameWnd : public CWnd {
   UINT m_nIDHelp = 0;
   CView* m_pViewActive = nullptr;
   HACCEL m_hAccelTable = nullptr;
+  // Menu items whose command has no handler on the route are greyed as their pop-up opens.
+  BOOL m_bAutoMenuEnable = TRUE;
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -1325,6 +1397,8 @@ class PEL_EXPORT CFrameWnd : public CWnd {
   afx_msg void OnClose();
   afx_msg void OnDestroy();
   afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
+  // Asks the command route for the state of each item of the pop-up about to open.
+  afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
   DECLARE_MESSAGE_MAP()
 
  private:
