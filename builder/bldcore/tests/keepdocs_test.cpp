@@ -675,3 +675,73 @@ TEST_F(KeptUpdates, AnUpdateByTimeTakesOnlyWhatChangedSinceTheLastRun) {
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
   EXPECT_NE(bodyOf(box).find(Convert("CP932", "UTF-8", U8(kSecond[1].word))), std::string::npos) << url;
 }
+
+// A box updated every day with the same documents changed must not grow without end: the
+// numbers and records the old versions leave behind take the new ones.
+TEST_F(KeptUpdates, RepeatedUpdatesOfTheSameDocumentsLevelOff) {
+  constexpr int kDocuments = 40, kRounds = 8;
+  // Two versions of each changed document, alternating; every fifth document changes.
+  auto textOf = [](int number, int version) {
+    std::string text = U8(u8"記録") + std::to_string(number) + "\n";
+    const char8_t* lines[] = {u8"今日は晴れて風が気持ちよい日でした。", u8"駅の近くで新しい店を見つけました。",
+                              u8"夕方から雨が降り始めました。", u8"週末は家族で公園へ出かけます。"};
+    for (int line = 0; line < 6; ++line) text += U8(lines[(number + line + version) % 4]) + "\n";
+    return Convert("CP932", "UTF-8", text + U8(u8"版") + std::to_string(version) + "\n");
+  };
+  auto write = [&](int number, int version) {
+    const std::string path = docs_ + "/d" + std::to_string(number) + ".txt";
+    pel::testing::WriteFile(path, textOf(number, version));
+    const time_t when = 1700000000 + version * 3600;
+    timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  for (int i = 0; i < kDocuments; ++i) write(i, 0);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string box = box_ / "box";
+  auto files = [&] {
+    std::map<std::string, long long> sizes;
+    if (DIR* d = opendir(box.c_str())) {
+      while (dirent* e = readdir(d)) {
+        struct stat st {};
+        if (e->d_name[0] != '.' && stat((box + "/" + e->d_name).c_str(), &st) == 0) sizes[e->d_name] = st.st_size;
+      }
+      closedir(d);
+    }
+    return sizes;
+  };
+  auto total = [](const std::map<std::string, long long>& sizes) {
+    long long bytes = 0;
+    for (const auto& [name, size] : sizes) bytes += size;
+    return bytes;
+  };
+  std::vector<std::map<std::string, long long>> after;
+  for (int round = 1; round <= kRounds; ++round) {
+    for (int i = 0; i < kDocuments; i += 5) write(i, round);
+    bldtest::BuilderRun run = box_.Run({"/b", "/c", "/s", "update", "list"});
+    ASSERT_EQ(run.status, 100) << run.err;
+    after.push_back(files());
+  }
+  std::string table;
+  for (size_t r = 0; r < after.size(); ++r) {
+    table += "after update " + std::to_string(r + 1) + ":";
+    for (const auto& [name, size] : after[r]) table += " " + name + "=" + std::to_string(size);
+    table += "\n";
+  }
+  // The summaries and the document records keep the size the first update gave them, the field
+  // values soon stop growing.
+  for (const char* file : {"source.sbd", "source.dbi"})
+    for (size_t r = 1; r < after.size(); ++r) EXPECT_EQ(after[r].at(file), after[0].at(file)) << file << "\n" << table;
+  for (size_t r = 3; r < after.size(); ++r) EXPECT_EQ(after[r].at("source.fvi"), after[2].at("source.fvi")) << table;
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "fresh.lst"}).status, 100);
+  const bldtest::BoxPicture updated = bldtest::PictureOf(box), expected = bldtest::PictureOf(box_ / "fresh");
+  EXPECT_EQ(updated.count, kDocuments);
+  EXPECT_EQ(updated.count, expected.count);
+  EXPECT_EQ(updated.statisticsCount, expected.statisticsCount);
+  EXPECT_EQ(updated.bodies, expected.bodies);
+  EXPECT_EQ(updated.frequency, expected.frequency);
+  EXPECT_EQ(updated.postings, expected.postings);
+  // Every document answers once: no old version left behind.
+  pel::testing::ProgramRun r = Query(box, U8(u8"記録"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("hits: " + std::to_string(kDocuments) + "\n"), std::string::npos) << r.out;
+}

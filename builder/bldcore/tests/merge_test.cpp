@@ -206,6 +206,39 @@ TEST_F(Merge, WithFillHolesADuplicatesReplacementTakesItsPlace) {
   EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "four"), (std::vector<std::string>{"delta"}));
 }
 
+// Replacements of documents that lie apart, and a new one, in one merge: each replacement takes
+// the numbers its old version left, the new one goes behind; words, field values and the next
+// merge find them all.
+TEST_F(Merge, ReplacementsThatLieApartEachTakeTheirOldPlace) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\n");
+  fs::create_directories(f_ / "DB");
+  WriteFile(f_ / "DB/source", bldtest::SourceText({kMain[0], kMain[1], kMore[0], kMore[1]}));
+  ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
+  WriteFile(f_ / "DB/source01", bldtest::SourceText({{kMain[0][0], "alpha2", "alpha words renewed"},
+                                                     {kMore[0][0], "gamma2", "gamma words renewed"},
+                                                     {"file:///docs/e.txt", "epsilon", "epsilon words"}}));
+  auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "title"),
+            (std::vector<std::string>{"alpha2", "beta", "gamma2", "delta", "epsilon"}));
+  struct Case {
+    const char* query;
+    std::vector<std::string> titles;
+  } cases[] = {{"renewed", {"alpha2", "gamma2"}}, {"two", {"beta"}}, {"four", {"delta"}}, {"epsilon", {"epsilon"}},
+               {"one", {}},                       {"three", {}}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Sorted(bldtest::QueryTitles(f_ / "DB", c.query)), c.titles) << c.query;
+  // The field values moved with their documents.
+  EXPECT_EQ(bldtest::ConstraintTitles(f_ / "DB", "=(\"5\"_size, \"2\"19)"), (std::vector<std::string>{"alpha2", "gamma2"}));
+  EXPECT_EQ(bldtest::ConstraintTitles(f_ / "DB", "=(\"5\"_size, \"2\"13)"), (std::vector<std::string>{"beta", "epsilon"}));
+  WriteFile(f_ / "DB/source02", bldtest::SourceText({{kMain[1][0], "beta2", "beta words renewed"}}));
+  ASSERT_EQ(f_.Run({"/s", "mergeonly", "DB/source02"}).status, 100);
+  EXPECT_EQ(Sorted(bldtest::QueryTitles(f_ / "DB", "renewed")), (std::vector<std::string>{"alpha2", "beta2", "gamma2"}));
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "title"),
+            (std::vector<std::string>{"alpha2", "beta2", "gamma2", "delta", "epsilon"}));
+}
+
 // A size file of this edition with a zero total.
 void WriteSizeFile(const std::string& path) {
   SYSTEMTIME date{};
