@@ -515,7 +515,8 @@ TEST_F(KeptUpdates, UpdatesAndRebuildsSucceedWhileAnotherProcessSearchesTheBox) 
 }
 
 // The bundled samples built by LWDBBLDJ and searched through the server: each query ranks its
-// document first, scores best first.
+// document first, scores best first, each score the one that the weighting formula gives from
+// the box's stored frequencies.
 TEST_F(KeptUpdates, TheSampleBoxRanksTheDocumentOfEachQueryFirst) {
   DIR* samples = opendir(PEL_SAMPLES_DIR);
   ASSERT_NE(samples, nullptr);
@@ -528,25 +529,49 @@ TEST_F(KeptUpdates, TheSampleBoxRanksTheDocumentOfEachQueryFirst) {
   struct Case {
     const char8_t* query;
     const char* file;
+    bool several;  // the query reaches more documents than its own
   } cases[] = {
-      {u8"晴れの日の天気", "tenki.txt"},  {u8"梅雨に使う傘", "ame.txt"},       {u8"公園でお花見", "sakura.txt"},
-      {u8"台風への備え", "taifu.txt"},    {u8"大雪の朝の雪かき", "yuki.txt"},  {u8"カレーの作り方", "ryori.txt"},
-      {u8"通勤電車の混雑", "densha.txt"},   {u8"ファイルの整理", "computer.txt"},
+      {u8"晴れの日の天気", "tenki.txt", true},    {u8"梅雨に使う傘", "ame.txt", false},
+      {u8"公園でお花見", "sakura.txt", false},    {u8"台風への備え", "taifu.txt", false},
+      {u8"大雪の朝の雪かき", "yuki.txt", true},   {u8"カレーの作り方", "ryori.txt", false},
+      {u8"通勤電車の混雑", "densha.txt", false}, {u8"ファイルの整理", "computer.txt", false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.query));
     pel::testing::ProgramRun r = Query(box_ / "box", U8(c.query));
-    ASSERT_EQ(r.code, 0) << U8(c.query) << "\n" << r.err;
-    const size_t first = r.out.find("\n1\t");
-    ASSERT_NE(first, std::string::npos) << U8(c.query) << "\n" << r.out;
-    const std::string line = r.out.substr(first + 1, r.out.find('\n', first + 1) - first - 1);
-    EXPECT_NE(line.find("/" + std::string(c.file)), std::string::npos) << U8(c.query) << "\n" << r.out;
+    ASSERT_EQ(r.code, 0) << r.err;
+    // rank, score, title, path
+    std::vector<std::vector<std::string>> lines;
+    for (size_t p = r.out.find('\n'); p != std::string::npos && p + 1 < r.out.size(); p = r.out.find('\n', p + 1)) {
+      if (r.out[p + 1] < '1' || r.out[p + 1] > '9') continue;
+      std::vector<std::string> columns;
+      const std::string line = r.out.substr(p + 1, r.out.find('\n', p + 1) - p - 1);
+      for (size_t at = 0, tab; at <= line.size(); at = tab + 1) {
+        tab = line.find('\t', at);
+        if (tab == std::string::npos) tab = line.size();
+        columns.push_back(line.substr(at, tab - at));
+      }
+      if (columns.size() == 4) lines.push_back(columns);
+    }
+    ASSERT_FALSE(lines.empty()) << r.out;
+    EXPECT_NE(lines[0][3].find("/" + std::string(c.file)), std::string::npos) << r.out;
     double last = 1e300;
-    for (size_t p = r.out.find("\n"); p != std::string::npos; p = r.out.find('\n', p + 1)) {
-      if (p + 1 >= r.out.size() || r.out[p + 1] < '1' || r.out[p + 1] > '9') continue;
-      const size_t tab = r.out.find('\t', p + 1);
-      const double score = std::strtod(r.out.c_str() + tab + 1, nullptr);
+    for (const auto& line : lines) {
+      const double score = std::strtod(line[1].c_str(), nullptr);
       EXPECT_LE(score, last) << r.out;
       last = score;
+    }
+    const std::vector<std::pair<std::string, double>> expected = bldtest::FormulaScores(box_ / "box", Convert("CP932", "UTF-8", U8(c.query)));
+    ASSERT_EQ(expected.size(), lines.size()) << r.out;
+    ASSERT_FALSE(expected.empty()) << r.out;
+    EXPECT_EQ(Convert("UTF-8", "CP932", expected[0].first), lines[0][2]) << r.out;
+    // The server prints four decimals.
+    for (size_t i = 0; i < std::min(lines.size(), expected.size()); ++i)
+      EXPECT_NEAR(std::strtod(lines[i][1].c_str(), nullptr), expected[i].second, 5.1e-5)
+          << i << " " << Convert("UTF-8", "CP932", expected[i].first) << "\n" << r.out;
+    if (c.several) {
+      ASSERT_GE(expected.size(), 2u) << r.out;
+      EXPECT_GT(expected[0].second, expected[1].second) << r.out;
     }
   }
 }
