@@ -748,15 +748,19 @@ TEST_F(KeptUpdates, RepeatedUpdatesOfTheSameDocumentsLevelOff) {
   }
   std::string table;
   for (size_t r = 0; r < after.size(); ++r) {
-    table += "after update " + std::to_string(r + 1) + ":";
+    table += "after update " + std::to_string(r + 1) + ": " + std::to_string(total(after[r])) + " bytes,";
     for (const auto& [name, size] : after[r]) table += " " + name + "=" + std::to_string(size);
     table += "\n";
   }
-  // The summaries and the document records keep the size the first update gave them, the field
-  // values soon stop growing.
+  // The summaries and the document records keep the size the first update gave them, and the
+  // sources of replaced documents go: only the last update's stays.
   for (const char* file : {"source.sbd", "source.dbi"})
     for (size_t r = 1; r < after.size(); ++r) EXPECT_EQ(after[r].at(file), after[0].at(file)) << file << "\n" << table;
-  for (size_t r = 3; r < after.size(); ++r) EXPECT_EQ(after[r].at("source.fvi"), after[2].at("source.fvi")) << table;
+  EXPECT_EQ(std::count_if(after.back().begin(), after.back().end(),
+                          [](const auto& file) { return file.first[0] == 's' && file.first.find('.') == std::string::npos &&
+                                                        file.first != "source"; }),
+            1)
+      << table;
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "fresh.lst"}).status, 100);
   const bldtest::BoxPicture updated = bldtest::PictureOf(box), expected = bldtest::PictureOf(box_ / "fresh");
   EXPECT_EQ(updated.count, kDocuments);

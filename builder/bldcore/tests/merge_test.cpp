@@ -237,6 +237,21 @@ TEST_F(Merge, ReplacementsThatLieApartEachTakeTheirOldPlace) {
   EXPECT_EQ(Sorted(bldtest::QueryTitles(f_ / "DB", "renewed")), (std::vector<std::string>{"alpha2", "beta2", "gamma2"}));
   EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "title"),
             (std::vector<std::string>{"alpha2", "beta2", "gamma2", "delta", "epsilon"}));
+  // A source keeps its file while one of its documents lives; once every one is replaced it goes.
+  EXPECT_TRUE(fs::exists(f_ / "DB/source01"));
+  WriteFile(f_ / "DB/source03", bldtest::SourceText({{kMain[0][0], "alpha3", "alpha third"},
+                                                     {kMore[0][0], "gamma3", "gamma third"},
+                                                     {"file:///docs/e.txt", "epsilon3", "epsilon third"}}));
+  ASSERT_EQ(f_.Run({"/s", "mergeonly", "DB/source03"}).status, 100);
+  EXPECT_FALSE(fs::exists(f_ / "DB/source01"));
+  EXPECT_TRUE(fs::exists(f_ / "DB/source02"));
+  EXPECT_TRUE(fs::exists(f_ / "DB/source"));
+  const std::map<std::string, std::string> live = bldtest::LiveDocuments(f_ / "DB");
+  ASSERT_EQ(live.size(), 5u);
+  EXPECT_NE(live.at(kMain[1][0]).find("beta words renewed"), std::string::npos);
+  EXPECT_NE(live.at(kMore[1][0]).find("delta text four"), std::string::npos);
+  EXPECT_NE(live.at("file:///docs/e.txt").find("epsilon third"), std::string::npos);
+  EXPECT_EQ(Sorted(bldtest::QueryTitles(f_ / "DB", "third")), (std::vector<std::string>{"alpha3", "epsilon3", "gamma3"}));
 }
 
 // A size file of this edition with a zero total.
