@@ -254,6 +254,19 @@ TEST_F(Merge, ReplacementsThatLieApartEachTakeTheirOldPlace) {
   EXPECT_EQ(Sorted(bldtest::QueryTitles(f_ / "DB", "third")), (std::vector<std::string>{"alpha3", "epsilon3", "gamma3"}));
 }
 
+// The settings can still keep a merge from filling holes: the replacements then go behind.
+TEST_F(Merge, SettingsThatSayNotToFillHolesAppendTheReplacements) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\nFillDocSubdocHoles FALSE\n");
+  fs::create_directories(f_ / "DB");
+  WriteFile(f_ / "DB/source", bldtest::SourceText({kMain[0], kMain[1], kMore[0]}));
+  ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
+  WriteFile(f_ / "DB/source01", bldtest::SourceText({{kMain[0][0], "alpha2", "alpha words renewed"}}));
+  ASSERT_EQ(f_.Run({"/s", "mergeonly", "DB/source01"}).status, 100);
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "title"), (std::vector<std::string>{"beta", "gamma", "alpha2"}));
+  EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "renewed"), (std::vector<std::string>{"alpha2"}));
+}
+
 // A size file of this edition with a zero total.
 void WriteSizeFile(const std::string& path) {
   SYSTEMTIME date{};
