@@ -191,6 +191,7 @@ int main(int, char** argv) {
     for (int i = 0; i < kDocuments; i += 10) WriteDocument(documents, i, round % 2 + 1);
     if (Run(bin, "update", work, again, documents) < 0) return 1;
     std::printf("after update %2d: %lld bytes\n", round, FolderBytes(again));
+    if (round == 1 || round == 10) Shell("cd '" + again + "' && ls -l | awk 'NR > 1 { printf \"  %s %s\\n\", $9, $5 }'");
   }
   Shell("rm -rf '" + work + "'");
   return 0;

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 
+#include "corpus/dbinfo.h"
 #include "lwdbbld/changelist.h"
 #include "ovkit/lrucache.h"
 #include "ovpol/corpusft.h"
@@ -30,6 +32,7 @@
 #include "lwdbbld/sourcegen.h"
 #include "lwdbbld/sourcelist.h"
 #include "lwdbbld/text.h"
+#include "win32/codepage.h"
 #include "win32/path.h"
 #include "win32/windows.h"
 
@@ -158,6 +161,69 @@ int DeleteGeneratedSources(const std::string& folder) {
   for (const std::string& name : GeneratedSources(folder))
     if (!DeleteFileA((folder + "/" + name).c_str())) return 1;
   return 0;
+}
+
+// After a merge of `merged`: the generated sources the database took in earlier (its file table
+// registers them; those still waiting for their merge it does not) whose documents have all
+// been replaced or deleted since. No live document reads its text from them any more, and a box
+// updated day after day would otherwise keep every one. A database that cannot be read, or a
+// live document whose file is unknown, leaves every source where it is.
+void RemoveReplacedSources(const std::string& folder, const std::string& merged) {
+  auto linux = pel::win32::ToLinuxPath(folder);
+  if (!linux) return;
+  std::vector<std::string> candidates;
+  for (const std::string& name : GeneratedSources(folder))
+    if (strcasecmp(name.c_str(), "source") != 0 && strcasecmp(name.c_str(), merged.c_str()) != 0)
+      candidates.push_back(name);
+  if (candidates.empty()) return;
+  auto upper = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+  };
+  // The file name after the last separator; a trail byte 0x5C of a double-byte character is none.
+  auto baseName = [](const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p; ++p) {
+      if (pel::cp932::IsLeadByte(static_cast<unsigned char>(*p)) && p[1]) {
+        ++p;
+        continue;
+      }
+      if (*p == '/' || *p == '\\') base = p + 1;
+    }
+    return std::string(base);
+  };
+  std::set<std::string> used;
+  try {
+    orvane::LRUCache lru(64, orvane::PolicyOptions::CachingPageSize + static_cast<int32_t>(sizeof(orvane::CacheEntry)));
+    std::unique_ptr<orvane::CorpusFileTable> table(
+        orvane::CorpusFileTable::Open(linux->c_str(), &lru, "source", 0, nullptr));
+    if (!table) return;
+    std::erase_if(candidates, [&](const std::string& name) {
+      return !table->LookupFileName(name.c_str()) && !table->LookupFileName((*linux + "/" + name).c_str());
+    });
+    std::unique_ptr<orvane::DBInfoFile> records = orvane::DBInfoFile::Open((*linux + "/source.dbi").c_str(), 0);
+    if (!records) return;
+    orvane::DBInfo& info = records->Info();
+    for (int32_t d = 0; d < info.NextIndex(); ++d) {
+      orvane::DocumentRecord record;
+      if (!info.GetDocumentInfo(d, &record)) continue;
+      const char* name = record.regionTag >= 0 ? table->FileNameOf(record.regionTag) : nullptr;
+      if (!name) return;
+      used.insert(upper(baseName(name)));
+    }
+  } catch (const orvane::Exception&) {
+    return;
+  }
+  for (const std::string& name : candidates)
+    if (!used.count(upper(name))) DeleteFileA((folder + "/" + name).c_str());
+}
+
+// A merge of one source, then the sources it left without documents go.
+int MergeAndTidy(const std::string& folder, const std::string& name) {
+  const int result = MergeDatabaseBuild(folder, name);
+  if (result == 0) RemoveReplacedSources(folder, name);
+  return result;
 }
 
 // Line 1 of a list without its line feed and one trailing separator; false when missing.
@@ -409,7 +475,7 @@ int BuildFromSources(const std::string& folder, const std::vector<std::string>& 
       result = -2;
       break;
     }
-    result = i == 0 ? BuildDatabaseFromSource(folder, names[i]) : MergeDatabaseBuild(folder, names[i]);
+    result = i == 0 ? BuildDatabaseFromSource(folder, names[i]) : MergeAndTidy(folder, names[i]);
   }
   if (result >= 0 && Run().Stopped()) result = -2;
   ReleaseEngine();
@@ -423,7 +489,7 @@ int MergeFromSources(const std::string& folder, const std::vector<std::string>& 
       result = -2;
       break;
     }
-    result = MergeDatabaseBuild(folder, name);
+    result = MergeAndTidy(folder, name);
     if (result < 0) break;
   }
   if (result >= 0 && Run().Stopped()) result = -2;
@@ -743,12 +809,12 @@ int BuildOnlyCommand(const std::string& folder) {
 int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   Staging staging;
   const StagingState state = FindStaging(folder, name, &staging);
-  if (state == kStagedHere) return FinishStagedStep(folder, staging, name, MergeDatabaseBuild(staging.path, name));
+  if (state == kStagedHere) return FinishStagedStep(folder, staging, name, MergeAndTidy(staging.path, name));
   const bool update = state == kStagedWithout && !IsRegular(staging.path + "/source") &&
                       IsRegular(staging.path + "/source.tim") && name.size() >= 15;
   if (!update) {
     staging.Keep();
-    return MergeDatabaseBuild(folder, name);
+    return MergeAndTidy(folder, name);
   }
   // An in-place update: its sources wait in the folder under new names, its time file in the
   // staging. Each merged source joins the folder's total; the last one brings the time file.
@@ -756,7 +822,7 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   std::vector<std::string> later;
   for (const std::string& other : GeneratedSources(folder))
     if (strncasecmp(other.c_str(), name.c_str(), 15) == 0 && BuildsBefore(name, other)) later.push_back(other);
-  int result = Run().Stopped() ? -2 : MergeDatabaseBuild(folder, name);
+  int result = Run().Stopped() ? -2 : MergeAndTidy(folder, name);
   if (result >= 0 && Run().Stopped()) result = -2;
   if (result >= 0) {
     auto linux = pel::win32::ToLinuxPath(folder + "/" + name);

@@ -123,6 +123,16 @@ RegisteredResources ReadRegisteredResources(const std::string& table) {
   return r;
 }
 
+// A merge takes the document and subdocument numbers that deletions freed unless the settings
+// say otherwise: a box that is updated day after day would otherwise only grow.
+int FillHoles() {
+  Symbol value;
+  if (Environment::GetRawValue(CFSymbol("FillDocSubdocHoles"), &value)) return 1;
+  const VarData* record = Environment::FindVarDataMaybe(CFSymbol("FillDocSubdocHoles"));
+  if (!record || record->source == kSourceFlagDefault || record->source == kSourceDeclaration) return 1;
+  return dbenv::FillDocSubdocHoles;
+}
+
 // Runs one merge of (mergeDir, mergeRoot) into (outputDir, "source"); 1 merged, else after the
 // report (operation and failure texts given).
 int RunMerge(const std::string& outputDir, const std::string& mergeDir, const std::string& mergeRoot,
@@ -137,7 +147,7 @@ int RunMerge(const std::string& outputDir, const std::string& mergeDir, const st
     // The program policy lives for the time of the merge only.
     LocalOVPOL programPolicy(EnginePolicy(), 1);
     std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(EnginePolicy()));
-    MergeTransaction merge(32, &programPolicy, dbenv::FillDocSubdocHoles, locks.get(), gMergeOutputDir.c_str(),
+    MergeTransaction merge(32, &programPolicy, FillHoles(), locks.get(), gMergeOutputDir.c_str(),
                            gMergeOutputRoot.c_str(), gMergeDir.c_str(), gMergeRoot.c_str(), MergeCacheSizeSetting(),
                            OrNull(IdentityFieldSetting()), dbenv::TermRunSize, OrvanePolicy::DataPath());
     result = merge.PerformTransaction(1);

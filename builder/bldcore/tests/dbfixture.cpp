@@ -7,7 +7,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "corpus/dbinfo.h"
@@ -209,6 +212,51 @@ std::vector<std::string> QueryTitles(const std::string& folder, const std::strin
       if (list->HitDocument(i) >= 0) titles.push_back(TitleOf(corpus, list->HitDocument(i)));
   });
   return titles;
+}
+
+std::vector<std::pair<std::string, double>> FormulaScores(const std::string& folder, const std::string& query) {
+  std::vector<std::pair<std::string, double>> out;
+  WithSearchedDatabase(folder, [&](orvane::DatabaseCorpus* corpus) {
+    StoreQueryDatabase database(corpus);
+    orvane::ParseSettings parse{};
+    orvane::GetParseSettings(&parse);
+    orvane::QueryWeights weights(parse, query.c_str(), &database, 0, nullptr, nullptr);
+    orvane::IDFStatistics* statistics = database.Statistics();
+    const double documents = weights.DatabaseSize();
+    if (!statistics || documents <= 0) return;
+    std::map<uint32_t, double> subdocuments;
+    for (const orvane::QueryWeightsEntry* e : weights.Entries()) {
+      if (e->cachedFrequency <= 0) continue;
+      const double idf = std::log(documents / e->cachedFrequency) + 1.0;
+      const int32_t most = weights.MaximumFrequency(e->group);
+      const double wq = (0.5 + 0.5 * e->count / (most > 0 ? most : 1)) * e->weight * idf;
+      if (wq == 0.0) continue;
+      std::unique_ptr<orvane::ElementIterator> postings(statistics->RecordPostings(e->statistics));
+      char* at = nullptr;
+      while (postings && postings->Next(&at)) {
+        uint32_t posting;
+        std::memcpy(&posting, at, 4);
+        const double d = 0.5 + 0.5 * static_cast<double>((posting >> 28) + 1) / 16.0;
+        subdocuments[posting & 0x0FFFFFFFu] += d * wq * idf;
+      }
+    }
+    const double elements = statistics->ElementCountAsReal();
+    const double total = statistics->Documents() ? static_cast<double>(statistics->Documents()->DocumentTotal())
+                                                 : static_cast<double>(statistics->DocumentCount());
+    const double lambda = elements > 0 && total > 0 ? elements / total : 0.0;
+    std::map<int32_t, double> best;
+    for (auto [subdocument, score] : subdocuments) {
+      int32_t document = -1;
+      uint32_t terms = 0;
+      if (!database.Subdocuments()->SubdocumentRecord(subdocument, &document, &terms) || document < 0) continue;
+      if (lambda > 0 && terms < lambda) score *= terms / lambda;
+      auto [it, fresh] = best.emplace(document, score);
+      if (!fresh) it->second = std::max(it->second, score);
+    }
+    for (auto [document, score] : best) out.emplace_back(TitleOf(corpus, document), score);
+  });
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  return out;
 }
 
 void WithOpenBox(const std::string& folder,

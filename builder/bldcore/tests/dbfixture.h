@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pel/testing.h"
@@ -39,6 +40,14 @@ std::vector<std::string> DatabaseFieldTexts(const std::string& folder, const cha
 // The titles of the documents a ranked query of the text finds in the database, best first,
 // the database opened with its own lexicons and morpher as a search opens it.
 std::vector<std::string> QueryTitles(const std::string& folder, const std::string& query);
+// The documents a ranked query of the text reaches, best first, with the score that the
+// weighting formula gives each from the database's stored quantities: per query term
+// wq = (0.5 + 0.5 f / fmax) x coefficient x idf and idf = ln(N / df) + 1; per posting
+// d = 0.5 + 0.5 (c + 1) / 16 for its frequency code c; a subdocument sums d x wq x idf over the
+// terms, damped by n / lambda when its term count n is below lambda = elements / documents;
+// a document scores as its best subdocument. The query is parsed with the engine's parse
+// settings, as the search server parses it.
+std::vector<std::pair<std::string, double>> FormulaScores(const std::string& folder, const std::string& query);
 // The titles of the documents a constraint text selects, in document order, the database
 // opened as for QueryTitles.
 std::vector<std::string> ConstraintTitles(const std::string& folder, const std::string& constraint);

@@ -515,7 +515,8 @@ TEST_F(KeptUpdates, UpdatesAndRebuildsSucceedWhileAnotherProcessSearchesTheBox) 
 }
 
 // The bundled samples built by LWDBBLDJ and searched through the server: each query ranks its
-// document first, scores best first.
+// document first, scores best first, each score the one that the weighting formula gives from
+// the box's stored frequencies.
 TEST_F(KeptUpdates, TheSampleBoxRanksTheDocumentOfEachQueryFirst) {
   DIR* samples = opendir(PEL_SAMPLES_DIR);
   ASSERT_NE(samples, nullptr);
@@ -528,25 +529,49 @@ TEST_F(KeptUpdates, TheSampleBoxRanksTheDocumentOfEachQueryFirst) {
   struct Case {
     const char8_t* query;
     const char* file;
+    bool several;  // the query reaches more documents than its own
   } cases[] = {
-      {u8"晴れの日の天気", "tenki.txt"},  {u8"梅雨に使う傘", "ame.txt"},       {u8"公園でお花見", "sakura.txt"},
-      {u8"台風への備え", "taifu.txt"},    {u8"大雪の朝の雪かき", "yuki.txt"},  {u8"カレーの作り方", "ryori.txt"},
-      {u8"通勤電車の混雑", "densha.txt"},   {u8"ファイルの整理", "computer.txt"},
+      {u8"晴れの日の天気", "tenki.txt", true},    {u8"梅雨に使う傘", "ame.txt", false},
+      {u8"公園でお花見", "sakura.txt", false},    {u8"台風への備え", "taifu.txt", false},
+      {u8"大雪の朝の雪かき", "yuki.txt", true},   {u8"カレーの作り方", "ryori.txt", false},
+      {u8"通勤電車の混雑", "densha.txt", false}, {u8"ファイルの整理", "computer.txt", false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.query));
     pel::testing::ProgramRun r = Query(box_ / "box", U8(c.query));
-    ASSERT_EQ(r.code, 0) << U8(c.query) << "\n" << r.err;
-    const size_t first = r.out.find("\n1\t");
-    ASSERT_NE(first, std::string::npos) << U8(c.query) << "\n" << r.out;
-    const std::string line = r.out.substr(first + 1, r.out.find('\n', first + 1) - first - 1);
-    EXPECT_NE(line.find("/" + std::string(c.file)), std::string::npos) << U8(c.query) << "\n" << r.out;
+    ASSERT_EQ(r.code, 0) << r.err;
+    // rank, score, title, path
+    std::vector<std::vector<std::string>> lines;
+    for (size_t p = r.out.find('\n'); p != std::string::npos && p + 1 < r.out.size(); p = r.out.find('\n', p + 1)) {
+      if (r.out[p + 1] < '1' || r.out[p + 1] > '9') continue;
+      std::vector<std::string> columns;
+      const std::string line = r.out.substr(p + 1, r.out.find('\n', p + 1) - p - 1);
+      for (size_t at = 0, tab; at <= line.size(); at = tab + 1) {
+        tab = line.find('\t', at);
+        if (tab == std::string::npos) tab = line.size();
+        columns.push_back(line.substr(at, tab - at));
+      }
+      if (columns.size() == 4) lines.push_back(columns);
+    }
+    ASSERT_FALSE(lines.empty()) << r.out;
+    EXPECT_NE(lines[0][3].find("/" + std::string(c.file)), std::string::npos) << r.out;
     double last = 1e300;
-    for (size_t p = r.out.find("\n"); p != std::string::npos; p = r.out.find('\n', p + 1)) {
-      if (p + 1 >= r.out.size() || r.out[p + 1] < '1' || r.out[p + 1] > '9') continue;
-      const size_t tab = r.out.find('\t', p + 1);
-      const double score = std::strtod(r.out.c_str() + tab + 1, nullptr);
+    for (const auto& line : lines) {
+      const double score = std::strtod(line[1].c_str(), nullptr);
       EXPECT_LE(score, last) << r.out;
       last = score;
+    }
+    const std::vector<std::pair<std::string, double>> expected = bldtest::FormulaScores(box_ / "box", Convert("CP932", "UTF-8", U8(c.query)));
+    ASSERT_EQ(expected.size(), lines.size()) << r.out;
+    ASSERT_FALSE(expected.empty()) << r.out;
+    EXPECT_EQ(Convert("UTF-8", "CP932", expected[0].first), lines[0][2]) << r.out;
+    // The server prints four decimals.
+    for (size_t i = 0; i < std::min(lines.size(), expected.size()); ++i)
+      EXPECT_NEAR(std::strtod(lines[i][1].c_str(), nullptr), expected[i].second, 5.1e-5)
+          << i << " " << Convert("UTF-8", "CP932", expected[i].first) << "\n" << r.out;
+    if (c.several) {
+      ASSERT_GE(expected.size(), 2u) << r.out;
+      EXPECT_GT(expected[0].second, expected[1].second) << r.out;
     }
   }
 }
@@ -674,4 +699,78 @@ TEST_F(KeptUpdates, AnUpdateByTimeTakesOnlyWhatChangedSinceTheLastRun) {
   EXPECT_NE(bodyOf(box).find(Convert("CP932", "UTF-8", U8(kFirst[1].word))), std::string::npos) << url;
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
   EXPECT_NE(bodyOf(box).find(Convert("CP932", "UTF-8", U8(kSecond[1].word))), std::string::npos) << url;
+}
+
+// A box updated every day with the same documents changed must not grow without end: the
+// numbers and records the old versions leave behind take the new ones.
+TEST_F(KeptUpdates, RepeatedUpdatesOfTheSameDocumentsLevelOff) {
+  constexpr int kDocuments = 40, kRounds = 8;
+  // Two versions of each changed document, alternating; every fifth document changes.
+  auto textOf = [](int number, int version) {
+    std::string text = U8(u8"記録") + std::to_string(number) + "\n";
+    const char8_t* lines[] = {u8"今日は晴れて風が気持ちよい日でした。", u8"駅の近くで新しい店を見つけました。",
+                              u8"夕方から雨が降り始めました。", u8"週末は家族で公園へ出かけます。"};
+    for (int line = 0; line < 6; ++line) text += U8(lines[(number + line + version) % 4]) + "\n";
+    return Convert("CP932", "UTF-8", text + U8(u8"版") + std::to_string(version) + "\n");
+  };
+  auto write = [&](int number, int version) {
+    const std::string path = docs_ + "/d" + std::to_string(number) + ".txt";
+    pel::testing::WriteFile(path, textOf(number, version));
+    const time_t when = 1700000000 + version * 3600;
+    timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  for (int i = 0; i < kDocuments; ++i) write(i, 0);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string box = box_ / "box";
+  auto files = [&] {
+    std::map<std::string, long long> sizes;
+    if (DIR* d = opendir(box.c_str())) {
+      while (dirent* e = readdir(d)) {
+        struct stat st {};
+        if (e->d_name[0] != '.' && stat((box + "/" + e->d_name).c_str(), &st) == 0) sizes[e->d_name] = st.st_size;
+      }
+      closedir(d);
+    }
+    return sizes;
+  };
+  auto total = [](const std::map<std::string, long long>& sizes) {
+    long long bytes = 0;
+    for (const auto& [name, size] : sizes) bytes += size;
+    return bytes;
+  };
+  std::vector<std::map<std::string, long long>> after;
+  for (int round = 1; round <= kRounds; ++round) {
+    for (int i = 0; i < kDocuments; i += 5) write(i, round);
+    bldtest::BuilderRun run = box_.Run({"/b", "/c", "/s", "update", "list"});
+    ASSERT_EQ(run.status, 100) << run.err;
+    after.push_back(files());
+  }
+  std::string table;
+  for (size_t r = 0; r < after.size(); ++r) {
+    table += "after update " + std::to_string(r + 1) + ": " + std::to_string(total(after[r])) + " bytes,";
+    for (const auto& [name, size] : after[r]) table += " " + name + "=" + std::to_string(size);
+    table += "\n";
+  }
+  // The summaries and the document records keep the size the first update gave them, and the
+  // sources of replaced documents go: only the last update's stays.
+  for (const char* file : {"source.sbd", "source.dbi"})
+    for (size_t r = 1; r < after.size(); ++r) EXPECT_EQ(after[r].at(file), after[0].at(file)) << file << "\n" << table;
+  EXPECT_EQ(std::count_if(after.back().begin(), after.back().end(),
+                          [](const auto& file) { return file.first[0] == 's' && file.first.find('.') == std::string::npos &&
+                                                        file.first != "source"; }),
+            1)
+      << table;
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "fresh.lst"}).status, 100);
+  const bldtest::BoxPicture updated = bldtest::PictureOf(box), expected = bldtest::PictureOf(box_ / "fresh");
+  EXPECT_EQ(updated.count, kDocuments);
+  EXPECT_EQ(updated.count, expected.count);
+  EXPECT_EQ(updated.statisticsCount, expected.statisticsCount);
+  EXPECT_EQ(updated.bodies, expected.bodies);
+  EXPECT_EQ(updated.frequency, expected.frequency);
+  EXPECT_EQ(updated.postings, expected.postings);
+  // Every document answers once: no old version left behind.
+  pel::testing::ProgramRun r = Query(box, U8(u8"記録"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("hits: " + std::to_string(kDocuments) + "\n"), std::string::npos) << r.out;
 }

@@ -206,6 +206,67 @@ TEST_F(Merge, WithFillHolesADuplicatesReplacementTakesItsPlace) {
   EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "four"), (std::vector<std::string>{"delta"}));
 }
 
+// Replacements of documents that lie apart, and a new one, in one merge: each replacement takes
+// the numbers its old version left, the new one goes behind; words, field values and the next
+// merge find them all.
+TEST_F(Merge, ReplacementsThatLieApartEachTakeTheirOldPlace) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\n");
+  fs::create_directories(f_ / "DB");
+  WriteFile(f_ / "DB/source", bldtest::SourceText({kMain[0], kMain[1], kMore[0], kMore[1]}));
+  ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
+  WriteFile(f_ / "DB/source01", bldtest::SourceText({{kMain[0][0], "alpha2", "alpha words renewed"},
+                                                     {kMore[0][0], "gamma2", "gamma words renewed"},
+                                                     {"file:///docs/e.txt", "epsilon", "epsilon words"}}));
+  auto run = f_.Run({"/s", "mergeonly", "DB/source01"});
+  ASSERT_EQ(run.status, 100) << run.err << Reports();
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "title"),
+            (std::vector<std::string>{"alpha2", "beta", "gamma2", "delta", "epsilon"}));
+  struct Case {
+    const char* query;
+    std::vector<std::string> titles;
+  } cases[] = {{"renewed", {"alpha2", "gamma2"}}, {"two", {"beta"}}, {"four", {"delta"}}, {"epsilon", {"epsilon"}},
+               {"one", {}},                       {"three", {}}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Sorted(bldtest::QueryTitles(f_ / "DB", c.query)), c.titles) << c.query;
+  // The field values moved with their documents.
+  EXPECT_EQ(bldtest::ConstraintTitles(f_ / "DB", "=(\"5\"_size, \"2\"19)"), (std::vector<std::string>{"alpha2", "gamma2"}));
+  EXPECT_EQ(bldtest::ConstraintTitles(f_ / "DB", "=(\"5\"_size, \"2\"13)"), (std::vector<std::string>{"beta", "epsilon"}));
+  WriteFile(f_ / "DB/source02", bldtest::SourceText({{kMain[1][0], "beta2", "beta words renewed"}}));
+  ASSERT_EQ(f_.Run({"/s", "mergeonly", "DB/source02"}).status, 100);
+  EXPECT_EQ(Sorted(bldtest::QueryTitles(f_ / "DB", "renewed")), (std::vector<std::string>{"alpha2", "beta2", "gamma2"}));
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "title"),
+            (std::vector<std::string>{"alpha2", "beta2", "gamma2", "delta", "epsilon"}));
+  // A source keeps its file while one of its documents lives; once every one is replaced it goes.
+  EXPECT_TRUE(fs::exists(f_ / "DB/source01"));
+  WriteFile(f_ / "DB/source03", bldtest::SourceText({{kMain[0][0], "alpha3", "alpha third"},
+                                                     {kMore[0][0], "gamma3", "gamma third"},
+                                                     {"file:///docs/e.txt", "epsilon3", "epsilon third"}}));
+  ASSERT_EQ(f_.Run({"/s", "mergeonly", "DB/source03"}).status, 100);
+  EXPECT_FALSE(fs::exists(f_ / "DB/source01"));
+  EXPECT_TRUE(fs::exists(f_ / "DB/source02"));
+  EXPECT_TRUE(fs::exists(f_ / "DB/source"));
+  const std::map<std::string, std::string> live = bldtest::LiveDocuments(f_ / "DB");
+  ASSERT_EQ(live.size(), 5u);
+  EXPECT_NE(live.at(kMain[1][0]).find("beta words renewed"), std::string::npos);
+  EXPECT_NE(live.at(kMore[1][0]).find("delta text four"), std::string::npos);
+  EXPECT_NE(live.at("file:///docs/e.txt").find("epsilon third"), std::string::npos);
+  EXPECT_EQ(Sorted(bldtest::QueryTitles(f_ / "DB", "third")), (std::vector<std::string>{"alpha3", "epsilon3", "gamma3"}));
+}
+
+// The settings can still keep a merge from filling holes: the replacements then go behind.
+TEST_F(Merge, SettingsThatSayNotToFillHolesAppendTheReplacements) {
+  REQUIRE_ENGINE_DATA();
+  WriteFile(f_.preferences(), ReadFile(f_.preferences()) + "IdentityField _url\nFillDocSubdocHoles FALSE\n");
+  fs::create_directories(f_ / "DB");
+  WriteFile(f_ / "DB/source", bldtest::SourceText({kMain[0], kMain[1], kMore[0]}));
+  ASSERT_EQ(f_.Run({"/s", "buildonly", "DB"}).status, 100);
+  WriteFile(f_ / "DB/source01", bldtest::SourceText({{kMain[0][0], "alpha2", "alpha words renewed"}}));
+  ASSERT_EQ(f_.Run({"/s", "mergeonly", "DB/source01"}).status, 100);
+  EXPECT_EQ(bldtest::DatabaseFieldTexts(f_ / "DB", "title"), (std::vector<std::string>{"beta", "gamma", "alpha2"}));
+  EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "renewed"), (std::vector<std::string>{"alpha2"}));
+}
+
 // A size file of this edition with a zero total.
 void WriteSizeFile(const std::string& path) {
   SYSTEMTIME date{};

@@ -1,8 +1,11 @@
 #include "index/bldfpost.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fpgoals.h"
 #include "pointerslots.h"
@@ -23,6 +26,62 @@ constexpr int32_t kStringType = 0;
 BuildRLE* AsBuilder(ElementRangeSet* set) { return static_cast<BuildRLE*>(static_cast<RLESet*>(set)); }
 
 int32_t SortPages(int32_t count) { return count < kFewestSortPages ? kFewestSortPages : count; }
+
+// Another set's members placed one by one through a document map: the documents of a merged
+// database spread over the holes of the target and its end. Members come out in rising order
+// whatever order the map gives them.
+class PlacedRangeSet : public ElementRangeSet {
+ public:
+  PlacedRangeSet(ElementRangeSet* inner, const std::vector<int32_t>& documents) {
+    std::vector<int32_t> placed;
+    inner->Reset(0, 0);
+    int32_t first, last, member;
+    while (inner->Next(&first, &last, &member)) {
+      if (!member) continue;
+      for (int64_t d = first; d <= last; ++d) {
+        if (d < 0 || d >= static_cast<int64_t>(documents.size()) || documents[static_cast<size_t>(d)] < 0)
+          InvalidArgumentError("(every member document has a place)", "BuildFieldPostings::MergeFieldPostings");
+        placed.push_back(documents[static_cast<size_t>(d)]);
+      }
+    }
+    std::sort(placed.begin(), placed.end());
+    for (int32_t d : placed) {
+      if (!runs_.empty() && runs_.back().second + 1 >= d) runs_.back().second = std::max(runs_.back().second, d);
+      else runs_.emplace_back(d, d);
+    }
+    count_ = static_cast<int32_t>(placed.size());
+    int32_t highest = 0;
+    for (int32_t d : documents) highest = std::max(highest, d);
+    lastElement_ = std::max(highest, runs_.empty() ? 0 : runs_.back().second);
+  }
+
+  void Reset(int invert, int freeAsRead) override {
+    ElementRangeSet::Reset(invert, freeAsRead);
+    next_ = 0;
+    at_ = 0;
+  }
+
+  int Next(int32_t* start, int32_t* end, int32_t* value) override {
+    if (exhausted_ || at_ > lastElement_) return 0;
+    *start = at_;
+    if (next_ < runs_.size() && runs_[next_].first == at_) {
+      *end = runs_[next_].second;
+      *value = 1 - inverted_;
+      ++next_;
+    } else {
+      *end = next_ < runs_.size() ? runs_[next_].first - 1 : lastElement_;
+      *value = inverted_;
+    }
+    if (*end >= lastElement_) exhausted_ = 1;
+    at_ = *end + 1;
+    return 1;
+  }
+
+ private:
+  std::vector<std::pair<int32_t, int32_t>> runs_;
+  size_t next_ = 0;
+  int32_t at_ = 0;
+};
 
 }  // namespace
 
@@ -240,7 +299,7 @@ void BuildFieldPostings::MergeValuePostings(int32_t field, int32_t value, Elemen
 
 void BuildFieldPostings::MergeFieldPostings(FieldPostings* source, int32_t offset, const int32_t* fieldMap,
                                             int32_t fieldCount, FieldMap* sourceFields, FieldValueWords* sourceWords,
-                                            FieldValueWords* targetWords) {
+                                            FieldValueWords* targetWords, const std::vector<int32_t>* documents) {
   FP_TRACE("BuildFieldPostings", "MergeFieldPostings");
   // Postings merged into themselves would change the sets their own walk reads.
   if (!source || source == this || (fieldCount > 0 && !fieldMap) || offset < 0 || offset > kWideDocumentBound)
@@ -274,6 +333,11 @@ void BuildFieldPostings::MergeFieldPostings(FieldPostings* source, int32_t offse
         ORV_RAISE(Exception, "in BuildFieldPostings::MergeFieldPostings: a string field value is missing from the "
                              "read-only term lexicon of the target database",
                   "FieldPostingsMergeError");
+    }
+    if (documents) {
+      PlacedRangeSet placed(owned.get(), *documents);
+      MergeValuePostings(target, value, &placed);
+      continue;
     }
     ResetRangeSet shifted(owned.get(), factory_.get(), offset);
     MergeValuePostings(target, value, &shifted);

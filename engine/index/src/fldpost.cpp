@@ -17,7 +17,7 @@ int FieldPostings::RemovePostings(int32_t, int32_t, int32_t, int32_t) {
 void FieldPostings::RecordValuePostings() { ORV_RAISE(SubclassResponsibility, "FieldPostings", "RecordValuePostings"); }
 
 void FieldPostings::MergeFieldPostings(FieldPostings*, int32_t, const int32_t*, int32_t, FieldMap*, FieldValueWords*,
-                                       FieldValueWords*) {
+                                       FieldValueWords*, const std::vector<int32_t>*) {
   ORV_RAISE(SubclassResponsibility, "FieldPostings", "MergeFieldPostings");
 }
 

@@ -177,40 +177,87 @@ int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorp
   if (fromPostings && !toPostings)
     ORV_RAISE(FatalException, "Cannot add field postings unless already there!", "MergeTransaction");
 
-  // Freed source documents leave no gap: each live one takes the next index.
+  // Freed source documents leave no gap: each live one takes a number of its own.
+  struct Incoming {
+    int32_t index;
+    uint32_t first, count;  // its subdocument numbers; count 0 without any
+    int32_t document = -1;  // destination number
+    int64_t moved = 0;      // what its subdocument numbers move by
+  };
+  std::vector<Incoming> incoming;
   std::vector<int32_t> documentOf(static_cast<size_t>(from->NextIndex() > 0 ? from->NextIndex() : 0), -1);
-  int32_t liveDocuments = 0;
+  const uint32_t subdocs = fromSubdocs->NextNumber();
   for (int32_t index = 0; index < static_cast<int32_t>(documentOf.size()); ++index) {
     DocumentRecord record;
-    if (from->GetDocumentInfo(index, &record)) {
-      documentOf[static_cast<size_t>(index)] = 0;
-      ++liveDocuments;
+    if (!from->GetDocumentInfo(index, &record)) continue;
+    Incoming in{index, 0, 0};
+    if (HasTermValue(record.firstTerm) && record.termCount > 0) {
+      in.first = static_cast<uint32_t>(record.firstTerm) & kTermValueMask;
+      in.count = static_cast<uint32_t>(record.termCount);
+    }
+    incoming.push_back(in);
+  }
+  const int32_t liveDocuments = static_cast<int32_t>(incoming.size());
+
+  // Each document goes into the first hole that deletions left and that holds it and its
+  // subdocuments; the rest go behind the destination's last document and subdocument.
+  const uint32_t appendAt = toSubdocs->NextNumber();
+  const int32_t endIndex = to->NextIndex();
+  constexpr uint32_t kUnplaced = 0xFFFFFFFFu;
+  subdocumentOf_.assign(subdocs, kUnplaced);
+  spread_ = false;
+  if (fillHoles && liveDocuments > 0) {
+    // A hole too small for some count is too small for any larger one.
+    uint64_t smallestMiss = UINT64_MAX;
+    int32_t p1, s1, p2, s2;
+    for (Incoming& in : incoming) {
+      if (!to->FreeList().GetLast(&p1, &s1, &p2, &s2)) break;
+      if (in.count >= smallestMiss || static_cast<uint64_t>(in.first) + in.count > subdocs) continue;
+      int32_t holeDocument = -1, holeSubdoc = -1;
+      if (!to->FreeList().FindBlock(&holeDocument, 1, &holeSubdoc, static_cast<int32_t>(in.count))) {
+        smallestMiss = in.count;
+        continue;
+      }
+      if (holeDocument < 0 || holeSubdoc < 0 || !toSubdocs->TakeFreedRange(static_cast<uint32_t>(holeSubdoc), in.count)) {
+        // The listed hole lies beyond the subdocuments: it stays listed, and the document is appended.
+        to->FreeList().FreeBlock(holeDocument, 1, holeSubdoc, static_cast<int32_t>(in.count));
+        smallestMiss = std::min<uint64_t>(smallestMiss, in.count);
+        continue;
+      }
+      in.document = holeDocument;
+      in.moved = int64_t{holeSubdoc} - in.first;
+      for (uint32_t k = 0; k < in.count; ++k) subdocumentOf_[in.first + k] = static_cast<uint32_t>(holeSubdoc) + k;
+      spread_ = true;
     }
   }
-  const uint32_t subdocs = fromSubdocs->NextNumber();
-
-  // Behind the destination's last document and subdocument, or in a hole that deletions left
-  // and that holds every document and subdocument number of the source.
-  firstDocument_ = to->NextIndex();
-  uint32_t subdocOffset = toSubdocs->NextNumber();
-  bool inHole = false;
-  if (fillHoles && liveDocuments > 0) {
-    int32_t holeDocument = -1, holeSubdoc = -1;
-    if (to->FreeList().FindBlock(&holeDocument, liveDocuments, &holeSubdoc, static_cast<int32_t>(subdocs))) {
-          if (holeDocument >= 0 && holeSubdoc >= 0 &&
-          toSubdocs->TakeFreedRange(static_cast<uint32_t>(holeSubdoc), subdocs)) {
-        firstDocument_ = holeDocument;
-        subdocOffset = static_cast<uint32_t>(holeSubdoc);
-        inHole = true;
+  // What found no hole keeps its order behind the last numbers.
+  uint32_t appended = 0;
+  for (uint32_t& n : subdocumentOf_)
+    if (n == kUnplaced) n = appendAt + appended++;
+  int32_t nextDocument = endIndex, lowest = INT32_MAX;
+  for (Incoming& in : incoming) {
+    if (in.document < 0) {
+      in.document = nextDocument++;
+      if (in.count > 0) {
+        if (static_cast<uint64_t>(in.first) + in.count > subdocs) {
+          in.moved = appendAt;
+        } else {
+          in.moved = int64_t{subdocumentOf_[in.first]} - in.first;
+          for (uint32_t k = 1; k < in.count; ++k)
+            if (subdocumentOf_[in.first + k] != subdocumentOf_[in.first] + k)
+              ORV_RAISE(FatalException, "Subdocument numbering out of step", "StoreDocumentMerger");
+        }
       } else {
-        // The listed hole lies beyond the subdocuments: it stays listed, and the merge appends.
-        to->FreeList().FreeBlock(holeDocument, liveDocuments, holeSubdoc, static_cast<int32_t>(subdocs));
+        in.moved = appendAt;
       }
     }
+    documentOf[static_cast<size_t>(in.index)] = in.document;
+    lowest = std::min(lowest, in.document);
   }
+  firstDocument_ = liveDocuments > 0 ? lowest : endIndex;
+  const uint32_t subdocOffset = appendAt;
   // Every number must stay within what a merge run and the summaries can hold.
-  if (static_cast<uint64_t>(subdocOffset) + subdocs >= (uint64_t{1} << 27) ||
-      static_cast<int64_t>(firstDocument_) + liveDocuments >= (int64_t{1} << 27))
+  if (static_cast<uint64_t>(appendAt) + appended >= (uint64_t{1} << 27) || int64_t{nextDocument} >= (int64_t{1} << 27))
     ORV_RAISE(FatalException, "Document number too large for a merge run", "StoreDocumentMerger");
 
   // A built database may keep no subdocument count in its statistics: the summaries know it,
@@ -229,55 +276,55 @@ int32_t StoreDocumentMerger::MergeDocuments(DatabaseCorpus* source, DatabaseCorp
   ValueWords sourceWords(source), targetWords(destination);
   const bool words = sourceWords.Present() && targetWords.Present();
   if (fromPostings && toPostings)
-    toPostings->MergeFieldPostings(fromPostings, firstDocument_, fields.data(), fieldCount, from,
-                                   words ? &sourceWords : nullptr, words ? &targetWords : nullptr);
+    toPostings->MergeFieldPostings(fromPostings, endIndex, fields.data(), fieldCount, from,
+                                   words ? &sourceWords : nullptr, words ? &targetWords : nullptr,
+                                   spread_ ? &documentOf : nullptr);
 
   FileAtoms sourceAtoms(source->Table()), targetAtoms(destination->Table());
-  // Documents keep their first subdocument number moved by the offset.
+  // Documents keep their first subdocument number moved by their own amount.
   MergeDocument documents(from, static_cast<int32_t>(subdocOffset), &sourceAtoms, &targetAtoms, fields.data(),
                           fieldCount);
   if (words) documents.SetValueAtoms(&sourceWords, &targetWords);
-  int32_t next = firstDocument_;
-  for (int32_t& d : documentOf)
-    if (d == 0) d = next++;
-  const int32_t endIndex = to->NextIndex();
-  to->SetNextIndex(firstDocument_);
-  while (to->AddDocument(&documents)) {
+  for (const Incoming& in : incoming) {
+    documents.SetTermOffset(static_cast<int32_t>(in.moved));
+    to->SetNextIndex(in.document);
+    if (!to->AddDocument(&documents)) ORV_RAISE(FatalException, "A merged document was not added", "StoreDocumentMerger");
   }
-  // After a hole the destination goes on behind its last document.
-  if (to->NextIndex() < endIndex) to->SetNextIndex(endIndex);
+  // After the holes the destination goes on behind its last document.
+  to->SetNextIndex(std::max(endIndex, nextDocument));
 
   const int32_t size = std::min(fromSubdocs->GetRecordSize(), toSubdocs->GetRecordSize());
   int32_t seen = 0;
   for (uint32_t i = 0; i < subdocs; ++i) {
+    const uint32_t target = subdocumentOf_[i];
     SubdocSummary* s = fromSubdocs->FindSummary(i, 0, 0);
     SubdocSummary copy{};
     if (s) std::memcpy(&copy, s, static_cast<size_t>(std::min<int32_t>(size, sizeof copy)));
     SubdocSummary* d;
-    if (inHole) {
-      d = toSubdocs->GetSummaryRecord(subdocOffset + i, 1);
+    if (target < appendAt) {
+      d = toSubdocs->GetSummaryRecord(target, 1);
     } else {
       // Appended behind the last number: the destination's freed numbers stay on its free list.
       uint32_t number;
       d = toSubdocs->AppendSummary(&number);
-      if (number != subdocOffset + i) d = nullptr;
+      if (number != target) d = nullptr;
     }
     if (!d) ORV_RAISE(FatalException, "Subdocument numbering out of step", "StoreDocumentMerger");
     if (!s) {
       // A freed source number stays freed, keeping the numbers of those behind it.
-      toSubdocs->FreeSummary(subdocOffset + i);
+      toSubdocs->FreeSummary(target);
       continue;
     }
     uint32_t owner = copy.document & kSubdocNumberMask;
     copy.document = owner < documentOf.size() && documentOf[owner] >= 0 ? static_cast<uint32_t>(documentOf[owner])
-                                                                         : copy.document + static_cast<uint32_t>(firstDocument_);
+                                                                         : copy.document + static_cast<uint32_t>(endIndex);
     copy.extent.extra = documents.RemapTag(copy.extent.extra);
     if (copy.tag >= 0 && copy.tag < fieldCount) copy.tag = fields[static_cast<size_t>(copy.tag)];
     copy.link = d->link;
     std::memcpy(d, &copy, static_cast<size_t>(std::min<int32_t>(size, sizeof copy)));
     if (gMergeSubdocProgress.callback &&
         ++seen % (gMergeSubdocProgress.interval > 0 ? gMergeSubdocProgress.interval : 1) == 0)
-      gMergeSubdocProgress.callback(static_cast<int32_t>(subdocOffset + i), gMergeSubdocProgress.argument);
+      gMergeSubdocProgress.callback(static_cast<int32_t>(target), gMergeSubdocProgress.argument);
   }
   return static_cast<int32_t>(subdocOffset);
 }

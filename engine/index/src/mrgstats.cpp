@@ -254,10 +254,11 @@ void MergeStatistics::SaveIn(int restart) {
 uint32_t MergeStatistics::VersionKey() const { return Version::MakeKey(kTag, kVersion); }
 
 void MergeStatistics::Wire(IDFStatistics* destination, uint32_t firstNewDocument, TermFrequencies* mergePostings,
-                           PostingRunBuffer* runs) {
+                           PostingRunBuffer* runs, const std::vector<uint32_t>* subdocuments) {
   destination_ = destination;
   postings_ = destination ? destination->Postings() : nullptr;
   firstNewDocument_ = firstNewDocument & kDocumentMask;
+  subdocuments_ = subdocuments;
   mergePostings_ = mergePostings;
   runs_ = runs;
   haveCurrent_ = false;
@@ -298,7 +299,13 @@ void MergeStatistics::PostingCallback(int32_t element, const uint32_t* documentW
 
 void MergeStatistics::AddPosting(const int32_t* element, const uint32_t* document, int32_t) {
   if (!runs_) return;
-  uint32_t number = (*document & kDocumentMask) + firstNewDocument_;
+  const uint32_t given = *document & kDocumentMask;
+  uint32_t number = given + firstNewDocument_;
+  if (subdocuments_) {
+    // A number the source never handed out has no place in the destination.
+    if (given >= subdocuments_->size()) Damaged();
+    number = (*subdocuments_)[given];
+  }
   if (number >= PostingRunBuffer::kDocumentLimit)
     ORV_RAISE(FatalException, "Document number too large for a merge run", "MergeStatistics::AddPosting");
   // The frequency code stays with the document.
@@ -374,12 +381,14 @@ void IDFMerge::TranslateTerm(int32_t* destinationElement, const int32_t* sourceE
 }
 
 PostingsMerge::PostingsMerge(MergeStatistics* source, IDFStatistics* destination, TermFrequencies* mergePostings,
-                             char* buffer, int32_t bufferSize, uint32_t firstNewDocument)
+                             char* buffer, int32_t bufferSize, uint32_t firstNewDocument,
+                             const std::vector<uint32_t>* subdocuments)
     : IDFMerge(source, destination),
       mergeSource_(source),
       mergePostings_(mergePostings),
       runs_(buffer, bufferSize),
-      firstNewDocument_(firstNewDocument) {}
+      firstNewDocument_(firstNewDocument),
+      subdocuments_(subdocuments) {}
 
 void PostingsMerge::MapTerm(const int32_t* sourceElement, const int32_t* destinationElement) {
   // The frequency moves later, with the element's first run.
@@ -399,7 +408,7 @@ void PostingsMerge::Merge(const std::vector<int32_t>& pairs) {
     MergeStatistics* statistics;
     ~Untie() { statistics->Wire(nullptr, 0, nullptr, nullptr); }
   } untie{mergeSource_};
-  mergeSource_->Wire(destination_, firstNewDocument_, mergePostings_, &runs_);
+  mergeSource_->Wire(destination_, firstNewDocument_, mergePostings_, &runs_, subdocuments_);
   completed_ = mergePostings_->DrainPostings();
   if (completed_) mergeSource_->FinishPostings();
   runs_.Finish();

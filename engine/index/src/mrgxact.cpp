@@ -423,7 +423,8 @@ TransactionLog* MergeTransaction::MakeChanges() {
     std::vector<int32_t> pairs = mergeTerms();
     firstNewDocument_ = documents->MergeDocuments(source.get(), destination.get(), fillHoles_);
     PostingsMerge merge(mergeSource, statistics[1], mergePostings, buffer.data(),
-                        static_cast<int32_t>(buffer.size()), static_cast<uint32_t>(firstNewDocument_));
+                        static_cast<int32_t>(buffer.size()), static_cast<uint32_t>(firstNewDocument_),
+                        documents->SubdocumentMap());
     merge.Merge(pairs);
     performed_ = kFull;
   }

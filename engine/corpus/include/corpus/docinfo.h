@@ -126,6 +126,11 @@ class MergeDocument : public DocumentInfoSource {
   // of its text in the source's table and becomes the number of that text in the target's.
   void SetValueAtoms(MergeAtomTable* sourceValues, MergeAtomTable* targetValues);
 
+  // The amount the next documents' subdocument numbers move by (a merge that spreads the
+  // documents over holes moves each by its own).
+  void SetTermOffset(int32_t termOffset) {
+    termOffset_ = static_cast<int32_t>(static_cast<uint32_t>(termOffset) & kTermValueMask);
+  }
   int32_t RemapTag(int32_t tag);
   // The value of a source field as the target keeps it.
   int32_t MapValue(int32_t field, int32_t value);

@@ -65,7 +65,8 @@ class BuildFieldPostings : public IndexedFieldPostings {
   int RemovePostings(int32_t field, int32_t value, int32_t firstDocument, int32_t lastDocument) override;
   void RecordValuePostings() override;
   void MergeFieldPostings(FieldPostings* source, int32_t offset, const int32_t* fieldMap, int32_t fieldCount,
-                          FieldMap* sourceFields, FieldValueWords* sourceWords, FieldValueWords* targetWords) override;
+                          FieldMap* sourceFields, FieldValueWords* sourceWords, FieldValueWords* targetWords,
+                          const std::vector<int32_t>* documents = nullptr) override;
   void MergeValuePostings(int32_t field, int32_t value, ElementRangeSet* source) override;
   void Save() override;
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -59,11 +60,12 @@ class FieldPostings {
   // does not; a new range source over 0 .. the document bound, owned by the caller.
   virtual ElementRangeSet* FetchValues(int32_t field, int32_t low, int lowInclusive, int32_t high,
                                        int highInclusive, int negate) = 0;
-  // Adds every posting of another database, its documents moved up by offset. fieldMap[f] is
-  // the target field of source field f (fieldCount entries).
+  // Adds every posting of another database, its documents moved up by offset, or, with a
+  // document map, each source document d to (*documents)[d] (a source document without a place
+  // there is refused). fieldMap[f] is the target field of source field f (fieldCount entries).
   virtual void MergeFieldPostings(FieldPostings* source, int32_t offset, const int32_t* fieldMap,
                                   int32_t fieldCount, FieldMap* sourceFields, FieldValueWords* sourceWords,
-                                  FieldValueWords* targetWords);
+                                  FieldValueWords* targetWords, const std::vector<int32_t>* documents = nullptr);
   // Adds one value's document set (the source is rewound and read; it stays the caller's).
   virtual void MergeValuePostings(int32_t field, int32_t value, ElementRangeSet* source);
   virtual SetSupport* RangeSetFactory() = 0;

@@ -18,13 +18,18 @@ std::vector<int32_t> MapFields(DBInfo* source, DBInfo* destination);
 class StoreDocumentMerger : public DocumentMerger {
  public:
   // Answers the destination number of the source's subdocument 0, the number the postings of
-  // the source move by. Documents are appended, or with fillHoles put in the first hole of
-  // the destination that holds all of them and their subdocuments.
+  // the source move by. Documents are appended, or with fillHoles each put in the first hole
+  // of the destination that holds it and its subdocuments (those that find none are appended);
+  // the subdocuments then move each by its document's own amount (SubdocumentMap).
   int32_t MergeDocuments(DatabaseCorpus* source, DatabaseCorpus* destination, int fillHoles) override;
+  const std::vector<uint32_t>* SubdocumentMap() const override { return spread_ ? &subdocumentOf_ : nullptr; }
+  // The destination number of the first source document placed (the lowest when spread).
   int32_t FirstDocumentIndex() const { return firstDocument_; }
 
  private:
   int32_t firstDocument_ = 0;
+  bool spread_ = false;
+  std::vector<uint32_t> subdocumentOf_;
 };
 
 StoreDocumentMerger* StoreDocuments();

@@ -81,8 +81,10 @@ class MergeStatistics : public EltStatistics {
   void AddPosting(const int32_t* element, const uint32_t* document, int32_t weightArgument);
 
   // Ties the statistics to a destination for one merge; null destination unties them.
+  // A subdocument map, when given, names the destination number of every source number and
+  // takes the place of the offset.
   void Wire(IDFStatistics* destination, uint32_t firstNewDocument, TermFrequencies* mergePostings,
-            PostingRunBuffer* runs);
+            PostingRunBuffer* runs, const std::vector<uint32_t>* subdocuments = nullptr);
   IDFStatistics* Destination() const { return destination_; }
   int WeightFlag() const { return weightFlag_; }
   // Only the postings of elements the term merge mapped reach the destination: an unmapped
@@ -98,6 +100,7 @@ class MergeStatistics : public EltStatistics {
 
   IDFStatistics* destination_ = nullptr;
   uint32_t firstNewDocument_ = 0;
+  const std::vector<uint32_t>* subdocuments_ = nullptr;
   TermFrequencies* mergePostings_ = nullptr;
   PostingRunBuffer* runs_ = nullptr;
   uint32_t currentDestination_ = 0;
@@ -137,9 +140,11 @@ class IDFMerge : public TermMerge {
 // destination's postings store, its frequencies added once per element.
 class PostingsMerge : public IDFMerge {
  public:
-  // firstNewDocument: the destination number of the source's document 0.
+  // firstNewDocument: the destination number of the source's document 0; subdocuments, when
+  // not null, the destination number of each source number instead.
   PostingsMerge(MergeStatistics* source, IDFStatistics* destination, TermFrequencies* mergePostings,
-                char* buffer, int32_t bufferSize, uint32_t firstNewDocument);
+                char* buffer, int32_t bufferSize, uint32_t firstNewDocument,
+                const std::vector<uint32_t>* subdocuments = nullptr);
   void Merge(const std::vector<int32_t>& pairs) override;
   void MapTerm(const int32_t* sourceElement, const int32_t* destinationElement) override;
   // 0 when the postings hook stopped the pass.
@@ -151,6 +156,7 @@ class PostingsMerge : public IDFMerge {
   TermFrequencies* mergePostings_;
   PostingRunBuffer runs_;
   uint32_t firstNewDocument_;
+  const std::vector<uint32_t>* subdocuments_;
   int completed_ = 1;
 };
 

@@ -37,6 +37,9 @@ class DocumentMerger {
  public:
   virtual ~DocumentMerger() = default;
   virtual int32_t MergeDocuments(DatabaseCorpus* source, DatabaseCorpus* destination, int fillHoles) = 0;
+  // After MergeDocuments: the destination number of every source subdocument when they did
+  // not all move by the one offset it answered, else null.
+  virtual const std::vector<uint32_t>* SubdocumentMap() const { return nullptr; }
 };
 DocumentMerger* SetDocumentMerger(DocumentMerger* merger);
 
