@@ -155,6 +155,14 @@ class CKVTLDBDoc : public CDocument {
   afx_msg void OnStopScheduler() { StopScheduler(); }
   afx_msg void OnRefresh() { Refresh(); }
   afx_msg void OnUpdateCommand(CCmdUI* ui);
+  // The commands of the box, source, schedule, mail and log dialogs (dlg_commands.cpp).
+  afx_msg void OnScheduleList();
+  afx_msg void OnAddSource();
+  afx_msg void OnRemoveSource();
+  afx_msg void OnNewBox();
+  afx_msg void OnProperties();
+  afx_msg void OnChangeCollection();
+  afx_msg void OnLogDefinitions();
   DECLARE_MESSAGE_MAP()
 
  private:
