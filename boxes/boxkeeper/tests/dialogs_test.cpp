@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "boxregistry/boxregistry.h"
+#include "boxwidgets/sourcetree.h"
 #include "dlg_change.h"
 #include "dlg_checks.h"
 #include "dlg_schedule.h"
@@ -600,6 +603,137 @@ TEST_F(Manager, LogRegistrationWithATakenTitleIsRefused) {
   ReadLogDefinitions(&defs);
   ASSERT_EQ(defs.size(), 1u);
   EXPECT_EQ(defs[0].name, "Nifty");
+}
+
+// The mail tree over the real mail-store filter of Internet Mail, with an mbox store written by
+// python3's mailbox module: the folder picked in the tree becomes the box's source, and its
+// collection is changed through the account dialog the filter's settings ask for.
+TEST_F(Manager, MailFolderFromTheTreeWithoutSubfolders) {
+  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("mailsieve-imail.so")}), 0);
+  const std::string key = std::string(kStorageKey) + "\\x-mail-imail";
+  testing::SetText(key + "\\CLSID", "", "{7750D46A-88EC-11D2-96CD-00C04FCAAB31}");
+  testing::SetText(key, "MailerName", "Internet Mail");
+  HKEY k = nullptr;
+  RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr);
+  const DWORD one = 1;
+  RegSetValueExA(k, "ExistOptionSet", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+  RegCloseKey(k);
+  pel::testing::ScratchDir store("imail");
+  ASSERT_EQ(mkdir((store.path() + "/Mail").c_str(), 0700), 0);
+  ASSERT_EQ(pel::testing::RunProgram({"python3", "-c",
+                                      "import mailbox, sys\nfrom email.message import EmailMessage\n"
+                                      "box = mailbox.mbox(sys.argv[1])\nm = EmailMessage()\nm['Subject'] = 'hi'\n"
+                                      "m.set_content('text\\n')\nbox.add(m)\nbox.flush()\n",
+                                      store.path() + "/Mail/Inbox"}),
+            0);
+  testing::SetText("SOFTWARE\\Pellucrane\\mailreader\\imail", "StoreFolder", store.path());
+
+  CLWExtSourceTree tree;
+  tree.m_treeKind = kTreeMailers;
+  tree.AddFromRegistry();
+  ASSERT_EQ(tree.Roots().size(), 1u);
+  CLWExtSourceTree::Item* mail = tree.Roots()[0]->children.at(0).get();
+  tree.Expand(mail);
+  tree.SelectItem(mail->children.at(0).get());
+  TreeSelection sel;
+  ASSERT_TRUE(SelectionFromTree(tree, 1, &sel));
+  EXPECT_EQ(sel.name, "Internet Mail : Mail : Inbox");
+
+  auto b = std::make_unique<CInfoBox>();
+  b->id = 31;
+  b->SetNew("Box31", "C:\\boxes", 1);
+  b->record.Status = 3;
+  CInfoBox* box = doc->AddBox(std::move(b));
+  ASSERT_TRUE(box->Save());
+  doc->SelectBox(box->id);
+  recorder.answers[3249] = IDNO;
+  CBoxSource* added = AddSourceFromTree(*doc, sel);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(recorder.shown, std::vector<UINT>{3249});
+  EXPECT_EQ(added->kind, sourcepath::kKindMail);
+  EXPECT_EQ(added->url, sel.address);
+  EXPECT_EQ(added->url.compare(0, 15, "x-mail-imail://"), 0) << added->url;
+  EXPECT_EQ(added->subfolders, 0);
+
+  // The change command: the filter has account settings, so the dialog with the account opens;
+  // no definition file, so the only cutter is "登録なし", and ticking it stores no section.
+  const std::string title = sel.name + "の収集方法の変更";
+  std::string offered;
+  Script script({{title, "", [&](HWND w) {
+                    char text[64] = {};
+                    SendDlgItemMessageA(w, 1044, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+                    offered = text;
+                    SetDlgItemTextA(w, 1027, "taro");
+                    CheckDlgButton(w, 1043, BST_CHECKED);
+                    CheckDlgButton(w, 1042, BST_CHECKED);
+                    PostMessageA(w, WM_COMMAND, IDOK, 0);
+                  }}});
+  frame->SendMessage(WM_COMMAND, kChangeCollection);
+  EXPECT_EQ(script.done(), 1u);
+  EXPECT_EQ(offered, kNoCutter);
+  EXPECT_EQ(added->userName, "taro");
+  EXPECT_EQ(added->subfolders, 1);
+  EXPECT_EQ(added->data, std::string("/NEWS \0", 7));
+  CInfoBox again;
+  ASSERT_TRUE(again.Load(box->id));
+  ASSERT_EQ(again.sources.size(), 1u);
+  EXPECT_EQ(again.sources[0]->subfolders, 1);
+}
+
+// The schedule and new-box dialogs refuse on OK with the message and the field in focus.
+TEST_F(Manager, DialogsRefuseWithTheFocusOnTheField) {
+  auto b = std::make_unique<CInfoBox>();
+  b->id = 41;
+  b->SetNew("Box41", "C:\\boxes", 1);
+  b->record.Status = 3;
+  auto src = std::make_unique<CBoxSource>();
+  src->kind = sourcepath::kKindFolder;
+  src->url = "file:///C:/docs/";
+  b->AddSource(std::move(src));
+  doc->SelectBox(doc->AddBox(std::move(b))->id);
+
+  int focus = 0;
+  auto refuseThenCancel = [&](const std::string& title, std::function<void(HWND)> fill) {
+    return std::vector<Step>{{title, "", [fill](HWND w) {
+                                fill(w);
+                                PostMessageA(w, WM_COMMAND, IDOK, 0);
+                              }},
+                             {title, "", [&focus](HWND w) {
+                                focus = GetDlgCtrlID(GetFocus());
+                                PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+                              }}};
+  };
+  {
+    const std::string list = "Box41のｽｹｼﾞｭｰﾙ処理の設定一覧", add = "ｽｹｼﾞｭｰﾙ処理の追加";
+    std::vector<Step> steps = {{list, add, [](HWND w) { Click(w, 1003); }}};
+    for (Step& st : refuseThenCancel(add, [](HWND w) {
+           CheckRadioButton(w, 1009, 1011, 1009);
+           Click(w, 1009);
+           SetDlgItemTextA(w, 1008, "2037");
+           SetDlgItemTextA(w, 1012, "2");
+           SetDlgItemTextA(w, 1013, "29");
+         }))
+      steps.push_back(st);
+    steps.push_back({list, add, [](HWND w) { PostMessageA(w, WM_COMMAND, IDCANCEL, 0); }});
+    Script script(steps);
+    frame->SendMessage(WM_COMMAND, kScheduleList);
+    EXPECT_EQ(script.done(), 4u);
+    EXPECT_EQ(recorder.shown, std::vector<UINT>{3277});
+    EXPECT_EQ(focus, 1013);
+  }
+  {
+    recorder.shown.clear();
+    focus = 0;
+    const std::string folder = "C:\\" + std::string(169, 'f');  // 172 bytes
+    Script script(refuseThenCancel("情報ﾎﾞｯｸｽの新規作成", [folder](HWND w) {
+      SetDlgItemTextA(w, 1000, "New box");
+      SetDlgItemTextA(w, 1001, folder.c_str());
+    }));
+    frame->SendMessage(WM_COMMAND, kNewBox);
+    EXPECT_EQ(script.done(), 2u);
+    EXPECT_EQ(recorder.shown, std::vector<UINT>{3291});
+    EXPECT_EQ(focus, 1001);
+  }
 }
 
 }  // namespace
