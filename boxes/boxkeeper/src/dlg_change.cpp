@@ -61,22 +61,6 @@ void StoreCrawl(CWebSourceOptions& w, const CrawlOptions& o) {
   set(CWebSourceOptions::kMeta, o.meta != 0);
 }
 
-// The mail program's storage provider can be created: it is installed.
-bool MailProviderInstalled(const std::string& mailer) {
-  const std::string text = MailerClassId(mailer);
-  if (text.empty()) return false;
-  std::u16string wide(text.begin(), text.end());
-  CLSID clsid;
-  if (FAILED(CLSIDFromString(reinterpret_cast<LPCOLESTR>(wide.c_str()), &clsid))) return false;
-  IStorageSystem* object = nullptr;
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IStorageSystem,
-                              reinterpret_cast<void**>(&object))) ||
-      !object)
-    return false;
-  object->Release();
-  return true;
-}
-
 int LogNumberOf(const std::string& url) {
   if (url.compare(0, sizeof kLogPrefix - 1, kLogPrefix) != 0) return -1;
   const char* digits = url.c_str() + sizeof kLogPrefix - 1;
@@ -94,6 +78,21 @@ void Readdress(CInfoBox& box, CBoxSource& source, const std::string& url) {
 }
 
 }  // namespace
+
+bool MailProviderInstalled(const std::string& mailer) {
+  const std::string text = MailerClassId(mailer);
+  if (text.empty()) return false;
+  std::u16string wide(text.begin(), text.end());
+  CLSID clsid;
+  if (FAILED(CLSIDFromString(reinterpret_cast<LPCOLESTR>(wide.c_str()), &clsid))) return false;
+  IStorageSystem* object = nullptr;
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IStorageSystem,
+                              reinterpret_cast<void**>(&object))) ||
+      !object)
+    return false;
+  object->Release();
+  return true;
+}
 
 std::vector<std::string> CutterSections(const std::string& prefix, size_t cut) {
   std::vector<std::string> out;

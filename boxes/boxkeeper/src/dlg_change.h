@@ -30,6 +30,9 @@ struct CutterChoice {
 };
 CutterChoice ChooseCutter(const std::vector<std::string>& items, const std::string& name);
 
+// The mail program's storage provider can be created: it is installed.
+bool MailProviderInstalled(const std::string& mailer);
+
 // The title of a change dialog: the source's name before the template's title.
 void PrefixTitle(CDialog& dlg, const std::string& sourceName);
 

@@ -163,6 +163,9 @@ class CKVTLDBDoc : public CDocument {
   afx_msg void OnProperties();
   afx_msg void OnChangeCollection();
   afx_msg void OnLogDefinitions();
+  afx_msg void OnSwitchBox();
+  afx_msg void OnMailPrograms();
+  afx_msg void OnBrowsers();
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -54,6 +54,8 @@ class CKVTLDBView : public CView {
 class FrameViews : public DocumentViews {
  public:
   void TitleChanged(const std::string&) override {}
+  ExitAnswer ExitPrompt(CInfoBox& box) override;
+  void ShowScheduleList() override;
 };
 
 class CKVTLDBApp : public CWinApp {

@@ -2,6 +2,7 @@
 // source commands on a box, and the schedule dialogs run in the manager with the real scheduler.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "boxwidgets/sourcetree.h"
 #include "dlg_change.h"
 #include "dlg_checks.h"
+#include "dlg_misc.h"
 #include "dlg_schedule.h"
 #include "dlg_sources.h"
 #include "frame.h"
@@ -452,6 +454,7 @@ void DrainMessages() {
 struct Step {
   std::string title, absent;
   std::function<void(HWND)> act;
+  const char* windowClass = nullptr;  // when the title alone is not enough
 };
 
 class Script {
@@ -482,7 +485,7 @@ class Script {
       return;
     }
     const Step& step = s->steps_[s->next_];
-    HWND target = FindWindowA(nullptr, step.title.c_str());
+    HWND target = FindWindowA(step.windowClass, step.title.c_str());
     if (!target || (!step.absent.empty() && FindWindowA(nullptr, step.absent.c_str()))) return;
     ++s->next_;
     step.act(target);
@@ -512,6 +515,8 @@ class Manager : public ::testing::Test {
     ASSERT_NE(doc, nullptr);
   }
   void TearDown() override {
+    // Without views the exit asks nothing: the prompt for a box never built would wait for a user.
+    if (doc) doc->views = nullptr;
     if (app.m_pMainWnd) app.m_pMainWnd->SendMessage(WM_CLOSE);
     app.ExitInstance();
     DrainMessages();
@@ -734,6 +739,88 @@ TEST_F(Manager, DialogsRefuseWithTheFocusOnTheField) {
     EXPECT_EQ(recorder.shown, std::vector<UINT>{3291});
     EXPECT_EQ(focus, 1001);
   }
+}
+
+TEST(SmallDialogs, ExitPromptCutsLongNames) {
+  std::string kanji15;
+  for (int i = 0; i < 15; ++i) kanji15 += "表";
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {std::string(30, 'a'), std::string(30, 'a')},
+      {std::string(31, 'a'), std::string(30, 'a') + " ..."},
+      {"a" + kanji15, "a" + kanji15.substr(0, 28) + " ..."},  // byte 30 would split a character
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ExitPromptText(c.name), "情報ﾎﾞｯｸｽ\"" + c.shown + "\"は更新されていません。いますぐ更新しますか？");
+}
+
+TEST_F(Manager, ExitPromptSwitchAndBrowserListAnswerAsClicked) {
+  CInfoBox box;
+  std::strcpy(box.record.Name, "Box51");
+  const struct {
+    int button;
+    ExitAnswer answer;
+  } prompts[] = {{1008, ExitAnswer::kSchedule}, {1034, ExitAnswer::kYes}, {8, ExitAnswer::kNo}, {IDCANCEL, ExitAnswer::kCancel}};
+  for (const auto& p : prompts) {
+    std::string text;
+    Script script({{"dizuriziraz", "", [&](HWND w) {
+                      char buffer[256] = {};
+                      GetDlgItemTextA(w, 1059, buffer, sizeof buffer);
+                      text = buffer;
+                      Click(w, p.button);
+                    }, "#32770"}});
+    EXPECT_EQ(RunExitPrompt(box), p.answer) << p.button;
+    EXPECT_EQ(text, ExitPromptText("Box51"));
+  }
+
+  for (const char* name : {"Beta", "Alpha"}) {
+    auto b = std::make_unique<CInfoBox>();
+    b->id = name[0] == 'A' ? 61 : 62;
+    b->SetNew(name, "C:\\boxes", 1);
+    doc->AddBox(std::move(b));
+  }
+  doc->SelectBoxByName("Beta");
+  std::vector<std::string> listed;
+  Script choose({{"情報ﾎﾞｯｸｽの切り替え", "", [&](HWND w) {
+                    const int n = static_cast<int>(SendDlgItemMessageA(w, 1000, LB_GETCOUNT, 0, 0));
+                    for (int i = 0; i < n; ++i) {
+                      char text[64] = {};
+                      SendDlgItemMessageA(w, 1000, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                      listed.push_back(text);
+                    }
+                    SendDlgItemMessageA(w, 1000, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+                    PostMessageA(w, WM_COMMAND, IDOK, 0);
+                  }},
+                 {"情報ﾎﾞｯｸｽの切り替え", "", [&](HWND w) {
+                    SendDlgItemMessageA(w, 1000, LB_SETCURSEL, 0, 0);
+                    PostMessageA(w, WM_COMMAND, IDOK, 0);
+                  }}});
+  frame->SendMessage(WM_COMMAND, kSwitch);
+  EXPECT_EQ(listed, (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(recorder.shown, std::vector<UINT>{3239});  // OK without a box
+  ASSERT_NE(doc->currentBox, nullptr);
+  EXPECT_STREQ(doc->currentBox->record.Name, "Alpha");
+
+  ASSERT_EQ(WriteBrowserList({{"Netscape", 1}, {"Explorer", 0}}), 0);
+  std::string mark;
+  Script browsers({{"ブラウザの選択", "", [&](HWND w) {
+                      char text[16] = {};
+                      LVITEMA item{};
+                      item.iSubItem = 0;
+                      item.pszText = text;
+                      item.cchTextMax = sizeof text;
+                      SendDlgItemMessageA(w, 1000, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item));
+                      mark = text;
+                      // Space ticks or clears the current row, the first one.
+                      SendDlgItemMessageA(w, 1000, WM_KEYDOWN, VK_SPACE, 0);
+                      PostMessageA(w, WM_COMMAND, IDOK, 0);
+                    }}});
+  frame->SendMessage(WM_COMMAND, kBrowsers);
+  EXPECT_EQ(mark, "レ");
+  NamedFlags stored;
+  ReadBrowserList(&stored);
+  EXPECT_EQ(stored, (NamedFlags{{"Netscape", 0}, {"Explorer", 0}}));
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ class Frame : public ::testing::Test {
     ASSERT_NE(bar, nullptr);
   }
   void TearDown() override {
+    // Without views the exit asks nothing: the prompt for a box never built would wait for a user.
+    if (doc) doc->views = nullptr;
     if (app.m_pMainWnd) app.m_pMainWnd->SendMessage(WM_CLOSE);
     app.ExitInstance();
     DrainMessages();
