@@ -4,6 +4,7 @@
 #include "dlg_misc.h"
 #include "dlg_schedule.h"
 #include "dlg_sources.h"
+#include "dlg_target.h"
 #include "document.h"
 #include "frame.h"
 
@@ -19,6 +20,7 @@ void CKVTLDBDoc::OnLogDefinitions() { RunLogSettings(*this); }
 void CKVTLDBDoc::OnSwitchBox() { RunSwitchBox(*this); }
 void CKVTLDBDoc::OnMailPrograms() { RunMailerSettings(*this); }
 void CKVTLDBDoc::OnBrowsers() { RunBrowserSelect(*this); }
+void CKVTLDBDoc::OnAddTarget() { RunAddTarget(*this); }
 
 ExitAnswer FrameViews::ExitPrompt(CInfoBox& box) { return RunExitPrompt(box); }
 

@@ -166,6 +166,7 @@ class CKVTLDBDoc : public CDocument {
   afx_msg void OnSwitchBox();
   afx_msg void OnMailPrograms();
   afx_msg void OnBrowsers();
+  afx_msg void OnAddTarget();
   DECLARE_MESSAGE_MAP()
 
  private:

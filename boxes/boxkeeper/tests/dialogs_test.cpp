@@ -2,6 +2,7 @@
 // source commands on a box, and the schedule dialogs run in the manager with the real scheduler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "dlg_misc.h"
 #include "dlg_schedule.h"
 #include "dlg_sources.h"
+#include "dlg_target.h"
 #include "frame.h"
 #include "settings.h"
 #include "support.h"
@@ -821,6 +823,78 @@ TEST_F(Manager, ExitPromptSwitchAndBrowserListAnswerAsClicked) {
   NamedFlags stored;
   ReadBrowserList(&stored);
   EXPECT_EQ(stored, (NamedFlags{{"Netscape", 0}, {"Explorer", 0}}));
+}
+
+// The boxes of a data folder: one the manager has is starred and refused, the other one chosen.
+TEST_F(Manager, AddTargetListsTheBoxesOfTheDataFolder) {
+  pel::testing::ScratchDir data("targets");
+  for (const char* box : {"BoxA", "BoxB", "NoBox"}) {
+    ASSERT_EQ(mkdir((data.path() + "/" + box).c_str(), 0700), 0);
+    if (box[0] == 'B') pel::testing::WriteFile(data.path() + "/" + box + "/source.dbi", "");
+  }
+  testing::SetText("SOFTWARE\\Pellucrane\\boxclock\\OVPREFS\\JP", "DataPath", data.path());
+  auto known = std::make_unique<CInfoBox>();
+  known->id = 71;
+  known->SetExisting("BoxB", JoinPath(data.path(), "BoxB"), 1);
+  doc->AddBox(std::move(known));
+
+  std::vector<std::string> listed;
+  auto select = [](HWND w, const char* text) {
+    const LRESULT i = SendDlgItemMessageA(w, 1007, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+    SendDlgItemMessageA(w, 1007, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    PostMessageA(w, WM_COMMAND, IDOK, 0);
+  };
+  Script script({{"更新対象の追加", "", [&](HWND w) {
+                    const int n = static_cast<int>(SendDlgItemMessageA(w, 1007, LB_GETCOUNT, 0, 0));
+                    for (int i = 0; i < n; ++i) {
+                      char text[64] = {};
+                      SendDlgItemMessageA(w, 1007, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                      listed.push_back(text);
+                    }
+                    select(w, "*BoxB");
+                  }},
+                 {"更新対象の追加", "", [&](HWND w) { select(w, "BoxA"); }}});
+  CAddTargetDlg dlg(*doc, frame);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"*BoxB", "BoxA"}));
+  EXPECT_EQ(recorder.shown, std::vector<UINT>{3288});
+  EXPECT_EQ(dlg.name, "BoxA");
+  EXPECT_EQ(dlg.folder, data.path());
+  EXPECT_EQ(dlg.language, 1);
+}
+
+// Closing the manager with a box that was never built asks; choosing the schedule keeps the
+// manager open and opens the box's schedule list.
+TEST_F(Manager, ExitAsksAboutABoxNeverBuilt) {
+  auto b = std::make_unique<CInfoBox>();
+  b->id = 81;
+  b->SetNew("Box81", "C:\\boxes", 1);
+  b->record.Status = 1;
+  auto src = std::make_unique<CBoxSource>();
+  src->kind = sourcepath::kKindFolder;
+  src->url = "file:///C:/docs/";
+  b->AddSource(std::move(src));
+  doc->AddBox(std::move(b));
+  bool listOpened = false;
+  Script script({{"dizuriziraz", "", [](HWND w) { Click(w, 1008); }, "#32770"},
+                 {"Box81のｽｹｼﾞｭｰﾙ処理の設定一覧", "", [&](HWND w) {
+                    listOpened = true;
+                    PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+                  }}});
+  frame->SendMessage(WM_CLOSE);
+  ASSERT_NE(app.m_pMainWnd, nullptr);
+  EXPECT_TRUE(IsWindow(frame->m_hWnd));
+  MSG m;
+  for (int i = 0; i < 200 && !listOpened; ++i) {
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    Sleep(10);
+  }
+  EXPECT_TRUE(listOpened);
+  EXPECT_EQ(script.done(), 2u);
 }
 
 }  // namespace
