@@ -167,6 +167,7 @@ class CKVTLDBDoc : public CDocument {
   afx_msg void OnMailPrograms();
   afx_msg void OnBrowsers();
   afx_msg void OnAddTarget();
+  afx_msg void OnLinkEditor();
   DECLARE_MESSAGE_MAP()
 
  private:

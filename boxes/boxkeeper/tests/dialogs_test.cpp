@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "boxregistry/boxregistry.h"
 #include "boxwidgets/sourcetree.h"
@@ -895,6 +896,44 @@ TEST_F(Manager, ExitAsksAboutABoxNeverBuilt) {
   }
   EXPECT_TRUE(listOpened);
   EXPECT_EQ(script.done(), 2u);
+}
+
+// The link-collection editor: not installed says so; installed it is started once (the
+// stand-in editor as "linkshelf" in the library folder); a running one only comes forward.
+TEST_F(Manager, LinkEditorStartsOnceAndSaysWhenItIsMissing) {
+  std::string text;
+  {
+    Script script({{"dizuriziraz", "", [&](HWND w) {
+                      char buffer[128] = {};
+                      GetDlgItemTextA(w, 0xFFFF, buffer, sizeof buffer);
+                      text = buffer;
+                      PostMessageA(w, WM_COMMAND, IDOK, 0);
+                    }, "#32770"}});
+    frame->SendMessage(WM_COMMAND, kLinkEditor);
+    EXPECT_EQ(script.done(), 1u);
+  }
+  EXPECT_EQ(text, "リンク集作成ツールが正常にインストールされていません。");
+  EXPECT_EQ(doc->linkEditorProcess, nullptr);
+
+  pel::testing::ScratchDir lib("pllib");
+  ASSERT_EQ(symlink(pel::testing::BinPath("boxkeeper_linkeditor").c_str(), (lib.path() + "/linkshelf").c_str()), 0);
+  testing::SetText(kSetupFolderKey, "pllib32", lib.path());
+  frame->SendMessage(WM_COMMAND, kLinkEditor);
+  ASSERT_NE(doc->linkEditorProcess, nullptr);
+  EXPECT_EQ(doc->linkEditorStarted, 1);
+  EXPECT_EQ(WaitForSingleObject(doc->linkEditorProcess, 10000), WAIT_OBJECT_0);
+  HANDLE first = doc->linkEditorProcess;
+
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "linkshelf";
+  RegisterClassA(&wc);
+  HWND running = CreateWindowExA(0, "linkshelf", "links", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(running, nullptr);
+  frame->SendMessage(WM_COMMAND, kLinkEditor);
+  EXPECT_EQ(doc->linkEditorProcess, first);  // nothing new started
+  DestroyWindow(running);
+  UnregisterClassA("linkshelf", nullptr);
 }
 
 }  // namespace
