@@ -936,5 +936,56 @@ TEST_F(Manager, LinkEditorStartsOnceAndSaysWhenItIsMissing) {
   UnregisterClassA("linkshelf", nullptr);
 }
 
+// The site dialog of a web source: an empty URL greys OK, an https address is refused on the URL
+// field, and the accepted address and options replace the source's.
+TEST_F(Manager, WebSiteChangeRefusesWhatTheCollectorCannotFetch) {
+  auto b = std::make_unique<CInfoBox>();
+  b->id = 91;
+  b->SetNew("Box91", "C:\\boxes", 1);
+  b->record.Status = 3;
+  CInfoBox* box = doc->AddBox(std::move(b));
+  ASSERT_TRUE(box->Save());
+  doc->SelectBox(box->id);
+  auto site = std::make_unique<CBoxSource>();
+  site->kind = sourcepath::kKindWeb;
+  site->name = "Example";
+  site->url = "http://example.com/";
+  CBoxSource* source = box->AddSource(std::move(site));
+  doc->SelectSource(source);
+
+  const std::string title = "Exampleの収集方法の変更";
+  bool greyed = false, enabledAgain = false;
+  int focus = 0;
+  Script script({{title, "", [&](HWND w) {
+                    SetDlgItemTextA(w, 1036, "");
+                    greyed = !IsWindowEnabled(GetDlgItem(w, IDOK));
+                    SetDlgItemTextA(w, 1036, "https://example.com/");
+                    enabledAgain = IsWindowEnabled(GetDlgItem(w, IDOK));
+                    PostMessageA(w, WM_COMMAND, IDOK, 0);
+                  }},
+                 {title, "", [&](HWND w) {
+                    focus = GetDlgCtrlID(GetFocus());
+                    SetDlgItemTextA(w, 1036, " http://example.org/news/ ");
+                    SetDlgItemTextA(w, 1037, "3");
+                    CheckDlgButton(w, 1039, BST_UNCHECKED);
+                    PostMessageA(w, WM_COMMAND, IDOK, 0);
+                  }}});
+  frame->SendMessage(WM_COMMAND, kChangeCollection);
+  EXPECT_EQ(script.done(), 2u);
+  EXPECT_TRUE(greyed);
+  EXPECT_TRUE(enabledAgain);
+  EXPECT_EQ(recorder.shown, std::vector<UINT>{3254});
+  EXPECT_EQ(focus, 1036);
+  EXPECT_EQ(source->url, "http://example.org/news/");
+  EXPECT_EQ(box->FindSourceByUrl("http://example.org/news/"), source);
+  EXPECT_EQ(box->FindSourceByUrl("http://example.com/"), nullptr);
+  EXPECT_EQ(source->webOptions.level, 3);
+  EXPECT_TRUE(source->webOptions.Has(CWebSourceOptions::kSearchAll));
+  CInfoBox again;
+  ASSERT_TRUE(again.Load(box->id));
+  ASSERT_EQ(again.sources.size(), 1u);
+  EXPECT_EQ(again.sources[0]->url, "http://example.org/news/");
+}
+
 }  // namespace
 }  // namespace boxkeeper
