@@ -14,6 +14,7 @@
 
 #include "boxregistry/boxregistry.h"
 #include "boxwidgets/sourcetree.h"
+#include "dlg_box.h"
 #include "dlg_change.h"
 #include "dlg_checks.h"
 #include "dlg_misc.h"
@@ -985,6 +986,82 @@ TEST_F(Manager, WebSiteChangeRefusesWhatTheCollectorCannotFetch) {
   ASSERT_TRUE(again.Load(box->id));
   ASSERT_EQ(again.sources.size(), 1u);
   EXPECT_EQ(again.sources[0]->url, "http://example.org/news/");
+}
+
+// A local folder source: OK without a change stores nothing, unticking the subfolders is stored.
+TEST_F(Manager, LocalFolderChangeStoresOnlyAChangedFlag) {
+  pel::testing::ScratchDir docs("docs");
+  auto b = std::make_unique<CInfoBox>();
+  b->id = 95;
+  b->SetNew("Box95", "C:\\boxes", 1);
+  b->record.Status = 3;
+  CInfoBox* box = doc->AddBox(std::move(b));
+  auto folder = std::make_unique<CBoxSource>();
+  folder->kind = sourcepath::kKindFolder;
+  folder->name = "docs";
+  folder->url = "file:///" + docs.path() + "/";
+  folder->subfolders = 1;
+  CBoxSource* source = box->AddSource(std::move(folder));
+  ASSERT_TRUE(box->Save());
+  doc->SelectBox(box->id);
+  doc->SelectSource(source);
+  const std::string title = "docsの収集方法の変更";
+  {
+    Script script({{title, "", [](HWND w) { PostMessageA(w, WM_COMMAND, IDOK, 0); }}});
+    frame->SendMessage(WM_COMMAND, kChangeCollection);
+    EXPECT_EQ(script.done(), 1u);
+    EXPECT_EQ(box->changes, 0);
+  }
+  {
+    Script script({{title, "", [](HWND w) {
+                      CheckDlgButton(w, 1042, BST_UNCHECKED);
+                      PostMessageA(w, WM_COMMAND, IDOK, 0);
+                    }}});
+    frame->SendMessage(WM_COMMAND, kChangeCollection);
+    EXPECT_EQ(script.done(), 1u);
+  }
+  EXPECT_TRUE(recorder.shown.empty());
+  CInfoBox again;
+  ASSERT_TRUE(again.Load(box->id));
+  ASSERT_EQ(again.sources.size(), 1u);
+  EXPECT_EQ(again.sources[0]->subfolders, 0);
+}
+
+// Renaming in the property change dialog: another box's name in other letter case is refused,
+// the box's own name in other letter case too; the dialog's name goes to the box.
+TEST_F(Manager, PropertyChangeRefusesATakenName) {
+  for (int id : {96, 97}) {
+    auto b = std::make_unique<CInfoBox>();
+    b->id = id;
+    b->SetNew(id == 96 ? "Box" : "Other", "C:\\boxes", 1);
+    b->record.Status = 3;
+    doc->AddBox(std::move(b));
+  }
+  doc->SelectBox(96);
+  std::vector<int> focus;
+  auto rename = [&](const char* name) {
+    return Step{"Boxのﾌﾟﾛﾊﾟﾃｨ変更", "", [&focus, name](HWND w) {
+                  focus.push_back(GetDlgCtrlID(GetFocus()));
+                  SetDlgItemTextA(w, 1000, name);
+                  PostMessageA(w, WM_COMMAND, IDOK, 0);
+                }};
+  };
+  std::string shown;
+  Script script({{"Boxのﾌﾟﾛﾊﾟﾃｨ", "Boxのﾌﾟﾛﾊﾟﾃｨ変更", [](HWND w) { Click(w, 1008); }},
+                 rename("other"), rename("BOX"), rename(" Renamed "),
+                 {"Boxのﾌﾟﾛﾊﾟﾃｨ", "Boxのﾌﾟﾛﾊﾟﾃｨ変更", [&](HWND w) {
+                    char text[64] = {};
+                    GetDlgItemTextA(w, 1000, text, sizeof text);
+                    shown = text;
+                    PostMessageA(w, WM_COMMAND, IDOK, 0);
+                  }}});
+  CBoxPropertyDlg dlg(*doc, frame);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(script.done(), 5u);
+  EXPECT_EQ(recorder.shown, (std::vector<UINT>{3250, 3250}));
+  EXPECT_EQ(focus[1], 1000);
+  EXPECT_EQ(shown, "Renamed");
+  EXPECT_EQ(dlg.name, "Renamed");
 }
 
 }  // namespace
