@@ -1064,5 +1064,45 @@ TEST_F(Manager, PropertyChangeRefusesATakenName) {
   EXPECT_EQ(dlg.name, "Renamed");
 }
 
+// A new box from its dialog with a weekly schedule: the box's folders are made and the schedule
+// is stored with the weekday counted from Monday.
+TEST_F(Manager, NewBoxWithAWeeklySchedule) {
+  testing::Setup setup(pel::testing::TempFolder() + "/newbox");
+  const std::string parent = setup.base + "/p";
+  ASSERT_EQ(mkdir(parent.c_str(), 0700), 0);
+  Script script({{"情報ﾎﾞｯｸｽの新規作成", "", [&](HWND w) {
+                    SetDlgItemTextA(w, 1000, " Weekly ");
+                    SetDlgItemTextA(w, 1001, parent.c_str());
+                    CheckDlgButton(w, 1039, BST_CHECKED);
+                    Click(w, 1039);
+                    CheckRadioButton(w, 1009, 1011, 1011);
+                    Click(w, 1011);
+                    SendDlgItemMessageA(w, 1014, CB_SETCURSEL, 0, 0);  // Sunday
+                    SetDlgItemTextA(w, 1035, "23");
+                    SetDlgItemTextA(w, 1037, "59");
+                    PostMessageA(w, WM_COMMAND, IDOK, 0);
+                  }}});
+  frame->SendMessage(WM_COMMAND, kNewBox);
+  EXPECT_EQ(script.done(), 1u);
+  EXPECT_TRUE(recorder.shown.empty()) << recorder.shown[0];
+  CInfoBox* box = doc->FindBoxByName("Weekly");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(doc->currentBox, box);
+  EXPECT_TRUE(testing::Exists(parent + "/JDATA/Weekly"));
+  ASSERT_EQ(box->schedules.size(), 1u);
+  const ScdRecord& r = box->schedules.begin()->second->record;
+  EXPECT_EQ(r.Type, kScdWeekly);
+  EXPECT_EQ(r.ExecKind, kExecUpdate);
+  EXPECT_EQ(r.DayOfWeek, 6);
+  const time_t when = r.DateTime;
+  tm local{};
+  localtime_r(&when, &local);
+  EXPECT_EQ(local.tm_hour, 23);
+  EXPECT_EQ(local.tm_min, 59);
+  EXPECT_TRUE(box->marks & CInfoBox::kBuildAtExit);  // ticked by default
+  box->marks &= ~CInfoBox::kBuildAtExit;
+  pel::testing::RemoveTree(setup.base);
+}
+
 }  // namespace
 }  // namespace boxkeeper
