@@ -378,13 +378,6 @@ bool CDBImportNewDlg::Accept(HWND fileDialog, const std::string& path) {
 
 void CDBImportNewDlg::TemplateCommand(HWND, UINT) {}
 
-BOOL CImportReportDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  if (!title_.empty()) SetWindowText(title_.c_str());
-  SetDlgItemText(1001, report_.c_str());
-  return TRUE;
-}
-
 // ---- the commands
 
 void RunExportCommand(CKVTLDBDoc& doc) {

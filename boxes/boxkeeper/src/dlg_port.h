@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dlg_misc.h"
 #include "document.h"
 #include "keeperdata/regfile.h"
 #include "mfc/afxwin.h"
@@ -105,17 +106,6 @@ class CDBImportNewDlg : public CRegistrationFileDlg {
  private:
   CKVTLDBDoc& doc_;
   HWND child_ = nullptr;
-};
-
-// The report of an operation that completed with changes (dialog 144).
-class CImportReportDlg : public CDialog {
- public:
-  CImportReportDlg(const std::string& title, const std::string& report, CWnd* parent = nullptr)
-      : CDialog(144, parent), title_(title), report_(report) {}
-  BOOL OnInitDialog() override;
-
- private:
-  std::string title_, report_;
 };
 
 // The three commands as the menu runs them.

@@ -175,6 +175,19 @@ class CKVTLDBDoc : public CDocument {
   afx_msg void OnScreenHelp();
   afx_msg void OnHomePage();
   afx_msg void OnTutorial();
+  // The commands of the box, source, schedule, mail and log dialogs (dlg_commands.cpp).
+  afx_msg void OnScheduleList();
+  afx_msg void OnAddSource();
+  afx_msg void OnRemoveSource();
+  afx_msg void OnNewBox();
+  afx_msg void OnProperties();
+  afx_msg void OnChangeCollection();
+  afx_msg void OnLogDefinitions();
+  afx_msg void OnSwitchBox();
+  afx_msg void OnMailPrograms();
+  afx_msg void OnBrowsers();
+  afx_msg void OnAddTarget();
+  afx_msg void OnLinkEditor();
   DECLARE_MESSAGE_MAP()
 
  private:

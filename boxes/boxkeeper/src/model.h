@@ -86,6 +86,8 @@ class CInfoBox {
   // The source, or null when its URL is already in the box (the object is then dropped).
   CBoxSource* AddSource(std::unique_ptr<CBoxSource> source);
   bool RemoveSource(CBoxSource* source);
+  // A source of `kind` was edited in place: the sources are stored at the next save.
+  void SourcesChanged(int kind) { TouchSources(kind); }
   CBoxSource* FindSourceByUrl(const std::string& url) const;
   PlTime32 NextRunOfKind(int kind);
   void UpdateNextRun(int kind);

@@ -245,6 +245,10 @@ UINT CheckFolderField(const std::string& folder) {
 bool BoxNameHasBadCharacter(const std::string& name) {
   for (size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
+    // Control characters break the lines of the source list and the job file: refused also
+    // where a trail byte should be.
+    if (c < 0x20 || (IsLeadByte(c) && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) < 0x20))
+      return true;
     if (IsLeadByte(c) && i + 1 < name.size()) {
       ++i;
       continue;

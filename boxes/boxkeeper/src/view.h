@@ -51,6 +51,8 @@ class CKVTLDBView : public CView, public DocumentViews {
   void RefreshLists(int hint) override;
   void BoxAdded(CInfoBox* box) override { AddBoxRow(box->id, FALSE); }
   void BoxRemoved(int boxId) override;
+  ExitAnswer ExitPrompt(CInfoBox& box) override;  // dlg_commands.cpp
+  void ShowScheduleList() override;
 
   // ---- rows
   void AddBoxRow(int boxId, BOOL select);

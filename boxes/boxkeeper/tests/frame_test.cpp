@@ -49,6 +49,8 @@ class Frame : public ::testing::Test {
     ASSERT_NE(bar, nullptr);
   }
   void TearDown() override {
+    // Without views the exit asks nothing: the prompt for a box never built would wait for a user.
+    if (doc) doc->views = nullptr;
     if (app.m_pMainWnd) app.m_pMainWnd->SendMessage(WM_CLOSE);
     app.ExitInstance();
     DrainMessages();
@@ -151,7 +153,7 @@ TEST_F(Frame, MenuShowsTheRulesAndRunsTheDocumentsCommands) {
   EXPECT_TRUE(Grayed(schedule, kUpdateNow));
   EXPECT_FALSE(Grayed(schedule, kStartScheduler));  // the scheduler does not run here
   EXPECT_TRUE(Grayed(schedule, kStopScheduler));
-  EXPECT_TRUE(Grayed(file, kNewBox));  // allowed, but nothing carries it out yet
+  EXPECT_TRUE(Grayed(file, kWizard));  // allowed, but nothing carries it out yet
   EXPECT_FALSE(Grayed(file, kExit));
 
   EXPECT_EQ(Choose(0, 'd'), 0u);
