@@ -344,6 +344,7 @@ namespace {
 TEST(ManagerMenu, DialogCommandsAreEnabledAndOpenTheirDialogs) {
   testing::Setup setup(pel::testing::TempFolder() + "/menu");
   Recorder rec;
+  rec.answers[3211] = IDNO;  // the offer to start the scheduler at the first show
   CKVTLDBApp app;
   char line[] = "";
   app.m_lpCmdLine = line;
@@ -376,7 +377,7 @@ TEST(ManagerMenu, DialogCommandsAreEnabledAndOpenTheirDialogs) {
     frame->SendMessage(WM_COMMAND, c.command, 0);
     EXPECT_TRUE(shown) << c.command;
   }
-  EXPECT_TRUE(rec.shown.empty());
+  EXPECT_EQ(rec.shown, std::vector<UINT>{3211}) << "no message besides the first show's offer";
   frame->SendMessage(WM_CLOSE);
   app.ExitInstance();
   pel::testing::RemoveTree(setup.base);
