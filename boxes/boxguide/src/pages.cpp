@@ -1,5 +1,6 @@
 #include "pages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -11,6 +12,12 @@
 #include "mfc/string.h"
 #include "user/imm.h"
 #include "user/resources.h"
+#include "user/shell.h"
+#include "settings.h"
+#include "confirmpage.h"
+#include "finishpage.h"
+#include "logpage.h"
+#include "namepage.h"
 #include "welcome.h"
 #include "win32/lasterror.h"
 #include "win32/library.h"
@@ -65,6 +72,17 @@ DWORD SetImeOpen(CWnd* edit, BOOL open) {
   ImmSetOpenStatus(context, open);
   ImmReleaseContext(edit->m_hWnd, context);
   return 0;
+}
+
+BOOL BrowseForFolder(LPSTR out, LPCSTR title, UINT flags, CWnd* owner, LPCSTR initial) {
+  std::string chosen;
+  if (!boxkeeper::BrowseForFolder(&chosen, title ? title : "", (flags & BIF_RETURNONLYFSDIRS) != 0,
+                                  owner ? owner->m_hWnd : nullptr, initial ? initial : ""))
+    return 0;
+  const size_t n = std::min(chosen.size(), static_cast<size_t>(MAX_PATH - 1));
+  memcpy(out, chosen.data(), n);
+  out[n] = 0;
+  return 1;
 }
 
 // ---- sheet
@@ -262,10 +280,18 @@ CHFWizPage* MakeCreationPage(Page page) {
   switch (page) {
     case Page::Start:
       return new CHFWizStartPage;
+    case Page::Log:
+      return new CHFWizLogPage;
+    case Page::Confirm:
+      return new CHFWizConfirmPage;
+    case Page::BoxName:
+      return new CHFWizNamePage;
     case Page::Schedule:
       return new CHFWizSchedulePage;
+    case Page::Finish:
+      return new CHFWizFinishPage;
     default:
-      // The source, log, confirmation, name, schedule and finish pages come in a later step.
+      // The source page comes in a later step; the ends of the wizard have no page.
       return nullptr;
   }
 }

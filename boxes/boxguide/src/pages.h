@@ -71,11 +71,12 @@ class CHFWizPage : public CDialog {
   CHFBitmapStatic* picture_ = nullptr;
 };
 
+// A box-creation page: it carries the box model's context (boxes and schedules made by the page
+// and the message of its last failed box operation), used by the finish page.
 class CHFWizBoxPage : public CHFWizPage {
  public:
   using CHFWizPage::CHFWizPage;
-  // The string-table id of the message of the last failed box operation.
-  UINT lastError = 0;
+  boxkeeper::BoxModelContext context;
 };
 
 // The page that Page names (null for the ends of the wizard).
@@ -187,6 +188,10 @@ void ClampSpinEdit(CWnd* edit, int lower, int upper, BOOL leaving);
 // Opens or closes the input method of a name or title edit: 0, or the last error when the
 // window has no input context.
 DWORD SetImeOpen(CWnd* edit, BOOL open);
+
+// The shell's folder picker with that title and flags, opened at `initial` (or none): 1 and
+// the chosen path in `out` (MAX_PATH bytes), 0 when nothing was chosen.
+BOOL BrowseForFolder(LPSTR out, LPCSTR title, UINT flags, CWnd* owner, LPCSTR initial);
 
 // The wizard's message box: a string of the wizard's table under the caption "対話作成".
 int WizMessageBox(UINT messageId, UINT style);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model.h"
+#include "settings.h"
 #include "user/types.h"
 #include "win32/types.h"
 
@@ -16,10 +18,13 @@ enum SourceKind : short { kKindNone = 0, kKindWeb = 1, kKindMail = 2, kKindFile 
 constexpr int kRowCount = 5;
 constexpr int kLinkRow = 4;
 
-// The source records of the box model are not needed for the page flow: the lists only own
-// opaque items here, destroyed with the state.
-struct WizItem {
-  virtual ~WizItem() = default;
+using boxkeeper::CBoxSource;
+using boxkeeper::CWebSourceOptions;
+
+// A communication log registered by the wizard: its entry is written at the finish, under the
+// id kept here unless another program took that id meanwhile.
+struct PendingLog {
+  boxkeeper::CLogDefinition definition;  // number: the reserved id
 };
 
 struct WizState {
@@ -40,11 +45,19 @@ struct WizState {
   int showWelcome = 1;
   int kindUsed[4] = {0, 0, 0, 0};
   int treeKindByRow[3] = {2, 3, 1};
-  std::vector<std::unique_ptr<WizItem>> items[kRowCount];
-  std::vector<std::unique_ptr<WizItem>> webOptions[kRowCount];
+  std::vector<std::unique_ptr<CBoxSource>> items[kRowCount];
+  std::vector<std::unique_ptr<CWebSourceOptions>> webOptions[kRowCount];
   std::vector<std::string> logFolders, logExtensions;
+  // Changes to the registered logs, applied by the finish: a cancelled wizard leaves the
+  // registrations as they were.
+  std::vector<PendingLog> pendingLogs;
+  std::vector<int> logsToDelete;
+  std::string logFolderToRemember;  // folder of the last log added, stored at the finish
   RECT pageRect{0, 0, 0, 0};
 };
+
+// A failure the wizard shows no message for, written to the event log (source "boxguide").
+void LogWizardFailure(const std::string& text);
 
 // Indexes into WizState::schedule.
 enum ScheduleValue {

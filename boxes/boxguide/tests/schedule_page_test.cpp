@@ -103,9 +103,9 @@ TEST(SchedulePage, FirstVisitShowsNowAndReturnShowsThePreviousValues) {
                   {{kSchedule,
                     [&](HWND page) {
                       Type(page, 1049, "7");
-                      Click(page, 1002);  // Back stores, though the name page is not there to go to
-                      Click(page, IDCANCEL);
-                    }}},
+                      Click(page, 1002);  // Back stores the values and goes to the name page
+                    }},
+                   {"対話作成 - 情報ボックス名の設定", [&](HWND page) { Click(page, IDCANCEL); }}},
                   &allRan);
   ASSERT_TRUE(allRan);
   time_t now = time(nullptr);

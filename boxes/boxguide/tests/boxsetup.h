@@ -1,0 +1,60 @@
+// What a box needs on this machine before the wizard can create one: the language's default
+// data path with its field definitions, the search program's folder with the preference
+// templates and its preference file, the search side's box list.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "boxregistry/boxregistry.h"
+#include "pel/testing.h"
+#include "win32/errors.h"
+#include "win32/registry.h"
+
+namespace {
+
+inline void SetText(const std::string& path, const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+}
+
+struct BoxSetup {
+  std::string base, defaultPath, searchPref, parent;
+  explicit BoxSetup(const std::string& b)
+      : base(b), defaultPath(b + "/default"), searchPref(b + "/hfpref.ini"), parent(b + "/boxes") {
+    for (const std::string& d : {base, defaultPath, parent}) mkdir(d.c_str(), 0700);
+    pel::testing::WriteFile(defaultPath + "/stdfscan.def", "# field definitions\n");
+    PlLWSL_SetRegSubkey_VADUDI("SOFTWARE\\Pellucrane\\boxclock");
+    PlLWSL_SetRegSubkey_LWSMGR("\\boxkeeper");
+    SetText("SOFTWARE\\Pellucrane\\boxclock\\OVPREFS\\JP", "DataPath", defaultPath);
+    SetText("Software\\Pellucrane\\Common\\SETUP\\Folder", "Lwhf", pel::testing::BinPath(""));
+    SetText("Software\\Pellucrane\\Common\\SETUP\\Folder", "LwdataJdata", pel::testing::BinPath(""));
+    SetText("SOFTWARE\\Pellucrane\\LWHF\\1.0\\PrefFileName", "Japanese", searchPref);
+    HKEY list = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\LWHF\\1.0\\USER\\DataBases", 0, nullptr, 0, KEY_WRITE,
+                    nullptr, &list, nullptr);
+    RegCloseKey(list);
+    pel::testing::WriteFile(searchPref, "[search]\nDataPath\t= \"" + defaultPath + "\"\n");
+  }
+  ~BoxSetup() { pel::testing::RemoveTree(base); }
+};
+
+inline int SubkeyCount(const char* path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  int n = 0;
+  for (;; ++n) {
+    char name[64];
+    DWORD len = sizeof name;
+    if (RegEnumKeyExA(key, static_cast<DWORD>(n), name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+  }
+  RegCloseKey(key);
+  return n;
+}
+
+}  // namespace

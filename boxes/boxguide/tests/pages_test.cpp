@@ -1,0 +1,430 @@
+// The communication-log, confirmation, name and finish pages over a sheet, driven as a user
+// clicks through them: log registrations held back until the finish, the box name and folder
+// checks, and the box with its sources and schedules created by Exit.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "boxsetup.h"
+#include "confirmpage.h"
+#include "finishpage.h"
+#include "logpage.h"
+#include "logstore.h"
+#include "namepage.h"
+#include "pagescript.h"
+
+using namespace boxguide;
+
+namespace {
+
+const char* const kLog = "対話作成 - アイテムの選択(通信ログ)";
+const char* const kConfirm = "対話作成 - アイテムの確認";
+const char* const kName = "対話作成 - 情報ボックス名の設定";
+const char* const kSchedule = "対話作成 - スケジュールの設定";
+const char* const kFinish = "対話作成 - 設定終了";
+const char* const kMessage = "対話作成";
+const char* const kLogKey = "SOFTWARE\\Pellucrane\\Common\\logsnip";
+
+template <class FirstPage>
+INT_PTR RunFrom(CHFWizSheet& sheet, std::vector<Step> script, bool* allRan) {
+  auto* page = new FirstPage;
+  page->sheet = &sheet;
+  sheet.currentPage = page;
+  INT_PTR result = -1;
+  *allRan = RunScript(std::move(script), [&] { result = sheet.DoModal(); });
+  return result;
+}
+
+// Answers the message box that is up and records its text.
+std::function<void(HWND)> Answer(int button, std::vector<std::string>* texts) {
+  return [button, texts](HWND box) {
+    if (texts) texts->push_back(ItemText(box, 0xFFFF));
+    Click(box, button);
+  };
+}
+
+void RegisterLog(int id, const char* name) {
+  boxkeeper::CLogDefinition d;
+  d.name = name;
+  d.folder = "C:\\logs";
+  d.extension = "log";
+  d.cutter = "LOG ";
+  ASSERT_EQ(boxkeeper::StoreLogDefinition(id, d), 0);
+}
+
+void SelectRow(HWND page, int row) {
+  LVITEMA item{};
+  item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  item.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageA(GetDlgItem(page, 1087), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+int Rows(HWND page, int id) { return static_cast<int>(SendMessageA(GetDlgItem(page, id), LVM_GETITEMCOUNT, 0, 0)); }
+
+// A log only state: the log page is the page of kind 4.
+void LogsOnly(WizState& s) {
+  s.kindUsed[kKindLog - 1] = 1;
+  s.kind = kKindLog;
+}
+
+}  // namespace
+
+TEST(LogPage, CancelLeavesTheRegisteredLogsAsTheyWere) {
+  RegisterLog(0, "既存");
+  RegisterLog(1, "古い");
+  CHFWizSheet sheet;
+  LogsOnly(sheet.state);
+  std::vector<std::string> texts;
+  int rowsAfterAdd = 0;
+  bool allRan = false;
+  INT_PTR result = RunFrom<CHFWizLogPage>(
+      sheet,
+      {{kLog,
+        [&](HWND page) {
+          Type(page, 1084, "既存");
+          Click(page, 1092);  // refused: the title is registered
+        }},
+       {kMessage, Answer(IDOK, &texts)},
+       {kLog,
+        [&](HWND page) {
+          Type(page, 1084, "  新しい　");
+          Click(page, 1092);
+        }},
+       {kLog,
+        [&](HWND page) {
+          rowsAfterAdd = Rows(page, 1087);
+          texts.push_back(ItemText(page, 1084));  // shown trimmed
+          Click(page, 1093);                      // add the entry 1 from the list
+        }},
+       {"一覧から追加",
+        [&](HWND dialog) {
+          HWND list = GetDlgItem(dialog, 1087);
+          texts.push_back(std::to_string(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)));  // 0, 1 and the pending one
+          LVITEMA item{};
+          item.stateMask = LVIS_STATEIMAGEMASK;
+          item.state = 2u << 12;
+          SendMessageA(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&item));
+          Click(dialog, IDOK);
+        }},
+       {kLog,
+        [&](HWND page) {
+          texts.push_back(std::to_string(Rows(page, 1087)));
+          SelectRow(page, 1);
+          Click(page, 1094);  // delete the registered entry 1, also from the list
+        }},
+       {kMessage, Answer(IDYES, &texts)},
+       {kLog, ClickOn(IDCANCEL)}},
+      &allRan);
+  ASSERT_TRUE(allRan);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(rowsAfterAdd, 1);
+  const std::vector<std::string> expected = {"同じ見出しのアイテムが、登録一覧に存在しています。", "新しい", "3", "2",
+                                             "選択したアイテムを登録一覧からも削除しますか？"};
+  EXPECT_EQ(texts, expected);
+  // The new log is not registered, the deleted one still is, the folder is not remembered.
+  EXPECT_EQ(SubkeyCount(kLogKey), 2);
+  boxkeeper::CLogDefinition d;
+  EXPECT_EQ(boxkeeper::ReadLogDefinition(1, &d), 0);
+  EXPECT_EQ(d.name, "古い");
+  std::string folder;
+  EXPECT_NE(boxkeeper::ReadLogFolderPath(&folder), 0);
+  // The sheet keeps the page's rows for a later visit.
+  ASSERT_EQ(sheet.state.items[kKindLog - 1].size(), 1u);
+  EXPECT_EQ(sheet.state.items[kKindLog - 1][0]->url, "x-Log:///2");
+}
+
+TEST(NamePage, NamesAndFoldersRefusedWithTheirMessages) {
+  SetText("SOFTWARE\\Pellucrane\\boxclock\\Database\\0000000007", "Name", "Archive");
+  const struct {
+    const char* name;
+    UINT message;
+  } names[] = {{"", 3207}, {"a/b", 3204}, {"a.b", 3204}, {"a|b", 3204}, {"ARCHIVE", 3201}, {"archive", 3201},
+               {"ソフト", 0},  // the second byte of "ソ" is a backslash's code
+               {"テスト箱", 0}};
+  for (const auto& c : names) EXPECT_EQ(CheckBoxName(c.name), c.message) << c.name;
+  const std::string base = "/tmp/";
+  const struct {
+    std::string folder;
+    UINT message;
+  } folders[] = {{base + std::string(166, 'a'), 0}, {base + std::string(167, 'a'), 3203},
+                 {"/tmp/a;b", 3212}, {"/tmp/表;", 3212}};
+  ASSERT_EQ(folders[0].folder.size(), 171u);
+  for (const auto& c : folders) EXPECT_EQ(CheckChosenFolder(c.folder), c.message) << c.folder;
+}
+
+TEST(NamePage, NextStoresTheTrimmedNameAndRefusesABadOne) {
+  CHFWizSheet sheet;
+  sheet.state.defaultDataFolder = "/srv/boxes";
+  std::vector<std::string> texts;
+  bool nextWithoutName = true;
+  bool allRan = false;
+  INT_PTR result = RunFrom<CHFWizNamePage>(sheet,
+                                           {{kName,
+                                             [&](HWND page) {
+                                               texts.push_back(ItemText(page, 1022));
+                                               Type(page, 1021, "");
+                                               nextWithoutName = IsWindowEnabled(GetDlgItem(page, 1001));
+                                               Type(page, 1021, " a/b　");
+                                               CheckRadioButton(page, 1024, 1025, 1025);
+                                               Click(page, 1001);
+                                             }},
+                                            {kMessage, Answer(IDOK, &texts)},
+                                            {kName, ClickOn(IDCANCEL)}},
+                                           &allRan);
+  ASSERT_TRUE(allRan);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_FALSE(nextWithoutName);
+  const std::vector<std::string> expected = {"/srv/boxes", "情報ボックス名に使用できない文字を使用しました。"};
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(sheet.state.boxName, "a/b");
+  EXPECT_EQ(sheet.state.boxFolder, "/srv/boxes");
+  EXPECT_EQ(sheet.state.language, 1);
+}
+
+TEST(FinishPage, SummaryOfEachProcessingAndTiming) {
+  WizState s;
+  const short values[10] = {2026, 3, 4, 7, 8, 9, 10, 3, 6, 5};
+  std::copy(std::begin(values), std::end(values), s.schedule);
+  const struct {
+    short processing, timing;
+    const char* summary;
+  } cases[] = {{0, 2, "しない"},
+               {1, 2, "更新 毎週水曜日 6時5分"},
+               {2, 1, "再作成 毎日 9時10分"},
+               {1, 0, "更新 2026年3月4日 7時8分"}};
+  for (const auto& c : cases) {
+    s.processing = c.processing;
+    s.timing = c.timing;
+    EXPECT_EQ(ScheduleSummary(s), c.summary);
+  }
+}
+
+TEST(FinishPage, BoxModelFailuresShowTheWizardsMessages) {
+  const struct {
+    UINT manager, wizard;
+  } cases[] = {{3296, 3222}, {3308, 3234}, {3311, 3237}, {3320, 3238}, {3321, 3239}, {3329, 3247}, {3304, 3230},
+               {3250, 3230}};
+  for (const auto& c : cases) EXPECT_EQ(WizardMessageOf(c.manager), c.wizard) << c.manager;
+}
+
+namespace {
+
+struct ScheduleKey {
+  DWORD id;
+  ScdRecord record;
+};
+
+std::vector<ScheduleKey> Schedules() {
+  std::vector<ScheduleKey> out;
+  HKEY list = PlLWSL_ScdOpenRegistry(KEY_READ);
+  if (!list) return out;
+  for (DWORD i = 0;; ++i) {
+    char name[16];
+    DWORD len = sizeof name;
+    if (RegEnumKeyExA(list, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    ScheduleKey k{static_cast<DWORD>(strtoul(name, nullptr, 10)), {}};
+    if (PlLWSL_ScdLoadFromRegistry(k.id, &k.record) == 0) out.push_back(k);
+  }
+  RegCloseKey(list);
+  return out;
+}
+
+std::string BoxKey(int id) {
+  char name[16];
+  snprintf(name, sizeof name, "%010d", id);
+  return std::string("SOFTWARE\\Pellucrane\\boxclock\\Database\\") + name;
+}
+
+// The sheet as the source page leaves it after a folder was added with subfolders on.
+void WithFolderItem(WizState& s, const std::string& folder) {
+  s.kindUsed[kKindFile - 1] = 1;
+  auto item = std::make_unique<CBoxSource>();
+  item->name = folder;
+  item->url = "file:///" + folder + "/";
+  item->subfolders = 1;
+  s.items[kKindFile - 1].push_back(std::move(item));
+}
+
+// Name page: type the name and go on.
+Step NameStep(const char* name) {
+  return {kName, [name](HWND page) {
+            Type(page, 1021, name);
+            Click(page, 1001);
+          }};
+}
+
+void StopScheduler() {
+  if (HWND hwnd = FindWindowA("BoxclockDaemon", "PELLUCRANE Boxclock Daemon")) {
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 100 && FindWindowA("BoxclockDaemon", "PELLUCRANE Boxclock Daemon"); ++i) Sleep(100);
+  }
+  pel::testing::RemoveTree(pel::testing::TempFolder() + "/boxclock-" + std::to_string(getuid()));
+}
+
+}  // namespace
+
+TEST(FinishPage, ExitCreatesTheBoxItsSourceAndBothSchedules) {
+  BoxSetup setup(pel::testing::TempFolder() + "/finish");
+  CHFWizSheet sheet;
+  sheet.state.defaultDataFolder = setup.parent;
+  WithFolderItem(sheet.state, setup.base + "/docs");
+  std::vector<std::string> texts;
+  std::string summary, confirmed;
+  bool allRan = false;
+  const time_t before = time(nullptr);
+  INT_PTR result = RunFrom<CHFWizConfirmPage>(
+      sheet,
+      {{kConfirm,
+        [&](HWND page) {
+          confirmed = std::to_string(Rows(page, 1020));
+          Click(page, 1001);
+        }},
+       NameStep("テスト箱"),
+       {kSchedule,
+        [&](HWND page) {
+          CheckRadioButton(page, 1027, 1029, 1028);
+          Click(page, 1028);
+          CheckRadioButton(page, 1031, 1033, 1033);
+          Click(page, 1033);
+          SendDlgItemMessageA(page, 1061, CB_SETCURSEL, 3, 0);
+          Type(page, 1055, "6");
+          Type(page, 1058, "5");
+          Click(page, 1001);
+        }},
+       {kFinish,
+        [&](HWND page) {
+          summary = ItemText(page, 1064);
+          texts.push_back(ItemText(page, 1063));
+          Click(page, 1065);
+        }},
+       {kMessage, Answer(IDNO, &texts)}},
+      &allRan);
+  ASSERT_TRUE(allRan);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(confirmed, "1");
+  EXPECT_EQ(summary, "更新 毎週水曜日 6時5分");
+  const std::vector<std::string> expected = {"日本語", "doredudodavozoが起動されていません。\nすぐに起動しますか？"};
+  EXPECT_EQ(texts, expected);
+
+  const int id = static_cast<int>(sheet.state.result);
+  ASSERT_GT(id, 0);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, BoxKey(id).c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  boxkeeper::CInfoBox box;
+  ASSERT_TRUE(box.Load(id));
+  EXPECT_STREQ(box.record.Name, "テスト箱");
+  EXPECT_EQ(std::string(box.record.Path), setup.parent + "/JDATA/テスト箱");
+  ASSERT_EQ(box.sources.size(), 1u);
+  EXPECT_EQ(box.sources[0]->kind, sourcepath::kKindFolder);
+  EXPECT_EQ(box.sources[0]->subfolders, 1);
+
+  const auto schedules = Schedules();
+  ASSERT_EQ(schedules.size(), 2u);
+  const ScdRecord* weekly = nullptr;
+  const ScdRecord* now = nullptr;
+  for (const auto& k : schedules) {
+    EXPECT_EQ(k.record.Database, id);
+    (k.record.ExecKind == kExecUpdate ? weekly : now) = &k.record;
+  }
+  ASSERT_NE(weekly, nullptr);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(weekly->Type, kScdWeekly);
+  // Wednesday: 3 on the page (Sunday 0), stored counting from Monday.
+  EXPECT_EQ(weekly->DayOfWeek, PlLWSL_WeekdayToStored(3));
+  time_t first = weekly->DateTime;
+  tm local{};
+  localtime_r(&first, &local);
+  tm today{};
+  localtime_r(&before, &today);
+  EXPECT_EQ(local.tm_hour, 6);
+  EXPECT_EQ(local.tm_min, 5);
+  EXPECT_EQ(local.tm_yday, today.tm_yday);
+  EXPECT_EQ(now->ExecKind, kExecBuild);
+  EXPECT_EQ(now->Type, kScdOnce);
+  EXPECT_GE(now->DateTime, before);
+  EXPECT_LE(now->DateTime, time(nullptr));
+}
+
+TEST(FinishPage, NewLogIsRegisteredUnderTheIdItsSourceNamesAlsoWhenTakenMeanwhile) {
+  BoxSetup setup(pel::testing::TempFolder() + "/logbox");
+  RegisterLog(0, "既存");
+  CHFWizSheet sheet;
+  LogsOnly(sheet.state);
+  sheet.state.defaultDataFolder = setup.parent;
+  bool allRan = false;
+  INT_PTR result = RunFrom<CHFWizLogPage>(sheet,
+                                          {{kLog,
+                                            [&](HWND page) {
+                                              Type(page, 1084, "会議室");
+                                              Click(page, 1092);
+                                            }},
+                                           {kLog, ClickOn(1001)},
+                                           {kConfirm, ClickOn(1001)},
+                                           NameStep("ログ箱"),
+                                           {kSchedule, ClickOn(1001)},
+                                           {kFinish,
+                                            [&](HWND page) {
+                                              CheckDlgButton(page, 1066, BST_UNCHECKED);
+                                              // Another program takes the id the page reserved.
+                                              RegisterLog(1, "他のログ");
+                                              Click(page, 1065);
+                                            }}},
+                                          &allRan);
+  ASSERT_TRUE(allRan);
+  EXPECT_EQ(result, IDOK);
+  boxkeeper::CInfoBox box;
+  ASSERT_TRUE(box.Load(static_cast<int>(sheet.state.result)));
+  ASSERT_EQ(box.sources.size(), 1u);
+  const int id = LogIdOfUrl(box.sources[0]->url);
+  EXPECT_EQ(id, 2);
+  boxkeeper::CLogDefinition d;
+  ASSERT_EQ(boxkeeper::ReadLogDefinition(id, &d), 0);
+  EXPECT_EQ(d.name, "会議室");
+  EXPECT_EQ(d.cutter, "LOG 自動選択");
+  ASSERT_EQ(boxkeeper::ReadLogDefinition(1, &d), 0);
+  EXPECT_EQ(d.name, "他のログ");
+  std::string folder;
+  ASSERT_EQ(boxkeeper::ReadLogFolderPath(&folder), 0);
+  EXPECT_EQ(folder, setup.parent);
+  // Neither processing nor a build now: no schedule.
+  EXPECT_TRUE(Schedules().empty());
+}
+
+TEST(FinishPage, YesToTheSchedulerQuestionStartsItWithOneValidLoginEntry) {
+  BoxSetup setup(pel::testing::TempFolder() + "/start");
+  ASSERT_NE(getenv("XDG_CONFIG_HOME"), nullptr);
+  const std::string autostart = std::string(getenv("XDG_CONFIG_HOME")) + "/autostart";
+  CHFWizSheet sheet;
+  sheet.state.defaultDataFolder = setup.parent;
+  WithFolderItem(sheet.state, setup.base + "/docs");
+  bool allRan = false;
+  INT_PTR result = RunFrom<CHFWizConfirmPage>(sheet,
+                                              {{kConfirm, ClickOn(1001)},
+                                               NameStep("起動箱"),
+                                               {kSchedule, ClickOn(1001)},
+                                               {kFinish, ClickOn(1065)},
+                                               {kMessage, Answer(IDYES, nullptr)}},
+                                              &allRan);
+  const bool runs = FindWindowA("BoxclockDaemon", "PELLUCRANE Boxclock Daemon") != nullptr;
+  StopScheduler();
+  ASSERT_TRUE(allRan);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(runs);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(autostart)) entries += e.path().filename().string()[0] != '.';
+  EXPECT_EQ(entries, 1);
+  const std::string entry = autostart + "/verariduvazuvodu.desktop";
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  if (access("/usr/bin/desktop-file-validate", X_OK) == 0) {
+    auto run = pel::testing::RunCaptured({"/usr/bin/desktop-file-validate", entry}, setup.base);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+  } else {
+    ADD_FAILURE() << "desktop-file-validate is not installed (scripts/setup)";
+  }
+}
