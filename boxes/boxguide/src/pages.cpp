@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "schedule.h"
+#include "sourcepage.h"
 
 #include "gdi/gdi.h"
 #include "paintkit/paintkit.h"
@@ -286,6 +287,8 @@ CHFWizPage* MakeCreationPage(Page page) {
       return new CHFWizConfirmPage;
     case Page::BoxName:
       return new CHFWizNamePage;
+    case Page::Source:
+      return new CHFWizSourcePage;
     case Page::Schedule:
       return new CHFWizSchedulePage;
     case Page::Finish:

@@ -48,6 +48,18 @@ void LogWizardFailure(const std::string& text) {
 
 WizState::WizState() : defaultDataFolder(ReadDefaultDataFolder()) {}
 
+void WipeSecret(std::string& secret) {
+  volatile char* p = secret.data();
+  for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+  secret.clear();
+}
+
+WizState::~WizState() {
+  for (auto& row : items)
+    for (auto& item : row)
+      if (item) WipeSecret(item->userName), WipeSecret(item->password);
+}
+
 std::string ReadDefaultDataFolder() {
   std::string folder = "C:\\Vorn\\LWDATA";
   HKEY key = nullptr;

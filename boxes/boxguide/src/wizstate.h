@@ -26,9 +26,15 @@ using boxkeeper::CWebSourceOptions;
 struct PendingLog {
   boxkeeper::CLogDefinition definition;  // number: the reserved id
 };
+// Overwrites a secret before its memory is given back.
+void WipeSecret(std::string& secret);
 
 struct WizState {
   WizState();
+  // Wipes the user names and passwords the chosen sources carry.
+  ~WizState();
+  WizState(WizState&&) = default;
+  WizState& operator=(WizState&&) = default;
 
   std::string lastLogFolder;
   std::string defaultDataFolder;
@@ -45,6 +51,8 @@ struct WizState {
   int showWelcome = 1;
   int kindUsed[4] = {0, 0, 0, 0};
   int treeKindByRow[3] = {2, 3, 1};
+  // The chosen sources by row; rows 0 and 4 hold one web options record per item, at the
+  // item's position.
   std::vector<std::unique_ptr<CBoxSource>> items[kRowCount];
   std::vector<std::unique_ptr<CWebSourceOptions>> webOptions[kRowCount];
   std::vector<std::string> logFolders, logExtensions;

@@ -13,7 +13,8 @@
 
 namespace {
 
-// One step of the script: wait for a window with this caption, then act on it.
+// One step of the script: wait for a window with this caption, then act on it. A caption
+// that starts with "*" names the active window whose caption ends with the rest.
 struct Step {
   const char* caption;
   std::function<void(HWND)> act;
@@ -31,9 +32,20 @@ inline std::function<void(HWND)> ClickOn(int id) {
   return [id](HWND page) { Click(page, id); };
 }
 
+inline HWND FindStepWindow(const char* caption) {
+  if (caption[0] != '*') return FindWindowA(nullptr, caption);
+  HWND active = GetActiveWindow();
+  char text[512] = {};
+  if (!active) return nullptr;
+  GetWindowTextA(active, text, sizeof text);
+  std::string title = text, end = caption + 1;
+  return title.size() >= end.size() && title.compare(title.size() - end.size(), end.size(), end) == 0 ? active
+                                                                                                     : nullptr;
+}
+
 inline void CALLBACK Drive(HWND, UINT, UINT_PTR, DWORD) {
   if (g_next < g_script.size()) {
-    HWND page = FindWindowA(nullptr, g_script[g_next].caption);
+    HWND page = FindStepWindow(g_script[g_next].caption);
     if (page && IsWindowVisible(page)) {
       g_idleTicks = 0;
       g_script[g_next++].act(page);
