@@ -428,3 +428,39 @@ TEST(FinishPage, YesToTheSchedulerQuestionStartsItWithOneValidLoginEntry) {
     ADD_FAILURE() << "desktop-file-validate is not installed (scripts/setup)";
   }
 }
+
+TEST(NamePage, ChangeTakesTheChosenFolderOnlyWhenItIsShortEnoughAndHasNoSemicolon) {
+  const std::string base = pel::testing::TempFolder() + "/pick";
+  mkdir(base.c_str(), 0700);
+  // Folders whose full paths are exactly 171 and 172 bytes long, and one with a semicolon.
+  auto sized = [&](size_t bytes) { return base + "/" + std::string(bytes - base.size() - 1, 'f'); };
+  const struct {
+    std::string folder;
+    const char* message;
+  } cases[] = {{sized(171), ""},
+               {sized(172), "フォルダパスが長すぎます。\n半角171字以内で設定してください。"},
+               {base + "/a;b", "セミコロンを含むフォルダを選択することはできません。"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(mkdir(c.folder.c_str(), 0700), 0) << c.folder;
+    CHFWizSheet sheet;
+    sheet.state.boxFolder = c.folder;
+    std::string shownInPicker, message;
+    std::vector<Step> script = {{kName, ClickOn(1023)},
+                                {"フォルダの参照",
+                                 [&](HWND picker) {
+                                   shownInPicker = ItemText(picker, 0x3742);
+                                   Click(picker, IDOK);
+                                 }}};
+    if (*c.message) script.push_back({kMessage, [&](HWND box) {
+                                        message = ItemText(box, 0xFFFF);
+                                        Click(box, IDOK);
+                                      }});
+    script.push_back({kName, ClickOn(IDCANCEL)});
+    bool allRan = false;
+    RunFrom<CHFWizNamePage>(sheet, std::move(script), &allRan);
+    EXPECT_TRUE(allRan) << c.folder;
+    EXPECT_EQ(shownInPicker, c.folder);  // the picker opens at the current folder
+    EXPECT_EQ(message, c.message) << c.folder.size();
+  }
+  pel::testing::RemoveTree(base);
+}
