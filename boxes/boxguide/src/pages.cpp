@@ -59,6 +59,13 @@ int GetEditInt(CWnd* edit) {
 
 void SetEditInt(CWnd* edit, int value) { edit->SetWindowText(std::to_string(value).c_str()); }
 
+void ClampSpinEdit(CWnd* edit, CWnd* spin, BOOL leaving) {
+  if (!spin || !spin->m_hWnd) return;
+  int lower = 0, upper = 0;
+  spin->SendMessage(UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), reinterpret_cast<LPARAM>(&upper));
+  ClampSpinEdit(edit, lower, upper, leaving);
+}
+
 void ClampSpinEdit(CWnd* edit, int lower, int upper, BOOL leaving) {
   if (!edit || !edit->m_hWnd) return;
   CString text;
@@ -397,14 +404,15 @@ BEGIN_MESSAGE_MAP(CHFWizSchedulePage, CHFWizBoxPage)
   ON_BN_CLICKED(1000, OnHelp)
 END_MESSAGE_MAP()
 
-CHFWizSchedulePage::Range CHFWizSchedulePage::RangeOf(UINT editId) const {
+// The range each spin starts with (the day's then follows the month).
+CHFWizSchedulePage::Range CHFWizSchedulePage::InitialRange(UINT editId) {
   switch (editId) {
     case 1034:
       return {1970, 2037};
     case 1037:
       return {1, 12};
     case 1040:
-      return {1, dayUpper_};
+      return {1, 31};
     case 1043:
     case 1049:
     case 1055:
@@ -414,11 +422,24 @@ CHFWizSchedulePage::Range CHFWizSchedulePage::RangeOf(UINT editId) const {
   }
 }
 
+CHFWizSchedulePage::Range CHFWizSchedulePage::RangeOf(UINT editId) const {
+  Range r = InitialRange(editId);
+  if (HWND spin = ::GetDlgItem(m_hWnd, static_cast<int>(editId) + 1))
+    ::SendMessageA(spin, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&r.lower), reinterpret_cast<LPARAM>(&r.upper));
+  return r;
+}
+
 BOOL CHFWizSchedulePage::OnInitDialog() {
   CHFWizBoxPage::OnInitDialog();
   SetPicture(153, 1083);
   WizState& s = sheet->state;
   SetDlgItemText(1026, s.boxName.c_str());
+  for (UINT edit : kScheduleEdits) {
+    if (!edit) continue;
+    const Range r = InitialRange(edit);
+    SendDlgItemMessage(static_cast<int>(edit) + 1, UDM_SETRANGE32, static_cast<WPARAM>(r.lower),
+                       static_cast<LPARAM>(r.upper));
+  }
   CheckRadioButton(1027, 1029, 1027 + (s.processing >= 0 && s.processing <= 2 ? s.processing : 0));
   CheckRadioButton(1031, 1033, 1031 + (s.timing >= 0 && s.timing <= 2 ? s.timing : 1));
   if (s.schedule[kOnceYear] == -1) FillScheduleFromTime(s, time(nullptr));
@@ -461,22 +482,20 @@ void CHFWizSchedulePage::OnTiming(UINT id) { EnableRows(static_cast<int>(id) - 1
 void CHFWizSchedulePage::UpdateDayRange() {
   int year = GetEditInt(GetDlgItem(1034));
   int month = GetEditInt(GetDlgItem(1037));
-  dayUpper_ = DaysInMonth(year, month);
+  SendDlgItemMessage(1041, UDM_SETRANGE32, 1, static_cast<LPARAM>(DaysInMonth(year, month)));
   OnEditChange(1040);
 }
 
 void CHFWizSchedulePage::OnEditChange(UINT id) {
   if (!ready_ || !GetDlgItem(static_cast<int>(id))) return;
-  Range r = RangeOf(id);
-  ClampSpinEdit(GetDlgItem(static_cast<int>(id)), r.lower, r.upper, FALSE);
+  ClampSpinEdit(GetDlgItem(static_cast<int>(id)), GetDlgItem(static_cast<int>(id) + 1), FALSE);
   // The day follows a change of the year (in February) or of the month.
   if (id == 1034 || id == 1037) UpdateDayRange();
 }
 
 void CHFWizSchedulePage::OnEditLeave(UINT id) {
   if (!ready_ || !GetDlgItem(static_cast<int>(id))) return;
-  Range r = RangeOf(id);
-  ClampSpinEdit(GetDlgItem(static_cast<int>(id)), r.lower, r.upper, TRUE);
+  ClampSpinEdit(GetDlgItem(static_cast<int>(id)), GetDlgItem(static_cast<int>(id) + 1), TRUE);
 }
 
 void CHFWizSchedulePage::Store() {

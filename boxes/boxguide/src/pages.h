@@ -116,13 +116,13 @@ class CHFWizSchedulePage : public CHFWizBoxPage {
     int lower, upper;
   };
   Range RangeOf(UINT editId) const;
+  static Range InitialRange(UINT editId);
 
  private:
   void EnableByProcessing(int processing);
   void EnableRows(int timing);
   void Store();
   void UpdateDayRange();
-  int dayUpper_ = 31;
   bool ready_ = false;
 };
 
@@ -182,8 +182,10 @@ class CHFWizTipsDlg : public CDialog {
 // The text of an edit (at most 12 characters) as a decimal integer, and back.
 int GetEditInt(CWnd* edit);
 void SetEditInt(CWnd* edit, int value);
-// Keeps an edit inside lower..upper, the range of the spin beside it: called with leaving
-// FALSE on each change of its text and TRUE when it loses the focus.
+// Keeps an edit inside the range of the spin beside it: called with leaving FALSE on each
+// change of its text and TRUE when it loses the focus.
+void ClampSpinEdit(CWnd* edit, CWnd* spin, BOOL leaving);
+// The same with the range given.
 void ClampSpinEdit(CWnd* edit, int lower, int upper, BOOL leaving);
 // Opens or closes the input method of a name or title edit: 0, or the last error when the
 // window has no input context.
