@@ -42,12 +42,14 @@ std::vector<ItemRow> ItemRows(const WizState& state) {
   return out;
 }
 
-void FillItemList(const WizState& state, CListCtrl& list) {
+void FillItemList(CHFWizSheet& sheet, CListCtrl& list) {
+  const WizState& state = sheet.state;
   CRect client;
   list.GetClientRect(&client);
   const int markWidth = GetPixelSize("ｻﾌﾞﾌｫﾙﾀﾞ", list.m_hWnd).cx;
   list.InsertColumn(0, "内容", LVCFMT_LEFT, client.Width() - markWidth - ::GetSystemMetrics(SM_CXVSCROLL) - 32);
   list.InsertColumn(1, "ｻﾌﾞﾌｫﾙﾀﾞ", LVCFMT_CENTER, markWidth + 16);
+  list.SetImageList(&sheet.kindIcons, LVSIL_SMALL);
   int n = 0;
   for (const ItemRow& r : ItemRows(state)) {
     const int at = list.InsertItem(n++, r.name.c_str(), r.row);
@@ -64,7 +66,8 @@ END_MESSAGE_MAP()
 BOOL CHFWizConfirmPage::OnInitDialog() {
   CHFWizBoxPage::OnInitDialog();
   SetPicture(151, 1083);
-  if (list_.SubclassDlgItem(1020, this)) FillItemList(sheet->state, list_);
+  if (list_.SubclassDlgItem(1020, this)) FillItemList(*sheet, list_);
+  ShowItemIcon(1090);
   sheet->MoveOutOfSight();
   if (CWnd* next = GetDlgItem(1001)) GotoDlgCtrl(next);
   return FALSE;

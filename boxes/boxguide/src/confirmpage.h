@@ -29,7 +29,8 @@ struct ItemRow {
 std::vector<ItemRow> ItemRows(const WizState& state);
 // Rows of the sheet whose items the box receives, in that order.
 std::vector<int> RowsOfBox(const WizState& state);
-void FillItemList(const WizState& state, CListCtrl& list);
+// The two columns, the sheet's kind icons and one row per item.
+void FillItemList(CHFWizSheet& sheet, CListCtrl& list);
 
 class CHFWizConfirmPage : public CHFWizBoxPage {
  public:

@@ -60,11 +60,17 @@ BEGIN_MESSAGE_MAP(CHFWizFinishPage, CHFWizBoxPage)
   ON_BN_CLICKED(1000, OnHelp)
 END_MESSAGE_MAP()
 
+CHFWizFinishPage::~CHFWizFinishPage() {
+  for (auto& [id, box] : context.boxes)
+    for (auto& source : box->sources) WipeSecret(source->userName), WipeSecret(source->password);
+}
+
 BOOL CHFWizFinishPage::OnInitDialog() {
   CHFWizBoxPage::OnInitDialog();
   SetPicture(145, 1083);
   const WizState& s = sheet->state;
-  if (list_.SubclassDlgItem(1020, this)) FillItemList(s, list_);
+  if (list_.SubclassDlgItem(1020, this)) FillItemList(*sheet, list_);
+  ShowItemIcon(1090);
   SetDlgItemText(1026, s.boxName.c_str());
   CheckDlgButton(1066, s.createNow ? BST_CHECKED : BST_UNCHECKED);
   SetDlgItemText(1063, s.language == 1 ? "英語" : "日本語");

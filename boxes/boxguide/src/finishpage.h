@@ -17,6 +17,8 @@ UINT WizardMessageOf(UINT managerMessage);
 class CHFWizFinishPage : public CHFWizBoxPage {
  public:
   CHFWizFinishPage() : CHFWizBoxPage(138) {}
+  // The copies of the sources in the box model go with the page: their accounts are wiped.
+  ~CHFWizFinishPage() override;
   BOOL OnInitDialog() override;
   afx_msg void OnExit();
   afx_msg void OnBack();

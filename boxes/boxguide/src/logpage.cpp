@@ -7,7 +7,6 @@
 #include "mfc/coll.h"
 #include "pagecutter/newscut.h"
 #include "settings.h"
-#include "user/shell.h"
 #include "user/commctrl.h"
 
 namespace boxguide {
@@ -100,6 +99,7 @@ BOOL CHFWizLogPage::OnInitDialog() {
   SetDlgItemText(1084, "");
   SetDlgItemText(1085, "log");
   SetPicture(149, 1083);
+  ShowItemIcon(1090);
   if (CWnd* add = GetDlgItem(1092)) add->EnableWindow(FALSE);
   UpdateButtons();
   std::string folder = s.lastLogFolder;
@@ -127,11 +127,8 @@ void CHFWizLogPage::OnTitleFocus() { SetImeOpen(GetDlgItem(1084), TRUE); }
 void CHFWizLogPage::OnTitleLeave() { SetImeOpen(GetDlgItem(1084), FALSE); }
 
 void CHFWizLogPage::OnChangeFolder() {
-  CString title;
-  title.LoadString(30);
-  char chosen[MAX_PATH] = {};
-  const std::string current = folder_.Path().substr(0, 259);
-  if (BrowseForFolder(chosen, title, BIF_RETURNONLYFSDIRS, this, current.c_str())) folder_.SetWindowTextA(chosen);
+  std::string chosen;
+  if (ChooseFolder(this, folder_.Path(), &chosen)) folder_.SetWindowTextA(chosen.c_str());
   OnFieldChange();
   if (CWnd* change = GetDlgItem(1095)) change->SetFocus();
 }

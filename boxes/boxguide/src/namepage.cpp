@@ -5,7 +5,6 @@
 #include "boxregistry/boxregistry.h"
 #include "boxwidgets/text.h"
 #include "settings.h"
-#include "user/shell.h"
 #include "win32/errors.h"
 #include "win32/registry.h"
 
@@ -100,15 +99,12 @@ void CHFWizNamePage::OnNameFocus() { SetImeOpen(GetDlgItem(1021), TRUE); }
 void CHFWizNamePage::OnNameLeave() { SetImeOpen(GetDlgItem(1021), FALSE); }
 
 void CHFWizNamePage::OnChangeFolder() {
-  CString title;
-  title.LoadString(30);
-  char chosen[MAX_PATH] = {};
-  const std::string current = folder_.Path().substr(0, 259);
-  if (BrowseForFolder(chosen, title, BIF_RETURNONLYFSDIRS, this, current.c_str())) {
+  std::string chosen;
+  if (ChooseFolder(this, folder_.Path(), &chosen)) {
     if (UINT refused = CheckChosenFolder(chosen))
       WizMessageBox(refused, MB_ICONEXCLAMATION | MB_OK);
     else
-      folder_.SetWindowTextA(chosen);
+      folder_.SetWindowTextA(chosen.c_str());
   }
   UpdateNext();
 }

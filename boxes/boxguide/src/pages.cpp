@@ -93,6 +93,15 @@ BOOL BrowseForFolder(LPSTR out, LPCSTR title, UINT flags, CWnd* owner, LPCSTR in
   return 1;
 }
 
+bool ChooseFolder(CWnd* owner, const std::string& current, std::string* chosen) {
+  CString title;
+  title.LoadString(30);
+  char path[MAX_PATH] = {};
+  if (!BrowseForFolder(path, title, BIF_RETURNONLYFSDIRS, owner, current.substr(0, 259).c_str())) return false;
+  *chosen = path;
+  return true;
+}
+
 // ---- sheet
 
 BEGIN_MESSAGE_MAP(CHFWizSheet, CDialog)
@@ -104,6 +113,20 @@ CHFWizSheet::CHFWizSheet(CWnd* parent) : CDialog(132, parent) {
   // The wizard's dialogs and strings come from this library, whichever module called it.
   ownModule_ = LoadLibraryA("boxguide.DLL");
   if (ownModule_) AfxSetResourceHandle(reinterpret_cast<HINSTANCE>(ownModule_));
+  // Each image and its mask are bitmaps of their own.
+  auto add = [](CImageList& list, UINT image, UINT mask) {
+    HINSTANCE module = AfxGetResourceHandle();
+    HBITMAP picture = LoadBitmapA(module, MAKEINTRESOURCEA(image));
+    HBITMAP transparent = LoadBitmapA(module, MAKEINTRESOURCEA(mask));
+    if (picture && transparent) list.Add(picture, transparent);
+    if (picture) DeleteObject(picture);
+    if (transparent) DeleteObject(transparent);
+  };
+  if (kindIcons.Create(16, 16, ILC_COLOR4 | ILC_MASK, 5, 1)) {
+    add(kindIcons, 200, 202);
+    add(kindIcons, 162, 161);
+  }
+  if (itemIcon.Create(19, 20, ILC_COLOR4 | ILC_MASK, 1, 1)) add(itemIcon, 205, 204);
 }
 
 CHFWizSheet::~CHFWizSheet() {
@@ -156,7 +179,13 @@ BEGIN_MESSAGE_MAP(CHFWizPage, CDialog)
   ON_WM_ACTIVATE()
 END_MESSAGE_MAP()
 
+void CHFWizPage::ShowItemIcon(UINT staticId) {
+  if (!itemIcon_ && sheet->itemIcon.GetImageCount() > 0) itemIcon_ = sheet->itemIcon.ExtractIcon(0);
+  if (itemIcon_) SendDlgItemMessage(static_cast<int>(staticId), STM_SETICON, reinterpret_cast<WPARAM>(itemIcon_), 0);
+}
+
 CHFWizPage::~CHFWizPage() {
+  if (itemIcon_) DestroyIcon(itemIcon_);
   if (picture_) {
     picture_->DestroyWindow();
     delete picture_;

@@ -17,6 +17,8 @@ class CHFWizSheet : public CDialog {
   WizState state;
   CHFWizPage* currentPage = nullptr;
   CHFWizPage* pageToDelete = nullptr;
+  // Icons of the kinds (WWW, mail, files, logs, link collection) and of an item.
+  CImageList kindIcons, itemIcon;
 
   // Puts the sheet to the right of the screen. The sheet is never mapped: an empty window
   // between two pages would only flicker, and window managers pull off-screen windows back.
@@ -58,6 +60,8 @@ class CHFWizPage : public CDialog {
   void OnCancel() override;
   // 0 when the bitmap resource is missing: the page then has no picture.
   virtual BOOL SetPicture(UINT bitmapId, UINT frameId);
+  // The sheet's item icon in an icon static of the page.
+  void ShowItemIcon(UINT staticId);
   afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
 
  protected:
@@ -69,6 +73,7 @@ class CHFWizPage : public CDialog {
 
  private:
   CHFBitmapStatic* picture_ = nullptr;
+  HICON itemIcon_ = nullptr;
 };
 
 // A box-creation page: it carries the box model's context (boxes and schedules made by the page
@@ -194,6 +199,9 @@ DWORD SetImeOpen(CWnd* edit, BOOL open);
 // The shell's folder picker with that title and flags, opened at `initial` (or none): 1 and
 // the chosen path in `out` (MAX_PATH bytes), 0 when nothing was chosen.
 BOOL BrowseForFolder(LPSTR out, LPCSTR title, UINT flags, CWnd* owner, LPCSTR initial);
+// The pages' "変更(&R)...": the picker titled "ﾌｫﾙﾀﾞの参照(&L)" over file-system folders, opened
+// at the shown folder (read as 260 bytes); false when nothing was chosen.
+bool ChooseFolder(CWnd* owner, const std::string& current, std::string* chosen);
 
 // The wizard's message box: a string of the wizard's table under the caption "対話作成".
 int WizMessageBox(UINT messageId, UINT style);

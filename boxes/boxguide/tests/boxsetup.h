@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "boxregistry/boxregistry.h"
 #include "pel/testing.h"
@@ -55,6 +57,21 @@ inline int SubkeyCount(const char* path) {
   }
   RegCloseKey(key);
   return n;
+}
+
+// The ids under the schedule key, in the registry's order.
+inline std::vector<DWORD> ScheduleIds() {
+  std::vector<DWORD> ids;
+  HKEY list = PlLWSL_ScdOpenRegistry(KEY_READ);
+  if (!list) return ids;
+  for (DWORD i = 0;; ++i) {
+    char name[16];
+    DWORD len = sizeof name;
+    if (RegEnumKeyExA(list, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    ids.push_back(static_cast<DWORD>(strtoul(name, nullptr, 10)));
+  }
+  RegCloseKey(list);
+  return ids;
 }
 
 }  // namespace

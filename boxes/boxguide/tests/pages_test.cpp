@@ -203,6 +203,26 @@ TEST(FinishPage, SummaryOfEachProcessingAndTiming) {
   }
 }
 
+TEST(FinishPage, TheBoxGetsTheItemsOfTheKindsStillChosenOnly) {
+  WizState s;
+  for (int row : {0, 1, 2}) {
+    auto item = std::make_unique<CBoxSource>();
+    item->name = "item of row " + std::to_string(row);
+    item->subfolders = row == 2;
+    s.items[row].push_back(std::move(item));
+  }
+  s.kindUsed[0] = s.kindUsed[2] = 1;  // mail was unchecked after its item was picked
+  const auto rows = ItemRows(s);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].row, 0);
+  EXPECT_FALSE(rows[0].subfolders);
+  EXPECT_EQ(rows[1].row, 2);
+  EXPECT_TRUE(rows[1].subfolders);
+  s.mode = 0;  // the link collection's row alone
+  EXPECT_TRUE(ItemRows(s).empty());
+  EXPECT_EQ(RowsOfBox(s), std::vector<int>{kLinkRow});
+}
+
 TEST(FinishPage, BoxModelFailuresShowTheWizardsMessages) {
   const struct {
     UINT manager, wizard;
@@ -220,16 +240,10 @@ struct ScheduleKey {
 
 std::vector<ScheduleKey> Schedules() {
   std::vector<ScheduleKey> out;
-  HKEY list = PlLWSL_ScdOpenRegistry(KEY_READ);
-  if (!list) return out;
-  for (DWORD i = 0;; ++i) {
-    char name[16];
-    DWORD len = sizeof name;
-    if (RegEnumKeyExA(list, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    ScheduleKey k{static_cast<DWORD>(strtoul(name, nullptr, 10)), {}};
-    if (PlLWSL_ScdLoadFromRegistry(k.id, &k.record) == 0) out.push_back(k);
+  for (DWORD id : ScheduleIds()) {
+    ScheduleKey k{id, {}};
+    if (PlLWSL_ScdLoadFromRegistry(id, &k.record) == 0) out.push_back(k);
   }
-  RegCloseKey(list);
   return out;
 }
 
@@ -280,7 +294,20 @@ TEST(FinishPage, ExitCreatesTheBoxItsSourceAndBothSchedules) {
       sheet,
       {{kConfirm,
         [&](HWND page) {
-          confirmed = std::to_string(Rows(page, 1020));
+          HWND list = GetDlgItem(page, 1020);
+          LVITEMA item{};
+          item.mask = LVIF_IMAGE;
+          SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+          auto icons = reinterpret_cast<HIMAGELIST>(SendMessageA(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+          char mark[16] = {};
+          LVITEMA sub{};
+          sub.iSubItem = 1;
+          sub.pszText = mark;
+          sub.cchTextMax = sizeof mark;
+          SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&sub));
+          // One row: the files icon of the sheet's five kind icons, subfolders marked.
+          confirmed = std::to_string(Rows(page, 1020)) + " " + std::to_string(item.iImage) + " " +
+                      std::to_string(icons ? ImageList_GetImageCount(icons) : -1) + " " + mark;
           Click(page, 1001);
         }},
        NameStep("テスト箱"),
@@ -305,7 +332,7 @@ TEST(FinishPage, ExitCreatesTheBoxItsSourceAndBothSchedules) {
       &allRan);
   ASSERT_TRUE(allRan);
   EXPECT_EQ(result, IDOK);
-  EXPECT_EQ(confirmed, "1");
+  EXPECT_EQ(confirmed, "1 2 5 ○");
   EXPECT_EQ(summary, "更新 毎週水曜日 6時5分");
   const std::vector<std::string> expected = {"日本語", "doredudodavozoが起動されていません。\nすぐに起動しますか？"};
   EXPECT_EQ(texts, expected);
@@ -348,6 +375,30 @@ TEST(FinishPage, ExitCreatesTheBoxItsSourceAndBothSchedules) {
   EXPECT_EQ(now->Type, kScdOnce);
   EXPECT_GE(now->DateTime, before);
   EXPECT_LE(now->DateTime, time(nullptr));
+}
+
+TEST(FinishPage, AFolderHoldingABoxIsRefusedAndCancelThenReturnsNoBox) {
+  BoxSetup setup(pel::testing::TempFolder() + "/taken");
+  // An ASCII name: the test makes the folder with the kernel's own calls.
+  const std::string taken = setup.parent + "/JDATA/Box";
+  for (const std::string& d : {setup.parent + "/JDATA", taken}) mkdir(d.c_str(), 0700);
+  pel::testing::WriteFile(taken + "/source.dbi", "a database");
+  CHFWizSheet sheet;
+  sheet.state.boxName = "Box";
+  sheet.state.boxFolder = setup.parent;
+  std::vector<std::string> texts;
+  bool allRan = false;
+  INT_PTR result = RunFrom<CHFWizFinishPage>(sheet,
+                                             {{kFinish, ClickOn(1065)},
+                                              {kMessage, Answer(IDOK, &texts)},
+                                              {kFinish, ClickOn(IDCANCEL)}},
+                                             &allRan);
+  ASSERT_TRUE(allRan);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(texts, std::vector<std::string>{"指定のフォルダには既に情報ボックスが存在します。"});
+  EXPECT_EQ(sheet.state.result, 0);
+  EXPECT_EQ(SubkeyCount("SOFTWARE\\Pellucrane\\boxclock\\Database"), 0);
+  EXPECT_TRUE(Schedules().empty());
 }
 
 TEST(FinishPage, NewLogIsRegisteredUnderTheIdItsSourceNamesAlsoWhenTakenMeanwhile) {

@@ -26,20 +26,6 @@ namespace {
 const char* const kDaemonClass = "BoxclockDaemon";
 const char* const kDaemonTitle = "PELLUCRANE Boxclock Daemon";
 
-std::vector<DWORD> ScheduleIds() {
-  std::vector<DWORD> ids;
-  HKEY list = PlLWSL_ScdOpenRegistry(KEY_READ);
-  if (!list) return ids;
-  for (DWORD i = 0;; ++i) {
-    char name[16];
-    DWORD len = sizeof name;
-    if (RegEnumKeyExA(list, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    ids.push_back(static_cast<DWORD>(strtoul(name, nullptr, 10)));
-  }
-  RegCloseKey(list);
-  return ids;
-}
-
 }  // namespace
 
 TEST(WizardRoad, FilesFolderWeeklyUpdateAndBuildNowEndInABuiltBox) {
