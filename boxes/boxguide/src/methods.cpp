@@ -55,6 +55,9 @@ void FocusAndSelect(CDialog* dialog, int id) {
 // The twelve characters the web-site dialog refuses in a URL.
 constexpr char kRefusedInUrl[] = "<>\"{}|\\^[]`?";
 
+// Leaves no copy of the password in the window that is about to close.
+void ForgetPassword(CWnd* dialog) { dialog->SetDlgItemText(kPasswordEdit, ""); }
+
 void LoadCredentials(CWnd* dialog, const Credentials& c) {
   dialog->SetDlgItemText(kUserEdit, c.userName.c_str());
   dialog->SetDlgItemText(kPasswordEdit, c.password.c_str());
@@ -66,8 +69,7 @@ void ReadCredentials(CWnd* dialog, Credentials* c) {
   WipeSecret(c->password);
   c->userName = ItemText(dialog, kUserEdit);
   c->password = ItemText(dialog, kPasswordEdit);
-  // Leave no copy in the window that is about to close.
-  dialog->SetDlgItemText(kPasswordEdit, "");
+  ForgetPassword(dialog);
 }
 
 }  // namespace
@@ -265,6 +267,11 @@ void CHFWizNetFolderDlg::OnOK() {
   CDialog::OnOK();
 }
 
+void CHFWizNetFolderDlg::OnCancel() {
+  ForgetPassword(this);
+  CDialog::OnCancel();
+}
+
 // ---- mail, mail account
 
 BEGIN_MESSAGE_MAP(CHFWizMailDlg, CHFWizMethodDlg)
@@ -323,6 +330,11 @@ BOOL CHFWizMailAccountDlg::OnInitDialog() {
 void CHFWizMailAccountDlg::OnOK() {
   ReadCredentials(this, &credentials);
   CHFWizMailDlg::OnOK();
+}
+
+void CHFWizMailAccountDlg::OnCancel() {
+  ForgetPassword(this);
+  CDialog::OnCancel();
 }
 
 }  // namespace boxguide

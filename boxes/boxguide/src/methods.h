@@ -100,6 +100,7 @@ class CHFWizNetFolderDlg : public CHFWizMethodDlg {
   Credentials credentials;
   BOOL OnInitDialog() override;
   void OnOK() override;
+  void OnCancel() override;
 };
 
 class CHFWizMailDlg : public CHFWizMethodDlg {
@@ -122,6 +123,7 @@ class CHFWizMailAccountDlg : public CHFWizMailDlg {
   Credentials credentials;
   BOOL OnInitDialog() override;
   void OnOK() override;
+  void OnCancel() override;
 };
 
 }  // namespace boxguide

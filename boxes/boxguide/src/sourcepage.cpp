@@ -106,6 +106,19 @@ std::string OptionDataOfCutter(const std::string& cutter) { return "/NEWS " + cu
 
 // ---- tree
 
+BEGIN_MESSAGE_MAP(CHFWizSourceTree, CTreeCtrl)
+  ON_WM_RBUTTONDOWN()
+END_MESSAGE_MAP()
+
+void CHFWizSourceTree::OnRButtonDown(UINT, CPoint point) {
+  UINT flags = 0;
+  HTREEITEM item = HitTest(point, &flags);
+  if (item && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON))) {
+    SelectItem(item);
+    SetFocus();
+  }
+}
+
 void CHFWizSourceTree::Fill() {
   Clear();
   model.AddFromRegistry();
@@ -145,12 +158,6 @@ HTREEITEM CHFWizSourceTree::HandleOf(const CLWExtSourceTree::Item* item) const {
   if (!item) return nullptr;
   for (const auto& [handle, each] : items_)
     if (each == item) return handle;
-  return nullptr;
-}
-
-HTREEITEM CHFWizSourceTree::FindText(const std::string& text) const {
-  for (const auto& [handle, item] : items_)
-    if (item->text == text) return handle;
   return nullptr;
 }
 
@@ -225,8 +232,46 @@ BEGIN_MESSAGE_MAP(CHFWizSourcePage, CHFWizBoxPage)
   ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
+CHFWizSourcePage::~CHFWizSourcePage() {
+  for (HICON icon : buttonIcons_)
+    if (icon) DestroyIcon(icon);
+  if (itemIcon_) DestroyIcon(itemIcon_);
+}
+
+namespace {
+// Icons cut from a picture strip and its mask (white where the ground shows).
+void AddIcons(CImageList& list, UINT picture, UINT mask) {
+  HINSTANCE module = AfxGetResourceHandle();
+  HBITMAP p = LoadBitmapA(module, MAKEINTRESOURCEA(picture)), m = LoadBitmapA(module, MAKEINTRESOURCEA(mask));
+  if (p) list.Add(p, m);
+  if (p) DeleteObject(p);
+  if (m) DeleteObject(m);
+}
+}  // namespace
+
+void CHFWizSourcePage::MakeIcons() {
+  CImageList buttons;
+  if (buttons.Create(31, 26, ILC_COLOR4 | ILC_MASK, 4, 0)) {
+    AddIcons(buttons, 201, 203);
+    AddIcons(buttons, 206, 207);
+    for (int i = 0; i < 4 && i < buttons.GetImageCount(); ++i) buttonIcons_[i] = buttons.ExtractIcon(i);
+  }
+  CImageList item;
+  if (item.Create(19, 20, ILC_COLOR4 | ILC_MASK, 1, 0)) {
+    AddIcons(item, 205, 204);
+    if (item.GetImageCount() > 0) itemIcon_ = item.ExtractIcon(0);
+  }
+  if (itemIcon_) SendDlgItemMessage(1090, STM_SETICON, reinterpret_cast<WPARAM>(itemIcon_));
+}
+
+void CHFWizSourcePage::SetButtonIcon(int id, int icon) {
+  if (buttonIcons_[icon])
+    SendDlgItemMessage(id, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(buttonIcons_[icon]));
+}
+
 BOOL CHFWizSourcePage::OnInitDialog() {
   CHFWizBoxPage::OnInitDialog();
+  MakeIcons();
   tree_.SubclassDlgItem(kTreeId, this);
   list_.SubclassDlgItem(kListId, this);
   Setup();
@@ -250,6 +295,7 @@ void CHFWizSourcePage::Setup() {
   tree_.SendMessage(WM_SETREDRAW, FALSE);
   list_.ResetContent();
   addEnabled_ = false;
+  SetButtonIcon(kAddId, 2);
   if (CWnd* add = GetDlgItem(kAddId)) add->EnableWindow(FALSE);
   dragItem_ = nullptr;
   tree_.Fill();
@@ -298,6 +344,7 @@ void CHFWizSourcePage::UpdateAddButton() {
     enable = !url.empty() && AddAllowed(row_, tree_.model.GetItemType());
   }
   addEnabled_ = enable;
+  SetButtonIcon(kAddId, enable ? 0 : 2);
   if (CWnd* add = GetDlgItem(kAddId)) add->EnableWindow(enable);
 }
 
@@ -305,6 +352,7 @@ void CHFWizSourcePage::UpdateButtons() {
   int index = list_.GetCurSel();
   const WizState& s = sheet->state;
   bool selected = index >= 0 && index < static_cast<int>(s.items[row_].size());
+  SetButtonIcon(kRemoveId, selected ? 1 : 3);
   if (CWnd* remove = GetDlgItem(kRemoveId)) remove->EnableWindow(selected);
   bool details = selected;
   if (selected && IsWebRow(row_)) {

@@ -39,8 +39,9 @@ class CHFWizSourceTree : public CTreeCtrl {
   void OnTreeNotify(NMHDR* header, LRESULT* result);
   CLWExtSourceTree::Item* ItemOf(HTREEITEM handle) const;
   HTREEITEM HandleOf(const CLWExtSourceTree::Item* item) const;
-  // The first item whose text is `text`, searched in the items shown so far.
-  HTREEITEM FindText(const std::string& text) const;
+  // A right press selects the item under the pointer; the tree's own handling does not run.
+  afx_msg void OnRButtonDown(UINT flags, CPoint point);
+  DECLARE_MESSAGE_MAP()
 
  private:
   HTREEITEM Insert(CLWExtSourceTree::Item* item, HTREEITEM parent);
@@ -59,6 +60,7 @@ class CHFWizSourceList : public CListBox {
 class CHFWizSourcePage : public CHFWizBoxPage {
  public:
   CHFWizSourcePage() : CHFWizBoxPage(134) {}
+  ~CHFWizSourcePage() override;
   BOOL OnInitDialog() override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   afx_msg void OnAdd();
@@ -83,12 +85,17 @@ class CHFWizSourcePage : public CHFWizBoxPage {
   void DetailsMail(int index);
   void DetailsFile(int index);
   void ReplaceListText(int index, const std::string& text);
+  void MakeIcons();
+  // Icons of the add and remove buttons: 0 add, 1 remove, 2 add disabled, 3 remove disabled.
+  void SetButtonIcon(int id, int icon);
 
   int row_ = 0;
   bool addEnabled_ = false;
   HTREEITEM dragItem_ = nullptr;
   CHFWizSourceTree tree_;
   CHFWizSourceList list_;
+  HICON buttonIcons_[4] = {};
+  HICON itemIcon_ = nullptr;
 };
 
 }  // namespace boxguide

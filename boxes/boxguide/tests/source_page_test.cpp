@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/gdi.h"
 #include "methods.h"
 #include "nsfixture.h"
 #include "pages.h"
@@ -73,6 +74,13 @@ void SetCheck(HWND page, int id, bool on) {
   SendDlgItemMessageA(page, id, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
+// Runs the sheet from its first page with the script driving the pages; true when every step ran.
+bool RunFrom(CHFWizSheet& sheet, CHFWizPage* first, std::vector<Step> script) {
+  first->sheet = &sheet;
+  sheet.currentPage = first;
+  return RunScript(std::move(script), [&] { sheet.DoModal(); });
+}
+
 class SourcePage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,9 +121,8 @@ TEST(SourceRules, AddableTypesWebTypesSchemesAndOptionData) {
     int row, type;
     bool allowed;
   };
-  const AddCase adds[] = {{0, -1, false}, {0, 0, false}, {0, 1, false}, {0, 2, true}, {0, 5, true},
-                          {1, -1, true},  {1, 7, true},  {2, 2, true},  {2, 3, false}, {4, 1, false},
-                          {4, 3, true},   {3, 2, false}};
+  const AddCase adds[] = {{0, -1, false}, {0, 0, false}, {0, 1, false}, {0, 2, true},  {0, 5, true}, {1, -1, true},
+                          {1, 7, true},   {2, 2, true},  {2, 3, false}, {4, 1, false}, {4, 3, true}, {3, 2, false}};
   for (const AddCase& c : adds) EXPECT_EQ(AddAllowed(c.row, c.type), c.allowed) << c.row << "/" << c.type;
 
   struct WebCase {
@@ -145,128 +152,136 @@ TEST(SourceRules, UrlAdmission) {
     UINT message;
   };
   const Case cases[] = {
-      {"http://host/a b", 0},           {"ftp://host/", 0},         {"gopher://host/1", 0},
-      {"file:///data/docs", 0},         {"", kMsgNoUrl},            {"https://host/", kMsgBadUrl},
-      {"http://host/\nURL: x", kMsgBadUrl}, {"http://host/a\rb", kMsgBadUrl}, {"http://host/?q=1", kMsgBadUrl},
-      {"http://host/<a>", kMsgBadUrl},  {"host/page", kMsgBadUrl},  {"HTTP://host/", kMsgBadUrl},
+      {"http://host/a b", 0},
+      {"ftp://host/", 0},
+      {"gopher://host/1", 0},
+      {"file:///data/docs", 0},
+      {"", kMsgNoUrl},
+      {"https://host/", kMsgBadUrl},
+      {"http://host/\nURL: x", kMsgBadUrl},
+      {"http://host/a\rb", kMsgBadUrl},
+      {"http://host/?q=1", kMsgBadUrl},
+      {"http://host/<a>", kMsgBadUrl},
+      {"host/page", kMsgBadUrl},
+      {"HTTP://host/", kMsgBadUrl},
   };
   for (const Case& c : cases) EXPECT_EQ(UrlProblem(c.url), c.message) << c.url;
 }
 
 TEST_F(SourcePage, BookmarksPickedFromTheReaderWithTheirCollectionMethods) {
   CHFWizSheet sheet;
-  auto* start = new CHFWizStartPage;
-  start->sheet = &sheet;
-  sheet.currentPage = start;
   struct Seen {
     bool addAtFirst = true, nextAtFirst = true, detailsForFolder = false, detailsForSite = true;
     std::vector<std::string> list, listAfterEdit, filesList, listAfterBack;
-    bool subfolderShown = false, nextOnFiles = true;
+    bool subfolderShown = false, nextOnFiles = true, okWithoutName = true;
     std::string level, siteName, message;
   } seen;
   const std::vector<std::string> folder = {"Netscape Communicator 4.7", "alice", "ﾌﾞｯｸﾏｰｸ (1)", "News (1)"};
   std::vector<std::string> bookmark = folder;
   bookmark.push_back("A");
-  bool allRan = RunScript(
-      {{kStart,
-        [&](HWND page) {
-          SetCheck(page, 1006, true);  // WWW
-          Press(page, 1006);
-          SetCheck(page, 1005, true);  // files
-          Press(page, 1005);
-          Click(page, 1001);
-        }},
-       {kWebPage,
-        [&](HWND page) {
-          seen.addAtFirst = Enabled(page, 1015);  // a reader's own item is no source
-          seen.nextAtFirst = Enabled(page, 1001);
-          ASSERT_NE(OpenPath(page, folder), nullptr);
-          Press(page, 1015);
-          Press(page, 1015);  // the same folder again replaces the first
-          seen.detailsForFolder = Enabled(page, 1082);
-          ASSERT_NE(OpenPath(page, bookmark), nullptr);
-          Press(page, 1015);
-          seen.list = ListTexts(page, 1013, LB_GETCOUNT, LB_GETTEXT);
-          SelectListEntry(page, 0);
-          Click(page, 1082);
-        }},
-       {kMethod,
-        [&](HWND dialog) {
-          seen.subfolderShown = IsChecked(dialog, 1017);
-          Type(dialog, 1098, "150");
-          seen.level = ItemText(dialog, 1098);
-          SetCheck(dialog, 1017, false);
-          SetCheck(dialog, 1100, false);  // crawl beyond the site
-          Press(dialog, IDOK);
-        }},
-       {kWebPage,
-        [&](HWND page) {
-          SelectListEntry(page, 1);
-          seen.detailsForSite = Enabled(page, 1082);
-          Click(page, 1082);
-        }},
-       {kMethod,
-        [&](HWND dialog) {
-          Type(dialog, 1106, "https://127.0.0.1:9/a");
-          Click(dialog, IDOK);
-        }},
-       {"対話作成",
-        [&](HWND box) {
-          seen.message = ItemText(box, 0xFFFF);
-          Press(box, IDOK);
-        }},
-       {kMethod,
-        [&](HWND dialog) {
-          Type(dialog, 1105, "　 Site A  ");
-          Type(dialog, 1106, " ftp://127.0.0.1:9/a ");
-          Press(dialog, IDOK);
-        }},
-       {kWebPage,
-        [&](HWND page) {
-          seen.listAfterEdit = ListTexts(page, 1013, LB_GETCOUNT, LB_GETTEXT);
-          Click(page, 1001);  // files, on the same page
-        }},
-       {kFilePage,
-        [&](HWND page) {
-          seen.filesList = ListTexts(page, 1013, LB_GETCOUNT, LB_GETTEXT);
-          seen.nextOnFiles = Enabled(page, 1001);
-          Click(page, 1002);
-        }},
-       {kWebPage,
-        [&](HWND page) {
-          seen.listAfterBack = ListTexts(page, 1013, LB_GETCOUNT, LB_GETTEXT);
-          Click(page, IDCANCEL);
-        }}},
-      [&] { sheet.DoModal(); });
+  bool allRan = RunFrom(sheet, new CHFWizStartPage,
+                        {{kStart,
+                          [&](HWND page) {
+                            SetCheck(page, 1006, true);  // WWW
+                            Press(page, 1006);
+                            SetCheck(page, 1005, true);  // files
+                            Press(page, 1005);
+                            Click(page, 1001);
+                          }},
+                         {kWebPage,
+                          [&](HWND page) {
+                            seen.addAtFirst = Enabled(page, 1015);  // a reader's own item is no source
+                            seen.nextAtFirst = Enabled(page, 1001);
+                            ASSERT_NE(OpenPath(page, folder), nullptr);
+                            Press(page, 1015);
+                            seen.detailsForFolder = Enabled(page, 1082);
+                            ASSERT_NE(OpenPath(page, bookmark), nullptr);
+                            Press(page, 1015);
+                            ASSERT_NE(OpenPath(page, folder), nullptr);
+                            Press(page, 1015);  // the same folder again: moved to the end
+                            seen.list = ListTexts(page, 1013, LB_GETCOUNT, LB_GETTEXT);
+                            SelectListEntry(page, 1);
+                            Click(page, 1082);
+                          }},
+                         {kMethod,
+                          [&](HWND dialog) {
+                            seen.subfolderShown = IsChecked(dialog, 1017);
+                            Type(dialog, 1098, "150");
+                            seen.level = ItemText(dialog, 1098);
+                            SetCheck(dialog, 1017, false);
+                            SetCheck(dialog, 1100, false);  // crawl beyond the site
+                            Press(dialog, IDOK);
+                          }},
+                         {kWebPage,
+                          [&](HWND page) {
+                            SelectListEntry(page, 0);
+                            seen.detailsForSite = Enabled(page, 1082);
+                            Click(page, 1082);
+                          }},
+                         {kMethod,
+                          [&](HWND dialog) {
+                            Type(dialog, 1105, "");
+                            seen.okWithoutName = Enabled(dialog, IDOK);
+                            Type(dialog, 1105, "A");
+                            Type(dialog, 1106, "https://127.0.0.1:9/a");
+                            Click(dialog, IDOK);
+                          }},
+                         {"対話作成",
+                          [&](HWND box) {
+                            seen.message = ItemText(box, 0xFFFF);
+                            Press(box, IDOK);
+                          }},
+                         {kMethod,
+                          [&](HWND dialog) {
+                            Type(dialog, 1105, "　 Site A  ");
+                            Type(dialog, 1106, " ftp://127.0.0.1:9/a ");
+                            Press(dialog, IDOK);
+                          }},
+                         {kWebPage,
+                          [&](HWND page) {
+                            seen.listAfterEdit = ListTexts(page, 1013, LB_GETCOUNT, LB_GETTEXT);
+                            Click(page, 1001);  // files, on the same page
+                          }},
+                         {kFilePage,
+                          [&](HWND page) {
+                            seen.filesList = ListTexts(page, 1013, LB_GETCOUNT, LB_GETTEXT);
+                            seen.nextOnFiles = Enabled(page, 1001);
+                            Click(page, 1002);
+                          }},
+                         {kWebPage, [&](HWND page) {
+                            seen.listAfterBack = ListTexts(page, 1013, LB_GETCOUNT, LB_GETTEXT);
+                            Click(page, IDCANCEL);
+                          }}});
   ASSERT_TRUE(allRan);
   EXPECT_FALSE(seen.addAtFirst);
   EXPECT_FALSE(seen.nextAtFirst);
   EXPECT_TRUE(seen.detailsForFolder);
   EXPECT_TRUE(seen.detailsForSite);
   ASSERT_EQ(seen.list.size(), 2u);
-  EXPECT_NE(seen.list[0].find("News"), std::string::npos) << seen.list[0];
+  EXPECT_NE(seen.list[1].find("News"), std::string::npos) << seen.list[1];
+  EXPECT_FALSE(seen.okWithoutName);
   EXPECT_TRUE(seen.subfolderShown);
   EXPECT_EQ(seen.level, "99");
   EXPECT_EQ(seen.message, "URLに使用できない文字を使用しました。");
-  EXPECT_EQ(seen.listAfterEdit, (std::vector<std::string>{seen.list[0], "Site A"}));
+  EXPECT_EQ(seen.listAfterEdit, (std::vector<std::string>{"Site A", seen.list[1]}));
   EXPECT_TRUE(seen.filesList.empty());
   EXPECT_FALSE(seen.nextOnFiles);
   EXPECT_EQ(seen.listAfterBack, seen.listAfterEdit);
 
-  // What the page left in the sheet for the finish: the folder, then the edited site.
+  // What the page left in the sheet for the finish: the edited site, then the folder.
   const WizState& s = sheet.state;
   ASSERT_EQ(s.items[0].size(), 2u);
   ASSERT_EQ(s.webOptions[0].size(), 2u);
-  EXPECT_EQ(s.items[0][0]->url, "x-Bookmark-NS4:///alice\nNews");
-  EXPECT_EQ(s.items[0][0]->subfolders, 0);
-  EXPECT_EQ(s.webOptions[0][0]->type, 2);
-  EXPECT_EQ(s.webOptions[0][0]->level, 99);
-  EXPECT_TRUE(s.webOptions[0][0]->Has(CWebSourceOptions::kSearchAll));
-  EXPECT_EQ(s.items[0][1]->name, "Site A");
-  EXPECT_EQ(s.items[0][1]->url, "ftp://127.0.0.1:9/a");
+  EXPECT_EQ(s.items[0][1]->url, "x-Bookmark-NS4:///alice\nNews");
   EXPECT_EQ(s.items[0][1]->subfolders, 0);
-  EXPECT_EQ(s.webOptions[0][1]->type, 1);
-  EXPECT_FALSE(s.webOptions[0][1]->Has(CWebSourceOptions::kSearchAll));
+  EXPECT_EQ(s.webOptions[0][1]->type, 2);
+  EXPECT_EQ(s.webOptions[0][1]->level, 99);
+  EXPECT_TRUE(s.webOptions[0][1]->Has(CWebSourceOptions::kSearchAll));
+  EXPECT_EQ(s.items[0][0]->name, "Site A");
+  EXPECT_EQ(s.items[0][0]->url, "ftp://127.0.0.1:9/a");
+  EXPECT_EQ(s.items[0][0]->subfolders, 0);
+  EXPECT_EQ(s.webOptions[0][0]->type, 1);
+  EXPECT_FALSE(s.webOptions[0][0]->Has(CWebSourceOptions::kSearchAll));
   EXPECT_TRUE(s.items[2].empty());
 }
 
@@ -274,34 +289,39 @@ TEST_F(SourcePage, RemovingTheLastEntryDisablesRemoveDetailsAndNext) {
   CHFWizSheet sheet;
   sheet.state.kindUsed[0] = 1;
   sheet.state.kind = kKindWeb;
-  auto* page = new CHFWizSourcePage;
-  page->sheet = &sheet;
-  sheet.currentPage = page;
   bool withEntry[3] = {}, afterRemove[3] = {true, true, true};
+  LRESULT removeIcon[2] = {}, addIcon = 0;
   const std::vector<std::string> folder = {"Netscape Communicator 4.7", "alice", "ﾌﾞｯｸﾏｰｸ (1)", "News (1)"};
-  bool allRan = RunScript({{kWebPage,
-                            [&](HWND p) {
-                              ASSERT_NE(OpenPath(p, folder), nullptr);
-                              // Ctrl+I in the tree adds, as the add button does.
-                              NMTVKEYDOWN key{};
-                              key.hdr.hwndFrom = GetDlgItem(p, 1014);
-                              key.hdr.idFrom = 1014;
-                              key.hdr.code = TVN_KEYDOWN;
-                              key.wVKey = 'I';
-                              pel::user::SetKeyDown(VK_CONTROL, true);
-                              SendMessageA(p, WM_NOTIFY, 1014, reinterpret_cast<LPARAM>(&key));
-                              pel::user::SetKeyDown(VK_CONTROL, false);
-                              const int ids[3] = {1016, 1082, 1001};
-                              for (int i = 0; i < 3; ++i) withEntry[i] = Enabled(p, ids[i]);
-                              // The Delete key in the list removes the selected entry.
-                              SendDlgItemMessageA(p, 1013, WM_KEYDOWN, VK_DELETE, 0);
-                              for (int i = 0; i < 3; ++i) afterRemove[i] = Enabled(p, ids[i]);
-                              Click(p, IDCANCEL);
-                            }}},
-                          [&] { sheet.DoModal(); });
+  bool allRan =
+      RunFrom(sheet, new CHFWizSourcePage, {{kWebPage, [&](HWND p) {
+                                               ASSERT_NE(OpenPath(p, folder), nullptr);
+                                               // Ctrl+I in the tree adds, as the add button does.
+                                               NMTVKEYDOWN key{};
+                                               key.hdr.hwndFrom = GetDlgItem(p, 1014);
+                                               key.hdr.idFrom = 1014;
+                                               key.hdr.code = TVN_KEYDOWN;
+                                               key.wVKey = 'I';
+                                               pel::user::SetKeyDown(VK_CONTROL, true);
+                                               SendMessageA(p, WM_NOTIFY, 1014, reinterpret_cast<LPARAM>(&key));
+                                               pel::user::SetKeyDown(VK_CONTROL, false);
+                                               const int ids[3] = {1016, 1082, 1001};
+                                               for (int i = 0; i < 3; ++i) withEntry[i] = Enabled(p, ids[i]);
+                                 addIcon = SendDlgItemMessageA(p, 1015, BM_GETIMAGE, IMAGE_ICON, 0);
+                                 removeIcon[0] = SendDlgItemMessageA(p, 1016, BM_GETIMAGE, IMAGE_ICON, 0);
+                                               // The Delete key in the list removes the selected entry.
+                                               SendDlgItemMessageA(p, 1013, WM_KEYDOWN, VK_DELETE, 0);
+                                               for (int i = 0; i < 3; ++i) afterRemove[i] = Enabled(p, ids[i]);
+                                 removeIcon[1] = SendDlgItemMessageA(p, 1016, BM_GETIMAGE, IMAGE_ICON, 0);
+                                               Click(p, IDCANCEL);
+                                             }}});
   ASSERT_TRUE(allRan);
   EXPECT_TRUE(withEntry[0] && withEntry[1] && withEntry[2]);
   EXPECT_FALSE(afterRemove[0] || afterRemove[1] || afterRemove[2]);
+  // The buttons show the enabled and the disabled pictures of their strips.
+  EXPECT_NE(addIcon, 0);
+  EXPECT_NE(removeIcon[0], 0);
+  EXPECT_NE(removeIcon[1], 0);
+  EXPECT_NE(removeIcon[0], removeIcon[1]);
   EXPECT_TRUE(sheet.state.items[0].empty());
   EXPECT_TRUE(sheet.state.webOptions[0].empty());
 }
@@ -315,28 +335,25 @@ TEST(FileSourcePage, FoldersOfTheFilePluginWithTheirSubfolderSetting) {
   CHFWizSheet sheet;
   sheet.state.kindUsed[2] = 1;
   sheet.state.kind = kKindFile;
-  auto* page = new CHFWizSourcePage;
-  page->sheet = &sheet;
-  sheet.currentPage = page;
   bool addOnComputer = true, addOnDocs = false, subfolderShown = false;
   std::vector<std::string> list;
-  bool allRan = RunScript({{kFilePage,
-                            [&](HWND p) {
-                              addOnComputer = Enabled(p, 1015);
-                              ASSERT_NE(OpenPath(p, {"コンピュータ", "Q:", "docs"}), nullptr);
-                              addOnDocs = Enabled(p, 1015);
-                              Press(p, 1015);
-                              list = ListTexts(p, 1013, LB_GETCOUNT, LB_GETTEXT);
-                              Click(p, 1082);
-                            }},
-                           {kMethod,
-                            [&](HWND d) {
-                              subfolderShown = IsChecked(d, 1017);
-                              SetCheck(d, 1017, false);
-                              Press(d, IDOK);
-                            }},
-                           {kFilePage, [&](HWND p) { Click(p, IDCANCEL); }}},
-                          [&] { sheet.DoModal(); });
+  bool allRan = RunFrom(sheet, new CHFWizSourcePage,
+                        {{kFilePage,
+                          [&](HWND p) {
+                            addOnComputer = Enabled(p, 1015);
+                            ASSERT_NE(OpenPath(p, {"コンピュータ", "Q:", "docs"}), nullptr);
+                            addOnDocs = Enabled(p, 1015);
+                            Press(p, 1015);
+                            list = ListTexts(p, 1013, LB_GETCOUNT, LB_GETTEXT);
+                            Click(p, 1082);
+                          }},
+                         {kMethod,
+                          [&](HWND d) {
+                            subfolderShown = IsChecked(d, 1017);
+                            SetCheck(d, 1017, false);
+                            Press(d, IDOK);
+                          }},
+                         {kFilePage, [&](HWND p) { Click(p, IDCANCEL); }}});
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\Common\\HFPlugIn");
   pel::win32::SetDriveFolder('Q', "");
   pel::testing::RemoveTree(drive);
@@ -349,6 +366,40 @@ TEST(FileSourcePage, FoldersOfTheFilePluginWithTheirSubfolderSetting) {
   EXPECT_EQ(sheet.state.items[2][0]->url, "file:///Q:/docs/");
   EXPECT_EQ(sheet.state.items[2][0]->subfolders, 0);
   EXPECT_TRUE(sheet.state.webOptions[2].empty());
+}
+
+TEST(FileSourcePage, NetworkFoldersAskForTheirAccount) {
+  CHFWizSheet sheet;
+  sheet.state.kindUsed[2] = 1;
+  sheet.state.kind = kKindFile;
+  // Chosen on an earlier visit: shown again, and a share gets the account dialog.
+  auto share = std::make_unique<CBoxSource>();
+  share->name = "\\\\srv\\docs";
+  share->url = "file:////srv/docs/";
+  share->subfolders = 1;
+  sheet.state.items[2].push_back(std::move(share));
+  std::vector<std::string> list;
+  bool accountDialog = false;
+  bool allRan = RunFrom(sheet, new CHFWizSourcePage,
+                        {{kFilePage,
+                          [&](HWND p) {
+                            list = ListTexts(p, 1013, LB_GETCOUNT, LB_GETTEXT);
+                            Click(p, 1082);
+                          }},
+                         {kMethod,
+                          [&](HWND d) {
+                            accountDialog = GetDlgItem(d, 1113) != nullptr;
+                            Type(d, 1112, "bob");
+                            Type(d, 1113, "pw");
+                            Press(d, IDOK);
+                          }},
+                         {kFilePage, [&](HWND p) { Click(p, IDCANCEL); }}});
+  ASSERT_TRUE(allRan);
+  EXPECT_EQ(list, std::vector<std::string>{"\\\\srv\\docs"});
+  EXPECT_TRUE(accountDialog);
+  EXPECT_EQ(sheet.state.items[2][0]->userName, "bob");
+  EXPECT_EQ(sheet.state.items[2][0]->password, "pw");
+  EXPECT_EQ(sheet.state.items[2][0]->subfolders, 1);
 }
 
 TEST(MailSourcePage, MailersWithAccountDataGetTheAccountDialog) {
@@ -384,44 +435,40 @@ TEST(MailSourcePage, MailersWithAccountDataGetTheAccountDialog) {
   CHFWizSheet sheet;
   sheet.state.kindUsed[1] = 1;
   sheet.state.kind = kKindMail;
-  auto* page = new CHFWizSourcePage;
-  page->sheet = &sheet;
-  sheet.currentPage = page;
   bool accountDialogFirst = false, accountDialogSecond = true;
   std::vector<std::string> list;
-  bool allRan = RunScript(
-      {{"対話作成 - アイテムの選択(電子メール)",
-        [&](HWND p) {
-          ASSERT_NE(OpenPath(p, {"Internet Mail", "Mail", "Inbox"}), nullptr);
-          Press(p, 1015);
-          ASSERT_NE(OpenPath(p, {"Netscape Mail", "Inbox"}), nullptr);
-          Press(p, 1015);
-          list = ListTexts(p, 1013, LB_GETCOUNT, LB_GETTEXT);
-          SelectListEntry(p, 0);
-          Click(p, 1082);
-        }},
-       {kMethod,
-        [&](HWND d) {
-          accountDialogFirst = GetDlgItem(d, 1112) != nullptr;
-          Type(d, 1112, "alice");
-          Type(d, 1113, "s3cret");
-          SetCheck(d, 1096, true);  // "指定なし": no cutter
-          Press(d, 1096);
-          Press(d, IDOK);
-        }},
-       {"対話作成 - アイテムの選択(電子メール)",
-        [&](HWND p) {
-          SelectListEntry(p, 1);
-          Click(p, 1082);
-        }},
-       {kMethod,
-        [&](HWND d) {
-          accountDialogSecond = GetDlgItem(d, 1112) != nullptr;
-          SetCheck(d, 1017, false);
-          Press(d, IDCANCEL);
-        }},
-       {"対話作成 - アイテムの選択(電子メール)", [&](HWND p) { Click(p, IDCANCEL); }}},
-      [&] { sheet.DoModal(); });
+  bool allRan = RunFrom(sheet, new CHFWizSourcePage,
+                        {{"対話作成 - アイテムの選択(電子メール)",
+                          [&](HWND p) {
+                            ASSERT_NE(OpenPath(p, {"Internet Mail", "Mail", "Inbox"}), nullptr);
+                            Press(p, 1015);
+                            ASSERT_NE(OpenPath(p, {"Netscape Mail", "Inbox"}), nullptr);
+                            Press(p, 1015);
+                            list = ListTexts(p, 1013, LB_GETCOUNT, LB_GETTEXT);
+                            SelectListEntry(p, 0);
+                            Click(p, 1082);
+                          }},
+                         {kMethod,
+                          [&](HWND d) {
+                            accountDialogFirst = GetDlgItem(d, 1112) != nullptr;
+                            Type(d, 1112, "alice");
+                            Type(d, 1113, "s3cret");
+                            SetCheck(d, 1096, true);  // "指定なし": no cutter
+                            Press(d, 1096);
+                            Press(d, IDOK);
+                          }},
+                         {"対話作成 - アイテムの選択(電子メール)",
+                          [&](HWND p) {
+                            SelectListEntry(p, 1);
+                            Click(p, 1082);
+                          }},
+                         {kMethod,
+                          [&](HWND d) {
+                            accountDialogSecond = GetDlgItem(d, 1112) != nullptr;
+                            SetCheck(d, 1017, false);
+                            Press(d, IDCANCEL);
+                          }},
+                         {"対話作成 - アイテムの選択(電子メール)", [&](HWND p) { Click(p, IDCANCEL); }}});
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, dsx.c_str());
   pel::testing::RemoveTree(base + "/im");
   pel::testing::RemoveTree(base + "/ns");
@@ -436,6 +483,74 @@ TEST(MailSourcePage, MailersWithAccountDataGetTheAccountDialog) {
   EXPECT_EQ(items[0]->data, std::string("/NEWS \0", 7));
   EXPECT_EQ(items[1]->subfolders, 1);  // Cancel changes nothing
   EXPECT_TRUE(items[1]->data.empty());
+}
+
+namespace {
+
+// Drags a tree item with the mouse and lets it go at a point of the page; the cursor shown
+// just before.
+HCURSOR DragTo(HWND page, HTREEITEM item, POINT drop) {
+  HWND tree = GetDlgItem(page, 1014);
+  RECT r{};
+  *reinterpret_cast<HTREEITEM*>(&r) = item;
+  SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(tree, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 10, y + 10));
+  SendMessageA(page, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(drop.x, drop.y));
+  HCURSOR shown = SetCursor(nullptr);  // reads the cursor the page set
+  SetCursor(shown);
+  SendMessageA(page, WM_LBUTTONUP, 0, MAKELPARAM(drop.x, drop.y));
+  return shown;
+}
+
+POINT ListCentre(HWND page) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(page, 1013), &r);
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ScreenToClient(page, &p);
+  return p;
+}
+
+}  // namespace
+
+TEST_F(SourcePage, LinkCollectionTakesReadersWithLinkAndDropsOnTheList) {
+  SetDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\Common\\HFPlugIn\\Browser\\NS4", "Link", 1);
+  CHFWizSheet sheet;
+  std::vector<std::string> afterMiss, afterDrop;
+  bool detailsForBookmark = false;
+  HCURSOR overList = nullptr;
+  const std::vector<std::string> bookmark = {"Netscape Communicator 4.7", "alice", "ﾌﾞｯｸﾏｰｸ (1)", "News (1)", "A"};
+  bool allRan = RunFrom(sheet, new CHFWizStartPage,
+                        {{kStart,
+                          [&](HWND p) {
+                            CheckRadioButton(p, 1003, 1004, 1004);
+                            Press(p, 1004);
+                            Click(p, 1001);
+                          }},
+                         {"対話作成 -リンク集",
+                          [&](HWND p) {
+                            HTREEITEM a = OpenPath(p, bookmark);
+                            ASSERT_NE(a, nullptr);
+                            DragTo(p, a, POINT{2, 2});  // let go beside the list
+                            afterMiss = ListTexts(p, 1013, LB_GETCOUNT, LB_GETTEXT);
+                            overList = DragTo(p, a, ListCentre(p));
+                            afterDrop = ListTexts(p, 1013, LB_GETCOUNT, LB_GETTEXT);
+                            detailsForBookmark = Enabled(p, 1082);
+                            Click(p, 1002);  // back to the start page
+                          }},
+                         {kStart, [&](HWND p) { Click(p, IDCANCEL); }}});
+  ASSERT_TRUE(allRan);
+  EXPECT_TRUE(afterMiss.empty());
+  EXPECT_NE(overList, nullptr);  // the wizard's drop cursor, not the arrow
+  EXPECT_NE(overList, LoadCursorA(nullptr, IDC_ARROW));
+  ASSERT_EQ(afterDrop.size(), 1u);
+  EXPECT_TRUE(detailsForBookmark);
+  EXPECT_EQ(sheet.state.mode, 0);
+  ASSERT_EQ(sheet.state.items[kLinkRow].size(), 1u);
+  EXPECT_EQ(sheet.state.items[kLinkRow][0]->url, "http://127.0.0.1:9/a");
+  EXPECT_EQ(sheet.state.webOptions[kLinkRow][0]->type, 1);
+  EXPECT_TRUE(sheet.state.items[0].empty());
 }
 
 namespace {
