@@ -4,8 +4,6 @@
 
 #include "boxwidgets/text.h"
 #include "logstore.h"
-#include "mfc/coll.h"
-#include "pagecutter/newscut.h"
 #include "settings.h"
 #include "user/commctrl.h"
 
@@ -36,23 +34,6 @@ void InsertColumn(CListCtrl& list, int column, UINT stringId, int width) {
 }
 
 }  // namespace
-
-std::vector<std::string> CutterSections(const char* prefix, size_t cut) {
-  std::vector<std::string> out;
-  std::string file;
-  if (!boxkeeper::ReadValue("SOFTWARE\\Pellucrane\\Common\\pagecutter", "DefinitionFile", &file, 260) || file.empty())
-    return out;
-  CHFNewsCut cutter;
-  if (!cutter.Init(file.c_str(), nullptr)) return out;
-  CStringArray names;
-  cutter.GetSectionList(&names);
-  const size_t n = strlen(prefix);
-  for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-    std::string name = static_cast<LPCSTR>(names[i]);
-    if (name.compare(0, n, prefix) == 0) out.push_back(name.size() > cut ? name.substr(cut) : std::string());
-  }
-  return out;
-}
 
 // ---- page
 

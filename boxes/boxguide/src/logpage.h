@@ -11,10 +11,6 @@
 
 namespace boxguide {
 
-// The cutter sections of the page cutter's definition file (HKLM ...\Common\pagecutter value
-// "DefinitionFile") whose names begin with `prefix`, each without its first `cut` bytes.
-std::vector<std::string> CutterSections(const char* prefix, size_t cut);
-
 class CHFWizLogPage : public CHFWizBoxPage {
  public:
   CHFWizLogPage() : CHFWizBoxPage(140) {}

@@ -10,7 +10,9 @@
 
 #include "gdi/gdi.h"
 #include "paintkit/paintkit.h"
+#include "mfc/coll.h"
 #include "mfc/string.h"
+#include "pagecutter/newscut.h"
 #include "user/imm.h"
 #include "user/resources.h"
 #include "user/shell.h"
@@ -100,6 +102,23 @@ bool ChooseFolder(CWnd* owner, const std::string& current, std::string* chosen) 
   if (!BrowseForFolder(path, title, BIF_RETURNONLYFSDIRS, owner, current.substr(0, 259).c_str())) return false;
   *chosen = path;
   return true;
+}
+
+std::vector<std::string> CutterSections(const char* prefix, size_t cut) {
+  std::vector<std::string> out;
+  std::string file;
+  if (!boxkeeper::ReadValue("SOFTWARE\\Pellucrane\\Common\\pagecutter", "DefinitionFile", &file, 260) || file.empty())
+    return out;
+  CHFNewsCut cutter;
+  if (!cutter.Init(file.c_str(), nullptr)) return out;
+  CStringArray names;
+  cutter.GetSectionList(&names);
+  const size_t n = strlen(prefix);
+  for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+    std::string name = static_cast<LPCSTR>(names[i]);
+    if (name.compare(0, n, prefix) == 0) out.push_back(name.size() > cut ? name.substr(cut) : std::string());
+  }
+  return out;
 }
 
 // ---- sheet

@@ -2,6 +2,9 @@
 // bases and the pages of the start and of the welcome tour.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "mfc/afxwin.h"
 #include "wizstate.h"
 
@@ -202,6 +205,11 @@ BOOL BrowseForFolder(LPSTR out, LPCSTR title, UINT flags, CWnd* owner, LPCSTR in
 // The pages' "変更(&R)...": the picker titled "ﾌｫﾙﾀﾞの参照(&L)" over file-system folders, opened
 // at the shown folder (read as 260 bytes); false when nothing was chosen.
 bool ChooseFolder(CWnd* owner, const std::string& current, std::string* chosen);
+
+// The cutter sections of the page cutter's definition file (HKLM ...\Common\pagecutter value
+// "DefinitionFile", 260 bytes) whose names begin with `prefix`, each without its first `cut`
+// bytes, in the file's order; none without a definition file.
+std::vector<std::string> CutterSections(const char* prefix, size_t cut);
 
 // The wizard's message box: a string of the wizard's table under the caption "対話作成".
 int WizMessageBox(UINT messageId, UINT style);

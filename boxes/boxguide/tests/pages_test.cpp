@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -514,4 +515,43 @@ TEST(NamePage, ChangeTakesTheChosenFolderOnlyWhenItIsShortEnoughAndHasNoSemicolo
     EXPECT_EQ(message, c.message) << c.folder.size();
   }
   pel::testing::RemoveTree(base);
+}
+
+TEST(LogPage, CutterListOffersTheLogSectionsAndTheChoiceGoesIntoTheEntry) {
+  const std::string definition = pel::testing::TempFolder() + "/cutters.ini";
+  pel::testing::WriteFile(definition,
+                          "[SECTION LOG Nifty]\nHEAD = \"a\"\n[SECTION NEWS Alpha]\nHEAD = \"n\"\n"
+                          "[SECTION LOG PC-VAN]\nHEAD = \"b\"\n");
+  SetText("SOFTWARE\\Pellucrane\\Common\\pagecutter", "DefinitionFile", definition);
+  CHFWizSheet sheet;
+  LogsOnly(sheet.state);
+  std::vector<std::string> offered;
+  bool allRan = false;
+  RunFrom<CHFWizLogPage>(sheet,
+                         {{kLog,
+                           [&](HWND page) {
+                             HWND list = GetDlgItem(page, 1086);
+                             const int n = static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0));
+                             for (int i = 0; i < n; ++i) {
+                               char text[64] = {};
+                               SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                               offered.emplace_back(text);
+                             }
+                             SendMessageA(list, CB_SETCURSEL, 2, 0);
+                             Type(page, 1084, "会議室");
+                             Type(page, 1085, "txt");
+                             Click(page, 1092);
+                           }},
+                          {kLog, ClickOn(IDCANCEL)}},
+                         &allRan);
+  std::remove(definition.c_str());
+  ASSERT_TRUE(allRan);
+  const std::vector<std::string> expected = {"自動選択", "Nifty", "PC-VAN"};
+  EXPECT_EQ(offered, expected);
+  ASSERT_EQ(sheet.state.pendingLogs.size(), 1u);
+  const auto& d = sheet.state.pendingLogs[0].definition;
+  EXPECT_EQ(d.cutter, "LOG PC-VAN");
+  EXPECT_EQ(d.extension, "txt");
+  EXPECT_EQ(d.subfolders, 0u);
+  EXPECT_EQ(d.folder, sheet.state.defaultDataFolder);  // nothing remembered yet
 }
