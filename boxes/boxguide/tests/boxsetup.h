@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "boxregistry/boxregistry.h"
+#include "pagescript.h"
 #include "pel/testing.h"
 #include "win32/errors.h"
 #include "win32/registry.h"
@@ -57,6 +58,20 @@ inline int SubkeyCount(const char* path) {
   }
   RegCloseKey(key);
   return n;
+}
+
+// The schedule page: update, weekly, Wednesday 6:05, then Next.
+inline Step WeeklyUpdateStep() {
+  return {"対話作成 - スケジュールの設定", [](HWND page) {
+            CheckRadioButton(page, 1027, 1029, 1028);
+            Click(page, 1028);
+            CheckRadioButton(page, 1031, 1033, 1033);
+            Click(page, 1033);
+            SendDlgItemMessageA(page, 1061, CB_SETCURSEL, 3, 0);
+            Type(page, 1055, "6");
+            Type(page, 1058, "5");
+            Click(page, 1001);
+          }};
 }
 
 // The ids under the schedule key, in the registry's order.

@@ -312,17 +312,8 @@ TEST(FinishPage, ExitCreatesTheBoxItsSourceAndBothSchedules) {
           Click(page, 1001);
         }},
        NameStep("テスト箱"),
-       {kSchedule,
-        [&](HWND page) {
-          CheckRadioButton(page, 1027, 1029, 1028);
-          Click(page, 1028);
-          CheckRadioButton(page, 1031, 1033, 1033);
-          Click(page, 1033);
-          SendDlgItemMessageA(page, 1061, CB_SETCURSEL, 3, 0);
-          Type(page, 1055, "6");
-          Type(page, 1058, "5");
-          Click(page, 1001);
-        }},
+       WeeklyUpdateStep(),
+
        {kFinish,
         [&](HWND page) {
           summary = ItemText(page, 1064);

@@ -87,17 +87,8 @@ TEST(WizardRoad, FilesFolderWeeklyUpdateAndBuildNowEndInABuiltBox) {
           CheckRadioButton(page, 1024, 1025, 1024);
           Click(page, 1001);
         }},
-       {"対話作成 - スケジュールの設定",
-        [](HWND page) {
-          CheckRadioButton(page, 1027, 1029, 1028);
-          Click(page, 1028);
-          CheckRadioButton(page, 1031, 1033, 1033);
-          Click(page, 1033);
-          SendDlgItemMessageA(page, 1061, CB_SETCURSEL, 3, 0);
-          Type(page, 1055, "6");
-          Type(page, 1058, "5");
-          Click(page, 1001);
-        }},
+       WeeklyUpdateStep(),
+
        {"対話作成 - 設定終了",
         [&](HWND page) {
           summary = ItemText(page, 1064);
