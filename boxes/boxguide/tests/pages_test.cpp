@@ -17,6 +17,7 @@
 #include "logstore.h"
 #include "namepage.h"
 #include "pagescript.h"
+#include "win32/eventlog.h"
 
 using namespace boxguide;
 
@@ -545,4 +546,62 @@ TEST(LogPage, CutterListOffersTheLogSectionsAndTheChoiceGoesIntoTheEntry) {
   EXPECT_EQ(d.extension, "txt");
   EXPECT_EQ(d.subfolders, 0u);
   EXPECT_EQ(d.folder, sheet.state.defaultDataFolder);  // nothing remembered yet
+}
+
+TEST(FinishPage, ASchedulerThatCannotStartIsLoggedAndTheBoxIdStillReturned) {
+  BoxSetup setup(pel::testing::TempFolder() + "/nostart");
+  ASSERT_NE(getenv("XDG_CONFIG_HOME"), nullptr);
+  // A file where the autostart folder goes: the login entry cannot be written.
+  const std::string autostart = std::string(getenv("XDG_CONFIG_HOME")) + "/autostart";
+  pel::testing::WriteFile(autostart, "not a folder");
+  CHFWizSheet sheet;
+  sheet.state.defaultDataFolder = setup.parent;
+  WithFolderItem(sheet.state, setup.base + "/docs");
+  bool allRan = false;
+  INT_PTR result = RunFrom<CHFWizConfirmPage>(sheet,
+                                              {{kConfirm, ClickOn(1001)},
+                                               NameStep("停止箱"),
+                                               {kSchedule, ClickOn(1001)},
+                                               {kFinish, ClickOn(1065)},
+                                               {kMessage, Answer(IDYES, nullptr)}},
+                                              &allRan);
+  const bool runs = FindWindowA("BoxclockDaemon", "PELLUCRANE Boxclock Daemon") != nullptr;
+  StopScheduler();
+  std::remove(autostart.c_str());
+  ASSERT_TRUE(allRan);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_FALSE(runs);
+  EXPECT_GT(sheet.state.result, 0);
+  const std::string log = pel::testing::ReadFile(pel::win32::EventLogPath());
+  EXPECT_NE(log.find("boxguide\twarning"), std::string::npos) << log;
+  EXPECT_NE(log.find("the scheduler could not be started"), std::string::npos) << log;
+  EXPECT_NE(log.find("the scheduler's login entry could not be written"), std::string::npos) << log;
+  // The build waits in the registry for the scheduler's next start.
+  EXPECT_EQ(Schedules().size(), 1u);
+}
+
+TEST(ConfirmPage, TheItemListNeverKeepsTheFocusNorASelection) {
+  CHFWizSheet sheet;
+  WithFolderItem(sheet.state, "/srv/docs");
+  bool focusBack = false;
+  UINT state = 99;
+  bool allRan = false;
+  RunFrom<CHFWizConfirmPage>(sheet,
+                             {{kConfirm,
+                               [&](HWND page) {
+                                 HWND list = GetDlgItem(page, 1020);
+                                 LVITEMA item{};
+                                 item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+                                 SendMessageA(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+                                 SetFocus(GetDlgItem(page, 1001));
+                                 SetFocus(list);
+                                 focusBack = GetFocus() == GetDlgItem(page, 1001);
+                                 state = static_cast<UINT>(
+                                     SendMessageA(list, LVM_GETITEMSTATE, 0, LVIS_SELECTED | LVIS_FOCUSED));
+                                 Click(page, IDCANCEL);
+                               }}},
+                             &allRan);
+  ASSERT_TRUE(allRan);
+  EXPECT_TRUE(focusBack);
+  EXPECT_EQ(state, 0u);
 }
