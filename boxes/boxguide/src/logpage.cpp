@@ -66,7 +66,7 @@ BOOL CHFWizLogPage::OnInitDialog() {
   const auto& items = s.items[kKindLog - 1];
   for (size_t i = 0; i < items.size(); ++i)
     AddRow(items[i]->name, i < s.logFolders.size() ? s.logFolders[i] : "",
-           i < s.logExtensions.size() ? s.logExtensions[i] : "", LogIdOfUrl(items[i]->url));
+           i < s.logExtensions.size() ? s.logExtensions[i] : "", LogIdOfUrl(items[i]->url), false);
   SendDlgItemMessage(1084, EM_LIMITTEXT, 40, 0);
   SendDlgItemMessage(1085, EM_LIMITTEXT, 5, 0);
   if (HWND cutters = ::GetDlgItem(m_hWnd, 1086)) {
@@ -115,19 +115,19 @@ void CHFWizLogPage::OnChangeFolder() {
 }
 
 void CHFWizLogPage::AddRow(const std::string& title, const std::string& folder, const std::string& extension,
-                           int id) {
+                           int id, bool select) {
   const int row = list_.InsertItem(list_.GetItemCount(), title.c_str());
   if (row < 0) return;
   list_.SetItemText(row, 1, folder.c_str());
   list_.SetItemText(row, 2, extension.c_str());
   list_.SetItemData(row, static_cast<DWORD_PTR>(id));
-  list_.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  if (select) list_.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 void CHFWizLogPage::AddItem(const std::string& title, const std::string& folder, const std::string& extension,
                             int id) {
   WizState& s = sheet->state;
-  AddRow(title, folder, extension, id);
+  AddRow(title, folder, extension, id, true);
   auto source = std::make_unique<CBoxSource>();
   source->name = title;
   source->url = LogUrl(id);

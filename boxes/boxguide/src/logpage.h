@@ -31,7 +31,8 @@ class CHFWizLogPage : public CHFWizBoxPage {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void AddRow(const std::string& title, const std::string& folder, const std::string& extension, int id);
+  void AddRow(const std::string& title, const std::string& folder, const std::string& extension, int id,
+              bool select);
   void AddItem(const std::string& title, const std::string& folder, const std::string& extension, int id);
   void UpdateButtons();
   int Selected() const;

@@ -605,3 +605,47 @@ TEST(ConfirmPage, TheItemListNeverKeepsTheFocusNorASelection) {
   EXPECT_TRUE(focusBack);
   EXPECT_EQ(state, 0u);
 }
+
+TEST(LogPage, RowsOfAnEarlierVisitComeBackAndTheDeleteKeyAsksFirst) {
+  RegisterLog(0, "会議室");
+  CHFWizSheet sheet;
+  LogsOnly(sheet.state);
+  auto source = std::make_unique<CBoxSource>();
+  source->name = "会議室";
+  source->url = LogUrl(0);
+  sheet.state.items[kKindLog - 1].push_back(std::move(source));
+  sheet.state.logFolders.push_back("C:\\logs");
+  sheet.state.logExtensions.push_back("log");
+  std::vector<std::string> seen;
+  bool allRan = false;
+  RunFrom<CHFWizLogPage>(sheet,
+                         {{kLog,
+                           [&](HWND page) {
+                             HWND list = GetDlgItem(page, 1087);
+                             char folder[64] = {};
+                             LVITEMA sub{};
+                             sub.iSubItem = 1;
+                             sub.pszText = folder;
+                             sub.cchTextMax = sizeof folder;
+                             SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&sub));
+                             seen.push_back(folder);
+                             seen.push_back(IsWindowEnabled(GetDlgItem(page, 1094)) ? "delete on" : "delete off");
+                             SetFocus(list);  // rows but no selection: the first row is selected
+                             seen.push_back(IsWindowEnabled(GetDlgItem(page, 1094)) ? "delete on" : "delete off");
+                             SendMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
+                           }},
+                          {kMessage, Answer(IDNO, &seen)},
+                          {kLog,
+                           [&](HWND page) {
+                             seen.push_back(std::to_string(Rows(page, 1087)));
+                             seen.push_back(IsWindowEnabled(GetDlgItem(page, 1001)) ? "next on" : "next off");
+                             Click(page, IDCANCEL);
+                           }}},
+                         &allRan);
+  ASSERT_TRUE(allRan);
+  const std::vector<std::string> expected = {"C:\\logs", "delete off", "delete on",
+                                             "選択したアイテムを登録一覧からも削除しますか？", "0", "next off"};
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(sheet.state.items[kKindLog - 1].empty());
+  EXPECT_TRUE(sheet.state.logsToDelete.empty());  // "No": the entry stays registered
+}
