@@ -649,3 +649,52 @@ TEST(LogPage, RowsOfAnEarlierVisitComeBackAndTheDeleteKeyAsksFirst) {
   EXPECT_TRUE(sheet.state.items[kKindLog - 1].empty());
   EXPECT_TRUE(sheet.state.logsToDelete.empty());  // "No": the entry stays registered
 }
+
+TEST(FinishPage, LinkCollectionItemsBecomeWebSourcesWithTheirOptions) {
+  BoxSetup setup(pel::testing::TempFolder() + "/links");
+  CHFWizSheet sheet;
+  WizState& s = sheet.state;
+  s.mode = 0;
+  s.createNow = 0;
+  s.boxName = "Links";
+  s.boxFolder = setup.parent;
+  const struct {
+    const char* url;
+    int type, level;
+    bool searchAll, image;
+  } items[] = {{"http://127.0.0.1:9/news/", 1, 3, true, false}, {"http://127.0.0.1:9/folder/", 2, 1, false, true}};
+  for (const auto& i : items) {
+    auto item = std::make_unique<CBoxSource>();
+    item->name = i.url;
+    item->url = i.url;
+    s.items[kLinkRow].push_back(std::move(item));
+    auto options = std::make_unique<CWebSourceOptions>();
+    options->SetType(i.type);
+    options->SetLevel(i.level);
+    options->SetFlag(CWebSourceOptions::kSearchAll, i.searchAll);
+    options->SetFlag(CWebSourceOptions::kImage, i.image);
+    s.webOptions[kLinkRow].push_back(std::move(options));
+  }
+  // An item of an unused row stays out of the box.
+  auto stray = std::make_unique<CBoxSource>();
+  stray->url = "file:///srv/docs/";
+  s.items[kKindFile - 1].push_back(std::move(stray));
+  bool allRan = false;
+  RunFrom<CHFWizFinishPage>(sheet, {{kFinish, ClickOn(1065)}}, &allRan);
+  ASSERT_TRUE(allRan);
+  boxkeeper::CInfoBox box;
+  ASSERT_TRUE(box.Load(static_cast<int>(s.result)));
+  ASSERT_EQ(box.sources.size(), 2u);
+  for (size_t n = 0; n < 2; ++n) {
+    const CBoxSource* source = box.FindSourceByUrl(items[n].url);
+    ASSERT_NE(source, nullptr) << items[n].url;
+    EXPECT_EQ(source->kind, sourcepath::kKindWeb);
+    // Stored as given; the manager reads a stored 1 back as its own site type 0.
+    EXPECT_EQ(source->webOptions.type, items[n].type == 1 ? 0 : items[n].type);
+    EXPECT_EQ(source->webOptions.level, items[n].level);
+    EXPECT_EQ(source->webOptions.Has(CWebSourceOptions::kSearchAll), items[n].searchAll);
+    EXPECT_EQ(source->webOptions.Has(CWebSourceOptions::kImage), items[n].image);
+    EXPECT_TRUE(source->webOptions.Has(CWebSourceOptions::kMeta));
+  }
+  EXPECT_TRUE(Schedules().empty());
+}
