@@ -103,29 +103,7 @@ UINT UrlProblem(const std::string& url) {
 }
 
 std::vector<std::string> LoadCutterNames() {
-  std::vector<std::string> names;
-  HKEY key = nullptr;
-  char file[260] = {};
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\Common\\pagecutter", 0, KEY_READ, &key) ==
-      ERROR_SUCCESS) {
-    DWORD type = 0, size = sizeof file - 1;
-    if (RegQueryValueExA(key, "DefinitionFile", nullptr, &type, reinterpret_cast<BYTE*>(file), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_SZ)
-      file[0] = 0;
-    file[sizeof file - 1] = 0;
-    RegCloseKey(key);
-  }
-  if (file[0]) {
-    CHFNewsCut cutter;
-    cutter.Init(file, nullptr);
-    CStringArray sections;
-    cutter.GetSectionList(&sections);
-    for (INT_PTR i = 0; i < sections.GetSize(); ++i) {
-      std::string name = static_cast<LPCSTR>(sections[i]);
-      if (name.compare(0, 5, "NEWS ") == 0) names.push_back(name.substr(5));
-    }
-  }
+  std::vector<std::string> names = CutterSections("NEWS ", 5);
   if (names.empty()) {
     CString none;
     if (!none.LoadString(kNoCutterText)) none = "指定なし";

@@ -1,5 +1,6 @@
 #include "pages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -9,9 +10,17 @@
 
 #include "gdi/gdi.h"
 #include "paintkit/paintkit.h"
+#include "mfc/coll.h"
 #include "mfc/string.h"
+#include "pagecutter/newscut.h"
 #include "user/imm.h"
 #include "user/resources.h"
+#include "user/shell.h"
+#include "settings.h"
+#include "confirmpage.h"
+#include "finishpage.h"
+#include "logpage.h"
+#include "namepage.h"
 #include "welcome.h"
 #include "win32/lasterror.h"
 #include "win32/library.h"
@@ -52,6 +61,13 @@ int GetEditInt(CWnd* edit) {
 
 void SetEditInt(CWnd* edit, int value) { edit->SetWindowText(std::to_string(value).c_str()); }
 
+void ClampSpinEdit(CWnd* edit, CWnd* spin, BOOL leaving) {
+  if (!spin || !spin->m_hWnd) return;
+  int lower = 0, upper = 0;
+  spin->SendMessage(UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), reinterpret_cast<LPARAM>(&upper));
+  ClampSpinEdit(edit, lower, upper, leaving);
+}
+
 void ClampSpinEdit(CWnd* edit, int lower, int upper, BOOL leaving) {
   if (!edit || !edit->m_hWnd) return;
   CString text;
@@ -68,6 +84,43 @@ DWORD SetImeOpen(CWnd* edit, BOOL open) {
   return 0;
 }
 
+BOOL BrowseForFolder(LPSTR out, LPCSTR title, UINT flags, CWnd* owner, LPCSTR initial) {
+  std::string chosen;
+  if (!boxkeeper::BrowseForFolder(&chosen, title ? title : "", (flags & BIF_RETURNONLYFSDIRS) != 0,
+                                  owner ? owner->m_hWnd : nullptr, initial ? initial : ""))
+    return 0;
+  const size_t n = std::min(chosen.size(), static_cast<size_t>(MAX_PATH - 1));
+  memcpy(out, chosen.data(), n);
+  out[n] = 0;
+  return 1;
+}
+
+bool ChooseFolder(CWnd* owner, const std::string& current, std::string* chosen) {
+  CString title;
+  title.LoadString(30);
+  char path[MAX_PATH] = {};
+  if (!BrowseForFolder(path, title, BIF_RETURNONLYFSDIRS, owner, current.substr(0, 259).c_str())) return false;
+  *chosen = path;
+  return true;
+}
+
+std::vector<std::string> CutterSections(const char* prefix, size_t cut) {
+  std::vector<std::string> out;
+  std::string file;
+  if (!boxkeeper::ReadValue("SOFTWARE\\Pellucrane\\Common\\pagecutter", "DefinitionFile", &file, 260) || file.empty())
+    return out;
+  CHFNewsCut cutter;
+  if (!cutter.Init(file.c_str(), nullptr)) return out;
+  CStringArray names;
+  cutter.GetSectionList(&names);
+  const size_t n = strlen(prefix);
+  for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+    std::string name = static_cast<LPCSTR>(names[i]);
+    if (name.compare(0, n, prefix) == 0) out.push_back(name.size() > cut ? name.substr(cut) : std::string());
+  }
+  return out;
+}
+
 // ---- sheet
 
 BEGIN_MESSAGE_MAP(CHFWizSheet, CDialog)
@@ -79,6 +132,20 @@ CHFWizSheet::CHFWizSheet(CWnd* parent) : CDialog(132, parent) {
   // The wizard's dialogs and strings come from this library, whichever module called it.
   ownModule_ = LoadLibraryA("boxguide.DLL");
   if (ownModule_) AfxSetResourceHandle(reinterpret_cast<HINSTANCE>(ownModule_));
+  // Each image and its mask are bitmaps of their own.
+  auto add = [](CImageList& list, UINT image, UINT mask) {
+    HINSTANCE module = AfxGetResourceHandle();
+    HBITMAP picture = LoadBitmapA(module, MAKEINTRESOURCEA(image));
+    HBITMAP transparent = LoadBitmapA(module, MAKEINTRESOURCEA(mask));
+    if (picture && transparent) list.Add(picture, transparent);
+    if (picture) DeleteObject(picture);
+    if (transparent) DeleteObject(transparent);
+  };
+  if (kindIcons.Create(16, 16, ILC_COLOR4 | ILC_MASK, 5, 1)) {
+    add(kindIcons, 200, 202);
+    add(kindIcons, 162, 161);
+  }
+  if (itemIcon.Create(19, 20, ILC_COLOR4 | ILC_MASK, 1, 1)) add(itemIcon, 205, 204);
 }
 
 CHFWizSheet::~CHFWizSheet() {
@@ -131,7 +198,13 @@ BEGIN_MESSAGE_MAP(CHFWizPage, CDialog)
   ON_WM_ACTIVATE()
 END_MESSAGE_MAP()
 
+void CHFWizPage::ShowItemIcon(UINT staticId) {
+  if (!itemIcon_ && sheet->itemIcon.GetImageCount() > 0) itemIcon_ = sheet->itemIcon.ExtractIcon(0);
+  if (itemIcon_) SendDlgItemMessage(static_cast<int>(staticId), STM_SETICON, reinterpret_cast<WPARAM>(itemIcon_), 0);
+}
+
 CHFWizPage::~CHFWizPage() {
+  if (itemIcon_) DestroyIcon(itemIcon_);
   if (picture_) {
     picture_->DestroyWindow();
     delete picture_;
@@ -263,12 +336,20 @@ CHFWizPage* MakeCreationPage(Page page) {
   switch (page) {
     case Page::Start:
       return new CHFWizStartPage;
+    case Page::Log:
+      return new CHFWizLogPage;
+    case Page::Confirm:
+      return new CHFWizConfirmPage;
+    case Page::BoxName:
+      return new CHFWizNamePage;
     case Page::Source:
       return new CHFWizSourcePage;
     case Page::Schedule:
       return new CHFWizSchedulePage;
+    case Page::Finish:
+      return new CHFWizFinishPage;
     default:
-      // The source, log, confirmation, name, schedule and finish pages come in a later step.
+      // The source page comes in a later step; the ends of the wizard have no page.
       return nullptr;
   }
 }
@@ -371,14 +452,15 @@ BEGIN_MESSAGE_MAP(CHFWizSchedulePage, CHFWizBoxPage)
   ON_BN_CLICKED(1000, OnHelp)
 END_MESSAGE_MAP()
 
-CHFWizSchedulePage::Range CHFWizSchedulePage::RangeOf(UINT editId) const {
+// The range each spin starts with (the day's then follows the month).
+CHFWizSchedulePage::Range CHFWizSchedulePage::InitialRange(UINT editId) {
   switch (editId) {
     case 1034:
       return {1970, 2037};
     case 1037:
       return {1, 12};
     case 1040:
-      return {1, dayUpper_};
+      return {1, 31};
     case 1043:
     case 1049:
     case 1055:
@@ -388,11 +470,24 @@ CHFWizSchedulePage::Range CHFWizSchedulePage::RangeOf(UINT editId) const {
   }
 }
 
+CHFWizSchedulePage::Range CHFWizSchedulePage::RangeOf(UINT editId) const {
+  Range r = InitialRange(editId);
+  if (HWND spin = ::GetDlgItem(m_hWnd, static_cast<int>(editId) + 1))
+    ::SendMessageA(spin, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&r.lower), reinterpret_cast<LPARAM>(&r.upper));
+  return r;
+}
+
 BOOL CHFWizSchedulePage::OnInitDialog() {
   CHFWizBoxPage::OnInitDialog();
   SetPicture(153, 1083);
   WizState& s = sheet->state;
   SetDlgItemText(1026, s.boxName.c_str());
+  for (UINT edit : kScheduleEdits) {
+    if (!edit) continue;
+    const Range r = InitialRange(edit);
+    SendDlgItemMessage(static_cast<int>(edit) + 1, UDM_SETRANGE32, static_cast<WPARAM>(r.lower),
+                       static_cast<LPARAM>(r.upper));
+  }
   CheckRadioButton(1027, 1029, 1027 + (s.processing >= 0 && s.processing <= 2 ? s.processing : 0));
   CheckRadioButton(1031, 1033, 1031 + (s.timing >= 0 && s.timing <= 2 ? s.timing : 1));
   if (s.schedule[kOnceYear] == -1) FillScheduleFromTime(s, time(nullptr));
@@ -435,22 +530,20 @@ void CHFWizSchedulePage::OnTiming(UINT id) { EnableRows(static_cast<int>(id) - 1
 void CHFWizSchedulePage::UpdateDayRange() {
   int year = GetEditInt(GetDlgItem(1034));
   int month = GetEditInt(GetDlgItem(1037));
-  dayUpper_ = DaysInMonth(year, month);
+  SendDlgItemMessage(1041, UDM_SETRANGE32, 1, static_cast<LPARAM>(DaysInMonth(year, month)));
   OnEditChange(1040);
 }
 
 void CHFWizSchedulePage::OnEditChange(UINT id) {
   if (!ready_ || !GetDlgItem(static_cast<int>(id))) return;
-  Range r = RangeOf(id);
-  ClampSpinEdit(GetDlgItem(static_cast<int>(id)), r.lower, r.upper, FALSE);
+  ClampSpinEdit(GetDlgItem(static_cast<int>(id)), GetDlgItem(static_cast<int>(id) + 1), FALSE);
   // The day follows a change of the year (in February) or of the month.
   if (id == 1034 || id == 1037) UpdateDayRange();
 }
 
 void CHFWizSchedulePage::OnEditLeave(UINT id) {
   if (!ready_ || !GetDlgItem(static_cast<int>(id))) return;
-  Range r = RangeOf(id);
-  ClampSpinEdit(GetDlgItem(static_cast<int>(id)), r.lower, r.upper, TRUE);
+  ClampSpinEdit(GetDlgItem(static_cast<int>(id)), GetDlgItem(static_cast<int>(id) + 1), TRUE);
 }
 
 void CHFWizSchedulePage::Store() {

@@ -2,6 +2,9 @@
 // bases and the pages of the start and of the welcome tour.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "mfc/afxwin.h"
 #include "wizstate.h"
 
@@ -17,6 +20,8 @@ class CHFWizSheet : public CDialog {
   WizState state;
   CHFWizPage* currentPage = nullptr;
   CHFWizPage* pageToDelete = nullptr;
+  // Icons of the kinds (WWW, mail, files, logs, link collection) and of an item.
+  CImageList kindIcons, itemIcon;
 
   // Puts the sheet to the right of the screen. The sheet is never mapped: an empty window
   // between two pages would only flicker, and window managers pull off-screen windows back.
@@ -58,6 +63,8 @@ class CHFWizPage : public CDialog {
   void OnCancel() override;
   // 0 when the bitmap resource is missing: the page then has no picture.
   virtual BOOL SetPicture(UINT bitmapId, UINT frameId);
+  // The sheet's item icon in an icon static of the page.
+  void ShowItemIcon(UINT staticId);
   afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
 
  protected:
@@ -69,13 +76,15 @@ class CHFWizPage : public CDialog {
 
  private:
   CHFBitmapStatic* picture_ = nullptr;
+  HICON itemIcon_ = nullptr;
 };
 
+// A box-creation page: it carries the box model's context (boxes and schedules made by the page
+// and the message of its last failed box operation), used by the finish page.
 class CHFWizBoxPage : public CHFWizPage {
  public:
   using CHFWizPage::CHFWizPage;
-  // The string-table id of the message of the last failed box operation.
-  UINT lastError = 0;
+  boxkeeper::BoxModelContext context;
 };
 
 // The page that Page names (null for the ends of the wizard).
@@ -115,13 +124,13 @@ class CHFWizSchedulePage : public CHFWizBoxPage {
     int lower, upper;
   };
   Range RangeOf(UINT editId) const;
+  static Range InitialRange(UINT editId);
 
  private:
   void EnableByProcessing(int processing);
   void EnableRows(int timing);
   void Store();
   void UpdateDayRange();
-  int dayUpper_ = 31;
   bool ready_ = false;
 };
 
@@ -181,12 +190,26 @@ class CHFWizTipsDlg : public CDialog {
 // The text of an edit (at most 12 characters) as a decimal integer, and back.
 int GetEditInt(CWnd* edit);
 void SetEditInt(CWnd* edit, int value);
-// Keeps an edit inside lower..upper, the range of the spin beside it: called with leaving
-// FALSE on each change of its text and TRUE when it loses the focus.
+// Keeps an edit inside the range of the spin beside it: called with leaving FALSE on each
+// change of its text and TRUE when it loses the focus.
+void ClampSpinEdit(CWnd* edit, CWnd* spin, BOOL leaving);
+// The same with the range given.
 void ClampSpinEdit(CWnd* edit, int lower, int upper, BOOL leaving);
 // Opens or closes the input method of a name or title edit: 0, or the last error when the
 // window has no input context.
 DWORD SetImeOpen(CWnd* edit, BOOL open);
+
+// The shell's folder picker with that title and flags, opened at `initial` (or none): 1 and
+// the chosen path in `out` (MAX_PATH bytes), 0 when nothing was chosen.
+BOOL BrowseForFolder(LPSTR out, LPCSTR title, UINT flags, CWnd* owner, LPCSTR initial);
+// The pages' "変更(&R)...": the picker titled "ﾌｫﾙﾀﾞの参照(&L)" over file-system folders, opened
+// at the shown folder (read as 260 bytes); false when nothing was chosen.
+bool ChooseFolder(CWnd* owner, const std::string& current, std::string* chosen);
+
+// The cutter sections of the page cutter's definition file (HKLM ...\Common\pagecutter value
+// "DefinitionFile", 260 bytes) whose names begin with `prefix`, each without its first `cut`
+// bytes, in the file's order; none without a definition file.
+std::vector<std::string> CutterSections(const char* prefix, size_t cut);
 
 // The wizard's message box: a string of the wizard's table under the caption "対話作成".
 int WizMessageBox(UINT messageId, UINT style);

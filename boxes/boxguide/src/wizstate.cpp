@@ -1,6 +1,7 @@
 #include "wizstate.h"
 
 #include "win32/errors.h"
+#include "win32/eventlog.h"
 #include "win32/registry.h"
 
 namespace boxguide {
@@ -36,6 +37,14 @@ bool InRange(int kind) { return kind >= 1 && kind <= 4; }
 Page PageOfKind(int kind) { return kind == kKindLog ? Page::Log : Page::Source; }
 
 }  // namespace
+
+void LogWizardFailure(const std::string& text) {
+  HANDLE log = RegisterEventSourceA(nullptr, "boxguide");
+  if (!log) return;
+  LPCSTR strings[1] = {text.c_str()};
+  ReportEventA(log, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+  DeregisterEventSource(log);
+}
 
 WizState::WizState() : defaultDataFolder(ReadDefaultDataFolder()) {}
 

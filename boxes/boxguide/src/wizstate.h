@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model.h"
+#include "settings.h"
 #include "user/types.h"
 #include "win32/types.h"
 
@@ -20,6 +21,11 @@ constexpr int kLinkRow = 4;
 using boxkeeper::CBoxSource;
 using boxkeeper::CWebSourceOptions;
 
+// A communication log registered by the wizard: its entry is written at the finish, under the
+// id kept here unless another program took that id meanwhile.
+struct PendingLog {
+  boxkeeper::CLogDefinition definition;  // number: the reserved id
+};
 // Overwrites a secret before its memory is given back.
 void WipeSecret(std::string& secret);
 
@@ -50,8 +56,16 @@ struct WizState {
   std::vector<std::unique_ptr<CBoxSource>> items[kRowCount];
   std::vector<std::unique_ptr<CWebSourceOptions>> webOptions[kRowCount];
   std::vector<std::string> logFolders, logExtensions;
+  // Changes to the registered logs, applied by the finish: a cancelled wizard leaves the
+  // registrations as they were.
+  std::vector<PendingLog> pendingLogs;
+  std::vector<int> logsToDelete;
+  std::string logFolderToRemember;  // folder of the last log added, stored at the finish
   RECT pageRect{0, 0, 0, 0};
 };
+
+// A failure the wizard shows no message for, written to the event log (source "boxguide").
+void LogWizardFailure(const std::string& text);
 
 // Indexes into WizState::schedule.
 enum ScheduleValue {

@@ -103,9 +103,9 @@ TEST(SchedulePage, FirstVisitShowsNowAndReturnShowsThePreviousValues) {
                   {{kSchedule,
                     [&](HWND page) {
                       Type(page, 1049, "7");
-                      Click(page, 1002);  // Back stores, though the name page is not there to go to
-                      Click(page, IDCANCEL);
-                    }}},
+                      Click(page, 1002);  // Back stores the values and goes to the name page
+                    }},
+                   {"対話作成 - 情報ボックス名の設定", [&](HWND page) { Click(page, IDCANCEL); }}},
                   &allRan);
   ASSERT_TRUE(allRan);
   time_t now = time(nullptr);
@@ -114,4 +114,58 @@ TEST(SchedulePage, FirstVisitShowsNowAndReturnShowsThePreviousValues) {
   EXPECT_EQ(sheet.state.schedule[kOnceYear], local.tm_year + 1900);
   EXPECT_EQ(sheet.state.schedule[kDailyHour], 7);
   EXPECT_EQ(sheet.state.timing, 1);
+}
+
+namespace {
+
+// A press and release on the upper (up) or lower (down) half of a spin.
+void PressSpin(HWND page, int id, bool up) {
+  HWND spin = GetDlgItem(page, id);
+  RECT r{};
+  GetClientRect(spin, &r);
+  const LPARAM at = MAKELPARAM(r.right / 2, up ? 1 : r.bottom - 2);
+  SendMessageA(spin, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(spin, WM_LBUTTONUP, 0, at);
+}
+
+std::pair<int, int> SpinRange(HWND page, int id) {
+  int lower = -1, upper = -1;
+  SendDlgItemMessageA(page, id, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), reinterpret_cast<LPARAM>(&upper));
+  return {lower, upper};
+}
+
+}  // namespace
+
+TEST(SchedulePage, SpinsCarryTheRangesAndStepTheirEdits) {
+  CHFWizSheet sheet;
+  sheet.state.processing = 1;
+  sheet.state.timing = 0;
+  std::vector<std::string> seen;
+  std::vector<std::pair<int, int>> ranges;
+  bool allRan = false;
+  RunSchedulePage(sheet,
+                  {{kSchedule,
+                    [&](HWND page) {
+                      ranges.push_back(SpinRange(page, 1035));
+                      ranges.push_back(SpinRange(page, 1059));
+                      Type(page, 1034, "2000");
+                      Type(page, 1037, "2");
+                      ranges.push_back(SpinRange(page, 1041));  // February of a leap year
+                      Type(page, 1037, "12");
+                      PressSpin(page, 1038, true);
+                      seen.push_back(ItemText(page, 1037));  // the upper end holds
+                      Type(page, 1043, "5");
+                      PressSpin(page, 1044, false);
+                      seen.push_back(ItemText(page, 1043));
+                      Type(page, 1034, "2037");
+                      PressSpin(page, 1035, true);
+                      seen.push_back(ItemText(page, 1034));
+                      Click(page, IDCANCEL);
+                    }}},
+                  &allRan);
+  ASSERT_TRUE(allRan);
+  const std::vector<std::pair<int, int>> expectedRanges = {{1970, 2037}, {0, 59}, {1, 29}};
+  EXPECT_EQ(ranges, expectedRanges);
+  const std::vector<std::string> expected = {"12", "4", "2037"};
+  EXPECT_EQ(seen, expected);
 }

@@ -81,15 +81,11 @@ class DocumentViews {
   virtual void ShowScheduleList() {}
 };
 
-class CKVTLDBDoc : public CDocument {
+class CKVTLDBDoc : public CDocument, public BoxModelContext {
   DECLARE_DYNCREATE(CKVTLDBDoc)
 
  public:
-  std::map<int, std::unique_ptr<CInfoBox>> boxes;
-  std::map<int, std::unique_ptr<CBoxSchedule>> schedules;
-  CInfoBox* currentBox = nullptr;
   CBoxSource* currentSource = nullptr;
-  UINT pendingMessage = 0;
   int scheduleMenuState = -1;
   HANDLE changeEvent = nullptr, exitEvent = nullptr;
   // The link-collection editor's process, and whether this program started it.
@@ -116,8 +112,6 @@ class CKVTLDBDoc : public CDocument {
   int ReloadBoxes(bool addToList);
   void ReloadSchedules();
 
-  CInfoBox* AddBox(std::unique_ptr<CInfoBox> box);
-  CInfoBox* FindBoxByName(const std::string& name) const;  // without case
   void SelectBox(int boxId);
   void SelectBoxByName(const std::string& name);
 
@@ -131,7 +125,6 @@ class CKVTLDBDoc : public CDocument {
   bool BoxMayBeChanged() const;
   bool CanAddSource(const ViewState& view) const;
 
-  CBoxSchedule* CreateSchedule(int boxId, int execKind, int type, PlTime32 when, int storedDay, int interval);
   bool DeleteSchedule(int scheduleId);
   bool ChangeSchedule(int scheduleId, const ScdRecord& next);
 

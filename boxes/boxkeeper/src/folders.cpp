@@ -14,7 +14,6 @@
 
 #include "boxregistry/boxregistry.h"
 #include "boxsundry/boxsundry.h"
-#include "document.h"
 #include "model.h"
 #include "settings.h"
 #include "win32/lasterror.h"
@@ -510,7 +509,7 @@ namespace {
 
 // A box id: the creation time as the registry library gives it, moved on past ids in use, so
 // that two boxes made within one second do not share a key.
-int NewBoxId(const CKVTLDBDoc& doc) {
+int NewBoxId(const BoxModelContext& doc) {
   DWORD id = PlLWSL_GenerateDatabaseID();
   for (;; ++id) {
     if (id == 0 || doc.boxes.count(static_cast<int>(id))) continue;
@@ -533,7 +532,7 @@ namespace {
 
 // The box object of a folder operation that succeeded: saved and entered in the document, or,
 // when it cannot be saved, nothing (the folder operation then undoes its work).
-CInfoBox* FinishBox(CKVTLDBDoc& doc, CBoxFolder& folder, std::unique_ptr<CInfoBox> box, int status) {
+CInfoBox* FinishBox(BoxModelContext& doc, CBoxFolder& folder, std::unique_ptr<CInfoBox> box, int status) {
   box->SetInUse(2);
   box->record.Status = status;
   if (!box->Save()) {
@@ -548,7 +547,7 @@ CInfoBox* FinishBox(CKVTLDBDoc& doc, CBoxFolder& folder, std::unique_ptr<CInfoBo
 
 }  // namespace
 
-CInfoBox* CreateNewBox(CKVTLDBDoc& doc, const std::string& name, const std::string& parentFolder, int language,
+CInfoBox* CreateNewBox(BoxModelContext& doc, const std::string& name, const std::string& parentFolder, int language,
                        bool buildAtExit) {
   const int id = NewBoxId(doc);
   std::string parent = ToCanonicalForm(parentFolder);
@@ -570,7 +569,7 @@ CInfoBox* CreateNewBox(CKVTLDBDoc& doc, const std::string& name, const std::stri
   return made;
 }
 
-CInfoBox* RegisterExistingBox(CKVTLDBDoc& doc, const std::string& boxFolder, int language) {
+CInfoBox* RegisterExistingBox(BoxModelContext& doc, const std::string& boxFolder, int language) {
   const std::string name = LastComponent(boxFolder);
   if (name.empty()) {
     doc.pendingMessage = 3301;
@@ -596,7 +595,7 @@ CInfoBox* RegisterExistingBox(CKVTLDBDoc& doc, const std::string& boxFolder, int
   return FinishBox(doc, folder, std::move(box), 3);
 }
 
-bool RenameBox(CKVTLDBDoc& doc, CInfoBox& box, const std::string& newName, int newLanguage) {
+bool RenameBox(BoxModelContext& doc, CInfoBox& box, const std::string& newName, int newLanguage) {
   CBoxFolder folder(box.record.Path, box.record.Lang);
   if (!folder.Move(box.id, newName, newLanguage)) {
     doc.pendingMessage = folder.message;
@@ -617,7 +616,7 @@ bool RenameBox(CKVTLDBDoc& doc, CInfoBox& box, const std::string& newName, int n
   return true;
 }
 
-bool DeleteBoxFolders(CKVTLDBDoc& doc, const std::string& boxFolder, int language) {
+bool DeleteBoxFolders(BoxModelContext& doc, const std::string& boxFolder, int language) {
   CBoxFolder folder(boxFolder, language);
   if (folder.RemoveTrees()) return true;
   doc.pendingMessage = folder.message;

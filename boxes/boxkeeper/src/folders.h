@@ -9,7 +9,7 @@
 
 namespace boxkeeper {
 
-class CKVTLDBDoc;
+class BoxModelContext;
 class CInfoBox;
 
 // Failure kinds, in the order the message rule names them.
@@ -76,10 +76,10 @@ class CBoxFolder {
 };
 
 // The document-level operations; on failure the document's pending message is set.
-CInfoBox* CreateNewBox(CKVTLDBDoc& doc, const std::string& name, const std::string& parent, int language,
+CInfoBox* CreateNewBox(BoxModelContext& doc, const std::string& name, const std::string& parent, int language,
                        bool buildAtExit);
-CInfoBox* RegisterExistingBox(CKVTLDBDoc& doc, const std::string& boxFolder, int language);
-bool RenameBox(CKVTLDBDoc& doc, CInfoBox& box, const std::string& newName, int newLanguage);
-bool DeleteBoxFolders(CKVTLDBDoc& doc, const std::string& boxFolder, int language);
+CInfoBox* RegisterExistingBox(BoxModelContext& doc, const std::string& boxFolder, int language);
+bool RenameBox(BoxModelContext& doc, CInfoBox& box, const std::string& newName, int newLanguage);
+bool DeleteBoxFolders(BoxModelContext& doc, const std::string& boxFolder, int language);
 
 }  // namespace boxkeeper

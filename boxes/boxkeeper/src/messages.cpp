@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "user/dialogs.h"
+#include "settings.h"
 #include "user/resources.h"
 
 const PelResourceTable* boxkeeper_resources();
@@ -77,6 +78,12 @@ int ShowResourceMessageFormat(UINT id, const std::string& first, const std::stri
   ReplaceAll(&text, "%1", first);
   if (!second.empty()) ReplaceAll(&text, "%2", second);
   return Shown(id, text);
+}
+
+// The weekday labels of the schedule lists are strings of the program's table.
+std::string WeekdayName(int storedDay) {
+  if (storedDay < 0 || storedDay > 6) return "";
+  return MessageText(3229 + storedDay);
 }
 
 }  // namespace boxkeeper

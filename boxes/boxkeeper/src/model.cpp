@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <strings.h>
 
 #include "scheduler.h"
 
@@ -487,6 +488,51 @@ std::string ParentOf(const std::string& path) {
     if (share == std::string::npos || cut <= share) return path;
   }
   return path.substr(0, cut);
+}
+
+// ---- box-model context
+
+CInfoBox* BoxModelContext::AddBox(std::unique_ptr<CInfoBox> box) {
+  CInfoBox* raw = box.get();
+  boxes[raw->id] = std::move(box);
+  return raw;
+}
+
+CInfoBox* BoxModelContext::FindBoxByName(const std::string& name) const {
+  for (const auto& [id, box] : boxes)
+    if (strcasecmp(box->record.Name, name.c_str()) == 0) return box.get();
+  return nullptr;
+}
+
+CBoxSchedule* BoxModelContext::CreateSchedule(int boxId, int execKind, int type, PlTime32 when, int storedDay,
+                                         int interval) {
+  auto box = boxes.find(boxId);
+  if (box == boxes.end()) return nullptr;
+  int sid = 0;
+  for (int tries = 0; tries < 100000; ++tries) {
+    sid = PlLWSL_GenerateScheduleID();
+    if (sid > 0 && !schedules.count(sid) && !PlLWSL_CheckScdRegisted(static_cast<DWORD>(sid))) break;
+    sid = 0;
+  }
+  if (!sid) return nullptr;
+  auto s = std::make_unique<CBoxSchedule>();
+  s->SetBox(boxId);
+  s->SetExecKind(execKind);
+  s->SetType(type);
+  s->SetDateTime(when);
+  if (type == kScdWeekly) s->SetDayOfWeek(storedDay);
+  if (type == kScdInterval) s->SetInterval(interval);
+  s->id = sid;
+  if (!s->Save()) {
+    PlLWSL_ScdDelete(static_cast<DWORD>(sid));
+    return nullptr;
+  }
+  CBoxSchedule* raw = s.get();
+  schedules[sid] = std::move(s);
+  box->second->schedules[sid] = raw;
+  box->second->UpdateNextRun(execKind);
+  SendSchedulerCommand(kCmdRegister, static_cast<DWORD>(sid));
+  return raw;
 }
 
 }  // namespace boxkeeper

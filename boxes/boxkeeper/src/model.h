@@ -108,6 +108,23 @@ class CInfoBox {
   void TouchSources(int kind);
 };
 
+// The boxes and schedules a box operation works on, with the message id of the last failure:
+// the manager's document, or the wizard's page that creates one box.
+class BoxModelContext {
+ public:
+  std::map<int, std::unique_ptr<CInfoBox>> boxes;
+  std::map<int, std::unique_ptr<CBoxSchedule>> schedules;
+  CInfoBox* currentBox = nullptr;
+  UINT pendingMessage = 0;
+
+  virtual ~BoxModelContext() = default;
+  CInfoBox* AddBox(std::unique_ptr<CInfoBox> box);
+  CInfoBox* FindBoxByName(const std::string& name) const;  // without case
+  // A new schedule of a box of the context with an id no schedule has, stored and told to the
+  // scheduler (command 2); null when it cannot be stored.
+  CBoxSchedule* CreateSchedule(int boxId, int execKind, int type, PlTime32 when, int storedDay, int interval);
+};
+
 // ---- the search program's list of boxes
 // The sub-key number of the entry whose Name is `folder` (byte for byte), 0 when none.
 int FindSearchEntry(const std::string& folder);

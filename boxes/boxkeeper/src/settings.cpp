@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "keeperdata/logdefs.h"
-#include "messages.h"
 #include "sundries32/sundries32.h"
 #include "user/imm.h"
 #include "user/resources.h"
@@ -373,11 +372,6 @@ bool IsNotRoot(const std::string& path) {
   std::string drive, folder, file;
   if (!SplitPath(path, &drive, &folder, &file)) return true;
   return !(file.empty() && (folder.empty() || folder == "\\" || folder == "/"));
-}
-
-std::string WeekdayName(int storedDay) {
-  if (storedDay < 0 || storedDay > 6) return "";
-  return MessageText(3229 + storedDay);
 }
 
 std::string CutBytes(const std::string& text, size_t n) {

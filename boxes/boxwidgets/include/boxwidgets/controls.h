@@ -101,6 +101,7 @@ class PEL_EXPORT CHFFileStatic : public CStatic {
   int GetWindowTextA(LPSTR buffer, int size) const;
   void GetWindowTextA(CString& text) const { text = m_full.c_str(); }
   int GetWindowTextLengthA() const { return static_cast<int>(m_full.size()); }
+  const std::string& Path() const { return m_full; }
 
  private:
   std::string m_full;
