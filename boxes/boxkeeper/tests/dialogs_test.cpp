@@ -22,6 +22,7 @@
 #include "dlg_sources.h"
 #include "dlg_target.h"
 #include "frame.h"
+#include "view.h"
 #include "settings.h"
 #include "support.h"
 
@@ -510,11 +511,15 @@ class Manager : public ::testing::Test {
  protected:
   void SetUp() override {
     app.m_lpCmdLine = line;
+    recorder.answers[3211] = IDNO;  // the offer to start the scheduler at the first show
     ASSERT_TRUE(app.InitApplication());
     ASSERT_TRUE(app.InitInstance());
+    recorder.shown.clear();
+    recorder.texts.clear();
+    recorder.styles.clear();
     frame = DYNAMIC_DOWNCAST(CMainFrame, app.m_pMainWnd);
     ASSERT_NE(frame, nullptr);
-    frame->KillTimer(1);
+    frame->BoxView()->KillTimer(kPollTimer);  // the poll would reload the boxes from the registry
     doc = static_cast<CKVTLDBDoc*>(frame->GetActiveDocument());
     ASSERT_NE(doc, nullptr);
   }
@@ -525,6 +530,19 @@ class Manager : public ::testing::Test {
     app.ExitInstance();
     DrainMessages();
     testing::StopSchedulerProgram();
+  }
+  // The box and source selected in the views, as the user selects them: the frame's commands
+  // follow the rows.
+  void SelectInViews(CInfoBox* box, CBoxSource* source) {
+    CKVTLDBView* view = frame->BoxView();
+    view->AddBoxRow(box->id, TRUE);
+    ASSERT_EQ(doc->currentBox, box);
+    view->RefreshLists(12);  // the source rows of what the test added
+    LVFINDINFOA find{LVFI_PARAM, nullptr, reinterpret_cast<LPARAM>(source), {}, 0};
+    const int row = view->SourceList().FindItem(&find);
+    ASSERT_GE(row, 0);
+    view->SelectRow(view->SourceList(), row);
+    ASSERT_EQ(doc->currentSource, source);
   }
   Recorder recorder;
   char line[4] = "";
@@ -952,7 +970,7 @@ TEST_F(Manager, WebSiteChangeRefusesWhatTheCollectorCannotFetch) {
   site->name = "Example";
   site->url = "http://example.com/";
   CBoxSource* source = box->AddSource(std::move(site));
-  doc->SelectSource(source);
+  SelectInViews(box, source);
 
   const std::string title = "Exampleの収集方法の変更";
   bool greyed = false, enabledAgain = false;
@@ -1004,7 +1022,7 @@ TEST_F(Manager, LocalFolderChangeStoresOnlyAChangedFlag) {
   CBoxSource* source = box->AddSource(std::move(folder));
   ASSERT_TRUE(box->Save());
   doc->SelectBox(box->id);
-  doc->SelectSource(source);
+  SelectInViews(box, source);
   const std::string title = "docsの収集方法の変更";
   {
     Script script({{title, "", [](HWND w) { PostMessageA(w, WM_COMMAND, IDOK, 0); }}});

@@ -15,6 +15,7 @@
 #include "document.h"
 #include "folders.h"
 #include "frame.h"
+#include "view.h"
 #include "keeperdata/logdefs.h"
 #include "settings.h"
 #include "support.h"
@@ -352,13 +353,17 @@ TEST(ManagerMenu, DialogCommandsAreEnabledAndOpenTheirDialogs) {
   ASSERT_TRUE(app.InitInstance());
   auto* frame = DYNAMIC_DOWNCAST(CMainFrame, app.m_pMainWnd);
   ASSERT_NE(frame, nullptr);
-  frame->KillTimer(1);
+  CKVTLDBView* view = frame->BoxView();
+  ASSERT_NE(view, nullptr);
+  view->KillTimer(kPollTimer);
   auto* doc = static_cast<CKVTLDBDoc*>(frame->GetActiveDocument());
   const std::string parent = setup.base + "/p";
   mkdir(parent.c_str(), 0700);
   CInfoBox* box = CreateNewBox(*doc, "M", parent, 1, false);
   ASSERT_NE(box, nullptr);
-  doc->SelectBox(box->id);
+  // The box commands follow the row selected in the box list, as the user selects it.
+  view->AddBoxRow(box->id, TRUE);
+  ASSERT_EQ(doc->currentBox, box);
 
   HMENU bar = ::GetMenu(frame->m_hWnd);
   frame->UpdateMenuBar();

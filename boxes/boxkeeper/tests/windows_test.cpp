@@ -271,8 +271,10 @@ TEST_F(Windows, SourceRowsSortByHeaderClicksAndCutLongPaths) {
     int x = 0;
     for (int c = 0; c < column; ++c) x += list.GetColumnWidth(c);
     x += list.GetColumnWidth(column) / 2;
-    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 4));
-    list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, 4));
+    HWND header = reinterpret_cast<HWND>(list.SendMessage(LVM_GETHEADER));
+    ASSERT_TRUE(header);
+    ::SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 4));
+    ::SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(x, 4));
   };
   click(1);
   EXPECT_EQ(view->Sort().code, 2);
