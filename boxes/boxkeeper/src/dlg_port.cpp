@@ -1,7 +1,10 @@
 #include "dlg_port.h"
 
+#include "dlg_box.h"
+
 #include <ctime>
 
+#include "dlg_box.h"
 #include "keeperdata/logdefs.h"
 #include "messages.h"
 #include "settings.h"
@@ -343,9 +346,6 @@ CDBImportNewDlg::CDBImportNewDlg(CKVTLDBDoc& doc, CWnd* parent)
 void CDBImportNewDlg::InitTemplate(HWND child) {
   child_ = child;
   ::CheckDlgButton(child, kBuildCheck, request.buildAtExit ? BST_CHECKED : BST_UNCHECKED);
-  // The box-detail dialog the button opens comes with the box dialogs; until then the button
-  // stays greyed rather than doing nothing.
-  if (HWND detail = ::GetDlgItem(child, kDetailButton)) ::EnableWindow(detail, FALSE);
 }
 
 bool CDBImportNewDlg::ReadFile(HWND fileDialog, const std::string& path) {
@@ -376,7 +376,23 @@ bool CDBImportNewDlg::Accept(HWND fileDialog, const std::string& path) {
   return true;
 }
 
-void CDBImportNewDlg::TemplateCommand(HWND, UINT) {}
+// The detail button reads the chosen file and lets the user set name, folder and language
+// before the box is made; what the dialog gives replaces the file's name and its rename note.
+void CDBImportNewDlg::TemplateCommand(HWND child, UINT id) {
+  if (id != kDetailButton) return;
+  HWND fileDialog = ::GetParent(child);
+  char path[1024] = "";
+  ::SendMessageA(fileDialog, CDM_GETFILEPATH, sizeof path, reinterpret_cast<LPARAM>(path));
+  if (!path[0]) return;
+  if (!ReadFile(fileDialog, path)) return;
+  CBoxDetailDlg detail(request.name, request.folder, request.language, DocumentNameTest(doc_),
+                       CWnd::FromHandle(fileDialog));
+  if (detail.DoModal() != IDOK) return;
+  request.name = detail.name;
+  request.folder = detail.folder;
+  request.language = detail.language;
+  request.nameInFile.clear();
+}
 
 // ---- the commands
 

@@ -291,6 +291,63 @@ TEST_F(Port, CreateDialogRefusesAFileWithoutANameAndCreatesFromAGoodOne) {
   EXPECT_NE(reportText.find("情報ボックス名をAからA0に修正しました。"), std::string::npos) << reportText;
 }
 
+// The detail button reads the chosen file and opens the box-detail dialog with its name; what
+// the user gives there names the new box, and the file's rename note is dropped.
+TEST_F(Port, CreateDialogsDetailButtonSetsTheNewBoxsName) {
+  CInfoBox* a = MakeBoxA();
+  ASSERT_NE(a, nullptr);
+  const std::string good = setup.base + "/good.hfr";
+  testing::SetText("SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", "Pllib32userLWHf", logFolder);
+  testing::SetText("SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", "Lwdata", parent);
+  ASSERT_TRUE(ExportCurrentBox(doc, good, logFolder).ok);
+  std::string shownName, reportText;
+  DialogSteps steps({
+      [&] {
+        HWND d = DialogSteps::FindDialog("登録情報から作成");
+        ASSERT_TRUE(d);
+        DialogSteps::Type(d, edt1, good);
+        struct Find {
+          HWND button = nullptr;
+        } f;
+        EnumChildWindows(
+            d,
+            [](HWND w, LPARAM p) -> BOOL {
+              if (GetDlgCtrlID(w) != 1008) return TRUE;
+              reinterpret_cast<Find*>(p)->button = w;
+              return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&f));
+        ASSERT_TRUE(f.button);
+        ASSERT_TRUE(IsWindowEnabled(f.button));
+        SendMessageA(GetParent(f.button), WM_COMMAND, MAKEWPARAM(1008, BN_CLICKED), reinterpret_cast<LPARAM>(f.button));
+      },
+      [&] {
+        HWND detail = DialogSteps::FindDialog("詳細設定");
+        ASSERT_TRUE(detail);
+        shownName = DialogSteps::TextOf(detail, 1000);
+        DialogSteps::Type(detail, 1000, "Detailed");
+        DialogSteps::Click(detail, IDOK);
+      },
+      [&] {
+        HWND d = DialogSteps::FindDialog("登録情報から作成");
+        ASSERT_TRUE(d);
+        DialogSteps::Click(d, IDOK);
+      },
+      [&] {
+        if (HWND r = DialogSteps::FindDialog()) {
+          reportText = DialogSteps::TextOf(r, 1001);
+          DialogSteps::Click(r, IDOK);
+        }
+      },
+  });
+  RunCreateCommand(doc);
+  EXPECT_GE(steps.done(), 3u);
+  EXPECT_EQ(shownName, "A0") << "the name as it would be made usable";
+  EXPECT_NE(doc.FindBoxByName("Detailed"), nullptr);
+  EXPECT_EQ(doc.FindBoxByName("A0"), nullptr);
+  EXPECT_EQ(reportText.find("A0"), std::string::npos) << reportText;
+}
+
 TEST_F(Port, ExportAndImportCommandsRunThroughTheirFileDialogs) {
   CInfoBox* a = MakeBoxA();
   ASSERT_NE(a, nullptr);
