@@ -409,6 +409,25 @@ ViewState CKVTLDBView::State(const CKVTLDBDoc&) const {
   return v;
 }
 
+bool CKVTLDBView::Selection(TreeSelection* out) {
+  auto* frame = DYNAMIC_DOWNCAST(CMainFrame, GetParentFrame());
+  CSourceTreeView* tree = frame && frame->IsSourceColumnShown() ? frame->SourceView() : nullptr;
+  if (!tree || !tree->CanAddSelection()) return false;
+  const int kind = tree->GetSourceKind();
+  if (kind == sourcepath::kKindLog) {
+    TreeSelection s;
+    s.tree = kind;
+    std::string folder;
+    if (tree->SelectedLogRow(&s.name, &s.address, &folder) < 0 || s.address.empty()) return false;
+    *out = s;
+    return true;
+  }
+  if (kind < sourcepath::kKindWeb || kind > sourcepath::kKindFolder) return false;
+  CLWExtTreeCtrl& ctrl = tree->Tree(kind);
+  ctrl.GetItemType();  // the model follows the window's selection
+  return SelectionFromTree(ctrl.Model(), kind, out);
+}
+
 void CKVTLDBView::TitleChanged(const std::string&) {
   if (CFrameWnd* frame = GetParentFrame()) frame->OnUpdateFrameTitle(TRUE);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "boxlist.h"
+#include "dlg_sources.h"
 #include "document.h"
 #include "mfc/afxwin.h"
 
@@ -37,7 +38,7 @@ class CBoxInfoBar : public CWnd {
   CInfoBox* m_box = nullptr;
 };
 
-class CKVTLDBView : public CView, public DocumentViews {
+class CKVTLDBView : public CView, public DocumentViews, public SourceTreeSelection {
   DECLARE_DYNCREATE(CKVTLDBView)
 
  public:
@@ -53,6 +54,8 @@ class CKVTLDBView : public CView, public DocumentViews {
   void BoxRemoved(int boxId) override;
   ExitAnswer ExitPrompt(CInfoBox& box) override;  // dlg_commands.cpp
   void ShowScheduleList() override;
+  // The item selected in the source column's visible tree or log list, for the add command.
+  bool Selection(TreeSelection* out) override;
 
   // ---- rows
   void AddBoxRow(int boxId, BOOL select);

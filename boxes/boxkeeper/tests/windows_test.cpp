@@ -507,8 +507,16 @@ TEST_F(WithReader, WwwTabShowsTheReaderAndThePollFindsANewBox) {
   EXPECT_TRUE(source->Dragging());
   EXPECT_FALSE(source->EndDrag(centre(view->BoxList().m_hWnd)));
   EXPECT_FALSE(source->Dragging());
+  CInfoBox* beta = doc->FindBoxByName("Beta");
+  ASSERT_NE(beta, nullptr);
+  const size_t before = beta->sources.size();
+  recorder.answers[3249] = IDNO;  // the bookmark folder without its sub-folders
   ASSERT_TRUE(source->BeginDrag(tree.m_hWnd));
   EXPECT_TRUE(source->EndDrag(centre(view->SourceList().m_hWnd)));
+  ASSERT_EQ(beta->sources.size(), before + 1) << "the drop adds the folder as a source of the box";
+  EXPECT_EQ(beta->sources.back()->kind, sourcepath::kKindWeb);
+  EXPECT_EQ(beta->sources.back()->subfolders, 0);
+  EXPECT_FALSE(beta->sources.back()->url.empty());
   // Nothing addable (the reader's own item): no drag starts.
   tree.SelectItem(root);
   EXPECT_FALSE(source->BeginDrag(tree.m_hWnd));
