@@ -299,7 +299,8 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
     if (f == Found::ReadError) return ChunkResult::ReadError;
     if (f == Found::No) continue;
     EntryView v;
-    for (size_t k = 0; NthEntry(entries, size, k, &v); ++k) {
+    const uint8_t* next = entries;
+    for (size_t k = 0; NextEntry(&next, entries + size, &v); ++k) {
       *found = true;
       const uint16_t code = uint16_t((v.code & (kCodeMask | MORPH_FLAG_ZERO_COST | MORPH_FLAG_BONUS)) | MORPH_FLAG_DICTIONARY);
       const size_t before = a.nodeCount;
