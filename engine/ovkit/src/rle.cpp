@@ -426,7 +426,7 @@ void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRang
   // BuildRLE's GenerateRange is final: its work is done inline.
   if (auto* built = dynamic_cast<BuildRLE*>(this))
     CombineRuns(op, RunSource(a), RunSource(b), lastElement_,
-                [built](int32_t s, int32_t e, int32_t v) { built->Generate(s, e, v); });
+                [built](int32_t s, int32_t e, int32_t v) __attribute__((always_inline)) { built->Generate(s, e, v); });
   else
     CombineRuns(op, RunSource(a), RunSource(b), lastElement_,
                 [this](int32_t s, int32_t e, int32_t v) { GenerateRange(s, e, v); });
