@@ -59,7 +59,6 @@ class PrefixWalk {
   Found Lookup(size_t length, const uint8_t** entries, size_t* entriesSize);
 
  private:
-  friend class Dictionary;
   struct Match {
     uint8_t length;
     uint32_t entriesSize;
@@ -77,7 +76,6 @@ class PrefixWalk {
   const uint8_t* text_;
   size_t size_;
   size_t longBlock_ = SIZE_MAX;  // the block of every length from the key length on
-  uint64_t longKey_ = 0;
   // A block per length below the key length and one for the rest: at most this many walks.
   static constexpr size_t kMaxWalks = morph::dic::kMaxKeyLength + 1;
   Walked walks_[kMaxWalks];
