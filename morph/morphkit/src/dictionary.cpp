@@ -386,8 +386,11 @@ bool Dictionary::ParseRecord(const Block& b, int base, const uint8_t** tail, siz
   if (start >= b.recordBytes) return false;
   const uint8_t* p = b.records + start;
   const uint8_t* end = b.records + b.recordBytes;
-  const uint8_t* fd = static_cast<const uint8_t*>(std::memchr(p, kTerminator, size_t(end - p)));
-  if (!fd || size_t(fd - p) > kMaxWordKey) return false;
+  // The rest of a key is short: a plain loop, no further than the longest key.
+  const uint8_t* fd = p;
+  const uint8_t* limit = p + std::min(size_t(end - p), kMaxWordKey + 1);
+  while (fd < limit && *fd != kTerminator) ++fd;
+  if (fd == limit) return false;
   uint32_t length = 0;
   const size_t n = GetVarint(fd + 1, end, &length);
   if (n == 0 || length > size_t(end - (fd + 1 + n))) return false;
