@@ -234,7 +234,9 @@ void ExternalSort(const std::string& dir) {
 
 }  // namespace
 
-int main() {
+// With an argument "sets" or "sort", only that part runs.
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench-rlesets-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
@@ -243,10 +245,12 @@ int main() {
   std::string dir = buf.data();
   // The engine's state (drive table, temporary files) stays in the scratch folder.
   setenv("PELLUCRANE_HOME", dir.c_str(), 1);
-  SetOperations(dir, "scattered", 1u << 24, false);
-  SetOperations(dir, "clustered", 1u << 24, true);
-  unlink((dir + "/sets.dat").c_str());
-  ExternalSort(dir);
+  if (only != "sort") {
+    SetOperations(dir, "scattered", 1u << 24, false);
+    SetOperations(dir, "clustered", 1u << 24, true);
+    unlink((dir + "/sets.dat").c_str());
+  }
+  if (only != "sets") ExternalSort(dir);
   // The scratch folder with the state the engine kept there; links are removed, not followed.
   nftw(
       dir.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,

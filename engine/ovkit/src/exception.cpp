@@ -197,11 +197,7 @@ void AnyMessageArg::Append(msgtable::MessageBuilder& builder) const {
 
 // Goals.
 
-Goal::Goal(const GoalLocation* location, const msgtable::MessageType& message)
-    : location_(location), wasPending_(Exception::current != nullptr), message_(message) {}
-
-void Goal::ReportIfLeaving() const noexcept {
-  if (wasPending_ || Exception::current == nullptr) return;
+void Goal::ReportLeaving() const noexcept {
   try {
     Report();
   } catch (...) {

@@ -1,6 +1,7 @@
 #include "ovkit/rle.h"
 
 #include <cerrno>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -242,7 +243,7 @@ void RLESet::LoadNext() {
   half_ = 1;
 }
 
-void RLESet::Fetch() {
+[[gnu::always_inline]] inline void RLESet::Fetch() {
   if (readPosition_ >= bufferEnd_) {
     LoadNext();
     return;
@@ -251,7 +252,7 @@ void RLESet::Fetch() {
   half_ = 1;
 }
 
-uint32_t RLESet::ReadUnit() {
+[[gnu::always_inline]] inline uint32_t RLESet::ReadUnit() {
   if (half_) {
     half_ = 0;
     return currentWord_ >> 16;
@@ -277,13 +278,15 @@ void RLESet::ReadEscaped(int32_t* length, int32_t* value) {
   if (*length == 0) ownStorage_.Damaged("Damaged run-length coded set in file");
 }
 
-void RLESet::Advance(int32_t length) {
+[[gnu::always_inline]] inline void RLESet::Advance(int32_t length) {
   if (length <= 0 || static_cast<int64_t>(position_) + length > lastElement_)
     ownStorage_.Damaged("Run-length coded set past its last element");
   position_ += length;
 }
 
-int RLESet::Next(int32_t* start, int32_t* end, int32_t* value) {
+int RLESet::Next(int32_t* start, int32_t* end, int32_t* value) { return NextRun(start, end, value); }
+
+[[gnu::always_inline]] inline int RLESet::NextRun(int32_t* start, int32_t* end, int32_t* value) {
   if (exhausted_) return 0;
   int32_t first = position_ + 1;
   *start = first;
@@ -357,31 +360,44 @@ struct Run {
   int32_t start = 0, end = -1, value = 0;
 };
 
-// The next run of the wanted value (the runs between are of the other value).
-bool NextRunOf(ElementRangeSet* source, int32_t wanted, Run& run) {
-  do {
-    if (!source->Next(&run.start, &run.end, &run.value)) return false;
-  } while ((run.value != 0) != (wanted != 0));
-  return true;
-}
+// A run stream read without a virtual call per run where it is a stored set or a writer's
+// reader part (whose Next is RLESet's).
+class RunSource {
+ public:
+  explicit RunSource(ElementRangeSet* set) : set_(set) {
+    if (typeid(*set) == typeid(RLESet)) plain_ = static_cast<RLESet*>(set);
+    else if (auto* built = dynamic_cast<BuildRLE*>(set)) plain_ = built;
+  }
+  // The next run of the wanted value (the runs between are of the other value).
+  bool NextRunOf(int32_t wanted, Run& run) {
+    do {
+      if (!(plain_ ? plain_->NextRun(&run.start, &run.end, &run.value) : set_->Next(&run.start, &run.end, &run.value)))
+        return false;
+    } while ((run.value != 0) != (wanted != 0));
+    return true;
+  }
 
-}  // namespace
+ private:
+  ElementRangeSet* set_;
+  RLESet* plain_ = nullptr;
+};
 
-void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRangeSet* b) {
-  int32_t op = operation ? 1 : 0;
+// The runs of the combination, in order, through `emit(start, end, value)`.
+template <class Emit>
+void CombineRuns(int32_t op, RunSource a, RunSource b, int32_t lastElement, Emit&& emit) {
   int32_t other = op ^ 1;
   int64_t next = 0;
   Run x, y;
-  ElementRangeSet* xSource = a;
-  ElementRangeSet* ySource = b;
-  if (NextRunOf(a, op, x) && NextRunOf(b, op, y)) {
+  RunSource* xSource = &a;
+  RunSource* ySource = &b;
+  if (a.NextRunOf(op, x) && b.NextRunOf(op, y)) {
     for (;;) {
       if (x.start > y.end) {
-        if (!NextRunOf(ySource, op, y)) break;
+        if (!ySource->NextRunOf(op, y)) break;
       } else if (x.end < y.start) {
         x = y;
         std::swap(xSource, ySource);
-        if (!NextRunOf(ySource, op, y)) break;
+        if (!ySource->NextRunOf(op, y)) break;
       } else {
         int32_t s = x.start > y.start ? x.start : y.start;
         int32_t overlapEnd;
@@ -392,15 +408,28 @@ void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRang
         } else {
           overlapEnd = y.end;
         }
-        if (s > next) GenerateRange(static_cast<int32_t>(next), s - 1, other);
-        GenerateRange(s, overlapEnd, op);
+        if (s > next) emit(static_cast<int32_t>(next), s - 1, other);
+        emit(s, overlapEnd, op);
         next = static_cast<int64_t>(overlapEnd) + 1;
         x.start = overlapEnd;
-        if (!NextRunOf(ySource, op, y)) break;
+        if (!ySource->NextRunOf(op, y)) break;
       }
     }
   }
-  if (lastElement_ >= next) GenerateRange(static_cast<int32_t>(next), lastElement_, other);
+  if (lastElement >= next) emit(static_cast<int32_t>(next), lastElement, other);
+}
+
+}  // namespace
+
+void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRangeSet* b) {
+  const int32_t op = operation ? 1 : 0;
+  // BuildRLE's GenerateRange is final: its work is done inline.
+  if (auto* built = dynamic_cast<BuildRLE*>(this))
+    CombineRuns(op, RunSource(a), RunSource(b), lastElement_,
+                [built](int32_t s, int32_t e, int32_t v) __attribute__((always_inline)) { built->Generate(s, e, v); });
+  else
+    CombineRuns(op, RunSource(a), RunSource(b), lastElement_,
+                [this](int32_t s, int32_t e, int32_t v) { GenerateRange(s, e, v); });
 }
 
 // BuildRLE
@@ -450,7 +479,9 @@ void BuildRLE::Reset(int invert, int freeAsRead) {
 
 int BuildRLE::Next(int32_t* start, int32_t* end, int32_t* value) { return RLESet::Next(start, end, value); }
 
-void BuildRLE::GenerateRange(int32_t start, int32_t end, int32_t value) {
+void BuildRLE::GenerateRange(int32_t start, int32_t end, int32_t value) { Generate(start, end, value); }
+
+[[gnu::always_inline]] inline void BuildRLE::Generate(int32_t start, int32_t end, int32_t value) {
   ORV_TRACE("BuildRLE", "GenerateRange");
   // Nothing follows the last run; runs outside the universe are cut to it.
   int32_t last = RLESet::lastElement_;
@@ -483,7 +514,7 @@ void BuildRLE::GenerateRange(int32_t start, int32_t end, int32_t value) {
   }
 }
 
-void BuildRLE::PutRun(int32_t length, int32_t value) {
+[[gnu::always_inline]] inline void BuildRLE::PutRun(int32_t length, int32_t value) {
   uint16_t v = static_cast<uint16_t>(value ? 0x8000 : 0);
   if (length < 32768) {
     PutEncoding(static_cast<uint16_t>(v | length));
@@ -494,14 +525,21 @@ void BuildRLE::PutRun(int32_t length, int32_t value) {
   }
 }
 
-void BuildRLE::PutEncoding(uint16_t unit) {
-  ORV_TRACE("BuildRLE", "PutEncoding");
+[[gnu::always_inline]] inline void BuildRLE::PutEncoding(uint16_t unit) {
   if (half_) {
     half_ = 0;
     currentWord_ = static_cast<uint32_t>(unit) << 16;
     return;
   }
-  if (readPosition_ == bufferEnd_) {
+  if (readPosition_ == bufferEnd_) NextBuffer();
+  *readPosition_++ = currentWord_ | unit;
+  half_ = 1;
+}
+
+// Only this part of writing a unit can fail: its goal is the unit's.
+void BuildRLE::NextBuffer() {
+  ORV_TRACE("BuildRLE", "PutEncoding");
+  {
     // A full buffer stays in memory until the next one fills, because its word 0 names its
     // successor.
     if (!previousBuffer_) {
@@ -520,8 +558,6 @@ void BuildRLE::PutEncoding(uint16_t unit) {
     bufferEnd_ = currentBuffer_ + kWords;
     readPosition_ = currentBuffer_ + 1;
   }
-  *readPosition_++ = currentWord_ | unit;
-  half_ = 1;
 }
 
 void BuildRLE::TerminateRuns(int32_t value) {

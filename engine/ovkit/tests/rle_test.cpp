@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -224,6 +225,45 @@ TEST(RunLengthCode, MinimizeExample) {
         factory.CreateCombinedSet(op, static_cast<RLESet*>(a.get()), static_cast<RLESet*>(b.get()), 9, 1));
     EXPECT_EQ(Members(*c, 9), op ? std::vector<int32_t>({4, 5}) : std::vector<int32_t>({2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(c->Count(), op ? 2 : 7);
+  }
+}
+
+// Runs handed out from a list: a stream of no stored kind, read through its virtual Next.
+class ListedRuns : public ElementRangeSet {
+ public:
+  ListedRuns(std::vector<std::array<int32_t, 3>> runs, int32_t last) : ElementRangeSet(last), runs_(std::move(runs)) {}
+  int Next(int32_t* start, int32_t* end, int32_t* value) override {
+    if (at_ == runs_.size()) return 0;
+    *start = runs_[at_][0];
+    *end = runs_[at_][1];
+    *value = runs_[at_++][2];
+    return 1;
+  }
+
+ private:
+  std::vector<std::array<int32_t, 3>> runs_;
+  size_t at_ = 0;
+};
+
+// A combination of a stored set with a stream of another kind, either way round.
+TEST(RunLengthCode, CombinesWithStreamsOfOtherKinds) {
+  SetStore s;
+  EltRangeSetFactory factory(s.store.get());
+  struct Case {
+    int op;
+    bool listedFirst;
+    std::vector<int32_t> want;
+  } cases[] = {{1, false, {4, 5, 8}}, {1, true, {4, 5, 8}}, {0, false, {0, 2, 3, 4, 5, 7, 8}}, {0, true, {0, 2, 3, 4, 5, 7, 8}}};
+  for (const Case& c : cases) {
+    auto stored = Build(s.store.get(), {2, 3, 4, 5, 8}, 9);
+    stored->Reset(0, 0);
+    ListedRuns listed({{0, 0, 1}, {1, 3, 0}, {4, 5, 1}, {6, 6, 0}, {7, 8, 1}, {9, 9, 0}}, 9);
+    ElementRangeSet* a = static_cast<RLESet*>(stored.get());
+    ElementRangeSet* b = &listed;
+    if (c.listedFirst) std::swap(a, b);
+    std::unique_ptr<ElementRangeSet> r(factory.CreateCombinedSet(c.op, a, b, 9, 1));
+    EXPECT_EQ(Members(*r, 9), c.want) << "op " << c.op << (c.listedFirst ? " listed first" : "");
+    EXPECT_EQ(r->Count(), static_cast<int32_t>(c.want.size()));
   }
 }
 

@@ -57,11 +57,16 @@ struct Analysis {
   // The lattice.
   Node nodes[kMaxNodes];
   size_t nodeCount = 0;
+  // A dictionary node's entries as its look-up found them (the blocks stay loaded); nullptr
+  // where the output looks them up again.
+  const uint8_t* nodeEntries[kMaxNodes];
+  uint32_t nodeEntriesSize[kMaxNodes];
   int16_t startHead[kPositions], startTail[kPositions];
   uint8_t marks[kPositions];
   Link links[kMaxLinks];
   size_t linkCount = 0;
   bool isTarget[kMaxNodes];
+  int16_t nodeClass[kMaxNodes];  // for the search
   PathEntry entries[kMaxPathEntries];
   size_t entryCount = 0;
   int16_t entryOf[kMaxNodes];
@@ -232,6 +237,7 @@ bool AddNode(Analysis& a, int start, int length, uint16_t code, uint16_t value, 
   }
   const int16_t index = int16_t(a.nodeCount++);
   a.nodes[index] = {int16_t(start), int16_t(length), code, value, -1, -1, int16_t(alternative)};
+  a.nodeEntries[index] = nullptr;
   if (a.startTail[start] >= 0) a.nodes[a.startTail[start]].nextSameStart = index;
   else a.startHead[start] = index;
   a.startTail[start] = index;
@@ -284,18 +290,25 @@ bool SplitKanjiRun(Analysis& a, int s, int end) {
 ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* pendingStart, int* pendingEnd, int mode) {
   *found = false;
   size_t m = 0;
-  if (dic.LongestStoredPrefix(a.bytes + s, size_t(a.length - s), &m) == Found::ReadError) return ChunkResult::ReadError;
+  PrefixWalk walk(dic, a.bytes + s, size_t(a.length - s));
+  if (walk.Longest(&m) == Found::ReadError) return ChunkResult::ReadError;
   for (int e = s + int(m); e > s; e -= (e - 2 >= s && (a.classes[e - 1] & kSecondByte)) ? 2 : 1) {
     const uint8_t* entries;
     size_t size;
-    const Found f = dic.Lookup(a.bytes + s, size_t(e - s), &entries, &size);
+    const Found f = walk.Lookup(size_t(e - s), &entries, &size);
     if (f == Found::ReadError) return ChunkResult::ReadError;
     if (f == Found::No) continue;
     EntryView v;
-    for (size_t k = 0; NthEntry(entries, size, k, &v); ++k) {
+    const uint8_t* next = entries;
+    for (size_t k = 0; NextEntry(&next, entries + size, &v); ++k) {
       *found = true;
       const uint16_t code = uint16_t((v.code & (kCodeMask | MORPH_FLAG_ZERO_COST | MORPH_FLAG_BONUS)) | MORPH_FLAG_DICTIONARY);
+      const size_t before = a.nodeCount;
       if (!AddNode(a, s, e - s, code, v.value, int(k))) return ChunkResult::Failed;
+      if (a.nodeCount > before) {
+        a.nodeEntries[before] = entries;
+        a.nodeEntriesSize[before] = uint32_t(size);
+      }
       const uint16_t g = code & kCodeMask;
       if (code & MORPH_FLAG_BONUS) {
         if (a.classes[s] == (kFirstByte | 11)) a.classes[s] |= kSplitMark;
@@ -393,19 +406,18 @@ ChunkResult BuildLattice(Analysis& a, Dictionary& dic, int mode) {
   return ChunkResult::Ok;
 }
 
-bool MayFollow(const Analysis& a, const Node& x, const Node& y) {
-  const Library& L = State();
+bool MayFollow(const Library& L, const Node& x, const Node& y) {
   if (x.value && y.value) {
     // The values come from the dictionary's entries: one past the table never connects.
     const size_t at = size_t(x.value) * 32 + y.value / 8;
     return at < kFineConnArea && ((L.fineConn[at] >> (y.value % 8)) & 1);
   }
   const size_t cx = x.code & kCodeMask, cy = y.code & kCodeMask;
-  (void)a;
   return (L.codeConn[cx * 64 + cy / 8] >> (cy % 8)) & 1;
 }
 
 bool BuildLinks(Analysis& a) {
+  const Library& library = State();
   const int L = a.length;
   a.linkCount = 0;
   for (size_t n = 0; n < a.nodeCount; ++n) {
@@ -419,7 +431,7 @@ bool BuildLinks(Analysis& a) {
       if (end > L) continue;
       for (int16_t y = a.startHead[end]; y >= 0; y = a.nodes[y].nextSameStart) {
         if (y == x || a.nodes[y].start + a.nodes[y].length > L) continue;
-        if (!MayFollow(a, a.nodes[x], a.nodes[y])) continue;
+        if (!MayFollow(library, a.nodes[x], a.nodes[y])) continue;
         if (a.linkCount >= kMaxLinks) {
           ReportFormat("entry_link() Overflow\n");
           return false;
@@ -438,9 +450,8 @@ bool BuildLinks(Analysis& a) {
   return true;
 }
 
-int32_t StepCost(const Node& x, const Node& y) {
-  const Dictionary& dic = State().dictionary;
-  const int cx = dic.ClassOf(x.code), cy = dic.ClassOf(y.code);
+// `cx` and `cy`: the nodes' grammar classes.
+int32_t StepCost(const Dictionary& dic, const Node& x, int cx, const Node& y, int cy) {
   int32_t e = (cx < 0 || cx > 69 || cy < 0 || cy > 69) ? 10000 : dic.Cost(cx, cy);
   if (y.code & MORPH_FLAG_BONUS) {
     e = std::max(e - 15, 0);
@@ -480,6 +491,8 @@ int16_t TakeCheapest(Analysis& a) {
 }
 
 bool Search(Analysis& a) {
+  const Dictionary& dic = State().dictionary;
+  for (size_t n = 0; n < a.nodeCount; ++n) a.nodeClass[n] = dic.ClassOf(a.nodes[n].code);
   std::fill(a.entryOf, a.entryOf + a.nodeCount, int16_t(-1));
   a.entryCount = 1;
   a.entries[0] = {0, -1, 0, 0, false};
@@ -498,7 +511,7 @@ bool Search(Analysis& a) {
     for (int16_t k = a.nodes[node].firstLink; k >= 0; k = a.links[k].next) {
       if (!a.links[k].enabled) continue;
       const int16_t target = a.links[k].target;
-      const int64_t sum = int64_t(a.entries[current].cost) + StepCost(a.nodes[node], a.nodes[target]);
+      const int64_t sum = int64_t(a.entries[current].cost) + StepCost(dic, a.nodes[node], a.nodeClass[node], a.nodes[target], a.nodeClass[target]);
       const int32_t d = int32_t(std::min<int64_t>(sum, INT32_MAX));
       const int16_t seen = a.entryOf[target];
       if (seen < 0) {
@@ -605,9 +618,10 @@ bool Grow(Library& L, size_t needed) {
 
 // Copies the surface and the attributes of a dictionary node into the information blocks.
 ChunkResult WriteInfo(Analysis& a, Library& L, const Node& n, const uint8_t** info) {
-  const uint8_t* entries;
-  size_t size;
-  const Found f = L.dictionary.Lookup(a.bytes + n.start, size_t(n.length), &entries, &size);
+  const size_t index = size_t(&n - a.nodes);
+  const uint8_t* entries = a.nodeEntries[index];
+  size_t size = a.nodeEntriesSize[index];
+  const Found f = entries ? Found::Yes : L.dictionary.Lookup(a.bytes + n.start, size_t(n.length), &entries, &size);
   if (f == Found::ReadError) return ChunkResult::ReadError;
   EntryView v;
   if (f == Found::No || !NthEntry(entries, size, size_t(n.alternative), &v)) {

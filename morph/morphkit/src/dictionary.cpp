@@ -279,11 +279,6 @@ void Dictionary::Close() {
   path_.clear();
 }
 
-int16_t Dictionary::ClassOf(uint16_t code) const {
-  code &= kCodeMask;
-  return code < kCodeCount ? codeClass_[code] : int16_t(-1);
-}
-
 size_t Dictionary::maxBlockCount() const {
   return std::min<size_t>(Dir16(dir::kMaxBlockCount), kMaxBlocks);
 }
@@ -391,8 +386,11 @@ bool Dictionary::ParseRecord(const Block& b, int base, const uint8_t** tail, siz
   if (start >= b.recordBytes) return false;
   const uint8_t* p = b.records + start;
   const uint8_t* end = b.records + b.recordBytes;
-  const uint8_t* fd = static_cast<const uint8_t*>(std::memchr(p, kTerminator, size_t(end - p)));
-  if (!fd || size_t(fd - p) > kMaxWordKey) return false;
+  // The rest of a key is short: a plain loop, no further than the longest key.
+  const uint8_t* fd = p;
+  const uint8_t* limit = p + std::min(size_t(end - p), kMaxWordKey + 1);
+  while (fd < limit && *fd != kTerminator) ++fd;
+  if (fd == limit) return false;
   uint32_t length = 0;
   const size_t n = GetVarint(fd + 1, end, &length);
   if (n == 0 || length > size_t(end - (fd + 1 + n))) return false;
@@ -424,26 +422,28 @@ bool Dictionary::WalkExact(const Block& b, const uint8_t* key, size_t size, cons
   return ParseRecord(b, int16_t(Get16(b.trie + 4 * t)), &tail, &tailSize, entries, entriesSize) && tailSize == 0;
 }
 
-size_t Dictionary::WalkPrefixes(const Block& b, const uint8_t* text, size_t size) const {
-  size_t s = 1, best = 0;
+template <class F>
+void Dictionary::WalkAll(const Block& b, const uint8_t* text, size_t size, F&& match) const {
+  size_t s = 1;
   const uint8_t *tail, *entries;
   size_t tailSize, entriesSize;
   for (size_t i = 0;; ++i) {
     size_t t;
     if (i > 0 && Step(b, s, kTerminator, &t) &&
-        ParseRecord(b, int16_t(Get16(b.trie + 4 * t)), &tail, &tailSize, &entries, &entriesSize) && tailSize == 0)
-      best = i;
-    if (i == size || text[i] == kTerminator || !Step(b, s, text[i], &t)) break;
+        ParseRecord(b, int16_t(Get16(b.trie + 4 * t)), &tail, &tailSize, &entries, &entriesSize) && tailSize == 0 &&
+        !match(i, entries, entriesSize))
+      return;
+    if (i == size || text[i] == kTerminator || !Step(b, s, text[i], &t)) return;
     const int16_t base = int16_t(Get16(b.trie + 4 * t));
     if (base < 0) {
+      // A leaf holds the rest of its one key.
       if (ParseRecord(b, base, &tail, &tailSize, &entries, &entriesSize) && tailSize <= size - i - 1 &&
           std::memcmp(tail, text + i + 1, tailSize) == 0)
-        best = i + 1 + tailSize;
-      break;
+        match(i + 1 + tailSize, entries, entriesSize);
+      return;
     }
     s = t;
   }
-  return best;
 }
 
 Found Dictionary::Lookup(const uint8_t* key, size_t size, const uint8_t** entries, size_t* entriesSize) {
@@ -454,29 +454,75 @@ Found Dictionary::Lookup(const uint8_t* key, size_t size, const uint8_t** entrie
 }
 
 Found Dictionary::LongestStoredPrefix(const uint8_t* text, size_t size, size_t* length) {
+  PrefixWalk walk(*this, text, size);
+  return walk.Longest(length);
+}
+
+PrefixWalk::PrefixWalk(Dictionary& dic, const uint8_t* text, size_t size)
+    : dic_(dic), text_(text), size_(std::min(size, kMaxWordKey)) {}
+
+size_t PrefixWalk::BlockOf(size_t length) {
+  // Lengths from the key length on share one block.
+  if (length >= dic_.keyLength_) {
+    if (longBlock_ == SIZE_MAX) longBlock_ = dic_.FindBlock(text_, length);
+    return longBlock_;
+  }
+  // A shorter prefix's number is not greater: with sorted keys it falls in the same block
+  // unless it falls before that block's key.
+  if (longBlock_ != SIZE_MAX && dic_.keysSorted_ && dic_.keyNumbers_[longBlock_] <= KeyNumber(text_, length))
+    return longBlock_;
+  return dic_.FindBlock(text_, length);
+}
+
+const PrefixWalk::Walked* PrefixWalk::Walk(size_t block) {
+  for (size_t i = 0; i < walkCount_; ++i)
+    if (walks_[i].block == block) return &walks_[i];
+  const Block* b;
+  if (walkCount_ == kMaxWalks || dic_.GetBlock(block, &b) != Found::Yes) return nullptr;
+  Walked& w = walks_[walkCount_++];
+  w.block = block;
+  w.first = uint16_t(matchCount_);
+  dic_.WalkAll(*b, text_, size_, [&](size_t length, const uint8_t* entries, size_t entriesSize) {
+    matches_[matchCount_++] = {uint8_t(length), uint32_t(entriesSize), entries};
+    return true;
+  });
+  w.end = uint16_t(matchCount_);
+  return &w;
+}
+
+Found PrefixWalk::Longest(size_t* length) {
   *length = 0;
-  if (!file_) return Found::No;
-  size = std::min(size, kMaxWordKey);
-  // Every character start of the text, in one pass; the lengths tried are the whole text and
-  // then each shorter one ending before a character start.
+  if (!dic_.file_) return Found::No;
+  // The lengths tried are the whole text and then each shorter one ending before a character
+  // start. Those from the key length on share the whole text's block, walked first: only the
+  // character starts below the key length are needed.
   size_t starts[kMaxWordKey];
   size_t count = 0;
-  for (size_t i = 0; i < size; i += (morph::kana::IsLead(text[i]) && i + 1 < size) ? 2 : 1) starts[count++] = i;
-  // Lengths from the key length on share one block: its search is done once.
-  const size_t longBlock = size >= keyLength_ ? FindBlock(text, size) : 0;
-  size_t walked = SIZE_MAX;
-  for (size_t k = count; size > 0; size = starts[--k]) {
-    const size_t index = size >= keyLength_ ? longBlock : FindBlock(text, size);
-    if (index != walked) {
-      const Block* b;
-      if (GetBlock(index, &b) != Found::Yes) return Found::ReadError;
-      if (size_t best = WalkPrefixes(*b, text, size)) {
-        *length = best;
+  const size_t shortest = std::min(size_, dic_.keyLength_);
+  for (size_t i = 0; i < shortest; i += (morph::kana::IsLead(text_[i]) && i + 1 < size_) ? 2 : 1) starts[count++] = i;
+  for (size_t k = count, size = size_; size > 0; size = starts[--k]) {
+    const Walked* w = Walk(BlockOf(size));
+    if (!w) return Found::ReadError;
+    for (size_t m = w->end; m > w->first; --m)
+      if (matches_[m - 1].length <= size) {
+        *length = matches_[m - 1].length;
         return Found::Yes;
       }
-      walked = index;
-    }
   }
+  return Found::No;
+}
+
+Found PrefixWalk::Lookup(size_t length, const uint8_t** entries, size_t* entriesSize) {
+  if (length > size_) return dic_.Lookup(text_, length, entries, entriesSize);
+  if (!dic_.file_ || length == 0) return Found::No;
+  const Walked* w = Walk(BlockOf(length));
+  if (!w) return Found::ReadError;
+  for (size_t m = w->first; m < w->end && matches_[m].length <= length; ++m)
+    if (matches_[m].length == length) {
+      *entries = matches_[m].entries;
+      *entriesSize = matches_[m].entriesSize;
+      return Found::Yes;
+    }
   return Found::No;
 }
 

@@ -47,6 +47,43 @@ struct BlockEntry {
 
 enum class Found { No, Yes, ReadError };
 
+class Dictionary;
+
+// Every key that is a prefix of one text: each block the prefixes fall in is walked once, for
+// all lengths, and the answers are those of Dictionary::LongestStoredPrefix and
+// Dictionary::Lookup on the same text.
+class PrefixWalk {
+ public:
+  PrefixWalk(Dictionary& dic, const uint8_t* text, size_t size);
+  Found Longest(size_t* length);
+  Found Lookup(size_t length, const uint8_t** entries, size_t* entriesSize);
+
+ private:
+  struct Match {
+    uint8_t length;
+    uint32_t entriesSize;
+    const uint8_t* entries;
+  };
+  struct Walked {
+    size_t block;
+    uint16_t first, end;  // its matches in matches_, by rising length
+  };
+  // The walk of a block, made when first asked for; nullptr on a read error.
+  const Walked* Walk(size_t block);
+  size_t BlockOf(size_t length);
+
+  Dictionary& dic_;
+  const uint8_t* text_;
+  size_t size_;
+  size_t longBlock_ = SIZE_MAX;  // the block of every length from the key length on
+  // A block per length below the key length and one for the rest: at most this many walks.
+  static constexpr size_t kMaxWalks = morph::dic::kMaxKeyLength + 1;
+  Walked walks_[kMaxWalks];
+  size_t walkCount_ = 0;
+  Match matches_[kMaxWalks * morph::dic::kMaxWordKey];
+  size_t matchCount_ = 0;
+};
+
 // Why an open failed; each caller turns it into its own result code.
 enum class OpenFault { None, Memory, CannotOpen, FirstSignature, SecondSignature, Major, Minor, Read, InUse, ReadOnly };
 
@@ -74,12 +111,17 @@ class Dictionary {
   bool open() const { return file_ != nullptr; }
   bool writable() const { return writable_; }
 
+  friend class PrefixWalk;
+
   // Exact key: its entries (the bytes after the record's length).
   Found Lookup(const uint8_t* key, size_t size, const uint8_t** entries, size_t* entriesSize);
   // The longest prefix of `text` (at most 100 bytes) that is a key; 0 when none.
   Found LongestStoredPrefix(const uint8_t* text, size_t size, size_t* length);
 
-  int16_t ClassOf(uint16_t code) const;
+  int16_t ClassOf(uint16_t code) const {
+    code &= morph::dic::kCodeMask;
+    return code < morph::dic::kCodeCount ? codeClass_[code] : int16_t(-1);
+  }
   uint8_t Cost(int fromClass, int toClass) const { return costMatrix_[fromClass * 70 + toClass]; }
 
   // Raw reads and writes at file offsets.
@@ -121,7 +163,10 @@ class Dictionary {
   Found GetBlock(size_t index, const Block** block);
   void DropCachedBlocks();
   bool WalkExact(const Block& b, const uint8_t* key, size_t size, const uint8_t** entries, size_t* entriesSize) const;
-  size_t WalkPrefixes(const Block& b, const uint8_t* text, size_t size) const;
+  // Calls `match(length, entries, entriesSize)` for every key of the block that is a prefix of
+  // `text`, by rising length, until it returns false.
+  template <class F>
+  void WalkAll(const Block& b, const uint8_t* text, size_t size, F&& match) const;
   bool ParseRecord(const Block& b, int base, const uint8_t** tail, size_t* tailSize, const uint8_t** entries,
                    size_t* entriesSize) const;
   bool Step(const Block& b, size_t state, uint8_t byte, size_t* next) const;

@@ -13,26 +13,14 @@ using namespace morph::dic;
 bool NthEntry(const uint8_t* entries, size_t size, size_t index, EntryView* out) {
   const uint8_t* p = entries;
   const uint8_t* end = entries + size;
-  for (size_t k = 0;; ++k) {
+  // The entries before are only stepped over.
+  for (size_t k = 0; k < index; ++k) {
     uint32_t length = 0;
     const size_t n = GetVarint(p, end, &length);
     if (n == 0 || length < 2 || length > size_t(end - p - n)) return false;
-    const uint8_t* e = p + n;
-    if (k == index) {
-      out->code = uint16_t(e[0] + 128 * e[1]);
-      size_t head = 2;
-      out->value = 0;
-      if (out->code & kFlagHasValue) {
-        if (length < 4) return false;
-        out->value = uint16_t(e[2] + 128 * e[3]);
-        head = 4;
-      }
-      out->attributes = e + head;
-      out->attributeSize = length - head;
-      return true;
-    }
-    p = e + length;
+    p += n + length;
   }
+  return NextEntry(&p, end, out);
 }
 
 size_t EntryCount(const uint8_t* entries, size_t size) {

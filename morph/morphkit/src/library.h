@@ -63,6 +63,26 @@ struct EntryView {
   const uint8_t* attributes = nullptr;  // still scrambled
   size_t attributeSize = 0;
 };
+// The entry at `*p` of the entries ending at `end`, and `*p` moved past it; false when it is
+// damaged.
+inline bool NextEntry(const uint8_t** p, const uint8_t* end, EntryView* out) {
+  uint32_t length = 0;
+  const size_t n = morph::dic::GetVarint(*p, end, &length);
+  if (n == 0 || length < 2 || length > size_t(end - *p - n)) return false;
+  const uint8_t* e = *p + n;
+  out->code = uint16_t(e[0] + 128 * e[1]);
+  size_t head = 2;
+  out->value = 0;
+  if (out->code & morph::dic::kFlagHasValue) {
+    if (length < 4) return false;
+    out->value = uint16_t(e[2] + 128 * e[3]);
+    head = 4;
+  }
+  out->attributes = e + head;
+  out->attributeSize = length - head;
+  *p = e + length;
+  return true;
+}
 // Walks the entries of a record; false when they are damaged.
 bool NthEntry(const uint8_t* entries, size_t size, size_t index, EntryView* out);
 size_t EntryCount(const uint8_t* entries, size_t size);

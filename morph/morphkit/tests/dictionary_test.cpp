@@ -14,6 +14,28 @@ const char* kHandWords =
 
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
+const char* const kBlockKana[] = {"あ", "か", "さ", "た", "な", "は", "ま", "や", "ら", "わ"};
+
+// Enough words for several blocks, sharing first characters across block boundaries: each
+// kana alone, and three kana then nothing, ん or んご. The word lines, and the words in `words`.
+std::string ManyBlockWords(std::vector<std::string>* words) {
+  std::string csv;
+  const auto& kana = kBlockKana;
+  for (const char* a : kana) {
+    words->push_back(a);
+    csv += std::string(a) + ",0,0,100,名詞,一般,*,*,*,*," + a + ",*,*\n";
+  }
+  for (const char* a : kana)
+    for (const char* b : kana)
+      for (const char* c : kana)
+        for (const char* e : {"", "ん", "んご"}) {
+          std::string w = std::string(a) + b + c + e;
+          words->push_back(w);
+          csv += w + ",0,0,100,名詞,一般,*,*,*,*," + w + ",*,*\n";
+        }
+  return csv;
+}
+
 }  // namespace
 
 // Two damaged bytes give the entries a connection value (384) past the fine connection table:
@@ -85,21 +107,10 @@ TEST(MorphDictionary, CompilerWritesTheHandMadeBytes) {
 }
 
 TEST(MorphDictionary, KeysAcrossManyBlocksAreFound) {
-  // Enough words for several blocks, sharing first characters across block boundaries.
   ScratchDir dir;
   CloseAll closer;
-  std::string csv;
   std::vector<std::string> words;
-  const char* kana[] = {"あ", "か", "さ", "た", "な", "は", "ま", "や", "ら", "わ"};
-  for (const char* a : kana)
-    for (const char* b : kana)
-      for (const char* c : kana)
-        for (const char* e : {"", "ん", "んご"}) {
-          std::string w = std::string(a) + b + c + e;
-          words.push_back(w);
-          csv += w + ",0,0,100,名詞,一般,*,*,*,*," + w + ",*,*\n";
-        }
-  const std::string path = CompileTiny(dir, csv);
+  const std::string path = CompileTiny(dir, ManyBlockWords(&words));
   const std::string data = pel::testing::ReadFile(path);
   EXPECT_GT(morph::dic::Get16(reinterpret_cast<const uint8_t*>(data.data()) + 128 + morph::dic::dir::kBlockCount), 2);
   ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
@@ -107,4 +118,37 @@ TEST(MorphDictionary, KeysAcrossManyBlocksAreFound) {
   for (const auto& w : words) found += Morph_LookupWord(w.c_str()) != nullptr;
   EXPECT_EQ(found, words.size());
   EXPECT_EQ(Morph_LookupWord("あかさんごご"), nullptr);
+}
+
+// The analysis finds every stored prefix of a position in one walk per block: words whose
+// shorter prefixes lie in other blocks come out whole, and two words side by side split
+// between them.
+TEST(MorphDictionary, AnalysisFindsWordsAcrossBlocks) {
+  ScratchDir dir;
+  CloseAll closer;
+  std::vector<std::string> words;
+  const std::string path = CompileTiny(dir, ManyBlockWords(&words));
+  ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+  struct Case {
+    const char* text;
+    std::vector<std::string> surfaces;
+  } cases[] = {
+      {"あかさ", {"あかさ"}},
+      {"わらやんご", {"わらやんご"}},
+      {"なはまん", {"なはまん"}},
+      {"あかさたなは", {"あかさ", "たなは"}},
+      {"やらわんごあああん", {"やらわんご", "あああん"}},
+      {"まままんさささんご", {"まままん", "さささんご"}},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // A one-kana word in front of a longer one: the short key may lie in an earlier block than
+  // the position's longer prefixes.
+  for (const char* k : kBlockKana) all.push_back({"", {k, "さささんご"}});
+  for (const auto& c : all) {
+    const std::string text = *c.text ? std::string(c.text) : c.surfaces[0] + c.surfaces[1];
+    const Analysis a = Analyse(text);
+    EXPECT_EQ(a.error, 0) << text;
+    EXPECT_EQ(a.surfaces, c.surfaces) << text;
+    for (const uint8_t* info : a.infos) EXPECT_NE(info, nullptr) << text;
+  }
 }

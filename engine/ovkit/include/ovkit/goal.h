@@ -11,7 +11,9 @@ namespace orvane {
 
 class Goal {
  public:
-  Goal(const GoalLocation* location, const msgtable::MessageType& message);
+  // Inline: a goal is made on every call of a traced operation.
+  Goal(const GoalLocation* location, const msgtable::MessageType& message)
+      : location_(location), wasPending_(Exception::current != nullptr), message_(message) {}
   Goal(const Goal&) = delete;
   Goal& operator=(const Goal&) = delete;
   virtual ~Goal() = default;
@@ -19,7 +21,10 @@ class Goal {
 
  protected:
   // Reports when an exception became current while the goal was alive.
-  void ReportIfLeaving() const noexcept;
+  void ReportIfLeaving() const noexcept {
+    if (!wasPending_ && Exception::current != nullptr) ReportLeaving();
+  }
+  void ReportLeaving() const noexcept;
 
   const GoalLocation* location_;
   int32_t wasPending_;

@@ -84,6 +84,9 @@ class RLESet : public ElementRangeSet {
   int Next(int32_t* start, int32_t* end, int32_t* value) override;
   int ClearSet(int freeFlag, int emptyFlag, int finalRunFlag, int polarity, int32_t lastElement) override;
 
+  // Next without the virtual call, for the library's own loops.
+  int NextRun(int32_t* start, int32_t* end, int32_t* value);
+
   int32_t Handle() const { return handle_; }
   SetDescriptor Descriptor() const { return SetDescriptor{count_, handle_}; }
 
@@ -131,9 +134,10 @@ class BuildRLE : public RLESet, public RangeMinimizer {
   BuildRLE(ExternalMemoryHeap* store, int32_t lastElement, int builder, int finalRun, int polarity);
 
   void Reset(int invert, int freeAsRead) override;
-  int Next(int32_t* start, int32_t* end, int32_t* value) override;
+  // Final: the combination calls these without a virtual call.
+  int Next(int32_t* start, int32_t* end, int32_t* value) final;
   int ClearSet(int freeFlag, int emptyFlag, int finalRunFlag, int polarity, int32_t lastElement) override;
-  void GenerateRange(int32_t start, int32_t end, int32_t value) override;
+  void GenerateRange(int32_t start, int32_t end, int32_t value) final;
   // In the slot of the range builder's Terminate, which it calls first.
   void Terminate(int32_t* countOut) override;
   virtual void TerminateSet(SetDescriptor* descriptor);
@@ -150,8 +154,12 @@ class BuildRLE : public RLESet, public RangeMinimizer {
   static void operator delete(void* block, size_t size) { ElementRangeSet::operator delete(block, size); }
 
  protected:
+  friend class RangeMinimizer;
+  // GenerateRange's work, inline in the library's own loops.
+  void Generate(int32_t start, int32_t end, int32_t value);
   void PutRun(int32_t length, int32_t value);
   void PutEncoding(uint16_t unit);
+  void NextBuffer();
   void TerminateRuns(int32_t lastValue);
   void SaveCurrentBuffer(uint32_t* handle);
   void ReturnPoolBuffer();
