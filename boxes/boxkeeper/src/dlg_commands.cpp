@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "settings.h"
 #include "user/dialogs.h"
+#include "win32/library.h"
 #include "win32/process.h"
 
 namespace boxkeeper {
@@ -51,6 +52,25 @@ void CKVTLDBDoc::OnLinkEditor() {
   if (linkEditorProcess) CloseHandle(linkEditorProcess);
   linkEditorProcess = pi.hProcess;
   linkEditorStarted = 1;
+}
+
+// The box-creation wizard runs in its own library, which stays loaded once used: its pages'
+// window classes live in it. The boxes and schedules it made are read back from the registry.
+void CKVTLDBDoc::OnWizard() {
+  static HMODULE wizard = LoadLibraryA("boxguide.DLL");
+  using Call = int32_t (*)();
+  auto call = wizard ? reinterpret_cast<Call>(GetProcAddress(wizard, "CallExpressWizard")) : nullptr;
+  if (!call) {
+    AfxMessageBox("対話作成のﾗｲﾌﾞﾗﾘ boxguide.DLL を読み込めません。", MB_ICONSTOP);
+    return;
+  }
+  call();  // its result is not used
+  const int bits = ReloadBoxes(true);
+  ReloadSchedules();
+  if (views) views->RefreshLists((bits & 1 ? 1 : 0) | (bits & 2 && currentBox ? 4 | 8 : 0));
+  auto* frame = DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd());
+  if ((bits & 2) && currentBox && frame && !frame->IsSourceColumnShown())
+    frame->SendMessage(WM_COMMAND, 32804);  // the source column
 }
 
 ExitAnswer CKVTLDBView::ExitPrompt(CInfoBox& box) { return RunExitPrompt(box); }

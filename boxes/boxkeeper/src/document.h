@@ -181,6 +181,7 @@ class CKVTLDBDoc : public CDocument, public BoxModelContext {
   afx_msg void OnBrowsers();
   afx_msg void OnAddTarget();
   afx_msg void OnLinkEditor();
+  afx_msg void OnWizard();
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -551,6 +551,17 @@ class Manager : public ::testing::Test {
   CKVTLDBDoc* doc = nullptr;
 };
 
+// The interactive-new command runs the wizard library's entry point; a wizard cancelled on its
+// start page leaves the boxes as they were.
+TEST_F(Manager, WizardCommandRunsTheCreationWizard) {
+  const size_t before = doc->boxes.size();
+  Script script({{"対話作成 - 設定開始", "", [&](HWND w) { PostMessageA(w, WM_COMMAND, IDCANCEL, 0); }}});
+  frame->SendMessage(WM_COMMAND, kWizard);
+  EXPECT_EQ(script.done(), 1u);
+  EXPECT_EQ(doc->boxes.size(), before);
+  EXPECT_TRUE(recorder.shown.empty());
+}
+
 TEST_F(Manager, EveryDayScheduleAddedInTheDialogsReachesTheScheduler) {
   auto b = std::make_unique<CInfoBox>();
   b->id = 21;

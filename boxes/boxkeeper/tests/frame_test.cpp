@@ -153,7 +153,7 @@ TEST_F(Frame, MenuShowsTheRulesAndRunsTheDocumentsCommands) {
   EXPECT_TRUE(Grayed(schedule, kUpdateNow));
   EXPECT_FALSE(Grayed(schedule, kStartScheduler));  // the scheduler does not run here
   EXPECT_TRUE(Grayed(schedule, kStopScheduler));
-  EXPECT_TRUE(Grayed(file, kWizard));  // allowed, but nothing carries it out yet
+  EXPECT_FALSE(Grayed(file, kWizard));  // always allowed
   EXPECT_FALSE(Grayed(file, kExit));
 
   EXPECT_EQ(Choose(0, 'd'), 0u);
