@@ -32,6 +32,9 @@ std::unordered_map<HWND, CWnd*>& Temporary() {
 
 // The object whose window is being created on this thread (attached at its first message).
 thread_local CWnd* t_creating = nullptr;
+// The object whose window ended last on this thread: a window refused in WM_CREATE is destroyed
+// inside CreateWindowEx, and its object may have deleted itself before CreateEx returns.
+thread_local CWnd* t_ended = nullptr;
 
 // The message being handled on this thread, for Default().
 struct CurrentMessage {
@@ -292,12 +295,16 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     return FALSE;
   }
   CWnd* outer = t_creating;
+  CWnd* outerEnded = t_ended;
   t_creating = this;
+  t_ended = nullptr;
   HWND h = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx,
                              cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+  const bool ended = t_ended == this;
   t_creating = outer;
+  t_ended = outerEnded;
   if (!h) {
-    if (m_hWnd) Detach();
+    if (!ended && m_hWnd) Detach();  // an ended window has detached, and its object may be gone
     return FALSE;
   }
   // A window of a class that is not the library's (a control) is subclassed once made.
@@ -452,6 +459,7 @@ LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
   if (msg == WM_NCDESTROY) {
     wnd->m_pfnSuper = nullptr;
     wnd->Detach();
+    t_ended = wnd;
     wnd->PostNcDestroy();
   }
   return r;

@@ -74,6 +74,21 @@ BEGIN_MESSAGE_MAP(CDerivedWnd, CBaseWnd)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
+// A window that refuses its creation and deletes itself when it ends, as frames do.
+class CRefusingWnd : public CWnd {
+ public:
+  afx_msg int OnCreate(LPCREATESTRUCT) { return -1; }
+  void PostNcDestroy() override {
+    ++g_ended;
+    delete this;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CRefusingWnd, CWnd)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
 class CThrowingWnd : public CWnd {
  public:
   afx_msg LRESULT OnThrow(WPARAM, LPARAM) { AfxThrowFileException(CFileException::diskFull, 112, "x.dat"); }
@@ -124,6 +139,15 @@ TEST(MessageMapTest, EntriesDispatchThroughRealWindows) {
   EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
   EXPECT_EQ(g_log, (std::vector<std::string>{"create:主窓", "derived:100", "range:205", "clicked", "user:3,4",
                                               "registered:9", "notify:400", "timer:7", "destroy"}));
+}
+
+// A creation refused in WM_CREATE fails, and the object that deleted itself is not touched again
+// (AddressSanitizer reports it if it is).
+TEST(MessageMapTest, RefusedCreationOfASelfDeletingWindowFails) {
+  const int ended = g_ended;
+  auto* w = new CRefusingWnd;
+  EXPECT_FALSE(w->CreateEx(0, AfxRegisterWndClass(0), "拒否", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr));
+  EXPECT_EQ(g_ended, ended + 1);
 }
 
 TEST(MessageMapTest, TemporaryWrappersAndHandlerExceptions) {
