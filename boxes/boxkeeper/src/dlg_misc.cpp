@@ -18,7 +18,6 @@ namespace boxkeeper {
 namespace {
 
 constexpr int kHelp = 9;
-constexpr char kCheckMark[] = "レ";
 
 }  // namespace
 
@@ -141,7 +140,7 @@ BEGIN_MESSAGE_MAP(COfferedListDlg, CDialog)
   ON_NOTIFY(NM_CLICK, 1000, OnClick)
   ON_NOTIFY(NM_DBLCLK, 1000, OnClick)
   ON_NOTIFY(NM_RCLICK, 1000, OnClick)
-  ON_NOTIFY(LVN_KEYDOWN, 1000, OnKeyDown)
+  ON_WM_DRAWITEM()
   ON_NOTIFY(LVN_ITEMCHANGED, 1000, OnItemChanged)
   ON_BN_CLICKED(1008, OnSettings)
   ON_BN_CLICKED(kHelp, OnHelp)
@@ -149,18 +148,15 @@ END_MESSAGE_MAP()
 
 COfferedListDlg::COfferedListDlg(bool mailers, CWnd* parent) : CDialog(mailers ? 114 : 115, parent), mailers_(mailers) {}
 
-void COfferedListDlg::ShowCheck(int row) { list_.SetItemText(row, 0, rows[row].checked ? kCheckMark : ""); }
-
-void COfferedListDlg::Toggle(int row) {
-  if (row < 0 || row >= static_cast<int>(rows.size())) return;
-  rows[row].checked = !rows[row].checked;
-  ShowCheck(row);
+void COfferedListDlg::OnDrawItem(int id, LPDRAWITEMSTRUCT draw) {
+  if (!CLWExtCheckListCtrl::ReflectDrawItem(draw)) CDialog::OnDrawItem(id, draw);
 }
 
 BOOL COfferedListDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   list_.SubclassDlgItem(1000, this);
   list_.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  list_.m_checkColumn = 0;
   RECT client{};
   list_.GetClientRect(&client);
   list_.InsertColumn(0, "", LVCFMT_LEFT, 30, 0);
@@ -168,7 +164,7 @@ BOOL COfferedListDlg::OnInitDialog() {
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     list_.InsertItem(i, "");
     list_.SetItemText(i, 1, rows[i].name.c_str());
-    ShowCheck(i);
+    list_.SetCheck(i, rows[i].checked != 0);
   }
   if (mailers_) EnableItem(*this, 1008, false);
   if (current >= 0 && current < list_.GetItemCount()) {
@@ -190,16 +186,10 @@ void COfferedListDlg::OnItemChanged(NMHDR* hdr, LRESULT* result) {
 }
 
 void COfferedListDlg::OnClick(NMHDR* hdr, LRESULT* result) {
-  // A click in the check column ticks or clears the row; any click keeps the current row chosen.
-  auto* item = reinterpret_cast<NMLISTVIEW*>(hdr);
-  if (hdr->code == NM_CLICK && item->iItem >= 0 && item->ptAction.x < list_.GetColumnWidth(0)) Toggle(item->iItem);
+  // Any click keeps the current row chosen (the list ticks a row clicked in its box itself).
+  (void)hdr;
   if (current >= 0 && current < list_.GetItemCount())
     list_.SetItemState(current, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  *result = 0;
-}
-
-void COfferedListDlg::OnKeyDown(NMHDR* hdr, LRESULT* result) {
-  if (reinterpret_cast<NMLVKEYDOWN*>(hdr)->wVKey == VK_SPACE) Toggle(current);
   *result = 0;
 }
 
@@ -231,7 +221,10 @@ void COfferedListDlg::OnSettings() {
 
 void COfferedListDlg::OnHelp() { ShowContextHelp(mailers_ ? 3027 : 3016); }
 
-void COfferedListDlg::OnOK() { EndDialog(IDOK); }
+void COfferedListDlg::OnOK() {
+  for (int i = 0; i < static_cast<int>(rows.size()) && i < list_.GetItemCount(); ++i) rows[i].checked = list_.GetCheck(i);
+  EndDialog(IDOK);
+}
 
 // ---- the commands
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "boxwidgets/controls.h"
 #include "dlg_checks.h"
 #include "document.h"
 #include "mfc/afxwin.h"
@@ -93,17 +94,15 @@ class COfferedListDlg : public CDialog {
 
  protected:
   afx_msg void OnClick(NMHDR* hdr, LRESULT* result);
-  afx_msg void OnKeyDown(NMHDR* hdr, LRESULT* result);
   afx_msg void OnItemChanged(NMHDR* hdr, LRESULT* result);
+  afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT draw);
   afx_msg void OnSettings();
   afx_msg void OnHelp();
   DECLARE_MESSAGE_MAP()
 
  private:
-  void ShowCheck(int row);
-  void Toggle(int row);
   bool mailers_;
-  CListCtrl list_;
+  CLWExtCheckListCtrl list_;  // ticks its rows itself on a click in the box or on Space
 };
 
 void RunSwitchBox(CKVTLDBDoc& doc);

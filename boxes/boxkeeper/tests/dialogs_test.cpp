@@ -850,7 +850,7 @@ TEST_F(Manager, ExitPromptSwitchAndBrowserListAnswerAsClicked) {
                       PostMessageA(w, WM_COMMAND, IDOK, 0);
                     }}});
   frame->SendMessage(WM_COMMAND, kBrowsers);
-  EXPECT_EQ(mark, "レ");
+  EXPECT_EQ(mark, "\x01");  // the check list's mark of a ticked row
   NamedFlags stored;
   ReadBrowserList(&stored);
   EXPECT_EQ(stored, (NamedFlags{{"Netscape", 0}, {"Explorer", 0}}));
