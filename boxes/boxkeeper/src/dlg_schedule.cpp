@@ -157,7 +157,12 @@ BEGIN_MESSAGE_MAP(CScheduleListDlg, CDialog)
   ON_NOTIFY(NM_DBLCLK, kList, OnClick)
   ON_NOTIFY(NM_RCLICK, kList, OnClick)
   ON_NOTIFY(LVN_KEYDOWN, kList, OnKeyDown)
+  ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
+
+void CScheduleListDlg::OnDrawItem(int id, LPDRAWITEMSTRUCT draw) {
+  if (!CLWExtCheckListCtrl::ReflectDrawItem(draw)) CDialog::OnDrawItem(id, draw);
+}
 
 CScheduleListDlg::CScheduleListDlg(const std::string& boxName, CWnd* parent)
     : CDialog(kScheduleListDialog, parent), boxName_(boxName) {}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "boxwidgets/controls.h"
 #include "dlg_checks.h"
 #include "document.h"
 #include "mfc/afxwin.h"
@@ -74,6 +75,7 @@ class CScheduleListDlg : public CDialog {
   afx_msg void OnItemChanged(NMHDR* hdr, LRESULT* result);
   afx_msg void OnClick(NMHDR* hdr, LRESULT* result);
   afx_msg void OnKeyDown(NMHDR* hdr, LRESULT* result);
+  afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT draw);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -81,7 +83,7 @@ class CScheduleListDlg : public CDialog {
   void SelectCurrent();
   void EnableButtons();
   std::string boxName_;
-  CListCtrl list_;
+  CLWExtCheckListCtrl list_;  // owner-drawn rows, no check column
 };
 
 // The schedule-settings command: the list of the current box, stored on OK.
