@@ -200,7 +200,7 @@ void CHFWizSourceTree::OnTreeNotify(NMHDR* header, LRESULT* result) {
 
 // ---- list
 
-BEGIN_MESSAGE_MAP(CHFWizSourceList, CListBox)
+BEGIN_MESSAGE_MAP(CHFWizSourceList, CHFExtListBox)
   ON_WM_KEYDOWN()
   ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
@@ -210,12 +210,12 @@ void CHFWizSourceList::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     if (CWnd* page = GetParent()) page->SendMessage(WM_COMMAND, MAKEWPARAM(kRemoveId, BN_CLICKED), 0);
     return;
   }
-  CListBox::OnKeyDown(key, repeat, flags);
+  CHFExtListBox::OnKeyDown(key, repeat, flags);
 }
 
 void CHFWizSourceList::OnLButtonDown(UINT flags, CPoint point) {
   if (auto* page = dynamic_cast<CHFWizSourcePage*>(GetParent())) page->EndDrag();
-  CListBox::OnLButtonDown(flags, point);
+  CHFExtListBox::OnLButtonDown(flags, point);
 }
 
 // ---- page

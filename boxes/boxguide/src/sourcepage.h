@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "boxwidgets/controls.h"
 #include "boxwidgets/sourcetree.h"
 #include "pages.h"
 
@@ -50,7 +51,7 @@ class CHFWizSourceTree : public CTreeCtrl {
 };
 
 // The list of the row's items; Delete removes the selected one, a press ends a drag.
-class CHFWizSourceList : public CListBox {
+class CHFWizSourceList : public CHFExtListBox {  // keeps its horizontal extent
  public:
   afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
