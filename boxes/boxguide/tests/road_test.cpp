@@ -48,6 +48,18 @@ TEST(WizardRoad, FilesFolderWeeklyUpdateAndBuildNowEndInABuiltBox) {
   PROCESS_INFORMATION pi{};
   std::string exe = pel::testing::BinPath("boxclock");
   ASSERT_TRUE(CreateProcessA(exe.c_str(), exe.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  // However the test ends, the scheduler does not outlive it (a left one keeps the runner waiting).
+  struct Stopper {
+    PROCESS_INFORMATION& pi;
+    ~Stopper() {
+      if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(pi.hProcess, 1);
+        WaitForSingleObject(pi.hProcess, 5000);
+      }
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+  } stopper{pi};
   HWND daemon = nullptr;
   for (int i = 0; i < 200 && !(daemon = FindWindowA(kDaemonClass, kDaemonTitle)); ++i) Sleep(50);
   ASSERT_NE(daemon, nullptr);
@@ -159,8 +171,6 @@ TEST(WizardRoad, FilesFolderWeeklyUpdateAndBuildNowEndInABuiltBox) {
 
   PostMessageA(daemon, WM_CLOSE, 0, 0);
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
   pel::win32::SetDriveFolder('Q', "");
   pel::testing::RemoveTree(base);
   pel::testing::RemoveTree(pel::testing::TempFolder() + "/boxclock-" + std::to_string(getuid()));

@@ -406,8 +406,8 @@ void CINOptionPage4::UpdateEnabling() {
 
 void CINOptionPage4::LoadEntries() {
   entriesLoaded_ = true;
-  for (const std::string& name : keeperdata::DialupEntries())
-    SendDlgItemMessage(1072, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  if (!entries_.m_hWnd) entries_.SubclassDlgItem(1072, this);
+  for (const std::string& name : keeperdata::DialupEntries()) entries_.AddString(name.c_str());
   if (SendDlgItemMessage(1072, CB_GETCOUNT) == 0) return;
   SendDlgItemMessage(1072, CB_SETCURSEL, 0);
   const std::string stored = keeperdata::LoadConnectionSettings(&desk()).entry;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "boxwidgets/controls.h"
 #include "document.h"
 #include "keeperdata/inetoptions.h"
 #include "mfc/afxwin.h"
@@ -145,6 +146,7 @@ class CINOptionPage4 : public CINOptionPageCommon {
   void Cut(int id, std::string (*cut)(const std::string&));
   bool entriesLoaded_ = false;
   bool cutting_ = false;
+  CHFExtComboBox entries_;  // 1072: its list as wide as the widest entry
 };
 
 class CINOptionSheet : public CPropertySheet {
