@@ -756,6 +756,9 @@ TEST_F(KeptUpdates, RepeatedUpdatesOfTheSameDocumentsLevelOff) {
   // sources of replaced documents go: only the last update's stays.
   for (const char* file : {"source.sbd", "source.dbi"})
     for (size_t r = 1; r < after.size(); ++r) EXPECT_EQ(after[r].at(file), after[0].at(file)) << file << "\n" << table;
+  // The postings store settles once the first updates have freed the space the next ones reuse.
+  for (size_t r = 2; r < after.size(); ++r)
+    EXPECT_EQ(after[r].at("source.wts"), after[1].at("source.wts")) << table;
   EXPECT_EQ(std::count_if(after.back().begin(), after.back().end(),
                           [](const auto& file) { return file.first[0] == 's' && file.first.find('.') == std::string::npos &&
                                                         file.first != "source"; }),

@@ -1,6 +1,8 @@
 #include "ovkit/seqcache.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
 #include <cstring>
 #include <vector>
 #include <memory>
@@ -42,6 +44,7 @@ SequenceCache::SequenceCache(LRUCache* lru, int32_t pageSize, OSFile* file, int3
                              ChangeNotifier* notifier)
     : ElementCache(lru, pageSize, file, eltSize, notifier), align_(align < 1 ? pageSize / 8 : align) {
   Derive();
+  runsLoaded_ = true;
 }
 
 SequenceCache::SequenceCache(LRUCache* lru, OSFile* file, ChangeNotifier* notifier)
@@ -108,6 +111,7 @@ void SequenceCache::ReadSequences() {
 
 void SequenceCache::SaveIn(int restart) {
   removalIndexes_.clear();
+  ChainRuns();  // before the pages are written
   ElementCache::SaveIn(restart);
   store_->StoreInt(static_cast<int32_t>(Version::MakeKey(SequenceCache::kTag, SequenceCache::kVersion)));
   store_->StoreInt(freeCount_);
@@ -135,6 +139,9 @@ void SequenceCache::Clear() {
   for (FreeRun& r : freeRuns_) r = FreeRun{0, 0};
   overflowHead_ = FreeRun{0, -1};
   firstFreePage_ = -1;
+  runsByAddress_.clear();
+  runsBySize_.clear();
+  runsLoaded_ = true;
 }
 
 // Free space
@@ -145,36 +152,114 @@ char* SequenceCache::Element(int32_t address, int forWrite) {
   return p;
 }
 
-void SequenceCache::InsertRun(const FreeRun& run) {
-  int32_t i = freeCount_;
-  while (i > 0 && freeRuns_[i - 1].size > run.size) {
-    freeRuns_[i] = freeRuns_[i - 1];
-    --i;
-  }
-  freeRuns_[i] = run;
-  ++freeCount_;
+void SequenceCache::PutRun(int32_t address, int32_t size) {
+  runsByAddress_.emplace(address, size);
+  runsBySize_.emplace(size, address);
 }
 
-void SequenceCache::PushOverflow(const FreeRun& run) {
-  char* p = Element(run.address, 1);
-  SetWord(p, overflowHead_.size);
-  SetWord(p + 4, overflowHead_.address);
-  overflowHead_ = run;
+void SequenceCache::TakeRun(std::map<int32_t, int32_t>::iterator at) {
+  runsBySize_.erase({at->second, at->first});
+  runsByAddress_.erase(at);
+}
+
+void SequenceCache::LoadRuns() {
+  if (runsLoaded_) return;
+  runsLoaded_ = true;
+  const int32_t P = PageSize(), E = eltSize_;
+  std::vector<FreeRun> runs(freeRuns_, freeRuns_ + freeCount_);
+  // The chain keeps each run's successor in its first eight bytes.
+  const int64_t most = top_ / 8 + 1;
+  int64_t steps = 0;
+  for (FreeRun at = overflowHead_; !(at.size == 0 && at.address == -1);) {
+    if (at.size <= 0 || at.address < P || static_cast<int64_t>(at.address) + static_cast<int64_t>(at.size) * E > top_ ||
+        ++steps > most)
+      RaiseDamagedCache(store_, "Damaged free run chain in file");
+    runs.push_back(at);
+    const char* p = Element(at.address, 0);
+    at = FreeRun{Word(p), Word(p + 4)};
+  }
+  for (const FreeRun& r : runs) AddFreeRun(r.size, r.address);
+}
+
+void SequenceCache::PublishRuns() const {
+  if (!runsLoaded_) return;
+  // The 32 largest runs go in the table (smallest first), the largest of the rest heads the chain;
+  // runs of under eight bytes cannot hold a link and are not kept.
+  const int32_t E = eltSize_;
+  FreeRun table[32];
+  int32_t n = 0;
+  overflowHead_ = FreeRun{0, -1};
+  for (auto it = runsBySize_.rbegin(); it != runsBySize_.rend(); ++it) {
+    if (static_cast<int64_t>(it->first) * E < 8) break;
+    if (n < 32) {
+      table[n++] = FreeRun{it->first, it->second};
+    } else {
+      overflowHead_ = FreeRun{it->first, it->second};
+      break;
+    }
+  }
+  freeCount_ = n;
+  for (int32_t i = 0; i < 32; ++i) freeRuns_[i] = i < n ? table[n - 1 - i] : FreeRun{0, 0};
+}
+
+void SequenceCache::ChainRuns() {
+  if (!runsLoaded_) return;
+  PublishRuns();
+  const int32_t E = eltSize_;
+  int32_t skipped = 0;
+  char* previous = nullptr;
+  for (auto it = runsBySize_.rbegin(); it != runsBySize_.rend(); ++it) {
+    if (static_cast<int64_t>(it->first) * E < 8) break;
+    if (skipped++ < 32) continue;
+    if (previous) {
+      SetWord(previous, it->first);
+      SetWord(previous + 4, it->second);
+    }
+    previous = Element(it->second, 1);
+  }
+  if (previous) {
+    SetWord(previous, 0);
+    SetWord(previous + 4, -1);
+  }
+}
+
+std::vector<SequenceCache::FreeRun> SequenceCache::FreeRuns() {
+  LoadRuns();
+  std::vector<FreeRun> runs;
+  for (const auto& [address, size] : runsByAddress_) runs.push_back(FreeRun{size, address});
+  return runs;
 }
 
 void SequenceCache::AddFreeRun(int32_t n, int32_t address) {
-  if (static_cast<int64_t>(n) * eltSize_ < 8) return;
-  FreeRun run{n, address};
-  if (freeCount_ < 32) {
-    InsertRun(run);
-  } else if (n > freeRuns_[0].size) {
-    PushOverflow(freeRuns_[0]);
-    std::memmove(freeRuns_, freeRuns_ + 1, sizeof(FreeRun) * 31);
-    --freeCount_;
-    InsertRun(run);
-  } else {
-    PushOverflow(run);
+  if (n <= 0) return;
+  LoadRuns();
+  const int32_t P = PageSize(), E = eltSize_;
+  const int32_t page = address & ~(P - 1);
+  const int64_t end = static_cast<int64_t>(address) + static_cast<int64_t>(n) * E;
+  if (address < P || end > top_ || end - page > P) RaiseDamagedCache(store_, "Damaged sequence free run in file");
+  // Join the free runs that touch this one in the same page; one that overlaps it means the
+  // free space no longer matches what is in use.
+  auto next = runsByAddress_.lower_bound(address);
+  if (next != runsByAddress_.end() && next->first < end) RaiseDamagedCache(store_, "Damaged sequence free run in file");
+  if (next != runsByAddress_.begin()) {
+    auto prev = std::prev(next);
+    const int64_t prevEnd = static_cast<int64_t>(prev->first) + static_cast<int64_t>(prev->second) * E;
+    if (prevEnd > address) RaiseDamagedCache(store_, "Damaged sequence free run in file");
+    if (prevEnd == address && (prev->first & ~(P - 1)) == page) {
+      address = prev->first;
+      n += prev->second;
+      TakeRun(prev);
+    }
   }
+  if (next != runsByAddress_.end() && next->first == end && (next->first & ~(P - 1)) == page) {
+    n += next->second;
+    TakeRun(next);
+  }
+  if (address == page && n == P / E) {
+    FreeWholePage(page);
+    return;
+  }
+  PutRun(address, n);
 }
 
 int32_t SequenceCache::NewSequencePage() {
@@ -197,46 +282,23 @@ void SequenceCache::FreeWholePage(int32_t page) {
 }
 
 int32_t SequenceCache::AllocRun(int32_t n) {
-  int32_t E = eltSize_;
-  if (n <= 0 || n > PageSize() / E) InvalidArgumentError("(0 < n <= elements in a page)", "SequenceCache::AllocRun");
-  if (overflowHead_.size == n) {
-    int32_t at = overflowHead_.address;
-    char* p = Element(at, 0);
-    FreeRun next{Word(p), Word(p + 4)};
-    int32_t P = PageSize();
-    if (!(next.size == 0 && next.address == -1) &&
-        (next.size <= 0 || next.address < P || static_cast<int64_t>(next.address) + static_cast<int64_t>(next.size) * E > top_))
-      RaiseDamagedCache(store_, "Damaged free run chain in file");
-    overflowHead_ = next;
-    return at;
+  const int32_t E = eltSize_, P = PageSize();
+  if (n <= 0 || n > P / E) InvalidArgumentError("(0 < n <= elements in a page)", "SequenceCache::AllocRun");
+  LoadRuns();
+  // The smallest run of exactly n elements or with a rest that can be kept; else any that holds n.
+  auto it = runsBySize_.lower_bound({n, INT32_MIN});
+  if (it != runsBySize_.end() && it->first != n && static_cast<int64_t>(it->first - n) * E < 8) {
+    auto roomy = runsBySize_.lower_bound({n + hdrElts_, INT32_MIN});
+    if (roomy != runsBySize_.end()) it = roomy;
   }
-  if (overflowHead_.size > 0 && overflowHead_.size - hdrElts_ >= n) {
-    overflowHead_.size -= n;
-    return overflowHead_.address + overflowHead_.size * E;
-  }
-  // The smallest run of exactly n elements, or of at least n + hdrElts (the rest keeps a link).
-  int32_t lo = 0, hi = freeCount_;
-  while (lo < hi) {
-    int32_t mid = (lo + hi) / 2;
-    if (freeRuns_[mid].size < n)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  int32_t i = lo;
-  if (i < freeCount_ && freeRuns_[i].size != n) {
-    while (i < freeCount_ && freeRuns_[i].size < n + hdrElts_) ++i;
-  }
-  if (i < freeCount_) {
-    FreeRun run = freeRuns_[i];
-    std::memmove(freeRuns_ + i, freeRuns_ + i + 1, sizeof(FreeRun) * static_cast<size_t>(freeCount_ - i - 1));
-    --freeCount_;
-    run.size -= n;
-    if (run.size > 0) InsertRun(run);
-    return run.address + run.size * E;
+  if (it != runsBySize_.end()) {
+    const int32_t size = it->first, address = it->second;
+    TakeRun(runsByAddress_.find(address));
+    if (size > n) PutRun(address, size - n);
+    return address + (size - n) * E;
   }
   int32_t page = NewSequencePage();
-  AddFreeRun(PageSize() / E - n, page + n * E);
+  if (P / E > n) PutRun(page + n * E, P / E - n);
   return page;
 }
 

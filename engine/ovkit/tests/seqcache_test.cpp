@@ -155,13 +155,21 @@ TEST(SequenceCache, LongSequencesChainPagesAndGrowTheirLastBlock) {
 TEST(SequenceCache, FreeRunsTableAndOverflowChain) {
   SeqFile f;
   SequenceCache& c = *f.cache;
-  // A run of one 4-byte element is too small to keep.
+  // A run of one 4-byte element with no free neighbour is too small to keep.
+  Seq first = Make(c, {1, 2});
   Seq one = Make(c, {7});
+  Seq after = Make(c, {3, 4, 5});
   int32_t before = c.FreeRunCount();
   c.FreeSequence(1, one.address, nullptr);
   EXPECT_EQ(c.FreeRunCount(), before);
-  std::vector<Seq> seqs;
-  for (int32_t i = 0; i < 40; ++i) seqs.push_back(Make(c, Range(0, 3 + i)));
+  EXPECT_EQ(Sorted(Read(c, first)), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(Sorted(Read(c, after)), (std::vector<int32_t>{3, 4, 5}));
+  // Runs kept apart by live ones, so that none joins another.
+  std::vector<Seq> seqs, fences;
+  for (int32_t i = 0; i < 40; ++i) {
+    seqs.push_back(Make(c, Range(0, 3 + i)));
+    fences.push_back(Make(c, {i}));
+  }
   for (Seq& s : seqs) c.FreeSequence(s.length, s.address, nullptr);
   EXPECT_EQ(c.FreeRunCount(), 32);
   EXPECT_GT(c.OverflowHead().size, 0);
@@ -170,6 +178,69 @@ TEST(SequenceCache, FreeRunsTableAndOverflowChain) {
   std::vector<Seq> again;
   for (int32_t i = 0; i < 40; ++i) again.push_back(Make(c, Range(0, 3 + i)));
   for (int32_t i = 0; i < 40; ++i) EXPECT_EQ(Sorted(Read(c, again[i])), Range(0, 3 + i)) << i;
+}
+
+// Freed runs join the free runs beside them in the same page, in whatever order they go; a page
+// whose runs are all free again goes back to the free pages.
+TEST(SequenceCache, FreedRunsJoinTheirNeighbours) {
+  const std::vector<std::vector<int>> orders = {{0, 1, 2}, {2, 1, 0}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}};
+  for (const std::vector<int>& order : orders) {
+    SeqFile f;
+    SequenceCache& c = *f.cache;
+    Seq keepLow = Make(c, Range(0, 5));
+    // Runs come off the end of the page's free run, so these lie one below the other.
+    Seq parts[3] = {Make(c, Range(0, 10)), Make(c, Range(0, 20)), Make(c, Range(0, 30))};
+    Seq keepHigh = Make(c, Range(0, 7));
+    EXPECT_EQ(parts[0].address, parts[1].address + 20 * 4);
+    EXPECT_EQ(parts[1].address, parts[2].address + 30 * 4);
+    EXPECT_EQ(parts[2].address, keepHigh.address + 7 * 4);
+    for (int i : order) c.FreeSequence(parts[i].length, parts[i].address, nullptr);
+    std::vector<SequenceCache::FreeRun> runs = c.FreeRuns();
+    ASSERT_EQ(runs.size(), 2u) << order[0] << order[1] << order[2];
+    // The rest of the page's first run lies below keepHigh; the three parts make one run.
+    EXPECT_EQ(runs[0].address, keepLow.address + 5 * 4);
+    EXPECT_EQ(runs[0].address + runs[0].size * 4, keepHigh.address);
+    EXPECT_EQ(runs[1].address, parts[2].address);
+    EXPECT_EQ(runs[1].size, 60);
+    // The largest request now fits without a new page.
+    int32_t top = f.cache->Top();
+    Seq big = Make(c, Range(0, 60));
+    EXPECT_EQ(f.cache->Top(), top);
+    EXPECT_EQ(Sorted(Read(c, big)), Range(0, 60));
+    EXPECT_EQ(Sorted(Read(c, keepHigh)), Range(0, 7));
+    c.FreeSequence(big.length, big.address, nullptr);
+    c.FreeSequence(keepLow.length, keepLow.address, nullptr);
+    c.FreeSequence(keepHigh.length, keepHigh.address, nullptr);
+    EXPECT_TRUE(c.FreeRuns().empty());
+    EXPECT_EQ(c.FirstFreePage(), keepLow.address & ~4095);
+  }
+}
+
+// Joined runs and the chain of runs beyond the table survive saving and opening again, and a run
+// freed twice is reported as damage instead of being handed out twice.
+TEST(SequenceCache, JoinedRunsSurviveReopenAndDoubleFreesAreCaught) {
+  SeqFile f;
+  std::vector<Seq> freed, kept;
+  for (int32_t i = 0; i < 50; ++i) {
+    freed.push_back(Make(*f.cache, Range(0, 2 + i % 7)));
+    freed.push_back(Make(*f.cache, Range(0, 3)));
+    kept.push_back(Make(*f.cache, {i}));
+  }
+  for (const Seq& s : freed) f.cache->FreeSequence(s.length, s.address, nullptr);
+  std::vector<SequenceCache::FreeRun> runs = f.cache->FreeRuns();
+  EXPECT_GT(runs.size(), 32u);
+  f.cache->SaveIn(1);
+  f.cache.reset();
+  f.file = std::make_unique<OSFile>(f.name.c_str(), 2, 0);
+  f.cache = std::make_unique<SequenceCache>(&f.lru, f.file.get(), nullptr);
+  std::vector<SequenceCache::FreeRun> again = f.cache->FreeRuns();
+  ASSERT_EQ(again.size(), runs.size());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(again[i].address, runs[i].address) << i;
+    EXPECT_EQ(again[i].size, runs[i].size) << i;
+  }
+  for (int32_t i = 0; i < 50; ++i) EXPECT_EQ(Read(*f.cache, kept[i]), std::vector<int32_t>{i});
+  EXPECT_THROW(f.cache->FreeSequence(freed[0].length, freed[0].address, nullptr), FileException);
 }
 
 TEST(SequenceCache, RemoveRangeShortAndLong) {
@@ -355,7 +426,10 @@ TEST(SequenceCache, IndexedRemovalMatchesTheWalk) {
 
 TEST(SequenceCache, StatisticsTraceAfterSave) {
   SeqFile f;
+  // Live neighbours keep the freed run from joining the rest of the page.
+  Seq low = Make(*f.cache, Range(0, 3));
   Seq s = Make(*f.cache, Range(0, 20));
+  Seq fence = Make(*f.cache, {1});
   f.cache->FreeSequence(s.length, s.address, nullptr);
   Tracer* module = Tracer::FindModule("SEQCACHE");
   ASSERT_NE(module, nullptr);
@@ -369,4 +443,6 @@ TEST(SequenceCache, StatisticsTraceAfterSave) {
   std::string text = out.str();
   EXPECT_NE(text.find("SEQ>> FreeSeqCount: 2  1st excess seq: 0  1st free page: -1  Align: 512\n"), std::string::npos) << text;
   EXPECT_NE(text.find("SEQ>>\tFree seq 0: 20\n"), std::string::npos) << text;
+  EXPECT_EQ(Sorted(Read(*f.cache, low)), Range(0, 3));
+  EXPECT_EQ(Read(*f.cache, fence), std::vector<int32_t>{1});
 }

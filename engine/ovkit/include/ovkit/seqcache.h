@@ -2,8 +2,11 @@
 // free runs and free pages.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ovkit/storecache.h"
@@ -45,9 +48,22 @@ class SequenceCache : public ElementCache {
   int32_t MaxSequenceElements() const { return maxSeqElts_; }
   int32_t LengthBits() const { return lenBits_; }
   int32_t Align() const { return align_; }
-  int32_t FreeRunCount() const { return freeCount_; }
-  const FreeRun& FreeRunAt(int32_t i) const { return freeRuns_[i]; }
-  const FreeRun& OverflowHead() const { return overflowHead_; }
+  // The free space as it is saved: the 32 largest runs in the table, the rest chained behind
+  // the overflow head.
+  int32_t FreeRunCount() const {
+    PublishRuns();
+    return freeCount_;
+  }
+  const FreeRun& FreeRunAt(int32_t i) const {
+    PublishRuns();
+    return freeRuns_[i];
+  }
+  const FreeRun& OverflowHead() const {
+    PublishRuns();
+    return overflowHead_;
+  }
+  // Every free run, neighbours joined, by address.
+  std::vector<FreeRun> FreeRuns();
   int32_t FirstFreePage() const { return firstFreePage_; }
   // Removals from lists longer than a page find their elements through an index kept per list
   // (off: every removal walks the whole list; the outcome is the same).
@@ -59,8 +75,13 @@ class SequenceCache : public ElementCache {
   void Derive();
   int32_t AllocRun(int32_t n);
   void AddFreeRun(int32_t n, int32_t address);
-  void InsertRun(const FreeRun& run);
-  void PushOverflow(const FreeRun& run);
+  // The free runs live in memory once the first change needs them (read from the table and the
+  // chain), so that a freed run joins the free runs either side of it.
+  void LoadRuns();
+  void TakeRun(std::map<int32_t, int32_t>::iterator at);
+  void PutRun(int32_t address, int32_t size);
+  void PublishRuns() const;
+  void ChainRuns();
   int32_t NewSequencePage();
   void FreeWholePage(int32_t pageAddress);
   char* Element(int32_t address, int forWrite);
@@ -94,9 +115,12 @@ class SequenceCache : public ElementCache {
   int32_t hdrBytes_;
   int32_t maxSeqElts_;
   int32_t lenBits_;
-  int32_t freeCount_ = 0;
-  FreeRun freeRuns_[32] = {};
-  FreeRun overflowHead_{0, -1};
+  mutable int32_t freeCount_ = 0;
+  mutable FreeRun freeRuns_[32] = {};
+  mutable FreeRun overflowHead_{0, -1};
+  bool runsLoaded_ = false;
+  std::map<int32_t, int32_t> runsByAddress_;              // address -> elements
+  std::set<std::pair<int32_t, int32_t>> runsBySize_;       // (elements, address)
   int32_t firstFreePage_ = -1;
   bool indexRemovals_ = true;
   std::unordered_map<int32_t, std::unique_ptr<RemovalIndex>> removalIndexes_;  // by last block
