@@ -554,7 +554,7 @@ int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
 MemChunk* HshChkMap::BucketOf(const void* key) {
   uint32_t index = hash_(key, bucketCount_);
   if (index >= static_cast<uint32_t>(bucketCount_)) index %= static_cast<uint32_t>(bucketCount_);
-  if (!buckets_[index]) buckets_[index] = new MemChunk(bucketChunkSize_, entrySize_, 1);
+  if (!buckets_[index]) buckets_[index] = new MemChunk(bucketChunkSize_, entrySize_, 1, 1);
   return buckets_[index];
 }
 

@@ -405,7 +405,7 @@ class MemChunkUnitIterator : public MemChunkIterator {
   }
   int Next(char** unit) override {
     while (chunk_) {
-      char* end = chunk_->Data() + owner_->ChunkSize();
+      char* end = chunk_->Data() + chunk_->size;
       while (cursor_ < end) {
         char* p = cursor_;
         cursor_ += owner_->UnitSize();
@@ -435,8 +435,8 @@ class MemChunkUnitIterator : public MemChunkIterator {
 
 }  // namespace
 
-MemChunk::MemChunk(int32_t chunkSize, int32_t grain, int fixedUnits)
-    : grain_(std::max(grain, 1)), fixedUnits_(fixedUnits ? 1 : 0) {
+MemChunk::MemChunk(int32_t chunkSize, int32_t grain, int fixedUnits, int growing)
+    : grain_(std::max(grain, 1)), fixedUnits_(fixedUnits ? 1 : 0), growing_(growing ? 1 : 0) {
   unitSize_ = fixedUnits_ ? std::max(grain_, HoleList::kMinUnit) : grain_;
   int32_t step = unitSize_;
   chunkSize_ = std::max(chunkSize, step);
@@ -451,12 +451,18 @@ MemChunk::~MemChunk() {
   }
 }
 
-void MemChunk::InitHoles(Chunk* c) { c->holes.Init(c->Data(), chunkSize_, fixedUnits_ ? unitSize_ : 0); }
+void MemChunk::InitHoles(Chunk* c) { c->holes.Init(c->Data(), c->size, fixedUnits_ ? unitSize_ : 0); }
 
 MemChunk::Chunk* MemChunk::NewChunk() {
-  Chunk* c = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + static_cast<size_t>(chunkSize_)));
+  int32_t size = chunkSize_;
+  if (growing_ && last_) {
+    int64_t cap = std::min<int64_t>(static_cast<int64_t>(chunkSize_) * kMaxGrowth, INT32_MAX / 2);
+    size = static_cast<int32_t>(std::max<int64_t>(chunkSize_, std::min<int64_t>(2 * static_cast<int64_t>(last_->size), cap)));
+  }
+  Chunk* c = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + static_cast<size_t>(size)));
   if (!c) Sysmem::ThrowMemoryExhausted();
   c->next = nullptr;
+  c->size = size;
   InitHoles(c);
   if (last_)
     last_->next = c;
@@ -484,7 +490,7 @@ int32_t MemChunk::RoundedSize(int32_t size) const {
 MemChunk::Chunk* MemChunk::ChunkOf(const void* block) const {
   const char* b = static_cast<const char*>(block);
   for (Chunk* c = first_; c; c = c->next)
-    if (b >= c->Data() && b < c->Data() + chunkSize_) return c;
+    if (b >= c->Data() && b < c->Data() + c->size) return c;
   return nullptr;
 }
 
@@ -521,17 +527,22 @@ char* MemChunk::Store(const void* data, int32_t size, int fromLast) {
 int MemChunk::UnitAt(int32_t index, int create, char** out) {
   *out = nullptr;
   if (index < 0 || !fixedUnits_) return 0;
-  int32_t perChunk = chunkSize_ / unitSize_;
-  int32_t chunkIndex = index / perChunk;
+  // Chunks may differ in size: walk them, making the missing ones when asked to.
   Chunk* c = first_;
-  for (int32_t i = 0; i < chunkIndex && c; ++i) c = c->next;
   if (!c) {
     if (!create) return 0;
-    if (!first_) NewChunk();
-    c = first_;
-    for (int32_t i = 0; i < chunkIndex; ++i) c = c->next ? c->next : NewChunk();
+    c = NewChunk();
   }
-  char* unit = c->Data() + static_cast<ptrdiff_t>(index % perChunk) * unitSize_;
+  int32_t at = index;
+  while (at >= c->size / unitSize_) {
+    at -= c->size / unitSize_;
+    if (!c->next) {
+      if (!create) return 0;
+      NewChunk();
+    }
+    c = c->next;
+  }
+  char* unit = c->Data() + static_cast<ptrdiff_t>(at) * unitSize_;
   char* prev = nullptr;
   for (char* h = c->holes.head; h && h <= unit; prev = h, h = HoleList::NextOf(h)) {
     if (h != unit) continue;
@@ -551,7 +562,7 @@ int MemChunk::UnitAt(int32_t index, int create, char** out) {
 
 int MemChunk::Find(Comparison compare, KeyAccessor keyOf, const void* key, char** position) {
   for (Chunk* c = first_; c; c = c->next) {
-    if (FindSlotLinear(c->Data(), c->Data() + chunkSize_, compare, keyOf, unitSize_, c->holes.head,
+    if (FindSlotLinear(c->Data(), c->Data() + c->size, compare, keyOf, unitSize_, c->holes.head,
                        key, 1, position))
       return 1;
   }

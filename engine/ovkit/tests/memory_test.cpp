@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -321,6 +322,60 @@ TEST(HoleList, FixedUnitsFromTheEnd) {
   list.Release(nullptr, 5);
 }
 
+// Orders units by the 32-bit number they start with.
+static int CompareFirstInts(const void* a, const void* b) {
+  int32_t x, y;
+  std::memcpy(&x, a, 4);
+  std::memcpy(&y, b, 4);
+  return (x > y) - (x < y);
+}
+
+// Growing chunks only change where units live: which units are used, their order, their
+// indexes and what Find answers stay those of equal-size chunks.
+TEST(MemChunk, GrowingChunksKeepTheOrderOfFixedOnes) {
+  auto keysOf = [](MemChunk& c) {
+    std::vector<int32_t> keys;
+    std::unique_ptr<MemChunkIterator> it(c.NewIterator());
+    char* unit;
+    while (it->Next(&unit)) {
+      int32_t k;
+      std::memcpy(&k, unit, 4);
+      keys.push_back(k);
+    }
+    return keys;
+  };
+  MemChunk fixed(32, 8, 1), growing(32, 8, 1, 1);
+  std::vector<std::pair<char*, char*>> live;  // the same key's unit in each
+  std::mt19937 rng(7);
+  for (int32_t step = 0; step < 3000; ++step) {
+    if (live.empty() || rng() % 3 != 0) {
+      int32_t key[2] = {step, -step};
+      live.emplace_back(fixed.Store(key, 8), growing.Store(key, 8));
+    } else {
+      size_t i = rng() % live.size();
+      fixed.Release(live[i].first, 8);
+      growing.Release(live[i].second, 8);
+      live.erase(live.begin() + static_cast<ptrdiff_t>(i));
+    }
+  }
+  ASSERT_EQ(keysOf(fixed), keysOf(growing));
+  int32_t chunks = 0;
+  for (MemChunk::Chunk* c = growing.FirstChunk(); c; c = c->next) ++chunks;
+  EXPECT_LT(chunks, 12);  // 2000 units in 4-unit chunks would take 500
+  for (int32_t index : {0, 1, 3, 4, 5, 100, 777, 1999, 2500, 100000}) {
+    char *a, *b;
+    int inA = fixed.UnitAt(index, 0, &a), inB = growing.UnitAt(index, 0, &b);
+    ASSERT_EQ(inA, inB) << index;
+    ASSERT_EQ(a == nullptr, b == nullptr) << index;
+    if (a) ASSERT_EQ(std::memcmp(a, b, 8), 0) << index;
+  }
+  for (int32_t probe : {0, 1, 2, 1500, 2999, 5000}) {
+    char *a, *b;
+    ASSERT_EQ(fixed.Find(&CompareFirstInts, &IdentityAccessor, &probe, &a),
+              growing.Find(&CompareFirstInts, &IdentityAccessor, &probe, &b)) << probe;
+  }
+}
+
 TEST(MemChunk, FixedUnitsAreFoundAndIterated) {
   MemChunk chunk(64, 16, 1);
   std::vector<char*> blocks;
@@ -329,19 +384,13 @@ TEST(MemChunk, FixedUnitsAreFoundAndIterated) {
     blocks.push_back(chunk.Store(key, 16));
   }
   EXPECT_EQ(chunk.ChunkSize(), 64);
-  auto cmp = [](const void* a, const void* b) {
-    int32_t x, y;
-    std::memcpy(&x, a, 4);
-    std::memcpy(&y, b, 4);
-    return (x > y) - (x < y);
-  };
   chunk.Release(blocks[4], 16);
   chunk.Release(blocks[1], 16);
   int32_t probe = 4;
   char* at = nullptr;
-  EXPECT_EQ(chunk.Find(cmp, &IdentityAccessor, &probe, &at), 0);
+  EXPECT_EQ(chunk.Find(&CompareFirstInts, &IdentityAccessor, &probe, &at), 0);
   probe = 5;
-  ASSERT_EQ(chunk.Find(cmp, &IdentityAccessor, &probe, &at), 1);
+  ASSERT_EQ(chunk.Find(&CompareFirstInts, &IdentityAccessor, &probe, &at), 1);
   EXPECT_EQ(at, blocks[5]);
 
   std::vector<int32_t> seen;

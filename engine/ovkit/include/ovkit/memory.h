@@ -130,7 +130,9 @@ class MemChunkIterator {
 
 class MemChunk {
  public:
-  MemChunk(int32_t chunkSize, int32_t grain, int fixedUnits);
+  // With growing set, each new chunk doubles the last one's size (up to kMaxGrowth times the
+  // first), so a long list of units spans few chunks; unit order is the same either way.
+  MemChunk(int32_t chunkSize, int32_t grain, int fixedUnits, int growing = 0);
   MemChunk(const MemChunk&) = delete;
   MemChunk& operator=(const MemChunk&) = delete;
   virtual ~MemChunk();
@@ -150,9 +152,12 @@ class MemChunk {
   int32_t UnitSize() const { return unitSize_; }
   bool FixedUnits() const { return fixedUnits_ != 0; }
 
+  static constexpr int32_t kMaxGrowth = 64;
+
   struct Chunk {
     Chunk* next;
     HoleList holes;
+    int32_t size;  // bytes of data after the header
     char* Data() { return reinterpret_cast<char*>(this + 1); }
   };
   Chunk* FirstChunk() const { return first_; }
@@ -170,6 +175,7 @@ class MemChunk {
   int32_t grain_;
   int32_t unitSize_;
   int32_t fixedUnits_;
+  int32_t growing_;
 };
 
 }  // namespace orvane
