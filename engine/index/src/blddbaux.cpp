@@ -638,11 +638,18 @@ std::unique_ptr<OSFile> PrivateBuildDBPolicy::TemporaryFile(const char* stem) {
 
 namespace {
 
+// A live summary's state word holds its subdocument's term total.
+void KeepSummaryTermTotal(DocumentCache* subdocs, int32_t subdoc, int32_t total) {
+  if (!subdocs || subdoc < 0) return;
+  if (SubdocSummary* r = subdocs->GetSummaryRecord(static_cast<uint32_t>(subdoc), 1)) r->state = total < 0 ? 0 : total;
+}
+
 // The records and subterms of the term-cache walk once the parsed sets are gone: records are
 // scratch, as the summaries were made by the parse; subterms come from the term space.
 class CachedTerms : public IndexTermStore, public SubdocRecords {
  public:
-  explicit CachedTerms(TermStore* store) : store_(store) {}
+  CachedTerms(TermStore* store, DocumentCache* subdocs) : store_(store), subdocs_(subdocs) {}
+  void KeepTermTotal(int32_t subdoc, int32_t total) override { KeepSummaryTermTotal(subdocs_, subdoc, total); }
   int TermCacheTest() override { return 0; }
   IndexSubterms* NewItemSubterms(const TermCacheItem& item, int32_t parseKind) override {
     return NewStoreSubterms(store_, item, parseKind);
@@ -661,6 +668,7 @@ class CachedTerms : public IndexTermStore, public SubdocRecords {
     return scratch_;
   }
   TermStore* store_;
+  DocumentCache* subdocs_;
   int32_t scratch_[SubdocRecords::kWords] = {};
 };
 
@@ -697,7 +705,7 @@ std::unique_ptr<PrivateBuildDBPolicy::CompileState> PrivateBuildDBPolicy::StartC
     ORV_GOAL("query", "PrivateBuildDBPolicy", "CreatingTermCache");
     state->cacheFile = TemporaryFile("trm");
     state->cache = std::make_unique<BuildTermCache>(state->cacheFile.get());
-    state->cached = std::make_unique<CachedTerms>(parts->termSpace);
+    state->cached = std::make_unique<CachedTerms>(parts->termSpace, parts->subdocs);
   }
   if (given) {
     state->frequencies = given;
@@ -1070,6 +1078,10 @@ int32_t* ParsedDocumentSet::SubdocRecord(IndexSubdoc* subdoc, int32_t* document)
   *document = static_cast<int32_t>(static_cast<ParsedSubdoc*>(subdoc)->Number());
   for (int32_t& w : impl_->scratch) w = 0;
   return impl_->scratch;
+}
+
+void ParsedDocumentSet::KeepTermTotal(int32_t subdoc, int32_t total) {
+  KeepSummaryTermTotal(impl_->parts->subdocs, subdoc, total);
 }
 
 int32_t* ParsedDocumentSet::DocumentRecord(int32_t) {
