@@ -576,9 +576,9 @@ TEST_F(KeptUpdates, TheSampleBoxRanksTheDocumentOfEachQueryFirst) {
   }
 }
 
-// Two short documents beside the samples: each holds fewer terms than the box's ratio of terms
-// to documents, so the server damps its score by its term count over that ratio; the one of
-// fewer terms, with the same sum of weights, scores lower.
+// Two short documents beside the samples: a subdocument of fewer terms than the box's ratio of
+// terms to subdocuments has its score damped by its term count over that ratio, so the one-word
+// document scores lower than the longer one; the server prints what the formula gives.
 TEST_F(KeptUpdates, ShortDocumentsAreDampedByTheirTermCount) {
   DIR* samples = opendir(PEL_SAMPLES_DIR);
   ASSERT_NE(samples, nullptr);
@@ -587,10 +587,15 @@ TEST_F(KeptUpdates, ShortDocumentsAreDampedByTheirTermCount) {
       pel::testing::WriteFile(docs_ + "/" + e->d_name,
                               pel::testing::ReadFile(std::string(PEL_SAMPLES_DIR) + "/" + e->d_name));
   closedir(samples);
-  Write({"short1.txt", u8"雪", u8"short1\n雪が降る。\n"}, 1700000000);
+  // A document of many words of its own raises the box's ratio of terms to subdocuments.
+  Write({"words.txt", u8"山", u8"words\n山、川、海、空、森、林、田、畑、村、町、駅、橋、道、港、島、岬、谷、滝、湖、池、"
+                                u8"犬、猫、馬、牛、鳥、魚、虫、羊、豚、熊、鹿、猿、狐、狸、蛙、亀、蛇、鶏、鴨、鷹、"
+                                u8"机、椅子、本、鉛筆、時計、電話、窓、扉、鏡、箱、皿、箸、鍋、釜、傘、靴、帽子、鞄、財布、眼鏡。\n"},
+        1700000000);
+  Write({"short1.txt", u8"雪", u8"short1\n雪。\n"}, 1700000000);
   Write({"short2.txt", u8"雪", u8"short2\n雪が降る。寒い冬の朝に窓の外を見る。\n"}, 1700000000);
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
-  pel::testing::ProgramRun r = Query(box_ / "box", Convert("CP932", "UTF-8", U8(u8"雪")));
+  pel::testing::ProgramRun r = Query(box_ / "box", U8(u8"雪"));
   ASSERT_EQ(r.code, 0) << r.err;
   std::map<std::string, double> printed;  // file name -> score
   for (size_t at = 0; at < r.out.size();) {
@@ -619,12 +624,13 @@ TEST_F(KeptUpdates, ShortDocumentsAreDampedByTheirTermCount) {
     SCOPED_TRACE(i);
     ASSERT_GT(f.lambda, 0.0);
     ASSERT_GE(f.terms, 1u);
-    ASSERT_LT(f.terms, f.lambda);
-    EXPECT_NEAR(f.score, f.undamped * f.terms / f.lambda, 1e-9);
+    EXPECT_NEAR(f.score, f.terms < f.lambda ? f.undamped * f.terms / f.lambda : f.undamped, 1e-9);
     EXPECT_NEAR(printed["short" + std::to_string(i + 1) + ".txt"], f.score, 5.1e-5) << r.out;
   }
   EXPECT_LT(shorter[0]->terms, shorter[1]->terms);
-  EXPECT_NEAR(shorter[0]->undamped, shorter[1]->undamped, 1e-9);
+  // The one-word body lies below the ratio and loses that share of its score.
+  EXPECT_LT(shorter[0]->terms, shorter[0]->lambda);
+  EXPECT_LT(shorter[0]->score + 1e-4, shorter[0]->undamped);
   EXPECT_LT(printed["short1.txt"] + 1e-4, printed["short2.txt"]) << r.out;
 }
 

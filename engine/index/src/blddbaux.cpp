@@ -403,6 +403,9 @@ DBInfo* PrivateBuildDBPolicy::CreateDBFieldPlan(const char* directory, const cha
                           o.ignoreFieldsByDefault ? 0 : 1, DBInfo::kBuilderStoreFlags);
   // The kinds of terms the fields without options of their own are parsed into.
   info->defaultParseOptions = ParseTypeBits(nlpenv::ParseType);
+  // Declared at once, every standard field keeps its type and plan even where a source names it
+  // without them; lazily, a field enters the plan when a source first names it.
+  if (!dbenv::LazyRegisterFields && !o.lazyRegisterFields) DeclareStandardTags(info);
   supports_->planFiles[info] = file.release();
   return info;
 }
