@@ -391,7 +391,7 @@ const SubdocChain* CompiledSubdoc::GetSummary(SubdocSummary** record, int32_t* s
   static SubdocSummary summary;
   summary.link = 0;
   summary.document = static_cast<uint32_t>(set_->GetDocumentCount() - 1);
-  summary.state = 0;  // in use; the term total comes with the statistics
+  summary.state = 1;
   summary.extent = *GetExtent();
   summary.tag = tag_;
   *record = &summary;

@@ -78,9 +78,6 @@ int32_t IDFStatistics::CountOccurrence(int32_t element, int32_t document) {
   LRUPin pin;
   uint32_t* r = RecordForCounting(element, &pin);
   if (!r) return -1;
-  // Term numbers are handed out by the term store: the count of elements follows the highest.
-  const int32_t number = static_cast<int32_t>(static_cast<uint32_t>(element) & kElementMask);
-  if (number >= nextElement_) nextElement_ = number + 1;
   int32_t before;
   if (r[0] == 0) {
     r[1] = static_cast<uint32_t>(document);
