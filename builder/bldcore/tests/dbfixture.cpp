@@ -216,6 +216,12 @@ std::vector<std::string> QueryTitles(const std::string& folder, const std::strin
 
 std::vector<std::pair<std::string, double>> FormulaScores(const std::string& folder, const std::string& query) {
   std::vector<std::pair<std::string, double>> out;
+  for (const FormulaScore& f : FormulaDetails(folder, query)) out.emplace_back(f.title, f.score);
+  return out;
+}
+
+std::vector<FormulaScore> FormulaDetails(const std::string& folder, const std::string& query) {
+  std::vector<FormulaScore> out;
   WithSearchedDatabase(folder, [&](orvane::DatabaseCorpus* corpus) {
     StoreQueryDatabase database(corpus);
     orvane::ParseSettings parse{};
@@ -244,18 +250,22 @@ std::vector<std::pair<std::string, double>> FormulaScores(const std::string& fol
     const double total = statistics->Documents() ? static_cast<double>(statistics->Documents()->DocumentTotal())
                                                  : static_cast<double>(statistics->DocumentCount());
     const double lambda = elements > 0 && total > 0 ? elements / total : 0.0;
-    std::map<int32_t, double> best;
-    for (auto [subdocument, score] : subdocuments) {
+    std::map<int32_t, FormulaScore> best;
+    for (auto [subdocument, sum] : subdocuments) {
       int32_t document = -1;
       uint32_t terms = 0;
       if (!database.Subdocuments()->SubdocumentRecord(subdocument, &document, &terms) || document < 0) continue;
+      double score = sum;
       if (lambda > 0 && terms < lambda) score *= terms / lambda;
-      auto [it, fresh] = best.emplace(document, score);
-      if (!fresh) it->second = std::max(it->second, score);
+      auto [it, fresh] = best.emplace(document, FormulaScore{std::string(), score, sum, terms, lambda});
+      if (!fresh && score > it->second.score) it->second = FormulaScore{std::string(), score, sum, terms, lambda};
     }
-    for (auto [document, score] : best) out.emplace_back(TitleOf(corpus, document), score);
+    for (auto& [document, f] : best) {
+      f.title = TitleOf(corpus, document);
+      out.push_back(f);
+    }
   });
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.score > b.score; });
   return out;
 }
 

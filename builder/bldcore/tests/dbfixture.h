@@ -48,6 +48,16 @@ std::vector<std::string> QueryTitles(const std::string& folder, const std::strin
 // a document scores as its best subdocument. The query is parsed with the engine's parse
 // settings, as the search server parses it.
 std::vector<std::pair<std::string, double>> FormulaScores(const std::string& folder, const std::string& query);
+// FormulaScores with the parts of each score: the document's best subdocument's sum before
+// damping, the term count kept in its summary and the database's lambda.
+struct FormulaScore {
+  std::string title;
+  double score;
+  double undamped;
+  uint32_t terms;
+  double lambda;
+};
+std::vector<FormulaScore> FormulaDetails(const std::string& folder, const std::string& query);
 // The titles of the documents a constraint text selects, in document order, the database
 // opened as for QueryTitles.
 std::vector<std::string> ConstraintTitles(const std::string& folder, const std::string& constraint);

@@ -576,6 +576,59 @@ TEST_F(KeptUpdates, TheSampleBoxRanksTheDocumentOfEachQueryFirst) {
   }
 }
 
+// Two short documents beside the samples: the box keeps each subdocument's term total, the
+// longer body holding more, and the server prints what the formula gives from them.
+TEST_F(KeptUpdates, TheBoxKeepsEachSubdocumentsTermTotalForDamping) {
+  DIR* samples = opendir(PEL_SAMPLES_DIR);
+  ASSERT_NE(samples, nullptr);
+  while (dirent* e = readdir(samples))
+    if (e->d_name[0] != '.')
+      pel::testing::WriteFile(docs_ + "/" + e->d_name,
+                              pel::testing::ReadFile(std::string(PEL_SAMPLES_DIR) + "/" + e->d_name));
+  closedir(samples);
+  // A document of many words of its own raises the box's ratio of terms to subdocuments.
+  Write({"words.txt", u8"山", u8"words\n山、川、海、空、森、林、田、畑、村、町、駅、橋、道、港、島、岬、谷、滝、湖、池、"
+                                u8"犬、猫、馬、牛、鳥、魚、虫、羊、豚、熊、鹿、猿、狐、狸、蛙、亀、蛇、鶏、鴨、鷹、"
+                                u8"机、椅子、本、鉛筆、時計、電話、窓、扉、鏡、箱、皿、箸、鍋、釜、傘、靴、帽子、鞄、財布、眼鏡。\n"},
+        1700000000);
+  Write({"short1.txt", u8"雪", u8"short1\n雪。\n"}, 1700000000);
+  Write({"short2.txt", u8"雪", u8"short2\n雪が降る。寒い冬の朝に窓の外を見る。\n"}, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  pel::testing::ProgramRun r = Query(box_ / "box", U8(u8"雪"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::map<std::string, double> printed;  // file name -> score
+  for (size_t at = 0; at < r.out.size();) {
+    size_t end = r.out.find('\n', at);
+    if (end == std::string::npos) end = r.out.size();
+    const std::string line = r.out.substr(at, end - at);
+    at = end + 1;
+    const size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1), t3 = line.find('\t', t2 + 1);
+    if (t3 == std::string::npos) continue;
+    const std::string path = line.substr(t3 + 1);
+    printed[path.substr(path.rfind('/') + 1)] = std::strtod(line.substr(t1 + 1, t2 - t1 - 1).c_str(), nullptr);
+  }
+  ASSERT_EQ(printed.count("short1.txt"), 1u) << r.out;
+  ASSERT_EQ(printed.count("short2.txt"), 1u) << r.out;
+  const std::vector<bldtest::FormulaScore> expected = bldtest::FormulaDetails(box_ / "box", Convert("CP932", "UTF-8", U8(u8"雪")));
+  std::map<std::string, bldtest::FormulaScore> byTitle;
+  for (const auto& f : expected) byTitle.emplace(Convert("UTF-8", "CP932", f.title), f);
+  const bldtest::FormulaScore* shorter[2] = {};
+  for (const auto& [title, f] : byTitle) {
+    for (int i = 0; i < 2; ++i)
+      if (title.find("short" + std::to_string(i + 1)) != std::string::npos) shorter[i] = &f;
+  }
+  ASSERT_TRUE(shorter[0] && shorter[1]) << r.out;
+  for (int i = 0; i < 2; ++i) {
+    const bldtest::FormulaScore& f = *shorter[i];
+    SCOPED_TRACE(i);
+    ASSERT_GE(f.terms, 1u);
+    ASSERT_NE(f.terms, UINT32_MAX);
+    EXPECT_NEAR(f.score, f.lambda > 0 && f.terms < f.lambda ? f.undamped * f.terms / f.lambda : f.undamped, 1e-9);
+    EXPECT_NEAR(printed["short" + std::to_string(i + 1) + ".txt"], f.score, 5.1e-5) << r.out;
+  }
+  EXPECT_LT(shorter[0]->terms, shorter[1]->terms);
+}
+
 // Runs the programs started meanwhile with the wall clock standing at one second.
 class OneSecondClock {
  public:

@@ -403,6 +403,9 @@ DBInfo* PrivateBuildDBPolicy::CreateDBFieldPlan(const char* directory, const cha
                           o.ignoreFieldsByDefault ? 0 : 1, DBInfo::kBuilderStoreFlags);
   // The kinds of terms the fields without options of their own are parsed into.
   info->defaultParseOptions = ParseTypeBits(nlpenv::ParseType);
+  // Declared at once, every standard field keeps its type and plan even where a source names it
+  // without them; lazily, a field enters the plan when a source first names it.
+  if (!dbenv::LazyRegisterFields && !o.lazyRegisterFields) DeclareStandardTags(info);
   supports_->planFiles[info] = file.release();
   return info;
 }
@@ -638,11 +641,18 @@ std::unique_ptr<OSFile> PrivateBuildDBPolicy::TemporaryFile(const char* stem) {
 
 namespace {
 
+// A live summary's state word holds its subdocument's term total.
+void KeepSummaryTermTotal(DocumentCache* subdocs, int32_t subdoc, int32_t total) {
+  if (!subdocs || subdoc < 0) return;
+  if (SubdocSummary* r = subdocs->GetSummaryRecord(static_cast<uint32_t>(subdoc), 1)) r->state = total < 0 ? 0 : total;
+}
+
 // The records and subterms of the term-cache walk once the parsed sets are gone: records are
 // scratch, as the summaries were made by the parse; subterms come from the term space.
 class CachedTerms : public IndexTermStore, public SubdocRecords {
  public:
-  explicit CachedTerms(TermStore* store) : store_(store) {}
+  CachedTerms(TermStore* store, DocumentCache* subdocs) : store_(store), subdocs_(subdocs) {}
+  void KeepTermTotal(int32_t subdoc, int32_t total) override { KeepSummaryTermTotal(subdocs_, subdoc, total); }
   int TermCacheTest() override { return 0; }
   IndexSubterms* NewItemSubterms(const TermCacheItem& item, int32_t parseKind) override {
     return NewStoreSubterms(store_, item, parseKind);
@@ -661,6 +671,7 @@ class CachedTerms : public IndexTermStore, public SubdocRecords {
     return scratch_;
   }
   TermStore* store_;
+  DocumentCache* subdocs_;
   int32_t scratch_[SubdocRecords::kWords] = {};
 };
 
@@ -697,7 +708,7 @@ std::unique_ptr<PrivateBuildDBPolicy::CompileState> PrivateBuildDBPolicy::StartC
     ORV_GOAL("query", "PrivateBuildDBPolicy", "CreatingTermCache");
     state->cacheFile = TemporaryFile("trm");
     state->cache = std::make_unique<BuildTermCache>(state->cacheFile.get());
-    state->cached = std::make_unique<CachedTerms>(parts->termSpace);
+    state->cached = std::make_unique<CachedTerms>(parts->termSpace, parts->subdocs);
   }
   if (given) {
     state->frequencies = given;
@@ -1070,6 +1081,10 @@ int32_t* ParsedDocumentSet::SubdocRecord(IndexSubdoc* subdoc, int32_t* document)
   *document = static_cast<int32_t>(static_cast<ParsedSubdoc*>(subdoc)->Number());
   for (int32_t& w : impl_->scratch) w = 0;
   return impl_->scratch;
+}
+
+void ParsedDocumentSet::KeepTermTotal(int32_t subdoc, int32_t total) {
+  KeepSummaryTermTotal(impl_->parts->subdocs, subdoc, total);
 }
 
 int32_t* ParsedDocumentSet::DocumentRecord(int32_t) {

@@ -106,6 +106,7 @@ void IDF::ComputeIndex(IndexSubdocIterator* subdocs, SubdocRecords* store, Index
       }
     }
     if (options.uniqueTermCount) record[2] = frequencies->PendingCount();
+    store->KeepTermTotal(document, record[2]);
     uint32_t summary[3] = {0, 0, 0};
     subdoc->GetSummary(summary);
     for (int i = 0; i < 3; ++i) record[3 + i] = static_cast<int32_t>(summary[i]);
@@ -148,6 +149,7 @@ void IDF::ComputeIndex(SubdocRecords* store, IndexTermStore* terms, IndexingTerm
       continue;
     }
     if (options.uniqueTermCount) record[2] = frequencies->PendingCount();
+    store->KeepTermTotal(document, record[2]);
     frequencies->RecordDocument(&record[0], document);
     if (hook.callback && (document - first + 1) % every == 0 && hook.callback(&document, hook.argument) == 0) break;
     ++document;

@@ -66,8 +66,14 @@ bool CorpusQueryDatabase::FilterAccepts(const CompiledConstraint& constraint, in
 }
 
 bool CorpusQueryDatabase::SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* termCount) {
-  if (!SubdocumentDocument(subdoc, document)) return false;
-  *termCount = UINT32_MAX;
+  SubdocSummary* record = nullptr;
+  int32_t extra = 0;
+  corpus_->GetSummary(subdoc, &record, &extra, 0);
+  if (!record) return false;
+  *document = static_cast<int32_t>(record->document);
+  // A scored subdocument holds at least one term: 0 is a summary made before term totals were
+  // kept, which is not damped.
+  *termCount = record->state > 0 ? static_cast<uint32_t>(record->state) : UINT32_MAX;
   return true;
 }
 

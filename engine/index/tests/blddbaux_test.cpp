@@ -8,11 +8,14 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "corpus/dbinfo.h"
 #include "corpus/doccache.h"
 #include "index/idfstats.h"
 #include "index/termfreq.h"
+#include "nlp/fieldmap.h"
+#include "nlp/nlpenv.h"
 #include "ovkit/exception.h"
 #include "ovkit/osfile.h"
 #include "ovpol/corpusft.h"
@@ -151,6 +154,29 @@ TEST_F(StoreCreation, FieldPlanTakesTheRootNameAndIsTheCallers) {
   std::unique_ptr<DBInfo> plan(policy.CreateDBFieldPlan(nullptr, "plan"));
   ASSERT_NE(plan, nullptr);
   EXPECT_TRUE(Exists("plan.dbi"));
+}
+
+// Declared at once, the standard fields are in a new plan with their types before any source
+// names them; lazily, the plan starts without them.
+TEST_F(StoreCreation, FieldPlanDeclaresTheStandardFieldsUnlessLazy) {
+  const int32_t saved = dbenv::LazyRegisterFields;
+  for (int32_t lazy : {0, 1}) {
+    SCOPED_TRACE(lazy);
+    dbenv::LazyRegisterFields = lazy;
+    std::unique_ptr<DBInfo> plan(policy.CreateDBFieldPlan(nullptr, "plan"));
+    ASSERT_NE(plan, nullptr);
+    for (const auto& [name, tag, type] : {std::tuple{"title", 1, 0}, {"pubdate", 8, 3}, {"id", 10, 1}}) {
+      if (lazy) {
+        EXPECT_EQ(plan->GetTag(name), kNoTag) << name;
+        continue;
+      }
+      ASSERT_EQ(plan->GetTag(name), tag) << name;
+      const uint32_t* info = plan->GetTagInfo(tag);
+      ASSERT_NE(info, nullptr) << name;
+      EXPECT_EQ(FieldMap::ValueType(info[0]), type) << name;
+    }
+  }
+  dbenv::LazyRegisterFields = saved;
 }
 
 }  // namespace

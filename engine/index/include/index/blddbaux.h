@@ -230,6 +230,7 @@ class ParsedDocumentSet : public IndexDocumentSet, public SubdocRecords, public 
   // SubdocRecords
   int32_t* SubdocRecord(IndexSubdoc* subdoc, int32_t* document) override;
   int32_t* DocumentRecord(int32_t document) override;
+  void KeepTermTotal(int32_t subdoc, int32_t total) override;
   // IndexTermStore: the terms are collected into a term cache whenever the build has one
   // (a BuildTermCache); their subterms come from the database's term space.
   int TermCacheTest() override { return 0; }

@@ -69,6 +69,9 @@ class SubdocRecords {
   virtual int32_t* SubdocRecord(IndexSubdoc* subdoc, int32_t* document) = 0;
   // The record of document n, made when missing.
   virtual int32_t* DocumentRecord(int32_t document) = 0;
+  // Keeps the finished term total of a subdocument in its summary, where the scorer's damping
+  // reads it.
+  virtual void KeepTermTotal(int32_t subdoc, int32_t total) { (void)subdoc, (void)total; }
 };
 
 // An item of the term cache: its element (bit 30 set: not to be expanded), the count of the

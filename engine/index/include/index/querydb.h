@@ -29,7 +29,7 @@ class CorpusQueryDatabase : public QueryDatabase, public SubdocumentSource {
   bool FilterAccepts(const CompiledConstraint& constraint, int32_t document) override;
   SubdocumentSource* Subdocuments() override { return this; }
   DatabaseCorpus* Corpus() override { return corpus_; }
-  // The document of a subdocument; its term count is not kept, so no subdocument is damped.
+  // The document of a subdocument and its term total, kept in its summary by the build.
   bool SubdocumentRecord(uint32_t subdoc, int32_t* document, uint32_t* termCount) override;
 
  private:
