@@ -11,7 +11,7 @@
 
 #include "gdi/gdi.h"
 #include "methods.h"
-#include "nsfixture.h"
+#include "nsprofile.h"
 #include "pages.h"
 #include "pagescript.h"
 #include "treescript.h"
@@ -85,31 +85,14 @@ class SourcePage : public ::testing::Test {
  protected:
   void SetUp() override {
     base_ = pel::testing::TempFolder();
-    const std::string install = base_ + "/Netscape", alice = base_ + "/alice";
-    for (const std::string& d : {install, install + "/Program", alice, alice + "/Cache"}) mkdir(d.c_str(), 0700);
-    pel::testing::WriteFile(install + "/Program/netscape.exe", "MZ");
-    pel::testing::WriteFile(install + "/Program/netscape.exe.version", "FileVersion=4.70.0.0\n");
-    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Netscape\\Netscape Navigator", "CurrentVersion", "4.7");
-    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Netscape\\Netscape Navigator\\4.7\\Main", "Install Directory", install);
-    SetText(HKEY_CURRENT_USER, "SOFTWARE\\Netscape\\Netscape Navigator", "Seen", "1");
-    char windows[MAX_PATH] = {};
-    GetWindowsDirectoryA(windows, sizeof windows);
-    mkdir(windows, 0700);
-    pel::testing::WriteFile(std::string(windows) + "/nsreg.dat", nsfixture::RegistryFile({{"alice", alice}}));
-    pel::testing::WriteFile(alice + "/prefs.js", "// none\n");
-    pel::testing::WriteFile(alice + "/netscape.hst", nsfixture::HistoryFile({}));
-    pel::testing::WriteFile(alice + "/bookmark.htm",
-                            "<DL><p>\n<DT><H3>News</H3>\n<DL><p>\n<DT><A HREF=\"http://127.0.0.1:9/a\">A</A>\n"
-                            "</DL><p>\n</DL><p>\n");
-    const std::string reader = "SOFTWARE\\Pellucrane\\Common\\HFPlugIn\\Browser\\NS4";
-    SetText(HKEY_LOCAL_MACHINE, reader, "", "Netscape Communicator");
-    SetText(HKEY_LOCAL_MACHINE, reader, "Path", pel::testing::BinPath("browsenotes-netscape.dll"));
-    SetDword(HKEY_LOCAL_MACHINE, reader, "Link", 0);
+    treetest::WriteNetscapeProfile(base_,
+                                   "<DL><p>\n<DT><H3>News</H3>\n<DL><p>\n<DT><A HREF=\"http://127.0.0.1:9/a\">A</A>\n"
+                                   "</DL><p>\n</DL><p>\n");
+    treetest::RegisterReader("NS4", "Netscape Communicator", "browsenotes-netscape.dll", 0);
   }
   void TearDown() override {
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\Common\\HFPlugIn");
-    pel::testing::RemoveTree(base_ + "/Netscape");
-    pel::testing::RemoveTree(base_ + "/alice");
+    treetest::RemoveNetscapeProfile(base_);
   }
   std::string base_;
 };

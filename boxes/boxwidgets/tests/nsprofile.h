@@ -1,4 +1,4 @@
-// A Netscape installation with one profile ("alice": two bookmark folders, one nested) and its
+// A Netscape installation with one profile ("alice": by default two bookmark folders, one nested) and its
 // reader registered as the setup script registers it, for the tests of the trees and of the
 // manager's source view.
 #pragma once
@@ -16,7 +16,13 @@ namespace treetest {
 
 inline const char kBrowserKey[] = "SOFTWARE\\Pellucrane\\Common\\HFPlugIn\\Browser";
 
-inline void WriteNetscapeProfile(const std::string& base) {
+// Two bookmark folders, one nested in the other.
+inline const char kNestedBookmarks[] =
+    "<DL><p>\n<DT><H3>News</H3>\n<DL><p>\n<DT><A HREF=\"http://127.0.0.1:9/a\">A</A>\n"
+    "<DT><H3>Deep</H3>\n<DL><p>\n<DT><A HREF=\"http://127.0.0.1:9/b\">B</A>\n</DL><p>\n"
+    "</DL><p>\n</DL><p>\n";
+
+inline void WriteNetscapeProfile(const std::string& base, const char* bookmarks = kNestedBookmarks) {
   const std::string install = base + "/Netscape", alice = base + "/alice";
   for (const std::string& d : {install, install + "/Program", alice, alice + "/Cache"}) mkdir(d.c_str(), 0700);
   pel::testing::WriteFile(install + "/Program/netscape.exe", "MZ");
@@ -30,10 +36,7 @@ inline void WriteNetscapeProfile(const std::string& base) {
   pel::testing::WriteFile(std::string(windows) + "/nsreg.dat", nsfixture::RegistryFile({{"alice", alice}}));
   pel::testing::WriteFile(alice + "/prefs.js", "// none\n");
   pel::testing::WriteFile(alice + "/netscape.hst", nsfixture::HistoryFile({}));
-  pel::testing::WriteFile(alice + "/bookmark.htm",
-                          "<DL><p>\n<DT><H3>News</H3>\n<DL><p>\n<DT><A HREF=\"http://127.0.0.1:9/a\">A</A>\n"
-                          "<DT><H3>Deep</H3>\n<DL><p>\n<DT><A HREF=\"http://127.0.0.1:9/b\">B</A>\n</DL><p>\n"
-                          "</DL><p>\n</DL><p>\n");
+  pel::testing::WriteFile(alice + "/bookmark.htm", bookmarks);
 }
 
 inline void RemoveNetscapeProfile(const std::string& base) {

@@ -198,17 +198,17 @@ TEST(FilestoreWalk, OpenFailures) {
 TEST(FilestoreWalk, PropertiesAndIdentity) {
   fst::Registered com;
   auto s = fst::Create();
-  FULLPROPSPEC spec{};
+  FULLPROPSPEC property{};
   DWORD type = 0;
   std::vector<std::pair<PROPID, DWORD>> rows;
-  while (s->NextProperty(&spec, &type) == S_OK) rows.emplace_back(spec.psProperty.propid, type);
+  while (s->NextProperty(&property, &type) == S_OK) rows.emplace_back(property.psProperty.propid, type);
   ASSERT_EQ(rows.size(), 12u);
   EXPECT_EQ(rows[4], std::make_pair(PROPID(13), DWORD(VT_DATE)));
   EXPECT_EQ(rows[6], std::make_pair(PROPID(19), DWORD(VT_BSTR)));
   EXPECT_EQ(rows[7], std::make_pair(PROPID(0x31000009), DWORD(VT_I4)));
   EXPECT_EQ(s->ResetProperties(), S_OK);
-  EXPECT_EQ(s->NextProperty(&spec, &type), S_OK);
-  EXPECT_EQ(spec.guidPropSet, FMTID_SummaryInformation);
+  EXPECT_EQ(s->NextProperty(&property, &type), S_OK);
+  EXPECT_EQ(property.guidPropSet, FMTID_SummaryInformation);
 
   // Both identifiers of each table give the same pointer.
   void* a = nullptr;

@@ -69,13 +69,13 @@ TEST_F(LogCutter, TreeOfLogFilesAndItemsAndNoItemFileLeft) {
     EXPECT_EQ(items[0]->NextChild(&none), S_OK);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(items[0]->GetLastWriteTime(&t), S_OK);
-    FULLPROPSPEC spec{};
+    FULLPROPSPEC property{};
     DWORD type = 0;
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(items[0]->NextProperty(&spec, &type), S_OK);
-    EXPECT_EQ(items[0]->NextProperty(&spec, &type), E_FAIL);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(items[0]->NextProperty(&property, &type), S_OK);
+    EXPECT_EQ(items[0]->NextProperty(&property, &type), E_FAIL);
     EXPECT_EQ(items[0]->ResetProperties(), S_OK);
-    EXPECT_EQ(items[0]->NextProperty(&spec, &type), S_OK);
-    EXPECT_EQ(spec.psProperty.propid, 19u);
+    EXPECT_EQ(items[0]->NextProperty(&property, &type), S_OK);
+    EXPECT_EQ(property.psProperty.propid, 19u);
 
     // After the last child S_FALSE again and again; a reset lists (and cuts) anew.
     IStorageSystem* child = nullptr;
