@@ -15,32 +15,8 @@ namespace {
 
 using testing::Recorder;
 
-std::vector<std::pair<WPARAM, LPARAM>> g_received;
-
-LRESULT CALLBACK FakeScheduler(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == kSchedulerMessage) {
-    g_received.emplace_back(wParam, lParam);
-    return 1;
-  }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-// A window of the scheduler's class and title in this process, recording what it is sent.
-class SchedulerStandIn {
- public:
-  SchedulerStandIn() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = FakeScheduler;
-    wc.lpszClassName = kSchedulerClass;
-    RegisterClassA(&wc);
-    hwnd_ = CreateWindowExA(0, kSchedulerClass, kSchedulerTitle, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    g_received.clear();
-  }
-  ~SchedulerStandIn() { DestroyWindow(hwnd_); }
-
- private:
-  HWND hwnd_;
-};
+using testing::SchedulerStandIn;
+std::vector<std::pair<WPARAM, LPARAM>>& g_received = testing::SchedulerReceived();
 
 CInfoBox* AddBox(CKVTLDBDoc& doc, int id, int status) {
   auto box = std::make_unique<CInfoBox>();

@@ -24,22 +24,7 @@ namespace {
 using testing::DialogSteps;
 using testing::Recorder;
 
-LRESULT CALLBACK QuietScheduler(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return msg == kSchedulerMessage ? 1 : DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-// A window of the scheduler's class and title: the scheduler "runs".
-struct SchedulerStandIn {
-  SchedulerStandIn() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = QuietScheduler;
-    wc.lpszClassName = kSchedulerClass;
-    RegisterClassA(&wc);
-    hwnd = CreateWindowExA(0, kSchedulerClass, kSchedulerTitle, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  }
-  ~SchedulerStandIn() { DestroyWindow(hwnd); }
-  HWND hwnd;
-};
+using testing::SchedulerStandIn;
 
 void Spin(HWND dlg, int delta) {
   NMUPDOWN n{};

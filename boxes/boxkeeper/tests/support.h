@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app.h"
@@ -82,5 +83,33 @@ inline void StopSchedulerProgram() {
   }
   pel::testing::RemoveTree(pel::testing::TempFolder() + "/boxclock-" + std::to_string(getuid()));
 }
+
+// What a scheduler stand-in was sent, in order (command, schedule id).
+inline std::vector<std::pair<WPARAM, LPARAM>>& SchedulerReceived() {
+  static std::vector<std::pair<WPARAM, LPARAM>> received;
+  return received;
+}
+
+// A window of the scheduler's class and title in this process, so the scheduler "runs", recording
+// what it is sent.
+class SchedulerStandIn {
+ public:
+  SchedulerStandIn() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+      if (msg != kSchedulerMessage) return DefWindowProcA(hwnd, msg, wParam, lParam);
+      SchedulerReceived().emplace_back(wParam, lParam);
+      return 1;
+    };
+    wc.lpszClassName = kSchedulerClass;
+    RegisterClassA(&wc);
+    hwnd_ = CreateWindowExA(0, kSchedulerClass, kSchedulerTitle, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    SchedulerReceived().clear();
+  }
+  ~SchedulerStandIn() { DestroyWindow(hwnd_); }
+
+ private:
+  HWND hwnd_;
+};
 
 }  // namespace boxkeeper::testing
