@@ -423,9 +423,7 @@ bool CKVTLDBView::Selection(TreeSelection* out) {
     return true;
   }
   if (kind < sourcepath::kKindWeb || kind > sourcepath::kKindFolder) return false;
-  CLWExtTreeCtrl& ctrl = tree->Tree(kind);
-  ctrl.GetItemType();  // the model follows the window's selection
-  return SelectionFromTree(ctrl.Model(), kind, out);
+  return SelectionFromTree(tree->Tree(kind).SelectedModel(), kind, out);
 }
 
 void CKVTLDBView::TitleChanged(const std::string&) {

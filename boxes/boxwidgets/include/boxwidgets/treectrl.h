@@ -34,6 +34,11 @@ class PEL_EXPORT CLWExtTreeCtrl : public CTreeCtrl {
   DWORD GetExistOptionSet(LPCSTR name);
 
   CLWExtSourceTree& Model() { return m_model; }
+  // The model with the window's selection as its selected item.
+  CLWExtSourceTree& SelectedModel() {
+    selectModel();
+    return m_model;
+  }
   CLWExtSourceTree::Item* ItemOf(HTREEITEM item) const;
 
   int& m_browserPass;
