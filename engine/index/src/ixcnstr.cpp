@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "index/fldpost.h"
 #include "index/idfstats.h"
 #include "index/ixdoc.h"
+#include "ovkit/eltrange.h"
+#include "ovkit/exception.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/memory.h"
 #include "ovkit/ranges.h"
@@ -76,26 +79,32 @@ class DocumentFieldTexts : public FieldTextIterator {
   std::unique_ptr<FieldIterator> fields_;
 };
 
-// The runs of a computed set over 0 .. highest, member and non-member runs alternating.
+// The runs of a computed set over 0 .. highest, member and non-member runs alternating. They
+// are copied out of the set (one record per run), so the result outlives the evaluation's
+// element-range store.
 class SetRuns : public ConstraintResult {
  public:
   SetRuns(ElementSet* set, int32_t highest) {
     if (highest < 0) return;
-    std::vector<uint8_t> member(static_cast<size_t>(highest) + 1, 0);
+    int64_t next = 0;  // the first document no run covers yet
+    auto add = [this, &next](int64_t first, int64_t last, int member) {
+      if (last < first) return;
+      if (!runs_.empty() && runs_.back().member == member)
+        runs_.back().last = static_cast<int32_t>(last);
+      else
+        runs_.push_back(Run{static_cast<int32_t>(first), static_cast<int32_t>(last), member});
+      if (member) count_ += static_cast<int32_t>(last - first + 1);
+      next = last + 1;
+    };
     set->Rewind();
     int32_t lower, upper, present;
-    while (set->NextRange(&lower, &upper, &present)) {
-      if (!present) continue;
-      if (lower < 0) lower = 0;
-      for (int64_t e = lower; e <= upper && e <= highest; ++e) member[static_cast<size_t>(e)] = 1;
+    while (next <= highest && set->NextRange(&lower, &upper, &present)) {
+      int64_t first = std::max<int64_t>(lower, next), last = std::min<int64_t>(upper, highest);
+      if (last < first) continue;
+      add(next, first - 1, 0);  // a stretch the set leaves out is no member
+      add(first, last, present ? 1 : 0);
     }
-    for (int32_t d = 0; d <= highest;) {
-      int32_t first = d;
-      const uint8_t m = member[static_cast<size_t>(d)];
-      while (d <= highest && member[static_cast<size_t>(d)] == m) ++d;
-      runs_.push_back(Run{first, d - 1, m});
-      if (m) count_ += d - first;
-    }
+    add(next, highest, 0);
   }
   void Rewind(int) override { next_ = 0; }
   bool NextRun(int32_t* first, int32_t* last, int* member) override {
@@ -118,7 +127,115 @@ class SetRuns : public ConstraintResult {
   int32_t count_ = 0;
 };
 
+// The member runs of a set, cut to 0 .. universe - 1.
+std::vector<std::pair<int32_t, int32_t>> MemberRuns(ElementSet* set, int32_t universe) {
+  std::vector<std::pair<int32_t, int32_t>> runs;
+  set->Rewind();
+  int32_t lower, upper, present;
+  while (set->NextRange(&lower, &upper, &present)) {
+    if (!present) continue;
+    lower = std::max(lower, 0);
+    upper = std::min(upper, universe - 1);
+    if (lower <= upper) runs.emplace_back(lower, upper);
+  }
+  return runs;
+}
+
 }  // namespace
+
+// StoredElementSet
+
+StoredElementSet::StoredElementSet(EltRangeSupport* store, int32_t universe, int complemented)
+    : store_(store), universe_(universe > 0 ? universe : 0), complemented_(complemented ? 1 : 0) {
+  if (universe_ > 0) set_.reset(store_->CreateSet(universe_ - 1, complemented_));
+}
+
+StoredElementSet::StoredElementSet(EltRangeSupport* store, ElementRangeSet* made, int32_t universe)
+    : store_(store), set_(made), universe_(universe > 0 ? universe : 0), read_(true) {}
+
+StoredElementSet::~StoredElementSet() = default;
+
+void StoredElementSet::Rewind() {
+  // Moved into its coded form on the first reading, and read from there again and again.
+  if (set_) set_->Reset(0, 0);
+  read_ = true;
+}
+
+int StoredElementSet::NextRange(int32_t* lower, int32_t* upper, int32_t* present) {
+  if (!set_) return 0;
+  if (!read_) Rewind();
+  int32_t value;
+  if (!set_->Next(lower, upper, &value)) return 0;
+  *present = value ? 1 : 0;
+  return 1;
+}
+
+void StoredElementSet::AddElement(int32_t element) {
+  if (!set_ || element < 0 || element >= universe_) return;
+  if (read_) Reopen();
+  static_cast<EltRangeBuilder*>(set_.get())->AddElement(element);
+}
+
+void StoredElementSet::Reopen() {
+  // A set read already takes more elements in a new builder, which gets the elements added so far.
+  std::unique_ptr<ElementRangeSet> old(std::move(set_));
+  set_.reset(store_->CreateSet(universe_ - 1, complemented_));
+  auto* builder = static_cast<EltRangeBuilder*>(set_.get());
+  old->Reset(0, 0);
+  int32_t start, end, value;
+  while (old->Next(&start, &end, &value))
+    if ((value != 0) != (complemented_ != 0))
+      for (int64_t e = start; e <= end; ++e) builder->AddElement(static_cast<int32_t>(e));
+  read_ = false;
+}
+
+// StoredSetFactory
+
+EltRangeSupport* StoredSetFactory::Store() const {
+  EltRangeSupport* store = EltRangeContext::Process().store;
+  if (!store) ORV_RAISE(FatalException, "No element-range store for the constraint's sets", "StoredSetFactory");
+  return store;
+}
+
+ElementSet* StoredSetFactory::NewSet(int32_t universe, int complemented) {
+  return new StoredElementSet(Store(), universe, complemented);
+}
+
+ElementSet* StoredSetFactory::ConstantSet(int32_t universe, int complemented) {
+  return new StoredElementSet(Store(), universe, complemented);
+}
+
+ElementSet* StoredSetFactory::Combine(int intersect, ElementSet* a, ElementSet* b, int32_t universe) {
+  EltRangeSupport* store = Store();
+  auto* x = dynamic_cast<StoredElementSet*>(a);
+  auto* y = dynamic_cast<StoredElementSet*>(b);
+  // Both read in step: a set with itself takes the way below, which reads one after the other.
+  if (universe > 0 && x && y && x != y && x->set_ && y->set_ && x->universe_ == universe &&
+      y->universe_ == universe && x->store_ == store && y->store_ == store) {
+    x->Rewind();
+    y->Rewind();
+    return new StoredElementSet(
+        store, store->CreateCombinedSet(intersect ? 1 : 0, x->set_.get(), y->set_.get(), universe - 1, 1), universe);
+  }
+  // Sets of other makers or universes: their member runs, combined and added.
+  auto result = std::make_unique<StoredElementSet>(store, universe, 0);
+  if (universe <= 0) return result.release();
+  const auto p = MemberRuns(a, universe), q = MemberRuns(b, universe);
+  auto addRun = [&result](int64_t first, int64_t last) {
+    for (int64_t e = first; e <= last; ++e) result->AddElement(static_cast<int32_t>(e));
+  };
+  if (intersect) {
+    size_t i = 0, j = 0;
+    while (i < p.size() && j < q.size()) {
+      addRun(std::max(p[i].first, q[j].first), std::min(p[i].second, q[j].second));
+      if (p[i].second < q[j].second) ++i; else ++j;
+    }
+  } else {
+    for (const auto& runs : {p, q})
+      for (const auto& [first, last] : runs) addRun(first, last);
+  }
+  return result.release();
+}
 
 DatabaseConstraintCorpus::DatabaseConstraintCorpus(DatabaseCorpus* corpus, int32_t highestDocument)
     : corpus_(corpus), postings_(corpus->GetFieldPostings()), documents_(highestDocument + 1), locations_(0),
@@ -245,6 +362,9 @@ ElementSet* DatabaseConstraintCorpus::ValueRange(int32_t field, int32_t lower, i
 ConstraintResult* DatabaseConstraintEvaluator::Evaluate(const char* text, const ConstraintEvaluation& evaluation,
                                                        MemoryStack* stack) {
   if (!text || !*text || !evaluation.corpus) return nullptr;
+  // The sets live in the element-range store of the evaluation: the caller's, else one made here.
+  std::optional<EltRangeScope> scope;
+  if (!EltRangeContext::Process().store) scope.emplace(0);
   DatabaseConstraintCorpus corpus(evaluation.corpus, evaluation.highestDocument);
   std::unique_ptr<Constraint> constraint(CompileConstraintString(text, &corpus, &corpus, stack, nullptr));
   if (!constraint) return nullptr;

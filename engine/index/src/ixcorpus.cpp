@@ -19,6 +19,7 @@
 #include "index/ixterm.h"
 #include "morpher/morpher.h"
 #include "ixgoals.h"
+#include "ovkit/eltrange.h"
 #include "ovkit/exception.h"
 #include "ovkit/hshstkmap.h"
 #include "ovkit/lrucache.h"
@@ -395,6 +396,9 @@ ConstraintResult* DatabaseCorpus::ComputeConstraintResult(const char* constraint
   IX_SUBGOAL_TEXT(Msg8047, constraint ? constraint : "");
   ConstraintEvaluator* evaluator = Evaluator();
   if (!evaluator) ORV_RAISE(NoConstraintEvaluator);
+  // The element ranges of the evaluation go to a temporary store of its own, gone with the
+  // scope. The field postings keep no range record of their own here: the range word is 0.
+  EltRangeScope ranges(0);
   ConstraintEvaluation evaluation{};
   if (fieldPostings_)
     evaluation.highestDocument = fieldPostings_->documentBound;

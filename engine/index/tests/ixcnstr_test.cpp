@@ -1,7 +1,10 @@
 // Constraint texts evaluated against a tiny built database through the installed evaluator.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +19,11 @@
 #include "index/qrytimer.h"
 #include "index/querywts.h"
 #include "corpus/termstore.h"
+#include "constraint/memcorpus.h"
+#include "ovkit/eltrange.h"
 #include "ovkit/memory.h"
 #include "pel/testing.h"
+#include "win32/path.h"
 #include "tinydb.h"
 
 using namespace orvane;
@@ -157,6 +163,32 @@ TEST_F(DatabaseConstraintTest, TermPostingsAreSubdocumentLocations) {
   EXPECT_EQ(authors, (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// The evaluation's element ranges lie in a temporary store that the context points at while
+// it runs and that is gone afterwards, whether the evaluation returns or raises.
+TEST_F(DatabaseConstraintTest, EachEvaluationBuildsItsSetsInATemporaryStoreThatGoesAfterwards) {
+  struct Watch : ConstraintEvaluator {
+    ConstraintResult* Evaluate(const char* text, const ConstraintEvaluation& evaluation, MemoryStack* stack) override {
+      EltRangeSupport* store = EltRangeContext::Process().store;
+      names.push_back(store ? store->file->Name() : "");
+      return DatabaseConstraints()->Evaluate(text, evaluation, stack);
+    }
+    std::vector<std::string> names;
+  } watch;
+  auto corpus = Open(0);
+  SetConstraintEvaluator(&watch);
+  EXPECT_EQ(Runs(*corpus, Date(">=", 19970306)), (std::vector<DocRun>{{0, 0, 0}, {1, 3, 1}}));
+  MemoryStack stack(0, 32, SystemAllocator::Instance());
+  EXPECT_THROW(delete corpus->ComputeConstraintResult("&(", &stack), Exception);
+  SetConstraintEvaluator(DatabaseConstraints());
+  ASSERT_EQ(watch.names.size(), 2u);
+  for (const std::string& name : watch.names) {
+    ASSERT_FALSE(name.empty());
+    EXPECT_NE(access(pel::win32::ToLinuxPath(name).value_or(name).c_str(), F_OK), 0) << name;
+  }
+  EXPECT_NE(watch.names[0], watch.names[1]);
+  EXPECT_EQ(EltRangeContext::Process().store, nullptr);
+}
+
 TEST_F(DatabaseConstraintTest, MalformedTextsAndUnknownFieldsRaise) {
   auto corpus = Open(0);
   MemoryStack stack(0, 32, SystemAllocator::Instance());
@@ -260,6 +292,84 @@ TEST(DatabaseCountsTest, AnUnknownSubdocumentTotalIsSettledFromTheStore) {
     int32_t count = -7;
     EXPECT_EQ(corpus.SubdocCount(&count), c.expected) << c.stored << " " << c.withStore;
     EXPECT_EQ(count, c.expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The members of a set read through its ranges, which must cover the universe in order.
+std::vector<int32_t> MembersOf(ElementSet& set) {
+  std::vector<int32_t> members;
+  set.Rewind();
+  int32_t lower, upper, present, next = 0;
+  while (set.NextRange(&lower, &upper, &present)) {
+    EXPECT_EQ(lower, next);
+    next = upper + 1;
+    if (present)
+      for (int32_t e = lower; e <= upper; ++e) members.push_back(e);
+  }
+  EXPECT_EQ(next, set.UniverseSize());
+  return members;
+}
+
+// The sets of an evaluation, kept in its element-range store, hold what sets in memory hold:
+// built in any order, complemented, constant, combined (with each other and with sets of
+// another kind), and taking elements after they were read.
+TEST(StoredSets, HoldWhatSetsInMemoryHold) {
+  EltRangeScope scope(0);
+  StoredSetFactory stored;
+  BitSetFactory bits;
+  std::vector<int32_t> shuffled;
+  for (int32_t e = 0; e < 60'000; e += 3) shuffled.push_back(e);
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+  struct Case {
+    int32_t universe;
+    int complemented;
+    std::vector<int32_t> elements;
+  };
+  const std::vector<Case> cases = {
+      {10, 0, {7, 3, 3, 5, 4}}, {10, 1, {7, 3, 5}}, {10, 0, {}},  {10, 1, {}}, {10, 0, {-1, 10, 9, 0}},
+      {1, 0, {0}},              {0, 0, {1}},        {60'000, 0, shuffled},    {60'000, 1, {59'999, 1, 2}},
+  };
+  using Made = std::pair<std::unique_ptr<ElementSet>, std::unique_ptr<ElementSet>>;
+  std::vector<Made> made;
+  for (const Case& c : cases) {
+    Made m{std::unique_ptr<ElementSet>(stored.NewSet(c.universe, c.complemented)),
+           std::unique_ptr<ElementSet>(bits.NewSet(c.universe, c.complemented))};
+    for (int32_t e : c.elements) {
+      m.first->AddElement(e);
+      m.second->AddElement(e);
+    }
+    const std::vector<int32_t> want = MembersOf(*m.second);
+    EXPECT_EQ(MembersOf(*m.first), want) << c.universe << " " << c.complemented;
+    EXPECT_EQ(MembersOf(*m.first), want) << "read again";
+    made.push_back(std::move(m));
+  }
+  for (int complemented : {0, 1}) {
+    std::unique_ptr<ElementSet> a(stored.ConstantSet(10, complemented)), b(bits.ConstantSet(10, complemented));
+    EXPECT_EQ(MembersOf(*a), MembersOf(*b));
+  }
+  for (size_t i = 0; i < made.size(); ++i)
+    for (size_t j = 0; j < made.size(); ++j) {
+      if (cases[i].universe != cases[j].universe) continue;
+      for (int intersect : {0, 1}) {
+        SCOPED_TRACE(std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(intersect));
+        const int32_t u = cases[i].universe;
+        std::unique_ptr<ElementSet> want(bits.Combine(intersect, made[i].second.get(), made[j].second.get(), u));
+        std::unique_ptr<ElementSet> got(stored.Combine(intersect, made[i].first.get(), made[j].first.get(), u));
+        std::unique_ptr<ElementSet> mixed(stored.Combine(intersect, made[i].first.get(), made[j].second.get(), u));
+        const std::vector<int32_t> members = MembersOf(*want);
+        EXPECT_EQ(MembersOf(*got), members);
+        EXPECT_EQ(MembersOf(*mixed), members);
+      }
+    }
+  // Elements added after a reading join those added before.
+  for (Made& m : made) {
+    m.first->AddElement(2);
+    m.second->AddElement(2);
+    EXPECT_EQ(MembersOf(*m.first), MembersOf(*m.second));
   }
 }
 

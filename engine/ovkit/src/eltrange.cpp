@@ -150,4 +150,39 @@ ElementRangeSet* EltRangeSupport::CreateSet(int32_t lastElement, int polarity) {
   return new EltRangeBuilder(builderStore_, lastElement, pageSize_, heapPages_, polarity, heapBuffer_);
 }
 
+// The element-range context
+
+namespace {
+
+std::recursive_mutex& ContextLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+EltRangeContext& EltRangeContext::Process() {
+  static EltRangeContext context;
+  return context;
+}
+
+EltRangeScope::EltRangeScope(int32_t rangeWord) : lock_(ContextLock()) {
+  EltRangeContext& context = EltRangeContext::Process();
+  previousStore_ = context.store;
+  previousWord_ = context.rangeWord;
+  file_ = std::make_unique<OSFile>();
+  file_->DeleteWhenReleased();
+  store_ = std::make_unique<EltRangeSupport>(file_.get(), kPageSize, kGranularity);
+  context.store = store_.get();
+  context.rangeWord = rangeWord;
+}
+
+EltRangeScope::~EltRangeScope() {
+  EltRangeContext& context = EltRangeContext::Process();
+  context.store = previousStore_;
+  context.rangeWord = previousWord_;
+  store_.reset();
+  file_.reset();
+}
+
 }  // namespace orvane

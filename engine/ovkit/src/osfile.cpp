@@ -227,7 +227,7 @@ OSFile::~OSFile() {
   }
   ForgetLive(this);
   TempState& t = Temps();
-  if (t.closed) {
+  if (t.closed || deleteWhenReleased_) {
     // After the exit clean-up nothing is kept for reuse.
     if (descriptor_ >= 0) _close(descriptor_);
     _unlink(name_);

@@ -2,9 +2,13 @@
 // of the element-range store.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <stdexcept>
 
 #include "rlesets.h"
+#include "win32/path.h"
 
 using namespace orvane;
 using namespace settest;
@@ -134,3 +138,49 @@ TEST(SetFactories, CreateOpenUniformAndCombine) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Exists(const std::string& name) {
+  return access(pel::win32::ToLinuxPath(name).value_or(name).c_str(), F_OK) == 0;
+}
+
+}  // namespace
+
+// The store of one evaluation: the process-wide context points at it while it lasts, its
+// temporary file is deleted when it ends (also on an exception), and an inner scope gives the
+// outer store back.
+TEST(EltRangeScope, TheEvaluationsStoreIsPointedAtAndItsFileDeletedAfterwards) {
+  EltRangeContext& context = EltRangeContext::Process();
+  EXPECT_EQ(context.store, nullptr);
+  EXPECT_EQ(context.pageSize, 8192);
+  EXPECT_EQ(context.pages, 16);
+  std::string outerName, innerName;
+  try {
+    EltRangeScope outer(7);
+    outerName = outer.FileName();
+    EXPECT_TRUE(Exists(outerName));
+    EXPECT_EQ(context.store, outer.Store());
+    EXPECT_EQ(context.rangeWord, 7);
+    EXPECT_EQ(outer.Store()->pageSize, 8192);
+    {
+      EltRangeScope inner(0);
+      innerName = inner.FileName();
+      EXPECT_NE(innerName, outerName);
+      EXPECT_EQ(context.store, inner.Store());
+      // Sets of the evaluation are coded in its store.
+      std::unique_ptr<ElementRangeSet> set(inner.Store()->CreateSet(99'999, 0));
+      for (int32_t x = 99'998; x >= 0; x -= 2) static_cast<EltRangeBuilder*>(set.get())->AddElement(x);
+      set->Reset(0, 0);
+      EXPECT_GT(inner.Store()->endOffset, 8192);
+    }
+    EXPECT_FALSE(Exists(innerName));
+    EXPECT_EQ(context.store, outer.Store());
+    EXPECT_EQ(context.rangeWord, 7);
+    throw std::runtime_error("evaluation failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(Exists(outerName));
+  EXPECT_EQ(context.store, nullptr);
+  EXPECT_EQ(context.rangeWord, 0);
+}

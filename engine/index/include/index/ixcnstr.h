@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "constraint/cnstrenv.h"
 #include "constraint/memcorpus.h"
@@ -12,7 +13,46 @@
 
 namespace orvane {
 
+class ElementRangeSet;
+class EltRangeSupport;
 class FieldPostings;
+
+// A set of the element-range store of the running evaluation: elements arrive in any order
+// and are sorted outside memory; on its first reading the set moves into its run-length coded
+// form, from which every later reading comes. A complemented set holds what was not added.
+class StoredElementSet : public ElementSet {
+ public:
+  StoredElementSet(EltRangeSupport* store, int32_t universe, int complemented);
+  // A set made in the store already (owned from here on).
+  StoredElementSet(EltRangeSupport* store, ElementRangeSet* made, int32_t universe);
+  ~StoredElementSet() override;
+
+  void Rewind() override;
+  int NextRange(int32_t* lower, int32_t* upper, int32_t* present) override;
+  void AddElement(int32_t element) override;
+  int32_t UniverseSize() const override { return universe_; }
+
+ private:
+  friend class StoredSetFactory;
+  void Reopen();
+
+  EltRangeSupport* store_;
+  std::unique_ptr<ElementRangeSet> set_;  // none over an empty universe
+  int32_t universe_;
+  int32_t complemented_ = 0;
+  bool read_ = false;
+};
+
+// Sets in the store the process-wide element-range context points at; raises without one.
+class StoredSetFactory : public SetFactory {
+ public:
+  ElementSet* NewSet(int32_t universe, int complemented) override;
+  ElementSet* ConstantSet(int32_t universe, int complemented) override;
+  ElementSet* Combine(int intersect, ElementSet* a, ElementSet* b, int32_t universe) override;
+
+ private:
+  EltRangeSupport* Store() const;
+};
 
 // Locations are subdocument numbers; the universe of sets is the documents up to the highest.
 class DatabaseConstraintCorpus : public ConstraintCorpus,
@@ -63,7 +103,7 @@ class DatabaseConstraintCorpus : public ConstraintCorpus,
   int32_t documents_;
   int32_t locations_;
   int32_t universe_;
-  BitSetFactory factory_;
+  StoredSetFactory factory_;
 };
 
 // Compiles the text with the constraint language and computes its document set over the

@@ -2,6 +2,9 @@
 // and moved into a run-length coded set.
 #pragma once
 
+#include <memory>
+#include <mutex>
+
 #include "ovkit/exthsort.h"
 #include "ovkit/osfile.h"
 #include "ovkit/rle.h"
@@ -67,6 +70,44 @@ class EltRangeSetFactory : public RLESupport {
  public:
   explicit EltRangeSetFactory(ExternalMemoryHeap* store)
       : RLESupport(store, store, EltRangeSupport::kSortPageSize, EltRangeSupport::kSortPages, nullptr) {}
+};
+
+// The process-wide element-range context of constraint evaluations: the element-range store
+// their sets are built in, the range word of the evaluation, and the context's two settings
+// (page size 8192 and 16). Built on first use; one evaluation at a time points it at a store.
+struct EltRangeContext {
+  EltRangeSupport* store = nullptr;
+  int32_t rangeWord = 0;
+  int32_t pageSize = EltRangeSupport::kSortPageSize;
+  int32_t pages = EltRangeSupport::kSortPages;
+
+  static EltRangeContext& Process();
+};
+
+// The element-range store of one evaluation, on a temporary file of its own (page size 8192,
+// granularity 8), with the process-wide context pointed at it meanwhile. The file is deleted
+// when the scope ends, whether the evaluation returns or raises. Scopes of other threads wait;
+// a scope within another (same thread) gets a store of its own and gives the outer one back.
+class EltRangeScope {
+ public:
+  static constexpr int32_t kPageSize = 8192;
+  static constexpr int32_t kGranularity = 8;
+
+  explicit EltRangeScope(int32_t rangeWord);
+  EltRangeScope(const EltRangeScope&) = delete;
+  EltRangeScope& operator=(const EltRangeScope&) = delete;
+  ~EltRangeScope();
+
+  EltRangeSupport* Store() const { return store_.get(); }
+  // The temporary file's name (for checks that it is gone afterwards).
+  const char* FileName() const { return file_->Name(); }
+
+ private:
+  std::unique_lock<std::recursive_mutex> lock_;
+  EltRangeSupport* previousStore_;
+  int32_t previousWord_;
+  std::unique_ptr<OSFile> file_;
+  std::unique_ptr<EltRangeSupport> store_;
 };
 
 }  // namespace orvane

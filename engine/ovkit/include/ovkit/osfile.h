@@ -38,6 +38,9 @@ class OSFile {
   void SynchronizeOutput();
   [[noreturn]] void RaiseError(const char* failureText);
 
+  // A temporary file marked so is deleted when it is released, not kept for reuse.
+  void DeleteWhenReleased() { deleteWhenReleased_ = true; }
+
   const char* Name() const { return name_; }
   int32_t AccessMode() const { return accessMode_; }
   int32_t Descriptor() const { return descriptor_; }
@@ -55,6 +58,7 @@ class OSFile {
  private:
   char* name_ = nullptr;
   bool isTemporary_ = false;
+  bool deleteWhenReleased_ = false;
   int32_t accessMode_ = 0;
   int32_t openFlags_ = 0;
   int32_t descriptor_ = -1;
