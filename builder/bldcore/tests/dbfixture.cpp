@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -22,7 +23,11 @@
 #include "index/querydb.h"
 #include "index/querywts.h"
 #include "nlp/nlpenv.h"
+#include "ovkit/backingstore.h"
 #include "ovkit/environment.h"
+#include "ovkit/lrucache.h"
+#include "ovkit/osfile.h"
+#include "ovpol/corpusft.h"
 #include "ovpol/policyoptions.h"
 #include "index/idfstats.h"
 #include "index/ixcorpus.h"
@@ -396,6 +401,37 @@ int FindUrl(const std::string& folder, const std::string& url, const std::string
   while (orvane::NuvaUtil::ExitMorph()) {
   }
   return number;
+}
+
+std::vector<StampedFile> BoxFileStamps(const std::string& folder) {
+  orvane::LRUCache lru(16, orvane::PolicyOptions::CachingPageSize + static_cast<int32_t>(sizeof(orvane::CacheEntry)));
+  std::unique_ptr<orvane::CorpusFileTable> table(
+      orvane::CorpusFileTable::Open(folder.c_str(), &lru, "source", 0, nullptr));
+  std::vector<StampedFile> out;
+  if (!table) return out;
+  std::vector<orvane::ObjectSymbol> symbols;
+  {
+    std::unique_ptr<orvane::MapCursor> cursor(table->CreateCursor());
+    char* slot;
+    while (cursor->Next(&slot)) {
+      orvane::ObjectSymbol s;
+      std::memcpy(&s, slot, sizeof s);
+      symbols.push_back(s);
+    }
+  }
+  for (const orvane::ObjectSymbol& s : symbols) {
+    const char* stored = table->FileNameOf(s.file.keyReference);
+    struct stat st;
+    // Source files name no object; found resources lie along the data path.
+    if (s.objectIndex < 0 || !stored || ::stat((folder + "/" + stored).c_str(), &st) != 0) continue;
+    StampedFile f{stored, {s.file.stamp.w0, s.file.stamp.w1, s.file.stamp.w2, s.file.stamp.w3}, {}};
+    orvane::OSFile file((folder + "/" + stored).c_str(), 0, 0);
+    orvane::BackingStore store(&file);
+    const orvane::CreationStamp& c = store.creationStamp;
+    std::copy_n(std::array<uint32_t, 4>{c.w0, c.w1, c.w2, c.w3}.begin(), 4, f.carried);
+    out.push_back(f);
+  }
+  return out;
 }
 
 bool SizeFileTotal(const std::string& folder, uint64_t* total) {

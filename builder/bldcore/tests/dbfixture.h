@@ -91,6 +91,15 @@ BoxPicture PictureOf(const std::string& folder, const std::vector<std::string>& 
 void WithOpenBox(const std::string& folder,
                  const std::function<void(const std::function<int(const std::string&)>&)>& work);
 
+// Each stored object of a box's file table that lies in the box's folder: the stamp its entry
+// records and the stamp the file carries (the four words of each).
+struct StampedFile {
+  std::string name;
+  uint32_t recorded[4];
+  uint32_t carried[4];
+};
+std::vector<StampedFile> BoxFileStamps(const std::string& folder);
+
 // The total source size that the folder's "source.siz" holds; false when unreadable.
 bool SizeFileTotal(const std::string& folder, uint64_t* total);
 

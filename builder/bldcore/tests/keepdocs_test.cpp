@@ -830,3 +830,60 @@ TEST_F(KeptUpdates, RepeatedUpdatesOfTheSameDocumentsLevelOff) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("hits: " + std::to_string(kDocuments) + "\n"), std::string::npos) << r.out;
 }
+
+// Each file of a box carries the stamp its table records, fresh, after updates (each a merge)
+// and after the staged move of a rebuild; a file put in its place from another box is refused,
+// by the search and by the next update, with the engine's message naming it.
+TEST_F(KeptUpdates, EachBoxFileCarriesTheStampItsTableRecordsAndAStrangerIsRefused) {
+  const std::string box = box_ / "box", other = box_ / "fresh";
+  auto expectStamped = [&](const char* when) {
+    std::set<std::string> names;
+    for (const bldtest::StampedFile& f : bldtest::BoxFileStamps(box)) {
+      names.insert(f.name);
+      EXPECT_TRUE(std::equal(f.recorded, f.recorded + 4, f.carried)) << when << ": " << f.name;
+      EXPECT_FALSE(f.recorded[0] == 0 && f.recorded[1] == 0 && f.recorded[2] == 0 && f.recorded[3] == 0xFFFFFFFFu)
+          << when << ": " << f.name << " records no stamp";
+    }
+    for (const char* name : {"source.dbi", "source.sbd", "source.wts", "source.stt", "source.fvi", "source.tix",
+                             "source.tlx", "source.tsq"})
+      EXPECT_EQ(names.count(name), 1u) << when << ": " << name;
+  };
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  expectStamped("build");
+  Write(kSecond[0], 1700003600);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
+  expectStamped("update");
+  Write(kNew, 1700007200);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
+  expectStamped("second update");
+  Write(kSecond[1], 1700010800);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  expectStamped("rebuild");
+
+  // A box of the same documents: alike in everything but its files' stamps.
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "fresh.lst"}).status, 100);
+  const std::string word = U8(kSecond[1].word);
+  for (const bldtest::StampedFile& f : bldtest::BoxFileStamps(box)) {
+    SCOPED_TRACE(f.name);
+    const std::string path = box + "/" + f.name, kept = pel::testing::ReadFile(path);
+    pel::testing::WriteFile(path, pel::testing::ReadFile(other + "/" + f.name));
+    pel::testing::ProgramRun r = Query(box, word);
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("hits:"), std::string::npos) << r.out;
+    // The table's own name, in the engine's form of the folder.
+    EXPECT_NE(r.err.find("\"" + f.name + "\" is not what is required by \"" + box), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("source.oft\""), std::string::npos) << r.err;
+    if (f.name == "source.wts") {
+      // The update cannot read the box either: it fails and leaves the files as they are.
+      Write(kSecond[2], 1700014400);
+      bldtest::BuilderRun run = box_.Run({"/b", "/c", "/s", "update", "list"});
+      EXPECT_FALSE(run.status == 0 || run.status == 100) << run.status;
+      EXPECT_EQ(pel::testing::ReadFile(path), pel::testing::ReadFile(other + "/" + f.name));
+    }
+    pel::testing::WriteFile(path, kept);
+  }
+  pel::testing::ProgramRun r = Query(box, word);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out;
+}

@@ -120,9 +120,15 @@ class LexiconSupport : public ObjectFileSupport {
     LanguageSpec* language = found_->LanguageOf(table);
     auto* lexicon = new TermLexicon(language, LocalOVPOL::SharedCache(), record->file);
     if (modifiable) lexicon->SetReadOnly(0);
+    *stampOut = &lexicon->Store()->creationStamp;
     return lexicon;
   }
-  void SaveObject(void* object, CreationStamp*) override { static_cast<TermLexicon*>(object)->SaveIn(1); }
+  // The entry records the stamp the saved file carries; its file word stays.
+  void SaveObject(void* object, CreationStamp* symbolStamp) override {
+    auto* lexicon = static_cast<TermLexicon*>(object);
+    lexicon->SaveIn(1);
+    if (symbolStamp) *symbolStamp = lexicon->Store()->creationStamp;
+  }
   void ReleaseObject(void* object) override { delete static_cast<TermLexicon*>(object); }
 
  private:
@@ -154,10 +160,14 @@ class MorpherSupport : public ObjectFileSupport {
     // morphological analyser when the database has its dictionary.
     if (table->HasRole(JapaneseDictionaryRole)) morpher->useMorphology = 1;
     if (modifiable) morpher->SetMode(0);
+    *stampOut = &morpher->Store()->creationStamp;
     return static_cast<Morpher*>(morpher.release());
   }
-  void SaveObject(void* object, CreationStamp*) override {
-    if (auto* m = dynamic_cast<TermMorpher*>(static_cast<Morpher*>(object))) m->SaveIn(1);
+  void SaveObject(void* object, CreationStamp* symbolStamp) override {
+    auto* m = dynamic_cast<TermMorpher*>(static_cast<Morpher*>(object));
+    if (!m) return;
+    m->SaveIn(1);
+    if (symbolStamp) *symbolStamp = m->Store()->creationStamp;
   }
   void ReleaseObject(void* object) override { delete static_cast<Morpher*>(object); }
 

@@ -19,6 +19,7 @@
 #include "index/termfreq.h"
 #include "index/locdbtbl.h"
 #include "ixgoals.h"
+#include "ovkit/backingstore.h"
 #include "ovkit/osfile.h"
 #include "ovkit/path.h"
 #include "ovkit/version.h"
@@ -46,10 +47,14 @@ class DBInfoMakerKind : public RoleMaker {
   }
   void* ReadObject(ObjectFileTable*, ObjectRecord* record, ObjectSymbol*, int modifiable,
                    const CreationStamp** stampOut) override {
-    *stampOut = nullptr;
-    return new DBInfo(modifiable, record->file);
+    auto* info = new DBInfo(modifiable, record->file);
+    *stampOut = StampOf(info);
+    return info;
   }
   uint32_t VersionKeyOf(void*) override { return DBInfo::DBInfoKey(); }
+  const CreationStamp* StampOf(void* object) override {
+    return &static_cast<BackingStore*>(static_cast<DBInfo*>(object))->creationStamp;
+  }
   void Save(void* object) override {
     auto* info = static_cast<DBInfo*>(object);
     if (info->IsWritable()) info->SaveIn();
@@ -65,10 +70,14 @@ class SubdocMakerKind : public RoleMaker {
   }
   void* ReadObject(ObjectFileTable*, ObjectRecord* record, ObjectSymbol*, int modifiable,
                    const CreationStamp** stampOut) override {
-    *stampOut = nullptr;
-    return new DocumentCache(policy_->PageCache(), record->file, modifiable);
+    auto* cache = new DocumentCache(policy_->PageCache(), record->file, modifiable);
+    *stampOut = StampOf(cache);
+    return cache;
   }
   uint32_t VersionKeyOf(void*) override { return Version::MakeKey(DocumentCache::kTag, DocumentCache::kVersion); }
+  const CreationStamp* StampOf(void* object) override {
+    return &static_cast<DocumentCache*>(object)->Elements().Store()->creationStamp;
+  }
   void Save(void* object) override {
     auto* cache = static_cast<DocumentCache*>(object);
     if (cache->Modifiable()) cache->SaveIn(1);
@@ -91,13 +100,20 @@ class PostingsMakerKind : public RoleMaker {
   }
   void* ReadObject(ObjectFileTable*, ObjectRecord* record, ObjectSymbol* symbol, int,
                    const CreationStamp** stampOut) override {
-    *stampOut = nullptr;
+    PostingsStore* postings;
     if (Version::MatchesKey(static_cast<uint32_t>(symbol->file.fileWord), IDFProfileWeights::kTag))
-      return static_cast<PostingsStore*>(new IDFProfileWeights(policy_->PageCache(), record->file));
-    return static_cast<PostingsStore*>(new IDFWeights(policy_->PageCache(), record->file));
+      postings = new IDFProfileWeights(policy_->PageCache(), record->file);
+    else
+      postings = new IDFWeights(policy_->PageCache(), record->file);
+    *stampOut = StampOf(postings);
+    return postings;
   }
   uint32_t VersionKeyOf(void* object) override {
     return dynamic_cast<IDFWeights*>(static_cast<PostingsStore*>(object))->VersionKey();
+  }
+  const CreationStamp* StampOf(void* object) override {
+    auto* weights = dynamic_cast<IDFWeights*>(static_cast<PostingsStore*>(object));
+    return weights ? &weights->Store()->creationStamp : nullptr;
   }
   void Save(void* object) override { dynamic_cast<IDFWeights*>(static_cast<PostingsStore*>(object))->SaveIn(1); }
   void Delete(void* object) override { delete static_cast<PostingsStore*>(object); }
@@ -116,12 +132,16 @@ class FieldPostingsMakerKind : public RoleMaker {
   }
   void* ReadObject(ObjectFileTable*, ObjectRecord* record, ObjectSymbol*, int modifiable,
                    const CreationStamp** stampOut) override {
-    *stampOut = nullptr;
-    if (!modifiable) return static_cast<FieldPostings*>(new IndexedFieldPostings(policy_->PageCache(), record->file, 0));
-    return static_cast<FieldPostings*>(
-        new BuildFieldPostings(policy_->PageCache(), record->file, policy_->PageSize(), kSortPageCount));
+    FieldPostings* postings;
+    if (!modifiable)
+      postings = new IndexedFieldPostings(policy_->PageCache(), record->file, 0);
+    else
+      postings = new BuildFieldPostings(policy_->PageCache(), record->file, policy_->PageSize(), kSortPageCount);
+    *stampOut = StampOf(postings);
+    return postings;
   }
   uint32_t VersionKeyOf(void* object) override { return Indexed(object)->VersionKey(); }
+  const CreationStamp* StampOf(void* object) override { return &Indexed(object)->Store()->creationStamp; }
   void Save(void* object) override {
     IndexedFieldPostings* postings = Indexed(object);
     if (postings->Writable()) postings->Save();
@@ -148,21 +168,28 @@ class StatisticsMakerKind : public RoleMaker {
   }
   void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, int modifiable,
                    const CreationStamp** stampOut) override {
-    *stampOut = nullptr;
     // The look-ups may load other records: the record is found again by its index after them.
     int32_t index = symbol->objectIndex;
     Parts parts = LookUp(table, modifiable);
     ObjectRecord* own = table->RecordAt(index);
     OSFile* file = own ? own->file : record->file;
+    IDFStatistics* statistics;
     if (Version::MatchesKey(static_cast<uint32_t>(symbol->file.fileWord), BTreeStatistics::kTag))
-      return static_cast<IDFStatistics*>(
-          new BTreeStatistics(policy_->PageCache(), file, nullptr, nullptr, parts.postings, parts.training));
-    if (Version::MatchesKey(static_cast<uint32_t>(symbol->file.fileWord), MergeStatistics::kTag))
-      return static_cast<IDFStatistics*>(new MergeStatistics(policy_->PageCache(), file, nullptr, nullptr));
-    return static_cast<IDFStatistics*>(
-        new EltStatistics(policy_->PageCache(), file, nullptr, nullptr, parts.postings, parts.training));
+      statistics = new BTreeStatistics(policy_->PageCache(), file, nullptr, nullptr, parts.postings, parts.training);
+    else if (Version::MatchesKey(static_cast<uint32_t>(symbol->file.fileWord), MergeStatistics::kTag))
+      statistics = new MergeStatistics(policy_->PageCache(), file, nullptr, nullptr);
+    else
+      statistics = new EltStatistics(policy_->PageCache(), file, nullptr, nullptr, parts.postings, parts.training);
+    *stampOut = StampOf(statistics);
+    return statistics;
   }
   uint32_t VersionKeyOf(void* object) override { return static_cast<IDFStatistics*>(object)->VersionKey(); }
+  const CreationStamp* StampOf(void* object) override {
+    auto* statistics = static_cast<IDFStatistics*>(object);
+    if (auto* dense = dynamic_cast<EltStatistics*>(statistics)) return &dense->Cache().Store()->creationStamp;
+    if (auto* mapped = dynamic_cast<BTreeStatistics*>(statistics)) return &mapped->Map().Store()->creationStamp;
+    return nullptr;
+  }
   void Save(void* object) override {
     auto* statistics = static_cast<IDFStatistics*>(object);
     if (statistics->IsWritable()) statistics->SaveIn(1);
@@ -194,7 +221,6 @@ class TermFrequenciesMakerKind : public RoleMaker {
   void* New(ObjectFileTable*, OSFile*, int) override { return nullptr; }
   void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, int modifiable,
                    const CreationStamp** stampOut) override {
-    *stampOut = nullptr;
     int32_t index = symbol->objectIndex;
     uint32_t key = static_cast<uint32_t>(symbol->file.fileWord);
     auto* statistics =
@@ -204,7 +230,12 @@ class TermFrequenciesMakerKind : public RoleMaker {
       if (Version::MatchesKey(key, TermFrequencies::Tag(static_cast<TermFrequencies::Variant>(v))))
         tag = TermFrequencies::Tag(static_cast<TermFrequencies::Variant>(v));
     ObjectRecord* own = table->RecordAt(index);
-    return new TermFrequencies(kSortPageCount, own ? own->file : record->file, statistics, tag);
+    auto* frequencies = new TermFrequencies(kSortPageCount, own ? own->file : record->file, statistics, tag);
+    *stampOut = StampOf(frequencies);
+    return frequencies;
+  }
+  const CreationStamp* StampOf(void* object) override {
+    return &static_cast<TermFrequencies*>(object)->FileStamp();
   }
   uint32_t VersionKeyOf(void* object) override {
     return Version::MakeKey(TermFrequencies::Tag(static_cast<TermFrequencies*>(object)->GetVariant()),
@@ -271,7 +302,10 @@ class TermUniverseMakerKind : public ObjectFileSupport {
 void RoleMaker::SaveObject(void* object, CreationStamp* symbolStamp) {
   if (!object) return;
   Save(object);
-  // The file word follows the stamp in the symbol.
+  if (!symbolStamp) return;
+  // The entry records the stamp its file carries now, so that a file put in its place later
+  // is told apart; the file word follows the stamp in the symbol.
+  if (const CreationStamp* stamp = StampOf(object)) *symbolStamp = *stamp;
   uint32_t key = VersionKeyOf(object);
   std::memcpy(reinterpret_cast<char*>(symbolStamp) + sizeof(CreationStamp), &key, 4);
 }

@@ -16,7 +16,6 @@ namespace orvane {
 
 namespace {
 
-constexpr CreationStamp kNoStamp{0, 0, 0, 0xFFFFFFFFu};
 
 // The extraction file: one read-only file shared by every table, kept open between calls.
 OSFile*& ExtractionFile() {
@@ -86,7 +85,7 @@ FileSymbol* FileTable::RegisterFileName(const char* fileName, const CreationStam
   // Found again for writing, so that the changed page is written back.
   char* slot = AtomCache::FindByReference(reference, 1);
   if (!slot) FatalError("FileTable::RegisterFileName: a new symbol cannot be found again");
-  const CreationStamp& s = stamp ? *stamp : kNoStamp;
+  const CreationStamp& s = stamp ? *stamp : FileSymbol::kNoStamp;
   std::memcpy(slot + offsetof(FileSymbol, stamp), &s, sizeof s);
   std::memcpy(slot + offsetof(FileSymbol, fileWord), &fileWord, 4);
   return reinterpret_cast<FileSymbol*>(slot);

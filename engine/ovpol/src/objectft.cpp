@@ -328,7 +328,9 @@ void* ObjectFileTable::Loaded(int32_t index, const ObjectSymbol& symbol, void* o
   ObjectRecord* record = RecordAt(index);
   if (!object || !record) return nullptr;
   record->object = object;
-  if (stamp) {
+  // An entry that records no stamp (a table saved before its files' stamps were kept) has
+  // nothing to compare with: the file is taken, and the next save records its stamp.
+  if (stamp && symbol.file.RecordsStamp()) {
     try {
       AssertObjectStamp(&symbol.file, *stamp, fileName);
     } catch (...) {

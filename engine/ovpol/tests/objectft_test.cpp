@@ -146,6 +146,23 @@ TEST(ObjectFileTable, StampMismatchIsRaisedAndLeavesNoObjectForTheNextLookUp) {
   EXPECT_EQ(t->LoadObject(PostingsRole, &db.support, 0), t->LookupObject(PostingsRole, &db.support, 0));
 }
 
+// A table saved before its files' stamps were kept records none: its files are taken as they
+// are, while an entry that records a stamp refuses a file carrying another.
+TEST(ObjectFileTable, AnEntryThatRecordsNoStampTakesItsFileUnchecked) {
+  Database db;
+  auto t = db.Create();
+  MakeObjectFile(db.dir / "a.ob");
+  MakeObjectFile(db.dir / "b.ob");
+  t->RegisterObject("a.ob", nullptr, PostingsRole, nullptr, nullptr, &db.support, 0);
+  const CreationStamp other{1, 2, 3, 4};
+  t->RegisterObject("b.ob", &other, StatisticsRole, nullptr, nullptr, &db.support, 0);
+  ObjectSymbol* symbol;
+  ASSERT_NE(t->LookupRole(PostingsRole, &symbol), nullptr);
+  EXPECT_FALSE(symbol->file.RecordsStamp());
+  EXPECT_NE(t->LookupObject(PostingsRole, &db.support, 0), nullptr);
+  EXPECT_THROW(t->LookupObject(StatisticsRole, &db.support, 0), CreationStamp_Mismatch);
+}
+
 TEST(ObjectFileTable, ObjectFilesOutsideTheDatabaseFolderAreRefused) {
   struct Case {
     const char* name;

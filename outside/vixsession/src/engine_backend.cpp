@@ -3,6 +3,7 @@
 // from the terms of the best hits. Folders that hold no engine database go to the folder engine.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -157,6 +158,9 @@ class EngineDatabase : public SearchDatabase {
   std::map<std::string, int32_t> tags_;
 };
 
+// A box's file table, which records the stamps of the box's files.
+bool IsFileTable(const std::string& name) { return name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".oft"; }
+
 std::string Message(const Exception& e) {
   std::ostringstream out;
   e.Print(out);
@@ -190,7 +194,18 @@ class EngineBackend : public SearchBackend {
       if (!policy_) policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
       // Update mode 0: read-only, no lock taken.
       // The engine maps its paths itself: it takes the system form.
-      std::unique_ptr<DatabaseCorpus> corpus(policy_->OpenCorpus(folder.c_str(), 0));
+      std::unique_ptr<DatabaseCorpus> corpus;
+      for (int attempt = 0;; ++attempt) {
+        try {
+          corpus.reset(policy_->OpenCorpus(folder.c_str(), 0));
+          break;
+        } catch (const CreationStamp_Mismatch& e) {
+          // A rebuild that swaps the box's folder while it is opened leaves the table of one
+          // and files of the other: opened again, all are of the new box.
+          if (!IsFileTable(e.RequiredBy()) || attempt == 2) throw;
+          usleep(50000);
+        }
+      }
       if (!corpus) {
         *error = "データベースを開けません";
         return nullptr;
@@ -203,9 +218,14 @@ class EngineBackend : public SearchBackend {
       open_.push_back(db);
       return db;
     } catch (const CreationStamp_Mismatch& e) {
-      // The box was made with other language data than the suite now has.
-      *error = std::string("\"") + e.RequiredBy() + "\" は別の言語データ (\"" + e.FoundFile() +
-               "\") で作られています。ボックスを作り直してください";
+      if (IsFileTable(e.RequiredBy())) {
+        // A file of the box is not the one its table registered: put there from elsewhere.
+        *error = Message(e) + " (ボックスのファイルが作られたときのものではありません。ボックスを作り直してください)";
+      } else {
+        // The box was made with other language data than the suite now has.
+        *error = std::string("\"") + e.RequiredBy() + "\" は別の言語データ (\"" + e.FoundFile() +
+                 "\") で作られています。ボックスを作り直してください";
+      }
       return nullptr;
     } catch (const Exception& e) {
       *error = Message(e);

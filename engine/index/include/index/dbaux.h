@@ -30,11 +30,13 @@ class RoleMaker : public ObjectFileSupport {
   // A new object on the file (an empty one, owned by the table's record).
   virtual void* New(ObjectFileTable* table, OSFile* file, int modifiable) = 0;
   virtual uint32_t VersionKeyOf(void* object) = 0;
+  // The creation stamp of the object's file (held by the object), or null when it has none.
+  virtual const CreationStamp* StampOf(void* object) = 0;
   // Writes the object into its file when it is writable.
   virtual void Save(void* object) = 0;
   virtual void Delete(void* object) = 0;
 
-  // The stamp stays the one registered; the file word that follows it gets the version key.
+  // The entry gets the stamp of the object's file and, in the file word after it, the version key.
   void SaveObject(void* object, CreationStamp* symbolStamp) override;
   void ReleaseObject(void* object) override { Delete(object); }
 

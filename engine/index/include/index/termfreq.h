@@ -70,6 +70,8 @@ class TermFrequencies {
   int32_t RecordCount() const { return sort_->RecordCount(); }
   int32_t RunCount() const { return sort_->RunCount(); }
   int32_t PendingCount() const { return map_->Count(); }
+  // The creation stamp of the sorter's file.
+  const CreationStamp& FileStamp() const { return sort_->creationStamp; }
 
  private:
   void Add(int32_t element, int32_t count, int32_t weightWord, int32_t* maximum, int32_t document);

@@ -20,6 +20,10 @@ struct FileSymbol {
   int32_t keyReference;
   CreationStamp stamp;
   int32_t fileWord;
+
+  // What the stamp holds when none was given.
+  static constexpr CreationStamp kNoStamp{0, 0, 0, 0xFFFFFFFFu};
+  bool RecordsStamp() const { return stamp != kNoStamp; }
 };
 
 class FileTable : public AtomCache {
