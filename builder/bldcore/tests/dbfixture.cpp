@@ -434,6 +434,17 @@ std::vector<StampedFile> BoxFileStamps(const std::string& folder) {
   return out;
 }
 
+std::string StampFaults(const std::string& folder) {
+  std::string faults;
+  for (const StampedFile& f : BoxFileStamps(folder)) {
+    if (f.recorded[0] == 0 && f.recorded[1] == 0 && f.recorded[2] == 0 && f.recorded[3] == 0xFFFFFFFFu)
+      faults += f.name + " records no stamp\n";
+    else if (!std::equal(f.recorded, f.recorded + 4, f.carried))
+      faults += f.name + " carries another stamp than its entry records\n";
+  }
+  return faults;
+}
+
 bool SizeFileTotal(const std::string& folder, uint64_t* total) {
   HANDLE file = lwdbbld::OpenSizeFile(folder + "/source.siz");
   if (file == INVALID_HANDLE_VALUE) return false;

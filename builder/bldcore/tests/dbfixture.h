@@ -99,6 +99,9 @@ struct StampedFile {
   uint32_t carried[4];
 };
 std::vector<StampedFile> BoxFileStamps(const std::string& folder);
+// One line per file of the box whose entry records no stamp or another than its file carries;
+// empty when every file carries its recorded stamp.
+std::string StampFaults(const std::string& folder);
 
 // The total source size that the folder's "source.siz" holds; false when unreadable.
 bool SizeFileTotal(const std::string& folder, uint64_t* total);

@@ -837,13 +837,9 @@ TEST_F(KeptUpdates, RepeatedUpdatesOfTheSameDocumentsLevelOff) {
 TEST_F(KeptUpdates, EachBoxFileCarriesTheStampItsTableRecordsAndAStrangerIsRefused) {
   const std::string box = box_ / "box", other = box_ / "fresh";
   auto expectStamped = [&](const char* when) {
+    EXPECT_EQ(bldtest::StampFaults(box), "") << when;
     std::set<std::string> names;
-    for (const bldtest::StampedFile& f : bldtest::BoxFileStamps(box)) {
-      names.insert(f.name);
-      EXPECT_TRUE(std::equal(f.recorded, f.recorded + 4, f.carried)) << when << ": " << f.name;
-      EXPECT_FALSE(f.recorded[0] == 0 && f.recorded[1] == 0 && f.recorded[2] == 0 && f.recorded[3] == 0xFFFFFFFFu)
-          << when << ": " << f.name << " records no stamp";
-    }
+    for (const bldtest::StampedFile& f : bldtest::BoxFileStamps(box)) names.insert(f.name);
     for (const char* name : {"source.dbi", "source.sbd", "source.wts", "source.stt", "source.fvi", "source.tix",
                              "source.tlx", "source.tsq"})
       EXPECT_EQ(names.count(name), 1u) << when << ": " << name;

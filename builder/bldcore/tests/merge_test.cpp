@@ -66,6 +66,9 @@ TEST_F(Merge, MergeOnlyAddsTheDocumentsAndRemovesTheWorkFolder) {
   EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "gamma"), (std::vector<std::string>{"gamma"}));
   EXPECT_EQ(bldtest::QueryTitles(f_ / "DB", "four"), (std::vector<std::string>{"delta"}));
   EXPECT_EQ(Sorted(bldtest::QueryTitles(f_ / "DB", "text")), (std::vector<std::string>{"alpha", "beta", "delta", "gamma"}));
+  // The merge leaves each file of the box with the stamp its table records.
+  EXPECT_FALSE(bldtest::BoxFileStamps(f_ / "DB").empty());
+  EXPECT_EQ(bldtest::StampFaults(f_ / "DB"), "");
 }
 
 // Documents (url, title, writer) of a source whose writers are kept as whole values.
