@@ -192,7 +192,7 @@ void StoredElementSet::Reopen() {
 // StoredSetFactory
 
 EltRangeSupport* StoredSetFactory::Store() const {
-  EltRangeSupport* store = EltRangeContext::Process().store;
+  EltRangeSupport* store = EltRangeContext::StoreOfThisThread();
   if (!store) ORV_RAISE(FatalException, "No element-range store for the constraint's sets", "StoredSetFactory");
   return store;
 }
@@ -364,7 +364,7 @@ ConstraintResult* DatabaseConstraintEvaluator::Evaluate(const char* text, const 
   if (!text || !*text || !evaluation.corpus) return nullptr;
   // The sets live in the element-range store of the evaluation: the caller's, else one made here.
   std::optional<EltRangeScope> scope;
-  if (!EltRangeContext::Process().store) scope.emplace(0);
+  if (!EltRangeContext::StoreOfThisThread()) scope.emplace(0);
   DatabaseConstraintCorpus corpus(evaluation.corpus, evaluation.highestDocument);
   std::unique_ptr<Constraint> constraint(CompileConstraintString(text, &corpus, &corpus, stack, nullptr));
   if (!constraint) return nullptr;

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "rlesets.h"
 #include "win32/path.h"
@@ -156,6 +158,9 @@ TEST(EltRangeScope, TheEvaluationsStoreIsPointedAtAndItsFileDeletedAfterwards) {
   EXPECT_EQ(context.pageSize, 8192);
   EXPECT_EQ(context.pages, 16);
   std::string outerName, innerName;
+  std::atomic<int> asked{0};  // 1: the other thread saw no store of its own, 2: it saw one
+  std::atomic<bool> hadOwn{false};
+  std::thread other;
   try {
     EltRangeScope outer(7);
     outerName = outer.FileName();
@@ -163,6 +168,17 @@ TEST(EltRangeScope, TheEvaluationsStoreIsPointedAtAndItsFileDeletedAfterwards) {
     EXPECT_EQ(context.store, outer.Store());
     EXPECT_EQ(context.rangeWord, 7);
     EXPECT_EQ(outer.Store()->pageSize, 8192);
+    EXPECT_EQ(EltRangeContext::StoreOfThisThread(), outer.Store());
+    // Another thread's evaluation has no part in this store: it waits for a store of its own.
+    other = std::thread([&] {
+      asked = EltRangeContext::StoreOfThisThread() ? 2 : 1;
+      EltRangeScope own(0);
+      hadOwn = EltRangeContext::StoreOfThisThread() == own.Store() && own.Store() != nullptr;
+    });
+    for (int wait = 0; wait < 500 && !asked; ++wait) usleep(2000);
+    usleep(20000);
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_FALSE(hadOwn.load());
     {
       EltRangeScope inner(0);
       innerName = inner.FileName();
@@ -180,6 +196,8 @@ TEST(EltRangeScope, TheEvaluationsStoreIsPointedAtAndItsFileDeletedAfterwards) {
     throw std::runtime_error("evaluation failed");
   } catch (const std::runtime_error&) {
   }
+  other.join();
+  EXPECT_TRUE(hadOwn);
   EXPECT_FALSE(Exists(outerName));
   EXPECT_EQ(context.store, nullptr);
   EXPECT_EQ(context.rangeWord, 0);
