@@ -434,6 +434,24 @@ std::vector<StampedFile> BoxFileStamps(const std::string& folder) {
   return out;
 }
 
+void ForgetBoxFileStamps(const std::string& folder) {
+  orvane::LRUCache lru(16, orvane::PolicyOptions::CachingPageSize + static_cast<int32_t>(sizeof(orvane::CacheEntry)));
+  std::unique_ptr<orvane::CorpusFileTable> table(
+      orvane::CorpusFileTable::Open(folder.c_str(), &lru, "source", 1, nullptr));
+  std::vector<std::pair<std::string, int32_t>> entries;
+  {
+    std::unique_ptr<orvane::MapCursor> cursor(table->CreateCursor());
+    char* slot;
+    while (cursor->Next(&slot)) {
+      orvane::ObjectSymbol s;
+      std::memcpy(&s, slot, sizeof s);
+      if (const char* name = table->FileNameOf(s.file.keyReference)) entries.emplace_back(name, s.file.fileWord);
+    }
+  }
+  for (const auto& [name, word] : entries) table->RegisterFileName(name.c_str(), nullptr, word);
+  table->SaveIn(1);
+}
+
 std::string StampFaults(const std::string& folder) {
   std::string faults;
   for (const StampedFile& f : BoxFileStamps(folder)) {

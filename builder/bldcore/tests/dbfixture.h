@@ -99,6 +99,9 @@ struct StampedFile {
   uint32_t carried[4];
 };
 std::vector<StampedFile> BoxFileStamps(const std::string& folder);
+// Makes every entry of the box's table record no stamp, as a table saved before the stamps of
+// its files were kept.
+void ForgetBoxFileStamps(const std::string& folder);
 // One line per file of the box whose entry records no stamp or another than its file carries;
 // empty when every file carries its recorded stamp.
 std::string StampFaults(const std::string& folder);

@@ -883,3 +883,21 @@ TEST_F(KeptUpdates, EachBoxFileCarriesTheStampItsTableRecordsAndAStrangerIsRefus
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out;
 }
+
+// A box whose table was saved before the stamps of its files were kept opens and answers as
+// before, and its next update records the stamps.
+TEST_F(KeptUpdates, ABoxSavedWithoutStampsAnswersAndRecordsThemAtItsNextUpdate) {
+  const std::string box = box_ / "box";
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  bldtest::ForgetBoxFileStamps(box);
+  ASSERT_NE(bldtest::StampFaults(box), "");
+  pel::testing::ProgramRun r = Query(box, U8(kFirst[0].word));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out;
+  Write(kSecond[0], 1700003600);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "update", "list"}).status, 100);
+  EXPECT_EQ(bldtest::StampFaults(box), "");
+  r = Query(box, U8(kSecond[0].word));
+  EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out << r.err;
+}
