@@ -191,6 +191,10 @@ int InitBuildEngine(int mode) {
   }
   BuildOptions& options = GetBuildOptions();
   options.buildMode = mode == kEngineCreate ? kBuildCreate : kBuildMerge;
+  // What the settings and the preference file gave the engine's options reaches the build.
+  options.lazyRegisterFields = dbenv::LazyRegisterFields ? 1 : 0;
+  options.encryptStrings = PolicyOptions::EncryptStrings ? 1 : 0;
+  if (dbenv::TermRunSize > 0) options.termRunSize = dbenv::TermRunSize;
   Environment::SetValue("BuildMode", mode == kEngineCreate ? "0" : "1");
   if (mode != kEngineNoBuildPolicy) {
     delete gFieldPlan;

@@ -627,6 +627,18 @@ TEST_F(KeptUpdates, TheBoxKeepsEachSubdocumentsTermTotalForDamping) {
     EXPECT_NEAR(printed["short" + std::to_string(i + 1) + ".txt"], f.score, 5.1e-5) << r.out;
   }
   EXPECT_LT(shorter[0]->terms, shorter[1]->terms);
+  // Every term of the box is an element of its statistics, so lambda is the box's terms per
+  // subdocument; the one-word document lies below it and the server prints its damped score.
+  const bldtest::BoxCounts counts = bldtest::CountBox(box_ / "box");
+  ASSERT_GT(counts.subdocuments, 0);
+  EXPECT_GE(counts.elements, counts.counted);
+  EXPECT_LT(counts.highest, counts.elements);  // no term was numbered outside the statistics
+  EXPECT_GT(counts.counted, 60);  // the word list alone holds sixty words
+  EXPECT_DOUBLE_EQ(shorter[0]->lambda, static_cast<double>(counts.elements) / counts.subdocuments);
+  ASSERT_LT(shorter[0]->terms, shorter[0]->lambda);
+  const double undamped = shorter[0]->undamped, damped = undamped * shorter[0]->terms / shorter[0]->lambda;
+  EXPECT_GT(undamped - damped, 1e-3);
+  EXPECT_NEAR(printed["short1.txt"], damped, 5.1e-5) << r.out;
 }
 
 // Runs the programs started meanwhile with the wall clock standing at one second.
