@@ -732,6 +732,26 @@ TEST_F(KeptUpdates, UpdatesNumberNewTermsAfterTheBoxsOwnAndEarlierBoxesKeepTheir
   }
 }
 
+// "LazyRegisterFields" in the preference file reaches the build: the field plan then holds
+// only the fields the sources name, and the box answers as before.
+TEST_F(KeptUpdates, LazyFieldRegistrationInThePreferenceFileReachesTheBuild) {
+  const std::string prefs = pel::testing::ReadFile(box_.preferences());
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  for (const bool lazy : {false, true}) {
+    SCOPED_TRACE(lazy);
+    pel::testing::RemoveTree(box_ / "box");
+    pel::testing::WriteFile(box_.preferences(), prefs + (lazy ? "LazyRegisterFields true\n" : ""));
+    bldtest::BuilderRun built = box_.Run({"/b", "/c", "/s", "build", "list"});
+    ASSERT_EQ(built.status, 100) << built.err;
+    EXPECT_NE(bldtest::DatabaseFieldInfo(box_ / "box", "title"), -1);  // every source names it
+    EXPECT_EQ(bldtest::DatabaseFieldInfo(box_ / "box", "pubdate") == -1, lazy);
+    pel::testing::ProgramRun r = Query(box_ / "box", U8(kFirst[1].word));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("/" + std::string(kFirst[1].file) + "\n"), std::string::npos) << r.out;
+  }
+}
+
 // Runs the programs started meanwhile with the wall clock standing at one second.
 class OneSecondClock {
  public:

@@ -474,6 +474,7 @@ TermSpace* PrivateBuildDBPolicy::NewTermSpace(DatabaseParts* parts, const char* 
   auto tix = CreateStoreFile(folder, root + ".tix");
   TermLexicon* lexicon = nullptr;
   MorpherBuilder builder(*resources_);
+  builder.EncipherWords(GetBuildOptions().encryptStrings);
   // New words and phrases are numbered by the new statistics, as their elements.
   CodeCounter* numbering = parts->statistics ? parts->statistics->Numbering() : nullptr;
   std::unique_ptr<Morpher> morpher(builder.BuildMorpher(tix.get(), tlx.get(), 0, numbering, lexiconList,
