@@ -171,6 +171,23 @@ static void SettleEditionDefaults() {
   }
 }
 
+// What the registry settings and the preference file gave the engine's options reaches the
+// build, whose settings keep their defaults where the options keep theirs.
+static void TakeBuildSettings(BuildOptions* options) {
+  options->lazyRegisterFields = dbenv::LazyRegisterFields ? 1 : 0;
+  options->encryptStrings = PolicyOptions::EncryptStrings ? 1 : 0;
+  options->ignoreFieldsAltogether = nlpenv::IgnoreFieldsAltogether ? 1 : 0;
+  options->ignoreFieldsByDefault = nlpenv::IgnoreFieldsByDefault ? 1 : 0;
+  options->defaultFieldPlan = nlpenv::DefaultFieldPlan;
+  options->parseKind = nlpenv::ParseKind;
+  options->subtermCoefficient = nlpenv::SubtermCoefficient;
+  options->uniqueTermCount = dbenv::UniqueTermCount ? 1 : 0;
+  options->absoluteTF = dbenv::AbsoluteTF ? 1 : 0;
+  options->buildSkipNumbers = dbenv::BuildSkipNumbers ? 1 : 0;
+  // A run size of no use keeps the build's own.
+  if (dbenv::TermRunSize > 0) options->termRunSize = dbenv::TermRunSize;
+}
+
 int InitBuildEngine(int mode) {
   if (!CheckPreferencesFile()) {
     ReportError("指定されたPreferenceFileが見つかりません", Run().preferencesFile.c_str(), "ovprefs");
@@ -191,6 +208,7 @@ int InitBuildEngine(int mode) {
   }
   BuildOptions& options = GetBuildOptions();
   options.buildMode = mode == kEngineCreate ? kBuildCreate : kBuildMerge;
+  TakeBuildSettings(&options);
   Environment::SetValue("BuildMode", mode == kEngineCreate ? "0" : "1");
   if (mode != kEngineNoBuildPolicy) {
     delete gFieldPlan;

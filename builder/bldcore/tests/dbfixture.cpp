@@ -274,6 +274,27 @@ std::vector<FormulaScore> FormulaDetails(const std::string& folder, const std::s
   return out;
 }
 
+BoxCounts CountBox(const std::string& folder) {
+  BoxCounts counts;
+  WithSearchedDatabase(folder, [&](orvane::DatabaseCorpus* corpus) {
+    StoreQueryDatabase database(corpus);
+    orvane::IDFStatistics* statistics = database.Statistics();
+    if (!statistics) return;
+    counts.elements = statistics->ElementCount();
+    counts.subdocuments = statistics->Documents() ? statistics->Documents()->DocumentTotal() : statistics->DocumentCount();
+    for (int32_t e = 0; e < statistics->RecordCount(); ++e) {
+      orvane::LRUPin pin;
+      const uint32_t* r = statistics->Lookup(e, 0, &pin);
+      const bool counted = r && (r[0] & 0x7FFFFFFFu) > 0;
+      pin.Release(1);
+      if (!counted) continue;
+      ++counts.counted;
+      counts.highest = e;
+    }
+  });
+  return counts;
+}
+
 void WithOpenBox(const std::string& folder,
                  const std::function<void(const std::function<int(const std::string&)>&)>& work) {
   WithSearchedDatabase(folder, [&](orvane::DatabaseCorpus* corpus) {

@@ -58,6 +58,15 @@ struct FormulaScore {
   double lambda;
 };
 std::vector<FormulaScore> FormulaDetails(const std::string& folder, const std::string& query);
+// What the statistics of a database hold: the element count they report, the elements with a
+// document frequency and the highest of them, and the subdocument count beside them.
+struct BoxCounts {
+  int32_t elements = 0;
+  int32_t counted = 0;
+  int32_t highest = -1;
+  int32_t subdocuments = 0;
+};
+BoxCounts CountBox(const std::string& folder);
 // The titles of the documents a constraint text selects, in document order, the database
 // opened as for QueryTitles.
 std::vector<std::string> ConstraintTitles(const std::string& folder, const std::string& constraint);

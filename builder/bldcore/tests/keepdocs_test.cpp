@@ -29,6 +29,7 @@
 #include "fixture.h"
 #include "lwdbbld/providers.h"
 #include "ovkit/lrucache.h"
+#include "ovkit/version.h"
 #include "ovpol/corpusft.h"
 #include "pel/testing.h"
 
@@ -627,6 +628,128 @@ TEST_F(KeptUpdates, TheBoxKeepsEachSubdocumentsTermTotalForDamping) {
     EXPECT_NEAR(printed["short" + std::to_string(i + 1) + ".txt"], f.score, 5.1e-5) << r.out;
   }
   EXPECT_LT(shorter[0]->terms, shorter[1]->terms);
+  // Every term of the box is an element of its statistics, so lambda is the box's terms per
+  // subdocument; the one-word document lies below it and the server prints its damped score.
+  const bldtest::BoxCounts counts = bldtest::CountBox(box_ / "box");
+  ASSERT_GT(counts.subdocuments, 0);
+  EXPECT_GE(counts.elements, counts.counted);
+  EXPECT_LT(counts.highest, counts.elements);  // no term was numbered outside the statistics
+  EXPECT_GT(counts.counted, 60);  // the word list alone holds sixty words
+  EXPECT_DOUBLE_EQ(shorter[0]->lambda, static_cast<double>(counts.elements) / counts.subdocuments);
+  ASSERT_LT(shorter[0]->terms, shorter[0]->lambda);
+  const double undamped = shorter[0]->undamped, damped = undamped * shorter[0]->terms / shorter[0]->lambda;
+  EXPECT_GT(undamped - damped, 1e-3);
+  EXPECT_NEAR(printed["short1.txt"], damped, 5.1e-5) << r.out;
+}
+
+namespace {
+
+std::string WordBytes(uint32_t w) { return std::string(reinterpret_cast<const char*>(&w), 4); }
+
+// Rewrites a box built now into the layout earlier builds left: the morpher kept its own counter
+// (saved behind its key, its table entry naming no form) and the statistics numbered nothing.
+void MakeEarlierLayout(const std::string& box, int32_t count) {
+  const std::string tix = WordBytes(orvane::Version::MakeKey("TIX", 0));
+  std::string morpher = pel::testing::ReadFile(box + "/source.tix");
+  const size_t list = morpher.rfind(WordBytes(orvane::Version::MakeKey("TXL", 0)));
+  ASSERT_NE(list, std::string::npos);
+  ASSERT_EQ(morpher.compare(list - 4, 4, tix), 0);
+  // The record's page keeps room behind the lexicon list.
+  const size_t pageEnd = (list / 8192 + 1) * 8192;
+  morpher.insert(list, WordBytes(orvane::Version::MakeKey("STX", 0)) + WordBytes(static_cast<uint32_t>(count)));
+  if (pageEnd + 8 <= morpher.size()) {
+    ASSERT_EQ(morpher.substr(pageEnd, 8), std::string(8, '\0'));
+    morpher.erase(pageEnd, 8);
+  }
+  pel::testing::WriteFile(box + "/source.tix", morpher);
+
+  std::string table = pel::testing::ReadFile(box + "/source.oft");
+  const size_t entry = table.find(tix);
+  ASSERT_NE(entry, std::string::npos);
+  ASSERT_EQ(table.find(tix, entry + 1), std::string::npos);
+  table.replace(entry, 4, WordBytes(0));
+  pel::testing::WriteFile(box + "/source.oft", table);
+
+  // Version key, documents, released head and count, next element number.
+  std::string statistics = pel::testing::ReadFile(box + "/source.stt");
+  const size_t key = statistics.rfind(WordBytes(orvane::Version::MakeKey("IST", 0)));
+  ASSERT_NE(key, std::string::npos);
+  statistics.replace(key + 16, 4, WordBytes(0));
+  pel::testing::WriteFile(box + "/source.stt", statistics);
+}
+
+}  // namespace
+
+// An update numbers its new words behind the box's terms, as elements of its statistics; a box
+// of earlier builds, whose morpher numbered the words itself, still answers and takes updates,
+// without damping, and its new words get numbers of their own too.
+TEST_F(KeptUpdates, UpdatesNumberNewTermsAfterTheBoxsOwnAndEarlierBoxesKeepTheirCounter) {
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "earlier layout" : "this layout");
+    pel::testing::RemoveTree(docs_);
+    pel::testing::RemoveTree(box_ / "box");
+    ASSERT_EQ(mkdir(docs_.c_str(), 0700), 0);
+    for (const Doc& d : kFirst) Write(d, 1700000000);
+    ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+    bldtest::BoxCounts before = bldtest::CountBox(box_ / "box");
+    ASSERT_GT(before.elements, 0);
+    ASSERT_LT(before.highest, before.elements);
+    if (earlier) {
+      MakeEarlierLayout(box_ / "box", before.elements);
+      if (HasFatalFailure()) return;
+      before = bldtest::CountBox(box_ / "box");
+      ASSERT_EQ(before.elements, 0);
+      ASSERT_GT(before.counted, 0);
+    }
+    Write(kNew, 1700003600);
+    bldtest::BuilderRun updated = box_.Run({"/b", "/c", "/s", "update", "list"});
+    ASSERT_EQ(updated.status, 100) << updated.err;
+    const bldtest::BoxCounts after = bldtest::CountBox(box_ / "box");
+    EXPECT_GT(after.counted, before.counted);
+    if (earlier) {
+      EXPECT_EQ(after.elements, 0);
+    } else {
+      EXPECT_GT(after.elements, before.elements);
+      EXPECT_LT(after.highest, after.elements);
+    }
+    // Every document answers for its own word alone, with the score the formula gives it.
+    std::vector<Doc> all(std::begin(kFirst), std::end(kFirst));
+    all.push_back(kNew);
+    for (const Doc& d : all) {
+      SCOPED_TRACE(d.file);
+      pel::testing::ProgramRun r = Query(box_ / "box", U8(d.word));
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("/" + std::string(d.file) + "\n"), std::string::npos) << r.out;
+      const std::vector<bldtest::FormulaScore> expected =
+          bldtest::FormulaDetails(box_ / "box", Convert("CP932", "UTF-8", U8(d.word)));
+      ASSERT_EQ(expected.size(), 1u) << r.out;
+      EXPECT_EQ(expected[0].lambda > 0, !earlier);
+      const size_t tab = r.out.find('\t', r.out.find("\n1\t"));
+      ASSERT_NE(tab, std::string::npos) << r.out;
+      EXPECT_NEAR(std::strtod(r.out.c_str() + tab + 1, nullptr), expected[0].score, 5.1e-5) << r.out;
+    }
+  }
+}
+
+// "LazyRegisterFields" in the preference file reaches the build: the field plan then holds
+// only the fields the sources name, and the box answers as before.
+TEST_F(KeptUpdates, LazyFieldRegistrationInThePreferenceFileReachesTheBuild) {
+  const std::string prefs = pel::testing::ReadFile(box_.preferences());
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  for (const bool lazy : {false, true}) {
+    SCOPED_TRACE(lazy);
+    pel::testing::RemoveTree(box_ / "box");
+    pel::testing::WriteFile(box_.preferences(), prefs + (lazy ? "LazyRegisterFields true\n" : ""));
+    bldtest::BuilderRun built = box_.Run({"/b", "/c", "/s", "build", "list"});
+    ASSERT_EQ(built.status, 100) << built.err;
+    EXPECT_NE(bldtest::DatabaseFieldInfo(box_ / "box", "title"), -1);  // every source names it
+    EXPECT_EQ(bldtest::DatabaseFieldInfo(box_ / "box", "pubdate") == -1, lazy);
+    pel::testing::ProgramRun r = Query(box_ / "box", U8(kFirst[1].word));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("/" + std::string(kFirst[1].file) + "\n"), std::string::npos) << r.out;
+  }
 }
 
 // Runs the programs started meanwhile with the wall clock standing at one second.

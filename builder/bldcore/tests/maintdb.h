@@ -14,6 +14,7 @@
 #include "corpus/dbinfo.h"
 #include "corpus/doccache.h"
 #include "corpus/docinfo.h"
+#include "corpus/termstore.h"
 #include "index/dbaux.h"
 #include "index/fldpost.h"
 #include "index/idfstats.h"
@@ -39,14 +40,27 @@ struct Doc {
   bool urlLineFeed = true;
 };
 
-struct TermUniverse {};
+// A term store without words: the documents are found by the one word's element.
+class TermUniverse : public TermStore {
+ public:
+  TermUniverse() : TermStore(nullptr) {}
+  void Save() override {}
+  uint32_t GetVersionKey() override { return 0; }
+  const CreationStamp* GetFileRecord() override { return nullptr; }
+  void Clear() override {}
+  int AddTerm(const uint32_t*, int32_t, TermRecord*) override { return 0; }
+  int FindTerm(const uint32_t*, int32_t, TermRecord*) override { return 0; }
+  IntSeqIterator* NewComponentIterator(const uint32_t*) override { return nullptr; }
+  TermRecordIterator* NewTermIterator() override { return nullptr; }
+  int32_t IsReadOnly() override { return 1; }
+};
 class TermUniverseSupport : public ObjectFileSupport {
  public:
   void* ReadObject(ObjectFileTable*, ObjectRecord*, ObjectSymbol*, int, const CreationStamp** stampOut) override {
     *stampOut = nullptr;
-    return new TermUniverse;
+    return static_cast<TermStore*>(new TermUniverse);
   }
-  void ReleaseObject(void* object) override { delete static_cast<TermUniverse*>(object); }
+  void ReleaseObject(void* object) override { delete static_cast<TermStore*>(object); }
 };
 
 // Deletion takes the word's postings of every body field.

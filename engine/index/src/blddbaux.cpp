@@ -138,14 +138,20 @@ class LexiconSupport : public ObjectFileSupport {
 class MorpherSupport : public ObjectFileSupport {
  public:
   MorpherSupport(FoundResources* found, LexiconSupport* lexicons) : found_(found), lexicons_(lexicons) {}
-  void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol*, int modifiable,
+  void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, int modifiable,
                    const CreationStamp** stampOut) override {
     *stampOut = nullptr;
     LanguageSpec* language = found_->LanguageOf(table);
     found_->AttachDictionary(table);
     auto* lexicon = static_cast<TermLexicon*>(table->LoadObject(LocalLexiconRole, lexicons_, modifiable));
     auto* store = new BackingStore(record->file);
-    std::unique_ptr<TermMorpher> morpher(new CountingTermMorpher(language, LocalOVPOL::SharedCache(), store));
+    // A morpher stored under its own key numbers through the statistics, which give it their
+    // numbering when they get the term store; older databases kept a counter of the morpher's.
+    const bool numberedByStatistics =
+        symbol && Version::MatchesKey(static_cast<uint32_t>(symbol->file.fileWord), TermMorpher::kTag);
+    std::unique_ptr<TermMorpher> morpher(
+        numberedByStatistics ? new TermMorpher(language, LocalOVPOL::SharedCache(), store, nullptr)
+                             : new CountingTermMorpher(language, LocalOVPOL::SharedCache(), store));
     std::string list;
     for (const std::string& name : morpher->StoredList()) list += (list.empty() ? "" : ":") + name;
     if (!list.empty()) {
@@ -167,7 +173,12 @@ class MorpherSupport : public ObjectFileSupport {
     auto* m = dynamic_cast<TermMorpher*>(static_cast<Morpher*>(object));
     if (!m) return;
     m->SaveIn(1);
-    if (symbolStamp) *symbolStamp = m->Store()->creationStamp;
+    if (symbolStamp) {
+      *symbolStamp = m->Store()->creationStamp;
+      // The file word after the stamp names the form the morpher is reopened in.
+      const uint32_t key = m->VersionKey();
+      std::memcpy(reinterpret_cast<char*>(symbolStamp) + sizeof(CreationStamp), &key, 4);
+    }
   }
   void ReleaseObject(void* object) override { delete static_cast<Morpher*>(object); }
 
@@ -415,7 +426,7 @@ DBInfo* PrivateBuildDBPolicy::CreateDBFieldPlan(const char* directory, const cha
   info->defaultParseOptions = ParseTypeBits(nlpenv::ParseType);
   // Declared at once, every standard field keeps its type and plan even where a source names it
   // without them; lazily, a field enters the plan when a source first names it.
-  if (!dbenv::LazyRegisterFields && !o.lazyRegisterFields) DeclareStandardTags(info);
+  if (!o.lazyRegisterFields) DeclareStandardTags(info);
   supports_->planFiles[info] = file.release();
   return info;
 }
@@ -473,8 +484,11 @@ TermSpace* PrivateBuildDBPolicy::NewTermSpace(DatabaseParts* parts, const char* 
   auto tix = CreateStoreFile(folder, root + ".tix");
   TermLexicon* lexicon = nullptr;
   MorpherBuilder builder(*resources_);
-  std::unique_ptr<Morpher> morpher(builder.BuildMorpher(tix.get(), tlx.get(), 0, nullptr, lexiconList, languageName,
-                                                        dictionaryName, &lexicon));
+  builder.EncipherWords(GetBuildOptions().encryptStrings);
+  // New words and phrases are numbered by the new statistics, as their elements.
+  CodeCounter* numbering = parts->statistics ? parts->statistics->Numbering() : nullptr;
+  std::unique_ptr<Morpher> morpher(builder.BuildMorpher(tix.get(), tlx.get(), 0, numbering, lexiconList,
+                                                        languageName, dictionaryName, &lexicon));
   std::unique_ptr<TermLexicon> ownLexicon(lexicon);
   auto* termMorpher = static_cast<TermMorpher*>(morpher.get());
   table->RegisterObject((root + ".tlx").c_str(), nullptr, LocalLexiconRole, lexicon, tlx.get(), &supports_->lexicon,
@@ -482,7 +496,7 @@ TermSpace* PrivateBuildDBPolicy::NewTermSpace(DatabaseParts* parts, const char* 
   ownLexicon.release();
   tlx.release();
   table->RegisterObject((root + ".tix").c_str(), nullptr, MorpherRole, static_cast<Morpher*>(termMorpher), tix.get(),
-                        &supports_->morpher, 0);
+                        &supports_->morpher, static_cast<int32_t>(termMorpher->VersionKey()));
   morpher.release();
   tix.release();
   parts->morpher = termMorpher;
@@ -499,6 +513,7 @@ TermSpace* PrivateBuildDBPolicy::NewTermSpace(DatabaseParts* parts, const char* 
   }
   tsq.release();
   parts->termSpace = space;
+  if (parts->statistics) parts->statistics->SetOwner(space);
   return space;
 }
 

@@ -281,7 +281,7 @@ class TermUniverseMakerKind : public ObjectFileSupport {
       for (const auto& [role, maker] : roles) {
         if (!maker || !table->HasRole(*role)) continue;
         if (auto* statistics = static_cast<IDFStatistics*>(table->LookupObject(*role, maker, modifiable)))
-          statistics->SetOwner(store);
+          statistics->SetOwner(static_cast<TermStore*>(store));
       }
     } catch (...) {
       // Damaged statistics: the store is no one's yet, so it goes here.

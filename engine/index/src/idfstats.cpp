@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cmath>
 
+#include "corpus/termstore.h"
+#include "morpher/morpher.h"
 #include "ovkit/backingstore.h"
 #include "ovkit/osfile.h"
 #include "ovkit/pool.h"
@@ -309,6 +311,23 @@ int32_t IDFStatistics::NewElement() {
   }
   return nextElement_++;
 }
+
+int32_t IDFStatistics::PeekElement() const {
+  // As NewElement takes it: the released head while the chain is sound.
+  if (!IsNullElement(static_cast<uint32_t>(releasedHead_)) && releasedCount_ > 0) return releasedHead_;
+  return nextElement_;
+}
+
+void IDFStatistics::SetOwner(TermStore* store) {
+  owner_ = store;
+  auto* morpher = store ? dynamic_cast<IndexMorpher*>(store->GetLexicons()) : nullptr;
+  if (morpher && !morpher->Counter()) morpher->SetCounter(&numbering_);
+}
+
+void ElementNumbering::Reset() { statistics_->ResetNumbering(); }
+void ElementNumbering::AssignNext(uint32_t* value) { *value = static_cast<uint32_t>(statistics_->NewElement()); }
+void ElementNumbering::PeekNext(uint32_t* value) const { *value = static_cast<uint32_t>(statistics_->PeekElement()); }
+int32_t ElementNumbering::Count() const { return statistics_->NextElementNumber(); }
 
 void IDFStatistics::SaveWords(BackingStore& store) const {
   store.StoreInt(documentCount_);

@@ -159,10 +159,9 @@ TEST_F(StoreCreation, FieldPlanTakesTheRootNameAndIsTheCallers) {
 // Declared at once, the standard fields are in a new plan with their types before any source
 // names them; lazily, the plan starts without them.
 TEST_F(StoreCreation, FieldPlanDeclaresTheStandardFieldsUnlessLazy) {
-  const int32_t saved = dbenv::LazyRegisterFields;
   for (int32_t lazy : {0, 1}) {
     SCOPED_TRACE(lazy);
-    dbenv::LazyRegisterFields = lazy;
+    GetBuildOptions().lazyRegisterFields = lazy;
     std::unique_ptr<DBInfo> plan(policy.CreateDBFieldPlan(nullptr, "plan"));
     ASSERT_NE(plan, nullptr);
     for (const auto& [name, tag, type] : {std::tuple{"title", 1, 0}, {"pubdate", 8, 3}, {"id", 10, 1}}) {
@@ -176,7 +175,6 @@ TEST_F(StoreCreation, FieldPlanDeclaresTheStandardFieldsUnlessLazy) {
       EXPECT_EQ(FieldMap::ValueType(info[0]), type) << name;
     }
   }
-  dbenv::LazyRegisterFields = saved;
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <sstream>
 
+#include "corpus/termstore.h"
 #include "index/btrstats.h"
 #include "index/eltstats.h"
 #include "index/idfwts.h"
+#include "morpher/morpher.h"
 #include "ovkit/exception.h"
 #include "ovkit/msgreg.h"
 #include "stores.h"
@@ -185,6 +187,58 @@ TEST(EltStatistics, CountingAnElementMakesAllRecordsBelowIt) {
     counted += w0 != 0;
   }
   EXPECT_EQ(counted, 1);
+}
+
+// The numbering as the database's code counter: a peeked number is the one then taken,
+// released numbers first; a term store handed over gives a morpher without a counter this
+// numbering, and leaves one that counts for itself alone.
+TEST(EltStatistics, TheNumberingCountsTheWordsOfTheTermStoreHandedOver) {
+  Stores stores;
+  auto file = stores.Create("s.stt");
+  EltStatistics s(&stores.lru, kPage, file.get(), nullptr, nullptr, nullptr, nullptr);
+  CodeCounter* counter = s.Numbering();
+  uint32_t peeked, taken;
+  for (uint32_t expected : {0u, 1u, 2u}) {
+    counter->PeekNext(&peeked);
+    counter->AssignNext(&taken);
+    EXPECT_EQ(peeked, expected);
+    EXPECT_EQ(taken, expected);
+  }
+  s.ReleaseElement(1);
+  counter->PeekNext(&peeked);
+  counter->AssignNext(&taken);
+  EXPECT_EQ(peeked, 1u);
+  EXPECT_EQ(taken, 1u);
+  EXPECT_EQ(counter->Count(), 3);
+  EXPECT_EQ(s.ElementCount(), 3);
+
+  struct Words : TermStore {
+    explicit Words(Morpher* m) : TermStore(m) {}
+    void Save() override {}
+    uint32_t GetVersionKey() override { return 0; }
+    const CreationStamp* GetFileRecord() override { return nullptr; }
+    void Clear() override {}
+    int AddTerm(const uint32_t*, int32_t, TermRecord*) override { return 0; }
+    int FindTerm(const uint32_t*, int32_t, TermRecord*) override { return 0; }
+    IntSeqIterator* NewComponentIterator(const uint32_t*) override { return nullptr; }
+    TermRecordIterator* NewTermIterator() override { return nullptr; }
+    int32_t IsReadOnly() override { return 0; }
+  };
+  IndexMorpher without(nullptr, nullptr);
+  CodeCounter own(40);
+  IndexMorpher with(nullptr, &own);
+  Words a(&without), b(&with), none(nullptr);
+  s.SetOwner(&a);
+  EXPECT_EQ(without.Counter(), counter);
+  EXPECT_EQ(s.Owner(), &a);
+  s.SetOwner(&b);
+  EXPECT_EQ(with.Counter(), &own);
+  s.SetOwner(&none);
+  EXPECT_EQ(s.Owner(), &none);
+  // Clearing statistics that have a term store starts the numbering again.
+  s.Clear();
+  counter->PeekNext(&peeked);
+  EXPECT_EQ(peeked, 0u);
 }
 
 TEST(BTreeStatistics, SparseElementsTakeOneEntryEach) {

@@ -12,6 +12,7 @@
 #include "corpus/dbinfo.h"
 #include "corpus/docinfo.h"
 #include "corpus/doccache.h"
+#include "corpus/termstore.h"
 #include "index/dbaux.h"
 #include "index/fldpost.h"
 #include "index/idfstats.h"
@@ -44,17 +45,28 @@ inline std::string DocumentText(int32_t i) {
   return t + "0123456789";
 }
 
-// The term universe stands in for the language layer's term store.
-struct TermUniverse {
+// The term universe stands in for the language layer's term store: a store without words.
+class TermUniverse : public TermStore {
+ public:
+  TermUniverse() : TermStore(nullptr) {}
+  void Save() override {}
+  uint32_t GetVersionKey() override { return 0; }
+  const CreationStamp* GetFileRecord() override { return nullptr; }
+  void Clear() override {}
+  int AddTerm(const uint32_t*, int32_t, TermRecord*) override { return 0; }
+  int FindTerm(const uint32_t*, int32_t, TermRecord*) override { return 0; }
+  IntSeqIterator* NewComponentIterator(const uint32_t*) override { return nullptr; }
+  TermRecordIterator* NewTermIterator() override { return nullptr; }
+  int32_t IsReadOnly() override { return 1; }
   int marker = 42;
 };
 class TermUniverseSupport : public ObjectFileSupport {
  public:
   void* ReadObject(ObjectFileTable*, ObjectRecord*, ObjectSymbol*, int, const CreationStamp** stampOut) override {
     *stampOut = nullptr;
-    return new TermUniverse;
+    return static_cast<TermStore*>(new TermUniverse);
   }
-  void ReleaseObject(void* object) override { delete static_cast<TermUniverse*>(object); }
+  void ReleaseObject(void* object) override { delete static_cast<TermStore*>(object); }
 };
 
 inline void MakeDir(const std::string& path) {

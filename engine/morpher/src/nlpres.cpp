@@ -357,7 +357,8 @@ TermLexicon* MorpherBuilder::NewTermLexicon(OSFile* file, LanguageSpec* language
   if (!language) language = resources_.FindLanguage(nullptr, nullptr);
   LRUCache* lru = SharedPages();
   const int32_t pageSize = PolicyOptions::CachingPageSize;
-  if (PolicyOptions::EncryptStrings) return new EncipheredTermLexicon(language, lru, pageSize, file);
+  const bool encipher = encipherWords_ < 0 ? PolicyOptions::EncryptStrings != 0 : encipherWords_ != 0;
+  if (encipher) return new EncipheredTermLexicon(language, lru, pageSize, file);
   return new TermLexicon(language, lru, pageSize, file);
 }
 

@@ -268,3 +268,35 @@ TEST_F(DataFolder, TheTableLoadersShareTheCachedObjects) {
   EXPECT_EQ(table.LookupObject(JapaneseDictionaryRole, &dictionaries, 0), nullptr);
   EXPECT_EQ(en->dictionary, res.FindJMorphDic(nullptr, "sys", nullptr));
 }
+
+// The builder's word-list setting decides over the option; without one the option does.
+TEST_F(DataFolder, NewWordListsAreEncipheredAsTheBuilderOrElseTheOptionSays) {
+  const int32_t saved = PolicyOptions::EncryptStrings;
+  struct Case {
+    int32_t option, builder;  // builder -1: not told
+    bool enciphered;
+  } cases[] = {{0, -1, false}, {1, -1, true}, {1, 0, false}, {0, 1, true}};
+  NLPResources res(nullptr);
+  LRUCache lru(16, 8192 + static_cast<int32_t>(sizeof(CacheEntry)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.option << " " << c.builder);
+    PolicyOptions::EncryptStrings = c.option;
+    const std::string name = dir / "words.tlx";
+    {
+      MorpherBuilder builder(res);
+      if (c.builder >= 0) builder.EncipherWords(c.builder);
+      OSFile file(name.c_str(), 2, kOpenCreate | kOpenTruncate);
+      std::unique_ptr<TermLexicon> words(builder.NewTermLexicon(&file, nullptr));
+      WordRecord r = fixture::Blank();
+      words->AddWord("zorblatquux", 11, 7, &r);
+      words->SaveIn(1);
+    }
+    EXPECT_EQ(pel::testing::ReadFile(name).find("zorblatquux") == std::string::npos, c.enciphered);
+    OSFile file(name.c_str(), 2, 0);
+    TermLexicon words(res.FindLanguage("en", nullptr), &lru, &file);
+    WordRecord r = fixture::Blank();
+    ASSERT_EQ(words.LookupString("zorblatquux", 11, &r), 1);
+    EXPECT_EQ(r.code, 7u);
+  }
+  PolicyOptions::EncryptStrings = saved;
+}

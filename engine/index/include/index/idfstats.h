@@ -6,11 +6,31 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "morpher/codecounter.h"
 #include "ovkit/creationstamp.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/storecache.h"
 
 namespace orvane {
+
+class IDFStatistics;
+class TermStore;
+
+// The statistics' element space as the code counter of their database: the term morpher
+// numbers new words and the term store new phrases through it, so every term code is an
+// element the statistics handed out and their element count is the database's terms.
+class ElementNumbering : public CodeCounter {
+ public:
+  explicit ElementNumbering(IDFStatistics* statistics) : statistics_(statistics) {}
+  void Reset() override;
+  void AssignNext(uint32_t* value) override;
+  void PeekNext(uint32_t* value) const override;
+  // One above the highest number handed out.
+  int32_t Count() const override;
+
+ private:
+  IDFStatistics* statistics_;
+};
 
 constexpr uint32_t kElementMask = 0x1FFFFFFFu;
 constexpr uint32_t kDocumentMask = 0x0FFFFFFFu;
@@ -100,13 +120,18 @@ class IDFStatistics {
   // Element numbering: released numbers first, else the next one.
   void ResetNumbering();
   int32_t NewElement();
+  // The number NewElement would hand out, without taking it.
+  int32_t PeekElement() const;
   int32_t ElementCount() const { return nextElement_ - releasedCount_; }
   double ElementCountAsReal() const { return static_cast<double>(ElementCount()); }
+  // The numbering as a code counter, for the database's morpher and term store.
+  CodeCounter* Numbering() { return &numbering_; }
 
   bool IsLocal() const { return source_ == this; }
   void* Owner() const { return owner_; }
-  // The term store of the database, handed over when it is made or opened.
-  void SetOwner(void* owner) { owner_ = owner; }
+  // The term store of the database, handed over when it is made or opened. Its morpher, when
+  // it was reopened without a counter, numbers new words through these statistics from then on.
+  void SetOwner(TermStore* store);
   DocumentSource* Documents() const { return documents_; }
   IDFStatistics* Source() const { return source_; }
   PostingsStore* Postings() const { return postings_; }
@@ -137,6 +162,7 @@ class IDFStatistics {
   int32_t currentCount_ = -1;
   int32_t weightFlag_ = 0;
   double weight_ = 1.0;
+  ElementNumbering numbering_{this};
 
  private:
   double ComputeWeight(int32_t element, const uint32_t* record);

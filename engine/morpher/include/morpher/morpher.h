@@ -83,6 +83,9 @@ class IndexMorpher : public Morpher {
   virtual void SetTermLexicon(TermLexicon* lexicon);
 
   CodeCounter* Counter() const { return counter_; }
+  // A morpher reopened before its database's statistics gets their numbering as its counter
+  // once they are there.
+  void SetCounter(CodeCounter* counter) { counter_ = counter; }
   TermLexicon* GetTermLexicon() const { return termLexicon_; }
   int32_t TermLayer() const { return termLayer_; }
 

@@ -118,8 +118,10 @@ class MorpherBuilder {
  public:
   explicit MorpherBuilder(NLPResources& resources) : resources_(resources) {}
 
-  // Null language: the default language. The caller owns the result.
+  // Null language: the default language. The caller owns the result. Its word pages are
+  // enciphered when the builder was told so, else when the option "EncryptStrings" is set.
   TermLexicon* NewTermLexicon(OSFile* file, LanguageSpec* language);
+  void EncipherWords(int on) { encipherWords_ = on ? 1 : 0; }
   // Without a counter the morpher keeps its own.
   TermMorpher* NewTermMorpher(OSFile* file, CodeCounter* counter, LanguageSpec* language);
   // The term morpher of the file when one is given, else an index morpher; then the lexicons
@@ -131,6 +133,7 @@ class MorpherBuilder {
 
  private:
   NLPResources& resources_;
+  int encipherWords_ = -1;  // -1: as the option says
 };
 
 }  // namespace orvane
