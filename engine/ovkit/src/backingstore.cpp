@@ -71,6 +71,24 @@ int32_t ReadAll(OSFile* file, void* buffer, int32_t count, const char* failureTe
   return got;
 }
 
+// A page at its offset, by a positioned read: no seek, and the file position stays where the
+// byte transfers left it. The count read, short at the end.
+int32_t ReadAllAt(OSFile* file, void* buffer, int32_t count, int32_t offset) {
+  auto* p = static_cast<char*>(buffer);
+  int32_t got = 0;
+  while (got < count) {
+    // A failure after some bytes gives those first; the next call reports it.
+    int n = _readat(file->Descriptor(), p + got, static_cast<unsigned>(count - got), int64_t{offset} + got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      file->RaiseError("Failure reading file");
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
 void WriteAll(OSFile* file, const void* buffer, int32_t count) {
   if (count > 0 && _write(file->Descriptor(), buffer, static_cast<unsigned>(count)) != count)
     file->RaiseError("Failure writing file");
@@ -328,11 +346,8 @@ void BackingStore::RetrievePage(int32_t offset, void* buffer, int32_t pageMode) 
   int32_t end = TransferEnd(offset, pageSize, "Failure reading file");
   position = end;
   if (!(log && LogRetrievePage(log, logIndex, offset, buffer) == 1)) {
-    file->Seek(offset, 0);
-    int32_t got = ReadAll(file, buffer, pageSize, "Failure reading file");
+    int32_t got = ReadAllAt(file, buffer, pageSize, offset);
     std::memset(static_cast<char*>(buffer) + got, 0, static_cast<size_t>(pageSize - got));
-    // Where the file really stands after a short read, so that the next byte transfer seeks.
-    filePointer = offset + got;
   }
   ConvertPage(buffer, pageMode);
 }
@@ -346,9 +361,8 @@ void BackingStore::StorePage(int32_t offset, void* buffer, int32_t pageMode, boo
   position = end;
   try {
     if (!log) {
-      file->Seek(offset, 0);
-      WriteAll(file, buffer, pageSize);
-      filePointer = end;
+      if (_writeat(file->Descriptor(), buffer, static_cast<unsigned>(pageSize), offset) != pageSize)
+        file->RaiseError("Failure writing file");
     } else {
       LogStorePage(log, logIndex, offset, buffer);
     }

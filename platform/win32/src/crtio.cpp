@@ -29,6 +29,7 @@ namespace {
 struct CrtFile {
   std::shared_ptr<FileObject> file;
   bool text = false;
+  bool append = false;
 };
 
 struct CrtTable {
@@ -136,6 +137,7 @@ int OpenWith(const char* filename, int oflag, int shflag, int pmode) {
   if (DWORD e = OpenFileObject(req, &entry->file, &existed)) return FailErrno(ErrnoFor(e));
   if (oflag & _O_TEMPORARY) entry->file->deleteOnClose = *lx;
   entry->text = oflag & _O_TEXT;
+  entry->append = oflag & _O_APPEND;
   int fd = entry->file->fd;
   CrtTable& t = Table();
   std::lock_guard<std::mutex> guard(t.lock);
@@ -274,6 +276,47 @@ int _write(int fd, const void* buffer, unsigned int count) {
   size_t written;
   bool ok = entry ? WriteAll(*entry->file, data, size, &written) : WriteAllToDescriptor(fd, data, size, &written);
   if (!ok) return -1;
+  return static_cast<int>(count);
+}
+
+int _readat(int fd, void* buffer, unsigned int count, int64_t offset) {
+  if ((!buffer && count) || count > INT_MAX || offset < 0) return FailErrno(EINVAL);
+  if (auto entry = Lookup(fd)) {
+    if (!entry->file->canRead) return FailErrno(EBADF);
+    if (entry->text) return FailErrno(EINVAL);
+  }
+  char* buf = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(fd, buf + done, count - done, offset + static_cast<int64_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done ? static_cast<int>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int>(done);
+}
+
+int _writeat(int fd, const void* buffer, unsigned int count, int64_t offset) {
+  if ((!buffer && count) || count > INT_MAX || offset < 0) return FailErrno(EINVAL);
+  if (auto entry = Lookup(fd)) {
+    if (!entry->file->canWrite) return FailErrno(EBADF);
+    // Text needs translating; an append file writes at its end whatever the offset says.
+    if (entry->text || entry->append) return FailErrno(EINVAL);
+  }
+  const char* data = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pwrite(fd, data + done, count - done, offset + static_cast<int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
   return static_cast<int>(count);
 }
 
