@@ -145,10 +145,12 @@ int OpenWith(const char* filename, int oflag, int shflag, int pmode) {
   return fd;
 }
 
-ssize_t ReadRaw(int fd, char* buf, size_t count, bool regular) {
+// At the file position, or at offset (a positioned read) when that is not negative.
+ssize_t ReadRaw(int fd, char* buf, size_t count, bool regular, int64_t offset = -1) {
   size_t done = 0;
   while (done < count) {
-    ssize_t n = read(fd, buf + done, count - done);
+    ssize_t n = offset < 0 ? read(fd, buf + done, count - done)
+                           : pread(fd, buf + done, count - done, offset + static_cast<int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return done ? static_cast<ssize_t>(done) : -1;
@@ -281,22 +283,11 @@ int _write(int fd, const void* buffer, unsigned int count) {
 
 int _readat(int fd, void* buffer, unsigned int count, int64_t offset) {
   if ((!buffer && count) || count > INT_MAX || offset < 0) return FailErrno(EINVAL);
-  if (auto entry = Lookup(fd)) {
-    if (!entry->file->canRead) return FailErrno(EBADF);
-    if (entry->text) return FailErrno(EINVAL);
-  }
-  char* buf = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = pread(fd, buf + done, count - done, offset + static_cast<int64_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done ? static_cast<int>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int>(done);
+  auto entry = Lookup(fd);
+  if (entry && !entry->file->canRead) return FailErrno(EBADF);
+  if (entry && entry->text) return FailErrno(EINVAL);
+  bool regular = entry ? entry->file->isRegular : true;
+  return static_cast<int>(ReadRaw(fd, static_cast<char*>(buffer), count, regular, offset));
 }
 
 int _writeat(int fd, const void* buffer, unsigned int count, int64_t offset) {
@@ -306,18 +297,8 @@ int _writeat(int fd, const void* buffer, unsigned int count, int64_t offset) {
     // Text needs translating; an append file writes at its end whatever the offset says.
     if (entry->text || entry->append) return FailErrno(EINVAL);
   }
-  const char* data = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = pwrite(fd, data + done, count - done, offset + static_cast<int64_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return -1;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int>(count);
+  size_t written;
+  return WriteAllAt(fd, static_cast<const char*>(buffer), count, offset, &written) ? static_cast<int>(count) : -1;
 }
 
 int64_t _lseeki64(int fd, int64_t offset, int origin) {
