@@ -2,7 +2,8 @@
 // SQLite (an integer primary key, all inserts in one transaction) and LMDB on the same keys.
 // Each insert phase ends with its save or commit; none of them forces the data to disk.
 // Prints operations per second, the engine's figure as a ratio of each peer's, and the page
-// cache's hit rate over the run.
+// cache's hit rate over the run. With the argument "engine" only the engine's map runs (for
+// profiles).
 #include <lmdb.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -166,7 +167,9 @@ Figures RunLmdb(const std::string& dir, const std::vector<uint32_t>& keys, const
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "engine": our map alone, for profiling it.
+  const bool engineOnly = argc > 1 && std::strcmp(argv[1], "engine") == 0;
   const size_t n = 1000000;
   std::mt19937 random(20240611);
   std::unordered_set<uint32_t> seen;
@@ -184,20 +187,27 @@ int main() {
   Check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
   const std::string& dir = pattern;
 
-  Figures sqlite = RunSqlite(dir, keys, probes);
-  Figures lmdb = RunLmdb(dir, keys, probes);
+  Figures sqlite, lmdb;
+  if (!engineOnly) {
+    sqlite = RunSqlite(dir, keys, probes);
+    lmdb = RunLmdb(dir, keys, probes);
+  }
   std::printf("%zu random 32-bit keys; inserts end with a save or commit (no forced sync)\n\n", n);
   std::printf("%-34s %14s %14s\n", "", "insert/s", "lookup/s");
-  std::printf("%-34s %14.0f %14.0f\n", "SQLite (integer primary key)", sqlite.insert, sqlite.lookup);
-  std::printf("%-34s %14.0f %14.0f\n", "LMDB (integer keys)", lmdb.insert, lmdb.lookup);
+  if (!engineOnly) {
+    std::printf("%-34s %14.0f %14.0f\n", "SQLite (integer primary key)", sqlite.insert, sqlite.lookup);
+    std::printf("%-34s %14.0f %14.0f\n", "LMDB (integer keys)", lmdb.insert, lmdb.lookup);
+  }
   for (int32_t pageSize : {4096, 8192}) {
     double hits = 0;
     Figures engine = RunEngine(dir, keys, probes, pageSize, 512, &hits);
     char label[64];
     std::snprintf(label, sizeof label, "BTreeMap (P=%d, 512 cached pages)", pageSize);
     std::printf("%-34s %14.0f %14.0f\n", label, engine.insert, engine.lookup);
-    std::printf("  ratio to SQLite %16.2f %14.2f\n", engine.insert / sqlite.insert, engine.lookup / sqlite.lookup);
-    std::printf("  ratio to LMDB   %16.2f %14.2f\n", engine.insert / lmdb.insert, engine.lookup / lmdb.lookup);
+    if (!engineOnly) {
+      std::printf("  ratio to SQLite %16.2f %14.2f\n", engine.insert / sqlite.insert, engine.lookup / sqlite.lookup);
+      std::printf("  ratio to LMDB   %16.2f %14.2f\n", engine.insert / lmdb.insert, engine.lookup / lmdb.lookup);
+    }
     std::printf("  page cache hit rate %.1f%%\n", hits * 100.0);
   }
   for (const char* f : {"/engine.btr", "/peer.sqlite", "/peer.lmdb", "/peer.lmdb-lock"}) unlink((dir + f).c_str());

@@ -25,19 +25,32 @@ std::string PathOf(int fd) {
   return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
 }
 
+template <class F>
+F Real(const char* name) {
+  auto f = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+  if (!f) std::abort();
+  return f;
+}
+
+bool Fails(int fd) {
+  if (!Predicate() || !Predicate()(PathOf(fd))) return false;
+  errno = ENOSPC;
+  return true;
+}
+
 }  // namespace
 
 namespace failwrites {
 void When(std::function<bool(const std::string& path)> predicate) { Predicate() = std::move(predicate); }
 }  // namespace failwrites
 
-// The layer's write has C++ linkage: this one takes its place by the same mangled name.
+// The layer's writes have C++ linkage: these take their places by the same mangled names.
 __attribute__((visibility("default"))) int _write(int fd, const void* buffer, unsigned int count) {
-  static auto real = reinterpret_cast<int (*)(int, const void*, unsigned int)>(dlsym(RTLD_NEXT, "_Z6_writeiPKvj"));
-  if (!real) std::abort();
-  if (Predicate() && Predicate()(PathOf(fd))) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return real(fd, buffer, count);
+  static auto real = Real<int (*)(int, const void*, unsigned int)>("_Z6_writeiPKvj");
+  return Fails(fd) ? -1 : real(fd, buffer, count);
+}
+
+__attribute__((visibility("default"))) int _writeat(int fd, const void* buffer, unsigned int count, int64_t offset) {
+  static auto real = Real<int (*)(int, const void*, unsigned int, int64_t)>("_Z8_writeatiPKvjl");
+  return Fails(fd) ? -1 : real(fd, buffer, count, offset);
 }

@@ -55,12 +55,16 @@ uint16_t Get16(const unsigned char* p) {
 void Put16(unsigned char* p, uint16_t v) { std::memcpy(p, &v, 2); }
 uint16_t FromBig16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
-// Reads a run of bytes through the operating-system file; the count read, short at the end.
-int32_t ReadAll(OSFile* file, void* buffer, int32_t count, const char* failureText) {
+// Reads a run of bytes through the operating-system file: at the file position, or with an
+// offset by a positioned read (no seek; the file position stays). The count read, short at
+// the end; a failure after some bytes gives those first and the next call reports it.
+int32_t ReadAll(OSFile* file, void* buffer, int32_t count, const char* failureText, int64_t offset = -1) {
   auto* p = static_cast<char*>(buffer);
   int32_t got = 0;
   while (got < count) {
-    int n = _read(file->Descriptor(), p + got, static_cast<unsigned>(count - got));
+    const int fd = file->Descriptor();
+    const unsigned left = static_cast<unsigned>(count - got);
+    int n = offset < 0 ? _read(fd, p + got, left) : _readat(fd, p + got, left, offset + got);
     if (n < 0) {
       if (errno == EINTR) continue;
       file->RaiseError(failureText);
@@ -328,11 +332,8 @@ void BackingStore::RetrievePage(int32_t offset, void* buffer, int32_t pageMode) 
   int32_t end = TransferEnd(offset, pageSize, "Failure reading file");
   position = end;
   if (!(log && LogRetrievePage(log, logIndex, offset, buffer) == 1)) {
-    file->Seek(offset, 0);
-    int32_t got = ReadAll(file, buffer, pageSize, "Failure reading file");
+    int32_t got = ReadAll(file, buffer, pageSize, "Failure reading file", offset);
     std::memset(static_cast<char*>(buffer) + got, 0, static_cast<size_t>(pageSize - got));
-    // Where the file really stands after a short read, so that the next byte transfer seeks.
-    filePointer = offset + got;
   }
   ConvertPage(buffer, pageMode);
 }
@@ -346,9 +347,8 @@ void BackingStore::StorePage(int32_t offset, void* buffer, int32_t pageMode, boo
   position = end;
   try {
     if (!log) {
-      file->Seek(offset, 0);
-      WriteAll(file, buffer, pageSize);
-      filePointer = end;
+      if (_writeat(file->Descriptor(), buffer, static_cast<unsigned>(pageSize), offset) != pageSize)
+        file->RaiseError("Failure writing file");
     } else {
       LogStorePage(log, logIndex, offset, buffer);
     }

@@ -315,6 +315,26 @@ TEST(BackingStore, PagesAndRuns) {
   ASSERT_EQ(b.size(), 1028u);
   EXPECT_EQ(U32(b, 1024), 0x7E57u);
 
+  // Page transfers between byte runs: the runs go on where their position says.
+  char head[] = "head", tail[] = "tail";
+  s.position = 100;
+  s.StoreChars(head, 4, false, false);
+  std::vector<unsigned char> marked(1024, 0x33);
+  s.StorePage(1024, marked.data(), BackingStore::kRawPage, true);
+  s.RetrievePage(0, page.data(), BackingStore::kRawPage);
+  s.position = 104;
+  s.StoreChars(tail, 4, false, false);
+  s.RetrievePage(1024, page.data(), BackingStore::kRawPage);
+  EXPECT_EQ(page, marked);
+  char run[9] = {};
+  s.position = 100;
+  EXPECT_EQ(s.RetrieveChars(run, 8, false), 8);
+  EXPECT_STREQ(run, "headtail");
+  b = ReadFile(name);
+  ASSERT_EQ(b.size(), 2048u);
+  EXPECT_EQ(b.substr(100, 8), "headtail");
+  EXPECT_EQ(b.substr(1024), std::string(1024, '\x33'));
+
   // Scrambled pages: the file holds each byte XORed with the key byte of its offset.
   StringScrambler key(s.creationStamp);
   for (int i = 0; i < 1024; ++i) page[i] = static_cast<unsigned char>(i * 7);

@@ -55,17 +55,31 @@ void FailWritesWhen(std::function<bool(const std::string& path)> predicate) { Fa
 }  // namespace filecalls
 
 // The layer's functions have C++ linkage: these take their places by the same mangled names.
+namespace {
+
+// Records a write and tells whether it is to fail.
+bool WriteFails(int fd, const void* buffer, unsigned int count) {
+  if (!gRecording && !FailWhen()) return false;
+  std::string path = PathOf(fd);
+  if (gRecording) Calls().push_back({"write", path, std::string(static_cast<const char*>(buffer), count)});
+  if (FailWhen() && FailWhen()(path)) {
+    errno = ENOSPC;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 __attribute__((visibility("default"))) int _write(int fd, const void* buffer, unsigned int count) {
   static auto real = Next<int (*)(int, const void*, unsigned int)>("_Z6_writeiPKvj");
-  if (gRecording || FailWhen()) {
-    std::string path = PathOf(fd);
-    if (gRecording) Calls().push_back({"write", path, std::string(static_cast<const char*>(buffer), count)});
-    if (FailWhen() && FailWhen()(path)) {
-      errno = ENOSPC;
-      return -1;
-    }
-  }
-  return real(fd, buffer, count);
+  return WriteFails(fd, buffer, count) ? -1 : real(fd, buffer, count);
+}
+
+// Page writes go to their offsets; they count as writes all the same.
+__attribute__((visibility("default"))) int _writeat(int fd, const void* buffer, unsigned int count, int64_t offset) {
+  static auto real = Next<int (*)(int, const void*, unsigned int, int64_t)>("_Z8_writeatiPKvjl");
+  return WriteFails(fd, buffer, count) ? -1 : real(fd, buffer, count, offset);
 }
 
 __attribute__((visibility("default"))) int _commit(int fd) {

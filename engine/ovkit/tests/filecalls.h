@@ -1,6 +1,6 @@
 // The platform layer's low-level file calls as the engine makes them: the test program puts
-// its own _write, _commit and _unlink in front of the layer's, records them while a recording
-// runs, and can make chosen writes fail.
+// its own _write, _writeat, _commit and _unlink in front of the layer's, records them while a
+// recording runs, and can make chosen writes fail.
 #pragma once
 
 #include <functional>

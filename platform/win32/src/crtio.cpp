@@ -29,6 +29,7 @@ namespace {
 struct CrtFile {
   std::shared_ptr<FileObject> file;
   bool text = false;
+  bool append = false;
 };
 
 struct CrtTable {
@@ -136,6 +137,7 @@ int OpenWith(const char* filename, int oflag, int shflag, int pmode) {
   if (DWORD e = OpenFileObject(req, &entry->file, &existed)) return FailErrno(ErrnoFor(e));
   if (oflag & _O_TEMPORARY) entry->file->deleteOnClose = *lx;
   entry->text = oflag & _O_TEXT;
+  entry->append = oflag & _O_APPEND;
   int fd = entry->file->fd;
   CrtTable& t = Table();
   std::lock_guard<std::mutex> guard(t.lock);
@@ -143,10 +145,12 @@ int OpenWith(const char* filename, int oflag, int shflag, int pmode) {
   return fd;
 }
 
-ssize_t ReadRaw(int fd, char* buf, size_t count, bool regular) {
+// At the file position, or at offset (a positioned read) when that is not negative.
+ssize_t ReadRaw(int fd, char* buf, size_t count, bool regular, int64_t offset = -1) {
   size_t done = 0;
   while (done < count) {
-    ssize_t n = read(fd, buf + done, count - done);
+    ssize_t n = offset < 0 ? read(fd, buf + done, count - done)
+                           : pread(fd, buf + done, count - done, offset + static_cast<int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return done ? static_cast<ssize_t>(done) : -1;
@@ -275,6 +279,26 @@ int _write(int fd, const void* buffer, unsigned int count) {
   bool ok = entry ? WriteAll(*entry->file, data, size, &written) : WriteAllToDescriptor(fd, data, size, &written);
   if (!ok) return -1;
   return static_cast<int>(count);
+}
+
+int _readat(int fd, void* buffer, unsigned int count, int64_t offset) {
+  if ((!buffer && count) || count > INT_MAX || offset < 0) return FailErrno(EINVAL);
+  auto entry = Lookup(fd);
+  if (entry && !entry->file->canRead) return FailErrno(EBADF);
+  if (entry && entry->text) return FailErrno(EINVAL);
+  bool regular = entry ? entry->file->isRegular : true;
+  return static_cast<int>(ReadRaw(fd, static_cast<char*>(buffer), count, regular, offset));
+}
+
+int _writeat(int fd, const void* buffer, unsigned int count, int64_t offset) {
+  if ((!buffer && count) || count > INT_MAX || offset < 0) return FailErrno(EINVAL);
+  if (auto entry = Lookup(fd)) {
+    if (!entry->file->canWrite) return FailErrno(EBADF);
+    // Text needs translating; an append file writes at its end whatever the offset says.
+    if (entry->text || entry->append) return FailErrno(EINVAL);
+  }
+  size_t written;
+  return WriteAllAt(fd, static_cast<const char*>(buffer), count, offset, &written) ? static_cast<int>(count) : -1;
 }
 
 int64_t _lseeki64(int fd, int64_t offset, int origin) {

@@ -204,6 +204,23 @@ DWORD OpenFileObject(const OpenRequest& req, std::shared_ptr<FileObject>* out, b
   return ERROR_SHARING_VIOLATION;
 }
 
+bool WriteAllAt(int fd, const char* data, size_t size, int64_t offset, size_t* written) {
+  size_t done = 0;
+  bool ok = true;
+  while (done < size) {
+    ssize_t n = pwrite(fd, data + done, size - done, offset + static_cast<int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  *written = done;
+  return ok;
+}
+
 bool WriteAll(FileObject& file, const char* data, size_t size, size_t* written) {
   if (file.terminal) {
     std::lock_guard<std::mutex> guard(file.terminalLock);
@@ -414,17 +431,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
   bool ok;
   if (lpOverlapped) {
     int64_t offset = static_cast<int64_t>((static_cast<uint64_t>(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset);
-    ok = true;
-    while (written < nNumberOfBytesToWrite) {
-      ssize_t n = pwrite(f->fd, data + written, nNumberOfBytesToWrite - written, offset + static_cast<int64_t>(written));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n == 0) errno = ENOSPC;
-        ok = false;
-        break;
-      }
-      written += static_cast<size_t>(n);
-    }
+    ok = WriteAllAt(f->fd, data, nNumberOfBytesToWrite, offset, &written);
     if (ok) lseek(f->fd, offset + static_cast<int64_t>(written), SEEK_SET);
     lpOverlapped->Internal = 0;
     lpOverlapped->InternalHigh = written;

@@ -59,6 +59,9 @@ DWORD OpenFileObject(const OpenRequest& request, std::shared_ptr<FileObject>* ou
 
 // Writes all bytes (terminal output converted to UTF-8); returns false with errno set.
 bool WriteAll(FileObject& file, const char* data, size_t size, size_t* written);
+// Writes all bytes at offset, leaving the file position where it is; false with errno set
+// (ENOSPC when the device takes no more), *written telling how many went.
+bool WriteAllAt(int fd, const char* data, size_t size, int64_t offset, size_t* written);
 // Writes all bytes to a descriptor with no object (standard output and error of the run-time
 // library); terminal text as above.
 bool WriteAllToDescriptor(int fd, const char* data, size_t size, size_t* written);

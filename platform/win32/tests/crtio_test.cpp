@@ -151,6 +151,59 @@ TEST_F(CrtTest, WritesFailWholeOnAFullDisk) {
   _close(fd);
 }
 
+TEST_F(CrtTest, PositionedTransfersLeaveThePositionAlone) {
+  int fd = _open("D:\\p.dat", _O_CREAT | _O_RDWR | _O_BINARY, _S_IREAD | _S_IWRITE);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(_write(fd, "0123456789", 10), 10);
+  ASSERT_EQ(_lseek(fd, 3, SEEK_SET), 3);
+  char buf[16] = {};
+  EXPECT_EQ(_readat(fd, buf, 4, 5), 4);
+  EXPECT_EQ(std::string(buf, 4), "5678");
+  EXPECT_EQ(_readat(fd, buf, sizeof buf, 8), 2);  // short at the end
+  EXPECT_EQ(_readat(fd, buf, 4, 10), 0);
+  EXPECT_EQ(_writeat(fd, "ab", 2, 12), 2);  // past the end: the gap reads as zeros
+  EXPECT_EQ(_tell(fd), 3);
+  EXPECT_EQ(_read(fd, buf, 2), 2);
+  EXPECT_EQ(std::string(buf, 2), "34");
+  EXPECT_EQ(ReadFile(Disk("p.dat")), std::string("0123456789\0\0ab", 14));
+  errno = 0;
+  EXPECT_EQ(_readat(fd, buf, 1, -1), -1);
+  EXPECT_EQ(errno, EINVAL);
+  _close(fd);
+
+  // What the handle may not do, it may not do at an offset either.
+  struct Case {
+    int oflag;
+    bool write;  // else a read
+    int error;
+  } cases[] = {
+      {_O_RDONLY | _O_BINARY, true, EBADF},
+      {_O_WRONLY | _O_BINARY, false, EBADF},
+      {_O_RDWR | _O_TEXT, false, EINVAL},
+      {_O_RDWR | _O_TEXT, true, EINVAL},
+      {_O_WRONLY | _O_APPEND, true, EINVAL},
+  };
+  for (const auto& c : cases) {
+    fd = _open("D:\\p.dat", c.oflag);
+    ASSERT_GE(fd, 0) << std::hex << c.oflag;
+    errno = 0;
+    int n = c.write ? _writeat(fd, "zz", 2, 0) : _readat(fd, buf, 2, 0);
+    EXPECT_EQ(n, -1) << std::hex << c.oflag;
+    EXPECT_EQ(errno, c.error) << std::hex << c.oflag;
+    _close(fd);
+  }
+  EXPECT_EQ(ReadFile(Disk("p.dat")).substr(0, 2), "01");
+  EXPECT_EQ(_readat(fd, buf, 1, 0), -1);  // closed
+  EXPECT_EQ(errno, EBADF);
+
+  fd = _open("/dev/full", _O_WRONLY);
+  if (fd >= 0) {
+    EXPECT_EQ(_writeat(fd, "abc", 3, 0), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    _close(fd);
+  }
+}
+
 TEST_F(CrtTest, ShareFlagsOfSopen) {
   int holder = _sopen("D:\\sh.dat", _O_CREAT | _O_RDWR, _SH_DENYWR, _S_IREAD | _S_IWRITE);
   ASSERT_GE(holder, 0);

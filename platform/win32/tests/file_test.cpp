@@ -172,6 +172,11 @@ TEST_F(FileTest, AFullDiskFailsTheWriteInsteadOfShorteningIt) {
   EXPECT_FALSE(WriteFile(h, block.data(), static_cast<DWORD>(block.size()), &n, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
   EXPECT_EQ(n, 0u);
+  OVERLAPPED at{};  // the same at an offset
+  at.Offset = 4096;
+  EXPECT_FALSE(WriteFile(h, block.data(), static_cast<DWORD>(block.size()), &n, &at));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_EQ(n, 0u);
   CloseHandle(h);
 }
 

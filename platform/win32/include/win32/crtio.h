@@ -75,6 +75,12 @@ int _creat(const char* filename, int pmode);
 int _read(int fd, void* buffer, unsigned int count);
 // All bytes or -1 (ENOSPC when the disk is full): never a silent short write.
 int _write(int fd, const void* buffer, unsigned int count);
+// The layer's own positioned transfers (binary files only): count bytes at offset, leaving the
+// file position where it is. _readat gives what is there, short at the end of the file;
+// _writeat writes all bytes or gives -1 as _write does. EINVAL for a text-mode descriptor and,
+// for _writeat, an append one (whose writes go to the end whatever the offset).
+int _readat(int fd, void* buffer, unsigned int count, int64_t offset);
+int _writeat(int fd, const void* buffer, unsigned int count, int64_t offset);
 long _lseek(int fd, long offset, int origin);
 int64_t _lseeki64(int fd, int64_t offset, int origin);
 long _tell(int fd);
