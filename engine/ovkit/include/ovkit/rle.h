@@ -86,6 +86,10 @@ class RLESet : public ElementRangeSet {
 
   // Next without the virtual call, for the library's own loops.
   int NextRun(int32_t* start, int32_t* end, int32_t* value);
+  // The next runs at once, up to `room`, as that many calls of Next would hand them out: the
+  // first one's start and value, and every run's end (values alternate, each run starts after
+  // the one before). 0 at the end of the set.
+  int32_t NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32_t* firstValue);
 
   int32_t Handle() const { return handle_; }
   SetDescriptor Descriptor() const { return SetDescriptor{count_, handle_}; }
@@ -95,6 +99,8 @@ class RLESet : public ElementRangeSet {
   void Fetch();
   void LoadNext();
   void ReadEscaped(int32_t* length, int32_t* value);
+  // NextRuns' loop over whole words of two plain units inside the loaded buffer.
+  int32_t DecodeWords(int32_t* ends, int32_t n, int32_t room);
   void Advance(int32_t length);
   // Frees the pages and the tail of the stored set, after checking the whole chain.
   void FreeStored();
@@ -157,6 +163,13 @@ class BuildRLE : public RLESet, public RangeMinimizer {
   friend class RangeMinimizer;
   // GenerateRange's work, inline in the library's own loops.
   void Generate(int32_t start, int32_t end, int32_t value);
+  // Generate for each of n runs that alternate in value from `value`, the first from `start`,
+  // each ending at its entry of `ends` (a run that ends before it starts is nothing).
+  void GenerateRuns(const int32_t* ends, int32_t n, int64_t start, int32_t value);
+  // GenerateRuns' loop for the runs that Generate would only code: from entry m while the runs
+  // neither reach the last element nor make the first members. Returns the entry it stopped at.
+  int32_t CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* start, int32_t* value);
+  void PutUnits(const uint16_t* units, int32_t n);
   void PutRun(int32_t length, int32_t value);
   void PutEncoding(uint16_t unit);
   void NextBuffer();
