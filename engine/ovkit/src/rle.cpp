@@ -161,6 +161,7 @@ RLESet::RLESet(ExternalMemoryHeap* store, int builder, int32_t lastElement, int 
 }
 
 void RLESet::Reset(int invert, int freeAsRead) {
+  nextDecoded_ = decodedCount_ = 0;
   readPosition_ = buffer_ + 1;
   half_ = 1;
   pendingLength_ = 0;
@@ -286,7 +287,38 @@ void RLESet::ReadEscaped(int32_t* length, int32_t* value) {
 
 int RLESet::Next(int32_t* start, int32_t* end, int32_t* value) { return NextRun(start, end, value); }
 
+// The runs come from a block decoded ahead while the code is plain units; the rest one by one.
 [[gnu::always_inline]] inline int RLESet::NextRun(int32_t* start, int32_t* end, int32_t* value) {
+  if (nextDecoded_ < decodedCount_) {
+    *start = handedEnd_ + 1;
+    *end = handedEnd_ = decoded_[nextDecoded_++];
+    *value = handedValue_;
+    handedValue_ ^= 1;
+    return 1;
+  }
+  return DecodeAndRun(start, end, value);
+}
+
+// Out of line, so that handing out a decoded run saves no registers.
+int RLESet::DecodeAndRun(int32_t* start, int32_t* end, int32_t* value) {
+  if (half_ && !pendingLength_ && !exhausted_) {
+    int32_t first = position_ + 1;
+    int32_t firstValue = inverted_ ^ expectedValue_;
+    int32_t n = DecodeWords(decoded_, 0, kDecodedRuns);
+    if (n) {
+      decodedCount_ = n;
+      nextDecoded_ = 1;
+      *start = first;
+      *end = handedEnd_ = decoded_[0];
+      *value = firstValue;
+      handedValue_ = firstValue ^ 1;
+      return 1;
+    }
+  }
+  return UnitRun(start, end, value);
+}
+
+int RLESet::UnitRun(int32_t* start, int32_t* end, int32_t* value) {
   if (exhausted_) return 0;
   int32_t first = position_ + 1;
   *start = first;
@@ -326,6 +358,16 @@ int RLESet::Next(int32_t* start, int32_t* end, int32_t* value) { return NextRun(
 }
 
 int32_t RLESet::NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32_t* firstValue) {
+  if (nextDecoded_ < decodedCount_) {
+    // What Next decoded and has not handed out yet.
+    *firstStart = handedEnd_ + 1;
+    *firstValue = handedValue_;
+    int32_t n = 0;
+    while (n < room && nextDecoded_ < decodedCount_) ends[n++] = decoded_[nextDecoded_++];
+    handedEnd_ = ends[n - 1];
+    handedValue_ ^= n & 1;
+    return n;
+  }
   if (exhausted_) return 0;
   *firstStart = position_ + 1;
   *firstValue = inverted_ ^ expectedValue_;
@@ -337,7 +379,7 @@ int32_t RLESet::NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32
     }
     // What the word loop leaves: a pending run, a low unit, an escape, the end, a buffer's end.
     int32_t start, end, value;
-    if (!NextRun(&start, &end, &value)) break;
+    if (!UnitRun(&start, &end, &value)) break;
     ends[n++] = end;
   }
   return n;
@@ -345,7 +387,7 @@ int32_t RLESet::NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32
 
 // Each unit is one run, or two when its value is that of the run it follows (the single
 // element between was left out). The loop stops before a word it cannot take whole, so the
-// reader's state is always that of a run boundary and NextRun carries on from it.
+// reader's state is always that of a run boundary and UnitRun carries on from it.
 int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
   const uint32_t* p = readPosition_;
   const uint32_t* const stop = bufferEnd_;
@@ -371,7 +413,7 @@ int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
     m += static_cast<int32_t>(skip);
     at += low & 0x7FFF;
     ends[m++] = static_cast<int32_t>(at);
-    // Past the universe: NextRun raises at the run that passes it.
+    // Past the universe: UnitRun raises at the run that passes it.
     if (at > last) break;
     expected = lowValue ^ 1;
     position = at;
@@ -635,7 +677,7 @@ void BuildRLE::Reset(int invert, int freeAsRead) {
   RLESet::Reset(invert, freeAsRead);
 }
 
-int BuildRLE::Next(int32_t* start, int32_t* end, int32_t* value) { return RLESet::Next(start, end, value); }
+int BuildRLE::Next(int32_t* start, int32_t* end, int32_t* value) { return NextRun(start, end, value); }
 
 void BuildRLE::GenerateRange(int32_t start, int32_t end, int32_t value) { Generate(start, end, value); }
 
@@ -734,10 +776,11 @@ int32_t BuildRLE::CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* s
     if (length <= 0) continue;
     if (runValue) count += length;
     if (length < 32768) {
-      bool leftOut = length == 1 && state == 2;
+      // Without branches: whether a run is left out follows the data.
+      int32_t leftOut = static_cast<int32_t>(length == 1) & (state >> 1);
       units[u] = static_cast<uint16_t>(runValue << 15 | static_cast<uint32_t>(length));
-      u += leftOut ? 0 : 1;
-      state = leftOut ? 1 : 2;
+      u += 1 - leftOut;
+      state = 2 - leftOut;
     } else {
       units[u] = 0x8000;
       units[u + 1] = static_cast<uint16_t>(((length >> 16) & 0xFFFF) | (runValue << 15));

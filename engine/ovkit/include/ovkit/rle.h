@@ -101,6 +101,10 @@ class RLESet : public ElementRangeSet {
   void ReadEscaped(int32_t* length, int32_t* value);
   // NextRuns' loop over whole words of two plain units inside the loaded buffer.
   int32_t DecodeWords(int32_t* ends, int32_t n, int32_t room);
+  // One run read unit by unit.
+  int UnitRun(int32_t* start, int32_t* end, int32_t* value);
+  // NextRun once the decoded runs are handed out: decodes the next block, or reads unit by unit.
+  [[gnu::noinline]] int DecodeAndRun(int32_t* start, int32_t* end, int32_t* value);
   void Advance(int32_t length);
   // Frees the pages and the tail of the stored set, after checking the whole chain.
   void FreeStored();
@@ -125,6 +129,14 @@ class RLESet : public ElementRangeSet {
   int32_t heldData_ = 0;
   // 1 once a reading with free-as-read has begun to give the storage back.
   int32_t released_ = 0;
+  // Runs that Next decoded ahead (the reading position is past them): their ends, the next one
+  // to hand out, the end of the run handed out last and the value of the next.
+  static constexpr int32_t kDecodedRuns = 256;
+  int32_t decoded_[kDecodedRuns];
+  int32_t nextDecoded_ = 0;
+  int32_t decodedCount_ = 0;
+  int32_t handedEnd_ = -1;
+  int32_t handedValue_ = 0;
 };
 
 // A range builder with one more operation: the combination of two run streams.
