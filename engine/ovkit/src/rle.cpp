@@ -1,5 +1,6 @@
 #include "ovkit/rle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <typeinfo>
 #include <utility>
@@ -289,11 +290,12 @@ int RLESet::Next(int32_t* start, int32_t* end, int32_t* value) { return NextRun(
 
 // The runs come from a block decoded ahead while the code is plain units; the rest one by one.
 [[gnu::always_inline]] inline int RLESet::NextRun(int32_t* start, int32_t* end, int32_t* value) {
-  if (nextDecoded_ < decodedCount_) {
-    *start = handedEnd_ + 1;
-    *end = handedEnd_ = decoded_[nextDecoded_++];
-    *value = handedValue_;
-    handedValue_ ^= 1;
+  int32_t i = nextDecoded_;
+  if (i < decodedCount_) {
+    *start = decoded_[i - 1] + 1;
+    *end = decoded_[i];
+    *value = decodedValue_ ^ (i & 1);
+    nextDecoded_ = i + 1;
     return 1;
   }
   return DecodeAndRun(start, end, value);
@@ -304,14 +306,15 @@ int RLESet::DecodeAndRun(int32_t* start, int32_t* end, int32_t* value) {
   if (half_ && !pendingLength_ && !exhausted_) {
     int32_t first = position_ + 1;
     int32_t firstValue = inverted_ ^ expectedValue_;
-    int32_t n = DecodeWords(decoded_, 0, kDecodedRuns);
+    int32_t n = DecodeWords(decoded_ + 1, 0, kDecodedRuns);
     if (n) {
-      decodedCount_ = n;
-      nextDecoded_ = 1;
+      decoded_[0] = first - 1;
+      decodedCount_ = n + 1;
+      nextDecoded_ = 2;
       *start = first;
-      *end = handedEnd_ = decoded_[0];
+      *end = decoded_[1];
       *value = firstValue;
-      handedValue_ = firstValue ^ 1;
+      decodedValue_ = firstValue ^ 1;
       return 1;
     }
   }
@@ -360,12 +363,10 @@ int RLESet::UnitRun(int32_t* start, int32_t* end, int32_t* value) {
 int32_t RLESet::NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32_t* firstValue) {
   if (nextDecoded_ < decodedCount_) {
     // What Next decoded and has not handed out yet.
-    *firstStart = handedEnd_ + 1;
-    *firstValue = handedValue_;
+    *firstStart = decoded_[nextDecoded_ - 1] + 1;
+    *firstValue = decodedValue_ ^ (nextDecoded_ & 1);
     int32_t n = 0;
     while (n < room && nextDecoded_ < decodedCount_) ends[n++] = decoded_[nextDecoded_++];
-    handedEnd_ = ends[n - 1];
-    handedValue_ ^= n & 1;
     return n;
   }
   if (exhausted_) return 0;
@@ -395,9 +396,12 @@ int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
   uint32_t word = currentWord_;
   uint32_t expected = static_cast<uint32_t>(expectedValue_);
   int64_t position = position_;
-  while (n + 4 <= room && p < stop) {
+  // Up to four runs a word, and the word after it must be in the buffer.
+  int64_t words = std::min<int64_t>((room - n) / 4, stop - p);
+  for (; words > 0; --words) {
+    // A length of 0 (the end unit, an escape) in either half: a borrow into bit 15 or 31.
+    if (((word & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u) break;
     uint32_t high = word >> 16, low = word & 0xFFFF;
-    if (!(high & 0x7FFF) || !(low & 0x7FFF)) break;
     int32_t m = n;
     uint32_t value = high >> 15;
     uint32_t skip = value ^ expected;
@@ -742,7 +746,7 @@ void BuildRLE::GenerateRuns(const int32_t* ends, int32_t n, int64_t start, int32
   const int32_t last = RLESet::lastElement_;
   int32_t m = 0;
   while (m < n && runState_ != 3) {
-    if (ends[m] < last && (!value || RLESet::count_ >= 2)) {
+    if (ends[m] < last && RLESet::count_ >= 2) {
       m = CodeRuns(ends, m, n, &start, &value);
       continue;
     }
@@ -764,9 +768,11 @@ int32_t BuildRLE::CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* s
   int64_t start = *startIo;
   uint32_t value = static_cast<uint32_t>(*valueIo);
   int32_t state = runState_;
-  while (m < n && u <= kUnits - 3) {
+  // At most three units a run.
+  const int32_t stop = std::min(n, m + kUnits / 3);
+  while (m < stop) {
     int32_t end = ends[m];
-    if (end >= last || (value && count < 2)) break;
+    if (end >= last) break;
     int64_t length = end - start + 1;
     uint32_t runValue = value;
     start = static_cast<int64_t>(end) + 1;

@@ -129,14 +129,14 @@ class RLESet : public ElementRangeSet {
   int32_t heldData_ = 0;
   // 1 once a reading with free-as-read has begun to give the storage back.
   int32_t released_ = 0;
-  // Runs that Next decoded ahead (the reading position is past them): their ends, the next one
-  // to hand out, the end of the run handed out last and the value of the next.
+  // Runs that Next decoded ahead (the reading position is past them): the end before them and
+  // their ends, the index of the next one to hand out, one past the last, and the value of the
+  // runs at even indexes (those at odd ones have the other).
   static constexpr int32_t kDecodedRuns = 256;
-  int32_t decoded_[kDecodedRuns];
+  int32_t decoded_[kDecodedRuns + 1];
   int32_t nextDecoded_ = 0;
   int32_t decodedCount_ = 0;
-  int32_t handedEnd_ = -1;
-  int32_t handedValue_ = 0;
+  int32_t decodedValue_ = 0;
 };
 
 // A range builder with one more operation: the combination of two run streams.
@@ -178,8 +178,9 @@ class BuildRLE : public RLESet, public RangeMinimizer {
   // Generate for each of n runs that alternate in value from `value`, the first from `start`,
   // each ending at its entry of `ends` (a run that ends before it starts is nothing).
   void GenerateRuns(const int32_t* ends, int32_t n, int64_t start, int32_t value);
-  // GenerateRuns' loop for the runs that Generate would only code: from entry m while the runs
-  // neither reach the last element nor make the first members. Returns the entry it stopped at.
+  // GenerateRuns' loop for the runs that Generate would only code, once the set has two
+  // members: from entry m while the runs do not reach the last element. Returns the entry it
+  // stopped at.
   int32_t CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* start, int32_t* value);
   void PutUnits(const uint16_t* units, int32_t n);
   void PutRun(int32_t length, int32_t value);
