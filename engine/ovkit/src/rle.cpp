@@ -623,7 +623,8 @@ void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRang
   auto* built = dynamic_cast<BuildRLE*>(this);
   RLESet* plainA = PlainReader(a);
   RLESet* plainB = plainA ? PlainReader(b) : nullptr;
-  if (built && plainB) {
+  // One reader given twice (or the builder itself) is read run by run as it always was.
+  if (built && plainB && plainA != plainB && plainA != built && plainB != built) {
     const int32_t other = op ^ 1;
     CombineBlocks(op, plainA, plainB, lastElement_, [built, other](const int32_t* ends, int32_t n, int64_t start) {
       built->GenerateRuns(ends, n, start, other);

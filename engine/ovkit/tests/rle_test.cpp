@@ -268,6 +268,51 @@ TEST(RunLengthCode, CombinesWithStreamsOfOtherKinds) {
   }
 }
 
+// Runs taken in blocks of several sizes, between runs taken one by one, are the runs that Next
+// alone hands out, from a writer's own buffer and from the stored set, plain or complemented.
+TEST(RunLengthCode, RunsInBlocksAreThoseOfNext) {
+  std::mt19937 rng(5);
+  SetStore s;
+  struct Shape {
+    int32_t last, count;
+    int shape;
+  };
+  for (Shape sh : {Shape{300, 40, 0}, Shape{200'000, 30'000, 0}, Shape{400'000, 150'000, 2}, Shape{50'000, 12'000, 1}}) {
+    std::vector<int32_t> elements = RandomSet(rng, sh.last, sh.count, sh.shape);
+    auto b = Build(s.store.get(), elements, sh.last, 0);
+    SetDescriptor d;
+    b->TerminateSet(&d);
+    RLESet stored(s.store.get(), &d, sh.last, 0, 0);
+    for (RLESet* set : {static_cast<RLESet*>(b.get()), &stored}) {
+      for (int invert : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "last " << sh.last << (set == &stored ? " stored" : " writer") << " invert "
+                                        << invert);
+        Runs want = ReadRuns(*set, invert);
+        set->Reset(invert, 0);
+        Runs got;
+        std::vector<int32_t> ends(700);
+        int32_t s0, e0, v0;
+        for (int step = 0;; ++step) {
+          if (step % 3 == 2) {
+            if (!set->Next(&s0, &e0, &v0)) break;
+            got.emplace_back(s0, e0, v0);
+            continue;
+          }
+          int32_t room = std::uniform_int_distribution<int32_t>(1, 700)(rng), start, value;
+          int32_t n = set->NextRuns(ends.data(), room, &start, &value);
+          ASSERT_LE(n, room);
+          if (!n) break;
+          for (int32_t i = 0; i < n; ++i, value ^= 1) {
+            got.emplace_back(start, ends[i], value);
+            start = ends[i] + 1;
+          }
+        }
+        EXPECT_EQ(got, want);
+      }
+    }
+  }
+}
+
 // The code words of a stored set, page after page and then its tail, without the links.
 std::vector<uint32_t> StoredWords(ExternalMemoryHeap* store, const SetDescriptor& d) {
   std::vector<uint32_t> words;
