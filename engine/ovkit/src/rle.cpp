@@ -771,6 +771,24 @@ int32_t BuildRLE::CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* s
   int32_t state = runState_;
   // At most three units a run.
   const int32_t stop = std::min(n, m + kUnits / 3);
+  // Two runs a turn, one of each value, while neither is long or empty nor reaches the end.
+  const uint32_t firstValue = value;
+  while (m + 2 <= stop) {
+    int32_t end0 = ends[m], end1 = ends[m + 1];
+    int64_t length0 = end0 - start + 1, length1 = static_cast<int64_t>(end1) - end0;
+    if (end1 >= last || length0 <= 0 || length1 <= 0 || length0 >= 32768 || length1 >= 32768) break;
+    count += firstValue ? length0 : length1;
+    int32_t leftOut = static_cast<int32_t>(length0 == 1) & (state >> 1);
+    units[u] = static_cast<uint16_t>(firstValue << 15 | static_cast<uint32_t>(length0));
+    u += 1 - leftOut;
+    state = 2 - leftOut;
+    leftOut = static_cast<int32_t>(length1 == 1) & (state >> 1);
+    units[u] = static_cast<uint16_t>((firstValue ^ 1) << 15 | static_cast<uint32_t>(length1));
+    u += 1 - leftOut;
+    state = 2 - leftOut;
+    start = static_cast<int64_t>(end1) + 1;
+    m += 2;
+  }
   while (m < stop) {
     int32_t end = ends[m];
     if (end >= last) break;
