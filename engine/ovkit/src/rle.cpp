@@ -1,5 +1,6 @@
 #include "ovkit/rle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <typeinfo>
 #include <utility>
@@ -161,6 +162,7 @@ RLESet::RLESet(ExternalMemoryHeap* store, int builder, int32_t lastElement, int 
 }
 
 void RLESet::Reset(int invert, int freeAsRead) {
+  nextDecoded_ = decodedCount_ = 0;
   readPosition_ = buffer_ + 1;
   half_ = 1;
   pendingLength_ = 0;
@@ -286,7 +288,40 @@ void RLESet::ReadEscaped(int32_t* length, int32_t* value) {
 
 int RLESet::Next(int32_t* start, int32_t* end, int32_t* value) { return NextRun(start, end, value); }
 
+// The runs come from a block decoded ahead while the code is plain units; the rest one by one.
 [[gnu::always_inline]] inline int RLESet::NextRun(int32_t* start, int32_t* end, int32_t* value) {
+  int32_t i = nextDecoded_;
+  if (i < decodedCount_) {
+    *start = decoded_[i - 1] + 1;
+    *end = decoded_[i];
+    *value = decodedValue_ ^ (i & 1);
+    nextDecoded_ = i + 1;
+    return 1;
+  }
+  return DecodeAndRun(start, end, value);
+}
+
+// Out of line, so that handing out a decoded run saves no registers.
+int RLESet::DecodeAndRun(int32_t* start, int32_t* end, int32_t* value) {
+  if (half_ && !pendingLength_ && !exhausted_) {
+    int32_t first = position_ + 1;
+    int32_t firstValue = inverted_ ^ expectedValue_;
+    int32_t n = DecodeWords(decoded_ + 1, 0, kDecodedRuns);
+    if (n) {
+      decoded_[0] = first - 1;
+      decodedCount_ = n + 1;
+      nextDecoded_ = 2;
+      *start = first;
+      *end = decoded_[1];
+      *value = firstValue;
+      decodedValue_ = firstValue ^ 1;
+      return 1;
+    }
+  }
+  return UnitRun(start, end, value);
+}
+
+int RLESet::UnitRun(int32_t* start, int32_t* end, int32_t* value) {
   if (exhausted_) return 0;
   int32_t first = position_ + 1;
   *start = first;
@@ -325,6 +360,77 @@ int RLESet::Next(int32_t* start, int32_t* end, int32_t* value) { return NextRun(
   return 1;
 }
 
+int32_t RLESet::NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32_t* firstValue) {
+  if (nextDecoded_ < decodedCount_) {
+    // What Next decoded and has not handed out yet.
+    *firstStart = decoded_[nextDecoded_ - 1] + 1;
+    *firstValue = decodedValue_ ^ (nextDecoded_ & 1);
+    int32_t n = 0;
+    while (n < room && nextDecoded_ < decodedCount_) ends[n++] = decoded_[nextDecoded_++];
+    return n;
+  }
+  if (exhausted_) return 0;
+  *firstStart = position_ + 1;
+  *firstValue = inverted_ ^ expectedValue_;
+  int32_t n = 0;
+  while (n < room) {
+    if (half_ && !pendingLength_ && n + 4 <= room) {
+      n = DecodeWords(ends, n, room);
+      if (n + 4 > room) break;
+    }
+    // What the word loop leaves: a pending run, a low unit, an escape, the end, a buffer's end.
+    int32_t start, end, value;
+    if (!UnitRun(&start, &end, &value)) break;
+    ends[n++] = end;
+  }
+  return n;
+}
+
+// Each unit is one run, or two when its value is that of the run it follows (the single
+// element between was left out). The loop stops before a word it cannot take whole, so the
+// reader's state is always that of a run boundary and UnitRun carries on from it.
+int32_t RLESet::DecodeWords(int32_t* ends, int32_t n, int32_t room) {
+  const uint32_t* p = readPosition_;
+  const uint32_t* const stop = bufferEnd_;
+  const int64_t last = lastElement_;
+  uint32_t word = currentWord_;
+  uint32_t expected = static_cast<uint32_t>(expectedValue_);
+  int64_t position = position_;
+  // Up to four runs a word, and the word after it must be in the buffer.
+  int64_t words = std::min<int64_t>((room - n) / 4, stop - p);
+  for (; words > 0; --words) {
+    // A length of 0 (the end unit, an escape) in either half: a borrow into bit 15 or 31.
+    if (((word & 0x7FFF7FFFu) - 0x00010001u) & 0x80008000u) break;
+    uint32_t high = word >> 16, low = word & 0xFFFF;
+    int32_t m = n;
+    uint32_t value = high >> 15;
+    uint32_t skip = value ^ expected;
+    int64_t at = position + skip;
+    ends[m] = static_cast<int32_t>(at);
+    m += static_cast<int32_t>(skip);
+    at += high & 0x7FFF;
+    ends[m++] = static_cast<int32_t>(at);
+    uint32_t lowValue = low >> 15;
+    skip = lowValue ^ value ^ 1;
+    at += skip;
+    ends[m] = static_cast<int32_t>(at);
+    m += static_cast<int32_t>(skip);
+    at += low & 0x7FFF;
+    ends[m++] = static_cast<int32_t>(at);
+    // Past the universe: UnitRun raises at the run that passes it.
+    if (at > last) break;
+    expected = lowValue ^ 1;
+    position = at;
+    n = m;
+    word = *p++;
+  }
+  readPosition_ = const_cast<uint32_t*>(p);
+  currentWord_ = word;
+  expectedValue_ = static_cast<int32_t>(expected);
+  position_ = static_cast<int32_t>(position);
+  return n;
+}
+
 void RLESet::FreeStored() {
   uint32_t h = static_cast<uint32_t>(handle_);
   std::vector<int32_t> pages;
@@ -356,6 +462,13 @@ int RLESet::ClearSet(int freeFlag, int, int, int polarity, int32_t lastElement) 
 
 namespace {
 
+// A reader whose runs are RLESet's own.
+RLESet* PlainReader(ElementRangeSet* set) {
+  if (typeid(*set) == typeid(RLESet)) return static_cast<RLESet*>(set);
+  if (auto* built = dynamic_cast<BuildRLE*>(set)) return built;
+  return nullptr;
+}
+
 struct Run {
   int32_t start = 0, end = -1, value = 0;
 };
@@ -364,10 +477,7 @@ struct Run {
 // reader part (whose Next is RLESet's).
 class RunSource {
  public:
-  explicit RunSource(ElementRangeSet* set) : set_(set) {
-    if (typeid(*set) == typeid(RLESet)) plain_ = static_cast<RLESet*>(set);
-    else if (auto* built = dynamic_cast<BuildRLE*>(set)) plain_ = built;
-  }
+  explicit RunSource(ElementRangeSet* set) : set_(set), plain_(PlainReader(set)) {}
   // The next run of the wanted value (the runs between are of the other value).
   bool NextRunOf(int32_t wanted, Run& run) {
     do {
@@ -379,7 +489,7 @@ class RunSource {
 
  private:
   ElementRangeSet* set_;
-  RLESet* plain_ = nullptr;
+  RLESet* plain_;
 };
 
 // The runs of the combination, in order, through `emit(start, end, value)`.
@@ -419,12 +529,107 @@ void CombineRuns(int32_t op, RunSource a, RunSource b, int32_t lastElement, Emit
   if (lastElement >= next) emit(static_cast<int32_t>(next), lastElement, other);
 }
 
+constexpr int32_t kBlockRuns = 512;
+
+// The runs of one value of a run-length coded reader, a block at a time.
+class RunBlocks {
+ public:
+  explicit RunBlocks(RLESet* set) : set_(set) {}
+  // The next block of runs of value `wanted`: their starts and ends; 0 at the end of the set.
+  int32_t Fill(int32_t wanted) {
+    for (;;) {
+      int32_t first, value;
+      int32_t n = set_->NextRuns(ends_, kBlockRuns, &first, &value);
+      if (!n) return 0;
+      int32_t m = 0;
+      int32_t i = (value ^ wanted) & 1;
+      if (i == 0) {
+        starts[0] = first;
+        ends[0] = ends_[0];
+        m = 1;
+        i = 2;
+      }
+      for (; i < n; i += 2, ++m) {
+        starts[m] = ends_[i - 1] + 1;
+        ends[m] = ends_[i];
+      }
+      if (m) return m;
+    }
+  }
+
+  int32_t starts[kBlockRuns / 2 + 1];
+  int32_t ends[kBlockRuns / 2 + 1];
+
+ private:
+  RLESet* set_;
+  int32_t ends_[kBlockRuns];
+};
+
+// CombineRuns for two run-length coded readers: the same runs, handed to `put` a block at a
+// time as the ends of runs that alternate from the other value, the first from `start` (the
+// first of them may be empty: an overlap at 0 has no run before it).
+template <class Put>
+void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, Put&& put) {
+  constexpr int32_t kOut = 1024;
+  int32_t out[kOut];
+  int32_t k = 0;
+  int64_t start = 0;
+  auto flush = [&] {
+    if (!k) return;
+    put(out, k, start);
+    start = static_cast<int64_t>(out[k - 1]) + 1;
+    k = 0;
+  };
+  RunBlocks x(a), y(b);
+  int32_t nx = x.Fill(op);
+  int32_t ny = nx ? y.Fill(op) : 0;
+  int32_t i = 0, j = 0;
+  while (nx && ny) {
+    // The runs are apart within each stream, so their overlaps are apart: each one is a run
+    // of the other value up to it and the overlap itself.
+    while (i < nx && j < ny && k <= kOut - 2) {
+      int32_t xe = x.ends[i], ye = y.ends[j];
+      int32_t s = x.starts[i] > y.starts[j] ? x.starts[i] : y.starts[j];
+      int32_t e = xe < ye ? xe : ye;
+      out[k] = s - 1;
+      out[k + 1] = e;
+      k += s <= e ? 2 : 0;
+      i += xe <= ye;
+      j += ye <= xe;
+    }
+    if (k > kOut - 2) flush();
+    if (i == nx) {
+      nx = x.Fill(op);
+      i = 0;
+    }
+    if (j == ny) {
+      ny = y.Fill(op);
+      j = 0;
+    }
+  }
+  flush();
+  if (lastElement >= start) {
+    out[0] = lastElement;
+    k = 1;
+    flush();
+  }
+}
+
 }  // namespace
 
 void RangeMinimizer::Minimize(int32_t operation, ElementRangeSet* a, ElementRangeSet* b) {
   const int32_t op = operation ? 1 : 0;
   // BuildRLE's GenerateRange is final: its work is done inline.
-  if (auto* built = dynamic_cast<BuildRLE*>(this))
+  auto* built = dynamic_cast<BuildRLE*>(this);
+  RLESet* plainA = PlainReader(a);
+  RLESet* plainB = plainA ? PlainReader(b) : nullptr;
+  // One reader given twice (or the builder itself) is read run by run as it always was.
+  if (built && plainB && plainA != plainB && plainA != built && plainB != built) {
+    const int32_t other = op ^ 1;
+    CombineBlocks(op, plainA, plainB, lastElement_, [built, other](const int32_t* ends, int32_t n, int64_t start) {
+      built->GenerateRuns(ends, n, start, other);
+    });
+  } else if (built)
     CombineRuns(op, RunSource(a), RunSource(b), lastElement_,
                 [built](int32_t s, int32_t e, int32_t v) __attribute__((always_inline)) { built->Generate(s, e, v); });
   else
@@ -477,7 +682,7 @@ void BuildRLE::Reset(int invert, int freeAsRead) {
   RLESet::Reset(invert, freeAsRead);
 }
 
-int BuildRLE::Next(int32_t* start, int32_t* end, int32_t* value) { return RLESet::Next(start, end, value); }
+int BuildRLE::Next(int32_t* start, int32_t* end, int32_t* value) { return NextRun(start, end, value); }
 
 void BuildRLE::GenerateRange(int32_t start, int32_t end, int32_t value) { Generate(start, end, value); }
 
@@ -534,6 +739,115 @@ void BuildRLE::GenerateRange(int32_t start, int32_t end, int32_t value) { Genera
   if (readPosition_ == bufferEnd_) NextBuffer();
   *readPosition_++ = currentWord_ | unit;
   half_ = 1;
+}
+
+void BuildRLE::GenerateRuns(const int32_t* ends, int32_t n, int64_t start, int32_t value) {
+  ORV_TRACE("BuildRLE", "GenerateRange");
+  value = value ? 1 : 0;
+  const int32_t last = RLESet::lastElement_;
+  int32_t m = 0;
+  while (m < n && runState_ != 3) {
+    if (ends[m] < last && RLESet::count_ >= 2) {
+      m = CodeRuns(ends, m, n, &start, &value);
+      continue;
+    }
+    if (ends[m] >= start) Generate(static_cast<int32_t>(start), ends[m], value);
+    start = static_cast<int64_t>(ends[m]) + 1;
+    value ^= 1;
+    ++m;
+  }
+}
+
+// Generate's coding with the writer's state in locals, the units gathered and then paired
+// into words.
+int32_t BuildRLE::CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* startIo, int32_t* valueIo) {
+  constexpr int32_t kUnits = 1536;
+  uint16_t units[kUnits];
+  int32_t u = 0;
+  const int32_t last = RLESet::lastElement_;
+  int64_t count = RLESet::count_;
+  int64_t start = *startIo;
+  uint32_t value = static_cast<uint32_t>(*valueIo);
+  int32_t state = runState_;
+  // At most three units a run.
+  const int32_t stop = std::min(n, m + kUnits / 3);
+  // Two runs a turn, one of each value, while neither is long or empty nor reaches the end.
+  const uint32_t firstValue = value;
+  while (m + 2 <= stop) {
+    int32_t end0 = ends[m], end1 = ends[m + 1];
+    int64_t length0 = end0 - start + 1, length1 = static_cast<int64_t>(end1) - end0;
+    if (end1 >= last || length0 <= 0 || length1 <= 0 || length0 >= 32768 || length1 >= 32768) break;
+    count += firstValue ? length0 : length1;
+    int32_t leftOut = static_cast<int32_t>(length0 == 1) & (state >> 1);
+    units[u] = static_cast<uint16_t>(firstValue << 15 | static_cast<uint32_t>(length0));
+    u += 1 - leftOut;
+    state = 2 - leftOut;
+    leftOut = static_cast<int32_t>(length1 == 1) & (state >> 1);
+    units[u] = static_cast<uint16_t>((firstValue ^ 1) << 15 | static_cast<uint32_t>(length1));
+    u += 1 - leftOut;
+    state = 2 - leftOut;
+    start = static_cast<int64_t>(end1) + 1;
+    m += 2;
+  }
+  while (m < stop) {
+    int32_t end = ends[m];
+    if (end >= last) break;
+    int64_t length = end - start + 1;
+    uint32_t runValue = value;
+    start = static_cast<int64_t>(end) + 1;
+    value ^= 1;
+    ++m;
+    // An empty run is nothing, as in Generate.
+    if (length <= 0) continue;
+    if (runValue) count += length;
+    if (length < 32768) {
+      // Without branches: whether a run is left out follows the data.
+      int32_t leftOut = static_cast<int32_t>(length == 1) & (state >> 1);
+      units[u] = static_cast<uint16_t>(runValue << 15 | static_cast<uint32_t>(length));
+      u += 1 - leftOut;
+      state = 2 - leftOut;
+    } else {
+      units[u] = 0x8000;
+      units[u + 1] = static_cast<uint16_t>(((length >> 16) & 0xFFFF) | (runValue << 15));
+      units[u + 2] = static_cast<uint16_t>(length & 0xFFFF);
+      u += 3;
+      state = 2;
+    }
+  }
+  RLESet::count_ = RangeMinimizer::count_ = count < kEveryElement ? static_cast<int32_t>(count) : kEveryElement;
+  runState_ = state;
+  *startIo = start;
+  *valueIo = static_cast<int32_t>(value);
+  PutUnits(units, u);
+  return m;
+}
+
+// PutEncoding for each unit.
+void BuildRLE::PutUnits(const uint16_t* units, int32_t n) {
+  if (n <= 0) return;
+  int32_t i = 0;
+  uint32_t* at = readPosition_;
+  uint32_t* end = bufferEnd_;
+  auto write = [&](uint32_t word) {
+    if (at == end) {
+      readPosition_ = at;
+      NextBuffer();
+      at = readPosition_;
+      end = bufferEnd_;
+    }
+    *at++ = word;
+  };
+  if (!half_) {
+    write(currentWord_ | units[0]);
+    half_ = 1;
+    i = 1;
+  }
+  for (; i + 1 < n; i += 2) write(static_cast<uint32_t>(units[i]) << 16 | units[i + 1]);
+  if (i < n) {
+    currentWord_ = static_cast<uint32_t>(units[i]) << 16;
+    half_ = 0;
+  }
+  readPosition_ = at;
 }
 
 // Only this part of writing a unit can fail: its goal is the unit's.

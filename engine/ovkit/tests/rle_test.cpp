@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <set>
 
 #include "rlesets.h"
 
@@ -264,6 +265,184 @@ TEST(RunLengthCode, CombinesWithStreamsOfOtherKinds) {
     std::unique_ptr<ElementRangeSet> r(factory.CreateCombinedSet(c.op, a, b, 9, 1));
     EXPECT_EQ(Members(*r, 9), c.want) << "op " << c.op << (c.listedFirst ? " listed first" : "");
     EXPECT_EQ(r->Count(), static_cast<int32_t>(c.want.size()));
+  }
+}
+
+// Runs taken in blocks of several sizes, between runs taken one by one, are the runs that Next
+// alone hands out, from a writer's own buffer and from the stored set, plain or complemented.
+TEST(RunLengthCode, RunsInBlocksAreThoseOfNext) {
+  std::mt19937 rng(5);
+  SetStore s;
+  struct Shape {
+    int32_t last, count;
+    int shape;
+  };
+  for (Shape sh : {Shape{300, 40, 0}, Shape{200'000, 30'000, 0}, Shape{400'000, 150'000, 2}, Shape{50'000, 12'000, 1}}) {
+    std::vector<int32_t> elements = RandomSet(rng, sh.last, sh.count, sh.shape);
+    auto b = Build(s.store.get(), elements, sh.last, 0);
+    SetDescriptor d;
+    b->TerminateSet(&d);
+    RLESet stored(s.store.get(), &d, sh.last, 0, 0);
+    for (RLESet* set : {static_cast<RLESet*>(b.get()), &stored}) {
+      for (int invert : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "last " << sh.last << (set == &stored ? " stored" : " writer") << " invert "
+                                        << invert);
+        Runs want = ReadRuns(*set, invert);
+        set->Reset(invert, 0);
+        Runs got;
+        std::vector<int32_t> ends(700);
+        int32_t s0, e0, v0;
+        for (int step = 0;; ++step) {
+          if (step % 3 == 2) {
+            if (!set->Next(&s0, &e0, &v0)) break;
+            got.emplace_back(s0, e0, v0);
+            continue;
+          }
+          int32_t room = std::uniform_int_distribution<int32_t>(1, 700)(rng), start, value;
+          int32_t n = set->NextRuns(ends.data(), room, &start, &value);
+          ASSERT_LE(n, room);
+          if (!n) break;
+          for (int32_t i = 0; i < n; ++i, value ^= 1) {
+            got.emplace_back(start, ends[i], value);
+            start = ends[i] + 1;
+          }
+        }
+        EXPECT_EQ(got, want);
+      }
+    }
+  }
+}
+
+// The code words of a stored set, page after page and then its tail, without the links.
+std::vector<uint32_t> StoredWords(ExternalMemoryHeap* store, const SetDescriptor& d) {
+  std::vector<uint32_t> words;
+  if (d.count == 0 || d.count == 1 || d.count == kEveryElement) return words;
+  uint32_t link = static_cast<uint32_t>(d.handle);
+  for (int pages = 0; !(link & 0x80000000) && pages < 10000; ++pages) {
+    std::vector<uint32_t> page(2048);
+    store->ReadInts(page.data(), static_cast<int32_t>(link), 8192);
+    words.insert(words.end(), page.begin() + 1, page.end());
+    link = page[0];
+  }
+  if (link != 0x80000000) {
+    std::vector<uint32_t> tail = TailWords(store, static_cast<int32_t>(link));
+    words.insert(words.end(), tail.begin(), tail.end());
+  }
+  return words;
+}
+
+// Random members over 0..last in one of several shapes: sparse, dense, nearly full, stretches
+// (some longer than a unit holds), empty, full, or the two ends of the universe alone.
+std::set<int32_t> RandomMembers(std::mt19937& rng, int32_t last) {
+  std::set<int32_t> m;
+  int shape = std::uniform_int_distribution<int>(0, 7)(rng);
+  auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
+  switch (shape) {
+    case 0: case 1: case 2: {
+      double p = shape == 0 ? 0.05 : shape == 1 ? 0.5 : 0.95;
+      for (int32_t x = 0; x <= last; ++x)
+        if (chance(p)) m.insert(x);
+      break;
+    }
+    case 3: {
+      std::uniform_int_distribution<int32_t> at(0, last), len(1, last < 1000 ? 20 : 50000);
+      for (int k = std::uniform_int_distribution<int>(1, 12)(rng); k > 0; --k)
+        for (int32_t x = at(rng), n = len(rng); x <= last && n > 0; ++x, --n) m.insert(x);
+      break;
+    }
+    case 4:
+      break;
+    case 5:
+      for (int32_t x = 0; x <= last; ++x) m.insert(x);
+      break;
+    default:
+      if (chance(0.7)) m.insert(0);
+      if (chance(0.7)) m.insert(last);
+      break;
+  }
+  return m;
+}
+
+// The runs from 0 to last of the elements flagged in `in`.
+std::vector<std::array<int32_t, 3>> RunsOf(const std::vector<char>& in, int32_t last) {
+  std::vector<std::array<int32_t, 3>> runs;
+  for (int32_t x = 0; x <= last; ++x) {
+    int32_t v = in[x];
+    if (!runs.empty() && runs.back()[2] == v)
+      runs.back()[1] = x;
+    else
+      runs.push_back({x, x, v});
+  }
+  return runs;
+}
+
+// Every combination (intersection, union, and with complemented sources the differences) of
+// random sets from each kind of stream: a stored set, a writer read back, a stream of another
+// kind. Its members are those of the reference sets, and its stored code is word for word the
+// code of a set written from those members.
+TEST(RunLengthCode, CombinationsAreCodedAsTheirMembersWrittenDirectly) {
+  std::mt19937 rng(44);
+  SetStore s;
+  EltRangeSetFactory factory(s.store.get());
+  enum Kind { kStored, kWriter, kListed };
+  for (int round = 0; round < 400; ++round) {
+    const bool large = round % 25 == 0;
+    const int32_t last = large ? std::uniform_int_distribution<int32_t>(100'000, 400'000)(rng)
+                               : std::uniform_int_distribution<int32_t>(0, 300)(rng);
+    const int op = round % 2;
+    const int finalRun = (round / 2) % 2;
+    std::set<int32_t> members[2] = {RandomMembers(rng, last), RandomMembers(rng, last)};
+    int invert[2], kind[2];
+    // Which elements each source hands out as members.
+    std::vector<char> in[2];
+    std::unique_ptr<BuildRLE> writers[2];
+    std::unique_ptr<ElementRangeSet> streams[2];
+    ElementRangeSet* sources[2];
+    for (int i = 0; i < 2; ++i) {
+      invert[i] = std::uniform_int_distribution<int>(0, 3)(rng) == 0;
+      kind[i] = std::uniform_int_distribution<int>(0, 2)(rng);
+      std::vector<int32_t> sorted(members[i].begin(), members[i].end());
+      in[i].assign(static_cast<size_t>(last) + 1, static_cast<char>(invert[i]));
+      for (int32_t x : sorted) in[i][x] ^= 1;
+      if (kind[i] == kListed) {
+        streams[i] = std::make_unique<ListedRuns>(RunsOf(in[i], last), last);
+        sources[i] = streams[i].get();
+        continue;
+      }
+      writers[i] = Build(s.store.get(), sorted, last, std::uniform_int_distribution<int>(0, 1)(rng));
+      if (kind[i] == kStored) {
+        SetDescriptor d;
+        writers[i]->TerminateSet(&d);
+        streams[i] = std::make_unique<RLESet>(s.store.get(), &d, last, 0, 0);
+        sources[i] = streams[i].get();
+      } else {
+        sources[i] = static_cast<RLESet*>(writers[i].get());
+      }
+      sources[i]->Reset(invert[i], 0);
+    }
+    std::vector<int32_t> want;
+    for (int32_t x = 0; x <= last; ++x)
+      if (op ? in[0][x] && in[1][x] : in[0][x] || in[1][x]) want.push_back(x);
+    SCOPED_TRACE(testing::Message() << "round " << round << " last " << last << " op " << op << " kinds " << kind[0]
+                                    << kind[1] << " inverted " << invert[0] << invert[1]);
+    std::unique_ptr<ElementRangeSet> c(factory.CreateCombinedSet(op, sources[0], sources[1], last, finalRun));
+    auto* combined = static_cast<BuildRLE*>(static_cast<RLESet*>(c.get()));
+    EXPECT_EQ(combined->Count(), static_cast<int32_t>(want.size()));
+    SetDescriptor got;
+    combined->TerminateSet(&got);
+    EXPECT_EQ(Members(*c, last), want);
+
+    auto direct = Build(s.store.get(), want, last, finalRun);
+    SetDescriptor expected;
+    direct->TerminateSet(&expected);
+    EXPECT_EQ(got.count, expected.count);
+    if (got.count == 0 || got.count == 1 || got.count == kEveryElement)
+      EXPECT_EQ(got.handle, expected.handle);
+    else
+      EXPECT_EQ(StoredWords(s.store.get(), got), StoredWords(s.store.get(), expected));
+    RLESet again(s.store.get(), &got, last, 0, 0);
+    EXPECT_EQ(Members(again, last), want);
+    if (HasFailure()) break;
   }
 }
 

@@ -86,6 +86,10 @@ class RLESet : public ElementRangeSet {
 
   // Next without the virtual call, for the library's own loops.
   int NextRun(int32_t* start, int32_t* end, int32_t* value);
+  // The next runs at once, up to `room`, as that many calls of Next would hand them out: the
+  // first one's start and value, and every run's end (values alternate, each run starts after
+  // the one before). 0 at the end of the set.
+  int32_t NextRuns(int32_t* ends, int32_t room, int32_t* firstStart, int32_t* firstValue);
 
   int32_t Handle() const { return handle_; }
   SetDescriptor Descriptor() const { return SetDescriptor{count_, handle_}; }
@@ -95,6 +99,12 @@ class RLESet : public ElementRangeSet {
   void Fetch();
   void LoadNext();
   void ReadEscaped(int32_t* length, int32_t* value);
+  // NextRuns' loop over whole words of two plain units inside the loaded buffer.
+  int32_t DecodeWords(int32_t* ends, int32_t n, int32_t room);
+  // One run read unit by unit.
+  int UnitRun(int32_t* start, int32_t* end, int32_t* value);
+  // NextRun once the decoded runs are handed out: decodes the next block, or reads unit by unit.
+  [[gnu::noinline]] int DecodeAndRun(int32_t* start, int32_t* end, int32_t* value);
   void Advance(int32_t length);
   // Frees the pages and the tail of the stored set, after checking the whole chain.
   void FreeStored();
@@ -119,6 +129,14 @@ class RLESet : public ElementRangeSet {
   int32_t heldData_ = 0;
   // 1 once a reading with free-as-read has begun to give the storage back.
   int32_t released_ = 0;
+  // Runs that Next decoded ahead (the reading position is past them): the end before them and
+  // their ends, the index of the next one to hand out, one past the last, and the value of the
+  // runs at even indexes (those at odd ones have the other).
+  static constexpr int32_t kDecodedRuns = 256;
+  int32_t decoded_[kDecodedRuns + 1];
+  int32_t nextDecoded_ = 0;
+  int32_t decodedCount_ = 0;
+  int32_t decodedValue_ = 0;
 };
 
 // A range builder with one more operation: the combination of two run streams.
@@ -157,6 +175,14 @@ class BuildRLE : public RLESet, public RangeMinimizer {
   friend class RangeMinimizer;
   // GenerateRange's work, inline in the library's own loops.
   void Generate(int32_t start, int32_t end, int32_t value);
+  // Generate for each of n runs that alternate in value from `value`, the first from `start`,
+  // each ending at its entry of `ends` (a run that ends before it starts is nothing).
+  void GenerateRuns(const int32_t* ends, int32_t n, int64_t start, int32_t value);
+  // GenerateRuns' loop for the runs that Generate would only code, once the set has two
+  // members: from entry m while the runs do not reach the last element. Returns the entry it
+  // stopped at.
+  int32_t CodeRuns(const int32_t* ends, int32_t m, int32_t n, int64_t* start, int32_t* value);
+  void PutUnits(const uint16_t* units, int32_t n);
   void PutRun(int32_t length, int32_t value);
   void PutEncoding(uint16_t unit);
   void NextBuffer();
