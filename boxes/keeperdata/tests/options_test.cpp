@@ -211,12 +211,19 @@ TEST(InternetOptions, DialupEntryCredentialsAreSealedForTheCollector) {
   std::string wide = id + std::string(256 - 96, '\0');
   RegSetValueExA(key, "ID", 0, REG_BINARY, reinterpret_cast<const BYTE*>(wide.data()), 256);
   EXPECT_TRUE(LoadEntryCredentials(loaded.entry, &u, &p));
-  id[20] ^= 1;
-  RegSetValueExA(key, "ID", 0, REG_BINARY, reinterpret_cast<const BYTE*>(id.data()), 96);
+  // Damage the blob's 8-bit checksum cannot miss: a user blob bound to another number than the
+  // password's, and one cut short. (A flipped bit passes the checksum about once in 256.)
+  uint8_t otherId[credcipher::kUserBlobSize], otherPw[credcipher::kPasswordBlobSize];
+  ASSERT_EQ(1, credcipher::SealCredentialPair("aaa", "s3cret", 654321, otherId, otherPw));
+  for (const std::string& damaged :
+       {std::string(reinterpret_cast<const char*>(otherId), sizeof otherId), id.substr(0, 95)}) {
+    RegSetValueExA(key, "ID", 0, REG_BINARY, reinterpret_cast<const BYTE*>(damaged.data()),
+                   static_cast<DWORD>(damaged.size()));
+    EXPECT_FALSE(LoadEntryCredentials(loaded.entry, &u, &p)) << damaged.size();
+    EXPECT_EQ("", u);
+    EXPECT_EQ("", p);
+  }
   RegCloseKey(key);
-  EXPECT_FALSE(LoadEntryCredentials(loaded.entry, &u, &p));
-  EXPECT_EQ("", u);
-  EXPECT_EQ("", p);
 
   // Disabled timer boxes are left alone; an entry name that would address another key is refused.
   ConnectionSave off;
