@@ -123,6 +123,7 @@ class Dictionary {
     return code < morph::dic::kCodeCount ? codeClass_[code] : int16_t(-1);
   }
   uint8_t Cost(int fromClass, int toClass) const { return costMatrix_[fromClass * 70 + toClass]; }
+  const uint8_t* CostRow(int fromClass) const { return costMatrix_ + fromClass * 70; }
 
   // Raw reads and writes at file offsets.
   bool ReadAt(uint64_t offset, void* buffer, size_t size);
