@@ -2,7 +2,6 @@
 // search, the unknown-word refinements and the output of the result list.
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "chars.h"
@@ -52,9 +51,10 @@ struct PathEntry {
   uint16_t opened;  // when it was put into the open set last
   bool open;
 };
-// The open set is a heap of keys (cost, opened, entry) in one number: the cheapest entry first
-// and, among equal costs, the one opened first. A key whose entry was opened again since is
-// passed over. Each link is followed at most once, so openings fit their 16 bits.
+// The open set is a sorted run of keys (cost, opened, entry) in one number: the cheapest entry
+// first and, among equal costs, the one opened first. A key whose entry was opened again since
+// is passed over. Each link is followed at most once, so openings fit their 16 bits. The set
+// stays small: insertion into the run beats a heap.
 using OpenKey = uint64_t;
 static_assert(kMaxLinks + 1 < 0xFFFF && kMaxPathEntries < 0xFFFF);
 
@@ -96,8 +96,8 @@ struct Analysis {
   // The cost of each node's entry; that of a node never reached is above every path's, that
   // of a node whose links may not be followed is below.
   int32_t bestCost[kMaxNodes];
-  OpenKey open[kMaxLinks + 2];
-  size_t openCount = 0;
+  OpenKey open[kMaxLinks + 2];  // [openFirst, openCount) rising
+  size_t openFirst = 0, openCount = 0;
   uint32_t openings = 0;
   int16_t path[kMaxNodes];
   size_t pathLength = 0;
@@ -254,15 +254,18 @@ ChunkBuild BuildChunk(Analysis& a, const uint8_t* text, int window, bool* textEn
 
 // ----------------------------------------------------------------------------------- lattice
 
-// Adds a node unless an equal one exists; false on overflow.
-bool AddNode(Analysis& a, int start, int length, uint16_t code, uint16_t value, int alternative) {
+// The first node of a start and length, -1 none.
+int16_t& SpanHead(Analysis& a, int start, int length) {
   if (a.spanRowChunk[start] != a.chunkNumber) {
     std::fill(a.spanHead[start], a.spanHead[start] + kPositions, int16_t(-1));
     a.spanRowChunk[start] = a.chunkNumber;
   }
-  int16_t& span = a.spanHead[start][length];
-  for (int16_t n = span; n >= 0; n = a.nodes[n].nextSameSpan)
-    if ((a.nodes[n].code & kCodeMask) == (code & kCodeMask)) return true;
+  return a.spanHead[start][length];
+}
+
+// Adds a node that has no equal; false on overflow.
+bool AppendNode(Analysis& a, int start, int length, uint16_t code, uint16_t value, int alternative) {
+  int16_t& span = SpanHead(a, start, length);
   if (a.nodeCount >= kMaxNodes) {
     ReportFormat("entry_node(): num_node = %d\n", int(a.nodeCount));
     return false;
@@ -275,6 +278,13 @@ bool AddNode(Analysis& a, int start, int length, uint16_t code, uint16_t value, 
   else a.startHead[start] = index;
   a.startTail[start] = index;
   return true;
+}
+
+// Adds a node unless an equal one exists; false on overflow.
+bool AddNode(Analysis& a, int start, int length, uint16_t code, uint16_t value, int alternative) {
+  for (int16_t n = SpanHead(a, start, length); n >= 0; n = a.nodes[n].nextSameSpan)
+    if ((a.nodes[n].code & kCodeMask) == (code & kCodeMask)) return true;
+  return AppendNode(a, start, length, code, value, alternative);
 }
 
 bool InRange(uint16_t code, int lo, int hi) { return (code & kCodeMask) >= lo && (code & kCodeMask) <= hi; }
@@ -331,18 +341,30 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
     const Found f = walk.Lookup(size_t(e - s), &entries, &size);
     if (f == Found::ReadError) return ChunkResult::ReadError;
     if (f == Found::No) continue;
+    // When no node had this start and length before, the record's own codes are all an
+    // equal node can have: a set of them replaces the walk over the span's nodes.
+    const bool fresh = SpanHead(a, s, e - s) < 0;
+    uint64_t codesSeen[morph::dic::kCodeCount / 64] = {};
     EntryView v;
     const uint8_t* next = entries;
     for (size_t k = 0; NextEntry(&next, entries + size, &v); ++k) {
       *found = true;
       const uint16_t code = uint16_t((v.code & (kCodeMask | MORPH_FLAG_ZERO_COST | MORPH_FLAG_BONUS)) | MORPH_FLAG_DICTIONARY);
+      const uint16_t g = code & kCodeMask;
       const size_t before = a.nodeCount;
-      if (!AddNode(a, s, e - s, code, v.value, int(k))) return ChunkResult::Failed;
+      if (fresh) {
+        const uint64_t bit = uint64_t(1) << (g % 64);
+        if (!(codesSeen[g / 64] & bit)) {
+          codesSeen[g / 64] |= bit;
+          if (!AppendNode(a, s, e - s, code, v.value, int(k))) return ChunkResult::Failed;
+        }
+      } else if (!AddNode(a, s, e - s, code, v.value, int(k))) {
+        return ChunkResult::Failed;
+      }
       if (a.nodeCount > before) {
         a.nodeEntries[before] = entries;
         a.nodeEntriesSize[before] = uint32_t(size);
       }
-      const uint16_t g = code & kCodeMask;
       if (code & MORPH_FLAG_BONUS) {
         if (a.classes[s] == (kFirstByte | 11)) a.classes[s] |= kSplitMark;
         if (a.classes[e - 1] == (kSecondByte | 11)) a.classes[e] |= kSplitMark;
@@ -560,16 +582,17 @@ bool InsertOpen(Analysis& a, int16_t entry) {
   PathEntry& e = a.entries[entry];
   e.opened = uint16_t(a.openings++);
   e.open = true;
-  a.open[a.openCount++] = (OpenKey(uint32_t(e.cost)) << 32) | (OpenKey(e.opened) << 16) | uint16_t(entry);
-  std::push_heap(a.open, a.open + a.openCount, std::greater<OpenKey>());
+  const OpenKey key = (OpenKey(uint32_t(e.cost)) << 32) | (OpenKey(e.opened) << 16) | uint16_t(entry);
+  size_t i = a.openCount++;
+  for (; i > a.openFirst && a.open[i - 1] > key; --i) a.open[i] = a.open[i - 1];
+  a.open[i] = key;
   return true;
 }
 
 // The cheapest open entry, taken out of the open set; -1 when none is left.
 int16_t TakeCheapest(Analysis& a) {
-  while (a.openCount > 0) {
-    std::pop_heap(a.open, a.open + a.openCount, std::greater<OpenKey>());
-    const OpenKey key = a.open[--a.openCount];
+  while (a.openFirst < a.openCount) {
+    const OpenKey key = a.open[a.openFirst++];
     const int16_t entry = int16_t(key & 0xFFFF);
     PathEntry& e = a.entries[entry];
     if (e.open && e.opened == uint16_t(key >> 16)) {
@@ -594,7 +617,7 @@ bool Search(Analysis& a) {
   a.entries[0] = {0, -1, 0, 0, false};
   a.entryOf[0] = 0;
   a.bestCost[0] = 0;
-  a.openCount = 0;
+  a.openFirst = a.openCount = 0;
   a.openings = 0;
   InsertOpen(a, 0);
   for (int16_t current; (current = TakeCheapest(a)) >= 0;) {

@@ -309,9 +309,17 @@ size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
   if (lastFound_ != SIZE_MAX && probe == lastProbe_) return lastFound_;
   const uint64_t* keys = keyNumbers_.data();
   if (keysSorted_) {
-    const size_t after = size_t(std::upper_bound(keys, keys + blockCount_, probe) - keys);
+    // The last key not greater than the probe, by halving without branches: the probes of
+    // successive text positions jump about the index.
+    const uint64_t* base = keys;
+    size_t n = blockCount_;
+    while (n > 1) {
+      const size_t half = n / 2;
+      base = base[half] <= probe ? base + half : base;
+      n -= half;
+    }
     lastProbe_ = probe;
-    return lastFound_ = after > 0 ? after - 1 : 0;
+    return lastFound_ = size_t(base - keys);
   }
   // Keys out of order (a damaged file): the search that reads them as the file's writer did.
   size_t lo = 0, hi = blockCount_;  // answer in [lo, hi): the last i with key(i) <= probe
