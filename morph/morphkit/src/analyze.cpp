@@ -23,21 +23,18 @@ constexpr int kWindow = 100;
 struct Node {
   int16_t start, length;
   uint16_t code, value;
-  int16_t nextSameStart, nextSameSpan, alternative;
+  int16_t nextSameStart, nextInBucket, alternative;
 };
 // A node as linking reads it, kept in start order: what the connection tests and the step
 // cost need of it, worked out once.
 struct LinkNode {
   int16_t node;  // in the node table
   int16_t end;
-  uint16_t value;          // connection value, 0 none
-  uint16_t codeRow;        // its row of the code connection table: code * 64
-  uint16_t codeByte;       // its byte in a row: code / 8
-  uint16_t valueByte;      // its byte in a row of the fine connection table: value / 8
-  uint8_t codeBit, valueBit;
-  int16_t cls;             // grammar class, -1 outside the cost matrix
-  uint8_t costFlags;       // kStep* below
-  int16_t runCost;         // added for a run node, by its length
+  uint16_t value;    // connection value, 0 none
+  uint16_t code;     // grammatical code (low 9 bits)
+  int16_t cls;       // grammar class, -1 outside the cost matrix
+  int16_t runCost;   // added for a run node, by its length
+  uint8_t costFlags; // kStep* below
 };
 constexpr uint8_t kStepBonus = 1, kStepZero = 2, kStepBracket = 4, kStepRun = 8, kStepFromBonus = 16;
 // A link keeps the step cost to its target, which depends on the two nodes only.
@@ -76,11 +73,10 @@ struct Analysis {
   const uint8_t* nodeEntries[kMaxNodes];
   uint32_t nodeEntriesSize[kMaxNodes];
   int16_t startHead[kPositions], startTail[kPositions];
-  // Nodes of one start and length, for the test of equal nodes; a row is cleared when first
-  // used in a chunk.
-  int16_t spanHead[kPositions][kPositions];
-  uint32_t spanRowChunk[kPositions] = {};
-  uint32_t chunkNumber = 0;
+  // Nodes by start and length, for the test of equal nodes: chains of nodes whose start and
+  // length fall in one bucket.
+  static constexpr size_t kBuckets = 256;
+  int16_t bucketHead[kBuckets];
   uint8_t marks[kPositions];
   // Links: the nodes in start order, and each node's links as one range of the table.
   LinkNode byStart[kMaxNodes];
@@ -254,25 +250,27 @@ ChunkBuild BuildChunk(Analysis& a, const uint8_t* text, int window, bool* textEn
 
 // ----------------------------------------------------------------------------------- lattice
 
-// The first node of a start and length, -1 none.
-int16_t& SpanHead(Analysis& a, int start, int length) {
-  if (a.spanRowChunk[start] != a.chunkNumber) {
-    std::fill(a.spanHead[start], a.spanHead[start] + kPositions, int16_t(-1));
-    a.spanRowChunk[start] = a.chunkNumber;
-  }
-  return a.spanHead[start][length];
+int16_t& Bucket(Analysis& a, int start, int length) {
+  return a.bucketHead[size_t(start * 31 + length) % Analysis::kBuckets];
+}
+
+// Whether a node of this start and length exists.
+bool HasSpan(Analysis& a, int start, int length) {
+  for (int16_t n = Bucket(a, start, length); n >= 0; n = a.nodes[n].nextInBucket)
+    if (a.nodes[n].start == start && a.nodes[n].length == length) return true;
+  return false;
 }
 
 // Adds a node that has no equal; false on overflow.
 bool AppendNode(Analysis& a, int start, int length, uint16_t code, uint16_t value, int alternative) {
-  int16_t& span = SpanHead(a, start, length);
+  int16_t& bucket = Bucket(a, start, length);
   if (a.nodeCount >= kMaxNodes) {
     ReportFormat("entry_node(): num_node = %d\n", int(a.nodeCount));
     return false;
   }
   const int16_t index = int16_t(a.nodeCount++);
-  a.nodes[index] = {int16_t(start), int16_t(length), code, value, -1, span, int16_t(alternative)};
-  span = index;
+  a.nodes[index] = {int16_t(start), int16_t(length), code, value, -1, bucket, int16_t(alternative)};
+  bucket = index;
   a.nodeEntries[index] = nullptr;
   if (a.startTail[start] >= 0) a.nodes[a.startTail[start]].nextSameStart = index;
   else a.startHead[start] = index;
@@ -282,8 +280,10 @@ bool AppendNode(Analysis& a, int start, int length, uint16_t code, uint16_t valu
 
 // Adds a node unless an equal one exists; false on overflow.
 bool AddNode(Analysis& a, int start, int length, uint16_t code, uint16_t value, int alternative) {
-  for (int16_t n = SpanHead(a, start, length); n >= 0; n = a.nodes[n].nextSameSpan)
-    if ((a.nodes[n].code & kCodeMask) == (code & kCodeMask)) return true;
+  for (int16_t n = Bucket(a, start, length); n >= 0; n = a.nodes[n].nextInBucket) {
+    const Node& x = a.nodes[n];
+    if (x.start == start && x.length == length && (x.code & kCodeMask) == (code & kCodeMask)) return true;
+  }
   return AppendNode(a, start, length, code, value, alternative);
 }
 
@@ -343,7 +343,7 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
     if (f == Found::No) continue;
     // When no node had this start and length before, the record's own codes are all an
     // equal node can have: a set of them replaces the walk over the span's nodes.
-    const bool fresh = SpanHead(a, s, e - s) < 0;
+    const bool fresh = !HasSpan(a, s, e - s);
     uint64_t codesSeen[morph::dic::kCodeCount / 64] = {};
     EntryView v;
     const uint8_t* next = entries;
@@ -398,11 +398,7 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
 ChunkResult BuildLattice(Analysis& a, Dictionary& dic, int mode) {
   const int L = a.length;
   a.nodeCount = 0;
-  // Rows of spans are cleared when first used; a wrapped counter clears them all.
-  if (++a.chunkNumber == 0) {
-    std::fill(a.spanRowChunk, a.spanRowChunk + kPositions, 0u);
-    a.chunkNumber = 1;
-  }
+  std::fill(a.bucketHead, a.bucketHead + Analysis::kBuckets, int16_t(-1));
   std::fill(a.startHead, a.startHead + kPositions, int16_t(-1));
   std::fill(a.startTail, a.startTail + kPositions, int16_t(-1));
   std::memset(a.marks, 0, sizeof a.marks);
@@ -472,11 +468,7 @@ void MakeLinkNode(const Dictionary& dic, const Node& n, int16_t index, LinkNode&
   l.end = int16_t(n.start + n.length);
   l.value = n.value;
   const uint16_t g = n.code & kCodeMask;
-  l.codeRow = uint16_t(g * 64);
-  l.codeByte = uint16_t(g / 8);
-  l.codeBit = uint8_t(1u << (g % 8));
-  l.valueByte = uint16_t(n.value / 8);
-  l.valueBit = uint8_t(1u << (n.value % 8));
+  l.code = g;
   const int16_t cls = dic.ClassOf(n.code);
   l.cls = cls >= 0 && cls <= 69 ? cls : int16_t(-1);
   uint8_t flags = 0;
@@ -495,10 +487,10 @@ void MakeLinkNode(const Dictionary& dic, const Node& n, int16_t index, LinkNode&
 bool MayFollow(const uint8_t* codeConn, const uint8_t* fineConn, const LinkNode& x, const LinkNode& y) {
   if (x.value && y.value) {
     // The values come from the dictionary's entries: one past the table never connects.
-    const size_t at = size_t(x.value) * 32 + y.valueByte;
-    return at < kFineConnArea && (fineConn[at] & y.valueBit);
+    const size_t at = size_t(x.value) * 32 + y.value / 8;
+    return at < kFineConnArea && ((fineConn[at] >> (y.value % 8)) & 1);
   }
-  return codeConn[x.codeRow + y.codeByte] & y.codeBit;
+  return (codeConn[size_t(x.code) * 64 + y.code / 8] >> (y.code % 8)) & 1;
 }
 
 // The cost of the step from x to y, between 0 and 10150: the cost matrix at their grammar
