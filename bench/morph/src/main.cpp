@@ -1,8 +1,10 @@
-// morph_bench [--dic FILE] [--pages N] [--digest]
+// morph_bench [--dic FILE] [--pages N] [--digest] [--save FOLDER]
 // Runs Morph_AnalyzeText and MeCab over the same text (the Japanese man pages), each in a child
 // process, and prints bytes per second, peak memory, their ratios and the dictionary open time.
 // --digest prints instead one digest of every morpheme of the text (offset, length, code and
 // decoded attributes), to show that a change to the analyser leaves its output as it was.
+// --save keeps the two texts in FOLDER (text.sjis, text.utf8) for a profiler's run of
+// `morph_bench --analyse DIC < FOLDER/text.sjis`.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,12 +135,14 @@ int main(int argc, char** argv) {
   std::string dic = Self().substr(0, Self().rfind('/') + 1) + "korimo.dic";
   size_t pages = 0;
   bool digest = false;
+  std::string save;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--analyse" && i + 1 < argc) return Analyse(argv[i + 1]);
     if (a == "--dic" && i + 1 < argc) dic = argv[++i];
     else if (a == "--pages" && i + 1 < argc) pages = std::strtoul(argv[++i], nullptr, 10);
     else if (a == "--digest") digest = true;
+    else if (a == "--save" && i + 1 < argc) save = argv[++i];
     else if (a == "--digest-of" && i + 1 < argc) return Digest(argv[i + 1]);
   }
   const morph::corpus::Corpus corpus = morph::corpus::LoadManPages(pages);
@@ -146,7 +150,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "morph_bench: no man pages (manpages-ja)\n");
     return 1;
   }
-  const std::string folder = std::filesystem::temp_directory_path() / ("morph-bench-" + std::to_string(getpid()));
+  const std::string folder =
+      save.empty() ? std::string(std::filesystem::temp_directory_path() / ("morph-bench-" + std::to_string(getpid()))) : save;
   std::filesystem::create_directories(folder);
   const std::string cp932 = folder + "/text.sjis", utf8 = folder + "/text.utf8";
   size_t utf8Bytes = 0;
@@ -162,6 +167,7 @@ int main(int argc, char** argv) {
   const double textBytes = double(corpus.bytes + corpus.lines.size());
   std::printf("text: %zu pages, %zu lines, %.0f bytes (CP932), %zu bytes (UTF-8)\n", corpus.pages, corpus.lines.size(),
               textBytes, utf8Bytes);
+  if (!save.empty()) return 0;
   if (digest) {
     const Run r = Measure({Self(), "--digest-of", dic}, cp932, folder + "/digest");
     std::ifstream d(folder + "/digest");

@@ -23,26 +23,37 @@ constexpr int kWindow = 100;
 struct Node {
   int16_t start, length;
   uint16_t code, value;
-  int16_t nextSameStart, firstLink, alternative;
+  int16_t nextSameStart, nextInBucket, alternative;
 };
+// A node as linking reads it, kept in start order: what the connection tests and the step
+// cost need of it, worked out once.
+struct LinkNode {
+  int16_t node;  // in the node table
+  int16_t end;
+  uint16_t value;    // connection value, 0 none
+  uint16_t code;     // grammatical code (low 9 bits)
+  int16_t cls;       // grammar class, -1 outside the cost matrix
+  int16_t runCost;   // added for a run node, by its length
+  uint8_t costFlags; // kStep* below
+};
+constexpr uint8_t kStepBonus = 1, kStepZero = 2, kStepBracket = 4, kStepRun = 8, kStepFromBonus = 16;
+// A link keeps the step cost to its target, which depends on the two nodes only.
 struct Link {
-  int16_t target, next;
-  bool enabled;
+  int16_t target;
+  int16_t cost;
 };
 struct PathEntry {
   int16_t node, previous;
   int32_t cost;
-  uint32_t opened;  // when it was put into the open set last
+  uint16_t opened;  // when it was put into the open set last
   bool open;
 };
-// The open set is a heap on (cost, opened): the cheapest entry first and, among equal costs,
-// the one opened first. An item whose entry was opened again since is passed over.
-struct OpenItem {
-  int32_t cost;
-  uint32_t opened;
-  int16_t entry;
-  bool operator<(const OpenItem& o) const { return cost != o.cost ? cost > o.cost : opened > o.opened; }
-};
+// The open set is a sorted run of keys (cost, opened, entry) in one number: the cheapest entry
+// first and, among equal costs, the one opened first. A key whose entry was opened again since
+// is passed over. Each link is followed at most once, so openings fit their 16 bits. The set
+// stays small: insertion into the run beats a heap.
+using OpenKey = uint64_t;
+static_assert(kMaxLinks + 1 < 0xFFFF && kMaxPathEntries < 0xFFFF);
 
 enum class ChunkResult { Ok, Failed, ReadError };
 
@@ -62,15 +73,27 @@ struct Analysis {
   const uint8_t* nodeEntries[kMaxNodes];
   uint32_t nodeEntriesSize[kMaxNodes];
   int16_t startHead[kPositions], startTail[kPositions];
+  // Nodes by start and length, for the test of equal nodes: chains of nodes whose start and
+  // length fall in one bucket.
+  static constexpr size_t kBuckets = 256;
+  int16_t bucketHead[kBuckets];
   uint8_t marks[kPositions];
+  // Links: the nodes in start order, and each node's links as one range of the table.
+  LinkNode byStart[kMaxNodes];
+  int16_t startBegin[kPositions + 1];
+  int16_t linkBegin[kMaxNodes], linkEnd[kMaxNodes];
+  bool live[kMaxNodes];  // has links of its own, or ends the chunk: links to it may be followed
   Link links[kMaxLinks];
   size_t linkCount = 0;
-  bool isTarget[kMaxNodes];
-  int16_t nodeClass[kMaxNodes];  // for the search
+  uint32_t isTarget[kMaxNodes];  // not bool: stores of a byte would let nothing stay in registers
   PathEntry entries[kMaxPathEntries];
   size_t entryCount = 0;
   int16_t entryOf[kMaxNodes];
-  std::vector<OpenItem> open;
+  // The cost of each node's entry; that of a node never reached is above every path's, that
+  // of a node whose links may not be followed is below.
+  int32_t bestCost[kMaxNodes];
+  OpenKey open[kMaxLinks + 2];  // [openFirst, openCount) rising
+  size_t openFirst = 0, openCount = 0;
   uint32_t openings = 0;
   int16_t path[kMaxNodes];
   size_t pathLength = 0;
@@ -227,21 +250,41 @@ ChunkBuild BuildChunk(Analysis& a, const uint8_t* text, int window, bool* textEn
 
 // ----------------------------------------------------------------------------------- lattice
 
-// Adds a node unless an equal one exists; false on overflow.
-bool AddNode(Analysis& a, int start, int length, uint16_t code, uint16_t value, int alternative) {
-  for (int16_t n = a.startHead[start]; n >= 0; n = a.nodes[n].nextSameStart)
-    if (a.nodes[n].length == length && (a.nodes[n].code & kCodeMask) == (code & kCodeMask)) return true;
+int16_t& Bucket(Analysis& a, int start, int length) {
+  return a.bucketHead[size_t(start * 31 + length) % Analysis::kBuckets];
+}
+
+// Whether a node of this start and length exists.
+bool HasSpan(Analysis& a, int start, int length) {
+  for (int16_t n = Bucket(a, start, length); n >= 0; n = a.nodes[n].nextInBucket)
+    if (a.nodes[n].start == start && a.nodes[n].length == length) return true;
+  return false;
+}
+
+// Adds a node that has no equal; false on overflow.
+bool AppendNode(Analysis& a, int start, int length, uint16_t code, uint16_t value, int alternative) {
+  int16_t& bucket = Bucket(a, start, length);
   if (a.nodeCount >= kMaxNodes) {
     ReportFormat("entry_node(): num_node = %d\n", int(a.nodeCount));
     return false;
   }
   const int16_t index = int16_t(a.nodeCount++);
-  a.nodes[index] = {int16_t(start), int16_t(length), code, value, -1, -1, int16_t(alternative)};
+  a.nodes[index] = {int16_t(start), int16_t(length), code, value, -1, bucket, int16_t(alternative)};
+  bucket = index;
   a.nodeEntries[index] = nullptr;
   if (a.startTail[start] >= 0) a.nodes[a.startTail[start]].nextSameStart = index;
   else a.startHead[start] = index;
   a.startTail[start] = index;
   return true;
+}
+
+// Adds a node unless an equal one exists; false on overflow.
+bool AddNode(Analysis& a, int start, int length, uint16_t code, uint16_t value, int alternative) {
+  for (int16_t n = Bucket(a, start, length); n >= 0; n = a.nodes[n].nextInBucket) {
+    const Node& x = a.nodes[n];
+    if (x.start == start && x.length == length && (x.code & kCodeMask) == (code & kCodeMask)) return true;
+  }
+  return AppendNode(a, start, length, code, value, alternative);
 }
 
 bool InRange(uint16_t code, int lo, int hi) { return (code & kCodeMask) >= lo && (code & kCodeMask) <= hi; }
@@ -298,18 +341,30 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
     const Found f = walk.Lookup(size_t(e - s), &entries, &size);
     if (f == Found::ReadError) return ChunkResult::ReadError;
     if (f == Found::No) continue;
+    // When no node had this start and length before, the record's own codes are all an
+    // equal node can have: a set of them replaces the walk over the span's nodes.
+    const bool fresh = !HasSpan(a, s, e - s);
+    uint64_t codesSeen[morph::dic::kCodeCount / 64] = {};
     EntryView v;
     const uint8_t* next = entries;
     for (size_t k = 0; NextEntry(&next, entries + size, &v); ++k) {
       *found = true;
       const uint16_t code = uint16_t((v.code & (kCodeMask | MORPH_FLAG_ZERO_COST | MORPH_FLAG_BONUS)) | MORPH_FLAG_DICTIONARY);
+      const uint16_t g = code & kCodeMask;
       const size_t before = a.nodeCount;
-      if (!AddNode(a, s, e - s, code, v.value, int(k))) return ChunkResult::Failed;
+      if (fresh) {
+        const uint64_t bit = uint64_t(1) << (g % 64);
+        if (!(codesSeen[g / 64] & bit)) {
+          codesSeen[g / 64] |= bit;
+          if (!AppendNode(a, s, e - s, code, v.value, int(k))) return ChunkResult::Failed;
+        }
+      } else if (!AddNode(a, s, e - s, code, v.value, int(k))) {
+        return ChunkResult::Failed;
+      }
       if (a.nodeCount > before) {
         a.nodeEntries[before] = entries;
         a.nodeEntriesSize[before] = uint32_t(size);
       }
-      const uint16_t g = code & kCodeMask;
       if (code & MORPH_FLAG_BONUS) {
         if (a.classes[s] == (kFirstByte | 11)) a.classes[s] |= kSplitMark;
         if (a.classes[e - 1] == (kSecondByte | 11)) a.classes[e] |= kSplitMark;
@@ -343,6 +398,7 @@ ChunkResult LookupWords(Analysis& a, Dictionary& dic, int s, bool* found, int* p
 ChunkResult BuildLattice(Analysis& a, Dictionary& dic, int mode) {
   const int L = a.length;
   a.nodeCount = 0;
+  std::fill(a.bucketHead, a.bucketHead + Analysis::kBuckets, int16_t(-1));
   std::fill(a.startHead, a.startHead + kPositions, int16_t(-1));
   std::fill(a.startTail, a.startTail + kPositions, int16_t(-1));
   std::memset(a.marks, 0, sizeof a.marks);
@@ -406,98 +462,154 @@ ChunkResult BuildLattice(Analysis& a, Dictionary& dic, int mode) {
   return ChunkResult::Ok;
 }
 
-bool MayFollow(const Library& L, const Node& x, const Node& y) {
+// Written in place: a node built aside and copied as a whole waits for its parts' stores.
+void MakeLinkNode(const Dictionary& dic, const Node& n, int16_t index, LinkNode& l) {
+  l.node = index;
+  l.end = int16_t(n.start + n.length);
+  l.value = n.value;
+  const uint16_t g = n.code & kCodeMask;
+  l.code = g;
+  const int16_t cls = dic.ClassOf(n.code);
+  l.cls = cls >= 0 && cls <= 69 ? cls : int16_t(-1);
+  uint8_t flags = 0;
+  if (n.code & MORPH_FLAG_BONUS) flags |= kStepBonus | kStepFromBonus;
+  if ((n.code & MORPH_FLAG_BONUS) && (n.code & MORPH_FLAG_ZERO_COST)) flags |= kStepZero;
+  if (!(n.code & MORPH_FLAG_BONUS) && (g == 494 || g == 495)) flags |= kStepBracket;
+  l.runCost = 0;
+  if (n.code >= 500 && n.code <= 511) {
+    flags |= kStepRun;
+    l.runCost = int16_t((n.code == 500 ? 150 : 100) * (n.length - 1));
+  }
+  l.costFlags = flags;
+}
+
+// Whether y may follow x by the connection tables.
+bool MayFollow(const uint8_t* codeConn, const uint8_t* fineConn, const LinkNode& x, const LinkNode& y) {
   if (x.value && y.value) {
     // The values come from the dictionary's entries: one past the table never connects.
     const size_t at = size_t(x.value) * 32 + y.value / 8;
-    return at < kFineConnArea && ((L.fineConn[at] >> (y.value % 8)) & 1);
+    return at < kFineConnArea && ((fineConn[at] >> (y.value % 8)) & 1);
   }
-  const size_t cx = x.code & kCodeMask, cy = y.code & kCodeMask;
-  return (L.codeConn[cx * 64 + cy / 8] >> (cy % 8)) & 1;
+  return (codeConn[size_t(x.code) * 64 + y.code / 8] >> (y.code % 8)) & 1;
 }
 
-bool BuildLinks(Analysis& a) {
-  const Library& library = State();
-  const int L = a.length;
-  a.linkCount = 0;
-  for (size_t n = 0; n < a.nodeCount; ++n) {
-    a.nodes[n].firstLink = -1;
-    a.isTarget[n] = false;
-  }
-  for (int p = 0; p <= L; ++p) {
-    for (int16_t x = a.startHead[p]; x >= 0; x = a.nodes[x].nextSameStart) {
-      if (p != 0 && !a.isTarget[x]) continue;
-      const int end = a.nodes[x].start + a.nodes[x].length;
-      if (end > L) continue;
-      for (int16_t y = a.startHead[end]; y >= 0; y = a.nodes[y].nextSameStart) {
-        if (y == x || a.nodes[y].start + a.nodes[y].length > L) continue;
-        if (!MayFollow(library, a.nodes[x], a.nodes[y])) continue;
-        if (a.linkCount >= kMaxLinks) {
-          ReportFormat("entry_link() Overflow\n");
-          return false;
-        }
-        a.links[a.linkCount] = {y, a.nodes[x].firstLink, true};
-        a.nodes[x].firstLink = int16_t(a.linkCount++);
-        a.isTarget[y] = true;
-      }
-    }
-  }
-  for (size_t k = 0; k < a.linkCount; ++k) {
-    const Node& t = a.nodes[a.links[k].target];
-    const uint16_t g = t.code & kCodeMask;
-    if (t.firstLink < 0 && g != MORPH_CODE_END && g != MORPH_CODE_CHUNK_END) a.links[k].enabled = false;
-  }
-  return true;
-}
-
-// `cx` and `cy`: the nodes' grammar classes.
-int32_t StepCost(const Dictionary& dic, const Node& x, int cx, const Node& y, int cy) {
-  int32_t e = (cx < 0 || cx > 69 || cy < 0 || cy > 69) ? 10000 : dic.Cost(cx, cy);
-  if (y.code & MORPH_FLAG_BONUS) {
-    e = std::max(e - 15, 0);
-    if (y.code & MORPH_FLAG_ZERO_COST) e = 0;
-  } else if ((y.code & kCodeMask) == 494 || (y.code & kCodeMask) == 495) {
-    e += 150;
-  }
-  if (y.code >= 500 && y.code <= 511) {
-    e += (y.code == 500 ? 150 : 100) * (y.length - 1);
+// The cost of the step from x to y, between 0 and 10150: the cost matrix at their grammar
+// classes (10000 outside it), less for a dictionary word with the connection bonus, more for
+// a bracket and by the length of a run.
+int32_t StepCost(const uint8_t* xCosts, const LinkNode& x, const LinkNode& y) {
+  int32_t e = (xCosts && y.cls >= 0) ? xCosts[y.cls] : 10000;
+  if (y.costFlags & kStepBonus) e = (y.costFlags & kStepZero) ? 0 : std::max(e - 15, 0);
+  else if (y.costFlags & kStepBracket) e += 150;
+  if (y.costFlags & kStepRun) {
+    e += y.runCost;
     if (e < 0 || e > 10000) e = 10000;
-    if ((x.code & MORPH_FLAG_BONUS) && e > 9700) e = 9700;
+    if ((x.costFlags & kStepFromBonus) && e > 9700) e = 9700;
   }
   return e;
 }
 
-void InsertOpen(Analysis& a, int16_t entry) {
+// Links every node that starts the chunk or is linked to, in start order, to the nodes that
+// may follow it. A node's links are read from the last made to the first.
+bool BuildLinks(Analysis& a) {
+  const Library& library = State();
+  const Dictionary& dic = library.dictionary;
+  const int L = a.length;
+  // The nodes by start, in node order within one start (the order of the start lists). A
+  // node that runs past the chunk is never linked.
+  int16_t* begin = a.startBegin;
+  std::fill(begin, begin + kPositions + 1, int16_t(0));
+  for (size_t n = 0; n < a.nodeCount; ++n) {
+    a.linkBegin[n] = a.linkEnd[n] = 0;
+    a.isTarget[n] = 0;
+    if (a.nodes[n].start + a.nodes[n].length <= L) ++begin[a.nodes[n].start + 1];
+  }
+  for (size_t p = 1; p <= kPositions; ++p) begin[p] = int16_t(begin[p] + begin[p - 1]);
+  int16_t fill[kPositions];
+  std::copy(begin, begin + kPositions, fill);
+  for (size_t n = 0; n < a.nodeCount; ++n) {
+    const Node& x = a.nodes[n];
+    if (x.start + x.length <= L) MakeLinkNode(dic, x, int16_t(n), a.byStart[fill[x.start]++]);
+  }
+  const uint8_t* const codeConn = library.codeConn;
+  const uint8_t* const fineConn = library.fineConn;
+  const LinkNode* const nodes = a.byStart;
+  Link* const links = a.links;
+  uint32_t* const isTarget = a.isTarget;
+  size_t count = 0;
+  for (int p = 0; p <= L; ++p) {
+    for (int i = begin[p], iEnd = begin[p + 1]; i < iEnd; ++i) {
+      const LinkNode x = nodes[i];
+      if (p != 0 && !isTarget[x.node]) continue;
+      const uint8_t* xCosts = x.cls >= 0 ? dic.CostRow(x.cls) : nullptr;
+      a.linkBegin[x.node] = int16_t(count);
+      for (int j = begin[x.end], jEnd = begin[x.end + 1]; j < jEnd; ++j) {
+        const LinkNode& y = nodes[j];
+        if (j == i || !MayFollow(codeConn, fineConn, x, y)) continue;
+        if (count >= kMaxLinks) {
+          a.linkCount = count;
+          ReportFormat("entry_link() Overflow\n");
+          return false;
+        }
+        links[count++] = {y.node, int16_t(StepCost(xCosts, x, y))};
+        isTarget[y.node] = 1;
+      }
+      a.linkEnd[x.node] = int16_t(count);
+    }
+  }
+  a.linkCount = count;
+  // A link to a node without links of its own leads nowhere, unless that node ends the chunk.
+  for (size_t n = 0; n < a.nodeCount; ++n) {
+    const uint16_t g = a.nodes[n].code & kCodeMask;
+    a.live[n] = a.linkEnd[n] > a.linkBegin[n] || g == MORPH_CODE_END || g == MORPH_CODE_CHUNK_END;
+  }
+  return true;
+}
+
+// False when the open set is full, which nonnegative step costs never let happen.
+bool InsertOpen(Analysis& a, int16_t entry) {
+  if (a.openCount == std::size(a.open) || a.openings > 0xFFFF) {
+    ReportFormat("get_path() Overflow\n");
+    return false;
+  }
   PathEntry& e = a.entries[entry];
-  e.opened = a.openings++;
+  e.opened = uint16_t(a.openings++);
   e.open = true;
-  a.open.push_back({e.cost, e.opened, entry});
-  std::push_heap(a.open.begin(), a.open.end());
+  const OpenKey key = (OpenKey(uint32_t(e.cost)) << 32) | (OpenKey(e.opened) << 16) | uint16_t(entry);
+  size_t i = a.openCount++;
+  for (; i > a.openFirst && a.open[i - 1] > key; --i) a.open[i] = a.open[i - 1];
+  a.open[i] = key;
+  return true;
 }
 
 // The cheapest open entry, taken out of the open set; -1 when none is left.
 int16_t TakeCheapest(Analysis& a) {
-  while (!a.open.empty()) {
-    std::pop_heap(a.open.begin(), a.open.end());
-    const OpenItem item = a.open.back();
-    a.open.pop_back();
-    PathEntry& e = a.entries[item.entry];
-    if (e.open && e.opened == item.opened) {
+  while (a.openFirst < a.openCount) {
+    const OpenKey key = a.open[a.openFirst++];
+    const int16_t entry = int16_t(key & 0xFFFF);
+    PathEntry& e = a.entries[entry];
+    if (e.open && e.opened == uint16_t(key >> 16)) {
       e.open = false;
-      return item.entry;
+      return entry;
     }
   }
   return -1;
 }
 
+// A step costs at most 10150 and a path has at most one step per chunk byte and one from the
+// chunk start, so path costs stay far below these bounds.
+constexpr int32_t kUnreached = INT32_MAX, kNotFollowed = -1;
+static_assert(int64_t(10150) * (kPositions + 1) < kUnreached);
+
 bool Search(Analysis& a) {
-  const Dictionary& dic = State().dictionary;
-  for (size_t n = 0; n < a.nodeCount; ++n) a.nodeClass[n] = dic.ClassOf(a.nodes[n].code);
-  std::fill(a.entryOf, a.entryOf + a.nodeCount, int16_t(-1));
+  for (size_t n = 0; n < a.nodeCount; ++n) {
+    a.entryOf[n] = -1;
+    a.bestCost[n] = a.live[n] ? kUnreached : kNotFollowed;
+  }
   a.entryCount = 1;
   a.entries[0] = {0, -1, 0, 0, false};
   a.entryOf[0] = 0;
-  a.open.clear();
+  a.bestCost[0] = 0;
+  a.openFirst = a.openCount = 0;
   a.openings = 0;
   InsertOpen(a, 0);
   for (int16_t current; (current = TakeCheapest(a)) >= 0;) {
@@ -508,11 +620,13 @@ bool Search(Analysis& a) {
       std::reverse(a.path, a.path + a.pathLength);
       return true;
     }
-    for (int16_t k = a.nodes[node].firstLink; k >= 0; k = a.links[k].next) {
-      if (!a.links[k].enabled) continue;
+    const int32_t cost = a.entries[current].cost;
+    for (int k = a.linkEnd[node] - 1; k >= a.linkBegin[node]; --k) {
       const int16_t target = a.links[k].target;
-      const int64_t sum = int64_t(a.entries[current].cost) + StepCost(dic, a.nodes[node], a.nodeClass[node], a.nodes[target], a.nodeClass[target]);
-      const int32_t d = int32_t(std::min<int64_t>(sum, INT32_MAX));
+      const int32_t d = cost + a.links[k].cost;
+      // Only a first or a strictly cheaper route counts.
+      if (d >= a.bestCost[target]) continue;
+      a.bestCost[target] = d;
       const int16_t seen = a.entryOf[target];
       if (seen < 0) {
         if (a.entryCount + 1 >= kMaxPathEntries) {
@@ -522,12 +636,12 @@ bool Search(Analysis& a) {
         const int16_t e = int16_t(a.entryCount++);
         a.entries[e] = {target, current, d, 0, false};
         a.entryOf[target] = e;
-        InsertOpen(a, e);
-      } else if (d < a.entries[seen].cost) {
+        if (!InsertOpen(a, e)) return false;
+      } else {
         // A cheaper route: move the entry to its new place, also when it was taken already.
         a.entries[seen].previous = current;
         a.entries[seen].cost = d;
-        InsertOpen(a, seen);
+        if (!InsertOpen(a, seen)) return false;
       }
     }
   }

@@ -302,6 +302,15 @@ void Dictionary::IndexKeys() {
     keyNumbers_[i] = KeyNumber(reinterpret_cast<const uint8_t*>(keySlots_ + 7 * i), 7);
   keysSorted_ = std::is_sorted(keyNumbers_.begin(), keyNumbers_.end());
   lastFound_ = SIZE_MAX;
+  if (keysSorted_) {
+    // The block of the smallest number with each first byte; the last block for the end.
+    for (size_t b = 0; b < 256; ++b) {
+      const uint64_t least = uint64_t(b) << 56;
+      const size_t after = size_t(std::upper_bound(keyNumbers_.begin(), keyNumbers_.end(), least) - keyNumbers_.begin());
+      firstByteBlock_[b] = uint16_t(after > 0 ? after - 1 : 0);
+    }
+    firstByteBlock_[256] = uint16_t(blockCount_ - 1);
+  }
 }
 
 size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
@@ -309,9 +318,18 @@ size_t Dictionary::FindBlock(const uint8_t* key, size_t size) const {
   if (lastFound_ != SIZE_MAX && probe == lastProbe_) return lastFound_;
   const uint64_t* keys = keyNumbers_.data();
   if (keysSorted_) {
-    const size_t after = size_t(std::upper_bound(keys, keys + blockCount_, probe) - keys);
+    // The last key not greater than the probe, by halving without branches: the probes of
+    // successive text positions jump about the index.
+    const size_t first = size_t(probe >> 56);
+    const uint64_t* base = keys + firstByteBlock_[first];
+    size_t n = size_t(firstByteBlock_[first + 1] - firstByteBlock_[first]) + 1;
+    while (n > 1) {
+      const size_t half = n / 2;
+      base = base[half] <= probe ? base + half : base;
+      n -= half;
+    }
     lastProbe_ = probe;
-    return lastFound_ = after > 0 ? after - 1 : 0;
+    return lastFound_ = size_t(base - keys);
   }
   // Keys out of order (a damaged file): the search that reads them as the file's writer did.
   size_t lo = 0, hi = blockCount_;  // answer in [lo, hi): the last i with key(i) <= probe
@@ -360,6 +378,7 @@ Found Dictionary::GetBlock(size_t index, const Block** block) {
     b.elements = count;
     b.records = data + e.trieBytes;
     b.recordBytes = check & 0x7FFF;
+    b.endsFlagged = EndsFlagged(b);
   }
   *block = &b;
   return Found::Yes;
@@ -376,6 +395,13 @@ bool Dictionary::Step(const Block& b, size_t state, uint8_t byte, size_t* next) 
   if (tb == 0 || (check & kCheckParentMask) != state) return false;
   if ((byte == kTerminator) != bool(check & kCheckTerminal)) return false;
   *next = t;
+  return true;
+}
+
+bool Dictionary::EndsFlagged(const Block& b) const {
+  size_t t;
+  for (size_t s = 1; s < b.elements; ++s)
+    if (!(Get16(b.trie + 4 * s + 2) & kCheckKeyEnds) && Step(b, s, kTerminator, &t)) return false;
   return true;
 }
 
@@ -429,7 +455,7 @@ void Dictionary::WalkAll(const Block& b, const uint8_t* text, size_t size, F&& m
   size_t tailSize, entriesSize;
   for (size_t i = 0;; ++i) {
     size_t t;
-    if (i > 0 && Step(b, s, kTerminator, &t) &&
+    if (i > 0 && (!b.endsFlagged || (Get16(b.trie + 4 * s + 2) & kCheckKeyEnds)) && Step(b, s, kTerminator, &t) &&
         ParseRecord(b, int16_t(Get16(b.trie + 4 * t)), &tail, &tailSize, &entries, &entriesSize) && tailSize == 0 &&
         !match(i, entries, entriesSize))
       return;

@@ -28,6 +28,9 @@ struct Block {
   size_t elements = 0;
   const uint8_t* records = nullptr;
   size_t recordBytes = 0;
+  // Every element with a terminator step carries the key-end flag, so that an element without
+  // it needs no look at its terminator step (checked when the block is read).
+  bool endsFlagged = false;
 };
 
 // A byte range of the file.
@@ -123,6 +126,7 @@ class Dictionary {
     return code < morph::dic::kCodeCount ? codeClass_[code] : int16_t(-1);
   }
   uint8_t Cost(int fromClass, int toClass) const { return costMatrix_[fromClass * 70 + toClass]; }
+  const uint8_t* CostRow(int fromClass) const { return costMatrix_ + fromClass * 70; }
 
   // Raw reads and writes at file offsets.
   bool ReadAt(uint64_t offset, void* buffer, size_t size);
@@ -170,6 +174,7 @@ class Dictionary {
   bool ParseRecord(const Block& b, int base, const uint8_t** tail, size_t* tailSize, const uint8_t** entries,
                    size_t* entriesSize) const;
   bool Step(const Block& b, size_t state, uint8_t byte, size_t* next) const;
+  bool EndsFlagged(const Block& b) const;
   // The block index keys as numbers that compare as the keys do, rebuilt whenever the slots
   // change; FindBlock searches these.
   void IndexKeys();
@@ -193,6 +198,9 @@ class Dictionary {
   char* keySlots_ = nullptr;  // 7 bytes a block, room for the most blocks
   std::vector<uint64_t> keyNumbers_;  // one a block, from IndexKeys
   bool keysSorted_ = false;
+  // With sorted keys, the blocks a key of each first byte may fall in: from firstByteBlock_[b]
+  // to firstByteBlock_[b + 1], both included.
+  uint16_t firstByteBlock_[257] = {};
   // The last search: the look-ups of one position ask for the same block again and again.
   mutable uint64_t lastProbe_ = 0;
   mutable size_t lastFound_ = SIZE_MAX;

@@ -81,7 +81,7 @@ void DecodeAttributes(MorphemeInfo* info, const uint8_t* p, const uint8_t* end, 
                       size_t surfaceSize) {
   if (p >= end || *p == kAttributesEnd) return;
   if (*p == kReadingFromSurface) {
-    std::string half;
+    static std::string half;  // kept, so that its room is reused
     morph::kana::ToHalfWidth(std::string_view(reinterpret_cast<const char*>(surface), surfaceSize), &half);
     CopyCut(info->reading, sizeof info->reading, reinterpret_cast<const uint8_t*>(half.data()), half.size());
     ++p;
@@ -141,6 +141,14 @@ void DecodeAttributes(MorphemeInfo* info, const uint8_t* p, const uint8_t* end, 
   }
 }
 
+// Word by word: the compiler's own clear of a record this size is a string instruction with a
+// long start-up, most of the time of a decoding.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void ClearRecord(MorphemeInfo* info) {
+  static_assert(sizeof(MorphemeInfo) % sizeof(uint32_t) == 0);
+  auto* w = reinterpret_cast<uint32_t*>(info);
+  for (size_t i = 0; i < sizeof(MorphemeInfo) / sizeof(uint32_t); ++i) w[i] = 0;
+}
+
 }  // namespace
 }  // namespace morphkit
 
@@ -149,7 +157,7 @@ using namespace morphkit;
 extern "C" MorphemeInfo* Morph_DecodeMorphemeInfo(const uint8_t* coded) {
   Library& L = State();
   MorphemeInfo* info = &L.info;
-  std::memset(info, 0, sizeof *info);
+  ClearRecord(info);
   if (!coded || coded[0] == 0) return info;
   // Records of the library end within their information block.
   const uint8_t* end = coded + kInfoBlockSize;

@@ -175,3 +175,29 @@ TEST(MorphDecode, OverlongFieldsAreCutAtACharacter) {
   EXPECT_EQ(std::strlen(info->annotation), 101u);
   EXPECT_EQ(info->forms[1][0], 0);  // nothing written past the field
 }
+
+TEST(MorphAnalysis, TiesGoToTheRouteOpenedFirst) {
+  // Every word costs the same, so each text has several cheapest paths of two words. The
+  // search opens the nodes at one start shortest first (the start's links are read from the
+  // last made) and keeps the first route to a node unless a strictly cheaper one comes.
+  ScratchDir dir;
+  CloseAll closer;
+  std::string csv;
+  for (const char* w : {"東", "東京", "京", "京都", "都", "都庁", "庁"})
+    csv += std::string(w) + ",0,0,100,名詞,一般,*,*,*,*," + w + ",ア,ア\n";
+  const std::string path = CompileTiny(dir, csv);
+  ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"東京都", {"東", "京都"}},
+      {"京都庁", {"京", "都庁"}},
+      {"東京都庁", {"東京", "都庁"}},  // the only path of two words
+  };
+  for (const auto& c : cases) {
+    const Analysis a = Analyse(c.text);
+    ASSERT_EQ(a.error, 0) << c.text;
+    EXPECT_EQ(a.surfaces, c.words) << c.text;
+  }
+}

@@ -88,6 +88,25 @@ TEST(MorphDictionary, ReadsTheHandMadeFile) {
   EXPECT_STREQ(Morph_DecodeMorphemeInfo(a.infos[0])->reading, "\xB1\xB2");
 }
 
+// The key-end flag of the element after あ cleared: the key is still found through its
+// terminator step, as the walk reads a block whose flags do not tell every key end.
+TEST(MorphDictionary, KeyEndsFoundWithoutTheirFlag) {
+  ScratchDir dir;
+  CloseAll closer;
+  std::string bytes = HandFixture();
+  const size_t trie = 47713;
+  ASSERT_EQ(uint8_t(bytes[trie + 4 * 4 + 3]), 0x20);  // element 4: base 5, check 0x2003
+  bytes[trie + 4 * 4 + 3] = 0;
+  const std::string path = dir / "unflagged.dic";
+  pel::testing::WriteFile(path, bytes);
+  ASSERT_EQ(Morph_OpenDictionary(path.c_str(), 3), 0);
+  const Analysis a = Analyse("あいあ");
+  ASSERT_EQ(a.error, 0);
+  ASSERT_EQ(a.surfaces, (std::vector<std::string>{"あい", "あ"}));
+  ASSERT_NE(a.infos[1], nullptr);  // the dictionary word, not a run of hiragana
+  EXPECT_STREQ(Morph_DecodeMorphemeInfo(a.infos[1])->reading, "\xB1");
+}
+
 TEST(MorphDictionary, CompilerWritesTheHandMadeBytes) {
   ScratchDir dir;
   const std::string data = pel::testing::ReadFile(CompileTiny(dir, kHandWords));

@@ -151,7 +151,20 @@ inline const std::vector<HalfPair>& HalfTable() {
 }
 
 inline const HalfPair* FindHalf(uint16_t full) {
+  // Every full-width code of the table lies in rows 0x81-0x83: an index of those rows.
+  constexpr uint16_t kFirst = 0x8100, kCodes = 0x300;
+  static const std::vector<int16_t> index = [] {
+    std::vector<int16_t> x(kCodes, -1);
+    const auto& t = HalfTable();
+    for (size_t i = 0; i < t.size(); ++i)
+      if (t[i].full >= kFirst && t[i].full - kFirst < kCodes) x[t[i].full - kFirst] = int16_t(i);
+    return x;
+  }();
   const auto& t = HalfTable();
+  if (full >= kFirst && full - kFirst < kCodes) {
+    const int16_t i = index[full - kFirst];
+    return i >= 0 ? &t[size_t(i)] : nullptr;
+  }
   auto it = std::lower_bound(t.begin(), t.end(), full,
                              [](const HalfPair& p, uint16_t v) { return p.full < v; });
   return (it != t.end() && it->full == full) ? &*it : nullptr;
