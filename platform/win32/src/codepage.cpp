@@ -101,6 +101,7 @@ std::optional<std::string> FromUtf16(std::u16string_view s) {
 }
 
 std::string ToUtf8Lossy(std::string_view s) {
+  if (auto whole = ToUtf8(s)) return *whole;  // most texts are whole: one conversion
   std::string out;
   size_t i = 0;
   while (i < s.size()) {
