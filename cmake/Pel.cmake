@@ -119,7 +119,35 @@ function(pel_library name)
   if(A_MODULE)
     set_target_properties(${name} PROPERTIES PREFIX "")
   endif()
+  if(A_SHARED OR A_MODULE)
+    set_property(GLOBAL APPEND PROPERTY PEL_SHARED_LIBRARIES ${name})
+  endif()
 endfunction()
+
+# A shared library calls its own functions directly instead of looking each one up when it is
+# loaded (most of a small program's start went to the dynamic loader's symbol look-ups); none
+# of them is meant to be replaced from outside, and data still binds as before, so state kept
+# in a library stays one per process. A library that carries a static library's code keeps the
+# look-ups: a program linking the same code would otherwise run two copies of its state.
+function(_pel_bind_own_functions)
+  get_property(libraries GLOBAL PROPERTY PEL_SHARED_LIBRARIES)
+  foreach(library IN LISTS libraries)
+    get_target_property(deps ${library} LINK_LIBRARIES)
+    set(carries_static OFF)
+    foreach(dep IN LISTS deps)
+      if(TARGET ${dep})
+        get_target_property(type ${dep} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY")
+          set(carries_static ON)
+        endif()
+      endif()
+    endforeach()
+    if(NOT carries_static)
+      target_link_options(${library} PRIVATE -Wl,-Bsymbolic-functions)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _pel_bind_own_functions)
 
 # pel_executable(<name> [SOURCES ...] [DEPS ...])
 function(pel_executable name)

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "com/server.h"
+#include "corpus/dbinfo.h"
 #include "corpus/nlpterm.h"
 #include "index/blddbaux.h"
 #include "index/ixcorpus.h"
@@ -72,10 +73,16 @@ class EngineDatabase : public SearchDatabase {
                  std::unique_ptr<DatabaseCorpus> corpus)
       : name_(std::move(name)), policy_(std::move(policy)), corpus_(std::move(corpus)),
         query_(std::make_unique<CorpusQueryDatabase>(corpus_.get())) {
-    for (int32_t tag = 0; tag < 256; ++tag) {
-      const char* n = corpus_->GetFieldName(tag);
-      if (n && *n) tags_.emplace(Lower(n), tag);
+    // Each tag's first name, as GetFieldName answers it, from one pass over the names rather
+    // than a search of them all for each tag.
+    const char* first[256] = {};
+    if (FieldMap* names = corpus_->GetDBInfo()) {
+      int32_t tag = 0;
+      for (int32_t i = 0; const char* n = names->NameAt(i, &tag); ++i)
+        if (tag >= 0 && tag < 256 && !first[tag]) first[tag] = n;
     }
+    for (int32_t tag = 0; tag < 256; ++tag)
+      if (first[tag] && *first[tag]) tags_.emplace(Lower(first[tag]), tag);
   }
   ~EngineDatabase() override {
     query_.reset();

@@ -14,9 +14,39 @@
 namespace pel::cp932 {
 namespace {
 
-// One conversion of a whole text; iconv descriptors are not shared between threads.
+// Opening a descriptor looks the converters up and may load a module each time, which costs
+// more than converting a short text: each thread keeps the few pairs it uses (descriptors are
+// not shared between threads) and resets one's state before every use.
+class Descriptors {
+ public:
+  ~Descriptors() {
+    for (Entry& e : entries_) iconv_close(e.cd);
+  }
+  iconv_t Get(const char* to, const char* from) {
+    for (Entry& e : entries_)
+      if (std::strcmp(e.to, to) == 0 && std::strcmp(e.from, from) == 0) {
+        iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+        return e.cd;
+      }
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
+    entries_.push_back({to, from, cd});
+    return cd;
+  }
+
+ private:
+  struct Entry {
+    const char* to;  // the callers' literals
+    const char* from;
+    iconv_t cd;
+  };
+  std::vector<Entry> entries_;
+};
+
+// One conversion of a whole text.
 std::optional<std::string> Convert(const char* to, const char* from, const char* data, size_t size) {
-  iconv_t cd = iconv_open(to, from);
+  static thread_local Descriptors descriptors;
+  iconv_t cd = descriptors.Get(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string out;
   out.resize(size * 4 + 16);
@@ -40,7 +70,6 @@ std::optional<std::string> Convert(const char* to, const char* from, const char*
     }
   }
   if (ok && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) ok = false;
-  iconv_close(cd);
   if (!ok) return std::nullopt;
   out.resize(static_cast<size_t>(outPtr - out.data()));
   return out;
@@ -72,6 +101,7 @@ std::optional<std::string> FromUtf16(std::u16string_view s) {
 }
 
 std::string ToUtf8Lossy(std::string_view s) {
+  if (auto whole = ToUtf8(s)) return *whole;  // most texts are whole: one conversion
   std::string out;
   size_t i = 0;
   while (i < s.size()) {

@@ -28,6 +28,7 @@ constexpr const char* kDefaultDriveC = "drive_c";
 struct Drives {
   std::array<std::string, 26> folder;  // "" = not mapped; "/" is kept as "/"
   std::array<std::string, 26> real;    // the folder with symbolic links resolved
+  bool resolvedC = false;              // C:'s folder existed when it was resolved
 };
 
 // Folders are kept without a trailing '/', so that prefix tests work at name boundaries.
@@ -52,7 +53,9 @@ Drives ParseDrives(const std::string& root, const std::string& file) {
   for (size_t i = 0; i < 26; ++i) {
     if (d.folder[i].empty()) continue;
     char buf[PATH_MAX];
-    d.real[i] = realpath(d.folder[i].c_str(), buf) ? TrimFolder(buf) : d.folder[i];
+    bool resolved = realpath(d.folder[i].c_str(), buf) != nullptr;
+    d.real[i] = resolved ? TrimFolder(buf) : d.folder[i];
+    if (i == 'C' - 'A') d.resolvedC = resolved;
   }
   return d;
 }
@@ -79,10 +82,14 @@ Drives LoadDrives() {
               (!exists || (st.st_ino == cachedStat.st_ino && st.st_size == cachedStat.st_size &&
                            st.st_mtim.tv_sec == cachedStat.st_mtim.tv_sec &&
                            st.st_mtim.tv_nsec == cachedStat.st_mtim.tv_nsec));
-  // The default C: folder may appear later; its resolved form is refreshed until it exists.
-  if (same && cached.real[2] == cached.folder[2]) {
+  // The default C: folder may appear later; its resolved form is refreshed until it exists
+  // (then no more: every path mapped would otherwise resolve it again).
+  if (same && !cached.resolvedC) {
     char buf[PATH_MAX];
-    if (realpath(cached.folder[2].c_str(), buf)) cached.real[2] = TrimFolder(buf);
+    if (realpath(cached.folder[2].c_str(), buf)) {
+      cached.real[2] = TrimFolder(buf);
+      cached.resolvedC = true;
+    }
   }
   if (!same) {
     cached = ParseDrives(root, file);

@@ -260,6 +260,25 @@ LONG Store::Open() {
       Backoff(attempt);
     }
   }
+  // A store already set up is only read: a program starting while another writes the registry
+  // does not queue for its write lock.
+  bool ready = false;
+  if (LONG rc = Run(false, [&ready](Store& s) -> LONG {
+        {
+          Statement st = s.Prepare("PRAGMA user_version");
+          if (!st.Step() || st.Int(0) != kSchemaVersion) return ERROR_SUCCESS;
+        }
+        Statement st = s.Prepare("SELECT COUNT(*) FROM keys WHERE parent IS NULL AND id BETWEEN ? AND ?");
+        st.Bind(1, kClassesRootId).Bind(2, kUsersId);
+        ready = st.Step() && st.Int(0) == kUsersId - kClassesRootId + 1;
+        return ERROR_SUCCESS;
+      });
+      rc != ERROR_SUCCESS)
+    return rc;
+  if (ready) {
+    TrimLog(file);
+    return ERROR_SUCCESS;
+  }
   return Run(true, [](Store& s) -> LONG {
     int64_t version = 0;
     {
@@ -284,6 +303,20 @@ LONG Store::Open() {
     }
     return ERROR_SUCCESS;
   });
+}
+
+// Connections stay open until their process ends, so no last close ever empties the WAL, and
+// the first process to open the registry after the others have ended rebuilds the WAL's index by
+// reading all of it (up to the 1000 pages of an automatic checkpoint). A long WAL is therefore
+// written back and emptied at open, when no one is using the registry (never waiting for
+// anyone: another process at work leaves it for a later start).
+void Store::TrimLog(const std::string& file) {
+  constexpr off_t kLongLog = 256 * 1024;
+  struct stat st;
+  if (stat((file + "-wal").c_str(), &st) != 0 || st.st_size < kLongLog) return;
+  sqlite3_busy_timeout(db_, 0);
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 Statement Store::Prepare(const char* sql) {

@@ -95,6 +95,7 @@ class Store {
  private:
   explicit Store(std::string path) : path_(std::move(path)) {}
   LONG Open();
+  void TrimLog(const std::string& file);
   LONG Begin(bool write);
   void Exec(const char* sql);
   void Rollback();

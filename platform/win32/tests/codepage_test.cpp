@@ -13,6 +13,30 @@ TEST(Cp932, ConvertsBothWaysAndRefusesBrokenText) {
 }
 
 #include <functional>
+#include <thread>
+
+// Conversions share their converters within a thread: a refused or cut-off text leaves nothing
+// behind for the next, in this thread or another.
+TEST(Cp932, RefusedTextsLeaveNothingForTheNextConversion) {
+  const std::string sjis = "\x95\x5C\x8E\xA6", utf8 = "\xE8\xA1\xA8\xE7\xA4\xBA";
+  const std::u16string wide = u"\u8868\u793A";
+  auto round = [&] {
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FALSE(pel::cp932::FromUtf8("a\xE8\xA1"));  // cut inside a character
+      EXPECT_EQ(pel::cp932::FromUtf8(utf8), sjis);
+      EXPECT_FALSE(pel::cp932::ToUtf8("\x95"));  // a lead byte alone
+      EXPECT_EQ(pel::cp932::ToUtf8(sjis), utf8);
+      EXPECT_FALSE(pel::cp932::FromUtf16(u"\xD800"));  // half a pair
+      EXPECT_EQ(pel::cp932::FromUtf16(wide), sjis);
+      EXPECT_EQ(pel::cp932::ToUtf16(sjis), wide);
+      EXPECT_EQ(pel::cp932::ToUtf8Lossy("a\x81\x7F" "b"), "a\xEF\xBF\xBD\x7F" "b");
+    }
+  };
+  round();
+  std::thread other(round);
+  round();
+  other.join();
+}
 
 #include "win32/errors.h"
 #include "win32/lasterror.h"

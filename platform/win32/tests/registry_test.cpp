@@ -569,3 +569,25 @@ TEST(Registry, DamagedOrNewerDatabaseGivesAnError) {
     EXPECT_EQ(Query(HKEY_CURRENT_USER, "x").rc, c.expected) << c.what;
   }
 }
+
+TEST(Registry, ALongLogIsEmptiedWhenTheNextProgramOpensIt) {
+  // Every write of the peer commits on its own, so its log holds hundreds of pages when it ends.
+  const std::string count = "400";
+  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("win32_registry_peer"), "write", "Software\\Log", "w0",
+                                      count.c_str()}),
+            0);
+  std::string wal = pel::registry::DatabasePath() + "-wal";
+  struct stat st;
+  ASSERT_EQ(stat(wal.c_str(), &st), 0);
+  ASSERT_GT(st.st_size, 256 * 1024) << "the peer's writes left too short a log for this test";
+  // The next program finds every value, and leaves the log empty with all of it in the database.
+  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("win32_registry_peer"), "check", "Software\\Log", "1",
+                                      count.c_str()}),
+            0);
+  ASSERT_EQ(stat(wal.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(Query(OpenKey("Software\\Log"), "w0-399").data, std::string("w0:399\0", 7));
+  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("win32_registry_peer"), "check", "Software\\Log", "1",
+                                      count.c_str()}),
+            0);
+}
