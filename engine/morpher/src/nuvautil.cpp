@@ -234,6 +234,14 @@ void NuvaUtil::DecodeMorpheme(const MorphemeEntry* entry, MorphemeText* out) {
   MorphemeTextAt(entry, text_ + entry->offset, normalBuffer_, kBufferRoom, out);
 }
 
+void NuvaUtil::DecodeInTerm(const MorphemeEntry* entry, MorphemeText* out) {
+  if (entry != decoded_) {
+    DecodeMorpheme(entry, &decodedText_);
+    decoded_ = entry;
+  }
+  *out = decodedText_;
+}
+
 bool NuvaUtil::AppendText(const MorphemeText& t, char* buffer, int32_t* joined, int32_t limit) {
   if (t.length < 0 || *joined + t.length >= limit) return false;
   std::memcpy(buffer + *joined, t.text, static_cast<size_t>(t.length));
@@ -266,7 +274,8 @@ int NuvaUtil::NextTerm(MorphTerm* term) {
   if (!AtMorpheme()) return 0;
   const MorphemeEntry* e = current_;
   MorphemeText t;
-  DecodeMorpheme(e, &t);
+  decoded_ = nullptr;
+  DecodeInTerm(e, &t);
   const int32_t L = t.length;
   uint16_t detailed = t.detailedCode;
   int32_t code = CodeOf(e);
@@ -288,7 +297,7 @@ int NuvaUtil::NextTerm(MorphTerm* term) {
       const uint16_t c = CodeOf(m);
       if (c >= 56 && c <= 58) break;
       MorphemeText mt;
-      DecodeMorpheme(m, &mt);
+      DecodeInTerm(m, &mt);
       if (!Append(mt, kBufferRoom)) break;
       term->span += SpanOf(m);
       previousK = k;
@@ -306,7 +315,7 @@ int NuvaUtil::NextTerm(MorphTerm* term) {
       int32_t k;
       if (m != e && RunClass(text_ + m->offset, m->length, &k) != 'A') break;
       MorphemeText mt;
-      DecodeMorpheme(m, &mt);
+      DecodeInTerm(m, &mt);
       if (!Append(mt, kBufferRoom)) break;
       term->span += SpanOf(m);
       next = m + 1;
@@ -329,15 +338,15 @@ int NuvaUtil::NextTerm(MorphTerm* term) {
       MorphemeText part;
       bool fits = true;
       if (joined_ == 0) {
-        DecodeMorpheme(m, &part);
+        DecodeInTerm(m, &part);
         fits = Append(part, kBufferRoom);
       }
       if (fits) {
-        DecodeMorpheme(s, &part);
+        DecodeInTerm(s, &part);
         fits = Append(part, kBufferRoom);
       }
       if (fits) {
-        DecodeMorpheme(n, &part);
+        DecodeInTerm(n, &part);
         fits = Append(part, kBufferRoom);
       }
       if (!fits) {
@@ -357,7 +366,7 @@ int NuvaUtil::NextTerm(MorphTerm* term) {
     term->length = joined_;
   } else {
     // Decoding the neighbours may have overwritten the first text.
-    DecodeMorpheme(e, &t);
+    DecodeInTerm(e, &t);
     term->text = t.text;
     term->length = t.length;
     term->span = SpanOf(e);
@@ -368,6 +377,7 @@ int NuvaUtil::NextTerm(MorphTerm* term) {
   SetCategory(term, code, detailed);
   term->code = static_cast<int16_t>(code);
   current_ = next;
+  decoded_ = nullptr;
   return 1;
 }
 

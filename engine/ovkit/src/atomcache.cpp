@@ -37,6 +37,32 @@ int CompareTexts(const void* a, const void* b) {
   }
 }
 
+// CompareTexts(key, AtomKeyOf(slot)) without finding the stored text's end first: a stored text
+// that does not end inside its page reads as empty, so its end is only looked for past a
+// difference.
+int CompareWithAtomSlot(const void* key, const void* slot) {
+  const int32_t reference = Word(slot);
+  if (reference < 0) return CompareTexts(key, KeySearch::lookup);
+  MemoryCache* m = KeySearch::memory;
+  const char* stored = m ? m->Address(reference, 0) : nullptr;
+  if (!stored) return CompareTexts(key, "");
+  const int32_t room = m->PageSize() - (reference & (m->PageSize() - 1));
+  auto* x = static_cast<const unsigned char*>(key);
+  auto* y = reinterpret_cast<const unsigned char*>(stored);
+  for (int32_t i = 0; i < room; ++i) {
+    if (x[i] != y[i]) {
+      if (y[i] != 0) {
+        int32_t j = i + 1;
+        while (j < room && y[j] != 0) ++j;
+        if (j == room) return CompareTexts(key, "");
+      }
+      return x[i] < y[i] ? -1 : 1;
+    }
+    if (!x[i]) return 0;
+  }
+  return CompareTexts(key, "");
+}
+
 // The key of a call: the caller's text, or its first length bytes with a NUL after them (a
 // copy: the caller's bytes are never written).
 class KeyText {
@@ -147,11 +173,13 @@ AtomCache::AtomCache(LRUCache* lru, int32_t pageSize, OSFile* file, int32_t slot
       BTreeMemory(4, slotSize - 4, AtomKeyOf, CompareTexts, lru, pageSize, file, btreeLru, btreeStore, notifier) {
   if (slotSize < 4) InvalidArgumentError("(slotSize >= 4)", "AtomCache::AtomCache");
   pageMode_ = BackingStore::kRawPage;
+  map_.SetSlotComparison(AtomKeyOf, CompareTexts, CompareWithAtomSlot);
 }
 
 AtomCache::AtomCache(LRUCache* lru, OSFile* file, NewSlotCallback callback, LRUCache* btreeLru, OSFile* btreeFile,
                      ChangeNotifier* notifier)
     : AtomMapping(1, callback), BTreeMemory(AtomKeyOf, CompareTexts, lru, file, btreeLru, btreeFile, notifier) {
+  map_.SetSlotComparison(AtomKeyOf, CompareTexts, CompareWithAtomSlot);
   ReadAtoms();
 }
 

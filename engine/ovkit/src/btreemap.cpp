@@ -28,6 +28,28 @@ BlockPool& IteratorPool() {
 
 [[noreturn]] void Damaged(const BackingStore* store) { RaiseDamagedCache(store, "Damaged B-tree in file"); }
 
+// FindSlotBinary's search for any matching element, comparing through one call per element.
+int FindSlotComparing(char* begin, char* end, BTreeMap::SlotComparison compare, int32_t eltSize, const void* key,
+                      char** out) {
+  const int64_t n = (end - begin) / eltSize;
+  int64_t lo = 0, hi = n - 1;
+  while (lo <= hi) {
+    const int64_t mid = lo + (hi - lo) / 2;
+    char* p = begin + mid * eltSize;
+    const int c = compare(key, p);
+    if (c == 0) {
+      *out = p;
+      return 1;
+    }
+    if (c < 0)
+      hi = mid - 1;
+    else
+      lo = mid + 1;
+  }
+  *out = begin + (n > 0 ? lo * eltSize : 0);
+  return 0;
+}
+
 }  // namespace
 
 // Construction
@@ -181,6 +203,8 @@ void BTreeMap::Clear() {
 int BTreeMap::FindInNode(char* nodeData, char* rangeEnd, int32_t slotCount, int32_t slotSize, const void* key,
                          char** position) {
   (void)slotCount;
+  if (compareSlot_ && keyOf_ == slotKeyOf_ && compare_ == slotCompare_)
+    return FindSlotComparing(nodeData, rangeEnd, compareSlot_, slotSize, key, position);
   return FindSlotBinary(nodeData, rangeEnd, compare_, keyOf_, slotSize, nullptr, key, 2, position);
 }
 

@@ -22,7 +22,10 @@ Scanner::Scanner(std::istream* stream, const char* sourceName, int ownsStream)
     : stream_(stream), sourceName_(sourceName ? StrUtil::Duplicate(sourceName) : nullptr), ownsStream_(ownsStream) {
   if (std::streambuf* sb = stream_ ? stream_->rdbuf() : nullptr) {
     std::streampos pos = sb->pubseekoff(0, std::ios::cur, std::ios::in);
-    if (pos != std::streampos(-1)) offset_ = static_cast<int32_t>(pos);
+    if (pos != std::streampos(-1)) {
+      offset_ = static_cast<int32_t>(pos);
+      positioned_ = true;
+    }
   }
   int32_t c;
   GetChar(&c);
@@ -33,6 +36,26 @@ Scanner::~Scanner() {
   std::free(sourceName_);
   std::free(pushBack_);
 }
+
+namespace {
+// The get area of any stream buffer, read and moved from outside: a seek to a byte the buffer
+// still holds then costs no read of the stream (a file buffer drops its buffer on every seek).
+struct GetArea : std::streambuf {
+  static const char* Next(std::streambuf* sb) { return (sb->*&GetArea::gptr)(); }
+  // at: the stream offset of the next byte, -1 to ask the stream.
+  static bool MoveTo(std::streambuf* sb, int32_t offset, std::streamoff at) {
+    if (at < 0) at = sb->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (at < 0) return false;
+    char* begin = (sb->*&GetArea::eback)();
+    char* next = (sb->*&GetArea::gptr)();
+    char* end = (sb->*&GetArea::egptr)();
+    const std::streamoff delta = std::streamoff(offset) - at;
+    if (!next || delta < begin - next || delta >= end - next) return false;
+    (sb->*&GetArea::setg)(begin, next + delta, end);
+    return true;
+  }
+};
+}  // namespace
 
 int Scanner::GetChar(int32_t* c) {
   if (pushTop_ > 0) {
@@ -50,6 +73,7 @@ int Scanner::GetChar(int32_t* c) {
     return 0;
   }
   ++offset_;
+  streamNext_ = GetArea::Next(sb);
   current_ = static_cast<unsigned char>(next);
   *c = current_;
   return 1;
@@ -87,6 +111,7 @@ void Scanner::PushBack(int32_t n, const char* text, int32_t length) {
 
 void Scanner::SkipToEnd() {
   pushTop_ = 0;
+  streamNext_ = nullptr;
   if (std::streambuf* sb = stream_ ? stream_->rdbuf() : nullptr) {
     std::streampos end = sb->pubseekoff(0, std::ios::end, std::ios::in);
     if (end != std::streampos(-1)) offset_ = static_cast<int32_t>(end);
@@ -96,32 +121,25 @@ void Scanner::SkipToEnd() {
   }
 }
 
-namespace {
-// The get area of any stream buffer, read and moved from outside: a seek to a byte the buffer
-// still holds then costs no read of the stream (a file buffer drops its buffer on every seek).
-struct GetArea : std::streambuf {
-  static bool MoveTo(std::streambuf* sb, int32_t offset) {
-    const std::streampos at = sb->pubseekoff(0, std::ios::cur, std::ios::in);  // of the next byte
-    if (at == std::streampos(-1)) return false;
-    char* begin = (sb->*&GetArea::eback)();
-    char* next = (sb->*&GetArea::gptr)();
-    char* end = (sb->*&GetArea::egptr)();
-    const std::streamoff delta = std::streamoff(offset) - std::streamoff(at);
-    if (!next || delta < begin - next || delta >= end - next) return false;
-    (sb->*&GetArea::setg)(begin, next + delta, end);
-    return true;
-  }
-};
-}  // namespace
 
 int Scanner::SeekTo(int32_t offset) {
   pushTop_ = 0;
   std::streambuf* sb = stream_ ? stream_->rdbuf() : nullptr;
-  if (!sb || offset < 0 ||
-      (!GetArea::MoveTo(sb, offset) && sb->pubseekpos(offset, std::ios::in) == std::streampos(-1))) {
+  // Only the scanner's own reads moved the stream since it last left it: offset_ is the
+  // offset of the next byte. Anyone else's seek or read moves the read pointer away.
+  const bool known = sb && positioned_ && streamNext_ && GetArea::Next(sb) == streamNext_;
+  if (!sb || offset < 0) {
     current_ = 0;
     atEnd_ = true;
     return 0;
+  }
+  if (!GetArea::MoveTo(sb, offset, known ? std::streamoff(offset_) : -1)) {
+    streamNext_ = nullptr;
+    if (sb->pubseekpos(offset, std::ios::in) == std::streampos(-1)) {
+      current_ = 0;
+      atEnd_ = true;
+      return 0;
+    }
   }
   offset_ = offset;
   atEnd_ = false;

@@ -1,7 +1,9 @@
 // Persistent interning: the atom cache of texts and the two integer-sequence caches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -162,6 +164,49 @@ TEST(AtomCache, SeparateTreeFileAndSharedCacheSmallerThanTheWork) {
   OSFile f((dir / "k.atm").c_str(), 0, 0), t((dir / "k.btr").c_str(), 0, 0);
   AtomCache cache(&lru, &f, nullptr, nullptr, &t, nullptr);
   for (size_t i = 0; i < words.size(); ++i) ASSERT_EQ(ValueAt(cache.Lookup(words[i].c_str(), 0)), static_cast<int32_t>(i));
+}
+
+// The last text of every page damaged so that it runs to the end of its page: it reads as an
+// empty key, and look-ups through the one-call comparison answer what the key accessor and
+// comparison apart answer.
+TEST(AtomCache, TextsThatRunOffTheirPageReadAsEmptyKeys) {
+  ScratchDir dir;
+  OSFile f((dir / "d.atm").c_str(), 2, kCreate);
+  LRUCache lru(64, EntryBytes(1024));
+  AtomCache cache(&lru, 1024, &f, 8, Count, nullptr, nullptr, nullptr);
+  std::vector<std::string> words = Words(3000);
+  for (const std::string& w : words) cache.Map(w.c_str(), 0);
+  std::map<int32_t, int32_t> lastInPage;  // page -> reference of its last text
+  {
+    std::unique_ptr<MapCursor> cursor(cache.CreateCursor());
+    char* slot;
+    while (cursor->Next(&slot)) {
+      const int32_t reference = ValueAt(slot, 0);
+      int32_t& last = lastInPage[reference & ~1023];
+      last = std::max(last, reference);
+    }
+  }
+  ASSERT_GT(lastInPage.size(), 20u);
+  for (const auto& [page, reference] : lastInPage) {
+    char* p = cache.Address(reference, 1);
+    std::memset(p, 'q', static_cast<size_t>(page + 1024 - reference));
+  }
+  std::vector<std::string> keys = words;
+  for (const std::string& w : words) keys.push_back(w.substr(0, w.size() / 2));
+  keys.push_back("");
+  keys.push_back(std::string(40, 'q'));
+  std::vector<char*> fused;
+  for (const std::string& k : keys) fused.push_back(cache.Lookup(k.c_str(), 0));
+  BTreeMap& map = cache.BTreeMemory::Map();
+  map.SetSlotComparison(nullptr, nullptr, nullptr);
+  int32_t differ = 0, missed = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    char* plain = cache.Lookup(keys[i].c_str(), 0);
+    differ += plain != fused[i];
+    missed += i < words.size() && !plain;
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(missed, 0);  // the damage does mislead the search
 }
 
 TEST(FastIntSeqCache, PairsLongSequencesAndReopening) {

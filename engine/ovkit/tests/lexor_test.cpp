@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "ovkit/lexor.h"
 #include "ovkit/scanhelp.h"
@@ -201,6 +206,55 @@ TEST(Scanner, SeekToDropsPushBackAndRereads) {
   EXPECT_TRUE(s.AtEnd());
   Scanner none(nullptr, nullptr);
   EXPECT_EQ(none.SeekTo(0), 0);
+}
+
+// A file stream holds one buffer of the file: moves inside it and beyond, back and forth,
+// with others seeking and reading the same stream in between (a text extract that puts the
+// position back, a reader that does not).
+TEST(Scanner, SeekToInFileStreamsWithOtherReaders) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("scanner-seek-" + std::to_string(::getpid()) + ".txt");
+  std::string bytes(50000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + (i * 7919 + i / 13) % 26);
+  { std::ofstream(path, std::ios::binary) << bytes; }
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(100);  // the owner starts the scanner past the stream's start
+  Scanner s(&in, nullptr);
+  ASSERT_EQ(s.Position(), 100);
+  std::streambuf* sb = in.rdbuf();
+  enum Other { kNone, kExtract, kRead };
+  const struct {
+    int32_t to;
+    Other other;
+  } moves[] = {{120, kNone},   {101, kNone},   {8000, kNone},    {300, kExtract}, {310, kNone},
+               {20000, kNone}, {19990, kRead}, {19995, kNone},   {49999, kNone},  {0, kExtract},
+               {5, kRead},     {40000, kNone}, {40001, kExtract}, {12, kNone}};
+  int32_t c;
+  for (const auto& m : moves) {
+    if (m.other == kExtract) {
+      const std::streampos saved = sb->pubseekoff(0, std::ios::cur, std::ios::in);
+      sb->pubseekpos(33333, std::ios::in);
+      char chunk[64];
+      sb->sgetn(chunk, sizeof chunk);
+      sb->pubseekpos(saved, std::ios::in);
+    } else if (m.other == kRead) {
+      char chunk[700];
+      sb->sgetn(chunk, sizeof chunk);
+    }
+    ASSERT_EQ(s.SeekTo(m.to), 1) << m.to;
+    EXPECT_EQ(s.Position(), m.to);
+    for (int32_t i = 0; i < 3 && m.to + i < static_cast<int32_t>(bytes.size()); ++i) {
+      EXPECT_EQ(s.Current(), static_cast<unsigned char>(bytes[static_cast<size_t>(m.to + i)])) << m.to << "+" << i;
+      s.GetChar(&c);
+    }
+  }
+  ASSERT_EQ(s.SeekTo(49999), 1);
+  s.GetChar(&c);
+  EXPECT_TRUE(s.AtEnd());
+  ASSERT_EQ(s.SeekTo(49998), 1);  // back from the end
+  EXPECT_EQ(s.Current(), static_cast<unsigned char>(bytes[49998]));
+  in.close();
+  std::filesystem::remove(path);
 }
 
 TEST(ScanQuoted, EscapesAndEnds) {

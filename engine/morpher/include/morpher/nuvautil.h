@@ -93,6 +93,9 @@ class NuvaUtil {
   // Appends to the join buffer when the text fits below `limit` bytes.
   bool Append(const MorphemeText& t, int32_t limit);
   void SetCategory(MorphTerm* term, int32_t code, uint16_t detailed) const;
+  // DecodeMorpheme within one NextTerm: the morpheme decoded last is not decoded again (its
+  // text still stands where the decoding left it).
+  void DecodeInTerm(const MorphemeEntry* entry, MorphemeText* out);
 
   int32_t keepNumbersApart_;
   const CategorySet* language_;
@@ -103,6 +106,8 @@ class NuvaUtil {
   int32_t inputLength_ = 0;
   int32_t textLength_ = 0;
   int32_t joined_ = 0;
+  const MorphemeEntry* decoded_ = nullptr;
+  MorphemeText decodedText_ = {};
   char text_[kTextRoom + 1] = {};
   uint16_t sourceIndex_[kTextRoom + 1] = {};
   char normalBuffer_[kBufferRoom];

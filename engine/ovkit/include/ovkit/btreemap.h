@@ -48,6 +48,15 @@ class BTreeMap : public StoreCache, public Mapping {
   // The root and the levels below it that the cursors can walk.
   static constexpr int32_t kMaxHeight = 16;
 
+  // compare(key, keyOf(slot)) in one call, for a map whose slots refer to keys stored
+  // elsewhere: the searches use it while the map keeps that key accessor and comparison.
+  using SlotComparison = int (*)(const void* key, const void* slot);
+  void SetSlotComparison(KeyAccessor keyOf, Comparison compare, SlotComparison both) {
+    slotKeyOf_ = keyOf;
+    slotCompare_ = compare;
+    compareSlot_ = both;
+  }
+
  protected:
   friend class BTreeMap_Iterator;
   // A node on the way down: its page (the root's for level 0), its slot count, the slot taken.
@@ -75,6 +84,9 @@ class BTreeMap : public StoreCache, public Mapping {
   int32_t rootCount_ = 0;
   int32_t height_ = 0;
   char* root_ = nullptr;  // the root node, one page, for the map's whole life
+  KeyAccessor slotKeyOf_ = nullptr;
+  Comparison slotCompare_ = nullptr;
+  SlotComparison compareSlot_ = nullptr;
 };
 
 class BTreeMap_Iterator : public MapCursor {

@@ -49,6 +49,10 @@ class Scanner {
   int32_t pushTop_ = 0;
   int32_t pushCapacity_ = 0;
   int32_t offset_ = 0;
+  // The stream's read pointer as this scanner last left it, where the stream offset of the next
+  // byte is offset_: a seek then needs no position query (a file buffer asks the kernel).
+  const char* streamNext_ = nullptr;
+  bool positioned_ = false;  // the stream told its position when the scanner was made
 };
 
 class GrowBuffer {
