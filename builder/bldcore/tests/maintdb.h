@@ -24,6 +24,7 @@
 #include "ovkit/lrucache.h"
 #include "ovkit/osfile.h"
 #include "ovpol/corpusft.h"
+#include "wordless_store.h"
 
 namespace maintdb {
 
@@ -41,27 +42,8 @@ struct Doc {
 };
 
 // A term store without words: the documents are found by the one word's element.
-class TermUniverse : public TermStore {
- public:
-  TermUniverse() : TermStore(nullptr) {}
-  void Save() override {}
-  uint32_t GetVersionKey() override { return 0; }
-  const CreationStamp* GetFileRecord() override { return nullptr; }
-  void Clear() override {}
-  int AddTerm(const uint32_t*, int32_t, TermRecord*) override { return 0; }
-  int FindTerm(const uint32_t*, int32_t, TermRecord*) override { return 0; }
-  IntSeqIterator* NewComponentIterator(const uint32_t*) override { return nullptr; }
-  TermRecordIterator* NewTermIterator() override { return nullptr; }
-  int32_t IsReadOnly() override { return 1; }
-};
-class TermUniverseSupport : public ObjectFileSupport {
- public:
-  void* ReadObject(ObjectFileTable*, ObjectRecord*, ObjectSymbol*, int, const CreationStamp** stampOut) override {
-    *stampOut = nullptr;
-    return static_cast<TermStore*>(new TermUniverse);
-  }
-  void ReleaseObject(void* object) override { delete static_cast<TermStore*>(object); }
-};
+using TermUniverse = orvane::testing::WordlessTermStore;
+using TermUniverseSupport = orvane::testing::WordlessTermStoreSupport;
 
 // Deletion takes the word's postings of every body field.
 class WordCollector : public FieldElementCollector {

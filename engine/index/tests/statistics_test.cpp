@@ -13,6 +13,7 @@
 #include "ovkit/exception.h"
 #include "ovkit/msgreg.h"
 #include "stores.h"
+#include "wordless_store.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -212,22 +213,10 @@ TEST(EltStatistics, TheNumberingCountsTheWordsOfTheTermStoreHandedOver) {
   EXPECT_EQ(counter->Count(), 3);
   EXPECT_EQ(s.ElementCount(), 3);
 
-  struct Words : TermStore {
-    explicit Words(Morpher* m) : TermStore(m) {}
-    void Save() override {}
-    uint32_t GetVersionKey() override { return 0; }
-    const CreationStamp* GetFileRecord() override { return nullptr; }
-    void Clear() override {}
-    int AddTerm(const uint32_t*, int32_t, TermRecord*) override { return 0; }
-    int FindTerm(const uint32_t*, int32_t, TermRecord*) override { return 0; }
-    IntSeqIterator* NewComponentIterator(const uint32_t*) override { return nullptr; }
-    TermRecordIterator* NewTermIterator() override { return nullptr; }
-    int32_t IsReadOnly() override { return 0; }
-  };
   IndexMorpher without(nullptr, nullptr);
   CodeCounter own(40);
   IndexMorpher with(nullptr, &own);
-  Words a(&without), b(&with), none(nullptr);
+  WordlessTermStore a(&without, 0), b(&with, 0), none(nullptr, 0);
   s.SetOwner(&a);
   EXPECT_EQ(without.Counter(), counter);
   EXPECT_EQ(s.Owner(), &a);

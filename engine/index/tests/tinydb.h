@@ -21,6 +21,7 @@
 #include "ovkit/memory.h"
 #include "ovkit/osfile.h"
 #include "ovpol/corpusft.h"
+#include "wordless_store.h"
 
 namespace orvane::testing {
 
@@ -46,28 +47,8 @@ inline std::string DocumentText(int32_t i) {
 }
 
 // The term universe stands in for the language layer's term store: a store without words.
-class TermUniverse : public TermStore {
- public:
-  TermUniverse() : TermStore(nullptr) {}
-  void Save() override {}
-  uint32_t GetVersionKey() override { return 0; }
-  const CreationStamp* GetFileRecord() override { return nullptr; }
-  void Clear() override {}
-  int AddTerm(const uint32_t*, int32_t, TermRecord*) override { return 0; }
-  int FindTerm(const uint32_t*, int32_t, TermRecord*) override { return 0; }
-  IntSeqIterator* NewComponentIterator(const uint32_t*) override { return nullptr; }
-  TermRecordIterator* NewTermIterator() override { return nullptr; }
-  int32_t IsReadOnly() override { return 1; }
-  int marker = 42;
-};
-class TermUniverseSupport : public ObjectFileSupport {
- public:
-  void* ReadObject(ObjectFileTable*, ObjectRecord*, ObjectSymbol*, int, const CreationStamp** stampOut) override {
-    *stampOut = nullptr;
-    return static_cast<TermStore*>(new TermUniverse);
-  }
-  void ReleaseObject(void* object) override { delete static_cast<TermStore*>(object); }
-};
+using TermUniverse = WordlessTermStore;
+using TermUniverseSupport = WordlessTermStoreSupport;
 
 inline void MakeDir(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) != 0) throw std::runtime_error("cannot make " + path);
