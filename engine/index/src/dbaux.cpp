@@ -45,11 +45,8 @@ class DBInfoMakerKind : public RoleMaker {
   void* New(ObjectFileTable*, OSFile* file, int) override {
     return new DBInfo(file, 1, 0x100, 1, DBInfo::kBuilderStoreFlags);
   }
-  void* ReadObject(ObjectFileTable*, ObjectRecord* record, ObjectSymbol*, int modifiable,
-                   const CreationStamp** stampOut) override {
-    auto* info = new DBInfo(modifiable, record->file);
-    *stampOut = StampOf(info);
-    return info;
+  void* Read(ObjectFileTable*, ObjectRecord* record, ObjectSymbol*, int modifiable) override {
+    return new DBInfo(modifiable, record->file);
   }
   uint32_t VersionKeyOf(void*) override { return DBInfo::DBInfoKey(); }
   const CreationStamp* StampOf(void* object) override {
@@ -68,11 +65,8 @@ class SubdocMakerKind : public RoleMaker {
   void* New(ObjectFileTable*, OSFile* file, int) override {
     return new DocumentCache(policy_->PageCache(), policy_->PageSize(), file, elementSize_);
   }
-  void* ReadObject(ObjectFileTable*, ObjectRecord* record, ObjectSymbol*, int modifiable,
-                   const CreationStamp** stampOut) override {
-    auto* cache = new DocumentCache(policy_->PageCache(), record->file, modifiable);
-    *stampOut = StampOf(cache);
-    return cache;
+  void* Read(ObjectFileTable*, ObjectRecord* record, ObjectSymbol*, int modifiable) override {
+    return new DocumentCache(policy_->PageCache(), record->file, modifiable);
   }
   uint32_t VersionKeyOf(void*) override { return Version::MakeKey(DocumentCache::kTag, DocumentCache::kVersion); }
   const CreationStamp* StampOf(void* object) override {
@@ -98,14 +92,12 @@ class PostingsMakerKind : public RoleMaker {
           new IDFProfileWeights(policy_->PageCache(), policy_->PageSize(), file, 8, alignment_ < 8 ? 8 : alignment_));
     return static_cast<PostingsStore*>(new IDFWeights(policy_->PageCache(), policy_->PageSize(), file, 4, alignment_));
   }
-  void* ReadObject(ObjectFileTable*, ObjectRecord* record, ObjectSymbol* symbol, int,
-                   const CreationStamp** stampOut) override {
+  void* Read(ObjectFileTable*, ObjectRecord* record, ObjectSymbol* symbol, int) override {
     PostingsStore* postings;
     if (Version::MatchesKey(static_cast<uint32_t>(symbol->file.fileWord), IDFProfileWeights::kTag))
       postings = new IDFProfileWeights(policy_->PageCache(), record->file);
     else
       postings = new IDFWeights(policy_->PageCache(), record->file);
-    *stampOut = StampOf(postings);
     return postings;
   }
   uint32_t VersionKeyOf(void* object) override {
@@ -130,14 +122,12 @@ class FieldPostingsMakerKind : public RoleMaker {
     return static_cast<FieldPostings*>(
         new BuildFieldPostings(policy_->PageCache(), policy_->PageSize(), file, kSortPageCount));
   }
-  void* ReadObject(ObjectFileTable*, ObjectRecord* record, ObjectSymbol*, int modifiable,
-                   const CreationStamp** stampOut) override {
+  void* Read(ObjectFileTable*, ObjectRecord* record, ObjectSymbol*, int modifiable) override {
     FieldPostings* postings;
     if (!modifiable)
       postings = new IndexedFieldPostings(policy_->PageCache(), record->file, 0);
     else
       postings = new BuildFieldPostings(policy_->PageCache(), record->file, policy_->PageSize(), kSortPageCount);
-    *stampOut = StampOf(postings);
     return postings;
   }
   uint32_t VersionKeyOf(void* object) override { return Indexed(object)->VersionKey(); }
@@ -166,8 +156,7 @@ class StatisticsMakerKind : public RoleMaker {
     return static_cast<IDFStatistics*>(new EltStatistics(policy_->PageCache(), policy_->PageSize(), file, nullptr,
                                                          nullptr, parts.postings, parts.training));
   }
-  void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, int modifiable,
-                   const CreationStamp** stampOut) override {
+  void* Read(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, int modifiable) override {
     // The look-ups may load other records: the record is found again by its index after them.
     int32_t index = symbol->objectIndex;
     Parts parts = LookUp(table, modifiable);
@@ -180,7 +169,6 @@ class StatisticsMakerKind : public RoleMaker {
       statistics = new MergeStatistics(policy_->PageCache(), file, nullptr, nullptr);
     else
       statistics = new EltStatistics(policy_->PageCache(), file, nullptr, nullptr, parts.postings, parts.training);
-    *stampOut = StampOf(statistics);
     return statistics;
   }
   uint32_t VersionKeyOf(void* object) override { return static_cast<IDFStatistics*>(object)->VersionKey(); }
@@ -219,8 +207,7 @@ class TermFrequenciesMakerKind : public RoleMaker {
  public:
   using RoleMaker::RoleMaker;
   void* New(ObjectFileTable*, OSFile*, int) override { return nullptr; }
-  void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, int modifiable,
-                   const CreationStamp** stampOut) override {
+  void* Read(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, int modifiable) override {
     int32_t index = symbol->objectIndex;
     uint32_t key = static_cast<uint32_t>(symbol->file.fileWord);
     auto* statistics =
@@ -230,9 +217,7 @@ class TermFrequenciesMakerKind : public RoleMaker {
       if (Version::MatchesKey(key, TermFrequencies::Tag(static_cast<TermFrequencies::Variant>(v))))
         tag = TermFrequencies::Tag(static_cast<TermFrequencies::Variant>(v));
     ObjectRecord* own = table->RecordAt(index);
-    auto* frequencies = new TermFrequencies(kSortPageCount, own ? own->file : record->file, statistics, tag);
-    *stampOut = StampOf(frequencies);
-    return frequencies;
+    return new TermFrequencies(kSortPageCount, own ? own->file : record->file, statistics, tag);
   }
   const CreationStamp* StampOf(void* object) override {
     return &static_cast<TermFrequencies*>(object)->FileStamp();

@@ -29,6 +29,8 @@ class RoleMaker : public ObjectFileSupport {
 
   // A new object on the file (an empty one, owned by the table's record).
   virtual void* New(ObjectFileTable* table, OSFile* file, int modifiable) = 0;
+  // The object stored in the record's file.
+  virtual void* Read(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, int modifiable) = 0;
   virtual uint32_t VersionKeyOf(void* object) = 0;
   // The creation stamp of the object's file (held by the object), or null when it has none.
   virtual const CreationStamp* StampOf(void* object) = 0;
@@ -37,6 +39,13 @@ class RoleMaker : public ObjectFileSupport {
   virtual void Delete(void* object) = 0;
 
   // The entry gets the stamp of the object's file and, in the file word after it, the version key.
+  // Every object read hands back its file's stamp, which the table checks against the entry's.
+  void* ReadObject(ObjectFileTable* table, ObjectRecord* record, ObjectSymbol* symbol, int modifiable,
+                   const CreationStamp** stampOut) final {
+    void* object = Read(table, record, symbol, modifiable);
+    *stampOut = object ? StampOf(object) : nullptr;
+    return object;
+  }
   void SaveObject(void* object, CreationStamp* symbolStamp) override;
   void ReleaseObject(void* object) override { Delete(object); }
 
