@@ -167,31 +167,28 @@ EltRangeContext& EltRangeContext::Process() {
 }
 
 EltRangeSupport* EltRangeContext::StoreOfThisThread() {
-  // Held by another thread, the context serves that thread's evaluation.
+  // Held by another thread, the context serves that thread's evaluation; a store is set only
+  // while a scope holds the lock, so one found under the lock is this thread's.
   std::unique_lock<std::recursive_mutex> lock(ContextLock(), std::try_to_lock);
   if (!lock.owns_lock()) return nullptr;
-  EltRangeContext& context = Process();
-  return context.store && context.owner == std::this_thread::get_id() ? context.store : nullptr;
+  return Process().store;
 }
 
 EltRangeScope::EltRangeScope(int32_t rangeWord) : lock_(ContextLock()) {
   EltRangeContext& context = EltRangeContext::Process();
   previousStore_ = context.store;
   previousWord_ = context.rangeWord;
-  previousOwner_ = context.owner;
   file_ = std::make_unique<OSFile>();
   file_->DeleteWhenReleased();
   store_ = std::make_unique<EltRangeSupport>(file_.get(), kPageSize, kGranularity);
   context.store = store_.get();
   context.rangeWord = rangeWord;
-  context.owner = std::this_thread::get_id();
 }
 
 EltRangeScope::~EltRangeScope() {
   EltRangeContext& context = EltRangeContext::Process();
   context.store = previousStore_;
   context.rangeWord = previousWord_;
-  context.owner = previousOwner_;
   store_.reset();
   file_.reset();
 }

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "ovkit/exthsort.h"
 #include "ovkit/osfile.h"
@@ -81,7 +80,6 @@ struct EltRangeContext {
   int32_t rangeWord = 0;
   int32_t pageSize = EltRangeSupport::kSortPageSize;
   int32_t pages = EltRangeSupport::kSortPages;
-  std::thread::id owner;  // the thread whose evaluation the store serves
 
   static EltRangeContext& Process();
   // The store of the calling thread's evaluation, or null when it runs none (another thread's
@@ -111,7 +109,6 @@ class EltRangeScope {
   std::unique_lock<std::recursive_mutex> lock_;
   EltRangeSupport* previousStore_;
   int32_t previousWord_;
-  std::thread::id previousOwner_;
   std::unique_ptr<OSFile> file_;
   std::unique_ptr<EltRangeSupport> store_;
 };
