@@ -11,6 +11,7 @@
 #include "sourcepath/sourcepath.h"
 #include "sundries32/sundries32.h"
 #include "win32/path.h"
+#include "win32/stateroot.h"
 
 namespace boxclock {
 namespace {
@@ -329,10 +330,18 @@ void UpdateBoxState(DWORD box, int kind, bool start, int code) {
   PlLWSL_SetDBStatus(box, (code == -2 ? 10 : 7) + kind);
 }
 
+// The run log lives with the event log under the state root: the programs' folder is no
+// place a user writes to.
 void AppendLog(const std::string& line) {
-  char path[MAX_PATH] = {};
-  if (PlLWSL_PlLWSvcLogFileName(path) != 0 || !path[0]) return;
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::string path;
+  try {
+    const std::string folder = pel::StatePath("eventlog");
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+    path = folder + "/boxclock.LOG";
+  } catch (const pel::StateRootError&) {
+    return;
+  }
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
   SetFilePointer(h, 0, nullptr, FILE_END);
   DWORD written = 0;
@@ -347,7 +356,8 @@ void Record(DWORD scd, DWORD box, int kind, int code) {
   PlLWSL_GetDBName(box, name);
   PlLWSL_ReadPldbbldName(1, exe);
   time_t now = time(nullptr);
-  AppendLog(LogLine(rec.StartDT == -1 ? now : rec.StartDT, now, name, kind, code, State().nt, FolderOf(exe)));
+  // A schedule that never recorded its start (0 or -1) is dated by its end, never 1970.
+  AppendLog(LogLine(rec.StartDT <= 0 ? now : rec.StartDT, now, name, kind, code, State().nt, FolderOf(exe)));
 }
 
 }  // namespace

@@ -6,14 +6,18 @@
 #include <cstring>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 #include "boxregistry/boxregistry.h"
 #include "daemon.h"
 #include "pel/testing.h"
+#include "win32/stateroot.h"
 #include "boxsundry/boxsundry.h"
 #include "sourcepath/sourcepath.h"
 #include "sundries32/sundries32.h"
 #include "support.h"
+
+extern char** environ;
 
 namespace {
 
@@ -95,7 +99,12 @@ class Scheduler : public ::testing::Test {
     return run.out;
   }
 
-  std::string LogText() { return Exists(logDir_ + "/boxclock.LOG") ? pel::testing::ReadFile(logDir_ + "/boxclock.LOG") : ""; }
+  // The run log is the state root's, never one in the programs' folder.
+  std::string LogText() {
+    EXPECT_FALSE(Exists(logDir_ + "/boxclock.LOG"));
+    const std::string log = pel::StatePath("eventlog/boxclock.LOG");
+    return Exists(log) ? pel::testing::ReadFile(log) : "";
+  }
 
   int BoxState() {
     int s = -1;
@@ -179,7 +188,15 @@ TEST_F(Scheduler, StopDuringARunRecordsTheStopAndASecondDaemonEndsAtOnce) {
   CloseHandle(second.hProcess);
   CloseHandle(second.hThread);
 
-  EXPECT_EQ(Send(10, kScd + 1), "0\n");
+  // An unknown schedule or code is refused with a message, never answered.
+  for (const auto& [code, id, message] : {std::tuple{10, kScd + 1, "no schedule"}, std::tuple{99, kScd, "no command code"},
+                                          std::tuple{1, kScd, "no command code"}}) {
+    auto refused = pel::testing::RunCaptured(
+        {pel::testing::BinPath("boxclock-send"), std::to_string(code), std::to_string(id)}, base_);
+    EXPECT_EQ(refused.code, 2) << code;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+  }
   EXPECT_EQ(Send(10, kScd), "1\n");
   ASSERT_TRUE(WaitFor([&] { return !LogText().empty(); }));
   EXPECT_EQ(PlLWSL_GetScdEndCode(kScd), -2);
@@ -304,6 +321,32 @@ int RunIn(const char* moment, int waitMs) {
   return code;
 }
 
+// The scheduler, the manager and the sender tell their use, and on a state root they cannot use
+// they end with a message naming it (never an abort).
+TEST(SchedulerPrograms, HelpAndAnUnusableStateRoot) {
+  pel::testing::ScratchDir dir("clockprog");
+  pel::testing::WriteFile(dir / "file", "");
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "PELLUCRANE_HOME=", 16) != 0) env.push_back(*e);
+  env.push_back("PELLUCRANE_HOME=" + (dir / "file") + "/root");
+  pel::testing::RunOptions options;
+  options.environment = &env;
+  for (const char* program : {"boxclock", "boxkeeper", "boxclock-send"}) {
+    SCOPED_TRACE(program);
+    auto help = pel::testing::RunCaptured({pel::testing::BinPath(program), "--help"}, dir.path(), options);
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out.rfind(std::string("usage: ") + program, 0), 0u) << help.out;
+    std::vector<std::string> argv = {pel::testing::BinPath(program)};
+    if (std::strcmp(program, "boxclock-send") == 0) argv.insert(argv.end(), {"6", "1"});
+    auto run = pel::testing::RunCaptured(argv, dir.path(), options);
+    EXPECT_NE(run.code, 0);
+    EXPECT_LT(run.code, 128) << run.err;  // not killed by an abort
+    EXPECT_NE(run.err.find(dir / "file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("PELLUCRANE_HOME"), std::string::npos) << run.err;
+  }
+}
+
 TEST(SchedulerCalendar, After2037TheDaemonEnds) {
   if (access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "faketime is not installed (scripts/setup)";
   PlLWSL_SetRegSubkey_VADUDI("SOFTWARE\\Pellucrane\\boxclock");
@@ -373,7 +416,7 @@ TEST(SchedulerRoad, RealBuilderBuildsTheBox) {
   SendMessageTimeoutA(hwnd, boxclock::kSchedulerCommand, 2, kScd, SMTO_NORMAL, 20000, &answer);
   SendMessageTimeoutA(hwnd, boxclock::kSchedulerCommand, 6, kScd, SMTO_NORMAL, 20000, &answer);
   EXPECT_EQ(answer, 1u);
-  const std::string log = base + "/log/boxclock.LOG";
+  const std::string log = pel::StatePath("eventlog/boxclock.LOG");
   bool ended = WaitFor([&] { return Exists(log) && !pel::testing::ReadFile(log).empty(); }, 240000);
   PostMessageA(hwnd, WM_CLOSE, 0, 0);
   WaitForSingleObject(pi.hProcess, 20000);

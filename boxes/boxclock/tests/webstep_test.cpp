@@ -19,6 +19,7 @@
 #include "daemon.h"
 #include "nsfixture.h"
 #include "pel/testing.h"
+#include "win32/stateroot.h"
 #include "sourcepath/sourcepath.h"
 #include "support.h"
 #include "win32/eventlog.h"
@@ -234,7 +235,7 @@ TEST_F(WebStep, BookmarkFoldersAndCacheFolders) {
   EXPECT_NE(built.find("list\n" + boxDir_ + "\n" + cacheLine), std::string::npos) << built;
   EXPECT_EQ(built.find("/save"), std::string::npos) << built;
   EXPECT_FALSE(Exists(record_));  // no collector ran
-  const std::string log = base_ + "/log/boxclock.LOG";
+  const std::string log = pel::StatePath("eventlog/boxclock.LOG");
   ASSERT_TRUE(WaitFor([&] { return Exists(log) && !pel::testing::ReadFile(log).empty(); }));  // the run has ended
 
   unlink(fakeRecord.c_str());
@@ -328,7 +329,7 @@ TEST_F(WebStep, RoadCollectedPagesAreFoundThroughTheSearchServer) {
   WebSource("s1", 1, site + "/tenki.txt", 1, 0, 0, 0);
   WebSource("h1", 3, "x-History-NS4:///alice", 0, 0, 0, 0);
   StartAndRun(kScdInterval);
-  const std::string log = base_ + "/log/boxclock.LOG";
+  const std::string log = pel::StatePath("eventlog/boxclock.LOG");
   ASSERT_TRUE(WaitFor([&] { return Exists(log) && !pel::testing::ReadFile(log).empty(); }, 240000));
   EXPECT_EQ(PlLWSL_GetScdEndCode(kScd), 100) << pel::testing::ReadFile(log);
   EXPECT_EQ(UnderLink(), 1u);  // a non-zero value before comes back as 1

@@ -1,7 +1,26 @@
-// boxkeeper: the information-box manager, a single-document program. The command line is never
-// read: the shell command is always a new document.
+// boxkeeper: the information-box manager, a single-document program. Beyond --help the command
+// line is never read: the shell command is always a new document.
+#include <cstdio>
+#include <cstring>
+
 #include "frame.h"
+#include "win32/stateroot.h"
 
 boxkeeper::CKVTLDBApp theApp;
 
-int main() { return AfxWinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL); }
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "/?") == 0) {
+      std::fputs(
+          "usage: boxkeeper\n"
+          "The box manager: the boxes, their sources and schedules in the registry of the state\n"
+          "root ($PELLUCRANE_HOME, else ~/.local/share/pellucrane, set up by scripts/register), and\n"
+          "the scheduler boxclock started and stopped. Its windows are drawn off screen: no\n"
+          "display shows them yet.\n",
+          stdout);
+      return 0;
+    }
+  // The registry and the window endpoints live there: without it the manager cannot start.
+  pel::RequireStateRoot("boxkeeper");
+  return AfxWinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+}

@@ -65,12 +65,14 @@ bool SourceReadable(const SourceEntry& entry, std::string* reason) {
   std::string path = entry.path;
   const size_t slashes = path.find("://");
   const bool local = slashes == std::string::npos || strncasecmp(path.c_str(), "file://", 7) == 0;
-  if (!local) {
+  // A source no provider can open would be built as an empty one: its plug-in is asked too.
+  auto providerOpens = [&] {
     IStorageSystem* node = OpenStorageSystem(entry);
     if (node) node->Release();
-    if (!node) *reason = "storage provider cannot open it";
+    if (!node) *reason = ProviderFailure().empty() ? "storage provider cannot open it" : ProviderFailure();
     return node != nullptr;
-  }
+  };
+  if (!local) return providerOpens();
   if (slashes != std::string::npos) {
     // file://host/path: the path part after the host's slash.
     const size_t hostEnd = path.find('/', slashes + 3);
@@ -88,7 +90,7 @@ bool SourceReadable(const SourceEntry& entry, std::string* reason) {
     DIR* dir = opendir(linux->c_str());
     if (dir) closedir(dir);
     if (!dir) *reason = std::strerror(errno);
-    return dir != nullptr;
+    return dir != nullptr && providerOpens();
   }
   // Never blocks on a pipe: only the open's permission is asked.
   fd = open(linux->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -97,7 +99,30 @@ bool SourceReadable(const SourceEntry& entry, std::string* reason) {
     return false;
   }
   close(fd);
-  return true;
+  return providerOpens();
+}
+
+// The live documents of the box in a folder; 0 when it holds no readable database.
+int32_t LiveDocuments(const std::string& folder) {
+  auto linux = pel::win32::ToLinuxPath(folder);
+  if (!linux) return 0;
+  int32_t live = 0;
+  try {
+    std::unique_ptr<orvane::DBInfoFile> records = orvane::DBInfoFile::Open((*linux + "/source.dbi").c_str(), 0);
+    if (!records) return 0;
+    orvane::DBInfo& info = records->Info();
+    orvane::DocumentRecord record;
+    for (int32_t d = 0; d < info.NextIndex(); ++d) live += info.GetDocumentInfo(d, &record) ? 1 : 0;
+  } catch (const orvane::Exception&) {
+    return 0;
+  }
+  return live;
+}
+
+int RefuseEmptying(const std::string& folder, int32_t live, const char* cause) {
+  const std::string held = std::to_string(live) + " documents stay in the box";
+  ReportError(cause, folder.c_str(), held.c_str(), "指示したURLをチェックしてください", "データベースは変更しません");
+  return kEmptyingRefused;
 }
 
 // Every source of the list, checked before the database changes at all.
@@ -661,8 +686,16 @@ int OpenRunFiles(SourceRun& r) {
     removed = RemoveReportedDocuments(r.folder, SourceEntries());
   } else {
     ChangeList* stale = nullptr;
-    removed = RemoveStaleDocuments(r.folder, &stale) == 1 ? 0 : -1;
+    const int pass = RemoveStaleDocuments(r.folder, &stale);
+    removed = pass == 1 ? 0 : pass == kStaleTakesAll ? kEmptyingRefused : -1;
     r.changes.reset(stale);
+  }
+  if (removed == kEmptyingRefused) {
+    gen.CloseCurrent();
+    for (const std::string& name : gen.names) DeleteFileA((r.work + "/" + name).c_str());
+    if (r.usesCopy) ClearFolder(r.copy);
+    return RefuseEmptying(r.listed, LiveDocuments(r.listed),
+                          "the sources hold none of the box's documents: the update deletes none of them");
   }
   if (removed < 0) {
     gen.CloseCurrent();
@@ -740,7 +773,22 @@ void CloseSources(SourceRun& r) {
   const bool mergeInPlace = command == kUpdate2 && !r.disposable;
   if (!stopped && !r.stagedUpdate && !mergeInPlace) AddToTotalSourceSize(gen.closedTotal);
   r.files.CloseSize(true);
-  if (r.build && gen.closedTotal == 0) {
+  // Sources that list nothing (a disk not mounted leaves its empty mount point) would
+  // replace a box that holds documents with an empty one.
+  if (r.build && command != kMSource && gen.closedTotal == 0 && !stopped && r.result >= 0)
+    if (const int32_t live = LiveDocuments(r.listed); live > 0)
+      r.result = RefuseEmptying(r.listed, live, "the sources hold no document: the box is not replaced by an empty one");
+  // The left-out log names each document; the event log says that the box loses some.
+  if (r.build && command != kMSource && r.run.remark.load() == 99 && r.result >= 0)
+    if (const int32_t live = LiveDocuments(r.listed); live > 0) {
+      const std::string limit = "/l" + std::to_string(r.run.totalSizeLimit);
+      const std::string held = "the box held " + std::to_string(live) + " documents before this build";
+      ReportWarning("documents were left out at the size limit: raise it with /l", r.listed.c_str(), limit.c_str(),
+                    held.c_str(), "LWL*.LOG names them");
+    }
+  if (r.result == kEmptyingRefused) {
+    if (r.usesCopy) ClearFolder(r.copy);
+  } else if (r.build && gen.closedTotal == 0) {
     ReportWarning("データベースに文書はありません。", "指示したURLをチェックしてください");
     r.run.remark.store(97);
   }

@@ -167,6 +167,8 @@ int RelaunchPhases(RunState& run, int updateExFlag) {
   if (code < 1 || code > 100) ReportChildCode(source, code);
   // The child has ended and its files are closed: nothing is left to wait for before the next.
   if (run.Stopped()) return -2;
+  // A refusal to empty the box is the run's answer, not a step's failure.
+  if (code == kEmptyingRefused) return code;
   if (code < 1) return -1;
   if (code != kRemarkDone) run.remark.store(code);
 

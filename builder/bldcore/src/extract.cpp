@@ -521,8 +521,19 @@ int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettin
   if (!fileText.empty()) head += "<file>" + fileText;
   FILETIME written{};
   bool haveTime = SUCCEEDED(node->GetLastWriteTime(&written));
+  long saved = haveTime ? ChangeTimeSeconds(pel::win32::FileTimeToTicks(written)) : 2147483647L;
+  if (saved != 2147483647L) {
+    // The stored time has two-second steps: a file saved again in the step of this read (or
+    // dated ahead of the clock) would look unchanged to every later update. Such a read is
+    // stored a step early, so that the next update takes the file again. A second of margin
+    // covers a file system clock behind this one.
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t ticks = pel::win32::FileTimeToTicks(now), second = 10000000;
+    if (ChangeTimeSeconds(ticks > second ? ticks - second : 0) <= saved) saved -= 2;
+  }
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%ld", haveTime ? ChangeTimeSeconds(pel::win32::FileTimeToTicks(written)) : 2147483647L);
+  std::snprintf(seconds, sizeof seconds, "%ld", saved);
   head += "\n<_lastsavedtm>";
   head += seconds;
   if (!out->Write(head)) {

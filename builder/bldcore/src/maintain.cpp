@@ -289,6 +289,31 @@ DatabaseCorpus* OpenDatabaseForManipulation(const std::string& folder) {
   return nullptr;
 }
 
+// Whether some document of the corpus outlives the stale pass: one the sources still list, one
+// of a source out of reach or one without a saved time. Unknown (a read fails) counts as yes.
+bool AnyDocumentStays(DatabaseCorpus* corpus, ChangeList* list) {
+  try {
+    int32_t count = corpus->DocumentCount(), index = 0, last = 0;
+    if (count <= 0) return true;
+    corpus->FirstDocumentIndex(&index);
+    corpus->LastDocumentIndex(&last);
+    const int32_t savedTag = TagOf(corpus, "_lastsavedtm");
+    for (int32_t i = 0; i < count && index >= 0; ++i) {
+      std::unique_ptr<Document> document(corpus->GetDocument(static_cast<uint32_t>(index)));
+      if (!document) return true;
+      ChangePosition found;
+      const std::string url = FieldTextOf(corpus, document.get(), "_url");
+      if (!HasField(document.get(), savedTag) || FindChange(list, url, &found) || InUnreachableSource(list, url))
+        return true;
+      if (index == last) break;
+      corpus->NextDocumentIndex(&index, index, 1);
+    }
+  } catch (const Exception&) {
+    return true;
+  }
+  return false;
+}
+
 int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list) {
   int32_t count = 0, index = 0, last = 0;
   try {
@@ -416,6 +441,12 @@ int RemoveStaleDocuments(const std::string& folder, ChangeList** out) {
     FreeChangeList(list);
     *out = NewChangeList();
     return *out ? 1 : 0;
+  }
+  if (collected != -1 && !AnyDocumentStays(corpus.get(), list)) {
+    corpus.reset();
+    InstallBuildCallbacks(nullptr);
+    FreeChangeList(list);
+    return kStaleTakesAll;
   }
   if (collected == -1 || !RemoveStaleFromCorpus(corpus.get(), list)) {
     InstallBuildCallbacks(nullptr);

@@ -204,15 +204,25 @@ void PrintUsage() {
       "usage: LWDBBLDJ(E) /s <switch> <command> <parameter file> <switch2> /L4000000000\n",
       "\tswitch:\n",
       "\t\t/b: not backup (ignore backup command)\n",
+      "\t\t/c: with /b, do not check that the search service is stopped\n",
+      "\t\t/s: silent (no progress dialog)\n",
       "\tswitch2:\n",
       "\t\t/p[PreferencesfilePath]: Preferences file\n",
+      nullptr,
       "\tcommand:\n",
       "\t\tbuild: make a source file and build a database\n",
       "\t\tupdate: update a database\n",
       "\t\tmbuild: make a add source and build a add database\n",
       "\t\tmerge: database merge add database\n",
   };
-  for (const char* line : kLines) WriteStdErr(line);
+  for (const char* line : kLines) {
+    if (line) {
+      WriteStdErr(line);
+      continue;
+    }
+    WriteStdErr("\t\t/l[bytes]: the most text one run takes in (default " + std::to_string(kDefaultSizeLimit) +
+                "); documents past it are left out (exit 99)\n");
+  }
 }
 
 int ParseCommandLine(const std::vector<std::string>& args, RunState& run, int* command) {
@@ -382,8 +392,10 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
   CoUninitialize();
   if (outermost) SetProgressValue(100);
   if (result > 0) result = 0;
+  // The end line carries the code the run exits with, a remark (97, 98, 99...) included.
+  const int exitCode = result == 0 ? run.remark.load() : EndCode(result, run.remark.load());
   if (EndsWithUpdateReport(command) || command == kMerge) {
-    std::string code = std::to_string(result);
+    std::string code = std::to_string(exitCode);
     ReportInfo(command == kMerge ? "データベース追加終了" : "データベース更新・作成終了", "終了コード", code.c_str());
   } else if (withDialog) {
     // Time for the dialog's last refresh to show the final count; without a dialog there is
@@ -392,14 +404,8 @@ int RunBuilder(const std::vector<std::string>& args, const BuilderProgram& progr
   }
   CloseLogs();
 
-  int remark = run.remark.load();
-  if (result == 0) {
-    LWDBBLD_TRACE(remark);
-    return finish(remark);
-  }
-  result = EndCode(result, remark);
-  LWDBBLD_TRACE(result);
-  return finish(result);
+  LWDBBLD_TRACE(exitCode);
+  return finish(exitCode);
 }
 
 void BuilderMain(const std::vector<std::string>& args, const BuilderProgram& program) {

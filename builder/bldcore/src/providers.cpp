@@ -152,6 +152,8 @@ IStorageUrlAccess* GetUrlAccess(IUnknown* object) {
   return static_cast<IStorageUrlAccess*>(access);
 }
 
+std::string ProviderFailure() { return gProviderFailure; }
+
 void ReportUrlNotFound(const std::string& url, const char* advice) {
   ReportWarning(gProviderFailure.empty() ? "指定されたURLが見つかりません" : gProviderFailure.c_str(), url.c_str(), advice);
 }
@@ -226,6 +228,8 @@ int CollectStorageNodes(ChangeList* list) {
       StripTrailingSeparator(&path);
       ReportUrlNotFound(path, "このURLの文書はデータベースに残します");
       MarkUnreachable(list, path);
+      // The run is not complete: the documents of the source were not looked at.
+      Run().remark.store(98);
       continue;
     }
     result = WalkStorageNode(top.Get(), list, source.subfolders, 0, source.user, source.password, source.data);

@@ -77,9 +77,22 @@ void ReportBadList(const char* failure, const std::string& path) {
   ReportError(failure, path.c_str(), "更新・作成処理はできません。");
 }
 
-// Reads the list through `keep`, which takes each entry; -1 as ReadSourceList answers.
+// A source line that names no URL, or lacks the tab and flag after it, would otherwise end the
+// list or reach no provider, and the box would be built empty: the line is refused by number.
+bool RefuseSourceLine(const std::string& path, int number, const SourceEntry& entry, bool ended) {
+  const bool url = entry.path.find("://") != std::string::npos;
+  if (!ended && url) return false;
+  const std::string where = path + ":" + std::to_string(number);
+  const char* cause = !url ? "the line is not a URL (file:///folder, a tab, then TRUE or FALSE)"
+                           : "the URL is not followed by a tab and TRUE or FALSE";
+  ReportError("処理内容記述ファイルが不正です", where.c_str(), cause, entry.path.c_str(), "更新・作成処理はできません。");
+  return true;
+}
+
+// Reads the list through `keep`, which takes each entry; -1 as ReadSourceList answers. With
+// `checked`, a line that is no source is refused.
 template <class Keep>
-int ReadList(const std::string& path, Keep keep) {
+int ReadList(const std::string& path, Keep keep, bool checked = false) {
   TextReader in;
   if (!in.Open(path)) return -1;
   try {
@@ -89,9 +102,11 @@ int ReadList(const std::string& path, Keep keep) {
       LWDBBLD_TRACE(-1);
       return -1;
     }
-    for (;;) {
+    for (int number = 2;; ++number) {
       SourceEntry entry;
       int r = ReadSourceEntry(in, &entry);
+      // An empty line ends the list.
+      if (checked && !entry.path.empty() && RefuseSourceLine(path, number, entry, r == 2)) return -1;
       if (r == 2) break;
       keep(std::move(entry));
       if (r == 0) break;
@@ -167,10 +182,13 @@ int AppendSourceEntry(SourceEntry entry) {
 }
 
 int ReadSourceList(const std::string& path) {
-  return ReadList(path, [](SourceEntry entry) {
-    StripTrailingSeparator(&entry.path);
-    gEntries.push_back(std::move(entry));
-  });
+  return ReadList(
+      path,
+      [](SourceEntry entry) {
+        StripTrailingSeparator(&entry.path);
+        gEntries.push_back(std::move(entry));
+      },
+      true);
 }
 
 void FreeSourceList() { std::vector<SourceEntry>().swap(gEntries); }

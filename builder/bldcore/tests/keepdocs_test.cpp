@@ -195,8 +195,8 @@ TEST_F(KeptUpdates, ASourceFolderThatIsGoneLeavesTheBoxAnsweringAndTheRunFailing
   for (const char* command : {"build", "update", "build2", "update2"}) {
     SCOPED_TRACE(command);
     bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", command, "list"});
-    // An update keeps the documents of a source out of reach and ends as usual.
-    EXPECT_EQ(r.status, command[0] == 'b' ? 255 : 100) << r.err;
+    // An update keeps the documents of a source out of reach and says that it did not look.
+    EXPECT_EQ(r.status, command[0] == 'b' ? 255 : 98) << r.err;
     const bldtest::BoxPicture after = bldtest::PictureOf(box_ / "box");
     EXPECT_EQ(after.count, 5);
     EXPECT_EQ(after.bodies, before.bodies);
@@ -210,6 +210,120 @@ TEST_F(KeptUpdates, ASourceFolderThatIsGoneLeavesTheBoxAnsweringAndTheRunFailing
     for (size_t i = 0; i + 1 < line.size(); ++i)
       if (line[i].find(docs_) != std::string::npos && line[i + 1] == std::strerror(ENOENT)) named = true;
   EXPECT_TRUE(named);
+}
+
+namespace {
+
+// The event log's texts after the time, type, source and code columns, one line each.
+std::vector<std::string> EventTexts() {
+  std::vector<std::string> out;
+  for (const auto& line : bldtest::EventLogLines()) {
+    std::string text;
+    for (size_t i = 6; i < line.size(); ++i) text += line[i] + "|";
+    out.push_back(text);
+  }
+  return out;
+}
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+}  // namespace
+
+// Whatever makes a run's sources look empty (a disk not mounted leaves its empty mount point, a
+// list line the reader cannot take, no file storage registered), a box that holds documents
+// keeps them and answers as before, and the run ends with a failure code and its reason.
+TEST_F(KeptUpdates, ARunThatWouldEmptyTheBoxLeavesItAsItWasAndSaysWhy) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const bldtest::BoxPicture before = bldtest::PictureOf(box_ / "box");
+  ASSERT_EQ(before.count, 5);
+  const std::string good = pel::testing::ReadFile(box_ / "list");
+  const std::string away = docs_ + ".away";
+  const std::string storage = std::string(lwdbbld::kStorageProvidersKey) + "file\\CLSID";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string list;         // the list's text; empty: the good one
+    bool emptyFolder;         // the source folder is there, with nothing in it
+    bool unregistered;        // the file storage's class is not registered
+    int status;
+    std::string reason;       // a part of the event log's line that says why
+  } cases[] = {
+      {"build from an empty folder", {"/b", "/c", "/s", "build", "list"}, "", true, false, 248,
+       "the sources hold no document"},
+      {"build from an empty folder, in a work copy", {"/c", "/s", "build", "list"}, "", true, false, 248,
+       "the sources hold no document"},
+      {"update from an empty folder", {"/b", "/c", "/s", "update", "list"}, "", true, false, 248,
+       "the sources hold none of the box's documents"},
+      {"update2 from an empty folder", {"/b", "/c", "/s", "update2", "list"}, "", true, false, 248,
+       "the sources hold none of the box's documents"},
+      {"a plain path", {"/b", "/c", "/s", "build", "list"}, "box\n" + docs_ + "\tTRUE\n", false, false, 255,
+       "list:2|the line is not a URL"},
+      {"a URL without its tab and TRUE", {"/b", "/c", "/s", "build", "list"}, "box\nfile:///" + docs_ + "\n", false,
+       false, 255, "list:2|the URL is not followed by a tab"},
+      {"no file storage registered", {"/b", "/c", "/s", "build", "list"}, "", false, true, 255,
+       "the storage plug-in for file: is not registered"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pel::testing::WriteFile(box_ / "list", c.list.empty() ? good : c.list);
+    if (c.emptyFolder) {
+      ASSERT_EQ(rename(docs_.c_str(), away.c_str()), 0);
+      ASSERT_EQ(mkdir(docs_.c_str(), 0700), 0);
+    }
+    if (c.unregistered) bldtest::SetText(storage, "", "");
+    const size_t logged = EventTexts().size();
+    bldtest::BuilderRun r = box_.Run(c.args);
+    if (c.unregistered) bldtest::SetText(storage, "", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
+    if (c.emptyFolder) {
+      ASSERT_EQ(rmdir(docs_.c_str()), 0);
+      ASSERT_EQ(rename(away.c_str(), docs_.c_str()), 0);
+    }
+    EXPECT_EQ(r.status, c.status) << r.err;
+    std::vector<std::string> lines = EventTexts();
+    lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(logged, lines.size())));
+    EXPECT_TRUE(AnyLineHas(lines, c.reason)) << ::testing::PrintToString(lines);
+    // The end line carries the exit code.
+    EXPECT_TRUE(AnyLineHas(lines, "終了コード|" + std::to_string(static_cast<signed char>(c.status)) + "|"))
+        << ::testing::PrintToString(lines);
+    const bldtest::BoxPicture after = bldtest::PictureOf(box_ / "box");
+    EXPECT_EQ(after.count, 5);
+    EXPECT_EQ(after.bodies, before.bodies);
+    EXPECT_EQ(after.postings, before.postings);
+    pel::testing::ProgramRun q = Query(box_ / "box", U8(kFirst[0].word));
+    EXPECT_NE(q.out.find("/a1.txt\n"), std::string::npos) << q.out;
+  }
+  // A new box from an empty folder is no loss: it is made, and its end line says 97.
+  pel::testing::WriteFile(box_ / "empty.lst", "empty\nfile:///" + (box_ / "nothing") + "\tTRUE\n");
+  ASSERT_EQ(mkdir((box_ / "nothing").c_str(), 0700), 0);
+  bldtest::BuilderRun fresh = box_.Run({"/b", "/c", "/s", "build", "empty.lst"});
+  EXPECT_EQ(fresh.status, 97) << fresh.err;
+  EXPECT_TRUE(AnyLineHas(EventTexts(), "終了コード|97|"));
+}
+
+// The stored time of a file has two-second steps: a file saved again in the step in which a
+// build read it is taken by the next update. The file is dated ahead of the clock, so that its
+// step is open whenever the build reads it.
+TEST_F(KeptUpdates, AFileSavedAgainInTheStepOfTheBuildIsTakenByTheNextUpdate) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  const time_t step = (time(nullptr) / 2 + 60) * 2;
+  const std::string path = docs_ + "/" + kFirst[0].file;
+  auto save = [&](const Doc& d, long nanoseconds) {
+    pel::testing::WriteFile(path, Convert("CP932", "UTF-8", U8(d.text)));
+    timespec times[2] = {{step, nanoseconds}, {step, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  save(kFirst[0], 0);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  save(kSecond[0], 900000000);
+  bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "update", "list"});
+  ASSERT_EQ(r.status, 100) << r.err;
+  pel::testing::ProgramRun now = Query(box_ / "box", U8(kSecond[0].word));
+  EXPECT_NE(now.out.find("hits: 1\n"), std::string::npos) << now.out;
+  pel::testing::ProgramRun old = Query(box_ / "box", U8(kFirst[0].word));
+  EXPECT_NE(old.out.find("hits: 0"), std::string::npos) << old.out;
 }
 
 namespace {

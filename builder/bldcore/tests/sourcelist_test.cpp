@@ -131,20 +131,44 @@ TEST(SourceList, LineGrammar) {
   EXPECT_EQ(Bytes(ReadOne("C:\\a\tFALSE\t/D0A0b").entry.data), "\x0a\x0b");
 }
 
-TEST(SourceList, ALineWithoutATabEndsTheList) {
+TEST(SourceList, ALineThatIsNoSourceIsRefusedWithItsNumber) {
   pel::testing::ScratchDir dir("srclist");
-  pel::testing::WriteFile(dir / "a.lst", "C:\\db\nC:\\a\tTRUE\nC:\\b\nC:\\c\tTRUE\n");
+  struct Case {
+    const char* list;
+    const char* where;
+    const char* cause;
+  } cases[] = {
+      {"C:\\db\nfile:///C:/a\tTRUE\nfile:///C:/b\nfile:///C:/c\tTRUE\n", ":3", "not followed by a tab"},
+      {"C:\\db\nfile:///C:/a\tTRUE\nfile:///C:/b", ":3", "not followed by a tab"},
+      {"C:\\db\n/home/me/docs\tTRUE\n", ":2", "not a URL"},
+      {"C:\\db\nC:\\a\tTRUE\n", ":2", "not a URL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    const size_t before = bldtest::EventLogLines().size();
+    pel::testing::WriteFile(dir / "a.lst", c.list);
+    EXPECT_EQ(ReadSourceList(dir / "a.lst"), -1);
+    FreeSourceList();
+    auto events = bldtest::EventLogLines();
+    ASSERT_EQ(events.size(), before + 1);
+    ASSERT_GE(events.back().size(), 9u);
+    EXPECT_EQ(events.back()[7], dir / "a.lst" + c.where);
+    EXPECT_NE(events.back()[8].find(c.cause), std::string::npos) << events.back()[8];
+  }
+  // An empty line ends the list.
+  pel::testing::WriteFile(dir / "a.lst", "C:\\db\nfile:///C:/a\tTRUE\n\n");
   ASSERT_EQ(ReadSourceList(dir / "a.lst"), 0);
   ASSERT_EQ(SourceEntries().size(), 1u);
-  EXPECT_EQ(SourceEntries()[0].path, "C:\\a");
+  EXPECT_EQ(SourceEntries()[0].path, "file:///C:/a");
+  FreeSourceList();
 }
 
 TEST(SourceList, ALongFirstLineIsReadWhole) {
   pel::testing::ScratchDir dir("srclist");
-  pel::testing::WriteFile(dir / "a.lst", std::string(400, 'd') + "\tX\nC:\\a\tTRUE\n");
+  pel::testing::WriteFile(dir / "a.lst", std::string(400, 'd') + "\tX\nfile:///C:/a\tTRUE\n");
   ASSERT_EQ(ReadSourceList(dir / "a.lst"), 0);
   ASSERT_EQ(SourceEntries().size(), 1u);
-  EXPECT_EQ(SourceEntries()[0].path, "C:\\a");
+  EXPECT_EQ(SourceEntries()[0].path, "file:///C:/a");
 }
 
 TEST(SourceList, UnreadableListsFail) {

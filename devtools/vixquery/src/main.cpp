@@ -9,6 +9,7 @@
 // Arguments are read and output is written in the terminal's UTF-8.
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -296,6 +297,14 @@ int main(int argc, char** argv) {
   }
   if (o.dbs.empty() || rest.size() != 1) return Usage();
   o.query = ToSystem(rest[0]);
+  for (const std::string& folder : o.dbs) {
+    auto linux = pel::win32::ToLinuxPath(folder);
+    struct stat st {};
+    if (!linux || stat(linux->c_str(), &st) != 0) {
+      std::fprintf(stderr, "vixquery: %s does not exist\n", ToTerminal(folder).c_str());
+      return 1;
+    }
+  }
   if (!o.plainFolders) {
     for (const std::string& folder : o.dbs) {
       if (!HoldsSearchDatabase(folder)) {

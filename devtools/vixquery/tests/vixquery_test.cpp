@@ -627,6 +627,15 @@ TEST_F(Vixquery, AFolderThatIsNoBoxIsRefusedUnlessPlainFolderSearchIsAsked) {
   EXPECT_NE(refused.err.find(PEL_SAMPLES_DIR), std::string::npos) << refused.err;
   EXPECT_EQ(refused.out.find("hits:"), std::string::npos) << refused.out;
   EXPECT_EQ(Run({"--plain-folder", "--db", PEL_SAMPLES_DIR, U8(u8"晴れの日の天気")}).code, 0);
+  // A folder that is not there is said to be missing, with or without a plain-folder search.
+  const std::string missing = std::string(PEL_SAMPLES_DIR) + "/no-such-box";
+  for (const bool plain : {false, true}) {
+    std::vector<std::string> args = {"--db", missing, U8(u8"天気")};
+    if (plain) args.insert(args.begin(), "--plain-folder");
+    ToolRun r = Run(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(missing + " does not exist"), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(Vixquery, EveryProgramNamesAStateRootItCannotMakeInOneLine) {

@@ -22,8 +22,10 @@ inline constexpr int kDefaultSearchWorkingSet = 30000;
 void SetSearchWorkingSetSize(int size);
 int SearchWorkingSetSize();
 
-// 1 done (*out: the documents to extract again, the caller's), 0 failed after the report. A
+// 1 done (*out: the documents to extract again, the caller's), 0 failed after the report,
+// kStaleTakesAll (nothing deleted) when the sources list none of the box's documents. A
 // folder without a "source" file gives 1 and an empty list.
+inline constexpr int kStaleTakesAll = 2;
 int RemoveStaleDocuments(const std::string& folder, ChangeList** out);
 // The walk of RemoveStaleDocuments over an opened corpus and the sources' change list: a
 // document whose URL and time are in the list is kept and leaves the list; one with a time

@@ -39,6 +39,9 @@ IStorageUrlAccess* GetUrlAccess(IUnknown* object);
 // The warning for a source that cannot be opened: "指定されたURLが見つかりません" with the URL and
 // the advice, or, when the URL's scheme has no storage plug-in that can be created, that cause.
 void ReportUrlNotFound(const std::string& url, const char* advice);
+// Why the last provider could not be created ("the storage plug-in for file: is not
+// registered"); empty when it was.
+std::string ProviderFailure();
 
 // OpenStorageSystem, with the warning the runs give for a source that cannot be opened.
 IStorageSystem* OpenSourceOrWarn(const std::string& url, const std::string& user, const std::string& password,

@@ -49,7 +49,10 @@ extern const char* const kCommandWords[kCommandCount + 1];
 int FindCommand(const char* word);
 
 inline constexpr int kRemarkDone = 100;
-inline constexpr uint64_t kDefaultSizeLimit = 20000000;
+// A run that would take every document away from a box that holds some leaves it as it is.
+inline constexpr int kEmptyingRefused = -8;
+// The scheduler's limit: a box grown by updates past a smaller one would lose documents at a rebuild.
+inline constexpr uint64_t kDefaultSizeLimit = 314572800;
 
 // The status line's text: written by the extraction, read by the file-counting thread. A text,
 // not a word, so it is copied under a lock rather than shared by pointer.

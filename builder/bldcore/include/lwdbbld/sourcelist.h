@@ -38,7 +38,8 @@ std::string SourceListKey();
 
 // The process-wide source-entry list, in file order.
 std::vector<SourceEntry>& SourceEntries();
-// 0, or -1 when the file cannot be opened or line 1 is missing (reported) or memory runs out.
+// 0, or -1 when the file cannot be opened, line 1 is missing, a source line is no URL or lacks
+// its tab and flag (reported with its number) or memory runs out.
 int ReadSourceList(const std::string& path);
 int AppendSourceEntry(SourceEntry entry);
 void FreeSourceList();
