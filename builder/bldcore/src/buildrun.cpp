@@ -19,6 +19,7 @@
 #include "lwdbbld/changelist.h"
 #include "ovkit/lrucache.h"
 #include "ovpol/corpusft.h"
+#include "ovkit/transact.h"
 #include "ovpol/policyoptions.h"
 #include "lwdbbld/children.h"
 #include "lwdbbld/maintain.h"
@@ -319,20 +320,32 @@ struct Staging {
   // Moves every file into the folder, after the folder's old generated sources; the staging's
   // own marks stay behind.
   bool Commit(const std::string& folder) {
-    if (DeleteGeneratedSources(folder) != 0) return false;
     auto linux = pel::win32::ToLinuxPath(path);
     if (!linux) return false;
     std::vector<std::string> names;
     if (DIR* dir = opendir(linux->c_str())) {
       while (dirent* e = readdir(dir))
-        if (e->d_type == DT_REG && e->d_name[0] != '.') names.push_back(pel::win32::NameFromLinux(e->d_name));
+        if (e->d_type == DT_REG && e->d_name[0] != '.' && !IsGateFile(e->d_name))
+          names.push_back(pel::win32::NameFromLinux(e->d_name));
       closedir(dir);
     }
+    // Readers open the box before or after the move, never between two of its steps; the
+    // folder keeps its own gate, which they hold.
+    auto box = pel::win32::ToLinuxPath(folder);
+    orvane::CommitGate gate((box ? *box : folder) + "/source");
+    gate.Exclusive();
+    if (DeleteGeneratedSources(folder) != 0) return false;
     for (const std::string& name : names)
       if (!MoveFileExA((path + "/" + name).c_str(), (folder + "/" + name).c_str(), MOVEFILE_REPLACE_EXISTING))
         return false;
+    gate.Advance();
+    gate.Release();
     Remove();
     return true;
+  }
+  static bool IsGateFile(const char* name) {
+    const size_t n = std::strlen(name);
+    return n > 4 && strcasecmp(name + n - 4, ".gen") == 0;
   }
   void Remove() {
     if (path.empty()) return;
@@ -359,6 +372,35 @@ bool MarkStaged(const std::string& staging) {
   std::ofstream out(*linux, std::ios::binary | std::ios::trunc);
   out << ParentBuilder();
   return static_cast<bool>(out.flush());
+}
+
+// The deletions an in-place update hands to its first merge, one document number a line.
+constexpr char kDeletions[] = "/source.del";
+
+// The bytes their sources counted on the first line, then one document number a line.
+bool WriteDeletions(const std::string& staging, const DeferredDeletions& deletions) {
+  auto linux = pel::win32::ToLinuxPath(staging + kDeletions);
+  if (!linux) return false;
+  std::ofstream out(*linux, std::ios::binary | std::ios::trunc);
+  out << deletions.bytes << '\n';
+  for (int32_t number : deletions.numbers) out << number << '\n';
+  return static_cast<bool>(out.flush());
+}
+
+// false when the file is there but cannot be read whole: the merge must not run without them.
+bool ReadDeletions(const std::string& staging, DeferredDeletions* deletions) {
+  *deletions = {};
+  auto linux = pel::win32::ToLinuxPath(staging + kDeletions);
+  if (!linux) return false;
+  std::ifstream in(*linux, std::ios::binary);
+  if (!in) return errno == ENOENT;
+  if (!(in >> deletions->bytes)) return false;
+  long long number = 0;
+  while (in >> number) {
+    if (number < 0 || number > INT32_MAX) return false;
+    deletions->numbers.push_back(static_cast<int32_t>(number));
+  }
+  return in.eof();
 }
 
 bool IsRegular(const std::string& path) {
@@ -459,13 +501,14 @@ int TakeGenerationResult(int result, const std::string& path) {
 }
 
 // Adds bytes to the total in the folder's size file once the database holds the sources they
-// count.
-bool AddToSizeFileTotal(const std::string& folder, uint64_t bytes) {
+// count, and takes off those of the documents it deleted with them.
+bool AddToSizeFileTotal(const std::string& folder, uint64_t bytes, uint64_t removed = 0) {
   const std::string sizePath = folder + "/source.siz";
   HANDLE size = OpenSizeFile(sizePath);
   bool counted = size != INVALID_HANDLE_VALUE && CheckSizeFileHeader(size) && ReadSizeTotal(size);
   if (counted) {
     AddToTotalSourceSize(bytes);
+    ReduceTotalSourceSize(removed);
     counted = WriteSizeFile(size) != 0;
   }
   if (size != INVALID_HANDLE_VALUE) CloseHandle(size);
@@ -561,6 +604,9 @@ struct SourceRun {
   std::unique_ptr<ChangeList, void (*)(ChangeList*)> changes{nullptr, &FreeChangeList};
   int updated = 0;
   int inCurrent = 0;
+  // In place, the documents the update replaces or whose files are gone: they leave the box in
+  // the transaction that brings the new texts, never before it.
+  DeferredDeletions deletions;
 };
 
 // A phase that lets the run go on; any other value ends it with that value.
@@ -683,10 +729,10 @@ int OpenRunFiles(SourceRun& r) {
   // A stop before the maintenance leaves the database as it was.
   if (r.run.Stopped()) {
   } else if (r.command == kUpdateExSource) {
-    removed = RemoveReportedDocuments(r.folder, SourceEntries());
+    removed = RemoveReportedDocuments(r.folder, SourceEntries(), r.disposable ? nullptr : &r.deletions);
   } else {
     ChangeList* stale = nullptr;
-    const int pass = RemoveStaleDocuments(r.folder, &stale);
+    const int pass = RemoveStaleDocuments(r.folder, &stale, r.disposable ? nullptr : &r.deletions);
     removed = pass == 1 ? 0 : pass == kStaleTakesAll ? kEmptyingRefused : -1;
     r.changes.reset(stale);
   }
@@ -832,9 +878,14 @@ void RunEngineOrWriteCommands(SourceRun& r) {
     if (r.result >= 0 && r.usesCopy) r.result = SwapDatabaseFolders(r.listed, r.copy);
     if (r.result >= 0) ReportBuildEvent(kEventEnd, r.sourceList.c_str());
   } else if (command == kUpdate2) {
-    if (r.updated > 0) r.result = MergeFromSources(r.folder, gen.names);
+    if (r.updated > 0 && !gen.names.empty()) {
+      DeleteWithNextMerge(std::move(r.deletions.numbers));
+      r.result = MergeFromSources(r.folder, gen.names);
+    } else if (!r.deletions.numbers.empty()) {
+      r.result = DeleteDocumentsInTransaction(r.folder, std::move(r.deletions.numbers));
+    }
     if (r.result >= 0 && !r.run.Stopped() && mergeInPlace) {
-      if (!AddToSizeFileTotal(r.folder, gen.closedTotal)) r.result = -5;
+      if (!AddToSizeFileTotal(r.folder, gen.closedTotal, r.deletions.bytes)) r.result = -5;
       WriteTimeFile(r.timePath, SourceTimes());
     }
     if (r.result >= 0 && !r.run.Stopped()) {
@@ -857,8 +908,14 @@ void RunEngineOrWriteCommands(SourceRun& r) {
     if (WriteCommandList(r.run, list, &written) != 0) r.result = -1;
     if (r.result >= 0 && r.stagedUpdate) {
       if (gen.names.empty()) {
-        WriteTimeFile(r.timePath, SourceTimes());
-      } else if (WriteTimeFile(r.staging.path + "/source.tim", SourceTimes()) != 1 || !MarkStaged(r.staging.path)) {
+        // Nothing to merge: the deletions are the update's one transaction.
+        if (!r.deletions.numbers.empty()) {
+          r.result = DeleteDocumentsInTransaction(r.folder, std::move(r.deletions.numbers));
+          if (r.result >= 0 && !AddToSizeFileTotal(r.folder, 0, r.deletions.bytes)) r.result = -5;
+        }
+        if (r.result >= 0) WriteTimeFile(r.timePath, SourceTimes());
+      } else if (!WriteDeletions(r.staging.path, r.deletions) ||
+                 WriteTimeFile(r.staging.path + "/source.tim", SourceTimes()) != 1 || !MarkStaged(r.staging.path)) {
         ReportError("ファイルの作成ができませんでした", r.staging.path.c_str());
         r.result = -5;
       } else {
@@ -939,13 +996,28 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   std::vector<std::string> later;
   for (const std::string& other : GeneratedSources(folder))
     if (strncasecmp(other.c_str(), name.c_str(), 15) == 0 && BuildsBefore(name, other)) later.push_back(other);
+  // The first merge takes the update's deletions into its transaction; the later ones find
+  // them gone.
+  DeferredDeletions deletions;
+  if (!ReadDeletions(staging.path, &deletions)) {
+    ReportError("ファイルの読み込みができませんでした", (staging.path + kDeletions).c_str(), "データベースは変更しません");
+    return -1;
+  }
+  DeleteWithNextMerge(std::move(deletions.numbers));
   int result = Run().Stopped() ? -2 : MergeAndTidy(folder, name);
+  DeleteWithNextMerge({});
+  // Taken in: a later merge that found them again could delete the documents that filled
+  // their numbers.
+  if (result >= 0 && !DeleteFileA((staging.path + kDeletions).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    ReportError("ファイルの削除ができませんでした", (staging.path + kDeletions).c_str());
+    result = -1;
+  }
   if (result >= 0 && Run().Stopped()) result = -2;
   if (result >= 0) {
     auto linux = pel::win32::ToLinuxPath(folder + "/" + name);
     struct stat st {};
     if (linux && stat(linux->c_str(), &st) == 0)
-      AddToSizeFileTotal(folder, static_cast<uint64_t>(st.st_size));
+      AddToSizeFileTotal(folder, static_cast<uint64_t>(st.st_size), deletions.bytes);
     else
       ReportError("ファイルへの書き込みができませんでした", (folder + "/source.siz").c_str());
     if (!later.empty()) {

@@ -33,6 +33,7 @@
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
 #include "ovkit/osfile.h"
+#include "ovkit/transact.h"
 #include "ovpol/lockpolicy.h"
 #include "ovpol/options.h"
 #include "ovpol/policy.h"
@@ -333,8 +334,12 @@ bool MoveAsideIn(const std::string& aside, const std::string& folder) {
       names.push_back(e->d_name);
   }
   ::closedir(dir);
+  // Readers open the box before or after the move, never between two of its renames.
+  CommitGate gate(folder + "/source");
+  gate.Exclusive();
   for (const std::string& name : names)
     if (::rename((aside + "/" + name).c_str(), (folder + "/" + name).c_str()) != 0) return false;
+  gate.Advance();
   return true;
 }
 

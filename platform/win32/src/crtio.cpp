@@ -17,6 +17,7 @@
 #include "fileobject.h"
 #include "fileutil.h"
 #include "win32/errors.h"
+#include "win32/faulthook.h"
 #include "win32/file.h"
 #include "win32/lasterror.h"
 #include "win32/path.h"
@@ -70,6 +71,8 @@ int ErrnoFor(DWORD error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
+    case ERROR_GEN_FAILURE:
+      return EIO;
     case ERROR_INVALID_HANDLE:
       return EBADF;
     case ERROR_DIR_NOT_EMPTY:
@@ -328,13 +331,17 @@ int _chsize_s(int fd, int64_t size) {
   if (size < 0) return FailErrno(EINVAL);
   auto entry = Lookup(fd);
   if (entry && !entry->file->canWrite) return FailErrno(EACCES);
+  if (int e = fault::Before(fault::kTruncate, fd)) return FailErrno(e);
   if (ftruncate(fd, size) != 0) return errno == EINVAL ? FailErrno(EACCES) : -1;
   return 0;
 }
 
 int _chsize(int fd, long size) { return _chsize_s(fd, size); }
 
-int _commit(int fd) { return fsync(fd) == 0 || errno == EINVAL ? 0 : -1; }
+int _commit(int fd) {
+  if (int e = fault::Before(fault::kSync, fd)) return FailErrno(e);
+  return fsync(fd) == 0 || errno == EINVAL ? 0 : -1;
+}
 
 int _close(int fd) {
   std::shared_ptr<CrtFile> entry;

@@ -10,6 +10,7 @@
 #include "fileutil.h"
 #include "win32/codepage.h"
 #include "win32/errors.h"
+#include "win32/faulthook.h"
 #include "win32/file.h"
 #include "win32/lasterror.h"
 #include "win32/path.h"
@@ -65,6 +66,19 @@ bool WriteRaw(int fd, const char* data, size_t size, size_t* written) {
     done += static_cast<size_t>(n);
   }
   *written = done;
+  return true;
+}
+
+// True (with errno set and nothing written) when the fault hook fails this write. Only writes
+// to regular files are numbered.
+bool FaultedWrite(int fd, size_t size, size_t* written) {
+  if (!fault::detail::armed || size == 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  int e = fault::Before(fault::kWrite, fd);
+  if (!e) return false;
+  errno = e;
+  *written = 0;
   return true;
 }
 
@@ -176,6 +190,7 @@ DWORD OpenOnce(const OpenRequest& req, std::shared_ptr<FileObject>* out, bool* e
                     (req.deleteAccess ? unsigned{kShareDelete} : 0u);
   if (DWORD e = ClaimShare(st, req.linuxPath, access, req.share, &file->claim)) return e;
   if (truncate && S_ISREG(st.st_mode)) {
+    if (int e = fault::Before(fault::kTruncate, fd, path)) return ErrnoToWin32(e);
     int w = req.write ? fd : open(path, O_WRONLY | O_CLOEXEC);
     bool ok = w >= 0 && ftruncate(w, 0) == 0;
     int e = errno;
@@ -205,6 +220,7 @@ DWORD OpenFileObject(const OpenRequest& req, std::shared_ptr<FileObject>* out, b
 }
 
 bool WriteAllAt(int fd, const char* data, size_t size, int64_t offset, size_t* written) {
+  if (FaultedWrite(fd, size, written)) return false;
   size_t done = 0;
   bool ok = true;
   while (done < size) {
@@ -226,6 +242,7 @@ bool WriteAll(FileObject& file, const char* data, size_t size, size_t* written) 
     std::lock_guard<std::mutex> guard(file.terminalLock);
     return WriteTerminal(file.fd, file.terminalPending, data, size, written);
   }
+  if (file.isRegular && FaultedWrite(file.fd, size, written)) return false;
   return WriteRaw(file.fd, data, size, written);
 }
 
@@ -236,6 +253,7 @@ bool WriteAllToDescriptor(int fd, const char* data, size_t size, size_t* written
     std::lock_guard<std::mutex> guard(lock);
     return WriteTerminal(fd, pending[fd], data, size, written);
   }
+  if (FaultedWrite(fd, size, written)) return false;
   return WriteRaw(fd, data, size, written);
 }
 
@@ -476,6 +494,8 @@ BOOL SetEndOfFile(HANDLE hFile) {
   auto f = LookupFile(hFile);
   if (!f) return FALSE;
   if (!f->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (f->isRegular)
+    if (int e = fault::Before(fault::kTruncate, f->fd)) return Fail(ErrnoToWin32(e));
   off_t position = lseek(f->fd, 0, SEEK_CUR);
   if (position < 0 || ftruncate(f->fd, position) != 0) return Fail(ErrnoToWin32(errno));
   return TRUE;
@@ -485,6 +505,8 @@ BOOL FlushFileBuffers(HANDLE hFile) {
   auto f = LookupFile(hFile);
   if (!f) return FALSE;
   if (!f->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (f->isRegular)
+    if (int e = fault::Before(fault::kSync, f->fd)) return Fail(ErrnoToWin32(e));
   if (f->isRegular && fsync(f->fd) != 0) return Fail(ErrnoToWin32(errno));
   return TRUE;
 }

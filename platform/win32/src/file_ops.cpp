@@ -14,6 +14,7 @@
 #include "fileutil.h"
 #include "win32/codepage.h"
 #include "win32/errors.h"
+#include "win32/faulthook.h"
 #include "win32/file.h"
 #include "win32/lasterror.h"
 #include "win32/path.h"
@@ -53,6 +54,7 @@ DWORD DeleteLinux(const std::string& lx) {
   if (!file.exists) return LookupError(file.error, lx);
   if (S_ISDIR(file.st.st_mode)) return ERROR_ACCESS_DENIED;
   if (S_ISREG(file.st.st_mode) && IsReadOnlyMode(file.st.st_mode)) return ERROR_ACCESS_DENIED;
+  if (int e = fault::Before(fault::kUnlink, -1, lx.c_str())) return ErrnoToWin32(e);
   if (unlink(lx.c_str()) != 0) return LookupError(errno, lx);
   return ERROR_SUCCESS;
 }
@@ -152,6 +154,7 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
   auto to = MapArgument(lpNewFileName);
   if (!to) return FALSE;
   bool replace = dwFlags & MOVEFILE_REPLACE_EXISTING;
+  if (int e = fault::Before(fault::kRename, -1, from->c_str())) return Fail(ErrnoToWin32(e));
   DWORD error = ERROR_SUCCESS;
   bool crossDevice = false;
   {
@@ -230,6 +233,7 @@ BOOL RemoveDirectoryA(LPCSTR lpPathName) {
   if (DWORD e = guard.Acquire({*lx}, &entries)) return Fail(e);
   if (!entries[0].exists) return Fail(LookupError(entries[0].error, *lx));
   if (!S_ISDIR(entries[0].st.st_mode)) return Fail(ERROR_DIRECTORY);
+  if (int e = fault::Before(fault::kUnlink, -1, lx->c_str())) return Fail(ErrnoToWin32(e));
   if (rmdir(lx->c_str()) != 0) {
     if (errno == ENOTEMPTY || errno == EEXIST) return Fail(ERROR_DIR_NOT_EMPTY);
     return Fail(ErrnoToWin32(errno));
