@@ -8,7 +8,9 @@
 
 namespace {
 
+// The window whole, frame first, then its children over it (the parent's ground covers them).
 void RepaintTree(HWND hwnd) {
+  SendMessageA(hwnd, WM_NCPAINT, 1, 0);
   InvalidateRect(hwnd, nullptr, TRUE);
   UpdateWindow(hwnd);
   for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))

@@ -250,12 +250,14 @@ bool MenuKey(HWND hwnd, WPARAM key) {
   return false;
 }
 
-// The frame's own parts: the menu bar and the scroll bars, drawn with the frame and pressed.
+// The frame's own parts: its border and caption, the menu bar and the scroll bars, drawn with
+// the frame; the bar and the scroll bars pressed.
 bool NonClient(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   *result = 0;
   const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (msg) {
     case WM_NCPAINT:
+      pel::ctl::DrawWindowFrame(hwnd);
       if (GetMenu(hwnd)) DrawMenuBar(hwnd);
       pel::ctl::DrawFrameScrollBars(hwnd);
       return true;
@@ -272,6 +274,11 @@ bool NonClient(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resul
         return true;
       }
       return false;
+    case WM_NCACTIVATE:
+      // The caption changes colour; the default procedure's answer stays TRUE.
+      *result = TRUE;
+      pel::ctl::DrawWindowFrame(hwnd);
+      return true;
   }
   return false;
 }
