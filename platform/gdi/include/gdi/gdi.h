@@ -401,6 +401,14 @@ namespace pel::gdi {
 
 // Repaints the window and its children and writes its pixels as a PNG file.
 bool SaveWindowPng(HWND hwnd, const std::string& path);
+// The same with the visible top-level windows it owns (menus, drop lists, dialogs) drawn over
+// it at their screen places, as a person sees them: each top-level window has a surface of its
+// own, so a plain dump of the owner leaves them out.
+bool SaveCompositePng(HWND owner, const std::string& path);
+// What is wrong with how a top-level window looks, after a repaint: a black or missing ground
+// (a dialog's must be COLOR_BTNFACE), a caption band without its colour or its title, a frame
+// not drawn. Empty when nothing is.
+std::string LookFaults(HWND hwnd);
 // The font file a face name maps to (IPA Gothic or Mincho, proportional or fixed).
 std::string FontFileFor(const char* faceName);
 

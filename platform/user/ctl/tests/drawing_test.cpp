@@ -3,6 +3,7 @@
 // ticked check boxes, disabled controls, font styles, mnemonic underlines, clipped labels and
 // the stock icons.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <string>
@@ -95,6 +96,49 @@ TEST_F(Drawing, DialogHasTheFaceGroundARaisedFrameAndAnActiveCaptionWithItsTitle
     EXPECT_GT(t.Count(band, GetSysColor(COLOR_INACTIVECAPTION)), bandArea / 2);
   }
   DestroyWindow(other);
+}
+
+TEST_F(Drawing, LookFaultsNamesABlackGroundAndPassesADrawnDialog) {
+  EXPECT_EQ(pel::gdi::LookFaults(dlg), "");
+  // A plain window without a class brush: its ground stays black, and the check says so.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "DrawingBare";
+  RegisterClassA(&wc);
+  HWND bare = CreateWindowExA(0, "DrawingBare", "bare", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+  EXPECT_NE(pel::gdi::LookFaults(bare).find("black ground"), std::string::npos);
+  DestroyWindow(bare);
+}
+
+TEST_F(Drawing, CompositeDumpShowsADroppedListOverItsDialog) {
+  HWND combo = GetDlgItem(dlg, 602);
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("two"));
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  RECT c, w;
+  GetWindowRect(combo, &c);
+  GetWindowRect(dlg, &w);
+  const std::string plain = testing::TempDir() + "drawing-plain.png", both = testing::TempDir() + "drawing-both.png";
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(dlg, plain));
+  ASSERT_TRUE(pel::gdi::SaveCompositePng(dlg, both));
+  // Read back: below the combo the composite shows the list's white rows, the plain dump the ground.
+  auto pixel = [](const std::string& path, int x, int y) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    EXPECT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    EXPECT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    const size_t at = (static_cast<size_t>(y) * image.width + x) * 3;
+    return RGB(rgb[at], rgb[at + 1], rgb[at + 2]);
+  };
+  const int x = c.left - w.left + 10, y = c.bottom - w.top + 6;
+  EXPECT_EQ(pixel(plain, x, y), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(pixel(both, x, y), GetSysColor(COLOR_WINDOW));
+  SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  remove(plain.c_str());
+  remove(both.c_str());
 }
 
 TEST_F(Drawing, RadioIsRoundWithADotCheckBoxTickedThirdStateGreyed) {
