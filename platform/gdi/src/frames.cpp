@@ -1,4 +1,5 @@
-// DrawFrameControl: the 3-D faces of buttons and scroll arrows.
+// DrawFrameControl: the 3-D faces of buttons, scroll arrows and caption buttons, round radio
+// buttons and ticked check boxes.
 #include <algorithm>
 
 #include "objects.h"
@@ -24,42 +25,109 @@ void Arrow(HDC dc, const RECT& r, int dir, int color) {
   }
 }
 
+// A round button: two rings shaded as a sunken edge, the well, and the dot when checked.
+void Radio(HDC dc, const RECT& box, int side, int well, int mark, bool checked) {
+  const double c = (side - 1) / 2.0, outer = side / 2.0;
+  const double dot = std::max(1.5, side / 6.0);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const double dx = x - c, dy = y - c, d2 = dx * dx + dy * dy;
+      const bool upperLeft = dx + dy < 0;
+      int colour;
+      if (d2 > outer * outer) continue;  // outside the circle: the control's ground stays
+      if (d2 > (outer - 1) * (outer - 1)) colour = upperLeft ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT;
+      else if (d2 > (outer - 2) * (outer - 2)) colour = upperLeft ? COLOR_3DDKSHADOW : COLOR_3DLIGHT;
+      else colour = checked && d2 <= dot * dot ? mark : well;
+      Fill(dc, box.left + x, box.top + y, box.left + x + 1, box.top + y + 1, colour);
+    }
+}
+
+// The tick of a check box: a short stroke down and a long one up, three pixels thick, 7 x 7.
+void Tick(HDC dc, const RECT& box, int side, int colour) {
+  static const int kTop[7] = {2, 3, 4, 3, 2, 1, 0};
+  const int x0 = box.left + (side - 7) / 2, y0 = box.top + (side - 7) / 2;
+  for (int i = 0; i < 7; ++i) Fill(dc, x0 + i, y0 + kTop[i], x0 + i + 1, y0 + kTop[i] + 3, colour);
+}
+
+// The glyph of a caption button, in `colour`, inside r.
+void CaptionGlyph(HDC dc, const RECT& r, UINT which, int colour) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const int cx = r.left + w / 2, cy = r.top + h / 2;
+  switch (which) {
+    case DFCS_CAPTIONMIN:
+      Fill(dc, cx - 3, r.bottom - 5, cx + 3, r.bottom - 3, colour);
+      break;
+    case DFCS_CAPTIONMAX:
+      Fill(dc, cx - 4, cy - 4, cx + 5, cy - 2, colour);
+      Fill(dc, cx - 4, cy - 2, cx - 3, cy + 4, colour);
+      Fill(dc, cx + 4, cy - 2, cx + 5, cy + 4, colour);
+      Fill(dc, cx - 4, cy + 3, cx + 5, cy + 4, colour);
+      break;
+    case DFCS_CAPTIONRESTORE:
+      Fill(dc, cx - 2, cy - 5, cx + 5, cy - 3, colour);
+      Fill(dc, cx + 4, cy - 3, cx + 5, cy + 1, colour);
+      Fill(dc, cx - 5, cy - 2, cx + 2, cy, colour);
+      Fill(dc, cx - 5, cy, cx - 4, cy + 4, colour);
+      Fill(dc, cx + 1, cy, cx + 2, cy + 4, colour);
+      Fill(dc, cx - 5, cy + 3, cx + 2, cy + 4, colour);
+      break;
+    case DFCS_CAPTIONHELP:
+      Fill(dc, cx - 2, cy - 4, cx + 2, cy - 3, colour);
+      Fill(dc, cx - 3, cy - 3, cx - 1, cy - 1, colour);
+      Fill(dc, cx + 1, cy - 3, cx + 3, cy, colour);
+      Fill(dc, cx - 1, cy, cx + 1, cy + 1, colour);
+      Fill(dc, cx - 1, cy + 2, cx + 1, cy + 4, colour);
+      break;
+    default: {  // the close cross, two pixels thick
+      const int n = std::max(3, std::min(w, h) - 7);
+      for (int i = -n / 2; i <= n / 2; ++i) {
+        Fill(dc, cx + i, cy + i, cx + i + 2, cy + i + 1, colour);
+        Fill(dc, cx + i, cy - i, cx + i + 2, cy - i + 1, colour);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 BOOL DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state) {
   if (!rect || !pel::gdi::FindDC(dc)) return FALSE;
   RECT r = *rect;
   bool pushed = state & (DFCS_PUSHED | (type == DFC_BUTTON && (state & 0x1F) == DFCS_BUTTONPUSH ? DFCS_CHECKED : 0));
-  int face = (state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_BTNTEXT;
+  const bool inactive = state & DFCS_INACTIVE;
+  int face = inactive ? COLOR_GRAYTEXT : COLOR_BTNTEXT;
   if (type == DFC_BUTTON && (state & 0x1F) != DFCS_BUTTONPUSH) {
-    // Check boxes and radio buttons: a sunken white square (a round one drawn square-cornered).
     int side = std::min(r.right - r.left, r.bottom - r.top);
     RECT box{r.left, r.top, r.left + side, r.top + side};
-    Fill(dc, box.left, box.top, box.right, box.bottom, (state & DFCS_PUSHED) ? COLOR_BTNFACE : COLOR_WINDOW);
-    if (!(state & DFCS_FLAT)) DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT);
-    if (state & DFCS_CHECKED) {
-      RECT mark = box;
-      InflateRect(&mark, -side / 3, -side / 3);
-      Fill(dc, mark.left, mark.top, mark.right, mark.bottom, face);
+    const bool third = state & DFCS_BUTTON3STATE;  // the third state: greyed tick on the face colour
+    const int well = (state & DFCS_PUSHED) || inactive || third ? COLOR_BTNFACE : COLOR_WINDOW;
+    if (third) face = COLOR_BTNSHADOW;
+    if ((state & 0x7) == DFCS_BUTTONRADIO) {
+      Radio(dc, box, side, well, face, state & DFCS_CHECKED);
+      return TRUE;
     }
+    Fill(dc, box.left, box.top, box.right, box.bottom, well);
+    if (state & DFCS_FLAT) FrameRect(dc, &box, GetSysColorBrush(COLOR_BTNSHADOW));
+    else DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT);
+    if (state & (DFCS_CHECKED | DFCS_BUTTON3STATE)) Tick(dc, box, side, face);
     return TRUE;
   }
   Fill(dc, r.left, r.top, r.right, r.bottom, COLOR_BTNFACE);
   RECT edge = r;
   if (state & DFCS_FLAT) FrameRect(dc, &edge, GetSysColorBrush(COLOR_BTNSHADOW));
   else DrawEdge(dc, &edge, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  RECT inner = r;
+  if (pushed) OffsetRect(&inner, 1, 1);
   if (type == DFC_SCROLL) {
-    RECT inner = r;
-    if (pushed) OffsetRect(&inner, 1, 1);
     Arrow(dc, inner, static_cast<int>(state & 3), face);
   } else if (type == DFC_CAPTION) {
-    // The close cross.
-    int n = std::min(r.right - r.left, r.bottom - r.top) / 2 - 2;
-    int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-    for (int i = -n / 2; i <= n / 2; ++i) {
-      Fill(dc, cx + i, cy + i, cx + i + 1, cy + i + 1, face);
-      Fill(dc, cx + i, cy - i, cx + i + 1, cy - i + 1, face);
+    if (inactive) {
+      // Greyed as the era drew it: a white copy one pixel down-right under the grey glyph.
+      RECT lit = inner;
+      OffsetRect(&lit, 1, 1);
+      CaptionGlyph(dc, lit, state & 0xF, COLOR_BTNHIGHLIGHT);
     }
+    CaptionGlyph(dc, inner, state & 0xF, inactive ? COLOR_BTNSHADOW : COLOR_BTNTEXT);
   }
   return TRUE;
 }

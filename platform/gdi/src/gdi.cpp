@@ -1141,8 +1141,18 @@ LRESULT EraseWithClassBrush(HWND hwnd, HDC dc) {
   return FillRect(dc, &r, brush);
 }
 
+// The default procedure's WM_PAINT: nothing drawn but the frame and the background.
+void PaintDefault(HWND hwnd) {
+  PAINTSTRUCT ps;
+  if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
+  else ValidateRect(hwnd, nullptr);
+}
+
 struct InstallEraser {
-  InstallEraser() { pel::user::SetEraseHandler(EraseWithClassBrush); }
+  InstallEraser() {
+    pel::user::SetEraseHandler(EraseWithClassBrush);
+    pel::user::SetDefaultPaintHandler(PaintDefault);
+  }
 } g_installEraser;
 
 }  // namespace

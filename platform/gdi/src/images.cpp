@@ -1,4 +1,5 @@
 // Bitmaps, icons and cursors from resource bytes, and palettes.
+#include <cmath>
 #include <cstring>
 
 #include "objects.h"
@@ -136,34 +137,165 @@ using namespace pel::gdi;
 
 namespace {
 
-// A small built-in picture for the system's icons and cursors: a framed square.
-HICON Builtin(int size) {
-  auto icon = std::make_shared<IconData>();
-  icon->color = std::make_shared<Bitmap>();
-  icon->color->width = icon->color->height = size;
-  icon->color->own.assign(size_t(size) * size, 0xFFFFFF);
-  icon->color->pixels = icon->color->own.data();
-  for (int i = 0; i < size; ++i) {
-    icon->color->Put(i, 0, 0);
-    icon->color->Put(i, size - 1, 0);
-    icon->color->Put(0, i, 0);
-    icon->color->Put(size - 1, i, 0);
+// The system's icons and cursors are small pictures of the layer's own, drawn on a 32-unit
+// grid: stop (a red disc with a white cross), question and information (a white disc with a
+// blue mark), exclamation (a yellow triangle with a black mark), the application (a window);
+// the arrow, I-beam, hourglass, cross, sizing arrows and "no" sign for cursors.
+class Picture {
+ public:
+  explicit Picture(int size) : size_(size), icon_(std::make_shared<IconData>()) {
+    icon_->color = std::make_shared<Bitmap>();
+    icon_->color->width = icon_->color->height = size;
+    icon_->color->own.assign(size_t(size) * size, 0);
+    icon_->color->pixels = icon_->color->own.data();
+    icon_->mask = std::make_shared<Bitmap>();
+    icon_->mask->width = icon_->mask->height = size;
+    icon_->mask->bpp = 1;
+    icon_->mask->mono.assign(size_t(size) * size, 1);  // clear: the ground shows through
+    icon_->stock = true;
   }
-  icon->mask = std::make_shared<Bitmap>();
-  icon->mask->width = icon->mask->height = size;
-  icon->mask->bpp = 1;
-  icon->mask->mono.assign(size_t(size) * size, 0);
-  icon->stock = true;
-  return static_cast<HICON>(Insert(icon));
+  // One design unit (1/32 of the picture) at (x, y).
+  void Dot(double x, double y, uint32_t rgb) {
+    const double k = size_ / 32.0;
+    for (int py = static_cast<int>(y * k); py < static_cast<int>((y + 1) * k) || py == static_cast<int>(y * k); ++py)
+      for (int px = static_cast<int>(x * k); px < static_cast<int>((x + 1) * k) || px == static_cast<int>(x * k); ++px)
+        if (px >= 0 && py >= 0 && px < size_ && py < size_) icon_->color->Put(px, py, rgb), icon_->mask->Put(px, py, 0);
+  }
+  void Box(int l, int t, int r, int b, uint32_t rgb) {
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x) Dot(x, y, rgb);
+  }
+  // A disc of radius `r` about (15.5, 15.5) with a one-unit ring.
+  void Disc(double r, uint32_t fill, uint32_t ring) {
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const double d = std::hypot(x - 15.5, y - 15.5);
+        if (d <= r) Dot(x, y, d > r - 1.2 ? ring : fill);
+      }
+  }
+  // A pattern of '#' rows, each unit `scale` units large, its top-left at (x, y).
+  void Glyph(const char* const* rows, int n, int x, int y, int scale, uint32_t rgb) {
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; rows[j][i]; ++i)
+        if (rows[j][i] == '#') Box(x + i * scale, y + j * scale, x + (i + 1) * scale, y + (j + 1) * scale, rgb);
+  }
+  // A line of thickness `w` from (x0, y0) to (x1, y1).
+  void Line(double x0, double y0, double x1, double y1, double w, uint32_t rgb) {
+    const double len = std::max(1.0, std::hypot(x1 - x0, y1 - y0));
+    for (double t = 0; t <= len; t += 0.25)
+      for (double a = -w / 2; a <= w / 2; a += 0.5) {
+        const double x = x0 + (x1 - x0) * t / len - (y1 - y0) / len * a;
+        const double y = y0 + (y1 - y0) * t / len + (x1 - x0) / len * a;
+        Dot(std::floor(x), std::floor(y), rgb);
+      }
+  }
+  HICON Make() { return static_cast<HICON>(Insert(icon_)); }
+
+ private:
+  int size_;
+  std::shared_ptr<IconData> icon_;
+};
+
+constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF, kYellow = 0xFFFF00,
+                   kNavy = 0x000080, kGrey = 0x808080;
+
+HICON IconPicture(uintptr_t id, int size) {
+  Picture p(size);
+  static const char* const kQuestion[] = {".####.", "##..##", "....##", "...##.", "..##..", "..##..", "......", "..##..", "..##.."};
+  static const char* const kInfo[] = {"##", "##", "..", "##", "##", "##", "##", "##", "##"};
+  static const char* const kBang[] = {"##", "##", "##", "##", "##", "##", "..", "##"};
+  switch (id) {
+    case 32513:  // stop
+      p.Disc(14.5, kRed, 0x800000);
+      p.Line(10, 10, 21, 21, 3, kWhite);
+      p.Line(21, 10, 10, 21, 3, kWhite);
+      break;
+    case 32514:  // question
+      p.Disc(14.5, kWhite, kBlack);
+      p.Glyph(kQuestion, 9, 10, 6, 2, kBlue);
+      break;
+    case 32516:  // information
+      p.Disc(14.5, kWhite, kBlack);
+      p.Glyph(kInfo, 9, 14, 6, 2, kBlue);
+      break;
+    case 32515:  // exclamation
+      for (int y = 2; y < 30; ++y) {
+        const double half = (y - 2) * 0.55;
+        for (int x = 0; x < 32; ++x) {
+          const double d = std::fabs(x - 15.5);
+          if (d <= half) p.Dot(x, y, d > half - 1.2 || y == 29 ? kBlack : kYellow);
+        }
+      }
+      p.Glyph(kBang, 8, 14, 11, 2, kBlack);
+      break;
+    default:  // the application: a window with its caption
+      p.Box(3, 5, 29, 27, kBlack);
+      p.Box(4, 6, 28, 26, kWhite);
+      p.Box(4, 6, 28, 10, kNavy);
+      break;
+  }
+  return p.Make();
 }
 
-HICON Stock(LPCSTR name, int size) {
+HICON CursorPicture(uintptr_t id, int size) {
+  Picture p(size);
+  switch (id) {
+    case 32513:  // I-beam
+      p.Box(15, 5, 17, 27, kBlack);
+      p.Box(12, 4, 15, 5, kBlack), p.Box(17, 4, 20, 5, kBlack);
+      p.Box(12, 27, 15, 28, kBlack), p.Box(17, 27, 20, 28, kBlack);
+      break;
+    case 32514:  // hourglass
+      p.Box(8, 2, 24, 4, kBlack), p.Box(8, 28, 24, 30, kBlack);
+      for (int y = 4; y < 28; ++y) {
+        const int half = std::max(1, std::abs(y - 16) * 7 / 12);
+        p.Box(16 - half - 1, y, 16 + half + 1, y + 1, kBlack);
+        p.Box(16 - half, y, 16 + half, y + 1, y > 16 && y < 27 ? kGrey : kWhite);
+      }
+      break;
+    case 32515:  // cross
+      p.Box(15, 4, 17, 28, kBlack), p.Box(4, 15, 28, 17, kBlack);
+      break;
+    case 32642: case 32643: case 32644: case 32645: case 32646: case 32640: {  // sizing arrows
+      auto twoHeaded = [&](double x0, double y0, double x1, double y1) {
+        p.Line(x0, y0, x1, y1, 2, kBlack);
+        const double dx = (x1 - x0) / std::hypot(x1 - x0, y1 - y0), dy = (y1 - y0) / std::hypot(x1 - x0, y1 - y0);
+        for (int end = 0; end < 2; ++end) {
+          const double ex = end ? x1 : x0, ey = end ? y1 : y0, sx = end ? -dx : dx, sy = end ? -dy : dy;
+          p.Line(ex, ey, ex + 5 * (sx - sy), ey + 5 * (sy + sx), 2, kBlack);
+          p.Line(ex, ey, ex + 5 * (sx + sy), ey + 5 * (sy - sx), 2, kBlack);
+        }
+      };
+      if (id == 32644 || id == 32646 || id == 32640) twoHeaded(3, 16, 29, 16);
+      if (id == 32645 || id == 32646 || id == 32640) twoHeaded(16, 3, 16, 29);
+      if (id == 32642) twoHeaded(5, 5, 27, 27);
+      if (id == 32643) twoHeaded(27, 5, 5, 27);
+      break;
+    }
+    case 32648:  // no
+      p.Disc(13.5, kWhite, kRed);
+      p.Disc(10.5, kWhite, kRed);
+      p.Line(8, 8, 24, 24, 3, kRed);
+      break;
+    default:  // the arrow
+      for (int y = 0; y < 17; ++y) {
+        const int w = std::min(y, 11);
+        for (int x = 0; x <= w; ++x) p.Dot(x, y, x == 0 || x == w || y == 16 ? kBlack : kWhite);
+      }
+      p.Line(6, 15, 10, 23, 3, kBlack);
+      p.Line(6.5, 15.5, 9.5, 22, 1, kWhite);
+      break;
+  }
+  return p.Make();
+}
+
+HICON Stock(LPCSTR name, bool cursor, int size) {
   static std::mutex m;
-  static std::map<uintptr_t, HICON> made;
+  static std::map<std::pair<uintptr_t, int>, HICON> made;
   std::lock_guard<std::mutex> guard(m);
-  uintptr_t key = reinterpret_cast<uintptr_t>(name) + static_cast<uintptr_t>(size) * 0x10000;
-  auto& h = made[key];
-  if (!h) h = Builtin(size);
+  const uintptr_t id = reinterpret_cast<uintptr_t>(name);
+  auto& h = made[{id + (cursor ? 0x10000 : 0), size}];
+  if (!h) h = cursor ? CursorPicture(id, size) : IconPicture(id, size);
   return h;
 }
 
@@ -184,7 +316,7 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
   if (!name) return nullptr;
-  if (!instance && IS_INTRESOURCE(name)) return Stock(name, 32);
+  if (!instance && IS_INTRESOURCE(name)) return Stock(name, false, 32);
   DWORD size = 0;
   const void* p = ResourceBytes(instance, name, RT_ICON, &size);
   return p ? IconFromBytes(p, size) : nullptr;
@@ -192,7 +324,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
   if (!name) return nullptr;
-  if (!instance && IS_INTRESOURCE(name)) return Stock(reinterpret_cast<LPCSTR>(reinterpret_cast<uintptr_t>(name) + 1), 32);
+  if (!instance && IS_INTRESOURCE(name)) return Stock(name, true, 32);
   DWORD size = 0;
   const void* p = ResourceBytes(instance, name, RT_CURSOR, &size);
   return p ? IconFromBytes(p, size) : nullptr;
@@ -258,6 +390,22 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
         int sx, sy;
         if (Visible(*dc, x + xx, y + yy, &sx, &sy)) dc->bitmap->Put(sx, sy, i->color->Get(xx, yy));
       }
+  return TRUE;
+}
+
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, UINT) {
+  auto dc = FindDC(hdc);
+  auto i = FindIcon(icon);
+  if (!dc || !i || i->color->width <= 0 || i->color->height <= 0) return FALSE;
+  if (cx <= 0) cx = i->color->width;
+  if (cy <= 0) cy = i->color->height;
+  for (int yy = 0; yy < cy; ++yy)
+    for (int xx = 0; xx < cx; ++xx) {
+      const int ix = xx * i->color->width / cx, iy = yy * i->color->height / cy;
+      if (i->mask->Get(ix, iy)) continue;
+      int sx, sy;
+      if (Visible(*dc, x + xx, y + yy, &sx, &sy)) dc->bitmap->Put(sx, sy, i->color->Get(ix, iy));
+    }
   return TRUE;
 }
 

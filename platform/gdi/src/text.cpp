@@ -1,7 +1,10 @@
 // Text through FreeType: faces mapped onto the IPA fonts, monochrome glyphs, metrics, extents
-// and DrawText's layout.
+// and DrawText's layout. The IPA fonts have no bold or italic faces: bold is the outline
+// emboldened, italic the outline sheared; underline and strike-out are rules drawn under and
+// through the run.
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <cstring>
 #include <map>
@@ -89,43 +92,95 @@ std::u32string Decode(LPCSTR text, int length) {
   return out;
 }
 
-int Advance(Face& f, char32_t c) {
+// What a font's style does to each glyph.
+struct Style {
+  FT_Pos embolden = 0;  // 26.6 pixels added to the stroke width and the advance
+  bool italic = false;
+  bool underline = false, strike = false;
+};
+
+Style StyleOf(const LOGFONTA& lf, const Face& f) {
+  Style st;
+  if (lf.lfWeight >= FW_SEMIBOLD) st.embolden = std::max<FT_Pos>(64, f.pixels * 64 / 14);
+  st.italic = lf.lfItalic != 0;
+  st.underline = lf.lfUnderline != 0;
+  st.strike = lf.lfStrikeOut != 0;
+  return st;
+}
+
+// Loads the glyph of `c` with the style applied to its outline; false when the font has none.
+bool LoadStyled(Face& f, char32_t c, const Style& st, bool render) {
+  if (FT_Load_Char(f.face, c, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return false;
+  FT_GlyphSlot g = f.face->glyph;
+  if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (st.embolden) {
+      FT_Outline_EmboldenXY(&g->outline, st.embolden, st.embolden / 2);
+      g->advance.x += st.embolden;
+    }
+    if (st.italic) {
+      FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
+      FT_Outline_Transform(&g->outline, &shear);
+    }
+  }
+  return !render || FT_Render_Glyph(g, FT_RENDER_MODE_MONO) == 0;
+}
+
+int Advance(Face& f, char32_t c, const Style& st = Style{}) {
   std::lock_guard<std::mutex> guard(Lock());
-  if (FT_Load_Char(f.face, c, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return 0;
+  if (!LoadStyled(f, c, st, false)) return 0;
   return static_cast<int>((f.face->glyph->advance.x + 32) >> 6);
 }
 
-int Width(Face& f, const std::u32string& s) {
+int Width(Face& f, const std::u32string& s, const Style& st = Style{}) {
   int w = 0;
-  for (char32_t c : s) w += Advance(f, c);
+  for (char32_t c : s) w += Advance(f, c, st);
   return w;
 }
 
-// Draws text with its cell's top-left corner at (x, y) in device coordinates.
-void Render(DC& dc, Face& f, int x, int y, const std::u32string& s) {
+// Draws text with its cell's top-left corner at (x, y) in device coordinates; `advances`, when
+// given, places each character (the caller's spacing in place of the font's). Returns the
+// run's width.
+int Render(DC& dc, Face& f, int x, int y, const std::u32string& s, const Style& st,
+           const std::vector<int>* advances = nullptr) {
   int penX = x, baseline = y + f.ascent;
-  for (char32_t c : s) {
+  for (size_t k = 0; k < s.size(); ++k) {
     std::vector<std::pair<int, int>> dots;
-    int advance;
+    int advance = 0;
     {
       std::lock_guard<std::mutex> guard(Lock());
-      if (FT_Load_Char(f.face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) continue;
-      FT_GlyphSlot g = f.face->glyph;
-      const FT_Bitmap& bm = g->bitmap;
-      for (unsigned row = 0; row < bm.rows; ++row)
-        for (unsigned col = 0; col < bm.width; ++col) {
-          const unsigned char* line = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
-          bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (line[col / 8] >> (7 - col % 8)) & 1 : line[col] > 127;
-          if (on) dots.emplace_back(penX + g->bitmap_left + static_cast<int>(col), baseline - g->bitmap_top + static_cast<int>(row));
-        }
-      advance = static_cast<int>((g->advance.x + 32) >> 6);
+      if (LoadStyled(f, s[k], st, true)) {
+        FT_GlyphSlot g = f.face->glyph;
+        const FT_Bitmap& bm = g->bitmap;
+        for (unsigned row = 0; row < bm.rows; ++row)
+          for (unsigned col = 0; col < bm.width; ++col) {
+            const unsigned char* line = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
+            bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (line[col / 8] >> (7 - col % 8)) & 1 : line[col] > 127;
+            if (on) dots.emplace_back(penX + g->bitmap_left + static_cast<int>(col), baseline - g->bitmap_top + static_cast<int>(row));
+          }
+        advance = static_cast<int>((g->advance.x + 32) >> 6);
+      }
     }
+    if (advances && k < advances->size()) advance = (*advances)[k];
     int saved = dc.s.rop2;
     dc.s.rop2 = R2_COPYPEN;
     for (auto& [px, py] : dots) PlotPen(dc, px, py, dc.s.text);
     dc.s.rop2 = saved;
     penX += advance;
   }
+  const int width = penX - x;
+  if (st.underline || st.strike) {
+    const int thick = std::max(1, f.pixels / 14);
+    auto rule = [&](int top) {
+      int saved = dc.s.rop2;
+      dc.s.rop2 = R2_COPYPEN;
+      for (int yy = top; yy < top + thick; ++yy)
+        for (int xx = x; xx < x + width; ++xx) PlotPen(dc, xx, yy, dc.s.text);
+      dc.s.rop2 = saved;
+    };
+    if (st.underline) rule(baseline + std::max(1, f.descent / 3));
+    if (st.strike) rule(baseline - f.ascent * 3 / 10);
+  }
+  return width;
 }
 
 bool HasWord(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
@@ -177,8 +232,12 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {
   tm->tmDescent = f->descent;
   tm->tmHeight = f->ascent + f->descent;
   tm->tmInternalLeading = std::max(0, tm->tmHeight - f->pixels);
-  tm->tmAveCharWidth = Advance(*f, U'x');
-  tm->tmMaxCharWidth = std::max(Advance(*f, U'W'), Advance(*f, U'\u3042'));
+  const Style st = StyleOf(dc->s.font->log, *f);
+  tm->tmAveCharWidth = Advance(*f, U'x', st);
+  tm->tmMaxCharWidth = std::max(Advance(*f, U'W', st), Advance(*f, U'\u3042', st));
+  tm->tmItalic = st.italic;
+  tm->tmUnderlined = st.underline;
+  tm->tmStruckOut = st.strike;
   tm->tmWeight = dc->s.font->log.lfWeight ? dc->s.font->log.lfWeight : FW_NORMAL;
   tm->tmFirstChar = 0x20;
   tm->tmLastChar = 0xFC;
@@ -194,21 +253,45 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size) {
   if (!dc || !size || !dc->s.font || length < 0) return FALSE;
   Face* f = FaceFor(dc->s.font->log);
   if (!f) return FALSE;
-  size->cx = Width(*f, Decode(text, length));
+  size->cx = Width(*f, Decode(text, length), StyleOf(dc->s.font->log, *f));
   size->cy = f->ascent + f->descent;
   return TRUE;
 }
 
-BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT*) {
+namespace {
+
+// The advance of each character from ExtTextOutA's array, which has one entry per byte (a
+// double-byte character moves by the sum of its two); empty when the text does not decode
+// one character per CP932 character.
+std::vector<int> CharAdvances(LPCSTR text, UINT length, const INT* dx, size_t chars) {
+  std::vector<int> out;
+  for (UINT i = 0; i < length;) {
+    const bool pair = IsDBCSLeadByte(static_cast<BYTE>(text[i])) && i + 1 < length;
+    out.push_back(dx[i] + (pair ? dx[i + 1] : 0));
+    i += pair ? 2 : 1;
+  }
+  if (out.size() != chars) out.clear();
+  return out;
+}
+
+}  // namespace
+
+BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* dx) {
   auto dc = FindDC(hdc);
   if (!dc || !dc->s.font) return FALSE;
   Face* f = FaceFor(dc->s.font->log);
   if (!f) return FALSE;
+  const Style st = StyleOf(dc->s.font->log, *f);
   Brush bk;
   bk.color = dc->s.bk;
   if ((options & ETO_OPAQUE) && rect) FillDeviceRect(*dc, *rect, bk);
   std::u32string s = Decode(text, static_cast<int>(length));
-  int w = Width(*f, s), h = f->ascent + f->descent;
+  std::vector<int> advances;
+  if (dx && text) advances = CharAdvances(text, length, dx, s.size());
+  int w = 0;
+  if (advances.empty()) w = Width(*f, s, st);
+  else for (int a : advances) w += a;
+  int h = f->ascent + f->descent;
   UINT a = dc->s.align;
   if ((a & TA_CENTER) == TA_CENTER) x -= w / 2;
   else if (a & TA_RIGHT) x -= w;
@@ -217,7 +300,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
   std::optional<std::vector<RECT>> saved = dc->s.clip;
   if ((options & ETO_CLIPPED) && rect) IntersectClipRect(hdc, rect->left, rect->top, rect->right, rect->bottom);
   if (dc->s.bkMode == OPAQUE && !(options & ETO_OPAQUE)) FillDeviceRect(*dc, RECT{x, y, x + w, y + h}, bk);
-  Render(*dc, *f, x, y, s);
+  Render(*dc, *f, x, y, s, st, advances.empty() ? nullptr : &advances);
   dc->s.clip = saved;
   return TRUE;
 }
@@ -229,54 +312,114 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
 
 namespace {
 
-// The lines DrawText shows: split at line ends, '&' prefixes taken out, words wrapped.
-std::vector<std::string> LayOut(HDC hdc, std::string text, UINT format, int width) {
+bool Lead(const std::string& s, size_t i) { return IsDBCSLeadByte(static_cast<BYTE>(s[i])) && i + 1 < s.size(); }
+size_t Next(const std::string& s, size_t i) { return i + (Lead(s, i) ? 2 : 1); }
+
+// Characters a line may not begin with: closing brackets and the small punctuation.
+bool NoBreakBefore(const std::string& s, size_t i) {
+  static const char* const kClosers[] = {"、", "。", "，", "．", "」", "』", "）", "】", "・", "ー", "ゃ", "ゅ", "ょ", "っ", "ャ", "ュ", "ョ", "ッ"};
+  if (i >= s.size()) return false;
+  const char c = s[i];
+  if (c == ')' || c == ']' || c == '}' || c == ',' || c == '.' || c == '!' || c == '?' || c == ':' || c == ';') return true;
+  if (!Lead(s, i)) return false;
+  for (const char* k : kClosers)
+    if (s.compare(i, 2, k) == 0) return true;
+  return false;
+}
+
+// One line DrawText shows: its text with the '&' prefixes taken out, and where the mnemonic
+// underline goes (the byte offset of the marked character, or npos).
+struct Line {
+  std::string text;
+  size_t mnemonic = std::string::npos;
+};
+
+int Extent(HDC hdc, const std::string& s, size_t n) {
+  SIZE sz{};
+  GetTextExtentPoint32A(hdc, s.c_str(), static_cast<int>(n), &sz);
+  return sz.cx;
+}
+
+// The line cut to whole characters that fit in `width` with "..." after them.
+void EndEllipsis(HDC hdc, Line* l, int width) {
+  if (Extent(hdc, l->text, l->text.size()) <= width) return;
+  const int dots = Extent(hdc, "...", 3);
+  size_t keep = 0;
+  for (size_t i = 0; i < l->text.size();) {
+    size_t next = Next(l->text, i);
+    if (Extent(hdc, l->text, next) + dots > width) break;
+    keep = i = next;
+  }
+  l->text = l->text.substr(0, keep) + "...";
+  if (l->mnemonic != std::string::npos && l->mnemonic >= keep) l->mnemonic = std::string::npos;
+}
+
+// The lines DrawText shows: split at line ends, '&' prefixes taken out, wrapped at blanks and
+// between double-byte characters (never before a closing mark).
+std::vector<Line> LayOut(HDC hdc, std::string text, UINT format, int width) {
+  size_t mnemonic = std::string::npos;
   if (!(format & DT_NOPREFIX)) {
     std::string t;
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '&') {
         if (i + 1 < text.size() && text[i + 1] == '&') t += '&', ++i;
+        else if (i + 1 < text.size() && mnemonic == std::string::npos) mnemonic = t.size();
         continue;
       }
       t += text[i];
-      if (IsDBCSLeadByte(static_cast<BYTE>(text[i])) && i + 1 < text.size()) t += text[++i];
+      if (Lead(text, i)) t += text[++i];
     }
     text = t;
+    if (format & DT_HIDEPREFIX) mnemonic = std::string::npos;
   }
   if (format & DT_EXPANDTABS) {
     std::string t;
-    for (char c : text) t += c == '\t' ? std::string(8, ' ') : std::string(1, c);
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (mnemonic != std::string::npos && i == mnemonic) mnemonic = t.size();
+      t += text[i] == '\t' ? std::string(8, ' ') : std::string(1, text[i]);
+    }
     text = t;
   }
-  std::vector<std::string> lines;
+  std::vector<Line> lines;
+  auto add = [&](std::string s, size_t from) {
+    Line l;
+    l.text = std::move(s);
+    if (mnemonic != std::string::npos && mnemonic >= from && mnemonic < from + l.text.size()) l.mnemonic = mnemonic - from;
+    lines.push_back(std::move(l));
+  };
   if (format & DT_SINGLELINE) {
-    lines.push_back(text);
+    add(text, 0);
     return lines;
   }
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find_first_of("\r\n", start);
     std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t from = start;
     if (format & DT_WORDBREAK) {
-      // Break before the character that would pass the width, at a blank when there is one.
+      // Break before the character that would pass the width, at the last place a break may go.
       while (!line.empty()) {
-        size_t i = 0, lastBlank = std::string::npos, fit = 0;
+        size_t i = 0, lastBreak = std::string::npos, fit = 0;
+        bool prevWide = false;
         while (i < line.size()) {
-          size_t next = i + (IsDBCSLeadByte(static_cast<BYTE>(line[i])) && i + 1 < line.size() ? 2 : 1);
-          SIZE sz;
-          GetTextExtentPoint32A(hdc, line.c_str(), static_cast<int>(next), &sz);
-          if (sz.cx > width && i > 0) break;
-          if (line[i] == ' ') lastBlank = i;
+          size_t next = Next(line, i);
+          const bool wide = next - i == 2;
+          if (Extent(hdc, line, next) > width && i > 0) break;
+          if (line[i] == ' ') lastBreak = i;
+          else if (i > 0 && (wide || prevWide) && line[i - 1] != ' ' && !NoBreakBefore(line, i)) lastBreak = i;
+          prevWide = wide;
           fit = next;
           i = next;
         }
         if (fit >= line.size()) break;
-        size_t cut = lastBlank != std::string::npos && lastBlank > 0 ? lastBlank : fit;
-        lines.push_back(line.substr(0, cut));
-        line = line.substr(cut + (line[cut] == ' ' ? 1 : 0));
+        size_t cut = lastBreak != std::string::npos && lastBreak > 0 ? lastBreak : fit;
+        add(line.substr(0, cut), from);
+        const size_t skip = cut + (line[cut] == ' ' ? 1 : 0);
+        line = line.substr(skip);
+        from += skip;
       }
     }
-    lines.push_back(line);
+    add(line, from);
     if (end == std::string::npos) break;
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
@@ -291,15 +434,14 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
   std::string s(text, length < 0 ? strlen(text) : static_cast<size_t>(length));
   TEXTMETRICA tm;
   if (!GetTextMetricsA(hdc, &tm)) return 0;
-  auto lines = LayOut(hdc, s, format, rect->right - rect->left);
+  const int width = rect->right - rect->left;
+  auto lines = LayOut(hdc, s, format, width);
+  if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))
+    for (auto& l : lines) EndEllipsis(hdc, &l, width);
   int lineHeight = tm.tmHeight, total = lineHeight * static_cast<int>(lines.size());
   if (format & DT_CALCRECT) {
     int widest = 0;
-    for (auto& l : lines) {
-      SIZE sz;
-      GetTextExtentPoint32A(hdc, l.c_str(), static_cast<int>(l.size()), &sz);
-      widest = std::max<int>(widest, sz.cx);
-    }
+    for (auto& l : lines) widest = std::max(widest, Extent(hdc, l.text, l.text.size()));
     rect->right = rect->left + widest;
     rect->bottom = rect->top + total;
     return total;
@@ -314,12 +456,21 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
   std::optional<std::vector<RECT>> saved = dc->s.clip;
   if (!(format & DT_NOCLIP)) IntersectClipRect(hdc, rect->left, rect->top, rect->right, rect->bottom);
   for (auto& l : lines) {
-    SIZE sz;
-    GetTextExtentPoint32A(hdc, l.c_str(), static_cast<int>(l.size()), &sz);
+    const int w = Extent(hdc, l.text, l.text.size());
     int x = rect->left;
-    if (format & DT_CENTER) x = rect->left + (rect->right - rect->left - sz.cx) / 2;
-    else if (format & DT_RIGHT) x = rect->right - sz.cx;
-    TextOutA(hdc, x, y, l.c_str(), static_cast<int>(l.size()));
+    if (format & DT_CENTER) x = rect->left + (rect->right - rect->left - w) / 2;
+    else if (format & DT_RIGHT) x = rect->right - w;
+    TextOutA(hdc, x, y, l.text.c_str(), static_cast<int>(l.text.size()));
+    if (l.mnemonic != std::string::npos) {
+      // The mnemonic's underline: a row of the text colour under its character.
+      const int from = x + Extent(hdc, l.text, l.mnemonic);
+      const int to = x + Extent(hdc, l.text, Next(l.text, l.mnemonic));
+      const int row = y + tm.tmAscent + 1;
+      const int rop = dc->s.rop2;
+      dc->s.rop2 = R2_COPYPEN;
+      for (int xx = from; xx < to; ++xx) PlotPen(*dc, xx, row, dc->s.text);
+      dc->s.rop2 = rop;
+    }
     y += lineHeight;
   }
   dc->s.clip = saved;

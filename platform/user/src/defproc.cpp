@@ -97,6 +97,8 @@ void PaintFrameIfDue(HWND hwnd) {
 }
 
 EraseHandler g_eraseHandler = nullptr;
+DefaultPaintHandler g_defaultPaintHandler = nullptr;
+void SetDefaultPaintHandler(DefaultPaintHandler handler) { g_defaultPaintHandler = handler; }
 void SetEraseHandler(EraseHandler handler) { g_eraseHandler = handler; }
 MenuKeyHandler g_menuKeyHandler = nullptr;
 void SetMenuKeyHandler(MenuKeyHandler handler) { g_menuKeyHandler = handler; }
@@ -213,8 +215,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd);
       return 0;
-    case WM_NCACTIVATE:
+    case WM_NCACTIVATE: {
+      LRESULT result = TRUE;
+      if (pel::user::g_nonClientHandler) pel::user::g_nonClientHandler(hwnd, msg, wParam, lParam, &result);
       return TRUE;
+    }
     case WM_MOUSEACTIVATE:
       return MA_ACTIVATE;
     case WM_WINDOWPOSCHANGED: {
@@ -237,6 +242,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_PAINT:
+      if (pel::user::g_defaultPaintHandler) {
+        pel::user::g_defaultPaintHandler(hwnd);
+        return 0;
+      }
       PaintFrameIfDue(w);
       ValidateRect(hwnd, nullptr);
       return 0;

@@ -71,7 +71,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (activate) SetActiveWindow(hwnd);
   if (!show && wasVisible) {
     HWND active = GetActiveWindow();
-    if (active == hwnd) SetActiveWindow(nullptr);
+    if (active == hwnd) SetActiveWindow(NextActiveWindow(*w));
     HWND focus = GetFocus();
     if (focus && InSubtree(hwnd, focus)) SetFocus(topLevel ? nullptr : GetParent(hwnd));
   }

@@ -150,6 +150,9 @@ uint64_t NowMs();
 void PaintFrameIfDue(const std::shared_ptr<Window>& w);
 // The frame needs drawing again (shown, sized, a new frame, RDW_FRAME).
 void MarkFrame(const std::shared_ptr<Window>& w);
+// The window that becomes active when `w` stops being so: its visible owner, else the thread's
+// top-most visible, enabled top-level window; none when there is no such window.
+HWND NextActiveWindow(const Window& w);
 
 // Windows destroyed: drops their timers and posted messages.
 void ForgetWindowInQueue(ThreadQueue& q, HWND hwnd);

@@ -12,6 +12,26 @@
 
 namespace pel::user {
 
+HWND NextActiveWindow(const Window& w) {
+  std::lock_guard<std::recursive_mutex> guard(G().lock);
+  auto eligible = [&](const Window& o) {
+    return o.hwnd != w.hwnd && o.queue == w.queue && (o.style & WS_VISIBLE) && !(o.style & WS_DISABLED) &&
+           !o.destroying && !(o.exStyle & WS_EX_NOACTIVATE) && !(o.exStyle & WS_EX_TOOLWINDOW);
+  };
+  if (w.owner) {
+    auto it = G().windows.find(HandleValue(w.owner));
+    if (it != G().windows.end() && (it->second->style & WS_VISIBLE) && !it->second->destroying) return w.owner;
+  }
+  // No owner to go back to: the thread's top-most window that can be active takes over, as the
+  // main window does when a dialog made without a parent closes.
+  for (HWND h : G().topLevel) {
+    auto it = G().windows.find(HandleValue(h));
+    if (it != G().windows.end() && eligible(*it->second)) return h;
+  }
+  return nullptr;
+}
+
+
 bool PostLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // queue.cpp
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
@@ -188,13 +208,7 @@ void LeaveFocus(const std::shared_ptr<Window>& w) {
   if (capture) ReleaseCapture();
   if (focus) SetFocus(nullptr);
   if (active) {
-    HWND owner;
-    {
-      std::lock_guard<std::recursive_mutex> guard(G().lock);
-      owner = w->owner;
-    }
-    auto ow = owner ? FindLocal(owner) : nullptr;
-    SetActiveWindow(ow && (ow->style & WS_VISIBLE) && !ow->destroying ? owner : nullptr);
+    SetActiveWindow(NextActiveWindow(*w));
   }
 }
 

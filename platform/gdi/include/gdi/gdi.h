@@ -177,6 +177,7 @@ typedef struct tagTEXTMETRICA {
 #define DEFAULT_CHARSET 1
 #define SHIFTJIS_CHARSET 128
 #define FW_NORMAL 400
+#define FW_SEMIBOLD 600
 #define FW_BOLD 700
 
 #define TA_LEFT 0
@@ -202,6 +203,9 @@ typedef struct tagTEXTMETRICA {
 #define DT_CALCRECT 0x00000400
 #define DT_NOPREFIX 0x00000800
 #define DT_END_ELLIPSIS 0x00008000
+#define DT_PATH_ELLIPSIS 0x00004000
+#define DT_WORD_ELLIPSIS 0x00040000
+#define DT_HIDEPREFIX 0x00100000
 
 // ---- regions
 #define NULLREGION 1
@@ -271,6 +275,11 @@ typedef struct tagTEXTMETRICA {
 #define DFCS_SCROLLLEFT 0x0002
 #define DFCS_SCROLLRIGHT 0x0003
 #define DFCS_CAPTIONCLOSE 0x0000
+#define DFCS_CAPTIONMIN 0x0001
+#define DFCS_CAPTIONMAX 0x0002
+#define DFCS_CAPTIONRESTORE 0x0003
+#define DFCS_CAPTIONHELP 0x0004
+#define DFCS_BUTTON3STATE 0x0008
 #define DFCS_INACTIVE 0x0100
 #define DFCS_PUSHED 0x0200
 #define DFCS_CHECKED 0x0400
@@ -392,6 +401,14 @@ namespace pel::gdi {
 
 // Repaints the window and its children and writes its pixels as a PNG file.
 bool SaveWindowPng(HWND hwnd, const std::string& path);
+// The same with the visible top-level windows it owns (menus, drop lists, dialogs) drawn over
+// it at their screen places, as a person sees them: each top-level window has a surface of its
+// own, so a plain dump of the owner leaves them out.
+bool SaveCompositePng(HWND owner, const std::string& path);
+// What is wrong with how a top-level window looks, after a repaint: a black or missing ground
+// (a dialog's must be COLOR_BTNFACE), a caption band without its colour or its title, a frame
+// not drawn. Empty when nothing is.
+std::string LookFaults(HWND hwnd);
 // The font file a face name maps to (IPA Gothic or Mincho, proportional or fixed).
 std::string FontFileFor(const char* faceName);
 // Number of live GDI objects, DCs and icons of this process, stock ones included (for tests).
@@ -415,6 +432,16 @@ size_t ObjectCount();
 #define IDI_QUESTION MAKEINTRESOURCEA(32514)
 #define IDI_WARNING MAKEINTRESOURCEA(32515)
 #define IDI_INFORMATION MAKEINTRESOURCEA(32516)
+#define IDI_HAND IDI_ERROR
+#define IDI_EXCLAMATION IDI_WARNING
+#define IDI_ASTERISK IDI_INFORMATION
+#define IDI_WINLOGO MAKEINTRESOURCEA(32517)
+#define IDC_UPARROW MAKEINTRESOURCEA(32516)
+#define IDC_SIZENWSE MAKEINTRESOURCEA(32642)
+#define IDC_SIZENESW MAKEINTRESOURCEA(32643)
+#define IDC_SIZEALL MAKEINTRESOURCEA(32646)
+#define IDC_NO MAKEINTRESOURCEA(32648)
+#define IDC_APPSTARTING MAKEINTRESOURCEA(32650)
 
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
@@ -423,6 +450,11 @@ BOOL DestroyIcon(HICON icon);
 BOOL DestroyCursor(HCURSOR cursor);
 // Icon pixels where its mask is clear; the destination elsewhere.
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+// The same scaled to cx x cy (0: the icon's own size); `step` and `flicker` are unused.
+#define DI_MASK 0x0001
+#define DI_IMAGE 0x0002
+#define DI_NORMAL 0x0003
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker, UINT flags);
 typedef struct _ICONINFO {
   BOOL fIcon;
   DWORD xHotspot;

@@ -87,7 +87,8 @@ void Paint(HWND hwnd, Button* b, HDC dc) {
     RECT br{left ? r.right - box : 0, (r.bottom - box) / 2, 0, 0};
     br.right = br.left + box, br.bottom = br.top + box;
     UINT state = (IsRadio(type) ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK) | (b->check ? DFCS_CHECKED : 0) |
-                 (b->pushed ? DFCS_PUSHED : 0) | (b->check == BST_INDETERMINATE ? DFCS_INACTIVE : 0);
+                 (b->pushed ? DFCS_PUSHED : 0) | (b->check == BST_INDETERMINATE ? DFCS_BUTTON3STATE : 0) |
+                 (IsWindowEnabled(hwnd) ? 0 : DFCS_INACTIVE);
     DrawFrameControl(dc, &br, DFC_BUTTON, state);
     RECT tr{left ? 0 : box + 4, 0, left ? r.right - box - 4 : r.right, r.bottom};
     DrawTextA(dc, text.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);

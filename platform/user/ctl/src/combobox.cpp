@@ -107,7 +107,8 @@ void DrawItem(HWND hwnd, Combo* c, HDC dc, int i, RECT r, bool sel, bool field) 
   }
   if (sel) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
   if (!c->list.Valid(i)) return;
-  SetTextColor(dc, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  const bool grey = field && !IsWindowEnabled(hwnd);
+  SetTextColor(dc, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : grey ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
   RECT tr = r;
   tr.left += 2;
   DrawTextA(dc, c->list.items[i].text.c_str(), -1, &tr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
@@ -133,10 +134,12 @@ void Paint(HWND hwnd, Combo* c, HDC dc) {
   int fh = FieldHeight(c);
   RECT field{0, 0, r.right, fh};
   if (Kind(hwnd) != CBS_SIMPLE) {
-    FillRect(dc, &field, brush);
+    const bool enabled = IsWindowEnabled(hwnd);
+    FillRect(dc, &field, enabled ? brush : GetSysColorBrush(COLOR_BTNFACE));
     DrawEdge(dc, &field, EDGE_SUNKEN, BF_RECT);
     RECT arrow{r.right - 2 - 16, 2, r.right - 2, fh - 2};
-    DrawFrameControl(dc, &arrow, DFC_SCROLL, DFCS_SCROLLDOWN | (c->dropped ? DFCS_PUSHED : 0));
+    DrawFrameControl(dc, &arrow, DFC_SCROLL,
+                     DFCS_SCROLLDOWN | (c->dropped ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
     if (Kind(hwnd) == CBS_DROPDOWNLIST) {
       RECT ir{3, 3, arrow.left - 1, fh - 3};
       DrawItem(hwnd, c, dc, c->cur, ir, c->focused && !c->dropped, true);
@@ -254,6 +257,13 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT:
+      // WS_VSCROLL and WS_HSCROLL are the list's: the box reserves and draws no frame of its own.
+      return 0;
+    case WM_ENABLE:
+      Redraw(hwnd);
+      return 0;
     case WM_PAINT:
       return pel::ctl::Paint(hwnd, [&](HDC dc) { Paint(hwnd, c, dc); });
     case WM_SETFOCUS:

@@ -9,6 +9,11 @@ struct tagNMHDR;
 
 namespace pel::ctl {
 
+// The window's outer frame, edges and caption (before the menu bar and the scroll bars).
+void DrawWindowFrame(HWND hwnd);
+// Whether the caption shows the active colour.
+bool CaptionActive(HWND hwnd);
+
 // The scroll bars in a window's frame: drawn with WM_NCPAINT, driven by a press on them.
 void DrawFrameScrollBars(HWND hwnd);
 void TrackFrameScrollBar(HWND hwnd, int which, POINT screen);

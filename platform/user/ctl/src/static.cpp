@@ -70,6 +70,9 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE: {
       s = new Static;
       pel::ctl::Attach(hwnd, s);
+      // A sunken static is one with the static edge, reserved and drawn by the frame.
+      if (GetWindowLongA(hwnd, GWL_STYLE) & SS_SUNKEN)
+        SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) | WS_EX_STATICEDGE);
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
       // An icon or bitmap static names its resource in its text.
       if (cs && cs->lpszName && (type == SS_ICON || type == SS_BITMAP)) {

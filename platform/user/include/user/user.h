@@ -219,6 +219,10 @@ typedef LRESULT (*EraseHandler)(HWND hwnd, HDC dc);
 void SetEraseHandler(EraseHandler handler);
 // Whether the pending paint asked for the background to be erased (and clears the request).
 bool TakeEraseFlag(HWND hwnd);
+// The default procedure's WM_PAINT: the painting layer's BeginPaint and EndPaint, so that the
+// frame is drawn and WM_ERASEBKGND sent as for any window that paints.
+typedef void (*DefaultPaintHandler)(HWND hwnd);
+void SetDefaultPaintHandler(DefaultPaintHandler handler);
 
 // TranslateMessage asks the control library, which keeps the key state and the keyboard layout.
 typedef BOOL (*TranslateHandler)(const MSG* msg);
