@@ -11,6 +11,7 @@
 #include "sourcepath/sourcepath.h"
 #include "sundries32/sundries32.h"
 #include "win32/path.h"
+#include "win32/codepage.h"
 #include "win32/stateroot.h"
 
 namespace boxclock {
@@ -21,12 +22,12 @@ constexpr char kLockText[] =
 constexpr char kBuilderKey[] = "SOFTWARE\\Pellucrane\\LWDBBLD";
 constexpr char kStopEvent[] = "PL_LWDBBLD_STOP";
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using pel::cp932::IsLeadByte;
 
 std::string Slashed(const std::string& text) {
   std::string out = text;
   for (size_t i = 0; i < out.size(); ++i) {
-    if (IsLead(static_cast<unsigned char>(out[i]))) ++i;
+    if (IsLeadByte(static_cast<unsigned char>(out[i]))) ++i;
     else if (out[i] == '\\') out[i] = '/';
   }
   return out;

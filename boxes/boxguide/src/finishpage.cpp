@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <ctime>
 
-#include "autostart.h"
+#include "boxmodel/autostart.h"
 #include "boxregistry/boxregistry.h"
-#include "folders.h"
+#include "boxmodel/folders.h"
 #include "logstore.h"
-#include "scheduler.h"
+#include "boxmodel/scheduler.h"
 #include "win32/process.h"
 #include "win32/sync.h"
 

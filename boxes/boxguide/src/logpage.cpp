@@ -4,7 +4,7 @@
 
 #include "boxwidgets/text.h"
 #include "logstore.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "user/commctrl.h"
 
 namespace boxguide {

@@ -4,7 +4,7 @@
 
 #include "boxregistry/boxregistry.h"
 #include "boxwidgets/text.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "win32/errors.h"
 #include "win32/registry.h"
 

@@ -16,7 +16,7 @@
 #include "user/imm.h"
 #include "user/resources.h"
 #include "user/shell.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "confirmpage.h"
 #include "finishpage.h"
 #include "logpage.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "model.h"
-#include "settings.h"
+#include "boxmodel/model.h"
+#include "boxmodel/settings.h"
 #include "user/types.h"
 #include "win32/types.h"
 

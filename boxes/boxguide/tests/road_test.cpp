@@ -13,7 +13,7 @@
 #include "boxguide/boxguide.h"
 #include "boxregistry/boxregistry.h"
 #include "boxsetup.h"
-#include "model.h"
+#include "boxmodel/model.h"
 #include "pagescript.h"
 #include "pel/testing.h"
 #include "treescript.h"

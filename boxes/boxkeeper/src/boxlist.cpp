@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "messages.h"
-#include "scheduler.h"
+#include "boxmodel/scheduler.h"
 #include "user/dialogs.h"
 #include "win32/codepage.h"
 

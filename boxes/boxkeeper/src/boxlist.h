@@ -7,7 +7,7 @@
 #include <string>
 
 #include "document.h"
-#include "model.h"
+#include "boxmodel/model.h"
 
 namespace boxkeeper {
 

@@ -6,7 +6,7 @@
 #include "dlg_common.h"
 #include "dlg_schedule.h"
 #include "messages.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "user/controls.h"
 
 namespace boxkeeper {

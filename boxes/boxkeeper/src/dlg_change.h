@@ -10,7 +10,7 @@
 #include "dlg_checks.h"
 #include "document.h"
 #include "mfc/afxwin.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 
 namespace boxkeeper {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "boxwidgets/text.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "urlcheck/urlcheck.h"
 #include "win32/file.h"
 

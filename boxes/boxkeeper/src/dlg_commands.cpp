@@ -10,7 +10,7 @@
 #include "frame.h"
 #include "view.h"
 #include "messages.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "user/dialogs.h"
 #include "win32/library.h"
 #include "win32/process.h"

@@ -8,8 +8,8 @@
 
 #include "keeperdata/builderstore.h"
 #include "messages.h"
-#include "scheduler.h"
-#include "settings.h"
+#include "boxmodel/scheduler.h"
+#include "boxmodel/settings.h"
 #include "user/commctrl.h"
 #include "user/resources.h"
 #include "user/shell.h"

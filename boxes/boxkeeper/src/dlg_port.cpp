@@ -7,7 +7,7 @@
 #include "dlg_box.h"
 #include "keeperdata/logdefs.h"
 #include "messages.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "user/commdlg.h"
 #include "user/menus.h"
 #include "user/resources.h"

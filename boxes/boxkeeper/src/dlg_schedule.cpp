@@ -6,7 +6,7 @@
 #include "boxregistry/boxregistry.h"
 #include "dlg_common.h"
 #include "messages.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "user/commctrl.h"
 #include "user/controls.h"
 #include "user/dialogs.h"

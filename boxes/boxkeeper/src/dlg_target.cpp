@@ -6,7 +6,7 @@
 #include "dlg_checks.h"
 #include "dlg_common.h"
 #include "messages.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "user/controls.h"
 #include "win32/file.h"
 

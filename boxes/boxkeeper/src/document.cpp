@@ -7,12 +7,12 @@
 #include <ctime>
 #include <vector>
 
-#include "autostart.h"
-#include "folders.h"
+#include "boxmodel/autostart.h"
+#include "boxmodel/folders.h"
 #include "keeperdata/builderstore.h"
 #include "messages.h"
-#include "scheduler.h"
-#include "settings.h"
+#include "boxmodel/scheduler.h"
+#include "boxmodel/settings.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/process.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mfc/afxwin.h"
-#include "model.h"
+#include "boxmodel/model.h"
 #include "win32/windows.h"
 
 namespace boxkeeper {

@@ -6,7 +6,7 @@
 #include "gdi/gdi.h"
 #include "linkwatch.h"
 #include "messages.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "sourceview.h"
 #include "user/menus.h"
 #include "view.h"

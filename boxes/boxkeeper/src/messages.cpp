@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "user/dialogs.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "user/resources.h"
 
 const PelResourceTable* boxkeeper_resources();

@@ -5,7 +5,7 @@
 #include "framelayout.h"
 #include "paint.h"
 #include "gdi/gdi.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "user/menus.h"
 
 namespace boxkeeper {

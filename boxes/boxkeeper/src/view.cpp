@@ -6,7 +6,7 @@
 #include "frame.h"
 #include "paint.h"
 #include "gdi/gdi.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "sourceview.h"
 #include "user/menus.h"
 

@@ -10,7 +10,7 @@
 
 #include "boxlist.h"
 #include "boxregistry/boxregistry.h"
-#include "scheduler.h"
+#include "boxmodel/scheduler.h"
 #include "support.h"
 
 namespace boxkeeper {

@@ -23,7 +23,7 @@
 #include "dlg_target.h"
 #include "frame.h"
 #include "view.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "support.h"
 
 namespace boxkeeper {

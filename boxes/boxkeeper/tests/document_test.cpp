@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "document.h"
-#include "folders.h"
-#include "scheduler.h"
+#include "boxmodel/folders.h"
+#include "boxmodel/scheduler.h"
 #include "support.h"
 
 namespace boxkeeper {

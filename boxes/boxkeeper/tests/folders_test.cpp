@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "document.h"
-#include "folders.h"
-#include "settings.h"
+#include "boxmodel/folders.h"
+#include "boxmodel/settings.h"
 #include "support.h"
 
 namespace boxkeeper {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "document.h"
-#include "model.h"
-#include "settings.h"
+#include "boxmodel/model.h"
+#include "boxmodel/settings.h"
 #include "support.h"
 
 namespace boxkeeper {

@@ -14,8 +14,8 @@
 #include "dialogsteps.h"
 #include "dlg_options.h"
 #include "keeperdata/builderstore.h"
-#include "scheduler.h"
-#include "settings.h"
+#include "boxmodel/scheduler.h"
+#include "boxmodel/settings.h"
 #include "support.h"
 
 namespace boxkeeper {

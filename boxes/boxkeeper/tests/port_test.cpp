@@ -13,11 +13,11 @@
 #include "dialogsteps.h"
 #include "dlg_port.h"
 #include "document.h"
-#include "folders.h"
+#include "boxmodel/folders.h"
 #include "frame.h"
 #include "view.h"
 #include "keeperdata/logdefs.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "support.h"
 #include "user/menus.h"
 

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "document.h"
-#include "folders.h"
-#include "scheduler.h"
+#include "boxmodel/folders.h"
+#include "boxmodel/scheduler.h"
 #include "support.h"
 
 namespace boxkeeper {

@@ -5,9 +5,9 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include "autostart.h"
+#include "boxmodel/autostart.h"
 #include "document.h"
-#include "scheduler.h"
+#include "boxmodel/scheduler.h"
 #include "support.h"
 
 namespace boxkeeper {

@@ -1,7 +1,7 @@
 // The message table and routine, the manager's settings stores and its shared checks.
 #include <gtest/gtest.h>
 
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "user/imm.h"
 #include "user/resources.h"
 #include "user/shell.h"

@@ -13,7 +13,7 @@
 
 #include "app.h"
 #include "messages.h"
-#include "scheduler.h"
+#include "boxmodel/scheduler.h"
 #include "pel/testing.h"
 #include "user/dialogs.h"
 #include "user/user.h"

@@ -15,7 +15,7 @@
 #include "frame.h"
 #include "gdi/gdi.h"
 #include "nsprofile.h"
-#include "settings.h"
+#include "boxmodel/settings.h"
 #include "sourceview.h"
 #include "support.h"
 #include "user/menus.h"

@@ -375,7 +375,7 @@ PLLWSL_API char* PlLWSL_GetDBbindNameFromPath(const char* path, char* out) {
   const char* back = nullptr;
   const char* slash = nullptr;
   for (const char* p = path; p && *p; ++p) {
-    if (IsLead(static_cast<unsigned char>(*p)) && p[1]) {
+    if (IsLeadByte(static_cast<unsigned char>(*p)) && p[1]) {
       ++p;
       continue;
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "boxregistry/boxregistry.h"
+#include "win32/codepage.h"
 
 namespace boxreg {
 
@@ -47,7 +48,6 @@ bool ReadString(HKEY key, const char* name, std::string* out);
 // Copies at most size-1 bytes and terminates.
 void CopyOut(char* buf, size_t size, const std::string& text);
 
-// Shift-JIS lead bytes in the overview's range.
-inline bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using pel::cp932::IsLeadByte;
 
 }  // namespace boxreg

@@ -323,7 +323,7 @@ PLLWSL_API void PlLWSL_splitPath(const char* path, char* out) {
   size_t cut = std::string::npos;
   for (size_t i = 0; path[i]; ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsLead(c) && path[i + 1]) {
+    if (IsLeadByte(c) && path[i + 1]) {
       ++i;
       continue;
     }

@@ -221,7 +221,7 @@ PLLWSL_API int PlLWSL_StorePrefDataPath(const char* list, int language) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (IsLead(c) && i + 1 < s.size()) {
+    if (IsLeadByte(c) && i + 1 < s.size()) {
       out += s[i];
       out += s[++i];
       if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') ++i;
@@ -237,7 +237,7 @@ PLLWSL_API char* PlLWSL_Insert5Ccode(char* text) {
   std::string out;
   for (size_t i = 0; text[i]; ++i) {
     out += text[i];
-    if (IsLead(static_cast<unsigned char>(text[i])) && text[i + 1]) {
+    if (IsLeadByte(static_cast<unsigned char>(text[i])) && text[i + 1]) {
       out += text[++i];
       if (text[i] == '\\') out += '\\';
     }

@@ -16,6 +16,7 @@
 #include "ovpol/corpusft.h"
 #include "ovpol/objectft.h"
 #include "ovpol/policyoptions.h"
+#include "win32/codepage.h"
 
 namespace boxsundry {
 namespace {
@@ -27,14 +28,14 @@ struct Failure {
   WORD code;
 };
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using pel::cp932::IsLeadByte;
 
 // ASCII upper case over CP932 text, trail bytes untouched.
 std::string Upper(const std::string& s) {
   std::string out = s;
   for (size_t i = 0; i < out.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(out[i]);
-    if (IsLead(c) && i + 1 < out.size()) {
+    if (IsLeadByte(c) && i + 1 < out.size()) {
       ++i;
       continue;
     }
@@ -247,7 +248,7 @@ std::string Converted(const char* folder) {
   std::string out;
   for (size_t i = 0; folder && folder[i]; ++i) {
     unsigned char c = static_cast<unsigned char>(folder[i]);
-    if (IsLead(c) && folder[i + 1]) {
+    if (IsLeadByte(c) && folder[i + 1]) {
       out += folder[i];
       out += folder[++i];
       if (folder[i] == '\\') out += '\\';
@@ -330,7 +331,7 @@ BOXSUNDRY_API WORD DeleteDataPath(const char* folder, int language) {
       if (!langOk || !ReadValue(base.c_str(), "Name", &entry)) continue;
       size_t cut = std::string::npos;
       for (size_t j = 0; j < entry.size(); ++j) {
-        if (IsLead(static_cast<unsigned char>(entry[j])) && j + 1 < entry.size()) {
+        if (IsLeadByte(static_cast<unsigned char>(entry[j])) && j + 1 < entry.size()) {
           ++j;
           continue;
         }

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "regutil.h"
+#include "win32/codepage.h"
 
 namespace keeperdata {
 namespace {
@@ -689,7 +690,7 @@ std::string MakeUsableBoxName(const std::string& fromFile, const std::function<b
   std::string name;
   for (size_t i = 0; i < fromFile.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(fromFile[i]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < fromFile.size()) {
+    if (pel::cp932::IsLeadByte(c) && i + 1 < fromFile.size()) {
       name += fromFile.substr(i, 2);  // a trail byte may look like '\' or '|'
       ++i;
     } else {

@@ -1,4 +1,5 @@
 #include "regutil.h"
+#include "win32/codepage.h"
 
 #include <vector>
 
@@ -113,7 +114,7 @@ std::string CutBytes(const std::string& text, size_t n) {
   size_t i = 0;
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t w = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
+    size_t w = pel::cp932::IsLeadByte(c) ? 2 : 1;
     if (i + w > n) break;
     i += w;
   }

@@ -8,16 +8,17 @@
 
 #include "boxregistry/boxregistry.h"
 #include "sundries32/sundries32.h"
+#include "win32/codepage.h"
 
 namespace sourcepath {
 namespace {
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using pel::cp932::IsLeadByte;
 
 std::string Swapped(const std::string& text, char from, char to) {
   std::string out = text;
   for (size_t i = 0; i < out.size(); ++i) {
-    if (IsLead(static_cast<unsigned char>(out[i]))) {
+    if (IsLeadByte(static_cast<unsigned char>(out[i]))) {
       ++i;
       continue;
     }

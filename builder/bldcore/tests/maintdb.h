@@ -16,7 +16,7 @@
 #include "corpus/docinfo.h"
 #include "corpus/termstore.h"
 #include "index/dbaux.h"
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 #include "index/idfstats.h"
 #include "index/ixcorpus.h"
 #include "nlp/fields.h"

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace orvane {
+class Exception;
+}
+
 namespace nlptool {
 
 struct Command {
@@ -16,6 +20,9 @@ struct Command {
 // Text between the terminal (UTF-8) and the system (CP932).
 std::string ToSystem(const std::string& utf8);
 std::string ToTerminal(const std::string& cp932);
+// A subcommand's end on an engine exception: the report on standard error, the analyser's
+// dictionary closed; 1.
+int Fail(const orvane::Exception& e);
 
 int RunLex(const std::vector<std::string>& args);
 int RunTerms(const std::vector<std::string>& args);

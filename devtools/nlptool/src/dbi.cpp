@@ -57,15 +57,6 @@ bool Exists(const std::string& path) {
   return false;
 }
 
-int Fail(const Exception& e) {
-  std::ostringstream out;
-  e.Print(out);
-  std::fprintf(stderr, "nlptool: %s\n", ToTerminal(out.str()).c_str());
-  while (NuvaUtil::ExitMorph()) {
-  }
-  return 1;
-}
-
 int Build(const BuildArgs& a) {
   std::ifstream in(a.document, std::ios::binary);
   if (!in) {

@@ -168,12 +168,7 @@ int RunIndexTerms(const std::vector<std::string>& args) {
     a.dir = rest[1];
     return Index(a);
   } catch (const Exception& e) {
-    std::ostringstream out;
-    e.Print(out);
-    std::fprintf(stderr, "nlptool: %s\n", ToTerminal(out.str()).c_str());
-    while (NuvaUtil::ExitMorph()) {
-    }
-    return 1;
+    return Fail(e);
   }
 }
 

@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "morpher/nuvautil.h"
+#include "ovkit/exception.h"
 #include "win32/stateroot.h"
 
 namespace nlptool {
@@ -47,6 +50,15 @@ std::string Convert(const char* to, const char* from, const std::string& in) {
 
 std::string ToSystem(const std::string& utf8) { return Convert("CP932", "UTF-8", utf8); }
 std::string ToTerminal(const std::string& cp932) { return Convert("UTF-8", "CP932", cp932); }
+
+int Fail(const orvane::Exception& e) {
+  std::ostringstream out;
+  e.Print(out);
+  std::fprintf(stderr, "nlptool: %s\n", ToTerminal(out.str()).c_str());
+  while (orvane::NuvaUtil::ExitMorph()) {
+  }
+  return 1;
+}
 
 }  // namespace nlptool
 

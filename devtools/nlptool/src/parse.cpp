@@ -133,12 +133,7 @@ int RunParse(const std::vector<std::string>& args) {
   try {
     return Parse(a);
   } catch (const Exception& e) {
-    std::ostringstream out;
-    e.Print(out);
-    std::fprintf(stderr, "nlptool: %s\n", ToTerminal(out.str()).c_str());
-    while (NuvaUtil::ExitMorph()) {
-    }
-    return 1;
+    return Fail(e);
   }
 }
 

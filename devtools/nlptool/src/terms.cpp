@@ -207,12 +207,7 @@ int RunTerms(const std::vector<std::string>& args) {
   try {
     return a.db.empty() ? AnalyserTerms(a) : MorpherTerms(a);
   } catch (const Exception& e) {
-    std::ostringstream out;
-    e.Print(out);
-    std::fprintf(stderr, "nlptool: %s\n", ToTerminal(out.str()).c_str());
-    while (NuvaUtil::ExitMorph()) {
-    }
-    return 1;
+    return Fail(e);
   }
 }
 

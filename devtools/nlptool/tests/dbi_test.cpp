@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pel/testing.h"
+#include "pel/testdata.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ ProgramRun Tool(const ScratchDir& dir, std::vector<std::string> args) {
   return pel::testing::RunCaptured(args, dir.path());
 }
 
-bool HaveDictionary() {
-  if (FILE* f = std::fopen(pel::testing::BinPath("korimo.dic").c_str(), "rb")) {
-    std::fclose(f);
-    return true;
-  }
-  return false;
-}
+bool HaveDictionary() { return !pel::testing::SystemDictionary().empty(); }
 
 const char* kDefinition =
     "DEFINE \"report\" {\n  StartDocument \"\\nREPORT\"\n  EndDocument \"\\nEND REPORT\"\n"

@@ -1,12 +1,6 @@
 // nlptool index-terms: terms of a file entered into a database's term store, kept between
 // runs.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
-
-#include "pel/testing.h"
+#include "nlptool.h"
 
 namespace {
 
@@ -14,8 +8,7 @@ using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
 ProgramRun IndexTerms(const ScratchDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), {pel::testing::BinPath("nlptool"), "index-terms"});
-  return pel::testing::RunCaptured(args, dir.path());
+  return nlptooltest::Run(dir, \"index-terms\", std::move(args));
 }
 
 }  // namespace
@@ -50,12 +43,7 @@ TEST(NlptoolIndexTerms, MissingInputAndUsage) {
 // Through the NLP manager with the Japanese language and the system dictionary.
 TEST(NlptoolIndexTerms, JapanesePhraseTwiceIsOneIdentifier) {
   ScratchDir dir;
-  const std::string dic = pel::testing::BinPath("korimo.dic");
-  if (FILE* f = std::fopen(dic.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
-  }
+  NLPTOOL_SKIP_WITHOUT_DICTIONARY(dic);
   const std::string doc = dir / "k.sjis";
   // CP932 bytes, as the narrow literals are compiled.
   pel::testing::WriteFile(doc, "研究所を見学した。\n\n学生が見学した。\n");

@@ -1,12 +1,6 @@
 // nlptool parse: a Shift-JIS document through the NLP manager and the Japanese grammar, and
 // subdocument limits refused before anything is read.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
-
-#include "pel/testing.h"
+#include "nlptool.h"
 
 namespace {
 
@@ -14,22 +8,14 @@ using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
 ProgramRun Parse(const ScratchDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), {pel::testing::BinPath("nlptool"), "parse"});
-  return pel::testing::RunCaptured(args, dir.path());
+  return nlptooltest::Run(dir, \"parse\", std::move(args));
 }
 
-// The terminal's text is UTF-8; the document is written in the system's code page, which is
-// what narrow literals compile to.
-std::string U(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+using nlptooltest::U;
 
 TEST(NlptoolParse, RecordsWithTheirTermMarksThenTheTermsOfEachSentence) {
   ScratchDir dir;
-  const std::string dic = pel::testing::BinPath("korimo.dic");
-  if (FILE* f = std::fopen(dic.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
-  }
+  NLPTOOL_SKIP_WITHOUT_DICTIONARY(dic);
   const std::string doc = dir / "doc.sjis";
   pel::testing::WriteFile(doc, "コピー先ファイルが存在する。\nファイルの属性のみ\n");
   ProgramRun r = Parse(dir, {"--lng", pel::testing::BinPath("ja.lng"), "--dic", dic, doc});
@@ -55,12 +41,7 @@ TEST(NlptoolParse, RecordsWithTheirTermMarksThenTheTermsOfEachSentence) {
 
 TEST(NlptoolParse, SplitsIntoSubdocuments) {
   ScratchDir dir;
-  const std::string dic = pel::testing::BinPath("korimo.dic");
-  if (FILE* f = std::fopen(dic.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
-  }
+  NLPTOOL_SKIP_WITHOUT_DICTIONARY(dic);
   // Thirty sentences without a paragraph end, limits 8, 20 - 8 and 20: cut after twelve.
   std::string text;
   for (int i = 0; i < 30; ++i) text += "ファイル。";

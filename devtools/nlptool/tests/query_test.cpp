@@ -1,10 +1,5 @@
 // nlptool query: a query's term set against a fake corpus, listed in the set's order.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "pel/testing.h"
+#include "nlptool.h"
 
 namespace {
 
@@ -12,11 +7,10 @@ using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
 ProgramRun Query(const ScratchDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), {pel::testing::BinPath("nlptool"), "query"});
-  return pel::testing::RunCaptured(args, dir.path());
+  return nlptooltest::Run(dir, \"query\", std::move(args));
 }
 
-std::string U(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+using nlptooltest::U;
 
 }  // namespace
 

@@ -1,12 +1,6 @@
 // nlptool terms: the adapter's terms with the system dictionary, and a database's codes
 // kept in its .tix and .tlx files across build, query and update runs.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
-
-#include "pel/testing.h"
+#include "nlptool.h"
 
 namespace {
 
@@ -14,21 +8,14 @@ using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
 ProgramRun Terms(const ScratchDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), {pel::testing::BinPath("nlptool"), "terms"});
-  return pel::testing::RunCaptured(args, dir.path());
+  return nlptooltest::Run(dir, \"terms\", std::move(args));
 }
 
-// The terminal's text is UTF-8, while narrow literals here are compiled to CP932.
-std::string U(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+using nlptooltest::U;
 
 TEST(NlptoolTerms, NumbersAndKatakanaPairsAreOneTermEach) {
   ScratchDir dir;
-  const std::string dic = pel::testing::BinPath("korimo.dic");
-  if (FILE* f = std::fopen(dic.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
-  }
+  NLPTOOL_SKIP_WITHOUT_DICTIONARY(dic);
   ProgramRun r = Terms(dir, {"--dic", dic, "--avoid-number-subterm", "1", "--avoid-katakana-subterm", "1",
                       U(u8"3.14はガスストーブです")});
   ASSERT_EQ(r.code, 0) << r.err;

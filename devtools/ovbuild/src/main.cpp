@@ -38,7 +38,7 @@
 #include "corpus/dbinfo.h"
 #include "corpus/docinfo.h"
 #include "index/blddbaux.h"
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 #include "index/ixcorpus.h"
 #include "morpher/nuvautil.h"
 #include "nlp/fieldscan.h"

@@ -1,6 +1,6 @@
 #include "corpus/fieldnlp.h"
 
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 #include "lexicon/lexicon.h"
 #include "nlp/fieldmap.h"
 #include "nlp/preproc.h"

@@ -21,7 +21,7 @@
 #include "corpus/trmcache.h"
 #include "corpus/tsspt.h"
 #include "index/bldstats.h"
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 #include "index/idfstats.h"
 #include "index/termfreq.h"
 #include "morpher/morpher.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fpgoals.h"
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 #include "ovkit/exception.h"
 #include "ovkit/extheap.h"
 #include "ovkit/osfile.h"

@@ -14,7 +14,7 @@
 #include "corpus/dbinfo.h"
 #include "corpus/document.h"
 #include "corpus/summaries.h"
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 #include "index/idfstats.h"
 #include "index/ixdoc.h"
 #include "ovkit/eltrange.h"

@@ -13,7 +13,7 @@
 #include "corpus/summaries.h"
 #include "corpus/termstore.h"
 #include "corpus/textdoc.h"
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 #include "index/idfstats.h"
 #include "index/ixdoc.h"
 #include "index/ixterm.h"

@@ -11,7 +11,7 @@
 #include "corpus/docinfo.h"
 #include "corpus/document.h"
 #include "corpus/summaries.h"
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 #include "index/idfstats.h"
 #include "index/ixcorpus.h"
 #include "nlp/fieldmap.h"

@@ -4,7 +4,7 @@
 
 #include "corpus/dbinfo.h"
 #include "corpus/textdoc.h"
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 #include "index/ixcorpus.h"
 
 namespace orvane {

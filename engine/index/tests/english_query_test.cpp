@@ -27,19 +27,13 @@
 #include "ovpol/lockpolicy.h"
 #include "ovpol/policyoptions.h"
 #include "pel/testing.h"
+#include "reports.h"
 
 namespace orvane {
 namespace {
 
-const char* const kFormat =
-    "DEFINE \"report\" {\n  StartDocument \"\\nREPORT\"\n  EndDocument \"\\nEND REPORT\"\n"
-    "  File \"\\nFILE:\"\n  Title \"\\nTITLE:\"\n  Body \"\\nTEXT:\"\n}\n";
-
-struct Doc {
-  const char* file;
-  const char* title;
-  const char* body;
-};
+using testing::kReportFormat;
+using Doc = testing::Report;
 
 const Doc kDocs[] = {
     {"fruit.txt", "Packaging apple tools",
@@ -63,13 +57,9 @@ class EnglishDatabase : public ::testing::Test {
     // The English edition's resources: its language, its lexicon and no morphology dictionary.
     nlpenv::Language = "en";
     nlpenv::KorimoDic = "";
-    pel::testing::WriteFile(dir_ / "stdfscan.def", kFormat);
-    std::string source;
-    for (const Doc& d : kDocs)
-      source += std::string("REPORT\nFILE: /docs/") + d.file + "\nTITLE: " + d.title + "\nTEXT: " + d.body +
-                "\nEND REPORT\n";
+    pel::testing::WriteFile(dir_ / "stdfscan.def", kReportFormat);
     const std::string input = dir_ / "docs.std";
-    pel::testing::WriteFile(input, source);
+    testing::WriteReports(input, kDocs);
     folder_ = dir_ / "db";
     ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
     try {

@@ -17,7 +17,7 @@
 #include "corpus/docinfo.h"
 #include "corpus/doccache.h"
 #include "index/dbaux.h"
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 #include "index/idfstats.h"
 #include "index/ixcorpus.h"
 #include "index/ixdoc.h"

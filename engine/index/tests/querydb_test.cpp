@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "constraintruns.h"
 #include "index/dbaux.h"
 #include "index/ixcorpus.h"
 #include "index/ixdoc.h"
@@ -24,28 +25,6 @@ using namespace orvane;
 using namespace orvane::testing;
 
 namespace {
-
-class Runs : public ConstraintResult {
- public:
-  struct Run {
-    int32_t first, last;
-    int member;
-  };
-  explicit Runs(std::vector<Run> runs) : runs_(std::move(runs)) {}
-  void Rewind(int) override { next_ = 0; }
-  bool NextRun(int32_t* f, int32_t* l, int* m) override {
-    if (next_ >= runs_.size()) return false;
-    *f = runs_[next_].first;
-    *l = runs_[next_].last;
-    *m = runs_[next_++].member;
-    return true;
-  }
-  int32_t DocumentCount() override { return 0; }
-
- private:
-  std::vector<Run> runs_;
-  size_t next_ = 0;
-};
 
 // "first-last:member" runs separated by blanks.
 class RunEvaluator : public ConstraintEvaluator {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "constraintruns.h"
 #include "corpus/textdoc.h"
 #include "index/eltstats.h"
 #include "index/idfwts.h"
@@ -113,28 +114,6 @@ class ToyText : public TextDocument {
  public:
   ToyText(const char* text, int32_t length) : TextDocument(text, length, 1, 0, nullptr) {}
   TermIterator* StartTermIteration(int32_t) override { return new Words(std::string(Text(), Length())); }
-};
-
-class Runs : public ConstraintResult {
- public:
-  struct Run {
-    int32_t first, last;
-    int member;
-  };
-  explicit Runs(std::vector<Run> runs) : runs_(std::move(runs)) {}
-  void Rewind(int) override { next_ = 0; }
-  bool NextRun(int32_t* f, int32_t* l, int* m) override {
-    if (next_ >= runs_.size()) return false;
-    *f = runs_[next_].first;
-    *l = runs_[next_].last;
-    *m = runs_[next_++].member;
-    return true;
-  }
-  int32_t DocumentCount() override { return 0; }
-
- private:
-  std::vector<Run> runs_;
-  size_t next_ = 0;
 };
 
 // Documents of two subdocuments each: subdocument s belongs to document s / 2.

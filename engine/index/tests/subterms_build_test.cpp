@@ -26,19 +26,13 @@
 #include "ovpol/lockpolicy.h"
 #include "ovpol/policyoptions.h"
 #include "pel/testing.h"
+#include "reports.h"
 
 namespace orvane {
 namespace {
 
-const char* const kFormat =
-    "DEFINE \"report\" {\n  StartDocument \"\\nREPORT\"\n  EndDocument \"\\nEND REPORT\"\n"
-    "  File \"\\nFILE:\"\n  Title \"\\nTITLE:\"\n  Body \"\\nTEXT:\"\n}\n";
-
-struct Doc {
-  const char* file;
-  const char* title;
-  const char* body;
-};
+using testing::kReportFormat;
+using Doc = testing::Report;
 
 // Two source files: the second's subdocuments are numbered on from the first's. Compound
 // nouns make the analyser's phrases.
@@ -74,9 +68,9 @@ class SubtermBuild : public ::testing::Test {
     nlpenv::KorimoDic = "korimo.dic";
     // Runs of nouns become compound terms.
     nlpenv::ParseType = "SimplexParse:ParseAdjectives";
-    pel::testing::WriteFile(dir_ / "stdfscan.def", kFormat);
-    Write(dir_ / "first.std", kFirst);
-    Write(dir_ / "second.std", kSecond);
+    pel::testing::WriteFile(dir_ / "stdfscan.def", kReportFormat);
+    testing::WriteReports(dir_ / "first.std", kFirst);
+    testing::WriteReports(dir_ / "second.std", kSecond);
   }
   void TearDown() override {
     GetBuildOptions() = BuildOptions{};
@@ -86,14 +80,6 @@ class SubtermBuild : public ::testing::Test {
     }
   }
 
-  template <size_t N>
-  static void Write(const std::string& path, const Doc (&docs)[N]) {
-    std::string source;
-    for (const Doc& d : docs)
-      source += std::string("REPORT\nFILE: /docs/") + d.file + "\nTITLE: " + d.title + "\nTEXT: " + d.body +
-                "\nEND REPORT\n";
-    pel::testing::WriteFile(path, source);
-  }
 
   // Both files in one build, or (incremental) the second added to a database of the first.
   Database& Build(int32_t parseKind, bool incremental = false) {

@@ -14,7 +14,7 @@
 #include "corpus/doccache.h"
 #include "corpus/termstore.h"
 #include "index/dbaux.h"
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 #include "index/idfstats.h"
 #include "index/ixdoc.h"
 #include "ovkit/lrucache.h"

@@ -17,6 +17,7 @@
 #include "ovkit/path.h"
 #include "ovpol/policy.h"
 #include "ovpol/policyoptions.h"
+#include "win32/codepage.h"
 
 namespace orvane {
 
@@ -43,7 +44,7 @@ bool SeparatorCode(uint16_t c) {
   return c == 22 || c == 23 || (c >= 492 && c <= 495) || c == 501 || (c >= 503 && c <= 506) || c == 508 || c == 509;
 }
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using pel::cp932::IsLeadByte;
 
 // The dictionary the options name, found along the data path, in the system's own form.
 std::string DefaultDictionaryPath() {
@@ -166,7 +167,7 @@ void NuvaUtil::KorimoMorphAnalyze(const char* input, const TextSpan& extent) {
   for (; i < limit; ++i) {
     const unsigned char c = static_cast<unsigned char>(input[i]);
     if (c == '\r' || c == '\n') continue;
-    if (IsLead(c) && i + 1 < limit) {
+    if (IsLeadByte(c) && i + 1 < limit) {
       if (n + 2 > kTextRoom) break;
       sourceIndex_[n] = static_cast<uint16_t>(i);
       text_[n++] = input[i++];
@@ -420,7 +421,7 @@ char NuvaUtil::CharClass(const char* bytes, int32_t room, int32_t* length) {
   if (c >= 0x30 && c <= 0x39) return '0';
   if ((c >= 0x41 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A)) return 'A';
   if (c >= 0xA6 && c <= 0xDF) return '^';
-  if (!IsLead(c) || room < 2) return '!';
+  if (!IsLeadByte(c) || room < 2) return '!';
   *length = 2;
   if (c >= 0x81 && c <= 0x83) {
     const unsigned pair = (unsigned(c) << 8) | b[1];

@@ -10,6 +10,7 @@
 #include "morpher/nuvautil.h"
 #include "nlp/nlpenv.h"
 #include "pel/testing.h"
+#include "pel/testdata.h"
 
 namespace morphertest {
 
@@ -43,14 +44,7 @@ inline const char* kWords =
     "．,0,0,100,記号,句点,*,*,*,*,．,．,．\n"
     "，,0,0,100,記号,読点,*,*,*,*,，,，,，\n";
 
-// The system dictionary the build compiled, or empty when mecab-ipadic was not there.
-inline std::string SystemDictionary() {
-  const std::string path = pel::testing::BinPath("korimo.dic");
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return {};
-  std::fclose(f);
-  return path;
-}
+using pel::testing::SystemDictionary;
 
 // Sets the language options a test needs and puts the old values back.
 class Options {

@@ -25,10 +25,7 @@ using pel::testing::ScratchDir;
 
 namespace {
 
-LRUCache& Pages() {
-  static LRUCache lru(64, 4096 + static_cast<int32_t>(sizeof(CacheEntry)));
-  return lru;
-}
+using fixture::Pages;
 
 std::string TextOf(const char* text, const WordRecord* r) { return std::string(text + r->offset, r->length); }
 

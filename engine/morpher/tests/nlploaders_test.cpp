@@ -31,7 +31,7 @@ using namespace orvane;
 
 namespace {
 
-constexpr int32_t kCreate = kOpenCreate | kOpenTruncate;
+using fixture::kCreate;
 
 class TableLoaders : public testing::Test {
  protected:

@@ -15,10 +15,7 @@ using namespace orvane;
 
 namespace {
 
-LRUCache& Pages() {
-  static LRUCache lru(64, 4096 + static_cast<int32_t>(sizeof(CacheEntry)));
-  return lru;
-}
+using fixture::Pages;
 
 WordRecord Normalised(int32_t layer, uint32_t value, uint8_t category, uint8_t tag) {
   WordRecord r = {};

@@ -22,12 +22,9 @@ using pel::testing::ScratchDir;
 
 namespace {
 
-constexpr int32_t kCreate = kOpenCreate | kOpenTruncate;
+using fixture::kCreate;
 
-LRUCache& Pages() {
-  static LRUCache lru(64, 4096 + static_cast<int32_t>(sizeof(CacheEntry)));
-  return lru;
-}
+using fixture::Pages;
 
 uint32_t CodeOf(const char* slot) {
   uint32_t v;

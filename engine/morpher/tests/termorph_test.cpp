@@ -25,12 +25,9 @@ using pel::testing::ScratchDir;
 
 namespace {
 
-constexpr int32_t kCreate = kOpenCreate | kOpenTruncate;
+using fixture::kCreate;
 
-LRUCache& Pages() {
-  static LRUCache lru(64, 4096 + static_cast<int32_t>(sizeof(CacheEntry)));
-  return lru;
-}
+using fixture::Pages;
 
 WordRecord Entry(int32_t layer, uint32_t value, uint32_t code = 0xFFFFFFFFu) {
   WordRecord r = fixture::Blank();

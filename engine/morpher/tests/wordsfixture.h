@@ -11,9 +11,12 @@
 #include <ostream>
 #include <string>
 
+#include "../../lexicon/tests/lookahead.h"
 #include "lexicon/langspec.h"
 #include "lexicon/lexicon.h"
 #include "ovkit/backingstore.h"
+#include "ovkit/lrucache.h"
+#include "ovkit/storecache.h"
 #include "ovkit/osfile.h"
 #include "ovkit/version.h"
 #include "nlp/catset.h"
@@ -73,33 +76,7 @@ class Words : public orvane::Lexicon {
 };
 
 // One sentence of blank-separated words, opened down to its first word.
-class Sentence {
- public:
-  explicit Sentence(const char* text) : scan_(text, 0, 4, 0, 0), pp_(&scan_) {
-    int32_t start;
-    int expected = *text ? 1 : 0;
-    EXPECT_EQ(pp_.NextDocument(), 1);
-    EXPECT_EQ(pp_.NextField(&start), 1);
-    EXPECT_EQ(pp_.NextParagraph(), expected);
-    EXPECT_EQ(pp_.NextSentence(), expected);
-  }
-  orvane::Preprocessor* get() { return &pp_; }
-  orvane::Preprocessor* operator->() { return &pp_; }
-  std::string Rest() {
-    std::string out;
-    const char* text;
-    int32_t length;
-    while (pp_.ReadWord(&text, &length)) {
-      if (!out.empty()) out += ' ';
-      out.append(text, static_cast<size_t>(length));
-    }
-    return out;
-  }
-
- private:
-  orvane::StringFieldScan scan_;
-  orvane::Preprocessor pp_;
-};
+using Sentence = Lookahead;
 
 // A ".lng" file of categories noun (0x111), verb (0x222), num (0x333), default noun, and one
 // rule: a word ending in "s" whose stem is a noun of the lexicons becomes a verb.
@@ -136,6 +113,17 @@ class Spec {
  private:
   std::unique_ptr<orvane::LanguageSpec> spec_;
 };
+
+// Stores the tests create afresh.
+constexpr int32_t kCreate = orvane::kOpenCreate | orvane::kOpenTruncate;
+
+// Each test file's own cache of 4096-byte pages.
+namespace {
+orvane::LRUCache& Pages() {
+  static orvane::LRUCache lru(64, 4096 + static_cast<int32_t>(sizeof(orvane::CacheEntry)));
+  return lru;
+}
+}  // namespace
 
 inline orvane::WordRecord Blank() {
   orvane::WordRecord r = {};

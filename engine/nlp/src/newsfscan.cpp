@@ -14,14 +14,7 @@ namespace {
 
 namespace code = lexcode;
 
-// Fields of the standard field table.
-constexpr int32_t kTitle = 1;
-constexpr int32_t kAuthor = 2;
-constexpr int32_t kBody = 4;
-constexpr int32_t kPubDate = 8;
-constexpr int32_t kKeywords = 9;
-constexpr int32_t kId = 10;
-constexpr int32_t kZip = 14;
+using namespace stdfield;
 
 struct Keyword {
   const char* text;

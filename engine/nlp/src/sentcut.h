@@ -18,6 +18,8 @@ constexpr int32_t kMaxPiece = 2001;
 // Runs of numerals and item blanks stop here.
 constexpr int32_t kRunLimit = 1999;
 
+// The tables below are sorted at compile time, which needs a constant-expression form of the
+// platform's lead-byte rule (pel::cp932::IsLeadByte); the tests hold the two equal.
 constexpr bool IsLeadByte(uint32_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 constexpr bool IsBlankByte(uint32_t b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
 constexpr bool IsAsciiLetter(uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

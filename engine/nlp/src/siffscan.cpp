@@ -6,6 +6,7 @@
 #include "nlp/fieldmap.h"
 #include "nlp/fields.h"
 #include "nlp/preproc.h"
+#include "win32/codepage.h"
 
 namespace orvane {
 
@@ -13,15 +14,7 @@ namespace {
 
 namespace code = lexcode;
 
-// Fields of the standard field table; 15 holds text that is not indexed.
-constexpr int32_t kTitle = 1;
-constexpr int32_t kAuthor = 2;
-constexpr int32_t kBody = 4;
-constexpr int32_t kPubDate = 8;
-constexpr int32_t kKeywords = 9;
-constexpr int32_t kIgnored = 15;
-constexpr int32_t kLead = 17;
-constexpr int32_t kCaption = 18;
+using namespace stdfield;
 constexpr int32_t kNew = 0;
 
 constexpr int32_t kHeaderStart = 1;
@@ -159,7 +152,7 @@ int SIFFieldScan::SplitLineBreak() {
   int32_t i = 0;
   while (i < n - 1) {
     unsigned char b = static_cast<unsigned char>(text[i]);
-    i += ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
+    i += pel::cp932::IsLeadByte(b) ? 2 : 1;
   }
   if (i != n - 1) return 0;
   Scanner& s = scanner();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "nlp/nlpenv.h"
+#include "win32/codepage.h"
 
 namespace orvane {
 
@@ -34,7 +35,7 @@ constexpr uint16_t kFullWidthKana[63] = {
 constexpr unsigned char kVoicedMark = 0xDE;
 constexpr unsigned char kSemiVoicedMark = 0xDF;
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using pel::cp932::IsLeadByte;
 
 // A double-byte character that the conversion leaves as it is (anything but a full-width
 // capital letter).

@@ -10,6 +10,7 @@
 #include "nlp/lexfscan.h"
 #include "nlp/preproc.h"
 #include "ovkit/memory.h"
+#include "scantokens.h"
 #include "walk.h"
 
 using namespace orvane;
@@ -43,40 +44,9 @@ class TagScan : public LexorFieldScan {
   using LexorFieldScan::NextToken;
 };
 
-// Tokens as text: D d for documents, F<field> f for fields, P paragraph, S<text> sentence
-// end, words as they are, "." at the end.
+// Tokens as text (scantokens.h), as many as `limit`.
 std::string Tokens(LexorFieldScan& scan, Preprocessor* consumer = nullptr, int limit = 100) {
-  std::string out;
-  for (int i = 0; i < limit; ++i) {
-    ScanToken t = scan.ScanWord(consumer);
-    std::string text(scan.TextStart(), static_cast<size_t>(scan.TextLength()));
-    switch (t) {
-      case ScanToken::EndOfInput:
-        return out + ".";
-      case ScanToken::StartDoc:
-        out += "D ";
-        break;
-      case ScanToken::EndDoc:
-        out += "d ";
-        break;
-      case ScanToken::StartField:
-        out += "F" + std::to_string(scan.fieldCode) + " ";
-        break;
-      case ScanToken::EndField:
-        out += "f ";
-        break;
-      case ScanToken::EndParagraph:
-        out += "P ";
-        break;
-      case ScanToken::EndSentence:
-        out += "S" + text + " ";
-        break;
-      case ScanToken::Word:
-        out += text + " ";
-        break;
-    }
-  }
-  return out;
+  return scantokens::Line(scan, nullptr, consumer, limit, false);
 }
 
 std::string Tokens(const char* input, int skipNumbers = 0) {

@@ -16,8 +16,9 @@ inline std::string FieldLabel(orvane::FieldMap* map, int32_t field) {
   return std::to_string(field);
 }
 
+// At most `limit` tokens; a line cut there ends in "<no end>" when `markCut` is set.
 inline std::string Line(orvane::FieldScan& scan, orvane::FieldMap* map = nullptr,
-                        orvane::Preprocessor* consumer = nullptr, int limit = 200) {
+                        orvane::Preprocessor* consumer = nullptr, int limit = 200, bool markCut = true) {
   using orvane::ScanToken;
   std::string out;
   for (int i = 0; i < limit; ++i) {
@@ -49,7 +50,7 @@ inline std::string Line(orvane::FieldScan& scan, orvane::FieldMap* map = nullptr
         break;
     }
   }
-  return out + "<no end>";
+  return markCut ? out + "<no end>" : out;
 }
 
 }  // namespace scantokens

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "../src/sentcut.h"
 #include "nlp/strfscan.h"
 #include "walk.h"
+#include "win32/codepage.h"
 
 using namespace orvane;
 using walk::Utf8;
@@ -155,4 +157,11 @@ TEST(SentenceFinder, CarriesLineStateAndSetsSpanAndCursor) {
   EXPECT_EQ(span.length, 0);
   EXPECT_EQ(empty.atLineStart, 0);
   EXPECT_EQ(empty.itemLine, 1);
+}
+
+// The cutter's compile-time lead-byte rule is the platform's.
+TEST(SentenceCut, LeadBytesAreThePlatformsLeadBytes) {
+  for (uint32_t b = 0; b < 0x100; ++b)
+    EXPECT_EQ(orvane::sentcut::IsLeadByte(b), pel::cp932::IsLeadByte(static_cast<unsigned char>(b))) << b;
+  EXPECT_FALSE(orvane::sentcut::IsLeadByte(0x181));
 }

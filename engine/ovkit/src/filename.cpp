@@ -10,6 +10,7 @@
 #include "ovkit/path.h"
 #include "ovkit/strutil.h"
 #include "traced.h"
+#include "win32/codepage.h"
 
 namespace orvane {
 
@@ -19,7 +20,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Lead bytes of the double-byte characters of code page 932: their second byte may be a
 // backslash that is no separator.
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using pel::cp932::IsLeadByte;
 
 }  // namespace
 

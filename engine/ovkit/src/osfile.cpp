@@ -22,6 +22,7 @@
 #include "win32/crtio.h"
 #include "win32/path.h"
 #include "win32/system.h"
+#include "win32/codepage.h"
 
 namespace orvane {
 
@@ -426,7 +427,7 @@ char* ShownFileName(const char* name) {
   bool mixed = false;
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < s.size()) {
+    if (pel::cp932::IsLeadByte(c) && i + 1 < s.size()) {
       ++i;  // a trail byte may be a backslash
     } else if (c == '/' || c == '\\') {
       if (!first) first = char(c);

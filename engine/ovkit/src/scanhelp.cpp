@@ -3,12 +3,13 @@
 #include <cctype>
 
 #include "ovkit/lexor.h"
+#include "win32/codepage.h"
 
 namespace orvane {
 
 namespace {
 
-bool IsLeadByte(int32_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using pel::cp932::IsLeadByte;
 
 int32_t Next(Scanner& s) {
   int32_t c;

@@ -7,6 +7,7 @@
 #include "ovkit/exception.h"
 #include "ovkit/sortedtable.h"
 #include "ovkit/strutil.h"
+#include "win32/codepage.h"
 
 namespace orvane {
 
@@ -18,7 +19,7 @@ char* AllocateJoined(size_t bytes) {
   return p;
 }
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using pel::cp932::IsLeadByte;
 
 // The search shared by both lookups: middle entries above the sought value move the upper
 // bound down, all others move the lower bound up; the answer is the entry at the upper bound.

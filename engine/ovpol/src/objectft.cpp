@@ -12,6 +12,7 @@
 #include "ovkit/pool.h"
 #include "ovkit/version.h"
 #include "poltrace.h"
+#include "win32/codepage.h"
 
 namespace orvane {
 
@@ -81,7 +82,7 @@ int CompareRoles(const void* a, const void* b) { return ThreeWay(Word(a), Word(b
 
 const char* RoleName(const ObjectRole& role) { return role.name && role.name->text() ? role.name->text() : ""; }
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using pel::cp932::IsLeadByte;
 
 // A component of dots and blanks only can name "." or ".." once trailing dots and blanks are
 // dropped, as they are on drive paths.

@@ -109,7 +109,7 @@ Analysis& A() {
   return a;
 }
 
-bool Lead(uint8_t c) { return morph::kana::IsLead(c); }
+bool Lead(uint8_t c) { return morph::kana::IsLeadByte(c); }
 int CharLength(const Analysis& a, int p) { return (a.classes[p] & kFirstByte) ? 2 : 1; }
 uint16_t ClassAt(const Analysis& a, int p) { return a.classes[p] & kClassMask; }
 bool IsHiragana(const Analysis& a, int p) { return p < a.length && ClassAt(a, p) == 7; }

@@ -525,7 +525,7 @@ Found PrefixWalk::Longest(size_t* length) {
   size_t starts[kMaxWordKey];
   size_t count = 0;
   const size_t shortest = std::min(size_, dic_.keyLength_);
-  for (size_t i = 0; i < shortest; i += (morph::kana::IsLead(text_[i]) && i + 1 < size_) ? 2 : 1) starts[count++] = i;
+  for (size_t i = 0; i < shortest; i += (morph::kana::IsLeadByte(text_[i]) && i + 1 < size_) ? 2 : 1) starts[count++] = i;
   for (size_t k = count, size = size_; size > 0; size = starts[--k]) {
     const Walked* w = Walk(BlockOf(size));
     if (!w) return Found::ReadError;

@@ -8,6 +8,7 @@
 #include "library.h"
 #include "syspath.h"
 #include "win32/windows.h"
+#include "win32/codepage.h"
 
 namespace morphkit {
 
@@ -24,7 +25,7 @@ void LowerCopy(const char* path, char* out, size_t room) {
   for (size_t i = 0; path[i] && o + 1 < room;) {
     const uint8_t c = uint8_t(path[i]);
     const uint8_t d = uint8_t(path[i + 1]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && d >= 0x40 && d <= 0xFC && d != 0x7F) {
+    if (pel::cp932::IsLeadByte(c) && d >= 0x40 && d <= 0xFC && d != 0x7F) {
       if (o + 2 >= room) break;
       out[o++] = char(c);
       out[o++] = char(d);

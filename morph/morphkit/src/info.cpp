@@ -56,7 +56,7 @@ namespace {
 void CopyCut(char* dst, size_t room, const uint8_t* src, size_t size) {
   size_t i = 0;
   while (i < size) {
-    const size_t n = (morph::kana::IsLead(src[i]) && i + 1 < size) ? 2 : 1;
+    const size_t n = (morph::kana::IsLeadByte(src[i]) && i + 1 < size) ? 2 : 1;
     if (i + n > room - 1) break;
     i += n;
   }

@@ -19,7 +19,7 @@ std::string_view FileTitle(std::string_view path) {
   size_t start = 0;
   for (size_t i = 0; i < path.size(); ++i) {
     const uint8_t c = uint8_t(path[i]);
-    if (morph::kana::IsLead(c) && i + 1 < path.size()) {
+    if (morph::kana::IsLeadByte(c) && i + 1 < path.size()) {
       ++i;
       continue;
     }

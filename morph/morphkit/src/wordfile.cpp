@@ -205,7 +205,7 @@ bool SplitFields(const std::string& line, int kind, std::vector<std::string>* fi
   auto separator = [&](size_t i) -> size_t {
     const uint8_t c = uint8_t(line[i]);
     if (c == ',' || c == 0xA4) return 1;
-    if (morph::kana::IsLead(c) && i + 1 < line.size() && (Pair(line, i) == 0x8141 || Pair(line, i) == 0x8143)) return 2;
+    if (morph::kana::IsLeadByte(c) && i + 1 < line.size() && (Pair(line, i) == 0x8141 || Pair(line, i) == 0x8143)) return 2;
     return 0;
   };
   size_t i = 0;
@@ -228,14 +228,14 @@ bool SplitFields(const std::string& line, int kind, std::vector<std::string>* fi
           i += quote;
           break;
         }
-        const size_t n = morph::kana::IsLead(uint8_t(line[i])) && i + 1 < line.size() ? 2 : 1;
+        const size_t n = morph::kana::IsLeadByte(uint8_t(line[i])) && i + 1 < line.size() ? 2 : 1;
         field.append(line, i, n);
         i += n;
       }
       if (i < line.size() && separator(i) == 0) return false;
     } else {
       while (i < line.size() && separator(i) == 0) {
-        const size_t n = morph::kana::IsLead(uint8_t(line[i])) && i + 1 < line.size() ? 2 : 1;
+        const size_t n = morph::kana::IsLeadByte(uint8_t(line[i])) && i + 1 < line.size() ? 2 : 1;
         field.append(line, i, n);
         i += n;
       }

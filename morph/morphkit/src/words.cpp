@@ -10,7 +10,7 @@
 namespace morphkit {
 
 using namespace morph::dic;
-using morph::kana::IsLead;
+using morph::kana::IsLeadByte;
 
 namespace {
 
@@ -59,7 +59,7 @@ template <class Visit>
 bool EachChar(std::string_view s, Visit&& visit) {
   for (size_t i = 0; i < s.size();) {
     const uint8_t c = uint8_t(s[i]);
-    if (IsLead(c)) {
+    if (IsLeadByte(c)) {
       if (i + 1 >= s.size()) return false;
       const uint8_t d = uint8_t(s[i + 1]);
       if (d < 0x40 || d == 0x7F || d > 0xFC) return false;
@@ -103,7 +103,7 @@ std::optional<std::string> HiraganaOf(std::string_view r) {
   };
   for (size_t i = 0; i < r.size();) {
     const uint8_t c = uint8_t(r[i]);
-    if (IsLead(c)) {
+    if (IsLeadByte(c)) {
       if (i + 1 >= r.size()) return std::nullopt;
       put(Pair(r, i));
       i += 2;
@@ -127,12 +127,12 @@ std::optional<std::string> HiraganaOf(std::string_view r) {
 // The stem of a "カ変動詞" word or reading from its last characters; `other` when it is marked
 // non-hiragana (its forms then take the endings written after such a stem).
 bool KahenStem(std::string_view s, bool batch, std::string* stem, bool* other) {
-  if (s.size() < 2 || !IsLead(uint8_t(s[s.size() - 2]))) return false;
+  if (s.size() < 2 || !IsLeadByte(uint8_t(s[s.size() - 2]))) return false;
   const size_t lastAt = s.size() - 2;
   const uint16_t last = Pair(s, lastAt);
   // The character before the last, 0 when none (or when the text is not whole characters).
   uint16_t before = 0;
-  if (lastAt >= 2 && IsLead(uint8_t(s[lastAt - 2]))) before = Pair(s, lastAt - 2);
+  if (lastAt >= 2 && IsLeadByte(uint8_t(s[lastAt - 2]))) before = Pair(s, lastAt - 2);
   *other = false;
   if (last == 0x82B1 || last == 0x82AB || (last == 0x82AD && !batch)) {  // こ き く
     *stem = s.substr(0, lastAt);
@@ -330,7 +330,7 @@ void CopyOut(char* dst, size_t room, std::string_view text) {
   if (!dst || room == 0) return;
   size_t i = 0;
   while (i < text.size()) {
-    const size_t n = (IsLead(uint8_t(text[i])) && i + 1 < text.size()) ? 2 : 1;
+    const size_t n = (IsLeadByte(uint8_t(text[i])) && i + 1 < text.size()) ? 2 : 1;
     if (i + n > room - 1) break;
     i += n;
   }

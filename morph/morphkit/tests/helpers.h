@@ -13,6 +13,7 @@
 #include "morph/dicformat.h"
 #include "morphkit/morphkit.h"
 #include "pel/testing.h"
+#include "pel/testdata.h"
 
 namespace morphtest {
 
@@ -31,14 +32,7 @@ inline std::string CompileTiny(const pel::testing::ScratchDir& dir, const std::s
   return out;
 }
 
-// The system dictionary the build compiled, or empty when mecab-ipadic was not there.
-inline std::string SystemDictionary() {
-  const std::string path = pel::testing::BinPath("korimo.dic");
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return {};
-  std::fclose(f);
-  return path;
-}
+using pel::testing::SystemDictionary;
 
 struct Morpheme {
   int offset, length;

@@ -1,9 +1,8 @@
 // The plain-text sub-engine. It accepts the text formats and hands out no blocks of its own:
 // vessel's own reader delivers plain text, so a host that reads both gets it once.
-#include <mutex>
 #include <new>
-#include <set>
 
+#include "vessel/subengine.h"
 #include "vessel/vessel.h"
 
 namespace {
@@ -12,23 +11,10 @@ struct Context {
   uint32_t mode = 0;
 };
 
-std::mutex g_mutex;
+using vessel::VareRefuse;
+
 // An object, not a leaked pointer: the engine is unloaded while its host runs.
-std::set<Context*>& Contexts() {
-  static std::set<Context*> contexts;
-  return contexts;
-}
-
-Context* Live(void* p) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  auto* c = static_cast<Context*>(p);
-  return Contexts().count(c) ? c : nullptr;
-}
-
-int32_t Fail(VareStatus* status, int32_t code) {
-  VareFail(status, VARE_CLASS_ENGINE, code);
-  return -1;
-}
+vessel::LiveContexts<Context> g_live;
 
 bool NameIs(const ConvFileKind& k, const char16_t* name) {
   return std::u16string_view(k.name, std::char_traits<char16_t>::length(k.name)) == name;
@@ -40,16 +26,16 @@ bool IsTextFormat(const ConvFileKind* k) {
 }
 
 int32_t ListFormats(VareParams* p, VareStatus* status) {
-  if (!p->list.formatList) return Fail(status, VARE_E_STATE);
+  if (!p->list.formatList) return VareRefuse(status, VARE_E_STATE);
   *p->list.formatList = nullptr;
   const char16_t* names[] = {u"Text", u"CSV"};
   void* list = nullptr;
-  if (VesselCreateValue(1, VESSEL_LST, 2, &list) < 0) return Fail(status, VARE_E_MEMORY);
+  if (VesselCreateValue(1, VESSEL_LST, 2, &list) < 0) return VareRefuse(status, VARE_E_MEMORY);
   for (size_t i = 0; i < 2; ++i) {
     void* k = nullptr;
     if (VesselCreateValue(1, VESSEL_VFK, 0, &k) < 0) {
       VesselFreeValue(list);
-      return Fail(status, VARE_E_MEMORY);
+      return VareRefuse(status, VARE_E_MEMORY);
     }
     auto* kind = static_cast<ConvFileKind*>(k);
     kind->kind = CONV_KIND_TEXT | CONV_KIND_TEXT_BIT;
@@ -64,45 +50,35 @@ int32_t ListFormats(VareParams* p, VareStatus* status) {
 
 int32_t Open(VareParams* p, VareStatus* status) {
   if (p->open.streamCount == 0 || !p->open.stream || !IsTextFormat(p->open.format))
-    return Fail(status, VARE_E_STATE);
+    return VareRefuse(status, VARE_E_STATE);
   auto* c = new (std::nothrow) Context;
-  if (!c) return Fail(status, VARE_E_MEMORY);
+  if (!c) return VareRefuse(status, VARE_E_MEMORY);
   c->mode = uint32_t(p->open.mode);
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Contexts().insert(c);
-  }
+  g_live.Add(c);
   p->open.context = c;
   p->open.position = 0;
   return 0;
 }
 
+int32_t Next(VareParams* p, VareStatus* status) {
+  if (!g_live.Find(p->next.context)) return VareRefuse(status, VARE_E_STATE);
+  p->next.bufferCount = 0;
+  p->next.buffers = nullptr;
+  return VARE_NO_MORE_BLOCKS;
+}
+
+int32_t Close(VareParams* p, VareStatus* status) {
+  Context* c = g_live.Take(p->close.context);
+  if (!c) return VareRefuse(status, VARE_E_STATE);
+  delete c;
+  p->close.context = nullptr;
+  return 0;
+}
+
+const vessel::SubEngineCommands kCommands = {.listFormats = ListFormats, .open = Open, .next = Next, .close = Close};
+
 }  // namespace
 
 extern "C" PEL_EXPORT int32_t FILTERTEXT_VARE_Function(int32_t command, VareParams* p, VareStatus* status) {
-  if (!p) return Fail(status, VARE_E_STATE);
-  switch (command) {
-    case VARE_LIST_FORMATS:
-      return ListFormats(p, status);
-    case VARE_OPEN:
-      return Open(p, status);
-    case VARE_NEXT_BLOCK:
-      if (!Live(p->next.context)) return Fail(status, VARE_E_STATE);
-      p->next.bufferCount = 0;
-      p->next.buffers = nullptr;
-      return VARE_NO_MORE_BLOCKS;
-    case VARE_CLOSE: {
-      Context* c = Live(p->close.context);
-      if (!c) return Fail(status, VARE_E_STATE);
-      {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        Contexts().erase(c);
-      }
-      delete c;
-      p->close.context = nullptr;
-      return 0;
-    }
-    default:
-      return Fail(status, VARE_E_STATE);
-  }
+  return vessel::RunCommand(kCommands, command, p, status);
 }

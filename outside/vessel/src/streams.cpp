@@ -298,7 +298,12 @@ int32_t VesselStorageInterface(VesselHandle handle, uint32_t, IStorage** out) {
   return *out ? 0 : code;
 }
 
-int32_t VesselOpenStorage(VesselHandle parent, uint32_t, const void* name, VesselHandle* out) {
+namespace {
+
+// The steps of opening an element of the storage behind `parent`: `open` (the storage, the
+// element's name) opens it and sets *out, or returns the failure.
+template <class Open>
+int32_t OpenElement(VesselHandle parent, const void* name, VesselHandle* out, Open open) {
   if (!out) return VESSEL_E_ARGUMENT;
   *out = VESSEL_NONE;
   std::optional<std::u16string> n = ElementName(name);
@@ -306,15 +311,23 @@ int32_t VesselOpenStorage(VesselHandle parent, uint32_t, const void* name, Vesse
   int32_t code = 0;
   IStorage* storage = StorageBehind(parent, &code);
   if (!storage) return code;
-  IStorage* sub = nullptr;
-  HRESULT hr = storage->OpenStorage(reinterpret_cast<const WCHAR*>(n->c_str()), nullptr,
-                                    STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub);
+  HRESULT hr = open(storage, reinterpret_cast<const WCHAR*>(n->c_str()));
   storage->Release();
-  if (FAILED(hr)) return hr;
-  auto object = std::make_shared<StorageObject>();
-  object->storage = sub;
-  *out = Handles::Get().Add(std::move(object));
-  return 0;
+  return FAILED(hr) ? hr : 0;
+}
+
+}  // namespace
+
+int32_t VesselOpenStorage(VesselHandle parent, uint32_t, const void* name, VesselHandle* out) {
+  return OpenElement(parent, name, out, [out](IStorage* storage, const WCHAR* element) {
+    IStorage* sub = nullptr;
+    HRESULT hr = storage->OpenStorage(element, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub);
+    if (FAILED(hr)) return hr;
+    auto object = std::make_shared<StorageObject>();
+    object->storage = sub;
+    *out = Handles::Get().Add(std::move(object));
+    return S_OK;
+  });
 }
 
 int32_t VesselReleaseStorage(VesselHandle storage) {
@@ -322,26 +335,19 @@ int32_t VesselReleaseStorage(VesselHandle storage) {
 }
 
 int32_t VesselOpenStream(VesselHandle parent, uint32_t, const void* name, VesselHandle* out) {
-  if (!out) return VESSEL_E_ARGUMENT;
-  *out = VESSEL_NONE;
-  std::optional<std::u16string> n = ElementName(name);
-  if (!n) return VESSEL_E_VALUE;
-  int32_t code = 0;
-  IStorage* storage = StorageBehind(parent, &code);
-  if (!storage) return code;
-  IStream* sub = nullptr;
-  HRESULT hr = storage->OpenStream(reinterpret_cast<const WCHAR*>(n->c_str()), nullptr,
-                                   STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &sub);
-  STATSTG held{};
-  if (SUCCEEDED(hr) && FAILED(storage->Stat(&held, STATFLAG_NONAME))) held.grfStateBits = 0;
-  storage->Release();
-  if (FAILED(hr)) return hr;
-  auto object = std::make_shared<StreamObject>();
-  object->sub = sub;
-  object->version = uint16_t(held.grfStateBits & 0xFFFF);
-  object->file = FileOf(parent);
-  *out = Handles::Get().Add(std::move(object));
-  return 0;
+  return OpenElement(parent, name, out, [parent, out](IStorage* storage, const WCHAR* element) {
+    IStream* sub = nullptr;
+    HRESULT hr = storage->OpenStream(element, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &sub);
+    if (FAILED(hr)) return hr;
+    STATSTG held{};
+    if (FAILED(storage->Stat(&held, STATFLAG_NONAME))) held.grfStateBits = 0;
+    auto object = std::make_shared<StreamObject>();
+    object->sub = sub;
+    object->version = uint16_t(held.grfStateBits & 0xFFFF);
+    object->file = FileOf(parent);
+    *out = Handles::Get().Add(std::move(object));
+    return S_OK;
+  });
 }
 
 int32_t VesselCreateConversion(const char* name, uint32_t, int32_t, void** out) {

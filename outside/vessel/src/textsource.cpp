@@ -1,9 +1,7 @@
 // vessel's own reader: plain text as body-text entries, in blocks cut at line ends.
-#include <mutex>
-#include <set>
-
 #include "internal.h"
 #include "pdfroute.h"
+#include "vessel/subengine.h"
 
 using namespace vessel;
 
@@ -20,22 +18,12 @@ struct TextContext {
   TextBlock* buffers[1] = {nullptr};
 };
 
-std::mutex g_mutex;
-std::set<TextContext*>& Contexts() {
-  static auto* contexts = new std::set<TextContext*>;
-  return *contexts;
+LiveContexts<TextContext>& Live() {
+  static auto* live = new LiveContexts<TextContext>;
+  return *live;
 }
 
-TextContext* Live(void* context) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  auto* c = static_cast<TextContext*>(context);
-  return Contexts().count(c) ? c : nullptr;
-}
-
-int32_t Fail(VareStatus* status, int32_t cls, int32_t code) {
-  VareFail(status, cls, code);
-  return -1;
-}
+int32_t Fail(VareStatus* status, int32_t cls, int32_t code) { return VareRefuse(status, code, -1, cls); }
 
 std::u16string Wide(const std::string& sjis) {
   if (sjis.empty()) return std::u16string();
@@ -79,17 +67,14 @@ int32_t Open(VareParams* p, VareStatus* status) {
     }
     context->text = Wide(ToShiftJis(*raw, stream->encoding));
   }
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Contexts().insert(context);
-  }
+  Live().Add(context);
   p->open.context = context;
   p->open.position = 0;
   return 0;
 }
 
 int32_t Next(VareParams* p, VareStatus* status) {
-  TextContext* c = Live(p->next.context);
+  TextContext* c = Live().Find(p->next.context);
   if (!c) return Fail(status, VARE_CLASS_ENGINE, VARE_E_STATE);
   p->next.bufferCount = 0;
   p->next.buffers = nullptr;
@@ -109,12 +94,8 @@ int32_t Next(VareParams* p, VareStatus* status) {
 }
 
 int32_t Close(VareParams* p, VareStatus* status) {
-  TextContext* c = Live(p->close.context);
+  TextContext* c = Live().Take(p->close.context);
   if (!c) return Fail(status, VARE_CLASS_ENGINE, VARE_E_STATE);
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Contexts().erase(c);
-  }
   delete c;
   p->close.context = nullptr;
   return 0;
@@ -123,15 +104,6 @@ int32_t Close(VareParams* p, VareStatus* status) {
 }  // namespace
 
 int32_t VesselTextSource(int32_t command, VareParams* params, VareStatus* status) {
-  if (!params) return Fail(status, VARE_CLASS_ENGINE, VARE_E_STATE);
-  switch (command) {
-    case VARE_OPEN:
-      return Open(params, status);
-    case VARE_NEXT_BLOCK:
-      return Next(params, status);
-    case VARE_CLOSE:
-      return Close(params, status);
-    default:
-      return Fail(status, VARE_CLASS_ENGINE, VARE_E_STATE);
-  }
+  static const SubEngineCommands kCommands = {.open = Open, .next = Next, .close = Close};
+  return RunCommand(kCommands, command, params, status);
 }

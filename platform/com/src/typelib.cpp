@@ -37,26 +37,10 @@ BSTR Bstr(const char16_t* s) { return s ? SysAllocString(reinterpret_cast<const 
 
 class TypeLib;
 
-class TypeInfo final : public ITypeInfo {
+class TypeInfo final : public pel::com::RefCounted<TypeInfo, ITypeInfo, IID_ITypeInfo> {
  public:
   TypeInfo(TypeLib* lib, UINT index, const TypeLibInterface* iface);
   ~TypeInfo();
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
-      *ppv = static_cast<ITypeInfo*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    long left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
-  }
 
   HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** attr) override;
   HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp** comp) override {
@@ -136,13 +120,12 @@ class TypeInfo final : public ITypeInfo {
       if (iface_->members[i].id == id) return &iface_->members[i];
     return nullptr;
   }
-  std::atomic<long> refs_{1};
   TypeLib* lib_;
   UINT index_;
   const TypeLibInterface* iface_;
 };
 
-class TypeLib final : public ITypeLib {
+class TypeLib final : public pel::com::RefCounted<TypeLib, ITypeLib, IID_ITypeLib> {
  public:
   TypeLib(HMODULE module, const TypeLibDescription* desc) : module_(module), desc_(desc) {}
   ~TypeLib() {
@@ -150,22 +133,6 @@ class TypeLib final : public ITypeLib {
   }
   const TypeLibDescription& desc() const { return *desc_; }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ITypeLib) {
-      *ppv = static_cast<ITypeLib*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    long left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
-  }
   UINT STDMETHODCALLTYPE GetTypeInfoCount() override { return UINT(desc_->interfaceCount); }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, ITypeInfo** info) override {
     if (!info) return E_INVALIDARG;
@@ -237,7 +204,6 @@ class TypeLib final : public ITypeLib {
   void STDMETHODCALLTYPE ReleaseTLibAttr(TLIBATTR* attr) override { CoTaskMemFree(attr); }
 
  private:
-  std::atomic<long> refs_{1};
   HMODULE module_;
   const TypeLibDescription* desc_;
 };

@@ -1,4 +1,5 @@
 #include "pel/testing.h"
+#include "pel/testdata.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -193,6 +194,20 @@ std::string BinPath(const std::string& name) {
   std::string dir(self);
   dir.erase(dir.rfind('/'));
   return dir + "/" + name;
+}
+
+bool WriteFuzzFile(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  if (size > 1) std::fwrite(data + 1, 1, size - 1, out);
+  std::fclose(out);
+  return true;
+}
+
+std::string SystemDictionary() {
+  const std::string path = BinPath("korimo.dic");
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? path : std::string();
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -114,8 +114,6 @@ int CBookmarkFolderItem::GetBookmarkCount() {
   return total;
 }
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 namespace {
 bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 }  // namespace

@@ -5,6 +5,7 @@
 #include "filterdesk/filterdesk.h"
 #include "internal.h"
 #include "object.h"
+#include "sourcetext/provider.h"
 #include "win32/windows.h"
 
 namespace filestore {
@@ -14,16 +15,11 @@ pel::com::ServerModule g_module;
 
 HRESULT CreateObject(IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) return CLASS_E_NOAGGREGATION;
-  IUnknown* object = NewStorageObject(nullptr);
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(riid, ppv);
-  object->Release();
-  return hr;
+  return pel::com::QueryNewObject(NewStorageObject(nullptr), riid, ppv);
 }
 
-const pel::com::ServerClass kClasses[] = {
-    {CLSID_FileStorage, kFileStorageProgId, "Pellucrane Container Document object", "Apartment", &CreateObject},
-};
+const pel::com::ServerClass kClass = {CLSID_FileStorage, kFileStorageProgId, "Pellucrane Container Document object",
+                                      "Apartment", &CreateObject};
 
 DWORD ReadDword(HKEY key, const char* name, DWORD fallback) {
   DWORD value = 0, size = sizeof value, type = 0;
@@ -104,25 +100,4 @@ HRESULT LoadIFilter(LPCOLESTR path, IFilter** filter) {
 
 using namespace filestore;
 
-extern "C" PEL_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (clsid != CLSID_FileStorage) return E_FAIL;
-  return pel::com::GetClassObject(g_module, kClasses, std::size(kClasses), clsid, riid, ppv);
-}
-
-extern "C" PEL_EXPORT HRESULT DllCanUnloadNow() { return g_module.CanUnloadNow(); }
-
-extern "C" PEL_EXPORT HRESULT DllRegisterServer() {
-  return pel::com::RegisterServerClasses(kClasses, std::size(kClasses),
-                                         pel::com::ModulePath(reinterpret_cast<void*>(&DllRegisterServer)));
-}
-
-extern "C" PEL_EXPORT HRESULT DllUnregisterServer() {
-  // The class key itself stays.
-  std::string clsidKey = "CLSID\\" + pel::com::GuidToString(CLSID_FileStorage);
-  for (std::string key : {std::string(kFileStorageProgId) + "\\CLSID", std::string(kFileStorageProgId),
-                          clsidKey + "\\ProgID", clsidKey + "\\InprocServer32"})
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str());
-  return S_OK;
-}
+SOURCETEXT_PROVIDER_EXPORTS(g_module, kClass)

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,10 +10,9 @@
 
 #include "dialogs.h"
 #include "filestore/filestore.h"
-#include "user/dialogs.h"
 #include "filterdesk/wildcard.h"
-#include "dialogs.h"
 #include "internal.h"
+#include "sourcetext/provider.h"
 #include "user/dialogs.h"
 #include "win32/codepage.h"
 #include "win32/path.h"
@@ -102,37 +100,16 @@ class FilterPart final : public IFilter {
   StorageObject& owner_;
 };
 
-class StorageObject final : public IStorageUrlAccess, public IStorageNode {
+class StorageObject final
+    : public sourcetext::ProviderObject<StorageObject,
+                                        pel::com::Serves<IStorageUrlAccess, IID_IStorageSystem, IID_IStorageUrlAccess>,
+                                        pel::com::Serves<IStorageNode, IID_IStorageNode, IID_IStorageNode2>> {
  public:
-  explicit StorageObject(IUnknown* parent) : parent_(parent), filter_(*this) { Module().AddObject(); }
+  explicit StorageObject(IUnknown* parent) : ProviderObject(Module()), parent_(parent), filter_(*this) {}
   ~StorageObject() {
     CloseSearch();
     inner_.Reset();
     if (!password_.empty()) std::memset(password_.data(), 0, password_.size() * sizeof(char16_t));
-    Module().ReleaseObject();
-  }
-
-  // IUnknown.
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IStorageSystem || riid == IID_IStorageUrlAccess)
-      *ppv = static_cast<IStorageUrlAccess*>(this);
-    else if (riid == IID_IStorageNode || riid == IID_IStorageNode2)
-      *ppv = static_cast<IStorageNode*>(this);
-    else if (riid == IID_IFilter)
-      *ppv = static_cast<IFilter*>(&filter_);
-    else {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    long left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
   }
 
   // IStorageSystem.
@@ -232,6 +209,9 @@ class StorageObject final : public IStorageUrlAccess, public IStorageNode {
  private:
   friend class FilterPart;
 
+  // The filter is a part of the object, counted with it.
+  IFilter* HeldFilter() override { return &filter_; }
+
   void CloseSearch() {
     if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
     search_ = INVALID_HANDLE_VALUE;
@@ -247,7 +227,6 @@ class StorageObject final : public IStorageUrlAccess, public IStorageNode {
   bool Listed(const WIN32_FIND_DATAA& entry) const;
   std::u16string ChildUrl(const std::string& name) const;
 
-  std::atomic<long> refs_{1};
   ComPtr<IUnknown> parent_;
   FilterPart filter_;
   std::u16string url_, scheme_, host_, path_;

@@ -1,14 +1,6 @@
 // Shares and the log: a share cannot be reached here and says so, in its result and in one
 // log line; the log is shared between processes and bounded in size and in waiting.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -59,48 +51,12 @@ TEST(FilestoreNetwork, AFullLogIsEmptiedBeforeTheNextLine) {
   EXPECT_EQ(Count(log, "\r\n"), 1u);
 }
 
-// holdmutex, started with a pipe on its standard input.
-struct MutexHolder {
-  MutexHolder() {
-    int toChild[2], fromChild[2];
-    EXPECT_EQ(pipe2(toChild, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(fromChild, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    std::string program = pel::testing::BinPath("filestore_holdmutex");
-    char* argv[] = {program.data(), nullptr};
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    in = toChild[1];
-    char line[16] = {};
-    pollfd p{fromChild[0], POLLIN, 0};
-    if (poll(&p, 1, 30000) > 0) {
-      EXPECT_GT(read(fromChild[0], line, sizeof line - 1), 0);
-    }
-    close(fromChild[0]);
-    EXPECT_STREQ(line, "0\n");
-  }
-  ~MutexHolder() { Stop(); }
-  void Stop() {
-    if (in < 0) return;
-    close(in);
-    in = -1;
-    waitpid(pid, nullptr, 0);
-  }
-  pid_t pid = -1;
-  int in = -1;
-};
-
 TEST(FilestoreNetwork, AStuckWriterCostsALineNotTheCaller) {
   ScratchDir logs;
   fst::SetSetting("Log", 1);
   fst::SetSetting("LogFileName", logs / "net.log");
   fst::Registered com;
-  MutexHolder stuck;
+  providertest::HeldPeer stuck({"filestore_holdmutex"});
   fst::OpenRoot("file://///server/share", nullptr, STORAGE_E_NET_PATH);  // returns, its line dropped
   EXPECT_EQ(access((logs / "net.log").c_str(), F_OK), -1);
   stuck.Stop();

@@ -1,27 +1,16 @@
 // filestore created through COM as its clients create it, with the settings it reads.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 
 #include "filestore/filestore.h"
-#include "pel/testing.h"
-#include "win32/codepage.h"
-#include "win32/windows.h"
+#include "providertest.h"
 
 namespace fst {
 
-inline std::u16string Wide(const std::string& s) { return *pel::cp932::ToUtf16(s); }
-inline std::string Narrow(const char16_t* s) { return s ? *pel::cp932::FromUtf16(s) : std::string(); }
+using namespace providertest;
 
-inline void SetValue(const char* key, const char* name, DWORD type, const void* data, DWORD size) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, key, &h), ERROR_SUCCESS);
-  RegSetValueExA(h, name, 0, type, static_cast<const BYTE*>(data), size);
-  RegCloseKey(h);
-}
 inline void SetSetting(const char* name, DWORD value) {
   SetValue(kFileStorageSettingsKey, name, REG_DWORD, &value, sizeof value);
 }
@@ -30,21 +19,11 @@ inline void SetSetting(const char* name, const std::string& value) {
 }
 
 // Registers filestore with regsvr and initialises COM for the test.
-struct Registered {
-  Registered() {
-    EXPECT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}),
-              0);
-    CoInitialize(nullptr);
-  }
-  ~Registered() { CoUninitialize(); }
+struct Registered : providertest::Registered {
+  Registered() : providertest::Registered({"filestore.so"}) {}
 };
 
-inline pel::com::ComPtr<IStorageSystem> Create() {
-  pel::com::ComPtr<IStorageSystem> s;
-  EXPECT_EQ(CoCreateInstance(CLSID_FileStorage, nullptr, CLSCTX_INPROC_SERVER, IID_IStorageSystem, s.OutVoid()),
-            S_OK);
-  return s;
-}
+inline pel::com::ComPtr<IStorageSystem> Create() { return providertest::Create(CLSID_FileStorage); }
 
 // A root object with a file-type filter, opened on a URL.
 inline pel::com::ComPtr<IStorageSystem> OpenRoot(const std::string& url, const char* filter = nullptr,
@@ -56,14 +35,6 @@ inline pel::com::ComPtr<IStorageSystem> OpenRoot(const std::string& url, const c
   }
   EXPECT_EQ(s->Open(Wide(url).c_str()), expected) << url;
   return s;
-}
-
-inline std::string NameOf(IStorageSystem* s) {
-  LPOLESTR name = nullptr;
-  EXPECT_EQ(s->GetName(&name), S_OK);
-  std::string out = Narrow(name);
-  CoTaskMemFree(name);
-  return out;
 }
 
 // The names NextChild hands out, until S_FALSE.

@@ -236,15 +236,7 @@ TEST(FilestoreWalk, PropertiesAndIdentity) {
 
 namespace {
 
-std::optional<std::string> ClassesDefault(const std::string& key) {
-  HKEY h = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::nullopt;
-  char value[300] = {};
-  DWORD size = sizeof value - 1;
-  LONG r = RegQueryValueExA(h, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(h);
-  return r == ERROR_SUCCESS ? std::optional<std::string>(value) : std::nullopt;
-}
+using providertest::ClassesDefault;
 
 TEST(FilestoreServer, RegistrationAndTheClassObject) {
   const std::string library = pel::testing::BinPath("filestore.so");

@@ -1,8 +1,8 @@
 // CIFEmulator: IPersistFile and IFilter over a document's sub-engine and vessel's own reader.
-#include <atomic>
 #include <cstring>
 #include <new>
 
+#include "com/multi.h"
 #include "filterdesk/chunks.h"
 #include "filterdesk/filterdesk.h"
 #include "module.h"
@@ -16,40 +16,17 @@ bool NameIs(const ConvFileKind& k, std::u16string_view name) {
   return std::u16string_view(k.name, std::char_traits<char16_t>::length(k.name)) == name;
 }
 
-class CIFEmulator final : public IFilter, public IPersistFile {
+class CIFEmulator final
+    : public pel::com::MultiInterface<CIFEmulator, pel::com::Serves<IFilter, IID_IFilter>,
+                                      pel::com::Serves<IPersistFile, IID_IPersistFile>> {
  public:
-  CIFEmulator() {
-    Module().AddObject();
-    VesselSessionBegin(&session_);
-  }
+  CIFEmulator() : MultiInterface(Module()) { VesselSessionBegin(&session_); }
   ~CIFEmulator() {
     CloseSources();
     UnloadEngine();
     if (stream_ != VESSEL_NONE) VesselCloseStream(stream_);
     VesselFreeValue(chosen_);
     VesselSessionEnd(&session_);
-    Module().ReleaseObject();
-  }
-
-  // IUnknown (one count for both parts).
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IFilter) {
-      *ppv = static_cast<IFilter*>(this);
-    } else if (riid == IID_IPersistFile) {
-      *ppv = static_cast<IPersistFile*>(this);
-    } else {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    long left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
   }
 
   // IPersistFile.
@@ -110,7 +87,6 @@ class CIFEmulator final : public IFilter, public IPersistFile {
   // Step 6 of Load: the engine, its formats and the document stream.
   HRESULT OpenEngine(VesselHandle file, ConvFileKind* format);
 
-  std::atomic<long> refs_{1};
   int32_t session_ = 0;
   std::string path_;
   VesselHandle stream_ = VESSEL_NONE;

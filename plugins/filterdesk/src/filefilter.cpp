@@ -1,10 +1,10 @@
 // PLFileFilter ("PL.FileFilter.1"): the late-bound face of the filter search for the search
 // server. Members are reached through IDispatch by the DISPIDs of its type library; the access
 // questions go to the outside access monitor dbwatch, loaded by name for each question.
-#include <atomic>
 #include <cstring>
 #include <new>
 
+#include "com/multi.h"
 #include "com/typelib.h"
 #include "filefilter.h"
 #include "filterdesk/filterdesk.h"
@@ -158,30 +158,13 @@ std::u16string AttributeText(const FULLPROPSPEC& a) {
   return text + u"\\" + std::u16string(id.begin(), id.end());
 }
 
-class PLFileFilter final : public IDispatch {
+class PLFileFilter final : public pel::com::MultiInterface<PLFileFilter, pel::com::Serves<IDispatch, IID_IDispatch>> {
  public:
-  PLFileFilter() { Module().AddObject(); }
+  PLFileFilter() : MultiInterface(Module()) {}
   ~PLFileFilter() {
     if (filter_) filter_->Release();
     if (connected_) CancelShare();
     if (typeInfo_) typeInfo_->Release();
-    Module().ReleaseObject();
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch) {
-      *ppv = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    long left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
@@ -227,7 +210,6 @@ class PLFileFilter final : public IDispatch {
   HRESULT Execute(DISPPARAMS* p, VARIANT* result, UINT* argErr);
   HRESULT SourceSize(DISPPARAMS* p, VARIANT* result, UINT* argErr);
 
-  std::atomic<long> refs_{1};
   IFilter* filter_ = nullptr;
   std::u16string fileName_;
   bool held_ = false;

@@ -21,20 +21,12 @@ State g_state;
 
 HRESULT CreateEmulator(IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) return CLASS_E_NOAGGREGATION;
-  IUnknown* object = NewEmulator();
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(riid, ppv);
-  object->Release();  // deletes it when the interface was refused
-  return hr;
+  return pel::com::QueryNewObject(NewEmulator(), riid, ppv);
 }
 
 HRESULT CreateFileFilter(IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) return CLASS_E_NOAGGREGATION;
-  IUnknown* object = NewFileFilter();
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(riid, ppv);
-  object->Release();
-  return hr;
+  return pel::com::QueryNewObject(NewFileFilter(), riid, ppv);
 }
 
 const pel::com::ServerClass kEmulatorClass[] = {

@@ -1,17 +1,10 @@
 // filterdesk as its clients use it: loaded by name, LoadIFilter on files of every kind, the
 // options, the system's filter route, the source size, registration and the exports.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 
+#include "providertest.h"
 #include "sundries32/sundries32.h"
 #include "support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -182,41 +175,6 @@ std::string SizeFile(uint64_t total) {
   return header + std::string(reinterpret_cast<char*>(block), 8);
 }
 
-// holdfile <path> <share>, started with a pipe on its standard input.
-struct Holder {
-  Holder(const std::string& path, const char* share) {
-    int toChild[2], fromChild[2];
-    EXPECT_EQ(pipe2(toChild, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(fromChild, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    std::string program = pel::testing::BinPath("filterdesk_holdfile");
-    std::string p = path, s = share;
-    char* argv[] = {program.data(), p.data(), s.data(), nullptr};
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    in = toChild[1];
-    char line[16] = {};
-    pollfd p1{fromChild[0], POLLIN, 0};
-    if (poll(&p1, 1, 30000) > 0) {
-      EXPECT_GT(read(fromChild[0], line, sizeof line - 1), 0);
-    }
-    close(fromChild[0]);
-    EXPECT_STREQ(line, "0\n");
-  }
-  ~Holder() {
-    close(in);
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-  pid_t pid = -1;
-  int in = -1;
-};
-
 TEST(FilterdeskSourceSize, ReadsTheBuildersTotal) {
   ScratchDir dir;
   WriteFile(dir / "source.siz", SizeFile(0x0000000123456789ull));
@@ -226,13 +184,13 @@ TEST(FilterdeskSourceSize, ReadsTheBuildersTotal) {
   EXPECT_EQ(high, 1);
   EXPECT_EQ(uint32_t(low), 0x23456789u);
   {
-    Holder reader(dir / "source.siz", "r");  // another process reads it
+    providertest::HeldPeer reader({"filterdesk_holdfile", dir / "source.siz", "r"});  // another process reads it
     high = low = 0;
     ASSERT_EQ(fd.size(fdt::Wide(dir.path() + "/").c_str(), &high, &low), S_OK);
     EXPECT_EQ(uint32_t(low), 0x23456789u);
   }
   {
-    Holder writer(dir / "source.siz", "none");  // held as a build holds it: no sharing
+    providertest::HeldPeer writer({"filterdesk_holdfile", dir / "source.siz", "none"});  // held as a build holds it: no sharing
     EXPECT_EQ(fd.size(fdt::Wide(dir.path()).c_str(), &high, &low), E_FAIL);
   }
   WriteFile(dir / "source.siz", SizeFile(7).substr(0, 135));
@@ -240,15 +198,7 @@ TEST(FilterdeskSourceSize, ReadsTheBuildersTotal) {
   EXPECT_EQ(fd.size(fdt::Wide(dir / "none").c_str(), &high, &low), E_FAIL);
 }
 
-std::optional<std::string> ClassesDefault(const std::string& key) {
-  HKEY h = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::nullopt;
-  char value[300] = {};
-  DWORD size = sizeof value - 1;
-  LONG r = RegQueryValueExA(h, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(h);
-  return r == ERROR_SUCCESS ? std::optional<std::string>(value) : std::nullopt;
-}
+using providertest::ClassesDefault;
 
 TEST(FilterdeskServer, RegistrationClassFactoryAndExports) {
   const std::string library = pel::testing::BinPath("filterdesk.so");

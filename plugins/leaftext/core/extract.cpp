@@ -7,6 +7,7 @@
 
 #include "leaftext/leaftext.h"
 #include "leaftext_extract.h"
+#include "win32/codepage.h"
 #include "win32/windows.h"
 
 namespace leaftext {
@@ -67,9 +68,7 @@ std::string Bounded(std::string s) {
   if (s.size() <= 256) return s;
   size_t keep = 0;
   for (size_t i = 0; i < s.size();) {
-    size_t w = (uint8_t(s[i]) >= 0x81 && uint8_t(s[i]) <= 0x9F) || (uint8_t(s[i]) >= 0xE0 && uint8_t(s[i]) <= 0xFC)
-                   ? 2
-                   : 1;
+    size_t w = pel::cp932::IsLeadByte(uint8_t(s[i])) ? 2 : 1;
     if (i + w > 256) break;
     i += w;
     keep = i;

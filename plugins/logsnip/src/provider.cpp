@@ -2,7 +2,6 @@
 // storage-provider object, and CLogTextFilter, the text filter of an item.
 #include "provider.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "com/server.h"
 #include "pagecutter/newscut.h"
+#include "sourcetext/provider.h"
 #include "sourcetext/sourcetext.h"
 #include "storageapi/storage.h"
 #include "win32/codepage.h"
@@ -21,10 +21,7 @@
 namespace logsnip {
 namespace {
 
-using pel::com::ComPtr;
-
 constexpr int kDefinitionLevel = 100, kLogLevel = 200, kItemLevel = 300;
-
 
 bool IsLead(const std::string& s, size_t at) {
   return at + 1 < s.size() && pel::cp932::IsLeadByte(static_cast<unsigned char>(s[at]));
@@ -185,16 +182,9 @@ struct ItemFiles {
   std::vector<std::string> paths;
 };
 
-class Tree;
-
-// The IStorageNode tear-off shared by a tree's objects.
-class TearOff final : public IStorageNode {
+// The IStorageNode tear-off shared by a tree's objects; its maker is the root object.
+class NodeTearOff final : public sourcetext::TearOff<IStorageNode, IID_IStorageNode> {
  public:
-  explicit TearOff(Tree& tree) : tree_(tree) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  // The tree frees the tear-off with its last object.
-  ULONG STDMETHODCALLTYPE Release() override { return ULONG(refs_ > 0 ? --refs_ : 0L); }
   HRESULT STDMETHODCALLTYPE BrowseSource(HWND, void*, IStorageSystem** chosen, void*, LONG) override {
     if (chosen) *chosen = nullptr;
     return E_FAIL;
@@ -210,61 +200,24 @@ class TearOff final : public IStorageNode {
   HRESULT STDMETHODCALLTYPE NodeReserved7() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE NodeReserved8() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE NodeReserved9() override { return E_NOTIMPL; }
-
- private:
-  Tree& tree_;
-  std::atomic<long> refs_{1};
 };
 
 class Tree {
  public:
-  Tree() : tearOff(*this) {
+  Tree() {
     sourcetext::KeepVesselLoaded();
     std::string path = DefinitionFilePath();
     cutter.Init(path.c_str(), "LOG");
   }
   CHFNewsCut cutter;
-  TearOff tearOff;
-  IStorageSystem* root = nullptr;  // null once the root object is gone
+  NodeTearOff tearOff;
 };
 
-HRESULT TearOff::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (tree_.root) return tree_.root->QueryInterface(riid, ppv);
-  if (riid == IID_IUnknown || riid == IID_IStorageNode) {
-    *ppv = static_cast<IStorageNode*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-class LogTextFilter final : public IFilter {
+class LogTextFilter final : public sourcetext::TextFilter<LogTextFilter> {
  public:
-  LogTextFilter(std::string text, const FileStatus& status) : text_(std::move(text)), status_(status) {
-    Module().AddObject();
-  }
-  ~LogTextFilter() { Module().ReleaseObject(); }
+  LogTextFilter(std::string text, const FileStatus& status)
+      : TextFilter(Module()), text_(std::move(text)), status_(status) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IFilter) {
-      *ppv = static_cast<IFilter*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    long now = refs_.load();
-    if (now <= 0) return ULONG(now);
-    long left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
-  }
   SCODE STDMETHODCALLTYPE Init(ULONG, ULONG, const FULLPROPSPEC*, ULONG* flags) override {
     std::memset(marks_, 0, sizeof marks_);
     if (flags) *flags = 0;
@@ -304,13 +257,8 @@ class LogTextFilter final : public IFilter {
     *value = v;
     return S_OK;
   }
-  SCODE STDMETHODCALLTYPE BindRegion(FILTERREGION, REFIID, void** ppunk) override {
-    if (ppunk) *ppunk = nullptr;
-    return S_OK;
-  }
 
  private:
-  std::atomic<long> refs_{0};
   ULONG lastChunk_ = 0;
   int chunkPosition_ = 0;
   int contentPosition_ = 0;
@@ -325,38 +273,13 @@ struct LogLocation {
   std::string path, logFile, itemFile;
 };
 
-class LogObject final : public IStorageSystem {
+class LogObject final : public sourcetext::SourceNode<LogObject> {
  public:
-  explicit LogObject(std::shared_ptr<Tree> tree) : tree_(std::move(tree)) { Module().AddObject(); }
+  explicit LogObject(std::shared_ptr<Tree> tree) : SourceNode(Module()), tree_(std::move(tree)) {}
   ~LogObject() {
-    filter_.Reset();
-    if (tree_->root == this) tree_->root = nullptr;
+    DropFilter();
+    if (tree_->tearOff.maker == this) tree_->tearOff.maker = nullptr;
     tree_->tearOff.Release();
-    Module().ReleaseObject();
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IStorageSystem) {
-      *ppv = static_cast<IStorageSystem*>(this);
-      AddRef();
-    } else if (riid == IID_IStorageNode) {
-      *ppv = static_cast<IStorageNode*>(&tree_->tearOff);
-      tree_->tearOff.AddRef();
-    } else if (riid == IID_IFilter && filter_) {
-      *ppv = filter_.Get();
-      filter_->AddRef();
-    } else {
-      return E_NOINTERFACE;
-    }
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    long left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
   }
 
   HRESULT STDMETHODCALLTYPE Open(LPCOLESTR url) override;
@@ -372,10 +295,6 @@ class LogObject final : public IStorageSystem {
     *name = sourcetext::OleText(location_.level == kItemLevel ? location_.logFile : location_.path);
     return *name ? S_OK : E_OUTOFMEMORY;
   }
-  HRESULT STDMETHODCALLTYPE GetUrlParts(LPOLESTR* scheme, LPOLESTR* host, LPOLESTR* path) override {
-    if (!node_) return E_FAIL;
-    return sourcetext::HandOutLocation(scheme_, location_.path, scheme, host, path);
-  }
   HRESULT STDMETHODCALLTYPE GetLastWriteTime(FILETIME* time) override {
     if (!node_ || location_.level == kDefinitionLevel || !status_.valid) return E_FAIL;
     if (!time) return E_POINTER;
@@ -388,42 +307,33 @@ class LogObject final : public IStorageSystem {
     if (high) *high = 0;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetChildCount(LONG* count) override {
-    if (!node_) return E_FAIL;
-    if (!count) return E_POINTER;
-    *count = LONG(children_.size());
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE NextProperty(FULLPROPSPEC* property, DWORD* type) override {
-    return sourcetext::NextProperty(&propertyIndex_, property, type);
-  }
-  HRESULT STDMETHODCALLTYPE ResetProperties() override {
-    propertyIndex_ = 0;
-    return S_OK;
-  }
   HRESULT STDMETHODCALLTYPE GetFilter(IFilter** filter) override;
   HRESULT STDMETHODCALLTYPE SetOptions(LPCOLESTR, LPCOLESTR, ULONG, const BYTE*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE CheckAccess(LONG* granted, LONG* kind) override;
   HRESULT STDMETHODCALLTYPE Execute(LPCOLESTR) override { return E_FAIL; }
 
-  void MarkRoot() { tree_->root = this; }
+  void MarkRoot() { tree_->tearOff.maker = this; }
+  const std::string& NodePath() const { return location_.path; }
+  size_t ChildCount() const { return children_.size(); }
 
  private:
+  HRESULT QueryTearOff(REFIID riid, void** ppv) override {
+    if (riid != IID_IStorageNode) return E_NOINTERFACE;
+    tree_->tearOff.AddRef();
+    *ppv = static_cast<IStorageNode*>(&tree_->tearOff);
+    return S_OK;
+  }
   void MakeNode();
   void ListLogFiles();
   void CutLogFile();
 
-  std::atomic<long> refs_{1};
   std::shared_ptr<Tree> tree_;
-  std::string scheme_, definitionNumber_, workFolder_;
+  std::string definitionNumber_, workFolder_;
   FileStatus status_;
   LogLocation location_;
-  size_t propertyIndex_ = 0;
-  bool node_ = false;
   std::vector<LogLocation> children_;
   size_t cursor_ = 0;
   std::shared_ptr<ItemFiles> items_;
-  ComPtr<IFilter> filter_;
 };
 
 HRESULT LogObject::Open(LPCOLESTR url) {
@@ -431,7 +341,7 @@ HRESULT LogObject::Open(LPCOLESTR url) {
   children_.clear();
   cursor_ = 0;
   items_.reset();
-  filter_.Reset();
+  DropFilter();
   location_ = LogLocation{};
   if (!url) return E_FAIL;
   std::string address = sourcetext::SystemText(url);
@@ -558,10 +468,8 @@ HRESULT LogObject::GetFilter(IFilter** out) {
   if (location_.level != kItemLevel) return S_OK;
   std::string text;
   sourcetext::ReadDocumentText(location_.itemFile, &text);
-  auto* filter = new (std::nothrow) LogTextFilter(std::move(text), status_);
-  if (!filter) return S_OK;
-  filter->QueryInterface(IID_IFilter, reinterpret_cast<void**>(out));
-  filter_ = ComPtr<IFilter>(filter);
+  // Without memory the item has no text, as one that cannot be read.
+  HandOutFilter(new (std::nothrow) LogTextFilter(std::move(text), status_), out);
   return S_OK;
 }
 

@@ -2,7 +2,6 @@
 // or in news mode one item cut from it), over the analyzer's HFMA_ calls.
 #include "provider.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,6 +10,7 @@
 
 #include "binding.h"
 #include "pagecutter/newscut.h"
+#include "sourcetext/provider.h"
 #include "sourcetext/sourcetext.h"
 #include "storageapi/storage.h"
 #include "variant.h"
@@ -55,8 +55,6 @@ std::string UnescapeMessageId(const std::string& text) {
 }
 
 namespace {
-
-using pel::com::ComPtr;
 
 constexpr int kRoot = 100, kAccount = 200, kFolder = 300, kDocument = 400;
 // 21 February 1980, 16:53:20 UTC: the time of a document whose mail tells none.
@@ -146,12 +144,8 @@ class MailObject;
 // The tear-offs, shared by the object that made them and all its descendants.
 struct TearOffs;
 
-class NodeTearOff final : public IStorageNode {
+class NodeTearOff final : public sourcetext::TearOff<IStorageNode, IID_IStorageNode, MailObject> {
  public:
-  explicit NodeTearOff(TearOffs& owner) : owner_(owner) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE BrowseSource(HWND, void*, IStorageSystem** chosen, void*, LONG) override {
     if (chosen) *chosen = nullptr;
     return S_OK;
@@ -166,59 +160,26 @@ class NodeTearOff final : public IStorageNode {
   HRESULT STDMETHODCALLTYPE NodeReserved7() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE NodeReserved8() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE NodeReserved9() override { return E_NOTIMPL; }
-
- private:
-  TearOffs& owner_;
 };
 
-class OptionsTearOff final : public IStorageOptions {
+class OptionsTearOff final : public sourcetext::TearOff<IStorageOptions, IID_IStorageOptions, MailObject> {
  public:
-  explicit OptionsTearOff(TearOffs& owner) : owner_(owner) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE GetOptions(LPOLESTR* user, LPOLESTR* password, LONG*, LPOLESTR*) override;
   HRESULT STDMETHODCALLTYPE SetListing(LONG documents) override;
-
- private:
-  TearOffs& owner_;
 };
 
 struct TearOffs {
-  TearOffs() : node(*this), options(*this) {}
+  void SetMaker(MailObject* maker) { node.maker = options.maker = maker; }
   NodeTearOff node;
   OptionsTearOff options;
-  std::atomic<long> nodeRefs{1}, optionRefs{1};
-  MailObject* maker = nullptr;  // null once it is gone
 };
 
-class MailTextFilter final : public IFilter {
+class MailTextFilter final : public sourcetext::TextFilter<MailTextFilter> {
  public:
   MailTextFilter(std::shared_ptr<Binding> binding, HFMAHandle folder, int32_t mail, std::string text)
-      : binding_(std::move(binding)), folder_(folder), mail_(mail), text_(std::move(text)) {
-    Module().AddObject();
-  }
+      : TextFilter(Module()), binding_(std::move(binding)), folder_(folder), mail_(mail), text_(std::move(text)) {}
   ~MailTextFilter() {
     if (opened_) binding_->CloseMails(folder_);
-    Module().ReleaseObject();
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IFilter) {
-      *ppv = static_cast<IFilter*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    long now = refs_.load();
-    if (now <= 0) return ULONG(now);
-    long left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
   }
   SCODE STDMETHODCALLTYPE Init(ULONG, ULONG, const FULLPROPSPEC*, ULONG* flags) override {
     if (flags) *flags = 0;
@@ -287,13 +248,8 @@ class MailTextFilter final : public IFilter {
     *value = v;
     return S_OK;
   }
-  SCODE STDMETHODCALLTYPE BindRegion(FILTERREGION, REFIID, void** ppunk) override {
-    if (ppunk) *ppunk = nullptr;
-    return S_OK;
-  }
 
  private:
-  std::atomic<long> refs_{0};
   std::shared_ptr<Binding> binding_;
   HFMAHandle folder_;
   int32_t mail_;
@@ -308,57 +264,29 @@ class MailTextFilter final : public IFilter {
   bool opened_ = false;
 };
 
-class MailObject final : public IStorageSystem {
+class MailObject final : public sourcetext::SourceNode<MailObject> {
  public:
-  MailObject() { Module().AddObject(); }
+  MailObject() : SourceNode(Module()) {}
   ~MailObject() {
     CloseDocument();
-    filter_.Reset();
+    DropFilter();
     if (tearOffs_) {
-      if (tearOffs_->maker == this) tearOffs_->maker = nullptr;
+      if (tearOffs_->node.maker == this) tearOffs_->SetMaker(nullptr);
       tearOffs_->node.Release();
       tearOffs_->options.Release();
     }
     if (binding_) binding_->CloseRoot(root_);
-    Module().ReleaseObject();
   }
 
   // The root object of a tree: the analyzer, the cutters, the tear-offs.
   void MakeRoot() {
     tearOffs_ = std::make_shared<TearOffs>();
-    tearOffs_->maker = this;
+    tearOffs_->SetMaker(this);
     sourcetext::KeepVesselLoaded();
     binding_ = std::make_shared<Binding>(kAnalyzer);
     if (binding_->Ready()) root_ = binding_->OpenRoot();
     cutters_ = std::make_shared<Cutters>();
     definitionFile_ = cutters_->definitionFile;
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IStorageSystem) {
-      *ppv = static_cast<IStorageSystem*>(this);
-      AddRef();
-    } else if (riid == IID_IStorageNode) {
-      *ppv = static_cast<IStorageNode*>(&tearOffs_->node);
-      tearOffs_->node.AddRef();
-    } else if (riid == IID_IStorageOptions) {
-      *ppv = static_cast<IStorageOptions*>(&tearOffs_->options);
-      tearOffs_->options.AddRef();
-    } else if (riid == IID_IFilter && filter_) {
-      *ppv = filter_.Get();
-      filter_->AddRef();
-    } else {
-      return E_NOINTERFACE;
-    }
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    long left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
   }
 
   HRESULT STDMETHODCALLTYPE Open(LPCOLESTR url) override;
@@ -380,10 +308,6 @@ class MailObject final : public IStorageSystem {
     *name = sourcetext::OleText(text);
     return *name ? S_OK : E_OUTOFMEMORY;
   }
-  HRESULT STDMETHODCALLTYPE GetUrlParts(LPOLESTR* scheme, LPOLESTR* host, LPOLESTR* path) override {
-    if (!node_) return E_FAIL;
-    return sourcetext::HandOutLocation(scheme_, location_.path, scheme, host, path);
-  }
   HRESULT STDMETHODCALLTYPE GetLastWriteTime(FILETIME* time) override {
     if (!node_) return E_FAIL;
     if (!time) return E_POINTER;
@@ -404,19 +328,6 @@ class MailObject final : public IStorageSystem {
     if (high) *high = 0;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetChildCount(LONG* count) override {
-    if (!node_) return E_FAIL;
-    if (!count) return E_POINTER;
-    *count = LONG(children_.size());
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE NextProperty(FULLPROPSPEC* property, DWORD* type) override {
-    return sourcetext::NextProperty(&propertyIndex_, property, type);
-  }
-  HRESULT STDMETHODCALLTYPE ResetProperties() override {
-    propertyIndex_ = 0;
-    return S_OK;
-  }
   HRESULT STDMETHODCALLTYPE GetFilter(IFilter** filter) override;
   HRESULT STDMETHODCALLTYPE SetOptions(LPCOLESTR user, LPCOLESTR password, ULONG length, const BYTE* data) override;
   HRESULT STDMETHODCALLTYPE CheckAccess(LONG* granted, LONG*) override {
@@ -428,6 +339,8 @@ class MailObject final : public IStorageSystem {
   HRESULT STDMETHODCALLTYPE Execute(LPCOLESTR) override { return E_FAIL; }
 
   void SetListingSwitch(LONG on) { listing_ = on; }
+  const std::string& NodePath() const { return location_.path; }
+  size_t ChildCount() const { return children_.size(); }
   HRESULT GetAnalyzerOptions(const char* function, LPOLESTR* first, LPOLESTR* second) {
     if (!binding_ || !binding_->Ready()) return E_FAIL;
     std::string a, b;
@@ -439,6 +352,18 @@ class MailObject final : public IStorageSystem {
   }
 
  private:
+  HRESULT QueryTearOff(REFIID riid, void** ppv) override {
+    if (riid == IID_IStorageNode) {
+      tearOffs_->node.AddRef();
+      *ppv = static_cast<IStorageNode*>(&tearOffs_->node);
+    } else if (riid == IID_IStorageOptions) {
+      tearOffs_->options.AddRef();
+      *ppv = static_cast<IStorageOptions*>(&tearOffs_->options);
+    } else {
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
   void ReopenRoot() {
     binding_->CloseRoot(root_);
     root_ = binding_->OpenRoot();
@@ -452,21 +377,17 @@ class MailObject final : public IStorageSystem {
   void ListFolders(HFMAHandle parent, const std::string& prefix);
   void ListDocuments(HFMAHandle folder);
 
-  std::atomic<long> refs_{1};
   std::shared_ptr<Binding> binding_;
   std::shared_ptr<Cutters> cutters_;
   std::shared_ptr<TearOffs> tearOffs_;
-  std::string newsSection_, definitionFile_, scheme_;
+  std::string newsSection_, definitionFile_;
   MailLocation location_;
   int kind_ = 0;
   HFMAHandle root_ = 0;
-  size_t propertyIndex_ = 0;
-  bool node_ = false;
   std::vector<Child> children_;
   size_t cursor_ = 0;
   CutItems items_;
   bool documentOpen_ = false;
-  ComPtr<IFilter> filter_;
   LONG listing_ = 1;
 
 };
@@ -711,11 +632,8 @@ HRESULT MailObject::GetFilter(IFilter** out) {
     }
   }
   if (sourcetext::IsBlank(text)) return S_OK;
-  auto* filter = new (std::nothrow) MailTextFilter(binding_, location_.handle, location_.index, std::move(text));
-  if (!filter) return E_OUTOFMEMORY;
-  filter->QueryInterface(IID_IFilter, reinterpret_cast<void**>(out));
-  filter_ = ComPtr<IFilter>(filter);
-  return S_OK;
+  return HandOutFilter(new (std::nothrow) MailTextFilter(binding_, location_.handle, location_.index, std::move(text)),
+                       out);
 }
 
 HRESULT MailObject::SetOptions(LPCOLESTR user, LPCOLESTR password, ULONG length, const BYTE* data) {
@@ -733,38 +651,21 @@ HRESULT MailObject::SetOptions(LPCOLESTR user, LPCOLESTR password, ULONG length,
   return S_OK;
 }
 
-HRESULT NodeTearOff::QueryInterface(REFIID riid, void** ppv) {
-  if (owner_.maker) return owner_.maker->QueryInterface(riid, ppv);
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-ULONG NodeTearOff::AddRef() { return ULONG(++owner_.nodeRefs); }
-ULONG NodeTearOff::Release() { return ULONG(owner_.nodeRefs > 0 ? --owner_.nodeRefs : 0L); }
-
 HRESULT NodeTearOff::EditOptions(HWND, IStorageSystem*, LPOLESTR* user, LPOLESTR* password, LONG*, LPOLESTR*, LONG) {
-  if (!owner_.maker) return E_FAIL;
-  return owner_.maker->GetAnalyzerOptions("HFMA_GetOption", user, password);
+  if (!maker) return E_FAIL;
+  return maker->GetAnalyzerOptions("HFMA_GetOption", user, password);
 }
 HRESULT NodeTearOff::SetOptions(LPCOLESTR user, LPCOLESTR password, ULONG length, const BYTE* data) {
-  if (!owner_.maker) return E_FAIL;
-  return owner_.maker->SetOptions(user, password, length, data);
+  if (!maker) return E_FAIL;
+  return maker->SetOptions(user, password, length, data);
 }
 
-HRESULT OptionsTearOff::QueryInterface(REFIID riid, void** ppv) {
-  if (owner_.maker) return owner_.maker->QueryInterface(riid, ppv);
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-ULONG OptionsTearOff::AddRef() { return ULONG(++owner_.optionRefs); }
-ULONG OptionsTearOff::Release() { return ULONG(owner_.optionRefs > 0 ? --owner_.optionRefs : 0L); }
 HRESULT OptionsTearOff::GetOptions(LPOLESTR* user, LPOLESTR* password, LONG*, LPOLESTR*) {
-  if (!owner_.maker) return E_FAIL;
-  return owner_.maker->GetAnalyzerOptions("HFMA_GetOptionEx", user, password);
+  if (!maker) return E_FAIL;
+  return maker->GetAnalyzerOptions("HFMA_GetOptionEx", user, password);
 }
 HRESULT OptionsTearOff::SetListing(LONG documents) {
-  if (owner_.maker) owner_.maker->SetListingSwitch(documents);
+  if (maker) maker->SetListingSwitch(documents);
   return S_OK;
 }
 

@@ -1,12 +1,11 @@
 // The engine's context and commands: per sheet the body in segments with its controls, then the
 // secondary texts in chunks.
 #include <memory>
-#include <mutex>
 #include <new>
-#include <set>
 
 #include "com/com.h"
 #include "scrivseek.h"
+#include "vessel/subengine.h"
 #include "vessel/vessel.h"
 #include "wordsplit/feeder.h"
 
@@ -56,21 +55,9 @@ struct Context {
   size_t SheetCount() const { return 1 + sheetNames.size(); }
 };
 
-std::mutex g_mutex;
-std::set<Context*>& Live() {
-  static std::set<Context*> live;
-  return live;
-}
-Context* Find(void* p) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  auto* c = static_cast<Context*>(p);
-  return Live().count(c) ? c : nullptr;
-}
+vessel::LiveContexts<Context> g_live;
 
-int32_t Fail(VareStatus* status, int32_t code) {
-  VareFail(status, VARE_CLASS_ENGINE, code);
-  return -1;
-}
+int32_t Fail(VareStatus* status, int32_t code) { return vessel::VareRefuse(status, code); }
 
 bool NameIs(const ConvFileKind* k, const char16_t* name) {
   if (!k) return false;
@@ -281,17 +268,14 @@ int32_t Open(VareParams* p, VareStatus* status) {
   if (p->open.streamCount == 0 || !p->open.stream) return Fail(status, VARE_E_STATE);
   std::unique_ptr<Context> c = NewContext(p->open.stream, p->open.format);
   if (!c) return Fail(status, VARE_E_CANNOT_OPEN);
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Live().insert(c.get());
-  }
+  g_live.Add(c.get());
   p->open.context = c.release();
   p->open.position = 0;
   return 0;
 }
 
 int32_t Next(VareParams* p, VareStatus* status) {
-  Context* c = Find(p->next.context);
+  Context* c = g_live.Find(p->next.context);
   if (!c) return Fail(status, VARE_E_STATE);
   p->next.position = 0;
   p->next.bufferCount = 0;
@@ -310,12 +294,8 @@ int32_t Next(VareParams* p, VareStatus* status) {
 }
 
 int32_t Close(VareParams* p, VareStatus* status) {
-  Context* c = Find(p->close.context);
+  Context* c = g_live.Take(p->close.context);
   if (!c) return Fail(status, VARE_E_STATE);
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Live().erase(c);
-  }
   delete c;
   p->close.context = nullptr;
   return 0;
@@ -393,25 +373,9 @@ int32_t SearchOnce(VareParams* p, VareStatus* status) {
 }  // namespace
 
 int32_t Call(int32_t command, VareParams* p, VareStatus* status) {
-  if (!p) return Fail(status, VARE_E_STATE);
-  try {
-    switch (command) {
-      case VARE_LIST_FORMATS:
-        return ListFormats(p, status);
-      case VARE_OPEN:
-        return Open(p, status);
-      case VARE_NEXT_BLOCK:
-        return Next(p, status);
-      case VARE_CLOSE:
-        return Close(p, status);
-      case VARE_SEARCH_ONCE:
-        return SearchOnce(p, status);
-      default:
-        return Fail(status, VARE_E_STATE);
-    }
-  } catch (const std::bad_alloc&) {
-    return Fail(status, VARE_E_MEMORY);
-  }
+  static const vessel::SubEngineCommands kCommands = {
+      .listFormats = ListFormats, .open = Open, .next = Next, .close = Close, .searchOnce = SearchOnce};
+  return vessel::RunCommand(kCommands, command, p, status);
 }
 
 }  // namespace scrivseek

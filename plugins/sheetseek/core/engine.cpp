@@ -11,6 +11,7 @@
 #include "com/com.h"
 #include "framekit/framekit.h"
 #include "sheetseek.h"
+#include "vessel/subengine.h"
 #include "vessel/vessel.h"
 #include "win32/windows.h"
 #include "wordsplit/feeder.h"
@@ -787,36 +788,22 @@ int32_t Call(int32_t command, VareParams* p, VareStatus* status) {
   VareStatus local{};
   VareStatus* st = status ? status : &local;
   *st = VareStatus{};
+  // The commands fail by throwing; the status starts clear, so the frame's refusals and the
+  // failures recorded here are the first.
+  static const vessel::SubEngineCommands kCommands = {
+      .listFormats = [](VareParams* q, VareStatus*) { return ListFormats(q); },
+      .open = [](VareParams* q, VareStatus*) { return Open(q); },
+      .next = [](VareParams* q, VareStatus*) { return Next(q); },
+      .close = [](VareParams* q, VareStatus*) { return Close(q); },
+      .searchOnce = [](VareParams* q, VareStatus*) { return SearchOnce(q); }};
   int32_t r = -1;
   try {
-    if (!p) Throw(VARE_CLASS_ENGINE, VARE_E_STATE);
-    switch (command) {
-      case VARE_LIST_FORMATS:
-        r = ListFormats(p);
-        break;
-      case VARE_OPEN:
-        r = Open(p);
-        break;
-      case VARE_NEXT_BLOCK:
-        r = Next(p);
-        break;
-      case VARE_CLOSE:
-        r = Close(p);
-        break;
-      case VARE_SEARCH_ONCE:
-        r = SearchOnce(p);
-        break;
-      default:
-        Record(st, VARE_CLASS_ENGINE, VARE_E_STATE);
-    }
+    r = vessel::RunCommand(kCommands, command, p, st);
   } catch (const Failure& f) {
     Record(st, f.cls, f.code);
     r = -1;
   } catch (const framekit::Exception& e) {
     Record(st, VARE_CLASS_ENGINE, e.kind() == framekit::Exception::kMemory ? VARE_E_MEMORY : VARE_E_GENERAL);
-    r = -1;
-  } catch (const std::bad_alloc&) {
-    Record(st, VARE_CLASS_ENGINE, VARE_E_MEMORY);
     r = -1;
   }
   if (r >= 0 && st->cls) r = -1;

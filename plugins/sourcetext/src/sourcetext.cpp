@@ -254,19 +254,6 @@ HRESULT HandOutLocation(const std::string& scheme, const std::string& path, LPOL
   return S_OK;
 }
 
-HRESULT QueryNewObject(IUnknown* object, REFIID riid, void** ppv) {
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(riid, ppv);
-  object->Release();
-  return hr;
-}
-
-void UnregisterProvider(const CLSID& clsid, const char* progId) {
-  std::string clsidKey = "CLSID\\" + pel::com::GuidToString(clsid);
-  for (std::string key : {std::string(progId) + "\\CLSID", std::string(progId), clsidKey + "\\ProgID",
-                          clsidKey + "\\InprocServer32"})
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str());
-}
 
 std::string SystemText(LPCOLESTR text) {
   if (!text) return {};

@@ -1,32 +1,15 @@
 // The command table of the entry.
-#include <mutex>
-#include <new>
-#include <set>
-
 #include "context.h"
+#include "vessel/subengine.h"
 #include "vessel/vessel.h"
 
 namespace tagseek {
 
 namespace {
 
-std::mutex g_mutex;
-// Contexts handed out and not yet closed: a record that names anything else is refused.
-std::set<Context*>& Live() {
-  static std::set<Context*> live;
-  return live;
-}
+vessel::LiveContexts<Context> g_live;
 
-Context* Find(void* p) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  auto* c = static_cast<Context*>(p);
-  return Live().count(c) ? c : nullptr;
-}
-
-int32_t Refuse(VareStatus* status) {
-  VareFail(status, VARE_CLASS_ENGINE, VARE_E_STATE);
-  return -1;
-}
+int32_t Refuse(VareStatus* status) { return vessel::VareRefuse(status, VARE_E_STATE); }
 
 int32_t ListFormats(VareParams* p, VareStatus* status) {
   if (!p->list.formatList) return Refuse(status);
@@ -51,17 +34,14 @@ int32_t Open(VareParams* p, VareStatus* status) {
   if (p->open.streamCount == 0 || !p->open.stream || !IsHtml(p->open.format)) return Refuse(status);
   Context* c = nullptr;
   if (int32_t r = OpenContext(*p->open.stream, uint32_t(p->open.mode), &c, status); r < 0) return r;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Live().insert(c);
-  }
+  g_live.Add(c);
   p->open.context = c;
   p->open.position = 0;
   return 0;
 }
 
 int32_t Next(VareParams* p, VareStatus* status) {
-  Context* c = Find(p->next.context);
+  Context* c = g_live.Find(p->next.context);
   if (!c) return Refuse(status);
   c->mode = uint32_t(p->next.mode);
   uint32_t position = 0;
@@ -80,12 +60,8 @@ int32_t Next(VareParams* p, VareStatus* status) {
 }
 
 int32_t Close(VareParams* p, VareStatus* status) {
-  Context* c = Find(p->close.context);
+  Context* c = g_live.Take(p->close.context);
   if (!c) return Refuse(status);
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Live().erase(c);
-  }
   CloseContext(c);
   p->close.context = nullptr;
   return 0;
@@ -100,26 +76,10 @@ bool IsHtml(const ConvFileKind* k) {
 }
 
 int32_t Call(int32_t command, VareParams* p, VareStatus* status) {
-  if (!p) return Refuse(status);
-  try {
-    switch (command) {
-      case VARE_LIST_FORMATS:
-        return ListFormats(p, status);
-      case VARE_OPEN:
-        return Open(p, status);
-      case VARE_NEXT_BLOCK:
-        return Next(p, status);
-      case VARE_CLOSE:
-        return Close(p, status);
-      case VARE_SEARCH_ONCE:
-        return SearchOnce(p, status);
-      default:
-        return Refuse(status);
-    }
-  } catch (const std::bad_alloc&) {
-    VareFail(status, VARE_CLASS_ENGINE, VARE_E_MEMORY);
-    return -3;
-  }
+  static const vessel::SubEngineCommands kCommands = {
+      .listFormats = ListFormats, .open = Open, .next = Next, .close = Close, .searchOnce = SearchOnce,
+      .outOfMemory = -3};
+  return vessel::RunCommand(kCommands, command, p, status);
 }
 
 }  // namespace tagseek

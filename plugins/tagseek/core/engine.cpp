@@ -9,6 +9,7 @@
 
 #include "context.h"
 #include "tables.h"
+#include "vessel/subengine.h"
 #include "vessel/vessel.h"
 
 namespace tagseek {
@@ -27,10 +28,7 @@ bool SpaceByte(uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\
 bool Space(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 char UpperByte(uint8_t b) { return char(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b); }
 
-int32_t Fail(VareStatus* status, int32_t cls, int32_t code, int32_t result) {
-  VareFail(status, cls, code);
-  return result;
-}
+using vessel::VareRefuse;
 
 std::string Narrow(std::u16string_view name) {
   std::string out;
@@ -87,7 +85,7 @@ int32_t Prescan(Context* c, VareStatus* status) {
   for (;;) {
     uint32_t got = 0;
     int32_t r = VesselRead(c->stream, 0x3000, chunk, sizeof chunk, 0, &got);
-    if (r < 0) return Fail(status, VARE_CLASS_VESSEL, r, -1);
+    if (r < 0) return VareRefuse(status, r, -1, VARE_CLASS_VESSEL);
     if (r == 0) break;
     for (int32_t i = 0; i < r; ++i) {
       uint8_t b = chunk[i];
@@ -115,7 +113,7 @@ int32_t Prescan(Context* c, VareStatus* status) {
         case kName:
           if (SpaceByte(b) || b == '>') {
             if (name.size() > 1 && name.back() == '/') name.pop_back();
-            if (!RecordTag(c, name, end)) return Fail(status, VARE_CLASS_ENGINE, VARE_E_MEMORY, -3);
+            if (!RecordTag(c, name, end)) return VareRefuse(status, VARE_E_MEMORY, -3, VARE_CLASS_ENGINE);
             state = b == '>' ? kOut : kRest;
           } else if (name.size() >= 62) {
             state = kRest;  // too long a name: no tag
@@ -130,7 +128,7 @@ int32_t Prescan(Context* c, VareStatus* status) {
     }
   }
   int32_t r = VesselSeek(c->stream, VESSEL_SEEK_SET, 0, nullptr);
-  if (r < 0) return Fail(status, VARE_CLASS_VESSEL, r, -1);
+  if (r < 0) return VareRefuse(status, r, -1, VARE_CLASS_VESSEL);
   return 0;
 }
 
@@ -306,7 +304,7 @@ int32_t ReadWindow(Context* c, VareStatus* status) {
   c->windowPos = 0;
   uint32_t got = 0;
   int32_t r = VesselRead(c->stream, 0x3000, c->window + tail, uint32_t(kWindow - tail), 0, &got);
-  if (r < 0) return Fail(status, VARE_CLASS_VESSEL, r, -1);
+  if (r < 0) return VareRefuse(status, r, -1, VARE_CLASS_VESSEL);
   if (r == 0) {
     c->atEnd = true;
     return 0;
@@ -621,7 +619,7 @@ bool GrowArray::Insert(size_t position, const void* elements, size_t n) {
 int32_t OpenContext(VesselHandle stream, uint32_t mode, Context** out, VareStatus* status) {
   *out = nullptr;
   void* key = nullptr;
-  if (VesselCreateValue(1, VESSEL_VII, 0, &key) < 0) return Fail(status, VARE_CLASS_ENGINE, VARE_E_MEMORY, -3);
+  if (VesselCreateValue(1, VESSEL_VII, 0, &key) < 0) return VareRefuse(status, VARE_E_MEMORY, -3, VARE_CLASS_ENGINE);
   *static_cast<uint32_t*>(key) = VESSEL_KEY_SIZE;
   void* info = nullptr;
   uint32_t count = 0;
@@ -634,7 +632,7 @@ int32_t OpenContext(VesselHandle stream, uint32_t mode, Context** out, VareStatu
     std::memcpy(&size, static_cast<char*>(info) + 16, 8);
   }
   VesselFreeValue(info);
-  if (absent) return Fail(status, VARE_CLASS_ENGINE, VARE_E_DAMAGED, -4);
+  if (absent) return VareRefuse(status, VARE_E_DAMAGED, -4, VARE_CLASS_ENGINE);
 
   // Read through vessel's conversion to Shift-JIS; without it the stream is read as stored.
   void* conversion = nullptr;
@@ -668,11 +666,11 @@ int32_t OpenContext(VesselHandle stream, uint32_t mode, Context** out, VareStatu
     c->body.reserve(c->capacity);
     if (!c->balance.Create(sizeof(BalanceRecord), 64, 0) || !c->plainList.Create(1, 2048, 0) ||
         !c->contentList.Create(1, 2048, 0))
-      return Fail(status, VARE_CLASS_ENGINE, VARE_E_MEMORY, -3);
+      return VareRefuse(status, VARE_E_MEMORY, -3, VARE_CLASS_ENGINE);
     *out = c.release();
     return 0;
   } catch (const std::bad_alloc&) {
-    return Fail(status, VARE_CLASS_ENGINE, VARE_E_MEMORY, -3);
+    return VareRefuse(status, VARE_E_MEMORY, -3, VARE_CLASS_ENGINE);
   }
 }
 

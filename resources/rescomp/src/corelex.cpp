@@ -27,7 +27,7 @@ bool LookupKey(const std::string& cp932, std::string* key) {
   if (!morph::kana::ToFullWidth(cp932, key) || key->empty()) return false;
   for (size_t i = 0; i + 1 < key->size();) {
     const uint8_t lead = uint8_t((*key)[i]), trail = uint8_t((*key)[i + 1]);
-    if (morph::kana::IsLead(lead)) {
+    if (morph::kana::IsLeadByte(lead)) {
       if (lead == 0x82 && trail >= 0x60 && trail <= 0x79) (*key)[i + 1] = char(trail + 0x21);
       i += 2;
     } else {

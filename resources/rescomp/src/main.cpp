@@ -49,7 +49,7 @@ int Usage() {
 std::string CutAtCharacter(const std::string& s, size_t limit) {
   size_t i = 0;
   while (i < s.size()) {
-    const size_t n = (morph::kana::IsLead(uint8_t(s[i])) && i + 1 < s.size()) ? 2 : 1;
+    const size_t n = (morph::kana::IsLeadByte(uint8_t(s[i])) && i + 1 < s.size()) ? 2 : 1;
     if (i + n > limit) break;
     i += n;
   }
@@ -70,7 +70,7 @@ std::string DropCharacters(const std::string& text, size_t n) {
 std::string HalfReading(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
-    if (morph::kana::IsLead(uint8_t(s[i])) && i + 1 < s.size()) {
+    if (morph::kana::IsLeadByte(uint8_t(s[i])) && i + 1 < s.size()) {
       const uint16_t full = uint16_t((uint8_t(s[i]) << 8) | uint8_t(s[i + 1]));
       if (const auto* p = morph::kana::FindHalf(full)) {
         out.append(reinterpret_cast<const char*>(p->half), p->size);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../../../morpher/tests/parsefixture.h"
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 #include "lexicon/recognisers.h"
 #include "nlp/nlpenv.h"
 #include "nlp/preproc.h"

@@ -13,6 +13,7 @@
 #include "corpus/dscomplr.h"
 #include "corpus/fieldnlp.h"
 #include "corpus/term.h"
+#include "../../../morpher/tests/fuzzing/japanese.h"
 #include "lexicon/langspec.h"
 #include "morpher/morpher.h"
 #include "morpher/nuvautil.h"
@@ -32,23 +33,17 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-struct Setup {
-  std::unique_ptr<OSFile> lngFile, dicFile;
-  std::unique_ptr<LanguageSpec> languageSpec;
-  std::unique_ptr<JMorphDic> dic;
+struct Setup : fuzzjapanese::Language {
   std::unique_ptr<Morpher> morpher;
 };
 
 Setup* Language() {
   static Setup* setup = []() -> Setup* {
-    const std::string lng = pel::testing::BinPath("ja.lng"), dic = pel::testing::BinPath("korimo.dic");
-    if (access(lng.c_str(), R_OK) != 0 || access(dic.c_str(), R_OK) != 0) return nullptr;
     auto* s = new Setup;
-    s->lngFile = std::make_unique<OSFile>(lng.c_str(), 0, 0);
-    s->languageSpec = std::make_unique<LanguageSpec>(s->lngFile.get());
-    s->dicFile = std::make_unique<OSFile>(dic.c_str(), 0, 0);
-    s->dic = std::make_unique<JMorphDic>(s->dicFile.get());
-    s->languageSpec->dictionary = s->dic.get();
+    if (!fuzzjapanese::Load(s)) {
+      delete s;
+      return nullptr;
+    }
     s->morpher = std::make_unique<Morpher>(s->languageSpec.get());
     return s;
   }();

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 #include "ovkit/creationstamp.h"
 #include "ovkit/mapping.h"
 #include "ovkit/stackseq.h"

@@ -18,6 +18,7 @@
 #include "ovkit/osfile.h"
 #include "ovkit/version.h"
 #include "pel/testing.h"
+#include "pel/testdata.h"
 
 using namespace orvane;
 
@@ -75,11 +76,7 @@ void WalkStatistics(IDFStatistics& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  FILE* out = std::fopen(FuzzFile().c_str(), "wb");
-  if (!out) return 0;
-  std::fwrite(data + 1, 1, size - 1, out);
-  std::fclose(out);
+  if (size < 1 || !pel::testing::WriteFuzzFile(FuzzFile(), data, size)) return 0;
   IDFWeights& postings = Postings();
   try {
     OSFile file(FuzzFile().c_str(), 0, 0);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "japanese.h"
 #include "lexicon/langspec.h"
 #include "morpher/morpher.h"
 #include "morpher/nlparser.h"
@@ -27,23 +28,17 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-struct Setup {
-  std::unique_ptr<OSFile> lngFile, dicFile;
-  std::unique_ptr<LanguageSpec> languageSpec;
-  std::unique_ptr<JMorphDic> dic;
+struct Setup : fuzzjapanese::Language {
   std::vector<int32_t> tables, program;
 };
 
 Setup* Language() {
   static Setup* setup = []() -> Setup* {
-    const std::string lng = pel::testing::BinPath("ja.lng"), dic = pel::testing::BinPath("korimo.dic");
-    if (access(lng.c_str(), R_OK) != 0 || access(dic.c_str(), R_OK) != 0) return nullptr;
     auto* s = new Setup;
-    s->lngFile = std::make_unique<OSFile>(lng.c_str(), 0, 0);
-    s->languageSpec = std::make_unique<LanguageSpec>(s->lngFile.get());
-    s->dicFile = std::make_unique<OSFile>(dic.c_str(), 0, 0);
-    s->dic = std::make_unique<JMorphDic>(s->dicFile.get());
-    s->languageSpec->dictionary = s->dic.get();
+    if (!fuzzjapanese::Load(s)) {
+      delete s;
+      return nullptr;
+    }
     s->tables = s->languageSpec->grammarTables;
     s->program = s->languageSpec->grammarProgram;
     return s;

@@ -16,6 +16,7 @@
 #include "ovkit/osfile.h"
 #include "ovkit/storecache.h"
 #include "pel/testing.h"
+#include "pel/testdata.h"
 
 namespace {
 
@@ -71,11 +72,7 @@ void UseWords(TermLexicon& lex) {
 extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=64:allocator_may_return_null=1"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  FILE* out = std::fopen(FuzzFile().c_str(), "wb");
-  if (!out) return 0;
-  if (size > 1) std::fwrite(data + 1, 1, size - 1, out);
-  std::fclose(out);
+  if (size < 1 || !pel::testing::WriteFuzzFile(FuzzFile(), data, size)) return 0;
   try {
     OSFile file(FuzzFile().c_str(), 0, 0);
     switch (data[0] % 3) {

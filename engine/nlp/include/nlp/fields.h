@@ -14,6 +14,13 @@ constexpr int32_t kBodyTag = 4;
 constexpr int32_t kNoTag = 256;
 constexpr int32_t kFirstAutomaticTag = 257;
 
+// Tags of the standard field table that the format scanners give their fields; 15 holds text
+// that is not indexed.
+namespace stdfield {
+constexpr int32_t kTitle = 1, kAuthor = 2, kBody = 4, kPubDate = 8, kKeywords = 9, kId = 10, kZip = 14,
+                  kIgnored = 15, kLead = 17, kCaption = 18;
+}  // namespace stdfield
+
 // Field plans (bits 8 to 15 of a tag description).
 constexpr int32_t kIndexFields = 0x100;
 constexpr int32_t kAtomizeFields = 0x200;

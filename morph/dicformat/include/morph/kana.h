@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "win32/codepage.h"
+
 namespace morph::kana {
 
-inline bool IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using pel::cp932::IsLeadByte;
 inline bool IsTrail(uint8_t c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 inline bool IsHalfKana(uint8_t c) { return c >= 0xA1 && c <= 0xDF; }
 
@@ -87,14 +89,14 @@ inline bool ToFullWidth(std::string_view in, std::string* out) {
   out->clear();
   for (size_t i = 0; i < in.size();) {
     const uint8_t c = uint8_t(in[i]);
-    if (IsLead(c)) {
+    if (IsLeadByte(c)) {
       if (i + 1 >= in.size() || !IsTrail(uint8_t(in[i + 1]))) return false;
       out->append(in.substr(i, 2));
       i += 2;
       continue;
     }
     size_t j = i;
-    while (j < in.size() && !IsLead(uint8_t(in[j]))) ++j;
+    while (j < in.size() && !IsLeadByte(uint8_t(in[j]))) ++j;
     bool ok = true;
     ToFullWidthRun(in.substr(i, j - i), [&](uint16_t full, uint8_t, size_t) {
       if (!full) {

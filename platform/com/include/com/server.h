@@ -42,6 +42,15 @@ struct ServerClass {
   const char* versionIndependentProgId = nullptr;
 };
 
+// A class's `create` over a new object (one reference; null without memory): the object queried
+// for riid, and released, so that a refused interface leaves nothing behind.
+inline HRESULT QueryNewObject(IUnknown* object, REFIID riid, void** ppv) {
+  if (!object) return E_OUTOFMEMORY;
+  HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+}
+
 // DllGetClassObject over a class table: a class factory for a listed CLSID,
 // CLASS_E_CLASSNOTAVAILABLE otherwise.
 PEL_COM_API HRESULT GetClassObject(ServerModule& module, const ServerClass* classes, size_t count, REFCLSID clsid,

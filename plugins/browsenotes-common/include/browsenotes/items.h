@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/codepage.h"
 #include "win32/windows.h"
 
 namespace brw {
@@ -161,7 +162,7 @@ class Reader {
 Reader& TheReader();
 
 // Path helpers shared by both readers (the system's text, CP932).
-bool IsLeadByte(unsigned char c);
+using pel::cp932::IsLeadByte;
 bool EndsWithSeparator(const std::string& path);
 std::string JoinPath(const std::string& folder, const std::string& name);
 std::string CollapseDoubledBackslashes(const std::string& path);

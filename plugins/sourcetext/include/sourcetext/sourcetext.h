@@ -45,11 +45,6 @@ void DescribeChunk(STAT_CHUNK* chunk, ULONG id, bool text, const GUID& set, PROP
 // A node's location: its scheme, an empty host and its path, each receiver may be null.
 HRESULT HandOutLocation(const std::string& scheme, const std::string& path, LPOLESTR* schemeOut, LPOLESTR* hostOut,
                         LPOLESTR* pathOut);
-// The class factory's part: `object` (one reference, null without memory) queried for riid.
-HRESULT QueryNewObject(IUnknown* object, REFIID riid, void** ppv);
-// DllUnregisterServer of a provider: ProgID\CLSID, ProgID, CLSID\{id}\ProgID and
-// CLSID\{id}\InprocServer32 under HKEY_CLASSES_ROOT, in this order.
-void UnregisterProvider(const CLSID& clsid, const char* progId);
 
 // A Shift-JIS text as UTF-16 in task memory (lossy); null without memory.
 LPOLESTR OleText(const std::string& text);

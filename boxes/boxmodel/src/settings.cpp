@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "boxmodel/settings.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -384,8 +384,6 @@ std::string CutBytes(const std::string& text, size_t n) {
   }
   return text.substr(0, i);
 }
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 std::string UpperForCompare(const std::string& text) {
   std::string out = text;

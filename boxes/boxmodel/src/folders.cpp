@@ -1,4 +1,4 @@
-#include "folders.h"
+#include "boxmodel/folders.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -14,8 +14,8 @@
 
 #include "boxregistry/boxregistry.h"
 #include "boxsundry/boxsundry.h"
-#include "model.h"
-#include "settings.h"
+#include "boxmodel/model.h"
+#include "boxmodel/settings.h"
 #include "win32/lasterror.h"
 #include "win32/path.h"
 

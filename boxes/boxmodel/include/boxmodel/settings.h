@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "win32/codepage.h"
 #include "win32/windows.h"
 
 namespace boxkeeper {
@@ -85,7 +86,7 @@ bool IsNotRoot(const std::string& path);
 std::string WeekdayName(int storedDay);
 std::string CutBytes(const std::string& text, size_t n);
 
-bool IsLeadByte(unsigned char c);
+using pel::cp932::IsLeadByte;
 // ASCII upper case, trail bytes left alone: for comparisons only.
 std::string UpperForCompare(const std::string& text);
 

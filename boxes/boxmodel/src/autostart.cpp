@@ -1,4 +1,4 @@
-#include "autostart.h"
+#include "boxmodel/autostart.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

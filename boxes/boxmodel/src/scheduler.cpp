@@ -1,4 +1,4 @@
-#include "scheduler.h"
+#include "boxmodel/scheduler.h"
 
 #include "user/user.h"
 

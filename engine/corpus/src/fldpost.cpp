@@ -1,4 +1,4 @@
-#include "index/fldpost.h"
+#include "corpus/fldpost.h"
 
 #include "ovkit/exception.h"
 

@@ -1,4 +1,4 @@
-#include "model.h"
+#include "boxmodel/model.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,8 @@
 #include <ctime>
 #include <strings.h>
 
-#include "scheduler.h"
+#include "boxmodel/scheduler.h"
+#include "win32/codepage.h"
 
 namespace boxkeeper {
 namespace {
@@ -473,7 +474,7 @@ std::string ParentOf(const std::string& path) {
   size_t cut = std::string::npos;
   for (size_t i = 0; i < path.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < path.size()) {
+    if (pel::cp932::IsLeadByte(c) && i + 1 < path.size()) {
       ++i;
       continue;
     }
