@@ -10,8 +10,8 @@
 #include "daemon.h"
 #include "sourcepath/sourcepath.h"
 #include "sundries32/sundries32.h"
-#include "win32/path.h"
 #include "win32/codepage.h"
+#include "win32/path.h"
 #include "win32/stateroot.h"
 
 namespace boxclock {
