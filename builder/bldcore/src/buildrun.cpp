@@ -1,6 +1,5 @@
 // The build and update runs over one source list, and the merge of difference databases into
 // a target database.
-#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -33,7 +32,7 @@
 #include "lwdbbld/sourcelist.h"
 #include "lwdbbld/text.h"
 #include "win32/codepage.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
@@ -50,11 +49,13 @@ bool InUpdateGroup(int command) {
 
 enum PathKind { kMissing, kDirectory, kOther };
 PathKind KindOf(const std::string& path) {
-  auto linux = pel::win32::ToLinuxPath(path);
-  if (!linux) return kMissing;
-  struct stat st {};
-  if (lstat(linux->c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kMissing : kOther;
-  return S_ISDIR(st.st_mode) ? kDirectory : kOther;
+  if (auto entry = pel::win32::fs::Look(path)) return entry->kind == pel::win32::fs::Kind::Folder ? kDirectory : kOther;
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_NAME: case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_NETPATH:
+      return kMissing;  // also a path that cannot name a file
+  }
+  return kOther;
 }
 
 // Whether the source a list names can be read, with the system's reason when it cannot. Local
@@ -76,26 +77,21 @@ bool SourceReadable(const SourceEntry& entry, std::string* reason) {
     path = hostEnd == std::string::npos ? std::string() : path.substr(hostEnd + 1);
     if (!path.empty() && path[0] != '/' && !(path.size() > 1 && path[1] == ':')) path.insert(path.begin(), '/');
   }
-  auto linux = pel::win32::ToLinuxPath(path);
-  struct stat st {};
-  int fd = -1;
-  if (!linux || stat(linux->c_str(), &st) != 0) {
-    *reason = std::strerror(linux ? errno : ENOENT);
+  namespace fs = pel::win32::fs;
+  auto found = fs::Look(path, true);
+  if (!found) {
+    *reason = pel::win32::ErrorText(GetLastError());
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {
-    DIR* dir = opendir(linux->c_str());
-    if (dir) closedir(dir);
-    if (!dir) *reason = std::strerror(errno);
-    return dir != nullptr;
+  if (found->kind == fs::Kind::Folder) {
+    if (!fs::ListFolder(path)) *reason = pel::win32::ErrorText(GetLastError());
+    return reason->empty();
   }
   // Never blocks on a pipe: only the open's permission is asked.
-  fd = open(linux->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *reason = std::strerror(errno);
+  if (!fs::CanRead(path)) {
+    *reason = pel::win32::ErrorText(GetLastError());
     return false;
   }
-  close(fd);
   return true;
 }
 
@@ -116,18 +112,13 @@ bool AllSourcesReadable() {
 // The generated source files of a folder: "s" names without an extension.
 std::vector<std::string> GeneratedSources(const std::string& folder) {
   std::vector<std::string> names;
-  auto linux = pel::win32::ToLinuxPath(folder);
-  if (!linux) return names;
-  DIR* dir = opendir(linux->c_str());
-  if (!dir) return names;
-  while (dirent* e = readdir(dir)) {
-    const char* n = e->d_name;
-    if ((n[0] != 's' && n[0] != 'S') || std::strchr(n, '.')) continue;
-    struct stat st {};
-    if (fstatat(dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    names.push_back(pel::win32::NameFromLinux(n));
+  auto entries = pel::win32::fs::ListFolder(folder);
+  if (!entries) return names;
+  for (const auto& e : *entries) {
+    const std::string& n = e.name;
+    if ((n[0] != 's' && n[0] != 'S') || n.find('.') != std::string::npos) continue;
+    if (e.kind == pel::win32::fs::Kind::File) names.push_back(n);
   }
-  closedir(dir);
   return names;
 }
 
@@ -136,8 +127,7 @@ std::vector<std::string> GeneratedSources(const std::string& folder) {
 // The sources a killed or failed run left behind: generated names the database's file table
 // does not register. A folder without a readable table is left alone.
 void RemoveForsakenSources(const std::string& folder) {
-  auto linux = pel::win32::ToLinuxPath(folder);
-  if (!linux) return;
+  const std::string engineFolder = EnginePath(folder);
   // And the merge's work folder of a killed run.
   if (KindOf(folder + "/TmpFld") == kDirectory && ClearFolder(folder + "/TmpFld") == 0)
     RemoveDirectoryA((folder + "/TmpFld").c_str());
@@ -146,11 +136,11 @@ void RemoveForsakenSources(const std::string& folder) {
   try {
     orvane::LRUCache lru(64, orvane::PolicyOptions::CachingPageSize + static_cast<int32_t>(sizeof(orvane::CacheEntry)));
     std::unique_ptr<orvane::CorpusFileTable> table(
-        orvane::CorpusFileTable::Open(linux->c_str(), &lru, "source", 0, nullptr));
+        orvane::CorpusFileTable::Open(engineFolder.c_str(), &lru, "source", 0, nullptr));
     if (!table) return;
     for (const std::string& name : names) {
       if (strcasecmp(name.c_str(), "source") == 0) continue;
-      if (table->LookupFileName(name.c_str()) || table->LookupFileName((*linux + "/" + name).c_str())) continue;
+      if (table->LookupFileName(name.c_str()) || table->LookupFileName((engineFolder + "/" + name).c_str())) continue;
       DeleteFileA((folder + "/" + name).c_str());
     }
   } catch (const orvane::Exception&) {
@@ -169,8 +159,7 @@ int DeleteGeneratedSources(const std::string& folder) {
 // updated day after day would otherwise keep every one. A database that cannot be read, or a
 // live document whose file is unknown, leaves every source where it is.
 void RemoveReplacedSources(const std::string& folder, const std::string& merged) {
-  auto linux = pel::win32::ToLinuxPath(folder);
-  if (!linux) return;
+  const std::string engineFolder = EnginePath(folder);
   std::vector<std::string> candidates;
   for (const std::string& name : GeneratedSources(folder))
     if (strcasecmp(name.c_str(), "source") != 0 && strcasecmp(name.c_str(), merged.c_str()) != 0)
@@ -197,12 +186,12 @@ void RemoveReplacedSources(const std::string& folder, const std::string& merged)
   try {
     orvane::LRUCache lru(64, orvane::PolicyOptions::CachingPageSize + static_cast<int32_t>(sizeof(orvane::CacheEntry)));
     std::unique_ptr<orvane::CorpusFileTable> table(
-        orvane::CorpusFileTable::Open(linux->c_str(), &lru, "source", 0, nullptr));
+        orvane::CorpusFileTable::Open(engineFolder.c_str(), &lru, "source", 0, nullptr));
     if (!table) return;
     std::erase_if(candidates, [&](const std::string& name) {
-      return !table->LookupFileName(name.c_str()) && !table->LookupFileName((*linux + "/" + name).c_str());
+      return !table->LookupFileName(name.c_str()) && !table->LookupFileName((engineFolder + "/" + name).c_str());
     });
-    std::unique_ptr<orvane::DBInfoFile> records = orvane::DBInfoFile::Open((*linux + "/source.dbi").c_str(), 0);
+    std::unique_ptr<orvane::DBInfoFile> records = orvane::DBInfoFile::Open((engineFolder + "/source.dbi").c_str(), 0);
     if (!records) return;
     orvane::DBInfo& info = records->Info();
     for (int32_t d = 0; d < info.NextIndex(); ++d) {
@@ -294,14 +283,11 @@ struct Staging {
   // own marks stay behind.
   bool Commit(const std::string& folder) {
     if (DeleteGeneratedSources(folder) != 0) return false;
-    auto linux = pel::win32::ToLinuxPath(path);
-    if (!linux) return false;
+    auto entries = pel::win32::fs::ListFolder(path);
+    if (!entries) return false;
     std::vector<std::string> names;
-    if (DIR* dir = opendir(linux->c_str())) {
-      while (dirent* e = readdir(dir))
-        if (e->d_type == DT_REG && e->d_name[0] != '.') names.push_back(pel::win32::NameFromLinux(e->d_name));
-      closedir(dir);
-    }
+    for (const auto& e : *entries)
+      if (e.kind == pel::win32::fs::Kind::File && e.name[0] != '.') names.push_back(e.name);
     for (const std::string& name : names)
       if (!MoveFileExA((path + "/" + name).c_str(), (folder + "/" + name).c_str(), MOVEFILE_REPLACE_EXISTING))
         return false;
@@ -328,24 +314,14 @@ std::string ParentBuilder() {
 }
 
 bool MarkStaged(const std::string& staging) {
-  auto linux = pel::win32::ToLinuxPath(staging + kStagedMark);
-  if (!linux) return false;
-  std::ofstream out(*linux, std::ios::binary | std::ios::trunc);
-  out << ParentBuilder();
-  return static_cast<bool>(out.flush());
+  return pel::win32::fs::WriteWholeFile(staging + kStagedMark, ParentBuilder(), pel::win32::fs::Keep::Plain);
 }
 
-bool IsRegular(const std::string& path) {
-  auto linux = pel::win32::ToLinuxPath(path);
-  struct stat st {};
-  return linux && lstat(linux->c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IsRegular(const std::string& path) { return pel::win32::fs::KindOf(path) == pel::win32::fs::Kind::File; }
 
 // A staging that cannot be made is most often one that a live builder of another run holds.
 bool AnotherBuildHolds(const std::string& staging) {
-  auto linux = pel::win32::ToLinuxPath(staging + kStagedMark);
-  if (!linux) return false;
-  std::ifstream in(*linux, std::ios::binary);
+  std::ifstream in = pel::win32::fs::InputStream(staging + kStagedMark);
   long pid = 0;
   if (!(in >> pid) || pid <= 0 || pid == static_cast<long>(getpid())) return false;
   return std::to_string(pid) != ParentBuilder() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
@@ -366,12 +342,9 @@ StagingState FindStaging(const std::string& folder, const std::string& name, Sta
   if (KindOf(path) != kDirectory) return kNoStaging;
   std::string mark;
   bool ours = false;
-  if (auto linux = pel::win32::ToLinuxPath(path + kStagedMark)) {
-    std::ifstream in(*linux, std::ios::binary);
-    if (in) {
-      std::getline(in, mark);
-      ours = mark == ParentBuilder();
-    }
+  if (std::ifstream in = pel::win32::fs::InputStream(path + kStagedMark)) {
+    std::getline(in, mark);
+    ours = mark == ParentBuilder();
   }
   staging->path = path;
   if (!ours) {
@@ -825,10 +798,8 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   int result = Run().Stopped() ? -2 : MergeAndTidy(folder, name);
   if (result >= 0 && Run().Stopped()) result = -2;
   if (result >= 0) {
-    auto linux = pel::win32::ToLinuxPath(folder + "/" + name);
-    struct stat st {};
-    if (linux && stat(linux->c_str(), &st) == 0)
-      AddToSizeFileTotal(folder, static_cast<uint64_t>(st.st_size));
+    if (auto merged = pel::win32::fs::Look(folder + "/" + name, true))
+      AddToSizeFileTotal(folder, merged->size);
     else
       ReportError("ファイルへの書き込みができませんでした", (folder + "/source.siz").c_str());
     if (!later.empty()) {
