@@ -107,6 +107,9 @@ TEST_F(FileSystem, EveryForbiddenTreeIsRefusedWithNothingTouched) {
     EXPECT_FALSE(fs::CopyTree("D:\\tree", top)) << top;
     EXPECT_FALSE(fs::CopyTree(top, "D:\\outside")) << top;
   }
+  for (const std::string& top : {std::string(), std::string("/"), home, std::string("/tmp/..")})
+    EXPECT_TRUE(fs::IsRefusedTop(top)) << top;
+  EXPECT_FALSE(fs::IsRefusedTop("D:\\tree"));
   EXPECT_TRUE(Exists(Disk("tree/a.txt")));
   EXPECT_TRUE(Exists(Disk(U8(u8"tree/日本語"))));
   EXPECT_TRUE(OutsideIntact());
