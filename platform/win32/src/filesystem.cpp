@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -428,7 +429,10 @@ bool CanRead(std::string_view path) {
   return true;
 }
 
-std::optional<std::string> ReadWholeFile(std::string_view path, uint64_t limit, unsigned share) {
+namespace {
+
+// A regular file's bytes up to `limit`: beyond it a failure, or the head when `cut`.
+std::optional<std::string> ReadRegular(std::string_view path, uint64_t limit, unsigned share, bool cut) {
   auto linux = ToLinuxPath(path);
   if (!linux) return std::nullopt;
   detail::OpenRequest request;
@@ -452,15 +456,18 @@ std::optional<std::string> ReadWholeFile(std::string_view path, uint64_t limit, 
     SetLastError(ERROR_ACCESS_DENIED);
     return std::nullopt;
   }
-  if (static_cast<uint64_t>(st.st_size) > limit) {
+  if (!cut && static_cast<uint64_t>(st.st_size) > limit) {
     SetLastError(ERROR_FILE_TOO_LARGE);
     return std::nullopt;
   }
   std::string out;
-  out.reserve(static_cast<size_t>(st.st_size));
+  out.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit)));
   char buffer[65536];
   for (;;) {
-    ssize_t got = pread(file->fd, buffer, sizeof buffer, static_cast<off_t>(out.size()));
+    size_t want = sizeof buffer;
+    if (cut) want = static_cast<size_t>(std::min<uint64_t>(want, limit - out.size()));
+    if (want == 0) break;
+    ssize_t got = pread(file->fd, buffer, want, static_cast<off_t>(out.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       SetLastErrorFromErrno();
@@ -474,6 +481,16 @@ std::optional<std::string> ReadWholeFile(std::string_view path, uint64_t limit, 
     out.append(buffer, static_cast<size_t>(got));
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(std::string_view path, uint64_t limit, unsigned share) {
+  return ReadRegular(path, limit, share, false);
+}
+
+std::optional<std::string> ReadFileHead(std::string_view path, uint64_t limit, unsigned share) {
+  return ReadRegular(path, limit, share, true);
 }
 
 bool WriteWholeFile(std::string_view path, std::string_view data, Keep keep) {

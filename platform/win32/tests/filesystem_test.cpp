@@ -162,6 +162,8 @@ TEST_F(FileSystem, WholeFilesAreReadAndWrittenWithTheirErrors) {
   EXPECT_EQ(fs::ReadWholeFile("D:\\tree\\filelink"), std::optional<std::string>("keep"));
   EXPECT_FALSE(fs::ReadWholeFile("D:\\tree\\a.txt", 4));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+  EXPECT_EQ(fs::ReadFileHead("D:\\tree\\a.txt", 3), std::optional<std::string>("alp"));
+  EXPECT_EQ(fs::ReadFileHead("D:\\tree\\a.txt", 99), std::optional<std::string>("alpha"));
   EXPECT_FALSE(fs::ReadWholeFile("D:\\tree\\日本語"));
   EXPECT_FALSE(fs::ReadWholeFile("D:\\tree\\none"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));

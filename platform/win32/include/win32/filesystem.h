@@ -20,6 +20,7 @@
 
 #include "win32/file.h"
 #include "win32/types.h"
+#include "win32/filesystem.h"
 
 // A file larger than a reader's limit.
 #ifndef ERROR_FILE_TOO_LARGE
@@ -95,6 +96,9 @@ bool CanRead(std::string_view path);
 // more than `limit` bytes.
 std::optional<std::string> ReadWholeFile(std::string_view path, uint64_t limit = uint64_t{1} << 30,
                                          unsigned share = FILE_SHARE_READ);
+
+// The first `limit` bytes of a regular file, for readers that take no more (the same rules).
+std::optional<std::string> ReadFileHead(std::string_view path, uint64_t limit, unsigned share = FILE_SHARE_READ);
 
 enum class Keep {
   Plain,    // written in place (created or truncated)
