@@ -1,6 +1,5 @@
 // The web-collection step: the box's web sources become the collector's job file, the
 // collector runs on it, and its save folder (and any browser cache folder) joins the source list.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>

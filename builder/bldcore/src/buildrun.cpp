@@ -1,8 +1,6 @@
 // The build and update runs over one source list, and the merge of difference databases into
 // a target database.
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>

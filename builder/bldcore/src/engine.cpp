@@ -3,8 +3,6 @@
 #include "lwdbbld/engine.h"
 #include "lwdbbld/folders.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>

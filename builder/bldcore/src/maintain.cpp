@@ -2,7 +2,6 @@
 #include "lwdbbld/maintain.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>

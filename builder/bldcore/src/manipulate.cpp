@@ -2,7 +2,6 @@
 #include "lwdbbld/manipulate.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>

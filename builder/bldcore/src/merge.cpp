@@ -1,10 +1,8 @@
 // The merge build of one further generated source and the addition of a second database: the
 // new documents go into a partial database in the work folder, which is merged into "source".
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "com/com.h"

@@ -2,8 +2,6 @@
 // source names, the command list of a source-phase run and the file command's output.
 #include "lwdbbld/sourcegen.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
