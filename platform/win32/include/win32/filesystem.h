@@ -3,8 +3,9 @@
 //
 // Every function takes paths in the system's form (CP932, `\` or `/`, drive letters, plain
 // Linux paths) and maps each once, inside (see win32/path.h); names handed back are in the
-// system's form too. No function follows a symbolic link unless its name says so: a link is an
-// entry of its own, removed itself and never copied.
+// system's form too. Listings, kinds and tree walks never follow a symbolic link: a link is an
+// entry of its own, removed itself and never copied. What opens or reads a file goes through
+// links, as opening does.
 #pragma once
 
 #include <time.h>
@@ -133,7 +134,7 @@ struct TreeRules {
 bool IsRefusedTop(std::string_view path);
 
 // Removes `path` with all below it; it must lie inside `root` (the last name of `path` is not
-// followed). Nothing there is success.
+// followed). Nothing at `path` in a folder that is there is success.
 bool RemoveTree(std::string_view path, std::string_view root, const TreeRules& rules = {},
                 TreeFailure* failure = nullptr);
 // Removes what lies in `folder`, which stays.
