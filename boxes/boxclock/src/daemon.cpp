@@ -3,10 +3,8 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
-#include "win32/path.h"
+#include "win32/filesystem.h"
 
 namespace boxclock {
 namespace {
@@ -149,13 +147,11 @@ void PurgeDeleted() {
 void DeleteTempEntries() {
   char temp[MAX_PATH] = {};
   if (PlLWSL_ReadPrefTempDir(temp, 1) != ERROR_SUCCESS || !temp[0]) return;
-  auto linux = pel::win32::ToLinuxPath(temp);
-  if (!linux) return;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(*linux, ec)) {
-    std::string name = entry.path().filename().string();
-    if (name.size() >= 3 && strncasecmp(name.c_str(), "tmp", 3) == 0) RemoveTree(entry.path().string());
-  }
+  auto entries = pel::win32::fs::ListFolder(temp);
+  if (!entries) return;
+  for (const auto& entry : *entries)
+    if (entry.name.size() >= 3 && strncasecmp(entry.name.c_str(), "tmp", 3) == 0)
+      RemoveTree(std::string(temp) + "/" + entry.name, temp);
 }
 
 LRESULT Command(WPARAM code, LPARAM lParam) {
@@ -438,15 +434,12 @@ void ResetBoxStates(DWORD spare) {
   }
 }
 
-bool RemoveTree(const std::string& linuxPath) {
-  namespace fs = std::filesystem;
-  if (linuxPath.empty() || linuxPath == "/") return false;
-  const char* home = getenv("HOME");
-  std::error_code ec;
-  fs::path p = fs::absolute(linuxPath, ec).lexically_normal();
-  if (ec || p == fs::path("/") || (home && p == fs::path(home).lexically_normal())) return false;
-  fs::remove_all(p, ec);  // removes links themselves, never what they point at
-  return !ec;
+bool RemoveTree(const std::string& path, const std::string& root) {
+  // The scheduler's own work: removed whatever holds it, links themselves, never what they
+  // point at.
+  pel::win32::fs::TreeRules rules;
+  rules.windowsDeletes = false;
+  return pel::win32::fs::RemoveTree(path, root, rules);
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

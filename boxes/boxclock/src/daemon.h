@@ -77,7 +77,9 @@ void ShowBusyNotice();
 void CloseBusyNotice();
 // Ends the runs that did not end and the waits; `spare` is left alone.
 void ResetBoxStates(DWORD spare = 0);
-bool RemoveTree(const std::string& path);
+// Removes `path` with all below it when it lies inside `root` (and is not "/" or the home
+// folder).
+bool RemoveTree(const std::string& path, const std::string& root);
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Start-up through the message loop; the program's exit code.
 int Run(NoticeSink* sink);
@@ -89,7 +91,7 @@ int StopBuild(DWORD scd);
 void ReleaseLock();
 // A source line for a local folder with its sub-folders (a Linux path gets "file:///" too).
 std::string FolderSourceLine(const std::string& path);
-bool IsPrivateFolder(const std::string& linuxPath);
+
 // TEMP, else TMP, else the setup's user folder, without one trailing separator.
 std::string TemporaryFolder();
 // A per-user private folder below the temporary folder, made exclusively; empty on failure.

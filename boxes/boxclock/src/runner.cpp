@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -11,6 +10,7 @@
 #include "sourcepath/sourcepath.h"
 #include "sundries32/sundries32.h"
 #include "win32/codepage.h"
+#include "win32/filesystem.h"
 #include "win32/path.h"
 #include "win32/stateroot.h"
 
@@ -109,13 +109,6 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-// A folder of our own that no one else may write into, and not a link.
-bool IsPrivateFolder(const std::string& linuxPath) {
-  struct stat st;
-  return lstat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-         (st.st_mode & 022) == 0;
-}
-
 std::string FolderSourceLine(const std::string& path) {
   sourcepath::RawEntry e;
   e.address = path.size() >= 1 && path[0] == '/' && (path.size() < 2 || path[1] != '/') ? "file:///" + path : path;
@@ -145,11 +138,8 @@ std::string TemporaryFolder() {
 std::string PrivateTemp() {
   std::string temp = TemporaryFolder();
   if (temp.empty()) return "";
-  auto linux = pel::win32::ToLinuxPath(temp);
-  if (!linux) return "";
-  std::string mine = *linux + "/boxclock-" + std::to_string(getuid());
-  if (mkdir(mine.c_str(), 0700) != 0 && (errno != EEXIST || !IsPrivateFolder(mine))) return "";
-  return mine;
+  std::string mine = temp + "/boxclock-" + std::to_string(getuid());
+  return pel::win32::fs::MakePrivateFolder(mine) ? mine : "";
 }
 
 namespace {
@@ -159,13 +149,13 @@ bool MakeWorkFolder() {
   std::string base = PrivateTemp();
   if (base.empty()) return false;
   d.workFolder = base + "/HFWork.$$$";
-  RemoveTree(d.workFolder);
-  return mkdir(d.workFolder.c_str(), 0700) == 0;
+  RemoveTree(d.workFolder, base);
+  return pel::win32::fs::MakeFolder(d.workFolder, 0700);
 }
 
 void DropWorkFolder() {
   Daemon& d = State();
-  if (!d.workFolder.empty()) RemoveTree(d.workFolder);
+  if (!d.workFolder.empty()) RemoveTree(d.workFolder, d.workFolder + "/..");
   d.workFolder.clear();
 }
 
@@ -186,7 +176,7 @@ int WriteSourceList(DWORD scd, DWORD box, const std::string& path) {
   DeleteFileA(path.c_str());
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-  if (auto linux = pel::win32::ToLinuxPath(path)) chmod(linux->c_str(), 0600);
+  pel::win32::fs::SetPermissions(path, 0600);
   DWORD written = 0;
   BOOL ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(h);
@@ -207,16 +197,9 @@ std::string PreferenceFile(const std::string& folder) {
 }
 
 std::string ReadAll(const std::string& path, bool* ok) {
-  *ok = false;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "";
-  std::string out;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
-  CloseHandle(h);
-  *ok = true;
-  return out;
+  auto text = pel::win32::fs::ReadWholeFile(path);
+  *ok = text.has_value();
+  return text ? *text : "";
 }
 
 bool RewritePreferences(const std::string& folder, int lang) {
@@ -462,8 +445,7 @@ int StartBuild(DWORD scd) {
   std::string temp = TempDir();
   std::string listFolder = temp.empty() ? OwnFolder() : temp;
   // The list holds credentials: it goes to our private folder when that one is open to others.
-  auto linuxFolder = pel::win32::ToLinuxPath(listFolder);
-  if (!linuxFolder || !IsPrivateFolder(*linuxFolder)) listFolder = PrivateTemp();
+  if (!pel::win32::fs::IsPrivateFolder(listFolder)) listFolder = PrivateTemp();
   if (listFolder.empty()) {
     ReleaseLock();
     return -1;

@@ -1,6 +1,5 @@
 // The web-collection step: the box's web sources become the collector's job file, the
 // collector runs on it, and its save folder (and any browser cache folder) joins the source list.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,7 +10,7 @@
 #include "browsenotes/brw.h"
 #include "daemon.h"
 #include "urlcheck/urlcheck.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 
 namespace boxclock {
 namespace {
@@ -303,14 +302,20 @@ bool HoldsBreak(const std::string& s) { return s.find_first_of("\r\n\"") != std:
 std::string JobFolder() {
   std::string w = TemporaryFolder();
   if (w.empty() || HoldsBreak(w)) return "";
-  auto linux = pel::win32::ToLinuxPath(w);
-  if (!linux || !IsPrivateFolder(*linux)) w = PrivateTemp();
+  if (!pel::win32::fs::IsPrivateFolder(w)) w = PrivateTemp();
   return HoldsBreak(w) ? "" : w;
 }
 
 bool WriteAll(HANDLE h, const std::string& text) {
   DWORD written = 0;
   return WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+}
+
+// Whether `path` lies below `folder` (both full paths in the system's form).
+bool FolderHolds(const std::string& folder, const std::string& path) {
+  if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+  const char next = path[folder.size()], last = folder.back();
+  return next == '\\' || next == '/' || last == '\\' || last == '/';
 }
 
 // The save folder, emptied; "" when the disk is full.
@@ -320,12 +325,12 @@ std::string PrepareSaveFolder(DWORD box, const std::string& w, const std::string
   PlLWSL_DBGetWebSrcPathName(box, folder);
   std::string s = folder;
   if (s.empty() || HoldsBreak(s)) return w;
-  auto linux = pel::win32::ToLinuxPath(s), jobLinux = pel::win32::ToLinuxPath(job);
-  if (!linux) return w;
-  struct stat st;
+  namespace fs = pel::win32::fs;
+  auto saveFull = fs::FullPath(s), jobFull = fs::FullPath(job);
+  if (!saveFull) return w;
   // Never the folder the job file is in, or one above it.
-  bool holdsJob = jobLinux && (jobLinux->rfind(*linux + "/", 0) == 0);
-  if (!holdsJob && lstat(linux->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(*linux);
+  bool holdsJob = jobFull && FolderHolds(*saveFull, *jobFull);
+  if (!holdsJob && fs::KindOf(s) == fs::Kind::Folder) RemoveTree(s, s + "/..");
   if (CreateDirectoryA(s.c_str(), nullptr)) return s;
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) return s;
@@ -364,7 +369,7 @@ void RunJob(DWORD box, HKEY web, std::string* list) {
   DeleteFileA(job.c_str());
   HANDLE h = CreateFileA(job.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
-  if (auto linux = pel::win32::ToLinuxPath(job)) chmod(linux->c_str(), 0600);
+  pel::win32::fs::SetPermissions(job, 0600);
   bool full = false;
   std::string s = PrepareSaveFolder(box, w, job, &full);
   if (full) {

@@ -1,15 +1,12 @@
 #include "boxmodel/autostart.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "win32/filesystem.h"
 #include "win32/path.h"
 #include "win32/system.h"
+#include "win32/windows.h"
 
 namespace boxkeeper {
 namespace {
@@ -42,14 +39,15 @@ std::string ExecArgument(const std::string& arg) {
   return quote ? "\"" + out + "\"" : out;
 }
 
+// The folders of a Linux path, made private where missing.
 bool MakeFolders(const std::string& path) {
   for (size_t at = 1; at <= path.size(); ++at) {
     if (at < path.size() && path[at] != '/') continue;
-    std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (!pel::win32::fs::MakeFolder(pel::win32::FromLinuxPath(path.substr(0, at)), 0700) &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
+      return false;
   }
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return pel::win32::fs::IsFolder(pel::win32::FromLinuxPath(path));
 }
 
 }  // namespace
@@ -90,33 +88,20 @@ std::string AutostartEntryText(const std::string& linuxProgram) {
 
 bool WriteAutostartEntry(const std::string& program) {
   const std::string path = AutostartEntryPath();
-  auto linux = pel::win32::ToLinuxPath(program);
+  auto linux = pel::win32::fs::OutsidePath(program);
   if (path.empty() || !linux || linux->empty() || (*linux)[0] != '/') return false;
   const std::string folder = path.substr(0, path.rfind('/'));
   if (!MakeFolders(folder)) return false;
-  const std::string text = AutostartEntryText(*linux);
-  std::string temp = folder + "/." + kAutostartName + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, 0644) == 0;
-  size_t put = 0;
-  while (ok && put < text.size()) {
-    ssize_t n = write(fd, text.data() + put, text.size() - put);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) put += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  const std::string entry = pel::win32::FromLinuxPath(path);
+  return pel::win32::fs::WriteWholeFile(entry, AutostartEntryText(*linux)) &&
+         pel::win32::fs::SetPermissions(entry, 0644);
 }
 
 bool DeleteAutostartEntry() {
   const std::string path = AutostartEntryPath();
   if (path.empty()) return false;
-  return unlink(path.c_str()) == 0 || errno == ENOENT;
+  if (DeleteFileA(pel::win32::FromLinuxPath(path).c_str())) return true;
+  return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
 }
 
 }  // namespace boxkeeper

@@ -1,14 +1,7 @@
 #include "boxmodel/folders.h"
 
-#include <dirent.h>
 #include <strings.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,7 +10,7 @@
 #include "boxmodel/model.h"
 #include "boxmodel/settings.h"
 #include "win32/lasterror.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 
 namespace boxkeeper {
 namespace {
@@ -67,17 +60,9 @@ bool IsDataPathLine(const std::string& line) {
 }
 
 std::string ReadWhole(const std::string& path, bool* ok) {
-  *ok = false;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return "";
-  std::string data;
-  char buf[8192];
-  DWORD got = 0;
-  bool good = true;
-  while ((good = ReadFile(f, buf, sizeof buf, &got, nullptr)) && got) data.append(buf, got);
-  CloseHandle(f);
-  *ok = good;
-  return data;
+  auto data = pel::win32::fs::ReadWholeFile(path);
+  *ok = data.has_value();
+  return data ? *data : "";
 }
 
 std::vector<std::string> SplitList(const std::string& list) {
@@ -97,64 +82,6 @@ std::string ReadList(int language) {
   DWORD n = PlLWSL_ReadDataPathList(buf.data(), language, static_cast<DWORD>(buf.size()));
   return n ? std::string(buf.data()) : std::string();
 }
-
-// A Linux path with its folder part resolved (the last name itself is not followed).
-bool Resolved(const std::string& linux, std::string* out) {
-  std::string p = linux;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  size_t cut = p.rfind('/');
-  if (cut == std::string::npos) return false;
-  std::string dir = cut == 0 ? "/" : p.substr(0, cut), leaf = p.substr(cut + 1);
-  if (leaf.empty() || leaf == "." || leaf == "..") return false;
-  char* real = realpath(dir.c_str(), nullptr);
-  if (!real) return false;
-  std::string r = real;
-  free(real);
-  *out = (r == "/" ? "" : r) + "/" + leaf;
-  return true;
-}
-
-struct Walker {
-  TreeFailure* failure;
-  bool ok = true;
-
-  void Record(int kind, DWORD error) {
-    ok = false;
-    if (failure && failure->kind < 0) *failure = {kind, error};
-  }
-
-  // Removes what lies in the open folder `fd` (named `linux`), then nothing else.
-  void Empty(int fd, const std::string& linux) {
-    DIR* d = fdopendir(fd);
-    if (!d) {
-      Record(kFolderListing, pel::win32::ErrnoToWin32(errno));
-      close(fd);
-      return;
-    }
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-    for (const std::string& n : names) {
-      const std::string full = linux + "/" + n;
-      struct stat st;
-      if (fstatat(dirfd(d), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (S_ISDIR(st.st_mode)) {
-        int sub = openat(dirfd(d), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub < 0) {
-          Record(kFolderListing, pel::win32::ErrnoToWin32(errno));
-          continue;
-        }
-        Empty(sub, full);
-        if (!RemoveDirectoryA(pel::win32::FromLinuxPath(full).c_str())) Record(kFolderDeletion, GetLastError());
-      } else if (S_ISLNK(st.st_mode)) {
-        if (unlinkat(dirfd(d), n.c_str(), 0) != 0) Record(kFileDeletion, pel::win32::ErrnoToWin32(errno));
-      } else if (!DeleteFileA(pel::win32::FromLinuxPath(full).c_str())) {
-        Record(kFileDeletion, GetLastError());
-      }
-    }
-    closedir(d);
-  }
-};
 
 }  // namespace
 
@@ -216,46 +143,20 @@ UINT MessageForFailure(int kind, long code, DWORD e) {
 }
 
 bool RemoveTreeWithin(const std::string& path, const std::string& within, TreeFailure* failure) {
-  auto refuse = [&] {
-    if (failure && failure->kind < 0) *failure = {kFolderDeletion, ERROR_ACCESS_DENIED};
-    return false;
-  };
-  if (path.empty() || within.empty()) return refuse();
-  auto lp = pel::win32::ToLinuxPath(path), lw = pel::win32::ToLinuxPath(within);
-  if (!lp || !lw || lp->empty() || (*lp)[0] != '/') return refuse();
-  std::string target;
-  char* realWithin = realpath(lw->c_str(), nullptr);
-  if (!realWithin) return refuse();
-  std::string base = realWithin;
-  free(realWithin);
-  if (!Resolved(*lp, &target)) return refuse();
-  const char* home = getenv("HOME");
-  std::string realHome;
-  if (home && *home) {
-    if (char* h = realpath(home, nullptr)) {
-      realHome = h;
-      free(h);
-    }
+  namespace fs = pel::win32::fs;
+  // Every entry is tried; the first failure is the one told.
+  fs::TreeRules rules;
+  rules.stopAtFailure = false;
+  fs::TreeFailure f;
+  if (fs::RemoveTree(path, within, rules, &f)) return true;
+  int kind = kFolderDeletion;
+  switch (f.step) {
+    case fs::TreeStep::Listing: kind = kFolderListing; break;
+    case fs::TreeStep::FileDeletion: kind = kFileDeletion; break;
+    default: break;
   }
-  const std::string prefix = base == "/" ? "/" : base + "/";
-  if (target == "/" || (!realHome.empty() && target == realHome) || target.size() <= prefix.size() ||
-      target.compare(0, prefix.size(), prefix) != 0)
-    return refuse();
-  struct stat st;
-  if (lstat(target.c_str(), &st) != 0) return true;  // nothing there
-  Walker w{failure};
-  if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
-    if (unlink(target.c_str()) != 0) w.Record(kFileDeletion, pel::win32::ErrnoToWin32(errno));
-    return w.ok;
-  }
-  int fd = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    w.Record(kFolderListing, pel::win32::ErrnoToWin32(errno));
-    return false;
-  }
-  w.Empty(fd, target);
-  if (!RemoveDirectoryA(pel::win32::FromLinuxPath(target).c_str())) w.Record(kFolderDeletion, GetLastError());
-  return w.ok;
+  if (failure && failure->kind < 0) *failure = {kind, f.error};
+  return false;
 }
 
 // ---- CBoxFolder

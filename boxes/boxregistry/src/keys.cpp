@@ -1,6 +1,5 @@
 // Registry roots, key paths, identifiers, the typed value helpers, named-object names and the
 // file helpers.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,7 +8,7 @@
 #include <mutex>
 
 #include "internal.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 
 namespace boxreg {
 namespace {
@@ -53,28 +52,10 @@ std::string Join(const char* dir, const char* name) {
   return p.size() >= 260 ? std::string() : p;
 }
 
-bool IsSymlink(const std::string& path) {
-  auto lx = pel::win32::ToLinuxPath(path);
-  struct stat st;
-  return lx && lstat(lx->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
+bool IsSymlink(const std::string& path) { return pel::win32::fs::KindOf(path) == pel::win32::fs::Kind::Link; }
 
 // Trees the helpers refuse to work on: nothing, the Linux root and the home folder.
-bool RefusedTree(const char* dir) {
-  if (!dir || !*dir) return true;
-  auto lx = pel::win32::ToLinuxPath(dir);
-  if (!lx) return true;
-  std::string p = *lx;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  if (p == "/") return true;
-  const char* home = getenv("HOME");
-  if (home && *home) {
-    std::string h = home;
-    while (h.size() > 1 && h.back() == '/') h.pop_back();
-    if (p == h) return true;
-  }
-  return false;
-}
+bool RefusedTree(const char* dir) { return !dir || pel::win32::fs::IsRefusedTop(dir); }
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "ovpol/objectft.h"
 #include "ovpol/policyoptions.h"
 #include "win32/codepage.h"
+#include "win32/filesystem.h"
 
 namespace boxsundry {
 namespace {
@@ -72,17 +73,9 @@ std::string PrefFileName(int language) {
 }
 
 std::string ReadWhole(const std::string& path) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (f == INVALID_HANDLE_VALUE) throw Failure{kSundryPrefFile};
-  std::string data;
-  char buf[8192];
-  DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(f, buf, sizeof buf, &got, nullptr)) && got) data.append(buf, got);
-  CloseHandle(f);
-  if (!ok) throw Failure{kSundryPrefFile};
-  return data;
+  auto data = pel::win32::fs::ReadWholeFile(path);
+  if (!data) throw Failure{kSundryPrefFile};
+  return *data;
 }
 
 // One line of the file: its text and its line end, kept apart so that the rewrite keeps both.

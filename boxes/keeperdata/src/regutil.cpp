@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "win32/filesystem.h"
+
 namespace keeperdata::detail {
 
 std::optional<std::string> KeyString(HKEY key, const char* value, DWORD limit) {
@@ -56,24 +58,12 @@ LONG WriteDword(HKEY root, const char* path, const char* value, DWORD data) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string* out, DWORD* error) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  auto data = pel::win32::fs::ReadWholeFile(path);
+  if (!data) {
     *error = GetLastError();
     return false;
   }
-  out->clear();
-  char buf[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
-      *error = GetLastError();
-      CloseHandle(h);
-      return false;
-    }
-    if (got == 0) break;
-    out->append(buf, got);
-  }
-  CloseHandle(h);
+  *out = std::move(*data);
   return true;
 }
 

@@ -1,9 +1,6 @@
 // The build and update runs over one source list, and the merge of difference databases into
 // a target database.
-#include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +10,9 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
+#include <sstream>
 
 #include "corpus/dbinfo.h"
 #include "lwdbbld/changelist.h"
@@ -35,7 +34,7 @@
 #include "lwdbbld/sourcelist.h"
 #include "lwdbbld/text.h"
 #include "win32/codepage.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
@@ -52,11 +51,13 @@ bool InUpdateGroup(int command) {
 
 enum PathKind { kMissing, kDirectory, kOther };
 PathKind KindOf(const std::string& path) {
-  auto linux = pel::win32::ToLinuxPath(path);
-  if (!linux) return kMissing;
-  struct stat st {};
-  if (lstat(linux->c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kMissing : kOther;
-  return S_ISDIR(st.st_mode) ? kDirectory : kOther;
+  if (auto entry = pel::win32::fs::Look(path)) return entry->kind == pel::win32::fs::Kind::Folder ? kDirectory : kOther;
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_NAME: case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_NETPATH:
+      return kMissing;  // also a path that cannot name a file
+  }
+  return kOther;
 }
 
 // Whether the source a list names can be read, with the system's reason when it cannot. Local
@@ -80,36 +81,32 @@ bool SourceReadable(const SourceEntry& entry, std::string* reason) {
     path = hostEnd == std::string::npos ? std::string() : path.substr(hostEnd + 1);
     if (!path.empty() && path[0] != '/' && !(path.size() > 1 && path[1] == ':')) path.insert(path.begin(), '/');
   }
-  auto linux = pel::win32::ToLinuxPath(path);
-  struct stat st {};
-  int fd = -1;
-  if (!linux || stat(linux->c_str(), &st) != 0) {
-    *reason = std::strerror(linux ? errno : ENOENT);
+  namespace fs = pel::win32::fs;
+  auto found = fs::Look(path, true);
+  if (!found) {
+    *reason = pel::win32::ErrorText(GetLastError());
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {
-    DIR* dir = opendir(linux->c_str());
-    if (dir) closedir(dir);
-    if (!dir) *reason = std::strerror(errno);
-    return dir != nullptr && providerOpens();
+  if (found->kind == fs::Kind::Folder) {
+    if (!fs::ListFolder(path)) {
+      *reason = pel::win32::ErrorText(GetLastError());
+      return false;
+    }
+    return providerOpens();
   }
   // Never blocks on a pipe: only the open's permission is asked.
-  fd = open(linux->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *reason = std::strerror(errno);
+  if (!fs::CanRead(path)) {
+    *reason = pel::win32::ErrorText(GetLastError());
     return false;
   }
-  close(fd);
   return providerOpens();
 }
 
 // The live documents of the box in a folder; 0 when it holds no readable database.
 int32_t LiveDocuments(const std::string& folder) {
-  auto linux = pel::win32::ToLinuxPath(folder);
-  if (!linux) return 0;
   int32_t live = 0;
   try {
-    std::unique_ptr<orvane::DBInfoFile> records = orvane::DBInfoFile::Open((*linux + "/source.dbi").c_str(), 0);
+    std::unique_ptr<orvane::DBInfoFile> records = orvane::DBInfoFile::Open((EnginePath(folder) + "/source.dbi").c_str(), 0);
     if (!records) return 0;
     orvane::DBInfo& info = records->Info();
     orvane::DocumentRecord record;
@@ -143,18 +140,13 @@ bool AllSourcesReadable() {
 // The generated source files of a folder: "s" names without an extension.
 std::vector<std::string> GeneratedSources(const std::string& folder) {
   std::vector<std::string> names;
-  auto linux = pel::win32::ToLinuxPath(folder);
-  if (!linux) return names;
-  DIR* dir = opendir(linux->c_str());
-  if (!dir) return names;
-  while (dirent* e = readdir(dir)) {
-    const char* n = e->d_name;
-    if ((n[0] != 's' && n[0] != 'S') || std::strchr(n, '.')) continue;
-    struct stat st {};
-    if (fstatat(dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    names.push_back(pel::win32::NameFromLinux(n));
+  auto entries = pel::win32::fs::ListFolder(folder);
+  if (!entries) return names;
+  for (const auto& e : *entries) {
+    const std::string& n = e.name;
+    if ((n[0] != 's' && n[0] != 'S') || n.find('.') != std::string::npos) continue;
+    if (e.kind == pel::win32::fs::Kind::File) names.push_back(n);
   }
-  closedir(dir);
   return names;
 }
 
@@ -163,8 +155,7 @@ std::vector<std::string> GeneratedSources(const std::string& folder) {
 // The sources a killed or failed run left behind: generated names the database's file table
 // does not register. A folder without a readable table is left alone.
 void RemoveForsakenSources(const std::string& folder) {
-  auto linux = pel::win32::ToLinuxPath(folder);
-  if (!linux) return;
+  const std::string engineFolder = EnginePath(folder);
   // And the merge's work folder of a killed run.
   if (KindOf(folder + "/TmpFld") == kDirectory && ClearFolder(folder + "/TmpFld") == 0)
     RemoveDirectoryA((folder + "/TmpFld").c_str());
@@ -173,11 +164,11 @@ void RemoveForsakenSources(const std::string& folder) {
   try {
     orvane::LRUCache lru(64, orvane::PolicyOptions::CachingPageSize + static_cast<int32_t>(sizeof(orvane::CacheEntry)));
     std::unique_ptr<orvane::CorpusFileTable> table(
-        orvane::CorpusFileTable::Open(linux->c_str(), &lru, "source", 0, nullptr));
+        orvane::CorpusFileTable::Open(engineFolder.c_str(), &lru, "source", 0, nullptr));
     if (!table) return;
     for (const std::string& name : names) {
       if (strcasecmp(name.c_str(), "source") == 0) continue;
-      if (table->LookupFileName(name.c_str()) || table->LookupFileName((*linux + "/" + name).c_str())) continue;
+      if (table->LookupFileName(name.c_str()) || table->LookupFileName((engineFolder + "/" + name).c_str())) continue;
       DeleteFileA((folder + "/" + name).c_str());
     }
   } catch (const orvane::Exception&) {
@@ -196,8 +187,7 @@ int DeleteGeneratedSources(const std::string& folder) {
 // updated day after day would otherwise keep every one. A database that cannot be read, or a
 // live document whose file is unknown, leaves every source where it is.
 void RemoveReplacedSources(const std::string& folder, const std::string& merged) {
-  auto linux = pel::win32::ToLinuxPath(folder);
-  if (!linux) return;
+  const std::string engineFolder = EnginePath(folder);
   std::vector<std::string> candidates;
   for (const std::string& name : GeneratedSources(folder))
     if (strcasecmp(name.c_str(), "source") != 0 && strcasecmp(name.c_str(), merged.c_str()) != 0)
@@ -224,12 +214,12 @@ void RemoveReplacedSources(const std::string& folder, const std::string& merged)
   try {
     orvane::LRUCache lru(64, orvane::PolicyOptions::CachingPageSize + static_cast<int32_t>(sizeof(orvane::CacheEntry)));
     std::unique_ptr<orvane::CorpusFileTable> table(
-        orvane::CorpusFileTable::Open(linux->c_str(), &lru, "source", 0, nullptr));
+        orvane::CorpusFileTable::Open(engineFolder.c_str(), &lru, "source", 0, nullptr));
     if (!table) return;
     std::erase_if(candidates, [&](const std::string& name) {
-      return !table->LookupFileName(name.c_str()) && !table->LookupFileName((*linux + "/" + name).c_str());
+      return !table->LookupFileName(name.c_str()) && !table->LookupFileName((engineFolder + "/" + name).c_str());
     });
-    std::unique_ptr<orvane::DBInfoFile> records = orvane::DBInfoFile::Open((*linux + "/source.dbi").c_str(), 0);
+    std::unique_ptr<orvane::DBInfoFile> records = orvane::DBInfoFile::Open((engineFolder + "/source.dbi").c_str(), 0);
     if (!records) return;
     orvane::DBInfo& info = records->Info();
     for (int32_t d = 0; d < info.NextIndex(); ++d) {
@@ -320,19 +310,14 @@ struct Staging {
   // Moves every file into the folder, after the folder's old generated sources; the staging's
   // own marks stay behind.
   bool Commit(const std::string& folder) {
-    auto linux = pel::win32::ToLinuxPath(path);
-    if (!linux) return false;
+    auto entries = pel::win32::fs::ListFolder(path);
+    if (!entries) return false;
     std::vector<std::string> names;
-    if (DIR* dir = opendir(linux->c_str())) {
-      while (dirent* e = readdir(dir))
-        if (e->d_type == DT_REG && e->d_name[0] != '.' && !IsGateFile(e->d_name))
-          names.push_back(pel::win32::NameFromLinux(e->d_name));
-      closedir(dir);
-    }
+    for (const auto& e : *entries)
+      if (e.kind == pel::win32::fs::Kind::File && e.name[0] != '.' && !IsGateFile(e.name.c_str())) names.push_back(e.name);
     // Readers open the box before or after the move, never between two of its steps; the
     // folder keeps its own gate, which they hold.
-    auto box = pel::win32::ToLinuxPath(folder);
-    orvane::CommitGate gate((box ? *box : folder) + "/source");
+    orvane::CommitGate gate(folder + "/source");
     gate.Exclusive();
     if (DeleteGeneratedSources(folder) != 0) return false;
     for (const std::string& name : names)
@@ -367,11 +352,7 @@ std::string ParentBuilder() {
 }
 
 bool MarkStaged(const std::string& staging) {
-  auto linux = pel::win32::ToLinuxPath(staging + kStagedMark);
-  if (!linux) return false;
-  std::ofstream out(*linux, std::ios::binary | std::ios::trunc);
-  out << ParentBuilder();
-  return static_cast<bool>(out.flush());
+  return pel::win32::fs::WriteWholeFile(staging + kStagedMark, ParentBuilder(), pel::win32::fs::Keep::Plain);
 }
 
 // The deletions an in-place update hands to its first merge, one document number a line.
@@ -379,21 +360,19 @@ constexpr char kDeletions[] = "/source.del";
 
 // The bytes their sources counted on the first line, then one document number a line.
 bool WriteDeletions(const std::string& staging, const DeferredDeletions& deletions) {
-  auto linux = pel::win32::ToLinuxPath(staging + kDeletions);
-  if (!linux) return false;
-  std::ofstream out(*linux, std::ios::binary | std::ios::trunc);
-  out << deletions.bytes << '\n';
-  for (int32_t number : deletions.numbers) out << number << '\n';
-  return static_cast<bool>(out.flush());
+  std::string text = std::to_string(deletions.bytes) + '\n';
+  for (int32_t number : deletions.numbers) text += std::to_string(number) + '\n';
+  return pel::win32::fs::WriteWholeFile(staging + kDeletions, text, pel::win32::fs::Keep::Plain);
 }
 
 // false when the file is there but cannot be read whole: the merge must not run without them.
 bool ReadDeletions(const std::string& staging, DeferredDeletions* deletions) {
   *deletions = {};
-  auto linux = pel::win32::ToLinuxPath(staging + kDeletions);
-  if (!linux) return false;
-  std::ifstream in(*linux, std::ios::binary);
-  if (!in) return errno == ENOENT;
+  const std::string path = staging + kDeletions;
+  if (pel::win32::fs::KindOf(path) == pel::win32::fs::Kind::Missing) return true;
+  std::optional<std::string> text = pel::win32::fs::ReadWholeFile(path);
+  if (!text) return false;
+  std::istringstream in(*text);
   if (!(in >> deletions->bytes)) return false;
   long long number = 0;
   while (in >> number) {
@@ -403,17 +382,11 @@ bool ReadDeletions(const std::string& staging, DeferredDeletions* deletions) {
   return in.eof();
 }
 
-bool IsRegular(const std::string& path) {
-  auto linux = pel::win32::ToLinuxPath(path);
-  struct stat st {};
-  return linux && lstat(linux->c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IsRegular(const std::string& path) { return pel::win32::fs::KindOf(path) == pel::win32::fs::Kind::File; }
 
 // A staging that cannot be made is most often one that a live builder of another run holds.
 bool AnotherBuildHolds(const std::string& staging) {
-  auto linux = pel::win32::ToLinuxPath(staging + kStagedMark);
-  if (!linux) return false;
-  std::ifstream in(*linux, std::ios::binary);
+  std::ifstream in = pel::win32::fs::InputStream(staging + kStagedMark);
   long pid = 0;
   if (!(in >> pid) || pid <= 0 || pid == static_cast<long>(getpid())) return false;
   return std::to_string(pid) != ParentBuilder() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
@@ -434,12 +407,9 @@ StagingState FindStaging(const std::string& folder, const std::string& name, Sta
   if (KindOf(path) != kDirectory) return kNoStaging;
   std::string mark;
   bool ours = false;
-  if (auto linux = pel::win32::ToLinuxPath(path + kStagedMark)) {
-    std::ifstream in(*linux, std::ios::binary);
-    if (in) {
-      std::getline(in, mark);
-      ours = mark == ParentBuilder();
-    }
+  if (std::ifstream in = pel::win32::fs::InputStream(path + kStagedMark)) {
+    std::getline(in, mark);
+    ours = mark == ParentBuilder();
   }
   staging->path = path;
   if (!ours) {
@@ -1014,10 +984,8 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   }
   if (result >= 0 && Run().Stopped()) result = -2;
   if (result >= 0) {
-    auto linux = pel::win32::ToLinuxPath(folder + "/" + name);
-    struct stat st {};
-    if (linux && stat(linux->c_str(), &st) == 0)
-      AddToSizeFileTotal(folder, static_cast<uint64_t>(st.st_size), deletions.bytes);
+    if (auto merged = pel::win32::fs::Look(folder + "/" + name, true))
+      AddToSizeFileTotal(folder, merged->size, deletions.bytes);
     else
       ReportError("ファイルへの書き込みができませんでした", (folder + "/source.siz").c_str());
     if (!later.empty()) {

@@ -3,9 +3,6 @@
 #include "lwdbbld/engine.h"
 #include "lwdbbld/folders.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -38,7 +35,7 @@
 #include "ovpol/options.h"
 #include "ovpol/policy.h"
 #include "ovpol/policyoptions.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 
 namespace lwdbbld {
 
@@ -75,21 +72,6 @@ std::vector<ProgramOption*>& BuilderOptions() {
   return options;
 }
 
-std::string LinuxPath(const std::string& path) {
-  if (auto mapped = pel::win32::ToLinuxPath(path)) return *mapped;
-  return path;
-}
-
-std::string PreferencesPath() {
-  const std::string& given = Run().preferencesFile;
-  return given.empty() ? std::string("ovprefs") : given;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The engine's exception text: its class and its reason.
 void ReportEngineError(const char* operation, const char* failure, const char* step, const Exception* e) {
   const char* className = e && e->ClassName() ? e->ClassName() : "";
@@ -123,15 +105,20 @@ PrivateDBPolicy* DatabasePolicy() { return gDatabasePolicy; }
 int32_t MergeCacheSizeSetting() { return MergeCacheSize; }
 const char* IdentityFieldSetting() { return IdentityField; }
 
-std::string EnginePath(const std::string& linuxPath) { return pel::win32::FromLinuxPath(linuxPath); }
+std::string PreferencesPath() {
+  const std::string& given = Run().preferencesFile;
+  return given.empty() ? std::string("ovprefs") : given;
+}
 
-int CheckPreferencesFile() { return IsRegularFile(LinuxPath(PreferencesPath())) ? 1 : 0; }
+std::string EnginePath(const std::string& path) { return pel::win32::fs::FullPath(path).value_or(path); }
+
+int CheckPreferencesFile() { return pel::win32::fs::IsFile(PreferencesPath()) ? 1 : 0; }
 
 int CreateEnginePolicy() {
   if (!gPolicy) {
     static std::string programName = "LWDBBLD";
     static std::string preferences;
-    preferences = EnginePath(LinuxPath(PreferencesPath()));
+    preferences = EnginePath(PreferencesPath());
     static char arg0[] = "LWDBBLD", arg1[] = "--Preferences";
     static std::vector<char> arg2;
     arg2.assign(preferences.begin(), preferences.end());
@@ -308,37 +295,30 @@ struct StopAbortsBuild {
 constexpr const char* kAsideFolder = "/.engine";
 
 bool MakeAsideFolder(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) return false;  // never a link or a file
-    return ClearFolder(path) == 0;
-  }
-  return ::mkdir(path.c_str(), 0777) == 0;
+  namespace fs = pel::win32::fs;
+  fs::Kind kind = fs::KindOf(path);
+  if (kind == fs::Kind::Folder) return ClearFolder(path) == 0;
+  if (kind != fs::Kind::Missing) return false;  // never a link or a file
+  return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
 }
 
 void RemoveAsideFolder(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (pel::win32::fs::KindOf(path) != pel::win32::fs::Kind::Folder) return;
   ClearFolder(path);
-  ::rmdir(path.c_str());
+  RemoveDirectoryA(path.c_str());
 }
 
 // Moves every file of the finished build over the database's.
 bool MoveAsideIn(const std::string& aside, const std::string& folder) {
-  DIR* dir = ::opendir(aside.c_str());
-  if (!dir) return false;
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(dir)) {
-    struct stat st;
-    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      names.push_back(e->d_name);
-  }
-  ::closedir(dir);
+  auto entries = pel::win32::fs::ListFolder(aside);
+  if (!entries) return false;
   // Readers open the box before or after the move, never between two of its renames.
   CommitGate gate(folder + "/source");
   gate.Exclusive();
-  for (const std::string& name : names)
-    if (::rename((aside + "/" + name).c_str(), (folder + "/" + name).c_str()) != 0) return false;
+  for (const auto& e : *entries)
+    if (e.kind == pel::win32::fs::Kind::File &&
+        !pel::win32::fs::MoveReplacing(aside + "/" + e.name, folder + "/" + e.name))
+      return false;
   gate.Advance();
   return true;
 }
@@ -363,18 +343,16 @@ void InstallBuildCallbacks(void* context) {
 }
 
 int DatabaseFilesMissing(const std::string& folder, const std::string& rootName) {
-  DIR* dir = ::opendir(LinuxPath(folder).c_str());
-  if (!dir) return 1;
+  auto entries = pel::win32::fs::ListFolder(folder);
+  if (!entries) return 1;
   const std::string prefix = rootName + ".";
   int found = 0, empty = 0;
-  while (dirent* e = ::readdir(dir)) {
-    if (::strncasecmp(e->d_name, prefix.c_str(), prefix.size()) != 0 || !e->d_name[prefix.size()]) continue;
-    struct stat st;
-    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+  for (const auto& e : *entries) {
+    if (e.name.size() <= prefix.size() || ::strncasecmp(e.name.c_str(), prefix.c_str(), prefix.size()) != 0) continue;
+    if (e.kind != pel::win32::fs::Kind::File) continue;
     ++found;
-    if (st.st_size == 0) ++empty;
+    if (e.size == 0) ++empty;
   }
-  ::closedir(dir);
   return found == 0 || empty != 0 ? 1 : 0;
 }
 
@@ -385,11 +363,10 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
     run.progressSink->SetBarRange(0, 4);
     run.progressSink->SetBarPosition(0);
   }
-  const std::string linuxFolder = LinuxPath(folder);
   const bool create = EqualsNoCase(sourceName, "source");
   // The database is made aside and moved in when it is complete: a stopped or failed build
   // leaves the folder's database as it was, and no partial one that a merge could take later.
-  const std::string aside = linuxFolder + kAsideFolder;
+  const std::string aside = folder + kAsideFolder;
   if (!MakeAsideFolder(aside)) {
     ReportError("ファイルの作成ができませんでした", aside.c_str());
     return -5;
@@ -403,15 +380,15 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
   options.outputDir = EnginePath(output);
   options.outputRoot = sourceName;
   options.sourceFile = sourceName;
-  SetOption(&gSourceDir, &PolicyOptions::SourceDir, "SourceDir", EnginePath(linuxFolder));
+  SetOption(&gSourceDir, &PolicyOptions::SourceDir, "SourceDir", EnginePath(folder));
   SetOption(&gOutputDir, &PolicyOptions::OutputDir, "OutputDir", options.outputDir);
   SetOption(&gSourceFile, &PolicyOptions::SourceFile, "SourceFile", sourceName);
   SetOption(&gOutputRoot, &PolicyOptions::OutputRoot, "OutputRoot", sourceName);
   if (!InitBuildEngine(create ? kEngineCreate : kEngineMerge)) return -1;
 
-  const std::string sourcePath = linuxFolder + "/" + sourceName;
-  if (!IsRegularFile(sourcePath)) return -1;
-  std::ifstream input(sourcePath, std::ios::binary);
+  const std::string sourcePath = folder + "/" + sourceName;
+  if (!pel::win32::fs::IsFile(sourcePath)) return -1;
+  std::ifstream input = pel::win32::fs::InputStream(sourcePath);
   if (!input) return -1;
   InstallBuildCallbacks(&input);
   StopAbortsBuild stopAborts;
@@ -466,7 +443,7 @@ int BuildDatabaseFromSource(const std::string& folder, const std::string& source
   }
   scan.reset();
   input.close();
-  if (result == 0 && !MoveAsideIn(aside, linuxFolder)) {
+  if (result == 0 && !MoveAsideIn(aside, folder)) {
     ReportError("ファイルの作成ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
     result = -5;
   }
@@ -523,7 +500,7 @@ std::vector<std::string> SplitWords(const std::string& line) {
 }  // namespace
 
 int ReadFieldTypeFile(const std::string& path, FieldTypeList* list) {
-  std::FILE* stream = std::fopen(LinuxPath(path).c_str(), "rb");
+  std::FILE* stream = pel::win32::fs::OpenStream(path, "rb");
   if (!stream) return 0;
   std::string line;
   int state = ReadTextLine(stream, &line);

@@ -1,163 +1,39 @@
 // Work copy, clearing, copying and swapping of database folders, and the nobody blanking.
 #include "lwdbbld/folders.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
-#include <vector>
 
 #include "lwdbbld/logs.h"
 #include "lwdbbld/text.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
 
 namespace {
 
-// Entries whose path in the system's form would reach this are stepped over.
-constexpr size_t kPathLimit = MAX_PATH;
-// Deeper folders than this are not entered (each level adds at least two characters to a path
-// below kPathLimit, so no real folder reaches it).
-constexpr int kDepthLimit = 130;
+namespace fs = pel::win32::fs;
+
+// Entries whose path in the system's form would reach this are stepped over; deeper folders
+// than the depth limit are not entered (each level adds at least two characters to a path below
+// the path limit, so no real folder reaches it).
+fs::TreeRules WalkRules() {
+  fs::TreeRules rules;
+  rules.pathLimit = MAX_PATH;
+  rules.depthLimit = 130;
+  // The builder's own folders: what it made is removed whatever holds it.
+  rules.windowsDeletes = false;
+  return rules;
+}
 
 bool IsSourceName(const std::string& name) { return !name.empty() && (name[0] == 's' || name[0] == 'S'); }
 
-struct Entry {
-  std::string name;  // on disk (UTF-8)
-  size_t systemLength = 0;
-  struct stat st {};
-};
-
-// The entries of an open folder without "." and "..", not following links.
-bool ListEntries(int dirFd, std::vector<Entry>* entries) {
-  int copy = dup(dirFd);
-  if (copy < 0) return false;
-  DIR* dir = fdopendir(copy);
-  if (!dir) {
-    close(copy);
-    return false;
-  }
-  rewinddir(dir);
-  while (dirent* d = readdir(dir)) {
-    std::string name = d->d_name;
-    if (name == "." || name == "..") continue;
-    Entry e;
-    e.name = name;
-    e.systemLength = pel::win32::NameFromLinux(name).size();
-    if (fstatat(dirFd, name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    entries->push_back(std::move(e));
-  }
-  closedir(dir);
-  return true;
-}
-
-int OpenFolderAt(int dirFd, const char* name) {
-  return openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-int ClearAt(int dirFd, size_t pathLength, int depth) {
-  if (depth > kDepthLimit) return 1;
-  std::vector<Entry> entries;
-  if (!ListEntries(dirFd, &entries)) return 1;
-  for (const Entry& e : entries) {
-    size_t length = pathLength + 1 + e.systemLength;
-    if (length >= kPathLimit) continue;
-    if (S_ISDIR(e.st.st_mode)) {
-      int sub = OpenFolderAt(dirFd, e.name.c_str());
-      if (sub < 0) return 1;
-      int r = ClearAt(sub, length, depth + 1);
-      close(sub);
-      if (r != 0) return r;
-      if (unlinkat(dirFd, e.name.c_str(), AT_REMOVEDIR) != 0) return 1;
-    } else if (IsSourceName(e.name)) {
-      // A link is removed itself, never what it points to.
-      if (unlinkat(dirFd, e.name.c_str(), 0) != 0) return 1;
-    }
-  }
-  return 0;
-}
-
-bool CopyFileAt(int fromDir, int toDir, const Entry& e) {
-  int in = openat(fromDir, e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) return false;
-  mode_t mode = e.st.st_mode & 0777;
-  int out = openat(toDir, e.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode | 0200);
-  if (out < 0 && (errno == ELOOP || errno == EISDIR)) {
-    // A link in the target is replaced, not written through.
-    struct stat st {};
-    if (fstatat(toDir, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
-        unlinkat(toDir, e.name.c_str(), 0) == 0)
-      out = openat(toDir, e.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | 0200);
-  }
-  if (out < 0) {
-    close(in);
-    return false;
-  }
-  bool ok = true;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
-  if (ok) {
-    struct timespec times[2] = {e.st.st_atim, e.st.st_mtim};
-    futimens(out, times);
-    fchmod(out, mode);
-  }
-  close(in);
-  if (close(out) != 0) ok = false;
-  return ok;
-}
-
-int CopyAt(int fromDir, int toDir, size_t fromLength, size_t toLength, bool exceptSources, int depth) {
-  if (depth > kDepthLimit) return -3;
-  std::vector<Entry> entries;
-  if (!ListEntries(fromDir, &entries)) return -3;
-  for (const Entry& e : entries) {
-    if (fromLength + 1 + e.systemLength >= kPathLimit || toLength + 1 + e.systemLength >= kPathLimit) continue;
-    if (exceptSources && IsSourceName(e.name)) continue;
-    if (S_ISDIR(e.st.st_mode)) {
-      if (mkdirat(toDir, e.name.c_str(), e.st.st_mode & 07777) != 0) {
-        struct stat st {};
-        if (errno != EEXIST || fstatat(toDir, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
-          return -3;
-      }
-      int from = OpenFolderAt(fromDir, e.name.c_str());
-      int to = OpenFolderAt(toDir, e.name.c_str());
-      int r = from < 0 || to < 0 ? -3
-                                 : CopyAt(from, to, fromLength + 1 + e.systemLength, toLength + 1 + e.systemLength,
-                                          false, depth + 1);
-      if (from >= 0) close(from);
-      if (to >= 0) close(to);
-      if (r < 0) return r;
-    } else if (S_ISREG(e.st.st_mode)) {
-      if (!CopyFileAt(fromDir, toDir, e)) return -5;
-    }
-    // Links and special files are not copied.
-  }
-  return 0;
+int CopyFolders(const std::string& from, const std::string& to, bool exceptSources) {
+  fs::TreeRules rules = WalkRules();
+  if (exceptSources) rules.leave = [](const fs::Entry& e, int depth) { return depth == 0 && IsSourceName(e.name); };
+  fs::TreeFailure failure;
+  if (fs::CopyTree(from, to, rules, &failure)) return 0;
+  return failure.step == fs::TreeStep::FileCopy ? -5 : -3;
 }
 
 std::string WithoutTrailingSeparator(const std::string& folder) {
@@ -166,51 +42,16 @@ std::string WithoutTrailingSeparator(const std::string& folder) {
   return path;
 }
 
-std::string RealPath(const std::string& linuxPath) {
-  char* real = realpath(linuxPath.c_str(), nullptr);
-  if (!real) return {};
-  std::string result = real;
-  free(real);
-  return result;
-}
-
-// The folder opened for a walk, or -1 for a refused or missing one.
-int OpenWalkRoot(const std::string& folder) {
-  if (folder.empty()) return -1;
-  auto linux = pel::win32::ToLinuxPath(folder);
-  if (!linux) return -1;
-  std::string real = RealPath(*linux);
-  if (real.empty() || real == "/") return -1;
-  if (const char* home = getenv("HOME"); home && *home && RealPath(home) == real) return -1;
-  return open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-int CopyFolders(const std::string& from, const std::string& to, bool exceptSources) {
-  int fromFd = OpenWalkRoot(from);
-  if (fromFd < 0) return -3;
-  int toFd = OpenWalkRoot(to);
-  if (toFd < 0) {
-    close(fromFd);
-    return -3;
-  }
-  std::string fromPath = WithoutTrailingSeparator(from), toPath = WithoutTrailingSeparator(to);
-  int r = CopyAt(fromFd, toFd, fromPath.size(), toPath.size(), exceptSources, 0);
-  close(fromFd);
-  close(toFd);
-  return r;
-}
-
 bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsTrail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
 }  // namespace
 
 int ClearFolder(const std::string& folder) {
-  int fd = OpenWalkRoot(folder);
-  if (fd < 0) return 1;
-  int r = ClearAt(fd, WithoutTrailingSeparator(folder).size(), 0);
-  close(fd);
-  return r;
+  fs::TreeRules rules = WalkRules();
+  // Only the generated sources among the files; every subfolder goes.
+  rules.leave = [](const fs::Entry& e, int) { return e.kind != fs::Kind::Folder && !IsSourceName(e.name); };
+  return fs::EmptyFolder(folder, rules) ? 0 : 1;
 }
 
 int CopyFolder(const std::string& from, const std::string& to) { return CopyFolders(from, to, false); }
@@ -219,28 +60,23 @@ int CopyFolderExceptSources(const std::string& from, const std::string& to) { re
 int BackupDatabase(int command, const std::string& folderArg, std::string* workCopy) {
   std::string folder = WithoutTrailingSeparator(folderArg);
   if (folder.empty()) return 1;
-  auto source = pel::win32::ToLinuxPath(folder + "/source");
-  if (!source) return 1;
-  int sourceFd = open(source->c_str(), O_RDONLY | O_CLOEXEC);
-  if (sourceFd < 0) return 1;
+  const std::string source = folder + "/source";
+  HANDLE held = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return 1;
 
   std::string copy = folder + ".bak";
-  auto linuxFolder = pel::win32::ToLinuxPath(folder);
-  auto linuxCopy = pel::win32::ToLinuxPath(copy);
-  struct stat folderStat {};
-  if (!linuxFolder || !linuxCopy || stat(linuxFolder->c_str(), &folderStat) != 0) {
-    close(sourceFd);
+  auto folderEntry = fs::Look(folder, true);
+  if (!folderEntry) {
+    CloseHandle(held);
     return -5;
   }
-  if (mkdir(linuxCopy->c_str(), folderStat.st_mode & 07777) != 0) {
+  if (!fs::MakeFolder(copy, folderEntry->mode) && fs::KindOf(copy) != fs::Kind::Folder) {
     // Only a real folder is reused: a link would let the clearing below work elsewhere.
-    struct stat st {};
-    if (lstat(linuxCopy->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      close(sourceFd);
-      return -5;
-    }
+    CloseHandle(held);
+    return -5;
   }
-  chmod(linuxCopy->c_str(), folderStat.st_mode & 07777);
+  fs::SetPermissions(copy, folderEntry->mode);
   ClearFolder(copy);
 
   int result = 0;
@@ -254,7 +90,7 @@ int BackupDatabase(int command, const std::string& folderArg, std::string* workC
     default:
       break;
   }
-  close(sourceFd);
+  CloseHandle(held);
   if (workCopy) *workCopy = copy;
   return result;
 }
@@ -271,14 +107,11 @@ int SwapDatabaseFolders(const std::string& folderArg, const std::string& copyArg
 int RepairHalfDoneSwap(const std::string& folderArg) {
   std::string folder = WithoutTrailingSeparator(folderArg);
   if (folder.empty()) return 0;
-  auto linuxFolder = pel::win32::ToLinuxPath(folder);
-  auto linuxAside = pel::win32::ToLinuxPath(folder + ".tmp");
-  if (!linuxFolder || !linuxAside) return 0;
-  struct stat st {};
-  if (lstat(linuxFolder->c_str(), &st) == 0 || errno != ENOENT) return 0;
-  if (lstat(linuxAside->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+  const std::string aside = folder + ".tmp";
+  if (fs::Look(folder) || GetLastError() != ERROR_FILE_NOT_FOUND) return 0;
+  if (fs::KindOf(aside) != fs::Kind::Folder) return 0;
   // The last rename of a swap did not happen: the new database waits under the aside name.
-  if (rename(linuxAside->c_str(), linuxFolder->c_str()) != 0) return -1;
+  if (!fs::MoveReplacing(aside, folder)) return -1;
   ReportInfo("データベースの入れ替えを完了しました", folder.c_str());
   return 1;
 }
@@ -390,19 +223,15 @@ int BlankBodiesInFile(const std::string& path) {
 
 int BlankSourceBodies(const std::string& folderArg) {
   std::string folder = NormaliseSlashes(folderArg);
-  auto linuxFolder = pel::win32::ToLinuxPath(folder);
-  if (!linuxFolder) return 0;
   WIN32_FIND_DATAA found;
   HANDLE find = FindFirstFileA((folder + "/s*.").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return 0;
   do {
     std::string name = found.cFileName;
     std::string path = folder + "/" + name;
-    if (path.size() >= kPathLimit) continue;
+    if (path.size() >= MAX_PATH) continue;
     // Only regular files of the folder itself: a link would carry the rewrite elsewhere.
-    auto linuxName = pel::win32::NameToLinux(name);
-    struct stat st {};
-    if (!linuxName || lstat((*linuxFolder + "/" + *linuxName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (fs::KindOf(path) != fs::Kind::File) continue;
     BlankBodiesInFile(path);
   } while (FindNextFileA(find, &found));
   FindClose(find);

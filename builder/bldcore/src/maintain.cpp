@@ -2,7 +2,6 @@
 #include "lwdbbld/maintain.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
@@ -33,7 +32,7 @@
 #include "ovkit/memory.h"
 #include "ovkit/transact.h"
 #include "ovpol/policyoptions.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 
 namespace lwdbbld {
 
@@ -43,16 +42,6 @@ namespace {
 
 int gSearchWorkingSet = kDefaultSearchWorkingSet;
 std::string gManipulationFolder;
-
-std::string LinuxPath(const std::string& path) {
-  if (auto mapped = pel::win32::ToLinuxPath(path)) return *mapped;
-  return path;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 const char* ClassOf(const Exception* e) { return e ? (e->ClassName() ? e->ClassName() : "") : "Unknown Error"; }
 const char* ReasonOf(const Exception* e) { return e ? (e->Reason() ? e->Reason() : "") : nullptr; }
@@ -75,8 +64,8 @@ void ReportFieldFailure(const char* step, const Exception* e) {
 }
 
 // "SourceDir" names the database folder while it is opened.
-void SetSourceDir(const std::string& linuxFolder) {
-  gManipulationFolder = EnginePath(linuxFolder);
+void SetSourceDir(const std::string& folder) {
+  gManipulationFolder = EnginePath(folder);
   PolicyOptions::SourceDir = gManipulationFolder.c_str();
   Environment::SetValue("SourceDir", gManipulationFolder.c_str());
 }
@@ -253,9 +242,9 @@ int DeleteDocumentByField(DatabaseCorpus* corpus, const std::string& value, cons
 
 // A merge that a killed or failed run left half committed is finished (or undone) before the
 // database is read: its files may hold part of the commit.
-bool SettleUnfinishedMerge(const std::string& linuxFolder) {
+bool SettleUnfinishedMerge(const std::string& folder) {
   try {
-    OrvaneTransaction::RecoverIncompleteCommit(32, PolicyOptions::CachingPageSize, linuxFolder.c_str(), "source",
+    OrvaneTransaction::RecoverIncompleteCommit(32, PolicyOptions::CachingPageSize, EnginePath(folder).c_str(), "source",
                                                nullptr);
     return true;
   } catch (const Exception& e) {
@@ -267,17 +256,16 @@ bool SettleUnfinishedMerge(const std::string& linuxFolder) {
 namespace {
 
 DatabaseCorpus* OpenDatabase(const std::string& folder, int update) {
-  const std::string linuxFolder = LinuxPath(folder);
-  SetSourceDir(linuxFolder);
+  SetSourceDir(folder);
   if (!InitOpenEngine()) return nullptr;
-  if (!SettleUnfinishedMerge(linuxFolder)) return nullptr;
-  const std::string source = linuxFolder + "/source";
-  if (!IsRegularFile(source)) return nullptr;
-  std::ifstream stream(source, std::ios::binary);
+  if (!SettleUnfinishedMerge(folder)) return nullptr;
+  const std::string source = folder + "/source";
+  if (!pel::win32::fs::IsFile(source)) return nullptr;
+  std::ifstream stream = pel::win32::fs::InputStream(source);
   if (!stream) return nullptr;
   try {
     InstallBuildCallbacks(&stream);
-    DatabaseCorpus* corpus = DatabasePolicy()->OpenCorpus(EnginePath(linuxFolder).c_str(), update);
+    DatabaseCorpus* corpus = DatabasePolicy()->OpenCorpus(EnginePath(folder).c_str(), update);
     InstallBuildCallbacks(nullptr);
     if (!corpus) ReportOpenFailure(nullptr);
     return corpus;
@@ -406,18 +394,17 @@ int RemoveStaleDocuments(const std::string& folder, ChangeList** out, DeferredDe
     run.progressSink->SetBarRange(0, 100);
     run.progressSink->SetBarPosition(0);
   }
-  const std::string linuxFolder = LinuxPath(folder);
-  SetSourceDir(linuxFolder);
+  SetSourceDir(folder);
   if (!InitOpenEngine()) return 0;
-  if (!SettleUnfinishedMerge(linuxFolder)) return 0;
+  if (!SettleUnfinishedMerge(folder)) return 0;
   ChangeList* list = NewChangeList();
   if (!list) return 0;
-  const std::string source = linuxFolder + "/source";
-  if (!IsRegularFile(source)) {
+  const std::string source = folder + "/source";
+  if (!pel::win32::fs::IsFile(source)) {
     *out = list;
     return 1;
   }
-  std::ifstream stream(source, std::ios::binary);
+  std::ifstream stream = pel::win32::fs::InputStream(source);
   if (!stream) {
     *out = list;
     return 1;
@@ -426,7 +413,7 @@ int RemoveStaleDocuments(const std::string& folder, ChangeList** out, DeferredDe
   std::unique_ptr<DatabaseCorpus> corpus;
   try {
     // Only read when the deletions are deferred: no page of the box is written back.
-    corpus.reset(DatabasePolicy()->OpenCorpus(EnginePath(linuxFolder).c_str(), deferred ? 0 : 1));
+    corpus.reset(DatabasePolicy()->OpenCorpus(EnginePath(folder).c_str(), deferred ? 0 : 1));
   } catch (const Exception& e) {
     InstallBuildCallbacks(nullptr);
     ReportOpenFailure(&e);

@@ -2,7 +2,6 @@
 #include "lwdbbld/manipulate.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,7 +22,7 @@
 #include "lwdbbld/text.h"
 #include "ovkit/exception.h"
 #include "win32/codepage.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
@@ -58,16 +57,6 @@ std::vector<std::string> SplitAtTabRuns(const std::string& text) {
     if (i == std::string::npos) break;
   }
   return fields;
-}
-
-std::string LinuxPath(const std::string& path) {
-  if (auto mapped = pel::win32::ToLinuxPath(path)) return *mapped;
-  return path;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return ::stat(LinuxPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Drops one trailing "/" that is a character of its own (not the trail byte of a double-byte
@@ -221,7 +210,7 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
     ReportError("処理内容記述ファイルが不正です", path.c_str(), "更新・作成処理はできません。");
     return -4;
   }
-  if (!IsFolder(listed)) return -4;
+  if (!pel::win32::fs::IsFolder(listed)) return -4;
   std::string folder = listed;
   bool backup = false;
   if (!run.noBackup.load()) {

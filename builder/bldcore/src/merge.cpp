@@ -1,10 +1,8 @@
 // The merge build of one further generated source and the addition of a second database: the
 // new documents go into a partial database in the work folder, which is merged into "source".
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,7 +36,8 @@
 #include "ovpol/objectft.h"
 #include "ovpol/policy.h"
 #include "ovpol/policyoptions.h"
-#include "win32/path.h"
+#include "win32/filesystem.h"
+#include "win32/windows.h"
 
 namespace lwdbbld {
 
@@ -48,21 +47,6 @@ namespace {
 
 // The option texts the engine reads while a merge runs.
 std::string gMergeSourceDir, gMergeSourceFile, gMergeOutputDir, gMergeOutputRoot, gMergeDir, gMergeRoot;
-
-std::string ToLinux(const std::string& path) {
-  if (auto mapped = pel::win32::ToLinuxPath(path)) return *mapped;
-  return path;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 void Keep(std::string* keep, const char** option, const char* name, const std::string& value) {
   *keep = value;
@@ -94,27 +78,27 @@ void ReportWithException(const char* operation, const char* failure, const char*
 
 // After a failed transaction: whether its commit had begun, so that the next open of the box
 // carries it out from its log. Until then the box's files were not written.
-bool CommitBegan(const std::string& linuxFolder) {
+bool CommitBegan(const std::string& folder) {
   char name[OrvaneTransaction::kNameBufferSize];
   try {
-    return OrvaneTransaction::BuildFileName(name, linuxFolder.c_str(), "source", nullptr, 0) &&
+    return OrvaneTransaction::BuildFileName(name, folder.c_str(), "source", nullptr, 0) &&
            OrvaneTransaction::CheckForCommitInProgress(name);
   } catch (const Exception&) {
     return false;
   }
 }
 
-const char* AdviceAfter(const std::string& linuxFolder) {
-  return CommitBegan(linuxFolder) ? "変更は次の更新または検索で完了します (the commit is finished at the next open)"
+const char* AdviceAfter(const std::string& folder) {
+  return CommitBegan(folder) ? "変更は次の更新または検索で完了します (the commit is finished at the next open)"
                                   : kUnchanged;
 }
 
 // A failed merge build leaves no work folder behind: a leftover one would fail every later
 // merge of the folder.
 void RemoveWorkFolder(const std::string& work) {
-  if (!IsFolder(work)) return;
+  if (!pel::win32::fs::IsFolder(work)) return;
   ClearFolder(work);
-  ::rmdir(work.c_str());
+  RemoveDirectoryA(work.c_str());
 }
 
 // The language, core lexicons and dictionary a database registered, by the names it gave them.
@@ -125,7 +109,7 @@ struct RegisteredResources {
 RegisteredResources ReadRegisteredResources(const std::string& table) {
   RegisteredResources r;
   try {
-    ObjectFileTable oft(LocalOVPOL::SharedCache(), new OSFile(table.c_str(), 0, 0), 1, nullptr, nullptr);
+    ObjectFileTable oft(LocalOVPOL::SharedCache(), new OSFile(EnginePath(table).c_str(), 0, 0), 1, nullptr, nullptr);
     LinStkMap& roles = oft.RoleMap();
     for (int32_t i = 0; i < roles.Count(); ++i) {
       int32_t role, reference;
@@ -205,17 +189,16 @@ std::string LanguageName(CorpusFileTable* table) {
 
 int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName) {
   ShowPhase("マージ用データベース作成中...");
-  const std::string linuxFolder = ToLinux(folder);
   BuildOptions& options = GetBuildOptions();
-  Keep(&gMergeSourceDir, &PolicyOptions::SourceDir, "SourceDir", EnginePath(linuxFolder));
+  Keep(&gMergeSourceDir, &PolicyOptions::SourceDir, "SourceDir", EnginePath(folder));
   Keep(&gMergeSourceFile, &PolicyOptions::SourceFile, "SourceFile", sourceName);
   options.sourceFile = sourceName;
 
-  const std::string work = linuxFolder + "/TmpFld";
+  const std::string work = folder + "/TmpFld";
   // The builder mutex makes this process the only builder: a work folder left by a failed or
   // stopped run is stale.
   RemoveWorkFolder(work);
-  if (::mkdir(work.c_str(), 0777) != 0) {
+  if (!CreateDirectoryA(work.c_str(), nullptr)) {
     ReportError("ディレクトリの作成に失敗", work.c_str());
     return -1;
   }
@@ -230,9 +213,10 @@ int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName)
     RemoveWorkFolder(work);
     return -1;
   }
-  const std::string sourcePath = linuxFolder + "/" + sourceName;
+  const std::string sourcePath = folder + "/" + sourceName;
   std::unique_ptr<std::ifstream> input;
-  if (IsFile(sourcePath)) input = std::make_unique<std::ifstream>(sourcePath, std::ios::binary);
+  if (pel::win32::fs::IsFile(sourcePath))
+    input = std::make_unique<std::ifstream>(pel::win32::fs::InputStream(sourcePath));
   if (!input || !*input) {
     ReportError("ソースが存在しない", sourceName.c_str());
     RemoveWorkFolder(work);
@@ -274,12 +258,10 @@ int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName)
   int built = 1;
   // The partial database lies in the work folder: its documents name their source by its full
   // path, so that their texts are found (the duplicate check reads them) wherever it is opened.
-  char resolved[PATH_MAX];
-  const std::string sourceAtFolder =
-      EnginePath(::realpath(sourcePath.c_str(), resolved) ? std::string(resolved) : sourcePath);
+  const std::string sourceAtFolder = pel::win32::fs::RealPath(sourcePath).value_or(EnginePath(sourcePath));
   // The update's words must mean what the box's do: it is built with the box's own language,
   // lexicons and dictionary, whatever the run's options name.
-  const RegisteredResources own = ReadRegisteredResources(linuxFolder + "/source.oft");
+  const RegisteredResources own = ReadRegisteredResources(folder + "/source.oft");
   auto ownOr = [](const std::string& registered, const char* option) {
     return registered.empty() ? option : registered.c_str();
   };
@@ -319,7 +301,7 @@ int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName)
   }
 
   ShowPhase("データベースをマージ中...");
-  int merged = RunMerge(linuxFolder, work, sourceName, kOperation, "データベースの更新はできませんでした。",
+  int merged = RunMerge(folder, work, sourceName, kOperation, "データベースの更新はできませんでした。",
                         std::exchange(gPendingDeletions, {}));
   input.reset();
   RemoveWorkFolder(work);
@@ -337,7 +319,7 @@ int DeleteDocumentsInTransaction(const std::string& folder, std::vector<int32_t>
   }
   InstallBuildCallbacks(nullptr);
   ShowPhase("データベースを更新中...");
-  const int done = RunMerge(ToLinux(folder), std::string(), std::string(), "更新処理",
+  const int done = RunMerge(folder, std::string(), std::string(), "更新処理",
                             "データベースの更新はできませんでした。", std::move(numbers));
   while (NuvaUtil::ExitMorph()) {
   }
@@ -352,8 +334,8 @@ int AddDatabase(const std::string& target, const std::string& differenceFolder, 
   InstallBuildCallbacks(nullptr);
   ShowPhase("データベースをマージ中...");
   ApplyMergeCacheSettings();
-  const std::string linuxTarget = ToLinux(target);
-  const std::string linuxDifference = ToLinux(differenceFolder);
+  const std::string engineTarget = EnginePath(target);
+  const std::string engineDifference = EnginePath(differenceFolder);
 
   // Two databases of different languages are never merged.
   bool otherLanguage = false;
@@ -362,9 +344,9 @@ int AddDatabase(const std::string& target, const std::string& differenceFolder, 
     LRUCache* cache = LocalOVPOL::SharedCache();
     std::unique_ptr<CorpusFileTable> targetTable, differenceTable;
     if (cache) try {
-      targetTable.reset(CorpusFileTable::Open(linuxTarget.c_str(), cache, "source", 0, OrvanePolicy::DataPath()));
+      targetTable.reset(CorpusFileTable::Open(engineTarget.c_str(), cache, "source", 0, OrvanePolicy::DataPath()));
       differenceTable.reset(
-          CorpusFileTable::Open(linuxDifference.c_str(), cache, sourceName.c_str(), 0, OrvanePolicy::DataPath()));
+          CorpusFileTable::Open(engineDifference.c_str(), cache, sourceName.c_str(), 0, OrvanePolicy::DataPath()));
     } catch (const Exception&) {
       // The check is skipped; the merge reports what is wrong.
     }
@@ -375,13 +357,9 @@ int AddDatabase(const std::string& target, const std::string& differenceFolder, 
   if (otherLanguage) return 1;
 
   const char* kOperation = "DB追加処理";
-  if (!RunMerge(linuxTarget, linuxDifference, sourceName, kOperation, "DB追加処理はできませんでした。")) return -1;
-  std::ifstream from(linuxDifference + "/" + sourceName, std::ios::binary);
-  std::ofstream to(linuxTarget + "/" + sourceName, std::ios::binary | std::ios::trunc);
-  if (!from || !to) return -5;
-  to << from.rdbuf();
-  to.flush();
-  return to ? 0 : -5;
+  if (!RunMerge(target, differenceFolder, sourceName, kOperation, "DB追加処理はできませんでした。")) return -1;
+  const std::string from = differenceFolder + "/" + sourceName, to = target + "/" + sourceName;
+  return CopyFileA(from.c_str(), to.c_str(), FALSE) ? 0 : -5;
 }
 
 }  // namespace lwdbbld

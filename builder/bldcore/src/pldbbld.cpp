@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "com/com.h"
@@ -14,8 +13,10 @@
 #include "lwdbbld/logs.h"
 #include "lwdbbld/options.h"
 #include "lwdbbld/settings.h"
+#include "lwdbbld/sourcelist.h"
 #include "lwdbbld/text.h"
 #include "vessel/vessel.h"
+#include "win32/filesystem.h"
 #include "win32/path.h"
 #include "win32/stateroot.h"
 #include "win32/windows.h"
@@ -33,9 +34,7 @@ constexpr DWORD kThreadEndMs = 5000;
 bool IsSwitch(const std::string& arg) {
   if (arg.empty() || arg[0] != '/') return false;
   if (arg.size() < 2 || arg.find('/', 1) == std::string::npos) return true;
-  auto linux = pel::win32::ToLinuxPath(arg);
-  struct stat st {};
-  return !linux || ::lstat(linux->c_str(), &st) != 0;
+  return pel::win32::fs::KindOf(arg) == pel::win32::fs::Kind::Missing;
 }
 
 // Splits "folder\name" or "folder/name" at the last separator, stepping over double-byte
@@ -100,6 +99,7 @@ void ReportUnopenableList(const std::string& list) {
 int RunSourceListCommand(RunState& run, int command, const std::string& list) {
   int result = ReadSourceList(list);
   if (result == -1) ReportUnopenableList(list);
+  if (result == 0 && RefusesUtf8Files(list)) result = -1;
   if (result == 0) result = ReadSourceTimeList(list);
   if (result == 0) {
     result = WithBoxLock(list, [&] {

@@ -2,9 +2,6 @@
 // source names, the command list of a source-phase run and the file command's output.
 #include "lwdbbld/sourcegen.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -17,6 +14,7 @@
 #include "lwdbbld/logs.h"
 #include "lwdbbld/providers.h"
 #include "lwdbbld/text.h"
+#include "win32/filesystem.h"
 #include "win32/path.h"
 #include "win32/windows.h"
 
@@ -277,16 +275,13 @@ std::string FirstSourceName(SourceNaming naming, const std::string& folder) {
   std::string name = FirstSourceName(naming);
   if (naming != SourceNaming::kUpdate || name.size() != 15) return name;
   std::set<std::string> taken;
-  if (auto linux = pel::win32::ToLinuxPath(folder))
-    if (DIR* dir = opendir(linux->c_str())) {
-      while (dirent* e = readdir(dir)) {
-        std::string entry = e->d_name;
-        if (entry.size() < 15) continue;
-        entry.resize(15);
-        for (char& c : entry) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        taken.insert(entry);
-      }
-      closedir(dir);
+  if (auto entries = pel::win32::fs::ListFolder(folder))
+    for (const auto& e : *entries) {
+      std::string entry = e.name;
+      if (entry.size() < 15) continue;
+      entry.resize(15);
+      for (char& c : entry) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      taken.insert(entry);
     }
   std::tm t{};
   if (std::sscanf(name.c_str(), "s%4d%2d%2d%2d%2d%2d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
@@ -350,11 +345,9 @@ int WriteCommandList(const RunState& run, const CommandListRun& list, std::strin
     char temp[MAX_PATH + 1] = {};
     DWORD n = GetTempPathA(sizeof temp, temp);
     if (n == 0 || n > MAX_PATH) return -1;
-    auto linux = pel::win32::ToLinuxPath(temp);
-    if (!linux) return -1;
-    std::string pattern = *linux + "/LWDBBLD.XXXXXX";
-    if (!mkdtemp(pattern.data())) return -1;
-    path = pel::win32::FromLinuxPath(pattern) + "/Source.lst";
+    auto folder = pel::win32::fs::MakeUniqueFolder(temp, "LWDBBLD.");
+    if (!folder) return -1;
+    path = *folder + "/Source.lst";
   } else {
     // Replaced, never written through a link left at the path.
     DeleteFileA(path.c_str());

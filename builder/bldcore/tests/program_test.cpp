@@ -283,6 +283,43 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
   EXPECT_EQ(help.err.rfind("usage: LWDBBLDJ(E)", 0), 0u) << help.err;
 }
 
+// A list or preference file written in UTF-8 (what Linux editors write) names folders that do
+// not exist when read as CP932: the run is refused before it makes anything, and says how to
+// convert the file.
+TEST(Program, AListOrPreferenceFileInUtf8IsRefusedBeforeAnythingIsMade) {
+  auto u8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+  pel::testing::ScratchDir dir("bldutf8");
+  const std::string work = dir / "work", docs = dir / u8(u8"資料");
+  std::filesystem::create_directories(work);
+  std::filesystem::create_directories(docs);
+  pel::testing::WriteFile(docs + "/a.txt", "text\n");
+  const std::string utf8Prefs = "DataPath \"" + work + "/" + u8(u8"設定") + ";" + pel::testing::BinPath("") + "\"\n";
+  std::filesystem::create_directories(work + "/" + u8(u8"設定"));
+  struct Case {
+    const char* what;
+    std::string list, prefs, named;
+  } cases[] = {
+      {"a UTF-8 list", u8(u8"ボックス\nfile:///") + docs + "\tTRUE\n", "DataPath \"" + work + "\"\n", "list"},
+      {"a UTF-8 list of a plain box name", "box\nfile:///" + docs + "\tTRUE\n", "DataPath \"" + work + "\"\n", "list"},
+      {"a UTF-8 preference file", "box\nfile:///" + dir.path() + "\tTRUE\n", utf8Prefs, "ovprefs"},
+  };
+  for (const Case& c : cases) {
+    pel::testing::WriteFile(work + "/list", c.list);
+    pel::testing::WriteFile(work + "/ovprefs", c.prefs);
+    Outcome o = RunCaptured({Builder(), "/b", "/c", "/s", "build", "list"}, {"PELLUCRANE_LOG=stderr"}, work);
+    EXPECT_EQ(o.status, 255) << c.what << "\n" << o.err;
+    EXPECT_NE(o.err.find("LWDBBLDJ error: the file is read as CP932 (Shift-JIS) and looks like UTF-8. " + c.named +
+                         ". convert it with iconv -f UTF-8 -t CP932."),
+              std::string::npos)
+        << c.what << "\n" << o.err;
+    // Nothing made: no box folder under either reading of its name.
+    std::vector<std::string> folders;
+    for (const auto& e : std::filesystem::directory_iterator(work))
+      if (e.is_directory()) folders.push_back(e.path().filename().string());
+    EXPECT_EQ(folders, std::vector<std::string>{u8(u8"設定")}) << c.what;
+  }
+}
+
 TEST(Program, EveryParameterRunsOnceAndTheLastResultGivesTheExitCode) {
   struct Case {
     std::vector<std::string> params;

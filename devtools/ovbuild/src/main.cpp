@@ -50,6 +50,7 @@
 #include "ovpol/corpusft.h"
 #include "ovpol/lockpolicy.h"
 #include "ovpol/policyoptions.h"
+#include "win32/path.h"
 #include "win32/stateroot.h"
 
 using namespace orvane;
@@ -119,6 +120,20 @@ void PrintTerm(DatabaseCorpus* corpus, const std::string& utf8) {
     while (it->NextPosting(&posting)) std::printf(" %u", posting & kSubdocNumberMask);
   }
   std::printf("\n");
+}
+
+// The engine maps the paths it is given itself: the terminal's Linux paths go to it in the
+// system's form (each folder of a ';' list).
+std::string SystemForm(const std::string& linuxPaths) {
+  std::string out;
+  for (size_t at = 0; at <= linuxPaths.size();) {
+    size_t semi = linuxPaths.find(';', at);
+    if (semi == std::string::npos) semi = linuxPaths.size();
+    if (!out.empty() || at > 0) out += ';';
+    out += pel::win32::FromLinuxPath(linuxPaths.substr(at, semi - at));
+    at = semi + 1;
+  }
+  return out;
 }
 
 void PrintDatabase(PrivateDBPolicy& policy, const std::string& folder, const std::string& root,
@@ -217,7 +232,7 @@ int main(int argc, char** argv) {
   if (open && folder.empty()) std::swap(source, folder);
   if ((source.empty() && !open) || folder.empty()) return Usage();
   if (open) {
-    if (data.empty()) data = ProgramFolder();
+    data = SystemForm(data.empty() ? ProgramFolder() : data);
     PolicyOptions::DataPath = data.c_str();
     Environment::SetValue("DataPath", data.c_str());
     nlpenv::Language = language.c_str();
@@ -225,7 +240,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     try {
       PrivateBuildDBPolicy policy(nullptr, nullptr);
-      PrintDatabase(*policy.DatabasePolicy(), Absolute(folder), root.empty() ? GetBuildOptions().outputRoot : root,
+      PrintDatabase(*policy.DatabasePolicy(), SystemForm(Absolute(folder)), root.empty() ? GetBuildOptions().outputRoot : root,
                     terms);
     } catch (const Exception& e) {
       rc = Report(e);
@@ -240,7 +255,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   folder = Absolute(folder);
-  if (data.empty()) data = FolderOf(source) + ";" + ProgramFolder();
+  data = SystemForm(data.empty() ? FolderOf(source) + ";" + ProgramFolder() : data);
   PolicyOptions::DataPath = data.c_str();
   Environment::SetValue("DataPath", data.c_str());
   nlpenv::Language = language.c_str();
@@ -258,6 +273,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     PrivateBuildDBPolicy policy(nullptr, nullptr);
+    folder = SystemForm(folder);
+    source = SystemForm(source);
     // An incremental build reads the fields by the database's own plan, which it extends.
     std::unique_ptr<DBInfoFile> stored;
     std::unique_ptr<DBInfo> plan;

@@ -6,13 +6,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
@@ -796,6 +799,114 @@ TEST_F(VixqueryOverPdfBox, EachPdfIsFoundByTheWordsOfItsTextWithItsTitle) {
     EXPECT_NE(rows[0][3].find(c.file), std::string::npos) << U8(c.query) << "\n" << r.out;
     if (std::string(c.file) == "latin.pdf") {
       EXPECT_EQ(rows[0][2], U8(c.title)) << r.out;
+    }
+  }
+}
+
+namespace {
+
+struct NamedBoxCase {
+  const char* label;
+  const char* parent;  // the work folder's path below the case folder, CP932 ("" for none)
+  const char* box;     // the list's first line, CP932; "@" stands for the work folder's path
+};
+
+// Every name below `folder`, recursively (UTF-8, as on disk), with the folders' own.
+void AllNames(const std::string& folder, std::vector<std::string>* names) {
+  for (const std::string& name : Listing(folder)) {
+    if (name == "." || name == "..") continue;
+    names->push_back(name);
+    struct stat st;
+    if (::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) AllNames(folder + "/" + name, names);
+  }
+}
+
+std::string Cp932ToUtf8(const std::string& cp932) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  std::string buffer(cp932.size() * 3 + 4, '\0');
+  char* from = const_cast<char*>(cp932.data());
+  char* to = buffer.data();
+  size_t left = cp932.size(), room = buffer.size();
+  iconv(cd, &from, &left, &to, &room);
+  iconv_close(cd);
+  buffer.resize(buffer.size() - room);
+  return buffer;
+}
+
+}  // namespace
+
+// A box of a Japanese name, or in a Japanese folder, through every step a user takes: built
+// from two sources, updated with a new document in each (two merges), searched, opened by
+// ovbuild; no step leaves a work folder or a name converted twice.
+TEST_F(Vixquery, JapaneseBoxNamesAndFoldersHoldThroughBuildUpdateAndOpen) {
+  struct stat st;
+  if (::stat(pel::testing::BinPath("korimo.dic").c_str(), &st) != 0 || st.st_size == 0)
+    GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
+  ASSERT_NO_FATAL_FAILURE(RegisterBuilderPlugins());
+  const NamedBoxCase cases[] = {
+      {"katakana name", "", "ボックス"},
+      {"kanji name", "", "日本語箱"},
+      {"absolute path", "", "@/ボックス"},
+      {"under a Japanese folder", "情報ボックス/作業", "box"},
+      {"Japanese name under a Japanese folder", "情報ボックス", "日本語箱"},
+  };
+  const std::set<std::string> ownNames = {U8(u8"ボックス"), U8(u8"日本語箱"), U8(u8"情報ボックス"), U8(u8"作業")};
+  int number = 0;
+  for (const NamedBoxCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string top = dir_ / ("case" + std::to_string(number++));
+    // The scratch folder's path is ASCII: the same bytes in both forms.
+    const std::string workCp932 = top + (*c.parent ? std::string("/") + c.parent : "");
+    const std::string work = Cp932ToUtf8(workCp932);
+    ASSERT_EQ(pel::testing::RunProgram({"/bin/mkdir", "-p", work}), 0);
+    const std::string a = top + "/a", b = top + "/b";
+    ASSERT_EQ(mkdir(a.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(b.c_str(), 0700), 0);
+    const std::string samples = PEL_SAMPLES_DIR;
+    pel::testing::WriteFile(a + "/tenki.txt", pel::testing::ReadFile(samples + "/tenki.txt"));
+    pel::testing::WriteFile(b + "/densha.txt", pel::testing::ReadFile(samples + "/densha.txt"));
+    WriteBoxFormat(work);
+    pel::testing::WriteFile(work + "/ovprefs",
+                            "DataPath \"" + workCp932 + ";" + pel::testing::BinPath("") + "\"\nLexicons ovbuild\n");
+    std::string box = c.box;
+    if (box[0] == '@') box = workCp932 + box.substr(1);
+    pel::testing::WriteFile(work + "/list", box + "\nfile:///" + a + "\tTRUE\nfile:///" + b + "\tTRUE\n");
+    const std::string boxLinux = box[0] == '/' ? Cp932ToUtf8(box) : work + "/" + Cp932ToUtf8(box);
+
+    ToolRun built = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", "build", "list"}, work);
+    ASSERT_EQ(built.code, 100) << built.err;
+    ToolRun first = Run({"--db", boxLinux, U8(u8"晴れの日の天気")});
+    ASSERT_EQ(first.code, 0) << first.err;
+    ASSERT_FALSE(Rows(first.out).empty()) << first.out;
+    EXPECT_EQ(Rows(first.out)[0][2], U8(u8"晴れの日の天気と過ごし方"));
+
+    // A new document in each source, dated after the build.
+    pel::testing::WriteFile(a + "/yuki.txt", pel::testing::ReadFile(samples + "/yuki.txt"));
+    pel::testing::WriteFile(b + "/ryori.txt", pel::testing::ReadFile(samples + "/ryori.txt"));
+    struct timespec later[2] = {{time(nullptr) + 5, 0}, {time(nullptr) + 5, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (a + "/yuki.txt").c_str(), later, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, (b + "/ryori.txt").c_str(), later, 0), 0);
+    ToolRun updated = Spawn({pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", "update", "list"}, work);
+    ASSERT_EQ(updated.code, 100) << updated.err;
+    for (const auto& [query, title] : {std::pair{U8(u8"雪かき"), U8(u8"北国の冬と雪かき")},
+                                       std::pair{U8(u8"カレーの作り方"), U8(u8"簡単なカレーの作り方")},
+                                       std::pair{U8(u8"通勤電車の混雑"), U8(u8"通勤電車の混雑について")}}) {
+      ToolRun r = Run({"--db", boxLinux, query});
+      ASSERT_EQ(r.code, 0) << r.err;
+      ASSERT_FALSE(Rows(r.out).empty()) << query << "\n" << r.out;
+      EXPECT_EQ(Rows(r.out)[0][2], title) << query;
+    }
+
+    ToolRun opened = Spawn({pel::testing::BinPath("ovbuild"), "--open", boxLinux}, work);
+    ASSERT_EQ(opened.code, 0) << opened.err;
+    EXPECT_NE(opened.out.find("documents 4\n"), std::string::npos) << opened.out.substr(0, 400);
+
+    std::vector<std::string> names;
+    AllNames(top, &names);
+    for (const std::string& name : names) {
+      EXPECT_NE(strcasecmp(name.c_str(), "TmpFld"), 0) << "a work folder is left behind";
+      bool ascii = std::all_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+      EXPECT_TRUE(ascii || ownNames.count(name)) << "a name converted twice: " << name;
     }
   }
 }

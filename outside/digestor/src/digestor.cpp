@@ -8,22 +8,13 @@
 #include <vector>
 
 #include "common.h"
+#include "win32/filesystem.h"
 #include "win32/profile.h"
 #include "win32/windows.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return std::string();
-  std::string text;
-  char buffer[8192];
-  DWORD got = 0;
-  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0 && text.size() < (8u << 20))
-    text.append(buffer, got);
-  CloseHandle(f);
-  return text;
-}
+std::string ReadAll(const std::string& path) { return pel::win32::fs::ReadFileHead(path, 8u << 20).value_or(""); }
 
 bool WriteNew(const std::string& path, const std::string& text) {
   HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

@@ -19,6 +19,7 @@
 #include "mailreader/hfma.h"
 #include "win32/path.h"
 #include "win32/windows.h"
+#include "win32/filesystem.h"
 
 #ifndef MAILREADER_CLIENT
 #define MAILREADER_CLIENT 1
@@ -316,21 +317,11 @@ std::vector<Mail> ParseMbox(const std::string& text) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string* text) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  char buffer[65536];
-  DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(h, buffer, sizeof buffer, &got, nullptr)) && got > 0) {
-    if (text->size() + got > kMaxFolderBytes) {
-      ok = false;
-      break;
-    }
-    text->append(buffer, got);
-  }
-  CloseHandle(h);
-  return ok;
+  const uint64_t room = text->size() < kMaxFolderBytes ? kMaxFolderBytes - text->size() : 0;
+  auto data = pel::win32::fs::ReadWholeFile(path, room, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!data) return false;
+  text->append(*data);
+  return true;
 }
 
 bool IsFolderFile(const WIN32_FIND_DATAA& e) {

@@ -46,7 +46,9 @@ DWORD LookupError(int err, const std::string& lx) {
   return ErrnoToWin32(err);
 }
 
-DWORD DeleteLinux(const std::string& lx) {
+}  // namespace
+
+DWORD pel::win32::detail::DeleteLinuxFile(const std::string& lx) {
   DeleteGuard guard;
   std::vector<DeleteGuard::Entry> entries;
   if (DWORD e = guard.Acquire({lx}, &entries)) return e;
@@ -58,6 +60,10 @@ DWORD DeleteLinux(const std::string& lx) {
   if (unlink(lx.c_str()) != 0) return LookupError(errno, lx);
   return ERROR_SUCCESS;
 }
+
+namespace {
+
+DWORD DeleteLinux(const std::string& lx) { return DeleteLinuxFile(lx); }
 
 DWORD CopyLinux(const std::string& from, const std::string& to, bool failIfExists) {
   OpenRequest src;
@@ -225,19 +231,24 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
   return TRUE;
 }
 
+DWORD pel::win32::detail::RemoveLinuxFolder(const std::string& lx) {
+  DeleteGuard guard;
+  std::vector<DeleteGuard::Entry> entries;
+  if (DWORD e = guard.Acquire({lx}, &entries)) return e;
+  if (!entries[0].exists) return LookupError(entries[0].error, lx);
+  if (!S_ISDIR(entries[0].st.st_mode)) return ERROR_DIRECTORY;
+  if (int e = fault::Before(fault::kUnlink, -1, lx.c_str())) return ErrnoToWin32(e);
+  if (rmdir(lx.c_str()) != 0) {
+    if (errno == ENOTEMPTY || errno == EEXIST) return ERROR_DIR_NOT_EMPTY;
+    return ErrnoToWin32(errno);
+  }
+  return ERROR_SUCCESS;
+}
+
 BOOL RemoveDirectoryA(LPCSTR lpPathName) {
   auto lx = MapArgument(lpPathName);
   if (!lx) return FALSE;
-  DeleteGuard guard;
-  std::vector<DeleteGuard::Entry> entries;
-  if (DWORD e = guard.Acquire({*lx}, &entries)) return Fail(e);
-  if (!entries[0].exists) return Fail(LookupError(entries[0].error, *lx));
-  if (!S_ISDIR(entries[0].st.st_mode)) return Fail(ERROR_DIRECTORY);
-  if (int e = fault::Before(fault::kUnlink, -1, lx->c_str())) return Fail(ErrnoToWin32(e));
-  if (rmdir(lx->c_str()) != 0) {
-    if (errno == ENOTEMPTY || errno == EEXIST) return Fail(ERROR_DIR_NOT_EMPTY);
-    return Fail(ErrnoToWin32(errno));
-  }
+  if (DWORD e = RemoveLinuxFolder(*lx)) return Fail(e);
   return TRUE;
 }
 

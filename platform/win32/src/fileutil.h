@@ -29,6 +29,11 @@ std::string FormatSystemPath(const SystemPath& p);
 // else ERROR_PATH_NOT_FOUND.
 DWORD MissingPathError(const std::string& linuxPath);
 
+// DeleteFileA and RemoveDirectoryA on a Linux path: share modes and read-only files as Windows
+// has them. ERROR_SUCCESS or the Win32 error.
+DWORD DeleteLinuxFile(const std::string& linuxPath);
+DWORD RemoveLinuxFolder(const std::string& linuxPath);
+
 // ToLinuxPath for a null-checked argument: nullopt with the last error set.
 std::optional<std::string> MapArgument(LPCSTR path);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/filesystem.h"
 #include "win32/windows.h"
 
 namespace {
@@ -30,17 +31,8 @@ std::string_view Trim(std::string_view s) {
 }
 
 std::optional<std::string> ReadWhole(LPCSTR name) {
-  HANDLE f = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string text;
-  char buffer[8192];
-  DWORD got = 0;
-  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    text.append(buffer, got);
-    if (text.size() > (16u << 20)) break;  // an initialisation file is small
-  }
-  CloseHandle(f);
-  return text;
+  // An initialisation file is small.
+  return pel::win32::fs::ReadWholeFile(name ? name : "", 16u << 20, FILE_SHARE_READ | FILE_SHARE_WRITE);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

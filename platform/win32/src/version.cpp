@@ -8,6 +8,7 @@
 
 #include "win32/errors.h"
 #include "win32/file.h"
+#include "win32/filesystem.h"
 #include "win32/handles.h"
 #include "win32/lasterror.h"
 
@@ -113,21 +114,10 @@ std::string Block(const Parsed& p) {
 }
 
 bool ReadSmallFile(const std::string& path, std::string* out) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  out->clear();
-  char buf[4096];
-  DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(h, buf, sizeof buf, &got, nullptr)) && got) {
-    if (out->size() + got > kMaxFile) {
-      ok = false;
-      break;
-    }
-    out->append(buf, got);
-  }
-  CloseHandle(h);
-  return ok;
+  auto data = pel::win32::fs::ReadWholeFile(path, kMaxFile);
+  if (!data) return false;
+  *out = std::move(*data);
+  return true;
 }
 
 // The block of a file, or an empty string with the last error set.

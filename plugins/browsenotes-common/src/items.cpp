@@ -5,6 +5,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "win32/filesystem.h"
+
 namespace brw {
 namespace {
 
@@ -152,21 +154,9 @@ std::string CollapseDoubledBackslashes(const std::string& path) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string* out, size_t limit) {
-  out->clear();
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    CloseHandle(h);
-    return false;
-  }
-  char buf[65536];
-  DWORD got = 0;
-  while (out->size() < limit && ReadFile(h, buf, sizeof buf, &got, nullptr) && got)
-    out->append(buf, std::min<size_t>(got, limit - out->size()));
-  CloseHandle(h);
-  return true;
+  auto head = pel::win32::fs::ReadFileHead(path, limit, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  *out = head ? std::move(*head) : std::string();
+  return head.has_value();
 }
 
 std::string RegString(HKEY key, const char* name, DWORD max) {

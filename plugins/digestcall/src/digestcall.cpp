@@ -16,6 +16,7 @@
 #include "digestcall/digestcall.h"
 #include "user/dialogs.h"
 #include "win32/exports.h"
+#include "win32/filesystem.h"
 #include "win32/profile.h"
 #include "win32/windows.h"
 
@@ -264,13 +265,7 @@ Verdict RunWithHandshake(const std::string& commandLine) {
 // The made-safe titles of the document list (the text between its first and second comma).
 std::vector<std::string> ListedTitles(const std::string& list) {
   std::vector<std::string> titles;
-  HANDLE f = CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return titles;
-  std::string text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-  CloseHandle(f);
+  const std::string text = pel::win32::fs::ReadWholeFile(list).value_or("");
   for (size_t p = 0; p < text.size();) {
     size_t e = text.find('\n', p);
     std::string l = text.substr(p, e == std::string::npos ? std::string::npos : e - p);

@@ -13,6 +13,7 @@
 #include "user/shell.h"
 #include "user/user.h"
 #include "win32/codepage.h"
+#include "win32/filesystem.h"
 #include "win32/windows.h"
 
 #ifndef HELP_CONTEXT
@@ -189,14 +190,9 @@ HRESULT ConvertTablePath(LPCOLESTR path, LPOLESTR* converted) {
     RegCloseKey(h);
     if (r != ERROR_SUCCESS || type != REG_SZ) return;
     name[size] = 0;
-    HANDLE f = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return;
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0 && text.size() < (4u << 20))
-      text.append(buffer, got);
-    CloseHandle(f);
+    auto head = pel::win32::fs::ReadFileHead(name, 4u << 20);
+    if (!head) return;
+    const std::string& text = *head;
     for (size_t p = 0; p < text.size();) {
       size_t e = text.find('\n', p);
       std::string line = text.substr(p, std::min<size_t>(e == std::string::npos ? text.size() - p : e - p, 4096));

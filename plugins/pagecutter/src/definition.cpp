@@ -4,6 +4,7 @@
 #include "engine.h"
 #include "win32/codepage.h"
 #include "win32/windows.h"
+#include "win32/filesystem.h"
 
 namespace pagecutter {
 namespace {
@@ -148,15 +149,10 @@ bool ParseEntry(const std::string& line, size_t at, int key, CutSection* section
 
 // The whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::string* text) {
-  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  char buffer[65536];
-  DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(h, buffer, sizeof buffer, &got, nullptr)) && got > 0) text->append(buffer, got);
-  CloseHandle(h);
-  return ok;
+  auto data = pel::win32::fs::ReadWholeFile(path ? path : "", uint64_t{1} << 30, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!data) return false;
+  text->append(*data);
+  return true;
 }
 
 }  // namespace

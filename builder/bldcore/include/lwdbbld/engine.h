@@ -17,11 +17,13 @@ class PrivateDBPolicy;
 
 namespace lwdbbld {
 
+// The run's preference file: the one given with /p, else "ovprefs" in the current directory.
+std::string PreferencesPath();
 // 1 when the run's preference file (or "ovprefs" in the current directory) exists.
 int CheckPreferencesFile();
-// The engine maps the paths it is given to Linux paths itself: a Linux path the builder worked
-// with goes back to the system's form before the engine gets it, so that it is mapped once.
-std::string EnginePath(const std::string& linuxPath);
+// A path as the engine is given it: full, in the system's form with the names as the disk has
+// them (the engine maps it to the Linux path itself, once).
+std::string EnginePath(const std::string& path);
 // Creates the global engine policy once per process; 1 or 0 after the report.
 int CreateEnginePolicy();
 enum EngineMode : int { kEngineCreate = 0, kEngineMerge = 1, kEngineNoBuildPolicy = 2 };

@@ -2,8 +2,8 @@
 // copying behind it, the swap of a folder with its copy and the blanking of the bodies of the
 // generated source files.
 //
-// Every walk works on the Linux folders through descriptors: it never follows a symbolic link
-// and never leaves the folder it was given.
+// Every walk is one of the platform's tree walks: it never follows a symbolic link and never
+// leaves the folder it was given.
 #pragma once
 
 #include <string>

@@ -44,6 +44,10 @@ int ReadSourceList(const std::string& path);
 int AppendSourceEntry(SourceEntry entry);
 void FreeSourceList();
 
+// True, after the report, when the list (read already) or the run's preference file is written
+// in UTF-8: well-formed UTF-8 beyond ASCII whose Japanese names, read as CP932, name nothing.
+bool RefusesUtf8Files(const std::string& list);
+
 // The process-wide source time table, in reverse file order.
 std::vector<SourceTimeEntry>& SourceTimes();
 int ReadSourceTimeList(const std::string& path);
