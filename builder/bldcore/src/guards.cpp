@@ -15,7 +15,8 @@
 #include <string>
 
 #include "lwdbbld/logs.h"
-#include "win32/path.h"
+#include "win32/codepage.h"
+#include "win32/filesystem.h"
 #include "win32/stateroot.h"
 #include "win32/windows.h"
 
@@ -66,16 +67,26 @@ namespace {
 // The box's folder as one name whatever way the list wrote it: a folder not made yet by its
 // parent's real path.
 std::string CanonicalFolder(const std::string& folder) {
-  auto linux = pel::win32::ToLinuxPath(folder);
-  if (!linux || linux->empty()) return std::string();
-  std::string path = *linux;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved)) return resolved;
-  const size_t slash = path.rfind('/');
-  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  if (!::realpath(parent.c_str(), resolved)) return std::string();
-  return std::string(resolved) + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+  std::string path = folder;
+  // The last separator by the lead-byte rule: a trail byte may be a backslash.
+  size_t slash = std::string::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (pel::cp932::IsLeadByte(static_cast<unsigned char>(path[i]))) {
+      ++i;
+    } else if (path[i] == '/' || path[i] == '\\') {
+      if (i + 1 == path.size() && i > 0) {
+        path.resize(i);
+        break;
+      }
+      slash = i;
+    }
+  }
+  if (path.empty()) return std::string();
+  if (auto real = pel::win32::fs::RealPath(path)) return *real;
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+  auto real = pel::win32::fs::RealPath(parent);
+  if (!real) return std::string();
+  return *real + "\\" + (slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 long ReadHolder(int fd) {
