@@ -310,7 +310,10 @@ struct Staging {
   bool Make(const std::string& folder) {
     path = folder + "/.building";
     PathKind kind = KindOf(path);
-    if (kind == kOther) return false;  // never a link or a file
+    if (kind == kOther) {  // never a link or a file
+      SetLastError(ERROR_FILE_EXISTS);
+      return false;
+    }
     if (kind == kDirectory && ClearFolder(path) != 0) return false;
     if (kind == kDirectory) DeleteFileA((path + kStagedMark).c_str());
     return kind == kDirectory || CreateDirectoryA(path.c_str(), nullptr);
@@ -376,11 +379,12 @@ bool AnotherBuildHolds(const std::string& staging) {
   return std::to_string(pid) != ParentBuilder() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
-void ReportStagingFailure(const std::string& staging) {
+// The error is taken where the call failed: any call between would put its own in its place.
+void ReportStagingFailure(const std::string& staging, DWORD error) {
   if (AnotherBuildHolds(staging))
     ReportError("another build of this box is running", staging.c_str());
   else
-    ReportError("ファイルの作成ができませんでした", staging.c_str(), pel::win32::ErrorText(GetLastError()).c_str());
+    ReportError("ファイルの作成ができませんでした", staging.c_str(), pel::win32::ErrorText(error).c_str());
 }
 
 enum StagingState { kNoStaging, kStagedHere, kStagedWithout };
@@ -483,9 +487,11 @@ int CheckDatabaseFolder(int command, const std::string& folder) {
   if (build) {
     if (kind == kDirectory) return 2;
     if (kind == kMissing && CreateDirectoryA(folder.c_str(), nullptr)) return 1;
+    // Taken before the event report, whose own calls would leave their error in its place.
+    const DWORD error = GetLastError();
     ReportBuildEvent(kEventDirNotFound, folder.c_str());
     if (kind == kMissing)
-      ReportError("ファイルの作成ができませんでした", folder.c_str(), pel::win32::ErrorText(GetLastError()).c_str());
+      ReportError("ファイルの作成ができませんでした", folder.c_str(), pel::win32::ErrorText(error).c_str());
     return 0;
   }
   if (kind == kDirectory) return 2;
@@ -588,7 +594,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
       }
     } else {
       if (!staging.Make(folder)) {
-        ReportStagingFailure(staging.path);
+        ReportStagingFailure(staging.path, GetLastError());
         return -5;
       }
       work = staging.path;
@@ -598,7 +604,7 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
   // file waits in a staging for the follow-up merges, and each merged source joins the total.
   const bool stagedUpdate = !count && !disposable && (command == kUpdateSource || command == kUpdateExSource);
   if (stagedUpdate && !staging.Make(folder)) {
-    ReportStagingFailure(staging.path);
+    ReportStagingFailure(staging.path, GetLastError());
     return -5;
   }
   gen.folder = work;

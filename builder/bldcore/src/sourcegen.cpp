@@ -3,6 +3,7 @@
 #include "lwdbbld/sourcegen.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,54 @@ void LogLeftOut(int reason, IStorageSystem* node, const std::string& cause = {})
   LogLeftOutFile(reason, GetNodeUrl(node, &url) ? url.c_str() : nullptr, cause.c_str());
 }
 
+// The Linux path of a node of the file storage ("file://host/path"); empty for other nodes.
+std::string LocalPathOf(IStorageSystem* node) {
+  std::string url;
+  if (!GetNodeUrl(node, &url) || strncasecmp(url.c_str(), "file://", 7) != 0) return {};
+  const size_t hostEnd = url.find('/', 7);
+  if (hostEnd == std::string::npos) return {};
+  std::string path = url.substr(hostEnd + 1);
+  if (!path.empty() && path[0] != '/' && !(path.size() > 1 && path[1] == ':')) path.insert(path.begin(), '/');
+  return pel::win32::ToLinuxPath(path).value_or(std::string());
+}
+
+// Why a file of the file storage that no filter read holds no text the system can take, when
+// its first bytes tell: a PDF of a version the converter does not read, or binary data. Empty
+// when they do not (a type no filter is meant for).
+std::string NoTextCause(IStorageSystem* node) {
+  const std::string path = LocalPathOf(node);
+  if (path.empty()) return {};
+  // Never blocks on a pipe, never follows the name to something else than a file.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return {};
+  char head[4096];
+  struct stat st {};
+  const ssize_t got = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? read(fd, head, sizeof head) : -1;
+  close(fd);
+  if (got <= 0) return {};
+  const std::string bytes(head, static_cast<size_t>(got));
+  if (bytes.compare(0, 5, "%PDF-") == 0) {
+    std::string version;
+    for (size_t i = 5; i < bytes.size() && version.size() < 8; ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(bytes[i])) && bytes[i] != '.') break;
+      version += bytes[i];
+    }
+    const bool read = version == "1.0" || version == "1.1" || version == "1.2";
+    return read ? "PDF " + version + ": the converter found no text in it"
+                : "PDF " + (version.empty() ? std::string("?") : version) + ": the converter reads PDF 1.0 to 1.2 only";
+  }
+  if (bytes.find('\0') != std::string::npos) return "binary data (NUL bytes): no filter reads it as text";
+  return {};
+}
+
+// Whether a node of the file storage names something other than a regular file (a pipe, a
+// device): such a node is no damaged file.
+bool IsSpecialLocalFile(IStorageSystem* node) {
+  const std::string path = LocalPathOf(node);
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 // The next child of a folder, or null at the end. A folder the provider cannot list is
 // logged as left out with the cause: its documents are not in the database.
 IStorageSystem* NextWalkedChild(IStorageSystem* node) {
@@ -58,9 +107,19 @@ int HandleExtraction(int result, HRESULT refusal, IStorageSystem* node, SourceGe
     LogLeftOut(kLeftOutUnreadable, node, StorageFailureText(refusal));
     run.remark.store(98);
   } else if (result == 1) {
-    LogLeftOut(kLeftOutNotTarget, node);
+    // A file whose bytes say why no text was taken is a document left out, said as one.
+    if (std::string cause = NoTextCause(node); !cause.empty()) {
+      LogLeftOut(kLeftOutUnreadable, node, cause);
+      run.remark.store(98);
+    } else {
+      LogLeftOut(kLeftOutNotTarget, node);
+    }
   } else if (result == 2) {
     LogLeftOut(kLeftOutTooLarge, node);
+    run.remark.store(98);
+  } else if (IsSpecialLocalFile(node)) {
+    LogLeftOut(kLeftOutUnreadable, node, "not a regular file");
+    if (!gen.out->fileOutput()) gen.out->CutBack(start);
     run.remark.store(98);
   } else {
     LogLeftOut(kLeftOutDamaged, node);

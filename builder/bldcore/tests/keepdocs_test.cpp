@@ -99,6 +99,17 @@ class KeptUpdates : public ::testing::Test {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   }
 
+  // Every left-out log the builder wrote in the folder, one after the other.
+  std::string LeftOutLog() const {
+    std::string text;
+    if (DIR* d = opendir(box_.dir().path().c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::strncmp(e->d_name, "LWL", 3) == 0) text += pel::testing::ReadFile(box_ / e->d_name);
+      closedir(d);
+    }
+    return text;
+  }
+
   pel::testing::ProgramRun Query(const std::string& folder, const std::string& word) {
     return pel::testing::RunCaptured({pel::testing::BinPath("vixquery"), "--db", folder, word}, box_.dir().path());
   }
@@ -416,6 +427,10 @@ TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneCo
                                               u8"シータ", u8"イオタ", u8"カッパ", u8"ラムダ", u8"オミクロン", u8"シグマ"};
       const std::string file = "n" + std::to_string(round) + ".txt", word = U8(kWords[(round - 1) % 12]);
       pel::testing::WriteFile(docs_ + "/" + file, Convert("CP932", "UTF-8", U8(u8"追加\n") + word + "\n"));
+      // Saved before the run: one saved in the step of its read would be taken again by the
+      // next update, which a kill in its merge would cost the document until the update after.
+      const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, (docs_ + "/" + file).c_str(), hourAgo, 0), 0);
       std::set<std::string> before;
       if (DIR* d = opendir(box.c_str())) {
         while (dirent* e = readdir(d)) before.insert(e->d_name);
@@ -510,15 +525,25 @@ TEST_F(KeptUpdates, APipeAndLinksToTheFolderAndItsParentAreWalkedOnce) {
   for (const auto& [url, body] : box.bodies) files.insert(url.substr(url.rfind('/') + 1));
   EXPECT_EQ(box.count, 6);
   EXPECT_EQ(files, (std::set<std::string>{"a1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt", "above.txt"}));
-  bool logged = false;
-  if (DIR* d = opendir(box_.dir().path().c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::strncmp(e->d_name, "LWL", 3) == 0 &&
-          pel::testing::ReadFile(box_ / e->d_name).find("pipe.txt") != std::string::npos)
-        logged = true;
-    closedir(d);
-  }
-  EXPECT_TRUE(logged);
+  EXPECT_NE(LeftOutLog().find("pipe.txt: not a regular file"), std::string::npos) << LeftOutLog();
+}
+
+// Each file a build leaves out has its line in the left-out log with the reason, and the run
+// ends 98: binary data under any name, a text file holding NUL bytes, a PDF of a version the
+// converter does not read, a pipe.
+TEST_F(KeptUpdates, EveryFileLeftOutHasItsReasonInTheLeftOutLog) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  pel::testing::WriteFile(docs_ + "/program.bin", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + "code");
+  pel::testing::WriteFile(docs_ + "/nul.txt", Convert("CP932", "UTF-8", U8(u8"台所\n")) + std::string("a\0b", 3));
+  pel::testing::WriteFile(docs_ + "/new.pdf", "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n");
+  ASSERT_EQ(mkfifo((docs_ + "/pipe.txt").c_str(), 0600), 0);
+  bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "build", "list"});
+  EXPECT_EQ(r.status, 98) << r.err;
+  EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
+  const std::string log = LeftOutLog();
+  for (const char* line : {"/program.bin: binary data", "/nul.txt: binary data", "/new.pdf: PDF 1.7: the converter reads",
+                           "/pipe.txt: not a regular file"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 // The process's leak check at its end tells whether a failed open released what it took.
