@@ -326,7 +326,7 @@ std::string FirstSourceName(SourceNaming naming) {
       CoCreateGuid(&guid);
       OLECHAR text[40];
       StringFromGUID2(guid, text, 40);
-      return "s" + WideToSystem(text);
+      return std::string("s").append(WideToSystem(text));
     }
   }
   return "source";

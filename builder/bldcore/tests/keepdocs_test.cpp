@@ -99,6 +99,16 @@ class KeptUpdates : public ::testing::Test {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   }
 
+  // The box holds the five documents of the picture taken before and answers for them.
+  void ExpectAnsweringAsBefore(const bldtest::BoxPicture& before) {
+    const bldtest::BoxPicture after = bldtest::PictureOf(box_ / "box");
+    EXPECT_EQ(after.count, 5);
+    EXPECT_EQ(after.bodies, before.bodies);
+    EXPECT_EQ(after.postings, before.postings);
+    pel::testing::ProgramRun q = Query(box_ / "box", U8(kFirst[0].word));
+    EXPECT_NE(q.out.find("/a1.txt\n"), std::string::npos) << q.out;
+  }
+
   // Every left-out log the builder wrote in the folder, one after the other.
   std::string LeftOutLog() const {
     std::string text;
@@ -208,12 +218,7 @@ TEST_F(KeptUpdates, ASourceFolderThatIsGoneLeavesTheBoxAnsweringAndTheRunFailing
     bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", command, "list"});
     // An update keeps the documents of a source out of reach and says that it did not look.
     EXPECT_EQ(r.status, command[0] == 'b' ? 255 : 98) << r.err;
-    const bldtest::BoxPicture after = bldtest::PictureOf(box_ / "box");
-    EXPECT_EQ(after.count, 5);
-    EXPECT_EQ(after.bodies, before.bodies);
-    EXPECT_EQ(after.postings, before.postings);
-    pel::testing::ProgramRun q = Query(box_ / "box", U8(kFirst[0].word));
-    EXPECT_NE(q.out.find("/a1.txt\n"), std::string::npos) << q.out;
+    ExpectAnsweringAsBefore(before);
   }
   // The message names the source and the system's reason.
   bool named = false;
@@ -299,12 +304,7 @@ TEST_F(KeptUpdates, ARunThatWouldEmptyTheBoxLeavesItAsItWasAndSaysWhy) {
     // The end line carries the exit code.
     EXPECT_TRUE(AnyLineHas(lines, "終了コード|" + std::to_string(static_cast<signed char>(c.status)) + "|"))
         << ::testing::PrintToString(lines);
-    const bldtest::BoxPicture after = bldtest::PictureOf(box_ / "box");
-    EXPECT_EQ(after.count, 5);
-    EXPECT_EQ(after.bodies, before.bodies);
-    EXPECT_EQ(after.postings, before.postings);
-    pel::testing::ProgramRun q = Query(box_ / "box", U8(kFirst[0].word));
-    EXPECT_NE(q.out.find("/a1.txt\n"), std::string::npos) << q.out;
+    ExpectAnsweringAsBefore(before);
   }
   // A new box from an empty folder is no loss: it is made, and its end line says 97.
   pel::testing::WriteFile(box_ / "empty.lst", "empty\nfile:///" + (box_ / "nothing") + "\tTRUE\n");
@@ -312,6 +312,20 @@ TEST_F(KeptUpdates, ARunThatWouldEmptyTheBoxLeavesItAsItWasAndSaysWhy) {
   bldtest::BuilderRun fresh = box_.Run({"/b", "/c", "/s", "build", "empty.lst"});
   EXPECT_EQ(fresh.status, 97) << fresh.err;
   EXPECT_TRUE(AnyLineHas(EventTexts(), "終了コード|97|"));
+}
+
+// A preference file with a line the engine cannot read is named with the line in the event
+// log, whatever fails after it; the box stays as it was.
+TEST_F(KeptUpdates, APreferenceLineThatCannotBeReadIsNamedWithItsNumber) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string good = pel::testing::ReadFile(box_.preferences());
+  pel::testing::WriteFile(box_.preferences(), good + "garbage ### \"\n");
+  bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "build", "list"});
+  pel::testing::WriteFile(box_.preferences(), good);
+  const int lines = static_cast<int>(std::count(good.begin(), good.end(), '\n'));
+  EXPECT_TRUE(AnyLineHas(EventTexts(), "ovprefs:" + std::to_string(lines + 1) + "|")) << r.err;
+  EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
 }
 
 // The stored time of a file has two-second steps: a file saved again in the step in which a
