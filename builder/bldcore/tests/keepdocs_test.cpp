@@ -320,7 +320,7 @@ TEST_F(KeptUpdates, APreferenceLineThatCannotBeReadIsNamedWithItsNumber) {
   for (const Doc& d : kFirst) Write(d, 1700000000);
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
   const std::string good = pel::testing::ReadFile(box_.preferences());
-  pel::testing::WriteFile(box_.preferences(), good + "garbage ### \"\n");
+  pel::testing::WriteFile(box_.preferences(), good + "= stray\n");
   bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "build", "list"});
   pel::testing::WriteFile(box_.preferences(), good);
   const int lines = static_cast<int>(std::count(good.begin(), good.end(), '\n'));
