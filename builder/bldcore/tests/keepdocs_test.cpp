@@ -314,6 +314,17 @@ TEST_F(KeptUpdates, ARunThatWouldEmptyTheBoxLeavesItAsItWasAndSaysWhy) {
   EXPECT_TRUE(AnyLineHas(EventTexts(), "終了コード|97|"));
 }
 
+// A rebuild that the size limit cuts short says so beside the left-out log: the box held more.
+TEST_F(KeptUpdates, ARebuildCutByTheSizeLimitSaysThatTheBoxHeldMore) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "build", "list", "/l400"});
+  EXPECT_EQ(r.status, 99) << r.err;
+  EXPECT_LT(bldtest::PictureOf(box_ / "box").count, 5);
+  EXPECT_TRUE(AnyLineHas(EventTexts(), "left out at the size limit: raise it with /l|"));
+  EXPECT_TRUE(AnyLineHas(EventTexts(), "the box held 5 documents before this build|"));
+}
+
 // A preference file with a line the engine cannot read is named with the line in the event
 // log, whatever fails after it; the box stays as it was.
 TEST_F(KeptUpdates, APreferenceLineThatCannotBeReadIsNamedWithItsNumber) {
