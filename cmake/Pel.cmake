@@ -35,6 +35,10 @@ else()
   message(FATAL_ERROR "Narrow literals are CP932 through g++'s -fexec-charset; other compilers build "
                       "only the escaped copy of scripts/fuzz")
 endif()
+# The sanitizer build is the one CI runs: there a warning fails the build.
+if(PEL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Werror)
+endif()
 if(PEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

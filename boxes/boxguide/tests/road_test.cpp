@@ -20,6 +20,7 @@
 #include "win32/library.h"
 #include "win32/path.h"
 #include "win32/process.h"
+#include "win32/stateroot.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST(WizardRoad, FilesFolderWeeklyUpdateAndBuildNowEndInABuiltBox) {
     Sleep(200);
   }
   EXPECT_EQ(status, 3);
-  const std::string log = pel::testing::ReadFile(base + "/log/boxclock.LOG");
+  const std::string log = pel::testing::ReadFile(pel::StatePath("eventlog/boxclock.LOG"));
   EXPECT_NE(log.find(",\"テスト箱\",作成,正常終了,100,"), std::string::npos) << log;
   const std::string query = reinterpret_cast<const char*>(u8"会議の予算");
   // Arguments are the terminal's text: the folder's name goes as the kernel knows it.

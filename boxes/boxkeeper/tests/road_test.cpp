@@ -10,6 +10,7 @@
 #include "boxmodel/folders.h"
 #include "boxmodel/scheduler.h"
 #include "support.h"
+#include "win32/stateroot.h"
 
 namespace boxkeeper {
 namespace {
@@ -54,7 +55,7 @@ TEST(Road, UpdateNowBuildsTheBoxAndTheBoxAnswers) {
   }
   doc.Refresh();
   EXPECT_EQ(status, 3);
-  const std::string log = pel::testing::ReadFile(base + "/log/boxclock.LOG");
+  const std::string log = pel::testing::ReadFile(pel::StatePath("eventlog/boxclock.LOG"));
   EXPECT_NE(log.find(",\"Road\",作成,正常終了,100,"), std::string::npos) << log;
 
   // The terminal's text is UTF-8, the sources' narrow literals are CP932.

@@ -76,7 +76,7 @@ void RegisterMessageTable() {
     int next = 1;
     for (size_t i = 0; i < form.size(); ++i) {
       if (form[i] == '%' && i + 1 < form.size() && form[i + 1] == 's') {
-        numbered += "%" + std::to_string(next++);
+        numbered.append("%").append(std::to_string(next++));
         ++i;
       } else {
         numbered += form[i];

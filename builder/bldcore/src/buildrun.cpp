@@ -302,7 +302,10 @@ struct Staging {
   bool Make(const std::string& folder) {
     path = folder + "/.building";
     PathKind kind = KindOf(path);
-    if (kind == kOther) return false;  // never a link or a file
+    if (kind == kOther) {  // never a link or a file
+      SetLastError(ERROR_FILE_EXISTS);
+      return false;
+    }
     if (kind == kDirectory && ClearFolder(path) != 0) return false;
     if (kind == kDirectory) DeleteFileA((path + kStagedMark).c_str());
     return kind == kDirectory || CreateDirectoryA(path.c_str(), nullptr);
@@ -392,11 +395,12 @@ bool AnotherBuildHolds(const std::string& staging) {
   return std::to_string(pid) != ParentBuilder() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
-void ReportStagingFailure(const std::string& staging) {
+// The error is taken where the call failed: any call between would put its own in its place.
+void ReportStagingFailure(const std::string& staging, DWORD error) {
   if (AnotherBuildHolds(staging))
     ReportError("another build of this box is running", staging.c_str());
   else
-    ReportError("ファイルの作成ができませんでした", staging.c_str(), pel::win32::ErrorText(GetLastError()).c_str());
+    ReportError("ファイルの作成ができませんでした", staging.c_str(), pel::win32::ErrorText(error).c_str());
 }
 
 enum StagingState { kNoStaging, kStagedHere, kStagedWithout };
@@ -497,9 +501,11 @@ int CheckDatabaseFolder(int command, const std::string& folder) {
   if (build) {
     if (kind == kDirectory) return 2;
     if (kind == kMissing && CreateDirectoryA(folder.c_str(), nullptr)) return 1;
+    // Taken before the event report, whose own calls would leave their error in its place.
+    const DWORD error = GetLastError();
     ReportBuildEvent(kEventDirNotFound, folder.c_str());
     if (kind == kMissing)
-      ReportError("ファイルの作成ができませんでした", folder.c_str(), pel::win32::ErrorText(GetLastError()).c_str());
+      ReportError("ファイルの作成ができませんでした", folder.c_str(), pel::win32::ErrorText(error).c_str());
     return 0;
   }
   if (kind == kDirectory) return 2;
@@ -637,7 +643,7 @@ int PrepareWorkFolder(SourceRun& r) {
       }
     } else {
       if (!r.staging.Make(r.folder)) {
-        ReportStagingFailure(r.staging.path);
+        ReportStagingFailure(r.staging.path, GetLastError());
         return -5;
       }
       r.work = r.staging.path;
@@ -647,7 +653,7 @@ int PrepareWorkFolder(SourceRun& r) {
   // file waits in a staging for the follow-up merges, and each merged source joins the total.
   r.stagedUpdate = !r.count && !r.disposable && (r.command == kUpdateSource || r.command == kUpdateExSource);
   if (r.stagedUpdate && !r.staging.Make(r.folder)) {
-    ReportStagingFailure(r.staging.path);
+    ReportStagingFailure(r.staging.path, GetLastError());
     return -5;
   }
   r.gen.folder = r.work;

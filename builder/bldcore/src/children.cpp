@@ -106,7 +106,7 @@ int RunChildBuilder(RunState& run, const std::vector<std::string>& args) {
       return -1;
     }
   std::string line = "\"" + args[0] + "\"";
-  for (size_t i = 1; i < args.size(); ++i) line += " " + pel::win32::QuoteArgument(args[i]);
+  for (size_t i = 1; i < args.size(); ++i) line.append(" ").append(pel::win32::QuoteArgument(args[i]));
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   GetStartupInfoA(&startup);

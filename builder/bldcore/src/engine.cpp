@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -114,6 +116,30 @@ std::string EnginePath(const std::string& path) { return pel::win32::fs::FullPat
 
 int CheckPreferencesFile() { return pel::win32::fs::IsFile(PreferencesPath()) ? 1 : 0; }
 
+namespace {
+
+// The engine tells what it could not read of a preference file on standard error, by byte
+// offset ("Error at offset N in "file":" and the message on the next line): each reaches the
+// event log with the file and its line number, so that a later failure is not the only word.
+void ReportPreferenceErrors(const std::string& told) {
+  std::istringstream in(told);
+  std::string line;
+  while (std::getline(in, line)) {
+    long offset = 0;
+    char name[1024] = {};
+    if (std::sscanf(line.c_str(), "Error at offset %ld in \"%1023[^\"]\":", &offset, name) != 2) continue;
+    std::string message;
+    std::getline(in, message);
+    std::ifstream file(LinuxPath(name), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto end = text.begin() + static_cast<long>(std::min(text.size(), static_cast<size_t>(std::max(offset, 0L))));
+    const std::string where = std::string(name) + ":" + std::to_string(1 + std::count(text.begin(), end, '\n'));
+    ReportError("the preference file holds a line that cannot be read", where.c_str(), message.c_str());
+  }
+}
+
+}  // namespace
+
 int CreateEnginePolicy() {
   if (!gPolicy) {
     static std::string programName = "LWDBBLD";
@@ -131,8 +157,21 @@ int CreateEnginePolicy() {
     int argc = 3;
     char** args = argv;
     try {
-      gPolicy = new OrvanePolicy(&argc, &args, programName.c_str(), BuilderOptions().data(),
-                                 PolicyOptions::CachingOptions(), std::cerr, 1);
+      // What the engine says of the file still reaches standard error, and the event log too.
+      std::ostringstream told;
+      std::streambuf* const terminal = std::cerr.rdbuf(told.rdbuf());
+      try {
+        gPolicy = new OrvanePolicy(&argc, &args, programName.c_str(), BuilderOptions().data(),
+                                   PolicyOptions::CachingOptions(), std::cerr, 1);
+      } catch (...) {
+        std::cerr.rdbuf(terminal);
+        std::cerr << told.str();
+        ReportPreferenceErrors(told.str());
+        throw;
+      }
+      std::cerr.rdbuf(terminal);
+      std::cerr << told.str();
+      ReportPreferenceErrors(told.str());
       // What the preference file set is kept over the merge's saved values.
       RefreshCacheOverrides();
     } catch (const Exception& e) {

@@ -119,7 +119,7 @@ RegisteredResources ReadRegisteredResources(const std::string& table) {
       const char* name = oft.FileNameOf(reference);
       if (!name || !*name) continue;
       if (role == LanguageRole.number) r.language = name;
-      else if (role == CoreLexiconRole.number) r.lexicons += (r.lexicons.empty() ? "" : ":") + std::string(name);
+      else if (role == CoreLexiconRole.number) r.lexicons.append(r.lexicons.empty() ? "" : ":").append(name);
       else if (role == JapaneseDictionaryRole.number) r.dictionary = name;
     }
   } catch (const Exception&) {

@@ -178,7 +178,7 @@ int WriteTimeFile(const std::string& path, const std::vector<SourceTimeEntry>& t
     bytes += e.path;
     bytes.append(reinterpret_cast<const char*>(tail), sizeof tail);
   }
-  if (bytes.empty()) bytes = "\n";
+  if (bytes.empty()) bytes.push_back('\n');
 
   std::string temporary = path + ".tmp";
   DeleteFileA(temporary.c_str());  // left by a run that died

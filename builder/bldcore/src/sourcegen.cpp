@@ -2,6 +2,7 @@
 // source names, the command list of a source-phase run and the file command's output.
 #include "lwdbbld/sourcegen.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <set>
 #include <cstdlib>
+#include <optional>
 
 #include "lwdbbld/commands.h"
 #include "lwdbbld/logs.h"
@@ -28,6 +30,51 @@ constexpr int kMaxDepth = 128;
 void LogLeftOut(int reason, IStorageSystem* node, const std::string& cause = {}) {
   std::string url;
   LogLeftOutFile(reason, GetNodeUrl(node, &url) ? url.c_str() : nullptr, cause.c_str());
+}
+
+// The path of a node of the file storage ("file://host/path"); empty for other nodes.
+std::string LocalPathOf(IStorageSystem* node) {
+  std::string url;
+  if (!GetNodeUrl(node, &url) || strncasecmp(url.c_str(), "file://", 7) != 0) return {};
+  const size_t hostEnd = url.find('/', 7);
+  if (hostEnd == std::string::npos) return {};
+  std::string path = url.substr(hostEnd + 1);
+  if (!path.empty() && path[0] != '/' && !(path.size() > 1 && path[1] == ':')) path.insert(path.begin(), '/');
+  return path;
+}
+
+// Why a file of the file storage that no filter read holds no text the system can take, when
+// its first bytes tell: a PDF of a version the converter does not read, or binary data. Empty
+// when they do not (a type no filter is meant for).
+std::string NoTextCause(IStorageSystem* node) {
+  const std::string path = LocalPathOf(node);
+  if (path.empty()) return {};
+  // Only a regular file is read: never a pipe.
+  if (pel::win32::fs::TargetKindOf(path) != pel::win32::fs::Kind::File) return {};
+  std::optional<std::string> head = pel::win32::fs::ReadFileHead(path, 4096);
+  if (!head || head->empty()) return {};
+  const std::string& bytes = *head;
+  if (bytes.compare(0, 5, "%PDF-") == 0) {
+    std::string version;
+    for (size_t i = 5; i < bytes.size() && version.size() < 8; ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(bytes[i])) && bytes[i] != '.') break;
+      version += bytes[i];
+    }
+    const bool read = version == "1.0" || version == "1.1" || version == "1.2";
+    return read ? "PDF " + version + ": the converter found no text in it"
+                : "PDF " + (version.empty() ? std::string("?") : version) + ": the converter reads PDF 1.0 to 1.2 only";
+  }
+  if (bytes.find('\0') != std::string::npos) return "binary data (NUL bytes): no filter reads it as text";
+  return {};
+}
+
+// Whether a node of the file storage names something other than a regular file (a pipe, a
+// device): such a node is no damaged file.
+bool IsSpecialLocalFile(IStorageSystem* node) {
+  const std::string path = LocalPathOf(node);
+  if (path.empty()) return false;
+  auto found = pel::win32::fs::Look(path, true);
+  return found && found->kind == pel::win32::fs::Kind::Other;
 }
 
 // The next child of a folder, or null at the end. A folder the provider cannot list is
@@ -56,9 +103,19 @@ int HandleExtraction(int result, HRESULT refusal, IStorageSystem* node, SourceGe
     LogLeftOut(kLeftOutUnreadable, node, StorageFailureText(refusal));
     run.remark.store(98);
   } else if (result == 1) {
-    LogLeftOut(kLeftOutNotTarget, node);
+    // A file whose bytes say why no text was taken is a document left out, said as one.
+    if (std::string cause = NoTextCause(node); !cause.empty()) {
+      LogLeftOut(kLeftOutUnreadable, node, cause);
+      run.remark.store(98);
+    } else {
+      LogLeftOut(kLeftOutNotTarget, node);
+    }
   } else if (result == 2) {
     LogLeftOut(kLeftOutTooLarge, node);
+    run.remark.store(98);
+  } else if (IsSpecialLocalFile(node)) {
+    LogLeftOut(kLeftOutUnreadable, node, "not a regular file");
+    if (!gen.out->fileOutput()) gen.out->CutBack(start);
     run.remark.store(98);
   } else {
     LogLeftOut(kLeftOutDamaged, node);
@@ -265,7 +322,7 @@ std::string FirstSourceName(SourceNaming naming) {
       CoCreateGuid(&guid);
       OLECHAR text[40];
       StringFromGUID2(guid, text, 40);
-      return "s" + WideToSystem(text);
+      return std::string("s").append(WideToSystem(text));
     }
   }
   return "source";

@@ -38,6 +38,11 @@ class BuildRun : public ::testing::Test {
     fs::create_directories(f_ / "docs");
     WriteFile(f_ / "docs/a.txt", "alpha words\n");
     WriteFile(f_ / "docs/b.txt", "beta words\n");
+    // Saved well before the build: a file saved in the step of its read is taken again.
+    for (const char* name : {"docs/a.txt", "docs/b.txt"}) {
+      const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+      utimensat(AT_FDCWD, (f_ / name).c_str(), hourAgo, 0);
+    }
     WriteFile(f_ / "list", "DB\nfile:///" + (f_ / "docs") + "\tTRUE\n");
   }
   std::vector<std::string> Titles(const std::string& folder) {
@@ -167,7 +172,8 @@ TEST_F(BuildRun, AnUpdateKeepsTheDocumentsOfASourceOutOfReach) {
   fs::rename(f_ / "share", f_ / "away");
   fs::remove(f_ / "docs/a.txt");
   auto run = f_.Run({"/b", "/c", "/s", "update", "list"});
-  ASSERT_EQ(run.status, 100) << run.err;
+  // The run says that it did not look at every source.
+  ASSERT_EQ(run.status, 98) << run.err;
   auto kept = built;
   kept.erase("file:///" + (f_ / "docs") + "/a.txt");
   EXPECT_EQ(bldtest::LiveDocuments(db), kept);

@@ -101,6 +101,27 @@ class KeptUpdates : public ::testing::Test {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   }
 
+  // The box holds the five documents of the picture taken before and answers for them.
+  void ExpectAnsweringAsBefore(const bldtest::BoxPicture& before) {
+    const bldtest::BoxPicture after = bldtest::PictureOf(box_ / "box");
+    EXPECT_EQ(after.count, 5);
+    EXPECT_EQ(after.bodies, before.bodies);
+    EXPECT_EQ(after.postings, before.postings);
+    pel::testing::ProgramRun q = Query(box_ / "box", U8(kFirst[0].word));
+    EXPECT_NE(q.out.find("/a1.txt\n"), std::string::npos) << q.out;
+  }
+
+  // Every left-out log the builder wrote in the folder, one after the other.
+  std::string LeftOutLog() const {
+    std::string text;
+    if (DIR* d = opendir(box_.dir().path().c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::strncmp(e->d_name, "LWL", 3) == 0) text += pel::testing::ReadFile(box_ / e->d_name);
+      closedir(d);
+    }
+    return text;
+  }
+
   pel::testing::ProgramRun Query(const std::string& folder, const std::string& word) {
     return pel::testing::RunCaptured({pel::testing::BinPath("vixquery"), "--db", folder, word}, box_.dir().path());
   }
@@ -199,12 +220,7 @@ TEST_F(KeptUpdates, ASourceFolderThatIsGoneLeavesTheBoxAnsweringAndTheRunFailing
     bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", command, "list"});
     // An update keeps the documents of a source out of reach and says that it did not look.
     EXPECT_EQ(r.status, command[0] == 'b' ? 255 : 98) << r.err;
-    const bldtest::BoxPicture after = bldtest::PictureOf(box_ / "box");
-    EXPECT_EQ(after.count, 5);
-    EXPECT_EQ(after.bodies, before.bodies);
-    EXPECT_EQ(after.postings, before.postings);
-    pel::testing::ProgramRun q = Query(box_ / "box", U8(kFirst[0].word));
-    EXPECT_NE(q.out.find("/a1.txt\n"), std::string::npos) << q.out;
+    ExpectAnsweringAsBefore(before);
   }
   // The message names the source and the system's reason.
   bool named = false;
@@ -290,12 +306,7 @@ TEST_F(KeptUpdates, ARunThatWouldEmptyTheBoxLeavesItAsItWasAndSaysWhy) {
     // The end line carries the exit code.
     EXPECT_TRUE(AnyLineHas(lines, "終了コード|" + std::to_string(static_cast<signed char>(c.status)) + "|"))
         << ::testing::PrintToString(lines);
-    const bldtest::BoxPicture after = bldtest::PictureOf(box_ / "box");
-    EXPECT_EQ(after.count, 5);
-    EXPECT_EQ(after.bodies, before.bodies);
-    EXPECT_EQ(after.postings, before.postings);
-    pel::testing::ProgramRun q = Query(box_ / "box", U8(kFirst[0].word));
-    EXPECT_NE(q.out.find("/a1.txt\n"), std::string::npos) << q.out;
+    ExpectAnsweringAsBefore(before);
   }
   // A new box from an empty folder is no loss: it is made, and its end line says 97.
   pel::testing::WriteFile(box_ / "empty.lst", "empty\nfile:///" + (box_ / "nothing") + "\tTRUE\n");
@@ -303,6 +314,31 @@ TEST_F(KeptUpdates, ARunThatWouldEmptyTheBoxLeavesItAsItWasAndSaysWhy) {
   bldtest::BuilderRun fresh = box_.Run({"/b", "/c", "/s", "build", "empty.lst"});
   EXPECT_EQ(fresh.status, 97) << fresh.err;
   EXPECT_TRUE(AnyLineHas(EventTexts(), "終了コード|97|"));
+}
+
+// A rebuild that the size limit cuts short says so beside the left-out log: the box held more.
+TEST_F(KeptUpdates, ARebuildCutByTheSizeLimitSaysThatTheBoxHeldMore) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "build", "list", "/l400"});
+  EXPECT_EQ(r.status, 99) << r.err;
+  EXPECT_LT(bldtest::PictureOf(box_ / "box").count, 5);
+  EXPECT_TRUE(AnyLineHas(EventTexts(), "left out at the size limit: raise it with /l|"));
+  EXPECT_TRUE(AnyLineHas(EventTexts(), "the box held 5 documents before this build|"));
+}
+
+// A preference file with a line the engine cannot read is named with the line in the event
+// log, whatever fails after it; the box stays as it was.
+TEST_F(KeptUpdates, APreferenceLineThatCannotBeReadIsNamedWithItsNumber) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string good = pel::testing::ReadFile(box_.preferences());
+  pel::testing::WriteFile(box_.preferences(), good + "= stray\n");
+  bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "build", "list"});
+  pel::testing::WriteFile(box_.preferences(), good);
+  const int lines = static_cast<int>(std::count(good.begin(), good.end(), '\n'));
+  EXPECT_TRUE(AnyLineHas(EventTexts(), "ovprefs:" + std::to_string(lines + 1) + "|")) << r.err;
+  EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
 }
 
 // The stored time of a file has two-second steps: a file saved again in the step in which a
@@ -418,6 +454,10 @@ TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneCo
                                               u8"シータ", u8"イオタ", u8"カッパ", u8"ラムダ", u8"オミクロン", u8"シグマ"};
       const std::string file = "n" + std::to_string(round) + ".txt", word = U8(kWords[(round - 1) % 12]);
       pel::testing::WriteFile(docs_ + "/" + file, Convert("CP932", "UTF-8", U8(u8"追加\n") + word + "\n"));
+      // Saved before the run: one saved in the step of its read would be taken again by the
+      // next update, which a kill in its merge would cost the document until the update after.
+      const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, (docs_ + "/" + file).c_str(), hourAgo, 0), 0);
       std::set<std::string> before;
       if (DIR* d = opendir(box.c_str())) {
         while (dirent* e = readdir(d)) before.insert(e->d_name);
@@ -642,15 +682,25 @@ TEST_F(KeptUpdates, APipeAndLinksToTheFolderAndItsParentAreWalkedOnce) {
   for (const auto& [url, body] : box.bodies) files.insert(url.substr(url.rfind('/') + 1));
   EXPECT_EQ(box.count, 6);
   EXPECT_EQ(files, (std::set<std::string>{"a1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt", "above.txt"}));
-  bool logged = false;
-  if (DIR* d = opendir(box_.dir().path().c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::strncmp(e->d_name, "LWL", 3) == 0 &&
-          pel::testing::ReadFile(box_ / e->d_name).find("pipe.txt") != std::string::npos)
-        logged = true;
-    closedir(d);
-  }
-  EXPECT_TRUE(logged);
+  EXPECT_NE(LeftOutLog().find("pipe.txt: not a regular file"), std::string::npos) << LeftOutLog();
+}
+
+// Each file a build leaves out has its line in the left-out log with the reason, and the run
+// ends 98: binary data under any name, a text file holding NUL bytes, a PDF of a version the
+// converter does not read, a pipe.
+TEST_F(KeptUpdates, EveryFileLeftOutHasItsReasonInTheLeftOutLog) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  pel::testing::WriteFile(docs_ + "/program.bin", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + "code");
+  pel::testing::WriteFile(docs_ + "/nul.txt", Convert("CP932", "UTF-8", U8(u8"台所\n")) + std::string("a\0b", 3));
+  pel::testing::WriteFile(docs_ + "/new.pdf", "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n");
+  ASSERT_EQ(mkfifo((docs_ + "/pipe.txt").c_str(), 0600), 0);
+  bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "build", "list"});
+  EXPECT_EQ(r.status, 98) << r.err;
+  EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
+  const std::string log = LeftOutLog();
+  for (const char* line : {"/program.bin: binary data", "/nul.txt: binary data", "/new.pdf: PDF 1.7: the converter reads",
+                           "/pipe.txt: not a regular file"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 // The process's leak check at its end tells whether a failed open released what it took.

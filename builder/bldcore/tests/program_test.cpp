@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "fixture.h"
+#include "lwdbbld/providers.h"
 #include "pel/testing.h"
 #include "win32/codepage.h"
 #include "win32/stateroot.h"
@@ -234,9 +235,11 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
     std::string err;  // a line of standard error
     bool shut = false;                  // run as kNobody in shutWork
     std::vector<std::string> leftOut{};  // lines of the left-out log, after the time
+    bool storage = false;                // the file storage is registered first
   } cases[] = {
       {"no storage plug-in", "box\nfile:///" + docs + "\tTRUE\n", 255,
-       "LWDBBLDJ warning: the storage plug-in for file: is not registered. file:///" + docs},
+       u8(u8"LWDBBLDJ error: 指定されたURLが見つかりません. file:///") + docs +
+           ". the storage plug-in for file: is not registered. " + u8(u8"データベースは変更しません.")},
       {"a parent step", "../box\nfile:///" + docs + "\tTRUE\n", 255,
        "LWDBBLDJ error: the database folder may not hold a \"..\" step. ../box."},
       {"a parent step inside", "a/../../box\n", 255, "may not hold a \"..\" step. a/../../box."},
@@ -246,7 +249,7 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
        u8(u8"LWDBBLDJ error: ファイルの作成ができませんでした. ") + dir / "file/box. The folder of the path does not exist."},
       {"no list", "", 255, u8(u8"LWDBBLDJ error: 処理内容記述ファイルが開けません. list. No such file or directory.")},
       {"no definition file", "box\nfile:///" + docs + "\tTRUE\n", 255,
-       u8(u8"CreateFieldScan. stdfscan.defファイルが見つからないか、ソースの文書型と合いません. ")},
+       u8(u8"CreateFieldScan. stdfscan.defファイルが見つからないか、ソースの文書型と合いません. "), false, {}, true},
       {"a size file cut short", "cut\nfile:///" + docs + "\tTRUE\n", 255,
        u8(u8"LWDBBLDJ error: ファイルの読み込みができませんでした. cut/source.siz. the size file is cut short.")},
       {"unreadable documents and folders", "box\nfile:///" + shutDocs + "\tTRUE\n", 255,
@@ -257,6 +260,11 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
   };
   for (const Case& c : cases) {
     if (c.shut && !asNobody) continue;
+    if (c.storage) {
+      ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}));
+      bldtest::SetText(std::string(lwdbbld::kStorageProvidersKey) + "file\\CLSID", "",
+                       "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
+    }
     const std::string here = c.shut ? shutWork : work;
     std::filesystem::remove(here + "/list");
     if (!c.list.empty()) pel::testing::WriteFile(here + "/list", c.list);

@@ -52,7 +52,7 @@ TEST(SourceList, SchedulerWrittenCredentialsReadBackPlain) {
   pel::testing::ScratchDir dir("srclist");
   const std::string longPassword = "パスワード-1234";  // double-byte, three blocks
   std::string list = "C:\\db\\box\n";
-  list += "C:\\docs\\\tTRUE\t/U" + SchedulerHex("operator") + "\t/P" + SchedulerHex(longPassword) + "\t/D0a0B\n";
+  list += "file:///C:/docs/\tTRUE\t/U" + SchedulerHex("operator") + "\t/P" + SchedulerHex(longPassword) + "\t/D0a0B\n";
   list += "x-lotus-notes://srv/mail.nsf\tFALSE\r\n";
   list += "file:///C:/表\tFALSE\t/uplain\t/ppw\n";  // 表 ends in the byte 0x5C
   pel::testing::WriteFile(dir / "a.lst", list);
@@ -60,7 +60,7 @@ TEST(SourceList, SchedulerWrittenCredentialsReadBackPlain) {
   ASSERT_EQ(ReadSourceList(dir / "a.lst"), 0);
   const auto& e = SourceEntries();
   ASSERT_EQ(e.size(), 3u);
-  EXPECT_EQ(e[0].path, "C:\\docs");
+  EXPECT_EQ(e[0].path, "file:///C:/docs");
   EXPECT_EQ(e[0].subfolders, 1);
   EXPECT_EQ(e[0].user, "operator");
   EXPECT_EQ(e[0].password, longPassword);
@@ -77,7 +77,7 @@ TEST(SourceList, SchedulerWrittenCredentialsReadBackPlain) {
   const auto& t = SourceTimes();
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(t[0].path, "file:///C:/表");
-  EXPECT_EQ(t[2].path, "C:\\docs\\");
+  EXPECT_EQ(t[2].path, "file:///C:/docs/");
   EXPECT_EQ(t[2].time, 0u);
 
   FreeSourceList();

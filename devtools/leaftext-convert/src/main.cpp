@@ -37,7 +37,7 @@ std::string Date(const FILETIME& utc) {
   SYSTEMTIME t{};
   FileTimeToLocalFileTime(&utc, &local);
   FileTimeToSystemTime(&local, &t);
-  char text[32];
+  char text[48];  // room for every field at its widest
   std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                 t.wSecond);
   return text;

@@ -367,7 +367,9 @@ TEST(MemChunk, GrowingChunksKeepTheOrderOfFixedOnes) {
     int inA = fixed.UnitAt(index, 0, &a), inB = growing.UnitAt(index, 0, &b);
     ASSERT_EQ(inA, inB) << index;
     ASSERT_EQ(a == nullptr, b == nullptr) << index;
-    if (a) ASSERT_EQ(std::memcmp(a, b, 8), 0) << index;
+    if (a) {
+      ASSERT_EQ(std::memcmp(a, b, 8), 0) << index;
+    }
   }
   for (int32_t probe : {0, 1, 2, 1500, 2999, 5000}) {
     char *a, *b;

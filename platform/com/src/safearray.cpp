@@ -245,8 +245,11 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out) {
   for (USHORT i = 0; i < psa->cDims; ++i) bounds[i] = psa->rgsabound[psa->cDims - 1 - i];
   SAFEARRAY* copy = SafeArrayCreate(vt, psa->cDims, bounds.get());
   if (!copy) return E_OUTOFMEMORY;
-  size_t count;
-  CountElements(psa, &count);
+  size_t count = 0;
+  if (!CountElements(psa, &count)) {
+    SafeArrayDestroy(copy);
+    return E_OUTOFMEMORY;
+  }
   for (size_t i = 0; i < count; ++i) {
     HRESULT hr = CopyElement(vt, static_cast<unsigned char*>(copy->pvData) + i * copy->cbElements,
                              static_cast<unsigned char*>(psa->pvData) + i * psa->cbElements);
@@ -262,8 +265,8 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out) {
 HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* bound) {
   if (!psa || !bound) return E_INVALIDARG;
   if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
-  size_t oldCount;
-  CountElements(psa, &oldCount);
+  size_t oldCount = 0;
+  if (!CountElements(psa, &oldCount)) return E_OUTOFMEMORY;
   SAFEARRAYBOUND& last = psa->rgsabound[psa->cDims - 1];
   size_t inner = last.cElements ? oldCount / last.cElements : 0;
   if (!last.cElements) {

@@ -597,9 +597,12 @@ int main(int argc, char** argv) {
     }
     if (rename(tmp.c_str(), argv[2]) != 0) throw Error(std::string("cannot write ") + argv[2]);
     if (argc == 5) {
-      // The files a FILE entry named, so that a changed picture recompiles the table.
+      // The files a FILE entry named, so that a changed picture recompiles the table; the
+      // input itself too: a depfile without one is dropped by CMake's rewrite, and the missing
+      // file would run the command again on every build.
       std::ofstream dep(argv[4], std::ios::trunc);
       dep << argv[2] << ":";
+      g_readFiles.insert(g_readFiles.begin(), input);
       for (auto& f : g_readFiles) {
         std::string escaped;
         for (char ch : f) escaped += ch == ' ' ? std::string("\\ ") : std::string(1, ch);

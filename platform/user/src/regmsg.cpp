@@ -37,7 +37,15 @@ UINT RegisterWindowMessageA(LPCSTR name) {
   }
   static std::mutex m;
   static std::map<std::string, std::map<std::string, UINT>> cache;  // by state root
-  std::string root = pel::StateRoot();
+  // A call of the system answers 0 on failure, never throws: the manager registers its
+  // message before main, where a state root that cannot be made must reach main's message.
+  std::string root;
+  try {
+    root = pel::StateRoot();
+  } catch (const pel::StateRootError&) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
   std::string key = Folded(name);
   std::lock_guard<std::mutex> guard(m);
   if (auto it = cache[root].find(key); it != cache[root].end()) return it->second;

@@ -90,6 +90,8 @@ uint64_t NowTicks() {
 long ZoneOffset(int64_t unixSeconds, bool* isDst = nullptr) {
   time_t t = static_cast<time_t>(unixSeconds);
   tm local{};
+  // A time localtime cannot take is no daylight time: the flag is always set.
+  if (isDst) *isDst = false;
   if (!localtime_r(&t, &local)) return 0;
   if (isDst) *isDst = local.tm_isdst > 0;
   return local.tm_gmtoff;

@@ -14,7 +14,9 @@ std::vector<BYTE> Block(const std::string& file) {
   DWORD size = GetFileVersionInfoSizeA(file.c_str(), &handle);
   EXPECT_EQ(handle, 0u);
   std::vector<BYTE> block(size);
-  if (size) EXPECT_TRUE(GetFileVersionInfoA(file.c_str(), 0, size, block.data()));
+  if (size) {
+    EXPECT_TRUE(GetFileVersionInfoA(file.c_str(), 0, size, block.data()));
+  }
   return block;
 }
 

@@ -28,8 +28,6 @@ namespace {
 constexpr char kPlaceholder[] = "**************";
 constexpr char kConvertKey[] = "SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\file\\Convert";
 
-std::u16string Wide(const std::string& s) { return pel::cp932::ToUtf16(s).value_or(u""); }
-
 HMODULE OwnModule() {
   static HMODULE module = [] {
     filestore_resources();  // the table registers itself with this module

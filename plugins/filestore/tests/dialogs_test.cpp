@@ -94,21 +94,33 @@ TEST(FilestoreDialogs, TheOptionsCheckTakesItsFindingsInOrder) {
   using filestore::DialogInput;
   std::string longName(1024, 'u'), longWide;
   for (int i = 0; i < 513; ++i) longWide += "ﾕ";  // 513 bytes, 513 characters
+  // Every field named: a brace list that leaves the later ones out is a warning.
+  auto Input = [](std::string user, std::string password, std::string confirmation, bool withPatterns = false,
+                  bool chosen = false, std::string patterns = "") {
+    DialogInput in;
+    in.user = std::move(user);
+    in.password = std::move(password);
+    in.confirmation = std::move(confirmation);
+    in.withPatterns = withPatterns;
+    in.patternsChosen = chosen;
+    in.patterns = std::move(patterns);
+    return in;
+  };
   struct Case {
     DialogInput in;
     const char* finding;  // null: passes
   } cases[] = {
-      {{"user", "pw", "pw"}, nullptr},
-      {{longName, "", ""}, "ユーザー名が長すぎます。"},
-      {{longWide, "", ""}, "ユーザー名が長すぎます。"},
-      {{"user", std::string(1024, 'p'), ""}, "パスワードが長すぎます。"},
-      {{"user", "pw", std::string(1024, 'p')}, "パスワードが長すぎます。"},
-      {{"user", "pw", "px"}, "パスワードを確認できませんでした。パスワードと確認パスワードを一致させてください。"},
-      {{"", "pw", "pw"}, "ユーザー名を入力してください。"},
-      {{"", "", ""}, nullptr},
-      {{"", "", "", true, true, ""}, "ファイル名を指定してください。"},
-      {{"", "", "", true, false, ""}, nullptr},
-      {{"", "", "", false, true, ""}, nullptr},
+      {Input("user", "pw", "pw"), nullptr},
+      {Input(longName, "", ""), "ユーザー名が長すぎます。"},
+      {Input(longWide, "", ""), "ユーザー名が長すぎます。"},
+      {Input("user", std::string(1024, 'p'), ""), "パスワードが長すぎます。"},
+      {Input("user", "pw", std::string(1024, 'p')), "パスワードが長すぎます。"},
+      {Input("user", "pw", "px"), "パスワードを確認できませんでした。パスワードと確認パスワードを一致させてください。"},
+      {Input("", "pw", "pw"), "ユーザー名を入力してください。"},
+      {Input("", "", ""), nullptr},
+      {Input("", "", "", true, true, ""), "ファイル名を指定してください。"},
+      {Input("", "", "", true, false, ""), nullptr},
+      {Input("", "", "", false, true, ""), nullptr},
   };
   for (const Case& c : cases) {
     const char* f = filestore::ValidateOptions(c.in);

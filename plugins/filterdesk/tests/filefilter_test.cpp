@@ -153,9 +153,11 @@ TEST_F(FileFilter, AValueChunkEndsALoopWhileItsValueIsDelivered) {
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(Call(u"GetChunk", {RefStr(&prop), chunkRef}, &r), S_OK);
     seen.push_back({r.boolVal == 1, Text(prop)});
-    if (i == 0) EXPECT_EQ(Text(chunk.bstrVal), u"Chunked");
-    if (i == 1) EXPECT_EQ(chunk.vt, VT_DATE);
-    if (i == 2) EXPECT_EQ(Text(chunk.bstrVal), u"Body words\n");
+    if (i == 1) {
+      EXPECT_EQ(chunk.vt, VT_DATE);
+    } else {
+      EXPECT_EQ(Text(chunk.bstrVal), i == 0 ? u"Chunked" : u"Body words\n");
+    }
     VariantClear(&chunk);
   }
   EXPECT_EQ(seen, (std::vector<std::pair<bool, std::u16string>>{
