@@ -34,6 +34,7 @@
 #include "ovkit/version.h"
 #include "ovpol/corpusft.h"
 #include "pel/testing.h"
+#include "vixsession/backend.h"
 
 extern char** environ;
 
@@ -645,6 +646,36 @@ TEST_F(KeptUpdates, UpdatesAndRebuildsSucceedWhileAnotherProcessSearchesTheBox) 
     }
   }
   EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
+}
+
+// The search server keeps a box open across its updates and rebuilds: a search after a commit
+// answers from the box after it (the server opens the box again when the box's commit number
+// moved), never from pages it read of the box before.
+TEST_F(KeptUpdates, AnOpenSearchSessionAnswersFromTheBoxAfterEachCommit) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  auto backend = orvane::vix::MakeEngineBackend(orvane::vix::Language::kJapanese);
+  std::string error;
+  std::shared_ptr<orvane::vix::SearchDatabase> db = backend->Open(box_ / "box", &error);
+  ASSERT_TRUE(db) << error;
+  auto filesOf = [&](const char8_t* word) {
+    std::vector<std::string> files;
+    for (const orvane::vix::Hit& h : backend->Search(*db, backend->QueryTerms(Convert("CP932", "UTF-8", U8(word))))) {
+      const std::string file = db->Field(h.doc, "file");
+      files.push_back(file.substr(file.find_last_of("/\\") + 1));
+    }
+    return files;
+  };
+  EXPECT_EQ(filesOf(kFirst[0].word), std::vector<std::string>{"a1.txt"});
+  for (int round = 0; round < 3; ++round) {
+    const char* command = round == 1 ? "build" : "update";
+    SCOPED_TRACE(command);
+    Write(kSecond[round], 1700003600 + round);
+    ASSERT_EQ(box_.Run({"/b", "/c", "/s", command, "list"}).status, 100);
+    EXPECT_EQ(filesOf(kSecond[round].word), std::vector<std::string>{kSecond[round].file});
+    EXPECT_EQ(filesOf(kFirst[round].word), std::vector<std::string>{});
+    EXPECT_EQ(filesOf(kFirst[4].word), std::vector<std::string>{"a5.txt"});
+  }
 }
 
 // The bundled samples built by LWDBBLDJ and searched through the server: each query ranks its
