@@ -678,6 +678,33 @@ TEST_F(KeptUpdates, AnOpenSearchSessionAnswersFromTheBoxAfterEachCommit) {
   }
 }
 
+// Searches through the server in processes of their own while updates and a rebuild run: each
+// one answers (from the box before or after), and none prints a lock message.
+TEST_F(KeptUpdates, SearchesDuringUpdatesAndRebuildsAnswerAndPrintNoLockMessage) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  for (int round = 0; round < 3; ++round) {
+    const char* command = round == 1 ? "build" : "update";
+    SCOPED_TRACE(command);
+    Write(kSecond[round], 1700003600 + round);
+    const pid_t builder = StartBuilder(box_.dir().path(), {"/b", "/c", "/s", command, "list"});
+    ASSERT_GT(builder, 0);
+    int status = 0, searches = 0;
+    while (waitpid(builder, &status, WNOHANG) == 0) {
+      ++searches;
+      pel::testing::ProgramRun r = Query(box_ / "box", U8(kFirst[4].word));
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out << r.err;
+      EXPECT_EQ(r.err.find("lock"), std::string::npos) << r.err;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 100);
+    EXPECT_GT(searches, 0);
+    pel::testing::ProgramRun after = Query(box_ / "box", U8(kSecond[round].word));
+    EXPECT_NE(after.out.find("/" + std::string(kSecond[round].file) + "\n"), std::string::npos) << after.out;
+  }
+}
+
 // The bundled samples built by LWDBBLDJ and searched through the server: each query ranks its
 // document first, scores best first, each score the one that the weighting formula gives from
 // the box's stored frequencies.
