@@ -354,10 +354,14 @@ bool MoveAsideIn(const std::string& aside, const std::string& folder) {
   // Readers open the box before or after the move, never between two of its renames.
   CommitGate gate(folder + "/source");
   gate.Exclusive();
-  for (const auto& e : *entries)
+  for (const auto& e : *entries) {
+    // The folder keeps its own commit gate, which its readers hold.
+    const size_t n = e.name.size();
+    if (n > 4 && ::strcasecmp(e.name.c_str() + n - 4, ".gen") == 0) continue;
     if (e.kind == pel::win32::fs::Kind::File &&
         !pel::win32::fs::MoveReplacing(aside + "/" + e.name, folder + "/" + e.name))
       return false;
+  }
   gate.Advance();
   return true;
 }
