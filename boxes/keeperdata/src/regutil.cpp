@@ -1,9 +1,12 @@
 #include "regutil.h"
-#include "win32/codepage.h"
-
 #include <vector>
 
+#include "win32/codepage.h"
 #include "win32/filesystem.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueHandle;
+using pel::win32::UniqueKey;
 
 namespace keeperdata::detail {
 
@@ -22,29 +25,26 @@ std::optional<std::string> KeyString(HKEY key, const char* value, DWORD limit) {
 }
 
 std::optional<std::string> ReadString(HKEY root, const char* path, const char* value) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  auto s = KeyString(key, value, 4096);
-  RegCloseKey(key);
+  UniqueKey key;
+  if (RegOpenKeyExA(root, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return std::nullopt;
+  auto s = KeyString(key.get(), value, 4096);
   return s;
 }
 
 std::optional<DWORD> ReadDword(HKEY root, const char* path, const char* value) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  UniqueKey key;
+  if (RegOpenKeyExA(root, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return std::nullopt;
   DWORD type = 0, data = 0, size = sizeof data;
-  LONG rc = RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
-  RegCloseKey(key);
+  LONG rc = RegQueryValueExA(key.get(), value, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
   if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data) return std::nullopt;
   return data;
 }
 
 static LONG WriteValue(HKEY root, const char* path, const char* value, DWORD type, const BYTE* data, DWORD size) {
-  HKEY key;
-  LONG rc = RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  UniqueKey key;
+  LONG rc = RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr);
   if (rc != ERROR_SUCCESS) return rc;
-  rc = RegSetValueExA(key, value, 0, type, data, size);
-  RegCloseKey(key);
+  rc = RegSetValueExA(key.get(), value, 0, type, data, size);
   return rc;
 }
 
@@ -72,18 +72,18 @@ bool WriteTempBeside(const std::string& path, const std::string& bytes, std::str
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%u.%u.tmp", static_cast<unsigned>(GetCurrentProcessId()), attempt);
     std::string name = path + suffix;
-    HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    UniqueHandle h(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) {
       DWORD e = GetLastError();
       if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
       *error = e;
       return false;
     }
     DWORD put = 0;
-    bool ok = bytes.empty() || (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+    bool ok = bytes.empty() || (WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
                                 put == bytes.size());
     DWORD e = ok ? 0 : GetLastError();
-    if (!CloseHandle(h) && ok) {
+    if (!CloseHandle(h.release()) && ok) {  // a failed close is a failed write
       ok = false;
       e = GetLastError();
     }

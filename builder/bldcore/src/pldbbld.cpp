@@ -17,9 +17,12 @@
 #include "lwdbbld/text.h"
 #include "vessel/vessel.h"
 #include "win32/filesystem.h"
+#include "win32/owned.h"
 #include "win32/path.h"
 #include "win32/stateroot.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
 
 namespace lwdbbld {
 
@@ -86,12 +89,9 @@ int WithBoxLock(const std::string& list, Work work) {
 
 // The reader fails a list it cannot open without a word: the run names the list and the cause.
 void ReportUnopenableList(const std::string& list) {
-  HANDLE h = CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    CloseHandle(h);
-    return;
-  }
+  UniqueHandle h(CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (h) return;
   const std::string cause = pel::win32::ErrorText(GetLastError());
   ReportError("処理内容記述ファイルが開けません", list.c_str(), cause.c_str());
 }

@@ -1,4 +1,5 @@
 #include "browsenotes/items.h"
+#include "win32/owned.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,6 +7,8 @@
 #include <unordered_set>
 
 #include "win32/filesystem.h"
+
+using pel::win32::UniqueHandle;
 
 namespace brw {
 namespace {
@@ -102,9 +105,7 @@ void CTreeItem::MergeSameFolders() {
   }
 }
 
-CAccountItem::~CAccountItem() {
-  if (key) RegCloseKey(key);
-}
+CAccountItem::~CAccountItem() = default;
 
 int CBookmarkFolderItem::GetBookmarkCount() {
   int total = 0;
@@ -186,11 +187,11 @@ bool ProgramVersion(const std::string& program, DWORD* ms, DWORD* ls) {
 int32_t FileSize(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  DWORD size = GetFileSize(h, nullptr);
-  CloseHandle(h);
+  UniqueHandle h(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) return -1;
+  DWORD size = GetFileSize(h.get(), nullptr);
+  h.reset();
   return size == INVALID_FILE_SIZE ? -1 : static_cast<int32_t>(size);
 }
 

@@ -14,7 +14,11 @@
 #include "user/user.h"
 #include "win32/codepage.h"
 #include "win32/filesystem.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
+using pel::win32::UniqueKey;
 
 #ifndef HELP_CONTEXT
 #define HELP_CONTEXT 0x0001
@@ -180,12 +184,11 @@ HRESULT ConvertTablePath(LPCOLESTR path, LPOLESTR* converted) {
   *converted = nullptr;
   Table& table = ConversionTable();
   std::call_once(table.once, [&] {
-    HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConvertKey, 0, KEY_READ, &h) != ERROR_SUCCESS) return;
+    UniqueKey h;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConvertKey, 0, KEY_READ, h.put()) != ERROR_SUCCESS) return;
     char name[MAX_PATH + 1];
     DWORD size = sizeof name - 1, type = 0;
-    LONG r = RegQueryValueExA(h, "FileName", nullptr, &type, reinterpret_cast<BYTE*>(name), &size);
-    RegCloseKey(h);
+    LONG r = RegQueryValueExA(h.get(), "FileName", nullptr, &type, reinterpret_cast<BYTE*>(name), &size);
     if (r != ERROR_SUCCESS || type != REG_SZ) return;
     name[size] = 0;
     auto head = pel::win32::fs::ReadFileHead(name, 4u << 20);

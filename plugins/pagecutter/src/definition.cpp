@@ -3,8 +3,11 @@
 
 #include "engine.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 #include "win32/filesystem.h"
+
+using pel::win32::UniqueHandle;
 
 namespace pagecutter {
 namespace {
