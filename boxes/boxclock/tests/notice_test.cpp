@@ -2,6 +2,7 @@
 // closed by its button or by the scheduler.
 #include <gtest/gtest.h>
 
+#include "gdi/gdi.h"
 #include "notice.h"
 #include "user/dialogs.h"
 
@@ -24,6 +25,7 @@ TEST(BusyNotice, Dialog103OverItsOwner) {
   EXPECT_STREQ(text, "dizuriziraz");
   EXPECT_EQ(GetWindow(dlg, GW_OWNER), owner);
   EXPECT_TRUE(FindWindowExA(dlg, nullptr, "Static", "実行待ちになります。"));
+  EXPECT_EQ(pel::gdi::LookFaults(dlg), "");  // its ground, frame and caption as drawn
   EXPECT_TRUE(notice.Show(owner));
   EXPECT_EQ(notice.Window(), dlg);  // the one notice, brought forward
   SendDlgItemMessageA(dlg, IDOK, BM_CLICK, 0, 0);

@@ -312,3 +312,25 @@ TEST_F(Wizard, WelcomePagesIgnoreEnterAndEscapeUntilTheThird) {
   EXPECT_EQ(tipLine, "大量にある過去のやり取りの中から、知りたい");
   EXPECT_FALSE(KeyExists("SOFTWARE\\Pellucrane\\LWHF\\1.0\\USER\\Tutorial"));
 }
+
+// The tutorial's pages and the wizard's first page opened through their entry points, as the
+// manager opens them: each one's ground, frame and caption as drawn.
+TEST_F(Wizard, PagesLookLikeDialogs) {
+  auto call = reinterpret_cast<CallTutorialProc>(GetProcAddress(module_, "CallTutorial"));
+  ASSERT_NE(call, nullptr);
+  std::vector<std::string> faults;
+  auto look = [&](int then) {
+    return [&faults, then](HWND page) {
+      char title[128] = {};
+      GetWindowTextA(page, title, sizeof title);
+      faults.push_back(std::string(title) + ": " + pel::gdi::LookFaults(page));
+      Click(page, then);
+    };
+  };
+  ASSERT_TRUE(RunScript({{kWelcome1, look(1001)}, {kWelcome2, look(1001)}, {kWelcome3, look(1065)}}, call));
+  auto express = reinterpret_cast<CallExpressWizardProc>(GetProcAddress(module_, "CallExpressWizard"));
+  ASSERT_NE(express, nullptr);
+  ASSERT_TRUE(RunScript({{kStart, look(IDCANCEL)}}, [&] { express(); }));
+  ASSERT_EQ(faults.size(), 4u);
+  for (const std::string& f : faults) EXPECT_EQ(f.substr(f.size() - 2), ": ") << f;
+}

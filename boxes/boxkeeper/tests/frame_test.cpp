@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "dialogsteps.h"
+#include "document.h"
 #include "frame.h"
+#include "gdi/gdi.h"
 #include "view.h"
 #include "support.h"
 #include "user/menus.h"
@@ -12,6 +15,7 @@
 namespace boxkeeper {
 namespace {
 
+using testing::DialogSteps;
 using testing::Recorder;
 
 std::string Text(HMENU menu, UINT item, UINT by) {
@@ -188,6 +192,60 @@ TEST_F(Frame, MenuShowsTheRulesAndRunsTheDocumentsCommands) {
   EXPECT_TRUE(recorder.shown.empty());
   box->record.Status = 3;
 }
+
+// Every dialog of the manager opened through its command, as a user opens it: dumped, its
+// ground, caption band and frame checked on the picture, and the frame active again once it
+// has closed.
+TEST_F(Frame, EveryDialogOfTheManagerLooksLikeADialogAndHandsTheFrameBack) {
+  const struct {
+    UINT command;
+    const char* caption;  // the start of the dialog's title
+  } cases[] = {
+      {kNewBox, "情報ﾎﾞｯｸｽの新規作成"},
+      {kProperties, "Box7のﾌﾟﾛﾊﾟﾃｨ"},
+      {kSwitch, "情報ﾎﾞｯｸｽの切り替え"},
+      {kBrowsers, "ブラウザの選択"},
+      {kMailPrograms, "メールの情報取得の設定"},
+      {kLogDefinitions, "通信ﾛｸﾞの情報取得の設定"},
+      {kInternetOptions, ""},
+      {kOptions, "ｵﾌﾟｼｮﾝ"},
+      {kAbout, "ﾊﾞｰｼﾞｮﾝ情報"},
+      {kAddExisting, "更新対象の追加"},
+      {kFromRegistration, ""},
+      {kImportRegistration, ""},
+      {kExportRegistration, ""},
+  };
+  AddCurrentBox();
+  DrainMessages();
+  ASSERT_EQ(GetActiveWindow(), frame->m_hWnd);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string seen, faults;
+    bool dumped = false;
+    {
+      DialogSteps steps({[&] {
+        HWND d = DialogSteps::FindDialog(c.caption);
+        if (!d) return;
+        char title[128] = {};
+        GetWindowTextA(d, title, sizeof title);
+        seen = title;
+        faults = pel::gdi::LookFaults(d);
+        const std::string png = ::testing::TempDir() + "look-" + std::to_string(c.command) + ".png";
+        dumped = pel::gdi::SaveWindowPng(d, png);
+        remove(png.c_str());
+        DialogSteps::Click(d, IDCANCEL);
+      }});
+      frame->SendMessage(WM_COMMAND, c.command, 0);
+      DrainMessages();
+    }
+    EXPECT_FALSE(seen.empty()) << "no dialog";
+    EXPECT_EQ(seen.compare(0, strlen(c.caption), c.caption), 0) << seen;
+    EXPECT_EQ(faults, "") << seen;
+    EXPECT_TRUE(dumped);
+    EXPECT_EQ(GetActiveWindow(), frame->m_hWnd) << seen;
+  }
+}
+
 
 }  // namespace
 }  // namespace boxkeeper

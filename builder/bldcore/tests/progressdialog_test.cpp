@@ -71,6 +71,7 @@ TEST(ProgressDialog, ShowsTheCountAndTheBarAndCancels) {
   GetWindowTextA(dialog, title, sizeof title);
   EXPECT_STREQ(title, "データベース更新・作成");
   EXPECT_TRUE(IsWindowVisible(dialog));
+  EXPECT_EQ(pel::gdi::LookFaults(dialog), "");  // its ground, frame and caption as drawn
   HWND bar = GetDlgItem(dialog, kProgressBar);
   ASSERT_TRUE(bar);
 

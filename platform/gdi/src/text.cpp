@@ -340,9 +340,10 @@ int Extent(HDC hdc, const std::string& s, size_t n) {
   return sz.cx;
 }
 
-// The line cut to whole characters that fit in `width` with "..." after them.
-void EndEllipsis(HDC hdc, Line* l, int width) {
-  if (Extent(hdc, l->text, l->text.size()) <= width) return;
+// The line cut to whole characters that fit in `width` with "..." after them; `more` when text
+// follows that is not shown, so the "..." goes on even where the line itself fits.
+void EndEllipsis(HDC hdc, Line* l, int width, bool more = false) {
+  if (!more && Extent(hdc, l->text, l->text.size()) <= width) return;
   const int dots = Extent(hdc, "...", 3);
   size_t keep = 0;
   for (size_t i = 0; i < l->text.size();) {
@@ -436,9 +437,17 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
   if (!GetTextMetricsA(hdc, &tm)) return 0;
   const int width = rect->right - rect->left;
   auto lines = LayOut(hdc, s, format, width);
-  if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))
-    for (auto& l : lines) EndEllipsis(hdc, &l, width);
-  int lineHeight = tm.tmHeight, total = lineHeight * static_cast<int>(lines.size());
+  int lineHeight = tm.tmHeight;
+  if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
+    // Wrapped text keeps the lines that fit whole; the last of them ends in "...".
+    bool more = false;
+    if ((format & DT_WORDBREAK) && !(format & DT_CALCRECT) && lineHeight > 0) {
+      const size_t fit = static_cast<size_t>(std::max(1, static_cast<int>(rect->bottom - rect->top) / lineHeight));
+      if (lines.size() > fit) lines.resize(fit), more = true;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) EndEllipsis(hdc, &lines[i], width, more && i + 1 == lines.size());
+  }
+  int total = lineHeight * static_cast<int>(lines.size());
   if (format & DT_CALCRECT) {
     int widest = 0;
     for (auto& l : lines) widest = std::max(widest, Extent(hdc, l.text, l.text.size()));

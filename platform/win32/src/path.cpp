@@ -29,6 +29,7 @@ struct Drives {
   std::array<std::string, 26> folder;  // "" = not mapped; "/" is kept as "/"
   std::array<std::string, 26> real;    // the folder with symbolic links resolved
   bool resolvedC = false;              // C:'s folder existed when it was resolved
+  std::array<bool, 26> listed{};       // a line of the table maps it (not the default C:)
 };
 
 // Folders are kept without a trailing '/', so that prefix tests work at name boundaries.
@@ -48,6 +49,7 @@ Drives ParseDrives(const std::string& root, const std::string& file) {
     if (c >= 'a' && c <= 'z') c -= 32;
     if (c < 'A' || c > 'Z') continue;
     d.folder[c - 'A'] = TrimFolder(line.substr(2));
+    d.listed[c - 'A'] = true;
   }
   if (d.folder['C' - 'A'].empty()) d.folder['C' - 'A'] = root + "/" + kDefaultDriveC;
   for (size_t i = 0; i < 26; ++i) {
@@ -442,6 +444,35 @@ std::optional<std::string> FullPathName(std::string_view path) {
     return std::nullopt;
   }
   return detail::FormatSystemPath(*parsed);
+}
+
+std::string ShownPath(std::string_view path) {
+  if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
+    Drives d = LoadDrives();
+    const int i = UpperLetter(path[0]) - 'A';
+    std::string out(path);
+    if (d.listed[i]) {
+      for (char& c : out) c = c == '/' ? '\\' : c;  // '/' is never a trail byte
+      return out;
+    }
+    if (d.folder[i].empty()) return out;  // no such drive: as it is stored
+    // A drive the user never mapped (the default C:): its Linux place, names left in CP932.
+    std::string shown = d.folder[i] == "/" ? "" : "/" + ConvertLinuxNames(d.folder[i].substr(1), '/', false);
+    std::string rest(path.substr(2));
+    for (char& c : rest) c = c == '\\' ? '/' : c;
+    if (!rest.empty() && rest[0] != '/') rest.insert(rest.begin(), '/');
+    shown += rest;
+    return shown.empty() ? "/" : shown;
+  }
+  if (!path.empty() && path[0] == '/') {
+    // A Linux path inside a drive the user mapped is shown by that drive.
+    auto lx = ToLinuxPath(path);
+    if (lx) {
+      std::string form = FromLinuxPath(*lx);
+      if (form.size() >= 2 && form[1] == ':' && LoadDrives().listed[UpperLetter(form[0]) - 'A']) return form;
+    }
+  }
+  return std::string(path);
 }
 
 std::string DriveTablePath() { return StateRoot() + "/" + kDriveTableName; }

@@ -90,6 +90,23 @@ TEST_F(PathTest, DriveCDefaultsToTheStateRootAndTheTableIsReadForgivingly) {
   EXPECT_FALSE(pel::win32::SetDriveFolder('F', "relative"));
 }
 
+TEST_F(PathTest, ShownPathsKeepADriveOnlyWhereTheUserMappedIt) {
+  ASSERT_EQ(mkdir(Disk("a").c_str(), 0755), 0);
+  const struct {
+    std::string path, shown;
+  } cases[] = {
+      {"D:\\a\\b.txt", "D:\\a\\b.txt"},  // D: is a line of the drive table
+      {"d:/a/b", "d:\\a\\b"},
+      {"C:\\x\\y.txt", pel::StateRoot() + "/drive_c/x/y.txt"},  // the default C: is not the user's
+      {"C:\\", pel::StateRoot() + "/drive_c/"},
+      {"Q:\\gone", "Q:\\gone"},  // no such drive: as stored
+      {Disk("a"), "D:\\a"},        // a Linux path inside the user's drive
+      {"/srv/x", "/srv/x"},
+      {"relative\\x", "relative\\x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pel::win32::ShownPath(c.path), c.shown) << c.path;
+}
+
 TEST_F(PathTest, ResolvesEachNameWithoutCaseWhenTheExactNameIsMissing) {
   ASSERT_EQ(mkdir(Disk("Data").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(Disk("Data/Sub").c_str(), 0755), 0);

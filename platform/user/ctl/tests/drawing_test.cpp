@@ -393,7 +393,18 @@ TEST(Text, JapaneseWrapsBetweenCharactersNotOnlyAtBlanks) {
   SIZE a;
   GetTextExtentPoint32A(p.dc, "A", 1, &a);
   EXPECT_GT(one.right, 120 * 3 / 4);
-  // A closing mark never starts a line.
+  // Wrapped into a rectangle two lines high: two lines drawn, the second ending in "...", nothing
+  // cut through below them.
+  Page q;
+  HGDIOBJ qold = SelectObject(q.dc, f);
+  RECT two{0, 0, 120, 2 * tm.tmHeight + tm.tmHeight / 2};
+  DrawTextA(q.dc, text.c_str(), -1, &two, DT_LEFT | DT_WORDBREAK | DT_END_ELLIPSIS);
+  RECT ink = q.InkBox();
+  EXPECT_LT(ink.bottom, 2 * tm.tmHeight);
+  const int base = tm.tmHeight + tm.tmAscent;
+  EXPECT_EQ(q.Ink(RECT{ink.right - 1, tm.tmHeight, ink.right + 1, base - 3}), 0);  // dots on the baseline
+  EXPECT_GT(q.Ink(RECT{ink.right - 1, base - 3, ink.right + 1, base + 1}), 0);
+  SelectObject(q.dc, qold);
   SelectObject(p.dc, old);
   DeleteObject(f);
 }

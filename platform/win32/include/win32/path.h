@@ -55,6 +55,12 @@ bool MatchesPattern(std::string_view pattern, std::string_view name);
 // Names compare equal without case (the folding of the lookup rule above).
 bool NamesEqualNoCase(std::string_view a, std::string_view b);
 
+// A path as the user knows it on this machine, for the screen: the drive form where the user
+// mapped the drive (a line of the drive table), the Linux path (names in CP932) elsewhere, the
+// default C: included; what cannot be placed is shown as it is. Stored values keep the system's
+// form: convert only at the display.
+std::string ShownPath(std::string_view path);
+
 // The drive table.
 std::string DriveTablePath();
 // The Linux folder of a drive letter (A-Z, any case), or nullopt when it is not mapped.

@@ -1,0 +1,39 @@
+// The gallery run as its README says, in a fresh state root: one PNG per window, the index page
+// showing each, and no window with a black ground, a missing caption or an undrawn frame.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pel/testing.h"
+
+namespace {
+
+TEST(Gallery, WritesEveryWindowAndItsIndexInAFreshStateRoot) {
+  const std::string out = ::testing::TempDir() + "gallery-out";
+  EXPECT_EQ(pel::testing::RunProgram({pel::testing::BinPath("gallery"), out}), 0);
+  std::ifstream in(out + "/index.html");
+  ASSERT_TRUE(in.good());
+  std::stringstream page;
+  page << in.rdbuf();
+  const std::string html = page.str();
+  int images = 0;
+  for (size_t at = html.find("<img src=\""); at != std::string::npos; at = html.find("<img src=\"", at + 1)) {
+    const size_t start = at + 10, end = html.find('"', start);
+    struct stat st{};
+    EXPECT_EQ(stat((out + "/" + html.substr(start, end - start)).c_str(), &st), 0) << html.substr(start, end - start);
+    EXPECT_GT(st.st_size, 100);
+    ++images;
+  }
+  // The manager's frame and its dialogs, four message boxes, two file dialogs and the folder picker.
+  EXPECT_GE(images, 18);
+  EXPECT_EQ(html.find("&mdash;"), std::string::npos) << "a window with a fault";
+  EXPECT_EQ(pel::testing::RunProgram({pel::testing::BinPath("gallery")}), 2);
+  std::filesystem::remove_all(out);
+}
+
+}  // namespace
