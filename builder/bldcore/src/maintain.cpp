@@ -378,6 +378,17 @@ int RemoveStaleDocuments(const std::string& folder, ChangeList** out) {
   if (!list) return 0;
   const std::string source = linuxFolder + "/source";
   if (!IsRegularFile(source)) {
+    // A box whose documents' text file is gone is not a new box: its open refuses it, and the
+    // update fails leaving it as it is.
+    if (IsRegularFile(linuxFolder + "/source.oft")) {
+      try {
+        std::unique_ptr<DatabaseCorpus> box(DatabasePolicy()->OpenCorpus(EnginePath(linuxFolder).c_str(), 0));
+      } catch (const Exception& e) {
+        ReportOpenFailure(&e);
+        FreeChangeList(list);
+        return 0;
+      }
+    }
     *out = list;
     return 1;
   }
