@@ -1,4 +1,6 @@
 #include "dbfixture.h"
+#include "fixture.h"
+#include "lwdbbld/providers.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -57,6 +59,15 @@ const char* const kFormat =
     "}\n";
 
 }  // namespace
+
+bool RegisterFolderSearch() {
+  for (const char* module : {"filestore.so", "vixsession.so"})
+    if (pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath(module)}) != 0)
+      return false;
+  SetText(std::string(lwdbbld::kStorageProvidersKey) + "file\\CLSID", "", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
+  SetText("SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "txt");
+  return true;
+}
 
 bool HaveDictionary() {
   struct stat st;

@@ -120,6 +120,10 @@ bool SizeFileTotal(const std::string& folder, uint64_t* total);
 
 bool HaveDictionary();
 
+// Registers the file storage provider and the search server, and has .txt files read as text:
+// what a builder run over a folder of documents searched by vixquery needs. False on failure.
+bool RegisterFolderSearch();
+
 }  // namespace bldtest
 
 #define REQUIRE_ENGINE_DATA() \

@@ -79,11 +79,7 @@ class KeptUpdates : public ::testing::Test {
  protected:
   void SetUp() override {
     REQUIRE_ENGINE_DATA();
-    for (const char* module : {"filestore.so", "vixsession.so"})
-      ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath(module)}));
-    bldtest::SetText(std::string(lwdbbld::kStorageProvidersKey) + "file\\CLSID", "",
-                     "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
-    bldtest::SetText("SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "txt");
+    ASSERT_TRUE(bldtest::RegisterFolderSearch());
     docs_ = box_ / "docs";
     ASSERT_EQ(mkdir(docs_.c_str(), 0700), 0);
     pel::testing::WriteFile(box_ / "list", "box\nfile:///" + docs_ + "\tTRUE\n");
