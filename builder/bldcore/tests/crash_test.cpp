@@ -11,7 +11,6 @@
 // search session.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,17 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Cp932(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  std::string out(utf8.size() * 2 + 16, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  char* o = out.data();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
+std::string Cp932(const std::string& utf8) { return bldtest::Convert("CP932", "UTF-8", utf8); }
 
 long Setting(const char* name, long fallback) {
   const char* v = getenv(name);

@@ -124,6 +124,9 @@ bool HaveDictionary();
 // what a builder run over a folder of documents searched by vixquery needs. False on failure.
 bool RegisterFolderSearch();
 
+// Text converted between two iconv encodings ("CP932", "UTF-8").
+std::string Convert(const char* to, const char* from, const std::string& text);
+
 }  // namespace bldtest
 
 #define REQUIRE_ENGINE_DATA() \
