@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "lwdbbld/changelist.h"
 #include "ovkit/lrucache.h"
 #include "ovpol/corpusft.h"
+#include "ovkit/transact.h"
 #include "ovpol/policyoptions.h"
 #include "lwdbbld/children.h"
 #include "lwdbbld/maintain.h"
@@ -293,20 +295,32 @@ struct Staging {
   // Moves every file into the folder, after the folder's old generated sources; the staging's
   // own marks stay behind.
   bool Commit(const std::string& folder) {
-    if (DeleteGeneratedSources(folder) != 0) return false;
     auto linux = pel::win32::ToLinuxPath(path);
     if (!linux) return false;
     std::vector<std::string> names;
     if (DIR* dir = opendir(linux->c_str())) {
       while (dirent* e = readdir(dir))
-        if (e->d_type == DT_REG && e->d_name[0] != '.') names.push_back(pel::win32::NameFromLinux(e->d_name));
+        if (e->d_type == DT_REG && e->d_name[0] != '.' && !IsGateFile(e->d_name))
+          names.push_back(pel::win32::NameFromLinux(e->d_name));
       closedir(dir);
     }
+    // Readers open the box before or after the move, never between two of its steps; the
+    // folder keeps its own gate, which they hold.
+    auto box = pel::win32::ToLinuxPath(folder);
+    orvane::CommitGate gate((box ? *box : folder) + "/source");
+    gate.Exclusive();
+    if (DeleteGeneratedSources(folder) != 0) return false;
     for (const std::string& name : names)
       if (!MoveFileExA((path + "/" + name).c_str(), (folder + "/" + name).c_str(), MOVEFILE_REPLACE_EXISTING))
         return false;
+    gate.Advance();
+    gate.Release();
     Remove();
     return true;
+  }
+  static bool IsGateFile(const char* name) {
+    const size_t n = std::strlen(name);
+    return n > 4 && strcasecmp(name + n - 4, ".gen") == 0;
   }
   void Remove() {
     if (path.empty()) return;
@@ -333,6 +347,35 @@ bool MarkStaged(const std::string& staging) {
   std::ofstream out(*linux, std::ios::binary | std::ios::trunc);
   out << ParentBuilder();
   return static_cast<bool>(out.flush());
+}
+
+// The deletions an in-place update hands to its first merge, one document number a line.
+constexpr char kDeletions[] = "/source.del";
+
+// The bytes their sources counted on the first line, then one document number a line.
+bool WriteDeletions(const std::string& staging, const DeferredDeletions& deletions) {
+  auto linux = pel::win32::ToLinuxPath(staging + kDeletions);
+  if (!linux) return false;
+  std::ofstream out(*linux, std::ios::binary | std::ios::trunc);
+  out << deletions.bytes << '\n';
+  for (int32_t number : deletions.numbers) out << number << '\n';
+  return static_cast<bool>(out.flush());
+}
+
+// false when the file is there but cannot be read whole: the merge must not run without them.
+bool ReadDeletions(const std::string& staging, DeferredDeletions* deletions) {
+  *deletions = {};
+  auto linux = pel::win32::ToLinuxPath(staging + kDeletions);
+  if (!linux) return false;
+  std::ifstream in(*linux, std::ios::binary);
+  if (!in) return errno == ENOENT;
+  if (!(in >> deletions->bytes)) return false;
+  long long number = 0;
+  while (in >> number) {
+    if (number < 0 || number > INT32_MAX) return false;
+    deletions->numbers.push_back(static_cast<int32_t>(number));
+  }
+  return in.eof();
 }
 
 bool IsRegular(const std::string& path) {
@@ -433,13 +476,14 @@ int TakeGenerationResult(int result, const std::string& path) {
 }
 
 // Adds bytes to the total in the folder's size file once the database holds the sources they
-// count.
-bool AddToSizeFileTotal(const std::string& folder, uint64_t bytes) {
+// count, and takes off those of the documents it deleted with them.
+bool AddToSizeFileTotal(const std::string& folder, uint64_t bytes, uint64_t removed = 0) {
   const std::string sizePath = folder + "/source.siz";
   HANDLE size = OpenSizeFile(sizePath);
   bool counted = size != INVALID_HANDLE_VALUE && CheckSizeFileHeader(size) && ReadSizeTotal(size);
   if (counted) {
     AddToTotalSourceSize(bytes);
+    ReduceTotalSourceSize(removed);
     counted = WriteSizeFile(size) != 0;
   }
   if (size != INVALID_HANDLE_VALUE) CloseHandle(size);
@@ -501,296 +545,378 @@ int CountSourceList(RunState& run, const std::string& sourceList) {
   return BuildOrUpdateDatabase(run, kCountPass, sourceList);
 }
 
-int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceList) {
-  LWDBBLD_TRACE(0);
-  const bool count = command == kCountPass;
-  const bool build = InBuildGroup(command), update = InUpdateGroup(command);
+namespace {
+
+// What the phases of one BuildOrUpdateDatabase run share, in the order they are made (and so
+// released in reverse).
+struct SourceRun {
+  SourceRun(RunState& state, int word)
+      : run(state), command(word), count(word == kCountPass), build(InBuildGroup(word)), update(InUpdateGroup(word)) {}
+  RunState& run;
+  const int command;
+  std::string sourceList;
+  const bool count, build, update;
   TextReader in;
-  if (!in.Open(sourceList)) return -3;
   SourceGeneration gen;
   std::string firstName;
-  if (build) firstName = FirstSourceName(command == kMSource ? SourceNaming::kMerge : SourceNaming::kBuild);
-  if (update) firstName = FirstSourceName(SourceNaming::kUpdate);
-
   std::string listed;
-  if (!ReadFolderLine(in, &listed)) return 0;
-  if (!count) ReportBuildEvent(build ? kEventBuildStart : kEventUpdateStart, listed.c_str());
-  if (listed.empty()) return count ? -4 : RefuseFolderLine(listed, "the database folder line is empty");
-  StripTrailingSeparator(&listed);
-  if (listed.empty() || firstName.size() + listed.size() + 3 > kPathChars)
-    return count ? -4 : RefuseFolderLine(listed, "the database folder line is empty or too long");
-  if (HasParentStep(listed)) return count ? -4 : RefuseFolderLine(listed, "the database folder may not hold a \"..\" step");
-  if (!count) RepairHalfDoneSwap(listed);
-  const int folderState = CheckDatabaseFolder(command, listed);
-  if (folderState == 0) return -4;
+  int folderState = 0;
+  // The folder the run works in: a work copy when the folder already holds a database.
+  std::string folder, copy;
+  bool usesCopy = false;
+  // What a stop may empty: a work copy, or a folder this run made.
+  bool disposable = false;
+  // Whether the engine may have taken the run's sources into the database.
+  bool enginesRan = false;
+  UrlDefinitions definitions;
+  int result = 0;
+  std::string work;
+  Staging staging;
+  bool stagedUpdate = false;
+  RunFiles files;
+  std::string sizePath, timePath;
+  // The documents the stale pass hands to the update pass, freed with the run.
+  std::unique_ptr<ChangeList, void (*)(ChangeList*)> changes{nullptr, &FreeChangeList};
+  int updated = 0;
+  int inCurrent = 0;
+  // In place, the documents the update replaces or whose files are gone: they leave the box in
+  // the transaction that brings the new texts, never before it.
+  DeferredDeletions deletions;
+};
+
+// A phase that lets the run go on; any other value ends it with that value.
+constexpr int kGoOn = INT_MIN;
+
+// The list's folder line, named, checked and made where a build needs it.
+int CheckListedFolder(SourceRun& r) {
+  if (r.build) r.firstName = FirstSourceName(r.command == kMSource ? SourceNaming::kMerge : SourceNaming::kBuild);
+  if (r.update) r.firstName = FirstSourceName(SourceNaming::kUpdate);
+
+  if (!ReadFolderLine(r.in, &r.listed)) return 0;
+  if (!r.count) ReportBuildEvent(r.build ? kEventBuildStart : kEventUpdateStart, r.listed.c_str());
+  if (r.listed.empty()) return r.count ? -4 : RefuseFolderLine(r.listed, "the database folder line is empty");
+  StripTrailingSeparator(&r.listed);
+  if (r.listed.empty() || r.firstName.size() + r.listed.size() + 3 > kPathChars)
+    return r.count ? -4 : RefuseFolderLine(r.listed, "the database folder line is empty or too long");
+  if (HasParentStep(r.listed))
+    return r.count ? -4 : RefuseFolderLine(r.listed, "the database folder may not hold a \"..\" step");
+  if (!r.count) RepairHalfDoneSwap(r.listed);
+  r.folderState = CheckDatabaseFolder(r.command, r.listed);
+  if (r.folderState == 0) return -4;
 
   // A source that cannot be read would look empty: a build leaves the database as it is. (An
   // update keeps the documents of such a source and updates the others.)
-  if (!count && build && !AllSourcesReadable()) return -1;
+  if (!r.count && r.build && !AllSourcesReadable()) return -1;
+  return kGoOn;
+}
 
-  // The folder the run works in: a work copy when the folder already holds a database.
-  std::string folder = listed, copy;
-  bool usesCopy = false;
-  if (!count && folderState == 2 && !run.noBackup.load()) {
-    int r = BackupDatabase(command, listed, &copy);
-    if (r < 0) return r;
-    if (r == 0) {
-      if (copy.size() + firstName.size() + 1 > kPathChars) return -4;
-      folder = copy;
-      usesCopy = true;
+int ChooseWorkFolder(SourceRun& r) {
+  r.folder = r.listed;
+  if (!r.count && r.folderState == 2 && !r.run.noBackup.load()) {
+    int backup = BackupDatabase(r.command, r.listed, &r.copy);
+    if (backup < 0) return backup;
+    if (backup == 0) {
+      if (r.copy.size() + r.firstName.size() + 1 > kPathChars) return -4;
+      r.folder = r.copy;
+      r.usesCopy = true;
     }
   }
-  // What a stop may empty: a work copy, or a folder this run made.
-  const bool disposable = usesCopy || folderState == 1;
-  // Whether the engine may have taken the run's sources into the database.
-  bool enginesRan = false;
+  r.disposable = r.usesCopy || r.folderState == 1;
+  return kGoOn;
+}
 
-  UrlDefinitions definitions;
-  if (ReadUrlDefinitions(folder + "/ZUReve.def", &definitions) < 0) return -1;
-  gen.documentType = definitions.documentType;
-  gen.extract.definitions = &definitions;
+// The URL definitions, and the folder the sources are written in.
+int PrepareWorkFolder(SourceRun& r) {
+  if (ReadUrlDefinitions(r.folder + "/ZUReve.def", &r.definitions) < 0) return -1;
+  r.gen.documentType = r.definitions.documentType;
+  r.gen.extract.definitions = &r.definitions;
 
-  int result = 0;
   // An in-place build writes its files aside and moves them in only when it was not stopped:
   // the old database reads its text from the old sources until then.
-  std::string work = folder;
-  Staging staging;
-  if (build && !count) {
-    if (disposable) {
-      if (ClearFolder(folder) != 0) {
-        ReportError("ファイルの削除ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
+  r.work = r.folder;
+  if (r.build && !r.count) {
+    if (r.disposable) {
+      if (ClearFolder(r.folder) != 0) {
+        ReportError("ファイルの削除ができませんでした", r.folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
         return -1;
       }
     } else {
-      if (!staging.Make(folder)) {
-        ReportStagingFailure(staging.path);
+      if (!r.staging.Make(r.folder)) {
+        ReportStagingFailure(r.staging.path);
         return -5;
       }
-      work = staging.path;
+      r.work = r.staging.path;
     }
   }
   // An in-place update's sources take new names and go straight into the folder; its time
   // file waits in a staging for the follow-up merges, and each merged source joins the total.
-  const bool stagedUpdate = !count && !disposable && (command == kUpdateSource || command == kUpdateExSource);
-  if (stagedUpdate && !staging.Make(folder)) {
-    ReportStagingFailure(staging.path);
+  r.stagedUpdate = !r.count && !r.disposable && (r.command == kUpdateSource || r.command == kUpdateExSource);
+  if (r.stagedUpdate && !r.staging.Make(r.folder)) {
+    ReportStagingFailure(r.staging.path);
     return -5;
   }
-  gen.folder = work;
+  r.gen.folder = r.work;
+  r.sizePath = r.work + "/" + (r.command == kMSource ? r.firstName : std::string("source")) + ".siz";
+  r.timePath = r.work + "/source.tim";
+  return kGoOn;
+}
 
-  RunFiles files;
-  const std::string sizePath = work + "/" + (command == kMSource ? firstName : std::string("source")) + ".siz";
-  const std::string timePath = work + "/source.tim";
-  // The documents the stale pass hands to the update pass, freed with the run.
-  std::unique_ptr<ChangeList, void (*)(ChangeList*)> changes(nullptr, &FreeChangeList);
-  int updated = 0;
-  if (count) {
-    result = CountEntries(in);
+// A build's new size file; an update's size and time files, and the documents it replaces.
+int OpenRunFiles(SourceRun& r) {
+  SourceGeneration& gen = r.gen;
+  if (r.build) {
+    SetTotalSourceSize(0);
+    r.files.sizeFile = CreateSizeFile(r.sizePath);
+    if (r.files.sizeFile == INVALID_HANDLE_VALUE) {
+      ReportError("ファイルの作成ができませんでした", r.sizePath.c_str());
+      return -5;
+    }
+    if (StartSources(gen, r.firstName) != 0) return -5;
+    return kGoOn;
+  }
+  if (ReadTimeFile(r.timePath, SourceTimes()) != 0 && r.command == kUpdateExSource) {
+    ReportError("前回更新日時の取得ができません", r.timePath.c_str(), "実行する場合は再作成を行ってください");
+    return -1;
+  }
+  r.files.sizeFile = OpenSizeFile(r.sizePath);
+  if (r.files.sizeFile == INVALID_HANDLE_VALUE) {
+    ReportError("ファイルのオープンができませんでした", r.sizePath.c_str());
+    return -1;
+  }
+  // A file cut short is damaged, not a database of another language.
+  if (DWORD high = 0; GetFileSize(r.files.sizeFile, &high) < kSizeHeaderBytes + 8 && high == 0) {
+    ReportError("ファイルの読み込みができませんでした", r.sizePath.c_str(), "the size file is cut short",
+                "データベースの再作成をお勧めします。");
+    return -1;
+  }
+  if (!CheckSizeFileHeader(r.files.sizeFile)) {
+    ReportError(CurrentEdition().notOurDatabase, r.folder.c_str());
+    return -1;
+  }
+  if (!ReadSizeTotal(r.files.sizeFile)) {
+    ReportError("ファイルの読み込みができませんでした", r.sizePath.c_str());
+    return -1;
+  }
+  RemoveForsakenSources(r.folder);
+  r.firstName = FirstSourceName(SourceNaming::kUpdate, r.work);
+  if (StartSources(gen, r.firstName) != 0) return -5;
+  int removed = 0;
+  // A stop before the maintenance leaves the database as it was.
+  if (r.run.Stopped()) {
+  } else if (r.command == kUpdateExSource) {
+    removed = RemoveReportedDocuments(r.folder, SourceEntries(), r.disposable ? nullptr : &r.deletions);
   } else {
-    if (build) {
-      SetTotalSourceSize(0);
-      files.sizeFile = CreateSizeFile(sizePath);
-      if (files.sizeFile == INVALID_HANDLE_VALUE) {
-        ReportError("ファイルの作成ができませんでした", sizePath.c_str());
-        return -5;
-      }
-      if (StartSources(gen, firstName) != 0) return -5;
-    } else {
-      if (ReadTimeFile(timePath, SourceTimes()) != 0 && command == kUpdateExSource) {
-        ReportError("前回更新日時の取得ができません", timePath.c_str(), "実行する場合は再作成を行ってください");
-        return -1;
-      }
-      files.sizeFile = OpenSizeFile(sizePath);
-      if (files.sizeFile == INVALID_HANDLE_VALUE) {
-        ReportError("ファイルのオープンができませんでした", sizePath.c_str());
-        return -1;
-      }
-      // A file cut short is damaged, not a database of another language.
-      if (DWORD high = 0; GetFileSize(files.sizeFile, &high) < kSizeHeaderBytes + 8 && high == 0) {
-        ReportError("ファイルの読み込みができませんでした", sizePath.c_str(), "the size file is cut short",
-                    "データベースの再作成をお勧めします。");
-        return -1;
-      }
-      if (!CheckSizeFileHeader(files.sizeFile)) {
-        ReportError(CurrentEdition().notOurDatabase, folder.c_str());
-        return -1;
-      }
-      if (!ReadSizeTotal(files.sizeFile)) {
-        ReportError("ファイルの読み込みができませんでした", sizePath.c_str());
-        return -1;
-      }
-      RemoveForsakenSources(folder);
-      firstName = FirstSourceName(SourceNaming::kUpdate, work);
-      if (StartSources(gen, firstName) != 0) return -5;
-      int removed = 0;
-      // A stop before the maintenance leaves the database as it was.
-      if (run.Stopped()) {
-      } else if (command == kUpdateExSource) {
-        removed = RemoveReportedDocuments(folder, SourceEntries());
-      } else {
-        ChangeList* stale = nullptr;
-        removed = RemoveStaleDocuments(folder, &stale) == 1 ? 0 : -1;
-        changes.reset(stale);
-      }
-      if (removed < 0) {
-        gen.CloseCurrent();
-        ReportError("データベースの操作に失敗しました", folder.c_str());
-        return -1;
-      }
-    }
-
-    bool first = true;
-    for (const SourceEntry& listedEntry : SourceEntries()) {
-      if (run.Stopped()) break;
-      SourceEntry entry = listedEntry;
-      StripTrailingSeparator(&entry.path);
-      int r = 0;
-      if (build || command == kUpdateExSource) {
-        IStorageSystem* node = nullptr;
-        IStorageUrlAccess* access = nullptr;
-        if (build) {
-          node = OpenStorageSystem(entry);
-        } else {
-          access = OpenStorageUrlAccess(entry.path, entry.user, entry.password, entry.data,
-                                        GetSourceTime(entry.path, entry.subfolders));
-        }
-        if (!node && !access) {
-          ReportUrlNotFound(entry.path, "指示したURLをチェックしてください");
-        } else {
-          PropertySettings settings;
-          SelectPropertySettings(entry.path, node, definitions, &settings);
-          gen.extract.map = settings.map;
-          gen.extract.attributes = &settings.attributes;
-          gen.newest = 0;
-          const uint64_t since = GetSourceTime(entry.path, entry.subfolders);
-          r = node ? GenerateSources(node, gen, entry.subfolders, 0)
-                   : GenerateSourcesForUpdateEx(access, gen, entry.subfolders, 0);
-          // An update by time that found nothing new keeps its reference time: a time of 0
-          // would hand every document out again next time.
-          SetSourceTime(entry.path, node ? gen.newest : std::max(since, gen.newest));
-          gen.extract.map = nullptr;
-          gen.extract.attributes = nullptr;
-          if (node) node->Release();
-          if (access) access->Release();
-        }
-      } else if (first) {
-        if (changes) {
-          RewindChangeList(changes.get());
-          std::string url, user, password;
-          std::vector<BYTE> data;
-          while (NextChange(changes.get(), &url, &user, &password, &data)) ++updated;
-          r = GenerateChangedSources(gen, changes.get());
-        }
-      }
-      first = false;
-      r = TakeGenerationResult(r, entry.path);
-      if (r < 0) {
-        result = r;
-        break;
-      }
-    }
-
-    // Close: the size file carries the new total.
-    const int inCurrent = gen.documentsInCurrent;
+    ChangeList* stale = nullptr;
+    removed = RemoveStaleDocuments(r.folder, &stale, r.disposable ? nullptr : &r.deletions) == 1 ? 0 : -1;
+    r.changes.reset(stale);
+  }
+  if (removed < 0) {
     gen.CloseCurrent();
-    // A stopped run's sources never reach the database: the total keeps only what it holds.
-    const bool stopped = run.Stopped();
-    // An in-place update2 counts its sources and takes its times only once its merge is in.
-    const bool mergeInPlace = command == kUpdate2 && !disposable;
-    if (!stopped && !stagedUpdate && !mergeInPlace) AddToTotalSourceSize(gen.closedTotal);
-    files.CloseSize(true);
-    if (build && gen.closedTotal == 0) {
-      ReportWarning("データベースに文書はありません。", "指示したURLをチェックしてください");
-      run.remark.store(97);
-    }
-    if (stopped) result = -2;
-    // A stopped run keeps the times of the last finished one: an update by time would
-    // otherwise pass over what it did not take.
-    if (command != kMSource && result != -2 && !stagedUpdate && !mergeInPlace) WriteTimeFile(timePath, SourceTimes());
-    if (result >= 0) {
-      // A last source without documents goes, unless a build's only one.
-      if (inCurrent == 0 && !gen.names.empty() && !(build && command != kMSource && gen.names.size() == 1) &&
-          command != kMSource) {
-        DeleteFileA((work + "/" + gen.names.back()).c_str());
-        gen.names.pop_back();
-      }
-      // An in-place build2 makes its database beside its sources and moves both in together:
-      // until then the old database reads its texts from its own sources.
-      // An in-place source phase leaves them staged for its follow-up commands, which move
-      // them in with the database they build.
-      if (build && !staging.path.empty() && command != kBuild2 && command != kSource && !staging.Commit(folder)) {
-        ReportError("ファイルの作成ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
-        result = -5;
-      }
-    }
-    if (result >= 0) {
-      enginesRan = command == kBuild2 || command == kUpdate2;
-      if (command == kBuild2) {
-        // The field types the folder declares hold for the database made aside.
-        if (!staging.path.empty()) CopyFileA((folder + "/LWDField.def").c_str(), (work + "/LWDField.def").c_str(), FALSE);
-        result = BuildFromSources(work, gen.names);
-        if (result >= 0 && !staging.path.empty() && !staging.Commit(folder)) {
-          ReportError("ファイルの作成ができませんでした", folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
-          result = -5;
-        }
-        if (result >= 0 && usesCopy) result = SwapDatabaseFolders(listed, copy);
-        if (result >= 0) ReportBuildEvent(kEventEnd, sourceList.c_str());
-      } else if (command == kUpdate2) {
-        if (updated > 0) result = MergeFromSources(folder, gen.names);
-        if (result >= 0 && !run.Stopped() && mergeInPlace) {
-          if (!AddToSizeFileTotal(folder, gen.closedTotal)) result = -5;
-          WriteTimeFile(timePath, SourceTimes());
-        }
-        if (result >= 0 && !run.Stopped()) {
-          if (usesCopy) result = SwapDatabaseFolders(listed, copy);
-          if (result >= 0) ReportBuildEvent(kEventEnd, sourceList.c_str());
-        }
-        if (run.Stopped()) result = -2;
+    ReportError("データベースの操作に失敗しました", r.folder.c_str());
+    return -1;
+  }
+  return kGoOn;
+}
+
+// The sources of every entry of the list (an update by change list: of its changed documents).
+void GenerateListedSources(SourceRun& r) {
+  SourceGeneration& gen = r.gen;
+  bool first = true;
+  for (const SourceEntry& listedEntry : SourceEntries()) {
+    if (r.run.Stopped()) break;
+    SourceEntry entry = listedEntry;
+    StripTrailingSeparator(&entry.path);
+    int generated = 0;
+    if (r.build || r.command == kUpdateExSource) {
+      IStorageSystem* node = nullptr;
+      IStorageUrlAccess* access = nullptr;
+      if (r.build) {
+        node = OpenStorageSystem(entry);
       } else {
-        if ((command == kUpdateSource && updated == 0) || (command == kUpdateExSource && inCurrent == 0)) {
-          for (const std::string& name : gen.names) DeleteFileA((folder + "/" + name).c_str());
-          gen.names.clear();
-        }
-        CommandListRun list;
-        list.folder = folder;
-        list.listedFolder = listed;
-        list.names = gen.names;
-        list.merge = command == kMSource;
-        list.backup = usesCopy;
-        std::string written;
-        if (WriteCommandList(run, list, &written) != 0) result = -1;
-        if (result >= 0 && stagedUpdate) {
-          if (gen.names.empty()) {
-            WriteTimeFile(timePath, SourceTimes());
-          } else if (WriteTimeFile(staging.path + "/source.tim", SourceTimes()) != 1 || !MarkStaged(staging.path)) {
-            ReportError("ファイルの作成ができませんでした", staging.path.c_str());
-            result = -5;
-          } else {
-            staging.Keep();
-          }
-        }
-        if (result >= 0 && command == kSource && !staging.path.empty()) {
-          if (MarkStaged(staging.path)) {
-            staging.Keep();
-          } else {
-            ReportError("ファイルの作成ができませんでした", staging.path.c_str());
-            result = -5;
-          }
-        }
+        access = OpenStorageUrlAccess(entry.path, entry.user, entry.password, entry.data,
+                                      GetSourceTime(entry.path, entry.subfolders));
+      }
+      if (!node && !access) {
+        ReportUrlNotFound(entry.path, "指示したURLをチェックしてください");
+      } else {
+        PropertySettings settings;
+        SelectPropertySettings(entry.path, node, r.definitions, &settings);
+        gen.extract.map = settings.map;
+        gen.extract.attributes = &settings.attributes;
+        gen.newest = 0;
+        const uint64_t since = GetSourceTime(entry.path, entry.subfolders);
+        generated = node ? GenerateSources(node, gen, entry.subfolders, 0)
+                         : GenerateSourcesForUpdateEx(access, gen, entry.subfolders, 0);
+        // An update by time that found nothing new keeps its reference time: a time of 0
+        // would hand every document out again next time.
+        SetSourceTime(entry.path, node ? gen.newest : std::max(since, gen.newest));
+        gen.extract.map = nullptr;
+        gen.extract.attributes = nullptr;
+        if (node) node->Release();
+        if (access) access->Release();
+      }
+    } else if (first) {
+      if (r.changes) {
+        RewindChangeList(r.changes.get());
+        std::string url, user, password;
+        std::vector<BYTE> data;
+        while (NextChange(r.changes.get(), &url, &user, &password, &data)) ++r.updated;
+        generated = GenerateChangedSources(gen, r.changes.get());
       }
     }
+    first = false;
+    generated = TakeGenerationResult(generated, entry.path);
+    if (generated < 0) {
+      r.result = generated;
+      break;
+    }
+  }
+}
+
+// Close: the size file carries the new total, the time file the new times; a build's staged
+// sources move in.
+void CloseSources(SourceRun& r) {
+  SourceGeneration& gen = r.gen;
+  const int command = r.command;
+  r.inCurrent = gen.documentsInCurrent;
+  gen.CloseCurrent();
+  // A stopped run's sources never reach the database: the total keeps only what it holds.
+  const bool stopped = r.run.Stopped();
+  // An in-place update2 counts its sources and takes its times only once its merge is in.
+  const bool mergeInPlace = command == kUpdate2 && !r.disposable;
+  if (!stopped && !r.stagedUpdate && !mergeInPlace) AddToTotalSourceSize(gen.closedTotal);
+  r.files.CloseSize(true);
+  if (r.build && gen.closedTotal == 0) {
+    ReportWarning("データベースに文書はありません。", "指示したURLをチェックしてください");
+    r.run.remark.store(97);
+  }
+  if (stopped) r.result = -2;
+  // A stopped run keeps the times of the last finished one: an update by time would
+  // otherwise pass over what it did not take.
+  if (command != kMSource && r.result != -2 && !r.stagedUpdate && !mergeInPlace) WriteTimeFile(r.timePath, SourceTimes());
+  if (r.result >= 0) {
+    // A last source without documents goes, unless a build's only one.
+    if (r.inCurrent == 0 && !gen.names.empty() && !(r.build && command != kMSource && gen.names.size() == 1) &&
+        command != kMSource) {
+      DeleteFileA((r.work + "/" + gen.names.back()).c_str());
+      gen.names.pop_back();
+    }
+    // An in-place build2 makes its database beside its sources and moves both in together:
+    // until then the old database reads its texts from its own sources.
+    // An in-place source phase leaves them staged for its follow-up commands, which move
+    // them in with the database they build.
+    if (r.build && !r.staging.path.empty() && command != kBuild2 && command != kSource && !r.staging.Commit(r.folder)) {
+      ReportError("ファイルの作成ができませんでした", r.folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
+      r.result = -5;
+    }
+  }
+}
+
+// build2 and update2 run the engine here; the source phases write their follow-up commands.
+void RunEngineOrWriteCommands(SourceRun& r) {
+  SourceGeneration& gen = r.gen;
+  const int command = r.command;
+  const bool mergeInPlace = command == kUpdate2 && !r.disposable;
+  r.enginesRan = command == kBuild2 || command == kUpdate2;
+  if (command == kBuild2) {
+    // The field types the folder declares hold for the database made aside.
+    if (!r.staging.path.empty())
+      CopyFileA((r.folder + "/LWDField.def").c_str(), (r.work + "/LWDField.def").c_str(), FALSE);
+    r.result = BuildFromSources(r.work, gen.names);
+    if (r.result >= 0 && !r.staging.path.empty() && !r.staging.Commit(r.folder)) {
+      ReportError("ファイルの作成ができませんでした", r.folder.c_str(), "指示したデータベースフォルダを確認して下さい。");
+      r.result = -5;
+    }
+    if (r.result >= 0 && r.usesCopy) r.result = SwapDatabaseFolders(r.listed, r.copy);
+    if (r.result >= 0) ReportBuildEvent(kEventEnd, r.sourceList.c_str());
+  } else if (command == kUpdate2) {
+    if (r.updated > 0 && !gen.names.empty()) {
+      DeleteWithNextMerge(std::move(r.deletions.numbers));
+      r.result = MergeFromSources(r.folder, gen.names);
+    } else if (!r.deletions.numbers.empty()) {
+      r.result = DeleteDocumentsInTransaction(r.folder, std::move(r.deletions.numbers));
+    }
+    if (r.result >= 0 && !r.run.Stopped() && mergeInPlace) {
+      if (!AddToSizeFileTotal(r.folder, gen.closedTotal, r.deletions.bytes)) r.result = -5;
+      WriteTimeFile(r.timePath, SourceTimes());
+    }
+    if (r.result >= 0 && !r.run.Stopped()) {
+      if (r.usesCopy) r.result = SwapDatabaseFolders(r.listed, r.copy);
+      if (r.result >= 0) ReportBuildEvent(kEventEnd, r.sourceList.c_str());
+    }
+    if (r.run.Stopped()) r.result = -2;
+  } else {
+    if ((command == kUpdateSource && r.updated == 0) || (command == kUpdateExSource && r.inCurrent == 0)) {
+      for (const std::string& name : gen.names) DeleteFileA((r.folder + "/" + name).c_str());
+      gen.names.clear();
+    }
+    CommandListRun list;
+    list.folder = r.folder;
+    list.listedFolder = r.listed;
+    list.names = gen.names;
+    list.merge = command == kMSource;
+    list.backup = r.usesCopy;
+    std::string written;
+    if (WriteCommandList(r.run, list, &written) != 0) r.result = -1;
+    if (r.result >= 0 && r.stagedUpdate) {
+      if (gen.names.empty()) {
+        // Nothing to merge: the deletions are the update's one transaction.
+        if (!r.deletions.numbers.empty()) {
+          r.result = DeleteDocumentsInTransaction(r.folder, std::move(r.deletions.numbers));
+          if (r.result >= 0 && !AddToSizeFileTotal(r.folder, 0, r.deletions.bytes)) r.result = -5;
+        }
+        if (r.result >= 0) WriteTimeFile(r.timePath, SourceTimes());
+      } else if (!WriteDeletions(r.staging.path, r.deletions) ||
+                 WriteTimeFile(r.staging.path + "/source.tim", SourceTimes()) != 1 || !MarkStaged(r.staging.path)) {
+        ReportError("ファイルの作成ができませんでした", r.staging.path.c_str());
+        r.result = -5;
+      } else {
+        r.staging.Keep();
+      }
+    }
+    if (r.result >= 0 && command == kSource && !r.staging.path.empty()) {
+      if (MarkStaged(r.staging.path)) {
+        r.staging.Keep();
+      } else {
+        ReportError("ファイルの作成ができませんでした", r.staging.path.c_str());
+        r.result = -5;
+      }
+    }
+  }
+}
+
+// A stop never costs the box its last good database: only a work copy or a folder this run
+// made is emptied; in place the database keeps its last committed state.
+void TidyStoppedRun(SourceRun& r) {
+  if (r.result != -2 || r.count) return;
+  if (r.disposable && ClearFolder(r.folder) != 0) ReportFolderNotDeleted(r.folder);
+  // In place the run's own sources go while no engine step has read them.
+  if (!r.disposable && r.update && !r.enginesRan)
+    for (const std::string& name : r.gen.names) DeleteFileA((r.folder + "/" + name).c_str());
+}
+
+}  // namespace
+
+int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceList) {
+  LWDBBLD_TRACE(0);
+  SourceRun r(run, command);
+  r.sourceList = sourceList;
+  if (!r.in.Open(sourceList)) return -3;
+  for (int (*phase)(SourceRun&) : {CheckListedFolder, ChooseWorkFolder, PrepareWorkFolder})
+    if (int ended = phase(r); ended != kGoOn) return ended;
+
+  if (r.count) {
+    r.result = CountEntries(r.in);
+  } else {
+    if (int ended = OpenRunFiles(r); ended != kGoOn) return ended;
+    GenerateListedSources(r);
+    CloseSources(r);
+    if (r.result >= 0) RunEngineOrWriteCommands(r);
   }
 
-  FreeUrlDefinitions(&definitions);
-  if (result == -2 && !count) {
-    // A stop never costs the box its last good database: only a work copy or a folder this
-    // run made is emptied; in place the database keeps its last committed state.
-    if (disposable && ClearFolder(folder) != 0) ReportFolderNotDeleted(folder);
-    // In place the run's own sources go while no engine step has read them.
-    if (!disposable && update && !enginesRan)
-      for (const std::string& name : gen.names) DeleteFileA((folder + "/" + name).c_str());
-  }
-  if (result > 0) result = 0;
+  FreeUrlDefinitions(&r.definitions);
+  TidyStoppedRun(r);
+  int result = r.result > 0 ? 0 : r.result;
   LWDBBLD_TRACE(result);
   return result;
 }
@@ -822,13 +948,28 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   std::vector<std::string> later;
   for (const std::string& other : GeneratedSources(folder))
     if (strncasecmp(other.c_str(), name.c_str(), 15) == 0 && BuildsBefore(name, other)) later.push_back(other);
+  // The first merge takes the update's deletions into its transaction; the later ones find
+  // them gone.
+  DeferredDeletions deletions;
+  if (!ReadDeletions(staging.path, &deletions)) {
+    ReportError("ファイルの読み込みができませんでした", (staging.path + kDeletions).c_str(), "データベースは変更しません");
+    return -1;
+  }
+  DeleteWithNextMerge(std::move(deletions.numbers));
   int result = Run().Stopped() ? -2 : MergeAndTidy(folder, name);
+  DeleteWithNextMerge({});
+  // Taken in: a later merge that found them again could delete the documents that filled
+  // their numbers.
+  if (result >= 0 && !DeleteFileA((staging.path + kDeletions).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    ReportError("ファイルの削除ができませんでした", (staging.path + kDeletions).c_str());
+    result = -1;
+  }
   if (result >= 0 && Run().Stopped()) result = -2;
   if (result >= 0) {
     auto linux = pel::win32::ToLinuxPath(folder + "/" + name);
     struct stat st {};
     if (linux && stat(linux->c_str(), &st) == 0)
-      AddToSizeFileTotal(folder, static_cast<uint64_t>(st.st_size));
+      AddToSizeFileTotal(folder, static_cast<uint64_t>(st.st_size), deletions.bytes);
     else
       ReportError("ファイルへの書き込みができませんでした", (folder + "/source.siz").c_str());
     if (!later.empty()) {

@@ -33,6 +33,7 @@
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
 #include "ovkit/osfile.h"
+#include "ovkit/transact.h"
 #include "ovpol/lockpolicy.h"
 #include "ovpol/options.h"
 #include "ovpol/policy.h"
@@ -329,12 +330,19 @@ bool MoveAsideIn(const std::string& aside, const std::string& folder) {
   std::vector<std::string> names;
   while (dirent* e = ::readdir(dir)) {
     struct stat st;
+    // The folder keeps its own commit gate, which its readers hold.
+    const size_t n = std::strlen(e->d_name);
+    if (n > 4 && ::strcasecmp(e->d_name + n - 4, ".gen") == 0) continue;
     if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
       names.push_back(e->d_name);
   }
   ::closedir(dir);
+  // Readers open the box before or after the move, never between two of its renames.
+  CommitGate gate(folder + "/source");
+  gate.Exclusive();
   for (const std::string& name : names)
     if (::rename((aside + "/" + name).c_str(), (folder + "/" + name).c_str()) != 0) return false;
+  gate.Advance();
   return true;
 }
 

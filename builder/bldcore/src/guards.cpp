@@ -1,9 +1,21 @@
 #include "lwdbbld/guards.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <time.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "lwdbbld/logs.h"
+#include "win32/path.h"
 #include "win32/stateroot.h"
 #include "win32/windows.h"
 
@@ -39,6 +51,87 @@ int SearchServiceIsStopped() {
   std::string state;
   if (!in || !(in >> state)) return 1;
   return state == "stopped" ? 1 : 0;
+}
+
+int BoxWaitSeconds() {
+  const char* text = getenv("PELLUCRANE_BOX_WAIT");
+  if (!text || !*text) return 300;
+  char* end = nullptr;
+  const long seconds = std::strtol(text, &end, 10);
+  return *end == '\0' && seconds >= 0 && seconds <= 86400 ? static_cast<int>(seconds) : 300;
+}
+
+namespace {
+
+// The box's folder as one name whatever way the list wrote it: a folder not made yet by its
+// parent's real path.
+std::string CanonicalFolder(const std::string& folder) {
+  auto linux = pel::win32::ToLinuxPath(folder);
+  if (!linux || linux->empty()) return std::string();
+  std::string path = *linux;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved)) return resolved;
+  const size_t slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (!::realpath(parent.c_str(), resolved)) return std::string();
+  return std::string(resolved) + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+long ReadHolder(int fd) {
+  char text[32] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
+}  // namespace
+
+int BoxRunLock::Acquire(const std::string& folder, int waitSeconds, long* holder) {
+  *holder = 0;
+  const std::string canonical = CanonicalFolder(folder);
+  if (canonical.empty()) return -1;
+  uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : canonical) hash = (hash ^ c) * 1099511628211ull;
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.lck", static_cast<unsigned long long>(hash));
+  std::string locks;
+  try {
+    locks = pel::StateRoot() + "/boxlocks";
+  } catch (const std::exception&) {
+    return -1;
+  }
+  if (::mkdir(locks.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  const int fd = ::open((locks + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  // The kernel lets go of it when its holder ends, however it ends: no stale lock to judge.
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+  };
+  const double deadline = now() + waitSeconds;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      ::close(fd);
+      return -1;
+    }
+    if (now() >= deadline) {
+      *holder = ReadHolder(fd);
+      ::close(fd);
+      return 0;
+    }
+    ::usleep(100000);
+  }
+  const std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    // Held all the same: only the holder's name for a waiting run is missing.
+  }
+  fd_ = fd;
+  return 1;
+}
+
+BoxRunLock::~BoxRunLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace lwdbbld

@@ -264,7 +264,9 @@ bool SettleUnfinishedMerge(const std::string& linuxFolder) {
   return false;
 }
 
-DatabaseCorpus* OpenDatabaseForManipulation(const std::string& folder) {
+namespace {
+
+DatabaseCorpus* OpenDatabase(const std::string& folder, int update) {
   const std::string linuxFolder = LinuxPath(folder);
   SetSourceDir(linuxFolder);
   if (!InitOpenEngine()) return nullptr;
@@ -275,7 +277,7 @@ DatabaseCorpus* OpenDatabaseForManipulation(const std::string& folder) {
   if (!stream) return nullptr;
   try {
     InstallBuildCallbacks(&stream);
-    DatabaseCorpus* corpus = DatabasePolicy()->OpenCorpus(EnginePath(linuxFolder).c_str(), 1);
+    DatabaseCorpus* corpus = DatabasePolicy()->OpenCorpus(EnginePath(linuxFolder).c_str(), update);
     InstallBuildCallbacks(nullptr);
     if (!corpus) ReportOpenFailure(nullptr);
     return corpus;
@@ -289,7 +291,11 @@ DatabaseCorpus* OpenDatabaseForManipulation(const std::string& folder) {
   return nullptr;
 }
 
-int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list) {
+}  // namespace
+
+DatabaseCorpus* OpenDatabaseForManipulation(const std::string& folder) { return OpenDatabase(folder, 1); }
+
+int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list, DeferredDeletions* deferred) {
   int32_t count = 0, index = 0, last = 0;
   try {
     count = corpus->DocumentCount();
@@ -340,7 +346,12 @@ int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list) {
           AppendTraceText(text);
           AppendTraceText("..");
           try {
-            if (corpus->DeleteDocument(index)) ReduceTotalSourceSize(static_cast<uint64_t>(size));
+            if (deferred) {
+              deferred->numbers.push_back(index);
+              deferred->bytes += static_cast<uint64_t>(size);
+            } else if (corpus->DeleteDocument(index)) {
+              ReduceTotalSourceSize(static_cast<uint64_t>(size));
+            }
           } catch (const Exception& e) {
             ReportWarning("データベースから文書を削除できませんでした。", url.c_str(), "データベースの再作成をお勧めします。",
                           "DeleteDocument", ClassOf(&e), ReasonOf(&e));
@@ -362,7 +373,7 @@ int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list) {
   return 1;
 }
 
-int RemoveStaleDocuments(const std::string& folder, ChangeList** out) {
+int RemoveStaleDocuments(const std::string& folder, ChangeList** out, DeferredDeletions* deferred) {
   *out = nullptr;
   RunState& run = Run();
   if (!run.silent.load() && run.progressSink) {
@@ -400,7 +411,8 @@ int RemoveStaleDocuments(const std::string& folder, ChangeList** out) {
   InstallBuildCallbacks(&stream);
   std::unique_ptr<DatabaseCorpus> corpus;
   try {
-    corpus.reset(DatabasePolicy()->OpenCorpus(EnginePath(linuxFolder).c_str(), 1));
+    // Only read when the deletions are deferred: no page of the box is written back.
+    corpus.reset(DatabasePolicy()->OpenCorpus(EnginePath(linuxFolder).c_str(), deferred ? 0 : 1));
   } catch (const Exception& e) {
     InstallBuildCallbacks(nullptr);
     ReportOpenFailure(&e);
@@ -428,7 +440,7 @@ int RemoveStaleDocuments(const std::string& folder, ChangeList** out) {
     *out = NewChangeList();
     return *out ? 1 : 0;
   }
-  if (collected == -1 || !RemoveStaleFromCorpus(corpus.get(), list)) {
+  if (collected == -1 || !RemoveStaleFromCorpus(corpus.get(), list, deferred)) {
     InstallBuildCallbacks(nullptr);
     FreeChangeList(list);
     return 0;
@@ -444,13 +456,29 @@ int RemoveStaleDocuments(const std::string& folder, ChangeList** out) {
   return 1;
 }
 
-int RemoveReportedDocuments(const std::string& folder, const std::vector<SourceEntry>& sources) {
+int RemoveReportedDocuments(const std::string& folder, const std::vector<SourceEntry>& sources,
+                            DeferredDeletions* deferred) {
   std::unique_ptr<ChangeList, void (*)(ChangeList*)> list(NewChangeList(), FreeChangeList);
   if (!list) return 0;
   CollectNodesSince(sources, list.get());
-  std::unique_ptr<DatabaseCorpus> corpus(OpenDatabaseForManipulation(folder));
+  std::unique_ptr<DatabaseCorpus> corpus(OpenDatabase(folder, deferred ? 0 : 1));
   if (corpus) {
-    for (const ChangeEntry& e : list->entries) DeleteDocumentByField(corpus.get(), e.url, nullptr);
+    for (const ChangeEntry& e : list->entries) {
+      if (!deferred) {
+        DeleteDocumentByField(corpus.get(), e.url, nullptr);
+        continue;
+      }
+      try {
+        const int number = FindDocumentByValue(corpus.get(), e.url, nullptr, true, nullptr);
+        if (number < 0) continue;
+        std::unique_ptr<Document> document(corpus->GetDocument(static_cast<uint32_t>(number)));
+        if (document) deferred->bytes += static_cast<uint64_t>(FieldNumberOf(corpus.get(), document.get(), "_size"));
+        deferred->numbers.push_back(number);
+      } catch (const Exception& x) {
+        ReportWarning("データベースから文書を削除できませんでした。", e.url.c_str(), "DeleteDocument", ClassOf(&x),
+                      ReasonOf(&x));
+      }
+    }
     try {
       corpus->Save();
     } catch (const Exception& e) {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "corpus/dbinfo.h"
 #include "index/blddbaux.h"
@@ -79,12 +81,32 @@ void ShowPhase(const char* text) {
   run.progressSink->SetCounterText("");
 }
 
-void ReportWithException(const char* operation, const char* failure, const char* step, const Exception* e) {
+// Said of a failure that left the box as it was.
+constexpr const char* kUnchanged = "データベースは変更されていません (nothing was changed)";
+
+void ReportWithException(const char* operation, const char* failure, const char* step, const Exception* e,
+                         const char* advice = kUnchanged) {
   if (e)
-    ReportError(operation, failure, "データベースの再作成をお勧めします。", step, e->ClassName() ? e->ClassName() : "",
-                e->Reason() ? e->Reason() : "");
+    ReportError(operation, failure, advice, step, e->ClassName() ? e->ClassName() : "", e->Reason() ? e->Reason() : "");
   else
-    ReportError(operation, failure, "データベースの再作成をお勧めします。", step, "Unknown Error");
+    ReportError(operation, failure, advice, step, "Unknown Error");
+}
+
+// After a failed transaction: whether its commit had begun, so that the next open of the box
+// carries it out from its log. Until then the box's files were not written.
+bool CommitBegan(const std::string& linuxFolder) {
+  char name[OrvaneTransaction::kNameBufferSize];
+  try {
+    return OrvaneTransaction::BuildFileName(name, linuxFolder.c_str(), "source", nullptr, 0) &&
+           OrvaneTransaction::CheckForCommitInProgress(name);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+const char* AdviceAfter(const std::string& linuxFolder) {
+  return CommitBegan(linuxFolder) ? "変更は次の更新または検索で完了します (the commit is finished at the next open)"
+                                  : kUnchanged;
 }
 
 // A failed merge build leaves no work folder behind: a leftover one would fail every later
@@ -133,30 +155,37 @@ int FillHoles() {
   return dbenv::FillDocSubdocHoles;
 }
 
-// Runs one merge of (mergeDir, mergeRoot) into (outputDir, "source"); 1 merged, else after the
-// report (operation and failure texts given).
+// The documents the next merge of an update deletes in its own transaction.
+std::vector<int32_t> gPendingDeletions;
+
+// Runs one merge of (mergeDir, mergeRoot) into (outputDir, "source"), with the deletions given
+// in the same transaction; an empty root merges nothing and only deletes. 1 merged, else after
+// the report (operation and failure texts given).
 int RunMerge(const std::string& outputDir, const std::string& mergeDir, const std::string& mergeRoot,
-             const char* operation, const char* failure) {
+             const char* operation, const char* failure, std::vector<int32_t> deletions = {}) {
   ApplyMergeCacheSettings();
   Keep(&gMergeOutputDir, &PolicyOptions::OutputDir, "OutputDir", EnginePath(outputDir));
   Keep(&gMergeOutputRoot, &PolicyOptions::OutputRoot, "OutputRoot", "source");
   Keep(&gMergeDir, nullptr, "MergeDir", EnginePath(mergeDir));
   Keep(&gMergeRoot, nullptr, "MergeRoot", mergeRoot);
+  const bool merges = !mergeRoot.empty();
   int result = 0;
   try {
     // The program policy lives for the time of the merge only.
     LocalOVPOL programPolicy(EnginePolicy(), 1);
     std::unique_ptr<LocalXActLockPolicy> locks(LocalXActLockPolicy::Create(EnginePolicy()));
     MergeTransaction merge(32, &programPolicy, FillHoles(), locks.get(), gMergeOutputDir.c_str(),
-                           gMergeOutputRoot.c_str(), gMergeDir.c_str(), gMergeRoot.c_str(), MergeCacheSizeSetting(),
+                           gMergeOutputRoot.c_str(), merges ? gMergeDir.c_str() : nullptr,
+                           merges ? gMergeRoot.c_str() : nullptr, MergeCacheSizeSetting(),
                            OrNull(IdentityFieldSetting()), dbenv::TermRunSize, OrvanePolicy::DataPath());
+    merge.SetDocumentsToDelete(std::move(deletions));
     result = merge.PerformTransaction(1);
-    if (result != 1) ReportWithException(operation, failure, "MergeTransaction", nullptr);
+    if (result != 1) ReportWithException(operation, failure, "MergeTransaction", nullptr, AdviceAfter(outputDir));
   } catch (const Exception& e) {
-    ReportWithException(operation, failure, "MergeTransaction", &e);
+    ReportWithException(operation, failure, "MergeTransaction", &e, AdviceAfter(outputDir));
     result = 0;
   } catch (...) {
-    ReportWithException(operation, failure, "MergeTransaction", nullptr);
+    ReportWithException(operation, failure, "MergeTransaction", nullptr, AdviceAfter(outputDir));
     result = 0;
   }
   while (NuvaUtil::ExitMorph()) {
@@ -290,10 +319,29 @@ int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName)
   }
 
   ShowPhase("データベースをマージ中...");
-  int merged = RunMerge(linuxFolder, work, sourceName, kOperation, "データベースの更新はできませんでした。");
+  int merged = RunMerge(linuxFolder, work, sourceName, kOperation, "データベースの更新はできませんでした。",
+                        std::exchange(gPendingDeletions, {}));
   input.reset();
   RemoveWorkFolder(work);
   return merged ? 0 : -1;
+}
+
+void DeleteWithNextMerge(std::vector<int32_t> numbers) { gPendingDeletions = std::move(numbers); }
+
+int DeleteDocumentsInTransaction(const std::string& folder, std::vector<int32_t> numbers) {
+  gPendingDeletions.clear();
+  if (numbers.empty()) return 0;
+  if (!InitBuildEngine(kEngineNoBuildPolicy)) {
+    ReportError("InitOrvane ERROR END");
+    return -1;
+  }
+  InstallBuildCallbacks(nullptr);
+  ShowPhase("データベースを更新中...");
+  const int done = RunMerge(ToLinux(folder), std::string(), std::string(), "更新処理",
+                            "データベースの更新はできませんでした。", std::move(numbers));
+  while (NuvaUtil::ExitMorph()) {
+  }
+  return done ? 0 : -1;
 }
 
 int AddDatabase(const std::string& target, const std::string& differenceFolder, const std::string& sourceName) {

@@ -61,6 +61,30 @@ void SplitFolderAndName(const std::string& path, std::string* folder, std::strin
 
 // ---- what each command runs for one parameter
 
+// Runs `work` holding the run lock of the box the list's first line names, unless this builder
+// is a phase of a parent that holds it. A list without a usable line goes on: the command
+// reports it.
+template <typename Work>
+int WithBoxLock(const std::string& list, Work work) {
+  if (StartedByParentBuilder()) return work();
+  std::string folder;
+  {
+    TextReader in;
+    if (!in.Open(list) || !in.ReadLine(&folder)) return work();
+  }
+  if (!folder.empty() && folder.back() == '\r') folder.pop_back();
+  StripTrailingSeparator(&folder);
+  if (folder.empty()) return work();
+  BoxRunLock lock;
+  long holder = 0;
+  if (lock.Acquire(folder, BoxWaitSeconds(), &holder) == 0) {
+    const std::string who = "the box is being updated by process " + (holder > 0 ? std::to_string(holder) : std::string("?"));
+    ReportError("ボックスは別の処理が更新中です", folder.c_str(), who.c_str(), "データベースは変更しません");
+    return kBoxBusy;
+  }
+  return work();
+}
+
 // The reader fails a list it cannot open without a word: the run names the list and the cause.
 void ReportUnopenableList(const std::string& list) {
   HANDLE h = CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -78,13 +102,13 @@ int RunSourceListCommand(RunState& run, int command, const std::string& list) {
   if (result == -1) ReportUnopenableList(list);
   if (result == 0) result = ReadSourceTimeList(list);
   if (result == 0) {
-    HANDLE mutex = nullptr;
-    if (!AcquireBuilderMutex(&mutex)) {
-      result = -1;
-    } else {
-      result = BuildOrUpdateDatabase(run, command, list);
+    result = WithBoxLock(list, [&] {
+      HANDLE mutex = nullptr;
+      if (!AcquireBuilderMutex(&mutex)) return -1;
+      const int built = BuildOrUpdateDatabase(run, command, list);
       ReleaseBuilderMutex(mutex);
-    }
+      return built;
+    });
   }
   FreeSourceList();
   FreeSourceTimeList();
@@ -153,17 +177,21 @@ int RunManipulateSource(RunState& run, int, const std::string& parameters) {
 int RunNothing(RunState&, int, const std::string&) { return kKeepResult; }
 
 int RunMerge(RunState& run, int command, const std::string& list) {
-  return WithBuilderMutex([&] { return MergeCommand(run, command, list); });
+  return WithBoxLock(list, [&] { return WithBuilderMutex([&] { return MergeCommand(run, command, list); }); });
 }
 
 int RunNobody(RunState&, int, const std::string& folder) {
   return WithBuilderMutex([&] { return BlankSourceBodies(folder); });
 }
 
-int RunRelaunch(RunState& run, int, const std::string&) { return RelaunchPhases(run, 0); }
+// The manipulation's parameter file names no box on its first line.
+int RunRelaunch(RunState& run, int command, const std::string& list) {
+  if (command == kManipulate) return RelaunchPhases(run, 0);
+  return WithBoxLock(list, [&] { return RelaunchPhases(run, 0); });
+}
 
 int RunUpdateEx(RunState& run, int, const std::string& list) {
-  return RelaunchPhases(run, CheckUpdateExSources(list));
+  return WithBoxLock(list, [&] { return RelaunchPhases(run, CheckUpdateExSources(list)); });
 }
 
 int CountPass(RunState& run, const std::string& list) { return CountSourceList(run, list); }

@@ -564,14 +564,17 @@ TEST_F(BuildRun, StagedSourcesMoveInAfterTheLastFollowUpMerge) {
   CoUninitialize();
 }
 
-// A relaunched in-place update: the removals are committed with their total in the source
-// phase, the follow-up merge brings its source's size and the time file.
+// A relaunched in-place update: the source phase only reads the box; the follow-up merge takes
+// the removals out in its own transaction and brings the total and the time file, so a stop in
+// it leaves the box, its total and its times as they were.
 TEST_F(BuildRun, AStopInTheFollowUpMergeOfAnUpdateKeepsSourcesInStepWithTheDatabase) {
   REQUIRE_ENGINE_DATA();
   ASSERT_EQ(f_.Run({"/b", "/c", "/s", "build2", "list"}).status, 100);
   const std::string db = f_ / "DB";
   auto url = [&](const char* name) { return "file:///" + (f_ / "docs") + "/" + name; };
   const std::string times = ReadFile(db + "/source.tim");
+  uint64_t totalBefore = 0;
+  ASSERT_TRUE(bldtest::SizeFileTotal(db, &totalBefore));
   fs::remove(f_ / "docs/a.txt");
   WriteFile(f_ / "docs/c.txt", "gamma words\n");
   WriteFile(f_ / "abslist", db + "\nfile:///" + (f_ / "docs") + "\tTRUE\n");
@@ -581,7 +584,6 @@ TEST_F(BuildRun, AStopInTheFollowUpMergeOfAnUpdateKeepsSourcesInStepWithTheDatab
   run.noBackup.store(1);
   run.preferencesFile = f_.preferences();
   run.commandListPath = f_ / "commands";
-  uint64_t removedTotal = 0;
   auto sourcePhase = [&](std::string* name) {
     ASSERT_EQ(lwdbbld::ReadSourceList(f_ / "abslist"), 0);
     ASSERT_EQ(lwdbbld::BuildOrUpdateDatabase(run, lwdbbld::kUpdateSource, f_ / "abslist"), 0);
@@ -591,7 +593,6 @@ TEST_F(BuildRun, AStopInTheFollowUpMergeOfAnUpdateKeepsSourcesInStepWithTheDatab
     *name = added[0];
     EXPECT_EQ(ReadFile(f_ / "commands"), "/s mergeonly \"" + db + "/" + *name + "\"\n");
     EXPECT_EQ(ReadFile(db + "/source.tim"), times);
-    ASSERT_TRUE(bldtest::SizeFileTotal(db, &removedTotal));
   };
   std::string name;
   sourcePhase(&name);
@@ -600,11 +601,12 @@ TEST_F(BuildRun, AStopInTheFollowUpMergeOfAnUpdateKeepsSourcesInStepWithTheDatab
   run.stop.store(0);
   run.commandListPath.clear();
   lwdbbld::ReleaseEngine();
-  EXPECT_EQ(bldtest::LiveDocuments(db), (std::map<std::string, std::string>{{url("b.txt"), "beta words"}}));
+  EXPECT_EQ(bldtest::LiveDocuments(db), (std::map<std::string, std::string>{{url("a.txt"), "alpha words"},
+                                                                             {url("b.txt"), "beta words"}}));
   EXPECT_EQ(ReadFile(db + "/source.tim"), times);
   uint64_t total = 0;
   ASSERT_TRUE(bldtest::SizeFileTotal(db, &total));
-  EXPECT_EQ(total, removedTotal);
+  EXPECT_EQ(total, totalBefore);
   EXPECT_FALSE(fs::exists(db + "/.building"));
   CoUninitialize();
 

@@ -27,11 +27,14 @@
 
 #include "dbfixture.h"
 #include "fixture.h"
+#include "lwdbbld/children.h"
+#include "lwdbbld/guards.h"
 #include "lwdbbld/providers.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/version.h"
 #include "ovpol/corpusft.h"
 #include "pel/testing.h"
+#include "vixsession/backend.h"
 
 extern char** environ;
 
@@ -362,6 +365,136 @@ TEST_F(KeptUpdates, AnUpdateKilledAtAnyPhaseLeavesTheBoxAnsweringAndTheNextOneCo
   std::printf("phases killed: %zu of 4\n", hit.size());
 }
 
+namespace {
+pid_t StartBuilder(const std::string& folder, std::vector<std::string> args);
+}  // namespace
+
+// An update's source phase run alone is what a kill before its merge leaves: the box answers
+// exactly as before (the replaced and removed documents included), and the merge that follows
+// takes them out at the commit that brings the new texts in; an update that meets such a box
+// ends as a fresh build.
+TEST_F(KeptUpdates, AnUpdateChangesNothingBeforeItsCommitAndItsDeletionsCommitWithItsMerge) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string box = box_ / "box", commands = box_ / "commands";
+  auto answers = [&](const std::string& word) {
+    pel::testing::ProgramRun r = Query(box, word);
+    EXPECT_EQ(r.code, 0) << word << "\n" << r.err;
+    return r.out.find("hits: 1\n") != std::string::npos;
+  };
+  auto sourcePhase = [&]() {
+    const bldtest::BoxPicture before = bldtest::PictureOf(box);
+    bldtest::BuilderRun phase = box_.Run({"/b", "/c", "/s", "updatesource", "list", "/T" + commands});
+    ASSERT_EQ(phase.status, 100) << phase.err;
+    const bldtest::BoxPicture waiting = bldtest::PictureOf(box);
+    EXPECT_EQ(waiting.count, before.count);
+    EXPECT_EQ(waiting.statisticsCount, before.statisticsCount);
+    EXPECT_EQ(waiting.bodies, before.bodies);
+    EXPECT_EQ(waiting.postings, before.postings);
+  };
+  auto expectFresh = [&]() {
+    ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "fresh.lst"}).status, 100);
+    const bldtest::BoxPicture after = bldtest::PictureOf(box), expected = bldtest::PictureOf(box_ / "fresh");
+    EXPECT_EQ(after.count, expected.count);
+    EXPECT_EQ(after.statisticsCount, expected.statisticsCount);
+    EXPECT_EQ(after.bodies, expected.bodies);
+    EXPECT_EQ(after.postings, expected.postings);
+    for (const char* left : {"/source.lck", "/source.cmt", "/source.xlg", "/TmpFld", "/.building"})
+      EXPECT_FALSE(Exists(box + left)) << left;
+  };
+
+  // One changed, one removed, one new.
+  Write(kSecond[0], 1700003600);
+  ASSERT_EQ(unlink((docs_ + "/" + kFirst[1].file).c_str()), 0);
+  Write(kNew, 1700003600);
+  sourcePhase();
+  EXPECT_TRUE(Exists(box + "/.building/source.del"));
+  for (int i : {0, 1}) EXPECT_TRUE(answers(U8(kFirst[i].word))) << i;
+  EXPECT_FALSE(answers(U8(kNew.word)));
+  // The follow-up commands as the parent runs them.
+  std::ifstream list(commands);
+  int merges = 0;
+  for (std::string line; std::getline(list, line);) {
+    std::vector<std::string> words = lwdbbld::SplitCommandListLine(line);
+    if (words.empty()) continue;
+    bldtest::BuilderRun step = box_.Run(words);
+    ASSERT_EQ(step.status, 100) << line << "\n" << step.err;
+    ++merges;
+  }
+  EXPECT_GT(merges, 0);
+  EXPECT_FALSE(answers(U8(kFirst[0].word)));
+  EXPECT_FALSE(answers(U8(kFirst[1].word)));
+  EXPECT_TRUE(answers(U8(kSecond[0].word)));
+  EXPECT_TRUE(answers(U8(kNew.word)));
+  expectFresh();
+
+  // Killed after the source phase: the next update mends it.
+  Write(kSecond[2], 1700007200);
+  sourcePhase();
+  EXPECT_TRUE(answers(U8(kFirst[2].word)));
+  bldtest::BuilderRun next = box_.Run({"/b", "/c", "/s", "update", "list"});
+  ASSERT_EQ(next.status, 100) << next.err;
+  EXPECT_FALSE(answers(U8(kFirst[2].word)));
+  EXPECT_TRUE(answers(U8(kSecond[2].word)));
+  expectFresh();
+
+  // An update that only removes has nothing to merge: its deletions are its one transaction.
+  ASSERT_EQ(unlink((docs_ + "/" + kFirst[3].file).c_str()), 0);
+  bldtest::BuilderRun removal = box_.Run({"/b", "/c", "/s", "updatesource", "list", "/T" + commands});
+  ASSERT_EQ(removal.status, 100) << removal.err;
+  EXPECT_FALSE(answers(U8(kFirst[3].word)));
+  EXPECT_FALSE(Exists(box + "/.building"));
+  expectFresh();
+}
+
+// A second builder of a box never touches it while a first runs: it waits, and gives up with
+// its own code and the first run's process named when the wait is over.
+TEST_F(KeptUpdates, ASecondBuilderOfTheBoxWaitsForTheFirstOrEndsBusy) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string box = box_ / "box";
+  const bldtest::BoxPicture before = bldtest::PictureOf(box);
+  Write(kSecond[0], 1700003600);
+  {
+    lwdbbld::BoxRunLock held;
+    long holder = 0;
+    ASSERT_EQ(held.Acquire(box, 0, &holder), 1);
+    ASSERT_EQ(setenv("PELLUCRANE_BOX_WAIT", "0", 1), 0);
+    for (const char* command : {"update", "build", "updatesource"}) {
+      SCOPED_TRACE(command);
+      bldtest::BuilderRun busy = box_.Run({"/b", "/c", "/s", command, "list", "/T" + box_ / "commands"});
+      EXPECT_EQ(busy.status, 256 + lwdbbld::kBoxBusy) << busy.err;
+    }
+    unsetenv("PELLUCRANE_BOX_WAIT");
+    bool named = false;
+    const std::string who = "the box is being updated by process " + std::to_string(getpid());
+    for (const auto& line : bldtest::EventLogLines())
+      for (const std::string& field : line) named = named || field == who;
+    EXPECT_TRUE(named);
+    const bldtest::BoxPicture after = bldtest::PictureOf(box);
+    EXPECT_EQ(after.bodies, before.bodies);
+    EXPECT_EQ(after.postings, before.postings);
+    EXPECT_FALSE(Exists(box + "/.building"));
+  }
+  // Two started together: the second waits for the first, and both end as they should.
+  Write(kSecond[1], 1700003700);
+  const pid_t first = StartBuilder(box_.dir().path(), {"/b", "/c", "/s", "update", "list"});
+  const pid_t second = StartBuilder(box_.dir().path(), {"/b", "/c", "/s", "update", "list"});
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, 0);
+  for (pid_t pid : {first, second}) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 100) << pid;
+  }
+  for (int i : {0, 1}) {
+    pel::testing::ProgramRun r = Query(box, U8(kSecond[i].word));
+    EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << i << "\n" << r.out;
+  }
+  EXPECT_EQ(bldtest::PictureOf(box).count, 5);
+}
+
 TEST_F(KeptUpdates, APipeAndLinksToTheFolderAndItsParentAreWalkedOnce) {
   // docs lies in a folder of its own, which holds one document more.
   const std::string top = box_ / "top", docs = top + "/docs";
@@ -542,6 +675,63 @@ TEST_F(KeptUpdates, UpdatesAndRebuildsSucceedWhileAnotherProcessSearchesTheBox) 
     }
   }
   EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
+}
+
+// The search server keeps a box open across its updates and rebuilds: a search after a commit
+// answers from the box after it (the server opens the box again when the box's commit number
+// moved), never from pages it read of the box before.
+TEST_F(KeptUpdates, AnOpenSearchSessionAnswersFromTheBoxAfterEachCommit) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  auto backend = orvane::vix::MakeEngineBackend(orvane::vix::Language::kJapanese);
+  std::string error;
+  std::shared_ptr<orvane::vix::SearchDatabase> db = backend->Open(box_ / "box", &error);
+  ASSERT_TRUE(db) << error;
+  auto filesOf = [&](const char8_t* word) {
+    std::vector<std::string> files;
+    for (const orvane::vix::Hit& h : backend->Search(*db, backend->QueryTerms(Convert("CP932", "UTF-8", U8(word))))) {
+      const std::string file = db->Field(h.doc, "file");
+      files.push_back(file.substr(file.find_last_of("/\\") + 1));
+    }
+    return files;
+  };
+  EXPECT_EQ(filesOf(kFirst[0].word), std::vector<std::string>{"a1.txt"});
+  for (int round = 0; round < 3; ++round) {
+    const char* command = round == 1 ? "build" : "update";
+    SCOPED_TRACE(command);
+    Write(kSecond[round], 1700003600 + round);
+    ASSERT_EQ(box_.Run({"/b", "/c", "/s", command, "list"}).status, 100);
+    EXPECT_EQ(filesOf(kSecond[round].word), std::vector<std::string>{kSecond[round].file});
+    EXPECT_EQ(filesOf(kFirst[round].word), std::vector<std::string>{});
+    EXPECT_EQ(filesOf(kFirst[4].word), std::vector<std::string>{"a5.txt"});
+  }
+}
+
+// Searches through the server in processes of their own while updates and a rebuild run: each
+// one answers (from the box before or after), and none prints a lock message.
+TEST_F(KeptUpdates, SearchesDuringUpdatesAndRebuildsAnswerAndPrintNoLockMessage) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  for (int round = 0; round < 3; ++round) {
+    const char* command = round == 1 ? "build" : "update";
+    SCOPED_TRACE(command);
+    Write(kSecond[round], 1700003600 + round);
+    const pid_t builder = StartBuilder(box_.dir().path(), {"/b", "/c", "/s", command, "list"});
+    ASSERT_GT(builder, 0);
+    int status = 0, searches = 0;
+    while (waitpid(builder, &status, WNOHANG) == 0) {
+      ++searches;
+      pel::testing::ProgramRun r = Query(box_ / "box", U8(kFirst[4].word));
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out << r.err;
+      EXPECT_EQ(r.err.find("lock"), std::string::npos) << r.err;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 100);
+    EXPECT_GT(searches, 0);
+    pel::testing::ProgramRun after = Query(box_ / "box", U8(kSecond[round].word));
+    EXPECT_NE(after.out.find("/" + std::string(kSecond[round].file) + "\n"), std::string::npos) << after.out;
+  }
 }
 
 // The bundled samples built by LWDBBLDJ and searched through the server: each query ranks its

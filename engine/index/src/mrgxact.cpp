@@ -363,6 +363,14 @@ TransactionLog* MergeTransaction::MakeChanges() {
     destination = std::make_unique<LocalIndexedCorpus>(&destinationPolicy, destinationDirectory_, destinationTable.get(), 1, 0,
                                                        nullptr);
   }
+  for (int32_t number : toDelete_)
+    if (number >= 0 && destination->IsDocumentValid(number) && destination->DeleteDocument(number)) ++deleted_;
+  if (!sourceName_) {
+    performed_ = kNotRun;
+    destinationTable->SaveIn(1);
+    return log;
+  }
+
   // The source is read through a cache of its own and kept out of the change log.
   sourceCache = std::make_unique<LRUCache>(sourcePages_ < 32 ? 32 : sourcePages_,
                                            pageSize + static_cast<int32_t>(sizeof(CacheEntry)));

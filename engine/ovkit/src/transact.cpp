@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ std::ostream* ExceptionTrace() { return TransactModule()->Stream(ExceptionMode);
 constexpr const char kLockExtension[] = ".lck";
 constexpr const char kLogExtension[] = ".xlg";
 constexpr const char kMarkerExtension[] = ".cmt";
+constexpr const char kGateExtension[] = ".gen";
 // Every extension of a transaction file has four characters.
 constexpr size_t kExtensionLength = 4;
 
@@ -111,6 +113,53 @@ bool LockOwnerGone(const char* name) {
 }
 
 }  // namespace
+
+// The gate
+
+CommitGate::CommitGate(const std::string& base) {
+  const std::string name = base + kGateExtension;
+  auto linux = pel::win32::ToLinuxPath(name);
+  path_ = linux ? *linux : name;
+}
+
+CommitGate::CommitGate(const char* directory, const char* name)
+    : CommitGate(std::string(directory ? directory : ".") + "/" + (name ? name : "")) {}
+
+bool CommitGate::Take(int openFlags, int lock) {
+  Release();
+  fd_ = ::open(path_.c_str(), openFlags | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd_ < 0) return false;
+  while (::flock(fd_, lock) != 0) {
+    if (errno != EINTR) {
+      Release();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CommitGate::Exclusive() { return Take(O_RDWR | O_CREAT, LOCK_EX); }
+
+bool CommitGate::Shared() { return Take(O_RDONLY, LOCK_SH); }
+
+uint64_t CommitGate::Generation() const {
+  if (fd_ < 0) return 0;
+  char text[24] = {};
+  const ssize_t n = ::pread(fd_, text, sizeof text - 1, 0);
+  return n > 0 ? std::strtoull(text, nullptr, 10) : 0;
+}
+
+void CommitGate::Advance() {
+  if (fd_ < 0) return;
+  const std::string text = std::to_string(Generation() + 1) + "\n";
+  // Of the same length or longer than the number before: no truncation needed.
+  if (::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) ::fsync(fd_);
+}
+
+void CommitGate::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
 
 // Exceptions
 
@@ -341,6 +390,9 @@ int OrvaneTransaction::RecoverIncompleteCommit(int32_t cachePages, int32_t pageS
     }
     return 0;
   }
+  // A live run holds the lock: it settles the commit itself, under the gate, before its own.
+  if (OSDirectory::EntryExists((std::string(buffer) + kLockExtension).c_str(), FileEntry) && !LockOwnerGone(buffer))
+    return 0;
   OrvaneTransaction transaction(cachePages, pageSize, directory, name, searchPath);
   transaction.RecoverCommit();
   return 1;
@@ -376,6 +428,9 @@ int OrvaneTransaction::CommitTransaction() {
     Goal1 detected(&orvGoalLocation_, Msg104, &reason);
     ORV_RAISE(OrvaneTransaction_NoTransaction, name_);
   }
+  // Readers wait while the pages are copied, and open the files again after.
+  CommitGate gate{std::string(name_)};
+  gate.Exclusive();
   std::unique_ptr<OSFile> marker;
   {
     ORV_SUBGOAL0(Msg1054);
@@ -403,6 +458,7 @@ int OrvaneTransaction::CommitTransaction() {
   marker->Remove();
   marker.reset();
   commitUnfinished_ = false;
+  gate.Advance();
   return 1;
 }
 

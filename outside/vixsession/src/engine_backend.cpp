@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -69,10 +70,35 @@ bool HoldsEngineDatabase(const std::string& linux) {
 
 class EngineDatabase : public SearchDatabase {
  public:
-  EngineDatabase(std::string name, std::shared_ptr<PrivateBuildDBPolicy> policy,
-                 std::unique_ptr<DatabaseCorpus> corpus)
-      : name_(std::move(name)), policy_(std::move(policy)), corpus_(std::move(corpus)),
-        query_(std::make_unique<CorpusQueryDatabase>(corpus_.get())) {
+  EngineDatabase(std::string name, std::string folder, std::shared_ptr<PrivateBuildDBPolicy> policy,
+                 std::unique_ptr<DatabaseCorpus> corpus, uint64_t generation)
+      : name_(std::move(name)), folder_(std::move(folder)), policy_(std::move(policy)) {
+    Replace(std::move(corpus), generation);
+  }
+  ~EngineDatabase() override {
+    query_.reset();
+    corpus_.reset();
+  }
+
+  const std::string& Folder() const { return folder_; }
+  // Before the box is opened again: the engine shares the files of a folder it has open, so the
+  // box before must be let go of first. Until a new open succeeds it holds no document.
+  void Close() {
+    query_.reset();
+    corpus_.reset();
+    tags_.clear();
+    generation_ = ~uint64_t{0};
+  }
+  uint64_t Generation() const { return generation_; }
+  // The same box opened again after a commit: the pages read before belong to the box before.
+  void Replace(std::unique_ptr<DatabaseCorpus> corpus, uint64_t generation,
+               std::shared_ptr<PrivateBuildDBPolicy> policy = nullptr) {
+    query_.reset();
+    corpus_ = std::move(corpus);
+    if (policy) policy_ = std::move(policy);
+    query_ = std::make_unique<CorpusQueryDatabase>(corpus_.get());
+    generation_ = generation;
+    tags_.clear();
     // Each tag's first name, as GetFieldName answers it, from one pass over the names rather
     // than a search of them all for each tag.
     const char* first[256] = {};
@@ -84,13 +110,9 @@ class EngineDatabase : public SearchDatabase {
     for (int32_t tag = 0; tag < 256; ++tag)
       if (first[tag] && *first[tag]) tags_.emplace(Lower(first[tag]), tag);
   }
-  ~EngineDatabase() override {
-    query_.reset();
-    corpus_.reset();
-  }
 
   std::string Name() const override { return name_; }
-  int32_t DocumentCount() const override { return corpus_->DocumentCount(); }
+  int32_t DocumentCount() const override { return corpus_ ? corpus_->DocumentCount() : 0; }
   // The document's reading text: its text fields other than locations and the builder's own
   // ("_" names), title first; the stored raw text when it has none.
   std::string Text(int32_t doc) const override {
@@ -137,10 +159,10 @@ class EngineDatabase : public SearchDatabase {
   }
 
   // A live record, wherever it lies: deletions leave holes below the highest number.
-  bool Holds(int32_t doc) const override { return doc >= 0 && corpus_->IsDocumentValid(doc); }
+  bool Holds(int32_t doc) const override { return corpus_ && doc >= 0 && corpus_->IsDocumentValid(doc); }
 
   CorpusQueryDatabase* Query() const { return query_.get(); }
-  double StatisticsCount() const { return corpus_->StatisticsDocumentCount(); }
+  double StatisticsCount() const { return corpus_ ? corpus_->StatisticsDocumentCount() : 0; }
 
  private:
   static bool IsLocation(const std::string& n) {
@@ -159,6 +181,8 @@ class EngineDatabase : public SearchDatabase {
   }
 
   std::string name_;
+  std::string folder_;
+  uint64_t generation_ = 0;
   std::shared_ptr<PrivateBuildDBPolicy> policy_;  // its supports serve the corpus: goes last
   std::unique_ptr<DatabaseCorpus> corpus_;
   std::unique_ptr<CorpusQueryDatabase> query_;
@@ -190,29 +214,8 @@ class EngineBackend : public SearchBackend {
     if (!linux || !HoldsEngineDatabase(*linux)) return folder_->Open(folder, error);
     Settle();
     try {
-      // A merge a killed builder left half committed is finished (or undone) first: its files
-      // may hold part of the commit. Nothing is written when none is pending.
-      try {
-        OrvaneTransaction::RecoverIncompleteCommit(32, PolicyOptions::CachingPageSize, linux->c_str(), "source",
-                                                   nullptr);
-      } catch (const OrvaneTransaction_CannotAcquireLock&) {
-        // A builder at work holds it: it settles the commit itself.
-      }
-      if (!policy_) policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
-      // Update mode 0: read-only, no lock taken.
-      // The engine maps its paths itself: it takes the system form.
-      std::unique_ptr<DatabaseCorpus> corpus;
-      for (int attempt = 0;; ++attempt) {
-        try {
-          corpus.reset(policy_->OpenCorpus(folder.c_str(), 0));
-          break;
-        } catch (const CreationStamp_Mismatch& e) {
-          // A rebuild that swaps the box's folder while it is opened leaves the table of one
-          // and files of the other: opened again, all are of the new box.
-          if (!IsFileTable(e.RequiredBy()) || attempt == 2) throw;
-          usleep(50000);
-        }
-      }
+      CommitGate gate(*linux + "/source");
+      std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(folder, *linux, gate);
       if (!corpus) {
         *error = "データベースを開けません";
         return nullptr;
@@ -220,8 +223,8 @@ class EngineBackend : public SearchBackend {
       std::string base = folder;
       while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
       size_t cut = base.find_last_of("\\/:");
-      auto db = std::make_shared<EngineDatabase>(cut == std::string::npos ? base : base.substr(cut + 1),
-                                                 policy_, std::move(corpus));
+      auto db = std::make_shared<EngineDatabase>(cut == std::string::npos ? base : base.substr(cut + 1), folder,
+                                                 policy_, std::move(corpus), gate.Generation());
       open_.push_back(db);
       return db;
     } catch (const CreationStamp_Mismatch& e) {
@@ -248,6 +251,7 @@ class EngineBackend : public SearchBackend {
       auto db = w.lock();
       try {
         Settle();
+        CommitGate gate = Current(*db);
         QueryWeights q(Parse(), query.c_str(), db->Query(), 0, nullptr, nullptr);
         for (const QueryWeightsEntry* e : q.Entries())
           if (!e->text.empty() && seen.insert(e->text).second) out.push_back(e->text);
@@ -268,6 +272,13 @@ class EngineBackend : public SearchBackend {
     std::string text = QueryText(terms);
     if (!db) return folder_->Search(base, folder_->QueryTerms(text));
     std::vector<Hit> hits;
+    std::optional<CommitGate> gate;
+    try {
+      Settle();
+      gate.emplace(Current(*db));
+    } catch (const Exception& e) {
+      throw SearchFailure(db->Name() + ": " + Message(e));
+    }
     // An empty box answers nothing; one whose statistics count no documents while it holds
     // some is damaged, and says so rather than rank without its statistics.
     if (terms.empty() || db->DocumentCount() == 0) return hits;
@@ -347,6 +358,54 @@ class EngineBackend : public SearchBackend {
     std::string t;
     for (auto& s : terms) t += (t.empty() ? "" : " ") + s;
     return t;
+  }
+
+  // The box's files as one commit left them, with the gate held shared (released by the
+  // caller): an unfinished commit a killed builder left is settled first, and a table and files
+  // of two builds (a move in progress when the open began) are opened again.
+  std::unique_ptr<DatabaseCorpus> OpenCommitted(const std::string& folder, const std::string& linux,
+                                                CommitGate& gate) {
+    if (!policy_) policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
+    char name[OrvaneTransaction::kNameBufferSize];
+    const bool named = OrvaneTransaction::BuildFileName(name, linux.c_str(), "source", nullptr, 0) != 0;
+    for (int attempt = 0;; ++attempt) {
+      gate.Shared();
+      if (named && OrvaneTransaction::CheckForCommitInProgress(name)) {
+        // A commit whose builder was killed: carried out (or undone) before anything is read.
+        // A builder at work settles it itself, under the gate.
+        gate.Release();
+        if (attempt >= 8) ORV_RAISE(OrvaneTransaction_IncompleteCommit, name);
+        OrvaneTransaction::RecoverIncompleteCommit(32, PolicyOptions::CachingPageSize, linux.c_str(), "source",
+                                                   nullptr);
+        continue;
+      }
+      try {
+        // Update mode 0: read-only, no lock taken. The engine maps its paths itself: it takes
+        // the system form.
+        return std::unique_ptr<DatabaseCorpus>(policy_->OpenCorpus(folder.c_str(), 0));
+      } catch (const CreationStamp_Mismatch& e) {
+        // A box whose folder was swapped while it was opened leaves the table of one and files
+        // of the other: opened again, all are of the new box.
+        gate.Release();
+        if (!IsFileTable(e.RequiredBy()) || attempt >= 2) throw;
+      }
+    }
+  }
+
+  // The gate of the database's box, held shared; the database opened again first when a
+  // commit came after it was opened.
+  CommitGate Current(const EngineDatabase& db) {
+    std::optional<std::string> linux = pel::win32::ToLinuxPath(db.Folder());
+    CommitGate gate((linux ? *linux : db.Folder()) + "/source");
+    if (!gate.Shared() || gate.Generation() == db.Generation()) return gate;
+    auto& reopened = const_cast<EngineDatabase&>(db);
+    reopened.Close();
+    // A policy of its own: nothing the old one keeps of the box before is read again.
+    policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
+    std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(db.Folder(), linux ? *linux : db.Folder(), gate);
+    if (!corpus) ORV_RAISE(FatalException, "the database cannot be opened again", "EngineBackend");
+    reopened.Replace(std::move(corpus), gate.Generation(), policy_);
+    return gate;
   }
 
   // The engine's language settings and its edition are process-wide: set before each use, so

@@ -4,6 +4,7 @@
 // relaunch in children.h, the file command's output in sourcegen.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ int BuildOnlyCommand(const std::string& folder);
 int MergeOnlyCommand(const std::string& folder, const std::string& name);
 int BackupDatabase(int command, const std::string& folder, std::string* workCopy);
 int MergeDatabaseBuild(const std::string& folder, const std::string& sourceName);
+// The documents (by number) that the next MergeDatabaseBuild of this process deletes in its
+// transaction, before it adds the new texts: an update's replaced and removed documents leave
+// the box at the same commit as their new texts come in.
+void DeleteWithNextMerge(std::vector<int32_t> numbers);
+// The same deletions as a transaction of their own, for an update that has nothing to merge;
+// 0, or -1 after the report (the box is then as it was).
+int DeleteDocumentsInTransaction(const std::string& folder, std::vector<int32_t> numbers);
 int SwapWithBackup(const std::string& folder);
 int MaintainUrlList(RunState& run, const std::string& parameterFile);
 int MergeCommand(RunState& run, int command, const std::string& mergeList);

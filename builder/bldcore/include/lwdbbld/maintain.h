@@ -3,6 +3,7 @@
 // a field's value through a query.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,15 +23,26 @@ inline constexpr int kDefaultSearchWorkingSet = 30000;
 void SetSearchWorkingSetSize(int size);
 int SearchWorkingSetSize();
 
+// The documents an update takes out of the box, left for the transaction that brings their new
+// texts: their numbers, and the bytes their sources counted in the box's total.
+struct DeferredDeletions {
+  std::vector<int32_t> numbers;
+  uint64_t bytes = 0;
+};
+
 // 1 done (*out: the documents to extract again, the caller's), 0 failed after the report. A
-// folder without a "source" file gives 1 and an empty list.
-int RemoveStaleDocuments(const std::string& folder, ChangeList** out);
+// folder without a "source" file gives 1 and an empty list. With `deferred` the box is only
+// read: the documents to delete are added to it, and the total is left as it is.
+int RemoveStaleDocuments(const std::string& folder, ChangeList** out, DeferredDeletions* deferred = nullptr);
 // The walk of RemoveStaleDocuments over an opened corpus and the sources' change list: a
 // document whose URL and time are in the list is kept and leaves the list; one with a time
-// that is not is deleted. 1, or 0 after the report of a field that cannot be read.
-int RemoveStaleFromCorpus(orvane::DatabaseCorpus* corpus, ChangeList* list);
-// Deletes the documents the providers of `sources` list since their last run; 0.
-int RemoveReportedDocuments(const std::string& folder, const std::vector<SourceEntry>& sources);
+// that is not is deleted (or its number deferred). 1, or 0 after the report of a field that
+// cannot be read.
+int RemoveStaleFromCorpus(orvane::DatabaseCorpus* corpus, ChangeList* list, DeferredDeletions* deferred = nullptr);
+// Deletes the documents the providers of `sources` list since their last run (or defers their
+// numbers, as above); 0.
+int RemoveReportedDocuments(const std::string& folder, const std::vector<SourceEntry>& sources,
+                            DeferredDeletions* deferred = nullptr);
 
 // The database opened for update (the caller's), or null after the report.
 orvane::DatabaseCorpus* OpenDatabaseForManipulation(const std::string& folder);

@@ -48,7 +48,8 @@ class MergeTransaction : public LockPolicyTransaction {
  public:
   enum Strategy { kNotRun = 0, kTermsOnly = 1, kFrequencies = 2, kFull = 3 };
 
-  // Texts stay the caller's and are read during the changes; the data path may be null.
+  // Texts stay the caller's and are read during the changes; the data path may be null. A
+  // null source name merges nothing: the transaction only deletes (see SetDocumentsToDelete).
   MergeTransaction(int32_t logPages, LocalOVPOL* programPolicy, int32_t fillHoles, TransactionLockPolicy* lockPolicy,
                    const char* destinationDirectory, const char* destinationName, const char* sourceDirectory,
                    const char* sourceName, int32_t sourcePages, const char* identityField, int32_t bufferPages,
@@ -59,6 +60,11 @@ class MergeTransaction : public LockPolicyTransaction {
   // The term stores' maker of both databases; null: one of the merge's own, which opens their
   // lexicons and morphers.
   void SetTermStoreMaker(ObjectFileSupport* maker) { termStoreMaker_ = maker; }
+  // Destination documents deleted in this transaction before the source is merged: those an
+  // update replaces or whose files are gone leave the box at the same commit as their new
+  // texts come in. A number that holds no live document is passed over.
+  void SetDocumentsToDelete(std::vector<int32_t> numbers) { toDelete_ = std::move(numbers); }
+  int32_t DocumentsDeleted() const { return deleted_; }
   Strategy Performed() const { return performed_; }
   int32_t DuplicatesDeleted() const { return duplicates_; }
   int32_t FirstNewDocument() const { return firstNewDocument_; }
@@ -78,6 +84,8 @@ class MergeTransaction : public LockPolicyTransaction {
   Strategy performed_ = kNotRun;
   int32_t duplicates_ = 0;
   int32_t firstNewDocument_ = 0;
+  std::vector<int32_t> toDelete_;
+  int32_t deleted_ = 0;
 };
 
 // The field hook (interval 5) and the subdocument hook (interval 500) of the statistics merge.

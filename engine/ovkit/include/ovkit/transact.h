@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "ovkit/exception.h"
 
@@ -11,6 +13,39 @@ class OSFile;
 class Path;
 class TransactionLog;
 class TransactionLockPolicy;
+
+// The gate between the commits of a database and its readers: "<name>.gen" beside the
+// transaction's files holds the number of the last commit. Whatever rewrites the database's
+// files in place (a commit, the move of a new build into its folder) holds it exclusively and
+// advances the number; a reader holds it shared while it opens or reads the files, and opens
+// them again when the number changed since it opened them. A reader never waits for a whole
+// merge: only for the copy of its pages.
+class CommitGate {
+ public:
+  // `base`: the transaction's name with its folder ("dir\\source"), system or Linux form.
+  explicit CommitGate(const std::string& base);
+  CommitGate(const char* directory, const char* name);
+  CommitGate(CommitGate&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }
+  CommitGate(const CommitGate&) = delete;
+  CommitGate& operator=(const CommitGate&) = delete;
+  ~CommitGate() { Release(); }
+  // Blocks while a reader reads; makes the file. false: it cannot be made (the caller goes on
+  // without the gate).
+  bool Exclusive();
+  // Blocks while a commit is written. false: the database has no gate file.
+  bool Shared();
+  // The number of the last commit, read under the gate (0 for none).
+  uint64_t Generation() const;
+  // Under Exclusive: the next number, on disk before the gate is let go.
+  void Advance();
+  void Release();
+
+ private:
+  bool Take(int openFlags, int lock);
+
+  std::string path_;
+  int fd_ = -1;
+};
 
 class OrvaneTransaction {
  public:
