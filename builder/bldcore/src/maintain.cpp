@@ -401,6 +401,17 @@ int RemoveStaleDocuments(const std::string& folder, ChangeList** out, DeferredDe
   if (!list) return 0;
   const std::string source = folder + "/source";
   if (!pel::win32::fs::IsFile(source)) {
+    // A box whose documents' text file is gone is not a new box: its open refuses it, and the
+    // update fails leaving it as it is.
+    if (pel::win32::fs::IsFile(folder + "/source.oft")) {
+      try {
+        std::unique_ptr<DatabaseCorpus> box(DatabasePolicy()->OpenCorpus(EnginePath(folder).c_str(), 0));
+      } catch (const Exception& e) {
+        ReportOpenFailure(&e);
+        FreeChangeList(list);
+        return 0;
+      }
+    }
     *out = list;
     return 1;
   }

@@ -1,6 +1,9 @@
 #include "dbfixture.h"
+#include "fixture.h"
+#include "lwdbbld/providers.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,6 +60,27 @@ const char* const kFormat =
     "}\n";
 
 }  // namespace
+
+std::string Convert(const char* to, const char* from, const std::string& text) {
+  iconv_t cd = iconv_open(to, from);
+  std::string out(text.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size(), outLeft = out.size();
+  char* o = out.data();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+bool RegisterFolderSearch() {
+  for (const char* module : {"filestore.so", "vixsession.so"})
+    if (pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath(module)}) != 0)
+      return false;
+  SetText(std::string(lwdbbld::kStorageProvidersKey) + "file\\CLSID", "", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
+  SetText("SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "txt");
+  return true;
+}
 
 bool HaveDictionary() {
   struct stat st;

@@ -120,6 +120,13 @@ bool SizeFileTotal(const std::string& folder, uint64_t* total);
 
 bool HaveDictionary();
 
+// Registers the file storage provider and the search server, and has .txt files read as text:
+// what a builder run over a folder of documents searched by vixquery needs. False on failure.
+bool RegisterFolderSearch();
+
+// Text converted between two iconv encodings ("CP932", "UTF-8").
+std::string Convert(const char* to, const char* from, const std::string& text);
+
 }  // namespace bldtest
 
 #define REQUIRE_ENGINE_DATA() \

@@ -40,19 +40,9 @@ extern char** environ;
 
 namespace {
 
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+using bldtest::Convert;
 
-std::string Convert(const char* to, const char* from, const std::string& text) {
-  iconv_t cd = iconv_open(to, from);
-  std::string out(text.size() * 4 + 16, '\0');
-  char* in = const_cast<char*>(text.data());
-  size_t inLeft = text.size(), outLeft = out.size();
-  char* o = out.data();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 // A document: its file, and the word only it holds.
 struct Doc {
@@ -82,11 +72,7 @@ class KeptUpdates : public ::testing::Test {
  protected:
   void SetUp() override {
     REQUIRE_ENGINE_DATA();
-    for (const char* module : {"filestore.so", "vixsession.so"})
-      ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath(module)}));
-    bldtest::SetText(std::string(lwdbbld::kStorageProvidersKey) + "file\\CLSID", "",
-                     "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
-    bldtest::SetText("SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "txt");
+    ASSERT_TRUE(bldtest::RegisterFolderSearch());
     docs_ = box_ / "docs";
     ASSERT_EQ(mkdir(docs_.c_str(), 0700), 0);
     pel::testing::WriteFile(box_ / "list", "box\nfile:///" + docs_ + "\tTRUE\n");
@@ -718,6 +704,49 @@ TEST_F(KeptUpdates, AFailedOpenOfABoxWithDamagedStatisticsReleasesWhatItTook) {
     pel::testing::WriteFile(path, kept);
   }
   EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
+}
+
+// The text file that answers titles and paths is checked at open like the box's other files:
+// deleted or cut short, the box is refused by the search and by an update, which leaves it as
+// it was; put back, the box answers again.
+TEST_F(KeptUpdates, AMissingOrCutShortTextFileIsRefusedBySearchesAndUpdates) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string text = box_ / "box" + "/source", kept = pel::testing::ReadFile(text);
+  ASSERT_GT(kept.size(), 10u);
+  const bldtest::BoxPicture before = bldtest::PictureOf(box_ / "box");
+  struct Case {
+    const char* name;
+    bool remove;
+    size_t length;
+    const char* message;
+  } cases[] = {
+      {"deleted", true, 0, "Missing document text file"},
+      {"cut short", false, kept.size() / 2, "Document text cut short in file"},
+      {"emptied", false, 0, "Document text cut short in file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.remove)
+      ASSERT_EQ(unlink(text.c_str()), 0);
+    else
+      pel::testing::WriteFile(text, kept.substr(0, c.length));
+    pel::testing::ProgramRun r = Query(box_ / "box", U8(kFirst[0].word));
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("hits:"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    Write(kNew, 1700003600);
+    bldtest::BuilderRun update = box_.Run({"/b", "/c", "/s", "update", "list"});
+    EXPECT_NE(update.status, 100) << update.err;
+    EXPECT_NE(update.status, 0);
+    unlink((docs_ + "/" + kNew.file).c_str());
+    pel::testing::WriteFile(text, kept);
+    const bldtest::BoxPicture after = bldtest::PictureOf(box_ / "box");
+    EXPECT_EQ(after.count, before.count);
+    EXPECT_EQ(after.postings, before.postings);
+    r = Query(box_ / "box", U8(kFirst[0].word));
+    EXPECT_NE(r.out.find("/a1.txt\n"), std::string::npos) << r.out << r.err;
+  }
 }
 
 TEST_F(KeptUpdates, ABoxThatCannotBeSearchedIsReportedNeverAnsweredWithNoHits) {

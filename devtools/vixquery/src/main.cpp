@@ -1,11 +1,13 @@
 // vixquery [--english] [--count N] [--related] [--plain-folder] [--condition TEXT] [--filter PATTERNS]
-//          [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] QUERY
+//          [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] QUERY | --queries FILE
 // Creates the search-session server by ProgID, opens the databases, runs the query and prints
 // the ranked documents (rank, score, title, file) and, with --related, the related words.
 // A folder that holds no search database is refused unless --plain-folder asks the server to
 // search its files as they stand. --condition and --filter narrow the hits (words the documents
 // must hold, file name patterns), --mode 1 asks for every word of the query in each hit, and
-// --interactive lets the server show its failures itself.
+// --interactive lets the server show its failures itself. --queries runs every line of FILE as
+// a query of one session, each announced by "query: " (a failed query is reported and the
+// session goes on; the run then ends 1).
 // Arguments are read and output is written in the terminal's UTF-8.
 #include <dirent.h>
 #include <strings.h>
@@ -164,7 +166,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: vixquery [--english] [--count N] [--related] [--prefs FILE] [--plain-folder] "
                "[--condition TEXT] [--filter PATTERNS] [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] "
-               "QUERY\n");
+               "QUERY | --queries FILE\n");
   return 2;
 }
 
@@ -173,8 +175,11 @@ struct Options {
   long count = 10, mode = 0;
   std::string prefs, condition, filter;
   std::vector<std::string> dbs;
-  std::string query;
+  std::vector<std::string> queries;
+  bool session = false;  // --queries: each query announced, a failed one does not end the run
 };
+
+void Ask(const Options& o, IDispatch* rs, IDispatch* ss, const std::string& query);
 
 int Run(const Options& o) {
   const char* progId = o.english ? "PL.VixA.RunSession.1" : "PL.Vix.RunSession.1";
@@ -204,50 +209,17 @@ int Run(const Options& o) {
     if (o.mode)
       Invoke(ss.Get(), kSsSetOption, DISPATCH_METHOD, Args(Arg(std::string("InputMode")), Arg(LONG(o.mode)), Arg(LONG(1))),
              nullptr);
-    Put(ss.Get(), kSsQuery, Arg(o.query));
-    LONG words = 0;
-    try {
-      words = Long(ss.Get(), kSsBuildQuery, DISPATCH_METHOD);
-    } catch (const CallError&) {
-      // no query vectors: the search still runs
-    }
-    if (words == 0) std::fprintf(stderr, "vixquery: the query holds no word that can be searched\n");
-    if (Long(ss.Get(), kSsSearch, DISPATCH_METHOD) == 0) throw CallError{"the search failed"};
-    LONG hits = Long(Obj(ss.Get(), kSsResult, DISPATCH_PROPERTYGET).Get(), kDsCount);
-    std::printf("hits: %ld\n", long(hits));
-    if (hits > 0) {
-      ComPtr<IDispatch> ssv =
-          Obj(rs.Get(), kRsCreateViewer, DISPATCH_METHOD, Args(Arg(std::string("Work")), Arg(std::string("DocView"))));
-      ComPtr<IDispatch> ds = Obj(ssv.Get(), kSsvDocuments, DISPATCH_PROPERTYGET);
-      for (LONG n = 1; n <= hits && n <= o.count; ++n) {
-        Put(ds.Get(), kDsCurrent, Arg(n));
-        std::string title = Text(ds.Get(), kDsFieldText, DISPATCH_METHOD, Args(Arg(std::string("title"))));
-        std::string file = Text(ds.Get(), kDsFieldText, DISPATCH_METHOD, Args(Arg(std::string("file"))));
-        std::printf("%ld\t%.4f\t%s\t%s\n", long(n), Double(ds.Get(), kDsScore), ToTerminal(title).c_str(),
-                    FileToTerminal(file).c_str());
+    for (size_t q = 0; q < o.queries.size(); ++q) {
+      if (o.session) std::printf("query: %s\n", ToTerminal(o.queries[q]).c_str());
+      try {
+        Ask(o, rs.Get(), ss.Get(), o.queries[q]);
+      } catch (const CallError& e) {
+        if (!o.session) throw;
+        // The session goes on; the run says that a query failed.
+        std::fprintf(stderr, "vixquery: query %zu: %s\n", q + 1, ToTerminal(e.message).c_str());
+        code = 1;
       }
-      ds.Reset();
-      Invoke(ssv.Get(), kSsvClose, DISPATCH_METHOD, {}, nullptr);
-    }
-    if (o.related) {
-      Put(ss.Get(), kSsRelatedRun, Arg::Bool(true));
-      Long(ss.Get(), kSsSearch, DISPATCH_METHOD);
-      Variant words;
-      Arg ref;
-      ref.v.vt = VT_BYREF | VT_VARIANT;
-      ref.v.pvarVal = &words;
-      std::vector<Arg> a;
-      a.push_back(std::move(ref));
-      Long(ss.Get(), kSsRelatedWords, DISPATCH_METHOD, std::move(a));
-      Put(ss.Get(), kSsRelatedRun, Arg::Bool(false));
-      if (words.vt == VT_DISPATCH && words.pdispVal) {
-        LONG n = Long(words.pdispVal, kWcCount);
-        std::printf("related: %ld\n", long(n));
-        for (LONG i = 1; i <= n; ++i) {
-          ComPtr<IDispatch> w = Obj(words.pdispVal, kWcItem, DISPATCH_METHOD | DISPATCH_PROPERTYGET, Args(Arg(i)));
-          std::printf("  %.4f\t%s\n", Double(w.Get(), kWScore), ToTerminal(Text(w.Get(), kWWord)).c_str());
-        }
-      }
+      std::fflush(stdout);
     }
   } catch (const CallError& e) {
     std::fprintf(stderr, "vixquery: %s\n", ToTerminal(e.message).c_str());
@@ -258,6 +230,55 @@ int Run(const Options& o) {
   } catch (const CallError&) {
   }
   return code;
+}
+
+// One query of the session: its hits and, when asked, its related words.
+void Ask(const Options& o, IDispatch* rs, IDispatch* ss, const std::string& query) {
+  Put(ss, kSsQuery, Arg(query));
+  LONG words = 0;
+  try {
+    words = Long(ss, kSsBuildQuery, DISPATCH_METHOD);
+  } catch (const CallError&) {
+    // no query vectors: the search still runs
+  }
+  if (words == 0) std::fprintf(stderr, "vixquery: the query holds no word that can be searched\n");
+  if (Long(ss, kSsSearch, DISPATCH_METHOD) == 0) throw CallError{"the search failed"};
+  LONG hits = Long(Obj(ss, kSsResult, DISPATCH_PROPERTYGET).Get(), kDsCount);
+  std::printf("hits: %ld\n", long(hits));
+  if (hits > 0) {
+    ComPtr<IDispatch> ssv =
+        Obj(rs, kRsCreateViewer, DISPATCH_METHOD, Args(Arg(std::string("Work")), Arg(std::string("DocView"))));
+    ComPtr<IDispatch> ds = Obj(ssv.Get(), kSsvDocuments, DISPATCH_PROPERTYGET);
+    for (LONG n = 1; n <= hits && n <= o.count; ++n) {
+      Put(ds.Get(), kDsCurrent, Arg(n));
+      std::string title = Text(ds.Get(), kDsFieldText, DISPATCH_METHOD, Args(Arg(std::string("title"))));
+      std::string file = Text(ds.Get(), kDsFieldText, DISPATCH_METHOD, Args(Arg(std::string("file"))));
+      std::printf("%ld\t%.4f\t%s\t%s\n", long(n), Double(ds.Get(), kDsScore), ToTerminal(title).c_str(),
+                  FileToTerminal(file).c_str());
+    }
+    ds.Reset();
+    Invoke(ssv.Get(), kSsvClose, DISPATCH_METHOD, {}, nullptr);
+  }
+  if (o.related) {
+    Put(ss, kSsRelatedRun, Arg::Bool(true));
+    Long(ss, kSsSearch, DISPATCH_METHOD);
+    Variant words;
+    Arg ref;
+    ref.v.vt = VT_BYREF | VT_VARIANT;
+    ref.v.pvarVal = &words;
+    std::vector<Arg> a;
+    a.push_back(std::move(ref));
+    Long(ss, kSsRelatedWords, DISPATCH_METHOD, std::move(a));
+    Put(ss, kSsRelatedRun, Arg::Bool(false));
+    if (words.vt == VT_DISPATCH && words.pdispVal) {
+      LONG n = Long(words.pdispVal, kWcCount);
+      std::printf("related: %ld\n", long(n));
+      for (LONG i = 1; i <= n; ++i) {
+        ComPtr<IDispatch> w = Obj(words.pdispVal, kWcItem, DISPATCH_METHOD | DISPATCH_PROPERTYGET, Args(Arg(i)));
+        std::printf("  %.4f\t%s\n", Double(w.Get(), kWScore), ToTerminal(Text(w.Get(), kWWord)).c_str());
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -281,6 +302,20 @@ int main(int argc, char** argv) {
     } else if (a == "--mode" && i + 1 < argc) {
       o.mode = std::strtol(argv[++i], nullptr, 10);
       if (o.mode < 1) return Usage();
+    } else if (a == "--queries" && i + 1 < argc) {
+      std::FILE* in = std::fopen(argv[++i], "rb");
+      if (!in) {
+        std::fprintf(stderr, "vixquery: cannot read %s\n", argv[i]);
+        return 1;
+      }
+      char line[4096];
+      while (std::fgets(line, sizeof line, in)) {
+        std::string q = line;
+        while (!q.empty() && (q.back() == '\n' || q.back() == '\r')) q.pop_back();
+        if (!q.empty()) o.queries.push_back(ToSystem(q));
+      }
+      std::fclose(in);
+      o.session = true;
     } else if ((a == "--db" || a == "--count" || a == "--prefs") && i + 1 < argc) {
       std::string v = argv[++i];
       if (a == "--db")
@@ -295,8 +330,8 @@ int main(int argc, char** argv) {
       rest.push_back(a);
     }
   }
-  if (o.dbs.empty() || rest.size() != 1) return Usage();
-  o.query = ToSystem(rest[0]);
+  if (o.dbs.empty() || rest.size() != (o.session ? 0u : 1u)) return Usage();
+  if (!o.session) o.queries.push_back(ToSystem(rest[0]));
   for (const std::string& folder : o.dbs) {
     auto linux = pel::win32::ToLinuxPath(folder);
     struct stat st {};

@@ -55,7 +55,7 @@ void BuildBTreeStatistics::PostingCallback(int32_t element, const uint32_t* docu
     Unpin(pin);
     if (weightFlag_ && !local) {
       LRUPin sp;
-      if (uint32_t* r = database_->Source()->Lookup(element, 0, &sp)) weight_ = DatabaseWeight(r[0] & ~kAwaitingPostings);
+      if (const uint32_t* r = database_->Source()->Find(element, &sp)) weight_ = DatabaseWeight(r[0] & ~kAwaitingPostings);
       Unpin(sp);
     }
     bool inlineKind = store->Kind() == 4;

@@ -88,6 +88,15 @@ uint32_t* BTreeStatistics::Lookup(int32_t element, int create, LRUPin*) {
   return r;
 }
 
+const uint32_t* BTreeStatistics::Find(int32_t element, LRUPin*) {
+  uint32_t k = static_cast<uint32_t>(element) & kElementMask;
+  if (IsNullElement(k)) return nullptr;
+  char* entry = map_->Find(&k, 0);
+  if (!entry) return nullptr;
+  const uint32_t* r = reinterpret_cast<const uint32_t*>(map_->ValueOf(entry));
+  return Absent(r) ? nullptr : r;
+}
+
 void BTreeStatistics::SaveIn(int restart) {
   map_->SaveIn(restart);
   store_->StoreInt(static_cast<int32_t>(VersionKey()));

@@ -411,6 +411,7 @@ LocalIndexedCorpus::LocalIndexedCorpus(DatabaseRolePolicy* policy, const char* n
   subdocs_ = o.subdocs;
   fieldPostings_ = o.fieldPostings;
   SettleCounts();
+  CheckTextFiles();
 }
 
 LocalIndexedCorpus::~LocalIndexedCorpus() {

@@ -71,6 +71,12 @@ uint32_t* EltStatistics::Lookup(int32_t element, int create, LRUPin* pin) {
   return reinterpret_cast<uint32_t*>(cache_->GetElementPinned(index, pin, 1));
 }
 
+const uint32_t* EltStatistics::Find(int32_t element, LRUPin* pin) {
+  if (IsNullElement(static_cast<uint32_t>(element))) return nullptr;
+  int32_t index = static_cast<int32_t>(static_cast<uint32_t>(element) & kElementMask);
+  return reinterpret_cast<const uint32_t*>(cache_->GetElementPinned(index, pin, 0));
+}
+
 void EltStatistics::SaveIn(int restart) {
   cache_->SaveIn(restart);
   BackingStore& store = *cache_->Store();

@@ -105,7 +105,7 @@ int32_t IDFStatistics::CountOccurrence(int32_t element, int32_t document) {
 uint32_t IDFStatistics::GetFrequency(int32_t element, const uint32_t* record) {
   if (record && IsLocal()) return record[0];
   LRUPin pin;
-  uint32_t* r = source_->Lookup(element, 0, &pin);
+  const uint32_t* r = source_->Find(element, &pin);
   uint32_t f = r ? r[0] : 0;
   Unpin(pin);
   return f;
@@ -118,7 +118,7 @@ double IDFStatistics::ComputeWeight(int32_t element, const uint32_t* record) {
     df = record[0];
   } else {
     LRUPin pin;
-    uint32_t* r = source_->Lookup(element, 0, &pin);
+    const uint32_t* r = source_->Find(element, &pin);
     if (!r) return weight_;
     df = r[0];
     Unpin(pin);
@@ -175,7 +175,7 @@ ElementIterator* IDFStatistics::RecordPostings(const uint32_t* record) {
 
 ElementIterator* IDFStatistics::ElementPostings(int32_t element) {
   LRUPin pin;
-  uint32_t* r = Lookup(element, 0, &pin);
+  const uint32_t* r = Find(element, &pin);
   uint32_t copy[2] = {0, 0};
   if (r) {
     copy[0] = r[0];

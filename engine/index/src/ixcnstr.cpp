@@ -267,7 +267,7 @@ LocationIterator* DatabaseConstraintCorpus::StartLocationIteration(uint32_t term
   bool known = false;
   if (statistics) {
     LRUPin pin;
-    known = statistics->Lookup(element, 0, &pin) != nullptr;
+    known = statistics->Find(element, &pin) != nullptr;
     pin.Release();
   }
   if (!known) return new NoLocations;

@@ -4,9 +4,12 @@
 #include "index/ixcorpus.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "corpus/dbinfo.h"
 #include "corpus/nlpterm.h"
@@ -24,6 +27,7 @@
 #include "ovkit/hshstkmap.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/memory.h"
+#include "ovkit/osfile.h"
 #include "ovkit/slotsearch.h"
 #include "ovkit/strutil.h"
 #include "ovpol/corpusft.h"
@@ -134,6 +138,43 @@ void DatabaseCorpus::SettleCounts() {
     uint32_t count = 0;
     if (subdocs_) subdocs_->GetLiveCount(&count);
     dbinfo_->SetSubdocTotal(static_cast<int32_t>(std::min<uint32_t>(count, 0x7FFFFFFFu)));
+  }
+}
+
+void DatabaseCorpus::CheckTextFiles() {
+  if (!dbinfo_ || !table_) return;
+  std::map<int32_t, int64_t> ends;  // by the file's reference in the table
+  const int32_t highest = dbinfo_->Info().highestIndex;
+  for (int32_t i = dbinfo_->Info().lowestIndex < 0 ? 0 : dbinfo_->Info().lowestIndex; i <= highest; ++i) {
+    DocumentRecord r;
+    if (!dbinfo_->GetDocumentInfo(i, &r) || r.regionLength <= 0 || r.regionStart < 0) continue;
+    int64_t& end = ends[r.regionTag];
+    end = std::max(end, static_cast<int64_t>(r.regionStart) + r.regionLength);
+  }
+  for (const auto& [reference, end] : ends) {
+    const char* stored = table_->FileNameOf(reference);
+    if (!stored) continue;  // text kept elsewhere than in a file of the table
+    // Found as the text is found: in the database's own folder.
+    std::string name = stored;
+    const Path* folder = table_->ObjectPath();
+    const char* found = folder ? folder->LookupEntry(name.c_str(), FileEntry) : name.c_str();
+    if (!found) {
+      if (folder && folder->Text()) name = std::string(folder->Text()) + "/" + name;
+      errno = 0;
+      ORV_RAISE(FileException, name.c_str(), "Missing document text file");
+    }
+    name = found;
+    std::unique_ptr<OSFile> file;
+    try {
+      file = std::make_unique<OSFile>(name.c_str(), 0, 0);
+    } catch (const FileException&) {
+      errno = 0;
+      ORV_RAISE(FileException, name.c_str(), "Missing document text file");
+    }
+    if (file->Seek(0, 2) < end) {
+      errno = 0;
+      ORV_RAISE(FileException, name.c_str(), "Document text cut short in file");
+    }
   }
 }
 
@@ -353,7 +394,7 @@ SubdocIterator* DatabaseCorpus::StartPostingIteration(int32_t element) {
   bool known = false;
   if (statistics_) {
     LRUPin pin;
-    known = statistics_->Lookup(element, 0, &pin) != nullptr;
+    known = statistics_->Find(element, &pin) != nullptr;
     pin.Release();
   }
   if (!known) FatalError("StartPostingIteration: Illegal term index");

@@ -81,7 +81,7 @@ PostingIterator* DatabaseTerm::StartPostingIteration(int32_t) {
   bool known = false;
   if (IDFStatistics* statistics = corpus_->Statistics()) {
     LRUPin pin;
-    known = statistics->Lookup(element, 0, &pin) != nullptr;
+    known = statistics->Find(element, &pin) != nullptr;
     pin.Release();
   }
   return new SubdocPostings(known ? corpus_->StartPostingIteration(element) : nullptr);

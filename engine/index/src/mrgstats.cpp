@@ -181,7 +181,7 @@ void PostingRunBuffer::DrainRun(int32_t offset, double* weight) {
     uint32_t df = count;
     if (!destination->IsLocal() && destination->Source()) {
       LRUPin pin;
-      uint32_t* r = destination->Source()->Lookup(element, 0, &pin);
+      const uint32_t* r = destination->Source()->Find(element, &pin);
       df = r ? r[0] & ~kAwaitingPostings : 0;
       Unpin(pin);
     }
@@ -375,7 +375,7 @@ void IDFMerge::MapTerm(const int32_t* sourceElement, const int32_t* destinationE
 
 void IDFMerge::TranslateTerm(int32_t* destinationElement, const int32_t* sourceElement) {
   LRUPin pin;
-  uint32_t* s = source_->Lookup(*sourceElement, 0, &pin);
+  const uint32_t* s = source_->Find(*sourceElement, &pin);
   *destinationElement = s ? static_cast<int32_t>(s[1]) : kNullElement;
   Unpin(pin);
 }

@@ -202,7 +202,7 @@ bool QueryWeights::LookupStatistics(uint32_t code, uint32_t record[2], int32_t* 
   if (!s || IsUnknownTermCode(code)) return false;
   int32_t element = static_cast<int32_t>(code & kElementMask);
   LRUPin pin;
-  uint32_t* r = s->Lookup(element, 0, &pin);
+  const uint32_t* r = s->Find(element, &pin);
   if (!r) {
     pin.Release();
     return false;
@@ -374,7 +374,7 @@ bool QueryWeights::ComputeTermIDF(const QueryWeightsEntry& entry, double* idf) {
     IDFStatistics* source = s->Source() ? s->Source() : s;
     int32_t element = static_cast<int32_t>(entry.code & kElementMask);
     LRUPin pin;
-    uint32_t* r = source->Lookup(element, 0, &pin);
+    const uint32_t* r = source->Find(element, &pin);
     uint32_t record[2] = {0, 0};
     if (r) {
       record[0] = r[0];

@@ -99,6 +99,36 @@ TYPED_TEST(Statistics, AttachedPostingsMarkNewRecordsUntilTheirPass) {
   EXPECT_TRUE(Words(s->ElementPostings(0)).empty());
 }
 
+// Readers of a store opened read-only leave every page as it was read: the few pages of the
+// cache are taken back from them again and again while the records are read (a page marked
+// changed would be written back there, into a file opened for reading only).
+TYPED_TEST(Statistics, ReadingAReadOnlyStoreThroughASmallCacheChangesNoPage) {
+  constexpr int32_t kElements = 30000;  // many more pages than the cache holds
+  {
+    auto s = this->Make();
+    for (int32_t e = 0; e < kElements; ++e) s->CountOccurrence(e, e % 7);
+    s->SaveIn(1);
+  }
+  const std::string before = pel::testing::ReadFile(this->stores.Name(Kind<TypeParam>::kFile));
+  std::unique_ptr<OSFile> f;
+  auto s = this->Reopen(f);
+  ASSERT_EQ(s->IsWritable(), 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int32_t e = 0; e < kElements; e += 3) {
+      ASSERT_EQ(s->GetFrequency(e, nullptr), 1u) << e;
+      delete s->ElementPostings(e);
+      LRUPin pin;
+      const uint32_t* r = s->Find(e, &pin);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r[0], 1u);
+      pin.Release();
+    }
+  }
+  s.reset();
+  f.reset();
+  EXPECT_TRUE(pel::testing::ReadFile(this->stores.Name(Kind<TypeParam>::kFile)) == before);
+}
+
 TYPED_TEST(Statistics, SavedCountsAndNumberingReopen) {
   std::ostringstream trace;
   std::ostream* was = Tracer::traceStream;

@@ -155,7 +155,8 @@ BackingStore::BackingStore(OSFile* f)
     }
     int version = Version::CheckVersion(key, "BST");
     // Only the older headers (versions 0 to 2) sit at offset 0; version 3 follows a lead block.
-    if (version > 3 || (atStart && version == 3)) ORV_RAISE(UnhandledVersionNumber, " in BackingStore::BackingStore", FileName());
+    if (version > 3 || atStart != (version < 3))
+      ORV_RAISE(UnhandledVersionNumber, " in BackingStore::BackingStore", FileName());
     // The names and the date of the lead block are informational; its signature and kind are not.
     static const unsigned char kLeadSignature[4] = {0x19, 0x89, 0x02, 0x22};
     if (!atStart && (std::memcmp(leadBlock + 60, kLeadSignature, 4) != 0 || Get16(leadBlock + 18) > 1))

@@ -507,15 +507,21 @@ TEST(BackingStore, ForeignOrNewerKeysRaiseVersionErrors) {
   }
 }
 
-// Offset 0 holds only the older headers: a current header there (no lead block) is refused.
-TEST(BackingStore, CurrentHeaderAtOffsetZeroIsRefused) {
+// Offset 0 holds only the older headers, offset 512 (after a lead block) only the current one:
+// a header in the other place is refused.
+TEST(BackingStore, HeaderOfTheWrongVersionForItsPlaceIsRefused) {
   ScratchDir dir;
   std::string name = dir / "moved.idx";
   MakeStore(name);
-  std::string b = ReadFile(name);
-  WriteFile(name, b.substr(512) + std::string(512, '\0'));
-  OSFile f(name.c_str(), 0, 0);
-  EXPECT_THROW(BackingStore s(&f), UnhandledVersionNumber);
+  const std::string current = ReadFile(name);
+  const std::string older = ReadFile(pel::testing::DataPath("fuzz-ovkit_storeheader/v0"));
+  const std::string older2 = ReadFile(pel::testing::DataPath("fuzz-ovkit_storeheader/v2-swapped"));
+  for (const std::string& bytes : {current.substr(512) + std::string(512, '\0'), current.substr(0, 512) + older,
+                                   current.substr(0, 512) + older2}) {
+    WriteFile(name, bytes);
+    OSFile f(name.c_str(), 0, 0);
+    EXPECT_THROW(BackingStore s(&f), UnhandledVersionNumber);
+  }
 }
 
 TEST(CreationStamp, UniqueStampsReadInPrintedOrder) {

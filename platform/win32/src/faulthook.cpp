@@ -130,7 +130,14 @@ int Hit(Op op, int fd, const char* linuxPath) {
   bool hit = p.at != 0 && n == p.at;
   if (p.trace || hit) {
     std::string what = std::string(OpName(op)) + " " + PathOf(fd, linuxPath);
-    if (p.trace) Say("pel-fault: #" + std::to_string(n) + " " + what + "\n");
+    // The operation that faults is always told, so that a harness can name it.
+    if (p.trace || (hit && p.kind != Kind::Pause)) {
+      // Numbers by snprintf: a to_chars table of the library's own would be taken for that of
+      // the libraries loaded after it and let them be unloaded with their static objects.
+      char number[32];
+      snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(n));
+      Say(std::string("pel-fault: #") + number + " " + what + (hit ? " (faulted)" : "") + "\n");
+    }
     if (hit) {
       switch (p.kind) {
         case Kind::Kill:

@@ -52,58 +52,54 @@ struct Call {
   std::function<bool()> run;
 };
 
+// A call on D:\a opened for writing through a handle or a run-time descriptor; the file is
+// closed again with the call's error kept.
+bool OnHandle(const std::function<BOOL(HANDLE)>& call) {
+  HANDLE h = CreateFileA("D:\\a", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  bool ok = call(h);
+  DWORD e = GetLastError();
+  CloseHandle(h);
+  SetLastError(e);
+  return ok;
+}
+
+bool OnDescriptor(const std::function<bool(int)>& call) {
+  int fd = _open("D:\\a", _O_RDWR | _O_BINARY);
+  bool ok = call(fd);
+  int e = errno;
+  _close(fd);
+  errno = e;
+  return ok;
+}
+
 std::vector<Call> Calls() {
   return {
       {"WriteFile", fault::kWrite, true,
        [] {
-         HANDLE h = CreateFileA("D:\\a", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-         DWORD n = 0;
-         bool ok = WriteFile(h, "more", 4, &n, nullptr);
-         DWORD e = GetLastError();
-         CloseHandle(h);
-         SetLastError(e);
-         return ok;
+         return OnHandle([](HANDLE h) {
+           DWORD n = 0;
+           return WriteFile(h, "more", 4, &n, nullptr);
+         });
        }},
       {"WriteFile at an offset", fault::kWrite, true,
        [] {
-         HANDLE h = CreateFileA("D:\\a", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-         OVERLAPPED at{};
-         at.Offset = 2;
-         bool ok = WriteFile(h, "ZZ", 2, nullptr, &at);
-         DWORD e = GetLastError();
-         CloseHandle(h);
-         SetLastError(e);
-         return ok;
+         return OnHandle([](HANDLE h) {
+           OVERLAPPED at{};
+           at.Offset = 2;
+           return WriteFile(h, "ZZ", 2, nullptr, &at);
+         });
        }},
-      {"_write", fault::kWrite, false,
-       [] {
-         int fd = _open("D:\\a", _O_WRONLY | _O_BINARY);
-         bool ok = _write(fd, "more", 4) == 4;
-         int e = errno;
-         _close(fd);
-         errno = e;
-         return ok;
-       }},
+      {"_write", fault::kWrite, false, [] { return OnDescriptor([](int fd) { return _write(fd, "more", 4) == 4; }); }},
       {"_writeat", fault::kWrite, false,
-       [] {
-         int fd = _open("D:\\a", _O_RDWR | _O_BINARY);
-         bool ok = _writeat(fd, "ZZ", 2, 1) == 2;
-         int e = errno;
-         _close(fd);
-         errno = e;
-         return ok;
-       }},
+       [] { return OnDescriptor([](int fd) { return _writeat(fd, "ZZ", 2, 1) == 2; }); }},
       {"CopyFileA", fault::kWrite, true, [] { return CopyFileA("D:\\a", "D:\\c", FALSE) != 0; }},
       {"MoveFileExA", fault::kRename, true, [] { return MoveFileExA("D:\\b", "D:\\a", MOVEFILE_REPLACE_EXISTING) != 0; }},
       {"SetEndOfFile", fault::kTruncate, true,
        [] {
-         HANDLE h = CreateFileA("D:\\a", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-         SetFilePointer(h, 1, nullptr, FILE_BEGIN);
-         bool ok = SetEndOfFile(h);
-         DWORD e = GetLastError();
-         CloseHandle(h);
-         SetLastError(e);
-         return ok;
+         return OnHandle([](HANDLE h) {
+           SetFilePointer(h, 1, nullptr, FILE_BEGIN);
+           return SetEndOfFile(h);
+         });
        }},
       {"CreateFileA truncating", fault::kTruncate, true,
        [] {
@@ -112,36 +108,12 @@ std::vector<Call> Calls() {
          CloseHandle(h);
          return true;
        }},
-      {"_chsize", fault::kTruncate, false,
-       [] {
-         int fd = _open("D:\\a", _O_RDWR | _O_BINARY);
-         bool ok = _chsize(fd, 1) == 0;
-         int e = errno;
-         _close(fd);
-         errno = e;
-         return ok;
-       }},
+      {"_chsize", fault::kTruncate, false, [] { return OnDescriptor([](int fd) { return _chsize(fd, 1) == 0; }); }},
       {"DeleteFileA", fault::kUnlink, true, [] { return DeleteFileA("D:\\a") != 0; }},
       {"_unlink", fault::kUnlink, false, [] { return _unlink("D:\\a") == 0; }},
       {"RemoveDirectoryA", fault::kUnlink, true, [] { return RemoveDirectoryA("D:\\sub") != 0; }},
-      {"FlushFileBuffers", fault::kSync, true,
-       [] {
-         HANDLE h = CreateFileA("D:\\a", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-         bool ok = FlushFileBuffers(h);
-         DWORD e = GetLastError();
-         CloseHandle(h);
-         SetLastError(e);
-         return ok;
-       }},
-      {"_commit", fault::kSync, false,
-       [] {
-         int fd = _open("D:\\a", _O_RDWR | _O_BINARY);
-         bool ok = _commit(fd) == 0;
-         int e = errno;
-         _close(fd);
-         errno = e;
-         return ok;
-       }},
+      {"FlushFileBuffers", fault::kSync, true, [] { return OnHandle([](HANDLE h) { return FlushFileBuffers(h); }); }},
+      {"_commit", fault::kSync, false, [] { return OnDescriptor([](int fd) { return _commit(fd) == 0; }); }},
   };
 }
 

@@ -25,6 +25,7 @@ class BTreeStatistics : public IDFStatistics {
   void Clear() override;
   uint32_t* RecordForCounting(int32_t element, LRUPin* pin) override;
   uint32_t* Lookup(int32_t element, int create, LRUPin* pin) override;
+  const uint32_t* Find(int32_t element, LRUPin* pin) override;
   int32_t RecordCount() override { return map_->Count(); }
   void SaveIn(int restart) override;
   uint32_t VersionKey() const override;

@@ -26,6 +26,7 @@ class EltStatistics : public IDFStatistics {
   void Clear() override;
   uint32_t* RecordForCounting(int32_t element, LRUPin* pin) override;
   uint32_t* Lookup(int32_t element, int create, LRUPin* pin) override;
+  const uint32_t* Find(int32_t element, LRUPin* pin) override;
   int32_t RecordCount() override { return cache_->Count(); }
   void SaveIn(int restart) override;
   uint32_t VersionKey() const override;

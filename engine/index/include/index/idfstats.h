@@ -94,8 +94,12 @@ class IDFStatistics {
   virtual int32_t CountOccurrence(int32_t element, int32_t document);
   // The element's record, made (zeroed) when it has none, pinned through pin.
   virtual uint32_t* RecordForCounting(int32_t element, LRUPin* pin) = 0;
-  // The element's record or null; create makes a missing one.
+  // The element's record or null, for changing it (its page is written back); create makes a
+  // missing one.
   virtual uint32_t* Lookup(int32_t element, int create, LRUPin* pin) = 0;
+  // The element's record or null, for reading only: its page stays as it was read, so that a
+  // store opened read-only never has a page to write back.
+  virtual const uint32_t* Find(int32_t element, LRUPin* pin) = 0;
   virtual int32_t RecordCount() = 0;
   virtual int32_t DocumentCount();
   virtual void SaveIn(int restart) = 0;

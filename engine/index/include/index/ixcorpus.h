@@ -195,6 +195,9 @@ class DatabaseCorpus : public IndexedCorpus {
   // Bounds the field postings by the highest document, and gives database information that
   // knows no subdocument total the store's count.
   void SettleCounts();
+  // Raises FileException when a file that holds the documents' text is missing or ends before
+  // the text of a document: its titles and paths would come out empty or another's.
+  void CheckTextFiles();
 
   DBInfo* dbinfo_;
   char* name_;

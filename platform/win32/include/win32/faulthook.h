@@ -17,7 +17,8 @@
 //                         the FIFO "F.go" (the listener may stop, inspect or kill it meanwhile)
 //   PEL_FAULT_TRACE=1     print every numbered operation on stderr
 // enospc fails the Nth operation and every later numbered write (a full disk stays full);
-// eio fails the Nth operation only. A failed call changes nothing on disk.
+// eio fails the Nth operation only. A failed call changes nothing on disk. The faulting
+// operation is told on stderr ("pel-fault: #N write /path (faulted)") before it faults.
 // Writes to terminals, pipes and sockets are not numbered; only regular files and folders.
 #pragma once
 

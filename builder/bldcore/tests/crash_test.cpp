@@ -1,0 +1,346 @@
+// Builds and updates by LWDBBLDJ cut off at their Nth file operation (killed with their child
+// builders, or failed with a full disk or an I/O error by the file layer's fault hook): whatever
+// the point, the box opens, answers every query exactly as the box before or the box after
+// (each answer being the ranked files of a query, compared with fresh builds of the same
+// documents), and the next update succeeds and answers as the box after. A paused run lets the
+// queries in at the very operation, as a search beside the builder would meet it.
+//
+// The test run takes a few operations of each run; scripts/crash sets PEL_CRASH_EVERY=1 for
+// every one, PEL_CRASH_DOCS and PEL_CRASH_CHANGES for a larger box, PEL_CRASH_SAMPLES to use
+// the bundled documents, PEL_CRASH_SESSION_DOCS and PEL_CRASH_SESSION_QUERIES for the long
+// search session.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dbfixture.h"
+#include "fixture.h"
+#include "lwdbbld/providers.h"
+#include "pel/faultrun.h"
+#include "pel/testing.h"
+#include "win32/faulthook.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Cp932(const std::string& utf8) { return bldtest::Convert("CP932", "UTF-8", utf8); }
+
+long Setting(const char* name, long fallback) {
+  const char* v = getenv(name);
+  return v && *v ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// Words the documents are made of (UTF-8, as the query files and iconv take them); each is also
+// a query.
+const char8_t* const kWords[] = {
+    u8"台風", u8"雪かき", u8"花見", u8"電車", u8"カレー", u8"暴風", u8"吹雪", u8"紅葉", u8"改札", u8"寿司",
+    u8"洗濯", u8"天気", u8"公園", u8"料理", u8"季節", u8"学校", u8"図書館", u8"病院", u8"映画", u8"音楽",
+    u8"旅行", u8"写真", u8"野菜", u8"果物", u8"新聞", u8"会社", u8"会議", u8"電話", u8"手紙", u8"自転車",
+    u8"飛行機", u8"海岸", u8"温泉", u8"神社", u8"祭り", u8"花火", u8"将棋", u8"野球", u8"水泳", u8"散歩",
+};
+constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
+
+// The text of document i in its version v (0 first, 1 changed), in UTF-8.
+std::string DocText(int i, int v) {
+  auto w = [&](int k) { return U8(kWords[((i + v * 17) * (k * 7 + 3) + k) % kWordCount]); };
+  return U8(u8"文書") + w(0) + "\n" + w(0) + U8(u8"と") + w(1) + U8(u8"の話です。") + w(2) + U8(u8"について書きます。") +
+         w(1) + U8(u8"は大切です。") + "\n";
+}
+
+// A query's answer: the files it ranks, those of equal score in name order (the order among
+// equals follows document numbers, which a fresh build gives out afresh).
+using Answers = std::vector<std::vector<std::string>>;
+
+struct Asked {
+  int code = -1;
+  std::string err;
+  Answers answers;
+};
+
+class CrashHarness : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_ENGINE_DATA();
+    ASSERT_TRUE(bldtest::RegisterFolderSearch());
+    docs_ = box_ / "docs";
+    pel::testing::WriteFile(box_ / "list", "box\nfile:///" + docs_ + "\tTRUE\n");
+    pel::testing::WriteFile(box_ / "fresh.lst", "fresh\nfile:///" + docs_ + "\tTRUE\n");
+    std::string queries;
+    for (const char8_t* w : kWords) queries += U8(w) + "\n";
+    pel::testing::WriteFile(box_ / "queries", queries);
+  }
+
+  void WriteDoc(int i, int v) {
+    const std::string path = docs_ + "/d" + std::to_string(i) + ".txt";
+    pel::testing::WriteFile(path, Cp932(DocText(i, v)));
+    timespec times[2] = {{1700000000 + v * 3600, 0}, {1700000000 + v * 3600, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+  }
+
+  // Documents 0..count-1; then the second state: `changes` changed, as many removed and added.
+  void FirstState(int count) {
+    fs::remove_all(docs_);
+    fs::create_directories(docs_);
+    for (int i = 0; i < count; ++i) WriteDoc(i, 0);
+  }
+  void SecondState(int count, int changes) {
+    for (int i = 0; i < changes; ++i) WriteDoc(i, 1);
+    for (int i = changes; i < 2 * changes; ++i) fs::remove(docs_ + "/d" + std::to_string(i) + ".txt");
+    for (int i = count; i < count + changes; ++i) WriteDoc(i, 0);
+  }
+  void FirstStateFromSamples() {
+    fs::remove_all(docs_);
+    fs::create_directories(docs_);
+    for (const auto& e : fs::directory_iterator(PEL_SAMPLES_DIR))
+      if (e.is_regular_file()) fs::copy_file(e.path(), docs_ + "/" + e.path().filename().string());
+  }
+  void SecondStateFromSamples() {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(docs_)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 3u);
+    // One changed, one removed, one added.
+    std::string text = pel::testing::ReadFile(files[0].string()) + Cp932(U8(u8"追記として") + U8(kWords[0]) + U8(u8"を書きます。") + "\n");
+    pel::testing::WriteFile(files[0].string(), text);
+    timespec times[2] = {{1800000000, 0}, {1800000000, 0}};
+    utimensat(AT_FDCWD, files[0].c_str(), times, 0);
+    fs::remove(files[1]);
+    WriteDoc(99999, 0);
+  }
+
+  bldtest::BuilderRun Builder(const char* command, const char* list = "list") {
+    return box_.Run({"/b", "/c", "/s", command, list});
+  }
+
+  Asked Ask(const std::string& folder) {
+    pel::testing::ProgramRun r = pel::testing::RunCaptured(
+        {pel::testing::BinPath("vixquery"), "--count", "100000", "--db", folder, "--queries", box_ / "queries"},
+        scratch_.path());
+    Asked a{r.code, r.err, {}};
+    std::istringstream in(r.out);
+    std::string line;
+    std::vector<std::pair<std::string, std::string>> hits;  // score, file
+    auto close = [&] {
+      if (a.answers.empty()) return;
+      std::stable_sort(hits.begin(), hits.end(), [](const auto& x, const auto& y) {
+        double a = std::stod(x.first), b = std::stod(y.first);
+        return a != b ? a > b : x.second < y.second;
+      });
+      for (auto& h : hits) a.answers.back().push_back(h.second.substr(h.second.rfind('/') + 1));
+      hits.clear();
+    };
+    while (std::getline(in, line)) {
+      if (line.rfind("query: ", 0) == 0) {
+        close();
+        a.answers.emplace_back();
+        continue;
+      }
+      std::vector<std::string> f;
+      std::stringstream fields(line);
+      std::string x;
+      while (std::getline(fields, x, '\t')) f.push_back(x);
+      if (f.size() == 4 && !a.answers.empty()) hits.emplace_back(f[1], f[3]);
+    }
+    close();
+    if (a.code == 0 && a.answers.size() != static_cast<size_t>(kWordCount)) a.code = -2;
+    return a;
+  }
+
+  static void CopyBox(const std::string& from, const std::string& to) {
+    fs::remove_all(to);
+    fs::copy(from, to, fs::copy_options::recursive);
+  }
+
+  // The Ns a run of `total` operations is cut at: every one for scripts/crash, else a few
+  // spread over the run (its first and last among them).
+  static std::vector<uint64_t> Points(uint64_t total) {
+    std::vector<uint64_t> at;
+    if (Setting("PEL_CRASH_EVERY", 0) > 0) {
+      for (uint64_t n = 1; n <= total; ++n) at.push_back(n);
+      return at;
+    }
+    const uint64_t samples = static_cast<uint64_t>(Setting("PEL_CRASH_SAMPLES_PER_RUN", 4));
+    std::set<uint64_t> picked;
+    for (uint64_t k = 0; k < samples && total > 0; ++k)
+      picked.insert(1 + (total - 1) * k / (samples > 1 ? samples - 1 : 1));
+    return {picked.begin(), picked.end()};
+  }
+
+  struct Scenario {
+    const char* command;  // "build" or "update"
+    Answers before, after;
+    std::string pristine;  // the box before the run
+  };
+
+  // One run of the scenario cut at operation n with the kind; the faults it shows, or "".
+  std::string CutAt(const Scenario& s, uint64_t n, const std::string& kind, bool queriesAtThePoint) {
+    CopyBox(s.pristine, box_ / "box");
+    const std::string counter = scratch_ / "counter";
+    fs::remove(counter);
+    // A run cut short leaves its temporary files behind: in a folder of the harness's own.
+    const std::string temp = scratch_ / "temp";
+    fs::remove_all(temp);
+    fs::create_directories(temp);
+    std::vector<std::string> env = {"PEL_FAULT_AT=" + std::to_string(n), "PEL_FAULT_COUNTER=" + counter,
+                                    "TMP=" + temp, "TEMP=" + temp, "TMPDIR=" + temp};
+    if (!queriesAtThePoint) env.push_back("PEL_FAULT_KIND=" + kind);
+    std::string faults, where;
+    {
+      pel::testing::FaultRun run({pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", s.command, "list"},
+                                 runOut_.path(), box_.dir().path(), env, queriesAtThePoint);
+      if (queriesAtThePoint) {
+        if (run.WaitForPause()) {
+          where = run.Where();
+          Asked during = Ask(box_ / "box");
+          if (during.code != 0)
+            faults += " a search beside it failed (" + std::to_string(during.code) + "): " + during.err;
+          else if (during.answers != s.before && during.answers != s.after)
+            faults += " a search beside it answered as neither box";
+          else if (!during.err.empty() && during.err.find("lock") != std::string::npos)
+            faults += " a search beside it said: " + during.err;
+        }
+        run.KillAll();
+      }
+      pel::testing::ProgramRun r = run.Finish();
+      if (where.empty()) {
+        // The hook's own line names the operation it cut.
+        size_t at = r.err.find("pel-fault: #");
+        if (at != std::string::npos) where = r.err.substr(at + 11, r.err.find('\n', at) - at - 11);
+      }
+    }
+    Asked next = Ask(box_ / "box");
+    if (next.code != 0)
+      faults += " the next search failed (" + std::to_string(next.code) + "): " + next.err.substr(0, 300);
+    else if (next.answers != s.before && next.answers != s.after)
+      faults += " the box answers as neither before nor after";
+    bldtest::BuilderRun update = Builder("update");
+    if (update.status != 100) {
+      faults += " the next update ended " + std::to_string(update.status) + ": " + update.err.substr(0, 300);
+    } else {
+      Asked mended = Ask(box_ / "box");
+      if (mended.code != 0 || mended.answers != s.after) faults += " after the next update the box is not the after box";
+    }
+    return faults.empty() ? "" : "N=" + std::to_string(n) + " " + kind + " [" + where + "]:" + faults;
+  }
+
+  // Counts the run's operations, then cuts it at the chosen points with each kind.
+  void RunScenario(Scenario& s, const std::vector<std::string>& kinds) {
+    CopyBox(box_ / "box", s.pristine);
+    const std::string counter = scratch_ / "counter";
+    fs::remove(counter);
+    uint64_t total = 0;
+    {
+      pel::testing::FaultRun run({pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", s.command, "list"},
+                                 runOut_.path(), box_.dir().path(), {"PEL_FAULT_COUNT=1", "PEL_FAULT_COUNTER=" + counter});
+      pel::testing::ProgramRun r = run.Finish();
+      ASSERT_EQ(r.code, 100) << r.err;
+      total = pel::win32::fault::ReadCounter(counter);
+    }
+    Asked whole = Ask(box_ / "box");
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    ASSERT_EQ(whole.answers, s.after) << "an uncut " << s.command << " answers as a fresh build";
+    ASSERT_GT(total, 0u);
+    std::vector<std::string> faults;
+    size_t runs = 0;
+    // Every kind at every point for scripts/crash; the test run's few points take the kinds in turn.
+    const bool every = Setting("PEL_CRASH_EVERY", 0) > 0;
+    const std::vector<uint64_t> points = Points(total);
+    for (size_t i = 0; i < points.size(); ++i) {
+      for (size_t k = 0; k < kinds.size(); ++k) {
+        if (!every && k != i % kinds.size()) continue;
+        ++runs;
+        std::string f = CutAt(s, points[i], kinds[k], kinds[k] == "pause");
+        if (!f.empty()) faults.push_back(f);
+      }
+    }
+    std::string all;
+    for (const auto& f : faults) all += "  " + f + "\n";
+    EXPECT_TRUE(faults.empty()) << s.command << ": " << total << " operations, " << faults.size() << " of " << runs
+                                << " cut runs fail:\n"
+                                << all;
+    CopyBox(s.pristine, box_ / "box");
+  }
+
+  void BuildBoth(Scenario& s) {
+    // The box before: built from the first state; the box after: a fresh build of the second.
+    ASSERT_EQ(Builder("build").status, 100);
+    Asked before = Ask(box_ / "box");
+    ASSERT_EQ(before.code, 0) << before.err;
+    s.before = before.answers;
+  }
+
+  bldtest::EngineFolder box_{"crash"};
+  pel::testing::ScratchDir scratch_{"crashq"};
+  pel::testing::ScratchDir runOut_{"crashrun"};
+  std::string docs_;
+};
+
+const std::vector<std::string> kKinds = {"killgroup", "enospc", "eio", "pause"};
+
+}  // namespace
+
+TEST_F(CrashHarness, UpdatesAndRebuildsCutAtAnyOperationLeaveTheBoxBeforeOrAfter) {
+  const bool samples = Setting("PEL_CRASH_SAMPLES", 0) > 0;
+  const int count = static_cast<int>(Setting("PEL_CRASH_DOCS", 24));
+  const int changes = static_cast<int>(Setting("PEL_CRASH_CHANGES", 3));
+  for (const char* command : {"update", "build"}) {
+    SCOPED_TRACE(command);
+    Scenario s{command, {}, {}, box_ / (std::string("pristine-") + command)};
+    if (samples)
+      FirstStateFromSamples();
+    else
+      FirstState(count);
+    fs::remove_all(box_ / "box");
+    BuildBoth(s);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (samples)
+      SecondStateFromSamples();
+    else
+      SecondState(count, changes);
+    fs::remove_all(box_ / "fresh");
+    ASSERT_EQ(Builder("build", "fresh.lst").status, 100);
+    Asked after = Ask(box_ / "fresh");
+    ASSERT_EQ(after.code, 0) << after.err;
+    s.after = after.answers;
+    ASSERT_NE(s.before, s.after) << "the change shows in the answers";
+    RunScenario(s, kKinds);
+  }
+}
+
+// A search session of many queries on one box, its statistics read through a page cache far
+// smaller than the box (scripts/crash: 16,000 documents, the usual cache), answers every query.
+TEST_F(CrashHarness, ALongSearchSessionAnswersEveryQuery) {
+  const int count = static_cast<int>(Setting("PEL_CRASH_SESSION_DOCS", 400));
+  const int queries = static_cast<int>(Setting("PEL_CRASH_SESSION_QUERIES", 120));
+  FirstState(count);
+  ASSERT_EQ(Builder("build").status, 100);
+  // The smallest cache the engine takes unless scripts/crash asks for the usual one: pages are
+  // taken back from the statistics all along the session.
+  std::vector<std::string> env = pel::testing::EnvironmentWith({"ORVANE_CacheSize=32"});
+  pel::testing::RunOptions options;
+  if (!getenv("PEL_CRASH_SESSION_DOCS")) options.environment = &env;
+  std::string list;
+  for (int q = 0; q < queries; ++q)
+    list += U8(kWords[q % kWordCount]) + " " + U8(kWords[(q * 7 + 3) % kWordCount]) + "\n";
+  pel::testing::WriteFile(box_ / "session", list);
+  pel::testing::ProgramRun r = pel::testing::RunCaptured(
+      {pel::testing::BinPath("vixquery"), "--db", box_ / "box", "--queries", box_ / "session"}, scratch_.path(),
+      options);
+  EXPECT_EQ(r.code, 0) << r.err.substr(0, 2000);
+  size_t answered = 0;
+  for (size_t at = 0; (at = r.out.find("\nhits: ", at)) != std::string::npos; ++at) ++answered;
+  EXPECT_EQ(answered, static_cast<size_t>(queries)) << r.err.substr(0, 2000);
+}
