@@ -145,6 +145,11 @@ std::shared_ptr<Object> Find(HGDIOBJ handle) {
   return it == T().objects.end() ? nullptr : it->second;
 }
 
+size_t ObjectCount() {
+  std::lock_guard<std::mutex> guard(Lock());
+  return T().objects.size();
+}
+
 std::shared_ptr<DC> FindDC(HDC dc) {
   auto d = FindAs<DC>(dc, Kind::DC);
   if (!d) SetLastError(ERROR_INVALID_HANDLE);

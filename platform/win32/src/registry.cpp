@@ -88,6 +88,12 @@ bool RemoveKey(HKEY key) {
   return t.keys.erase(value) > 0;
 }
 
+size_t OpenKeyCount() {
+  KeyTable& t = Table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  return t.keys.size();
+}
+
 LONG SplitPath(const char* subKey, std::vector<PathPart>* parts) {
   parts->clear();
   if (!subKey) return ERROR_SUCCESS;
