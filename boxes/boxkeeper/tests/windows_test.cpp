@@ -14,6 +14,7 @@
 #include "boxregistry/boxregistry.h"
 #include "frame.h"
 #include "gdi/gdi.h"
+#include "pel/pixels.h"
 #include "nsprofile.h"
 #include "boxmodel/settings.h"
 #include "sourceview.h"
@@ -45,14 +46,7 @@ bool PumpUntil(F done) {
   return done();
 }
 
-COLORREF Pixel(HWND h, int x, int y) {
-  InvalidateRect(h, nullptr, TRUE);
-  UpdateWindow(h);
-  HDC dc = GetDC(h);
-  COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(h, dc);
-  return c;
-}
+COLORREF Pixel(HWND h, int x, int y) { return pel::testing::RepaintedPixel(h, x, y); }
 
 // The pixels of a PNG file as RGB rows, read back with libpng.
 struct Picture {

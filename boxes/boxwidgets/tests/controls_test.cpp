@@ -9,6 +9,7 @@
 #include "boxwidgets/text.h"
 #include "boxwidgets/treectrl.h"
 #include "gdi/gdi.h"
+#include "pel/pixels.h"
 #include "nsprofile.h"
 
 namespace {
@@ -37,14 +38,7 @@ BEGIN_MESSAGE_MAP(Host, CWnd)
   ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
-COLORREF Pixel(HWND h, int x, int y) {
-  InvalidateRect(h, nullptr, TRUE);
-  UpdateWindow(h);
-  HDC dc = GetDC(h);
-  COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(h, dc);
-  return c;
-}
+COLORREF Pixel(HWND h, int x, int y) { return pel::testing::RepaintedPixel(h, x, y); }
 
 int Width(HWND h, const char* text) { return GetPixelSize(text, h).cx; }
 

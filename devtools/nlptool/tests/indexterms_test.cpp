@@ -8,7 +8,7 @@ using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
 ProgramRun IndexTerms(const ScratchDir& dir, std::vector<std::string> args) {
-  return nlptooltest::Run(dir, \"index-terms\", std::move(args));
+  return nlptooltest::Run(dir, "index-terms", std::move(args));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
 ProgramRun Query(const ScratchDir& dir, std::vector<std::string> args) {
-  return nlptooltest::Run(dir, \"query\", std::move(args));
+  return nlptooltest::Run(dir, "query", std::move(args));
 }
 
 using nlptooltest::U;

@@ -8,7 +8,7 @@ using pel::testing::ProgramRun;
 using pel::testing::ScratchDir;
 
 ProgramRun Terms(const ScratchDir& dir, std::vector<std::string> args) {
-  return nlptooltest::Run(dir, \"terms\", std::move(args));
+  return nlptooltest::Run(dir, "terms", std::move(args));
 }
 
 using nlptooltest::U;

@@ -13,6 +13,7 @@
 #include "ovpol/corpusft.h"
 #include "ovpol/policy.h"
 #include "pel/testing.h"
+#include "../../ovpol/tests/makepolicy.h"
 #include "tinydb.h"
 
 using namespace orvane;
@@ -20,19 +21,6 @@ using namespace orvane::testing;
 
 namespace {
 
-// A policy made from the words of a command line (kept alive: the environment may point into them).
-std::unique_ptr<OrvanePolicy> MakePolicy(std::vector<std::string> words) {
-  static std::deque<std::vector<std::string>> kept;
-  kept.push_back(std::move(words));
-  static std::deque<std::vector<char*>> argvs;
-  argvs.emplace_back();
-  for (std::string& w : kept.back()) argvs.back().push_back(w.data());
-  argvs.back().push_back(nullptr);
-  int argc = static_cast<int>(kept.back().size());
-  char** argv = argvs.back().data();
-  std::ostringstream out;
-  return std::make_unique<OrvanePolicy>(&argc, &argv, "prog", nullptr, nullptr, out, 3);
-}
 
 // A folder whose table names the given roles (their objects are never opened).
 void MakeTable(const std::string& dir, std::vector<const ObjectRole*> roles) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "makepolicy.h"
 #include "ovkit/environment.h"
 #include "ovkit/lrucache.h"
 #include "ovkit/msgreg.h"
@@ -33,20 +34,6 @@ using pel::testing::ReadFile;
 using pel::testing::ScratchDir;
 
 namespace {
-
-// A policy made from the words of a command line (kept alive: the environment may point into them).
-std::unique_ptr<OrvanePolicy> MakePolicy(std::vector<std::string> words, ProgramOption* const* options = nullptr) {
-  static std::deque<std::vector<std::string>> kept;
-  kept.push_back(std::move(words));
-  static std::deque<std::vector<char*>> argvs;
-  argvs.emplace_back();
-  for (std::string& w : kept.back()) argvs.back().push_back(w.data());
-  argvs.back().push_back(nullptr);
-  int argc = static_cast<int>(kept.back().size());
-  char** argv = argvs.back().data();
-  std::ostringstream out;
-  return std::make_unique<OrvanePolicy>(&argc, &argv, "prog", options, nullptr, out, 3);
-}
 
 void MakeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path; }
 

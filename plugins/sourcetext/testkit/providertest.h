@@ -17,6 +17,7 @@
 #include "pel/testing.h"
 #include "storageapi/storage.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 extern char** environ;
@@ -29,10 +30,9 @@ inline std::u16string Wide(const std::string& s) { return *pel::cp932::ToUtf16(s
 inline std::string Narrow(const char16_t* s) { return s ? *pel::cp932::FromUtf16(s) : std::string(); }
 
 inline void SetValue(const std::string& key, const char* name, DWORD type, const void* data, DWORD size) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, key.c_str(), &h), ERROR_SUCCESS);
-  RegSetValueExA(h, name, 0, type, static_cast<const BYTE*>(data), size);
-  RegCloseKey(h);
+  pel::win32::UniqueKey h;
+  ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, key.c_str(), h.put()), ERROR_SUCCESS);
+  RegSetValueExA(h.get(), name, 0, type, static_cast<const BYTE*>(data), size);
 }
 inline void SetString(const std::string& key, const char* name, const std::string& value) {
   SetValue(key, name, REG_SZ, value.c_str(), DWORD(value.size() + 1));
@@ -122,13 +122,12 @@ inline std::string FirstText(IFilter* filter, ULONG piece = 256) {
 inline std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA e{};
-  HANDLE h = FindFirstFileA((folder + "/*").c_str(), &e);
-  if (h == INVALID_HANDLE_VALUE) return names;
+  pel::win32::UniqueFind h(FindFirstFileA((folder + "/*").c_str(), &e));
+  if (!h) return names;
   do {
     std::string n = e.cFileName;
     if (n != "." && n != "..") names.push_back(n);
-  } while (FindNextFileA(h, &e));
-  FindClose(h);
+  } while (FindNextFileA(h.get(), &e));
   return names;
 }
 
@@ -198,12 +197,11 @@ inline void WriteMbox(const std::string& path, const std::vector<MailSpec>& mail
 
 // The default value of a key under HKEY_CLASSES_ROOT; nullopt when the key or value is missing.
 inline std::optional<std::string> ClassesDefault(const std::string& key) {
-  HKEY h = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::nullopt;
+  pel::win32::UniqueKey h;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, h.put()) != ERROR_SUCCESS) return std::nullopt;
   char value[300] = {};
   DWORD size = sizeof value - 1;
-  LONG r = RegQueryValueExA(h, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(h);
+  LONG r = RegQueryValueExA(h.get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
   return r == ERROR_SUCCESS ? std::optional<std::string>(value) : std::nullopt;
 }
 

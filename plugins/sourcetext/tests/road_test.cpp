@@ -36,6 +36,9 @@ struct Provider {
   std::vector<Query> queries;
 };
 
+// The provider's name stands for it in test names.
+void PrintTo(const Provider& p, std::ostream* out) { *out << p.name; }
+
 std::vector<Provider> Providers() {
   return {
       {"LogCutter",

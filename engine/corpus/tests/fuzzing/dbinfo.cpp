@@ -23,10 +23,7 @@ const std::string& FuzzFile() {
   return path;
 }
 
-struct Base {
-  std::string bytes;
-  std::vector<int64_t> anchors;
-};
+using fuzzpatch::Base;
 
 // 300 documents over two record pages, values, holes and a few field names.
 const Base& SoundFile() {

@@ -31,10 +31,7 @@ LRUCache& Pages() {
   return lru;
 }
 
-struct Base {
-  std::string bytes;
-  std::vector<int64_t> anchors;
-};
+using fuzzpatch::Base;
 
 // 400 summaries over two pages, three of them freed.
 const Base& SoundFile() {

@@ -13,6 +13,12 @@
 
 namespace fuzzpatch {
 
+// A sound file's bytes and the places of it that its reader cares about.
+struct Base {
+  std::string bytes;
+  std::vector<int64_t> anchors;
+};
+
 inline std::string TempName(const char* stem) {
   return pel::testing::RunScratchFolder() + "/" + stem + "-" + std::to_string(getpid());
 }

@@ -36,6 +36,19 @@ int CompareWords(const void* a, const void* b) {
   return ThreeWay(x, y);
 }
 
+// Reads every element of at most a bounded number of a sequence cache's sequences.
+template <class Cache>
+void WalkSequences(Cache& cache) {
+  std::unique_ptr<MapCursor> cursor(cache.CreateCursor());
+  char* slot;
+  for (int i = 0; i < 2000 && cursor->Next(&slot); ++i) {
+    std::unique_ptr<IntSeqIterator> it(cache.CreateIterator(slot));
+    int32_t e;
+    while (it->Next(&e)) {
+    }
+  }
+}
+
 // Walks at most a bounded number of slots.
 void Walk(MapCursor* cursor) {
   std::unique_ptr<MapCursor> owned(cursor);
@@ -72,14 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 2: {
         FastIntSeqCache cache(&lru, &file, nullptr, nullptr, nullptr, nullptr);
-        std::unique_ptr<MapCursor> cursor(cache.CreateCursor());
-        char* slot;
-        for (int i = 0; i < 2000 && cursor->Next(&slot); ++i) {
-          std::unique_ptr<IntSeqIterator> it(cache.CreateIterator(slot));
-          int32_t e;
-          while (it->Next(&e)) {
-          }
-        }
+        WalkSequences(cache);
         int32_t s[3] = {5, 9, 12};
         cache.Lookup(s, 3);
         cache.Lookup(s, 2);
@@ -87,14 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 3: {
         IntSeqCache cache(&lru, &file, nullptr, nullptr, nullptr, nullptr);
-        std::unique_ptr<MapCursor> cursor(cache.CreateCursor());
-        char* slot;
-        for (int i = 0; i < 2000 && cursor->Next(&slot); ++i) {
-          std::unique_ptr<IntSeqIterator> it(cache.CreateIterator(slot));
-          int32_t e;
-          while (it->Next(&e)) {
-          }
-        }
+        WalkSequences(cache);
         int32_t s[2] = {5, 9};
         cache.Lookup(s, 2);
         break;
