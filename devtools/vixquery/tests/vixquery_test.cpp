@@ -562,6 +562,32 @@ TEST_F(VixqueryOverEnglishForms, ABaseFindsItsOtherFormsAndTheExactFormRanksNoLo
   EXPECT_EQ(Scores("cranes"), Scores("the cranes of the"));
 }
 
+// A long page that holds both words of a query far apart, beside a short one that holds
+// them together (and weighs them less: another of its words comes twice).
+class VixqueryOverEnglishPassages : public VixqueryOverEnglishBox {
+ protected:
+  std::vector<std::pair<std::string, std::string>> Documents() const override {
+    std::string page = "The kernel starts.\n";
+    for (int i = 0; i < 40; ++i) {
+      // Sentences of words of their own, so that no word of the page comes twice.
+      std::string s;
+      for (int w = 0; w < 3; ++w) s += std::string(s.empty() ? "" : " ") + "zq" + char('a' + i / 26) + char('a' + i % 26) + char('a' + w);
+      page += "       " + s + ".\n";
+    }
+    page += "A module ends it.\n";
+    return {{"long.txt", page}, {"short.txt", "Unload a kernel module and free the memory of the memory pool.\n"}};
+  }
+};
+
+TEST_F(VixqueryOverEnglishPassages, APageIsRankedByItsBestPassage) {
+  // As one piece the long page would hold both words at full weight; passage by passage
+  // neither of its passages holds both.
+  const auto rows = Ask("kernel module");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][3].substr(rows[0][3].rfind('/') + 1), "short.txt");
+  EXPECT_EQ(rows[1][3].substr(rows[1][3].rfind('/') + 1), "long.txt");
+}
+
 namespace {
 
 // A box of a Japanese name in a folder of Japanese names, built by LWDBBLDJ from the samples
