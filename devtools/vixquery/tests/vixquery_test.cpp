@@ -425,6 +425,7 @@ class VixqueryOverJapaneseBox : public Vixquery {
         {"kaisha.txt", "新製品\nペルクレーン社の新製品が届いた。\n"},
         {"kernel.txt", "不具合\nLinuxカーネル担当が不具合を調べた。\n"},
         {"kenkyu.txt", "研究\n僉僞の研究を始めた。\n"},
+        {"sakura.txt", "花見\n桜の花が咲いた。春の日に出かけた。\n"},
     };
     for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
     WriteBoxFormat(box);
@@ -453,6 +454,9 @@ TEST_F(VixqueryOverJapaneseBox, EachKindOfWordFindsTheDocumentThatHoldsIt) {
       {"a Latin-letter word in full width", u8"Ｌｉｎｕｘの不具合", "kernel.txt"},
       {"an unknown kanji word", u8"僉僞", "kenkyu.txt"},
       {"a compound of which only parts occur", u8"通勤混雑", "jisa.txt"},
+      // Not eaten by a place name of the same letters with "の" after them.
+      {"a noun before の", u8"桜", "sakura.txt"},
+      {"another noun before の", u8"春", "sakura.txt"},
   };
   for (const Case& c : cases) {
     ToolRun r = Run({"--count", "3", "--db", db_, U8(c.query)});
