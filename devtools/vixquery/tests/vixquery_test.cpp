@@ -426,6 +426,7 @@ class VixqueryOverJapaneseBox : public Vixquery {
         {"kernel.txt", "不具合\nLinuxカーネル担当が不具合を調べた。\n"},
         {"kenkyu.txt", "研究\n僉僞の研究を始めた。\n"},
         {"sakura.txt", "花見\n桜の花が咲いた。春の日に出かけた。\n"},
+        {"dousa.txt", "確認\n通常の動作を確かめ、Xの値を読む。\n"},
     };
     for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
     WriteBoxFormat(box);
@@ -457,6 +458,8 @@ TEST_F(VixqueryOverJapaneseBox, EachKindOfWordFindsTheDocumentThatHoldsIt) {
       // Not eaten by a place name of the same letters with "の" after them.
       {"a noun before の", u8"桜", "sakura.txt"},
       {"another noun before の", u8"春", "sakura.txt"},
+      {"an adverbial noun before の", u8"通常", "dousa.txt"},
+      {"a letter alone", u8"X", "dousa.txt"},
   };
   for (const Case& c : cases) {
     ToolRun r = Run({"--count", "3", "--db", db_, U8(c.query)});
