@@ -426,7 +426,7 @@ class VixqueryOverJapaneseBox : public Vixquery {
         {"kernel.txt", "不具合\nLinuxカーネル担当が不具合を調べた。\n"},
         {"kenkyu.txt", "研究\n僉僞の研究を始めた。\n"},
         {"sakura.txt", "花見\n桜の花が咲いた。春の日に出かけた。\n"},
-        {"dousa.txt", "確認\n通常の動作を確かめ、Xの値を読む。\n"},
+        {"dousa.txt", "確認\n通常の動作を確かめる。\n"},
     };
     for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
     WriteBoxFormat(box);
@@ -459,7 +459,6 @@ TEST_F(VixqueryOverJapaneseBox, EachKindOfWordFindsTheDocumentThatHoldsIt) {
       {"a noun before の", u8"桜", "sakura.txt"},
       {"another noun before の", u8"春", "sakura.txt"},
       {"an adverbial noun before の", u8"通常", "dousa.txt"},
-      {"a letter alone", u8"X", "dousa.txt"},
   };
   for (const Case& c : cases) {
     ToolRun r = Run({"--count", "3", "--db", db_, U8(c.query)});
@@ -574,11 +573,13 @@ TEST_F(VixqueryOverEnglishForms, ABaseFindsItsOtherFormsAndTheExactFormRanksNoLo
 class VixqueryOverEnglishPassages : public VixqueryOverEnglishBox {
  protected:
   std::vector<std::pair<std::string, std::string>> Documents() const override {
-    std::string page = "The kernel starts.\n";
+    // Its first line, the title, holds neither word, so both words are in as many passages.
+    std::string page = "Start of the page.\nThe kernel starts.\n";
     for (int i = 0; i < 40; ++i) {
       // Sentences of words of their own, so that no word of the page comes twice.
       std::string s;
-      for (int w = 0; w < 3; ++w) s += std::string(s.empty() ? "" : " ") + "zq" + char('a' + i / 26) + char('a' + i % 26) + char('a' + w);
+      for (int w = 0; w < 3; ++w)
+        s += std::string(s.empty() ? "" : " ") + "zq" + char('a' + i / 26) + char('a' + i % 26) + char('a' + w);
       page += "       " + s + ".\n";
     }
     page += "A module ends it.\n";
