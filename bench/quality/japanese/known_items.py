@@ -151,7 +151,7 @@ def suite(pages, work, bin_dir):
         raise RuntimeError('LWDBBLDJ ended with %d: %s' % (built.returncode, built.stderr.decode(errors='replace')))
 
     def ask(query):
-        r = subprocess.run([str(bin_dir / 'vixquery'), '--count', '10', '--db', str(db), query], env=env,
+        r = subprocess.run([str(bin_dir / 'vixquery'), '--count', '10', '--db', str(db), '--', query], env=env,
                            capture_output=True, text=True)
         if r.returncode != 0:
             raise RuntimeError('vixquery failed on %r: %s' % (query, r.stderr))
@@ -219,7 +219,7 @@ def xapian(pages, work):
     subprocess.run(['omindex', '--db', str(db), '--url', '/', str(docs)], env=env, capture_output=True, check=True)
 
     def ask(query):
-        r = subprocess.run(['quest', '-d', str(db), '-m', '10', query], env=env, capture_output=True, text=True)
+        r = subprocess.run(['quest', '-d', str(db), '-m', '10', '--', query], env=env, capture_output=True, text=True)
         return [int(m.group(1)) for m in re.finditer(r'url=/p(\d{5})\.txt', r.stdout)]
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:

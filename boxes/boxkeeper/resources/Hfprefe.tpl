@@ -4,3 +4,8 @@ DataPath	= ""
 Language	= en
 Lexicons	= en
 TempDir	= .
+# Each field is indexed in passages of whole sentences, so that a long page is ranked by its
+# best passage (LWDBBLDE's own values; see README.md).
+SubdocMin	= 8
+SubdocTarget	= 12
+SubdocMax	= 20

@@ -211,6 +211,9 @@ static void TakeBuildSettings(BuildOptions* options) {
   options->uniqueTermCount = dbenv::UniqueTermCount ? 1 : 0;
   options->absoluteTF = dbenv::AbsoluteTF ? 1 : 0;
   options->buildSkipNumbers = dbenv::BuildSkipNumbers ? 1 : 0;
+  // English pages run long and their words are spread over the whole page: the English
+  // edition ranks them passage by passage.
+  options->splitSubdocuments = CurrentEdition().english ? 1 : 0;
   // A run size of no use keeps the build's own.
   if (dbenv::TermRunSize > 0) options->termRunSize = dbenv::TermRunSize;
 }

@@ -29,6 +29,14 @@ TEST(EnglishLex, InflectedFormsReachTheirBaseAndOthersStayAsTheyAre) {
       {"biggest", "big\tWORD503"},      {"mice", "mouse\tWORD503"},      {"ran", "run\tWORD503"},
       {"news", "news\tWORD503"},        {"always", "always\tWORD503"},   {"number", "number\tWORD503"},
       {"glass", "glass\tWORD503"},      {"this", "this\tSTOP"},          {"the", "the\tSTOP"},
+      // A form of a joined form reaches the base; agent nouns and adverbs only where the
+      // meaning is the base's.
+      {"encodings", "encode\tWORD503"}, {"dependencies", "dependency\tWORD503"},
+      {"detector", "detect\tWORD503"},  {"detectors", "detect\tWORD503"},  {"generator", "generate\tWORD503"},
+      {"dynamically", "dynamic\tWORD503"}, {"possibly", "possible\tWORD503"}, {"completely", "complete\tWORD503"},
+      {"buffers", "buffer\tWORD503"},  {"cursor", "cursor\tWORD503"},  {"error", "error\tWORD503"},
+      {"user", "user\tWORD503"},       {"hardly", "hardly\tWORD503"},  {"university", "university\tWORD503"},
+      {"universe", "universe\tWORD503"},
   };
   ScratchDir dir;
   for (const Case& c : cases) {

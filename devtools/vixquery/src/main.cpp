@@ -1,5 +1,5 @@
 // vixquery [--english] [--count N] [--related] [--plain-folder] [--condition TEXT] [--filter PATTERNS]
-//          [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] QUERY | --queries FILE
+//          [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] [--] QUERY | --queries FILE
 // Creates the search-session server by ProgID, opens the databases, runs the query and prints
 // the ranked documents (rank, score, title, file) and, with --related, the related words.
 // A folder that holds no search database is refused unless --plain-folder asks the server to
@@ -166,7 +166,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: vixquery [--english] [--count N] [--related] [--prefs FILE] [--plain-folder] "
                "[--condition TEXT] [--filter PATTERNS] [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] "
-               "QUERY | --queries FILE\n");
+               "[--] QUERY | --queries FILE\n");
   return 2;
 }
 
@@ -324,6 +324,9 @@ int main(int argc, char** argv) {
         o.prefs = pel::win32::FromLinuxPath(v);
       else if ((o.count = std::strtol(v.c_str(), nullptr, 10)) < 1)
         return Usage();
+    } else if (a == "--") {
+      // A query may begin with dashes.
+      for (++i; i < argc; ++i) rest.push_back(argv[i]);
     } else if (a.rfind("--", 0) == 0) {
       return Usage();
     } else {

@@ -428,6 +428,8 @@ class VixqueryOverJapaneseBox : public Vixquery {
         {"kaisha.txt", "新製品\nペルクレーン社の新製品が届いた。\n"},
         {"kernel.txt", "不具合\nLinuxカーネル担当が不具合を調べた。\n"},
         {"kenkyu.txt", "研究\n僉僞の研究を始めた。\n"},
+        {"sakura.txt", "花見\n桜の花が咲いた。春の日に出かけた。\n"},
+        {"dousa.txt", "確認\n通常の動作を確かめる。\n"},
     };
     for (auto& [name, text] : files) pel::testing::WriteFile(docs + "/" + name, text);
     WriteBoxFormat(box);
@@ -456,6 +458,10 @@ TEST_F(VixqueryOverJapaneseBox, EachKindOfWordFindsTheDocumentThatHoldsIt) {
       {"a Latin-letter word in full width", u8"Ｌｉｎｕｘの不具合", "kernel.txt"},
       {"an unknown kanji word", u8"僉僞", "kenkyu.txt"},
       {"a compound of which only parts occur", u8"通勤混雑", "jisa.txt"},
+      // Not eaten by a place name of the same letters with "の" after them.
+      {"a noun before の", u8"桜", "sakura.txt"},
+      {"another noun before の", u8"春", "sakura.txt"},
+      {"an adverbial noun before の", u8"通常", "dousa.txt"},
   };
   for (const Case& c : cases) {
     ToolRun r = Run({"--count", "3", "--db", db_, U8(c.query)});
@@ -563,6 +569,34 @@ TEST_F(VixqueryOverEnglishForms, ABaseFindsItsOtherFormsAndTheExactFormRanksNoLo
   EXPECT_TRUE(Scores("the").empty());
   // A stop word in a query weighs nothing on the ranking.
   EXPECT_EQ(Scores("cranes"), Scores("the cranes of the"));
+}
+
+// A long page that holds both words of a query far apart, beside a short one that holds
+// them together (and weighs them less: another of its words comes twice).
+class VixqueryOverEnglishPassages : public VixqueryOverEnglishBox {
+ protected:
+  std::vector<std::pair<std::string, std::string>> Documents() const override {
+    // Its first line, the title, holds neither word, so both words are in as many passages.
+    std::string page = "Start of the page.\nThe kernel starts.\n";
+    for (int i = 0; i < 40; ++i) {
+      // Sentences of words of their own, so that no word of the page comes twice.
+      std::string s;
+      for (int w = 0; w < 3; ++w)
+        s += std::string(s.empty() ? "" : " ") + "zq" + char('a' + i / 26) + char('a' + i % 26) + char('a' + w);
+      page += "       " + s + ".\n";
+    }
+    page += "A module ends it.\n";
+    return {{"long.txt", page}, {"short.txt", "Unload a kernel module and free the memory of the memory pool.\n"}};
+  }
+};
+
+TEST_F(VixqueryOverEnglishPassages, APageIsRankedByItsBestPassage) {
+  // As one piece the long page would hold both words at full weight; passage by passage
+  // neither of its passages holds both.
+  const auto rows = Ask("kernel module");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][3].substr(rows[0][3].rfind('/') + 1), "short.txt");
+  EXPECT_EQ(rows[1][3].substr(rows[1][3].rfind('/') + 1), "long.txt");
 }
 
 namespace {

@@ -1002,6 +1002,11 @@ class ParsedDocumentSet::Impl {
           NLPUtil::CreateLexicon("dates", OrvanePolicy::DataPath(), 0, language, LocalOVPOL::SharedCache(), pageSize, 0);
     }
     nlp.fieldPostings = values;
+    if (GetBuildOptions().splitSubdocuments) {
+      int32_t min = -1, target = -1, max = -1;
+      NLPManager::ResolveSubdocLimits(&min, &target, &max);
+      nlp.SetSubdocLimits(min, target, max);
+    }
   }
 
   // The next field region as a subdocument, null after the last document.

@@ -8,8 +8,9 @@
 //    split them) takes the category that the grammar makes no term of;
 //  - an irregular form of WordNet's exception lists takes its base as its normal form;
 //  - a word that en.lng's normalisation rules reduce to a base already kept, where WordNet
-//    knows the base in a part of speech that the ending inflects, is left out, so that the
-//    rules reduce it at run time exactly as they did here;
+//    knows the base in a part of speech that the ending inflects (or, for an agent noun or an
+//    adverb, derives the word from the base in most of its senses), takes the base as its
+//    normal form, so that its own inflections ("encodings", "detectors") reach the base too;
 //  - every other word is a base of its own.
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +73,8 @@ class KeptWords : public Lexicon {
   void Add(const std::string& w) {
     if (index_.emplace(w, int32_t(words_.size())).second) words_.push_back(w);
   }
+  // A form that reads as its base.
+  void Alias(const std::string& w, uint32_t baseValue) { index_.emplace(w, int32_t(baseValue)); }
   bool Has(const std::string& w) const { return index_.count(w) != 0; }
   const std::string& Word(uint32_t value) const { return words_[value]; }
   int LookupStringAs(const char* text, int32_t length, int32_t wanted, int byTag, WordRecord* record) override {
@@ -99,7 +102,105 @@ struct WordNet {
   std::unordered_set<std::string> comparative;                  // forms of adj.exc
 
   bool Lemma(const std::string& w) const { return noun.count(w) || verb.count(w) || adj.count(w) || adv.count(w); }
+
+  // Derivations, by sense: how many senses a noun or adverb has, and in how many of them it
+  // is derived from a verb (a noun's "+" pointer) or from an adjective (an adverb's "\").
+  std::unordered_map<std::string, int> senses;
+  std::unordered_map<std::string, std::unordered_map<std::string, int>> derivedIn;
+  // Whether most senses of the word come from the base: "detector" from "detect", but not
+  // "buffer" from "buff" (two of seven) nor "hardly" from "hard" (none).
+  bool DerivedFrom(const std::string& word, const std::string& base) const {
+    auto s = senses.find(word);
+    auto d = derivedIn.find(word);
+    if (s == senses.end() || d == derivedIn.end()) return false;
+    auto b = d->second.find(base);
+    return b != d->second.end() && 2 * b->second >= s->second;
+  }
 };
+
+// A synset line of a data file: offset, file number, type, word count (hex), the words with
+// their lexical ids, the pointer count, the pointers (symbol, offset, part of speech, source
+// and target word numbers in hex), and what follows.
+struct Synset {
+  struct Pointer {
+    std::string symbol;
+    size_t offset;
+    char pos;
+    int source, target;
+  };
+  std::vector<std::string> words;
+  std::vector<Pointer> pointers;
+};
+
+bool ParseSynset(const std::string& line, Synset* out) {
+  std::istringstream in(line);
+  std::string offset, file, type, count;
+  if (!(in >> offset >> file >> type >> count)) return false;
+  const long n = std::strtol(count.c_str(), nullptr, 16);
+  for (long i = 0; i < n; ++i) {
+    std::string w, id;
+    if (!(in >> w >> id)) return false;
+    out->words.push_back(Lower(w));
+  }
+  int pointers = 0;
+  if (!(in >> pointers)) return false;
+  for (int i = 0; i < pointers; ++i) {
+    Synset::Pointer p;
+    std::string target, pos, words;
+    if (!(in >> p.symbol >> target >> pos >> words) || words.size() != 4 || pos.empty()) return false;
+    p.offset = std::strtoul(target.c_str(), nullptr, 10);
+    p.pos = pos[0];
+    p.source = int(std::strtol(words.substr(0, 2).c_str(), nullptr, 16));
+    p.target = int(std::strtol(words.substr(2).c_str(), nullptr, 16));
+    out->pointers.push_back(p);
+  }
+  return true;
+}
+
+bool ReadWhole(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  *text = all.str();
+  return true;
+}
+
+// Counts, for each noun (adverb), its senses and, per verb (adjective), the senses derived
+// from it; a pointer names its target by the byte offset of the target's line.
+bool ReadDerivations(const std::string& dir, const std::string& pos, const std::string& symbol,
+                     const std::string& targetPos, WordNet* wn, std::string* error) {
+  std::string text, targets;
+  if (!ReadWhole(dir + "/data." + pos, &text)) return *error = dir + "/data." + pos + ": cannot read", false;
+  if (!ReadWhole(dir + "/data." + targetPos, &targets))
+    return *error = dir + "/data." + targetPos + ": cannot read", false;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == ' ') continue;  // the licence text
+    Synset s;
+    if (!ParseSynset(line, &s)) continue;
+    std::map<std::string, std::set<std::string>> bases;  // this sense's, word by word
+    for (const auto& p : s.pointers) {
+      // Adjective satellites ("s") are adjectives too.
+      const bool wanted = p.pos == targetPos[0] || (targetPos[0] == 'a' && p.pos == 's');
+      if (p.symbol != symbol || !wanted || p.offset >= targets.size()) continue;
+      Synset t;
+      const size_t end = targets.find('\n', p.offset);
+      if (!ParseSynset(targets.substr(p.offset, end == std::string::npos ? std::string::npos : end - p.offset), &t))
+        continue;
+      for (size_t i = 0; i < s.words.size(); ++i) {
+        if (p.source != 0 && size_t(p.source) != i + 1) continue;
+        for (size_t j = 0; j < t.words.size(); ++j)
+          if (p.target == 0 || size_t(p.target) == j + 1) bases[s.words[i]].insert(t.words[j]);
+      }
+    }
+    for (const std::string& w : s.words) {
+      ++wn->senses[w];
+      for (const std::string& b : bases[w]) ++wn->derivedIn[w][b];
+    }
+  }
+  return true;
+}
 
 bool ReadWordNet(const std::string& dir, WordNet* wn, std::string* error) {
   const std::pair<const char*, std::unordered_set<std::string>*> indexes[] = {
@@ -124,6 +225,8 @@ bool ReadWordNet(const std::string& dir, WordNet* wn, std::string* error) {
       if (std::strcmp(pos, "adj") == 0) wn->comparative.insert(Lower(f[0]));
     }
   }
+  if (!ReadDerivations(dir, "noun", "+", "verb", wn, error) || !ReadDerivations(dir, "adv", "\\", "adj", wn, error))
+    return false;
   wn->present = true;
   return true;
 }
@@ -153,6 +256,9 @@ bool InflectedFrom(const WordNet& wn, const std::string& word, const std::string
     return word.size() > n && word.compare(word.size() - n, n, s) == 0;
   };
   if (ends("ing") || ends("ed")) return wn.verb.count(base) != 0;
+  // Agent nouns in -or and adverbs, only where WordNet derives the word from the base (the
+  // nouns in -er stay words of their own: "user" is not "use", nor "buffer" "buff").
+  if (ends("or") || ends("ly")) return wn.DerivedFrom(word, base);
   if (ends("er") || ends("est")) {
     // "number" is a noun of its own, not more "numb".
     if (wn.noun.count(word) || wn.verb.count(word)) return false;
@@ -241,27 +347,37 @@ int main(int argc, char** argv) {
   std::vector<std::string> order(bases.begin(), bases.end());
   std::stable_sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   KeptWords kept(&language, wordCategory);
-  size_t reduced = 0;
+  std::vector<std::pair<std::string, std::string>> forms;  // (form, base) that the rules join
   for (const std::string& w : order) {
     WordRecord r{};
     if (wn.present && !irregularBases.count(w) && language.Normalize(w.data(), int32_t(w.size()), &kept, &r) &&
         InflectedFrom(wn, w, kept.Word(r.value))) {
-      ++reduced;
+      forms.emplace_back(w, kept.Word(r.value));
+      kept.Alias(w, r.value);
       continue;
     }
     kept.Add(w);
   }
+  const size_t reduced = forms.size();
 
   std::ostringstream text;
   text << "# Generated by englex from " << wordsPath;
   if (wn.present) text << ", " << wordnetDir;
   if (!stopPath.empty()) text << ", " << stopPath;
-  text << ": " << (bases.size() - reduced) << " bases (" << reduced << " forms left to the rules), "
+  text << ": " << (bases.size() - reduced) << " bases (" << reduced << " forms read as their base), "
        << irregular.size() << " irregular forms, " << stop.size() << " stop words.\n";
+  std::set<std::string> formWords;
+  for (const auto& [form, base] : forms) formWords.insert(form);
   for (const std::string& w : bases)
-    if (kept.Has(w)) text << w << '\t' << kWordCategory << '\n';
-  for (const auto& [form, base] : irregular)
-    if (kept.Has(base)) text << form << '\t' << kWordCategory << '\t' << base << '\n';
+    if (kept.Has(w) && !formWords.count(w)) text << w << '\t' << kWordCategory << '\n';
+  for (const auto& [form, base] : forms) text << form << '\t' << kWordCategory << '\t' << base << '\n';
+  std::map<std::string, std::string> baseOfForm(forms.begin(), forms.end());
+  for (const auto& [form, base] : irregular) {
+    // An irregular form whose base the rules join to another reads as that one.
+    const auto joined = baseOfForm.find(base);
+    if (kept.Has(base))
+      text << form << '\t' << kWordCategory << '\t' << (joined == baseOfForm.end() ? base : joined->second) << '\n';
+  }
   for (const std::string& s : stop) text << s << '\t' << kStopCategory << '\n';
   const std::string tmp = out + ".tmp";
   {

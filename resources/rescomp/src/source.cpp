@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <set>
 
 #include "text.h"
 
@@ -28,6 +29,22 @@ bool ReadConverted(const std::string& path, Converter& conv, std::string* text, 
   }
   *text = std::move(*utf8);
   return true;
+}
+
+// The analyser weighs a path by its connections, not by its words' costs, so a proper noun
+// that is another noun with "の" after it ("桜の", a place name that MeCab takes only at a
+// high cost) would always win over the noun and the particle: such entries are left out.
+void LeaveOutNounsWithParticle(Source* source) {
+  const std::string no = "\xE3\x81\xAE", noun = "\xE5\x90\x8D\xE8\xA9\x9E",
+                    proper = "\xE5\x9B\xBA\xE6\x9C\x89\xE5\x90\x8D\xE8\xA9\x9E";  // の, 名詞, 固有名詞 (UTF-8)
+  std::set<std::string> nouns;
+  for (const auto& w : source->words)
+    if (!w.features.empty() && w.features[0] == noun) nouns.insert(w.surface);
+  std::erase_if(source->words, [&](const SourceWord& w) {
+    const size_t n = w.surface.size();
+    return w.features.size() > 1 && w.features[1] == proper && n > no.size() &&
+           w.surface.compare(n - no.size(), no.size(), no) == 0 && nouns.count(w.surface.substr(0, n - no.size()));
+  });
 }
 
 }  // namespace
@@ -122,6 +139,7 @@ bool LoadSource(const std::string& folder, const std::string& charset, Source* s
       source->posIds.emplace(std::string(line.substr(0, sp)), id);
     }
   }
+  LeaveOutNounsWithParticle(source);
   return true;
 }
 

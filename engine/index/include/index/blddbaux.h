@@ -57,6 +57,9 @@ struct BuildOptions {
   int32_t uniqueTermCount = 0;
   int32_t buildSkipNumbers = 0;
   int32_t logDirectoryCacheSize = 32;
+  // Fields cut into subdocuments of whole sentences ("SubdocMin", "SubdocTarget", "SubdocMax")
+  // rather than one subdocument each, so that a long document is ranked by its best passage.
+  int32_t splitSubdocuments = 0;
 };
 BuildOptions& GetBuildOptions();
 
