@@ -130,8 +130,7 @@ void ReportPreferenceErrors(const std::string& told) {
     if (std::sscanf(line.c_str(), "Error at offset %ld in \"%1023[^\"]\":", &offset, name) != 2) continue;
     std::string message;
     std::getline(in, message);
-    std::ifstream file(LinuxPath(name), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text = pel::win32::fs::ReadWholeFile(name).value_or(std::string());
     const auto end = text.begin() + static_cast<long>(std::min(text.size(), static_cast<size_t>(std::max(offset, 0L))));
     const std::string where = std::string(name) + ":" + std::to_string(1 + std::count(text.begin(), end, '\n'));
     ReportError("the preference file holds a line that cannot be read", where.c_str(), message.c_str());
