@@ -411,8 +411,6 @@ bool SaveCompositePng(HWND owner, const std::string& path);
 std::string LookFaults(HWND hwnd);
 // The font file a face name maps to (IPA Gothic or Mincho, proportional or fixed).
 std::string FontFileFor(const char* faceName);
-// Number of live GDI objects, DCs and icons of this process, stock ones included (for tests).
-size_t ObjectCount();
 
 }  // namespace pel::gdi
 
