@@ -157,25 +157,17 @@ bool ParseSynset(const std::string& line, Synset* out) {
   return true;
 }
 
-bool ReadWhole(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  *text = all.str();
-  return true;
-}
-
 // Counts, for each noun (adverb), its senses and, per verb (adjective), the senses derived
 // from it; a pointer names its target by the byte offset of the target's line.
 bool ReadDerivations(const std::string& dir, const std::string& pos, const std::string& symbol,
                      const std::string& targetPos, WordNet* wn, std::string* error) {
-  std::string text, targets;
-  if (!ReadWhole(dir + "/data." + pos, &text)) return *error = dir + "/data." + pos + ": cannot read", false;
-  if (!ReadWhole(dir + "/data." + targetPos, &targets))
+  std::vector<std::string> lines, targets;
+  if (!ReadLines(dir + "/data." + pos, &lines)) return *error = dir + "/data." + pos + ": cannot read", false;
+  if (!ReadLines(dir + "/data." + targetPos, &targets))
     return *error = dir + "/data." + targetPos + ": cannot read", false;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
+  std::unordered_map<size_t, size_t> lineAt;  // byte offset -> line
+  for (size_t i = 0, offset = 0; i < targets.size(); offset += targets[i].size() + 1, ++i) lineAt.emplace(offset, i);
+  for (const std::string& line : lines) {
     if (line.empty() || line[0] == ' ') continue;  // the licence text
     Synset s;
     if (!ParseSynset(line, &s)) continue;
@@ -183,10 +175,9 @@ bool ReadDerivations(const std::string& dir, const std::string& pos, const std::
     for (const auto& p : s.pointers) {
       // Adjective satellites ("s") are adjectives too.
       const bool wanted = p.pos == targetPos[0] || (targetPos[0] == 'a' && p.pos == 's');
-      if (p.symbol != symbol || !wanted || p.offset >= targets.size()) continue;
+      const auto target = lineAt.find(p.offset);
       Synset t;
-      const size_t end = targets.find('\n', p.offset);
-      if (!ParseSynset(targets.substr(p.offset, end == std::string::npos ? std::string::npos : end - p.offset), &t))
+      if (p.symbol != symbol || !wanted || target == lineAt.end() || !ParseSynset(targets[target->second], &t))
         continue;
       for (size_t i = 0; i < s.words.size(); ++i) {
         if (p.source != 0 && size_t(p.source) != i + 1) continue;
