@@ -60,6 +60,10 @@ std::string DocText(int i, int v) {
          w(1) + U8(u8"は大切です。") + "\n";
 }
 
+// How long a search beside a held run may take before the run is killed under it (a search
+// that waits for the run's commit is let go by its end).
+constexpr int kSearchWhileHeldMs = 5000;
+
 // A query's answer: the files it ranks, those of equal score in name order (the order among
 // equals follows document numbers, which a fresh build gives out afresh).
 using Answers = std::vector<std::vector<std::string>>;
@@ -125,10 +129,14 @@ class CrashHarness : public ::testing::Test {
     return box_.Run({"/b", "/c", "/s", command, list});
   }
 
-  Asked Ask(const std::string& folder) {
-    pel::testing::ProgramRun r = pel::testing::RunCaptured(
-        {pel::testing::BinPath("vixquery"), "--count", "100000", "--db", folder, "--queries", box_ / "queries"},
-        scratch_.path());
+  std::vector<std::string> AskArgs(const std::string& folder) {
+    return {pel::testing::BinPath("vixquery"), "--count", "100000", "--db", folder, "--queries", box_ / "queries"};
+  }
+
+  Asked Ask(const std::string& folder) { return Answered(pel::testing::RunCaptured(AskArgs(folder), scratch_.path())); }
+
+  // The answers of a vixquery run over the query file.
+  static Asked Answered(const pel::testing::ProgramRun& r) {
     Asked a{r.code, r.err, {}};
     std::istringstream in(r.out);
     std::string line;
@@ -204,13 +212,17 @@ class CrashHarness : public ::testing::Test {
       if (queriesAtThePoint) {
         if (run.WaitForPause()) {
           where = run.Where();
-          Asked during = Ask(box_ / "box");
+          // A search at the very operation: it answers while the run holds there, or it waits
+          // for the run's commit, and then the run dies under it.
+          pel::testing::FaultRun search(AskArgs(box_ / "box"), searchOut_.path(), "", {});
+          if (!search.EndsWithin(kSearchWhileHeldMs)) run.KillAll();
+          Asked during = Answered(search.Finish());
           if (during.code != 0)
-            faults += " a search beside it failed (" + std::to_string(during.code) + "): " + during.err;
+            faults += " a search beside it failed (" + std::to_string(during.code) + "): " + during.err.substr(0, 300);
           else if (during.answers != s.before && during.answers != s.after)
             faults += " a search beside it answered as neither box";
-          else if (!during.err.empty() && during.err.find("lock") != std::string::npos)
-            faults += " a search beside it said: " + during.err;
+          else if (during.err.find("lock") != std::string::npos)
+            faults += " a search beside it said: " + during.err.substr(0, 300);
         }
         run.KillAll();
       }
@@ -285,6 +297,7 @@ class CrashHarness : public ::testing::Test {
   bldtest::EngineFolder box_{"crash"};
   pel::testing::ScratchDir scratch_{"crashq"};
   pel::testing::ScratchDir runOut_{"crashrun"};
+  pel::testing::ScratchDir searchOut_{"crashsearch"};
   std::string docs_;
 };
 

@@ -1,5 +1,6 @@
 #include "pel/faultrun.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,7 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 
 extern char** environ;
 
@@ -131,9 +135,67 @@ void FaultRun::Resume() {
   paused_ = -1;
 }
 
+namespace {
+
+// The processes below root, found by their parents; a builder starts its children in process
+// groups of their own, so the group alone is not the run.
+std::vector<pid_t> Descendants(pid_t root) {
+  std::map<pid_t, std::vector<pid_t>> children;
+  if (DIR* proc = opendir("/proc")) {
+    while (dirent* e = readdir(proc)) {
+      pid_t pid = static_cast<pid_t>(atoi(e->d_name));
+      if (pid <= 0) continue;
+      // Read without ReadFile, which throws for a process that has gone meanwhile.
+      char path[64], line[1024] = {};
+      snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+      FILE* f = fopen(path, "r");
+      if (!f) continue;
+      const bool got = fgets(line, sizeof line, f) != nullptr;
+      fclose(f);
+      if (!got) continue;
+      std::string stat = line;
+      size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      char state = 0;
+      int parent = 0;
+      if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2) children[parent].push_back(pid);
+    }
+    closedir(proc);
+  }
+  std::vector<pid_t> out, todo = {root};
+  while (!todo.empty()) {
+    pid_t p = todo.back();
+    todo.pop_back();
+    for (pid_t c : children[p]) {
+      out.push_back(c);
+      todo.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void FaultRun::KillAll() {
-  if (pid_ > 0 && !finished_) kill(-pid_, SIGKILL);
+  if (pid_ > 0 && !finished_) {
+    // Frozen first, so that none starts another child meanwhile; then all at once.
+    kill(-pid_, SIGSTOP);
+    std::vector<pid_t> tree = Descendants(pid_);
+    for (pid_t p : tree) kill(p, SIGSTOP);
+    for (pid_t p : Descendants(pid_)) tree.push_back(p);
+    kill(-pid_, SIGKILL);
+    for (pid_t p : tree) kill(p, SIGKILL);
+  }
   paused_ = -1;
+}
+
+bool FaultRun::EndsWithin(int timeoutMs) {
+  if (finished_ || pid_ <= 0 || pidfd_ < 0) return true;
+  pollfd fd = {pidfd_, POLLIN, 0};
+  int n;
+  while ((n = poll(&fd, 1, timeoutMs)) < 0 && errno == EINTR) {
+  }
+  return n > 0;
 }
 
 ProgramRun FaultRun::Finish() {

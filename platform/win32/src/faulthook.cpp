@@ -1,6 +1,7 @@
 // The file layer's fault hook (win32/faulthook.h).
 #include "win32/faulthook.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -105,6 +106,40 @@ void Pause(const std::string& notify, const std::string& what) {
   close(go);
 }
 
+// Every process whose environment holds `entry` (those of one run inherit it), this one last.
+// A builder starts its children in process groups of their own, so the group is not the run.
+void KillRun(const std::string& entry) {
+  const pid_t self = getpid();
+  for (int pass = 0; pass < 3; ++pass) {
+    DIR* proc = opendir("/proc");
+    if (!proc) break;
+    while (dirent* e = readdir(proc)) {
+      pid_t pid = static_cast<pid_t>(atoi(e->d_name));
+      if (pid <= 0 || pid == self) continue;
+      char path[64];
+      snprintf(path, sizeof path, "/proc/%d/environ", static_cast<int>(pid));
+      int fd = open(path, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      std::string env;
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(fd, buffer, sizeof buffer)) > 0) env.append(buffer, static_cast<size_t>(n));
+      close(fd);
+      for (size_t at = 0; at < env.size();) {
+        size_t end = env.find('\0', at);
+        if (end == std::string::npos) end = env.size();
+        if (env.compare(at, end - at, entry) == 0) {
+          kill(pid, SIGKILL);
+          break;
+        }
+        at = end + 1;
+      }
+    }
+    closedir(proc);
+  }
+  kill(self, SIGKILL);
+}
+
 bool InitialArm() {
   std::string error;
   std::optional<Plan> plan = PlanFromEnvironment(&error);
@@ -144,6 +179,7 @@ int Hit(Op op, int fd, const char* linuxPath) {
           kill(getpid(), SIGKILL);
           break;
         case Kind::KillGroup:
+          if (!p.counter.empty()) KillRun("PEL_FAULT_COUNTER=" + p.counter);
           kill(0, SIGKILL);
           break;
         case Kind::Pause:

@@ -13,9 +13,8 @@ namespace pel::testing {
 // The test's environment with `extra` ("NAME=value") added, replacing entries of the same name.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra);
 
-// A program started in a process group of its own (so that PEL_FAULT_KIND=killgroup ends the
-// whole run, child processes with it, and nothing of the test), its output going to "stdout"
-// and "stderr" in scratchDir. With pause set, PEL_FAULT_KIND=pause and a FIFO in scratchDir
+// A program started in a process group of its own (so that a fault that kills its group kills
+// nothing of the test), its output going to "stdout" and "stderr" in scratchDir. With pause set, PEL_FAULT_KIND=pause and a FIFO in scratchDir
 // are added to the environment: WaitForPause then blocks until a process of the run reaches
 // the operation, and holds it stopped until Resume or KillAll.
 class FaultRun {
@@ -32,8 +31,10 @@ class FaultRun {
   bool WaitForPause();
   const std::string& Where() const { return where_; }
   void Resume();
-  // Every process of the run at once, as a power cut would end them.
+  // Every process of the run at once (the program and all below it), as a power cut would.
   void KillAll();
+  // True when the run's first process has ended within timeoutMs (then Finish does not wait).
+  bool EndsWithin(int timeoutMs);
   // Waits for the run's first process and gives its status (exit code, or 128 + signal) and
   // output; a run killed whole ends 137.
   ProgramRun Finish();

@@ -5,7 +5,8 @@
 //
 // Armed by the environment when the layer first writes (so child processes inherit it):
 //   PEL_FAULT_AT=N        the operation that faults (1 = the first); 0 or unset: none
-//   PEL_FAULT_KIND=K      kill (SIGKILL to itself, the default), killgroup (its process group),
+//   PEL_FAULT_KIND=K      kill (SIGKILL to itself, the default), killgroup (every process of the
+//                         run: those that share its PEL_FAULT_COUNTER, else its process group),
 //                         enospc, eio, or pause (see PEL_FAULT_NOTIFY)
 //   PEL_FAULT_OPS=LIST    the operations numbered, comma-separated from write, rename,
 //                         truncate, unlink, sync (default: all)
