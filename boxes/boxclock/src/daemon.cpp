@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "win32/owned.h"
 #include "win32/path.h"
+
+using pel::win32::UniqueKey;
 
 namespace boxclock {
 namespace {
@@ -105,24 +108,22 @@ void FreeTimerList() {
 int ReloadAll() {
   FreeTimerList();
   int count = 0;
-  HKEY key = PlLWSL_ScdOpenRegistry(KEY_READ);
+  UniqueKey key(PlLWSL_ScdOpenRegistry(KEY_READ));
   if (!key) return 0;
   std::list<DWORD> ids;
   DWORD index = 0;
-  for (int id; (id = PlLWSL_GetNextScheduleID(key, &index)) > 0;) ids.push_back(static_cast<DWORD>(id));
-  RegCloseKey(key);
+  for (int id; (id = PlLWSL_GetNextScheduleID(key.get(), &index)) > 0;) ids.push_back(static_cast<DWORD>(id));
   for (DWORD id : ids) {
     int status = PlLWSL_GetSCHEDULESTATUS(id);
     if (status < 1 || status == 6 || status == 7) continue;
     if (PlLWSL_GetSCHEDULETYPE(id) == kScdOnce && status >= 5) PlLWSL_SetScdStatus(id, 6);
     DWORD box = 0;
     PlLWSL_GetScdDBID(id, &box);
-    HKEY boxKey = PlLWSL_OpenRegistryKey_DB(box, KEY_READ);
+    UniqueKey boxKey(PlLWSL_OpenRegistryKey_DB(box, KEY_READ));
     if (!boxKey) {
       PlLWSL_SetScdStatus(id, 6);
       continue;
     }
-    RegCloseKey(boxKey);
     if (ArmSchedule(id) != 0) {
       PlLWSL_SetScdStatus(id, 2);
       PlLWSL_SetScdWaitOrder(id, 0);
@@ -133,12 +134,11 @@ int ReloadAll() {
 }
 
 void PurgeDeleted() {
-  HKEY key = PlLWSL_ScdOpenRegistry(KEY_READ);
+  UniqueKey key(PlLWSL_ScdOpenRegistry(KEY_READ));
   if (!key) return;
   std::list<DWORD> ids;
   DWORD index = 0;
-  for (int id; (id = PlLWSL_GetNextScheduleID(key, &index)) > 0;) ids.push_back(static_cast<DWORD>(id));
-  RegCloseKey(key);
+  for (int id; (id = PlLWSL_GetNextScheduleID(key.get(), &index)) > 0;) ids.push_back(static_cast<DWORD>(id));
   for (DWORD id : ids)
     if (PlLWSL_GetSCHEDULESTATUS(id) == 6) {
       RestoreBoxState(id);
@@ -233,7 +233,7 @@ LRESULT Command(WPARAM code, LPARAM lParam) {
 
 void ClearRun() {
   Daemon& d = State();
-  d.process = nullptr;
+  d.process.reset();
   d.runScd = 0;
   d.runBox = 0;
   d.runKind = 0;
@@ -253,7 +253,7 @@ void PollTick() {
     return;
   }
   DWORD code = 0;
-  if (!GetExitCodeProcess(d.process, &code) || code == STILL_ACTIVE) return;
+  if (!GetExitCodeProcess(d.process.get(), &code) || code == STILL_ACTIVE) return;
   FinishSchedule(d.runScd, 0);
   ReleaseLock();
   d.shown = false;
@@ -281,7 +281,7 @@ void Shutdown() {
   DeleteTempEntries();
   // A builder that still runs keeps its box: it goes on without the daemon.
   DWORD code = 0;
-  DWORD running = d.process && GetExitCodeProcess(d.process, &code) && code == STILL_ACTIVE ? d.runBox : 0;
+  DWORD running = d.process && GetExitCodeProcess(d.process.get(), &code) && code == STILL_ACTIVE ? d.runBox : 0;
   ReleaseLock();
   ResetBoxStates(running);
   PostQuitMessage(0);
@@ -409,12 +409,11 @@ void CloseBusyNotice() {
 }
 
 void ResetBoxStates(DWORD spare) {
-  HKEY key = PlLWSL_DBOpenRegistry(KEY_READ);
+  UniqueKey key(PlLWSL_DBOpenRegistry(KEY_READ));
   if (!key) return;
   std::list<DWORD> boxes;
   DWORD index = 0, id = 0;
-  while (PlLWSL_GetNextDBID(key, &index, &id) == 0) boxes.push_back(id);
-  RegCloseKey(key);
+  while (PlLWSL_GetNextDBID(key.get(), &index, &id) == 0) boxes.push_back(id);
   for (DWORD box : boxes) {
     if (box == spare) continue;
     int state = 0, prev = 0;

@@ -8,6 +8,7 @@
 
 #include "boxregistry/boxregistry.h"
 #include "user/user.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace boxclock {
@@ -49,7 +50,7 @@ struct Daemon {
   UINT_PTR nextTimer = kPollTimer + 1;
   UINT spire = 0;
   // current run
-  HANDLE process = nullptr;
+  pel::win32::UniqueHandle process;
   DWORD runScd = 0;
   DWORD runBox = 0;
   int runKind = 0;
@@ -57,9 +58,9 @@ struct Daemon {
   HANDLE collector = nullptr;  // the web collector waited for
   bool collectorDone = false;
   // build lock
-  HANDLE lock = INVALID_HANDLE_VALUE;
+  pel::win32::UniqueHandle lock;
   std::string lockPath;
-  HANDLE stopEvent = nullptr;
+  pel::win32::UniqueHandle stopEvent;
   std::string listPath;
   std::string workFolder;
 };

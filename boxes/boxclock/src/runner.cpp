@@ -10,8 +10,13 @@
 #include "daemon.h"
 #include "sourcepath/sourcepath.h"
 #include "sundries32/sundries32.h"
+#include "win32/owned.h"
 #include "win32/path.h"
 #include "win32/codepage.h"
+
+using pel::win32::UniqueFind;
+using pel::win32::UniqueHandle;
+using pel::win32::UniqueKey;
 
 namespace boxclock {
 namespace {
@@ -46,16 +51,15 @@ std::string Hex(const std::string& bytes) {
 
 // The key the builder deciphers "/U" and "/P" with: its own "SourceListKey" setting.
 std::string SourceListKey() {
-  HKEY key = nullptr;
+  UniqueKey key;
   std::string text;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBuilderKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBuilderKey, 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
     char buf[11] = {};
     DWORD size = 10, type = 0;
-    if (RegQueryValueExA(key, "SourceListKey", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) ==
+    if (RegQueryValueExA(key.get(), "SourceListKey", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) ==
             ERROR_SUCCESS &&
         type == REG_SZ)
       text = buf;
-    RegCloseKey(key);
   }
   for (char c : text)
     if (c < 0x20 || c > 0x7E) text.clear();
@@ -128,13 +132,13 @@ std::string TemporaryFolder() {
   if (GetEnvironmentVariableA("TEMP", buf, sizeof buf) || GetEnvironmentVariableA("TMP", buf, sizeof buf)) {
     temp = buf;
   } else {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", 0, KEY_READ, &key) ==
+    UniqueKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", 0, KEY_READ, key.put()) ==
         ERROR_SUCCESS) {
       DWORD size = sizeof buf - 1, type = 0;
-      if (RegQueryValueExA(key, "Pllib32User", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS)
+      if (RegQueryValueExA(key.get(), "Pllib32User", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) ==
+          ERROR_SUCCESS)
         temp = buf;
-      RegCloseKey(key);
     }
   }
   if (!temp.empty() && IsSep(temp.back())) temp.pop_back();
@@ -183,12 +187,12 @@ int WriteSourceList(DWORD scd, DWORD box, const std::string& path) {
   (void)scd;
   // It carries the credentials: made anew, exclusively, for its owner alone.
   DeleteFileA(path.c_str());
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  UniqueHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return static_cast<int>(GetLastError());
   if (auto linux = pel::win32::ToLinuxPath(path)) chmod(linux->c_str(), 0600);
   DWORD written = 0;
-  BOOL ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(h);
+  BOOL ok = WriteFile(h.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  h.reset();
   if (!ok || written != text.size()) {
     DeleteFileA(path.c_str());
     return -1;
@@ -199,21 +203,20 @@ int WriteSourceList(DWORD scd, DWORD box, const std::string& path) {
 // The box's preference file under the name it has on disk, or "" when there is none.
 std::string PreferenceFile(const std::string& folder) {
   WIN32_FIND_DATAA fd;
-  HANDLE find = FindFirstFileA((folder + "\\lwspref").c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return "";
-  FindClose(find);
+  UniqueFind find(FindFirstFileA((folder + "\\lwspref").c_str(), &fd));
+  if (!find) return "";
   return folder + "\\" + fd.cFileName;
 }
 
 std::string ReadAll(const std::string& path, bool* ok) {
   *ok = false;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "";
+  UniqueHandle h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) return "";
   std::string out;
   char buf[4096];
   DWORD got = 0;
-  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
-  CloseHandle(h);
+  while (ReadFile(h.get(), buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
+  h.reset();
   *ok = true;
   return out;
 }
@@ -256,11 +259,11 @@ bool RewritePreferences(const std::string& folder, int lang) {
   }
   std::string tmp = folder + "\\lwspref.tmp";
   DeleteFileA(tmp.c_str());  // a left-over of a run that died
-  HANDLE h = CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle h(CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
   DWORD written = 0;
-  BOOL wrote = WriteFile(h, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
-  CloseHandle(h);
+  BOOL wrote = WriteFile(h.get(), out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+  h.reset();
   if (!wrote || written != out.size() || !CopyFileA(pref.c_str(), (pref + ".bak").c_str(), FALSE) ||
       !MoveFileExA(tmp.c_str(), pref.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileA(tmp.c_str());
@@ -272,18 +275,16 @@ bool RewritePreferences(const std::string& folder, int lang) {
 void StorePreferenceName(int lang) {
   char sub[MAX_PATH] = {}, name[MAX_PATH] = {};
   PlLWSL_GetRegSubkey_OVPREFS_LANG(sub, lang);
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sub, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sub, 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
     DWORD size = sizeof name - 1, type = 0;
-    RegQueryValueExA(key, "PreferenceFile", nullptr, &type, reinterpret_cast<BYTE*>(name), &size);
-    RegCloseKey(key);
+    RegQueryValueExA(key.get(), "PreferenceFile", nullptr, &type, reinterpret_cast<BYTE*>(name), &size);
   }
   if (!name[0]) std::strcpy(name, "Lwspref");
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\LWDBBLD\\Preferences", 0, nullptr, 0, KEY_WRITE,
-                      nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    RegSetValueExA(key, lang == 1 ? "Jp" : "Eg", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
+                      nullptr, key.put(), nullptr) == ERROR_SUCCESS) {
+    RegSetValueExA(key.get(), lang == 1 ? "Jp" : "Eg", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
                    static_cast<DWORD>(std::strlen(name) + 1));
-    RegCloseKey(key);
   }
 }
 
@@ -333,12 +334,12 @@ void UpdateBoxState(DWORD box, int kind, bool start, int code) {
 void AppendLog(const std::string& line) {
   char path[MAX_PATH] = {};
   if (PlLWSL_PlLWSvcLogFileName(path) != 0 || !path[0]) return;
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  SetFilePointer(h, 0, nullptr, FILE_END);
+  UniqueHandle h(
+      CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return;
+  SetFilePointer(h.get(), 0, nullptr, FILE_END);
   DWORD written = 0;
-  WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  CloseHandle(h);
+  WriteFile(h.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 void Record(DWORD scd, DWORD box, int kind, int code) {
@@ -415,14 +416,14 @@ int StartBuild(DWORD scd) {
     return -3;
   }
   d.lockPath = folder + "\\HFBuild.lck";
-  d.lock = CreateFileA(d.lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (d.lock == INVALID_HANDLE_VALUE) {
+  d.lock.reset(CreateFileA(d.lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!d.lock) {
     ShowBusyNotice();
     return -3;
   }
   DWORD written = 0;
-  WriteFile(d.lock, kLockText, sizeof kLockText - 1, &written, nullptr);
+  WriteFile(d.lock.get(), kLockText, sizeof kLockText - 1, &written, nullptr);
   d.busy = 1;
   Renumber();
   CloseBusyNotice();
@@ -434,11 +435,10 @@ int StartBuild(DWORD scd) {
     checkSources = false;
   }
   if (checkSources && PlLWSL_GetDBSourcePathLength(box) < 5) {
-    HKEY web = PlLWSL_DBOpenRegistryWebSrc(box, KEY_READ);
+    UniqueKey web(PlLWSL_DBOpenRegistryWebSrc(box, KEY_READ));
     DWORD index = 0;
     char name[MAX_PATH];
-    bool hasWeb = web && PlLWSL_DBGetNextWebSrc(web, &index, name) == 0;
-    if (web) RegCloseKey(web);
+    bool hasWeb = web && PlLWSL_DBGetNextWebSrc(web.get(), &index, name) == 0;
     if (!hasWeb) {
       PlLWSL_SetScdEndCode(scd, -107);
       if (PlLWSL_GetSCHEDULESTATUS(scd) != 7) PlLWSL_SetScdStatus(scd, 5);
@@ -512,8 +512,8 @@ int StartBuild(DWORD scd) {
     DropWorkFolder();
     return -1;
   }
-  CloseHandle(pi.hThread);
-  d.process = pi.hProcess;
+  UniqueHandle thread(pi.hThread);
+  d.process.reset(pi.hProcess);
   d.runScd = scd;
   PlLWSL_SetScdStartDT(scd, static_cast<PlTime32>(time(nullptr)));
   PlLWSL_SetScdStatus(scd, 4);
@@ -530,16 +530,14 @@ void FinishSchedule(DWORD scd, int result) {
     if (result == 0) {
       DWORD exit = 0;
       // Every run carries /b, so -10 is the builder's failed swap, never a success.
-      code = d.process && GetExitCodeProcess(d.process, &exit) ? static_cast<int>(exit) : 0;
+      code = d.process && GetExitCodeProcess(d.process.get(), &exit) ? static_cast<int>(exit) : 0;
     }
     if (!d.listPath.empty()) DeleteFileA(d.listPath.c_str());
     d.listPath.clear();
-    if (d.process) CloseHandle(d.process);
-    d.process = nullptr;
+    d.process.reset();
     if (d.stopEvent) {
-      ResetEvent(d.stopEvent);
-      CloseHandle(d.stopEvent);
-      d.stopEvent = nullptr;
+      ResetEvent(d.stopEvent.get());
+      d.stopEvent.reset();
     }
     int status = PlLWSL_GetSCHEDULESTATUS(scd);
     if (status == 8 || status == 9) code = -2;
@@ -565,20 +563,19 @@ void FinishSchedule(DWORD scd, int result) {
 
 int StopBuild(DWORD scd) {
   Daemon& d = State();
-  if (!d.stopEvent) d.stopEvent = CreateEventA(nullptr, TRUE, FALSE, kStopEvent);
+  if (!d.stopEvent) d.stopEvent.reset(CreateEventA(nullptr, TRUE, FALSE, kStopEvent));
   if (!d.stopEvent) return 0;
   PlLWSL_SetScdStatus(scd, 9);
-  SetEvent(d.stopEvent);
+  SetEvent(d.stopEvent.get());
   return 1;
 }
 
 void ReleaseLock() {
   Daemon& d = State();
-  if (d.lock != INVALID_HANDLE_VALUE) {
-    CloseHandle(d.lock);
+  if (d.lock) {
+    d.lock.reset();
     DeleteFileA(d.lockPath.c_str());
   }
-  d.lock = INVALID_HANDLE_VALUE;
   d.lockPath.clear();
   d.busy = 0;
 }

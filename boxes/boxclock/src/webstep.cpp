@@ -11,7 +11,11 @@
 #include "browsenotes/brw.h"
 #include "daemon.h"
 #include "urlcheck/urlcheck.h"
+#include "win32/owned.h"
 #include "win32/path.h"
+
+using pel::win32::UniqueHandle;
+using pel::win32::UniqueKey;
 
 namespace boxclock {
 namespace {
@@ -140,26 +144,24 @@ class Reader {
     size_t colon = reference.find(':');
     if (colon == std::string::npos) return false;
     const std::string wanted = reference.substr(0, colon);
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBrowserKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    UniqueKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBrowserKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
     std::string subkey;
     for (DWORD i = 0; subkey.empty(); ++i) {
       char name[261] = {};
       BYTE data[11] = {};
       DWORD nameSize = 260, dataSize = 10, type = 0;
-      LONG r = RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize);
+      LONG r = RegEnumValueA(key.get(), i, name, &nameSize, nullptr, &type, data, &dataSize);
       if (r == ERROR_MORE_DATA) continue;
       if (r != ERROR_SUCCESS) break;
       if (type == REG_SZ && wanted == name) subkey = reinterpret_cast<char*>(data);
     }
     std::string path;
-    HKEY reader = nullptr;
-    if (!subkey.empty() && RegOpenKeyExA(key, subkey.c_str(), 0, KEY_READ, &reader) == ERROR_SUCCESS) {
-      path = ReadString(reader, "Path", 1024);
-      link_ = ReadDword(reader, "Link") == 1;
-      RegCloseKey(reader);
+    UniqueKey reader;
+    if (!subkey.empty() && RegOpenKeyExA(key.get(), subkey.c_str(), 0, KEY_READ, reader.put()) == ERROR_SUCCESS) {
+      path = ReadString(reader.get(), "Path", 1024);
+      link_ = ReadDword(reader.get(), "Link") == 1;
     }
-    RegCloseKey(key);
     if (path.empty()) return false;
     lib_ = LoadLibraryA(path.c_str());
     auto initialize = Get<BRW_Initialize_t>("BRW_Initialize");
@@ -362,33 +364,32 @@ void RunJob(DWORD box, HKEY web, std::string* list) {
   if (w.empty()) return;
   const std::string job = w + "\\HFWEB.TXT", flag = w + "\\HFWEB.FLG", logFile = w + "\\HFWEB.LOG";
   DeleteFileA(job.c_str());
-  HANDLE h = CreateFileA(job.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
+  UniqueHandle h(CreateFileA(job.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return;
   if (auto linux = pel::win32::ToLinuxPath(job)) chmod(linux->c_str(), 0600);
   bool full = false;
   std::string s = PrepareSaveFolder(box, w, job, &full);
   if (full) {
-    CloseHandle(h);
+    h.reset();
     DeleteFileA(job.c_str());
     return;
   }
-  WriteAll(h, "FlagFile: " + flag + "\r\n") && WriteAll(h, "LogFile: " + logFile + "\r\n") &&
-      WriteAll(h, "SaveDir: " + s + "\r\n");
+  WriteAll(h.get(), "FlagFile: " + flag + "\r\n") && WriteAll(h.get(), "LogFile: " + logFile + "\r\n") &&
+      WriteAll(h.get(), "SaveDir: " + s + "\r\n");
 
   SiteSet sites;
   bool hasSites = false;
   DWORD index = 0;
   char name[12] = {};
   while (PlLWSL_DBGetNextWebSrc(web, &index, name) == 0) {
-    HKEY source = PlLWSL_DBOpenSubKeyWebSrc(box, name, KEY_READ);
+    UniqueKey source(PlLWSL_DBOpenSubKeyWebSrc(box, name, KEY_READ));
     if (!source) {
       // One unreadable source costs only its own sites.
       Warn(std::string("web source ") + name + " of box " + std::to_string(box) + " cannot be opened");
       continue;
     }
-    DWORD type = PlLWSL_ReadDBWebSrcType(source);
-    if (Gather(source, name, sites, list) && type >= 1 && type <= 3) hasSites = true;
-    RegCloseKey(source);
+    DWORD type = PlLWSL_ReadDBWebSrcType(source.get());
+    if (Gather(source.get(), name, sites, list) && type >= 1 && type <= 3) hasSites = true;
   }
   hasSites = hasSites && !sites.Empty();  // every URL refused: nothing to collect
   if (hasSites) {
@@ -398,30 +399,29 @@ void RunJob(DWORD box, HKEY web, std::string* list) {
                           "SearchAll: " + flagText(site->searchAll) + "\r\nImage: " + flagText(site->image) +
                           "\r\nBackGround: " + flagText(site->background) + "\r\nFrame: " + flagText(site->frame) +
                           "\r\nMeta: " + flagText(site->meta) + "\r\n";
-      if (!WriteAll(h, block)) break;
+      if (!WriteAll(h.get(), block)) break;
     }
   }
-  CloseHandle(h);
+  h.reset();
   if (!hasSites) {
     DeleteFileA(job.c_str());
     return;
   }
 
-  HKEY setup = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupKey, 0, KEY_READ, &setup) != ERROR_SUCCESS) {
+  UniqueKey setup;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupKey, 0, KEY_READ, setup.put()) != ERROR_SUCCESS) {
     DeleteFileA(job.c_str());
     return;
   }
-  std::string internet = ReadString(setup, "Internet", 522), work = ReadString(setup, "Pllib32User", 261);
-  RegCloseKey(setup);
+  std::string internet = ReadString(setup.get(), "Internet", 522), work = ReadString(setup.get(), "Pllib32User", 261);
 
-  HKEY collectorKey = nullptr;
+  UniqueKey collectorKey;
   bool changed = false;
   DWORD remembered = 0;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kCollectorKey, 0, KEY_READ | KEY_WRITE, &collectorKey) == ERROR_SUCCESS) {
-    remembered = ReadDword(collectorKey, "UnderLink");
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kCollectorKey, 0, KEY_READ | KEY_WRITE, collectorKey.put()) == ERROR_SUCCESS) {
+    remembered = ReadDword(collectorKey.get(), "UnderLink");
     DWORD one = 1;
-    changed = RegSetValueExA(collectorKey, "UnderLink", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4) ==
+    changed = RegSetValueExA(collectorKey.get(), "UnderLink", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4) ==
               ERROR_SUCCESS;
   }
 
@@ -435,17 +435,15 @@ void RunJob(DWORD box, HKEY web, std::string* list) {
                                 CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW, nullptr,
                                 work.empty() ? nullptr : work.c_str(), &si, &pi);
   if (started) {
-    CloseHandle(pi.hThread);
-    WaitForCollector(pi.hProcess);
-    CloseHandle(pi.hProcess);
+    UniqueHandle thread(pi.hThread), process(pi.hProcess);
+    WaitForCollector(process.get());
   } else {
     Warn("the web collector " + exe + " cannot be started");
   }
   if (changed) {
     DWORD back = remembered ? 1 : 0;
-    RegSetValueExA(collectorKey, "UnderLink", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&back), 4);
+    RegSetValueExA(collectorKey.get(), "UnderLink", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&back), 4);
   }
-  if (collectorKey) RegCloseKey(collectorKey);
   DeleteFileA(job.c_str());
   DeleteFileA(flag.c_str());
   DeleteFileA(logFile.c_str());
@@ -467,19 +465,15 @@ void CollectorTick() {
 }
 
 void RunWebStep(DWORD box, std::string* list) {
-  HKEY web = PlLWSL_DBOpenRegistryWebSrc(box, KEY_READ);
+  UniqueKey web(PlLWSL_DBOpenRegistryWebSrc(box, KEY_READ));
   if (!web) return;
   DWORD index = 0;
   char name[12] = {};
-  if (PlLWSL_DBGetNextWebSrc(web, &index, name) != 0) {
-    RegCloseKey(web);
-    return;
-  }
+  if (PlLWSL_DBGetNextWebSrc(web.get(), &index, name) != 0) return;
   Daemon& d = State();
   d.webStep = true;
   if (FindWindowA("Keelby32ClassName", "Deepskiff")) WaitForCollector(nullptr);
-  RunJob(box, web, list);
-  RegCloseKey(web);
+  RunJob(box, web.get(), list);
   d.webStep = false;
 }
 

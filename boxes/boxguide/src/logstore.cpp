@@ -5,7 +5,10 @@
 #include <set>
 
 #include "win32/errors.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
+
+using pel::win32::UniqueKey;
 
 namespace boxguide {
 namespace {
@@ -14,17 +17,17 @@ bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(
 
 std::set<int> RegisteredIds() {
   std::set<int> ids;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, boxkeeper::kLogDefinitionsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return ids;
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, boxkeeper::kLogDefinitionsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+    return ids;
   for (DWORD i = 0;; ++i) {
     char name[262];
     DWORD len = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExA(key.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     char* end = nullptr;
     long n = std::strtol(name, &end, 10);
     if (name[0] >= '0' && name[0] <= '9' && end && !*end && n <= 0x7FFFFFFF) ids.insert(static_cast<int>(n));
   }
-  RegCloseKey(key);
   return ids;
 }
 
@@ -38,12 +41,11 @@ int FirstFree(const std::set<int>& taken) {
 // it made the key, so two programs never both take one id.
 bool ClaimLogKey(int id) {
   const std::string path = std::string(boxkeeper::kLogDefinitionsKey) + "\\" + std::to_string(id);
-  HKEY key = nullptr;
+  UniqueKey key;
   DWORD disposition = 0;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, &disposition) !=
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), &disposition) !=
       ERROR_SUCCESS)
     return false;
-  RegCloseKey(key);
   return disposition == REG_CREATED_NEW_KEY;
 }
 

@@ -6,7 +6,10 @@
 #include "boxwidgets/text.h"
 #include "boxmodel/settings.h"
 #include "win32/errors.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
+
+using pel::win32::UniqueKey;
 
 namespace boxguide {
 namespace {
@@ -15,24 +18,22 @@ constexpr char kBoxListKey[] = "SOFTWARE\\Pellucrane\\boxclock\\Database";
 
 // Whether a registered box has this name, letter case aside.
 bool BoxNameRegistered(const std::string& name) {
-  HKEY list = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBoxListKey, 0, KEY_READ, &list) != ERROR_SUCCESS) return false;
+  UniqueKey list;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBoxListKey, 0, KEY_READ, list.put()) != ERROR_SUCCESS) return false;
   const std::string wanted = boxkeeper::UpperForCompare(name);
   bool found = false;
   for (DWORD i = 0; !found; ++i) {
     char sub[12];
     DWORD len = sizeof sub;
-    if (RegEnumKeyExA(list, i, sub, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    HKEY box = nullptr;
-    if (RegOpenKeyExA(list, sub, 0, KEY_READ, &box) != ERROR_SUCCESS) continue;
+    if (RegEnumKeyExA(list.get(), i, sub, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    UniqueKey box;
+    if (RegOpenKeyExA(list.get(), sub, 0, KEY_READ, box.put()) != ERROR_SUCCESS) continue;
     char value[261] = {};
     DWORD type = 0, size = sizeof value - 1;
-    if (RegQueryValueExA(box, "Name", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExA(box.get(), "Name", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
         type == REG_SZ)
       found = boxkeeper::UpperForCompare(value) == wanted;
-    RegCloseKey(box);
   }
-  RegCloseKey(list);
   return found;
 }
 

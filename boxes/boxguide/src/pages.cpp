@@ -135,11 +135,9 @@ CHFWizSheet::CHFWizSheet(CWnd* parent) : CDialog(132, parent) {
   // Each image and its mask are bitmaps of their own.
   auto add = [](CImageList& list, UINT image, UINT mask) {
     HINSTANCE module = AfxGetResourceHandle();
-    HBITMAP picture = LoadBitmapA(module, MAKEINTRESOURCEA(image));
-    HBITMAP transparent = LoadBitmapA(module, MAKEINTRESOURCEA(mask));
-    if (picture && transparent) list.Add(picture, transparent);
-    if (picture) DeleteObject(picture);
-    if (transparent) DeleteObject(transparent);
+    pel::gdi::UniqueBitmap picture(LoadBitmapA(module, MAKEINTRESOURCEA(image)));
+    pel::gdi::UniqueBitmap transparent(LoadBitmapA(module, MAKEINTRESOURCEA(mask)));
+    if (picture && transparent) list.Add(picture.get(), transparent.get());
   };
   if (kindIcons.Create(16, 16, ILC_COLOR4 | ILC_MASK, 5, 1)) {
     add(kindIcons, 200, 202);
@@ -158,11 +156,8 @@ CHFWizSheet::~CHFWizSheet() {
 void CHFWizSheet::MoveOutOfSight() {
   if (!m_hWnd) return;
   RECT clip{0, 0, 0, 0};
-  HDC screen = ::GetDC(nullptr);
-  if (screen) {
-    ::GetClipBox(screen, &clip);
-    ::ReleaseDC(nullptr, screen);
-  }
+  pel::gdi::WindowDC screen(nullptr);
+  if (screen) ::GetClipBox(screen.get(), &clip);
   SetWindowPos(nullptr, clip.right + 1, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -199,12 +194,12 @@ BEGIN_MESSAGE_MAP(CHFWizPage, CDialog)
 END_MESSAGE_MAP()
 
 void CHFWizPage::ShowItemIcon(UINT staticId) {
-  if (!itemIcon_ && sheet->itemIcon.GetImageCount() > 0) itemIcon_ = sheet->itemIcon.ExtractIcon(0);
-  if (itemIcon_) SendDlgItemMessage(static_cast<int>(staticId), STM_SETICON, reinterpret_cast<WPARAM>(itemIcon_), 0);
+  if (!itemIcon_ && sheet->itemIcon.GetImageCount() > 0) itemIcon_.reset(sheet->itemIcon.ExtractIcon(0));
+  if (itemIcon_)
+    SendDlgItemMessage(static_cast<int>(staticId), STM_SETICON, reinterpret_cast<WPARAM>(itemIcon_.get()), 0);
 }
 
 CHFWizPage::~CHFWizPage() {
-  if (itemIcon_) DestroyIcon(itemIcon_);
   if (picture_) {
     picture_->DestroyWindow();
     delete picture_;

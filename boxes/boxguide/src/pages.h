@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/owned.h"
 #include "mfc/afxwin.h"
 #include "wizstate.h"
 
@@ -76,7 +77,7 @@ class CHFWizPage : public CDialog {
 
  private:
   CHFBitmapStatic* picture_ = nullptr;
-  HICON itemIcon_ = nullptr;
+  pel::gdi::UniqueIcon itemIcon_;
 };
 
 // A box-creation page: it carries the box model's context (boxes and schedules made by the page

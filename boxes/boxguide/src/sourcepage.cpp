@@ -232,20 +232,15 @@ BEGIN_MESSAGE_MAP(CHFWizSourcePage, CHFWizBoxPage)
   ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
-CHFWizSourcePage::~CHFWizSourcePage() {
-  for (HICON icon : buttonIcons_)
-    if (icon) DestroyIcon(icon);
-  if (itemIcon_) DestroyIcon(itemIcon_);
-}
+CHFWizSourcePage::~CHFWizSourcePage() = default;
 
 namespace {
 // Icons cut from a picture strip and its mask (white where the ground shows).
 void AddIcons(CImageList& list, UINT picture, UINT mask) {
   HINSTANCE module = AfxGetResourceHandle();
-  HBITMAP p = LoadBitmapA(module, MAKEINTRESOURCEA(picture)), m = LoadBitmapA(module, MAKEINTRESOURCEA(mask));
-  if (p) list.Add(p, m);
-  if (p) DeleteObject(p);
-  if (m) DeleteObject(m);
+  pel::gdi::UniqueBitmap p(LoadBitmapA(module, MAKEINTRESOURCEA(picture)));
+  pel::gdi::UniqueBitmap m(LoadBitmapA(module, MAKEINTRESOURCEA(mask)));
+  if (p) list.Add(p.get(), m.get());
 }
 }  // namespace
 
@@ -254,19 +249,19 @@ void CHFWizSourcePage::MakeIcons() {
   if (buttons.Create(31, 26, ILC_COLOR4 | ILC_MASK, 4, 0)) {
     AddIcons(buttons, 201, 203);
     AddIcons(buttons, 206, 207);
-    for (int i = 0; i < 4 && i < buttons.GetImageCount(); ++i) buttonIcons_[i] = buttons.ExtractIcon(i);
+    for (int i = 0; i < 4 && i < buttons.GetImageCount(); ++i) buttonIcons_[i].reset(buttons.ExtractIcon(i));
   }
   CImageList item;
   if (item.Create(19, 20, ILC_COLOR4 | ILC_MASK, 1, 0)) {
     AddIcons(item, 205, 204);
-    if (item.GetImageCount() > 0) itemIcon_ = item.ExtractIcon(0);
+    if (item.GetImageCount() > 0) itemIcon_.reset(item.ExtractIcon(0));
   }
-  if (itemIcon_) SendDlgItemMessage(1090, STM_SETICON, reinterpret_cast<WPARAM>(itemIcon_));
+  if (itemIcon_) SendDlgItemMessage(1090, STM_SETICON, reinterpret_cast<WPARAM>(itemIcon_.get()));
 }
 
 void CHFWizSourcePage::SetButtonIcon(int id, int icon) {
   if (buttonIcons_[icon])
-    SendDlgItemMessage(id, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(buttonIcons_[icon]));
+    SendDlgItemMessage(id, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(buttonIcons_[icon].get()));
 }
 
 BOOL CHFWizSourcePage::OnInitDialog() {

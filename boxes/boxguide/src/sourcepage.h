@@ -95,8 +95,8 @@ class CHFWizSourcePage : public CHFWizBoxPage {
   HTREEITEM dragItem_ = nullptr;
   CHFWizSourceTree tree_;
   CHFWizSourceList list_;
-  HICON buttonIcons_[4] = {};
-  HICON itemIcon_ = nullptr;
+  pel::gdi::UniqueIcon buttonIcons_[4];
+  pel::gdi::UniqueIcon itemIcon_;
 };
 
 }  // namespace boxguide

@@ -4,8 +4,12 @@
 
 #include "win32/errors.h"
 #include "win32/handles.h"
+#include "win32/owned.h"
 #include "win32/process.h"
 #include "win32/registry.h"
+
+using pel::win32::UniqueHandle;
+using pel::win32::UniqueKey;
 
 namespace boxguide {
 
@@ -15,13 +19,12 @@ constexpr const char* kUserKey = "SOFTWARE\\Pellucrane\\LWHF\\1.0\\USER";
 
 bool WriteUserDword(const char* subkey, const char* name, DWORD value) {
   std::string path = std::string(kUserKey) + "\\" + subkey;
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+  UniqueKey key;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr) !=
       ERROR_SUCCESS)
     return false;
-  bool ok = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+  bool ok = RegSetValueExA(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
             ERROR_SUCCESS;
-  RegCloseKey(key);
   return ok;
 }
 
@@ -32,27 +35,25 @@ bool WriteTutorialDisplay(int show) { return WriteUserDword("Tutorial", "Display
 bool WriteWizardExecute() { return WriteUserDword("Wizard", "Execute", 1); }
 
 bool TutorialPlayerInstalled() {
-  HKEY key = nullptr;
+  UniqueKey key;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\Common\\SETUP\\FileGroupSelection", 0, KEY_READ,
-                    &key) != ERROR_SUCCESS)
+                    key.put()) != ERROR_SUCCESS)
     return false;
   DWORD value = 0, type = 0, size = sizeof value;
-  bool installed = RegQueryValueExA(key, "10807", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
-                       ERROR_SUCCESS &&
-                   type == REG_DWORD && value != 0;
-  RegCloseKey(key);
+  bool installed =
+      RegQueryValueExA(key.get(), "10807", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+      type == REG_DWORD && value != 0;
   return installed;
 }
 
 bool LaunchTutorialPlayer() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\Common\\Setup\\Folder", 0, KEY_READ, &key) !=
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\Common\\Setup\\Folder", 0, KEY_READ, key.put()) !=
       ERROR_SUCCESS)
     return false;
   char folder[260] = {};
   DWORD type = 0, size = sizeof folder;
-  LONG rc = RegQueryValueExA(key, "LWHFPLAYER", nullptr, &type, reinterpret_cast<BYTE*>(folder), &size);
-  RegCloseKey(key);
+  LONG rc = RegQueryValueExA(key.get(), "LWHFPLAYER", nullptr, &type, reinterpret_cast<BYTE*>(folder), &size);
   folder[sizeof folder - 1] = 0;
   if (rc != ERROR_SUCCESS || type != REG_SZ || !folder[0]) return false;
   std::string program = folder;
@@ -66,8 +67,7 @@ bool LaunchTutorialPlayer() {
   if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &info))
     return false;
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  UniqueHandle thread(info.hThread), process(info.hProcess);  // not waited for
   return true;
 }
 

@@ -2,7 +2,10 @@
 
 #include "win32/errors.h"
 #include "win32/eventlog.h"
+#include "win32/owned.h"
 #include "win32/registry.h"
+
+using pel::win32::UniqueKey;
 
 namespace boxguide {
 
@@ -62,16 +65,15 @@ WizState::~WizState() {
 
 std::string ReadDefaultDataFolder() {
   std::string folder = "C:\\Vorn\\LWDATA";
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupFolderKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return folder;
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupFolderKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return folder;
   std::string value;
-  if (ReadFolderValue(key, "LWDATA", &value)) {
+  if (ReadFolderValue(key.get(), "LWDATA", &value)) {
     folder = value;
-  } else if (ReadFolderValue(key, "VORN", &value)) {
+  } else if (ReadFolderValue(key.get(), "VORN", &value)) {
     if (value.back() != '\\') value += '\\';
     folder = value + "LWDATA";
   }
-  RegCloseKey(key);
   return folder;
 }
 

@@ -48,9 +48,8 @@ void CKVTLDBDoc::OnLinkEditor() {
   si.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
-  CloseHandle(pi.hThread);
-  if (linkEditorProcess) CloseHandle(linkEditorProcess);
-  linkEditorProcess = pi.hProcess;
+  pel::win32::UniqueHandle thread(pi.hThread);
+  linkEditorProcess.reset(pi.hProcess);
   linkEditorStarted = 1;
 }
 

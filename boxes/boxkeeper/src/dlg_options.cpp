@@ -546,8 +546,7 @@ void RunTutorialCommand() {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    pel::win32::UniqueHandle thread(pi.hThread), process(pi.hProcess);  // not waited for
   }
 }
 

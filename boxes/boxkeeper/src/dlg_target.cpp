@@ -9,6 +9,9 @@
 #include "boxmodel/settings.h"
 #include "user/controls.h"
 #include "win32/file.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueFind;
 
 namespace boxkeeper {
 namespace {
@@ -51,8 +54,8 @@ bool ListBoxFolders(const std::string& folder, const CKVTLDBDoc& doc, std::vecto
   const bool root = folder.size() >= 2 && folder.compare(folder.size() - 2, 2, ":\\") == 0;
   const std::string pattern = folder + (root ? "*" : "\\*");
   WIN32_FIND_DATAA found{};
-  HANDLE find = FindFirstFileA(pattern.c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) {
+  UniqueFind find(FindFirstFileA(pattern.c_str(), &found));
+  if (!find) {
     *error = GetLastError();
     return false;
   }
@@ -64,8 +67,7 @@ bool ListBoxFolders(const std::string& folder, const CKVTLDBDoc& doc, std::vecto
     bool known = false;
     for (const auto& [id, box] : doc.boxes) known = known || path == box->record.Path;
     names->push_back((known ? "*" : "") + entry);
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
+  } while (FindNextFileA(find.get(), &found));
   return true;
 }
 

@@ -15,8 +15,11 @@
 #include "boxmodel/settings.h"
 #include "user/dialogs.h"
 #include "user/user.h"
+#include "win32/owned.h"
 #include "win32/process.h"
 #include "win32/sync.h"
+
+using pel::win32::UniqueKey;
 
 namespace boxkeeper {
 namespace {
@@ -102,14 +105,9 @@ CKVTLDBDoc::~CKVTLDBDoc() {
   StopLinkWatchers();
   schedules.clear();
   boxes.clear();
-  if (linkEditorProcess) {
-    // An editor the user started is left alone.
-    if (linkEditorStarted && WaitForSingleObject(linkEditorProcess, 0) == WAIT_TIMEOUT)
-      TerminateProcess(linkEditorProcess, 0);
-    CloseHandle(linkEditorProcess);
-  }
-  if (changeEvent) CloseHandle(changeEvent);
-  if (exitEvent) CloseHandle(exitEvent);
+  // An editor the user started is left alone.
+  if (linkEditorProcess && linkEditorStarted && WaitForSingleObject(linkEditorProcess.get(), 0) == WAIT_TIMEOUT)
+    TerminateProcess(linkEditorProcess.get(), 0);
 }
 
 BOOL CKVTLDBDoc::OnNewDocument() {
@@ -117,8 +115,8 @@ BOOL CKVTLDBDoc::OnNewDocument() {
   LoadAll();
   UpdateTitle();
   if (views) views->RefreshLists(15);
-  changeEvent = CreateEventA(nullptr, TRUE, FALSE, "HFDB Event Change");
-  exitEvent = CreateEventA(nullptr, TRUE, FALSE, "HFDB Event Exit");
+  changeEvent.reset(CreateEventA(nullptr, TRUE, FALSE, "HFDB Event Change"));
+  exitEvent.reset(CreateEventA(nullptr, TRUE, FALSE, "HFDB Event Exit"));
   POSITION pos = GetFirstViewPosition();
   CView* view = pos ? GetNextView(pos) : nullptr;
   CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
@@ -150,13 +148,12 @@ void CKVTLDBDoc::LoadAll() {
 
 int CKVTLDBDoc::ReloadBoxes(bool addToList) {
   int bits = 0;
-  HKEY list = PlLWSL_DBOpenRegistry(KEY_READ);
+  UniqueKey list(PlLWSL_DBOpenRegistry(KEY_READ));
   if (!list) return 0;
   std::vector<int> ids;
   DWORD index = 0, id = 0;
-  while (PlLWSL_GetNextDBID(list, &index, &id) == 0)
+  while (PlLWSL_GetNextDBID(list.get(), &index, &id) == 0)
     if (id) ids.push_back(static_cast<int>(id));
-  RegCloseKey(list);
   for (int boxId : ids) {
     auto it = boxes.find(boxId);
     if (it != boxes.end()) {
@@ -177,12 +174,11 @@ int CKVTLDBDoc::ReloadBoxes(bool addToList) {
 }
 
 void CKVTLDBDoc::ReloadSchedules() {
-  HKEY list = PlLWSL_ScdOpenRegistry(KEY_READ);
+  UniqueKey list(PlLWSL_ScdOpenRegistry(KEY_READ));
   std::vector<int> ids;
   if (list) {
     DWORD index = 0;
-    while (int sid = PlLWSL_GetNextScheduleID(list, &index)) ids.push_back(sid);
-    RegCloseKey(list);
+    while (int sid = PlLWSL_GetNextScheduleID(list.get(), &index)) ids.push_back(sid);
   }
   for (int sid : ids) {
     if (schedules.count(sid)) continue;

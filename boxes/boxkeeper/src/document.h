@@ -11,6 +11,7 @@
 
 #include "mfc/afxwin.h"
 #include "boxmodel/model.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace boxkeeper {
@@ -87,9 +88,9 @@ class CKVTLDBDoc : public CDocument, public BoxModelContext {
  public:
   CBoxSource* currentSource = nullptr;
   int scheduleMenuState = -1;
-  HANDLE changeEvent = nullptr, exitEvent = nullptr;
+  pel::win32::UniqueHandle changeEvent, exitEvent;
   // The link-collection editor's process, and whether this program started it.
-  HANDLE linkEditorProcess = nullptr;
+  pel::win32::UniqueHandle linkEditorProcess;
   int linkEditorStarted = 0;
   DocumentViews* views = nullptr;
   // The watchers of the link-collection editor, started with the document; they post to the

@@ -4,6 +4,7 @@
 
 #include "app.h"
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "linkwatch.h"
 #include "messages.h"
 #include "boxmodel/settings.h"
@@ -168,12 +169,12 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   m_toolbar.SetSizes(SIZE{45, 38}, SIZE{16, 16});
   // The pictures are handed over as a bitmap: the bar's own loader takes a null module handle
   // (the program's resources) for a bitmap handle.
-  HBITMAP pictures = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(128));
-  if (!pictures) pictures = LoadBitmapA(nullptr, MAKEINTRESOURCEA(128));
+  pel::gdi::UniqueBitmap pictures(LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(128)));
+  if (!pictures) pictures.reset(LoadBitmapA(nullptr, MAKEINTRESOURCEA(128)));
   if (!pictures) return -1;
-  TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(pictures)};
+  TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(pictures.get())};
   const LRESULT added = m_toolbar.SendMessage(TB_ADDBITMAP, 5, reinterpret_cast<LPARAM>(&add));
-  DeleteObject(pictures);
+  pictures.reset();
   if (added < 0 || !m_toolbar.SetButtons(kButtons, 6)) return -1;
   static const UINT kPanes[] = {ID_SEPARATOR};
   if (!m_status.Create(this) || !m_status.SetIndicators(kPanes, 1)) return -1;

@@ -35,11 +35,11 @@ class CWaitSignal {
   // thread never runs a WaitOnce whose object is half gone.
   void Stop();
   HWND target_;
-  HANDLE stop_ = nullptr;
+  pel::win32::UniqueHandle stop_;
 
  private:
   static DWORD WINAPI Run(LPVOID self);
-  HANDLE thread_ = nullptr;
+  pel::win32::UniqueHandle thread_;
 };
 
 class CWaitExit : public CWaitSignal {

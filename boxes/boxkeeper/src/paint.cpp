@@ -11,9 +11,8 @@ HFONT GuiFont() {
 }
 
 void Fill(HDC dc, const RECT& r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
+  pel::gdi::UniqueBrush brush(CreateSolidBrush(colour));
+  FillRect(dc, &r, brush.get());
 }
 
 HGDIOBJ BeginReportRow(const DRAWITEMSTRUCT& draw, HWND list, HFONT font) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "user/controls.h"
 
 namespace boxkeeper {

@@ -449,9 +449,8 @@ void CSourceTreeView::drawButton(LPDRAWITEMSTRUCT draw, int image) {
     RECT inner = r;
     InflateRect(&inner, -4, -4);
     DrawFocusRect(dc, &inner);
-    HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
-    FrameRect(dc, &r, frame);
-    DeleteObject(frame);
+    pel::gdi::UniqueBrush frame(CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME)));
+    FrameRect(dc, &r, frame.get());
   }
 }
 

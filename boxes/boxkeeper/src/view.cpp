@@ -82,18 +82,16 @@ void CBoxInfoBar::OnPaint() {
   GetClientRect(&r);
   Fill(dc, r, GetSysColor(COLOR_BTNFACE));
   // The 3-D border: highlight top and left, shadow bottom and right.
-  HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-  HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-  HGDIOBJ old = SelectObject(dc, light);
+  pel::gdi::UniquePen light(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT)));
+  pel::gdi::UniquePen dark(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+  HGDIOBJ old = SelectObject(dc, light.get());
   MoveToEx(dc, r.left, r.bottom - 1, nullptr);
   LineTo(dc, r.left, r.top);
   LineTo(dc, r.right - 1, r.top);
-  SelectObject(dc, dark);
+  SelectObject(dc, dark.get());
   LineTo(dc, r.right - 1, r.bottom - 1);
   LineTo(dc, r.left, r.bottom - 1);
   SelectObject(dc, old);
-  DeleteObject(light);
-  DeleteObject(dark);
   if (!m_box) return;
   HGDIOBJ oldFont = SelectObject(dc, GuiFont());
   SetBkMode(dc, TRANSPARENT);
@@ -175,12 +173,11 @@ void CKVTLDBView::OnInitialUpdate() {
   if (ReadSourceColumnWidths(widths) < 0 || widths[0] < 0) {
     // No stored widths: the frame takes its placement first, and the defaults follow its size.
     if (auto* frame = DYNAMIC_DOWNCAST(CMainFrame, GetParentFrame())) frame->TakeStoredPlacement();
-    HDC dc = ::GetDC(m_sources.m_hWnd);
-    HGDIOBJ old = SelectObject(dc, m_font);
-    widths[0] = TextWidth(dc, kHeads[0]) + 15;
-    widths[2] = TextWidth(dc, kHeads[2]) + 15;
-    SelectObject(dc, old);
-    ::ReleaseDC(m_sources.m_hWnd, dc);
+    pel::gdi::WindowDC dc(m_sources.m_hWnd);
+    HGDIOBJ old = SelectObject(dc.get(), m_font);
+    widths[0] = TextWidth(dc.get(), kHeads[0]) + 15;
+    widths[2] = TextWidth(dc.get(), kHeads[2]) + 15;
+    SelectObject(dc.get(), old);
     CRect client;
     m_sources.GetClientRect(&client);
     widths[1] = std::max(client.Width() - widths[0] - widths[2], 0);
@@ -589,11 +586,10 @@ void CKVTLDBView::OnContextMenu(CWnd* wnd, CPoint pt) {
 }
 
 std::string CKVTLDBView::CellText(const std::string& text, int width) {
-  HDC dc = ::GetDC(m_sources.m_hWnd);
-  HGDIOBJ old = SelectObject(dc, m_font);
-  std::string shown = FitCellText(text, width, [dc](const std::string& s) { return TextWidth(dc, s); });
-  SelectObject(dc, old);
-  ::ReleaseDC(m_sources.m_hWnd, dc);
+  pel::gdi::WindowDC dc(m_sources.m_hWnd);
+  HGDIOBJ old = SelectObject(dc.get(), m_font);
+  std::string shown = FitCellText(text, width, [&dc](const std::string& s) { return TextWidth(dc.get(), s); });
+  SelectObject(dc.get(), old);
   return shown;
 }
 

@@ -943,16 +943,16 @@ TEST_F(Manager, LinkEditorStartsOnceAndSaysWhenItIsMissing) {
     EXPECT_EQ(script.done(), 1u);
   }
   EXPECT_EQ(text, "リンク集作成ツールが正常にインストールされていません。");
-  EXPECT_EQ(doc->linkEditorProcess, nullptr);
+  EXPECT_EQ(doc->linkEditorProcess.get(), nullptr);
 
   pel::testing::ScratchDir lib("pllib");
   ASSERT_EQ(symlink(pel::testing::BinPath("boxkeeper_linkeditor").c_str(), (lib.path() + "/linkshelf").c_str()), 0);
   testing::SetText(kSetupFolderKey, "pllib32", lib.path());
   frame->SendMessage(WM_COMMAND, kLinkEditor);
-  ASSERT_NE(doc->linkEditorProcess, nullptr);
+  ASSERT_NE(doc->linkEditorProcess.get(), nullptr);
   EXPECT_EQ(doc->linkEditorStarted, 1);
-  EXPECT_EQ(WaitForSingleObject(doc->linkEditorProcess, 10000), WAIT_OBJECT_0);
-  HANDLE first = doc->linkEditorProcess;
+  EXPECT_EQ(WaitForSingleObject(doc->linkEditorProcess.get(), 10000), WAIT_OBJECT_0);
+  HANDLE first = doc->linkEditorProcess.get();
 
   WNDCLASSA wc = {};
   wc.lpfnWndProc = DefWindowProcA;
@@ -961,7 +961,7 @@ TEST_F(Manager, LinkEditorStartsOnceAndSaysWhenItIsMissing) {
   HWND running = CreateWindowExA(0, "linkshelf", "links", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(running, nullptr);
   frame->SendMessage(WM_COMMAND, kLinkEditor);
-  EXPECT_EQ(doc->linkEditorProcess, first);  // nothing new started
+  EXPECT_EQ(doc->linkEditorProcess.get(), first);  // nothing new started
   DestroyWindow(running);
   UnregisterClassA("linkshelf", nullptr);
 }

@@ -65,25 +65,25 @@ TEST(LinkWatch, ChangeFindsTheEditorAndReloadsExitForgetsIt) {
     // An editor started from outside: found through its published id on its first change.
     PROCESS_INFORMATION pi = StartEditor("change 3000 exit");
     ASSERT_TRUE(PumpUntil([] { return g_reloads == 1; })) << g_messages;
-    ASSERT_NE(doc.linkEditorProcess, nullptr);
-    EXPECT_EQ(GetProcessId(doc.linkEditorProcess), pi.dwProcessId);
+    ASSERT_NE(doc.linkEditorProcess.get(), nullptr);
+    EXPECT_EQ(GetProcessId(doc.linkEditorProcess.get()), pi.dwProcessId);
     EXPECT_EQ(doc.linkEditorStarted, 0);
     // Its exit clears the handle.
-    ASSERT_TRUE(PumpUntil([&] { return doc.linkEditorProcess == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return doc.linkEditorProcess.get() == nullptr; }));
     WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hThread);
 
     // A change announced after the editor ended (the manager's own, now gone) reloads nothing.
-    doc.linkEditorProcess = pi.hProcess;
+    doc.linkEditorProcess.reset(pi.hProcess);
     doc.linkEditorStarted = 1;
     int before = g_messages;
-    SetEvent(doc.changeEvent);
+    SetEvent(doc.changeEvent.get());
     ASSERT_TRUE(PumpUntil([&] { return g_messages > before; }));
-    EXPECT_EQ(doc.linkEditorProcess, nullptr);
+    EXPECT_EQ(doc.linkEditorProcess.get(), nullptr);
     EXPECT_EQ(doc.linkEditorStarted, 0);
     EXPECT_EQ(g_reloads, 1);
     // The watcher reset the event after handling it.
-    EXPECT_EQ(WaitForSingleObject(doc.changeEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(WaitForSingleObject(doc.changeEvent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
   }  // both watchers stop and are joined here, though no event is set
   DestroyWindow(ui);
   g_doc = nullptr;

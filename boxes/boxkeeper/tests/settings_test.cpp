@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "boxmodel/settings.h"
+#include <type_traits>
+
 #include "user/imm.h"
 #include "user/resources.h"
 #include "user/shell.h"
@@ -165,7 +167,12 @@ TEST(Settings, LogDefinitionsTakeTheFirstFreeNumber) {
   EXPECT_EQ(size, 4u);
 }
 
+// The stores hold their keys in the platform's owner, which cannot be copied into a second close;
+// every key they open is closed.
+static_assert(!std::is_copy_constructible_v<decltype(OpenOrCreateKey("", 0, false))>);
+
 TEST(Settings, StoresReadBackAndMissingKeysGiveNothing) {
+  const size_t openKeys = pel::registry::OpenKeyCount();
   int widths[3] = {7, 7, 7};
   EXPECT_EQ(ReadSourceColumnWidths(widths), -1);
   EXPECT_EQ(widths[0], 7);
@@ -194,6 +201,7 @@ TEST(Settings, StoresReadBackAndMissingKeysGiveNothing) {
   EXPECT_EQ(MailerClassId("Eudora"), "{1}");
   EXPECT_EQ(MailerClassId("eudora"), "");
   EXPECT_EQ(MailerHasOptions("Eudora"), 1u);
+  EXPECT_EQ(pel::registry::OpenKeyCount(), openKeys);
 }
 
 // The folder browser: where it starts, what OK gives, and Cancel.

@@ -554,12 +554,12 @@ TEST_F(WithReader, LinkEditorChangeReloadsTheTreeAndExitForgetsIt) {
   std::string line = "\"" + pel::testing::BinPath("boxkeeper_linkeditor") + "\" 200 change 3000 exit";
   ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   // The change: the editor found through "linkshelf ProcID", the WWW tab shown and filled anew.
-  ASSERT_TRUE(PumpUntil([&] { return doc->linkEditorProcess != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return doc->linkEditorProcess.get() != nullptr; }));
   EXPECT_EQ(source->GetSourceKind(), 0);
   ASSERT_NE(source->Tree(0).GetRootItem(), nullptr);
   EXPECT_EQ(source->Tree(0).GetItemText(source->Tree(0).GetRootItem()), "Netscape Communicator 4.7");
   // The exit: the process is forgotten.
-  EXPECT_TRUE(PumpUntil([&] { return doc->linkEditorProcess == nullptr; }));
+  EXPECT_TRUE(PumpUntil([&] { return doc->linkEditorProcess.get() == nullptr; }));
   EXPECT_EQ(doc->linkEditorStarted, 0);
   WaitForSingleObject(pi.hProcess, 10000);
   CloseHandle(pi.hProcess);

@@ -17,7 +17,11 @@
 #include "boxmodel/model.h"
 #include "boxmodel/settings.h"
 #include "win32/lasterror.h"
+#include "win32/owned.h"
 #include "win32/path.h"
+
+using pel::win32::UniqueHandle;
+using pel::win32::UniqueKey;
 
 namespace boxkeeper {
 namespace {
@@ -68,14 +72,14 @@ bool IsDataPathLine(const std::string& line) {
 
 std::string ReadWhole(const std::string& path, bool* ok) {
   *ok = false;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return "";
+  UniqueHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f) return "";
   std::string data;
   char buf[8192];
   DWORD got = 0;
   bool good = true;
-  while ((good = ReadFile(f, buf, sizeof buf, &got, nullptr)) && got) data.append(buf, got);
-  CloseHandle(f);
+  while ((good = ReadFile(f.get(), buf, sizeof buf, &got, nullptr)) && got) data.append(buf, got);
+  f.reset();
   *ok = good;
   return data;
 }
@@ -366,16 +370,16 @@ bool CBoxFolder::WritePreferenceFile(const std::string& folder) {
     Fail(kFileCreation, 0, GetLastError());
     return false;
   }
-  HANDLE f = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) {
+  UniqueHandle f(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) {
     Fail(kFileCreation, 0, GetLastError());
     DeleteFileA(temp);
     return false;
   }
   DWORD put = 0;
-  ok = WriteFile(f, out.data(), static_cast<DWORD>(out.size()), &put, nullptr) && put == out.size();
-  ok = FlushFileBuffers(f) && ok;
-  CloseHandle(f);
+  ok = WriteFile(f.get(), out.data(), static_cast<DWORD>(out.size()), &put, nullptr) && put == out.size();
+  ok = FlushFileBuffers(f.get()) && ok;
+  f.reset();
   const bool had = Exists(pref);
   if (ok && had) ok = CopyFileA(pref.c_str(), (pref + ".bak").c_str(), FALSE);
   if (ok) ok = MoveFileExA(temp, pref.c_str(), MOVEFILE_REPLACE_EXISTING);
@@ -481,9 +485,8 @@ void CBoxFolder::Abandon() {
   if (what & kWebPathSet) {
     if (!oldWebPath.empty()) {
       PlLWSL_DBSetWebSrcPathName(static_cast<DWORD>(boxId), oldWebPath.c_str());
-    } else if (HKEY k = PlLWSL_DBOpenRegistryWebSrc(static_cast<DWORD>(boxId), KEY_ALL_ACCESS)) {
-      RegDeleteValueA(k, "Folder");
-      RegCloseKey(k);
+    } else if (UniqueKey k{PlLWSL_DBOpenRegistryWebSrc(static_cast<DWORD>(boxId), KEY_ALL_ACCESS)}) {
+      RegDeleteValueA(k.get(), "Folder");
     }
   }
   if (what & kListAppended) {
@@ -513,9 +516,8 @@ int NewBoxId(const BoxModelContext& doc) {
   DWORD id = PlLWSL_GenerateDatabaseID();
   for (;; ++id) {
     if (id == 0 || doc.boxes.count(static_cast<int>(id))) continue;
-    HKEY key = PlLWSL_OpenRegistryKey_DB(id, KEY_READ);
+    UniqueKey key(PlLWSL_OpenRegistryKey_DB(id, KEY_READ));
     if (!key) break;
-    RegCloseKey(key);
   }
   return static_cast<int>(id);
 }

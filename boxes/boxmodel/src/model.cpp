@@ -8,20 +8,12 @@
 
 #include "boxmodel/scheduler.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueKey;
 
 namespace boxkeeper {
 namespace {
-
-struct Key {
-  HKEY h = nullptr;
-  explicit Key(HKEY k) : h(k) {}
-  ~Key() {
-    if (h) RegCloseKey(h);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  explicit operator bool() const { return h != nullptr; }
-};
 
 void CopyField(char (&field)[260], const std::string& text) {
   std::memset(field, 0, sizeof field);
@@ -173,29 +165,29 @@ bool CInfoBox::LoadSources(DWORD box) {
 }
 
 void CInfoBox::LoadWebSources(DWORD box) {
-  Key list(PlLWSL_DBOpenRegistryWebSrc(box, KEY_READ));
+  UniqueKey list(PlLWSL_DBOpenRegistryWebSrc(box, KEY_READ));
   if (!list) return;
   std::vector<std::string> names;
   DWORD index = 0;
   char name[16] = {};
-  while (PlLWSL_DBGetNextWebSrc(list.h, &index, name) == 0) names.emplace_back(name);
+  while (PlLWSL_DBGetNextWebSrc(list.get(), &index, name) == 0) names.emplace_back(name);
   for (const std::string& n : names) {
-    Key key(PlLWSL_DBOpenSubKeyWebSrc(box, n.c_str(), KEY_READ));
+    UniqueKey key(PlLWSL_DBOpenSubKeyWebSrc(box, n.c_str(), KEY_READ));
     if (!key) continue;
     auto src = std::make_unique<CBoxSource>();
     src->kind = sourcepath::kKindWeb;
-    src->url = ReadWebText(key.h, PlLWSL_ReadDBWebSrcURLLength(key.h), PlLWSL_ReadDBWebSrcURL);
-    src->name = ReadWebText(key.h, PlLWSL_ReadDBWebSrcNameLength(key.h), PlLWSL_ReadDBWebSrcName);
-    src->subfolders = PlLWSL_ReadDBWebSrcSubFolder(key.h) ? 1 : 0;
+    src->url = ReadWebText(key.get(), PlLWSL_ReadDBWebSrcURLLength(key.get()), PlLWSL_ReadDBWebSrcURL);
+    src->name = ReadWebText(key.get(), PlLWSL_ReadDBWebSrcNameLength(key.get()), PlLWSL_ReadDBWebSrcName);
+    src->subfolders = PlLWSL_ReadDBWebSrcSubFolder(key.get()) ? 1 : 0;
     CWebSourceOptions& o = src->webOptions;
-    int type = static_cast<int>(PlLWSL_ReadDBWebSrcType(key.h));
+    int type = static_cast<int>(PlLWSL_ReadDBWebSrcType(key.get()));
     o.type = type == 1 ? 0 : type;  // a site is stored as 1
-    o.level = static_cast<int>(PlLWSL_ReadDBWebSrcLevel(key.h));
-    o.flags = (PlLWSL_ReadDBWebSrcSearchAll(key.h) ? CWebSourceOptions::kSearchAll : 0) |
-              (PlLWSL_ReadDBWebSrcImage(key.h) ? CWebSourceOptions::kImage : 0) |
-              (PlLWSL_ReadDBWebSrcBackGround(key.h) ? CWebSourceOptions::kBackGround : 0) |
-              (PlLWSL_ReadDBWebSrcFrame(key.h) ? CWebSourceOptions::kFrame : 0) |
-              (PlLWSL_ReadDBWebSrcMeta(key.h) ? CWebSourceOptions::kMeta : 0);
+    o.level = static_cast<int>(PlLWSL_ReadDBWebSrcLevel(key.get()));
+    o.flags = (PlLWSL_ReadDBWebSrcSearchAll(key.get()) ? CWebSourceOptions::kSearchAll : 0) |
+              (PlLWSL_ReadDBWebSrcImage(key.get()) ? CWebSourceOptions::kImage : 0) |
+              (PlLWSL_ReadDBWebSrcBackGround(key.get()) ? CWebSourceOptions::kBackGround : 0) |
+              (PlLWSL_ReadDBWebSrcFrame(key.get()) ? CWebSourceOptions::kFrame : 0) |
+              (PlLWSL_ReadDBWebSrcMeta(key.get()) ? CWebSourceOptions::kMeta : 0);
     o.index = std::atoi(n.c_str());
     AddSource(std::move(src));
   }
@@ -239,19 +231,19 @@ bool CInfoBox::StoreWebSources() {
   for (const auto& s : sources) {
     if (s->kind != sourcepath::kKindWeb) continue;
     const std::string name = std::to_string(counter++);
-    Key key(PlLWSL_DBOpenSubKeyWebSrc(box, name.c_str(), KEY_WRITE));
+    UniqueKey key(PlLWSL_DBOpenSubKeyWebSrc(box, name.c_str(), KEY_WRITE));
     if (!key) continue;
     const CWebSourceOptions& o = s->webOptions;
-    PlLWSL_StoreDBWebSrcURL(key.h, s->url.c_str());
-    PlLWSL_StoreDBWebSrcName(key.h, s->name.c_str());
-    PlLWSL_StoreDBWebSrcSubFolder(key.h, s->subfolders ? 1 : 0);
-    PlLWSL_StoreDBWebSrcType(key.h, static_cast<DWORD>(o.type == 0 ? 1 : o.type));
-    PlLWSL_StoreDBWebSrcLevel(key.h, static_cast<DWORD>(o.level));
-    PlLWSL_StoreDBWebSrcSearchAll(key.h, o.Has(CWebSourceOptions::kSearchAll));
-    PlLWSL_StoreDBWebSrcImage(key.h, o.Has(CWebSourceOptions::kImage));
-    PlLWSL_StoreDBWebSrcBackGround(key.h, o.Has(CWebSourceOptions::kBackGround));
-    PlLWSL_StoreDBWebSrcFrame(key.h, o.Has(CWebSourceOptions::kFrame));
-    PlLWSL_StoreDBWebSrcMeta(key.h, o.Has(CWebSourceOptions::kMeta));
+    PlLWSL_StoreDBWebSrcURL(key.get(), s->url.c_str());
+    PlLWSL_StoreDBWebSrcName(key.get(), s->name.c_str());
+    PlLWSL_StoreDBWebSrcSubFolder(key.get(), s->subfolders ? 1 : 0);
+    PlLWSL_StoreDBWebSrcType(key.get(), static_cast<DWORD>(o.type == 0 ? 1 : o.type));
+    PlLWSL_StoreDBWebSrcLevel(key.get(), static_cast<DWORD>(o.level));
+    PlLWSL_StoreDBWebSrcSearchAll(key.get(), o.Has(CWebSourceOptions::kSearchAll));
+    PlLWSL_StoreDBWebSrcImage(key.get(), o.Has(CWebSourceOptions::kImage));
+    PlLWSL_StoreDBWebSrcBackGround(key.get(), o.Has(CWebSourceOptions::kBackGround));
+    PlLWSL_StoreDBWebSrcFrame(key.get(), o.Has(CWebSourceOptions::kFrame));
+    PlLWSL_StoreDBWebSrcMeta(key.get(), o.Has(CWebSourceOptions::kMeta));
   }
   return true;
 }
@@ -395,22 +387,20 @@ bool CInfoBox::BuiltBefore() const { return record.Status >= 2 && record.Status 
 // ---- search-side list
 
 int FindSearchEntry(const std::string& folder) {
-  HKEY raw = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSearchListKey, 0, KEY_READ, &raw) != ERROR_SUCCESS) return 0;
-  Key list(raw);
+  UniqueKey list;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSearchListKey, 0, KEY_READ, list.put()) != ERROR_SUCCESS) return 0;
   std::vector<std::string> names;
   for (DWORD i = 0;; ++i) {
-    std::string n = EntryName(list.h, i);
+    std::string n = EntryName(list.get(), i);
     if (n.empty()) break;
     names.push_back(n);
   }
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    HKEY e = nullptr;
-    if (RegOpenKeyExA(list.h, it->c_str(), 0, KEY_READ, &e) != ERROR_SUCCESS) continue;
-    Key entry(e);
+    UniqueKey entry;
+    if (RegOpenKeyExA(list.get(), it->c_str(), 0, KEY_READ, entry.put()) != ERROR_SUCCESS) continue;
     char name[MAX_PATH + 1] = {};
     DWORD size = MAX_PATH, type = 0;
-    if (RegQueryValueExA(entry.h, "Name", nullptr, &type, reinterpret_cast<BYTE*>(name), &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExA(entry.get(), "Name", nullptr, &type, reinterpret_cast<BYTE*>(name), &size) == ERROR_SUCCESS &&
         folder == name)
       return std::atoi(it->c_str());
   }
@@ -420,39 +410,37 @@ int FindSearchEntry(const std::string& folder) {
 bool RegisterSearchEntry(const std::string& folder, int language) {
   if (FindSearchEntry(folder)) return SetSearchEntryStatus(folder, 0);
   for (int n = 1; n < 2147483647; ++n) {
-    HKEY probe = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryPath(n).c_str(), 0, KEY_READ, &probe) == ERROR_SUCCESS) {
-      RegCloseKey(probe);
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryPath(n).c_str(), 0, KEY_READ, UniqueKey().put()) == ERROR_SUCCESS)
       continue;
-    }
     HKEY e = nullptr;
     char keyClass[] = "VADUDI";
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, EntryPath(n).c_str(), 0, keyClass, 0, KEY_WRITE, nullptr, &e, nullptr) !=
         ERROR_SUCCESS)
       return false;
-    Key entry(e);
-    return StoreEntryValues(entry.h, language, 0, folder);
+    UniqueKey entry(e);
+    return StoreEntryValues(entry.get(), language, 0, folder);
   }
   return false;
 }
 
 bool SetSearchEntryStatus(const std::string& folder, DWORD status) {
   int n = FindSearchEntry(folder);
-  HKEY e = nullptr;
-  if (!n || RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryPath(n).c_str(), 0, KEY_WRITE, &e) != ERROR_SUCCESS) return false;
-  Key entry(e);
-  return RegSetValueExA(entry.h, "Status", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&status), 4) == ERROR_SUCCESS;
+  UniqueKey entry;
+  if (!n || RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryPath(n).c_str(), 0, KEY_WRITE, entry.put()) != ERROR_SUCCESS)
+    return false;
+  return RegSetValueExA(entry.get(), "Status", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&status), 4) ==
+         ERROR_SUCCESS;
 }
 
 bool MoveSearchEntry(const std::string& oldFolder, const std::string& newFolder, int language) {
   int n = FindSearchEntry(oldFolder);
-  HKEY e = nullptr;
-  if (!n || RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryPath(n).c_str(), 0, KEY_WRITE | KEY_READ, &e) != ERROR_SUCCESS)
+  UniqueKey entry;
+  if (!n ||
+      RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryPath(n).c_str(), 0, KEY_WRITE | KEY_READ, entry.put()) != ERROR_SUCCESS)
     return false;
-  Key entry(e);
   DWORD status = 0, size = 4, type = 0;
-  RegQueryValueExA(entry.h, "Status", nullptr, &type, reinterpret_cast<BYTE*>(&status), &size);
-  return StoreEntryValues(entry.h, language, status, newFolder);
+  RegQueryValueExA(entry.get(), "Status", nullptr, &type, reinterpret_cast<BYTE*>(&status), &size);
+  return StoreEntryValues(entry.get(), language, status, newFolder);
 }
 
 bool DeleteSearchEntry(const std::string& folder) {

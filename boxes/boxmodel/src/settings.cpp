@@ -12,6 +12,9 @@
 #include "user/resources.h"
 #include "user/shell.h"
 #include "win32/eventlog.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueKey;
 
 namespace boxkeeper {
 namespace {
@@ -23,21 +26,12 @@ constexpr char kBuildPrefs[] = "SOFTWARE\\pellucrane\\boxclock\\OVPREFS";
 constexpr char kMailers[] = "SOFTWARE\\Pellucrane\\boxkeeper\\Mailer";
 constexpr char kBrowsers[] = "SOFTWARE\\Pellucrane\\boxkeeper\\Browser";
 
-struct Key {
-  HKEY h = nullptr;
-  explicit Key(HKEY k) : h(k) {}
-  ~Key() {
-    if (h) RegCloseKey(h);
-  }
-  explicit operator bool() const { return h != nullptr; }
-};
-
 int ReadWidths(const char* path, const char* const* names, int* widths, int n) {
-  Key key(OpenOrCreateKey(path, KEY_READ, false));
+  UniqueKey key(OpenOrCreateKey(path, KEY_READ, false));
   if (!key) return -1;
   for (int i = 0; i < n; ++i) {
     DWORD v = 0, size = sizeof v, type = 0;
-    if (RegQueryValueExA(key.h, names[i], nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExA(key.get(), names[i], nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) == ERROR_SUCCESS &&
         type == REG_DWORD)
       widths[i] = static_cast<int>(v);
   }
@@ -45,11 +39,11 @@ int ReadWidths(const char* path, const char* const* names, int* widths, int n) {
 }
 
 int WriteWidths(const char* path, const char* const* names, const int* widths, int n) {
-  Key key(OpenOrCreateKey(path, KEY_WRITE, true));
+  UniqueKey key(OpenOrCreateKey(path, KEY_WRITE, true));
   if (!key) return -1;
   for (int i = 0; i < n; ++i) {
     DWORD v = static_cast<DWORD>(widths[i]);
-    if (RegSetValueExA(key.h, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) != ERROR_SUCCESS)
+    if (RegSetValueExA(key.get(), names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) != ERROR_SUCCESS)
       return -1;
   }
   return 0;
@@ -57,13 +51,12 @@ int WriteWidths(const char* path, const char* const* names, const int* widths, i
 
 int ReadFlags(HKEY root, const char* path, NamedFlags* out) {
   out->clear();
-  HKEY raw = nullptr;
-  if (RegOpenKeyExA(root, path, 0, KEY_READ, &raw) != ERROR_SUCCESS) return -1;
-  Key key(raw);
+  UniqueKey key;
+  if (RegOpenKeyExA(root, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return -1;
   for (DWORD i = 0;; ++i) {
     char name[262] = {};
     DWORD nameSize = 261, type = 0, v = 0, size = sizeof v;
-    LONG r = RegEnumValueA(key.h, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+    LONG r = RegEnumValueA(key.get(), i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
     if (r == ERROR_NO_MORE_ITEMS) break;
     if (r != ERROR_SUCCESS) continue;
     out->emplace_back(name, v);
@@ -72,11 +65,10 @@ int ReadFlags(HKEY root, const char* path, NamedFlags* out) {
 }
 
 int WriteFlags(HKEY root, const char* path, const NamedFlags& list) {
-  HKEY raw = nullptr;
-  if (RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr) != ERROR_SUCCESS) return -1;
-  Key key(raw);
+  UniqueKey key;
+  if (RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS) return -1;
   for (const auto& [name, flag] : list)
-    if (RegSetValueExA(key.h, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag), sizeof flag) !=
+    if (RegSetValueExA(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag), sizeof flag) !=
         ERROR_SUCCESS)
       return -1;
   return 0;
@@ -94,34 +86,35 @@ bool SplitPath(const std::string& path, std::string* drive, std::string* folder,
 
 }  // namespace
 
-HKEY OpenOrCreateKey(const std::string& path, REGSAM access, bool create) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &key) == ERROR_SUCCESS) return key;
-  if (create && RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, access, nullptr, &key, nullptr) ==
+UniqueKey OpenOrCreateKey(const std::string& path, REGSAM access, bool create) {
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, key.put()) == ERROR_SUCCESS) return key;
+  if (create && RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, access, nullptr, key.put(), nullptr) ==
                     ERROR_SUCCESS)
     return key;
-  return nullptr;
+  return {};
 }
 
 bool ReadDword(const std::string& path, const char* name, DWORD* out) {
-  Key key(OpenOrCreateKey(path, KEY_READ, false));
+  UniqueKey key(OpenOrCreateKey(path, KEY_READ, false));
   DWORD type = 0, size = sizeof *out;
-  return key && RegQueryValueExA(key.h, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &size) == ERROR_SUCCESS &&
+  return key &&
+         RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(out), &size) == ERROR_SUCCESS &&
          type == REG_DWORD;
 }
 
 bool WriteDword(const std::string& path, const char* name, DWORD value) {
-  Key key(OpenOrCreateKey(path, KEY_WRITE, true));
-  return key && RegSetValueExA(key.h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+  UniqueKey key(OpenOrCreateKey(path, KEY_WRITE, true));
+  return key && RegSetValueExA(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
                     ERROR_SUCCESS;
 }
 
 bool ReadValue(const std::string& path, const char* name, std::string* out, DWORD size) {
-  Key key(OpenOrCreateKey(path, KEY_READ, false));
+  UniqueKey key(OpenOrCreateKey(path, KEY_READ, false));
   if (!key || size == 0) return false;
   std::string buf(size + 1, '\0');
   DWORD got = size, type = 0;
-  if (RegQueryValueExA(key.h, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &got) != ERROR_SUCCESS ||
+  if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &got) != ERROR_SUCCESS ||
       (type != REG_SZ && type != REG_EXPAND_SZ))
     return false;
   buf[size - 1] = '\0';
@@ -130,8 +123,8 @@ bool ReadValue(const std::string& path, const char* name, std::string* out, DWOR
 }
 
 bool WriteValue(const std::string& path, const char* name, const std::string& text) {
-  Key key(OpenOrCreateKey(path, KEY_WRITE, true));
-  return key && RegSetValueExA(key.h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+  UniqueKey key(OpenOrCreateKey(path, KEY_WRITE, true));
+  return key && RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                                static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
 }
 
@@ -205,12 +198,12 @@ namespace {
 
 // The storage key of the first "x-Mail" provider of that mailer ("" when none).
 std::string MailerStorageKey(const std::string& mailerName) {
-  Key storage(OpenOrCreateKey(kStorageKey, KEY_READ, false));
+  UniqueKey storage(OpenOrCreateKey(kStorageKey, KEY_READ, false));
   if (!storage) return "";
   for (DWORD i = 0;; ++i) {
     char name[262] = {};
     DWORD size = 261;
-    LONG r = RegEnumKeyExA(storage.h, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+    LONG r = RegEnumKeyExA(storage.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr);
     if (r == ERROR_NO_MORE_ITEMS) break;
     if (r != ERROR_SUCCESS || strncasecmp(name, "x-Mail", 6) != 0) continue;
     const std::string path = std::string(kStorageKey) + "\\" + name;

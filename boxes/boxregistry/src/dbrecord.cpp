@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "internal.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueFind;
 
 namespace boxreg {
 namespace {
@@ -64,20 +67,20 @@ std::string BoxFolder(DWORD id) {
 // A single value written by box identifier: the key is created when missing.
 template <class F>
 int WithBoxKey(DWORD id, F f) {
-  Key key(OpenPath(BoxKeyPath(id), KEY_WRITE | KEY_READ, true));
+  UniqueKey key(OpenPath(BoxKeyPath(id), KEY_WRITE | KEY_READ, true));
   if (!key) return -1;
   return static_cast<int>(f(key.get()));
 }
 
 int GetTimeValue(DWORD id, const char* name, PlTime32* out) {
-  Key key(OpenPath(BoxKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(BoxKeyPath(id), KEY_READ, false));
   if (!key) return -1;
   return ReadTime(key.get(), name, out) ? 0 : -1;
 }
 
 LONG GetTextValue(DWORD id, const char* name, char* buf) {
   if (!buf) return -1;
-  Key key(OpenPath(BoxKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(BoxKeyPath(id), KEY_READ, false));
   if (!key) return -2;
   return PlLWSL_ReadRegistryValue_STRING(name, key.get(), buf, kPathBuffer);
 }
@@ -114,7 +117,7 @@ PLLWSL_API HKEY PlLWSL_OpenRegistryKey_DB(DWORD id, REGSAM access) {
 }
 
 PLLWSL_API int PlLWSL_DBLoadFromRegistry(DWORD id, DBRecord* r) {
-  Key key(OpenPath(BoxKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(BoxKeyPath(id), KEY_READ, false));
   if (!key) return -1;
   HKEY k = key.get();
   ReadField(k, "Name", r->Name);
@@ -135,7 +138,7 @@ PLLWSL_API int PlLWSL_DBLoadFromRegistry(DWORD id, DBRecord* r) {
 }
 
 PLLWSL_API int PlLWSL_DBStoreToRegistry(DWORD id, const DBRecord* record) {
-  Key key(OpenPath(BoxKeyPath(id), KEY_WRITE | KEY_READ, true));
+  UniqueKey key(OpenPath(BoxKeyPath(id), KEY_WRITE | KEY_READ, true));
   if (!key) return -1;
   HKEY k = key.get();
   DBRecord r = *record;
@@ -218,16 +221,16 @@ PLLWSL_API int PlLWSL_SetDBLastRefreshDate(DWORD id, PlTime32 t) {
 }
 
 PLLWSL_API int PlLWSL_GetDBLanguage(DWORD id) {
-  Key key(OpenPath(BoxKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(BoxKeyPath(id), KEY_READ, false));
   return key ? PlLWSL_ReadDBlanguage(key.get()) : 0;
 }
 PLLWSL_API int PlLWSL_GetDBstatus(DWORD id, int* out) {
-  Key key(OpenPath(BoxKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(BoxKeyPath(id), KEY_READ, false));
   *out = key ? PlLWSL_ReadDBstatus(key.get()) : 0;
   return key ? 0 : -1;
 }
 PLLWSL_API int PlLWSL_GetDBstatusPrev(DWORD id, int* out) {
-  Key key(OpenPath(BoxKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(BoxKeyPath(id), KEY_READ, false));
   *out = key ? PlLWSL_ReadDBstatusPrev(key.get()) : 0;
   return key ? 0 : -1;
 }
@@ -240,11 +243,11 @@ PLLWSL_API LONG PlLWSL_GetDBName(DWORD id, char* buf) { return GetTextValue(id, 
 PLLWSL_API LONG PlLWSL_GetDBPath(DWORD id, char* buf) { return GetTextValue(id, "Path", buf); }
 
 PLLWSL_API int PlLWSL_GetDBBackupState(DWORD id) {
-  Key key(OpenPath(BoxKeyPath(id), KEY_READ | KEY_WRITE, false));
+  UniqueKey key(OpenPath(BoxKeyPath(id), KEY_READ | KEY_WRITE, false));
   return key ? PlLWSL_ReadDBbackup(key.get()) : 1;
 }
 PLLWSL_API int PlLWSL_GetDBedit(DWORD id) {
-  Key key(OpenPath(BoxKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(BoxKeyPath(id), KEY_READ, false));
   DWORD v = 0;
   return key && ReadDword(key.get(), "Edit", &v) && v ? 1 : 0;
 }
@@ -252,7 +255,7 @@ PLLWSL_API int PlLWSL_SetDBedit(DWORD id, int flag) {
   return WithBoxKey(id, [&](HKEY k) { return StoreDword(k, "Edit", flag ? 1 : 0); });
 }
 PLLWSL_API DWORD PlLWSL_ReadLocalContainerLogic() {
-  Key key(OpenPath(BelowRoot("\\DataBase"), KEY_READ, false));
+  UniqueKey key(OpenPath(BelowRoot("\\DataBase"), KEY_READ, false));
   DWORD v = 0;
   return key && ReadDword(key.get(), "LocalContainer", &v) ? v : 0;
 }
@@ -267,11 +270,11 @@ PLLWSL_API int PlLWSL_DBStoreSourcePathInfo(DWORD id, const void* data, DWORD si
                                                                                                               : -1;
 }
 PLLWSL_API DWORD PlLWSL_GetDBSourcePathLength(DWORD id) {
-  Key key(OpenPath(BoxKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(BoxKeyPath(id), KEY_READ, false));
   return key ? PlLWSL_ReadDBSourcePathLength(key.get()) : 0;
 }
 PLLWSL_API LONG PlLWSL_DBLoadSourcePathInfo(DWORD id, void** buffer, DWORD* size) {
-  Key key(OpenPath(BoxKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(BoxKeyPath(id), KEY_READ, false));
   if (!key) return -1;
   *size = PlLWSL_ReadDBSourcePathLength(key.get());
   if (*size == 0) {
@@ -288,7 +291,7 @@ PLLWSL_API LONG PlLWSL_DBLoadSourcePathInfo(DWORD id, void** buffer, DWORD* size
   return PlLWSL_ReadRegistryValue_BINARY("Source", key.get(), *buffer, *size);
 }
 PLLWSL_API int PlLWSL_LoadIscipher(DWORD id) {
-  Key key(OpenPath(BoxKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(BoxKeyPath(id), KEY_READ, false));
   DWORD v = 0;
   return key && ReadDword(key.get(), "SourceC", &v) ? static_cast<int>(v) : -1;
 }
@@ -300,12 +303,12 @@ PLLWSL_API HKEY PlLWSL_DBOpenRegistryWebSrc(DWORD id, REGSAM access) {
   return OpenPath(WebSourcePath(id), access, access == KEY_WRITE);
 }
 PLLWSL_API int PlLWSL_DBGetWebSrcPathName(DWORD id, char* buf) {
-  Key key(OpenPath(WebSourcePath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(WebSourcePath(id), KEY_READ, false));
   if (!key || !buf) return -1;
   return PlLWSL_ReadRegistryValue_STRING("Folder", key.get(), buf, kPathBuffer) == ERROR_SUCCESS ? 0 : -1;
 }
 PLLWSL_API int PlLWSL_DBSetWebSrcPathName(DWORD id, const char* text) {
-  Key key(OpenPath(WebSourcePath(id), KEY_WRITE, true));
+  UniqueKey key(OpenPath(WebSourcePath(id), KEY_WRITE, true));
   if (!key) return -1;
   return PlLWSL_StoreRegistryValue_STRING("Folder", key.get(), text) == ERROR_SUCCESS ? 0 : -1;
 }
@@ -349,7 +352,7 @@ PLLWSL_API LONG PlLWSL_StoreDBWebSrcName(HKEY k, const char* t) { return PlLWSL_
 PLLWSL_API LONG PlLWSL_StoreDBWebSrcURL(HKEY k, const char* t) { return PlLWSL_StoreRegistryValue_STRING("URL", k, t); }
 
 PLLWSL_API LONG PlLWSL_DeleteDBWebSrcItems(DWORD id) {
-  Key key(OpenPath(WebSourcePath(id), KEY_ALL_ACCESS, false));
+  UniqueKey key(OpenPath(WebSourcePath(id), KEY_ALL_ACCESS, false));
   if (!key) return 0;
   std::vector<std::string> names;
   char name[256];
@@ -388,7 +391,7 @@ PLLWSL_API char* PlLWSL_GetDBbindNameFromPath(const char* path, char* out) {
 }
 
 PLLWSL_API int PlLWSL_GetDBPathByBindName(const char* bindName, char* out) {
-  Key list(PlLWSL_DBOpenRegistry(KEY_READ));
+  UniqueKey list(PlLWSL_DBOpenRegistry(KEY_READ));
   if (!list) return -1;
   DWORD index = 0, id = 0;
   while (PlLWSL_GetNextDBID(list.get(), &index, &id) == 0) {
@@ -426,16 +429,16 @@ PLLWSL_API int PlLWSL_IsLockedDB(DWORD id) {
   std::string folder = BoxFolder(id);
   if (folder.empty()) return 0;
   WIN32_FIND_DATAA fd;
-  HANDLE find = FindFirstFileA((folder + "\\LWHF*.LCK").c_str(), &fd);
-  if (find != INVALID_HANDLE_VALUE) {
+  UniqueFind find(FindFirstFileA((folder + "\\LWHF*.LCK").c_str(), &fd));
+  if (find) {
     bool held = false;
     do {
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       std::string lock = folder + "\\" + fd.cFileName;
       DeleteFileA(lock.c_str());
       if (GetFileAttributesA(lock.c_str()) != INVALID_FILE_ATTRIBUTES) held = true;
-    } while (!held && FindNextFileA(find, &fd));
-    FindClose(find);
+    } while (!held && FindNextFileA(find.get(), &fd));
+    find.reset();
     if (held) return 1;
   }
   std::string build = folder + "\\HFBuild.lck";

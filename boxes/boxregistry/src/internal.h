@@ -5,28 +5,13 @@
 
 #include "boxregistry/boxregistry.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 
 namespace boxreg {
 
 constexpr DWORD kPathBuffer = 260;
 
-// Closes its key when it goes.
-class Key {
- public:
-  Key() = default;
-  explicit Key(HKEY key) : key_(key) {}
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY get() const { return key_; }
-  HKEY* out() { return &key_; }
-  explicit operator bool() const { return key_ != nullptr; }
-
- private:
-  HKEY key_ = nullptr;
-};
+using pel::win32::UniqueKey;
 
 // The box-and-schedule root R and paths below it.
 std::string Root();

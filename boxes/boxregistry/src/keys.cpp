@@ -9,7 +9,11 @@
 #include <mutex>
 
 #include "internal.h"
+#include "win32/owned.h"
 #include "win32/path.h"
+
+using pel::win32::UniqueFind;
+using pel::win32::UniqueHandle;
 
 namespace boxreg {
 namespace {
@@ -40,10 +44,9 @@ char* PutName(char* buf, const char* name) {
 }
 
 BOOL Signal(const std::string& name) {
-  HANDLE h = PlLWSL_CreateNamedEvent(name.c_str(), FALSE);
+  UniqueHandle h(PlLWSL_CreateNamedEvent(name.c_str(), FALSE));
   if (!h) return 0;
-  BOOL done = SetEvent(h);
-  CloseHandle(h);
+  BOOL done = SetEvent(h.get());
   return done;
 }
 
@@ -340,8 +343,8 @@ PLLWSL_API void PlLWSL_splitPath(const char* path, char* out) {
 PLLWSL_API int PlLWSL_CopyAllFile(const char* src, const char* dst, BOOL overwrite) {
   if (!src || !dst || !*src || !*dst) return 0;
   WIN32_FIND_DATAA fd;
-  HANDLE find = FindFirstFileA((std::string(src) + "/*.*").c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return 0;
+  UniqueFind find(FindFirstFileA((std::string(src) + "/*.*").c_str(), &fd));
+  if (!find) return 0;
   int result = 0;
   do {
     if (!std::strcmp(fd.cFileName, ".") || !std::strcmp(fd.cFileName, "..")) continue;
@@ -359,8 +362,7 @@ PLLWSL_API int PlLWSL_CopyAllFile(const char* src, const char* dst, BOOL overwri
       result = 28;
       break;
     }
-  } while (FindNextFileA(find, &fd));
-  FindClose(find);
+  } while (FindNextFileA(find.get(), &fd));
   return result;
 }
 
@@ -368,8 +370,8 @@ PLLWSL_API int PlLWSL_DeleteFiles(const char* dir, const char* pattern) {
   if (RefusedTree(dir)) return 0;
   if (!pattern || !*pattern) pattern = "*.*";
   WIN32_FIND_DATAA fd;
-  HANDLE find = FindFirstFileA((std::string(dir) + "/" + pattern).c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return 0;
+  UniqueFind find(FindFirstFileA((std::string(dir) + "/" + pattern).c_str(), &fd));
+  if (!find) return 0;
   do {
     if (!std::strcmp(fd.cFileName, ".") || !std::strcmp(fd.cFileName, "..")) continue;
     std::string p = Join(dir, fd.cFileName);
@@ -380,8 +382,7 @@ PLLWSL_API int PlLWSL_DeleteFiles(const char* dir, const char* pattern) {
     } else {
       DeleteFileA(p.c_str());
     }
-  } while (FindNextFileA(find, &fd));
-  FindClose(find);
+  } while (FindNextFileA(find.get(), &fd));
   return 0;
 }
 

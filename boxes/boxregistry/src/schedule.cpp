@@ -31,7 +31,7 @@ LONG StoreInt(HKEY key, const char* name, int32_t v) {
 
 template <class F>
 int WithScheduleKey(DWORD id, F f) {
-  Key key(OpenPath(ScheduleKeyPath(id), KEY_READ | KEY_WRITE, false));
+  UniqueKey key(OpenPath(ScheduleKeyPath(id), KEY_READ | KEY_WRITE, false));
   if (!key) return -1;
   return f(key.get()) == ERROR_SUCCESS ? 0 : -1;
 }
@@ -83,7 +83,7 @@ PLLWSL_API HKEY PlLWSL_OpenRegistryKey_Scd(DWORD id, REGSAM access, int create) 
 }
 
 PLLWSL_API int PlLWSL_CheckScdRegisted(DWORD id) {
-  Key key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
   return key ? 1 : 0;
 }
 
@@ -95,7 +95,7 @@ PLLWSL_API LONG PlLWSL_StoreEXECKIND(HKEY key, int v) { return StoreRanged(key, 
 PLLWSL_API LONG PlLWSL_StoreSCHEDULETYPE(HKEY key, int v) { return StoreRanged(key, "Type", v, 5); }
 
 PLLWSL_API int PlLWSL_ScdLoadFromRegistry(DWORD id, ScdRecord* r) {
-  Key key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
   if (!key) return -1;
   HKEY k = key.get();
   r->Status = PlLWSL_ReadSCHEDULESTATUS(k);
@@ -112,7 +112,7 @@ PLLWSL_API int PlLWSL_ScdLoadFromRegistry(DWORD id, ScdRecord* r) {
 }
 
 PLLWSL_API int PlLWSL_ScdStoreToRegistry(DWORD id, const ScdRecord* r) {
-  Key key(OpenPath(ScheduleKeyPath(id), KEY_READ | KEY_WRITE, true));
+  UniqueKey key(OpenPath(ScheduleKeyPath(id), KEY_READ | KEY_WRITE, true));
   if (!key) return -1;
   HKEY k = key.get();
   PlLWSL_StoreSCHEDULESTATUS(k, r->Status);
@@ -127,40 +127,40 @@ PLLWSL_API int PlLWSL_ScdStoreToRegistry(DWORD id, const ScdRecord* r) {
 }
 
 PLLWSL_API int PlLWSL_GetSCHEDULESTATUS(DWORD id) {
-  Key key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
   return key ? PlLWSL_ReadSCHEDULESTATUS(key.get()) : 0;
 }
 PLLWSL_API int PlLWSL_GetSCHEDULETYPE(DWORD id) {
-  Key key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
   return key ? PlLWSL_ReadSCHEDULETYPE(key.get()) : 0;
 }
 PLLWSL_API int PlLWSL_GetEXECKIND(DWORD id) {
-  Key key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
   return key ? PlLWSL_ReadEXECKIND(key.get()) : 0;
 }
 PLLWSL_API int PlLWSL_GetScdEndCode(DWORD id) {
-  Key key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
   DWORD v = 0;
   return key && ReadDword(key.get(), "EndCode", &v) ? static_cast<int>(v) : -1;
 }
 PLLWSL_API PlTime32 PlLWSL_GetScdStartDT(DWORD id) {
-  Key key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
   PlTime32 t = -1;
   return key && ReadTime(key.get(), "StartDT", &t) ? t : -1;
 }
 PLLWSL_API PlTime32 PlLWSL_GetScdBaseDT(DWORD id) {
-  Key key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
   PlTime32 t = -1;
   return key && ReadTime(key.get(), "BaseDT", &t) ? t : -1;
 }
 PLLWSL_API int PlLWSL_GetScdWaitOrder(DWORD id) {
-  Key key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
   if (!key) return -1;
   DWORD v = 0;
   return ReadDword(key.get(), "WaitOrder", &v) ? static_cast<int>(v) : 0;
 }
 PLLWSL_API DWORD PlLWSL_GetScdDBID(DWORD id, DWORD* box) {
-  Key key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
+  UniqueKey key(OpenPath(ScheduleKeyPath(id), KEY_READ, false));
   if (key) ReadDword(key.get(), "Database", box);
   return *box;
 }

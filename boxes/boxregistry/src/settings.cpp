@@ -22,7 +22,7 @@ DWORD PriorityClass(DWORD v) {
 }
 
 int ReadPriority(const char* name, DWORD* out) {
-  Key key(OpenPath(BelowRoot("\\SvcPrefs"), KEY_READ, false));
+  UniqueKey key(OpenPath(BelowRoot("\\SvcPrefs"), KEY_READ, false));
   DWORD v = 2;
   if (key) ReadDword(key.get(), name, &v);
   *out = PriorityClass(v);
@@ -32,10 +32,9 @@ int ReadPriority(const char* name, DWORD* out) {
 // A string value of a key into a cleared 260-byte buffer: 0, or the system error.
 LONG ReadInto(const std::string& path, const char* name, char* buf) {
   std::memset(buf, 0, kPathBuffer);
-  HKEY raw = nullptr;
-  LONG r = PlLWSL_OpenRegistrySubkey(path.c_str(), KEY_READ, &raw, 0);
+  UniqueKey key;
+  LONG r = PlLWSL_OpenRegistrySubkey(path.c_str(), KEY_READ, key.put(), 0);
   if (r != ERROR_SUCCESS) return r;
-  Key key(raw);
   std::string text;
   DWORD type = 0, size = kPathBuffer;
   char tmp[kPathBuffer + 1] = {};
@@ -52,21 +51,21 @@ LONG ReadPref(char* buf, int language, const char* name) {
 
 // The joined list, or false.
 bool JoinedList(int language, std::string* out) {
-  Key key(OpenPath(LangKey(language), KEY_READ, false));
+  UniqueKey key(OpenPath(LangKey(language), KEY_READ, false));
   std::string first;
   if (!key || !ReadString(key.get(), "DataPath", &first)) return false;
   std::string rest;
-  HKEY raw = nullptr;
-  LONG r = PlLWSL_OpenRegistrySubkey((BelowRoot("\\OVPREFS\\") + ListKeyName(language)).c_str(), KEY_READ, &raw, 0);
+  UniqueKey listKey;
+  LONG r =
+      PlLWSL_OpenRegistrySubkey((BelowRoot("\\OVPREFS\\") + ListKeyName(language)).c_str(), KEY_READ, listKey.put(), 0);
   if (r == ERROR_SUCCESS) {
-    Key list(raw);
     for (DWORD i = 0;; ++i) {
       char name[256];
       DWORD nameSize = sizeof name, type = 0, size = 0;
-      if (RegEnumValueA(list.get(), i, name, &nameSize, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+      if (RegEnumValueA(listKey.get(), i, name, &nameSize, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
       std::vector<char> data(size + 1, '\0');
       nameSize = sizeof name;
-      if (RegEnumValueA(list.get(), i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+      if (RegEnumValueA(listKey.get(), i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
           ERROR_SUCCESS)
         break;
       std::string value = data.data();
@@ -111,7 +110,7 @@ PLLWSL_API int PlLWSL_ReadClserverPriority(int language, DWORD* out) {
 }
 
 PLLWSL_API int PlLWSL_ReadPllib32(char* buf) {
-  Key key(OpenPath(BelowRoot("\\SvcPrefs"), KEY_READ, false));
+  UniqueKey key(OpenPath(BelowRoot("\\SvcPrefs"), KEY_READ, false));
   if (!key) return -1;
   ReadInto(BelowRoot("\\SvcPrefs"), "Pllib32", buf);
   return 0;
@@ -166,10 +165,9 @@ PLLWSL_API DWORD PlLWSL_ReadDataPathList(char* buf, int language, DWORD size) {
 
 PLLWSL_API LONG PlLWSL_StoreDataPathList(const char* list, int language) {
   if (!list) return ERROR_INVALID_PARAMETER;
-  HKEY raw = nullptr;
-  LONG r = PlLWSL_OpenRegistrySubkey(LangKey(language).c_str(), KEY_WRITE | KEY_READ, &raw, 0);
+  UniqueKey key;
+  LONG r = PlLWSL_OpenRegistrySubkey(LangKey(language).c_str(), KEY_WRITE | KEY_READ, key.put(), 0);
   if (r != ERROR_SUCCESS) return r;
-  Key key(raw);
   const char* semi = std::strchr(list, ';');
   std::string first = semi ? std::string(list, semi) : std::string(list);
   r = RegSetValueExA(key.get(), "DataPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(first.c_str()),
@@ -178,7 +176,7 @@ PLLWSL_API LONG PlLWSL_StoreDataPathList(const char* list, int language) {
   std::string prefs = BelowRoot("\\OVPREFS");
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, (prefs + "\\" + ListKeyName(language)).c_str());
   if (!semi) return r;
-  Key sub(OpenPath(prefs + "\\" + ListKeyName(language), KEY_WRITE | KEY_READ, true));
+  UniqueKey sub(OpenPath(prefs + "\\" + ListKeyName(language), KEY_WRITE | KEY_READ, true));
   if (!sub) return ERROR_CANTWRITE;
   const char* p = semi + 1;
   for (int n = 1; *p; ++n) {

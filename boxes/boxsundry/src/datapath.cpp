@@ -17,6 +17,10 @@
 #include "ovpol/objectft.h"
 #include "ovpol/policyoptions.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueHandle;
+using pel::win32::UniqueKey;
 
 namespace boxsundry {
 namespace {
@@ -45,13 +49,13 @@ std::string Upper(const std::string& s) {
 }
 
 bool ReadValue(const char* path, const char* name, std::string* out) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
   DWORD type = 0, size = 0;
-  bool ok = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+  bool ok = RegQueryValueExA(key.get(), name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
   std::vector<char> data(size + 1, '\0');
-  ok = ok && RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS;
-  RegCloseKey(key);
+  ok = ok &&
+       RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS;
   if (ok) *out = data.data();
   return ok;
 }
@@ -72,15 +76,15 @@ std::string PrefFileName(int language) {
 }
 
 std::string ReadWhole(const std::string& path) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (f == INVALID_HANDLE_VALUE) throw Failure{kSundryPrefFile};
+  UniqueHandle f(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) throw Failure{kSundryPrefFile};
   std::string data;
   char buf[8192];
   DWORD got = 0;
   bool ok = true;
-  while ((ok = ReadFile(f, buf, sizeof buf, &got, nullptr)) && got) data.append(buf, got);
-  CloseHandle(f);
+  while ((ok = ReadFile(f.get(), buf, sizeof buf, &got, nullptr)) && got) data.append(buf, got);
+  f.reset();
   if (!ok) throw Failure{kSundryPrefFile};
   return data;
 }
@@ -158,12 +162,12 @@ void WritePref(const PrefFile& p) {
   folder = cut == std::string::npos ? std::string(".") : folder.substr(0, cut);
   char temp[MAX_PATH] = {};
   if (!GetTempFileNameA(folder.c_str(), "pf", 0, temp)) throw Failure{kSundryPrefFile};
-  HANDLE f = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool ok = f != INVALID_HANDLE_VALUE;
+  UniqueHandle f(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  bool ok = static_cast<bool>(f);
   DWORD put = 0;
-  if (ok) ok = WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) && put == data.size();
-  if (ok) ok = FlushFileBuffers(f);
-  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  if (ok) ok = WriteFile(f.get(), data.data(), static_cast<DWORD>(data.size()), &put, nullptr) && put == data.size();
+  if (ok) ok = FlushFileBuffers(f.get());
+  f.reset();
   if (ok) ok = CopyFileA(p.path.c_str(), (p.path + ".bak").c_str(), FALSE);
   if (ok) ok = MoveFileExA(temp, p.path.c_str(), MOVEFILE_REPLACE_EXISTING);
   if (!ok) {
@@ -189,13 +193,13 @@ WORD Guarded(F f) {
 
 // Whether the file is a morphological dictionary by its header marks (its version aside).
 bool HasDictionaryMarks(const std::string& path) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle f(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return false;
   unsigned char h[19] = {};
   DWORD got = 0;
-  bool ok = ReadFile(f, h, sizeof h, &got, nullptr) && got == sizeof h;
-  CloseHandle(f);
+  bool ok = ReadFile(f.get(), h, sizeof h, &got, nullptr) && got == sizeof h;
+  f.reset();
   return ok && std::memcmp(h, "DIC", 4) == 0 && std::memcmp(h + 8, "KWTLDIC", 8) == 0;
 }
 
@@ -311,23 +315,22 @@ BOXSUNDRY_API WORD DeleteDataPath(const char* folder, int language) {
     if (!DataFolder(language, &data)) return kSundryNoDataFolder;
     std::string target = folder ? folder : "";
     if (Upper(data) == Upper(target)) return kSundryInUse;
-    HKEY list = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\LWHF\\1.0\\USER\\DataBases", 0, KEY_READ, &list) !=
-        ERROR_SUCCESS)
+    UniqueKey list;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\LWHF\\1.0\\USER\\DataBases", 0, KEY_READ,
+                      list.put()) != ERROR_SUCCESS)
       return kSundryNoDatabase;
     int users = 0;
     char name[256];
     for (DWORD i = 0;; ++i) {
       DWORD size = sizeof name;
-      if (RegEnumKeyExA(list, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      if (RegEnumKeyExA(list.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
       std::string base = std::string("SOFTWARE\\Pellucrane\\LWHF\\1.0\\USER\\DataBases\\") + name, entry;
-      HKEY k = nullptr;
+      UniqueKey k;
       DWORD lang = 0, type = 0, dsize = sizeof lang;
-      if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) continue;
-      bool langOk = RegQueryValueExA(k, "Language", nullptr, &type, reinterpret_cast<BYTE*>(&lang), &dsize) ==
+      if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) continue;
+      bool langOk = RegQueryValueExA(k.get(), "Language", nullptr, &type, reinterpret_cast<BYTE*>(&lang), &dsize) ==
                         ERROR_SUCCESS &&
                     static_cast<int>(lang) == language;
-      RegCloseKey(k);
       if (!langOk || !ReadValue(base.c_str(), "Name", &entry)) continue;
       size_t cut = std::string::npos;
       for (size_t j = 0; j < entry.size(); ++j) {
@@ -339,7 +342,6 @@ BOXSUNDRY_API WORD DeleteDataPath(const char* folder, int language) {
       }
       if (cut != std::string::npos && entry.substr(0, cut) == target) ++users;
     }
-    RegCloseKey(list);
     if (users > 1) return kSundryInUse;
     PrefFile p = LoadPref(language);
     if (p.dataPathLine < 0) return kSundryNoDataPath;

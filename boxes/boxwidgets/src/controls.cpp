@@ -28,14 +28,14 @@ END_MESSAGE_MAP()
 
 CLWExtCheckListCtrl::CLWExtCheckListCtrl() : m_library(boxwidgets::LoadSelf()) {
   if (m_library) {
-    m_unchecked = LoadBitmapA(m_library, MAKEINTRESOURCEA(133));
-    m_checked = LoadBitmapA(m_library, MAKEINTRESOURCEA(134));
+    m_unchecked.reset(LoadBitmapA(m_library, MAKEINTRESOURCEA(133)));
+    m_checked.reset(LoadBitmapA(m_library, MAKEINTRESOURCEA(134)));
   }
 }
 
 CLWExtCheckListCtrl::~CLWExtCheckListCtrl() {
-  if (m_unchecked) DeleteObject(m_unchecked);
-  if (m_checked) DeleteObject(m_checked);
+  m_unchecked.reset();
+  m_checked.reset();
   if (m_library) FreeLibrary(m_library);
 }
 
@@ -87,9 +87,7 @@ void CLWExtCheckListCtrl::DrawItem(LPDRAWITEMSTRUCT draw) {
     ground = GetSysColor(COLOR_HIGHLIGHT);
   }
   RECT r = draw->rcItem;
-  HBRUSH brush = CreateSolidBrush(ground);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
+  FillRect(dc, &r, pel::gdi::UniqueBrush(CreateSolidBrush(ground)).get());
   ::SetTextColor(dc, text);
   ::SetBkColor(dc, ground);
   ::SetBkMode(dc, TRANSPARENT);
@@ -100,12 +98,11 @@ void CLWExtCheckListCtrl::DrawItem(LPDRAWITEMSTRUCT draw) {
     if (col == m_checkColumn) {
       const int left = cell.left + (width - kBox) / 2;
       m_checkLeft = left;
-      if (HBITMAP picture = GetCheck(row) ? m_checked : m_unchecked) {
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, picture);
-        BitBlt(dc, left, BoxTop(r), kBox, kBox, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
+      if (HBITMAP picture = GetCheck(row) ? m_checked.get() : m_unchecked.get()) {
+        pel::gdi::MemoryDC memory(CreateCompatibleDC(dc));
+        HGDIOBJ old = SelectObject(memory.get(), picture);
+        BitBlt(dc, left, BoxTop(r), kBox, kBox, memory.get(), 0, 0, SRCCOPY);
+        SelectObject(memory.get(), old);
       }
     } else {
       CString cellText = GetItemText(row, col);

@@ -6,6 +6,9 @@
 #include "browsenotes/brw.h"
 #include "com/com.h"
 #include "storageapi/storage.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueKey;
 
 IMPLEMENT_DYNAMIC(CLWExtDllWrap, CObject)
 IMPLEMENT_DYNAMIC(CLWExtFileWrap, CLWExtDllWrap)
@@ -198,7 +201,7 @@ bool CLWExtMailerWrap::IsFolder(IStorageSystem* child) {
 }
 
 CLWExtMailerWrap::~CLWExtMailerWrap() {
-  if (m_providerKey) RegCloseKey(m_providerKey);
+  m_providerKey.reset();
   if (m_oleStarted) OleUninitialize();
 }
 
@@ -210,20 +213,16 @@ int CLWExtMailerWrap::Initialize() {
 }
 
 void* CLWExtMailerWrap::CreateObject(LPCSTR subkey) {
-  if (m_providerKey) RegCloseKey(m_providerKey);
-  m_providerKey = nullptr;
+  m_providerKey.reset();
   if (!subkey) return nullptr;
   const std::string path = std::string(kStorageKey) + "\\" + subkey;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &m_providerKey) != ERROR_SUCCESS) {
-    m_providerKey = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, m_providerKey.put()) != ERROR_SUCCESS)
     return nullptr;
-  }
   char text[260] = {};
   DWORD type = 0, size = sizeof text - 1;
-  HKEY clsidKey = nullptr;
-  if (RegOpenKeyExA(m_providerKey, "CLSID", 0, KEY_READ, &clsidKey) != ERROR_SUCCESS) return nullptr;
-  LONG r = RegQueryValueExA(clsidKey, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
-  RegCloseKey(clsidKey);
+  UniqueKey clsidKey;
+  if (RegOpenKeyExA(m_providerKey.get(), "CLSID", 0, KEY_READ, clsidKey.put()) != ERROR_SUCCESS) return nullptr;
+  LONG r = RegQueryValueExA(clsidKey.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
   if (r != ERROR_SUCCESS || type != REG_SZ || !text[0]) return nullptr;
   CLSID clsid;
   std::u16string wide = Wide(text);
@@ -250,8 +249,11 @@ void* CLWExtMailerWrap::OpenRootFolder(LPCSTR subkey) {
   IStorageSystem* object = openNew();
   if (!object) return nullptr;
   DWORD value = 0, type = 0, size = sizeof value;
-  m_existOptionSet = RegQueryValueExA(m_providerKey, "ExistOptionSet", nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                                      &size) == ERROR_SUCCESS && type == REG_DWORD ? value : 0;
+  m_existOptionSet = RegQueryValueExA(m_providerKey.get(), "ExistOptionSet", nullptr, &type,
+                                      reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+                             type == REG_DWORD
+                         ? value
+                         : 0;
   auto granted = [&](bool* refused) {
     LONG result = 0, kind = 1;
     HRESULT hr = object->CheckAccess(&result, &kind);
@@ -279,14 +281,14 @@ void* CLWExtMailerWrap::OpenRootFolder(LPCSTR subkey) {
           object->Release();
           char name[260] = {};
           DWORD t = 0, n = sizeof name - 1;
-          if (RegQueryValueExA(m_providerKey, "MailerName", nullptr, &t, reinterpret_cast<BYTE*>(name), &n) ==
-                  ERROR_SUCCESS && t == REG_SZ) {
-            HKEY mailer = nullptr;
+          if (RegQueryValueExA(m_providerKey.get(), "MailerName", nullptr, &t, reinterpret_cast<BYTE*>(name), &n) ==
+                  ERROR_SUCCESS &&
+              t == REG_SZ) {
+            UniqueKey mailer;
             if (RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Pellucrane\\boxkeeper\\Mailer", 0, nullptr, 0,
-                                KEY_ALL_ACCESS, nullptr, &mailer, nullptr) == ERROR_SUCCESS) {
+                                KEY_ALL_ACCESS, nullptr, mailer.put(), nullptr) == ERROR_SUCCESS) {
               DWORD off = 0;
-              RegSetValueExA(mailer, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
-              RegCloseKey(mailer);
+              RegSetValueExA(mailer.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
             }
           }
           return nullptr;

@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "win32/codepage.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueKey;
 
 namespace {
 const char kCommonKey[] = "SOFTWARE\\Pellucrane\\Common";
@@ -59,15 +62,11 @@ bool SamePrefix(const std::string& a, const std::string& b, size_t n) {
 }  // namespace
 
 CLWExtSourceTree::CLWExtSourceTree() {
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCommonKey, 0, KEY_READ, &m_common) != ERROR_SUCCESS) m_common = nullptr;
-  if (!m_common || RegOpenKeyExA(m_common, "HFPlugIn", 0, KEY_READ, &m_plugins) != ERROR_SUCCESS) m_plugins = nullptr;
+  RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCommonKey, 0, KEY_READ, m_common.put());
+  if (m_common) RegOpenKeyExA(m_common.get(), "HFPlugIn", 0, KEY_READ, m_plugins.put());
 }
 
-CLWExtSourceTree::~CLWExtSourceTree() {
-  DeleteAllItems();
-  if (m_plugins) RegCloseKey(m_plugins);
-  if (m_common) RegCloseKey(m_common);
-}
+CLWExtSourceTree::~CLWExtSourceTree() { DeleteAllItems(); }
 
 CLWExtSourceTree::Item* CLWExtSourceTree::insert(Item* parent, const std::string& text, int image, int selected) {
   auto item = std::make_unique<Item>();
@@ -103,24 +102,22 @@ void CLWExtSourceTree::AddFromRegistry(LPCSTR) {
 }
 
 void CLWExtSourceTree::addMailers() {
-  HKEY storage = nullptr, switches = nullptr;
-  if (!m_common || RegOpenKeyExA(m_common, "DSX\\Storage", 0, KEY_READ, &storage) != ERROR_SUCCESS) return;
+  UniqueKey storage, switches;
+  if (!m_common || RegOpenKeyExA(m_common.get(), "DSX\\Storage", 0, KEY_READ, storage.put()) != ERROR_SUCCESS) return;
   const std::string switchPath = std::string(kSwitchKey) + "\\Mailer";
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, switchPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &switches,
-                      nullptr) != ERROR_SUCCESS)
-    switches = nullptr;
+  RegCreateKeyExA(HKEY_CURRENT_USER, switchPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, switches.put(),
+                  nullptr);
   for (DWORD i = 0;; ++i) {
     char name[261] = {};
     DWORD size = 260;
-    if (RegEnumKeyExA(storage, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExA(storage.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     if (!SamePrefix(name, "x-Mail", 6)) continue;
-    HKEY provider = nullptr;
+    UniqueKey provider;
     std::string mailer;
-    if (RegOpenKeyExA(storage, name, 0, KEY_READ, &provider) != ERROR_SUCCESS) continue;
-    bool named = ReadString(provider, "MailerName", &mailer) && !mailer.empty();
-    RegCloseKey(provider);
+    if (RegOpenKeyExA(storage.get(), name, 0, KEY_READ, provider.put()) != ERROR_SUCCESS) continue;
+    bool named = ReadString(provider.get(), "MailerName", &mailer) && !mailer.empty();
     if (!named) continue;
-    if (switches && !SwitchedOn(switches, mailer)) continue;
+    if (switches && !SwitchedOn(switches.get(), mailer)) continue;
     auto wrap = std::make_unique<CLWExtMailerWrap>();
     wrap->m_treeKind = kTreeMailers;
     wrap->Initialize();
@@ -128,8 +125,8 @@ void CLWExtSourceTree::addMailers() {
     if (!root) {
       wrap.reset();
       DWORD now = 1;
-      if (switches && !(ReadDword(switches, mailer.c_str(), &now) && now == 0))
-        RegDeleteValueA(switches, mailer.c_str());
+      if (switches && !(ReadDword(switches.get(), mailer.c_str(), &now) && now == 0))
+        RegDeleteValueA(switches.get(), mailer.c_str());
       continue;
     }
     m_wrappers.push_back(std::move(wrap));
@@ -138,43 +135,35 @@ void CLWExtSourceTree::addMailers() {
     insertDummyItem(top);
     Expand(top);
   }
-  if (switches) RegCloseKey(switches);
-  RegCloseKey(storage);
 }
 
 void CLWExtSourceTree::addFromPlugin(bool browser, bool userPass) {
   const char* family = browser ? "Browser" : "File";
-  HKEY list = nullptr, switches = nullptr;
-  if (!m_plugins || RegOpenKeyExA(m_plugins, family, 0, KEY_READ, &list) != ERROR_SUCCESS) return;
+  UniqueKey list, switches;
+  if (!m_plugins || RegOpenKeyExA(m_plugins.get(), family, 0, KEY_READ, list.put()) != ERROR_SUCCESS) return;
   if (userPass) {
     const std::string path = std::string(kSwitchKey) + "\\" + family;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &switches,
-                        nullptr) != ERROR_SUCCESS)
-      switches = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, switches.put(), nullptr);
   }
   for (DWORD i = 0;; ++i) {
     char name[261] = {};
     DWORD size = 260;
-    if (RegEnumKeyExA(list, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    HKEY plugin = nullptr;
-    if (RegOpenKeyExA(list, name, 0, KEY_READ, &plugin) != ERROR_SUCCESS) continue;
+    if (RegEnumKeyExA(list.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    UniqueKey plugin;
+    if (RegOpenKeyExA(list.get(), name, 0, KEY_READ, plugin.put()) != ERROR_SUCCESS) continue;
     DWORD link = 0;
-    bool linked = ReadDword(plugin, "Link", &link) && link != 0;
+    bool linked = ReadDword(plugin.get(), "Link", &link) && link != 0;
     // The pass decides which plug-ins it lists: every file plug-in without switches, else
     // the readers with Link, or those without it under the user's switches.
     bool listed = (!browser && !userPass) || (userPass ? !linked : linked);
     std::string display, path;
     bool haveName = false;
     if (listed && userPass) {
-      haveName = ReadString(plugin, nullptr, &display);
-      if (haveName && switches && !SwitchedOn(switches, display)) listed = false;
+      haveName = ReadString(plugin.get(), nullptr, &display);
+      if (haveName && switches && !SwitchedOn(switches.get(), display)) listed = false;
     }
-    if (!listed) {
-      RegCloseKey(plugin);
-      continue;
-    }
-    bool havePath = ReadString(plugin, "Path", &path);
-    RegCloseKey(plugin);
+    if (!listed) continue;
+    bool havePath = ReadString(plugin.get(), "Path", &path);
     if (!havePath) break;  // a plug-in without a library hides those listed after it
     std::unique_ptr<CLWExtDllWrap> wrap;
     if (browser) wrap = std::make_unique<CLWExtBrowserWrap>();
@@ -184,7 +173,7 @@ void CLWExtSourceTree::addFromPlugin(bool browser, bool userPass) {
     void* root = wrap->Initialize() ? wrap->OpenRootFolder(nullptr) : nullptr;
     if (!root) {
       wrap.reset();
-      if (userPass && haveName && switches) RegDeleteValueA(switches, display.c_str());
+      if (userPass && haveName && switches) RegDeleteValueA(switches.get(), display.c_str());
       continue;
     }
     std::string text = FetchText([&](char* b) { return wrap->GetMailerName(b); });
@@ -196,8 +185,6 @@ void CLWExtSourceTree::addFromPlugin(bool browser, bool userPass) {
     insertDummyItem(top);
     Expand(top);
   }
-  if (switches) RegCloseKey(switches);
-  RegCloseKey(list);
 }
 
 size_t CLWExtSourceTree::pluginOf(Item* item) const {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "user/messages.h"
 #include "win32/codepage.h"
 
@@ -28,14 +29,13 @@ std::vector<size_t> Separators(const std::string& s) {
 
 SIZE GetPixelSize(LPCSTR text, HWND window) {
   SIZE size = {0, 0};
-  HDC dc = GetDC(window);
+  pel::gdi::WindowDC dc(window);
   if (!dc) return size;
   HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  HGDIOBJ old = font ? SelectObject(dc.get(), font) : nullptr;
   std::string s = text ? text : "";
-  GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &size);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(window, dc);
+  GetTextExtentPoint32A(dc.get(), s.c_str(), static_cast<int>(s.size()), &size);
+  if (old) SelectObject(dc.get(), old);
   return size;
 }
 

@@ -1,6 +1,7 @@
 #include "boxwidgets/treectrl.h"
 
 #include "gdi/gdi.h"
+#include "gdi/owned.h"
 #include "module.h"
 
 using SourceItem = CLWExtSourceTree::Item;
@@ -14,11 +15,9 @@ CLWExtTreeCtrl::CLWExtTreeCtrl() : m_browserPass(m_model.m_browserPass), m_treeK
   // The strip comes from the library's own resources: it loads itself and lets go again.
   m_images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 11, 8);
   if (HMODULE self = boxwidgets::LoadSelf()) {
-    HBITMAP strip = LoadBitmapA(self, MAKEINTRESOURCEA(138));
-    HBITMAP mask = LoadBitmapA(self, MAKEINTRESOURCEA(137));
-    if (strip) m_images.Add(strip, mask);
-    if (strip) DeleteObject(strip);
-    if (mask) DeleteObject(mask);
+    pel::gdi::UniqueBitmap strip(LoadBitmapA(self, MAKEINTRESOURCEA(138)));
+    pel::gdi::UniqueBitmap mask(LoadBitmapA(self, MAKEINTRESOURCEA(137)));
+    if (strip) m_images.Add(strip.get(), mask.get());
     FreeLibrary(self);
   }
 }

@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include "regutil.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueKey;
 
 namespace keeperdata {
 namespace {
@@ -72,48 +75,46 @@ LONG CBuilderSettingsStore::Set(int id, DWORD value) const {
   const Row* row = Find(id);
   if (!row) return -1;
   std::string path = base_ + row->subkey;
-  HKEY key;
-  if (RegCreateKeyExA(root_, path.c_str(), 0, const_cast<char*>("VADUDI"), 0, KEY_WRITE, nullptr, &key, nullptr) !=
+  UniqueKey key;
+  if (RegCreateKeyExA(root_, path.c_str(), 0, const_cast<char*>("VADUDI"), 0, KEY_WRITE, nullptr, key.put(), nullptr) !=
       ERROR_SUCCESS) {
     return -1;
   }
   LONG rc;
   if (row->type == kDword) {
-    rc = RegSetValueExA(key, row->value.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    rc = RegSetValueExA(key.get(), row->value.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                        sizeof value);
   } else {
     char text[16];
     std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(value));
-    rc = RegSetValueExA(key, row->value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+    rc = RegSetValueExA(key.get(), row->value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                         static_cast<DWORD>(std::strlen(text) + 1));
   }
-  RegCloseKey(key);
   return rc;
 }
 
 void CBuilderSettingsStore::GetExtensions(std::string* out) const {
   out->clear();
-  HKEY key;
-  if (RegOpenKeyExA(root_, base_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  UniqueKey key;
+  if (RegOpenKeyExA(root_, base_.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
   for (DWORD i = 0;; ++i) {
     char name[262];
     BYTE data[262];
     DWORD nameLen = sizeof name, dataLen = sizeof data - 1, type = 0;
-    if (RegEnumValueA(key, i, name, &nameLen, nullptr, &type, data, &dataLen) != ERROR_SUCCESS) break;
+    if (RegEnumValueA(key.get(), i, name, &nameLen, nullptr, &type, data, &dataLen) != ERROR_SUCCESS) break;
     if (type != REG_SZ) continue;
     data[dataLen] = 0;
     if (!out->empty()) *out += ",";
     *out += reinterpret_cast<char*>(data);
   }
-  RegCloseKey(key);
 }
 
 LONG CBuilderSettingsStore::DeleteExtensions() const { return RegDeleteTreeA(root_, base_.c_str()); }
 
 int CBuilderSettingsStore::SetExtensions(const std::string& text) const {
-  HKEY key;
-  if (RegCreateKeyExA(root_, base_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+  UniqueKey key;
+  if (RegCreateKeyExA(root_, base_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
     return 0;
-  }
   int count = 0;
   size_t p = 0;
   while (p < text.size()) {
@@ -122,12 +123,11 @@ int CBuilderSettingsStore::SetExtensions(const std::string& text) const {
     size_t e = text.find_first_of(", \t", b);
     std::string token = text.substr(b, e == std::string::npos ? std::string::npos : e - b);
     // The data length leaves out the terminating zero, as the original store wrote it.
-    RegSetValueExA(key, token.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(token.data()),
+    RegSetValueExA(key.get(), token.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(token.data()),
                    static_cast<DWORD>(token.size()));
     ++count;
     p = e == std::string::npos ? text.size() : e;
   }
-  RegCloseKey(key);
   return count;
 }
 

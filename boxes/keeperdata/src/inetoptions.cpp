@@ -6,6 +6,9 @@
 
 #include "credcipher/credcipher.h"
 #include "regutil.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueKey;
 
 namespace keeperdata {
 namespace {
@@ -235,12 +238,11 @@ bool LoadEntryCredentials(const std::string& entry, std::string* user, std::stri
   password->clear();
   if (!EntryKeyName(entry)) return false;
   std::string path = std::string(kCollectorKey) + "\\" + entry;
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
   std::vector<uint8_t> id, pw;
-  bool ok = ReadBinary(key, "ID", &id, credcipher::kUserBlobSize) &&
-            ReadBinary(key, "PW", &pw, credcipher::kPasswordBlobSize);
-  RegCloseKey(key);
+  bool ok = ReadBinary(key.get(), "ID", &id, credcipher::kUserBlobSize) &&
+            ReadBinary(key.get(), "PW", &pw, credcipher::kPasswordBlobSize);
   char name[32], pass[17];
   uint32_t number;
   ok = ok && credcipher::OpenCredentialPair(id.data(), pw.data(), name, pass, &number);
@@ -272,14 +274,13 @@ bool SaveConnectionSettings(AccessDesk* desk, const ConnectionSave& save, uint32
     return false;
   }
   std::string path = std::string(kCollectorKey) + "\\" + save.settings.entry;
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+  UniqueKey key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr) !=
       ERROR_SUCCESS) {
     return false;
   }
-  ok &= RegSetValueExA(key, "ID", 0, REG_BINARY, id, sizeof id) == ERROR_SUCCESS;
-  ok &= RegSetValueExA(key, "PW", 0, REG_BINARY, pw, sizeof pw) == ERROR_SUCCESS;
-  RegCloseKey(key);
+  ok &= RegSetValueExA(key.get(), "ID", 0, REG_BINARY, id, sizeof id) == ERROR_SUCCESS;
+  ok &= RegSetValueExA(key.get(), "PW", 0, REG_BINARY, pw, sizeof pw) == ERROR_SUCCESS;
   return ok;
 }
 

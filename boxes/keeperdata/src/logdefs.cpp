@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "regutil.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueKey;
 
 namespace keeperdata {
 namespace {
@@ -29,46 +32,45 @@ bool ParseNumber(const char* name, int* out) {
 
 std::vector<std::string> KeyNames() {
   std::vector<std::string> names;
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return names;
   for (DWORD i = 0;; ++i) {
     char name[262];
     DWORD len = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExA(key.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     names.emplace_back(name, len);
   }
-  RegCloseKey(key);
   return names;
 }
 
 }  // namespace
 
 int ReadLogDefinition(int number, LogDefinition* out) {
-  HKEY key;
-  if (number < 0 || RegOpenKeyExA(HKEY_LOCAL_MACHINE, KeyPath(number).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  UniqueKey key;
+  if (number < 0 ||
+      RegOpenKeyExA(HKEY_LOCAL_MACHINE, KeyPath(number).c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
     return -1;
   }
   LogDefinition d;
   d.number = number;
-  d.name = detail::KeyString(key, "Name").value_or("");
-  d.extension = detail::KeyString(key, "Extension").value_or("");
-  d.folder = detail::KeyString(key, "Folder").value_or("");
-  d.cutter = detail::KeyString(key, "Cutter").value_or("");
+  d.name = detail::KeyString(key.get(), "Name").value_or("");
+  d.extension = detail::KeyString(key.get(), "Extension").value_or("");
+  d.folder = detail::KeyString(key.get(), "Folder").value_or("");
+  d.cutter = detail::KeyString(key.get(), "Cutter").value_or("");
   DWORD type = 0, value = 0, size = sizeof value;
-  if (RegQueryValueExA(key, "SubFolder", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+  if (RegQueryValueExA(key.get(), "SubFolder", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+          ERROR_SUCCESS &&
       type == REG_DWORD) {
     d.subFolder = static_cast<int>(value);
   }
-  RegCloseKey(key);
   *out = d;
   return 0;
 }
 
 int ReadLogDefinitions(std::vector<LogDefinition>* out) {
   out->clear();
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
-  RegCloseKey(key);
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return -1;
   for (const std::string& name : KeyNames()) {
     int number;
     LogDefinition d;
@@ -90,11 +92,11 @@ int StoreLogDefinition(int number, const LogDefinition& d) {
 }
 
 int AddLogDefinition(const LogDefinition& d) {
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+  UniqueKey key;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, nullptr, 0, KEY_READ, nullptr, key.put(), nullptr) !=
+      ERROR_SUCCESS) {
     return -1;
   }
-  RegCloseKey(key);
   std::vector<int> numbers;
   for (const std::string& name : KeyNames()) {
     int n;

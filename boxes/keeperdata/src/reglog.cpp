@@ -3,6 +3,9 @@
 
 #include "keeperdata/regfile.h"
 #include "regutil.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueHandle;
 
 namespace keeperdata {
 namespace {
@@ -64,25 +67,24 @@ void RegistrationLog::Begin(const std::string& line) {
   std::string path = folder_;
   if (path.back() != '\\' && path.back() != '/') path += '\\';
   path += "HFPORT.LOG";
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
+  UniqueHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return;
   DWORD put;
-  bool ok = WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &put, nullptr) && put == line.size();
-  CloseHandle(h);
+  bool ok = WriteFile(h.get(), line.data(), static_cast<DWORD>(line.size()), &put, nullptr) && put == line.size();
+  h.reset();
   if (ok) path_ = path;
 }
 
 // Each line is appended and the file closed again, so nothing holds it between operations.
 bool RegistrationLog::Append(const std::string& line) {
   if (path_.empty()) return false;
-  HANDLE h = CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle h(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
   DWORD put = 0;
-  bool ok = SetFilePointer(h, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-            WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &put, nullptr) && put == line.size();
-  CloseHandle(h);
+  bool ok = SetFilePointer(h.get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+            WriteFile(h.get(), line.data(), static_cast<DWORD>(line.size()), &put, nullptr) && put == line.size();
   return ok;
 }
 

@@ -1,7 +1,11 @@
 #include "regutil.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 
 #include <vector>
+
+using pel::win32::UniqueHandle;
+using pel::win32::UniqueKey;
 
 namespace keeperdata::detail {
 
@@ -20,29 +24,26 @@ std::optional<std::string> KeyString(HKEY key, const char* value, DWORD limit) {
 }
 
 std::optional<std::string> ReadString(HKEY root, const char* path, const char* value) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  auto s = KeyString(key, value, 4096);
-  RegCloseKey(key);
+  UniqueKey key;
+  if (RegOpenKeyExA(root, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return std::nullopt;
+  auto s = KeyString(key.get(), value, 4096);
   return s;
 }
 
 std::optional<DWORD> ReadDword(HKEY root, const char* path, const char* value) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  UniqueKey key;
+  if (RegOpenKeyExA(root, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return std::nullopt;
   DWORD type = 0, data = 0, size = sizeof data;
-  LONG rc = RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
-  RegCloseKey(key);
+  LONG rc = RegQueryValueExA(key.get(), value, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
   if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data) return std::nullopt;
   return data;
 }
 
 static LONG WriteValue(HKEY root, const char* path, const char* value, DWORD type, const BYTE* data, DWORD size) {
-  HKEY key;
-  LONG rc = RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  UniqueKey key;
+  LONG rc = RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr);
   if (rc != ERROR_SUCCESS) return rc;
-  rc = RegSetValueExA(key, value, 0, type, data, size);
-  RegCloseKey(key);
+  rc = RegSetValueExA(key.get(), value, 0, type, data, size);
   return rc;
 }
 
@@ -56,8 +57,8 @@ LONG WriteDword(HKEY root, const char* path, const char* value, DWORD data) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string* out, DWORD* error) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  UniqueHandle h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) {
     *error = GetLastError();
     return false;
   }
@@ -65,15 +66,13 @@ bool ReadWholeFile(const std::string& path, std::string* out, DWORD* error) {
   char buf[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+    if (!ReadFile(h.get(), buf, sizeof buf, &got, nullptr)) {
       *error = GetLastError();
-      CloseHandle(h);
       return false;
     }
     if (got == 0) break;
     out->append(buf, got);
   }
-  CloseHandle(h);
   return true;
 }
 
@@ -82,18 +81,18 @@ bool WriteTempBeside(const std::string& path, const std::string& bytes, std::str
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%u.%u.tmp", static_cast<unsigned>(GetCurrentProcessId()), attempt);
     std::string name = path + suffix;
-    HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    UniqueHandle h(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) {
       DWORD e = GetLastError();
       if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
       *error = e;
       return false;
     }
     DWORD put = 0;
-    bool ok = bytes.empty() || (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+    bool ok = bytes.empty() || (WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
                                 put == bytes.size());
     DWORD e = ok ? 0 : GetLastError();
-    if (!CloseHandle(h) && ok) {
+    if (!CloseHandle(h.release()) && ok) {  // a failed close is a failed write
       ok = false;
       e = GetLastError();
     }

@@ -9,6 +9,9 @@
 #include "boxregistry/boxregistry.h"
 #include "sundries32/sundries32.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueKey;
 
 namespace sourcepath {
 namespace {
@@ -86,15 +89,15 @@ size_t ParseOne(const std::string& in, size_t at, RawEntry* entry) {
 
 std::string MailerName(const std::string& storage) {
   std::string path = "SOFTWARE\\Pellucrane\\Common\\DSX\\Storage\\x-mail-" + storage;
-  HKEY key = nullptr;
+  UniqueKey key;
   std::string name = storage;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
     char buf[260] = {};
     DWORD size = sizeof buf - 1, type = 0;
-    if (RegQueryValueExA(key, "MailerName", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExA(key.get(), "MailerName", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) ==
+            ERROR_SUCCESS &&
         type == REG_SZ && buf[0])
       name = buf;
-    RegCloseKey(key);
   }
   return name;
 }

@@ -10,6 +10,7 @@
 #include "lwdbbld/commands.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/text.h"
+#include "win32/owned.h"
 #include "win32/process.h"
 #include "win32/windows.h"
 
@@ -117,21 +118,20 @@ int RunChildBuilder(RunState& run, const std::vector<std::string>& args) {
     ReportError("プロセスの起動に失敗しました", line.c_str());
     return -1;
   }
+  pel::win32::UniqueHandle process(info.hProcess), thread(info.hThread);
   {
     std::lock_guard<std::mutex> guard(run.childLock);
-    run.childProcess = info.hProcess;
+    run.childProcess = process.get();
     run.childProcessId.store(info.dwProcessId);
   }
-  CloseHandle(info.hThread);
-  WaitForSingleObject(info.hProcess, INFINITE);
+  WaitForSingleObject(process.get(), INFINITE);
   DWORD code = 0;
-  GetExitCodeProcess(info.hProcess, &code);
+  GetExitCodeProcess(process.get(), &code);
   {
     std::lock_guard<std::mutex> guard(run.childLock);
     run.childProcess = nullptr;
     run.childProcessId.store(0);
   }
-  CloseHandle(info.hProcess);
   return static_cast<int>(code);
 }
 

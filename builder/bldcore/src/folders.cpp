@@ -14,8 +14,12 @@
 
 #include "lwdbbld/logs.h"
 #include "lwdbbld/text.h"
+#include "win32/owned.h"
 #include "win32/path.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueFind;
+using pel::win32::UniqueHandle;
 
 namespace lwdbbld {
 
@@ -331,27 +335,24 @@ void BodyBlanker::Finish(std::string* out) {
 }
 
 int BlankBodiesInFile(const std::string& path) {
-  HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
-  if (in == INVALID_HANDLE_VALUE) return -1;
+  UniqueHandle in(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!in) return -1;
   std::string temp = path + "_sp";
-  HANDLE out = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+  UniqueHandle out(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out && GetLastError() == ERROR_FILE_EXISTS) {
     // Left by a run that ended half-way; it is never the live file.
     DeleteFileA(temp.c_str());
-    out = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    out.reset(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   }
-  if (out == INVALID_HANDLE_VALUE) {
-    CloseHandle(in);
-    return -2;
-  }
+  if (!out) return -2;
   BodyBlanker blanker;
   int result = 0;
   char piece[4096];
   std::string blanked;
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(in, piece, sizeof piece, &got, nullptr)) {
+    if (!ReadFile(in.get(), piece, sizeof piece, &got, nullptr)) {
       result = -3;
       break;
     }
@@ -361,15 +362,16 @@ int BlankBodiesInFile(const std::string& path) {
     else
       blanker.Feed(piece, got, &blanked);
     DWORD written = 0;
-    if (!blanked.empty() && (!WriteFile(out, blanked.data(), static_cast<DWORD>(blanked.size()), &written, nullptr) ||
-                             written != blanked.size())) {
+    if (!blanked.empty() &&
+        (!WriteFile(out.get(), blanked.data(), static_cast<DWORD>(blanked.size()), &written, nullptr) ||
+         written != blanked.size())) {
       result = -4;
       break;
     }
     if (got == 0) break;
   }
-  CloseHandle(in);
-  CloseHandle(out);
+  in.reset();
+  out.reset();
   if (result != 0) {
     DeleteFileA(temp.c_str());
     return result;
@@ -393,8 +395,8 @@ int BlankSourceBodies(const std::string& folderArg) {
   auto linuxFolder = pel::win32::ToLinuxPath(folder);
   if (!linuxFolder) return 0;
   WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((folder + "/s*.").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return 0;
+  UniqueFind find(FindFirstFileA((folder + "/s*.").c_str(), &found));
+  if (!find) return 0;
   do {
     std::string name = found.cFileName;
     std::string path = folder + "/" + name;
@@ -404,8 +406,7 @@ int BlankSourceBodies(const std::string& folderArg) {
     struct stat st {};
     if (!linuxName || lstat((*linuxFolder + "/" + *linuxName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     BlankBodiesInFile(path);
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
+  } while (FindNextFileA(find.get(), &found));
   return 0;
 }
 

@@ -4,25 +4,27 @@
 #include <string>
 
 #include "lwdbbld/logs.h"
+#include "win32/owned.h"
 #include "win32/stateroot.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
 
 namespace lwdbbld {
 
 int AcquireBuilderMutex(HANDLE* handle) {
   *handle = nullptr;
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, kBuilderMutexName);
+  UniqueHandle mutex(CreateMutexA(nullptr, FALSE, kBuilderMutexName));
   if (!mutex) return 0;
-  DWORD wait = WaitForSingleObject(mutex, INFINITE);
+  DWORD wait = WaitForSingleObject(mutex.get(), INFINITE);
   if (wait == WAIT_ABANDONED) {
     // A builder that ended without releasing it must not make every later one fail: the mutex
     // is ours now.
     ReportWarning("ビルダーの排他制御", "前の所有者が解放せずに終了しました", kBuilderMutexName);
   } else if (wait != WAIT_OBJECT_0) {
-    CloseHandle(mutex);
     return 0;
   }
-  *handle = mutex;
+  *handle = mutex.release();
   return 1;
 }
 

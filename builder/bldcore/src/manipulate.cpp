@@ -23,8 +23,11 @@
 #include "lwdbbld/text.h"
 #include "ovkit/exception.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/path.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
 
 namespace lwdbbld {
 
@@ -238,21 +241,17 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
   gen.folder = folder;
   const std::string sourceName = FirstSourceName(SourceNaming::kUpdate, folder);
   const std::string sizePath = folder + "/source.siz";
-  HANDLE sizeFile = OpenSizeFile(sizePath);
-  if (sizeFile == INVALID_HANDLE_VALUE) {
+  UniqueHandle sizeFile(OpenSizeFile(sizePath));
+  if (!sizeFile) {
     ReportError("ファイルのオープンができませんでした", sizePath.c_str());
     return -1;
   }
-  if (!ReadSizeTotal(sizeFile)) {
+  if (!ReadSizeTotal(sizeFile.get())) {
     ReportError("ファイルの読み込みができませんでした", sizePath.c_str());
-    CloseHandle(sizeFile);
     return -1;
   }
   UrlDefinitions definitions;
-  if (ReadUrlDefinitions(folder + "/ZUReve.def", &definitions) < 0) {
-    CloseHandle(sizeFile);
-    return -1;
-  }
+  if (ReadUrlDefinitions(folder + "/ZUReve.def", &definitions) < 0) return -1;
   gen.documentType = definitions.documentType;
   gen.extract.definitions = &definitions;
 
@@ -356,7 +355,7 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
   const bool wrote = gen.out && gen.out->Size() > gen.documentType.size() + 1;
   gen.CloseCurrent();
   AddToTotalSourceSize(gen.closedTotal);
-  CloseSourceAndSizeFiles(INVALID_HANDLE_VALUE, sizeFile, gen.documentType.size());
+  CloseSourceAndSizeFiles(INVALID_HANDLE_VALUE, sizeFile.release(), gen.documentType.size());  // it closes the file
   if (!wrote || openFailed) {
     for (const std::string& name : gen.names) DeleteFileA((folder + "/" + name).c_str());
     gen.names.clear();

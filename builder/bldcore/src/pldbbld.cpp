@@ -16,9 +16,12 @@
 #include "lwdbbld/settings.h"
 #include "lwdbbld/text.h"
 #include "vessel/vessel.h"
+#include "win32/owned.h"
 #include "win32/path.h"
 #include "win32/stateroot.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
 
 namespace lwdbbld {
 
@@ -63,12 +66,9 @@ void SplitFolderAndName(const std::string& path, std::string* folder, std::strin
 
 // The reader fails a list it cannot open without a word: the run names the list and the cause.
 void ReportUnopenableList(const std::string& list) {
-  HANDLE h = CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    CloseHandle(h);
-    return;
-  }
+  UniqueHandle h(CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (h) return;
   const std::string cause = pel::win32::ErrorText(GetLastError());
   ReportError("処理内容記述ファイルが開けません", list.c_str(), cause.c_str());
 }

@@ -6,7 +6,10 @@
 
 #include "com/com.h"
 #include "lwdbbld/resources.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
 
 namespace lwdbbld {
 
@@ -212,14 +215,13 @@ void SideThreads::CountFiles() {
 
 DWORD WINAPI SideThreads::WatcherThread(LPVOID self) {
   auto* t = static_cast<SideThreads*>(self);
-  HANDLE stopEvent = CreateEventA(nullptr, TRUE, FALSE, kStopEventName);
+  UniqueHandle stopEvent(CreateEventA(nullptr, TRUE, FALSE, kStopEventName));
   if (!stopEvent) return 1;
-  HANDLE waits[2] = {stopEvent, t->quit_};
+  HANDLE waits[2] = {stopEvent.get(), t->quit_};
   if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
     t->run_->stop.store(1);
     TerminateRunningChild(*t->run_);
   }
-  CloseHandle(stopEvent);
   return 0;
 }
 
@@ -234,10 +236,9 @@ void TerminateRunningChild(RunState& run) {
 }
 
 DWORD TerminateChildProcess(DWORD processId) {
-  HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId);
+  UniqueHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId));
   if (!process) return GetLastError();
-  DWORD rc = TerminateProcess(process, 0) ? 0 : GetLastError();
-  CloseHandle(process);
+  DWORD rc = TerminateProcess(process.get(), 0) ? 0 : GetLastError();
   return rc;
 }
 

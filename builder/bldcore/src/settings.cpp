@@ -8,7 +8,10 @@
 #include "lwdbbld/options.h"
 #include "lwdbbld/resources.h"
 #include "sundries32/sundries32.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueKey;
 
 namespace lwdbbld {
 
@@ -18,22 +21,11 @@ constexpr DWORD kPathLimit = 260;
 constexpr DWORD kProgramNameLimit = 128;
 constexpr DWORD kSizeTextLimit = 128;
 
-class Key {
- public:
-  explicit Key(const char* path, REGSAM access = KEY_READ) {
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access, &key_) != ERROR_SUCCESS) key_ = nullptr;
-  }
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  explicit operator bool() const { return key_ != nullptr; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+UniqueKey OpenKey(const char* path, REGSAM access = KEY_READ) {
+  UniqueKey key;
+  RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access, key.put());
+  return key;
+}
 
 bool QueryDword(HKEY key, const char* name, DWORD* value) {
   DWORD type = 0, size = 0;
@@ -61,7 +53,7 @@ bool QueryText(HKEY key, const char* name, DWORD limit, std::string* text) {
 }
 
 DWORD ReadKeyDword(int keyResource, const char* name) {
-  Key key(LoadBuilderString(keyResource));
+  UniqueKey key = OpenKey(LoadBuilderString(keyResource));
   DWORD v = 0;
   if (!key || !QueryDword(key.get(), name, &v)) return 0;
   return v;
@@ -78,12 +70,12 @@ SavedCacheSettings gSaved;
 }  // namespace
 
 bool ReadRegistryDword(const char* keyPath, const char* name, DWORD* value) {
-  Key key(keyPath);
+  UniqueKey key = OpenKey(keyPath);
   return key && QueryDword(key.get(), name, value);
 }
 
 bool ReadRegistryText(const char* keyPath, const char* name, DWORD limit, std::string* text, bool* keyOpened) {
-  Key key(keyPath);
+  UniqueKey key = OpenKey(keyPath);
   if (keyOpened) *keyOpened = static_cast<bool>(key);
   text->clear();
   return key && QueryText(key.get(), name, limit, text);
@@ -151,18 +143,17 @@ void PrepareCipherKey(const std::string& text, BYTE key[SUN_KEY_BYTES]) {
 }
 
 LONG SetProgressValue(DWORD value) {
-  HKEY key = nullptr;
-  LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, LoadBuilderString(kKeyBuilder), 0, KEY_READ | KEY_WRITE, &key);
+  UniqueKey key;
+  LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, LoadBuilderString(kKeyBuilder), 0, KEY_READ | KEY_WRITE, key.put());
   if (rc != ERROR_SUCCESS) return rc;
   DWORD type = 0, size = 0;
-  rc = RegQueryValueExA(key, "progress", nullptr, &type, nullptr, &size);
+  rc = RegQueryValueExA(key.get(), "progress", nullptr, &type, nullptr, &size);
   if (rc == ERROR_SUCCESS) {
     if (type == REG_DWORD && size == sizeof(DWORD))
-      rc = RegSetValueExA(key, "progress", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+      rc = RegSetValueExA(key.get(), "progress", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     else
       rc = ERROR_INVALID_DATA;
   }
-  RegCloseKey(key);
   return rc;
 }
 
@@ -227,7 +218,7 @@ uint64_t ParseDecimal(const char* text) {
 
 uint64_t ComputeOneSourceSize(int32_t cacheSize) {
   uint64_t computed = static_cast<uint64_t>(static_cast<uint32_t>(cacheSize)) * 8192 * CurrentEdition().oneSourceFactor * 8 / 10;
-  Key key(LoadBuilderString(kKeyBuilder));
+  UniqueKey key = OpenKey(LoadBuilderString(kKeyBuilder));
   if (!key) return computed;
   std::string text;
   auto read = [&](const char* name, uint64_t* value) {

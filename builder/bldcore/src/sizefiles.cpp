@@ -7,6 +7,9 @@
 #include "lwdbbld/logs.h"
 #include "lwdbbld/settings.h"
 #include "sundries32/sundries32.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueHandle;
 
 namespace lwdbbld {
 
@@ -121,11 +124,10 @@ int CheckSizeFileHeader(HANDLE file) {
 }
 
 int IsSizeFileOfThisEdition(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  int accepted = CheckSizeFileHeader(file);
-  CloseHandle(file);
+  UniqueHandle file(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return 0;
+  int accepted = CheckSizeFileHeader(file.get());
   return accepted;
 }
 
@@ -182,10 +184,11 @@ int WriteTimeFile(const std::string& path, const std::vector<SourceTimeEntry>& t
 
   std::string temporary = path + ".tmp";
   DeleteFileA(temporary.c_str());  // left by a run that died
-  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return -1;
-  bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
-  CloseHandle(file);
+  UniqueHandle file(
+      CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return -1;
+  bool ok = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get());
+  file.reset();
   if (ok && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
     CopyFileA(path.c_str(), (path + ".bak").c_str(), FALSE);
   if (!ok || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -196,18 +199,19 @@ int WriteTimeFile(const std::string& path, const std::vector<SourceTimeEntry>& t
 }
 
 int ReadTimeFile(const std::string& path, std::vector<SourceTimeEntry>& table) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return -1;
+  UniqueHandle file(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return -1;
   LARGE_INTEGER size{};
   std::string data;
-  bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0 && static_cast<uint64_t>(size.QuadPart) <= kTimeFileLimit;
+  bool ok =
+      GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 && static_cast<uint64_t>(size.QuadPart) <= kTimeFileLimit;
   if (ok) {
     data.resize(static_cast<size_t>(size.QuadPart));
     DWORD got = 0;
-    ok = ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr) && got == data.size();
+    ok = ReadFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &got, nullptr) && got == data.size();
   }
-  CloseHandle(file);
+  file.reset();
   if (!ok) return -1;
 
   const BYTE* bytes = reinterpret_cast<const BYTE*>(data.data());

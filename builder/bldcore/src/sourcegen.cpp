@@ -17,8 +17,11 @@
 #include "lwdbbld/logs.h"
 #include "lwdbbld/providers.h"
 #include "lwdbbld/text.h"
+#include "win32/owned.h"
 #include "win32/path.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
 
 namespace lwdbbld {
 
@@ -359,15 +362,15 @@ int WriteCommandList(const RunState& run, const CommandListRun& list, std::strin
     // Replaced, never written through a link left at the path.
     DeleteFileA(path.c_str());
   }
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     ReportError("ファイルの作成ができませんでした", path.c_str());
     return -1;
   }
   std::string text = CommandListText(run, list);
   DWORD done = 0;
-  bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) && done == text.size();
-  CloseHandle(file);
+  bool ok = WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &done, nullptr) && done == text.size();
+  file.reset();
   if (!ok) {
     ReportError("ファイルへの書き込みができませんでした", path.c_str());
     return -1;

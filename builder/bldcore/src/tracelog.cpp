@@ -8,7 +8,10 @@
 #include "lwdbbld/logs.h"
 #include "lwdbbld/settings.h"
 #include "lwdbbld/text.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
 
 namespace lwdbbld {
 
@@ -21,16 +24,16 @@ DWORD gLogType = 0;
 
 int AppendToFile(const std::string& path, std::initializer_list<std::string> parts) {
   if (path.empty()) return 0;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  SetFilePointer(h, 0, nullptr, FILE_END);
+  UniqueHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return 0;
+  SetFilePointer(h.get(), 0, nullptr, FILE_END);
   bool ok = true;
   for (const std::string& part : parts) {
     DWORD written = 0;
-    ok = ok && WriteFile(h, part.data(), static_cast<DWORD>(part.size()), &written, nullptr) && written == part.size();
+    ok = ok && WriteFile(h.get(), part.data(), static_cast<DWORD>(part.size()), &written, nullptr) &&
+         written == part.size();
   }
-  CloseHandle(h);
   return ok ? 1 : 0;
 }
 

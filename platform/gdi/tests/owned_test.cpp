@@ -10,25 +10,29 @@ using namespace pel::gdi;
 namespace {
 
 bool ObjectAlive(HGDIOBJ h) { return GetObjectA(h, 0, nullptr) != 0; }
-bool DCAlive(HDC dc) { return GetBkColor(dc) != CLR_INVALID; }
 
-struct BrushCase {
+// Every kind lives in the one object table; a case for DCs or icons gives its own Alive.
+struct InObjectTable {
+  static size_t Live() { return ObjectCount(); }
+  static bool Alive(HGDIOBJ h) { return ObjectAlive(h); }
+};
+struct DCCase : InObjectTable {
+  static bool Alive(HDC dc) { return GetBkColor(dc) != CLR_INVALID; }
+};
+
+struct BrushCase : InObjectTable {
   using Owner = UniqueBrush;
   static Owner Open() { return Owner(CreateSolidBrush(RGB(1, 2, 3))); }
   static bool Close(HBRUSH h) { return DeleteObject(h) != FALSE; }
-  static size_t Live() { return ObjectCount(); }
-  static bool Alive(HBRUSH h) { return ObjectAlive(h); }
 };
 
-struct BitmapCase {
+struct BitmapCase : InObjectTable {
   using Owner = UniqueBitmap;
   static Owner Open() { return Owner(CreateBitmap(4, 3, 1, 32, nullptr)); }
   static bool Close(HBITMAP h) { return DeleteObject(h) != FALSE; }
-  static size_t Live() { return ObjectCount(); }
-  static bool Alive(HBITMAP h) { return ObjectAlive(h); }
 };
 
-struct IconCase {
+struct IconCase : InObjectTable {
   using Owner = UniqueIcon;
   static Owner Open() {
     UniqueBitmap color(CreateBitmap(2, 2, 1, 32, nullptr));
@@ -38,7 +42,6 @@ struct IconCase {
     return Owner(CreateIconIndirect(&info));
   }
   static bool Close(HICON h) { return DestroyIcon(h) != FALSE; }
-  static size_t Live() { return ObjectCount(); }
   static bool Alive(HICON h) {
     ICONINFO info{};
     if (!GetIconInfo(h, &info)) return false;
@@ -47,12 +50,10 @@ struct IconCase {
   }
 };
 
-struct MemoryDCCase {
+struct MemoryDCCase : DCCase {
   using Owner = MemoryDC;
   static Owner Open() { return Owner(CreateCompatibleDC(nullptr)); }
   static bool Close(HDC h) { return DeleteDC(h) != FALSE; }
-  static size_t Live() { return ObjectCount(); }
-  static bool Alive(HDC h) { return DCAlive(h); }
 };
 
 HWND Window() {
@@ -66,12 +67,10 @@ HWND Window() {
   return window;
 }
 
-struct WindowDCCase {
+struct WindowDCCase : DCCase {
   using Owner = WindowDC;
   static Owner Open() { return Owner(Window()); }
   static bool Close(HDC h) { return ReleaseDC(Window(), h) == 1; }
-  static size_t Live() { return ObjectCount(); }
-  static bool Alive(HDC h) { return DCAlive(h); }
 };
 
 }  // namespace
@@ -84,6 +83,7 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Gdi, OwnedCases, GdiOwners);
 namespace {
 
 TEST(OwnedGdi, WindowDCKnowsItsWindowAndTheScreenDCIsOwnedToo) {
+  { WindowDC warm(Window()); }  // the first DC brings the stock objects into being
   size_t before = ObjectCount();
   {
     WindowDC dc(Window());

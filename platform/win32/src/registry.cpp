@@ -9,6 +9,7 @@
 #include "registry_store.h"
 #include "win32/codepage.h"
 #include "win32/errors.h"
+#include "win32/owned.h"
 
 namespace pel::registry {
 namespace {

@@ -12,15 +12,19 @@ using namespace pel::win32;
 
 namespace {
 
-struct HandleCase {
-  using Owner = UniqueHandle;
-  static Owner Open() { return Owner(CreateEventA(nullptr, TRUE, FALSE, nullptr)); }
-  static bool Close(HANDLE h) { return CloseHandle(h) != FALSE; }
+// Kernel and find handles share the layer's handle table.
+struct InHandleTable {
   static size_t Live() { return HandleCount(); }
   static bool Alive(HANDLE h) { return LookupHandle(h) != nullptr; }
 };
 
-struct FindCase {
+struct HandleCase : InHandleTable {
+  using Owner = UniqueHandle;
+  static Owner Open() { return Owner(CreateEventA(nullptr, TRUE, FALSE, nullptr)); }
+  static bool Close(HANDLE h) { return CloseHandle(h) != FALSE; }
+};
+
+struct FindCase : InHandleTable {
   using Owner = UniqueFind;
   static Owner Open() {
     static pel::testing::ScratchDir dir("owned");
@@ -29,8 +33,6 @@ struct FindCase {
     return Owner(FindFirstFileA((dir.path() + "/*.txt").c_str(), &data));
   }
   static bool Close(HANDLE h) { return FindClose(h) != FALSE; }
-  static size_t Live() { return HandleCount(); }
-  static bool Alive(HANDLE h) { return LookupHandle(h) != nullptr; }
 };
 
 struct KeyCase {

@@ -1,9 +1,12 @@
 #include "browsenotes/items.h"
+#include "win32/owned.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+
+using pel::win32::UniqueHandle;
 
 namespace brw {
 namespace {
@@ -100,9 +103,7 @@ void CTreeItem::MergeSameFolders() {
   }
 }
 
-CAccountItem::~CAccountItem() {
-  if (key) RegCloseKey(key);
-}
+CAccountItem::~CAccountItem() = default;
 
 int CBookmarkFolderItem::GetBookmarkCount() {
   int total = 0;
@@ -153,19 +154,15 @@ std::string CollapseDoubledBackslashes(const std::string& path) {
 
 bool ReadWholeFile(const std::string& path, std::string* out, size_t limit) {
   out->clear();
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle h(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) return false;
   DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    CloseHandle(h);
-    return false;
-  }
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   char buf[65536];
   DWORD got = 0;
-  while (out->size() < limit && ReadFile(h, buf, sizeof buf, &got, nullptr) && got)
+  while (out->size() < limit && ReadFile(h.get(), buf, sizeof buf, &got, nullptr) && got)
     out->append(buf, std::min<size_t>(got, limit - out->size()));
-  CloseHandle(h);
   return true;
 }
 
@@ -196,11 +193,11 @@ bool ProgramVersion(const std::string& program, DWORD* ms, DWORD* ls) {
 int32_t FileSize(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  DWORD size = GetFileSize(h, nullptr);
-  CloseHandle(h);
+  UniqueHandle h(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) return -1;
+  DWORD size = GetFileSize(h.get(), nullptr);
+  h.reset();
   return size == INVALID_FILE_SIZE ? -1 : static_cast<int32_t>(size);
 }
 

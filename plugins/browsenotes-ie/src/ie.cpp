@@ -7,6 +7,10 @@
 #include "browsenotes/exports.h"
 #include "browsenotes/items.h"
 #include "formats.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueFind;
+using pel::win32::UniqueKey;
 
 namespace {
 
@@ -17,10 +21,9 @@ using brw::RegString;
 
 // A string value below root\path (keys opened for reading and closed again); "" when missing.
 std::string ValueAt(HKEY root, const std::string& path, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
-  std::string value = RegString(key, name, 1024);
-  RegCloseKey(key);
+  UniqueKey key;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return "";
+  std::string value = RegString(key.get(), name, 1024);
   return value;
 }
 
@@ -30,8 +33,8 @@ class Favourites : public brw::CBookmarkFolderItem {
   int Load(const std::string& folder, int depth) {
     if (depth > kMaxFavouritesDepth) return 0;
     WIN32_FIND_DATAA fd;
-    HANDLE find = FindFirstFileA(brw::JoinPath(folder, "*").c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return 0;
+    UniqueFind find(FindFirstFileA(brw::JoinPath(folder, "*").c_str(), &fd));
+    if (!find) return 0;
     do {
       std::string entry = fd.cFileName, full = brw::JoinPath(folder, entry);
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -51,8 +54,8 @@ class Favourites : public brw::CBookmarkFolderItem {
         link->url = address;
         Append(std::move(link));
       }
-    } while (FindNextFileA(find, &fd));
-    FindClose(find);
+    } while (FindNextFileA(find.get(), &fd));
+    find.reset();
     std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
       bool af = a->GetFolderType() == 2, bf = b->GetFolderType() == 2;
       if (af != bf) return af;
@@ -197,25 +200,24 @@ int HistoryFolder::Load(std::vector<brw::HistoryEntry>& out) {
   const std::string key = std::string(kCurrentVersion) +
                           (Ie().Version() == 4 ? "\\Internet Settings\\Cache" : "\\Internet Settings\\5.0\\Cache") +
                           "\\Extensible Cache";
-  HKEY containers = nullptr;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &containers) != ERROR_SUCCESS) return 0;
+  UniqueKey containers;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, containers.put()) != ERROR_SUCCESS) return 0;
   std::string last;
   for (DWORD i = 0;; ++i) {
     char name[260] = {};
     DWORD size = 259;
-    if (RegEnumKeyExA(containers, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS || !name[0])
+    if (RegEnumKeyExA(containers.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+        !name[0])
       break;
-    HKEY sub = nullptr;
-    if (RegOpenKeyExA(containers, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
-    std::string folder = RegString(sub, "CachePath", 259);
-    RegCloseKey(sub);
+    UniqueKey sub;
+    if (RegOpenKeyExA(containers.get(), name, 0, KEY_READ, sub.put()) != ERROR_SUCCESS) continue;
+    std::string folder = RegString(sub.get(), "CachePath", 259);
     if (folder.empty()) continue;
     std::string file = brw::JoinPath(folder, "index.dat"), bytes;
     last = file;
     if (!brw::ReadWholeFile(file, &bytes) || !brwie::HasHashBlock(bytes)) continue;
     for (auto& e : brwie::ParseContainerHistory(bytes, Ie().Version())) out.push_back(std::move(e));
   }
-  RegCloseKey(containers);
   for (int cut = 0; cut < 2 && !last.empty(); ++cut) {
     size_t at = last.find_last_of("\\/");
     last = at == std::string::npos ? "" : last.substr(0, at);

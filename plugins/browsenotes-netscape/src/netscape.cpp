@@ -7,6 +7,9 @@
 #include "browsenotes/exports.h"
 #include "browsenotes/items.h"
 #include "formats.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueKey;
 
 namespace {
 
@@ -50,7 +53,7 @@ int OpenAccount(brw::CAccountItem* account, const std::string& profile, DWORD ve
   account->version = version;
   std::string folder;
   if ((version & 0xFFFF) < 50) {
-    folder = RegString(account->key, "DirRoot", 259);
+    folder = RegString(account->key.get(), "DirRoot", 259);
   } else {
     folder = brwns::RegistryFileValue(RegistryFile(), "Users\\" + profile, "ProfileLocation");
   }
@@ -88,22 +91,18 @@ void LoadAccounts(brw::CRootItem* root) {
     }
     return;
   }
-  HKEY users = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kSettingsKey) + "\\Users").c_str(), 0, KEY_READ, &users) !=
+  UniqueKey users;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kSettingsKey) + "\\Users").c_str(), 0, KEY_READ, users.put()) !=
       ERROR_SUCCESS)
     return;
   for (DWORD i = 0;; ++i) {
     char name[261] = {};
     DWORD size = 260;
-    if (RegEnumKeyExA(users, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExA(users.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     auto account = std::make_unique<brw::CAccountItem>();
-    if (RegOpenKeyExA(users, name, 0, KEY_READ, &account->key) != ERROR_SUCCESS) {
-      account->key = nullptr;
-      continue;
-    }
+    if (RegOpenKeyExA(users.get(), name, 0, KEY_READ, account->key.put()) != ERROR_SUCCESS) continue;
     if (OpenAccount(account.get(), name, root->version) == 1) root->Append(std::move(account));
   }
-  RegCloseKey(users);
 }
 
 brw::CTreeItem* FirstOfType(brw::CTreeItem* item, int type) {
@@ -115,31 +114,21 @@ brw::CTreeItem* FirstOfType(brw::CTreeItem* item, int type) {
 
 class NetscapeReader : public brw::Reader {
  public:
-  ~NetscapeReader() override {
-    if (settings_) RegCloseKey(settings_);
-  }
-
   int Initialize() override {
     longName = "Netscape Communicator ";
     shortName = "Communicator";
-    if (settings_) RegCloseKey(settings_);
-    settings_ = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, &settings_) != ERROR_SUCCESS) {
-      settings_ = nullptr;
-      return 0;
-    }
-    std::string current = RegString(settings_, "CurrentVersion");
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, settings_.put()) != ERROR_SUCCESS) return 0;
+    std::string current = RegString(settings_.get(), "CurrentVersion");
     if (current.empty()) return 0;
     std::string text = current.substr(0, current.find(' '));
     longName += text;
     shortName += text;
-    HKEY versionKey = nullptr, mainKey = nullptr;
-    if (RegOpenKeyExA(settings_, current.c_str(), 0, KEY_READ, &versionKey) != ERROR_SUCCESS) return 0;
-    LONG r = RegOpenKeyExA(versionKey, "Main", 0, KEY_READ, &mainKey);
-    RegCloseKey(versionKey);
+    UniqueKey versionKey, mainKey;
+    if (RegOpenKeyExA(settings_.get(), current.c_str(), 0, KEY_READ, versionKey.put()) != ERROR_SUCCESS) return 0;
+    LONG r = RegOpenKeyExA(versionKey.get(), "Main", 0, KEY_READ, mainKey.put());
+    versionKey.reset();
     if (r != ERROR_SUCCESS) return 0;
-    std::string install = RegString(mainKey, "Install Directory", 259);
-    RegCloseKey(mainKey);
+    std::string install = RegString(mainKey.get(), "Install Directory", 259);
     if (install.empty()) return 0;
     std::string program = install + (install.back() == '\\' ? "" : "\\") + "Program\\netscape.exe";
     DWORD ms = 0, ls = 0;
@@ -151,9 +140,8 @@ class NetscapeReader : public brw::Reader {
 
   brw::CRootItem* OpenRoot() override {
     if ((version & 0xFFFF) >= 50) {
-      HKEY user = nullptr;
-      if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &user) != ERROR_SUCCESS) return nullptr;
-      RegCloseKey(user);
+      UniqueKey user;
+      if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, user.put()) != ERROR_SUCCESS) return nullptr;
     }
     auto root = std::make_unique<brw::CRootItem>();
     root->version = version;
@@ -172,7 +160,7 @@ class NetscapeReader : public brw::Reader {
   }
 
  private:
-  HKEY settings_ = nullptr;
+  UniqueKey settings_;
 };
 
 }  // namespace

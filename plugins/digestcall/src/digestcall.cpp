@@ -16,8 +16,13 @@
 #include "digestcall/digestcall.h"
 #include "user/dialogs.h"
 #include "win32/exports.h"
+#include "win32/owned.h"
 #include "win32/profile.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueFind;
+using pel::win32::UniqueHandle;
+using pel::win32::UniqueKey;
 
 namespace {
 
@@ -34,23 +39,21 @@ const char kFolderTooLong[] = "要約文書の保存先は半角150文字(全角
 void Warn(const std::string& text, const char* caption) { MessageBoxA(nullptr, text.c_str(), caption, MB_ICONWARNING); }
 
 std::optional<std::string> MachineString(const char* key, const char* name) {
-  HKEY h = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return std::nullopt;
+  UniqueKey h;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, h.put()) != ERROR_SUCCESS) return std::nullopt;
   char value[1024];
   DWORD size = sizeof value - 1, type = 0;
-  LONG r = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(h);
+  LONG r = RegQueryValueExA(h.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
   if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
   value[size] = 0;
   return std::string(value);
 }
 
 std::optional<DWORD> MachineDword(const char* key, const char* name) {
-  HKEY h = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return std::nullopt;
+  UniqueKey h;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, h.put()) != ERROR_SUCCESS) return std::nullopt;
   DWORD v = 0, size = sizeof v, type = 0;
-  LONG r = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
-  RegCloseKey(h);
+  LONG r = RegQueryValueExA(h.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
   if (r != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
   return v;
 }
@@ -127,13 +130,10 @@ struct State {
   unsigned inputCounter = 0, settingsCounter = 0;
   std::vector<ResultSet> sets;
   size_t set = 0;
-  HANDLE search = INVALID_HANDLE_VALUE;
+  UniqueFind search;
   size_t fixed = 0;
   bool walking = false;
   std::string summaryFolder;
-  ~State() {
-    if (search != INVALID_HANDLE_VALUE) FindClose(search);
-  }
 };
 State g_state;
 
@@ -148,30 +148,25 @@ std::optional<std::string> CreateNumbered(const char* stem, unsigned* counter) {
   const std::string folder = TempFolder();
   for (unsigned tries = 0; tries < 10000; ++tries, ++*counter) {
     std::string path = folder + stem + std::to_string(*counter) + ".txt";
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    if (f != INVALID_HANDLE_VALUE) {
-      CloseHandle(f);
-      return path;
-    }
+    UniqueHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    if (f) return path;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
   }
   return std::nullopt;
 }
 
 bool WriteWhole(const std::string& path, const std::string& text) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr));
+  if (!f) return false;
   DWORD written = 0;
-  BOOL ok = WriteFile(f, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
-  CloseHandle(f);
+  BOOL ok = WriteFile(f.get(), text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
   return ok;
 }
 
 DWORD FileSize(const std::string& path) {
   WIN32_FIND_DATAA data{};
-  HANDLE f = FindFirstFileA(path.c_str(), &data);
-  if (f == INVALID_HANDLE_VALUE) return 0;
-  FindClose(f);
+  UniqueFind f(FindFirstFileA(path.c_str(), &data));
+  if (!f) return 0;
   return data.nFileSizeLow;
 }
 
@@ -183,16 +178,15 @@ void WriteDefaultSettings(const std::string& path, const std::string& summaryFol
   std::string resultDir = summaryFolder;
   if (!resultDir.empty() && resultDir.back() == '\\') resultDir.pop_back();
   std::string browser = "1";
-  HKEY h = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ".htm", 0, KEY_READ, &h) == ERROR_SUCCESS) {
+  UniqueKey h;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ".htm", 0, KEY_READ, h.put()) == ERROR_SUCCESS) {
     char value[260];
     DWORD size = sizeof value - 1, type = 0;
-    if (RegQueryValueExA(h, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExA(h.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
         type == REG_SZ) {
       value[size] = 0;
       if (std::strcmp(value, "htmlfile") == 0) browser = "2";
     }
-    RegCloseKey(h);
   }
   std::string t = "[options]\r\ndic_path=" + dic + "\r\nLW_Jpn_dic_path=" + ja + "\r\nLW_Eng_dic_path=" + en +
                   "\r\nresult_dir=" + resultDir +
@@ -229,18 +223,17 @@ Verdict RunWithHandshake(const std::string& commandLine) {
   std::string line = commandLine;
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
     return Verdict::kNotStarted;
+  UniqueHandle thread(pi.hThread), process(pi.hProcess);
   char name[64];
   std::snprintf(name, sizeof name, "%s:%d", "ZEZA_EV", int(pi.dwProcessId));
-  HANDLE event = CreateEventA(nullptr, FALSE, TRUE, name);
+  UniqueHandle event(CreateEventA(nullptr, FALSE, TRUE, name));
   if (!event) {
     TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
     return Verdict::kNotStarted;
   }
   std::snprintf(name, sizeof name, "%s:%d", "ZEZA_FM", int(pi.dwProcessId));
-  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 256, name);
-  SetEvent(event);
+  UniqueHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 256, name));
+  SetEvent(event.get());
   Verdict verdict = Verdict::kFailure;
   if (WaitForSingleObject(pi.hProcess, WaitMilliseconds()) != WAIT_OBJECT_0) {
     TerminateProcess(pi.hProcess, 1);
@@ -248,29 +241,25 @@ Verdict RunWithHandshake(const std::string& commandLine) {
   } else if (mapping) {
     DWORD code = 0;
     if (GetExitCodeProcess(pi.hProcess, &code))
-      if (void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 256)) {
+      if (void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 256)) {
         std::string text(static_cast<const char*>(view), strnlen(static_cast<const char*>(view), 256));
         verdict = text == "SUCCESS" ? Verdict::kSuccess : text == "STOP" ? Verdict::kStop : Verdict::kFailure;
         UnmapViewOfFile(view);
       }
   }
-  if (mapping) CloseHandle(mapping);
-  CloseHandle(event);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
   return verdict;
 }
 
 // The made-safe titles of the document list (the text between its first and second comma).
 std::vector<std::string> ListedTitles(const std::string& list) {
   std::vector<std::string> titles;
-  HANDLE f = CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return titles;
+  UniqueHandle f(CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f) return titles;
   std::string text;
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-  CloseHandle(f);
+  while (ReadFile(f.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  f.reset();
   for (size_t p = 0; p < text.size();) {
     size_t e = text.find('\n', p);
     std::string l = text.substr(p, e == std::string::npos ? std::string::npos : e - p);
@@ -412,8 +401,7 @@ extern "C" PEL_EXPORT int SumCallGetOutputFiles(int start, SummaryOutputRecord* 
   State& s = g_state;
   if (!out) return 0;
   if (start == 1 || !s.walking) {
-    if (s.search != INVALID_HANDLE_VALUE) FindClose(s.search);
-    s.search = INVALID_HANDLE_VALUE;
+    s.search.reset();
     s.set = 0;
     s.fixed = 0;
     s.walking = true;
@@ -421,15 +409,14 @@ extern "C" PEL_EXPORT int SumCallGetOutputFiles(int start, SummaryOutputRecord* 
   while (s.set < s.sets.size()) {
     WIN32_FIND_DATAA found{};
     bool got;
-    if (s.search == INVALID_HANDLE_VALUE) {
-      s.search = FindFirstFileA((s.sets[s.set].folder + s.sets[s.set].pattern).c_str(), &found);
-      got = s.search != INVALID_HANDLE_VALUE;
+    if (!s.search) {
+      s.search.reset(FindFirstFileA((s.sets[s.set].folder + s.sets[s.set].pattern).c_str(), &found));
+      got = static_cast<bool>(s.search);
     } else {
-      got = FindNextFileA(s.search, &found);
+      got = FindNextFileA(s.search.get(), &found);
     }
     if (!got) {
-      if (s.search != INVALID_HANDLE_VALUE) FindClose(s.search);
-      s.search = INVALID_HANDLE_VALUE;
+      s.search.reset();
       ++s.set;
       continue;
     }
@@ -463,10 +450,9 @@ extern "C" PEL_EXPORT int SumCallOption(int flags) {
   PROCESS_INFORMATION pi{};
   bool ok = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &si, &pi);
   if (ok) {
-    ok = WaitForSingleObject(pi.hProcess, WaitMilliseconds()) == WAIT_OBJECT_0;
-    if (!ok) TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    UniqueHandle thread(pi.hThread), process(pi.hProcess);
+    ok = WaitForSingleObject(process.get(), WaitMilliseconds()) == WAIT_OBJECT_0;
+    if (!ok) TerminateProcess(process.get(), 1);
   }
   if (!ok) {
     Warn(kNoOptions, kCaptionError);

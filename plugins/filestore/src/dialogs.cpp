@@ -13,7 +13,11 @@
 #include "user/shell.h"
 #include "user/user.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
+using pel::win32::UniqueKey;
 
 #ifndef HELP_CONTEXT
 #define HELP_CONTEXT 0x0001
@@ -181,22 +185,21 @@ HRESULT ConvertTablePath(LPCOLESTR path, LPOLESTR* converted) {
   *converted = nullptr;
   Table& table = ConversionTable();
   std::call_once(table.once, [&] {
-    HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConvertKey, 0, KEY_READ, &h) != ERROR_SUCCESS) return;
+    UniqueKey h;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConvertKey, 0, KEY_READ, h.put()) != ERROR_SUCCESS) return;
     char name[MAX_PATH + 1];
     DWORD size = sizeof name - 1, type = 0;
-    LONG r = RegQueryValueExA(h, "FileName", nullptr, &type, reinterpret_cast<BYTE*>(name), &size);
-    RegCloseKey(h);
+    LONG r = RegQueryValueExA(h.get(), "FileName", nullptr, &type, reinterpret_cast<BYTE*>(name), &size);
     if (r != ERROR_SUCCESS || type != REG_SZ) return;
     name[size] = 0;
-    HANDLE f = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return;
+    UniqueHandle f(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!f) return;
     std::string text;
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0 && text.size() < (4u << 20))
+    while (ReadFile(f.get(), buffer, sizeof buffer, &got, nullptr) && got > 0 && text.size() < (4u << 20))
       text.append(buffer, got);
-    CloseHandle(f);
+    f.reset();
     for (size_t p = 0; p < text.size();) {
       size_t e = text.find('\n', p);
       std::string line = text.substr(p, std::min<size_t>(e == std::string::npos ? text.size() - p : e - p, 4096));

@@ -6,7 +6,10 @@
 #include "internal.h"
 #include "object.h"
 #include "sourcetext/provider.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueKey;
 
 namespace filestore {
 namespace {
@@ -42,13 +45,13 @@ bool ReadText(HKEY key, const char* name, std::string* out) {
 
 Settings ReadSettings() {
   Settings s;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFileStorageSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return s;
-  s.executeWaitMs = ReadDword(key, "ExecuteApplicationWaitTime", 500);
-  s.netTrialCount = ReadDword(key, "NetTrialCount", 1);
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFileStorageSettingsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return s;
+  s.executeWaitMs = ReadDword(key.get(), "ExecuteApplicationWaitTime", 500);
+  s.netTrialCount = ReadDword(key.get(), "NetTrialCount", 1);
   if (s.netTrialCount == 0) s.netTrialCount = 1;
   std::string errors;
-  if (ReadText(key, "NetError", &errors)) {
+  if (ReadText(key.get(), "NetError", &errors)) {
     size_t at = 0;
     while (at <= errors.size() && s.netErrors.size() < 10) {
       size_t comma = errors.find(',', at);
@@ -59,10 +62,10 @@ Settings ReadSettings() {
     }
   }
   DWORD log = 0, size = sizeof log, type = 0;
-  bool haveLog = RegQueryValueExA(key, "Log", nullptr, &type, reinterpret_cast<BYTE*>(&log), &size) == ERROR_SUCCESS &&
-                 type == REG_DWORD;
-  s.log = haveLog && (log & 1) && ReadText(key, "LogFileName", &s.logFile) && !s.logFile.empty();
-  RegCloseKey(key);
+  bool haveLog =
+      RegQueryValueExA(key.get(), "Log", nullptr, &type, reinterpret_cast<BYTE*>(&log), &size) == ERROR_SUCCESS &&
+      type == REG_DWORD;
+  s.log = haveLog && (log & 1) && ReadText(key.get(), "LogFileName", &s.logFile) && !s.logFile.empty();
   return s;
 }
 

@@ -3,7 +3,10 @@
 
 #include "internal.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
 
 namespace filestore {
 namespace {
@@ -120,28 +123,24 @@ void WriteStorageLog(const char* first, unsigned number, const char* second, con
 
   // A writer that died holding the mutex leaves it abandoned, which still serialises; one that
   // hangs costs the others only this wait, not their work.
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, "filestore_mutex");
+  UniqueHandle mutex(CreateMutexA(nullptr, FALSE, "filestore_mutex"));
   if (!mutex) return;
-  DWORD waited = WaitForSingleObject(mutex, kStorageLogWaitMs);
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    CloseHandle(mutex);
-    return;
-  }
-  HANDLE file = CreateFileA(s.logFile.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
+  DWORD waited = WaitForSingleObject(mutex.get(), kStorageLogWaitMs);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) return;
+  UniqueHandle file(CreateFileA(s.logFile.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file) {
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file, &size) && size.QuadPart >= kLogLimit) {
-      SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-      SetEndOfFile(file);
+    if (GetFileSizeEx(file.get(), &size) && size.QuadPart >= kLogLimit) {
+      SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);
+      SetEndOfFile(file.get());
     }
-    SetFilePointer(file, 0, nullptr, FILE_END);
+    SetFilePointer(file.get(), 0, nullptr, FILE_END);
     DWORD written = 0;
-    WriteFile(file, line.data(), DWORD(line.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.get(), line.data(), DWORD(line.size()), &written, nullptr);
+    file.reset();
   }
-  ReleaseMutex(mutex);
-  CloseHandle(mutex);
+  ReleaseMutex(mutex.get());
 }
 
 }  // namespace filestore

@@ -15,8 +15,12 @@
 #include "sourcetext/provider.h"
 #include "user/dialogs.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/path.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueFind;
+using pel::win32::UniqueHandle;
 
 namespace filestore {
 namespace {
@@ -172,11 +176,11 @@ class StorageObject final
     if (!result) return E_POINTER;
     *result = 0;
     if (kind && *kind == 1 && !IsSpecialFile()) {
-      HANDLE h = CreateFileA(ansi_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-      if (h != INVALID_HANDLE_VALUE) {
+      UniqueHandle h(CreateFileA(ansi_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      if (h) {
         *result = 1;
-        CloseHandle(h);
+        h.reset();
       }
     }
     return S_OK;
@@ -213,8 +217,7 @@ class StorageObject final
   IFilter* HeldFilter() override { return &filter_; }
 
   void CloseSearch() {
-    if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
-    search_ = INVALID_HANDLE_VALUE;
+    search_.reset();
     pending_ = false;
   }
   bool ReadStatus();
@@ -222,7 +225,7 @@ class StorageObject final
   bool PassesTypeFilter(const std::string& name) const;
   // The next entry of a folder search (`pending` holds one that FindFirstFileA gave); 0, or
   // ERROR_NO_MORE_FILES at the end, or another error.
-  static DWORD NextEntry(HANDLE* search, bool* pending, WIN32_FIND_DATAA* data, const std::string& folder);
+  static DWORD NextEntry(UniqueFind* search, bool* pending, WIN32_FIND_DATAA* data, const std::string& folder);
   // Whether an entry is handed out as a child (files must pass the type filter).
   bool Listed(const WIN32_FIND_DATAA& entry) const;
   std::u16string ChildUrl(const std::string& name) const;
@@ -241,7 +244,7 @@ class StorageObject final
   std::vector<std::u16string> patterns_;
   bool exclude_ = false, noExtension_ = false, haveFilter_ = false;
   LONG childCount_ = 0;
-  HANDLE search_ = INVALID_HANDLE_VALUE;
+  UniqueFind search_;
   bool pending_ = false;
   size_t propertyIndex_ = 0;
   ComPtr<IFilter> inner_;
@@ -317,12 +320,12 @@ bool StorageObject::IsSpecialFile() const {
 bool StorageObject::ReadStatus() {
   if (statusKnown_) return true;
   if (ansi_.empty() || IsSpecialFile()) return false;
-  HANDLE h = CreateFileA(ansi_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle h(CreateFileA(ansi_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h) return false;
   LARGE_INTEGER size{};
-  bool ok = GetFileTime(h, &created_, nullptr, &lastWrite_) && GetFileSizeEx(h, &size);
-  CloseHandle(h);
+  bool ok = GetFileTime(h.get(), &created_, nullptr, &lastWrite_) && GetFileSizeEx(h.get(), &size);
+  h.reset();
   if (!ok) return false;
   if (attributes_ & FILE_ATTRIBUTE_DIRECTORY) size.QuadPart = 0;
   sizeLow_ = DWORD(size.QuadPart);
@@ -344,11 +347,11 @@ bool StorageObject::PassesTypeFilter(const std::string& name) const {
   return exclude_ ? !matches : matches;
 }
 
-DWORD StorageObject::NextEntry(HANDLE* search, bool* pending, WIN32_FIND_DATAA* data, const std::string& folder) {
-  if (*search == INVALID_HANDLE_VALUE) {
+DWORD StorageObject::NextEntry(UniqueFind* search, bool* pending, WIN32_FIND_DATAA* data, const std::string& folder) {
+  if (!*search) {
     std::string pattern = folder + (IsSeparator(folder.back()) ? "*.*" : "/*.*");
-    *search = FindFirstFileA(pattern.c_str(), data);
-    if (*search == INVALID_HANDLE_VALUE) {
+    search->reset(FindFirstFileA(pattern.c_str(), data));
+    if (!*search) {
       DWORD e = GetLastError();
       return e == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_FILES : e;
     }
@@ -358,7 +361,7 @@ DWORD StorageObject::NextEntry(HANDLE* search, bool* pending, WIN32_FIND_DATAA* 
     *pending = false;
     return 0;
   }
-  return FindNextFileA(*search, data) ? 0 : GetLastError();
+  return FindNextFileA(search->get(), data) ? 0 : GetLastError();
 }
 
 bool StorageObject::Listed(const WIN32_FIND_DATAA& entry) const {
@@ -434,7 +437,7 @@ HRESULT StorageObject::NextChild(IStorageSystem** out) {
     WIN32_FIND_DATAA entry{};
     DWORD e = NextEntry(&search_, &pending_, &entry, ansi_);
     if (e == ERROR_NO_MORE_FILES) return S_FALSE;
-    if (e && search_ == INVALID_HANDLE_VALUE) {
+    if (e && !search_) {
       // A folder that went away has no children; one that cannot be read is told apart, so the
       // client can say that its files are left out.
       HRESULT why = FileError(e);
@@ -484,12 +487,11 @@ HRESULT StorageObject::GetChildCount(LONG* count) {
   if (!count) return E_POINTER;
   *count = 0;
   if (!(attributes_ & FILE_ATTRIBUTE_DIRECTORY) || ansi_.empty()) return S_OK;
-  HANDLE search = INVALID_HANDLE_VALUE;
+  UniqueFind search;
   bool pending = false;
   WIN32_FIND_DATAA entry{};
   while (NextEntry(&search, &pending, &entry, ansi_) == 0)
     if (Listed(entry)) ++*count;
-  if (search != INVALID_HANDLE_VALUE) FindClose(search);
   return S_OK;
 }
 
@@ -635,10 +637,9 @@ HRESULT StorageObject::GetFilter(IFilter** filter) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return hr;
     // A file that is there but may not be read is no file that no filter understands: the
     // client names the cause.
-    HANDLE h = CreateFileA(ansi_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_ACCESS_DENIED ? STORAGE_E_ACCESS_DENIED : hr;
-    CloseHandle(h);
+    UniqueHandle h(CreateFileA(ansi_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED ? STORAGE_E_ACCESS_DENIED : hr;
     return hr;
   }
   HRESULT why = FileError(GetLastError());

@@ -5,7 +5,11 @@
 #include "filterdesk/wildcard.h"
 #include "sundries32/sundries32.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
+using pel::win32::UniqueKey;
 
 namespace filterdesk {
 
@@ -23,31 +27,29 @@ std::optional<uint64_t> ParseFileMaxSize(std::string_view text) {
 
 Options ReadOptions() {
   Options o;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAsTextKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAsTextKey, 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
     // Names of up to 126 characters, data of up to 259 bytes; the walk ends at the first value
     // it cannot read.
     for (DWORD i = 0;; ++i) {
       char name[127];
       BYTE data[260];
       DWORD nameSize = sizeof name, dataSize = sizeof data - 1, type = 0;
-      if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
+      if (RegEnumValueA(key.get(), i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
       if (type != REG_SZ) continue;
       data[dataSize] = 0;
       o.asText.emplace_back(reinterpret_cast<char*>(data));
     }
-    RegCloseKey(key);
   }
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kOptionKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kOptionKey, 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
     char text[100];
     DWORD size = sizeof text - 1, type = 0;
-    if (RegQueryValueExA(key, "FileMaxSize", nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
+    if (RegQueryValueExA(key.get(), "FileMaxSize", nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
             ERROR_SUCCESS &&
         type == REG_SZ) {
       text[size] = 0;
       o.fileMaxSize = ParseFileMaxSize(text).value_or(0);
     }
-    RegCloseKey(key);
   }
   return o;
 }
@@ -71,14 +73,14 @@ std::optional<uint64_t> ReadSourceSize(std::string_view folder) {
   std::string path(folder);
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '/';
   path += "source.siz";
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  UniqueHandle file(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return std::nullopt;
   BYTE block[8];
   DWORD read = 0;
-  bool ok = SetFilePointer(file, kSourceSizeOffset, nullptr, FILE_BEGIN) == kSourceSizeOffset &&
-            ReadFile(file, block, sizeof block, &read, nullptr) && read == sizeof block;
-  CloseHandle(file);
+  bool ok = SetFilePointer(file.get(), kSourceSizeOffset, nullptr, FILE_BEGIN) == kSourceSizeOffset &&
+            ReadFile(file.get(), block, sizeof block, &read, nullptr) && read == sizeof block;
+  file.reset();
   if (!ok) return std::nullopt;
   BYTE key[SUN_KEY_BYTES] = {};
   std::memcpy(key, kSourceSizeKey, sizeof kSourceSizeKey - 1);

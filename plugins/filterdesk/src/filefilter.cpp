@@ -10,7 +10,11 @@
 #include "filterdesk/filterdesk.h"
 #include "module.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
+using pel::win32::UniqueKey;
 
 extern "C" HRESULT LoadIFilter(LPCOLESTR path, IUnknown* outer, IFilter** filter);
 extern "C" HRESULT GetSizeOfSourceFile(LPCOLESTR folder, LONG* high, LONG* low);
@@ -31,18 +35,17 @@ typedef int (*CheckProc)(int* verdict, const char16_t* file, const char16_t* use
 typedef int (*ExecuteProc)(StorageSystemDef* table, const char* file, int* out, const char16_t* operation);
 
 std::string MonitorName() {
-  HKEY h = nullptr;
+  UniqueKey h;
   std::string name = "dbwatch.dll";
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kOptionKey, 0, KEY_READ, &h) == ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kOptionKey, 0, KEY_READ, h.put()) == ERROR_SUCCESS) {
     char value[MAX_PATH];
     DWORD size = sizeof value - 1, type = 0;
-    if (RegQueryValueExA(h, "AccessMonitor", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+    if (RegQueryValueExA(h.get(), "AccessMonitor", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
             ERROR_SUCCESS &&
         type == REG_SZ) {
       value[size] = 0;
       name = value;
     }
-    RegCloseKey(h);
   }
   return name;
 }
@@ -313,10 +316,10 @@ HRESULT PLFileFilter::Open(DISPPARAMS* p, VARIANT* result, UINT* argErr) {
   std::string path = LocalPath(ansi);
   DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return kNoFile;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (f == INVALID_HANDLE_VALUE) return E_ACCESSDENIED;
-  CloseHandle(f);
+  UniqueHandle f(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f) return E_ACCESSDENIED;
+  f.reset();
   if (filter_) filter_->Release();
   filter_ = nullptr;
   std::optional<std::u16string> wide = pel::cp932::ToUtf16(path);

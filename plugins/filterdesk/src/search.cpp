@@ -3,7 +3,11 @@
 #include "filterdesk/filterdesk.h"
 #include "module.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueFind;
+using pel::win32::UniqueKey;
 
 namespace filterdesk {
 namespace {
@@ -20,12 +24,11 @@ enum Route {
 
 // The default value of a key below HKEY_CLASSES_ROOT (at most 259 bytes), or nothing.
 std::optional<std::string> ClassesDefault(const std::string& key) {
-  HKEY h = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::nullopt;
+  UniqueKey h;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, h.put()) != ERROR_SUCCESS) return std::nullopt;
   char value[260];
   DWORD size = sizeof value - 1, type = 0;
-  LONG r = RegQueryValueExA(h, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(h);
+  LONG r = RegQueryValueExA(h.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
   if (r != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
   value[size] = 0;
   return std::string(value);
@@ -34,9 +37,9 @@ std::optional<std::string> ClassesDefault(const std::string& key) {
 int EmulatorRoute(LPCOLESTR path, const std::string& ansi, IUnknown* outer, IFilter** filter) {
   if (uint64_t limit = ModuleOptions().fileMaxSize) {
     WIN32_FIND_DATAA found{};
-    HANDLE search = FindFirstFileA(ansi.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      FindClose(search);
+    UniqueFind search(FindFirstFileA(ansi.c_str(), &found));
+    if (search) {
+      search.reset();
       uint64_t size = uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
       if (size > limit) return kTooLarge;
     }

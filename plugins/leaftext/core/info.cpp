@@ -3,7 +3,10 @@
 
 #include "leaftext/leaftext.h"
 #include "leaftext_core.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueKey;
 
 namespace leaftext {
 namespace {
@@ -186,11 +189,11 @@ std::optional<std::vector<std::pair<uint32_t, SummaryValue>>> ParseSummaryBlock(
 
 Options ReadOptions() {
   Options o;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLeaftextOptionKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return o;
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLeaftextOptionKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return o;
   auto dword = [&](const char* name, uint32_t* value) {
     DWORD v = 0, size = sizeof v, type = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) == ERROR_SUCCESS &&
         type == REG_DWORD && size == sizeof v)
       *value = v;
   };
@@ -199,12 +202,11 @@ Options ReadOptions() {
   dword("ExtractTitle", &o.extractTitle);
   char text[257];
   DWORD size = sizeof text - 1, type = 0;
-  if (RegQueryValueExA(key, "Password", nullptr, &type, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS &&
+  if (RegQueryValueExA(key.get(), "Password", nullptr, &type, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS &&
       type == REG_SZ) {
     text[size] = 0;
     o.password = std::string(text);
   }
-  RegCloseKey(key);
   return o;
 }
 

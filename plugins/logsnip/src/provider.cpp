@@ -15,8 +15,13 @@
 #include "sourcetext/sourcetext.h"
 #include "storageapi/storage.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/stateroot.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueFind;
+using pel::win32::UniqueHandle;
+using pel::win32::UniqueKey;
 
 namespace logsnip {
 namespace {
@@ -71,33 +76,31 @@ std::string ReadString(HKEY key, const char* name, DWORD limit) {
 // The definition whose key name reads as `number` (as atoi reads both).
 Definition FindDefinition(const std::string& number) {
   Definition d;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDefinitionsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return d;
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDefinitionsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return d;
   int wanted = std::atoi(number.c_str());
   for (DWORD index = 0;; ++index) {
     char name[261];
     DWORD length = sizeof name;
-    LONG r = RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    LONG r = RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
     if (r == ERROR_MORE_DATA) continue;
     if (r != ERROR_SUCCESS) break;
-    HKEY sub = nullptr;
-    if (RegOpenKeyExA(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
+    UniqueKey sub;
+    if (RegOpenKeyExA(key.get(), name, 0, KEY_READ, sub.put()) != ERROR_SUCCESS) continue;
     if (std::atoi(name) == wanted) {
       d.found = true;
-      d.name = ReadString(sub, "Name", 260);
-      d.extension = ReadString(sub, "Extension", 260);
-      d.folder = ReadString(sub, "Folder", 260);
-      d.cutter = ReadString(sub, "Cutter", 260);
+      d.name = ReadString(sub.get(), "Name", 260);
+      d.extension = ReadString(sub.get(), "Extension", 260);
+      d.folder = ReadString(sub.get(), "Folder", 260);
+      d.cutter = ReadString(sub.get(), "Cutter", 260);
       DWORD value = 0, size = sizeof value, type = 0;
-      if (RegQueryValueExA(sub, "SubFolder", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+      if (RegQueryValueExA(sub.get(), "SubFolder", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+              ERROR_SUCCESS &&
           type == REG_DWORD)
         d.subFolder = value;
-      RegCloseKey(sub);
       break;
     }
-    RegCloseKey(sub);
   }
-  RegCloseKey(key);
   return d;
 }
 
@@ -112,11 +115,10 @@ std::string WorkFolder() {
     }
   }
   if (base.empty()) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", 0, KEY_READ, &key) ==
+    UniqueKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\Common\\SETUP\\Folder", 0, KEY_READ, key.put()) ==
         ERROR_SUCCESS) {
-      base = ReadString(key, "Pllib32User", 255);
-      RegCloseKey(key);
+      base = ReadString(key.get(), "Pllib32User", 255);
     }
   }
   if (base.empty()) base = ".\\";
@@ -134,19 +136,17 @@ std::string WorkFolder() {
 }
 
 std::string DefinitionFilePath() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCutterKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  std::string path = ReadString(key, "DefinitionFile", 255);
-  RegCloseKey(key);
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCutterKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return {};
+  std::string path = ReadString(key.get(), "DefinitionFile", 255);
   return path;
 }
 
 bool OpensForReading(const std::string& path) {
   if (path.empty()) return false;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(h);
+  UniqueHandle h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h) return false;
   return true;
 }
 
@@ -162,12 +162,12 @@ struct FileStatus {
 
 FileStatus ReadStatus(const std::string& path) {
   FileStatus s;
-  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return s;
+  UniqueHandle h(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h) return s;
   FILETIME created{}, written{};
-  s.valid = GetFileTime(h, &created, nullptr, &written);
-  CloseHandle(h);
+  s.valid = GetFileTime(h.get(), &created, nullptr, &written);
+  h.reset();
   s.created = WholeSeconds(created);
   s.modified = WholeSeconds(written);
   return s;
@@ -400,8 +400,8 @@ void LogObject::ListLogFiles() {
   else
     pattern = "*." + d.extension;
   WIN32_FIND_DATAA entry{};
-  HANDLE search = FindFirstFileA(JoinPath(d.folder, pattern).c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return;
+  UniqueFind search(FindFirstFileA(JoinPath(d.folder, pattern).c_str(), &entry));
+  if (!search) return;
   do {
     std::string name = entry.cFileName;
     if (name == "." || name == "..") continue;
@@ -410,8 +410,7 @@ void LogObject::ListLogFiles() {
     child.logFile = JoinPath(d.folder, name);
     child.path = location_.path + EncodeComponent(child.logFile) + "/";
     children_.push_back(std::move(child));
-  } while (FindNextFileA(search, &entry));
-  FindClose(search);
+  } while (FindNextFileA(search.get(), &entry));
 }
 
 void LogObject::CutLogFile() {

@@ -15,6 +15,9 @@
 #include "storageapi/storage.h"
 #include "variant.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
+
+using pel::win32::UniqueKey;
 
 namespace mailsieve {
 
@@ -81,15 +84,14 @@ struct Child {
 // CCutterHolder pair: the system words and the news sections of the definition file.
 struct Cutters {
   Cutters() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCutterKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    UniqueKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCutterKey, 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
       char value[257] = {};
       DWORD size = 256, type = 0;
-      if (RegQueryValueExA(key, "DefinitionFile", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+      if (RegQueryValueExA(key.get(), "DefinitionFile", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
               ERROR_SUCCESS &&
           type == REG_SZ && size < 256)
         definitionFile = value;
-      RegCloseKey(key);
     }
     system.Init(definitionFile.c_str(), "SYS");
     news.Init(definitionFile.c_str(), "NEWS");

@@ -3,7 +3,10 @@
 
 #include "engine.h"
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
 
 namespace pagecutter {
 namespace {
@@ -148,14 +151,13 @@ bool ParseEntry(const std::string& line, size_t at, int key, CutSection* section
 
 // The whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::string* text) {
-  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle h(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
   char buffer[65536];
   DWORD got = 0;
   bool ok = true;
-  while ((ok = ReadFile(h, buffer, sizeof buffer, &got, nullptr)) && got > 0) text->append(buffer, got);
-  CloseHandle(h);
+  while ((ok = ReadFile(h.get(), buffer, sizeof buffer, &got, nullptr)) && got > 0) text->append(buffer, got);
   return ok;
 }
 

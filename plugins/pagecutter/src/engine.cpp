@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
+
+using pel::win32::UniqueHandle;
 
 using namespace pagecutter;
 
@@ -557,12 +560,12 @@ int CHFNewsCutEngine::Cut(std::string* itemFile, std::string* text) {
   if (!input_ || ended_) return 1;
 
   std::string path;
-  HANDLE file = INVALID_HANDLE_VALUE;
+  UniqueHandle file;
   if (itemFile) {
     for (;;) {
       path = outputBase_ + std::to_string(itemNumber_) + ".txt";
-      file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file != INVALID_HANDLE_VALUE) break;
+      file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (file) break;
       // Never over a file that is there: the next free base takes the item.
       if (GetLastError() != ERROR_FILE_EXISTS || outputVariant_ >= kMaxVariants) {
         SetError(kCutCannotOpen);
@@ -638,14 +641,14 @@ int CHFNewsCutEngine::Cut(std::string* itemFile, std::string* text) {
   }
 
   if (lines == 0) {
-    if (file != INVALID_HANDLE_VALUE) {
-      CloseHandle(file);
+    if (file) {
+      file.reset();
       DeleteFileA(path.c_str());
     }
     return 1;
   }
   writeFrame(current_.footer);
-  if (file == INVALID_HANDLE_VALUE) {
+  if (!file) {
     *text = std::move(item);
   } else {
     // Text mode: every line feed is written as CR LF.
@@ -656,8 +659,8 @@ int CHFNewsCutEngine::Cut(std::string* itemFile, std::string* text) {
       bytes += c;
     }
     DWORD done = 0;
-    bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr) && done == bytes.size();
-    CloseHandle(file);
+    bool ok = WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &done, nullptr) && done == bytes.size();
+    file.reset();
     if (!ok) {
       SetError(kCutWriteFailed);
       return 0;

@@ -13,8 +13,11 @@
 #include "sheetseek.h"
 #include "vessel/subengine.h"
 #include "vessel/vessel.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 #include "wordsplit/feeder.h"
+
+using pel::win32::UniqueKey;
 
 namespace sheetseek {
 
@@ -604,13 +607,12 @@ bool Produce(State& s) {
 }
 
 bool FramesWanted() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kOptionsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kOptionsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return true;
   DWORD value = 0, type = 0, size = sizeof value;
-  bool off = RegQueryValueExA(key, kNoFramesValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+  bool off = RegQueryValueExA(key.get(), kNoFramesValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
                  ERROR_SUCCESS &&
              type == REG_DWORD && value == 1;
-  RegCloseKey(key);
   return !off;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace boxkeeper {
@@ -18,7 +19,7 @@ inline constexpr char kLogDefinitionsKey[] = "SOFTWARE\\Pellucrane\\Common\\logs
 inline constexpr char kStorageKey[] = "SOFTWARE\\Pellucrane\\Common\\DSX\\Storage";
 
 // ---- registry primitives on HKLM
-HKEY OpenOrCreateKey(const std::string& path, REGSAM access, bool create);
+pel::win32::UniqueKey OpenOrCreateKey(const std::string& path, REGSAM access, bool create);
 bool ReadDword(const std::string& path, const char* name, DWORD* out);
 bool WriteDword(const std::string& path, const char* name, DWORD value);
 // A string value read into a buffer of `size` bytes (terminated), false when missing.

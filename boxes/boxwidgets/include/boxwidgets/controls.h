@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "gdi/owned.h"
 #include "mfc/afxwin.h"
 
 // A report list whose check column shows a 13 x 13 box; a row's check cell holds "" (off) or
@@ -38,7 +39,7 @@ class PEL_EXPORT CLWExtCheckListCtrl : public CListCtrl {
 
  private:
   HMODULE m_library = nullptr;
-  HBITMAP m_unchecked = nullptr, m_checked = nullptr;
+  pel::gdi::UniqueBitmap m_unchecked, m_checked;
 };
 
 // The width rules shared by the combo box and the list box: `max` is the widest entry in the

@@ -6,6 +6,7 @@
 
 #include "mfc/object.h"
 #include "mfc/string.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 struct IStorageSystem;
@@ -148,7 +149,7 @@ class PEL_EXPORT CLWExtMailerWrap : public CLWExtDllWrap {
   // Whether a child object of a storage folder is itself a folder (its path ends in "/").
   static bool IsFolder(IStorageSystem* child);
 
-  HKEY m_providerKey = nullptr;
+  pel::win32::UniqueKey m_providerKey;
 
  private:
   bool m_oleStarted = false;

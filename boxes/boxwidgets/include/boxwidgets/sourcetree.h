@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boxwidgets/pluginwrap.h"
+#include "win32/owned.h"
 
 class PEL_EXPORT CLWExtSourceTree {
  public:
@@ -73,7 +74,7 @@ class PEL_EXPORT CLWExtSourceTree {
   std::vector<std::unique_ptr<Item>> m_roots;
   Item* m_selected = nullptr;
   int m_currentPlugin = -1;
-  HKEY m_common = nullptr, m_plugins = nullptr;
+  pel::win32::UniqueKey m_common, m_plugins;
   std::vector<void*> m_rootFolders;
   std::vector<std::unique_ptr<CLWExtDllWrap>> m_wrappers;
   std::vector<std::pair<void*, int>> m_iconCache;  // icons of plug-ins, placed after the strip

@@ -394,8 +394,6 @@ namespace pel::gdi {
 bool SaveWindowPng(HWND hwnd, const std::string& path);
 // The font file a face name maps to (IPA Gothic or Mincho, proportional or fixed).
 std::string FontFileFor(const char* faceName);
-// Number of live GDI objects, DCs and icons of this process, stock ones included (for tests).
-size_t ObjectCount();
 
 }  // namespace pel::gdi
 

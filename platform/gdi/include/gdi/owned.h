@@ -9,6 +9,9 @@
 
 namespace pel::gdi {
 
+// Number of live GDI objects, DCs and icons of this process, stock ones included (for tests).
+size_t ObjectCount();
+
 // A pen, brush, font, bitmap, region or palette; deleting a stock object does nothing, so an
 // owner may hold one. An object must be selected out of every DC before its owner goes.
 template <class H>

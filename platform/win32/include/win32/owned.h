@@ -83,3 +83,8 @@ using UniqueFind = Owned<FindHandleTraits>;
 using UniqueKey = Owned<RegistryKeyTraits>;
 
 }  // namespace pel::win32
+
+namespace pel::registry {
+// Number of open key handles of this process (for tests; kernel handles: HandleCount).
+size_t OpenKeyCount();
+}  // namespace pel::registry

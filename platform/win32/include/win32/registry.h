@@ -187,7 +187,4 @@ std::string ReadableData(DWORD type, std::string_view stored);
 // Path of the database file of the current state root.
 std::string DatabasePath();
 
-// Number of open key handles of this process (for tests).
-size_t OpenKeyCount();
-
 }  // namespace pel::registry

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "win32/codepage.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace brw {
@@ -84,7 +85,7 @@ class CAccountItem : public CTreeItem {
   const char* ClassName() const override { return "CAccountItem"; }
   int GetFolderType() const override { return 1; }
   DWORD version = 0;
-  HKEY key = nullptr;  // the profile's open key (browsers below 4.5); closed with the item
+  pel::win32::UniqueKey key;  // the profile's open key (browsers below 4.5)
 };
 
 class CBookmarkFolderItem : public CFolderItem {
