@@ -1,4 +1,5 @@
 #include "regutil.h"
+
 #include <vector>
 
 #include "win32/codepage.h"
