@@ -12,17 +12,14 @@
 #include "boxregistry/boxregistry.h"
 #include "pagescript.h"
 #include "pel/testing.h"
+#include "regwrite.h"
 #include "win32/errors.h"
 #include "win32/registry.h"
 
 namespace {
 
 inline void SetText(const std::string& path, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
+  treetest::SetText(HKEY_LOCAL_MACHINE, path, name, value);
 }
 
 struct BoxSetup {

@@ -31,13 +31,7 @@ const char* const kWebPage = "対話作成 - アイテムの選択(Web)";
 const char* const kFilePage = "対話作成 - アイテムの選択(ファイル)";
 const char* const kMethod = "*の収集方法の変更";
 
-void SetText(HKEY root, const std::string& path, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
+using treetest::SetText;
 
 void SetDword(HKEY root, const std::string& path, const char* name, DWORD value) {
   HKEY key = nullptr;

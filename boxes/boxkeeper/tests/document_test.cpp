@@ -18,19 +18,7 @@ using testing::Recorder;
 using testing::SchedulerStandIn;
 std::vector<std::pair<WPARAM, LPARAM>>& g_received = testing::SchedulerReceived();
 
-CInfoBox* AddBox(CKVTLDBDoc& doc, int id, int status) {
-  auto box = std::make_unique<CInfoBox>();
-  box->id = id;
-  box->SetNew("Box" + std::to_string(id), "D:\\P", 1);
-  box->record.Status = status;
-  box->savedLanguage = 1;
-  box->changes = 0;
-  auto src = std::make_unique<CBoxSource>();
-  src->kind = sourcepath::kKindFolder;
-  src->url = "file:///D:/docs/";
-  box->AddSource(std::move(src));
-  return doc.AddBox(std::move(box));
-}
+using testing::AddBox;
 
 TEST(Commands, EnablingRulesFollowTheDocumentState) {
   SetRegistryRoots();

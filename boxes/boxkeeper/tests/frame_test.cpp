@@ -61,17 +61,7 @@ class Frame : public ::testing::Test {
   }
   // A box with one source, current, kept in memory only.
   CInfoBox* AddCurrentBox() {
-    auto box = std::make_unique<CInfoBox>();
-    box->id = 7;
-    box->SetNew("Box7", "D:\\P", 1);
-    box->record.Status = 3;
-    box->savedLanguage = 1;
-    box->changes = 0;
-    auto src = std::make_unique<CBoxSource>();
-    src->kind = sourcepath::kKindFolder;
-    src->url = "file:///D:/docs/";
-    box->AddSource(std::move(src));
-    CInfoBox* added = doc->AddBox(std::move(box));
+    CInfoBox* added = testing::AddBox(*doc, 7, 3);
     doc->SelectBox(added->id);
     return added;
   }

@@ -7,14 +7,17 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app.h"
+#include "document.h"
 #include "messages.h"
 #include "boxmodel/scheduler.h"
 #include "pel/testing.h"
+#include "regwrite.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 
@@ -41,11 +44,22 @@ class Recorder : public MessageSink {
 };
 
 inline void SetText(const std::string& path, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
+  treetest::SetText(HKEY_LOCAL_MACHINE, path, name, value);
+}
+
+// A box with one folder source, saved as it stands, kept in memory only.
+inline CInfoBox* AddBox(CKVTLDBDoc& doc, int id, int status) {
+  auto box = std::make_unique<CInfoBox>();
+  box->id = id;
+  box->SetNew("Box" + std::to_string(id), "D:\\P", 1);
+  box->record.Status = status;
+  box->savedLanguage = 1;
+  box->changes = 0;
+  auto src = std::make_unique<CBoxSource>();
+  src->kind = sourcepath::kKindFolder;
+  src->url = "file:///D:/docs/";
+  box->AddSource(std::move(src));
+  return doc.AddBox(std::move(box));
 }
 
 inline bool Exists(const std::string& path) {

@@ -31,10 +31,7 @@ namespace fs = std::filesystem;
 class BuildRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}));
-    bldtest::SetText(std::string(lwdbbld::kStorageProvidersKey) + "file\\CLSID", "",
-                     "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
-    bldtest::SetText("SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "txt");
+    ASSERT_TRUE(bldtest::RegisterFileStore());
     fs::create_directories(f_ / "docs");
     WriteFile(f_ / "docs/a.txt", "alpha words\n");
     WriteFile(f_ / "docs/b.txt", "beta words\n");

@@ -23,11 +23,7 @@ using pel::testing::WriteFile;
 class EnglishBox : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}));
-    bldtest::SetText(std::string(lwdbbld::kStorageProvidersKey) + "file\\CLSID", "",
-                     "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
-    // .txt files are read as plain text.
-    bldtest::SetText("SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "txt");
+    ASSERT_TRUE(bldtest::RegisterFileStore());
     std::filesystem::create_directory(f_ / "docs");
     for (const auto& e : std::filesystem::directory_iterator(std::string(PEL_TEST_DATA_DIR) + "/english-docs"))
       std::filesystem::copy_file(e.path(), f_ / ("docs/" + e.path().filename().string()));

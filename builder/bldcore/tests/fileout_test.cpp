@@ -75,10 +75,7 @@ Scanned Scan(const std::string& records) {
 class FileCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}));
-    bldtest::SetText(std::string(lwdbbld::kStorageProvidersKey) + "file\\CLSID", "",
-                     "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
-    bldtest::SetText("SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "txt");
+    ASSERT_TRUE(bldtest::RegisterFileStore());
   }
   // The builder's standard output for `file <url>`.
   std::string FileOutput(const std::string& url) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lwdbbld/providers.h"
 #include "pel/testing.h"
 #include "win32/stateroot.h"
 
@@ -26,6 +27,14 @@ void SetDword(const std::string& key, const char* name, DWORD value) {
 
 void SetText(const std::string& key, const char* name, const std::string& text) {
   SetValue(key, name, REG_SZ, text + '\0');
+}
+
+bool RegisterFileStore() {
+  if (pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("filestore.so")}) != 0)
+    return false;
+  SetText(std::string(lwdbbld::kStorageProvidersKey) + "file\\CLSID", "", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
+  SetText("SOFTWARE\\Pellucrane\\Common\\FILTERDESK\\AsText", "1", "txt");
+  return true;
 }
 
 void CreateKey(const std::string& key) {

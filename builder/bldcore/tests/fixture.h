@@ -16,6 +16,10 @@ void SetValue(const std::string& key, const char* name, DWORD type, const std::s
 void SetDword(const std::string& key, const char* name, DWORD value);
 void SetText(const std::string& key, const char* name, const std::string& text);
 void CreateKey(const std::string& key);
+
+// Registers the file store as the provider of file: addresses, with .txt files read as plain
+// text; false when the registration program fails.
+bool RegisterFileStore();
 bool ReadDword(const std::string& key, const char* name, DWORD* value);
 
 // The event log's lines, each split at its tabs (fields: time, source, type, category, id, pid,

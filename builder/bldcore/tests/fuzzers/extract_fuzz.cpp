@@ -12,6 +12,7 @@
 #include "lwdbbld/sourcegen.h"
 #include "win32/windows.h"
 #include "pel/testing.h"
+#include "runfolder.h"
 
 using namespace lwdbbld;
 
@@ -121,14 +122,7 @@ class Node final : public IStorageSystem, public IFilter {
   size_t offset_ = 0;
 };
 
-const std::string& Folder() {
-  static const std::string& folder = []() -> const std::string& {
-    const std::string& made = pel::testing::RunScratchFolder();
-    if (chdir(made.c_str()) != 0) abort();
-    return made;
-  }();
-  return folder;
-}
+using bldfuzz::Folder;
 
 }  // namespace
 

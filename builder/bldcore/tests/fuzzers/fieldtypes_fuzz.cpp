@@ -10,21 +10,11 @@
 
 #include "lwdbbld/engine.h"
 #include "pel/testing.h"
+#include "runfolder.h"
 
 using namespace lwdbbld;
 
-namespace {
-
-const std::string& Folder() {
-  static const std::string& folder = []() -> const std::string& {
-    const std::string& made = pel::testing::RunScratchFolder();
-    if (chdir(made.c_str()) != 0) abort();
-    return made;
-  }();
-  return folder;
-}
-
-}  // namespace
+using bldfuzz::Folder;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = Folder() + "/LWDField.def";

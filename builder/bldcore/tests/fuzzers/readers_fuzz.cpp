@@ -11,20 +11,13 @@
 #include "lwdbbld/sizefiles.h"
 #include "lwdbbld/sourcelist.h"
 #include "pel/testing.h"
+#include "runfolder.h"
 
 using namespace lwdbbld;
 
 namespace {
 
-// A folder of the run's own: the ignored-line log lands in the current folder.
-const std::string& Folder() {
-  static const std::string& folder = []() -> const std::string& {
-    const std::string& made = pel::testing::RunScratchFolder();
-    if (chdir(made.c_str()) != 0) abort();
-    return made;
-  }();
-  return folder;
-}
+using bldfuzz::Folder;
 
 std::string Store(const std::string& name, const std::string& bytes) {
   std::string path = Folder() + "/" + name;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pel/pixels.h"
 #include "user/dialogs.h"
 
 namespace {
@@ -62,15 +63,7 @@ struct Controls : ::testing::Test {
     GetWindowTextA(h, buf, sizeof buf);
     return buf;
   }
-  // The pixel at (x, y) of a control, as the top-level surface holds it after a repaint.
-  static COLORREF Pixel(HWND h, int x, int y) {
-    InvalidateRect(h, nullptr, TRUE);
-    UpdateWindow(h);
-    HDC dc = GetDC(h);
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(h, dc);
-    return c;
-  }
+  static COLORREF Pixel(HWND h, int x, int y) { return pel::testing::RepaintedPixel(h, x, y); }
 };
 
 TEST_F(Controls, EditKeepsItsLimitWholeCharactersAndFilters) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pel/pixels.h"
 #include "user/commctrl.h"
 
 namespace {
@@ -176,14 +177,7 @@ struct Views : ::testing::Test {
     return CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left, r.bottom - r.top,
                            parent, reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
   }
-  static COLORREF Pixel(HWND h, int x, int y) {
-    InvalidateRect(h, nullptr, TRUE);
-    UpdateWindow(h);
-    HDC dc = GetDC(h);
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(h, dc);
-    return c;
-  }
+  static COLORREF Pixel(HWND h, int x, int y) { return pel::testing::RepaintedPixel(h, x, y); }
   static std::string ItemText(HWND lv, int i, int sub = 0) {
     char buf[64] = {};
     LVITEMA it{};
