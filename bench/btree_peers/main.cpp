@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "benchkit/timing.h"
 #include "ovkit/backingstore.h"
 #include "ovkit/btreemap.h"
 #include "ovkit/lrucache.h"
@@ -29,25 +30,10 @@ using namespace orvane;
 
 namespace {
 
-int CompareKeys(const void* a, const void* b) {
-  uint32_t x, y;
-  std::memcpy(&x, a, 4);
-  std::memcpy(&y, b, 4);
-  return ThreeWay(x, y);
-}
+using benchkit::CompareKeys;
+using benchkit::gSink;
+using benchkit::PerSecond;
 
-template <class F>
-double PerSecond(size_t n, F&& f) {
-  // <chrono> does not build under the CP932 execution character set; the monotonic clock does.
-  timespec a{}, b{};
-  clock_gettime(CLOCK_MONOTONIC, &a);
-  f();
-  clock_gettime(CLOCK_MONOTONIC, &b);
-  double s = static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9;
-  return s > 0 ? static_cast<double>(n) / s : 0;
-}
-
-volatile uint64_t gSink;
 
 void Check(bool ok, const char* what) {
   if (!ok) {

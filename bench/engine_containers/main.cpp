@@ -8,8 +8,10 @@
 #include <memory>
 #include <random>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "benchkit/timing.h"
 #include "ovkit/hshstkmap.h"
 #include "ovkit/mapping.h"
 #include "ovkit/slotsearch.h"
@@ -18,32 +20,32 @@ using namespace orvane;
 
 namespace {
 
-int CompareKeys(const void* a, const void* b) {
-  uint32_t x, y;
-  std::memcpy(&x, a, 4);
-  std::memcpy(&y, b, 4);
-  return ThreeWay(x, y);
-}
+using benchkit::CompareKeys;
+using benchkit::gSink;
+using benchkit::PerSecond;
 
 uint32_t HashKey(const void* key, int32_t buckets) { return Hashing::HashNumber(key, buckets); }
-
-template <class F>
-double PerSecond(size_t n, F&& f) {
-  // <chrono> does not build under the CP932 execution character set; the monotonic clock does.
-  timespec a{}, b{};
-  clock_gettime(CLOCK_MONOTONIC, &a);
-  f();
-  clock_gettime(CLOCK_MONOTONIC, &b);
-  double s = static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9;
-  return s > 0 ? static_cast<double>(n) / s : 0;
-}
-
-volatile uint64_t gSink;
 
 void Report(const char* engine, const char* peer, size_t n, double eIns, double pIns, double eLook,
             double pLook) {
   std::printf("%-10s vs %-18s n=%-8zu insert/s %12.0f %12.0f ratio %5.2f   lookup/s %12.0f %12.0f ratio %5.2f\n",
               engine, peer, n, eIns, pIns, eIns / pIns, eLook, pLook, eLook / pLook);
+}
+
+// Inserts and look-ups per second of a standard map on the same keys.
+template <class Peer>
+std::pair<double, double> PeerRates(const std::vector<uint32_t>& keys) {
+  Peer peer;
+  const size_t n = keys.size();
+  double insert = PerSecond(n, [&] {
+    for (uint32_t k : keys) peer[k] = k;
+  });
+  double lookup = PerSecond(n, [&] {
+    uint64_t sum = 0;
+    for (uint32_t k : keys) sum += peer.find(k)->second;
+    gSink = sum;
+  });
+  return {insert, lookup};
 }
 
 void Run(const char* engine, Mapping& map, const std::vector<uint32_t>& keys, bool hashedPeer) {
@@ -60,30 +62,9 @@ void Run(const char* engine, Mapping& map, const std::vector<uint32_t>& keys, bo
     }
     gSink = sum;
   });
-  double pIns, pLook;
-  if (hashedPeer) {
-    std::unordered_map<uint32_t, uint32_t> peer;
-    pIns = PerSecond(n, [&] {
-      for (uint32_t k : keys) peer[k] = k;
-    });
-    pLook = PerSecond(n, [&] {
-      uint64_t sum = 0;
-      for (uint32_t k : keys) sum += peer.find(k)->second;
-      gSink = sum;
-    });
-    Report(engine, "std::unordered_map", n, eIns, pIns, eLook, pLook);
-  } else {
-    std::map<uint32_t, uint32_t> peer;
-    pIns = PerSecond(n, [&] {
-      for (uint32_t k : keys) peer[k] = k;
-    });
-    pLook = PerSecond(n, [&] {
-      uint64_t sum = 0;
-      for (uint32_t k : keys) sum += peer.find(k)->second;
-      gSink = sum;
-    });
-    Report(engine, "std::map", n, eIns, pIns, eLook, pLook);
-  }
+  const auto [pIns, pLook] = hashedPeer ? PeerRates<std::unordered_map<uint32_t, uint32_t>>(keys)
+                                        : PeerRates<std::map<uint32_t, uint32_t>>(keys);
+  Report(engine, hashedPeer ? "std::unordered_map" : "std::map", n, eIns, pIns, eLook, pLook);
 }
 
 std::vector<uint32_t> Keys(size_t n, uint32_t seed) {

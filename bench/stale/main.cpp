@@ -15,17 +15,14 @@
 #include "lwdbbld/changelist.h"
 #include "lwdbbld/maintain.h"
 #include "lwdbbld/sizefiles.h"
+#include "benchkit/stalewalk.h"
 #include "maintdb.h"
 
 using namespace lwdbbld;
 
 namespace {
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using benchkit::Now;
 
 void RemoveTree(const std::string& dir) {
   std::string command = "rm -rf '" + dir + "'";
@@ -44,20 +41,7 @@ double Walk(const std::string& root, int documents, bool deletions) {
     docs.push_back({url, 100, kind == 1 ? saved - 60 : saved});
     if (kind != 0) AppendChange(list.get(), url, 0, "", "", {}, static_cast<DWORD>(kTime), static_cast<DWORD>(kTime >> 32));
   }
-  maintdb::TermUniverseSupport terms;
-  maintdb::Make(dir, &terms, docs);
-  maintdb::WordCollector collector;
-  orvane::SetFieldElementCollector(&collector);
-  orvane::PrivateDBPolicy policy(nullptr, nullptr, &terms);
-  SetTotalSourceSize(uint64_t(documents) * 100);
-  double seconds;
-  {
-    std::unique_ptr<orvane::DatabaseCorpus> corpus(policy.OpenCorpus(dir.c_str(), 1));
-    const double start = Now();
-    if (!RemoveStaleFromCorpus(corpus.get(), list.get())) std::fprintf(stderr, "walk failed\n");
-    seconds = Now() - start;
-  }
-  orvane::SetFieldElementCollector(nullptr);
+  const double seconds = benchkit::TimeStaleWalk(dir, docs, list.get(), "walk failed");
   std::printf("%s %7d documents: %8.3f s, %7.2f us per document, %zu left to extract\n", deletions ? "with deletions   " : "nothing to delete", documents, seconds,
               seconds * 1e6 / documents, list->entries.size());
   RemoveTree(dir);

@@ -23,6 +23,7 @@
 #include "lwdbbld/maintain.h"
 #include "lwdbbld/providers.h"
 #include "lwdbbld/sizefiles.h"
+#include "benchkit/stalewalk.h"
 #include "maintdb.h"
 #include "win32/windows.h"
 
@@ -34,11 +35,7 @@ constexpr int kDocuments = 2000;
 constexpr int kWordsPerDocument = 80;
 constexpr time_t kBaseTime = 1700000000;
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using benchkit::Now;
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -102,20 +99,7 @@ double DeleteEighth(const std::string& root, int documents) {
     docs.push_back({url, 100, saved});
     if (i % 8 != 0) AppendChange(list.get(), url, 0, "", "", {}, static_cast<DWORD>(kTime), static_cast<DWORD>(kTime >> 32));
   }
-  maintdb::TermUniverseSupport terms;
-  maintdb::Make(dir, &terms, docs);
-  maintdb::WordCollector collector;
-  orvane::SetFieldElementCollector(&collector);
-  orvane::PrivateDBPolicy policy(nullptr, nullptr, &terms);
-  SetTotalSourceSize(uint64_t(documents) * 100);
-  double seconds;
-  {
-    std::unique_ptr<orvane::DatabaseCorpus> corpus(policy.OpenCorpus(dir.c_str(), 1));
-    const double start = Now();
-    if (!RemoveStaleFromCorpus(corpus.get(), list.get())) std::fprintf(stderr, "deletion failed\n");
-    seconds = Now() - start;
-  }
-  orvane::SetFieldElementCollector(nullptr);
+  const double seconds = benchkit::TimeStaleWalk(dir, docs, list.get(), "deletion failed");
   Shell("rm -rf '" + dir + "'");
   return seconds;
 }
