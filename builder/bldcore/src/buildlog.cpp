@@ -7,6 +7,7 @@
 #include "lwdbbld/edition.h"
 #include "lwdbbld/logs.h"
 #include "lwdbbld/settings.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
@@ -16,7 +17,7 @@ namespace {
 std::string gEdition = "LWDBBLDJ";
 
 std::mutex gLogLock;
-HANDLE gLogFile = INVALID_HANDLE_VALUE;
+pel::win32::UniqueHandle gLogFile;
 
 struct EventForm {
   DWORD id;
@@ -90,17 +91,17 @@ void RegisterMessageTable() {
 
 LONG WriteLogFileLine(DWORD eventId, WORD count, const char* const* texts) {
   std::lock_guard<std::mutex> guard(gLogLock);
-  if (gLogFile == INVALID_HANDLE_VALUE) {
-    gLogFile = CreateFileA("LWDBBLD.LOG", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (gLogFile == INVALID_HANDLE_VALUE) return 0;
-    SetFilePointer(gLogFile, 0, nullptr, FILE_END);
+  if (!gLogFile) {
+    gLogFile.reset(CreateFileA("LWDBBLD.LOG", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!gLogFile) return 0;
+    SetFilePointer(gLogFile.get(), 0, nullptr, FILE_END);
   }
   std::string line = LogTimePrefix() + FormatReport(eventId, count, texts);
   for (char& c : line)
     if (c == '\n') c = ' ';
   line += '\n';
   DWORD written = 0;
-  return WriteFile(gLogFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  return WriteFile(gLogFile.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 LONG ReportSix(DWORD eventId, WORD type, const char* t1, const char* t2, const char* t3, const char* t4,
@@ -164,8 +165,7 @@ LONG ReportWarning(const char* t1, const char* t2, const char* t3, const char* t
 
 void CloseBuildLogFile() {
   std::lock_guard<std::mutex> guard(gLogLock);
-  if (gLogFile != INVALID_HANDLE_VALUE) CloseHandle(gLogFile);
-  gLogFile = INVALID_HANDLE_VALUE;
+  gLogFile.reset();
 }
 
 }  // namespace lwdbbld

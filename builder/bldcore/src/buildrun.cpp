@@ -35,11 +35,14 @@
 #include "lwdbbld/text.h"
 #include "win32/codepage.h"
 #include "win32/filesystem.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
 
 namespace {
+
+using pel::win32::UniqueHandle;
 
 constexpr size_t kLineBytes = 260;
 constexpr size_t kPathChars = 259;
@@ -280,15 +283,11 @@ int ReportFolderNotDeleted(const std::string& folder) {
 }
 
 struct RunFiles {
-  HANDLE sizeFile = INVALID_HANDLE_VALUE;
-  ~RunFiles() {
-    if (sizeFile != INVALID_HANDLE_VALUE) CloseHandle(sizeFile);
-  }
+  UniqueHandle sizeFile;
   void CloseSize(bool write) {
-    if (sizeFile == INVALID_HANDLE_VALUE) return;
-    if (write) WriteSizeFile(sizeFile);
-    CloseHandle(sizeFile);
-    sizeFile = INVALID_HANDLE_VALUE;
+    if (!sizeFile) return;
+    if (write) WriteSizeFile(sizeFile.get());
+    sizeFile.reset();
   }
 };
 
@@ -478,14 +477,14 @@ int TakeGenerationResult(int result, const std::string& path) {
 // count, and takes off those of the documents it deleted with them.
 bool AddToSizeFileTotal(const std::string& folder, uint64_t bytes, uint64_t removed = 0) {
   const std::string sizePath = folder + "/source.siz";
-  HANDLE size = OpenSizeFile(sizePath);
-  bool counted = size != INVALID_HANDLE_VALUE && CheckSizeFileHeader(size) && ReadSizeTotal(size);
+  UniqueHandle size(OpenSizeFile(sizePath));
+  bool counted = size && CheckSizeFileHeader(size.get()) && ReadSizeTotal(size.get());
   if (counted) {
     AddToTotalSourceSize(bytes);
     ReduceTotalSourceSize(removed);
-    counted = WriteSizeFile(size) != 0;
+    counted = WriteSizeFile(size.get()) != 0;
   }
-  if (size != INVALID_HANDLE_VALUE) CloseHandle(size);
+  size.reset();
   if (!counted) ReportError("ファイルへの書き込みができませんでした", sizePath.c_str());
   return counted;
 }
@@ -667,8 +666,8 @@ int OpenRunFiles(SourceRun& r) {
   SourceGeneration& gen = r.gen;
   if (r.build) {
     SetTotalSourceSize(0);
-    r.files.sizeFile = CreateSizeFile(r.sizePath);
-    if (r.files.sizeFile == INVALID_HANDLE_VALUE) {
+    r.files.sizeFile.reset(CreateSizeFile(r.sizePath));
+    if (!r.files.sizeFile) {
       ReportError("ファイルの作成ができませんでした", r.sizePath.c_str());
       return -5;
     }
@@ -679,22 +678,22 @@ int OpenRunFiles(SourceRun& r) {
     ReportError("前回更新日時の取得ができません", r.timePath.c_str(), "実行する場合は再作成を行ってください");
     return -1;
   }
-  r.files.sizeFile = OpenSizeFile(r.sizePath);
-  if (r.files.sizeFile == INVALID_HANDLE_VALUE) {
+  r.files.sizeFile.reset(OpenSizeFile(r.sizePath));
+  if (!r.files.sizeFile) {
     ReportError("ファイルのオープンができませんでした", r.sizePath.c_str());
     return -1;
   }
   // A file cut short is damaged, not a database of another language.
-  if (DWORD high = 0; GetFileSize(r.files.sizeFile, &high) < kSizeHeaderBytes + 8 && high == 0) {
+  if (DWORD high = 0; GetFileSize(r.files.sizeFile.get(), &high) < kSizeHeaderBytes + 8 && high == 0) {
     ReportError("ファイルの読み込みができませんでした", r.sizePath.c_str(), "the size file is cut short",
                 "データベースの再作成をお勧めします。");
     return -1;
   }
-  if (!CheckSizeFileHeader(r.files.sizeFile)) {
+  if (!CheckSizeFileHeader(r.files.sizeFile.get())) {
     ReportError(CurrentEdition().notOurDatabase, r.folder.c_str());
     return -1;
   }
-  if (!ReadSizeTotal(r.files.sizeFile)) {
+  if (!ReadSizeTotal(r.files.sizeFile.get())) {
     ReportError("ファイルの読み込みができませんでした", r.sizePath.c_str());
     return -1;
   }

@@ -6,6 +6,7 @@
 #include "lwdbbld/logs.h"
 #include "lwdbbld/resources.h"
 #include "lwdbbld/settings.h"
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
@@ -21,7 +22,7 @@ struct FileLog {
   bool disabled = false;
   int lines = 0;
   std::string path;
-  HANDLE file = INVALID_HANDLE_VALUE;
+  pel::win32::UniqueHandle file;
 };
 
 std::mutex gLock;
@@ -57,11 +58,11 @@ bool PrepareName(FileLog& log) {
 
 // Prepares the name and creates the file on first use; a failure disables the log.
 bool EnsureOpen(FileLog& log) {
-  if (log.file != INVALID_HANDLE_VALUE) return true;
+  if (log.file) return true;
   for (int i = 0; i < kCreateTries; ++i) {
     if ((!log.prepared || i > 0) && !PrepareName(log)) break;
-    log.file = CreateFileA(log.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (log.file != INVALID_HANDLE_VALUE) return true;
+    log.file.reset(CreateFileA(log.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (log.file) return true;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   log.disabled = true;
@@ -70,15 +71,14 @@ bool EnsureOpen(FileLog& log) {
 
 bool WriteLine(FileLog& log, const std::string& line) {
   DWORD written = 0;
-  if (WriteFile(log.file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) && written == line.size())
+  if (WriteFile(log.file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) && written == line.size())
     return true;
   log.disabled = true;
   return false;
 }
 
 void CloseLog(FileLog& log) {
-  if (log.file != INVALID_HANDLE_VALUE) CloseHandle(log.file);
-  log.file = INVALID_HANDLE_VALUE;
+  log.file.reset();
 }
 
 }  // namespace

@@ -65,19 +65,15 @@ int BackupDatabase(int command, const std::string& folderArg, std::string* workC
   std::string folder = WithoutTrailingSeparator(folderArg);
   if (folder.empty()) return 1;
   const std::string source = folder + "/source";
-  HANDLE held = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (held == INVALID_HANDLE_VALUE) return 1;
+  UniqueHandle held(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!held) return 1;
 
   std::string copy = folder + ".bak";
   auto folderEntry = fs::Look(folder, true);
-  if (!folderEntry) {
-    CloseHandle(held);
-    return -5;
-  }
+  if (!folderEntry) return -5;
   if (!fs::MakeFolder(copy, folderEntry->mode) && fs::KindOf(copy) != fs::Kind::Folder) {
     // Only a real folder is reused: a link would let the clearing below work elsewhere.
-    CloseHandle(held);
     return -5;
   }
   fs::SetPermissions(copy, folderEntry->mode);
@@ -94,7 +90,7 @@ int BackupDatabase(int command, const std::string& folderArg, std::string* workC
     default:
       break;
   }
-  CloseHandle(held);
+  held.reset();
   if (workCopy) *workCopy = copy;
   return result;
 }

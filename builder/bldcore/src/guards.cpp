@@ -42,9 +42,9 @@ int AcquireBuilderMutex(HANDLE* handle) {
 }
 
 void ReleaseBuilderMutex(HANDLE handle) {
-  if (!handle) return;
+  UniqueHandle owned(handle);
+  if (!owned) return;
   ReleaseMutex(handle);
-  CloseHandle(handle);
 }
 
 int SearchServiceIsStopped() {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "com/com.h"
 #include "lwdbbld/resources.h"
@@ -19,13 +20,10 @@ namespace {
 constexpr DWORD kDialogPollMs = 10;
 constexpr DWORD kRefreshMs = 500;
 
-bool CloseWithin(HANDLE& thread, DWORD milliseconds) {
+bool CloseWithin(UniqueHandle& thread, DWORD milliseconds) {
   if (!thread) return true;
-  bool ended = WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
-  if (ended) {
-    CloseHandle(thread);
-    thread = nullptr;
-  }
+  bool ended = WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0;
+  if (ended) thread.reset();
   return ended;
 }
 
@@ -115,39 +113,38 @@ bool CommandShowsProgress(int command) { return command != kBuild && command != 
 
 SideThreads::~SideThreads() {
   Stop(INFINITE);
-  if (quit_) CloseHandle(quit_);
 }
 
 bool SideThreads::Start(RunState& run, bool withDialog, CountPassFn countPass) {
   run_ = &run;
   countPass_ = countPass;
-  quit_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  quit_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (!quit_) return false;
   if (withDialog && run.progressSink) {
     std::lock_guard<std::mutex> guard(lock_);
-    dialog_ = CreateThread(nullptr, 0, &SideThreads::DialogThread, this, 0, nullptr);
+    dialog_.reset(CreateThread(nullptr, 0, &SideThreads::DialogThread, this, 0, nullptr));
   }
-  watcher_ = CreateThread(nullptr, 0, &SideThreads::WatcherThread, this, 0, nullptr);
-  return watcher_ != nullptr;
+  watcher_.reset(CreateThread(nullptr, 0, &SideThreads::WatcherThread, this, 0, nullptr));
+  return static_cast<bool>(watcher_);
 }
 
 bool SideThreads::Stop(DWORD milliseconds) {
   if (!run_) return true;
   run_->quitting.store(1);
-  if (quit_) SetEvent(quit_);
+  if (quit_) SetEvent(quit_.get());
   // The dialog thread may still be starting the counting thread, so it is waited for first
   // and without the lock.
-  HANDLE watcher, dialog;
+  UniqueHandle watcher, dialog;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    watcher = watcher_;
-    dialog = dialog_;
+    watcher = std::move(watcher_);
+    dialog = std::move(dialog_);
   }
   bool ended = CloseWithin(watcher, milliseconds);
   ended = CloseWithin(dialog, milliseconds) && ended;
   std::lock_guard<std::mutex> guard(lock_);
-  watcher_ = watcher;
-  dialog_ = dialog;
+  watcher_ = std::move(watcher);
+  dialog_ = std::move(dialog);
   ended = CloseWithin(counter_, milliseconds) && ended;
   return ended;
 }
@@ -155,13 +152,13 @@ bool SideThreads::Stop(DWORD milliseconds) {
 void SideThreads::StartCountThread() {
   std::lock_guard<std::mutex> guard(lock_);
   if (run_->quitting.load()) return;
-  counter_ = CreateThread(nullptr, 0, &SideThreads::CountThread, this, 0, nullptr);
+  counter_.reset(CreateThread(nullptr, 0, &SideThreads::CountThread, this, 0, nullptr));
 }
 
 DWORD WINAPI SideThreads::DialogThread(LPVOID self) {
   auto* t = static_cast<SideThreads*>(self);
   if (CommandCountsFiles(t->run_->command.load())) t->StartCountThread();
-  t->run_->progressSink->RunDialog(*t->run_, t->quit_);
+  t->run_->progressSink->RunDialog(*t->run_, t->quit_.get());
   return 0;
 }
 
@@ -177,7 +174,7 @@ void SideThreads::CountFiles() {
   RunState& run = *run_;
   ProgressSink& sink = *run.progressSink;
   while (!run.dialog.load()) {
-    if (WaitForSingleObject(quit_, kDialogPollMs) == WAIT_OBJECT_0) return;
+    if (WaitForSingleObject(quit_.get(), kDialogPollMs) == WAIT_OBJECT_0) return;
   }
   sink.SetStatusText(LoadBuilderString(kStrCountingFiles));
   sink.SetBarRange(0, 100);
@@ -209,7 +206,7 @@ void SideThreads::CountFiles() {
         if (total != 0) sink.SetBarPosition(static_cast<int>(uint64_t{processed} * 100 / total));
       }
     }
-    if (WaitForSingleObject(quit_, kRefreshMs) == WAIT_OBJECT_0) break;
+    if (WaitForSingleObject(quit_.get(), kRefreshMs) == WAIT_OBJECT_0) break;
   }
 }
 
@@ -217,7 +214,7 @@ DWORD WINAPI SideThreads::WatcherThread(LPVOID self) {
   auto* t = static_cast<SideThreads*>(self);
   UniqueHandle stopEvent(CreateEventA(nullptr, TRUE, FALSE, kStopEventName));
   if (!stopEvent) return 1;
-  HANDLE waits[2] = {stopEvent.get(), t->quit_};
+  HANDLE waits[2] = {stopEvent.get(), t->quit_.get()};
   if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
     t->run_->stop.store(1);
     TerminateRunningChild(*t->run_);

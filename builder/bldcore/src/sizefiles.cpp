@@ -155,18 +155,17 @@ int WriteSizeFile(HANDLE file) {
 }
 
 void AddSourceFileSize(HANDLE source, size_t documentTypeLength) {
-  if (source == INVALID_HANDLE_VALUE || !source) return;
+  UniqueHandle owned(source);
+  if (!owned) return;
   uint64_t size = GetFilePosition(source);
   if (size > documentTypeLength + 1) AddToTotalSourceSize(size);
-  CloseHandle(source);
 }
 
 int CloseSourceAndSizeFiles(HANDLE source, HANDLE sizeFile, size_t documentTypeLength) {
   AddSourceFileSize(source, documentTypeLength);
-  if (sizeFile == INVALID_HANDLE_VALUE || !sizeFile) return 1;
-  int ok = WriteSizeFile(sizeFile);
-  CloseHandle(sizeFile);
-  return ok ? 1 : 0;
+  UniqueHandle owned(sizeFile);
+  if (!owned) return 1;
+  return WriteSizeFile(sizeFile) ? 1 : 0;
 }
 
 int WriteTimeFile(const std::string& path, const std::vector<SourceTimeEntry>& table) {

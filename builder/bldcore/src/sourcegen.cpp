@@ -224,9 +224,9 @@ bool SourceOutput::Write(const char* text, size_t size) {
     size_ += size;
     return true;
   }
-  if (file_ == INVALID_HANDLE_VALUE) return false;
+  if (!file_) return false;
   DWORD written = 0;
-  if (!WriteFile(file_, text, static_cast<DWORD>(size), &written, nullptr) || written != size) {
+  if (!WriteFile(file_.get(), text, static_cast<DWORD>(size), &written, nullptr) || written != size) {
     // Whatever part went out is cut off again by the caller from the known size.
     size_ += written;
     return false;
@@ -236,30 +236,27 @@ bool SourceOutput::Write(const char* text, size_t size) {
 }
 
 bool SourceOutput::CutBack(uint64_t size) {
-  if (fileOutput_ || file_ == INVALID_HANDLE_VALUE) return false;
+  if (fileOutput_ || !file_) return false;
   LONG high = static_cast<LONG>(size >> 32);
-  if (SetFilePointer(file_, static_cast<LONG>(size & 0xFFFFFFFF), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+  if (SetFilePointer(file_.get(), static_cast<LONG>(size & 0xFFFFFFFF), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
       GetLastError() != NO_ERROR)
     return false;
-  if (!SetEndOfFile(file_)) return false;
+  if (!SetEndOfFile(file_.get())) return false;
   size_ = size;
   return true;
 }
 
-void SourceOutput::Close() {
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  file_ = INVALID_HANDLE_VALUE;
-}
+void SourceOutput::Close() { file_.reset(); }
 
 int CreateSourceFile(const std::string& path, const std::string& documentType, SourceOutput** out) {
   *out = nullptr;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     ReportError("ファイルの作成ができませんでした", path.c_str());
     return -1;
   }
   auto* source = new SourceOutput;
-  source->file_ = file;
+  source->file_ = std::move(file);
   source->path_ = path;
   if (!source->Write(documentType + "\n")) {
     ReportError("ファイルへの書き込みができませんでした", path.c_str());

@@ -12,9 +12,9 @@ constexpr int kEnd = -1;
 }  // namespace
 
 bool TextReader::Open(const std::string& path) {
-  file_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                      nullptr);
-  return file_ != INVALID_HANDLE_VALUE;
+  file_.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                          nullptr));
+  return static_cast<bool>(file_);
 }
 
 void TextReader::OpenText(std::string text) {
@@ -22,15 +22,11 @@ void TextReader::OpenText(std::string text) {
   pos_ = 0;
 }
 
-TextReader::~TextReader() {
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-}
-
 bool TextReader::Fill() {
-  if (file_ == INVALID_HANDLE_VALUE) return false;
+  if (!file_) return false;
   buffer_.resize(kReadChunk);
   DWORD got = 0;
-  if (!ReadFile(file_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) got = 0;
+  if (!ReadFile(file_.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) got = 0;
   buffer_.resize(got);
   pos_ = 0;
   return got != 0;

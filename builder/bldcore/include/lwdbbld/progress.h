@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lwdbbld/runstate.h"
+#include "win32/owned.h"
 #include "win32/types.h"
 
 namespace lwdbbld {
@@ -118,11 +119,11 @@ class SideThreads {
 
   RunState* run_ = nullptr;
   CountPassFn countPass_ = nullptr;
-  HANDLE quit_ = nullptr;
+  pel::win32::UniqueHandle quit_;
   std::mutex lock_;
-  HANDLE watcher_ = nullptr;
-  HANDLE dialog_ = nullptr;
-  HANDLE counter_ = nullptr;
+  pel::win32::UniqueHandle watcher_;
+  pel::win32::UniqueHandle dialog_;
+  pel::win32::UniqueHandle counter_;
 };
 
 // Whether the dialog thread of a command starts the file-counting thread.

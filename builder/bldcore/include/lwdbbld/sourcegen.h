@@ -12,6 +12,7 @@
 #include "lwdbbld/properties.h"
 #include "lwdbbld/runstate.h"
 #include "storageapi/storage.h"
+#include "win32/owned.h"
 
 namespace lwdbbld {
 
@@ -39,7 +40,7 @@ class SourceOutput {
 
  private:
   friend int CreateSourceFile(const std::string& path, const std::string& documentType, SourceOutput** out);
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  pel::win32::UniqueHandle file_;
   bool fileOutput_ = false;
   uint64_t size_ = 0;
   std::string path_;

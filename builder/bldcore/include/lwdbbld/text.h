@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "win32/owned.h"
 #include "win32/windows.h"
 
 namespace lwdbbld {
@@ -11,9 +12,6 @@ namespace lwdbbld {
 class TextReader {
  public:
   TextReader() = default;
-  ~TextReader();
-  TextReader(const TextReader&) = delete;
-  TextReader& operator=(const TextReader&) = delete;
 
   // False when the file cannot be opened.
   bool Open(const std::string& path);
@@ -27,7 +25,7 @@ class TextReader {
 
  private:
   bool Fill();
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  pel::win32::UniqueHandle file_;
   std::string buffer_;
   size_t pos_ = 0;
 };
