@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "lwdbbld/providers.h"
 #include "pel/testing.h"
+#include "sundries32/sundries32.h"
 #include "win32/stateroot.h"
 
 namespace bldtest {
@@ -97,5 +100,29 @@ std::optional<std::string> AfterStamp(const std::string& line, const std::string
 }
 
 void ReportWindows95() { pel::testing::WriteFile(pel::StateRoot() + "/osversion", "win95\n"); }
+
+std::string EncipheredHex(const std::string& text, const char* keyText) {
+  std::string bytes = text;
+  bytes.resize((bytes.size() + 7) / 8 * 8, '\0');
+  BYTE key[SUN_KEY_BYTES] = {};
+  std::memcpy(key, keyText, 8);
+  SunCipherKeySetup(key);
+  SunEncipher(bytes.data(), static_cast<DWORD>(bytes.size()), key);
+  std::string hex;
+  char two[3];
+  for (unsigned char c : bytes) {
+    std::snprintf(two, sizeof two, "%02x", c);
+    hex += two;
+  }
+  return hex;
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 2000; ++i) {
+    if (condition()) return true;
+    Sleep(10);
+  }
+  return condition();
+}
 
 }  // namespace bldtest

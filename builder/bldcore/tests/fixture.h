@@ -1,6 +1,7 @@
 // Registry values and event-log lines for the builder's tests.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ std::vector<std::string> FileLines(const std::string& path);
 std::optional<std::string> AfterStamp(const std::string& line, const std::string& shape);
 inline constexpr const char* kDebugStamp = "<####/##/## ##:##:##> ";
 inline constexpr const char* kLogStamp = "<####/_#/_# ##:##:##> \t";
+
+// Text enciphered with an eight-letter key as the scheduler writes it in a source list: hex
+// digits of the blocks, the last one filled with NULs.
+std::string EncipheredHex(const std::string& text, const char* keyText = "TOVRASEL");
+
+// Waits for a condition that another thread makes true; gives up after 20 s.
+bool Eventually(const std::function<bool()>& condition);
 
 // Makes the platform report Windows 95.
 void ReportWindows95();

@@ -81,6 +81,16 @@ class KeptUpdates : public ::testing::Test {
 
   // The document's file in CP932 with a last-write time of its own, so that a changed text is
   // seen as changed whatever the clock did meanwhile.
+  // The bundled sample documents, copied into the box's document folder.
+  void CopySamples() {
+    DIR* samples = opendir(PEL_SAMPLES_DIR);
+    ASSERT_NE(samples, nullptr);
+    while (dirent* e = readdir(samples))
+      if (e->d_name[0] != '.')
+        pel::testing::WriteFile(docs_ + "/" + e->d_name,
+                                pel::testing::ReadFile(std::string(PEL_SAMPLES_DIR) + "/" + e->d_name));
+    closedir(samples);
+  }
   void Write(const Doc& d, time_t when) {
     const std::string path = docs_ + "/" + d.file;
     pel::testing::WriteFile(path, Convert("CP932", "UTF-8", U8(d.text)));
@@ -902,13 +912,7 @@ TEST_F(KeptUpdates, SearchesDuringUpdatesAndRebuildsAnswerAndPrintNoLockMessage)
 // document first, scores best first, each score the one that the weighting formula gives from
 // the box's stored frequencies.
 TEST_F(KeptUpdates, TheSampleBoxRanksTheDocumentOfEachQueryFirst) {
-  DIR* samples = opendir(PEL_SAMPLES_DIR);
-  ASSERT_NE(samples, nullptr);
-  while (dirent* e = readdir(samples))
-    if (e->d_name[0] != '.')
-      pel::testing::WriteFile(docs_ + "/" + e->d_name,
-                              pel::testing::ReadFile(std::string(PEL_SAMPLES_DIR) + "/" + e->d_name));
-  closedir(samples);
+  ASSERT_NO_FATAL_FAILURE(CopySamples());
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
   struct Case {
     const char8_t* query;
@@ -963,13 +967,7 @@ TEST_F(KeptUpdates, TheSampleBoxRanksTheDocumentOfEachQueryFirst) {
 // Two short documents beside the samples: the box keeps each subdocument's term total, the
 // longer body holding more, and the server prints what the formula gives from them.
 TEST_F(KeptUpdates, TheBoxKeepsEachSubdocumentsTermTotalForDamping) {
-  DIR* samples = opendir(PEL_SAMPLES_DIR);
-  ASSERT_NE(samples, nullptr);
-  while (dirent* e = readdir(samples))
-    if (e->d_name[0] != '.')
-      pel::testing::WriteFile(docs_ + "/" + e->d_name,
-                              pel::testing::ReadFile(std::string(PEL_SAMPLES_DIR) + "/" + e->d_name));
-  closedir(samples);
+  ASSERT_NO_FATAL_FAILURE(CopySamples());
   // A document of many words of its own raises the box's ratio of terms to subdocuments.
   Write({"words.txt", u8"山", u8"words\n山、川、海、空、森、林、田、畑、村、町、駅、橋、道、港、島、岬、谷、滝、湖、池、"
                                 u8"犬、猫、馬、牛、鳥、魚、虫、羊、豚、熊、鹿、猿、狐、狸、蛙、亀、蛇、鶏、鴨、鷹、"

@@ -10,6 +10,7 @@
 
 #include "lwdbbld/maintain.h"
 #include "lwdbbld/sizefiles.h"
+#include "fixture.h"
 #include "maintdb.h"
 #include "pel/testing.h"
 #include "sundries32/sundries32.h"
@@ -18,21 +19,7 @@ using namespace lwdbbld;
 
 namespace {
 
-std::string EncipheredHex(const std::string& text) {
-  std::string bytes = text;
-  bytes.resize((bytes.size() + 7) / 8 * 8, '\0');
-  BYTE key[SUN_KEY_BYTES] = {};
-  std::memcpy(key, "TOVRASEL", 8);
-  SunCipherKeySetup(key);
-  SunEncipher(bytes.data(), static_cast<DWORD>(bytes.size()), key);
-  std::string hex;
-  char two[3];
-  for (unsigned char c : bytes) {
-    std::snprintf(two, sizeof two, "%02x", c);
-    hex += two;
-  }
-  return hex;
-}
+using bldtest::EncipheredHex;
 
 TEST(ManipulationFile, SectionLines) {
   struct Case {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "fixture.h"
 #include "lwdbbld/progress.h"
 #include "lwdbbld/resources.h"
 #include "pel/testing.h"
@@ -14,14 +15,7 @@ using namespace lwdbbld;
 
 namespace {
 
-// Waits for a condition that another thread makes true; gives up after 20 s.
-bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 2000; ++i) {
-    if (condition()) return true;
-    Sleep(10);
-  }
-  return condition();
-}
+using bldtest::Eventually;
 
 std::mutex gCountedLock;
 std::vector<std::string> gCounted;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "fixture.h"
 #include "lwdbbld/progress.h"
 #include "pel/testing.h"
 #include "user/commctrl.h"
@@ -17,13 +18,7 @@ using namespace lwdbbld;
 
 namespace {
 
-bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 2000; ++i) {
-    if (condition()) return true;
-    Sleep(10);
-  }
-  return condition();
-}
+using bldtest::Eventually;
 
 int CountTen(RunState& run, const std::string&) {
   run.total += 10;

@@ -15,21 +15,7 @@ namespace {
 
 // The bytes as the scheduler writes a /U or /P value: zero-padded to a multiple of 8,
 // enciphered under TOVRASEL, two lower-case hexadecimal digits a byte.
-std::string SchedulerHex(const std::string& text, const char* keyText = "TOVRASEL") {
-  std::string bytes = text;
-  bytes.resize((bytes.size() + 7) / 8 * 8, '\0');
-  BYTE key[SUN_KEY_BYTES] = {};
-  std::memcpy(key, keyText, 8);
-  SunCipherKeySetup(key);
-  SunEncipher(bytes.data(), static_cast<DWORD>(bytes.size()), key);
-  std::string hex;
-  char two[3];
-  for (unsigned char c : bytes) {
-    std::snprintf(two, sizeof two, "%02x", c);
-    hex += two;
-  }
-  return hex;
-}
+using bldtest::EncipheredHex;
 
 struct Read {
   int result;
@@ -52,7 +38,7 @@ TEST(SourceList, SchedulerWrittenCredentialsReadBackPlain) {
   pel::testing::ScratchDir dir("srclist");
   const std::string longPassword = "パスワード-1234";  // double-byte, three blocks
   std::string list = "C:\\db\\box\n";
-  list += "file:///C:/docs/\tTRUE\t/U" + SchedulerHex("operator") + "\t/P" + SchedulerHex(longPassword) + "\t/D0a0B\n";
+  list += "file:///C:/docs/\tTRUE\t/U" + EncipheredHex("operator") + "\t/P" + EncipheredHex(longPassword) + "\t/D0a0B\n";
   list += "x-lotus-notes://srv/mail.nsf\tFALSE\r\n";
   list += "file:///C:/表\tFALSE\t/uplain\t/ppw\n";  // 表 ends in the byte 0x5C
   pel::testing::WriteFile(dir / "a.lst", list);
@@ -88,8 +74,8 @@ TEST(SourceList, SchedulerWrittenCredentialsReadBackPlain) {
 
 TEST(SourceList, KeySettingReplacesTheDefaultKey) {
   bldtest::SetText(bldtest::kBuilderKey, "SourceListKey", "QUIBBLER");
-  EXPECT_NE(ReadOne("p\tT\t/U" + SchedulerHex("operator") + "\n").entry.user, "operator");
-  EXPECT_EQ(ReadOne("p\tT\t/U" + SchedulerHex("operator", "QUIBBLER") + "\n").entry.user, "operator");
+  EXPECT_NE(ReadOne("p\tT\t/U" + EncipheredHex("operator") + "\n").entry.user, "operator");
+  EXPECT_EQ(ReadOne("p\tT\t/U" + EncipheredHex("operator", "QUIBBLER") + "\n").entry.user, "operator");
 }
 
 TEST(SourceList, LineGrammar) {

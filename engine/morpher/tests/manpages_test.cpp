@@ -92,12 +92,7 @@ TEST(ManualPages, EverySentenceAnalyses) {
   JMorphDic dic(&file);
   NuvaUtil util(static_cast<const CategorySet*>(nullptr), &dic, 0);
   Totals totals;
-  std::ostringstream warnings;
-  std::streambuf* savedErr = std::cerr.rdbuf(warnings.rdbuf());
-  struct Restore {
-    std::streambuf* saved;
-    ~Restore() { std::cerr.rdbuf(saved); }
-  } restore{savedErr};
+  manpages::CerrCapture warnings;
   for (const std::string& page : files) {
     std::string utf8;
     ASSERT_TRUE(ReadPage(page, &utf8)) << page;

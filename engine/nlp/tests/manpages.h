@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,5 +60,15 @@ inline bool ToCp932(const std::string& utf8, std::string* out) {
   out->resize(out->size() - outLeft);
   return r != static_cast<size_t>(-1);
 }
+
+// What the scanners write to std::cerr while the object lives, kept instead of shown.
+struct CerrCapture {
+  CerrCapture() : saved(std::cerr.rdbuf(text.rdbuf())) {}
+  ~CerrCapture() { std::cerr.rdbuf(saved); }
+  CerrCapture(const CerrCapture&) = delete;
+  CerrCapture& operator=(const CerrCapture&) = delete;
+  std::ostringstream text;
+  std::streambuf* saved;
+};
 
 }  // namespace manpages

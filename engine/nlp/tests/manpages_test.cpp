@@ -93,12 +93,7 @@ TEST(ManualPages, EveryJapanesePageScans) {
   if (files.empty()) GTEST_SKIP() << "manpages-ja is not installed (" << kRoot << ")";
   Totals totals;
   // The preprocessor's warnings about stray tokens between fields are counted, not shown.
-  std::ostringstream warnings;
-  std::streambuf* savedErr = std::cerr.rdbuf(warnings.rdbuf());
-  struct Restore {
-    std::streambuf* saved;
-    ~Restore() { std::cerr.rdbuf(saved); }
-  } restore{savedErr};
+  manpages::CerrCapture warnings;
   for (const std::string& file : files) {
     std::string utf8, text;
     ASSERT_TRUE(ReadPage(file, &utf8)) << file;
@@ -124,7 +119,7 @@ TEST(ManualPages, EveryJapanesePageScans) {
     }
     if (HasFatalFailure()) return;
   }
-  std::string warned = warnings.str();
+  std::string warned = warnings.text.str();
   std::printf(
       "manual pages: %zu scanned (%zu bytes, %zu sentences, %zu words, %zu stray-token warnings), %zu not "
       "convertible to CP932\n",
