@@ -439,23 +439,41 @@ TEST(FinishPage, NewLogIsRegisteredUnderTheIdItsSourceNamesAlsoWhenTakenMeanwhil
   EXPECT_TRUE(Schedules().empty());
 }
 
+namespace {
+
+// A folder box named `name` taken from the confirmation page to the end, with yes to the question
+// whether to start the scheduler; the scheduler is stopped again once it is seen running or not.
+struct SchedulerFinish {
+  INT_PTR result = 0;
+  bool allRan = false;
+  bool runs = false;
+};
+SchedulerFinish FinishStartingScheduler(CHFWizSheet& sheet, const BoxSetup& setup, const char* name) {
+  sheet.state.defaultDataFolder = setup.parent;
+  WithFolderItem(sheet.state, setup.base + "/docs");
+  SchedulerFinish f;
+  f.result = RunFrom<CHFWizConfirmPage>(sheet,
+                                        {{kConfirm, ClickOn(1001)},
+                                         NameStep(name),
+                                         {kSchedule, ClickOn(1001)},
+                                         {kFinish, ClickOn(1065)},
+                                         {kMessage, Answer(IDYES, nullptr)}},
+                                        &f.allRan);
+  f.runs = FindWindowA("BoxclockDaemon", "PELLUCRANE Boxclock Daemon") != nullptr;
+  StopScheduler();
+  return f;
+}
+
+}  // namespace
+
 TEST(FinishPage, YesToTheSchedulerQuestionStartsItWithOneValidLoginEntry) {
   BoxSetup setup(pel::testing::TempFolder() + "/start");
   ASSERT_NE(getenv("XDG_CONFIG_HOME"), nullptr);
   const std::string autostart = std::string(getenv("XDG_CONFIG_HOME")) + "/autostart";
   CHFWizSheet sheet;
-  sheet.state.defaultDataFolder = setup.parent;
-  WithFolderItem(sheet.state, setup.base + "/docs");
-  bool allRan = false;
-  INT_PTR result = RunFrom<CHFWizConfirmPage>(sheet,
-                                              {{kConfirm, ClickOn(1001)},
-                                               NameStep("起動箱"),
-                                               {kSchedule, ClickOn(1001)},
-                                               {kFinish, ClickOn(1065)},
-                                               {kMessage, Answer(IDYES, nullptr)}},
-                                              &allRan);
-  const bool runs = FindWindowA("BoxclockDaemon", "PELLUCRANE Boxclock Daemon") != nullptr;
-  StopScheduler();
+  const SchedulerFinish finish = FinishStartingScheduler(sheet, setup, "起動箱");
+  const bool allRan = finish.allRan, runs = finish.runs;
+  const INT_PTR result = finish.result;
   ASSERT_TRUE(allRan);
   EXPECT_EQ(result, IDOK);
   EXPECT_TRUE(runs);
@@ -555,18 +573,9 @@ TEST(FinishPage, ASchedulerThatCannotStartIsLoggedAndTheBoxIdStillReturned) {
   const std::string autostart = std::string(getenv("XDG_CONFIG_HOME")) + "/autostart";
   pel::testing::WriteFile(autostart, "not a folder");
   CHFWizSheet sheet;
-  sheet.state.defaultDataFolder = setup.parent;
-  WithFolderItem(sheet.state, setup.base + "/docs");
-  bool allRan = false;
-  INT_PTR result = RunFrom<CHFWizConfirmPage>(sheet,
-                                              {{kConfirm, ClickOn(1001)},
-                                               NameStep("停止箱"),
-                                               {kSchedule, ClickOn(1001)},
-                                               {kFinish, ClickOn(1065)},
-                                               {kMessage, Answer(IDYES, nullptr)}},
-                                              &allRan);
-  const bool runs = FindWindowA("BoxclockDaemon", "PELLUCRANE Boxclock Daemon") != nullptr;
-  StopScheduler();
+  const SchedulerFinish finish = FinishStartingScheduler(sheet, setup, "停止箱");
+  const bool allRan = finish.allRan, runs = finish.runs;
+  const INT_PTR result = finish.result;
   std::remove(autostart.c_str());
   ASSERT_TRUE(allRan);
   EXPECT_EQ(result, IDOK);
