@@ -1,18 +1,23 @@
 // vixquery [--english] [--count N] [--related] [--plain-folder] [--condition TEXT] [--filter PATTERNS]
 //          [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] QUERY
+// vixquery [options] --db FOLDER [--db FOLDER...] --queries FILE
 // Creates the search-session server by ProgID, opens the databases, runs the query and prints
 // the ranked documents (rank, score, title, file) and, with --related, the related words.
 // A folder that holds no search database is refused unless --plain-folder asks the server to
 // search its files as they stand. --condition and --filter narrow the hits (words the documents
 // must hold, file name patterns), --mode 1 asks for every word of the query in each hit, and
 // --interactive lets the server show its failures itself.
+// --queries runs each line of FILE as a query in the one open session and prints, for each, the
+// hits and the milliseconds of building the query and searching (what a benchmark compares).
 // Arguments are read and output is written in the terminal's UTF-8.
 #include <dirent.h>
 #include <strings.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -82,6 +87,8 @@ std::string FileToTerminal(const std::string& file) {
 struct CallError {
   std::string message;
 };
+// The timed queries are done: the session is closed as after one query.
+struct Done {};
 
 class Arg {
  public:
@@ -163,7 +170,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: vixquery [--english] [--count N] [--related] [--prefs FILE] [--plain-folder] "
                "[--condition TEXT] [--filter PATTERNS] [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] "
-               "QUERY\n");
+               "QUERY | --queries FILE\n");
   return 2;
 }
 
@@ -173,7 +180,14 @@ struct Options {
   std::string prefs, condition, filter;
   std::vector<std::string> dbs;
   std::string query;
+  std::vector<std::string> queries;  // --queries: timed one after another, nothing listed
 };
+
+double Milliseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
 
 int Run(const Options& o) {
   const char* progId = o.english ? "PL.VixA.RunSession.1" : "PL.Vix.RunSession.1";
@@ -203,6 +217,18 @@ int Run(const Options& o) {
     if (o.mode)
       Invoke(ss.Get(), kSsSetOption, DISPATCH_METHOD, Args(Arg(std::string("InputMode")), Arg(LONG(o.mode)), Arg(LONG(1))),
              nullptr);
+    for (size_t q = 0; q < o.queries.size(); ++q) {
+      const double start = Milliseconds();
+      Put(ss.Get(), kSsQuery, Arg(o.queries[q]));
+      try {
+        Long(ss.Get(), kSsBuildQuery, DISPATCH_METHOD);
+      } catch (const CallError&) {
+      }
+      if (Long(ss.Get(), kSsSearch, DISPATCH_METHOD) == 0) throw CallError{"the search failed"};
+      const LONG found = Long(Obj(ss.Get(), kSsResult, DISPATCH_PROPERTYGET).Get(), kDsCount);
+      std::printf("query %zu\thits %ld\t%.3f ms\n", q + 1, long(found), Milliseconds() - start);
+    }
+    if (!o.queries.empty()) throw Done{};
     Put(ss.Get(), kSsQuery, Arg(o.query));
     LONG words = 0;
     try {
@@ -251,6 +277,7 @@ int Run(const Options& o) {
   } catch (const CallError& e) {
     std::fprintf(stderr, "vixquery: %s\n", ToTerminal(e.message).c_str());
     code = 1;
+  } catch (const Done&) {
   }
   try {
     Invoke(rs.Get(), kRsTerminate, DISPATCH_METHOD, {}, nullptr);
@@ -280,6 +307,15 @@ int main(int argc, char** argv) {
     } else if (a == "--mode" && i + 1 < argc) {
       o.mode = std::strtol(argv[++i], nullptr, 10);
       if (o.mode < 1) return Usage();
+    } else if (a == "--queries" && i + 1 < argc) {
+      std::ifstream in(argv[++i]);
+      if (!in) {
+        std::fprintf(stderr, "vixquery: cannot read %s\n", argv[i]);
+        return 1;
+      }
+      for (std::string line; std::getline(in, line);)
+        if (!line.empty()) o.queries.push_back(ToSystem(line));
+      if (o.queries.empty()) return Usage();
     } else if ((a == "--db" || a == "--count" || a == "--prefs") && i + 1 < argc) {
       std::string v = argv[++i];
       if (a == "--db")
@@ -294,8 +330,8 @@ int main(int argc, char** argv) {
       rest.push_back(a);
     }
   }
-  if (o.dbs.empty() || rest.size() != 1) return Usage();
-  o.query = ToSystem(rest[0]);
+  if (o.dbs.empty() || rest.size() != (o.queries.empty() ? 1 : 0)) return Usage();
+  if (o.queries.empty()) o.query = ToSystem(rest[0]);
   if (!o.plainFolders) {
     for (const std::string& folder : o.dbs) {
       if (!HoldsSearchDatabase(folder)) {
