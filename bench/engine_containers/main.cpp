@@ -126,5 +126,9 @@ int main() {
     HshChkMap chk(4, 4, &IdentityAccessor, &CompareKeys, 1, 4096, &HashKey);
     Run("HshChkMap", chk, Keys(n, 3), true);
   }
+  // More buckets than keys, as the callers that size for the worst case have it: most misses
+  // fall on a bucket that holds nothing.
+  HshChkMap sparse(4, 4, &IdentityAccessor, &CompareKeys, 1, 1 << 18, &HashKey);
+  Run("HshChkMap/2^18", sparse, Keys(20000, 4), true);
   return 0;
 }
