@@ -330,6 +330,9 @@ bool MoveAsideIn(const std::string& aside, const std::string& folder) {
   std::vector<std::string> names;
   while (dirent* e = ::readdir(dir)) {
     struct stat st;
+    // The folder keeps its own commit gate, which its readers hold.
+    const size_t n = std::strlen(e->d_name);
+    if (n > 4 && ::strcasecmp(e->d_name + n - 4, ".gen") == 0) continue;
     if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
       names.push_back(e->d_name);
   }

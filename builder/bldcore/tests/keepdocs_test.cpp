@@ -35,6 +35,7 @@
 #include "ovpol/corpusft.h"
 #include "pel/faultrun.h"
 #include "pel/testing.h"
+#include "vixsession/backend.h"
 #include "win32/faulthook.h"
 
 extern char** environ;
@@ -729,6 +730,63 @@ TEST_F(KeptUpdates, UpdatesAndRebuildsSucceedWhileAnotherProcessSearchesTheBox) 
     }
   }
   EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
+}
+
+// The search server keeps a box open across its updates and rebuilds: a search after a commit
+// answers from the box after it (the server opens the box again when the box's commit number
+// moved), never from pages it read of the box before.
+TEST_F(KeptUpdates, AnOpenSearchSessionAnswersFromTheBoxAfterEachCommit) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  auto backend = orvane::vix::MakeEngineBackend(orvane::vix::Language::kJapanese);
+  std::string error;
+  std::shared_ptr<orvane::vix::SearchDatabase> db = backend->Open(box_ / "box", &error);
+  ASSERT_TRUE(db) << error;
+  auto filesOf = [&](const char8_t* word) {
+    std::vector<std::string> files;
+    for (const orvane::vix::Hit& h : backend->Search(*db, backend->QueryTerms(Convert("CP932", "UTF-8", U8(word))))) {
+      const std::string file = db->Field(h.doc, "file");
+      files.push_back(file.substr(file.find_last_of("/\\") + 1));
+    }
+    return files;
+  };
+  EXPECT_EQ(filesOf(kFirst[0].word), std::vector<std::string>{"a1.txt"});
+  for (int round = 0; round < 3; ++round) {
+    const char* command = round == 1 ? "build" : "update";
+    SCOPED_TRACE(command);
+    Write(kSecond[round], 1700003600 + round);
+    ASSERT_EQ(box_.Run({"/b", "/c", "/s", command, "list"}).status, 100);
+    EXPECT_EQ(filesOf(kSecond[round].word), std::vector<std::string>{kSecond[round].file});
+    EXPECT_EQ(filesOf(kFirst[round].word), std::vector<std::string>{});
+    EXPECT_EQ(filesOf(kFirst[4].word), std::vector<std::string>{"a5.txt"});
+  }
+}
+
+// Searches through the server in processes of their own while updates and a rebuild run: each
+// one answers (from the box before or after), and none prints a lock message.
+TEST_F(KeptUpdates, SearchesDuringUpdatesAndRebuildsAnswerAndPrintNoLockMessage) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  for (int round = 0; round < 3; ++round) {
+    const char* command = round == 1 ? "build" : "update";
+    SCOPED_TRACE(command);
+    Write(kSecond[round], 1700003600 + round);
+    const pid_t builder = StartBuilder(box_.dir().path(), {"/b", "/c", "/s", command, "list"});
+    ASSERT_GT(builder, 0);
+    int status = 0, searches = 0;
+    while (waitpid(builder, &status, WNOHANG) == 0) {
+      ++searches;
+      pel::testing::ProgramRun r = Query(box_ / "box", U8(kFirst[4].word));
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out << r.err;
+      EXPECT_EQ(r.err.find("lock"), std::string::npos) << r.err;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 100);
+    EXPECT_GT(searches, 0);
+    pel::testing::ProgramRun after = Query(box_ / "box", U8(kSecond[round].word));
+    EXPECT_NE(after.out.find("/" + std::string(kSecond[round].file) + "\n"), std::string::npos) << after.out;
+  }
 }
 
 // The bundled samples built by LWDBBLDJ and searched through the server: each query ranks its

@@ -1,5 +1,7 @@
 #include "ovkit/filetable.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "ovkit/path.h"
 #include "ovkit/version.h"
 #include "traced.h"
+#include "win32/path.h"
 
 namespace orvane {
 
@@ -21,6 +24,17 @@ namespace {
 OSFile*& ExtractionFile() {
   static OSFile* file = nullptr;
   return file;
+}
+
+// Whether the cached file is still the one its name gives: a folder whose files were moved in
+// anew (a rebuild) must not be read through the file they replaced. A name that is gone keeps
+// the open file.
+bool StillNamed(const OSFile& file, const char* name) {
+  struct stat open {}, named {};
+  if (::fstat(file.Descriptor(), &open) != 0) return false;
+  auto linux = pel::win32::ToLinuxPath(name);
+  if (!linux || ::stat(linux->c_str(), &named) != 0) return true;
+  return open.st_ino == named.st_ino && open.st_dev == named.st_dev;
 }
 
 void CloseExtractionFile() {
@@ -134,7 +148,7 @@ int32_t FileTable::Extract(int32_t keyReference, int32_t offset, int32_t length,
   name = found;
   ORV_SUBGOAL1(Msg1040, name.c_str());
   OSFile*& file = ExtractionFile();
-  if (!file || std::strcmp(file->Name(), name.c_str()) != 0) {
+  if (!file || std::strcmp(file->Name(), name.c_str()) != 0 || !StillNamed(*file, name.c_str())) {
     OSFile* opened = new OSFile(name.c_str(), 0, 0);
     delete file;
     file = opened;

@@ -125,11 +125,11 @@ CommitGate::CommitGate(const std::string& base) {
 CommitGate::CommitGate(const char* directory, const char* name)
     : CommitGate(std::string(directory ? directory : ".") + "/" + (name ? name : "")) {}
 
-bool CommitGate::Exclusive() {
+bool CommitGate::Take(int openFlags, int lock) {
   Release();
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  fd_ = ::open(path_.c_str(), openFlags | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd_ < 0) return false;
-  while (::flock(fd_, LOCK_EX) != 0) {
+  while (::flock(fd_, lock) != 0) {
     if (errno != EINTR) {
       Release();
       return false;
@@ -138,18 +138,9 @@ bool CommitGate::Exclusive() {
   return true;
 }
 
-bool CommitGate::Shared() {
-  Release();
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd_ < 0) return false;
-  while (::flock(fd_, LOCK_SH) != 0) {
-    if (errno != EINTR) {
-      Release();
-      return false;
-    }
-  }
-  return true;
-}
+bool CommitGate::Exclusive() { return Take(O_RDWR | O_CREAT, LOCK_EX); }
+
+bool CommitGate::Shared() { return Take(O_RDONLY, LOCK_SH); }
 
 uint64_t CommitGate::Generation() const {
   if (fd_ < 0) return 0;

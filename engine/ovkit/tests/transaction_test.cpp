@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filecalls.h"
@@ -195,6 +197,59 @@ TEST(Transaction, CommitBringsTheChangesOfTwoStoresAndRemovesItsFiles) {
   StoreState after = StateOf(d.a);
   EXPECT_EQ(after.saveCount, stateA.saveCount + 1);
   EXPECT_EQ(after.stamp, stateA.stamp);
+}
+
+// Whether the kernel lists a process or thread waiting for a flock on the file.
+bool SomeoneWaitsToLock(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos &&
+        line.find(inode) != std::string::npos)
+      return true;
+  return false;
+}
+
+// A reader that holds the gate keeps a commit from copying its pages: the commit waits (it
+// never fails for it) and then advances the gate's number, which tells readers to open again.
+TEST(Transaction, ACommitWaitsForTheReadersOfItsGateAndAdvancesItsNumber) {
+  TransactionDir d;
+  const std::string base = d.dir / "db";
+  CommitGate reader(base);
+  // No commit yet: no gate, and nothing to wait for.
+  EXPECT_FALSE(reader.Shared());
+  EXPECT_EQ(reader.Generation(), 0u);
+  {
+    TestTransaction t(d.dir.path(), [&] { d.Change(); });
+    ASSERT_EQ(t.PerformTransaction(1), 1);
+  }
+  d.ExpectChanged();
+  ASSERT_TRUE(reader.Shared());
+  EXPECT_EQ(reader.Generation(), 1u);
+
+  std::atomic<bool> committed{false};
+  std::thread writer([&] {
+    TestTransaction t(d.dir.path(), [&] {
+      OSFile file(d.a.c_str(), 2, 0);
+      BackingStore store(&file);
+      store.Save();
+      store.StoreInt(0x3333);
+    });
+    EXPECT_EQ(t.PerformTransaction(1), 1);
+    committed = true;
+  });
+  while (!SomeoneWaitsToLock(base + ".gen") && !committed) std::this_thread::yield();
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(WordAt(ReadFile(d.a), kRecordAt), 0x2222);
+  EXPECT_EQ(reader.Generation(), 1u);
+  reader.Release();
+  writer.join();
+  EXPECT_TRUE(committed);
+  EXPECT_EQ(WordAt(ReadFile(d.a), kRecordAt), 0x3333);
+  ASSERT_TRUE(reader.Shared());
+  EXPECT_EQ(reader.Generation(), 2u);
 }
 
 TEST(Transaction, MarkerIsOnDiskBeforeTheFirstDataWriteAndGoesAfterTheLastFlush) {

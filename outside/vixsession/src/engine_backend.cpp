@@ -81,11 +81,21 @@ class EngineDatabase : public SearchDatabase {
   }
 
   const std::string& Folder() const { return folder_; }
+  // Before the box is opened again: the engine shares the files of a folder it has open, so the
+  // box before must be let go of first. Until a new open succeeds it holds no document.
+  void Close() {
+    query_.reset();
+    corpus_.reset();
+    tags_.clear();
+    generation_ = ~uint64_t{0};
+  }
   uint64_t Generation() const { return generation_; }
   // The same box opened again after a commit: the pages read before belong to the box before.
-  void Replace(std::unique_ptr<DatabaseCorpus> corpus, uint64_t generation) {
+  void Replace(std::unique_ptr<DatabaseCorpus> corpus, uint64_t generation,
+               std::shared_ptr<PrivateBuildDBPolicy> policy = nullptr) {
     query_.reset();
     corpus_ = std::move(corpus);
+    if (policy) policy_ = std::move(policy);
     query_ = std::make_unique<CorpusQueryDatabase>(corpus_.get());
     generation_ = generation;
     tags_.clear();
@@ -102,7 +112,7 @@ class EngineDatabase : public SearchDatabase {
   }
 
   std::string Name() const override { return name_; }
-  int32_t DocumentCount() const override { return corpus_->DocumentCount(); }
+  int32_t DocumentCount() const override { return corpus_ ? corpus_->DocumentCount() : 0; }
   // The document's reading text: its text fields other than locations and the builder's own
   // ("_" names), title first; the stored raw text when it has none.
   std::string Text(int32_t doc) const override {
@@ -149,10 +159,10 @@ class EngineDatabase : public SearchDatabase {
   }
 
   // A live record, wherever it lies: deletions leave holes below the highest number.
-  bool Holds(int32_t doc) const override { return doc >= 0 && corpus_->IsDocumentValid(doc); }
+  bool Holds(int32_t doc) const override { return corpus_ && doc >= 0 && corpus_->IsDocumentValid(doc); }
 
   CorpusQueryDatabase* Query() const { return query_.get(); }
-  double StatisticsCount() const { return corpus_->StatisticsDocumentCount(); }
+  double StatisticsCount() const { return corpus_ ? corpus_->StatisticsDocumentCount() : 0; }
 
  private:
   static bool IsLocation(const std::string& n) {
@@ -388,9 +398,13 @@ class EngineBackend : public SearchBackend {
     std::optional<std::string> linux = pel::win32::ToLinuxPath(db.Folder());
     CommitGate gate((linux ? *linux : db.Folder()) + "/source");
     if (!gate.Shared() || gate.Generation() == db.Generation()) return gate;
+    auto& reopened = const_cast<EngineDatabase&>(db);
+    reopened.Close();
+    // A policy of its own: nothing the old one keeps of the box before is read again.
+    policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
     std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(db.Folder(), linux ? *linux : db.Folder(), gate);
     if (!corpus) ORV_RAISE(FatalException, "the database cannot be opened again", "EngineBackend");
-    const_cast<EngineDatabase&>(db).Replace(std::move(corpus), gate.Generation());
+    reopened.Replace(std::move(corpus), gate.Generation(), policy_);
     return gate;
   }
 

@@ -41,6 +41,8 @@ class CommitGate {
   void Release();
 
  private:
+  bool Take(int openFlags, int lock);
+
   std::string path_;
   int fd_ = -1;
 };
