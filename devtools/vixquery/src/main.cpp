@@ -247,6 +247,7 @@ int Run(const Options& o) {
   } catch (const CallError& e) {
     std::fprintf(stderr, "vixquery: %s\n", ToTerminal(e.message).c_str());
     code = 1;
+  }
   try {
     Invoke(rs.Get(), kRsTerminate, DISPATCH_METHOD, {}, nullptr);
   } catch (const CallError&) {
