@@ -674,7 +674,9 @@ TEST_F(KeptUpdates, AnUpdateKilledOrFailedAtItsNthFileOperationLeavesTheBoxBefor
                       field.find(Convert("CP932", "UTF-8", U8(u8"変更しません"))) != std::string::npos;
           rebuild = rebuild || field.find(Convert("CP932", "UTF-8", U8(u8"再作成をお勧め"))) != std::string::npos;
         }
-      if (asBefore) EXPECT_TRUE(unchanged);
+      if (asBefore) {
+        EXPECT_TRUE(unchanged);
+      }
       EXPECT_FALSE(rebuild);
     }
     bldtest::BuilderRun next = box_.Run({"/b", "/c", "/s", "update", "list"});
