@@ -1,5 +1,6 @@
 // Prints, for each engine map and its standard peer, inserts and look-ups per second on the
-// same random keys, and the engine's figure as a ratio of the peer's.
+// same random keys (and, for the hashed maps, look-ups of keys that are not there), and the
+// engine's figure as a ratio of the peer's.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <random>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "benchkit/timing.h"
@@ -32,22 +32,6 @@ void Report(const char* engine, const char* peer, size_t n, double eIns, double 
               engine, peer, n, eIns, pIns, eIns / pIns, eLook, pLook, eLook / pLook);
 }
 
-// Inserts and look-ups per second of a standard map on the same keys.
-template <class Peer>
-std::pair<double, double> PeerRates(const std::vector<uint32_t>& keys) {
-  Peer peer;
-  const size_t n = keys.size();
-  double insert = PerSecond(n, [&] {
-    for (uint32_t k : keys) peer[k] = k;
-  });
-  double lookup = PerSecond(n, [&] {
-    uint64_t sum = 0;
-    for (uint32_t k : keys) sum += peer.find(k)->second;
-    gSink = sum;
-  });
-  return {insert, lookup};
-}
-
 void Run(const char* engine, Mapping& map, const std::vector<uint32_t>& keys, bool hashedPeer) {
   size_t n = keys.size();
   double eIns = PerSecond(n, [&] {
@@ -62,9 +46,48 @@ void Run(const char* engine, Mapping& map, const std::vector<uint32_t>& keys, bo
     }
     gSink = sum;
   });
-  const auto [pIns, pLook] = hashedPeer ? PeerRates<std::unordered_map<uint32_t, uint32_t>>(keys)
-                                        : PeerRates<std::map<uint32_t, uint32_t>>(keys);
-  Report(engine, hashedPeer ? "std::unordered_map" : "std::map", n, eIns, pIns, eLook, pLook);
+  double pIns, pLook;
+  if (hashedPeer) {
+    std::unordered_map<uint32_t, uint32_t> peer;
+    pIns = PerSecond(n, [&] {
+      for (uint32_t k : keys) peer[k] = k;
+    });
+    pLook = PerSecond(n, [&] {
+      uint64_t sum = 0;
+      for (uint32_t k : keys) sum += peer.find(k)->second;
+      gSink = sum;
+    });
+    Report(engine, "std::unordered_map", n, eIns, pIns, eLook, pLook);
+    // Keys that are not there: a look-up must neither cost nor leave more than a found one.
+    std::vector<uint32_t> missing(keys);
+    for (uint32_t& k : missing) k = k * 2654435761u + 1;
+    double eMiss = PerSecond(n, [&] {
+      uint64_t found = 0;
+      for (uint32_t k : missing) {
+        uint32_t v = 0;
+        found += static_cast<uint64_t>(map.Lookup(&k, &v, nullptr));
+      }
+      gSink = found;
+    });
+    double pMiss = PerSecond(n, [&] {
+      uint64_t found = 0;
+      for (uint32_t k : missing) found += peer.count(k);
+      gSink = found;
+    });
+    std::printf("%-10s vs %-18s n=%-8zu missing-key lookup/s %12.0f %12.0f ratio %5.2f\n", engine,
+                "std::unordered_map", n, eMiss, pMiss, eMiss / pMiss);
+  } else {
+    std::map<uint32_t, uint32_t> peer;
+    pIns = PerSecond(n, [&] {
+      for (uint32_t k : keys) peer[k] = k;
+    });
+    pLook = PerSecond(n, [&] {
+      uint64_t sum = 0;
+      for (uint32_t k : keys) sum += peer.find(k)->second;
+      gSink = sum;
+    });
+    Report(engine, "std::map", n, eIns, pIns, eLook, pLook);
+  }
 }
 
 std::vector<uint32_t> Keys(size_t n, uint32_t seed) {
@@ -88,5 +111,9 @@ int main() {
     HshChkMap chk(4, 4, &IdentityAccessor, &CompareKeys, 1, 4096, &HashKey);
     Run("HshChkMap", chk, Keys(n, 3), true);
   }
+  // More buckets than keys, as the callers that size for the worst case have it: most misses
+  // fall on a bucket that holds nothing.
+  HshChkMap sparse(4, 4, &IdentityAccessor, &CompareKeys, 1, 1 << 18, &HashKey);
+  Run("HshChkMap/2^18", sparse, Keys(20000, 4), true);
   return 0;
 }
