@@ -101,6 +101,16 @@ std::optional<std::string> AfterStamp(const std::string& line, const std::string
 
 void ReportWindows95() { pel::testing::WriteFile(pel::StateRoot() + "/osversion", "win95\n"); }
 
+std::string Hex(const std::string& bytes) {
+  std::string out;
+  char two[3];
+  for (unsigned char c : bytes) {
+    std::snprintf(two, sizeof two, "%02x", c);
+    out += two;
+  }
+  return out;
+}
+
 std::string EncipheredHex(const std::string& text, const char* keyText) {
   std::string bytes = text;
   bytes.resize((bytes.size() + 7) / 8 * 8, '\0');
@@ -108,13 +118,7 @@ std::string EncipheredHex(const std::string& text, const char* keyText) {
   std::memcpy(key, keyText, 8);
   SunCipherKeySetup(key);
   SunEncipher(bytes.data(), static_cast<DWORD>(bytes.size()), key);
-  std::string hex;
-  char two[3];
-  for (unsigned char c : bytes) {
-    std::snprintf(two, sizeof two, "%02x", c);
-    hex += two;
-  }
-  return hex;
+  return Hex(bytes);
 }
 
 bool Eventually(const std::function<bool()>& condition) {

@@ -36,6 +36,9 @@ std::optional<std::string> AfterStamp(const std::string& line, const std::string
 inline constexpr const char* kDebugStamp = "<####/##/## ##:##:##> ";
 inline constexpr const char* kLogStamp = "<####/_#/_# ##:##:##> \t";
 
+// Two lower-case hex digits a byte.
+std::string Hex(const std::string& bytes);
+
 // Text enciphered with an eight-letter key as the scheduler writes it in a source list: hex
 // digits of the blocks, the last one filled with NULs.
 std::string EncipheredHex(const std::string& text, const char* keyText = "TOVRASEL");

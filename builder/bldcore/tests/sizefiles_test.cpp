@@ -15,15 +15,7 @@ using pel::testing::WriteFile;
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char two[3];
-  for (unsigned char c : bytes) {
-    std::snprintf(two, sizeof two, "%02x", c);
-    out += two;
-  }
-  return out;
-}
+using bldtest::Hex;
 
 std::string Bcd(int value) { return std::string(1, static_cast<char>((value / 10 % 10) << 4 | value % 10)); }
 
