@@ -328,6 +328,23 @@ TEST_F(KeptUpdates, APreferenceLineThatCannotBeReadIsNamedWithItsNumber) {
   EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
 }
 
+// An unknown Lexicons name is named with its preference line and the file looked for, never
+// as a bare OS error; the box stays as it was.
+TEST_F(KeptUpdates, AnUnknownLexiconIsNamedWithItsPreferenceLineAndItsFile) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string good = pel::testing::ReadFile(box_.preferences());
+  pel::testing::WriteFile(box_.preferences(), good + "Lexicons xx\n");
+  bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "build", "list"});
+  pel::testing::WriteFile(box_.preferences(), good);
+  const int lines = static_cast<int>(std::count(good.begin(), good.end(), '\n'));
+  EXPECT_NE(r.status, 100);
+  EXPECT_TRUE(AnyLineHas(EventTexts(), "ovprefs:" + std::to_string(lines + 1) + "|the lexicon file xx.clx is not found in DataPath "))
+      << r.err;
+  EXPECT_EQ(r.err.find("No such file or directory"), std::string::npos) << r.err;
+  EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
+}
+
 // The stored time of a file has two-second steps: a file saved again in the step in which a
 // build read it is taken by the next update. The file is dated ahead of the clock, so that its
 // step is open whenever the build reads it.
