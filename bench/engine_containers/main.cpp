@@ -1,5 +1,6 @@
 // Prints, for each engine map and its standard peer, inserts and look-ups per second on the
-// same random keys, and the engine's figure as a ratio of the peer's.
+// same random keys (and, for the hashed maps, look-ups of keys that are not there), and the
+// engine's figure as a ratio of the peer's.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,24 @@ void Run(const char* engine, Mapping& map, const std::vector<uint32_t>& keys, bo
       gSink = sum;
     });
     Report(engine, "std::unordered_map", n, eIns, pIns, eLook, pLook);
+    // Keys that are not there: a look-up must neither cost nor leave more than a found one.
+    std::vector<uint32_t> missing(keys);
+    for (uint32_t& k : missing) k = k * 2654435761u + 1;
+    double eMiss = PerSecond(n, [&] {
+      uint64_t found = 0;
+      for (uint32_t k : missing) {
+        uint32_t v = 0;
+        found += static_cast<uint64_t>(map.Lookup(&k, &v, nullptr));
+      }
+      gSink = found;
+    });
+    double pMiss = PerSecond(n, [&] {
+      uint64_t found = 0;
+      for (uint32_t k : missing) found += peer.count(k);
+      gSink = found;
+    });
+    std::printf("%-10s vs %-18s n=%-8zu missing-key lookup/s %12.0f %12.0f ratio %5.2f\n", engine,
+                "std::unordered_map", n, eMiss, pMiss, eMiss / pMiss);
   } else {
     std::map<uint32_t, uint32_t> peer;
     pIns = PerSecond(n, [&] {
@@ -107,5 +126,9 @@ int main() {
     HshChkMap chk(4, 4, &IdentityAccessor, &CompareKeys, 1, 4096, &HashKey);
     Run("HshChkMap", chk, Keys(n, 3), true);
   }
+  // More buckets than keys, as the callers that size for the worst case have it: most misses
+  // fall on a bucket that holds nothing.
+  HshChkMap sparse(4, 4, &IdentityAccessor, &CompareKeys, 1, 1 << 18, &HashKey);
+  Run("HshChkMap/2^18", sparse, Keys(20000, 4), true);
   return 0;
 }

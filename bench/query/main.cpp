@@ -1,6 +1,9 @@
 // Query latency: p50 and p95 of 1-, 3- and 8-term queries scored over a generated database of
 // Zipf-distributed words, and, when omindex is on the path, the same queries run in-process
 // with Xapian (query parser, top 10) on an omindex database of the same texts.
+// bench_query --xapian DB QUERIES runs instead each line of QUERIES (UTF-8) in-process on the
+// Xapian database DB (the query parser, top 10) and prints its hits and milliseconds, as
+// `vixquery --time-queries` does on a box.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,7 +132,36 @@ bool OnPath(const char* tool) {
 
 int Run();
 
-int main() {
+int XapianQueries(const char* db, const char* queries) {
+  Xapian::Database xdb(db);
+  Xapian::Enquire enquire(xdb);
+  Xapian::QueryParser parser;
+  parser.set_database(xdb);
+  std::ifstream in(queries);
+  if (!in) {
+    std::fprintf(stderr, "bench_query: cannot read %s\n", queries);
+    return 1;
+  }
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    const double start = Now();
+    enquire.set_query(parser.parse_query(line, Xapian::QueryParser::FLAG_DEFAULT | Xapian::QueryParser::FLAG_CJK_NGRAM));
+    Xapian::MSet top10 = enquire.get_mset(0, 10);
+    std::printf("query %d\thits %u\t%.3f ms\n", ++n, top10.get_matches_estimated(), (Now() - start) * 1e3);
+  }
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--xapian") {
+    try {
+      return XapianQueries(argv[2], argv[3]);
+    } catch (const Xapian::Error& e) {
+      std::fprintf(stderr, "bench_query: %s\n", e.get_description().c_str());
+      return 1;
+    }
+  }
   try {
     return Run();
   } catch (const Exception& e) {

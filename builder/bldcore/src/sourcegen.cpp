@@ -102,6 +102,12 @@ int HandleExtraction(int result, HRESULT refusal, IStorageSystem* node, SourceGe
                      int top, bool* walkChildren) {
   RunState& run = Run();
   if (result == 0) return 0;
+  if (gen.out->WriteFailed()) {
+    // The source file could not be written: leaving the document out would make a box
+    // without it and call the run done. The run fails and the box stays as it was.
+    ReportError("ファイルの書き込みができませんでした", gen.out->path().c_str());
+    return -1;
+  }
   if (result == 3) {
     LogLeftOut(kLeftOutUnreadable, node, StorageFailureText(refusal));
     run.remark.store(98);
@@ -229,6 +235,7 @@ bool SourceOutput::Write(const char* text, size_t size) {
   if (!WriteFile(file_, text, static_cast<DWORD>(size), &written, nullptr) || written != size) {
     // Whatever part went out is cut off again by the caller from the known size.
     size_ += written;
+    writeFailed_ = true;
     return false;
   }
   size_ += size;

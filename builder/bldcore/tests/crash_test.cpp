@@ -333,6 +333,61 @@ TEST_F(CrashHarness, UpdatesAndRebuildsCutAtAnyOperationLeaveTheBoxBeforeOrAfter
   }
 }
 
+// A write of the documents' text that fails (I/O error, full disk) is the box's failure, not the
+// document's: the run fails and the box stays as it was, rather than ending "done" without it.
+TEST_F(CrashHarness, AFailedWriteOfTheDocumentTextFailsTheRunAndKeepsTheBox) {
+  FirstState(6);
+  ASSERT_EQ(Builder("build").status, 100);
+  Asked before = Ask(box_ / "box");
+  ASSERT_EQ(before.code, 0) << before.err;
+  SecondState(6, 2);
+  for (const char* command : {"build", "update"}) {
+    SCOPED_TRACE(command);
+    const std::string kept = box_ / "kept";
+    CopyBox(box_ / "box", kept);
+    // The traced run numbers every operation: a write of a document's text into a generated
+    // source is cut (the source's first write is its head, which fails the run already).
+    const std::string counter = scratch_ / "counter";
+    uint64_t at = 0;
+    {
+      fs::remove(counter);
+      pel::testing::FaultRun traced({pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", command, "list"},
+                                    runOut_.path(), box_.dir().path(),
+                                    {"PEL_FAULT_COUNT=1", "PEL_FAULT_TRACE=1", "PEL_FAULT_COUNTER=" + counter});
+      pel::testing::ProgramRun r = traced.Finish();
+      ASSERT_EQ(r.code, 100) << r.err.substr(0, 500);
+      std::istringstream lines(r.err);
+      std::string line;
+      int sourceWrites = 0;
+      while (at == 0 && std::getline(lines, line)) {
+        size_t write = line.find(" write ");
+        if (line.rfind("pel-fault: #", 0) != 0 || write == std::string::npos) continue;
+        std::string file = line.substr(line.rfind('/') + 1);
+        if ((file == "source" || (file.size() > 1 && file[0] == 's' && file.find('.') == std::string::npos)) &&
+            ++sourceWrites == 3)
+          at = std::stoull(line.substr(12, write - 12));
+      }
+    }
+    ASSERT_GT(at, 0u);
+    CopyBox(kept, box_ / "box");
+    for (const char* kind : {"eio", "enospc"}) {
+      SCOPED_TRACE(kind);
+      fs::remove(counter);
+      pel::testing::FaultRun cut({pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", command, "list"},
+                                 runOut_.path(), box_.dir().path(),
+                                 {"PEL_FAULT_AT=" + std::to_string(at), std::string("PEL_FAULT_KIND=") + kind,
+                                  "PEL_FAULT_COUNTER=" + counter});
+      pel::testing::ProgramRun r = cut.Finish();
+      EXPECT_NE(r.code, 100) << r.err.substr(0, 500);
+      EXPECT_NE(r.code, 98) << "a failed write is not a document that could not be read";
+      Asked after = Ask(box_ / "box");
+      EXPECT_EQ(after.code, 0) << after.err;
+      EXPECT_TRUE(after.answers == before.answers) << "the box is the box before";
+      CopyBox(kept, box_ / "box");
+    }
+  }
+}
+
 // A search session of many queries on one box, its statistics read through a page cache far
 // smaller than the box (scripts/crash: 16,000 documents, the usual cache), answers every query.
 TEST_F(CrashHarness, ALongSearchSessionAnswersEveryQuery) {

@@ -33,8 +33,10 @@
 #include "ovkit/lrucache.h"
 #include "ovkit/version.h"
 #include "ovpol/corpusft.h"
+#include "pel/faultrun.h"
 #include "pel/testing.h"
 #include "vixsession/backend.h"
+#include "win32/faulthook.h"
 
 extern char** environ;
 
@@ -616,6 +618,90 @@ TEST_F(KeptUpdates, AnUpdateChangesNothingBeforeItsCommitAndItsDeletionsCommitWi
   EXPECT_FALSE(answers(U8(kFirst[3].word)));
   EXPECT_FALSE(Exists(box + "/.building"));
   expectFresh();
+}
+
+// An update killed, or failed with a full disk, at its Nth file operation (the file layer's
+// fault hook, numbering the operations of the run's every process): the box opens and answers
+// as before or as after the update, never in between, and the next update ends as a fresh
+// build. A full disk before the commit leaves it as before and says nothing was changed.
+TEST_F(KeptUpdates, AnUpdateKilledOrFailedAtItsNthFileOperationLeavesTheBoxBeforeOrAfter) {
+  for (const Doc& d : kFirst) Write(d, 1700000000);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
+  const std::string box = box_ / "box", kept = box_ / "kept";
+  ASSERT_EQ(pel::testing::RunProgram({"/bin/cp", "-a", box, kept}), 0);
+  const bldtest::BoxPicture before = bldtest::PictureOf(box);
+  // One changed, one removed, one new.
+  Write(kSecond[0], 1700003600);
+  ASSERT_EQ(unlink((docs_ + "/" + kFirst[1].file).c_str()), 0);
+  Write(kNew, 1700003600);
+  ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "fresh.lst"}).status, 100);
+  const bldtest::BoxPicture after = bldtest::PictureOf(box_ / "fresh");
+  auto same = [](const bldtest::BoxPicture& a, const bldtest::BoxPicture& b) {
+    return a.count == b.count && a.statisticsCount == b.statisticsCount && a.bodies == b.bodies &&
+           a.postings == b.postings;
+  };
+  auto restore = [&]() {
+    pel::testing::RemoveTree(box);
+    ASSERT_EQ(pel::testing::RunProgram({"/bin/cp", "-a", kept, box}), 0);
+  };
+  pel::testing::ScratchDir scratch("fault");
+  const std::vector<std::string> update = {pel::testing::BinPath("LWDBBLDJ"), "/b", "/c", "/s", "update", "list"};
+  auto faulted = [&](const std::vector<std::string>& plan) {
+    const std::string counter = scratch / "counter";
+    unlink(counter.c_str());
+    std::vector<std::string> env = {"PEL_FAULT_COUNTER=" + counter, "TMPDIR=" + scratch.path(),
+                                    "TMP=" + scratch.path(), "TEMP=" + scratch.path()};
+    env.insert(env.end(), plan.begin(), plan.end());
+    pel::testing::FaultRun run(update, scratch.path(), box_.dir().path(), env);
+    EXPECT_TRUE(run.Started());
+    pel::testing::ProgramRun result = run.Finish();
+    return std::make_pair(result.code, pel::win32::fault::ReadCounter(counter));
+  };
+  const uint64_t total = faulted({"PEL_FAULT_COUNT=1"}).second;
+  ASSERT_GT(total, 10u);
+  ASSERT_TRUE(same(bldtest::PictureOf(box), after));
+
+  struct Trial {
+    const char* kind;
+    uint64_t at;
+  };
+  std::vector<Trial> trials;
+  for (uint64_t part : {1, 3, 5, 6, 7}) trials.push_back({"killgroup", std::max<uint64_t>(1, total * part / 8)});
+  for (uint64_t part : {2, 6}) trials.push_back({"enospc", std::max<uint64_t>(1, total * part / 8)});
+  for (const Trial& trial : trials) {
+    SCOPED_TRACE(std::string(trial.kind) + " at " + std::to_string(trial.at) + " of " + std::to_string(total));
+    restore();
+    const size_t logged = bldtest::EventLogLines().size();
+    const int code = faulted({"PEL_FAULT_AT=" + std::to_string(trial.at), std::string("PEL_FAULT_KIND=") + trial.kind}).first;
+    // The user's road first: a search opens the box (and settles a commit a kill left).
+    pel::testing::ProgramRun q = Query(box, U8(kFirst[3].word));
+    EXPECT_EQ(q.code, 0) << q.err;
+    EXPECT_NE(q.out.find("hits: 1\n"), std::string::npos) << q.out;
+    EXPECT_EQ(q.err.find("lock"), std::string::npos) << q.err;
+    const bldtest::BoxPicture left = bldtest::PictureOf(box);
+    const bool asBefore = same(left, before), asAfter = same(left, after);
+    EXPECT_TRUE(asBefore || asAfter) << "count " << left.count;
+    if (std::string(trial.kind) == "enospc" && code != 100) {
+      // A failure that left the box as it was says so; none calls for a rebuild.
+      bool unchanged = false, rebuild = false;
+      const auto lines = bldtest::EventLogLines();
+      for (size_t i = logged; i < lines.size(); ++i)
+        for (const std::string& field : lines[i]) {
+          unchanged = unchanged || field.find("nothing was changed") != std::string::npos ||
+                      field.find(Convert("CP932", "UTF-8", U8(u8"変更しません"))) != std::string::npos;
+          rebuild = rebuild || field.find(Convert("CP932", "UTF-8", U8(u8"再作成をお勧め"))) != std::string::npos;
+        }
+      if (asBefore) {
+        EXPECT_TRUE(unchanged);
+      }
+      EXPECT_FALSE(rebuild);
+    }
+    bldtest::BuilderRun next = box_.Run({"/b", "/c", "/s", "update", "list"});
+    ASSERT_EQ(next.status, 100) << next.err;
+    EXPECT_TRUE(same(bldtest::PictureOf(box), after));
+    for (const char* leftOver : {"/source.lck", "/source.cmt", "/source.xlg", "/TmpFld", "/.building"})
+      EXPECT_FALSE(Exists(box + leftOver)) << leftOver;
+  }
 }
 
 // A second builder of a box never touches it while a first runs: it waits, and gives up with

@@ -1,5 +1,5 @@
 // vixquery [--english] [--count N] [--related] [--plain-folder] [--condition TEXT] [--filter PATTERNS]
-//          [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] [--] QUERY | --queries FILE
+//          [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] [--] QUERY | --queries FILE | --time-queries FILE
 // Creates the search-session server by ProgID, opens the databases, runs the query and prints
 // the ranked documents (rank, score, title, file) and, with --related, the related words.
 // A folder that holds no search database is refused unless --plain-folder asks the server to
@@ -8,14 +8,18 @@
 // --interactive lets the server show its failures itself. --queries runs every line of FILE as
 // a query of one session, each announced by "query: " (a failed query is reported and the
 // session goes on; the run then ends 1).
+// --time-queries runs each line of FILE the same way and prints, for each, the hit count and
+// the milliseconds of building the query and searching (what a benchmark compares).
 // Arguments are read and output is written in the terminal's UTF-8.
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -166,7 +170,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: vixquery [--english] [--count N] [--related] [--prefs FILE] [--plain-folder] "
                "[--condition TEXT] [--filter PATTERNS] [--mode 1|2] [--interactive] --db FOLDER [--db FOLDER...] "
-               "[--] QUERY | --queries FILE\n");
+               "[--] QUERY | --queries FILE | --time-queries FILE\n");
   return 2;
 }
 
@@ -177,9 +181,16 @@ struct Options {
   std::vector<std::string> dbs;
   std::vector<std::string> queries;
   bool session = false;  // --queries: each query announced, a failed one does not end the run
+  bool timed = false;    // --time-queries: each query timed, nothing listed
 };
 
 void Ask(const Options& o, IDispatch* rs, IDispatch* ss, const std::string& query);
+
+double Milliseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
 
 int Run(const Options& o) {
   const char* progId = o.english ? "PL.VixA.RunSession.1" : "PL.Vix.RunSession.1";
@@ -210,6 +221,18 @@ int Run(const Options& o) {
       Invoke(ss.Get(), kSsSetOption, DISPATCH_METHOD, Args(Arg(std::string("InputMode")), Arg(LONG(o.mode)), Arg(LONG(1))),
              nullptr);
     for (size_t q = 0; q < o.queries.size(); ++q) {
+      if (o.timed) {
+        const double start = Milliseconds();
+        Put(ss.Get(), kSsQuery, Arg(o.queries[q]));
+        try {
+          Long(ss.Get(), kSsBuildQuery, DISPATCH_METHOD);
+        } catch (const CallError&) {
+        }
+        if (Long(ss.Get(), kSsSearch, DISPATCH_METHOD) == 0) throw CallError{"the search failed"};
+        const LONG found = Long(Obj(ss.Get(), kSsResult, DISPATCH_PROPERTYGET).Get(), kDsCount);
+        std::printf("query %zu\thits %ld\t%.3f ms\n", q + 1, long(found), Milliseconds() - start);
+        continue;
+      }
       if (o.session) std::printf("query: %s\n", ToTerminal(o.queries[q]).c_str());
       try {
         Ask(o, rs.Get(), ss.Get(), o.queries[q]);
@@ -302,7 +325,8 @@ int main(int argc, char** argv) {
     } else if (a == "--mode" && i + 1 < argc) {
       o.mode = std::strtol(argv[++i], nullptr, 10);
       if (o.mode < 1) return Usage();
-    } else if (a == "--queries" && i + 1 < argc) {
+    } else if ((a == "--queries" || a == "--time-queries") && i + 1 < argc) {
+      o.timed = a == "--time-queries";
       std::FILE* in = std::fopen(argv[++i], "rb");
       if (!in) {
         std::fprintf(stderr, "vixquery: cannot read %s\n", argv[i]);

@@ -119,7 +119,7 @@ constexpr int32_t kCreate = orvane::kOpenCreate | orvane::kOpenTruncate;
 
 // Each test file's own cache of 4096-byte pages.
 namespace {
-orvane::LRUCache& Pages() {
+[[maybe_unused]] orvane::LRUCache& Pages() {
   static orvane::LRUCache lru(64, 4096 + static_cast<int32_t>(sizeof(orvane::CacheEntry)));
   return lru;
 }

@@ -414,9 +414,9 @@ ChunkMap::ChunkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Compar
     : Mapping(keySize, valueSize, keyOf, compare, 0, unique) {}
 
 int ChunkMap::RemoveByKey(const void* key, void* valueOut, void* keyOut) {
-  MemChunk* bucket = BucketOf(key);
+  MemChunk* bucket = ExistingBucketOf(key);
   char* at;
-  if (!bucket->Find(compare_, keyOf_, key, &at)) return 0;
+  if (!bucket || !bucket->Find(compare_, keyOf_, key, &at)) return 0;
   CopyOut(at, keyOut, valueOut);
   bucket->Release(at, entrySize_);
   --count_;
@@ -431,8 +431,9 @@ void ChunkMap::Unmap(char* entry, void* valueOut) {
 }
 
 char* ChunkMap::Find(const void* key, int) {
+  MemChunk* bucket = ExistingBucketOf(key);
   char* at;
-  return BucketOf(key)->Find(compare_, keyOf_, key, &at) ? at : nullptr;
+  return bucket && bucket->Find(compare_, keyOf_, key, &at) ? at : nullptr;
 }
 
 int ChunkMap::Locate(const void* key, int search, char** entryOut, MemChunk** bucketOut) {
@@ -551,11 +552,18 @@ int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
   return Locate(keyOf_(key), search, entryOut, nullptr);
 }
 
-MemChunk* HshChkMap::BucketOf(const void* key) {
+uint32_t HshChkMap::BucketIndex(const void* key) const {
   uint32_t index = hash_(key, bucketCount_);
   if (index >= static_cast<uint32_t>(bucketCount_)) index %= static_cast<uint32_t>(bucketCount_);
+  return index;
+}
+
+MemChunk* HshChkMap::BucketOf(const void* key) {
+  uint32_t index = BucketIndex(key);
   if (!buckets_[index]) buckets_[index] = new MemChunk(bucketChunkSize_, entrySize_, 1, 1);
   return buckets_[index];
 }
+
+MemChunk* HshChkMap::ExistingBucketOf(const void* key) { return buckets_[BucketIndex(key)]; }
 
 }  // namespace orvane

@@ -355,6 +355,32 @@ TEST(HshStkMap, BucketsAndHashing) {
   EXPECT_EQ(seen, (std::vector<int32_t>{a, b, c}));
 }
 
+// Look-ups and removals of keys that are not there leave the table as it was: no bucket made.
+TEST(HashMaps, MissesMakeNoBucket) {
+  HshStkMap stk(4, 4, &IdentityAccessor, &CompareInts, 1, 1, &FindSlotBinary, 16, 16, &HashInt);
+  HshChkMap chk(4, 4, &IdentityAccessor, &CompareInts, 1, 16, &HashInt);
+  int32_t present = 3 * 4, v = 7;
+  stk.Add(&present, &v);
+  chk.Add(&present, &v);
+  for (int32_t b = 0; b < 16; ++b) {
+    int32_t missing = (b + 16) * 4, out = -1;
+    EXPECT_EQ(stk.Lookup(&missing, &out, nullptr), 0);
+    EXPECT_EQ(chk.Lookup(&missing, &out, nullptr), 0);
+    EXPECT_EQ(stk.RemoveByKey(&missing, &out, nullptr), 0);
+    EXPECT_EQ(chk.RemoveByKey(&missing, &out, nullptr), 0);
+    EXPECT_EQ(chk.Find(&missing), nullptr);
+  }
+  for (int32_t b = 0; b < 16; ++b) {
+    EXPECT_EQ(stk.Bucket(b) != nullptr, b == 3) << b;
+    EXPECT_EQ(chk.Bucket(b) != nullptr, b == 3) << b;
+  }
+  int32_t out = 0;
+  EXPECT_EQ(chk.Lookup(&present, &out, nullptr), 1);
+  EXPECT_EQ(out, 7);
+  EXPECT_EQ(stk.Count(), 1);
+  EXPECT_EQ(chk.Count(), 1);
+}
+
 TEST(StackSeq, ElementsAgreeWithVector) {
   StackSeq s(0, 2, 4);
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(s.PushElement(&i), i);

@@ -18,12 +18,23 @@
 #include "fileutil.h"
 #include "win32/codepage.h"
 #include "win32/errors.h"
+#include "win32/faulthook.h"
 #include "win32/file.h"
 #include "win32/lasterror.h"
 #include "win32/path.h"
 
 namespace pel::win32::fs {
 namespace {
+
+// The fault hook's word on an operation done here on the file system directly: false, with
+// errno set, when the hook fails it.
+bool Go(fault::Op op, int fd, const char* linuxPath) {
+  if (int e = fault::Before(op, fd, linuxPath)) {
+    errno = e;
+    return false;
+  }
+  return true;
+}
 
 Kind KindOfMode(mode_t mode) {
   if (S_ISREG(mode)) return Kind::File;
@@ -146,7 +157,7 @@ struct Walk {
     DWORD e = ERROR_SUCCESS;
     if (rules.windowsDeletes)
       e = detail::RemoveLinuxFolder(full);
-    else if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
+    else if (!Go(fault::kUnlink, -1, full.c_str()) || unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
       e = errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin32(errno);
     if (e == ERROR_SUCCESS) return true;
     Record(TreeStep::FolderDeletion, e);
@@ -158,7 +169,7 @@ struct Walk {
     DWORD e = ERROR_SUCCESS;
     if (rules.windowsDeletes && n.entry.kind == Kind::File)
       e = detail::DeleteLinuxFile(full);
-    else if (unlinkat(fd, n.linuxName.c_str(), 0) != 0)
+    else if (!Go(fault::kUnlink, -1, full.c_str()) || unlinkat(fd, n.linuxName.c_str(), 0) != 0)
       e = ErrnoToWin32(errno);
     if (e == ERROR_SUCCESS) return true;
     Record(TreeStep::FileDeletion, e);
@@ -192,7 +203,7 @@ struct Walk {
         break;
       }
       for (ssize_t done = 0; ok && done < got;) {
-        ssize_t w = write(out, buffer + done, static_cast<size_t>(got - done));
+        ssize_t w = Go(fault::kWrite, out, nullptr) ? write(out, buffer + done, static_cast<size_t>(got - done)) : -1;
         if (w < 0 && errno == EINTR) continue;
         ok = w > 0;
         if (ok) done += w;
@@ -337,7 +348,7 @@ bool MoveReplacing(std::string_view from, std::string_view to) {
   if (!f) return false;
   auto t = ToLinuxPath(to);
   if (!t) return false;
-  if (rename(f->c_str(), t->c_str()) != 0) {
+  if (!Go(fault::kRename, -1, f->c_str()) || rename(f->c_str(), t->c_str()) != 0) {
     SetLastError(ReadError(errno, *f));
     return false;
   }
@@ -528,7 +539,7 @@ bool WriteWholeFile(std::string_view path, std::string_view data, Keep keep) {
   }
   size_t written = 0;
   bool ok = detail::WriteAll(*file, data.data(), data.size(), &written);
-  if (ok && keep == Keep::Durable) ok = fsync(file->fd) == 0;
+  if (ok && keep == Keep::Durable) ok = Go(fault::kSync, file->fd, nullptr) && fsync(file->fd) == 0;
   int err = errno;
   file.reset();
   if (!ok) {
@@ -537,7 +548,7 @@ bool WriteWholeFile(std::string_view path, std::string_view data, Keep keep) {
     return false;
   }
   if (keep == Keep::Durable) {
-    if (rename(temp.c_str(), linux->c_str()) != 0) {
+    if (!Go(fault::kRename, -1, temp.c_str()) || rename(temp.c_str(), linux->c_str()) != 0) {
       err = errno;
       unlink(temp.c_str());
       SetLastError(ErrnoToWin32(err));
@@ -584,7 +595,7 @@ bool RemoveTree(std::string_view path, std::string_view root, const TreeRules& r
   Walk walk{rules, failure};
   if (!S_ISDIR(st.st_mode)) {
     DWORD e = rules.windowsDeletes && S_ISREG(st.st_mode) ? detail::DeleteLinuxFile(target)
-              : unlink(target.c_str()) != 0               ? ErrnoToWin32(errno)
+              : !Go(fault::kUnlink, -1, target.c_str()) || unlink(target.c_str()) != 0 ? ErrnoToWin32(errno)
                                                           : ERROR_SUCCESS;
     if (e) walk.Record(TreeStep::FileDeletion, e);
     return walk.ok;
@@ -598,7 +609,7 @@ bool RemoveTree(std::string_view path, std::string_view root, const TreeRules& r
   close(fd);
   if (go || !rules.stopAtFailure) {
     DWORD e = rules.windowsDeletes ? detail::RemoveLinuxFolder(target)
-              : rmdir(target.c_str()) != 0 ? ErrnoToWin32(errno)
+              : !Go(fault::kUnlink, -1, target.c_str()) || rmdir(target.c_str()) != 0 ? ErrnoToWin32(errno)
                                            : ERROR_SUCCESS;
     if (e) walk.Record(TreeStep::FolderDeletion, e);
   }

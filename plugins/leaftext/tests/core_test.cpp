@@ -84,14 +84,14 @@ TEST(LeaftextCore, Dates) {
     int year, month, day, hour, minute, second;  // year 0: no date
   } cases[] = {
       {"D:19980302103000", false, 1998, 3, 2, 10, 30, 0},
-      {"D:19980302103000+09'00'", true, 0},
-      {"D:19981302103000", true, 0},
+      {"D:19980302103000+09'00'", true, 0, 0, 0, 0, 0, 0},
+      {"D:19981302103000", true, 0, 0, 0, 0, 0, 0},
       {"2-MAR-1998", true, 1998, 3, 2, 0, 0, 0},
       {"Monday, 02 mar 1998", true, 1998, 3, 2, 0, 0, 0},
-      {"2-MAR-1998", false, 0},
-      {"MAR MAY 2 1998", true, 0},
-      {"2 3 MAR 1998", true, 0},
-      {"MAR 1998", true, 0},
+      {"2-MAR-1998", false, 0, 0, 0, 0, 0, 0},
+      {"MAR MAY 2 1998", true, 0, 0, 0, 0, 0, 0},
+      {"2 3 MAR 1998", true, 0, 0, 0, 0, 0, 0},
+      {"MAR 1998", true, 0, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     auto t = ParsePdfDate(c.text, c.monthForm);

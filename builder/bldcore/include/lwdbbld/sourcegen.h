@@ -33,6 +33,8 @@ class SourceOutput {
   bool Write(const std::string& text);
   bool Write(const char* text, size_t size);
   uint64_t Size() const { return size_; }
+  // A write to the file failed (full disk, I/O error): the fault is the box's, not the document's.
+  bool WriteFailed() const { return writeFailed_; }
   // Drops everything from `size` on.
   bool CutBack(uint64_t size);
   void Close();
@@ -42,6 +44,7 @@ class SourceOutput {
   HANDLE file_ = INVALID_HANDLE_VALUE;
   bool fileOutput_ = false;
   uint64_t size_ = 0;
+  bool writeFailed_ = false;
   std::string path_;
 };
 

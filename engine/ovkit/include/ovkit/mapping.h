@@ -178,6 +178,8 @@ class ChunkMap : public Mapping {
   char* Find(const void* key, int flag = 0) override;
   // The bucket that holds the key (made when missing).
   virtual MemChunk* BucketOf(const void* key) = 0;
+  // The key's bucket when it exists: look-ups and removals make none.
+  virtual MemChunk* ExistingBucketOf(const void* key) { return BucketOf(key); }
   // With search set and the key present: its entry, 1; otherwise a new unit, counted, 0.
   virtual int Locate(const void* key, int search, char** entryOut, MemChunk** bucketOut);
 };
@@ -197,6 +199,7 @@ class HshChkMap : public ChunkMap {
   char* GetNthSlot(int32_t index) override;
   int MapSlot(const void* key, int32_t mode, char** entryOut) override;
   MemChunk* BucketOf(const void* key) override;
+  MemChunk* ExistingBucketOf(const void* key) override;
 
   int32_t BucketCount() const { return bucketCount_; }
   MemChunk* Bucket(int32_t i) const { return buckets_[i]; }
@@ -207,6 +210,8 @@ class HshChkMap : public ChunkMap {
   int32_t bucketCount_;
   int32_t bucketChunkSize_;
   HashFunction hash_;
+
+  uint32_t BucketIndex(const void* key) const;
 };
 
 }  // namespace orvane
