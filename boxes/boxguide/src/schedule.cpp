@@ -22,7 +22,7 @@ int ParseEditInt(const std::string& raw, size_t maxChars) {
 std::optional<int> ClampSpinValue(const std::string& text, int lower, int upper, bool leaving) {
   std::string current = text;
   bool emptied = leaving && current.empty();
-  if (emptied) current = "0";
+  if (emptied) current.assign(1, '0');
   int value = ParseEditInt(current);
   int floor = leaving ? lower : 0;
   if (value < floor) return lower;

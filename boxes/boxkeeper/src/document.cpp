@@ -231,7 +231,7 @@ std::string CKVTLDBDoc::Title() const {
 }
 
 void CKVTLDBDoc::SetTitle(LPCSTR title) {
-  const std::string wrapped = "[" + std::string(title ? title : "") + "]";
+  const std::string wrapped = std::string(1, '[').append(title ? title : "").append(1, ']');
   CDocument::SetTitle(wrapped.c_str());
   if (views) views->TitleChanged(wrapped);
 }

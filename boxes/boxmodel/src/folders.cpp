@@ -256,7 +256,7 @@ bool CBoxFolder::WritePreferenceFile(const std::string& folder) {
     return false;
   }
   const std::string value =
-      LineForm(dataRoot != def ? "\"" + std::string(def) + ";" + dataRoot + "\"" : "\"" + dataRoot + "\"");
+      LineForm(std::string(1, '"').append(dataRoot != def ? std::string(def).append(1, ';').append(dataRoot) : dataRoot).append(1, '"'));
   bool ok = false;
   const std::string text = ReadWhole(tpl, &ok);
   if (!ok) {

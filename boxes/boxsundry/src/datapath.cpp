@@ -98,7 +98,7 @@ std::vector<Line> SplitLines(const std::string& data) {
       at = data.size();
     } else {
       l.body = data.substr(at, nl - at);
-      l.end = "\n";
+      l.end.assign(1, '\n');
       at = nl + 1;
     }
     if (!l.body.empty() && l.body.back() == '\r') {
@@ -296,7 +296,7 @@ BOXSUNDRY_API WORD AddDataPath(const char* folder, int language) {
     if (body.empty() || body.back() != '"' || value.size() < 2) return kSundryNoDataPath;
     body.pop_back();
     body += (value == "\"\"" ? "" : ";") + conv + "\"";
-    if (p.lines[p.dataPathLine].end.empty()) p.lines[p.dataPathLine].end = "\n";
+    if (p.lines[p.dataPathLine].end.empty()) p.lines[p.dataPathLine].end.assign(1, '\n');
     WritePref(p);
     return 0;
   });

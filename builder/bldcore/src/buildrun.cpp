@@ -675,7 +675,16 @@ int OpenRunFiles(SourceRun& r) {
     return kGoOn;
   }
   if (ReadTimeFile(r.timePath, SourceTimes()) != 0 && r.command == kUpdateExSource) {
-    ReportError("前回更新日時の取得ができません", r.timePath.c_str(), "実行する場合は再作成を行ってください");
+    // Only a time file that is gone or garbled wants a rebuild; one that cannot be opened (no
+    // permission, held by another program) says why.
+    pel::win32::UniqueHandle file(CreateFileA(r.timePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD error = file ? ERROR_SUCCESS : GetLastError();
+    if (file || error == ERROR_FILE_NOT_FOUND)
+      ReportError("前回更新日時の取得ができません", r.timePath.c_str(), "実行する場合は再作成を行ってください");
+    else
+      ReportError("前回更新日時の取得ができません", r.timePath.c_str(), pel::win32::ErrorText(error).c_str(),
+                  "データベースは変更しません");
     return -1;
   }
   r.files.sizeFile.reset(OpenSizeFile(r.sizePath));

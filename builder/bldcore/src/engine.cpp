@@ -29,8 +29,10 @@
 #include "morpher/nuvautil.h"
 #include "nlp/fieldscan.h"
 #include "nlp/nlpenv.h"
+#include "nlp/scansel.h"
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
+#include "ovkit/filename.h"
 #include "ovkit/osfile.h"
 #include "ovkit/transact.h"
 #include "ovpol/lockpolicy.h"
@@ -217,6 +219,46 @@ static void TakeBuildSettings(BuildOptions* options) {
   if (dbenv::TermRunSize > 0) options->termRunSize = dbenv::TermRunSize;
 }
 
+// The preference file's line that sets an option ("name value"), as "file:line"; the file alone
+// when no line does.
+static std::string PreferenceLineOf(const char* option) {
+  const std::string file = PreferencesPath();
+  const std::string text = pel::win32::fs::ReadWholeFile(file).value_or(std::string());
+  std::istringstream in(text);
+  std::string line, found;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, std::strlen(option), option) != 0) continue;
+    const size_t after = start + std::strlen(option);
+    if (after < line.size() && line[after] != ' ' && line[after] != '\t' && line[after] != ':') continue;
+    found = file + ":" + std::to_string(number);  // the last setting wins
+  }
+  return found.empty() ? file : found;
+}
+
+// A Lexicons name without its file would fail deep in the build with a bare OS error: it is
+// named before anything is made, with the line that gave it and where it was looked for.
+static int CheckLexiconNames() {
+  const char* list = OrNull(nlpenv::Lexicons);
+  if (!list) return 1;
+  const Path* data = OrvanePolicy::DataPath();
+  std::istringstream names(list);
+  std::string name;
+  while (std::getline(names, name, ':')) {
+    try {
+      FileNameBuffer found;
+      NLPUtil::DetermineLexiconNames(name.c_str(), data, &found, nullptr);
+    } catch (const FileException&) {
+      const std::string where = PreferenceLineOf("Lexicons");
+      const std::string missing = "the lexicon file " + name + ".clx is not found in DataPath " +
+                                  (data && data->Text() ? data->Text() : ".");
+      ReportError("Lexicons names a lexicon that does not exist", where.c_str(), missing.c_str());
+      return 0;
+    }
+  }
+  return 1;
+}
+
 int InitBuildEngine(int mode) {
   if (!CheckPreferencesFile()) {
     ReportError("指定されたPreferenceFileが見つかりません", Run().preferencesFile.c_str(), "ovprefs");
@@ -224,6 +266,7 @@ int InitBuildEngine(int mode) {
   }
   if (!gPolicy && !CreateEnginePolicy()) return 0;
   SettleEditionDefaults();
+  if (!CheckLexiconNames()) return 0;
   if (mode != kEngineNoBuildPolicy && !gBuildPolicy) {
     try {
       gBuildPolicy = new PrivateBuildDBPolicy(gPolicy, nullptr);

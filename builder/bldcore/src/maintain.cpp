@@ -30,6 +30,7 @@
 #include "ovkit/environment.h"
 #include "ovkit/exception.h"
 #include "ovkit/memory.h"
+#include "ovkit/osfile.h"
 #include "ovkit/transact.h"
 #include "ovpol/policyoptions.h"
 #include "win32/filesystem.h"
@@ -37,6 +38,12 @@
 namespace lwdbbld {
 
 using namespace orvane;
+
+const char* AdviceForFailure(const Exception* e) {
+  if (!e || dynamic_cast<const OSException*>(e) || dynamic_cast<const SysMem_MemoryExhausted*>(e))
+    return "データベースを確認してください。";
+  return "データベースの再作成をお勧めします。";
+}
 
 namespace {
 
@@ -59,7 +66,7 @@ void ReportOpenFailure(const Exception* e) {
 }
 
 void ReportFieldFailure(const char* step, const Exception* e) {
-  ReportError("ＤＢ操作処理", "フィールドの獲得ができません。", "データベースの再作成をお勧めします。", step, ClassOf(e),
+  ReportError("ＤＢ操作処理", "フィールドの獲得ができません。", AdviceForFailure(e), step, ClassOf(e),
               ReasonOf(e));
 }
 
@@ -231,10 +238,10 @@ int DeleteDocumentByField(DatabaseCorpus* corpus, const std::string& value, cons
     DeleteMatchedDocument(corpus, number, value, "docNum", looked);
     return 1;
   } catch (const Exception& e) {
-    ReportWarning("データベースから文書を削除できませんでした。", value.c_str(), "データベースの再作成をお勧めします。",
+    ReportWarning("データベースから文書を削除できませんでした。", value.c_str(), AdviceForFailure(&e),
                   "DeleteDocument", ClassOf(&e), ReasonOf(&e));
   } catch (const std::bad_alloc&) {
-    ReportWarning("データベースから文書を削除できませんでした。", value.c_str(), "データベースの再作成をお勧めします。",
+    ReportWarning("データベースから文書を削除できませんでした。", value.c_str(), "データベースを確認してください。",
                   "DeleteDocument", "Unknown Error", nullptr);
   }
   return 0;
@@ -325,7 +332,7 @@ int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list, DeferredDele
     try {
       document.reset(corpus->GetDocument(static_cast<uint32_t>(index)));
     } catch (const Exception& e) {
-      ReportWarning("ＤＢ削除処理", "データベースの操作ができませんでした。", "データベースの再作成をお勧めします。",
+      ReportWarning("ＤＢ削除処理", "データベースの操作ができませんでした。", AdviceForFailure(&e),
                     "GetDocument", ClassOf(&e), ReasonOf(&e));
     }
     if (document) {
@@ -366,7 +373,7 @@ int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list, DeferredDele
               ReduceTotalSourceSize(static_cast<uint64_t>(size));
             }
           } catch (const Exception& e) {
-            ReportWarning("データベースから文書を削除できませんでした。", url.c_str(), "データベースの再作成をお勧めします。",
+            ReportWarning("データベースから文書を削除できませんでした。", url.c_str(), AdviceForFailure(&e),
                           "DeleteDocument", ClassOf(&e), ReasonOf(&e));
           }
           AppendTraceText("... Done \n");
@@ -378,7 +385,7 @@ int RemoveStaleFromCorpus(DatabaseCorpus* corpus, ChangeList* list, DeferredDele
     try {
       corpus->NextDocumentIndex(&index, index, 1);
     } catch (const Exception& e) {
-      ReportWarning("ＤＢ削除処理", "データベースの操作ができませんでした。", "データベースの再作成をお勧めします。",
+      ReportWarning("ＤＢ削除処理", "データベースの操作ができませんでした。", AdviceForFailure(&e),
                     "GetDocument", ClassOf(&e), ReasonOf(&e));
       break;
     }

@@ -146,7 +146,7 @@ int DeleteDocumentById(DatabaseCorpus* corpus, const std::string& numberText) {
     if (!document || number < 0) return 0;
     size = FieldNumberOf(corpus, document.get(), "_size");
   } catch (const Exception& e) {
-    ReportWarning("ＤＢ削除処理", "データベースの操作ができませんでした。", "データベースの再作成をお勧めします。",
+    ReportWarning("ＤＢ削除処理", "データベースの操作ができませんでした。", AdviceForFailure(&e),
                   "GetDocument", e.ClassName() ? e.ClassName() : "", e.Reason() ? e.Reason() : "");
     return 0;
   }
@@ -160,7 +160,7 @@ int DeleteDocumentById(DatabaseCorpus* corpus, const std::string& numberText) {
   try {
     if (corpus->DeleteDocument(static_cast<int32_t>(number))) ReduceTotalSourceSize(static_cast<uint64_t>(size));
   } catch (const Exception& e) {
-    ReportWarning("データベースから文書を削除できませんでした。", numberText.c_str(), "データベースの再作成をお勧めします。",
+    ReportWarning("データベースから文書を削除できませんでした。", numberText.c_str(), AdviceForFailure(&e),
                   "DeleteDocument", e.ClassName() ? e.ClassName() : "", e.Reason() ? e.Reason() : "");
   }
   AppendTraceText("... Done\n");
@@ -179,7 +179,7 @@ int DeleteUpdatedDocuments(DatabaseCorpus* corpus, ChangeList** out) {
     try {
       number = FindDocumentByValue(corpus, entry->url, "_url", false, &looked);
     } catch (const Exception& e) {
-      ReportError("ＤＢ操作処理", "フィールドの獲得ができません。", "データベースの再作成をお勧めします。", "GetFieldData",
+      ReportError("ＤＢ操作処理", "フィールドの獲得ができません。", AdviceForFailure(&e), "GetFieldData",
                   e.ClassName() ? e.ClassName() : "", e.Reason() ? e.Reason() : "");
     }
     if (number >= 0)

@@ -326,18 +326,34 @@ TEST_F(KeptUpdates, ARebuildCutByTheSizeLimitSaysThatTheBoxHeldMore) {
   EXPECT_TRUE(AnyLineHas(EventTexts(), "the box held 5 documents before this build|"));
 }
 
-// A preference file with a line the engine cannot read is named with the line in the event
-// log, whatever fails after it; the box stays as it was.
+// A preference line the engine cannot read, or one naming a lexicon that does not exist, is
+// named with its number in the event log (never as a bare OS error), whatever fails after it;
+// the box stays as it was.
 TEST_F(KeptUpdates, APreferenceLineThatCannotBeReadIsNamedWithItsNumber) {
   for (const Doc& d : kFirst) Write(d, 1700000000);
   ASSERT_EQ(box_.Run({"/b", "/c", "/s", "build", "list"}).status, 100);
   const std::string good = pel::testing::ReadFile(box_.preferences());
-  pel::testing::WriteFile(box_.preferences(), good + "= stray\n");
-  bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "build", "list"});
-  pel::testing::WriteFile(box_.preferences(), good);
   const int lines = static_cast<int>(std::count(good.begin(), good.end(), '\n'));
-  EXPECT_TRUE(AnyLineHas(EventTexts(), "ovprefs:" + std::to_string(lines + 1) + "|")) << r.err;
-  EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5);
+  const std::string where = "ovprefs:" + std::to_string(lines + 1) + "|";
+  const struct {
+    const char* line;
+    std::string logged;
+    bool refused;  // the run stops before it builds
+  } cases[] = {
+      {"= stray\n", where, false},
+      {"Lexicons xx\n", where + "the lexicon file xx.clx is not found in DataPath ", true},
+  };
+  for (const auto& c : cases) {
+    pel::testing::WriteFile(box_.preferences(), good + c.line);
+    bldtest::BuilderRun r = box_.Run({"/b", "/c", "/s", "build", "list"});
+    pel::testing::WriteFile(box_.preferences(), good);
+    if (c.refused) {
+      EXPECT_NE(r.status, 100) << c.line;
+    }
+    EXPECT_TRUE(AnyLineHas(EventTexts(), c.logged)) << c.line << r.err;
+    EXPECT_EQ(r.err.find("No such file or directory"), std::string::npos) << r.err;
+    EXPECT_EQ(bldtest::PictureOf(box_ / "box").count, 5) << c.line;
+  }
 }
 
 // The stored time of a file has two-second steps: a file saved again in the step in which a

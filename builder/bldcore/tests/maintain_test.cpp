@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "lwdbbld/runstate.h"
 #include "lwdbbld/sizefiles.h"
 #include "maintdb.h"
+#include "ovkit/osfile.h"
 #include "pel/testing.h"
 
 using namespace lwdbbld;
@@ -182,6 +184,22 @@ TEST(StaleDocuments, AFolderWithoutSourceHasNothingToMaintainAndOneWithoutADatab
   EXPECT_EQ(RemoveStaleDocuments(dir / "db", &list), 0);
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(OpenDatabaseForManipulation(dir / "db"), nullptr);
+}
+
+// A failed step advises a rebuild only for damage: a full disk, a denied or held file and memory
+// that ran out leave a box that a rebuild would not mend.
+TEST(FailureAdvice, ARebuildIsAdvisedForDamageOnly) {
+  const std::string rebuild = "データベースの再作成をお勧めします。";
+  errno = ENOSPC;
+  const OSException full(nullptr, nullptr);
+  const FileException denied("/box/source.dbi", nullptr);
+  const SysMem_MemoryExhausted memory;
+  const Exception damage("bad page", "BackingStore", 1);
+  EXPECT_NE(AdviceForFailure(&full), rebuild);
+  EXPECT_NE(AdviceForFailure(&denied), rebuild);
+  EXPECT_NE(AdviceForFailure(&memory), rebuild);
+  EXPECT_NE(AdviceForFailure(nullptr), rebuild);
+  EXPECT_EQ(AdviceForFailure(&damage), rebuild);
 }
 
 }  // namespace

@@ -204,6 +204,9 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
   pel::testing::WriteFile(shutDocs + "/blind/hidden.txt", "text\n");
   linkLanguageData(shut + "/lang");
   pel::testing::WriteFile(shutWork + "/ovprefs", "DataPath \"" + shutWork + ";" + shut + "/lang\"\n");
+  // Folders that user may not write in: a box under one, and a box whose staging goes in one.
+  std::filesystem::create_directories(shutWork + "/sealed");
+  std::filesystem::create_directories(shutWork + "/sealedbox");
   bool asNobody = geteuid() == 0 && passable;
   if (asNobody) {
     for (const std::string& p : {shut, shutDocs, shutDocs + "/a.txt"}) chmod(p.c_str(), 0755);
@@ -257,6 +260,11 @@ TEST(Program, FailingRunsNameTheirCauseOnStandardError) {
        {u8(u8"ファイルを読み込めません。            file:///") + shutDocs + "/secret.txt: Permission denied",
         u8(u8"フォルダの中を読み込めません。        file:///") + shutDocs + "/blind: Permission denied",
         u8(u8"フォルダの中を読み込めません。        file:///") + shutDocs + "/locked: Permission denied"}},
+      // Each failing step says its own error, not one that a later call left behind.
+      {"a box under a read-only folder", "sealed/box\nfile:///" + shutDocs + "\tTRUE\n", 255,
+       u8(u8"LWDBBLDJ error: ファイルの作成ができませんでした. sealed/box. Permission denied."), true},
+      {"a box whose folder is read-only", "sealedbox\nfile:///" + shutDocs + "\tTRUE\n", 255,
+       u8(u8"LWDBBLDJ error: ファイルの作成ができませんでした. sealedbox/.building. Permission denied."), true},
   };
   for (const Case& c : cases) {
     if (c.shut && !asNobody) continue;

@@ -80,8 +80,8 @@ void Print(const Reader& r, BRWHANDLE item, int depth) {
   int type = r.type(item);
   std::string line(static_cast<size_t>(depth) * 2, ' ');
   line += std::string(TypeName(type)) + "\t" + Shown(Text(r.name, item));
-  if (type == 2 && r.bookmarks(item) >= 0) line += " (" + std::to_string(r.bookmarks(item)) + ")";
-  line += "\t" + Shown(Text(r.url, item)) + "\t" + Shown(Text(r.path, item));
+  if (type == 2 && r.bookmarks(item) >= 0) line.append(" (").append(std::to_string(r.bookmarks(item))).append(1, ')');
+  line.append(1, '\t').append(Shown(Text(r.url, item))).append(1, '\t').append(Shown(Text(r.path, item)));
   std::printf("%s\n", line.c_str());
   std::string pad(static_cast<size_t>(depth + 1) * 2, ' ');
   if (type == 4) {

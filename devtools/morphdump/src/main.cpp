@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     for (; (m->code & MORPH_CODE_MASK) != MORPH_CODE_END; ++m) {
       const std::string surface = line.substr(size_t(m->offset), size_t(m->length));
       if (wakati) {
-        words += (words.empty() ? "" : " ") + Show(surface);
+        if (!words.empty()) words += ' ';
+        words += Show(surface);
         continue;
       }
       const MorphemeInfo* info = Morph_DecodeMorphemeInfo(m->info);

@@ -136,7 +136,8 @@ int Merge(const std::string& from, const std::string& to, const std::string& lng
     while (parts->Next(&part)) {
       auto it = texts.find(static_cast<uint32_t>(part) & kTermIdMask);
       if (!text.empty()) text += ' ';
-      text += it != texts.end() ? it->second : "#" + std::to_string(part & kTermIdMask);
+      if (it != texts.end()) text += it->second;
+      else text.append(1, '#').append(std::to_string(part & kTermIdMask));
       uint32_t ignored;
       if (!merge.Translate(&ignored, static_cast<uint32_t>(part))) known = false;
     }

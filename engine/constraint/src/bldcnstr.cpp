@@ -380,7 +380,7 @@ Constraint* CompileConstraintString(const char* text, ConstraintCorpus* corpus, 
 }
 
 std::string ConstraintLiteral(const std::string& value) {
-  return "\"" + std::to_string(value.size()) + "\"" + value;
+  return std::string(1, '"').append(std::to_string(value.size())).append(1, '"').append(value);
 }
 
 std::string HasTermConstraint(const std::string& field, const std::string& term) {

@@ -493,7 +493,7 @@ int EvaluateBooleanQuery(const char* query, std::string* out) {
       quoted = true;
       p = q + 1;
     } else if ((p[0] == '!' || p[0] == '>' || p[0] == '<' || p[0] == '=') && p[1] == '=') {
-      text.assign(reinterpret_cast<const char*>(p), 2);
+      text = std::string(reinterpret_cast<const char*>(p), 2);
       p += 2;
     } else if (StartsWord(*p)) {
       const uint8_t* q = p + 1;

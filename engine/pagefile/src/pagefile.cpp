@@ -87,7 +87,7 @@ void PageFile::CountPages() {
   std::string listed = directory_;
   // The folder itself, without the separator that ends the directory text.
   while (listed.size() > 1 && (listed.back() == '/' || listed.back() == '\\')) listed.pop_back();
-  if (listed.empty()) listed = ".";
+  if (listed.empty()) listed.assign(1, '.');
   OSDirectory dir(listed.c_str(), FileEntry);
   size_t baseLength = std::strlen(baseName_), extLength = std::strlen(extension_);
   const char* entry;

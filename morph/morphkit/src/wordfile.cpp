@@ -294,7 +294,7 @@ int16_t Progress(const WordFile& w) {
 std::string WordLine(const UserWordRecord* r) {
   std::string line = Field(r->word) + "\t" + Field(r->reading) + "\t" + Field(r->partOfSpeech, kPosNameLimit);
   for (const char* c : {r->candidate1, r->candidate2, r->candidate3})
-    if (c && *c) line += "\t" + Field(c);
+    if (c && *c) line.append(1, '\t').append(Field(c));
   return line;
 }
 

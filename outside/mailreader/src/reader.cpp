@@ -164,7 +164,7 @@ void SplitMessage(const std::string& text, Headers* headers, std::string* body) 
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) break;
     if ((line[0] == ' ' || line[0] == '\t') && !headers->empty()) {
-      headers->back().second += " " + Trim(line);
+      headers->back().second.append(1, ' ').append(Trim(line));
       continue;
     }
     size_t colon = line.find(':');

@@ -83,7 +83,7 @@ std::optional<std::u16string> ElementName(const void* name) {
   if (!IsValue(name, VESSEL_VFI) && !IsValue(name, VESSEL_VEI)) return std::nullopt;
   const auto* e = static_cast<const VesselElementName*>(name);
   if (IsValue(name, VESSEL_VFI) && e->kind == 26) {
-    std::string pair = "\x02" + std::to_string(e->pair[0]) + "." + std::to_string(e->pair[1]);
+    std::string pair = std::string(1, '\x02').append(std::to_string(e->pair[0])).append(1, '.').append(std::to_string(e->pair[1]));
     return std::u16string(pair.begin(), pair.end());
   }
   if (IsValue(name, VESSEL_VFI) && e->kind != 3) return std::nullopt;  // only references by name or number

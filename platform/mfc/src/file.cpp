@@ -505,7 +505,7 @@ BOOL CFileFind::FindFile(LPCSTR name, DWORD) {
   std::string_view p(pattern);
   size_t start = NameStart(p);
   std::string folder(p.substr(0, start));
-  if (folder.empty()) folder = ".";
+  if (folder.empty()) folder.assign(1, '.');
   auto full = pel::win32::FullPathName(folder);
   root_ = full ? CString(*full) : CString(folder);
   if (root_.GetLength() > 1 && (root_.Right(1) == "\\" || root_.Right(1) == "/") &&

@@ -86,7 +86,7 @@ std::string Dir() {
 }
 
 std::string SelfName() {
-  return "p" + std::to_string(getpid()) + "-" + std::to_string(StartTimeOf(getpid()));
+  return std::string("p").append(std::to_string(getpid())).append("-").append(std::to_string(StartTimeOf(getpid())));
 }
 
 bool ParseName(const std::string& file, DWORD* pid, unsigned long long* start) {

@@ -928,7 +928,7 @@ HWND GetDlgItem(HWND dialog, int id) {
 namespace {
 
 std::string PropKey(LPCSTR name) {
-  if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+  if (IS_INTRESOURCE(name)) return std::string("#").append(std::to_string(reinterpret_cast<uintptr_t>(name)));
   return name;
 }
 

@@ -224,7 +224,7 @@ BOOL ReportEventA(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID
   snprintf(numbers, sizeof numbers, "\t%u\t0x%08X\t%ld", static_cast<unsigned>(category), eventId,
            static_cast<long>(getpid()));
   line += "\t" + source->name + "\t" + typeWord + numbers;
-  for (WORD i = 0; i < numStrings; ++i) line += "\t" + Field(strings[i]);
+  for (WORD i = 0; i < numStrings; ++i) line.append(1, '\t').append(Field(strings[i]));
   line += "\n";
   if (EchoToStderr())
     Echo(source->name, typeWord, pel::win32::FormatEventMessage(source->system, eventId, numStrings, strings));

@@ -140,7 +140,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     found.written = ToFileTime(st.st_mtim);
     found.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
     // "." and ".." come first, as Windows lists them.
-    found.sortKey = dots ? std::string(1, !strcmp(e->d_name, ".") ? '\x01' : '\x02') : "\x03" + FoldedName(name);
+    found.sortKey = dots ? std::string(1, !strcmp(e->d_name, ".") ? '\x01' : '\x02') : std::string(1, '\x03').append(FoldedName(name));
     found.name = std::move(name);
     find->entries.push_back(std::move(found));
   }

@@ -417,7 +417,7 @@ std::string FromLinuxPath(std::string_view linuxPath) {
       }
     }
   }
-  if (best < 0) return "/" + ConvertLinuxNames(linuxPath.substr(1), '/', false);
+  if (best < 0) return std::string("/").append(ConvertLinuxNames(linuxPath.substr(1), '/', false));
   std::string out;
   out += static_cast<char>('A' + best);
   out += ":\\";
@@ -457,7 +457,7 @@ std::string ShownPath(std::string_view path) {
     }
     if (d.folder[i].empty()) return out;  // no such drive: as it is stored
     // A drive the user never mapped (the default C:): its Linux place, names left in CP932.
-    std::string shown = d.folder[i] == "/" ? "" : "/" + ConvertLinuxNames(d.folder[i].substr(1), '/', false);
+    std::string shown = d.folder[i] == "/" ? "" : std::string("/").append(ConvertLinuxNames(d.folder[i].substr(1), '/', false));
     std::string rest(path.substr(2));
     for (char& c : rest) c = c == '\\' ? '/' : c;
     if (!rest.empty() && rest[0] != '/') rest.insert(rest.begin(), '/');

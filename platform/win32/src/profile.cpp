@@ -124,7 +124,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   }
   if (in) addKey();
   if (!seen && key && value) {
-    out.push_back("[" + std::string(section) + "]");
+    out.push_back(std::string("[").append(section).append("]"));
     addKey();
   }
   std::string text;

@@ -186,7 +186,7 @@ void WriteDefaultSettings(const std::string& path, const std::string& summaryFol
     if (RegQueryValueExA(h.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
         type == REG_SZ) {
       value[size] = 0;
-      if (std::strcmp(value, "htmlfile") == 0) browser = "2";
+      if (std::strcmp(value, "htmlfile") == 0) browser.assign(1, '2');
     }
   }
   std::string t = "[options]\r\ndic_path=" + dic + "\r\nLW_Jpn_dic_path=" + ja + "\r\nLW_Eng_dic_path=" + en +
@@ -343,8 +343,9 @@ extern "C" PEL_EXPORT int SumCallSummarize(int count, SummaryDocRecord* records,
   std::optional<std::string> settings = list ? CreateNumbered("setfile", &g_state.settingsCounter) : std::nullopt;
   std::string lines;
   for (int i = 0; i < count; ++i)
-    lines += "\"" + Ansi(records[i].path) + "\"," + SanitizeTitle(records[i].title) + "," + Ansi(records[i].author) +
-             "," + std::string(records[i].date, strnlen(records[i].date, 32)) + "\r\n";
+    lines.append(1, '"').append(Ansi(records[i].path)).append("\",").append(SanitizeTitle(records[i].title))
+        .append(1, ',').append(Ansi(records[i].author)).append(1, ',')
+        .append(records[i].date, strnlen(records[i].date, 32)).append("\r\n");
   if (!list || !settings || !WriteWhole(*list, lines)) {
     if (list) DeleteFileA(list->c_str());
     if (settings) DeleteFileA(settings->c_str());

@@ -143,7 +143,7 @@ Table& ConversionTable() {
 }
 
 std::string Blanks(std::string s) {
-  for (size_t at = 0; (at = pel::cp932::LowerAscii(s).find("%20", at)) != std::string::npos;) s.replace(at, 3, " ");
+  for (size_t at = 0; (at = pel::cp932::LowerAscii(s).find("%20", at)) != std::string::npos;) s.replace(at, 3, 1, ' ');
   return s;
 }
 

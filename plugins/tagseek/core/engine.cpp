@@ -244,7 +244,7 @@ void Collect(Context* c, const uint8_t* bytes, size_t n) {
       case State::kOut:
         if (b == '<') {
           k.state = State::kTag;
-          k.tag = "<";
+          k.tag.assign(1, '<');
           k.quote = false;
         } else {
           put(std::string_view(reinterpret_cast<const char*>(&b), 1));
@@ -253,7 +253,7 @@ void Collect(Context* c, const uint8_t* bytes, size_t n) {
       case State::kTag:
         if (k.tag.size() == 1 && SpaceByte(b)) {  // "< " is text
           k.state = State::kOut;
-          std::string text = "<" + std::string(1, char(b));
+          std::string text{'<', char(b)};
           k.tag.clear();
           put(text);
           break;

@@ -13,10 +13,15 @@
 namespace orvane {
 class DatabaseCorpus;
 class Document;
+class Exception;
 class QueryResultList;
 }  // namespace orvane
 
 namespace lwdbbld {
+
+// What a failed step on a box advises: a rebuild mends damage only, never a full disk, a file
+// denied or held (the engine's OS errors) or memory that ran out.
+const char* AdviceForFailure(const orvane::Exception* e);
 
 // The working-set size of the look-up queries.
 inline constexpr int kDefaultSearchWorkingSet = 30000;

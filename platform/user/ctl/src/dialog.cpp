@@ -306,7 +306,7 @@ HWND MakeDialog(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, size_t size, HWND owne
 
   for (auto& item : t.items) {
     std::string itemClass = item.classId ? (ClassOfId(item.classId) ? ClassOfId(item.classId) : "") : Narrow(item.className);
-    std::string itemTitle = item.titleId ? "#" + std::to_string(item.titleId) : Narrow(item.title);
+    std::string itemTitle = item.titleId ? std::string("#").append(std::to_string(item.titleId)) : Narrow(item.title);
     LPCSTR titleArg = itemTitle.c_str();
     if (item.titleId) titleArg = MAKEINTRESOURCEA(item.titleId);
     HWND c = CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, itemClass.c_str(), titleArg, item.style | WS_CHILD,

@@ -34,7 +34,7 @@ std::string Format(HWND hwnd, UpDown* u) {
   }
   std::string digits = std::to_string(std::abs(static_cast<long long>(u->pos)));
   if (!(Style(hwnd) & UDS_NOTHOUSANDS))
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), 1, ',');
   return (u->pos < 0 ? "-" : "") + digits;
 }
 
