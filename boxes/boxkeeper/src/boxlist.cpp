@@ -4,8 +4,10 @@
 
 #include "messages.h"
 #include "boxmodel/scheduler.h"
+#include "boxmodel/settings.h"
 #include "user/dialogs.h"
 #include "win32/codepage.h"
+#include "win32/path.h"
 
 namespace boxkeeper {
 
@@ -75,6 +77,13 @@ bool SourceSort::Before(const CBoxSource& a, const CBoxSource& b) const {
   else order = cmp(a.subfolders != 0, b.subfolders != 0) ? cmp(a.subfolders != 0, b.subfolders != 0)
                                                          : cmp(a.kind, b.kind) ? cmp(a.kind, b.kind) : names;
   return down ? order > 0 : order < 0;
+}
+
+std::string SourceCellText(const CBoxSource& source, int column) {
+  if (column == 2) return source.subfolders ? "○" : "×";
+  if (source.kind != sourcepath::kKindFolder) return source.name;
+  const std::string mapped = ToDriveLetterForm(source.name);
+  return mapped.empty() ? pel::win32::ShownPath(source.name) : mapped;
 }
 
 std::string FitCellText(const std::string& text, int width, const std::function<int(const std::string&)>& measure) {

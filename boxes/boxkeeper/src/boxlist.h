@@ -30,6 +30,10 @@ struct SourceSort {
   bool Before(const CBoxSource& a, const CBoxSource& b) const;
 };
 
+// The text of a source row's cell (column 1 the content, 2 the sub-folder mark). A folder shows
+// the drive a share is mapped to, else its path as the user knows it on this machine.
+std::string SourceCellText(const CBoxSource& source, int column);
+
 // A cell text that is too wide keeps its start and its end with "..." between; the whole text
 // when even that does not fit (the cell clips it).
 std::string FitCellText(const std::string& text, int width, const std::function<int(const std::string&)>& measure);

@@ -612,9 +612,7 @@ void CKVTLDBView::drawSourceRow(LPDRAWITEMSTRUCT draw) {
       const int ix = cell.left + (width - 16) / 2, iy = cell.top + (cell.bottom - cell.top - 16) / 2;
       ImageList_Draw(m_small, source->kind, dc, ix, iy, selected ? ILD_SELECTED : ILD_NORMAL);
     } else {
-      std::string value = c == 2 ? (source->subfolders ? "○" : "×")
-                          : source->kind == sourcepath::kKindFolder ? ToDriveLetterForm(source->name)
-                                                                    : source->name;
+      std::string value = SourceCellText(*source, c);
       LVCOLUMNA column{};
       column.mask = LVCF_FMT;
       m_sources.GetColumn(c, &column);

@@ -117,6 +117,26 @@ TEST(BoxList, LongCellTextKeepsItsEndsAndWholeCharacters) {
   EXPECT_EQ(FitCellText("abcdefgh", 2, bytes), "abcdefgh");  // "..." alone does not fit: clipped
 }
 
+// A folder that is no mapped share was an empty cell; it shows its path as the user knows it.
+TEST(BoxList, FolderSourceCellsShowTheirPath) {
+  CBoxSource folder;
+  folder.kind = sourcepath::kKindFolder;
+  folder.subfolders = 1;
+  folder.name = "Q:\\docs";  // a drive the drive table does not hold: as stored
+  EXPECT_EQ(SourceCellText(folder, 1), "Q:\\docs");
+  EXPECT_EQ(SourceCellText(folder, 2), "○");
+  folder.name = "C:\\資料\\docs";  // the default C: drive was never mapped by the user: its Linux place
+  const std::string shown = SourceCellText(folder, 1);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0], '/') << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 10), "/資料/docs") << shown;
+  CBoxSource site;
+  site.kind = sourcepath::kKindWeb;
+  site.name = "http://example.com/";
+  EXPECT_EQ(SourceCellText(site, 1), "http://example.com/");
+  EXPECT_EQ(SourceCellText(site, 2), "×");
+}
+
 class StartOffer : public ::testing::Test {
  protected:
   void TearDown() override { testing::StopSchedulerProgram(); }
