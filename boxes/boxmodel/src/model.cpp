@@ -459,15 +459,7 @@ std::string JoinPath(const std::string& a, const std::string& b) {
 }
 
 std::string ParentOf(const std::string& path) {
-  size_t cut = std::string::npos;
-  for (size_t i = 0; i < path.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    if (pel::cp932::IsLeadByte(c) && i + 1 < path.size()) {
-      ++i;
-      continue;
-    }
-    if (c == '\\' || c == '/') cut = i;
-  }
+  const size_t cut = pel::cp932::LastSeparator(path);
   if (cut == std::string::npos) return path;
   // Roots stay whole: "D:\", "/", "\\server\share".
   if (cut == 0) return path.substr(0, 1);

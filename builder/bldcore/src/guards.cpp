@@ -70,18 +70,10 @@ namespace {
 // parent's real path.
 std::string CanonicalFolder(const std::string& folder) {
   std::string path = folder;
-  // The last separator by the lead-byte rule: a trail byte may be a backslash.
-  size_t slash = std::string::npos;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (pel::cp932::IsLeadByte(static_cast<unsigned char>(path[i]))) {
-      ++i;
-    } else if (path[i] == '/' || path[i] == '\\') {
-      if (i + 1 == path.size() && i > 0) {
-        path.resize(i);
-        break;
-      }
-      slash = i;
-    }
+  size_t slash = pel::cp932::LastSeparator(path);
+  if (slash != std::string::npos && slash + 1 == path.size() && slash > 0) {
+    path.resize(slash);
+    slash = pel::cp932::LastSeparator(path);
   }
   if (path.empty()) return std::string();
   if (auto real = pel::win32::fs::RealPath(path)) return *real;

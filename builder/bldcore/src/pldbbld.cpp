@@ -43,15 +43,7 @@ bool IsSwitch(const std::string& arg) {
 // Splits "folder\name" or "folder/name" at the last separator, stepping over double-byte
 // characters so that a trail byte is never taken for one.
 void SplitFolderAndName(const std::string& path, std::string* folder, std::string* name) {
-  size_t cut = std::string::npos;
-  for (size_t i = 0; i < path.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    if (pel::cp932::IsLeadByte(c) && i + 1 < path.size()) {
-      ++i;
-      continue;
-    }
-    if (c == '\\' || c == '/') cut = i;
-  }
+  const size_t cut = pel::cp932::LastSeparator(path);
   if (cut == std::string::npos) {
     folder->clear();
     *name = path;

@@ -12,6 +12,19 @@ namespace pel::cp932 {
 // Lead byte of a double-byte CP932 character (0x81-0x9F, 0xE0-0xFC).
 inline bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+// The position of the last '\\' or '/' of a path, npos for none; a trail byte is never taken for one.
+inline size_t LastSeparator(std::string_view path) {
+  size_t cut = std::string_view::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (IsLeadByte(c) && i + 1 < path.size())
+      ++i;
+    else if (c == '\\' || c == '/')
+      cut = i;
+  }
+  return cut;
+}
+
 // Whole-text conversions through iconv's CP932; nullopt when the input is not valid.
 std::optional<std::string> ToUtf8(std::string_view cp932);
 std::optional<std::string> FromUtf8(std::string_view utf8);
