@@ -8,7 +8,6 @@
 #include "win32/filesystem.h"
 #include "win32/lasterror.h"
 #include "win32/path.h"
-#include "win32/stateroot.h"
 #include "win32/time.h"
 
 namespace {
@@ -16,27 +15,7 @@ namespace {
 // Clashes raise the tick value by one; a folder this full of names is given up on.
 constexpr DWORD kMaxClashes = 0x10000;
 
-// The system's temporary folder when it is the user's own; a shared one (such as /tmp) gives
-// way to a private folder under the state root, where no one else can place or watch names.
-bool TemporaryFolder(std::string* folder) {
-  char path[MAX_PATH + 1];
-  DWORD length = GetTempPathA(sizeof path, path);
-  if (length == 0 || length > MAX_PATH) return false;
-  std::string system(path, length);
-  std::string bare = system.size() > 1 ? system.substr(0, system.size() - 1) : system;
-  if (pel::win32::fs::IsPrivateFolder(bare)) {
-    *folder = system;
-    return true;
-  }
-  try {
-    std::string own = pel::StatePath("tmp");
-    if (!pel::win32::fs::MakePrivateFolder(own)) return false;
-    *folder = own + "/";
-    return true;
-  } catch (const pel::StateRootError&) {
-    return false;
-  }
-}
+bool TemporaryFolder(std::string* folder) { return pel::win32::fs::PrivateTempFolder(folder); }
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "win32/file.h"
 #include "win32/lasterror.h"
 #include "win32/path.h"
+#include "win32/stateroot.h"
 
 namespace pel::win32::fs {
 namespace {
@@ -416,6 +417,27 @@ bool MakePrivateFolder(std::string_view path) {
   if (IsPrivateFolder(path)) return true;
   SetLastError(ERROR_ACCESS_DENIED);
   return false;
+}
+
+bool PrivateTempFolder(std::string* folder) {
+  char path[MAX_PATH + 1];
+  DWORD length = GetTempPathA(sizeof path, path);
+  if (length == 0 || length > MAX_PATH) return false;
+  std::string system(path, length);
+  std::string bare = system.size() > 1 ? system.substr(0, system.size() - 1) : system;
+  if (IsPrivateFolder(bare)) {
+    *folder = system;
+    return true;
+  }
+  try {
+    std::string own = pel::StatePath("tmp");
+    if (!MakePrivateFolder(own)) return false;
+    *folder = own + "/";
+    return true;
+  } catch (const pel::StateRootError&) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
 }
 
 bool SetPermissions(std::string_view path, unsigned mode) {

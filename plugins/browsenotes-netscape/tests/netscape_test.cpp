@@ -11,20 +11,14 @@
 #include "browsenotes/brw.h"
 #include "formats.h"
 #include "nsfixture.h"
+#include "pel/regfixture.h"
 #include "pel/testing.h"
 #include "win32/windows.h"
 
 namespace {
 
-// Text as brw-dump prints it (the sources' narrow literals are CP932).
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
-
-void SetString(HKEY root, const std::string& path, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
+using pel::testing::U8;
+constexpr auto SetString = pel::testing::SetRegString;
 
 using nsfixture::Put16;
 using nsfixture::Put32;

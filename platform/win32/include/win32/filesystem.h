@@ -81,6 +81,10 @@ bool Exchange(std::string_view a, std::string_view b);
 std::optional<std::string> MakeUniqueFolder(std::string_view parent, std::string_view prefix);
 bool IsPrivateFolder(std::string_view path);
 bool MakePrivateFolder(std::string_view path);
+// The temporary folder for files of one's own, with a trailing separator: the system's
+// temporary folder when it is private to the user, else "tmp" under the state root (made 0700),
+// where no one else can place or watch names. False with the last error set.
+bool PrivateTempFolder(std::string* folder);
 // A folder made with these permission bits (ERROR_ALREADY_EXISTS when something is there); the
 // permission bits of what a path names, through links (0600: its owner's alone).
 bool MakeFolder(std::string_view path, unsigned mode);
