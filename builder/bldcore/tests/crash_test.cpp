@@ -675,13 +675,20 @@ TEST_F(CrashHarness, AFailedWriteOfTheDocumentTextFailsTheRunAndKeepsTheBox) {
 // A failed write of a file the commit depends on leaves the box as before and says nothing was
 // changed, never that the commit is finished, and the next update succeeds: a full disk at the
 // write of the commit's mark (the next open undoes an unmarked commit), an I/O error at the
-// write of a rebuild's size file (which, left short, failed every later update).
+// write of a rebuild's size file (which, left short, failed every later update), a full disk at
+// a transaction's lock file (the run failed before the transaction began).
 TEST_F(CrashHarness, AFailedWriteBeforeTheCommitSaysNothingWasChangedAndTheNextUpdateWorks) {
   struct Case {
     const char* command;
-    const char* file;  // the end of the path whose first write fails
+    const char* op;    // " write " or " rename "
+    const char* file;  // in the path whose first such operation fails
     const char* kind;
-  } cases[] = {{"update", "/source.cmt", "enospc"}, {"build", "/.building/source.siz", "eio"}};
+  } cases[] = {{"update", " write ", "/source.cmt", "enospc"},
+               {"build", " write ", "/.building/source.siz", "eio"},
+               // The lock of the transaction that builds the new database.
+               {"build", " write ", "/.engine/source.lck", "enospc"},
+               {"build", " rename ", "/.engine/source.lck", "enospc"},
+               {"update", " rename ", "/source.lck", "enospc"}};
   FirstState(6);
   ASSERT_EQ(Builder("build").status, 100);
   Asked before = Ask(box_ / "box");
@@ -690,7 +697,7 @@ TEST_F(CrashHarness, AFailedWriteBeforeTheCommitSaysNothingWasChangedAndTheNextU
   const std::string kept = box_ / "kept", counter = scratch_ / "counter";
   CopyBox(box_ / "box", kept);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.command) + " " + c.file);
+    SCOPED_TRACE(std::string(c.command) + c.op + c.file);
     CopyBox(kept, box_ / "box");
     fs::remove(counter);
     uint64_t at = 0;
@@ -700,14 +707,11 @@ TEST_F(CrashHarness, AFailedWriteBeforeTheCommitSaysNothingWasChangedAndTheNextU
                                     {"PEL_FAULT_COUNT=1", "PEL_FAULT_TRACE=1", "PEL_FAULT_COUNTER=" + counter});
       pel::testing::ProgramRun r = traced.Finish();
       ASSERT_EQ(r.code, 100) << r.err.substr(0, 500);
-      const std::string end = c.file;
       std::istringstream lines(r.err);
-      for (std::string line; at == 0 && std::getline(lines, line);) {
-        const size_t write = line.find(" write ");
-        if (line.rfind("pel-fault: #", 0) == 0 && write != std::string::npos && line.size() > end.size() &&
-            line.compare(line.size() - end.size(), end.size(), end) == 0)
-          at = std::stoull(line.substr(12, write - 12));
-      }
+      for (std::string line; at == 0 && std::getline(lines, line);)
+        if (line.rfind("pel-fault: #", 0) == 0 && line.find(c.op) != std::string::npos &&
+            line.find(c.file) != std::string::npos)
+          at = std::stoull(line.substr(12));
     }
     ASSERT_GT(at, 0u);
     CopyBox(kept, box_ / "box");
