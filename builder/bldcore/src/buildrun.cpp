@@ -297,6 +297,142 @@ struct RunFiles {
 // with the builder that started it, so that a staging left by a killed run is never taken.
 constexpr char kStagedMark[] = "/.staged";
 
+// The new box put together beside the box by BringIntoBox, marked while it is assembled.
+constexpr char kAssembling[] = "/.assembling";
+
+bool IsGateFile(const char* name) {
+  const size_t n = std::strlen(name);
+  return n > 4 && strcasecmp(name + n - 4, ".gen") == 0;
+}
+
+// The folders of a cut assembly or of the box it replaced: known as ours by them.
+bool IsWorkFolderName(const std::string& name) {
+  return strcasecmp(name.c_str(), ".building") == 0 || strcasecmp(name.c_str(), ".engine") == 0;
+}
+
+// Its marks go last: a removal cut part-way leaves a folder still known as ours.
+bool RemoveBeside(const std::string& beside) {
+  namespace fs = pel::win32::fs;
+  const size_t slash = beside.find_last_of("/\\");
+  const std::string parent = slash == std::string::npos ? std::string(".") : beside.substr(0, slash);
+  fs::TreeRules rules;
+  rules.windowsDeletes = false;
+  rules.leave = [](const fs::Entry& e, int depth) {
+    return depth == 0 && (e.name == kAssembling + 1 || IsWorkFolderName(e.name));
+  };
+  if (!fs::EmptyFolder(beside, rules) && fs::KindOf(beside) != fs::Kind::Missing) return false;
+  rules.leave = nullptr;
+  return fs::RemoveTree(beside, parent, rules);
+}
+
+enum Assembly { kAssembled, kFailed, kNoRoom };
+
+// The new box beside `box`: its files but the work folders and the files `names` replace (and
+// its generated sources, unless `keepSources`: they are then linked, not copied), then the files
+// `names` moved in from `from`. kNoRoom: the parent takes no folder of ours (the files then go
+// one by one).
+Assembly AssembleBeside(const std::string& box, const std::string& beside, const std::string& from,
+                        const std::vector<std::string>& names, bool keepSources) {
+  namespace fs = pel::win32::fs;
+  const fs::Kind kind = fs::KindOf(beside);
+  if (kind != fs::Kind::Missing && kind != fs::Kind::Folder) return kNoRoom;  // never a link or a file
+  if (kind == fs::Kind::Folder) {
+    // A cut commit's, before or after its swap: the name may be a folder of the user's.
+    auto inside = fs::ListFolder(beside);
+    if (!inside) return kNoRoom;
+    if (!inside->empty() && fs::KindOf(beside + kAssembling) != fs::Kind::File &&
+        fs::KindOf(beside + "/.building") != fs::Kind::Folder && fs::KindOf(beside + "/.engine") != fs::Kind::Folder)
+      return kNoRoom;
+    if (!RemoveBeside(beside)) return kFailed;
+  }
+  auto entry = fs::Look(box);
+  if (!entry || entry->kind != fs::Kind::Folder) return kNoRoom;  // a linked box keeps its link
+  if (!fs::MakeFolder(beside, entry->mode)) {
+    // A parent the user may not write in; a full disk fails the run with the box kept.
+    const DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? kNoRoom : kFailed;
+  }
+  if (!fs::WriteWholeFile(beside + kAssembling, "", fs::Keep::Plain)) return kFailed;
+  const std::vector<std::string> sources = GeneratedSources(box);
+  fs::TreeRules rules;
+  rules.windowsDeletes = false;
+  rules.leave = [&](const fs::Entry& e, int depth) {
+    if (depth != 0) return false;
+    if (IsWorkFolderName(e.name) || e.name == kAssembling + 1) return true;
+    for (const std::string& n : sources)
+      if (strcasecmp(n.c_str(), e.name.c_str()) == 0) return true;
+    for (const std::string& n : names)
+      if (strcasecmp(n.c_str(), e.name.c_str()) == 0) return true;
+    return false;
+  };
+  if (!fs::CopyTree(box, beside, rules)) return kFailed;
+  // The texts may be large: the new box shares them.
+  if (keepSources)
+    for (const std::string& n : sources)
+      if (!fs::HardLink(box + "/" + n, beside + "/" + n) &&
+          (GetLastError() != ERROR_NOT_SUPPORTED || !CopyFileA((box + "/" + n).c_str(), (beside + "/" + n).c_str(), FALSE)))
+        return kFailed;
+  for (const std::string& name : names)
+    if (!MoveFileExA((from + "/" + name).c_str(), (beside + "/" + name).c_str(), MOVEFILE_REPLACE_EXISTING))
+      return kFailed;
+  return kAssembled;
+}
+
+}  // namespace
+
+bool BringIntoBox(const std::string& box, const std::string& from, const std::vector<std::string>& names,
+                  bool replacesSources, bool* leftWithOldBox) {
+  *leftWithOldBox = false;
+  // Readers open the box before or after the move, never between two of its steps; the folder
+  // keeps its own gate, which they hold.
+  orvane::CommitGate gate(box + "/source");
+  gate.Exclusive();
+  const std::string beside = box + ".staged";
+  std::string source = from;
+  switch (AssembleBeside(box, beside, from, names, !replacesSources)) {
+    case kAssembled: {
+      {
+        orvane::CommitGate incoming(beside + "/source");
+        // One that came in with the box's number would leave readers on the old files.
+        if (incoming.Exclusive() && !incoming.Advance(gate.Generation())) {
+          RemoveBeside(beside);
+          return false;
+        }
+      }
+      if (pel::win32::fs::Exchange(box, beside)) {
+        gate.Release();
+        DeleteFileA((box + kAssembling).c_str());
+        RemoveBeside(beside);
+        *leftWithOldBox = true;  // `from` left with the old box
+        return true;
+      }
+      const DWORD error = GetLastError();
+      if (error != ERROR_NOT_SUPPORTED) {
+        RemoveBeside(beside);
+        SetLastError(error);
+        return false;
+      }
+      source = beside;  // the files wait there
+      break;
+    }
+    case kFailed:
+      RemoveBeside(beside);
+      return false;
+    case kNoRoom:
+      break;
+  }
+  // A file system without the swap takes the files one by one.
+  if (!gate.Advance() || (replacesSources && DeleteGeneratedSources(box) != 0)) return false;
+  for (const std::string& name : names)
+    if (!MoveFileExA((source + "/" + name).c_str(), (box + "/" + name).c_str(), MOVEFILE_REPLACE_EXISTING))
+      return false;
+  gate.Release();
+  if (source != from) RemoveBeside(beside);
+  return true;
+}
+
+namespace {
+
 // The private folder in which an in-place build writes its sources, size and time files.
 struct Staging {
   std::string path;
@@ -311,127 +447,23 @@ struct Staging {
     if (kind == kDirectory) DeleteFileA((path + kStagedMark).c_str());
     return kind == kDirectory || CreateDirectoryA(path.c_str(), nullptr);
   }
-  // Brings the staged files in place of the folder's generated sources, all at once: a new
-  // folder is put together beside the box (the box's other files with the staged ones) and
-  // swapped with it in one step, so a cut leaves either box whole. The staging's own marks stay
-  // behind.
+  // Brings the staged files in place of the folder's generated sources, all at once (see
+  // BringIntoBox). The staging's own marks stay behind.
   bool Commit(const std::string& folder) {
     auto entries = pel::win32::fs::ListFolder(path);
     if (!entries) return false;
     std::vector<std::string> names;
     for (const auto& e : *entries)
       if (e.kind == pel::win32::fs::Kind::File && e.name[0] != '.' && !IsGateFile(e.name.c_str())) names.push_back(e.name);
-    // Readers open the box before or after the move, never between two of its steps; the
-    // folder keeps its own gate, which they hold.
     std::string box = folder;
     StripTrailingSeparator(&box);
-    orvane::CommitGate gate(box + "/source");
-    gate.Exclusive();
-    const std::string beside = box + ".staged";
-    std::string from = path;
-    switch (AssembleBeside(box, beside, names)) {
-      case kAssembled: {
-        {
-          orvane::CommitGate incoming(beside + "/source");
-          // One that came in with the box's number would leave readers on the old files.
-          if (incoming.Exclusive() && !incoming.Advance(gate.Generation())) {
-            RemoveBeside(beside);
-            return false;
-          }
-        }
-        if (pel::win32::fs::Exchange(box, beside)) {
-          gate.Release();
-          DeleteFileA((box + kAssembling).c_str());
-          RemoveBeside(beside);
-          path.clear();  // it left with the old box
-          return true;
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_NOT_SUPPORTED) {
-          RemoveBeside(beside);
-          SetLastError(error);
-          return false;
-        }
-        from = beside;  // the staged files wait there
-        break;
-      }
-      case kFailed:
-        RemoveBeside(beside);
-        return false;
-      case kNoRoom:
-        break;
-    }
-    // A file system without the swap takes the files one by one.
-    if (!gate.Advance() || DeleteGeneratedSources(box) != 0) return false;
-    for (const std::string& name : names)
-      if (!MoveFileExA((from + "/" + name).c_str(), (box + "/" + name).c_str(), MOVEFILE_REPLACE_EXISTING))
-        return false;
-    gate.Release();
-    if (from != path) RemoveBeside(beside);
-    Remove();
+    bool leftWithOldBox = false;
+    if (!BringIntoBox(box, path, names, true, &leftWithOldBox)) return false;
+    if (leftWithOldBox)
+      path.clear();
+    else
+      Remove();
     return true;
-  }
-  enum Assembly { kAssembled, kFailed, kNoRoom };
-  static constexpr char kAssembling[] = "/.assembling";
-  // The new box beside `folder`: its files but the generated sources, the staging and what the
-  // staging replaces, then the staged files moved in. kNoRoom: the parent takes no folder of
-  // ours (the files then go one by one).
-  Assembly AssembleBeside(const std::string& folder, const std::string& beside, const std::vector<std::string>& names) {
-    namespace fs = pel::win32::fs;
-    const fs::Kind kind = fs::KindOf(beside);
-    if (kind != fs::Kind::Missing && kind != fs::Kind::Folder) return kNoRoom;  // never a link or a file
-    if (kind == fs::Kind::Folder) {
-      // A cut commit's, before or after its swap: the name may be a folder of the user's.
-      auto inside = fs::ListFolder(beside);
-      if (!inside) return kNoRoom;
-      if (!inside->empty() && fs::KindOf(beside + kAssembling) != fs::Kind::File &&
-          fs::KindOf(beside + "/.building") != fs::Kind::Folder)
-        return kNoRoom;
-      if (!RemoveBeside(beside)) return kFailed;
-    }
-    auto entry = fs::Look(folder);
-    if (!entry || entry->kind != fs::Kind::Folder) return kNoRoom;  // a linked box keeps its link
-    if (!fs::MakeFolder(beside, entry->mode)) {
-      // A parent the user may not write in; a full disk fails the run with the box kept.
-      const DWORD error = GetLastError();
-      return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? kNoRoom : kFailed;
-    }
-    if (!fs::WriteWholeFile(beside + kAssembling, "", fs::Keep::Plain)) return kFailed;
-    const std::vector<std::string> sources = GeneratedSources(folder);
-    fs::TreeRules rules;
-    rules.windowsDeletes = false;
-    rules.leave = [&](const fs::Entry& e, int depth) {
-      if (depth != 0) return false;
-      if (strcasecmp(e.name.c_str(), ".building") == 0 || e.name == kAssembling + 1) return true;
-      for (const std::string& n : sources)
-        if (strcasecmp(n.c_str(), e.name.c_str()) == 0) return true;
-      for (const std::string& n : names)
-        if (strcasecmp(n.c_str(), e.name.c_str()) == 0) return true;
-      return false;
-    };
-    if (!fs::CopyTree(folder, beside, rules)) return kFailed;
-    for (const std::string& name : names)
-      if (!MoveFileExA((path + "/" + name).c_str(), (beside + "/" + name).c_str(), MOVEFILE_REPLACE_EXISTING))
-        return kFailed;
-    return kAssembled;
-  }
-  // Its marks go last: a removal cut part-way leaves a folder still known as ours.
-  static bool RemoveBeside(const std::string& beside) {
-    namespace fs = pel::win32::fs;
-    const size_t slash = beside.find_last_of("/\\");
-    const std::string parent = slash == std::string::npos ? std::string(".") : beside.substr(0, slash);
-    fs::TreeRules rules;
-    rules.windowsDeletes = false;
-    rules.leave = [](const fs::Entry& e, int depth) {
-      return depth == 0 && (e.name == kAssembling + 1 || strcasecmp(e.name.c_str(), ".building") == 0);
-    };
-    if (!fs::EmptyFolder(beside, rules) && fs::KindOf(beside) != fs::Kind::Missing) return false;
-    rules.leave = nullptr;
-    return fs::RemoveTree(beside, parent, rules);
-  }
-  static bool IsGateFile(const char* name) {
-    const size_t n = std::strlen(name);
-    return n > 4 && strcasecmp(name + n - 4, ".gen") == 0;
   }
   void Remove() {
     if (path.empty()) return;
@@ -1055,6 +1087,21 @@ int BuildOrUpdateDatabase(RunState& run, int command, const std::string& sourceL
   return result;
 }
 
+bool StageDeletionsForMerge(const std::string& folder, const DeferredDeletions& deletions) {
+  Staging staging;
+  if (!staging.Make(folder)) {
+    ReportStagingFailure(staging.path, GetLastError());
+    staging.path.clear();
+    return false;
+  }
+  if (!WriteDeletions(staging.path, deletions) || !MarkStaged(staging.path)) {
+    ReportError("ファイルの作成ができませんでした", staging.path.c_str());
+    return false;
+  }
+  staging.Keep();
+  return true;
+}
+
 int BuildOnlyCommand(const std::string& folder) {
   Staging staging;
   if (FindStaging(folder, "source", &staging) != kStagedHere) {
@@ -1070,8 +1117,10 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
   Staging staging;
   const StagingState state = FindStaging(folder, name, &staging);
   if (state == kStagedHere) return FinishStagedStep(folder, staging, name, MergeAndTidy(staging.path, name));
+  // (A manipulation's update stages its deletions alone: the box's times stay.)
   const bool update = state == kStagedWithout && !IsRegular(staging.path + "/source") &&
-                      IsRegular(staging.path + "/source.tim") && name.size() >= 15;
+                      (IsRegular(staging.path + "/source.tim") || IsRegular(staging.path + kDeletions)) &&
+                      name.size() >= 15;
   if (!update) {
     staging.Keep();
     return MergeAndTidy(folder, name);
@@ -1108,6 +1157,7 @@ int MergeOnlyCommand(const std::string& folder, const std::string& name) {
       staging.Keep();
       return result;
     }
+    if (!IsRegular(staging.path + "/source.tim")) return result;
     CopyFileA((folder + "/source.tim").c_str(), (folder + "/source.tim.bak").c_str(), FALSE);
     if (!MoveFileExA((staging.path + "/source.tim").c_str(), (folder + "/source.tim").c_str(), MOVEFILE_REPLACE_EXISTING))
       ReportError("ファイルの作成ができませんでした", (folder + "/source.tim").c_str());

@@ -392,22 +392,30 @@ void RemoveAsideFolder(const std::string& path) {
   RemoveDirectoryA(path.c_str());
 }
 
-// Moves every file of the finished build over the database's.
+// Moves every file of the finished build over the database's: a database already there is
+// replaced all at once, never file by file (a cut would leave a mix of both).
 bool MoveAsideIn(const std::string& aside, const std::string& folder) {
   auto entries = pel::win32::fs::ListFolder(aside);
   if (!entries) return false;
+  std::vector<std::string> names;
+  bool replaces = false;
+  for (const auto& e : *entries) {
+    // The folder keeps its own commit gate, which its readers hold.
+    const size_t n = e.name.size();
+    if (e.kind != pel::win32::fs::Kind::File || (n > 4 && ::strcasecmp(e.name.c_str() + n - 4, ".gen") == 0)) continue;
+    names.push_back(e.name);
+    replaces = replaces || pel::win32::fs::KindOf(folder + "/" + e.name) != pel::win32::fs::Kind::Missing;
+  }
+  if (replaces) {
+    bool leftWithOldBox = false;
+    return BringIntoBox(folder, aside, names, false, &leftWithOldBox);
+  }
   // Readers open the box before or after the move, never between two of its renames.
   CommitGate gate(folder + "/source");
   gate.Exclusive();
   if (!gate.Advance()) return false;
-  for (const auto& e : *entries) {
-    // The folder keeps its own commit gate, which its readers hold.
-    const size_t n = e.name.size();
-    if (n > 4 && ::strcasecmp(e.name.c_str() + n - 4, ".gen") == 0) continue;
-    if (e.kind == pel::win32::fs::Kind::File &&
-        !pel::win32::fs::MoveReplacing(aside + "/" + e.name, folder + "/" + e.name))
-      return false;
-  }
+  for (const std::string& name : names)
+    if (!pel::win32::fs::MoveReplacing(aside + "/" + name, folder + "/" + name)) return false;
   return true;
 }
 

@@ -348,17 +348,24 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
   }
   FreeSourceList();
   ReleaseEngine();
-  // Under the commit gate: a reader sees the box before all of them or after.
-  bool deleteFailed = false;
-  if (!openFailed && !deletions.numbers.empty()) {
-    if (DeleteDocumentsInTransaction(folder, std::move(deletions.numbers)) == 0)
-      ReduceTotalSourceSize(deletions.bytes);
-    else
-      deleteFailed = true;
-  }
   const bool wrote = gen.out && gen.out->Size() > gen.documentType.size() + 1;
+  // With new texts the deletions wait for the first merge, whose transaction takes them with
+  // the texts (and whose commit brings both into the size total); alone they are one
+  // transaction here. Either way a reader sees the box before all of them or after.
+  const bool merges = wrote && !openFailed && result >= 0;
+  bool deleteFailed = false, staged = false;
+  if (!openFailed && !deletions.numbers.empty()) {
+    if (merges) {
+      staged = StageDeletionsForMerge(folder, deletions);
+      deleteFailed = !staged;
+    } else if (DeleteDocumentsInTransaction(folder, std::move(deletions.numbers)) == 0) {
+      ReduceTotalSourceSize(deletions.bytes);
+    } else {
+      deleteFailed = true;
+    }
+  }
   gen.CloseCurrent();
-  if (!deleteFailed) AddToTotalSourceSize(gen.closedTotal);
+  if (!deleteFailed && !staged) AddToTotalSourceSize(gen.closedTotal);
   CloseSourceAndSizeFiles(INVALID_HANDLE_VALUE, sizeFile.release(), gen.documentType.size());  // it closes the file
   // After failed deletions the new texts of updated documents would be merged in beside the old.
   if (!wrote || openFailed || deleteFailed) {
@@ -373,7 +380,11 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
   list.names = gen.names;
   list.backup = backup;
   std::string written;
-  WriteCommandList(run, list, &written);
+  // Without its follow-up commands the run took nothing in: it fails, and its sources go.
+  if (WriteCommandList(run, list, &written) != 0) {
+    for (const std::string& name : gen.names) DeleteFileA((folder + "/" + name).c_str());
+    return -1;
+  }
   return result;
 }
 

@@ -82,6 +82,23 @@ void ReportWhatFailureLeft(const std::string& folder, const BoxMark& before) {
     ReportError("更新は完了しませんでした", folder.c_str(), "データベースは変更されていません (nothing was changed)");
 }
 
+// Runs `work` holding the run lock of the box in `folder`, and says after a failure what it
+// left of the box.
+template <typename Work>
+int WithFolderLock(const std::string& folder, Work work) {
+  BoxRunLock lock;
+  long holder = 0;
+  if (lock.Acquire(folder, BoxWaitSeconds(), &holder) == 0) {
+    const std::string who = "the box is being updated by process " + (holder > 0 ? std::to_string(holder) : std::string("?"));
+    ReportError("ボックスは別の処理が更新中です", folder.c_str(), who.c_str(), "データベースは変更しません");
+    return kBoxBusy;
+  }
+  const BoxMark before = MarkOf(folder);
+  const int result = work();
+  if (result < 0) ReportWhatFailureLeft(folder, before);
+  return result;
+}
+
 // Runs `work` holding the run lock of the box the list's first line names, unless this builder
 // is a phase of a parent that holds it. A list without a usable line goes on: the command
 // reports it.
@@ -96,17 +113,7 @@ int WithBoxLock(const std::string& list, Work work) {
   if (!folder.empty() && folder.back() == '\r') folder.pop_back();
   StripTrailingSeparator(&folder);
   if (folder.empty()) return work();
-  BoxRunLock lock;
-  long holder = 0;
-  if (lock.Acquire(folder, BoxWaitSeconds(), &holder) == 0) {
-    const std::string who = "the box is being updated by process " + (holder > 0 ? std::to_string(holder) : std::string("?"));
-    ReportError("ボックスは別の処理が更新中です", folder.c_str(), who.c_str(), "データベースは変更しません");
-    return kBoxBusy;
-  }
-  const BoxMark before = MarkOf(folder);
-  const int result = work();
-  if (result < 0) ReportWhatFailureLeft(folder, before);
-  return result;
+  return WithFolderLock(folder, work);
 }
 
 // The reader fails a list it cannot open without a word: the run names the list and the cause.
@@ -161,8 +168,17 @@ int WithBuilderMutex(Work work) {
   return result;
 }
 
+// A follow-up command run by hand holds the box as a whole run does; a parent's holds it already.
+template <typename Work>
+int AsFollowUp(const std::string& folder, Work work) {
+  std::string box = folder;
+  StripTrailingSeparator(&box);
+  if (StartedByParentBuilder() || box.empty() || !pel::win32::fs::IsFolder(box)) return work();
+  return WithFolderLock(box, work);
+}
+
 int RunBuildOnly(RunState&, int, const std::string& folder) {
-  return WithBuilderMutex([&] { return BuildOnlyCommand(folder); });
+  return AsFollowUp(folder, [&] { return WithBuilderMutex([&] { return BuildOnlyCommand(folder); }); });
 }
 
 int RunBackup(RunState&, int command, const std::string& folder) {
@@ -175,7 +191,7 @@ int RunBackup(RunState&, int command, const std::string& folder) {
 int RunMergeOnly(RunState&, int, const std::string& path) {
   std::string folder, name;
   SplitFolderAndName(path, &folder, &name);
-  return WithBuilderMutex([&] { return MergeOnlyCommand(folder, name); });
+  return AsFollowUp(folder, [&] { return WithBuilderMutex([&] { return MergeOnlyCommand(folder, name); }); });
 }
 
 int RunMBuildOnly(RunState&, int, const std::string& path) {

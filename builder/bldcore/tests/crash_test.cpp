@@ -146,6 +146,23 @@ class CrashHarness : public ::testing::Test {
 
   Asked Ask(const std::string& folder) { return Answered(pel::testing::RunCaptured(AskArgs(folder), scratch_.path())); }
 
+  // The operations of an uncut run, numbered as the hook numbers them: (number, its line).
+  std::vector<std::pair<uint64_t, std::string>> Traced(const std::vector<std::string>& args) {
+    const std::string counter = scratch_ / "counter";
+    fs::remove(counter);
+    std::vector<std::string> argv = {pel::testing::BinPath("LWDBBLDJ")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pel::testing::FaultRun run(argv, runOut_.path(), box_.dir().path(),
+                               {"PEL_FAULT_COUNT=1", "PEL_FAULT_TRACE=1", "PEL_FAULT_COUNTER=" + counter});
+    pel::testing::ProgramRun r = run.Finish();
+    EXPECT_EQ(r.code, 100) << r.err.substr(0, 500);
+    std::vector<std::pair<uint64_t, std::string>> ops;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("pel-fault: #", 0) == 0) ops.emplace_back(std::strtoull(line.c_str() + 12, nullptr, 10), line);
+    return ops;
+  }
+
   // The files a search of the box reads ("source" and "source.*"), names and bytes; empty when
   // a search would do more than read them: a transaction's lock, log or marker is there (the
   // search settles it), or a writer holds the commit gate.
@@ -243,6 +260,8 @@ class CrashHarness : public ::testing::Test {
     Answers before, after;
     std::string pristine;  // the box before the run
     std::string list = "list";  // the run's list or manipulation file
+    // The run after a cut that must end done and leave the box after.
+    std::string mend = "update", mendList = "list";
   };
 
   // One run of the scenario cut at operation n with the kind; the faults it shows, or "".
@@ -300,14 +319,14 @@ class CrashHarness : public ::testing::Test {
       faults += " the next search failed (" + std::to_string(next.code) + "): " + next.err.substr(0, 300);
     else if (next.answers != s.before && next.answers != s.after)
       faults += " the box answers as neither before nor after";
-    else if (kind == "enospc" && code != 100 && code != 137)
+    else if ((kind == "enospc" || kind == "eio") && code != 100 && code != 137)
       faults += LogFaults(logged, next.answers == s.before && next.answers != s.after);
-    bldtest::BuilderRun update = Builder("update");
+    bldtest::BuilderRun update = Builder(s.mend.c_str(), s.mendList.c_str());
     if (update.status != 100) {
-      faults += " the next update ended " + std::to_string(update.status) + ": " + update.err.substr(0, 300);
+      faults += " the next " + s.mend + " ended " + std::to_string(update.status) + ": " + update.err.substr(0, 300);
     } else {
       Asked mended = Ask(box_ / "box");
-      if (mended.code != 0 || mended.answers != s.after) faults += " after the next update the box is not the after box";
+      if (mended.code != 0 || mended.answers != s.after) faults += " after the next " + s.mend + " the box is not the after box";
     }
     return faults.empty() ? "" : "N=" + std::to_string(n) + " " + kind + " [" + where + "]:" + faults;
   }
@@ -486,6 +505,40 @@ TEST_F(CrashHarness, AManipulationCutAtAnyOperationLeavesTheBoxBeforeOrAfter) {
   RunScenario(s, kKinds);
 }
 
+// A manipulation file's update section takes the listed documents' new texts in by a merge
+// after its source phase: their old texts leave the box in that merge's transaction, so a
+// search at any operation of the run, and right after each commit, finds them as before or
+// after, never missing.
+TEST_F(CrashHarness, AManipulationsUpdatedDocumentsAreFoundAtEveryPointOfItsRun) {
+  Scenario s{"manipulate", {}, {}, box_ / "pristine-manipulate", "m.txt"};
+  FirstState(8);
+  fs::remove_all(box_ / "box");
+  BuildBoth(s);
+  if (::testing::Test::HasFatalFailure()) return;
+  std::string items;
+  for (int i : {0, 3}) {
+    WriteDoc(i, 1);
+    items += "\tfile:///" + docs_ + "/d" + std::to_string(i) + ".txt\n";
+  }
+  pel::testing::WriteFile(box_ / "m.txt", (box_ / "box") + "\nupdate\n" + items);
+  FreshAfter(s);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_NE(s.before, s.after) << "the new texts show in the answers";
+  CopyBox(box_ / "box", s.pristine);
+  // Each commit's number is written to the box's gate: a search just after each one.
+  std::set<uint64_t> points;
+  const auto ops = Traced({"/b", "/c", "/s", "manipulate", "m.txt"});
+  ASSERT_FALSE(ops.empty());
+  const std::string gate = "/box/source.gen";
+  for (const auto& [n, line] : ops)
+    if (line.find(" write ") != std::string::npos && line.size() > gate.size() &&
+        line.compare(line.size() - gate.size(), gate.size(), gate) == 0 && n < ops.back().first)
+      points.insert(n + 1);
+  ASSERT_FALSE(points.empty()) << "the commits write the box's number through the file layer";
+  for (uint64_t at : points) EXPECT_EQ(CutAt(s, at, "pause", true), "") << "search at " << at;
+  if (Setting("PEL_CRASH_EVERY", 0) > 0) RunScenario(s, kKinds);
+}
+
 // A rebuild brings its staged files into the box in several renames: cut between two of them,
 // the box must still be the box before (or after), never one without its text file. So must a
 // cut at a write of a commit's number, which tells readers to open the box afresh.
@@ -525,6 +578,41 @@ TEST_F(CrashHarness, ARebuildCutAmidTheMoveOfItsStagedFilesOrAtItsCommitNumberLe
   const std::pair<uint64_t, const char*> cuts[] = {
       {moves[moves.size() / 2], "killgroup"}, {numbers.front(), "eio"}, {numbers.back(), "killgroup"}};
   for (const auto& [at, kind] : cuts) EXPECT_EQ(CutAt(s, at, kind, false), "") << "cut at " << at << " " << kind;
+}
+
+// A database rebuilt from the box's text file is made aside and brought in: cut anywhere, amid
+// the move of its files too, the box is the database before or after, never a mix of both.
+TEST_F(CrashHarness, ADatabaseRebuiltAsideAndCutAmidItsMoveLeavesTheBoxBeforeOrAfter) {
+  Scenario s{"buildonly", {}, {}, box_ / "pristine-buildonly", "box"};
+  s.mend = "buildonly";
+  s.mendList = "box";
+  FirstState(6);
+  fs::remove_all(box_ / "box");
+  ASSERT_EQ(Builder("build").status, 100);
+  SecondState(6, 2);
+  // After an update the first text file holds the first documents alone: the database rebuilt
+  // from it answers otherwise than the box.
+  ASSERT_EQ(Builder("update").status, 100);
+  Asked before = Ask(box_ / "box");
+  ASSERT_EQ(before.code, 0) << before.err;
+  s.before = before.answers;
+  CopyBox(box_ / "box", box_ / "after");
+  ASSERT_EQ(Builder("buildonly", "after").status, 100);
+  Asked after = Ask(box_ / "after");
+  ASSERT_EQ(after.code, 0) << after.err;
+  s.after = after.answers;
+  ASSERT_NE(s.before, s.after);
+  CopyBox(box_ / "box", s.pristine);
+  std::vector<uint64_t> moves;
+  for (const auto& [n, line] : Traced({"/b", "/c", "/s", "buildonly", "box"}))
+    if (line.find(" rename ") != std::string::npos && line.find("/.engine/") != std::string::npos) moves.push_back(n);
+  ASSERT_GE(moves.size(), 3u) << "the database's files are moved one by one";
+  const std::pair<uint64_t, const char*> cuts[] = {{moves[moves.size() / 2], "killgroup"},
+                                                   {moves.back(), "eio"},
+                                                   {moves.back() + 1, "killgroup"},
+                                                   {moves.back() + 1, "enospc"}};
+  for (const auto& [at, kind] : cuts) EXPECT_EQ(CutAt(s, at, kind, false), "") << "cut at " << at << " " << kind;
+  if (Setting("PEL_CRASH_EVERY", 0) > 0) RunScenario(s, kKinds);
 }
 
 // A write of the documents' text that fails (I/O error, full disk) is the box's failure, not the
@@ -587,13 +675,20 @@ TEST_F(CrashHarness, AFailedWriteOfTheDocumentTextFailsTheRunAndKeepsTheBox) {
 // A failed write of a file the commit depends on leaves the box as before and says nothing was
 // changed, never that the commit is finished, and the next update succeeds: a full disk at the
 // write of the commit's mark (the next open undoes an unmarked commit), an I/O error at the
-// write of a rebuild's size file (which, left short, failed every later update).
+// write of a rebuild's size file (which, left short, failed every later update), a full disk at
+// a transaction's lock file (the run failed before the transaction began).
 TEST_F(CrashHarness, AFailedWriteBeforeTheCommitSaysNothingWasChangedAndTheNextUpdateWorks) {
   struct Case {
     const char* command;
-    const char* file;  // the end of the path whose first write fails
+    const char* op;    // " write " or " rename "
+    const char* file;  // in the path whose first such operation fails
     const char* kind;
-  } cases[] = {{"update", "/source.cmt", "enospc"}, {"build", "/.building/source.siz", "eio"}};
+  } cases[] = {{"update", " write ", "/source.cmt", "enospc"},
+               {"build", " write ", "/.building/source.siz", "eio"},
+               // The lock of the transaction that builds the new database.
+               {"build", " write ", "/.engine/source.lck", "enospc"},
+               {"build", " rename ", "/.engine/source.lck", "enospc"},
+               {"update", " rename ", "/source.lck", "enospc"}};
   FirstState(6);
   ASSERT_EQ(Builder("build").status, 100);
   Asked before = Ask(box_ / "box");
@@ -602,7 +697,7 @@ TEST_F(CrashHarness, AFailedWriteBeforeTheCommitSaysNothingWasChangedAndTheNextU
   const std::string kept = box_ / "kept", counter = scratch_ / "counter";
   CopyBox(box_ / "box", kept);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.command) + " " + c.file);
+    SCOPED_TRACE(std::string(c.command) + c.op + c.file);
     CopyBox(kept, box_ / "box");
     fs::remove(counter);
     uint64_t at = 0;
@@ -612,14 +707,11 @@ TEST_F(CrashHarness, AFailedWriteBeforeTheCommitSaysNothingWasChangedAndTheNextU
                                     {"PEL_FAULT_COUNT=1", "PEL_FAULT_TRACE=1", "PEL_FAULT_COUNTER=" + counter});
       pel::testing::ProgramRun r = traced.Finish();
       ASSERT_EQ(r.code, 100) << r.err.substr(0, 500);
-      const std::string end = c.file;
       std::istringstream lines(r.err);
-      for (std::string line; at == 0 && std::getline(lines, line);) {
-        const size_t write = line.find(" write ");
-        if (line.rfind("pel-fault: #", 0) == 0 && write != std::string::npos && line.size() > end.size() &&
-            line.compare(line.size() - end.size(), end.size(), end) == 0)
-          at = std::stoull(line.substr(12, write - 12));
-      }
+      for (std::string line; at == 0 && std::getline(lines, line);)
+        if (line.rfind("pel-fault: #", 0) == 0 && line.find(c.op) != std::string::npos &&
+            line.find(c.file) != std::string::npos)
+          at = std::stoull(line.substr(12));
     }
     ASSERT_GT(at, 0u);
     CopyBox(kept, box_ / "box");

@@ -210,6 +210,14 @@ class PrivateBuildDBPolicy::Supports {
     planFiles.erase(it);
     return file;
   }
+  // A plan that no transaction took (its lock could not be had): it dies with its file.
+  void DropPlan(DBInfo* info) {
+    auto it = planFiles.find(info);
+    if (it == planFiles.end()) return;
+    delete info;
+    delete it->second;
+    planFiles.erase(it);
+  }
 };
 
 // The build transaction: one per BuildCorpus call.
@@ -375,8 +383,15 @@ LocalIndexedCorpus* PrivateBuildDBPolicy::BuildCorpus(FieldScan* scan, Transacti
                                                       const char* sourceName, int32_t buildMode, const char* rootName,
                                                       const char* lexiconList, const char* languageName,
                                                       const char*) {
-  return Perform(new FieldScanTransaction(this, locks, directory, rootName, buildMode, sourceName, lexiconList,
-                                          languageName, scan, fieldPlan));
+  FieldScanTransaction* transaction = nullptr;
+  try {
+    transaction = new FieldScanTransaction(this, locks, directory, rootName, buildMode, sourceName, lexiconList,
+                                           languageName, scan, fieldPlan);
+  } catch (...) {
+    supports_->DropPlan(fieldPlan);
+    throw;
+  }
+  return Perform(transaction);
 }
 
 LocalIndexedCorpus* PrivateBuildDBPolicy::BuildCorpus(const char* const* fileList, TransactionLockPolicy* locks,

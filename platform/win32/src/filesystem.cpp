@@ -373,6 +373,20 @@ bool Exchange(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool HardLink(std::string_view from, std::string_view to) {
+  auto f = ToLinuxPath(from);
+  if (!f) return false;
+  auto t = ToLinuxPath(to);
+  if (!t) return false;
+  // Numbered with the renames: it makes a name as they do.
+  if (!Go(fault::kRename, -1, t->c_str()) || link(f->c_str(), t->c_str()) != 0) {
+    SetLastError(errno == EPERM || errno == EXDEV || errno == EOPNOTSUPP || errno == EMLINK ? ERROR_NOT_SUPPORTED
+                                                                                          : ReadError(errno, *f));
+    return false;
+  }
+  return true;
+}
+
 std::optional<std::string> MakeUniqueFolder(std::string_view parent, std::string_view prefix) {
   auto linux = ToLinuxPath(parent);
   if (!linux) return std::nullopt;

@@ -33,6 +33,11 @@ void DeleteWithNextMerge(std::vector<int32_t> numbers);
 // The same deletions as a transaction of their own, for an update that has nothing to merge;
 // 0, or -1 after the report (the box is then as it was).
 int DeleteDocumentsInTransaction(const std::string& folder, std::vector<int32_t> numbers);
+// Leaves the deletions (numbers, and the bytes their sources counted) staged in the folder for
+// the first mergeonly of this run, which takes them into its transaction and brings the totals
+// into the size file; false after the report (nothing staged).
+struct DeferredDeletions;
+bool StageDeletionsForMerge(const std::string& folder, const DeferredDeletions& deletions);
 // After a failed run: whether the box's last commit began (the next open carries it out).
 bool CommitBegan(const std::string& folder);
 int SwapWithBackup(const std::string& folder);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace lwdbbld {
 
@@ -29,6 +30,14 @@ int CopyFolderExceptSources(const std::string& from, const std::string& to);
 // folder's name.
 int SwapDatabaseFolders(const std::string& folder, const std::string& copy);
 int SwapWithBackup(const std::string& folder);
+// Brings the files `names` of the folder `from` into the box all at once, under its commit
+// gate: a new box is put together beside it ("<box>.staged": the box's other files, the files
+// given, and its generated sources unless the files replace them) and swapped with it in one
+// step, so a cut leaves either box whole; the old box is removed. Where that cannot be (a user's
+// folder of that name, a box that is a link, a parent that cannot be written, a file system
+// without the swap) the files go one by one. *leftWithOldBox: `from` went with the old box.
+bool BringIntoBox(const std::string& box, const std::string& from, const std::vector<std::string>& names,
+                  bool replacesSources, bool* leftWithOldBox);
 // A swap that stopped before its last rename leaves the folder missing and the new database at
 // the folder's path followed by ".tmp": moves it back. 1 repaired, 0 nothing to repair, -1 the
 // rename failed.

@@ -73,6 +73,9 @@ bool MoveReplacing(std::string_view from, std::string_view to);
 // The two paths trade places in one step (no moment without either); false with the last
 // error set, ERROR_NOT_SUPPORTED where the file system cannot.
 bool Exchange(std::string_view a, std::string_view b);
+// A second name for the file at `from` (same file system; never through a link at `from`);
+// false with the last error set, ERROR_NOT_SUPPORTED where the file system has no such names.
+bool HardLink(std::string_view from, std::string_view to);
 
 // Folders of one's own: a new folder of a unique name beginning with `prefix` in `parent`, made
 // 0700 (its system path, or nullopt with the last error set); whether a folder is private (a
