@@ -90,11 +90,16 @@ function(_pel_top_label out)
   set(${out} ${top} PARENT_SCOPE)
 endfunction()
 
-# pel_library(<name> [SHARED|STATIC|MODULE] [HIDDEN] [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
+# pel_library(<name> [SHARED|STATIC|MODULE] [HIDDEN] [LOCAL_TYPES] [SOURCES ...] [DEPS ...]
+#             [PRIVATE_DEPS ...])
 # Sources default to src/*.cpp and src/*.c; include/ is the public include folder.
 # HIDDEN: a deliverable library that exports only what it marks for export.
+# LOCAL_TYPES: a shared library whose references to its own vtables and type information are
+# bound at link time as its function calls are (see _pel_bind_own_functions). It stays loaded
+# once loaded: the engine's libraries enter their messages and texts in tables of the core
+# library, which outlive a FreeLibrary.
 function(pel_library name)
-  cmake_parse_arguments(A "SHARED;STATIC;MODULE;HIDDEN" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "SHARED;STATIC;MODULE;HIDDEN;LOCAL_TYPES" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT A_SOURCES)
     file(GLOB_RECURSE A_SOURCES CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
@@ -125,6 +130,14 @@ function(pel_library name)
   endif()
   if(A_SHARED OR A_MODULE)
     set_property(GLOBAL APPEND PROPERTY PEL_SHARED_LIBRARIES ${name})
+    set_target_properties(${name} PROPERTIES PEL_LOCAL_TYPES ${A_LOCAL_TYPES})
+  endif()
+  if(A_LOCAL_TYPES)
+    add_custom_command(TARGET ${name} PRE_LINK
+                       COMMAND ${CMAKE_SOURCE_DIR}/cmake/pel-dynamic-list ${CMAKE_NM}
+                               ${CMAKE_BINARY_DIR}/lib/${name}.dynamic-list $<TARGET_OBJECTS:${name}>
+                       COMMAND_EXPAND_LISTS VERBATIM)
+    target_link_options(${name} PRIVATE -Wl,-z,nodelete)
   endif()
 endfunction()
 
@@ -133,6 +146,10 @@ endfunction()
 # of them is meant to be replaced from outside, and data still binds as before, so state kept
 # in a library stays one per process. A library that carries a static library's code keeps the
 # look-ups: a program linking the same code would otherwise run two copies of its state.
+# A LOCAL_TYPES library binds its vtables and type information too (the next largest share of
+# the look-ups): a copy of an inline class's vtable in another library works the same, and the
+# runtime compares type information by name. Its other data stay shared, listed from its
+# objects before each link (cmake/pel-dynamic-list).
 function(_pel_bind_own_functions)
   get_property(libraries GLOBAL PROPERTY PEL_SHARED_LIBRARIES)
   foreach(library IN LISTS libraries)
@@ -146,7 +163,10 @@ function(_pel_bind_own_functions)
         endif()
       endif()
     endforeach()
-    if(NOT carries_static)
+    get_target_property(local_types ${library} PEL_LOCAL_TYPES)
+    if(NOT carries_static AND local_types)
+      target_link_options(${library} PRIVATE -Wl,--dynamic-list=${CMAKE_BINARY_DIR}/lib/${library}.dynamic-list)
+    elseif(NOT carries_static)
       target_link_options(${library} PRIVATE -Wl,-Bsymbolic-functions)
     endif()
   endforeach()

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "ovkit/backingstore.h"
 #include "ovkit/osfile.h"
@@ -535,9 +536,129 @@ HshChkMap::HshChkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
 HshChkMap::~HshChkMap() {
   for (int32_t i = 0; i < bucketCount_; ++i) delete slots_[i].bucket;
   std::free(slots_);
+  std::free(index_);
+}
+
+namespace {
+constexpr int32_t kWideBuckets = 0x40000000;
+}  // namespace
+
+uint32_t HshChkMap::Wide(const void* key) const {
+  uint32_t wide = hash_(key, kWideBuckets);
+  return wide >= static_cast<uint32_t>(kWideBuckets) ? wide % static_cast<uint32_t>(kWideBuckets) : wide;
+}
+
+// Hashes such as the numeric one keep the key's low bits, which aligned keys share: mixed first.
+uint32_t HshChkMap::Home(uint32_t wide) const { return ((wide * 0x9E3779B1u) >> 7) & indexMask_; }
+
+char* HshChkMap::IndexFind(const void* key, uint32_t wide) const {
+  for (uint32_t i = Home(wide);; i = (i + 1) & indexMask_) {
+    const IndexSlot& s = index_[i];
+    if (!s.entry) return nullptr;
+    if (s.wide == wide && compare_(key, keyOf_(s.entry)) == 0) return s.entry;
+  }
+}
+
+void HshChkMap::IndexAdd(uint32_t wide, char* entry) {
+  if (static_cast<uint32_t>(indexed_ + 1) * 2 > indexMask_ + 1) {
+    uint32_t oldSize = indexMask_ + 1;
+    IndexSlot* old = index_;
+    index_ = static_cast<IndexSlot*>(std::calloc(static_cast<size_t>(oldSize) * 2, sizeof(IndexSlot)));
+    if (!index_) {
+      index_ = old;
+      Sysmem::ThrowMemoryExhausted();
+    }
+    indexMask_ = oldSize * 2 - 1;
+    for (uint32_t i = 0; i < oldSize; ++i) {
+      if (!old[i].entry) continue;
+      uint32_t at = Home(old[i].wide);
+      while (index_[at].entry) at = (at + 1) & indexMask_;
+      index_[at] = old[i];
+    }
+    std::free(old);
+  }
+  uint32_t at = Home(wide);
+  while (index_[at].entry) at = (at + 1) & indexMask_;
+  index_[at] = {wide, entry};
+  ++indexed_;
+}
+
+// Removal by shifting back the entries after it that would otherwise be cut off from their home.
+void HshChkMap::IndexRemove(uint32_t wide, char* entry) {
+  uint32_t hole = Home(wide);
+  while (index_[hole].entry != entry) {
+    if (!index_[hole].entry) return;
+    hole = (hole + 1) & indexMask_;
+  }
+  for (uint32_t next = (hole + 1) & indexMask_; index_[next].entry; next = (next + 1) & indexMask_) {
+    uint32_t home = Home(index_[next].wide);
+    // Moves when its home is not in the wrapped range (hole, next].
+    if (((next - home) & indexMask_) >= ((next - hole) & indexMask_)) {
+      index_[hole] = index_[next];
+      hole = next;
+    }
+  }
+  index_[hole] = {0, nullptr};
+  --indexed_;
+}
+
+void HshChkMap::BuildIndex() {
+  uint32_t size = 16;
+  while (size < static_cast<uint32_t>(count_) * 4) size *= 2;
+  index_ = static_cast<IndexSlot*>(std::calloc(size, sizeof(IndexSlot)));
+  if (!index_) Sysmem::ThrowMemoryExhausted();
+  indexMask_ = size - 1;
+  indexed_ = 0;
+  for (int32_t b = 0; b < bucketCount_; ++b) {
+    if (!slots_[b].bucket) continue;
+    std::unique_ptr<MemChunkIterator> units(slots_[b].bucket->NewIterator());
+    for (char* unit; units->Next(&unit);) IndexAdd(Wide(keyOf_(unit)), unit);
+  }
+}
+
+void HshChkMap::DropIndex() {
+  std::free(index_);
+  index_ = nullptr;
+  indexMask_ = 0;
+  indexed_ = 0;
+}
+
+int HshChkMap::RemoveByKey(const void* key, void* valueOut, void* keyOut) {
+  if (!index_) return ChunkMap::RemoveByKey(key, valueOut, keyOut);
+  uint32_t wide = Wide(key);
+  char* at = IndexFind(key, wide);
+  if (!at) return 0;
+  IndexRemove(wide, at);
+  CopyOut(at, keyOut, valueOut);
+  slots_[BucketIndex(key)].bucket->Release(at, entrySize_);
+  --count_;
+  return 1;
+}
+
+void HshChkMap::Unmap(char* entry, void* valueOut) {
+  if (index_) IndexRemove(Wide(keyOf_(entry)), entry);
+  ChunkMap::Unmap(entry, valueOut);
+}
+
+// A new comparison or accessor, or duplicates allowed, makes the index unsound: look-ups walk the
+// buckets again until it is built anew.
+void HshChkMap::Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) {
+  DropIndex();
+  ChunkMap::Reinitialize(keyOf, compare, sorted, unique);
+}
+
+void HshChkMap::TakeFlags(int* sortedOut, int* uniqueOut) {
+  DropIndex();
+  ChunkMap::TakeFlags(sortedOut, uniqueOut);
+}
+
+void HshChkMap::SetFlags(int sorted, int unique) {
+  DropIndex();
+  ChunkMap::SetFlags(sorted, unique);
 }
 
 char* HshChkMap::Find(const void* key, int) {
+  if (index_) return IndexFind(key, Wide(key));
   Slot& slot = slots_[BucketIndex(key)];
   MemChunk::Chunk* c = slot.first;
   if (!c) {
@@ -555,6 +676,7 @@ void HshChkMap::Clear() {
   for (int32_t i = 0; i < bucketCount_; ++i)
     if (slots_[i].bucket) slots_[i].bucket->Reset();
   count_ = 0;
+  DropIndex();
 }
 
 MapCursor* HshChkMap::NewCursor(const void* key, MatchPredicate predicate, const void* argument,
@@ -567,13 +689,21 @@ char* HshChkMap::GetNthSlot(int32_t) { return nullptr; }
 int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
   int search = (mode || unique_) ? 1 : 0;
   const void* k = keyOf_(key);
-  MemChunk* bucket = nullptr;
-  int found = Locate(k, search, entryOut, &bucket);
-  if (!found) {
-    Slot& slot = slots_[BucketIndex(k)];
-    if (!slot.first) slot.first = bucket->FirstChunk();
+  if (!index_ && unique_ && count_ >= kIndexAfter * bucketCount_) BuildIndex();
+  if (index_) {
+    uint32_t wide = Wide(k);
+    if (char* at = IndexFind(k, wide)) {
+      *entryOut = at;
+      return 1;
+    }
+    Locate(k, 0, entryOut, nullptr);
+    IndexAdd(wide, *entryOut);
+  } else if (Locate(k, search, entryOut, nullptr)) {
+    return 1;
   }
-  return found;
+  Slot& slot = slots_[BucketIndex(k)];
+  if (!slot.first) slot.first = slot.bucket->FirstChunk();
+  return 0;
 }
 
 uint32_t HshChkMap::BucketIndex(const void* key) const {

@@ -409,6 +409,78 @@ TEST(HashMaps, AChunkMapCursorOnAKeyGivesItsEntriesInOrder) {
   EXPECT_EQ(none->Next(&e), 0);
 }
 
+// A unique chunk map past a few entries per bucket finds its entries through an index; a
+// twin that allows duplicates (never indexed) given the same operations holds the same entries
+// in the same cursor order, through removals, unmapping, a new comparison and clearing. Keys
+// that differ only in the bits the numeric hash drops share their hash at every count.
+TEST(HashMaps, AnIndexedChunkMapKeepsItsEntriesAndTheirOrder) {
+  HshChkMap indexed(4, 4, &IdentityAccessor, &CompareIntKeys, 1, 4, &HashInt);
+  HshChkMap plain(4, 4, &IdentityAccessor, &CompareIntKeys, 0, 4, &HashInt);
+  std::map<int32_t, int32_t> model;
+  std::mt19937 rng(17);
+  auto key = [&] {
+    int32_t k = std::uniform_int_distribution<int32_t>(0, 400)(rng) * 4;
+    switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+      case 0: return k | 1;
+      case 1: return static_cast<int32_t>(static_cast<uint32_t>(k) | 0xC0000000u);
+      default: return k;
+    }
+  };
+  bool wasIndexed = false;
+  for (int round = 0; round < 3; ++round) {
+    for (int step = 0; step < 3000; ++step) {
+      int32_t k = key(), v = step;
+      int op = std::uniform_int_distribution<int>(0, 9)(rng);
+      if (op < 6) {
+        int32_t ki = k, vi = v, kp = k, vp = v;
+        int found = indexed.FindOrAdd(&ki, &vi, 1);
+        ASSERT_EQ(found, plain.FindOrAdd(&kp, &vp, 1));
+        ASSERT_EQ(found, static_cast<int>(model.count(k)));
+        EXPECT_EQ(vi, vp);
+        model.emplace(k, v);
+      } else if (op < 8) {
+        int32_t vi = -1, vp = -1;
+        int removed = indexed.RemoveByKey(&k, &vi, nullptr);
+        ASSERT_EQ(removed, plain.RemoveByKey(&k, &vp, nullptr));
+        ASSERT_EQ(removed, static_cast<int>(model.erase(k)));
+        EXPECT_EQ(vi, vp);
+      } else {
+        char* ei = indexed.Find(&k);
+        char* ep = plain.Find(&k);
+        ASSERT_EQ(ei != nullptr, model.count(k) == 1);
+        ASSERT_EQ(ep != nullptr, model.count(k) == 1);
+        if (ei) {
+          EXPECT_EQ(ValueAt(ei), model[k]);
+          if (op == 9) {  // unmapped through the entry, as cursors' users do
+            indexed.Unmap(ei, nullptr);
+            plain.Unmap(ep, nullptr);
+            model.erase(k);
+          }
+        }
+      }
+      wasIndexed = wasIndexed || indexed.Indexed();
+      ASSERT_EQ(indexed.Count(), static_cast<int32_t>(model.size()));
+    }
+    EXPECT_EQ(Walk(indexed), Walk(plain)) << round;
+    auto got = Walk(indexed);
+    std::sort(got.begin(), got.end());
+    std::vector<std::pair<int32_t, int32_t>> want(model.begin(), model.end());
+    EXPECT_EQ(got, want);
+    if (round == 0) {
+      indexed.Reinitialize(&IdentityAccessor, &CompareIntKeys, 0, 1);
+      EXPECT_FALSE(indexed.Indexed());
+      for (auto& [k, v] : model) EXPECT_EQ(ValueAt(indexed.Find(&k)), v);
+    } else if (round == 1) {
+      indexed.Clear();
+      plain.Clear();
+      model.clear();
+      int32_t gone = 8;
+      EXPECT_EQ(indexed.Find(&gone), nullptr);
+    }
+  }
+  EXPECT_TRUE(wasIndexed);
+}
+
 TEST(StackSeq, ElementsAgreeWithVector) {
   StackSeq s(0, 2, 4);
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(s.PushElement(&i), i);

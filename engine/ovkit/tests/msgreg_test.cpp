@@ -1,6 +1,10 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -86,4 +90,26 @@ TEST(Tracer, SettingsSetTheModeWordAndTheStream) {
   std::cerr.rdbuf(saved);
   EXPECT_EQ(err.str(), "Tracer: unable to open log file '" + missing + "'\nTracer: using cerr instead\n");
   EXPECT_EQ(Tracer::traceStream, &std::cerr);
+}
+
+// An engine library registers its messages and the texts freed at exit with this library's
+// tables; loaded and freed by a program (as a plug-in host does), it must stay mapped, else the
+// registry and the exit routine read what was unmapped.
+TEST(MessageRegistry, AnEngineLibraryLoadedAndFreedLeavesSoundEntriesAndASoundExit) {
+  ASSERT_EQ(MessageRegistry::Find(3019), nullptr) << "this program must not carry the language library";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    void* nlp = dlopen(PEL_BIN_DIR "/libnlp.so", RTLD_NOW | RTLD_LOCAL);
+    if (!nlp) _exit(2);
+    const msgtable::MessageFragment* m = MessageRegistry::Find(3019);
+    if (!m) _exit(3);
+    dlclose(nlp);
+    if (MessageRegistry::Find(3019)->number() != 3019) _exit(4);
+    std::exit(0);  // the exit routine frees the listed texts
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }

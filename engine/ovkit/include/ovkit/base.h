@@ -14,7 +14,7 @@ using KeyAccessor = const void* (*)(const void* item);
 using Comparison = int (*)(const void* key, const void* elementKey);
 // (accessor result of an entry, argument) -> non-zero when the entry matches.
 using MatchPredicate = int (*)(const void* elementKey, const void* argument);
-// (key, bucket count) -> bucket index below the count.
+// (key, bucket count) -> bucket index below the count (equal keys: equal at every count).
 using HashFunction = uint32_t (*)(const void* key, int32_t buckets);
 // One of the three slot searches (slotsearch.h).
 using SlotSearch = int (*)(char* begin, char* end, Comparison compare, KeyAccessor keyOf,

@@ -203,11 +203,39 @@ class HshChkMap : public ChunkMap {
   MemChunk* BucketOf(const void* key) override;
   MemChunk* ExistingBucketOf(const void* key) override;
 
+  int RemoveByKey(const void* key, void* valueOut, void* keyOut) override;
+  void Unmap(char* entry, void* valueOut) override;
+  void Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) override;
+  void TakeFlags(int* sortedOut, int* uniqueOut) override;
+  void SetFlags(int sorted, int unique) override;
+
   int32_t BucketCount() const { return bucketCount_; }
   MemChunk* Bucket(int32_t i) const { return slots_[i].bucket; }
   HashFunction Hash() const { return hash_; }
+  // Whether look-ups go through the entry index (see Index).
+  bool Indexed() const { return index_ != nullptr; }
 
  private:
+  // Once a unique map holds more than kIndexAfter entries per bucket, an open-addressed index of
+  // its entries, found by the map's hash at a wide bucket count, spares the walk over a bucket's
+  // units. Entries stay where they are, so cursors and the order they give are unchanged.
+  static constexpr int32_t kIndexAfter = 2;
+  struct IndexSlot {
+    uint32_t wide;  // the key's hash at kWideBuckets
+    char* entry;    // null: free
+  };
+  IndexSlot* index_ = nullptr;
+  uint32_t indexMask_ = 0;
+  int32_t indexed_ = 0;
+
+  uint32_t Wide(const void* key) const;
+  uint32_t Home(uint32_t wide) const;
+  char* IndexFind(const void* key, uint32_t wide) const;
+  void IndexAdd(uint32_t wide, char* entry);
+  void IndexRemove(uint32_t wide, char* entry);
+  void BuildIndex();
+  void DropIndex();
+
   // A bucket's allocator and, once it has one, its first chunk side by side, so that a look-up
   // finds both on one line (an allocator keeps its chunks until it goes).
   struct Slot {
