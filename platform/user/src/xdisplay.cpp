@@ -573,6 +573,13 @@ class Backend {
       case KeyRelease:
         Key(e.xkey);
         break;
+      case DestroyNotify:
+        // Another client destroyed it: it is made again when the window is next shown.
+        if (h && e.xdestroywindow.window == s.xw) {
+          std::lock_guard<std::mutex> guard(m_);
+          shown_.erase(h);
+        }
+        break;
       case ClientMessage:
         // The window manager's close is the system menu's Close.
         if (h && e.xclient.message_type == protocols_ && static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow_)

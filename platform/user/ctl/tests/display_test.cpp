@@ -243,17 +243,7 @@ TEST_F(OnTheDisplay, AScreenshotOfTheClientAreaEqualsTheDumpsClientArea) {
 TEST_F(OnTheDisplay, TheWindowManagersCloseArrivesAsTheSystemMenusClose) {
   HWND page = MakeWindow("Welcome", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200);
   Pump();
-  ::Display* d = XOpenDisplay(nullptr);
-  ASSERT_TRUE(d);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = pel::user::DisplayWindowOf(page);
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
-  XCloseDisplay(d);
+  Shell(std::string(PEL_BIN_DIR) + "/user_wmclose " + Hex(pel::user::DisplayWindowOf(page)));
   Pump(300);
   EXPECT_EQ(g_log, (std::vector<std::string>{"syscommand " + std::to_string(SC_CLOSE), "close"}));
   EXPECT_TRUE(IsWindow(page));  // the page ignored it: nothing changed
