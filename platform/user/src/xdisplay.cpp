@@ -98,6 +98,10 @@ Wanted Read(HWND hwnd) {
   } else {
     w.area = w.window;
   }
+  // A window wholly off the screen (moved out of sight rather than hidden) is not mapped: a
+  // window manager would pull it into view.
+  RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, on;
+  if (!IntersectRect(&on, &w.window, &screen)) w.visible = false;
   w.title = Utf8OfAnsi(text);
   return w;
 }

@@ -170,6 +170,17 @@ TEST_F(OnTheDisplay, TheScreenIsTheXScreenAndOnlyVisibleWindowsAreMapped) {
   EXPECT_NE(geometry.find("Geometry: " + std::to_string(client.right) + "x" + std::to_string(client.bottom)), std::string::npos)
       << geometry;
 
+  // Shown but moved wholly off the screen, as the wizard puts its sheet out of sight: a window
+  // manager would pull it into view, so it is not mapped either.
+  HWND away = MakeWindow("Out of sight", WS_POPUP | WS_VISIBLE, GetSystemMetrics(SM_CXSCREEN) + 1, 0, 100, 100);
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(away));
+  EXPECT_EQ(pel::user::DisplayWindowOf(away), 0u);
+  SetWindowPos(away, nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_NE(pel::user::DisplayWindowOf(away), 0u);
+  DestroyWindow(away);
+
   ShowWindow(page, SW_HIDE);
   Pump();
   EXPECT_EQ(pel::user::DisplayWindowOf(page), 0u);
