@@ -26,6 +26,7 @@
 #include "win32/library.h"
 #include "win32/path.h"
 #include "win32/registry.h"
+#include "win32/windows.h"
 
 namespace {
 
@@ -391,4 +392,81 @@ TEST_F(Wizard, EveryPageOnTheWayToABoxLooksLikeADialog) {
   pel::win32::SetDriveFolder('Q', "");
   rmdir((drive + "/docs").c_str());
   rmdir(drive.c_str());
+}
+
+// On the display: every window of the wizard is mapped exactly while it is visible on the
+// screen, so the sheet, which it only moves out of sight, never is; closing a welcome page through the window
+// manager arrives as Cancel, which the page ignores.
+namespace {
+
+// Serves the thread's messages for `ms`, as the wizard's own loop would.
+void ServeFor(DWORD ms) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < ms) {
+    pel::user::DisplaySync();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_TIMER && !m.hwnd) continue;  // the script's own timer: no step within a step
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    Sleep(10);
+  }
+}
+
+// Every top-level window of the thread: "+" mapped and on the screen, "-" neither (hidden, or
+// visible but wholly off the screen, as the sheet is), "!" one without the other.
+std::string Mapping() {
+  std::string seen;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM to) {
+        RECT r, screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, on;
+        GetWindowRect(h, &r);
+        const bool visible = IsWindowVisible(h) && IntersectRect(&on, &r, &screen);
+        const bool mapped = pel::user::DisplayWindowOf(h) != 0;
+        *reinterpret_cast<std::string*>(to) += visible == mapped ? (visible ? "+" : "-") : "!";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
+  return seen;
+}
+
+}  // namespace
+
+TEST_F(Wizard, OnTheDisplayTheSheetIsNeverMappedAndTheManagersCloseIsIgnored) {
+  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
+  auto express = reinterpret_cast<CallExpressWizardProc>(GetProcAddress(module_, "CallExpressWizard"));
+  std::string onStart;
+  ASSERT_TRUE(RunScript({{kStart,
+                          [&](HWND page) {
+                            ServeFor(200);
+                            onStart = Mapping();
+                            Click(page, IDCANCEL);
+                          }}},
+                        [&] { express(); }));
+  EXPECT_NE(onStart.find('-'), std::string::npos) << onStart;  // the sheet, out of sight
+  EXPECT_NE(onStart.find('+'), std::string::npos) << onStart;  // the page
+  EXPECT_EQ(onStart.find('!'), std::string::npos) << onStart;
+
+  auto tutorial = reinterpret_cast<CallTutorialProc>(GetProcAddress(module_, "CallTutorial"));
+  std::string onWelcome;
+  bool stayed = false;
+  ASSERT_TRUE(RunScript({{kWelcome1,
+                          [&](HWND page) {
+                            ServeFor(200);
+                            onWelcome = Mapping();
+                            const std::string close =
+                                pel::testing::BinPath("user_wmclose") + " " + std::to_string(pel::user::DisplayWindowOf(page));
+                            ASSERT_EQ(system(close.c_str()), 0);
+                            ServeFor(300);
+                            stayed = IsWindow(page) && IsWindowVisible(page) && pel::user::DisplayWindowOf(page) != 0;
+                          }},
+                         {kWelcome1, ClickOn(1001)},
+                         {kWelcome2, ClickOn(1001)},
+                         {kWelcome3, [](HWND page) { PostMessageA(page, WM_COMMAND, IDCANCEL, 0); }}},
+                        [&] { tutorial(); }));
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(onWelcome.find('!'), std::string::npos) << onWelcome;
+  EXPECT_FALSE(KeyExists("SOFTWARE\\Pellucrane\\LWHF\\1.0\\USER\\Tutorial"));
 }

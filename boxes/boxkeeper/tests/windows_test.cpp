@@ -620,5 +620,58 @@ TEST_F(Windows, SourceViewLayoutAndSplitterDrag) {
   EXPECT_TRUE(frame->IsSourceColumnShown());
 }
 
+// On the display as a person uses it: a click of xdotool on the toolbar's source-column button
+// runs the command, and a screenshot of the frame's client area (ImageMagick's import) is the
+// client area of the window's dump.
+TEST_F(Windows, OnTheDisplayAToolbarClickRunsItsCommandAndTheScreenShowsTheDump) {
+  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
+  if (system("command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
+    GTEST_SKIP() << "xdotool or ImageMagick's import is not installed";
+  Start();
+  frame->MoveWindow(20, 20, 800, 560);
+  unsigned long xw = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    pel::user::DisplaySync();
+    return (xw = pel::user::DisplayWindowOf(frame->m_hWnd)) != 0;
+  }));
+  ASSERT_FALSE(frame->IsSourceColumnShown());
+  HWND bar = frame->ToolBar().m_hWnd;
+  RECT button{};
+  ASSERT_TRUE(::SendMessageA(bar, TB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&button)));
+  POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  MapWindowPoints(bar, frame->m_hWnd, &at, 1);
+  const std::string id = std::to_string(xw);
+  ASSERT_EQ(system(("xdotool mousemove --window " + id + " " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                    " click 1 mousemove 0 0")
+                       .c_str()),
+            0);
+  EXPECT_TRUE(PumpUntil([&] { return frame->IsSourceColumnShown(); }));
+  const DWORD settle = GetTickCount();
+  PumpUntil([&] { return GetTickCount() - settle > 700; });  // no hot button, no tip left
+
+  pel::testing::ScratchDir scratch("shots");
+  const std::string& dir = scratch.path();
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(frame->m_hWnd, dir + "/dump.png"));
+  Drain();
+  pel::user::DisplaySync();
+  ASSERT_EQ(system(("import -window " + id + " " + dir + "/shot.png").c_str()), 0);
+  Picture dump, shot;
+  ASSERT_TRUE(ReadPng(dir + "/dump.png", &dump));
+  ASSERT_TRUE(ReadPng(dir + "/shot.png", &shot));
+  CRect client, window;
+  frame->GetClientRect(&client);
+  frame->GetWindowRect(&window);
+  POINT origin{0, 0};
+  ::ClientToScreen(frame->m_hWnd, &origin);
+  ASSERT_EQ(shot.width, client.Width());
+  ASSERT_EQ(shot.height, client.Height());
+  int differ = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      differ += shot.At(x, y) != dump.At(x + origin.x - window.left, y + origin.y - window.top);
+  EXPECT_EQ(differ, 0);
+  if (const char* keep = getenv("PEL_KEEP_SHOTS")) system(("cp " + dir + "/*.png " + keep).c_str());
+}
+
 }  // namespace
 }  // namespace boxkeeper

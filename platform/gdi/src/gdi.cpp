@@ -241,6 +241,24 @@ void FillDeviceRect(DC& dc, const RECT& r, const Brush& brush) {
     }
 }
 
+namespace {
+// The display backend reads a top-level window's pixels from here.
+bool ReadSurface(HWND top, uint32_t* pixels, int width, int height) {
+  std::lock_guard<std::mutex> guard(Lock());
+  auto it = T().surfaces.find(top);
+  if (it == T().surfaces.end() || !it->second || it->second->bpp != 32) return false;
+  const Bitmap& s = *it->second;
+  for (int y = 0; y < std::min(height, s.height); ++y)
+    memcpy(pixels + static_cast<size_t>(y) * width, s.pixels + static_cast<size_t>(y) * s.width,
+           static_cast<size_t>(std::min(width, s.width)) * 4);
+  return true;
+}
+
+struct ReaderAtLoad {
+  ReaderAtLoad() { pel::user::SetSurfaceReader(&ReadSurface); }
+} g_readerAtLoad;
+}  // namespace
+
 std::shared_ptr<Bitmap> WindowSurface(HWND top) {
   RECT r;
   if (!GetWindowRect(top, &r)) return nullptr;
@@ -560,6 +578,7 @@ HDC GetDC(HWND hwnd) {
     auto dc = std::make_shared<DC>();
     InitState(*dc);
     SelectBitmap(*dc, NewBitmap(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 32));
+    dc->desktop = true;
     return static_cast<HDC>(Insert(dc));
   }
   return WindowDC(hwnd, true);
@@ -570,8 +589,15 @@ HDC GetWindowDC(HWND hwnd) { return WindowDC(hwnd, false); }
 int ReleaseDC(HWND, HDC hdc) {
   auto dc = FindDC(hdc);
   if (!dc) return 0;
-  std::lock_guard<std::mutex> guard(Lock());
-  T().objects.erase(HandleValue(hdc));
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    T().objects.erase(HandleValue(hdc));
+  }
+  if (dc->window && pel::user::DisplayConnected()) {
+    pel::user::SurfacePainted(GetAncestor(dc->window, GA_ROOT));
+  } else if (dc->desktop && dc->bitmap && dc->bitmap->pixels && pel::user::DisplayConnected()) {
+    pel::user::DesktopDrawn(dc->bitmap->pixels, dc->bitmap->width, dc->bitmap->height);
+  }
   return 1;
 }
 

@@ -289,9 +289,12 @@ HICON CursorPicture(uintptr_t id, int size) {
   return p.Make();
 }
 
+std::mutex g_stockLock;
+std::map<std::pair<uintptr_t, int>, HICON> g_stock;  // by number (+0x10000 for cursors) and size
+
 HICON Stock(LPCSTR name, bool cursor, int size) {
-  static std::mutex m;
-  static std::map<std::pair<uintptr_t, int>, HICON> made;
+  std::mutex& m = g_stockLock;
+  auto& made = g_stock;
   std::lock_guard<std::mutex> guard(m);
   const uintptr_t id = reinterpret_cast<uintptr_t>(name);
   auto& h = made[{id + (cursor ? 0x10000 : 0), size}];
@@ -413,6 +416,16 @@ HCURSOR SetCursor(HCURSOR cursor) {
   static HCURSOR current = nullptr;
   HCURSOR old = current;
   current = cursor;
+  if (cursor != old) {
+    // The display shows a standard cursor by its number; a program's own shows as the arrow.
+    int id = 0;
+    {
+      std::lock_guard<std::mutex> guard(g_stockLock);
+      for (auto& [key, h] : g_stock)
+        if (h == cursor && key.first >= 0x10000) id = static_cast<int>(key.first - 0x10000);
+    }
+    pel::user::DisplayCursorShape(cursor ? id : 0);
+  }
   return old;
 }
 

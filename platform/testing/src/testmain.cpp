@@ -9,6 +9,8 @@
 #include "pel/testing.h"
 
 int main(int argc, char** argv) {
+  // Tests draw headless even on a desktop; the display tests ask for the display themselves.
+  setenv("PELLUCRANE_HEADLESS", "1", 0);
   testing::InitGoogleTest(&argc, argv);
   return pel::testing::RunInFreshFolders([] {
     if (const char* home = getenv("PELLUCRANE_HOME")) setenv("XDG_CONFIG_HOME", home, 1);

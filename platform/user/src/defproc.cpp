@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "display.h"
 #include "state.h"
 #include "win32/strings.h"
 
@@ -59,7 +60,10 @@ void StoreText(const std::shared_ptr<Window>& w, LPCSTR text) {
     w->text = text ? text : "";
     topLevel = !w->parent;
   }
-  if (topLevel && w->created) PublishWindows();
+  if (topLevel && w->created) {
+    PublishWindows();
+    DisplayNotice(w->hwnd);
+  }
 }
 
 }  // namespace
@@ -102,6 +106,8 @@ void SetDefaultPaintHandler(DefaultPaintHandler handler) { g_defaultPaintHandler
 void SetEraseHandler(EraseHandler handler) { g_eraseHandler = handler; }
 MenuKeyHandler g_menuKeyHandler = nullptr;
 void SetMenuKeyHandler(MenuKeyHandler handler) { g_menuKeyHandler = handler; }
+ImeCompositionHandler g_imeCompositionHandler = nullptr;
+void SetImeCompositionHandler(ImeCompositionHandler handler) { g_imeCompositionHandler = handler; }
 bool TakeEraseFlag(HWND hwnd) {
   auto w = FindLocal(hwnd);
   if (!w) return false;
@@ -181,6 +187,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard<std::recursive_mutex> guard(G().lock);
       return static_cast<LRESULT>(w->text.size());
     }
+    case WM_IME_COMPOSITION:
+      if (pel::user::g_imeCompositionHandler) pel::user::g_imeCompositionHandler(hwnd, wParam, lParam);
+      return 0;
     case WM_IME_CHAR:
       // A double-byte character reaches an ANSI window as its lead byte, then its trail byte.
       if (wParam > 0xFF) SendMessageA(hwnd, WM_CHAR, (wParam >> 8) & 0xFF, lParam);

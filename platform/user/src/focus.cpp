@@ -1,4 +1,5 @@
 // Focus, activation and capture: per thread, as the queue keeps them.
+#include "display.h"
 #include "state.h"
 #include "win32/errors.h"
 #include "win32/lasterror.h"
@@ -83,6 +84,7 @@ HWND SetActiveWindow(HWND hwnd) {
     Deliver(ow, WM_NCACTIVATE, FALSE, 0);
     Deliver(ow, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, ow->minimized), reinterpret_cast<LPARAM>(hwnd));
   }
+  if (hwnd) DisplayNotice(hwnd);
   if (w) {
     Deliver(w, WM_NCACTIVATE, TRUE, 0);
     Deliver(w, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, w->minimized), reinterpret_cast<LPARAM>(old));

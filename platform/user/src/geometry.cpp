@@ -1,6 +1,7 @@
 // Showing, enabling, moving and sizing windows, the update rectangle, metrics and rectangles.
 #include <algorithm>
 
+#include "display.h"
 #include "state.h"
 #include "win32/errors.h"
 #include "win32/lasterror.h"
@@ -10,8 +11,23 @@ using namespace pel::user;
 
 namespace {
 
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
+// Headless the screen is 1024 x 768; on the display it is the X screen.
+struct ScreenSize {
+  int width = 1024, height = 768;
+  ScreenSize() { DisplayScreenSize(&width, &height); }
+};
+const ScreenSize& Screen() {
+  static const ScreenSize s;
+  return s;
+}
+#define kScreenWidth (Screen().width)
+#define kScreenHeight (Screen().height)
+
+// The pointer as last reported, and the rectangle it is held in.
+std::mutex g_pointerLock;
+POINT g_pointer{};
+bool g_clipped = false;
+RECT g_clip{};
 
 bool InSubtree(HWND root, HWND h) {
   std::lock_guard<std::recursive_mutex> guard(G().lock);
@@ -75,6 +91,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     HWND focus = GetFocus();
     if (focus && InSubtree(hwnd, focus)) SetFocus(topLevel ? nullptr : GetParent(hwnd));
   }
+  if (topLevel) DisplayNotice(hwnd);
   return wasVisible;
 }
 
@@ -164,6 +181,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     InvalidateRect(hwnd, nullptr, TRUE);
   if (shown && !(flags & SWP_NOACTIVATE) && !w->parent) SetActiveWindow(hwnd);
   if (hidden && GetActiveWindow() == hwnd) SetActiveWindow(nullptr);
+  if (!w->parent) DisplayNotice(hwnd);
   return TRUE;
 }
 
@@ -251,7 +269,28 @@ HWND WindowFromPoint(POINT point) {
 }
 
 LRESULT pel::user::MouseInput(UINT msg, POINT screen, WPARAM keys) {
-  if (msg < WM_MOUSEMOVE || msg > WM_MBUTTONDBLCLK) return HTNOWHERE;
+  if ((msg < WM_MOUSEMOVE || msg > WM_MBUTTONDBLCLK) && msg != WM_MOUSEWHEEL) return HTNOWHERE;
+  {
+    std::lock_guard<std::mutex> guard(g_pointerLock);
+    if (g_clipped) {
+      screen.x = std::clamp<LONG>(screen.x, g_clip.left, g_clip.right - 1);
+      screen.y = std::clamp<LONG>(screen.y, g_clip.top, g_clip.bottom - 1);
+    }
+    g_pointer = screen;
+  }
+  if (msg == WM_MOUSEWHEEL) {
+    // The wheel turns what has the keys; DefWindowProc hands it up to the parents.
+    HWND target = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> guard(G().lock);
+      auto it = G().foreground ? G().windows.find(HandleValue(G().foreground)) : G().windows.end();
+      if (it != G().windows.end()) target = it->second->queue->focus ? it->second->queue->focus : G().foreground;
+    }
+    if (!target) target = WindowFromPoint(screen);
+    if (!target) return HTNOWHERE;
+    PostMessageA(target, msg, keys, MAKELPARAM(screen.x, screen.y));
+    return HTCLIENT;
+  }
   HWND target = GetCapture();
   LRESULT hit = HTCLIENT;
   if (!target) {
@@ -264,6 +303,10 @@ LRESULT pel::user::MouseInput(UINT msg, POINT screen, WPARAM keys) {
     }
     if (!target || hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) return HTNOWHERE;
   }
+  if (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK) {
+    auto w = FindLocal(target);
+    if (w && !(w->cls->style & CS_DBLCLKS)) msg -= 2;
+  }
   if (hit == HTCLIENT) {
     POINT p = screen;
     ScreenToClient(target, &p);
@@ -272,6 +315,55 @@ LRESULT pel::user::MouseInput(UINT msg, POINT screen, WPARAM keys) {
     PostMessageA(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
   }
   return hit;
+}
+
+BOOL GetCursorPos(LPPOINT point) {
+  if (!point) return FALSE;
+  std::lock_guard<std::mutex> guard(g_pointerLock);
+  *point = g_pointer;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  POINT p{x, y};
+  {
+    std::lock_guard<std::mutex> guard(g_pointerLock);
+    if (g_clipped) {
+      p.x = std::clamp<LONG>(p.x, g_clip.left, g_clip.right - 1);
+      p.y = std::clamp<LONG>(p.y, g_clip.top, g_clip.bottom - 1);
+    }
+    g_pointer = p;
+  }
+  DisplayWarpPointer(p);
+  return TRUE;
+}
+
+BOOL ClipCursor(const RECT* rect) {
+  RECT r{};
+  {
+    std::lock_guard<std::mutex> guard(g_pointerLock);
+    g_clipped = false;
+    if (rect) {
+      // Held within the screen; an empty rectangle holds the pointer at its corner.
+      r = {std::max<LONG>(rect->left, 0), std::max<LONG>(rect->top, 0), std::min<LONG>(rect->right, kScreenWidth),
+           std::min<LONG>(rect->bottom, kScreenHeight)};
+      if (r.right <= r.left) r.right = r.left + 1;
+      if (r.bottom <= r.top) r.bottom = r.top + 1;
+      g_clip = r;
+      g_clipped = true;
+      g_pointer.x = std::clamp<LONG>(g_pointer.x, r.left, r.right - 1);
+      g_pointer.y = std::clamp<LONG>(g_pointer.y, r.top, r.bottom - 1);
+    }
+  }
+  DisplayClipPointer(rect ? &r : nullptr);
+  return TRUE;
+}
+
+BOOL GetClipCursor(LPRECT rect) {
+  if (!rect) return FALSE;
+  std::lock_guard<std::mutex> guard(g_pointerLock);
+  *rect = g_clipped ? g_clip : RECT{0, 0, kScreenWidth, kScreenHeight};
+  return TRUE;
 }
 
 HWND ChildWindowFromPoint(HWND parent, POINT point) {

@@ -79,6 +79,15 @@ MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return m;
 }
 
+std::atomic<pel::user::KeyStateHandler> g_keyState{nullptr};
+
+// A key from the display changes the key state as its message leaves the queue.
+void FollowKey(const MSG& m) {
+  if (m.message < WM_KEYDOWN || m.message > WM_SYSKEYUP || !(m.lParam & pel::user::kDisplayKeyBit)) return;
+  pel::user::KeyStateHandler h = g_keyState;
+  if (h && LOWORD(m.wParam) != 0xE7 /* VK_PACKET: a character, no key */) h(static_cast<int>(m.wParam & 0xFF), m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN);
+}
+
 bool PeekOnce(ThreadQueue& q, MSG* out, const Filter& f, bool remove) {
   ServeSent(q);
   {
@@ -86,7 +95,10 @@ bool PeekOnce(ThreadQueue& q, MSG* out, const Filter& f, bool remove) {
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
       if (!f.Window(it->hwnd) || !f.Message(it->message)) continue;
       *out = *it;
-      if (remove) q.posted.erase(it);
+      if (remove) {
+        q.posted.erase(it);
+        FollowKey(*out);
+      }
       return true;
     }
     if (q.quit && f.Message(WM_QUIT) && f.Window(nullptr)) {
@@ -520,6 +532,7 @@ std::atomic<pel::user::TranslateHandler> g_translate{nullptr};
 }  // namespace
 
 void pel::user::SetTranslateHandler(TranslateHandler handler) { g_translate = handler; }
+void pel::user::SetKeyStateHandler(KeyStateHandler handler) { g_keyState = handler; }
 
 BOOL TranslateMessage(const MSG* msg) {
   TranslateHandler h = g_translate;

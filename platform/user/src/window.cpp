@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "display.h"
 #include "state.h"
 #include "win32/errors.h"
 #include "win32/lasterror.h"
@@ -192,7 +193,10 @@ void FreeWindow(const std::shared_ptr<Window>& w) {
       if (o->owner == w->hwnd) o->owner = nullptr;
   }
   ForgetWindowInQueue(*w->queue, w->hwnd);
-  if (topLevel) PublishWindows();
+  if (topLevel) {
+    PublishWindows();
+    DisplayGone(w->hwnd);
+  }
 }
 
 // Capture, focus and activation leave a window that goes away.
@@ -794,6 +798,7 @@ void ChangeStyle(const std::shared_ptr<Window>& w, int index, DWORD value, DWORD
     (index == GWL_STYLE ? w->style : w->exStyle) = ss.styleNew;
   }
   Deliver(w, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
+  if (!w->parent) DisplayNotice(w->hwnd);
 }
 
 LONG_PTR SetValue(HWND hwnd, int index, LONG_PTR value, size_t width) {

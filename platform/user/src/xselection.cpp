@@ -181,6 +181,10 @@ class XBridge : public pel::user::ClipboardBridge {
 }  // namespace
 
 pel::user::ClipboardBridge* pel::user::DisplayClipboard() {
-  static XBridge* bridge = [] { return getenv("DISPLAY") && *getenv("DISPLAY") ? new XBridge : nullptr; }();
+  static XBridge* bridge = [] {
+    const char* headless = getenv("PELLUCRANE_HEADLESS");
+    bool off = headless && strcmp(headless, "1") == 0;
+    return getenv("DISPLAY") && *getenv("DISPLAY") && !off ? new XBridge : nullptr;
+  }();
   return bridge;
 }

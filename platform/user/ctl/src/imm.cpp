@@ -373,3 +373,30 @@ bool pel::user::ImeRunScript(HWND hwnd, std::string_view script) {
   }
   return true;
 }
+
+namespace {
+
+// DefWindowProc's WM_IME_COMPOSITION: a result becomes WM_IME_CHAR messages, one a character
+// (a double-byte one as its CP932 code), as a window that reads no composition expects.
+bool ResultAsCharacters(HWND hwnd, WPARAM, LPARAM lParam) {
+  if (!(lParam & GCS_RESULTSTR)) return false;
+  HIMC context = ImmGetContext(hwnd);
+  if (!context) return false;
+  LONG size = ImmGetCompositionStringA(context, GCS_RESULTSTR, nullptr, 0);
+  std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) ImmGetCompositionStringA(context, GCS_RESULTSTR, text.data(), static_cast<DWORD>(size));
+  ImmReleaseContext(hwnd, context);
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    WPARAM code = b;
+    if (IsDBCSLeadByte(b) && i + 1 < text.size()) code = (code << 8) | static_cast<unsigned char>(text[++i]);
+    SendMessageA(hwnd, WM_IME_CHAR, code, 1);
+  }
+  return true;
+}
+
+struct ImeAtLoad {
+  ImeAtLoad() { pel::user::SetImeCompositionHandler(&ResultAsCharacters); }
+} g_imeAtLoad;
+
+}  // namespace

@@ -4,36 +4,18 @@
 // comes out as two WM_CHAR messages, its lead byte, then its trail byte.
 #include "common.h"
 #include "user/commctrl.h"
+#include "user/keylayout.h"
 #include "win32/codepage.h"
 
 namespace {
 
 // The character a key gives, 0 for none.
 int CharOf(WPARAM vk, bool shift, bool ctrl) {
-  if (vk >= 'A' && vk <= 'Z') return ctrl ? static_cast<int>(vk - 'A' + 1) : shift ? static_cast<int>(vk) : static_cast<int>(vk + 32);
-  if (ctrl) {
-    if (vk == VK_RETURN) return '\n';
-    if (vk == VK_BACK) return 0x7F;
-    if (vk == VK_ESCAPE || vk == 0xDB) return 0x1B;
-    return 0;
-  }
-  if (vk >= '0' && vk <= '9') {
-    static const char shifted[] = "\0!\"#$%&'()";
-    return shift ? shifted[vk - '0'] : static_cast<int>(vk);
-  }
-  if (vk >= 0x60 && vk <= 0x69) return static_cast<int>('0' + vk - 0x60);
-  struct Key {
-    WPARAM vk;
-    char plain, shifted;
-  };
-  static const Key keys[] = {
-      {VK_SPACE, ' ', ' '}, {VK_RETURN, '\r', '\r'}, {VK_BACK, '\b', '\b'}, {VK_TAB, '\t', '\t'},
-      {VK_ESCAPE, 0x1B, 0x1B}, {0x6A, '*', '*'}, {0x6B, '+', '+'}, {0x6D, '-', '-'}, {0x6E, '.', '.'},
-      {0x6F, '/', '/'}, {0xBA, ':', '*'}, {0xBB, ';', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '='},
-      {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '@', '`'}, {0xDB, '[', '{'}, {0xDC, '\\', '|'},
-      {0xDD, ']', '}'}, {0xDE, '^', '~'}, {0xE2, '\\', '_'}};
-  for (const Key& k : keys)
-    if (k.vk == vk) return static_cast<unsigned char>(shift ? k.shifted : k.plain);
+  if (!ctrl) return pel::user::Char106(vk, shift);
+  if (vk >= 'A' && vk <= 'Z') return static_cast<int>(vk - 'A' + 1);
+  if (vk == VK_RETURN) return '\n';
+  if (vk == VK_BACK) return 0x7F;
+  if (vk == VK_ESCAPE || vk == 0xDB) return 0x1B;
   return 0;
 }
 
@@ -56,5 +38,8 @@ BOOL Translate(const MSG* m) {
 }  // namespace
 
 namespace pel::ctl {
-void RegisterTranslation() { pel::user::SetTranslateHandler(&Translate); }
+void RegisterTranslation() {
+  pel::user::SetTranslateHandler(&Translate);
+  pel::user::SetKeyStateHandler(&pel::user::SetKeyDown);
+}
 }  // namespace pel::ctl

@@ -182,3 +182,43 @@ TEST(ImmComposition, ClosedOrDetachedWindowsGetNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window that reads no composition gets the result as characters: the default procedure
+// turns WM_IME_COMPOSITION into WM_IME_CHAR, and that into WM_CHAR bytes.
+std::string g_chars;
+
+LRESULT CALLBACK PlainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CHAR) g_chars += static_cast<char>(wParam);
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST(ImmComposition, AWindowThatLeavesCompositionsToTheDefaultGetsCharacters) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PlainWindowProc;
+  wc.lpszClassName = "ImePlain";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "ImePlain", "", WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+  HIMC c = ImmGetContext(w);
+  ImmSetOpenStatus(c, TRUE);
+  ImmReleaseContext(w, c);
+  g_chars.clear();
+  std::string script(reinterpret_cast<const char*>(u8"preedit \u306b\npreedit \u65e5\ncommit \u65e5a\uff71"));
+  EXPECT_TRUE(pel::user::ImeRunScript(w, script));
+  // 日 as its two CP932 bytes, then a, then the half-width ｱ as one byte; no preedit typed.
+  EXPECT_EQ(g_chars, "\x93\xfa" "a\xb1");
+  // The edit control takes a committed word the same way.
+  HWND edit = MakeEdit();
+  c = ImmGetContext(edit);
+  ImmSetOpenStatus(c, TRUE);
+  ImmReleaseContext(edit, c);
+  EXPECT_TRUE(pel::user::ImeCommit(edit, u"\u65e5\u672c"));
+  char text[16] = {};
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "\x93\xfa\x96\x7b");
+  DestroyWindow(edit);
+  DestroyWindow(w);
+}
+
+}  // namespace

@@ -252,7 +252,42 @@ void SetNonClientHandler(NonClientHandler handler);
 // under the point after WM_NCHITTEST, as the client message or, outside the client area, as the
 // WM_NC* message carrying the hit-test code and the screen point. Returns the code (HTCLIENT
 // under capture), HTNOWHERE when no window of this process is there.
+// WM_MOUSEWHEEL (wParam: the keys in the low word, the turn in the high word, 120 a notch) goes
+// to the focus window of the foreground window's thread, else to the window under the point,
+// with the screen point. A double click reaches a window whose class lacks CS_DBLCLKS as a
+// second button-down. The point is kept inside ClipCursor's rectangle and is GetCursorPos's.
 LRESULT MouseInput(UINT msg, POINT screen, WPARAM keys);
+
+// ---- the display backend (the only code that knows X): with DISPLAY set and the setting
+// PELLUCRANE_HEADLESS not "1", visible top-level windows are shown on the X display; else
+// nothing connects and every call below does nothing.
+bool DisplayConnected();
+// The X window showing a top-level window, 0 while it is not mapped (for tests and tools).
+unsigned long DisplayWindowOf(HWND top);
+// Waits until the backend has done what was asked of it so far (tests, screenshots).
+void DisplaySync();
+// The painting layer hands out a top-level window's pixels (0x00RRGGBB, rows top down, the
+// whole window as GetWindowRect gives it): copies into `pixels`, false when it has none.
+typedef bool (*SurfaceReader)(HWND top, uint32_t* pixels, int width, int height);
+void SetSurfaceReader(SurfaceReader reader);
+// Drawing into a window's surface was finished (a DC released): the display shows it.
+void SurfacePainted(HWND top);
+// Drawing on the desktop DC, which has no surface of its own: the drawn pixels (non-zero) are
+// put over the screen by exclusive or, so that a tracker drawn twice leaves nothing.
+void DesktopDrawn(const uint32_t* pixels, int width, int height);
+// The pointer's shape over the windows: a standard cursor's number (IDC_ARROW's 32512 ..), 0
+// for a cursor of the program's own (shown as the arrow).
+void DisplayCursorShape(int standardId);
+// Keys from the display change the key state the control library keeps as their messages are
+// taken from the queue (GetKeyState follows the messages, not the keyboard).
+typedef void (*KeyStateHandler)(int vk, bool down);
+void SetKeyStateHandler(KeyStateHandler handler);
+// Bit 25 of a key message's lParam (reserved on the system): the key came from the display.
+constexpr LPARAM kDisplayKeyBit = 1 << 25;
+// The default procedure's WM_IME_COMPOSITION: the input-method library turns a result into
+// WM_IME_CHAR messages. True when it took the message.
+typedef bool (*ImeCompositionHandler)(HWND hwnd, WPARAM wParam, LPARAM lParam);
+void SetImeCompositionHandler(ImeCompositionHandler handler);
 
 // Sends WM_NCPAINT when the window's frame waits to be drawn (BeginPaint calls it first).
 void PaintFrameIfDue(HWND hwnd);
@@ -398,6 +433,13 @@ BOOL ReleaseCapture();
 HWND GetCapture();
 
 int GetSystemMetrics(int index);
+
+// ---- the pointer: where it is (the last point the display or MouseInput reported) and the
+// rectangle it is held in (on the display a pointer grab confined to it); null frees it.
+BOOL GetCursorPos(LPPOINT point);
+BOOL SetCursorPos(int x, int y);
+BOOL ClipCursor(const RECT* rect);
+BOOL GetClipCursor(LPRECT rect);
 
 // ---- rectangles
 BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);

@@ -1,0 +1,333 @@
+// The windows on an X display, against the X tools a person's desktop would use: xdotool
+// clicking, typing and reading the pointer, ImageMagick's import taking screenshots, a client
+// of our own acting as the window manager's close. Runs under xvfb-run (the test
+// "ctl_tests.display"); without a display it skips.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gdi/gdi.h"
+#include "user/controls.h"
+#include "user/dialogs.h"
+#include "user/menus.h"
+#include "win32/windows.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+std::vector<std::string> g_log;
+std::function<void()> g_onApp;
+
+LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_APP:
+      if (g_onApp) g_onApp();
+      return 0;
+    case WM_COMMAND:
+      g_log.push_back("command " + std::to_string(LOWORD(wParam)));
+      return 0;
+    case WM_SYSCOMMAND:
+      g_log.push_back("syscommand " + std::to_string(wParam & 0xFFF0));
+      break;
+    case WM_CLOSE:
+      g_log.push_back("close");
+      return 0;  // a page that ignores the close
+    case WM_MOUSEWHEEL:
+      g_log.push_back("wheel " + std::to_string(static_cast<short>(HIWORD(wParam))));
+      return 0;
+    case WM_LBUTTONDOWN:
+      g_log.push_back("down " + std::to_string(LOWORD(lParam)) + "," + std::to_string(HIWORD(lParam)));
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      HBRUSH blue = CreateSolidBrush(RGB(30, 60, 200));
+      RECT band{10, 10, 120, 40};
+      FillRect(dc, &band, blue);
+      DeleteObject(blue);
+      SetBkMode(dc, TRANSPARENT);
+      TextOutA(dc, 10, r.bottom - 30, "\x93\xfa\x96\x7b\x8c\xea Text", 11);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+HWND MakeWindow(const char* title, DWORD style, int x, int y, int w, int h) {
+  static ATOM atom = [] {
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = Proc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = "DisplayTestWindow";
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    return RegisterClassA(&wc);
+  }();
+  (void)atom;
+  return CreateWindowExA(0, "DisplayTestWindow", title, style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// Serves the thread's messages for a while, so that what the display reported arrives.
+void Pump(int ms = 200) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    pel::user::DisplaySync();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    Sleep(10);
+  }
+}
+
+void Shell(const std::string& command) { ASSERT_EQ(system((command + " >/dev/null 2>&1").c_str()), 0) << command; }
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<png_byte> rgb;
+  COLORREF At(int x, int y) const {
+    const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+    return RGB(rgb[at], rgb[at + 1], rgb[at + 2]);
+  }
+};
+
+bool Load(const std::string& path, Picture* out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out->width = static_cast<int>(image.width);
+  out->height = static_cast<int>(image.height);
+  out->rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
+}
+
+std::string Hex(unsigned long id) { return std::to_string(id); }
+
+struct OnTheDisplay : ::testing::Test {
+  std::string dir;
+  void SetUp() override {
+    if (!pel::user::DisplayConnected())
+      GTEST_SKIP() << "no X display (or PELLUCRANE_HEADLESS=1): the display tests run under xvfb-run";
+    if (system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+    char tmpl[] = "/tmp/peldisplayXXXXXX";
+    dir = mkdtemp(tmpl);
+    g_log.clear();
+    g_onApp = nullptr;
+  }
+  void TearDown() override {
+    if (!dir.empty()) system(("rm -rf " + dir).c_str());
+  }
+};
+
+TEST_F(OnTheDisplay, TheScreenIsTheXScreenAndOnlyVisibleWindowsAreMapped) {
+  // xvfb-run's screen is 640 x 480 unless told otherwise; never the headless 1024 x 768.
+  std::string size = Output("xdotool getdisplaygeometry");
+  EXPECT_EQ(size, std::to_string(GetSystemMetrics(SM_CXSCREEN)) + " " + std::to_string(GetSystemMetrics(SM_CYSCREEN)) + "\n");
+  RECT desk;
+  GetWindowRect(GetDesktopWindow(), &desk);
+  EXPECT_EQ(desk.right, GetSystemMetrics(SM_CXSCREEN));
+
+  // A sheet that is never shown and only moved, as the wizard's, with a page shown over it.
+  HWND sheet = MakeWindow("Sheet never shown", WS_POPUP | WS_CAPTION, 10, 10, 300, 200);
+  HWND page = MakeWindow("Page shown", WS_OVERLAPPEDWINDOW, 20, 20, 300, 200);
+  SetWindowPos(sheet, nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(page, SW_SHOW);
+  InvalidateRect(sheet, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(pel::user::DisplayWindowOf(sheet), 0u);
+  ASSERT_NE(pel::user::DisplayWindowOf(page), 0u);
+  EXPECT_EQ(Output("xdotool search --onlyvisible --name 'Sheet never shown'"), "");
+  EXPECT_EQ(Output("xdotool search --onlyvisible --name 'Page shown'"), Hex(pel::user::DisplayWindowOf(page)) + "\n");
+  // The X window holds the client area where the layer put it (no manager runs here).
+  RECT client;
+  GetClientRect(page, &client);
+  POINT o{0, 0};
+  ClientToScreen(page, &o);
+  std::string geometry = Output("xdotool getwindowgeometry " + Hex(pel::user::DisplayWindowOf(page)));
+  EXPECT_NE(geometry.find("Position: " + std::to_string(o.x) + "," + std::to_string(o.y)), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("Geometry: " + std::to_string(client.right) + "x" + std::to_string(client.bottom)), std::string::npos)
+      << geometry;
+
+  // Shown but moved wholly off the screen, as the wizard puts its sheet out of sight: a window
+  // manager would pull it into view, so it is not mapped either.
+  HWND away = MakeWindow("Out of sight", WS_POPUP | WS_VISIBLE, GetSystemMetrics(SM_CXSCREEN) + 1, 0, 100, 100);
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(away));
+  EXPECT_EQ(pel::user::DisplayWindowOf(away), 0u);
+  SetWindowPos(away, nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_NE(pel::user::DisplayWindowOf(away), 0u);
+  DestroyWindow(away);
+
+  ShowWindow(page, SW_HIDE);
+  Pump();
+  EXPECT_EQ(pel::user::DisplayWindowOf(page), 0u);
+  EXPECT_EQ(Output("xdotool search --onlyvisible --name 'Page shown'"), "");
+  DestroyWindow(sheet);
+  DestroyWindow(page);
+}
+
+TEST_F(OnTheDisplay, ClicksTheWheelAndKeysArriveAsTheLayersMessages) {
+  HWND frame = MakeWindow("Clicks", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 360, 240);
+  CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 200, 20, 80, 24, frame,
+                                reinterpret_cast<HMENU>(77), nullptr, nullptr);
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 150, 200, 24, frame,
+                              reinterpret_cast<HMENU>(78), nullptr, nullptr);
+  Pump();
+  std::string xw = Hex(pel::user::DisplayWindowOf(frame));
+  ASSERT_NE(xw, "0");
+  Shell("xdotool mousemove --window " + xw + " 240 32 click 1");
+  Shell("xdotool mousemove --window " + xw + " 50 60 click 1");
+  Shell("xdotool click 4 click 5");
+  Pump(400);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"command 77", "down 50,60", "wheel 120", "wheel -120"}));
+  POINT at;
+  GetCursorPos(&at);
+  POINT client{50, 60};
+  ClientToScreen(frame, &client);
+  EXPECT_EQ(at.x, client.x);
+  EXPECT_EQ(at.y, client.y);
+
+  // Typing into the edit: the characters of the 106-key layout, those it gives only with the
+  // other Shift state too, and a double-byte character.
+  SetFocus(edit);
+  Shell("xdotool type --delay 20 'Ab1:@+*_'");
+  Pump(400);
+  char text[64] = {};
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "Ab1:@+*_");
+  DestroyWindow(frame);
+}
+
+TEST_F(OnTheDisplay, AScreenshotOfTheClientAreaEqualsTheDumpsClientArea) {
+  HWND frame = MakeWindow("Shot", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 320, 200);
+  CreateWindowExA(0, "BUTTON", "\x8e\xc0\x8d\x73(&R)", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 180, 60, 100, 26, frame,
+                  reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  Pump();
+  std::string dump = dir + "/dump.png", shot = dir + "/shot.png";
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(frame, dump));
+  Pump();
+  Shell("import -window " + Hex(pel::user::DisplayWindowOf(frame)) + " " + shot);
+  Picture d, s;
+  ASSERT_TRUE(Load(dump, &d));
+  ASSERT_TRUE(Load(shot, &s));
+  RECT client;
+  GetClientRect(frame, &client);
+  RECT window;
+  GetWindowRect(frame, &window);
+  POINT o{0, 0};
+  ClientToScreen(frame, &o);
+  const int ox = o.x - window.left, oy = o.y - window.top;
+  ASSERT_EQ(s.width, client.right);
+  ASSERT_EQ(s.height, client.bottom);
+  int differ = 0;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) differ += s.At(x, y) != d.At(x + ox, y + oy);
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(s.At(20, 20), RGB(30, 60, 200));
+  if (getenv("PEL_KEEP_SHOTS")) system(("cp " + dump + " " + shot + " " + getenv("PEL_KEEP_SHOTS")).c_str());
+  DestroyWindow(frame);
+}
+
+TEST_F(OnTheDisplay, TheWindowManagersCloseArrivesAsTheSystemMenusClose) {
+  HWND page = MakeWindow("Welcome", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200);
+  Pump();
+  Shell(std::string(PEL_BIN_DIR) + "/user_wmclose " + Hex(pel::user::DisplayWindowOf(page)));
+  Pump(300);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"syscommand " + std::to_string(SC_CLOSE), "close"}));
+  EXPECT_TRUE(IsWindow(page));  // the page ignored it: nothing changed
+  EXPECT_NE(pel::user::DisplayWindowOf(page), 0u);
+  DestroyWindow(page);
+}
+
+TEST_F(OnTheDisplay, APopupNearTheBottomOpensAboveStaysOnTopAndTakesTheKeys) {
+  const int h = GetSystemMetrics(SM_CYSCREEN);
+  HWND owner = MakeWindow("Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, h - 200, 400, 200);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 501, "First");
+  AppendMenuA(menu, MF_STRING, 502, "Second");
+  AppendMenuA(menu, MF_STRING, 503, "Third");
+  Pump();
+  RECT exclude{100, h - 30, 200, h - 10};
+  TPMPARAMS params{sizeof params, exclude};
+  RECT placed{};
+  bool above = false;
+  unsigned long popupX = 0;
+  g_onApp = [&] {
+    pel::user::DisplaySync();
+    HWND popup = FindWindowA(POPUPMENU_CLASS, nullptr);
+    if (!popup) return;
+    GetWindowRect(popup, &placed);
+    popupX = pel::user::DisplayWindowOf(popup);
+    // The stacking order of the root's children, bottom first.
+    ::Display* d = XOpenDisplay(nullptr);
+    ::Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+    int ownerAt = -1, popupAt = -1;
+    for (unsigned i = 0; i < n; ++i) {
+      if (kids[i] == pel::user::DisplayWindowOf(owner)) ownerAt = static_cast<int>(i);
+      if (kids[i] == popupX) popupAt = static_cast<int>(i);
+    }
+    if (kids) XFree(kids);
+    XCloseDisplay(d);
+    above = ownerAt >= 0 && popupAt > ownerAt;
+    // Keys typed on the display reach the menu: down twice and Enter choose the second item.
+    system("xdotool key Down Down Return");
+  };
+  PostMessageA(owner, WM_APP, 0, 0);
+  int chosen = TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_VERTICAL, 120, h - 30, owner, &params);
+  EXPECT_NE(popupX, 0u);
+  EXPECT_TRUE(above);
+  EXPECT_LE(placed.bottom, exclude.top);  // above the exclusion, as the layer places it headless
+  EXPECT_EQ(chosen, 502);
+  Pump();
+  EXPECT_EQ(pel::user::DisplayWindowOf(owner) != 0, true);
+  DestroyMenu(menu);
+  DestroyWindow(owner);
+}
+
+TEST_F(OnTheDisplay, ClipCursorHoldsThePointerInItsRectangle) {
+  RECT r{100, 100, 200, 180};
+  ClipCursor(&r);
+  Pump(100);
+  Shell("xdotool mousemove 500 400");
+  std::string at = Output("xdotool getmouselocation");
+  int x = -1, y = -1;
+  sscanf(at.c_str(), "x:%d y:%d", &x, &y);
+  EXPECT_GE(x, 100);
+  EXPECT_LT(x, 200);
+  EXPECT_GE(y, 100);
+  EXPECT_LT(y, 180);
+  ClipCursor(nullptr);
+  Pump(100);
+  Shell("xdotool mousemove 500 400");
+  at = Output("xdotool getmouselocation");
+  sscanf(at.c_str(), "x:%d y:%d", &x, &y);
+  EXPECT_EQ(x, 500);
+  EXPECT_EQ(y, 400);
+}
+
+}  // namespace

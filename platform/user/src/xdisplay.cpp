@@ -1,0 +1,721 @@
+// The display backend: visible top-level windows shown on an X display, and X input turned into
+// the layer's messages. One thread owns the connection; the layer only leaves requests for it.
+//
+// A window with a caption is the window manager's: the X window holds its client area and the
+// manager draws the frame. A window without one (menus, drop lists, popups, tool windows) is
+// override-redirect and shows its whole self where the layer put it. Points of X input are
+// taken from where the layer put the window, never from where a manager moved it.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display.h"
+#include "state.h"
+#include "user/keylayout.h"
+#include "win32/codepage.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+
+namespace pel::user {
+bool WaitServing(int fd, UINT timeoutMs);  // queue.cpp
+}
+
+namespace {
+
+using pel::user::G;
+using pel::user::HandleValue;
+
+std::atomic<pel::user::SurfaceReader> g_reader{nullptr};
+constexpr WPARAM kPacketKey = 0xE7;  // VK_PACKET: the key message carries a character
+
+// How a top-level window should look on the display, read from the layer.
+struct Wanted {
+  bool exists = false, visible = false, managed = false;
+  RECT area{};  // screen rectangle the X window covers, in the layer's coordinates
+  RECT window{};
+  std::string title;  // UTF-8
+  HWND owner = nullptr;
+};
+
+struct Shown {
+  ::Window xw = 0;
+  bool mapped = false, managed = false;
+  RECT area{}, window{};
+  std::string title;
+};
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+std::string Utf8OfAnsi(const std::string& text) {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::u16string w(static_cast<size_t>(std::max(n, 0)), u'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
+  int m = WideCharToMultiByte(CP_UTF8, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(std::max(m, 0)), '\0');
+  if (m > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), n, out.data(), m, nullptr, nullptr);
+  return out;
+}
+
+Wanted Read(HWND hwnd) {
+  Wanted w;
+  auto win = pel::user::FindLocal(hwnd);
+  if (!win || win->dead || win->destroying) return w;
+  DWORD style;
+  std::string text;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    if (win->parent) return w;
+    style = win->style;
+    text = win->text;
+    w.owner = win->owner;
+  }
+  w.exists = true;
+  w.visible = IsWindowVisible(hwnd) && !IsIconic(hwnd);
+  w.managed = (style & WS_CAPTION) == WS_CAPTION;
+  GetWindowRect(hwnd, &w.window);
+  if (w.managed) {
+    RECT c;
+    GetClientRect(hwnd, &c);
+    POINT o{0, 0};
+    ClientToScreen(hwnd, &o);
+    w.area = {o.x, o.y, o.x + c.right, o.y + c.bottom};
+  } else {
+    w.area = w.window;
+  }
+  // A window wholly off the screen (moved out of sight rather than hidden) is not mapped: a
+  // window manager would pull it into view.
+  RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, on;
+  if (!IntersectRect(&on, &w.window, &screen)) w.visible = false;
+  w.title = Utf8OfAnsi(text);
+  return w;
+}
+
+int StandardShape(int id) {
+  switch (id) {
+    case 32513: return XC_xterm;
+    case 32514: case 32650: return XC_watch;
+    case 32515: return XC_crosshair;
+    case 32516: return XC_sb_up_arrow;
+    case 32642: return XC_bottom_right_corner;
+    case 32643: return XC_bottom_left_corner;
+    case 32644: return XC_sb_h_double_arrow;
+    case 32645: return XC_sb_v_double_arrow;
+    case 32646: return XC_fleur;
+    case 32648: return XC_X_cursor;
+    case 32649: return XC_hand2;
+  }
+  return XC_left_ptr;
+}
+
+// The virtual key of a key that gives no character.
+WPARAM KeyOf(KeySym k) {
+  if (k >= XK_F1 && k <= XK_F24) return static_cast<WPARAM>(0x70 + (k - XK_F1));
+  if (k >= XK_KP_0 && k <= XK_KP_9) return static_cast<WPARAM>(0x60 + (k - XK_KP_0));
+  switch (k) {
+    case XK_Return: case XK_KP_Enter: return 0x0D;
+    case XK_Escape: return 0x1B;
+    case XK_BackSpace: return 0x08;
+    case XK_Tab: case XK_ISO_Left_Tab: return 0x09;
+    case XK_space: return 0x20;
+    case XK_Delete: case XK_KP_Delete: return 0x2E;
+    case XK_Insert: case XK_KP_Insert: return 0x2D;
+    case XK_Home: case XK_KP_Home: return 0x24;
+    case XK_End: case XK_KP_End: return 0x23;
+    case XK_Prior: case XK_KP_Prior: return 0x21;
+    case XK_Next: case XK_KP_Next: return 0x22;
+    case XK_Left: case XK_KP_Left: return 0x25;
+    case XK_Up: case XK_KP_Up: return 0x26;
+    case XK_Right: case XK_KP_Right: return 0x27;
+    case XK_Down: case XK_KP_Down: return 0x28;
+    case XK_Shift_L: case XK_Shift_R: return 0x10;
+    case XK_Control_L: case XK_Control_R: return 0x11;
+    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return 0x12;
+    case XK_Caps_Lock: return 0x14;
+    case XK_Pause: return 0x13;
+    case XK_KP_Multiply: return 0x6A;
+    case XK_KP_Add: return 0x6B;
+    case XK_KP_Subtract: return 0x6D;
+    case XK_KP_Decimal: return 0x6E;
+    case XK_KP_Divide: return 0x6F;
+    case XK_Muhenkan: return 0x1D;
+    case XK_Henkan: return 0x1C;
+    case XK_Zenkaku_Hankaku: return 0xF4;
+    case XK_Hiragana_Katakana: return 0xF2;
+  }
+  return 0;
+}
+
+// The UTF-16 unit a key symbol stands for (Latin-1, the kana of JIS X 0201, or Unicode).
+char16_t UnitOf(KeySym k) {
+  if (k >= 0x20 && k <= 0xFF) return static_cast<char16_t>(k);
+  if (k >= 0x4A1 && k <= 0x4DF) return static_cast<char16_t>(0xFF61 + (k - 0x4A1));
+  if (k >= 0x1000100 && k <= 0x100FFFF) return static_cast<char16_t>(k - 0x1000000);
+  return 0;
+}
+
+// The 106-key virtual key that gives `ch` with the Shift state held; 0 when none does.
+WPARAM KeyGiving(char16_t ch, bool shift) {
+  if (ch >= 0x80) return 0;
+  for (WPARAM vk = 0x08; vk <= 0xE2; ++vk) {
+    if (vk >= 0x60 && vk <= 0x6F) continue;  // the number pad is picked by its own symbols
+    if (pel::user::Char106(vk, shift) == ch) return vk;
+  }
+  return 0;
+}
+
+WPARAM MouseKeys(unsigned state) {
+  WPARAM k = 0;
+  if (state & Button1Mask) k |= MK_LBUTTON;
+  if (state & Button3Mask) k |= MK_RBUTTON;
+  if (state & Button2Mask) k |= MK_MBUTTON;
+  if (state & ShiftMask) k |= MK_SHIFT;
+  if (state & ControlMask) k |= MK_CONTROL;
+  return k;
+}
+
+class Backend {
+ public:
+  Backend() {
+    d_ = XOpenDisplay(nullptr);
+    if (!d_) return;
+    XSetErrorHandler(&IgnoreErrors);
+    screenW_ = DisplayWidth(d_, DefaultScreen(d_));
+    screenH_ = DisplayHeight(d_, DefaultScreen(d_));
+    protocols_ = XInternAtom(d_, "WM_PROTOCOLS", False);
+    deleteWindow_ = XInternAtom(d_, "WM_DELETE_WINDOW", False);
+    netName_ = XInternAtom(d_, "_NET_WM_NAME", False);
+    utf8_ = XInternAtom(d_, "UTF8_STRING", False);
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::thread([this] { Run(); }).detach();
+  }
+  bool ok() const { return d_ != nullptr; }
+  int width() const { return screenW_; }
+  int height() const { return screenH_; }
+
+  void Notice(HWND h) { Ask([&] { notices_.insert(h); }); }
+  void Painted(HWND h) { Ask([&] { paints_.insert(h); }); }
+  void Gone(HWND h) { Ask([&] { gone_.insert(h); }); }
+  void Shape(int id) { Ask([&] { shape_ = id; }); }
+  void Clip(const RECT* r) {
+    Ask([&] {
+      clipAsked_ = true;
+      clipOn_ = r != nullptr;
+      if (r) clip_ = *r;
+    });
+  }
+  void Warp(POINT p) {
+    Ask([&] {
+      warp_ = p;
+      warpAsked_ = true;
+    });
+  }
+  void Overlay(const uint32_t* pixels, int w, int h) {
+    std::vector<RECT> runs;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w;) {
+        if (!(pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFF)) { ++x; continue; }
+        int start = x;
+        uint32_t v = pixels[static_cast<size_t>(y) * w + x];
+        while (x < w && pixels[static_cast<size_t>(y) * w + x] == v) ++x;
+        runs.push_back({start, y, x, static_cast<LONG>(v)});  // bottom holds the colour
+      }
+    if (!runs.empty()) Ask([&] { overlay_.push_back(std::move(runs)); });
+  }
+  unsigned long WindowOf(HWND h) {
+    std::lock_guard<std::mutex> guard(m_);
+    auto it = shown_.find(h);
+    return it != shown_.end() && it->second.mapped ? it->second.xw : 0;
+  }
+  // Waits until every request so far is done and the server has it.
+  void Sync() {
+    if (std::this_thread::get_id() == thread_) return;
+    int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    Ask([&] { syncs_.push_back(fd); });
+    pel::user::WaitServing(fd, 5000);
+    close(fd);
+  }
+
+ private:
+  template <class F>
+  void Ask(F f) {
+    {
+      std::lock_guard<std::mutex> guard(m_);
+      f();
+    }
+    uint64_t one = 1;
+    ssize_t ignored = write(wake_, &one, sizeof one);
+    (void)ignored;
+  }
+
+  void Run() {
+    thread_ = std::this_thread::get_id();
+    for (;;) {
+      pollfd p[2] = {{ConnectionNumber(d_), POLLIN, 0}, {wake_, POLLIN, 0}};
+      if (!XPending(d_)) poll(p, 2, 1000);
+      uint64_t drained;
+      ssize_t ignored = read(wake_, &drained, sizeof drained);
+      (void)ignored;
+      while (XPending(d_)) {
+        XEvent e;
+        XNextEvent(d_, &e);
+        Handle(e);
+      }
+      Work();
+    }
+  }
+
+  void Work() {
+    std::set<HWND> notices, paints, gone;
+    std::vector<int> syncs;
+    std::vector<std::vector<RECT>> overlay;
+    int shape;
+    bool clipAsked, clipOn, warpAsked;
+    RECT clip;
+    POINT warp;
+    {
+      std::lock_guard<std::mutex> guard(m_);
+      notices.swap(notices_);
+      paints.swap(paints_);
+      gone.swap(gone_);
+      syncs.swap(syncs_);
+      overlay.swap(overlay_);
+      shape = shape_;
+      clipAsked = clipAsked_, clipOn = clipOn_, clip = clip_, warpAsked = warpAsked_, warp = warp_;
+      clipAsked_ = warpAsked_ = false;
+    }
+    for (HWND h : gone) Destroy(h);
+    bool restack = !notices.empty();
+    for (HWND h : notices) {
+      Wanted w = Read(h);
+      if (!w.exists) {
+        Destroy(h);
+        continue;
+      }
+      if (Apply(h, w)) paints.insert(h);
+    }
+    for (HWND h : paints) Paint(h);
+    if (restack) Restack();
+    if (shape != shapeShown_) {
+      shapeShown_ = shape;
+      if (cursor_) XFreeCursor(d_, cursor_);
+      cursor_ = XCreateFontCursor(d_, static_cast<unsigned>(StandardShape(shape)));
+      std::lock_guard<std::mutex> guard(m_);
+      for (auto& [h, s] : shown_) XDefineCursor(d_, s.xw, cursor_);
+    }
+    for (auto& runs : overlay) Xor(runs);
+    if (clipAsked) ClipTo(clipOn ? &clip : nullptr);
+    if (warpAsked) XWarpPointer(d_, 0, DefaultRootWindow(d_), 0, 0, 0, 0, warp.x, warp.y);
+    XFlush(d_);
+    if (!syncs.empty()) {
+      XSync(d_, False);
+      while (XPending(d_)) {
+        XEvent e;
+        XNextEvent(d_, &e);
+        Handle(e);
+      }
+      uint64_t one = 1;
+      for (int fd : syncs) {
+        ssize_t ignored = write(fd, &one, sizeof one);
+        (void)ignored;
+      }
+    }
+  }
+
+  // Makes the X window match; true when its pixels must be put again.
+  bool Apply(HWND h, const Wanted& w) {
+    Shown s;
+    {
+      std::lock_guard<std::mutex> guard(m_);
+      auto it = shown_.find(h);
+      if (it != shown_.end()) s = it->second;
+    }
+    if (!s.xw && !w.visible) return false;  // never shown: never made
+    bool repaint = false;
+    int width = std::max<int>(1, w.area.right - w.area.left), height = std::max<int>(1, w.area.bottom - w.area.top);
+    if (s.xw && s.managed != w.managed) {
+      XDestroyWindow(d_, s.xw);
+      s = Shown{};
+    }
+    if (!s.xw) {
+      XSetWindowAttributes a{};
+      a.override_redirect = w.managed ? False : True;
+      a.background_pixel = 0xC0C0C0;
+      a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                     KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+      a.cursor = cursor_;
+      s.xw = XCreateWindow(d_, DefaultRootWindow(d_), w.area.left, w.area.top, static_cast<unsigned>(width),
+                           static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                           CWOverrideRedirect | CWBackPixel | CWEventMask | (cursor_ ? CWCursor : 0), &a);
+      s.managed = w.managed;
+      if (w.managed) {
+        XSetWMProtocols(d_, s.xw, &deleteWindow_, 1);
+        XSizeHints hints{};
+        hints.flags = USPosition | PPosition;
+        hints.x = w.area.left;
+        hints.y = w.area.top;
+        XSetWMNormalHints(d_, s.xw, &hints);
+        if (w.owner) {
+          std::lock_guard<std::mutex> guard(m_);
+          auto o = shown_.find(w.owner);
+          if (o != shown_.end()) XSetTransientForHint(d_, s.xw, o->second.xw);
+        }
+      }
+      repaint = true;
+    } else if (!EqualRect(&s.area, &w.area)) {
+      XMoveResizeWindow(d_, s.xw, w.area.left, w.area.top, static_cast<unsigned>(width), static_cast<unsigned>(height));
+      repaint = true;
+    }
+    if (!EqualRect(&s.window, &w.window)) repaint = true;
+    if (w.title != s.title || repaint) {
+      XStoreName(d_, s.xw, w.title.c_str());
+      XChangeProperty(d_, s.xw, netName_, utf8_, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(w.title.data()), static_cast<int>(w.title.size()));
+    }
+    if (w.visible && !s.mapped) {
+      XMapWindow(d_, s.xw);
+      repaint = true;
+    } else if (!w.visible && s.mapped) {
+      XUnmapWindow(d_, s.xw);
+    }
+    s.mapped = w.visible;
+    s.area = w.area;
+    s.window = w.window;
+    s.title = w.title;
+    std::lock_guard<std::mutex> guard(m_);
+    shown_[h] = s;
+    return repaint && s.mapped;
+  }
+
+  void Destroy(HWND h) {
+    std::lock_guard<std::mutex> guard(m_);
+    auto it = shown_.find(h);
+    if (it == shown_.end()) return;
+    XDestroyWindow(d_, it->second.xw);
+    shown_.erase(it);
+  }
+
+  // The layer's order: override-redirect windows stacked as it keeps them, the active window
+  // raised and given the keys.
+  void Restack() {
+    std::vector<HWND> order;
+    HWND active;
+    {
+      std::lock_guard<std::recursive_mutex> guard(G().lock);
+      order = G().topLevel;
+      active = G().foreground;
+    }
+    std::lock_guard<std::mutex> guard(m_);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      auto s = shown_.find(*it);
+      if (s != shown_.end() && s->second.mapped) XRaiseWindow(d_, s->second.xw);
+    }
+    auto a = shown_.find(active);
+    if (a != shown_.end() && a->second.mapped && a->second.xw != focused_) {
+      XSetInputFocus(d_, a->second.xw, RevertToParent, CurrentTime);
+      focused_ = a->second.xw;
+    }
+  }
+
+  void Paint(HWND h) {
+    Shown s;
+    {
+      std::lock_guard<std::mutex> guard(m_);
+      auto it = shown_.find(h);
+      if (it == shown_.end() || !it->second.mapped) return;
+      s = it->second;
+    }
+    pel::user::SurfaceReader reader = g_reader;
+    if (!reader) return;
+    int ww = s.window.right - s.window.left, wh = s.window.bottom - s.window.top;
+    if (ww <= 0 || wh <= 0) return;
+    std::vector<uint32_t> whole(static_cast<size_t>(ww) * wh);
+    if (!reader(h, whole.data(), ww, wh)) return;
+    int ox = s.area.left - s.window.left, oy = s.area.top - s.window.top;
+    int aw = std::min<int>(s.area.right - s.area.left, ww - ox), ah = std::min<int>(s.area.bottom - s.area.top, wh - oy);
+    if (aw <= 0 || ah <= 0 || ox < 0 || oy < 0) return;
+    Visual* visual = DefaultVisual(d_, DefaultScreen(d_));
+    int depth = DefaultDepth(d_, DefaultScreen(d_));
+    XImage* image = XCreateImage(d_, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, static_cast<unsigned>(aw),
+                                 static_cast<unsigned>(ah), 32, 0);
+    if (!image) return;
+    image->data = static_cast<char*>(malloc(static_cast<size_t>(image->bytes_per_line) * ah));
+    bool direct = image->bits_per_pixel == 32 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                  visual->blue_mask == 0xFF && image->byte_order == LSBFirst;
+    for (int y = 0; y < ah; ++y) {
+      const uint32_t* row = whole.data() + static_cast<size_t>(y + oy) * ww + ox;
+      if (direct) {
+        memcpy(image->data + static_cast<size_t>(y) * image->bytes_per_line, row, static_cast<size_t>(aw) * 4);
+      } else {
+        for (int x = 0; x < aw; ++x) {
+          uint32_t v = row[x];
+          unsigned long px = 0;
+          auto put = [&](unsigned long mask, uint32_t c) {
+            if (!mask) return;
+            int shift = 0;
+            while (!((mask >> shift) & 1)) ++shift;
+            int bits = 0;
+            while ((mask >> (shift + bits)) & 1) ++bits;
+            px |= (static_cast<unsigned long>(c >> (8 - std::min(bits, 8))) << shift) & mask;
+          };
+          put(visual->red_mask, (v >> 16) & 0xFF);
+          put(visual->green_mask, (v >> 8) & 0xFF);
+          put(visual->blue_mask, v & 0xFF);
+          XPutPixel(image, x, y, px);
+        }
+      }
+    }
+    GC gc = XCreateGC(d_, s.xw, 0, nullptr);
+    XPutImage(d_, s.xw, gc, image, 0, 0, 0, 0, static_cast<unsigned>(aw), static_cast<unsigned>(ah));
+    XFreeGC(d_, gc);
+    XDestroyImage(image);  // frees the data too
+  }
+
+  void Xor(const std::vector<RECT>& runs) {
+    XGCValues v{};
+    v.function = GXxor;
+    v.subwindow_mode = IncludeInferiors;
+    GC gc = XCreateGC(d_, DefaultRootWindow(d_), GCFunction | GCSubwindowMode, &v);
+    for (const RECT& r : runs) {
+      XSetForeground(d_, gc, static_cast<unsigned long>(r.bottom) & 0xFFFFFF);
+      XFillRectangle(d_, DefaultRootWindow(d_), gc, r.left, r.top, static_cast<unsigned>(r.right - r.left), 1);
+    }
+    XFreeGC(d_, gc);
+  }
+
+  // A pointer grab confined to an input-only window of the rectangle, kept below every other.
+  void ClipTo(const RECT* r) {
+    if (confine_) {
+      XUngrabPointer(d_, CurrentTime);
+      XDestroyWindow(d_, confine_);
+      confine_ = 0;
+    }
+    if (!r || r->right <= r->left || r->bottom <= r->top) return;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    confine_ = XCreateWindow(d_, DefaultRootWindow(d_), r->left, r->top, static_cast<unsigned>(r->right - r->left),
+                             static_cast<unsigned>(r->bottom - r->top), 0, 0, InputOnly, CopyFromParent,
+                             CWOverrideRedirect, &a);
+    XMapWindow(d_, confine_);
+    XLowerWindow(d_, confine_);
+    XSync(d_, False);
+    XGrabPointer(d_, confine_, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, confine_, None, CurrentTime);
+  }
+
+  HWND WindowOfX(::Window xw, Shown* out) {
+    std::lock_guard<std::mutex> guard(m_);
+    for (auto& [h, s] : shown_)
+      if (s.xw == xw) {
+        *out = s;
+        return h;
+      }
+    return nullptr;
+  }
+
+  void Handle(XEvent& e) {
+    Shown s;
+    HWND h = WindowOfX(e.xany.window, &s);
+    switch (e.type) {
+      case Expose:
+        if (h && e.xexpose.count == 0) Paint(h);
+        break;
+      case MotionNotify: {
+        while (XCheckTypedWindowEvent(d_, e.xany.window, MotionNotify, &e)) {
+        }
+        if (h) pel::user::MouseInput(WM_MOUSEMOVE, {s.area.left + e.xmotion.x, s.area.top + e.xmotion.y}, MouseKeys(e.xmotion.state));
+        break;
+      }
+      case ButtonPress:
+      case ButtonRelease: {
+        if (!h) break;
+        POINT p{s.area.left + e.xbutton.x, s.area.top + e.xbutton.y};
+        unsigned b = e.xbutton.button;
+        WPARAM keys = MouseKeys(e.xbutton.state);
+        if (b == 4 || b == 5) {
+          if (e.type == ButtonPress) {
+            short turn = b == 4 ? 120 : -120;
+            pel::user::MouseInput(WM_MOUSEWHEEL, p, MAKEWPARAM(keys, static_cast<WORD>(turn)));
+          }
+          break;
+        }
+        if (b < 1 || b > 3) break;
+        static const UINT down[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
+        static const WPARAM mask[] = {MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
+        UINT msg = down[b - 1];
+        if (e.type == ButtonRelease) {
+          msg += 1;
+          keys &= ~mask[b - 1];
+        } else {
+          keys |= mask[b - 1];
+          bool twice = b == lastButton_ && e.xbutton.time - lastTime_ <= 500 && std::abs(p.x - lastPoint_.x) <= 4 &&
+                       std::abs(p.y - lastPoint_.y) <= 4;
+          if (twice) msg += 2;
+          lastButton_ = twice ? 0 : b;
+          lastTime_ = e.xbutton.time;
+          lastPoint_ = p;
+        }
+        pel::user::MouseInput(msg, p, keys);
+        break;
+      }
+      case KeyPress:
+      case KeyRelease:
+        Key(e.xkey);
+        break;
+      case DestroyNotify:
+        // Another client destroyed it: it is made again when the window is next shown.
+        if (h && e.xdestroywindow.window == s.xw) {
+          std::lock_guard<std::mutex> guard(m_);
+          shown_.erase(h);
+        }
+        break;
+      case ClientMessage:
+        // The window manager's close is the system menu's Close.
+        if (h && e.xclient.message_type == protocols_ && static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow_)
+          PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    }
+  }
+
+  void Key(XKeyEvent& k) {
+    bool down = k.type == KeyPress;
+    // An auto-repeat arrives as a release and a press at the same time: the release is dropped.
+    if (!down && XEventsQueued(d_, QueuedAfterReading)) {
+      XEvent next;
+      XPeekEvent(d_, &next);
+      if (next.type == KeyPress && next.xkey.time == k.time && next.xkey.keycode == k.keycode) return;
+    }
+    bool repeat = down && held_.count(k.keycode);
+    if (down) held_.insert(k.keycode); else held_.erase(k.keycode);
+    KeySym plain = XLookupKeysym(&k, 0);
+    char buf[16];
+    KeySym typed = 0;
+    XLookupString(&k, buf, sizeof buf, &typed, nullptr);
+    bool shift = (k.state & ShiftMask) != 0, ctrl = (k.state & ControlMask) != 0, alt = (k.state & Mod1Mask) != 0;
+    WPARAM vk = KeyOf(plain);
+    char16_t unit = 0;
+    if (!vk) {
+      unit = UnitOf(typed);
+      if (unit >= 'a' && unit <= 'z') vk = unit - 32;
+      else if (unit >= 'A' && unit <= 'Z') vk = unit;
+      else if (unit) {
+        // The 106-key layout decides which key gives a character; one it gives only with the
+        // other Shift state (or not at all) comes as the character itself.
+        vk = KeyGiving(unit, shift);
+        if (!vk) vk = kPacketKey;
+      } else if (plain >= XK_a && plain <= XK_z) {
+        vk = plain - XK_a + 'A';
+      }
+      if (ctrl && plain >= XK_a && plain <= XK_z) vk = plain - XK_a + 'A';
+    }
+    if (!vk) return;
+    LPARAM lp = 1 | (static_cast<LPARAM>((k.keycode - 8) & 0xFF) << 16) | pel::user::kDisplayKeyBit;
+    if (alt) lp |= 1 << 29;
+    if (repeat || !down) lp |= 1 << 30;
+    if (!down) lp |= static_cast<LPARAM>(1u << 31);
+    UINT msg = (alt || vk == 0x79 || vk == 0x12) ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    if (ctrl && alt) msg = down ? WM_KEYDOWN : WM_KEYUP;
+    WPARAM wp = vk == kPacketKey ? MAKEWPARAM(kPacketKey, unit) : vk;
+    HWND target = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> guard(G().lock);
+      HWND fg = G().foreground;
+      auto it = fg ? G().windows.find(HandleValue(fg)) : G().windows.end();
+      if (it != G().windows.end()) {
+        auto q = it->second->queue;
+        target = q->focus ? q->focus : q->active ? q->active : fg;
+      }
+    }
+    if (target) PostMessageA(target, msg, wp, lp);
+  }
+
+  Display* d_ = nullptr;
+  int screenW_ = 0, screenH_ = 0;
+  Atom protocols_ = 0, deleteWindow_ = 0, netName_ = 0, utf8_ = 0;
+  int wake_ = -1;
+  std::thread::id thread_;
+  std::mutex m_;
+  std::map<HWND, Shown> shown_;
+  ::Window focused_ = 0;
+  std::set<HWND> notices_, paints_, gone_;
+  std::vector<int> syncs_;
+  std::vector<std::vector<RECT>> overlay_;
+  int shape_ = 32512, shapeShown_ = -1;
+  bool clipAsked_ = false, clipOn_ = false, warpAsked_ = false;
+  RECT clip_{};
+  POINT warp_{};
+  Cursor cursor_ = 0;
+  ::Window confine_ = 0;
+  std::set<unsigned> held_;
+  unsigned lastButton_ = 0;
+  Time lastTime_ = 0;
+  POINT lastPoint_{};
+};
+
+Backend* B() {
+  static Backend* b = [] {
+    const char* display = getenv("DISPLAY");
+    const char* headless = getenv("PELLUCRANE_HEADLESS");
+    if (!display || !*display || (headless && strcmp(headless, "1") == 0)) return static_cast<Backend*>(nullptr);
+    auto* made = new Backend;
+    if (made->ok()) return made;
+    delete made;
+    return static_cast<Backend*>(nullptr);
+  }();
+  return b;
+}
+
+}  // namespace
+
+namespace pel::user {
+
+bool DisplayConnected() { return B() != nullptr; }
+unsigned long DisplayWindowOf(HWND top) { return B() ? B()->WindowOf(top) : 0; }
+void DisplaySync() {
+  if (B()) B()->Sync();
+}
+void SetSurfaceReader(SurfaceReader reader) { g_reader = reader; }
+void SurfacePainted(HWND top) {
+  if (B() && top) B()->Painted(top);
+}
+void DesktopDrawn(const uint32_t* pixels, int width, int height) {
+  if (B() && pixels && width > 0 && height > 0) B()->Overlay(pixels, width, height);
+}
+void DisplayCursorShape(int standardId) {
+  if (B()) B()->Shape(standardId);
+}
+void DisplayNotice(HWND hwnd) {
+  if (B() && hwnd) B()->Notice(hwnd);
+}
+void DisplayGone(HWND hwnd) {
+  if (B() && hwnd) B()->Gone(hwnd);
+}
+bool DisplayScreenSize(int* width, int* height) {
+  if (!B()) return false;
+  *width = B()->width();
+  *height = B()->height();
+  return true;
+}
+void DisplayClipPointer(const RECT* rect) {
+  if (B()) B()->Clip(rect);
+}
+void DisplayWarpPointer(POINT screen) {
+  if (B()) B()->Warp(screen);
+}
+
+}  // namespace pel::user
