@@ -106,6 +106,8 @@ CQvDialog::CQvDialog(UINT templateId, CWnd* owner) : CDialog(templateId, owner),
 
 CQvDialog::~CQvDialog() {
   if (prepared_) GlobalFree(prepared_);
+  // Items of a template prepared for a window that was never made.
+  while (first_ && !m_hWnd) delete first_;
 }
 
 CQvDialog* CQvDialog::FromWindow(HWND hwnd) {

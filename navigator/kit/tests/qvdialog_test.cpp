@@ -38,6 +38,12 @@ std::map<int, std::vector<BYTE>> ResDialogs(const std::vector<BYTE>& res) {
   return out;
 }
 
+// The built-in registrations as loading makes them (other tests replace and remove records).
+void FreshRegistrations() {
+  QvUnregisterBuiltinCtrlClasses();
+  QvRegisterBuiltinCtrlClasses();
+}
+
 std::string Narrow(const std::u16string& s) { return pel::cp932::FromUtf16(s).value_or(""); }
 
 std::string Upper(std::string s) {
@@ -59,6 +65,7 @@ std::string ClassName(const BYTE* entry) {
 
 #if defined(QV_WINDRES_RES)
 TEST(QvDlgTemplate, ReadsWhatWindresWritesAndWritesItBackByteForByte) {
+  FreshRegistrations();
   auto dialogs = ResDialogs(ReadAll(QV_WINDRES_RES));
   ASSERT_EQ(dialogs.size(), 2u);
   std::ifstream back(QV_WINDRES_BACK);
@@ -74,18 +81,34 @@ TEST(QvDlgTemplate, ReadsWhatWindresWritesAndWritesItBackByteForByte) {
       current = std::stoi(line);
       continue;
     }
-    size_t at = line.find("CONTROL ");
-    if (current < 0 || at == std::string::npos) continue;
-    std::vector<std::string> fields;
+    // CONTROL "text", id, class, style, x, y, cx, cy; or a keyword form: KEYWORD ["text",] id,
+    // x, y, cx, cy, style.
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    static const std::map<std::string, std::string> kinds = {
+        {"LTEXT", "STATIC"}, {"EDITTEXT", "EDIT"}, {"GROUPBOX", "BUTTON"}, {"AUTORADIOBUTTON", "BUTTON"},
+        {"AUTO3STATE", "BUTTON"}, {"LISTBOX", "LISTBOX"}, {"DEFPUSHBUTTON", "BUTTON"}, {"PUSHBUTTON", "BUTTON"}};
+    if (current < 0 || (keyword != "CONTROL" && !kinds.count(keyword))) continue;
+    std::vector<std::string> raw;
     std::string field;
     bool quoted = false;
-    for (size_t i = at + 8; i < line.size(); ++i) {
+    for (size_t i = line.find(keyword) + keyword.size(); i < line.size(); ++i) {
       char c = line[i];
       if (c == '"') quoted = !quoted;
-      else if (c == ',' && !quoted) fields.push_back(field), field.clear();
+      else if (c == ',' && !quoted) raw.push_back(field), field.clear();
       else if (c != ' ' || quoted) field.push_back(c);
     }
-    fields.push_back(field);
+    raw.push_back(field);
+    std::vector<std::string> fields;
+    if (keyword == "CONTROL") {
+      fields = raw;
+    } else {
+      bool textless = keyword == "EDITTEXT" || keyword == "LISTBOX";
+      if (textless) raw.insert(raw.begin(), "");
+      raw.resize(7);
+      fields = {raw[0], raw[1], kinds.at(keyword), raw[6], raw[2], raw[3], raw[4], raw[5]};
+    }
     fields.resize(8);
     expect[current].push_back(fields);
   }
@@ -122,10 +145,13 @@ TEST(QvDlgTemplate, ReadsWhatWindresWritesAndWritesItBackByteForByte) {
     std::vector<BYTE> out;
     QvWriteTemplateHeader(h, &out);
     for (auto& it : items) QvWriteTemplateItem(it, &out);
-    ASSERT_LE(out.size(), bytes.size());
-    EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin()));
+    // The resource ends without the last item's padding.
+    ASSERT_EQ(out.size(), (bytes.size() + 3) & ~size_t(3));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), out.begin()));
     EXPECT_EQ(out.size(), QvTemplateSize(h, items));
-    // Prepared: only the windowed items stay (edit, list, the CLSID control).
+    // Prepared: only the windowed items stay (edit, list, the CLSID control). With the help
+    // options the navigator starts with, the caption help button goes.
+    DWORD options = QvSetDialogDefaults(0x30);
     CQvDialog dlg;
     const void* prepared = dlg.PrepareTemplate(bytes.data(), bytes.size(), nullptr);
     ASSERT_NE(prepared, bytes.data());
@@ -142,6 +168,7 @@ TEST(QvDlgTemplate, ReadsWhatWindresWritesAndWritesItBackByteForByte) {
       EXPECT_EQ(ph.exStyle & WS_EX_CONTEXTHELP, 0u);  // the caption help button is off by default
       EXPECT_EQ(dlg.defaultId_, 1);
     }
+    QvSetDialogDefaults(options);
   }
 }
 #endif
@@ -250,6 +277,7 @@ class ScriptedDialog : public CQvDialog {
 }  // namespace
 
 TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
+  FreshRegistrations();
   ScriptedDialog dlg(7300);
   std::vector<int> tabs, checks;
   size_t commandsBefore = 0;
@@ -311,6 +339,8 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
     QvGotoDlgCtrl(d.FindItem(1002));
     d.Key(VK_F1);
   });
+  // F1 comes back through the queue as its own message (posted when the key is translated).
+  s.push_back([&](ScriptedDialog&) {});
   s.push_back([&](ScriptedDialog& d) { d.EndDialog(77); });
 
   EXPECT_EQ(dlg.DoModal(), 77);
