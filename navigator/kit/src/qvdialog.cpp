@@ -1,6 +1,7 @@
 // The kit dialog: template preparation, creation, initialisation and the modal run.
 #include "qvkit/qvdialog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "qvkit/qvctrl.h"
@@ -57,6 +58,24 @@ void QvForgetKitDialog(HWND hwnd) {
 }
 
 int QvKitDialogCount() { return KitDialogMap().GetCount(); }
+
+void QvWalkDialogExtension(const BYTE* ext, size_t size,
+                           const std::function<DWORD(WORD, WORD, DWORD, const BYTE*, DWORD)>& apply) {
+  const BYTE* end = ext ? ext + size : nullptr;
+  // Each record: control id, kind, data length, data; every length is checked first.
+  while (ext && end - ext >= 8) {
+    WORD id, kind;
+    DWORD length;
+    memcpy(&id, ext, 2), memcpy(&kind, ext + 2, 2), memcpy(&length, ext + 4, 4);
+    if (id == 0) return;
+    const BYTE* data = ext + 8;
+    if (static_cast<size_t>(end - data) < length) return;
+    // A terminated text with no length says itself how far it goes, within the resource.
+    DWORD bound = length ? length : static_cast<DWORD>(end - data);
+    DWORD used = std::min(apply(id, kind, length, data, bound), bound);
+    ext = data + used;
+  }
+}
 
 // ---- window classes
 
@@ -367,31 +386,17 @@ LRESULT CQvDialog::HandleInitDialog(WPARAM, LPARAM) {
   if (m_lpszTemplateName) {
     size_t extSize = 0;
     const BYTE* ext = FindData(module_, m_lpszTemplateName, RT_QVDLGEXT, &extSize);
-    const BYTE* end = ext ? ext + extSize : nullptr;
-    // Each record: control id, kind, data length, data; every length is checked first.
-    while (ext && end - ext >= 8) {
-      WORD id, kind;
-      DWORD length;
-      memcpy(&id, ext, 2), memcpy(&kind, ext + 2, 2), memcpy(&length, ext + 4, 4);
-      if (id == 0) break;
-      const BYTE* data = ext + 8;
-      if (static_cast<size_t>(end - data) < length) break;
-      DWORD used = length;
+    QvWalkDialogExtension(ext, extSize, [&](WORD id, WORD kind, DWORD length, const BYTE* data, DWORD bound) -> DWORD {
       if (kind == 0xC001) {
         DWORD help = 0;
         if (length >= 4) memcpy(&help, data, 4);
-        SetItemContextHelpId(id == 0xFFFF ? 0xFFFF : id, help);
-      } else if (kind != 0xC00A && ((kind >= 0xC002 && kind <= 0xC009) || kind == 0xC000)) {
-        CQvDlgItem* item = FindItem(static_cast<short>(id) == -1 ? -1 : id);
-        if (item) {
-          // A terminated text with no length says itself how far it goes, within the resource.
-          DWORD bound = length ? length : static_cast<DWORD>(end - data);
-          used = item->ApplyExtension(kind, length, data);
-          if (used > bound) used = bound;
-        }
+        SetItemContextHelpId(id, help);
+        return length;
       }
-      ext = data + used;
-    }
+      if (kind != 0xC000 && (kind < 0xC002 || kind > 0xC009)) return length;
+      CQvDlgItem* item = FindItem(static_cast<short>(id) == -1 ? -1 : id);
+      return item ? std::min(item->ApplyExtension(kind, length, data, bound), bound) : length;
+    });
   }
   HIMC context = ImmGetContext(m_hWnd);
   if (context) {

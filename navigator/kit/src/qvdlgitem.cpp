@@ -127,17 +127,18 @@ void CQvDlgItem::AttachToDialog(HWND parent, int id) {
 }
 
 namespace {
-// Text data of an extension record: a string resource, a counted text, or a terminated one.
-// Returns the bytes used; the text goes to `out` (ANSI) or `wide`.
-DWORD ExtensionText(DWORD length, const BYTE* data, bool utf16, std::string* out, std::u16string* wide) {
+// Text data of an extension record: a string resource, a counted text, or a terminated one
+// (length 0: the terminator ends it, within the `avail` bytes that can be read). Returns the
+// bytes used; the text goes to `out` (ANSI) or `wide`.
+DWORD ExtensionText(DWORD length, DWORD avail, const BYTE* data, bool utf16, std::string* out, std::u16string* wide) {
   WORD first = 0, second = 0;
-  if (length >= 4) memcpy(&first, data, 2), memcpy(&second, data + 2, 2);
-  if (length >= 4 && first == 0xFFFF) {
+  if (avail >= 4) memcpy(&first, data, 2), memcpy(&second, data + 2, 2);
+  if (avail >= 4 && first == 0xFFFF) {
     char buffer[1024];
     int n = LoadStringA(AfxGetResourceHandle(), second, buffer, sizeof buffer);
     if (utf16) *wide = pel::cp932::ToUtf16(std::string(buffer, n)).value_or(u"");
     else out->assign(buffer, n);
-    return length;
+    return length ? length : 4;
   }
   if (!utf16) {
     if (length && data[length - 1]) {
@@ -145,12 +146,12 @@ DWORD ExtensionText(DWORD length, const BYTE* data, bool utf16, std::string* out
       return length;
     }
     // Terminated: a length of 0 leaves the text's own end to say how far the record goes.
-    size_t bound = length ? length : 0x10000;
-    size_t n = strnlen(reinterpret_cast<const char*>(data), bound);
+    size_t n = strnlen(reinterpret_cast<const char*>(data), avail);
     out->assign(reinterpret_cast<const char*>(data), n);
     return length ? length : static_cast<DWORD>(n + 1);
   }
   size_t chars = length / 2;
+  if (length && !chars) return length;
   auto at = [&](size_t i) {
     char16_t c;
     memcpy(&c, data + i * 2, 2);
@@ -160,14 +161,15 @@ DWORD ExtensionText(DWORD length, const BYTE* data, bool utf16, std::string* out
     for (size_t i = 0; i < chars; ++i) wide->push_back(at(i));
     return length;
   }
-  size_t bound = length ? chars : 0x8000;
+  size_t bound = length ? chars : avail / 2;
   size_t n = 0;
   while (n < bound && at(n)) wide->push_back(at(n)), ++n;
   return length ? length : static_cast<DWORD>((n + 1) * 2);
 }
 }  // namespace
 
-DWORD CQvDlgItem::ApplyExtension(WORD kind, DWORD length, const BYTE* data) {
+DWORD CQvDlgItem::ApplyExtension(WORD kind, DWORD length, const BYTE* data, DWORD bound) {
+  DWORD avail = length ? length : bound;
   std::string text;
   std::u16string wide;
   DWORD a = 0, b = 0;
@@ -179,14 +181,14 @@ DWORD CQvDlgItem::ApplyExtension(WORD kind, DWORD length, const BYTE* data) {
       if (length >= 4) memcpy(&a, data, 4), SetContextHelpId(a);
       return length;
     case 0xC002: case 0xC004: case 0xC005: {
-      DWORD used = ExtensionText(length, data, false, &text, nullptr);
+      DWORD used = ExtensionText(length, avail, data, false, &text, nullptr);
       if (kind == 0xC002) SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
       else if (kind == 0xC004) SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
       else SetToolTipText(text.c_str(), FALSE);
       return used;
     }
     case 0xC009: {
-      DWORD used = ExtensionText(length, data, true, nullptr, &wide);
+      DWORD used = ExtensionText(length, avail, data, true, nullptr, &wide);
       SendMessage(0x0500, 0, reinterpret_cast<LPARAM>(wide.c_str()));
       return used;
     }
@@ -332,23 +334,28 @@ void CQvDlgItemWindow::GetToolInfo(TOOLINFOA* info) {
   info->uId = reinterpret_cast<UINT_PTR>(hwnd_);
 }
 
-BOOL CQvDlgItemWindow::MatchesMnemonic(const MSG* msg) {
-  CString text;
-  GetWindowText(text);
-  const char* s = text;
+BOOL QvTextMatchesMnemonic(const char* s, const MSG* msg) {
   size_t n = strlen(s);
   for (size_t i = 0; i + 1 < n; ++i) {
     if (pel::cp932::IsLeadByte(static_cast<unsigned char>(s[i]))) {
       ++i;
       continue;
     }
-    if (s[i] == '&' && s[i + 1] != '&') {
-      SHORT a = VkKeyScanA(s[i + 1]), b = VkKeyScanA(static_cast<char>(msg->wParam));
-      return a != -1 && LOBYTE(a) == LOBYTE(b);
+    if (s[i] != '&') continue;
+    if (s[i + 1] == '&') {
+      ++i;
+      continue;
     }
-    if (s[i] == '&') ++i;
+    SHORT a = VkKeyScanA(s[i + 1]), b = VkKeyScanA(static_cast<char>(msg->wParam));
+    return a != -1 && LOBYTE(a) == LOBYTE(b);
   }
   return FALSE;
+}
+
+BOOL CQvDlgItemWindow::MatchesMnemonic(const MSG* msg) {
+  CString text;
+  GetWindowText(text);
+  return QvTextMatchesMnemonic(text, msg);
 }
 
 void CQvDlgItemWindow::GetWindowText(CString& out) {

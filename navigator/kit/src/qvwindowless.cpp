@@ -14,26 +14,6 @@ CString Narrow(const std::u16string& s) {
 
 bool Windows9x() { return (GetVersion() & 0x80000000) != 0; }
 
-// The access key of a text ("&&" is a literal ampersand), walked by multibyte characters.
-bool TextMatches(const CString& text, const MSG* msg) {
-  const char* s = text;
-  size_t n = strlen(s);
-  for (size_t i = 0; i + 1 < n; ++i) {
-    if (pel::cp932::IsLeadByte(static_cast<unsigned char>(s[i]))) {
-      ++i;
-      continue;
-    }
-    if (s[i] != '&') continue;
-    if (s[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    SHORT a = VkKeyScanA(s[i + 1]), b = VkKeyScanA(static_cast<char>(msg->wParam));
-    return a != -1 && LOBYTE(a) == LOBYTE(b);
-  }
-  return false;
-}
-
 }  // namespace
 
 // ---- the common part
@@ -79,7 +59,7 @@ void CQvDlgItemWindowless::GetToolInfo(TOOLINFOA* info) {
   info->rect = rect_;
 }
 
-BOOL CQvDlgItemWindowless::MatchesMnemonic(const MSG* msg) { return TextMatches(text_, msg); }
+BOOL CQvDlgItemWindowless::MatchesMnemonic(const MSG* msg) { return QvTextMatchesMnemonic(text_, msg); }
 
 LONG CQvDlgItemWindowless::GetWindowLong(int index) {
   switch (index) {
@@ -212,20 +192,18 @@ void CQvDlgItemWindowless::GetWindowRect(RECT* r) {
   }
 }
 
-BOOL CQvDlgItemWindowless::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
-  DWORD now = (style_ & ~remove) | add;
-  if (now == style_) return 0;
-  style_ = now;
+BOOL CQvDlgItemWindowless::ModifyBits(DWORD& bits, DWORD remove, DWORD add, UINT flags) {
+  DWORD now = (bits & ~remove) | add;
+  if (now == bits) return 0;
+  bits = now;
   if (flags) SetWindowPos(nullptr, 0, 0, 0, 0, flags | 0x17);
   return 1;
 }
 
+BOOL CQvDlgItemWindowless::ModifyStyle(DWORD remove, DWORD add, UINT flags) { return ModifyBits(style_, remove, add, flags); }
+
 BOOL CQvDlgItemWindowless::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
-  DWORD now = (exStyle_ & ~remove) | add;
-  if (now == exStyle_) return 0;
-  exStyle_ = now;
-  if (flags) SetWindowPos(nullptr, 0, 0, 0, 0, flags | 0x17);
-  return 1;
+  return ModifyBits(exStyle_, remove, add, flags);
 }
 
 BOOL CQvDlgItemWindowless::CreateEx(DWORD exStyle, LPCSTR cls, LPCSTR title, DWORD style, int x, int y, int cx, int cy,

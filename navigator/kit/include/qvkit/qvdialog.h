@@ -5,6 +5,7 @@
 // initialisation data, and routes keys, mouse, focus, painting and help through its items.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,6 @@
 #include "user/imm.h"
 
 #define RT_QVDLGEXT MAKEINTRESOURCEA(0x7C00)
-#ifndef CTLCOLOR_STATIC
-#define CTLCOLOR_MSGBOX 0
-#define CTLCOLOR_EDIT 1
-#define CTLCOLOR_LISTBOX 2
-#define CTLCOLOR_BTN 3
-#define CTLCOLOR_DLG 4
-#define CTLCOLOR_SCROLLBAR 5
-#define CTLCOLOR_STATIC 6
-#endif
 #define RT_DLGINIT MAKEINTRESOURCEA(240)
 
 // Kit focus notices, sent to a control's parent with the control id.
@@ -92,8 +84,9 @@ class CQvDlgItem {
   // The item of a window, or one of the four pseudo-items for HWND_TOP .. HWND_NOTOPMOST.
   static CQvDlgItem* FromHandle(HWND hwnd);
   static CQvDlgItem* Special(HWND which);
-  // Data bytes of an extension record the item used.
-  DWORD ApplyExtension(WORD kind, DWORD length, const BYTE* data);
+  // Data bytes of an extension record the item used; a record of length 0 reads at most
+  // `bound` bytes (what is left of the resource).
+  DWORD ApplyExtension(WORD kind, DWORD length, const BYTE* data, DWORD bound = 0);
   void ApplyImeMode(HWND window);
   void SaveImeState(HWND window);
   void SetToolTipText(LPCSTR text, BOOL centred);
@@ -171,6 +164,10 @@ class CQvDlgItemWindow : public CQvDlgItem {
 
 // Binds a member to the item with the control id when it is unbound.
 void QvDDX_ItemRef(CDataExchange* dx, int id, CQvDlgItemRef& ref);
+// Whether a text's access key ("&" and a character; "&&" is an ampersand) is the key of the
+// message's character. The text is walked by multibyte characters.
+BOOL QvTextMatchesMnemonic(const char* text, const MSG* msg);
+
 // Selects an edit's text and gives the item the focus.
 void QvGotoDlgCtrl(CQvDlgItem* item);
 // The process-wide focus item; returns the previous one.
@@ -181,6 +178,12 @@ CQvDlgItem* QvSwapFocusItem(CQvDlgItem* item);
 // The kit dialogs whose windows exist; a dialog's handle leaves the map at WM_NCDESTROY.
 void QvForgetKitDialog(HWND hwnd);
 int QvKitDialogCount();
+
+// Walks the records of a dialog's extension resource: apply(control id, kind, length, data,
+// bound) returns the data bytes the record used (at most bound, the bytes left when the length
+// is 0). A record that does not fit, or a control id of 0, ends the walk.
+void QvWalkDialogExtension(const BYTE* ext, size_t size,
+                           const std::function<DWORD(WORD, WORD, DWORD, const BYTE*, DWORD)>& apply);
 
 // The control container's part of a dialog's initialisation: the records the kit did not take.
 // Outside controls are hosted by the OLE layer; here the records are checked and accepted.

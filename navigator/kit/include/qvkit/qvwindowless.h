@@ -59,6 +59,7 @@ class CQvDlgItemWindowless : public CQvDlgItem {
   // Text in the item's font, embossed when disabled; the colour is left as it was.
   void DrawItemText(HDC dc, RECT r, UINT format);
   HBRUSH Background(HDC dc);
+  BOOL ModifyBits(DWORD& bits, DWORD remove, DWORD add, UINT flags);
 };
 
 class CQvWindowlessStatic : public CQvDlgItemWindowless {
