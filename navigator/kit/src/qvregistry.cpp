@@ -76,6 +76,10 @@ struct BuiltinTable {
     QvCtrlClassByClsid();
     QvCtrlClassByName();
     QvCtrlClassByAtom();
+    Register();
+  }
+  void Register() {
+    if (registered) return;
     for (int i = 0; i < kRowCount; ++i)
       records[i].Register(kRows[i].clsid, kRows[i].className, &NoObject, kRows[i].classStyle,
                           kRows[i].style, kRows[i].exStyle);
@@ -103,6 +107,7 @@ CQvCtrlClass* QvBuiltinCtrlClass(int index) {
   return index >= 0 && index < kRowCount ? &Table().records[index] : nullptr;
 }
 void QvUnregisterBuiltinCtrlClasses() { Table().Unregister(); }
+void QvRegisterBuiltinCtrlClasses() { Table().Register(); }
 
 // ---- registered messages, in registration order
 

@@ -19,6 +19,9 @@
 //     STYLE <flags>  EXSTYLE <flags>  CAPTION "text"  FONT <points> "face"
 //     CONTROL "text" <id> <class> <flags> <x> <y> <cx> <cy>
 //   }
+//   DIALOGEX <id> <x> <y> <cx> <cy> { ... }   (the extended form: HELPID <n> in the body, and
+//     after a control's rectangle its extended flags and help id, both optional)
+//   RESOURCE <type 256..65535> <id> { "text" <byte> ... } | FILE "path"   (a type of one's own)
 // Flags are numbers or names of styles joined by "|". Classes BUTTON, EDIT, STATIC, LISTBOX,
 // SCROLLBAR and COMBOBOX are written as their numbers, others as text.
 #include <iconv.h>
@@ -274,7 +277,14 @@ struct Resource {
   Bytes data;
 };
 
-Bytes Dialog(Lexer& lx) {
+// Whether an optional flag list follows a control's rectangle.
+bool PeekFlags(Lexer& lx) {
+  if (lx.PeekNumber()) return true;
+  lx.Skip();
+  return lx.src.compare(lx.pos, 3, "WS_") == 0;
+}
+
+Bytes Dialog(Lexer& lx, bool extended) {
   short x = static_cast<short>(Number(lx, -32768, 32767)), y = static_cast<short>(Number(lx, -32768, 32767));
   short cx = static_cast<short>(Number(lx, 0, 32767)), cy = static_cast<short>(Number(lx, 0, 32767));
   uint32_t style = 0x80000000 | 0x80 | 0x00C00000, exStyle = 0;
@@ -283,9 +293,10 @@ Bytes Dialog(Lexer& lx) {
   struct Item {
     std::string text, cls;
     int id;
-    uint32_t style;
+    uint32_t style, exStyle = 0, helpId = 0;
     short x, y, cx, cy;
   };
+  uint32_t helpId = 0;
   std::vector<Item> items;
   lx.Expect('{');
   while (!lx.Peek('}')) {
@@ -296,6 +307,8 @@ Bytes Dialog(Lexer& lx) {
       exStyle = Flags(lx);
     } else if (key == "CAPTION") {
       caption = lx.String();
+    } else if (key == "HELPID" && extended) {
+      helpId = static_cast<uint32_t>(Number(lx, 0, 0x7FFFFFFF));
     } else if (key == "FONT") {
       points = static_cast<int>(Number(lx, 1, 200));
       face = lx.String();
@@ -309,6 +322,10 @@ Bytes Dialog(Lexer& lx) {
       it.y = static_cast<short>(Number(lx, -32768, 32767));
       it.cx = static_cast<short>(Number(lx, 0, 32767));
       it.cy = static_cast<short>(Number(lx, 0, 32767));
+      if (extended && PeekFlags(lx)) {
+        it.exStyle = Flags(lx);
+        if (lx.PeekNumber()) it.helpId = static_cast<uint32_t>(Number(lx, 0, 0x7FFFFFFF));
+      }
       items.push_back(it);
     } else {
       lx.Fail("unknown dialog entry " + key);
@@ -318,8 +335,16 @@ Bytes Dialog(Lexer& lx) {
   if (!face.empty()) style |= 0x40;
   if (items.size() > 65535) lx.Fail("too many controls");
   Bytes b;
-  Put32(b, style);
-  Put32(b, exStyle);
+  if (extended) {
+    Put16(b, 1);  // version
+    Put16(b, 0xFFFF);
+    Put32(b, helpId);
+    Put32(b, exStyle);
+    Put32(b, style);
+  } else {
+    Put32(b, style);
+    Put32(b, exStyle);
+  }
   Put16(b, static_cast<uint32_t>(items.size()));
   Put16(b, static_cast<uint16_t>(x));
   Put16(b, static_cast<uint16_t>(y));
@@ -330,19 +355,31 @@ Bytes Dialog(Lexer& lx) {
   PutText16(b, caption);
   if (style & 0x40) {
     Put16(b, static_cast<uint32_t>(points));
+    if (extended) {
+      Put16(b, 400);  // weight
+      b.push_back(0);  // italic
+      b.push_back(1);  // character set: the default
+    }
     PutText16(b, face);
   }
   static const std::map<std::string, int> classes = {{"BUTTON", 0x80},    {"EDIT", 0x81},     {"STATIC", 0x82},
                                                      {"LISTBOX", 0x83},   {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
   for (auto& it : items) {
     while (b.size() % 4) b.push_back(0);
-    Put32(b, it.style);
-    Put32(b, 0);
+    if (extended) {
+      Put32(b, it.helpId);
+      Put32(b, it.exStyle);
+      Put32(b, it.style);
+    } else {
+      Put32(b, it.style);
+      Put32(b, it.exStyle);
+    }
     Put16(b, static_cast<uint16_t>(it.x));
     Put16(b, static_cast<uint16_t>(it.y));
     Put16(b, static_cast<uint16_t>(it.cx));
     Put16(b, static_cast<uint16_t>(it.cy));
-    Put16(b, static_cast<uint16_t>(it.id));
+    if (extended) Put32(b, static_cast<uint32_t>(it.id));
+    else Put16(b, static_cast<uint16_t>(it.id));
     std::string upper = it.cls;
     for (auto& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     if (auto c = classes.find(upper); c != classes.end()) {
@@ -570,9 +607,15 @@ std::vector<Resource> Compile(const std::string& src, const std::string& folder)
       lx.Expect('}');
       Put16(b, 0);
       out.push_back({240, id, b});
-    } else if (kind == "DIALOG") {
+    } else if (kind == "DIALOG" || kind == "DIALOGEX") {
       int id = static_cast<int>(Number(lx, 1, 65535));
-      out.push_back({5, id, Dialog(lx)});
+      out.push_back({5, id, Dialog(lx, kind == "DIALOGEX")});
+    } else if (kind == "RESOURCE") {
+      // A numbered type of the program's own; the fixed types have their own entries.
+      int type = static_cast<int>(Number(lx, 256, 65535));
+      Resource r{type, static_cast<int>(Number(lx, 1, 65535)), {}};
+      fileOrBytes(&r.data);
+      out.push_back(std::move(r));
     } else {
       lx.Fail("unknown resource kind " + kind);
     }

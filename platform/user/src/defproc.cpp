@@ -4,6 +4,7 @@
 
 #include "display.h"
 #include "state.h"
+#include "user/placement.h"
 #include "win32/strings.h"
 
 using namespace pel::user;
@@ -118,9 +119,14 @@ bool TakeEraseFlag(HWND hwnd) {
 }
 }  // namespace pel::user
 
+namespace pel::user {
+bool DefaultHelp(HWND hwnd, UINT msg, LPARAM lParam, LRESULT* result);  // placement.cpp
+}  // namespace pel::user
+
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = FindLocal(hwnd);
   if (!w) return 0;
+  if (LRESULT help; (msg == WM_KEYF1 || msg == WM_HELP) && pel::user::DefaultHelp(hwnd, msg, lParam, &help)) return help;
   switch (msg) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);

@@ -147,7 +147,34 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
   return lstrlenA(buffer);
 }
 
-BOOL WinHelpA(HWND, LPCSTR, UINT, ULONG_PTR) { return TRUE; }
+namespace {
+std::mutex& HelpLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::vector<pel::user::WinHelpCall>& HelpCalls() {
+  static auto* v = new std::vector<pel::user::WinHelpCall>;
+  return *v;
+}
+}  // namespace
+
+BOOL WinHelpA(HWND hwnd, LPCSTR file, UINT command, ULONG_PTR data) {
+  std::lock_guard<std::mutex> guard(HelpLock());
+  auto& calls = HelpCalls();
+  if (calls.size() >= 64) calls.erase(calls.begin());
+  calls.push_back({hwnd, file ? file : "", command, data});
+  return TRUE;
+}
+
+std::vector<pel::user::WinHelpCall> pel::user::WinHelpCalls() {
+  std::lock_guard<std::mutex> guard(HelpLock());
+  return HelpCalls();
+}
+
+void pel::user::ClearWinHelpCalls() {
+  std::lock_guard<std::mutex> guard(HelpLock());
+  HelpCalls().clear();
+}
 
 // ---- dialog templates
 
@@ -201,8 +228,19 @@ bool pel::user::ReadDialogTemplate(const void* data, size_t size, DialogTemplate
   if (!data || !out) return false;
   Reader r{static_cast<const BYTE*>(data), size};
   DialogTemplate t;
-  t.style = r.Get<DWORD>();
-  t.exStyle = r.Get<DWORD>();
+  // The extended form begins with version 1 and the signature 0xFFFF.
+  if (size >= 4 && r.p[2] == 0xFF && r.p[3] == 0xFF) {
+    t.extended = true;
+    t.version = r.Get<WORD>();
+    r.Get<WORD>();
+    t.helpId = r.Get<DWORD>();
+    t.exStyle = r.Get<DWORD>();
+    t.style = r.Get<DWORD>();
+    if (t.version != 1) return false;
+  } else {
+    t.style = r.Get<DWORD>();
+    t.exStyle = r.Get<DWORD>();
+  }
   WORD count = r.Get<WORD>();
   t.x = r.Get<short>();
   t.y = r.Get<short>();
@@ -213,18 +251,30 @@ bool pel::user::ReadDialogTemplate(const void* data, size_t size, DialogTemplate
   t.title = r.Text();
   if (t.style & DS_SETFONT) {
     t.pointSize = r.Get<WORD>();
+    if (t.extended) {
+      t.weight = r.Get<WORD>();
+      t.italic = r.Get<BYTE>();
+      t.charset = r.Get<BYTE>();
+    }
     t.fontName = r.Text();
   }
   for (WORD i = 0; i < count && r.ok; ++i) {
     r.Align4();
     DialogItem item;
-    item.style = r.Get<DWORD>();
-    item.exStyle = r.Get<DWORD>();
+    if (t.extended) {
+      item.helpId = r.Get<DWORD>();
+      item.exStyle = r.Get<DWORD>();
+      item.style = r.Get<DWORD>();
+    } else {
+      item.style = r.Get<DWORD>();
+      item.exStyle = r.Get<DWORD>();
+    }
     item.x = r.Get<short>();
     item.y = r.Get<short>();
     item.cx = r.Get<short>();
     item.cy = r.Get<short>();
-    item.id = r.Get<WORD>();
+    // The extended form keeps a 32-bit id; the window id is its low word either way.
+    item.id = t.extended ? static_cast<WORD>(r.Get<DWORD>()) : r.Get<WORD>();
     r.NameOrNumber(&item.className, &item.classId);
     r.NameOrNumber(&item.title, &item.titleId);
     WORD extra = r.Get<WORD>();

@@ -13,6 +13,8 @@ CQvCtrlClass* QvBuiltinCtrlClass(int index);
 // Undoes the registrations in reverse order (the unload does it; calling it again does
 // nothing).
 void QvUnregisterBuiltinCtrlClasses();
+// Makes them again after an unregistration (nothing when they stand).
+void QvRegisterBuiltinCtrlClasses();
 
 // Registered message numbers (0 when the system refused a name).
 extern UINT QV_WM_GETIQVCTRL;  // "Trelk Window Message for Getting IQvCtrl"

@@ -191,6 +191,16 @@ LRESULT DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
       return 0;
     }
+    case WM_NEXTDLGCTL: {
+      // lParam's low word set: wParam is the control; else the next (wParam 0) or previous one.
+      HWND to = reinterpret_cast<HWND>(wParam);
+      if (!LOWORD(lParam)) {
+        HWND focus = GetFocus();
+        to = GetNextDlgTabItem(hwnd, focus && IsChild(hwnd, focus) ? focus : nullptr, wParam != 0);
+      }
+      if (to && IsChild(hwnd, to)) FocusControl(hwnd, to);
+      return 0;
+    }
     case DM_GETDEFID:
       return d && d->defId ? MAKELRESULT(d->defId, DC_HASDEFID) : 0;
     case DM_SETDEFID:
@@ -459,6 +469,13 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC pro
   size_t size;
   const void* t = TemplateOf(instance, name, &size);
   return t ? RunModal(instance, t, size, owner, proc, param) : -1;
+}
+
+bool pel::user::DialogEnded(HWND dialog, INT_PTR* result) {
+  auto d = Find(dialog);
+  if (!d || !d->ended) return false;
+  if (result) *result = d->result;
+  return true;
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {

@@ -5,6 +5,7 @@
 #include "common.h"
 #include "user/commctrl.h"
 #include "user/keylayout.h"
+#include "user/placement.h"
 #include "win32/codepage.h"
 
 namespace {
@@ -29,6 +30,10 @@ BOOL Translate(const MSG* m) {
     for (unsigned char b : *bytes) PostMessageA(m->hwnd, out, b, m->lParam);
     return TRUE;
   }
+  if (m->wParam == VK_F1 && m->message == WM_KEYDOWN) {
+    PostMessageA(m->hwnd, WM_KEYF1, 0, 0);
+    return TRUE;
+  }
   int ch = CharOf(m->wParam, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0);
   if (!ch) return FALSE;
   PostMessageA(m->hwnd, out, static_cast<WPARAM>(ch), m->lParam);
@@ -36,6 +41,24 @@ BOOL Translate(const MSG* m) {
 }
 
 }  // namespace
+
+SHORT VkKeyScanA(char ch) {
+  // The layout's own table read backwards: plain keys first, then shifted, then Ctrl.
+  static const WPARAM keys[] = {VK_SPACE, VK_RETURN, VK_BACK, VK_TAB, VK_ESCAPE, 0xBA, 0xBB, 0xBC, 0xBD,
+                                0xBE, 0xBF, 0xC0, 0xDB, 0xDC, 0xDD, 0xDE, 0xE2};
+  int want = static_cast<unsigned char>(ch);
+  for (int state = 0; state < 3; ++state) {
+    bool shift = state == 1, ctrl = state == 2;
+    auto hit = [&](WPARAM vk) { return CharOf(vk, shift, ctrl) == want; };
+    for (WPARAM vk = 'A'; vk <= 'Z'; ++vk)
+      if (hit(vk)) return static_cast<SHORT>(vk | (state ? state << 8 : 0));
+    for (WPARAM vk = '0'; vk <= '9'; ++vk)
+      if (hit(vk)) return static_cast<SHORT>(vk | (state ? state << 8 : 0));
+    for (WPARAM vk : keys)
+      if (hit(vk)) return static_cast<SHORT>(vk | (state ? state << 8 : 0));
+  }
+  return -1;
+}
 
 namespace pel::ctl {
 void RegisterTranslation() {

@@ -179,3 +179,5 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 #define SendDlgItemMessage SendDlgItemMessageA
 
 #include "user/controls.h"
+
+#include "user/placement.h"

@@ -5,7 +5,7 @@
 //
 // String tables are kept as blocks of 16 strings (block id / 16 + 1, as RT_STRING resources),
 // each string a 16-bit byte count, its CP932 bytes and a NUL. Dialog templates are the
-// system's binary DLGTEMPLATE form with UTF-16 texts. Every reader checks sizes against the
+// system's binary DLGTEMPLATE or DLGTEMPLATEEX form with UTF-16 texts. Every reader checks sizes against the
 // resource's bounds.
 #pragma once
 
@@ -50,13 +50,30 @@ BOOL FreeResource(HGLOBAL data);
 // all) and returns its length; 0 for a missing string. size 0: *(LPCSTR*)buffer gets a
 // read-only pointer to the string itself (NUL-terminated) and the full length is returned.
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
-// WinHelp has no viewer here: it reports success and does nothing.
+// WinHelp has no viewer here: it reports success and records the call, so callers can be
+// checked for the topic they asked for.
 BOOL WinHelpA(HWND hwnd, LPCSTR helpFile, UINT command, ULONG_PTR data);
+#define HELP_CONTEXT 0x0001
+#define HELP_QUIT 0x0002
+#define HELP_CONTENTS 0x0003
+#define HELP_CONTEXTPOPUP 0x0008
+#define HELP_FINDER 0x000B
+#define HELP_WM_HELP 0x000C
 #define FindResource FindResourceA
 #define LoadString LoadStringA
 #define WinHelp WinHelpA
 
 namespace pel::user {
+
+struct WinHelpCall {
+  HWND hwnd;
+  std::string file;
+  UINT command;
+  ULONG_PTR data;
+};
+// The calls WinHelpA recorded (the last 64), oldest first; Clear empties the record.
+std::vector<WinHelpCall> WinHelpCalls();
+void ClearWinHelpCalls();
 
 // A string of one table, without looking through modules (null when absent).
 LPCSTR TableString(const PelResourceTable* table, UINT id, int* length);
@@ -67,6 +84,7 @@ struct DialogItem {
   DWORD style = 0, exStyle = 0;
   short x = 0, y = 0, cx = 0, cy = 0;
   WORD id = 0;
+  DWORD helpId = 0;  // extended form only
   std::u16string className;
   WORD classId = 0;  // 0x80 button, 0x81 edit, 0x82 static, 0x83 list box, 0x84 scroll bar, 0x85 combo box
   std::u16string title;
@@ -80,6 +98,12 @@ struct DialogTemplate {
   std::u16string menu, className, title, fontName;
   WORD menuId = 0, classId = 0;
   WORD pointSize = 0;
+  // The extended form (DLGTEMPLATEEX) carries a help id and a fuller font block.
+  bool extended = false;
+  WORD version = 0;
+  DWORD helpId = 0;
+  WORD weight = 0;
+  BYTE italic = 0, charset = 0;
   std::vector<DialogItem> items;
 };
 

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "gdi/gdi.h"
+#include "qvkit/qvdialog.h"
+#include "qvkit/qvregistry.h"
+#include "qvkit/qvwindowless.h"
+#include "user/resources.h"
+#include "win32/codepage.h"
+
+namespace {
+
+std::vector<BYTE> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The dialog templates of a .res file by name.
+std::map<int, std::vector<BYTE>> ResDialogs(const std::vector<BYTE>& res) {
+  std::map<int, std::vector<BYTE>> out;
+  size_t at = 0;
+  auto u32 = [&](size_t p) { uint32_t v; memcpy(&v, res.data() + p, 4); return v; };
+  auto u16 = [&](size_t p) { uint16_t v; memcpy(&v, res.data() + p, 2); return v; };
+  while (at + 8 <= res.size()) {
+    uint32_t dataSize = u32(at), headerSize = u32(at + 4);
+    if (headerSize < 16 || at + headerSize + dataSize > res.size()) break;
+    size_t p = at + 8;
+    int type = u16(p) == 0xFFFF ? u16(p + 2) : -1;
+    p += 4;
+    int name = u16(p) == 0xFFFF ? u16(p + 2) : -1;
+    if (type == 5) out[name].assign(res.begin() + at + headerSize, res.begin() + at + headerSize + dataSize);
+    at = (at + headerSize + dataSize + 3) & ~size_t(3);
+  }
+  return out;
+}
+
+// The built-in registrations as loading makes them (other tests replace and remove records).
+void FreshRegistrations() {
+  QvUnregisterBuiltinCtrlClasses();
+  QvRegisterBuiltinCtrlClasses();
+}
+
+std::string Narrow(const std::u16string& s) { return pel::cp932::FromUtf16(s).value_or(""); }
+
+std::string Upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string ClassName(const BYTE* entry) {
+  switch (QvTemplateEntryOrdinal(entry)) {
+    case 0x80: return "BUTTON";
+    case 0x81: return "EDIT";
+    case 0x82: return "STATIC";
+    case 0x83: return "LISTBOX";
+  }
+  return Upper(Narrow(QvTemplateEntryText(entry)));
+}
+
+}  // namespace
+
+#if defined(QV_WINDRES_RES)
+TEST(QvDlgTemplate, ReadsWhatWindresWritesAndWritesItBackByteForByte) {
+  FreshRegistrations();
+  auto dialogs = ResDialogs(ReadAll(QV_WINDRES_RES));
+  ASSERT_EQ(dialogs.size(), 2u);
+  std::ifstream back(QV_WINDRES_BACK);
+  std::string text((std::istreambuf_iterator<char>(back)), {});
+  // Every CONTROL line windres decompiled, in order, per dialog: text, id, class, style, x, y,
+  // cx, cy.
+  std::map<int, std::vector<std::vector<std::string>>> expect;
+  std::istringstream in(text);
+  std::string line;
+  int current = -1;
+  while (std::getline(in, line)) {
+    if (line.find(" DIALOG") != std::string::npos && isdigit(static_cast<unsigned char>(line[0]))) {
+      current = std::stoi(line);
+      continue;
+    }
+    // CONTROL "text", id, class, style, x, y, cx, cy; or a keyword form: KEYWORD ["text",] id,
+    // x, y, cx, cy, style.
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    static const std::map<std::string, std::string> kinds = {
+        {"LTEXT", "STATIC"}, {"EDITTEXT", "EDIT"}, {"GROUPBOX", "BUTTON"}, {"AUTORADIOBUTTON", "BUTTON"},
+        {"AUTO3STATE", "BUTTON"}, {"LISTBOX", "LISTBOX"}, {"DEFPUSHBUTTON", "BUTTON"}, {"PUSHBUTTON", "BUTTON"}};
+    if (current < 0 || (keyword != "CONTROL" && !kinds.count(keyword))) continue;
+    std::vector<std::string> raw;
+    std::string field;
+    bool quoted = false;
+    for (size_t i = line.find(keyword) + keyword.size(); i < line.size(); ++i) {
+      char c = line[i];
+      if (c == '"') quoted = !quoted;
+      else if (c == ',' && !quoted) raw.push_back(field), field.clear();
+      else if (c != ' ' || quoted) field.push_back(c);
+    }
+    raw.push_back(field);
+    std::vector<std::string> fields;
+    if (keyword == "CONTROL") {
+      fields = raw;
+    } else {
+      bool textless = keyword == "EDITTEXT" || keyword == "LISTBOX";
+      if (textless) raw.insert(raw.begin(), "");
+      raw.resize(7);
+      fields = {raw[0], raw[1], kinds.at(keyword), raw[6], raw[2], raw[3], raw[4], raw[5]};
+    }
+    fields.resize(8);
+    expect[current].push_back(fields);
+  }
+  for (auto& [name, bytes] : dialogs) {
+    SCOPED_TRACE(name);
+    QvDlgTemplateHeader h;
+    std::vector<QvDlgTemplateItem> items;
+    ASSERT_TRUE(QvReadTemplateHeader(bytes.data(), bytes.size(), &h));
+    ASSERT_TRUE(QvReadTemplateItems(h, &items));
+    EXPECT_EQ(h.extended, name == 300);
+    EXPECT_EQ(h.style, 0x80C800C8u);
+    EXPECT_EQ(h.cx, name == 300 ? 220 : 100);
+    EXPECT_EQ(Narrow(QvTemplateEntryText(h.face)), name == 300 ? "MS UI Gothic" : "MS Sans Serif");
+    ASSERT_EQ(items.size(), expect[name].size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      auto& e = expect[name][i];
+      EXPECT_EQ(Narrow(QvTemplateEntryText(items[i].title)), e[0]);
+      EXPECT_EQ(static_cast<int>(items[i].extended ? items[i].id : static_cast<short>(items[i].id)), std::stoi(e[1]));
+      EXPECT_EQ(ClassName(items[i].cls), Upper(e[2]));
+      EXPECT_EQ(items[i].style, static_cast<DWORD>(std::stoul(e[3], nullptr, 0)));
+      EXPECT_EQ(items[i].x, std::stoi(e[4]));
+      EXPECT_EQ(items[i].y, std::stoi(e[5]));
+      EXPECT_EQ(items[i].cx, std::stoi(e[6]));
+      EXPECT_EQ(items[i].cy, std::stoi(e[7]));
+    }
+    // The layer's reader agrees.
+    pel::user::DialogTemplate t;
+    ASSERT_TRUE(pel::user::ReadDialogTemplate(bytes.data(), bytes.size(), &t));
+    ASSERT_EQ(t.items.size(), items.size());
+    if (name == 300) {
+      EXPECT_EQ(t.items[1].helpId, 0x5001u);
+    }
+    // Written back unchanged: the same bytes.
+    std::vector<BYTE> out;
+    QvWriteTemplateHeader(h, &out);
+    for (auto& it : items) QvWriteTemplateItem(it, &out);
+    // The resource ends without the last item's padding.
+    ASSERT_EQ(out.size(), (bytes.size() + 3) & ~size_t(3));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), out.begin()));
+    EXPECT_EQ(out.size(), QvTemplateSize(h, items));
+    // Prepared: only the windowed items stay (edit, list, the CLSID control). With the help
+    // options the navigator starts with, the caption help button goes.
+    DWORD options = QvSetDialogDefaults(0x30);
+    CQvDialog dlg;
+    const void* prepared = dlg.PrepareTemplate(bytes.data(), bytes.size(), nullptr);
+    ASSERT_NE(prepared, bytes.data());
+    QvDlgTemplateHeader ph;
+    std::vector<QvDlgTemplateItem> pitems;
+    ASSERT_TRUE(QvReadTemplateHeader(prepared, 0x10000, &ph));
+    ASSERT_TRUE(QvReadTemplateItems(ph, &pitems));
+    EXPECT_EQ(ph.extended, h.extended);
+    EXPECT_EQ(ph.count, name == 300 ? 3 : 1);
+    EXPECT_EQ(Narrow(QvTemplateEntryText(ph.face)), Narrow(QvTemplateEntryText(h.face)));
+    if (name == 300) {
+      EXPECT_EQ(Narrow(QvTemplateEntryText(pitems[2].cls)), "PLDropDownColorSelect10");
+      EXPECT_EQ(pitems[2].style & WS_BORDER, static_cast<DWORD>(WS_BORDER));
+      EXPECT_EQ(ph.exStyle & WS_EX_CONTEXTHELP, 0u);  // the caption help button is off by default
+      EXPECT_EQ(dlg.defaultId_, 1);
+    }
+    QvSetDialogDefaults(options);
+  }
+}
+#endif
+
+TEST(QvDlgTemplate, CutTemplatesAreRefusedWithoutReadingPastThem) {
+  HRSRC r = FindResourceA(nullptr, MAKEINTRESOURCEA(7300), RT_DIALOG);
+  ASSERT_TRUE(r);
+  auto* data = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, r)));
+  size_t size = SizeofResource(nullptr, r);
+  for (size_t cut = 0; cut < size; ++cut) {
+    std::vector<BYTE> part(data, data + cut);
+    QvDlgTemplateHeader h;
+    std::vector<QvDlgTemplateItem> items;
+    bool ok = QvReadTemplateHeader(part.data(), part.size(), &h) && QvReadTemplateItems(h, &items);
+    // The last item's padding may be cut without loss; anything else fails.
+    if (ok) {
+      EXPECT_GE(cut + 3, size) << cut;
+    }
+  }
+}
+
+TEST(QvEnsureWindowClass, TrelkNamesWithTwoOrFiveNumbersOnly) {
+  WCHAR* two = QvRegisterKitWindowClass(nullptr, 0x8, nullptr, nullptr, nullptr);
+  std::string twoName = Narrow(reinterpret_cast<const char16_t*>(two));
+  QvFreeKitName(two);
+  auto entry = [](const std::string& name) {
+    std::u16string w = pel::cp932::ToUtf16(name).value_or(u"");
+    std::vector<BYTE> b((w.size() + 1) * 2, 0);
+    memcpy(b.data(), w.data(), w.size() * 2);
+    return b;
+  };
+  struct Case {
+    std::string name;
+    BOOL accepted;
+  } cases[] = {
+      {twoName, TRUE},
+      {"Trelk:0:20", TRUE},
+      {"Trelk:0:20:0:6:0", TRUE},
+      {"Trelk:0:20:0:0:0", FALSE},  // made with zeros, the name has two numbers
+      {"Trelk:0:20:0", FALSE},
+      {"Trelk:0:20x", FALSE},
+      {"Trelk:0:20:", FALSE},
+      {"Trelk:", FALSE},
+      {"NoSuchClass", FALSE},
+  };
+  for (auto& c : cases) {
+    auto e = entry(c.name);
+    EXPECT_EQ(QvEnsureWindowClass(e.data(), nullptr), c.accepted) << c.name;
+  }
+  WNDCLASSA wc{};
+  EXPECT_TRUE(GetClassInfoA(nullptr, "Trelk:0:20", &wc));
+  EXPECT_FALSE(GetClassInfoA(nullptr, "Trelk:0:20:0", &wc));
+}
+
+namespace {
+
+// A kit dialog driven by a script: each step runs from the queue, after the keys and clicks the
+// steps before it posted have been handled.
+class ScriptedDialog : public CQvDialog {
+ public:
+  explicit ScriptedDialog(UINT id) : CQvDialog(id) {}
+  std::vector<std::function<void(ScriptedDialog&)>> steps;
+  std::vector<std::pair<int, int>> commands;
+  LRESULT initResult = -5;
+
+  static constexpr UINT kStep = WM_APP + 7;
+  void Next() { PostMessage(kStep); }
+  HWND Focus() { return ::GetFocus(); }
+  void Key(WPARAM vk) {
+    HWND to = Focus() ? Focus() : m_hWnd;
+    ::PostMessageA(to, WM_KEYDOWN, vk, 0);
+    ::PostMessageA(to, WM_KEYUP, vk, 0);
+  }
+  POINT Centre(int id) {
+    WINDOWPLACEMENT p{};
+    p.length = sizeof p;
+    FindItem(id)->GetWindowPlacement(&p);
+    return POINT{(p.rcNormalPosition.left + p.rcNormalPosition.right) / 2,
+                 (p.rcNormalPosition.top + p.rcNormalPosition.bottom) / 2};
+  }
+  void Mouse(UINT msg, POINT p) { ::PostMessageA(m_hWnd, msg, 0, MAKELPARAM(p.x, p.y)); }
+  int FocusId() { return QvGetFocusItem() ? QvGetFocusItem()->GetDlgCtrlID() : 0; }
+
+  BOOL OnCommand(WPARAM wParam, LPARAM) override {
+    commands.push_back({LOWORD(wParam), HIWORD(wParam)});
+    return TRUE;
+  }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_INITDIALOG) {
+      initResult = CQvDialog::WindowProc(msg, wParam, lParam);
+      Next();
+      return initResult;
+    }
+    if (msg == kStep) {
+      if (next_ < steps.size()) steps[next_++](*this);
+      if (next_ < steps.size()) Next();
+      return 0;
+    }
+    return CQvDialog::WindowProc(msg, wParam, lParam);
+  }
+
+ private:
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
+  FreshRegistrations();
+  ScriptedDialog dlg(7300);
+  std::vector<int> tabs, checks;
+  size_t commandsBefore = 0;
+  int enterOnList = 0, listCount = 0;
+  std::string firstString;
+  pel::user::ClearWinHelpCalls();
+  auto& s = dlg.steps;
+  s.push_back([&](ScriptedDialog& d) {
+    tabs.push_back(d.FocusId());
+    listCount = static_cast<int>(::SendMessageA(::GetDlgItem(d.m_hWnd, 1005), LB_GETCOUNT, 0, 0));
+    char buffer[32] = {};
+    ::SendMessageA(::GetDlgItem(d.m_hWnd, 1005), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer));
+    firstString = buffer;
+    pel::gdi::SaveWindowPng(d.m_hWnd, "qvkit_dialog.png");
+  });
+  for (int i = 0; i < 8; ++i) {
+    s.push_back([&](ScriptedDialog& d) { d.Key(VK_TAB); });
+    s.push_back([&](ScriptedDialog& d) { tabs.push_back(d.FocusId()); });
+  }
+  // Space on the Cancel button: one click.
+  s.push_back([&](ScriptedDialog& d) {
+    QvGotoDlgCtrl(d.FindItem(2));
+    commandsBefore = d.commands.size();
+    d.Key(VK_SPACE);
+  });
+  s.push_back([&](ScriptedDialog& d) {
+    EXPECT_EQ(d.commands.size(), commandsBefore + 1);
+    if (d.commands.size() > commandsBefore) {
+      EXPECT_EQ(d.commands.back(), std::make_pair(2, 0));
+    }
+    commandsBefore = d.commands.size();
+    POINT c = d.Centre(2);
+    d.Mouse(WM_LBUTTONDOWN, c);
+    d.Mouse(WM_MOUSEMOVE, POINT{c.x, c.y - 200});
+    d.Mouse(WM_LBUTTONUP, POINT{c.x, c.y - 200});
+  });
+  s.push_back([&](ScriptedDialog& d) { EXPECT_EQ(d.commands.size(), commandsBefore); });
+  for (int i = 0; i < 3; ++i) {
+    s.push_back([&](ScriptedDialog& d) {
+      POINT c = d.Centre(1004);
+      d.Mouse(WM_LBUTTONDOWN, c);
+      d.Mouse(WM_LBUTTONUP, c);
+    });
+    s.push_back([&](ScriptedDialog& d) { checks.push_back(static_cast<int>(d.FindItem(1004)->SendMessage(BM_GETCHECK, 0, 0))); });
+  }
+  s.push_back([&](ScriptedDialog& d) {
+    QvGotoDlgCtrl(d.FindItem(1005));
+    commandsBefore = d.commands.size();
+    d.Key(VK_RETURN);
+  });
+  s.push_back([&](ScriptedDialog& d) {
+    if (d.commands.size() > commandsBefore) enterOnList = d.commands[commandsBefore].first;
+    commandsBefore = d.commands.size();
+    d.Key(VK_ESCAPE);
+  });
+  s.push_back([&](ScriptedDialog& d) {
+    ASSERT_GT(d.commands.size(), commandsBefore);
+    EXPECT_EQ(d.commands[commandsBefore].first, IDCANCEL);
+    QvGotoDlgCtrl(d.FindItem(1002));
+    d.Key(VK_F1);
+  });
+  // F1 comes back through the queue as its own message (posted when the key is translated).
+  s.push_back([&](ScriptedDialog&) {});
+  s.push_back([&](ScriptedDialog& d) { d.EndDialog(77); });
+
+  EXPECT_EQ(dlg.DoModal(), 77);
+  EXPECT_EQ(dlg.initResult, FALSE);  // the kit set the focus itself
+  // The tab stops in template order, round to the first again.
+  EXPECT_EQ(tabs, (std::vector<int>{1001, 1002, 1004, 1005, 1006, 1, 2, 9, 1001}));
+  EXPECT_EQ(checks, (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(enterOnList, IDOK);
+  EXPECT_EQ(listCount, 2);
+  EXPECT_EQ(firstString, "alpha");
+  auto help = pel::user::WinHelpCalls();
+  ASSERT_FALSE(help.empty());
+  EXPECT_EQ(help.back().command, static_cast<UINT>(HELP_CONTEXTPOPUP));
+  EXPECT_EQ(help.back().data, 0x5002u);
+  EXPECT_EQ(QvKitDialogCount(), 0);
+}
+
+TEST(QvDialogModal, OldSansFacesGiveTheSystemFontAndEightPointsItsOwnSize) {
+  struct Case {
+    UINT id;
+    bool stock;
+  } cases[] = {{7301, true}, {7302, false}};
+  for (auto& c : cases) {
+    ScriptedDialog dlg(c.id);
+    HFONT font = nullptr;
+    std::string face;
+    dlg.steps.push_back([&](ScriptedDialog& d) {
+      font = reinterpret_cast<HFONT>(d.SendMessage(WM_GETFONT));
+      LOGFONTA lf{};
+      GetObjectA(font, sizeof lf, &lf);
+      face = lf.lfFaceName;
+      d.EndDialog(1);
+    });
+    EXPECT_EQ(dlg.DoModal(), 1);
+    LOGFONTA system{};
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof system, &system);
+    EXPECT_EQ(font == GetStockObject(DEFAULT_GUI_FONT), c.stock) << c.id;
+    EXPECT_EQ(face, system.lfFaceName) << c.id;
+  }
+}
+
+TEST(QvDialogModal, NoTemplateAnswersMinusOne) {
+  CQvDialog dlg(7999);
+  EXPECT_EQ(dlg.DoModal(), -1);
+}
