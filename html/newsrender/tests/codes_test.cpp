@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "codes.h"
+
+TEST(Codes, Placeholder) { EXPECT_EQ(nwr::DetectCode("abc"), nwr::kDetect); }
