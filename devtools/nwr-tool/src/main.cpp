@@ -13,6 +13,7 @@
 
 #include "newsrender/newsrender.h"
 #include "table.h"
+#include "win32/codepage.h"
 #include "win32/filesystem.h"
 
 namespace fs = pel::win32::fs;
@@ -23,6 +24,9 @@ int Usage() {
   std::fprintf(stderr, "usage: nwr-tool render ARTICLE OUTDIR [--nntp] | compose TEXT [FILE...] | conv ARTICLE\n");
   return 2;
 }
+
+// Paths come from the terminal in UTF-8; the system's own form is CP932.
+std::string SystemPath(const char* arg) { return pel::cp932::FromUtf8(arg).value_or(arg); }
 
 void Print(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 
@@ -131,8 +135,12 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   std::string command = argv[1];
   if (command == "render" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "--nntp") == 0)))
-    return Render(argv[2], argv[3], argc == 5);
-  if (command == "compose") return Compose(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-  if (command == "conv" && argc == 3) return Conv(argv[2]);
+    return Render(SystemPath(argv[2]), SystemPath(argv[3]), argc == 5);
+  if (command == "compose") {
+    std::vector<std::string> files;
+    for (int i = 3; i < argc; ++i) files.push_back(SystemPath(argv[i]));
+    return Compose(SystemPath(argv[2]), files);
+  }
+  if (command == "conv" && argc == 3) return Conv(SystemPath(argv[2]));
   return Usage();
 }

@@ -128,9 +128,12 @@ NWR_API int NWRMakeMultiPart(const char* text, const char* articlePath, CStringA
     std::lock_guard<std::recursive_mutex> hold(nwr::Table::Get().lock);
     if (length) *length = 0;
     std::vector<std::string> parts;
-    if (text && *text)
-      parts.push_back("Content-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" +
-                      nwr::SjisToJis(nwr::ToSjis(text, nwr::kSjis)) + "\r\n");
+    if (text && *text) {
+      // The text's own last line end serves; a second would reach the reader as an empty line.
+      std::string body = nwr::SjisToJis(nwr::ToSjis(text, nwr::kSjis));
+      if (!body.ends_with("\r\n")) body += "\r\n";
+      parts.push_back("Content-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" + body);
+    }
     if (articlePath && *articlePath) {
       if (auto raw = pel::win32::fs::ReadWholeFile(articlePath, nwr::kMaxFile)) {
         std::string article = nwr::Unstuffed(*raw);

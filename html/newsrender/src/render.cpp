@@ -350,7 +350,8 @@ bool Renderer::UuPart(const std::string& name, bool* endBody) {
   }
   p.type = SniffType(data);
   if (p.type.empty()) p.type = TypeForSuffix(suffix);
-  if (IsTextType(p.type)) data = ToSjisMode(data, article_.mode, charsetJis_);
+  // Data of no known type is kept as it is: it need not be text at all.
+  if (!p.type.empty() && IsTextType(p.type)) data = ToSjisMode(data, article_.mode, charsetJis_);
   std::string head = "Content-Type: " + p.type + "\r\n\r\n";
   file->key = Key(p.number);
   file->originalName = name;
@@ -508,8 +509,10 @@ std::string Renderer::PartHtml(const PartInfo& p) const {
   if (!notInline) {
     if (StartsNoCase(type, "image/") && p.inlineFlag)
       return "<!--hr--><center><img src=\"news:" + UrlText(url) + "\"><p></center>";
-    if (type.empty()) return p.text + "\r\n";
-    if (StartsNoCase(type, "text/plain")) return "<!--hr--><br><pre>" + Escape(p.text) + "</pre><br>";
+    // Untyped parts are the renderer's own HTML of a text, except a uuencoded block of
+    // unknown data, which is linked.
+    if (type.empty() && p.encoding != 7) return p.text + "\r\n";
+    if (!type.empty() && StartsNoCase(type, "text/plain")) return "<!--hr--><br><pre>" + Escape(p.text) + "</pre><br>";
     // An HTML part is anyone's markup: it is linked, unless the user asked for it inline.
     if (StartsNoCase(type, "text/html") && ReadDwordSetting(nullptr, "InlineHtmlParts", 0) != 0)
       return p.text + "\r\n";
