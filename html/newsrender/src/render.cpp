@@ -137,11 +137,21 @@ class Renderer {
 void Renderer::ReadHeader() {
   std::string line;
   bool empty = false, first = true;
-  while (NextHeaderLine(in_, &line, &empty)) {
+  for (;;) {
+    size_t at = in_.pos;
+    if (!NextHeaderLine(in_, &line, &empty)) break;
+    // A part cut short before its empty line ends at the boundary all the same.
+    if (!enclosing_.empty() && line.starts_with(enclosing_) &&
+        (line.size() == enclosing_.size() || Same(std::string_view(line).substr(enclosing_.size()), "--"))) {
+      in_.pos = at;
+      return;
+    }
     first = false;
     Field(line);
   }
-  if (first) {
+  // An article (or embedded message) without a header is shown as an embedded message; a MIME
+  // part without one is a plain text part.
+  if (first && enclosing_.empty()) {
     type_ = "message/newsDummy";
     headerText_ = "Content-Type: message/newsDummy\r\n";
   }

@@ -76,6 +76,7 @@ bool DataBuffer::Append(const unsigned char* data, int length) {
     unsigned char c = data[i];
     if (c == '.' && lineState_ == kAfterLeadingDot) {
       lineState_ = kInLine;
+      unstuffedAt_ = length_ - 1;
       continue;
     }
     base[length_++] = c;
@@ -92,27 +93,17 @@ void DataBuffer::Finish() {
   const char* d = Data();
   size_t end = length_;
   while (end > 0 && (d[end - 1] == '\r' || d[end - 1] == '\n')) --end;
-  if (end < length_ && end >= 1 && d[end - 1] == '.' && (end == 1 || d[end - 2] == '\r' || d[end - 2] == '\n'))
+  // A dot line that was stuffed is text, not the end line.
+  if (end < length_ && end >= 1 && d[end - 1] == '.' && end - 1 != unstuffedAt_ &&
+      (end == 1 || d[end - 2] == '\r' || d[end - 2] == '\n'))
     length_ = end - 1;
 }
 
+// Destroyed when the library unloads, deleting every part file.
 Table& Table::Get() {
-  static Table* table = new Table;  // lives as long as the process: part files go at unload below
-  return *table;
+  static Table table;
+  return table;
 }
-
-namespace {
-// The part files are deleted when the library unloads.
-struct Unload {
-  ~Unload() {
-    Table& t = Table::Get();
-    std::lock_guard<std::recursive_mutex> hold(t.lock);
-    t.parts.clear();
-    t.articles.clear();
-    t.handles.clear();
-  }
-} unload;
-}  // namespace
 
 Article* Table::Find(int handle) {
   auto it = articles.find(handle);

@@ -42,6 +42,7 @@ class DataBuffer {
   CGenBuffer buffer_;
   size_t length_ = 0;
   bool finished_ = false;
+  size_t unstuffedAt_ = static_cast<size_t>(-1);  // the kept dot of the last doubled one
   enum { kLineStart, kAfterLeadingDot, kInLine } lineState_ = kLineStart;
 };
 

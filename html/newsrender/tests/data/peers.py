@@ -2,7 +2,7 @@
 """Articles made by python3's email package and sharutils' uuencode, rendered by nwr-tool, and
 the part files checked against what python3 and munpack decode.
 
-peers.py NWR_TOOL WORKDIR parts|hostile|compose  -- prints "ok" and exits 0 when all holds."""
+peers.py NWR_TOOL WORKDIR parts|hostile [shown]|compose  -- prints "ok" and exits 0 when all holds."""
 import email
 import email.policy
 import html.parser
@@ -14,6 +14,8 @@ from email.message import EmailMessage
 from email.header import Header
 
 tool, work, what = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
+# "shown": text/plain has the Action value 0, so text parts are shown, not linked.
+shown = sys.argv[4:] == ["shown"]
 failures = []
 
 
@@ -161,7 +163,9 @@ def hostile_case():
         check(opened <= ALLOWED, "%s: unexpected tags %s" % (name, sorted(opened - ALLOWED)))
         check(not t.bad, "%s: unsafe attributes %s" % (name, t.bad))
         text = "".join(t.text)
-        if name != "html":
+        if not shown and name != "untyped":
+            check("Part 1" in page, "%s: the text part is not linked" % name)
+        elif name != "html":
             check("</PLAINTEXT><script>alert(3)</script>" in text, "%s: the text is not shown as text" % name)
         else:
             check("</plaintext><script>alert(5)</script>" in text, "html: the plain part is not shown as text")
