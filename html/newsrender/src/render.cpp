@@ -119,6 +119,8 @@ class Renderer {
   // A part file under the key of number, holding "Content-Type: ..." and the data; the info
   // its HTML needs. False when the file could not be made.
   bool WritePart(PartInfo& p, const std::string& suffix, const std::string& data);
+  // Fills in, writes and enters a part file: the header text, then the data.
+  bool Store(std::unique_ptr<PartFile> file, const PartInfo& p, const std::string& head, const std::string& data);
 
   Table& table_;
   Article& article_;
@@ -268,32 +270,13 @@ bool Renderer::Render() {
   info.inlineFlag = inline_;
   info.text = body;
   if (!own) return false;
-  own->key = Key(number_);
-  own->originalName = fileName_;
-  own->encoding = encoding_;
-  own->inlineFlag = inline_;
   own->fullHeader = fullHeader;
   own->shortHeader = shortHeader;
-  std::string head = headerText_ + "\r\n";
-  own->bodyPos = static_cast<long>(head.size());
-  std::string type = type_;
-  if (type.empty()) type = SniffType(body);
-  if (type.empty()) type = TypeForSuffix(SafeSuffix(own->path));
-  own->contentType = type;
-  if (!pel::win32::fs::WriteWholeFile(own->path, head + body, pel::win32::fs::Keep::Plain)) return false;
-  std::string better = StartsNoCase(type, "image/") ? SuffixForType(type) : std::string();
-  if (!better.empty() && !SafeSuffix(better).empty()) {
-    std::string moved = own->path.substr(0, own->path.rfind('.') + 1) + better;
-    if (moved != own->path && MoveFileA(own->path.c_str(), moved.c_str())) own->path = moved;
-  }
-  table_.Enter(std::move(own));
-  return true;
+  return Store(std::move(own), info, headerText_ + "\r\n", body);
 }
 
-bool Renderer::WritePart(PartInfo& p, const std::string& suffix, const std::string& data) {
-  std::unique_ptr<PartFile> file = table_.NewPartFile(suffix);
-  if (!file) return false;
-  std::string head = "Content-Type: " + p.type + "\r\n\r\n";
+bool Renderer::Store(std::unique_ptr<PartFile> file, const PartInfo& p, const std::string& head,
+                     const std::string& data) {
   file->key = Key(p.number);
   file->originalName = p.originalName;
   file->encoding = p.encoding;
@@ -310,6 +293,12 @@ bool Renderer::WritePart(PartInfo& p, const std::string& suffix, const std::stri
     if (moved != file->path && MoveFileA(file->path.c_str(), moved.c_str())) file->path = moved;
   }
   table_.Enter(std::move(file));
+  return true;
+}
+
+bool Renderer::WritePart(PartInfo& p, const std::string& suffix, const std::string& data) {
+  std::unique_ptr<PartFile> file = table_.NewPartFile(suffix);
+  if (!file || !Store(std::move(file), p, "Content-Type: " + p.type + "\r\n\r\n", data)) return false;
   p.text = data;
   return true;
 }
@@ -362,14 +351,7 @@ bool Renderer::UuPart(const std::string& name, bool* endBody) {
   if (p.type.empty()) p.type = TypeForSuffix(suffix);
   // Data of no known type is kept as it is: it need not be text at all.
   if (!p.type.empty() && IsTextType(p.type)) data = ToSjisMode(data, article_.mode, charsetJis_);
-  std::string head = "Content-Type: " + p.type + "\r\n\r\n";
-  file->key = Key(p.number);
-  file->originalName = name;
-  file->encoding = 7;
-  file->bodyPos = static_cast<long>(head.size());
-  file->contentType = p.type;
-  if (!pel::win32::fs::WriteWholeFile(file->path, head + data, pel::win32::fs::Keep::Plain)) return true;
-  table_.Enter(std::move(file));
+  if (!Store(std::move(file), p, "Content-Type: " + p.type + "\r\n\r\n", data)) return true;
   p.text = data;
   body += PartHtml(p);
   return true;

@@ -4,13 +4,16 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "newsrender/newsrender.h"
 #include "table.h"
 #include "win32/exports.h"
 #include "win32/library.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -64,6 +67,42 @@ TEST(Table, KeysHandlesAndReopening) {
   EXPECT_EQ(NWRClose(other), 1);
   EXPECT_EQ(nwr::Table::Get().articles.count(other), 0u);
   EXPECT_EQ(NWRClose(12345), 1);
+}
+
+TEST(Table, AnotherConversionModeRendersAgain) {
+  int h = Rendered("modal", {"Subject: x\r\n\r\nbody\r\n"});
+  NWRClose(h);
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Pellucrane\\ZadezaVoriviz\\2.0", &key), 0);
+  DWORD mode = 1;
+  RegSetValueExA(key, "KanjiConvMode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode), sizeof mode);
+  RegCloseKey(key);
+  int again = NWROpen("modal");
+  EXPECT_GT(again, h);
+  EXPECT_EQ(nwr::Table::Get().articles.count(h), 0u);
+  EXPECT_EQ(nwr::Table::Get().articles.at(again).mode, 1);
+}
+
+TEST(Table, CallersOnSeveralThreads) {
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < 15; ++i) {
+        std::string url = "t" + std::to_string(t) + "-" + std::to_string(i);
+        int h = NWROpen(url.c_str());
+        if (h <= 0) continue;  // the table may be full of open articles for a moment
+        std::string data = "Subject: " + url + "\r\n\r\ntext " + url + "\r\n";
+        char path[1024];
+        if (!NWRSetData(h, reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size())) ||
+            !NWRSetData(h, nullptr, 0) || !NWRGetFileName(h, "1.1", path, sizeof path, nullptr, 1))
+          ++failures;
+        NWRClose(h);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(Table, TwentyArticlesAtMost) {
