@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "pagekit/genfunc.h"
+#include "markup.h"
 #include "pagepane/htmparser.h"
 #include "win32/handles.h"
 
@@ -14,7 +15,7 @@ constexpr DWORD kStopWaitMs = 3000;
 constexpr DWORD kWrittenOpeners[] = {0x2D, 0x2F, 0x33, 0x41, 0x42, 0x45, 0x4D, 0x4E, 0x51, 0x53};
 constexpr DWORD kTagForm = 0x29, kTagSelect = 0x2D, kTagTextarea = 0x2F;
 
-bool IsSpace(BYTE c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using htm::IsSpace;
 
 }  // namespace
 
@@ -111,13 +112,15 @@ int CHtmParser::Run() {
 
 int CHtmParser::Stop(int mode) {
   if (mode == 0) mode = 1;
-  if (m_pInput) m_pInput->SetEOF();
+  // The abort's reason is recorded before the thread can see the stop or the data end, so it
+  // never reports a normal end first.
   if (mode != 1) {
-    m_nStopState = mode;
     m_pDoc->FoundEOF(m_pContainer && mode == 2 ? 3 : mode);
+    m_nStopState = mode;
     CSingleLock lock(&m_childLock, TRUE);
     if (m_pChild) m_pChild->Stop(mode);
   }
+  if (m_pInput) m_pInput->SetEOF();
   int result = 1;
   if (!m_pContainer && m_hThread) result = WaitForSingleObject(m_evEnd, kStopWaitMs) == WAIT_OBJECT_0 ? 1 : 0;
   m_nStopState = 2;
@@ -151,38 +154,6 @@ int CHtmParser::ParseWritten(CGenByteStream* stream) {
 }
 
 namespace {
-
-int SkipToClose(CGenByteStream* s) {
-  if (!s->SkipUntil('>')) return 0;
-  return s->SkipByte(1);
-}
-
-// After "<!--": up to two hyphens, optional blanks and ">"; without one, up to the first ">".
-int SkipCommentBody(CGenByteStream* s) {
-  s->SetMark();
-  for (;;) {
-    BYTE* start = nullptr;
-    int len = 0;
-    if (!s->GetUntil('>', start, len)) break;
-    if (len >= 3) {
-      int i = len - 2;
-      while (i >= 0 && IsSpace(start[i])) --i;
-      if (i >= 1 && start[i] == '-' && start[i - 1] == '-') return 1;
-    }
-  }
-  s->GoBackMark();
-  return SkipToClose(s);
-}
-
-// After "<!": a comment or a declaration.
-int SkipMarkup(CGenByteStream* s) {
-  BYTE a = 0, b = 0;
-  if (!s->GetByte(a)) return 0;
-  if (!s->GetByte(b)) return 0;
-  if (a == '-' && b == '-') return SkipCommentBody(s);
-  s->UngetByte(2);
-  return SkipToClose(s);
-}
 
 // The tag code of a tag text at the stream (after "<" or "</"); 0 for no name, -1 at the end
 // of the data inside the tag.
@@ -228,7 +199,7 @@ int ScanWritten(CGenByteStream* s, CGenBuffer* buffer, DWORD open, int depth) {
       if (static_cast<DWORD>(code) == open) return 1;
       if (code == kTagForm && (open == kTagSelect || open == kTagTextarea)) return 1;
     } else if (c == '!') {
-      if (!SkipMarkup(s)) return 0;
+      if (!htm::SkipMarkup(s)) return 0;
     }
   }
 }
@@ -242,7 +213,7 @@ int CHtmParser::IsWrittenTextComplete(CGenByteStream* stream, CGenBuffer* buffer
 
 int CHtmParser::SkipDeclaration(CGenByteStream* stream) {
   m_nTagState = 0;
-  return SkipToClose(stream);
+  return htm::SkipToClose(stream);
 }
 
 // ---- nodes

@@ -2,11 +2,12 @@
 #include <cstring>
 
 #include "pagekit/genfunc.h"
+#include "markup.h"
 #include "pagepane/htmparser.h"
 
 namespace {
 
-bool IsSpace(BYTE c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using htm::IsSpace;
 bool IsLetter(BYTE c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsLead(BYTE c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -45,17 +46,20 @@ void CHtmParser::SetTokenLength(int n) {
   if (BYTE* b = m_token.GetBuffer()) b[n] = 0;
 }
 
+void CHtmParser::CopyMapped(int offset, const BYTE* src, int n) {
+  Reserve(offset + n + 1);
+  BYTE* dst = m_token.GetBuffer() + offset;
+  for (int i = 0; i < n; ++i) dst[i] = HtmControlCharMap.map[src[i]];
+  dst[n] = 0;
+  m_nTokenLen = offset + n;
+}
+
 int CHtmParser::ReadUntil(int offset, int& count, BYTE d, int quote) {
   BYTE* start = nullptr;
   int len = 0;
   int r = m_pInput->GetUntil(d, start, len, quote);
-  int n = len > 0 ? len - 1 : 0;
-  Reserve(offset + n + 1);
-  BYTE* dst = m_token.GetBuffer() + offset;
-  for (int i = 0; i < n; ++i) dst[i] = HtmControlCharMap.map[start[i]];
-  dst[n] = 0;
-  m_nTokenLen = offset + n;
-  count = n;
+  count = len > 0 ? len - 1 : 0;
+  CopyMapped(offset, start, count);
   return r;
 }
 
@@ -66,13 +70,8 @@ int CHtmParser::ReadUntilPlain(int offset, int& count, BYTE d, BYTE& last, int l
   int consumed = r ? len : len - 1;
   if (consumed < 0) consumed = 0;
   last = consumed > 0 ? start[consumed - 1] : 0;
-  int n = (consumed > 0 && last == d) ? consumed - 1 : consumed;
-  Reserve(offset + n + 1);
-  BYTE* dst = m_token.GetBuffer() + offset;
-  for (int i = 0; i < n; ++i) dst[i] = HtmControlCharMap.map[start[i]];
-  dst[n] = 0;
-  m_nTokenLen = offset + n;
-  count = n;
+  count = (consumed > 0 && last == d) ? consumed - 1 : consumed;
+  CopyMapped(offset, start, count);
   return r;
 }
 
@@ -158,23 +157,9 @@ int CHtmParser::ReadTagText() {
       return m_nContinue = ReadUntil(0, n, '>', 1);
     }
     case 3: {
-      // A comment: up to two hyphens, blanks and ">"; unended, up to the first ">".
-      m_pInput->SetMark();
-      for (;;) {
-        BYTE* start = nullptr;
-        int len = 0;
-        if (!m_pInput->GetUntil('>', start, len)) break;
-        if (len >= 3) {
-          int i = len - 2;
-          while (i >= 0 && IsSpace(start[i])) --i;
-          if (i >= 1 && start[i] == '-' && start[i - 1] == '-') {
-            m_nTagState = 0;
-            return m_nContinue = 1;
-          }
-        }
-      }
-      m_pInput->GoBackMark();
-      return m_nContinue = SkipDeclaration(m_pInput);
+      int r = htm::SkipCommentBody(m_pInput);
+      m_nTagState = 0;
+      return m_nContinue = r;
     }
     case 4:
       return m_nContinue = SkipDeclaration(m_pInput);
@@ -206,18 +191,8 @@ int CHtmParser::ReadToEndTag(const char* const* endTags, int& index, int comment
         return 1;
       }
     } else if (c == '!' && !commentFlag) {
-      BYTE a = 0, b = 0;
-      if (!m_pInput->GetByte(a) || !m_pInput->GetByte(b)) return 0;
-      int r;
-      if (a == '-' && b == '-') {
-        m_nTagState = 3;
-        r = ReadTagText();  // skips the comment; the body read so far stays
-      } else {
-        m_pInput->UngetByte(2);
-        r = SkipDeclaration(m_pInput);
-      }
       m_nTagState = 0;
-      if (!r) return 0;
+      if (!htm::SkipMarkup(m_pInput)) return 0;
       continue;
     } else {
       m_pInput->UngetByte(1);
@@ -258,6 +233,10 @@ void CHtmParser::AddTextElement(const char* text, int entity, int script) {
   if (!text || !*text) return;
   char* copy = script ? ExpandMacroString(text) : GENAllocStrcpy(text);
   if (!copy) AfxThrowMemoryException();
+  if (!*copy) {  // a script entity that gave the empty string
+    GENFreeString(&copy);
+    return;
+  }
   auto* e = new CHtmElement(HTM_KIND_TEXT);
   e->SetText(copy);
   AddNode(e, entity);

@@ -127,6 +127,9 @@ TEST(HtmTokenizer, ScriptEntitiesExpandInTextAndTags) {
     return std::string("LONG-") + e + "-RESULT\x01";
   };
   EXPECT_EQ(ParseNow("a&{short};b&{much};c&{x", on), "^T\"aSbLONG-much-RESULT c&{x\"");
+  RecordingSink empty;
+  empty.script = on.script;
+  EXPECT_EQ(ParseNow("&{e};<b>&{e};</b>", empty), "");  // an empty result makes no text node
   RecordingSink tag;
   tag.script = on.script;
   EXPECT_EQ(ParseNow("<pre&{e};>x</pre>y<b &{much};>z", tag), "^T\"x\"*f B2/0 ^T\"y\" T\"z\"*b");

@@ -288,6 +288,7 @@ class PAGEPANE_API CHtmParser {
   // Bytes before d appended at offset through the control map; the stream's result.
   int ReadUntil(int offset, int& count, BYTE d, int quote);
   int ReadUntilPlain(int offset, int& count, BYTE d, BYTE& last, int limit);
+  void CopyMapped(int offset, const BYTE* src, int n);
   bool Reserve(int n);
   void SetTokenLength(int n);
   void AddPendingSpace();
