@@ -1,0 +1,146 @@
+// html-dump [-b BLOCK] [--plain] [--stop-after MS] FILE
+// A producer thread feeds FILE into a byte stream in blocks of BLOCK bytes (default 4096) while
+// the parser thread reads it; every node that reaches the sink is printed as
+//   kind=XXXX char=XXXXXXXX block=XXXXXXXX [link=URL] "text"
+// and the end of the data as "FoundEOF(n)". Text is shown in UTF-8, other bytes as \xHH.
+#include <iconv.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "pagekit/genbuffer.h"
+#include "pagepane/htmparser.h"
+#include "win32/handles.h"
+#include "win32/sync.h"
+
+namespace {
+
+std::string Printable(const char* text) {
+  std::string in(text ? text : "");
+  std::string out;
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  size_t i = 0;
+  while (i < in.size()) {
+    unsigned char c = static_cast<unsigned char>(in[i]);
+    if (c == '\n') { out += "\\n"; ++i; continue; }
+    if (c == '\t') { out += "\\t"; ++i; continue; }
+    if (c == '\r') { out += "\\r"; ++i; continue; }
+    if (c == '"' || c == '\\') { out += '\\'; out += static_cast<char>(c); ++i; continue; }
+    if (c < 0x20 || c == 0x7F) { char b[8]; std::snprintf(b, sizeof b, "\\x%02X", c); out += b; ++i; continue; }
+    if (c < 0x80) { out += static_cast<char>(c); ++i; continue; }
+    size_t n = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
+    if (i + n > in.size()) n = 1;
+    char src[2] = {in[i], n == 2 ? in[i + 1] : '\0'};
+    char dst[16];
+    char* sp = src;
+    char* dp = dst;
+    size_t sl = n, dl = sizeof dst;
+    if (cd != reinterpret_cast<iconv_t>(-1) && iconv(cd, &sp, &sl, &dp, &dl) != static_cast<size_t>(-1) && sl == 0) {
+      out.append(dst, static_cast<size_t>(dp - dst));
+    } else {
+      for (size_t k = 0; k < n; ++k) {
+        char b[8];
+        std::snprintf(b, sizeof b, "\\x%02X", static_cast<unsigned char>(in[i + k]));
+        out += b;
+      }
+    }
+    i += n;
+  }
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  return out;
+}
+
+class DumpSink : public CHtmDocContext {
+ public:
+  void AppendNode(CHtmNode* node) override {
+    std::printf("kind=%04X char=%08X block=%08X", static_cast<unsigned>(node->m_nKind),
+                static_cast<unsigned>(node->GetCharWord()), static_cast<unsigned>(node->GetPackedWord()));
+    if (auto* e = dynamic_cast<CHtmElement*>(node)) {
+      if (e->GetLink()) std::printf(" link=%s", Printable(e->GetLink()->GetURL()).c_str());
+      std::printf(" \"%s\"", Printable(e->GetText()).c_str());
+    }
+    std::printf("\n");
+    delete node;
+  }
+
+ protected:
+  void OnEndOfData(int reason) override {
+    std::printf("FoundEOF(%d)\n", reason);
+    std::fflush(stdout);
+  }
+};
+
+int Usage() {
+  std::fprintf(stderr, "usage: html-dump [-b BLOCK] [--plain] [--stop-after MS] FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long block = 4096;
+  long stopAfter = -1;
+  bool plain = false;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "-b") && i + 1 < argc) {
+      block = std::strtol(argv[++i], nullptr, 10);
+    } else if (!std::strcmp(argv[i], "--plain")) {
+      plain = true;
+    } else if (!std::strcmp(argv[i], "--stop-after") && i + 1 < argc) {
+      stopAfter = std::strtol(argv[++i], nullptr, 10);
+    } else if (argv[i][0] == '-') {
+      return Usage();
+    } else {
+      path = argv[i];
+    }
+  }
+  if (!path || block < 1 || block > 0x1000000) return Usage();
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "html-dump: cannot read %s\n", path);
+    return 1;
+  }
+  std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+  DumpSink sink;
+  CGenByteStream stream;
+  if (page.size() > static_cast<size_t>(stream.GetReserveSize()) - 0x10000) {
+    std::fprintf(stderr, "html-dump: %s is larger than one stream carries\n", path);
+    return 1;
+  }
+  auto* parser = new CHtmParser(&sink, &stream);
+  parser->m_bPlainText = plain ? 1 : 0;
+  if (!parser->Start()) {
+    std::fprintf(stderr, "html-dump: the parser thread did not start\n");
+    parser->Release();
+    return 1;
+  }
+  std::thread producer([&] {
+    for (size_t at = 0; at < page.size(); at += static_cast<size_t>(block)) {
+      size_t n = page.size() - at < static_cast<size_t>(block) ? page.size() - at : static_cast<size_t>(block);
+      if (!stream.SetData(reinterpret_cast<BYTE*>(page.data() + at), static_cast<int>(n))) break;
+    }
+    if (stopAfter < 0) stream.SetEOF();
+  });
+  if (stopAfter >= 0) {
+    // Stop while the parser may still wait for data.
+    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    WaitForSingleObject(never, static_cast<DWORD>(stopAfter));
+    CloseHandle(never);
+    int ended = parser->Stop(1);
+    std::printf("Stop(1) -> %d\n", ended);
+  } else {
+    producer.join();
+    parser->Stop(1);
+  }
+  if (producer.joinable()) producer.join();
+  parser->Release();
+  std::fflush(stdout);
+  return 0;
+}

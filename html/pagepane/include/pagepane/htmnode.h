@@ -1,0 +1,211 @@
+// The document tree: every object of a parsed page is a CHtmNode; a CHtmContainer owns an
+// ordered child list. Element classes override the named operations below.
+#pragma once
+
+#include <atomic>
+
+#include "pagepane/api.h"
+#include "user/types.h"
+
+class CHtmContainer;
+class CHtmLink;
+struct HtmSharedString;
+
+// Kind codes and the group codes IsKindOf also answers.
+enum : DWORD {
+  HTM_KIND_BREAK = 6,
+  HTM_KIND_SPACE = 0x34,
+  HTM_KIND_TEXT = 0x8002,
+  HTM_KIND_IMAGE = 0x8003,
+  HTM_KIND_RULE = 0x8007,
+  HTM_KIND_TABLE = 0x8013,
+  HTM_KIND_NAMED_ANCHOR = 0xC020,
+  HTM_GROUP_INLINE = 0x100,
+  HTM_GROUP_NESTED = 0x200,
+  HTM_GROUP_MARKER = 0x400,
+  HTM_GROUP_CONTROL = 0x900,
+  HTM_NONE = 0x7fffffff,
+};
+
+class PAGEPANE_API CHtmNode {
+ public:
+  CHtmNode() = default;
+  virtual ~CHtmNode() = default;
+  CHtmNode(const CHtmNode&) = delete;
+  CHtmNode& operator=(const CHtmNode&) = delete;
+
+  virtual DWORD GetFlagWord() { return 0; }
+  // Packed-word fields: bits 0-7, 8-11, 12-15 shifted down; bits 20-31 in place.
+  virtual DWORD GetBits0to7() { return 0; }
+  virtual void SetBits0to7(DWORD) {}
+  virtual DWORD GetBits8to11() { return 0; }
+  virtual void SetBits8to11(DWORD) {}
+  virtual DWORD GetBits20to31() { return 0; }
+  virtual void SetBits20to31(DWORD) {}
+  virtual DWORD GetBits12to15() { return 0; }
+  virtual void SetBits12to15(DWORD) {}
+  virtual DWORD GetBit31() { return 0; }
+  virtual void SetPackedWord(DWORD) {}
+  // The whole word as stored (0 for nodes without one); read by dumps and tests.
+  virtual DWORD GetPackedWord() { return 0; }
+  virtual int SetControlFont(int, int, int) { return 0; }
+  virtual void SetFontRecord(HtmSharedString*) {}
+  virtual CHtmLink* GetLinkAt(POINT) { return nullptr; }
+  virtual void SetAnchorLink(CHtmLink*) {}
+  virtual LONG GetAnchorId() { return HTM_NONE; }
+  virtual void SetAnchorId(LONG) {}
+  virtual void SetCharWord(DWORD) {}
+  virtual DWORD GetCharWord() { return 0; }
+  // Links the node as this node's next sibling; the node is the new insertion point.
+  virtual CHtmNode* Append(CHtmNode* node);
+  virtual BOOL IsKindOf(DWORD kind) = 0;
+  virtual int ClickAt(CHtmNode*, POINT) { return 0; }
+  virtual int PrepareControl(int, int) { return 0; }
+  virtual int CreateControl(HWND) { return 0; }
+  virtual void HideControl() {}
+  virtual void ShowControl() {}
+  virtual const char* GetPrintText() { return nullptr; }
+  // Clears both words; 0.
+  virtual int GetBoxSize(LONG* pair);
+  virtual int IsReady() { return 1; }
+  virtual CHtmContainer* GetParentContainer() { return nullptr; }
+  // The last object reached by following GetParentContainer (this node when it has none).
+  virtual CHtmNode* GetOutermostContainer();
+  virtual void SetParentContainer(CHtmContainer*) {}
+  virtual int EditHasSelection() { return 0; }
+  virtual int EditQuery() { return 0; }
+  virtual void EditCopy() {}
+  virtual void EditCut() {}
+  virtual void EditPaste() {}
+  virtual void EditUndo() {}
+  // The text of a text run; null for other nodes.
+  virtual const char* GetText() { return nullptr; }
+
+  CHtmNode* m_pNext = nullptr;
+  CHtmContainer* m_pParent = nullptr;
+  DWORD m_nKind = 0;
+};
+
+class PAGEPANE_API CHtmContainer : public CHtmNode {
+ public:
+  CHtmContainer() = default;
+  // Children are owned: destroyed first to last.
+  ~CHtmContainer() override;
+
+  DWORD GetBits0to7() override { return m_dwPacked & 0xFF; }
+  void SetBits0to7(DWORD v) override { m_dwPacked = (m_dwPacked & ~0xFFu) | (v & 0xFF); }
+  DWORD GetBits8to11() override { return (m_dwPacked >> 8) & 0xF; }
+  void SetBits8to11(DWORD v) override { m_dwPacked = (m_dwPacked & ~0xF00u) | ((v & 0xF) << 8); }
+  DWORD GetBits20to31() override { return m_dwPacked & 0xFFF00000u; }
+  void SetBits20to31(DWORD v) override { m_dwPacked = (m_dwPacked & 0xFFFFFu) | (v & 0xFFF00000u); }
+  DWORD GetBits12to15() override { return (m_dwPacked >> 12) & 0xF; }
+  void SetBits12to15(DWORD v) override { m_dwPacked = (m_dwPacked & ~0xF000u) | ((v & 0xF) << 12); }
+  DWORD GetBit31() override { return m_dwPacked >> 31; }
+  void SetPackedWord(DWORD v) override { m_dwPacked = v; }
+  DWORD GetPackedWord() override { return m_dwPacked; }
+  LONG GetAnchorId() override { return m_nAnchorId; }
+  void SetAnchorId(LONG id) override { m_nAnchorId = id; }
+  CHtmNode* Append(CHtmNode* node) override;
+  CHtmContainer* GetParentContainer() override { return m_pParentContainer; }
+  void SetParentContainer(CHtmContainer* c) override { m_pParentContainer = c; }
+
+  virtual void LayoutContent() = 0;
+  virtual void ResetLayout() = 0;
+  virtual void ToHimetric() = 0;
+  // Receives what Append forwards while an inner part is open.
+  virtual void AppendInner(CHtmNode* node) = 0;
+  // How a nested parse hands this container its nodes.
+  virtual void AddChild(CHtmNode* node) { Append(node); }
+
+  // Takes no more children; gives the container to return to.
+  CHtmNode* Close();
+
+  DWORD m_dwPacked = 0;
+  LONG m_nAnchorId = HTM_NONE;
+  DWORD m_dwReserved[2] = {0, 0};
+  CHtmNode* m_pFirstChild = nullptr;
+  CHtmNode* m_pLastChild = nullptr;
+  CHtmNode* m_pOpenInner = nullptr;
+  BOOL m_bClosed = FALSE;
+  CHtmContainer* m_pOuter = nullptr;
+  CHtmContainer* m_pParentContainer = nullptr;
+  DWORD m_dwWords[4] = {0, 0, 0, 0};
+};
+
+// The font record of a stack entry and of the nodes stamped from it.
+struct PAGEPANE_API HtmSharedString {
+  COLORREF color = 0xFFFFFFFF;
+  char* face = nullptr;  // GEN heap text
+  std::atomic<LONG> refs{1};
+
+  void AddRef() { ++refs; }
+  // Frees the record and its face once the count drops below 1.
+  static void Release(HtmSharedString* record);
+};
+
+// The reference-counted address object of anchors and automatic links (its full behaviour
+// lives with navigation; the parser only needs the URL and the count).
+class PAGEPANE_API CHtmLink {
+ public:
+  explicit CHtmLink(const char* url);
+  CHtmLink(const CHtmLink&) = delete;
+  CHtmLink& operator=(const CHtmLink&) = delete;
+  void AddRef() { ++m_nRefs; }
+  void Release();
+  const char* GetURL() const { return m_pszURL; }
+
+  DWORD m_dwState = 0;
+
+ private:
+  ~CHtmLink();
+  char* m_pszURL;
+  std::atomic<LONG> m_nRefs{1};
+};
+
+// An element node: kind 0x8000 and up, group 0x100. The parser makes text elements (0x8002)
+// whose text it hands over.
+class PAGEPANE_API CHtmElement : public CHtmNode {
+ public:
+  explicit CHtmElement(DWORD kind = HTM_KIND_TEXT);
+  ~CHtmElement() override;
+
+  BOOL IsKindOf(DWORD kind) override { return kind == m_nKind || kind == HTM_GROUP_INLINE; }
+  void SetPackedWord(DWORD v) override { m_dwBlockWord = v; }
+  DWORD GetPackedWord() override { return m_dwBlockWord; }
+  DWORD GetBit31() override { return m_dwBlockWord >> 31; }
+  void SetCharWord(DWORD v) override { m_dwCharWord = v; }
+  DWORD GetCharWord() override { return m_dwCharWord; }
+  void SetFontRecord(HtmSharedString* record) override;
+  void SetAnchorLink(CHtmLink* link) override;
+  LONG GetAnchorId() override { return m_nAnchorId; }
+  void SetAnchorId(LONG id) override { m_nAnchorId = id; }
+  const char* GetText() override { return m_pszText; }
+  // Takes a GEN heap text.
+  void SetText(char* text);
+
+  CHtmLink* GetLink() const { return m_pLink; }
+  HtmSharedString* GetFontRecord() const { return m_pFont; }
+
+ private:
+  char* m_pszText = nullptr;
+  DWORD m_dwCharWord = 0;
+  DWORD m_dwBlockWord = 0;
+  LONG m_nAnchorId = HTM_NONE;
+  CHtmLink* m_pLink = nullptr;
+  HtmSharedString* m_pFont = nullptr;
+};
+
+// A node the parser inserts between elements: a break (kind 6, count in bits 0-7 and the
+// clearing key in bits 8-11 of its word) or a pending space (kind 0x34).
+class PAGEPANE_API CHtmPlainNode : public CHtmNode {
+ public:
+  explicit CHtmPlainNode(DWORD kind, DWORD word = 0) : m_dwWord(word) { m_nKind = kind; }
+  BOOL IsKindOf(DWORD kind) override { return kind == m_nKind; }
+  DWORD GetBits0to7() override { return m_dwWord & 0xFF; }
+  DWORD GetBits8to11() override { return (m_dwWord >> 8) & 0xF; }
+  void SetPackedWord(DWORD v) override { m_dwWord = v; }
+  DWORD GetPackedWord() override { return m_dwWord; }
+
+ private:
+  DWORD m_dwWord;
+};

@@ -1,0 +1,309 @@
+// The parser of one page (or of one nested block of it): a thread of its own reads the page's
+// byte stream, tokenizes it, keeps the open inline elements and the pending line breaks, and
+// hands every node it makes to its document context.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "mfc/sync.h"
+#include "pagekit/genbuffer.h"
+#include "pagepane/htmnode.h"
+
+// Tag codes the parser itself switches on (the vocabulary's codes).
+enum : DWORD {
+  HTM_TAG_P = 0x60009,
+  HTM_TAG_XMP = 0xB,
+  HTM_TAG_DL = 0xF,
+  HTM_TAG_DT = 0x40010,
+  HTM_TAG_DD = 0xC0011,
+  HTM_TAG_PRE = 0x12,
+  HTM_TAG_PLAINTEXT = 0x13,
+  HTM_TAG_LISTING = 0x14,
+  HTM_TAG_B = 0x1B,
+  HTM_TAG_I = 0x1D,
+  HTM_TAG_CENTER = 0x20031,
+  HTM_TAG_TH = 0x40034,
+  HTM_TAG_TD = 0x40035,
+  HTM_TAG_TR = 0x40036,
+  HTM_TAG_CAPTION = 0x37,
+  HTM_TAG_DIV = 0x2004B,
+};
+
+// Character-word and block-word bits of a stack entry (and of the nodes stamped from it).
+enum : DWORD {
+  HTM_CHAR_SIZE = 0xF,
+  HTM_CHAR_BOLD = 0x10,
+  HTM_CHAR_ITALIC = 0x20,
+  HTM_CHAR_UNDERLINE = 0x40,
+  HTM_CHAR_FIXED = 0x80,
+  HTM_CHAR_STRIKE = 0x100,
+  HTM_CHAR_BLINK = 0x400,
+  HTM_CHAR_ENTITY = 0x800,
+  HTM_CHAR_SUB = 0x1000000,
+  HTM_CHAR_SUP = 0x2000000,
+  HTM_CHAR_FONT = 0x40000000,
+  HTM_BLOCK_LEVEL = 0xFF,
+  HTM_BLOCK_QUOTE = 0xF00,
+  HTM_BLOCK_ALIGN = 0xF000,
+  HTM_BLOCK_RAW = 0xF0000,
+  HTM_BLOCK_KEEPWS = 0x100000,
+  HTM_BLOCK_NOBREAK = 0x200000,
+  HTM_BLOCK_IN_DT = 0x400000,
+  HTM_BLOCK_IN_DD = 0x800000,
+  HTM_BLOCK_IN_DL = 0x1000000,
+  HTM_BLOCK_COMPACT = 0x2000000,
+  HTM_BLOCK_LINESTART = 0x80000000,
+  HTM_ENDED = 0x80000000,
+};
+
+// Raw modes (bits 16-19 of the block word).
+enum { HTM_RAW_NONE, HTM_RAW_PLAINTEXT, HTM_RAW_XMP, HTM_RAW_LISTING, HTM_RAW_DOCUMENT };
+
+struct PAGEPANE_API HtmInlineEntry {
+  DWORD tag = 0;  // bit 31: ended
+  DWORD chars = 0;
+  DWORD block = 0;
+  HtmSharedString* font = nullptr;
+
+  // Copies the four words and adds a reference to the source's record.
+  static void Copy(HtmInlineEntry& dst, const HtmInlineEntry& src);
+  // Zeroes both attribute words and drops the record; the tag word stays.
+  static void Clear(HtmInlineEntry& e);
+  static void SetString(HtmInlineEntry& e, HtmSharedString* record);
+  static void NextQuoteLevel(HtmInlineEntry& e);
+  DWORD Raw() const { return (block >> 16) & 0xF; }
+};
+
+// The open elements. The base entry (code 0) is never popped. Past kMaxDepth a push is refused
+// and remembered per tag, so the matching end tag closes nothing either.
+class PAGEPANE_API HtmInlineStack {
+ public:
+  enum { kGrowth = 64, kMaxDepth = 4096 };
+
+  HtmInlineStack();
+  ~HtmInlineStack();
+  HtmInlineStack(const HtmInlineStack&) = delete;
+  HtmInlineStack& operator=(const HtmInlineStack&) = delete;
+
+  HtmInlineEntry* Top() { return m_pTop; }
+  HtmInlineEntry* Base() { return m_pBegin; }
+  int Depth() const { return static_cast<int>(m_pTop - m_pBegin) + 1; }
+  HtmInlineEntry* At(int i) { return m_pBegin + i; }
+
+  // The new top, or null when the push was refused.
+  HtmInlineEntry* Push(DWORD code);
+  HtmInlineEntry* CloseTag(DWORD code);
+  HtmInlineEntry* CloseAndRestoreChar(DWORD code, DWORD mask);
+  HtmInlineEntry* CloseAndRestore(DWORD code, DWORD charMask, DWORD blockMask, int font);
+  void InheritCharBits(HtmInlineEntry* e, DWORD mask);
+  void InheritBits(HtmInlineEntry* e, DWORD mask);
+  void CloseParagraph();
+  void CloseDivision(DWORD code);
+  void CloseList(DWORD code);
+  void CloseDefinitionList();
+  void CloseDefinitionPart(DWORD code);
+  void CloseCaption();
+  void CloseCell(DWORD code);
+  void CloseRow(DWORD code);
+  void PopEnded();
+  // Pops the top whatever it holds (the end marker of raw text), then the ended entries.
+  void CloseTop();
+  // The nearest entry below the top whose code is in the zero-ended list, or null.
+  HtmInlineEntry* FindEnclosing(const DWORD* codes);
+
+ private:
+  static bool Holds(const HtmInlineEntry* e, DWORD code) { return ((e->tag ^ code) & ~HTM_ENDED) == 0; }
+  HtmInlineEntry* Find(DWORD code);  // nearest below the top
+  bool TakeRefused(DWORD code);
+  void Pop();
+  void RestoreFrom(HtmInlineEntry* e, DWORD charMask, DWORD blockMask, int font);
+  void CloseSpan(DWORD code, DWORD blockMask);
+
+  HtmInlineEntry* m_pBegin = nullptr;
+  HtmInlineEntry* m_pTop = nullptr;
+  HtmInlineEntry* m_pEnd = nullptr;
+  std::vector<int> m_refused;  // refused pushes by tag number
+};
+
+// Pending breaks and spaces before the next real node.
+struct PAGEPANE_API HtmLineState {
+  enum { kInitialWords = 16, kMaxWords = 1024 };
+
+  HtmLineState();
+  ~HtmLineState();
+  HtmLineState(const HtmLineState&) = delete;
+  HtmLineState& operator=(const HtmLineState&) = delete;
+
+  void BlockBreak(int n);
+  void LineBreaks(int n);
+  // Adds n to the last word of the same key, else appends (key << 16 | n); at line start.
+  void Set(int key, int n);
+  void AddWordBreak();
+  void Reset();
+  void MarkBlockStart();
+  DWORD* Last();
+  int Count() const;
+
+  int atLineStart = 1;
+  int breakRequested = 1;
+  int pendingSpaces = 0;
+  DWORD* breaks = nullptr;  // zero-ended
+  int capacity = 0;
+};
+
+// What the parser needs of the document it fills: the node queue, the end of the data, the
+// link factory and the script engine. The frame's document implements it; tools and tests give
+// sinks of their own.
+class PAGEPANE_API CHtmDocContext {
+ public:
+  virtual ~CHtmDocContext() = default;
+  // Takes the node.
+  virtual void AppendNode(CHtmNode* node) = 0;
+  // A link with one reference for the caller; null when none can be made.
+  virtual CHtmLink* MakeLink(const char* url);
+  // True with the value in `out` when the engine gave a string; false when scripting is off.
+  virtual bool EvalScript(const char* expression, std::string& out);
+  // Whether the page is a frameset (nodes are then dropped).
+  virtual bool HasFrameset() { return false; }
+  virtual CHtmDocContext* GetMainDocument() { return this; }
+
+  // Reason 1 normal end, 2 abort, 3 abort of a nested parse. Recorded once, and only while no
+  // script-written text is parsed; then OnEndOfData runs.
+  void FoundEOF(int reason);
+  int GetEndReason() const { return m_nEndReason; }
+
+  std::atomic<int> m_nWriteDepth{0};
+
+ protected:
+  virtual void OnEndOfData(int reason) { (void)reason; }
+
+ private:
+  std::atomic<int> m_nEndReason{0};
+};
+
+class PAGEPANE_API CHtmParserException : public CException {
+ public:
+  CHtmParserException() : CException(FALSE) {}
+  [[noreturn]] static void Throw();
+};
+
+class PAGEPANE_API CHtmParser {
+ public:
+  // Options of AddTextRuns and CleanValueText.
+  enum : int {
+    TEXT_COLLAPSE = 1,
+    TEXT_SKIP_LEADING = 2,
+    TEXT_VERBATIM = 4,
+    TEXT_KEEP_TRAILING = 8,
+    TEXT_HIGH = 48,
+    VALUE_SKIP_LEADING = 2,
+    VALUE_COLLAPSE = 1,
+    VALUE_REFERENCES = 16,
+    VALUE_DROP_LINE_ENDS = 64,
+    VALUE_REMOVE_COMMENTS = 128,
+  };
+  enum { kRawPiece = 2048, kWrittenDepth = 64 };
+
+  CHtmParser(CHtmDocContext* doc, CGenByteStream* input);
+  CHtmParser(const CHtmParser&) = delete;
+  CHtmParser& operator=(const CHtmParser&) = delete;
+
+  int Start();
+  int StartPluginDocument();
+  int Run();
+  // Mode 0 or 1 ends normally, 2 aborts. 1 when the thread ended in time (or none ran), 0 on
+  // the time-out.
+  int Stop(int mode);
+  int RunNested(CHtmContainer* container, CHtmDocContext* containerDoc = nullptr);
+  int ParseWritten(CGenByteStream* stream);
+  // 1 when script-written text can be parsed as it stands.
+  static int IsWrittenTextComplete(CGenByteStream* stream, CGenBuffer* buffer, DWORD openCode);
+  void AddNode(CHtmNode* node, int entity);
+  void AddRef() { ++m_nRefs; }
+  void Release();
+
+  // ---- tokenizer
+  int ReadText();
+  int ReadTag();
+  int ReadTextRun();
+  int ReadTagText();
+  int ReadToEndTag(const char* const* endTags, int& index, int commentFlag);
+  int ReadRawText(int limit);
+  int SkipDeclaration(CGenByteStream* stream);
+  // Runs the rules in place and appends every run but the last, which `rest` points to.
+  int AddTextRuns(char* text, int options, char*& rest);
+  int CleanValueText(char* text, int options);
+  void AddTextElement(const char* text, int entity, int script);
+  void AddRawText(char* text);
+  int ExpandScriptEntities(char* text, int& length);
+  // Copies source into destination, the markers of ExpandScriptEntities replaced.
+  int ExpandEntities(const char* source, char* destination);
+  // A heap copy of text with its script entities expanded; null when memory is short.
+  char* ExpandMacroString(const char* text);
+  void SetAutoLink(const char* url);
+  void EndLink();
+
+  // ---- stack and line state
+  void PrepareNode(CHtmNode* node, int entity);
+  void FlushBreaks();
+  void ListBreak();
+
+  // The token buffer's text (valid while its length is not 0).
+  char* Token() { return reinterpret_cast<char*>(m_token.GetBuffer()); }
+  int TokenLength() const { return m_nTokenLen; }
+
+  CHtmDocContext* m_pDoc;
+  CGenByteStream* m_pInput;
+  std::atomic<int> m_nStopState{0};
+  int m_bPluginDocument = 0;
+  CHtmContainer* m_pContainer = nullptr;
+  CHtmDocContext* m_pContainerDoc = nullptr;
+  CHtmParser* m_pChild = nullptr;
+  CCriticalSection m_childLock;
+  int m_nContinue = 1;
+  HtmInlineStack m_stack;
+  HtmLineState m_line;
+  CHtmLink* m_pLink = nullptr;
+  int m_nListDepth = 0;
+  int m_bPlainText = 0;
+  int m_nTagState = 0;
+  int m_nBaseFontSize = 3;
+  int m_bBodySeen = 0;
+
+ protected:
+  virtual ~CHtmParser();
+  // One tag: read, name, action. 0 ends the (nested) parse.
+  virtual int DispatchTag();
+  // The action of one tag; 0 ends a nested parse.
+  virtual int StartTag(DWORD code, char* attributes);
+  virtual int EndTag(DWORD code, char* attributes);
+
+ private:
+  static DWORD WINAPI ThreadMain(LPVOID parser);
+  void AppendNode(CHtmNode* node);
+  void ReportEnd();
+  void CheckAbort();
+  // Bytes before d appended at offset through the control map; the stream's result.
+  int ReadUntil(int offset, int& count, BYTE d, int quote);
+  int ReadUntilPlain(int offset, int& count, BYTE d, BYTE& last, int limit);
+  void CopyMapped(int offset, const BYTE* src, int n);
+  bool Reserve(int n);
+  void SetTokenLength(int n);
+  void AddPendingSpace();
+
+  CGenBuffer m_token;
+  int m_nTokenLen = 0;
+  std::atomic<LONG> m_nRefs{1};
+  HANDLE m_hThread = nullptr;
+  CEvent m_evEnd;
+  std::vector<std::string> m_scriptResults;
+};
+
+// Decodes the reference at cursor ("&..."): the bytes consumed (0 when it is none, the byte
+// then "&" and the cursor one past it).
+PAGEPANE_API int HtmDecodeCharRef(const char*& cursor, BYTE& out);
+// Skips blanks, cuts the name at the next blank (with a zero byte), leaves cursor after it.
+PAGEPANE_API char* HtmSplitTagName(char*& cursor);
+PAGEPANE_API void HtmNormalizeLineEnds(char* text);

@@ -1,0 +1,109 @@
+// A sink that keeps what the parser hands it, and pages run through a parser.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pagekit/genbuffer.h"
+#include "pagepane/htmparser.h"
+
+struct SeenNode {
+  DWORD kind;
+  DWORD chars;
+  DWORD block;
+  std::string text;
+  std::string link;
+};
+
+class RecordingSink : public CHtmDocContext {
+ public:
+  void AppendNode(CHtmNode* node) override {
+    SeenNode n{node->m_nKind, node->GetCharWord(), node->GetPackedWord(), node->GetText() ? node->GetText() : "", ""};
+    if (auto* e = dynamic_cast<CHtmElement*>(node))
+      if (e->GetLink()) n.link = e->GetLink()->GetURL();
+    nodes.push_back(n);
+    delete node;
+  }
+  bool EvalScript(const char* expression, std::string& out) override {
+    if (!script) return false;
+    out = script(expression);
+    return true;
+  }
+  std::string (*script)(const char*) = nullptr;
+  std::vector<SeenNode> nodes;
+  std::atomic<int> ends{0};
+
+ protected:
+  void OnEndOfData(int) override { ++ends; }
+};
+
+// One line a node: T"text" for text (with *b bold, *i italic, *e entity, *f fixed, ^ line
+// start, @url for a link), B<count>/<key> for breaks, S for spaces.
+inline std::string Show(const std::vector<SeenNode>& nodes) {
+  std::string out;
+  for (const SeenNode& n : nodes) {
+    char buf[64];
+    if (n.kind == HTM_KIND_BREAK) {
+      std::snprintf(buf, sizeof buf, "B%u/%u ", static_cast<unsigned>(n.block & 0xFF), static_cast<unsigned>((n.block >> 8) & 0xF));
+      out += buf;
+      continue;
+    }
+    if (n.kind == HTM_KIND_SPACE) {
+      out += "S ";
+      continue;
+    }
+    if (n.block & HTM_BLOCK_LINESTART) out += "^";
+    out += "T\"" + n.text + "\"";
+    if (n.chars & HTM_CHAR_BOLD) out += "*b";
+    if (n.chars & HTM_CHAR_ITALIC) out += "*i";
+    if (n.chars & HTM_CHAR_ENTITY) out += "*e";
+    if (n.chars & HTM_CHAR_FIXED) out += "*f";
+    if (!n.link.empty()) out += "@" + n.link;
+    out += " ";
+  }
+  if (!out.empty()) out.pop_back();
+  return out;
+}
+
+// The page parsed on the caller's thread (the stream filled and closed first).
+inline std::string ParseNow(const std::string& page, RecordingSink& sink, bool plain = false) {
+  CGenByteStream stream;
+  std::string copy = page;
+  if (!copy.empty()) stream.SetData(reinterpret_cast<BYTE*>(copy.data()), static_cast<int>(copy.size()));
+  stream.SetEOF();
+  auto* parser = new CHtmParser(&sink, &stream);
+  if (plain) {
+    parser->m_bPlainText = 1;
+    HtmInlineEntry* base = parser->m_stack.Base();
+    base->chars |= HTM_CHAR_FIXED;
+    base->block |= HTM_BLOCK_KEEPWS | HTM_BLOCK_NOBREAK | (static_cast<DWORD>(HTM_RAW_DOCUMENT) << 16);
+  }
+  parser->Run();
+  parser->Release();
+  return Show(sink.nodes);
+}
+
+inline std::string ParseNow(const std::string& page) {
+  RecordingSink sink;
+  return ParseNow(page, sink);
+}
+
+// The page fed by a producer thread in blocks of `block` bytes to the parser's own thread.
+inline std::string ParseThreaded(const std::string& page, size_t block, RecordingSink& sink) {
+  CGenByteStream stream;
+  auto* parser = new CHtmParser(&sink, &stream);
+  parser->Start();
+  std::string copy = page;
+  for (size_t at = 0; at < copy.size(); at += block) {
+    size_t n = copy.size() - at < block ? copy.size() - at : block;
+    stream.SetData(reinterpret_cast<BYTE*>(copy.data() + at), static_cast<int>(n));
+  }
+  stream.SetEOF();
+  parser->Stop(1);
+  parser->Release();
+  return Show(sink.nodes);
+}
