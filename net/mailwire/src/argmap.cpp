@@ -15,7 +15,7 @@ constexpr UINT kIndexBuckets = 31;
 
 template <class T>
 CString RawOf(const T& value) {
-  return CString(reinterpret_cast<LPCSTR>(&value), static_cast<int>(sizeof value));
+  return CString(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
 }
 
 template <class T>

@@ -584,27 +584,29 @@ BOOL CPLSocket::GetErrorMessage(int code, CString& text) {
 
 // ---- notifications and timers
 
-void CPLSocket::OnReceive(int errorCode) {
+// A notification's error goes through SetErrorCode; without one it sets its flag.
+void CPLSocket::Notified(int errorCode, int& flag) {
   if (errorCode) SetErrorCode(errorCode);
-  else m_dataArrived = 1;
+  else flag = 1;
+}
+
+void CPLSocket::OnReceive(int errorCode) {
+  Notified(errorCode, m_dataArrived);
   CAsyncSocket::OnReceive(errorCode);
 }
 
 void CPLSocket::OnSend(int errorCode) {
-  if (errorCode) SetErrorCode(errorCode);
-  else m_readyToSend = 1;
+  Notified(errorCode, m_readyToSend);
   CAsyncSocket::OnSend(errorCode);
 }
 
 void CPLSocket::OnConnect(int errorCode) {
-  if (errorCode) SetErrorCode(errorCode);
-  else m_connected = 1;
+  Notified(errorCode, m_connected);
   CAsyncSocket::OnConnect(errorCode);
 }
 
 void CPLSocket::OnClose(int errorCode) {
-  if (errorCode) SetErrorCode(errorCode);
-  else m_closed = 1;
+  Notified(errorCode, m_closed);
   CAsyncSocket::OnClose(errorCode);
 }
 

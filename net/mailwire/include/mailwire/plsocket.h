@@ -115,6 +115,7 @@ class CPLSocket : public CAsyncSocket {
   BOOL ReportPair(LPCSTR totalKey, int total, LPCSTR countKey, int count);
   BOOL CancelFlagsFail();
   void TouchDeadline();
+  void Notified(int errorCode, int& flag);
 
   INT_PTR m_callbackUser = 0;
   ProgressCallBack m_callbackProc = nullptr;
