@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "gdi/gdi.h"
 #include "mailwire/libutil.h"
 #include "pel/testing.h"
 #include "user/dialogs.h"
@@ -161,13 +163,16 @@ TEST(LibraryStrings, TheTableAndTheDialog) {
 
   // The dialog: the first way chosen at the start, the third picked and confirmed.
   static bool firstChecked = false;
+  // PEL_SHOT_DIR keeps a picture of the dialog for a look.
   static std::string png;
-  png = ::testing::TempDir() + "/send-type.png";
+  const char* shots = std::getenv("PEL_SHOT_DIR");
+  png = shots ? std::string(shots) + "/send-type.png" : std::string();
   SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
     HWND dialog = FindWindowA(nullptr, "送信方法の選択");
     if (!dialog) return;
     KillTimer(nullptr, id);
     firstChecked = IsDlgButtonChecked(dialog, 1011) == BST_CHECKED;
+    if (!png.empty()) pel::gdi::SaveWindowPng(dialog, png);
     CheckRadioButton(dialog, 1011, 1017, 1013);
     SendMessageA(dialog, WM_COMMAND, IDOK, 0);
   });
