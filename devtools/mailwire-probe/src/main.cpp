@@ -1,12 +1,14 @@
 // mailwire-probe <command> <args>: digests, dates, transfer codings and Japanese codes of the
 // mail library on text from the command line (or the standard input where told).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "mailwire/codec.h"
 #include "mailwire/dataope.h"
 #include "mailwire/digest.h"
+#include "mailwire/plsocket.h"
 
 namespace {
 
@@ -16,7 +18,11 @@ int Usage() {
       "       mailwire-probe apop GREETING PASSWORD\n"
       "       mailwire-probe date HEADER-DATE      (the GMT value)\n"
       "       mailwire-probe b64|qp|uu [-d] < IN > OUT   (encode, or decode with -d)\n"
-      "       mailwire-probe detect|tosjis|tojis < IN   (code number, or the converted text)\n",
+      "       mailwire-probe detect|tosjis|tojis < IN   (code number, or the converted text)\n"
+      "       mailwire-probe transact HOST PORT REQUEST   (send, then read the reply until the peer closes)\n"
+      "       mailwire-probe converse HOST PORT LINE   (read the greeting, send the line, read one reply)\n"
+      "       (\\r, \\n, \\t and \\\\ in REQUEST and LINE are the control characters; the wait\n"
+      "        time-out is PELLUCRANE_MAIL_WAIT seconds)\n",
       stderr);
   return 2;
 }
@@ -42,6 +48,58 @@ CString ReadInput() {
 int Write(const CString& text) {
   std::fwrite(static_cast<LPCSTR>(text), 1, static_cast<size_t>(text.GetLength()), stdout);
   return 0;
+}
+
+// The text with \r, \n, \t and \\ turned into the characters.
+CString Unescape(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    if (*p != '\\' || !p[1]) {
+      out += *p;
+      continue;
+    }
+    ++p;
+    out += *p == 'r' ? '\r' : *p == 'n' ? '\n' : *p == 't' ? '\t' : *p;
+  }
+  return CString(std::string_view(out));
+}
+
+int SocketFailure(CPLSocket& socket) {
+  std::fprintf(stderr, "mailwire-probe: %d %s\n", socket.GetLastError(), static_cast<LPCSTR>(socket.GetLastErrorText()));
+  return 1;
+}
+
+// transact and converse; -1 when the command is neither.
+int Talk(int argc, char** argv) {
+  std::string command = argv[1];
+  if (command != "transact" && command != "converse") return -1;
+  if (argc < 5) return Usage();
+  CString host = argv[2];
+  if (host.FindOneOf("\r\n") >= 0) return Usage();
+  int port = std::atoi(argv[3]);
+  CPLSocket socket;
+  CString reply;
+  if (command == "transact") {
+    if (!socket.ExecTransaction(host, port, Unescape(argv[4]), reply)) return SocketFailure(socket);
+    return Write(reply);
+  }
+  CString greeting;
+  if (!socket.ExecCreate() || !socket.ExecConnect(host, port) || !socket.SetReceiveMode(1) ||
+      socket.ExecReceive(greeting) == -1) {
+    int r = SocketFailure(socket);
+    socket.ExecClose();
+    return r;
+  }
+  Write(greeting);
+  BOOL ok = socket.ExecSendReceive(Unescape(argv[4]), reply, 0, 0, 0, 0);
+  if (!ok) {
+    int r = SocketFailure(socket);
+    socket.ExecClose();
+    return r;
+  }
+  Write(reply);
+  std::fflush(stdout);
+  return socket.ExecClose() ? 0 : SocketFailure(socket);
 }
 
 }  // namespace
@@ -76,6 +134,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc < 3) return Usage();
+  if (int r = Talk(argc, argv); r >= 0) return r;
   std::string command = argv[1];
   CMessageDigest digest;
   CString out;

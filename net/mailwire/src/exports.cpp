@@ -2,10 +2,13 @@
 // functions that take the object first; a constructor builds into the caller's storage.
 #include <new>
 
+#include "mailwire/argmap.h"
 #include "mailwire/codec.h"
 #include "mailwire/dataope.h"
 #include "mailwire/digest.h"
 #include "mailwire/inet.h"
+#include "mailwire/libutil.h"
+#include "mailwire/plsocket.h"
 #include "win32/exports.h"
 
 namespace {
@@ -179,6 +182,111 @@ BOOL O236(DO* o, CS p, CS d) { return o->AppendFile(p, d); }
 BOOL O237(DO* o, int mode, CS p, CS d) { return o->AppendFile(mode, p, d); }
 BOOL O820(CException* e) { return CInetException::IsTolerableOther(e); }
 
+// ---- CArgumentMap
+using AM = CArgumentMap;
+using POS = POSITION;
+void O2(AM* m) { new (m) AM(); }
+void O1(AM* m, const AM& o) { new (m) AM(o); }
+void O42(AM* m) { m->~AM(); }
+AM& O68(AM* m, const AM& o) { return *m = o; }
+void O964(AM* m) { m->RemoveAll(); }
+POS O206(AM* m, CS k, int t, CS r) { return m->AddRaw(k, t, r); }
+POS O186(AM* m, CS k, CS v) { return m->AddString(k, v); }
+POS O187(AM* m, CS k, int v) { return m->AddInt(k, v); }
+POS O188(AM* m, CS k, double v) { return m->AddDouble(k, v); }
+POS O189(AM* m, CS k, const void* v) { return m->AddPointer(k, v); }
+POS O396(const AM* m, CS k) { return m->Find(k); }
+CString O424(const AM* m, CS k) { return m->GetValue(k); }
+BOOL O425(const AM* m, CS k, int& t, CString& r) { return m->GetTyped(k, t, r); }
+BOOL O426(const AM* m, CS k, int& v) { return m->GetInt(k, v); }
+BOOL O428(const AM* m, CS k, void*& p) { return m->GetInt(k, p); }
+BOOL O427(const AM* m, CS k, double& v) { return m->GetDouble(k, v); }
+BOOL O429(const AM* m, CS k, CString& v) { return m->GetString(k, v); }
+POS O580(const AM* m) { return m->GetHeadPosition(); }
+ArgumentEntry* O451(const AM* m, POS p) { return m->GetAt(p); }
+BOOL O450(const AM* m, POS p, CString& k, int& t, CString& r) { return m->GetAt(p, k, t, r); }
+ArgumentEntry* O660(const AM* m, POS& p) { return m->GetNext(p); }
+BOOL O659(const AM* m, POS& p, CString& k, int& t, CString& r) { return m->GetNext(p, k, t, r); }
+BOOL O979(AM* m, CS k) { return m->RemoveKey(k); }
+BOOL O980(AM* m, POS p) { return m->RemoveAt(p); }
+BOOL O1034(AM* m, POS p, CS k, int t, CS r) { return m->SetAt(p, k, t, r); }
+BOOL O1035(AM* m, POS p, ArgumentEntry* e) { return m->SetAt(p, e); }
+CString O851(AM*, CS t) { return AM::MakeLower(t); }
+const AFX_MSGMAP* O632(const AM*) { return AM::MessageMap(); }
+
+// ---- CFileStamp and the accessors every exported class shares
+using FS = CFileStamp;
+void O10(FS* f, CS path) { new (f) FS(path); }
+void O9(FS* f, const FS* o) { new (f) FS(o); }
+void O11(FS* f, const FS* o) { new (f) FS(o); }
+void O49(FS* f) { f->~FS(); }
+FS& O69(FS* f, const FS& o) { return *f = o; }
+void O966(FS* f) { f->Clear(); }
+void O265(FS* f, const FS* o) { f->CopyFrom(o); }
+CString O504(const FS* f) { return f->GetPath(); }
+void O1055(FS* f, CS p) { f->SetPath(p); }
+void O567(const FS* f, CFileStatus& s) { f->GetStatus(s); }
+BOOL O678(FS* f) { return f->Refresh(); }
+BOOL O1060(FS* f) { return f->Touch(); }
+BOOL O1106(FS* f) { return f->IsUnchanged(); }
+BOOL O555(CS p, CFileStatus& s) { return FS::GetFileStatus(p, s); }
+BOOL O1054(FS*, CS p, const CFileStatus& s) { return FS::SetFileStatus(p, s); }
+const AFX_MSGMAP* O639(const FS*) { return FS::MessageMap(); }
+const AFX_MSGMAP* BaseMessageMap(const CWnd*) { return FS::BaseMessageMap(); }
+CRuntimeClass* BaseRuntimeClass(const CWnd*) { return CWnd::GetThisClass(); }
+
+// ---- CPLSocket
+using PS = CPLSocket;
+void O12(PS* s, int owner) { new (s) PS(owner); }
+void O50(PS* s) { s->~PS(); }
+CObject* O284() { return PS::CreateObject(); }
+CRuntimeClass* O709(const PS* s) { return s->GetRuntimeClass(); }
+void O245(PS* s) { s->ResetState(); }
+BOOL O391(PS* s) { return s->ExecStartup(); }
+BOOL O350(PS* s) { return s->ExecCleanup(); }
+BOOL O373(PS* s) { return s->ExecCreate(); }
+BOOL O355(PS* s) { return s->ExecClose(); }
+BOOL O358(PS* s, CS h, int p) { return s->ExecConnect(h, p); }
+BOOL O251(PS* s, LPCSTR h, int p) { return s->ConnectTo(h, p); }
+BOOL O345(PS* s, int on) { return s->ExecSetNonBlocking(on); }
+int O384(PS* s, CS d) { return s->ExecSend(d); }
+int O379(PS* s, CString& into) { return s->ExecReceive(into); }
+BOOL O387(PS* s, CS q, CString& r, int sp, int st, int rp, int rt) { return s->ExecSendReceive(q, r, sp, st, rp, rt); }
+BOOL O371(PS* s, int m) { return s->SetReceiveMode(m); }
+BOOL O341(PS* s, CS h, int p, CS q, CString& r) { return s->ExecTransaction(h, p, q, r); }
+BOOL O366(PS* s, CS n, CString& a) { return s->ResolveHostText(n, a); }
+BOOL O365(CS n, DWORD& a) { return PS::ResolveHostAddress(n, a); }
+BOOL O364(PS* s, CS n, CString& a) { return s->ExecResolveText(n, a); }
+BOOL O337(PS* s, INT_PTR u, ProgressCallBack p) { return s->EntryCallBack(u, p); }
+INT_PTR O937(const PS* s) { return s->GetCallBackParam(); }
+ProgressCallBack O936(const PS* s) { return s->GetCallBackProc(); }
+int O1062(PS* s, int n) { return s->SetReceivedBytes(n); }
+BOOL O347(PS* s) { return s->ExecCancel(); }
+BOOL O388(PS* s) { return s->SetCancel(); }
+BOOL O351(PS* s) { return s->ExecClearCancel(); }
+BOOL O376(PS* s) { return s->ExecForceCancel(); }
+BOOL O389(PS* s) { return s->SetForceCancel(); }
+BOOL O354(PS* s) { return s->ExecClearForceCancel(); }
+int O363(const PS* s) { return s->IsCanceled(); }
+int O367(const PS* s) { return s->IsForceCanceled(); }
+int O600(const PS* s) { return s->GetLastError(); }
+CString O601(const PS* s) { return s->GetLastErrorText(); }
+int O239(PS* s, int code, const CString* text) { return s->SetErrorCode(code, text); }
+int O1056(PS* s) { return s->TakeSocketError(); }
+int O946(PS* s) { return s->RestoreLastError(); }
+BOOL O549(PS* s, int code, CString& text) { return s->GetErrorMessage(code, text); }
+time_t O1093(PS* s) { return s->StartTimer(); }
+time_t O1092(PS* s) { return s->StopTimer(); }
+int O1089(const PS* s) { return s->GetElapsedTime(); }
+CString O1090(const PS* s) { return s->GetElapsedText(); }
+CString O1091(const PS* s) { return s->GetRunningText(); }
+void O891(PS* s, int e) { s->OnConnect(e); }
+void O893(PS* s, int e) { s->OnSend(e); }
+void O892(PS* s, int e) { s->OnReceive(e); }
+void O890(PS* s, int e) { s->OnClose(e); }
+BOOL O1230() { return InetCallbackModeOn(); }
+BOOL O1229() { return InetCallbackModeOff(); }
+
 #define PLAIN(f, n) {nullptr, n, PEL_EXPORT_FN(f)}
 #define ORD(n) {nullptr, n, PEL_EXPORT_FN(O##n)}
 }  // namespace
@@ -208,4 +316,26 @@ PEL_EXPORT_TABLE(ORD(8), ORD(48), ORD(280), ORD(844), ORD(845), ORD(846), ORD(84
                  ORD(553), ORD(1053), ORD(554), ORD(546), ORD(541), ORD(542), ORD(829), ORD(849), ORD(992),
                  ORD(313), ORD(1113), ORD(1114), ORD(888), ORD(417), ORD(412), ORD(840), ORD(418), ORD(419),
                  ORD(609), ORD(1020), ORD(1021), ORD(866), ORD(867), ORD(857), ORD(1084), ORD(1080), ORD(835),
-                 ORD(1100), ORD(939), ORD(944), ORD(1109), ORD(1111), ORD(236), ORD(237), ORD(820))
+                 ORD(1100), ORD(939), ORD(944), ORD(1109), ORD(1111), ORD(236), ORD(237), ORD(820),
+                 // CArgumentMap
+                 ORD(2), ORD(1), ORD(42), ORD(68), ORD(964), ORD(206), ORD(186), ORD(187), ORD(188), ORD(189),
+                 ORD(396), ORD(424), ORD(425), ORD(426), ORD(428), ORD(427), ORD(429), ORD(580), ORD(451), ORD(450),
+                 ORD(660), ORD(659), ORD(979), ORD(980), ORD(1034), ORD(1035), ORD(851), ORD(632),
+                 // CFileStamp and the shared base accessors
+                 ORD(10), ORD(9), ORD(11), ORD(49), ORD(69), ORD(966), ORD(265), ORD(504), PLAIN(O504, 559),
+                 ORD(1055), ORD(567), ORD(678), ORD(1060), ORD(1106), ORD(555), ORD(1054), ORD(639),
+                 PLAIN(BaseMessageMap, 1120), PLAIN(BaseMessageMap, 1121), PLAIN(BaseMessageMap, 1122),
+                 PLAIN(BaseMessageMap, 1123), PLAIN(BaseMessageMap, 1124), PLAIN(BaseMessageMap, 1125),
+                 PLAIN(BaseMessageMap, 1126), PLAIN(BaseMessageMap, 1127), PLAIN(BaseMessageMap, 1128),
+                 PLAIN(BaseMessageMap, 1129), PLAIN(BaseMessageMap, 1130), PLAIN(BaseMessageMap, 1131),
+                 PLAIN(BaseMessageMap, 1132), PLAIN(BaseMessageMap, 1133), PLAIN(BaseMessageMap, 1134),
+                 PLAIN(BaseMessageMap, 1135), PLAIN(BaseMessageMap, 1136), PLAIN(BaseMessageMap, 1137),
+                 PLAIN(BaseMessageMap, 1138), PLAIN(BaseMessageMap, 1139), PLAIN(BaseMessageMap, 1140),
+                 PLAIN(BaseMessageMap, 1141), PLAIN(BaseRuntimeClass, 1115), PLAIN(BaseRuntimeClass, 1117),
+                 // CPLSocket and the callback mode
+                 ORD(12), ORD(50), ORD(284), ORD(709), ORD(245), ORD(391), ORD(350), ORD(373), ORD(355), ORD(358),
+                 ORD(251), ORD(345), ORD(384), ORD(379), ORD(387), ORD(371), ORD(341), ORD(366), ORD(365), ORD(364),
+                 ORD(337), ORD(937), ORD(936), ORD(1062), ORD(347), ORD(388), ORD(351), ORD(376), ORD(389), ORD(354),
+                 ORD(363), ORD(367), ORD(600), ORD(601), ORD(239), ORD(1056), ORD(946), ORD(549), ORD(1093),
+                 ORD(1092), ORD(1089), ORD(1090), ORD(1091), ORD(891), ORD(893), ORD(892), ORD(890), ORD(1230),
+                 ORD(1229))

@@ -503,6 +503,28 @@ BOOL WaitMessage() {
   }
 }
 
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
+  if (count != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  auto q = CurrentQueue();
+  uint64_t deadline = milliseconds == INFINITE ? UINT64_MAX : RealMs() + milliseconds;
+  for (;;) {
+    q->Drain();
+    ServeSent(*q);
+    MSG m;
+    Filter f{nullptr, 0, 0, {}};
+    if (PeekOnce(*q, &m, f, false)) return WAIT_OBJECT_0;
+    uint64_t now = RealMs();
+    if (now >= deadline) return WAIT_TIMEOUT;
+    int64_t left = deadline == UINT64_MAX ? -1 : static_cast<int64_t>(deadline - now);
+    int64_t timer = UntilNextTimer(*q, nullptr);
+    if (timer >= 0 && (left < 0 || timer < left)) left = timer;
+    PollQueue(*q, -1, left);
+  }
+}
+
 LRESULT DispatchMessageA(const MSG* msg) {
   if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam) {

@@ -220,6 +220,35 @@ TEST_F(UserQueue, SendToAThreadThatNeverAsksTimesOut) {
   EXPECT_EQ(result, 0u);
 }
 
+// A bounded wait for the queue: a message posted from another thread ends it at once; with
+// none it ends at its time, and a message already there is not waited for.
+TEST_F(UserQueue, MessageWaitsEndAtAMessageOrTheirTime) {
+  auto now = [] {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  };
+  double start = now();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 150, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_GE(now() - start, 0.15);
+  DWORD self = GetCurrentThreadId();
+  std::thread poster([self] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PostThreadMessageA(self, WM_USER + 5, 0, 0);
+  });
+  start = now();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10000, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_LT(now() - start, 5.0);
+  poster.join();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10000, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0));
+  MSG m;
+  EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 5));
+  HANDLE h = nullptr;
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &h, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST_F(UserQueue, RegisteredMessages) {
   UINT a = RegisterWindowMessageA("WM_SPIREPROCESS");
   EXPECT_GE(a, 0xC000u);

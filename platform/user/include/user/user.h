@@ -411,6 +411,11 @@ LRESULT DispatchMessageA(const MSG* msg);
 BOOL TranslateMessage(const MSG* msg);
 // Waits until a message arrives for the thread (posted, sent or a timer coming due).
 BOOL WaitMessage();
+// Waits, up to `milliseconds` of real time (or INFINITE), until a message is there for the
+// thread: WAIT_OBJECT_0 + count when one is, WAIT_TIMEOUT when none came. Only the message
+// queue can be waited on here: a count above 0 fails with ERROR_INVALID_PARAMETER.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
+#define QS_ALLINPUT 0x04FF
 BOOL InSendMessage();
 LONG GetMessageTime();
 // A number from 0xC000 to 0xFFFF, the same in every process of the state root for names
