@@ -439,29 +439,51 @@ std::u16string StoredName(IStream* stream, const std::u16string& asked) {
 
 constexpr DWORD kShare = STGM_SHARE_EXCLUSIVE;
 
-}  // namespace
+// The checks every open of an element makes first.
+struct Opening {
+  Parent parent;
+  std::u16string name;
+  Access access = Access::kRead;
+  bool write = false;  // the element opens writable
+};
 
-int32_t VesselOpenStorage(VesselHandle parentHandle, uint32_t mode, const void* name, VesselHandle* out) {
+int32_t BeginOpening(VesselHandle parentHandle, uint32_t mode, const void* name, VesselHandle* out, Opening* o) {
   if (!out) return VESSEL_E_ARGUMENT;
   *out = VESSEL_NONE;
   std::optional<std::u16string> n = ElementName(name);
   if (!n) return VESSEL_E_VALUE;
-  Parent parent;
-  if (int32_t r = ParentOf(parentHandle, &parent); r < 0) return r;
-  const auto* element = reinterpret_cast<const WCHAR*>(n->c_str());
-  Access access = AccessOf(mode);
-  if (access == Access::kCreate && !parent.writable) return STG_E_ACCESSDENIED;
-  bool write = parent.writable && access != Access::kRead;
+  if (int32_t r = ParentOf(parentHandle, &o->parent); r < 0) return r;
+  o->name = std::move(*n);
+  o->access = AccessOf(mode);
+  if (o->access == Access::kCreate && !o->parent.writable) return STG_E_ACCESSDENIED;
+  o->write = o->parent.writable && o->access != Access::kRead;
+  return 0;
+}
+
+VesselHandle AddStorage(IStorage* storage, bool writable, bool root) {
+  auto object = std::make_shared<StorageObject>();
+  object->storage = storage;
+  object->writable = writable;
+  object->root = root;
+  return Handles::Get().Add(std::move(object));
+}
+
+}  // namespace
+
+int32_t VesselOpenStorage(VesselHandle parentHandle, uint32_t mode, const void* name, VesselHandle* out) {
+  Opening o;
+  if (int32_t r = BeginOpening(parentHandle, mode, name, out, &o); r < 0) return r;
+  Parent& parent = o.parent;
+  const auto* element = reinterpret_cast<const WCHAR*>(o.name.c_str());
+  Access access = o.access;
+  bool write = o.write;
   IStorage* sub = nullptr;
   HRESULT hr = parent.storage->OpenStorage(element, nullptr, (write ? STGM_READWRITE : STGM_READ) | kShare, nullptr,
                                            0, &sub);
   if (hr == STG_E_FILENOTFOUND && access == Access::kCreate)
     hr = parent.storage->CreateStorage(element, STGM_READWRITE | kShare, 0, 0, &sub);
   if (FAILED(hr)) return hr;
-  auto object = std::make_shared<StorageObject>();
-  object->storage = sub;
-  object->writable = write;
-  *out = Handles::Get().Add(std::move(object));
+  *out = AddStorage(sub, write, false);
   return 0;
 }
 
@@ -480,10 +502,7 @@ int32_t VesselCreateStorageFile(const WCHAR* path, uint32_t, VesselHandle* out) 
   IStorage* root = nullptr;
   HRESULT hr = StgCreateDocfile(path, STGM_CREATE | STGM_READWRITE | kShare, 0, &root);
   if (FAILED(hr)) return hr;
-  auto object = std::make_shared<StorageObject>();
-  object->storage = root;
-  object->writable = object->root = true;
-  *out = Handles::Get().Add(std::move(object));
+  *out = AddStorage(root, true, true);
   return 0;
 }
 
@@ -496,25 +515,17 @@ int32_t VesselOpenStorageFile(const WCHAR* path, uint32_t mode, VesselHandle* ou
   HRESULT hr = StgOpenStorage(path, nullptr, write ? STGM_READWRITE | kShare : STGM_READ | STGM_SHARE_DENY_WRITE,
                               nullptr, 0, &root);
   if (FAILED(hr)) return hr;
-  auto object = std::make_shared<StorageObject>();
-  object->storage = root;
-  object->writable = write;
-  object->root = true;
-  *out = Handles::Get().Add(std::move(object));
+  *out = AddStorage(root, write, true);
   return 0;
 }
 
 int32_t VesselOpenStream(VesselHandle parentHandle, uint32_t mode, const void* name, VesselHandle* out) {
-  if (!out) return VESSEL_E_ARGUMENT;
-  *out = VESSEL_NONE;
-  std::optional<std::u16string> n = ElementName(name);
-  if (!n) return VESSEL_E_VALUE;
-  Parent parent;
-  if (int32_t r = ParentOf(parentHandle, &parent); r < 0) return r;
-  const auto* element = reinterpret_cast<const WCHAR*>(n->c_str());
-  Access access = AccessOf(mode);
-  if (access == Access::kCreate && !parent.writable) return STG_E_ACCESSDENIED;
-  bool write = parent.writable && access != Access::kRead;
+  Opening o;
+  if (int32_t r = BeginOpening(parentHandle, mode, name, out, &o); r < 0) return r;
+  Parent& parent = o.parent;
+  const auto* element = reinterpret_cast<const WCHAR*>(o.name.c_str());
+  Access access = o.access;
+  bool write = o.write;
   IStream* sub = nullptr;
   HRESULT hr = access == Access::kCreate
                    ? parent.storage->CreateStream(element, STGM_CREATE | STGM_READWRITE | kShare, 0, 0, &sub)
@@ -529,7 +540,7 @@ int32_t VesselOpenStream(VesselHandle parentHandle, uint32_t mode, const void* n
   object->file = FileOf(parentHandle);
   object->canWrite = write;
   object->holder = parent.object;
-  object->name = StoredName(sub, *n);
+  object->name = StoredName(sub, o.name);
   *out = Handles::Get().Add(std::move(object));
   return 0;
 }
