@@ -60,16 +60,22 @@ class CVesselArray {
   Item& operator[](uint32_t i) { return items[i]; }
   const Item& operator[](uint32_t i) const { return items[i]; }
 
+  // Room for one more item, so that the next insertion cannot fail.
+  int32_t EnsureRoom() { return count == capacity ? Grow() : 0; }
+
   // Puts `item` at `index` (0..count), moving the items from there one place up.
   int32_t InsertAt(uint32_t index, const Item& item) {
-    if (count == capacity)
-      if (int32_t r = Grow(); r < 0) return r;
+    if (int32_t r = EnsureRoom(); r < 0) return r;
     std::memmove(static_cast<void*>(items + index + 1), items + index, size_t(count - index) * sizeof(Item));
     std::memcpy(static_cast<void*>(items + index), &item, sizeof(Item));
     ++count;
     return 0;
   }
   int32_t Append(const Item& item) { return InsertAt(count, item); }
+  void RemoveAt(uint32_t index) {
+    std::memmove(static_cast<void*>(items + index), items + index + 1, size_t(count - index - 1) * sizeof(Item));
+    --count;
+  }
 
   // A walk with the cursor: BeginWalk, then Next until it gives null.
   void BeginWalk() { cursor = count ? 0 : -1; }
