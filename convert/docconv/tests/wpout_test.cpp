@@ -1,6 +1,7 @@
 // The output streams of the word-processor document: tagged and counted tables, text blocks
 // and "LayoutBoxText", "MarkTag", "Note", and the unit and code conversions.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "byteorder.h"
 #include "marktag.h"
 #include "pel/testing.h"
+#include "scrivseek.h"
 #include "tagged.h"
 #include "textstream.h"
 #include "units.h"
@@ -326,6 +328,61 @@ TEST(WpUnits, ReplaceExtension) {
   char16_t wide[32] = u"D:\\f.bmp";
   ASSERT_TRUE(ReplaceExtensionW(wide, 32, u"png"));
   EXPECT_EQ(std::u16string(wide), u"D:\\f.png");
+}
+
+}  // namespace
+
+namespace {
+
+std::string GsfCat(const std::string& file, const std::string& stream, const std::string& scratch) {
+  pel::testing::ProgramRun run = pel::testing::RunCaptured({"/usr/bin/gsf", "cat", file, stream}, scratch);
+  EXPECT_EQ(run.code, 0) << stream << ": " << run.err;
+  return run.out;
+}
+
+TEST(WpSelftest, StreamsReadBackWithGsfAndScrivseek) {
+  if (access("/usr/bin/gsf", X_OK) != 0) GTEST_SKIP() << "gsf (libgsf-bin) is not installed; scripts/setup installs it";
+  pel::testing::ScratchDir dir;
+  std::string file = dir / "self.stg";
+  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("wpout-selftest"), file}), 0);
+
+  std::optional<wpdecode::Table> text = wpdecode::ParseTable(GsfCat(file, "DocumentText", dir.path()));
+  ASSERT_TRUE(text);
+  ASSERT_EQ(text->index.size(), 1u);
+  std::optional<wpdecode::TextBlock> block = wpdecode::ParseTextBlock(text->data[0]);
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->text, u"本文の一行目\r二行目\r");
+  EXPECT_EQ(block->attributes, "\x1c\x01\x1f");
+
+  std::optional<wpdecode::Table> boxes = wpdecode::ParseTable(GsfCat(file, "LayoutBoxText", dir.path()));
+  ASSERT_TRUE(boxes);
+  ASSERT_EQ(boxes->index.size(), 2u);
+  EXPECT_EQ(boxes->index[0].key, 1) << "key 1 before key 2";
+  EXPECT_EQ(wpdecode::ParseTextBlock(boxes->data[1])->text, u"枠一");
+  EXPECT_EQ(wpdecode::ParseTextBlock(boxes->data[2])->text, u"枠二");
+
+  EXPECT_EQ(Hex(GsfCat(file, "MarkTag", dir.path())),
+            "4d61726b562e3031" "0002" "0000" "00000001" "0041" "0001" "00000007" "0053006500760065006e00740068");
+  std::string note = GsfCat(file, "Note", dir.path());
+  EXPECT_EQ(note.size(), 176u);
+  EXPECT_EQ(Hex(note.substr(0, 10)), "0002" "0002" "000000b0" "0001");
+
+  // The reading side of the suite: scrivseek's readers of the same streams.
+  IStorage* storage = nullptr;
+  std::u16string wide(file.begin(), file.end());
+  ASSERT_EQ(StgOpenStorage(reinterpret_cast<const WCHAR*>(wide.c_str()), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
+                           nullptr, 0, &storage),
+            S_OK);
+  struct {
+    int kind;
+    std::u16string text;
+  } kinds[] = {{1, u"本文の一行目\r二行目\r\xFFFF"}, {3, u"枠一\r枠二\xFFFF"}, {9, u"A\rSeventh\xFFFF"}};
+  for (const auto& k : kinds) {
+    std::u16string got;
+    EXPECT_EQ(scrivseek::ReadKind(storage, k.kind, &got), scrivseek::kReadOk) << k.kind;
+    EXPECT_EQ(got, k.text) << k.kind;
+  }
+  storage->Release();
 }
 
 }  // namespace
