@@ -386,3 +386,43 @@ TEST(WpSelftest, StreamsReadBackWithGsfAndScrivseek) {
 }
 
 }  // namespace
+
+#include "datastream.h"
+
+namespace {
+
+TEST(WpDataStream, BlocksOfTheDataStream) {
+  Output out;
+  CDataStream none;
+  ASSERT_EQ(none.OpenDataStream(out.root()), 0) << "no stream, no failure";
+  EXPECT_EQ(none.handle, VESSEL_NONE);
+  void* block = reinterpret_cast<void*>(1);
+  uint16_t count = 9;
+  EXPECT_EQ(none.ReadDataBlock(0, &block, &count), 0);
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(count, 0);
+
+  VesselHandle s = VESSEL_NONE;
+  ASSERT_EQ(Stg_OpenStreamMode1(out.root(), u"Data", &s), 0);
+  ASSERT_EQ(Stg_Write(s, "xx\x03\x00" "abc" "\x05\x00" "de", 11), 0);
+  Stg_ReleaseStream(s);
+  CDataStream data;
+  ASSERT_EQ(data.OpenDataStream(out.root()), 0);
+  ASSERT_NE(data.handle, VESSEL_NONE) << "\"DATA\" finds \"Data\"";
+  ASSERT_EQ(data.ReadDataBlock(2, &block, &count), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(std::string(static_cast<char*>(block), 3), "abc");
+  Val_Free(block);
+  struct {
+    uint32_t offset;
+  } past[] = {{7}, {10}, {11}, {1000}, {0x80000000u}};
+  for (const auto& p : past) {
+    EXPECT_EQ(data.ReadDataBlock(p.offset, &block, &count), STG_E_READFAULT) << p.offset;
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(count, 0);
+  }
+  const std::pair<uint32_t, uint16_t> aligns[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {4, 3}, {5, 0}, {0x0104, 3}};
+  for (auto [in, code] : aligns) EXPECT_EQ(MapKindCodeTo123(in), code) << in;
+}
+
+}  // namespace
