@@ -32,6 +32,9 @@ struct FileObject {
 struct StorageObject {
   ~StorageObject();
   IStorage* storage = nullptr;
+  bool writable = false;  // elements below it may be created and written
+  bool root = false;      // the root of a compound file vessel created or opened by path
+  std::map<uint32_t, std::string> properties;  // of a read-only storage (kept in memory)
 };
 
 struct StreamObject {
@@ -43,7 +46,10 @@ struct StreamObject {
   Encoding encoding = Encoding::kAscii;  // of the raw bytes, for "Auto"
   bool isText = false;                   // the file's format is plain text
   std::optional<std::string> converted;  // Shift-JIS text once a conversion is attached
-  std::map<uint32_t, std::string> properties;
+  std::map<uint32_t, std::string> properties;  // of a stream that is no element of a writable storage
+  std::shared_ptr<StorageObject> holder;  // a sub-stream's storage handle: its properties live there
+  std::u16string name;                    // and the sub-stream's name in it
+  bool canWrite = false;                  // a sub-stream opened for writing
   uint16_t version = 0;  // a sub-stream's: the state bits of the storage that holds it
 
   int64_t RawSize() const;
@@ -111,6 +117,17 @@ std::shared_ptr<FileObject> FileOf(VesselHandle handle);
 
 // Win32 error of a failed open as vessel's failure code.
 int32_t OpenFailure(DWORD error);
+
+// Properties of the elements of a writable compound file, kept in the file itself: the stream
+// kPropertyStream of each storage holds the storage's own properties (owner "") and those of
+// its streams (owner: the stream's name), as records of u32 key, u32 owner length, the owner
+// in UTF-16LE, u32 size and the bytes. STG_E_FILENOTFOUND when the owner has no such key.
+extern const char16_t kPropertyStream[];
+int32_t LoadProperty(IStorage* storage, std::u16string_view owner, uint32_t key, std::string* out);
+int32_t StoreProperty(IStorage* storage, std::u16string_view owner, uint32_t key, std::string_view bytes);
+// The title (PIDSI_TITLE) of a summary-information section, from its size field on; nullopt
+// when the section is malformed or has no title.
+std::optional<std::u16string> SectionTitle(std::string_view section);
 
 // Largest content converted or read whole in memory.
 constexpr int64_t kMaxInMemory = int64_t(256) << 20;

@@ -145,9 +145,23 @@ int32_t VesselWrite(VesselHandle h, uint32_t flags, const void* data, uint32_t c
   if (written) *written = 0;
   std::shared_ptr<StreamObject> s = StreamOf(h);
   if (!s) return VESSEL_E_HANDLE;
-  if (!s->file || !s->file->writable || s->sub || s->converted) return STG_E_ACCESSDENIED;
+  if (s->converted || (s->sub ? !s->canWrite : !s->file || !s->file->writable)) return STG_E_ACCESSDENIED;
   if ((!data && count) || count > 0x7FFFFFFFu) return VESSEL_E_ARGUMENT;
   int64_t at = (flags & VESSEL_AT_CURRENT) ? s->position : position;
+  if (at < 0) return STG_E_SEEKERROR;
+  if (s->sub) {
+    // The compound file fills a gap left by a forward seek with zeros.
+    LARGE_INTEGER to{};
+    to.QuadPart = at;
+    ULONG put = 0;
+    HRESULT hr = s->sub->Seek(to, STREAM_SEEK_SET, nullptr);
+    if (SUCCEEDED(hr)) hr = s->sub->Write(data, count, &put);
+    if (FAILED(hr)) return hr;
+    if (put != count) return STG_E_WRITEFAULT;
+    s->position = at + count;
+    if (written) *written = count;
+    return int32_t(count);
+  }
   int fd = pel::win32::FileHandleDescriptor(s->file->file);
   size_t done = 0;
   while (done < count) {
@@ -160,6 +174,65 @@ int32_t VesselWrite(VesselHandle h, uint32_t flags, const void* data, uint32_t c
   return int32_t(done);
 }
 
+namespace {
+
+std::mutex g_memoryProperties;  // the in-memory property maps of every object
+
+// Where an element's properties are: in memory, in the compound file, or (for an element of
+// a read-only storage that vessel wrote earlier) read from the file behind the memory.
+struct PropertyPlace {
+  std::map<uint32_t, std::string>* memory = nullptr;
+  IStorage* storage = nullptr;  // the storage whose property stream holds them
+  std::u16string owner;
+  bool persist = false;  // set into the file
+};
+
+bool PlaceOf(VesselHandle h, PropertyPlace* place, std::shared_ptr<StreamObject>* keepStream,
+             std::shared_ptr<StorageObject>* keepStorage) {
+  if (auto s = StreamOf(h)) {
+    *keepStream = s;
+    place->memory = &s->properties;
+    if (s->holder) {
+      place->storage = s->holder->storage;
+      place->owner = s->name;
+      place->persist = s->canWrite;
+    }
+    return true;
+  }
+  if (auto st = Handles::Get().Find<StorageObject>(h)) {
+    *keepStorage = st;
+    place->memory = &st->properties;
+    place->storage = st->storage;
+    place->persist = st->writable;
+    return true;
+  }
+  return false;
+}
+
+int32_t LoadAt(const PropertyPlace& place, uint32_t key, std::string* out) {
+  if (!place.persist) {
+    std::lock_guard<std::mutex> lock(g_memoryProperties);
+    auto it = place.memory->find(key);
+    if (it != place.memory->end()) {
+      *out = it->second;
+      return 0;
+    }
+  }
+  if (!place.storage) return STG_E_FILENOTFOUND;
+  return LoadProperty(place.storage, place.owner, key, out);
+}
+
+int32_t NewBlock(const std::string& bytes, void** out, uint32_t* count) {
+  void* block = nullptr;
+  if (int32_t r = VesselCreateValue(1, VESSEL_BIN, uint32_t(bytes.size()), &block); r < 0) return r;
+  std::memcpy(block, bytes.data(), bytes.size());
+  *out = block;
+  if (count) *count = uint32_t(bytes.size());
+  return 0;
+}
+
+}  // namespace
+
 int32_t VesselGetProperty(VesselHandle h, uint32_t, const void* key, void** out, uint32_t* count) {
   if (!out) return VESSEL_E_ARGUMENT;
   *out = nullptr;
@@ -167,9 +240,9 @@ int32_t VesselGetProperty(VesselHandle h, uint32_t, const void* key, void** out,
   if (!IsValue(key, VESSEL_VII)) return VESSEL_E_VALUE;
   std::shared_ptr<StreamObject> s = StreamOf(h);
   std::shared_ptr<FileObject> f = s ? s->file : FileOf(h);
-  if (!s && !f) return VESSEL_E_HANDLE;
   uint32_t k = KeyOf(key);
   if (k == VESSEL_KEY_SIZE) {
+    if (!s && !f) return Handles::Get().Find<StorageObject>(h) ? STG_E_INVALIDFUNCTION : VESSEL_E_HANDLE;
     void* info = NewInfo(k);
     if (!info) return VESSEL_E_MEMORY;
     int64_t size = s ? s->RawSize() : f->Size();
@@ -183,22 +256,37 @@ int32_t VesselGetProperty(VesselHandle h, uint32_t, const void* key, void** out,
     if (count) *count = VESSEL_INFO_BYTES;
     return 0;
   }
-  if (!s) return STG_E_INVALIDFUNCTION;
-  auto it = s->properties.find(k);
-  if (it == s->properties.end()) return STG_E_FILENOTFOUND;
-  void* block = nullptr;
-  if (int32_t r = VesselCreateValue(1, VESSEL_BIN, uint32_t(it->second.size()), &block); r < 0) return r;
-  std::memcpy(block, it->second.data(), it->second.size());
-  *out = block;
-  if (count) *count = uint32_t(it->second.size());
-  return 0;
+  PropertyPlace place;
+  std::shared_ptr<StreamObject> keepStream;
+  std::shared_ptr<StorageObject> keepStorage;
+  if (!PlaceOf(h, &place, &keepStream, &keepStorage)) return f ? STG_E_INVALIDFUNCTION : VESSEL_E_HANDLE;
+  std::string bytes;
+  int32_t r = LoadAt(place, k, &bytes);
+  if (r == STG_E_FILENOTFOUND && k == VESSEL_KEY_TITLE) {
+    // No title of its own: the one of the summary section, if any.
+    std::string section;
+    if ((r = LoadAt(place, VESSEL_KEY_DOCUMENT_INFO, &section)) < 0) return r;
+    std::optional<std::u16string> title = SectionTitle(section);
+    if (!title) return STG_E_FILENOTFOUND;
+    bytes.assign(reinterpret_cast<const char*>(title->c_str()), (title->size() + 1) * sizeof(char16_t));
+    r = 0;
+  }
+  if (r < 0) return r;
+  return NewBlock(bytes, out, count);
 }
 
 int32_t VesselSetProperty(VesselHandle h, uint32_t, const void* key, const void* data, uint32_t size) {
   if (!IsValue(key, VESSEL_VII) || (!data && size)) return VESSEL_E_ARGUMENT;
-  std::shared_ptr<StreamObject> s = StreamOf(h);
-  if (!s) return VESSEL_E_HANDLE;
-  s->properties[KeyOf(key)] = std::string(static_cast<const char*>(data), size);
+  PropertyPlace place;
+  std::shared_ptr<StreamObject> keepStream;
+  std::shared_ptr<StorageObject> keepStorage;
+  if (!PlaceOf(h, &place, &keepStream, &keepStorage)) return VESSEL_E_HANDLE;
+  uint32_t k = KeyOf(key);
+  std::string_view bytes(static_cast<const char*>(data), size);
+  if (place.persist) return StoreProperty(place.storage, place.owner, k, bytes);
+  std::lock_guard<std::mutex> lock(g_memoryProperties);
+  (*place.memory)[k] = std::string(bytes);
+  if (k == VESSEL_KEY_DOCUMENT_INFO) place.memory->erase(VESSEL_KEY_TITLE);
   return 0;
 }
 
@@ -300,54 +388,161 @@ int32_t VesselStorageInterface(VesselHandle handle, uint32_t, IStorage** out) {
 
 namespace {
 
-// The steps of opening an element of the storage behind `parent`: `open` (the storage, the
-// element's name) opens it and sets *out, or returns the failure.
-template <class Open>
-int32_t OpenElement(VesselHandle parent, const void* name, VesselHandle* out, Open open) {
+enum class Access { kRead, kReadWrite, kCreate };
+
+Access AccessOf(uint32_t mode) {
+  switch (mode) {
+    case 1:
+    case 0x10000:
+    case 0x10001:
+    case 0x10002:
+      return Access::kCreate;
+    case VESSEL_MODE_READWRITE:
+      return Access::kReadWrite;
+    default:
+      return Access::kRead;
+  }
+}
+
+// The storage an element is opened in: a storage handle's object, or the root of the file
+// behind a file or stream handle (read only).
+struct Parent {
+  IStorage* storage = nullptr;  // with a reference
+  std::shared_ptr<StorageObject> object;
+  bool writable = false;
+  ~Parent() {
+    if (storage) storage->Release();
+  }
+};
+
+int32_t ParentOf(VesselHandle handle, Parent* p) {
+  if (auto s = Handles::Get().Find<StorageObject>(handle)) {
+    p->object = s;
+    p->writable = s->writable;
+    p->storage = s->storage;
+    p->storage->AddRef();
+    return 0;
+  }
+  int32_t code = 0;
+  p->storage = StorageBehind(handle, &code);
+  return p->storage ? 0 : code;
+}
+
+// The element's name as the storage holds it (the caller's may differ in case).
+std::u16string StoredName(IStream* stream, const std::u16string& asked) {
+  STATSTG st{};
+  if (FAILED(stream->Stat(&st, STATFLAG_DEFAULT)) || !st.pwcsName) return asked;
+  std::u16string name(reinterpret_cast<const char16_t*>(st.pwcsName));
+  CoTaskMemFree(st.pwcsName);
+  return name;
+}
+
+constexpr DWORD kShare = STGM_SHARE_EXCLUSIVE;
+
+// The checks every open of an element makes first.
+struct Opening {
+  Parent parent;
+  std::u16string name;
+  Access access = Access::kRead;
+  bool write = false;  // the element opens writable
+};
+
+int32_t BeginOpening(VesselHandle parentHandle, uint32_t mode, const void* name, VesselHandle* out, Opening* o) {
   if (!out) return VESSEL_E_ARGUMENT;
   *out = VESSEL_NONE;
   std::optional<std::u16string> n = ElementName(name);
   if (!n) return VESSEL_E_VALUE;
-  int32_t code = 0;
-  IStorage* storage = StorageBehind(parent, &code);
-  if (!storage) return code;
-  HRESULT hr = open(storage, reinterpret_cast<const WCHAR*>(n->c_str()));
-  storage->Release();
-  return FAILED(hr) ? hr : 0;
+  if (int32_t r = ParentOf(parentHandle, &o->parent); r < 0) return r;
+  o->name = std::move(*n);
+  o->access = AccessOf(mode);
+  if (o->access == Access::kCreate && !o->parent.writable) return STG_E_ACCESSDENIED;
+  o->write = o->parent.writable && o->access != Access::kRead;
+  return 0;
+}
+
+VesselHandle AddStorage(IStorage* storage, bool writable, bool root) {
+  auto object = std::make_shared<StorageObject>();
+  object->storage = storage;
+  object->writable = writable;
+  object->root = root;
+  return Handles::Get().Add(std::move(object));
 }
 
 }  // namespace
 
-int32_t VesselOpenStorage(VesselHandle parent, uint32_t, const void* name, VesselHandle* out) {
-  return OpenElement(parent, name, out, [out](IStorage* storage, const WCHAR* element) {
-    IStorage* sub = nullptr;
-    HRESULT hr = storage->OpenStorage(element, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub);
-    if (FAILED(hr)) return hr;
-    auto object = std::make_shared<StorageObject>();
-    object->storage = sub;
-    *out = Handles::Get().Add(std::move(object));
-    return S_OK;
-  });
+int32_t VesselOpenStorage(VesselHandle parentHandle, uint32_t mode, const void* name, VesselHandle* out) {
+  Opening o;
+  if (int32_t r = BeginOpening(parentHandle, mode, name, out, &o); r < 0) return r;
+  Parent& parent = o.parent;
+  const auto* element = reinterpret_cast<const WCHAR*>(o.name.c_str());
+  Access access = o.access;
+  bool write = o.write;
+  IStorage* sub = nullptr;
+  HRESULT hr = parent.storage->OpenStorage(element, nullptr, (write ? STGM_READWRITE : STGM_READ) | kShare, nullptr,
+                                           0, &sub);
+  if (hr == STG_E_FILENOTFOUND && access == Access::kCreate)
+    hr = parent.storage->CreateStorage(element, STGM_READWRITE | kShare, 0, 0, &sub);
+  if (FAILED(hr)) return hr;
+  *out = AddStorage(sub, write, false);
+  return 0;
 }
 
 int32_t VesselReleaseStorage(VesselHandle storage) {
-  return Handles::Get().Remove<StorageObject>(storage) ? 0 : VESSEL_E_HANDLE;
+  std::shared_ptr<StorageObject> s = Handles::Get().Find<StorageObject>(storage);
+  if (!s) return VESSEL_E_HANDLE;
+  int32_t result = s->root && s->writable ? s->storage->Commit(STGC_DEFAULT) : 0;
+  Handles::Get().Remove<StorageObject>(storage);
+  return FAILED(result) ? result : 0;
 }
 
-int32_t VesselOpenStream(VesselHandle parent, uint32_t, const void* name, VesselHandle* out) {
-  return OpenElement(parent, name, out, [parent, out](IStorage* storage, const WCHAR* element) {
-    IStream* sub = nullptr;
-    HRESULT hr = storage->OpenStream(element, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &sub);
-    if (FAILED(hr)) return hr;
-    STATSTG held{};
-    if (FAILED(storage->Stat(&held, STATFLAG_NONAME))) held.grfStateBits = 0;
-    auto object = std::make_shared<StreamObject>();
-    object->sub = sub;
-    object->version = uint16_t(held.grfStateBits & 0xFFFF);
-    object->file = FileOf(parent);
-    *out = Handles::Get().Add(std::move(object));
-    return S_OK;
-  });
+int32_t VesselCreateStorageFile(const WCHAR* path, uint32_t, VesselHandle* out) {
+  if (!out) return VESSEL_E_ARGUMENT;
+  *out = VESSEL_NONE;
+  if (!path || !*path) return VESSEL_E_ARGUMENT;
+  IStorage* root = nullptr;
+  HRESULT hr = StgCreateDocfile(path, STGM_CREATE | STGM_READWRITE | kShare, 0, &root);
+  if (FAILED(hr)) return hr;
+  *out = AddStorage(root, true, true);
+  return 0;
+}
+
+int32_t VesselOpenStorageFile(const WCHAR* path, uint32_t mode, VesselHandle* out) {
+  if (!out) return VESSEL_E_ARGUMENT;
+  *out = VESSEL_NONE;
+  if (!path || !*path) return VESSEL_E_ARGUMENT;
+  bool write = AccessOf(mode) == Access::kReadWrite;
+  IStorage* root = nullptr;
+  HRESULT hr = StgOpenStorage(path, nullptr, write ? STGM_READWRITE | kShare : STGM_READ | STGM_SHARE_DENY_WRITE,
+                              nullptr, 0, &root);
+  if (FAILED(hr)) return hr;
+  *out = AddStorage(root, write, true);
+  return 0;
+}
+
+int32_t VesselOpenStream(VesselHandle parentHandle, uint32_t mode, const void* name, VesselHandle* out) {
+  Opening o;
+  if (int32_t r = BeginOpening(parentHandle, mode, name, out, &o); r < 0) return r;
+  Parent& parent = o.parent;
+  const auto* element = reinterpret_cast<const WCHAR*>(o.name.c_str());
+  Access access = o.access;
+  bool write = o.write;
+  IStream* sub = nullptr;
+  HRESULT hr = access == Access::kCreate
+                   ? parent.storage->CreateStream(element, STGM_CREATE | STGM_READWRITE | kShare, 0, 0, &sub)
+                   : parent.storage->OpenStream(element, nullptr, (write ? STGM_READWRITE : STGM_READ) | kShare, 0,
+                                                &sub);
+  if (FAILED(hr)) return hr;
+  STATSTG held{};
+  if (FAILED(parent.storage->Stat(&held, STATFLAG_NONAME))) held.grfStateBits = 0;
+  auto object = std::make_shared<StreamObject>();
+  object->sub = sub;
+  object->version = uint16_t(held.grfStateBits & 0xFFFF);
+  object->file = FileOf(parentHandle);
+  object->canWrite = write;
+  object->holder = parent.object;
+  object->name = StoredName(sub, o.name);
+  *out = Handles::Get().Add(std::move(object));
+  return 0;
 }
 
 int32_t VesselCreateConversion(const char* name, uint32_t, int32_t, void** out) {

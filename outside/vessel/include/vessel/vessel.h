@@ -34,12 +34,22 @@
                                            // u32 size at +88 (high word at +92), u16 version at +152
 #define VESSEL_KEY_STORAGE 0x40000001u     // storage information: class id at +132
 #define VESSEL_KEY_DOCUMENT_INFO 0x3110000Cu  // a document-information block set by a converter
+                                              // (a summary-information section from its size on)
+#define VESSEL_KEY_TITLE 0x31000002u          // the title: UTF-16 with its NUL; unless set itself,
+                                              // the PIDSI_TITLE of the section above
 #define VESSEL_INFO_BYTES 256
 
 // Seek origins.
 #define VESSEL_SEEK_SET 0
 #define VESSEL_SEEK_CUR 0x1000
 #define VESSEL_SEEK_END 0x2000
+// Mode words of opening a sub-storage or sub-stream (60, 72). Creating needs a writable
+// parent: a storage that exists is opened for writing, a stream that exists is replaced.
+#define VESSEL_MODE_CREATE 0x10001      // also 1, 0x10000 and 0x10002
+#define VESSEL_MODE_READ 0x10003        // an existing element, read only (any other word too)
+#define VESSEL_MODE_READWRITE 0x10004   // an existing element, writable when its parent is
+                                        // (read only below a read-only source)
+
 // Read and write flags: with this bit the current position is used (and advanced).
 #define VESSEL_AT_CURRENT 0x1000
 
@@ -119,11 +129,14 @@ VESSEL_API int32_t VesselRead(VesselHandle stream, uint32_t flags, void* buffer,
                               uint32_t* read);
 VESSEL_API int32_t VesselReadBlock(VesselHandle stream, uint32_t flags, void* buffer, uint32_t count,
                                    int64_t position, uint32_t* read);
-// 80: writes to a stream over a writable file (a temporary file); STG_E_ACCESSDENIED else.
+// 80: writes to a stream over a writable file (a temporary file) or a sub-stream opened for
+// writing; bytes a forward seek passed over read as zeros. STG_E_ACCESSDENIED else.
 VESSEL_API int32_t VesselWrite(VesselHandle stream, uint32_t flags, const void* data, uint32_t count,
                                int64_t position, uint32_t* written);
-// 58: a property of an element: VESSEL_KEY_SIZE gives a new information record, a key set
-// with VesselSetProperty a "BIN" copy of its block (size in *count).
+// 58: a property of a stream or storage: VESSEL_KEY_SIZE gives a new information record, a
+// key set with VesselSetProperty a "BIN" copy of its block (size in *count); an absent key is
+// STG_E_FILENOTFOUND. Elements of a writable compound file keep their properties in the file
+// (the stream "\x03VesselProperties" of the storage that holds them); others in memory.
 VESSEL_API int32_t VesselGetProperty(VesselHandle element, uint32_t flags, const void* key, void** out,
                                      uint32_t* count);
 // 59: stores a block under a key.
@@ -142,10 +155,17 @@ VESSEL_API int32_t VesselCopyStream(VesselHandle bound, int64_t offset, int64_t 
 // ---- Compound storages
 // 71: the compound storage behind a file or stream (the caller releases it).
 VESSEL_API int32_t VesselStorageInterface(VesselHandle handle, uint32_t flags, IStorage** out);
-// 60, 61: a sub-storage by name ("VFI" or "VEI" value) of a file, storage or stream handle.
+// 60, 61: a sub-storage by name ("VFI" or "VEI" value, compared without case) of a file,
+// storage or stream handle; an absent one is STG_E_FILENOTFOUND. Releasing the root of a
+// compound file created or opened for writing by path commits it (and returns the result).
 VESSEL_API int32_t VesselOpenStorage(VesselHandle parent, uint32_t mode, const void* name, VesselHandle* out);
 VESSEL_API int32_t VesselReleaseStorage(VesselHandle storage);
-// 72: a sub-stream by name, opened for reading (mode 0x10003).
+// 62: a new compound file at `path` (one that is there is replaced), its root as a writable
+// storage handle.
+VESSEL_API int32_t VesselCreateStorageFile(const WCHAR* path, uint32_t flags, VesselHandle* out);
+// 63: the root storage of the compound file at `path`; writable with VESSEL_MODE_READWRITE.
+VESSEL_API int32_t VesselOpenStorageFile(const WCHAR* path, uint32_t mode, VesselHandle* out);
+// 72: a sub-stream by name, with the mode words above.
 VESSEL_API int32_t VesselOpenStream(VesselHandle parent, uint32_t mode, const void* name, VesselHandle* out);
 
 // ---- Code conversion

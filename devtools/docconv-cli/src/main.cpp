@@ -1,0 +1,162 @@
+// docconv-cli --list
+// docconv-cli [--target NAME] [--kind K] [--class C] [--version MAJOR.MINOR] SOURCE.doc OUTPUT
+//   The source opens read-only through vessel; the target kind is the word-processor document
+//   unless --target names another (then kind 0x20, class 0 and version 0.0 unless given), and
+//   kinds of the text family go into a text file, others into a new compound file. Prints the
+//   result code; exit 0 done, 1 refused or failed, 2 usage.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "docconv/docconv.h"
+#include "win32/codepage.h"
+#include "win32/windows.h"
+
+namespace {
+
+std::string Utf8(std::u16string_view text) {
+  return pel::cp932::ToUtf8(pel::cp932::FromUtf16(text).value_or("?")).value_or("?");
+}
+
+std::u16string Wide(const char* utf8) {
+  std::string cp932 = pel::cp932::FromUtf8(utf8).value_or(utf8);
+  return pel::cp932::ToUtf16(cp932).value_or(u"");
+}
+
+std::string Describe(const ConvFileKind& k) {
+  std::string text = Utf8(k.name);
+  if (k.major || k.minor) text += " " + std::to_string(k.major) + "." + std::to_string(k.minor);
+  return text;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: docconv-cli --list\n"
+               "       docconv-cli [--target NAME] [--kind K] [--class C] [--version MAJOR.MINOR] SOURCE.doc OUTPUT\n");
+  return 2;
+}
+
+int Fail(const char* what, int32_t code) {
+  std::fprintf(stderr, "docconv-cli: %s (0x%08X)\n", what, unsigned(code));
+  return 1;
+}
+
+bool Number(const char* text, unsigned long limit, uint16_t* out) {
+  char* end = nullptr;
+  unsigned long v = std::strtoul(text, &end, 0);
+  if (!*text || *end || v > limit) return false;
+  *out = uint16_t(v);
+  return true;
+}
+
+// Copies what the conversion wrote into the temporary file to `path`.
+int32_t SaveText(VesselHandle stream, const std::string& path) {
+  int64_t size = 0;
+  if (int32_t r = VesselSeek(stream, VESSEL_SEEK_END, 0, &size); r < 0) return r;
+  std::string bytes(size_t(size), '\0');
+  uint32_t got = 0;
+  if (int32_t r = VesselRead(stream, 0, bytes.data(), uint32_t(bytes.size()), 0, &got); r < 0) return r;
+  HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return int32_t(0x80070000u | GetLastError());
+  DWORD put = 0;
+  BOOL ok = WriteFile(out, bytes.data(), DWORD(got), &put, nullptr) && put == got;
+  CloseHandle(out);
+  return ok ? 0 : STG_E_WRITEFAULT;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HMODULE module = LoadLibraryA("docconv.dll");
+  if (!module) return Fail("docconv.dll cannot be loaded", int32_t(GetLastError()));
+  auto supported = reinterpret_cast<DocconvGetSupportedConvertProc>(
+      GetProcAddress(module, "DOCCONV_Plfc_GetSupportedConvert"));
+  auto convert = reinterpret_cast<DocconvConvertProc>(GetProcAddress(module, "DOCCONV_Plfc_Convert"));
+  if (!supported || !convert) return Fail("the converter entries are missing", 0);
+  VesselList *sources = nullptr, *targets = nullptr;
+  if (int32_t r = supported(&sources, &targets); r < 0) return Fail("no supported conversions", r);
+  const auto* word = static_cast<const ConvFileKind*>(VesselListItems(sources)[0]);
+
+  if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    for (uint32_t s = 0; s < sources->count; ++s)
+      for (uint32_t t = 0; t < targets->count; ++t)
+        std::printf("%s → %s\n", Describe(*static_cast<const ConvFileKind*>(VesselListItems(sources)[s])).c_str(),
+                    Describe(*static_cast<const ConvFileKind*>(VesselListItems(targets)[t])).c_str());
+    return 0;
+  }
+  ConvFileKind target = *static_cast<const ConvFileKind*>(VesselListItems(targets)[0]);
+  bool named = false, kindGiven = false, classGiven = false, versionGiven = false;
+  int i = 1;
+  for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
+    const char* value = argv[i + 1];
+    if (std::strcmp(argv[i], "--target") == 0) {
+      std::u16string name = Wide(value);
+      if (name.empty() || name.size() > 31) return Usage();
+      std::memset(target.name, 0, sizeof target.name);
+      std::memcpy(target.name, name.data(), name.size() * sizeof(char16_t));
+      named = true;
+    } else if (std::strcmp(argv[i], "--kind") == 0) {
+      if (!Number(value, 0xFFFF, &target.kind)) return Usage();
+      kindGiven = true;
+    } else if (std::strcmp(argv[i], "--class") == 0) {
+      if (!Number(value, 0xFFFF, &target.cls)) return Usage();
+      classGiven = true;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::string v = value;
+      size_t dot = v.find('.');
+      if (dot == std::string::npos || !Number(v.substr(0, dot).c_str(), 0xFFFF, &target.major) ||
+          !Number(v.substr(dot + 1).c_str(), 0xFFFF, &target.minor))
+        return Usage();
+      versionGiven = true;
+    } else {
+      return Usage();
+    }
+  }
+  if (argc - i != 2) return Usage();
+  if (named) {
+    if (!kindGiven) target.kind = CONV_KIND_TEXT;
+    if (!classGiven) target.cls = CONV_CLASS_TEXT;
+    if (!versionGiven) target.major = target.minor = 0;
+  }
+  std::string outPath = pel::cp932::FromUtf8(argv[i + 1]).value_or(argv[i + 1]);
+
+  VesselHandle source = VESSEL_NONE, destination = VESSEL_NONE, tempFile = VESSEL_NONE;
+  int32_t r = VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(Wide(argv[i]).c_str()), VESSEL_MODE_READ, &source);
+  if (r < 0) return Fail("the source is no compound file that can be read", r);
+  bool text = (target.kind & 0xF0) == CONV_KIND_TEXT;
+  if (text) {
+    r = VesselCreateTempFile(reinterpret_cast<const WCHAR*>(u"dcv???.tmp"), 0, &tempFile);
+    ConvFileKind* format = nullptr;
+    ConvFileKind* chosen = nullptr;
+    if (r >= 0) r = VesselDetectFormat(tempFile, 0, nullptr, &format, 0);
+    if (r >= 0) r = VesselOpenEngineStream(0x130001, tempFile, nullptr, format, &destination, &chosen);
+    VesselFreeValue(chosen);
+    VesselFreeValue(format);
+  } else {
+    r = VesselCreateStorageFile(reinterpret_cast<const WCHAR*>(Wide(argv[i + 1]).c_str()), 0, &destination);
+  }
+  if (r < 0) return Fail("the output cannot be created", r);
+
+  r = convert(source, destination, word, &target);
+  std::printf("0x%08X\n", unsigned(r));
+  int code = r < 0 ? 1 : 0;
+  if (text) {
+    // What was written before a failure is kept, as in a storage.
+    if (int32_t s = SaveText(destination, outPath); s < 0) code = Fail("the text file cannot be written", s);
+    void* tempPath = nullptr;
+    VesselFilePath(tempFile, 0, 0, &tempPath);
+    VesselCloseStream(destination);
+    VesselCloseFile(tempFile);
+    if (tempPath) VesselDeleteFile(-1, 0, static_cast<WCHAR*>(tempPath));
+    VesselFreeValue(tempPath);
+  } else if (int32_t s = VesselReleaseStorage(destination); s < 0) {
+    code = Fail("the output storage cannot be saved", s);
+  }
+  VesselReleaseStorage(source);
+  VesselFreeValue(sources);
+  VesselFreeValue(targets);
+  FreeLibrary(module);
+  if (r < 0) std::fprintf(stderr, "docconv-cli: the conversion failed (0x%08X)\n", unsigned(r));
+  return code;
+}

@@ -1,0 +1,87 @@
+// wpout-selftest OUT.stg: a compound file with "DocumentText" (one text block under key 0),
+// "LayoutBoxText" (boxes 2 and 1, inserted in that order), "MarkTag" (names "A" and
+// "Seventh") and "Note" (one comment of three characters), each written through the
+// writers' own operations. Exit 0 done, 1 failed, 2 usage.
+#include <cstdio>
+#include <string>
+
+#include "byteorder.h"
+#include "marktag.h"
+#include "tagged.h"
+#include "textstream.h"
+#include "win32/codepage.h"
+
+using namespace docconv;
+
+namespace {
+
+std::u16string BigEndian(std::u16string s) {
+  SwapWideStringBytes(s.data());
+  return s;
+}
+
+int32_t WriteDocumentText(VesselHandle root) {
+  CTaggedTableStream table;
+  std::u16string text = BigEndian(u"本文の一行目\r二行目\r");
+  int32_t r = AppendTextBlock(&table, 0, text.data(), uint32_t(text.size()), "\x1c\x01\x1f", 3);
+  VesselHandle stream = VESSEL_NONE;
+  if (r >= 0) r = Stg_OpenStreamMode1(root, u"DocumentText", &stream);
+  if (r >= 0) r = table.Write(stream);
+  if (stream != VESSEL_NONE) Stg_ReleaseStream(stream);
+  return r;
+}
+
+int32_t WriteLayoutBoxes(VesselHandle root) {
+  CVesselItemList boxes;
+  std::u16string two = BigEndian(u"枠二"), one = BigEndian(u"枠一");
+  int32_t r = boxes.Insert(2, two.data(), uint32_t(two.size()), nullptr, 0);
+  if (r >= 0) r = boxes.Insert(1, one.data(), uint32_t(one.size()), nullptr, 0);
+  return r < 0 ? r : boxes.WriteLayoutBoxText(root);
+}
+
+int32_t WriteMarkTag(VesselHandle root) {
+  CMarkTagTable tags;
+  int32_t r = tags.Add(0, u"A");
+  if (r >= 0) r = tags.Add(1, u"Seventh");
+  return r < 0 ? r : tags.Write(root);
+}
+
+int32_t WriteNote(VesselHandle root) {
+  uint8_t descriptor[138] = {};
+  CVesselItemArray2 notes;
+  int32_t r = notes.Insert(MakeNoteRecord(0, descriptor, 3), u"abc", 3);
+  return r < 0 ? r : notes.WriteNote(root);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: wpout-selftest OUT.stg\n");
+    return 2;
+  }
+  std::string name = pel::cp932::FromUtf8(argv[1]).value_or(argv[1]);
+  std::u16string path = pel::cp932::ToUtf16(name).value_or(u"");
+  VesselHandle root = VESSEL_NONE;
+  int32_t r = VesselCreateStorageFile(reinterpret_cast<const WCHAR*>(path.c_str()), 0, &root);
+  struct {
+    const char* stream;
+    int32_t (*write)(VesselHandle);
+  } steps[] = {{"DocumentText", WriteDocumentText},
+               {"LayoutBoxText", WriteLayoutBoxes},
+               {"MarkTag", WriteMarkTag},
+               {"Note", WriteNote}};
+  for (const auto& step : steps) {
+    if (r < 0) break;
+    if ((r = step.write(root)) < 0) std::fprintf(stderr, "wpout-selftest: %s (0x%08X)\n", step.stream, unsigned(r));
+  }
+  if (root != VESSEL_NONE) {
+    int32_t saved = VesselReleaseStorage(root);
+    if (r >= 0) r = saved;
+  }
+  if (r < 0) {
+    std::fprintf(stderr, "wpout-selftest: failed (0x%08X)\n", unsigned(r));
+    return 1;
+  }
+  return 0;
+}
