@@ -260,7 +260,16 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
     }
     return corpus != nullptr;
   };
-  auto ensureSource = [&]() { return gen.out != nullptr || StartSources(gen, sourceName) == 0; };
+  bool sourceFailed = false;
+  auto ensureSource = [&]() {
+    if (gen.out) return true;
+    if (sourceFailed) return false;
+    if (StartSources(gen, sourceName) == 0) return true;
+    sourceFailed = true;
+    ReportError("ファイルの作成ができませんでした", (folder + "/" + sourceName).c_str());
+    DeleteFileA((folder + "/" + sourceName).c_str());
+    return false;
+  };
 
   int result = 0;
   int section = kSectionNone;
@@ -349,12 +358,15 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
   FreeSourceList();
   ReleaseEngine();
   const bool wrote = gen.out && gen.out->Size() > gen.documentType.size() + 1;
+  // A run stopped or unable to write its new texts changes nothing: its deletions would take
+  // the updated documents out with nothing to bring them back.
+  const bool unwritten = sourceFailed || result < 0;
   // With new texts the deletions wait for the first merge, whose transaction takes them with
   // the texts (and whose commit brings both into the size total); alone they are one
   // transaction here. Either way a reader sees the box before all of them or after.
-  const bool merges = wrote && !openFailed && result >= 0;
-  bool deleteFailed = false, staged = false;
-  if (!openFailed && !deletions.numbers.empty()) {
+  const bool merges = wrote && !openFailed;
+  bool deleteFailed = unwritten, staged = false;
+  if (!openFailed && !unwritten && !deletions.numbers.empty()) {
     if (merges) {
       staged = StageDeletionsForMerge(folder, deletions);
       deleteFailed = !staged;
@@ -373,6 +385,7 @@ int RunManipulation(RunState& run, int command, const std::string& path) {
     gen.names.clear();
   }
   if (openFailed) return -3;
+  if (unwritten) return result < 0 ? result : -5;
   if (deleteFailed) return -1;
   CommandListRun list;
   list.folder = folder;

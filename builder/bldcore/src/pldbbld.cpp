@@ -222,9 +222,8 @@ int RunNobody(RunState&, int, const std::string& folder) {
   return WithBuilderMutex([&] { return BlankSourceBodies(folder); });
 }
 
-// The manipulation's parameter file names no box on its first line.
-int RunRelaunch(RunState& run, int command, const std::string& list) {
-  if (command == kManipulate) return RelaunchPhases(run, 0);
+// The manipulation's parameter file names its box on its first line too.
+int RunRelaunch(RunState& run, int, const std::string& list) {
   return WithBoxLock(list, [&] { return RelaunchPhases(run, 0); });
 }
 

@@ -508,7 +508,7 @@ TEST_F(CrashHarness, AManipulationCutAtAnyOperationLeavesTheBoxBeforeOrAfter) {
 // A manipulation file's update section takes the listed documents' new texts in by a merge
 // after its source phase: their old texts leave the box in that merge's transaction, so a
 // search at any operation of the run, and right after each commit, finds them as before or
-// after, never missing.
+// after, never missing; a run that cannot write the new texts deletes none of the old.
 TEST_F(CrashHarness, AManipulationsUpdatedDocumentsAreFoundAtEveryPointOfItsRun) {
   Scenario s{"manipulate", {}, {}, box_ / "pristine-manipulate", "m.txt"};
   FirstState(8);
@@ -536,6 +536,16 @@ TEST_F(CrashHarness, AManipulationsUpdatedDocumentsAreFoundAtEveryPointOfItsRun)
       points.insert(n + 1);
   ASSERT_FALSE(points.empty()) << "the commits write the box's number through the file layer";
   for (uint64_t at : points) EXPECT_EQ(CutAt(s, at, "pause", true), "") << "search at " << at;
+  // A new text that cannot be written: the run fails and deletes nothing.
+  uint64_t head = 0;
+  for (const auto& [n, line] : ops) {
+    const std::string file = line.substr(line.rfind('/') + 1);
+    if (head == 0 && line.find(" write ") != std::string::npos && file.size() > 1 && file[0] == 's' &&
+        file.find('.') == std::string::npos)
+      head = n;
+  }
+  ASSERT_GT(head, 0u);
+  for (const char* kind : {"eio", "enospc"}) EXPECT_EQ(CutAt(s, head, kind, false), "") << kind;
   if (Setting("PEL_CRASH_EVERY", 0) > 0) RunScenario(s, kKinds);
 }
 

@@ -185,3 +185,20 @@ TEST_F(FileSystem, WholeFilesAreReadAndWrittenWithTheirErrors) {
   EXPECT_FALSE(fs::WriteWholeFile("D:\\none\\x.txt", "x"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
+
+TEST_F(FileSystem, AHardLinkNamesTheSameFileAndNeverPassesALink) {
+  ASSERT_TRUE(fs::HardLink("D:\\tree\\a.txt", "D:\\tree\\日本語\\b.txt"));
+  struct stat a, b;
+  ASSERT_EQ(stat(Disk("tree/a.txt").c_str(), &a), 0);
+  ASSERT_EQ(stat(Disk(U8(u8"tree/日本語/b.txt")).c_str(), &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+  EXPECT_EQ(a.st_nlink, 2u);
+  // A taken name stays as it is; a missing file is named as missing.
+  EXPECT_FALSE(fs::HardLink("D:\\tree\\a.txt", "D:\\tree\\日本語\\中.txt"));
+  EXPECT_EQ(fs::ReadWholeFile("D:\\tree\\日本語\\中.txt"), std::optional<std::string>("naka"));
+  EXPECT_FALSE(fs::HardLink("D:\\tree\\none", "D:\\tree\\other"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // A link at the first name is linked itself, not the file it points to.
+  ASSERT_TRUE(fs::HardLink("D:\\tree\\filelink", "D:\\tree\\second"));
+  EXPECT_EQ(fs::KindOf("D:\\tree\\second"), fs::Kind::Link);
+}
