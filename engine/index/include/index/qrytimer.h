@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "corpus/document.h"
@@ -126,7 +127,7 @@ class QueryResultList {
   bool unfinished_ = true;
   bool sorted_ = false;
   std::vector<QueryResultEntry*> ranked_;  // heap on the subdocument number while adding
-  std::vector<Node*> nodes_;
+  std::deque<Node> nodes_;  // allocated in blocks; entries never move
 };
 
 // One hit of a result list: the document loads on first use and answers for the hit's
