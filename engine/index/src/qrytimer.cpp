@@ -130,8 +130,8 @@ int QueryResultList::Add(uint32_t key, double increment, int32_t w, double squar
       n->entry.squares += squares;
       return 0;
     }
-    // Chains stay short for lists without a working-set bound.
-    if (static_cast<size_t>(count_) >= 8 * buckets_.size()) Rehash(buckets_.size() * 4);
+    // Chains stay short (two entries a bucket on average), with or without a working-set bound.
+    if (static_cast<size_t>(count_) >= 2 * buckets_.size()) Rehash(buckets_.size() * 4);
     size_t b = (key & kSubdocNumberMask) % buckets_.size();
     Node* n = &nodes_.emplace_back(Node{{key, document, increment, squares}, buckets_[b]});
     buckets_[b] = n;

@@ -77,7 +77,7 @@ enum ResultOption : int32_t { RankedSubdocuments = 0, BestPerDocument = 1, Unsor
 class QueryResultList {
  public:
   // The entry map starts with workingSetSize / 6 buckets, at least 1, and grows as a list
-  // without a working-set bound fills.
+  // fills (about two entries a bucket).
   QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize);
   QueryResultList(const QueryResultList&) = delete;
   QueryResultList& operator=(const QueryResultList&) = delete;
