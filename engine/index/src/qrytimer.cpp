@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <ostream>
+#include <utility>
 
 #include "corpus/document.h"
 #include "index/ixcorpus.h"
@@ -89,9 +89,7 @@ QueryResultList::QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize)
   ranked_.reserve(static_cast<size_t>(std::max<int32_t>(0, workingSetSize)) + 1);
 }
 
-QueryResultList::~QueryResultList() {
-  for (Node* n : nodes_) delete n;
-}
+QueryResultList::~QueryResultList() = default;
 
 QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
   uint32_t k = key & kSubdocNumberMask;
@@ -102,10 +100,10 @@ QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
 
 void QueryResultList::Rehash(size_t buckets) {
   std::vector<Node*> fresh(buckets, nullptr);
-  for (Node* n : nodes_) {
-    size_t b = (n->entry.key & kSubdocNumberMask) % buckets;
-    n->next = fresh[b];
-    fresh[b] = n;
+  for (Node& n : nodes_) {
+    size_t b = (n.entry.key & kSubdocNumberMask) % buckets;
+    n.next = fresh[b];
+    fresh[b] = &n;
   }
   buckets_.swap(fresh);
 }
@@ -132,13 +130,11 @@ int QueryResultList::Add(uint32_t key, double increment, int32_t w, double squar
       n->entry.squares += squares;
       return 0;
     }
-    Node* n = new Node{{key, document, increment, squares}, nullptr};
-    // Chains stay short for lists without a working-set bound.
-    if (static_cast<size_t>(count_) >= 8 * buckets_.size()) Rehash(buckets_.size() * 4);
+    // Chains stay short (two entries a bucket on average), with or without a working-set bound.
+    if (static_cast<size_t>(count_) >= 2 * buckets_.size()) Rehash(buckets_.size() * 4);
     size_t b = (key & kSubdocNumberMask) % buckets_.size();
-    n->next = buckets_[b];
+    Node* n = &nodes_.emplace_back(Node{{key, document, increment, squares}, buckets_[b]});
     buckets_[b] = n;
-    nodes_.push_back(n);
     ++count_;
     ranked_.push_back(&n->entry);
     SiftUp(ranked_.size() - 1);
@@ -161,7 +157,9 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
   bestPerDocument_ = option == BestPerDocument;
   std::sort(ranked_.begin(), ranked_.end(),
             [](const QueryResultEntry* a, const QueryResultEntry* b) { return SubdocOf(a) < SubdocOf(b); });
-  std::map<int32_t, QueryResultEntry*> best;
+  // (document, entry) in subdocument order; per document the first of the highest score wins.
+  std::vector<std::pair<int32_t, QueryResultEntry*>> perDocument;
+  if (bestPerDocument_) perDocument.reserve(ranked_.size());
   for (QueryResultEntry* e : ranked_) {
     bool haveRecord = false;
     uint32_t terms = 0;
@@ -196,14 +194,20 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
       if (haveRecord && static_cast<double>(terms) < lambda) s = (static_cast<double>(terms) / lambda) * s;
     }
     e->score = s;
-    if (bestPerDocument_) {
-      auto [it, fresh] = best.emplace(e->document, e);
-      if (!fresh && e->score > it->second->score) it->second = e;
-    }
+    if (bestPerDocument_) perDocument.emplace_back(e->document, e);
   }
   if (bestPerDocument_) {
+    std::stable_sort(perDocument.begin(), perDocument.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     ranked_.clear();
-    for (auto& [document, e] : best) ranked_.push_back(e);
+    for (size_t i = 0; i < perDocument.size();) {
+      QueryResultEntry* best = perDocument[i].second;
+      size_t j = i + 1;
+      for (; j < perDocument.size() && perDocument[j].first == perDocument[i].first; ++j)
+        if (perDocument[j].second->score > best->score) best = perDocument[j].second;
+      ranked_.push_back(best);
+      i = j;
+    }
   }
   if (option != UnsortedSubdocuments) SortByScore();
 }

@@ -122,6 +122,13 @@ TEST(QueryResults, FinishingByOption) {
   EXPECT_EQ(Order(best), (std::vector<uint32_t>{1, 2}));  // document 0's best, then document 1's
   EXPECT_EQ(best.Entry(0).document, 0);
 
+  // Equal scores within a document: its first subdocument stands for it, wherever it was added;
+  // documents of equal best scores keep the document order.
+  QueryResultList ties(nullptr, 0);
+  for (uint32_t subdoc : {7u, 5u, 4u, 6u, 1u, 0u}) ties.Add(subdoc, subdoc < 2 ? 1.0 : 2.0, 0, 0.0, -1);
+  ties.Finish(1.0, &source, 1, 3, 0.0);
+  EXPECT_EQ(Order(ties), (std::vector<uint32_t>{4, 6, 0}));
+
   // Damping with lambda 100: the 50-term subdocument is halved, 150 terms keep theirs.
   QueryResultList damped(nullptr, 10);
   fill(damped);

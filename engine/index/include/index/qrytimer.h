@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "corpus/document.h"
@@ -76,7 +77,7 @@ enum ResultOption : int32_t { RankedSubdocuments = 0, BestPerDocument = 1, Unsor
 class QueryResultList {
  public:
   // The entry map starts with workingSetSize / 6 buckets, at least 1, and grows as a list
-  // without a working-set bound fills.
+  // fills (about two entries a bucket).
   QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize);
   QueryResultList(const QueryResultList&) = delete;
   QueryResultList& operator=(const QueryResultList&) = delete;
@@ -126,7 +127,7 @@ class QueryResultList {
   bool unfinished_ = true;
   bool sorted_ = false;
   std::vector<QueryResultEntry*> ranked_;  // heap on the subdocument number while adding
-  std::vector<Node*> nodes_;
+  std::deque<Node> nodes_;  // allocated in blocks; entries never move
 };
 
 // One hit of a result list: the document loads on first use and answers for the hit's
