@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "gdi/gdi.h"
+#include "qvkit/qvctrl.h"
 #include "qvkit/qvdialog.h"
 #include "qvkit/qvregistry.h"
 #include "qvkit/qvwindowless.h"
@@ -385,4 +386,40 @@ TEST(QvDialogModal, OldSansFacesGiveTheSystemFontAndEightPointsItsOwnSize) {
 TEST(QvDialogModal, NoTemplateAnswersMinusOne) {
   CQvDialog dlg(7999);
   EXPECT_EQ(dlg.DoModal(), -1);
+}
+
+namespace {
+struct PersistedCtrl : CQvCtrlWnd {
+  PersistedCtrl() { Core().SetPersistsVersion(true); }
+};
+}  // namespace
+
+TEST(QvDialogInit, KitControlsLoadTheirPropertiesAndBadInitDataEndsTheDialog) {
+  CQvCtrlClass record;
+  record.Register(u"{CCCCCCCC-0000-1111-2222-333333333333}", u"KitDialogCtrl10", &QvMakeCtrl<PersistedCtrl>, 0x88, 0, 0);
+  {
+    ScriptedDialog dlg(7100);
+    COLORREF back = 0;
+    uint32_t mask = 0;
+    dlg.steps.push_back([&](ScriptedDialog& d) {
+      auto* wnd = dynamic_cast<PersistedCtrl*>(CWnd::FromHandlePermanent(::GetDlgItem(d.m_hWnd, 1001)));
+      ASSERT_NE(wnd, nullptr);
+      back = wnd->Core().backColor;
+      mask = wnd->Core().stockMask;
+      d.EndDialog(5);
+    });
+    EXPECT_EQ(dlg.DoModal(), 5);
+    EXPECT_EQ(back, 0xFFFFFFu);
+    EXPECT_EQ(mask, 0x4Du);
+  }
+  {
+    // A record whose length runs past the data: the dialog cannot start.
+    static const BYTE cut[] = {0xE9, 0x03, 0x76, 0x03, 0x40, 0, 0, 0, 1, 2, 3};
+    ScriptedDialog dlg(7100);
+    dlg.initData_ = cut;
+    dlg.initSize_ = sizeof cut;
+    EXPECT_EQ(dlg.DoModal(), -1);
+  }
+  record.Unregister();
+  EXPECT_EQ(QvKitDialogCount(), 0);
 }

@@ -127,6 +127,8 @@ class CQvCtrlCore : public IQvCtrl {
   // Hands the event to the parent window's object (dropped when it has none).
   void FireEvent(DISPID id, const BYTE* types = nullptr, std::span<const QvEventArg> args = {});
   void FireClick();
+  // Whether the control's persisted exchange begins with a version.
+  void SetPersistsVersion(bool on) { persistsVersion = on; }
 
   CWnd* owner;
   DWORD stockMask = 0;
