@@ -340,6 +340,31 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
     QvGotoDlgCtrl(d.FindItem(1002));
     d.Key(VK_F1);
   });
+  // Access keys: a radio button's key focuses and clicks it (it unchecks the other of its
+  // group), an arrow moves back in the group and clicks, a label's key focuses what follows.
+  std::vector<int> radio;
+  int afterLabel = 0;
+  auto post = [](ScriptedDialog& d, UINT msg, WPARAM w) {
+    HWND to = d.Focus() ? d.Focus() : d.m_hWnd;
+    ::PostMessageA(to, msg, w, 0);
+  };
+  auto checked = [&](ScriptedDialog& d) {
+    radio.push_back(static_cast<int>(d.FindItem(1002)->SendMessage(BM_GETCHECK, 0, 0)) * 10 +
+                    static_cast<int>(d.FindItem(1003)->SendMessage(BM_GETCHECK, 0, 0)));
+  };
+  s.push_back([&](ScriptedDialog& d) { post(d, WM_CHAR, 'a'); });
+  s.push_back([&](ScriptedDialog& d) { checked(d); post(d, WM_CHAR, 'b'); });
+  s.push_back([&](ScriptedDialog& d) {
+    checked(d);
+    radio.push_back(d.FocusId());
+    post(d, WM_KEYDOWN, VK_UP);
+  });
+  s.push_back([&](ScriptedDialog& d) {
+    checked(d);
+    radio.push_back(d.FocusId());
+    post(d, WM_CHAR, 'n');
+  });
+  s.push_back([&](ScriptedDialog& d) { afterLabel = d.FocusId(); });
   // F1 comes back through the queue as its own message (posted when the key is translated).
   s.push_back([&](ScriptedDialog&) {});
   s.push_back([&](ScriptedDialog& d) { d.EndDialog(77); });
@@ -352,6 +377,8 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
   EXPECT_EQ(enterOnList, IDOK);
   EXPECT_EQ(listCount, 2);
   EXPECT_EQ(firstString, "alpha");
+  EXPECT_EQ(radio, (std::vector<int>{10, 1, 1003, 10, 1002}));  // Alpha, Beta; focus
+  EXPECT_EQ(afterLabel, 1001);
   auto help = pel::user::WinHelpCalls();
   ASSERT_FALSE(help.empty());
   EXPECT_EQ(help.back().command, static_cast<UINT>(HELP_CONTEXTPOPUP));
