@@ -141,6 +141,11 @@ TEST(QvDlgTemplate, ReadsWhatWindresWritesAndWritesItBackByteForByte) {
     ASSERT_EQ(t.items.size(), items.size());
     if (name == 300) {
       EXPECT_EQ(t.items[1].helpId, 0x5001u);
+      // And the layer's dialog gives the control the help id of its extended item.
+      HWND plain = CreateDialogIndirectParamA(nullptr, bytes.data(), nullptr, nullptr, 0);
+      ASSERT_TRUE(plain);
+      EXPECT_EQ(GetWindowContextHelpId(GetDlgItem(plain, 1001)), 0x5001u);
+      DestroyWindow(plain);
     }
     // Written back unchanged: the same bytes.
     std::vector<BYTE> out;
