@@ -345,6 +345,8 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
     QvGotoDlgCtrl(d.FindItem(1002));
     d.Key(VK_F1);
   });
+  // F1 comes back through the queue as its own message (posted when the key is translated).
+  s.push_back([&](ScriptedDialog&) {});
   // Access keys: a radio button's key focuses and clicks it (it unchecks the other of its
   // group), an arrow moves back in the group and clicks, a label's key focuses what follows.
   std::vector<int> radio;
@@ -370,8 +372,25 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
     post(d, WM_CHAR, 'n');
   });
   s.push_back([&](ScriptedDialog& d) { afterLabel = d.FocusId(); });
-  // F1 comes back through the queue as its own message (posted when the key is translated).
-  s.push_back([&](ScriptedDialog&) {});
+  // A right click on the edit asks for its popup help (on a radio button it would find the
+  // group box first, which has none); a window made later gets an item of the dialog.
+  size_t helpBefore = 0;
+  bool laterHasItem = false;
+  s.push_back([&](ScriptedDialog& d) {
+    helpBefore = pel::user::WinHelpCalls().size();
+    HWND edit = ::GetDlgItem(d.m_hWnd, 1001);
+    ::PostMessageA(edit, WM_RBUTTONDOWN, 0, MAKELPARAM(3, 3));
+    ::PostMessageA(edit, WM_RBUTTONUP, 0, MAKELPARAM(3, 3));
+    CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, d.m_hWnd, reinterpret_cast<HMENU>(1200),
+                    nullptr, nullptr);
+    laterHasItem = d.FindItem(1200) && d.FindItem(1200)->GetSafeHwnd() == ::GetDlgItem(d.m_hWnd, 1200);
+  });
+  s.push_back([&](ScriptedDialog&) {
+    auto calls = pel::user::WinHelpCalls();
+    ASSERT_EQ(calls.size(), helpBefore + 1);
+    EXPECT_EQ(calls.back().command, static_cast<UINT>(HELP_CONTEXTPOPUP));
+    EXPECT_EQ(calls.back().data, 0x5001u);
+  });
   s.push_back([&](ScriptedDialog& d) { d.EndDialog(77); });
 
   EXPECT_EQ(dlg.DoModal(), 77);
@@ -384,10 +403,13 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
   EXPECT_EQ(firstString, "alpha");
   EXPECT_EQ(radio, (std::vector<int>{10, 1, 1003, 10, 1002}));  // Alpha, Beta; focus
   EXPECT_EQ(afterLabel, 1001);
+  EXPECT_TRUE(laterHasItem);
   auto help = pel::user::WinHelpCalls();
-  ASSERT_FALSE(help.empty());
-  EXPECT_EQ(help.back().command, static_cast<UINT>(HELP_CONTEXTPOPUP));
-  EXPECT_EQ(help.back().data, 0x5002u);
+  // F1 on the focused radio button first, the right click on the edit after it.
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_EQ(help[0].command, static_cast<UINT>(HELP_CONTEXTPOPUP));
+  EXPECT_EQ(help[0].data, 0x5002u);
+  EXPECT_EQ(help[1].data, 0x5001u);
   EXPECT_EQ(QvKitDialogCount(), 0);
 }
 

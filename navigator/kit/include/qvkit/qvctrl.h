@@ -211,6 +211,7 @@ class CQvCtrlWnd : public CWnd {
   // Binds the object to an existing window by subclassing: the window's current font becomes
   // the control's, and the control enters the control map.
   BOOL SubclassCtrl(HWND hwnd);
+  void PreSubclassWindow() override;
   LRESULT SuperDefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return CWnd::DefWindowProc(msg, wParam, lParam);
   }
