@@ -478,14 +478,12 @@ LRESULT CQvWndCtrlCore::CallDefault(UINT msg, WPARAM wParam, LPARAM lParam) {
   return wnd_->SuperDefWindowProc(msg, wParam, lParam);
 }
 
-BOOL CQvCtrlWnd::SubclassCtrl(HWND hwnd) {
-  if (!hwnd) return FALSE;
-  auto font = reinterpret_cast<HFONT>(::SendMessageA(hwnd, WM_GETFONT, 0, 0));
-  if (!SubclassWindow(hwnd)) return FALSE;
-  core_.fontHandle = font;
-  core_.AttachWindow(hwnd);
-  return TRUE;
+void CQvCtrlWnd::PreSubclassWindow() {
+  core_.fontHandle = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
+  core_.AttachWindow(m_hWnd);
 }
+
+BOOL CQvCtrlWnd::SubclassCtrl(HWND hwnd) { return hwnd && SubclassWindow(hwnd); }
 
 LRESULT CQvCtrlWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   return core_.WindowProc(msg, wParam, lParam);

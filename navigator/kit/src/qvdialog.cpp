@@ -434,7 +434,8 @@ BOOL CQvDialog::ExecuteDlgInit(const BYTE* data, size_t size) {
     IQvCtrl* ctrl = nullptr;
     if (rewritten && (msg == 0x0376 || msg == 0x0377 || msg == 0x0378)) ctrl = QvFindCtrlByHwnd(::GetDlgItem(m_hWnd, id));
     if (ctrl) {
-      if (length > 3 && FAILED(ctrl->Serialize(std::span<const uint8_t>(record, length)))) return FALSE;
+      // A stream the control refuses leaves it at its defaults; the dialog still runs.
+      if (length > 3) ctrl->Serialize(std::span<const uint8_t>(record, length));
     } else {
       kept.insert(kept.end(), p, record + length);
     }

@@ -460,6 +460,31 @@ BOOL CQvDialog::OnHelp() {
   return TRUE;
 }
 
+BOOL CQvDialog::OnContextMenu(HWND window, POINT screen) {
+  if (!(options_ & QVDLG_RIGHTCLICKHELP) || ::GetCapture() == m_hWnd) return ::GetCapture() == m_hWnd;
+  if (TopDialog(this)->contextHelpMode_ || !window) return FALSE;
+  DWORD id = 0;
+  if (window == m_hWnd) {
+    POINT p = screen;
+    ::ScreenToClient(m_hWnd, &p);
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    if (!PtInRect(&client, p)) return FALSE;
+    CQvDlgItem* item = HitTestItem(p.x, p.y, 1);
+    if (!item) return (GetStyle() & WS_CHILD) != 0;  // a page stops here, a dialog passes on
+    id = item->GetContextHelpId();
+  } else {
+    for (HWND h = window; h && h != m_hWnd && !id; h = ::GetParent(h)) {
+      RECT r;
+      ::GetWindowRect(h, &r);
+      if (!FromWindow(h) && PtInRect(&r, screen)) id = ::GetWindowContextHelpId(h);
+    }
+  }
+  if (!id || id == static_cast<DWORD>(-1)) return FALSE;
+  WinHelp(id, HELP_CONTEXTPOPUP);
+  return TRUE;
+}
+
 void CQvDialog::OnNcDestroy() {
   CQvDlgItem* focus = QvGetFocusItem();
   if (focus && focus->dialog_ == this) QvSetFocusItem(nullptr);
@@ -606,6 +631,28 @@ LRESULT CQvDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HELP:
       OnHelp();
       return TRUE;
+    case WM_CONTEXTMENU:
+      if (OnContextMenu(reinterpret_cast<HWND>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) return 0;
+      break;
+    case WM_PARENTNOTIFY: {
+      LRESULT r = CDialog::WindowProc(msg, wParam, lParam);
+      auto child = reinterpret_cast<HWND>(lParam);
+      if (LOWORD(wParam) == WM_CREATE && child && !ItemFromWindow(child)) {
+        // A window made later: an item left without a window takes it, else a new one.
+        CQvDlgItemWindow* item = nullptr;
+        for (CQvDlgItem* i = first_; i && !item; i = i->next_)
+          if ((i->setup_ & 0x80) && !i->GetSafeHwnd()) item = dynamic_cast<CQvDlgItemWindow*>(i);
+        if (item) {
+          item->setup_ &= ~0x80;
+          if (HIWORD(wParam)) item->id_ = HIWORD(wParam);
+        } else {
+          item = new CQvDlgItemWindow(this, HIWORD(wParam), 0, nullptr);
+          AppendItem(item);
+        }
+        item->Attach(child);
+      }
+      return r;
+    }
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) >= 0xF180 && (wParam & 0xFFF0) <= 0xF18F) {
         contextHelpMode_ = TRUE;

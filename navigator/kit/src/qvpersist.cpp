@@ -106,3 +106,60 @@ HRESULT QvReadCtrlRecord(std::span<const uint8_t> data, bool withVersion, QvStoc
   if (!QvSkipLicence(in)) return E_INVALIDARG;
   return QvReadStockProps(in, withVersion, out);
 }
+
+// ---- writing
+
+void CQvPropWriter::U16(uint16_t v) {
+  U8(uint8_t(v));
+  U8(uint8_t(v >> 8));
+}
+
+void CQvPropWriter::U32(uint32_t v) {
+  U16(uint16_t(v));
+  U16(uint16_t(v >> 16));
+}
+
+void CQvPropWriter::Bytes(const void* p, size_t n) {
+  auto* b = static_cast<const uint8_t*>(p);
+  data_.insert(data_.end(), b, b + n);
+}
+
+namespace {
+bool WriteString(CQvPropWriter& out, const std::string& s) {
+  if (s.size() > 255) return false;
+  out.U8(uint8_t(s.size()));
+  out.Bytes(s.data(), s.size());
+  return true;
+}
+}  // namespace
+
+HRESULT QvWriteFontProperty(CQvPropWriter& out, const QvFontStream& f) {
+  if (f.name.size() > 255) return E_INVALIDARG;
+  out.U8(0);
+  out.Bytes(kStdFontClsid, 16);
+  out.U8(1);
+  out.U16(f.charset);
+  out.U8(f.style);
+  out.U16(f.weight);
+  out.U32(f.size);
+  WriteString(out, f.name);
+  return S_OK;
+}
+
+HRESULT QvWriteStockProps(CQvPropWriter& out, bool withVersion, const QvStockProps& p) {
+  if ((p.mask & (QV_STOCK_CAPTION | QV_STOCK_TEXT)) && p.text.size() > 255) return E_INVALIDARG;
+  if ((p.mask & QV_STOCK_FONT) && p.font.name.size() > 255) return E_INVALIDARG;
+  if (withVersion) out.U32(p.version);
+  out.U32(uint32_t(p.extentX));
+  out.U32(uint32_t(p.extentY));
+  out.U32(p.mask);
+  if (p.mask & QV_STOCK_CAPTION) WriteString(out, p.text);
+  if (p.mask & QV_STOCK_TEXT) WriteString(out, p.text);
+  if (p.mask & QV_STOCK_FORECOLOR) out.U32(p.foreColor);
+  if (p.mask & QV_STOCK_BACKCOLOR) out.U32(p.backColor);
+  if (p.mask & QV_STOCK_FONT) QvWriteFontProperty(out, p.font);
+  if (p.mask & QV_STOCK_BORDERSTYLE) out.U16(p.borderStyle);
+  if (p.mask & QV_STOCK_ENABLED) out.U8(p.enabled);
+  if (p.mask & QV_STOCK_APPEARANCE) out.U16(p.appearance);
+  return S_OK;
+}

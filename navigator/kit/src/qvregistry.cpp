@@ -168,9 +168,62 @@ void QvReleaseHeldObjects() {
   }
 }
 
+namespace {
+IUnknown* g_cachedInterface = nullptr;
+std::vector<void (*)()>* g_caches = nullptr;
+CQvSharedSettings* g_shared[kQvSharedSettingsCount] = {};
+}  // namespace
+
+void QvSetCachedInterface(IUnknown* object) {
+  if (object) object->AddRef();
+  QvReleaseCachedInterface();
+  g_cachedInterface = object;
+}
+
+IUnknown* QvCachedInterface() { return g_cachedInterface; }
+
+void QvReleaseCachedInterface() {
+  IUnknown* u = g_cachedInterface;
+  g_cachedInterface = nullptr;
+  if (u) u->Release();
+}
+
+void QvAddKitCache(void (*release)()) {
+  if (!release) return;
+  if (!g_caches) g_caches = new std::vector<void (*)()>;
+  g_caches->push_back(release);
+}
+
+void QvFreeKitCaches() {
+  std::vector<void (*)()>* caches = g_caches;
+  g_caches = nullptr;
+  if (!caches) return;
+  for (auto release : *caches) release();
+  delete caches;
+}
+
+CQvSharedSettings* QvSharedSettings(int index) {
+  if (index < 0 || index >= kQvSharedSettingsCount) return nullptr;
+  if (!g_shared[index]) g_shared[index] = new CQvSharedSettings;
+  return g_shared[index];
+}
+
+void QvFreeSharedSettings() {
+  // The colour palette set first, as its loader frees it before loading again.
+  for (auto& slot : g_shared) {
+    if (!slot) continue;
+    slot->text.clear();
+    delete slot;
+    slot = nullptr;
+  }
+}
+
 void QvKitTerminate() {
   if (!g_initialized) return;
+  QvReleaseCachedInterface();
+  QvFreeKitCaches();
   QvReleaseHeldObjects();
+  QvFreeSharedSettings();
   QvSetAppTitle(nullptr);
   g_initialized = false;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "gdi/gdi.h"
+#include "qvkit/qvctrl.h"
 #include "qvkit/qvdialog.h"
 #include "qvkit/qvregistry.h"
 #include "qvkit/qvwindowless.h"
@@ -140,6 +141,11 @@ TEST(QvDlgTemplate, ReadsWhatWindresWritesAndWritesItBackByteForByte) {
     ASSERT_EQ(t.items.size(), items.size());
     if (name == 300) {
       EXPECT_EQ(t.items[1].helpId, 0x5001u);
+      // And the layer's dialog gives the control the help id of its extended item.
+      HWND plain = CreateDialogIndirectParamA(nullptr, bytes.data(), nullptr, nullptr, 0);
+      ASSERT_TRUE(plain);
+      EXPECT_EQ(GetWindowContextHelpId(GetDlgItem(plain, 1001)), 0x5001u);
+      DestroyWindow(plain);
     }
     // Written back unchanged: the same bytes.
     std::vector<BYTE> out;
@@ -341,6 +347,50 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
   });
   // F1 comes back through the queue as its own message (posted when the key is translated).
   s.push_back([&](ScriptedDialog&) {});
+  // Access keys: a radio button's key focuses and clicks it (it unchecks the other of its
+  // group), an arrow moves back in the group and clicks, a label's key focuses what follows.
+  std::vector<int> radio;
+  int afterLabel = 0;
+  auto post = [](ScriptedDialog& d, UINT msg, WPARAM w) {
+    HWND to = d.Focus() ? d.Focus() : d.m_hWnd;
+    ::PostMessageA(to, msg, w, 0);
+  };
+  auto checked = [&](ScriptedDialog& d) {
+    radio.push_back(static_cast<int>(d.FindItem(1002)->SendMessage(BM_GETCHECK, 0, 0)) * 10 +
+                    static_cast<int>(d.FindItem(1003)->SendMessage(BM_GETCHECK, 0, 0)));
+  };
+  s.push_back([&](ScriptedDialog& d) { post(d, WM_CHAR, 'a'); });
+  s.push_back([&](ScriptedDialog& d) { checked(d); post(d, WM_CHAR, 'b'); });
+  s.push_back([&](ScriptedDialog& d) {
+    checked(d);
+    radio.push_back(d.FocusId());
+    post(d, WM_KEYDOWN, VK_UP);
+  });
+  s.push_back([&](ScriptedDialog& d) {
+    checked(d);
+    radio.push_back(d.FocusId());
+    post(d, WM_CHAR, 'n');
+  });
+  s.push_back([&](ScriptedDialog& d) { afterLabel = d.FocusId(); });
+  // A right click on the edit asks for its popup help (on a radio button it would find the
+  // group box first, which has none); a window made later gets an item of the dialog.
+  size_t helpBefore = 0;
+  bool laterHasItem = false;
+  s.push_back([&](ScriptedDialog& d) {
+    helpBefore = pel::user::WinHelpCalls().size();
+    HWND edit = ::GetDlgItem(d.m_hWnd, 1001);
+    ::PostMessageA(edit, WM_RBUTTONDOWN, 0, MAKELPARAM(3, 3));
+    ::PostMessageA(edit, WM_RBUTTONUP, 0, MAKELPARAM(3, 3));
+    CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, d.m_hWnd, reinterpret_cast<HMENU>(1200),
+                    nullptr, nullptr);
+    laterHasItem = d.FindItem(1200) && d.FindItem(1200)->GetSafeHwnd() == ::GetDlgItem(d.m_hWnd, 1200);
+  });
+  s.push_back([&](ScriptedDialog&) {
+    auto calls = pel::user::WinHelpCalls();
+    ASSERT_EQ(calls.size(), helpBefore + 1);
+    EXPECT_EQ(calls.back().command, static_cast<UINT>(HELP_CONTEXTPOPUP));
+    EXPECT_EQ(calls.back().data, 0x5001u);
+  });
   s.push_back([&](ScriptedDialog& d) { d.EndDialog(77); });
 
   EXPECT_EQ(dlg.DoModal(), 77);
@@ -351,10 +401,15 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
   EXPECT_EQ(enterOnList, IDOK);
   EXPECT_EQ(listCount, 2);
   EXPECT_EQ(firstString, "alpha");
+  EXPECT_EQ(radio, (std::vector<int>{10, 1, 1003, 10, 1002}));  // Alpha, Beta; focus
+  EXPECT_EQ(afterLabel, 1001);
+  EXPECT_TRUE(laterHasItem);
   auto help = pel::user::WinHelpCalls();
-  ASSERT_FALSE(help.empty());
-  EXPECT_EQ(help.back().command, static_cast<UINT>(HELP_CONTEXTPOPUP));
-  EXPECT_EQ(help.back().data, 0x5002u);
+  // F1 on the focused radio button first, the right click on the edit after it.
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_EQ(help[0].command, static_cast<UINT>(HELP_CONTEXTPOPUP));
+  EXPECT_EQ(help[0].data, 0x5002u);
+  EXPECT_EQ(help[1].data, 0x5001u);
   EXPECT_EQ(QvKitDialogCount(), 0);
 }
 
@@ -385,4 +440,40 @@ TEST(QvDialogModal, OldSansFacesGiveTheSystemFontAndEightPointsItsOwnSize) {
 TEST(QvDialogModal, NoTemplateAnswersMinusOne) {
   CQvDialog dlg(7999);
   EXPECT_EQ(dlg.DoModal(), -1);
+}
+
+namespace {
+struct PersistedCtrl : CQvCtrlWnd {
+  PersistedCtrl() { Core().SetPersistsVersion(true); }
+};
+}  // namespace
+
+TEST(QvDialogInit, KitControlsLoadTheirPropertiesAndBadInitDataEndsTheDialog) {
+  CQvCtrlClass record;
+  record.Register(u"{CCCCCCCC-0000-1111-2222-333333333333}", u"KitDialogCtrl10", &QvMakeCtrl<PersistedCtrl>, 0x88, 0, 0);
+  {
+    ScriptedDialog dlg(7100);
+    COLORREF back = 0;
+    uint32_t mask = 0;
+    dlg.steps.push_back([&](ScriptedDialog& d) {
+      auto* wnd = dynamic_cast<PersistedCtrl*>(CWnd::FromHandlePermanent(::GetDlgItem(d.m_hWnd, 1001)));
+      ASSERT_NE(wnd, nullptr);
+      back = wnd->Core().backColor;
+      mask = wnd->Core().stockMask;
+      d.EndDialog(5);
+    });
+    EXPECT_EQ(dlg.DoModal(), 5);
+    EXPECT_EQ(back, 0xFFFFFFu);
+    EXPECT_EQ(mask, 0x4Du);
+  }
+  {
+    // A record whose length runs past the data: the dialog cannot start.
+    static const BYTE cut[] = {0xE9, 0x03, 0x76, 0x03, 0x40, 0, 0, 0, 1, 2, 3};
+    ScriptedDialog dlg(7100);
+    dlg.initData_ = cut;
+    dlg.initSize_ = sizeof cut;
+    EXPECT_EQ(dlg.DoModal(), -1);
+  }
+  record.Unregister();
+  EXPECT_EQ(QvKitDialogCount(), 0);
 }

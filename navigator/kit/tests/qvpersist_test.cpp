@@ -1,6 +1,7 @@
 // Persisted stock properties of a kit control from its DLGINIT record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -96,6 +97,49 @@ TEST(QvPersist, RecordFromTheResourcesLoadsIntoAControl) {
   EXPECT_EQ(p.backColor, 0xFFFFFFu);
   EXPECT_EQ(p.font.name, "ＭＳ Ｐゴシック");
   EXPECT_EQ(p.enabled, 1);
+}
+
+// Written and read again: the same properties; the example stream, read and written, gives its
+// own bytes again (its colours are already RGB).
+TEST(QvPersist, WritingIsTheInverseOfReading) {
+  std::vector<uint8_t> rec = Seed("example.bin");
+  QvStockProps p;
+  ASSERT_EQ(QvReadCtrlRecord(rec, true, &p), S_OK);
+  CQvPropWriter w;
+  ASSERT_EQ(QvWriteStockProps(w, true, p), S_OK);
+  std::vector<uint8_t> stream(rec.begin() + 4, rec.end());  // past the empty licence
+  ASSERT_LE(w.data().size(), stream.size());
+  EXPECT_TRUE(std::equal(w.data().begin(), w.data().end(), stream.begin()));
+
+  QvStockProps all;
+  all.mask = 0xFF & ~QV_STOCK_CAPTION;
+  all.extentX = -3;
+  all.text = "漢字";
+  all.foreColor = 0x123456;
+  all.backColor = 0x654321;
+  all.font.version = 1;
+  all.font.name = "MS UI Gothic";
+  all.font.size = 105000;
+  all.borderStyle = 1;
+  all.enabled = 1;
+  all.appearance = 2;
+  CQvPropWriter w2;
+  ASSERT_EQ(QvWriteStockProps(w2, false, all), S_OK);
+  CQvPropReader in(w2.data());
+  QvStockProps back;
+  ASSERT_EQ(QvReadStockProps(in, false, &back), S_OK);
+  EXPECT_EQ(in.left(), 0u);
+  EXPECT_EQ(back.extentX, -3);
+  EXPECT_EQ(back.text, all.text);
+  EXPECT_EQ(back.foreColor, all.foreColor);
+  EXPECT_EQ(back.font.name, all.font.name);
+  EXPECT_EQ(back.font.size, all.font.size);
+  EXPECT_EQ(back.appearance, 2);
+
+  all.text.assign(256, 'x');
+  CQvPropWriter w3;
+  EXPECT_EQ(QvWriteStockProps(w3, false, all), E_INVALIDARG);
+  EXPECT_TRUE(w3.data().empty());  // nothing half-written
 }
 
 }  // namespace

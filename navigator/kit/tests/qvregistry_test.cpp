@@ -127,13 +127,29 @@ TEST(QvRegistry, TerminationReleasesOnce) {
   QvAddTempFile(kept.c_str());
   QvAddTempFile(gone.c_str());
   DeleteFileA(gone.c_str());  // someone else removed it
+  Counted cached;
+  QvSetCachedInterface(&cached);
+  QvSetCachedInterface(&cached);  // replacing it releases the one held before
+  EXPECT_EQ(cached.refs, 2u);
+  static int cacheFrees;
+  cacheFrees = 0;
+  QvAddKitCache([] { ++cacheFrees; });
+  QvSharedSettings(0)->text = "palettes";
+  ASSERT_NE(QvSharedSettings(2), nullptr);
+  EXPECT_EQ(QvSharedSettings(3), nullptr);
   QvKitTerminate();
   EXPECT_EQ(object.refs, 1u);
+  EXPECT_EQ(cached.refs, 1u);
+  EXPECT_EQ(QvCachedInterface(), nullptr);
+  EXPECT_EQ(cacheFrees, 1);
+  EXPECT_EQ(QvSharedSettings(0)->text, "");  // a fresh object after the free
+  QvFreeSharedSettings();
   EXPECT_EQ(GetFileAttributesA(kept.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(QvGetAppTitle(), nullptr);
   EXPECT_FALSE(QvKitIsInitialized());
   QvKitTerminate();
   EXPECT_EQ(object.refs, 1u);
+  EXPECT_EQ(cacheFrees, 1);
 }
 
 }  // namespace

@@ -20,8 +20,9 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* p) {
   }
   p->length = sizeof(WINDOWPLACEMENT);
   p->flags = 0;
+  // By the window's own state: a shown child of a hidden parent is still shown normally.
   p->showCmd = IsIconic(hwnd) ? SW_SHOWMINIMIZED : IsZoomed(hwnd) ? SW_SHOWMAXIMIZED
-               : IsWindowVisible(hwnd) ? SW_SHOWNORMAL : SW_HIDE;
+               : (GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE) ? SW_SHOWNORMAL : SW_HIDE;
   p->ptMinPosition = POINT{-1, -1};
   p->ptMaxPosition = POINT{-1, -1};
   p->rcNormalPosition = r;

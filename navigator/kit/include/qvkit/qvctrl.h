@@ -127,6 +127,8 @@ class CQvCtrlCore : public IQvCtrl {
   // Hands the event to the parent window's object (dropped when it has none).
   void FireEvent(DISPID id, const BYTE* types = nullptr, std::span<const QvEventArg> args = {});
   void FireClick();
+  // Whether the control's persisted exchange begins with a version.
+  void SetPersistsVersion(bool on) { persistsVersion = on; }
 
   CWnd* owner;
   DWORD stockMask = 0;
@@ -209,6 +211,7 @@ class CQvCtrlWnd : public CWnd {
   // Binds the object to an existing window by subclassing: the window's current font becomes
   // the control's, and the control enters the control map.
   BOOL SubclassCtrl(HWND hwnd);
+  void PreSubclassWindow() override;
   LRESULT SuperDefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return CWnd::DefWindowProc(msg, wParam, lParam);
   }

@@ -232,6 +232,9 @@ class CQvDialog : public CDialog {
   int MoveItemAfter(CQvDlgItem* item, CQvDlgItem* after);
   void AppendItem(CQvDlgItem* item);
   BOOL OnHelp();
+  // Right-click help for the window or item under the point (option 0x10); FALSE lets default
+  // processing have the message.
+  BOOL OnContextMenu(HWND window, POINT screen);
   // The dialog's tooltip window, made on first use.
   HWND GetToolTip();
   HWND tooltip_ = nullptr;

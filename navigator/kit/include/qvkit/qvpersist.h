@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "win32/types.h"
 
@@ -73,3 +74,22 @@ bool QvSkipLicence(CQvPropReader& in);
 // A DLGINIT record's data for a kit control: the licence count and that many 16-bit
 // characters, then the stock exchange.
 HRESULT QvReadCtrlRecord(std::span<const uint8_t> data, bool withVersion, QvStockProps* out);
+
+// The writing half: the stock exchange as a control stores it, the inverse of the readers
+// above (colours are written as held). A text or font name past the 255 bytes its length byte
+// can count is refused with E_INVALIDARG, never cut.
+class CQvPropWriter {
+ public:
+  void U8(uint8_t v) { data_.push_back(v); }
+  void U16(uint16_t v);
+  void U32(uint32_t v);
+  void Bytes(const void* p, size_t n);
+  const std::vector<uint8_t>& data() const { return data_; }
+
+ private:
+  std::vector<uint8_t> data_;
+};
+
+HRESULT QvWriteFontProperty(CQvPropWriter& out, const QvFontStream& font);
+HRESULT QvWriteStockProps(CQvPropWriter& out, bool withVersion, const QvStockProps& props);
+

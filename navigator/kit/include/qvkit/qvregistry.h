@@ -2,6 +2,8 @@
 // termination of its process-wide state.
 #pragma once
 
+#include <string>
+
 #include "qvkit/qvctrlclass.h"
 #include "win32/types.h"
 
@@ -30,11 +32,30 @@ extern UINT QV_WM_TSR_PROCESS;
 extern UINT QV_WM_TSR_MANAGER;
 extern UINT QV_WM_TSR_TRAYICON;
 
+// The one interface the framework keeps process-wide (a reference is taken; null clears it).
+void QvSetCachedInterface(IUnknown* object);
+IUnknown* QvCachedInterface();
+void QvReleaseCachedInterface();
+
+// Caches the kit's parts keep until termination: each registers how it is freed, and
+// QvFreeKitCaches frees every one once, in registration order.
+void QvAddKitCache(void (*release)());
+void QvFreeKitCaches();
+
+// The three shared settings objects (the colour palette set first), made on first use.
+struct CQvSharedSettings {
+  std::string text;
+};
+constexpr int kQvSharedSettingsCount = 3;
+CQvSharedSettings* QvSharedSettings(int index);
+void QvFreeSharedSettings();
+
 // Marks the kit as initialised for the module; answers 1.
 int QvKitInitialize(HINSTANCE module);
 BOOL QvKitIsInitialized();
-// Releases the kit's process-wide state when it was initialised: held interfaces and temporary
-// files, then the application title. Each thing is released once; a second call does nothing.
+// Releases the kit's process-wide state when it was initialised, in this order: the cached
+// interface, the caches, held interfaces and temporary files, the shared settings, the
+// application title. Each thing is released once; a second call does nothing.
 void QvKitTerminate();
 
 // Interfaces the kit keeps until termination (one reference is taken).

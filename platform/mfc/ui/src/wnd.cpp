@@ -254,6 +254,8 @@ HWND CWnd::Detach() {
 
 BOOL CWnd::SubclassWindow(HWND hwnd) {
   if (!Attach(hwnd)) return FALSE;
+  // The object knows its window; the window's own procedure still answers.
+  PreSubclassWindow();
   WNDPROC old = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
   if (old != &CWnd::AfxWndProc) {
     m_pfnSuper = old;

@@ -312,6 +312,7 @@ HWND MakeDialog(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, size_t size, HWND owne
   d->ownFont = ownFont;
   d->baseX = bx, d->baseY = by;
   SetWindowLongPtrA(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+  if (t.helpId) SetWindowContextHelpId(dlg, t.helpId);
   if (t.style & DS_SETFONT) SendMessageA(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
 
   for (auto& item : t.items) {
@@ -332,6 +333,7 @@ HWND MakeDialog(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, size_t size, HWND owne
       return nullptr;
     }
     SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    if (item.helpId) SetWindowContextHelpId(c, item.helpId);
     if (!d->defId && (SendMessageA(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)) d->defId = item.id;
   }
   HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);

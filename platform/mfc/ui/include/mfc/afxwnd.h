@@ -26,6 +26,8 @@ class PEL_EXPORT CWnd : public CCmdTarget {
   HWND Detach();
   // Routes a window made elsewhere (a dialog's control) through this object's message map.
   BOOL SubclassWindow(HWND hwnd);
+  // Called by SubclassWindow once the object is attached, before its procedure takes over.
+  virtual void PreSubclassWindow() {}
   BOOL SubclassDlgItem(UINT id, CWnd* parent);
   HWND UnsubclassWindow();
 
