@@ -377,7 +377,7 @@ std::string Folder() {
   CAccString dir;
   RegLoadCacheDir(dir);
   std::string s(static_cast<const char*>(dir));
-  if (!s.empty() && s.back() != '\\' && s.back() != '/') s += '\\';
+  if (!s.empty() && s.back() != '\\' && s.back() != '/') s += s.find('\\') == std::string::npos && s[0] == '/' ? '/' : '\\';
   return s;
 }
 

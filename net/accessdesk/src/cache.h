@@ -34,3 +34,18 @@ std::string Folder();
 bool IsCacheFileName(const std::string& name);
 
 }  // namespace accessdesk::cache
+
+class CAccessObject;
+
+namespace accessdesk::cache {
+
+// The access object's side of the cache. Before loading: the copy of the URL, marked in use.
+void FindInCache(CAccessObject* a);
+// The first data of a response with status 200 to 299: a new cache file for the copy; false
+// when no name could be found or the file made.
+bool BeginCopy(CAccessObject* a);
+void WriteCopy(CAccessObject* a, const char* data, int count);
+// At the end of the access: the copy entered (or dropped) and the in-use mark released.
+void EndCopy(CAccessObject* a);
+
+}  // namespace accessdesk::cache
