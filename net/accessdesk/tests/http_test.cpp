@@ -392,6 +392,22 @@ TEST_F(Http, CacheCopyServesAnotherProcess) {
     first = pel::testing::RunCaptured({pel::testing::BinPath("adfetch"), "--cache", url}, dir.path());
     ASSERT_EQ(0, first.code) << first.err;
     EXPECT_NE(std::string::npos, first.err.find("cache-state 0")) << first.err;
+    // With the cache open here, two joined requests of a new page make one fetch.
+    ASSERT_TRUE(InitCacheData());
+    RegSaveCacheMode(1);
+    Result one, two;
+    const std::string other = "http://127.0.0.1:" + std::to_string(port) + "/page.txt#again/x";
+    ASSERT_NE(nullptr, RequestURL(other.c_str(), ACC_NO_DELAY, nullptr, 0, nullptr, 0, &Note, reinterpret_cast<LPARAM>(&one), 0));
+    ASSERT_NE(nullptr, RequestURL(other.c_str(), ACC_NO_DELAY, nullptr, 0, nullptr, 0, &Note, reinterpret_cast<LPARAM>(&two), 0));
+    ASSERT_TRUE(WaitCleanupAccess());
+    EXPECT_EQ(one.data, two.data);
+    EXPECT_EQ(one.data, first.out);
+    TerminateCacheData();
+    RegSaveCacheMode(2);
+    std::string log = pel::testing::ReadFile(dir / "access.log");
+    size_t fetches = 0;
+    for (size_t at = log.find("GET /page.txt"); at != std::string::npos; at = log.find("GET /page.txt", at + 1)) ++fetches;
+    EXPECT_EQ(2u, fetches) << log;
   }
   std::string index = pel::testing::ReadFile(*pel::win32::DriveFolder('C') + "/webcache/CchMgr20.dat");
   EXPECT_EQ(0u, index.find("Lookwell3.0 Cache Management Data/1\r\n" + url + "\tQCH")) << index;
