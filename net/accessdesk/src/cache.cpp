@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "internal.h"
+#include "sharedtable.h"
 #include "win32/file.h"
 #include "win32/filesystem.h"
-#include "win32/mapping.h"
 #include "win32/path.h"
 #include "win32/sync.h"
 
@@ -20,7 +20,7 @@ namespace accessdesk::cache {
 namespace {
 
 constexpr uint32_t kSize = 0x80000;
-constexpr size_t kBad = static_cast<size_t>(-1);
+using shared::kBad;
 constexpr char kMapName[] = "PlMmfVidOzeCacheData300";
 constexpr char kDataMutex[] = "PlMtxVidOzeCacheData";
 constexpr char kFileMutex[] = "PlMtxVidOzeCacheFile";
@@ -30,8 +30,7 @@ constexpr DWORD kNotCacheFile = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN 
                                 FILE_ATTRIBUTE_DIRECTORY;
 
 struct Process {
-  HANDLE map = nullptr, data = nullptr, file = nullptr;
-  BYTE* view = nullptr;
+  HANDLE data = nullptr, file = nullptr;
   int count = 0;
   int64_t total = 0;
 };
@@ -40,13 +39,13 @@ Process& P() {
   return p;
 }
 
-uint32_t Get32(size_t off) {
-  uint32_t v;
-  std::memcpy(&v, P().view + off, 4);
-  return v;
+shared::Table& T() {
+  static shared::Table table(kMapName, "PLCM", kSize, 2, 5);
+  return table;
 }
-void Put32(size_t off, uint32_t v) { std::memcpy(P().view + off, &v, 4); }
-void MarkChanged() { Put32(4, Get32(4) | 1); }
+uint32_t Get32(size_t off) { return T().Get32(off); }
+void Put32(size_t off, uint32_t v) { T().Put32(off, v); }
+void MarkChanged() { T().MarkChanged(); }
 
 // The data mutex, also without a table (the file-only operations open it by name); a holder
 // that died leaves it to us, and the table is checked as always.
@@ -71,40 +70,25 @@ class Hold {
 };
 
 struct Rec {
+  shared::Table::Rec raw;
   size_t off = 0;
   uint32_t len = 0;
   std::string_view url, name;
-  uint32_t Field(int i) const { return Get32(off + len - 20 + 4 * static_cast<size_t>(i)); }
-  void SetField(int i, uint32_t v) const { Put32(off + len - 20 + 4 * static_cast<size_t>(i), v); }
+  uint32_t Field(int i) const { return T().Field(raw, i); }
+  void SetField(int i, uint32_t v) const { T().SetField(raw, i, v); }
 };
 enum { kSizeField, kLoaded, kExpires, kFlags, kLastModified };
 
-// The record at off: false at the closing zero word or when it does not hold together (*bad).
 bool At(size_t off, Rec* r, bool* bad) {
-  *bad = false;
-  if (off + 4 > kSize) return !(*bad = true);
-  uint32_t len = Get32(off);
-  if (len == 0) return false;
-  if (len < 26 || len > kSize || off + len + 4 > kSize) return !(*bad = true);
-  const char* p = reinterpret_cast<const char*>(P().view) + off + 4;
-  size_t room = len - 24;
-  const char* z1 = static_cast<const char*>(std::memchr(p, 0, room));
-  if (!z1) return !(*bad = true);
-  size_t urlLen = static_cast<size_t>(z1 - p);
-  const char* z2 = static_cast<const char*>(std::memchr(z1 + 1, 0, room - urlLen - 1));
-  if (!z2 || urlLen + static_cast<size_t>(z2 - z1 - 1) + 26 != len) return !(*bad = true);
-  *r = Rec{off, len, std::string_view(p, urlLen), std::string_view(z1 + 1, static_cast<size_t>(z2 - z1 - 1))};
+  if (!T().At(off, &r->raw, bad)) return false;
+  r->off = r->raw.off;
+  r->len = r->raw.len;
+  r->url = r->raw.s[0];
+  r->name = r->raw.s[1];
   return true;
 }
 
-// The offset of the closing zero word; kBad when a record does not hold together.
-size_t End() {
-  Rec r;
-  bool bad = false;
-  size_t off = 8;
-  while (At(off, &r, &bad)) off += r.len;
-  return bad ? kBad : off;
-}
+size_t End() { return T().End(); }
 
 size_t Find(std::string_view key, Rec* out) {
   bool bad = false;
@@ -113,35 +97,13 @@ size_t Find(std::string_view key, Rec* out) {
   return kBad;
 }
 
-void Remove(const Rec& r) {
-  size_t end = End();
-  if (end == kBad || end < r.off + r.len) {
-    Put32(8, 0);
-  } else {
-    std::memmove(P().view + r.off, P().view + r.off + r.len, end + 4 - (r.off + r.len));
-  }
-  MarkChanged();
-}
+void Remove(const Rec& r) { T().Remove(r.raw); }
 
 bool Append(size_t end, std::string_view key, std::string_view name, uint32_t size, int32_t loaded, int32_t expires,
             uint32_t flags, int32_t lastModified) {
-  size_t len = key.size() + name.size() + 26;
-  if (end == kBad || end + len + 4 > kSize) return false;
-  BYTE* p = P().view + end;
-  Put32(end, static_cast<uint32_t>(len));
-  std::memcpy(p + 4, key.data(), key.size());
-  p[4 + key.size()] = 0;
-  std::memcpy(p + 5 + key.size(), name.data(), name.size());
-  p[5 + key.size() + name.size()] = 0;
-  Rec r{end, static_cast<uint32_t>(len), {}, {}};
-  r.SetField(kSizeField, size);
-  r.SetField(kLoaded, static_cast<uint32_t>(loaded));
-  r.SetField(kExpires, static_cast<uint32_t>(expires));
-  r.SetField(kFlags, flags);
-  r.SetField(kLastModified, static_cast<uint32_t>(lastModified));
-  Put32(end + len, 0);
-  MarkChanged();
-  return true;
+  return T().Append(end, {key, name},
+                    {size, static_cast<uint32_t>(loaded), static_cast<uint32_t>(expires), flags,
+                     static_cast<uint32_t>(lastModified)});
 }
 
 void DeleteCacheFile(std::string_view name) {
@@ -329,42 +291,13 @@ void ReadIndex() {
 }
 
 bool OpenTable() {
-  Process& p = P();
-  if (p.view) return true;
+  if (T().Mapped()) return true;
   Hold hold;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    HANDLE map = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMapName);
-    bool created = false;
-    if (!map) {
-      map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSize, kMapName);
-      if (!map) return false;
-      created = GetLastError() != ERROR_ALREADY_EXISTS;
-    }
-    BYTE* view = static_cast<BYTE*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, kSize));
-    if (!view) {
-      CloseHandle(map);
-      return false;
-    }
-    p.map = map;
-    p.view = view;
-    if (created) {
-      std::memcpy(view, "PLCM", 4);
-      Put32(4, 0);
-      Put32(8, 0);
-      p.total = 0;
-      ReadIndex();
-      return true;
-    }
-    if (std::memcmp(view, "PLCM", 4) == 0) {
-      p.total = 0;
-      return true;
-    }
-    UnmapViewOfFile(view);
-    CloseHandle(map);
-    p.view = nullptr;
-    p.map = nullptr;
-  }
-  return false;
+  bool created = false;
+  if (!T().Map(&created)) return false;
+  P().total = 0;
+  if (created) ReadIndex();
+  return true;
 }
 
 std::string UrlKey(const char* url, int postLength, const void* post) {
@@ -406,7 +339,7 @@ std::string MakeKey(const char* url, int postLength, const void* post) {
   return key;
 }
 
-bool IsOpen() { return P().view != nullptr; }
+bool IsOpen() { return T().Mapped(); }
 
 bool Lookup(const char* url, int postLength, const void* post, Entry* out, bool mark) {
   std::string key = UrlKey(url, postLength, post);
@@ -531,8 +464,7 @@ BOOL TerminateCacheData() {
   if (p.count <= 0) return TRUE;
   if (--p.count > 0) return TRUE;
   SaveCacheData();
-  if (p.view) UnmapViewOfFile(p.view);
-  if (p.map) CloseHandle(p.map);
+  cache::T().Unmap();
   if (p.data) CloseHandle(p.data);
   if (p.file) CloseHandle(p.file);
   p = cache::Process{};
