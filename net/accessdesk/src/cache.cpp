@@ -163,7 +163,9 @@ void Trim() {
   }
 }
 
-std::string FormatTime(int32_t v, bool loaded) {
+}  // namespace
+
+std::string FormatCacheTime(int32_t v, bool loaded) {
   std::time_t t = v;
   std::tm tm{};
   if (v == -1 || !localtime_r(&t, &tm)) return loaded ? "00-00-00 00:00:00" : "";
@@ -173,7 +175,7 @@ std::string FormatTime(int32_t v, bool loaded) {
   return text;
 }
 
-int32_t ParseTime(std::string_view s) {
+int32_t ParseCacheTime(std::string_view s) {
   if (s.size() < 17 || s[0] == ',' || s[0] == '\t' || s[0] == '\n' || s[0] == '\r') return -1;
   int v[6];
   for (int i = 0; i < 6; ++i) {
@@ -193,6 +195,8 @@ int32_t ParseTime(std::string_view s) {
   std::time_t t = std::mktime(&tm);
   return t == static_cast<std::time_t>(-1) ? -1 : static_cast<int32_t>(t);
 }
+
+namespace {
 
 // Where the URL of a comma-format line ends (its commas may stand inside the URL).
 size_t CommaUrlEnd(std::string_view line) {
@@ -232,7 +236,7 @@ bool ReadLine(std::string_view line, char sep) {
     }
     size = size * 10 + static_cast<uint32_t>(rest[i] - '0');
   }
-  int32_t loaded = i < rest.size() ? ParseTime(rest.substr(i + 1)) : -1;
+  int32_t loaded = i < rest.size() ? ParseCacheTime(rest.substr(i + 1)) : -1;
   if (size == 0 || loaded == -1) {
     DeleteFileA((Folder() + name).c_str());
     return true;
@@ -240,7 +244,7 @@ bool ReadLine(std::string_view line, char sep) {
   rest = rest.substr(std::min(rest.size(), i + 19));
   int32_t expires = -1;
   if (!rest.empty() && rest[0] != sep) {
-    expires = ParseTime(rest);
+    expires = ParseCacheTime(rest);
     rest = rest.substr(std::min<size_t>(rest.size(), 17));
   }
   if (!rest.empty() && rest[0] == sep) rest = rest.substr(1);
@@ -253,7 +257,7 @@ bool ReadLine(std::string_view line, char sep) {
     }
     flags = flags * 10 + static_cast<uint32_t>(rest[i] - '0');
   }
-  int32_t lastModified = i < rest.size() ? ParseTime(rest.substr(i + 1)) : -1;
+  int32_t lastModified = i < rest.size() ? ParseCacheTime(rest.substr(i + 1)) : -1;
   if (!Append(End(), url, name, size, loaded, expires, flags & ~kTableOnly, lastModified)) return false;
   P().total += size;
   return true;
@@ -484,11 +488,11 @@ BOOL SaveCacheData() {
     char numbers[64];
     text += std::string(r.url) + "\t" + std::string(r.name) + "\t";
     std::snprintf(numbers, sizeof numbers, "%u", r.Field(cache::kSizeField));
-    text += std::string(numbers) + "\t" + cache::FormatTime(static_cast<int32_t>(r.Field(cache::kLoaded)), true) + "\t" +
-            cache::FormatTime(static_cast<int32_t>(r.Field(cache::kExpires)), false) + "\t";
+    text += std::string(numbers) + "\t" + cache::FormatCacheTime(static_cast<int32_t>(r.Field(cache::kLoaded)), true) + "\t" +
+            cache::FormatCacheTime(static_cast<int32_t>(r.Field(cache::kExpires)), false) + "\t";
     std::snprintf(numbers, sizeof numbers, "%u", r.Field(cache::kFlags) & ~cache::kTableOnly);
     text += std::string(numbers) + "\t" +
-            cache::FormatTime(static_cast<int32_t>(r.Field(cache::kLastModified)), false) + "\r\n";
+            cache::FormatCacheTime(static_cast<int32_t>(r.Field(cache::kLastModified)), false) + "\r\n";
   }
   std::string tmp = folder + "CchMgr20.tmp", dat = folder + "CchMgr20.dat", bak = folder + "CchMgr20.bak";
   if (!pel::win32::fs::WriteWholeFile(tmp, text, pel::win32::fs::Keep::Plain)) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "accessdesk/accessdesk.h"
 
@@ -28,6 +29,10 @@ bool Store(const char* url, int postLength, const void* post, const char* fileNa
            uint32_t flags, int32_t lastModified);
 bool Renew(const char* url, int postLength, const void* post);
 void Release(const char* url, int postLength, const void* post);
+// Times of the index files: "%02d-%02d-%02d %02d:%02d:%02d" in local time; -1 is written as
+// zeros (loaded) or nothing, and reads back from anything but a valid 17-character time.
+std::string FormatCacheTime(int32_t v, bool loaded);
+int32_t ParseCacheTime(std::string_view s);
 // The cache folder with its trailing separator.
 std::string Folder();
 // A name the cache may delete or open: a plain "QCH" file name of the cache folder.

@@ -10,6 +10,7 @@
 #include "access_internal.h"
 #include "accessdesk/accessdesk.h"
 #include "cache.h"
+#include "cookie.h"
 #include "internal.h"
 #include "win32/codepage.h"
 #include "win32/file.h"
@@ -146,6 +147,13 @@ BOOL TakeHeader(CAccessObject* a, int length, bool* handled) {
     Restart(a, std::string(a->url), static_cast<DWORD>(a->requestFlags | ACC_PREFER_CACHE), true, 0);
     *handled = true;
     return FALSE;
+  }
+  if (!news && !a->Has(0x4)) {
+    CAccString name, cookie;
+    for (const char* at = header; at && at < header + n;) {
+      at = GetNextHeader(at, static_cast<int>(header + n - at), name, cookie);
+      if (at && accessdesk::detail::EqualNoCase(name, "Set-Cookie")) accessdesk::cookie::AcceptSetCookie(a->url, cookie);
+    }
   }
   if (GetHeaderField(header, n, "Content-Type", value)) {
     CAccString charset;

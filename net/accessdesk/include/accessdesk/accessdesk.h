@@ -409,3 +409,16 @@ ACCESSDESK_API BOOL GetCacheManagementData(DWORD* count, DWORD* capacity, DWORD*
 ACCESSDESK_API BOOL GetCacheList(CAccStringArray& urls, CAccStringArray& fileNames);
 ACCESSDESK_API BOOL GetCacheDataEx(const char* url, int postLength, const void* post, CAccString& fileName,
                                    DWORD* loaded, DWORD* expires, DWORD* flags, DWORD* lastModified);
+
+// The cookie store, shared by every process of the user. A cursor of GetCookieStart is valid
+// until GetCookieEnd, which releases the store GetCookieStart holds.
+ACCESSDESK_API BOOL SetCookie(const char* domain, const char* path, DWORD expires, DWORD flags, const char* name,
+                              const char* value);
+ACCESSDESK_API BOOL GetCookie(DWORD_PTR* cursor, CAccString& domain, CAccString& path, DWORD* expires, DWORD* flags,
+                              DWORD* setTime, CAccString& name, CAccString& value);
+ACCESSDESK_API BOOL GetCookieStart(DWORD_PTR* cursor);
+ACCESSDESK_API BOOL GetCookieEnd();
+ACCESSDESK_API BOOL GetCookiePtr(DWORD_PTR* cursor, char* domain, DWORD domainSize, DWORD* domainLength, char* path,
+                                 DWORD pathSize, DWORD* pathLength, DWORD* expires, DWORD* flags, DWORD* setTime,
+                                 char* name, DWORD nameSize, DWORD* nameLength, char* value, DWORD valueSize,
+                                 DWORD* valueLength);
