@@ -1,5 +1,7 @@
 // adfetch: loads one URL through the access manager, silently, as a host program would.
-//   adfetch [--post BODY] [--flags HEX] URL
+//   adfetch [--post BODY] [--flags HEX] [--cache] URL
+// --cache opens the web cache for the run (InitCacheData) and reports "cache-state N" (1: the
+// data came from a cache copy).
 // The data go to standard output as delivered (Shift-JIS text with CR LF); the content type and
 // the end report ("end 0", or "end -1" with the error code and text) go to standard error in the
 // terminal's encoding. Exit status 0 for the end 0, 1 for -1, 2 for a usage error.
@@ -24,6 +26,7 @@ struct Run {
   std::condition_variable done;
   int end = 1;
   int error = 0;
+  int cacheState = 0;
   std::string text, type;
 };
 
@@ -33,6 +36,7 @@ BOOL CALLBACK Deliver(CAccessObject* a, const char* data, int count, LPARAM user
   if (a->contentType) run->type = a->contentType;
   if (count > 0) return fwrite(data, 1, static_cast<size_t>(count), stdout) == static_cast<size_t>(count);
   run->end = count;
+  run->cacheState = GetAccessCacheState(a);
   run->error = static_cast<int>(a->errorCode);
   run->text = a->errorText ? a->errorText : "";
   run->done.notify_all();
@@ -48,7 +52,7 @@ std::string ForTerminal(const std::string& cp932) {
 }
 
 int Usage() {
-  std::fputs("usage: adfetch [--post BODY] [--flags HEX] URL\n", stderr);
+  std::fputs("usage: adfetch [--post BODY] [--flags HEX] [--cache] URL\n", stderr);
   return 2;
 }
 
@@ -59,7 +63,12 @@ int main(int argc, char** argv) {
   std::string body;
   DWORD flags = ACC_NO_DELAY;
   const char* url = nullptr;
+  bool cache = false;
   for (int i = 1; i < argc; ++i) {
+    if (!strcmp(argv[i], "--cache")) {
+      cache = true;
+      continue;
+    }
     if (!strcmp(argv[i], "--post") && i + 1 < argc) {
       body = argv[++i];
       flags |= ACC_POST;
@@ -73,6 +82,17 @@ int main(int argc, char** argv) {
   }
   if (!url) return Usage();
   SetSilentMode(TRUE);
+  if (cache && !InitCacheData()) {
+    std::fputs("adfetch: the web cache cannot be opened\n", stderr);
+    return 1;
+  }
+  // The cache is saved and closed on every way out.
+  struct CloseCache {
+    bool on;
+    ~CloseCache() {
+      if (on) TerminateCacheData();
+    }
+  } closeCache{cache};
   Run run;
   CAccessObject* a = RequestURL(url, flags, body.empty() ? nullptr : body.data(), static_cast<int>(body.size()),
                                 nullptr, 0, &Deliver, reinterpret_cast<LPARAM>(&run), 0);
@@ -96,6 +116,7 @@ int main(int argc, char** argv) {
   WaitCleanupAccess();
   fflush(stdout);
   std::fprintf(stderr, "content-type %s\nend %d\n", ForTerminal(run.type).c_str(), run.end);
+  if (cache) std::fprintf(stderr, "cache-state %d\n", run.cacheState);
   if (run.end != 0) std::fprintf(stderr, "error %d %s\n", run.error, ForTerminal(run.text).c_str());
   return run.end == 0 ? 0 : 1;
 }

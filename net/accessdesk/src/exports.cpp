@@ -179,6 +179,11 @@ const PelExportEntry kTable[] = {
     // proxy selection
     NAMED(IsNoProxy, 603), NAMED(IsNoProxyPtr, 833),
     // access requests
+    NAMED(SetCookie, 690), NAMED(GetCookie, 691), NAMED(GetCookieStart, 692), NAMED(GetCookieEnd, 693),
+    NAMED(GetCookiePtr, 694),
+    NAMED(InitCacheData, 370), NAMED(TerminateCacheData, 371), NAMED(DeleteAllCacheData, 372),
+    NAMED(ChangeCacheDir, 373), NAMED(RestoreCacheData, 374), NAMED(GetCacheData, 375), NAMED(SaveCacheData, 376),
+    NAMED(GetCacheManagementData, 377), NAMED(GetCacheList, 378), NAMED(GetCacheDataEx, 379),
     NAMED(RequestURL, 350), NAMED(CancelLoading, 351), NAMED(AvailCacheFile, 352), NAMED(CancelCaching, 353),
     NAMED(SuspendLoading, 354), NAMED(ResumeLoading, 355), NAMED(BackLoading, 356), NAMED(GetAccessObject, 357),
     NAMED(CancelAllLoading, 358), NAMED(SetMaxAccess, 359), NAMED(GetMaxAccess, 360), NAMED(GetAccessCount, 361),

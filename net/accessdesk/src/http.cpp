@@ -5,6 +5,7 @@
 
 #include "access_internal.h"
 #include "accessdesk/accessdesk.h"
+#include "cookie.h"
 #include "internal.h"
 #include "user/dialogs.h"
 #include "winsock/winsock.h"
@@ -141,6 +142,8 @@ void HttpLoader(CAccessObject* a) {
   if (!PairValue(a, "Pragma") && a->cacheMode == 0) request += "Pragma: no-cache\r\n";
   const std::string hostLine = HostLine(a->url);
   if (!PairValue(a, "Host") && !hostLine.empty()) request += "Host: " + hostLine + "\r\n";
+  CAccString cookies;
+  if (!PairValue(a, "Cookie") && accessdesk::cookie::BuildCookieHeader(a->url, cookies)) request += cookies;
   if (!post && !(a->cacheEntryFlags & 0x3) && a->cacheMode == 3 && a->Has(0x10000) && a->lastModified != -1) {
     char date[40];
     if (FormatHttpDate(static_cast<int32_t>(a->lastModified), date)) request += std::string("If-Modified-Since: ") + date + "\r\n";

@@ -9,6 +9,7 @@
 
 #include "access_internal.h"
 #include "accessdesk/accessdesk.h"
+#include "cache.h"
 #include "internal.h"
 #include "win32/file.h"
 #include "win32/time.h"
@@ -278,11 +279,7 @@ void CloseAccessHandles(CAccessObject* a) {
 
 void ReleaseAccessResources(CAccessObject* a) {
   CloseAccessHandles(a);
-  if (a->Has(0x8)) {  // the cache store keeps no copies yet: a copy being written is dropped
-    if (a->cacheFile) DeleteFileA(a->cacheFile);
-    accflat::Empty(&a->cacheFile);
-    a->Clear(0x8);
-  }
+  accessdesk::cache::EndCopy(a);
   delete a->receiveBuffer;
   a->receiveBuffer = nullptr;
   {
@@ -402,8 +399,7 @@ BOOL StartAccess(CAccessObject* a, const char* url, DWORD flags, const char* bod
     }
     a->Set(0x200000);
   }
-  // The cache store finds no copies yet: a file: URL is only marked as local.
-  accflat::Empty(&a->cacheFile);
+  accessdesk::cache::FindInCache(a);
   if (StartsNoCase(a->url, "file:")) a->Set(0x10);
   const std::string whole(a->url);
   if (a->Has(0x10)) {
@@ -418,6 +414,7 @@ BOOL StartAccess(CAccessObject* a, const char* url, DWORD flags, const char* bod
   } else {
     accflat::Empty(&a->cacheFile);
     accflat::Copy(&a->requestTarget, whole.substr(0, whole.find('#')).c_str());
+    if (accessdesk::cache::IsOpen() && !(a->requestFlags & ACC_NO_CACHE_WRITE)) a->Set(0x8);
   }
   LoaderProc loader = nullptr;
   if (StartsNoCase(a->requestTarget, "file:")) {

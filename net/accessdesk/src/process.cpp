@@ -9,6 +9,8 @@
 
 #include "access_internal.h"
 #include "accessdesk/accessdesk.h"
+#include "cache.h"
+#include "cookie.h"
 #include "internal.h"
 #include "win32/codepage.h"
 #include "win32/file.h"
@@ -141,9 +143,17 @@ BOOL TakeHeader(CAccessObject* a, int length, bool* handled) {
   }
   if (!news && a->statusCode == 304) {
     a->Set(0x4000000);
+    accessdesk::cache::Renew(a->url, a->body ? static_cast<int>(a->bodyLength) : 0, a->body);
     Restart(a, std::string(a->url), static_cast<DWORD>(a->requestFlags | ACC_PREFER_CACHE), true, 0);
     *handled = true;
     return FALSE;
+  }
+  if (!news && !a->Has(0x4)) {
+    CAccString name, cookie;
+    for (const char* at = header; at && at < header + n;) {
+      at = GetNextHeader(at, static_cast<int>(header + n - at), name, cookie);
+      if (at && accessdesk::detail::EqualNoCase(name, "Set-Cookie")) accessdesk::cookie::AcceptSetCookie(a->url, cookie);
+    }
   }
   if (GetHeaderField(header, n, "Content-Type", value)) {
     CAccString charset;
@@ -290,7 +300,14 @@ BOOL ProcessAccessData(CAccessObject* a, const char* data, int count) {
   }
   if (checkHtml && LooksLikeHtml(in->GetData(), in->GetLength(), utf16 && a->codeType == kKanjiUtf16))
     accflat::Copy(&a->contentType, "text/html");
-  if (a->Has(0x20)) a->Clear(0x20);  // the cache store writes no copies yet
+  if (a->Has(0x20)) {
+    a->Clear(0x20);
+    // The first data: a response of status 2xx gets its cache copy.
+    if (a->Has(0x8) && a->statusCode >= 200 && a->statusCode <= 299 && a->cacheWriteFile == INVALID_HANDLE_VALUE &&
+        !accessdesk::cache::BeginCopy(a))
+      return Fail(a, "キャッシュファイルを作成できませんでした。");
+  }
+  if (a->Has(0x8)) accessdesk::cache::WriteCopy(a, in->GetData(), consumed);
   in->RemoveFront(consumed);
   a->received += consumed;
   if (count == 0) {

@@ -14,6 +14,10 @@ const struct {
   const char* name;
   WORD ordinal;
 } kNamed[] = {
+    {"SetCookie", 690}, {"GetCookie", 691}, {"GetCookieStart", 692}, {"GetCookieEnd", 693}, {"GetCookiePtr", 694},
+    {"InitCacheData", 370}, {"TerminateCacheData", 371}, {"DeleteAllCacheData", 372}, {"ChangeCacheDir", 373},
+    {"RestoreCacheData", 374}, {"GetCacheData", 375}, {"SaveCacheData", 376}, {"GetCacheManagementData", 377},
+    {"GetCacheList", 378}, {"GetCacheDataEx", 379},
     {"GetKanjiCodeType", 390}, {"ConvertKanjiCode", 391}, {"SjisToJis", 392}, {"EncodeByBase64", 393},
     {"CalcSizeForBase64", 394}, {"ConvertKanjiCodeEx", 395}, {"GetCorrectURL", 400}, {"GetEntireURL", 401},
     {"SplitURL", 404}, {"RegLoadCacheDir", 410}, {"RegSaveCacheDir", 411}, {"RegLoadCacheMode", 412},

@@ -365,6 +365,62 @@ TEST_F(Http, NginxPagesAndRedirects) {
   EXPECT_EQ("end of chain", five.data);
 }
 
+// The web cache across processes: one fetch stores a copy and its index line, the next process
+// is served that copy with the server gone.
+TEST_F(Http, CacheCopyServesAnotherProcess) {
+  if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is missing (scripts/packages/accessdesk.txt)";
+  pel::testing::ScratchDir dir("nginxc");
+  // The cache folder as users have it, on a drive (C: is the state root's drive_c).
+  RegSaveCacheDir("C:\\webcache");
+  RegSaveCacheMode(2);
+  const int port = FreePort();
+  std::string conf = "worker_processes 1;\nerror_log " + (dir / "error.log") + ";\npid " + (dir / "nginx.pid") +
+                     ";\nevents { worker_connections 64; }\nhttp {\n access_log " + (dir / "access.log") +
+                     ";\n types { text/plain txt; }\n server {\n  listen 127.0.0.1:" + std::to_string(port) +
+                     ";\n  root " + (dir / "www") + ";\n }\n}\n";
+  if (geteuid() == 0) conf = "user root;\n" + conf;
+  pel::testing::WriteFile(dir / "nginx.conf", conf);
+  std::filesystem::create_directories(dir / "www");
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " of the cached page\n";
+  pel::testing::WriteFile(dir / "www/page.txt", text);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/page.txt";
+  pel::testing::ProgramRun first{};
+  {
+    Daemon server({"nginx", "-p", dir.path(), "-c", dir / "nginx.conf", "-g", "daemon off;"});
+    ASSERT_TRUE(Listening(port));
+    first = pel::testing::RunCaptured({pel::testing::BinPath("adfetch"), "--cache", url}, dir.path());
+    ASSERT_EQ(0, first.code) << first.err;
+    EXPECT_NE(std::string::npos, first.err.find("cache-state 0")) << first.err;
+    // With the cache open here, two joined requests of a new page make one fetch.
+    ASSERT_TRUE(InitCacheData());
+    RegSaveCacheMode(1);
+    Result one, two;
+    const std::string other = "http://127.0.0.1:" + std::to_string(port) + "/page.txt#again/x";
+    ASSERT_NE(nullptr, RequestURL(other.c_str(), ACC_NO_DELAY, nullptr, 0, nullptr, 0, &Note, reinterpret_cast<LPARAM>(&one), 0));
+    ASSERT_NE(nullptr, RequestURL(other.c_str(), ACC_NO_DELAY, nullptr, 0, nullptr, 0, &Note, reinterpret_cast<LPARAM>(&two), 0));
+    ASSERT_TRUE(WaitCleanupAccess());
+    EXPECT_EQ(one.data, two.data);
+    EXPECT_EQ(one.data, first.out);
+    TerminateCacheData();
+    RegSaveCacheMode(2);
+    std::string log = pel::testing::ReadFile(dir / "access.log");
+    size_t fetches = 0;
+    for (size_t at = log.find("GET /page.txt"); at != std::string::npos; at = log.find("GET /page.txt", at + 1)) ++fetches;
+    EXPECT_EQ(2u, fetches) << log;
+  }
+  std::string index = pel::testing::ReadFile(*pel::win32::DriveFolder('C') + "/webcache/CchMgr20.dat");
+  EXPECT_EQ(0u, index.find("Lookwell3.0 Cache Management Data/1\r\n" + url + "\tQCH")) << index;
+  RegSaveCacheMode(1);
+  auto second = pel::testing::RunCaptured({pel::testing::BinPath("adfetch"), "--cache", url}, dir.path());
+  EXPECT_EQ(0, second.code) << second.err;
+  EXPECT_TRUE(first.out == second.out) << second.out.size() << " bytes served";
+  EXPECT_NE(std::string::npos, second.err.find("cache-state 1")) << second.err;
+  // Without the cache open the process finds no copy.
+  auto closed = pel::testing::RunCaptured({pel::testing::BinPath("adfetch"), url}, dir.path());
+  EXPECT_EQ(1, closed.code);
+}
+
 namespace {
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;

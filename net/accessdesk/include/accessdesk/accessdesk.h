@@ -395,3 +395,30 @@ BOOL UseCacheCopy(CAccessObject* access);
 // Hands one block (0: the end, -1: a failure) on to the caller; FALSE stops the read loop.
 BOOL ProcessAccessData(CAccessObject* access, const char* data, int count);
 BOOL IsAccessUnloading();
+
+// The web cache: a table that every process of the user shares, kept in CchMgr20.dat.
+ACCESSDESK_API BOOL InitCacheData();
+ACCESSDESK_API BOOL TerminateCacheData();
+ACCESSDESK_API BOOL DeleteAllCacheData();
+ACCESSDESK_API BOOL ChangeCacheDir(const char* folder);
+ACCESSDESK_API BOOL RestoreCacheData();
+ACCESSDESK_API BOOL GetCacheData(const char* url, CAccString& fileName, DWORD* loaded, DWORD* expires, DWORD* flags,
+                                 DWORD* lastModified);
+ACCESSDESK_API BOOL SaveCacheData();
+ACCESSDESK_API BOOL GetCacheManagementData(DWORD* count, DWORD* capacity, DWORD* used, DWORD* cached);
+ACCESSDESK_API BOOL GetCacheList(CAccStringArray& urls, CAccStringArray& fileNames);
+ACCESSDESK_API BOOL GetCacheDataEx(const char* url, int postLength, const void* post, CAccString& fileName,
+                                   DWORD* loaded, DWORD* expires, DWORD* flags, DWORD* lastModified);
+
+// The cookie store, shared by every process of the user. A cursor of GetCookieStart is valid
+// until GetCookieEnd, which releases the store GetCookieStart holds.
+ACCESSDESK_API BOOL SetCookie(const char* domain, const char* path, DWORD expires, DWORD flags, const char* name,
+                              const char* value);
+ACCESSDESK_API BOOL GetCookie(DWORD_PTR* cursor, CAccString& domain, CAccString& path, DWORD* expires, DWORD* flags,
+                              DWORD* setTime, CAccString& name, CAccString& value);
+ACCESSDESK_API BOOL GetCookieStart(DWORD_PTR* cursor);
+ACCESSDESK_API BOOL GetCookieEnd();
+ACCESSDESK_API BOOL GetCookiePtr(DWORD_PTR* cursor, char* domain, DWORD domainSize, DWORD* domainLength, char* path,
+                                 DWORD pathSize, DWORD* pathLength, DWORD* expires, DWORD* flags, DWORD* setTime,
+                                 char* name, DWORD nameSize, DWORD* nameLength, char* value, DWORD valueSize,
+                                 DWORD* valueLength);

@@ -1,0 +1,120 @@
+#include "sharedtable.h"
+
+#include <cstring>
+
+#include "win32/errors.h"
+#include "win32/handles.h"
+#include "win32/lasterror.h"
+#include "win32/mapping.h"
+
+namespace accessdesk::shared {
+
+bool Table::Map(bool* created) {
+  *created = false;
+  if (view_) return true;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    HANDLE map = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name_);
+    bool made = false;
+    if (!map) {
+      map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size_, name_);
+      if (!map) return false;
+      made = GetLastError() != ERROR_ALREADY_EXISTS;
+    }
+    auto* view = static_cast<BYTE*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, size_));
+    if (!view) {
+      CloseHandle(map);
+      return false;
+    }
+    map_ = map;
+    view_ = view;
+    if (made) {
+      std::memcpy(view_, tag_, 4);
+      Clear();
+      *created = true;
+      return true;
+    }
+    if (std::memcmp(view_, tag_, 4) == 0) return true;
+    Unmap();
+  }
+  return false;
+}
+
+void Table::Unmap() {
+  if (view_) UnmapViewOfFile(view_);
+  if (map_) CloseHandle(map_);
+  view_ = nullptr;
+  map_ = nullptr;
+}
+
+uint32_t Table::Get32(size_t off) const {
+  uint32_t v;
+  std::memcpy(&v, view_ + off, 4);
+  return v;
+}
+
+void Table::Put32(size_t off, uint32_t v) { std::memcpy(view_ + off, &v, 4); }
+
+void Table::Clear() {
+  Put32(4, 0);
+  Put32(8, 0);
+}
+
+bool Table::At(size_t off, Rec* r, bool* bad) const {
+  *bad = false;
+  if (off + 4 > size_) return !(*bad = true);
+  uint32_t len = Get32(off);
+  if (len == 0) return false;
+  uint32_t fixed = 4 + 4u * static_cast<uint32_t>(fields_);
+  if (len < fixed + static_cast<uint32_t>(strings_) || len > size_ || off + len + 4 > size_) return !(*bad = true);
+  const char* p = reinterpret_cast<const char*>(view_) + off + 4;
+  size_t room = len - fixed, used = 0;
+  for (int i = 0; i < strings_; ++i) {
+    const char* z = static_cast<const char*>(std::memchr(p + used, 0, room - used));
+    if (!z) return !(*bad = true);
+    r->s[i] = std::string_view(p + used, static_cast<size_t>(z - (p + used)));
+    used += r->s[i].size() + 1;
+  }
+  if (used != room) return !(*bad = true);
+  r->off = off;
+  r->len = len;
+  return true;
+}
+
+size_t Table::End() const {
+  Rec r;
+  bool bad = false;
+  size_t off = 8;
+  while (At(off, &r, &bad)) off += r.len;
+  return bad ? kBad : off;
+}
+
+void Table::Remove(const Rec& r) {
+  size_t end = End();
+  if (end == kBad || end < r.off + r.len)
+    Put32(8, 0);
+  else
+    std::memmove(view_ + r.off, view_ + r.off + r.len, end + 4 - (r.off + r.len));
+  MarkChanged();
+}
+
+bool Table::Append(size_t end, std::initializer_list<std::string_view> strings, std::initializer_list<uint32_t> fields) {
+  size_t len = 4 + 4 * fields.size();
+  for (std::string_view s : strings) len += s.size() + 1;
+  if (end == kBad || end + len + 4 > size_) return false;
+  size_t at = end + 4;
+  for (std::string_view s : strings) {
+    std::memcpy(view_ + at, s.data(), s.size());
+    view_[at + s.size()] = 0;
+    at += s.size() + 1;
+  }
+  for (uint32_t f : fields) {
+    Put32(at, f);
+    at += 4;
+  }
+  Put32(end, static_cast<uint32_t>(len));
+  Put32(end + len, 0);
+  MarkChanged();
+  return true;
+}
+
+}  // namespace accessdesk::shared
