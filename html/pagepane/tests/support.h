@@ -25,6 +25,9 @@ class RecordingSink : public CHtmDocContext {
     SeenNode n{node->m_nKind, node->GetCharWord(), node->GetPackedWord(), node->GetText() ? node->GetText() : "", ""};
     if (auto* e = dynamic_cast<CHtmElement*>(node))
       if (e->GetLink()) n.link = e->GetLink()->GetURL();
+    if (auto* m = dynamic_cast<CHtmListMarker*>(node))
+      n.text = "M" + std::to_string(m->GetStyle()) + "." + std::to_string(m->GetNumber());
+    if (auto* d = dynamic_cast<CHtmIndentNode*>(node)) n.text = "D" + std::to_string(d->GetLevel());
     nodes.push_back(n);
     delete node;
   }
@@ -57,6 +60,10 @@ inline std::string Show(const std::vector<SeenNode>& nodes) {
       continue;
     }
     if (n.block & HTM_BLOCK_LINESTART) out += "^";
+    if (n.kind == 0xC023 || n.kind == 0x8036) {
+      out += n.text + " ";
+      continue;
+    }
     out += "T\"" + n.text + "\"";
     if (n.chars & HTM_CHAR_BOLD) out += "*b";
     if (n.chars & HTM_CHAR_ITALIC) out += "*i";

@@ -209,3 +209,35 @@ class PAGEPANE_API CHtmPlainNode : public CHtmNode {
  private:
   DWORD m_dwWord;
 };
+
+// An indent of a definition outside its list (kind 0x8036): the level, then the packed word.
+class PAGEPANE_API CHtmIndentNode : public CHtmNode {
+ public:
+  explicit CHtmIndentNode(int level) : m_nLevel(level) { m_nKind = 0x8036; }
+  BOOL IsKindOf(DWORD kind) override { return kind == 0x8036; }
+  DWORD GetBits0to7() override { return m_dwPacked & 0xFF; }
+  DWORD GetBits8to11() override { return (m_dwPacked >> 8) & 0xF; }
+  DWORD GetBits12to15() override { return (m_dwPacked >> 12) & 0xF; }
+  DWORD GetBits20to31() override { return m_dwPacked & 0xFFF00000u; }
+  DWORD GetBit31() override { return m_dwPacked >> 31; }
+  void SetPackedWord(DWORD v) override { m_dwPacked = v; }
+  DWORD GetPackedWord() override { return m_dwPacked; }
+  int GetLevel() const { return m_nLevel; }
+
+ private:
+  int m_nLevel;
+  DWORD m_dwPacked = 0;
+};
+
+// The marker of a list item (kind 0xC023): its marker kind and number.
+class PAGEPANE_API CHtmListMarker : public CHtmElement {
+ public:
+  CHtmListMarker(int style, int number) : CHtmElement(0xC023), m_nStyle(style), m_nNumber(number) {}
+  BOOL IsKindOf(DWORD kind) override { return kind == 0xC023 || kind == HTM_GROUP_MARKER; }
+  int GetStyle() const { return m_nStyle; }
+  int GetNumber() const { return m_nNumber; }
+
+ private:
+  int m_nStyle;
+  int m_nNumber;
+};

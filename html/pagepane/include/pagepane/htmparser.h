@@ -158,7 +158,7 @@ struct PAGEPANE_API HtmLineState {
 // sinks of their own.
 class PAGEPANE_API CHtmDocContext {
  public:
-  virtual ~CHtmDocContext() = default;
+  virtual ~CHtmDocContext();
   // Takes the node.
   virtual void AppendNode(CHtmNode* node) = 0;
   // A link with one reference for the caller; null when none can be made.
@@ -167,6 +167,15 @@ class PAGEPANE_API CHtmDocContext {
   virtual bool EvalScript(const char* expression, std::string& out);
   // Whether the page is a frameset (nodes are then dropped).
   virtual bool HasFrameset() { return false; }
+  // The module's settings as the parser reads them. Without a script engine nothing runs, so
+  // the base answers that scripting is off (NOSCRIPT content is then shown).
+  virtual bool PluginsEnabled() { return true; }
+  virtual bool ScriptingEnabled() { return false; }
+  // Takes a GEN heap text; only the first title of a page counts.
+  virtual void SetTitle(char* title);
+  const char* GetTitle() const { return m_pszTitle; }
+  // Hands a script text to the engine; false when nothing ran.
+  virtual bool RunScript(const char* text) { (void)text; return false; }
   virtual CHtmDocContext* GetMainDocument() { return this; }
 
   // Reason 1 normal end, 2 abort, 3 abort of a nested parse. Recorded once, and only while no
@@ -177,11 +186,24 @@ class PAGEPANE_API CHtmDocContext {
   std::atomic<int> m_nWriteDepth{0};
 
  protected:
+  char* m_pszTitle = nullptr;
   virtual void OnEndOfData(int reason) { (void)reason; }
 
  private:
   std::atomic<int> m_nEndReason{0};
 };
+
+// One open list: the next number, the marker kind and the list kind (0 OL, 1 UL, 2 MENU, 3 DIR).
+struct HtmListHolder {
+  int next = 1;
+  int style = 10;
+  int kind = 1;
+  HtmListHolder* outer = nullptr;
+  HtmListHolder* inner = nullptr;
+};
+
+// The marker kind a TYPE value gives; -1 keeps the inherited kind.
+PAGEPANE_API int HtmListStyleFromType(const char* type);
 
 class PAGEPANE_API CHtmParserException : public CException {
  public:
@@ -245,6 +267,20 @@ class PAGEPANE_API CHtmParser {
   void SetAutoLink(const char* url);
   void EndLink();
 
+  // ---- tag handlers
+  void ReadTitle();
+  int SkipBody(const char* endTag);
+  int RunScriptTag(char* attributes);
+  void SetBlockAlign(char* attributes, HtmInlineEntry* entry);
+  void ParseFont(char* attributes, HtmInlineEntry* entry);
+  void ParseBaseFont(char* attributes);
+  void AddLineBreak(char* attributes);
+  void SetCompact(char* attributes, HtmInlineEntry* entry);
+  void AddIndent(int level);
+  void StartList(char* attributes, int kind);
+  void AddListItem(char* attributes);
+  void EndList();
+
   // ---- stack and line state
   void PrepareNode(CHtmNode* node, int entity);
   void FlushBreaks();
@@ -271,6 +307,7 @@ class PAGEPANE_API CHtmParser {
   int m_nTagState = 0;
   int m_nBaseFontSize = 3;
   int m_bBodySeen = 0;
+  HtmListHolder* m_pListHolder = nullptr;  // the innermost open list
 
  protected:
   virtual ~CHtmParser();
