@@ -38,7 +38,11 @@ int CHtmParser::DispatchTag() {
   const DWORD code = GENConvTag(name);
   CheckAbort();
   int go = 1;
-  if (state == 1)
+  if (code == 0x1002B) {  // BR, WBR: the end tag acts as the start tag
+    AddLineBreak(cursor);
+  } else if (code == 0x10050) {
+    if (!(m_stack.Top()->block & HTM_BLOCK_KEEPWS)) m_line.AddWordBreak();
+  } else if (state == 1)
     go = StartTag(code, cursor);
   else if (state == 2)
     go = EndTag(code, cursor);
@@ -51,9 +55,9 @@ enum : DWORD {
   kTitle = 0x1, kA = 0x8, kAddress = 0x8000A, kUl = 0x8000C, kOl = 0x8000D, kLi = 0x4000E,
   kMenu = 0x80016, kDir = 0x80017, kTt = 0x1A, kDfn = 0x1C, kEm = 0x1E, kStrong = 0x1F, kCode = 0x20,
   kSamp = 0x21, kKbd = 0x22, kVar = 0x23, kCite = 0x24, kBlockquote = 0x80025, kStrike = 0x26, kS = 0x27,
-  kBr = 0x1002B, kU = 0x30, kBody = 0x32, kNobr = 0x38, kFont = 0x3A, kBaseFont = 0x1003A, kBq = 0x8003D,
+  kU = 0x30, kBody = 0x32, kNobr = 0x38, kFont = 0x3A, kBaseFont = 0x1003A, kBq = 0x8003D,
   kApplet = 0x45, kSub = 0x46, kSup = 0x47, kBlink = 0x48, kBig = 0x49, kSmall = 0x4A, kNoEmbed = 0x4D,
-  kScript = 0x4E, kWbr = 0x10050, kStyle = 0x53, kNoScript = 0x54, kComment = 0x55,
+  kScript = 0x4E, kStyle = 0x53, kNoScript = 0x54, kComment = 0x55,
 };
 
 struct CharTag {
@@ -80,6 +84,18 @@ bool IsHeading(DWORD code) { return code >= 2 && code <= 7; }
 int ListKindOf(DWORD code) { return code == kOl ? 0 : code == kUl ? 1 : code == kMenu ? 2 : 3; }
 
 }  // namespace
+
+int CHtmParser::DefinitionGap() {
+  if (!m_line.atLineStart) {
+    if (m_stack.Top()->block & HTM_BLOCK_COMPACT)
+      AddIndent(2);
+    else
+      m_line.LineBreaks(1);
+  }
+  if (m_stack.Top()->block & HTM_BLOCK_IN_DL) return 1;
+  AddIndent(2);
+  return 0;
+}
 
 int CHtmParser::StartTag(DWORD code, char* attributes) {
   HtmInlineEntry* top = m_stack.Top();
@@ -132,15 +148,7 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
       }
       break;
     case HTM_TAG_DD:
-      if (!m_line.atLineStart) {
-        if (top->block & HTM_BLOCK_COMPACT)
-          AddIndent(2);
-        else
-          m_line.LineBreaks(1);
-      }
-      if (!(m_stack.Top()->block & HTM_BLOCK_IN_DL)) {
-        AddIndent(2);
-      } else {
+      if (!DefinitionGap()) {
         if (m_stack.Top()->block & HTM_BLOCK_IN_DT) m_stack.CloseDefinitionPart(HTM_TAG_DT);
         if (!(m_stack.Top()->block & HTM_BLOCK_IN_DD))
           if (HtmInlineEntry* e = m_stack.Push(code)) {
@@ -225,12 +233,6 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
       m_stack.Push(code);
       if (!m_pDoc->GetMainDocument()->HasFrameset()) m_bBodySeen = 1;
       break;
-    case kBr:
-      AddLineBreak(attributes);
-      break;
-    case kWbr:
-      if (!(top->block & HTM_BLOCK_KEEPWS)) m_line.AddWordBreak();
-      break;
     case kApplet:
       m_nContinue = SkipBody("/APPLET");
       break;
@@ -255,7 +257,7 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
   return 1;
 }
 
-int CHtmParser::EndTag(DWORD code, char* attributes) {
+int CHtmParser::EndTag(DWORD code, char*) {
   if (DWORD bit = CharBitOf(code)) {
     m_stack.CloseAndRestoreChar(code, bit);
     return 1;
@@ -286,15 +288,7 @@ int CHtmParser::EndTag(DWORD code, char* attributes) {
       if ((top->block & HTM_BLOCK_IN_DL) && (top->block & HTM_BLOCK_IN_DT)) m_stack.CloseDefinitionPart(HTM_TAG_DT);
       break;
     case HTM_TAG_DD:
-      if (!m_line.atLineStart) {
-        if (top->block & HTM_BLOCK_COMPACT)
-          AddIndent(2);
-        else
-          m_line.LineBreaks(1);
-      }
-      if (!(m_stack.Top()->block & HTM_BLOCK_IN_DL))
-        AddIndent(2);
-      else if (m_stack.Top()->block & HTM_BLOCK_IN_DD)
+      if (DefinitionGap() && (m_stack.Top()->block & HTM_BLOCK_IN_DD))
         m_stack.CloseDefinitionPart(HTM_TAG_DD);
       break;
     case kUl:
@@ -346,12 +340,6 @@ int CHtmParser::EndTag(DWORD code, char* attributes) {
     case kBody:
       m_stack.CloseTag(code);
       if (!m_pDoc->GetMainDocument()->HasFrameset()) m_bBodySeen = 1;
-      break;
-    case kBr:
-      AddLineBreak(attributes);
-      break;
-    case kWbr:
-      if (!(top->block & HTM_BLOCK_KEEPWS)) m_line.AddWordBreak();
       break;
     default:
       break;

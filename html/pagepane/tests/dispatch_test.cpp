@@ -4,14 +4,6 @@
 
 namespace {
 
-struct Case {
-  const char* page;
-  const char* nodes;
-};
-
-void ExpectAll(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(ParseNow(c.page), c.nodes) << "page: " << c.page;
-}
 
 std::vector<SeenNode> Texts(const char* page) {
   RecordingSink sink;
@@ -25,7 +17,7 @@ std::vector<SeenNode> Texts(const char* page) {
 }  // namespace
 
 TEST(HtmDispatch, ListsNumberAndStyleTheirItems) {
-  ExpectAll({
+  ExpectPages({
       {"<ol start=5><li>a<li value=10>b<li>c</ol>", "^M0.5 T\"a\" B1/0 ^M0.10 T\"b\" B1/0 ^M0.11 T\"c\""},
       {"<ul type=square><li>a<li type=disc>b<li>c</ul>", "^M12.1 T\"a\" B1/0 ^M10.2 T\"b\" B1/0 ^M10.3 T\"c\""},
       {"<li>x", "^M10.1 T\"x\""},  // outside a list: a disc holder first
@@ -40,7 +32,7 @@ TEST(HtmDispatch, ListsNumberAndStyleTheirItems) {
 }
 
 TEST(HtmDispatch, DefinitionsBreaksAndWordBreaks) {
-  ExpectAll({
+  ExpectPages({
       {"<dd>x", "^D2 T\"x\""},  // outside any DL: an indent node first
       {"a<br clear>b<br clear=left>c<br CLEAR=Right>d", "^T\"a\" B1/3 ^T\"b\" B1/2 ^T\"c\" B1/1 ^T\"d\""},
       {"a<br><br>b", "^T\"a\" B2/0 ^T\"b\""},
@@ -123,7 +115,7 @@ TEST(HtmDispatch, TitleFirstWinsAndBodiesAreSkipped) {
   RecordingSink head;
   EXPECT_EQ(ParseNow("<title>cut</head>h", head), "^T\"h\"");  // "/HEAD" ends it too
   EXPECT_STREQ(head.GetTitle(), "cut");
-  ExpectAll({
+  ExpectPages({
       {"<style>p { x: <b> }</style>a", "^T\"a\""},
       {"<script>if (a<b) x(\"</b>\");<!-- </script> -->b", "^T\"-->b\""},
       {"<script language=vbscript>x</script>c", "^T\"c\""},

@@ -1,6 +1,8 @@
 // A sink that keeps what the parser hands it, and pages run through a parser.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -113,4 +115,14 @@ inline std::string ParseThreaded(const std::string& page, size_t block, Recordin
   parser->Stop(1);
   parser->Release();
   return Show(sink.nodes);
+}
+
+struct PageCase {
+  const char* page;
+  const char* nodes;
+};
+
+// Each page parsed alone, its nodes as Show gives them.
+inline void ExpectPages(const std::vector<PageCase>& cases) {
+  for (const PageCase& c : cases) EXPECT_EQ(ParseNow(c.page), c.nodes) << "page: " << c.page;
 }

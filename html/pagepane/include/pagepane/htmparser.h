@@ -280,6 +280,8 @@ class PAGEPANE_API CHtmParser {
   void StartList(char* attributes, int kind);
   void AddListItem(char* attributes);
   void EndList();
+  // The gap before and after a DD: 1 inside a DL, else an indent was added and 0.
+  int DefinitionGap();
 
   // ---- stack and line state
   void PrepareNode(CHtmNode* node, int entity);
