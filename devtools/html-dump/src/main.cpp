@@ -60,9 +60,17 @@ class DumpSink : public CHtmDocContext {
   void AppendNode(CHtmNode* node) override {
     std::printf("kind=%04X char=%08X block=%08X", static_cast<unsigned>(node->m_nKind),
                 static_cast<unsigned>(node->GetCharWord()), static_cast<unsigned>(node->GetPackedWord()));
-    if (auto* e = dynamic_cast<CHtmElement*>(node)) {
+    if (auto* m = dynamic_cast<CHtmListMarker*>(node)) {
+      std::printf(" marker=%d number=%d", m->GetStyle(), m->GetNumber());
+    } else if (auto* e = dynamic_cast<CHtmElement*>(node)) {
       if (e->GetLink()) std::printf(" link=%s", Printable(e->GetLink()->GetURL()).c_str());
       std::printf(" \"%s\"", Printable(e->GetText()).c_str());
+    } else if (auto* d = dynamic_cast<CHtmIndentNode*>(node)) {
+      std::printf(" indent=%d", d->GetLevel());
+    } else if (auto* r = dynamic_cast<CHtmRuleElement*>(node)) {
+      std::printf(" size=%d width=%d%s align=%d%s color=%08X", static_cast<int>(r->m_nSize),
+                  static_cast<int>(r->m_nWidth), r->m_nWidthUnit ? "%" : "", r->m_nAlign,
+                  r->m_bNoShade ? " noshade" : "", static_cast<unsigned>(r->m_color));
     }
     std::printf("\n");
     delete node;
@@ -70,6 +78,7 @@ class DumpSink : public CHtmDocContext {
 
  protected:
   void OnEndOfData(int reason) override {
+    if (GetTitle()) std::printf("title \"%s\"\n", Printable(GetTitle()).c_str());
     std::printf("FoundEOF(%d)\n", reason);
     std::fflush(stdout);
   }

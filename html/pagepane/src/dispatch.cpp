@@ -42,6 +42,10 @@ int CHtmParser::DispatchTag() {
     AddLineBreak(cursor);
   } else if (code == 0x10050) {
     if (!(m_stack.Top()->block & HTM_BLOCK_KEEPWS)) m_line.AddWordBreak();
+  } else if (code == 0x1002A) {  // HR, alike too
+    if (HtmInlineEntry* e = m_stack.Push(code)) e->block = (e->block & ~HTM_BLOCK_ALIGN) | (HTM_ALIGN_LEFT << 12);
+    AddRule(cursor);
+    m_stack.CloseTag(code);
   } else if (state == 1)
     go = StartTag(code, cursor);
   else if (state == 2)
@@ -148,7 +152,7 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
       }
       break;
     case HTM_TAG_DD:
-      if (!DefinitionGap()) {
+      if (DefinitionGap()) {
         if (m_stack.Top()->block & HTM_BLOCK_IN_DT) m_stack.CloseDefinitionPart(HTM_TAG_DT);
         if (!(m_stack.Top()->block & HTM_BLOCK_IN_DD))
           if (HtmInlineEntry* e = m_stack.Push(code)) {

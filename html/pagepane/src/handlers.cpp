@@ -10,7 +10,7 @@
 
 namespace {
 
-enum : DWORD { kAttrStart = 38, kAttrSeqNum = 53, kAttrPlain = 54 };
+enum : DWORD { kAttrStart = 38, kAttrNoShade = 49, kAttrSeqNum = 53, kAttrPlain = 54 };
 
 int Clamp(long long v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : static_cast<int>(v); }
 
@@ -153,6 +153,41 @@ void CHtmParser::AddLineBreak(char* attributes) {
       kind = 1;
   });
   m_line.Set(kind, 1);
+}
+
+void CHtmParser::AddRule(char* attributes) {
+  auto* rule = new CHtmRuleElement;
+  if (!m_line.atLineStart) m_line.Set(0, 1);
+  try {
+    ForEachAttribute(attributes, [&](DWORD code, const char*, char* value) {
+      if (code == kAttrNoShade) {
+        rule->m_bNoShade = 1;
+      } else if (!value) {
+        return;
+      } else if (code == HTM_ATTR_ALIGN) {
+        rule->m_nAlign = HtmAlignFromValue(value);
+      } else if (code == HTM_ATTR_WIDTH) {
+        LONG v = rule->m_nWidth;
+        int percent = 0;
+        if (*value) {
+          HtmParseLength(value, v, percent);
+          rule->m_nWidth = v < 0 ? 0 : v;
+          rule->m_nWidthUnit = percent;
+        }
+      } else if (code == HTM_ATTR_SIZE) {
+        LONG v = HtmAtoi(value);
+        rule->m_nSize = v == 0 ? 1 : v;
+      } else if (code == HTM_ATTR_COLOR) {
+        rule->m_color = HtmColorFromValue(value, 0);
+      }
+    });
+  } catch (...) {
+    delete rule;
+    throw;
+  }
+  rule->m_pDocument = m_pDoc;
+  AddNode(rule, 0);
+  m_line.Reset();
 }
 
 void CHtmParser::SetCompact(char* attributes, HtmInlineEntry* entry) {

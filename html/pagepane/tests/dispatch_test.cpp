@@ -41,6 +41,9 @@ TEST(HtmDispatch, DefinitionsBreaksAndWordBreaks) {
       {"<dl><dt>t<dd>d</dl>", "^T\"t\" B1/0 ^T\"d\""},
       {"<dl compact><dt>t<dd>d</dl>", "^T\"t\" D2 T\"d\""},
   });
+  // A DD outside a DL opens no definition; inside one it indents by a level.
+  EXPECT_EQ(Texts("<dd>x")[0].block & (HTM_BLOCK_IN_DD | HTM_BLOCK_LEVEL), 0u);
+  EXPECT_EQ(Texts("<dl><dd>x")[0].block & (HTM_BLOCK_IN_DD | HTM_BLOCK_LEVEL), HTM_BLOCK_IN_DD | 1u);
 }
 
 TEST(HtmDispatch, HeadingEndRestoresTheEntriesAbove) {
@@ -125,4 +128,19 @@ TEST(HtmDispatch, TitleFirstWinsAndBodiesAreSkipped) {
       {"<noscript>shown</noscript>", "^T\"shown\""},  // no script engine: the content shows
       {"<style>unended", ""},
   });
+}
+
+TEST(HtmDispatch, RulesTakeTheirDefaultsAndAttributes) {
+  ExpectPages({
+      {"<hr>", "^R3,100%,7,FFFFFFFF"},
+      {"a<hr size=0 width=-5>b", "^T\"a\" B1/0 ^R1,0,7,FFFFFFFF ^T\"b\""},
+      {"<hr align=left width=50% noshade color=#00ff00 size=7>", "^R7,50%,5,flat,0200FF00"},
+      {"</hr>", "^R3,100%,7,FFFFFFFF"},  // the end tag makes a rule too
+  });
+  CHtmRuleElement rule;
+  rule.SetPackedWord(0x12345);
+  rule.SetBits20to31(0xABCFFFFF);
+  EXPECT_EQ(rule.GetPackedWord(), 0xABC12345u);
+  EXPECT_EQ(rule.GetAnchorId(), static_cast<LONG>(HTM_NONE));
+  EXPECT_TRUE(rule.IsKindOf(HTM_GROUP_MARKER));
 }

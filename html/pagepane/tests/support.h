@@ -30,6 +30,12 @@ class RecordingSink : public CHtmDocContext {
     if (auto* m = dynamic_cast<CHtmListMarker*>(node))
       n.text = "M" + std::to_string(m->GetStyle()) + "." + std::to_string(m->GetNumber());
     if (auto* d = dynamic_cast<CHtmIndentNode*>(node)) n.text = "D" + std::to_string(d->GetLevel());
+    if (auto* r = dynamic_cast<CHtmRuleElement*>(node)) {
+      char b[96];
+      std::snprintf(b, sizeof b, "R%d,%d%s,%d,%s%08X", static_cast<int>(r->m_nSize), static_cast<int>(r->m_nWidth),
+                    r->m_nWidthUnit ? "%" : "", r->m_nAlign, r->m_bNoShade ? "flat," : "", static_cast<unsigned>(r->m_color));
+      n.text = b;
+    }
     nodes.push_back(n);
     delete node;
   }
@@ -62,7 +68,7 @@ inline std::string Show(const std::vector<SeenNode>& nodes) {
       continue;
     }
     if (n.block & HTM_BLOCK_LINESTART) out += "^";
-    if (n.kind == 0xC023 || n.kind == 0x8036) {
+    if (n.kind == 0xC023 || n.kind == 0x8036 || n.kind == HTM_KIND_RULE) {
       out += n.text + " ";
       continue;
     }

@@ -241,3 +241,34 @@ class PAGEPANE_API CHtmListMarker : public CHtmElement {
   int m_nStyle;
   int m_nNumber;
 };
+
+class CHtmDocContext;
+
+// The horizontal rule (kind 0x8007): a node with its own packed word, no attribute object.
+class PAGEPANE_API CHtmRuleElement : public CHtmNode {
+ public:
+  CHtmRuleElement() { m_nKind = HTM_KIND_RULE; }
+  BOOL IsKindOf(DWORD kind) override { return kind == HTM_KIND_RULE || kind == HTM_GROUP_MARKER; }
+  DWORD GetBits0to7() override { return m_dwPacked & 0xFF; }
+  void SetBits0to7(DWORD v) override { m_dwPacked = (m_dwPacked & ~0xFFu) | (v & 0xFF); }
+  DWORD GetBits8to11() override { return (m_dwPacked >> 8) & 0xF; }
+  void SetBits8to11(DWORD v) override { m_dwPacked = (m_dwPacked & ~0xF00u) | ((v & 0xF) << 8); }
+  DWORD GetBits20to31() override { return m_dwPacked & 0xFFF00000u; }
+  void SetBits20to31(DWORD v) override { m_dwPacked = (m_dwPacked & 0xFFFFFu) | (v & 0xFFF00000u); }
+  DWORD GetBits12to15() override { return (m_dwPacked >> 12) & 0xF; }
+  void SetBits12to15(DWORD v) override { m_dwPacked = (m_dwPacked & ~0xF000u) | ((v & 0xF) << 12); }
+  DWORD GetBit31() override { return m_dwPacked >> 31; }
+  void SetPackedWord(DWORD v) override { m_dwPacked = v; }
+  DWORD GetPackedWord() override { return m_dwPacked; }
+
+  LONG m_nSize = 3;
+  LONG m_nWidth = 100;
+  int m_nWidthUnit = 1;  // 1 percent, 0 absolute
+  int m_nAlign = 7;
+  int m_bNoShade = 0;
+  COLORREF m_color = 0xFFFFFFFF;
+  CHtmDocContext* m_pDocument = nullptr;
+
+ private:
+  DWORD m_dwPacked = 0;
+};

@@ -275,6 +275,7 @@ class PAGEPANE_API CHtmParser {
   void ParseFont(char* attributes, HtmInlineEntry* entry);
   void ParseBaseFont(char* attributes);
   void AddLineBreak(char* attributes);
+  void AddRule(char* attributes);
   void SetCompact(char* attributes, HtmInlineEntry* entry);
   void AddIndent(int level);
   void StartList(char* attributes, int kind);
