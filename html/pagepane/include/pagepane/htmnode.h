@@ -86,12 +86,9 @@ class PAGEPANE_API CHtmNode {
   DWORD m_nKind = 0;
 };
 
-class PAGEPANE_API CHtmContainer : public CHtmNode {
+// A node with a packed word of its own and the accessors of its fields.
+class PAGEPANE_API CHtmPackedNode : public CHtmNode {
  public:
-  CHtmContainer() = default;
-  // Children are owned: destroyed first to last.
-  ~CHtmContainer() override;
-
   DWORD GetBits0to7() override { return m_dwPacked & 0xFF; }
   void SetBits0to7(DWORD v) override { m_dwPacked = (m_dwPacked & ~0xFFu) | (v & 0xFF); }
   DWORD GetBits8to11() override { return (m_dwPacked >> 8) & 0xF; }
@@ -103,6 +100,16 @@ class PAGEPANE_API CHtmContainer : public CHtmNode {
   DWORD GetBit31() override { return m_dwPacked >> 31; }
   void SetPackedWord(DWORD v) override { m_dwPacked = v; }
   DWORD GetPackedWord() override { return m_dwPacked; }
+
+  DWORD m_dwPacked = 0;
+};
+
+class PAGEPANE_API CHtmContainer : public CHtmPackedNode {
+ public:
+  CHtmContainer() = default;
+  // Children are owned: destroyed first to last.
+  ~CHtmContainer() override;
+
   LONG GetAnchorId() override { return m_nAnchorId; }
   void SetAnchorId(LONG id) override { m_nAnchorId = id; }
   CHtmNode* Append(CHtmNode* node) override;
@@ -120,7 +127,6 @@ class PAGEPANE_API CHtmContainer : public CHtmNode {
   // Takes no more children; gives the container to return to.
   CHtmNode* Close();
 
-  DWORD m_dwPacked = 0;
   LONG m_nAnchorId = HTM_NONE;
   DWORD m_dwReserved[2] = {0, 0};
   CHtmNode* m_pFirstChild = nullptr;
@@ -211,22 +217,14 @@ class PAGEPANE_API CHtmPlainNode : public CHtmNode {
 };
 
 // An indent of a definition outside its list (kind 0x8036): the level, then the packed word.
-class PAGEPANE_API CHtmIndentNode : public CHtmNode {
+class PAGEPANE_API CHtmIndentNode : public CHtmPackedNode {
  public:
   explicit CHtmIndentNode(int level) : m_nLevel(level) { m_nKind = 0x8036; }
   BOOL IsKindOf(DWORD kind) override { return kind == 0x8036; }
-  DWORD GetBits0to7() override { return m_dwPacked & 0xFF; }
-  DWORD GetBits8to11() override { return (m_dwPacked >> 8) & 0xF; }
-  DWORD GetBits12to15() override { return (m_dwPacked >> 12) & 0xF; }
-  DWORD GetBits20to31() override { return m_dwPacked & 0xFFF00000u; }
-  DWORD GetBit31() override { return m_dwPacked >> 31; }
-  void SetPackedWord(DWORD v) override { m_dwPacked = v; }
-  DWORD GetPackedWord() override { return m_dwPacked; }
   int GetLevel() const { return m_nLevel; }
 
  private:
   int m_nLevel;
-  DWORD m_dwPacked = 0;
 };
 
 // The marker of a list item (kind 0xC023): its marker kind and number.
@@ -245,21 +243,10 @@ class PAGEPANE_API CHtmListMarker : public CHtmElement {
 class CHtmDocContext;
 
 // The horizontal rule (kind 0x8007): a node with its own packed word, no attribute object.
-class PAGEPANE_API CHtmRuleElement : public CHtmNode {
+class PAGEPANE_API CHtmRuleElement : public CHtmPackedNode {
  public:
   CHtmRuleElement() { m_nKind = HTM_KIND_RULE; }
   BOOL IsKindOf(DWORD kind) override { return kind == HTM_KIND_RULE || kind == HTM_GROUP_MARKER; }
-  DWORD GetBits0to7() override { return m_dwPacked & 0xFF; }
-  void SetBits0to7(DWORD v) override { m_dwPacked = (m_dwPacked & ~0xFFu) | (v & 0xFF); }
-  DWORD GetBits8to11() override { return (m_dwPacked >> 8) & 0xF; }
-  void SetBits8to11(DWORD v) override { m_dwPacked = (m_dwPacked & ~0xF00u) | ((v & 0xF) << 8); }
-  DWORD GetBits20to31() override { return m_dwPacked & 0xFFF00000u; }
-  void SetBits20to31(DWORD v) override { m_dwPacked = (m_dwPacked & 0xFFFFFu) | (v & 0xFFF00000u); }
-  DWORD GetBits12to15() override { return (m_dwPacked >> 12) & 0xF; }
-  void SetBits12to15(DWORD v) override { m_dwPacked = (m_dwPacked & ~0xF000u) | ((v & 0xF) << 12); }
-  DWORD GetBit31() override { return m_dwPacked >> 31; }
-  void SetPackedWord(DWORD v) override { m_dwPacked = v; }
-  DWORD GetPackedWord() override { return m_dwPacked; }
 
   LONG m_nSize = 3;
   LONG m_nWidth = 100;
@@ -268,7 +255,4 @@ class PAGEPANE_API CHtmRuleElement : public CHtmNode {
   int m_bNoShade = 0;
   COLORREF m_color = 0xFFFFFFFF;
   CHtmDocContext* m_pDocument = nullptr;
-
- private:
-  DWORD m_dwPacked = 0;
 };
