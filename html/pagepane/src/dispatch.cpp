@@ -42,6 +42,12 @@ int CHtmParser::DispatchTag() {
     AddLineBreak(cursor);
   } else if (code == 0x10050) {
     if (!(m_stack.Top()->block & HTM_BLOCK_KEEPWS)) m_line.AddWordBreak();
+  } else if (code == 0x1002C) {  // BASE and SKIFFBASE, alike too
+    ParseBase(cursor);
+  } else if (code == 0x10064) {
+    ParseSkiffBase(cursor);
+  } else if (code == 0x10039 && state == 1) {
+    ParseMeta(cursor);
   } else if (code == 0x1002A) {  // HR, alike too
     if (HtmInlineEntry* e = m_stack.Push(code)) e->block = (e->block & ~HTM_BLOCK_ALIGN) | (HTM_ALIGN_LEFT << 12);
     AddRule(cursor);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "accessdesk/accessdesk.h"
 #include "pagekit/genfunc.h"
 #include "pagepane/htmattr.h"
 #include "pagepane/htmparser.h"
@@ -188,6 +189,88 @@ void CHtmParser::AddRule(char* attributes) {
   rule->m_pDocument = m_pDoc;
   AddNode(rule, 0);
   m_line.Reset();
+}
+
+void CHtmParser::ParseMeta(char* attributes) {
+  bool refresh = false;
+  long long delay = -1;
+  std::string url;
+  bool urlTaken = false;
+  ForEachAttribute(attributes, [&](DWORD, const char* name, char* value) {
+    if (!value) return;
+    if (!strcasecmp(name, "http-equiv")) {
+      if (!strcasecmp(value, "refresh")) refresh = true;
+      return;
+    }
+    if (strcasecmp(name, "content")) return;
+    char* semi = std::strchr(value, ';');
+    delay = HtmAtoi(value);
+    if (!semi || urlTaken) return;
+    char* p = semi + 1;
+    auto skip = [&p] {
+      while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+    };
+    skip();
+    if (strncasecmp(p, "url", 3)) return;
+    p += 3;
+    skip();
+    if (*p != '=') return;
+    ++p;
+    skip();
+    if (*p == '\'') {
+      ++p;
+      skip();
+      char* end = p + std::strlen(p);
+      while (end > p && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n')) --end;
+      if (end > p && end[-1] == '\'') end[-1] = 0;
+    } else if (*p == '"') {
+      ++p;
+      skip();
+      size_t n = std::strlen(p);
+      if (n && p[n - 1] == '"') p[n - 1] = 0;
+    }
+    if (*p) {
+      url = p;
+      urlTaken = true;
+    }
+  });
+  if (!refresh || delay < 0) return;
+  CHtmLink* link = m_pDoc->MakeLink(url.empty() ? m_pDoc->GetPageURL().c_str() : url.c_str());
+  if (link) m_pDoc->SetRefresh(link, static_cast<int>(delay));
+}
+
+namespace {
+// A cleaned and normalised HREF of BASE or SKIFFBASE; false without one.
+bool BaseHref(CHtmParser* parser, char* attributes, CAccString& out, std::string* target) {
+  bool found = false;
+  ForEachAttribute(attributes, [&](DWORD, const char* name, char* value) {
+    if (!value) return;
+    if (!strcasecmp(name, "href") && *value) {
+      parser->CleanValueText(value, 82);
+      if (!GetCorrectURL(value, out)) out.Empty();
+      found = true;
+    } else if (target && !strcasecmp(name, "target")) {
+      while (*value == ' ' || *value == '\t' || *value == '\r' || *value == '\n') ++value;
+      if (*value) *target = value;
+    }
+  });
+  return found;
+}
+}  // namespace
+
+void CHtmParser::ParseBase(char* attributes) {
+  CAccString url;
+  std::string target;
+  if (BaseHref(this, attributes, url, &target)) m_pDoc->SetBaseURL(url);
+  if (!target.empty()) m_pDoc->SetBaseTarget(target.c_str());
+}
+
+void CHtmParser::ParseSkiffBase(char* attributes) {
+  // The collector writes this tag into the pages it saves; a page from the network must not
+  // choose what its file: links reach.
+  if (strncasecmp(m_pDoc->GetPageURL().c_str(), "file:", 5) != 0) return;
+  CAccString url;
+  if (BaseHref(this, attributes, url, nullptr)) m_pDoc->SetLocalBase(url);
 }
 
 void CHtmParser::SetCompact(char* attributes, HtmInlineEntry* entry) {

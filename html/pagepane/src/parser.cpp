@@ -25,7 +25,17 @@ CHtmLink* CHtmDocContext::MakeLink(const char* url) { return new CHtmLink(url); 
 
 bool CHtmDocContext::EvalScript(const char*, std::string&) { return false; }
 
-CHtmDocContext::~CHtmDocContext() { GENFreeString(&m_pszTitle); }
+CHtmDocContext::~CHtmDocContext() {
+  GENFreeString(&m_pszTitle);
+  if (m_pRefreshLink) m_pRefreshLink->Release();
+}
+
+void CHtmDocContext::SetRefresh(CHtmLink* link, int delay) {
+  CHtmDocContext* main = GetMainDocument();
+  if (main->m_pRefreshLink) main->m_pRefreshLink->Release();
+  main->m_pRefreshLink = link;
+  main->m_nRefreshDelay = delay;
+}
 
 void CHtmDocContext::SetTitle(char* title) {
   CHtmDocContext* main = GetMainDocument();

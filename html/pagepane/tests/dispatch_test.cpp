@@ -144,3 +144,50 @@ TEST(HtmDispatch, RulesTakeTheirDefaultsAndAttributes) {
   EXPECT_EQ(rule.GetAnchorId(), static_cast<LONG>(HTM_NONE));
   EXPECT_TRUE(rule.IsKindOf(HTM_GROUP_MARKER));
 }
+
+TEST(HtmDispatch, MetaRefreshFields) {
+  struct Meta {
+    const char* page;
+    int delay;
+    const char* url;
+  };
+  for (const Meta& m : std::vector<Meta>{
+           {"<meta http-equiv=refresh content=\"5; url='next.html' \">", 5, "next.html"},
+           {"<meta content='3;URL=\"a.html\"' http-equiv=\"REFRESH\">", 3, "a.html"},
+           {"<meta content='2; url = \"b.html\"' http-equiv=refresh>", 2, "b.html"},
+           {"<meta http-equiv=refresh content=\"0\">", 0, "http://h/self"},
+           {"<meta http-equiv=refresh content=\"7; nourl\">", 7, "http://h/self"},
+           {"<meta http-equiv=refresh content=\"-1; url=x\">", -1, nullptr},
+           {"<meta http-equiv=expires content=\"5; url=x\">", -1, nullptr},
+           {"<meta http-equiv=refresh>", -1, nullptr},
+           {"</meta http-equiv=refresh content=1>", -1, nullptr},
+       }) {
+    RecordingSink sink;
+    sink.SetPageURL("http://h/self");
+    ParseNow(m.page, sink);
+    EXPECT_EQ(sink.GetRefreshDelay(), m.delay) << m.page;
+    if (m.url) {
+      ASSERT_NE(sink.GetRefreshLink(), nullptr) << m.page;
+      EXPECT_STREQ(sink.GetRefreshLink()->GetURL(), m.url) << m.page;
+    } else {
+      EXPECT_EQ(sink.GetRefreshLink(), nullptr) << m.page;
+    }
+  }
+}
+
+TEST(HtmDispatch, BaseAndTheCollectorsBaseOnlyFromLocalPages) {
+  const char* page = "<base href=' http://h/d/&amp;x' target='  top'><skiffbase href=\"file:///C:/spool/a/\">t";
+  RecordingSink net;
+  net.SetPageURL("http://h/d/page.html");
+  EXPECT_EQ(ParseNow(page, net), "^T\"t\"");
+  EXPECT_EQ(net.GetBaseURL(), "http://h/d/&x");
+  EXPECT_EQ(net.GetBaseTarget(), "top");
+  EXPECT_EQ(net.GetLocalBase(), "");  // a network page keeps its own base
+  RecordingSink local;
+  local.SetPageURL("FILE:///C:/spool/a/index.html");
+  ParseNow(page, local);
+  EXPECT_EQ(local.GetLocalBase(), "file:///C:/spool/a/");
+  RecordingSink end;
+  ParseNow("</base href=http://e/>", end);  // the end tag acts as the start tag
+  EXPECT_EQ(end.GetBaseURL(), "http://e/");
+}

@@ -174,6 +174,20 @@ class PAGEPANE_API CHtmDocContext {
   // Takes a GEN heap text; only the first title of a page counts.
   virtual void SetTitle(char* title);
   const char* GetTitle() const { return m_pszTitle; }
+  // The page's own address, its base address and default target, the local base that file:
+  // links resolve against, and the refresh it asks for; all kept by the main document.
+  void SetPageURL(const char* url) { GetMainDocument()->m_strPageURL = url ? url : ""; }
+  const std::string& GetPageURL() { return GetMainDocument()->m_strPageURL; }
+  void SetBaseURL(const char* url) { GetMainDocument()->m_strBaseURL = url ? url : ""; }
+  const std::string& GetBaseURL() { return GetMainDocument()->m_strBaseURL; }
+  void SetBaseTarget(const char* target) { GetMainDocument()->m_strBaseTarget = target ? target : ""; }
+  const std::string& GetBaseTarget() { return GetMainDocument()->m_strBaseTarget; }
+  void SetLocalBase(const char* base) { GetMainDocument()->m_strLocalBase = base ? base : ""; }
+  const std::string& GetLocalBase() { return GetMainDocument()->m_strLocalBase; }
+  // Takes the link's reference.
+  void SetRefresh(CHtmLink* link, int delay);
+  CHtmLink* GetRefreshLink() { return GetMainDocument()->m_pRefreshLink; }
+  int GetRefreshDelay() { return GetMainDocument()->m_nRefreshDelay; }
   // Hands a script text to the engine; false when nothing ran.
   virtual bool RunScript(const char* text) { (void)text; return false; }
   virtual CHtmDocContext* GetMainDocument() { return this; }
@@ -187,6 +201,9 @@ class PAGEPANE_API CHtmDocContext {
 
  protected:
   char* m_pszTitle = nullptr;
+  std::string m_strPageURL, m_strBaseURL, m_strBaseTarget, m_strLocalBase;
+  CHtmLink* m_pRefreshLink = nullptr;
+  int m_nRefreshDelay = -1;
   virtual void OnEndOfData(int reason) { (void)reason; }
 
  private:
@@ -276,6 +293,9 @@ class PAGEPANE_API CHtmParser {
   void ParseBaseFont(char* attributes);
   void AddLineBreak(char* attributes);
   void AddRule(char* attributes);
+  void ParseMeta(char* attributes);
+  void ParseBase(char* attributes);
+  void ParseSkiffBase(char* attributes);
   void SetCompact(char* attributes, HtmInlineEntry* entry);
   void AddIndent(int level);
   void StartList(char* attributes, int kind);
