@@ -59,6 +59,10 @@ std::string Printable(const char* text) {
 
 class DumpSink : public CHtmDocContext {
  public:
+  void Deferred(const char* handler, const char* attributes) override {
+    std::printf("(%s%s%s)\n", handler, attributes && *attributes ? " " : "",
+                attributes ? Printable(attributes).c_str() : "");
+  }
   void AppendNode(CHtmNode* node) override {
     std::printf("kind=%04X char=%08X block=%08X", static_cast<unsigned>(node->m_nKind),
                 static_cast<unsigned>(node->GetCharWord()), static_cast<unsigned>(node->GetPackedWord()));

@@ -1,7 +1,7 @@
-// The tag step: the action of each tag code. Tags whose elements come with other parts of the
-// control (links, images, forms, tables, frames, maps, embedded objects, marquees, multi-column
-// blocks, rules, spacers and the head elements other than TITLE) are read and change nothing
-// yet.
+// The tag step: the action of each tag code. The elements that other parts of the control
+// make (links, images, forms, tables, frames, maps, embedded objects, marquees, multi-column
+// blocks, spacers) are asked for through the document's Deferred handler, after the breaks
+// and link ends the tags give here.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -68,6 +68,10 @@ enum : DWORD {
   kU = 0x30, kBody = 0x32, kNobr = 0x38, kFont = 0x3A, kBaseFont = 0x1003A, kBq = 0x8003D,
   kApplet = 0x45, kSub = 0x46, kSup = 0x47, kBlink = 0x48, kBig = 0x49, kSmall = 0x4A, kNoEmbed = 0x4D,
   kScript = 0x4E, kStyle = 0x53, kNoScript = 0x54, kComment = 0x55,
+  kImg = 0x10018, kImage = 0x19, kFig = 0x10044, kNote = 0x43, kInput = 0x10028, kForm = 0x29,
+  kSelect = 0x2D, kOption = 0x4002E, kTextarea = 0x2F, kIsIndex = 0x10015, kMap = 0x3B, kArea = 0x4003C,
+  kTable = 0x33, kCaption = 0x37, kTr = 0x40036, kTd = 0x40035, kTh = 0x40034, kMulticol = 0x41,
+  kFrameset = 0x3F, kFrame = 0x1003E, kMarquee = 0x42, kEmbed = 0x1004C, kSpacer = 0x1004F,
 };
 
 struct CharTag {
@@ -127,6 +131,7 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
       break;
     case kA:
       EndLink();
+      m_pDoc->Deferred("anchor", attributes);
       break;
     case HTM_TAG_XMP:
     case HTM_TAG_PLAINTEXT:
@@ -241,6 +246,7 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
       break;
     case kBody:
       m_stack.Push(code);
+      m_pDoc->Deferred("body", attributes);
       if (!m_pDoc->GetMainDocument()->HasFrameset()) m_bBodySeen = 1;
       break;
     case kApplet:
@@ -260,6 +266,63 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
       break;
     case kScript:
       m_nContinue = RunScriptTag(attributes);
+      break;
+    case kImg:
+    case kImage:
+    case kFig:
+    case kNote:
+      m_pDoc->Deferred("image", attributes);
+      break;
+    case kForm:
+      EndLink();
+      m_line.BlockBreak(2);
+      m_stack.Push(code);
+      m_pDoc->Deferred("form", attributes);
+      break;
+    case kInput:
+    case kSelect:
+    case kOption:
+    case kTextarea:
+    case kIsIndex:
+      EndLink();
+      m_pDoc->Deferred(code == kInput ? "input" : code == kSelect ? "select" : code == kOption ? "option"
+                       : code == kTextarea ? "textarea" : "isindex",
+                       attributes);
+      break;
+    case kMap:
+      m_bInMap = 1;
+      m_pDoc->Deferred("map", attributes);
+      break;
+    case kArea:
+      if (m_bInMap) m_pDoc->Deferred("area", attributes);
+      break;
+    case kTable:
+      if (!m_line.atLineStart) m_line.Set(0, 1);
+      m_pDoc->Deferred("table", attributes);
+      break;
+    case kCaption:
+    case kTr:
+    case kTd:
+    case kTh:
+      EndLink();  // the rest needs the table these belong to
+      break;
+    case kMulticol:
+      EndLink();
+      m_line.BlockBreak(2);
+      m_pDoc->Deferred("multicol", attributes);
+      break;
+    case kFrameset:
+    case kFrame:
+      m_pDoc->Deferred(code == kFrameset ? "frameset" : "frame", attributes);
+      break;
+    case kMarquee:
+      m_pDoc->Deferred("marquee", attributes);
+      break;
+    case kEmbed:
+      if (m_pDoc->PluginsEnabled()) m_pDoc->Deferred("embed", attributes);
+      break;
+    case kSpacer:
+      m_pDoc->Deferred("spacer", attributes);
       break;
     default:
       break;
@@ -350,6 +413,33 @@ int CHtmParser::EndTag(DWORD code, char*) {
     case kBody:
       m_stack.CloseTag(code);
       if (!m_pDoc->GetMainDocument()->HasFrameset()) m_bBodySeen = 1;
+      break;
+    case kForm:
+      EndLink();
+      m_line.BlockBreak(2);
+      m_pDoc->Deferred("form end", nullptr);
+      m_stack.CloseTag(code);
+      break;
+    case kSelect:
+      EndLink();
+      m_pDoc->Deferred("select end", nullptr);
+      break;
+    case kInput:
+    case kOption:
+    case kTextarea:
+    case kCaption:
+    case kTr:
+    case kTd:
+    case kTh:
+    case kMulticol:
+      EndLink();
+      break;
+    case kMap:
+      m_bInMap = 0;
+      m_pDoc->Deferred("map end", nullptr);
+      break;
+    case kFrameset:
+      m_pDoc->Deferred("frameset end", nullptr);
       break;
     default:
       break;

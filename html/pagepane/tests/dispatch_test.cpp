@@ -113,7 +113,7 @@ TEST(HtmDispatch, FontRecordReachesTheNode) {
 
 TEST(HtmDispatch, TitleFirstWinsAndBodiesAreSkipped) {
   RecordingSink sink;
-  EXPECT_EQ(ParseNow("<html><head><title> A \r\n &amp;  B </title><title>x</title></head><body>t", sink), "^T\"t\"");
+  EXPECT_EQ(ParseNow("<html><head><title> A \r\n &amp;  B </title><title>x</title></head><body>t", sink), "<body> ^T\"t\"");
   EXPECT_STREQ(sink.GetTitle(), "A & B");
   RecordingSink head;
   EXPECT_EQ(ParseNow("<title>cut</head>h", head), "^T\"h\"");  // "/HEAD" ends it too
@@ -190,4 +190,16 @@ TEST(HtmDispatch, BaseAndTheCollectorsBaseOnlyFromLocalPages) {
   RecordingSink end;
   ParseNow("</base href=http://e/>", end);  // the end tag acts as the start tag
   EXPECT_EQ(end.GetBaseURL(), "http://e/");
+}
+
+TEST(HtmDispatch, LaterElementsAreAskedForAfterTheirBreaksAndLinkEnds) {
+  ExpectPages({
+      {"a<img src=x.gif alt=\"b c\">d", "^T\"a\" <image src=x.gif alt=\"b c\"> T\"d\""},
+      {"a<form action=/q>b</form>c", "^T\"a\" <form action=/q> B2/0 ^T\"b\" <form end> B2/0 ^T\"c\""},
+      {"<area href=x><map name=m><area href=y></map><area>", "<map name=m> <area href=y> <map end>"},
+      {"a<table border=1><tr><td>b</table>", "^T\"a\" <table border=1> B1/0 ^T\"b\""},
+      {"<frameset rows=2><frame src=a></frameset>", "<frameset rows=2> <frame src=a> <frameset end>"},
+      {"<body bgcolor=red>x", "<body bgcolor=red> ^T\"x\""},
+      {"<embed src=a.mid hidden>", "<embed src=a.mid hidden>"},
+  });
 }

@@ -44,6 +44,10 @@ class RecordingSink : public CHtmDocContext {
     out = script(expression);
     return true;
   }
+  void Deferred(const char* handler, const char* attributes) override {
+    SeenNode n{0, 0, 0, std::string("<") + handler + (attributes && *attributes ? std::string(" ") + attributes : "") + ">", ""};
+    nodes.push_back(n);
+  }
   std::string (*script)(const char*) = nullptr;
   std::vector<SeenNode> nodes;
   std::atomic<int> ends{0};
@@ -58,6 +62,10 @@ inline std::string Show(const std::vector<SeenNode>& nodes) {
   std::string out;
   for (const SeenNode& n : nodes) {
     char buf[64];
+    if (n.kind == 0) {
+      out += n.text + " ";
+      continue;
+    }
     if (n.kind == HTM_KIND_BREAK) {
       std::snprintf(buf, sizeof buf, "B%u/%u ", static_cast<unsigned>(n.block & 0xFF), static_cast<unsigned>((n.block >> 8) & 0xF));
       out += buf;

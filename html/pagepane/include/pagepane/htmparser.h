@@ -188,6 +188,14 @@ class PAGEPANE_API CHtmDocContext {
   void SetRefresh(CHtmLink* link, int delay);
   CHtmLink* GetRefreshLink() { return GetMainDocument()->m_pRefreshLink; }
   int GetRefreshDelay() { return GetMainDocument()->m_nRefreshDelay; }
+  // The one way to the element handlers that other parts of the control supply (anchors,
+  // images, forms, tables, frames, maps, embedded objects, marquees, multi-column blocks,
+  // spacers, BODY's colours): the handler's name and the tag's attribute text. The base
+  // records nothing; tools and tests record the calls.
+  virtual void Deferred(const char* handler, const char* attributes) {
+    (void)handler;
+    (void)attributes;
+  }
   // Hands a script text to the engine; false when nothing ran.
   virtual bool RunScript(const char* text) { (void)text; return false; }
   virtual CHtmDocContext* GetMainDocument() { return this; }
@@ -331,6 +339,7 @@ class PAGEPANE_API CHtmParser {
   int m_nBaseFontSize = 3;
   int m_bBodySeen = 0;
   HtmListHolder* m_pListHolder = nullptr;  // the innermost open list
+  int m_bInMap = 0;                         // a MAP is being filled
 
  protected:
   virtual ~CHtmParser();
