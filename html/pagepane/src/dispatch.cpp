@@ -1,6 +1,6 @@
 // The tag step: the action of each tag code. The elements that other parts of the control
 // make (links, images, forms, tables, frames, maps, embedded objects, marquees, multi-column
-// blocks, spacers) are asked for through the document's Deferred handler, after the breaks
+// blocks) are asked for through the document's Deferred handler, after the breaks
 // and link ends the tags give here.
 #include <cstdlib>
 #include <cstring>
@@ -246,7 +246,7 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
       break;
     case kBody:
       m_stack.Push(code);
-      m_pDoc->Deferred("body", attributes);
+      ParseBody(attributes);
       if (!m_pDoc->GetMainDocument()->HasFrameset()) m_bBodySeen = 1;
       break;
     case kApplet:
@@ -322,7 +322,7 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
       if (m_pDoc->PluginsEnabled()) m_pDoc->Deferred("embed", attributes);
       break;
     case kSpacer:
-      m_pDoc->Deferred("spacer", attributes);
+      AddSpacer(attributes);
       break;
     default:
       break;

@@ -11,7 +11,10 @@
 
 namespace {
 
-enum : DWORD { kAttrStart = 38, kAttrNoShade = 49, kAttrSeqNum = 53, kAttrPlain = 54 };
+enum : DWORD {
+  kAttrBackground = 22, kAttrBgColor = 23, kAttrText = 24, kAttrLink = 25, kAttrVLink = 26, kAttrALink = 27,
+  kAttrStart = 38, kAttrNoShade = 49, kAttrSeqNum = 53, kAttrPlain = 54, kAttrOnUnload = 81, kAttrOnLoad = 82,
+};
 
 int Clamp(long long v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : static_cast<int>(v); }
 
@@ -271,6 +274,79 @@ void CHtmParser::ParseSkiffBase(char* attributes) {
   if (strncasecmp(m_pDoc->GetPageURL().c_str(), "file:", 5) != 0) return;
   CAccString url;
   if (BaseHref(this, attributes, url, nullptr)) m_pDoc->SetLocalBase(url);
+}
+
+void CHtmParser::ParseBody(char* attributes) {
+  CHtmDocContext::PageColors& c = m_pDoc->Colors();
+  bool given = false;
+  ForEachAttribute(attributes, [&](DWORD code, const char*, char* value) {
+    if (!value) return;
+    switch (code) {
+      case kAttrBackground: {
+        const char* v = value;
+        while (*v == ' ' || *v == '\t') ++v;
+        if (*v) m_pDoc->Deferred("background", value);
+        break;
+      }
+      case kAttrBgColor: c.background = HtmColorFromValue(value, 0); break;
+      case kAttrText: c.text = HtmColorFromValue(value, 1); break;
+      case kAttrLink: c.link = HtmColorFromValue(value, 1); break;
+      case kAttrVLink: c.visited = HtmColorFromValue(value, 1); break;
+      case kAttrALink: c.active = HtmColorFromValue(value, 1); break;
+      case kAttrOnLoad: c.onLoad = value; break;
+      case kAttrOnUnload: c.onUnload = value; break;
+      default: return;
+    }
+    given = true;
+  });
+  if (given) m_pDoc->OnColorsChanged();
+}
+
+void CHtmParser::AddSpacer(char* attributes) {
+  int kind = 0;
+  HtmLength size, width, height;
+  int align = HTM_ALIGN_BOTTOM;
+  auto length = [](char* value, HtmLength& out) {
+    if (out.unit) return;  // the first one wins
+    LONG v = 0;
+    int percent = 0;
+    if (HtmParseLength(value, v, percent)) {
+      out.value = v;
+      out.unit = 0x100000u | static_cast<DWORD>(percent);
+    }
+  };
+  ForEachAttribute(attributes, [&](DWORD code, const char*, char* value) {
+    if (!value) return;
+    if (code == HTM_ATTR_TYPE) {
+      if (!strcasecmp(value, "vertical") || !strcasecmp(value, "vert"))
+        kind = 1;
+      else if (!strcasecmp(value, "horizontal") || !strcasecmp(value, "horz"))
+        kind = 0;
+      else if (!strcasecmp(value, "block"))
+        kind = 2;
+    } else if (code == HTM_ATTR_SIZE) {
+      length(value, size);
+    } else if (code == HTM_ATTR_WIDTH) {
+      length(value, width);
+    } else if (code == HTM_ATTR_HEIGHT) {
+      length(value, height);
+    } else if (code == HTM_ATTR_ALIGN) {
+      int a = HtmAlignFromValue(value);
+      if (a) align = a;
+    }
+  });
+  if (kind < 2 ? !size.unit : !(width.unit || height.unit)) return;
+  auto* spacer = new CHtmSpacerElement;
+  spacer->m_nSpacerKind = kind;
+  if (kind < 2) {
+    spacer->m_size = size;
+  } else {
+    spacer->m_width = width;
+    spacer->m_height = height;
+    spacer->m_nAlign = align;
+  }
+  AddNode(spacer, 0);
+  if (kind == 1 && m_line.Count() == 0) m_line.Set(0, 1);
 }
 
 void CHtmParser::SetCompact(char* attributes, HtmInlineEntry* entry) {

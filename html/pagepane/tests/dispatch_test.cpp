@@ -113,7 +113,7 @@ TEST(HtmDispatch, FontRecordReachesTheNode) {
 
 TEST(HtmDispatch, TitleFirstWinsAndBodiesAreSkipped) {
   RecordingSink sink;
-  EXPECT_EQ(ParseNow("<html><head><title> A \r\n &amp;  B </title><title>x</title></head><body>t", sink), "<body> ^T\"t\"");
+  EXPECT_EQ(ParseNow("<html><head><title> A \r\n &amp;  B </title><title>x</title></head><body>t", sink), "^T\"t\"");
   EXPECT_STREQ(sink.GetTitle(), "A & B");
   RecordingSink head;
   EXPECT_EQ(ParseNow("<title>cut</head>h", head), "^T\"h\"");  // "/HEAD" ends it too
@@ -199,7 +199,22 @@ TEST(HtmDispatch, LaterElementsAreAskedForAfterTheirBreaksAndLinkEnds) {
       {"<area href=x><map name=m><area href=y></map><area>", "<map name=m> <area href=y> <map end>"},
       {"a<table border=1><tr><td>b</table>", "^T\"a\" <table border=1> B1/0 ^T\"b\""},
       {"<frameset rows=2><frame src=a></frameset>", "<frameset rows=2> <frame src=a> <frameset end>"},
-      {"<body bgcolor=red>x", "<body bgcolor=red> ^T\"x\""},
+      {"<body background=' bg.gif'>x", "<background  bg.gif> ^T\"x\""},
       {"<embed src=a.mid hidden>", "<embed src=a.mid hidden>"},
+  });
+}
+
+TEST(HtmDispatch, BodyColoursAndSpacers) {
+  RecordingSink sink;
+  ParseNow("<body bgcolor=#ff0000 text=#00ff00 link=blue onload=\"go()\">x", sink);
+  EXPECT_EQ(sink.Colors().background, 0x20000FFu);  // palette-relative
+  EXPECT_EQ(sink.Colors().text, 0x00FF00u);
+  EXPECT_EQ(sink.Colors().visited, 0xFFFFFFFFu);
+  EXPECT_EQ(sink.Colors().onLoad, "go()");
+  ExpectPages({
+      {"a<spacer size=10>b", "^T\"a\" P0:10/100000,0/0,0/0,1 T\"b\""},
+      {"a<spacer type=VERT size=5%>b", "^T\"a\" P1:5/100001,0/0,0/0,1 B1/0 ^T\"b\""},
+      {"<spacer type=block width=20 width=30 height=10% align=top>", "^P2:0/0,20/100000,10/100001,2"},
+      {"<spacer>x<spacer type=block size=4>", "^T\"x\""},  // without their sizes: nothing
   });
 }

@@ -30,6 +30,14 @@ class RecordingSink : public CHtmDocContext {
     if (auto* m = dynamic_cast<CHtmListMarker*>(node))
       n.text = "M" + std::to_string(m->GetStyle()) + "." + std::to_string(m->GetNumber());
     if (auto* d = dynamic_cast<CHtmIndentNode*>(node)) n.text = "D" + std::to_string(d->GetLevel());
+    if (auto* sp = dynamic_cast<CHtmSpacerElement*>(node)) {
+      char b[96];
+      std::snprintf(b, sizeof b, "P%d:%d/%X,%d/%X,%d/%X,%d", sp->m_nSpacerKind, static_cast<int>(sp->m_size.value),
+                    static_cast<unsigned>(sp->m_size.unit), static_cast<int>(sp->m_width.value),
+                    static_cast<unsigned>(sp->m_width.unit), static_cast<int>(sp->m_height.value),
+                    static_cast<unsigned>(sp->m_height.unit), sp->m_nAlign);
+      n.text = b;
+    }
     if (auto* r = dynamic_cast<CHtmRuleElement*>(node)) {
       char b[96];
       std::snprintf(b, sizeof b, "R%d,%d%s,%d,%s%08X", static_cast<int>(r->m_nSize), static_cast<int>(r->m_nWidth),
@@ -76,7 +84,7 @@ inline std::string Show(const std::vector<SeenNode>& nodes) {
       continue;
     }
     if (n.block & HTM_BLOCK_LINESTART) out += "^";
-    if (n.kind == 0xC023 || n.kind == 0x8036 || n.kind == HTM_KIND_RULE) {
+    if (n.kind == 0xC023 || n.kind == 0x8036 || n.kind == HTM_KIND_RULE || n.kind == 0x8035) {
       out += n.text + " ";
       continue;
     }

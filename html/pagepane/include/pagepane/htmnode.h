@@ -256,3 +256,22 @@ class PAGEPANE_API CHtmRuleElement : public CHtmPackedNode {
   COLORREF m_color = 0xFFFFFFFF;
   CHtmDocContext* m_pDocument = nullptr;
 };
+
+// A length given by the page: the value and its unit word (0x100000 plus 0 pixels or 1 percent;
+// a unit word of 0 means not given).
+struct HtmLength {
+  LONG value = 0;
+  DWORD unit = 0;
+};
+
+// A SPACER (kind 0x8035): kind 0 horizontal, 1 vertical (with a size), 2 block (width, height
+// and alignment).
+class PAGEPANE_API CHtmSpacerElement : public CHtmElement {
+ public:
+  CHtmSpacerElement() : CHtmElement(0x8035) {}
+  int m_nSpacerKind = 0;
+  HtmLength m_size;
+  HtmLength m_width;
+  HtmLength m_height;
+  int m_nAlign = 1;
+};

@@ -190,12 +190,21 @@ class PAGEPANE_API CHtmDocContext {
   int GetRefreshDelay() { return GetMainDocument()->m_nRefreshDelay; }
   // The one way to the element handlers that other parts of the control supply (anchors,
   // images, forms, tables, frames, maps, embedded objects, marquees, multi-column blocks,
-  // spacers, BODY's colours): the handler's name and the tag's attribute text. The base
+  // BODY's background image): the handler's name and the tag's attribute text. The base
   // records nothing; tools and tests record the calls.
   virtual void Deferred(const char* handler, const char* attributes) {
     (void)handler;
     (void)attributes;
   }
+  // BODY's colours (-1 none; the background palette-relative) and handler texts.
+  struct PageColors {
+    COLORREF background = 0xFFFFFFFF, text = 0xFFFFFFFF, link = 0xFFFFFFFF, visited = 0xFFFFFFFF,
+             active = 0xFFFFFFFF;
+    std::string onLoad, onUnload;
+  };
+  PageColors& Colors() { return GetMainDocument()->m_colors; }
+  // The frame window repaints with new colours.
+  virtual void OnColorsChanged() {}
   // Hands a script text to the engine; false when nothing ran.
   virtual bool RunScript(const char* text) { (void)text; return false; }
   virtual CHtmDocContext* GetMainDocument() { return this; }
@@ -211,6 +220,7 @@ class PAGEPANE_API CHtmDocContext {
   char* m_pszTitle = nullptr;
   std::string m_strPageURL, m_strBaseURL, m_strBaseTarget, m_strLocalBase;
   CHtmLink* m_pRefreshLink = nullptr;
+  PageColors m_colors;
   int m_nRefreshDelay = -1;
   virtual void OnEndOfData(int reason) { (void)reason; }
 
@@ -301,6 +311,8 @@ class PAGEPANE_API CHtmParser {
   void ParseBaseFont(char* attributes);
   void AddLineBreak(char* attributes);
   void AddRule(char* attributes);
+  void ParseBody(char* attributes);
+  void AddSpacer(char* attributes);
   void ParseMeta(char* attributes);
   void ParseBase(char* attributes);
   void ParseSkiffBase(char* attributes);
