@@ -1,8 +1,10 @@
-// html-dump [-b BLOCK] [--plain] [--stop-after MS] FILE
+// html-dump [-b BLOCK] [--plain] [--url ADDRESS] [--stop-after MS] FILE
 // A producer thread feeds FILE into a byte stream in blocks of BLOCK bytes (default 4096) while
 // the parser thread reads it; every node that reaches the sink is printed as
 //   kind=XXXX char=XXXXXXXX block=XXXXXXXX [link=URL] "text"
-// and the end of the data as "FoundEOF(n)". Text is shown in UTF-8, other bytes as \xHH.
+// then what the page set on its document (title, base, target, local base, refresh) and the end
+// of the data as "FoundEOF(n)". ADDRESS is the page's own address (default file: and the
+// file's path). Text is shown in UTF-8, other bytes as \xHH.
 #include <iconv.h>
 
 #include <cstdio>
@@ -57,12 +59,24 @@ std::string Printable(const char* text) {
 
 class DumpSink : public CHtmDocContext {
  public:
+  void Deferred(const char* handler, const char* attributes) override {
+    std::printf("(%s%s%s)\n", handler, attributes && *attributes ? " " : "",
+                attributes ? Printable(attributes).c_str() : "");
+  }
   void AppendNode(CHtmNode* node) override {
     std::printf("kind=%04X char=%08X block=%08X", static_cast<unsigned>(node->m_nKind),
                 static_cast<unsigned>(node->GetCharWord()), static_cast<unsigned>(node->GetPackedWord()));
-    if (auto* e = dynamic_cast<CHtmElement*>(node)) {
+    if (auto* m = dynamic_cast<CHtmListMarker*>(node)) {
+      std::printf(" marker=%d number=%d", m->GetStyle(), m->GetNumber());
+    } else if (auto* e = dynamic_cast<CHtmElement*>(node)) {
       if (e->GetLink()) std::printf(" link=%s", Printable(e->GetLink()->GetURL()).c_str());
       std::printf(" \"%s\"", Printable(e->GetText()).c_str());
+    } else if (auto* d = dynamic_cast<CHtmIndentNode*>(node)) {
+      std::printf(" indent=%d", d->GetLevel());
+    } else if (auto* r = dynamic_cast<CHtmRuleElement*>(node)) {
+      std::printf(" size=%d width=%d%s align=%d%s color=%08X", static_cast<int>(r->m_nSize),
+                  static_cast<int>(r->m_nWidth), r->m_nWidthUnit ? "%" : "", r->m_nAlign,
+                  r->m_bNoShade ? " noshade" : "", static_cast<unsigned>(r->m_color));
     }
     std::printf("\n");
     delete node;
@@ -70,13 +84,19 @@ class DumpSink : public CHtmDocContext {
 
  protected:
   void OnEndOfData(int reason) override {
+    if (GetTitle()) std::printf("title \"%s\"\n", Printable(GetTitle()).c_str());
+    if (!GetBaseURL().empty()) std::printf("base %s\n", Printable(GetBaseURL().c_str()).c_str());
+    if (!GetBaseTarget().empty()) std::printf("target %s\n", Printable(GetBaseTarget().c_str()).c_str());
+    if (!GetLocalBase().empty()) std::printf("local base %s\n", Printable(GetLocalBase().c_str()).c_str());
+    if (GetRefreshLink())
+      std::printf("refresh %d %s\n", GetRefreshDelay(), Printable(GetRefreshLink()->GetURL()).c_str());
     std::printf("FoundEOF(%d)\n", reason);
     std::fflush(stdout);
   }
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: html-dump [-b BLOCK] [--plain] [--stop-after MS] FILE\n");
+  std::fprintf(stderr, "usage: html-dump [-b BLOCK] [--plain] [--url ADDRESS] [--stop-after MS] FILE\n");
   return 2;
 }
 
@@ -87,11 +107,14 @@ int main(int argc, char** argv) {
   long stopAfter = -1;
   bool plain = false;
   const char* path = nullptr;
+  std::string url;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "-b") && i + 1 < argc) {
       block = std::strtol(argv[++i], nullptr, 10);
     } else if (!std::strcmp(argv[i], "--plain")) {
       plain = true;
+    } else if (!std::strcmp(argv[i], "--url") && i + 1 < argc) {
+      url = argv[++i];
     } else if (!std::strcmp(argv[i], "--stop-after") && i + 1 < argc) {
       stopAfter = std::strtol(argv[++i], nullptr, 10);
     } else if (argv[i][0] == '-') {
@@ -109,6 +132,7 @@ int main(int argc, char** argv) {
   std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 
   DumpSink sink;
+  sink.SetPageURL(url.empty() ? (std::string("file://") + path).c_str() : url.c_str());
   CGenByteStream stream;
   if (page.size() > static_cast<size_t>(stream.GetReserveSize()) - 0x10000) {
     std::fprintf(stderr, "html-dump: %s is larger than one stream carries\n", path);

@@ -25,6 +25,27 @@ CHtmLink* CHtmDocContext::MakeLink(const char* url) { return new CHtmLink(url); 
 
 bool CHtmDocContext::EvalScript(const char*, std::string&) { return false; }
 
+CHtmDocContext::~CHtmDocContext() {
+  GENFreeString(&m_pszTitle);
+  if (m_pRefreshLink) m_pRefreshLink->Release();
+}
+
+void CHtmDocContext::SetRefresh(CHtmLink* link, int delay) {
+  CHtmDocContext* main = GetMainDocument();
+  if (main->m_pRefreshLink) main->m_pRefreshLink->Release();
+  main->m_pRefreshLink = link;
+  main->m_nRefreshDelay = delay;
+}
+
+void CHtmDocContext::SetTitle(char* title) {
+  CHtmDocContext* main = GetMainDocument();
+  if (main->m_pszTitle || !title) {
+    GENFreeString(&title);
+    return;
+  }
+  main->m_pszTitle = title;
+}
+
 void CHtmDocContext::FoundEOF(int reason) {
   if (GetMainDocument()->m_nWriteDepth.load() != 0) return;
   int none = 0;
@@ -44,6 +65,7 @@ CHtmParser::CHtmParser(CHtmDocContext* doc, CGenByteStream* input)
 
 CHtmParser::~CHtmParser() {
   EndLink();
+  while (m_pListHolder) EndList();
   if (m_hThread) CloseHandle(m_hThread);
 }
 

@@ -129,3 +129,17 @@ TEST(HtmSmoke, JapaneseManualPagesFromGroff) {
     block = block * 5 % 997 + 1;
   }
 }
+
+TEST(HtmSmoke, HtmlDumpPrintsTheSameNodesForEveryBlockSize) {
+  const std::string tool = std::string(PEL_BIN_DIR) + "/html-dump";
+  const std::string page = std::string(PEL_TEST_DATA_DIR) + "/mixed.html";
+  const std::string whole = Output({tool, "-b", "100000", page});
+  ASSERT_NE(whole.find("kind=8002 char=00000013 block=00000000 \"bold \""), std::string::npos) << whole;
+  // 0xA9 is a half-width katakana in CP932, shown in UTF-8.
+  EXPECT_NE(whole.find("kind=8002 char=00000803 block=00000000 \"\xEF\xBD\xA9\""), std::string::npos) << whole;
+  EXPECT_EQ(whole.substr(whole.size() - 12), "FoundEOF(1)\n");
+  for (const char* block : {"1", "2", "3", "7", "61", "4096"})
+    EXPECT_EQ(Output({tool, "-b", block, page}), whole) << "block " << block;
+  // An empty page: the end of the data, once.
+  EXPECT_EQ(Output({tool, "/dev/null"}), "FoundEOF(1)\n");
+}

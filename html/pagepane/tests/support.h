@@ -1,6 +1,8 @@
 // A sink that keeps what the parser hands it, and pages run through a parser.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -25,6 +27,23 @@ class RecordingSink : public CHtmDocContext {
     SeenNode n{node->m_nKind, node->GetCharWord(), node->GetPackedWord(), node->GetText() ? node->GetText() : "", ""};
     if (auto* e = dynamic_cast<CHtmElement*>(node))
       if (e->GetLink()) n.link = e->GetLink()->GetURL();
+    if (auto* m = dynamic_cast<CHtmListMarker*>(node))
+      n.text = "M" + std::to_string(m->GetStyle()) + "." + std::to_string(m->GetNumber());
+    if (auto* d = dynamic_cast<CHtmIndentNode*>(node)) n.text = "D" + std::to_string(d->GetLevel());
+    if (auto* sp = dynamic_cast<CHtmSpacerElement*>(node)) {
+      char b[96];
+      std::snprintf(b, sizeof b, "P%d:%d/%X,%d/%X,%d/%X,%d", sp->m_nSpacerKind, static_cast<int>(sp->m_size.value),
+                    static_cast<unsigned>(sp->m_size.unit), static_cast<int>(sp->m_width.value),
+                    static_cast<unsigned>(sp->m_width.unit), static_cast<int>(sp->m_height.value),
+                    static_cast<unsigned>(sp->m_height.unit), sp->m_nAlign);
+      n.text = b;
+    }
+    if (auto* r = dynamic_cast<CHtmRuleElement*>(node)) {
+      char b[96];
+      std::snprintf(b, sizeof b, "R%d,%d%s,%d,%s%08X", static_cast<int>(r->m_nSize), static_cast<int>(r->m_nWidth),
+                    r->m_nWidthUnit ? "%" : "", r->m_nAlign, r->m_bNoShade ? "flat," : "", static_cast<unsigned>(r->m_color));
+      n.text = b;
+    }
     nodes.push_back(n);
     delete node;
   }
@@ -32,6 +51,10 @@ class RecordingSink : public CHtmDocContext {
     if (!script) return false;
     out = script(expression);
     return true;
+  }
+  void Deferred(const char* handler, const char* attributes) override {
+    SeenNode n{0, 0, 0, std::string("<") + handler + (attributes && *attributes ? std::string(" ") + attributes : "") + ">", ""};
+    nodes.push_back(n);
   }
   std::string (*script)(const char*) = nullptr;
   std::vector<SeenNode> nodes;
@@ -47,6 +70,10 @@ inline std::string Show(const std::vector<SeenNode>& nodes) {
   std::string out;
   for (const SeenNode& n : nodes) {
     char buf[64];
+    if (n.kind == 0) {
+      out += n.text + " ";
+      continue;
+    }
     if (n.kind == HTM_KIND_BREAK) {
       std::snprintf(buf, sizeof buf, "B%u/%u ", static_cast<unsigned>(n.block & 0xFF), static_cast<unsigned>((n.block >> 8) & 0xF));
       out += buf;
@@ -57,6 +84,10 @@ inline std::string Show(const std::vector<SeenNode>& nodes) {
       continue;
     }
     if (n.block & HTM_BLOCK_LINESTART) out += "^";
+    if (n.kind == 0xC023 || n.kind == 0x8036 || n.kind == HTM_KIND_RULE || n.kind == 0x8035) {
+      out += n.text + " ";
+      continue;
+    }
     out += "T\"" + n.text + "\"";
     if (n.chars & HTM_CHAR_BOLD) out += "*b";
     if (n.chars & HTM_CHAR_ITALIC) out += "*i";
@@ -106,4 +137,14 @@ inline std::string ParseThreaded(const std::string& page, size_t block, Recordin
   parser->Stop(1);
   parser->Release();
   return Show(sink.nodes);
+}
+
+struct PageCase {
+  const char* page;
+  const char* nodes;
+};
+
+// Each page parsed alone, its nodes as Show gives them.
+inline void ExpectPages(const std::vector<PageCase>& cases) {
+  for (const PageCase& c : cases) EXPECT_EQ(ParseNow(c.page), c.nodes) << "page: " << c.page;
 }

@@ -4,21 +4,8 @@
 
 #include "support.h"
 
-namespace {
-
-struct Case {
-  const char* page;
-  const char* nodes;
-};
-
-void ExpectAll(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(ParseNow(c.page), c.nodes) << "page: " << c.page;
-}
-
-}  // namespace
-
 TEST(HtmTokenizer, TagsCommentsAndDeclarations) {
-  ExpectAll({
+  ExpectPages({
       {"a < b", "^T\"a < b\""},
       {"a <3 <\x82\xa0", "^T\"a <3 <\x82\xa0\""},
       {"<p align=\"a>b\">x", "^T\"x\""},             // the quoted ">" stays in the tag
@@ -39,7 +26,7 @@ TEST(HtmTokenizer, TagsCommentsAndDeclarations) {
 }
 
 TEST(HtmTokenizer, CharacterReferences) {
-  ExpectAll({
+  ExpectPages({
       {"&amp;", "^T\"&\""},
       {"&AMP;", "^T\"&\""},    // the table holds this spelling
       {"&Amp;", "^T\"&Amp;\""},
@@ -57,7 +44,7 @@ TEST(HtmTokenizer, CharacterReferences) {
 }
 
 TEST(HtmTokenizer, WhitespaceCollapsesAndTrailingBlankWaitsForTheNextNode) {
-  ExpectAll({
+  ExpectPages({
       {"  a \t\r\n b  ", "^T\"a b \""},
       {"a<b> </b>c", "^T\"a\" S T\"c\""},  // the blank is pending and goes before c
       {"   ", ""},
@@ -65,7 +52,7 @@ TEST(HtmTokenizer, WhitespaceCollapsesAndTrailingBlankWaitsForTheNextNode) {
 }
 
 TEST(HtmTokenizer, VerbatimBlocksBreakAtEachLineEndOnce) {
-  ExpectAll({
+  ExpectPages({
       {"<pre>a\r\nb</pre>", "^T\"a\"*f B1/0 ^T\"b\"*f"},
       {"<pre>a\n\rb</pre>", "^T\"a\"*f B1/0 ^T\"b\"*f"},
       {"<pre>a\r\rb</pre>", "^T\"a\"*f B2/0 ^T\"b\"*f"},
@@ -75,7 +62,7 @@ TEST(HtmTokenizer, VerbatimBlocksBreakAtEachLineEndOnce) {
 }
 
 TEST(HtmTokenizer, RawBlocksEndOnlyAtTheirOwnMarker) {
-  ExpectAll({
+  ExpectPages({
       {"<xmp><b>x</b>&amp;</XmP>y", "^T\"<b>x</b>&amp;\"*f T\"y\""},
       {"<listing>a\r\nb</listing>", "^T\"a\nb\"*f"},
       {"<xmp>a</xm", "^T\"a</xm\"*f"},

@@ -86,12 +86,9 @@ class PAGEPANE_API CHtmNode {
   DWORD m_nKind = 0;
 };
 
-class PAGEPANE_API CHtmContainer : public CHtmNode {
+// A node with a packed word of its own and the accessors of its fields.
+class PAGEPANE_API CHtmPackedNode : public CHtmNode {
  public:
-  CHtmContainer() = default;
-  // Children are owned: destroyed first to last.
-  ~CHtmContainer() override;
-
   DWORD GetBits0to7() override { return m_dwPacked & 0xFF; }
   void SetBits0to7(DWORD v) override { m_dwPacked = (m_dwPacked & ~0xFFu) | (v & 0xFF); }
   DWORD GetBits8to11() override { return (m_dwPacked >> 8) & 0xF; }
@@ -103,6 +100,16 @@ class PAGEPANE_API CHtmContainer : public CHtmNode {
   DWORD GetBit31() override { return m_dwPacked >> 31; }
   void SetPackedWord(DWORD v) override { m_dwPacked = v; }
   DWORD GetPackedWord() override { return m_dwPacked; }
+
+  DWORD m_dwPacked = 0;
+};
+
+class PAGEPANE_API CHtmContainer : public CHtmPackedNode {
+ public:
+  CHtmContainer() = default;
+  // Children are owned: destroyed first to last.
+  ~CHtmContainer() override;
+
   LONG GetAnchorId() override { return m_nAnchorId; }
   void SetAnchorId(LONG id) override { m_nAnchorId = id; }
   CHtmNode* Append(CHtmNode* node) override;
@@ -120,7 +127,6 @@ class PAGEPANE_API CHtmContainer : public CHtmNode {
   // Takes no more children; gives the container to return to.
   CHtmNode* Close();
 
-  DWORD m_dwPacked = 0;
   LONG m_nAnchorId = HTM_NONE;
   DWORD m_dwReserved[2] = {0, 0};
   CHtmNode* m_pFirstChild = nullptr;
@@ -208,4 +214,64 @@ class PAGEPANE_API CHtmPlainNode : public CHtmNode {
 
  private:
   DWORD m_dwWord;
+};
+
+// An indent of a definition outside its list (kind 0x8036): the level, then the packed word.
+class PAGEPANE_API CHtmIndentNode : public CHtmPackedNode {
+ public:
+  explicit CHtmIndentNode(int level) : m_nLevel(level) { m_nKind = 0x8036; }
+  BOOL IsKindOf(DWORD kind) override { return kind == 0x8036; }
+  int GetLevel() const { return m_nLevel; }
+
+ private:
+  int m_nLevel;
+};
+
+// The marker of a list item (kind 0xC023): its marker kind and number.
+class PAGEPANE_API CHtmListMarker : public CHtmElement {
+ public:
+  CHtmListMarker(int style, int number) : CHtmElement(0xC023), m_nStyle(style), m_nNumber(number) {}
+  BOOL IsKindOf(DWORD kind) override { return kind == 0xC023 || kind == HTM_GROUP_MARKER; }
+  int GetStyle() const { return m_nStyle; }
+  int GetNumber() const { return m_nNumber; }
+
+ private:
+  int m_nStyle;
+  int m_nNumber;
+};
+
+class CHtmDocContext;
+
+// The horizontal rule (kind 0x8007): a node with its own packed word, no attribute object.
+class PAGEPANE_API CHtmRuleElement : public CHtmPackedNode {
+ public:
+  CHtmRuleElement() { m_nKind = HTM_KIND_RULE; }
+  BOOL IsKindOf(DWORD kind) override { return kind == HTM_KIND_RULE || kind == HTM_GROUP_MARKER; }
+
+  LONG m_nSize = 3;
+  LONG m_nWidth = 100;
+  int m_nWidthUnit = 1;  // 1 percent, 0 absolute
+  int m_nAlign = 7;
+  int m_bNoShade = 0;
+  COLORREF m_color = 0xFFFFFFFF;
+  CHtmDocContext* m_pDocument = nullptr;
+};
+
+// A length given by the page: the value and its unit word (0x100000 plus 0 pixels or 1 percent;
+// a unit word of 0 means not given).
+struct HtmLength {
+  LONG value = 0;
+  DWORD unit = 0;
+};
+
+// A SPACER (kind 0x8035): kind 0 horizontal, 1 vertical (with a size), 2 block (width, height
+// and alignment).
+class PAGEPANE_API CHtmSpacerElement : public CHtmElement {
+ public:
+  CHtmSpacerElement() : CHtmElement(0x8035) {}
+  int m_nSpacerKind = 0;
+  HtmLength m_size;
+  HtmLength m_width;
+  HtmLength m_height;
+  int m_nAlign = 1;
 };

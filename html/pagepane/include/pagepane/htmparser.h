@@ -158,7 +158,7 @@ struct PAGEPANE_API HtmLineState {
 // sinks of their own.
 class PAGEPANE_API CHtmDocContext {
  public:
-  virtual ~CHtmDocContext() = default;
+  virtual ~CHtmDocContext();
   // Takes the node.
   virtual void AppendNode(CHtmNode* node) = 0;
   // A link with one reference for the caller; null when none can be made.
@@ -167,6 +167,46 @@ class PAGEPANE_API CHtmDocContext {
   virtual bool EvalScript(const char* expression, std::string& out);
   // Whether the page is a frameset (nodes are then dropped).
   virtual bool HasFrameset() { return false; }
+  // The module's settings as the parser reads them. Without a script engine nothing runs, so
+  // the base answers that scripting is off (NOSCRIPT content is then shown).
+  virtual bool PluginsEnabled() { return true; }
+  virtual bool ScriptingEnabled() { return false; }
+  // Takes a GEN heap text; only the first title of a page counts.
+  virtual void SetTitle(char* title);
+  const char* GetTitle() const { return m_pszTitle; }
+  // The page's own address, its base address and default target, the local base that file:
+  // links resolve against, and the refresh it asks for; all kept by the main document.
+  void SetPageURL(const char* url) { GetMainDocument()->m_strPageURL = url ? url : ""; }
+  const std::string& GetPageURL() { return GetMainDocument()->m_strPageURL; }
+  void SetBaseURL(const char* url) { GetMainDocument()->m_strBaseURL = url ? url : ""; }
+  const std::string& GetBaseURL() { return GetMainDocument()->m_strBaseURL; }
+  void SetBaseTarget(const char* target) { GetMainDocument()->m_strBaseTarget = target ? target : ""; }
+  const std::string& GetBaseTarget() { return GetMainDocument()->m_strBaseTarget; }
+  void SetLocalBase(const char* base) { GetMainDocument()->m_strLocalBase = base ? base : ""; }
+  const std::string& GetLocalBase() { return GetMainDocument()->m_strLocalBase; }
+  // Takes the link's reference.
+  void SetRefresh(CHtmLink* link, int delay);
+  CHtmLink* GetRefreshLink() { return GetMainDocument()->m_pRefreshLink; }
+  int GetRefreshDelay() { return GetMainDocument()->m_nRefreshDelay; }
+  // The one way to the element handlers that other parts of the control supply (anchors,
+  // images, forms, tables, frames, maps, embedded objects, marquees, multi-column blocks,
+  // BODY's background image): the handler's name and the tag's attribute text. The base
+  // records nothing; tools and tests record the calls.
+  virtual void Deferred(const char* handler, const char* attributes) {
+    (void)handler;
+    (void)attributes;
+  }
+  // BODY's colours (-1 none; the background palette-relative) and handler texts.
+  struct PageColors {
+    COLORREF background = 0xFFFFFFFF, text = 0xFFFFFFFF, link = 0xFFFFFFFF, visited = 0xFFFFFFFF,
+             active = 0xFFFFFFFF;
+    std::string onLoad, onUnload;
+  };
+  PageColors& Colors() { return GetMainDocument()->m_colors; }
+  // The frame window repaints with new colours.
+  virtual void OnColorsChanged() {}
+  // Hands a script text to the engine; false when nothing ran.
+  virtual bool RunScript(const char* text) { (void)text; return false; }
   virtual CHtmDocContext* GetMainDocument() { return this; }
 
   // Reason 1 normal end, 2 abort, 3 abort of a nested parse. Recorded once, and only while no
@@ -177,11 +217,28 @@ class PAGEPANE_API CHtmDocContext {
   std::atomic<int> m_nWriteDepth{0};
 
  protected:
+  char* m_pszTitle = nullptr;
+  std::string m_strPageURL, m_strBaseURL, m_strBaseTarget, m_strLocalBase;
+  CHtmLink* m_pRefreshLink = nullptr;
+  PageColors m_colors;
+  int m_nRefreshDelay = -1;
   virtual void OnEndOfData(int reason) { (void)reason; }
 
  private:
   std::atomic<int> m_nEndReason{0};
 };
+
+// One open list: the next number, the marker kind and the list kind (0 OL, 1 UL, 2 MENU, 3 DIR).
+struct HtmListHolder {
+  int next = 1;
+  int style = 10;
+  int kind = 1;
+  HtmListHolder* outer = nullptr;
+  HtmListHolder* inner = nullptr;
+};
+
+// The marker kind a TYPE value gives; -1 keeps the inherited kind.
+PAGEPANE_API int HtmListStyleFromType(const char* type);
 
 class PAGEPANE_API CHtmParserException : public CException {
  public:
@@ -245,6 +302,28 @@ class PAGEPANE_API CHtmParser {
   void SetAutoLink(const char* url);
   void EndLink();
 
+  // ---- tag handlers
+  void ReadTitle();
+  int SkipBody(const char* endTag);
+  int RunScriptTag(char* attributes);
+  void SetBlockAlign(char* attributes, HtmInlineEntry* entry);
+  void ParseFont(char* attributes, HtmInlineEntry* entry);
+  void ParseBaseFont(char* attributes);
+  void AddLineBreak(char* attributes);
+  void AddRule(char* attributes);
+  void ParseBody(char* attributes);
+  void AddSpacer(char* attributes);
+  void ParseMeta(char* attributes);
+  void ParseBase(char* attributes);
+  void ParseSkiffBase(char* attributes);
+  void SetCompact(char* attributes, HtmInlineEntry* entry);
+  void AddIndent(int level);
+  void StartList(char* attributes, int kind);
+  void AddListItem(char* attributes);
+  void EndList();
+  // The gap before and after a DD: 1 inside a DL, else an indent was added and 0.
+  int DefinitionGap();
+
   // ---- stack and line state
   void PrepareNode(CHtmNode* node, int entity);
   void FlushBreaks();
@@ -271,6 +350,8 @@ class PAGEPANE_API CHtmParser {
   int m_nTagState = 0;
   int m_nBaseFontSize = 3;
   int m_bBodySeen = 0;
+  HtmListHolder* m_pListHolder = nullptr;  // the innermost open list
+  int m_bInMap = 0;                         // a MAP is being filled
 
  protected:
   virtual ~CHtmParser();

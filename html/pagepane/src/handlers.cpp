@@ -1,0 +1,406 @@
+// The attribute rules of the text-level and block tags, TITLE, SCRIPT and the skipped bodies.
+#include <strings.h>
+
+#include <climits>
+#include <cstring>
+
+#include "accessdesk/accessdesk.h"
+#include "pagekit/genfunc.h"
+#include "pagepane/htmattr.h"
+#include "pagepane/htmparser.h"
+
+namespace {
+
+enum : DWORD {
+  kAttrBackground = 22, kAttrBgColor = 23, kAttrText = 24, kAttrLink = 25, kAttrVLink = 26, kAttrALink = 27,
+  kAttrStart = 38, kAttrNoShade = 49, kAttrSeqNum = 53, kAttrPlain = 54, kAttrOnUnload = 81, kAttrOnLoad = 82,
+};
+
+int Clamp(long long v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : static_cast<int>(v); }
+
+// Walks the attribute text: f(code, name, value) for each attribute (value null without "=").
+template <class F>
+void ForEachAttribute(char* text, F f) {
+  if (!text) return;
+  char* cursor = text;
+  int more = 1;
+  while (more) {
+    char *name, *value;
+    more = HtmParseAttribute(cursor, name, value);
+    if (!name) break;
+    char* original = GENAllocStrcpy(name);  // GENConvAttr lower-cases its word
+    DWORD code = GENConvAttr(name);
+    f(code, original ? original : name, value);
+    GENFreeString(&original);
+  }
+}
+
+}  // namespace
+
+int HtmListStyleFromType(const char* type) {
+  if (!type || !*type) return -1;
+  if (!strcasecmp(type, "disc")) return 10;
+  if (!strcasecmp(type, "circle")) return 11;
+  if (!strcasecmp(type, "square")) return 12;
+  switch (type[0]) {
+    case '1': return 0;
+    case 'i': return 1;
+    case 'I': return 2;
+    case 'a': return 3;
+    case 'A': return 4;
+    default: return -1;
+  }
+}
+
+void CHtmParser::ReadTitle() {
+  SetTokenLength(0);
+  static const char* const kEnds[] = {"/TITLE", "/HEAD", nullptr};
+  int index = -1;
+  m_nContinue = ReadToEndTag(kEnds, index, 0);
+  char* text = Token();
+  if (!text || !*text) return;
+  int script = CleanValueText(text, 147);
+  char* title = script ? ExpandMacroString(text) : GENAllocStrcpy(text);
+  if (!title) AfxThrowMemoryException();
+  m_pDoc->SetTitle(title);
+  SetTokenLength(0);
+}
+
+int CHtmParser::SkipBody(const char* endTag) {
+  SetTokenLength(0);
+  const char* const ends[] = {endTag, nullptr};
+  int index = -1;
+  int r = ReadToEndTag(ends, index, 0);
+  SetTokenLength(0);
+  return r;
+}
+
+int CHtmParser::RunScriptTag(char* attributes) {
+  bool run = true;
+  ForEachAttribute(attributes, [&](DWORD, const char* name, char* value) {
+    if (value && !strcasecmp(name, "language"))
+      run = !strncasecmp(value, "JavaScript", 10) || !strncasecmp(value, "LiveScript", 10);
+  });
+  SetTokenLength(0);
+  static const char* const kEnds[] = {"/SCRIPT", nullptr};
+  int index = -1;
+  int r = ReadToEndTag(kEnds, index, 1);
+  char* body = Token();
+  if (run && body && *body && m_pDoc->ScriptingEnabled()) m_pDoc->GetMainDocument()->RunScript(body);
+  SetTokenLength(0);
+  return r;
+}
+
+void CHtmParser::SetBlockAlign(char* attributes, HtmInlineEntry* entry) {
+  static const DWORD kEnclosing[] = {HTM_TAG_DIV, HTM_TAG_CENTER, HTM_TAG_TH, HTM_TAG_TD, HTM_TAG_TR, HTM_TAG_CAPTION, 0};
+  HtmInlineEntry* outer = m_stack.FindEnclosing(kEnclosing);
+  DWORD align = outer ? (outer->block & HTM_BLOCK_ALIGN) >> 12 : static_cast<DWORD>(HTM_ALIGN_LEFT);
+  ForEachAttribute(attributes, [&](DWORD code, const char*, char* value) {
+    if (code != HTM_ATTR_ALIGN || !value) return;
+    int a = HtmAlignFromValue(value);
+    if (a == HTM_ALIGN_LEFT || a == HTM_ALIGN_RIGHT || a == HTM_ALIGN_CENTER) align = static_cast<DWORD>(a);
+  });
+  entry->block = (entry->block & ~HTM_BLOCK_ALIGN) | ((align & 0xF) << 12);
+}
+
+void CHtmParser::ParseFont(char* attributes, HtmInlineEntry* entry) {
+  long long size = entry->chars & HTM_CHAR_SIZE;
+  if (!size) size = m_nBaseFontSize;
+  COLORREF color = entry->font ? entry->font->color : 0xFFFFFFFF;
+  char* face = entry->font && entry->font->face ? GENAllocStrcpy(entry->font->face) : nullptr;
+  ForEachAttribute(attributes, [&](DWORD code, const char*, char* value) {
+    if (!value) return;
+    if (code == HTM_ATTR_SIZE) {
+      size = (value[0] == '+' || value[0] == '-') ? m_nBaseFontSize + static_cast<long long>(HtmAtoi(value)) : HtmAtoi(value);
+    } else if (code == HTM_ATTR_COLOR) {
+      color = HtmColorFromValue(value, 1);
+    } else if (code == HTM_ATTR_FACE) {
+      char* copy = GENAllocStrcpy(value);
+      if (!copy) return;
+      char* rest = nullptr;
+      AddTextRuns(copy, TEXT_COLLAPSE | TEXT_SKIP_LEADING, rest);
+      GENFreeString(&face);
+      face = copy;
+    }
+  });
+  entry->chars = (entry->chars & ~HTM_CHAR_SIZE) | static_cast<DWORD>(Clamp(size, 1, 7));
+  auto* record = new HtmSharedString;
+  record->color = color;
+  record->face = face;
+  HtmInlineEntry::SetString(*entry, record);
+  HtmSharedString::Release(record);
+}
+
+void CHtmParser::ParseBaseFont(char* attributes) {
+  char* p = attributes;
+  while (p && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+  if (!p || !*p) {
+    m_nBaseFontSize = 3;
+    return;
+  }
+  ForEachAttribute(attributes, [&](DWORD code, const char*, char* value) {
+    if (code != HTM_ATTR_SIZE || !value) return;
+    long long v = HtmAtoi(value);
+    m_nBaseFontSize = Clamp((value[0] == '+' || value[0] == '-') ? m_nBaseFontSize + v : v, 1, 7);
+  });
+}
+
+void CHtmParser::AddLineBreak(char* attributes) {
+  int kind = 0;
+  ForEachAttribute(attributes, [&](DWORD code, const char*, char* value) {
+    if (code != HTM_ATTR_CLEAR) return;
+    if (!value || !strcasecmp(value, "all") || !strcasecmp(value, "both"))
+      kind = 3;
+    else if (!strcasecmp(value, "left"))
+      kind = 2;
+    else if (!strcasecmp(value, "right"))
+      kind = 1;
+  });
+  m_line.Set(kind, 1);
+}
+
+void CHtmParser::AddRule(char* attributes) {
+  auto* rule = new CHtmRuleElement;
+  if (!m_line.atLineStart) m_line.Set(0, 1);
+  try {
+    ForEachAttribute(attributes, [&](DWORD code, const char*, char* value) {
+      if (code == kAttrNoShade) {
+        rule->m_bNoShade = 1;
+      } else if (!value) {
+        return;
+      } else if (code == HTM_ATTR_ALIGN) {
+        rule->m_nAlign = HtmAlignFromValue(value);
+      } else if (code == HTM_ATTR_WIDTH) {
+        LONG v = rule->m_nWidth;
+        int percent = 0;
+        if (*value) {
+          HtmParseLength(value, v, percent);
+          rule->m_nWidth = v < 0 ? 0 : v;
+          rule->m_nWidthUnit = percent;
+        }
+      } else if (code == HTM_ATTR_SIZE) {
+        LONG v = HtmAtoi(value);
+        rule->m_nSize = v == 0 ? 1 : v;
+      } else if (code == HTM_ATTR_COLOR) {
+        rule->m_color = HtmColorFromValue(value, 0);
+      }
+    });
+  } catch (...) {
+    delete rule;
+    throw;
+  }
+  rule->m_pDocument = m_pDoc;
+  AddNode(rule, 0);
+  m_line.Reset();
+}
+
+void CHtmParser::ParseMeta(char* attributes) {
+  bool refresh = false;
+  long long delay = -1;
+  std::string url;
+  bool urlTaken = false;
+  ForEachAttribute(attributes, [&](DWORD, const char* name, char* value) {
+    if (!value) return;
+    if (!strcasecmp(name, "http-equiv")) {
+      if (!strcasecmp(value, "refresh")) refresh = true;
+      return;
+    }
+    if (strcasecmp(name, "content")) return;
+    char* semi = std::strchr(value, ';');
+    delay = HtmAtoi(value);
+    if (!semi || urlTaken) return;
+    char* p = semi + 1;
+    auto skip = [&p] {
+      while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+    };
+    skip();
+    if (strncasecmp(p, "url", 3)) return;
+    p += 3;
+    skip();
+    if (*p != '=') return;
+    ++p;
+    skip();
+    if (*p == '\'') {
+      ++p;
+      skip();
+      char* end = p + std::strlen(p);
+      while (end > p && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n')) --end;
+      if (end > p && end[-1] == '\'') end[-1] = 0;
+    } else if (*p == '"') {
+      ++p;
+      skip();
+      size_t n = std::strlen(p);
+      if (n && p[n - 1] == '"') p[n - 1] = 0;
+    }
+    if (*p) {
+      url = p;
+      urlTaken = true;
+    }
+  });
+  if (!refresh || delay < 0) return;
+  CHtmLink* link = m_pDoc->MakeLink(url.empty() ? m_pDoc->GetPageURL().c_str() : url.c_str());
+  if (link) m_pDoc->SetRefresh(link, static_cast<int>(delay));
+}
+
+namespace {
+// A cleaned and normalised HREF of BASE or SKIFFBASE; false without one.
+bool BaseHref(CHtmParser* parser, char* attributes, CAccString& out, std::string* target) {
+  bool found = false;
+  ForEachAttribute(attributes, [&](DWORD, const char* name, char* value) {
+    if (!value) return;
+    if (!strcasecmp(name, "href") && *value) {
+      parser->CleanValueText(value, 82);
+      if (!GetCorrectURL(value, out)) out.Empty();
+      found = true;
+    } else if (target && !strcasecmp(name, "target")) {
+      while (*value == ' ' || *value == '\t' || *value == '\r' || *value == '\n') ++value;
+      if (*value) *target = value;
+    }
+  });
+  return found;
+}
+}  // namespace
+
+void CHtmParser::ParseBase(char* attributes) {
+  CAccString url;
+  std::string target;
+  if (BaseHref(this, attributes, url, &target)) m_pDoc->SetBaseURL(url);
+  if (!target.empty()) m_pDoc->SetBaseTarget(target.c_str());
+}
+
+void CHtmParser::ParseSkiffBase(char* attributes) {
+  // The collector writes this tag into the pages it saves; a page from the network must not
+  // choose what its file: links reach.
+  if (strncasecmp(m_pDoc->GetPageURL().c_str(), "file:", 5) != 0) return;
+  CAccString url;
+  if (BaseHref(this, attributes, url, nullptr)) m_pDoc->SetLocalBase(url);
+}
+
+void CHtmParser::ParseBody(char* attributes) {
+  CHtmDocContext::PageColors& c = m_pDoc->Colors();
+  bool given = false;
+  ForEachAttribute(attributes, [&](DWORD code, const char*, char* value) {
+    if (!value) return;
+    switch (code) {
+      case kAttrBackground: {
+        const char* v = value;
+        while (*v == ' ' || *v == '\t') ++v;
+        if (*v) m_pDoc->Deferred("background", value);
+        break;
+      }
+      case kAttrBgColor: c.background = HtmColorFromValue(value, 0); break;
+      case kAttrText: c.text = HtmColorFromValue(value, 1); break;
+      case kAttrLink: c.link = HtmColorFromValue(value, 1); break;
+      case kAttrVLink: c.visited = HtmColorFromValue(value, 1); break;
+      case kAttrALink: c.active = HtmColorFromValue(value, 1); break;
+      case kAttrOnLoad: c.onLoad = value; break;
+      case kAttrOnUnload: c.onUnload = value; break;
+      default: return;
+    }
+    given = true;
+  });
+  if (given) m_pDoc->OnColorsChanged();
+}
+
+void CHtmParser::AddSpacer(char* attributes) {
+  int kind = 0;
+  HtmLength size, width, height;
+  int align = HTM_ALIGN_BOTTOM;
+  auto length = [](char* value, HtmLength& out) {
+    if (out.unit) return;  // the first one wins
+    LONG v = 0;
+    int percent = 0;
+    if (HtmParseLength(value, v, percent)) {
+      out.value = v;
+      out.unit = 0x100000u | static_cast<DWORD>(percent);
+    }
+  };
+  ForEachAttribute(attributes, [&](DWORD code, const char*, char* value) {
+    if (!value) return;
+    if (code == HTM_ATTR_TYPE) {
+      if (!strcasecmp(value, "vertical") || !strcasecmp(value, "vert"))
+        kind = 1;
+      else if (!strcasecmp(value, "horizontal") || !strcasecmp(value, "horz"))
+        kind = 0;
+      else if (!strcasecmp(value, "block"))
+        kind = 2;
+    } else if (code == HTM_ATTR_SIZE) {
+      length(value, size);
+    } else if (code == HTM_ATTR_WIDTH) {
+      length(value, width);
+    } else if (code == HTM_ATTR_HEIGHT) {
+      length(value, height);
+    } else if (code == HTM_ATTR_ALIGN) {
+      int a = HtmAlignFromValue(value);
+      if (a) align = a;
+    }
+  });
+  if (kind < 2 ? !size.unit : !(width.unit || height.unit)) return;
+  auto* spacer = new CHtmSpacerElement;
+  spacer->m_nSpacerKind = kind;
+  if (kind < 2) {
+    spacer->m_size = size;
+  } else {
+    spacer->m_width = width;
+    spacer->m_height = height;
+    spacer->m_nAlign = align;
+  }
+  AddNode(spacer, 0);
+  if (kind == 1 && m_line.Count() == 0) m_line.Set(0, 1);
+}
+
+void CHtmParser::SetCompact(char* attributes, HtmInlineEntry* entry) {
+  bool compact = false;
+  ForEachAttribute(attributes, [&](DWORD code, const char*, char*) { compact |= code == HTM_ATTR_COMPACT; });
+  entry->block = compact ? entry->block | HTM_BLOCK_COMPACT : entry->block & ~HTM_BLOCK_COMPACT;
+}
+
+void CHtmParser::AddIndent(int level) { AddNode(new CHtmIndentNode(level), 0); }
+
+void CHtmParser::StartList(char* attributes, int kind) {
+  auto* holder = new HtmListHolder;
+  holder->kind = kind;
+  holder->style = kind == 0 ? 0 : 10;
+  ForEachAttribute(attributes, [&](DWORD code, const char*, char* value) {
+    if (code == kAttrPlain) {
+      holder->style = 100;
+    } else if (!value) {
+      return;
+    } else if (code == HTM_ATTR_TYPE) {
+      int style = HtmListStyleFromType(value);
+      if (style >= 0) holder->style = style;
+    } else if (code == kAttrStart || code == HTM_ATTR_VALUE || code == kAttrSeqNum) {
+      holder->next = HtmAtoi(value);
+    }
+  });
+  holder->outer = m_pListHolder;
+  if (m_pListHolder) m_pListHolder->inner = holder;
+  m_pListHolder = holder;
+}
+
+void CHtmParser::AddListItem(char* attributes) {
+  HtmListHolder* holder = m_pListHolder;
+  if (!holder) return;
+  int style = holder->style;
+  int number = holder->next;
+  ForEachAttribute(attributes, [&](DWORD code, const char*, char* value) {
+    if (!value) return;
+    if (code == HTM_ATTR_TYPE) {
+      int s = HtmListStyleFromType(value);
+      if (s >= 0) style = holder->style = s;
+    } else if (code == HTM_ATTR_VALUE) {
+      LONG v = HtmAtoi(value);
+      if (v >= 1) number = holder->next = v;
+    }
+  });
+  if (holder->next < INT_MAX) ++holder->next;
+  AddNode(new CHtmListMarker(style, number), 0);
+}
+
+void CHtmParser::EndList() {
+  HtmListHolder* h = m_pListHolder;
+  if (!h) return;
+  m_pListHolder = h->outer;
+  if (m_pListHolder) m_pListHolder->inner = nullptr;
+  delete h;
+}

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace {
+
+
+std::vector<SeenNode> Texts(const char* page) {
+  RecordingSink sink;
+  ParseNow(page, sink);
+  std::vector<SeenNode> out;
+  for (const SeenNode& n : sink.nodes)
+    if (n.kind == HTM_KIND_TEXT) out.push_back(n);
+  return out;
+}
+
+}  // namespace
+
+TEST(HtmDispatch, ListsNumberAndStyleTheirItems) {
+  ExpectPages({
+      {"<ol start=5><li>a<li value=10>b<li>c</ol>", "^M0.5 T\"a\" B1/0 ^M0.10 T\"b\" B1/0 ^M0.11 T\"c\""},
+      {"<ul type=square><li>a<li type=disc>b<li>c</ul>", "^M12.1 T\"a\" B1/0 ^M10.2 T\"b\" B1/0 ^M10.3 T\"c\""},
+      {"<li>x", "^M10.1 T\"x\""},  // outside a list: a disc holder first
+      {"<ul><li>a</ul></ul>b", "^M10.1 T\"a\" B2/0 ^T\"b\""},  // the second end finds no holder
+      {"<ol type=I><li>a<ol type=11><li>b</ol></ol>", "^M2.1 T\"a\" B1/0 ^M0.1 T\"b\""},
+      {"<ul plain><li>a", "^M100.1 T\"a\""},
+      {"<ol start=2147483647><li>a<li>b", "^M0.2147483647 T\"a\" B1/0 ^M0.2147483647 T\"b\""},
+  });
+  for (auto [type, style] : std::vector<std::pair<const char*, int>>{
+           {"I", 2}, {"i", 1}, {"CiRcLe", 11}, {"11", 0}, {"x", -1}, {"a", 3}, {"Alpha", 4}, {"", -1}})
+    EXPECT_EQ(HtmListStyleFromType(type), style) << type;
+}
+
+TEST(HtmDispatch, DefinitionsBreaksAndWordBreaks) {
+  ExpectPages({
+      {"<dd>x", "^D2 T\"x\""},  // outside any DL: an indent node first
+      {"a<br clear>b<br clear=left>c<br CLEAR=Right>d", "^T\"a\" B1/3 ^T\"b\" B1/2 ^T\"c\" B1/1 ^T\"d\""},
+      {"a<br><br>b", "^T\"a\" B2/0 ^T\"b\""},
+      {"a</br>b", "^T\"a\" B1/0 ^T\"b\""},  // the end tag acts as the start tag
+      {"a<wbr>b<pre>c<wbr>d</pre>", "^T\"a\" B1/4 T\"b\" B2/0 ^T\"c\"*f T\"d\"*f"},
+      {"<dl><dt>t<dd>d</dl>", "^T\"t\" B1/0 ^T\"d\""},
+      {"<dl compact><dt>t<dd>d</dl>", "^T\"t\" D2 T\"d\""},
+  });
+  // A DD outside a DL opens no definition; inside one it indents by a level.
+  EXPECT_EQ(Texts("<dd>x")[0].block & (HTM_BLOCK_IN_DD | HTM_BLOCK_LEVEL), 0u);
+  EXPECT_EQ(Texts("<dl><dd>x")[0].block & (HTM_BLOCK_IN_DD | HTM_BLOCK_LEVEL), HTM_BLOCK_IN_DD | 1u);
+}
+
+TEST(HtmDispatch, HeadingEndRestoresTheEntriesAbove) {
+  auto t = Texts("<h1 align=center>a<b>b</h1>c</b>d");
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0].chars & (HTM_CHAR_SIZE | HTM_CHAR_BOLD), 6u | HTM_CHAR_BOLD);
+  EXPECT_EQ((t[0].block & HTM_BLOCK_ALIGN) >> 12, 7u);
+  EXPECT_EQ(t[2].text, "c");
+  EXPECT_EQ(t[2].chars & (HTM_CHAR_SIZE | HTM_CHAR_BOLD), 3u);  // base size, no longer bold
+  EXPECT_EQ(t[2].block & HTM_BLOCK_ALIGN, 0u);
+  auto h6 = Texts("<h6>x</h6>");
+  EXPECT_EQ(h6[0].chars & HTM_CHAR_SIZE, 1u);
+  // Only left, right and center count for blocks; the default is the enclosing division's.
+  auto p = Texts("<div align=right><p align=middle>x</p></div><p>y");
+  EXPECT_EQ((p[0].block & HTM_BLOCK_ALIGN) >> 12, 6u);
+  EXPECT_EQ((p[1].block & HTM_BLOCK_ALIGN) >> 12, 5u);
+}
+
+TEST(HtmDispatch, FontSizesClampAndRestore) {
+  struct Size {
+    const char* page;
+    DWORD size;
+  };
+  for (const Size& s : std::vector<Size>{{"<font size=+2>x", 5},
+                                         {"<font size=+9>x", 7},
+                                         {"<font size=0>x", 1},
+                                         {"<font size=-99999999999>x", 1},
+                                         {"<basefont size=-5>x", 1},
+                                         {"<basefont size=+2><font size=-1>x", 4},
+                                         {"<basefont size=6><basefont>x", 3},
+                                         {"<big><big><big><big><big>x", 7},
+                                         {"<small><small><small>x", 1}}) {
+    auto t = Texts(s.page);
+    ASSERT_EQ(t.size(), 1u) << s.page;
+    EXPECT_EQ(t[0].chars & HTM_CHAR_SIZE, s.size) << s.page;
+  }
+  auto f = Texts("<font size=5 color=red face=' Mincho  Gothic '><b>a</font>b</b>");
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0].chars & (HTM_CHAR_SIZE | HTM_CHAR_FONT | HTM_CHAR_BOLD), 5u | HTM_CHAR_FONT | HTM_CHAR_BOLD);
+  EXPECT_EQ(f[1].chars & (HTM_CHAR_SIZE | HTM_CHAR_FONT | HTM_CHAR_BOLD), 3u | HTM_CHAR_BOLD);
+}
+
+TEST(HtmDispatch, FontRecordReachesTheNode) {
+  RecordingSink sink;
+  CGenByteStream stream;
+  std::string page = "<font color=#ff0000 face=' Mincho  Gothic '>a";
+  stream.SetData(reinterpret_cast<BYTE*>(page.data()), static_cast<int>(page.size()));
+  stream.SetEOF();
+  struct Keep : RecordingSink {
+    void AppendNode(CHtmNode* node) override {
+      if (auto* e = dynamic_cast<CHtmElement*>(node))
+        if (e->GetFontRecord()) {
+          color = e->GetFontRecord()->color;
+          face = e->GetFontRecord()->face ? e->GetFontRecord()->face : "";
+        }
+      RecordingSink::AppendNode(node);
+    }
+    COLORREF color = 0;
+    std::string face;
+  } keep;
+  auto* parser = new CHtmParser(&keep, &stream);
+  parser->Run();
+  parser->Release();
+  EXPECT_EQ(keep.color, 0x0000FFu);
+  EXPECT_EQ(keep.face, "Mincho Gothic");
+}
+
+TEST(HtmDispatch, TitleFirstWinsAndBodiesAreSkipped) {
+  RecordingSink sink;
+  EXPECT_EQ(ParseNow("<html><head><title> A \r\n &amp;  B </title><title>x</title></head><body>t", sink), "^T\"t\"");
+  EXPECT_STREQ(sink.GetTitle(), "A & B");
+  RecordingSink head;
+  EXPECT_EQ(ParseNow("<title>cut</head>h", head), "^T\"h\"");  // "/HEAD" ends it too
+  EXPECT_STREQ(head.GetTitle(), "cut");
+  ExpectPages({
+      {"<style>p { x: <b> }</style>a", "^T\"a\""},
+      {"<script>if (a<b) x(\"</b>\");<!-- </script> -->b", "^T\"-->b\""},
+      {"<script language=vbscript>x</script>c", "^T\"c\""},
+      {"<comment><b>x</b></comment>d", "^T\"d\""},
+      {"<applet code=x><param name=a>alt</applet>e", "^T\"e\""},
+      {"<noembed>f</noembed>g", "^T\"g\""},
+      {"<noscript>shown</noscript>", "^T\"shown\""},  // no script engine: the content shows
+      {"<style>unended", ""},
+  });
+}
+
+TEST(HtmDispatch, RulesTakeTheirDefaultsAndAttributes) {
+  ExpectPages({
+      {"<hr>", "^R3,100%,7,FFFFFFFF"},
+      {"a<hr size=0 width=-5>b", "^T\"a\" B1/0 ^R1,0,7,FFFFFFFF ^T\"b\""},
+      {"<hr align=left width=50% noshade color=#00ff00 size=7>", "^R7,50%,5,flat,0200FF00"},
+      {"</hr>", "^R3,100%,7,FFFFFFFF"},  // the end tag makes a rule too
+  });
+  CHtmRuleElement rule;
+  rule.SetPackedWord(0x12345);
+  rule.SetBits20to31(0xABCFFFFF);
+  EXPECT_EQ(rule.GetPackedWord(), 0xABC12345u);
+  EXPECT_EQ(rule.GetAnchorId(), static_cast<LONG>(HTM_NONE));
+  EXPECT_TRUE(rule.IsKindOf(HTM_GROUP_MARKER));
+}
+
+TEST(HtmDispatch, MetaRefreshFields) {
+  struct Meta {
+    const char* page;
+    int delay;
+    const char* url;
+  };
+  for (const Meta& m : std::vector<Meta>{
+           {"<meta http-equiv=refresh content=\"5; url='next.html' \">", 5, "next.html"},
+           {"<meta content='3;URL=\"a.html\"' http-equiv=\"REFRESH\">", 3, "a.html"},
+           {"<meta content='2; url = \"b.html\"' http-equiv=refresh>", 2, "b.html"},
+           {"<meta http-equiv=refresh content=\"0\">", 0, "http://h/self"},
+           {"<meta http-equiv=refresh content=\"7; nourl\">", 7, "http://h/self"},
+           {"<meta http-equiv=refresh content=\"-1; url=x\">", -1, nullptr},
+           {"<meta http-equiv=expires content=\"5; url=x\">", -1, nullptr},
+           {"<meta http-equiv=refresh>", -1, nullptr},
+           {"</meta http-equiv=refresh content=1>", -1, nullptr},
+       }) {
+    RecordingSink sink;
+    sink.SetPageURL("http://h/self");
+    ParseNow(m.page, sink);
+    EXPECT_EQ(sink.GetRefreshDelay(), m.delay) << m.page;
+    if (m.url) {
+      ASSERT_NE(sink.GetRefreshLink(), nullptr) << m.page;
+      EXPECT_STREQ(sink.GetRefreshLink()->GetURL(), m.url) << m.page;
+    } else {
+      EXPECT_EQ(sink.GetRefreshLink(), nullptr) << m.page;
+    }
+  }
+}
+
+TEST(HtmDispatch, BaseAndTheCollectorsBaseOnlyFromLocalPages) {
+  const char* page = "<base href=' http://h/d/&amp;x' target='  top'><skiffbase href=\"file:///C:/spool/a/\">t";
+  RecordingSink net;
+  net.SetPageURL("http://h/d/page.html");
+  EXPECT_EQ(ParseNow(page, net), "^T\"t\"");
+  EXPECT_EQ(net.GetBaseURL(), "http://h/d/&x");
+  EXPECT_EQ(net.GetBaseTarget(), "top");
+  EXPECT_EQ(net.GetLocalBase(), "");  // a network page keeps its own base
+  RecordingSink local;
+  local.SetPageURL("FILE:///C:/spool/a/index.html");
+  ParseNow(page, local);
+  EXPECT_EQ(local.GetLocalBase(), "file:///C:/spool/a/");
+  RecordingSink end;
+  ParseNow("</base href=http://e/>", end);  // the end tag acts as the start tag
+  EXPECT_EQ(end.GetBaseURL(), "http://e/");
+}
+
+TEST(HtmDispatch, LaterElementsAreAskedForAfterTheirBreaksAndLinkEnds) {
+  ExpectPages({
+      {"a<img src=x.gif alt=\"b c\">d", "^T\"a\" <image src=x.gif alt=\"b c\"> T\"d\""},
+      {"a<form action=/q>b</form>c", "^T\"a\" <form action=/q> B2/0 ^T\"b\" <form end> B2/0 ^T\"c\""},
+      {"<area href=x><map name=m><area href=y></map><area>", "<map name=m> <area href=y> <map end>"},
+      {"a<table border=1><tr><td>b</table>", "^T\"a\" <table border=1> B1/0 ^T\"b\""},
+      {"<frameset rows=2><frame src=a></frameset>", "<frameset rows=2> <frame src=a> <frameset end>"},
+      {"<body background=' bg.gif'>x", "<background  bg.gif> ^T\"x\""},
+      {"<embed src=a.mid hidden>", "<embed src=a.mid hidden>"},
+  });
+}
+
+TEST(HtmDispatch, BodyColoursAndSpacers) {
+  RecordingSink sink;
+  ParseNow("<body bgcolor=#ff0000 text=#00ff00 link=blue onload=\"go()\">x", sink);
+  EXPECT_EQ(sink.Colors().background, 0x20000FFu);  // palette-relative
+  EXPECT_EQ(sink.Colors().text, 0x00FF00u);
+  EXPECT_EQ(sink.Colors().visited, 0xFFFFFFFFu);
+  EXPECT_EQ(sink.Colors().onLoad, "go()");
+  ExpectPages({
+      {"a<spacer size=10>b", "^T\"a\" P0:10/100000,0/0,0/0,1 T\"b\""},
+      {"a<spacer type=VERT size=5%>b", "^T\"a\" P1:5/100001,0/0,0/0,1 B1/0 ^T\"b\""},
+      {"<spacer type=block width=20 width=30 height=10% align=top>", "^P2:0/0,20/100000,10/100001,2"},
+      {"<spacer>x<spacer type=block size=4>", "^T\"x\""},  // without their sizes: nothing
+  });
+}
