@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "mailwire/dataope.h"
 #include "mailwire/mailfiles.h"
 #include "pel/testing.h"
 
@@ -30,6 +31,11 @@ TEST(LockedRandomFile, AppendsGiveOffsetsAndReadsStopAtTheEnd) {
   EXPECT_FALSE(file.Open(""));
   EXPECT_EQ(file.AppendFile((dir / "no/such/folder/x").c_str(), 1, "x"), -1);
   EXPECT_FALSE(file.GetErrorText().IsEmpty());
+  // Two spellings of one file share its lock name.
+  CDataOpe ope;
+  EXPECT_EQ(ope.PathObjectName("ZEVADAR_Mutex_RandomFile_", path).str(),
+            ope.PathObjectName("ZEVADAR_Mutex_RandomFile_", (dir.path() + "/./sub/../box.dat").c_str()).str());
+  EXPECT_EQ(ope.PathObjectName("ZEVADAR_Mutex_RandomFile_", path).GetLength(), 25 + 32);
 }
 
 // A second process waits on the path's lock while the first has the file open, then maps the
