@@ -18,8 +18,13 @@ bool TakePathMutex(LPCSTR prefix, const CString& path, CMutex*& mutex, CSingleLo
     mutex = new CMutex(FALSE, ope.PathObjectName(prefix, path));
     lock = new CSingleLock(mutex);
     // An owner that died leaves the mutex abandoned; the wait then takes it all the same.
-    lock->Lock(INFINITE);
-    return true;
+    if (lock->Lock(INFINITE)) return true;
+    error = "the file's lock cannot be taken";
+    delete lock;
+    delete mutex;
+    lock = nullptr;
+    mutex = nullptr;
+    return false;
   } catch (CException* e) {
     char text[1024] = {};
     e->GetErrorMessage(text, sizeof text);
