@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "internal.h"
+#include "win32/crtrand.h"
 #include "win32/filesystem.h"
 #include "win32/owned.h"
 
@@ -21,15 +22,6 @@ namespace {
 char g_root[264];
 char g_manager[264];
 
-// The standard generator's sequence (RAND_MAX 32767), kept by the library.
-std::mutex g_randLock;
-uint32_t g_randState = 1;
-
-int NextRand() {
-  std::lock_guard<std::mutex> lock(g_randLock);
-  g_randState = g_randState * 214013u + 2531011u;
-  return static_cast<int>((g_randState >> 16) & 0x7FFF);
-}
 
 char* PutPath(char* buf, const std::string& text) {
   std::memset(buf, 0, kPathBuffer);
@@ -216,14 +208,11 @@ PLLWSL_API LONG PlLWSL_StoreRegistryValue_STRING_MULTI(const char* name, HKEY ke
 
 PLLWSL_API DWORD PlLWSL_GenerateDatabaseID() { return static_cast<DWORD>(time(nullptr)); }
 
-PLLWSL_API void PlLWSL_InitScheduleIDGenerator() {
-  std::lock_guard<std::mutex> lock(g_randLock);
-  g_randState = static_cast<uint32_t>(time(nullptr));
-}
+PLLWSL_API void PlLWSL_InitScheduleIDGenerator() { pel::win32::SRand(static_cast<unsigned int>(time(nullptr))); }
 
 PLLWSL_API int PlLWSL_GenerateScheduleID() {
   int v;
-  do v = NextRand();
+  do v = pel::win32::Rand();
   while (v == 0);
   return v;
 }

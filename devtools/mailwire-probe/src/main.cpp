@@ -8,6 +8,8 @@
 #include "mailwire/codec.h"
 #include "mailwire/dataope.h"
 #include "mailwire/digest.h"
+#include "mailwire/mimeheader.h"
+#include "mailwire/tokenizer.h"
 #include "mailwire/plsocket.h"
 
 namespace {
@@ -19,6 +21,9 @@ int Usage() {
       "       mailwire-probe date HEADER-DATE      (the GMT value)\n"
       "       mailwire-probe b64|qp|uu [-d] < IN > OUT   (encode, or decode with -d)\n"
       "       mailwire-probe detect|tosjis|tojis < IN   (code number, or the converted text)\n"
+      "       mailwire-probe headers < HEADER   (the fields, the Subject unfolded, the Received values\n"
+      "                                          joined, and the header written back)\n"
+      "       mailwire-probe addresses LIST   (the bare addresses, one a line)\n"
       "       mailwire-probe transact HOST PORT REQUEST   (send, then read the reply until the peer closes)\n"
       "       mailwire-probe converse HOST PORT LINE   (read the greeting, send the line, read one reply)\n"
       "       (\\r, \\n, \\t and \\\\ in REQUEST and LINE are the control characters; the wait\n"
@@ -117,6 +122,22 @@ int main(int argc, char** argv) {
       if (command == "uu") decode ? codec.DecodeUU(in, out) : codec.EncodeUU(in, out);
       return Write(out);
     }
+    if (command == "headers") {
+      CMimeHeader header;
+      header.ParseHeader(ReadInput());
+      int n = 0;
+      for (POSITION p = header.GetHeadPosition(); p;) {
+        CString name, value;
+        header.GetNext(p, name, value);
+        std::printf("%d [%s] [%s]\n", ++n, static_cast<LPCSTR>(name), static_cast<LPCSTR>(value));
+      }
+      std::printf("Subject: %s\n", static_cast<LPCSTR>(header.GetValueUnfolded("subject")));
+      std::printf("Received: %s\n", static_cast<LPCSTR>(header.GetValuesJoined("received")));
+      CString built;
+      header.BuildHeader(built);
+      std::fputs("--\n", stdout);
+      return Write(built);
+    }
     if (command == "detect") {
       CString in = ReadInput();
       std::printf("%d\n", codec.GetKanjiCode(reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(in)),
@@ -145,6 +166,13 @@ int main(int argc, char** argv) {
   if (command == "apop") {
     if (argc < 4) return Usage();
     return Print(digest.DigestString(argv[2], argv[3], out), out);
+  }
+  if (command == "addresses") {
+    CMailTokenizer tokenizer;
+    CStringArray addresses;
+    tokenizer.GetAddresses(argv[2], addresses);
+    for (INT_PTR i = 0; i < addresses.GetSize(); ++i) std::printf("%s\n", static_cast<LPCSTR>(addresses[i]));
+    return 0;
   }
   if (command == "date") {
     CDataOpe ope;

@@ -57,49 +57,110 @@ void Pad64(const uint8_t* p, size_t length, bool bigEndian, Block block) {
   for (size_t i = 0; i < tailLength; i += 64) block(tail + i);
 }
 
-void ShaDigest(const void* data, size_t length, uint8_t out[20], bool rotate) {
-  uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-  Pad64(static_cast<const uint8_t*>(data), length, true, [&](const uint8_t* b) {
-    uint32_t w[80];
-    for (int i = 0; i < 16; ++i)
-      w[i] = uint32_t{b[4 * i]} << 24 | uint32_t{b[4 * i + 1]} << 16 | uint32_t{b[4 * i + 2]} << 8 | b[4 * i + 3];
-    for (int i = 16; i < 80; ++i) {
-      uint32_t v = w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16];
-      w[i] = rotate ? Rol(v, 1) : v;
+// One 64-byte block into the chaining values; `rotate` is SHA-1's one-bit rotation.
+void ShaTransform(uint32_t h[5], const uint32_t block[16], bool rotate) {
+  uint32_t w[80];
+  for (int i = 0; i < 16; ++i) w[i] = block[i];
+  for (int i = 16; i < 80; ++i) {
+    uint32_t v = w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16];
+    w[i] = rotate ? Rol(v, 1) : v;
+  }
+  uint32_t a = h[0], bb = h[1], c = h[2], d = h[3], e = h[4];
+  for (int i = 0; i < 80; ++i) {
+    uint32_t f, k;
+    if (i < 20) {
+      f = (bb & c) | (~bb & d);
+      k = 0x5A827999;
+    } else if (i < 40) {
+      f = bb ^ c ^ d;
+      k = 0x6ED9EBA1;
+    } else if (i < 60) {
+      f = (bb & c) | (bb & d) | (c & d);
+      k = 0x8F1BBCDC;
+    } else {
+      f = bb ^ c ^ d;
+      k = 0xCA62C1D6;
     }
-    uint32_t a = h[0], bb = h[1], c = h[2], d = h[3], e = h[4];
-    for (int i = 0; i < 80; ++i) {
-      uint32_t f, k;
-      if (i < 20) {
-        f = (bb & c) | (~bb & d);
-        k = 0x5A827999;
-      } else if (i < 40) {
-        f = bb ^ c ^ d;
-        k = 0x6ED9EBA1;
-      } else if (i < 60) {
-        f = (bb & c) | (bb & d) | (c & d);
-        k = 0x8F1BBCDC;
-      } else {
-        f = bb ^ c ^ d;
-        k = 0xCA62C1D6;
-      }
-      uint32_t t = Rol(a, 5) + f + e + k + w[i];
-      e = d;
-      d = c;
-      c = Rol(bb, 30);
-      bb = a;
-      a = t;
-    }
-    h[0] += a;
-    h[1] += bb;
-    h[2] += c;
-    h[3] += d;
-    h[4] += e;
-  });
-  for (int i = 0; i < 20; ++i) out[i] = static_cast<uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
+    uint32_t t = Rol(a, 5) + f + e + k + w[i];
+    e = d;
+    d = c;
+    c = Rol(bb, 30);
+    bb = a;
+    a = t;
+  }
+  h[0] += a;
+  h[1] += bb;
+  h[2] += c;
+  h[3] += d;
+  h[4] += e;
+}
+
+void PutByte(ShaContext* c, uint8_t byte, bool rotate) {
+  uint32_t& word = c->block[c->waiting / 4];
+  if (c->waiting % 4 == 0) word = 0;
+  word |= uint32_t{byte} << (24 - 8 * (c->waiting % 4));
+  if (++c->waiting == 64) {
+    ShaTransform(c->state, c->block, rotate);
+    c->waiting = 0;
+  }
+}
+
+void Update(ShaContext* c, const void* data, size_t size, bool rotate) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint64_t bits = (uint64_t{c->bitsHigh} << 32 | c->bitsLow) + static_cast<uint64_t>(size) * 8;
+  c->bitsLow = static_cast<uint32_t>(bits);
+  c->bitsHigh = static_cast<uint32_t>(bits >> 32);
+  for (size_t i = 0; i < size; ++i) PutByte(c, p[i], rotate);
+}
+
+void Final(uint8_t digest[20], ShaContext* c, bool rotate) {
+  uint32_t low = c->bitsLow, high = c->bitsHigh;
+  PutByte(c, 0x80, rotate);
+  while (c->waiting != 56) PutByte(c, 0, rotate);
+  for (int i = 0; i < 4; ++i) PutByte(c, static_cast<uint8_t>(high >> (24 - 8 * i)), rotate);
+  for (int i = 0; i < 4; ++i) PutByte(c, static_cast<uint8_t>(low >> (24 - 8 * i)), rotate);
+  for (int i = 0; i < 20; ++i) digest[i] = static_cast<uint8_t>(c->state[i / 4] >> (24 - 8 * (i % 4)));
+  std::memset(c, 0, sizeof *c);
+}
+
+uint8_t g_shaResult[20];
+
+uint8_t* OneCall(const void* data, size_t size, uint8_t* digest, bool rotate) {
+  ShaContext c;
+  ShaInit(&c);
+  Update(&c, data, size, rotate);
+  uint8_t* out = digest ? digest : g_shaResult;
+  Final(out, &c, rotate);
+  return out;
 }
 
 }  // namespace
+
+void ShaInit(ShaContext* c) {
+  std::memset(c, 0, sizeof *c);
+  const uint32_t initial[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+  std::memcpy(c->state, initial, sizeof initial);
+}
+void ShaUpdate(ShaContext* c, const void* data, size_t size) { Update(c, data, size, false); }
+void ShaFinal(uint8_t digest[20], ShaContext* c) { Final(digest, c, false); }
+void Sha1Update(ShaContext* c, const void* data, size_t size) { Update(c, data, size, true); }
+void Sha1Final(uint8_t digest[20], ShaContext* c) { Final(digest, c, true); }
+uint8_t* ShaDigest(const void* data, size_t size, uint8_t* digest) { return OneCall(data, size, digest, false); }
+uint8_t* Sha1Digest(const void* data, size_t size, uint8_t* digest) { return OneCall(data, size, digest, true); }
+
+int ShaDigestForFront(uint8_t* out, int* length, const void* data, size_t size) {
+  ShaDigest(data, size, out);
+  if (length) *length = 20;
+  return 0;
+}
+
+int Sha1DigestForFront(uint8_t* out, int* length, const void* data, size_t size) {
+  Sha1Digest(data, size, out);
+  if (length) *length = 20;
+  return 0;
+}
+
+namespace {
 
 void MD2Digest(const void* data, size_t length, uint8_t out[16]) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -168,8 +229,20 @@ void MD5Digest(const void* data, size_t length, uint8_t out[16]) {
   for (int i = 0; i < 16; ++i) out[i] = static_cast<uint8_t>(h[i / 4] >> (8 * (i % 4)));
 }
 
-void SHA1Digest(const void* data, size_t length, uint8_t out[20]) { ShaDigest(data, length, out, true); }
-void SHADigest(const void* data, size_t length, uint8_t out[20]) { ShaDigest(data, length, out, false); }
+
+}  // namespace
+
+int DigestMD2(uint8_t* out, int* length, const void* data, size_t size) {
+  MD2Digest(data, size, out);
+  if (length) *length = 16;
+  return 0;
+}
+
+int DigestMD5(uint8_t* out, int* length, const void* data, size_t size) {
+  MD5Digest(data, size, out);
+  if (length) *length = 16;
+  return 0;
+}
 
 }  // namespace pel::mailwire
 
@@ -193,25 +266,13 @@ CMessageDigest::~CMessageDigest() = default;
 
 int CMessageDigest::Digest(int kind, unsigned char* out, int& length, const unsigned char* data, int dataLength) {
   size_t n = dataLength > 0 ? static_cast<size_t>(dataLength) : 0;
+  using namespace pel::mailwire;
   switch (kind) {
-    case kMD2:
-      pel::mailwire::MD2Digest(data, n, out);
-      length = 16;
-      return 0;
-    case kMD5:
-      pel::mailwire::MD5Digest(data, n, out);
-      length = 16;
-      return 0;
-    case kSHA1:
-      pel::mailwire::SHA1Digest(data, n, out);
-      length = 20;
-      return 0;
-    case kSHA:
-      pel::mailwire::SHADigest(data, n, out);
-      length = 20;
-      return 0;
-    default:
-      return -1;
+    case kMD2: return DigestMD2(out, &length, data, n);
+    case kMD5: return DigestMD5(out, &length, data, n);
+    case kSHA1: return Sha1DigestForFront(out, &length, data, n);
+    case kSHA: return ShaDigestForFront(out, &length, data, n);
+    default: return -1;
   }
 }
 

@@ -509,7 +509,9 @@ BOOL CDataOpe::Inspect(CException* e) {
   return tolerable;
 }
 
-CString CDataOpe::GetMutexName(const CString& path) {
+CString CDataOpe::GetMutexName(const CString& path) { return PathObjectName("ZEVADAR_Mutex_DataOpe_", path); }
+
+CString CDataOpe::PathObjectName(LPCSTR prefix, const CString& path) {
   auto resolved = pel::win32::ToLinuxPath(GetFullPath(path).str());
   std::string key = resolved ? *resolved : GetFullPath(path).str();
   if (key.empty()) key = path.str();
@@ -518,9 +520,7 @@ CString CDataOpe::GetMutexName(const CString& path) {
   CMessageDigest digest;
   CString hex;
   digest.MD5String(CString(std::string_view(key)), hex);
-  CString name;
-  name.Format("ZEVADAR_Mutex_DataOpe_%s", static_cast<LPCSTR>(hex));
-  return name;
+  return CString(prefix) + hex;
 }
 
 BOOL CDataOpe::LockName(const CString& path, CMutex*& mutex, CSingleLock*& lock) {

@@ -188,3 +188,60 @@ TEST(Digest, OneTableWithEachOrdinalOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Hex(const uint8_t* d, int n) {
+  std::string out;
+  char b[3];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(b, sizeof b, "%02x", d[i]);
+    out += b;
+  }
+  return out;
+}
+
+// The piecewise and one-call interfaces agree, for every cut of a message over a block edge.
+TEST(Digest, PiecesGiveTheOneCallDigestAndEmptyIsTheEmptyMessage) {
+  using namespace pel::mailwire;
+  std::string message;
+  for (int i = 0; i < 150; ++i) message += static_cast<char>('a' + i % 26);
+  struct Algorithm {
+    void (*update)(ShaContext*, const void*, size_t);
+    void (*final)(uint8_t*, ShaContext*);
+    uint8_t* (*one)(const void*, size_t, uint8_t*);
+    const char* empty;
+  } algorithms[] = {
+      {ShaUpdate, ShaFinal, ShaDigest, "f96cea198ad1dd5617ac084a3d92c6107708c0ef"},
+      {Sha1Update, Sha1Final, Sha1Digest, "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+  };
+  for (const Algorithm& a : algorithms) {
+    uint8_t whole[20];
+    a.one(message.data(), message.size(), whole);
+    for (size_t cut : {size_t{0}, size_t{1}, size_t{55}, size_t{56}, size_t{63}, size_t{64}, size_t{65}, size_t{149}}) {
+      ShaContext c;
+      ShaInit(&c);
+      a.update(&c, message.data(), cut);
+      a.update(&c, message.data() + cut, 0);
+      a.update(&c, message.data() + cut, message.size() - cut);
+      uint8_t pieces[20];
+      a.final(pieces, &c);
+      EXPECT_EQ(Hex(pieces, 20), Hex(whole, 20)) << cut;
+    }
+    EXPECT_EQ(Hex(a.one("", 0, nullptr), 20), a.empty);  // into the static buffer
+  }
+  uint8_t out[20];
+  int length = 0;
+  EXPECT_EQ(ShaDigestForFront(out, &length, "abc", 3), 0);
+  EXPECT_EQ(length, 20);
+  EXPECT_EQ(Hex(out, 20), "0164b8a914cd2a5e74c4f7ff082c4d97f1edf880");
+  EXPECT_EQ(Sha1DigestForFront(out, nullptr, "abc", 3), 0);
+  EXPECT_EQ(Hex(out, 20), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(DigestMD2(out, &length, "abc", 3), 0);
+  EXPECT_EQ(length, 16);
+  EXPECT_EQ(Hex(out, 16), "da853b0d3f88d99b30283a69e6ded6bb");
+  EXPECT_EQ(DigestMD5(out, &length, "", 0), 0);
+  EXPECT_EQ(Hex(out, 16), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+}  // namespace

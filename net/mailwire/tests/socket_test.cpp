@@ -210,6 +210,18 @@ TEST_F(MailSocket, ACallbackStopAndTheLookupWindow) {
     EXPECT_EQ(socket.GetLastError(), 9000);
     EXPECT_EQ(socket.GetLastErrorText().str(), "中止しました。");
   }
+  {
+    // A quit message ends the wait without an error code, and is taken.
+    InetCallbackModeOff();
+    CPLSocket socket;
+    ASSERT_TRUE(socket.ExecCreate());
+    PostQuitMessage(0);
+    EXPECT_FALSE(socket.ExecConnect("127.0.0.1", listener.Port()));
+    EXPECT_EQ(socket.GetLastError(), 0);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    InetCallbackModeOn();
+  }
   // A dotted address makes no lookup window; a name does, for the connect only.
   for (const char* host : {"127.0.0.1", "localhost"}) {
     SCOPED_TRACE(host);

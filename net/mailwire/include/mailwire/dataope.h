@@ -74,6 +74,8 @@ class CDataOpe : public CWnd {
   // The lock name of a path: the MD5 text of its full path with letter case folded, so every
   // spelling the layer resolves to one file shares one lock.
   CString GetMutexName(const CString& path);
+  // The prefix and the MD5 text of the path as GetMutexName normalises it.
+  CString PathObjectName(LPCSTR prefix, const CString& path);
   BOOL LockName(const CString& path, CMutex*& mutex, CSingleLock*& lock);
   BOOL UnlockName(CMutex* mutex, CSingleLock* lock);
   BOOL LockRange(CFile* file, DWORD offset, DWORD length);

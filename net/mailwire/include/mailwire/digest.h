@@ -8,11 +8,31 @@
 
 namespace pel::mailwire {
 // One implementation each; every later user of a digest in the library calls these.
-void MD2Digest(const void* data, size_t length, uint8_t out[16]);
-void MD5Digest(const void* data, size_t length, uint8_t out[16]);
-void SHA1Digest(const void* data, size_t length, uint8_t out[20]);
-// SHA as first published (FIPS 180): the message schedule without the one-bit rotation.
-void SHADigest(const void* data, size_t length, uint8_t out[20]);
+// MD2 (RFC 1319) and MD5 (RFC 1321): 16 bytes to out, *length 16 when given; 0.
+int DigestMD2(uint8_t* out, int* length, const void* data, size_t size);
+int DigestMD5(uint8_t* out, int* length, const void* data, size_t size);
+
+// SHA as first published (FIPS 180: the message schedule without the one-bit rotation) and
+// SHA-1 (FIPS 180-1), piecewise: ShaInit, then any number of updates, then the final of the
+// same algorithm.
+struct ShaContext {
+  uint32_t state[5];
+  uint32_t bitsLow, bitsHigh;  // the message length in bits
+  uint32_t block[16];          // filled big-endian
+  uint32_t waiting;            // bytes in the block
+};
+void ShaInit(ShaContext* context);
+void ShaUpdate(ShaContext* context, const void* data, size_t size);
+void ShaFinal(uint8_t digest[20], ShaContext* context);
+void Sha1Update(ShaContext* context, const void* data, size_t size);
+void Sha1Final(uint8_t digest[20], ShaContext* context);
+// One call over a buffer: 20 bytes to digest, or to the library's static buffer when it is
+// null (shared: not for concurrent callers); gives the buffer written.
+uint8_t* ShaDigest(const void* data, size_t size, uint8_t* digest);
+uint8_t* Sha1Digest(const void* data, size_t size, uint8_t* digest);
+// The front's form: 20 bytes to out, *length 20 when given; 0.
+int ShaDigestForFront(uint8_t* out, int* length, const void* data, size_t size);
+int Sha1DigestForFront(uint8_t* out, int* length, const void* data, size_t size);
 }  // namespace pel::mailwire
 
 class CMessageDigest : public CWnd {
