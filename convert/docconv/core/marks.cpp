@@ -5,21 +5,13 @@
 namespace docconv {
 
 bool CMarkTable::Locate(int32_t position, uint16_t slot, uint32_t* index) const {
-  uint32_t lo = 0, hi = entries.count;
-  while (lo < hi) {
-    uint32_t mid = lo + (hi - lo) / 2;
-    const Entry& e = entries[mid];
-    if (e.position == position && e.slot == slot) {
-      *index = mid;
-      return true;
-    }
-    if (e.position < position || (e.position == position && e.slot < slot))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  *index = lo;
-  return false;
+  return Bisect(
+      entries,
+      [&](const Entry& e) {
+        int c = Compare(e.position, position);
+        return c ? c : Compare(e.slot, slot);
+      },
+      index);
 }
 
 const CMarkTable::Entry* CMarkTable::Find(int32_t position, uint16_t slot) const {

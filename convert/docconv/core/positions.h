@@ -50,21 +50,13 @@ template <class Value>
 class CIndexedTable : public CVesselItemArray<IndexedEntry<Value>> {
  public:
   bool Find(int32_t position, uint16_t index, uint32_t* place) const {
-    uint32_t lo = 0, hi = this->count;
-    while (lo < hi) {
-      uint32_t mid = lo + (hi - lo) / 2;
-      const auto& e = (*this)[mid];
-      if (e.position == position && e.index == index) {
-        *place = mid;
-        return true;
-      }
-      if (e.position < position || (e.position == position && e.index < index))
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    *place = lo;
-    return false;
+    return Bisect(
+        *this,
+        [&](const IndexedEntry<Value>& e) {
+          int c = Compare(e.position, position);
+          return c ? c : Compare(e.index, index);
+        },
+        place);
   }
   int32_t Put(int32_t position, uint16_t index, const Value& value) {
     uint32_t i = 0;
