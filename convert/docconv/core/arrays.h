@@ -99,6 +99,32 @@ class CVesselArray {
   }
 };
 
+// Binary search over an array sorted by `order` (item -> negative, 0 or positive as the item
+// sorts before, at or after the sought key): found and the index, or the insertion point.
+template <class Array, class Order>
+bool Bisect(const Array& array, Order order, uint32_t* index) {
+  uint32_t lo = 0, hi = array.count;
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    int c = order(array[mid]);
+    if (c == 0) {
+      *index = mid;
+      return true;
+    }
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  *index = lo;
+  return false;
+}
+
+template <class A, class B>
+int Compare(const A& a, const B& b) {
+  return a < b ? -1 : b < a ? 1 : 0;
+}
+
 template <class Item>
 class CVesselBuffer : public CVesselArray<Item> {};
 
@@ -121,21 +147,7 @@ class CSortedPairArray : public CVesselArray<Item> {
   // Found: the index of the equal key. Not found: the number of smaller keys (where
   // InsertOrReplace puts it).
   bool Find(Key key, uint32_t* index) const {
-    uint32_t lo = 0, hi = this->count;
-    while (lo < hi) {
-      uint32_t mid = lo + (hi - lo) / 2;
-      Key k = KeyOf(this->items[mid]);
-      if (k == key) {
-        *index = mid;
-        return true;
-      }
-      if (k < key)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    *index = lo;
-    return false;
+    return Bisect(*this, [key](const Item& item) { return Compare(KeyOf(item), key); }, index);
   }
 
   Item* Lookup(Key key) {

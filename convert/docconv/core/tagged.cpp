@@ -134,21 +134,13 @@ void CTaggedTableStream::Clear() {
 }
 
 bool CMarkEntryList::Find(int32_t key, uint16_t number, uint32_t* index) const {
-  uint32_t lo = 0, hi = entries.count;
-  while (lo < hi) {
-    uint32_t mid = lo + (hi - lo) / 2;
-    const Entry& e = entries[mid];
-    if (e.key == key && e.number == number) {
-      *index = mid;
-      return true;
-    }
-    if (e.key < key || (e.key == key && e.number < number))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  *index = lo;
-  return false;
+  return Bisect(
+      entries,
+      [&](const Entry& e) {
+        int c = Compare(e.key, key);
+        return c ? c : Compare(e.number, number);
+      },
+      index);
 }
 
 int32_t CMarkEntryList::Insert(int32_t key, uint16_t number, uint32_t value) {

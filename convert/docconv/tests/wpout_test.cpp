@@ -354,12 +354,22 @@ TEST(WpSelftest, StreamsReadBackWithGsfAndScrivseek) {
   EXPECT_EQ(block->text, u"本文の一行目\r二行目\r");
   EXPECT_EQ(block->attributes, "\x1c\x01\x1f");
 
-  std::optional<wpdecode::Table> boxes = wpdecode::ParseTable(GsfCat(file, "LayoutBoxText", dir.path()));
+  std::string boxBytes = GsfCat(file, "LayoutBoxText", dir.path());
+  std::optional<wpdecode::Table> boxes = wpdecode::ParseTable(boxBytes);
   ASSERT_TRUE(boxes);
-  ASSERT_EQ(boxes->index.size(), 2u);
+  ASSERT_EQ(boxes->index.size(), 4u);
   EXPECT_EQ(boxes->index[0].key, 1) << "key 1 before key 2";
-  EXPECT_EQ(wpdecode::ParseTextBlock(boxes->data[1])->text, u"枠一");
-  EXPECT_EQ(wpdecode::ParseTextBlock(boxes->data[2])->text, u"枠二");
+  EXPECT_EQ(boxes->index[1].key, 2);
+  const std::pair<uint32_t, std::vector<uint32_t>> layout[] = {{256, {0}}, {12, {1}}, {257, {2, 3}}, {14, {4}}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(boxes->index[i].length, layout[i].first) << i;
+    EXPECT_EQ(boxes->index[i].blocks, layout[i].second) << i;
+  }
+  EXPECT_EQ(boxBytes.substr(20 + 4 * 256, 8), "TextV.01") << "box 4 starts 512 bytes after box 3";
+  EXPECT_EQ(wpdecode::ParseTextBlock(boxes->data[1])->text, std::u16string(122, u'枠'));
+  EXPECT_EQ(Hex(boxes->data[2]), "54657874562e303100000000");
+  EXPECT_EQ(wpdecode::ParseTextBlock(boxes->data[3])->attributes, "\x01");
+  EXPECT_EQ(wpdecode::ParseTextBlock(boxes->data[4])->text, u"末");
 
   EXPECT_EQ(Hex(GsfCat(file, "MarkTag", dir.path())),
             "4d61726b562e3031" "0002" "0000" "00000001" "0041" "0001" "00000007" "0053006500760065006e00740068");
@@ -376,13 +386,21 @@ TEST(WpSelftest, StreamsReadBackWithGsfAndScrivseek) {
   struct {
     int kind;
     std::u16string text;
-  } kinds[] = {{1, u"本文の一行目\r二行目\r\xFFFF"}, {3, u"枠一\r枠二\xFFFF"}, {9, u"A\rSeventh\xFFFF"}};
+  } kinds[] = {{1, u"本文の一行目\r二行目\r\xFFFF"},
+               {3, std::u16string(122, u'枠') + u"\r\r" + std::u16string(122, u'枠') + u"\r末\xFFFF"},
+               {9, u"A\rSeventh\xFFFF"}};
   for (const auto& k : kinds) {
     std::u16string got;
     EXPECT_EQ(scrivseek::ReadKind(storage, k.kind, &got), scrivseek::kReadOk) << k.kind;
     EXPECT_EQ(got, k.text) << k.kind;
   }
   storage->Release();
+
+  // A second run writes the same bytes.
+  std::string again = dir / "again.stg";
+  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("wpout-selftest"), again}), 0);
+  for (const char* stream : {"DocumentText", "LayoutBoxText", "MarkTag", "Note"})
+    EXPECT_EQ(GsfCat(again, stream, dir.path()), GsfCat(file, stream, dir.path())) << stream;
 }
 
 }  // namespace

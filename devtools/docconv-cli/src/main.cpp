@@ -26,7 +26,10 @@ std::u16string Wide(const char* utf8) {
 
 std::string Describe(const ConvFileKind& k) {
   std::string text = Utf8(k.name);
-  if (k.major || k.minor) text += " " + std::to_string(k.major) + "." + std::to_string(k.minor);
+  if (k.major || k.minor) {
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) on the chained form.
+    text.append(1, ' ').append(std::to_string(k.major)).append(1, '.').append(std::to_string(k.minor));
+  }
   return text;
 }
 

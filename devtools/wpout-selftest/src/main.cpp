@@ -1,5 +1,5 @@
 // wpout-selftest OUT.stg: a compound file with "DocumentText" (one text block under key 0),
-// "LayoutBoxText" (boxes 2 and 1, inserted in that order), "MarkTag" (names "A" and
+// "LayoutBoxText" (boxes 2, 1, 3 and 4, inserted in that order), "MarkTag" (names "A" and
 // "Seventh") and "Note" (one comment of three characters), each written through the
 // writers' own operations. Exit 0 done, 1 failed, 2 usage.
 #include <cstdio>
@@ -31,11 +31,15 @@ int32_t WriteDocumentText(VesselHandle root) {
   return r;
 }
 
+// Box 2 (inserted first) is empty: a 12-byte block; box 1's 122 characters fill one block;
+// box 3 takes 257 bytes (two blocks), so box 4 starts 512 bytes after it.
 int32_t WriteLayoutBoxes(VesselHandle root) {
   CVesselItemList boxes;
-  std::u16string two = BigEndian(u"枠二"), one = BigEndian(u"枠一");
-  int32_t r = boxes.Insert(2, two.data(), uint32_t(two.size()), nullptr, 0);
-  if (r >= 0) r = boxes.Insert(1, one.data(), uint32_t(one.size()), nullptr, 0);
+  std::u16string full = BigEndian(std::u16string(122, u'枠')), last = BigEndian(u"末");
+  int32_t r = boxes.Insert(2, nullptr, 0, nullptr, 0);
+  if (r >= 0) r = boxes.Insert(1, full.data(), uint32_t(full.size()), nullptr, 0);
+  if (r >= 0) r = boxes.Insert(3, full.data(), uint32_t(full.size()), "\x01", 1);
+  if (r >= 0) r = boxes.Insert(4, last.data(), uint32_t(last.size()), nullptr, 0);
   return r < 0 ? r : boxes.WriteLayoutBoxText(root);
 }
 

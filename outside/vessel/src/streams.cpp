@@ -445,6 +445,7 @@ struct Opening {
   std::u16string name;
   Access access = Access::kRead;
   bool write = false;  // the element opens writable
+  const WCHAR* Element() const { return reinterpret_cast<const WCHAR*>(name.c_str()); }
 };
 
 int32_t BeginOpening(VesselHandle parentHandle, uint32_t mode, const void* name, VesselHandle* out, Opening* o) {
@@ -473,17 +474,13 @@ VesselHandle AddStorage(IStorage* storage, bool writable, bool root) {
 int32_t VesselOpenStorage(VesselHandle parentHandle, uint32_t mode, const void* name, VesselHandle* out) {
   Opening o;
   if (int32_t r = BeginOpening(parentHandle, mode, name, out, &o); r < 0) return r;
-  Parent& parent = o.parent;
-  const auto* element = reinterpret_cast<const WCHAR*>(o.name.c_str());
-  Access access = o.access;
-  bool write = o.write;
   IStorage* sub = nullptr;
-  HRESULT hr = parent.storage->OpenStorage(element, nullptr, (write ? STGM_READWRITE : STGM_READ) | kShare, nullptr,
-                                           0, &sub);
-  if (hr == STG_E_FILENOTFOUND && access == Access::kCreate)
-    hr = parent.storage->CreateStorage(element, STGM_READWRITE | kShare, 0, 0, &sub);
+  HRESULT hr = o.parent.storage->OpenStorage(o.Element(), nullptr, (o.write ? STGM_READWRITE : STGM_READ) | kShare,
+                                             nullptr, 0, &sub);
+  if (hr == STG_E_FILENOTFOUND && o.access == Access::kCreate)
+    hr = o.parent.storage->CreateStorage(o.Element(), STGM_READWRITE | kShare, 0, 0, &sub);
   if (FAILED(hr)) return hr;
-  *out = AddStorage(sub, write, false);
+  *out = AddStorage(sub, o.write, false);
   return 0;
 }
 
@@ -523,14 +520,12 @@ int32_t VesselOpenStream(VesselHandle parentHandle, uint32_t mode, const void* n
   Opening o;
   if (int32_t r = BeginOpening(parentHandle, mode, name, out, &o); r < 0) return r;
   Parent& parent = o.parent;
-  const auto* element = reinterpret_cast<const WCHAR*>(o.name.c_str());
-  Access access = o.access;
   bool write = o.write;
   IStream* sub = nullptr;
-  HRESULT hr = access == Access::kCreate
-                   ? parent.storage->CreateStream(element, STGM_CREATE | STGM_READWRITE | kShare, 0, 0, &sub)
-                   : parent.storage->OpenStream(element, nullptr, (write ? STGM_READWRITE : STGM_READ) | kShare, 0,
-                                                &sub);
+  HRESULT hr = o.access == Access::kCreate
+                   ? parent.storage->CreateStream(o.Element(), STGM_CREATE | STGM_READWRITE | kShare, 0, 0, &sub)
+                   : parent.storage->OpenStream(o.Element(), nullptr, (write ? STGM_READWRITE : STGM_READ) | kShare,
+                                                0, &sub);
   if (FAILED(hr)) return hr;
   STATSTG held{};
   if (FAILED(parent.storage->Stat(&held, STATFLAG_NONAME))) held.grfStateBits = 0;
