@@ -77,10 +77,15 @@ int CHtmParser::SkipBody(const char* endTag) {
 
 int CHtmParser::RunScriptTag(char* attributes) {
   bool run = true;
-  ForEachAttribute(attributes, [&](DWORD, const char* name, char* value) {
-    if (value && !strcasecmp(name, "language"))
+  std::string src;
+  ForEachAttribute(attributes, [&](DWORD code, const char* name, char* value) {
+    if (!value) return;
+    if (!strcasecmp(name, "language"))
       run = !strncasecmp(value, "JavaScript", 10) || !strncasecmp(value, "LiveScript", 10);
+    else if (code == HTM_ATTR_SRC)
+      src = value;
   });
+  if (run && !src.empty() && m_pDoc->ScriptingEnabled()) RunScriptFile(src.c_str());
   SetTokenLength(0);
   static const char* const kEnds[] = {"/SCRIPT", nullptr};
   int index = -1;
@@ -89,6 +94,32 @@ int CHtmParser::RunScriptTag(char* attributes) {
   if (run && body && *body && m_pDoc->ScriptingEnabled()) m_pDoc->GetMainDocument()->RunScript(body);
   SetTokenLength(0);
   return r;
+}
+
+// The window thread fills the file; a file that is not closed in time runs nothing, and the
+// request keeps the file alive for as long as it needs it.
+void CHtmParser::RunScriptFile(const char* src) {
+  CHtmDocContext* main = m_pDoc->GetMainDocument();
+  const std::string& base = main->GetBaseURL().empty() ? main->GetPageURL() : main->GetBaseURL();
+  CAccString url;
+  if (!GetEntireURL(base.c_str(), src, url) || url.IsEmpty()) return;
+  auto file = std::make_shared<CGenSyncTmpFile>();
+  if (!file->Open(CFile::modeCreate | CFile::modeWrite, "js")) return;
+  if (!main->RequestToFile(url, file)) return;
+  if (!file->WaitForClose(m_nScriptFileWaitMs)) return;
+  if (!file->Open(CFile::modeRead, "js")) return;
+  std::string text;
+  try {
+    ULONGLONG length = file->GetLength();
+    if (length > kMaxScriptFile) length = kMaxScriptFile;
+    text.resize(static_cast<size_t>(length));
+    if (length) text.resize(file->Read(text.data(), static_cast<UINT>(length)));
+  } catch (CException* e) {
+    e->Delete();
+    text.clear();
+  }
+  file->Close();
+  if (!text.empty()) main->RunScript(text.c_str());
 }
 
 void CHtmParser::SetBlockAlign(char* attributes, HtmInlineEntry* entry) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "mfc/sync.h"
 #include "pagekit/genbuffer.h"
+#include "pagekit/tmpfile.h"
 #include "pagepane/htmnode.h"
 
 // Tag codes the parser itself switches on (the vocabulary's codes).
@@ -205,6 +207,13 @@ class PAGEPANE_API CHtmDocContext {
   PageColors& Colors() { return GetMainDocument()->m_colors; }
   // The frame window repaints with new colours.
   virtual void OnColorsChanged() {}
+  // Asks the window thread to load the address into the file, which it closes when done; the
+  // request keeps its own reference. False when nothing was asked.
+  virtual bool RequestToFile(const char* url, std::shared_ptr<CGenSyncTmpFile> file) {
+    (void)url;
+    (void)file;
+    return false;
+  }
   // Hands a script text to the engine; false when nothing ran.
   virtual bool RunScript(const char* text) { (void)text; return false; }
   virtual CHtmDocContext* GetMainDocument() { return this; }
@@ -261,7 +270,7 @@ class PAGEPANE_API CHtmParser {
     VALUE_DROP_LINE_ENDS = 64,
     VALUE_REMOVE_COMMENTS = 128,
   };
-  enum { kRawPiece = 2048, kWrittenDepth = 64 };
+  enum { kRawPiece = 2048, kWrittenDepth = 64, kScriptFileWaitMs = 30000, kMaxScriptFile = 0x400000 };
 
   CHtmParser(CHtmDocContext* doc, CGenByteStream* input);
   CHtmParser(const CHtmParser&) = delete;
@@ -306,6 +315,7 @@ class PAGEPANE_API CHtmParser {
   void ReadTitle();
   int SkipBody(const char* endTag);
   int RunScriptTag(char* attributes);
+  void RunScriptFile(const char* src);
   void SetBlockAlign(char* attributes, HtmInlineEntry* entry);
   void ParseFont(char* attributes, HtmInlineEntry* entry);
   void ParseBaseFont(char* attributes);
@@ -352,6 +362,7 @@ class PAGEPANE_API CHtmParser {
   int m_bBodySeen = 0;
   HtmListHolder* m_pListHolder = nullptr;  // the innermost open list
   int m_bInMap = 0;                         // a MAP is being filled
+  DWORD m_nScriptFileWaitMs = kScriptFileWaitMs;
 
  protected:
   virtual ~CHtmParser();
