@@ -52,6 +52,28 @@ int HtmListStyleFromType(const char* type) {
   }
 }
 
+int HtmListingIconId(const char* source) {
+  enum Form { kBoth, kIconOnly, kGopherOnly };
+  static const struct {
+    const char* word;
+    Form form;
+    int id;
+  } kIcons[] = {{"directory", kIconOnly, 216}, {"menu", kGopherOnly, 216}, {"text", kBoth, 220},
+                {"binary", kBoth, 219},        {"image", kBoth, 230},        {"html", kIconOnly, 224},
+                {"parentdir", kIconOnly, 232}, {"movie", kBoth, 231},        {"sound", kBoth, 222},
+                {"Scrivlet", kIconOnly, 227},  {"Drawen", kIconOnly, 228},   {"qel", kIconOnly, 229},
+                {"compress", kIconOnly, 218},  {"index", kBoth, 221}};
+  if (!source || std::strlen(source) < 14) return 223;
+  const bool icon = source[8] == '_';
+  if (!icon && std::strlen(source) < 16) return 223;
+  const char* word = source + (icon ? 14 : 16);
+  for (const auto& i : kIcons) {
+    if (i.form == (icon ? kGopherOnly : kIconOnly)) continue;
+    if (!strcasecmp(word, i.word)) return i.id;
+  }
+  return 223;
+}
+
 void CHtmParser::ReadTitle() {
   SetTokenLength(0);
   static const char* const kEnds[] = {"/TITLE", "/HEAD", nullptr};

@@ -28,6 +28,19 @@ TEST(HtmDispatch, ListsNumberAndStyleTheirItems) {
       {"<ul plain><li>a", "^M100.1 T\"a\""},
       {"<ol start=2147483647><li>a<li>b", "^M0.2147483647 T\"a\" B1/0 ^M0.2147483647 T\"b\""},
   });
+  for (auto [source, id] : std::vector<std::pair<const char*, int>>{{"internal-gopher-html", 223},
+                                                                   {"internal_icon_html", 224},
+                                                                   {"internal_icon_telnet", 223},
+                                                                   {"internal-gopher-telnet", 223},
+                                                                   {"internal-gopher-menu", 216},
+                                                                   {"internal_icon_menu", 223},
+                                                                   {"internal_icon_DIRECTORY", 216},
+                                                                   {"internal-gopher-directory", 223},
+                                                                   {"internal-gopher-Text", 220},
+                                                                   {"internal_icon_scrivlet", 227},
+                                                                   {"internal-gopher-", 223},
+                                                                   {"internal_", 223}})
+    EXPECT_EQ(HtmListingIconId(source), id) << source;
   for (auto [type, style] : std::vector<std::pair<const char*, int>>{
            {"I", 2}, {"i", 1}, {"CiRcLe", 11}, {"11", 0}, {"x", -1}, {"a", 3}, {"Alpha", 4}, {"", -1}})
     EXPECT_EQ(HtmListStyleFromType(type), style) << type;

@@ -248,6 +248,9 @@ struct HtmListHolder {
 
 // The marker kind a TYPE value gives; -1 keeps the inherited kind.
 PAGEPANE_API int HtmListStyleFromType(const char* type);
+// The bitmap resource of a directory-listing icon source ("internal_icon_" or
+// "internal-gopher-" and a type word); the unknown icon (223) for any other word.
+PAGEPANE_API int HtmListingIconId(const char* source);
 
 class PAGEPANE_API CHtmParserException : public CException {
  public:
