@@ -402,6 +402,38 @@ void CHtmParser::AddSpacer(char* attributes) {
   if (kind == 1 && m_line.Count() == 0) m_line.Set(0, 1);
 }
 
+void CHtmParser::AddMarquee(char* attributes) {
+  const std::string attrs = attributes ? attributes : "";  // the body read reuses the token
+  SetTokenLength(0);
+  static const char* const kEnds[] = {"/MARQUEE", nullptr};
+  int index = -1;
+  m_nContinue = ReadToEndTag(kEnds, index, 0);
+  char* text = Token();
+  if (!text) return;
+  // Tags inside are dropped; any other "<" stays with the byte after it.
+  char* w = text;
+  for (char* r = text; *r;) {
+    if (r[0] == '<' && (r[1] == '/' || (r[1] >= 'a' && r[1] <= 'z') || (r[1] >= 'A' && r[1] <= 'Z'))) {
+      char* gt = std::strchr(r, '>');
+      r = gt ? gt + 1 : r + std::strlen(r);
+      continue;
+    }
+    if (r[0] == '<' && r[1]) *w++ = *r++;
+    *w++ = *r++;
+  }
+  *w = 0;
+  bool blank = true;
+  for (char* p = text; *p && blank; ++p) blank = *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
+  if (!blank) {
+    int script = CleanValueText(text, 147);
+    char* shown = script ? ExpandMacroString(text) : GENAllocStrcpy(text);
+    if (!shown) AfxThrowMemoryException();
+    m_pDoc->Deferred("marquee", attrs.c_str(), shown);
+    GENFreeString(&shown);
+  }
+  SetTokenLength(0);
+}
+
 void CHtmParser::SetCompact(char* attributes, HtmInlineEntry* entry) {
   bool compact = false;
   ForEachAttribute(attributes, [&](DWORD code, const char*, char*) { compact |= code == HTM_ATTR_COMPACT; });

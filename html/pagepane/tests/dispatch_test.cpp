@@ -216,6 +216,8 @@ TEST(HtmDispatch, LaterElementsAreAskedForAfterTheirBreaksAndLinkEnds) {
       {"<frameset rows=2><frame src=a></frameset>", "<frameset rows=2> <frame src=a> <frameset end>"},
       {"<body background=' bg.gif'>x", "<background  bg.gif> ^T\"x\""},
       {"<embed src=a.mid hidden>", "<embed src=a.mid hidden>"},
+      {"<marquee loop=2><b>bold</b> &amp; word a<3 <!-- c --></marquee>x", "<marquee loop=2 |bold & word a<3|> ^T\"x\""},
+      {"<marquee> <b> </b> </marquee>y", "^T\"y\""},  // a blank text makes nothing
   });
 }
 

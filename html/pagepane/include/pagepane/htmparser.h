@@ -192,11 +192,13 @@ class PAGEPANE_API CHtmDocContext {
   int GetRefreshDelay() { return GetMainDocument()->m_nRefreshDelay; }
   // The one way to the element handlers that other parts of the control supply (anchors,
   // images, forms, tables, frames, maps, embedded objects, marquees, multi-column blocks,
-  // BODY's background image): the handler's name and the tag's attribute text. The base
-  // records nothing; tools and tests record the calls.
-  virtual void Deferred(const char* handler, const char* attributes) {
+  // BODY's background image): the handler's name, the tag's attribute text and the body text
+  // the parser read for it (a marquee's). The base records nothing; tools and tests record the
+  // calls.
+  virtual void Deferred(const char* handler, const char* attributes, const char* text = nullptr) {
     (void)handler;
     (void)attributes;
+    (void)text;
   }
   // BODY's colours (-1 none; the background palette-relative) and handler texts.
   struct PageColors {
@@ -326,6 +328,7 @@ class PAGEPANE_API CHtmParser {
   void AddRule(char* attributes);
   void ParseBody(char* attributes);
   void AddSpacer(char* attributes);
+  void AddMarquee(char* attributes);
   void ParseMeta(char* attributes);
   void ParseBase(char* attributes);
   void ParseSkiffBase(char* attributes);
