@@ -59,9 +59,10 @@ std::string Printable(const char* text) {
 
 class DumpSink : public CHtmDocContext {
  public:
-  void Deferred(const char* handler, const char* attributes) override {
-    std::printf("(%s%s%s)\n", handler, attributes && *attributes ? " " : "",
-                attributes ? Printable(attributes).c_str() : "");
+  void Deferred(const char* handler, const char* attributes, const char* text) override {
+    std::printf("(%s%s%s", handler, attributes && *attributes ? " " : "", attributes ? Printable(attributes).c_str() : "");
+    if (text) std::printf(" text=\"%s\"", Printable(text).c_str());
+    std::printf(")\n");
   }
   void AppendNode(CHtmNode* node) override {
     std::printf("kind=%04X char=%08X block=%08X", static_cast<unsigned>(node->m_nKind),

@@ -316,7 +316,7 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
       m_pDoc->Deferred(code == kFrameset ? "frameset" : "frame", attributes);
       break;
     case kMarquee:
-      m_pDoc->Deferred("marquee", attributes);
+      AddMarquee(attributes);
       break;
     case kEmbed:
       if (m_pDoc->PluginsEnabled()) m_pDoc->Deferred("embed", attributes);

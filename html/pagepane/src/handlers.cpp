@@ -52,6 +52,28 @@ int HtmListStyleFromType(const char* type) {
   }
 }
 
+int HtmListingIconId(const char* source) {
+  enum Form { kBoth, kIconOnly, kGopherOnly };
+  static const struct {
+    const char* word;
+    Form form;
+    int id;
+  } kIcons[] = {{"directory", kIconOnly, 216}, {"menu", kGopherOnly, 216}, {"text", kBoth, 220},
+                {"binary", kBoth, 219},        {"image", kBoth, 230},        {"html", kIconOnly, 224},
+                {"parentdir", kIconOnly, 232}, {"movie", kBoth, 231},        {"sound", kBoth, 222},
+                {"Scrivlet", kIconOnly, 227},  {"Drawen", kIconOnly, 228},   {"qel", kIconOnly, 229},
+                {"compress", kIconOnly, 218},  {"index", kBoth, 221}};
+  if (!source || std::strlen(source) < 14) return 223;
+  const bool icon = source[8] == '_';
+  if (!icon && std::strlen(source) < 16) return 223;
+  const char* word = source + (icon ? 14 : 16);
+  for (const auto& i : kIcons) {
+    if (i.form == (icon ? kGopherOnly : kIconOnly)) continue;
+    if (!strcasecmp(word, i.word)) return i.id;
+  }
+  return 223;
+}
+
 void CHtmParser::ReadTitle() {
   SetTokenLength(0);
   static const char* const kEnds[] = {"/TITLE", "/HEAD", nullptr};
@@ -77,10 +99,15 @@ int CHtmParser::SkipBody(const char* endTag) {
 
 int CHtmParser::RunScriptTag(char* attributes) {
   bool run = true;
-  ForEachAttribute(attributes, [&](DWORD, const char* name, char* value) {
-    if (value && !strcasecmp(name, "language"))
+  std::string src;
+  ForEachAttribute(attributes, [&](DWORD code, const char* name, char* value) {
+    if (!value) return;
+    if (!strcasecmp(name, "language"))
       run = !strncasecmp(value, "JavaScript", 10) || !strncasecmp(value, "LiveScript", 10);
+    else if (code == HTM_ATTR_SRC)
+      src = value;
   });
+  if (run && !src.empty() && m_pDoc->ScriptingEnabled()) RunScriptFile(src.c_str());
   SetTokenLength(0);
   static const char* const kEnds[] = {"/SCRIPT", nullptr};
   int index = -1;
@@ -89,6 +116,32 @@ int CHtmParser::RunScriptTag(char* attributes) {
   if (run && body && *body && m_pDoc->ScriptingEnabled()) m_pDoc->GetMainDocument()->RunScript(body);
   SetTokenLength(0);
   return r;
+}
+
+// The window thread fills the file; a file that is not closed in time runs nothing, and the
+// request keeps the file alive for as long as it needs it.
+void CHtmParser::RunScriptFile(const char* src) {
+  CHtmDocContext* main = m_pDoc->GetMainDocument();
+  const std::string& base = main->GetBaseURL().empty() ? main->GetPageURL() : main->GetBaseURL();
+  CAccString url;
+  if (!GetEntireURL(base.c_str(), src, url) || url.IsEmpty()) return;
+  auto file = std::make_shared<CGenSyncTmpFile>();
+  if (!file->Open(CFile::modeCreate | CFile::modeWrite, "js")) return;
+  if (!main->RequestToFile(url, file)) return;
+  if (!file->WaitForClose(m_nScriptFileWaitMs)) return;
+  if (!file->Open(CFile::modeRead, "js")) return;
+  std::string text;
+  try {
+    ULONGLONG length = file->GetLength();
+    if (length > kMaxScriptFile) length = kMaxScriptFile;
+    text.resize(static_cast<size_t>(length));
+    if (length) text.resize(file->Read(text.data(), static_cast<UINT>(length)));
+  } catch (CException* e) {
+    e->Delete();
+    text.clear();
+  }
+  file->Close();
+  if (!text.empty()) main->RunScript(text.c_str());
 }
 
 void CHtmParser::SetBlockAlign(char* attributes, HtmInlineEntry* entry) {
@@ -347,6 +400,38 @@ void CHtmParser::AddSpacer(char* attributes) {
   }
   AddNode(spacer, 0);
   if (kind == 1 && m_line.Count() == 0) m_line.Set(0, 1);
+}
+
+void CHtmParser::AddMarquee(char* attributes) {
+  const std::string attrs = attributes ? attributes : "";  // the body read reuses the token
+  SetTokenLength(0);
+  static const char* const kEnds[] = {"/MARQUEE", nullptr};
+  int index = -1;
+  m_nContinue = ReadToEndTag(kEnds, index, 0);
+  char* text = Token();
+  if (!text) return;
+  // Tags inside are dropped; any other "<" stays with the byte after it.
+  char* w = text;
+  for (char* r = text; *r;) {
+    if (r[0] == '<' && (r[1] == '/' || (r[1] >= 'a' && r[1] <= 'z') || (r[1] >= 'A' && r[1] <= 'Z'))) {
+      char* gt = std::strchr(r, '>');
+      r = gt ? gt + 1 : r + std::strlen(r);
+      continue;
+    }
+    if (r[0] == '<' && r[1]) *w++ = *r++;
+    *w++ = *r++;
+  }
+  *w = 0;
+  bool blank = true;
+  for (char* p = text; *p && blank; ++p) blank = *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
+  if (!blank) {
+    int script = CleanValueText(text, 147);
+    char* shown = script ? ExpandMacroString(text) : GENAllocStrcpy(text);
+    if (!shown) AfxThrowMemoryException();
+    m_pDoc->Deferred("marquee", attrs.c_str(), shown);
+    GENFreeString(&shown);
+  }
+  SetTokenLength(0);
 }
 
 void CHtmParser::SetCompact(char* attributes, HtmInlineEntry* entry) {

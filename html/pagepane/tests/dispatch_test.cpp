@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support.h"
 
 namespace {
@@ -26,6 +28,19 @@ TEST(HtmDispatch, ListsNumberAndStyleTheirItems) {
       {"<ul plain><li>a", "^M100.1 T\"a\""},
       {"<ol start=2147483647><li>a<li>b", "^M0.2147483647 T\"a\" B1/0 ^M0.2147483647 T\"b\""},
   });
+  for (auto [source, id] : std::vector<std::pair<const char*, int>>{{"internal-gopher-html", 223},
+                                                                   {"internal_icon_html", 224},
+                                                                   {"internal_icon_telnet", 223},
+                                                                   {"internal-gopher-telnet", 223},
+                                                                   {"internal-gopher-menu", 216},
+                                                                   {"internal_icon_menu", 223},
+                                                                   {"internal_icon_DIRECTORY", 216},
+                                                                   {"internal-gopher-directory", 223},
+                                                                   {"internal-gopher-Text", 220},
+                                                                   {"internal_icon_scrivlet", 227},
+                                                                   {"internal-gopher-", 223},
+                                                                   {"internal_", 223}})
+    EXPECT_EQ(HtmListingIconId(source), id) << source;
   for (auto [type, style] : std::vector<std::pair<const char*, int>>{
            {"I", 2}, {"i", 1}, {"CiRcLe", 11}, {"11", 0}, {"x", -1}, {"a", 3}, {"Alpha", 4}, {"", -1}})
     EXPECT_EQ(HtmListStyleFromType(type), style) << type;
@@ -201,6 +216,8 @@ TEST(HtmDispatch, LaterElementsAreAskedForAfterTheirBreaksAndLinkEnds) {
       {"<frameset rows=2><frame src=a></frameset>", "<frameset rows=2> <frame src=a> <frameset end>"},
       {"<body background=' bg.gif'>x", "<background  bg.gif> ^T\"x\""},
       {"<embed src=a.mid hidden>", "<embed src=a.mid hidden>"},
+      {"<marquee loop=2><b>bold</b> &amp; word a<3 <!-- c --></marquee>x", "<marquee loop=2 |bold & word a<3|> ^T\"x\""},
+      {"<marquee> <b> </b> </marquee>y", "^T\"y\""},  // a blank text makes nothing
   });
 }
 
@@ -217,4 +234,66 @@ TEST(HtmDispatch, BodyColoursAndSpacers) {
       {"<spacer type=block width=20 width=30 height=10% align=top>", "^P2:0/0,20/100000,10/100001,2"},
       {"<spacer>x<spacer type=block size=4>", "^T\"x\""},  // without their sizes: nothing
   });
+}
+
+namespace {
+
+// Runs scripts and serves SCRIPT SRC files: filled on a thread of its own, or never closed.
+class ScriptSink : public RecordingSink {
+ public:
+  explicit ScriptSink(bool closes) : closes_(closes) {}
+  ~ScriptSink() override {
+    if (filler_.joinable()) filler_.join();
+  }
+  bool ScriptingEnabled() override { return true; }
+  bool RunScript(const char* text) override {
+    ran.push_back(text);
+    return true;
+  }
+  bool RequestToFile(const char* url, std::shared_ptr<CGenSyncTmpFile> file) override {
+    requested = url;
+    held = file;
+    if (closes_)
+      filler_ = std::thread([file] {
+        file->Write("fromfile();", 11);
+        file->Close();
+      });
+    return true;
+  }
+  std::vector<std::string> ran;
+  std::string requested;
+  std::shared_ptr<CGenSyncTmpFile> held;
+
+ private:
+  bool closes_;
+  std::thread filler_;
+};
+
+}  // namespace
+
+TEST(HtmDispatch, ScriptsRunTheirFileThenTheirBody) {
+  ScriptSink sink(true);
+  sink.SetPageURL("http://h/dir/page.html");
+  EXPECT_EQ(ParseNow("<script src=lib.js>inline();</script><script language=VBScript>no</script>x", sink), "^T\"x\"");
+  EXPECT_EQ(sink.requested, "http://h/dir/lib.js");
+  EXPECT_EQ(sink.ran, (std::vector<std::string>{"fromfile();", "inline();"}));
+}
+
+TEST(HtmDispatch, AScriptFileThatNeverClosesEndsAfterTheWait) {
+  ScriptSink sink(false);
+  sink.SetPageURL("http://h/p.html");
+  CGenByteStream stream;
+  std::string page = "<script src=never.js>body();</script>after";
+  stream.SetData(reinterpret_cast<BYTE*>(page.data()), static_cast<int>(page.size()));
+  stream.SetEOF();
+  auto* parser = new CHtmParser(&sink, &stream);
+  parser->m_nScriptFileWaitMs = 300;
+  auto t = std::chrono::steady_clock::now();
+  parser->Run();
+  parser->Release();
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count(), 3000);
+  EXPECT_EQ(Show(sink.nodes), "^T\"after\"");
+  EXPECT_EQ(sink.ran, (std::vector<std::string>{"body();"}));  // the file ran nothing
+  ASSERT_NE(sink.held, nullptr);  // the request still holds the file
+  sink.held->Close();             // as the window thread does at last
 }

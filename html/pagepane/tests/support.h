@@ -52,8 +52,11 @@ class RecordingSink : public CHtmDocContext {
     out = script(expression);
     return true;
   }
-  void Deferred(const char* handler, const char* attributes) override {
-    SeenNode n{0, 0, 0, std::string("<") + handler + (attributes && *attributes ? std::string(" ") + attributes : "") + ">", ""};
+  void Deferred(const char* handler, const char* attributes, const char* text) override {
+    SeenNode n{0, 0, 0,
+               std::string("<") + handler + (attributes && *attributes ? std::string(" ") + attributes : "") +
+                   (text ? std::string(" |") + text + "|" : "") + ">",
+               ""};
     nodes.push_back(n);
   }
   std::string (*script)(const char*) = nullptr;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "mfc/sync.h"
 #include "pagekit/genbuffer.h"
+#include "pagekit/tmpfile.h"
 #include "pagepane/htmnode.h"
 
 // Tag codes the parser itself switches on (the vocabulary's codes).
@@ -190,11 +192,13 @@ class PAGEPANE_API CHtmDocContext {
   int GetRefreshDelay() { return GetMainDocument()->m_nRefreshDelay; }
   // The one way to the element handlers that other parts of the control supply (anchors,
   // images, forms, tables, frames, maps, embedded objects, marquees, multi-column blocks,
-  // BODY's background image): the handler's name and the tag's attribute text. The base
-  // records nothing; tools and tests record the calls.
-  virtual void Deferred(const char* handler, const char* attributes) {
+  // BODY's background image): the handler's name, the tag's attribute text and the body text
+  // the parser read for it (a marquee's). The base records nothing; tools and tests record the
+  // calls.
+  virtual void Deferred(const char* handler, const char* attributes, const char* text = nullptr) {
     (void)handler;
     (void)attributes;
+    (void)text;
   }
   // BODY's colours (-1 none; the background palette-relative) and handler texts.
   struct PageColors {
@@ -205,6 +209,13 @@ class PAGEPANE_API CHtmDocContext {
   PageColors& Colors() { return GetMainDocument()->m_colors; }
   // The frame window repaints with new colours.
   virtual void OnColorsChanged() {}
+  // Asks the window thread to load the address into the file, which it closes when done; the
+  // request keeps its own reference. False when nothing was asked.
+  virtual bool RequestToFile(const char* url, std::shared_ptr<CGenSyncTmpFile> file) {
+    (void)url;
+    (void)file;
+    return false;
+  }
   // Hands a script text to the engine; false when nothing ran.
   virtual bool RunScript(const char* text) { (void)text; return false; }
   virtual CHtmDocContext* GetMainDocument() { return this; }
@@ -239,6 +250,9 @@ struct HtmListHolder {
 
 // The marker kind a TYPE value gives; -1 keeps the inherited kind.
 PAGEPANE_API int HtmListStyleFromType(const char* type);
+// The bitmap resource of a directory-listing icon source ("internal_icon_" or
+// "internal-gopher-" and a type word); the unknown icon (223) for any other word.
+PAGEPANE_API int HtmListingIconId(const char* source);
 
 class PAGEPANE_API CHtmParserException : public CException {
  public:
@@ -261,7 +275,7 @@ class PAGEPANE_API CHtmParser {
     VALUE_DROP_LINE_ENDS = 64,
     VALUE_REMOVE_COMMENTS = 128,
   };
-  enum { kRawPiece = 2048, kWrittenDepth = 64 };
+  enum { kRawPiece = 2048, kWrittenDepth = 64, kScriptFileWaitMs = 30000, kMaxScriptFile = 0x400000 };
 
   CHtmParser(CHtmDocContext* doc, CGenByteStream* input);
   CHtmParser(const CHtmParser&) = delete;
@@ -306,6 +320,7 @@ class PAGEPANE_API CHtmParser {
   void ReadTitle();
   int SkipBody(const char* endTag);
   int RunScriptTag(char* attributes);
+  void RunScriptFile(const char* src);
   void SetBlockAlign(char* attributes, HtmInlineEntry* entry);
   void ParseFont(char* attributes, HtmInlineEntry* entry);
   void ParseBaseFont(char* attributes);
@@ -313,6 +328,7 @@ class PAGEPANE_API CHtmParser {
   void AddRule(char* attributes);
   void ParseBody(char* attributes);
   void AddSpacer(char* attributes);
+  void AddMarquee(char* attributes);
   void ParseMeta(char* attributes);
   void ParseBase(char* attributes);
   void ParseSkiffBase(char* attributes);
@@ -352,6 +368,7 @@ class PAGEPANE_API CHtmParser {
   int m_bBodySeen = 0;
   HtmListHolder* m_pListHolder = nullptr;  // the innermost open list
   int m_bInMap = 0;                         // a MAP is being filled
+  DWORD m_nScriptFileWaitMs = kScriptFileWaitMs;
 
  protected:
   virtual ~CHtmParser();
