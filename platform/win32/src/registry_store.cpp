@@ -10,6 +10,7 @@
 #include <ctime>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "win32/codepage.h"
 #include "win32/registry.h"
@@ -208,8 +209,10 @@ std::shared_ptr<Store> Store::Get(const std::string& path, LONG* error) {
   }
   if (it != stores->end()) {
     // A connection must not be used across fork: the child opens its own and leaves the
-    // parent's alone (closing it could disturb the parent's locks).
-    new std::shared_ptr<Store>(std::move(it->second));
+    // parent's alone (closing it could disturb the parent's locks), held where the leak
+    // checker still sees it.
+    static auto* inherited = new std::vector<std::shared_ptr<Store>>;
+    inherited->push_back(std::move(it->second));
     it->second = store;
   } else {
     stores->emplace(path, store);
