@@ -64,6 +64,15 @@ struct Shown {
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
+// The display went away: the program ends at once, as X clients do, without running exit
+// handlers on this thread while the others still work.
+int DisplayLost(Display*) {
+  static const char message[] = "the X display connection was lost\n";
+  ssize_t ignored = write(2, message, sizeof message - 1);
+  (void)ignored;
+  _exit(1);
+}
+
 std::string Utf8OfAnsi(const std::string& text) {
   if (text.empty()) return {};
   int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -222,6 +231,7 @@ class Backend {
     d_ = XOpenDisplay(nullptr);
     if (!d_) return;
     XSetErrorHandler(&IgnoreErrors);
+    XSetIOErrorHandler(&DisplayLost);
     screenW_ = DisplayWidth(d_, DefaultScreen(d_));
     screenH_ = DisplayHeight(d_, DefaultScreen(d_));
     protocols_ = XInternAtom(d_, "WM_PROTOCOLS", False);
@@ -414,7 +424,13 @@ class Backend {
     }
     if (!EqualRect(&s.window, &w.window)) repaint = true;
     if (w.title != s.title || repaint) {
-      XStoreName(d_, s.xw, w.title.c_str());
+      // WM_NAME in the text encoding a manager reads (Latin-1 where it can, else compound text).
+      char* list[] = {const_cast<char*>(w.title.c_str())};
+      XTextProperty name{};
+      if (Xutf8TextListToTextProperty(d_, list, 1, XStdICCTextStyle, &name) >= Success) {
+        XSetWMName(d_, s.xw, &name);
+        XFree(name.value);
+      }
       XChangeProperty(d_, s.xw, netName_, utf8_, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(w.title.data()), static_cast<int>(w.title.size()));
     }
