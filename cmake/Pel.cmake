@@ -210,6 +210,20 @@ function(pel_tests)
   endforeach()
 endfunction()
 
+# pel_display_test(<tests target> <gtest filter>): the test "<target>.display" runs the target's
+# cases that need a display on a virtual X server (xvfb-run -a), labelled "display" beside the
+# module's label; run alone without a display, those cases skip.
+function(pel_display_test target filter)
+  find_program(XVFB_RUN xvfb-run)
+  if(NOT TARGET ${target} OR NOT XVFB_RUN)
+    return()
+  endif()
+  _pel_top_label(label)
+  add_test(NAME ${target}.display COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  set_tests_properties(${target}.display PROPERTIES LABELS "${label};display" TIMEOUT 300
+                       ENVIRONMENT PELLUCRANE_HEADLESS=0)
+endfunction()
+
 # pel_test_helper(<name> SOURCES ... [DEPS ...]): a small program that tests start as a peer
 # process (it lands in bin/ beside the libraries).
 function(pel_test_helper name)

@@ -302,4 +302,32 @@ TEST_F(OnTheDisplay, ClipCursorHoldsThePointerInItsRectangle) {
   EXPECT_EQ(y, 400);
 }
 
+TEST_F(OnTheDisplay, TheDesktopDcDrawsOverTheScreenAndATrackerDrawnTwiceLeavesNothing) {
+  HWND frame = MakeWindow("Under the tracker", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+  Pump();
+  auto screenAt = [&](int x, int y) {
+    pel::user::DisplaySync();
+    const std::string path = dir + "/root.png";
+    EXPECT_EQ(system(("import -window root " + path + " >/dev/null 2>&1").c_str()), 0);
+    Picture p;
+    EXPECT_TRUE(pel::testing::ReadPng(path, &p));
+    return p.width > x && p.height > y ? p.At(x, y) : CLR_INVALID;
+  };
+  auto invert = [] {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    PatBlt(dc, 150, 180, 60, 4, PATINVERT);  // a splitter's bar, as its tracker draws it
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+  };
+  const COLORREF ground = GetSysColor(COLOR_BTNFACE);
+  ASSERT_EQ(screenAt(160, 181), ground);
+  invert();
+  EXPECT_EQ(screenAt(160, 181), RGB(255 - GetRValue(ground), 255 - GetGValue(ground), 255 - GetBValue(ground)));
+  EXPECT_EQ(screenAt(160, 190), ground);  // only the bar
+  invert();
+  EXPECT_EQ(screenAt(160, 181), ground);
+  DestroyWindow(frame);
+}
+
 }  // namespace
