@@ -603,6 +603,8 @@ class Backend {
           break;
         }
         if (b < 1 || b > 3) break;
+        // A click on a window of the manager's that is not active makes it so, as on the system.
+        if (e.type == ButtonPress && s.managed) Activate(h);
         static const UINT down[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
         static const WPARAM mask[] = {MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
         UINT msg = down[b - 1];
@@ -624,6 +626,11 @@ class Backend {
       case KeyPress:
       case KeyRelease:
         Key(e.xkey);
+        break;
+      case FocusIn:
+        // The manager gave the window the keys (its title bar clicked, Alt+Tab); the focus this
+        // side gave is no news.
+        if (h && s.managed && e.xfocus.mode == NotifyNormal && e.xfocus.window != focused_) Activate(h);
         break;
       case DestroyNotify:
         // Another client destroyed it: it is made again when the window is next shown.
@@ -696,6 +703,14 @@ class Backend {
     if (ctrl && alt) msg = down ? WM_KEYDOWN : WM_KEYUP;
     WPARAM wp = vk == kPacketKey ? MAKEWPARAM(kPacketKey, unit) : vk;
     if (target) PostMessageA(target, msg, wp, lp);
+  }
+
+  void Activate(HWND h) {
+    {
+      std::lock_guard<std::recursive_mutex> guard(G().lock);
+      if (G().foreground == h) return;
+    }
+    PostMessageA(h, pel::user::kDisplayActivateMessage, 0, 0);
   }
 
   // What has the keys: the focus window of the foreground window's thread.

@@ -330,4 +330,24 @@ TEST_F(OnTheDisplay, TheDesktopDcDrawsOverTheScreenAndATrackerDrawnTwiceLeavesNo
   DestroyWindow(frame);
 }
 
+TEST_F(OnTheDisplay, AClickOnAWindowThatIsNotActiveActivatesItAndItsKeysFollow) {
+  HWND first = MakeWindow("First", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 240, 160);
+  HWND second = MakeWindow("Second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 20, 240, 160);
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 150, 24, first,
+                              reinterpret_cast<HMENU>(5), nullptr, nullptr);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), second);
+  Shell("xdotool mousemove --window " + Hex(pel::user::DisplayWindowOf(first)) + " 100 100 click 1");
+  Pump(300);
+  EXPECT_EQ(GetActiveWindow(), first);
+  SetFocus(edit);
+  Shell("xdotool type --delay 20 ok");
+  Pump(300);
+  char text[16] = {};
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "ok");
+  DestroyWindow(second);
+  DestroyWindow(first);
+}
+
 }  // namespace
