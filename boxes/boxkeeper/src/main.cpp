@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
           "usage: boxkeeper\n"
           "The box manager: the boxes, their sources and schedules in the registry of the state\n"
           "root ($PELLUCRANE_HOME, else ~/.local/share/pellucrane, set up by scripts/register), and\n"
-          "the scheduler boxclock started and stopped. Its windows are drawn off screen: no\n"
-          "display shows them yet.\n",
+          "the scheduler boxclock started and stopped. Its windows show on the X display of\n"
+          "$DISPLAY; without one, or with PELLUCRANE_HEADLESS=1, they are drawn off screen.\n",
           stdout);
       return 0;
     }

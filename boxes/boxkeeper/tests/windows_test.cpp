@@ -15,6 +15,7 @@
 #include "frame.h"
 #include "gdi/gdi.h"
 #include "pel/pixels.h"
+#include "pel/pngread.h"
 #include "nsprofile.h"
 #include "boxmodel/settings.h"
 #include "sourceview.h"
@@ -48,25 +49,8 @@ bool PumpUntil(F done) {
 
 COLORREF Pixel(HWND h, int x, int y) { return pel::testing::RepaintedPixel(h, x, y); }
 
-// The pixels of a PNG file as RGB rows, read back with libpng.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<png_byte> rgb;
-  COLORREF At(int x, int y) const {
-    const size_t at = (static_cast<size_t>(y) * width + x) * 3;
-    return RGB(rgb[at], rgb[at + 1], rgb[at + 2]);
-  }
-};
-bool ReadPng(const std::string& path, Picture* out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = static_cast<int>(image.width);
-  out->height = static_cast<int>(image.height);
-  out->rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-}
+using pel::testing::Picture;
+using pel::testing::ReadPng;
 
 // The colour make_bitmaps.py gives box icon i.
 COLORREF BoxColour(int i) {

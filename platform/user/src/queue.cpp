@@ -90,6 +90,19 @@ void FollowKey(const MSG& m) {
 
 bool PeekOnce(ThreadQueue& q, MSG* out, const Filter& f, bool remove) {
   ServeSent(q);
+  std::vector<HWND> activate;
+  {
+    std::lock_guard<std::mutex> guard(q.m);
+    for (auto it = q.posted.begin(); it != q.posted.end();)
+      if (it->message == pel::user::kDisplayActivateMessage) {
+        activate.push_back(it->hwnd);
+        it = q.posted.erase(it);
+      } else {
+        ++it;
+      }
+  }
+  for (HWND h : activate)
+    if (IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h) && GetActiveWindow() != h) SetActiveWindow(h);
   {
     std::lock_guard<std::mutex> guard(q.m);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {

@@ -18,6 +18,9 @@ namespace pel::user {
 constexpr uint32_t kFirstWindowHandle = 0x40000001;  // above every kernel handle
 constexpr uint32_t kLastWindowHandle = 0x7FFFFFFF;   // reads back the same sign-extended
 constexpr uint32_t kDesktopHandle = 0x40000000;
+// Posted by the display backend when a person clicks or focuses a window that is not active:
+// the owner thread activates it as it next looks at its queue (activation is per thread).
+constexpr UINT kDisplayActivateMessage = 0x03FE;
 
 inline uint32_t HandleValue(HWND h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 inline HWND HandleOf(uint32_t v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(v)); }

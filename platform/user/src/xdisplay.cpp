@@ -5,6 +5,8 @@
 // manager draws the frame. A window without one (menus, drop lists, popups, tool windows) is
 // override-redirect and shows its whole self where the layer put it. Points of X input are
 // taken from where the layer put the window, never from where a manager moved it.
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -41,6 +43,7 @@ using pel::user::G;
 using pel::user::HandleValue;
 
 std::atomic<pel::user::SurfaceReader> g_reader{nullptr};
+std::atomic<pel::user::ImeReportHandler> g_imeReport{nullptr};
 constexpr WPARAM kPacketKey = 0xE7;  // VK_PACKET: the key message carries a character
 
 // How a top-level window should look on the display, read from the layer.
@@ -61,6 +64,15 @@ struct Shown {
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
+// The display went away: the program ends at once, as X clients do, without running exit
+// handlers on this thread while the others still work.
+int DisplayLost(Display*) {
+  static const char message[] = "the X display connection was lost\n";
+  ssize_t ignored = write(2, message, sizeof message - 1);
+  (void)ignored;
+  _exit(1);
+}
+
 std::string Utf8OfAnsi(const std::string& text) {
   if (text.empty()) return {};
   int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -69,6 +81,30 @@ std::string Utf8OfAnsi(const std::string& text) {
   int m = WideCharToMultiByte(CP_UTF8, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(std::max(m, 0)), '\0');
   if (m > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), n, out.data(), m, nullptr, nullptr);
+  return out;
+}
+
+std::u16string Utf16OfUtf8(const char* s, size_t n) {
+  if (!s || !n) return {};
+  int m = MultiByteToWideChar(CP_UTF8, 0, s, static_cast<int>(n), nullptr, 0);
+  std::u16string out(static_cast<size_t>(std::max(m, 0)), u'\0');
+  if (m > 0) MultiByteToWideChar(CP_UTF8, 0, s, static_cast<int>(n), out.data(), m);
+  return out;
+}
+
+std::u16string Utf16OfUtf32(const wchar_t* s, size_t n) {
+  std::u16string out;
+  for (size_t i = 0; s && i < n; ++i) {
+    auto c = static_cast<uint32_t>(s[i]);
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else if (c < 0x10000) {
+      out += static_cast<char16_t>(c);
+    } else {
+      out += u'\uFFFD';
+    }
+  }
   return out;
 }
 
@@ -195,6 +231,7 @@ class Backend {
     d_ = XOpenDisplay(nullptr);
     if (!d_) return;
     XSetErrorHandler(&IgnoreErrors);
+    XSetIOErrorHandler(&DisplayLost);
     screenW_ = DisplayWidth(d_, DefaultScreen(d_));
     screenH_ = DisplayHeight(d_, DefaultScreen(d_));
     protocols_ = XInternAtom(d_, "WM_PROTOCOLS", False);
@@ -202,6 +239,7 @@ class Backend {
     netName_ = XInternAtom(d_, "_NET_WM_NAME", False);
     utf8_ = XInternAtom(d_, "UTF8_STRING", False);
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    OpenInputMethod();
     std::thread([this] { Run(); }).detach();
   }
   bool ok() const { return d_ != nullptr; }
@@ -274,8 +312,10 @@ class Backend {
       while (XPending(d_)) {
         XEvent e;
         XNextEvent(d_, &e);
+        if (im_ && XFilterEvent(&e, None)) continue;  // the input method's
         Handle(e);
       }
+      SettleComposition();
       Work();
     }
   }
@@ -363,6 +403,7 @@ class Backend {
                            static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                            CWOverrideRedirect | CWBackPixel | CWEventMask | (cursor_ ? CWCursor : 0), &a);
       s.managed = w.managed;
+      AttachInputMethod(s.xw, a.event_mask);
       if (w.managed) {
         XSetWMProtocols(d_, s.xw, &deleteWindow_, 1);
         XSizeHints hints{};
@@ -383,7 +424,13 @@ class Backend {
     }
     if (!EqualRect(&s.window, &w.window)) repaint = true;
     if (w.title != s.title || repaint) {
-      XStoreName(d_, s.xw, w.title.c_str());
+      // WM_NAME in the text encoding a manager reads (Latin-1 where it can, else compound text).
+      char* list[] = {const_cast<char*>(w.title.c_str())};
+      XTextProperty name{};
+      if (Xutf8TextListToTextProperty(d_, list, 1, XStdICCTextStyle, &name) >= Success) {
+        XSetWMName(d_, s.xw, &name);
+        XFree(name.value);
+      }
       XChangeProperty(d_, s.xw, netName_, utf8_, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(w.title.data()), static_cast<int>(w.title.size()));
     }
@@ -406,6 +453,7 @@ class Backend {
     std::lock_guard<std::mutex> guard(m_);
     auto it = shown_.find(h);
     if (it == shown_.end()) return;
+    DetachInputMethod(it->second.xw);
     XDestroyWindow(d_, it->second.xw);
     shown_.erase(it);
   }
@@ -555,6 +603,8 @@ class Backend {
           break;
         }
         if (b < 1 || b > 3) break;
+        // A click on a window of the manager's that is not active makes it so, as on the system.
+        if (e.type == ButtonPress && s.managed) Activate(h);
         static const UINT down[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
         static const WPARAM mask[] = {MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
         UINT msg = down[b - 1];
@@ -576,6 +626,11 @@ class Backend {
       case KeyPress:
       case KeyRelease:
         Key(e.xkey);
+        break;
+      case FocusIn:
+        // The manager gave the window the keys (its title bar clicked, Alt+Tab); the focus this
+        // side gave is no news.
+        if (h && s.managed && e.xfocus.mode == NotifyNormal && e.xfocus.window != focused_) Activate(h);
         break;
       case DestroyNotify:
         // Another client destroyed it: it is made again when the window is next shown.
@@ -599,6 +654,22 @@ class Backend {
       XEvent next;
       XPeekEvent(d_, &next);
       if (next.type == KeyPress && next.xkey.time == k.time && next.xkey.keycode == k.keycode) return;
+    }
+    HWND target = KeyTarget();
+    if (down && im_) {
+      auto ic = ics_.find(k.window);
+      if (ic != ics_.end()) {
+        char text[512];
+        KeySym sym = 0;
+        Status status = 0;
+        int n = Xutf8LookupString(ic->second, &k, text, sizeof text - 1, &sym, &status);
+        // A commit of the input method comes as a key press without a key.
+        if (k.keycode == 0) {
+          if ((status == XLookupChars || status == XLookupBoth) && n > 0 && target)
+            Commit(target, Utf16OfUtf8(text, static_cast<size_t>(n)));
+          return;
+        }
+      }
     }
     bool repeat = down && held_.count(k.keycode);
     if (down) held_.insert(k.keycode); else held_.erase(k.keycode);
@@ -631,17 +702,153 @@ class Backend {
     UINT msg = (alt || vk == 0x79 || vk == 0x12) ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     if (ctrl && alt) msg = down ? WM_KEYDOWN : WM_KEYUP;
     WPARAM wp = vk == kPacketKey ? MAKEWPARAM(kPacketKey, unit) : vk;
-    HWND target = nullptr;
+    if (target) PostMessageA(target, msg, wp, lp);
+  }
+
+  void Activate(HWND h) {
     {
       std::lock_guard<std::recursive_mutex> guard(G().lock);
-      HWND fg = G().foreground;
-      auto it = fg ? G().windows.find(HandleValue(fg)) : G().windows.end();
-      if (it != G().windows.end()) {
-        auto q = it->second->queue;
-        target = q->focus ? q->focus : q->active ? q->active : fg;
-      }
+      if (G().foreground == h) return;
     }
-    if (target) PostMessageA(target, msg, wp, lp);
+    PostMessageA(h, pel::user::kDisplayActivateMessage, 0, 0);
+  }
+
+  // What has the keys: the focus window of the foreground window's thread.
+  HWND KeyTarget() {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    HWND fg = G().foreground;
+    auto it = fg ? G().windows.find(HandleValue(fg)) : G().windows.end();
+    if (it == G().windows.end()) return nullptr;
+    auto q = it->second->queue;
+    return q->focus ? q->focus : q->active ? q->active : fg;
+  }
+
+  // ---- the input method (XIM), when XMODIFIERS names one.
+  void OpenInputMethod() {
+    const char* modifiers = getenv("XMODIFIERS");
+    if (!modifiers || !strstr(modifiers, "@im=")) return;
+    // The server is found for a UTF-8 locale; the process's own is put back once it is open.
+    std::string saved = setlocale(LC_CTYPE, nullptr) ? setlocale(LC_CTYPE, nullptr) : "C";
+    bool utf8 = setlocale(LC_CTYPE, "") && strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (!utf8) utf8 = setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    if (utf8 && XSupportsLocale() && XSetLocaleModifiers("")) im_ = XOpenIM(d_, nullptr, nullptr, nullptr);
+    setlocale(LC_CTYPE, saved.c_str());
+    if (!im_) return;
+    XIMStyles* styles = nullptr;
+    if (!XGetIMValues(im_, XNQueryInputStyle, &styles, nullptr) && styles) {
+      for (unsigned short i = 0; i < styles->count_styles; ++i) {
+        XIMStyle s = styles->supported_styles[i];
+        if (s == (XIMPreeditCallbacks | XIMStatusNothing)) style_ = s;
+        if (!style_ && s == (XIMPreeditNothing | XIMStatusNothing)) fallback_ = s;
+      }
+      XFree(styles);
+    }
+    if (!style_) style_ = fallback_;
+    if (!style_) {
+      XCloseIM(im_);
+      im_ = nullptr;
+    }
+  }
+
+  // Xlib keeps every callback as one type and calls each with its own arguments.
+  template <class F>
+  static XIMProc AsProc(F f) {
+    return reinterpret_cast<XIMProc>(reinterpret_cast<void (*)()>(f));
+  }
+
+  void AttachInputMethod(::Window xw, long baseMask) {
+    if (!im_) return;
+    XIC ic = nullptr;
+    if (style_ & XIMPreeditCallbacks) {
+      startCb_ = {reinterpret_cast<XPointer>(this), AsProc(&Backend::PreeditStart)};
+      drawCb_ = {reinterpret_cast<XPointer>(this), AsProc(&Backend::PreeditDraw)};
+      doneCb_ = {reinterpret_cast<XPointer>(this), AsProc(&Backend::PreeditDone)};
+      caretCb_ = {reinterpret_cast<XPointer>(this), AsProc(&Backend::PreeditCaret)};
+      XVaNestedList preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &startCb_, XNPreeditDrawCallback, &drawCb_,
+                                                  XNPreeditDoneCallback, &doneCb_, XNPreeditCaretCallback, &caretCb_,
+                                                  nullptr);
+      ic = XCreateIC(im_, XNInputStyle, style_, XNClientWindow, xw, XNFocusWindow, xw, XNPreeditAttributes, preedit,
+                     nullptr);
+      XFree(preedit);
+    } else {
+      ic = XCreateIC(im_, XNInputStyle, style_, XNClientWindow, xw, XNFocusWindow, xw, nullptr);
+    }
+    if (!ic) return;
+    long mask = 0;
+    if (!XGetICValues(ic, XNFilterEvents, &mask, nullptr)) XSelectInput(d_, xw, baseMask | mask);
+    XSetICFocus(ic);
+    ics_[xw] = ic;
+  }
+
+  void DetachInputMethod(::Window xw) {
+    auto it = ics_.find(xw);
+    if (it == ics_.end()) return;
+    XDestroyIC(it->second);
+    ics_.erase(it);
+  }
+
+  static int PreeditStart(XIC, XPointer self, XPointer) {
+    auto* b = reinterpret_cast<Backend*>(self);
+    b->preedit_.clear();
+    return -1;  // no limit on its length
+  }
+  static void PreeditDraw(XIC, XPointer self, XIMPreeditDrawCallbackStruct* d) {
+    auto* b = reinterpret_cast<Backend*>(self);
+    if (!d) return;
+    std::u16string& p = b->preedit_;
+    // The change counts characters; UTF-16 units stand for them outside the BMP too seldom to
+    // matter for kana and kanji.
+    size_t first = std::min<size_t>(static_cast<size_t>(std::max(d->chg_first, 0)), p.size());
+    size_t length = std::min<size_t>(static_cast<size_t>(std::max(d->chg_length, 0)), p.size() - first);
+    std::u16string inserted;
+    if (d->text) {
+      if (d->text->encoding_is_wchar)
+        inserted = Utf16OfUtf32(d->text->string.wide_char, d->text->length);
+      else if (d->text->string.multi_byte)
+        inserted = Utf16OfUtf8(d->text->string.multi_byte, strlen(d->text->string.multi_byte));
+    }
+    p.replace(first, length, inserted);
+    b->PreeditChanged();
+  }
+  static void PreeditDone(XIC, XPointer self, XPointer) {
+    auto* b = reinterpret_cast<Backend*>(self);
+    b->preedit_.clear();
+    b->PreeditChanged();
+  }
+  static void PreeditCaret(XIC, XPointer, XIMPreeditCaretCallbackStruct*) {}
+
+  // An emptied preedit is a cancel only when no commit follows among the events of the same
+  // read: servers clear the preedit just before they commit, and the reading must survive.
+  void PreeditChanged() {
+    HWND target = KeyTarget();
+    if (!target) return;
+    if (preedit_.empty()) {
+      cancelDue_ = composing_;
+      return;
+    }
+    composing_ = true;
+    cancelDue_ = false;
+    imeTarget_ = target;
+    Report(target, pel::user::ImeReport::Preedit, preedit_);
+  }
+
+  void Commit(HWND target, const std::u16string& text) {
+    composing_ = cancelDue_ = false;
+    if (Report(target, pel::user::ImeReport::Commit, text)) return;
+    // A window without an open context gets the text as typed characters.
+    for (char16_t unit : text)
+      PostMessageA(target, WM_KEYDOWN, MAKEWPARAM(kPacketKey, unit), 1 | pel::user::kDisplayKeyBit);
+  }
+
+  void SettleComposition() {
+    if (!cancelDue_) return;
+    cancelDue_ = composing_ = false;
+    if (imeTarget_) Report(imeTarget_, pel::user::ImeReport::Cancel, {});
+  }
+
+  static bool Report(HWND target, pel::user::ImeReport kind, const std::u16string& text) {
+    pel::user::ImeReportHandler h = g_imeReport;
+    return h && h(target, kind, text.data(), text.size());
   }
 
   Display* d_ = nullptr;
@@ -662,6 +869,13 @@ class Backend {
   Cursor cursor_ = 0;
   ::Window confine_ = 0;
   std::set<unsigned> held_;
+  XIM im_ = nullptr;
+  XIMStyle style_ = 0, fallback_ = 0;
+  XIMCallback startCb_{}, drawCb_{}, doneCb_{}, caretCb_{};
+  std::map<::Window, XIC> ics_;
+  std::u16string preedit_;
+  bool composing_ = false, cancelDue_ = false;
+  HWND imeTarget_ = nullptr;
   unsigned lastButton_ = 0;
   Time lastTime_ = 0;
   POINT lastPoint_{};
@@ -690,6 +904,7 @@ void DisplaySync() {
   if (B()) B()->Sync();
 }
 void SetSurfaceReader(SurfaceReader reader) { g_reader = reader; }
+void SetImeReportHandler(ImeReportHandler handler) { g_imeReport = handler; }
 void SurfacePainted(HWND top) {
   if (B() && top) B()->Painted(top);
 }

@@ -7,21 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "pel/shell.h"
 #include "user/clipboard.h"
 #include "win32/windows.h"
 
 namespace {
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using pel::testing::CommandOutput;
 
 // xclip keeps serving its selection in the background until another client takes it.
 void XclipSets(const std::string& file) {
@@ -65,7 +57,7 @@ TEST_F(ClipboardDisplay, TextGoesOutAsUtf8AndComesBackInBothEncodings) {
   GlobalUnlock(h);
   SetClipboardData(CF_TEXT, h);
   CloseClipboard();
-  EXPECT_EQ(Output("xclip -o -selection clipboard"), "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e abc");
+  EXPECT_EQ(CommandOutput("xclip -o -selection clipboard"), "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e abc");
 
   // Set by xclip (UTF-8 "かな x"): both text formats read it.
   XclipSets(File("in", "\xe3\x81\x8b\xe3\x81\xaa x"));

@@ -395,8 +395,22 @@ bool ResultAsCharacters(HWND hwnd, WPARAM, LPARAM lParam) {
   return true;
 }
 
+bool FromDisplay(HWND hwnd, pel::user::ImeReport kind, const char16_t* text, size_t length) {
+  std::u16string_view t(text ? text : u"", text ? length : 0);
+  switch (kind) {
+    case pel::user::ImeReport::Preedit: return pel::user::ImePreedit(hwnd, t);
+    case pel::user::ImeReport::Commit: return pel::user::ImeCommit(hwnd, t);
+    case pel::user::ImeReport::Cancel: return pel::user::ImeCancel(hwnd);
+    case pel::user::ImeReport::Active: return pel::user::ImeActive(hwnd);
+  }
+  return false;
+}
+
 struct ImeAtLoad {
-  ImeAtLoad() { pel::user::SetImeCompositionHandler(&ResultAsCharacters); }
+  ImeAtLoad() {
+    pel::user::SetImeCompositionHandler(&ResultAsCharacters);
+    pel::user::SetImeReportHandler(&FromDisplay);
+  }
 } g_imeAtLoad;
 
 }  // namespace

@@ -3,7 +3,6 @@
 // of our own acting as the window manager's close. Runs under xvfb-run (the test
 // "ctl_tests.display"); without a display it skips.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,8 @@
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "pel/pngread.h"
+#include "pel/shell.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/menus.h"
@@ -77,17 +78,6 @@ HWND MakeWindow(const char* title, DWORD style, int x, int y, int w, int h) {
   return CreateWindowExA(0, "DisplayTestWindow", title, style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
 }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
 // Serves the thread's messages for a while, so that what the display reported arrives.
 void Pump(int ms = 200) {
   for (int waited = 0; waited < ms; waited += 10) {
@@ -103,25 +93,7 @@ void Pump(int ms = 200) {
 
 void Shell(const std::string& command) { ASSERT_EQ(system((command + " >/dev/null 2>&1").c_str()), 0) << command; }
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<png_byte> rgb;
-  COLORREF At(int x, int y) const {
-    const size_t at = (static_cast<size_t>(y) * width + x) * 3;
-    return RGB(rgb[at], rgb[at + 1], rgb[at + 2]);
-  }
-};
-
-bool Load(const std::string& path, Picture* out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = static_cast<int>(image.width);
-  out->height = static_cast<int>(image.height);
-  out->rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-}
+using pel::testing::Picture;
 
 std::string Hex(unsigned long id) { return std::to_string(id); }
 
@@ -143,7 +115,7 @@ struct OnTheDisplay : ::testing::Test {
 
 TEST_F(OnTheDisplay, TheScreenIsTheXScreenAndOnlyVisibleWindowsAreMapped) {
   // xvfb-run's screen is 640 x 480 unless told otherwise; never the headless 1024 x 768.
-  std::string size = Output("xdotool getdisplaygeometry");
+  std::string size = pel::testing::CommandOutput("xdotool getdisplaygeometry");
   EXPECT_EQ(size, std::to_string(GetSystemMetrics(SM_CXSCREEN)) + " " + std::to_string(GetSystemMetrics(SM_CYSCREEN)) + "\n");
   RECT desk;
   GetWindowRect(GetDesktopWindow(), &desk);
@@ -158,14 +130,14 @@ TEST_F(OnTheDisplay, TheScreenIsTheXScreenAndOnlyVisibleWindowsAreMapped) {
   Pump();
   EXPECT_EQ(pel::user::DisplayWindowOf(sheet), 0u);
   ASSERT_NE(pel::user::DisplayWindowOf(page), 0u);
-  EXPECT_EQ(Output("xdotool search --onlyvisible --name 'Sheet never shown'"), "");
-  EXPECT_EQ(Output("xdotool search --onlyvisible --name 'Page shown'"), Hex(pel::user::DisplayWindowOf(page)) + "\n");
+  EXPECT_EQ(pel::testing::CommandOutput("xdotool search --onlyvisible --name 'Sheet never shown'"), "");
+  EXPECT_EQ(pel::testing::CommandOutput("xdotool search --onlyvisible --name 'Page shown'"), Hex(pel::user::DisplayWindowOf(page)) + "\n");
   // The X window holds the client area where the layer put it (no manager runs here).
   RECT client;
   GetClientRect(page, &client);
   POINT o{0, 0};
   ClientToScreen(page, &o);
-  std::string geometry = Output("xdotool getwindowgeometry " + Hex(pel::user::DisplayWindowOf(page)));
+  std::string geometry = pel::testing::CommandOutput("xdotool getwindowgeometry " + Hex(pel::user::DisplayWindowOf(page)));
   EXPECT_NE(geometry.find("Position: " + std::to_string(o.x) + "," + std::to_string(o.y)), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("Geometry: " + std::to_string(client.right) + "x" + std::to_string(client.bottom)), std::string::npos)
       << geometry;
@@ -184,7 +156,7 @@ TEST_F(OnTheDisplay, TheScreenIsTheXScreenAndOnlyVisibleWindowsAreMapped) {
   ShowWindow(page, SW_HIDE);
   Pump();
   EXPECT_EQ(pel::user::DisplayWindowOf(page), 0u);
-  EXPECT_EQ(Output("xdotool search --onlyvisible --name 'Page shown'"), "");
+  EXPECT_EQ(pel::testing::CommandOutput("xdotool search --onlyvisible --name 'Page shown'"), "");
   DestroyWindow(sheet);
   DestroyWindow(page);
 }
@@ -231,8 +203,8 @@ TEST_F(OnTheDisplay, AScreenshotOfTheClientAreaEqualsTheDumpsClientArea) {
   Pump();
   Shell("import -window " + Hex(pel::user::DisplayWindowOf(frame)) + " " + shot);
   Picture d, s;
-  ASSERT_TRUE(Load(dump, &d));
-  ASSERT_TRUE(Load(shot, &s));
+  ASSERT_TRUE(pel::testing::ReadPng(dump, &d));
+  ASSERT_TRUE(pel::testing::ReadPng(shot, &s));
   RECT client;
   GetClientRect(frame, &client);
   RECT window;
@@ -314,7 +286,7 @@ TEST_F(OnTheDisplay, ClipCursorHoldsThePointerInItsRectangle) {
   ClipCursor(&r);
   Pump(100);
   Shell("xdotool mousemove 500 400");
-  std::string at = Output("xdotool getmouselocation");
+  std::string at = pel::testing::CommandOutput("xdotool getmouselocation");
   int x = -1, y = -1;
   sscanf(at.c_str(), "x:%d y:%d", &x, &y);
   EXPECT_GE(x, 100);
@@ -324,10 +296,58 @@ TEST_F(OnTheDisplay, ClipCursorHoldsThePointerInItsRectangle) {
   ClipCursor(nullptr);
   Pump(100);
   Shell("xdotool mousemove 500 400");
-  at = Output("xdotool getmouselocation");
+  at = pel::testing::CommandOutput("xdotool getmouselocation");
   sscanf(at.c_str(), "x:%d y:%d", &x, &y);
   EXPECT_EQ(x, 500);
   EXPECT_EQ(y, 400);
+}
+
+TEST_F(OnTheDisplay, TheDesktopDcDrawsOverTheScreenAndATrackerDrawnTwiceLeavesNothing) {
+  HWND frame = MakeWindow("Under the tracker", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+  Pump();
+  auto screenAt = [&](int x, int y) {
+    pel::user::DisplaySync();
+    const std::string path = dir + "/root.png";
+    EXPECT_EQ(system(("import -window root " + path + " >/dev/null 2>&1").c_str()), 0);
+    Picture p;
+    EXPECT_TRUE(pel::testing::ReadPng(path, &p));
+    return p.width > x && p.height > y ? p.At(x, y) : CLR_INVALID;
+  };
+  auto invert = [] {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    PatBlt(dc, 150, 180, 60, 4, PATINVERT);  // a splitter's bar, as its tracker draws it
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+  };
+  const COLORREF ground = GetSysColor(COLOR_BTNFACE);
+  ASSERT_EQ(screenAt(160, 181), ground);
+  invert();
+  EXPECT_EQ(screenAt(160, 181), RGB(255 - GetRValue(ground), 255 - GetGValue(ground), 255 - GetBValue(ground)));
+  EXPECT_EQ(screenAt(160, 190), ground);  // only the bar
+  invert();
+  EXPECT_EQ(screenAt(160, 181), ground);
+  DestroyWindow(frame);
+}
+
+TEST_F(OnTheDisplay, AClickOnAWindowThatIsNotActiveActivatesItAndItsKeysFollow) {
+  HWND first = MakeWindow("First", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 240, 160);
+  HWND second = MakeWindow("Second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 20, 240, 160);
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 150, 24, first,
+                              reinterpret_cast<HMENU>(5), nullptr, nullptr);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), second);
+  Shell("xdotool mousemove --window " + Hex(pel::user::DisplayWindowOf(first)) + " 100 100 click 1");
+  Pump(300);
+  EXPECT_EQ(GetActiveWindow(), first);
+  SetFocus(edit);
+  Shell("xdotool type --delay 20 ok");
+  Pump(300);
+  char text[16] = {};
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "ok");
+  DestroyWindow(second);
+  DestroyWindow(first);
 }
 
 }  // namespace

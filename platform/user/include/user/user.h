@@ -288,6 +288,12 @@ constexpr LPARAM kDisplayKeyBit = 1 << 25;
 // WM_IME_CHAR messages. True when it took the message.
 typedef bool (*ImeCompositionHandler)(HWND hwnd, WPARAM wParam, LPARAM lParam);
 void SetImeCompositionHandler(ImeCompositionHandler handler);
+// What the display's input method (XIM) reports reaches the windows' input contexts through the
+// input-method library: preedit text, a commit, a cancel, or the question whether the window's
+// context is open (Active). True when the context took it.
+enum class ImeReport { Preedit, Commit, Cancel, Active };
+typedef bool (*ImeReportHandler)(HWND hwnd, ImeReport kind, const char16_t* text, size_t length);
+void SetImeReportHandler(ImeReportHandler handler);
 
 // Sends WM_NCPAINT when the window's frame waits to be drawn (BeginPaint calls it first).
 void PaintFrameIfDue(HWND hwnd);
