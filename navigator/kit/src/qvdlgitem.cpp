@@ -222,7 +222,7 @@ void CQvDlgItem::SetToolTipText(LPCSTR text, BOOL centred) {
   HWND tooltip = dialog_ ? dialog_->GetToolTip() : nullptr;
   if (!tooltip) return;
   TOOLINFOA info{};
-  info.cbSize = 40;
+  info.cbSize = TTTOOLINFOA_V1_SIZE;  // the first version's record (40 bytes with 32-bit pointers)
   info.hwnd = dialog_->m_hWnd;
   info.lpszText = const_cast<LPSTR>(tip_.c_str());
   GetToolInfo(&info);

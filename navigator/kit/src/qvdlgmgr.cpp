@@ -381,6 +381,26 @@ BOOL CQvDialog::HandleDialogKey(MSG* msg) {
 
 BOOL CQvDialog::PreTranslateMessage(MSG* msg) {
   if (!m_hWnd || !msg->hwnd || (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd))) return FALSE;
+  switch (msg->message) {
+    case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN: case WM_MBUTTONUP:
+      if (tooltip_) {
+        // The tooltip sees the mouse as the window under the pointer has it.
+        POINT screen{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
+        ::ClientToScreen(msg->hwnd, &screen);
+        auto under = reinterpret_cast<HWND>(::SendMessageA(tooltip_, TTM_WINDOWFROMPOINT, 0, reinterpret_cast<LPARAM>(&screen)));
+        if (!under) under = ::WindowFromPoint(screen);
+        if (under == m_hWnd || (under && ::IsChild(m_hWnd, under))) {
+          MSG copy = *msg;
+          POINT client = screen;
+          ::ScreenToClient(under, &client);
+          copy.hwnd = under;
+          copy.lParam = MAKELPARAM(client.x, client.y);
+          ::SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&copy));
+        }
+      }
+      break;
+  }
   if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && HandleDialogKey(msg)) return TRUE;
   if (msg->message == WM_CHAR || msg->message == WM_SYSCHAR) return OnMnemonicChar(msg);
   return PreTranslateHook(msg);
@@ -631,6 +651,17 @@ LRESULT CQvDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HELP:
       OnHelp();
       return TRUE;
+    case WM_ENABLE:
+      if (tooltip_) {
+        ::EnableWindow(tooltip_, static_cast<BOOL>(wParam));
+        ::SendMessageA(tooltip_, TTM_ACTIVATE, wParam, 0);
+      }
+      break;
+    case WM_PALETTECHANGED: {
+      LRESULT r = CDialog::WindowProc(msg, wParam, lParam);
+      SendMessageToDescendants(msg, wParam, lParam, FALSE);
+      return r;
+    }
     case WM_CONTEXTMENU:
       if (OnContextMenu(reinterpret_cast<HWND>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) return 0;
       break;

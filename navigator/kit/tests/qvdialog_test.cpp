@@ -288,7 +288,7 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
   std::vector<int> tabs, checks;
   size_t commandsBefore = 0;
   int enterOnList = 0, listCount = 0;
-  std::string firstString;
+  std::string firstString, tipText;
   pel::user::ClearWinHelpCalls();
   auto& s = dlg.steps;
   s.push_back([&](ScriptedDialog& d) {
@@ -297,6 +297,13 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
     char buffer[32] = {};
     ::SendMessageA(::GetDlgItem(d.m_hWnd, 1005), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer));
     firstString = buffer;
+    TOOLINFOA info{};
+    info.cbSize = sizeof info;
+    info.hwnd = d.m_hWnd;
+    info.uId = 1004;
+    char tip[64] = {};
+    info.lpszText = tip;
+    if (d.tooltip_ && ::SendMessageA(d.tooltip_, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&info))) tipText = tip;
     pel::gdi::SaveWindowPng(d.m_hWnd, "qvkit_dialog.png");
   });
   for (int i = 0; i < 8; ++i) {
@@ -401,6 +408,7 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
   EXPECT_EQ(enterOnList, IDOK);
   EXPECT_EQ(listCount, 2);
   EXPECT_EQ(firstString, "alpha");
+  EXPECT_EQ(tipText, "Three states");
   EXPECT_EQ(radio, (std::vector<int>{10, 1, 1003, 10, 1002}));  // Alpha, Beta; focus
   EXPECT_EQ(afterLabel, 1001);
   EXPECT_TRUE(laterHasItem);
@@ -476,4 +484,40 @@ TEST(QvDialogInit, KitControlsLoadTheirPropertiesAndBadInitDataEndsTheDialog) {
   }
   record.Unregister();
   EXPECT_EQ(QvKitDialogCount(), 0);
+}
+
+TEST(QvDialogIme, AnEditFollowsTheRememberedStateAndRecordsTheUsersOnLeaving) {
+  DWORD before = QvGetImeState();
+  QvSetDefaultImeState(4);
+  EXPECT_EQ(QvGetImeState(), 0x80010001u);
+  ScriptedDialog dlg(7300);
+  DWORD conversion = 0, sentence = 0;
+  BOOL open = FALSE;
+  WORD editMode = 9, listMode = 9;
+  dlg.steps.push_back([&](ScriptedDialog& d) {
+    editMode = d.FindItem(1001)->imeMode_;
+    listMode = d.FindItem(1005)->imeMode_;
+    HWND edit = ::GetDlgItem(d.m_hWnd, 1001);
+    QvGotoDlgCtrl(d.FindItem(1001));
+    HIMC c = ImmGetContext(edit);
+    ImmGetConversionStatus(c, &conversion, &sentence);
+    open = ImmGetOpenStatus(c);
+    // The user turns the input method off and picks another mode, then leaves the edit.
+    ImmSetOpenStatus(c, FALSE);
+    ImmSetConversionStatus(c, 0x20001, 0);
+    ImmReleaseContext(edit, c);
+    QvGotoDlgCtrl(d.FindItem(1004));
+    d.EndDialog(1);
+  });
+  EXPECT_EQ(dlg.DoModal(), 1);
+  EXPECT_EQ(editMode, 0);  // text input follows the remembered state
+  EXPECT_EQ(listMode, 3);  // a system list box takes no text
+  EXPECT_EQ(conversion, 0x10001u);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(QvGetImeState(), 0x20001u);  // closed, the user's mode
+  QvSetDefaultImeState(104);
+  EXPECT_EQ(QvGetImeState(), 0x80060001u);
+  QvSetDefaultImeState(9);
+  EXPECT_EQ(QvGetImeState(), 1u);
+  (void)before;
 }

@@ -25,6 +25,9 @@ TEST(Restable, MalformedInputIsRefusedWithItsLine) {
       {"DLGINIT 7 {\n CONTROL 1001 LOADNOW { 1 }\n}\n", "line 2: unknown message LOADNOW"},
       {"DLGINIT 7 {\n KNOB 1001 INITNEW { }\n}\n", "line 2: expected CONTROL, not KNOB"},
       {"DLGINIT 7 {\n CONTROL 0 INITNEW { }\n}\n", "line 2: bad number 0"},
+      {"RESOURCE 240 7 { 1 }\n", "bad number 240"},  // the fixed types have their own entries
+      {"DIALOG 1 0 0 10 10 {\n HELPID 5\n}\n", "line 2: unknown dialog entry HELPID"},
+      {"DIALOGEX 1 0 0 10 10 {\n CONTROL \"\" 1 EDIT 0 0 0 9 9 WS_EX_NOSUCH\n}\n", "unknown flag WS_EX_NOSUCH"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.source);

@@ -562,6 +562,8 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
 BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
   if (!dialog || !msg || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
   auto dispatch = [&] {
+    // F1 asks for help as a translated key would, so the dialog hears WM_HELP.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1) PostMessageA(msg->hwnd, WM_KEYF1, 0, 0);
     DispatchMessageA(msg);
     return TRUE;
   };

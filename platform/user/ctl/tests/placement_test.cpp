@@ -114,3 +114,23 @@ TEST(Placement, WinHelpRecordsWhatWasAskedFor) {
   EXPECT_EQ(calls[1].data, 43u);
   EXPECT_FALSE(CallMsgFilterA(nullptr, MSGF_DIALOGBOX));
 }
+
+TEST(Placement, F1InADialogBoxReachesTheDialogAsHelp) {
+  static std::vector<int> seen;
+  seen.clear();
+  struct Proc {
+    static INT_PTR CALLBACK Run(HWND dlg, UINT msg, WPARAM, LPARAM lParam) {
+      if (msg == WM_INITDIALOG) {
+        PostMessageA(GetDlgItem(dlg, 1), WM_KEYDOWN, VK_F1, 0);
+        PostMessageA(dlg, WM_APP, 0, 0);
+        return TRUE;
+      }
+      if (msg == WM_HELP) seen.push_back(reinterpret_cast<const HELPINFO*>(lParam)->iCtrlId);
+      if (msg == WM_APP) PostMessageA(dlg, WM_APP + 1, 0, 0);
+      if (msg == WM_APP + 1) EndDialog(dlg, 3);
+      return FALSE;
+    }
+  };
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, &Proc::Run, 0), 3);
+  EXPECT_EQ(seen, std::vector<int>{1});
+}
