@@ -2,6 +2,9 @@
 // table whose chains another process spoiled.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -147,4 +150,18 @@ TEST_F(Visits, SpoiledChainsAreNeverFollowed) {
   EXPECT_FALSE(SetVisitData("http://d/", "D", kNow, 0, nullptr));
   UnmapViewOfFile(view);
   CloseHandle(map);
+}
+
+TEST_F(Visits, AHolderThatDiedInsideTheListingBlocksNoOne) {
+  ASSERT_TRUE(InitVisitData());
+  pid_t pid = fork();
+  if (pid == 0) {
+    DWORD_PTR cursor = 0;
+    GetFirstVisitData(&cursor);
+    _exit(0);  // dies holding the history
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(SetVisitData("http://after/", "A", kNow, 0, nullptr));
+  EXPECT_EQ(Text("http://after/"), "A");
 }
