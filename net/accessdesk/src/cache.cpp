@@ -608,6 +608,7 @@ BOOL ChangeCacheDir(const char* folder) {
     cache::Hold hold;
     cache::Trim();
   }
+  accessdesk::visit::MarkVisitDataChanged();
   return TRUE;
 }
 

@@ -40,6 +40,11 @@ bool IsCacheFileName(const std::string& name);
 
 }  // namespace accessdesk::cache
 
+namespace accessdesk::visit {
+// The next save writes the visit file (into a new cache folder).
+void MarkVisitDataChanged();
+}  // namespace accessdesk::visit
+
 class CAccessObject;
 
 namespace accessdesk::cache {

@@ -11,6 +11,7 @@
 #include "internal.h"
 #include "sharedtable.h"
 #include "user/dialogs.h"
+#include "win32/file.h"
 #include "win32/filesystem.h"
 #include "win32/handles.h"
 #include "win32/sync.h"
@@ -340,6 +341,7 @@ void SaveLocked() {
             cache::FormatCacheTime(static_cast<int32_t>(T().Field(r, kSetTime)), true) + "\t" +
             std::string(r.s[kName]) + "\t" + std::string(r.s[kValue]) + "\r\n";
   }
+  if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) CreatePluralDirectorys(folder.c_str(), nullptr);
   if (!pel::win32::fs::WriteWholeFile(tmp, text, pel::win32::fs::Keep::Plain)) {
     DeleteFileA(tmp.c_str());
     return;

@@ -179,6 +179,10 @@ const PelExportEntry kTable[] = {
     // proxy selection
     NAMED(IsNoProxy, 603), NAMED(IsNoProxyPtr, 833),
     // access requests
+    NAMED(InitVisitData, 560), NAMED(TerminateVisitData, 561), NAMED(LoadVisitData, 562), NAMED(SaveVisitData, 563),
+    NAMED(GetVisitData, 564), NAMED(SetVisitData, 565), NAMED(ModifyVisitFlags, 566), NAMED(GetFirstVisitData, 567),
+    NAMED(GetNextVisitData, 568), NAMED(GetNextVisitDataEnd, 569), NAMED(IsVisited, 385),
+    NAMED(DeleteAllVisitData, 571), NAMED(GetVisitManagementData, 572), NAMED(ClearAllVisitMarks, 573),
     NAMED(SetCookie, 690), NAMED(GetCookie, 691), NAMED(GetCookieStart, 692), NAMED(GetCookieEnd, 693),
     NAMED(GetCookiePtr, 694),
     NAMED(InitCacheData, 370), NAMED(TerminateCacheData, 371), NAMED(DeleteAllCacheData, 372),

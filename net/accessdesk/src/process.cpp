@@ -150,9 +150,11 @@ BOOL TakeHeader(CAccessObject* a, int length, bool* handled) {
   }
   if (!news && !a->Has(0x4)) {
     CAccString name, cookie;
-    for (const char* at = header; at && at < header + n;) {
-      at = GetNextHeader(at, static_cast<int>(header + n - at), name, cookie);
-      if (at && accessdesk::detail::EqualNoCase(name, "Set-Cookie")) accessdesk::cookie::AcceptSetCookie(a->url, cookie);
+    const char* text = header;
+    for (const char* at = text; at && at < text + n;) {
+      const char* next = GetNextHeader(at, static_cast<int>(text + n - at), name, cookie);
+      if (accessdesk::detail::EqualNoCase(name, "Set-Cookie")) accessdesk::cookie::AcceptSetCookie(a->url, cookie);
+      at = next;
     }
   }
   if (GetHeaderField(header, n, "Content-Type", value)) {

@@ -14,6 +14,10 @@ const struct {
   const char* name;
   WORD ordinal;
 } kNamed[] = {
+    {"InitVisitData", 560}, {"TerminateVisitData", 561}, {"LoadVisitData", 562}, {"SaveVisitData", 563},
+    {"GetVisitData", 564}, {"SetVisitData", 565}, {"ModifyVisitFlags", 566}, {"GetFirstVisitData", 567},
+    {"GetNextVisitData", 568}, {"GetNextVisitDataEnd", 569}, {"IsVisited", 385}, {"DeleteAllVisitData", 571},
+    {"GetVisitManagementData", 572}, {"ClearAllVisitMarks", 573},
     {"SetCookie", 690}, {"GetCookie", 691}, {"GetCookieStart", 692}, {"GetCookieEnd", 693}, {"GetCookiePtr", 694},
     {"InitCacheData", 370}, {"TerminateCacheData", 371}, {"DeleteAllCacheData", 372}, {"ChangeCacheDir", 373},
     {"RestoreCacheData", 374}, {"GetCacheData", 375}, {"SaveCacheData", 376}, {"GetCacheManagementData", 377},

@@ -421,6 +421,42 @@ TEST_F(Http, CacheCopyServesAnotherProcess) {
   EXPECT_EQ(1, closed.code);
 }
 
+// Cookies across processes: one process takes a cookie from nginx, the next sends it back, and
+// it is in Cookie.dat after both; a cookie a server sets for a domain it is not in is refused.
+TEST_F(Http, CookiesAcrossProcesses) {
+  if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is missing (scripts/packages/accessdesk.txt)";
+  pel::testing::ScratchDir dir("nginxk");
+  RegSaveCacheDir("C:\\cookies");
+  RegSaveCookieAccept(1);
+  const int port = FreePort();
+  const std::string p = std::to_string(port);
+  std::string conf = "worker_processes 1;\nerror_log " + (dir / "error.log") + ";\npid " + (dir / "nginx.pid") +
+                     ";\nevents { worker_connections 64; }\nhttp {\n log_format c '$request_uri [$http_cookie]';\n"
+                     " access_log " + (dir / "access.log") + " c;\n server {\n  listen 127.0.0.1:" + p +
+                     ";\n  listen 127.0.0.2:" + p + ";\n"
+                     "  location = /set { add_header Set-Cookie \"sid=abc; path=/; expires=Wed, 09 Jun 2027 10:18:14 GMT\";"
+                     " default_type text/plain; return 200 \"set\"; }\n"
+                     "  location = /evil { add_header Set-Cookie \"evil=1; domain=example.com; path=/; expires=Wed, 09 Jun 2038 "
+                     "10:18:14 GMT\"; default_type text/plain; return 200 \"evil\"; }\n"
+                     "  location = /get { default_type text/plain; return 200 \"got\"; }\n }\n}\n";
+  if (geteuid() == 0) conf = "user root;\n" + conf;
+  pel::testing::WriteFile(dir / "nginx.conf", conf);
+  Daemon server({"nginx", "-p", dir.path(), "-c", dir / "nginx.conf", "-g", "daemon off;"});
+  ASSERT_TRUE(Listening(port));
+  const std::string base = "http://127.0.0.1:" + p;
+  for (const std::string& url : {base + "/set", "http://127.0.0.2:" + p + "/evil", base + "/get"}) {
+    auto run = pel::testing::RunCaptured({pel::testing::BinPath("adfetch"), url}, dir.path());
+    ASSERT_EQ(0, run.code) << url << run.err;
+  }
+  std::string log = pel::testing::ReadFile(dir / "access.log");
+  EXPECT_NE(std::string::npos, log.find("/get [sid=abc]")) << log;
+  std::string file = pel::testing::ReadFile(*pel::win32::DriveFolder('C') + "/cookies/Cookie.dat");
+  EXPECT_EQ(0u, file.find("Lookwell2.0 Cookie Data/1\r\n127.0.0.1\t/\t27-06-09 ")) << file;
+  EXPECT_NE(std::string::npos, file.find("\tsid\tabc\r\n"));
+  EXPECT_EQ(std::string::npos, file.find("evil")) << file;
+  RegSaveCookieAccept(0);
+}
+
 namespace {
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;

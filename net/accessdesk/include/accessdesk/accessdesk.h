@@ -422,3 +422,21 @@ ACCESSDESK_API BOOL GetCookiePtr(DWORD_PTR* cursor, char* domain, DWORD domainSi
                                  DWORD pathSize, DWORD* pathLength, DWORD* expires, DWORD* flags, DWORD* setTime,
                                  char* name, DWORD nameSize, DWORD* nameLength, char* value, DWORD valueSize,
                                  DWORD* valueLength);
+
+// The visit history, shared by every process of the user. The pointers GetNextVisitData gives
+// point into the shared table and hold until GetNextVisitDataEnd.
+ACCESSDESK_API BOOL InitVisitData();
+ACCESSDESK_API BOOL TerminateVisitData();
+ACCESSDESK_API BOOL LoadVisitData();
+ACCESSDESK_API BOOL SaveVisitData();
+ACCESSDESK_API BOOL GetVisitData(const char* url, CAccString& text, DWORD* time, DWORD* flags, CAccString& extra);
+ACCESSDESK_API BOOL SetVisitData(const char* url, const char* text, DWORD time, DWORD flags, const char* extra);
+ACCESSDESK_API BOOL ModifyVisitFlags(const char* url, DWORD flags);
+ACCESSDESK_API BOOL GetFirstVisitData(DWORD_PTR* cursor);
+ACCESSDESK_API BOOL GetNextVisitData(DWORD_PTR* cursor, char** url, char** text, DWORD* time, DWORD* flags,
+                                     char** extra);
+ACCESSDESK_API BOOL GetNextVisitDataEnd();
+ACCESSDESK_API BOOL IsVisited(const char* url);
+ACCESSDESK_API BOOL DeleteAllVisitData();
+ACCESSDESK_API BOOL GetVisitManagementData(DWORD* count, DWORD* size, DWORD* used);
+ACCESSDESK_API BOOL ClearAllVisitMarks();
