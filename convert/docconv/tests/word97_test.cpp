@@ -1,0 +1,342 @@
+// The Word97 reader on documents built from their parts, and the plain-text target run as a
+// user runs it (docconv-cli) on those and on documents LibreOffice wrote.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "com/errors.h"
+#include "docfixture/word97.h"
+#include "drawing.h"
+#include "pel/testing.h"
+#include "vessel/vessel.h"
+#include "win32/codepage.h"
+#include "wordreader.h"
+
+namespace {
+
+using docfixture::Word97;
+using docfixture::Word97Piece;
+
+struct Opened {
+  explicit Opened(const std::string& path) {
+    std::u16string wide = pel::cp932::ToUtf16(path).value_or(u"");
+    result = VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), VESSEL_MODE_READ, &storage);
+  }
+  ~Opened() {
+    if (storage != VESSEL_NONE) VesselReleaseStorage(storage);
+  }
+  VesselHandle storage = VESSEL_NONE;
+  int32_t result = 0;
+};
+
+std::string Write(const pel::testing::ScratchDir& dir, const std::string& name, const Word97& doc) {
+  std::string path = dir / name;
+  EXPECT_TRUE(docfixture::WriteWord97(path, doc));
+  return path;
+}
+
+std::u16string RunText(docconv::CWordDocReader& reader, int32_t cp, int32_t* result) {
+  void* text = nullptr;
+  docconv::TextRun run{};
+  *result = reader.ReadRunText(cp, &text, &run);
+  std::u16string out;
+  for (uint32_t i = 0; text && i < run.cch; ++i)
+    out += run.is16bit ? static_cast<const char16_t*>(text)[i] : char16_t(static_cast<const uint8_t*>(text)[i]);
+  if (text) VesselFreeValue(text);
+  return out;
+}
+
+TEST(Word97Reader, PiecesGrpprlsAndRunCuts) {
+  pel::testing::ScratchDir dir;
+  // No Prc, an 8-bit piece first (stored fc 2048 with bit 30: text at 1024), then UTF-16.
+  Word97 eight;
+  eight.pieces = {{u"abc", true}, {u"de", false}};
+  {
+    Opened doc(Write(dir, "eight.doc", eight));
+    ASSERT_EQ(doc.result, 0);
+    docconv::CWordDocReader reader;
+    ASSERT_EQ(reader.Open(doc.storage), 0);
+    docconv::TextRun run{};
+    ASSERT_TRUE(reader.FindRun(0, &run));
+    EXPECT_EQ(run.fc, 1024u);
+    EXPECT_EQ(run.is16bit, 0);
+    int32_t r = 0;
+    EXPECT_EQ(RunText(reader, 0, &r), u"abc");
+    EXPECT_EQ(RunText(reader, 3, &r), u"de");
+    uint32_t length = 9;
+    const uint8_t* bytes = nullptr;
+    reader.FindGrpprl(1, &length, &bytes);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(RunText(reader, 1, &r), u"");
+    EXPECT_EQ(r, int32_t(0x8003001E)) << "a CP inside a run";
+  }
+  // Two CHPX runs and one paragraph start inside one UTF-16 piece, and two Prc entries.
+  Word97 cut;
+  cut.pieces = {{u"abcdefgh", false}};
+  cut.chpxCuts = {0, 6};
+  cut.papxCuts = {0, 10};
+  cut.grpprls = {"\x01\x02", "\x03\x04\x05"};
+  Opened doc(Write(dir, "cut.doc", cut));
+  docconv::CWordDocReader reader;
+  ASSERT_EQ(reader.Open(doc.storage), 0);
+  struct {
+    int32_t cp;
+    uint32_t fc, cch;
+    bool chpx, papx;
+  } runs[] = {{0, 1024, 3, true, true}, {3, 1030, 2, true, false}, {5, 1034, 3, true, true}};
+  EXPECT_EQ(reader.RunCount(), 3u);
+  for (const auto& e : runs) {
+    docconv::TextRun run{};
+    ASSERT_TRUE(reader.FindRun(e.cp, &run)) << e.cp;
+    EXPECT_EQ(run.fc, e.fc) << e.cp;
+    EXPECT_EQ(run.cch, e.cch) << e.cp;
+    EXPECT_EQ(run.chpxPos != 0, e.chpx) << e.cp;
+    EXPECT_EQ(run.papxPos != 0, e.papx) << e.cp;
+  }
+  docconv::TextRun run{};
+  ASSERT_TRUE(reader.FindRun(0, &run));
+  uint32_t length = 0;
+  void* bytes = nullptr;
+  ASSERT_EQ(reader.ReadChpx(run.chpxPos, &length, &bytes), 0);
+  EXPECT_EQ(std::string(static_cast<char*>(bytes), length), std::string("\x35\x08\x01", 3));
+  VesselFreeValue(bytes);
+  ASSERT_EQ(reader.ReadPapx(run.papxPos, &length, &bytes), 0);
+  EXPECT_EQ(length, 3u) << "a PAPX of 2 words holds 3 bytes behind its count";
+  VesselFreeValue(bytes);
+  const uint8_t* grpprl = nullptr;
+  reader.FindGrpprl(3, &length, &grpprl);
+  ASSERT_EQ(length, 3u);
+  EXPECT_EQ(grpprl[2], 5);
+  uint16_t section = 0;
+  EXPECT_FALSE(reader.FindSectionBreak(8, &section)) << "one section: no section ends";
+}
+
+TEST(Word97Reader, NotesMergeWithEndnotesFirstAtASharedCp) {
+  pel::testing::ScratchDir dir;
+  Word97 d;
+  d.pieces = {{u"ab\x02" u"cd\r", false}, {u"F\r", false}, {u"E\r", false}};
+  d.ccp[0] = 6, d.ccp[1] = 2, d.ccp[5] = 2;
+  d.footnoteRefs = {2};
+  d.footnoteText = {0, 2, 3};
+  d.endnoteRefs = {2};
+  d.endnoteText = {0, 2, 3};
+  Opened doc(Write(dir, "notes.doc", d));
+  docconv::CWordDocReader reader;
+  ASSERT_EQ(reader.Open(doc.storage), 0);
+  ASSERT_EQ(reader.NoteCount(), 2u);
+  docconv::NoteRecord first{}, second{};
+  ASSERT_TRUE(reader.FindNote(0, &first));
+  ASSERT_TRUE(reader.FindNote(1, &second));
+  EXPECT_EQ(first.kind, 1);
+  EXPECT_EQ(first.textCp, 8u) << "after the text and the footnotes";
+  EXPECT_EQ(second.kind, 0);
+  EXPECT_EQ(second.textCp, 6u);
+  EXPECT_EQ(second.textLength, 2u);
+  // An endnote text PLC of the wrong size contradicts the references.
+  d.endnoteText = {0, 2};
+  Opened bad(Write(dir, "bad.doc", d));
+  docconv::CWordDocReader badReader;
+  EXPECT_EQ(badReader.Open(bad.storage), int32_t(0x800F0021));
+}
+
+// The CLX's position in the table stream, from the FIB.
+size_t Clx(const std::string& w) {
+  return size_t(uint8_t(w[0x1A2]) | uint8_t(w[0x1A3]) << 8 | uint8_t(w[0x1A4]) << 16);
+}
+
+TEST(Word97Reader, BuildCheckAndDamagedTables) {
+  pel::testing::ScratchDir dir;
+  struct {
+    uint16_t nFib, nProduct, lid;
+    uint32_t flag;
+  } builds[] = {{0xC1, 0x47, 0x0409, 1}, {0xC1, 0x47, 0x0C09, 1}, {0xC0, 0x45, 0x0409, 1}, {0xC1, 0x47, 0x0411, 0}};
+  for (const auto& b : builds) {
+    Word97 d;
+    d.pieces = {{u"x", false}};
+    d.nFib = b.nFib, d.nProduct = b.nProduct, d.lid = b.lid;
+    Opened doc(Write(dir, "b.doc", d));
+    uint32_t flag = 7;
+    EXPECT_EQ(docconv::CWordDocReader::CheckBuild(doc.storage, &flag), 0);
+    EXPECT_EQ(flag, b.flag) << std::hex << b.lid;
+  }
+  // Damage written over a good document: each gives an error, never a crash or a table
+  // read past its stream.
+  Word97 d;
+  d.pieces = {{u"hello\r", false}};
+  std::string w, t;
+  docfixture::BuildWord97(d, &w, &t);
+  auto put32 = [](std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = char(v >> (8 * i));
+  };
+  struct Damage {
+    const char* what;
+    std::function<void(std::string&, std::string&)> apply;
+  } damages[] = {
+      {"CLX longer than the table stream", [&](std::string& w2, std::string&) { put32(w2, 0x1A6, 0x7FFFFFF0); }},
+      {"piece count from a huge PlcPcd lcb", [&](std::string&, std::string& t2) { put32(t2, Clx(w) + 1, 0xFFFFFFF0); }},
+      {"FKP crun past its page", [&](std::string& w2, std::string&) { w2[0x600 + 511] = char(0xFF); }},
+      {"piece text past the stream", [&](std::string&, std::string& t2) { put32(t2, Clx(w) + 5 + 8 + 2, 0x7FFFFFF0); }},
+      {"descending piece CPs", [&](std::string&, std::string& t2) { put32(t2, Clx(w) + 5, 0xFFFFFFF0); }},
+      {"bin table past the table stream", [&](std::string& w2, std::string&) { put32(w2, 0xFE, 0x7FFFFFF0); }},
+      {"no piece table", [&](std::string& w2, std::string&) { put32(w2, 0x1A6, 0); }},
+  };
+  for (const Damage& damage : damages) {
+    std::string w2 = w, t2 = t;
+    damage.apply(w2, t2);
+    std::string path = dir / "damaged.doc";
+    ASSERT_TRUE(docfixture::WriteCompound(path, GUID{}, 0,
+                                          {docfixture::Node(u"WordDocument", false, w2),
+                                           docfixture::Node(u"1Table", false, t2)}));
+    Opened doc(path);
+    docconv::CWordDocReader reader;
+    EXPECT_LT(reader.Open(doc.storage), 0) << damage.what;
+  }
+}
+
+// docconv-cli --target Text as a user runs it: the output read as UTF-8.
+std::string ConvertText(const pel::testing::ScratchDir& dir, const std::string& doc, int* code,
+                        const std::string& info = {}) {
+  std::vector<std::string> argv{pel::testing::BinPath("docconv-cli"), "--target", "Text"};
+  if (!info.empty()) argv.insert(argv.end(), {"--info", info});
+  argv.insert(argv.end(), {doc, dir / "out.txt"});
+  pel::testing::ProgramRun run = pel::testing::RunCaptured(argv, dir.path());
+  *code = run.code;
+  EXPECT_EQ(run.err, "");
+  return pel::cp932::ToUtf8(pel::testing::ReadFile(dir / "out.txt")).value_or("(not CP932)");
+}
+
+TEST(Word97Text, CharactersFieldsAndHighBytes) {
+  pel::testing::ScratchDir dir;
+  struct {
+    const char* what;
+    std::vector<Word97Piece> pieces;
+    uint16_t lid;
+    std::string text;
+  } cases[] = {
+      {"a tab is dropped", {{u"ab\tc\r", false}}, 0x409, "abc\n"},
+      {"a PAGE field gives its result", {{u"p \x13 PAGE \x14" u"3\x15 q\r", false}}, 0x409, "p 3 q\n"},
+      {"cell, line and page marks", {{u"a\x07" u"b\x0B" u"c\x0C", false}}, 0x409, "a\nb\nc\n"},
+      {"field codes across runs", {{u"x\x13 PAGE", false}, {u" \x14" u"7\x15\r", true}}, 0x409, "x7\n"},
+      {"an 8-bit high byte becomes a blank", {{u"caf\u00E9\r", true}}, 0x409, "caf \n"},
+      {"whatever the build", {{u"caf\u00E9!\r", true}}, 0x411, "caf !\n"},
+      {"UTF-16 Japanese", {{u"\u65E5\u672C\r", false}}, 0x411, "\xE6\x97\xA5\xE6\x9C\xAC\n"},
+  };
+  for (const auto& c : cases) {
+    Word97 d;
+    d.pieces = c.pieces;
+    d.lid = c.lid;
+    int code = 0;
+    EXPECT_EQ(ConvertText(dir, Write(dir, "t.doc", d), &code), c.text) << c.what;
+    EXPECT_EQ(code, 0) << c.what;
+  }
+}
+
+// Word sequences of each non-empty line.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string words;
+    std::istringstream ws(line);
+    std::string w;
+    while (ws >> w) {
+      std::string kept;
+      for (char ch : w)
+        if (std::isalnum(static_cast<unsigned char>(ch))) kept += ch;
+      if (!kept.empty()) words += (words.empty() ? "" : " ") + kept;
+    }
+    if (!words.empty()) out.push_back(words);
+  }
+  return out;
+}
+
+TEST(Word97Text, LibreOfficeDocumentsAgreeWithOtherReaders) {
+  pel::testing::ScratchDir dir;
+  int code = 0;
+  std::string text = ConvertText(dir, pel::testing::DataPath("plain.doc"), &code);
+  EXPECT_EQ(code, 0);
+  std::vector<std::string> ours = Lines(text);
+  // The body, then the footnote, then the header.
+  std::vector<std::string> expected = {"First paragraph of the body", "Body with a note and more", "Page 1 of the text",
+                                       "cell one", "cell two", "list item alpha", "list item beta",
+                                       "Last body paragraph", "Footnote words here", "Header line here"};
+  EXPECT_EQ(ours, expected) << text;
+  // soffice's own text export: the same paragraphs, apart from its note mark and bullets.
+  std::vector<std::string> peer = Lines(pel::testing::ReadFile(pel::testing::DataPath("plain.soffice.txt")));
+  for (std::string& line : peer) {
+    if (line.rfind("Body with a note1", 0) == 0) line = "Body with a note and more";
+    if (line.rfind("First", 0) != 0 && line.size() > 0 && line.find("list item") != std::string::npos)
+      line = line.substr(line.find("list item"));
+  }
+  for (const std::string& line : peer) EXPECT_NE(std::find(ours.begin(), ours.end(), line), ours.end()) << line;
+
+  std::string boxes = ConvertText(dir, pel::testing::DataPath("boxes.doc"), &code);
+  EXPECT_EQ(code, 0) << "a floating rectangle converts";
+  std::vector<std::string> boxLines = Lines(boxes);
+  std::vector<std::string> boxExpected = {"Before boxes", "first box text", "Anchor one here", "second box text",
+                                          "Anchor two there", "Rectangle after", "After boxes"};
+  EXPECT_EQ(boxLines, boxExpected) << boxes;
+}
+
+TEST(Word97Text, SummarySectionCopiedAsStored) {
+  pel::testing::ScratchDir dir;
+  int code = 0;
+  std::string info = dir / "info.bin";
+  ConvertText(dir, pel::testing::DataPath("plain.doc"), &code, info);
+  ASSERT_EQ(code, 0);
+  pel::testing::ProgramRun parsed =
+      pel::testing::RunCaptured({"python3", pel::testing::DataPath("propsection.py"), info}, dir.path());
+  EXPECT_EQ(parsed.out, "title=Plain fixture title\nauthor=Hana Okada\n") << parsed.err;
+
+  // The summary section second in the stream is found; one whose size runs past the stream
+  // sets nothing.
+  std::string section = docfixture::SummarySection("Built title", "Built author");
+  struct {
+    const char* what;
+    std::string stream;
+    const char* out;
+  } cases[] = {
+      {"second section", docfixture::PropertySet({{std::string(16, 'x'), "\x08\0\0\0\0\0\0\0"}, {docfixture::SummaryFormatId(), section}}),
+       "title=Built title\nauthor=Built author\n"},
+      {"size past the stream",
+       docfixture::PropertySet({{docfixture::SummaryFormatId(), docfixture::Le32(0x10000) + section.substr(4)}}), ""},
+      {"no summary section", docfixture::PropertySet({{std::string(16, 'x'), section}}), ""},
+  };
+  for (const auto& c : cases) {
+    Word97 d;
+    d.pieces = {{u"x\r", false}};
+    d.summary = c.stream;
+    std::remove(info.c_str());
+    ConvertText(dir, Write(dir, "s.doc", d), &code, info);
+    EXPECT_EQ(code, 0) << c.what;
+    pel::testing::ProgramRun run =
+        pel::testing::RunCaptured({"python3", pel::testing::DataPath("propsection.py"), info}, dir.path());
+    EXPECT_EQ(run.out, c.out) << c.what << run.err;
+  }
+}
+
+TEST(Word97Drawing, TablesOfLibreOfficeTextBoxes) {
+  Opened doc(pel::testing::DataPath("boxes.doc"));
+  ASSERT_EQ(doc.result, 0);
+  docconv::CShapeReader shapes;
+  ASSERT_EQ(shapes.LoadDrawingTables(doc.storage), 0);
+  EXPECT_EQ(shapes.MainAnchorCount(), 3u);
+  EXPECT_EQ(shapes.TextBoxMapCount(), 3u);
+  EXPECT_GT(shapes.MainDrawingLength(), 0u);
+  docconv::PictureDescriptor d;
+  int32_t anchor = 0;
+  EXPECT_EQ(shapes.FindPictureAtCp(8, 99999, -1, &d, &anchor, nullptr), 0);
+  EXPECT_EQ(d.kind, 0) << "no anchor at that CP";
+  EXPECT_EQ(shapes.FindPictureAtCp(1, 0, -1, &d, &anchor, nullptr), 0);
+  EXPECT_EQ(d.kind, 0) << "no Data stream";
+  EXPECT_EQ(shapes.FindPictureAtCp(8, 0, -1, nullptr, &anchor, nullptr), E_FAIL);
+}
+
+}  // namespace
