@@ -475,8 +475,8 @@ int32_t CShapeReader::ReadInlinePicture(int32_t dataOffset, PictureDescriptor* d
   if (!picf.U32(0, &lcb) || !picf.U16(6, &mm) || !picf.U8(14, &kind) || !picf.U16(28, &dxa) || !picf.U16(30, &dya) ||
       !picf.U16(32, &mx) || !picf.U16(34, &my))
     return 0;
-  d->right = ConvTwipsToHundredthMm(int32_t(dxa * mx * 0.001));
-  d->bottom = ConvTwipsToHundredthMm(int32_t(dya * my * 0.001));
+  d->right = ConvTwipsToHundredthMm(int32_t(double(dxa) * mx * 0.001));
+  d->bottom = ConvTwipsToHundredthMm(int32_t(double(dya) * my * 0.001));
   auto decodeAfterContainer = [&]() -> int32_t {
     RecordHeader c{};
     if (!HeaderAt(picf, 68, &c) || c.type != 0xF004) return 0;
