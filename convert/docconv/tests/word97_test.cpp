@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "com/errors.h"
 #include "docfixture/word97.h"
 #include "drawing.h"
+#include "units.h"
 #include "pel/testing.h"
 #include "vessel/vessel.h"
 #include "win32/codepage.h"
@@ -257,6 +261,20 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+std::set<std::string> Words(const std::string& text) {
+  std::set<std::string> out;
+  std::string w;
+  for (char ch : text + " ") {
+    if (std::isalnum(static_cast<unsigned char>(ch))) {
+      w += ch;
+    } else if (!w.empty()) {
+      out.insert(w);
+      w.clear();
+    }
+  }
+  return out;
+}
+
 TEST(Word97Text, LibreOfficeDocumentsAgreeWithOtherReaders) {
   pel::testing::ScratchDir dir;
   int code = 0;
@@ -266,7 +284,8 @@ TEST(Word97Text, LibreOfficeDocumentsAgreeWithOtherReaders) {
   // The body, then the footnote, then the header.
   std::vector<std::string> expected = {"First paragraph of the body", "Body with a note and more", "Page 1 of the text",
                                        "cell one", "cell two", "list item alpha", "list item beta",
-                                       "Last body paragraph", "Footnote words here", "Header line here"};
+                                       "Last body paragraph", "Footnote words here", "Header line here",
+                                       "Comment words here"};
   EXPECT_EQ(ours, expected) << text;
   // soffice's own text export: the same paragraphs, apart from its note mark and bullets.
   std::vector<std::string> peer = Lines(pel::testing::ReadFile(pel::testing::DataPath("plain.soffice.txt")));
@@ -276,6 +295,22 @@ TEST(Word97Text, LibreOfficeDocumentsAgreeWithOtherReaders) {
       line = line.substr(line.find("list item"));
   }
   for (const std::string& line : peer) EXPECT_NE(std::find(ours.begin(), ours.end(), line), ours.end()) << line;
+  // antiword and catdoc: the same words, apart from catdoc's field code and what each leaves
+  // out (antiword headers and comments; catdoc the word before a comment's anchor).
+  std::set<std::string> ourWords = Words(text);
+  struct {
+    const char* file;
+    std::set<std::string> lacks;
+  } peers[] = {{"plain.antiword.txt", {"Header", "line", "Comment"}}, {"plain.catdoc.txt", {"Last"}}};
+  for (const auto& p : peers) {
+    std::set<std::string> words = Words(pel::testing::ReadFile(pel::testing::DataPath(p.file)));
+    words.erase("PAGE");
+    for (const std::string& w : words) EXPECT_TRUE(ourWords.count(w)) << p.file << ": " << w;
+    for (const std::string& w : ourWords)
+      if (!p.lacks.count(w)) {
+        EXPECT_TRUE(words.count(w)) << p.file << " lacks " << w;
+      }
+  }
 
   std::string boxes = ConvertText(dir, pel::testing::DataPath("boxes.doc"), &code);
   EXPECT_EQ(code, 0) << "a floating rectangle converts";
@@ -337,6 +372,115 @@ TEST(Word97Drawing, TablesOfLibreOfficeTextBoxes) {
   EXPECT_EQ(shapes.FindPictureAtCp(1, 0, -1, &d, &anchor, nullptr), 0);
   EXPECT_EQ(d.kind, 0) << "no Data stream";
   EXPECT_EQ(shapes.FindPictureAtCp(8, 0, -1, nullptr, &anchor, nullptr), E_FAIL);
+}
+
+// OfficeArt record bytes: header and body.
+std::string Record(uint16_t instance, uint16_t type, const std::string& body, uint16_t version = 0) {
+  return docfixture::Le16(uint16_t(instance << 4 | version)) + docfixture::Le16(type) +
+         docfixture::Le32(uint32_t(body.size())) + body;
+}
+
+TEST(Word97Drawing, FindOfficeArtRecordStaysInsideItsLimit) {
+  std::string block = Record(0, 0xF00A, "12345678") + Record(0, 0xF00B, "") + Record(0, 0xF004, "xy");
+  docconv::Span span(block);
+  uint32_t at = 99;
+  ASSERT_TRUE(docconv::FindOfficeArtRecord(0xF004, span, 0, uint32_t(block.size()), &at));
+  EXPECT_EQ(at, 24u) << "the third top-level record";
+  EXPECT_FALSE(docconv::FindOfficeArtRecord(0xF004, span, 0, 24, &at)) << "it begins at the limit";
+  std::string lying = Record(0, 0xF00A, "") .substr(0, 4) + docfixture::Le32(0xFFFFFFF8) + Record(0, 0xF004, "");
+  EXPECT_FALSE(docconv::FindOfficeArtRecord(0xF004, docconv::Span(lying), 0, uint32_t(lying.size()), &at))
+      << "a length past the block ends the walk";
+}
+
+class FakePng : public docconv::CPngDecoder {
+ public:
+  int32_t Decode(const uint8_t* png, uint32_t size, void** dib, uint32_t* dibSize) override {
+    seen.assign(reinterpret_cast<const char*>(png), size);
+    if (int32_t r = docconv::Val_CreateBytes(4, dib); r < 0) return r;
+    std::memcpy(*dib, "DIB!", 4);
+    *dibSize = 4;
+    return 0;
+  }
+  std::string seen;
+};
+
+TEST(Word97Drawing, BlipsDecodeByType) {
+  const std::string picture(3000, 'm');
+  uLongf packedSize = compressBound(picture.size());
+  std::string packed(packedSize, '\0');
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                     reinterpret_cast<const Bytef*>(picture.data()), picture.size()),
+            Z_OK);
+  packed.resize(packedSize);
+  auto metafile = [&](uint16_t instance, size_t idBytes, const std::string& data) {
+    std::string header = docfixture::Le32(uint32_t(picture.size())) + std::string(24, '\0') +
+                         docfixture::Le32(uint32_t(data.size())) + std::string(2, '\0');
+    return Record(instance, 0xF01A, std::string(idBytes, 'i') + header + data);
+  };
+  struct {
+    const char* what;
+    uint8_t type;
+    std::string blip;
+    int32_t result;
+    int16_t format;
+    std::string data;
+  } cases[] = {
+      {"EMF with one identifier", 2, metafile(0x3D4, 16, packed), 0, 2, picture},
+      {"EMF with two identifiers", 2, metafile(0x3D5, 32, packed), 0, 2, picture},
+      {"corrupt compressed metafile", 3, metafile(0x216, 16, std::string(40, 'z')), E_FAIL, 3, ""},
+      {"compressed size past the record", 3, metafile(0x216, 16, packed).substr(0, 80), E_FAIL, 3, ""},
+      {"JPEG from byte 25", 5, Record(0x46A, 0xF01D, std::string(17, 'h') + "JFIF"), 0, 5, "JFIF"},
+      {"DIB shorter than its header", 7, Record(0x7A8, 0xF01F, "abc"), 0, 7, ""},
+      {"PNG through the decoder", 6, Record(0x6E0, 0xF01E, std::string(17, 'h') + "PNGDATA"), 0, 7, "DIB!"},
+  };
+  for (const auto& c : cases) {
+    docconv::CShapeReader shapes;
+    FakePng png;
+    shapes.SetPngDecoder(&png);
+    docconv::PictureDescriptor d{};
+    d.format = c.type;
+    uint8_t bse[36] = {c.type};
+    EXPECT_EQ(shapes.DecodeBlip(bse, docconv::Span(c.blip), &d), c.result) << c.what;
+    if (c.type == 6) {
+      EXPECT_EQ(png.seen, "PNGDATA") << c.what;
+    }
+    EXPECT_EQ(d.format, c.format) << c.what;
+    EXPECT_EQ(std::string(static_cast<const char*>(d.data ? d.data : ""), size_t(d.dataSize)), c.data) << c.what;
+    if (d.data) VesselFreeValue(d.data);
+  }
+}
+
+TEST(Word97Drawing, InlineMetafileFromTheDataStream) {
+  pel::testing::ScratchDir dir;
+  Word97 doc;
+  doc.pieces = {{u"\r", false}};
+  std::string picf(68, '\0');
+  auto put = [&picf](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) picf[at + i] = char(v >> (8 * i));
+  };
+  put(0, 1068, 4);
+  put(6, 8, 2);
+  put(28, 1440, 2), put(30, 720, 2), put(32, 1000, 2), put(34, 500, 2);
+  doc.data = std::string(10, 'p') + picf + std::string(1000, 'W');
+  Opened opened(Write(dir, "inline.doc", doc));
+  docconv::CShapeReader shapes;
+  ASSERT_EQ(shapes.LoadDrawingTables(opened.storage), 0);
+  docconv::PictureDescriptor d;
+  int32_t anchor = 0;
+  ASSERT_EQ(shapes.FindPictureAtCp(1, 0, 10, &d, &anchor, nullptr), 0);
+  EXPECT_EQ(d.kind, 1);
+  EXPECT_EQ(d.format, 3);
+  EXPECT_EQ(d.isInline, 1);
+  EXPECT_EQ(d.dataSize, 1000);
+  EXPECT_EQ(d.right, docconv::ConvTwipsToHundredthMm(1440)) << "1440 twips at 100 per cent";
+  EXPECT_EQ(d.bottom, docconv::ConvTwipsToHundredthMm(360));
+  if (d.data) VesselFreeValue(d.data);
+  shapes.SetHeaderMode(true);
+  ASSERT_EQ(shapes.FindPictureAtCp(1, 0, 10, &d, &anchor, nullptr), 0);
+  EXPECT_EQ(d.kind, 0) << "no inline pictures in header mode";
+  shapes.SetHeaderMode(false);
+  ASSERT_EQ(shapes.FindPictureAtCp(1, 0, 5000, &d, &anchor, nullptr), 0);
+  EXPECT_EQ(d.kind, 0) << "an offset past the Data stream";
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ bool WriteWord97(const std::string& path, const Word97& doc) {
   std::string w, t;
   BuildWord97(doc, &w, &t);
   std::vector<Node> children = {Node(u"WordDocument", false, w), Node(u"1Table", false, t)};
+  if (!doc.data.empty()) children.emplace_back(u"Data", false, doc.data);
   if (!doc.summary.empty()) children.emplace_back(u"\x05SummaryInformation", false, doc.summary);
   return WriteCompound(path, GUID{0x00020906, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}, 0, children);
 }
