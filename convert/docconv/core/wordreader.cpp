@@ -45,6 +45,40 @@ int32_t OpenTableStream(VesselHandle source, VesselHandle document, VesselHandle
   return Stg_OpenStreamMode3(source, (flags & 0x02) ? u"1Table" : u"0Table", table);
 }
 
+namespace {
+
+// `count` bytes at `offset` of the DOP; 1 when they were read, 0 when lcbDop is 0.
+int32_t ReadDop(VesselHandle document, VesselHandle table, uint32_t offset, uint32_t count, uint8_t* out) {
+  uint32_t fib[2] = {};
+  if (int32_t r = Stg_Seek(document, 0, 0x192); r < 0) return r;
+  if (int32_t r = Stg_Read(document, fib, 8); r < 0) return r;
+  if (fib[1] == 0) return 0;
+  if (uint64_t(offset) + count > fib[1] || uint64_t(fib[0]) + offset > 0x7FFFFFFF) return STG_E_READFAULT;
+  if (int32_t r = Stg_Seek(table, 0, int32_t(fib[0] + offset)); r < 0) return r;
+  if (int32_t r = Stg_Read(table, out, count); r < 0) return r;
+  return 1;
+}
+
+int32_t DopBit(VesselHandle document, VesselHandle table, uint32_t offset, uint8_t mask, uint32_t* flag) {
+  uint8_t b = 0;
+  int32_t r = ReadDop(document, table, offset, 1, &b);
+  if (r == 1) *flag = b & mask;
+  return r < 0 ? r : 0;
+}
+
+}  // namespace
+
+int32_t ReadDopFacingPages(VesselHandle d, VesselHandle t, uint32_t* flag) { return DopBit(d, t, 0, 0x01, flag); }
+int32_t ReadDopMirrorMargins(VesselHandle d, VesselHandle t, uint32_t* flag) { return DopBit(d, t, 6, 0x20, flag); }
+int32_t ReadDopTwoOnOne(VesselHandle d, VesselHandle t, uint32_t* flag) { return DopBit(d, t, 90, 0x20, flag); }
+int32_t ReadDopGutterAtTop(VesselHandle d, VesselHandle t, uint32_t* flag) { return DopBit(d, t, 83, 0x80, flag); }
+int32_t ReadDopDefaultTab(VesselHandle d, VesselHandle t, uint32_t* twips) {
+  uint8_t b[2] = {};
+  int32_t r = ReadDop(d, t, 10, 2, b);
+  if (r == 1) *twips = uint32_t(b[0] | b[1] << 8);
+  return r < 0 ? r : 0;
+}
+
 // The work of Open, with its temporaries; the reader's own tables are filled as it goes.
 class CWordDocParser {
  public:

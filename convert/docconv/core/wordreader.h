@@ -65,6 +65,15 @@ struct Span {
   }
 };
 
+// DOP queries on the "WordDocument" and table streams: when lcbDop is 0 the output is left as
+// it is. Each flag is the masked bit (non-zero when set); a DOP too short for the byte asked
+// for fails with STG_E_READFAULT.
+int32_t ReadDopFacingPages(VesselHandle document, VesselHandle table, uint32_t* flag);
+int32_t ReadDopMirrorMargins(VesselHandle document, VesselHandle table, uint32_t* flag);
+int32_t ReadDopTwoOnOne(VesselHandle document, VesselHandle table, uint32_t* flag);
+int32_t ReadDopGutterAtTop(VesselHandle document, VesselHandle table, uint32_t* flag);
+int32_t ReadDopDefaultTab(VesselHandle document, VesselHandle table, uint32_t* twips);
+
 class CWordDocReader {
  public:
   CWordDocReader() = default;

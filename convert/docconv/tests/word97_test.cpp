@@ -203,6 +203,38 @@ TEST(Word97Reader, BuildCheckAndDamagedTables) {
   }
 }
 
+TEST(Word97Reader, DocumentPropertyQueries) {
+  pel::testing::ScratchDir dir;
+  Word97 d;
+  d.pieces = {{u"x", false}};
+  d.dop = std::string(100, '\0');
+  d.dop[0] = 0x01, d.dop[6] = 0x20, d.dop[10] = char(0xD0), d.dop[11] = 0x02, d.dop[83] = char(0x80), d.dop[90] = 0x20;
+  for (bool withDop : {true, false}) {
+    if (!withDop) d.dop.clear();
+    Opened doc(Write(dir, "dop.doc", d));
+    VesselHandle word = VESSEL_NONE, table = VESSEL_NONE;
+    ASSERT_EQ(docconv::Stg_OpenStreamMode3(doc.storage, u"WordDocument", &word), 0);
+    ASSERT_EQ(docconv::OpenTableStream(doc.storage, word, &table), 0);
+    uint32_t facing = 7, mirror = 7, twoOnOne = 7, gutter = 7, tab = 7;
+    EXPECT_EQ(docconv::ReadDopFacingPages(word, table, &facing), 0);
+    EXPECT_EQ(docconv::ReadDopMirrorMargins(word, table, &mirror), 0);
+    EXPECT_EQ(docconv::ReadDopTwoOnOne(word, table, &twoOnOne), 0);
+    EXPECT_EQ(docconv::ReadDopGutterAtTop(word, table, &gutter), 0);
+    EXPECT_EQ(docconv::ReadDopDefaultTab(word, table, &tab), 0);
+    if (withDop) {
+      EXPECT_EQ(facing, 0x01u);
+      EXPECT_EQ(mirror, 0x20u);
+      EXPECT_EQ(twoOnOne, 0x20u);
+      EXPECT_EQ(gutter, 0x80u);
+      EXPECT_EQ(tab, 720u);
+    } else {
+      EXPECT_EQ(facing + mirror + twoOnOne + gutter + tab, 35u) << "lcbDop 0 leaves every output";
+    }
+    VesselReleaseStream(table);
+    VesselReleaseStream(word);
+  }
+}
+
 // docconv-cli --target Text as a user runs it: the output read as UTF-8.
 std::string ConvertText(const pel::testing::ScratchDir& dir, const std::string& doc, int* code,
                         const std::string& info = {}) {

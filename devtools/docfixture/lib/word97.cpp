@@ -104,6 +104,7 @@ void BuildWord97(const Word97& doc, std::string* wordDocument, std::string* tabl
   };
   notes(0xAA, 0xB2, doc.footnoteRefs, doc.footnoteText);
   notes(0x20A, 0x212, doc.endnoteRefs, doc.endnoteText);
+  if (!doc.dop.empty()) Table(w, t, 0x192, doc.dop);
   if (!doc.textBoxCps.empty()) Table(w, t, 0x25A, Plc(doc.textBoxCps, doc.textBoxCps.size() - 1, 22));
   if (w.size() < 0x300) w.resize(0x300, '\0');
 }

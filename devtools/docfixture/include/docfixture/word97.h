@@ -27,6 +27,7 @@ struct Word97 {
   std::vector<uint32_t> footnoteRefs, endnoteRefs;    // reference CPs
   std::vector<uint32_t> footnoteText, endnoteText;    // the text PLCs' CPs (n + 2 each)
   std::vector<uint32_t> textBoxCps;                   // n + 1 CPs of the text-box PLC
+  std::string dop;      // the document properties when not empty
   std::string data;     // the "Data" stream when not empty
   std::string summary;  // the "\x05SummaryInformation" stream when not empty
 };
