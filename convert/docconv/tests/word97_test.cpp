@@ -360,7 +360,17 @@ TEST(Word97Text, SummarySectionCopiedAsStored) {
   ASSERT_EQ(code, 0);
   pel::testing::ProgramRun parsed =
       pel::testing::RunCaptured({"python3", pel::testing::DataPath("propsection.py"), info}, dir.path());
-  EXPECT_EQ(parsed.out, "title=Plain fixture title\nauthor=Hana Okada\n") << parsed.err;
+  // What gsf props (libgsf-bin) reported on the source, made once: dc:title and dc:creator.
+  std::string expected;
+  std::istringstream gsf(pel::testing::ReadFile(pel::testing::DataPath("plain.gsfprops.txt")));
+  for (std::string line; std::getline(gsf, line);) {
+    size_t open = line.find('"'), close = line.rfind('"');
+    if (open == std::string::npos || close <= open) continue;
+    std::string value = line.substr(open + 1, close - open - 1);
+    expected += (line.rfind("dc:title", 0) == 0 ? "title=" : "author=") + value + "\n";
+  }
+  EXPECT_EQ(expected, "title=Plain fixture title\nauthor=Hana Okada\n");
+  EXPECT_EQ(parsed.out, expected) << parsed.err;
 
   // The summary section second in the stream is found; one whose size runs past the stream
   // sets nothing.
