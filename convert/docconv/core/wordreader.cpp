@@ -25,6 +25,21 @@ struct Piece {
 
 int32_t Inconsistent() { return DOCCONV_E_INCONSISTENT; }
 
+// The n stretches between the n + 1 CPs that open a PLC, in order: f(index, start, length).
+// CPs that run past the PLC or go down contradict its count.
+template <class F>
+int32_t EachCpSpan(const Span& plc, uint32_t n, F f) {
+  uint32_t previous = 0;
+  if (!plc.U32(0, &previous)) return Inconsistent();
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t next = 0;
+    if (!plc.U32(4 * (uint64_t(i) + 1), &next) || next < previous) return Inconsistent();
+    if (int32_t r = f(i, previous, next - previous); r < 0) return r;
+    previous = next;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int32_t ReadWholeStream(VesselHandle stream, std::string* out, uint32_t limit) {
@@ -146,15 +161,12 @@ int32_t CWordDocParser::Pieces() {
   if (plcLength < 4) return Inconsistent();
   uint32_t n = (plcLength - 4) / 12;
   pieces_.resize(n);
-  uint32_t previous = 0;
-  if (!plc.U32(0, &previous)) return Inconsistent();
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t next = 0;
-    if (!plc.U32(4 * (uint64_t(i) + 1), &next) || next < previous) return Inconsistent();
-    pieces_[i].cp = previous;
-    pieces_[i].cch = next - previous;
-    previous = next;
-  }
+  int32_t r = EachCpSpan(plc, n, [this](uint32_t i, uint32_t cp, uint32_t cch) {
+    pieces_[i].cp = cp;
+    pieces_[i].cch = cch;
+    return 0;
+  });
+  if (r < 0) return r;
   for (uint32_t i = 0; i < n; ++i) {
     uint64_t pcd = 4 * (uint64_t(n) + 1) + 8 * uint64_t(i);
     uint32_t fc = 0;
@@ -333,15 +345,12 @@ int32_t CWordDocParser::Notes() {
     }
     if (int32_t r = Table(kinds[k].txt, &txt, &lcbTxt); r < 0) return r;
     if (lcbTxt >= 8 && (lcbTxt - 8) / 4 == n) {
-      uint32_t previous = 0;
-      txt.U32(0, &previous);
-      for (uint32_t i = 0; i < n; ++i) {
-        uint32_t next = 0;
-        if (!txt.U32(4 * (uint64_t(i) + 1), &next) || next < previous) return Inconsistent();
-        list[i].textCp = previous;
-        list[i].textLength = next - previous;
-        previous = next;
-      }
+      int32_t r = EachCpSpan(txt, n, [&list](uint32_t i, uint32_t cp, uint32_t length) {
+        list[i].textCp = cp;
+        list[i].textLength = length;
+        return 0;
+      });
+      if (r < 0) return r;
     } else if (kinds[k].strict) {
       return Inconsistent();
     }
@@ -364,16 +373,9 @@ int32_t CWordDocParser::TextBoxes() {
   uint32_t lcb = 0;
   if (int32_t r = Table(0x25A, &plc, &lcb); r < 0) return r;
   if (lcb < 4) return 0;
-  uint32_t n = (lcb - 4) / 26;
-  uint32_t previous = 0;
-  plc.U32(0, &previous);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t next = 0;
-    if (!plc.U32(4 * (uint64_t(i) + 1), &next) || next < previous) return Inconsistent();
-    if (int32_t r = r_.textBoxes_.InsertOrReplace({int32_t(previous), next - previous}); r < 0) return r;
-    previous = next;
-  }
-  return 0;
+  return EachCpSpan(plc, (lcb - 4) / 26, [this](uint32_t, uint32_t cp, uint32_t length) {
+    return r_.textBoxes_.InsertOrReplace({int32_t(cp), length});
+  });
 }
 
 CWordDocReader::~CWordDocReader() {
