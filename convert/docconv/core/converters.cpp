@@ -1,11 +1,126 @@
 #include "converters.h"
 
+#include <string>
+
 #include "com/errors.h"
+#include "docconv/docconv.h"
+#include "summary.h"
+#include "text.h"
 
 namespace docconv {
 
-// The conversions themselves are not there yet: an accepted pair says so.
-int32_t CTextConverter::Run(VesselHandle, VesselHandle) { return E_NOTIMPL; }
+namespace {
+
+// Text boxes anchored inside text boxes nest no deeper than this.
+constexpr int kMaxTextBoxDepth = 8;
+
+// UTF-16 units to ANSI; a character the code page lacks becomes '?' instead of failing the run.
+void AppendNarrow(const std::u16string& wide, std::string* out) {
+  std::string narrow;
+  if (ToNarrowLong(wide, &narrow)) {
+    *out += narrow;
+    return;
+  }
+  for (size_t i = 0; i < wide.size(); ++i) {
+    size_t n = (wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size()) ? 2 : 1;
+    std::string one;
+    *out += ToNarrowLong(wide.substr(i, n), &one) ? one : std::string("?");
+    i += n - 1;
+  }
+}
+
+}  // namespace
+
+int32_t CTextConverter::WriteNextTextBox(int depth) {
+  int32_t start = 0;
+  uint32_t length = 0;
+  if (depth >= kMaxTextBoxDepth || !reader_.GetTextBox(textBoxOrdinal_, &start, &length)) return 0;
+  ++textBoxOrdinal_;
+  uint8_t inField = 0;
+  return WriteRuns(&textBoxCp_, uint64_t(textBoxCp_) + length, &inField, depth + 1);
+}
+
+int32_t CTextConverter::WriteRun(const void* text, const TextRun& run, uint32_t firstCp, uint8_t* inField, int depth) {
+  const auto* narrow = static_cast<const uint8_t*>(text);
+  const auto* wide = static_cast<const char16_t*>(text);
+  std::string bytes;
+  std::u16string units;
+  for (uint32_t i = 0; i < run.cch; ++i) {
+    const uint32_t c = run.is16bit ? uint32_t(wide[i]) : uint32_t(narrow[i]);
+    switch (c) {
+      case 1:
+      case 8: {
+        PictureDescriptor d;
+        int32_t r = shapes_.FindPictureAtCp(int16_t(c), int32_t(firstCp + i), -1, &d, nullptr, nullptr);
+        if (d.data) Val_Free(d.data);
+        if (d.effectText) Val_Free(d.effectText);
+        if (r < 0) return r;
+        if (d.kind == 6) {
+          // What precedes the anchor goes out first.
+          if (run.is16bit) AppendNarrow(units, &bytes), units.clear();
+          if (!bytes.empty())
+            if (int32_t w = Stg_Write(destination_, bytes.data(), uint32_t(bytes.size())); w < 0) return w;
+          bytes.clear();
+          if (int32_t w = WriteNextTextBox(depth); w < 0) return w;
+        }
+        break;
+      }
+      case 2: case 9: case 10: case 16:
+        break;
+      case 7: case 11: case 12: case 13: case 14:
+        if (!*inField) run.is16bit ? units.push_back(u'\n') : bytes.push_back('\n');
+        break;
+      case 19:
+        *inField = 1;
+        break;
+      case 20: case 21:
+        *inField = 0;
+        break;
+      default:
+        if (*inField || c < 32) break;
+        if (run.is16bit)
+          units.push_back(char16_t(c));
+        else
+          // Raw high bytes would be read as lead bytes of the code page and swallow the next
+          // character, whatever build wrote the document.
+          bytes.push_back(c >= 0x80 ? ' ' : char(c));
+        break;
+    }
+  }
+  if (run.is16bit) AppendNarrow(units, &bytes);
+  return bytes.empty() ? 0 : Stg_Write(destination_, bytes.data(), uint32_t(bytes.size()));
+}
+
+int32_t CTextConverter::WriteRuns(uint32_t* cp, uint64_t end, uint8_t* inField, int depth) {
+  while (*cp < end) {
+    void* text = nullptr;
+    TextRun run{};
+    if (int32_t r = reader_.ReadRunText(int32_t(*cp), &text, &run); r < 0) return r;
+    const uint32_t first = *cp;
+    *cp += run.cch;
+    int32_t r = run.is16bit > 1 ? DOCCONV_E_UNSUPPORTED : WriteRun(text, run, first, inField, depth);
+    Val_Free(text);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int32_t CTextConverter::Run(VesselHandle source, VesselHandle destination) {
+  destination_ = destination;
+  if (int32_t r = CWordDocReader::CheckBuild(source, &blankHighBytes_); r < 0) return r;
+  if (int32_t r = CopySummaryInformation(source, destination); r < 0) return r;
+  if (int32_t r = reader_.Open(source); r < 0) return r;
+  const uint64_t end = uint64_t(reader_.GetCcpText()) + reader_.GetCcpFtn() + reader_.GetCcpHdd() +
+                       reader_.GetCcpMcr() + reader_.GetCcpAtn() + reader_.GetCcpEdn();
+  if (end > 0x7FFFFFFF) return DOCCONV_E_INCONSISTENT;
+  textBoxCp_ = uint32_t(end);
+  textBoxOrdinal_ = 0;
+  if (int32_t r = shapes_.LoadDrawingTables(source); r < 0) return r;
+  uint32_t cp = 0;
+  uint8_t inField = 0;
+  return WriteRuns(&cp, end, &inField, 0);
+}
+
 int32_t CWordConverter::Run(VesselHandle, VesselHandle) { return E_NOTIMPL; }
 
 }  // namespace docconv

@@ -3,14 +3,31 @@
 
 #include <cstdint>
 
+#include "drawing.h"
 #include "vessel/vessel.h"
+#include "wordreader.h"
 
 namespace docconv {
 
 // The Word97 document as plain ANSI text into an output stream.
+// Field codes and control characters are dropped, paragraph, line, cell and break marks
+// become line feeds, and a text box's text is written where its anchor stands.
 class CTextConverter {
  public:
+  CTextConverter() { shapes_.SetDecodePictures(false); }  // the text only frees the pictures
   int32_t Run(VesselHandle source, VesselHandle destination);
+
+ private:
+  int32_t WriteRuns(uint32_t* cp, uint64_t end, uint8_t* inField, int depth);
+  int32_t WriteRun(const void* text, const TextRun& run, uint32_t firstCp, uint8_t* inField, int depth);
+  int32_t WriteNextTextBox(int depth);
+
+  VesselHandle destination_ = VESSEL_NONE;
+  CWordDocReader reader_;
+  uint32_t textBoxCp_ = 0;
+  uint32_t textBoxOrdinal_ = 0;
+  CShapeReader shapes_;
+  uint32_t blankHighBytes_ = 0;
 };
 
 // The Word97 document as a word-processor document storage.

@@ -54,6 +54,9 @@ int32_t Stg_OpenStorageMode3(VesselHandle p, const char16_t* n, VesselHandle* ou
 int32_t Stg_OpenStorageMode4(VesselHandle p, const char16_t* n, VesselHandle* out) {
   return OpenNamed(VesselOpenStorage, p, 0x10004, n, out);
 }
+int32_t Stg_OpenStreamMode0(VesselHandle p, const char16_t* n, VesselHandle* out) {
+  return OpenNamed(VesselOpenStream, p, 0x10000, n, out);
+}
 int32_t Stg_OpenStreamMode1(VesselHandle p, const char16_t* n, VesselHandle* out) {
   return OpenNamed(VesselOpenStream, p, 0x10001, n, out);
 }

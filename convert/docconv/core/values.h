@@ -22,6 +22,7 @@ int32_t Stg_OpenStorageMode0(VesselHandle parent, const char16_t* name, VesselHa
 int32_t Stg_OpenStorageMode1(VesselHandle parent, const char16_t* name, VesselHandle* out);  // 0x10001
 int32_t Stg_OpenStorageMode3(VesselHandle parent, const char16_t* name, VesselHandle* out);  // 0x10003
 int32_t Stg_OpenStorageMode4(VesselHandle parent, const char16_t* name, VesselHandle* out);  // 0x10004
+int32_t Stg_OpenStreamMode0(VesselHandle storage, const char16_t* name, VesselHandle* out);  // 0x10000
 int32_t Stg_OpenStreamMode1(VesselHandle storage, const char16_t* name, VesselHandle* out);  // output
 int32_t Stg_OpenStreamMode3(VesselHandle storage, const char16_t* name, VesselHandle* out);  // source
 int32_t Stg_ReleaseStorage(VesselHandle storage);

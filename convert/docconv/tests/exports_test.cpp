@@ -83,10 +83,11 @@ TEST(DocconvExports, AcceptsOnlyItsPairs) {
     ConvFileKind source, target;
     int32_t result;
   } cases[] = {
+      // An accepted text pair runs the conversion, which finds no source here.
       {"word-processor target", word, scrivlet, E_NOTIMPL},
-      {"text", word, Kind(0x20, 0, u"Text", 0, 0), E_NOTIMPL},
-      {"text: class and version not examined", word, Kind(0x20, 7, u"Text", 3, 1), E_NOTIMPL},
-      {"text: only bits 4-7 of the kind", word, Kind(0x24, 0, u"Text", 0, 0), E_NOTIMPL},
+      {"text", word, Kind(0x20, 0, u"Text", 0, 0), STG_E_INVALIDHANDLE},
+      {"text: class and version not examined", word, Kind(0x20, 7, u"Text", 3, 1), STG_E_INVALIDHANDLE},
+      {"text: only bits 4-7 of the kind", word, Kind(0x24, 0, u"Text", 0, 0), STG_E_INVALIDHANDLE},
       {"text of family 0x30", word, Kind(0x30, 0, u"Text", 0, 0), DOCCONV_E_UNSUPPORTED},
       {"text name in lower case", word, Kind(0x20, 0, u"text", 0, 0), DOCCONV_E_UNSUPPORTED},
       {"text name not terminated", word, unterminated, DOCCONV_E_UNSUPPORTED},
@@ -97,7 +98,7 @@ TEST(DocconvExports, AcceptsOnlyItsPairs) {
       {"source of class 0", Kind(0x10, 0, u"MS Word", 8, 0), scrivlet, DOCCONV_E_UNSUPPORTED},
       {"source of the text family", Kind(0x20, 18, u"MS Word", 8, 0), scrivlet, DOCCONV_E_UNSUPPORTED},
       {"source name in other case", Kind(0x10, 18, u"MS WORD", 8, 0), scrivlet, DOCCONV_E_UNSUPPORTED},
-      {"source with kind 0x14", Kind(0x14, 18, u"MS Word", 8, 0), Kind(0x20, 0, u"Text", 0, 0), E_NOTIMPL},
+      {"source with kind 0x14", Kind(0x14, 18, u"MS Word", 8, 0), Kind(0x20, 0, u"Text", 0, 0), STG_E_INVALIDHANDLE},
   };
   for (const auto& c : cases)
     EXPECT_EQ(lib.convert(VESSEL_NONE, VESSEL_NONE, &c.source, &c.target), c.result) << c.what;
@@ -119,7 +120,7 @@ TEST(DocconvCli, ListsAndRefusesAsAUserSeesIt) {
     int code;
   } cases[] = {
       {{"--target", "text"}, "0x800F0010\n", 1},
-      {{"--target", "Text", "--kind", "0x24"}, "0x80004001\n", 1},
+      {{"--target", "Text", "--kind", "0x24"}, "0x00000000\n", 0},
       {{"--target", "Text", "--kind", "0x30"}, "0x800F0010\n", 1},
       {{}, "0x80004001\n", 1},
   };

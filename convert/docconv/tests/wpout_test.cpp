@@ -12,6 +12,7 @@
 #include "pel/testing.h"
 #include "scrivseek.h"
 #include "tagged.h"
+#include "textpoints.h"
 #include "textstream.h"
 #include "units.h"
 #include "wpdecode.h"
@@ -441,6 +442,77 @@ TEST(WpDataStream, BlocksOfTheDataStream) {
   }
   const std::pair<uint32_t, uint16_t> aligns[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {4, 3}, {5, 0}, {0x0104, 3}};
   for (auto [in, code] : aligns) EXPECT_EQ(MapKindCodeTo123(in), code) << in;
+}
+
+}  // namespace
+
+namespace {
+
+std::string PointBlock(const std::vector<std::pair<uint16_t, int32_t>>& points) {
+  std::string b = std::string("TCntV.01") + std::string(2, '\0') + "MarkV.01";
+  for (auto [key, position] : points) {
+    b += char(key >> 8), b += char(key);
+    for (int i = 3; i >= 0; --i) b += char(uint32_t(position) >> (8 * i));
+  }
+  return b + std::string(4, '\xFF');
+}
+
+TEST(TextPoints, StoriesWriteTheirPositionTables) {
+  Output out;
+  CTextPointTable points;
+  EXPECT_EQ(points.WriteTables(out.root(), 0, 9), 0);
+  EXPECT_FALSE(out.Stream(u"DocumentTextPositionTables")) << "a story without marks writes nothing";
+  EXPECT_EQ(points.WriteCount(), 0u);
+  for (auto [key, position] : std::vector<std::pair<uint16_t, int32_t>>{{7, 70}, {3, 30}, {5, 50}, {7, 71}})
+    ASSERT_EQ(points.SetPoint(key, position), 0);
+  EXPECT_EQ(points.PointCount(), 3u) << "a key entered again keeps one entry";
+  int32_t walk = points.BeginWalk();
+  std::vector<uint16_t> keys;
+  uint16_t key = 0;
+  int32_t position = 0;
+  while (walk != -1) {
+    points.NextPoint(&walk, &key, &position);
+    keys.push_back(key);
+  }
+  EXPECT_EQ(keys, (std::vector<uint16_t>{3, 5, 7}));
+  ASSERT_EQ(points.WriteTables(out.root(), 0, 9), 0);
+  std::optional<wpdecode::Table> main = wpdecode::ParseTable(out.Stream(u"DocumentTextPositionTables").value_or(""));
+  ASSERT_TRUE(main);
+  ASSERT_EQ(main->data.size(), 1u);
+  EXPECT_EQ(main->data.at(0), PointBlock({{3, 30}, {5, 50}, {7, 71}})) << "the main text's block is keyed 0";
+  points.Clear();
+  ASSERT_EQ(points.SetPoint(1, 4), 0);
+  ASSERT_EQ(points.WriteTables(out.root(), 1, 3), 0);
+  std::optional<wpdecode::Table> notes = wpdecode::ParseTable(out.Stream(u"FootnotePositionTables").value_or(""));
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->data.at(0), PointBlock({{1, 4}}));
+  // Text boxes 4 and 2: one stream, blocks in key order, each box's points only.
+  for (int32_t box : {4, 2}) {
+    points.Clear();
+    ASSERT_EQ(points.SetPoint(uint16_t(box), box * 10), 0);
+    ASSERT_EQ(points.WriteTables(out.root(), 2, box), 0);
+  }
+  EXPECT_FALSE(out.Stream(u"LayoutBoxTextPositionTables"));
+  ASSERT_EQ(points.WriteLayoutBoxTables(out.root()), 0);
+  std::optional<wpdecode::Table> boxes = wpdecode::ParseTable(out.Stream(u"LayoutBoxTextPositionTables").value_or(""));
+  ASSERT_TRUE(boxes);
+  // The main text's key stays in the shared table, emptied when its stream was written.
+  ASSERT_EQ(boxes->index.size(), 3u);
+  EXPECT_EQ(boxes->index[1].key, 2);
+  EXPECT_EQ(boxes->data.at(0), "");
+  EXPECT_EQ(boxes->data.at(2), PointBlock({{2, 20}}));
+  EXPECT_EQ(boxes->data.at(4), PointBlock({{4, 40}}));
+}
+
+TEST(TextPoints, LayoutBoxStreamWhenAnyStoryHadPoints) {
+  Output out;
+  CTextPointTable points;
+  ASSERT_EQ(points.WriteLayoutBoxTables(out.root()), 0);
+  EXPECT_FALSE(out.Stream(u"LayoutBoxTextPositionTables")) << "no story had points";
+  ASSERT_EQ(points.SetPoint(2, 8), 0);
+  ASSERT_EQ(points.WriteTables(out.root(), 0, 0), 0);
+  ASSERT_EQ(points.WriteLayoutBoxTables(out.root()), 0);
+  EXPECT_TRUE(out.Stream(u"LayoutBoxTextPositionTables")) << "the main text had points, no box had";
 }
 
 }  // namespace

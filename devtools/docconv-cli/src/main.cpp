@@ -3,7 +3,8 @@
 //   The source opens read-only through vessel; the target kind is the word-processor document
 //   unless --target names another (then kind 0x20, class 0 and version 0.0 unless given), and
 //   kinds of the text family go into a text file, others into a new compound file. Prints the
-//   result code; exit 0 done, 1 refused or failed, 2 usage.
+//   result code; exit 0 done, 1 refused or failed, 2 usage. --info PATH writes the
+//   document-information block the conversion set on its output (the summary section) to PATH.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,8 @@ std::string Describe(const ConvFileKind& k) {
 int Usage() {
   std::fprintf(stderr,
                "usage: docconv-cli --list\n"
-               "       docconv-cli [--target NAME] [--kind K] [--class C] [--version MAJOR.MINOR] SOURCE.doc OUTPUT\n");
+               "       docconv-cli [--target NAME] [--kind K] [--class C] [--version MAJOR.MINOR] [--info PATH]\n"
+               "                   SOURCE.doc OUTPUT\n");
   return 2;
 }
 
@@ -53,6 +55,30 @@ bool Number(const char* text, unsigned long limit, uint16_t* out) {
   return true;
 }
 
+int32_t WriteFileBytes(const std::string& path, const void* bytes, uint32_t size) {
+  HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return int32_t(0x80070000u | GetLastError());
+  DWORD put = 0;
+  BOOL ok = WriteFile(out, bytes, DWORD(size), &put, nullptr) && put == size;
+  CloseHandle(out);
+  return ok ? 0 : STG_E_WRITEFAULT;
+}
+
+// The document-information block of the output into a file; an absent block writes none.
+int32_t SaveInfo(VesselHandle element, const std::string& path) {
+  void* key = nullptr;
+  if (int32_t r = VesselCreateValue(1, VESSEL_VII, 0, &key); r < 0) return r;
+  *static_cast<uint32_t*>(key) = VESSEL_KEY_DOCUMENT_INFO;
+  void* block = nullptr;
+  uint32_t count = 0;
+  int32_t r = VesselGetProperty(element, 0x10000, key, &block, &count);
+  VesselFreeValue(key);
+  if (r == STG_E_FILENOTFOUND) return 0;
+  if (r >= 0) r = WriteFileBytes(path, block, count);
+  VesselFreeValue(block);
+  return r;
+}
+
 // Copies what the conversion wrote into the temporary file to `path`.
 int32_t SaveText(VesselHandle stream, const std::string& path) {
   int64_t size = 0;
@@ -60,12 +86,7 @@ int32_t SaveText(VesselHandle stream, const std::string& path) {
   std::string bytes(size_t(size), '\0');
   uint32_t got = 0;
   if (int32_t r = VesselRead(stream, 0, bytes.data(), uint32_t(bytes.size()), 0, &got); r < 0) return r;
-  HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return int32_t(0x80070000u | GetLastError());
-  DWORD put = 0;
-  BOOL ok = WriteFile(out, bytes.data(), DWORD(got), &put, nullptr) && put == got;
-  CloseHandle(out);
-  return ok ? 0 : STG_E_WRITEFAULT;
+  return WriteFileBytes(path, bytes.data(), got);
 }
 
 }  // namespace
@@ -89,6 +110,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   ConvFileKind target = *static_cast<const ConvFileKind*>(VesselListItems(targets)[0]);
+  std::string infoPath;
   bool named = false, kindGiven = false, classGiven = false, versionGiven = false;
   int i = 1;
   for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
@@ -99,6 +121,8 @@ int main(int argc, char** argv) {
       std::memset(target.name, 0, sizeof target.name);
       std::memcpy(target.name, name.data(), name.size() * sizeof(char16_t));
       named = true;
+    } else if (std::strcmp(argv[i], "--info") == 0) {
+      infoPath = pel::cp932::FromUtf8(value).value_or(value);
     } else if (std::strcmp(argv[i], "--kind") == 0) {
       if (!Number(value, 0xFFFF, &target.kind)) return Usage();
       kindGiven = true;
@@ -144,6 +168,8 @@ int main(int argc, char** argv) {
   r = convert(source, destination, word, &target);
   std::printf("0x%08X\n", unsigned(r));
   int code = r < 0 ? 1 : 0;
+  if (!infoPath.empty())
+    if (int32_t s = SaveInfo(destination, infoPath); s < 0) code = Fail("the information block cannot be written", s);
   if (text) {
     // What was written before a failure is kept, as in a storage.
     if (int32_t s = SaveText(destination, outPath); s < 0) code = Fail("the text file cannot be written", s);

@@ -1,0 +1,127 @@
+// Pictures and drawn shapes of a Word97 document: the drawing tables read once per conversion
+// (shape anchors, the drawing group with its BLIP store, the drawings, the text-box map) and
+// the descriptor of the object at a character position. All of it is outside input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "arrays.h"
+#include "wordreader.h"
+
+namespace docconv {
+
+struct PictureDescriptor {
+  int16_t kind;  // 0 none, 1 picture, 2 picture without data, 3 OLE, 4 shape, 5 effect, 6 text box,
+                 // 7 shape with text, 8 header text effect
+  int16_t format;
+  int32_t left, top, right, bottom;
+  char16_t name[1023];
+  void* data;  // a byte value the descriptor's user frees
+  int32_t dataSize;
+  int32_t verticalScale, horizontalScale;
+  uint8_t reserved1[16];
+  int32_t lineVisible, lineDash, lineWidth, lineColour;
+  int32_t filled, fillType, fillColour, fillBackColour, fillAngle, fillFocus, fillToBits;
+  int16_t isInline, wrapKind, wrapSide, horizontalRef, verticalRef;
+  int32_t wrapDistance[4];
+  int32_t textInset[4];
+  int32_t textFlow;
+  int32_t textBoxPosition;
+  int32_t textId;
+  void* effectText;
+  char16_t effectFont[32];
+  int32_t effectSize;
+  int32_t fillColourCopy;
+  int32_t translucent;
+  int32_t rotation;
+  uint8_t reserved2[2];
+  int16_t objectCount;
+};
+
+// Turns PNG bytes into a DIB (a new byte value the caller frees); the picture output supplies it.
+class CPngDecoder {
+ public:
+  virtual ~CPngDecoder() = default;
+  virtual int32_t Decode(const uint8_t* png, uint32_t size, void** dib, uint32_t* dibSize) = 0;
+};
+
+// The first record of `type` that begins in [offset, limit) of block; false when none does or
+// a record's header or length runs past the limit.
+bool FindOfficeArtRecord(uint16_t type, const Span& block, uint32_t offset, uint32_t limit, uint32_t* found);
+// zlib-compressed bytes into exactly `capacity` bytes; E_FAIL for anything else.
+int32_t InflateMetafile(const uint8_t* data, uint32_t size, uint8_t* out, uint32_t capacity);
+
+class CShapeReader {
+ public:
+  CShapeReader() = default;
+  CShapeReader(const CShapeReader&) = delete;
+  CShapeReader& operator=(const CShapeReader&) = delete;
+  ~CShapeReader() { FreeDrawingTables(); }
+
+  int32_t LoadDrawingTables(VesselHandle source);
+  void FreeDrawingTables();
+  // A conversion that only frees the picture bytes does not decode them.
+  void SetDecodePictures(bool on) { decodePictures_ = on; }
+  void SetPngDecoder(CPngDecoder* decoder) { png_ = decoder; }
+  void SetHeaderMode(bool on) { headerMode_ = on; }
+
+  int32_t FindPictureAtCp(int16_t ch, int32_t cp, int32_t dataOffset, PictureDescriptor* d, int32_t* anchorCp,
+                          const int32_t* origin);
+  int32_t FetchBlip(PictureDescriptor* d, const uint8_t* shapeRecord, int32_t index);
+  int32_t DecodeBlip(const uint8_t* bse, Span blip, PictureDescriptor* d);
+  int32_t ReadPictureProperties(Span record, PictureDescriptor* d, int32_t* blipIndex);
+  // Drawn shapes become figures only in a recorded drawing part; without one nothing is drawn.
+  int32_t ConvertDrawnShape(PictureDescriptor*) { return 0; }
+
+  uint32_t MainAnchorCount() const { return mainAnchors_.count; }
+  uint32_t BlipCount() const { return blips_.count; }
+  uint32_t ShapeOrderCount() const { return shapeOrder_.count; }
+  uint32_t TextBoxMapCount() const { return textBoxMap_.count; }
+  uint32_t MainDrawingLength() const { return uint32_t(mainDrawing_.n); }
+
+ private:
+  struct Anchor {
+    int32_t cp;
+    int32_t spid, left, top, right, bottom;
+    uint16_t flags;
+    int32_t textBoxCount;
+  };
+  struct Pair {
+    int32_t key;
+    int32_t value;
+  };
+  struct Blip {
+    int32_t index;
+    uint8_t bse[36];
+  };
+
+  int32_t ReadAnchors(uint32_t fibOffset, CSortedPairArray<Anchor>& table, bool main);
+  void LocateDrawings();
+  void BuildShapeOrder();
+  int32_t ReadTextBoxMap();
+  int32_t ReadAnchoredShape(int32_t cp, int32_t dataOffset, PictureDescriptor* d, int32_t* anchorCp);
+  int32_t ReadInlinePicture(int32_t dataOffset, PictureDescriptor* d);
+  void CopyPictureName(Span record, PictureDescriptor* d);
+
+  VesselHandle source_ = VESSEL_NONE;
+  VesselHandle document_ = VESSEL_NONE;
+  VesselHandle table_ = VESSEL_NONE;
+  VesselHandle objectPool_ = VESSEL_NONE;
+  std::string docBytes_, tableBytes_, dgg_, data_;
+  Span mainDrawing_, headerDrawing_, background_;
+  CSortedPairArray<Anchor> mainAnchors_, headerAnchors_;
+  CSortedPairArray<Pair> shapePositions_, textBoxMap_, shapeOrder_;
+  CSortedPairArray<Blip> blips_;
+  bool headerMode_ = false;
+  bool decodePictures_ = true;
+  CPngDecoder* png_ = nullptr;
+  int32_t xOrigin_ = 3000, yOrigin_ = 3500;
+  int32_t filledFlag_ = 0, shadeLength_ = 0, presetGradient_ = 100;
+};
+
+// Stand-ins until the figure builder's colour and gradient helpers exist.
+int32_t MixColor(int32_t operation, int32_t factor, int32_t colour);
+int32_t MatchPresetGradient(const uint8_t* bytes, uint32_t length);
+
+}  // namespace docconv

@@ -1,0 +1,107 @@
+// A Word97 document from its streams through the reader, the drawing tables, the pictures
+// at every CP and the text target. Input: u32 length of "WordDocument", its bytes, u32
+// length of the table stream, its bytes, then the "Data" stream.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "converters.h"
+#include "docfixture/docfixture.h"
+#include "drawing.h"
+#include "pel/testing.h"
+#include "vessel/vessel.h"
+#include "win32/codepage.h"
+#include "wordreader.h"
+
+namespace {
+
+std::string Scratch(const char* what) {
+  return pel::testing::RunScratchFolder() + "/docconv-fuzz-" + std::to_string(getpid()) + what;
+}
+
+bool Take(const uint8_t*& p, size_t& n, std::string* out) {
+  if (n < 4) return false;
+  uint32_t len = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  p += 4, n -= 4;
+  if (len > n) len = uint32_t(n);
+  out->assign(reinterpret_cast<const char*>(p), len);
+  p += len, n -= len;
+  return true;
+}
+
+VesselHandle g_output = VESSEL_NONE;
+
+void DropOutput() {
+  if (g_output != VESSEL_NONE) VesselReleaseStorage(g_output);
+  g_output = VESSEL_NONE;
+  unlink(Scratch("-out.doc").c_str());
+}
+
+// One output storage for the run, removed when the process ends.
+VesselHandle Output() {
+  static bool made = [] {
+    std::u16string path = pel::cp932::ToUtf16(Scratch("-out.doc")).value_or(u"");
+    VesselCreateStorageFile(reinterpret_cast<const WCHAR*>(path.c_str()), 0, &g_output);
+    std::atexit(DropOutput);
+    return true;
+  }();
+  (void)made;
+  return g_output;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string word, table, extra;
+  const uint8_t* p = data;
+  size_t n = size;
+  if (!Take(p, n, &word) || !Take(p, n, &table)) return 0;
+  extra.assign(reinterpret_cast<const char*>(p), n);
+  std::vector<docfixture::Node> streams = {docfixture::Node(u"WordDocument", false, word),
+                                           docfixture::Node(u"1Table", false, table),
+                                           docfixture::Node(u"0Table", false, table)};
+  if (!extra.empty()) streams.emplace_back(u"Data", false, extra);
+  const std::string path = Scratch(".doc");
+  if (!docfixture::WriteCompound(path, GUID{}, 0, streams)) return 0;
+  std::u16string wide = pel::cp932::ToUtf16(path).value_or(u"");
+  VesselHandle source = VESSEL_NONE;
+  if (VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), VESSEL_MODE_READ, &source) < 0) return 0;
+  {
+    docconv::CWordDocReader reader;
+    if (reader.Open(source) >= 0) {
+      for (uint32_t cp = 0; cp < reader.TotalCp() && cp < 4096; ++cp) {
+        docconv::TextRun run{};
+        if (!reader.FindRun(int32_t(cp), &run)) continue;
+        uint32_t length = 0;
+        void* bytes = nullptr;
+        if (run.chpxPos && reader.ReadChpx(run.chpxPos, &length, &bytes) >= 0) docconv::Val_Free(bytes);
+        if (run.papxPos && reader.ReadPapx(run.papxPos, &length, &bytes) >= 0) docconv::Val_Free(bytes);
+      }
+    }
+    docconv::CShapeReader shapes;
+    if (shapes.LoadDrawingTables(source) >= 0) {
+      for (int32_t cp = 0; cp < 256; ++cp) {
+        for (int16_t ch : {int16_t(1), int16_t(8)}) {
+          docconv::PictureDescriptor d;
+          int32_t anchor = 0;
+          shapes.FindPictureAtCp(ch, cp, ch == 1 ? 0 : -1, &d, &anchor, nullptr);
+          if (d.data) docconv::Val_Free(d.data);
+          if (d.effectText) docconv::Val_Free(d.effectText);
+        }
+      }
+    }
+  }
+  VesselHandle out = VESSEL_NONE;
+  if (Output() != VESSEL_NONE && docconv::Stg_OpenStreamMode1(Output(), u"Out", &out) >= 0) {
+    docconv::CTextConverter converter;
+    converter.Run(source, out);
+    VesselReleaseStream(out);
+  }
+  VesselReleaseStorage(source);
+  unlink(path.c_str());
+  return 0;
+}
