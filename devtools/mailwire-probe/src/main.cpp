@@ -26,6 +26,7 @@ int Usage() {
       "       mailwire-probe headers < HEADER   (the fields, the Subject unfolded, the Received values\n"
       "                                          joined, and the header written back)\n"
       "       mailwire-probe addresses LIST   (the bare addresses, one a line)\n"
+      "       mailwire-probe decode-words VALUE   (the value's encoded-words decoded, in Shift-JIS)\n"
       "       mailwire-probe tree FILE   (the message's part tree; bare line feeds read as CR LF)\n"
       "       mailwire-probe uublocks FILE OUTDIR   (the uuencoded blocks of a text, written by name)\n"
       "       mailwire-probe transact HOST PORT REQUEST   (send, then read the reply until the peer closes)\n"
@@ -196,6 +197,12 @@ int main(int argc, char** argv) {
     CStringArray addresses;
     tokenizer.GetAddresses(argv[2], addresses);
     for (INT_PTR i = 0; i < addresses.GetSize(); ++i) std::printf("%s\n", static_cast<LPCSTR>(addresses[i]));
+    return 0;
+  }
+  if (command == "decode-words") {
+    CMimeHeader::DecodeWords(argv[2], out);
+    std::fwrite(static_cast<LPCSTR>(out), 1, static_cast<size_t>(out.GetLength()), stdout);
+    std::fputc('\n', stdout);
     return 0;
   }
   if (command == "tree" || command == "uublocks") {
