@@ -9,6 +9,8 @@
 #include "mailwire/dataope.h"
 #include "mailwire/digest.h"
 #include "mailwire/mimeheader.h"
+#include "mailwire/nodeparser.h"
+#include "mailwire/uuparser.h"
 #include "mailwire/tokenizer.h"
 #include "mailwire/plsocket.h"
 
@@ -24,12 +26,35 @@ int Usage() {
       "       mailwire-probe headers < HEADER   (the fields, the Subject unfolded, the Received values\n"
       "                                          joined, and the header written back)\n"
       "       mailwire-probe addresses LIST   (the bare addresses, one a line)\n"
+      "       mailwire-probe decode-words VALUE   (the value's encoded-words decoded, in Shift-JIS)\n"
+      "       mailwire-probe tree FILE   (the message's part tree; bare line feeds read as CR LF)\n"
+      "       mailwire-probe uublocks FILE OUTDIR   (the uuencoded blocks of a text, written by name)\n"
       "       mailwire-probe transact HOST PORT REQUEST   (send, then read the reply until the peer closes)\n"
       "       mailwire-probe converse HOST PORT LINE   (read the greeting, send the line, read one reply)\n"
       "       (\\r, \\n, \\t and \\\\ in REQUEST and LINE are the control characters; the wait\n"
       "        time-out is PELLUCRANE_MAIL_WAIT seconds)\n",
       stderr);
   return 2;
+}
+
+bool ReadWhole(const char* path, CString& out) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  std::string bytes;
+  char buffer[65536];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  out = CString(std::string_view(bytes));
+  return ok;
+}
+
+bool WriteWhole(const char* path, const CString& data) {
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(static_cast<LPCSTR>(data), 1, static_cast<size_t>(data.GetLength()), f) ==
+            static_cast<size_t>(data.GetLength());
+  return std::fclose(f) == 0 && ok;
 }
 
 int Print(BOOL ok, const CString& text) {
@@ -172,6 +197,48 @@ int main(int argc, char** argv) {
     CStringArray addresses;
     tokenizer.GetAddresses(argv[2], addresses);
     for (INT_PTR i = 0; i < addresses.GetSize(); ++i) std::printf("%s\n", static_cast<LPCSTR>(addresses[i]));
+    return 0;
+  }
+  if (command == "decode-words") {
+    CMimeHeader::DecodeWords(argv[2], out);
+    std::fwrite(static_cast<LPCSTR>(out), 1, static_cast<size_t>(out.GetLength()), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+  }
+  if (command == "tree" || command == "uublocks") {
+    CString raw, text;
+    if (!ReadWhole(argv[2], raw)) {
+      std::fprintf(stderr, "mailwire-probe: %s cannot be read\n", argv[2]);
+      return 1;
+    }
+    CDataOpe::NormalizeCrLf(text, raw);
+    if (command == "tree") {
+      CTreeList tree;
+      CNodePartParser parser;
+      parser.ParseMailText(text, tree);
+      CString dump;
+      tree.Dump(dump);
+      return Write(dump);
+    }
+    if (argc < 4) return Usage();
+    CUUEncodeParser scanner;
+    scanner.Parse(text);
+    for (int i = 1; i < scanner.GetCount(); ++i) {
+      CString name = scanner.GetFileNameDecoded(i);
+      // Only the last path element of the name, so a block cannot write outside the folder.
+      int cut = name.FindOneOf("/\\");
+      while (cut >= 0) {
+        name = name.Mid(cut + 1);
+        cut = name.FindOneOf("/\\");
+      }
+      if (name.IsEmpty() || name == "." || name == "..") name.Format("block%d", i);
+      std::string path = std::string(argv[3]) + "/" + name.str();
+      if (!WriteWhole(path.c_str(), scanner.GetDecodedData(i))) {
+        std::fprintf(stderr, "mailwire-probe: %s cannot be written\n", path.c_str());
+        return 1;
+      }
+      std::printf("%s\n", path.c_str());
+    }
     return 0;
   }
   if (command == "date") {

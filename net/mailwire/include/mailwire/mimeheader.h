@@ -58,6 +58,12 @@ class CMimeHeader : public CWnd {
   // inner lines of values become continuation lines, nothing is folded anew.
   BOOL BuildHeader(CString& out) const;
   BOOL IsValid() const;
+
+  // Each field appended to destination with its encoded-words decoded (destination kept).
+  BOOL DecodeFields(CMimeHeader& destination) const;
+  // The value with its encoded-words decoded and the whole in Shift-JIS. Words of a charset
+  // other than the Japanese ones are converted from it first; an unclosed word stays as written.
+  static BOOL DecodeWords(const CString& value, CString& out);
   void Trace() const;
 
   static const AFX_MSGMAP* MessageMap() { return GetThisMessageMap(); }
