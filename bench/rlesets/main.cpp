@@ -1,5 +1,5 @@
 // Two parts, each printing the engine's time beside its peers' from the same run:
-// 1. Union and intersection of two sets of 10^6 element numbers: the engine's run-length coded
+// 1. Union, intersection and difference of two sets of 10^6 element numbers (and of 10^6 and 10^4): the engine's run-length coded
 //    sets (read from their store, combined, the result read through), CRoaring bitmaps, and
 //    std::set_intersection / std::set_union on sorted vectors.
 // 2. The external heap sort of 10^7 random 8-byte records with 4 and with 16 pages of 8 KiB,
@@ -92,10 +92,11 @@ uint64_t CountMembers(ElementRangeSet& set) {
   return n;
 }
 
-void SetOperations(const std::string& dir, const char* label, uint32_t universe, bool clustered) {
+void SetOperations(const std::string& dir, const char* label, uint32_t universe, bool clustered,
+                   size_t second = 1'000'000) {
   std::mt19937 rng(42);
   std::vector<uint32_t> a = RandomSet(rng, universe, 1'000'000, clustered);
-  std::vector<uint32_t> b = RandomSet(rng, universe, 1'000'000, clustered);
+  std::vector<uint32_t> b = RandomSet(rng, universe, second, clustered);
   int32_t last = static_cast<int32_t>(universe - 1);
 
   std::string name = dir + "/sets.dat";
@@ -248,6 +249,8 @@ int main(int argc, char** argv) {
   if (only != "sort") {
     SetOperations(dir, "scattered", 1u << 24, false);
     SetOperations(dir, "clustered", 1u << 24, true);
+    // A rare term beside a common one: most runs of the larger set overlap nothing.
+    SetOperations(dir, "skewed", 1u << 24, false, 10'000);
     unlink((dir + "/sets.dat").c_str());
   }
   if (only != "sets") ExternalSort(dir);

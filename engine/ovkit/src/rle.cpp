@@ -565,6 +565,28 @@ class RunBlocks {
   int32_t ends_[kBlockRuns];
 };
 
+constexpr int32_t kGallop = 8;
+
+// The first index from `from` (whose end is known to be before `start`) up to n whose run
+// ends at or after `start`: steps that double, then halves back.
+inline int32_t Gallop(const int32_t* ends, int32_t from, int32_t n, int32_t start) {
+  int32_t low = from, step = kGallop;
+  while (low + step < n && ends[low + step] < start) {
+    low += step;
+    step *= 2;
+  }
+  int32_t high = low + step < n ? low + step : n;
+  // ends[low] < start; ends[high] >= start or high == n.
+  while (high - low > 1) {
+    int32_t mid = low + (high - low) / 2;
+    if (ends[mid] < start)
+      low = mid;
+    else
+      high = mid;
+  }
+  return high;
+}
+
 // CombineRuns for two run-length coded readers: the same runs, handed to `put` a block at a
 // time as the ends of runs that alternate from the other value, the first from `start` (the
 // first of them may be empty: an overlap at 0 has no run before it).
@@ -588,14 +610,27 @@ void CombineBlocks(int32_t op, RLESet* a, RLESet* b, int32_t lastElement, Put&& 
     // The runs are apart within each stream, so their overlaps are apart: each one is a run
     // of the other value up to it and the overlap itself.
     while (i < nx && j < ny && k <= kOut - 2) {
-      int32_t xe = x.ends[i], ye = y.ends[j];
-      int32_t s = x.starts[i] > y.starts[j] ? x.starts[i] : y.starts[j];
-      int32_t e = xe < ye ? xe : ye;
-      out[k] = s - 1;
-      out[k + 1] = e;
-      k += s <= e ? 2 : 0;
-      i += xe <= ye;
-      j += ye <= xe;
+      // A stream whose next kGallop runs all end before the other's run begins overlaps
+      // nothing there: skip them by doubling steps. Checked once per kGallop plain steps, so
+      // streams that interleave pay little for it.
+      if (i + kGallop < nx && x.ends[i + kGallop] < y.starts[j]) {
+        i = Gallop(x.ends, i + kGallop, nx, y.starts[j]);
+        continue;
+      }
+      if (j + kGallop < ny && y.ends[j + kGallop] < x.starts[i]) {
+        j = Gallop(y.ends, j + kGallop, ny, x.starts[i]);
+        continue;
+      }
+      for (int32_t t = 0; t < kGallop && i < nx && j < ny && k <= kOut - 2; ++t) {
+        int32_t xe = x.ends[i], ye = y.ends[j];
+        int32_t s = x.starts[i] > y.starts[j] ? x.starts[i] : y.starts[j];
+        int32_t e = xe < ye ? xe : ye;
+        out[k] = s - 1;
+        out[k + 1] = e;
+        k += s <= e ? 2 : 0;
+        i += xe <= ye;
+        j += ye <= xe;
+      }
     }
     if (k > kOut - 2) flush();
     if (i == nx) {
