@@ -521,3 +521,22 @@ TEST(QvDialogIme, AnEditFollowsTheRememberedStateAndRecordsTheUsersOnLeaving) {
   EXPECT_EQ(QvGetImeState(), 1u);
   (void)before;
 }
+
+TEST(QvDialogModal, TabGoesThroughAPageAndBackToItsParent) {
+  ScriptedDialog dlg(7302);
+  CQvDialog page(7303);
+  std::vector<int> order;
+  dlg.steps.push_back([&](ScriptedDialog& d) {
+    HRSRC r = FindResourceA(nullptr, MAKEINTRESOURCEA(7303), RT_DIALOG);
+    ASSERT_TRUE(page.CreateIndirect(LockResource(LoadResource(nullptr, r)), &d, nullptr));
+    QvGotoDlgCtrl(d.FindItem(1001));
+    order.push_back(d.FocusId());
+  });
+  for (int i = 0; i < 3; ++i) {
+    dlg.steps.push_back([&](ScriptedDialog& d) { d.Key(VK_TAB); });
+    dlg.steps.push_back([&](ScriptedDialog& d) { order.push_back(d.FocusId()); });
+  }
+  dlg.steps.push_back([&](ScriptedDialog& d) { d.EndDialog(1); });
+  EXPECT_EQ(dlg.DoModal(), 1);
+  EXPECT_EQ(order, (std::vector<int>{1001, 2001, 2002, 1001}));
+}
