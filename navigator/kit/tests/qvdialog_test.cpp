@@ -304,7 +304,7 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
     char tip[64] = {};
     info.lpszText = tip;
     if (d.tooltip_ && ::SendMessageA(d.tooltip_, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&info))) tipText = tip;
-    pel::gdi::SaveWindowPng(d.m_hWnd, "qvkit_dialog.png");
+    pel::gdi::SaveWindowPng(d.m_hWnd, std::string(PEL_BIN_DIR) + "/../qvkit_dialog.png");
   });
   for (int i = 0; i < 8; ++i) {
     s.push_back([&](ScriptedDialog& d) { d.Key(VK_TAB); });
