@@ -335,7 +335,7 @@ INT_PTR CQvDialog::DoModal() {
           break;
         }
         if (got < 0) break;
-        if (!PreTranslateMessage(&m)) {
+        if (!WalkPreTranslate(&m)) {
           TranslateMessage(&m);
           DispatchMessageA(&m);
         }
@@ -358,6 +358,15 @@ INT_PTR CQvDialog::DoModal() {
 }
 
 BOOL CQvDialog::OnInitDialog() { return CDialog::OnInitDialog(); }
+
+BOOL CQvDialog::WalkPreTranslate(MSG* msg) {
+  // From the target up to this dialog, so a page inside it sees its keys first.
+  for (HWND h = msg->hwnd; h; h = ::GetParent(h)) {
+    if (CWnd* w = CWnd::FromHandlePermanent(h); w && w->PreTranslateMessage(msg)) return TRUE;
+    if (h == m_hWnd) return FALSE;
+  }
+  return PreTranslateMessage(msg);
+}
 
 // ---- initialisation
 

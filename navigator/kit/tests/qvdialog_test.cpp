@@ -304,7 +304,7 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
     char tip[64] = {};
     info.lpszText = tip;
     if (d.tooltip_ && ::SendMessageA(d.tooltip_, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&info))) tipText = tip;
-    pel::gdi::SaveWindowPng(d.m_hWnd, "qvkit_dialog.png");
+    pel::gdi::SaveWindowPng(d.m_hWnd, std::string(PEL_BIN_DIR) + "/../qvkit_dialog.png");
   });
   for (int i = 0; i < 8; ++i) {
     s.push_back([&](ScriptedDialog& d) { d.Key(VK_TAB); });
@@ -520,4 +520,23 @@ TEST(QvDialogIme, AnEditFollowsTheRememberedStateAndRecordsTheUsersOnLeaving) {
   QvSetDefaultImeState(9);
   EXPECT_EQ(QvGetImeState(), 1u);
   (void)before;
+}
+
+TEST(QvDialogModal, TabGoesThroughAPageAndBackToItsParent) {
+  ScriptedDialog dlg(7302);
+  CQvDialog page(7303);
+  std::vector<int> order;
+  dlg.steps.push_back([&](ScriptedDialog& d) {
+    HRSRC r = FindResourceA(nullptr, MAKEINTRESOURCEA(7303), RT_DIALOG);
+    ASSERT_TRUE(page.CreateIndirect(LockResource(LoadResource(nullptr, r)), &d, nullptr));
+    QvGotoDlgCtrl(d.FindItem(1001));
+    order.push_back(d.FocusId());
+  });
+  for (int i = 0; i < 3; ++i) {
+    dlg.steps.push_back([&](ScriptedDialog& d) { d.Key(VK_TAB); });
+    dlg.steps.push_back([&](ScriptedDialog& d) { order.push_back(d.FocusId()); });
+  }
+  dlg.steps.push_back([&](ScriptedDialog& d) { d.EndDialog(1); });
+  EXPECT_EQ(dlg.DoModal(), 1);
+  EXPECT_EQ(order, (std::vector<int>{1001, 2001, 2002, 1001}));
 }

@@ -207,6 +207,8 @@ class CQvDialog : public CDialog {
   void PrepareItem(QvDlgTemplateItem* item, HINSTANCE module);
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // The modal run's pre-translation: each window object from the target up to the dialog.
+  BOOL WalkPreTranslate(MSG* msg);
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void WinHelp(DWORD_PTR data, UINT command);
 
