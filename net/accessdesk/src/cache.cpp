@@ -266,16 +266,7 @@ bool ReadLine(std::string_view line, char sep) {
 void ReadIndex() {
   auto text = pel::win32::fs::ReadWholeFile(Folder() + "CchMgr20.dat", 64u << 20);
   if (!text || text->empty()) return;
-  std::vector<std::string_view> lines;
-  std::string_view all(*text);
-  while (!all.empty()) {
-    size_t lf = all.find('\n');
-    std::string_view l = all.substr(0, lf);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    lines.push_back(l);
-    if (lf == std::string_view::npos) break;
-    all.remove_prefix(lf + 1);
-  }
+  std::vector<std::string_view> lines = shared::TextLines(*text);
   char sep = 0;
   if (lines[0] == kHeader3) sep = '\t';
   if (lines[0] == kHeader2) sep = ',';

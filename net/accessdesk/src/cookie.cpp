@@ -42,23 +42,9 @@ uint32_t Now() { return static_cast<uint32_t>(std::time(nullptr)); }
 // expires is "later than now" in unsigned terms: -1 never passes.
 bool Passed(uint32_t expires) { return expires <= Now(); }
 
-// The data mutex. A holder that died (WAIT_ABANDONED) leaves it to us; the table is walked
-// with its checks as always.
-class Hold {
+class Hold : public shared::MutexHold {
  public:
-  Hold() {
-    DWORD w = P().data ? WaitForSingleObject(P().data, INFINITE) : WAIT_FAILED;
-    ok_ = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
-  }
-  ~Hold() {
-    if (ok_) ReleaseMutex(P().data);
-  }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_;
+  Hold() : shared::MutexHold(P().data) {}
 };
 
 std::string Folder() { return cache::Folder(); }

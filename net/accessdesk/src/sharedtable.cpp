@@ -6,6 +6,7 @@
 #include "win32/handles.h"
 #include "win32/lasterror.h"
 #include "win32/mapping.h"
+#include "win32/sync.h"
 
 namespace accessdesk::shared {
 
@@ -115,6 +116,28 @@ bool Table::Append(size_t end, std::initializer_list<std::string_view> strings, 
   Put32(end + len, 0);
   MarkChanged();
   return true;
+}
+
+std::vector<std::string_view> TextLines(std::string_view all) {
+  std::vector<std::string_view> lines;
+  while (!all.empty()) {
+    size_t lf = all.find('\n');
+    std::string_view l = all.substr(0, lf);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    lines.push_back(l);
+    if (lf == std::string_view::npos) break;
+    all.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+MutexHold::MutexHold(HANDLE mutex) : h_(mutex) {
+  DWORD w = h_ ? WaitForSingleObject(h_, INFINITE) : WAIT_FAILED;
+  ok_ = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
+}
+
+MutexHold::~MutexHold() {
+  if (ok_) ReleaseMutex(h_);
 }
 
 }  // namespace accessdesk::shared

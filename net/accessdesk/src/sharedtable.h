@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "win32/types.h"
 
@@ -61,6 +62,24 @@ class Table {
   int strings_, fields_;
   HANDLE map_ = nullptr;
   BYTE* view_ = nullptr;
+};
+
+// The lines of a text file read whole, each without its CR LF or LF.
+std::vector<std::string_view> TextLines(std::string_view text);
+
+// A named mutex held for a scope. A holder that died (WAIT_ABANDONED) leaves it to the waiter,
+// who walks the table with its checks as always.
+class MutexHold {
+ public:
+  explicit MutexHold(HANDLE mutex);
+  ~MutexHold();
+  MutexHold(const MutexHold&) = delete;
+  MutexHold& operator=(const MutexHold&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  HANDLE h_;
+  bool ok_;
 };
 
 }  // namespace accessdesk::shared

@@ -10,6 +10,7 @@
 
 #include "cache.h"
 #include "internal.h"
+#include "sharedtable.h"
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "win32/filesystem.h"
@@ -45,21 +46,9 @@ void Put32(size_t off, uint32_t v) { std::memcpy(P().view + off, &v, 4); }
 void MarkChanged() { Put32(4, Get32(4) | 1); }
 size_t Head(uint32_t b) { return 8 + 4 * b; }
 
-class Hold {
+class Hold : public shared::MutexHold {
  public:
-  Hold() {
-    DWORD w = P().mutex ? WaitForSingleObject(P().mutex, INFINITE) : WAIT_FAILED;
-    ok_ = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
-  }
-  ~Hold() {
-    if (ok_) ReleaseMutex(P().mutex);
-  }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_;
+  Hold() : shared::MutexHold(P().mutex) {}
 };
 
 struct Rec {
@@ -223,16 +212,7 @@ size_t CommaUrlEnd(std::string_view line) {
 void ReadFile() {
   auto text = pel::win32::fs::ReadWholeFile(Folder() + "VstMgr20.dat", 64u << 20);
   if (!text || text->empty()) return;
-  std::vector<std::string_view> lines;
-  std::string_view all(*text);
-  while (!all.empty()) {
-    size_t lf = all.find('\n');
-    std::string_view l = all.substr(0, lf);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    lines.push_back(l);
-    if (lf == std::string_view::npos) break;
-    all.remove_prefix(lf + 1);
-  }
+  std::vector<std::string_view> lines = shared::TextLines(*text);
   char sep = 0;
   bool flagged = true;
   if (lines[0] == kHeader3) sep = '\t';

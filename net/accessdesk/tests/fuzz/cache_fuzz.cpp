@@ -7,15 +7,12 @@
 
 #include "accessdesk/accessdesk.h"
 #include "cache.h"
-#include "pel/testing.h"
+#include "tables.h"
 #include "win32/filesystem.h"
-#include "win32/mapping.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = [] {
-    std::string f = pel::testing::RunScratchFolder() + "/cache";
-    CreatePluralDirectorys(f.c_str(), nullptr);
-    RegSaveCacheDir(f.c_str());
+    std::string f = adfuzz::CacheFolder("cache");
     return f;
   }();
   if (size == 0) return 0;
@@ -26,14 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pel::win32::fs::WriteWholeFile(folder + "/QCH00001.htm", "copy", pel::win32::fs::Keep::Plain);
   if (!InitCacheData()) return 0;
   if (table) {
-    HANDLE map = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "PlMmfVidOzeCacheData300");
-    if (map) {
-      if (void* view = MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, 0x80000)) {
-        std::memcpy(static_cast<char*>(view) + 8, bytes.data(), std::min<size_t>(bytes.size(), 0x80000 - 8));
-        UnmapViewOfFile(view);
-      }
-      CloseHandle(map);
-    }
+    adfuzz::Overwrite("PlMmfVidOzeCacheData300", bytes);
   }
   CAccStringArray urls, files;
   GetCacheList(urls, files);

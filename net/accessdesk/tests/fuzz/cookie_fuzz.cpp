@@ -7,15 +7,12 @@
 
 #include "accessdesk/accessdesk.h"
 #include "cookie.h"
-#include "pel/testing.h"
+#include "tables.h"
 #include "win32/filesystem.h"
-#include "win32/mapping.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = [] {
-    std::string f = pel::testing::RunScratchFolder() + "/cookies";
-    CreatePluralDirectorys(f.c_str(), nullptr);
-    RegSaveCacheDir(f.c_str());
+    std::string f = adfuzz::CacheFolder("cookies");
     SetCookieAccept(1);
     SetSilentMode(TRUE);
     return f;
@@ -32,14 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    pel::win32::fs::Keep::Plain);
     SetCookie("example.com", "/", 0xFFFFFFFFu, 0, "a", "b");
     if (mode == 2) {
-      HANDLE map = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "PlMmfVidOzeCookieData300");
-      if (map) {
-        if (void* view = MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, 0x80000)) {
-          std::memcpy(static_cast<char*>(view) + 8, bytes.data(), std::min<size_t>(bytes.size(), 0x80000 - 8));
-          UnmapViewOfFile(view);
-        }
-        CloseHandle(map);
-      }
+      adfuzz::Overwrite("PlMmfVidOzeCookieData300", bytes);
     }
   }
   accessdesk::cookie::BuildCookieHeader("http://www.example.com/dir/page", header);

@@ -6,15 +6,12 @@
 #include <string>
 
 #include "accessdesk/accessdesk.h"
-#include "pel/testing.h"
+#include "tables.h"
 #include "win32/filesystem.h"
-#include "win32/mapping.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = [] {
-    std::string f = pel::testing::RunScratchFolder() + "/visits";
-    CreatePluralDirectorys(f.c_str(), nullptr);
-    RegSaveCacheDir(f.c_str());
+    std::string f = adfuzz::CacheFolder("visits");
     return f;
   }();
   if (size == 0) return 0;
@@ -24,14 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!InitVisitData()) return 0;
   SetVisitData("http://h/a", "a", 1800000000u, 0, "x");
   if (table) {
-    HANDLE map = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "PlMmfVidOzeVisitData300");
-    if (map) {
-      if (void* view = MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, 0x80000)) {
-        std::memcpy(static_cast<char*>(view) + 8, bytes.data(), std::min<size_t>(bytes.size(), 0x80000 - 8));
-        UnmapViewOfFile(view);
-      }
-      CloseHandle(map);
-    }
+    adfuzz::Overwrite("PlMmfVidOzeVisitData300", bytes);
   }
   DWORD_PTR cursor = 0;
   if (GetFirstVisitData(&cursor)) {
