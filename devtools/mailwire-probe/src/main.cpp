@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "mailwire/binhex.h"
 #include "mailwire/codec.h"
 #include "mailwire/dataope.h"
 #include "mailwire/digest.h"
@@ -27,6 +28,7 @@ int Usage() {
       "                                          joined, and the header written back)\n"
       "       mailwire-probe addresses LIST   (the bare addresses, one a line)\n"
       "       mailwire-probe decode-words VALUE   (the value's encoded-words decoded, in Shift-JIS)\n"
+      "       mailwire-probe binhex enc FILE | binhex dec FILE [OUT]   (BinHex 4.0 text; the data fork)\n"
       "       mailwire-probe tree FILE   (the message's part tree; bare line feeds read as CR LF)\n"
       "       mailwire-probe uublocks FILE OUTDIR   (the uuencoded blocks of a text, written by name)\n"
       "       mailwire-probe transact HOST PORT REQUEST   (send, then read the reply until the peer closes)\n"
@@ -197,6 +199,33 @@ int main(int argc, char** argv) {
     CStringArray addresses;
     tokenizer.GetAddresses(argv[2], addresses);
     for (INT_PTR i = 0; i < addresses.GetSize(); ++i) std::printf("%s\n", static_cast<LPCSTR>(addresses[i]));
+    return 0;
+  }
+  if (command == "binhex") {
+    // enc FILE: the 4.0 text on standard output; dec FILE [OUT]: the data fork (to OUT or
+    // standard output) and the file name on standard error.
+    if (argc < 4) return Usage();
+    CString input, name, data, resource;
+    if (!ReadWhole(argv[3], input)) {
+      std::fprintf(stderr, "mailwire-probe: %s cannot be read\n", argv[3]);
+      return 1;
+    }
+    if (std::strcmp(argv[2], "enc") == 0) {
+      if (!BinHexEncode(argv[3], input, CString(), out)) {
+        std::fputs("mailwire-probe: nothing to encode\n", stderr);
+        return 1;
+      }
+      std::fwrite(static_cast<LPCSTR>(out), 1, static_cast<size_t>(out.GetLength()), stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[2], "dec") != 0) return Usage();
+    if (!BinHexDecode(input, name, data, resource)) {
+      std::fputs("mailwire-probe: the BinHex text does not decode\n", stderr);
+      return 1;
+    }
+    std::fprintf(stderr, "%s\n", static_cast<LPCSTR>(name));
+    if (argc >= 5) return WriteWhole(argv[4], data) ? 0 : 1;
+    std::fwrite(static_cast<LPCSTR>(data), 1, static_cast<size_t>(data.GetLength()), stdout);
     return 0;
   }
   if (command == "decode-words") {
