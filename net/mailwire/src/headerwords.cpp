@@ -364,15 +364,20 @@ void CMimeHeader::FoldLines(const CString& header, CString& out) {
     size_t lf = s.find("\r\n", at);
     size_t end = lf == std::string::npos ? s.size() : lf;
     std::string line = s.substr(at, end - at);
-    // Break before the last blank within the first 76 characters (or the first one after).
+    // Break before the last blank within the first 76 characters (or the first one after),
+    // never before the first word of the value.
+    size_t colon = line.find(':');
+    size_t floor = colon == std::string::npos ? 0 : line.find_first_not_of(" \t", colon + 1);
+    if (floor == std::string::npos) floor = line.size();
     while (line.size() > 76) {
       size_t cut = line.find_last_of(" \t", 76);
-      if (cut == std::string::npos || cut == 0 || line.find_first_not_of(" \t") >= cut) cut = line.find_first_of(" \t", 77);
+      if (cut == std::string::npos || cut <= floor) cut = line.find_first_of(" \t", std::max<size_t>(77, floor));
       if (cut == std::string::npos) break;
       size_t rest = line.find_first_not_of(" \t", cut);
       if (rest == std::string::npos) break;
       result += line.substr(0, cut) + "\r\n ";
       line = line.substr(rest);
+      floor = 0;
     }
     result += line;
     if (lf != std::string::npos) result += "\r\n";
