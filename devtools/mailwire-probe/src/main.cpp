@@ -1,10 +1,13 @@
 // mailwire-probe <command> <args>: digests, dates, transfer codings and Japanese codes of the
 // mail library on text from the command line (or the standard input where told).
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "mailwire/binhex.h"
+#include "mailwire/blockwriter.h"
 #include "mailwire/codec.h"
 #include "mailwire/dataope.h"
 #include "mailwire/digest.h"
@@ -27,6 +30,9 @@ int Usage() {
       "                                          joined, and the header written back)\n"
       "       mailwire-probe addresses LIST   (the bare addresses, one a line)\n"
       "       mailwire-probe decode-words VALUE   (the value's encoded-words decoded, in Shift-JIS)\n"
+      "       mailwire-probe binhex enc FILE | binhex dec FILE [OUT]   (BinHex 4.0 text; the data fork)\n"
+      "       mailwire-probe mime-build [--subject S] [--from F] [--to T] [--alt FILE...] [--main FILE...]\n"
+      "                      [--attach FILE...]   (the message text; --alt: alternative forms)\n"
       "       mailwire-probe tree FILE   (the message's part tree; bare line feeds read as CR LF)\n"
       "       mailwire-probe uublocks FILE OUTDIR   (the uuencoded blocks of a text, written by name)\n"
       "       mailwire-probe transact HOST PORT REQUEST   (send, then read the reply until the peer closes)\n"
@@ -134,6 +140,80 @@ int Talk(int argc, char** argv) {
 
 }  // namespace
 
+CString TypeOf(const std::string& path) {
+  std::string ext = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".txt") return "text/plain";
+  if (ext == ".html" || ext == ".htm") return "text/html";
+  if (ext == ".gif") return "image/gif";
+  if (ext == ".png") return "image/png";
+  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+  return "application/octet-stream";
+}
+
+// mime-build [--subject S] [--from F] [--to T] [--alt FILE...] [--main FILE...] [--attach FILE...]:
+// --alt files are alternative forms, --main files one group of related parts.
+int MimeBuild(int argc, char** argv) {
+  CObList roots, mains, attachments;
+  CRootMail* root = new CRootMail;
+  root->iHeaderMode = 0;
+  roots.AddTail(root);
+  CMainMail* related = nullptr;
+  std::string mode;
+  int status = 0;
+  for (int i = 2; i < argc && status == 0; ++i) {
+    std::string a = argv[i];
+    if ((a == "--subject" || a == "--from" || a == "--to") && i + 1 < argc) {
+      CString& field = a == "--subject" ? root->strSubject : a == "--from" ? root->strFrom : root->strTo;
+      field = argv[++i];
+      continue;
+    }
+    if (a == "--alt" || a == "--main" || a == "--attach") {
+      mode = a;
+      continue;
+    }
+    if (mode.empty()) {
+      status = Usage();
+      break;
+    }
+    CBlockMail* block = new CBlockMail;
+    if (!ReadWhole(argv[i], block->strBody)) {
+      std::fprintf(stderr, "mailwire-probe: %s cannot be read\n", argv[i]);
+      delete block;
+      status = 1;
+      break;
+    }
+    block->strContentType = TypeOf(a);
+    std::string base = a.substr(a.find_last_of('/') == std::string::npos ? 0 : a.find_last_of('/') + 1);
+    if (mode == "--attach") {
+      block->strName = base.c_str();
+      block->strFileName = base.c_str();
+      attachments.AddTail(block);
+    } else if (mode == "--alt") {
+      CMainMail* group = new CMainMail;
+      group->m_records.AddTail(block);
+      mains.AddTail(group);
+    } else {
+      if (!related) {
+        related = new CMainMail;
+        mains.AddTail(related);
+      }
+      related->m_records.AddTail(block);
+    }
+  }
+  CString out;
+  CTreeList tree;
+  CBlockWriter writer;
+  if (status == 0 && !writer.Build(roots, mains, attachments, tree, out)) {
+    std::fputs("mailwire-probe: the message cannot be built\n", stderr);
+    status = 1;
+  }
+  if (status == 0) std::fwrite(static_cast<LPCSTR>(out), 1, static_cast<size_t>(out.GetLength()), stdout);
+  for (CObList* list : {&roots, &mains, &attachments})
+    for (POSITION p = list->GetHeadPosition(); p;) delete list->GetNext(p);
+  return status;
+}
+
 int main(int argc, char** argv) {
   if (argc >= 2) {
     std::string command = argv[1];
@@ -197,6 +277,34 @@ int main(int argc, char** argv) {
     CStringArray addresses;
     tokenizer.GetAddresses(argv[2], addresses);
     for (INT_PTR i = 0; i < addresses.GetSize(); ++i) std::printf("%s\n", static_cast<LPCSTR>(addresses[i]));
+    return 0;
+  }
+  if (command == "mime-build") return MimeBuild(argc, argv);
+  if (command == "binhex") {
+    // enc FILE: the 4.0 text on standard output; dec FILE [OUT]: the data fork (to OUT or
+    // standard output) and the file name on standard error.
+    if (argc < 4) return Usage();
+    CString input, name, data, resource;
+    if (!ReadWhole(argv[3], input)) {
+      std::fprintf(stderr, "mailwire-probe: %s cannot be read\n", argv[3]);
+      return 1;
+    }
+    if (std::strcmp(argv[2], "enc") == 0) {
+      if (!BinHexEncode(argv[3], input, CString(), out)) {
+        std::fputs("mailwire-probe: nothing to encode\n", stderr);
+        return 1;
+      }
+      std::fwrite(static_cast<LPCSTR>(out), 1, static_cast<size_t>(out.GetLength()), stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[2], "dec") != 0) return Usage();
+    if (!BinHexDecode(input, name, data, resource)) {
+      std::fputs("mailwire-probe: the BinHex text does not decode\n", stderr);
+      return 1;
+    }
+    std::fprintf(stderr, "%s\n", static_cast<LPCSTR>(name));
+    if (argc >= 5) return WriteWhole(argv[4], data) ? 0 : 1;
+    std::fwrite(static_cast<LPCSTR>(data), 1, static_cast<size_t>(data.GetLength()), stdout);
     return 0;
   }
   if (command == "decode-words") {

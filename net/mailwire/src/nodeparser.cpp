@@ -259,13 +259,3 @@ CNodePart* CNodePartParser::NewNode(const CNodePart& record) {
   return made;
 }
 
-// A body counts one block when it holds the "(This file" line with a ':'-framed stream after it.
-int CountBinHexBlocks(const CString& body) {
-  std::string_view t(body.str());
-  for (size_t at = t.find("(This file"); at != std::string_view::npos; at = t.find("(This file", at + 1)) {
-    if (at != 0 && t[at - 1] != '\n') continue;
-    size_t open = t.find(':', at);
-    if (open != std::string_view::npos && t.find(':', open + 1) != std::string_view::npos) return 1;
-  }
-  return 0;
-}

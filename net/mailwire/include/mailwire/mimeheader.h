@@ -62,8 +62,28 @@ class CMimeHeader : public CWnd {
   // Each field appended to destination with its encoded-words decoded (destination kept).
   BOOL DecodeFields(CMimeHeader& destination) const;
   // The value with its encoded-words decoded and the whole in Shift-JIS. Words of a charset
-  // other than the Japanese ones are converted from it first; an unclosed word stays as written.
+  // other than the Japanese ones are converted from it first; white space between two words
+  // is dropped; an unclosed word stays as written.
   static BOOL DecodeWords(const CString& value, CString& out);
+
+  // Encoding for sending: mode 5 B-words, 6 Q-words over ISO-2022-JP, 1 uuencoded, 2 JIS.
+  // Content-Type and Content-Disposition encode only the Japanese runs of their parameters.
+  BOOL EncodeFields(int mode, CMimeHeader& destination) const;
+  static BOOL EncodeValue(BOOL whole, int mode, const CString& value, CString& out);
+  // Words are split to at most 75 characters (each a whole ISO-2022-JP sequence) unless the
+  // long-line setting is on, which keeps one word per token as earlier writers did.
+  static BOOL EncodeWord(BOOL whole, int mode, const CString& text, CString& out);
+  // Bodies by transfer kind: 1 x-uuencode, 2 7bit (JIS), 3 8bit, 4 binary, 5 base64, 6 QP.
+  static BOOL EncodeBody(int kind, const CString& source, CString& out);
+  static BOOL DecodeBody(int kind, const CString& source, CString& out);
+  static BOOL DecodeText(int kind, const CString& source, CString& out);
+  static void DotStuff(const CString& in, CString& out);
+  static void DotUnstuff(const CString& in, CString& out);
+  // Header lines longer than 76 characters broken at white space (nothing when the long-line
+  // setting is on); a line without a place to break stays whole.
+  static void FoldLines(const CString& header, CString& out);
+  static void SetLongHeaderLines(BOOL on);
+  static BOOL GetLongHeaderLines();
   void Trace() const;
 
   static const AFX_MSGMAP* MessageMap() { return GetThisMessageMap(); }
