@@ -309,7 +309,7 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
     case kMulticol:
       EndLink();
       m_line.BlockBreak(2);
-      m_pDoc->Deferred("multicol", attributes);
+      if (!m_pDoc->GetMainDocument()->HasFrameset()) m_pDoc->Deferred("multicol", attributes);
       break;
     case kFrameset:
       return StartFrameset(attributes);

@@ -385,6 +385,9 @@ TEST(HtmDispatch, AFramesetEndsThePageUnlessThePageShowedSomething) {
     RecordingSink sink;
     EXPECT_EQ(ParseNow(c.page, sink), c.nodes) << c.page;
     EXPECT_EQ(Entries(sink.GetFrameset()), c.frames) << c.page;
+    RecordingSink fed;  // the skip waits for data fed three bytes at a time
+    EXPECT_EQ(ParseThreaded(c.page, 3, fed), c.nodes) << c.page;
+    EXPECT_EQ(Entries(fed.GetFrameset()), c.frames) << c.page;
   }
 }
 
