@@ -71,6 +71,18 @@ int HtmSkipFramesetContent(CGenByteStream* s) {
 
 namespace {
 
+// f(name, value) for each attribute of the text (value null without "=").
+template <class F>
+void EachAttribute(char* text, F f) {
+  int more = text ? 1 : 0;
+  while (more) {
+    char *name = nullptr, *value = nullptr;
+    more = HtmParseAttribute(text, name, value);
+    if (!name) break;
+    f(name, value);
+  }
+}
+
 // The items of a list, the text itself left as it was.
 void Split(std::string text, std::vector<std::string>& out) {
   char* rest = text.data();
@@ -124,12 +136,7 @@ HtmFramesetRecord* MakeFrameset(char* attributes, HtmFramesetRecord* enclosing, 
   auto r = std::make_unique<HtmFramesetRecord>();
   std::string rowsText, colsText;
   bool rowsGiven = false, colsGiven = false, frameBorderGiven = false;
-  char* cursor = attributes;
-  int more = attributes ? 1 : 0;
-  while (more) {
-    char *name = nullptr, *value = nullptr;
-    more = HtmParseAttribute(cursor, name, value);
-    if (!name) break;
+  EachAttribute(attributes, [&](const char* name, char* value) {
     if (!strcasecmp(name, "rows") && value && *value && !rowsGiven) {
       rowsText = value;
       rowsGiven = true;
@@ -152,7 +159,7 @@ HtmFramesetRecord* MakeFrameset(char* attributes, HtmFramesetRecord* enclosing, 
     } else if (!strcasecmp(name, "onunload") && value && *value && r->onUnload.empty()) {
       r->onUnload = value;
     }
-  }
+  });
   if (!r->orientation) return nullptr;
   std::vector<std::string> rows, cols;
   Split(rowsText, rows);
@@ -257,16 +264,11 @@ int CHtmParser::AddFrame(char* attributes) {
   HtmFrameSize* next = m_pFrameset->Next();
   if (!next) return 1;
   auto item = std::make_unique<HtmFrameItem>();
-  char* cursor = attributes;
-  int more = attributes ? 1 : 0;
-  while (more) {
-    char *name = nullptr, *value = nullptr;
-    more = HtmParseAttribute(cursor, name, value);
-    if (!name) break;
+  EachAttribute(attributes, [&](const char* name, char* value) {
     if (!strcasecmp(name, "noresize")) {
       item->noResize = 1;
     } else if (!value) {
-      continue;
+      return;
     } else if (!strcasecmp(name, "name")) {
       item->name = std::isalnum(static_cast<unsigned char>(*value)) || *value == '_' ? value : "";
     } else if (!strcasecmp(name, "src")) {
@@ -281,7 +283,7 @@ int CHtmParser::AddFrame(char* attributes) {
     } else if (!strcasecmp(name, "frameborder")) {
       item->noBorder = !strcasecmp(value, "no") ? 1 : 0;
     }
-  }
+  });
   item->owner = m_pFrameset;
   if (!item->name.empty()) m_pDoc->FrameNames()[item->name] = item.get();
   next->frame = std::move(item);
