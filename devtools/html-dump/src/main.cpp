@@ -57,6 +57,20 @@ std::string Printable(const char* text) {
   return out;
 }
 
+// The frameset records, one line each, nested ones indented.
+void PrintFrameset(const HtmFramesetRecord& r, int depth) {
+  std::printf("%*sframeset %s rows=%d cols=%d border=%d%s%s\n", depth * 2, "", r.orientation == 1 ? "split=rows" : "split=cols",
+              r.rows, r.cols, r.borderWidth, r.noBorder ? " noborder" : "", r.implicit ? " grid-row" : "");
+  for (const HtmFrameSize& e : r.sizes) {
+    std::printf("%*s%d%s", depth * 2 + 2, "", e.value, e.kind == 1 ? "%" : e.kind == 2 ? "*" : "px");
+    if (e.frame)
+      std::printf(" frame name=\"%s\" src=%s scrolling=%d", Printable(e.frame->name.c_str()).c_str(),
+                  e.frame->link ? Printable(e.frame->link->GetURL()).c_str() : "-", e.frame->scrolling);
+    std::printf("\n");
+    if (e.nested) PrintFrameset(*e.nested, depth + 2);
+  }
+}
+
 class DumpSink : public CHtmDocContext {
  public:
   void Deferred(const char* handler, const char* attributes, const char* text) override {
@@ -91,6 +105,7 @@ class DumpSink : public CHtmDocContext {
     if (!GetLocalBase().empty()) std::printf("local base %s\n", Printable(GetLocalBase().c_str()).c_str());
     if (GetRefreshLink())
       std::printf("refresh %d %s\n", GetRefreshDelay(), Printable(GetRefreshLink()->GetURL()).c_str());
+    if (GetFrameset()) PrintFrameset(*GetFrameset(), 0);
     std::printf("FoundEOF(%d)\n", reason);
     std::fflush(stdout);
   }

@@ -1,5 +1,5 @@
 // The tag step: the action of each tag code. The elements that other parts of the control
-// make (links, images, forms, tables, frames, maps, embedded objects, marquees, multi-column
+// make (links, images, forms, tables, maps, embedded objects, marquees, multi-column
 // blocks) are asked for through the document's Deferred handler, after the breaks
 // and link ends the tags give here.
 #include <cstdlib>
@@ -309,12 +309,12 @@ int CHtmParser::StartTag(DWORD code, char* attributes) {
     case kMulticol:
       EndLink();
       m_line.BlockBreak(2);
-      m_pDoc->Deferred("multicol", attributes);
+      if (!m_pDoc->GetMainDocument()->HasFrameset()) m_pDoc->Deferred("multicol", attributes);
       break;
     case kFrameset:
+      return StartFrameset(attributes);
     case kFrame:
-      m_pDoc->Deferred(code == kFrameset ? "frameset" : "frame", attributes);
-      break;
+      return AddFrame(attributes);
     case kMarquee:
       AddMarquee(attributes);
       break;
@@ -439,8 +439,7 @@ int CHtmParser::EndTag(DWORD code, char*) {
       m_pDoc->Deferred("map end", nullptr);
       break;
     case kFrameset:
-      m_pDoc->Deferred("frameset end", nullptr);
-      break;
+      return EndFrameset();
     default:
       break;
   }

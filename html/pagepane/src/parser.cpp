@@ -250,6 +250,7 @@ void CHtmParser::ReportEnd() {
 
 void CHtmParser::AppendNode(CHtmNode* node) {
   if (!m_pContainer) {
+    if (!m_bVisibleSeen && CountsAsVisible(node)) m_bVisibleSeen = 1;
     m_pDoc->AppendNode(node);
   } else if (node != m_pContainer) {
     m_pContainer->AddChild(node);

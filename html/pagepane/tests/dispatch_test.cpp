@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "support.h"
@@ -213,7 +214,6 @@ TEST(HtmDispatch, LaterElementsAreAskedForAfterTheirBreaksAndLinkEnds) {
       {"a<form action=/q>b</form>c", "^T\"a\" <form action=/q> B2/0 ^T\"b\" <form end> B2/0 ^T\"c\""},
       {"<area href=x><map name=m><area href=y></map><area>", "<map name=m> <area href=y> <map end>"},
       {"a<table border=1><tr><td>b</table>", "^T\"a\" <table border=1> B1/0 ^T\"b\""},
-      {"<frameset rows=2><frame src=a></frameset>", "<frameset rows=2> <frame src=a> <frameset end>"},
       {"<body background=' bg.gif'>x", "<background  bg.gif> ^T\"x\""},
       {"<embed src=a.mid hidden>", "<embed src=a.mid hidden>"},
       {"<marquee loop=2><b>bold</b> &amp; word a<3 <!-- c --></marquee>x", "<marquee loop=2 |bold & word a<3|> ^T\"x\""},
@@ -296,4 +296,145 @@ TEST(HtmDispatch, AScriptFileThatNeverClosesEndsAfterTheWait) {
   EXPECT_EQ(sink.ran, (std::vector<std::string>{"body();"}));  // the file ran nothing
   ASSERT_NE(sink.held, nullptr);  // the request still holds the file
   sink.held->Close();             // as the window thread does at last
+}
+
+namespace {
+
+// Form fields as the form elements will make them: a hidden one answers 0x12 besides the form
+// control group, any other only the group.
+class StubField : public CHtmElement {
+ public:
+  explicit StubField(bool hidden) : CHtmElement(hidden ? 0x12 : 0x8020), m_bHidden(hidden) {}
+  BOOL IsKindOf(DWORD kind) override {
+    return kind == m_nKind || kind == 0x900 || kind == HTM_GROUP_INLINE || (m_bHidden && kind == 0x12);
+  }
+
+ private:
+  bool m_bHidden;
+};
+
+class FieldParser : public CHtmParser {
+ public:
+  using CHtmParser::CHtmParser;
+
+ protected:
+  int StartTag(DWORD code, char* attributes) override {
+    if (code != 0x10028) return CHtmParser::StartTag(code, attributes);
+    AddNode(new StubField(attributes && std::strstr(attributes, "hidden")), 0);
+    return 1;
+  }
+};
+
+std::string ParseFields(const std::string& page, RecordingSink& sink) {
+  CGenByteStream stream;
+  std::string copy = page;
+  stream.SetData(reinterpret_cast<BYTE*>(copy.data()), static_cast<int>(copy.size()));
+  stream.SetEOF();
+  auto* parser = new FieldParser(&sink, &stream);
+  parser->Run();
+  parser->Release();
+  return Show(sink.nodes);
+}
+
+// The record's entries: sizes with their frames' addresses, nested records in brackets.
+std::string Entries(const HtmFramesetRecord* r) {
+  if (!r) return "none";
+  std::string out = std::to_string(r->rows) + "x" + std::to_string(r->cols) + ":";
+  for (const HtmFrameSize& e : r->sizes) {
+    out += " " + std::to_string(e.value) + (e.kind == 1 ? "%" : e.kind == 2 ? "*" : "");
+    if (e.frame) out += "=" + std::string(e.frame->link ? e.frame->link->GetURL() : "?");
+    if (e.nested) out += "[" + Entries(e.nested.get()) + "]";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(HtmDispatch, AFramesetEndsThePageUnlessThePageShowedSomething) {
+  struct Case {
+    const char* page;
+    const char* nodes;
+    const char* frames;
+  };
+  const Case cases[] = {
+      {"<frameset rows=\"30%,*\"><frame src=a><frame src=b></frameset><p>after", "<frames ready>", "2x1: 30%=a 1*=b"},
+      {"<html><head><title>t</title></head><frameset cols=100,*><frame src=a>skipped <b>text</b><frame src=b>"
+       "</frameset>x",
+       "<frames ready>", "1x2: 100=a 1*=b"},
+      // the comment is read again by the tokenizer, the declaration and a quoted ">" are skipped
+      {"<frameset rows=2,2><!-- <frame src=no> --><!doctype x><x a=\">\"><frame src=a><frame src=b></frameset>",
+       "<frames ready>", "2x1: 2=a 2=b"},
+      {"<frameset cols=*,*><frame src=a><frameset rows=1*,2*><frame src=b><frame src=c></frameset></frameset>t",
+       "<frames ready>", "1x2: 1*=a 1*[2x1: 1*=b 2*=c]"},
+      // a grid: one implicit row record per row, its columns from COLS
+      {"<frameset rows=50%,50% cols=10,*><frame src=a><frame src=b><frame src=c><frame src=d></frameset>z",
+       "<frames ready>", "2x2: 50%[1x2: 10=a 1*=b] 50%[1x2: 10=c 1*=d]"},
+      // a frame past the record's room, or outside any frameset, adds nothing
+      {"<frame src=out><frameset rows=*><frame src=a><frame src=b></frameset>", "<frames ready>", "1x1: 1*=a"},
+      {"a<frameset rows=2,2><frame src=a></frameset>b", "^T\"a\" T\"b\"", "none"},
+      {"<hr><frameset rows=2,2><frame src=a></frameset>b", "^R3,100%,7,FFFFFFFF ^T\"b\"", "none"},
+      {"<body><frameset rows=2,2><frame src=a></frameset>b", "^T\"b\"", "none"},
+      // no usable split: the record is dropped and the page goes on
+      {"<frameset border=3><frame src=a></frameset>b", "^T\"b\"", "none"},
+      // a DD outside a list is only an indent: it does not count as shown
+      {"<dd><frameset rows=2,2><frame src=a><frame src=b></frameset>", "^D2 <frames ready>", "2x1: 2=a 2=b"},
+      // the data ends inside the frameset: nothing is announced
+      {"<frameset rows=2,2><frame src=a>", "", "2x1: 2=a 2"},
+  };
+  for (const Case& c : cases) {
+    RecordingSink sink;
+    EXPECT_EQ(ParseNow(c.page, sink), c.nodes) << c.page;
+    EXPECT_EQ(Entries(sink.GetFrameset()), c.frames) << c.page;
+    RecordingSink fed;  // the skip waits for data fed three bytes at a time
+    EXPECT_EQ(ParseThreaded(c.page, 3, fed), c.nodes) << c.page;
+    EXPECT_EQ(Entries(fed.GetFrameset()), c.frames) << c.page;
+  }
+}
+
+TEST(HtmDispatch, AHiddenFieldBeforeAFramesetLeavesTheFramesetInForce) {
+  RecordingSink hidden;
+  ParseFields("<input type=hidden name=k value=v><frameset rows=2,2><frame src=a><frame src=b></frameset>x", hidden);
+  EXPECT_EQ(Entries(hidden.GetFrameset()), "2x1: 2=a 2=b");
+  RecordingSink shown;
+  ParseFields("<input type=text name=k><frameset rows=2,2><frame src=a><frame src=b></frameset>x", shown);
+  EXPECT_EQ(shown.GetFrameset(), nullptr);
+  ASSERT_FALSE(shown.nodes.empty());
+  EXPECT_EQ(shown.nodes.back().text, "x");
+}
+
+TEST(HtmDispatch, FrameAttributesAndSizes) {
+  RecordingSink sink;
+  ParseNow("<frameset rows=*,* border=-3 bordercolor=red frameborder=yes><frame name=left src=' a&amp;b.html' "
+           "marginwidth=0 marginheight=7 scrolling=NO noresize frameborder=no><frame name=-bad src=c></frameset>",
+           sink);
+  const HtmFramesetRecord* r = sink.GetFrameset();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->borderWidth, 0);
+  EXPECT_EQ(r->noBorder, 0);  // FRAMEBORDER=yes after BORDER=-3
+  EXPECT_EQ(r->borderColor, 0x0000FFu);
+  const HtmFrameItem* a = r->sizes[0].frame.get();
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->link->GetURL(), "a&b.html");
+  EXPECT_EQ(a->name, "left");
+  EXPECT_EQ(a->marginWidth, 1);
+  EXPECT_EQ(a->marginHeight, 7);
+  EXPECT_EQ(a->scrolling, 2);
+  EXPECT_EQ(a->noResize, 1);
+  EXPECT_EQ(a->noBorder, 1);
+  EXPECT_EQ(a->owner, r);
+  ASSERT_NE(r->sizes[1].frame, nullptr);
+  EXPECT_EQ(r->sizes[1].frame->name, "");
+  EXPECT_EQ(sink.FrameNames().size(), 1u);
+  EXPECT_EQ(sink.FrameNames()["left"], a);
+  struct Size {
+    const char* item;
+    int count, value, kind;
+  };
+  for (const Size& s : {Size{"50%", 2, 50, 1}, Size{"0%", 4, 25, 1}, Size{"%", 0, 0, 1}, Size{"*", 3, 1, 2},
+                        Size{"3*", 3, 3, 2}, Size{"x", 1, 1, 0}, Size{"-5", 1, 1, 0}, Size{"99999999999", 1, 2147483647, 0}}) {
+    int value = -7, kind = -7;
+    HtmParseFrameSize(s.item, s.count, value, kind);
+    EXPECT_EQ(value, s.value) << s.item;
+    EXPECT_EQ(kind, s.kind) << s.item;
+  }
 }

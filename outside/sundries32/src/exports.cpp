@@ -3,6 +3,7 @@
 #include "win32/exports.h"
 
 PEL_EXPORT_TABLE({"SunWideToSjis", 31, PEL_EXPORT_FN(SunWideToSjis)},
+                 {"SunCharClass", 41, PEL_EXPORT_FN(SunCharClass)},
                  {"SunWideCompare", 211, PEL_EXPORT_FN(SunWideCompare)},
                  {"SunWideCompareNoCase", 235, PEL_EXPORT_FN(SunWideCompareNoCase)},
                  {"SunWideLength", 244, PEL_EXPORT_FN(SunWideLength)},

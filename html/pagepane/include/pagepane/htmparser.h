@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +156,65 @@ struct PAGEPANE_API HtmLineState {
   int capacity = 0;
 };
 
+struct HtmFramesetRecord;
+
+// One FRAME of a frameset page.
+struct PAGEPANE_API HtmFrameItem {
+  HtmFrameItem() = default;
+  HtmFrameItem(const HtmFrameItem&) = delete;
+  HtmFrameItem& operator=(const HtmFrameItem&) = delete;
+  ~HtmFrameItem();
+  CHtmLink* link = nullptr;  // one reference of the item's own
+  std::string name;
+  int marginWidth = -1, marginHeight = -1;
+  int scrolling = 0;  // 0 auto, 1 yes, 2 no
+  int noResize = 0, noBorder = 0;
+  HtmFramesetRecord* owner = nullptr;
+};
+
+// One row or column of a frameset record and what fills it.
+struct PAGEPANE_API HtmFrameSize {
+  HtmFrameSize();
+  HtmFrameSize(HtmFrameSize&&) noexcept;
+  ~HtmFrameSize();
+  int kind = 0;  // 0 pixels, 1 percent, 2 relative
+  int value = 0;
+  std::unique_ptr<HtmFrameItem> frame;
+  std::unique_ptr<HtmFramesetRecord> nested;
+};
+
+// One FRAMESET as the parser records it; the window thread builds the frames from the
+// document's outermost record.
+struct PAGEPANE_API HtmFramesetRecord {
+  HtmFramesetRecord() = default;
+  HtmFramesetRecord(const HtmFramesetRecord&) = delete;
+  HtmFramesetRecord& operator=(const HtmFramesetRecord&) = delete;
+  ~HtmFramesetRecord();
+  int orientation = 0;  // 1 rows, 2 columns
+  std::vector<HtmFrameSize> sizes;
+  int cols = -1, rows = -1;
+  int noBorder = 0, borderWidth = 5;
+  COLORREF borderColor = 0xFFFFFFFF;
+  std::string keptCols;  // a grid's COLS, for its row records
+  int remainingCols = 0, remainingRows = 0;
+  HtmFramesetRecord* enclosing = nullptr;
+  int implicit = 0;
+  std::string onLoad, onUnload;
+
+  int Remaining() const { return orientation == 1 ? remainingRows : remainingCols; }
+  bool HasRoom() const { return Remaining() > 0; }
+  bool IsGrid() const { return !keptCols.empty(); }
+  // The entry the next FRAME or nested record fills; null when none is left.
+  HtmFrameSize* Next();
+  void Filled();
+};
+
+// The size of one ROWS or COLS item; count is the number of items in the split direction.
+PAGEPANE_API void HtmParseFrameSize(const char* item, int count, int& value, int& kind);
+// After a frameset tag: skips to the next tag that starts with "!--", "FRAMESET", "/FRAMESET"
+// or "FRAME" and leaves it unread. 0 when the data ended first.
+PAGEPANE_API int HtmSkipFramesetContent(CGenByteStream* stream);
+
 // What the parser needs of the document it fills: the node queue, the end of the data, the
 // link factory and the script engine. The frame's document implements it; tools and tests give
 // sinks of their own.
@@ -168,7 +228,14 @@ class PAGEPANE_API CHtmDocContext {
   // True with the value in `out` when the engine gave a string; false when scripting is off.
   virtual bool EvalScript(const char* expression, std::string& out);
   // Whether the page is a frameset (nodes are then dropped).
-  virtual bool HasFrameset() { return false; }
+  virtual bool HasFrameset() { return GetMainDocument()->m_pFrameset != nullptr; }
+  // The outermost frameset record; the first one made stays.
+  HtmFramesetRecord* GetFrameset() { return GetMainDocument()->m_pFrameset.get(); }
+  void SetFrameset(std::unique_ptr<HtmFramesetRecord> record);
+  // Frames by name (the last of a name wins); the items belong to their records.
+  std::map<std::string, HtmFrameItem*>& FrameNames() { return GetMainDocument()->m_frameNames; }
+  // Set once the frames were announced to the window thread.
+  int m_bFramesetAnnounced = 0;
   // The module's settings as the parser reads them. Without a script engine nothing runs, so
   // the base answers that scripting is off (NOSCRIPT content is then shown).
   virtual bool PluginsEnabled() { return true; }
@@ -233,6 +300,8 @@ class PAGEPANE_API CHtmDocContext {
   CHtmLink* m_pRefreshLink = nullptr;
   PageColors m_colors;
   int m_nRefreshDelay = -1;
+  std::unique_ptr<HtmFramesetRecord> m_pFrameset;
+  std::map<std::string, HtmFrameItem*> m_frameNames;
   virtual void OnEndOfData(int reason) { (void)reason; }
 
  private:
@@ -339,6 +408,13 @@ class PAGEPANE_API CHtmParser {
   void EndList();
   // The gap before and after a DD: 1 inside a DL, else an indent was added and 0.
   int DefinitionGap();
+  // Whether the page showed anything a frameset would hide; a hidden form field does not count.
+  int HasVisibleContent();
+  static bool CountsAsVisible(CHtmNode* node);
+  // The frameset tags; each gives the continue flag.
+  int StartFrameset(char* attributes);
+  int EndFrameset();
+  int AddFrame(char* attributes);
 
   // ---- stack and line state
   void PrepareNode(CHtmNode* node, int entity);
@@ -368,6 +444,9 @@ class PAGEPANE_API CHtmParser {
   int m_bBodySeen = 0;
   HtmListHolder* m_pListHolder = nullptr;  // the innermost open list
   int m_bInMap = 0;                         // a MAP is being filled
+  int m_bVisibleSeen = 0;                   // a node that counts as visible was appended
+  HtmFramesetRecord* m_pFrameset = nullptr;  // the frameset being filled
+  std::vector<HtmFramesetRecord*> m_framesetStack;
   DWORD m_nScriptFileWaitMs = kScriptFileWaitMs;
 
  protected:
@@ -383,6 +462,9 @@ class PAGEPANE_API CHtmParser {
   void AppendNode(CHtmNode* node);
   void ReportEnd();
   void CheckAbort();
+  // The frame set of the current record is complete or its enclosing one goes on.
+  int PopFrameset();
+  int FramesetDone();
   // Bytes before d appended at offset through the control map; the stream's result.
   int ReadUntil(int offset, int& count, BYTE d, int quote);
   int ReadUntilPlain(int offset, int& count, BYTE d, BYTE& last, int limit);

@@ -69,6 +69,17 @@ SUN_API int SunWideLength(const WCHAR* text);
 // Characters without a Shift-JIS form become "?"; only whole characters are written.
 SUN_API int SunWideToSjis(const WCHAR* text, int length, char* out, int outSize, int reserved);
 
+// 41: nonzero when the character's class is one of the mask's. The classes: 0x1 A-Z, 0x2 a-z,
+// 0x4 0-9, 0x8 "_", 0x10 the other Latin letters (U+00C0-U+024F without the signs U+00D7 and
+// U+00F7), 0x20 full-width letters and digits, 0x40 Greek and Cyrillic letters, 0x80 half-width
+// katakana (U+FF66-U+FF9F), 0x100 the other ASCII marks, 0x200 blanks and controls, 0x400
+// CJK and full-width marks, 0x10000 hiragana, 0x20000 katakana with the long-vowel mark,
+// 0x40000 CJK ideographs with the iteration mark U+3005. The word class 0x700FF is letters,
+// digits, "_", kana and ideographs: blanks and every mark end a word. A lone surrogate has
+// no class.
+#define SUN_CLASS_WORD 0x700FF
+SUN_API int SunCharClass(WCHAR c, DWORD mask);
+
 // ---- Registry profile (keys below the maker's settings root HKLM "SOFTWARE\Pellucrane";
 // a section is a subkey path below the given key, null for the key itself; an empty value name
 // is the key's default value)

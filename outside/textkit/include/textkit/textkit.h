@@ -1,0 +1,56 @@
+// textkit: measuring and drawing UTF-16 runs, imported by ordinal (the numbers in the comments
+// are its contract). One context serves a process; fonts are made from LOGFONTs and kept one per
+// distinct LOGFONT, so engines with different fonts each measure with their own.
+#pragma once
+
+#include "gdi/gdi.h"
+#include "win32/exports.h"
+
+#define TK_API extern "C" PEL_EXPORT
+
+// The set-up block a context is made from (ordinal 1 fills it).
+typedef struct tagTKSETUP {
+  DWORD size;     // sizeof(TKSETUP)
+  DWORD version;  // 1
+  DWORD options;  // reserved, 0
+  DWORD cacheLimit;  // fonts kept at most; 0 for the default
+} TKSETUP;
+
+typedef struct TkContext* HTKCONTEXT;
+typedef struct TkFont* HTKFONT;
+
+// Background modes of ordinal 38 (as the GDI's).
+#define TK_TRANSPARENT 1
+#define TK_OPAQUE 2
+
+// 1: fills the block with the defaults. 2: a context from it (null when the block is not one);
+// 3: releases it and what it holds.
+TK_API int TkInitSetup(TKSETUP* setup);
+TK_API HTKCONTEXT TkCreateContext(const TKSETUP* setup);
+TK_API int TkReleaseContext(HTKCONTEXT context);
+// 10: the font of a LOGFONT (creation flags are recorded, not interpreted); an equal LOGFONT
+// gives the same font with one more reference. 11: drops a reference.
+TK_API HTKFONT TkCreateFont(HTKCONTEXT context, const LOGFONTW* font, DWORD flags);
+TK_API int TkReleaseFont(HTKFONT font);
+// 85, 86: drawing and measuring happen between a begin on a DC and its end.
+TK_API int TkBeginDC(HTKCONTEXT context, HDC dc);
+TK_API int TkEndDC(HTKCONTEXT context);
+// 22: selects the font, answering the one before.
+TK_API HTKFONT TkSelectFont(HTKCONTEXT context, HTKFONT font);
+// 37, 24, 38: background colour, text colour and background mode, each answering the old value.
+TK_API COLORREF TkSetBkColor(HTKCONTEXT context, COLORREF color);
+TK_API COLORREF TkSetTextColor(HTKCONTEXT context, COLORREF color);
+TK_API int TkSetBkMode(HTKCONTEXT context, int mode);
+// 43, 26: the drawing flags, read and set (the old flags answered).
+TK_API DWORD TkGetDrawFlags(HTKCONTEXT context);
+TK_API DWORD TkSetDrawFlags(HTKCONTEXT context, DWORD flags);
+// 105: the run with its cell's top-left corner at (x, y), character i at x plus the advances
+// before it (null advances: the font's own); the opaque mode fills the run's cell first.
+TK_API int TkDrawRun(HTKCONTEXT context, int x, int y, const WCHAR* text, int length, const int* advances);
+// 106: the run's width (the font's advances) and the font's height.
+TK_API int TkTextExtent(HTKCONTEXT context, const WCHAR* text, int length, SIZE* size);
+// 110: a typed character as the text receives it (mode 0: unchanged).
+TK_API WCHAR TkTranslateChar(int mode, WCHAR c);
+// 111: the keyboard's language changed. 112: a window of the caller took the focus.
+TK_API int TkInputLanguage(DWORD charset, DWORD layout);
+TK_API int TkFocus();

@@ -1,0 +1,22 @@
+// The export table: clients bind textkit by these ordinals.
+#include "textkit/textkit.h"
+#include "win32/exports.h"
+
+PEL_EXPORT_TABLE({"TkInitSetup", 1, PEL_EXPORT_FN(TkInitSetup)},
+                 {"TkCreateContext", 2, PEL_EXPORT_FN(TkCreateContext)},
+                 {"TkReleaseContext", 3, PEL_EXPORT_FN(TkReleaseContext)},
+                 {"TkCreateFont", 10, PEL_EXPORT_FN(TkCreateFont)},
+                 {"TkReleaseFont", 11, PEL_EXPORT_FN(TkReleaseFont)},
+                 {"TkSelectFont", 22, PEL_EXPORT_FN(TkSelectFont)},
+                 {"TkSetTextColor", 24, PEL_EXPORT_FN(TkSetTextColor)},
+                 {"TkSetDrawFlags", 26, PEL_EXPORT_FN(TkSetDrawFlags)},
+                 {"TkSetBkColor", 37, PEL_EXPORT_FN(TkSetBkColor)},
+                 {"TkSetBkMode", 38, PEL_EXPORT_FN(TkSetBkMode)},
+                 {"TkGetDrawFlags", 43, PEL_EXPORT_FN(TkGetDrawFlags)},
+                 {"TkBeginDC", 85, PEL_EXPORT_FN(TkBeginDC)},
+                 {"TkEndDC", 86, PEL_EXPORT_FN(TkEndDC)},
+                 {"TkDrawRun", 105, PEL_EXPORT_FN(TkDrawRun)},
+                 {"TkTextExtent", 106, PEL_EXPORT_FN(TkTextExtent)},
+                 {"TkTranslateChar", 110, PEL_EXPORT_FN(TkTranslateChar)},
+                 {"TkInputLanguage", 111, PEL_EXPORT_FN(TkInputLanguage)},
+                 {"TkFocus", 112, PEL_EXPORT_FN(TkFocus)})

@@ -1,0 +1,324 @@
+// Fonts are FreeType faces on the files the GDI picks for the same face name, sized and
+// styled as the GDI sizes and styles them, so a run measured here is as wide as the GDI's;
+// HarfBuzz gives the advances. Glyphs are drawn as the GDI draws them: monochrome, pixel by
+// pixel through the DC, so its clip and origin apply.
+#include "textkit/textkit.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "win32/codepage.h"
+
+struct TkFont {
+  TkContext* context = nullptr;
+  std::string key;
+  int refs = 1;
+  FT_Face face = nullptr;
+  hb_font_t* hb = nullptr;
+  int em = 0, ascent = 0, descent = 0;
+  FT_Pos embolden = 0;
+  bool italic = false;
+  DWORD flags = 0;
+};
+
+struct TkContext {
+  std::mutex lock;
+  FT_Library library = nullptr;
+  std::map<std::string, TkFont*> fonts;  // by LOGFONT
+  size_t cacheLimit = 64;
+  HDC dc = nullptr;
+  TkFont* font = nullptr;
+  COLORREF back = 0xFFFFFF, text = 0;
+  int mode = TK_OPAQUE;
+  DWORD drawFlags = 0;
+};
+
+namespace {
+
+std::string FaceName(const LOGFONTW& lf) {
+  std::u16string name;
+  for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) name.push_back(lf.lfFaceName[i]);
+  auto bytes = pel::cp932::FromUtf16(name);
+  return bytes ? *bytes : std::string();
+}
+
+// The fields that change a font's look, as the cache's key.
+std::string KeyOf(const LOGFONTW& lf) {
+  LOGFONTW k{};
+  k.lfHeight = lf.lfHeight;
+  k.lfWidth = lf.lfWidth;
+  k.lfWeight = lf.lfWeight;
+  k.lfItalic = lf.lfItalic ? 1 : 0;
+  k.lfCharSet = lf.lfCharSet;
+  for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) k.lfFaceName[i] = lf.lfFaceName[i];
+  return std::string(reinterpret_cast<const char*>(&k), sizeof k);
+}
+
+// The em size as the GDI reads lfHeight: negative the em, positive the cell, 0 twelve pixels.
+int EmPixels(const LOGFONTW& lf, FT_Face face) {
+  if (lf.lfHeight < 0) return lf.lfHeight < -4096 ? 4096 : -lf.lfHeight;
+  if (lf.lfHeight == 0) return 12;
+  const long cell = face->ascender - face->descender;
+  const long height = std::min<long>(lf.lfHeight, 4096);
+  return cell > 0 ? static_cast<int>(height * face->units_per_EM / cell) : static_cast<int>(height);
+}
+
+void Free(TkFont* f) {
+  if (f->hb) hb_font_destroy(f->hb);
+  if (f->face) FT_Done_Face(f->face);
+  delete f;
+}
+
+// A UTF-16 run as code points, each with the number of units it took.
+void Decode(const WCHAR* text, int length, std::vector<char32_t>& out, std::vector<int>& units) {
+  for (int i = 0; i < length; ++i) {
+    char32_t c = text[i];
+    int n = 1;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      n = 2;
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    out.push_back(c);
+    units.push_back(n);
+  }
+}
+
+bool LoadGlyph(TkFont* f, char32_t c, bool render) {
+  if (FT_Load_Char(f->face, c, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return false;
+  FT_GlyphSlot g = f->face->glyph;
+  if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (f->embolden) FT_Outline_EmboldenXY(&g->outline, f->embolden, f->embolden / 2);
+    if (f->italic) {
+      FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
+      FT_Outline_Transform(&g->outline, &shear);
+    }
+  }
+  return !render || FT_Render_Glyph(g, FT_RENDER_MODE_MONO) == 0;
+}
+
+// Each code point's advance in pixels, from HarfBuzz with the GDI's rounding and emboldening.
+std::vector<int> Advances(TkFont* f, const std::vector<char32_t>& cps) {
+  std::vector<int> out(cps.size(), 0);
+  if (cps.empty()) return out;
+  hb_buffer_t* buf = hb_buffer_create();
+  for (size_t i = 0; i < cps.size(); ++i) hb_buffer_add(buf, cps[i], static_cast<unsigned>(i));
+  hb_buffer_set_content_type(buf, HB_BUFFER_CONTENT_TYPE_UNICODE);
+  hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+  hb_buffer_set_script(buf, HB_SCRIPT_COMMON);
+  // No features: every character keeps its own glyph and advance, as the stored widths need.
+  static const hb_feature_t kPlain[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
+                                        {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                                        {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
+  hb_shape(f->hb, buf, kPlain, 3);
+  unsigned n = 0;
+  hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+  hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+  for (unsigned i = 0; i < n; ++i) {
+    const unsigned at = info[i].cluster;
+    if (at < out.size()) out[at] += static_cast<int>((pos[i].x_advance + (info[i].codepoint ? f->embolden : 0) + 32) >> 6);
+  }
+  hb_buffer_destroy(buf);
+  return out;
+}
+
+}  // namespace
+
+TK_API int TkInitSetup(TKSETUP* setup) {
+  if (!setup) return 0;
+  setup->size = sizeof(TKSETUP);
+  setup->version = 1;
+  setup->options = 0;
+  setup->cacheLimit = 64;
+  return 1;
+}
+
+TK_API HTKCONTEXT TkCreateContext(const TKSETUP* setup) {
+  if (!setup || setup->size != sizeof(TKSETUP) || setup->version != 1) return nullptr;
+  auto* c = new TkContext;
+  if (FT_Init_FreeType(&c->library) != 0) {
+    delete c;
+    return nullptr;
+  }
+  if (setup->cacheLimit) c->cacheLimit = setup->cacheLimit;
+  return c;
+}
+
+TK_API int TkReleaseContext(HTKCONTEXT c) {
+  if (!c) return 0;
+  for (auto& [key, f] : c->fonts) Free(f);
+  FT_Done_FreeType(c->library);
+  delete c;
+  return 1;
+}
+
+TK_API HTKFONT TkCreateFont(HTKCONTEXT c, const LOGFONTW* lf, DWORD flags) {
+  if (!c || !lf) return nullptr;
+  std::lock_guard<std::mutex> guard(c->lock);
+  const std::string key = KeyOf(*lf);
+  auto it = c->fonts.find(key);
+  if (it != c->fonts.end()) {
+    ++it->second->refs;
+    return it->second;
+  }
+  // Fonts no engine holds any more make room for new ones.
+  for (auto i = c->fonts.begin(); c->fonts.size() >= c->cacheLimit && i != c->fonts.end();) {
+    if (i->second->refs == 0 && i->second != c->font) {
+      Free(i->second);
+      i = c->fonts.erase(i);
+    } else {
+      ++i;
+    }
+  }
+  auto* f = new TkFont;
+  f->context = c;
+  f->key = key;
+  f->flags = flags;
+  const std::string file = pel::gdi::FontFileFor(FaceName(*lf).c_str());
+  if (FT_New_Face(c->library, file.c_str(), 0, &f->face) != 0) {
+    delete f;
+    return nullptr;
+  }
+  f->em = std::max(1, EmPixels(*lf, f->face));
+  FT_Set_Pixel_Sizes(f->face, 0, static_cast<FT_UInt>(f->em));
+  f->ascent = static_cast<int>((f->face->size->metrics.ascender + 63) >> 6);
+  f->descent = static_cast<int>((-f->face->size->metrics.descender + 63) >> 6);
+  if (lf->lfWeight >= FW_SEMIBOLD) f->embolden = std::max<FT_Pos>(64, f->em * 64 / 14);
+  f->italic = lf->lfItalic != 0;
+  f->hb = hb_ft_font_create_referenced(f->face);
+  hb_ft_font_set_load_flags(f->hb, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
+  c->fonts.emplace(key, f);
+  return f;
+}
+
+TK_API int TkReleaseFont(HTKFONT f) {
+  if (!f) return 0;
+  std::lock_guard<std::mutex> guard(f->context->lock);
+  if (f->refs > 0) --f->refs;
+  return 1;
+}
+
+TK_API int TkBeginDC(HTKCONTEXT c, HDC dc) {
+  if (!c || !dc) return 0;
+  c->dc = dc;
+  return 1;
+}
+
+TK_API int TkEndDC(HTKCONTEXT c) {
+  if (!c) return 0;
+  c->dc = nullptr;
+  return 1;
+}
+
+TK_API HTKFONT TkSelectFont(HTKCONTEXT c, HTKFONT f) {
+  if (!c) return nullptr;
+  TkFont* old = c->font;
+  c->font = f;
+  return old;
+}
+
+TK_API COLORREF TkSetBkColor(HTKCONTEXT c, COLORREF color) {
+  if (!c) return CLR_INVALID;
+  std::swap(c->back, color);
+  return color;
+}
+
+TK_API COLORREF TkSetTextColor(HTKCONTEXT c, COLORREF color) {
+  if (!c) return CLR_INVALID;
+  std::swap(c->text, color);
+  return color;
+}
+
+TK_API int TkSetBkMode(HTKCONTEXT c, int mode) {
+  if (!c || (mode != TK_TRANSPARENT && mode != TK_OPAQUE)) return 0;
+  std::swap(c->mode, mode);
+  return mode;
+}
+
+TK_API DWORD TkGetDrawFlags(HTKCONTEXT c) { return c ? c->drawFlags : 0; }
+
+TK_API DWORD TkSetDrawFlags(HTKCONTEXT c, DWORD flags) {
+  if (!c) return 0;
+  std::swap(c->drawFlags, flags);
+  return flags;
+}
+
+TK_API int TkTextExtent(HTKCONTEXT c, const WCHAR* text, int length, SIZE* size) {
+  if (!c || !size || length < 0 || (length && !text)) return 0;
+  size->cx = size->cy = 0;
+  TkFont* f = c->font;
+  if (!f) return 0;
+  std::lock_guard<std::mutex> guard(c->lock);
+  std::vector<char32_t> cps;
+  std::vector<int> units;
+  Decode(text, length, cps, units);
+  for (int a : Advances(f, cps)) size->cx += a;
+  size->cy = f->ascent + f->descent;
+  return 1;
+}
+
+TK_API int TkDrawRun(HTKCONTEXT c, int x, int y, const WCHAR* text, int length, const int* advances) {
+  if (!c || !c->dc || !c->font || length < 0 || (length && !text)) return 0;
+  TkFont* f = c->font;
+  std::lock_guard<std::mutex> guard(c->lock);
+  std::vector<char32_t> cps;
+  std::vector<int> units;
+  Decode(text, length, cps, units);
+  std::vector<int> own = Advances(f, cps);
+  std::vector<int> steps(cps.size());
+  for (size_t i = 0, unit = 0; i < cps.size(); unit += static_cast<size_t>(units[i]), ++i) {
+    if (!advances) {
+      steps[i] = own[i];
+      continue;
+    }
+    steps[i] = advances[unit] + (units[i] == 2 ? advances[unit + 1] : 0);
+  }
+  long width = 0;
+  for (int s : steps) width += s;
+  const int height = f->ascent + f->descent;
+  if (c->mode == TK_OPAQUE && width > 0) {
+    RECT cell{x, y, static_cast<LONG>(x + std::min<long>(width, 0x7FFF)), y + height};
+    HBRUSH brush = CreateSolidBrush(c->back);
+    FillRect(c->dc, &cell, brush);
+    DeleteObject(brush);
+  }
+  int pen = x;
+  for (size_t i = 0; i < cps.size(); pen += steps[i], ++i) {
+    if (cps[i] == ' ' || !LoadGlyph(f, cps[i], true)) continue;
+    const FT_GlyphSlot g = f->face->glyph;
+    const FT_Bitmap& b = g->bitmap;
+    for (unsigned row = 0; row < b.rows; ++row) {
+      const unsigned char* line = b.buffer + static_cast<long>(row) * b.pitch;
+      for (unsigned col = 0; col < b.width; ++col)
+        if (line[col >> 3] & (0x80 >> (col & 7)))
+          SetPixel(c->dc, pen + g->bitmap_left + static_cast<int>(col), y + f->ascent - g->bitmap_top + static_cast<int>(row),
+                   c->text);
+    }
+  }
+  return 1;
+}
+
+TK_API WCHAR TkTranslateChar(int mode, WCHAR ch) {
+  (void)mode;
+  return ch;
+}
+
+TK_API int TkInputLanguage(DWORD charset, DWORD layout) {
+  (void)charset;
+  (void)layout;
+  return 1;
+}
+
+TK_API int TkFocus() { return 1; }

@@ -1,0 +1,165 @@
+// textkit through its ordinals, on memory surfaces, against the layer's GDI.
+#include "textkit/textkit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "win32/codepage.h"
+#include "win32/windows.h"
+
+namespace {
+
+HMODULE Lib() {
+  static HMODULE lib = LoadLibraryA("textkit.dll");
+  return lib;
+}
+
+template <typename F>
+F* Ordinal(WORD n) {
+  return reinterpret_cast<F*>(GetProcAddress(Lib(), MAKEINTRESOURCEA(n)));
+}
+
+LOGFONTW Wide(const LOGFONTA& a) {
+  LOGFONTW w{};
+  std::memcpy(&w, &a, offsetof(LOGFONTA, lfFaceName));
+  std::u16string name = pel::cp932::ToUtf16(a.lfFaceName).value_or(u"");
+  for (size_t i = 0; i < name.size() && i + 1 < LF_FACESIZE; ++i) w.lfFaceName[i] = name[i];
+  return w;
+}
+
+LOGFONTA Font(const char* face, LONG height, LONG weight = FW_NORMAL, BYTE italic = 0) {
+  LOGFONTA lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  lf.lfItalic = italic;
+  std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+  return lf;
+}
+
+class TextKit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Lib(), nullptr);
+    TKSETUP setup;
+    ASSERT_EQ(Ordinal<int(TKSETUP*)>(1)(&setup), 1);
+    context = Ordinal<HTKCONTEXT(const TKSETUP*)>(2)(&setup);
+    ASSERT_NE(context, nullptr);
+    screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bitmap = CreateCompatibleBitmap(screen, kW, kH);
+    old = SelectObject(dc, bitmap);
+    RECT all{0, 0, kW, kH};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  void TearDown() override {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    Ordinal<int(HTKCONTEXT)>(3)(context);
+  }
+  HTKFONT Make(const LOGFONTA& lf) {
+    const LOGFONTW w = Wide(lf);
+    return Ordinal<HTKFONT(HTKCONTEXT, const LOGFONTW*, DWORD)>(10)(context, &w, 0x3C0000);
+  }
+  SIZE Extent(HTKFONT font, const std::u16string& s) {
+    Ordinal<int(HTKCONTEXT, HDC)>(85)(context, dc);
+    HTKFONT before = Ordinal<HTKFONT(HTKCONTEXT, HTKFONT)>(22)(context, font);
+    SIZE size{-1, -1};
+    EXPECT_EQ(Ordinal<int(HTKCONTEXT, const WCHAR*, int, SIZE*)>(106)(context, s.data(), static_cast<int>(s.size()), &size), 1);
+    Ordinal<HTKFONT(HTKCONTEXT, HTKFONT)>(22)(context, before);
+    Ordinal<int(HTKCONTEXT)>(86)(context);
+    return size;
+  }
+  // The pixels of the colour inside the rectangle.
+  int Count(COLORREF color, RECT r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == color;
+    return n;
+  }
+  static constexpr int kW = 200, kH = 60;
+  HTKCONTEXT context = nullptr;
+  HDC screen = nullptr, dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
+TEST_F(TextKit, RunsMeasureAsTheLayersTextOfTheSameFace) {
+  const LOGFONTA fonts[] = {Font("ＭＳ Ｐゴシック", -12), Font("ＭＳ ゴシック", -16), Font("ＭＳ 明朝", 20),
+                            Font("Arial", -13, FW_BOLD), Font("", 0)};
+  const char* texts[] = {"Hello, world", "日本語のテキスト", "iiiWWW 123", "ｶﾀｶﾅ"};
+  for (const LOGFONTA& lf : fonts) {
+    HTKFONT font = Make(lf);
+    ASSERT_NE(font, nullptr) << lf.lfFaceName;
+    HFONT gdi = CreateFontIndirectA(&lf);
+    HGDIOBJ was = SelectObject(dc, gdi);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    for (const char* t : texts) {
+      SIZE want{};
+      GetTextExtentPoint32A(dc, t, static_cast<int>(std::strlen(t)), &want);
+      SIZE got = Extent(font, pel::cp932::ToUtf16(t).value_or(u""));
+      EXPECT_GT(want.cx, 0);
+      EXPECT_EQ(got.cx, want.cx) << lf.lfFaceName << " " << lf.lfHeight << ": " << t;
+      EXPECT_EQ(got.cy, tm.tmHeight) << lf.lfFaceName << " " << lf.lfHeight;
+    }
+    SelectObject(dc, was);
+    DeleteObject(gdi);
+  }
+}
+
+TEST_F(TextKit, EachDistinctFontIsKeptAndEqualOnesAreShared) {
+  HTKFONT small = Make(Font("ＭＳ Ｐゴシック", -12));
+  HTKFONT same = Make(Font("ＭＳ Ｐゴシック", -12));
+  HTKFONT large = Make(Font("ＭＳ Ｐゴシック", -24));
+  EXPECT_EQ(small, same);
+  EXPECT_NE(small, large);
+  // A later engine's font measures with its own size, not the first font made.
+  EXPECT_GT(Extent(large, u"abc").cx, Extent(small, u"abc").cx);
+  EXPECT_EQ(Ordinal<int(HTKFONT)>(11)(same), 1);
+  EXPECT_EQ(Extent(small, u"abc").cx, Extent(Make(Font("ＭＳ Ｐゴシック", -12)), u"abc").cx);
+  SIZE none{};
+  Ordinal<int(HTKCONTEXT, HDC)>(85)(context, dc);
+  EXPECT_EQ(Ordinal<int(HTKCONTEXT, const WCHAR*, int, SIZE*)>(106)(context, u"a", 1, &none), 0);  // no font
+  Ordinal<int(HTKCONTEXT)>(86)(context);
+  TKSETUP bad{};
+  EXPECT_EQ(Ordinal<HTKCONTEXT(const TKSETUP*)>(2)(&bad), nullptr);
+}
+
+TEST_F(TextKit, RunsLandAtTheGivenAdvancesInTheirColours) {
+  HTKFONT font = Make(Font("ＭＳ ゴシック", -16));
+  auto begin = Ordinal<int(HTKCONTEXT, HDC)>(85);
+  auto draw = Ordinal<int(HTKCONTEXT, int, int, const WCHAR*, int, const int*)>(105);
+  EXPECT_EQ(draw(context, 0, 0, u"x", 1, nullptr), 0);  // not begun
+  begin(context, dc);
+  Ordinal<HTKFONT(HTKCONTEXT, HTKFONT)>(22)(context, font);
+  EXPECT_EQ(Ordinal<COLORREF(HTKCONTEXT, COLORREF)>(37)(context, RGB(0, 0, 128)), RGB(255, 255, 255));
+  Ordinal<COLORREF(HTKCONTEXT, COLORREF)>(24)(context, RGB(255, 255, 0));
+  EXPECT_EQ(Ordinal<int(HTKCONTEXT, int)>(38)(context, TK_OPAQUE), TK_OPAQUE);
+  const DWORD flags = Ordinal<DWORD(HTKCONTEXT)>(43)(context);
+  Ordinal<DWORD(HTKCONTEXT, DWORD)>(26)(context, flags | 8);
+  EXPECT_EQ(Ordinal<DWORD(HTKCONTEXT)>(43)(context), flags | 8);
+  // "A" and "B" 30 pixels apart, a pair of surrogates taking both its advances
+  const int advances[] = {30, 30, 10, 10};
+  EXPECT_EQ(draw(context, 10, 5, u"AB\U0002000B", 4, advances), 1);
+  Ordinal<int(HTKCONTEXT, int)>(38)(context, TK_TRANSPARENT);
+  EXPECT_EQ(draw(context, 120, 5, u"漢", 1, nullptr), 1);
+  Ordinal<int(HTKCONTEXT)>(86)(context);
+  const COLORREF back = GetPixel(dc, 11, 6), ink = RGB(255, 255, 0);
+  EXPECT_EQ(back, RGB(0, 0, 128));
+  EXPECT_GT(Count(ink, {10, 5, 40, 25}), 10);   // A in its 30 pixels
+  EXPECT_GT(Count(ink, {40, 5, 70, 25}), 10);   // B after them
+  EXPECT_EQ(Count(ink, {0, 0, 10, kH}), 0);     // nothing before the run
+  EXPECT_EQ(Count(back, {90, 0, 118, kH}), 0);  // the cell ends at the advances' sum (80)
+  EXPECT_GT(Count(back, {85, 5, 90, 20}), 0);
+  EXPECT_GT(Count(ink, {120, 5, 140, 25}), 10);  // transparent: ink on the white ground
+  EXPECT_EQ(Count(back, {120, 0, kW, kH}), 0);
+  EXPECT_EQ(Ordinal<WCHAR(int, WCHAR)>(110)(0, u'あ'), u'あ');
+  EXPECT_EQ(Ordinal<int(DWORD, DWORD)>(111)(128, 0x4110411), 1);
+  EXPECT_EQ(Ordinal<int()>(112)(), 1);
+}
+
+}  // namespace
