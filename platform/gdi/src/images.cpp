@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "objects.h"
+#include "user/cursorhook.h"
 #include "user/resources.h"
 
 namespace pel::gdi {
@@ -428,6 +429,14 @@ HCURSOR SetCursor(HCURSOR cursor) {
   }
   return old;
 }
+
+namespace {
+struct ClassCursorAtLoad {
+  ClassCursorAtLoad() {
+    pel::user::SetClassCursorHandler([](HCURSOR c) { SetCursor(c ? c : LoadCursorA(nullptr, IDC_ARROW)); });
+  }
+} g_classCursorAtLoad;
+}  // namespace
 
 HPALETTE CreatePalette(const LOGPALETTE* palette) {
   if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0) return nullptr;

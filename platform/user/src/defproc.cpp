@@ -5,6 +5,7 @@
 #include "display.h"
 #include "state.h"
 #include "user/placement.h"
+#include "user/cursorhook.h"
 #include "win32/strings.h"
 
 using namespace pel::user;
@@ -107,6 +108,8 @@ void SetDefaultPaintHandler(DefaultPaintHandler handler) { g_defaultPaintHandler
 void SetEraseHandler(EraseHandler handler) { g_eraseHandler = handler; }
 MenuKeyHandler g_menuKeyHandler = nullptr;
 void SetMenuKeyHandler(MenuKeyHandler handler) { g_menuKeyHandler = handler; }
+ClassCursorHandler g_classCursorHandler = nullptr;
+void SetClassCursorHandler(ClassCursorHandler handler) { g_classCursorHandler = handler; }
 ImeCompositionHandler g_imeCompositionHandler = nullptr;
 void SetImeCompositionHandler(ImeCompositionHandler handler) { g_imeCompositionHandler = handler; }
 bool TakeEraseFlag(HWND hwnd) {
@@ -279,6 +282,12 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (w->style & WS_CHILD) {
         HWND parent = GetParent(hwnd);
         if (parent && SendMessageA(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      }
+      if (pel::user::g_classCursorHandler && reinterpret_cast<HWND>(wParam) == hwnd) {
+        // The class cursor over the client area, the arrow over the frame.
+        HCURSOR c = LOWORD(lParam) == HTCLIENT && w->cls ? w->cls->cursor : nullptr;
+        pel::user::g_classCursorHandler(c);
+        return TRUE;
       }
       return FALSE;
     default:

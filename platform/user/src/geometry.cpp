@@ -268,6 +268,17 @@ HWND WindowFromPoint(POINT point) {
   return nullptr;
 }
 
+namespace {
+// The window holding the pointer: the caller's capture, else (the display's thread reporting)
+// the capture of the foreground window's thread, as the system routes the pointer.
+HWND PointerCapture() {
+  if (HWND own = GetCapture()) return own;
+  std::lock_guard<std::recursive_mutex> guard(G().lock);
+  auto it = G().foreground ? G().windows.find(HandleValue(G().foreground)) : G().windows.end();
+  return it != G().windows.end() ? it->second->queue->capture : nullptr;
+}
+}  // namespace
+
 LRESULT pel::user::MouseInput(UINT msg, POINT screen, WPARAM keys) {
   if ((msg < WM_MOUSEMOVE || msg > WM_MBUTTONDBLCLK) && msg != WM_MOUSEWHEEL) return HTNOWHERE;
   {
@@ -291,7 +302,8 @@ LRESULT pel::user::MouseInput(UINT msg, POINT screen, WPARAM keys) {
     PostMessageA(target, msg, keys, MAKELPARAM(screen.x, screen.y));
     return HTCLIENT;
   }
-  HWND target = GetCapture();
+  HWND target = PointerCapture();
+  const bool captured = target != nullptr;
   LRESULT hit = HTCLIENT;
   if (!target) {
     target = WindowFromPoint(screen);
@@ -303,6 +315,9 @@ LRESULT pel::user::MouseInput(UINT msg, POINT screen, WPARAM keys) {
     }
     if (!target || hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) return HTNOWHERE;
   }
+  // On the display the window under the pointer picks its shape (headless nothing is shown).
+  if (msg == WM_MOUSEMOVE && !captured && DisplayConnected())
+    SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, msg));
   if (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK) {
     auto w = FindLocal(target);
     if (w && !(w->cls->style & CS_DBLCLKS)) msg -= 2;

@@ -350,4 +350,31 @@ TEST_F(OnTheDisplay, AClickOnAWindowThatIsNotActiveActivatesItAndItsKeysFollow) 
   DestroyWindow(first);
 }
 
+TEST_F(OnTheDisplay, ThePointerTakesTheClassCursorAndACaptureFollowsItOutside) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = Proc;
+  wc.hCursor = LoadCursorA(nullptr, IDC_HAND);
+  wc.lpszClassName = "DisplayTestHand";
+  RegisterClassA(&wc);
+  HWND frame = MakeWindow("Pointer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 300, 200);
+  HWND hand = CreateWindowExA(0, "DisplayTestHand", "", WS_CHILD | WS_VISIBLE, 20, 20, 80, 60, frame, nullptr, nullptr,
+                              nullptr);
+  Pump();
+  const std::string xw = Hex(pel::user::DisplayWindowOf(frame));
+  Shell("xdotool mousemove --window " + xw + " 40 40");
+  Pump();
+  EXPECT_EQ(SetCursor(LoadCursorA(nullptr, IDC_ARROW)), LoadCursorA(nullptr, IDC_HAND));
+  Shell("xdotool mousemove --window " + xw + " 200 150");
+  Pump();
+  EXPECT_EQ(SetCursor(LoadCursorA(nullptr, IDC_ARROW)), LoadCursorA(nullptr, IDC_ARROW));
+  // Captured, the child gets the press outside itself, in its own coordinates.
+  SetCapture(hand);
+  g_log.clear();
+  Shell("xdotool mousemove --window " + xw + " 200 150 click 1");
+  Pump();
+  ReleaseCapture();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"down 180,130"}));
+  DestroyWindow(frame);
+}
+
 }  // namespace
