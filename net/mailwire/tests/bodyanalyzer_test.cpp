@@ -118,6 +118,7 @@ TEST(BodyAnalyzer, FollowsPythonWalkOrder) {
   for (size_t at = 0, lf; (lf = listing.find('\n', at)) != std::string::npos; at = lf + 1) {
     std::string line = listing.substr(at, lf - at);
     std::string file = line.substr(0, line.find(' '));
+    ++checked;
     std::ifstream in(file, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     Result r;
@@ -149,9 +150,8 @@ TEST(BodyAnalyzer, FollowsPythonWalkOrder) {
       EXPECT_NE(hit, std::string::npos) << file << ": " << media << " not after " << from << " in " << leaves;
       if (hit != std::string::npos) from = hit + media.size();
     }
-    ++checked;
   }
-  EXPECT_GE(checked, 15);
+  EXPECT_GE(checked, 20);
   EXPECT_GE(compared, 10) << compared;
   std::printf("%d multipart messages, %d compared with walk()\n", checked, compared);
 }
