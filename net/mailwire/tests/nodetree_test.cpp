@@ -2,11 +2,14 @@
 // and the uuencoded-block scanner.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "mailwire/nodeparser.h"
+#include "mailwire/dataope.h"
 #include "mailwire/uuparser.h"
+#include "tools.h"
 
 namespace {
 
@@ -265,6 +268,24 @@ TEST(UUEncodeParser, BlocksAndTheTextAround) {
                           "begin 644 a\r\n#86)C\r\nend\r\n"}) {
     EXPECT_EQ(p.CountItems(bad), 1) << bad;
   }
+}
+
+// Blocks written by sharutils' uuencode inside a text come out byte for byte.
+TEST(UUEncodeParser, BlocksOfTheRealTool) {
+  if (std::system("command -v uuencode >/dev/null 2>&1") != 0) GTEST_SKIP() << "sharutils is not installed";
+  std::string data(3000, '\0');
+  unsigned seed = 7;
+  for (char& c : data) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  std::string a = Pipe("uuencode one.bin", data), b = Pipe("uuencode two.bin", data.substr(0, 100));
+  CString text;
+  CDataOpe::NormalizeCrLf(text, CString(std::string_view("Hello,\n\n" + a + "\nand\n" + b + "bye\n")));
+  CUUEncodeParser p;
+  p.Parse(text);
+  ASSERT_EQ(p.GetCount(), 3);
+  EXPECT_EQ(p.GetFileName(1).str(), "one.bin");
+  EXPECT_EQ(p.GetDecodedData(1).str(), data);
+  EXPECT_EQ(p.GetDecodedData(2).str(), data.substr(0, 100));
+  EXPECT_EQ(p.GetData(0).str(), "Hello,\r\n\r\n\r\nand\r\nbye\r\n");
 }
 
 }  // namespace
