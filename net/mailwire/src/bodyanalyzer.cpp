@@ -1,12 +1,9 @@
 #include "mailwire/bodyanalyzer.h"
 
 #include <algorithm>
-#include <list>
 #include <vector>
 
 namespace {
-
-using Group = std::vector<CTreeItem*>;
 
 CString Media(const CTreeItem* node) {
   const CNodePart* part = CBodyAnalyzer::GetNodeInfo(node);
@@ -14,12 +11,6 @@ CString Media(const CTreeItem* node) {
 }
 
 bool Lower(const CString& s, const char* what) { return s.CompareNoCase(what) == 0; }
-
-CPartPtrList* NewGroup(const Group& nodes) {
-  CPartPtrList* g = new CPartPtrList;
-  for (CTreeItem* n : nodes) g->m_list.AddTail(n);
-  return g;
-}
 
 CPartPtrList* CopyGroup(const CPartPtrList* from) {
   CPartPtrList* g = new CPartPtrList;
@@ -61,44 +52,70 @@ void CBodyAnalyzer::SortGroups(CObList& groups) {
   for (CObject* g : all) groups.AddTail(g);
 }
 
+BOOL CBodyAnalyzer::FlushSingles(CTreeItem*, CPtrList& pending, CObList& groups) {
+  for (POSITION p = pending.GetHeadPosition(); p;) {
+    CPartPtrList* g = new CPartPtrList;
+    g->m_list.AddTail(pending.GetNext(p));
+    groups.AddHead(g);
+  }
+  pending.RemoveAll();
+  return TRUE;
+}
+
+BOOL CBodyAnalyzer::FlushAlternatives(CTreeItem* container, CPtrList& pending, CObList& groups) {
+  return FlushSingles(container, pending, groups);
+}
+
+BOOL CBodyAnalyzer::MergeRelated(CTreeItem* container, CPtrList& pending, CObList& groups) {
+  for (POSITION p = pending.GetHeadPosition(); p;) {
+    POSITION at = p;
+    CTreeItem* q = static_cast<CTreeItem*>(pending.GetNext(p));
+    if (IsUnder(container, q) != 1) continue;
+    bool joined = false;
+    for (POSITION gp = groups.GetHeadPosition(); gp;) {
+      CPartPtrList* g = static_cast<CPartPtrList*>(groups.GetNext(gp));
+      CTreeItem* first = FirstOf(g);
+      if (!first || IsUnder(container, first) != 1) continue;
+      if (q->next == first) g->m_list.AddHead(q);
+      else g->m_list.AddTail(q);
+      joined = true;
+    }
+    if (!joined) {
+      CPartPtrList* g = new CPartPtrList;
+      g->m_list.AddTail(q);
+      groups.AddHead(g);
+    }
+    pending.RemoveAt(at);
+  }
+  return TRUE;
+}
+
+BOOL CBodyAnalyzer::AddPending(CTreeItem* node, CPtrList& pending) {
+  const CNodePart* part = GetNodeInfo(node);
+  if (part && part->nodeAttr != 1 && part->nodeType != 3) pending.AddHead(node);
+  return TRUE;
+}
+
 BOOL CBodyAnalyzer::BuildGroups(CTreeItem* top, const CObArray& nodes, CObList& groups) {
   (void)top;
-  std::list<CTreeItem*> pending;  // newest first
-  std::list<Group> working;
-  auto flush = [&]() {
-    for (CTreeItem* q : pending) working.push_front(Group{q});
-    pending.clear();
-  };
+  CPtrList pending;
+  CObList working;
   for (INT_PTR i = 0; i < nodes.GetSize(); ++i) {
     CTreeItem* node = static_cast<CTreeItem*>(nodes[i]);
     CString media = Media(node);
-    if (Lower(media, "multipart/alternative") || (media.Find("multipart") >= 0 && !Lower(media, "multipart/related"))) {
-      flush();
-    } else if (Lower(media, "multipart/related")) {
-      for (auto it = pending.begin(); it != pending.end();) {
-        CTreeItem* q = *it;
-        if (IsUnder(node, q) != 1) {
-          ++it;
-          continue;
-        }
-        bool joined = false;
-        for (Group& g : working) {
-          if (g.empty() || IsUnder(node, g.front()) != 1) continue;
-          if (q->next == g.front()) g.insert(g.begin(), q);
-          else g.push_back(q);
-          joined = true;
-        }
-        if (!joined) working.push_front(Group{q});
-        it = pending.erase(it);
-      }
-    } else {
-      const CNodePart* part = GetNodeInfo(node);
-      if (part && part->nodeAttr != 1 && part->nodeType != 3) pending.push_front(node);
-    }
+    if (Lower(media, "multipart/alternative")) FlushAlternatives(node, pending, working);
+    else if (Lower(media, "multipart/related")) MergeRelated(node, pending, working);
+    else if (media.Find("multipart") >= 0) FlushSingles(node, pending, working);
+    else AddPending(node, pending);
   }
-  flush();
-  if (working.empty() && nodes.GetSize() > 0) working.push_back(Group{static_cast<CTreeItem*>(nodes[0])});
-  for (const Group& g : working) groups.AddHead(NewGroup(g));
+  FlushSingles(nullptr, pending, working);
+  if (working.IsEmpty() && nodes.GetSize() > 0) {
+    CPartPtrList* g = new CPartPtrList;
+    g->m_list.AddTail(nodes[0]);
+    working.AddTail(g);
+  }
+  for (POSITION p = working.GetHeadPosition(); p;) groups.AddHead(CopyGroup(static_cast<CPartPtrList*>(working.GetNext(p))));
+  ClearGroups(working);
   SortGroups(groups);
   return TRUE;
 }

@@ -319,6 +319,10 @@ int O805(BA*, const CTreeItem* top, const CTreeItem*, const CPartPtrList* g) {
   return BA::IsUnder(top, g->m_list.IsEmpty() ? nullptr : static_cast<const CTreeItem*>(g->m_list.GetHead()));
 }
 void O1077(BA*, CObList& g) { BA::SortGroups(g); }
+BOOL O372(CTreeItem* c, CPtrList& p, CObList& g) { return BA::FlushSingles(c, p, g); }
+BOOL O342(BA* a, CTreeItem* c, CPtrList& p, CObList& g) { return a->FlushAlternatives(c, p, g); }
+BOOL O382(BA* a, CTreeItem* c, CPtrList& p, CObList& g) { return a->MergeRelated(c, p, g); }
+BOOL O390(CTreeItem* n, CPtrList& p) { return BA::AddPending(n, p); }
 
 #define PLAIN(f, n) {nullptr, n, PEL_EXPORT_FN(f)}
 #define ORD(n) {nullptr, n, PEL_EXPORT_FN(O##n)}
@@ -375,5 +379,6 @@ PEL_EXPORT_TABLE(ORD(8), ORD(48), ORD(280), ORD(844), ORD(845), ORD(846), ORD(84
                  // BinHex and the body analyzer
                  PLAIN(BinHexDecode, 1202), PLAIN(BinHexEncode, 1206), ORD(299), ORD(330), ORD(3), ORD(43), ORD(965),
                  ORD(295), ORD(489), ORD(557), ORD(727), ORD(452), ORD(633), ORD(4), ORD(44), ORD(230), ORD(997),
-                 ORD(231), ORD(232), ORD(294), ORD(469), ORD(252), ORD(804), ORD(805), ORD(1077),
+                 ORD(231), ORD(232), ORD(294), ORD(469), ORD(252), ORD(804), ORD(805), ORD(1077), ORD(372), ORD(342),
+                 ORD(382), ORD(390),
                  PLAIN(NullEntry, 821))

@@ -107,7 +107,7 @@ TEST(BinHex, ExportTableBindsTheOrdinals) {
   HMODULE lib = LoadLibraryA("mailwire.DLL");
   ASSERT_NE(lib, nullptr);
   for (WORD ordinal : {1202, 1206, 299, 330, 3, 43, 965, 295, 489, 557, 727, 452, 633, 4, 44, 230, 997, 231, 232,
-                       294, 469, 252, 804, 805, 1077, 821})
+                       294, 469, 252, 804, 805, 1077, 372, 342, 382, 390, 821})
     EXPECT_NE(GetProcAddress(lib, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
   auto encode = reinterpret_cast<BOOL (*)(const CString&, const CString&, const CString&, CString&)>(
       GetProcAddress(lib, MAKEINTRESOURCEA(1206)));

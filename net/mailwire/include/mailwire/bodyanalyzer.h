@@ -17,6 +17,11 @@ class CBodyAnalyzer : public CWnd {
   BOOL ChooseMainGroup(const CObList& mainGroups, CPtrArray& mainNodes);
   int CountAttachments(const CObList& attachGroups);
   static CNodePart* GetNodeInfo(const CTreeItem* node);
+  // The steps of BuildGroups over the pending parts (newest first) and the working groups.
+  static BOOL FlushSingles(CTreeItem* container, CPtrList& pending, CObList& groups);
+  BOOL FlushAlternatives(CTreeItem* container, CPtrList& pending, CObList& groups);
+  BOOL MergeRelated(CTreeItem* container, CPtrList& pending, CObList& groups);
+  static BOOL AddPending(CTreeItem* node, CPtrList& pending);
   // 1 when top is the node or one of its ancestors, else 2.
   static int IsUnder(const CTreeItem* top, const CTreeItem* node);
   static void SortGroups(CObList& groups);
