@@ -289,3 +289,21 @@ TEST(UUEncodeParser, BlocksOfTheRealTool) {
 }
 
 }  // namespace
+
+namespace {
+
+// The probe as a user runs it: the part tree of a saved message (bare line feeds) and a header
+// value's words.
+TEST(NodeParser, ProbeTreeAndWords) {
+  std::string probe = std::string(PEL_BIN_DIR) + "/mailwire-probe ";
+  std::string dump = Pipe(probe + "tree " + PEL_TEST_DATA_DIR + "/mime/mixed-rfc822.eml", "");
+  EXPECT_EQ(dump,
+            "(0)Node-0---multipart/mixed-------_NodeType_Default------_NodeAttr_Default---_NodeKind_None\n"
+            "\t(1)Node-1---text/plain-------_NodeType_BoudaryStart------_NodeAttr_Default---_NodeKind_None\n"
+            "\t(2)Node-2---message/rfc822-------_NodeType_BoudaryStart------_NodeAttr_HeaderOnly---_NodeKind_None\n"
+            "\t\t(3)Node-3----------_NodeType_Default------_NodeAttr_UUEncode---_NodeKind_None\n"
+            "\t(4)Node-4----------_NodeType_BoudaryEnd------_NodeAttr_Default---_NodeKind_None\n");
+  EXPECT_EQ(Pipe(probe + "decode-words '=?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?='", ""), "\x93\xfa\x96\x7b\x8c\xea\n");
+}
+
+}  // namespace
