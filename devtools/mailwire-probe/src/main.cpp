@@ -177,16 +177,16 @@ int MimeBuild(int argc, char** argv) {
       break;
     }
     CBlockMail* block = new CBlockMail;
-    if (!ReadWhole(argv[i], block->strBody)) {
+    if (!ReadWhole(argv[i], block->strPartContent)) {
       std::fprintf(stderr, "mailwire-probe: %s cannot be read\n", argv[i]);
       delete block;
       status = 1;
       break;
     }
-    block->strContentType = TypeOf(a);
+    block->strPartType = TypeOf(a);
     std::string base = a.substr(a.find_last_of('/') == std::string::npos ? 0 : a.find_last_of('/') + 1);
     if (mode == "--attach") {
-      block->strName = base.c_str();
+      block->strTargetName = base.c_str();
       block->strFileName = base.c_str();
       attachments.AddTail(block);
     } else if (mode == "--alt") {

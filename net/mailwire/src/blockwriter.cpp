@@ -109,29 +109,29 @@ CBlockMail* BlockOf(CObject* o) {
 
 void CBlockMail::Clear() {
   iHeaderMode = 1;
-  for (CString* s : {&strContentType, &strName, &strFileName, &strContentID, &strGroupBoundary, &strEnclosingBoundary,
-                     &strOwnBoundary, &strSpare, &strBody})
+  for (CString* s : {&strPartType, &strTargetName, &strFileName, &strContentID, &strOuterBoundary, &strDelimiter,
+                     &strBoundary, &strPartHeader, &strPartContent})
     s->Empty();
   arrFieldNames.RemoveAll();
   arrFieldValues.RemoveAll();
-  header.RemoveAll();
+  hdrPart.RemoveAll();
 }
 
 void CBlockMail::CopyFrom(const CBlockMail& o) {
   if (this == &o) return;
   iHeaderMode = o.iHeaderMode;
-  strContentType = o.strContentType;
-  strName = o.strName;
+  strPartType = o.strPartType;
+  strTargetName = o.strTargetName;
   strFileName = o.strFileName;
   strContentID = o.strContentID;
   arrFieldNames.Copy(o.arrFieldNames);
   arrFieldValues.Copy(o.arrFieldValues);
-  strGroupBoundary = o.strGroupBoundary;
-  strEnclosingBoundary = o.strEnclosingBoundary;
-  strOwnBoundary = o.strOwnBoundary;
-  header.Copy(o.header);
-  strSpare = o.strSpare;
-  strBody = o.strBody;
+  strOuterBoundary = o.strOuterBoundary;
+  strDelimiter = o.strDelimiter;
+  strBoundary = o.strBoundary;
+  hdrPart.Copy(o.hdrPart);
+  strPartHeader = o.strPartHeader;
+  strPartContent = o.strPartContent;
 }
 
 CBlockMail* CBlockMail::Clone() const {
@@ -249,7 +249,7 @@ CString CBlockWriter::TopLevelType(CObList& roots, CObList& mains, CObList& atta
   CMainMail* group = GroupAt(mains, p);
   if (group && group->m_records.GetCount() == 1) {
     CBlockMail* block = BlockOf(group->m_records.GetHead());
-    CString type = block ? block->strContentType : CString();
+    CString type = block ? block->strPartType : CString();
     return type.IsEmpty() ? CString("text/plain") : type;
   }
   return "multipart/related";
@@ -267,18 +267,18 @@ CString CBlockWriter::Render(const CMimeHeader& header) {
 
 void CBlockWriter::WritePart(CBlockMail& block, bool attachment, std::string& out) {
   int code = 2, charset = 1;
-  ChooseEncoding(block.strContentType, block.strBody, code, charset);
+  ChooseEncoding(block.strPartType, block.strPartContent, code, charset);
   if (block.iHeaderMode == 0 || block.iHeaderMode == 1) {
     block.arrFieldNames.RemoveAll();
     block.arrFieldValues.RemoveAll();
   }
   CMimeHeader h;
-  AddContentFields(h, code, charset, block.strContentType, block.strName, block.strFileName, block.strContentID,
-                   block.strOwnBoundary, attachment);
+  AddContentFields(h, code, charset, block.strPartType, block.strTargetName, block.strFileName, block.strContentID,
+                   block.strBoundary, attachment);
   AddExtras(h, block.arrFieldNames, block.arrFieldValues);
   CString head = Render(h);
-  if (!block.strEnclosingBoundary.IsEmpty()) out += "--" + block.strEnclosingBoundary.str() + "\r\n";
-  out += head.str() + "\r\n" + EncodedBody(code, block.strBody).str();
+  if (!block.strDelimiter.IsEmpty()) out += "--" + block.strDelimiter.str() + "\r\n";
+  out += head.str() + "\r\n" + EncodedBody(code, block.strPartContent).str();
 }
 
 BOOL CBlockWriter::Build(CObList& roots, CObList& mains, CObList& attachments, CTreeList& tree, CString& out) {
@@ -322,14 +322,14 @@ BOOL CBlockWriter::Build(CObList& roots, CObList& mains, CObList& attachments, C
     CMainMail* group = p ? GroupAt(mains, p) : nullptr;
     CBlockMail* block = group && !group->m_records.IsEmpty() ? BlockOf(group->m_records.GetHead()) : nullptr;
     if (!block) return FALSE;
-    root->strContentType = block->strContentType;
-    root->strTargetName = block->strName;
+    root->strContentType = block->strPartType;
+    root->strTargetName = block->strTargetName;
     root->strDisposition = block->strFileName;
     root->strContentID = block->strContentID;
-    ChooseEncoding(root->strContentType, block->strBody, code, charset);
+    ChooseEncoding(root->strContentType, block->strPartContent, code, charset);
     AddContentFields(h, code, charset, root->strContentType, root->strTargetName, root->strDisposition,
                      root->strContentID, CString(), false);
-    text = Render(h).str() + "\r\n" + EncodedBody(code, block->strBody).str();
+    text = Render(h).str() + "\r\n" + EncodedBody(code, block->strPartContent).str();
   } else {
     if (mains.IsEmpty()) return FALSE;
     root->strContentType = top;
@@ -363,9 +363,9 @@ BOOL CBlockWriter::Build(CObList& roots, CObList& mains, CObList& attachments, C
       if (group->m_records.GetCount() == 1) {
         CBlockMail* block = BlockOf(group->m_records.GetHead());
         if (!block) continue;
-        block->strEnclosingBoundary = level;
-        block->strGroupBoundary.Empty();
-        block->strOwnBoundary.Empty();
+        block->strDelimiter = level;
+        block->strOuterBoundary.Empty();
+        block->strBoundary.Empty();
         WritePart(*block, false, text);
         continue;
       }
@@ -374,9 +374,9 @@ BOOL CBlockWriter::Build(CObList& roots, CObList& mains, CObList& attachments, C
       for (POSITION q = group->m_records.GetHeadPosition(); q;) {
         CBlockMail* block = BlockOf(group->m_records.GetNext(q));
         if (!block) continue;
-        block->strEnclosingBoundary = under;
-        block->strGroupBoundary = under;
-        block->strOwnBoundary.Empty();
+        block->strDelimiter = under;
+        block->strOuterBoundary = under;
+        block->strBoundary.Empty();
         WritePart(*block, false, text);
       }
       if (several) text += "--" + under.str() + "--\r\n\r\n\r\n";
@@ -385,9 +385,9 @@ BOOL CBlockWriter::Build(CObList& roots, CObList& mains, CObList& attachments, C
     for (POSITION p = attachments.GetHeadPosition(); p;) {
       CBlockMail* block = BlockOf(attachments.GetNext(p));
       if (!block) continue;
-      block->strEnclosingBoundary = b;
-      block->strGroupBoundary.Empty();
-      block->strOwnBoundary.Empty();
+      block->strDelimiter = b;
+      block->strOuterBoundary.Empty();
+      block->strBoundary.Empty();
       WritePart(*block, true, text);
     }
     text += "--" + b.str() + "--\r\n\r\n";

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "mailwire/argmap.h"
+#include "mailwire/binhex.h"
+#include "mailwire/bodyanalyzer.h"
 #include "mailwire/codec.h"
 #include "mailwire/dataope.h"
 #include "mailwire/digest.h"
@@ -287,6 +289,41 @@ void O890(PS* s, int e) { s->OnClose(e); }
 BOOL O1230() { return InetCallbackModeOn(); }
 BOOL O1229() { return InetCallbackModeOff(); }
 
+// ---- BinHex and the body analyzer
+using BH = CBinHexFile;
+using BA = CBodyAnalyzer;
+BOOL O299(CC*, CS t, CString& n, CString& d, CString& r) { return BinHexDecode(t, n, d, r); }
+BOOL O330(CS p, CS d, CS r, CString& out) { return BinHexEncode(p, d, r, out); }
+void O3(BH* b) { new (b) BH(); }
+void O43(BH* b) { b->~BH(); }
+void O965(BH* b) { b->Clear(); }
+BOOL O295(BH* b, CS t) { return b->Decode(t); }
+CString O489(const BH* b) { return b->GetText(); }
+CString O557(const BH* b) { return b->GetFileName(); }
+int O727(const BH* b) { return b->GetCount(); }
+CString O452(const BH* b, int i) { return b->GetAt(i); }
+const AFX_MSGMAP* O633(const BH*) { return BH::MessageMap(); }
+void O4(BA* a) { new (a) BA(); }
+void O44(BA* a) { a->~BA(); }
+BOOL O230(BA* a, CTreeList& t, CObList& g, CObList& m, CObList& at, CPtrArray& n, int& c) {
+  return a->Analyze(t, g, m, at, n, c);
+}
+void O997(BA*, CObList& g) { BA::ClearGroups(g); }
+BOOL O231(BA* a, CTreeItem* top, const CObArray& n, CObList& g) { return a->BuildGroups(top, n, g); }
+BOOL O232(BA* a, CTreeItem* top, const CObList& g, CObList& m, CObList& at) { return a->ClassifyGroups(top, g, m, at); }
+BOOL O294(BA* a, const CObList& m, CPtrArray& n) { return a->ChooseMainGroup(m, n); }
+int O469(BA* a, const CObList& at) { return a->CountAttachments(at); }
+CNodePart* O252(const CTreeItem* n) { return BA::GetNodeInfo(n); }
+int O804(BA*, const CTreeItem* top, const CTreeItem*, const CTreeItem* n) { return BA::IsUnder(top, n); }
+int O805(BA*, const CTreeItem* top, const CTreeItem*, const CPartPtrList* g) {
+  return BA::IsUnder(top, g->m_list.IsEmpty() ? nullptr : static_cast<const CTreeItem*>(g->m_list.GetHead()));
+}
+void O1077(BA*, CObList& g) { BA::SortGroups(g); }
+BOOL O372(CTreeItem* c, CPtrList& p, CObList& g) { return BA::FlushSingles(c, p, g); }
+BOOL O342(BA* a, CTreeItem* c, CPtrList& p, CObList& g) { return a->FlushAlternatives(c, p, g); }
+BOOL O382(BA* a, CTreeItem* c, CPtrList& p, CObList& g) { return a->MergeRelated(c, p, g); }
+BOOL O390(CTreeItem* n, CPtrList& p) { return BA::AddPending(n, p); }
+
 #define PLAIN(f, n) {nullptr, n, PEL_EXPORT_FN(f)}
 #define ORD(n) {nullptr, n, PEL_EXPORT_FN(O##n)}
 }  // namespace
@@ -338,4 +375,10 @@ PEL_EXPORT_TABLE(ORD(8), ORD(48), ORD(280), ORD(844), ORD(845), ORD(846), ORD(84
                  ORD(337), ORD(937), ORD(936), ORD(1062), ORD(347), ORD(388), ORD(351), ORD(376), ORD(389), ORD(354),
                  ORD(363), ORD(367), ORD(600), ORD(601), ORD(239), ORD(1056), ORD(946), ORD(549), ORD(1093),
                  ORD(1092), ORD(1089), ORD(1090), ORD(1091), ORD(891), ORD(893), ORD(892), ORD(890), ORD(1230),
-                 ORD(1229))
+                 ORD(1229),
+                 // BinHex and the body analyzer
+                 PLAIN(BinHexDecode, 1202), PLAIN(BinHexEncode, 1206), ORD(299), ORD(330), ORD(3), ORD(43), ORD(965),
+                 ORD(295), ORD(489), ORD(557), ORD(727), ORD(452), ORD(633), ORD(4), ORD(44), ORD(230), ORD(997),
+                 ORD(231), ORD(232), ORD(294), ORD(469), ORD(252), ORD(804), ORD(805), ORD(1077), ORD(372), ORD(342),
+                 ORD(382), ORD(390),
+                 PLAIN(NullEntry, 821))

@@ -11,6 +11,7 @@
 #include "mailwire/binhex.h"
 #include "mailwire/nodeparser.h"
 #include "tools.h"
+#include "win32/library.h"
 
 namespace {
 
@@ -100,6 +101,24 @@ TEST(BinHex, BrokenTextsAndTheOlderForm) {
   EXPECT_FALSE(file.Decode("no banner"));
   EXPECT_EQ(file.GetCount(), 0);
   EXPECT_EQ(CountBinHexBlocks(CString(std::string_view(good))), 1);
+}
+
+TEST(BinHex, ExportTableBindsTheOrdinals) {
+  HMODULE lib = LoadLibraryA("mailwire.DLL");
+  ASSERT_NE(lib, nullptr);
+  for (WORD ordinal : {1202, 1206, 299, 330, 3, 43, 965, 295, 489, 557, 727, 452, 633, 4, 44, 230, 997, 231, 232,
+                       294, 469, 252, 804, 805, 1077, 372, 342, 382, 390, 821})
+    EXPECT_NE(GetProcAddress(lib, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+  auto encode = reinterpret_cast<BOOL (*)(const CString&, const CString&, const CString&, CString&)>(
+      GetProcAddress(lib, MAKEINTRESOURCEA(1206)));
+  auto decode = reinterpret_cast<BOOL (*)(const CString&, CString&, CString&, CString&)>(
+      GetProcAddress(lib, MAKEINTRESOURCEA(1202)));
+  ASSERT_TRUE(encode && decode);
+  CString text, name, data, resource;
+  EXPECT_TRUE(encode("x/n.bin", "data", "res", text));
+  EXPECT_TRUE(decode(text, name, data, resource));
+  EXPECT_EQ(data.str() + resource.str() + name.str(), "datares" "n.bin");
+  FreeLibrary(lib);
 }
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }

@@ -14,10 +14,10 @@ namespace {
 
 CBlockMail* Block(const char* type, const std::string& body, const char* file = "") {
   CBlockMail* b = new CBlockMail;
-  b->strContentType = type;
-  b->strBody = CString(std::string_view(body));
+  b->strPartType = type;
+  b->strPartContent = CString(std::string_view(body));
   b->strFileName = file;
-  b->strName = file;
+  b->strTargetName = file;
   return b;
 }
 

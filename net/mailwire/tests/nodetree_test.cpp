@@ -2,11 +2,14 @@
 // and the uuencoded-block scanner.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "mailwire/nodeparser.h"
+#include "mailwire/dataope.h"
 #include "mailwire/uuparser.h"
+#include "tools.h"
 
 namespace {
 
@@ -265,6 +268,42 @@ TEST(UUEncodeParser, BlocksAndTheTextAround) {
                           "begin 644 a\r\n#86)C\r\nend\r\n"}) {
     EXPECT_EQ(p.CountItems(bad), 1) << bad;
   }
+}
+
+// Blocks written by sharutils' uuencode inside a text come out byte for byte.
+TEST(UUEncodeParser, BlocksOfTheRealTool) {
+  if (std::system("command -v uuencode >/dev/null 2>&1") != 0) GTEST_SKIP() << "sharutils is not installed";
+  std::string data(3000, '\0');
+  unsigned seed = 7;
+  for (char& c : data) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  std::string a = Pipe("uuencode one.bin", data), b = Pipe("uuencode two.bin", data.substr(0, 100));
+  CString text;
+  CDataOpe::NormalizeCrLf(text, CString(std::string_view("Hello,\n\n" + a + "\nand\n" + b + "bye\n")));
+  CUUEncodeParser p;
+  p.Parse(text);
+  ASSERT_EQ(p.GetCount(), 3);
+  EXPECT_EQ(p.GetFileName(1).str(), "one.bin");
+  EXPECT_EQ(p.GetDecodedData(1).str(), data);
+  EXPECT_EQ(p.GetDecodedData(2).str(), data.substr(0, 100));
+  EXPECT_EQ(p.GetData(0).str(), "Hello,\r\n\r\n\r\nand\r\nbye\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The probe as a user runs it: the part tree of a saved message (bare line feeds) and a header
+// value's words.
+TEST(NodeParser, ProbeTreeAndWords) {
+  std::string probe = std::string(PEL_BIN_DIR) + "/mailwire-probe ";
+  std::string dump = Pipe(probe + "tree " + PEL_TEST_DATA_DIR + "/mime/mixed-rfc822.eml", "");
+  EXPECT_EQ(dump,
+            "(0)Node-0---multipart/mixed-------_NodeType_Default------_NodeAttr_Default---_NodeKind_None\n"
+            "\t(1)Node-1---text/plain-------_NodeType_BoudaryStart------_NodeAttr_Default---_NodeKind_None\n"
+            "\t(2)Node-2---message/rfc822-------_NodeType_BoudaryStart------_NodeAttr_HeaderOnly---_NodeKind_None\n"
+            "\t\t(3)Node-3----------_NodeType_Default------_NodeAttr_UUEncode---_NodeKind_None\n"
+            "\t(4)Node-4----------_NodeType_BoudaryEnd------_NodeAttr_Default---_NodeKind_None\n");
+  EXPECT_EQ(Pipe(probe + "decode-words '=?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?='", ""), "\x93\xfa\x96\x7b\x8c\xea\n");
 }
 
 }  // namespace

@@ -25,12 +25,14 @@ class CBlockMail : public CMailRecord {
   int GetPartKind() const override { return 1; }
 
   int iHeaderMode = 1;  // 0 or 1: the extra headers are not written
-  CString strContentType, strName, strFileName, strContentID;
+  CString strPartType, strTargetName, strFileName, strContentID;
   CStringArray arrFieldNames, arrFieldValues;
-  CString strGroupBoundary, strEnclosingBoundary, strOwnBoundary;
-  CMimeHeader header;
-  CString strSpare;
-  CString strBody;
+  // Set by the writer: the related group's boundary, the boundary line before the part, and the
+  // part's own boundary (emptied).
+  CString strOuterBoundary, strDelimiter, strBoundary;
+  CMimeHeader hdrPart;
+  CString strPartHeader;
+  CString strPartContent;
 };
 
 class CBlockWriter : public CWnd {

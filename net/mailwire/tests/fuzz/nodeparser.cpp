@@ -1,10 +1,12 @@
 // The structure parser on any bytes: it ends, every record's header and body lie inside the
-// text, the tree's walks reach every entry once, and the dump and a copy hold the same count.
+// text, the tree's walks reach every entry once, the dump and a copy hold the same count, and
+// the body analyzer groups no part twice.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "mailwire/bodyanalyzer.h"
 #include "mailwire/nodeparser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,5 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tree.Dump(dump);
   CTreeList copy(tree);
   if (copy.GetCount() != tree.GetCount()) abort();
+  // The analyzer puts every part in at most one group.
+  CObList groups, mains, attachments;
+  CPtrArray mainNodes;
+  int count = 0;
+  CBodyAnalyzer analyzer;
+  analyzer.Analyze(tree, groups, mains, attachments, mainNodes, count);
+  INT_PTR grouped = 0;
+  for (POSITION p = groups.GetHeadPosition(); p;) grouped += static_cast<CPartPtrList*>(groups.GetNext(p))->m_list.GetCount();
+  if (grouped > tree.GetCount()) abort();
+  for (CObList* l : {&groups, &mains, &attachments}) CBodyAnalyzer::ClearGroups(*l);
   return 0;
 }
