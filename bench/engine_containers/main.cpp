@@ -1,6 +1,7 @@
 // Prints, for each engine map and its standard peer, inserts and look-ups per second on the
-// same random keys (and, for the hashed maps, look-ups of keys that are not there), and the
-// engine's figure as a ratio of the peer's.
+// same random keys (and, for the hashed maps, look-ups in a shuffled order and of keys that are
+// not there), and the engine's figure as a ratio of the peer's.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -50,21 +51,36 @@ void Run(const char* engine, Mapping& map, const std::vector<uint32_t>& keys, bo
   double eIns = PerSecond(n, [&] {
     for (uint32_t k : keys) map.Add(&k, &k);
   });
-  double eLook = PerSecond(n, [&] {
-    uint64_t sum = 0;
-    for (uint32_t k : keys) {
-      uint32_t v = 0;
-      map.Lookup(&k, &v, nullptr);
-      sum += v;
-    }
-    gSink = sum;
-  });
+  auto lookups = [&](const std::vector<uint32_t>& order) {
+    return PerSecond(n, [&] {
+      uint64_t sum = 0;
+      for (uint32_t k : order) {
+        uint32_t v = 0;
+        map.Lookup(&k, &v, nullptr);
+        sum += v;
+      }
+      gSink = sum;
+    });
+  };
+  double eLook = lookups(keys);
   double pIns, pLook;
   if (hashedPeer) {
     std::unordered_map<uint32_t, uint32_t> peer;
     TimePeer(peer, keys, &pIns, &pLook);
     Report(engine, "std::unordered_map", n, eIns, pIns, eLook, pLook);
     // Keys that are not there: a look-up must neither cost nor leave more than a found one.
+    // The same keys in another order than they went in: std's nodes, allocated in insertion
+    // order, are otherwise walked through memory in sequence.
+    std::vector<uint32_t> mixed(keys);
+    std::shuffle(mixed.begin(), mixed.end(), std::mt19937(9));
+    double eMix = lookups(mixed);
+    double pMix = PerSecond(n, [&] {
+      uint64_t sum = 0;
+      for (uint32_t k : mixed) sum += peer.find(k)->second;
+      gSink = sum;
+    });
+    std::printf("%-10s vs %-18s n=%-8zu shuffled lookup/s %12.0f %12.0f ratio %5.2f\n", engine,
+                "std::unordered_map", n, eMix, pMix, eMix / pMix);
     std::vector<uint32_t> missing(keys);
     for (uint32_t& k : missing) k = k * 2654435761u + 1;
     double eMiss = PerSecond(n, [&] {
