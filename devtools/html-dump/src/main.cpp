@@ -73,6 +73,7 @@ void PrintFrameset(const HtmFramesetRecord& r, int depth) {
 
 class DumpSink : public CHtmDocContext {
  public:
+  CGenByteStream* m_pStream = nullptr;
   void Deferred(const char* handler, const char* attributes, const char* text) override {
     std::printf("(%s%s%s", handler, attributes && *attributes ? " " : "", attributes ? Printable(attributes).c_str() : "");
     if (text) std::printf(" text=\"%s\"", Printable(text).c_str());
@@ -108,6 +109,7 @@ class DumpSink : public CHtmDocContext {
     if (GetFrameset()) PrintFrameset(*GetFrameset(), 0);
     std::printf("FoundEOF(%d)\n", reason);
     std::fflush(stdout);
+    if (m_pStream) m_pStream->SetEOF();  // the producer need not wait for a reader that is gone
   }
 };
 
@@ -154,6 +156,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "html-dump: %s is larger than one stream carries\n", path);
     return 1;
   }
+  sink.m_pStream = &stream;
   auto* parser = new CHtmParser(&sink, &stream);
   parser->m_bPlainText = plain ? 1 : 0;
   if (!parser->Start()) {
@@ -163,6 +166,7 @@ int main(int argc, char** argv) {
   }
   std::thread producer([&] {
     for (size_t at = 0; at < page.size(); at += static_cast<size_t>(block)) {
+      if (sink.GetEndReason()) break;  // a frameset page ends before its data does
       size_t n = page.size() - at < static_cast<size_t>(block) ? page.size() - at : static_cast<size_t>(block);
       if (!stream.SetData(reinterpret_cast<BYTE*>(page.data() + at), static_cast<int>(n))) break;
     }

@@ -240,6 +240,7 @@ int CHtmParser::StartFrameset(char* attributes) {
   if (HasVisibleContent()) return 1;
   if (!m_pFrameset && m_pDoc->GetFrameset()) return 1;
   if (m_pFrameset && !m_pFrameset->HasRoom()) return 1;
+  if (m_framesetStack.size() + 2 > kMaxFramesetDepth) return 1;
   if (m_pFrameset && m_pFrameset->IsGrid()) {
     m_framesetStack.push_back(m_pFrameset);
     m_pFrameset = MakeGridRow(m_pFrameset, m_pDoc);

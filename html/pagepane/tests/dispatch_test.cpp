@@ -391,6 +391,21 @@ TEST(HtmDispatch, AFramesetEndsThePageUnlessThePageShowedSomething) {
   }
 }
 
+TEST(HtmDispatch, FramesetsNestOnlySoDeep) {
+  std::string page;
+  for (int i = 0; i < 20000; ++i) page += "<frameset rows=*>";
+  page += "<frame src=a>";
+  for (int i = 0; i < 20000; ++i) page += "</frameset>";
+  RecordingSink sink;
+  EXPECT_EQ(ParseNow(page, sink), "<frames ready>");
+  int depth = 0;
+  const HtmFramesetRecord* r = sink.GetFrameset();
+  for (; r && !r->sizes.empty() && r->sizes[0].nested; r = r->sizes[0].nested.get()) ++depth;
+  EXPECT_LT(depth, CHtmParser::kMaxFramesetDepth);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->sizes[0].frame, nullptr);  // the frame went into the innermost record kept
+}
+
 TEST(HtmDispatch, AHiddenFieldBeforeAFramesetLeavesTheFramesetInForce) {
   RecordingSink hidden;
   ParseFields("<input type=hidden name=k value=v><frameset rows=2,2><frame src=a><frame src=b></frameset>x", hidden);

@@ -345,6 +345,8 @@ class PAGEPANE_API CHtmParser {
     VALUE_REMOVE_COMMENTS = 128,
   };
   enum { kRawPiece = 2048, kWrittenDepth = 64, kScriptFileWaitMs = 30000, kMaxScriptFile = 0x400000 };
+  // Framesets nested deeper than a frame window can split into cells are ignored.
+  enum { kMaxFramesetDepth = 100 };
 
   CHtmParser(CHtmDocContext* doc, CGenByteStream* input);
   CHtmParser(const CHtmParser&) = delete;
