@@ -190,7 +190,10 @@ void AddressBook() {
         std::string v = Text([&](MLText* t) { return value(ctx, entry, f, t); });
         int subs = 0;
         subCount(ctx, entry, f, &subs);
-        for (int s = 0; s < subs; ++s) v += "," + Text([&](MLText* t) { return subValue(ctx, entry, f, s, t); });
+        for (int s = 0; s < subs; ++s) {
+          v += ',';
+          v += Text([&](MLText* t) { return subValue(ctx, entry, f, s, t); });
+        }
         if (!v.empty()) std::printf("\t%s=%s", Text([&](MLText* t) { return fieldName(ctx, book, f, t); }).c_str(), v.c_str());
       }
       std::printf("\n");

@@ -169,7 +169,7 @@ bool Split(const char* url, std::string* host, std::string* directory, std::stri
   *host = HostOf(h);
   *directory = std::string(dir);
   *file = std::string(name);
-  if (directory->empty()) *directory = "/";
+  if (directory->empty()) directory->assign(1, '/');
   return !host->empty();
 }
 

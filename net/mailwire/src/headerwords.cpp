@@ -150,14 +150,18 @@ std::string Words(int mode, const CString& sjis) {
     size_t n = Lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
     std::string longer = chunk + s.substr(i, n);
     if (!chunk.empty() && Word(mode, CString(std::string_view(longer))).size() > 75) {
-      out += (out.empty() ? "" : " ") + Word(mode, CString(std::string_view(chunk)));
+      if (!out.empty()) out += ' ';
+      out += Word(mode, CString(std::string_view(chunk)));
       chunk = s.substr(i, n);
     } else {
       chunk = longer;
     }
     i += n;
   }
-  if (!chunk.empty()) out += (out.empty() ? "" : " ") + Word(mode, CString(std::string_view(chunk)));
+  if (!chunk.empty()) {
+    if (!out.empty()) out += ' ';
+    out += Word(mode, CString(std::string_view(chunk)));
+  }
   return out;
 }
 
