@@ -346,3 +346,29 @@ TEST(OutputTextStore, LayoutBoxPointsKeyedByFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OutputTextStore, LongTextsAndBuffersThatCannotGrow) {
+  COutputTextStore s;
+  const std::u16string longLine(2500, u'w');  // more than two growth steps in one append
+  ASSERT_EQ(Put(s, 0, 0, longLine.c_str()), 0);
+  ASSERT_EQ(Put(s, 1, 0, u"tail"), 0);
+  ASSERT_EQ(s.BuildText(), 0);
+  Words text = Text(s);
+  EXPECT_EQ(text.size(), 2504u);
+  EXPECT_EQ(Words(text.end() - 4, text.end()), U(u"tail"));
+  EXPECT_EQ(Covered(s), 2504u);
+
+  // A run too large for any value fails alone; a new entry that failed is not kept.
+  const uint16_t one = u'x';
+  EXPECT_LT(s.AppendText(5, 0, &one, Defaults(), 0x7FFFFFF0u), 0);
+  EXPECT_EQ(s.FindLine(5, 0), nullptr);
+  EXPECT_LT(s.AppendText(1, 0, &one, Defaults(), 0x7FFFFFF0u), 0);
+  ASSERT_NE(s.FindLine(1, 0), nullptr);
+  EXPECT_EQ(s.FindLine(1, 0)->length, 4u) << "the entry keeps its earlier text";
+  EXPECT_EQ(s.SetParagraphItem(0, 25, &one, 1), VESSEL_E_ARGUMENT) << "never written";
+  EXPECT_EQ(s.SetParagraphItem(0, 2, &one, 1), VESSEL_E_ARGUMENT) << "item 2 takes three words";
+}
+
+}  // namespace
