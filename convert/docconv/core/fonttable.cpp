@@ -26,6 +26,16 @@ void Name(std::string* out, const char16_t* name) {
 
 }  // namespace
 
+void AppendFontBody(std::string* out, const FontBody& e) {
+  for (int32_t v : {e.lfHeight, e.lfWidth, e.lfEscapement, e.lfOrientation, e.lfWeight}) Be32(out, v);
+  for (uint8_t v : {e.lfItalic, e.lfUnderline, e.lfStrikeOut, e.lfCharSet, e.lfOutPrecision, e.lfClipPrecision,
+                    e.lfQuality, e.lfPitchAndFamily})
+    out->push_back(char(v));
+  Name(out, e.lfFaceName);
+  for (int32_t v : e.values) Be32(out, v);
+  Name(out, e.styleName);
+}
+
 int32_t CFontTable::Add(const FontEntry& entry, uint16_t number) {
   FontEntry e = entry;
   e.number = number;
@@ -47,16 +57,9 @@ int32_t CFontTable::Write(VesselHandle storage) const {
   Be16(&head, uint16_t(entries_.count));
   int32_t r = Stg_Write(stream, head.data(), uint32_t(head.size()));
   for (uint32_t i = 0; r >= 0 && i < uint16_t(entries_.count); ++i) {
-    const FontEntry& e = entries_[i];
     std::string b;
-    Be16(&b, e.number);
-    for (int32_t v : {e.lfHeight, e.lfWidth, e.lfEscapement, e.lfOrientation, e.lfWeight}) Be32(&b, v);
-    for (uint8_t v : {e.lfItalic, e.lfUnderline, e.lfStrikeOut, e.lfCharSet, e.lfOutPrecision, e.lfClipPrecision,
-                      e.lfQuality, e.lfPitchAndFamily})
-      b.push_back(char(v));
-    Name(&b, e.lfFaceName);
-    for (int32_t v : e.values) Be32(&b, v);
-    Name(&b, e.styleName);
+    Be16(&b, entries_[i].number);
+    AppendFontBody(&b, entries_[i].body);
     r = Stg_Write(stream, b.data(), uint32_t(b.size()));
   }
   Stg_ReleaseStream(stream);

@@ -3,14 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "arrays.h"
 
 namespace docconv {
 
-// The number is followed by two bytes of padding, as in memory.
-struct FontEntry {
-  uint16_t number;
+// A font description without its number (the watermark record carries two).
+struct FontBody {
   int32_t lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight;
   uint8_t lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision, lfClipPrecision, lfQuality,
       lfPitchAndFamily;
@@ -18,7 +18,18 @@ struct FontEntry {
   int32_t values[3];  // what the text library keeps behind the description, carried through
   char16_t styleName[32];
 };
+static_assert(sizeof(FontBody) == 168);
+
+// The number is followed by two bytes of padding, as in memory.
+struct FontEntry {
+  uint16_t number;
+  FontBody body;
+};
 static_assert(sizeof(FontEntry) == 172);
+
+// The body as it is written, big-endian: the LOGFONT integers and bytes, the face name (at most
+// 31 characters and a NUL), the three values and the style name alike.
+void AppendFontBody(std::string* out, const FontBody& body);
 
 class CFontTable {
  public:

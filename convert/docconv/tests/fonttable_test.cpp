@@ -16,13 +16,14 @@ using wptest::Output;
 FontEntry Face(const std::u16string& face, const std::u16string& style, int32_t height) {
   FontEntry e{};
   e.number = 0xEEEE;  // never the number stored
-  e.lfHeight = height;
-  e.lfWeight = 700;
-  e.lfCharSet = 128;
-  e.lfPitchAndFamily = 0x31;
-  for (size_t i = 0; i < face.size() && i < 31; ++i) e.lfFaceName[i] = face[i];
-  for (size_t i = 0; i < style.size() && i < 31; ++i) e.styleName[i] = style[i];
-  e.values[0] = -1, e.values[1] = 0x01020304, e.values[2] = 7;
+  FontBody& b = e.body;
+  b.lfHeight = height;
+  b.lfWeight = 700;
+  b.lfCharSet = 128;
+  b.lfPitchAndFamily = 0x31;
+  for (size_t i = 0; i < face.size() && i < 31; ++i) b.lfFaceName[i] = face[i];
+  for (size_t i = 0; i < style.size() && i < 31; ++i) b.styleName[i] = style[i];
+  b.values[0] = -1, b.values[1] = 0x01020304, b.values[2] = 7;
   return e;
 }
 
@@ -81,12 +82,12 @@ TEST(WpFontTable, FourFormsPerFaceAscendingAndNamesCut) {
   EXPECT_EQ(t.Count(), 8u) << "a present number keeps one entry";
 
   FontEntry kept{};
-  kept.lfHeight = 1234;
+  kept.body.lfHeight = 1234;
   EXPECT_FALSE(t.Find(8, &kept));
-  EXPECT_EQ(kept.lfHeight, 1234) << "an absent number leaves the buffer";
+  EXPECT_EQ(kept.body.lfHeight, 1234) << "an absent number leaves the buffer";
   ASSERT_TRUE(t.Find(5, &kept));
   EXPECT_EQ(kept.number, 5);
-  EXPECT_EQ(kept.lfHeight, 99);
+  EXPECT_EQ(kept.body.lfHeight, 99);
 
   ASSERT_EQ(t.Write(out.root()), 0);
   auto bytes = out.Stream(u"Font");
