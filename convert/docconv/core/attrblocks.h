@@ -1,0 +1,43 @@
+// Tagged attribute blocks of the style streams: a big-endian tag and payload length, then per
+// group a presence byte and the present fields (switch bytes as their defined bits), from the
+// in-memory group records (fields end to end, then one presence byte per group).
+#pragma once
+
+#include <cstdint>
+
+#include "arrays.h"
+
+namespace docconv {
+
+enum class BlockType {
+  k1001,
+  k4001,
+  k1002,
+  k4002,
+  k100D,
+  k4009,
+  kAttrs15,
+  k1006,
+  kAttrs24,
+  k1007,
+  kAttrs10,
+  k3106,
+};
+
+// The record size of a block type in bytes (278 for 0x1001 and so on).
+uint32_t BlockRecordSize(BlockType type);
+// The payload length the record's presence flags call for.
+uint32_t BlockPayloadFromFlags(BlockType type, const uint8_t* record);
+
+// L = 0: no block, status 0. Otherwise a new byte value of L + 4 bytes that the caller frees.
+// A length that differs from what the flags fill is refused with no block: a packer never
+// writes past the value it made.
+int32_t PackBlock(BlockType type, const uint8_t* record, uint16_t length, uint16_t tag, void** block,
+                  uint32_t* size);
+int32_t PackTaggedUInt32Array(const uint32_t* values, uint16_t length, uint16_t tag, void** block, uint32_t* size);
+int32_t PackTaggedBytes(const uint8_t* bytes, uint16_t length, uint16_t tag, void** block, uint32_t* size);
+// The border record's items; their words in the converter's own (little-endian) order.
+uint32_t BorderItemsPayload(const uint8_t* record174);
+int32_t PackBorderItems(const uint8_t* record174, uint16_t length, uint16_t tag, void** block, uint32_t* size);
+
+}  // namespace docconv
