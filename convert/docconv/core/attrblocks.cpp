@@ -38,7 +38,6 @@ const std::vector<Group>& Groups(BlockType t) {
                      c = {8, false, {4, 2, 2, 4, 4, 1, 2, 1}}, d = {8, false, {2, 1, 2, 1, 2, 4, 4, 4}},
                      sw2 = {2, true, {S(2)}};
   static const std::vector<Group> g1006 = {a, sw2, b, c, d};
-  static const std::vector<Group> g24 = {sw2, a, b, c, d};
   static const std::vector<Group> g1007 = {{8, false, {2, 2, S(3), 1, 2, 2, 2, 2}},
                                            {8, false, {1, S(5), 1, 2, 2, 1, 1, 1}},
                                            {8, false, {S(2), 1, 1, S(1), 1, 1, 1, 1}},
@@ -59,7 +58,7 @@ const std::vector<Group>& Groups(BlockType t) {
     case BlockType::k4009: return g4009;
     case BlockType::kAttrs15: return g15;
     case BlockType::k1006: return g1006;
-    case BlockType::kAttrs24: return g24;
+    case BlockType::kAttrs24: return g1006;  // the same record; only the packed order differs
     case BlockType::k1007: return g1007;
     case BlockType::kAttrs10: return g10;
     case BlockType::k3106: return g3106;
@@ -100,16 +99,25 @@ uint32_t Walk(BlockType t, const uint8_t* record, Head head, Put put) {
       if (p & (2 << i)) put(1, record + 1 + i), ++n;
     return n;
   }
+  // Each group's fields in memory; the 24-attribute block packs its switch pair first.
+  std::vector<const uint8_t*> starts;
   const uint8_t* field = record;
-  for (size_t gi = 0; gi < groups.size(); ++gi) {
+  for (const Group& g : groups) {
+    starts.push_back(field);
+    for (uint8_t f : g.fields) field += MemoryWidth(f);
+  }
+  std::vector<size_t> order;
+  for (size_t gi = 0; gi < groups.size(); ++gi) order.push_back(gi);
+  if (t == BlockType::kAttrs24) std::swap(order[0], order[1]);
+  for (size_t gi : order) {
     const Group& g = groups[gi];
+    field = starts[gi];
     const uint8_t p = presence[gi] & Mask(g.bits);
     head(p);
     ++n;
     if (g.pair) {
       head(uint8_t(field[0] & Mask(g.bits)));
       ++n;
-      field += 1;
       continue;
     }
     uint32_t bit = 0;
@@ -159,6 +167,53 @@ uint32_t BlockRecordSize(BlockType t) {
 uint32_t BlockPayloadFromFlags(BlockType t, const uint8_t* record) {
   return Walk(t, record, [](uint8_t) {}, [](uint8_t, const uint8_t*) {});
 }
+
+namespace {
+
+// Any presence flag of a field group, or of a switch pair when those count.
+bool HasContent(BlockType t, const uint8_t* record, bool switches) {
+  const uint32_t size = BlockRecordSize(t);
+  if (t == BlockType::k4009) return (record[size - 1] & 0x3F) != 0;
+  const std::vector<Group>& groups = Groups(t);
+  const uint8_t* presence = record + size - groups.size();
+  for (size_t i = 0; i < groups.size(); ++i)
+    if ((presence[i] & Mask(groups[i].bits)) && (switches || !groups[i].pair)) return true;
+  return false;
+}
+
+uint16_t Size(BlockType t, const uint8_t* record, bool switches = true) {
+  return HasContent(t, record, switches) ? uint16_t(BlockPayloadFromFlags(t, record)) : 0;
+}
+
+}  // namespace
+
+uint16_t CalcSizeBlock1001(const uint8_t* r) { return Size(BlockType::k1001, r); }
+uint16_t CalcSizeBlock4001(const uint8_t* r) { return Size(BlockType::k4001, r); }
+uint16_t CalcSizeBlock1002(const uint8_t* r) { return Size(BlockType::k1002, r); }
+uint16_t CalcSizeBlock4002(const uint8_t* r) { return Size(BlockType::k4002, r); }
+uint16_t CalcAttrSizeA(const uint8_t* r) { return Size(BlockType::k100D, r); }
+uint16_t CalcAttrSizeB(const uint8_t* r) { return Size(BlockType::k4009, r); }
+uint16_t CalcAttrSizeC(const uint8_t* r) { return Size(BlockType::kAttrs15, r); }
+uint16_t CalcAttrSizeD(const uint8_t* r) { return Size(BlockType::k1006, r); }
+uint16_t CalcSizeAttrs24(const uint8_t* r) { return Size(BlockType::kAttrs24, r, false); }
+uint16_t CalcSizeBlock1007(const uint8_t* r) { return Size(BlockType::k1007, r); }
+uint16_t CalcAttrSizeE(const uint8_t* r) { return Size(BlockType::kAttrs10, r); }
+uint16_t CalcSizeBlock3106(const uint8_t* r) { return Size(BlockType::k3106, r); }
+
+uint16_t CalcSizeTextBlockA(uint32_t w) {
+  const uint16_t widths[] = {1, 3, 3, 1, 1};
+  uint16_t n = 0;
+  for (int i = 0; i < 5; ++i)
+    if (w & (1u << (24 + i))) n = uint16_t(n + widths[i]);
+  return n ? uint16_t(n + 3) : 0;
+}
+uint16_t CalcSizeTextBlockB(uint32_t w) {
+  uint16_t n = (w & (1u << 16)) ? 2 : 0;
+  for (int bit = 17; bit <= 24; ++bit)
+    if (w & (1u << bit)) ++n;
+  return n ? uint16_t(n + 2) : 0;
+}
+uint16_t CalcSizeTextBlockC(uint32_t w) { return (w & (1u << 8)) ? 2 : 0; }
 
 int32_t PackBlock(BlockType t, const uint8_t* record, uint16_t length, uint16_t tag, void** block, uint32_t* size) {
   *block = nullptr;
@@ -231,6 +286,8 @@ uint32_t BorderItemsPayload(const uint8_t* r) {
     if (Present(r, i.presence)) n += 4 + 2u * i.words;
   return n;
 }
+
+uint16_t CalcSizeBorderItems(const uint8_t* r) { return uint16_t(BorderItemsPayload(r)); }
 
 int32_t PackBorderItems(const uint8_t* r, uint16_t length, uint16_t tag, void** block, uint32_t* size) {
   *block = nullptr;

@@ -29,6 +29,27 @@ uint32_t BlockRecordSize(BlockType type);
 // The payload length the record's presence flags call for.
 uint32_t BlockPayloadFromFlags(BlockType type, const uint8_t* record);
 
+// The payload lengths the writers pass to the packers: 0 (no block) when nothing that counts
+// as content is set, else what the flags fill. Switch flags count everywhere but in the view
+// styles' 24-attribute blocks (`CalcSizeAttrs24`; the other writers' use `CalcAttrSizeD`).
+uint16_t CalcSizeBlock1001(const uint8_t* record);
+uint16_t CalcSizeBlock4001(const uint8_t* record);
+uint16_t CalcSizeBlock1002(const uint8_t* record);
+uint16_t CalcSizeBlock4002(const uint8_t* record);
+uint16_t CalcAttrSizeA(const uint8_t* record);  // 0x100D
+uint16_t CalcAttrSizeB(const uint8_t* record);  // 0x4009
+uint16_t CalcAttrSizeC(const uint8_t* record);  // 15 attributes
+uint16_t CalcAttrSizeD(const uint8_t* record);  // 0x1006, and 24 attributes outside the view styles
+uint16_t CalcSizeAttrs24(const uint8_t* record);
+uint16_t CalcSizeBlock1007(const uint8_t* record);
+uint16_t CalcAttrSizeE(const uint8_t* record);  // 10 attributes
+uint16_t CalcSizeBlock3106(const uint8_t* record);
+uint16_t CalcSizeBorderItems(const uint8_t* record174);
+// The text-layout blocks that the text conversion packs itself, from one flag word.
+uint16_t CalcSizeTextBlockA(uint32_t flags);
+uint16_t CalcSizeTextBlockB(uint32_t flags);
+uint16_t CalcSizeTextBlockC(uint32_t flags);
+
 // L = 0: no block, status 0. Otherwise a new byte value of L + 4 bytes that the caller frees.
 // A length that differs from what the flags fill is refused with no block: a packer never
 // writes past the value it made.

@@ -52,6 +52,16 @@ TEST(WpAttributeBlocks, PresenceSwitchesAndFieldOrder) {
   std::vector<uint8_t> r4009 = {0x00, 1, 2, 3, 4, 5, 0x0B};  // boolean present, fields 1 and 3
   EXPECT_EQ(Packed(BlockType::k4009, r4009, 5, 0x4009), (std::vector<uint8_t>{0x40, 0x09, 0, 5, 1, 1, 0x05, 1, 3}));
 
+  // One record for 0x1006 and the 24 attributes: only where the switch pair is packed differs.
+  std::vector<uint8_t> r77(77, 0);
+  r77[0] = 0x04, r77[1] = 0x03, r77[2] = 0x02, r77[3] = 0x01;  // group 1, field 0 (4 bytes)
+  r77[16] = 0xFF;                                             // the switch byte
+  r77[72] = 0x01, r77[73] = 0x03;
+  EXPECT_EQ(Packed(BlockType::k1006, r77, 10, 0x1006),
+            (std::vector<uint8_t>{0x10, 0x06, 0, 10, 1, 1, 2, 3, 4, 3, 3, 0, 0, 0}));
+  EXPECT_EQ(Packed(BlockType::kAttrs24, r77, 10, 0x2004),
+            (std::vector<uint8_t>{0x20, 0x04, 0, 10, 3, 3, 1, 1, 2, 3, 4, 0, 0, 0}));
+
   // A 32-bit field and a switch pair: 0x3106 writes its switch byte always.
   std::vector<uint8_t> r3106 = {0xFF, 1, 2, 3, 0x34, 0x12, 0, 0, 6, 0x00, 0x08};
   EXPECT_EQ(Packed(BlockType::k3106, r3106, 5, 0x3106),
@@ -113,6 +123,53 @@ TEST(WpAttributeBlocks, ArraysBytesAndBorderItems) {
             (std::vector<uint8_t>{0x50, 0x0B, 0, 8, 2, 0, 2, 0, 2, 0, 1, 0}));
   Val_Free(block);
   EXPECT_EQ(PackBorderItems(border, 6, 0x500B, &block, &size), VESSEL_E_ARGUMENT);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WpAttributeSizes, ContentRules) {
+  struct {
+    const char* what;
+    BlockType type;
+    std::vector<std::pair<uint32_t, uint8_t>> set;  // record offset, byte
+    uint16_t (*size)(const uint8_t*);
+    uint16_t length;
+  } cases[] = {
+      {"15 attributes: first field only", BlockType::kAttrs15, {{38, 1}}, CalcAttrSizeC, 4},
+      {"15 attributes: nothing", BlockType::kAttrs15, {}, CalcAttrSizeC, 0},
+      {"0x1001: the 256-byte field alone", BlockType::k1001, {{277, 4}}, CalcSizeBlock1001, 258},
+      {"0x1006: a switch flag alone", BlockType::k1006, {{73, 1}}, CalcAttrSizeD, 6},
+      {"view styles' 24 attributes: switches do not count", BlockType::kAttrs24, {{73, 3}}, CalcSizeAttrs24, 0},
+      {"the same record elsewhere", BlockType::kAttrs24, {{73, 3}}, CalcAttrSizeD, 6},
+      {"10 attributes: one flag of the second switch group", BlockType::kAttrs10, {{17, 4}}, CalcAttrSizeE, 8},
+      {"0x4009: the third flag of the second group", BlockType::k4009, {{6, 8}}, CalcAttrSizeB, 4},
+      {"0x4009: the first group alone", BlockType::k4009, {{6, 1}}, CalcAttrSizeB, 3},
+      {"0x4009: undefined bits", BlockType::k4009, {{6, 0xC0}}, CalcAttrSizeB, 0},
+      {"0x3106: a switch flag", BlockType::k3106, {{9, 2}}, CalcSizeBlock3106, 3},
+      {"0x1002: an A10 field", BlockType::k1002, {{80, 0x40}}, CalcSizeBlock1002, 24},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> r(BlockRecordSize(c.type), 0);
+    for (auto [at, v] : c.set) r[at] = v;
+    EXPECT_EQ(c.size(r.data()), c.length) << c.what;
+    if (c.length) {
+      void* block = nullptr;
+      uint32_t size = 0;
+      EXPECT_EQ(PackBlock(c.type, r.data(), c.length, 0x2004, &block, &size), 0) << c.what;
+      EXPECT_EQ(size, c.length + 4u) << c.what;
+      Val_Free(block);
+    }
+  }
+  uint8_t border[174] = {};
+  border[0] = 1, border[26] = 1;
+  EXPECT_EQ(CalcSizeBorderItems(border), 16);
+  EXPECT_EQ(CalcSizeTextBlockA(1u << 25 | 1u << 28), 3 + 3 + 1);
+  EXPECT_EQ(CalcSizeTextBlockA(1u << 23), 0);
+  EXPECT_EQ(CalcSizeTextBlockB(1u << 16 | 1u << 24), 2 + 2 + 1);
+  EXPECT_EQ(CalcSizeTextBlockC(1u << 8), 2);
+  EXPECT_EQ(CalcSizeTextBlockC(0xFFFFFEFFu), 0);
 }
 
 }  // namespace
