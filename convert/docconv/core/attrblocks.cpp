@@ -164,6 +164,31 @@ uint32_t BlockRecordSize(BlockType t) {
   return n + (t == BlockType::k4009 ? 1 : uint32_t(Groups(t).size()));
 }
 
+bool BlockField(BlockType t, uint32_t group, uint32_t bit, uint32_t* offset, uint32_t* width, uint32_t* presence) {
+  const std::vector<Group>& groups = Groups(t);
+  if (group >= groups.size()) return false;
+  const uint32_t size = BlockRecordSize(t);
+  uint32_t at = 0;
+  for (uint32_t g = 0; g < group; ++g)
+    for (uint8_t f : groups[g].fields) at += MemoryWidth(f);
+  uint32_t b = 0;
+  for (uint8_t f : groups[group].fields) {
+    if (f == Gap2) {
+      at += 2;
+      continue;
+    }
+    if (b == bit || groups[group].pair) {
+      *offset = at;
+      *width = MemoryWidth(f);
+      *presence = t == BlockType::k4009 ? size - 1 : size - uint32_t(groups.size()) + group;
+      return true;
+    }
+    at += MemoryWidth(f);
+    ++b;
+  }
+  return false;
+}
+
 uint32_t BlockPayloadFromFlags(BlockType t, const uint8_t* record) {
   return Walk(t, record, [](uint8_t) {}, [](uint8_t, const uint8_t*) {});
 }

@@ -29,6 +29,12 @@ uint32_t BlockRecordSize(BlockType type);
 // The payload length the record's presence flags call for.
 uint32_t BlockPayloadFromFlags(BlockType type, const uint8_t* record);
 
+// Where field `bit` of group `group` (in the record's memory order, switch pairs counted as
+// groups) lies: its offset, its width in memory (20 for ten u16 values) and the offset of its
+// group's presence byte. False for a field that does not exist.
+bool BlockField(BlockType type, uint32_t group, uint32_t bit, uint32_t* offset, uint32_t* width,
+                uint32_t* presence);
+
 // The payload lengths the writers pass to the packers: 0 (no block) when nothing that counts
 // as content is set, else what the flags fill. Switch flags count everywhere but in the view
 // styles' 24-attribute blocks (`CalcSizeAttrs24`; the other writers' use `CalcAttrSizeD`).
