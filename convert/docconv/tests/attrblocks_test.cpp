@@ -28,7 +28,21 @@ constexpr BlockType kAll[] = {BlockType::k1001, BlockType::k4001,   BlockType::k
 
 TEST(WpAttributeBlocks, RecordSizes) {
   const uint32_t sizes[] = {278, 269, 82, 63, 15, 7, 41, 77, 77, 40, 21, 11};
-  for (size_t i = 0; i < std::size(kAll); ++i) EXPECT_EQ(BlockRecordSize(kAll[i]), sizes[i]) << i;
+  std::vector<uint8_t> full(278, 0xFF);
+  for (size_t i = 0; i < std::size(kAll); ++i) {
+    EXPECT_EQ(BlockRecordSize(kAll[i]), sizes[i]) << i;
+    void* block = &full;
+    uint32_t size = 9;
+    EXPECT_EQ(PackBlock(kAll[i], full.data(), 0, 0x2000, &block, &size), 0) << "L = 0: no block";
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(size, 0u);
+  }
+  void* block = &full;
+  uint32_t size = 9;
+  EXPECT_EQ(PackBorderItems(full.data(), 0, 0x500B, &block, &size), 0);
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(PackTaggedUInt32Array(nullptr, 0, 0x100C, &block, &size), 0);
+  EXPECT_EQ(block, nullptr);
 }
 
 TEST(WpAttributeBlocks, PresenceSwitchesAndFieldOrder) {
