@@ -142,6 +142,9 @@ class CTextPositionTables {
   }
 
   uint32_t highest = 0;
+  // The story's text store walks every line up to the highest: its lines are signed, and line
+  // -1 (the leading attributes) must not raise it to 0xFFFFFFFF.
+  bool signedHighest = false;
   CPositionTable<uint16_t> code0, code23, code36, code44, code55, code56, code96, sectionStart, gridColumns;
   CPositionTable<LineSpacing> code32;
   CPositionTable<int32_t> code34, code35, sectionColumns, sectionColumnsEnd, sectionNumber;
@@ -153,8 +156,9 @@ class CTextPositionTables {
   CIndexedTable<MarkAttributes> indexedRecords;
   CIndexedTable<uint16_t> indexedKinds;
 
- private:
+ protected:
   void Track(int32_t position) {
+    if (signedHighest && position < 0) return;
     if (uint32_t(position) > highest) highest = uint32_t(position);
   }
   template <class Value>

@@ -49,6 +49,12 @@ class CRunAttributeStream {
   int32_t FlushRepeat();
   // Back to the defaults with no bytes and no pending count.
   void Reset();
+  // No bytes and no pending count; the previous record stays (a new build of the same story).
+  void ClearBytes() {
+    bytes_.count = 0;
+    pending_ = 0;
+  }
+  void FreeBytes() { bytes_.Free(); }
 
   const uint8_t* Bytes() const { return bytes_.items; }
   uint32_t Length() const { return bytes_.count; }

@@ -1,0 +1,124 @@
+// The header and footer store: slots per kind and variant joined in call order, per-section
+// keys, the marks in the counted trailers, and the two streams read back by the test decoder
+// and by scrivseek.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "headerstore.h"
+#include "outputfile.h"
+#include "scrivseek.h"
+#include "wpdecode.h"
+
+namespace {
+
+using namespace docconv;
+using wptest::Output;
+
+std::string Be(const std::u16string& s) {
+  std::string b;
+  for (char16_t c : s) b.push_back(char(c >> 8)), b.push_back(char(c));
+  return b;
+}
+
+int32_t Add(CHeaderFooterStore& h, bool per, int32_t section, uint16_t kind, uint16_t variant,
+            const std::u16string& text, const std::string& attrs) {
+  std::string b = Be(text);
+  return h.AddText(per, section, kind, variant, b.data(), uint32_t(text.size()), attrs.data(), uint32_t(attrs.size()));
+}
+
+TEST(WpHeaderFooterStore, FirstAndLaterSectionsWithTheirMarks) {
+  CHeaderFooterStore h;
+  ASSERT_EQ(Add(h, false, 0, 2, 0, u"Head", "\x01\x02"), 0);
+  ASSERT_EQ(Add(h, false, 0, 2, 0, u"er\n", "\x03"), 0);
+  ASSERT_EQ(Add(h, false, 0, 5, 0, u"Foot\n", ""), 0);
+  ASSERT_EQ(Add(h, false, 0, 1, 1, u"variant 1 only", ""), 0);
+  ASSERT_EQ(h.AddMark(false, 0, 2, 0, 3, 7), 0);
+  ASSERT_EQ(h.AddMark(false, 0, 2, 0, 1, 100), 0);
+  ASSERT_EQ(Add(h, true, 1, 2, 0, u"Second\n", ""), 0);
+  ASSERT_EQ(h.AddMark(true, 1, 2, 0, 2, 5), 0);
+  EXPECT_EQ(h.AddMark(true, 1, 2, 3, 2, 5), VESSEL_E_ARGUMENT) << "variants are 0 to 2";
+  EXPECT_EQ(Add(h, true, CHeaderFooterStore::kHighestSection + 1, 0, 0, u"x", ""), VESSEL_E_ARGUMENT)
+      << "its key would wrap onto another's";
+  EXPECT_EQ(h.AddMark(true, 7278, 0, 0, 1, 1), VESSEL_E_ARGUMENT);
+  ASSERT_EQ(Add(h, true, 7277, 8, 0, u"last", ""), 0) << "key 65528";
+
+  Output out;
+  ASSERT_EQ(h.WriteStreams(out.root()), 0);
+  auto header = out.Stream(u"Header");
+  ASSERT_TRUE(header);
+  auto t = wpdecode::ParseTable(*header);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->data.count(2));
+  auto block = wpdecode::ParseTextBlock(t->data.at(2));
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->text, u"Header\n") << "two stories of one kind joined";
+  EXPECT_EQ(block->attributes, "\x01\x02\x03");
+  EXPECT_TRUE(t->data.count(5));
+  EXPECT_FALSE(t->data.count(1)) << "variant 0 empty: no block";
+  const int32_t trailer2 = int32_t(0xFFFFFFFEu - 2);
+  ASSERT_TRUE(t->data.count(trailer2));
+  const std::string& m = t->data.at(trailer2);
+  ASSERT_GE(m.size(), 18u + 12);
+  EXPECT_EQ(wpdecode::BE16(m, 18), 1);
+  EXPECT_EQ(wpdecode::BE32(m, 20), 100u);
+  EXPECT_EQ(wpdecode::BE16(m, 24), 3);
+  EXPECT_EQ(wpdecode::BE32(m, 26), 7u);
+
+  auto layout = out.Stream(u"PageLayoutStyleHeader");
+  ASSERT_TRUE(layout);
+  auto l = wpdecode::ParseTable(*layout);
+  ASSERT_TRUE(l);
+  ASSERT_TRUE(l->data.count(38));
+  EXPECT_EQ(wpdecode::ParseTextBlock(l->data.at(38))->text, u"Second\n");
+  EXPECT_TRUE(l->data.count(65528));
+  ASSERT_TRUE(l->data.count(int32_t(0xFFFFFFFEu - 38)));
+  EXPECT_EQ(wpdecode::BE32(l->data.at(int32_t(0xFFFFFFFEu - 38)), 20), 5u);
+
+}
+
+// The reading side: the first section's first entry, its other entries, the later sections.
+// (No marks here: scrivseek takes the trailers of marks for damaged text entries.)
+TEST(WpHeaderFooterStore, ReadBackByScrivseek) {
+  CHeaderFooterStore h;
+  ASSERT_EQ(Add(h, false, 0, 0, 0, u"Kind zero", ""), 0);
+  ASSERT_EQ(Add(h, false, 0, 2, 0, u"Header", "\x01"), 0);
+  ASSERT_EQ(Add(h, false, 0, 5, 0, u"Foot", ""), 0);
+  ASSERT_EQ(Add(h, true, 1, 2, 0, u"Second", ""), 0);
+  ASSERT_EQ(Add(h, true, 2, 6, 0, u"Third", ""), 0);
+  Output out;
+  ASSERT_EQ(h.WriteStreams(out.root()), 0);
+  auto header = out.Stream(u"Header"), layout = out.Stream(u"PageLayoutStyleHeader");
+  struct {
+    const std::optional<std::string>& bytes;
+    int kind;
+    std::u16string text;
+  } reads[] = {{header, 4, u"Kind zero\xFFFF"}, {header, 5, u"Header\rFoot\xFFFF"}, {layout, 7, u"Second\rThird\xFFFF"}};
+  for (const auto& r : reads) {
+    std::u16string text;
+    EXPECT_EQ(scrivseek::ReadKindBytes(r.bytes, r.kind, &text), scrivseek::kReadOk) << r.kind;
+    EXPECT_EQ(text, r.text) << r.kind;
+  }
+}
+
+TEST(WpHeaderFooterStore, OnlyALaterSection) {
+  CHeaderFooterStore h;
+  ASSERT_EQ(Add(h, true, 1, 1, 0, u"Even", ""), 0);
+  ASSERT_EQ(Add(h, true, 1, 6, 0, u"Odd footer", ""), 0);
+  Output out;
+  ASSERT_EQ(h.WriteStreams(out.root()), 0);
+  EXPECT_FALSE(out.Stream(u"Header"));
+  auto l = wpdecode::ParseTable(*out.Stream(u"PageLayoutStyleHeader"));
+  ASSERT_TRUE(l);
+  ASSERT_EQ(l->index.size(), 2u);
+  EXPECT_EQ(l->index[0].key, 37);
+  EXPECT_EQ(l->index[1].key, 42);
+
+  CHeaderFooterStore empty;
+  Output none;
+  ASSERT_EQ(empty.WriteStreams(none.root()), 0);
+  EXPECT_FALSE(none.Stream(u"Header"));
+  EXPECT_FALSE(none.Stream(u"PageLayoutStyleHeader"));
+}
+
+}  // namespace
