@@ -212,6 +212,22 @@ DialupProc GetDialupProc(LPARAM* value);
 void AddCanceledAuth(const char* host, const char* realm);
 BOOL IsCanceledAuth(const char* host, const char* realm);
 
+// ---- stored logins (type 0 web, 1 FTP). Output strings are emptied first; a NULL or empty
+// host fails. The shared store keeps texts as given; the registry keeps the sealed form.
+ACCESSDESK_API BOOL GetAuthData(const char* host, const char* realm, CAccString& user, CAccString& password, int type);
+ACCESSDESK_API BOOL SetAuthData(const char* host, const char* realm, const char* user, const char* password,
+                                BOOL save, int type);
+// The sealed form: user names up to 31 bytes, passwords up to 16.
+ACCESSDESK_API BOOL EncodeAuthData(const char* user, const char* password, CAccString& out);
+ACCESSDESK_API BOOL MakeBasicAuthString(const char* user, const char* password, CAccString& out);
+// "Basic" or "VornAuth", a blank, the credentials.
+ACCESSDESK_API BOOL DecodeAuthorization(const char* value, CAccString& user, CAccString& password);
+ACCESSDESK_API BOOL RegLoadAuthData(const char* host, const char* realm, CAccString& user, CAccString& password,
+                                    int type);
+ACCESSDESK_API BOOL RegSaveAuthData(const char* host, const char* realm, const char* user, const char* password,
+                                    int type);
+ACCESSDESK_API BOOL RegDeleteAuthData(const char* host, const char* realm, int type);
+
 // ---- sockets (every failure: a WinSock code and its Japanese text in the outputs)
 typedef UINT_PTR ACC_SOCKET;
 // The text of a Windows Sockets error code; empty for a code without one.
