@@ -107,6 +107,12 @@ TEST_F(Exports, EveryNameAndOrdinalResolvesToOneFunction) {
   }
   EXPECT_EQ(count, static_cast<int>(members.size())) << "each ordinal its own function";
   EXPECT_EQ(nullptr, GetProcAddress(module, MAKEINTRESOURCEA(758)));
+  // The stored logins, by ordinal only.
+  for (WORD o = 500; o <= 507; ++o) {
+    EXPECT_NE(nullptr, GetProcAddress(module, MAKEINTRESOURCEA(o))) << o;
+    ++count;
+  }
+  EXPECT_EQ(nullptr, GetProcAddress(module, "GetAuthData"));
   auto table = reinterpret_cast<PelExportTableProc>(reinterpret_cast<void*>(GetProcAddress(module, PEL_EXPORT_TABLE_SYMBOL)));
   ASSERT_NE(nullptr, table);
   size_t n = 0;

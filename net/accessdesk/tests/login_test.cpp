@@ -5,12 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "accessdesk/accessdesk.h"
 #include "credcipher/credcipher.h"
+#include "gdi/gdi.h"
 #include "login.h"
+#include "logindialog.h"
+#include "user/controls.h"
+#include "user/dialogs.h"
+#include "user/messages.h"
+#include "user/user.h"
 #include "passkit/passkit.h"
 #include "win32/registry.h"
 
@@ -245,4 +253,50 @@ TEST_F(Logins, SealedFormBodiesOpenUnderTheKeyOfTheSamePassword) {
   n = sizeof other;
   ASSERT_TRUE(PasskitDerive("pW", other, &n));
   EXPECT_NE(std::string(derived, 8), std::string(other, 8));
+}
+
+TEST_F(Logins, TheDialogShowsItsTextsAndGivesBackWhatWasTyped) {
+  login::CLoginDialog d;
+  d.message = "認証を行います。";
+  d.target = "対象 : www.example (Members)";
+  d.user = "prefill";
+  d.password = "hidden";
+  d.save = TRUE;
+  INT_PTR result = 0;
+  HWND dlg = login::CreateLoginDialog(&d, nullptr, &result);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  char text[256];
+  GetWindowTextA(dlg, text, sizeof text);
+  EXPECT_STREQ(text, "認証");
+  GetDlgItemTextA(dlg, 1004, text, sizeof text);
+  EXPECT_STREQ(text, "対象 : www.example (Members)");
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 1005), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 1001));  // a known user name: the password next
+  EXPECT_EQ(pel::gdi::LookFaults(dlg), "");
+  const std::string png = testing::TempDir() + "login-dialog.png";
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(dlg, png));
+  std::remove(png.c_str());
+  if (const char* keep = getenv("PEL_KEEP_PNG")) pel::gdi::SaveWindowPng(dlg, std::string(keep) + "/login-dialog.png");
+
+  SetDlgItemTextA(dlg, 1000, "typed");
+  SetDlgItemTextA(dlg, 1001, "word");
+  CheckDlgButton(dlg, 1005, BST_UNCHECKED);
+  SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_STREQ(d.user, "typed");
+  EXPECT_STREQ(d.password, "word");
+  EXPECT_FALSE(d.save);
+}
+
+TEST_F(Logins, CancelKeepsTheLoginFields) {
+  login::CLoginDialog d;
+  INT_PTR result = 0;
+  HWND dlg = login::CreateLoginDialog(&d, nullptr, &result);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 1000));
+  SetDlgItemTextA(dlg, 1000, "typed");
+  SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(d.user.IsEmpty());
 }

@@ -206,6 +206,8 @@ BOOL IsSilentMode();
 void GetAppNameToVidOze(CAccString& out);
 void GetAuthNameToVidOze(CAccString& out);
 HWND GetMainFrameWnd();
+// The panel hook around a window the access manager shows itself.
+void NotifyPanel(BOOL opening);
 void GetSmtpServerAndPort(CAccString& server, int* port);
 DialupProc GetDialupProc(LPARAM* value);
 // The (host, realm) pairs whose login the user cancelled, compared ignoring case.
