@@ -1,5 +1,6 @@
 #include "logindialog.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -79,7 +80,14 @@ INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   return FALSE;
 }
 
+std::atomic<DialogRunner>& Runner() {
+  static std::atomic<DialogRunner> r{nullptr};
+  return r;
+}
+
 }  // namespace
+
+void SetDialogRunner(DialogRunner runner) { Runner() = runner; }
 
 HWND CreateLoginDialog(CLoginDialog* d, HWND owner, INT_PTR* result) {
   if (!AccessDeskResources()) return nullptr;
@@ -102,8 +110,10 @@ int ShowLoginDialog(int kind, CAccessObject* a) {
     std::lock_guard<std::mutex> modal(PromptLock());
     NotifyPanel(TRUE);
     Run run{&d, &result, true};
-    INT_PTR r = DialogBoxParamA(detail::OwnModule(), MAKEINTRESOURCEA(129), GetMainFrameWnd(), Proc,
-                                reinterpret_cast<LPARAM>(&run));
+    DialogRunner runner = Runner();
+    INT_PTR r = runner ? (result = runner(&d))
+                       : DialogBoxParamA(detail::OwnModule(), MAKEINTRESOURCEA(129), GetMainFrameWnd(), Proc,
+                                         reinterpret_cast<LPARAM>(&run));
     NotifyPanel(FALSE);
     if (r != IDOK) result = IDCANCEL;
   }

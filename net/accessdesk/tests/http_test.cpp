@@ -17,7 +17,9 @@
 
 #include "accessdesk/accessdesk.h"
 #include "pel/testing.h"
+#include "logindialog.h"
 #include "tools.h"
+#include "user/dialogs.h"
 #include "win32/path.h"
 
 namespace {
@@ -481,4 +483,88 @@ TEST_F(Http, TheLimitAndJoiningOnASlowServer) {
   for (Result& x : r) EXPECT_EQ("slow", x.data);
   EXPECT_EQ("slow", again.data);
   EXPECT_EQ(2u, Count(peer.Heads(), "GET /slow?0 ")) << "the joined request is loaded after the first";
+}
+
+namespace {
+struct Asked {
+  int times = 0;
+  std::string target, user;
+} asked;
+// The user's answer to the login dialog: what was shown is kept, a login is typed.
+INT_PTR TypeLogin(accessdesk::login::CLoginDialog* d) {
+  ++asked.times;
+  asked.target = std::string(d->target);
+  asked.user = std::string(d->user);
+  d->user = "alice";
+  d->password = "secret";
+  return IDOK;
+}
+}  // namespace
+
+// nginx auth_basic pages: a typed login loads the page, another process of the same application
+// gets it from the shared store unasked, and a realm the store has no login for asks again,
+// the dialog only filled in with the host's other login.
+TEST_F(Http, StoredLoginsAgainstNginxAuthBasic) {
+  if (access("/usr/sbin/nginx", X_OK) != 0 || access("/usr/bin/htpasswd", X_OK) != 0)
+    GTEST_SKIP() << "nginx or htpasswd is missing (scripts/packages/accessdesk.txt, accessdesk3.txt)";
+  pel::testing::ScratchDir dir("nginxa");
+  ASSERT_EQ(0, pel::testing::RunCaptured({"htpasswd", "-cb", dir / "users", "alice", "secret"}, dir.path()).code);
+  std::filesystem::create_directories(dir / "www/members");
+  std::filesystem::create_directories(dir / "www/other");
+  pel::testing::WriteFile(dir / "www/members/page.txt", "members");
+  pel::testing::WriteFile(dir / "www/other/page.txt", "other");
+  const int port = FreePort();
+  const std::string p = std::to_string(port);
+  std::string conf = "worker_processes 1;\nerror_log " + (dir / "error.log") + ";\npid " + (dir / "nginx.pid") +
+                     ";\nevents { worker_connections 64; }\nhttp {\n log_format a '$request_uri [$remote_user] $status';\n"
+                     " access_log " + (dir / "access.log") + " a;\n server {\n  listen 127.0.0.1:" + p +
+                     ";\n  root " + (dir / "www") + ";\n  default_type text/plain;\n"
+                     "  location /members/ { auth_basic \"Members\"; auth_basic_user_file " + (dir / "users") + "; }\n"
+                     "  location /other/ { auth_basic \"Other\"; auth_basic_user_file " + (dir / "users") + "; }\n"
+                     " }\n}\n";
+  if (geteuid() == 0) conf = "user root;\n" + conf;
+  pel::testing::WriteFile(dir / "nginx.conf", conf);
+  Daemon server({"nginx", "-p", dir.path(), "-c", dir / "nginx.conf", "-g", "daemon off;"});
+  ASSERT_TRUE(Listening(port));
+  const std::string base = "http://127.0.0.1:" + p;
+  SetAppNameToVidOze("AuthTestApp");
+
+  Result refused;
+  Fetch(base + "/members/page.txt", refused);  // silent: nobody to ask
+  EXPECT_EQ(-1, refused.end);
+  ClearCanceledAuth();
+
+  SetSilentMode(FALSE);
+  accessdesk::login::SetDialogRunner(&TypeLogin);
+  Result typed;
+  Fetch(base + "/members/page.txt", typed);
+  EXPECT_EQ(0, typed.end);
+  EXPECT_EQ("members", typed.data);
+  EXPECT_EQ(1, asked.times);
+  EXPECT_EQ("対象 : 127.0.0.1:" + p + " (Members)", asked.target);
+  EXPECT_EQ("", asked.user);
+
+  auto fetch = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), pel::testing::BinPath("adfetch"));
+    return pel::testing::RunCaptured(args, dir.path());
+  };
+  auto shared = fetch({"--app", "AuthTestApp", base + "/members/page.txt"});
+  EXPECT_EQ(0, shared.code) << shared.err;
+  EXPECT_NE(std::string::npos, shared.out.find("members")) << shared.out;
+  EXPECT_NE(0, fetch({"--app", "SomeOtherApp", base + "/members/page.txt"}).code);
+
+  Result other;
+  Fetch(base + "/other/page.txt", other);
+  EXPECT_EQ("other", other.data);
+  EXPECT_EQ(2, asked.times) << "another realm asks";
+  EXPECT_EQ("対象 : 127.0.0.1:" + p + " (Other)", asked.target);
+  EXPECT_EQ("alice", asked.user) << "the host's login fills the dialog in";
+  accessdesk::login::SetDialogRunner(nullptr);
+  SetSilentMode(TRUE);
+
+  std::string log = pel::testing::ReadFile(dir / "access.log");
+  EXPECT_EQ(std::string::npos, log.find("/other/page.txt [alice] 401")) << log;
+  EXPECT_NE(std::string::npos, log.find("/other/page.txt [-] 401")) << log;
+  EXPECT_NE(std::string::npos, log.find("/other/page.txt [alice] 200")) << log;
+  EXPECT_EQ(std::string::npos, log.find("[alice] 401")) << log;
 }
