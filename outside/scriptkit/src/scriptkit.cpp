@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kMemoryLimit = 32u << 20;
+constexpr size_t kMemoryLimit = 8u << 20;
 constexpr long kTimeLimitMs = 1000;  // a route question must not hold the loader longer
 
 struct Context {
@@ -21,7 +21,10 @@ struct Context {
   size_t used = 0;
   timespec deadline{};
   bool armed = false;
+  bool exhausted = false;  // the memory limit was met: the running script ends at once
 };
+
+extern "C" int scriptkit_out_of_time(void* udata);
 
 // Every block carries its size in front, so the heap's total can be held under the limit.
 constexpr size_t kHead = alignof(std::max_align_t);
@@ -29,7 +32,11 @@ constexpr size_t kHead = alignof(std::max_align_t);
 void* Alloc(void* udata, duk_size_t size) {
   auto* c = static_cast<Context*>(udata);
   if (size == 0) return nullptr;
-  if (c->used + size > kMemoryLimit) return nullptr;
+  // The interrupt check comes only every so many instructions, and one of them can run long.
+  if (c->used + size > kMemoryLimit || scriptkit_out_of_time(c)) {
+    c->exhausted = true;
+    return nullptr;
+  }
   auto* p = static_cast<unsigned char*>(std::malloc(size + kHead));
   if (!p) return nullptr;
   std::memcpy(p, &size, sizeof size);
@@ -57,7 +64,10 @@ void* Realloc(void* udata, void* ptr, duk_size_t size) {
   auto* p = static_cast<unsigned char*>(ptr) - kHead;
   size_t old;
   std::memcpy(&old, p, sizeof old);
-  if (size > old && c->used + (size - old) > kMemoryLimit) return nullptr;
+  if (size > old && (c->used + (size - old) > kMemoryLimit || scriptkit_out_of_time(c))) {
+    c->exhausted = true;
+    return nullptr;
+  }
   auto* q = static_cast<unsigned char*>(std::realloc(p, size + kHead));
   if (!q) return nullptr;
   std::memcpy(q, &size, sizeof size);
@@ -76,6 +86,7 @@ void Arm(Context* c) {
     c->deadline.tv_nsec -= 1000000000L;
   }
   c->armed = true;
+  c->exhausted = false;
 }
 
 // Names resolve to IPv4 text only; nothing else of the network is open to a script.
@@ -165,6 +176,7 @@ bool Eval(Context* c, const char* source) {
 extern "C" int scriptkit_out_of_time(void* udata) {
   auto* c = static_cast<Context*>(udata);
   if (!c || !c->armed) return 0;
+  if (c->exhausted) return 1;
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return now.tv_sec > c->deadline.tv_sec || (now.tv_sec == c->deadline.tv_sec && now.tv_nsec >= c->deadline.tv_nsec);
