@@ -129,6 +129,7 @@ const PelExportEntry kTable[] = {
     FLAT(Mid, 536), FLAT(Find, 537), FLAT(FindStr, 538), FLAT(FindOneOf, 539), FLAT(ReverseFind, 540),
     FLAT(GetLength, 541), FLAT(Compare, 542), FLAT(CompareNoCase, 543), FLAT(CompareN, 544),
     FLAT(CompareNoCaseN, 545), FLAT(FindNoCase, 546), FLAT(FindStrNoCase, 547),
+    NAMED(EntryAutoProxy, 613),
     // stored logins
     BYORD(GetAuthData, 500), BYORD(SetAuthData, 501), BYORD(EncodeAuthData, 502), BYORD(MakeBasicAuthString, 503),
     BYORD(DecodeAuthorization, 504), BYORD(RegLoadAuthData, 505), BYORD(RegSaveAuthData, 506),

@@ -257,6 +257,9 @@ struct RouteList {
 // The automatic configuration's answer for (url, host) into answer; FALSE: none.
 typedef BOOL (*AutoProxyQuery)(const char* url, const char* host, BOOL warnOnce, char* answer, int size);
 void SetAutoProxyQuery(AutoProxyQuery query);
+// Loads the proxy script (NULL or empty: the AutoProxyURL option) and gives it to the engine:
+// 0 failure, 1 success, 2 success with the saved copy after a failed download.
+ACCESSDESK_API int EntryAutoProxy(const char* url, BOOL force, BOOL savedCopy);
 void AddAutoProxyRoutes(const char* answer, UINT directPort, RouteList& routes);
 BOOL BuildRouteList(const char* url, BOOL directFirst, BOOL warnOnce, CAccString& host, int* port,
                     RouteList& routes);
