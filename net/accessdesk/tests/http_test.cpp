@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/prctl.h>
@@ -17,6 +18,8 @@
 
 #include "accessdesk/accessdesk.h"
 #include "pel/testing.h"
+#include "logindialog.h"
+#include "autoproxy.h"
 #include "logindialog.h"
 #include "tools.h"
 #include "user/dialogs.h"
@@ -567,4 +570,121 @@ TEST_F(Http, StoredLoginsAgainstNginxAuthBasic) {
   EXPECT_NE(std::string::npos, log.find("/other/page.txt [-] 401")) << log;
   EXPECT_NE(std::string::npos, log.find("/other/page.txt [alice] 200")) << log;
   EXPECT_EQ(std::string::npos, log.find("[alice] 401")) << log;
+}
+
+// A proxy script served by nginx: pages go where it says (through tinyproxy or direct), its
+// answers agree with pacparser's, a second process takes the published script over without a
+// download, and with the server gone the saved copy serves.
+TEST_F(Http, ProxyScriptRoutesAndAgreesWithPacparser) {
+  if (access("/usr/sbin/nginx", X_OK) != 0 || access("/usr/bin/tinyproxy", X_OK) != 0)
+    GTEST_SKIP() << "nginx or tinyproxy is missing (scripts/packages/accessdesk.txt)";
+  pel::testing::ScratchDir dir("pac");
+  const int tp = FreePort();
+  pel::testing::WriteFile(dir / "tp.conf", "Port " + std::to_string(tp) + "\nListen 127.0.0.1\nTimeout 10\nLogFile \"" +
+                                               (dir / "tp.log") + "\"\nLogLevel Info\nMaxClients 10\nAllow 127.0.0.1\n");
+  Daemon proxy({"tinyproxy", "-d", "-c", dir / "tp.conf"});
+  const std::string script =
+      "function FindProxyForURL(url, host) {\n"
+      "  if (shExpMatch(url, '*/via/*')) return 'PROXY 127.0.0.1:" + std::to_string(tp) + "';\n"
+      "  if (dnsDomainIs(host, '.example.com')) return 'PROXY proxy.example.com:8080; DIRECT';\n"
+      "  if (isPlainHostName(host)) return 'DIRECT';\n"
+      "  if (isInNet(host, '10.0.0.0', '255.0.0.0')) return 'PROXY ten:1';\n"
+      "  if (localHostOrDomainIs(host, 'www.local.net')) return 'SOCKS s:2';\n"
+      "  return 'DIRECT';\n}\n";
+  std::filesystem::create_directories(dir / "www/via");
+  pel::testing::WriteFile(dir / "www/proxy.pac", script);
+  pel::testing::WriteFile(dir / "www/via/page.txt", "via");
+  pel::testing::WriteFile(dir / "www/page.txt", "direct");
+  const int port = FreePort();
+  const std::string p = std::to_string(port);
+  std::string conf = "worker_processes 1;\nerror_log " + (dir / "error.log") + ";\npid " + (dir / "nginx.pid") +
+                     ";\nevents { worker_connections 64; }\nhttp {\n access_log " + (dir / "access.log") +
+                     ";\n server {\n  listen 127.0.0.1:" + p + ";\n  root " + (dir / "www") +
+                     ";\n  default_type text/plain;\n }\n}\n";
+  if (geteuid() == 0) conf = "user root;\n" + conf;
+  pel::testing::WriteFile(dir / "nginx.conf", conf);
+  auto server = std::make_unique<Daemon>(std::vector<std::string>{"nginx", "-p", dir.path(), "-c", dir / "nginx.conf", "-g", "daemon off;"});
+  ASSERT_TRUE(Listening(port));
+  ASSERT_TRUE(Listening(tp));
+  const std::string base = "http://127.0.0.1:" + p;
+  const std::string pac = base + "/proxy.pac";
+
+  // The other process starts first and waits until the script is published.
+  int up[2], down[2];
+  ASSERT_EQ(pipe(up), 0);
+  ASSERT_EQ(pipe(down), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    char c;
+    (void)!read(down[0], &c, 1);
+    CAccString text;
+    c = static_cast<char>('0' + accessdesk::autoproxy::LoadScript(pac.c_str(), FALSE, FALSE, text));
+    (void)!write(up[1], &c, 1);
+    _exit(0);
+  }
+
+  RegSaveAutoProxyURL(pac.c_str());
+  RegSaveUseProxyEx(2);
+  RegSaveNoProxy("");
+  EXPECT_EQ(1, EntryAutoProxy(nullptr, FALSE, TRUE));
+  EXPECT_EQ(1, EntryAutoProxy(nullptr, FALSE, TRUE)) << "unchanged";
+  char c = 'x';
+  (void)!write(down[1], &c, 1);
+  ASSERT_EQ(1, read(up[0], &c, 1));
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ('3', c) << "the other process takes the published script over";
+  const std::string nginxLog = pel::testing::ReadFile(dir / "access.log");
+  size_t fetches = 0;
+  for (size_t at = nginxLog.find("/proxy.pac"); at != std::string::npos; at = nginxLog.find("/proxy.pac", at + 1))
+    ++fetches;
+  EXPECT_EQ(1u, fetches) << nginxLog;
+
+  Result via, direct;
+  Fetch(base + "/via/page.txt", via);
+  Fetch(base + "/page.txt", direct);
+  EXPECT_EQ("via", via.data);
+  EXPECT_EQ("direct", direct.data);
+  const std::string tpLog = pel::testing::ReadFile(dir / "tp.log");
+  EXPECT_NE(std::string::npos, tpLog.find(base + "/via/page.txt")) << tpLog;
+  EXPECT_EQ(std::string::npos, tpLog.find(base + "/page.txt")) << tpLog;
+
+  const std::pair<const char*, const char*> urls[] = {
+      {"http://www.example.com/a", "www.example.com"}, {"http://intranet/", "intranet"},
+      {"http://10.2.3.4/x", "10.2.3.4"},               {"http://www/", "www"},
+      {"http://host.other.org/via/x", "host.other.org"}, {"http://www.local.net/", "www.local.net"},
+      {"https://example.com/", "example.com"}};
+  std::string py = "import pacparser\npacparser.init()\npacparser.parse_pac_file('" + (dir / "www/proxy.pac") +
+                   "')\n";
+  for (const auto& [url, host] : urls) py += std::string("print(pacparser.find_proxy('") + url + "', '" + host + "'))\n";
+  std::string expected;
+  const bool yardstick = access("/usr/lib/python3/dist-packages/pacparser", F_OK) == 0;
+  if (yardstick) {
+    ASSERT_TRUE(adtest::Tool({"/usr/bin/python3", "-c", py}, "", &expected)) << "pacparser did not run";
+    std::string ours;
+    for (const auto& [url, host] : urls) {
+      char answer[512];
+      ASSERT_TRUE(accessdesk::autoproxy::Query(url, host, TRUE, answer, sizeof answer)) << url;
+      ours += std::string(answer) + "\n";
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(expected, ours);
+  }
+
+  server.reset();
+  EXPECT_EQ(0, EntryAutoProxy(pac.c_str(), TRUE, FALSE)) << "forced without the saved copy";
+  EXPECT_EQ(2, EntryAutoProxy(pac.c_str(), TRUE, TRUE)) << "the saved copy";
+  char answer[512];
+  EXPECT_TRUE(accessdesk::autoproxy::Query("http://intranet/", "intranet", TRUE, answer, sizeof answer));
+  RegSaveUseProxyEx(0);
+}
+
+// A script that never answers, or grows without end, is stopped and gives no routes.
+TEST_F(Http, ProxyScriptsThatRunAwayGiveNoAnswer) {
+  for (const char* body : {"function FindProxyForURL(u, h) { for (;;) {} }",
+                           "function FindProxyForURL(u, h) { var s = 'x'; for (;;) s = s + s; }"}) {
+    pel::testing::WriteFile(accessdesk::autoproxy::SavedCopyPath(), body);
+    EXPECT_EQ(2, EntryAutoProxy("http://127.0.0.1:9/none.pac", TRUE, TRUE));
+    char answer[512] = "stale";
+    EXPECT_FALSE(accessdesk::autoproxy::Query("http://a.example/", "a.example", TRUE, answer, sizeof answer));
+  }
 }
