@@ -52,7 +52,7 @@ std::string ForTerminal(const std::string& cp932) {
 }
 
 int Usage() {
-  std::fputs("usage: adfetch [--post BODY] [--flags HEX] [--cache] URL\n", stderr);
+  std::fputs("usage: adfetch [--post BODY] [--flags HEX] [--cache] [--app NAME] URL\n", stderr);
   return 2;
 }
 
@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
     if (!strcmp(argv[i], "--post") && i + 1 < argc) {
       body = argv[++i];
       flags |= ACC_POST;
+    } else if (!strcmp(argv[i], "--app") && i + 1 < argc) {
+      SetAppNameToVidOze(argv[++i]);  // shares the login store of that application's processes
     } else if (!strcmp(argv[i], "--flags") && i + 1 < argc) {
       flags |= static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 16));
     } else if (!url && argv[i][0] != '-') {

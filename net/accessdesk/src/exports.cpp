@@ -113,6 +113,7 @@ void A809(A* a) { a->RemoveAll(); }
 #define ORD(n) {nullptr, n, PEL_EXPORT_FN(S##n)}
 #define AORD(n) {nullptr, n, PEL_EXPORT_FN(A##n)}
 #define NAMED(f, n) {#f, n, PEL_EXPORT_FN(f)}
+#define BYORD(f, n) {nullptr, n, PEL_EXPORT_FN(f)}
 #define FLAT(f, n) {#f, n, PEL_EXPORT_FN(accflat::f)}
 
 const PelExportEntry kTable[] = {
@@ -128,6 +129,11 @@ const PelExportEntry kTable[] = {
     FLAT(Mid, 536), FLAT(Find, 537), FLAT(FindStr, 538), FLAT(FindOneOf, 539), FLAT(ReverseFind, 540),
     FLAT(GetLength, 541), FLAT(Compare, 542), FLAT(CompareNoCase, 543), FLAT(CompareN, 544),
     FLAT(CompareNoCaseN, 545), FLAT(FindNoCase, 546), FLAT(FindStrNoCase, 547),
+    NAMED(EntryAutoProxy, 613),
+    // stored logins
+    BYORD(GetAuthData, 500), BYORD(SetAuthData, 501), BYORD(EncodeAuthData, 502), BYORD(MakeBasicAuthString, 503),
+    BYORD(DecodeAuthorization, 504), BYORD(RegLoadAuthData, 505), BYORD(RegSaveAuthData, 506),
+    BYORD(RegDeleteAuthData, 507),
     // URLs
     NAMED(GetCorrectURL, 400), NAMED(GetEntireURL, 401), NAMED(SplitURL, 404), NAMED(CreatePluralDirectorys, 450),
     NAMED(IsSpace, 459), NAMED(GetFileNameFromURL, 465), NAMED(GetExtFromURL, 466), NAMED(GetTempFileFromURL, 467),

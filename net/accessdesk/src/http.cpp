@@ -7,6 +7,7 @@
 #include "accessdesk/accessdesk.h"
 #include "cookie.h"
 #include "internal.h"
+#include "login.h"
 #include "user/dialogs.h"
 #include "winsock/winsock.h"
 
@@ -119,10 +120,27 @@ void HttpLoader(CAccessObject* a) {
   std::string body;
   if (post) {
     if (a->requestFlags & ACC_SEALED_FORM) {
-      // The sealed form needs the login store's sealing; without an Authorization pair the
-      // body is the fixed five bytes.
-      if (PairValue(a, "Authorization")) return fail("認証データが不適切です。");
-      body = "gelww";
+      // Without an Authorization pair the body is the fixed five bytes; with one it is sealed
+      // under that login's password.
+      const char* authorization = PairValue(a, "Authorization");
+      if (!authorization) {
+        body = "gelww";
+      } else {
+        CAccString user, password;
+        std::string text = a->body ? std::string(a->body, static_cast<size_t>(a->bodyLength)).c_str() : "";
+        uint32_t size = 0;
+        bool sealed = DecodeAuthorization(authorization, user, password) &&
+                      accessdesk::login::GetEncipheredBodySize(text.c_str(), &size);
+        if (sealed) {
+          body.assign(size + 20, '\0');
+          uint32_t length = static_cast<uint32_t>(body.size());
+          sealed = accessdesk::login::EncipherFormBody(password, text.c_str(), static_cast<uint32_t>(text.size()),
+                                                        reinterpret_cast<BYTE*>(body.data()), &length);
+          body.resize(sealed ? length : 0);
+        }
+        accessdesk::login::Scrub(password);
+        if (!sealed) return fail("認証データが不適切です。");
+      }
     } else if (a->body) {
       body.assign(a->body, static_cast<size_t>(a->bodyLength));
     }

@@ -12,6 +12,9 @@
 #include "cache.h"
 #include "cookie.h"
 #include "internal.h"
+#include "login.h"
+#include "logindialog.h"
+#include "user/dialogs.h"
 #include "win32/codepage.h"
 #include "win32/file.h"
 
@@ -87,26 +90,108 @@ bool LooksLikeHtml(const char* data, int n, bool utf16) {
   return false;
 }
 
-// The login retry: without a login store or its dialog yet, no login can be given, so a supported
-// scheme ends the access as a refused login would; an unknown scheme is delivered as a page.
-bool RefusesLogin(CAccessObject* a, const CAccString& header) {
+// The login retry. A login stored for this very host and realm is sent unasked; one of another
+// realm of the host, or one kept in the registry, only fills the dialog in.
+bool LoginRetry(CAccessObject* a, const CAccString& header) {
+  namespace login = accessdesk::login;
   const char* p = header;
   const char* end = p + header.GetLength();
-  CAccString value;
+  CAccString value, scheme, realm, chosenScheme, chosenRealm;
+  int chosen = 0;  // 2 VornAuth, 1 Basic
   while (p < end) {
     const char* next = GetHeaderField(p, static_cast<int>(end - p), "WWW-Authenticate", value);
     if (!next) break;
-    if (StartsNoCase(value, "VornAuth") || StartsNoCase(value, "Basic")) {
-      CAccString host, realm;
-      GetHostFromURL(a->url, host);
-      GetHeaderField2(value, "realm", realm);
-      AddCanceledAuth(host, realm);
-      return true;
+    login::ParseAuthenticate(value, scheme, realm);
+    int rank = accessdesk::detail::EqualNoCase(scheme, "VornAuth") ? 2
+               : accessdesk::detail::EqualNoCase(scheme, "Basic")  ? 1
+                                                                    : 0;
+    if (rank > chosen) {
+      chosen = rank;
+      chosenScheme = scheme;
+      chosenRealm = realm;
     }
     if (next <= p) break;
     p = next;
   }
-  return false;
+  if (!chosen) return false;
+  CAccString host;
+  GetHostFromURL(a->url, host);
+  const char* earlier = nullptr;
+  for (INT_PTR i = 0; a->headerPairs && i < a->pairCount; ++i)
+    if (a->headerPairs[2 * i] && accessdesk::detail::EqualNoCase(a->headerPairs[2 * i], "Authorization"))
+      earlier = a->headerPairs[2 * i + 1] ? a->headerPairs[2 * i + 1] : "";
+  auto refusedBefore = [&] { return GetNotAccessCanceledAuth() && IsCanceledAuth(host, chosenRealm); };
+  auto stop = [&] {
+    AccessNotify(a, nullptr, -1);
+    return true;
+  };
+  CAccString user, password;
+  bool ask = true;
+  if (earlier) {
+    if (IsSilentMode() || refusedBefore()) return stop();
+    if (AccsMessageBox("ユーザー名とパスワードが一致しません。再度入力し直してください。", MB_OKCANCEL, 0) !=
+        IDOK) {
+      AddCanceledAuth(host, chosenRealm);
+      return stop();
+    }
+    DecodeAuthorization(earlier, user, password);
+    login::Scrub(password);
+  } else if (login::Find(host, chosenRealm, user, password, 0, true)) {
+    ask = false;
+  } else if (!RegLoadAuthData(host, chosenRealm, user, password, 0)) {
+    login::Find(host, chosenRealm, user, password, 0, false);
+  }
+  if (ask) {
+    if (IsSilentMode() || refusedBefore()) return stop();
+    std::string site(host);
+    if (!chosenRealm.IsEmpty()) site += std::string(" (") + static_cast<const char*>(chosenRealm) + ")";
+    accflat::Copy(&a->loginSite, site.c_str());
+    accflat::Copy(&a->loginUser, user);
+    accflat::Copy(&a->loginPassword, password);
+    login::Scrub(password);
+    if (login::ShowLoginDialog(0, a) != IDOK) {
+      AddCanceledAuth(host, chosenRealm);
+      return stop();
+    }
+    user = a->loginUser ? a->loginUser : "";
+    password = a->loginPassword ? a->loginPassword : "";
+    if (a->loginPassword) std::memset(a->loginPassword, 0, std::strlen(a->loginPassword));
+    SetAuthData(host, chosenRealm, user, password, RegLoadAuthSave() == 1, 0);
+  }
+  CAccString credentials;
+  BOOL made = chosen == 2 ? EncodeAuthData(user, password, credentials)
+                          : MakeBasicAuthString(user, password, credentials);
+  login::Scrub(password);
+  if (!made) {
+    a->SetError(9999, "認証データが不適切です。");
+    return stop();
+  }
+  std::string authorization = std::string(chosenScheme) + " " + static_cast<const char*>(credentials);
+  login::Scrub(credentials);
+  std::string body;
+  if (a->body) body.assign(a->body, static_cast<size_t>(a->bodyLength));
+  std::vector<std::string> pairs;
+  for (const char* q : PairPointers(a, "Authorization")) pairs.emplace_back(q);
+  pairs.emplace_back("Authorization");
+  pairs.push_back(authorization);
+  std::vector<const char*> pointers;
+  for (const std::string& q : pairs) pointers.push_back(q.c_str());
+  std::string url(a->url);
+  DWORD flags = static_cast<DWORD>(a->requestFlags);
+  ReleaseAccessResources(a);
+  a->redirectCount = 0;
+  BOOL started = StartAccess(a, url.c_str(), flags, body.data(), static_cast<int>(body.size()), pointers.data(),
+                             static_cast<int>(pointers.size() / 2), a->proc, a->user1, a->user2);
+  for (std::string* s : {&authorization, &pairs.back()}) {
+    std::memset(s->data(), 0, s->size());
+    s->clear();
+  }
+  if (started) {
+    a->Set(0x1000);
+  } else {
+    AccessNotify(a, nullptr, -1);
+  }
+  return true;
 }
 
 // FALSE: the access was restarted or ended.
@@ -136,8 +221,7 @@ BOOL TakeHeader(CAccessObject* a, int length, bool* handled) {
       }
     }
   }
-  if (!news && a->statusCode == 401 && RefusesLogin(a, header)) {
-    AccessNotify(a, nullptr, -1);
+  if (!news && a->statusCode == 401 && LoginRetry(a, header)) {
     *handled = true;
     return FALSE;
   }

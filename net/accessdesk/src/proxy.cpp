@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accessdesk/accessdesk.h"
+#include "autoproxy.h"
 #include "internal.h"
 
 using accessdesk::detail::EqualNoCase;
@@ -12,7 +13,7 @@ using accessdesk::detail::LowerAscii;
 
 namespace {
 
-AutoProxyQuery g_autoProxy = nullptr;
+AutoProxyQuery g_autoProxy = &accessdesk::autoproxy::Query;
 
 bool SameNoCase(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i)

@@ -67,7 +67,7 @@ bool Table::At(size_t off, Rec* r, bool* bad) const {
   if (len == 0) return false;
   uint32_t fixed = 4 + 4u * static_cast<uint32_t>(fields_);
   if (len < fixed + static_cast<uint32_t>(strings_) || len > size_ || off + len + 4 > size_) return !(*bad = true);
-  const char* p = reinterpret_cast<const char*>(view_) + off + 4;
+  const char* p = reinterpret_cast<const char*>(view_) + off + 4 + (fieldsFirst_ ? 4u * fields_ : 0);
   size_t room = len - fixed, used = 0;
   for (int i = 0; i < strings_; ++i) {
     const char* z = static_cast<const char*>(std::memchr(p + used, 0, room - used));
@@ -103,15 +103,19 @@ bool Table::Append(size_t end, std::initializer_list<std::string_view> strings, 
   for (std::string_view s : strings) len += s.size() + 1;
   if (end == kBad || end + len + 4 > size_) return false;
   size_t at = end + 4;
+  auto putFields = [&] {
+    for (uint32_t f : fields) {
+      Put32(at, f);
+      at += 4;
+    }
+  };
+  if (fieldsFirst_) putFields();
   for (std::string_view s : strings) {
     std::memcpy(view_ + at, s.data(), s.size());
     view_[at + s.size()] = 0;
     at += s.size() + 1;
   }
-  for (uint32_t f : fields) {
-    Put32(at, f);
-    at += 4;
-  }
+  if (!fieldsFirst_) putFields();
   Put32(end, static_cast<uint32_t>(len));
   Put32(end + len, 0);
   MarkChanged();

@@ -1,7 +1,7 @@
 // A table of records in one named mapping of fixed size that every process of the user maps:
 // a 4-byte tag, a word of state bits (bit 0: changed since the last save), then records back
 // to back, each a length word, a fixed number of NUL-terminated strings and a fixed number of
-// 32-bit fields, the list closed by a zero length. Other processes write these records, so
+// 32-bit fields (or the fields first, then the strings), the list closed by a zero length. Other processes write these records, so
 // every record is checked whole before it is used.
 #pragma once
 
@@ -19,8 +19,8 @@ constexpr size_t kBad = static_cast<size_t>(-1);
 
 class Table {
  public:
-  Table(const char* mapName, const char* tag, uint32_t size, int strings, int fields)
-      : name_(mapName), tag_(tag), size_(size), strings_(strings), fields_(fields) {}
+  Table(const char* mapName, const char* tag, uint32_t size, int strings, int fields, bool fieldsFirst = false)
+      : name_(mapName), tag_(tag), size_(size), strings_(strings), fields_(fields), fieldsFirst_(fieldsFirst) {}
 
   struct Rec {
     size_t off = 0;
@@ -44,8 +44,8 @@ class Table {
   // State 0 and an empty list.
   void Clear();
 
-  uint32_t Field(const Rec& r, int i) const { return Get32(r.off + r.len - 4u * fields_ + 4u * i); }
-  void SetField(const Rec& r, int i, uint32_t v) { Put32(r.off + r.len - 4u * fields_ + 4u * i, v); }
+  uint32_t Field(const Rec& r, int i) const { return Get32(FieldAt(r) + 4u * i); }
+  void SetField(const Rec& r, int i, uint32_t v) { Put32(FieldAt(r) + 4u * i, v); }
 
   // The record at off: false at the closing zero word, or when it does not hold together (*bad).
   bool At(size_t off, Rec* r, bool* bad) const;
@@ -60,6 +60,8 @@ class Table {
   const char* tag_;
   uint32_t size_;
   int strings_, fields_;
+  bool fieldsFirst_;
+  size_t FieldAt(const Rec& r) const { return fieldsFirst_ ? r.off + 4 : r.off + r.len - 4u * fields_; }
   HANDLE map_ = nullptr;
   BYTE* view_ = nullptr;
 };

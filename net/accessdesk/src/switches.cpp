@@ -172,3 +172,8 @@ BOOL IsCanceledAuth(const char* host, const char* realm) {
   std::lock_guard<std::mutex> hold(s.lock);
   return ListedLocked(s, host, realm);
 }
+
+void NotifyPanel(BOOL opening) {
+  Switches& s = State();
+  if (s.panel) s.panel(opening, s.panelValue);
+}

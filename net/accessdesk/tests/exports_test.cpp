@@ -57,7 +57,7 @@ const struct {
     {"RegLoadProtocolDataPtr", 851}, {"RegLoadNoProxyPtr", 852}, {"RegNextTypeDataPtr", 853},
     {"RegLoadTypeDataPtr", 854}, {"RegLoadNewsServerPtr", 855}, {"RegLoadSmtpServerPtr", 856},
     {"RegLoadMailAddressPtr", 857}, {"RegLoadMailNamePtr", 858}, {"RegLoadTelnetAppPtr", 859},
-    {"RegLoadAutoProxyURLPtr", 860}, {"SetAppNameToVidOze", 402}, {"AccsMessageBox", 403},
+    {"RegLoadAutoProxyURLPtr", 860}, {"EntryAutoProxy", 613}, {"SetAppNameToVidOze", 402}, {"AccsMessageBox", 403},
     {"SetAutoDialup", 405}, {"GetAutoDialup", 406}, {"SetMainFrameWnd", 407}, {"SetCookieAccept", 408},
     {"GetCookieAccept", 409}, {"SetSilentMode", 458}, {"SetAuthNameToVidOze", 604}, {"SetPostWarning", 605},
     {"GetPostWarning", 606}, {"SetNotAccessCanceledAuth", 607}, {"GetNotAccessCanceledAuth", 608},
@@ -107,6 +107,12 @@ TEST_F(Exports, EveryNameAndOrdinalResolvesToOneFunction) {
   }
   EXPECT_EQ(count, static_cast<int>(members.size())) << "each ordinal its own function";
   EXPECT_EQ(nullptr, GetProcAddress(module, MAKEINTRESOURCEA(758)));
+  // The stored logins, by ordinal only.
+  for (WORD o = 500; o <= 507; ++o) {
+    EXPECT_NE(nullptr, GetProcAddress(module, MAKEINTRESOURCEA(o))) << o;
+    ++count;
+  }
+  EXPECT_EQ(nullptr, GetProcAddress(module, "GetAuthData"));
   auto table = reinterpret_cast<PelExportTableProc>(reinterpret_cast<void*>(GetProcAddress(module, PEL_EXPORT_TABLE_SYMBOL)));
   ASSERT_NE(nullptr, table);
   size_t n = 0;

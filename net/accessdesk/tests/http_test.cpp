@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/prctl.h>
@@ -17,7 +18,11 @@
 
 #include "accessdesk/accessdesk.h"
 #include "pel/testing.h"
+#include "logindialog.h"
+#include "autoproxy.h"
+#include "logindialog.h"
 #include "tools.h"
+#include "user/dialogs.h"
 #include "win32/path.h"
 
 namespace {
@@ -481,4 +486,205 @@ TEST_F(Http, TheLimitAndJoiningOnASlowServer) {
   for (Result& x : r) EXPECT_EQ("slow", x.data);
   EXPECT_EQ("slow", again.data);
   EXPECT_EQ(2u, Count(peer.Heads(), "GET /slow?0 ")) << "the joined request is loaded after the first";
+}
+
+namespace {
+struct Asked {
+  int times = 0;
+  std::string target, user;
+} asked;
+// The user's answer to the login dialog: what was shown is kept, a login is typed.
+INT_PTR TypeLogin(accessdesk::login::CLoginDialog* d) {
+  ++asked.times;
+  asked.target = std::string(d->target);
+  asked.user = std::string(d->user);
+  d->user = "alice";
+  d->password = "secret";
+  return IDOK;
+}
+}  // namespace
+
+// nginx auth_basic pages: a typed login loads the page, another process of the same application
+// gets it from the shared store unasked, and a realm the store has no login for asks again,
+// the dialog only filled in with the host's other login.
+TEST_F(Http, StoredLoginsAgainstNginxAuthBasic) {
+  if (access("/usr/sbin/nginx", X_OK) != 0 || access("/usr/bin/htpasswd", X_OK) != 0)
+    GTEST_SKIP() << "nginx or htpasswd is missing (scripts/packages/accessdesk.txt, accessdesk3.txt)";
+  pel::testing::ScratchDir dir("nginxa");
+  ASSERT_EQ(0, pel::testing::RunCaptured({"htpasswd", "-cb", dir / "users", "alice", "secret"}, dir.path()).code);
+  std::filesystem::create_directories(dir / "www/members");
+  std::filesystem::create_directories(dir / "www/other");
+  pel::testing::WriteFile(dir / "www/members/page.txt", "members");
+  pel::testing::WriteFile(dir / "www/other/page.txt", "other");
+  const int port = FreePort();
+  const std::string p = std::to_string(port);
+  std::string conf = "worker_processes 1;\nerror_log " + (dir / "error.log") + ";\npid " + (dir / "nginx.pid") +
+                     ";\nevents { worker_connections 64; }\nhttp {\n log_format a '$request_uri [$remote_user] $status';\n"
+                     " access_log " + (dir / "access.log") + " a;\n server {\n  listen 127.0.0.1:" + p +
+                     ";\n  root " + (dir / "www") + ";\n  default_type text/plain;\n"
+                     "  location /members/ { auth_basic \"Members\"; auth_basic_user_file " + (dir / "users") + "; }\n"
+                     "  location /other/ { auth_basic \"Other\"; auth_basic_user_file " + (dir / "users") + "; }\n"
+                     " }\n}\n";
+  if (geteuid() == 0) conf = "user root;\n" + conf;
+  pel::testing::WriteFile(dir / "nginx.conf", conf);
+  Daemon server({"nginx", "-p", dir.path(), "-c", dir / "nginx.conf", "-g", "daemon off;"});
+  ASSERT_TRUE(Listening(port));
+  const std::string base = "http://127.0.0.1:" + p;
+  SetAppNameToVidOze("AuthTestApp");
+
+  Result refused;
+  Fetch(base + "/members/page.txt", refused);  // silent: nobody to ask
+  EXPECT_EQ(-1, refused.end);
+  ClearCanceledAuth();
+
+  SetSilentMode(FALSE);
+  accessdesk::login::SetDialogRunner(&TypeLogin);
+  Result typed;
+  Fetch(base + "/members/page.txt", typed);
+  EXPECT_EQ(0, typed.end);
+  EXPECT_EQ("members", typed.data);
+  EXPECT_EQ(1, asked.times);
+  EXPECT_EQ("対象 : 127.0.0.1:" + p + " (Members)", asked.target);
+  EXPECT_EQ("", asked.user);
+
+  auto fetch = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), pel::testing::BinPath("adfetch"));
+    return pel::testing::RunCaptured(args, dir.path());
+  };
+  auto shared = fetch({"--app", "AuthTestApp", base + "/members/page.txt"});
+  EXPECT_EQ(0, shared.code) << shared.err;
+  EXPECT_NE(std::string::npos, shared.out.find("members")) << shared.out;
+  EXPECT_NE(0, fetch({"--app", "SomeOtherApp", base + "/members/page.txt"}).code);
+
+  Result other;
+  Fetch(base + "/other/page.txt", other);
+  EXPECT_EQ("other", other.data);
+  EXPECT_EQ(2, asked.times) << "another realm asks";
+  EXPECT_EQ("対象 : 127.0.0.1:" + p + " (Other)", asked.target);
+  EXPECT_EQ("alice", asked.user) << "the host's login fills the dialog in";
+  accessdesk::login::SetDialogRunner(nullptr);
+  SetSilentMode(TRUE);
+
+  std::string log = pel::testing::ReadFile(dir / "access.log");
+  EXPECT_EQ(std::string::npos, log.find("/other/page.txt [alice] 401")) << log;
+  EXPECT_NE(std::string::npos, log.find("/other/page.txt [-] 401")) << log;
+  EXPECT_NE(std::string::npos, log.find("/other/page.txt [alice] 200")) << log;
+  EXPECT_EQ(std::string::npos, log.find("[alice] 401")) << log;
+}
+
+// A proxy script served by nginx: pages go where it says (through tinyproxy or direct), its
+// answers agree with pacparser's, a second process takes the published script over without a
+// download, and with the server gone the saved copy serves.
+TEST_F(Http, ProxyScriptRoutesAndAgreesWithPacparser) {
+  if (access("/usr/sbin/nginx", X_OK) != 0 || access("/usr/bin/tinyproxy", X_OK) != 0)
+    GTEST_SKIP() << "nginx or tinyproxy is missing (scripts/packages/accessdesk.txt)";
+  pel::testing::ScratchDir dir("pac");
+  const int tp = FreePort();
+  pel::testing::WriteFile(dir / "tp.conf", "Port " + std::to_string(tp) + "\nListen 127.0.0.1\nTimeout 10\nLogFile \"" +
+                                               (dir / "tp.log") + "\"\nLogLevel Info\nMaxClients 10\nAllow 127.0.0.1\n");
+  Daemon proxy({"tinyproxy", "-d", "-c", dir / "tp.conf"});
+  const std::string script =
+      "function FindProxyForURL(url, host) {\n"
+      "  if (shExpMatch(url, '*/via/*')) return 'PROXY 127.0.0.1:" + std::to_string(tp) + "';\n"
+      "  if (dnsDomainIs(host, '.example.com')) return 'PROXY proxy.example.com:8080; DIRECT';\n"
+      "  if (isPlainHostName(host)) return 'DIRECT';\n"
+      "  if (isInNet(host, '10.0.0.0', '255.0.0.0')) return 'PROXY ten:1';\n"
+      "  if (localHostOrDomainIs(host, 'www.local.net')) return 'SOCKS s:2';\n"
+      "  return 'DIRECT';\n}\n";
+  std::filesystem::create_directories(dir / "www/via");
+  pel::testing::WriteFile(dir / "www/proxy.pac", script);
+  pel::testing::WriteFile(dir / "www/via/page.txt", "via");
+  pel::testing::WriteFile(dir / "www/page.txt", "direct");
+  const int port = FreePort();
+  const std::string p = std::to_string(port);
+  std::string conf = "worker_processes 1;\nerror_log " + (dir / "error.log") + ";\npid " + (dir / "nginx.pid") +
+                     ";\nevents { worker_connections 64; }\nhttp {\n access_log " + (dir / "access.log") +
+                     ";\n server {\n  listen 127.0.0.1:" + p + ";\n  root " + (dir / "www") +
+                     ";\n  default_type text/plain;\n }\n}\n";
+  if (geteuid() == 0) conf = "user root;\n" + conf;
+  pel::testing::WriteFile(dir / "nginx.conf", conf);
+  auto server = std::make_unique<Daemon>(std::vector<std::string>{"nginx", "-p", dir.path(), "-c", dir / "nginx.conf", "-g", "daemon off;"});
+  ASSERT_TRUE(Listening(port));
+  ASSERT_TRUE(Listening(tp));
+  const std::string base = "http://127.0.0.1:" + p;
+  const std::string pac = base + "/proxy.pac";
+
+  // The other process starts first and waits until the script is published.
+  int up[2], down[2];
+  ASSERT_EQ(pipe(up), 0);
+  ASSERT_EQ(pipe(down), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    char c;
+    (void)!read(down[0], &c, 1);
+    CAccString text;
+    c = static_cast<char>('0' + accessdesk::autoproxy::LoadScript(pac.c_str(), FALSE, FALSE, text));
+    (void)!write(up[1], &c, 1);
+    _exit(0);
+  }
+
+  RegSaveAutoProxyURL(pac.c_str());
+  RegSaveUseProxyEx(2);
+  RegSaveNoProxy("");
+  EXPECT_EQ(1, EntryAutoProxy(nullptr, FALSE, TRUE));
+  EXPECT_EQ(1, EntryAutoProxy(nullptr, FALSE, TRUE)) << "unchanged";
+  char c = 'x';
+  (void)!write(down[1], &c, 1);
+  ASSERT_EQ(1, read(up[0], &c, 1));
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ('3', c) << "the other process takes the published script over";
+  const std::string nginxLog = pel::testing::ReadFile(dir / "access.log");
+  size_t fetches = 0;
+  for (size_t at = nginxLog.find("/proxy.pac"); at != std::string::npos; at = nginxLog.find("/proxy.pac", at + 1))
+    ++fetches;
+  EXPECT_EQ(1u, fetches) << nginxLog;
+
+  Result via, direct;
+  Fetch(base + "/via/page.txt", via);
+  Fetch(base + "/page.txt", direct);
+  EXPECT_EQ("via", via.data);
+  EXPECT_EQ("direct", direct.data);
+  const std::string tpLog = pel::testing::ReadFile(dir / "tp.log");
+  EXPECT_NE(std::string::npos, tpLog.find(base + "/via/page.txt")) << tpLog;
+  EXPECT_EQ(std::string::npos, tpLog.find(base + "/page.txt")) << tpLog;
+
+  const std::pair<const char*, const char*> urls[] = {
+      {"http://www.example.com/a", "www.example.com"}, {"http://intranet/", "intranet"},
+      {"http://10.2.3.4/x", "10.2.3.4"},               {"http://www/", "www"},
+      {"http://host.other.org/via/x", "host.other.org"}, {"http://www.local.net/", "www.local.net"},
+      {"https://example.com/", "example.com"}};
+  std::string py = "import pacparser\npacparser.init()\npacparser.parse_pac_file('" + (dir / "www/proxy.pac") +
+                   "')\n";
+  for (const auto& [url, host] : urls) py += std::string("print(pacparser.find_proxy('") + url + "', '" + host + "'))\n";
+  std::string expected;
+  const bool yardstick = access("/usr/lib/python3/dist-packages/pacparser", F_OK) == 0;
+  if (yardstick) {
+    ASSERT_TRUE(adtest::Tool({"/usr/bin/python3", "-c", py}, "", &expected)) << "pacparser did not run";
+    std::string ours;
+    for (const auto& [url, host] : urls) {
+      char answer[512];
+      ASSERT_TRUE(accessdesk::autoproxy::Query(url, host, TRUE, answer, sizeof answer)) << url;
+      ours += std::string(answer) + "\n";
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(expected, ours);
+  }
+
+  server.reset();
+  EXPECT_EQ(0, EntryAutoProxy(pac.c_str(), TRUE, FALSE)) << "forced without the saved copy";
+  EXPECT_EQ(2, EntryAutoProxy(pac.c_str(), TRUE, TRUE)) << "the saved copy";
+  char answer[512];
+  EXPECT_TRUE(accessdesk::autoproxy::Query("http://intranet/", "intranet", TRUE, answer, sizeof answer));
+  RegSaveUseProxyEx(0);
+}
+
+// A script that never answers, or grows without end, is stopped and gives no routes.
+TEST_F(Http, ProxyScriptsThatRunAwayGiveNoAnswer) {
+  for (const char* body : {"function FindProxyForURL(u, h) { for (;;) {} }",
+                           "function FindProxyForURL(u, h) { var s = 'x'; for (;;) s = s + s; }"}) {
+    pel::testing::WriteFile(accessdesk::autoproxy::SavedCopyPath(), body);
+    EXPECT_EQ(2, EntryAutoProxy("http://127.0.0.1:9/none.pac", TRUE, TRUE));
+    char answer[512] = "stale";
+    EXPECT_FALSE(accessdesk::autoproxy::Query("http://a.example/", "a.example", TRUE, answer, sizeof answer));
+  }
 }

@@ -206,11 +206,29 @@ BOOL IsSilentMode();
 void GetAppNameToVidOze(CAccString& out);
 void GetAuthNameToVidOze(CAccString& out);
 HWND GetMainFrameWnd();
+// The panel hook around a window the access manager shows itself.
+void NotifyPanel(BOOL opening);
 void GetSmtpServerAndPort(CAccString& server, int* port);
 DialupProc GetDialupProc(LPARAM* value);
 // The (host, realm) pairs whose login the user cancelled, compared ignoring case.
 void AddCanceledAuth(const char* host, const char* realm);
 BOOL IsCanceledAuth(const char* host, const char* realm);
+
+// ---- stored logins (type 0 web, 1 FTP). Output strings are emptied first; a NULL or empty
+// host fails. The shared store keeps texts as given; the registry keeps the sealed form.
+ACCESSDESK_API BOOL GetAuthData(const char* host, const char* realm, CAccString& user, CAccString& password, int type);
+ACCESSDESK_API BOOL SetAuthData(const char* host, const char* realm, const char* user, const char* password,
+                                BOOL save, int type);
+// The sealed form: user names up to 31 bytes, passwords up to 16.
+ACCESSDESK_API BOOL EncodeAuthData(const char* user, const char* password, CAccString& out);
+ACCESSDESK_API BOOL MakeBasicAuthString(const char* user, const char* password, CAccString& out);
+// "Basic" or "VornAuth", a blank, the credentials.
+ACCESSDESK_API BOOL DecodeAuthorization(const char* value, CAccString& user, CAccString& password);
+ACCESSDESK_API BOOL RegLoadAuthData(const char* host, const char* realm, CAccString& user, CAccString& password,
+                                    int type);
+ACCESSDESK_API BOOL RegSaveAuthData(const char* host, const char* realm, const char* user, const char* password,
+                                    int type);
+ACCESSDESK_API BOOL RegDeleteAuthData(const char* host, const char* realm, int type);
 
 // ---- sockets (every failure: a WinSock code and its Japanese text in the outputs)
 typedef UINT_PTR ACC_SOCKET;
@@ -239,6 +257,9 @@ struct RouteList {
 // The automatic configuration's answer for (url, host) into answer; FALSE: none.
 typedef BOOL (*AutoProxyQuery)(const char* url, const char* host, BOOL warnOnce, char* answer, int size);
 void SetAutoProxyQuery(AutoProxyQuery query);
+// Loads the proxy script (NULL or empty: the AutoProxyURL option) and gives it to the engine:
+// 0 failure, 1 success, 2 success with the saved copy after a failed download.
+ACCESSDESK_API int EntryAutoProxy(const char* url, BOOL force, BOOL savedCopy);
 void AddAutoProxyRoutes(const char* answer, UINT directPort, RouteList& routes);
 BOOL BuildRouteList(const char* url, BOOL directFirst, BOOL warnOnce, CAccString& host, int* port,
                     RouteList& routes);
