@@ -5,37 +5,24 @@ namespace framekit {
 
 void PictureHolder::Empty() {
   if (own_) {
-    if (kind_ == kBitmap) DeleteObject(bitmap_);
-    if (kind_ == kIcon) DestroyIcon(icon_);
+    if (kind_ == kBitmap) DeleteObject(bitmap());
+    if (kind_ == kIcon) DestroyIcon(icon());
   }
   kind_ = kNone;
   own_ = false;
-  bitmap_ = nullptr;
-  icon_ = nullptr;
+  handle_ = nullptr;
 }
 
-bool PictureHolder::SetBitmap(HBITMAP bitmap, bool own) {
-  if (bitmap && kind_ == kBitmap && bitmap == bitmap_) {
+bool PictureHolder::Hold(Kind kind, void* handle, bool own) {
+  if (handle && kind_ == kind && handle == handle_) {
+    // The same picture again: still held, owned if either says so.
     own_ = own_ || own;
     return true;
   }
   Empty();
-  if (!bitmap) return false;
-  kind_ = kBitmap;
-  bitmap_ = bitmap;
-  own_ = own;
-  return true;
-}
-
-bool PictureHolder::SetIcon(HICON icon, bool own) {
-  if (icon && kind_ == kIcon && icon == icon_) {
-    own_ = own_ || own;
-    return true;
-  }
-  Empty();
-  if (!icon) return false;
-  kind_ = kIcon;
-  icon_ = icon;
+  if (!handle) return false;
+  kind_ = kind;
+  handle_ = handle;
   own_ = own;
   return true;
 }
@@ -43,11 +30,11 @@ bool PictureHolder::SetIcon(HICON icon, bool own) {
 SIZE PictureHolder::Size() const {
   if (kind_ == kBitmap) {
     BITMAP bm{};
-    if (GetObjectA(bitmap_, sizeof bm, &bm)) return SIZE{bm.bmWidth, bm.bmHeight};
+    if (GetObjectA(bitmap(), sizeof bm, &bm)) return SIZE{bm.bmWidth, bm.bmHeight};
   }
   if (kind_ == kIcon) {
     ICONINFO info{};
-    if (GetIconInfo(icon_, &info)) {
+    if (GetIconInfo(icon(), &info)) {
       BITMAP bm{};
       HBITMAP shape = info.hbmColor ? info.hbmColor : info.hbmMask;
       SIZE s{0, 0};
@@ -64,13 +51,13 @@ SIZE PictureHolder::Size() const {
 bool PictureHolder::Render(HDC dc, const RECT& into) const {
   int cx = into.right - into.left, cy = into.bottom - into.top;
   if (!dc || cx <= 0 || cy <= 0) return false;
-  if (kind_ == kIcon) return DrawIconEx(dc, into.left, into.top, icon_, cx, cy, 0, nullptr, DI_NORMAL);
+  if (kind_ == kIcon) return DrawIconEx(dc, into.left, into.top, icon(), cx, cy, 0, nullptr, DI_NORMAL);
   if (kind_ != kBitmap) return false;
   SIZE s = Size();
   if (s.cx <= 0 || s.cy <= 0) return false;
   HDC source = CreateCompatibleDC(dc);
   if (!source) return false;
-  HGDIOBJ old = SelectObject(source, bitmap_);
+  HGDIOBJ old = SelectObject(source, bitmap());
   BOOL ok = StretchBlt(dc, into.left, into.top, cx, cy, source, 0, 0, s.cx, s.cy, SRCCOPY);
   SelectObject(source, old);
   DeleteDC(source);

@@ -19,12 +19,12 @@ class FRAMEKIT_API PictureHolder {
   // Frees an owned picture; the holder then holds nothing.
   void Empty();
   // A null handle leaves the holder empty and answers false.
-  bool SetBitmap(HBITMAP bitmap, bool own);
-  bool SetIcon(HICON icon, bool own);
+  bool SetBitmap(HBITMAP bitmap, bool own) { return Hold(kBitmap, bitmap, own); }
+  bool SetIcon(HICON icon, bool own) { return Hold(kIcon, icon, own); }
 
   Kind kind() const { return kind_; }
-  HBITMAP bitmap() const { return kind_ == kBitmap ? bitmap_ : nullptr; }
-  HICON icon() const { return kind_ == kIcon ? icon_ : nullptr; }
+  HBITMAP bitmap() const { return kind_ == kBitmap ? static_cast<HBITMAP>(handle_) : nullptr; }
+  HICON icon() const { return kind_ == kIcon ? static_cast<HICON>(handle_) : nullptr; }
   // The picture's size in pixels ({0, 0} when empty).
   SIZE Size() const;
   // Draws the picture stretched to the rectangle; false when empty or the drawing fails.
@@ -33,8 +33,8 @@ class FRAMEKIT_API PictureHolder {
  private:
   Kind kind_ = kNone;
   bool own_ = false;
-  HBITMAP bitmap_ = nullptr;
-  HICON icon_ = nullptr;
+  void* handle_ = nullptr;
+  bool Hold(Kind kind, void* handle, bool own);
 };
 
 }  // namespace framekit
