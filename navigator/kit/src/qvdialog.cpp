@@ -455,7 +455,7 @@ BOOL CQvDialog::ExecuteDlgInit(const BYTE* data, size_t size) {
     if (rewritten && (msg == 0x0376 || msg == 0x0377 || msg == 0x0378)) ctrl = QvFindCtrlByHwnd(::GetDlgItem(m_hWnd, id));
     if (ctrl) {
       // A stream the control refuses leaves it at its defaults; the dialog still runs.
-      if (length > 3) ctrl->Serialize(std::span<const uint8_t>(record, length));
+      if (length > 3) QvSerializeFromRecord(ctrl, std::span<const uint8_t>(record, length));
     } else {
       kept.insert(kept.end(), p, record + length);
     }
