@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "framekit/memfile.h"
 #include "qvkit/qvregistry.h"
 #include "win32/codepage.h"
 #include "win32/strings.h"
@@ -149,7 +150,19 @@ HRESULT CQvCtrlCore::InvokeHelperV(DISPID id, WORD flags, VARTYPE retType, QvPro
   }
 }
 
-HRESULT CQvCtrlCore::Serialize(std::span<const uint8_t> record) {
+HRESULT QvSerializeFromRecord(IQvCtrl* ctrl, std::span<const uint8_t> record) {
+  if (!ctrl) return E_POINTER;
+  framekit::MemoryFile file(record);
+  CArchive archive(&file, CArchive::load, 4096);
+  return ctrl->Serialize(archive);
+}
+
+HRESULT CQvCtrlCore::Serialize(CArchive& archive) {
+  if (archive.IsStoring()) return E_NOTIMPL;
+  // What is left of the archive: a memory file's bytes, so it ends.
+  std::vector<uint8_t> record;
+  uint8_t chunk[4096];
+  for (UINT got; (got = archive.Read(chunk, sizeof chunk)) > 0;) record.insert(record.end(), chunk, chunk + got);
   CQvPropReader in(record);
   if (!QvSkipLicence(in)) return E_INVALIDARG;
   HRESULT hr = DoPropExchange(in);

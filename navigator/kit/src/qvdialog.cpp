@@ -269,12 +269,16 @@ BOOL CQvDialog::CreateIndirect(const void* tmpl, CWnd* owner, HINSTANCE module) 
   CQvDialog* outer = t_creating;
   t_creating = this;
   HWND h = nullptr;
+  creatingTemplate_ = use;
+  creatingTemplateSize_ = use == withFont.data() ? withFont.size() : useSize;
   try {
     h = CreateDialogIndirectParamA(module, use, owner ? owner->m_hWnd : nullptr, &KitDlgProc, 0);
   } catch (CException* e) {
     e->Delete();
     h = nullptr;
   }
+  creatingTemplate_ = nullptr;
+  creatingTemplateSize_ = 0;
   t_creating = outer;
   ApplyTemplateStyles();
   INT_PTR ended = 0;
@@ -380,7 +384,14 @@ LRESULT CQvDialog::HandleInitDialog(WPARAM, LPARAM) {
   size_t size = initSize_;
   const BYTE* init = initData_;
   if (!init && m_lpszTemplateName) init = FindData(module_, m_lpszTemplateName, RT_DLGINIT, &size);
-  bool initFailed = init && !ExecuteDlgInit(init, size);
+  static const BYTE kNoRecords[2] = {0, 0};
+  bool initFailed = init ? !ExecuteDlgInit(init, size) : !QvCreateContainerControls(m_hWnd, creatingTemplate_, creatingTemplateSize_, kNoRecords, sizeof kNoRecords);
+  // The container's controls came after the first attach: their items take them now.
+  for (CQvDlgItem* it = first_; it; it = it->next_)
+    if (it->setup_ & 0x80) {
+      it->setup_ &= static_cast<BYTE>(~0x80);
+      it->AttachWindow();
+    }
   for (CQvDlgItem* it = last_; it;) {
     CQvDlgItem* prev = it->prev_;
     if (it->setup_ & 0x80) delete it;
@@ -444,7 +455,7 @@ BOOL CQvDialog::ExecuteDlgInit(const BYTE* data, size_t size) {
     if (rewritten && (msg == 0x0376 || msg == 0x0377 || msg == 0x0378)) ctrl = QvFindCtrlByHwnd(::GetDlgItem(m_hWnd, id));
     if (ctrl) {
       // A stream the control refuses leaves it at its defaults; the dialog still runs.
-      if (length > 3) ctrl->Serialize(std::span<const uint8_t>(record, length));
+      if (length > 3) QvSerializeFromRecord(ctrl, std::span<const uint8_t>(record, length));
     } else {
       kept.insert(kept.end(), p, record + length);
     }
@@ -452,5 +463,5 @@ BOOL CQvDialog::ExecuteDlgInit(const BYTE* data, size_t size) {
   }
   kept.push_back(0), kept.push_back(0);
   // The container creates the dialog's other controls from the kept records.
-  return QvCreateContainerControls(m_hWnd, kept.data(), kept.size());
+  return QvCreateContainerControls(m_hWnd, creatingTemplate_, creatingTemplateSize_, kept.data(), kept.size());
 }

@@ -2,6 +2,7 @@
 // tooltips and help, all through the item interface.
 #include <cstring>
 
+#include "framekit/occ.h"
 #include "qvkit/qvctrl.h"
 #include "qvkit/qvdialog.h"
 
@@ -39,21 +40,17 @@ bool IsPushItem(CQvDlgItem* i) { return CodeOf(i) & (DLGC_DEFPUSHBUTTON | DLGC_U
 
 }  // namespace
 
-BOOL QvCreateContainerControls(HWND dialog, const BYTE* records, size_t size) {
+BOOL QvCreateContainerControls(HWND dialog, const void* tmpl, size_t tmplSize, const BYTE* records, size_t size) {
   if (!dialog || !records || size < 2) return FALSE;
-  const BYTE* p = records;
-  const BYTE* end = records + size;
-  while (end - p >= 2) {
-    WORD id;
-    memcpy(&id, p, 2);
-    if (!id) return TRUE;
-    if (end - p < 8) return FALSE;
-    DWORD length;
-    memcpy(&length, p + 4, 4);
-    if (static_cast<size_t>(end - p - 8) < length) return FALSE;
-    p += 8 + length;
+  std::span<const uint8_t> t;
+  if (tmpl) t = std::span<const uint8_t>(static_cast<const uint8_t*>(tmpl), tmplSize);
+  // A dialog made with no template in hand has no outside controls to make; its records are
+  // still checked.
+  if (t.empty()) {
+    std::vector<pel::com::DlgInitRecord> parsed;
+    return SUCCEEDED(pel::com::ParseDlgInit(std::span<const uint8_t>(records, size), &parsed));
   }
-  return FALSE;
+  return SUCCEEDED(framekit::CreateContainerControls(dialog, t, std::span<const uint8_t>(records, size)));
 }
 
 // ---- focus
@@ -698,7 +695,12 @@ LRESULT CQvDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return r;
       }
       break;
+    case WM_DESTROY:
+      // The outside controls close while their windows still exist.
+      framekit::ReleaseContainer(m_hWnd);
+      break;
     case WM_NCDESTROY: {
+      framekit::ReleaseContainer(m_hWnd);
       OnNcDestroy();
       return CDialog::WindowProc(msg, wParam, lParam);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "com/control.h"
+#include "framekit/memfile.h"
 #include "qvkit/qvctrl.h"
 #include "qvkit/qvregistry.h"
 
@@ -93,7 +94,7 @@ TEST_F(KitWindow, PersistedBackColourIsTranslated) {
   // The record's stream carries a version: this control has none, so skip it in a copy.
   std::vector<uint8_t> noVersion(rec.begin(), rec.begin() + 8);
   noVersion.insert(noVersion.end(), rec.begin() + 12, rec.end());
-  ASSERT_EQ(wnd->GetCtrl()->Serialize(noVersion), S_OK);
+  ASSERT_EQ(QvSerializeFromRecord(wnd->GetCtrl(), noVersion), S_OK);
   COLORREF face = 0;
   OleTranslateColor(0x8000000F, nullptr, &face);
   EXPECT_EQ(wnd->Core().foreColor, face);
@@ -101,7 +102,13 @@ TEST_F(KitWindow, PersistedBackColourIsTranslated) {
   GetWindowTextA(hwnd, text, sizeof text);
   EXPECT_STREQ(text, "tx");
   EXPECT_TRUE(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
-  EXPECT_EQ(wnd->GetCtrl()->Serialize(std::span<const uint8_t>(noVersion.data(), 10)), E_INVALIDARG);
+  EXPECT_EQ(QvSerializeFromRecord(wnd->GetCtrl(), std::span<const uint8_t>(noVersion.data(), 10)), E_INVALIDARG);
+  // A storing archive is refused, not taken for an empty success.
+  framekit::MemoryFile out;
+  CArchive store(&out, CArchive::store);
+  EXPECT_EQ(wnd->GetCtrl()->Serialize(store), E_NOTIMPL);
+  store.Close();
+  EXPECT_TRUE(out.bytes().empty());
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <functional>
 #include <sstream>
 
+#include "com/oleauto.h"
+#include "framekit/occ.h"
 #include "gdi/gdi.h"
+#include "pel/testing.h"
 #include "qvkit/qvctrl.h"
 #include "qvkit/qvdialog.h"
 #include "qvkit/qvregistry.h"
@@ -484,6 +487,58 @@ TEST(QvDialogInit, KitControlsLoadTheirPropertiesAndBadInitDataEndsTheDialog) {
   }
   record.Unregister();
   EXPECT_EQ(QvKitDialogCount(), 0);
+}
+
+TEST(QvDialogInit, OutsideControlsComeFromTheContainerWithTheirRecordsAndGoWithTheDialog) {
+  ASSERT_EQ(0, pel::testing::RunProgram(
+                   {pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("ole_testcontrol.so")}));
+  ASSERT_EQ(S_OK, CoInitialize(nullptr));
+  HWND dialog = nullptr, control = nullptr;
+  {
+    ScriptedDialog dlg(7110);
+    int32_t value = 0;
+    int strings = 0;
+    bool itemHeld = false, tabReaches = false;
+    dlg.steps.push_back([&](ScriptedDialog& d) {
+      dialog = d.m_hWnd;
+      control = ::GetDlgItem(d.m_hWnd, 1001);
+      pel::com::ControlSite* site = framekit::ContainerSiteOf(control);
+      ASSERT_NE(site, nullptr);
+      pel::com::Variant v;
+      EXPECT_EQ(S_OK, site->GetProperty(2, VT_I4, &v));
+      value = v.lVal;
+      strings = static_cast<int>(::SendDlgItemMessageA(d.m_hWnd, 1002, CB_GETCOUNT, 0, 0));
+      // The control is one of the dialog's items, in template order.
+      CQvDlgItem* item = CQvDlgItem::FromHandle(control);
+      itemHeld = item && item->dialog_ == &d;
+      tabReaches = item && d.GetNextTabItem(item, FALSE) == d.FindItem(1002);
+      pel::gdi::SaveWindowPng(d.m_hWnd, std::string(PEL_BIN_DIR) + "/../qvkit_outside.png");
+      d.EndDialog(3);
+    });
+    EXPECT_EQ(dlg.DoModal(), 3);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(strings, 2);
+    EXPECT_TRUE(itemHeld);
+    EXPECT_TRUE(tabReaches);
+  }
+  EXPECT_TRUE(control);
+  EXPECT_EQ(framekit::ContainerSiteCount(dialog), 0u);
+  EXPECT_EQ(framekit::ContainerSiteOf(control), nullptr);
+  {
+    // A class no server provides: the dialog cannot start.
+    ScriptedDialog dlg(7111);
+    EXPECT_EQ(dlg.DoModal(), -1);
+  }
+  {
+    // A list string whose text runs past its record is refused with the rest.
+    static const BYTE unended[] = {0xEA, 0x03, 0x43, 0x01, 0x03, 0, 0, 0, 'o', 'n', 'e', 0, 0};
+    ScriptedDialog dlg(7110);
+    dlg.initData_ = unended;
+    dlg.initSize_ = sizeof unended;
+    EXPECT_EQ(dlg.DoModal(), -1);
+  }
+  EXPECT_EQ(QvKitDialogCount(), 0);
+  CoUninitialize();
 }
 
 TEST(QvDialogIme, AnEditFollowsTheRememberedStateAndRecordsTheUsersOnLeaving) {

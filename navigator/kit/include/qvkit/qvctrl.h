@@ -9,6 +9,7 @@
 
 #include "com/oleauto.h"
 #include "mfc/afxwnd.h"
+#include "mfc/archive.h"
 #include "qvkit/qvfont.h"
 #include "qvkit/qvmap.h"
 #include "qvkit/qvpersist.h"
@@ -83,8 +84,9 @@ class IQvCtrl {
                                const BYTE* argTypes, const QvPropValue* args) = 0;
   virtual HRESULT InvokeHelperV(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret,
                                 const BYTE* argTypes, const QvPropValue* args) = 0;
-  // Loads the persisted properties of a DLGINIT record (the stock exchange).
-  virtual HRESULT Serialize(std::span<const uint8_t> record) = 0;
+  // Runs the property exchange over the archive: a loading archive gives the persisted
+  // properties of a DLGINIT record (the stock exchange); storing is not offered (E_NOTIMPL).
+  virtual HRESULT Serialize(CArchive& archive) = 0;
   virtual HRESULT AttachWindow(HWND hwnd) = 0;
   virtual HRESULT DetachWindow() = 0;
   virtual LRESULT OnMnemonic(MSG* msg) = 0;
@@ -96,6 +98,10 @@ class IQvCtrl {
 using CQvCtrlMapType = CQvHashMap<HWND, IQvCtrl*, CQvHandleTraits<HWND>>;
 CQvCtrlMapType& QvCtrlMap();
 IQvCtrl* QvFindCtrlByHwnd(HWND hwnd);
+
+// Loads a control from a DLGINIT record's data: the data in a memory file, a loading archive
+// with a 4096-byte buffer over it, and the control's Serialize.
+HRESULT QvSerializeFromRecord(IQvCtrl* ctrl, std::span<const uint8_t> record);
 
 class CQvCtrlCore : public IQvCtrl {
  public:
@@ -110,7 +116,7 @@ class CQvCtrlCore : public IQvCtrl {
                        const BYTE* argTypes, const QvPropValue* args) override;
   HRESULT InvokeHelperV(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret,
                         const BYTE* argTypes, const QvPropValue* args) override;
-  HRESULT Serialize(std::span<const uint8_t> record) override;
+  HRESULT Serialize(CArchive& archive) override;
   HRESULT AttachWindow(HWND hwnd) override;
   HRESULT DetachWindow() override;
   LRESULT OnMnemonic(MSG* msg) override;

@@ -185,9 +185,12 @@ int QvKitDialogCount();
 void QvWalkDialogExtension(const BYTE* ext, size_t size,
                            const std::function<DWORD(WORD, WORD, DWORD, const BYTE*, DWORD)>& apply);
 
-// The control container's part of a dialog's initialisation: the records the kit did not take.
-// Outside controls are hosted by the OLE layer; here the records are checked and accepted.
-BOOL QvCreateContainerControls(HWND dialog, const BYTE* records, size_t size);
+// The control container's part of a dialog's initialisation: the template's outside controls
+// (classes written as a CLSID the kit does not know) are made with the records the kit did not
+// take; list and combo box strings among those records are added. FALSE when the records do
+// not fit or a control cannot be made (the dialog then ends with -1). The controls go when the
+// dialog window is destroyed.
+BOOL QvCreateContainerControls(HWND dialog, const void* tmpl, size_t tmplSize, const BYTE* records, size_t size);
 
 // Whether the class a template names is ready: kit control classes and "Trelk:" names with
 // exactly two or five hexadecimal numbers are registered now.
@@ -274,4 +277,7 @@ class CQvDialog : public CDialog {
   bool entered_ = false;
   bool continueModal_ = false;
   std::vector<BYTE> preparedBytes_;
+  // The template the window is being made from, for the container step of its initialisation.
+  const void* creatingTemplate_ = nullptr;
+  size_t creatingTemplateSize_ = 0;
 };

@@ -63,16 +63,24 @@ HRESULT CreateDialogControls(HWND dialog, HMODULE module, WORD dialogId,
   if (!sites || !dialog) return E_POINTER;
   sites->clear();
   HRSRC res = FindResourceA(module, MAKEINTRESOURCEA(dialogId), RT_DIALOG);
-  const void* data = res ? LockResource(LoadResource(module, res)) : nullptr;
-  pel::user::DialogTemplate t;
-  if (!data || !pel::user::ReadDialogTemplate(data, SizeofResource(module, res), &t)) return E_INVALIDARG;
+  const auto* data = res ? static_cast<const uint8_t*>(LockResource(LoadResource(module, res))) : nullptr;
+  if (!data) return E_INVALIDARG;
   std::vector<DlgInitRecord> records;
   HRESULT hr = LoadDlgInit(module, dialogId, &records);
   if (FAILED(hr)) return hr;
+  return CreateTemplateControls(dialog, std::span<const uint8_t>(data, SizeofResource(module, res)), records, sites);
+}
+
+HRESULT CreateTemplateControls(HWND dialog, std::span<const uint8_t> tmpl, std::span<const DlgInitRecord> records,
+                               std::vector<std::unique_ptr<ControlSite>>* sites) {
+  if (!sites || !dialog) return E_POINTER;
+  sites->clear();
+  pel::user::DialogTemplate t;
+  if (tmpl.empty() || !pel::user::ReadDialogTemplate(tmpl.data(), tmpl.size(), &t)) return E_INVALIDARG;
   for (const pel::user::DialogItem& item : t.items) {
     if (item.classId || item.className.empty() || item.className[0] != u'{') continue;
     CLSID clsid;
-    hr = CLSIDFromString(reinterpret_cast<LPCOLESTR>(item.className.c_str()), &clsid);
+    HRESULT hr = CLSIDFromString(reinterpret_cast<LPCOLESTR>(item.className.c_str()), &clsid);
     if (SUCCEEDED(hr)) {
       RECT r{item.x, item.y, item.x + item.cx, item.y + item.cy};
       MapDialogRect(dialog, &r);

@@ -40,5 +40,9 @@ PEL_COM_API HRESULT CreateFromRecord(ControlSite& site, REFCLSID clsid, HWND hos
 // with its record's properties. A failure destroys the ones made and names the cause.
 PEL_COM_API HRESULT CreateDialogControls(HWND dialog, HMODULE module, WORD dialogId,
                                          std::vector<std::unique_ptr<ControlSite>>* sites);
+// The same for a template and records in hand (a template a framework rewrote before creation).
+PEL_COM_API HRESULT CreateTemplateControls(HWND dialog, std::span<const uint8_t> tmpl,
+                                           std::span<const DlgInitRecord> records,
+                                           std::vector<std::unique_ptr<ControlSite>>* sites);
 
 }  // namespace pel::com
