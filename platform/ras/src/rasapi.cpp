@@ -39,14 +39,9 @@ void SetState(DWORD handle, DWORD state, bool remove) {
 // Walks the script; the notifier is told each state (and the error that ends a failed dial).
 DWORD Walk(DWORD handle, const DialScript& script, RASDIALFUNC notify) {
   for (const auto& step : script.steps) {
-    SetState(handle, step.state, false);
+    SetState(handle, step.state, step.drop);
     if (notify) notify(WM_RASDIALEVENT, step.state, step.error);
     if (step.error) return step.error;
-  }
-  if (script.dropAfterConnect) {
-    SetState(handle, RASCS_Disconnected, true);
-    if (notify) notify(WM_RASDIALEVENT, RASCS_Disconnected, ERROR_NO_CONNECTION);
-    return ERROR_NO_CONNECTION;
   }
   return 0;
 }

@@ -96,8 +96,8 @@ bool ParseDialScript(const std::string& text, DialScript* out) {
   std::string word;
   while (words >> word) {
     if (word == "drop") {
-      script.dropAfterConnect = true;
-      continue;
+      script.steps.push_back(DialStep{RASCS_Disconnected, ERROR_NO_CONNECTION, true});
+      break;
     }
     char* end = nullptr;
     unsigned long state = strtoul(word.c_str(), &end, 10);

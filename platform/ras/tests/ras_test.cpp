@@ -47,12 +47,12 @@ void Notify(UINT message, DWORD state, DWORD error) {
   TheNotes().seen.emplace_back(state, error);
 }
 // Waits until the notifier saw a final state (connected, disconnected or an error).
-std::vector<std::pair<DWORD, DWORD>> WaitForEnd() {
+std::vector<std::pair<DWORD, DWORD>> WaitForEnd(DWORD last = RASCS_Connected) {
   for (int i = 0; i < 500; ++i) {
     {
       std::lock_guard<std::mutex> hold(TheNotes().lock);
       auto& s = TheNotes().seen;
-      if (!s.empty() && (s.back().first == RASCS_Connected || s.back().first == RASCS_Disconnected || s.back().second))
+      if (!s.empty() && (s.back().first == last || s.back().second))
         return s;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -196,6 +196,7 @@ TEST(RasDial, ScriptsEndInTheirErrorOrDropTheLine) {
       {"0 2:676", 2, 676, 1},
       {"0 2 3 5:635", 5, 635, 1},
       {"0 8192 drop", RASCS_Disconnected, ERROR_NO_CONNECTION, 0},
+      {"0 2 drop", RASCS_Disconnected, ERROR_NO_CONNECTION, 0},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(pel::ras::SetDialScript("ISP", c.script));
@@ -203,7 +204,7 @@ TEST(RasDial, ScriptsEndInTheirErrorOrDropTheLine) {
     RASDIALPARAMSA p = Params("ISP", "u", "p");
     HRASCONN conn = nullptr;
     ASSERT_EQ(RasDialA(nullptr, nullptr, &p, 0, reinterpret_cast<LPVOID>(&Notify), &conn), 0u) << c.script;
-    auto seen = WaitForEnd();
+    auto seen = WaitForEnd(c.lastState);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), std::make_pair(c.lastState, c.lastError)) << c.script;
     EXPECT_EQ(pel::ras::Connections().size(), c.connectionsAfter) << c.script;

@@ -108,18 +108,19 @@ PEL_EXPORT BOOL sndPlaySoundA(LPCSTR sound, UINT flags);
 namespace pel::ras {
 
 // How a dial of one entry goes: states notified in order; an error stops at a state; a dropped
-// line is reported after the connection was made and leaves no connection.
+// line ends the dial (disconnected) and leaves no connection.
 struct DialStep {
   DWORD state = 0;
   DWORD error = 0;
+  bool drop = false;
 };
 struct DialScript {
   std::vector<DialStep> steps;  // empty: the default walk to connected
-  bool dropAfterConnect = false;
 };
 
 // Script text: states separated by spaces; "state:error" ends the dial with that error; "drop"
-// drops the line once connected. Example: "0 2 5:691". False on a malformed text.
+// drops the line where it stands (after 8192: once connected). Example: "0 2 5:691". False on
+// a malformed text.
 bool ParseDialScript(const std::string& text, DialScript* out);
 // Stores the script for the entry (all processes of the root see it); an empty text removes it.
 bool SetDialScript(const std::string& entry, const std::string& text);
