@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "binding.h"
+#include "credcipher/credcipher.h"
+#include "pel/regfixture.h"
+#include "pel/testing.h"
+#include "phoneline/phoneline.h"
+#include "win32/exports.h"
+#include "win32/stateroot.h"
+#include "user/dialogs.h"
+#include "win32/windows.h"
+
+namespace {
+
+using pel::testing::SetRegString;
+namespace pl = pel::phoneline;
+
+const char kRasKey[] = "Software\\microsoft\\RAS\\currentversion";
+
+std::string WritePhonebook(const std::string& text) {
+  SetRegString(HKEY_LOCAL_MACHINE, kRasKey, "PathName", "%SystemRoot%\\system32\\ras");
+  std::string path = pel::StatePath("windows/system32/ras/rasphone.pbk");
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+void ReportVersion(const char* name) { pel::testing::WriteFile(pel::StateRoot() + "/osversion", std::string(name) + "\n"); }
+
+// Answers the library's dialogs as a test script says and keeps its messages.
+struct ScriptedForms : pl::DialForms {
+  int settings = 2, login = 2, wait = 0, ask = IDYES;
+  std::vector<std::string> messages;
+  int Settings(bool, HWND) override { return settings; }
+  int Login(HWND) override { return login; }
+  int Wait(HWND) override { return wait; }
+  int Ask(const char*) override { return ask; }
+  void Message(HWND, const char* text, const char*) override { messages.emplace_back(text); }
+};
+
+struct Phoneline : ::testing::Test {
+  ScriptedForms forms;
+  void SetUp() override { pl::SetDialForms(&forms); }
+  void TearDown() override { pl::SetDialForms(nullptr); }
+};
+
+int Login(const char* entryIn, const char* user, const char* password, int flags, std::string* entryOut = nullptr) {
+  char u[256] = {}, p[256] = {}, e[256] = {};
+  strcpy(u, user);
+  strcpy(p, password);
+  strcpy(e, entryIn);
+  int r = DLoginMng3(u, p, e, flags, nullptr);
+  if (entryOut) *entryOut = e;
+  return r;
+}
+
+TEST_F(Phoneline, SilentDialConnectsListsAndHangsUp) {
+  WritePhonebook("[.]\n\n[ISP]\n[Office]\n");
+  EXPECT_EQ(Login("ISP", "u", "p", 2), 0);
+  EntryList list{};
+  ASSERT_EQ(DGetEntryAll(&list), 0);
+  ASSERT_EQ(list.count, 2);
+  EXPECT_STREQ(list.items[0].name, "ISP");
+  EXPECT_EQ(list.items[0].connected, 1);
+  EXPECT_EQ(list.items[1].connected, 0);
+  free(list.items);
+  EXPECT_EQ(DGetConnectStatus("isp"), 0);  // connections compare without case
+  char connected[256] = {};
+  EXPECT_EQ(DConnectEntry(connected), 0);
+  EXPECT_STREQ(connected, "ISP");
+  EXPECT_EQ(Login("ISP", "u", "p", 2), -2);  // already connected
+  EXPECT_EQ(DMustDisConnect("ISP"), 0);
+  EXPECT_EQ(DGetConnectStatus("ISP"), -1);
+  EXPECT_EQ(DMustDisConnect("ISP"), -1);
+  EXPECT_EQ(DConnectEntry(connected), -1);
+  for (const auto& line : pel::ras::RecordedCalls()) EXPECT_EQ(line.find("password=p "), std::string::npos);
+}
+
+TEST_F(Phoneline, SilentDialOutcomes) {
+  WritePhonebook("[ISP]\n");
+  const struct {
+    const char* script;
+    const char* entry;
+    const char* user;
+    int result;
+  } cases[] = {
+      {"0 2 5:691", "ISP", "u", 691}, {"0 2:676", "ISP", "u", 676}, {"0 2 drop", "ISP", "u", -2},
+      {"", "Nowhere", "u", -4},       {"", "ISP", "", -3},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(pel::ras::SetDialScript("ISP", c.script));
+    EXPECT_EQ(Login(c.entry, c.user, "p", 2), c.result) << c.script << " " << c.entry;
+    EXPECT_EQ(DGetConnectStatus("ISP"), -1) << "a failed dial leaves no line";
+  }
+  EXPECT_EQ(Login("ISP", "u", "p", 0x8000), -1);
+  EXPECT_EQ(Login("ISP", "u", "p", 3), -1);
+}
+
+TEST_F(Phoneline, StoredCredentialsDialAndKeepRules) {
+  WritePhonebook("[ISP]\n");
+  EXPECT_EQ(DSetDefaultUser("isp", "u", "pw", 1), -1);  // names compare with case here
+  EXPECT_EQ(DSetDefaultUser("ISP", "u", "pw", 2), -1);
+  EXPECT_EQ(DSetDefaultUser("ISP", nullptr, "pw", 1), -1);
+  ASSERT_EQ(DSetDefaultUser("ISP", "u", "pw", 1), 0);
+  char blob[257] = {};
+  ASSERT_EQ(pl::ReadLoginValue("ISP", "PASSWORD", blob), 0);
+  char opened[17] = {};
+  uint32_t number = 0;
+  ASSERT_TRUE(credcipher::OpenCredentialSecond(reinterpret_cast<uint8_t*>(blob), opened, &number));
+  EXPECT_STREQ(opened, "pw");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SoftWare\\Pellucrane\\Vellory Login\\PLLOGIN\\ISP", 0, KEY_READ, &key), 0);
+  DWORD size = 0, type = 0;
+  ASSERT_EQ(RegQueryValueExA(key, "PASSWORD", nullptr, &type, nullptr, &size), 0);
+  RegCloseKey(key);
+  EXPECT_EQ(size, 88u);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  // Mode 2 without credentials takes the stored ones.
+  EXPECT_EQ(Login("ISP", "", "", 2), 0);
+  EXPECT_EQ(DMustDisConnect("ISP"), 0);
+
+  char user[64] = {}, password[64] = "leftover";
+  int keep = -1;
+  ASSERT_EQ(DGetDefaultUser("ISP", user, password, &keep), 0);
+  EXPECT_STREQ(user, "u");
+  EXPECT_STREQ(password, "pw");
+  EXPECT_EQ(keep, 1);
+  ASSERT_EQ(DSetDefaultUser("ISP", "u", nullptr, 0), 0);
+  strcpy(password, "leftover");
+  ASSERT_EQ(DGetDefaultUser("ISP", user, password, &keep), 0);
+  EXPECT_EQ(std::string(password, 8), std::string(8, '\0'));
+  EXPECT_EQ(keep, 0);
+  EXPECT_EQ(DGetDefaultUser("Office", user, password, &keep), -1);
+}
+
+TEST_F(Phoneline, ErrorTextsAndStateTexts) {
+  WritePhonebook("[ISP]\n");
+  char text[300];
+  int retry = -1;
+  ASSERT_EQ(DGetRASError(635, text, sizeof text, &retry), 1);
+  char base[256] = {};
+  ASSERT_EQ(RasGetErrorStringA(691, base, sizeof base), 0u);
+  EXPECT_EQ(std::string(text), std::string(base) + "(635)");
+  EXPECT_EQ(retry, 0);
+  ASSERT_EQ(DGetRASError(676, text, sizeof text, &retry), 1);
+  EXPECT_EQ(retry, 1);
+  ASSERT_EQ(DGetRASError(691, text, sizeof text, &retry), 1);
+  EXPECT_EQ(retry, 0);
+  EXPECT_EQ(DGetRASError(9999, text, sizeof text, &retry), 0);
+  EXPECT_EQ(text[0], '\0');
+  EXPECT_EQ(pl::GetConnStateText(23), "Undefine EnumCode (23)..");
+  EXPECT_EQ(pl::GetConnStateText(8192), "接続完了しました");
+}
+
+TEST_F(Phoneline, AnotherInstanceRefusesModeZeroAndIsAdoptedInModeOne) {
+  WritePhonebook("[ISP]\n");
+  ASSERT_EQ(Login("ISP", "u", "p", 2), 0);
+  pl::WriteLoginValue(nullptr, "FORCONNECT", "ISP", 3);
+  pl::WriteLoginValue("ISP", "STATUS", "0", 1);
+  ASSERT_EQ(DSetDefaultUser("ISP", "u", "p", 1), 0);
+  HANDLE other = CreateMutexA(nullptr, FALSE, "PHONELINE");  // as another process inside the call
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(Login("", "", "", 0), -5);
+  ASSERT_FALSE(forms.messages.empty());
+  EXPECT_EQ(forms.messages.back(), "すでにダイヤルアップツールが起動しています。");
+  char u[256] = {}, p[256] = {}, e[256] = {};
+  EXPECT_EQ(DLoginMng3(u, p, e, 1, nullptr), 0);
+  EXPECT_STREQ(e, "ISP");
+  EXPECT_STREQ(u, "u");
+  EXPECT_STREQ(p, "p");
+  pl::WriteLoginValue("ISP", "STATUS", "1", 1);
+  EXPECT_EQ(Login("", "", "", 1), 1);
+  forms.wait = 2;
+  EXPECT_EQ(Login("", "", "", 1), 2);
+  CloseHandle(other);
+}
+
+TEST_F(Phoneline, LoginFormResultsFillTheBuffers) {
+  WritePhonebook("[ISP]\n");
+  forms.login = 0;
+  pl::SetCurrentEntry("ISP");
+  pl::SetDialCredentials("fu", "fp");
+  char u[256] = "x", p[256] = "y", e[256] = "ISP";
+  EXPECT_EQ(DLoginMng3(u, p, e, 1, nullptr), 0);
+  EXPECT_STREQ(u, "fu");
+  EXPECT_STREQ(p, "fp");
+  // The connected password sits sealed in the shared block, never in clear.
+  uint8_t* block = pl::LoginPassBlock();
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 88).find("fp"), std::string::npos);
+  char opened[17] = {};
+  uint32_t number = 0;
+  ASSERT_TRUE(credcipher::OpenCredentialSecond(block, opened, &number));
+  EXPECT_STREQ(opened, "fp");
+  forms.login = 2;
+  strcpy(u, "keep");
+  EXPECT_EQ(DLoginMng3(u, p, e, 1, nullptr), 2);
+  EXPECT_STREQ(u, "keep");
+  forms.settings = 1;
+  char config[256] = "ISP";
+  EXPECT_EQ(DConfig2(nullptr, config), 1);
+  EXPECT_STREQ(config, "ISP");
+  EXPECT_EQ(DConfig2(nullptr, nullptr), 1);
+}
+
+TEST(PhonelineExports, EveryOrdinalResolvesToItsFunction) {
+  HMODULE lib = LoadLibraryA("phoneline.dll");
+  ASSERT_NE(lib, nullptr);
+  const struct {
+    const char* name;
+    WORD ordinal;
+    void (*fn)();
+  } table[] = {{"DLoginMng", 1, PEL_EXPORT_FN(DLoginMng)},
+               {"DDisConnect", 2, PEL_EXPORT_FN(DDisConnect)},
+               {"DGetConnectStatus", 3, PEL_EXPORT_FN(DGetConnectStatus)},
+               {"DMustDisConnect", 4, PEL_EXPORT_FN(DMustDisConnect)},
+               {"DConnectEntry", 5, PEL_EXPORT_FN(DConnectEntry)},
+               {"DGetEntryAll", 6, PEL_EXPORT_FN(DGetEntryAll)},
+               {"DGetRASError", 7, PEL_EXPORT_FN(DGetRASError)},
+               {"DLoginMng2", 8, PEL_EXPORT_FN(DLoginMng2)},
+               {"DGetDefaultUser", 9, PEL_EXPORT_FN(DGetDefaultUser)},
+               {"DSetDefaultUser", 10, PEL_EXPORT_FN(DSetDefaultUser)},
+               {"DLoginMng3", 1000, PEL_EXPORT_FN(DLoginMng3)},
+               {"DConfig", 1001, PEL_EXPORT_FN(DConfig)},
+               {"DConfig2", 1002, PEL_EXPORT_FN(DConfig2)}};
+  for (const auto& row : table) {
+    auto byName = reinterpret_cast<void (*)()>(GetProcAddress(lib, row.name));
+    auto byOrdinal = reinterpret_cast<void (*)()>(GetProcAddress(lib, reinterpret_cast<LPCSTR>(uintptr_t{row.ordinal})));
+    EXPECT_EQ(byName, row.fn) << row.name;
+    EXPECT_EQ(byOrdinal, row.fn) << row.ordinal;
+  }
+  FreeLibrary(lib);
+}
+
+TEST(PhonebookLocation, WindowsNt4Rules) {
+  const std::string windows = [] {
+    char w[MAX_PATH] = {};
+    GetWindowsDirectoryA(w, sizeof w);
+    return std::string(w);
+  }();
+  const char* pbKey = "Software\\microsoft\\RAS Phonebook";
+  const struct {
+    const char* mode;
+    const char* personal;
+    const char* alternate;
+    bool ok;
+    std::string path;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, true, windows + "\\system32\\ras\\rasphone.pbk"},
+      {"0", nullptr, nullptr, true, windows + "\\system32\\ras\\rasphone.pbk"},
+      {"1", "me.pbk", nullptr, true, windows + "\\system32\\ras\\me.pbk"},
+      {"1", nullptr, nullptr, false, ""},
+      {"2", nullptr, "alt.pbk", true, windows + "\\system32\\ras\\alt.pbk"},
+      {"2", nullptr, "D:\\books\\alt.pbk", true, "D:\\books\\alt.pbk"},
+      {"2", nullptr, nullptr, false, ""},
+  };
+  SetRegString(HKEY_LOCAL_MACHINE, kRasKey, "PathName", "%SystemRoot%\\system32\\ras");
+  for (const auto& c : cases) {
+    RegDeleteTreeA(HKEY_CURRENT_USER, pbKey);
+    if (c.mode) SetRegString(HKEY_CURRENT_USER, pbKey, "PhonebookMode", c.mode);
+    if (c.personal) SetRegString(HKEY_CURRENT_USER, pbKey, "PersonalPhonebookFile", c.personal);
+    if (c.alternate) SetRegString(HKEY_CURRENT_USER, pbKey, "AlternatePhonebookPath", c.alternate);
+    EXPECT_EQ(pl::LocatePhonebook(), c.ok) << (c.mode ? c.mode : "-");
+    if (c.ok) {
+      EXPECT_EQ(pl::PhonebookPath(), c.path) << (c.mode ? c.mode : "-");
+    }
+  }
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, kRasKey);
+  EXPECT_FALSE(pl::LocatePhonebook());
+}
+
+TEST(PhonebookLocation, WindowsNt3RulesAndSections) {
+  ReportVersion("nt351");
+  ASSERT_EQ(pl::OsKind(), 2);
+  const char* key = "Software\\microsoft\\windows nt\\currentversion\\network\\remoteaccess";
+  std::string path = WritePhonebook("[.]\n\n[.Prefix]\nX=1\n[ISP]\n[Office]\n");
+  ASSERT_TRUE(pl::LocatePhonebook());
+  EXPECT_EQ(pl::PhonebookPath().substr(pl::PhonebookPath().size() - 13), "\\rasphone.pbk");
+  EntryList list{};
+  ASSERT_EQ(DGetEntryAll(&list), 0);
+  ASSERT_EQ(list.count, 2);
+  EXPECT_STREQ(list.items[0].name, "ISP");
+  EXPECT_STREQ(list.items[1].name, "Office");
+  free(list.items);
+  SetRegString(HKEY_CURRENT_USER, key, "usepersonalphonebook", "1");
+  EXPECT_FALSE(pl::LocatePhonebook());
+  SetRegString(HKEY_CURRENT_USER, key, "personalphonebookpath", "E:\\mine.pbk");
+  ASSERT_TRUE(pl::LocatePhonebook());
+  EXPECT_EQ(pl::PhonebookPath(), "E:\\mine.pbk");
+  EXPECT_EQ(pl::EnumPhonebookSections("/nonexistent/x.pbk", &list), -1);
+}
+
+}  // namespace
