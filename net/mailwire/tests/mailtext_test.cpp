@@ -331,4 +331,39 @@ TEST(MailText, DecodedBufferReplacesEachPart) {
   EXPECT_EQ(m.GetBufferD().str(), "Subject: x\r\n\r\nonly\r\n");
 }
 
+// The probe as a user runs it: a message built from files, then parsed with its attachment
+// written out; a file name from the message cannot leave the output folder.
+TEST(MailText, ProbeBuildAndParse) {
+  if (!HavePython()) GTEST_SKIP() << "python3 is missing";
+  fs::path dir = Fresh("mailtext-probe");
+  std::string pdf(3000, '\0');
+  for (size_t i = 0; i < pdf.size(); ++i) pdf[i] = static_cast<char>(i * 13);
+  std::ofstream(dir / "f.pdf", std::ios::binary) << pdf;
+  std::ofstream(dir / "b.txt", std::ios::binary) << "\xe6\x9c\xac\xe6\x96\x87\n";
+  std::string probe = std::string(PEL_BIN_DIR) + "/mailwire-probe ";
+  std::string d = dir.string();
+  ASSERT_EQ(std::system((probe + "build --subject \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e --to 'a@x, b@x, c@x' --body " + d +
+                         "/b.txt --attach " + d + "/f.pdf > " + d + "/m.eml").c_str()),
+            0);
+  std::string out = Pipe(probe + "parse " + d + "/m.eml --out " + d + "/out", "");
+  EXPECT_NE(out.find("Subject: \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("To count: 3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Attachment: f.pdf 3000 bytes\n"), std::string::npos) << out;
+  EXPECT_TRUE(Read(dir / "out" / "f.pdf") == pdf);
+
+  std::string script =
+      "import email.message, sys\n"
+      "m = email.message.EmailMessage()\n"
+      "m['Subject'] = 'x'\n"
+      "m.set_content('t\\n')\n"
+      "m.add_attachment(b'evil', maintype='application', subtype='octet-stream', filename='../escape.bin')\n"
+      "open(sys.argv[1], 'wb').write(m.as_bytes())\n";
+  std::ofstream(dir / "make.py") << script;
+  ASSERT_EQ(std::system(("python3 " + d + "/make.py " + d + "/evil.eml").c_str()), 0);
+  out = Pipe(probe + "parse " + d + "/evil.eml --out " + d + "/out2", "");
+  EXPECT_TRUE(fs::exists(dir / "out2" / "escape.bin")) << out;
+  EXPECT_FALSE(fs::exists(dir / "escape.bin"));
+  fs::remove_all(dir);
+}
+
 }  // namespace
