@@ -125,6 +125,16 @@ struct Split {
   Split& operator=(const Split&) = delete;
 };
 
+void Clear(std::initializer_list<CString*> strings, std::initializer_list<CStringArray*> arrays,
+           std::initializer_list<CStringPtrArray*> pointers) {
+  for (CString* s : strings)
+    if (s) s->Empty();
+  for (CStringArray* a : arrays)
+    if (a) a->RemoveAll();
+  for (CStringPtrArray* a : pointers)
+    if (a) a->RemoveAll();
+}
+
 }  // namespace
 
 // ---- construction, copying, clearing
@@ -736,31 +746,31 @@ int CMailText::IsMultipart(const CString& type) {
   return Lower(slash == std::string::npos ? s : s.substr(0, slash)) == "multipart" ? 1 : 0;
 }
 
-void CMailText::ReadPartBlock(const CNodePart& node, CBlockMail& part) const {
-  ReadPartD(node, part.hdrPart, part.strPartHeader, part.strPartContent);
+// The fields every record read from a tree part takes from its header and node.
+void CMailText::FinishBlock(const CNodePart& node, CBlockMail& part) const {
   part.iHeaderMode = iHeaderMode;
-  part.strPartType = part.hdrPart.GetValueUnfolded("Content-Type");
-  part.strTargetName = GetTargetName(part.strPartType);
-  part.strFileName = GetFileName(part.hdrPart.GetValueUnfolded("Content-Disposition"));
   part.strContentID = part.hdrPart.GetValueUnfolded("Content-ID");
-  Fill(part);
   part.hdrPart.GetAll(part.arrFieldNames, part.arrFieldValues);
   part.strOuterBoundary = node.outerBoundary;
   part.strDelimiter = node.delimiter;
   part.strBoundary = node.boundary;
 }
 
+void CMailText::ReadPartBlock(const CNodePart& node, CBlockMail& part) const {
+  ReadPartD(node, part.hdrPart, part.strPartHeader, part.strPartContent);
+  part.strPartType = part.hdrPart.GetValueUnfolded("Content-Type");
+  part.strTargetName = GetTargetName(part.strPartType);
+  part.strFileName = GetFileName(part.hdrPart.GetValueUnfolded("Content-Disposition"));
+  Fill(part);
+  FinishBlock(node, part);
+}
+
 void CMailText::ReadBinHexBlock(const CNodePart& node, CBlockMail& part, int index, const CBinHexFile& binhex) const {
   ReadPartHeaderD(node, part.hdrPart, part.strPartHeader);
-  part.iHeaderMode = iHeaderMode;
   part.strPartContent = binhex.GetAt(index);
   part.strPartType.Empty();
   part.strTargetName = part.strFileName = binhex.GetFileName();
-  part.strContentID = part.hdrPart.GetValueUnfolded("Content-ID");
-  part.hdrPart.GetAll(part.arrFieldNames, part.arrFieldValues);
-  part.strOuterBoundary = node.outerBoundary;
-  part.strDelimiter = node.delimiter;
-  part.strBoundary = node.boundary;
+  FinishBlock(node, part);
 }
 
 void CMailText::ReadUUBlock(const CNodePart& node, CBlockMail& part, int index, const CUUEncodeParser& uu) const {
@@ -770,15 +780,10 @@ void CMailText::ReadUUBlock(const CNodePart& node, CBlockMail& part, int index, 
     return;
   }
   ReadPartHeaderD(node, part.hdrPart, part.strPartHeader);
-  part.iHeaderMode = iHeaderMode;
   part.strPartContent = uu.GetDecodedData(index);
   part.strPartType.Empty();
   part.strTargetName = part.strFileName = uu.GetFileName(index);
-  part.strContentID = part.hdrPart.GetValueUnfolded("Content-ID");
-  part.hdrPart.GetAll(part.arrFieldNames, part.arrFieldValues);
-  part.strOuterBoundary = node.outerBoundary;
-  part.strDelimiter = node.delimiter;
-  part.strBoundary = node.boundary;
+  FinishBlock(node, part);
 }
 
 void CMailText::ItemRecords(const CNodePart& node, CObList& out, int firstIndex) const {
@@ -905,12 +910,7 @@ void CMailText::GetMainNext(POSITION& position, CString* type, CString* name, CS
                             CString* content, CStringArray* types, CStringArray* names, CStringArray* fileNames,
                             CStringArray* contentIds, CStringPtrArray* contents, CString* header,
                             CStringPtrArray* headers) {
-  for (CString* s : {type, name, fileName, contentId, content, header})
-    if (s) s->Empty();
-  for (CStringArray* a : {types, names, fileNames, contentIds})
-    if (a) a->RemoveAll();
-  for (CStringPtrArray* a : {contents, headers})
-    if (a) a->RemoveAll();
+  Clear({type, name, fileName, contentId, content, header}, {types, names, fileNames, contentIds}, {contents, headers});
   const CMainMail* group = static_cast<const CMainMail*>(listMain.GetNext(position));
   bool first = true;
   for (POSITION q = group->m_records.GetHeadPosition(); q;) {
@@ -936,9 +936,7 @@ void CMailText::GetMainNext(POSITION& position, CString* type, CString* name, CS
 
 void CMailText::GetAttach(CStringArray* types, CStringArray* names, CStringArray* fileNames, CStringArray* contentIds,
                           CStringPtrArray* contents) {
-  for (CStringArray* a : {types, names, fileNames, contentIds})
-    if (a) a->RemoveAll();
-  if (contents) contents->RemoveAll();
+  Clear({}, {types, names, fileNames, contentIds}, {contents});
   if (listAttach.IsEmpty()) CollectAttach(listAttach);
   for (POSITION p = listAttach.GetHeadPosition(); p;) {
     const CBlockMail* part = static_cast<const CBlockMail*>(listAttach.GetNext(p));
@@ -963,10 +961,7 @@ BOOL CMailText::GetPartInfoD(const CMimeHeader& decoded, CString* name, CString*
 
 void CMailText::GetMainFileD(CStringArray* types, CStringArray* names, CStringArray* contentIds,
                              CStringPtrArray* headers, CStringPtrArray* contents, CStringPtrArray* wholes) {
-  for (CStringArray* a : {types, names, contentIds})
-    if (a) a->RemoveAll();
-  for (CStringPtrArray* a : {headers, contents, wholes})
-    if (a) a->RemoveAll();
+  Clear({}, {types, names, contentIds}, {headers, contents, wholes});
   if (!treeParts.GetCount()) return;
   Split split(treeParts);
   CPtrArray entries;
@@ -1003,10 +998,7 @@ void CMailText::GetMainFileD(CStringArray* types, CStringArray* names, CStringAr
 
 void CMailText::GetAttachFileD(CStringArray* types, CStringArray* names, CStringArray* contentIds,
                                CStringPtrArray* headers, CStringPtrArray* contents, CStringPtrArray* wholes) {
-  for (CStringArray* a : {types, names, contentIds})
-    if (a) a->RemoveAll();
-  for (CStringPtrArray* a : {headers, contents, wholes})
-    if (a) a->RemoveAll();
+  Clear({}, {types, names, contentIds}, {headers, contents, wholes});
   if (listAttach.IsEmpty()) CollectAttach(listAttach);
   for (POSITION p = listAttach.GetHeadPosition(); p;) {
     const CBlockMail* part = static_cast<const CBlockMail*>(listAttach.GetNext(p));
@@ -1041,14 +1033,10 @@ void CMailText::DisplayText(bool decoded, CString* body, CString* type) {
 BOOL CMailText::PartsOfType(const CString& type, bool decoded, CStringArray* names, CStringArray* contentIds,
                             CStringPtrArray* headers, CStringPtrArray* bodies) const {
   if (!Parsed()) return FALSE;
-  CTreeItem* top = treeParts.GetFirstRoot();
-  if (!top) return TRUE;
-  CObArray walk;
-  CTreeList::CollectPreOrder(top, walk);
-  std::string want = Lower(Trim(type.str()));
-  for (INT_PTR i = 0; i < walk.GetSize(); ++i) {
-    CNodePart* node = NodeOf(walk[i]);
-    if (!node || node->nodeType == 3 || Lower(node->mediaType.str()) != want) continue;
+  CPtrArray nodes;
+  NodesOfType(type, nodes);
+  for (INT_PTR i = 0; i < nodes.GetSize(); ++i) {
+    const CNodePart* node = static_cast<const CNodePart*>(nodes[i]);
     CMimeHeader header;
     CString text, body, name, id;
     if (decoded) {
@@ -1081,18 +1069,23 @@ BOOL CMailText::GetPartE(const CString& type, CStringArray* names, CStringArray*
 }
 
 int CMailText::GetPartCount(const CString& type) const {
-  if (!Parsed()) return 0;
+  CPtrArray nodes;
+  NodesOfType(type, nodes);
+  return static_cast<int>(nodes.GetSize());
+}
+
+// The parts of a media type in tree order, boundary ends left out; none outside states 2 and 3.
+void CMailText::NodesOfType(const CString& type, CPtrArray& nodes) const {
+  nodes.RemoveAll();
   CTreeItem* top = treeParts.GetFirstRoot();
-  if (!top) return 0;
+  if (!Parsed() || !top) return;
   CObArray walk;
   CTreeList::CollectPreOrder(top, walk);
   std::string want = Lower(Trim(type.str()));
-  int count = 0;
   for (INT_PTR i = 0; i < walk.GetSize(); ++i) {
     CNodePart* node = NodeOf(walk[i]);
-    if (node && node->nodeType != 3 && Lower(node->mediaType.str()) == want) ++count;
+    if (node && node->nodeType != 3 && Lower(node->mediaType.str()) == want) nodes.Add(node);
   }
-  return count;
 }
 
 int CMailText::GetAttachCountOfTree() {

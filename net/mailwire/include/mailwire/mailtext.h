@@ -298,7 +298,9 @@ class CMailText : public CWnd {
                  const CString& content, const CStringArray* types, const CStringArray* names,
                  const CStringArray* fileNames, const CStringArray* contentIds, const CStringPtrArray* contents) const;
   // The parts one tree item yields as records (a BinHex or uuencoded text gives one per item).
+  void FinishBlock(const CNodePart& node, CBlockMail& part) const;
   void ItemRecords(const CNodePart& node, CObList& out, int firstIndex) const;
+  void NodesOfType(const CString& type, CPtrArray& nodes) const;
   void DisplayText(bool decoded, CString* body, CString* type);
   BOOL PartsOfType(const CString& type, bool decoded, CStringArray* names, CStringArray* contentIds,
                    CStringPtrArray* headers, CStringPtrArray* bodies) const;
