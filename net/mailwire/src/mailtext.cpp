@@ -1014,6 +1014,46 @@ void CMailText::GetAttachFileD(CStringArray* types, CStringArray* names, CString
   }
 }
 
+// The leaves after the body, read from the tree itself in their raw form.
+void CMailText::GetAttachFileE(CStringArray* types, CStringArray* names, CStringArray* contentIds,
+                               CStringPtrArray* headers, CStringPtrArray* contents, CStringPtrArray* wholes) const {
+  Clear({}, {types, names, contentIds}, {headers, contents, wholes});
+  CTreeItem* top = treeParts.GetFirstRoot();
+  CNodePart* topNode = NodeOf(top);
+  if (!topNode) return;
+  CMimeHeader rootHeader;
+  CString rootText;
+  ReadPartHeaderE(*topNode, rootHeader, rootText);
+  std::string t = BareType(rootHeader.GetValueUnfolded("Content-Type"));
+  CTreeItem* start = nullptr;
+  if (t.find("multipart") != std::string::npos && t != "multipart/alternative" && t != "multipart/related")
+    start = top->firstChild ? top->firstChild->next : nullptr;
+  else if (t.compare(0, 14, "message/rfc822") == 0 && top->firstChild && top->firstChild->firstChild)
+    start = top->firstChild->firstChild->next;
+  // The walk covers the start and its later siblings with their descendants.
+  for (CTreeItem* sibling = start; sibling; sibling = sibling->next) {
+    CObArray walk;
+    CTreeList::CollectPreOrder(sibling, walk);
+    for (INT_PTR i = 0; i < walk.GetSize(); ++i) {
+      const CTreeItem* item = static_cast<const CTreeItem*>(walk[i]);
+      CNodePart* node = NodeOf(item);
+      if (!node || item->firstChild || node->nodeType == 3) continue;
+      CMimeHeader raw, decoded;
+      CString text, body, decodedText;
+      ReadPartE(*node, raw, text, body);
+      ReadPartHeaderD(*node, decoded, decodedText);
+      CString name, type, id;
+      GetPartInfoD(decoded, &name, &type, &id);
+      if (types) types->Add(type);
+      if (names) names->Add(name);
+      if (contentIds) contentIds->Add(id);
+      if (headers) headers->Add(text);
+      if (contents) contents->Add(body);
+      if (wholes) wholes->Add(Make(text.str() + "\r\n" + body.str()));
+    }
+  }
+}
+
 void CMailText::DisplayText(bool decoded, CString* body, CString* type) {
   if (body) body->Empty();
   if (type) type->Empty();
@@ -1125,6 +1165,24 @@ int CMailText::GetAttachCountNoVCard() {
 }
 
 BOOL CMailText::FindVCard() const { return GetPartCount("text/vcard") || GetPartCount("text/x-vcard"); }
+
+BOOL CMailText::FindVCalendar() const {
+  if (GetPartCount("text/calendar") || GetPartCount("text/x-vcalendar")) return TRUE;
+  CTreeItem* top = treeParts.GetFirstRoot();
+  if (!Parsed() || !top) return FALSE;
+  CObArray walk;
+  CTreeList::CollectPreOrder(top, walk);
+  for (INT_PTR i = 0; i < walk.GetSize(); ++i) {
+    CNodePart* node = NodeOf(walk[i]);
+    if (!node || node->nodeType == 3) continue;
+    CString header;
+    node->GetHeaderText(strMailText, header);
+    CMailText part;
+    part.ParseServerMailInfo(header);
+    if (Ext(part.GetTargetNameD()) == ".vcs" || Ext(part.GetFileNameD()) == ".vcs") return TRUE;
+  }
+  return FALSE;
+}
 
 CString CMailText::GetTargetName(const CString& contentType) { return Param("name", contentType); }
 CString CMailText::GetFileName(const CString& disposition) { return Param("filename", disposition); }

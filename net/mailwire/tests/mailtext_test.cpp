@@ -97,6 +97,10 @@ TEST(MailText, ParseHeaderOnlyForms) {
   EXPECT_EQ(m.GetSubjectE().str(), "=?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?=");
   EXPECT_EQ(m.GetContentType().str(), "text/plain");
   EXPECT_EQ(m.GetPartCount("text/plain"), 0);  // no tree in state 4
+  ASSERT_TRUE(m.ParseMailText(Crlf("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=B\n\n--B\n"
+                                   "Content-Type: text/plain\n\nt\n--B\nContent-Type: application/octet-stream\n"
+                                   "Content-Disposition: attachment; filename=\"meet.VCS\"\n\nx\n--B--\n")));
+  EXPECT_TRUE(m.FindVCalendar());
 }
 
 TEST(MailText, ClassifiersAndKinds) {
@@ -162,6 +166,14 @@ TEST(MailText, PythonMadeMessage) {
   EXPECT_EQ(contents.GetAt(0).str(), pdf);
   EXPECT_EQ(m.GetAttachCount(), 1);
   EXPECT_EQ(m.GetPartCount("application/pdf"), 1);
+  CStringArray rawNames;
+  CStringPtrArray rawContents;
+  m.GetAttachFileE(nullptr, &rawNames, nullptr, nullptr, &rawContents, nullptr);
+  ASSERT_EQ(rawNames.GetSize(), 1);
+  EXPECT_EQ(rawNames[0].str(), "f.pdf");
+  EXPECT_NE(rawContents.GetAt(0).str(), pdf);  // still Base64
+  EXPECT_FALSE(m.FindVCalendar());
+  EXPECT_FALSE(m.FindVCard());
   CStringArray mainTypes;
   m.GetMainFileD(&mainTypes, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(mainTypes.GetSize(), 2);

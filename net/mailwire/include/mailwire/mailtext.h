@@ -190,6 +190,8 @@ class CMailText : public CWnd {
                     CStringPtrArray* contents, CStringPtrArray* wholes);
   void GetAttachFileD(CStringArray* types, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
                       CStringPtrArray* contents, CStringPtrArray* wholes);
+  void GetAttachFileE(CStringArray* types, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
+                      CStringPtrArray* contents, CStringPtrArray* wholes) const;
   void GetDisplayTextD(CString* body, CString* type) { DisplayText(true, body, type); }
   void GetDisplayTextE(CString* body, CString* type) { DisplayText(false, body, type); }
   int GetPartCount(const CString& type) const;
@@ -202,6 +204,7 @@ class CMailText : public CWnd {
   int GetAttachCountNoVCard();
   int GetAttachTypeCount(const CString& type);
   BOOL FindVCard() const;
+  BOOL FindVCalendar() const;
   CString GetTargetNameD() const { return GetTargetName(GetContentTypeD()); }
   CString GetTargetNameE() const { return GetTargetName(GetContentTypeE()); }
   static CString GetTargetName(const CString& contentType);
