@@ -4,18 +4,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "mailwire/binhex.h"
 #include "mailwire/blockwriter.h"
 #include "mailwire/codec.h"
 #include "mailwire/dataope.h"
+#include "mailwire/mailtext.h"
 #include "mailwire/digest.h"
 #include "mailwire/mimeheader.h"
 #include "mailwire/nodeparser.h"
 #include "mailwire/uuparser.h"
 #include "mailwire/tokenizer.h"
 #include "mailwire/plsocket.h"
+#include "win32/codepage.h"
 
 namespace {
 
@@ -34,6 +37,10 @@ int Usage() {
       "       mailwire-probe mime-build [--subject S] [--from F] [--to T] [--alt FILE...] [--main FILE...]\n"
       "                      [--attach FILE...]   (the message text; --alt: alternative forms)\n"
       "       mailwire-probe tree FILE   (the message's part tree; bare line feeds read as CR LF)\n"
+      "       mailwire-probe parse FILE [--out DIR]   (Subject, address counts, the display text's type,\n"
+      "                      body groups and attachments; with --out the attachments are written there)\n"
+      "       mailwire-probe build [--subject S] [--from F] [--to T] [--cc C] [--bcc B] [--body FILE]\n"
+      "                      [--attach FILE...]   (the message text; S, addresses and the body in UTF-8)\n"
       "       mailwire-probe uublocks FILE OUTDIR   (the uuencoded blocks of a text, written by name)\n"
       "       mailwire-probe transact HOST PORT REQUEST   (send, then read the reply until the peer closes)\n"
       "       mailwire-probe converse HOST PORT LINE   (read the greeting, send the line, read one reply)\n"
@@ -148,6 +155,7 @@ CString TypeOf(const std::string& path) {
   if (ext == ".gif") return "image/gif";
   if (ext == ".png") return "image/png";
   if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+  if (ext == ".pdf") return "application/pdf";
   return "application/octet-stream";
 }
 
@@ -214,6 +222,128 @@ int MimeBuild(int argc, char** argv) {
   return status;
 }
 
+std::string Utf8(const CString& sjis) { return pel::cp932::ToUtf8Lossy(sjis.str()); }
+
+CString FromUtf8(const std::string& text) {
+  std::optional<std::string> sjis = pel::cp932::FromUtf8(text);
+  return CString(std::string_view(sjis ? *sjis : text));
+}
+
+// An attachment's name from the message as a plain file name in the output folder.
+std::string SafeName(const CString& name, int index) {
+  std::string s = Utf8(name);
+  size_t cut = s.find_last_of("/\\");
+  if (cut != std::string::npos) s.erase(0, cut + 1);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20) c = '_';
+  if (s.empty() || s == "." || s == "..") s = "attachment-" + std::to_string(index + 1);
+  return s;
+}
+
+int Parse(int argc, char** argv) {
+  std::string outDir;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) outDir = argv[++i];
+    else return Usage();
+  }
+  CString raw, text;
+  if (!ReadWhole(argv[2], raw)) {
+    std::fprintf(stderr, "mailwire-probe: %s cannot be read\n", argv[2]);
+    return 1;
+  }
+  CDataOpe::NormalizeCrLf(text, raw);
+  CMailText mail;
+  if (!mail.ParseMailText(text)) {
+    std::fputs("mailwire-probe: the message cannot be parsed\n", stderr);
+    return 1;
+  }
+  std::printf("Subject: %s\n", Utf8(mail.GetSubjectD()).c_str());
+  std::printf("From: %s\n", Utf8(mail.GetFromD()).c_str());
+  std::printf("To count: %d\nCc count: %d\n", mail.GetToCountD(), mail.GetCcCountD());
+  std::printf("Date value: %d\n", mail.GetSendTimeD());
+  CString body, type;
+  mail.GetDisplayTextD(&body, &type);
+  std::printf("Display type: %s\nDisplay bytes: %d\n", Utf8(type).c_str(), body.GetLength());
+  int group = 0;
+  for (POSITION p = mail.GetMainHeadPosition(); p;) {
+    CString first;
+    CStringArray types;
+    mail.GetMainNext(p, &first, nullptr, nullptr, nullptr, nullptr, &types, nullptr, nullptr, nullptr, nullptr);
+    std::printf("Body group %d: %d parts, first %s\n", ++group, static_cast<int>(types.GetSize()) + 1,
+                Utf8(first).c_str());
+  }
+  CStringArray names;
+  CStringPtrArray contents;
+  mail.GetAttachFileD(nullptr, &names, nullptr, nullptr, &contents, nullptr);
+  std::printf("Attachments: %d (counted %d)\n", static_cast<int>(names.GetSize()), mail.GetAttachCount());
+  int status = 0;
+  std::error_code error;
+  if (!outDir.empty()) std::filesystem::create_directories(outDir, error);
+  for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+    std::string name = SafeName(names[i], static_cast<int>(i));
+    std::printf("Attachment: %s %d bytes\n", name.c_str(), contents.GetAt(i).GetLength());
+    if (outDir.empty()) continue;
+    std::string path = outDir + "/" + name;
+    if (!WriteWhole(path.c_str(), contents.GetAt(i))) {
+      std::fprintf(stderr, "mailwire-probe: %s cannot be written\n", path.c_str());
+      status = 1;
+    }
+  }
+  return status;
+}
+
+int Build(int argc, char** argv) {
+  std::string fields[5];
+  static const char* const options[] = {"--subject", "--from", "--to", "--cc", "--bcc"};
+  CMailText mail;
+  CStringArray types, names;
+  CStringPtrArray contents;
+  CString body;
+  bool attach = false;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    bool known = false;
+    for (int k = 0; k < 5 && !known; ++k)
+      if (a == options[k] && i + 1 < argc) {
+        fields[k] = argv[++i];
+        known = true;
+      }
+    if (known) continue;
+    if (a == "--body" && i + 1 < argc) {
+      CString raw;
+      if (!ReadWhole(argv[++i], raw)) {
+        std::fprintf(stderr, "mailwire-probe: %s cannot be read\n", argv[i]);
+        return 1;
+      }
+      body = FromUtf8(raw.str());
+      continue;
+    }
+    if (a == "--attach") {
+      attach = true;
+      continue;
+    }
+    if (!attach) return Usage();
+    CString content;
+    if (!ReadWhole(argv[i], content)) {
+      std::fprintf(stderr, "mailwire-probe: %s cannot be read\n", argv[i]);
+      return 1;
+    }
+    types.Add(TypeOf(a));
+    names.Add(FromUtf8(a.substr(a.find_last_of('/') == std::string::npos ? 0 : a.find_last_of('/') + 1)));
+    contents.Add(content);
+  }
+  CString f[5];
+  for (int k = 0; k < 5; ++k) f[k] = FromUtf8(fields[k]);
+  mail.EntryRoot(0, f[0], f[1], f[2], f[3], f[4]);
+  mail.AddMain("text/plain", nullptr, nullptr, nullptr, body);
+  mail.AddAttach(&types, nullptr, &names, nullptr, &contents);
+  if (!mail.BuildMailText(0)) {
+    std::fputs("mailwire-probe: the message cannot be built\n", stderr);
+    return 1;
+  }
+  return Write(mail.GetBufferE());
+}
+
 int main(int argc, char** argv) {
   if (argc >= 2) {
     std::string command = argv[1];
@@ -259,6 +389,7 @@ int main(int argc, char** argv) {
       return whole ? 0 : 1;
     }
   }
+  if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return Build(argc, argv);
   if (argc < 3) return Usage();
   if (int r = Talk(argc, argv); r >= 0) return r;
   std::string command = argv[1];
@@ -280,6 +411,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "mime-build") return MimeBuild(argc, argv);
+  if (command == "parse") return Parse(argc, argv);
   if (command == "binhex") {
     // enc FILE: the 4.0 text on standard output; dec FILE [OUT]: the data fork (to OUT or
     // standard output) and the file name on standard error.
