@@ -152,8 +152,13 @@ class InternetOptions : public ::testing::Test {
     // since the real library beside the program comes first for a plain name.
     held = LoadLibraryA(PEL_FAKE_LIB_DIR "/accessdesk.so");
     ASSERT_NE(held, nullptr);
+    heldDialup = LoadLibraryA(PEL_FAKE_LIB_DIR "/phoneline.so");
+    ASSERT_NE(heldDialup, nullptr);
   }
-  void TearDown() override { FreeLibrary(held); }
+  void TearDown() override {
+    FreeLibrary(heldDialup);
+    FreeLibrary(held);
+  }
   void StoreActivePage(DWORD page) {
     HKEY k = nullptr;
     RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellucrane\\boxkeeper\\Dialogs\\INetOption", 0, nullptr, 0,
@@ -161,7 +166,7 @@ class InternetOptions : public ::testing::Test {
     RegSetValueExA(k, "ActivePage", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&page), sizeof page);
     RegCloseKey(k);
   }
-  HMODULE held = nullptr;
+  HMODULE held = nullptr, heldDialup = nullptr;
   Recorder rec;
 };
 

@@ -42,7 +42,9 @@ std::string Binary(HKEY root, const char* path, const char* name) {
 // name; the dial-up library's is found on the search path.
 void UseFakes() {
   setenv("LD_LIBRARY_PATH", PEL_FAKE_LIB_DIR, 1);
+  // Loaded by their paths: the real libraries beside the program come first for a plain name.
   ASSERT_NE(nullptr, LoadLibraryA(PEL_FAKE_LIB_DIR "/accessdesk.so"));
+  ASSERT_NE(nullptr, LoadLibraryA(PEL_FAKE_LIB_DIR "/phoneline.so"));
 }
 
 }  // namespace
