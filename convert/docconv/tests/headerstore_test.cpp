@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "headerstore.h"
 #include "outputfile.h"
@@ -77,8 +78,8 @@ TEST(WpHeaderFooterStore, FirstAndLaterSectionsWithTheirMarks) {
 
 }
 
-// The reading side: the first section's first entry, its other entries, the later sections.
-// (No marks here: scrivseek takes the trailers of marks for damaged text entries.)
+// The reading side, on a compound file: the first section's first entry, its other entries,
+// the later sections; the marks' trailers are no text. A damaged stream fails, never reads empty.
 TEST(WpHeaderFooterStore, ReadBackByScrivseek) {
   CHeaderFooterStore h;
   ASSERT_EQ(Add(h, false, 0, 0, 0, u"Kind zero", ""), 0);
@@ -86,18 +87,48 @@ TEST(WpHeaderFooterStore, ReadBackByScrivseek) {
   ASSERT_EQ(Add(h, false, 0, 5, 0, u"Foot", ""), 0);
   ASSERT_EQ(Add(h, true, 1, 2, 0, u"Second", ""), 0);
   ASSERT_EQ(Add(h, true, 2, 6, 0, u"Third", ""), 0);
-  Output out;
-  ASSERT_EQ(h.WriteStreams(out.root()), 0);
-  auto header = out.Stream(u"Header"), layout = out.Stream(u"PageLayoutStyleHeader");
+  for (uint16_t kind : {0, 2, 5}) ASSERT_EQ(h.AddMark(false, 0, kind, 0, 1, 100 + kind), 0);
+  ASSERT_EQ(h.AddMark(false, 0, 2, 0, 3, 7), 0);
+  ASSERT_EQ(h.AddMark(true, 1, 2, 0, 2, 5), 0);
+  ASSERT_EQ(h.AddMark(true, 2, 6, 0, 4, 9), 0);
+  pel::testing::ScratchDir dir;
+  std::string file = dir / "headers.stg";
+  std::u16string wide(file.begin(), file.end());
+  VesselHandle root = VESSEL_NONE;
+  ASSERT_EQ(VesselCreateStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), 0, &root), 0);
+  ASSERT_EQ(h.WriteStreams(root), 0);
+  VesselReleaseStorage(root);
+
+  IStorage* storage = nullptr;
+  ASSERT_EQ(StgOpenStorage(reinterpret_cast<const WCHAR*>(wide.c_str()), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
+                           nullptr, 0, &storage),
+            S_OK);
   struct {
-    const std::optional<std::string>& bytes;
     int kind;
     std::u16string text;
-  } reads[] = {{header, 4, u"Kind zero\xFFFF"}, {header, 5, u"Header\rFoot\xFFFF"}, {layout, 7, u"Second\rThird\xFFFF"}};
+  } reads[] = {{4, u"Kind zero\xFFFF"}, {5, u"Header\rFoot\xFFFF"}, {7, u"Second\rThird\xFFFF"}};
   for (const auto& r : reads) {
     std::u16string text;
-    EXPECT_EQ(scrivseek::ReadKindBytes(r.bytes, r.kind, &text), scrivseek::kReadOk) << r.kind;
+    EXPECT_EQ(scrivseek::ReadKind(storage, r.kind, &text), scrivseek::kReadOk) << r.kind;
     EXPECT_EQ(text, r.text) << r.kind;
+  }
+  storage->Release();
+
+  // The same streams with one entry's tag broken, and cut short.
+  Output out;
+  ASSERT_EQ(h.WriteStreams(out.root()), 0);
+  for (const auto& [name, kind, tag] : {std::tuple{u"Header", 5, 2 * 256}, std::tuple{u"PageLayoutStyleHeader", 7, 0}}) {
+    std::optional<std::string> bytes = out.Stream(name);
+    ASSERT_TRUE(bytes);
+    std::string broken = *bytes;
+    ASSERT_EQ(broken.compare(20 + tag, 4, "Text"), 0) << kind;
+    broken[20 + tag] = 'X';
+    std::u16string text = u"stale";
+    EXPECT_EQ(scrivseek::ReadKindBytes(broken, kind, &text), scrivseek::kReadDamaged) << kind;
+    EXPECT_EQ(text, u"") << kind;
+    EXPECT_EQ(scrivseek::ReadKindBytes(bytes->substr(0, bytes->size() - 8), kind, &text), scrivseek::kReadDamaged)
+        << kind;
+    EXPECT_EQ(text, u"") << kind;
   }
 }
 
