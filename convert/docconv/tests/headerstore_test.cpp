@@ -6,6 +6,8 @@
 #include <string>
 #include <tuple>
 
+#include "docfixture/docfixture.h"
+#include "docfixture/reading.h"
 #include "headerstore.h"
 #include "outputfile.h"
 #include "scrivseek.h"
@@ -82,7 +84,7 @@ TEST(WpHeaderFooterStore, FirstAndLaterSectionsWithTheirMarks) {
 // the later sections; the marks' trailers are no text. A damaged stream fails, never reads empty.
 TEST(WpHeaderFooterStore, ReadBackByScrivseek) {
   CHeaderFooterStore h;
-  ASSERT_EQ(Add(h, false, 0, 0, 0, u"Kind zero", ""), 0);
+  ASSERT_EQ(Add(h, false, 0, 0, 0, u"Kind zero\r", ""), 0);  // ends as a story does
   ASSERT_EQ(Add(h, false, 0, 2, 0, u"Header", "\x01"), 0);
   ASSERT_EQ(Add(h, false, 0, 5, 0, u"Foot", ""), 0);
   ASSERT_EQ(Add(h, true, 1, 2, 0, u"Second", ""), 0);
@@ -106,7 +108,7 @@ TEST(WpHeaderFooterStore, ReadBackByScrivseek) {
   struct {
     int kind;
     std::u16string text;
-  } reads[] = {{4, u"Kind zero\xFFFF"}, {5, u"Header\rFoot\xFFFF"}, {7, u"Second\rThird\xFFFF"}};
+  } reads[] = {{4, u"Kind zero\r\xFFFF"}, {5, u"Header\rFoot\xFFFF"}, {7, u"Second\rThird\xFFFF"}};
   for (const auto& r : reads) {
     std::u16string text;
     EXPECT_EQ(scrivseek::ReadKind(storage, r.kind, &text), scrivseek::kReadOk) << r.kind;
@@ -117,6 +119,20 @@ TEST(WpHeaderFooterStore, ReadBackByScrivseek) {
   // The same streams with one entry's tag broken, and cut short.
   Output out;
   ASSERT_EQ(h.WriteStreams(out.root()), 0);
+  // As a search reads them: the streams in a document beside its body (the line ends between
+  // entries are dropped there).
+  docfixture::Document doc;
+  doc.sheets.push_back(docfixture::TextSheet(u"body"));
+  doc.sheets[0][u"Header"] = out.Stream(u"Header").value_or("");
+  doc.sheets[0][u"PageLayoutStyleHeader"] = out.Stream(u"PageLayoutStyleHeader").value_or("");
+  std::string path = dir / "doc.sc";
+  ASSERT_TRUE(docfixture::WriteDocument(path, doc));
+  docfixture::Reading reading = docfixture::ReadAll(scrivseek::Call, path);
+  ASSERT_EQ(reading.openResult, 0);
+  for (const auto& [name, values] : {std::pair{u"ﾍﾟｰｼﾞ飾り", std::vector<std::u16string>{u"Kind zero"}},
+                                     std::pair{u"印刷ﾍｯﾀﾞ・ﾌｯﾀ", std::vector<std::u16string>{u"HeaderFoot"}},
+                                     std::pair{u"ﾍﾟｰｼﾞｽﾀｲﾙﾍｯﾀﾞ・ﾌｯﾀ", std::vector<std::u16string>{u"SecondThird"}}})
+    EXPECT_EQ(docfixture::Values(reading, name), values);
   for (const auto& [name, kind, tag] : {std::tuple{u"Header", 5, 2 * 256}, std::tuple{u"PageLayoutStyleHeader", 7, 0}}) {
     std::optional<std::string> bytes = out.Stream(name);
     ASSERT_TRUE(bytes);
