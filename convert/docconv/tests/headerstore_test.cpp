@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
+#include "docfixture/docfixture.h"
+#include "docfixture/reading.h"
 #include "headerstore.h"
 #include "outputfile.h"
 #include "scrivseek.h"
@@ -77,27 +80,71 @@ TEST(WpHeaderFooterStore, FirstAndLaterSectionsWithTheirMarks) {
 
 }
 
-// The reading side: the first section's first entry, its other entries, the later sections.
-// (No marks here: scrivseek takes the trailers of marks for damaged text entries.)
+// The reading side, on a compound file: the first section's first entry, its other entries,
+// the later sections; the marks' trailers are no text. A damaged stream fails, never reads empty.
 TEST(WpHeaderFooterStore, ReadBackByScrivseek) {
   CHeaderFooterStore h;
-  ASSERT_EQ(Add(h, false, 0, 0, 0, u"Kind zero", ""), 0);
+  ASSERT_EQ(Add(h, false, 0, 0, 0, u"Kind zero\r", ""), 0);  // ends as a story does
   ASSERT_EQ(Add(h, false, 0, 2, 0, u"Header", "\x01"), 0);
   ASSERT_EQ(Add(h, false, 0, 5, 0, u"Foot", ""), 0);
   ASSERT_EQ(Add(h, true, 1, 2, 0, u"Second", ""), 0);
   ASSERT_EQ(Add(h, true, 2, 6, 0, u"Third", ""), 0);
-  Output out;
-  ASSERT_EQ(h.WriteStreams(out.root()), 0);
-  auto header = out.Stream(u"Header"), layout = out.Stream(u"PageLayoutStyleHeader");
+  for (uint16_t kind : {0, 2, 5}) ASSERT_EQ(h.AddMark(false, 0, kind, 0, 1, 100 + kind), 0);
+  ASSERT_EQ(h.AddMark(false, 0, 2, 0, 3, 7), 0);
+  ASSERT_EQ(h.AddMark(true, 1, 2, 0, 2, 5), 0);
+  ASSERT_EQ(h.AddMark(true, 2, 6, 0, 4, 9), 0);
+  pel::testing::ScratchDir dir;
+  std::string file = dir / "headers.stg";
+  std::u16string wide(file.begin(), file.end());
+  VesselHandle root = VESSEL_NONE;
+  ASSERT_EQ(VesselCreateStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), 0, &root), 0);
+  ASSERT_EQ(h.WriteStreams(root), 0);
+  VesselReleaseStorage(root);
+
+  IStorage* storage = nullptr;
+  ASSERT_EQ(StgOpenStorage(reinterpret_cast<const WCHAR*>(wide.c_str()), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
+                           nullptr, 0, &storage),
+            S_OK);
   struct {
-    const std::optional<std::string>& bytes;
     int kind;
     std::u16string text;
-  } reads[] = {{header, 4, u"Kind zero\xFFFF"}, {header, 5, u"Header\rFoot\xFFFF"}, {layout, 7, u"Second\rThird\xFFFF"}};
+  } reads[] = {{4, u"Kind zero\r\xFFFF"}, {5, u"Header\rFoot\xFFFF"}, {7, u"Second\rThird\xFFFF"}};
   for (const auto& r : reads) {
     std::u16string text;
-    EXPECT_EQ(scrivseek::ReadKindBytes(r.bytes, r.kind, &text), scrivseek::kReadOk) << r.kind;
+    EXPECT_EQ(scrivseek::ReadKind(storage, r.kind, &text), scrivseek::kReadOk) << r.kind;
     EXPECT_EQ(text, r.text) << r.kind;
+  }
+  storage->Release();
+
+  // The same streams with one entry's tag broken, and cut short.
+  Output out;
+  ASSERT_EQ(h.WriteStreams(out.root()), 0);
+  // As a search reads them: the streams in a document beside its body (the line ends between
+  // entries are dropped there).
+  docfixture::Document doc;
+  doc.sheets.push_back(docfixture::TextSheet(u"body"));
+  doc.sheets[0][u"Header"] = out.Stream(u"Header").value_or("");
+  doc.sheets[0][u"PageLayoutStyleHeader"] = out.Stream(u"PageLayoutStyleHeader").value_or("");
+  std::string path = dir / "doc.sc";
+  ASSERT_TRUE(docfixture::WriteDocument(path, doc));
+  docfixture::Reading reading = docfixture::ReadAll(scrivseek::Call, path);
+  ASSERT_EQ(reading.openResult, 0);
+  for (const auto& [name, values] : {std::pair{u"ﾍﾟｰｼﾞ飾り", std::vector<std::u16string>{u"Kind zero"}},
+                                     std::pair{u"印刷ﾍｯﾀﾞ・ﾌｯﾀ", std::vector<std::u16string>{u"HeaderFoot"}},
+                                     std::pair{u"ﾍﾟｰｼﾞｽﾀｲﾙﾍｯﾀﾞ・ﾌｯﾀ", std::vector<std::u16string>{u"SecondThird"}}})
+    EXPECT_EQ(docfixture::Values(reading, name), values);
+  for (const auto& [name, kind, tag] : {std::tuple{u"Header", 5, 2 * 256}, std::tuple{u"PageLayoutStyleHeader", 7, 0}}) {
+    std::optional<std::string> bytes = out.Stream(name);
+    ASSERT_TRUE(bytes);
+    std::string broken = *bytes;
+    ASSERT_EQ(broken.compare(20 + tag, 4, "Text"), 0) << kind;
+    broken[20 + tag] = 'X';
+    std::u16string text = u"stale";
+    EXPECT_EQ(scrivseek::ReadKindBytes(broken, kind, &text), scrivseek::kReadDamaged) << kind;
+    EXPECT_EQ(text, u"") << kind;
+    EXPECT_EQ(scrivseek::ReadKindBytes(bytes->substr(0, bytes->size() - 8), kind, &text), scrivseek::kReadDamaged)
+        << kind;
+    EXPECT_EQ(text, u"") << kind;
   }
 }
 

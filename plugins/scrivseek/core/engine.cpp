@@ -122,6 +122,7 @@ bool OpenSheet(Context& c) {
   IStorage* s = SheetStorage(c, c.sheet);
   if (s) {
     for (int kind : kReadOrder)
+      // A damaged kind stays empty and the others are still read; a foreign header ends the sheet.
       if (ReadKind(s, kind, &c.texts[kind]) == kReadBadHeader) break;  // it and the later kinds stay empty
     s->Release();
   }

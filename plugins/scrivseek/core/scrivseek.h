@@ -41,8 +41,9 @@ class Container {
 
 // Reader kinds: 1 "DocumentText", 2 "Footnote", 3 "LayoutBoxText", 4 "Header" entry 0, 5 the
 // other "Header" entries, 6 "TextLayoutStyle", 7 "PageLayoutStyleHeader", 8 "PageLayoutStyle",
-// 9 "MarkTag", 10 none.
-constexpr int kReadOk = 1, kReadAbsent = -9, kReadBadHeader = -2;
+// 9 "MarkTag", 10 none. A stream that is there but cannot be read whole (a damaged directory or
+// entry, memory) leaves the kind empty and gives kReadDamaged, never kReadOk.
+constexpr int kReadOk = 1, kReadAbsent = -9, kReadBadHeader = -2, kReadDamaged = -3;
 // Reads one kind from a sheet's storage into `text` (UTF-16 code units).
 int ReadKind(IStorage* sheet, int kind, std::u16string* text);
 // The same over the stream's bytes (absent: nullopt).

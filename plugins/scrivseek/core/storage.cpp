@@ -10,7 +10,7 @@ namespace scrivseek {
 namespace {
 
 constexpr uint32_t kMagic = 0x53736D67, kVersion = 0x562E3031;
-constexpr uint32_t kTextTag = 0x54657874, kPieceTag = 0x514C5354, kMarkTag = 0x4D61726B;
+constexpr uint32_t kTextTag = 0x54657874, kPieceTag = 0x514C5354, kMarkTag = 0x4D61726B, kCountTag = 0x54436E74;
 constexpr size_t kMaxStream = size_t(256) << 20;
 constexpr size_t kMaxStyleName = 512;
 // A text object never grows past this (a piece list may name one entry many times).
@@ -66,7 +66,7 @@ const char16_t* StreamOf(int kind) {
   }
 }
 
-// An error inside an entry: the kind's text is cleared.
+// An error inside an entry: the kind's text is cleared and the read fails.
 struct Damaged {};
 
 void DocumentText(const Container& c, std::u16string* text) {
@@ -107,8 +107,9 @@ void TextEntries(const Container& c, int kind, std::u16string* text) {
     if (!e) throw Damaged{};
     if (e->empty()) continue;
     Be in{*e};
-    uint32_t tag = in.U32();
-    in.U32();
+    uint32_t tag = in.U32(), version = in.U32();
+    // A counted table files the marks of key k under -2 - k, behind every text: not text.
+    if (tag == kCountTag && version == kVersion && int32_t(number) < 0) continue;
     if (tag == kPieceTag) {
       text->clear();
       return;
@@ -220,7 +221,7 @@ int ReadKindBytes(const std::optional<std::string>& bytes, int kind, std::u16str
   Container c;
   std::string_view b(*bytes);
   if (b.size() < 8 || b.substr(0, 8) != std::string_view("Ssmg" "V.01", 8)) return kReadBadHeader;
-  if (!c.Parse(*bytes)) return kReadOk;  // a damaged directory: nothing to read
+  if (!c.Parse(*bytes)) return kReadDamaged;
   try {
     if (kind == 1)
       DocumentText(c, text);
@@ -230,8 +231,10 @@ int ReadKindBytes(const std::optional<std::string>& bytes, int kind, std::u16str
       TextEntries(c, kind, text);
   } catch (const Damaged&) {
     text->clear();
+    return kReadDamaged;
   } catch (const std::bad_alloc&) {
     text->clear();
+    return kReadDamaged;
   }
   return kReadOk;
 }
@@ -252,7 +255,7 @@ int ReadKind(IStorage* sheet, int kind, std::u16string* text) {
       bytes = std::move(data);
   }
   s->Release();
-  if (!bytes) return kReadOk;  // unreadable: the kind stays empty
+  if (!bytes) return kReadDamaged;  // unreadable: the kind stays empty
   return ReadKindBytes(bytes, kind, text);
 }
 

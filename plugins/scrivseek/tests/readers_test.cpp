@@ -49,6 +49,44 @@ TEST(ScrivseekReaders, HeaderEntriesAndTextLists) {
   EXPECT_EQ(Read(Ssmg({{0, TextEntry(u"a")}, {1, docfixture::PieceList({})}}), 2), u"");
 }
 
+// A counted table: the marks of key k sit under -2 - k behind the texts and are not text; any
+// other damage fails the read and leaves nothing.
+TEST(ScrivseekReaders, CountedTrailersAndDamage) {
+  const std::string marks = Be32(0x54436E74) + Be32(0x562E3031) + std::string(2, '\0') + "MarkV.01" +
+                            std::string("\0\x01", 2) + Be32(7) + Be32(0xFFFFFFFF);
+  std::string counted = Ssmg({{0, TextEntry(u"zero")},
+                              {1, TextEntry(u"one")},
+                              {0xFFFFFFFE, marks},
+                              {0xFFFFFFFD, marks},
+                              {0xFFFFFFFE - 38, Be32(0x54436E74) + Be32(0x562E3031)}});
+  struct {
+    int kind;
+    std::u16string text;
+  } reads[] = {{4, u"zero\xFFFF"}, {5, u"one\xFFFF"}, {7, u"one\xFFFF"}, {2, u"zero\rone\xFFFF"}};
+  for (const auto& r : reads) {
+    int result = 0;
+    EXPECT_EQ(Read(counted, r.kind, &result), r.text) << r.kind;
+    EXPECT_EQ(result, kReadOk) << r.kind;
+  }
+  const std::string damaged[] = {
+      Ssmg({{0, TextEntry(u"a")}, {1, marks}}),                                         // a trailer under a text key
+      Ssmg({{1, TextEntry(u"a")}, {0xFFFFFFFD, Be32(0x54436E74) + Be32(0x562E3032)}}),  // another version
+      Ssmg({{1, TextEntry(u"a")}, {2, Be32(0x54657874)}}),                              // a tag cut short
+      Ssmg({{1, Be32(0x54657874) + Be32(0x562E3031) + Be32(9) + BeWide(u"ab")}}),       // text past its entry
+      counted.substr(0, counted.size() - 6),                                            // the directory cut
+  };
+  for (const std::string& d : damaged) {
+    int result = 0;
+    EXPECT_EQ(Read(d, 5, &result), u"");
+    EXPECT_EQ(result, kReadDamaged);
+  }
+  int result = 0;
+  EXPECT_EQ(Read(Ssmg({{0, docfixture::PieceList({{9, 1}})}, {1, BeWide(u"ab")}}), 1, &result), u"");
+  EXPECT_EQ(result, kReadDamaged);
+  EXPECT_EQ(Read(docfixture::StyleLists({std::u16string(513, u'n')}), 8, &result), u"");
+  EXPECT_EQ(result, kReadDamaged);
+}
+
 TEST(ScrivseekReaders, ContainerDirectoryChecks) {
   // An entry whose block-count word is 0 reads as empty, whatever its length says.
   std::string c = Be32(0x53736D67) + Be32(0x562E3031) + Be32(1) + Be32(16) + Be32(1) + std::string(16, 'x') +
