@@ -18,6 +18,7 @@
 #include "user/dialogs.h"
 #include "user/menus.h"
 #include "win32/windows.h"
+#include "pump.h"
 
 #include <X11/Xlib.h>
 
@@ -76,19 +77,6 @@ HWND MakeWindow(const char* title, DWORD style, int x, int y, int w, int h) {
   }();
   (void)atom;
   return CreateWindowExA(0, "DisplayTestWindow", title, style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
-}
-
-// Serves the thread's messages for a while, so that what the display reported arrives.
-void Pump(int ms = 200) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    pel::user::DisplaySync();
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    Sleep(10);
-  }
 }
 
 void Shell(const std::string& command) { ASSERT_EQ(system((command + " >/dev/null 2>&1").c_str()), 0) << command; }

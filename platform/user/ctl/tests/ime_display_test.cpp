@@ -12,6 +12,7 @@
 #include "user/controls.h"
 #include "user/imm.h"
 #include "win32/windows.h"
+#include "pump.h"
 
 namespace {
 
@@ -36,18 +37,6 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (msg == WM_CHAR) g_chars += static_cast<char>(wParam);
   return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-void Pump(int ms) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    pel::user::DisplaySync();
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    Sleep(10);
-  }
 }
 
 // Types and serves messages until the window has seen a result (the server answers at its own pace).

@@ -35,33 +35,29 @@ export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 
 setsid ibus-daemon --replace --panel=disable --config=/usr/libexec/ibus-memconf >"$home/daemon.log" 2>&1 &
 daemon=$!
-tries=0
+# Waits up to ten seconds for a condition; names what did not come up otherwise.
+await() {
+  what=$1
+  shift
+  tries=0
+  until "$@"; do
+    tries=$((tries + 1))
+    if [ $tries -gt 100 ]; then
+      echo "$what did not come up:" >&2
+      cat "$home/daemon.log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
 # The test picks mozc for its own input context once that has the focus; here the daemon need
 # only answer and know the engine.
-until ibus list-engine 2>/dev/null | grep -q 'mozc-jp'; do
-  tries=$((tries + 1))
-  if [ $tries -gt 100 ]; then
-    echo "the ibus daemon did not come up with mozc:" >&2
-    cat "$home/daemon.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+await "the ibus daemon with mozc" sh -c "ibus list-engine 2>/dev/null | grep -q mozc-jp"
 # Its XIM server is started here: the one the daemon starts serves no C locale, and only C.UTF-8
-# may be installed.
+# may be installed. It announces itself on the root window when ready.
 setsid /usr/libexec/ibus-x11 --locale=C,C.UTF-8,C.utf8,POSIX,en,ja >>"$home/daemon.log" 2>&1 &
 xim=$!
-# The XIM server and announces itself on the root window when ready.
-tries=0
-until xprop -root XIM_SERVERS 2>/dev/null | grep -q '@server=ibus'; do
-  tries=$((tries + 1))
-  if [ $tries -gt 100 ]; then
-    echo "ibus's XIM server did not come up:" >&2
-    cat "$home/daemon.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+await "ibus's XIM server" sh -c "xprop -root XIM_SERVERS 2>/dev/null | grep -q @server=ibus"
 # The test harness gives the program a home of its own: the bus is named outright.
 IBUS_ADDRESS=$(ibus address) || exit 1
 export IBUS_ADDRESS
