@@ -230,12 +230,13 @@ function(pel_tests)
   endforeach()
 endfunction()
 
-# pel_display_test(<tests target> <gtest filter> [NAME <suffix>] [ENVIRONMENT <var=value>...]):
+# pel_display_test(<tests target> <gtest filter> [NAME <suffix>] [LAUNCHER <program>] [ENVIRONMENT <var=value>...]):
 # the test "<target>.display" (or "<target>.<suffix>") runs the target's cases that need a
 # display on a virtual X server (xvfb-run -a), labelled "display" beside the module's label; run
-# alone without a display, those cases skip.
+# alone without a display, those cases skip. A LAUNCHER runs on the display and is given the test
+# program and its arguments (to start a peer there first).
 function(pel_display_test target filter)
-  cmake_parse_arguments(A "" "NAME" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;LAUNCHER" "ENVIRONMENT" ${ARGN})
   find_program(XVFB_RUN xvfb-run)
   if(NOT TARGET ${target} OR NOT XVFB_RUN)
     return()
@@ -244,7 +245,7 @@ function(pel_display_test target filter)
     set(A_NAME display)
   endif()
   _pel_top_label(label)
-  add_test(NAME ${target}.${A_NAME} COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  add_test(NAME ${target}.${A_NAME} COMMAND ${XVFB_RUN} -a ${A_LAUNCHER} $<TARGET_FILE:${target}> --gtest_filter=${filter})
   set_tests_properties(${target}.${A_NAME} PROPERTIES LABELS "${label};display" TIMEOUT 300
                        ENVIRONMENT "PELLUCRANE_HEADLESS=0;${A_ENVIRONMENT}")
 endfunction()

@@ -88,19 +88,40 @@ void FollowKey(const MSG& m) {
   if (h && LOWORD(m.wParam) != 0xE7 /* VK_PACKET: a character, no key */) h(static_cast<int>(m.wParam & 0xFF), m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN);
 }
 
+// The client area is where the display put it; the frame moves and grows with it.
+void PlaceFromDisplay(const MSG& m) {
+  if (!IsWindow(m.hwnd)) return;
+  RECT window, client;
+  GetWindowRect(m.hwnd, &window);
+  GetClientRect(m.hwnd, &client);
+  POINT origin{0, 0};
+  ClientToScreen(m.hwnd, &origin);
+  const int x = static_cast<short>(LOWORD(m.lParam)), y = static_cast<short>(HIWORD(m.lParam));
+  const int w = LOWORD(m.wParam), h = HIWORD(m.wParam);
+  if (x == origin.x && y == origin.y && w == client.right && h == client.bottom) return;
+  SetWindowPos(m.hwnd, nullptr, window.left + x - origin.x, window.top + y - origin.y,
+               window.right - window.left + w - client.right, window.bottom - window.top + h - client.bottom,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 bool PeekOnce(ThreadQueue& q, MSG* out, const Filter& f, bool remove) {
   ServeSent(q);
   std::vector<HWND> activate;
+  std::vector<MSG> place;
   {
     std::lock_guard<std::mutex> guard(q.m);
     for (auto it = q.posted.begin(); it != q.posted.end();)
       if (it->message == pel::user::kDisplayActivateMessage) {
         activate.push_back(it->hwnd);
         it = q.posted.erase(it);
+      } else if (it->message == pel::user::kDisplayPlaceMessage) {
+        place.push_back(*it);
+        it = q.posted.erase(it);
       } else {
         ++it;
       }
   }
+  for (const MSG& m : place) PlaceFromDisplay(m);
   for (HWND h : activate)
     if (IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h) && GetActiveWindow() != h) SetActiveWindow(h);
   {

@@ -21,6 +21,10 @@ constexpr uint32_t kDesktopHandle = 0x40000000;
 // Posted by the display backend when a person clicks or focuses a window that is not active:
 // the owner thread activates it as it next looks at its queue (activation is per thread).
 constexpr UINT kDisplayActivateMessage = 0x03FE;
+// Posted by the display backend when the window manager (or another client) moved or resized a
+// window: its client area's new screen origin (lParam) and size (wParam), applied by the owner
+// thread as a SetWindowPos, so that the window hears WM_MOVE and WM_SIZE as it would on the system.
+constexpr UINT kDisplayPlaceMessage = 0x03FD;
 
 inline uint32_t HandleValue(HWND h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 inline HWND HandleOf(uint32_t v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(v)); }

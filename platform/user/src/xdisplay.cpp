@@ -632,6 +632,28 @@ class Backend {
         // side gave is no news.
         if (h && s.managed && e.xfocus.mode == NotifyNormal && e.xfocus.window != focused_) Activate(h);
         break;
+      case ConfigureNotify: {
+        // Moved or resized by the manager or another client: the layer follows. The server is
+        // asked where the window is now, since an event may be older than the layer's own last
+        // move; what the layer asked for itself comes back equal and is no news.
+        if (!h || e.xconfigure.window != s.xw || !s.mapped) break;
+        ::Window root, child;
+        int gx, gy, x, y;
+        unsigned width, height, border, depth;
+        if (!XGetGeometry(d_, s.xw, &root, &gx, &gy, &width, &height, &border, &depth) ||
+            !XTranslateCoordinates(d_, s.xw, root, 0, 0, &x, &y, &child))
+          break;
+        RECT now{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
+        if (EqualRect(&now, &s.area)) break;
+        {
+          std::lock_guard<std::mutex> guard(m_);
+          auto it = shown_.find(h);
+          if (it != shown_.end()) it->second.area = now;
+        }
+        PostMessageA(h, pel::user::kDisplayPlaceMessage, MAKEWPARAM(width, height),
+                     MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+        break;
+      }
       case DestroyNotify:
         // Another client destroyed it: it is made again when the window is next shown.
         if (h && e.xdestroywindow.window == s.xw) {

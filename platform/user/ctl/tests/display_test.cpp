@@ -18,6 +18,7 @@
 #include "user/dialogs.h"
 #include "user/menus.h"
 #include "win32/windows.h"
+#include "pump.h"
 
 #include <X11/Xlib.h>
 
@@ -25,6 +26,7 @@ namespace {
 
 std::vector<std::string> g_log;
 std::function<void()> g_onApp;
+bool g_placeLog = false;  // WM_MOVE and WM_SIZE logged too
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -40,6 +42,12 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       g_log.push_back("close");
       return 0;  // a page that ignores the close
+    case WM_MOVE:
+      if (g_placeLog) g_log.push_back("move " + std::to_string(static_cast<short>(LOWORD(lParam))) + "," + std::to_string(static_cast<short>(HIWORD(lParam))));
+      break;
+    case WM_SIZE:
+      if (g_placeLog) g_log.push_back("size " + std::to_string(LOWORD(lParam)) + "x" + std::to_string(HIWORD(lParam)));
+      break;
     case WM_MOUSEWHEEL:
       g_log.push_back("wheel " + std::to_string(static_cast<short>(HIWORD(wParam))));
       return 0;
@@ -78,19 +86,6 @@ HWND MakeWindow(const char* title, DWORD style, int x, int y, int w, int h) {
   return CreateWindowExA(0, "DisplayTestWindow", title, style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
 }
 
-// Serves the thread's messages for a while, so that what the display reported arrives.
-void Pump(int ms = 200) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    pel::user::DisplaySync();
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    Sleep(10);
-  }
-}
-
 void Shell(const std::string& command) { ASSERT_EQ(system((command + " >/dev/null 2>&1").c_str()), 0) << command; }
 
 using pel::testing::Picture;
@@ -107,6 +102,7 @@ struct OnTheDisplay : ::testing::Test {
     dir = mkdtemp(tmpl);
     g_log.clear();
     g_onApp = nullptr;
+    g_placeLog = false;
   }
   void TearDown() override {
     if (!dir.empty()) system(("rm -rf " + dir).c_str());
@@ -374,6 +370,56 @@ TEST_F(OnTheDisplay, ThePointerTakesTheClassCursorAndACaptureFollowsItOutside) {
   Pump();
   ReleaseCapture();
   EXPECT_EQ(g_log, (std::vector<std::string>{"down 180,130"}));
+  DestroyWindow(frame);
+}
+
+// Moved and resized from outside (xdotool, as a manager would): the window hears WM_MOVE and
+// WM_SIZE with its client area's new place, and the layer's rectangles follow.
+TEST_F(OnTheDisplay, AMoveOrResizeFromOutsideReachesTheWindowAndItsRectangles) {
+  HWND frame = MakeWindow("Placed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 300, 200);
+  Pump();
+  RECT before;
+  GetWindowRect(frame, &before);
+  POINT origin{0, 0};
+  ClientToScreen(frame, &origin);
+  const std::string xw = Hex(pel::user::DisplayWindowOf(frame));
+  g_placeLog = true;
+  Shell("xdotool windowmove --sync " + xw + " 150 120");
+  Pump(400);
+  RECT after;
+  GetWindowRect(frame, &after);
+  POINT moved{0, 0};
+  ClientToScreen(frame, &moved);
+  EXPECT_EQ(moved.x, 150);
+  EXPECT_EQ(moved.y, 120);
+  EXPECT_EQ(after.left - before.left, 150 - origin.x);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"move 150,120"}));
+
+  g_log.clear();
+  Shell("xdotool windowsize --sync " + xw + " 400 250");
+  Pump(400);
+  RECT client;
+  GetClientRect(frame, &client);
+  EXPECT_EQ(client.right, 400);
+  EXPECT_EQ(client.bottom, 250);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"size 400x250"}));
+  // The layer's own move afterwards still goes out to the display.
+  g_placeLog = false;
+  SetWindowPos(frame, nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump(300);
+  XWindowAttributes a{};
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  ::Window child;
+  int x = 0, y = 0;
+  XTranslateCoordinates(d, std::stoul(xw), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  XGetWindowAttributes(d, std::stoul(xw), &a);
+  XCloseDisplay(d);
+  ClientToScreen(frame, &(origin = POINT{0, 0}));
+  EXPECT_EQ(x, origin.x);
+  EXPECT_EQ(y, origin.y);
+  EXPECT_EQ(a.width, 400);
   DestroyWindow(frame);
 }
 
