@@ -11,6 +11,7 @@
 #include "mailwire/bodyanalyzer.h"
 #include "mailwire/codec.h"
 #include "mailwire/dataope.h"
+#include "mailwire/libutil.h"
 #include "mailwire/nodeparser.h"
 #include "mailwire/tokenizer.h"
 #include "mailwire/uuparser.h"
@@ -1356,6 +1357,20 @@ int CMailText::GetPKCSType(const CString& contentType) {
 int CMailText::ConvPKCSKind(int kind) {
   if (kind == 1 || kind == 16) return 1;
   return kind == 2 || kind == 3 || kind == 4 ? kind : 0;
+}
+
+BOOL CMailText::SelectSendType(CPtrList& list) {
+  static const int codes[7][2] = {{0, -1}, {1, -1}, {2, -1}, {4, -1}, {2, 1}, {4, 1}, {3, -1}};
+  list.RemoveAll();
+  CSendTypeDialog dialog;
+  int index = dialog.DoModal() == IDOK ? dialog.m_nSelect : -1;
+  if (index < 0 || index > 6) {
+    list.AddTail(static_cast<void*>(nullptr));
+    return TRUE;
+  }
+  for (int code : codes[index])
+    if (code >= 0) list.AddTail(reinterpret_cast<void*>(static_cast<intptr_t>(code)));
+  return TRUE;
 }
 
 CMailText* CMailText::ParseSecureMail(int, int* result, CString* message) const {

@@ -12,6 +12,7 @@
 #include "mailwire/dataope.h"
 #include "mailwire/mailtext.h"
 #include "tools.h"
+#include "user/user.h"
 
 namespace {
 
@@ -341,6 +342,27 @@ TEST(MailText, DecodedBufferReplacesEachPart) {
   ASSERT_TRUE(m.ParseMailText(Crlf("Subject: x\n\nonly\n")));
   EXPECT_EQ(m.GetBodyD().str(), "only\r\n");
   EXPECT_EQ(m.GetBufferD().str(), "Subject: x\r\n\r\nonly\r\n");
+}
+
+// The send-type dialog: index 5 gives a detached signature, then an envelope; cancel gives 0.
+TEST(MailText, SendTypeChoice) {
+  static int pick = 0;
+  for (int choice : {1016, 0}) {
+    pick = choice;
+    SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
+      HWND dialog = FindWindowA(nullptr, "送信方法の選択");
+      if (!dialog) return;
+      KillTimer(nullptr, id);
+      if (pick) CheckRadioButton(dialog, 1011, 1017, pick);
+      SendMessageA(dialog, WM_COMMAND, pick ? IDOK : IDCANCEL, 0);
+    });
+    CPtrList codes;
+    EXPECT_TRUE(CMailText::SelectSendType(codes));
+    std::string got;
+    for (POSITION p = codes.GetHeadPosition(); p;)
+      got += std::to_string(reinterpret_cast<intptr_t>(codes.GetNext(p))) + " ";
+    EXPECT_EQ(got, choice ? "4 1 " : "0 ");
+  }
 }
 
 // The probe as a user runs it: a message built from files, then parsed with its attachment

@@ -249,6 +249,8 @@ class CMailText : public CWnd {
   static int GetPKCSType(const CString& contentType);
   static int ConvPKCSKind(int kind);
   static int ConvSecurityKind(int code) { return code >= 1 && code <= 4 ? code : 0; }
+  // The user's choice of how to send, as codes; 0 alone after cancel or with no choice.
+  static BOOL SelectSendType(CPtrList& list);
   int IsSMime() const { return 0; }
   CMailText* ParseSecureMail(int mode, int* result, CString* message) const;
   BOOL ParseSecureMailTo(int mode, CMailText& target, int* result, CString* message) const;
