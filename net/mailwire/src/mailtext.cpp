@@ -1076,25 +1076,55 @@ BOOL CMailText::PartsOfType(const CString& type, bool decoded, CStringArray* nam
   if (!Parsed()) return FALSE;
   CPtrArray nodes;
   NodesOfType(type, nodes);
-  for (INT_PTR i = 0; i < nodes.GetSize(); ++i) {
-    const CNodePart* node = static_cast<const CNodePart*>(nodes[i]);
-    CMimeHeader header;
-    CString text, body, name, id;
-    if (decoded) {
-      ReadPartHeaderD(*node, header, text);
-      ReadPartBodyD(*node, body);
-      GetPartInfoD(header, &name, nullptr, &id);
-    } else {
-      ReadPartHeaderE(*node, header, text);
-      ReadPartBodyE(*node, body);
-      CMimeHeader d;
-      header.DecodeFields(d);
-      GetPartInfoD(d, &name, nullptr, &id);
-    }
-    if (names) names->Add(name);
-    if (contentIds) contentIds->Add(id);
-    if (headers) headers->Add(text);
-    if (bodies) bodies->Add(body);
+  for (INT_PTR i = 0; i < nodes.GetSize(); ++i)
+    AddPartOutputs(*static_cast<const CNodePart*>(nodes[i]), decoded, names, contentIds, headers, bodies);
+  return TRUE;
+}
+
+void CMailText::AddPartOutputs(const CNodePart& node, bool decoded, CStringArray* names, CStringArray* contentIds,
+                               CStringPtrArray* headers, CStringPtrArray* bodies) const {
+  CMimeHeader header;
+  CString text, body, name, id;
+  if (decoded) {
+    ReadPartHeaderD(node, header, text);
+    ReadPartBodyD(node, body);
+    GetPartInfoD(header, &name, nullptr, &id);
+  } else {
+    ReadPartHeaderE(node, header, text);
+    ReadPartBodyE(node, body);
+    CMimeHeader d;
+    header.DecodeFields(d);
+    GetPartInfoD(d, &name, nullptr, &id);
+  }
+  if (names) names->Add(name);
+  if (contentIds) contentIds->Add(id);
+  if (headers) headers->Add(text);
+  if (bodies) bodies->Add(body);
+}
+
+int CMailText::GetAttachPartList(CPtrArray& parts) {
+  parts.RemoveAll();
+  if (!Parsed() || !treeParts.GetCount()) return 0;
+  Split split(treeParts);
+  CPtrArray entries;
+  DistinctEntries(split.attachments, entries);
+  for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
+    CNodePart* node = NodeOf(static_cast<CObject*>(entries[i]));
+    if (node && (node->nodeKind == 1 || node->nodeKind == 2)) parts.Add(node);
+  }
+  return static_cast<int>(parts.GetSize());
+}
+
+BOOL CMailText::AttachPartsOfType(const CString& type, bool decoded, CStringArray* names, CStringArray* contentIds,
+                                  CStringPtrArray* headers, CStringPtrArray* bodies) {
+  if (!Parsed()) return FALSE;
+  CPtrArray parts;
+  GetAttachPartList(parts);
+  std::string want = Lower(Trim(type.str()));
+  for (INT_PTR i = 0; i < parts.GetSize(); ++i) {
+    const CNodePart* node = static_cast<const CNodePart*>(parts[i]);
+    if (node->nodeKind == 2 && Lower(node->mediaType.str()) == want)
+      AddPartOutputs(*node, decoded, names, contentIds, headers, bodies);
   }
   return TRUE;
 }

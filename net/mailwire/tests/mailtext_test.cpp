@@ -175,6 +175,15 @@ TEST(MailText, PythonMadeMessage) {
   EXPECT_NE(rawContents.GetAt(0).str(), pdf);  // still Base64
   EXPECT_FALSE(m.FindVCalendar());
   EXPECT_FALSE(m.FindVCard());
+  CStringPtrArray attached;
+  CStringArray attachedNames;
+  EXPECT_TRUE(m.GetAttachPartD("application/pdf", &attachedNames, nullptr, nullptr, &attached));
+  ASSERT_EQ(attached.GetSize(), 1);
+  EXPECT_TRUE(attached.GetAt(0).str() == pdf);
+  EXPECT_EQ(attachedNames[0].str(), "f.pdf");
+  EXPECT_EQ(m.GetAttachTypeCount("application/pdf"), 1);
+  CPtrArray attachParts;
+  EXPECT_EQ(m.GetAttachPartList(attachParts), 1);
   CStringArray mainTypes;
   m.GetMainFileD(&mainTypes, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(mainTypes.GetSize(), 2);
@@ -241,6 +250,7 @@ TEST(MailText, BuildReadByPeers) {
   for (size_t i = 0; i < pdf.size(); ++i) pdf[i] = static_cast<char>(i * 7);
   CMailText m;
   EXPECT_FALSE(m.BuildMailText(0));  // nothing entered
+  EXPECT_FALSE(m.GetPartD("text/plain", nullptr, nullptr, nullptr, nullptr));  // not parsed or built
   m.EntryRoot(0, "old", "me@x", "z@x", nullptr, nullptr);
   m.EntryRoot(0, "日本語", "me@x", "a@x, b@x, c@x", nullptr, "hidden@x");
   CString to;

@@ -199,6 +199,15 @@ class CMailText : public CWnd {
                 CStringPtrArray* bodies) const;
   BOOL GetPartE(const CString& type, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
                 CStringPtrArray* bodies) const;
+  int GetAttachPartList(CPtrArray& parts);
+  BOOL GetAttachPartD(const CString& type, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
+                      CStringPtrArray* bodies) {
+    return AttachPartsOfType(type, true, names, contentIds, headers, bodies);
+  }
+  BOOL GetAttachPartE(const CString& type, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
+                      CStringPtrArray* bodies) {
+    return AttachPartsOfType(type, false, names, contentIds, headers, bodies);
+  }
   int GetAttachCountOfTree();
   int GetAttachCount();
   int GetAttachCountNoVCard();
@@ -307,6 +316,10 @@ class CMailText : public CWnd {
   void ItemRecords(const CNodePart& node, CObList& out, int firstIndex) const;
   void NodesOfType(const CString& type, CPtrArray& nodes) const;
   void DisplayText(bool decoded, CString* body, CString* type);
+  BOOL AttachPartsOfType(const CString& type, bool decoded, CStringArray* names, CStringArray* contentIds,
+                         CStringPtrArray* headers, CStringPtrArray* bodies);
+  void AddPartOutputs(const CNodePart& node, bool decoded, CStringArray* names, CStringArray* contentIds,
+                      CStringPtrArray* headers, CStringPtrArray* bodies) const;
   BOOL PartsOfType(const CString& type, bool decoded, CStringArray* names, CStringArray* contentIds,
                    CStringPtrArray* headers, CStringPtrArray* bodies) const;
   CString DecodeBodyOf(const CMimeHeader& decoded, const CString& raw) const;
