@@ -102,6 +102,17 @@ TEST(MailText, ParseHeaderOnlyForms) {
                                    "Content-Type: text/plain\n\nt\n--B\nContent-Type: application/octet-stream\n"
                                    "Content-Disposition: attachment; filename=\"meet.VCS\"\n\nx\n--B--\n")));
   EXPECT_TRUE(m.FindVCalendar());
+
+  // The body parts become attachments, the last first, ahead of the attachments there were.
+  ASSERT_TRUE(m.ParseMailText(Crlf("MIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=A\n\n--A\n"
+                                   "Content-Type: text/plain\n\np\n--A\nContent-Type: text/html\n\n<p>\n--A--\n")));
+  EXPECT_TRUE(m.ChangeMainToAttach());
+  EXPECT_EQ(m.listMain.GetCount(), 0);
+  CStringArray types;
+  m.GetAttach(&types, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(types.GetSize(), 2);
+  EXPECT_EQ(types[0].str(), "text/html");
+  EXPECT_EQ(types[1].str(), "text/plain");
 }
 
 TEST(MailText, ClassifiersAndKinds) {
