@@ -997,6 +997,32 @@ void CMailText::GetMainFileD(CStringArray* types, CStringArray* names, CStringAr
   }
 }
 
+// The body parts as they stand in the message; names and types read from the decoded fields.
+void CMailText::GetMainFileE(CStringArray* types, CStringArray* names, CStringArray* contentIds,
+                             CStringPtrArray* headers, CStringPtrArray* contents, CStringPtrArray* wholes) {
+  Clear({}, {types, names, contentIds}, {headers, contents, wholes});
+  if (!treeParts.GetCount()) return;
+  Split split(treeParts);
+  CPtrArray entries;
+  DistinctEntries(split.mains, entries);
+  for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
+    CNodePart* node = NodeOf(static_cast<CObject*>(entries[i]));
+    if (!node) continue;
+    CMimeHeader raw, decoded;
+    CString text, body;
+    ReadPartE(*node, raw, text, body);
+    raw.DecodeFields(decoded);
+    CString name, type, id;
+    GetPartInfoD(decoded, &name, &type, &id);
+    if (types) types->Add(type);
+    if (names) names->Add(name);
+    if (contentIds) contentIds->Add(id);
+    if (headers) headers->Add(text);
+    if (contents) contents->Add(body);
+    if (wholes) wholes->Add(Make(text.str() + "\r\n" + body.str()));
+  }
+}
+
 void CMailText::GetAttachFileD(CStringArray* types, CStringArray* names, CStringArray* contentIds,
                                CStringPtrArray* headers, CStringPtrArray* contents, CStringPtrArray* wholes) {
   Clear({}, {types, names, contentIds}, {headers, contents, wholes});

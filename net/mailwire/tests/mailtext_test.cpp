@@ -198,6 +198,10 @@ TEST(MailText, PythonMadeMessage) {
   CStringArray mainTypes;
   m.GetMainFileD(&mainTypes, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(mainTypes.GetSize(), 2);
+  CStringPtrArray mainRaw;
+  m.GetMainFileE(nullptr, nullptr, nullptr, nullptr, &mainRaw, nullptr);
+  ASSERT_EQ(mainRaw.GetSize(), 2);
+  EXPECT_EQ(mainRaw.GetAt(1).str().substr(0, 11), "<p>html</p>");
 
   // A copy, and a copy of the copy, answer like the object copied.
   CMailText first(m);

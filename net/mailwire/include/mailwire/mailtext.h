@@ -188,6 +188,8 @@ class CMailText : public CWnd {
                  CStringPtrArray* contents);
   void GetMainFileD(CStringArray* types, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
                     CStringPtrArray* contents, CStringPtrArray* wholes);
+  void GetMainFileE(CStringArray* types, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
+                    CStringPtrArray* contents, CStringPtrArray* wholes);
   void GetAttachFileD(CStringArray* types, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
                       CStringPtrArray* contents, CStringPtrArray* wholes);
   void GetAttachFileE(CStringArray* types, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
