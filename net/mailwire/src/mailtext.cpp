@@ -11,6 +11,7 @@
 #include "mailwire/bodyanalyzer.h"
 #include "mailwire/codec.h"
 #include "mailwire/dataope.h"
+#include "mailwire/libutil.h"
 #include "mailwire/nodeparser.h"
 #include "mailwire/tokenizer.h"
 #include "mailwire/uuparser.h"
@@ -996,6 +997,32 @@ void CMailText::GetMainFileD(CStringArray* types, CStringArray* names, CStringAr
   }
 }
 
+// The body parts as they stand in the message; names and types read from the decoded fields.
+void CMailText::GetMainFileE(CStringArray* types, CStringArray* names, CStringArray* contentIds,
+                             CStringPtrArray* headers, CStringPtrArray* contents, CStringPtrArray* wholes) {
+  Clear({}, {types, names, contentIds}, {headers, contents, wholes});
+  if (!treeParts.GetCount()) return;
+  Split split(treeParts);
+  CPtrArray entries;
+  DistinctEntries(split.mains, entries);
+  for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
+    CNodePart* node = NodeOf(static_cast<CObject*>(entries[i]));
+    if (!node) continue;
+    CMimeHeader raw, decoded;
+    CString text, body;
+    ReadPartE(*node, raw, text, body);
+    raw.DecodeFields(decoded);
+    CString name, type, id;
+    GetPartInfoD(decoded, &name, &type, &id);
+    if (types) types->Add(type);
+    if (names) names->Add(name);
+    if (contentIds) contentIds->Add(id);
+    if (headers) headers->Add(text);
+    if (contents) contents->Add(body);
+    if (wholes) wholes->Add(Make(text.str() + "\r\n" + body.str()));
+  }
+}
+
 void CMailText::GetAttachFileD(CStringArray* types, CStringArray* names, CStringArray* contentIds,
                                CStringPtrArray* headers, CStringPtrArray* contents, CStringPtrArray* wholes) {
   Clear({}, {types, names, contentIds}, {headers, contents, wholes});
@@ -1075,25 +1102,55 @@ BOOL CMailText::PartsOfType(const CString& type, bool decoded, CStringArray* nam
   if (!Parsed()) return FALSE;
   CPtrArray nodes;
   NodesOfType(type, nodes);
-  for (INT_PTR i = 0; i < nodes.GetSize(); ++i) {
-    const CNodePart* node = static_cast<const CNodePart*>(nodes[i]);
-    CMimeHeader header;
-    CString text, body, name, id;
-    if (decoded) {
-      ReadPartHeaderD(*node, header, text);
-      ReadPartBodyD(*node, body);
-      GetPartInfoD(header, &name, nullptr, &id);
-    } else {
-      ReadPartHeaderE(*node, header, text);
-      ReadPartBodyE(*node, body);
-      CMimeHeader d;
-      header.DecodeFields(d);
-      GetPartInfoD(d, &name, nullptr, &id);
-    }
-    if (names) names->Add(name);
-    if (contentIds) contentIds->Add(id);
-    if (headers) headers->Add(text);
-    if (bodies) bodies->Add(body);
+  for (INT_PTR i = 0; i < nodes.GetSize(); ++i)
+    AddPartOutputs(*static_cast<const CNodePart*>(nodes[i]), decoded, names, contentIds, headers, bodies);
+  return TRUE;
+}
+
+void CMailText::AddPartOutputs(const CNodePart& node, bool decoded, CStringArray* names, CStringArray* contentIds,
+                               CStringPtrArray* headers, CStringPtrArray* bodies) const {
+  CMimeHeader header;
+  CString text, body, name, id;
+  if (decoded) {
+    ReadPartHeaderD(node, header, text);
+    ReadPartBodyD(node, body);
+    GetPartInfoD(header, &name, nullptr, &id);
+  } else {
+    ReadPartHeaderE(node, header, text);
+    ReadPartBodyE(node, body);
+    CMimeHeader d;
+    header.DecodeFields(d);
+    GetPartInfoD(d, &name, nullptr, &id);
+  }
+  if (names) names->Add(name);
+  if (contentIds) contentIds->Add(id);
+  if (headers) headers->Add(text);
+  if (bodies) bodies->Add(body);
+}
+
+int CMailText::GetAttachPartList(CPtrArray& parts) {
+  parts.RemoveAll();
+  if (!Parsed() || !treeParts.GetCount()) return 0;
+  Split split(treeParts);
+  CPtrArray entries;
+  DistinctEntries(split.attachments, entries);
+  for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
+    CNodePart* node = NodeOf(static_cast<CObject*>(entries[i]));
+    if (node && (node->nodeKind == 1 || node->nodeKind == 2)) parts.Add(node);
+  }
+  return static_cast<int>(parts.GetSize());
+}
+
+BOOL CMailText::AttachPartsOfType(const CString& type, bool decoded, CStringArray* names, CStringArray* contentIds,
+                                  CStringPtrArray* headers, CStringPtrArray* bodies) {
+  if (!Parsed()) return FALSE;
+  CPtrArray parts;
+  GetAttachPartList(parts);
+  std::string want = Lower(Trim(type.str()));
+  for (INT_PTR i = 0; i < parts.GetSize(); ++i) {
+    const CNodePart* node = static_cast<const CNodePart*>(parts[i]);
+    if (node->nodeKind == 2 && Lower(node->mediaType.str()) == want)
+      AddPartOutputs(*node, decoded, names, contentIds, headers, bodies);
   }
   return TRUE;
 }
@@ -1356,6 +1413,20 @@ int CMailText::GetPKCSType(const CString& contentType) {
 int CMailText::ConvPKCSKind(int kind) {
   if (kind == 1 || kind == 16) return 1;
   return kind == 2 || kind == 3 || kind == 4 ? kind : 0;
+}
+
+BOOL CMailText::SelectSendType(CPtrList& list) {
+  static const int codes[7][2] = {{0, -1}, {1, -1}, {2, -1}, {4, -1}, {2, 1}, {4, 1}, {3, -1}};
+  list.RemoveAll();
+  CSendTypeDialog dialog;
+  int index = dialog.DoModal() == IDOK ? dialog.m_nSelect : -1;
+  if (index < 0 || index > 6) {
+    list.AddTail(static_cast<void*>(nullptr));
+    return TRUE;
+  }
+  for (int code : codes[index])
+    if (code >= 0) list.AddTail(reinterpret_cast<void*>(static_cast<intptr_t>(code)));
+  return TRUE;
 }
 
 CMailText* CMailText::ParseSecureMail(int, int* result, CString* message) const {

@@ -12,6 +12,7 @@
 #include "mailwire/dataope.h"
 #include "mailwire/mailtext.h"
 #include "tools.h"
+#include "user/user.h"
 
 namespace {
 
@@ -101,6 +102,17 @@ TEST(MailText, ParseHeaderOnlyForms) {
                                    "Content-Type: text/plain\n\nt\n--B\nContent-Type: application/octet-stream\n"
                                    "Content-Disposition: attachment; filename=\"meet.VCS\"\n\nx\n--B--\n")));
   EXPECT_TRUE(m.FindVCalendar());
+
+  // The body parts become attachments, the last first, ahead of the attachments there were.
+  ASSERT_TRUE(m.ParseMailText(Crlf("MIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=A\n\n--A\n"
+                                   "Content-Type: text/plain\n\np\n--A\nContent-Type: text/html\n\n<p>\n--A--\n")));
+  EXPECT_TRUE(m.ChangeMainToAttach());
+  EXPECT_EQ(m.listMain.GetCount(), 0);
+  CStringArray types;
+  m.GetAttach(&types, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(types.GetSize(), 2);
+  EXPECT_EQ(types[0].str(), "text/html");
+  EXPECT_EQ(types[1].str(), "text/plain");
 }
 
 TEST(MailText, ClassifiersAndKinds) {
@@ -174,9 +186,22 @@ TEST(MailText, PythonMadeMessage) {
   EXPECT_NE(rawContents.GetAt(0).str(), pdf);  // still Base64
   EXPECT_FALSE(m.FindVCalendar());
   EXPECT_FALSE(m.FindVCard());
+  CStringPtrArray attached;
+  CStringArray attachedNames;
+  EXPECT_TRUE(m.GetAttachPartD("application/pdf", &attachedNames, nullptr, nullptr, &attached));
+  ASSERT_EQ(attached.GetSize(), 1);
+  EXPECT_TRUE(attached.GetAt(0).str() == pdf);
+  EXPECT_EQ(attachedNames[0].str(), "f.pdf");
+  EXPECT_EQ(m.GetAttachTypeCount("application/pdf"), 1);
+  CPtrArray attachParts;
+  EXPECT_EQ(m.GetAttachPartList(attachParts), 1);
   CStringArray mainTypes;
   m.GetMainFileD(&mainTypes, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(mainTypes.GetSize(), 2);
+  CStringPtrArray mainRaw;
+  m.GetMainFileE(nullptr, nullptr, nullptr, nullptr, &mainRaw, nullptr);
+  ASSERT_EQ(mainRaw.GetSize(), 2);
+  EXPECT_EQ(mainRaw.GetAt(1).str().substr(0, 11), "<p>html</p>");
 
   // A copy, and a copy of the copy, answer like the object copied.
   CMailText first(m);
@@ -240,6 +265,7 @@ TEST(MailText, BuildReadByPeers) {
   for (size_t i = 0; i < pdf.size(); ++i) pdf[i] = static_cast<char>(i * 7);
   CMailText m;
   EXPECT_FALSE(m.BuildMailText(0));  // nothing entered
+  EXPECT_FALSE(m.GetPartD("text/plain", nullptr, nullptr, nullptr, nullptr));  // not parsed or built
   m.EntryRoot(0, "old", "me@x", "z@x", nullptr, nullptr);
   m.EntryRoot(0, "日本語", "me@x", "a@x, b@x, c@x", nullptr, "hidden@x");
   CString to;
@@ -341,6 +367,27 @@ TEST(MailText, DecodedBufferReplacesEachPart) {
   ASSERT_TRUE(m.ParseMailText(Crlf("Subject: x\n\nonly\n")));
   EXPECT_EQ(m.GetBodyD().str(), "only\r\n");
   EXPECT_EQ(m.GetBufferD().str(), "Subject: x\r\n\r\nonly\r\n");
+}
+
+// The send-type dialog: index 5 gives a detached signature, then an envelope; cancel gives 0.
+TEST(MailText, SendTypeChoice) {
+  static int pick = 0;
+  for (int choice : {1016, 0}) {
+    pick = choice;
+    SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
+      HWND dialog = FindWindowA(nullptr, "送信方法の選択");
+      if (!dialog) return;
+      KillTimer(nullptr, id);
+      if (pick) CheckRadioButton(dialog, 1011, 1017, pick);
+      SendMessageA(dialog, WM_COMMAND, pick ? IDOK : IDCANCEL, 0);
+    });
+    CPtrList codes;
+    EXPECT_TRUE(CMailText::SelectSendType(codes));
+    std::string got;
+    for (POSITION p = codes.GetHeadPosition(); p;)
+      got += std::to_string(reinterpret_cast<intptr_t>(codes.GetNext(p))) + " ";
+    EXPECT_EQ(got, choice ? "4 1 " : "0 ");
+  }
 }
 
 // The probe as a user runs it: a message built from files, then parsed with its attachment

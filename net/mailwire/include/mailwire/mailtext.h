@@ -188,6 +188,8 @@ class CMailText : public CWnd {
                  CStringPtrArray* contents);
   void GetMainFileD(CStringArray* types, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
                     CStringPtrArray* contents, CStringPtrArray* wholes);
+  void GetMainFileE(CStringArray* types, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
+                    CStringPtrArray* contents, CStringPtrArray* wholes);
   void GetAttachFileD(CStringArray* types, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
                       CStringPtrArray* contents, CStringPtrArray* wholes);
   void GetAttachFileE(CStringArray* types, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
@@ -199,6 +201,15 @@ class CMailText : public CWnd {
                 CStringPtrArray* bodies) const;
   BOOL GetPartE(const CString& type, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
                 CStringPtrArray* bodies) const;
+  int GetAttachPartList(CPtrArray& parts);
+  BOOL GetAttachPartD(const CString& type, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
+                      CStringPtrArray* bodies) {
+    return AttachPartsOfType(type, true, names, contentIds, headers, bodies);
+  }
+  BOOL GetAttachPartE(const CString& type, CStringArray* names, CStringArray* contentIds, CStringPtrArray* headers,
+                      CStringPtrArray* bodies) {
+    return AttachPartsOfType(type, false, names, contentIds, headers, bodies);
+  }
   int GetAttachCountOfTree();
   int GetAttachCount();
   int GetAttachCountNoVCard();
@@ -249,6 +260,8 @@ class CMailText : public CWnd {
   static int GetPKCSType(const CString& contentType);
   static int ConvPKCSKind(int kind);
   static int ConvSecurityKind(int code) { return code >= 1 && code <= 4 ? code : 0; }
+  // The user's choice of how to send, as codes; 0 alone after cancel or with no choice.
+  static BOOL SelectSendType(CPtrList& list);
   int IsSMime() const { return 0; }
   CMailText* ParseSecureMail(int mode, int* result, CString* message) const;
   BOOL ParseSecureMailTo(int mode, CMailText& target, int* result, CString* message) const;
@@ -305,6 +318,10 @@ class CMailText : public CWnd {
   void ItemRecords(const CNodePart& node, CObList& out, int firstIndex) const;
   void NodesOfType(const CString& type, CPtrArray& nodes) const;
   void DisplayText(bool decoded, CString* body, CString* type);
+  BOOL AttachPartsOfType(const CString& type, bool decoded, CStringArray* names, CStringArray* contentIds,
+                         CStringPtrArray* headers, CStringPtrArray* bodies);
+  void AddPartOutputs(const CNodePart& node, bool decoded, CStringArray* names, CStringArray* contentIds,
+                      CStringPtrArray* headers, CStringPtrArray* bodies) const;
   BOOL PartsOfType(const CString& type, bool decoded, CStringArray* names, CStringArray* contentIds,
                    CStringPtrArray* headers, CStringPtrArray* bodies) const;
   CString DecodeBodyOf(const CMimeHeader& decoded, const CString& raw) const;
