@@ -3,6 +3,7 @@
 #include <new>
 
 #include "accessdesk/accessdesk.h"
+#include "accessdesk/dialup.h"
 #include "win32/exports.h"
 
 namespace {
@@ -182,6 +183,11 @@ const PelExportEntry kTable[] = {
     NAMED(SetNotAccessCanceledAuth, 607), NAMED(GetNotAccessCanceledAuth, 608), NAMED(ClearCanceledAuth, 609),
     NAMED(SetAccsPanelNotification, 611), NAMED(AccsMessageBoxEx, 614), NAMED(SetSmtpServerAndPort, 623),
     NAMED(SetDialupProc, 624),
+    // dial-up
+    NAMED(LoadDialup, 510), NAMED(SetLogin, 511), NAMED(Login, 512), NAMED(IsDialupConnecting, 513),
+    NAMED(DialupDisConnect, 514), NAMED(GetDialupUserName, 515), NAMED(GetDialupPassWord, 516),
+    NAMED(GetDialupEntryName, 517), NAMED(SetDialupEntryName, 518), NAMED(GetRASError, 519),
+    NAMED(GetDialupUserNamePtr, 820), NAMED(GetDialupPassWordPtr, 821), NAMED(GetDialupEntryNamePtr, 822),
     // proxy selection
     NAMED(IsNoProxy, 603), NAMED(IsNoProxyPtr, 833),
     // access requests

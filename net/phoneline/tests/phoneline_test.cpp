@@ -8,6 +8,7 @@
 #include "binding.h"
 #include "credcipher/credcipher.h"
 #include "pel/regfixture.h"
+#include "pel/shell.h"
 #include "pel/testing.h"
 #include "phoneline/phoneline.h"
 #include "win32/exports.h"
@@ -292,6 +293,17 @@ TEST(PhonebookLocation, WindowsNt3RulesAndSections) {
   ASSERT_TRUE(pl::LocatePhonebook());
   EXPECT_EQ(pl::PhonebookPath(), "E:\\mine.pbk");
   EXPECT_EQ(pl::EnumPhonebookSections("/nonexistent/x.pbk", &list), -1);
+}
+
+// The tool as a user runs it: a second process sees the first one's line.
+TEST(DialTool, SilentLoginThenListFromAnotherProcess) {
+  WritePhonebook("[.]\n\n[ISP]\n[Office]\n");
+  const std::string tool = std::string(PEL_BIN_DIR) + "/dialtool";
+  EXPECT_EQ(pel::testing::CommandOutput(tool + " login --mode 2 --entry ISP --user u --pass p 2>&1"), "0 entry=ISP user=u\n");
+  EXPECT_EQ(pel::testing::CommandOutput(tool + " list"), "ISP\tconnected\nOffice\t-\n");
+  EXPECT_EQ(DGetConnectStatus("ISP"), 0);
+  EXPECT_EQ(pel::testing::CommandOutput(tool + " hangup ISP"), "0\n");
+  EXPECT_EQ(DGetConnectStatus("ISP"), -1);
 }
 
 }  // namespace

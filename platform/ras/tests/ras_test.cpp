@@ -200,7 +200,10 @@ TEST(RasDial, ScriptsEndInTheirErrorOrDropTheLine) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(pel::ras::SetDialScript("ISP", c.script));
-    TheNotes().seen.clear();
+    {
+      std::lock_guard<std::mutex> hold(TheNotes().lock);
+      TheNotes().seen.clear();
+    }
     RASDIALPARAMSA p = Params("ISP", "u", "p");
     HRASCONN conn = nullptr;
     ASSERT_EQ(RasDialA(nullptr, nullptr, &p, 0, reinterpret_cast<LPVOID>(&Notify), &conn), 0u) << c.script;

@@ -179,7 +179,7 @@ bool FindNavigatorPref(const char* text, size_t length, const char* name, CAccSt
 
 // ---- process-wide switches and message boxes
 typedef void(CALLBACK* PanelNotifyProc)(BOOL opening, LPARAM value);
-typedef DWORD(CALLBACK* DialupProc)(char* entry, char* user, char* password, DWORD flags, LPARAM value);
+typedef DWORD(CALLBACK* DialupProc)(char* user, char* password, char* entry, DWORD mode, LPARAM value);
 ACCESSDESK_API void SetAppNameToVidOze(const char* name);
 ACCESSDESK_API void SetAuthNameToVidOze(const char* name);
 ACCESSDESK_API void SetMainFrameWnd(HWND window);
