@@ -559,24 +559,26 @@ char* HshChkMap::IndexFind(const void* key, uint32_t wide) const {
   }
 }
 
-void HshChkMap::IndexAdd(uint32_t wide, char* entry) {
-  if (static_cast<uint32_t>(indexed_ + 1) * 2 > indexMask_ + 1) {
-    uint32_t oldSize = indexMask_ + 1;
-    IndexSlot* old = index_;
-    index_ = static_cast<IndexSlot*>(std::calloc(static_cast<size_t>(oldSize) * 2, sizeof(IndexSlot)));
-    if (!index_) {
-      index_ = old;
-      Sysmem::ThrowMemoryExhausted();
-    }
-    indexMask_ = oldSize * 2 - 1;
-    for (uint32_t i = 0; i < oldSize; ++i) {
-      if (!old[i].entry) continue;
-      uint32_t at = Home(old[i].wide);
-      while (index_[at].entry) at = (at + 1) & indexMask_;
-      index_[at] = old[i];
-    }
-    std::free(old);
+void HshChkMap::GrowIndex() {
+  uint32_t oldSize = indexMask_ + 1;
+  IndexSlot* old = index_;
+  index_ = static_cast<IndexSlot*>(std::calloc(static_cast<size_t>(oldSize) * 2, sizeof(IndexSlot)));
+  if (!index_) {
+    index_ = old;
+    Sysmem::ThrowMemoryExhausted();
   }
+  indexMask_ = oldSize * 2 - 1;
+  for (uint32_t i = 0; i < oldSize; ++i) {
+    if (!old[i].entry) continue;
+    uint32_t at = Home(old[i].wide);
+    while (index_[at].entry) at = (at + 1) & indexMask_;
+    index_[at] = old[i];
+  }
+  std::free(old);
+}
+
+void HshChkMap::IndexAdd(uint32_t wide, char* entry) {
+  if (static_cast<uint32_t>(indexed_ + 1) * 2 > indexMask_ + 1) GrowIndex();
   uint32_t at = Home(wide);
   while (index_[at].entry) at = (at + 1) & indexMask_;
   index_[at] = {wide, entry};
@@ -691,16 +693,26 @@ int HshChkMap::MapSlot(const void* key, int32_t mode, char** entryOut) {
   const void* k = keyOf_(key);
   if (!index_ && unique_ && count_ >= kIndexAfter * bucketCount_) BuildIndex();
   if (index_) {
+    // One probe: where the key is not found, the free slot that ends the search takes it.
     uint32_t wide = Wide(k);
-    if (char* at = IndexFind(k, wide)) {
-      *entryOut = at;
-      return 1;
+    if (static_cast<uint32_t>(indexed_ + 1) * 2 > indexMask_ + 1) GrowIndex();
+    uint32_t at = Home(wide);
+    for (; index_[at].entry; at = (at + 1) & indexMask_) {
+      if (index_[at].wide == wide && compare_(k, keyOf_(index_[at].entry)) == 0) {
+        *entryOut = index_[at].entry;
+        return 1;
+      }
     }
-    Locate(k, 0, entryOut, nullptr);
-    IndexAdd(wide, *entryOut);
-  } else if (Locate(k, search, entryOut, nullptr)) {
-    return 1;
+    Slot& slot = slots_[BucketIndex(k)];
+    if (!slot.bucket) slot.bucket = new MemChunk(bucketChunkSize_, entrySize_, 1, 1);
+    *entryOut = slot.bucket->Allocate(entrySize_);
+    ++count_;
+    if (!slot.first) slot.first = slot.bucket->FirstChunk();
+    index_[at] = {wide, *entryOut};
+    ++indexed_;
+    return 0;
   }
+  if (Locate(k, search, entryOut, nullptr)) return 1;
   Slot& slot = slots_[BucketIndex(k)];
   if (!slot.first) slot.first = slot.bucket->FirstChunk();
   return 0;

@@ -232,6 +232,7 @@ class HshChkMap : public ChunkMap {
   uint32_t Home(uint32_t wide) const;
   char* IndexFind(const void* key, uint32_t wide) const;
   void IndexAdd(uint32_t wide, char* entry);
+  void GrowIndex();
   void IndexRemove(uint32_t wide, char* entry);
   void BuildIndex();
   void DropIndex();
