@@ -20,6 +20,7 @@
 #include "win32/windows.h"
 #include "pump.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -421,6 +422,76 @@ TEST_F(OnTheDisplay, AMoveOrResizeFromOutsideReachesTheWindowAndItsRectangles) {
   EXPECT_EQ(y, origin.y);
   EXPECT_EQ(a.width, 400);
   DestroyWindow(frame);
+}
+
+// The client windows bottom first, as the manager stacks them.
+std::vector<unsigned long> ManagersStacking() {
+  std::vector<unsigned long> out;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return out;
+  Atom type;
+  int format;
+  unsigned long n = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False), 0, 1024, False,
+                         XA_WINDOW, &type, &format, &n, &left, &data) == Success && data && format == 32) {
+    auto* ids = reinterpret_cast<unsigned long*>(data);
+    out.assign(ids, ids + n);
+  }
+  if (data) XFree(data);
+  XCloseDisplay(d);
+  return out;
+}
+
+int StackedAt(const std::vector<unsigned long>& order, HWND w) {
+  for (size_t i = 0; i < order.size(); ++i)
+    if (order[i] == pel::user::DisplayWindowOf(w)) return static_cast<int>(i);
+  return -1;
+}
+
+// With a real window manager: its move reaches the layer, and the layer's raising is what the
+// manager stacks.
+TEST_F(OnTheDisplay, UnderAWindowManagerMovesComeBackAndRaisingRestacks) {
+  if (const char* missing = getenv("PEL_WM_MISSING")) GTEST_SKIP() << missing;
+  if (!getenv("PEL_WM")) GTEST_SKIP() << "runs under tests/launch/with-wm.sh (the test ctl_tests.display-wm)";
+  HWND first = MakeWindow("First", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200);
+  HWND second = MakeWindow("Second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 100, 300, 200);
+  Pump(600);
+  // The manager focuses new windows as it likes; whichever the layer holds as the foreground is
+  // the one it stacks on top, and the layer's raising of the other restacks them.
+  for (int round = 0; round < 2; ++round) {
+    HWND top = GetForegroundWindow();
+    ASSERT_TRUE(top == first || top == second);
+    HWND under = top == first ? second : first;
+    auto order = ManagersStacking();
+    ASSERT_GE(StackedAt(order, under), 0) << "the manager does not list the window";
+    EXPECT_GT(StackedAt(order, top), StackedAt(order, under)) << "round " << round;
+    if (round == 0) {
+      SetForegroundWindow(under);
+      Pump(600);
+      EXPECT_EQ(GetForegroundWindow(), under) << "the manager's focus took it back";
+    }
+  }
+
+  // The manager moves the window (the request goes through it): the layer ends where X has it.
+  const std::string xw = Hex(pel::user::DisplayWindowOf(second));
+  g_placeLog = true;
+  Shell("xdotool windowmove --sync " + xw + " 200 160");
+  Pump(600);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  ::Window child;
+  int x = 0, y = 0;
+  XTranslateCoordinates(d, std::stoul(xw), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  XCloseDisplay(d);
+  POINT origin{0, 0};
+  ClientToScreen(second, &origin);
+  EXPECT_EQ(origin.x, x);
+  EXPECT_EQ(origin.y, y);
+  ASSERT_FALSE(g_log.empty());
+  EXPECT_EQ(g_log.back(), "move " + std::to_string(x) + "," + std::to_string(y));
+  DestroyWindow(second);
+  DestroyWindow(first);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Typing into a window through a real input-method server: ibus serving XIM with the mozc
-// engine, started on the virtual X display by tests/ibus/with-ibus.sh (the test
+// engine, started on the virtual X display by tests/launch/with-ibus.sh (the test
 // "ctl_tests.display-ibus"). Keys typed by xdotool compose in mozc; what the window sees are the
 // layer's composition messages, the result with the reading mozc's last kana preedit showed.
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ bool IsKana(char16_t c) { return (c >= 0x3041 && c <= 0x309F) || (c >= 0x30A0 &&
 struct WithAnInputMethodServer : ::testing::Test {
   void SetUp() override {
     if (const char* missing = getenv("PEL_IBUS_MISSING")) GTEST_SKIP() << missing;
-    if (!getenv("PEL_IBUS")) GTEST_SKIP() << "runs under tests/ibus/with-ibus.sh (the test ctl_tests.display-ibus)";
+    if (!getenv("PEL_IBUS")) GTEST_SKIP() << "runs under tests/launch/with-ibus.sh (the test ctl_tests.display-ibus)";
     if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the test runs under xvfb-run";
     if (system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
     g_results.clear();

@@ -24,6 +24,8 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT INT TERM
+log="$home/daemon.log"
+. "$(dirname "$0")/await.sh"
 
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run"
 mkdir -p "$XDG_CONFIG_HOME/mozc" "$XDG_RUNTIME_DIR"
@@ -35,21 +37,6 @@ export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 
 setsid ibus-daemon --replace --panel=disable --config=/usr/libexec/ibus-memconf >"$home/daemon.log" 2>&1 &
 daemon=$!
-# Waits up to ten seconds for a condition; names what did not come up otherwise.
-await() {
-  what=$1
-  shift
-  tries=0
-  until "$@"; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ]; then
-      echo "$what did not come up:" >&2
-      cat "$home/daemon.log" >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
-}
 # The test picks mozc for its own input context once that has the focus; here the daemon need
 # only answer and know the engine.
 await "the ibus daemon with mozc" sh -c "ibus list-engine 2>/dev/null | grep -q mozc-jp"

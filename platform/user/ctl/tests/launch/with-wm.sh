@@ -1,0 +1,19 @@
+#!/bin/sh
+# Runs a display test program with a real window manager (openbox) on the current X display, in
+# a home of its own. Without openbox the program still runs, told why, and its cases skip.
+if ! command -v openbox >/dev/null 2>&1 || ! command -v xprop >/dev/null 2>&1; then
+  PEL_WM_MISSING="openbox or xprop is not installed (scripts/packages/x11-ime.list)" exec "$@"
+fi
+home=$(mktemp -d /tmp/pelwmXXXXXX) || exit 1
+wm=""
+cleanup() {
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  rm -rf "$home"
+}
+trap cleanup EXIT INT TERM
+HOME="$home" XDG_CONFIG_HOME="$home/.config" openbox --sm-disable >"$home/wm.log" 2>&1 &
+wm=$!
+log="$home/wm.log"
+. "$(dirname "$0")/await.sh"
+await "openbox" sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
+PEL_WM=openbox "$@"
