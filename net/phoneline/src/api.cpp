@@ -48,7 +48,7 @@ HWND g_otherWindow = nullptr;
 
 void Copy(char* to, size_t size, const char* from) {
   memset(to, 0, size);
-  if (from) strncpy(to, from, size - 1);
+  if (from) memcpy(to, from, strnlen(from, size - 1));
 }
 
 void Clear(char* s, size_t size) { Wipe(s, size); }
