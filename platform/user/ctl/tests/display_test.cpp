@@ -170,7 +170,8 @@ TEST_F(OnTheDisplay, ClicksTheWheelAndKeysArriveAsTheLayersMessages) {
   Shell("xdotool mousemove --window " + xw + " 240 32 click 1");
   Shell("xdotool mousemove --window " + xw + " 50 60 click 1");
   Shell("xdotool click 4 click 5");
-  Pump(400);
+  PumpUntil([&] { return g_log.size() >= 4; });
+  Pump(100);  // anything further would show
   EXPECT_EQ(g_log, (std::vector<std::string>{"command 77", "down 50,60", "wheel 120", "wheel -120"}));
   POINT at;
   GetCursorPos(&at);
@@ -183,9 +184,11 @@ TEST_F(OnTheDisplay, ClicksTheWheelAndKeysArriveAsTheLayersMessages) {
   // other Shift state too, and a double-byte character.
   SetFocus(edit);
   Shell("xdotool type --delay 20 'Ab1:@+*_'");
-  Pump(400);
   char text[64] = {};
-  GetWindowTextA(edit, text, sizeof text);
+  PumpUntil([&] {
+    GetWindowTextA(edit, text, sizeof text);
+    return std::string(text).size() >= 8;
+  });
   EXPECT_STREQ(text, "Ab1:@+*_");
   DestroyWindow(frame);
 }
@@ -335,13 +338,15 @@ TEST_F(OnTheDisplay, AClickOnAWindowThatIsNotActiveActivatesItAndItsKeysFollow) 
   Pump();
   ASSERT_EQ(GetActiveWindow(), second);
   Shell("xdotool mousemove --window " + Hex(pel::user::DisplayWindowOf(first)) + " 100 100 click 1");
-  Pump(300);
+  PumpUntil([&] { return GetActiveWindow() == first; });
   EXPECT_EQ(GetActiveWindow(), first);
   SetFocus(edit);
   Shell("xdotool type --delay 20 ok");
-  Pump(300);
   char text[16] = {};
-  GetWindowTextA(edit, text, sizeof text);
+  PumpUntil([&] {
+    GetWindowTextA(edit, text, sizeof text);
+    return std::string(text) == "ok";
+  });
   EXPECT_STREQ(text, "ok");
   DestroyWindow(second);
   DestroyWindow(first);
@@ -386,7 +391,8 @@ TEST_F(OnTheDisplay, AMoveOrResizeFromOutsideReachesTheWindowAndItsRectangles) {
   const std::string xw = Hex(pel::user::DisplayWindowOf(frame));
   g_placeLog = true;
   Shell("xdotool windowmove --sync " + xw + " 150 120");
-  Pump(400);
+  PumpUntil([&] { return !g_log.empty(); });
+  Pump(100);
   RECT after;
   GetWindowRect(frame, &after);
   POINT moved{0, 0};
@@ -399,7 +405,8 @@ TEST_F(OnTheDisplay, AMoveOrResizeFromOutsideReachesTheWindowAndItsRectangles) {
 
   g_log.clear();
   Shell("xdotool windowsize --sync " + xw + " 400 250");
-  Pump(400);
+  PumpUntil([&] { return !g_log.empty(); });
+  Pump(100);
   RECT client;
   GetClientRect(frame, &client);
   EXPECT_EQ(client.right, 400);

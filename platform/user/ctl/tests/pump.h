@@ -15,3 +15,14 @@ inline void Pump(int ms = 200) {
     Sleep(10);
   }
 }
+
+// Serving the thread's messages until `done` holds or `ms` have passed (a loaded machine can
+// take longer than any fixed wait); whether it held.
+template <typename F>
+bool PumpUntil(F&& done, int ms = 5000) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    Pump(10);
+    if (done()) return true;
+  }
+  return done();
+}
