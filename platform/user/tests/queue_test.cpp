@@ -230,7 +230,7 @@ TEST_F(UserQueue, MessageWaitsEndAtAMessageOrTheirTime) {
   };
   double start = now();
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 150, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_GE(now() - start, 0.15);
+  EXPECT_GE(now() - start, 0.149);  // the wait counts whole milliseconds
   DWORD self = GetCurrentThreadId();
   std::thread poster([self] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
