@@ -158,7 +158,14 @@ HRESULT QvSerializeFromRecord(IQvCtrl* ctrl, std::span<const uint8_t> record) {
 }
 
 HRESULT CQvCtrlCore::Serialize(CArchive& archive) {
-  if (archive.IsStoring()) return E_NOTIMPL;
+  if (archive.IsStoring()) {
+    CQvPropWriter out;
+    out.U32(0);  // no licence key
+    HRESULT hr = StorePropExchange(out);
+    // Nothing reaches the archive unless the whole exchange was written.
+    if (SUCCEEDED(hr)) archive.Write(out.data().data(), UINT(out.data().size()));
+    return hr;
+  }
   // What is left of the archive: a memory file's bytes, so it ends.
   std::vector<uint8_t> record;
   uint8_t chunk[4096];
@@ -177,7 +184,34 @@ HRESULT CQvCtrlCore::DoPropExchange(CQvPropReader& in) {
   return hr;
 }
 
+HRESULT CQvCtrlCore::StorePropExchange(CQvPropWriter& out) {
+  QvStockProps p;
+  CollectStockProps(&p);
+  return QvWriteStockProps(out, persistsVersion, p);
+}
+
+void CQvCtrlCore::CollectStockProps(QvStockProps* p) const {
+  *p = QvStockProps{};
+  p->version = persistedVersion;
+  p->extentX = extentX;
+  p->extentY = extentY;
+  p->mask = stockMask;
+  p->text = static_cast<LPCSTR>(text);
+  p->foreColor = foreColor;
+  p->backColor = backColor;
+  p->font = fontHolder.Description();
+  p->borderStyle = borderStyle_;
+  p->enabled = enabled_;
+  p->appearance = appearance_;
+  if (HWND h = Hwnd(owner)) {
+    p->borderStyle = (GetWindowLongA(h, GWL_STYLE) & WS_BORDER) ? 1 : 0;
+    p->enabled = IsWindowEnabled(h) ? 1 : 0;
+    p->appearance = (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? 1 : 0;
+  }
+}
+
 void CQvCtrlCore::ApplyStockProps(const QvStockProps& p) {
+  persistedVersion = p.version;
   extentX = p.extentX;
   extentY = p.extentY;
   stockMask = p.mask;
@@ -189,6 +223,9 @@ void CQvCtrlCore::ApplyStockProps(const QvStockProps& p) {
   if (p.mask & QV_STOCK_FORECOLOR) foreColor = p.foreColor;
   if (p.mask & QV_STOCK_BACKCOLOR) backColor = p.backColor;
   if (p.mask & QV_STOCK_FONT) fontHolder.SetDescription(p.font);
+  if (p.mask & QV_STOCK_BORDERSTYLE) borderStyle_ = p.borderStyle;
+  if (p.mask & QV_STOCK_ENABLED) enabled_ = p.enabled;
+  if (p.mask & QV_STOCK_APPEARANCE) appearance_ = p.appearance;
   if ((p.mask & QV_STOCK_BORDERSTYLE) && h) SetStyleBit(h, GWL_STYLE, WS_BORDER, p.borderStyle != 0);
   if ((p.mask & QV_STOCK_ENABLED) && h) EnableWindow(h, p.enabled != 0);
   if ((p.mask & QV_STOCK_APPEARANCE) && h)
@@ -482,6 +519,9 @@ HRESULT CQvWndCtrlCore::InvokeHelperV(DISPID id, WORD flags, VARTYPE retType, Qv
 LRESULT CQvWndCtrlCore::OnMnemonic(MSG* msg) { return wnd_->CtrlOnMnemonic(msg); }
 int CQvWndCtrlCore::GetInputKind() { return wnd_->CtrlGetInputKind(); }
 HRESULT CQvWndCtrlCore::DoPropExchange(CQvPropReader& in) { return wnd_->CtrlDoPropExchange(in); }
+HRESULT CQvWndCtrlCore::StorePropExchange(CQvPropWriter& out) {
+  return wnd_->CtrlStorePropExchange(out);
+}
 
 CQvCtrlWnd::CQvCtrlWnd() : core_(this) {}
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "com/control.h"
@@ -103,12 +104,67 @@ TEST_F(KitWindow, PersistedBackColourIsTranslated) {
   EXPECT_STREQ(text, "tx");
   EXPECT_TRUE(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
   EXPECT_EQ(QvSerializeFromRecord(wnd->GetCtrl(), std::span<const uint8_t>(noVersion.data(), 10)), E_INVALIDARG);
-  // A storing archive is refused, not taken for an empty success.
+}
+
+std::vector<uint8_t> Store(IQvCtrl* ctrl, HRESULT expect = S_OK) {
   framekit::MemoryFile out;
   CArchive store(&out, CArchive::store);
-  EXPECT_EQ(wnd->GetCtrl()->Serialize(store), E_NOTIMPL);
+  EXPECT_EQ(ctrl->Serialize(store), expect);
   store.Close();
-  EXPECT_TRUE(out.bytes().empty());
+  return out.bytes();
+}
+
+// What a storing archive writes, a loading one reads back, with and without a version.
+TEST_F(KitWindow, StoredPropertiesLoadBackTheSame) {
+  auto* wnd = dynamic_cast<Plain*>(CWnd::FromHandlePermanent(hwnd));
+  ASSERT_NE(wnd, nullptr);
+  HWND other = CreateWindowExA(0, "KitCtrlTest10", "", WS_POPUP, 0, 0, 40, 20, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  auto* copy = dynamic_cast<Plain*>(CWnd::FromHandlePermanent(other));
+  ASSERT_NE(copy, nullptr);
+  const std::vector<uint8_t> rec = Seed("all.bin");
+  ASSERT_GT(rec.size(), 12u);
+  for (bool versioned : {true, false}) {
+    SCOPED_TRACE(versioned);
+    wnd->Core().SetPersistsVersion(versioned);
+    copy->Core().SetPersistsVersion(versioned);
+    std::vector<uint8_t> in(rec.begin(), rec.begin() + 8);
+    in.insert(in.end(), rec.begin() + (versioned ? 8 : 12), rec.end());
+    ASSERT_EQ(QvSerializeFromRecord(wnd->GetCtrl(), in), S_OK);
+    std::vector<uint8_t> stored = Store(wnd->GetCtrl());
+    ASSERT_EQ(QvSerializeFromRecord(copy->GetCtrl(), stored), S_OK);
+    QvStockProps a, b;
+    wnd->Core().CollectStockProps(&a);
+    copy->Core().CollectStockProps(&b);
+    EXPECT_EQ(a.version, b.version);
+    EXPECT_EQ(b.mask, wnd->Core().stockMask);
+    EXPECT_EQ(std::tie(a.extentX, a.extentY, a.mask, a.text, a.foreColor, a.backColor),
+              std::tie(b.extentX, b.extentY, b.mask, b.text, b.foreColor, b.backColor));
+    EXPECT_EQ(std::tie(a.font.charset, a.font.style, a.font.weight, a.font.size, a.font.name),
+              std::tie(b.font.charset, b.font.style, b.font.weight, b.font.size, b.font.name));
+    EXPECT_EQ(std::tie(a.borderStyle, a.enabled, a.appearance),
+              std::tie(b.borderStyle, b.enabled, b.appearance));
+    EXPECT_EQ(IsWindowEnabled(other), IsWindowEnabled(hwnd));
+    EXPECT_EQ(GetWindowLongA(other, GWL_EXSTYLE) & WS_EX_CLIENTEDGE,
+              GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    // Stored again, the copy writes the same bytes: nothing drifts over a round trip.
+    EXPECT_EQ(Store(copy->GetCtrl()), stored);
+  }
+  // A colour set as given is stored as given and translated when loaded back.
+  wnd->Core().stockMask = QV_STOCK_BACKCOLOR;
+  QvPropValue v;
+  v.value = int32_t(0x8000000F);
+  ASSERT_EQ(wnd->GetCtrl()->SetPropertyV(QV_DISPID_BACKCOLOR, VT_I4, v), S_OK);
+  ASSERT_EQ(QvSerializeFromRecord(copy->GetCtrl(), Store(wnd->GetCtrl())), S_OK);
+  COLORREF face = 0;
+  OleTranslateColor(0x8000000F, nullptr, &face);
+  EXPECT_EQ(copy->Core().backColor, face);
+  // A text its length byte cannot count is refused and the archive gets nothing.
+  wnd->Core().stockMask = QV_STOCK_TEXT;
+  wnd->Core().text = std::string(300, 'x').c_str();
+  EXPECT_TRUE(Store(wnd->GetCtrl(), E_INVALIDARG).empty());
+  DestroyWindow(other);
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ class IQvCtrl {
   virtual HRESULT InvokeHelperV(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret,
                                 const BYTE* argTypes, const QvPropValue* args) = 0;
   // Runs the property exchange over the archive: a loading archive gives the persisted
-  // properties of a DLGINIT record (the stock exchange); storing is not offered (E_NOTIMPL).
+  // properties of a DLGINIT record (the stock exchange); a storing one is given such a record
+  // (no licence, then the exchange as StorePropExchange writes it).
   virtual HRESULT Serialize(CArchive& archive) = 0;
   virtual HRESULT AttachWindow(HWND hwnd) = 0;
   virtual HRESULT DetachWindow() = 0;
@@ -93,6 +94,8 @@ class IQvCtrl {
   virtual int GetInputKind() = 0;
   virtual ~IQvCtrl() = default;
   virtual HRESULT DoPropExchange(CQvPropReader& in) = 0;
+  // The writing half of DoPropExchange: what it writes, DoPropExchange reads back.
+  virtual HRESULT StorePropExchange(CQvPropWriter& out) = 0;
 };
 
 using CQvCtrlMapType = CQvHashMap<HWND, IQvCtrl*, CQvHandleTraits<HWND>>;
@@ -122,6 +125,7 @@ class CQvCtrlCore : public IQvCtrl {
   LRESULT OnMnemonic(MSG* msg) override;
   int GetInputKind() override;
   HRESULT DoPropExchange(CQvPropReader& in) override;
+  HRESULT StorePropExchange(CQvPropWriter& out) override;
 
   // The core's window handling: the interface query first, fonts, stock events, the end of
   // the window; default handling through CallDefault.
@@ -130,6 +134,9 @@ class CQvCtrlCore : public IQvCtrl {
 
   // Persisted values applied as the stock exchange does (colours already translated).
   void ApplyStockProps(const QvStockProps& p);
+  // The control's stock properties as it persists them: those of its mask, the window's state
+  // where it has one.
+  void CollectStockProps(QvStockProps* p) const;
   // Hands the event to the parent window's object (dropped when it has none).
   void FireEvent(DISPID id, const BYTE* types = nullptr, std::span<const QvEventArg> args = {});
   void FireClick();
@@ -149,6 +156,10 @@ class CQvCtrlCore : public IQvCtrl {
  protected:
   void Repaint();
   bool persistsVersion = false;
+  uint32_t persistedVersion = 0;
+  // Kept for a control without a window, where the window's state is not there to read.
+  uint16_t borderStyle_ = 0, appearance_ = 0;
+  uint8_t enabled_ = 1;
 
  private:
   HWND attached_ = nullptr;
@@ -173,6 +184,7 @@ class CQvWndCtrlCore : public CQvCtrlCore {
   LRESULT OnMnemonic(MSG* msg) override;
   int GetInputKind() override;
   HRESULT DoPropExchange(CQvPropReader& in) override;
+  HRESULT StorePropExchange(CQvPropWriter& out) override;
   // The core's own operations, for the window's defaults.
   HRESULT BaseGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
     return CQvCtrlCore::OnGetProperty(id, vt, out);
@@ -185,6 +197,7 @@ class CQvWndCtrlCore : public CQvCtrlCore {
     return CQvCtrlCore::InvokeHelperV(id, flags, retType, ret, argTypes, args);
   }
   HRESULT BaseExchange(CQvPropReader& in) { return CQvCtrlCore::DoPropExchange(in); }
+  HRESULT BaseStore(CQvPropWriter& out) { return CQvCtrlCore::StorePropExchange(out); }
   LRESULT CallDefault(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
@@ -212,6 +225,7 @@ class CQvCtrlWnd : public CWnd {
   virtual LRESULT CtrlOnMnemonic(MSG*) { return 0; }
   virtual int CtrlGetInputKind() { return 0; }
   virtual HRESULT CtrlDoPropExchange(CQvPropReader& in) { return core_.BaseExchange(in); }
+  virtual HRESULT CtrlStorePropExchange(CQvPropWriter& out) { return core_.BaseStore(out); }
 
   LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // Binds the object to an existing window by subclassing: the window's current font becomes
