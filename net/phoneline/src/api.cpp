@@ -11,6 +11,7 @@
 #include "credcipher/credcipher.h"
 #include "user/dialogs.h"
 #include "user/user.h"
+#include "win32/codepage.h"
 #include "win32/exports.h"
 #include "win32/windows.h"
 
@@ -25,7 +26,7 @@ const char kNoMemory[] = "メモリ不足のため、実行できません。";
 
 // Without installed forms a dialog cannot be answered: it ends as cancelled, and a message
 // goes to a real message box. Without a display no one could answer that box either: the
-// message goes to standard error and a question is answered no.
+// message goes to standard error (in UTF-8, as terminals show it) and a question is answered no.
 class HeadlessForms : public DialForms {
  public:
   int Settings(bool, HWND) override { return 2; }
@@ -40,7 +41,8 @@ class HeadlessForms : public DialForms {
   }
   void Message(HWND owner, const char* text, const char* caption) override {
     if (!pel::user::DisplayConnected()) {
-      fprintf(stderr, "%s: %s\n", caption ? caption : kCaption, text ? text : "");
+      std::string line = std::string(caption ? caption : kCaption) + ": " + (text ? text : "") + "\n";
+      fputs(pel::cp932::ToUtf8Lossy(line).c_str(), stderr);
       return;
     }
     MessageBoxA(owner, text, caption, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);

@@ -15,6 +15,7 @@
 #include "pel/shell.h"
 #include "pel/testing.h"
 #include "phoneline/phoneline.h"
+#include "win32/codepage.h"
 #include "win32/exports.h"
 #include "win32/stateroot.h"
 #include "user/dialogs.h"
@@ -79,7 +80,9 @@ TEST(PhonelineHeadless, MessagesAndQuestionsNeverWaitForAnAnswer) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(bounded([] { return Login("ISP", "u", "p", 1); }), -6) << "no phonebook is registered";
   std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("ダイヤルアップネットワークまたはリモートアクセスサービスが見つかりません。"), std::string::npos) << said;
+  EXPECT_NE(said.find(pel::cp932::ToUtf8Lossy("ダイヤルアップネットワークまたはリモートアクセスサービスが見つかりません。")),
+            std::string::npos)
+      << said;
   WritePhonebook("[ISP]\n");
   ASSERT_EQ(Login("ISP", "u", "p", 2), 0);
   EXPECT_EQ(bounded([] { return DDisConnect(); }), IDNO);
