@@ -1,5 +1,8 @@
 // adfetch: loads one URL through the access manager, silently, as a host program would.
-//   adfetch [--post BODY] [--flags HEX] [--cache] URL
+//   adfetch [--post BODY] [--flags HEX] [--cache] [--app NAME] [--dial ENTRY] URL
+// --dial answers the access manager's dial-up login itself, as a host program with a dial
+// procedure of its own: it dials ENTRY without a dialog, with the login saved for the entry, and
+// reports "dial mode M entry E result R" (never the user or password).
 // --cache opens the web cache for the run (InitCacheData) and reports "cache-state N" (1: the
 // data came from a cache copy).
 // The data go to standard output as delivered (Shift-JIS text with CR LF); the content type and
@@ -18,6 +21,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "win32/codepage.h"
+#include "win32/windows.h"
 
 namespace {
 
@@ -43,6 +47,26 @@ BOOL CALLBACK Deliver(CAccessObject* a, const char* data, int count, LPARAM user
   return TRUE;
 }
 
+const char* g_dialEntry = nullptr;
+
+DWORD CALLBACK DialSaved(char* user, char* password, char* entry, DWORD mode, LPARAM) {
+  typedef int (*LoginMngFn)(char*, char*, char*, int);
+  HMODULE phoneline = LoadLibraryA("phoneline.dll");
+  auto loginMng = phoneline ? reinterpret_cast<LoginMngFn>(GetProcAddress(phoneline, "DLoginMng")) : nullptr;
+  if (!loginMng) {
+    std::fprintf(stderr, "dial mode %u entry %s result 3\n", static_cast<unsigned>(mode), g_dialEntry);
+    return 3;
+  }
+  // The saved login serves, not what the access manager remembered.
+  memset(user, 0, 64);
+  memset(password, 0, 64);
+  memset(entry, 0, 256);
+  strncpy(entry, g_dialEntry, 255);
+  int r = loginMng(user, password, entry, 2);
+  std::fprintf(stderr, "dial mode %u entry %s result %d\n", static_cast<unsigned>(mode), entry, r);
+  return static_cast<DWORD>(r);
+}
+
 BOOL CALLBACK Quiet(CAccessObject*, const char*, int, LPARAM, LPARAM) { return FALSE; }
 
 std::string ForTerminal(const std::string& cp932) {
@@ -52,7 +76,7 @@ std::string ForTerminal(const std::string& cp932) {
 }
 
 int Usage() {
-  std::fputs("usage: adfetch [--post BODY] [--flags HEX] [--cache] [--app NAME] URL\n", stderr);
+  std::fputs("usage: adfetch [--post BODY] [--flags HEX] [--cache] [--app NAME] [--dial ENTRY] URL\n", stderr);
   return 2;
 }
 
@@ -74,6 +98,9 @@ int main(int argc, char** argv) {
       flags |= ACC_POST;
     } else if (!strcmp(argv[i], "--app") && i + 1 < argc) {
       SetAppNameToVidOze(argv[++i]);  // shares the login store of that application's processes
+    } else if (!strcmp(argv[i], "--dial") && i + 1 < argc) {
+      g_dialEntry = argv[++i];
+      SetDialupProc(&DialSaved, 0);
     } else if (!strcmp(argv[i], "--flags") && i + 1 < argc) {
       flags |= static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 16));
     } else if (!url && argv[i][0] != '-') {
@@ -99,10 +126,11 @@ int main(int argc, char** argv) {
   CAccessObject* a = RequestURL(url, flags, body.empty() ? nullptr : body.data(), static_cast<int>(body.size()),
                                 nullptr, 0, &Deliver, reinterpret_cast<LPARAM>(&run), 0);
   if (!a) {
-    // The start failed: a second start on an object of our own gives the reason. Should that
-    // one run after all, its loader owns and frees the object.
+    // The start failed: a second start on an object of our own gives the reason (a dial that
+    // did not connect is not tried again for it). Should that one run after all, its loader
+    // owns and frees the object.
     auto* probe = new CAccessObject;
-    if (StartAccess(probe, url, flags, nullptr, 0, nullptr, 0, &Quiet, 0, 0)) {
+    if (StartAccess(probe, url, flags | ACC_NO_REDIAL, nullptr, 0, nullptr, 0, &Quiet, 0, 0)) {
       std::fputs("end -1\n", stderr);
       return 1;
     }

@@ -5,6 +5,7 @@
 
 #include "access_internal.h"
 #include "accessdesk/accessdesk.h"
+#include "accessdesk/dialup.h"
 #include "cookie.h"
 #include "internal.h"
 #include "login.h"
@@ -199,5 +200,7 @@ LoaderProc NetworkLoader(CAccessObject* a) {
     a->SetError(9999, "未対応のプロトコルです。");  // the news session comes with its own loader
     return nullptr;
   }
+  // A dial that did not connect fails the start without an error text.
+  if (ConnectDialupIfNeeded(a->requestFlags & ACC_NO_REDIAL) != 0) return nullptr;
   return &HttpLoader;
 }

@@ -64,6 +64,7 @@ TEST(Dialup, SilentLoginThroughPhonelineIsRememberedAndHungUp) {
 
 TEST(Dialup, FailedAutomaticDialIsNotRepeatedForNoRedialRequests) {
   WritePhonebook("[ISP]\n");
+  SetAutoDialup(TRUE);
   SetDialupProc(&CountingDial, 7);
   g_answer = 2;  // the user cancels
   EXPECT_EQ(ConnectDialupIfNeeded(ACC_NO_REDIAL), 1);
@@ -81,6 +82,7 @@ TEST(Dialup, FailedAutomaticDialIsNotRepeatedForNoRedialRequests) {
   EXPECT_EQ(SetLogin(), 0);
   EXPECT_EQ(g_seen, "u|p|ISP|1|7");
   SetDialupProc(nullptr, 0);
+  SetAutoDialup(FALSE);
 }
 
 TEST(Dialup, AutomaticDialOffCallsNothing) {

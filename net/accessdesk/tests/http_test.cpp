@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <condition_variable>
@@ -22,7 +23,9 @@
 #include "autoproxy.h"
 #include "logindialog.h"
 #include "tools.h"
+#include "pel/regfixture.h"
 #include "user/dialogs.h"
+#include "win32/stateroot.h"
 #include "win32/path.h"
 
 namespace {
@@ -368,6 +371,77 @@ TEST_F(Http, NginxPagesAndRedirects) {
   Result five;
   Fetch(base + "/c5", five);
   EXPECT_EQ("end of chain", five.data);
+}
+
+// adfetch with automatic dial-up on, its dial answered by a host's dial procedure: the entry is
+// dialled before the request goes out, a scripted failure of the dial is the request's failure
+// and nothing reaches the server, and with dial-up off nothing dials.
+TEST_F(Http, AdfetchDialsBeforeItsRequest) {
+  if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is missing (scripts/packages/accessdesk.txt)";
+  pel::testing::ScratchDir dir("nginxd");
+  const int port = FreePort();
+  std::string conf = "worker_processes 1;\nerror_log " + (dir / "error.log") + ";\npid " + (dir / "nginx.pid") +
+                     ";\nevents { worker_connections 64; }\nhttp {\n access_log " + (dir / "access.log") +
+                     ";\n server {\n  listen 127.0.0.1:" + std::to_string(port) +
+                     ";\n  location = /page { default_type text/plain; return 200 \"dialled\"; }\n }\n}\n";
+  if (geteuid() == 0) conf = "user root;\n" + conf;
+  pel::testing::WriteFile(dir / "nginx.conf", conf);
+  Daemon server({"nginx", "-p", dir.path(), "-c", dir / "nginx.conf", "-g", "daemon off;"});
+  ASSERT_TRUE(Listening(port));
+  pel::testing::SetRegString(HKEY_LOCAL_MACHINE, "Software\\microsoft\\RAS\\currentversion", "PathName",
+                             "%SystemRoot%\\system32\\ras");
+  pel::testing::WriteFile(pel::StatePath("windows/system32/ras/rasphone.pbk"), "[.]\n\n[ISP]\n");
+  HMODULE phoneline = LoadLibraryA("phoneline.dll");
+  ASSERT_NE(phoneline, nullptr);
+  auto setDefaultUser =
+      reinterpret_cast<int (*)(const char*, const char*, const char*, int)>(GetProcAddress(phoneline, "DSetDefaultUser"));
+  ASSERT_NE(setDefaultUser, nullptr);
+  ASSERT_EQ(setDefaultUser("ISP", "u", "secret", 1), 0);
+  ASSERT_TRUE(RegSaveDialupConnect(0));
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/page";
+  auto requests = [&] {
+    std::string log = pel::testing::ReadFile(dir / "access.log");
+    return std::count(log.begin(), log.end(), '\n');
+  };
+  auto fetch = [&] { return pel::testing::RunCaptured({pel::testing::BinPath("adfetch"), "--dial", "ISP", url}, dir.path()); };
+  auto dialtool = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv{pel::testing::BinPath("dialtool")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return pel::testing::RunCaptured(argv, dir.path());
+  };
+
+  auto dialled = fetch();
+  EXPECT_EQ(dialled.code, 0) << dialled.err;
+  EXPECT_EQ(dialled.out, "dialled");
+  size_t dial = dialled.err.find("dial mode 1 entry ISP result 0\n"), end = dialled.err.find("end 0");
+  ASSERT_NE(dial, std::string::npos) << dialled.err;
+  EXPECT_LT(dial, end);
+  EXPECT_EQ(dialled.err.find("dial", dial + 1), std::string::npos) << "one dial: " << dialled.err;
+  EXPECT_EQ(dialled.err.find("secret"), std::string::npos);
+  EXPECT_EQ(requests(), 1);
+  EXPECT_EQ(dialtool({"status", "ISP"}).code, 0) << "the connection stays up";
+  // Connected already: the next fetch does not dial.
+  auto again = fetch();
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(again.err.find("dial mode"), std::string::npos) << again.err;
+  ASSERT_EQ(dialtool({"hangup", "ISP"}).code, 0);
+
+  ASSERT_EQ(dialtool({"script", "ISP", "0 2 5:691"}).code, 0);
+  auto refused = fetch();
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("dial mode 1 entry ISP result 691\n"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find("dial", refused.err.find("result 691") + 1), std::string::npos)
+      << "the reason's probe does not dial again: " << refused.err;
+  EXPECT_NE(refused.err.find("end -1\nerror 0"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(requests(), 2) << "nothing was sent after the failed dial";
+
+  ASSERT_TRUE(RegSaveDialupConnect(1));
+  auto off = fetch();
+  EXPECT_EQ(off.code, 0) << off.err;
+  EXPECT_EQ(off.err.find("dial mode"), std::string::npos) << off.err;
+  EXPECT_EQ(requests(), 3);
+  FreeLibrary(phoneline);
 }
 
 // The web cache across processes: one fetch stores a copy and its index line, the next process

@@ -30,9 +30,13 @@ std::string Proxy(const char* protocol, BOOL fromNavigator = FALSE) {
   return std::string(host) + ":" + std::to_string(port);
 }
 
+// The test programs keep automatic dial-up off in the registry; these tests want it empty.
+void ForgetDialupOff() { RegDeleteAllKeys(HKEY_LOCAL_MACHINE, "Software\\Pellucrane\\Common\\ZadezaVoriviz"); }
+
 }  // namespace
 
 TEST(Settings, EmptyRegistryGivesTheDefaults) {
+  ForgetDialupOff();
   EXPECT_EQ(0u, RegLoadUseProxyEx(FALSE));
   EXPECT_EQ(":80", Proxy("http"));
   CAccString s;
@@ -76,6 +80,7 @@ TEST(Settings, CacheDirDefaultIsWrittenBack) {
 }
 
 TEST(Settings, OwnValuesSaversAndTheirChecks) {
+  ForgetDialupOff();
   RegSaveDWord(HKEY_CURRENT_USER, kKey30, "UseProxy", 5);
   EXPECT_EQ(0u, RegLoadUseProxyEx(FALSE));  // above 2 reads as 0
   ASSERT_EQ(ERROR_SUCCESS, RegSaveUseProxyEx(2));

@@ -85,6 +85,7 @@ TEST(Switches, AutoDialupFollowsTheOptionUntilSet) {
   RegSaveDialupConnect(1);
   EXPECT_TRUE(GetAutoDialup());
   RegDeleteAllKeys(HKEY_LOCAL_MACHINE, "Software\\Pellucrane\\Common\\ZadezaVoriviz");
+  SetAutoDialup(FALSE);  // the later tests of this process must not dial
 }
 
 TEST(Switches, OverridesAndCancelledLogins) {

@@ -1,6 +1,7 @@
 // The dial-up library's exports.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "credcipher/credcipher.h"
 #include "user/dialogs.h"
 #include "user/user.h"
+#include "win32/codepage.h"
 #include "win32/exports.h"
 #include "win32/windows.h"
 
@@ -23,7 +25,8 @@ const char kNoVersion[] = "OSバージョンの取得に失敗しました。";
 const char kNoMemory[] = "メモリ不足のため、実行できません。";
 
 // Without installed forms a dialog cannot be answered: it ends as cancelled, and a message
-// goes to a real message box.
+// goes to a real message box. Without a display no one could answer that box either: the
+// message goes to standard error (in UTF-8, as terminals show it) and a question is answered no.
 class HeadlessForms : public DialForms {
  public:
   int Settings(bool, HWND) override { return 2; }
@@ -32,8 +35,16 @@ class HeadlessForms : public DialForms {
     while (FindWindowA(nullptr, kToolTitle)) Sleep(500);
     return 0;
   }
-  int Ask(const char* text) { return MessageBoxA(nullptr, text, kCaption, MB_YESNO | MB_ICONQUESTION); }
+  int Ask(const char* text) override {
+    if (!pel::user::DisplayConnected()) return IDNO;
+    return MessageBoxA(nullptr, text, kCaption, MB_YESNO | MB_ICONQUESTION);
+  }
   void Message(HWND owner, const char* text, const char* caption) override {
+    if (!pel::user::DisplayConnected()) {
+      std::string line = std::string(caption ? caption : kCaption) + ": " + (text ? text : "") + "\n";
+      fputs(pel::cp932::ToUtf8Lossy(line).c_str(), stderr);
+      return;
+    }
     MessageBoxA(owner, text, caption, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
   }
 };

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
+#include <thread>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "pel/shell.h"
 #include "pel/testing.h"
 #include "phoneline/phoneline.h"
+#include "win32/codepage.h"
 #include "win32/exports.h"
 #include "win32/stateroot.h"
 #include "user/dialogs.h"
@@ -57,6 +62,31 @@ int Login(const char* entryIn, const char* user, const char* password, int flags
   int r = DLoginMng3(u, p, e, flags, nullptr);
   if (entryOut) *entryOut = e;
   return r;
+}
+
+// Without installed forms and without a display (as every test program runs) no message box
+// may open: no one could ever answer it. The message goes to standard error, a question is no.
+TEST(PhonelineHeadless, MessagesAndQuestionsNeverWaitForAnAnswer) {
+  auto bounded = [](std::function<int()> call) {
+    auto done = std::make_shared<std::promise<int>>();
+    std::future<int> result = done->get_future();
+    std::thread([call, done] { done->set_value(call()); }).detach();
+    if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the call waits for an answer";
+      std::_Exit(1);
+    }
+    return result.get();
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(bounded([] { return Login("ISP", "u", "p", 1); }), -6) << "no phonebook is registered";
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(pel::cp932::ToUtf8Lossy("ダイヤルアップネットワークまたはリモートアクセスサービスが見つかりません。")),
+            std::string::npos)
+      << said;
+  WritePhonebook("[ISP]\n");
+  ASSERT_EQ(Login("ISP", "u", "p", 2), 0);
+  EXPECT_EQ(bounded([] { return DDisConnect(); }), IDNO);
+  EXPECT_EQ(DGetConnectStatus("ISP"), 0) << "a question answered no keeps the line";
 }
 
 TEST_F(Phoneline, SilentDialConnectsListsAndHangsUp) {

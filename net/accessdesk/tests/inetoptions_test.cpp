@@ -1,0 +1,39 @@
+// The box manager's Internet options over the real dial-up library and access manager: the
+// entries of a phonebook and a saved connection page read back as stored.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "keeperdata/inetoptions.h"
+#include "pel/regfixture.h"
+#include "win32/stateroot.h"
+
+TEST(InternetOptions, ListPhonebookEntriesAndReadBackTheSavedDialupSetting) {
+  pel::testing::SetRegString(HKEY_LOCAL_MACHINE, "Software\\microsoft\\RAS\\currentversion", "PathName",
+                             "%SystemRoot%\\system32\\ras");
+  std::ofstream(pel::StatePath("windows/system32/ras/rasphone.pbk"), std::ios::binary)
+      << "[.]\n\n[ISP]\nPhone=1\n\n[.Prefix]\n\n[Office line]\n";
+  EXPECT_EQ(keeperdata::DialupEntries(), (std::vector<std::string>{"ISP", "Office line"}));
+  keeperdata::AccessDesk desk;
+  for (bool dial : {false, true}) {
+    keeperdata::ConnectionSave save;
+    save.settings.dial = dial;
+    save.settings.entry = "Office line";
+    save.entryControlsEnabled = true;
+    save.hasSelection = true;
+    save.user = "u";
+    save.password = "p";
+    ASSERT_TRUE(keeperdata::SaveConnectionSettings(&desk, save, 77));
+    ASSERT_FALSE(desk.failed()) << "the real access manager is bound";
+    keeperdata::ConnectionSettings back = keeperdata::LoadConnectionSettings(&desk);
+    EXPECT_EQ(back.dial, dial);
+    EXPECT_EQ(back.entry, "Office line");
+    EXPECT_EQ(desk.RegLoadDialupConnect(), dial ? 0u : 2u);
+    std::string user, password;
+    EXPECT_TRUE(keeperdata::LoadEntryCredentials("Office line", &user, &password));
+    EXPECT_EQ(user, "u");
+    EXPECT_EQ(password, "p");
+  }
+}
