@@ -137,10 +137,22 @@ Mail ParseMail(const std::string& text) {
     const CTreeItem* entry = static_cast<const CTreeItem*>(walk[i]);
     if (!entry->payload || !entry->payload->IsKindOf(RUNTIME_CLASS(CNodePart))) continue;
     const CNodePart* node = static_cast<const CNodePart*>(entry->payload);
+    // By the types the headers name, not the defaults the tree gives: a part without a type is
+    // text, and the parts inside an enclosed message are not the mail's own.
+    auto typeOf = [](const CNodePart* n) { return Lower(Trim(n->contentType.str())); };
     int depth = 0;
-    for (const CTreeItem* up = entry->parent; up; up = up->parent) ++depth;
-    std::string type = Lower(node->mediaType.str());
-    if (node->nodeType == 3 || depth > kMaxPartDepth || (!type.empty() && type.rfind("text/", 0) != 0)) continue;
+    bool inMultipart = true;
+    for (const CTreeItem* up = entry->parent; up; up = up->parent) {
+      ++depth;
+      const CNodePart* p = up->payload && up->payload->IsKindOf(RUNTIME_CLASS(CNodePart))
+                               ? static_cast<const CNodePart*>(up->payload)
+                               : nullptr;
+      if (!p || typeOf(p).rfind("multipart/", 0) != 0) inMultipart = false;
+    }
+    std::string type = typeOf(node);
+    if (node->nodeType == 3 || !inMultipart || depth > kMaxPartDepth ||
+        (!type.empty() && type.rfind("text/", 0) != 0))
+      continue;
     CString body, decoded;
     mail.ReadPartBodyE(*node, body);
     // The line break before a boundary line belongs to the boundary.
