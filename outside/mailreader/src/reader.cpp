@@ -170,6 +170,8 @@ Mail ParseMail(const std::string& text) {
     }
     m.enclosures.push_back(lfOnly ? ToLf(decoded.str()) : decoded.str());
   }
+  // An empty mail is read as one with an empty body: one empty text.
+  if (text.empty()) m.enclosures.emplace_back();
   if (!m.enclosures.empty()) m.body = m.enclosures[0];
   return m;
 }
