@@ -1,5 +1,4 @@
 // A mail-store analyzer stand-in: mbox folders below a store folder (see CMakeLists.txt).
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,11 @@
 #include <vector>
 
 #include "mailreader/hfma.h"
+#include "mailwire/codec.h"
+#include "mailwire/dataope.h"
+#include "mailwire/mailtext.h"
+#include "mailwire/mimeheader.h"
+#include "mailwire/nodetree.h"
 #include "win32/path.h"
 #include "win32/windows.h"
 #include "win32/filesystem.h"
@@ -62,209 +66,40 @@ std::string Trim(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-// Bytes in `charset` as CP932; the bytes as they are when the charset is unknown or they do
-// not convert.
-std::string ToCp932(const std::string& bytes, const std::string& charset) {
-  std::string cs = Lower(charset);
-  if (bytes.empty() || cs.empty() || cs == "shift_jis" || cs == "cp932" || cs == "us-ascii") return bytes;
-  iconv_t cd = iconv_open("CP932", cs == "iso-2022-jp" ? "ISO-2022-JP-3" : charset.c_str());
-  if (cd == iconv_t(-1)) return bytes;
-  std::string out(bytes.size() * 2 + 16, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  char* dst = out.data();
-  size_t outLeft = out.size();
-  size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  if (r == size_t(-1)) return bytes;
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
-std::string DecodeBase64(const std::string& s) {
+// mbox files end lines with LF alone; the mail parser reads CR LF lines.
+std::string ToCrlf(const std::string& s) {
   std::string out;
-  int bits = 0, value = 0;
+  out.reserve(s.size() + s.size() / 16);
   for (char c : s) {
-    int d;
-    if (c >= 'A' && c <= 'Z') d = c - 'A';
-    else if (c >= 'a' && c <= 'z') d = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') d = c - '0' + 52;
-    else if (c == '+') d = 62;
-    else if (c == '/') d = 63;
-    else continue;
-    value = (value << 6) | d;
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(char((value >> bits) & 0xFF));
-    }
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
   }
   return out;
 }
 
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string DecodeQuoted(const std::string& s, bool header) {
+std::string ToLf(const std::string& s) {
   std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (header && s[i] == '_') {
-      out.push_back(' ');
-    } else if (s[i] == '=' && i + 1 < s.size() && s[i + 1] == '\n') {
-      ++i;  // soft line break
-    } else if (s[i] == '=' && i + 2 < s.size() && Hex(s[i + 1]) >= 0 && Hex(s[i + 2]) >= 0) {
-      out.push_back(char(Hex(s[i + 1]) * 16 + Hex(s[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i)
+    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out.push_back(s[i]);
   return out;
 }
 
-// A header value with its encoded words ("=?charset?B?...?=") decoded into CP932.
-std::string DecodeHeader(const std::string& value) {
-  std::string out;
+// A header value unfolded with one blank per line break, its encoded words decoded.
+std::string HeaderValue(const CMimeHeader& raw, const char* name) {
+  std::string folded = raw.GetValue(name).str(), joined;
   size_t at = 0;
-  bool lastWasWord = false;
-  while (at < value.size()) {
-    size_t start = value.find("=?", at);
-    size_t q1 = start == std::string::npos ? start : value.find('?', start + 2);
-    size_t q2 = q1 == std::string::npos ? q1 : value.find('?', q1 + 1);
-    size_t end = q2 == std::string::npos ? q2 : value.find("?=", q2 + 1);
-    if (end == std::string::npos) {
-      out += value.substr(at);
-      break;
-    }
-    std::string between = value.substr(at, start - at);
-    if (!(lastWasWord && Trim(between).empty())) out += between;
-    std::string charset = value.substr(start + 2, q1 - start - 2);
-    char kind = char(std::toupper(static_cast<unsigned char>(value[q1 + 1])));
-    std::string text = value.substr(q2 + 1, end - q2 - 1);
-    out += ToCp932(kind == 'B' ? DecodeBase64(text) : DecodeQuoted(text, true), charset);
-    lastWasWord = true;
-    at = end + 2;
+  while (at <= folded.size()) {
+    size_t eol = folded.find('\n', at);
+    std::string line = Trim(folded.substr(at, eol == std::string::npos ? std::string::npos : eol - at));
+    if (!joined.empty() && !line.empty()) joined.push_back(' ');
+    joined += line;
+    if (eol == std::string::npos) break;
+    at = eol + 1;
   }
-  return out;
-}
-
-using Headers = std::vector<std::pair<std::string, std::string>>;
-
-// Splits a message or part into its headers (unfolded, names in lower case) and its body.
-void SplitMessage(const std::string& text, Headers* headers, std::string* body) {
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t eol = text.find('\n', at);
-    std::string line = text.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
-    at = eol == std::string::npos ? text.size() : eol + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) break;
-    if ((line[0] == ' ' || line[0] == '\t') && !headers->empty()) {
-      headers->back().second.append(1, ' ').append(Trim(line));
-      continue;
-    }
-    size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    headers->emplace_back(Lower(line.substr(0, colon)), Trim(line.substr(colon + 1)));
-  }
-  *body = text.substr(at);
-}
-
-std::string HeaderOf(const Headers& h, const char* name) {
-  for (const auto& [n, v] : h)
-    if (n == name) return v;
-  return {};
-}
-
-// A parameter of a structured header ("boundary", "charset").
-std::string Parameter(const std::string& value, const char* name) {
-  std::string lower = Lower(value);
-  std::string key = std::string(name) + "=";
-  size_t at = lower.find(key);
-  if (at == std::string::npos) return {};
-  at += key.size();
-  if (at < value.size() && value[at] == '"') {
-    size_t close = value.find('"', at + 1);
-    return value.substr(at + 1, close == std::string::npos ? std::string::npos : close - at - 1);
-  }
-  size_t end = value.find_first_of("; \t", at);
-  return value.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-std::string DecodeBody(const Headers& h, const std::string& body) {
-  std::string encoding = Lower(HeaderOf(h, "content-transfer-encoding"));
-  if (encoding == "base64") return DecodeBase64(body);
-  if (encoding == "quoted-printable") return DecodeQuoted(body, false);
-  return body;
-}
-
-// The text parts of a message, decoded, in order.
-void CollectParts(const Headers& h, const std::string& body, int depth, std::vector<std::string>* parts) {
-  std::string type = Lower(HeaderOf(h, "content-type"));
-  if (type.rfind("multipart/", 0) == 0 && depth < kMaxPartDepth) {
-    std::string boundary = Parameter(HeaderOf(h, "content-type"), "boundary");
-    if (boundary.empty()) return;
-    std::string mark = "--" + boundary;
-    size_t at = body.find(mark);
-    while (at != std::string::npos) {
-      at += mark.size();
-      if (body.compare(at, 2, "--") == 0) break;
-      size_t next = body.find("\n" + mark, at);
-      std::string part = body.substr(at, next == std::string::npos ? std::string::npos : next - at);
-      if (!part.empty() && part[0] == '\r') part.erase(0, 1);
-      if (!part.empty() && part[0] == '\n') part.erase(0, 1);
-      Headers ph;
-      std::string pb;
-      SplitMessage(part, &ph, &pb);
-      CollectParts(ph, pb, depth + 1, parts);
-      at = next == std::string::npos ? next : next + 1;
-    }
-    return;
-  }
-  if (!type.empty() && type.rfind("text/", 0) != 0) return;
-  parts->push_back(DecodeBody(h, body));
-}
-
-const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
-
-// An RFC 2822 date as a calendar time; false when it does not read.
-bool ParseDate(const std::string& value, int64_t* out) {
-  std::string s = value;
-  size_t comma = s.find(',');
-  if (comma != std::string::npos) s = s.substr(comma + 1);
-  char month[8] = {};
-  int day = 0, year = 0, hour = 0, minute = 0, second = 0;
-  char zone[16] = {};
-  int n = std::sscanf(s.c_str(), " %d %3s %d %d:%d:%d %15s", &day, month, &year, &hour, &minute, &second, zone);
-  if (n < 6) {
-    second = 0;
-    n = std::sscanf(s.c_str(), " %d %3s %d %d:%d %15s", &day, month, &year, &hour, &minute, zone);
-    if (n < 5) return false;
-  }
-  int mon = -1;
-  for (int i = 0; i < 12; ++i)
-    if (Lower(month) == kMonths[i]) mon = i;
-  if (mon < 0 || day < 1 || day > 31 || year < 1970 || year > 2037 || hour > 23 || minute > 59 || second > 60)
-    return false;
-  struct tm t {};
-  t.tm_year = year - 1900;
-  t.tm_mon = mon;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  int64_t time = int64_t(timegm(&t));
-  if ((zone[0] == '+' || zone[0] == '-') && std::strlen(zone) >= 5) {
-    int hh = (zone[1] - '0') * 10 + (zone[2] - '0'), mm = (zone[3] - '0') * 10 + (zone[4] - '0');
-    int64_t offset = (hh * 60 + mm) * 60;
-    time += zone[0] == '+' ? -offset : offset;
-  }
-  *out = time;
-  return time >= 0;
+  CString decoded;
+  if (!CMimeHeader::DecodeWords(CString(std::string_view(joined)), decoded)) return joined;
+  return decoded.str();
 }
 
 struct Mail {
@@ -277,17 +112,66 @@ struct Mail {
 
 Mail ParseMail(const std::string& text) {
   Mail m;
-  Headers h;
-  std::string body;
-  SplitMessage(text, &h, &body);
-  std::string id = HeaderOf(h, "message-id");
+  const bool lfOnly = text.find('\r') == std::string::npos;
+  CMailText mail;
+  mail.ParseMailText(CString(std::string_view(lfOnly ? ToCrlf(text) : text)));
+  const CMimeHeader raw = mail.GetRootHeaderE();
+  std::string id = HeaderValue(raw, "Message-ID");
   size_t lt = id.find('<'), gt = id.rfind('>');
   m.messageId = lt != std::string::npos && gt != std::string::npos && gt > lt ? id.substr(lt + 1, gt - lt - 1) : Trim(id);
-  m.subject = DecodeHeader(HeaderOf(h, "subject"));
-  m.from = DecodeHeader(HeaderOf(h, "from"));
-  m.to = DecodeHeader(HeaderOf(h, "to"));
-  m.timed = ParseDate(HeaderOf(h, "date"), &m.time);
-  CollectParts(h, body, 0, &m.enclosures);
+  m.subject = HeaderValue(raw, "Subject");
+  m.from = HeaderValue(raw, "From");
+  m.to = HeaderValue(raw, "To");
+  // The mail library's times read the Greenwich wall clock; the store gives calendar times.
+  int gmt = mail.GetSendTimeE();
+  if (gmt != -1) {
+    m.time = CDataOpe::GMTToLocalTime(gmt);
+    m.timed = m.time >= 0;
+  }
+  // Text parts in order, with their transfer encoding undone and their charset kept.
+  CTreeItem* top = mail.GetMailTree()->GetFirstRoot();
+  CObArray walk;
+  if (top) CTreeList::CollectPreOrder(top, walk);
+  CCodec codec;
+  for (INT_PTR i = 0; i < walk.GetSize(); ++i) {
+    const CTreeItem* entry = static_cast<const CTreeItem*>(walk[i]);
+    if (!entry->payload || !entry->payload->IsKindOf(RUNTIME_CLASS(CNodePart))) continue;
+    const CNodePart* node = static_cast<const CNodePart*>(entry->payload);
+    // By the types the headers name, not the defaults the tree gives: a part without a type is
+    // text, and the parts inside an enclosed message are not the mail's own.
+    auto typeOf = [](const CNodePart* n) { return Lower(Trim(n->contentType.str())); };
+    int depth = 0;
+    bool inMultipart = true;
+    for (const CTreeItem* up = entry->parent; up; up = up->parent) {
+      ++depth;
+      const CNodePart* p = up->payload && up->payload->IsKindOf(RUNTIME_CLASS(CNodePart))
+                               ? static_cast<const CNodePart*>(up->payload)
+                               : nullptr;
+      if (!p || typeOf(p).rfind("multipart/", 0) != 0) inMultipart = false;
+    }
+    std::string type = typeOf(node);
+    if (node->nodeType == 3 || !inMultipart || depth > kMaxPartDepth ||
+        (!type.empty() && type.rfind("text/", 0) != 0))
+      continue;
+    CString body, decoded;
+    mail.ReadPartBodyE(*node, body);
+    // The line break before a boundary line belongs to the boundary.
+    if (node->nodeType == 2) {
+      std::string b = body.str();
+      size_t cut = lfOnly && b.size() >= 2 && b.compare(b.size() - 2, 2, "\r\n") == 0 ? 2
+                   : !b.empty() && b.back() == '\n'                                     ? 1
+                                                                                        : 0;
+      if (cut) body = CString(std::string_view(b).substr(0, b.size() - cut));
+    }
+    switch (CMailText::GetCTEKind(node->transferEncoding)) {
+      case 5: codec.DecodeBase64(body, decoded); break;
+      case 6: codec.DecodeQuotedPrintable(body, decoded); break;
+      default: decoded = body;
+    }
+    m.enclosures.push_back(lfOnly ? ToLf(decoded.str()) : decoded.str());
+  }
+  // An empty mail is read as one with an empty body: one empty text.
+  if (text.empty()) m.enclosures.emplace_back();
   if (!m.enclosures.empty()) m.body = m.enclosures[0];
   return m;
 }
