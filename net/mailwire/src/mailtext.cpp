@@ -34,6 +34,22 @@ std::string Trim(const std::string& s) {
 
 CString Make(const std::string& s) { return CString(std::string_view(s)); }
 
+// One part's row in each of the arrays a caller asked for (null ones are left out).
+struct PartRows {
+  CStringArray *types, *names, *contentIds;
+  CStringPtrArray *headers, *contents, *wholes;
+  void Add(const CMimeHeader& decoded, const CString& text, const CString& content) const {
+    CString name, type, id;
+    CMailText::GetPartInfoD(decoded, &name, &type, &id);
+    if (types) types->Add(type);
+    if (names) names->Add(name);
+    if (contentIds) contentIds->Add(id);
+    if (headers) headers->Add(text);
+    if (contents) contents->Add(content);
+    if (wholes) wholes->Add(Make(text.str() + "\r\n" + content.str()));
+  }
+};
+
 CString Unfold(const CString& value) {
   CDataOpe ope;
   CString out;
@@ -986,14 +1002,7 @@ void CMailText::GetMainFileD(CStringArray* types, CStringArray* names, CStringAr
     } else {
       ReadPartD(*node, decoded, text, content);
     }
-    CString name, type, id;
-    GetPartInfoD(decoded, &name, &type, &id);
-    if (types) types->Add(type);
-    if (names) names->Add(name);
-    if (contentIds) contentIds->Add(id);
-    if (headers) headers->Add(text);
-    if (contents) contents->Add(content);
-    if (wholes) wholes->Add(Make(text.str() + "\r\n" + content.str()));
+    PartRows{types, names, contentIds, headers, contents, wholes}.Add(decoded, text, content);
   }
 }
 
@@ -1012,14 +1021,7 @@ void CMailText::GetMainFileE(CStringArray* types, CStringArray* names, CStringAr
     CString text, body;
     ReadPartE(*node, raw, text, body);
     raw.DecodeFields(decoded);
-    CString name, type, id;
-    GetPartInfoD(decoded, &name, &type, &id);
-    if (types) types->Add(type);
-    if (names) names->Add(name);
-    if (contentIds) contentIds->Add(id);
-    if (headers) headers->Add(text);
-    if (contents) contents->Add(body);
-    if (wholes) wholes->Add(Make(text.str() + "\r\n" + body.str()));
+    PartRows{types, names, contentIds, headers, contents, wholes}.Add(decoded, text, body);
   }
 }
 
@@ -1069,14 +1071,7 @@ void CMailText::GetAttachFileE(CStringArray* types, CStringArray* names, CString
       CString text, body, decodedText;
       ReadPartE(*node, raw, text, body);
       ReadPartHeaderD(*node, decoded, decodedText);
-      CString name, type, id;
-      GetPartInfoD(decoded, &name, &type, &id);
-      if (types) types->Add(type);
-      if (names) names->Add(name);
-      if (contentIds) contentIds->Add(id);
-      if (headers) headers->Add(text);
-      if (contents) contents->Add(body);
-      if (wholes) wholes->Add(Make(text.str() + "\r\n" + body.str()));
+      PartRows{types, names, contentIds, headers, contents, wholes}.Add(decoded, text, body);
     }
   }
 }
