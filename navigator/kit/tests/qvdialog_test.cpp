@@ -424,6 +424,37 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
   EXPECT_EQ(QvKitDialogCount(), 0);
 }
 
+TEST(QvDialogModal, ContextHelpModeAsksForTheItemUnderThePointer) {
+  FreshRegistrations();
+  ScriptedDialog dlg(7300);
+  pel::user::ClearWinHelpCalls();
+  std::vector<DWORD> asked;
+  auto helpAt = [&](ScriptedDialog& d, POINT client) {
+    size_t before = pel::user::WinHelpCalls().size();
+    ::ClientToScreen(d.m_hWnd, &client);
+    pel::user::MouseInput(WM_MOUSEMOVE, client, 0);
+    d.contextHelpMode_ = TRUE;
+    ::SendMessageA(d.m_hWnd, WM_HELP, 0, 0);
+    d.contextHelpMode_ = FALSE;
+    auto calls = pel::user::WinHelpCalls();
+    asked.push_back(calls.size() > before ? static_cast<DWORD>(calls.back().data) : 0);
+    if (calls.size() > before) {
+      EXPECT_EQ(calls.back().command, static_cast<UINT>(HELP_CONTEXTPOPUP));
+    }
+  };
+  dlg.steps.push_back([&](ScriptedDialog& d) {
+    d.options_ |= QVDLG_CAPTIONHELP;
+    QvGotoDlgCtrl(d.FindItem(1002));  // the focus is elsewhere: the pointer decides
+    helpAt(d, d.Centre(1001));
+    helpAt(d, POINT{-50, -50});  // outside every item: no help
+    d.options_ &= ~static_cast<DWORD>(QVDLG_CAPTIONHELP);
+    helpAt(d, d.Centre(1001));  // without the option nothing is asked for
+    d.EndDialog(5);
+  });
+  EXPECT_EQ(dlg.DoModal(), 5);
+  EXPECT_EQ(asked, (std::vector<DWORD>{0x5001, 0, 0}));
+}
+
 TEST(QvDialogModal, OldSansFacesGiveTheSystemFontAndEightPointsItsOwnSize) {
   struct Case {
     UINT id;
