@@ -3,11 +3,13 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "com/oleauto.h"
 #include "framekit/occ.h"
 #include "gdi/gdi.h"
+#include "ivralib/ivralib.h"
 #include "pel/testing.h"
 #include "qvkit/qvctrl.h"
 #include "qvkit/qvdialog.h"
@@ -570,6 +572,58 @@ TEST(QvDialogInit, OutsideControlsComeFromTheContainerWithTheirRecordsAndGoWithT
   }
   EXPECT_EQ(QvKitDialogCount(), 0);
   CoUninitialize();
+}
+
+TEST(QvDialogIme, EveryInputModeNumberOfAnItemNamesItsOwnForm) {
+  struct Case {
+    WORD kitMode;
+    const char* form;
+  } cases[] = {
+      {4, "hiragana"},
+      {5, "full-width katakana"},
+      {6, "half-width katakana"},
+      {7, "full-width alphanumeric"},
+      {8, "half-width alphanumeric"},
+      {104, "hiragana, kana typing"},
+      {105, "full-width katakana, kana typing"},
+      {106, "half-width katakana, kana typing"},
+      {107, "full-width alphanumeric, kana typing"},
+      {108, "half-width alphanumeric, kana typing"},
+  };
+  std::vector<std::string> forms;
+  std::vector<DWORD> conversions;
+  ScriptedDialog dlg(7300);
+  dlg.steps.push_back([&](ScriptedDialog& d) {
+    HWND edit = ::GetDlgItem(d.m_hWnd, 1001);
+    CQvDlgItem* item = d.FindItem(1001);
+    WORD saved = item->imeMode_;
+    for (const auto& c : cases) {
+      item->imeMode_ = c.kitMode;
+      item->ApplyImeMode(edit);
+      HIMC context = IvrGetContext(edit);
+      const IVRCONVERSIONFORM* f = IvrConversionForm(IvrGetConversionMode(context));
+      forms.push_back(f ? f->name : "?");
+      if (f) conversions.push_back(f->conversion);
+      EXPECT_TRUE(IvrGetOpenStatus(context)) << c.kitMode;
+      IvrReleaseContext(edit, context);
+    }
+    item->imeMode_ = saved;
+    d.EndDialog(1);
+  });
+  EXPECT_EQ(dlg.DoModal(), 1);
+  std::vector<std::string> expected;
+  for (const auto& c : cases) expected.push_back(c.form);
+  EXPECT_EQ(forms, expected);
+  // Ten forms, each with bits of its own; the kana-typed ones differ from the others only there.
+  ASSERT_EQ(conversions.size(), 10u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(conversions[i], conversions[i + 5] | IME_CMODE_ROMAN) << i;
+  EXPECT_EQ(std::set<DWORD>(conversions.begin(), conversions.end()).size(), 10u);
+  EXPECT_EQ(conversions[0] & (IME_CMODE_NATIVE | IME_CMODE_KATAKANA | IME_CMODE_FULLSHAPE),
+            static_cast<DWORD>(IME_CMODE_NATIVE | IME_CMODE_FULLSHAPE));
+  EXPECT_EQ(conversions[4] & ~static_cast<DWORD>(IME_CMODE_ROMAN), 0u);
+  EXPECT_EQ(IvrConversionForm(0x10000), nullptr);
+  EXPECT_EQ(IvrConversionForm(0xB0001), nullptr);
+  EXPECT_EQ(IvrConversionForm(IME_CMODE_NATIVE), nullptr);
 }
 
 TEST(QvDialogIme, AnEditFollowsTheRememberedStateAndRecordsTheUsersOnLeaving) {
