@@ -10,7 +10,9 @@
 #include "framekit/occ.h"
 #include "gdi/gdi.h"
 #include "ivralib/ivralib.h"
+#include "pel/pngread.h"
 #include "pel/testing.h"
+#include "pump.h"
 #include "qvkit/qvctrl.h"
 #include "qvkit/qvdialog.h"
 #include "qvkit/qvregistry.h"
@@ -572,6 +574,54 @@ TEST(QvDialogInit, OutsideControlsComeFromTheContainerWithTheirRecordsAndGoWithT
   }
   EXPECT_EQ(QvKitDialogCount(), 0);
   CoUninitialize();
+}
+
+// On the display: a screenshot of the dialog's client area (ImageMagick's import) is the client
+// area of the window's dump, windowless statics and the etched group box included.
+TEST(QvDialogDisplay, OnTheDisplayTheScreenShowsTheDialogsDump) {
+  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
+  if (system("command -v import >/dev/null") != 0) GTEST_SKIP() << "ImageMagick's import is not installed";
+  FreshRegistrations();
+  pel::testing::ScratchDir scratch("kitshots");
+  const std::string dir = scratch.path();
+  int differ = -1, width = 0, height = 0;
+  RECT client{};
+  bool mapped = false;
+  ScriptedDialog dlg(7300);
+  dlg.steps.push_back([&](ScriptedDialog& d) {
+    ::SetWindowPos(d.m_hWnd, nullptr, 30, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    unsigned long xw = 0;
+    mapped = PumpUntil([&] { return (xw = pel::user::DisplayWindowOf(d.m_hWnd)) != 0; });
+    if (!mapped) return d.EndDialog(1);
+    ::GetClientRect(d.m_hWnd, &client);
+    RECT window{};
+    ::GetWindowRect(d.m_hWnd, &window);
+    POINT origin{0, 0};
+    ::ClientToScreen(d.m_hWnd, &origin);
+    const std::string shot = dir + "/shot.png", dump = dir + "/dump.png";
+    // The display paints when it has been told to: compare until the picture is there.
+    PumpUntil([&] {
+      pel::testing::Picture a, b;
+      if (!pel::gdi::SaveWindowPng(d.m_hWnd, dump)) return false;
+      pel::user::DisplaySync();
+      if (system(("import -window " + std::to_string(xw) + " " + shot + " 2>/dev/null").c_str()) != 0) return false;
+      if (!pel::testing::ReadPng(dump, &a) || !pel::testing::ReadPng(shot, &b)) return false;
+      width = b.width, height = b.height;
+      if (b.width != client.right || b.height != client.bottom) return false;
+      differ = 0;
+      for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+          differ += b.At(x, y) != a.At(x + origin.x - window.left, y + origin.y - window.top);
+      return differ == 0;
+    });
+    if (const char* keep = getenv("PEL_KEEP_SHOTS")) (void)system(("cp " + dir + "/*.png " + keep).c_str());
+    d.EndDialog(1);
+  });
+  EXPECT_EQ(dlg.DoModal(), 1);
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(width, client.right);
+  EXPECT_EQ(height, client.bottom);
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(QvDialogIme, EveryInputModeNumberOfAnItemNamesItsOwnForm) {
