@@ -712,6 +712,32 @@ TEST(QvDialogIme, AnEditFollowsTheRememberedStateAndRecordsTheUsersOnLeaving) {
   (void)before;
 }
 
+TEST(QvDialogModal, ContextHelpUnderThePointerLooksInsideAPage) {
+  ScriptedDialog dlg(7302);
+  CQvDialog page(7303);
+  pel::user::ClearWinHelpCalls();
+  DWORD asked = 0;
+  dlg.steps.push_back([&](ScriptedDialog& d) {
+    HRSRC r = FindResourceA(nullptr, MAKEINTRESOURCEA(7303), RT_DIALOG);
+    ASSERT_TRUE(page.CreateIndirect(LockResource(LoadResource(nullptr, r)), &d, nullptr));
+    // Below the parent's own items, so that only the page is under its edit.
+    ::SetWindowPos(page.m_hWnd, nullptr, 0, 52, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ASSERT_TRUE(page.SetItemContextHelpId(2001, 0x7201));
+    d.options_ |= QVDLG_CAPTIONHELP;
+    RECT item{};
+    ::GetWindowRect(page.FindItem(2001)->GetSafeHwnd(), &item);
+    pel::user::MouseInput(WM_MOUSEMOVE, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2}, 0);
+    d.contextHelpMode_ = TRUE;
+    ::SendMessageA(d.m_hWnd, WM_HELP, 0, 0);
+    d.contextHelpMode_ = FALSE;
+    auto calls = pel::user::WinHelpCalls();
+    if (!calls.empty()) asked = static_cast<DWORD>(calls.back().data);
+    d.EndDialog(1);
+  });
+  EXPECT_EQ(dlg.DoModal(), 1);
+  EXPECT_EQ(asked, 0x7201u);
+}
+
 TEST(QvDialogModal, TabGoesThroughAPageAndBackToItsParent) {
   ScriptedDialog dlg(7302);
   CQvDialog page(7303);
