@@ -467,8 +467,23 @@ BOOL CQvDialog::OnHelp() {
   CQvDialog* top = TopDialog(this);
   DWORD bit = top->contextHelpMode_ ? QVDLG_CAPTIONHELP : QVDLG_F1HELP;
   if (!(options_ & bit)) return TRUE;
-  CQvDlgItem* item = QvGetFocusItem();
-  if (item && item->dialog_ != this && !(item->dialog_ && ::IsChild(m_hWnd, item->dialog_->m_hWnd))) item = nullptr;
+  CQvDlgItem* item = nullptr;
+  POINT screen{};
+  if (top->contextHelpMode_) {
+    // The item under the pointer, looked for inside nested kit dialogs too.
+    if (!::GetCursorPos(&screen)) return FALSE;
+    for (CQvDialog* d = this; d;) {
+      POINT p = screen;
+      ::ScreenToClient(d->m_hWnd, &p);
+      item = d->HitTestItem(p.x, p.y, 1);
+      CQvDialog* inner = item && item->GetSafeHwnd() ? FromWindow(item->GetSafeHwnd()) : nullptr;
+      if (!inner || inner == d) break;
+      d = inner;
+    }
+  } else {
+    item = QvGetFocusItem();
+    if (item && item->dialog_ != this && !(item->dialog_ && ::IsChild(m_hWnd, item->dialog_->m_hWnd))) item = nullptr;
+  }
   if (!item) return FALSE;
   DWORD id = item->GetContextHelpId();
   if (id == 0 || id == static_cast<DWORD>(-1)) return FALSE;

@@ -3,12 +3,16 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "com/oleauto.h"
 #include "framekit/occ.h"
 #include "gdi/gdi.h"
+#include "ivralib/ivralib.h"
+#include "pel/pngread.h"
 #include "pel/testing.h"
+#include "pump.h"
 #include "qvkit/qvctrl.h"
 #include "qvkit/qvdialog.h"
 #include "qvkit/qvregistry.h"
@@ -424,6 +428,37 @@ TEST(QvDialogModal, KeysClicksAndHelpReachTheItemsAsInADialogBox) {
   EXPECT_EQ(QvKitDialogCount(), 0);
 }
 
+TEST(QvDialogModal, ContextHelpModeAsksForTheItemUnderThePointer) {
+  FreshRegistrations();
+  ScriptedDialog dlg(7300);
+  pel::user::ClearWinHelpCalls();
+  std::vector<DWORD> asked;
+  auto helpAt = [&](ScriptedDialog& d, POINT client) {
+    size_t before = pel::user::WinHelpCalls().size();
+    ::ClientToScreen(d.m_hWnd, &client);
+    pel::user::MouseInput(WM_MOUSEMOVE, client, 0);
+    d.contextHelpMode_ = TRUE;
+    ::SendMessageA(d.m_hWnd, WM_HELP, 0, 0);
+    d.contextHelpMode_ = FALSE;
+    auto calls = pel::user::WinHelpCalls();
+    asked.push_back(calls.size() > before ? static_cast<DWORD>(calls.back().data) : 0);
+    if (calls.size() > before) {
+      EXPECT_EQ(calls.back().command, static_cast<UINT>(HELP_CONTEXTPOPUP));
+    }
+  };
+  dlg.steps.push_back([&](ScriptedDialog& d) {
+    d.options_ |= QVDLG_CAPTIONHELP;
+    QvGotoDlgCtrl(d.FindItem(1002));  // the focus is elsewhere: the pointer decides
+    helpAt(d, d.Centre(1001));
+    helpAt(d, POINT{-50, -50});  // outside every item: no help
+    d.options_ &= ~static_cast<DWORD>(QVDLG_CAPTIONHELP);
+    helpAt(d, d.Centre(1001));  // without the option nothing is asked for
+    d.EndDialog(5);
+  });
+  EXPECT_EQ(dlg.DoModal(), 5);
+  EXPECT_EQ(asked, (std::vector<DWORD>{0x5001, 0, 0}));
+}
+
 TEST(QvDialogModal, OldSansFacesGiveTheSystemFontAndEightPointsItsOwnSize) {
   struct Case {
     UINT id;
@@ -541,6 +576,106 @@ TEST(QvDialogInit, OutsideControlsComeFromTheContainerWithTheirRecordsAndGoWithT
   CoUninitialize();
 }
 
+// On the display: a screenshot of the dialog's client area (ImageMagick's import) is the client
+// area of the window's dump, windowless statics and the etched group box included.
+TEST(QvDialogDisplay, OnTheDisplayTheScreenShowsTheDialogsDump) {
+  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
+  if (system("command -v import >/dev/null") != 0) GTEST_SKIP() << "ImageMagick's import is not installed";
+  FreshRegistrations();
+  pel::testing::ScratchDir scratch("kitshots");
+  const std::string dir = scratch.path();
+  int differ = -1, width = 0, height = 0;
+  RECT client{};
+  bool mapped = false;
+  ScriptedDialog dlg(7300);
+  dlg.steps.push_back([&](ScriptedDialog& d) {
+    ::SetWindowPos(d.m_hWnd, nullptr, 30, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    unsigned long xw = 0;
+    mapped = PumpUntil([&] { return (xw = pel::user::DisplayWindowOf(d.m_hWnd)) != 0; });
+    if (!mapped) return d.EndDialog(1);
+    ::GetClientRect(d.m_hWnd, &client);
+    RECT window{};
+    ::GetWindowRect(d.m_hWnd, &window);
+    POINT origin{0, 0};
+    ::ClientToScreen(d.m_hWnd, &origin);
+    const std::string shot = dir + "/shot.png", dump = dir + "/dump.png";
+    // The display paints when it has been told to: compare until the picture is there.
+    PumpUntil([&] {
+      pel::testing::Picture a, b;
+      if (!pel::gdi::SaveWindowPng(d.m_hWnd, dump)) return false;
+      pel::user::DisplaySync();
+      if (system(("import -window " + std::to_string(xw) + " " + shot + " 2>/dev/null").c_str()) != 0) return false;
+      if (!pel::testing::ReadPng(dump, &a) || !pel::testing::ReadPng(shot, &b)) return false;
+      width = b.width, height = b.height;
+      if (b.width != client.right || b.height != client.bottom) return false;
+      differ = 0;
+      for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+          differ += b.At(x, y) != a.At(x + origin.x - window.left, y + origin.y - window.top);
+      return differ == 0;
+    });
+    if (const char* keep = getenv("PEL_KEEP_SHOTS")) (void)system(("cp " + dir + "/*.png " + keep).c_str());
+    d.EndDialog(1);
+  });
+  EXPECT_EQ(dlg.DoModal(), 1);
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(width, client.right);
+  EXPECT_EQ(height, client.bottom);
+  EXPECT_EQ(differ, 0);
+}
+
+TEST(QvDialogIme, EveryInputModeNumberOfAnItemNamesItsOwnForm) {
+  struct Case {
+    WORD kitMode;
+    const char* form;
+  } cases[] = {
+      {4, "hiragana"},
+      {5, "full-width katakana"},
+      {6, "half-width katakana"},
+      {7, "full-width alphanumeric"},
+      {8, "half-width alphanumeric"},
+      {104, "hiragana, kana typing"},
+      {105, "full-width katakana, kana typing"},
+      {106, "half-width katakana, kana typing"},
+      {107, "full-width alphanumeric, kana typing"},
+      {108, "half-width alphanumeric, kana typing"},
+  };
+  std::vector<std::string> forms;
+  std::vector<DWORD> conversions;
+  ScriptedDialog dlg(7300);
+  dlg.steps.push_back([&](ScriptedDialog& d) {
+    HWND edit = ::GetDlgItem(d.m_hWnd, 1001);
+    CQvDlgItem* item = d.FindItem(1001);
+    WORD saved = item->imeMode_;
+    for (const auto& c : cases) {
+      item->imeMode_ = c.kitMode;
+      item->ApplyImeMode(edit);
+      HIMC context = IvrGetContext(edit);
+      const IVRCONVERSIONFORM* f = IvrConversionForm(IvrGetConversionMode(context));
+      forms.push_back(f ? f->name : "?");
+      if (f) conversions.push_back(f->conversion);
+      EXPECT_TRUE(IvrGetOpenStatus(context)) << c.kitMode;
+      IvrReleaseContext(edit, context);
+    }
+    item->imeMode_ = saved;
+    d.EndDialog(1);
+  });
+  EXPECT_EQ(dlg.DoModal(), 1);
+  std::vector<std::string> expected;
+  for (const auto& c : cases) expected.push_back(c.form);
+  EXPECT_EQ(forms, expected);
+  // Ten forms, each with bits of its own; the kana-typed ones differ from the others only there.
+  ASSERT_EQ(conversions.size(), 10u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(conversions[i], conversions[i + 5] | IME_CMODE_ROMAN) << i;
+  EXPECT_EQ(std::set<DWORD>(conversions.begin(), conversions.end()).size(), 10u);
+  EXPECT_EQ(conversions[0] & (IME_CMODE_NATIVE | IME_CMODE_KATAKANA | IME_CMODE_FULLSHAPE),
+            static_cast<DWORD>(IME_CMODE_NATIVE | IME_CMODE_FULLSHAPE));
+  EXPECT_EQ(conversions[4] & ~static_cast<DWORD>(IME_CMODE_ROMAN), 0u);
+  EXPECT_EQ(IvrConversionForm(0x10000), nullptr);
+  EXPECT_EQ(IvrConversionForm(0xB0001), nullptr);
+  EXPECT_EQ(IvrConversionForm(IME_CMODE_NATIVE), nullptr);
+}
+
 TEST(QvDialogIme, AnEditFollowsTheRememberedStateAndRecordsTheUsersOnLeaving) {
   DWORD before = QvGetImeState();
   QvSetDefaultImeState(4);
@@ -575,6 +710,32 @@ TEST(QvDialogIme, AnEditFollowsTheRememberedStateAndRecordsTheUsersOnLeaving) {
   QvSetDefaultImeState(9);
   EXPECT_EQ(QvGetImeState(), 1u);
   (void)before;
+}
+
+TEST(QvDialogModal, ContextHelpUnderThePointerLooksInsideAPage) {
+  ScriptedDialog dlg(7302);
+  CQvDialog page(7303);
+  pel::user::ClearWinHelpCalls();
+  DWORD asked = 0;
+  dlg.steps.push_back([&](ScriptedDialog& d) {
+    HRSRC r = FindResourceA(nullptr, MAKEINTRESOURCEA(7303), RT_DIALOG);
+    ASSERT_TRUE(page.CreateIndirect(LockResource(LoadResource(nullptr, r)), &d, nullptr));
+    // Below the parent's own items, so that only the page is under its edit.
+    ::SetWindowPos(page.m_hWnd, nullptr, 0, 52, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ASSERT_TRUE(page.SetItemContextHelpId(2001, 0x7201));
+    d.options_ |= QVDLG_CAPTIONHELP;
+    RECT item{};
+    ::GetWindowRect(page.FindItem(2001)->GetSafeHwnd(), &item);
+    pel::user::MouseInput(WM_MOUSEMOVE, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2}, 0);
+    d.contextHelpMode_ = TRUE;
+    ::SendMessageA(d.m_hWnd, WM_HELP, 0, 0);
+    d.contextHelpMode_ = FALSE;
+    auto calls = pel::user::WinHelpCalls();
+    if (!calls.empty()) asked = static_cast<DWORD>(calls.back().data);
+    d.EndDialog(1);
+  });
+  EXPECT_EQ(dlg.DoModal(), 1);
+  EXPECT_EQ(asked, 0x7201u);
 }
 
 TEST(QvDialogModal, TabGoesThroughAPageAndBackToItsParent) {

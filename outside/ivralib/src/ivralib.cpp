@@ -24,6 +24,36 @@ int IvrGetCompositionRecord(HIMC context, LPARAM flags, IVRCOMPOSITION* record) 
   return 1;
 }
 
+namespace {
+
+constexpr DWORD kRoman = IME_CMODE_ROMAN;
+constexpr DWORD kHiragana = IME_CMODE_NATIVE | IME_CMODE_FULLSHAPE;
+constexpr DWORD kFullKatakana = IME_CMODE_NATIVE | IME_CMODE_KATAKANA | IME_CMODE_FULLSHAPE;
+constexpr DWORD kHalfKatakana = IME_CMODE_NATIVE | IME_CMODE_KATAKANA;
+constexpr DWORD kFullAlphanumeric = IME_CMODE_FULLSHAPE;
+constexpr DWORD kHalfAlphanumeric = IME_CMODE_ALPHANUMERIC;
+
+const IVRCONVERSIONFORM kForms[] = {
+    {0x10001, kHiragana | kRoman, "hiragana"},
+    {0x20001, kFullKatakana | kRoman, "full-width katakana"},
+    {0x30001, kFullAlphanumeric | kRoman, "full-width alphanumeric"},
+    {0x40001, kHalfKatakana | kRoman, "half-width katakana"},
+    {0x50001, kHalfAlphanumeric | kRoman, "half-width alphanumeric"},
+    {0x60001, kHiragana, "hiragana, kana typing"},
+    {0x70001, kFullKatakana, "full-width katakana, kana typing"},
+    {0x80001, kFullAlphanumeric, "full-width alphanumeric, kana typing"},
+    {0x90001, kHalfKatakana, "half-width katakana, kana typing"},
+    {0xA0001, kHalfAlphanumeric, "half-width alphanumeric, kana typing"},
+};
+
+}  // namespace
+
+const IVRCONVERSIONFORM* IvrConversionForm(DWORD mode) {
+  for (const auto& f : kForms)
+    if (f.mode == mode) return &f;
+  return nullptr;
+}
+
 int IvrFocusLost(HIMC context) { return ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0); }
 int IvrGetOpenStatus(HIMC context) { return ImmGetOpenStatus(context); }
 int IvrSetOpenStatus(HIMC context, int open) { return ImmSetOpenStatus(context, open ? TRUE : FALSE); }

@@ -28,6 +28,16 @@ IVR_API int IvrGetOpenStatus(HIMC context);
 IVR_API int IvrSetOpenStatus(HIMC context, int open);
 IVR_API DWORD IvrGetConversionMode(HIMC context);
 IVR_API int IvrSetConversionMode(HIMC context, DWORD mode);
+// The input forms a conversion mode names: the callers pass the kit's mode numbers unchanged,
+// IME_CMODE_NATIVE in the low word and one of ten forms in the high word (1-5 typed in roman
+// letters, 6-10 the same forms typed in kana). `conversion` is what the form means in IME_CMODE_
+// bits. A mode outside the table answers null.
+typedef struct tagIVRCONVERSIONFORM {
+  DWORD mode;
+  DWORD conversion;
+  const char* name;
+} IVRCONVERSIONFORM;
+IVR_API const IVRCONVERSIONFORM* IvrConversionForm(DWORD mode);
 // 352: gives the window `context` and answers the one it had; a null context turns the input
 // method off for the window.
 IVR_API HIMC IvrAssociateContext(HWND hwnd, HIMC context);
