@@ -141,13 +141,13 @@ std::optional<std::u16string> SectionTitle(std::string_view section) {
   if (FAILED(storage->QueryInterface(IID_IPropertySetStorage, sets.OutVoid())) ||
       FAILED(sets->Open(FMTID_SummaryInformation, STGM_READ | STGM_SHARE_EXCLUSIVE, props.Out())))
     return std::nullopt;
-  PROPSPEC spec{};
-  spec.ulKind = PRSPEC_PROPID;
-  spec.propid = PIDSI_TITLE;
+  PROPSPEC wanted{};
+  wanted.ulKind = PRSPEC_PROPID;
+  wanted.propid = PIDSI_TITLE;
   PROPVARIANT value;
   PropVariantInit(&value);
   std::optional<std::u16string> title;
-  if (props->ReadMultiple(1, &spec, &value) == S_OK) {
+  if (props->ReadMultiple(1, &wanted, &value) == S_OK) {
     if (value.vt == VT_LPWSTR && value.pwszVal)
       title = std::u16string(reinterpret_cast<const char16_t*>(value.pwszVal));
     else if (value.vt == VT_LPSTR && value.pszVal)
