@@ -233,16 +233,11 @@ TEST_F(Ftp, PassiveReplyNamingAnotherAddressIsNotConnectedTo) {
 TEST_F(Ftp, ListingWithoutPathSendsBareListAndWritesTheData) {
   Peer peer([&](Peer& p) {
     p.Send("220 hi\r\n");
-    p.ReadLine();  // PASV
-    u_short dp;
-    SOCKET l = ftptest::ListenOn("127.0.0.1", &dp);
-    p.Send("227 ok (127,0,0,1," + std::to_string(dp >> 8) + "," + std::to_string(dp & 255) + ")\r\n");
-    SOCKET d = accept(l, nullptr, nullptr);
+    SOCKET d = p.AnswerPassive();
     p.ReadLine();  // LIST
     p.Send("150 here\r\n");
     send(d, "a\r\nb\r\n", 6, 0);
     closesocket(d);
-    closesocket(l);
     p.Send("226 done\r\n");
     p.Drain();
   });
@@ -383,11 +378,7 @@ TEST_F(Ftp, RetrievalPostsSizeAndProgressAndReadsTheFinalReply) {
 TEST_F(Ftp, CancelFromTheWindowStopsTheTransfer) {
   Peer peer([&](Peer& p) {
     p.Send("220 hi\r\n");
-    p.ReadLine();  // PASV
-    u_short dp;
-    SOCKET l = ftptest::ListenOn("127.0.0.1", &dp);
-    p.Send("227 ok (127,0,0,1," + std::to_string(dp >> 8) + "," + std::to_string(dp & 255) + ")\r\n");
-    SOCKET d = accept(l, nullptr, nullptr);
+    SOCKET d = p.AnswerPassive();
     p.ReadLine();  // RETR
     p.Send("150 go\r\n");
     std::string block(4000, 'y');
@@ -396,7 +387,6 @@ TEST_F(Ftp, CancelFromTheWindowStopsTheTransfer) {
     p.ReadBytes(2);  // the interrupt
     p.Send("426 stopped\r\n");
     closesocket(d);
-    closesocket(l);
     p.Drain();
   });
   int s = FtpOpen(peer.Host().c_str(), 5000, nullptr, 0);

@@ -70,6 +70,17 @@ class Peer {
     received_ += got;
     return got;
   }
+  // Answers the client's PASV with a listener of its own and gives back the data connection
+  // the client opens to it (the listener is closed once it is taken).
+  SOCKET AnswerPassive() {
+    ReadLine();  // PASV
+    u_short dp;
+    SOCKET l = ListenOn("127.0.0.1", &dp);
+    Send("227 ok (127,0,0,1," + std::to_string(dp >> 8) + "," + std::to_string(dp & 255) + ")\r\n");
+    SOCKET d = accept(l, nullptr, nullptr);
+    closesocket(l);
+    return d;
+  }
   // Reads until the client closes.
   void Drain() {
     while (!ReadLine().empty()) {
