@@ -1,11 +1,13 @@
 // The built-in registrations, the registered messages, and the kit's start and end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "com/unknown.h"
 #include "pel/testing.h"
+#include "qvkit/qvdialog.h"
 #include "qvkit/qvregistry.h"
 #include "win32/file.h"
 #include "win32/library.h"
@@ -82,6 +84,31 @@ TEST(QvRegistry, ModuleLoadRegistersAndUnloadRemovesItsClasses) {
   EXPECT_EQ(resolve(u"{00000000-0852-11cf-96e0-0020afd806f4}", &style), 0);
   FreeLibrary(module);
   EXPECT_FALSE(ClassExists("PLGradationBar10"));
+}
+
+// The kit's run-time classes join the class list in one fixed order when its module loads and
+// leave it when the module goes.
+TEST(QvRegistry, ModuleLoadRegistersTheRunTimeClassesInOrder) {
+  HMODULE module = LoadLibraryA((std::string(PEL_BIN_DIR) + "/qvkit_probe.so").c_str());
+  ASSERT_NE(module, nullptr);
+  auto first = reinterpret_cast<const CRuntimeClass* (*)()>(GetProcAddress(module, "KitProbeDialogClass"));
+  ASSERT_NE(first, nullptr);
+  const CRuntimeClass* dialog = first();
+  std::vector<const CRuntimeClass*> all = pel::mfc::RegisteredClasses();
+  auto at = std::find(all.begin(), all.end(), dialog);
+  ASSERT_NE(at, all.end());
+  const char* order[] = {"CQvDialog",           "CQvDlgItem",           "CQvDlgItemWindow",
+                         "CQvWindowlessStatic", "CQvDlgItemWindowless", "CQvWindowlessButton"};
+  ASSERT_GE(all.end() - at, 6);
+  for (size_t i = 0; i < 6; ++i) EXPECT_STREQ(at[i]->m_lpszClassName, order[i]) << i;
+  EXPECT_TRUE(at[3]->IsDerivedFrom(at[4]));
+  EXPECT_TRUE(at[4]->IsDerivedFrom(at[1]));
+  EXPECT_EQ(CRuntimeClass::FromName("CQvWindowlessButton"), at[5]);  // the newest of that name
+  FreeLibrary(module);
+  all = pel::mfc::RegisteredClasses();
+  for (const CRuntimeClass* c : all) EXPECT_NE(c, dialog);
+  // The test's own kit records stay.
+  EXPECT_EQ(CRuntimeClass::FromName("CQvDialog"), RUNTIME_CLASS(CQvDialog));
 }
 
 TEST(QvRegistry, MessagesAreSharedByName) {

@@ -62,6 +62,13 @@ ClassRegistration::~ClassRegistration() {
   }
 }
 
+std::vector<const CRuntimeClass*> RegisteredClasses() {
+  std::vector<const CRuntimeClass*> out;
+  std::lock_guard<std::mutex> lock(ClassListLock());
+  for (const CRuntimeClass* c = g_classes; c; c = c->m_pNextClass) out.push_back(c);
+  return {out.rbegin(), out.rend()};
+}
+
 ExceptionLink::ExceptionLink() : outer_(t_innermostLink) { t_innermostLink = this; }
 
 ExceptionLink::~ExceptionLink() {

@@ -41,10 +41,12 @@ class CQvDialog;
 class CQvDlgItemRef;
 
 // One control of a kit dialog, with or without a window.
-class CQvDlgItem {
+class CQvDlgItem : public CObject {
+  DECLARE_DYNAMIC(CQvDlgItem)
+
  public:
   CQvDlgItem(CQvDialog* dialog, DWORD id, WORD imeMode);
-  virtual ~CQvDlgItem();
+  ~CQvDlgItem() override;
   CQvDlgItem(const CQvDlgItem&) = delete;
   CQvDlgItem& operator=(const CQvDlgItem&) = delete;
 
@@ -117,6 +119,8 @@ class CQvDlgItemRef {
 // The item of a child window: it subclasses the window for focus notices, input-method modes
 // and z-order tracking.
 class CQvDlgItemWindow : public CQvDlgItem {
+  DECLARE_DYNAMIC(CQvDlgItemWindow)
+
  public:
   CQvDlgItemWindow(CQvDialog* dialog, DWORD id, WORD imeMode, CWnd* created);
   ~CQvDlgItemWindow() override;
@@ -197,6 +201,8 @@ BOOL QvCreateContainerControls(HWND dialog, const void* tmpl, size_t tmplSize, c
 BOOL QvEnsureWindowClass(const BYTE* classEntry, HINSTANCE module);
 
 class CQvDialog : public CDialog {
+  DECLARE_DYNAMIC(CQvDialog)
+
  public:
   CQvDialog();
   explicit CQvDialog(UINT templateId, CWnd* owner = nullptr);

@@ -6,6 +6,8 @@
 #include "qvkit/qvdialog.h"
 
 class CQvDlgItemWindowless : public CQvDlgItem {
+  DECLARE_DYNAMIC(CQvDlgItemWindowless)
+
  public:
   CQvDlgItemWindowless(CQvDialog* dialog, const QvDlgTemplateItem& item);
   ~CQvDlgItemWindowless() override;
@@ -63,6 +65,8 @@ class CQvDlgItemWindowless : public CQvDlgItem {
 };
 
 class CQvWindowlessStatic : public CQvDlgItemWindowless {
+  DECLARE_DYNAMIC(CQvWindowlessStatic)
+
  public:
   CQvWindowlessStatic(CQvDialog* dialog, const QvDlgTemplateItem& item) : CQvDlgItemWindowless(dialog, item) {}
   ~CQvWindowlessStatic() override;
@@ -78,6 +82,8 @@ class CQvWindowlessStatic : public CQvDlgItemWindowless {
 };
 
 class CQvWindowlessButton : public CQvDlgItemWindowless {
+  DECLARE_DYNAMIC(CQvWindowlessButton)
+
  public:
   CQvWindowlessButton(CQvDialog* dialog, const QvDlgTemplateItem& item) : CQvDlgItemWindowless(dialog, item) {}
   BOOL AttachWindow() override;

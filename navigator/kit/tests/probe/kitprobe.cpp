@@ -1,5 +1,6 @@
 // A module that carries the kit, as thoughtloom does: loading it makes the registrations,
 // unloading it undoes them.
+#include "qvkit/qvdialog.h"
 #include "qvkit/qvregistry.h"
 
 extern "C" PEL_EXPORT int KitProbeStart(HINSTANCE module) { return QvKitInitialize(module); }
@@ -13,3 +14,6 @@ extern "C" PEL_EXPORT int KitProbeResolve(const WCHAR* clsid, DWORD* style) {
 }
 
 extern "C" PEL_EXPORT UINT KitProbeQueryMessage() { return QV_WM_GETIQVCTRL; }
+
+// The module's own record of the kit dialog, the first of the kit's run-time classes.
+extern "C" PEL_EXPORT const CRuntimeClass* KitProbeDialogClass() { return RUNTIME_CLASS(CQvDialog); }

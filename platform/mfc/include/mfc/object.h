@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "mfc/string.h"
 #include "win32/types.h"
@@ -45,6 +46,8 @@ struct ClassRegistration {
   ClassRegistration& operator=(const ClassRegistration&) = delete;
   CRuntimeClass* cls_;
 };
+// The process's registered classes, in the order they were registered.
+std::vector<const CRuntimeClass*> RegisteredClasses();
 }  // namespace pel::mfc
 
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
@@ -63,11 +66,14 @@ struct ClassRegistration {
   DECLARE_DYNCREATE(class_name)    \
   friend CArchive& operator>>(CArchive& ar, class_name*& pOb);
 
-#define PEL_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, schema, create)                    \
+#define PEL_RUNTIMECLASS_RECORD(class_name, base_class_name, schema, create)                       \
   CRuntimeClass class_name::class##class_name = {#class_name, (int)sizeof(class class_name), schema, \
                                                  create, &base_class_name::class##base_class_name, nullptr};   \
   CRuntimeClass* class_name::GetThisClass() { return &class_name::class##class_name; }              \
-  CRuntimeClass* class_name::GetRuntimeClass() const { return &class_name::class##class_name; }     \
+  CRuntimeClass* class_name::GetRuntimeClass() const { return &class_name::class##class_name; }
+
+#define PEL_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, schema, create) \
+  PEL_RUNTIMECLASS_RECORD(class_name, base_class_name, schema, create)          \
   static ::pel::mfc::ClassRegistration _pel_init_##class_name(&class_name::class##class_name);
 
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
@@ -84,6 +90,14 @@ struct ClassRegistration {
     pOb = static_cast<class_name*>(ar.ReadObject(RUNTIME_CLASS(class_name)));                  \
     return ar;                                                                                 \
   }
+
+// The record alone, for a library that registers its classes itself, in an order of its own,
+// from one source (IMPLEMENT_DYNAMIC registers per source file, in the linker's order).
+#define PEL_IMPLEMENT_DYNAMIC_RECORD(class_name, base_class_name) \
+  PEL_RUNTIMECLASS_RECORD(class_name, base_class_name, 0xFFFF, nullptr)
+#define PEL_IMPLEMENT_DYNCREATE_RECORD(class_name, base_class_name)              \
+  CObject* class_name::CreateObject() { return new class_name; }                 \
+  PEL_RUNTIMECLASS_RECORD(class_name, base_class_name, 0xFFFF, class_name::CreateObject)
 
 // Or-ed into a schema: the loader accepts every stored schema and tells it through
 // CArchive::GetObjectSchema.
