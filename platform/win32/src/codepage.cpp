@@ -580,3 +580,76 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceCh
   if (written && usedDefaultChar) *usedDefaultChar = used ? TRUE : FALSE;
   return written;
 }
+
+namespace {
+
+// Half-width forms of U+30A1..U+30F6 (empty: no half-width form).
+const char16_t* const kHalfKatakana[] = {
+    u"\uFF67", u"\uFF71", u"\uFF68", u"\uFF72", u"\uFF69", u"\uFF73", u"\uFF6A", u"\uFF74", u"\uFF6B", u"\uFF75",
+    u"\uFF76", u"\uFF76\uFF9E", u"\uFF77", u"\uFF77\uFF9E", u"\uFF78", u"\uFF78\uFF9E", u"\uFF79", u"\uFF79\uFF9E",
+    u"\uFF7A", u"\uFF7A\uFF9E", u"\uFF7B", u"\uFF7B\uFF9E", u"\uFF7C", u"\uFF7C\uFF9E", u"\uFF7D", u"\uFF7D\uFF9E",
+    u"\uFF7E", u"\uFF7E\uFF9E", u"\uFF7F", u"\uFF7F\uFF9E", u"\uFF80", u"\uFF80\uFF9E", u"\uFF81", u"\uFF81\uFF9E",
+    u"\uFF6F", u"\uFF82", u"\uFF82\uFF9E", u"\uFF83", u"\uFF83\uFF9E", u"\uFF84", u"\uFF84\uFF9E", u"\uFF85",
+    u"\uFF86", u"\uFF87", u"\uFF88", u"\uFF89", u"\uFF8A", u"\uFF8A\uFF9E", u"\uFF8A\uFF9F", u"\uFF8B",
+    u"\uFF8B\uFF9E", u"\uFF8B\uFF9F", u"\uFF8C", u"\uFF8C\uFF9E", u"\uFF8C\uFF9F", u"\uFF8D", u"\uFF8D\uFF9E",
+    u"\uFF8D\uFF9F", u"\uFF8E", u"\uFF8E\uFF9E", u"\uFF8E\uFF9F", u"\uFF8F", u"\uFF90", u"\uFF91", u"\uFF92",
+    u"\uFF93", u"\uFF6C", u"\uFF94", u"\uFF6D", u"\uFF95", u"\uFF6E", u"\uFF96", u"\uFF97", u"\uFF98", u"\uFF99",
+    u"\uFF9A", u"\uFF9B", u"", u"\uFF9C", u"", u"", u"\uFF66", u"\uFF9D", u"\uFF73\uFF9E", u"", u""};
+
+static_assert(sizeof(kHalfKatakana) / sizeof(kHalfKatakana[0]) == 0x30F6 - 0x30A1 + 1);
+
+void HalfWidth(char16_t c, std::u16string& out) {
+  if (c == 0x3000) {
+    out += u' ';
+  } else if (c >= 0xFF01 && c <= 0xFF5E) {
+    out += static_cast<char16_t>(c - 0xFF01 + 0x21);
+  } else if (c >= 0x30A1 && c <= 0x30F6 && *kHalfKatakana[c - 0x30A1]) {
+    out += kHalfKatakana[c - 0x30A1];
+  } else {
+    switch (c) {
+      case 0x3002: out += u'\uFF61'; break;  // 。
+      case 0x300C: out += u'\uFF62'; break;  // 「
+      case 0x300D: out += u'\uFF63'; break;  // 」
+      case 0x3001: out += u'\uFF64'; break;  // 、
+      case 0x30FB: out += u'\uFF65'; break;  // ・
+      case 0x30FC: out += u'\uFF70'; break;  // ー
+      case 0x309B: out += u'\uFF9E'; break;  // ゛
+      case 0x309C: out += u'\uFF9F'; break;  // ゜
+      default: out += c;
+    }
+  }
+}
+
+}  // namespace
+
+int LCMapStringA(LCID, DWORD flags, LPCSTR source, int sourceBytes, LPSTR dest, int destBytes) {
+  if (flags != LCMAP_HALFWIDTH) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  if (!source || sourceBytes < -1 || sourceBytes == 0 || destBytes < 0 || (destBytes > 0 && !dest)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string_view text(source, sourceBytes == -1 ? strlen(source) + 1 : static_cast<size_t>(sourceBytes));
+  std::optional<std::u16string> wide = pel::cp932::ToUtf16(text);
+  if (!wide) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  std::u16string half;
+  for (char16_t c : *wide) HalfWidth(c, half);
+  std::optional<std::string> narrow = pel::cp932::FromUtf16(half);
+  if (!narrow) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  int size = static_cast<int>(narrow->size());
+  if (destBytes == 0) return size;
+  if (size > destBytes) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  memcpy(dest, narrow->data(), narrow->size());
+  return size;
+}

@@ -493,6 +493,54 @@ unsigned char* _mbsstr(const unsigned char* text, const unsigned char* search) {
   }
 }
 
+unsigned int _mbctolower(unsigned int c) {
+  if (c >= 'A' && c <= 'Z') return c + 0x20;
+  if (c >= 0x8260 && c <= 0x8279) return c + 0x21;
+  return c;
+}
+
+namespace {
+// The character at p (lead << 8 | trail for a double-byte one) and its size.
+unsigned int CharAt(const unsigned char* p, size_t* size) {
+  *size = CharSize(reinterpret_cast<const char*>(p));
+  return *size == 2 ? (static_cast<unsigned int>(p[0]) << 8) | p[1] : p[0];
+}
+}  // namespace
+
+int _mbsicmp(const unsigned char* a, const unsigned char* b) {
+  if (!a || !b) {
+    errno = EINVAL;
+    return _NLSCMPERROR;
+  }
+  for (;;) {
+    size_t na, nb;
+    unsigned int ca = _mbctolower(CharAt(a, &na)), cb = _mbctolower(CharAt(b, &nb));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == 0) return 0;
+    a += na;
+    b += nb;
+  }
+}
+
+unsigned char* _mbslwr(unsigned char* text) {
+  if (!text) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  for (unsigned char* p = text; *p;) {
+    size_t n;
+    unsigned int c = _mbctolower(CharAt(p, &n));
+    if (n == 2) {
+      p[0] = static_cast<unsigned char>(c >> 8);
+      p[1] = static_cast<unsigned char>(c);
+    } else {
+      p[0] = static_cast<unsigned char>(c);
+    }
+    p += n;
+  }
+  return text;
+}
+
 unsigned char* _mbsnbcpy(unsigned char* dest, const unsigned char* source, size_t count) {
   if (!dest || !source) {
     errno = EINVAL;

@@ -387,6 +387,12 @@ constexpr LANGID kJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
 }
 
 LCID GetUserDefaultLCID() { return MAKELCID(kJapanese, SORT_DEFAULT); }
+namespace {
+std::atomic<UINT> g_errorMode{0};
+}
+
+UINT SetErrorMode(UINT mode) { return g_errorMode.exchange(mode); }
+
 LCID GetSystemDefaultLCID() { return MAKELCID(kJapanese, SORT_DEFAULT); }
 LCID GetThreadLocale() { return MAKELCID(kJapanese, SORT_DEFAULT); }
 LANGID GetUserDefaultLangID() { return kJapanese; }

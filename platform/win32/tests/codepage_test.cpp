@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "win32/codepage.h"
+#include "win32/system.h"
 
 TEST(Cp932, ConvertsBothWaysAndRefusesBrokenText) {
   std::string sjis = "\x95\x5C\x8E\xA6";  // 表示
@@ -230,4 +231,30 @@ TEST(Cp932, TerminalTextAndAsciiCaseLeaveDoubleByteCharactersWhole) {
       {reinterpret_cast<const char*>(u8"a😀b"), "a b"},            // no CP932 form
   };
   for (const Case& c : cases) EXPECT_EQ(pel::cp932::FromUtf8Lossy(c.utf8, ' '), c.cp932) << c.utf8;
+}
+
+TEST(Cp932, HalfWidthMappingOfLetterSignsAndKana) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"ＡＢＣ　ａｂｃ１２３！", "ABC abc123!"},
+      {"ガイド・パック。", "ｶﾞｲﾄﾞ･ﾊﾟｯｸ｡"},
+      {"ヴァー", "ｳﾞｧｰ"},
+      {"漢字とかな", "漢字とかな"},  // no half-width form: unchanged
+      {"ヵ", "ヵ"},
+      {"abc", "abc"},
+  };
+  for (const Case& c : cases) {
+    char out[64] = {};
+    int n = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_HALFWIDTH, c.in.c_str(), static_cast<int>(c.in.size()), out,
+                         sizeof out);
+    EXPECT_EQ(std::string(out, n > 0 ? n : 0), c.out) << c.in;
+    EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_HALFWIDTH, c.in.c_str(), -1, nullptr, 0),
+              static_cast<int>(c.out.size()) + 1);
+  }
+  char small[3];
+  EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_HALFWIDTH, "ガイド", -1, small, sizeof small), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, 0x100, "a", -1, small, sizeof small), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FLAGS));
 }

@@ -215,3 +215,25 @@ TEST(Strings, NumberToText) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
   EXPECT_EQ(_itoa(1, nullptr, 10), nullptr);
 }
+
+TEST(MbString, CaseFoldedComparisonTakesFullWidthCapitalsAndLeavesKanaWhole) {
+  struct Case {
+    std::string a, b;
+    int sign;
+  } cases[] = {
+      {"Abc", "aBC", 0},
+      {"ＡＢＣ", "ａｂｃ", 0},
+      {"ＡＢＣ", "abc", 1},  // full-width and half-width stay apart
+      {kA, kSmallYa, -1},    // trail bytes 'A' and 'a' are no letters
+      {"abc", "abd", -1},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    int r = _mbsicmp(U(c.a), U(c.b));
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+  }
+  std::string text = "ＸYz" + kA;
+  _mbslwr(reinterpret_cast<unsigned char*>(text.data()));
+  EXPECT_EQ(text, "ｘyz" + kA);
+  EXPECT_EQ(_mbsicmp(nullptr, U("a")), _NLSCMPERROR);
+}

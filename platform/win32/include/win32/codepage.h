@@ -98,3 +98,10 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceByt
 // one-way mappings (U+00A5 -> 0x5C and the like).
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceChars, LPSTR dest,
                         int destBytes, LPCSTR defaultChar, LPBOOL usedDefaultChar);
+
+// LCMAP_HALFWIDTH only, for code page 932 text: full-width letters, digits, signs and blank
+// become their single-byte forms, full-width katakana half-width ones (a voiced kana becomes
+// two characters). Sizes in bytes; a source length of -1 takes the NUL too; destBytes 0 asks
+// for the size.
+#define LCMAP_HALFWIDTH 0x00400000
+int LCMapStringA(LCID locale, DWORD flags, LPCSTR source, int sourceBytes, LPSTR dest, int destBytes);

@@ -56,6 +56,13 @@ unsigned char* _mbsstr(const unsigned char* text, const unsigned char* search);
 // by count leaves a NUL in place of its lead byte. No terminator when source fills count.
 unsigned char* _mbsnbcpy(unsigned char* dest, const unsigned char* source, size_t count);
 int _ismbblead(unsigned int c);
+// Lower case of a character: the ASCII letters and the full-width Latin capitals (0x8260-0x8279).
+unsigned int _mbctolower(unsigned int c);
+// Compares character by character in that lower case; the difference of the first differing
+// characters (double-byte ones as lead << 8 | trail): -1, 0 or 1. A null argument gives
+// _NLSCMPERROR.
+int _mbsicmp(const unsigned char* a, const unsigned char* b);
+unsigned char* _mbslwr(unsigned char* text);
 
 // ---- run-time library: case and number conversions
 // Case-folded (ASCII) comparisons; the difference of the first differing folded bytes.

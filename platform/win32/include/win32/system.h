@@ -170,6 +170,12 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status);
 #define LOCALE_SYSTEM_DEFAULT 0x0800
 #define LOCALE_USER_DEFAULT 0x0400
 
+// The process's error mode: kept and answered, nothing else (no system dialog ever shows).
+#define SEM_FAILCRITICALERRORS 0x0001
+#define SEM_NOGPFAULTERRORBOX 0x0002
+#define SEM_NOOPENFILEERRORBOX 0x8000
+UINT SetErrorMode(UINT mode);
+
 LCID GetUserDefaultLCID();    // 0x0411
 LCID GetSystemDefaultLCID();  // 0x0411
 LCID GetThreadLocale();       // 0x0411
