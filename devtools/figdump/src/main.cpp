@@ -1,5 +1,5 @@
 // figdump: the figure writer's records by hand.
-//   figdump --replay CALLS [--png OUT.png]   replays writer calls (see samples/*.txt)
+//   figdump --replay CALLS [--png OUT.png]   replays writer calls (convert/figbuild/tests/data/*.calls)
 //   figdump --demo [--save OUT.stg] [--png OUT.png]  draws a sample drawing with the builder
 //   figdump --read FILE.stg [--part FigureData/main_data] [--png OUT.png]
 // Prints the records of each page; the PNG shows page 1 at 1/10 pixel per figure unit.
@@ -165,6 +165,8 @@ struct Replay {
   }
 };
 
+int ReplayLines(std::istream& in, const std::string& path, Replay* rp);
+
 int RunReplay(const std::string& path, const std::string& png) {
   std::ifstream in(path);
   if (!in) {
@@ -177,8 +179,24 @@ int RunReplay(const std::string& path, const std::string& png) {
   r.w.model = r.model;
   if (!r.w.OpenPage(1, r.model, r.block)) return 1;
   r.w.SetPageInfo(r.model, r.block, 1);
+  int status = ReplayLines(in, path, &r);
+  if (status == 0) {
+    std::printf("records handed to the model: %d, dropped past the page's limit: %d\n", r.w.objectCount,
+                r.w.droppedCount);
+    std::vector<FigModelPage> pages;
+    FigModelCollect(r.model, r.block, &pages);
+    if (!Show(pages, png)) status = 1;
+  }
+  r.w.ClosePage(r.model, r.block);
+  r.w.FreeAll();
+  FigModelEnd(r.model);
+  return status;
+}
+
+int ReplayLines(std::istream& in, const std::string& path, Replay* rp) {
+  Replay& r = *rp;
   std::string line;
-  int number = 0, status = 0;
+  int number = 0;
   while (std::getline(in, line)) {
     ++number;
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -210,14 +228,7 @@ int RunReplay(const std::string& path, const std::string& png) {
       else std::printf(" -> %d\n", result);
     }
   }
-  std::printf("records handed to the model: %d, dropped past the page's limit: %d\n", r.w.objectCount,
-              r.w.droppedCount);
-  std::vector<FigModelPage> pages;
-  FigModelCollect(r.model, r.block, &pages);
-  if (!Show(pages, png)) status = 1;
-  r.w.ClosePage(r.model, r.block);
-  FigModelEnd(r.model);
-  return status;
+  return 0;
 }
 
 // ---- Demo: a page of the shapes the builder draws today (slide units of a presentation).
