@@ -67,7 +67,7 @@ TEST(FigureSteps, RemoveDuplicatePointsAndRotation) {
   CFigureBuilder b;
   FigPoint q[2] = {{110, 50}, {100, 50}};
   FigPoint out[2];
-  b.RotatePoints(2, 1440, 100, 50, q, out);  // a quarter turn, counter-clockwise on the page
+  b.RotatePoints(2, 1440, 100, 50, q, out);  // a quarter turn: +x goes up the page
   EXPECT_EQ(out[0], (FigPoint{100, 40}));
   EXPECT_EQ(out[1], (FigPoint{100, 50}));
   b.RotatePoints(2, 0, 100, 50, q, out);

@@ -283,8 +283,8 @@ TEST_F(Writer, EllipseInAFillGroupBecomesAClosedPolyline) {
       EXPECT_EQ(I32(p, 18 + 8 * (n - 1)), 1300);
       EXPECT_EQ(n, figtest::Members(r[0])[0][16] + 2);
     } else {
-      EXPECT_EQ(I32(p, 18 + 8 * (n - 1)), 1000);  // ends at 90 degrees, above the centre
-      EXPECT_EQ(I32(p, 22 + 8 * (n - 1)), 1800);
+      EXPECT_EQ(I32(p, 18 + 8 * (n - 1)), 1000);  // ends at 90 degrees, below the centre
+      EXPECT_EQ(I32(p, 22 + 8 * (n - 1)), 2200);
     }
   }
 }

@@ -165,7 +165,7 @@ int32_t FigModelFlattenEllipse(uint32_t /*model*/, const void* record, void* out
   for (int32_t i = 0; i < n; ++i) {
     double t = Radians(start + static_cast<double>(sweep) * i / (n - 1));
     if (whole && i == n - 1) t = Radians(start);
-    double px = rx * std::cos(t), py = -ry * std::sin(t);  // counter-clockwise on the page
+    double px = rx * std::cos(t), py = ry * std::sin(t);  // 90 degrees point down the page
     figrec::Put32(o + 4 + 8 * i, static_cast<uint32_t>(static_cast<int32_t>(std::lround(cx + px * c - py * s))));
     figrec::Put32(o + 8 + 8 * i, static_cast<uint32_t>(static_cast<int32_t>(std::lround(cy + px * s + py * c))));
   }
@@ -215,7 +215,7 @@ int32_t FigModelLength(int32_t a, int32_t b) {
 
 uint16_t FigModelDirection(const int32_t* from, const int32_t* to) {
   if (!from || !to) return 0;
-  double dx = static_cast<double>(to[0]) - from[0], dy = static_cast<double>(from[1]) - to[1];
+  double dx = static_cast<double>(to[0]) - from[0], dy = static_cast<double>(to[1]) - from[1];
   if (dx == 0 && dy == 0) return 0;
   double deg = std::atan2(dy, dx) * 180.0 / kPi;
   long v = std::lround(deg * 64.0);

@@ -41,9 +41,9 @@ TEST(FigModelGeometry, SineCosineDirectionAndLength) {
   }
   int32_t o[2] = {0, 0}, right[2] = {10, 0}, up[2] = {0, -10}, left[2] = {-10, 0}, down[2] = {0, 10};
   EXPECT_EQ(FigModelDirection(o, right), 0);
-  EXPECT_EQ(FigModelDirection(o, up), 5760);  // y grows downwards: up is a quarter turn
+  EXPECT_EQ(FigModelDirection(o, down), 5760);  // y grows down the page, as the arcs' angles do
   EXPECT_EQ(FigModelDirection(o, left), 11520);
-  EXPECT_EQ(FigModelDirection(o, down), 17280);
+  EXPECT_EQ(FigModelDirection(o, up), 17280);
   EXPECT_EQ(FigModelDirection(o, o), 0);
   EXPECT_EQ(FigModelLength(3, 4), 5);
   EXPECT_EQ(FigModelLength(0, 0), 0);
@@ -76,12 +76,17 @@ TEST(FigModelFlatten, WholeEllipseIsClosedAndBoundedArcIsPartial) {
     EXPECT_LE(std::abs(figrec::I32(&out[4 + 8 * i]) - 100), 50);
     EXPECT_LE(std::abs(figrec::I32(&out[8 + 8 * i]) - 200), 20);
   }
-  // A quarter arc from 0 to 90 degrees ends at the top (y smaller on the page).
+  // A quarter arc from 0 to 90 degrees ends below the centre (y grows down the page).
   auto quarter = Ellipse(0, 0, 100, 100, 0, 5760);
   n = FigModelFlattenEllipse(1, quarter.data(), out.data(), 40, 46388);
   EXPECT_EQ(n, FIGMODEL_ELLIPSE_POINTS / 4 + 1);
   EXPECT_EQ(figrec::I32(&out[4 + 8 * (n - 1)]), 0);
-  EXPECT_EQ(figrec::I32(&out[8 + 8 * (n - 1)]), -100);
+  EXPECT_EQ(figrec::I32(&out[8 + 8 * (n - 1)]), 100);
+  // Turned by a quarter (5760), the start moves from +x to +y.
+  figrec::Put16(&quarter[32], 5760);
+  n = FigModelFlattenEllipse(1, quarter.data(), out.data(), 40, 46388);
+  EXPECT_EQ(figrec::I32(&out[4]), 0);
+  EXPECT_EQ(figrec::I32(&out[8]), 100);
   // A small buffer bounds the count, leaving room for the two points a sector appends.
   n = FigModelFlattenEllipse(1, whole.data(), out.data(), 40, 512);
   EXPECT_EQ(n, (512 - 4) / 8 - 2);

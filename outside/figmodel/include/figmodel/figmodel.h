@@ -38,8 +38,9 @@ FIGMODEL_API uint16_t FigModelRecordLength(uint32_t model, const void* record, i
 // The most points FigModelFlattenEllipse gives for a whole ellipse; arcs get their share of
 // it, at least 2. Fewer when the capacity is smaller: see there.
 #define FIGMODEL_ELLIPSE_POINTS 360
-// 63: flattens an ellipse record (type 4) into `out`: a 32-bit count, then i32 x, y pairs. A
-// whole ellipse (start equal to end, or a sweep of a full turn) is closed (its last point is its
+// 63: flattens an ellipse record (type 4) into `out`: a 32-bit count, then i32 x, y pairs, from
+// the start angle through increasing angles (0 along +x, 5760 along +y, down the page) to the
+// end, turned by the record's rotation the same way. A whole ellipse (start equal to end, or a sweep of a full turn) is closed (its last point is its
 // first). `capacity` is the byte size of `out` the caller keeps for the count and the points
 // minus two points, which the caller may append (a sector's centre and return): at most
 // (capacity − 4) / 8 − 2 points are written. `unit` is not used. Result: the count, 0 for a
@@ -56,7 +57,7 @@ FIGMODEL_API int16_t FigModelCosine(int16_t angle);
 // 126: the length of the vector (a, b), rounded.
 FIGMODEL_API int32_t FigModelLength(int32_t a, int32_t b);
 // 127: the direction from the first point (i32 x, y) to the second in 1/64 degree, 0 to 23039,
-// counter-clockwise as seen on the page (y grows downwards); 0 for equal points.
+// in the arcs' sense (0 along +x, 5760 along +y, down the page); 0 for equal points.
 FIGMODEL_API uint16_t FigModelDirection(const int32_t* from, const int32_t* to);
 
 // For the file library and the tools: the pages of the document of `block`, in page-number
