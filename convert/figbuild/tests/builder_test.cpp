@@ -391,6 +391,42 @@ TEST_F(Saved, ASaveFailureReachesFinish) {
   EXPECT_EQ(b.Finish(), 0);
 }
 
+TEST_F(Saved, AFigureFileFailureMakesSaveReturn0) {
+  // A part opened for reading takes no stream: the figure file reports 0xFFFF.
+  Close();
+  ASSERT_EQ(VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), VESSEL_MODE_READ, &root), 0);
+  ASSERT_EQ(docconv::Stg_OpenStorageMode3(root, u"FigureData", &figureData), 0);
+  ASSERT_EQ(docconv::Stg_OpenStorageMode3(figureData, u"main_data", &part), 0);
+  CFigureBuilder b;
+  Start(b);
+  Rectangle(b, 0);
+  ASSERT_EQ(b.DispatchShape(1), 1);
+  EXPECT_EQ(b.writer->Save(), 0);
+  EXPECT_EQ(b.Finish(), 0);
+}
+
+// A writer whose page cannot be created.
+class NoPageWriter : public figbuild::CFigureDocWriter {
+ public:
+  int OpenPage(int create, uint32_t modelIn, uint32_t* block) override {
+    CFigureDocWriter::OpenPage(create, modelIn, block);
+    FigModelClosePage(modelIn, block);  // the document takes nothing
+    return 0;
+  }
+};
+
+TEST_F(Saved, APartWhosePageFailedStillRunsItsShapes) {
+  CFigureBuilder b{std::unique_ptr<figbuild::CFigureWriter>(new NoPageWriter)};
+  Start(b);
+  EXPECT_EQ(b.failed, 1);
+  EXPECT_EQ(b.pageOpen, 1);
+  Rectangle(b, 0);
+  EXPECT_EQ(b.DispatchShape(1), 0);  // refused by the model, reported, and the next one runs
+  Rectangle(b, 1000);
+  EXPECT_EQ(b.DispatchShape(1), 0);
+  EXPECT_EQ(b.Finish(), 1);  // nothing to save
+}
+
 TEST_F(Saved, APartWhoseLastShapeFailedIsNotSavedButItsPageCloses) {
   uint32_t handles[4];
   {

@@ -7,6 +7,25 @@
 // 21600 x 21600 (adjust values). Rotation: whole degrees as the reader stores it, sixteenths
 // once converted (5760 a full turn); the writer and figmodel take sixty-fourths (23040).
 // Results of builder and writer operations: 1 success, 0 failure.
+//
+// Other descriptions of the builder name some members otherwise; these are the names here:
+//   shapeRect bounds, centre centreX/centreY, shapeRotation rotation, geometryValues adjust,
+//   geoRight/geoBottom geoWidth/geoHeight, lineDash lineDashing, lineWidthEmu lineWidth,
+//   lineColor lineColour, lineWidthPt lineWidthPoints, arrowStart/arrowEnd startArrow/endArrow,
+//   fillOn filled, fillColor/fillColor2 fillColour/fillBackColour, shapeFillKind fillPattern,
+//   shapeFillBlockCount fillBlockCount, shapeFillPattern fillPatternWord, shapeFillFlags
+//   fillFlags, hasGradient gradientOn, gradientPreset gradientKind, gradientBlock gradientValue,
+//   emitFailed failed, hostKind sourceKind, pointList/pointListCount vertices/vertexCount,
+//   absWidth/absHeight shapeWidth/shapeHeight, shapeGroupOpen/shapeFillGroupOpen
+//   outerGroupOpen/fillGroupOpen; BeginDocument OpenPage, ComputeShapeExtents ComputeShapeSize,
+//   MirrorPointsX/Y MirrorX/Y, EmitPointListShape EmitPolygonShape, EmitRotatedPolygon
+//   EmitPartPolygon, BuildBlockShape EmitBasicPolygon; the writer's AddLine, AddPolyline,
+//   AddPolygon, AddEllipse, AddBezier are EmitLine ... EmitBezier, ReleaseBuffers FreeAll,
+//   SetPageNumber SetPageInfo; SetNoLine SetInvisibleLine, SetFillAttributes
+//   PrepareFillAttributes, BuildGradient SetGradientFill, ApplyFlipFlags FlipPoints,
+//   ExtendDrawingBounds ExtendBounds, ShadeColour ShadeColor, EmitLineOffice97,
+//   EmitFreeformOffice97, EmitEllipseOffice97 BuildLineShape, BuildFreeformPath,
+//   BuildEllipseShape.
 #pragma once
 
 #include <cstdint>
