@@ -44,7 +44,7 @@ std::string Format(const char* f, long a = 0, long b = 0, long c = 0, long d = 0
 
 bool Valid(const View& v, int depth, std::string* why) {
   if (v.size < 6 || Length(v.p) != v.size) return *why = "length does not match", false;
-  uint32_t need = NeededLength(v.p);
+  uint32_t need = NeededLength(v.p, v.size);
   if (need == 0) return *why = "unknown type", false;
   if (need > v.size) return *why = "shorter than its counts need", false;
   uint16_t t = Type(v.p);

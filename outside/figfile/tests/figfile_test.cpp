@@ -62,6 +62,11 @@ TEST(FigFileParse, ReadsWhatTheFormatSaysAndRefusesDamage) {
   }
   for (size_t cut = 0; cut < bytes.size(); ++cut)
     EXPECT_FALSE(FigFileParse(bytes.data(), cut, &back, &format, &error)) << cut;
+  // A last record too short to hold its point count is refused without reading past it.
+  std::vector<uint8_t> stub = {1, 0, 0x06, 0x60, 6, 0};
+  auto shortLast = FileOf({{1, {stub}}});
+  EXPECT_FALSE(FigFileParse(shortLast.data(), shortLast.size(), &back, &format, &error));
+  EXPECT_EQ(error, "record shorter than its counts need");
   auto longer = bytes;
   longer.push_back(0);
   EXPECT_FALSE(FigFileParse(longer.data(), longer.size(), &back, &format, &error));

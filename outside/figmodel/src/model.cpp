@@ -53,7 +53,7 @@ Document* Current(Model* m) {
 // every member lies inside it and is itself well formed.
 bool WellFormed(const uint8_t* r, uint32_t length, int depth) {
   if (length < 6 || depth > 4) return false;
-  uint32_t need = figrec::NeededLength(r);
+  uint32_t need = figrec::NeededLength(r, length);
   if (need == 0 || need > length) return false;
   uint16_t type = figrec::Type(r);
   if (type != figrec::kGroup && type != figrec::kFillGroup) return true;
@@ -138,7 +138,8 @@ int32_t FigModelAddObject(uint32_t model, const void* record) {
 uint16_t FigModelRecordLength(uint32_t /*model*/, const void* record, int32_t /*reserved*/) {
   if (!record) return 0;
   auto* r = static_cast<const uint8_t*>(record);
-  uint32_t need = figrec::NeededLength(r);
+  // The writer asks about records it has just built in full.
+  uint32_t need = figrec::NeededLength(r, 0xFFFF);
   if (need == 0) return 0;
   uint32_t stored = figrec::Length(r);
   return static_cast<uint16_t>(stored >= need ? stored : need);
@@ -178,7 +179,7 @@ uint16_t FigModelCurvePoints(uint32_t /*model*/, const void* record, int32_t wan
   auto* r = static_cast<const uint8_t*>(record);
   if (figrec::U16(r + 2) != figrec::kTypeBase + figrec::kBezier) return 0;
   uint32_t a = figrec::U16(r + 16);
-  if (a < 2 || figrec::Length(r) < figrec::NeededLength(r)) return 0;
+  if (a < 2 || figrec::Length(r) < figrec::NeededLength(r, figrec::Length(r))) return 0;
   const uint8_t* anchors = r + 18;
   const uint8_t* controls = anchors + 8 * a;
   uint32_t segments = a - 1;

@@ -34,12 +34,16 @@ inline void Put32(uint8_t* p, uint32_t v) {
 inline uint16_t Type(const uint8_t* r) { return U16(r + 2) & 0x1F; }
 inline uint16_t Length(const uint8_t* r) { return U16(r + 4); }
 
-// What a record's own counts need, from its first 18 bytes (its header and, for polylines and
-// Bezier paths, the point or anchor count); 0 for an unknown type or type word.
-inline uint32_t NeededLength(const uint8_t* r) {
+// What a record's own counts need, read from no more than the `available` bytes at r (its
+// header and, for polylines and Bezier paths, the point or anchor count at 16); 0 for an unknown
+// type or type word. A record too short to hold its counts needs more than it has.
+inline uint32_t NeededLength(const uint8_t* r, uint32_t available) {
+  if (available < 8) return 8;
   if ((U16(r + 2) & 0xFFE0) != kTypeBase) return 0;
   bool ext = (U16(r + 6) & 0x80) != 0;
-  switch (Type(r)) {
+  uint16_t type = Type(r);
+  if ((type == kPolyline || type == kBezier) && available < 18) return 18;
+  switch (type) {
     case kLine: return 32 + (ext ? kExtensionBytes : 0);
     case kEllipse: return 34 + (ext ? kExtensionBytes : 0);
     case kPolyline: return 18 + 8u * U16(r + 16) + (ext ? kExtensionBytes : 0);
