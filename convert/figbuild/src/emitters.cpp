@@ -126,7 +126,6 @@ int CFigureBuilder::DispatchShape(uint32_t shapeType, bool presentation) {
     if (writer->FillGroupIsOpen()) fillGroupOpen = 1;
     if (writer->GroupIsOpen()) outerGroupOpen = 1;
     CloseMarkedContainers();
-    r = 0;
   }
   return r;
 }

@@ -281,6 +281,22 @@ TEST_F(Builder, AFailedEmitLeavesNoContainerOpenAndTheNextShapeDraws) {
   EXPECT_EQ(builder->EmitClosedPath(q, &n), 1);
 }
 
+TEST_F(Builder, AContainerLeftOpenIsClosedWithItsShape) {
+  Open();
+  Shape(0, 0, 100, 100);
+  ASSERT_EQ(builder->writer->BeginGroup(), 1);  // as a generator might leave it
+  ASSERT_EQ(builder->writer->BeginFillGroup(), 1);
+  EXPECT_EQ(builder->DispatchShape(1), 1);
+  EXPECT_FALSE(builder->writer->GroupIsOpen());
+  EXPECT_FALSE(builder->writer->FillGroupIsOpen());
+  auto r = Records();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(U16(r[0], 2), 0x600B);
+  Shape(0, 0, 100, 100);
+  EXPECT_EQ(builder->DispatchShape(1), 1);
+  EXPECT_EQ(Records().size(), 2u);
+}
+
 // ---- The part's storage
 
 class Saved : public figtest::Page {
