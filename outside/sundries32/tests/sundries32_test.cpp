@@ -187,13 +187,31 @@ TEST(SundriesExports, OrdinalsResolveToTheFunctions) {
       {235, reinterpret_cast<FARPROC>(&SunWideCompareNoCase)}, {244, reinterpret_cast<FARPROC>(&SunWideLength)},
       {340, reinterpret_cast<FARPROC>(&SunMapShareDrive)},     {373, reinterpret_cast<FARPROC>(&SunNetPathToUnc)},
       {393, reinterpret_cast<FARPROC>(&SunDriveType)},         {437, reinterpret_cast<FARPROC>(&SunJoinPath)},
-      {475, reinterpret_cast<FARPROC>(&SunSplitPath)},         {528, reinterpret_cast<FARPROC>(&SunCipherKeySetup)},
+      {475, reinterpret_cast<FARPROC>(&SunSplitPath)},         {492, reinterpret_cast<FARPROC>(&SunHandleFree)},
+      {513, reinterpret_cast<FARPROC>(&SunHandleAlloc)},         {528, reinterpret_cast<FARPROC>(&SunCipherKeySetup)},
       {529, reinterpret_cast<FARPROC>(&SunEncipher)},          {530, reinterpret_cast<FARPROC>(&SunDecipher)},
       {600, reinterpret_cast<FARPROC>(&SunProfileOpen)},       {603, reinterpret_cast<FARPROC>(&SunProfileGetString)},
       {609, reinterpret_cast<FARPROC>(&SunProfileDeleteSection)}, {611, reinterpret_cast<FARPROC>(&SunProfileEnumSubKey)},
   };
   for (const auto& e : expected) EXPECT_EQ(GetProcAddress(lib, MAKEINTRESOURCEA(e.ordinal)), e.proc) << e.ordinal;
   FreeLibrary(lib);
+}
+
+TEST(SundriesHandles, HandlesAreDistinctLiveUntilFreedAndFreedOnce) {
+  DWORD a = SunHandleAlloc(0, 1), b = SunHandleAlloc(0, 1);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  EXPECT_NE(a, b);
+  ASSERT_NE(SunHandleBlock(a), nullptr);
+  EXPECT_EQ(*static_cast<unsigned char*>(SunHandleBlock(a)), 0);
+  EXPECT_NE(SunHandleFree(a), 0);
+  EXPECT_EQ(SunHandleBlock(a), nullptr);
+  EXPECT_EQ(SunHandleFree(a), 0);  // a second release is refused, not a double free
+  EXPECT_EQ(SunHandleFree(0), 0);
+  DWORD c = SunHandleAlloc(0, 1);
+  EXPECT_NE(c, a);  // numbers are not reused
+  EXPECT_NE(SunHandleFree(c), 0);
+  EXPECT_NE(SunHandleFree(b), 0);
 }
 
 }  // namespace

@@ -117,3 +117,14 @@ SUN_API HKEY SunProfileOpenSubKey(HKEY key, const char* path);
 // 611: the name of the index-th subkey (from 0) into `buffer` of `size` bytes; nonzero while
 // one exists at that index, 0 for a null handle.
 SUN_API int SunProfileEnumSubKey(HKEY key, DWORD index, char* buffer, DWORD size);
+
+// ---- Memory handles (32-bit, from a table of the library, never 0)
+
+// 513: a new handle of a zeroed block of `bytes` bytes (at least 1); `flags` is kept for the
+// callers' sake and changes nothing. 0 when no block can be had.
+SUN_API DWORD SunHandleAlloc(DWORD flags, DWORD bytes);
+// 492: releases the handle and its block; 0 and the null handle ask nothing, an unknown or
+// already released handle is refused (0), nonzero otherwise.
+SUN_API int SunHandleFree(DWORD handle);
+// The block behind a live handle, null otherwise.
+SUN_API void* SunHandleBlock(DWORD handle);

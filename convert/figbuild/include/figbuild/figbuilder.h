@@ -1,0 +1,302 @@
+// The figure builder: one drawing part's working context. A shape handler fills the builder's
+// per-shape block and calls one generator; generators compute outlines and hand them to a
+// figure writer, which turns them into figure-object records of the figure model (figmodel).
+//
+// Units. Source space: the host's units (kind 8: the word processor's layout units; kinds 4
+// and 7: slide units). Figure space: 1/40 mm, the page origin at -16384. Shape geometry space:
+// 21600 x 21600 (adjust values). Rotation: whole degrees as the reader stores it, sixteenths
+// once converted (5760 a full turn); the writer and figmodel take sixty-fourths (23040).
+// Results of builder and writer operations: 1 success, 0 failure.
+//
+// Other descriptions of the builder name some members otherwise; these are the names here:
+//   shapeRect bounds, centre centreX/centreY, shapeRotation rotation, geometryValues adjust,
+//   geoRight/geoBottom geoWidth/geoHeight, lineDash lineDashing, lineWidthEmu lineWidth,
+//   lineColor lineColour, lineWidthPt lineWidthPoints, arrowStart/arrowEnd startArrow/endArrow,
+//   fillOn filled, fillColor/fillColor2 fillColour/fillBackColour, shapeFillKind fillPattern,
+//   shapeFillBlockCount fillBlockCount, shapeFillPattern fillPatternWord, shapeFillFlags
+//   fillFlags, hasGradient gradientOn, gradientPreset gradientKind, gradientBlock gradientValue,
+//   emitFailed failed, hostKind sourceKind, pointList/pointListCount vertices/vertexCount,
+//   absWidth/absHeight shapeWidth/shapeHeight, shapeGroupOpen/shapeFillGroupOpen
+//   outerGroupOpen/fillGroupOpen; BeginDocument OpenPage, ComputeShapeExtents ComputeShapeSize,
+//   MirrorPointsX/Y MirrorX/Y, EmitPointListShape EmitPolygonShape, EmitRotatedPolygon
+//   EmitPartPolygon, BuildBlockShape EmitBasicPolygon; the writer's AddLine, AddPolyline,
+//   AddPolygon, AddEllipse, AddBezier are EmitLine ... EmitBezier, ReleaseBuffers FreeAll,
+//   SetPageNumber SetPageInfo; SetNoLine SetInvisibleLine, SetFillAttributes
+//   PrepareFillAttributes, BuildGradient SetGradientFill, ApplyFlipFlags FlipPoints,
+//   ExtendDrawingBounds ExtendBounds, ShadeColour ShadeColor, EmitLineOffice97,
+//   EmitFreeformOffice97, EmitEllipseOffice97 BuildLineShape, BuildFreeformPath,
+//   BuildEllipseShape.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace figbuild {
+
+struct FigPoint {
+  int32_t x, y;
+  bool operator==(const FigPoint&) const = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The writer the builder talks to. The builder sets the attribute fields and calls one emit
+// operation; the word processor's writer is CFigureDocWriter (figwriter.h), the presentation
+// converter brings its own.
+class CFigureWriter {
+ public:
+  virtual ~CFigureWriter() = default;
+
+  // Page fields.
+  uint32_t storage = 0;         // vessel handle of the drawing part's storage
+  uint32_t model = 0;           // figure model; 0 makes every emit fail
+  uint32_t pageInfo[4] = {};    // the page's four handles
+  int32_t pageSequence = 0;     // copied at page open
+  int32_t pageOption = 0;
+
+  // Attribute fields, read by the emit operations.
+  uint32_t recordMark = 0;            // low byte: first byte of a record that goes to the model
+  FigPoint* points = nullptr;         // geometry in figure units
+  uint32_t pointCount = 0;
+  uint32_t lineWidth = 0;             // low 16 bits
+  uint32_t color = 0;                 // line colour; fill colour of a fill group
+  uint32_t color2 = 0;                // second fill colour
+  const uint16_t* endFlags = nullptr; // extra attribute values of a primitive
+  uint32_t endFlagCount = 0;
+  uint32_t lineStyle = 0;             // low 7 bits
+  uint32_t closure = 0;               // 0 open, 1 or 2 closed
+  int32_t radiusX = 0, radiusY = 0;
+  int16_t startAngle = 0, endAngle = 0;
+  uint16_t rotation = 0;              // ellipse rotation, stored as 0 above 23030
+  int16_t ellipseKind = 0;            // 1: a flattened arc closes through its centre
+  uint8_t fillKind = 0;
+  uint8_t fillBlockCount = 0;
+  int16_t fillPattern = 0;
+  uint16_t fillFlags = 0;             // bits 0-3 flags, 4-11 gradient style code
+  uint32_t fillDataSize = 0;
+  const void* fillData = nullptr;
+  const uint8_t* lineExtension = nullptr;  // 6 bytes in place of the line style
+
+  // Life and page.
+  virtual int Init() = 0;
+  virtual int OpenPage(int create, uint32_t model, uint32_t* block) = 0;
+  virtual int SetPageInfo(uint32_t model, uint32_t* block, int32_t pageFlag) = 0;
+  virtual void ClosePage(uint32_t model, uint32_t* block) = 0;
+  virtual int Save() = 0;
+  virtual void FreeAll() = 0;
+
+  // Containers.
+  virtual int BeginGroup() = 0;
+  virtual int EndGroup() = 0;
+  virtual int BeginFillGroup() = 0;
+  virtual int EndFillGroup() = 0;
+  virtual bool GroupIsOpen() const = 0;
+  virtual bool FillGroupIsOpen() const = 0;
+
+  // Primitives.
+  virtual int EmitLine() = 0;
+  virtual int EmitEllipse() = 0;
+  virtual int EmitPolyline() = 0;
+  virtual int EmitPolygon() = 0;
+  virtual int EmitBezier() = 0;
+};
+
+// What DispatchShape found for an OfficeArt shape type.
+enum class ShapeFamily : uint8_t {
+  None,          // nothing is drawn
+  Freeform, Rectangle, RoundRectangle, Ellipse, BasicPolygon, Line, TextBox,
+  Star, Ribbon, Wave, DoubleWave, Scroll, ActionButton,
+  BlockArrow, Flowchart, LineCallout, Connector,
+  Cube, Arc, Plaque, Can, Donut, Pentagon, NoSmoking, WedgeRectCallout, WedgeRoundRectCallout,
+  WedgeEllipseCallout, FoldedCorner, LightningBolt, Heart, Bevel, LeftBracket, RightBracket,
+  LeftBrace, RightBrace, BlockArc, SmileyFace, CloudCallout, Sun, Moon, BracketPair, BracePair,
+};
+// The family of a shape type; `withTextBox` for the presentation converter's type 202.
+ShapeFamily ShapeFamilyOf(uint32_t shapeType, bool withTextBox);
+
+// ---------------------------------------------------------------------------------------------
+class CFigureBuilder {
+ public:
+  // With the word processor's writer, or with one the caller brings (the presentation
+  // converter, tests). A null writer makes Init fail.
+  CFigureBuilder();
+  explicit CFigureBuilder(std::unique_ptr<CFigureWriter> writerIn);
+  CFigureBuilder(const CFigureBuilder&) = delete;
+  CFigureBuilder& operator=(const CFigureBuilder&) = delete;
+  ~CFigureBuilder();
+
+  // ---- Fields, in their order (the per-shape block first).
+  int32_t failed = 0;            // an emission failed: Finish does not save
+  int32_t outputStream = -1;     // vessel handle of the part's storage in "FigureData"; -1 none
+  uint32_t figureModel = 0;
+  uint32_t pageHandles[4] = {};
+  int32_t pageNumber = 0;
+  int32_t pageSequence = 0;
+  int32_t pageOption = 0;
+  uint8_t sourceKind = 0;        // 4, 7 or 8
+  struct Bounds {
+    int32_t left, top, right, bottom;
+  } bounds{};
+  FigPoint* vertices = nullptr;  // the reader's array, valid until the generator returns
+  int32_t vertexCount = 0;
+  int32_t centreX = 0, centreY = 0;
+  int16_t rotation = 0;
+  int16_t orientation = 0;
+  int32_t adjust[12] = {};       // ten values and two cleared with them
+  int32_t geoWidth = 21600, geoHeight = 21600;
+  int32_t textMargins[4] = {};
+  int16_t textValues[2] = {};
+  int16_t lineOn = 0;
+  int16_t lineSpare = 0;
+  int16_t lineDashing = 0;
+  int32_t lineWidth = 0;         // kind 8: EMU; kinds 4 and 7: weight code
+  uint32_t lineColour = 0;
+  int32_t pageWidth = 0, pageHeight = 0;
+  int16_t startArrow = 0, endArrow = 0;
+  uint8_t startArrowSize = 0, endArrowSize = 0;
+  int32_t filled = 0;
+  uint32_t fillColour = 0, fillBackColour = 0;
+  int32_t fillSpare1 = 0;
+  uint8_t fillPattern = 0;       // pattern number, 16 for the special fill
+  uint8_t fillBlockCount = 0;    // handed to the writer unchanged
+  int16_t fillSpare2 = 0;
+  int16_t fillPatternWord = 0;   // handed to the writer unchanged
+  uint16_t fillFlags = 0;        // bit 0 special, 2 gradient, 3 pattern or gradient, 4-11 code
+  int32_t fillSpare3 = 0;
+  uint8_t* gradientValue = nullptr;  // the 100-byte gradient block (a vessel value)
+  int32_t gradientOn = 0;
+  uint8_t gradientKind = 0;      // preset 0 to 24, 100 the plain two-colour gradient
+  uint8_t gradientStyle = 0;
+  uint8_t gradientVariant = 0;
+  int32_t gradientSpare[3] = {};
+  uint16_t arcStart = 0, arcEnd = 0;  // 1/64 degree
+  int16_t arcRotation = 0;            // 1/16 degree
+  uint8_t spareByte = 0;
+  int32_t spare[3] = {};
+  int32_t shapeCode = 0;
+  int32_t lastShapeCode = 0;
+  int16_t savedRotation = 0, savedOrientation = 0;
+  static constexpr int kPointBuffer = 10000;
+  FigPoint pointBufferA[kPointBuffer] = {};
+  FigPoint pointBufferB[kPointBuffer] = {};
+  struct DrawingBounds {
+    int32_t minX, minY, maxX, maxY;
+  } drawingBounds{};
+  uint8_t flipFlags = 0;         // bit 0 horizontal, bit 1 vertical
+  double lineWidthPoints = 0;
+  int32_t lineEndSource = 0;
+  int32_t shapeWidth = 0, shapeHeight = 0, halfWidth = 0, halfHeight = 0;
+  int32_t flipH = 0, flipV = 0;
+  std::unique_ptr<CFigureWriter> writer;
+  int32_t pageOpen = 0, gradientValueCreated = 0, writerReady = 0;
+  uint8_t noLineStyle[6] = {};
+  uint16_t noLineStyleLength = 6;
+  int32_t outerGroupOpen = 0, fillGroupOpen = 0;
+
+  // ---- Object, page and shape life.
+  int Init();
+  void Reset();
+  int OpenPage();
+  int Finish();  // 1 when saved or nothing was to be saved; 0 when the save failed
+  void ComputeShapeSize();
+
+  // ---- Dispatch and the basic emitters.
+  // Draws one shape of an OfficeArt type with its generator; no container of the writer stays
+  // open after it. `presentation`: the presentation converter's build (type 202 is a text box).
+  int DispatchShape(uint32_t shapeType, bool presentation = false);
+  int EmitLine();
+  int EmitFreeform();
+  int EmitPolygonShape();
+  int EmitEllipse();
+  int EmitBasicPolygon();
+  int EmitPartPolygon(FigPoint* points, int32_t count, int16_t extraRotation, uint32_t partFill);
+  int EmitPartCircle(FigPoint centre, int32_t radius, int16_t extraRotation, uint32_t partFill);
+  void MirrorX(FigPoint* points, int32_t count);
+  void MirrorY(FigPoint* points, int32_t count);
+  // The basic polygon of `shapeCode` from the converted bounds and adjust value 1 (at most 701
+  // points); 0 for codes it does not know.
+  int GenerateBasicPolygon(FigPoint* out, int32_t* count);
+  // The arrowhead of kind startArrow or endArrow at one end of an open outline becomes the
+  // writer's current outline; the fill colours become the line colour.
+  int EmitArrowhead(int end, const FigPoint* points, int32_t count);
+
+  // ---- Emission steps.
+  int ConvertShapeCoordinates();
+  int32_t ToFigureX(int32_t v) const;
+  int32_t ToFigureY(int32_t v) const;
+  uint16_t MapLineStyle() const;
+  uint16_t MapLineWidth() const;
+  void PrepareEmit();
+  void SetInvisibleLine();
+  void RotatePoints(uint16_t count, uint16_t angle, int32_t cx, int32_t cy, const FigPoint* source,
+                    FigPoint* target) const;
+  void ExtendBounds(const FigPoint* points, int32_t count);
+  static void RemoveDuplicatePoints(FigPoint* points, int32_t* count);
+  int PrepareFillAttributes();
+  int EmitClosedPath(FigPoint* points, int32_t* count);
+  int EmitBezierPath(FigPoint* points, uint16_t count, int16_t extraAngle, uint32_t partFill);
+  static uint32_t ShadeColor(uint32_t colour, int16_t steps);
+  void InitEllipseRecord(uint8_t* record) const;
+  void FlipPoints(int32_t count, FigPoint* points);
+
+  // ---- Gradient fill.
+  int SetGradientFill();
+  int IsGradientReversed() const;
+  void SetGradientPreset(int preset, bool reversed);
+  static FigPoint PerpendicularFoot(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
+
+  // ---- Generators of the other shape types. Those not built yet draw nothing and fail.
+  int BuildLineShape();
+  int BuildFreeformPath();
+  int BuildEllipseShape();
+  int BuildStarOrSeal(uint32_t shapeType);
+  int BuildRibbon(uint32_t shapeType);
+  int BuildWave();
+  int BuildDoubleWave();
+  int BuildScroll(uint32_t shapeType);
+  int BuildActionButton(uint32_t shapeType);
+  int BuildBlockArrow();
+  int BuildFlowchartShape();
+  int BuildLineCallout();
+  int BuildStraightConnector();
+  int BuildBentConnector();
+  int BuildCurvedConnector();
+  int BuildCube();
+  int BuildArc();
+  int BuildPlaque();
+  int BuildCan();
+  int BuildDonut();
+  int BuildPentagon();
+  int BuildNoSmoking();
+  int BuildWedgeRectCallout();
+  int BuildWedgeRoundRectCallout();
+  int BuildWedgeEllipseCallout();
+  int BuildFoldedCorner();
+  int BuildLightningBolt();
+  int BuildHeart();
+  int BuildBevel();
+  int BuildLeftBracket();
+  int BuildRightBracket();
+  int BuildLeftBrace();
+  int BuildRightBrace();
+  int BuildBlockArc();
+  int BuildSmileyFace();
+  int BuildCloudCallout();
+  int BuildSun();
+  int BuildMoon();
+  int BuildBracketPair();
+  int BuildBracePair();
+
+ private:
+  void CloseMarkedContainers();
+  int FinishPolygon(FigPoint* points, int32_t count, bool withGradient);
+  void SetGroupRect();
+  FigPoint zeroPoints_[2] = {};
+  FigPoint groupRect_[2] = {};
+  FigPoint arrowhead_[4] = {};
+  FigPoint partPoint_[1] = {};
+};
+
+// Gradient block layout.
+constexpr uint32_t kGradientBlockBytes = 100;
+
+}  // namespace figbuild
