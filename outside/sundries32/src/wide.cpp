@@ -57,8 +57,9 @@ int SunWideToSjis(const WCHAR* text, int length, char* out, int outSize, int) {
 
 int SunSjisToWide(const char* text, int length, WCHAR* out, int outSize, int) {
   if (!text || !out || length <= 0 || outSize <= 0) return 0;
-  // The whole text in one call: a lead byte at the end of a piece would not convert.
-  int n = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text, length, out, outSize);
+  // The whole text in one call, so that no double-byte character is cut. A byte that starts
+  // no character becomes the code page's default character: one unit, never a failure.
+  int n = MultiByteToWideChar(932, 0, text, length, out, outSize);
   return n > 0 ? n : 0;
 }
 

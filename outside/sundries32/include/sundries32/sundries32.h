@@ -70,9 +70,9 @@ SUN_API int SunWideLength(const WCHAR* text);
 SUN_API int SunWideToSjis(const WCHAR* text, int length, char* out, int outSize, int reserved);
 
 // 16: converts `length` bytes of Shift-JIS text (NULs included) into at most `outSize`
-// UTF-16 units; returns the units written, 0 when an argument is null or not positive, the
-// output is too small or a byte sequence does not convert. Single-byte characters give one
-// unit each.
+// UTF-16 units; returns the units written, 0 when an argument is null or not positive or the
+// output is too small. Single-byte characters give one unit each; a byte that starts no
+// character (0x80, 0xA0, 0xFD-0xFF, a lead byte without its trail byte) gives U+30FB.
 SUN_API int SunSjisToWide(const char* text, int length, WCHAR* out, int outSize, int reserved);
 // 17, 18: the ASCII lower-case test (a-z) and its capital (other characters unchanged).
 SUN_API int SunIsLowerAscii(WCHAR c);
