@@ -122,7 +122,7 @@ TEST(DocconvCli, ListsAndRefusesAsAUserSeesIt) {
       {{"--target", "text"}, "0x800F0010\n", 1},
       {{"--target", "Text", "--kind", "0x24"}, "0x00000000\n", 0},
       {{"--target", "Text", "--kind", "0x30"}, "0x800F0010\n", 1},
-      {{}, "0x80004001\n", 1},
+      {{}, "0x00000000\n", 0},  // the word-processor document
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{cli};
