@@ -8,6 +8,7 @@
 #include "com/errors.h"
 #include "docconv/docconv.h"
 #include "marktag.h"
+#include "textstream.h"
 #include "win32/eventlog.h"
 #include "win32/owned.h"
 #include "win32/windows.h"
@@ -120,10 +121,71 @@ int32_t CWordConverter::OutputMainText(VesselHandle destination) {
   return r;
 }
 
-// Layout boxes come with the text-box objects; until those exist there are none to write.
-int32_t CWordConverter::OutputTextBoxes(VesselHandle) {
+int32_t CWordConverter::FindStoryBox(uint32_t story, uint32_t sequence) const {
+  if (story > 0x7FFF || sequence > 0xFFFF) return -1;
+  uint32_t i = 0;
+  return m_storyBoxes.Find(int32_t(story << 16 | sequence), &i) ? m_storyBoxes[i].value : -1;
+}
+
+int32_t CWordConverter::OutputTextBoxes(VesselHandle destination) {
   m_storyKind = 5;
-  return 0;
+  // The text-box story follows every other story, the macros' too.
+  const uint64_t base = uint64_t(m_reader.GetCcpText()) + m_reader.GetCcpFtn() + m_reader.GetCcpHdd() +
+                        m_reader.GetCcpMcr() + m_reader.GetCcpAtn() + m_reader.GetCcpEdn();
+  CVesselItemList texts;
+  for (uint32_t box = 0; box < m_layoutBoxCount && box <= 0x7FFFFFFF; ++box) {
+    int32_t line = 0;
+    uint16_t cell = 0;
+    m_margins[0] = m_margins[1] = 0;
+    const KeyValue* start = m_boxTextStarts.Lookup(int32_t(box));
+    const KeyValue* id = m_boxIds.Lookup(int32_t(box));
+    const KeyValue* width = m_boxWidths.Lookup(int32_t(box));
+    if (!start || !id || !width) break;
+    const uint16_t boxId = uint16_t(id->value);
+    const KeyValue* story = m_boxStories.Lookup(boxId);
+    const KeyValue* sequence = m_boxSequences.Lookup(boxId);
+    if (story && sequence) {
+      const uint32_t s = uint32_t(story->value), q = uint32_t(sequence->value);
+      const int32_t next = FindStoryBox(s, q + 1), previous = q ? FindStoryBox(s, q - 1) : -1;
+      if (int32_t r = m_layoutBoxes.SetLink(boxId, next, previous); r < 0) return r;
+    }
+    const KeyValue* x = m_boxOffsetsX.Lookup(boxId);
+    const KeyValue* y = m_boxOffsetsY.Lookup(boxId);
+    m_margins[0] = x ? x->value : 0;
+    m_margins[1] = y ? y->value : 0;
+    int32_t r = 0;
+    if (start->value == -1) {
+      const uint16_t lineEnd = 10;
+      r = m_textStore.AppendText(line, cell, &lineEnd, m_defaultRunAttrs, 1);
+    } else {
+      uint32_t length = 0;
+      if (!m_reader.GetTextBoxLength(start->value, &length)) return DOCCONV_E_INCONSISTENT;
+      const uint64_t first = base + uint32_t(start->value), end = first + length - (length ? 1 : 0);
+      if (end > m_reader.TotalCp()) return DOCCONV_E_INCONSISTENT;
+      m_lineWidth = width->value;
+      m_lineChars = uint16_t((width->value / 370) * 2);
+      r = m_textStore.Insert6(0, m_lineChars);
+      m_storyCpBase = 0;
+      m_cp = uint32_t(first);
+      if (r >= 0) r = OutputParagraphs(&line, &cell, uint32_t(first), uint32_t(end));
+      if (r >= 0) r = FlushRuledLines();
+    }
+    if (r >= 0) r = m_textStore.BuildText();
+    if (r >= 0) {
+      const uint16_t* text = nullptr;
+      const uint8_t* attributes = nullptr;
+      uint32_t units = 0, attributeLength = 0;
+      m_textStore.GetBuffers(&text, &units, &attributes, &attributeLength);
+      r = texts.Insert(boxId, text, units, attributes, attributeLength);
+    }
+    if (r >= 0) r = m_textStore.AddLayoutBoxPositionTables(boxId);
+    m_textStore.Reset();
+    if (r < 0) return r;
+  }
+  if (m_layoutBoxCount == 0) return 0;
+  if (int32_t r = texts.WriteLayoutBoxText(destination); r < 0) return r;
+  if (int32_t r = m_layoutBoxes.Write(destination); r < 0) return r;
+  return m_textStore.WriteLayoutBoxPositionTables(destination);
 }
 
 int32_t CWordConverter::OutputNotes(VesselHandle destination) {

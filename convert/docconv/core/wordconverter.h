@@ -75,6 +75,28 @@ struct SetUpStreams {
   Span table;
 };
 
+// Links between the layout boxes of one text story (the layout box table itself comes with the
+// layout boxes' own conversion; until then it keeps the links and writes nothing).
+class CLayoutBoxTable {
+ public:
+  struct Link {
+    int32_t box;
+    int32_t next, previous;
+  };
+  int32_t SetLink(uint16_t box, int32_t next, int32_t previous) {
+    return links.InsertOrReplace(Link{box, next, previous});
+  }
+  int32_t Write(VesselHandle) const { return 0; }
+  CSortedPairArray<Link> links;
+};
+
+// A table of 32-bit values by a 32-bit key.
+struct KeyValue {
+  int32_t key;
+  int32_t value;
+};
+using CKeyValueTable = CSortedPairArray<KeyValue>;
+
 class CWordConverter {
  public:
   CWordConverter();
@@ -83,6 +105,7 @@ class CWordConverter {
   CWordConverter& operator=(const CWordConverter&) = delete;
 
   int32_t Run(VesselHandle source, VesselHandle destination);
+  int32_t OutputTextBoxes(VesselHandle destination);
 
   // Set-up.
   static int32_t CheckNotEncrypted(VesselHandle source);
@@ -194,8 +217,14 @@ class CWordConverter {
   CSortedPairArray<SectionValue> m_sectionLineChars, m_sectionColumns, m_sectionNewPage, m_sectionTextFlow;
   CBookmarkStarts m_bookmarkStarts;
 
-  // 8.
+  // 7, 8. The text-box tables that the object conversion fills while the main text is converted.
+  CLayoutBoxTable m_layoutBoxes;
   uint32_t m_layoutBoxCount = 0;
+  CKeyValueTable m_boxIds, m_boxWidths, m_boxTextStarts;  // by box number
+  CKeyValueTable m_storyBoxes;                            // (story << 16 | sequence) → box id
+  CKeyValueTable m_boxStories, m_boxSequences, m_boxOffsetsX, m_boxOffsetsY;  // by box id
+  // The layout box of (story, sequence), -1 when there is none.
+  int32_t FindStoryBox(uint32_t story, uint32_t sequence) const;
 
   // 10.
   uint8_t m_eastAsianLayoutFlags = 0, m_eastAsianLayoutOpen = 0, m_verticalText = 0;
@@ -238,7 +267,6 @@ class CWordConverter {
 
  private:
   int32_t OutputMainText(VesselHandle destination);
-  int32_t OutputTextBoxes(VesselHandle destination);
   int32_t OutputNotes(VesselHandle destination);
   int32_t OutputAnnotations(VesselHandle destination);
   int32_t NoteNumber(int32_t line, uint16_t cell, uint8_t format, bool mainText, const RunAttrs& narrow,

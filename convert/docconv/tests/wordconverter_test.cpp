@@ -67,6 +67,7 @@ std::string Convert(const pel::testing::ScratchDir& dir, const std::string& doc,
   argv.insert(argv.end(), {doc, out});
   auto run = RunCaptured(argv, dir.path());
   EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err, "") << doc;
   return run.out;
 }
 
@@ -246,6 +247,63 @@ TEST(WordConverterRun, FailureInTheMainTextStillEndsTheDrawingPart) {
   EXPECT_FALSE(c.m_drawing.DrawingPartOpen());
   EXPECT_TRUE(out.Stream(u"DocumentEditStyles")) << "the set-up's streams stay";
   EXPECT_FALSE(out.Stream(u"DocumentText"));
+}
+
+TEST(WordConverterRun, TextBoxesBecomeLayoutBoxTexts) {
+  pel::testing::ScratchDir dir;
+  Word97 d;
+  d.pieces = {{u"main\r", false}, {u"box text\r", false}};
+  d.ccp[0] = 5;
+  d.ccp[6] = 9;
+  d.textBoxCps = {0, 9};
+  std::string path = dir / "boxes.doc";
+  ASSERT_TRUE(docfixture::WriteWord97(path, d));
+  Opened doc(path);
+  auto fill = [](CWordConverter& c, std::vector<KeyValue> starts) {
+    c.m_layoutBoxCount = 2;
+    for (const auto& s : starts) c.m_boxTextStarts.InsertOrReplace(s);
+    for (KeyValue v : {KeyValue{0, 5}, KeyValue{1, 6}}) c.m_boxIds.InsertOrReplace(v);
+    for (KeyValue v : {KeyValue{0, 1000}, KeyValue{1, 3700}}) c.m_boxWidths.InsertOrReplace(v);
+    for (KeyValue v : {KeyValue{5, 1}, KeyValue{6, 1}}) c.m_boxStories.InsertOrReplace(v);
+    for (KeyValue v : {KeyValue{5, 0}, KeyValue{6, 1}}) c.m_boxSequences.InsertOrReplace(v);
+    for (KeyValue v : {KeyValue{1 << 16, 5}, KeyValue{1 << 16 | 1, 6}}) c.m_storyBoxes.InsertOrReplace(v);
+  };
+  {
+    wptest::Output out;
+    CWordConverter c;
+    ASSERT_EQ(c.m_reader.Open(doc.storage), 0);
+    fill(c, {{0, -1}, {1, 0}});
+    ASSERT_EQ(c.OutputTextBoxes(out.root()), 0);
+    EXPECT_EQ(c.m_lineChars, 20) << "a box 3700 wide holds 20 half-width characters";
+    auto bytes = out.Stream(u"LayoutBoxText");
+    ASSERT_TRUE(bytes);
+    auto table = wpdecode::ParseTable(*bytes);
+    ASSERT_TRUE(table);
+    auto empty = wpdecode::ParseTextBlock(table->data[5]);
+    auto text = wpdecode::ParseTextBlock(table->data[6]);
+    ASSERT_TRUE(empty && text);
+    EXPECT_EQ(empty->text, u"\n") << "a box without text of its own";
+    EXPECT_EQ(text->text, u"box text") << "the text-box story after the main text";
+    ASSERT_EQ(c.m_layoutBoxes.links.count, 2u);
+    const auto& l = c.m_layoutBoxes.links;
+    EXPECT_EQ(std::make_tuple(l[0].box, l[0].next, l[0].previous), std::make_tuple(5, 6, -1));
+    EXPECT_EQ(std::make_tuple(l[1].box, l[1].next, l[1].previous), std::make_tuple(6, -1, 5));
+  }
+  {
+    wptest::Output out;
+    CWordConverter c;
+    ASSERT_EQ(c.m_reader.Open(doc.storage), 0);
+    fill(c, {{0, -1}, {1, 4}});
+    EXPECT_EQ(c.OutputTextBoxes(out.root()), DOCCONV_E_INCONSISTENT) << "a start the reader does not know";
+  }
+  {
+    wptest::Output out;
+    CWordConverter c;
+    ASSERT_EQ(c.m_reader.Open(doc.storage), 0);
+    fill(c, {{0, -1}});
+    EXPECT_EQ(c.OutputTextBoxes(out.root()), 0) << "a box missing from a table ends the loop quietly";
+    EXPECT_TRUE(out.Stream(u"LayoutBoxText"));
+  }
 }
 
 // The story's lines as the text store holds them: (line, cell, text).
