@@ -8,6 +8,7 @@
 #include "arrays.h"
 #include "datastream.h"
 #include "drawing.h"
+#include "fonttable.h"
 #include "runattrs.h"
 #include "textstore.h"
 #include "values.h"
@@ -138,7 +139,8 @@ class CWordConverter {
     return 0;
   }
   int32_t WriteObjectTables(VesselHandle, VesselHandle) { return 0; }
-  int32_t WriteFigureAndFontTables(VesselHandle) { return 0; }
+  // The figure list comes with the frames and objects; the font list is written as it stands.
+  int32_t WriteFigureAndFontTables(VesselHandle destination) { return m_fonts.Write(destination); }
   int32_t ConvertParagraphProperties(uint32_t, int32_t*, uint16_t*, uint8_t*, uint16_t) { return 0; }
   int32_t IsParagraphInTable(uint32_t, uint8_t* flag) {
     *flag = 0;
@@ -225,6 +227,9 @@ class CWordConverter {
   CKeyValueTable m_boxStories, m_boxSequences, m_boxOffsetsX, m_boxOffsetsY;  // by box id
   // The layout box of (story, sequence), -1 when there is none.
   int32_t FindStoryBox(uint32_t story, uint32_t sequence) const;
+
+  // 9.
+  CFontTable m_fonts;
 
   // 10.
   uint8_t m_eastAsianLayoutFlags = 0, m_eastAsianLayoutOpen = 0, m_verticalText = 0;
