@@ -184,6 +184,27 @@ TEST(WordConverterRun, NotesAreNumberedInReferenceOrderAndEndWithTheMarker) {
   EXPECT_FALSE(out.Stream(u"Note")) << "no comments";
 }
 
+TEST(WordConverterRun, ANoteTextWithoutItsReferenceCharacterGetsItsNumberFirst) {
+  pel::testing::ScratchDir dir;
+  Word97 d;
+  d.pieces = {{u"a\x02" u"b\r", false}, {u"xy\r", false}};
+  d.ccp[0] = 4;
+  d.ccp[1] = 3;
+  d.footnoteRefs = {1};
+  d.footnoteText = {0, 3, 4};
+  d.papxCuts = {0, 8};
+  std::string path = dir / "note.doc";
+  ASSERT_TRUE(docfixture::WriteWord97(path, d));
+  Opened doc(path);
+  wptest::Output out;
+  CWordConverter c;
+  ASSERT_EQ(c.Run(doc.storage, out.root()), 0);
+  EXPECT_EQ(Marks(StoryText(out, u"DocumentText")), std::vector<Mark>({{14, 0, u"1"}}));
+  std::u16string notes = StoryText(out, u"Footnote");
+  EXPECT_EQ(Marks(notes), std::vector<Mark>({{15, 0, u"1"}, {15, 0xFFFF, u"Note"}}));
+  EXPECT_EQ(Plain(notes), u"1xy\rNote");
+}
+
 TEST(WordConverterRun, BookmarksOfARealDocumentBecomeMarkTagAndTextPoints) {
   Opened doc(DataPath("marks.doc"));
   ASSERT_EQ(doc.result, 0);
