@@ -121,6 +121,4 @@ int32_t CTextConverter::Run(VesselHandle source, VesselHandle destination) {
   return WriteRuns(&cp, end, &inField, 0);
 }
 
-int32_t CWordConverter::Run(VesselHandle, VesselHandle) { return E_NOTIMPL; }
-
 }  // namespace docconv

@@ -5,6 +5,7 @@
 
 #include "drawing.h"
 #include "vessel/vessel.h"
+#include "wordconverter.h"
 #include "wordreader.h"
 
 namespace docconv {
@@ -28,12 +29,6 @@ class CTextConverter {
   uint32_t textBoxOrdinal_ = 0;
   CShapeReader shapes_;
   uint32_t blankHighBytes_ = 0;
-};
-
-// The Word97 document as a word-processor document storage.
-class CWordConverter {
- public:
-  int32_t Run(VesselHandle source, VesselHandle destination);
 };
 
 }  // namespace docconv

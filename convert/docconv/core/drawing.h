@@ -71,6 +71,24 @@ class CShapeReader {
   int32_t FetchBlip(PictureDescriptor* d, const uint8_t* shapeRecord, int32_t index);
   int32_t DecodeBlip(const uint8_t* bse, Span blip, PictureDescriptor* d);
   int32_t ReadPictureProperties(Span record, PictureDescriptor* d, int32_t* blipIndex);
+  // The drawing part of a word-processor output (its figure storage, opened when the first
+  // figure is made). Nothing is drawn into it yet; ending it is safe at any time, also
+  // without a part, and is done on every path of a conversion.
+  int32_t SetDrawingPart(VesselHandle output, int32_t kind, int32_t layout) {
+    partOutput_ = output;
+    partKind_ = kind;
+    partLayout_ = layout;
+    partOpen_ = true;
+    return 0;
+  }
+  int32_t EndDrawing() {
+    partOpen_ = false;
+    partOutput_ = VESSEL_NONE;
+    ++partEnds_;
+    return 0;
+  }
+  bool DrawingPartOpen() const { return partOpen_; }
+  uint32_t DrawingPartEnds() const { return partEnds_; }
   // Drawn shapes become figures only in a recorded drawing part; without one nothing is drawn.
   int32_t ConvertDrawnShape(PictureDescriptor*) { return 0; }
 
@@ -114,6 +132,10 @@ class CShapeReader {
   CSortedPairArray<Pair> shapePositions_, textBoxMap_, shapeOrder_;
   CSortedPairArray<Blip> blips_;
   bool headerMode_ = false;
+  VesselHandle partOutput_ = VESSEL_NONE;
+  int32_t partKind_ = 0, partLayout_ = 0;
+  bool partOpen_ = false;
+  uint32_t partEnds_ = 0;
   bool decodePictures_ = true;
   CPngDecoder* png_ = nullptr;
   int32_t xOrigin_ = 3000, yOrigin_ = 3500;

@@ -59,8 +59,8 @@ void CMarkTagTable::Free() {
   count = 0;
 }
 
-NoteRecord MakeNoteRecord(uint16_t number, const uint8_t descriptor[138], uint16_t units) {
-  NoteRecord r{};
+AnnotationRecord MakeNoteRecord(uint16_t number, const uint8_t descriptor[138], uint16_t units) {
+  AnnotationRecord r{};
   uint32_t rest = 148 + 2u * units, a = 227, b = 45;
   std::memcpy(r.bytes, &number, 2);
   std::memcpy(r.bytes + 2, &rest, 4);
@@ -71,7 +71,7 @@ NoteRecord MakeNoteRecord(uint16_t number, const uint8_t descriptor[138], uint16
   return r;
 }
 
-int32_t CVesselItemArray2::Insert(const NoteRecord& record, const char16_t* text, uint32_t units) {
+int32_t CVesselItemArray2::Insert(const AnnotationRecord& record, const char16_t* text, uint32_t units) {
   // The stream keeps text lengths in 16 bits: a longer comment would come out cut.
   if (units > 0xFFFF) return VESSEL_E_ARGUMENT;
   uint16_t key = 0, stored = 0;

@@ -29,23 +29,23 @@ class CMarkTagTable {
 };
 
 // The 154 bytes the text conversion hands over for one comment, in memory order.
-struct NoteRecord {
+struct AnnotationRecord {
   uint8_t bytes[154];
 };
 // A record for note `number` with the descriptor bytes and a text of `units` units (the
 // length field and the constants 227 and 45 filled in).
-NoteRecord MakeNoteRecord(uint16_t number, const uint8_t descriptor[138], uint16_t units);
+AnnotationRecord MakeNoteRecord(uint16_t number, const uint8_t descriptor[138], uint16_t units);
 
 class CVesselItemArray2 {
  public:
   struct Item {
     uint16_t key;
-    NoteRecord record;
+    AnnotationRecord record;
     char16_t* text;
   };
   ~CVesselItemArray2() { Free(); }
   // Copies the text (the record's length at 152 units; more than 65535 units is refused).
-  int32_t Insert(const NoteRecord& record, const char16_t* text, uint32_t units);
+  int32_t Insert(const AnnotationRecord& record, const char16_t* text, uint32_t units);
   // Nothing without notes; else the stream "Note" of `root`.
   int32_t WriteNote(VesselHandle root) const;
   void Free();

@@ -127,6 +127,25 @@ int32_t COutputTextStore::AppendText(int32_t line, uint16_t cell, const uint16_t
   return 0;
 }
 
+int32_t COutputTextStore::InlineMarks(int32_t line, uint16_t cell) {
+  uint32_t i = 0;
+  if (!Bisect(
+          entries,
+          [&](const CMarkTable::Entry& e) {
+            int c = Compare(e.position, line);
+            return c ? c : Compare(e.slot, cell);
+          },
+          &i))
+    return 0;
+  CMarkTable::Entry e = entries[i];
+  int32_t r = AppendText(line, cell, e.codes, base, e.total);
+  Val_Free(e.codes);
+  Val_Free(e.offsets);
+  Val_Free(e.attributes);
+  entries.RemoveAt(i);
+  return r;
+}
+
 int32_t COutputTextStore::AddTextPoint(int32_t line, uint16_t cell, uint32_t mark, int32_t offset) {
   if (const LineEntry* e = FindLine(line, cell)) offset += int32_t(e->length);
   return textPoints.Append(TextPoint{line, cell, 1, offset, mark});

@@ -58,6 +58,9 @@ class COutputTextStore : public CTextPositionTables, public CMarkTable {
   // Entering the story.
   int32_t AppendText(int32_t line, uint16_t cell, const uint16_t* chars, RunAttrs record, uint32_t count);
   int32_t AddTextPoint(int32_t line, uint16_t cell, uint32_t mark, int32_t offset);
+  // Moves the codes that the mark openers and closers put under (line, cell) into the line's
+  // text, with the base attributes, and empties the mark entry.
+  int32_t InlineMarks(int32_t line, uint16_t cell);
   int32_t SetCellAttrs(int32_t line, uint16_t cell, RunAttrs record, uint16_t alignment);
   // Items without a named setter (1 to 22, 24, 33, 37, 45, 46, 48 to 54, 57 to 64).
   int32_t SetParagraphItem(int32_t line, uint16_t id, const uint16_t* words, uint16_t count);

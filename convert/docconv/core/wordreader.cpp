@@ -340,8 +340,9 @@ int32_t CWordDocParser::Notes() {
     auto& list = lists[k];
     list.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
-      list[i] = NoteRecord{0, 0, 0, k};
-      if (!ref.U32(4 * uint64_t(i), &list[i].refCp)) return STG_E_READFAULT;
+      uint32_t cp = 0;  // the record is packed: no pointer into it
+      if (!ref.U32(4 * uint64_t(i), &cp)) return STG_E_READFAULT;
+      list[i] = NoteRecord{cp, 0, 0, k};
     }
     if (int32_t r = Table(kinds[k].txt, &txt, &lcbTxt); r < 0) return r;
     if (lcbTxt >= 8 && (lcbTxt - 8) / 4 == n) {

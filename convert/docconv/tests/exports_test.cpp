@@ -83,15 +83,15 @@ TEST(DocconvExports, AcceptsOnlyItsPairs) {
     ConvFileKind source, target;
     int32_t result;
   } cases[] = {
-      // An accepted text pair runs the conversion, which finds no source here.
-      {"word-processor target", word, scrivlet, E_NOTIMPL},
+      // An accepted pair runs the conversion, which finds no source here.
+      {"word-processor target", word, scrivlet, STG_E_INVALIDHANDLE},
       {"text", word, Kind(0x20, 0, u"Text", 0, 0), STG_E_INVALIDHANDLE},
       {"text: class and version not examined", word, Kind(0x20, 7, u"Text", 3, 1), STG_E_INVALIDHANDLE},
       {"text: only bits 4-7 of the kind", word, Kind(0x24, 0, u"Text", 0, 0), STG_E_INVALIDHANDLE},
       {"text of family 0x30", word, Kind(0x30, 0, u"Text", 0, 0), DOCCONV_E_UNSUPPORTED},
       {"text name in lower case", word, Kind(0x20, 0, u"text", 0, 0), DOCCONV_E_UNSUPPORTED},
       {"text name not terminated", word, unterminated, DOCCONV_E_UNSUPPORTED},
-      {"word-processor target with kind 0x1F", word, Kind(0x1F, 18, u"PL Scrivlet", 8, 0), E_NOTIMPL},
+      {"word-processor target with kind 0x1F", word, Kind(0x1F, 18, u"PL Scrivlet", 8, 0), STG_E_INVALIDHANDLE},
       {"word-processor target of class 0", word, Kind(0x10, 0, u"PL Scrivlet", 8, 0), DOCCONV_E_UNSUPPORTED},
       {"word-processor target 8.1", word, Kind(0x10, 18, u"PL Scrivlet", 8, 1), DOCCONV_E_UNSUPPORTED},
       {"source 8.1", Kind(0x10, 18, u"MS Word", 8, 1), scrivlet, DOCCONV_E_UNSUPPORTED},
@@ -122,7 +122,7 @@ TEST(DocconvCli, ListsAndRefusesAsAUserSeesIt) {
       {{"--target", "text"}, "0x800F0010\n", 1},
       {{"--target", "Text", "--kind", "0x24"}, "0x00000000\n", 0},
       {{"--target", "Text", "--kind", "0x30"}, "0x800F0010\n", 1},
-      {{}, "0x80004001\n", 1},
+      {{}, "0x00000000\n", 0},  // the word-processor document
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{cli};

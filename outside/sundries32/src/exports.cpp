@@ -2,7 +2,12 @@
 #include "sundries32/sundries32.h"
 #include "win32/exports.h"
 
-PEL_EXPORT_TABLE({"SunWideToSjis", 31, PEL_EXPORT_FN(SunWideToSjis)},
+PEL_EXPORT_TABLE({"SunSjisToWide", 16, PEL_EXPORT_FN(SunSjisToWide)},
+                 {"SunIsLowerAscii", 17, PEL_EXPORT_FN(SunIsLowerAscii)},
+                 {"SunToUpperAscii", 18, PEL_EXPORT_FN(SunToUpperAscii)},
+                 {"SunIsLowerFullWidth", 19, PEL_EXPORT_FN(SunIsLowerFullWidth)},
+                 {"SunToUpperFullWidth", 20, PEL_EXPORT_FN(SunToUpperFullWidth)},
+                 {"SunWideToSjis", 31, PEL_EXPORT_FN(SunWideToSjis)},
                  {"SunCharClass", 41, PEL_EXPORT_FN(SunCharClass)},
                  {"SunWideCompare", 211, PEL_EXPORT_FN(SunWideCompare)},
                  {"SunWideCompareNoCase", 235, PEL_EXPORT_FN(SunWideCompareNoCase)},

@@ -54,3 +54,16 @@ int SunWideToSjis(const WCHAR* text, int length, char* out, int outSize, int) {
   std::memcpy(out, written.data(), written.size());
   return int(written.size());
 }
+
+int SunSjisToWide(const char* text, int length, WCHAR* out, int outSize, int) {
+  if (!text || !out || length <= 0 || outSize <= 0) return 0;
+  // The whole text in one call, so that no double-byte character is cut. A byte that starts
+  // no character becomes the code page's default character: one unit, never a failure.
+  int n = MultiByteToWideChar(932, 0, text, length, out, outSize);
+  return n > 0 ? n : 0;
+}
+
+int SunIsLowerAscii(WCHAR c) { return c >= u'a' && c <= u'z'; }
+WCHAR SunToUpperAscii(WCHAR c) { return SunIsLowerAscii(c) ? WCHAR(c - 0x20) : c; }
+int SunIsLowerFullWidth(WCHAR c) { return c >= 0xFF41 && c <= 0xFF5A; }
+WCHAR SunToUpperFullWidth(WCHAR c) { return SunIsLowerFullWidth(c) ? WCHAR(c - 0x20) : c; }

@@ -176,6 +176,35 @@ TEST(SundriesWide, CompareLengthAndShiftJis) {
   EXPECT_EQ(std::string(out, 2), "?x");
 }
 
+TEST(SundriesWide, ShiftJisRunsAndCapitals) {
+  WCHAR out[8] = {};
+  // Single-byte characters give one unit each, NULs included; a double-byte one gives one.
+  EXPECT_EQ(SunSjisToWide("a\0b ", 4, out, 8, 0), 4);
+  EXPECT_EQ(std::u16string(out, 4), std::u16string(u"a\0b ", 4));
+  EXPECT_EQ(SunSjisToWide("\x96\x7B!", 3, out, 8, 0), 2);
+  EXPECT_EQ(std::u16string(out, 2), u"本!");
+  EXPECT_EQ(SunSjisToWide("abc", 3, out, 2, 0), 0) << "too small an output";
+  EXPECT_EQ(SunSjisToWide("abc", 0, out, 8, 0), 0);
+  EXPECT_EQ(SunSjisToWide(nullptr, 3, out, 8, 0), 0);
+  EXPECT_EQ(SunSjisToWide("\x80\x81", 2, out, 8, 0), 2) << "bytes that start no character";
+  EXPECT_EQ(std::u16string(out, 2), u"\u30FB\u30FB");
+
+  struct {
+    WCHAR c;
+    int ascii, wide;
+    WCHAR upper;
+  } cases[] = {{u'a', 1, 0, u'A'}, {u'z', 1, 0, u'Z'}, {u'A', 0, 0, u'A'}, {u'{', 0, 0, u'{'},
+               {u'`', 0, 0, u'`'}, {u'ａ', 0, 1, u'Ａ'}, {u'ｚ', 0, 1, u'Ｚ'}, {u'Ａ', 0, 0, u'Ａ'},
+               {u'é', 0, 0, u'é'}, {u'あ', 0, 0, u'あ'}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SunIsLowerAscii(c.c) != 0, c.ascii != 0) << int(c.c);
+    EXPECT_EQ(SunIsLowerFullWidth(c.c) != 0, c.wide != 0) << int(c.c);
+    EXPECT_EQ(c.ascii ? SunToUpperAscii(c.c) : c.wide ? SunToUpperFullWidth(c.c) : c.c, c.upper) << int(c.c);
+    EXPECT_EQ(SunToUpperAscii(u'ａ'), u'ａ');
+    EXPECT_EQ(SunToUpperFullWidth(u'a'), u'a');
+  }
+}
+
 TEST(SundriesExports, OrdinalsResolveToTheFunctions) {
   HMODULE lib = LoadLibraryA("sundries32.dll");
   ASSERT_NE(lib, nullptr);
@@ -183,6 +212,9 @@ TEST(SundriesExports, OrdinalsResolveToTheFunctions) {
     WORD ordinal;
     FARPROC proc;
   } expected[] = {
+      {16, reinterpret_cast<FARPROC>(&SunSjisToWide)},        {17, reinterpret_cast<FARPROC>(&SunIsLowerAscii)},
+      {18, reinterpret_cast<FARPROC>(&SunToUpperAscii)},      {19, reinterpret_cast<FARPROC>(&SunIsLowerFullWidth)},
+      {20, reinterpret_cast<FARPROC>(&SunToUpperFullWidth)},
       {31, reinterpret_cast<FARPROC>(&SunWideToSjis)},        {211, reinterpret_cast<FARPROC>(&SunWideCompare)},
       {235, reinterpret_cast<FARPROC>(&SunWideCompareNoCase)}, {244, reinterpret_cast<FARPROC>(&SunWideLength)},
       {340, reinterpret_cast<FARPROC>(&SunMapShareDrive)},     {373, reinterpret_cast<FARPROC>(&SunNetPathToUnc)},

@@ -1,5 +1,5 @@
 // A Word97 document from its streams through the reader, the drawing tables, the pictures
-// at every CP and the text target. Input: u32 length of "WordDocument", its bytes, u32
+// at every CP, the text target and the word-processor target. Input: u32 length of "WordDocument", its bytes, u32
 // length of the table stream, its bytes, then the "Data" stream.
 #include <unistd.h>
 
@@ -100,6 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     docconv::CTextConverter converter;
     converter.Run(source, out);
     VesselReleaseStream(out);
+  }
+  if (Output() != VESSEL_NONE) {
+    docconv::CWordConverter converter;
+    converter.Run(source, Output());
   }
   VesselReleaseStorage(source);
   unlink(path.c_str());

@@ -69,6 +69,18 @@ SUN_API int SunWideLength(const WCHAR* text);
 // Characters without a Shift-JIS form become "?"; only whole characters are written.
 SUN_API int SunWideToSjis(const WCHAR* text, int length, char* out, int outSize, int reserved);
 
+// 16: converts `length` bytes of Shift-JIS text (NULs included) into at most `outSize`
+// UTF-16 units; returns the units written, 0 when an argument is null or not positive or the
+// output is too small. Single-byte characters give one unit each; a byte that starts no
+// character (0x80, 0xA0, 0xFD-0xFF, a lead byte without its trail byte) gives U+30FB.
+SUN_API int SunSjisToWide(const char* text, int length, WCHAR* out, int outSize, int reserved);
+// 17, 18: the ASCII lower-case test (a-z) and its capital (other characters unchanged).
+SUN_API int SunIsLowerAscii(WCHAR c);
+SUN_API WCHAR SunToUpperAscii(WCHAR c);
+// 19, 20: the same for the full-width Latin letters (U+FF41-U+FF5A to U+FF21-U+FF3A).
+SUN_API int SunIsLowerFullWidth(WCHAR c);
+SUN_API WCHAR SunToUpperFullWidth(WCHAR c);
+
 // 41: nonzero when the character's class is one of the mask's. The classes: 0x1 A-Z, 0x2 a-z,
 // 0x4 0-9, 0x8 "_", 0x10 the other Latin letters (U+00C0-U+024F without the signs U+00D7 and
 // U+00F7), 0x20 full-width letters and digits, 0x40 Greek and Cyrillic letters, 0x80 half-width

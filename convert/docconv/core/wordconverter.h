@@ -1,0 +1,287 @@
+// The word-processor conversion of a Word97 document: the converter context, its run over
+// the stories and output tables, the set-up that reads the document-wide tables, and the
+// paragraph and run output into the output text store.
+#pragma once
+
+#include <cstdint>
+
+#include "arrays.h"
+#include "datastream.h"
+#include "drawing.h"
+#include "fonttable.h"
+#include "runattrs.h"
+#include "textstore.h"
+#include "values.h"
+#include "vessel/vessel.h"
+#include "wordreader.h"
+
+namespace docconv {
+
+// The registry key and value that make a failing picture or object end the conversion
+// (REG_DWORD 1). Without it such an object is skipped and the event log says so.
+inline constexpr const char* kConverterOptionsKey = "SOFTWARE\\Pellucrane\\docconv";
+inline constexpr const char* kStrictObjectsValue = "StopOnObjectFailure";
+
+// What the run output does with a failing object: 0 to go on (the failure was logged), or
+// the failure itself when the setting asks for it.
+int32_t ObjectFailure(int32_t result, uint32_t cp);
+
+// 8-bit run bytes made safe for the one-unit-per-byte conversion: curly quotes become
+// straight ones, bytes 0x81 to 0x90 and 0x95 to 0xFF become blanks.
+void NormalizeNarrowRun(uint8_t* bytes, uint32_t length);
+
+// A note number as text in the given number format (decimal digits until the number formats
+// exist); the length in units, never more than capacity − 1, with a terminating zero.
+uint32_t FormatNumberText(uint8_t format, uint32_t number, char16_t* out, uint32_t capacity);
+
+#pragma pack(push, 1)
+// One comment as the "Note" stream carries its first 154 bytes (zero-filled before use).
+struct Annotation {
+  uint16_t number;
+  uint32_t size;
+  char16_t initials[64];
+  uint8_t reserved[18];
+  uint16_t textLength;
+};
+#pragma pack(pop)
+static_assert(sizeof(Annotation) == 154);
+
+class CAnnotationTable {
+ public:
+  struct Item {
+    int32_t key;  // the reference CP
+    Annotation record;
+  };
+  bool Find(uint32_t key, uint32_t* index) const { return items.Find(int32_t(key), index); }
+  CSortedPairArray<Item> items;
+};
+
+struct BookmarkStart {
+  int32_t cp;
+  uint16_t sequence;
+  uint32_t bkf;
+};
+
+class CBookmarkStarts {
+ public:
+  bool Find(int32_t cp, uint16_t sequence, uint32_t* index) const;
+  int32_t Insert(const BookmarkStart& start);
+  CVesselArray<BookmarkStart> items;
+};
+
+// The Word97 stream bytes the set-up readers work on: the FIB's prefix of "WordDocument" and
+// the whole table stream. Every offset and count they find is checked against these.
+struct SetUpStreams {
+  Span fib;
+  Span table;
+};
+
+// Links between the layout boxes of one text story (the layout box table itself comes with the
+// layout boxes' own conversion; until then it keeps the links and writes nothing).
+class CLayoutBoxTable {
+ public:
+  struct Link {
+    int32_t box;
+    int32_t next, previous;
+  };
+  int32_t SetLink(uint16_t box, int32_t next, int32_t previous) {
+    return links.InsertOrReplace(Link{box, next, previous});
+  }
+  int32_t Write(VesselHandle) const { return 0; }
+  CSortedPairArray<Link> links;
+};
+
+// A table of 32-bit values by a 32-bit key.
+struct KeyValue {
+  int32_t key;
+  int32_t value;
+};
+using CKeyValueTable = CSortedPairArray<KeyValue>;
+
+class CWordConverter {
+ public:
+  CWordConverter();
+  ~CWordConverter();
+  CWordConverter(const CWordConverter&) = delete;
+  CWordConverter& operator=(const CWordConverter&) = delete;
+
+  int32_t Run(VesselHandle source, VesselHandle destination);
+  int32_t OutputTextBoxes(VesselHandle destination);
+
+  // Set-up.
+  static int32_t CheckNotEncrypted(VesselHandle source);
+  int32_t SetUp(VesselHandle source, VesselHandle destination);
+  static int32_t WriteEditStyles(VesselHandle destination);
+  int32_t ReadNoteReferences(const SetUpStreams& s);
+  int32_t ReadRevisionAuthors(const SetUpStreams& s);
+  int32_t ReadSubdocuments(const SetUpStreams& s);
+  int32_t ReadAnnotations(const SetUpStreams& s);
+  int32_t ConvertBookmarks(const SetUpStreams& s, VesselHandle destination);
+
+  // Paragraph and run output.
+  int32_t OutputParagraphs(int32_t* outLine, uint16_t* cell, uint32_t firstCp, uint32_t endCp);
+  int32_t OutputRun(const char16_t* chars, uint32_t count, uint8_t* fieldDepth, RunAttrs narrow, RunAttrs wide,
+                    int32_t* outLine, uint16_t* cell, uint8_t* paraEnded);
+  int32_t InsertText(int32_t line, uint16_t cell, const char16_t* text, uint32_t length, const RunAttrs& narrow,
+                     const RunAttrs& wide);
+
+  // Steps whose own conversions come later: each writes nothing and leaves the records at
+  // their defaults.
+  int32_t ConvertFontTable(const SetUpStreams&) { return 0; }
+  int32_t ReadListTables(const SetUpStreams&) { return 0; }
+  int32_t ConvertSectionLayouts(const SetUpStreams&, VesselHandle) { return 0; }
+  int32_t MapTextBoxObjects() { return 0; }
+  int32_t ConvertHeaders(VesselHandle) { return 0; }
+  int32_t ConvertFootnoteLinks(VesselHandle, uint32_t) { return 0; }
+  int32_t ExtractAnnotationText(uint32_t, uint32_t, char16_t** text, uint32_t* length) {
+    *text = nullptr;
+    *length = 0;
+    return 0;
+  }
+  int32_t WriteObjectTables(VesselHandle, VesselHandle) { return 0; }
+  // The figure list comes with the frames and objects; the font list is written as it stands.
+  int32_t WriteFigureAndFontTables(VesselHandle destination) { return m_fonts.Write(destination); }
+  int32_t ConvertParagraphProperties(uint32_t, int32_t*, uint16_t*, uint8_t*, uint16_t) { return 0; }
+  int32_t IsParagraphInTable(uint32_t, uint8_t* flag) {
+    *flag = 0;
+    return 0;
+  }
+  int32_t ConvertCharacterProperties(uint32_t, RunAttrs* narrow, RunAttrs* wide, uint8_t, uint16_t) {
+    InitRunAttributes(narrow);
+    InitRunAttributes(wide);
+    return 0;
+  }
+  int32_t EmitListNumber(int32_t, uint16_t) { return 0; }
+  int32_t EmitObjectAtCp(uint16_t, uint32_t, uint16_t* lastFrame, uint16_t* frames, uint16_t* anchor) {
+    *lastFrame = 0xFFFF;
+    *frames = 0;
+    *anchor = 0;
+    return 0;
+  }
+  int32_t FlushRuledLines() { return 0; }
+  bool IsPlainParagraphBoundary(uint32_t) const { return true; }
+  int32_t ConvertField(int32_t* outLine, uint16_t* cell);
+
+  // A mark opener or closer of the text store whose codes go into the line's text.
+  template <class Open>
+  int32_t Mark(int32_t line, uint16_t cell, Open open) {
+    if (int32_t r = open(); r < 0) return r;
+    return m_textStore.InlineMarks(line, cell);
+  }
+
+  // 1.
+  uint8_t m_storyKind = 0;
+  // 2, 3.
+  CWordDocReader m_reader;
+  RunAttrs m_defaultRunAttrs{};
+  COutputTextStore m_textStore;
+
+  // 5. Paragraph and table state.
+  uint8_t m_tableMode = 0, m_tableState = 0;
+  uint32_t m_cellLine = 0, m_rowLines = 0;
+  int32_t m_pendingEndLine = -1;
+  uint16_t m_pendingEndCell = 0;
+  uint16_t m_overrideChar = 0;
+  uint32_t m_cp = 0, m_storyCpBase = 0;
+  CVesselBuffer<char16_t> m_fieldText;
+  uint16_t m_cellCounter = 0, m_cellBoundaryCount = 0xFFFF;
+  int32_t m_pendingTableOffset = 0, m_ruleOriginX = 0;
+  uint8_t m_tableBorderDrawn = 0, m_suppressParaShading = 0;
+  int16_t m_paraAlignment = -1;
+  uint8_t m_newPageSectionBreak = 0, m_listNumberPending = 0;
+  uint8_t m_paraStartFlag = 0;
+  uint16_t m_markSequence = 0;
+  int32_t m_lineWidth = 21000, m_pageHeight = 0;
+  int32_t m_margins[2] = {3000, 3000};
+  int32_t m_boxOffsetX = 0, m_boxOffsetY = 0;
+  uint16_t m_lineChars = 80;
+  uint8_t m_smallCaps = 0, m_allCaps = 0;
+  uint16_t m_listId = 0;
+  uint8_t m_listLevel = 255;
+  uint32_t m_paragraphCount = 0;
+  uint32_t m_paraStartCp = 0, m_paraEndCp = 0;
+  int32_t m_rowFirstLine = 0;
+  uint8_t m_savedPapxFlag = 0;
+  uint32_t m_savedPapx = 0;
+  uint16_t m_columnCount = 1;
+  uint8_t m_columnsInUse = 0, m_tenColumns = 0, m_textFlow = 0;
+  uint8_t m_wideText = 0;
+  uint16_t m_endnoteCounter = 1;
+  uint16_t m_noteStoryIndex = 0;
+  uint16_t m_commentCounter = 0;
+  int32_t m_prevRowIndex = -1;
+  uint16_t m_defaultFarEastFont = 0, m_defaultAsciiFont = 0, m_paraStyle = 0;
+  // The section tables (section number → value), filled by the section conversion.
+  struct SectionValue {
+    int32_t section;
+    uint16_t value;
+  };
+  CSortedPairArray<SectionValue> m_sectionLineChars, m_sectionColumns, m_sectionNewPage, m_sectionTextFlow;
+  CBookmarkStarts m_bookmarkStarts;
+
+  // 7, 8. The text-box tables that the object conversion fills while the main text is converted.
+  CLayoutBoxTable m_layoutBoxes;
+  uint32_t m_layoutBoxCount = 0;
+  CKeyValueTable m_boxIds, m_boxWidths, m_boxTextStarts;  // by box number
+  CKeyValueTable m_storyBoxes;                            // (story << 16 | sequence) → box id
+  CKeyValueTable m_boxStories, m_boxSequences, m_boxOffsetsX, m_boxOffsetsY;  // by box id
+  // The layout box of (story, sequence), -1 when there is none.
+  int32_t FindStoryBox(uint32_t story, uint32_t sequence) const;
+
+  // 9.
+  CFontTable m_fonts;
+
+  // 10.
+  uint8_t m_eastAsianLayoutFlags = 0, m_eastAsianLayoutOpen = 0, m_verticalText = 0;
+  struct OwnedName {
+    int32_t key;
+    char16_t* name;  // zero-terminated
+    uint32_t length;
+  };
+  CSortedPairArray<OwnedName> m_revisionAuthors;
+  uint8_t m_revisionKind = 0;
+  uint16_t m_revisionAuthor = 0;
+  uint16_t m_pictureLocation = 0;
+  uint8_t m_drawingEnabled = 0;
+  struct NoteRef {
+    int32_t cp;
+    uint16_t frd;
+  };
+  CSortedPairArray<NoteRef> m_footnoteRefs, m_endnoteRefs;
+  CVesselBuffer<uint32_t> m_footnoteRefSlots;
+  CVesselBuffer<uint8_t> m_footnoteRefSlotUsed;
+  uint8_t m_footnoteNumberFormat = 0, m_endnoteNumberFormat = 0;
+  uint16_t m_noteNumber = 0;
+  struct SubdocumentStart {
+    int32_t cp;
+    uint32_t index;
+  };
+  CSortedPairArray<SubdocumentStart> m_subdocumentStarts;
+  CSortedPairArray<OwnedName> m_subdocumentNames;
+  CAnnotationTable m_annotations;
+  // Comment references for which no mark was placed (their texts are dropped).
+  struct CommentRange {
+    int32_t cp;
+    uint8_t seen;
+  };
+  CSortedPairArray<CommentRange> m_commentRanges;
+  CDataStream m_data;
+
+  // 11.
+  CShapeReader m_drawing;
+
+ private:
+  int32_t OutputMainText(VesselHandle destination);
+  int32_t OutputNotes(VesselHandle destination);
+  int32_t OutputAnnotations(VesselHandle destination);
+  int32_t NoteNumber(int32_t line, uint16_t cell, uint8_t format, bool mainText, const RunAttrs& narrow,
+                     const RunAttrs& wide);
+  int32_t RecordBookmarkPoints(int32_t line, uint16_t cell, int32_t offset);
+  int32_t CompletePendingLineEnd(int32_t outLine);
+  int32_t InsertCode(int32_t line, uint16_t cell, uint16_t code);
+  int32_t SectionChange(int32_t* outLine, uint16_t cell, uint8_t* paraEnded);
+  int32_t CollectField(const char16_t* chars, uint32_t count, uint32_t* used, uint8_t* depth);
+  void ResetStory();
+};
+
+}  // namespace docconv
