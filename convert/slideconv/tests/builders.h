@@ -166,3 +166,98 @@ inline std::string SummaryStream(std::string_view title, std::string_view author
 }
 
 }  // namespace slideconv::test
+
+namespace slideconv::test {
+
+// ---- PowerPoint 95: records with 16-byte headers, text in type-2030 records whose fourth
+// field is 53.
+inline std::string Text95(std::string_view bytes, uint32_t fourth = 53) { return Rec95(2030, std::string(bytes), fourth); }
+// A shape record holding text records (and an atom the walk skips).
+inline std::string Shape95(const std::string& texts) { return Rec95(3008, Rec95(3009, std::string(8, 'z')) + texts); }
+inline std::string Drawing95(const std::string& shapes) { return Rec95(3000, shapes); }
+// A list: its count atom, then the records.
+inline std::string List95(const std::vector<std::string>& records) {
+  std::string content = Rec95(3, Le32(uint32_t(records.size())));
+  for (const std::string& r : records) content += r;
+  return Rec95(2000, content);
+}
+// A tags record: two leading children, then the tag whose name and value the walk reads.
+inline std::string Tags95(std::string_view name, std::string_view value, bool actionLayout) {
+  std::string tag = Rec95(4026, std::string(name));
+  if (actionLayout)
+    tag += Rec95(5002, Rec95(10, "b") + Rec95(10, "c") + Rec95(4026, std::string(value)));
+  else
+    tag += Rec95(4026, std::string(value));
+  return Rec95(5000, Rec95(10, "") + Rec95(10, "xy") + Rec95(5001, tag));
+}
+
+struct Deck95 {
+  std::vector<std::string> listEntries;  // records of the second list (with drawings)
+  std::string notesPage;                 // 6 records after a 4-byte atom, empty for none
+  std::string handout;                   // 4 records, empty for none
+  std::vector<std::string> slides;       // slide records
+};
+
+inline std::string Stream95(const Deck95& deck) {
+  std::vector<std::string> children = {Rec95(1001, Le32(0)), Rec95(1010, ""), List95(deck.slides),
+                                       List95(deck.listEntries)};
+  if (!deck.notesPage.empty()) children.push_back(Rec95(1008, Rec95(1009, Le32(0)) + deck.notesPage));
+  if (!deck.handout.empty()) children.push_back(Rec95(4041, deck.handout));
+  while (children.size() < 8) children.push_back(Rec95(1028, ""));
+  std::string content;
+  for (const std::string& c : children) content += c;
+  return Le32(3) + std::string(12, '\0') + Rec95(1000, content) + Rec95(1002, std::string(16, '\0'));
+}
+
+// ---- PowerPoint 4: a header, an object directory and objects naming each other by index.
+class Pp4Builder {
+ public:
+  explicit Pp4Builder(uint16_t variant = 0) : variant_(variant) { Add(std::string(4, '\0')); }  // index 0: none
+  uint32_t Add(const std::string& object) {
+    objects_.push_back(object);
+    return uint32_t(objects_.size() - 1);
+  }
+  void Set(uint32_t index, const std::string& object) { objects_[index] = object; }
+  uint16_t variant() const { return variant_; }
+  // A text block: record, text, filler up to the end mark, two run tables.
+  std::string Block(std::string_view text, uint8_t flag = 0, std::string_view filler = "", bool marked = true) const {
+    uint32_t size = variant_ == 102 ? 58 : 62;
+    std::string record(size, '\0');
+    record[2] = char(flag);
+    std::string n = Le32(uint32_t(text.size()));
+    record.replace(size - 4, 4, n);
+    std::string table = std::string(1, '\x0C') + std::string(5, '\0') + Le16(2) + Le32(3) + std::string(6, 'r');
+    std::string table2 = std::string(1, '\x0C') + std::string(5, '\0') + Le16(0) + Le32(7);
+    return record + std::string(text) + std::string(filler) + (marked ? table + table2 : std::string());
+  }
+  // A text list: header with the two separate-block offsets, then the blocks.
+  static std::string List(const std::vector<std::string>& blocks, uint32_t first = 0, uint32_t second = 0) {
+    std::string body;
+    for (const std::string& b : blocks) body += b;
+    return Le32(first) + Le32(second) + Le16(0) + Le32(uint32_t(14 + body.size())) + body;
+  }
+  static std::string Object16(uint32_t at0, uint32_t at8 = 0, uint32_t at12 = 0) {
+    return Le32(at0) + Le32(0) + Le32(at8) + Le32(at12);
+  }
+  // The directory goes behind the objects, or before them.
+  std::string Stream(uint32_t document, bool directoryFirst = false) const {
+    std::string body;
+    std::string directory;
+    uint32_t at = 28 + (directoryFirst ? 8 * uint32_t(objects_.size()) : 0);
+    for (const std::string& o : objects_) {
+      directory += Le32(uint32_t(o.size()) | 0x80000000u) + Le32(at);  // bit 31 is no part of the length
+      body += o;
+      at += uint32_t(o.size());
+    }
+    uint32_t directoryAt = directoryFirst ? 28 : at;
+    std::string head = Le32(0) + Le32(4) + Le32(directoryAt) + Le16(uint16_t(objects_.size())) +
+                       std::string(6, '\0') + Le16(variant_) + Le16(uint16_t(document)) + std::string(4, '\0');
+    return directoryFirst ? head + directory + body : head + body + directory;
+  }
+
+ private:
+  uint16_t variant_;
+  std::vector<std::string> objects_;
+};
+
+}  // namespace slideconv::test
