@@ -1,5 +1,9 @@
 # Writes a flat ODF presentation: N slides with a title and outline placeholder, a plain text
-# box and speaker notes, plus document title and author.
+# box and speaker notes, plus document title and author. The fixtures were made with
+#   python3 mkdeck.py deck3.fodp 3 deck1; python3 mkdeck.py deck120.fodp 120 "Long deck"
+#   soffice --headless --convert-to ppt deckN.fodp; gzip -9 deckN.ppt
+#   soffice --headless --convert-to odp deckN.ppt; python3 odptext.py deckN.odp > deckN.soffice.txt
+#   gsf props deck3.ppt dc:title dc:creator > deck3.gsfprops.txt
 import sys
 n = int(sys.argv[2]); out = sys.argv[1]; title = sys.argv[3] if len(sys.argv) > 3 else "deck"
 slides = []
