@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstring>
-#include <cstdio>
 
 #include "com/errors.h"
 #include "slideconv/slideconv.h"
@@ -11,7 +10,7 @@ namespace slideconv {
 
 namespace {
 
-constexpr uint16_t kDocument = 1000, kDocumentAtom = 1001, kEndDocument = 1002, kSlideAtom = 1007, kNotes = 1008,
+constexpr uint16_t kDocumentAtom = 1001, kEndDocument = 1002, kSlideAtom = 1007, kNotes = 1008,
                    kSlidePersistAtom = 1011, kPPDrawing = 1036, kList = 2000, kColorScheme = 2032,
                    kTextChars = 4000, kTextBytes = 4008, kCString = 4026, kSlideList = 4080, kProgTags = 5000,
                    kProgStringTag = 5001, kPersistBlock = 6002, kDrawing = 0xF002, kShapeGroup = 0xF003,
@@ -303,6 +302,11 @@ int32_t CPpt97TextConverter::WriteSlide(TextSink& sink, MemStream& s, uint32_t i
 
 int32_t CPpt97TextConverter::Convert(const std::string& stream, TextSink& sink) {
   MemStream s(stream);
+  firstMaster_ = secondMaster_ = handoutMaster_ = notesMaster_ = 0;
+  slides_.clear();
+  notesPersist_.clear();
+  notesIds_.clear();
+  outline_ = 0;
   int32_t r = BuildPersistTable(s, &persist_);
   if (r >= 0) r = ReadMasterList(s);
   if (r >= 0) r = ReadSlideLists(s);
