@@ -18,6 +18,9 @@ void* Allocate(size_t bytes) {
 
 void Release(void* block) { std::free(block); }
 
+Application::Application(const char* name) : name_(name) {}
+Application::~Application() = default;
+
 int32_t Check(int32_t result) {
   if (result < 0) throw Exception(Exception::kStorage, result);
   return result;

@@ -67,4 +67,19 @@ class FRAMEKIT_API ArchiveReader {
 // throws kFormat.
 FRAMEKIT_API std::u16string WideName(std::string_view bytes);
 
+// The application object of a library or program built on the framework: one per module,
+// constructed when the module loads and destroyed when it unloads. It keeps only its name
+// (null for none).
+class FRAMEKIT_API Application {
+ public:
+  explicit Application(const char* name);
+  virtual ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+  const char* name() const { return name_; }
+
+ private:
+  const char* name_;
+};
+
 }  // namespace framekit

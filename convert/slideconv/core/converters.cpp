@@ -1,0 +1,31 @@
+#include "converters.h"
+
+#include "framekit/framekit.h"
+#include "slideconv/slideconv.h"
+
+namespace slideconv {
+
+namespace {
+
+void* NewReader(size_t bytes) {
+  try {
+    return framekit::Allocate(bytes);
+  } catch (const framekit::Exception&) {
+    g_outOfMemory = 1;
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+CPp4Converter::CPp4Converter() : reader_(NewReader(20)) {}
+CPp4Converter::~CPp4Converter() { framekit::Release(reader_); }
+int32_t CPp4Converter::Run(VesselHandle, VesselHandle) { return reader_ ? SLIDECONV_E_NOTIMPL : 0; }
+
+CPpt95Converter::CPpt95Converter() : reader_(NewReader(16)) {}
+CPpt95Converter::~CPpt95Converter() { framekit::Release(reader_); }
+int32_t CPpt95Converter::Run(VesselHandle, VesselHandle) { return reader_ ? SLIDECONV_E_NOTIMPL : 0; }
+
+int32_t CPpt97Driver::Run(VesselHandle, VesselHandle) { return SLIDECONV_E_NOTIMPL; }
+
+}  // namespace slideconv

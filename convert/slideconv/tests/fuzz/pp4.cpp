@@ -1,0 +1,12 @@
+// Arbitrary "PP40" streams through the PowerPoint 4 text converter.
+#include <cstdint>
+#include <string>
+
+#include "textconv.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  slideconv::StringSink sink;
+  slideconv::CPp4TextConverter converter;
+  converter.Convert(std::string(reinterpret_cast<const char*>(data), size), sink);
+  return 0;
+}
