@@ -164,6 +164,23 @@ TEST(WordConverterRoad, SearchEnginesReadTheBodyAsTheTextTargetHasIt) {
   EXPECT_NE(dump.out.find(body), std::string::npos) << dump.out;
 }
 
+// Marks (note references, comments, bookmarks) sit in the body as controls whose lengths the
+// search engines must read as the writer wrote them: the text after the first mark is found too.
+TEST(WordConverterRoad, SearchEnginesReadTheBodyPastItsMarks) {
+  pel::testing::ScratchDir dir;
+  struct {
+    const char* doc;
+    const char* last;  // words after the last mark of the body
+  } cases[] = {{"notes.doc", "Closing words."}, {"marks.doc", "after it."}, {"plain.doc", "body paragraph."}};
+  for (const auto& c : cases) {
+    std::string stg = dir / (std::string(c.doc) + ".stg");
+    Convert(dir, DataPath(c.doc), stg);
+    auto filtered = RunCaptured({BinPath("ifilter-dump"), "--text", stg}, dir.path());
+    ASSERT_EQ(filtered.code, 0) << filtered.err;
+    EXPECT_NE(filtered.out.find(c.last), std::string::npos) << c.doc << ":\n" << filtered.out;
+  }
+}
+
 TEST(WordConverterRun, NotesAreNumberedInReferenceOrderAndEndWithTheMarker) {
   Opened doc(DataPath("notes.doc"));
   ASSERT_EQ(doc.result, 0);

@@ -253,12 +253,13 @@ bool WriteDocument(const std::string& path, const Document& doc) {
 
 std::u16string Control(uint16_t cls, uint16_t number, uint32_t flags, std::u16string_view extra,
                        const std::vector<std::u16string>& parts) {
+  // 32-bit values go low unit first, as the word processor writes its marks.
   std::u16string header = {u'\x1C', char16_t(cls), 0, 0, char16_t(number), char16_t(8 + extra.size()),
-                           char16_t(flags >> 16), char16_t(flags & 0xFFFF)};
+                           char16_t(flags & 0xFFFF), char16_t(flags >> 16)};
   header += extra;
   for (const std::u16string& p : parts) header += p + std::u16string{u'\x1E', 0, 0, 0, 0};
-  header[2] = char16_t(header.size() >> 16);
-  header[3] = char16_t(header.size() & 0xFFFF);
+  header[2] = char16_t(header.size() & 0xFFFF);
+  header[3] = char16_t(header.size() >> 16);
   return header;
 }
 

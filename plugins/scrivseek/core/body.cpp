@@ -21,7 +21,7 @@ size_t ControlLength(const std::u16string& t, size_t i, size_t end) {
     while (j < end && t[j] != kPartEnd && t[j] != kEnd) ++j;
     len = j < end && t[j] == kPartEnd ? j + 5 - i : j - i;
   } else {
-    len = size_t(At(t, i + 2)) << 16 | At(t, i + 3);
+    len = size_t(At(t, i + 3)) << 16 | At(t, i + 2);  // 32-bit values: low unit first
   }
   return std::clamp<size_t>(len, 1, std::max<size_t>(end - i, 1));
 }
@@ -30,7 +30,7 @@ size_t HeaderLength(const std::u16string& t, size_t i, size_t len) {
   return std::min<size_t>(std::max<size_t>(At(t, i + 5), 8), len);
 }
 
-bool Flagged(const std::u16string& t, size_t i) { return At(t, i + 7) & 1; }
+bool Flagged(const std::u16string& t, size_t i) { return At(t, i + 6) & 1; }  // the flag word's low unit
 
 // The characters of part k of a class 0 control (nested controls skipped).
 std::u16string Part(const std::u16string& t, size_t i, size_t len, int k) {
@@ -125,7 +125,7 @@ void InlineControl(const std::u16string& t, size_t i, size_t len, std::vector<Co
   std::u16string value;
   if (n == 48) {
     static constexpr const char16_t* kFrames[] = {u"枠あけ", u"OLE枠", u"ﾚｲｱｳﾄ枠", u"差込枠", u"図枠"};
-    uint32_t kind = uint32_t(At(t, i + 8)) << 16 | At(t, i + 9);
+    uint32_t kind = uint32_t(At(t, i + 9)) << 16 | At(t, i + 8);
     name = kind < std::size(kFrames) ? kFrames[kind] : nullptr;
   } else if (n == 5) {
     name = u"ふりがな";
