@@ -109,7 +109,11 @@ int CLockedRandomFile::Append(DWORD length, const char* data) {
   DWORD offset = 0;
   try {
     ULONGLONG end = SeekToEnd();
-    if (end > 0x7FFFFFFF) return -1;  // the offset must fit the result
+    // Offsets and lengths are 31-bit where they are kept: refuse what would pass the limit.
+    if (end + length > 0x7FFFFFFF) {
+      m_strError = "the file would grow past 2 GB";
+      return -1;
+    }
     offset = static_cast<DWORD>(end);
     if (length) ope.LockRange(this, offset, length);
     if (length) Write(data, length);
