@@ -87,6 +87,10 @@ int CLockedRandomFile::ReadAt(DWORD offset, DWORD length, CString& text) {
   if (!m_open) return -1;
   CDataOpe ope;
   try {
+    // Offsets and lengths come from index files others write: read no further than the file.
+    ULONGLONG size = GetLength();
+    if (offset >= size) length = 0;
+    else if (length > size - offset) length = static_cast<DWORD>(size - offset);
     Seek(offset, begin);
     if (length) ope.LockRange(this, offset, length);
     std::string buffer(length, '\0');
