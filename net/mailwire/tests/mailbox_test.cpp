@@ -715,3 +715,39 @@ TEST(MailBoxProbe, TwoProcessesAppendingLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clients bind the mailbox, the dial-up binding and the dialogs by ordinal only.
+TEST(MailBoxExports, OrdinalsBindAndAMailBoxWorksThroughThem) {
+  HMODULE lib = LoadLibraryA("mailwire.DLL");
+  ASSERT_NE(lib, nullptr);
+  for (WORD ordinal :
+       {13, 51, 640, 336, 783, 999, 1088, 597, 538, 945, 1112, 940, 1110, 1031, 768, 243, 941, 942, 943, 1103, 1104,
+        1105, 1058, 858, 530, 809, 581, 739, 576, 735, 460, 451, 463, 459, 457, 454, 456, 453, 458, 455, 662, 684, 661,
+        683, 663, 685, 664, 660, 398, 254, 423, 253, 397, 422, 420, 853, 1099, 190, 207, 197, 789, 797, 191, 196, 213,
+        203, 793, 801, 855, 856, 850, 346, 879, 878, 1032, 1033, 982, 981, 1101, 967, 898, 900, 247, 246, 14, 15, 16,
+        52, 271, 968, 1029, 269, 266, 268, 267, 887, 884, 886, 885, 250, 806, 808, 279, 889, 314, 327, 244, 1079, 830,
+        960, 961, 957, 962, 958, 959, 7, 47, 832, 440, 817, 837, 836, 838, 548, 802, 839, 547, 688, 539, 1052, 321,
+        320, 322, 637, 1024, 1026, 1025, 904, 416, 392, 393, 306, 307, 449, 903})
+    EXPECT_NE(GetProcAddress(lib, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+  ScratchDir dir("ordinals");
+  alignas(CMailBox) unsigned char storage[sizeof(CMailBox)];
+  auto ctor = reinterpret_cast<void (*)(void*, int)>(GetProcAddress(lib, MAKEINTRESOURCEA(13)));
+  auto init = reinterpret_cast<void (*)(void*, const CString&, const CString&)>(GetProcAddress(lib, MAKEINTRESOURCEA(999)));
+  auto add = reinterpret_cast<POSITION (*)(void*, const CString&, int, int*)>(GetProcAddress(lib, MAKEINTRESOURCEA(207)));
+  auto write = reinterpret_cast<BOOL (*)(void*)>(GetProcAddress(lib, MAKEINTRESOURCEA(1112)));
+  auto read = reinterpret_cast<BOOL (*)(void*)>(GetProcAddress(lib, MAKEINTRESOURCEA(945)));
+  auto count = reinterpret_cast<int (*)(const void*)>(GetProcAddress(lib, MAKEINTRESOURCEA(530)));
+  auto dtor = reinterpret_cast<void (*)(void*)>(GetProcAddress(lib, MAKEINTRESOURCEA(51)));
+  ctor(storage, 0);
+  init(storage, (dir / "box.idx").c_str(), (dir / "box.dat").c_str());
+  EXPECT_NE(add(storage, CString(Message("a", "by ordinal")), 0, nullptr), nullptr);
+  EXPECT_TRUE(write(storage));
+  EXPECT_TRUE(read(storage));
+  EXPECT_EQ(count(storage), 1);
+  dtor(storage);
+  FreeLibrary(lib);
+}
+
+}  // namespace
