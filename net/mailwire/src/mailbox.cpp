@@ -309,6 +309,11 @@ BOOL CMailBox::ReadIndex() {
   } catch (CException* e) {
     Inspect(e, &result);
     e->Delete();
+    // An empty file is an index not yet written; one cut short is damaged, not complete.
+    if (result && file.GetLength() != 0) {
+      m_strLastError = "the index file is damaged";
+      result = 0;
+    }
   }
   try {
     file.Close();

@@ -190,6 +190,22 @@ TEST(MailBoxIndex, NewerAndUnknownVersionsAreNotRead) {
   }
 }
 
+// A current index cut short is damaged, not complete; an empty file is one not yet written.
+TEST(MailBoxIndex, ACutIndexIsNotTakenForTheWholeOne) {
+  ScratchDir dir("cut");
+  MakeGolden(dir.path());
+  std::string index = dir / "v100.idx";
+  std::string whole = ReadFile(index);
+  WriteFile(index, whole.substr(0, whole.size() - 3));
+  CMailBox box(0);
+  box.InitMailBox(index.c_str(), (dir / "box.dat").c_str());
+  EXPECT_FALSE(box.ReadMailBox());
+  EXPECT_FALSE(box.GetLastErrorText().IsEmpty());
+  WriteFile(index, "");
+  EXPECT_TRUE(box.ReadMailBox());
+  EXPECT_EQ(box.GetCount(), 0);
+}
+
 TEST(MailBoxIndex, ACountLargerThanTheFileIsRefused) {
   Box b;
   std::string bytes = std::string(1, 25) + "MailBoxFileVersion:1.00\r\n" + std::string("\xff\xff\xff\x0f", 4);
