@@ -765,11 +765,14 @@ BOOL CMailBox::ModifyIndex(POSITION position, CMailText& mail) {
   int offset = 0, length = 0;
   CString text = mail.GetBufferE();
   if (!AppendData(nullptr, text, offset, length)) return 0;
+  // The Message-ID may change: the table follows the record.
+  void* entry = nullptr;
+  if (!record->strMessageID.IsEmpty() && m_ids.Lookup(record->strMessageID, entry) && entry == position)
+    m_ids.RemoveKey(record->strMessageID);
   SetAll(record->iNumber, mail.GetMessageIDD(), NowGmt(), record->iAppValue1, record->iAppValue2,
          LeadingNumber(mail.GetXPriorityD()), mail.GetToCcBccCountD(), record->iBoxValue1, record->iBoxValue2,
          mail.GetReD(), mail.GetFromD(), mail.GetToD(), record->strTransient, mail.GetSubjectD(), mail.GetSendTimeD(),
          mail.GetAttachCountNoVCard(), CString(), CString(), CString(), offset, length, record);
-  // The Message-ID may have changed: the table follows the record.
   if (!record->strMessageID.IsEmpty()) m_ids.SetAt(record->strMessageID, position);
   m_bModified = 1;
   return 1;
