@@ -339,7 +339,9 @@ TEST(MailBox, ModifyTakesOnlyABuiltMessage) {
   ASSERT_TRUE(b.box.ModifyIndex(0, built));
   EXPECT_EQ(r->strSubject.str(), "new subject");
   EXPECT_EQ(b.box.FindMessageID("<m@x>"), nullptr) << "the old Message-ID no longer leads to it";
-  if (!r->strMessageID.IsEmpty()) EXPECT_EQ(b.box.FindMessageID(r->strMessageID), p);
+  if (!r->strMessageID.IsEmpty()) {
+    EXPECT_EQ(b.box.FindMessageID(r->strMessageID), p);
+  }
   EXPECT_EQ(r->iAppValue1, 5);
   EXPECT_EQ(r->iNumber, 0);
   EXPECT_EQ(b.Text(0), built.GetBufferE().str());
