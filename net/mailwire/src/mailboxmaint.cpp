@@ -62,7 +62,7 @@ struct TempFiles {
 
 // ---- messages across mailboxes
 
-POSITION CMailBox::CopyTo(CLockedRandomFile* data, POSITION position, CMailBox* other) {
+POSITION CMailBox::CopyInto(CLockedRandomFile* data, POSITION position, CMailBox* other) {
   if (!other || other == this) return nullptr;
   CMailIndex* source = nullptr;
   CString text;
@@ -82,10 +82,11 @@ POSITION CMailBox::CopyTo(CLockedRandomFile* data, POSITION position, CMailBox* 
   return p;
 }
 
-POSITION CMailBox::CopyTo(POSITION position, CMailBox* other) {
-  if (!other || other == this) return nullptr;
-  return CopyTo(nullptr, position, other);
+POSITION CMailBox::CopyTo(CLockedRandomFile* data, POSITION position, CMailBox* other) {
+  return data ? CopyInto(data, position, other) : nullptr;
 }
+
+POSITION CMailBox::CopyTo(POSITION position, CMailBox* other) { return CopyInto(nullptr, position, other); }
 
 POSITION CMailBox::MoveTo(CLockedRandomFile* data, POSITION position, CMailBox* other) {
   if (!data) return nullptr;

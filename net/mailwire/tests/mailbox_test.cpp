@@ -413,6 +413,8 @@ TEST(MailBoxMaintenance, CopyAndMove) {
   EXPECT_EQ(b.Text(0), a.Text(0));
   EXPECT_EQ(b.box.IsModified(), 1);
 
+  EXPECT_EQ(a.box.CopyTo(static_cast<CLockedRandomFile*>(nullptr), 1, &b.box), nullptr);
+  EXPECT_EQ(b.box.GetCount(), 1) << "a file-taking copy given no file copies nothing";
   EXPECT_EQ(a.box.MoveTo(static_cast<CLockedRandomFile*>(nullptr), 1, &b.box), nullptr);
   EXPECT_EQ(a.box.GetCount(), 2) << "a move that copied nothing keeps the source";
   CLockedRandomFile* target = b.box.OpenData();

@@ -229,6 +229,8 @@ class CMailBox : public CWnd {
   POSITION AddText(CLockedRandomFile* data, bool useData, const CString& text, int mode, int* flags, POSITION at,
                    int where);
   BOOL ReadSegmentText(const CMailIndex* record, CString& text);
+  // Through the opened data file of the other mailbox, or by name when there is none.
+  POSITION CopyInto(CLockedRandomFile* data, POSITION position, CMailBox* other);
 
   int m_owner;
   CString m_strLastError;
