@@ -23,9 +23,11 @@ namespace fs = std::filesystem;
 // file name, then the button.
 int g_button = IDCANCEL;
 std::string g_fill, g_text;
-void AnswerNextDialog(int button, const std::string& fill = "") {
+int g_then = 0;  // a button for the dialog that follows, or 0
+void AnswerNextDialog(int button, const std::string& fill = "", int then = 0) {
   g_button = button;
   g_fill = fill;
+  g_then = then;
   g_text.clear();
   SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
     HWND box = FindWindowA("#32770", nullptr);
@@ -36,6 +38,7 @@ void AnswerNextDialog(int button, const std::string& fill = "") {
     g_text = text;
     if (!g_fill.empty()) SetDlgItemTextA(box, 1152, g_fill.c_str());
     SendMessageA(box, WM_COMMAND, static_cast<WPARAM>(g_button), 0);
+    if (g_then) AnswerNextDialog(g_then);
   });
 }
 
@@ -124,6 +127,27 @@ TEST(Dialogs, OpenFileDialogPicksOrLeavesEverythingAsItWas) {
   ASSERT_EQ(paths.GetSize(), 1);
   EXPECT_EQ(paths[0].str(), dir / "mail.eml");
   EXPECT_FALSE(ope.GetDialogFiles(&ope, folder, paths)) << "not a file dialog";
+}
+
+// More chosen names than the 26000-byte buffer holds: the user is told, and nothing is chosen.
+TEST(Dialogs, OpenFilesDialogWithTooManyNames) {
+  pel::testing::ScratchDir dir("many");
+  std::string typed;
+  for (int i = 0; i < 260; ++i) {
+    std::string name = std::string(100, 'm') + std::to_string(i) + ".eml";
+    pel::testing::WriteFile(dir / name, "x");
+    typed += "\"" + name + "\" ";
+  }
+  CDataOpe ope;
+  CStringArray paths;
+  paths.Add("kept");
+  CString folder = dir.path().c_str();
+  int index = 1;
+  AnswerNextDialog(IDOK, typed, IDOK);
+  EXPECT_EQ(ope.OpenFilesDialog(paths, "開く", folder, "All (*.*)|*.*||", index), 0);
+  EXPECT_EQ(g_text, "選択したファイル数が多すぎます。");
+  ASSERT_EQ(paths.GetSize(), 1);
+  EXPECT_EQ(paths[0].str(), "kept");
 }
 
 TEST(Dialogs, BrowseFolderCancelledKeepsTheFolder) {
