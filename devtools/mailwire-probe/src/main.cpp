@@ -44,6 +44,8 @@ int Usage() {
       "       mailwire-probe uublocks FILE OUTDIR   (the uuencoded blocks of a text, written by name)\n"
       "       mailwire-probe transact HOST PORT REQUEST   (send, then read the reply until the peer closes)\n"
       "       mailwire-probe converse HOST PORT LINE   (read the greeting, send the line, read one reply)\n"
+      "       mailwire-probe mbox add|list|show|remove|compact|rebuild|check INDEX DATA ...   (a mailbox;\n"
+      "                      mailwire-probe mbox alone tells more)\n"
       "       (\\r, \\n, \\t and \\\\ in REQUEST and LINE are the control characters; the wait\n"
       "        time-out is PELLUCRANE_MAIL_WAIT seconds)\n",
       stderr);
@@ -344,7 +346,10 @@ int Build(int argc, char** argv) {
   return Write(mail.GetBufferE());
 }
 
+int MailBoxCommand();
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "mbox") == 0) return MailBoxCommand();
   if (argc >= 2) {
     std::string command = argv[1];
     bool decode = argc >= 3 && std::strcmp(argv[2], "-d") == 0;

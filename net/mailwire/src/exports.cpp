@@ -6,6 +6,9 @@
 #include "mailwire/binhex.h"
 #include "mailwire/bodyanalyzer.h"
 #include "mailwire/codec.h"
+#include "mailwire/dialup.h"
+#include "mailwire/mailbox.h"
+#include "mailwire/mailtext.h"
 #include "mailwire/dataope.h"
 #include "mailwire/digest.h"
 #include "mailwire/inet.h"
@@ -324,6 +327,164 @@ BOOL O342(BA* a, CTreeItem* c, CPtrList& p, CObList& g) { return a->FlushAlterna
 BOOL O382(BA* a, CTreeItem* c, CPtrList& p, CObList& g) { return a->MergeRelated(c, p, g); }
 BOOL O390(CTreeItem* n, CPtrList& p) { return BA::AddPending(n, p); }
 
+// ---- CMailBox and CMailIndex
+using MB = CMailBox;
+using MI = CMailIndex;
+using RF = CLockedRandomFile;
+using PO = POSITION;
+void O13(MB* b, int owner) { new (b) MB(owner); }
+void O51(MB* b) { b->~MB(); }
+const AFX_MSGMAP* O640() { return MB::MessageMap(); }
+void O336(MB* b, CS i, CS d) { b->InitMailBox(i, d); }
+void O783(MB* b, CS i, CS d) { b->ReInitMailBox(i, d); }
+void O1088(MB* b) { b->TermMailBox(); }
+CString O597(const MB* b) { return b->GetIndexFileName(); }
+CString O538(const MB* b) { return b->GetDataFileName(); }
+BOOL O945(MB* b) { return b->ReadMailBox(); }
+BOOL O1112(MB* b) { return b->WriteMailBox(); }
+BOOL O940(MB* b) { return b->ReadIndex(); }
+BOOL O1110(MB* b) { return b->WriteIndex(); }
+BOOL O1031(MB* b, CArchive& ar) { return b->SerializeIndex(ar); }
+BOOL O768(MB* b, CString& v) { return b->GetVersion(v); }
+BOOL O243(MB* b) { return b->CheckVersion(); }
+BOOL O941(MB* b) { return b->ReadIndexV0001(); }
+BOOL O942(MB* b) { return b->ReadIndexV010(); }
+BOOL O943(MB* b) { return b->ReadIndexV020(); }
+BOOL O1103(MB* b) { return b->UpgradeV0001(); }
+BOOL O1104(MB* b) { return b->UpgradeV010(); }
+BOOL O1105(MB* b) { return b->UpgradeV020(); }
+int O1058(MB* b, int m) { return b->SetModified(m); }
+CString O858(MB* b, CS path) { return b->GetMutexName(path); }
+int O530(const MB* b) { return b->GetCount(); }
+BOOL O809(const MB* b) { return b->IsEmpty(); }
+PO O581(const MB* b) { return b->GetHeadPosition(); }
+PO O739(const MB* b) { return b->GetTailPosition(); }
+MI* O576(const MB* b) { return b->GetHead(); }
+MI* O735(const MB* b) { return b->GetTail(); }
+MI* O460(const MB* b, PO p) { return b->GetAtIndex(p); }
+MI* O459(const MB* b, int n) { return b->GetAtIndex(n); }
+BOOL O457(const MB* b, PO p, MI*& r) { return b->GetAt(p, r); }
+BOOL O454(const MB* b, int n, MI*& r) { return b->GetAt(n, r); }
+BOOL O456(MB* b, PO p, CString& t) { return b->GetAtData(p, t); }
+BOOL O453(MB* b, int n, CString& t) { return b->GetAtData(n, t); }
+BOOL O458(MB* b, PO p, MI*& r, CString& t) { return b->GetAt(p, r, t); }
+BOOL O455(MB* b, int n, MI*& r, CString& t) { return b->GetAt(n, r, t); }
+BOOL O662(const MB* b, PO& p, MI*& r) { return b->GetNext(p, r); }
+BOOL O684(const MB* b, PO& p, MI*& r) { return b->GetPrev(p, r); }
+BOOL O661(MB* b, PO& p, CString& t) { return b->GetNextData(p, t); }
+BOOL O683(MB* b, PO& p, CString& t) { return b->GetPrevData(p, t); }
+BOOL O663(MB* b, PO& p, MI*& r, CString& t) { return b->GetNext(p, r, t); }
+BOOL O685(MB* b, PO& p, MI*& r, CString& t) { return b->GetPrev(p, r, t); }
+MI* O664(const MB* b, PO& p) { return b->GetNextIndex(p); }
+PO O398(const MB* b, int n) { return b->FindIndex(n); }
+int O423(const MB* b, PO p) { return b->GetNumber(p); }
+PO O397(const MB* b, CS id) { return b->FindMessageID(id); }
+int O422(const MB* b, CS id) { return b->GetNumberOfMessageID(id); }
+PO O420(const MB* b, int n) { return b->FindIndexAt(n); }
+int O853(MB* b) { return b->NewNumber(); }
+BOOL O1099(const MB* b, CUIntArray& a) { return b->UniqueCheck(a); }
+PO O190(MB* b, CS t, int m, int* f) { return b->Add(t, m, f); }
+PO O197(MB* b, CS t, int m, int* f) { return b->AddHead(t, m, f); }
+PO O789(MB* b, PO p, CS t, int m, int* f) { return b->InsertAfter(p, t, m, f); }
+PO O797(MB* b, PO p, CS t, int m, int* f) { return b->InsertBefore(p, t, m, f); }
+PO O191(MB* b, RF* d, CS t, int m, int* f) { return b->Add(d, t, m, f); }
+PO O213(MB* b, MI* r) { return b->AddTail(r); }
+PO O203(MB* b, MI* r) { return b->AddHead(r); }
+PO O793(MB* b, PO p, MI* r) { return b->InsertAfter(p, r); }
+PO O801(MB* b, PO p, MI* r) { return b->InsertBefore(p, r); }
+BOOL O855(MB* b, RF* d, CS t, int& o, int& l) { return b->AppendData(d, t, o, l); }
+MI* O856(MB* b, RF* d, CS t, CMailText& m, int mode, int* f) { return b->CreateIndex(d, t, m, mode, f); }
+MI* O850(MB* b, int o, int l, CS t, CMailText& m, int mode, int* f) { return b->BuildIndex(o, l, t, m, mode, f); }
+BOOL O346(int mode, int* f, CS t, CMailText& m) { return MB::ParseForIndex(mode, f, t, m); }
+BOOL O879(MB* b, PO p, CMailText& m) { return b->ModifyIndex(p, m); }
+BOOL O878(MB* b, int n, CMailText& m) { return b->ModifyIndex(n, m); }
+void O1032(MB* b, int n, CS id, int ad, int a1, int a2, int pr, int rc, int b1, int b2, CS re, CS se, CS to, CS tr,
+           CS su, int st, int at, CS t1, CS t2, CS t3, int of, int le, MI* r) {
+  b->SetAll(n, id, ad, a1, a2, pr, rc, b1, b2, re, se, to, tr, su, st, at, t1, t2, t3, of, le, r);
+}
+void O1033(const MI* r, int& n, CString& id, int& ad, int& a1, int& a2, int& pr, int& rc, int& b1, int& b2,
+           CString& re, CString& se, CString& to, CString& tr, CString& su, int& st, int& at, CString& t1,
+           CString& t2, CString& t3, int& of, int& le) {
+  MB::GetAll(r, n, id, ad, a1, a2, pr, rc, b1, b2, re, se, to, tr, su, st, at, t1, t2, t3, of, le);
+}
+BOOL O982(MB* b, PO p) { return b->RemoveAt(p); }
+BOOL O981(MB* b, int n) { return b->RemoveAt(n); }
+PO O1101(MB* b, int n) { return b->Unremove(n); }
+void O967(MB* b) { b->RemoveAll(); }
+RF* O898(MB* b) { return b->OpenData(); }
+RF* O900(MB* b, CS path) { return b->OpenData(path); }
+BOOL O247(RF* f) { return MB::CloseData(f); }
+void O14(MI* r, const MI& o) { new (r) MI(o); }
+void O15(MI* r, int n, CS id, int ad, int a1, int a2, int pr, int rc, int b1, int b2, CS re, CS se, CS to, CS tr,
+         CS su, int st, int at, CS t1, CS t2, CS t3, int of, int le) {
+  new (r) MI(n, id, ad, a1, a2, pr, rc, b1, b2, re, se, to, tr, su, st, at, t1, t2, t3, of, le);
+}
+void O16(MI* r) { new (r) MI(); }
+void O52(MI* r) { r->~MI(); }
+int O271(MI* r, const MI& o) { return r->Copy(o); }
+void O968(MI* r) { r->RemoveAll(); }
+void O1029(MI* r, CArchive& ar) { r->Serialize(ar); }
+// maintenance
+PO O269(MB* b, PO p, MB* o) { return b->CopyTo(p, o); }
+PO O266(MB* b, int n, MB* o) { return b->CopyTo(n, o); }
+PO O268(MB* b, RF* d, PO p, MB* o) { return b->CopyTo(d, p, o); }
+PO O267(MB* b, RF* d, int n, MB* o) { return b->CopyTo(d, n, o); }
+PO O887(MB* b, PO p, MB* o) { return b->MoveTo(p, o); }
+PO O884(MB* b, int n, MB* o) { return b->MoveTo(n, o); }
+PO O886(MB* b, RF* d, PO p, MB* o) { return b->MoveTo(d, p, o); }
+PO O885(MB* b, RF* d, int n, MB* o) { return b->MoveTo(d, n, o); }
+BOOL O250(MB* b) { return b->Compact(); }
+BOOL O806(MB* b) { return b->IsConsistent(); }
+BOOL O808(MB* b) { return b->IsDirty(); }
+BOOL O279(MB* b, CS i, CS d) { return b->CopyMailBox(i, d); }
+BOOL O889(MB* b, CS i, CS d) { return b->MoveMailBox(i, d); }
+BOOL O314(MB* b) { return b->DeleteMailBox(); }
+BOOL O327(MB* b) { return b->ClearMailBox(); }
+void O244(MB* b, LONGLONG& u, LONGLONG& s) { b->GetSize(u, s); }
+void O1079(MB* b, LONGLONG& u, LONGLONG& s, LONGLONG& f) { b->GetStatistics(u, s, f); }
+BOOL O830(MB* b, CS path, LONGLONG bytes) { return b->HasDiskSpace(path, bytes); }
+BOOL O960(MB* b, INT_PTR user, ProgressCallBack cb) { return b->Rebuild(user, cb); }
+int O961(MB* b, LPCSTR s, int n, int t, CArgumentMap& a, CArgumentMap& r) { return b->Notify(s, n, t, a, r); }
+void O957(MB* b) { b->Cancel(); }
+void O962(MB* b) { b->ForceCancel(); }
+void O958(MB* b) { b->ClearCancel(); }
+void O959(MB* b) { b->ClearForceCancel(); }
+
+// ---- CDialUpTerminal
+using DU = CDialUpTerminal;
+void O7(DU* d, CWnd* owner) { new (d) DU(owner); }
+void O47(DU* d) { d->~DU(); }
+BOOL O832(DU* d) { return d->LoadDialUp(); }
+BOOL O440(DU* d) { return d->FreeDialUp(); }
+int O817(const DU* d) { return d->IsLoading(); }
+int O837(DU* d, CString& u, CString& p, CString& e, int m) { return d->Login(u, p, e, m); }
+int O836(DU* d, CString& u, CString& p, CString& e, int m, int w) { return d->Login2(u, p, e, m, w); }
+int O838(DU* d) { return d->Logout(); }
+int O548(DU* d, CString& e) { return d->GetEntryName(e); }
+int O802(DU* d, CS e) { return d->IsActiveEntryName(e); }
+int O839(DU* d, CS e) { return d->LogoutEntryName(e); }
+int O547(DU* d, CUIntArray& s, CStringArray& n) { return d->GetEntryAll(s, n); }
+int O688(DU* d, int c, CString& t, int& b) { return d->GetRASError(c, t, b); }
+int O539(DU* d, CS e, CString& u, CString& p, int& k) { return d->GetDefaultUser(e, u, p, k); }
+int O1052(DU* d, CS e, CS u, CS p, int m) { return d->SetDefaultUser(e, u, p, m); }
+int O321(DU* d, CS u, CS p) { return d->AutoConnect(u, p); }
+int O320(DU* d) { return d->ConfirmDisconnect(); }
+BOOL O322() { return DU::DisplayAccessPoint(); }
+const AFX_MSGMAP* O637(const DU*) { return DU::MessageMap(); }
+
+// ---- CDataOpe: dialogs and programs
+BOOL O1024(CString& f, HWND owner) { return DO::BrowseFolder(f, owner); }
+int O1026(DO* o, CString& p, CS t, CString& f, CS fi, int& i) { return o->OpenFileDialog(p, t, f, fi, i); }
+int O1025(DO* o, CStringArray& p, CS t, CString& f, CS fi, int& i) { return o->OpenFilesDialog(p, t, f, fi, i); }
+BOOL O904(DO* o, CWnd* d, CString& f, CStringArray& p) { return o->GetDialogFiles(d, f, p); }
+BOOL O416(DO* o, CString& p, CS d) { return o->FindExecutable(p, d); }
+BOOL O392(DO* o, CS p, CS a) { return o->ExecProgram(p, a); }
+BOOL O393(DO* o, CS d) { return o->ExecDocument(d); }
+void O306(DO* o, int ms) { o->WaitWithMessages(ms); }
+void O307(int n) { DO::PumpMessages(n); }
+void O449(DO* o, CDWordArray& h, CStringArray& t, CStringArray& c) { o->GetTopWindows(h, t, c); }
+int O903(int a, int b, int c) { return DO::NoOperation(a, b, c); }
+
 #define PLAIN(f, n) {nullptr, n, PEL_EXPORT_FN(f)}
 #define ORD(n) {nullptr, n, PEL_EXPORT_FN(O##n)}
 }  // namespace
@@ -381,4 +542,24 @@ PEL_EXPORT_TABLE(ORD(8), ORD(48), ORD(280), ORD(844), ORD(845), ORD(846), ORD(84
                  ORD(295), ORD(489), ORD(557), ORD(727), ORD(452), ORD(633), ORD(4), ORD(44), ORD(230), ORD(997),
                  ORD(231), ORD(232), ORD(294), ORD(469), ORD(252), ORD(804), ORD(805), ORD(1077), ORD(372), ORD(342),
                  ORD(382), ORD(390),
+                 // CMailBox and CMailIndex (451 and 660 are the shared routines above)
+                 ORD(13), ORD(51), ORD(640), ORD(336), PLAIN(O783, 783), PLAIN(O783, 999), ORD(1088), ORD(597),
+                 ORD(538), ORD(945), ORD(1112), ORD(940), ORD(1110), ORD(1031), ORD(768), ORD(243), ORD(941),
+                 ORD(942), ORD(943), ORD(1103), ORD(1104), ORD(1105), ORD(1058), ORD(858), ORD(530), ORD(809),
+                 ORD(581), ORD(739), ORD(576), ORD(735), ORD(460), PLAIN(O460, 463), ORD(459), ORD(457), ORD(454),
+                 ORD(456), ORD(453), ORD(458), ORD(455), ORD(662), ORD(684), ORD(661), ORD(683), ORD(663), ORD(685),
+                 ORD(664), ORD(398), PLAIN(O398, 254), ORD(423), PLAIN(O423, 253), ORD(397), ORD(422), ORD(420),
+                 ORD(853), ORD(1099), ORD(190), PLAIN(O190, 207), ORD(197), ORD(789), ORD(797), ORD(191),
+                 PLAIN(O191, 196), ORD(213), ORD(203), ORD(793), ORD(801), ORD(855), ORD(856), ORD(850), ORD(346),
+                 ORD(879), ORD(878), ORD(1032), ORD(1033), ORD(982), ORD(981), ORD(1101), ORD(967), ORD(898),
+                 ORD(900), ORD(247), PLAIN(O247, 246), ORD(14), ORD(15), ORD(16), ORD(52), ORD(271), ORD(968),
+                 ORD(1029), ORD(269), ORD(266), ORD(268), ORD(267), ORD(887), ORD(884), ORD(886), ORD(885), ORD(250),
+                 ORD(806), ORD(808), ORD(279), ORD(889), ORD(314), ORD(327), ORD(244), ORD(1079), ORD(830), ORD(960),
+                 ORD(961), ORD(957), ORD(962), ORD(958), ORD(959),
+                 // CDialUpTerminal
+                 ORD(7), ORD(47), ORD(832), ORD(440), ORD(817), ORD(837), ORD(836), ORD(838), ORD(548), ORD(802),
+                 ORD(839), ORD(547), ORD(688), ORD(539), ORD(1052), ORD(321), ORD(320), ORD(322), ORD(637),
+                 // CDataOpe's dialogs and programs
+                 ORD(1024), ORD(1026), ORD(1025), ORD(904), ORD(416), ORD(392), ORD(393), ORD(306), ORD(307),
+                 ORD(449), ORD(903),
                  PLAIN(NullEntry, 821))

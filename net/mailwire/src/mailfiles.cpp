@@ -87,6 +87,10 @@ int CLockedRandomFile::ReadAt(DWORD offset, DWORD length, CString& text) {
   if (!m_open) return -1;
   CDataOpe ope;
   try {
+    // Offsets and lengths come from index files others write: read no further than the file.
+    ULONGLONG size = GetLength();
+    if (offset >= size) length = 0;
+    else if (length > size - offset) length = static_cast<DWORD>(size - offset);
     Seek(offset, begin);
     if (length) ope.LockRange(this, offset, length);
     std::string buffer(length, '\0');
@@ -109,7 +113,11 @@ int CLockedRandomFile::Append(DWORD length, const char* data) {
   DWORD offset = 0;
   try {
     ULONGLONG end = SeekToEnd();
-    if (end > 0x7FFFFFFF) return -1;  // the offset must fit the result
+    // Offsets and lengths are 31-bit where they are kept: refuse what would pass the limit.
+    if (end + length > 0x7FFFFFFF) {
+      m_strError = "the file would grow past 2 GB";
+      return -1;
+    }
     offset = static_cast<DWORD>(end);
     if (length) ope.LockRange(this, offset, length);
     if (length) Write(data, length);

@@ -155,6 +155,28 @@ class CDataOpe : public CWnd {
   BOOL JoinComma(const CStringArray& array, CString& out);
   static CString InsertThousandsCommas(const CString& number);
 
+  // ---- dialogs and programs (on the calling user-interface thread)
+  // The folder browser; 1 whether or not a folder was chosen (the folder changes only then).
+  static BOOL BrowseFolder(CString& folder, HWND owner);
+  int OpenFileDialog(CString& path, const CString& title, CString& folder, const CString& filter, int& filterIndex);
+  int OpenFilesDialog(CStringArray& paths, const CString& title, CString& folder, const CString& filter,
+                      int& filterIndex);
+  BOOL GetDialogFiles(CWnd* dialog, CString& folder, CStringArray& paths);
+  // The program that opens the document: the desktop's opener, for a document that opening
+  // cannot run.
+  BOOL FindExecutable(CString& program, const CString& document);
+  // Starts the program with the arguments split by the layer's command-line rule (blanks
+  // separate words; quotes keep blanks in one), never through a shell.
+  BOOL ExecProgram(const CString& program, const CString& arguments);
+  // Opens the document with its program; its path is always one argument.
+  BOOL ExecDocument(const CString& document);
+  // Dispatches window messages until the time is up or a quit message comes; sleeps while
+  // none is waiting.
+  void WaitWithMessages(int milliseconds);
+  static void PumpMessages(int count);
+  void GetTopWindows(CDWordArray& handles, CStringArray& titles, CStringArray& classes);
+  static int NoOperation(int, int, int) { return 0; }
+
  protected:
   CString m_strVersion;
   CString m_strLastError;
