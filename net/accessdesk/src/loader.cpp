@@ -413,7 +413,18 @@ BOOL StartAccess(CAccessObject* a, const char* url, DWORD flags, const char* bod
     return FALSE;
   } else {
     accflat::Empty(&a->cacheFile);
-    accflat::Copy(&a->requestTarget, whole.substr(0, whole.find('#')).c_str());
+    if (a->Has(0x200000)) {
+      // The message ID in angle brackets, as ARTICLE takes it.
+      std::string id = whole.substr(5);
+      if (id.empty() || id[0] != '<') id = "<" + id + ">";
+      if (id.find('%') != std::string::npos) {
+        CAccString decoded;
+        if (UnescapeURL(id.c_str(), decoded)) id = static_cast<const char*>(decoded);
+      }
+      accflat::Copy(&a->requestTarget, id.c_str());
+    } else {
+      accflat::Copy(&a->requestTarget, whole.substr(0, whole.find('#')).c_str());
+    }
     if (accessdesk::cache::IsOpen() && !(a->requestFlags & ACC_NO_CACHE_WRITE)) a->Set(0x8);
   }
   LoaderProc loader = nullptr;
