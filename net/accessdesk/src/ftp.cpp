@@ -215,6 +215,12 @@ BOOL LoadFtpLibrary() {
     l.state = -1;
     return FALSE;
   }
+  // The library's sockets come from the same socket layer, started once for the process.
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(1, 1), &data) == 0;
+  }();
+  (void)started;
   l.state = 1;
   return TRUE;
 }
@@ -439,7 +445,9 @@ BOOL LoadFtpURL(const char* host, int port, CAccessObject* a) {
   DeleteFileA(temp);
   if (!a->Has(0x80) && read) {
     CAccString page;
-    BuildFtpListingPage(welcome.c_str(), listing.c_str(), host, path.c_str(), page);
+    // Links of the page lead back to this server, on its own port.
+    const std::string server = port > 0 && port != 21 ? std::string(host) + ":" + std::to_string(port) : std::string(host);
+    BuildFtpListingPage(welcome.c_str(), listing.c_str(), server.c_str(), path.c_str(), page);
     DeliverPage(a, std::string(page));
   } else {
     DeliverFailure(a);
@@ -458,20 +466,6 @@ std::string ToSjis(const std::string& s) {
                           out.data(), static_cast<uint32_t>(out.size()), &written, type, &state, &order))
     return s;
   return std::string(reinterpret_cast<char*>(out.data()), written);
-}
-
-std::vector<std::string> Tokens(const std::string& s, size_t from) {
-  std::vector<std::string> t;
-  size_t i = from;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == ' ') ++i;
-    if (i >= s.size()) break;
-    size_t j = s.find(' ', i);
-    if (j == std::string::npos) j = s.size();
-    t.push_back(s.substr(i, j - i));
-    i = j;
-  }
-  return t;
 }
 
 int16_t Two(const std::string& s, size_t at) {
