@@ -1,0 +1,152 @@
+// The news session and the news loader against a scripted NNTP peer (tests/data/nntpd.py).
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "accessdesk/accessdesk.h"
+#include "daemons.h"
+#include "pel/testing.h"
+
+namespace {
+
+class News : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetSilentMode(TRUE);
+    const std::string log = dir_.path() + "/server.log";
+    lines_ = dir_.path() + "/lines.log";
+    peer_ = std::make_unique<adtest::Daemon>(
+        std::vector<std::string>{"/usr/bin/python3", pel::testing::DataPath("nntpd.py"), lines_}, log,
+        [this, log] {
+          std::ifstream in(log);
+          in >> port_;
+          return port_ > 0;
+        });
+    if (!peer_->Problem().empty()) GTEST_SKIP() << peer_->Problem();
+  }
+  void TearDown() override {
+    EXPECT_TRUE(WaitCleanupAccess());
+    SetSilentMode(FALSE);
+  }
+  // The whole reply of the last command, read in small pieces.
+  static std::string Reply(CAccNewsSession& s, int* last = nullptr) {
+    std::string out;
+    char b[7];
+    int n;
+    while ((n = s.ReadResponse(b, sizeof b)) > 0) out.append(b, static_cast<size_t>(n));
+    if (last) *last = n;
+    return out;
+  }
+  std::string Lines() {
+    std::ifstream in(lines_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  pel::testing::ScratchDir dir_{"news"};
+  std::unique_ptr<adtest::Daemon> peer_;
+  std::string lines_;
+  int port_ = 0;
+};
+
+TEST_F(News, SessionCommandsAndTheirReplies) {
+  CAccNewsSession s;
+  ASSERT_TRUE(s.Connect("127.0.0.1", port_)) << s.errorText;
+  EXPECT_EQ("200 fake news ready\r\n", Reply(s));
+  EXPECT_FALSE(s.SendCommand(16, nullptr));
+  EXPECT_EQ(9999, s.errorCode);
+  EXPECT_STREQ("コマンド番号が不適切です。", s.errorText);
+  EXPECT_FALSE(s.SendCommand(0, "<a@x>\r\nQUIT"));
+  ASSERT_TRUE(s.SendCommand(2, "test"));
+  int last = 1;
+  EXPECT_EQ("211 3 1 3 test\r\n", Reply(s, &last));
+  EXPECT_EQ(0, last);
+  // A 4xx answer to a multi-line command is one line.
+  ASSERT_TRUE(s.SendCommand(0, "<missing@x>"));
+  EXPECT_EQ("430 no such article\r\n", Reply(s));
+  // The terminator arrives in two receives; it is found, and its bytes reach the caller.
+  ASSERT_TRUE(s.SendCommand(0, "<split@x>"));
+  const std::string article = Reply(s);
+  EXPECT_EQ(0u, article.find("220 0 <split@x>\r\n"));
+  EXPECT_TRUE(article.ends_with("..dotted\r\nlast line\r\n\r\n.\r\n")) << article;
+  EXPECT_EQ(std::string::npos, Lines().find("QUIT")) << "the stray command was never sent";
+  // Posting: POST, then the article with its terminating line.
+  EXPECT_FALSE(s.Post("Subject: x\r\n\r\nno end\r\n"));
+  EXPECT_EQ(0, s.errorCode);
+  ASSERT_TRUE(s.SendCommand(11, nullptr));
+  EXPECT_EQ("340 send article\r\n", Reply(s));
+  ASSERT_TRUE(s.Post("Newsgroups: test\r\nSubject: x\r\n\r\nbody\r\n.\r\n"));
+  EXPECT_EQ("240 article posted\r\n", Reply(s));
+  s.Disconnect();
+  EXPECT_NE(std::string::npos, Lines().find("Subject: x\r\n\r\nbody\r\n.\r\nQUIT\r\n"));
+  EXPECT_FALSE(s.SendCommand(2, "test"));
+  EXPECT_STREQ("コネクトしていません。", s.errorText);
+}
+
+TEST_F(News, CancelledReplyDisconnects) {
+  CAccNewsSession s;
+  ASSERT_TRUE(s.Connect("127.0.0.1", port_));
+  Reply(s);
+  ASSERT_TRUE(s.SendCommand(7, nullptr));
+  char b[64];
+  EXPECT_GT(s.ReadResponse(b, sizeof b), 0);
+  s.Cancel();
+  EXPECT_EQ(-1, s.ReadResponse(b, sizeof b));
+  EXPECT_FALSE(s.SendCommand(2, "test")) << "disconnected";
+}
+
+TEST_F(News, ConnectToNothingFails) {
+  CAccNewsSession s;
+  EXPECT_FALSE(s.Connect("127.0.0.1", adtest::FreePort()));
+  EXPECT_NE(0, s.errorCode);
+}
+
+struct Result {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::string data, type, text;
+  int end = 1, error = 0;
+};
+
+BOOL CALLBACK Note(CAccessObject* a, const char* data, int count, LPARAM user, LPARAM) {
+  auto* r = reinterpret_cast<Result*>(user);
+  std::lock_guard<std::mutex> hold(r->lock);
+  if (count > 0) r->data.append(data, static_cast<size_t>(count));
+  else {
+    r->end = count;
+    r->error = static_cast<int>(a->errorCode);
+    r->text = a->errorText ? a->errorText : "";
+  }
+  if (a->contentType) r->type = a->contentType;
+  r->changed.notify_all();
+  return TRUE;
+}
+
+void Fetch(const std::string& url, Result& r) {
+  CAccessObject* a = RequestURL(url.c_str(), ACC_NO_DELAY | ACC_RELOAD, nullptr, 0, nullptr, 0, &Note,
+                                reinterpret_cast<LPARAM>(&r), 0);
+  ASSERT_NE(nullptr, a) << url;
+  std::unique_lock<std::mutex> hold(r.lock);
+  r.changed.wait_for(hold, std::chrono::seconds(30), [&r] { return r.end != 1; });
+}
+
+TEST_F(News, LoaderFetchesAnArticle) {
+  RegSaveNewsServer("127.0.0.1");
+  RegSaveNewsPort(static_cast<DWORD>(port_));
+  Result r;
+  Fetch("news:split@x", r);
+  ASSERT_EQ(0, r.end) << r.text;
+  EXPECT_NE(std::string::npos, r.data.find("first line")) << r.data;
+  EXPECT_NE(std::string::npos, Lines().find("ARTICLE <split@x>\r\n"));
+  // The target is decoded before ARTICLE: an escaped line end is refused, never sent.
+  Result bad;
+  Fetch("news:a%0D%0AQUIT%0D%0A@x", bad);
+  EXPECT_EQ(-1, bad.end);
+  EXPECT_EQ(std::string::npos, Lines().find("ARTICLE <a\r\n"));
+}
+
+}  // namespace
