@@ -150,3 +150,40 @@ TEST_F(News, LoaderFetchesAnArticle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(News, PartOfAnArticleLoadsThroughTheRenderer) {
+  RegSaveNewsServer("127.0.0.1");
+  RegSaveNewsPort(static_cast<DWORD>(port_));
+  Result attachment, text;
+  Fetch("news:mime@x?Part=1.2", attachment);
+  ASSERT_EQ(0, attachment.end) << attachment.text;
+  EXPECT_EQ(std::string("\0\1\2\3\4\5\6\7\x08\x09", 10), attachment.data);
+  EXPECT_EQ("application/octet-stream", attachment.type);
+  Fetch("news:mime@x?Part=1.1", text);
+  ASSERT_EQ(0, text.end) << text.text;
+  EXPECT_EQ("hello parts", text.data);
+  CAccString name;
+  EXPECT_TRUE(NwrGetOriginalFileName("news:mime@x?Part=1.2", name));
+  EXPECT_STREQ("data.bin", name);
+  EXPECT_FALSE(NwrGetOriginalFileName("http://h/x?Part=1.2", name));
+  EXPECT_STREQ("", name);
+  // The conversion is the library's own: the same bytes as a direct call.
+  typedef int (*Conv)(const unsigned char*, int, char*, int, int*);
+  HMODULE lib = LoadLibraryA("NEWSRENDER.DLL");
+  ASSERT_NE(nullptr, lib);
+  auto direct = reinterpret_cast<Conv>(GetProcAddress(lib, "NWRConvKanjiCodeFromBuff"));
+  ASSERT_NE(nullptr, direct);
+  const std::string jis = "\x1b$B$3$s$K$A$O\x1b(B\r\n";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(jis.data());
+  char ours[64], theirs[64];
+  int ourLength = -1, theirLength = -1;
+  const int r = NwrConvKanjiCodeFromBuff(bytes, static_cast<int>(jis.size()), ours, sizeof ours, &ourLength);
+  EXPECT_EQ(direct(bytes, static_cast<int>(jis.size()), theirs, sizeof theirs, &theirLength), r);
+  ASSERT_EQ(theirLength, ourLength);
+  EXPECT_EQ(std::string(theirs, static_cast<size_t>(theirLength)), std::string(ours, static_cast<size_t>(ourLength)));
+  FreeLibrary(lib);
+}
+
+}  // namespace

@@ -12,6 +12,14 @@ ARTICLE = (b"220 0 <split@x>\r\nFrom: a@x\r\nNewsgroups: test\r\nSubject: split\
            b"Message-ID: <split@x>\r\n\r\nfirst line\r\n..dotted\r\nlast line\r\n")
 
 
+MIME = (b"220 0 <mime@x>\r\nFrom: a@x\r\nNewsgroups: test\r\nSubject: parts\r\nMessage-ID: <mime@x>\r\n"
+        b"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n"
+        b"--XX\r\nContent-Type: text/plain\r\n\r\nhello parts\r\n"
+        b"--XX\r\nContent-Type: application/octet-stream; name=\"data.bin\"\r\n"
+        b"Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"data.bin\"\r\n\r\n"
+        b"AAECAwQFBgcICQ==\r\n--XX--\r\n.\r\n")
+
+
 def serve(conn, log):
     f = conn.makefile("rb")
     conn.sendall(b"200 fake news ready\r\n")
@@ -30,6 +38,8 @@ def serve(conn, log):
             conn.sendall(ARTICLE + b"\r\n.")
             time.sleep(0.3)
             conn.sendall(b"\r\n")
+        elif word == b"ARTICLE" and line.endswith(b"<mime@x>"):
+            conn.sendall(MIME)
         elif word == b"ARTICLE":
             conn.sendall(b"430 no such article\r\n")
         elif word == b"GROUP":
