@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 
+extern char** environ;
+
 namespace adtest {
 
 int FreePort() {
@@ -50,7 +52,13 @@ std::string Greeting(int port, const std::string& send, int waitMs) {
 }
 
 Daemon::Daemon(const std::vector<std::string>& argv, const std::string& log, const std::function<bool()>& ready,
-               int seconds) {
+               int seconds, const std::vector<std::string>& environment) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.insert(env.end(), environment.begin(), environment.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   if (argv.empty() || ::access(argv[0].c_str(), X_OK) != 0) {
     problem_ = argv.empty() ? "no program" : argv[0] + " is not installed";
     return;
@@ -67,7 +75,7 @@ Daemon::Daemon(const std::vector<std::string>& argv, const std::string& log, con
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    ::execv(args[0], args.data());
+    ::execve(args[0], args.data(), envp.data());
     ::_exit(127);
   }
   const std::time_t until = std::time(nullptr) + seconds;

@@ -16,8 +16,9 @@ std::string Greeting(int port, const std::string& send = "", int waitMs = 500);
 class Daemon {
  public:
   // Runs argv (argv[0] a path) with its output in log until ready() holds, at most `seconds`.
+  // environment: NAME=value settings added to the test's own.
   Daemon(const std::vector<std::string>& argv, const std::string& log, const std::function<bool()>& ready,
-         int seconds = 15);
+         int seconds = 15, const std::vector<std::string>& environment = {});
   ~Daemon();
   Daemon(const Daemon&) = delete;
   Daemon& operator=(const Daemon&) = delete;

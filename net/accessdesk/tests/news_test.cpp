@@ -7,6 +7,9 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "accessdesk/accessdesk.h"
 #include "daemons.h"
@@ -109,7 +112,7 @@ struct Result {
   std::mutex lock;
   std::condition_variable changed;
   std::string data, type, text;
-  int end = 1, error = 0;
+  int end = 1, error = 0, status = 0;
 };
 
 BOOL CALLBACK Note(CAccessObject* a, const char* data, int count, LPARAM user, LPARAM) {
@@ -120,6 +123,7 @@ BOOL CALLBACK Note(CAccessObject* a, const char* data, int count, LPARAM user, L
     r->end = count;
     r->error = static_cast<int>(a->errorCode);
     r->text = a->errorText ? a->errorText : "";
+    r->status = static_cast<int>(a->statusCode);
   }
   if (a->contentType) r->type = a->contentType;
   r->changed.notify_all();
@@ -184,6 +188,125 @@ TEST_F(News, PartOfAnArticleLoadsThroughTheRenderer) {
   ASSERT_EQ(theirLength, ourLength);
   EXPECT_EQ(std::string(theirs, static_cast<size_t>(theirLength)), std::string(ours, static_cast<size_t>(ourLength)));
   FreeLibrary(lib);
+}
+
+}  // namespace
+
+namespace {
+
+// inn2 on 127.0.0.1 with its own configuration, spool and history in the test's folder: innd
+// takes the connection and hands it to nnrpd, which reads and posts.
+class Inn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetSilentMode(TRUE);
+    if (::access("/usr/lib/news/bin/innd", X_OK) != 0) GTEST_SKIP() << "inn2 is not installed (package inn2)";
+    if (::geteuid() != 0) GTEST_SKIP() << "innd runs as the news user: the test must start it as root";
+    root_ = dir_.path();
+    for (const char* d : {"etc", "db", "run", "log", "tmp", "spool", "spool/articles", "spool/overview", "spool/incoming",
+                          "spool/incoming/tmp", "spool/outgoing", "spool/archive"})
+      ::mkdir((root_ + "/" + d).c_str(), 0755);
+    port_ = adtest::FreePort();
+    std::ifstream packaged("/etc/news/inn.conf");
+    std::string conf, line;
+    while (std::getline(packaged, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      const std::string key = line.substr(0, line.find(':'));
+      if (key.rfind("path", 0) == 0 || key == "port" || key == "nnrpdpostport" || key == "pgpverify" ||
+          key == "doinnwatch" || key == "mta")
+        continue;
+      conf += line + "\n";
+    }
+    const std::string p = std::to_string(port_);
+    conf += "domain: example.test\nfromhost: example.test\nserver: 127.0.0.1\nbindaddress: 127.0.0.1\nport: " + p +
+            "\nnnrpdpostport: " + p + "\npgpverify: false\ndoinnwatch: false\nmta: \"/bin/true %s\"\n"
+            "pathnews: /usr/lib/news\npathbin: /usr/lib/news/bin\npathcontrol: /usr/lib/news/bin/control\n"
+            "pathfilter: /etc/news/filter\n";
+    for (const auto& [key, sub] : std::vector<std::pair<std::string, std::string>>{
+             {"patharchive", "spool/archive"}, {"patharticles", "spool/articles"}, {"pathdb", "db"}, {"pathetc", "etc"},
+             {"pathhttp", "tmp"}, {"pathincoming", "spool/incoming"}, {"pathlog", "log"},
+             {"pathoutgoing", "spool/outgoing"}, {"pathoverview", "spool/overview"}, {"pathrun", "run"},
+             {"pathspool", "spool"}, {"pathtmp", "spool/incoming/tmp"}})
+      conf += key + ": " + root_ + "/" + sub + "\n";
+    pel::testing::WriteFile(root_ + "/etc/inn.conf", conf);
+    pel::testing::WriteFile(root_ + "/etc/readers.conf",
+                            "auth \"local\" {\n  hosts: \"127.0.0.1\"\n  default: \"<local>\"\n}\n"
+                            "access \"local\" {\n  users: \"<local>\"\n  newsgroups: \"*\"\n  access: RPA\n}\n");
+    pel::testing::WriteFile(root_ + "/etc/incoming.conf", "peer ME {\n  hostname: \"feeder.invalid\"\n}\n");
+    pel::testing::WriteFile(root_ + "/etc/newsfeeds", "ME:*,!junk,!control*/!local::\n");
+    pel::testing::WriteFile(root_ + "/etc/storage.conf", "method tradspool {\n  newsgroups: *\n  class: 0\n}\n");
+    pel::testing::WriteFile(root_ + "/etc/expire.ctl", "*:A:1:10:never\n");
+    pel::testing::WriteFile(root_ + "/db/active", "control 0000000000 0000000001 n\ncontrol.cancel 0000000000 "
+                                                  "0000000001 n\njunk 0000000000 0000000001 n\ntest 0000000000 "
+                                                  "0000000001 y\n");
+    pel::testing::WriteFile(root_ + "/db/newsgroups", "test\tTest group.\n");
+    pel::testing::WriteFile(root_ + "/db/active.times", "");
+    pel::testing::WriteFile(root_ + "/db/history", "");
+    // INN's programs drop to the news user: it must reach and own the folder.
+    for (std::string up = root_; up.size() > 4 && up.rfind("/tmp/", 0) == 0; up = up.substr(0, up.rfind('/'))) {
+      struct stat st;
+      if (::stat(up.c_str(), &st) == 0) ::chmod(up.c_str(), (st.st_mode & 07777) | 0011);
+    }
+    if (pel::testing::RunProgram({"/bin/chown", "-R", "news:news", root_}) != 0) GTEST_SKIP() << "chown failed";
+    const std::string innconf = "INNCONF=" + root_ + "/etc/inn.conf";
+    pel::testing::ScratchDir run("makedbz");
+    auto made = pel::testing::RunCaptured(
+        {"/usr/bin/env", innconf, "/usr/lib/news/bin/makedbz", "-i", "-o", "-f", root_ + "/db/history"}, run.path());
+    if (made.code != 0) GTEST_SKIP() << "makedbz failed: " << made.err;
+    const int port = port_;
+    server_ = std::make_unique<adtest::Daemon>(
+        std::vector<std::string>{"/usr/lib/news/bin/innd", "-f"}, root_ + "/innd.out",
+        [port] { return adtest::Greeting(port).rfind("200", 0) == 0; }, 20, std::vector<std::string>{innconf});
+    if (!server_->Problem().empty()) GTEST_SKIP() << server_->Problem();
+    RegSaveNewsServer("127.0.0.1");
+    RegSaveNewsPort(static_cast<DWORD>(port_));
+  }
+  void TearDown() override {
+    EXPECT_TRUE(WaitCleanupAccess());
+    server_.reset();
+    SetSilentMode(FALSE);
+  }
+
+  pel::testing::ScratchDir dir_{"inn"};
+  std::string root_;
+  std::unique_ptr<adtest::Daemon> server_;
+  int port_ = 0;
+};
+
+TEST_F(Inn, PostedArticleAndItsPartComeBack) {
+  {
+    CAccNewsSession s;
+    ASSERT_TRUE(s.Connect("127.0.0.1", port_)) << s.errorText;
+    char b[512];
+    while (s.ReadResponse(b, sizeof b) > 0) {
+    }
+    ASSERT_TRUE(s.SendCommand(11, nullptr));
+    std::string reply;
+    for (int n; (n = s.ReadResponse(b, sizeof b)) > 0;) reply.append(b, static_cast<size_t>(n));
+    ASSERT_EQ(0u, reply.find("340")) << reply;
+    ASSERT_TRUE(s.Post("From: tester <t@example.test>\r\nNewsgroups: test\r\nSubject: parts\r\n"
+                       "Message-ID: <mime1@example.test>\r\nMIME-Version: 1.0\r\n"
+                       "Content-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n--XX\r\nContent-Type: text/plain\r\n\r\n"
+                       "hello inn\r\n..dotted\r\n--XX\r\nContent-Type: application/octet-stream; name=\"data.bin\"\r\n"
+                       "Content-Transfer-Encoding: base64\r\n\r\nAAECAwQFBgcICQ==\r\n--XX--\r\n.\r\n"));
+    reply.clear();
+    for (int n; (n = s.ReadResponse(b, sizeof b)) > 0;) reply.append(b, static_cast<size_t>(n));
+    ASSERT_EQ(0u, reply.find("240")) << reply;
+  }
+  Result article, part;
+  Fetch("news:mime1@example.test", article);
+  ASSERT_EQ(0, article.end) << article.text;
+  EXPECT_EQ("application/x-pl-news", article.type);
+  EXPECT_NE(std::string::npos, article.data.find("hello inn")) << article.data;
+  Fetch("news:mime1@example.test?Part=1.2", part);
+  ASSERT_EQ(0, part.end) << part.text;
+  EXPECT_EQ(std::string("\0\1\2\3\4\5\6\7\x08\x09", 10), part.data);
+  Result missing;
+  Fetch("news:none@example.test", missing);
+  // The server's refusal is the access's status: no article follows.
+  EXPECT_EQ(0, missing.end);
+  EXPECT_EQ(430, missing.status);
+  EXPECT_EQ("", missing.data);
 }
 
 }  // namespace
