@@ -6,9 +6,11 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -284,6 +286,55 @@ TEST(MailServer, JapaneseMailReachesAiosmtpdWhole) {
   EXPECT_NE(std::string::npos, raw.find("Subject: =?ISO-2022-JP?B?"));
   EXPECT_NE(std::string::npos, raw.find("From: =?ISO-2022-JP?B?"));
   for (unsigned char c : raw) ASSERT_LT(c, 0x80) << "7bit on the wire";
+}
+
+// The same road to opensmtpd, which delivers into an mbox of the test's folder (through its mda
+// as the user nobody; the queue is the package's own).
+TEST(MailServer, OpensmtpdDeliversIntoAnMbox) {
+  if (::access("/usr/sbin/smtpd", X_OK) != 0) GTEST_SKIP() << "opensmtpd is not installed (package opensmtpd)";
+  if (::geteuid() != 0) GTEST_SKIP() << "smtpd must be started as root";
+  pel::testing::ScratchDir dir("opensmtpd");
+  const std::string box = dir.path() + "/box";
+  ::mkdir(box.c_str(), 0777);
+  ::chmod(box.c_str(), 0777);
+  for (std::string up = dir.path(); up.size() > 4 && up.rfind("/tmp/", 0) == 0; up = up.substr(0, up.rfind('/'))) {
+    struct stat st;
+    if (::stat(up.c_str(), &st) == 0) ::chmod(up.c_str(), (st.st_mode & 07777) | 0011);
+  }
+  const int port = adtest::FreePort();
+  pel::testing::WriteFile(dir.path() + "/vusers", "@ nobody\n");
+  pel::testing::WriteFile(dir.path() + "/smtpd.conf",
+                          "table vusers file:" + dir.path() + "/vusers\nlisten on 127.0.0.1 port " +
+                              std::to_string(port) + "\naction \"box\" mda \"{ echo 'From %{sender} Thu Jan  1 00:00:00 "
+                              "1970'; cat; echo; } >> " + box + "/mbox\" virtual <vusers>\n"
+                              "match from any for any action \"box\"\n");
+  ::chmod((dir.path() + "/smtpd.conf").c_str(), 0600);
+  ::chmod((dir.path() + "/vusers").c_str(), 0600);
+  adtest::Daemon server({"/usr/sbin/smtpd", "-d", "-f", dir.path() + "/smtpd.conf"}, dir.path() + "/server.log",
+                        [port] { return adtest::Greeting(port).rfind("220", 0) == 0; });
+  if (!server.Problem().empty()) GTEST_SKIP() << server.Problem();
+  const std::string subject = "配達のテスト";
+  const std::string body = "一行目\r\n.\r\n三行目\r\n";
+  pel::testing::WriteFile(dir.path() + "/body.txt", body);
+  pel::testing::ScratchDir run("adsendmail");
+  auto sent = pel::testing::RunCaptured(
+      {pel::testing::BinPath("adsendmail"), "--server", "127.0.0.1:" + std::to_string(port), "--from", "taro@example.jp",
+       "--subject", Utf8(subject), "--type", "text/plain", "--body-file", dir.path() + "/body.txt", "hanako@example.jp"},
+      run.path());
+  ASSERT_EQ(0, sent.code) << sent.out << sent.err;
+  // Delivery runs after the transaction: wait for the message to be whole in the mbox.
+  const std::string mbox = box + "/mbox";
+  std::string decoded;
+  for (std::time_t until = std::time(nullptr) + 20; std::time(nullptr) <= until;) {
+    struct stat st;
+    if (::stat(mbox.c_str(), &st) == 0 && st.st_size > 0 &&
+        adtest::Tool({"/usr/bin/python3", pel::testing::DataPath("decodemail.py"), mbox, "--mbox"}, "", &decoded) &&
+        decoded.find("\n", decoded.find("\n") + 1) != std::string::npos && Lf(decoded).ends_with("\n\n"))
+      break;
+    ::poll(nullptr, 0, 50);
+  }
+  EXPECT_EQ(Utf8(subject) + "\nhanako@example.jp\n" + Lf(Utf8(body)) + "\n", Lf(decoded))
+      << pel::testing::ReadFile(dir.path() + "/server.log");
 }
 
 }  // namespace

@@ -212,7 +212,8 @@ class Inn : public ::testing::Test {
     while (std::getline(packaged, line)) {
       if (line.empty() || line[0] == '#') continue;
       const std::string key = line.substr(0, line.find(':'));
-      if (key.rfind("path", 0) == 0 || key == "port" || key == "nnrpdpostport" || key == "pgpverify" ||
+      if (key.rfind("path", 0) == 0 || key == "port" || key == "nnrpdpostport" || key == "pgpverify" || key == "domain" ||
+          key == "fromhost" || key == "server" || key == "bindaddress" ||
           key == "doinnwatch" || key == "mta")
         continue;
       conf += line + "\n";
