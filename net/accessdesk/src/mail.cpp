@@ -92,14 +92,19 @@ std::atomic<int (*)()>& WarningRunner() {
 
 constexpr int kWarnCheck = 1008;
 
-INT_PTR CALLBACK WarningProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+// lParam 1: the modeless form, which ends by destroying itself.
+INT_PTR CALLBACK WarningProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrA(dlg, DWLP_USER, lp);
     CheckDlgButton(dlg, kWarnCheck, RegLoadSendMailWarning() ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
   }
   if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
     RegSaveSendMailWarning(IsDlgButtonChecked(dlg, kWarnCheck) == BST_CHECKED ? 1 : 0);
-    EndDialog(dlg, LOWORD(wp));
+    if (GetWindowLongPtrA(dlg, DWLP_USER) == 1)
+      DestroyWindow(dlg);
+    else
+      EndDialog(dlg, LOWORD(wp));
     return TRUE;
   }
   return FALSE;
@@ -111,7 +116,7 @@ void SetMailWarningRunner(int (*runner)()) { WarningRunner() = runner; }
 
 HWND CreateMailWarningDialog(HWND owner) {
   if (!AccessDeskResources()) return nullptr;
-  return CreateDialogParamA(accessdesk::detail::OwnModule(), MAKEINTRESOURCEA(132), owner, WarningProc, 0);
+  return CreateDialogParamA(accessdesk::detail::OwnModule(), MAKEINTRESOURCEA(132), owner, WarningProc, 1);
 }
 
 int SmtpReplyCode(const char* text, int length) {

@@ -21,6 +21,11 @@
 #include "pel/testing.h"
 #include "tools.h"
 #include "win32/codepage.h"
+#include "gdi/gdi.h"
+#include "user/controls.h"
+#include "user/dialogs.h"
+#include "user/messages.h"
+#include "user/user.h"
 
 namespace {
 
@@ -335,6 +340,58 @@ TEST(MailServer, OpensmtpdDeliversIntoAnMbox) {
   }
   EXPECT_EQ(Utf8(subject) + "\nhanako@example.jp\n" + Lf(Utf8(body)) + "\n", Lf(decoded))
       << pel::testing::ReadFile(dir.path() + "/server.log");
+}
+
+int g_answer = IDOK;
+int g_asked = 0;
+int Answer() {
+  ++g_asked;
+  return g_answer;
+}
+
+TEST_F(Mail, FormMailAsksFirstWhenTheWarningIsOn) {
+  SetSilentMode(FALSE);
+  SetMailWarningRunner(&Answer);
+  RegSaveSendMailWarning(1);
+  struct {
+    int answer, result;
+    bool sent;
+  } cases[] = {{IDCANCEL, 0, false}, {-1, 10, false}, {IDOK, 0, true}};
+  for (const auto& c : cases) {
+    g_answer = c.answer;
+    g_asked = 0;
+    CAccStringArray to;
+    to.Add("a@x");
+    EXPECT_EQ(c.result, SendMailByFormTag(&to, "s", "text/plain", "b", 1)) << c.answer;
+    EXPECT_EQ(1, g_asked);
+    EXPECT_EQ(c.sent, server_.Connections() > 0) << c.answer;
+  }
+  RegSaveSendMailWarning(0);
+  g_asked = 0;
+  CAccStringArray to;
+  to.Add("a@x");
+  EXPECT_EQ(0, SendMailByFormTag(&to, "s", "text/plain", "b", 1));
+  EXPECT_EQ(0, g_asked) << "no question with the warning off";
+  SetMailWarningRunner(nullptr);
+}
+
+TEST(MailWarning, DialogShowsItsTextsAndStoresTheCheckBox) {
+  RegSaveSendMailWarning(1);
+  HWND dlg = CreateMailWarningDialog(nullptr);
+  ASSERT_NE(nullptr, dlg);
+  ShowWindow(dlg, SW_SHOW);
+  char text[256];
+  GetWindowTextA(dlg, text, sizeof text);
+  EXPECT_STREQ("警告", text);
+  GetDlgItemTextA(dlg, IDOK, text, sizeof text);
+  EXPECT_STREQ("送信する", text);
+  EXPECT_EQ(static_cast<UINT>(BST_CHECKED), IsDlgButtonChecked(dlg, 1008));
+  EXPECT_EQ("", pel::gdi::LookFaults(dlg));
+  if (const char* keep = getenv("PEL_KEEP_PNG")) pel::gdi::SaveWindowPng(dlg, std::string(keep) + "/mail-warning.png");
+  CheckDlgButton(dlg, 1008, BST_UNCHECKED);
+  SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(0u, RegLoadSendMailWarning()) << "the check box is stored by either button";
+  EXPECT_FALSE(IsWindow(dlg));
 }
 
 }  // namespace
