@@ -172,11 +172,9 @@ bool AnonymousPassword(CAccString& out) {
 
 // The login-failed question; IDYES to try again.
 int AskLoginAgain(const std::string& message) {
+  // The message box brings the panel notification itself.
   std::string text = "ﾛｸﾞｲﾝに失敗しました。 再度試みますか？\n\nｻｰﾊﾞｰからのﾒｯｾｰｼﾞ：\n" + message;
-  EnterAccessPanel();
-  int r = AccsMessageBox(text.c_str(), MB_YESNO | MB_ICONQUESTION, 0);
-  LeaveAccessPanel();
-  return r;
+  return AccsMessageBox(text.c_str(), MB_YESNO | MB_ICONQUESTION, 0);
 }
 
 }  // namespace

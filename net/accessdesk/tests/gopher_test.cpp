@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <ctime>
+#include <iterator>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -17,6 +19,11 @@
 #include "daemons.h"
 #include "ftpaccess.h"
 #include "pel/testing.h"
+#include "user/controls.h"
+#include "user/dialogs.h"
+#include "user/messages.h"
+#include "user/user.h"
+#include "win32/process.h"
 
 namespace {
 
@@ -212,6 +219,53 @@ TEST_F(Gopher, UnsupportedTypesFailWithTheirText) {
   Result telnet;  // silent mode: no program is started
   Fetch("gopher://127.0.0.1:9/8login", telnet);
   EXPECT_EQ(-1, telnet.end);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers the box the loader thread shows: the panel hook runs on that thread, just before.
+std::string g_boxText;
+void CALLBACK Dismiss(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND box = FindWindowA("#32770", nullptr);
+  if (!box) return;
+  KillTimer(nullptr, id);
+  char text[512] = {};
+  GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+  g_boxText = text;
+  SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+}
+void CALLBACK Panel(BOOL opening, LPARAM) {
+  if (opening) SetTimer(nullptr, 0, 20, &Dismiss);
+}
+
+TEST(GopherTelnet, ProgramGetsHostAndPortAsOneArgumentWithoutAShell) {
+  pel::testing::ScratchDir dir("telnet");
+  const std::string out = dir.path() + "/args";
+  SetEnvironmentVariableA("TELNET_ARGS_FILE", out.c_str());
+  RegSaveTelnetApp(pel::testing::DataPath("telnet-argv.sh").c_str());
+  SetSilentMode(FALSE);
+  SetAccsPanelNotification(&Panel, 0);
+  Result r;
+  Fetch("gopher://127.0.0.1:7023/8guest", r);
+  EXPECT_EQ(-1, r.end) << "no document follows";
+  EXPECT_EQ("", r.text);
+  EXPECT_NE(std::string::npos, g_boxText.find("guest でログインしてください。")) << g_boxText;
+  std::string args;
+  for (std::time_t until = std::time(nullptr) + 10; std::time(nullptr) <= until && args.empty();) {
+    std::ifstream in(out);
+    args.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (args.empty()) ::poll(nullptr, 0, 20);
+  }
+  EXPECT_EQ("127.0.0.1:7023\n", args);
+  RegSaveTelnetApp("");
+  Result unset;
+  Fetch("gopher://127.0.0.1:7023/8guest", unset);
+  EXPECT_EQ("telnetアプリケーションが指定されていません。", unset.text);
+  SetAccsPanelNotification(nullptr, 0);
+  EXPECT_TRUE(WaitCleanupAccess());
+  SetSilentMode(TRUE);
 }
 
 }  // namespace
