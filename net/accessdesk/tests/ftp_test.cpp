@@ -267,3 +267,35 @@ TEST(FtpLogin, LineEndsInTheUrlsUserOrPasswordAreRefusedBeforeConnecting) {
 }
 
 }  // namespace
+
+namespace {
+
+// pyftpdlib with one user: the URL's login, a wrong one, and the login stored for the host.
+TEST(FtpLogin, UrlLoginStoredLoginAndRefusal) {
+  SetSilentMode(TRUE);
+  pel::testing::ScratchDir dir("ftplogin"), logs("ftplogin-log");
+  pel::testing::WriteFile(dir.path() + "/x.txt", "secret file");
+  const int port = adtest::FreePort();
+  adtest::Daemon server({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port), "-d",
+                         dir.path(), "-u", "hanako", "-P", "pa ss"},
+                        logs.path() + "/server.log",
+                        [port] { return adtest::Greeting(port).rfind("220", 0) == 0; });
+  if (!server.Problem().empty()) GTEST_SKIP() << server.Problem();
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  Result given, wrong, anonymous, stored;
+  Fetch("ftp://hanako:pa%20ss@" + host + "/x.txt", given);
+  EXPECT_EQ(0, given.end) << given.text;
+  EXPECT_EQ("secret file", given.data);
+  Fetch("ftp://hanako:nope@" + host + "/x.txt", wrong);
+  EXPECT_EQ(-1, wrong.end) << "a refused login in silent mode";  // (the server makes a refusal wait)
+  Fetch("ftp://" + host + "/x.txt", anonymous);
+  EXPECT_EQ(-1, anonymous.end) << "no anonymous login on this server";
+  ASSERT_TRUE(SetAuthData("127.0.0.1", "", "hanako", "pa ss", FALSE, 1));
+  Fetch("ftp://" + host + "/x.txt", stored);
+  EXPECT_EQ(0, stored.end) << stored.text;
+  EXPECT_EQ("secret file", stored.data);
+  EXPECT_TRUE(WaitCleanupAccess());
+  SetSilentMode(FALSE);
+}
+
+}  // namespace
