@@ -299,3 +299,33 @@ TEST(FtpLogin, UrlLoginStoredLoginAndRefusal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FtpScripted, WelcomeIsTextAnd125OpensTheData) {
+  SetSilentMode(TRUE);
+  pel::testing::ScratchDir logs("ftp125");
+  const std::string log = logs.path() + "/server.log";
+  int port = 0;
+  adtest::Daemon server({"/usr/bin/python3", pel::testing::DataPath("ftpd125.py")}, log, [&port, &log] {
+    std::ifstream in(log);
+    in >> port;
+    return port > 0;
+  });
+  if (!server.Problem().empty()) GTEST_SKIP() << server.Problem();
+  const std::string base = "ftp://127.0.0.1:" + std::to_string(port);
+  Result listing, file;
+  Fetch(base + "/pub/", listing);
+  ASSERT_EQ(0, listing.end) << listing.text;
+  EXPECT_NE(std::string::npos, listing.data.find("<HR>\r\nWelcome &lt;b&gt;guest&lt;/b&gt; &amp; co\r\n\r\n<HR>\r\n"))
+      << listing.data;
+  EXPECT_NE(std::string::npos, listing.data.find(">f.txt</A>"));
+  Fetch(base + "/pub/f.txt", file);
+  ASSERT_EQ(0, file.end) << file.text;
+  EXPECT_EQ("hello", file.data);
+  EXPECT_EQ(5, file.size) << "the size the reply names";
+  EXPECT_TRUE(WaitCleanupAccess());
+  SetSilentMode(FALSE);
+}
+
+}  // namespace
