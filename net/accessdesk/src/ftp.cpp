@@ -74,12 +74,6 @@ void DeliverFailure(CAccessObject* a, const char* text = nullptr) {
   ProcessAccessData(a, nullptr, -1);
 }
 
-// The reply text after a command: the library's transcript holds the command line first.
-std::string ReplyLines(const char* log) {
-  std::string s(log);
-  return s;
-}
-
 // The server's words of a reply: every line of at least 4 characters, after its code.
 std::string ServerMessage(const std::string& reply) {
   std::string out;
@@ -361,7 +355,7 @@ BOOL LoadFtpURL(const char* host, int port, CAccessObject* a) {
       DeliverFailure(a, "ログイン時にアカウントを要求されましたが未対応です。");
       return TRUE;
     }
-    if (IsSilentMode() || AskLoginAgain(ServerMessage(ReplyLines(reply.data()))) != IDYES ||
+    if (IsSilentMode() || AskLoginAgain(ServerMessage(reply.data())) != IDYES ||
         accessdesk::login::ShowLoginDialog(1, a) != IDOK || !ArgumentIsSafe(a->loginUser) ||
         !ArgumentIsSafe(a->loginPassword)) {
       closeControl();
@@ -370,7 +364,7 @@ BOOL LoadFtpURL(const char* host, int port, CAccessObject* a) {
     }
     SetAuthData(host, "", a->loginUser, a->loginPassword, RegLoadAuthSave(), 1);
   }
-  const std::string welcome = WelcomeMessage(ReplyLines(reply.data()));
+  const std::string welcome = WelcomeMessage(reply.data());
   const std::string cwd = "CWD " + path + "\r\n";
   int code = l.ctrl(control, kTimeout, cwd.c_str(), reply.data(), kBuffer);
   if (code == 550) {
