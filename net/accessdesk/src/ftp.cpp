@@ -1,5 +1,6 @@
 // FTP access through the FTP client library, bound by name on first use: the login, CWD, the
 // folder listing turned into the listing page, and the file passed through as it arrives.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -13,6 +14,9 @@
 #include "internal.h"
 #include "logindialog.h"
 #include "user/dialogs.h"
+#include "user/messages.h"
+#include "user/resources.h"
+#include "user/user.h"
 #include "win32/file.h"
 #include "win32/windows.h"
 #include "winsock/winsock.h"
@@ -20,6 +24,8 @@
 using accessdesk::detail::IsDigit;
 using accessdesk::detail::Lead;
 using accessdesk::detail::LowerAscii;
+
+const PelResourceTable* AccessDeskResources();
 
 namespace {
 
@@ -164,14 +170,61 @@ bool AnonymousPassword(CAccString& out) {
   return true;
 }
 
-// The login-failed question; IDYES to try again.
+std::atomic<int (*)(const char*)>& LoginFailedRunner() {
+  static std::atomic<int (*)(const char*)> r{nullptr};
+  return r;
+}
+
+struct FailedRun {
+  const char* message;
+  bool modal;
+};
+
+INT_PTR CALLBACK LoginFailedProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    auto* run = reinterpret_cast<FailedRun*>(lp);
+    SetWindowLongPtrA(dlg, DWLP_USER, run->modal ? 0 : 1);
+    CAccString caption;
+    GetAppNameToVidOze(caption);
+    if (!caption.IsEmpty()) SetWindowTextA(dlg, caption);
+    SetDlgItemTextA(dlg, 1007, run->message);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && (LOWORD(wp) == IDYES || LOWORD(wp) == IDNO || LOWORD(wp) == IDCANCEL)) {
+    if (GetWindowLongPtrA(dlg, DWLP_USER) == 1)
+      DestroyWindow(dlg);
+    else
+      EndDialog(dlg, LOWORD(wp) == IDYES ? IDYES : IDNO);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The login-failed dialog; IDYES to try again.
 int AskLoginAgain(const std::string& message) {
-  // The message box brings the panel notification itself.
-  std::string text = "ﾛｸﾞｲﾝに失敗しました。 再度試みますか？\n\nｻｰﾊﾞｰからのﾒｯｾｰｼﾞ：\n" + message;
-  return AccsMessageBox(text.c_str(), MB_YESNO | MB_ICONQUESTION, 0);
+  int (*runner)(const char*) = LoginFailedRunner();
+  EnterAccessPanel();
+  FailedRun run{message.c_str(), true};
+  INT_PTR r = runner ? runner(message.c_str())
+              : AccessDeskResources()
+                  ? DialogBoxParamA(accessdesk::detail::OwnModule(), MAKEINTRESOURCEA(130), GetMainFrameWnd(),
+                                    LoginFailedProc, reinterpret_cast<LPARAM>(&run))
+                  : IDNO;
+  LeaveAccessPanel();
+  return static_cast<int>(r);
 }
 
 }  // namespace
+
+void SetFtpLoginFailedRunner(int (*runner)(const char* message)) { LoginFailedRunner() = runner; }
+
+HWND CreateFtpLoginFailedDialog(const char* message, HWND owner) {
+  if (!AccessDeskResources()) return nullptr;
+  static FailedRun run{nullptr, false};
+  run.message = message ? message : "";
+  return CreateDialogParamA(accessdesk::detail::OwnModule(), MAKEINTRESOURCEA(130), owner, LoginFailedProc,
+                            reinterpret_cast<LPARAM>(&run));
+}
 
 namespace {
 std::recursive_mutex& PanelLock() {

@@ -23,3 +23,7 @@ void BuildGopherMenuPage(const char* menu, int length, CAccString& page);
 // The modal-prompt guard around every dialog and message box of the access manager.
 void EnterAccessPanel();
 void LeaveAccessPanel();
+// Answers the login-failed dialog in place of a user when set (IDYES to try again).
+void SetFtpLoginFailedRunner(int (*runner)(const char* message));
+// The dialog, modeless, for looking at; its buttons destroy it.
+HWND CreateFtpLoginFailedDialog(const char* message, HWND owner);

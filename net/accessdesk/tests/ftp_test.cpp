@@ -19,6 +19,12 @@
 #include "accessdesk/accessdesk.h"
 #include "daemons.h"
 #include "ftpaccess.h"
+#include "gdi/gdi.h"
+#include "logindialog.h"
+#include "user/controls.h"
+#include "user/dialogs.h"
+#include "user/messages.h"
+#include "user/user.h"
 #include "pel/testing.h"
 
 namespace {
@@ -326,6 +332,64 @@ TEST(FtpScripted, WelcomeIsTextAnd125OpensTheData) {
   EXPECT_EQ(5, file.size) << "the size the reply names";
   EXPECT_TRUE(WaitCleanupAccess());
   SetSilentMode(FALSE);
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_serverMessage;
+int g_again = IDYES;
+int AnswerFailed(const char* message) {
+  g_serverMessage = message;
+  return g_again;
+}
+INT_PTR TypeRightLogin(accessdesk::login::CLoginDialog* d) {
+  d->user = "hanako";
+  d->password = "right";
+  return IDOK;
+}
+
+TEST(FtpLogin, RefusedLoginAsksAgainOnTheSameConnection) {
+  pel::testing::ScratchDir dir("ftpagain"), logs("ftpagain-log");
+  pel::testing::WriteFile(dir.path() + "/x.txt", "second try");
+  const int port = adtest::FreePort();
+  adtest::Daemon server({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port), "-d",
+                         dir.path(), "-u", "hanako", "-P", "right"},
+                        logs.path() + "/server.log", [port] { return adtest::Greeting(port).rfind("220", 0) == 0; });
+  if (!server.Problem().empty()) GTEST_SKIP() << server.Problem();
+  SetSilentMode(FALSE);
+  SetFtpLoginFailedRunner(&AnswerFailed);
+  accessdesk::login::SetDialogRunner(&TypeRightLogin);
+  const std::string url = "ftp://hanako:wrong@127.0.0.1:" + std::to_string(port) + "/x.txt";
+  Result again, givenUp;
+  g_again = IDYES;
+  Fetch(url, again);
+  EXPECT_EQ(0, again.end) << again.text;
+  EXPECT_EQ("second try", again.data);
+  EXPECT_NE(std::string::npos, g_serverMessage.find("Authentication failed.\r\n")) << g_serverMessage;
+  g_again = IDNO;
+  Fetch(url, givenUp);
+  EXPECT_EQ(-1, givenUp.end);
+  accessdesk::login::SetDialogRunner(nullptr);
+  SetFtpLoginFailedRunner(nullptr);
+  EXPECT_TRUE(WaitCleanupAccess());
+  SetSilentMode(FALSE);
+}
+
+TEST(FtpLogin, LoginFailedDialogShowsTheServersWords) {
+  HWND dlg = CreateFtpLoginFailedDialog("Login incorrect.\r\nTry again later.\r\n", nullptr);
+  ASSERT_NE(nullptr, dlg);
+  ShowWindow(dlg, SW_SHOW);
+  char text[256];
+  GetDlgItemTextA(dlg, 1007, text, sizeof text);
+  EXPECT_STREQ("Login incorrect.\r\nTry again later.\r\n", text);
+  GetDlgItemTextA(dlg, IDYES, text, sizeof text);
+  EXPECT_STREQ("はい", text);
+  EXPECT_EQ("", pel::gdi::LookFaults(dlg));
+  if (const char* keep = getenv("PEL_KEEP_PNG")) pel::gdi::SaveWindowPng(dlg, std::string(keep) + "/ftp-login-failed.png");
+  SendMessageA(dlg, WM_COMMAND, IDNO, 0);
+  EXPECT_FALSE(IsWindow(dlg));
 }
 
 }  // namespace
