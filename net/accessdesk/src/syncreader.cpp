@@ -1,11 +1,14 @@
 // The synchronous reader: the asynchronous request interface read like a file. The state the
-// loader writes lives apart from the reader and is freed by whichever of the two lets go last,
-// so a notification that comes after Close gave up waiting still finds it.
+// loader writes lives apart from the reader: it is freed only once the access has left the
+// library's lists (a data block may still be on its way while a cancel reports the end), and a
+// Close that gives up waiting leaves it behind for a later Close to free.
 #include <atomic>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "accessdesk/accessdesk.h"
 #include "user/messages.h"
@@ -17,18 +20,38 @@ struct SyncReaderShared {
   std::mutex lock;
   CAccHeapBuffer* buffer = nullptr;
   int state = 999;  // 999 idle, > 0 data arriving, 0 ended, -1 failed or cancelled
-  bool finished = false;  // the end report has come: the access is gone
+  bool finished = false;  // the end report has come: the access is gone for its caller
   std::string errorText;  // copied when the failure is reported
   DWORD thread = 0;  // the reader's thread, woken by a posted WM_NULL
-  std::atomic<int> refs{1};
 };
 
 namespace {
 
-void Release(SyncReaderShared* s) {
-  if (s && --s->refs == 0) {
-    delete s->buffer;
-    delete s;
+void Free(SyncReaderShared* s) {
+  if (!s) return;
+  delete s->buffer;
+  delete s;
+}
+
+// Blocks whose access was still listed when their reader let go.
+struct Abandoned {
+  std::mutex lock;
+  std::vector<std::pair<CAccessObject*, SyncReaderShared*>> list;
+};
+Abandoned& Left() {
+  static Abandoned* a = new Abandoned;
+  return *a;
+}
+void FreeFinishedAbandoned() {
+  Abandoned& a = Left();
+  std::lock_guard<std::mutex> hold(a.lock);
+  for (size_t i = 0; i < a.list.size();) {
+    if (!IsAccessLive(a.list[i].first)) {
+      Free(a.list[i].second);
+      a.list.erase(a.list.begin() + static_cast<long>(i));
+    } else {
+      ++i;
+    }
   }
 }
 
@@ -58,15 +81,15 @@ CAccSyncReader::CAccSyncReader() = default;
 
 CAccSyncReader::~CAccSyncReader() {
   Close();
-  Release(shared_);
+  Free(shared_);
 }
 
 BOOL CALLBACK CAccSyncReader::NotifyProc(CAccessObject* access, const char* data, int count, LPARAM user1, LPARAM) {
   auto* s = reinterpret_cast<SyncReaderShared*>(user1);
   DWORD thread = 0;
-  bool last = false;
   {
     std::lock_guard<std::mutex> hold(s->lock);
+    if (s->finished) return TRUE;  // a block that raced with the end report
     s->state = count;
     if (count != 0 && count != -1) {
       if (!s->buffer) s->buffer = new (std::nothrow) CAccHeapBuffer;
@@ -74,35 +97,25 @@ BOOL CALLBACK CAccSyncReader::NotifyProc(CAccessObject* access, const char* data
     } else {
       if (count == -1) s->errorText = access && access->errorText ? access->errorText : "";
       s->finished = true;
-      last = true;
     }
     thread = s->thread;
   }
   if (thread) PostThreadMessageA(thread, WM_NULL, 0, 0);
-  if (last) Release(s);  // the access's hold
   return TRUE;
 }
 
 BOOL CAccSyncReader::Open(const char* url, DWORD flags, const char* body, int bodyLength, const char** headerPairs,
                           int pairCount) {
-  if (!shared_ || shared_->refs.load() > 1) {  // the previous access may still report into the old one
-    Release(shared_);
-    shared_ = new SyncReaderShared;
-  }
+  if (!shared_) shared_ = new SyncReaderShared;
   {
     std::lock_guard<std::mutex> hold(shared_->lock);
     shared_->thread = GetCurrentThreadId();
     shared_->finished = false;
     shared_->errorText.clear();
   }
-  ++shared_->refs;  // held by the access until its end report
   access_ = RequestURL(url, flags, body, bodyLength, headerPairs, pairCount, &NotifyProc,
                        reinterpret_cast<LPARAM>(shared_), 0);
-  if (!access_) {
-    --shared_->refs;
-    return FALSE;
-  }
-  return TRUE;
+  return access_ != nullptr;
 }
 
 int CAccSyncReader::Read(char* buffer, int size) {
@@ -126,38 +139,37 @@ int CAccSyncReader::Read(char* buffer, int size) {
 }
 
 void CAccSyncReader::Close() {
+  FreeFinishedAbandoned();
   if (!shared_) return;
   SyncReaderShared* s = shared_;
-  bool running;
-  {
+  auto ended = [s] {
     std::lock_guard<std::mutex> hold(s->lock);
-    running = s->state != 0 && s->state != -1 && !s->finished;
-  }
-  if (running && access_) {
+    return s->state == 0 || s->state == -1 || s->finished;
+  };
+  const std::time_t start = std::time(nullptr);
+  if (access_ && !ended()) {
     CancelLoading(access_);
-    const std::time_t start = std::time(nullptr);
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> hold(s->lock);
-        if (s->state == 0 || s->state == -1 || s->finished) break;
-      }
-      if (std::time(nullptr) - start > 30) break;
+    while (!ended() && std::time(nullptr) - start <= 30)
       if (!WaitAndDispatch(500)) break;
-    }
   }
-  access_ = nullptr;
+  // Until the access has left the lists a late block may still come for this state.
+  while (access_ && IsAccessLive(access_) && std::time(nullptr) - start <= 30)
+    if (!WaitAndDispatch(20)) break;
+  const bool live = access_ && IsAccessLive(access_);
   {
     std::lock_guard<std::mutex> hold(s->lock);
     delete s->buffer;
     s->buffer = nullptr;
     s->thread = 0;
-    if (s->finished || s->refs.load() == 1) s->state = 999;
+    s->state = 999;
   }
-  // A late report of the abandoned access goes to the old state, freed by its end report.
-  if (s->refs.load() > 1) {
-    Release(s);
+  if (live) {
+    Abandoned& a = Left();
+    std::lock_guard<std::mutex> hold(a.lock);
+    a.list.emplace_back(access_, s);
     shared_ = nullptr;
   }
+  access_ = nullptr;
 }
 
 void CAccSyncReader::Cancel() {

@@ -416,6 +416,8 @@ BOOL UseCacheCopy(CAccessObject* access);
 // Hands one block (0: the end, -1: a failure) on to the caller; FALSE stops the read loop.
 BOOL ProcessAccessData(CAccessObject* access, const char* data, int count);
 BOOL IsAccessUnloading();
+// Whether the access is still listed (running, waiting or joined): its notifications may still come.
+BOOL IsAccessLive(CAccessObject* access);
 
 // The web cache: a table that every process of the user shares, kept in CchMgr20.dat.
 ACCESSDESK_API BOOL InitCacheData();
