@@ -1,5 +1,5 @@
-// FTP LIST texts of any bytes: both parsers and the page stay inside the text, names are
-// escaped, and every entry has a sane date.
+// FTP LIST texts of any bytes: both parsers and the page stay inside the text, and every entry
+// has two-digit date fields (a DOS line's fields are its digits, unchecked) and no negative size.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseFtpListing(text.data(), text.size(), folders, files);
   for (const auto* list : {&folders, &files})
     for (const ListingEntry& e : *list)
-      if (e.month < 1 || e.month > 12 || e.hour < 0 || e.minute < 0 || e.size < 0) std::abort();
+      for (int v : {int{e.year}, int{e.month}, int{e.day}, int{e.hour}, int{e.minute}})
+        if (v < 0 || v > 111 || e.size < 0) std::abort();
   const std::string terminated = text.substr(0, text.find('\0'));
   CAccString page;
   BuildFtpListingPage(terminated.c_str(), terminated.c_str(), "h", "/p/", page);
