@@ -393,3 +393,21 @@ TEST(FtpLogin, LoginFailedDialogShowsTheServersWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FtpLogin, AnonymousPasswordFromAMissingMailAddressFails) {
+  SetSilentMode(TRUE);
+  RegSaveUseMyAdrsInFTP(1);
+  RegSaveMailAddress("");
+  Result r;
+  Fetch("ftp://127.0.0.1:1/pub/", r);  // nothing listens there: the check comes first
+  EXPECT_EQ(-1, r.end);
+  EXPECT_EQ(9999, r.error);
+  EXPECT_EQ(0u, r.text.find("あなたのメールアドレスが設定されていません。")) << r.text;
+  RegSaveUseMyAdrsInFTP(0);
+  EXPECT_TRUE(WaitCleanupAccess());
+  SetSilentMode(FALSE);
+}
+
+}  // namespace

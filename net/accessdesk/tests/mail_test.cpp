@@ -239,6 +239,14 @@ TEST_F(Mail, LineEndsInWhatGoesOnTheWireAreRefusedBeforeConnecting) {
   EXPECT_EQ(0, server_.Connections());
 }
 
+TEST_F(Mail, EmptyBodyIsTheHeaderBlockAndTheEnd) {
+  CAccStringArray to;
+  to.Add("a@x");
+  EXPECT_EQ(0, SendMail(&to, "s", "text/plain", nullptr, 0));
+  EXPECT_NE(std::string::npos, server_.Wire().find("charset=US-ASCII\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
+                                                   "\r\n.\r\nQUIT\r\n"));
+}
+
 TEST_F(Mail, RawMessageGoesUnchanged) {
   const std::string raw = "Subject: raw\r\nTo: a@x\r\n\r\nline\r\n..dotted\r\n.\r\n";
   CAccStringArray to;

@@ -9,6 +9,8 @@
 #include "pel/testing.h"
 #include "win32/file.h"
 #include "win32/path.h"
+#include "user/messages.h"
+#include "user/user.h"
 
 namespace {
 
@@ -79,6 +81,23 @@ TEST_F(SyncReader, CloseRightAfterOpenWaitsForTheEnd) {
   }
   CAccSyncReader refused;
   EXPECT_FALSE(refused.Open("gopherx://h/", ACC_NO_DELAY, nullptr, 0, nullptr, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SyncReader, QuitMessageEndsTheReadAndStaysForTheHost) {
+  CAccSyncReader reader;
+  ASSERT_TRUE(reader.Open("file:///C:/syncread/big.bin", 0, nullptr, 0, nullptr, 0));  // starts after its delay
+  PostQuitMessage(3);
+  char piece[10];
+  EXPECT_EQ(-1, reader.Read(piece, sizeof piece));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(static_cast<UINT>(WM_QUIT), msg.message);
+  EXPECT_EQ(3u, msg.wParam);
+  reader.Close();
 }
 
 }  // namespace
