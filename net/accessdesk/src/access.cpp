@@ -361,6 +361,12 @@ BOOL BackLoading(CAccessObject* a, const char* data, int count) {
 
 CAccessObject* GetAccessObject(CAccessObject* a) { return a; }
 
+BOOL IsAccessLive(CAccessObject* a) {
+  Lists& l = L();
+  std::lock_guard<std::mutex> hold(l.lock);
+  return LiveLocked(l, a);
+}
+
 int GetAccessDataSize(CAccessObject* a) { return a ? static_cast<int>(a->dataSize) : 0; }
 INT_PTR GetAccessLoadDate(CAccessObject* a) { return a ? a->loadDate : -1; }
 INT_PTR GetAccessModifiedDate(CAccessObject* a) { return a ? a->lastModified : -1; }

@@ -33,3 +33,5 @@ void EndLoader(CAccessObject* access);
 using LoaderProc = void (*)(CAccessObject*);
 // The loader of a network request target after dial-up; null when the start fails.
 LoaderProc NetworkLoader(CAccessObject* access);
+// The news loader: one article through a news session.
+LoaderProc NewsLoaderProc();

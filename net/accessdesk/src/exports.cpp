@@ -111,6 +111,29 @@ void A807(A* a, int i, const char* s) { a->InsertAt(i, s); }
 void A808(A* a, int i) { a->RemoveAt(i); }
 void A809(A* a) { a->RemoveAll(); }
 
+using R = CAccSyncReader;
+void R290(R* r) { new (r) R(); }
+void R291(R* r) { r->~R(); }
+BOOL R292(R* r, const char* url, DWORD flags, const char* body, int length, const char** pairs, int count) {
+  return r->Open(url, flags, body, length, pairs, count);
+}
+int R293(R* r, char* buffer, int size) { return r->Read(buffer, size); }
+void R294(R* r) { r->Close(); }
+void R295(R* r) { r->Cancel(); }
+const char* R296(R* r) { return r->GetErrorText(); }
+CAccessObject* R297(R* r) { return r->GetAccessObject(); }
+
+using N = CAccNewsSession;
+void N310(N* n) { new (n) N(); }
+void N311(N* n) { n->~N(); }
+void N312(N* n) { n->Disconnect(); }
+void N313(N* n, int mode) { n->SetMode(mode); }
+BOOL N314(N* n, const char* server, int port) { return n->Connect(server, port); }
+BOOL N315(N* n, int index, const char* argument) { return n->SendCommand(index, argument); }
+BOOL N316(N* n, const char* article) { return n->Post(article); }
+int N317(N* n, char* buffer, int size) { return n->ReadResponse(buffer, size); }
+void N318(N* n) { n->Cancel(); }
+
 #define ORD(n) {nullptr, n, PEL_EXPORT_FN(S##n)}
 #define AORD(n) {nullptr, n, PEL_EXPORT_FN(A##n)}
 #define NAMED(f, n) {#f, n, PEL_EXPORT_FN(f)}
@@ -206,6 +229,14 @@ const PelExportEntry kTable[] = {
     NAMED(WaitCleanupAccess, 362), NAMED(GetAccessDataSize, 266), NAMED(GetAccessLoadDate, 267),
     NAMED(GetAccessModifiedDate, 268), NAMED(GetAccessTypeAction, 269), NAMED(GetAccessCacheState, 270),
     NAMED(GetAccessErrorText, 271), NAMED(GetAccessCacheFallback, 272), NAMED(GetAccessReserved, 273),
+    // synchronous reader and news session, by ordinal only
+    BYORD(R290, 290), BYORD(R291, 291), BYORD(R292, 292), BYORD(R293, 293), BYORD(R294, 294), BYORD(R295, 295),
+    BYORD(R296, 296), BYORD(R297, 297),
+    BYORD(N310, 310), BYORD(N311, 311), BYORD(N312, 312), BYORD(N313, 313), BYORD(N314, 314), BYORD(N315, 315),
+    BYORD(N316, 316), BYORD(N317, 317), BYORD(N318, 318),
+    // mail sending and the news parts
+    NAMED(SendMail, 520), NAMED(SendMailByFormTag, 521), NAMED(SendMailEx, 522), NAMED(SendMailByFormTagEx, 523),
+    NAMED(NwrGetOriginalFileName, 610), NAMED(NwrConvKanjiCodeFromBuff, 612),
 };
 
 }  // namespace

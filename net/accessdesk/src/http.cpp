@@ -7,6 +7,7 @@
 #include "accessdesk/accessdesk.h"
 #include "accessdesk/dialup.h"
 #include "cookie.h"
+#include "ftpaccess.h"
 #include "internal.h"
 #include "login.h"
 #include "user/dialogs.h"
@@ -85,8 +86,18 @@ void HttpLoader(CAccessObject* a) {
   for (int i = 0; i < routes.GetSize() && !connected; ++i) {
     const char* proxy = routes.hosts.GetAt(i);
     const bool isDirect = !*proxy;
+    if (isDirect && (EqualNoCase(scheme.c_str(), "ftp") || EqualNoCase(scheme.c_str(), "gopher"))) {
+      const int port = static_cast<int>(routes.ports[static_cast<size_t>(i)]);
+      const BOOL handled = EqualNoCase(scheme.c_str(), "ftp") ? LoadFtpURL(host, port, a) : LoadGopherURL(host, port, a);
+      if (handled || a->Has(0x80)) {
+        EndLoader(a);
+        return;
+      }
+      lastError = static_cast<int>(a->errorCode);
+      lastText = a->errorText ? a->errorText : "";
+      continue;
+    }
     if (isDirect && !EqualNoCase(scheme.c_str(), "http")) {
-      // The FTP and gopher handlers come with their own loaders.
       lastError = 9999;
       lastText = "未対応のプロトコルです。";
       continue;
@@ -197,8 +208,8 @@ void HttpLoader(CAccessObject* a) {
 
 LoaderProc NetworkLoader(CAccessObject* a) {
   if (a->Has(0x200000)) {
-    a->SetError(9999, "未対応のプロトコルです。");  // the news session comes with its own loader
-    return nullptr;
+    if (ConnectDialupIfNeeded(0) != 0) return nullptr;
+    return NewsLoaderProc();
   }
   // A dial that did not connect fails the start without an error text.
   if (ConnectDialupIfNeeded(a->requestFlags & ACC_NO_REDIAL) != 0) return nullptr;

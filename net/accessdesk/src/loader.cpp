@@ -190,6 +190,10 @@ CAccessObject::CAccessObject()
 
 CAccessObject::~CAccessObject() {
   ReleaseAccessResources(this);
+  if (newsArticle) {
+    if (const NewsRenderFunctions* nwr = NewsRender()) nwr->close(static_cast<int>(reinterpret_cast<intptr_t>(newsArticle)));
+    newsArticle = nullptr;
+  }
   for (char** s : {&requestTarget, &cacheFolder, &cacheFile, &errorText, &loginSite, &loginUser, &loginPassword, &url,
                    &responseHeader, &contentType, &partUrl})
     accflat::Empty(s);
@@ -398,11 +402,46 @@ BOOL StartAccess(CAccessObject* a, const char* url, DWORD flags, const char* bod
       return FALSE;
     }
     a->Set(0x200000);
+    std::string lower(a->url);
+    for (char& c : lower) c = accessdesk::detail::LowerAscii(c);
+    const size_t p = lower.find("?part=");
+    if (p != std::string::npos) {
+      const NewsRenderFunctions* nwr = NewsRender();
+      if (!nwr) {
+        a->SetError(9999, "NEWSRENDER.DLLをロードできませんでした。");
+        return FALSE;
+      }
+      const std::string whole(a->url);
+      const std::string article = whole.substr(0, p), part = whole.substr(p + 6);
+      const bool hadHandle = a->newsArticle != nullptr;
+      if (!hadHandle) {
+        int h = nwr->open(article.c_str());
+        if (h != 0 && h != -1) a->newsArticle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(h));
+      }
+      char file[260] = {};
+      int headerLength = 0;
+      if (a->newsArticle && nwr->getFileName(static_cast<int>(reinterpret_cast<intptr_t>(a->newsArticle)), part.c_str(),
+                                              file, sizeof file, &headerLength, 0)) {
+        CAccString target;
+        GetCorrectURL(file, target);
+        accflat::Copy(&a->requestTarget, target);
+      } else if (hadHandle) {
+        a->SetError(9999, "ニュースパートを読み込めませんでした。");
+        return FALSE;
+      } else {
+        // The whole article is loaded and fed to the renderer; then the access starts again.
+        accflat::Copy(&a->partUrl, whole.c_str());
+        accflat::Copy(&a->url, article.c_str());
+        a->Set(0x400000);
+      }
+    }
   }
   accessdesk::cache::FindInCache(a);
   if (StartsNoCase(a->url, "file:")) a->Set(0x10);
   const std::string whole(a->url);
-  if (a->Has(0x10)) {
+  if (!accflat::IsEmpty(a->requestTarget)) {
+    // a news part's own file
+  } else if (a->Has(0x10)) {
     accflat::Copy(&a->requestTarget, whole.substr(0, whole.find_first_of("#?")).c_str());
   } else if (UseCacheCopy(a)) {
     CAccString target;
@@ -413,7 +452,18 @@ BOOL StartAccess(CAccessObject* a, const char* url, DWORD flags, const char* bod
     return FALSE;
   } else {
     accflat::Empty(&a->cacheFile);
-    accflat::Copy(&a->requestTarget, whole.substr(0, whole.find('#')).c_str());
+    if (a->Has(0x200000)) {
+      // The message ID in angle brackets, as ARTICLE takes it.
+      std::string id = whole.substr(5);
+      if (id.empty() || id[0] != '<') id = "<" + id + ">";
+      if (id.find('%') != std::string::npos) {
+        CAccString decoded;
+        if (UnescapeURL(id.c_str(), decoded)) id = static_cast<const char*>(decoded);
+      }
+      accflat::Copy(&a->requestTarget, id.c_str());
+    } else {
+      accflat::Copy(&a->requestTarget, whole.substr(0, whole.find('#')).c_str());
+    }
     if (accessdesk::cache::IsOpen() && !(a->requestFlags & ACC_NO_CACHE_WRITE)) a->Set(0x8);
   }
   LoaderProc loader = nullptr;

@@ -251,8 +251,15 @@ BOOL TakeHeader(CAccessObject* a, int length, bool* handled) {
     type = type.substr(0, type.find_first_of(" ;\t\r\n"));
     accflat::Copy(&a->contentType, type.c_str());
   }
-  if (news && (!a->partUrl || (!StartsNoCase(a->contentType, "multipart/") && !StartsNoCase(a->contentType, "message/"))))
-    if (!a->partUrl) accflat::Copy(&a->contentType, "application/x-pl-news");
+  if (news) {
+    // A part keeps its own type unless it is a container again.
+    std::string lower(a->url ? a->url : "");
+    for (char& c : lower) c = accessdesk::detail::LowerAscii(c);
+    const bool part = lower.find("?part=") != std::string::npos;
+    if (!part || StartsNoCase(a->contentType, "multipart/") || StartsNoCase(a->contentType, "message/") ||
+        accflat::IsEmpty(a->contentType))
+      accflat::Copy(&a->contentType, "application/x-pl-news");
+  }
   if (GetHeaderField(header, n, "Content-Length", value)) a->dataSize = latoi(value);
   int32_t t;
   if (GetHeaderField(header, n, "Last-Modified", value) && ConvertTime(value, &t)) a->lastModified = t;
@@ -264,6 +271,31 @@ BOOL TakeHeader(CAccessObject* a, int length, bool* handled) {
 BOOL Fail(CAccessObject* a, const char* text) {
   if (text) a->SetError(9999, text);
   AccessNotify(a, nullptr, -1);
+  return FALSE;
+}
+
+// The article of a pending news part goes to the renderer, nothing to the caller; at its end
+// the access starts again on the part, which the renderer has put in a file by then.
+BOOL FeedNewsPart(CAccessObject* a, int count) {
+  CAccHeapBuffer* in = a->receiveBuffer;
+  const NewsRenderFunctions* nwr = NewsRender();
+  const int h = static_cast<int>(reinterpret_cast<intptr_t>(a->newsArticle));
+  if (!nwr || !a->newsArticle) return Fail(a, "読み込みに失敗しました。");
+  if (a->Has(0x20)) {
+    a->Clear(0x20);
+    if (!accflat::IsEmpty(a->responseHeader) && !nwr->setHeader(h, a->responseHeader))
+      return Fail(a, "読み込みに失敗しました。");
+  }
+  const int consumed = in->GetLength();
+  if (consumed > 0 &&
+      !nwr->setData(h, reinterpret_cast<const unsigned char*>(in->GetData()), consumed))
+    return Fail(a, "読み込みに失敗しました。");
+  in->RemoveFront(consumed);
+  a->received += consumed;
+  if (count != 0) return TRUE;
+  if (!nwr->setData(h, nullptr, 0)) return Fail(a, "読み込みに失敗しました。");
+  const std::string part(a->partUrl ? a->partUrl : "");
+  Restart(a, part, static_cast<DWORD>(a->requestFlags), false, 0);
   return FALSE;
 }
 
@@ -303,6 +335,7 @@ BOOL ProcessAccessData(CAccessObject* a, const char* data, int count) {
   }
   if (!a->Has(0x4)) a->loadDate = static_cast<INT_PTR>(std::time(nullptr));
   if (count == 0 && !a->Has(0x80)) a->Set(0x40);
+  if (a->Has(0x400000)) return FeedNewsPart(a, count);
   if (in->GetLength() == 0 && count != 0) return TRUE;
 
   bool checkHtml = false;

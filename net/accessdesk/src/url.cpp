@@ -299,6 +299,14 @@ BOOL GetCorrectURL(const char* url, CAccString& out) {
   std::string base;
   if (SchemeIndex(text) == 0 || drivePath || text.find(':') == std::string::npos) {
     if (!CurrentFolderBase(p.drive.empty() ? '\0' : p.drive[0], &base)) return FALSE;
+    // Outside every drive (the current folder is a Linux one) a rooted path is a Linux path.
+    if (base.compare(0, 9, "file:////") == 0 && base.size() > 9 && base[9] != '/' && !drivePath &&
+        StartsNoCase(text.c_str(), "file:/") && text.size() > 6 && text[6] != '/' && text[6] != '\\') {
+      std::string path = text.substr(5);
+      Slashes(&path);
+      out = ("file://" + path).c_str();
+      return TRUE;
+    }
   }
   return GetEntireURL(base.c_str(), text.c_str(), out);
 }
@@ -329,9 +337,15 @@ BOOL GetPathFromURL(const char* url, CAccString& out) {
     return FALSE;
   size_t q = s.find_first_of("?#");
   if (q != std::string::npos) s.erase(q);
+  const bool drive = s.size() >= 2 && Letter(s[0]) && (s[1] == ':' || s[1] == '|');
+  const bool linux = url[5] == '/' && url[6] == '/' && url[7] == '/' && url[8] != '/' && !drive;
+  bool changed;
+  if (linux) {  // file:///tmp/x: a Linux path, kept with its slashes
+    out = Unescape("/" + s, &changed).c_str();
+    return TRUE;
+  }
   for (char& c : s)
     if (c == '/') c = '\\';
-  bool changed;
   out = Unescape(s, &changed).c_str();
   return TRUE;
 }

@@ -72,6 +72,8 @@ const struct {
     {"WaitCleanupAccess", 362}, {"GetAccessDataSize", 266}, {"GetAccessLoadDate", 267},
     {"GetAccessModifiedDate", 268}, {"GetAccessTypeAction", 269}, {"GetAccessCacheState", 270},
     {"GetAccessErrorText", 271}, {"GetAccessCacheFallback", 272}, {"GetAccessReserved", 273},
+    {"SendMail", 520}, {"SendMailByFormTag", 521}, {"SendMailEx", 522}, {"SendMailByFormTagEx", 523},
+    {"NwrGetOriginalFileName", 610}, {"NwrConvKanjiCodeFromBuff", 612},
 };
 
 template <typename F>
@@ -116,6 +118,13 @@ TEST_F(Exports, EveryNameAndOrdinalResolvesToOneFunction) {
     ++count;
   }
   EXPECT_EQ(nullptr, GetProcAddress(module, "GetAuthData"));
+  // The synchronous reader and the news session, by ordinal only.
+  for (WORD o : {290, 291, 292, 293, 294, 295, 296, 297, 310, 311, 312, 313, 314, 315, 316, 317, 318}) {
+    FARPROC p = GetProcAddress(module, MAKEINTRESOURCEA(o));
+    EXPECT_NE(nullptr, p) << o;
+    EXPECT_TRUE(members.insert(p).second) << o;
+    ++count;
+  }
   auto table = reinterpret_cast<PelExportTableProc>(reinterpret_cast<void*>(GetProcAddress(module, PEL_EXPORT_TABLE_SYMBOL)));
   ASSERT_NE(nullptr, table);
   size_t n = 0;

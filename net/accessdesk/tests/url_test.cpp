@@ -141,6 +141,8 @@ TEST(Url, HelpersTable) {
   EXPECT_EQ("D:\\a b\\c.txt", std::string(out));
   ASSERT_TRUE(GetPathFromURL("file:////srv/s/x#frag", out));
   EXPECT_EQ("\\\\srv\\s\\x", std::string(out));
+  ASSERT_TRUE(GetPathFromURL("file:///tmp/a%20b/c.txt?x", out));
+  EXPECT_EQ("/tmp/a b/c.txt", std::string(out)) << "a Linux path keeps its root";
   EXPECT_FALSE(GetPathFromURL("file://D:/x", out));
   EXPECT_FALSE(GetPathFromURL("http:///D:/x", out));
   EXPECT_TRUE(UnescapeURL("%4", out));
@@ -204,4 +206,13 @@ TEST(Url, TempFilesAndFolders) {
   pel::testing::WriteFile(dir / "file", "x");
   EXPECT_FALSE(CreatePluralDirectorys((dir / "file/sub").c_str(), nullptr));
   EXPECT_TRUE(CreatePluralDirectorys("", nullptr));
+}
+
+TEST(Url, LinuxPathOutsideEveryDriveIsItsOwnFileUrl) {
+  char was[MAX_PATH + 1];
+  ASSERT_GT(GetCurrentDirectoryA(sizeof was, was), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryA("/tmp"));
+  EXPECT_EQ("file:///tmp/x/y.bin", Correct("/tmp/x/y.bin"));
+  EXPECT_EQ("file:///D:/a.htm", Correct("D:\\a.htm"));
+  SetCurrentDirectoryA(was);
 }

@@ -416,6 +416,8 @@ BOOL UseCacheCopy(CAccessObject* access);
 // Hands one block (0: the end, -1: a failure) on to the caller; FALSE stops the read loop.
 BOOL ProcessAccessData(CAccessObject* access, const char* data, int count);
 BOOL IsAccessUnloading();
+// Whether the access is still listed (running, waiting or joined): its notifications may still come.
+BOOL IsAccessLive(CAccessObject* access);
 
 // The web cache: a table that every process of the user shares, kept in CchMgr20.dat.
 ACCESSDESK_API BOOL InitCacheData();
@@ -461,3 +463,100 @@ ACCESSDESK_API BOOL IsVisited(const char* url);
 ACCESSDESK_API BOOL DeleteAllVisitData();
 ACCESSDESK_API BOOL GetVisitManagementData(DWORD* count, DWORD* size, DWORD* used);
 ACCESSDESK_API BOOL ClearAllVisitMarks();
+
+// ---- mail sending (synchronous, one SMTP transaction per call). Results: 0 sent (or the
+// warning cancelled), 1 connection, send or receive failure, 2 bad arguments, 3 the MailAddress
+// setting unusable, 4 every recipient refused (nothing sent), 5 no SMTP server, 6 dial-up
+// failed, 10 an unexpected reply, 11 sent but QUIT not answered with 221. Refused recipients
+// leave the array.
+#define SENDMAIL_ALL_REFUSED 4
+ACCESSDESK_API int SendMail(CAccStringArray* recipients, const char* subject, const char* contentType, const char* body,
+                            int length);
+ACCESSDESK_API int SendMailEx(CAccStringArray* recipients, const char* subject, const char* contentType,
+                              CAccStringArray* pairs, const char* body, int length);
+ACCESSDESK_API int SendMailByFormTag(CAccStringArray* recipients, const char* subject, const char* contentType,
+                                     const char* body, int length);
+ACCESSDESK_API int SendMailByFormTagEx(CAccStringArray* recipients, const char* subject, const char* contentType,
+                                       CAccStringArray* pairs, const char* body, int length);
+void EncodeHeaderText(const char* text, CAccString& out);
+void EncodeMimeWord(const unsigned char* bytes, int count, CAccString& out);
+BOOL QuoteIfSpecial(const char* text, CAccString& out);
+void StuffDots(const char* body, int length, CAccString& out);
+BOOL FindHeaderName(const CAccStringArray& pairs, const char* name);
+int ReadSmtpReply(ACC_SOCKET socket, CAccString& reply, int* error, CAccString& errorText);
+// The code of a reply text (0 when its first three characters are no digits), and whether the
+// bytes hold a whole reply (its last line ends and is no "NNN-" line).
+int SmtpReplyCode(const char* text, int length);
+bool SmtpReplyComplete(const char* text, int length);
+// Answers the send warning in place of the dialog when set (IDOK, IDCANCEL or another end).
+void SetMailWarningRunner(int (*runner)());
+HWND CreateMailWarningDialog(HWND owner);
+
+// ---- synchronous reader: an access read like a file on the caller's thread, whose messages
+// keep flowing while it waits.
+struct SyncReaderShared;
+class ACCESSDESK_API CAccSyncReader {
+ public:
+  CAccSyncReader();
+  ~CAccSyncReader();
+  CAccSyncReader(const CAccSyncReader&) = delete;
+  CAccSyncReader& operator=(const CAccSyncReader&) = delete;
+  BOOL Open(const char* url, DWORD flags, const char* body, int bodyLength, const char** headerPairs, int pairCount);
+  // Bytes copied; 0 at the end; -1 on a failure, a cancel or WM_QUIT (posted again).
+  int Read(char* buffer, int size);
+  void Close();
+  void Cancel();
+  // The access's error text; after a failure a copy taken when it was reported.
+  const char* GetErrorText();
+  CAccessObject* GetAccessObject();
+  static BOOL CALLBACK NotifyProc(CAccessObject* access, const char* data, int count, LPARAM user1, LPARAM user2);
+
+ private:
+  CAccessObject* access_ = nullptr;
+  SyncReaderShared* shared_ = nullptr;  // lives until both the reader and the access are done with it
+};
+
+// ---- news session: one NNTP connection whose traffic runs on a worker thread of its own.
+struct NewsSessionImpl;
+class ACCESSDESK_API CAccNewsSession {
+ public:
+  CAccNewsSession();
+  ~CAccNewsSession();
+  CAccNewsSession(const CAccNewsSession&) = delete;
+  CAccNewsSession& operator=(const CAccNewsSession&) = delete;
+  void Disconnect();
+  void SetMode(int mode);
+  BOOL Connect(const char* server, int port);
+  // index: 0 ARTICLE ... 15 XOVER. The argument is one line: a CR, LF or NUL in it is refused.
+  BOOL SendCommand(int index, const char* argument);
+  BOOL Post(const char* article);
+  int ReadResponse(char* buffer, int size);
+  void Cancel();
+
+  int errorCode = 0;
+  CAccString errorText;
+  int mode = 0;
+
+ private:
+  NewsSessionImpl* impl_;
+};
+// Where a multi-line NNTP reply ends in bytes: the length with the terminating line, or -1.
+int FindNewsTerminator(const char* data, int length);
+
+// ---- news rendering binding (the library is bound by name on first use)
+ACCESSDESK_API BOOL NwrGetOriginalFileName(const char* url, CAccString& out);
+ACCESSDESK_API int NwrConvKanjiCodeFromBuff(const unsigned char* source, int sourceLength, char* dest, int destSize,
+                                            int* length);
+BOOL LoadNewsRender();
+void UnloadNewsRender();
+// The bound functions; valid while LoadNewsRender holds.
+struct NewsRenderFunctions {
+  int (*open)(const char* url);  // 0 and -1: no handle
+  int (*close)(int handle);
+  int (*setHeader)(int handle, const char* text);
+  int (*setData)(int handle, const unsigned char* data, int length);
+  int (*getFileName)(int handle, const char* part, char* buffer, int size, int* length, int flag);
+  int (*getOriginalFileName)(int handle, const char* part, char* buffer, int size);
+  int (*convKanjiCodeFromBuff)(const unsigned char* source, int sourceLength, char* dest, int destSize, int* length);
+};
+const NewsRenderFunctions* NewsRender();

@@ -1,0 +1,666 @@
+// FTP access through the FTP client library, bound by name on first use: the login, CWD, the
+// folder listing turned into the listing page, and the file passed through as it arrives.
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "access_internal.h"
+#include "accessdesk/accessdesk.h"
+#include "ftpaccess.h"
+#include "internal.h"
+#include "logindialog.h"
+#include "user/dialogs.h"
+#include "user/messages.h"
+#include "user/resources.h"
+#include "user/user.h"
+#include "win32/file.h"
+#include "win32/windows.h"
+#include "winsock/winsock.h"
+
+using accessdesk::detail::IsDigit;
+using accessdesk::detail::Lead;
+using accessdesk::detail::LowerAscii;
+
+const PelResourceTable* AccessDeskResources();
+
+namespace {
+
+typedef int (*OpenFn)(const char*, int, char*, int);
+typedef int (*CloseFn)(int, int, char*, int);
+typedef int (*CtrlFn)(int, int, const char*, char*, int);
+typedef int (*FListFn)(int, const char*, HANDLE, int, int, char*, int, char*, int, int);
+typedef int (*GetFn)(void*);
+typedef int (*ReadFn2)(int, int, char*, int);
+typedef int (*DataFn)(int, int, const char*, char*, int, int*);
+
+struct FtpLibrary {
+  int state = 0;  // 0 not tried, 1 bound, -1 failed for good
+  HMODULE module = nullptr;
+  OpenFn open = nullptr;
+  CloseFn close = nullptr;
+  CtrlFn ctrl = nullptr;
+  FListFn flist = nullptr;
+  GetFn get = nullptr;
+  ReadFn2 readCtrl = nullptr;
+  ReadFn2 readData = nullptr;
+  DataFn port = nullptr;
+  DataFn pasv = nullptr;
+  std::mutex lock;
+};
+
+FtpLibrary& L() {
+  static FtpLibrary* l = new FtpLibrary;
+  return *l;
+}
+
+template <typename F>
+bool Resolve(HMODULE m, const char* name, F* out) {
+  *out = reinterpret_cast<F>(GetProcAddress(m, name));
+  return *out != nullptr;
+}
+
+const int kTimeout = 60000;
+const int kBuffer = 8192;
+
+// Delivers a generated page as one block, then the end.
+void DeliverPage(CAccessObject* a, const std::string& page) {
+  std::vector<char> copy(page.begin(), page.end());
+  copy.push_back(0);
+  if (ProcessAccessData(a, copy.data(), static_cast<int>(page.size())))
+    while (!a->Has(0x80) && ProcessAccessData(a, nullptr, 0)) {
+    }
+}
+
+void DeliverFailure(CAccessObject* a, const char* text = nullptr) {
+  if (text) a->SetError(9999, text);
+  ProcessAccessData(a, nullptr, -1);
+}
+
+// The server's words of a reply: every line of at least 4 characters, after its code.
+std::string ServerMessage(const std::string& reply) {
+  std::string out;
+  size_t at = 0;
+  while (at < reply.size()) {
+    size_t end = reply.find('\n', at);
+    std::string line = reply.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? reply.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() >= 4 && IsDigit(line[0]) && IsDigit(line[1]) && IsDigit(line[2])) out += line.substr(4) + "\r\n";
+  }
+  return out;
+}
+
+std::string WelcomeMessage(const std::string& reply) {
+  std::string out;
+  bool text = false;
+  size_t at = 0;
+  while (at < reply.size()) {
+    size_t end = reply.find('\n', at);
+    std::string line = reply.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? reply.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, 4, "230-") != 0) continue;
+    if (line.size() > 4) {
+      out += line.substr(4);
+      text = true;
+    }
+    out += "\n";
+  }
+  return text ? out : std::string();
+}
+
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool ArgumentIsSafe(const char* s) {
+  for (; s && *s; ++s)
+    if (*s == '\r' || *s == '\n') return false;
+  return true;
+}
+
+// The size a RETR reply names: after the last "(" of its last line.
+INT_PTR ExpectedSize(const char* reply) {
+  std::string s(reply);
+  size_t end = s.rfind("\r\n");
+  if (end == std::string::npos) return -1;
+  size_t start = s.rfind("\r\n", end == 0 ? 0 : end - 1);
+  start = (start == std::string::npos || start >= end) ? 0 : start + 2;
+  std::string line = s.substr(start, end - start);
+  if (line.size() < 3) return -1;
+  size_t paren = line.find_last_of('(');
+  if (paren == std::string::npos || paren < 2) return -1;
+  std::string number = line.substr(paren + 1, 19);
+  number = number.substr(0, number.find(' '));
+  long long v = 0;
+  for (char c : number) {
+    if (!IsDigit(c)) break;
+    v = v * 10 + (c - '0');
+    if (v > 0x7fffffff) return -1;
+  }
+  return static_cast<INT_PTR>(v);
+}
+
+bool AnonymousPassword(CAccString& out) {
+  if (RegLoadUseMyAdrsInFTP()) {
+    if (!RegLoadMailAddress(out) || out.IsEmpty()) return false;
+    return true;
+  }
+  CAccString v;
+  if (RegLoadSZ(HKEY_CURRENT_USER, "Software\\Pellucrane\\ZadezaVoriviz\\2.0", "FtpAnonymousPassword", v) ==
+          ERROR_SUCCESS &&
+      !v.IsEmpty())
+    out = v;
+  else
+    out = "guest@";
+  return true;
+}
+
+std::atomic<int (*)(const char*)>& LoginFailedRunner() {
+  static std::atomic<int (*)(const char*)> r{nullptr};
+  return r;
+}
+
+struct FailedRun {
+  const char* message;
+  bool modal;
+};
+
+INT_PTR CALLBACK LoginFailedProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    auto* run = reinterpret_cast<FailedRun*>(lp);
+    SetWindowLongPtrA(dlg, DWLP_USER, run->modal ? 0 : 1);
+    CAccString caption;
+    GetAppNameToVidOze(caption);
+    if (!caption.IsEmpty()) SetWindowTextA(dlg, caption);
+    SetDlgItemTextA(dlg, 1007, run->message);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && (LOWORD(wp) == IDYES || LOWORD(wp) == IDNO || LOWORD(wp) == IDCANCEL)) {
+    if (GetWindowLongPtrA(dlg, DWLP_USER) == 1)
+      DestroyWindow(dlg);
+    else
+      EndDialog(dlg, LOWORD(wp) == IDYES ? IDYES : IDNO);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The login-failed dialog; IDYES to try again.
+int AskLoginAgain(const std::string& message) {
+  int (*runner)(const char*) = LoginFailedRunner();
+  EnterAccessPanel();
+  FailedRun run{message.c_str(), true};
+  INT_PTR r = runner ? runner(message.c_str())
+              : AccessDeskResources()
+                  ? DialogBoxParamA(accessdesk::detail::OwnModule(), MAKEINTRESOURCEA(130), GetMainFrameWnd(),
+                                    LoginFailedProc, reinterpret_cast<LPARAM>(&run))
+                  : IDNO;
+  LeaveAccessPanel();
+  return static_cast<int>(r);
+}
+
+}  // namespace
+
+void SetFtpLoginFailedRunner(int (*runner)(const char* message)) { LoginFailedRunner() = runner; }
+
+HWND CreateFtpLoginFailedDialog(const char* message, HWND owner) {
+  if (!AccessDeskResources()) return nullptr;
+  static FailedRun run{nullptr, false};
+  run.message = message ? message : "";
+  return CreateDialogParamA(accessdesk::detail::OwnModule(), MAKEINTRESOURCEA(130), owner, LoginFailedProc,
+                            reinterpret_cast<LPARAM>(&run));
+}
+
+namespace {
+std::recursive_mutex& PanelLock() {
+  static std::recursive_mutex m;
+  return m;
+}
+}  // namespace
+
+void EnterAccessPanel() {
+  PanelLock().lock();
+  NotifyPanel(TRUE);
+}
+
+void LeaveAccessPanel() {
+  NotifyPanel(FALSE);
+  PanelLock().unlock();
+}
+
+BOOL LoadFtpLibrary() {
+  FtpLibrary& l = L();
+  std::lock_guard<std::mutex> hold(l.lock);
+  if (l.state == -1) return FALSE;
+  if (l.state == 1) return TRUE;
+  l.module = LoadLibraryA("ftpline.DLL");
+  bool ok = l.module && Resolve(l.module, "_FtpOpen@16", &l.open) && Resolve(l.module, "_FtpClose@16", &l.close) &&
+            Resolve(l.module, "_FtpCtrlCommand@20", &l.ctrl) && Resolve(l.module, "_FtpFList@40", &l.flist) &&
+            Resolve(l.module, "_FtpGet@4", &l.get) && Resolve(l.module, "_FtpReadCtrlReply@16", &l.readCtrl) &&
+            Resolve(l.module, "_FtpReadDataReply@16", &l.readData) &&
+            Resolve(l.module, "_FtpPortCommand@24", &l.port) && Resolve(l.module, "_FtpPasvCommand@24", &l.pasv);
+  if (!ok) {
+    if (l.module) FreeLibrary(l.module);
+    l.module = nullptr;
+    l.state = -1;
+    return FALSE;
+  }
+  // The library's sockets come from the same socket layer, started once for the process.
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(1, 1), &data) == 0;
+  }();
+  (void)started;
+  l.state = 1;
+  return TRUE;
+}
+
+void UnloadFtpLibrary() {
+  FtpLibrary& l = L();
+  std::lock_guard<std::mutex> hold(l.lock);
+  if (l.module && !FreeLibrary(l.module)) return;
+  l.module = nullptr;
+  l.state = 0;
+}
+
+BOOL RetrieveFtpFile(int control, const char* host, CAccessObject* a, char* reply, char* data, BOOL active) {
+  FtpLibrary& l = L();
+  const std::string path(a->requestTarget ? a->requestTarget : "");
+  if (l.ctrl(control, kTimeout, "TYPE I\r\n", reply, kBuffer) != 200) {
+    a->SetError(9999, "TYPEコマンドでエラーが発生しました。");
+    return FALSE;
+  }
+  const std::string command = "RETR " + path + "\r\n";
+  int code = 0;
+  int socket = active ? l.port(control, kTimeout, command.c_str(), reply, kBuffer, &code)
+                      : l.pasv(control, kTimeout, command.c_str(), reply, kBuffer, &code);
+  CAccString text;
+  text.Format("ftp://%s%sを取得できませんでした。(%d)", host, path.c_str(), code);
+  if (socket < 0) {
+    a->SetError(9999, text);
+    return FALSE;
+  }
+  // 125: the data connection was already open; the transfer starts as with 150.
+  if (code != 150 && code != 125) {
+    a->SetError(9999, text);
+    int error = 0;
+    CloseSocket(static_cast<ACC_SOCKET>(socket), &error, text);
+    return FALSE;
+  }
+  a->dataSize = ExpectedSize(reply);
+  bool ended = false;
+  while (!a->Has(0x80)) {
+    int n = ended ? 0 : l.readData(socket, kTimeout, data, kBuffer);
+    if (n < 0) n = -1;
+    if (n == 0) ended = true;
+    if (!ProcessAccessData(a, data, n)) {
+      if (!ended && n > 0) send(static_cast<SOCKET>(control), "\xFF\xF4", 2, 0);
+      break;
+    }
+    if (n < 0) break;
+    WaitWhileSuspended(a);
+  }
+  if (a->Has(0x80)) send(static_cast<SOCKET>(control), "\xFF\xF4", 2, 0);
+  int error = 0;
+  CloseSocket(static_cast<ACC_SOCKET>(socket), &error, text);
+  l.readCtrl(control, kTimeout, reply, kBuffer);
+  return TRUE;
+}
+
+BOOL LoadFtpURL(const char* host, int port, CAccessObject* a) {
+  CAccString h, rest, user, password;
+  int urlPort = 0;
+  if (!a->url || !SplitServerURL(a->url, h, &urlPort, rest, user, password)) return FALSE;
+  std::string path = static_cast<const char*>(rest);
+  if (path.empty()) path = "/";
+  const bool hasUser = std::strcmp(user, "@EMPTY@") != 0, hasPassword = std::strcmp(password, "@EMPTY@") != 0 && !password.IsEmpty();
+  if (!LoadFtpLibrary()) {
+    DeliverFailure(a, "FTPLINE.DLLをロードできませんでした。");
+    return TRUE;
+  }
+  FtpLibrary& l = L();
+  accflat::Copy(&a->loginSite, host);
+  // The login: the URL's, a stored one, or the anonymous one.
+  CAccString u, p;
+  if (!hasUser && !hasPassword) {
+    if (!GetAuthData(host, "", u, p, 1)) {
+      if (RegLoadAuthData(host, "", u, p, 1)) {
+        if (IsSilentMode()) {
+          DeliverFailure(a);
+          return TRUE;
+        }
+        accflat::Copy(&a->loginUser, u);
+        accflat::Copy(&a->loginPassword, p);
+        if (accessdesk::login::ShowLoginDialog(1, a) != IDOK) {
+          DeliverFailure(a);
+          return TRUE;
+        }
+        SetAuthData(host, "", a->loginUser, a->loginPassword, RegLoadAuthSave(), 1);
+        u = a->loginUser;
+        p = a->loginPassword;
+      } else {
+        u = "anonymous";
+        if (!AnonymousPassword(p)) {
+          DeliverFailure(a,
+                         "あなたのメールアドレスが設定されていません。\n\nメールアドレスを指定するか、あるいは、FTPの"
+                         "パスワードとしてメールアドレスを使わないように指定してください。");
+          return TRUE;
+        }
+      }
+    }
+  } else {
+    u = hasUser ? user : CAccString("anonymous");
+    if (hasPassword) {
+      p = password;
+    } else if (!AnonymousPassword(p)) {
+      DeliverFailure(a,
+                     "あなたのメールアドレスが設定されていません。\n\nメールアドレスを指定するか、あるいは、FTPの"
+                     "パスワードとしてメールアドレスを使わないように指定してください。");
+      return TRUE;
+    }
+  }
+  accflat::Copy(&a->loginUser, u);
+  accflat::Copy(&a->loginPassword, p);
+  // Decoded from the URL, a user or password may carry a line end: that would be a second command.
+  if (!ArgumentIsSafe(a->loginUser) || !ArgumentIsSafe(a->loginPassword) || !ArgumentIsSafe(path.c_str())) {
+    DeliverFailure(a, "URLアドレスが不適切です。");
+    return TRUE;
+  }
+  std::string target = port < 1 ? std::string(host) : std::string(host) + ":" + std::to_string(port);
+  std::vector<char> reply(kBuffer, 0);
+  int control = l.open(target.c_str(), kTimeout, reply.data(), kBuffer);
+  if (control == -1 || control < 0) {
+    a->SetError(9999, (std::string(host) + "をオープンできませんでした。").c_str());
+    return FALSE;
+  }
+  accflat::Copy(&a->requestTarget, path.c_str());
+  auto closeControl = [&] { l.close(control, kTimeout, reply.data(), kBuffer); };
+  if (a->Has(0x80)) {
+    closeControl();
+    return TRUE;
+  }
+  for (;;) {
+    std::string line = std::string("USER ") + a->loginUser + "\r\n";
+    int code = l.ctrl(control, kTimeout, line.c_str(), reply.data(), kBuffer);
+    if (code == 331) {
+      line = std::string("PASS ") + a->loginPassword + "\r\n";
+      code = l.ctrl(control, kTimeout, line.c_str(), reply.data(), kBuffer);
+      std::fill(line.begin(), line.end(), '\0');
+    }
+    if (code == 230) break;
+    if (code == 332) {
+      closeControl();
+      DeliverFailure(a, "ログイン時にアカウントを要求されましたが未対応です。");
+      return TRUE;
+    }
+    if (IsSilentMode() || AskLoginAgain(ServerMessage(reply.data())) != IDYES ||
+        accessdesk::login::ShowLoginDialog(1, a) != IDOK || !ArgumentIsSafe(a->loginUser) ||
+        !ArgumentIsSafe(a->loginPassword)) {
+      closeControl();
+      DeliverFailure(a);
+      return TRUE;
+    }
+    SetAuthData(host, "", a->loginUser, a->loginPassword, RegLoadAuthSave(), 1);
+  }
+  const std::string welcome = WelcomeMessage(reply.data());
+  const std::string cwd = "CWD " + path + "\r\n";
+  int code = l.ctrl(control, kTimeout, cwd.c_str(), reply.data(), kBuffer);
+  if (code == 550) {
+    std::vector<char> data;
+    try {
+      data.resize(kBuffer);
+    } catch (...) {
+      closeControl();
+      DeliverFailure(a, "メモリを取得できませんでした。");
+      return TRUE;
+    }
+    BOOL ok = RetrieveFtpFile(control, host, a, reply.data(), data.data(), TRUE);
+    closeControl();
+    if (!ok) DeliverFailure(a);
+    return TRUE;
+  }
+  if (code != 250) {
+    closeControl();
+    DeliverFailure(a, "CWDコマンドの実行を拒否されました。");
+    return TRUE;
+  }
+  // The folder listing goes through a temporary file of our own.
+  CAccString temp;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (GetTempFileFromURL(a->requestTarget, temp))
+    file = CreateFileA(temp, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    closeControl();
+    DeliverFailure(a, (std::string(temp) + "を作成できませんでした。").c_str());
+    return TRUE;
+  }
+  bool listed = false;
+  {
+    std::vector<char> data(kBuffer);
+    int r = l.flist(control, nullptr, file, kTimeout, kTimeout, reply.data(), kBuffer, data.data(), kBuffer, 'T');
+    if (r != 0) {
+      CAccString text;
+      text.Format("ftp://%s%sの一覧を取得できませんでした。(%d)", host, path.c_str(), r);
+      a->SetError(9999, text);
+    } else {
+      listed = true;
+    }
+  }
+  CloseHandle(file);
+  closeControl();
+  std::string listing;
+  bool read = false;
+  if (!a->Has(0x80) && listed) {
+    HANDLE in = CreateFileA(temp, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in == INVALID_HANDLE_VALUE) {
+      a->SetError(9999, (std::string(temp) + "をオープンできませんでした。").c_str());
+    } else {
+      DWORD high = 0;
+      DWORD size = GetFileSize(in, &high);
+      if (size == INVALID_FILE_SIZE) {
+        a->SetError(9999, "テンポラリファイルサイズを取得できませんでした。");
+      } else if (high != 0 || size == 0xFFFFFFFF) {
+        a->SetError(9999, "ファイルサイズが大きすぎます。");
+      } else {
+        listing.resize(size);
+        DWORD got = 0;
+        if (size > 0 && (!ReadFile(in, listing.data(), size, &got, nullptr) || got != size))
+          a->SetError(9999, (std::string(temp) + "を読み込めませんでした。").c_str());
+        else
+          read = true;
+      }
+      CloseHandle(in);
+    }
+  }
+  DeleteFileA(temp);
+  if (!a->Has(0x80) && read) {
+    CAccString page;
+    // Links of the page lead back to this server, on its own port.
+    const std::string server = port > 0 && port != 21 ? std::string(host) + ":" + std::to_string(port) : std::string(host);
+    BuildFtpListingPage(welcome.c_str(), listing.c_str(), server.c_str(), path.c_str(), page);
+    DeliverPage(a, std::string(page));
+  } else {
+    DeliverFailure(a);
+  }
+  return TRUE;
+}
+
+namespace {
+
+std::string ToSjis(const std::string& s) {
+  int type = GetKanjiCodeType(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+  if (type != kKanjiEuc && type != kKanjiJis && type != kKanjiUtf16) return s;
+  std::vector<unsigned char> out(s.size() * 2 + 16);
+  uint32_t used = 0, written = 0, state = 0, order = 0;
+  if (!ConvertKanjiCodeEx(reinterpret_cast<const unsigned char*>(s.data()), static_cast<uint32_t>(s.size()), &used,
+                          out.data(), static_cast<uint32_t>(out.size()), &written, type, &state, &order))
+    return s;
+  return std::string(reinterpret_cast<char*>(out.data()), written);
+}
+
+int16_t Two(const std::string& s, size_t at) {
+  if (at + 1 >= s.size() || !IsDigit(s[at]) || !IsDigit(s[at + 1])) return 0;
+  return static_cast<int16_t>((s[at] - '0') * 10 + (s[at + 1] - '0'));
+}
+
+int32_t FirstNumber(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && !IsDigit(s[i])) ++i;
+  long long v = 0;
+  for (; i < s.size() && IsDigit(s[i]); ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > 0x7fffffff) v = 0x7fffffff;
+  }
+  return static_cast<int32_t>(v);
+}
+
+bool DosLine(const std::string& line, std::vector<ListingEntry>& folders, std::vector<ListingEntry>& files) {
+  if (line.size() <= 39) return false;
+  ListingEntry e;
+  std::string name = line.substr(39);
+  if (name == ".") return false;
+  e.month = Two(line, 0);
+  e.day = Two(line, 3);
+  e.year = Two(line, 6);
+  e.hour = Two(line, 10);
+  e.minute = Two(line, 13);
+  if (line.compare(15, 2, "PM") == 0 && e.hour >= 1 && e.hour <= 11) e.hour = static_cast<int16_t>(e.hour + 12);
+  if (line.compare(24, 5, "<DIR>") == 0) {
+    e.name = (name + "/").c_str();
+    folders.push_back(e);
+  } else {
+    e.size = FirstNumber(line.substr(29, 9));
+    e.name = name.c_str();
+    files.push_back(e);
+  }
+  return true;
+}
+
+bool UnixLine(const std::string& line, std::vector<ListingEntry>& folders, std::vector<ListingEntry>& files) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  // Past the permissions: the link count, owner, group, size, month, day, time or year, name.
+  std::vector<std::string> t;
+  size_t at;
+  if (line.size() > 10 && line[10] == ' ') {
+    at = line.find(' ');
+  } else {
+    at = 10;
+  }
+  if (at == std::string::npos || at > line.size()) return false;
+  // Seven tokens, then the rest of the line is the name.
+  size_t i = at;
+  for (int k = 0; k < 7; ++k) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i >= line.size()) return false;
+    size_t j = line.find(' ', i);
+    if (j == std::string::npos) j = line.size();
+    t.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (i >= line.size()) return false;
+  std::string name = line.substr(i);
+  ListingEntry e;
+  e.size = FirstNumber(t[3]);
+  int month = 0;
+  for (int m = 0; m < 12 && !month; ++m) {
+    const std::string& tok = t[4];
+    bool same = tok.size() >= 3;
+    for (size_t c = 0; same && c < 3; ++c) same = LowerAscii(tok[c]) == LowerAscii(kMonths[m][c]);
+    if (same) month = m + 1;
+  }
+  if (!month) return false;
+  e.month = static_cast<int16_t>(month);
+  e.day = static_cast<int16_t>(FirstNumber(t[5]) % 100);
+  const std::string& when = t[6];
+  if ((when.size() > 1 && when[1] == ':') || (when.size() > 2 && when[2] == ':')) {
+    size_t colon = when.find(':');
+    e.hour = static_cast<int16_t>(FirstNumber(when.substr(0, colon)) % 100);
+    e.minute = Two(when, colon + 1);
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    e.year = static_cast<int16_t>((local.tm_year + 1900) % 100);
+  } else {
+    e.year = static_cast<int16_t>(FirstNumber(when) % 100);
+  }
+  if (name == ".") return false;
+  switch (line[0]) {
+    case 'd':
+      e.name = (name + "/").c_str();
+      folders.push_back(e);
+      break;
+    case 'l':
+      e.name = name.substr(0, name.find(' ')).c_str();
+      folders.push_back(e);
+      break;
+    default:
+      e.name = name.c_str();
+      files.push_back(e);
+  }
+  return true;
+}
+
+}  // namespace
+
+void ParseFtpListing(const char* text, size_t length, std::vector<ListingEntry>& folders,
+                     std::vector<ListingEntry>& files) {
+  const std::string s(text, length);
+  size_t at = 0;
+  while (at < s.size()) {
+    size_t end = s.find_first_of("\r\n", at);
+    if (end == std::string::npos) break;  // a last piece without a line end is ignored
+    std::string line = s.substr(at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    if (line[0] == '0' || line[0] == '1')
+      DosLine(line, folders, files);
+    else if (line[0] == 'd' || line[0] == 'l' || line[0] == '-')
+      UnixLine(line, folders, files);
+  }
+}
+
+void BuildFtpListingPage(const char* message, const char* listing, const char* host, const char* path,
+                         CAccString& page) {
+  const std::string msg = ToSjis(message ? message : "");
+  const std::string text = ToSjis(listing ? listing : "");
+  std::vector<ListingEntry> folders, files;
+  ParseFtpListing(text.data(), text.size(), folders, files);
+  const std::string p(path ? path : "/");
+  bool hasParent = false;
+  for (size_t i = 0; i < folders.size();) {
+    if (!std::strcmp(folders[i].name, "../")) {
+      if (p == "/") {
+        folders.erase(folders.begin() + static_cast<long>(i));
+        continue;
+      }
+      hasParent = true;
+    }
+    ++i;
+  }
+  if (p != "/" && !hasParent) {
+    ListingEntry parent;
+    parent.name = "../";
+    folders.push_back(parent);
+  }
+  // The server's welcome is its own text: shown as text, never as markup.
+  std::string shown = Escape(msg);
+  std::string url = std::string("ftp://") + (host ? host : "") + p;
+  BuildListingPage(shown.c_str(), url.c_str(), folders, files, page);
+}

@@ -1,0 +1,110 @@
+// The news rendering library, bound by name the first time a news part is needed.
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "accessdesk/accessdesk.h"
+#include "internal.h"
+#include "win32/windows.h"
+
+namespace {
+
+struct Binding {
+  std::atomic<int> state{0};  // 0 not loaded, 1 bound, -1 failed for good
+  HMODULE module = nullptr;
+  NewsRenderFunctions f{};
+  std::mutex lock;
+};
+
+Binding& B() {
+  static Binding* b = new Binding;
+  return *b;
+}
+
+template <typename F>
+bool Resolve(HMODULE m, const char* name, F* out) {
+  *out = reinterpret_cast<F>(GetProcAddress(m, name));
+  return *out != nullptr;
+}
+
+void UnloadLocked(Binding& b) {
+  if (b.module) {
+    if (!FreeLibrary(b.module)) return;
+  }
+  b.module = nullptr;
+  b.f = NewsRenderFunctions{};
+  b.state = 0;
+}
+
+// NWROpen answers 0 or -1 for no handle.
+bool IsHandle(int h) { return h != 0 && h != -1; }
+
+}  // namespace
+
+BOOL LoadNewsRender() {
+  Binding& b = B();
+  int s = b.state;
+  if (s == -1) return FALSE;
+  if (s == 1) return TRUE;
+  std::lock_guard<std::mutex> hold(b.lock);
+  if (b.state == -1) return FALSE;
+  if (b.state == 0) {
+    b.module = LoadLibraryA("NEWSRENDER.DLL");
+    if (!b.module) {
+      b.state = -1;
+      return FALSE;
+    }
+    NewsRenderFunctions& f = b.f;
+    if (!(Resolve(b.module, "NWROpen", &f.open) && Resolve(b.module, "NWRClose", &f.close) &&
+          Resolve(b.module, "NWRSetHeader", &f.setHeader) && Resolve(b.module, "NWRSetData", &f.setData) &&
+          Resolve(b.module, "NWRGetFileName", &f.getFileName) &&
+          Resolve(b.module, "NWRGetOriginalFileName", &f.getOriginalFileName) &&
+          Resolve(b.module, "NWRConvKanjiCodeFromBuff", &f.convKanjiCodeFromBuff))) {
+      UnloadLocked(b);
+      b.state = -1;
+      return FALSE;
+    }
+    b.state = 1;
+  }
+  return TRUE;
+}
+
+void UnloadNewsRender() {
+  Binding& b = B();
+  std::lock_guard<std::mutex> hold(b.lock);
+  UnloadLocked(b);
+}
+
+const NewsRenderFunctions* NewsRender() { return LoadNewsRender() ? &B().f : nullptr; }
+
+BOOL NwrGetOriginalFileName(const char* url, CAccString& out) {
+  out.Empty();
+  if (!url || !accessdesk::detail::StartsNoCase(url, "news:")) return FALSE;
+  std::string copy(url), part;
+  bool hasPart = false;
+  std::string lower;
+  for (char c : copy) lower += accessdesk::detail::LowerAscii(c);
+  size_t p = lower.find("?part=");
+  if (p != std::string::npos) {
+    part = copy.substr(p + 6);
+    copy.erase(p);
+    hasPart = true;
+  }
+  const NewsRenderFunctions* f = NewsRender();
+  if (!f) return FALSE;
+  int h = f->open(copy.c_str());
+  if (!IsHandle(h)) return FALSE;
+  char name[260] = {};
+  BOOL ok = f->getOriginalFileName(h, hasPart ? part.c_str() : nullptr, name, sizeof name) != 0;
+  if (ok) out = name;
+  f->close(h);
+  return ok;
+}
+
+int NwrConvKanjiCodeFromBuff(const unsigned char* source, int sourceLength, char* dest, int destSize, int* length) {
+  if (length) *length = 0;
+  const NewsRenderFunctions* f = NewsRender();
+  if (!f) return 0;
+  return f->convKanjiCodeFromBuff(source, sourceLength, dest, destSize, length);
+}
