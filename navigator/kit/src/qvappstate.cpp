@@ -76,7 +76,10 @@ void CQvMDIFrame::StoreWindowState() {
   p.length = sizeof p;
   if (!::GetWindowPlacement(m_hWnd, &p)) return;
   CQvAppState& state = app->GetAppState();
-  state.WriteShowCmd(p.showCmd == SW_SHOWMINIMIZED ? SW_SHOWNORMAL : static_cast<int>(p.showCmd));
+  // Minimised comes back normal; so does a window the system hid on its way out, so that the
+  // next start does not begin hidden.
+  int show = static_cast<int>(p.showCmd);
+  state.WriteShowCmd(show == SW_SHOWMINIMIZED || show == SW_HIDE ? SW_SHOWNORMAL : show);
   RECT r = p.rcNormalPosition;
   if (hasRestoreRect_ && p.showCmd != SW_SHOWMAXIMIZED) {
     RECT now;

@@ -116,18 +116,28 @@ std::string KitString(UINT id) {
 
 bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-// The button sets of the current message (48 bytes), or null.
-const BYTE* CurrentButtonSets() {
-  if (!S().haveCurrent || !S().current.buttonSetsId || !S().currentModule) return nullptr;
+// One button set (16 bytes) of a message's button sets (48 bytes), or null.
+const BYTE* SetOf(HMODULE module, WORD setsId, int set) {
+  if (!module || !setsId || set < 1 || set > 3) return nullptr;
   DWORD size = 0;
-  const BYTE* b = Resource(S().currentModule, MAKEINTRESOURCEA(S().current.buttonSetsId), RT_RCDATA, &size);
-  return b && size >= 48 ? b : nullptr;
+  const BYTE* b = Resource(module, MAKEINTRESOURCEA(setsId), RT_RCDATA, &size);
+  return b && size >= 48 ? b + 16 * (set - 1) : nullptr;
 }
 
 const BYTE* SetOf(int set) {
-  const BYTE* sets = CurrentButtonSets();
-  if (!sets || set < 1 || set > 3) return nullptr;
-  return sets + 16 * (set - 1);
+  if (!S().haveCurrent) return nullptr;
+  return SetOf(S().currentModule, S().current.buttonSetsId, set);
+}
+
+int ResultOf(HMODULE module, WORD setsId, int position, int set) {
+  if (position == -1 || set == -1) return 1;
+  const BYTE* s = SetOf(module, setsId, set);
+  if (!s || position < 1 || position > std::min<int>(Word(s + 4), 5)) return 0;
+  WORD label = Word(s + 6 + 2 * (position - 1));
+  DWORD size = 0;
+  const BYTE* results = Resource(module, MAKEINTRESOURCEA(2), RT_RCDATA, &size);
+  if (!results || !label || static_cast<DWORD>(label) * 2 > size) return 0;
+  return Word(results + 2 * (label - 1));
 }
 
 // Case-insensitive comparison that keeps double-byte characters whole.
@@ -381,13 +391,8 @@ void QvPrepareMessageBox(DWORD messageId, const QvPlaceholder* pairs, int* butto
 
 int QvGetButtonResult(int position, int set) {
   if (position == -1 || set == -1) return 1;
-  const BYTE* s = SetOf(set);
-  if (!s || position < 1 || position > std::min<int>(Word(s + 4), 5)) return 0;
-  WORD label = Word(s + 6 + 2 * (position - 1));
-  DWORD size = 0;
-  const BYTE* results = Resource(S().currentModule, MAKEINTRESOURCEA(2), RT_RCDATA, &size);
-  if (!results || !label || static_cast<DWORD>(label) * 2 > size) return 0;
-  return Word(results + 2 * (label - 1));
+  if (!S().haveCurrent) return 0;
+  return ResultOf(S().currentModule, S().current.buttonSetsId, position, set);
 }
 
 int QvGetDefaultButton(int set) {
@@ -633,9 +638,11 @@ int QvMessageBox(DWORD messageId, const QvPlaceholder* pairs, int buttonSet, DWO
       notice.DoModal();
       return -1;
     }
+    // The answer comes from the message shown, even when a handler loaded another meanwhile.
+    HMODULE module = S().currentModule;
     CQvMessageBoxDialog box(info);
     int position = box.Run();
-    return position > 0 ? QvGetButtonResult(position, buttonSet) : -1;
+    return position > 0 ? ResultOf(module, message.buttonSetsId, position, buttonSet) : -1;
   } catch (CException* e) {
     e->Delete();
   } catch (std::bad_alloc&) {

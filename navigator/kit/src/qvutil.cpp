@@ -109,14 +109,22 @@ BOOL QvPaintGradient(PKCTX context, const RECT& rect, const QvGradientRecord& re
       PK_DeleteImage(image);
     }
   } else if (h) {
+    // The brush's bitmap: the rendered rows widened to 32 bits, in the same row order.
     void* dibBits = nullptr;
     BITMAPINFO info{};
     info.bmiHeader = *h;
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biBitCount = 32;
     HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &dibBits, nullptr, 0);
     if (bitmap && dibBits) {
-      LONG ht = h->biHeight < 0 ? -h->biHeight : h->biHeight;
-      std::memcpy(dibBits, bits, ((static_cast<size_t>(h->biWidth) * 3 + 3) & ~size_t(3)) * ht);
+      LONG w = h->biWidth, ht = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+      size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t(3);
+      auto* out = static_cast<uint32_t*>(dibBits);
+      for (LONG y = 0; y < ht; ++y)
+        for (LONG x = 0; x < w; ++x) {
+          const BYTE* p = bits + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3;
+          out[static_cast<size_t>(y) * w + x] = p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16);
+        }
       HBRUSH brush = ::CreatePatternBrush(bitmap);
       if (brush) {
         POINT oldOrigin{};
