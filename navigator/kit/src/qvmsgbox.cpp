@@ -465,6 +465,12 @@ int FontHeight(HFONT font) {
   return 1;
 }
 
+// The template's items start hidden; only those in use are shown as they are placed.
+void HideItems(CQvDialog* box, int first, int last) {
+  for (int id = first; id <= last; ++id)
+    if (CQvDlgItem* item = box->FindItem(id)) item->ShowWindow(SW_HIDE);
+}
+
 void Notify(CQvDialog* box) {
   if (g_watcher) g_watcher(box);
 }
@@ -484,6 +490,7 @@ int CQvMessageBoxDialog::Run() {
 
 BOOL CQvMessageBoxDialog::OnInitDialog() {
   CQvDialog::OnInitDialog();
+  HideItems(this, 1000, 1014);
   Layout l = BaseLayout(m_hWnd, info_);
   unit_ = SIZE{l.w, l.h};
   l.height += 32;
@@ -574,6 +581,7 @@ CQvTimedMessageDialog::CQvTimedMessageDialog(const QvMessageBoxInfo& info, CWnd*
 
 BOOL CQvTimedMessageDialog::OnInitDialog() {
   CQvDialog::OnInitDialog();
+  HideItems(this, 1000, 1007);
   Layout l = BaseLayout(m_hWnd, info_);
   l.width = std::max(l.width, l.widest + 4 * l.w);
   if (info_.lineCount > 1) l.height += (info_.lineCount - 1) * l.h;

@@ -245,6 +245,7 @@ struct Seen {
   RECT window{}, icon{}, firstButton{}, line{};
   std::string line0;
   int boxesDuringNested = 0;
+  bool hiddenUnused = true;
 } g_seen;
 
 class QvMessageBoxRun : public QvCatalog {
@@ -271,6 +272,7 @@ TEST_F(QvMessageBoxRun, TheQuestionShowsItsNameAndButtonsHelpKeepsItOpenAndTheCh
         g_seen.ch = GetSystemMetrics(SM_CYSIZE) + 4;
         GetWindowRect(box, &g_seen.window);
         for (int j = 0; j < 4; ++j) g_seen.buttons[j] = Place(box, 1008 + j).visible ? Place(box, 1008 + j).text : "";
+        for (int id : {1002, 1007, 1011, 1013}) g_seen.hiddenUnused &= !Place(box, id).visible;
         ItemPlace icon = Place(box, 1014);
         g_seen.iconShown = icon.visible;
         g_seen.icon = icon.r;
@@ -298,6 +300,7 @@ TEST_F(QvMessageBoxRun, TheQuestionShowsItsNameAndButtonsHelpKeepsItOpenAndTheCh
   EXPECT_EQ(g_seen.buttons[1], "いいえ(&N)");
   EXPECT_EQ(g_seen.buttons[2], "ﾍﾙﾌﾟ(&H)");
   EXPECT_EQ(g_seen.buttons[3], "");
+  EXPECT_TRUE(g_seen.hiddenUnused);
   EXPECT_EQ(g_seen.line0, "「report.txt」を削除しますか？");
   EXPECT_TRUE(g_seen.iconShown);
   const int w = g_seen.w, h = g_seen.h;
