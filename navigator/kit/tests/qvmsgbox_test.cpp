@@ -14,7 +14,11 @@
 #include "qvkit/qvregistry.h"
 #include "qvkit/qvutil.h"
 #include "user/resources.h"
+#include "win32/library.h"
+#include "win32/process.h"
 #include "win32/testclock.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -64,12 +68,28 @@ TEST(QvCatalogList, StartsWithTheCatalogInTheConfiguredFolderOrThePlainName) {
   EXPECT_EQ(QvCatalogModulePath(0), folder.path() + "\\PLCDLGJ.TBL");
   QvFreeCatalogModules();
 
-  // A folder without it: the plain name, which is looked for beside the program and on the
-  // library path, never in the current folder.
-  remove((folder / "PLCDLGJ.TBL").c_str());
+  // A configured folder without it: the plain name, which finds the suite's catalog beside
+  // the program (it claims no group yet) and never the one in the current folder.
+  pel::testing::ScratchDir empty("nocatalog");
+  {
+    CQvProfile p;
+    p.Open("Common\\SETUP\\Folder");
+    p.WriteString(nullptr, "Pllib32", empty.path().c_str());
+  }
+  char cwd[4096] = {};
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(folder.path().c_str()), 0);
   QvInitCatalogList();
   EXPECT_FALSE(QvLoadCatalogMessage(kInformation, &m));
   EXPECT_EQ(QvCatalogModulePath(0), "PLCDLGJ.TBL");
+  EXPECT_EQ(QvFindCatalogModule(kInformation), nullptr);
+  ASSERT_EQ(chdir(cwd), 0);
+  HMODULE suite = LoadLibraryExA("PLCDLGJ.TBL", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(suite, nullptr);
+  char file[4096] = {};
+  GetModuleFileNameA(suite, file, sizeof file);
+  EXPECT_EQ(std::string(file), std::string(PEL_BIN_DIR) + "/PLCDLGJ.TBL");
+  FreeLibrary(suite);
   QvFreeCatalogModules();
 }
 
