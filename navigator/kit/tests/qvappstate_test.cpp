@@ -138,6 +138,31 @@ TEST_F(QvAppStateTest, CloseCheckOneShotSystemCommandAndTheApplicationsMessages)
   EXPECT_FALSE(IsWindow(h));
 }
 
+class LimitedFrame : public CQvMDIFrame {
+ public:
+  void GetLimitRect(RECT* r) override { *r = RECT{10, 20, 310, 220}; }
+};
+
+TEST_F(QvAppStateTest, MaximisingKeepsToTheFramesLimitWhenAsked) {
+  auto* f = new LimitedFrame;
+  ASSERT_TRUE(f->CreateEx(0, nullptr, "Frame", WS_OVERLAPPEDWINDOW, 40, 30, 400, 300, nullptr, nullptr));
+  HWND h = f->m_hWnd;
+  MINMAXINFO info{};
+  info.ptMaxSize = POINT{1, 1};
+  SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMaxSize.x, 1);  // option off: the framework's answer
+  f->options_ = 1;
+  SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMaxSize.x, 300);
+  EXPECT_EQ(info.ptMaxSize.y, 200);
+  EXPECT_EQ(info.ptMaxPosition.x, 10);
+  EXPECT_EQ(info.ptMaxPosition.y, 20);
+  EXPECT_EQ(info.ptMaxTrackSize.x, 300);
+  SendMessageA(h, WM_ENDSESSION, TRUE, 0);
+  EXPECT_EQ(app.ends, 1);
+  DestroyWindow(h);
+}
+
 TEST_F(QvAppStateTest, OldSystemsRegisterTheWheelMessage) {
   std::ofstream(root.path() + "/osversion") << "win95\n";
   CQvMDIFrame* f = nullptr;

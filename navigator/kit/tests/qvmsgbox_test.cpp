@@ -422,6 +422,20 @@ TEST_F(QvMessageBoxRun, TheTimedNoticeClosesAfterTwoSecondsOfTheTestClockOnly) {
   EXPECT_EQ(g_script.boxes, 1);
 }
 
+TEST_F(QvCatalog, TheKitsTerminationFreesTheModulesAndTheCurrentMessage) {
+  QvKitInitialize(nullptr);
+  QvMessageBoxInfo info;
+  int set = 1;
+  QvPrepareMessageBox(kQuestion, nullptr, &set, &info, nullptr);
+  ASSERT_EQ(QvGetButtonResult(1, 1), 10);
+  QvKitTerminate();
+  EXPECT_EQ(QvCatalogModuleCount(), 0);
+  EXPECT_EQ(QvGetButtonResult(1, 1), 0);
+  // The next box starts the list again.
+  EXPECT_EQ(QvMessageBox(0x05010001), -1);
+  EXPECT_EQ(QvCatalogModuleCount(), 1);
+}
+
 TEST(QvKitResources, TheBoxesTemplatesAndLabelsAreTheKitsOwn) {
   int length = 0;
   LPCSTR ok = pel::user::TableString(QvKitResources(), 65323, &length);

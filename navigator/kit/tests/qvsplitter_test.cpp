@@ -6,7 +6,10 @@
 
 #include "gdi/gdi.h"
 #include "pel/pngread.h"
+#include "pel/testing.h"
+#include "pump.h"
 #include "qvkit/qvsplitter.h"
+#include "user/user.h"
 
 namespace {
 
@@ -162,6 +165,36 @@ TEST(QvDragRect, DrawnTwiceItLeavesNothing) {
   DeleteObject(bm);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
+}
+
+// On the display: the tracker is inverted over the screen while dragging and gone after.
+TEST_F(QvSplitter, OnTheDisplayTheTrackerInvertsTheScreenUntilTheRelease) {
+  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
+  if (system("command -v import >/dev/null") != 0) GTEST_SKIP() << "ImageMagick's import is not installed";
+  pel::testing::ScratchDir scratch("splitshots");
+  parent.brush = CreateSolidBrush(RGB(0, 0, 200));
+  ASSERT_TRUE(PumpUntil([&] { return pel::user::DisplayWindowOf(frame) != 0; }));
+  auto screenAt = [&](int x, int y) {
+    pel::user::DisplaySync();
+    const std::string path = scratch / "root.png";
+    if (system(("import -window root " + path + " >/dev/null 2>&1").c_str()) != 0) return CLR_INVALID;
+    pel::testing::Picture p;
+    if (!pel::testing::ReadPng(path, &p)) return CLR_INVALID;
+    return p.width > x && p.height > y ? p.At(x, y) : CLR_INVALID;
+  };
+  const int barX = bar.left + 1, y = bar.top + 50, movedX = bar.left + 41;
+  COLORREF ground = CLR_INVALID;
+  ASSERT_TRUE(PumpUntil([&] { return (ground = screenAt(movedX, y)) != CLR_INVALID && screenAt(barX, y) == RGB(0, 0, 200); }));
+  const COLORREF inverted = RGB(255 - GetRValue(ground), 255 - GetGValue(ground), 255 - GetBValue(ground));
+  parent.range = RECT{bar.left - 50, bar.top, bar.right + 80, bar.bottom};
+  Mouse(WM_LBUTTONDOWN, 2);
+  Mouse(WM_MOUSEMOVE, 42);
+  EXPECT_TRUE(PumpUntil([&] { return screenAt(movedX, y) == inverted; }));
+  EXPECT_EQ(screenAt(barX, y), RGB(0, 0, 200));  // the first tracker went with the move
+  Mouse(WM_LBUTTONUP, 42);
+  EXPECT_TRUE(PumpUntil([&] { return screenAt(movedX, y) == ground; }));
+  DeleteObject(parent.brush);
+  parent.brush = nullptr;
 }
 
 }  // namespace
