@@ -170,20 +170,9 @@ void QvDrawDib(CDC* dc, const RECT& rect, const BITMAPINFO* info, HPALETTE palet
   if (palette) ::SelectPalette(target, oldPalette, FALSE);
 }
 
-void QvFillHalftone(CDC* dc, const RECT& rect, COLORREF foreground, COLORREF background) {
-  if (!dc || !dc->m_hDC) return;
-  HDC target = dc->m_hDC;
-  HBRUSH brush = ::CreateHalftoneBrush();
-  COLORREF oldText = ::SetTextColor(target, foreground), oldBack = ::SetBkColor(target, background);
-  HGDIOBJ old = ::SelectObject(target, brush);
-  ::PatBlt(target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
-  ::SelectObject(target, old);
-  ::DeleteObject(brush);
-  ::SetTextColor(target, oldText);
-  ::SetBkColor(target, oldBack);
-}
-
-HBITMAP QvCreateHalftoneBitmap() {
+namespace {
+// An 8 x 8 checkerboard, rows 0xAA and 0x55, in two colours (0 bits, 1 bits).
+HBITMAP Checkerboard(COLORREF zero, COLORREF one) {
   BYTE dib[sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) + 8 * 4] = {};
   auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib);
   h->biSize = sizeof *h;
@@ -193,11 +182,32 @@ HBITMAP QvCreateHalftoneBitmap() {
   h->biBitCount = 1;
   h->biClrUsed = 2;
   auto* colours = reinterpret_cast<RGBQUAD*>(dib + sizeof *h);
-  COLORREF c[2] = {::GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_BTNHIGHLIGHT)};
+  COLORREF c[2] = {zero, one};
   for (int i = 0; i < 2; ++i) colours[i] = RGBQUAD{GetBValue(c[i]), GetGValue(c[i]), GetRValue(c[i]), 0};
   BYTE* rows = dib + sizeof *h + 2 * sizeof(RGBQUAD);
   for (int y = 0; y < 8; ++y) rows[y * 4] = (y % 2) ? 0x55 : 0xAA;
   return pel::gdi::BitmapFromBytes(dib, sizeof dib);
+}
+}  // namespace
+
+void QvFillHalftone(CDC* dc, const RECT& rect, COLORREF foreground, COLORREF background) {
+  if (!dc || !dc->m_hDC) return;
+  HDC target = dc->m_hDC;
+  // The halftone pattern as a monochrome brush draws it: text colour for 0, background for 1.
+  HBITMAP pattern = Checkerboard(foreground, background);
+  HBRUSH brush = ::CreatePatternBrush(pattern);
+  COLORREF oldText = ::SetTextColor(target, foreground), oldBack = ::SetBkColor(target, background);
+  HGDIOBJ old = ::SelectObject(target, brush);
+  ::PatBlt(target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
+  ::SelectObject(target, old);
+  ::DeleteObject(brush);
+  ::DeleteObject(pattern);
+  ::SetTextColor(target, oldText);
+  ::SetBkColor(target, oldBack);
+}
+
+HBITMAP QvCreateHalftoneBitmap() {
+  return Checkerboard(::GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_BTNHIGHLIGHT));
 }
 
 HBITMAP QvLoadBitmapResource(HINSTANCE module, LPCSTR name) {

@@ -160,6 +160,31 @@ TEST(QvDrawBitmap, HalftoneCheckerboardAndTheTwoDisabledLooks) {
   DeleteObject(wide);
 }
 
+TEST(QvFillHalftone, TwoColoursInACheckerboardAndTheDcsColoursBack) {
+  Surface s(6, 6, kWhite);
+  SetTextColor(s.dc.m_hDC, RGB(1, 2, 3));
+  SetBkColor(s.dc.m_hDC, RGB(4, 5, 6));
+  QvFillHalftone(&s.dc, RECT{1, 1, 5, 5}, kRed, kBlue);
+  EXPECT_EQ(s.At(0, 0), kWhite);
+  EXPECT_NE(s.At(1, 1), s.At(2, 1));
+  EXPECT_EQ(s.At(1, 1), s.At(2, 2));
+  for (COLORREF c : {s.At(1, 1), s.At(2, 1)}) EXPECT_TRUE(c == kRed || c == kBlue) << std::hex << c;
+  EXPECT_EQ(GetTextColor(s.dc.m_hDC), RGB(1, 2, 3));
+  EXPECT_EQ(GetBkColor(s.dc.m_hDC), RGB(4, 5, 6));
+  EXPECT_EQ(QvLoadBitmapResource(nullptr, MAKEINTRESOURCEA(9999)), nullptr);
+}
+
+TEST(QvBitmapLabelBase, NoStockEventsAndEveryPropertyReadsZero) {
+  CQvBitmapLabelBase label;
+  EXPECT_EQ(label.Core().stockMask, 0x80000000u);
+  QvPropValue v;
+  v.value = 7;
+  EXPECT_EQ(label.CtrlGetProperty(-501, VT_I4, &v), S_OK);
+  EXPECT_EQ(v.value, 0);
+  EXPECT_EQ(label.pictures_.count, 0);
+  EXPECT_EQ(label.pictures_.items, nullptr);
+}
+
 TEST(QvDrawDib, PalettesOfTheColourTableAndDrawingOfAMaskedDib) {
   std::vector<BYTE> b(sizeof(BITMAPINFOHEADER) + 4 * sizeof(RGBQUAD) + 4 * 2, 0);
   auto* info = reinterpret_cast<BITMAPINFO*>(b.data());
