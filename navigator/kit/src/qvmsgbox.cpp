@@ -54,6 +54,7 @@ CatalogState& S() {
 }
 
 bool g_busy = false;
+bool g_autoAnswer = false;
 QvMessageBoxWatcher g_watcher = nullptr;
 
 void FreeCatalogState() {
@@ -415,6 +416,12 @@ QvMessageBoxWatcher QvSetMessageBoxWatcher(QvMessageBoxWatcher watcher) {
 
 BOOL QvMessageBoxShowing() { return g_busy; }
 
+BOOL QvSetMessageBoxAutoAnswer(BOOL on) {
+  BOOL old = g_autoAnswer;
+  g_autoAnswer = on != FALSE;
+  return old;
+}
+
 // ---- the dialogs
 
 namespace {
@@ -641,13 +648,18 @@ int QvMessageBox(DWORD messageId, const QvPlaceholder* pairs, int buttonSet, DWO
       Busy() { g_busy = true; }
       ~Busy() { g_busy = false; }
     } busy;
+    HMODULE module = S().currentModule;
+    if (g_autoAnswer && info.type != 1 && info.type != 2) {
+      if (info.type == 5) return -1;
+      int answer = buttonSet == -1 ? 1 : QvGetAnswerButton(buttonSet);
+      return answer > 0 ? ResultOf(module, message.buttonSetsId, answer, buttonSet) : 1;
+    }
     if (info.type == 5) {
       CQvTimedMessageDialog notice(info);
       notice.DoModal();
       return -1;
     }
     // The answer comes from the message shown, even when a handler loaded another meanwhile.
-    HMODULE module = S().currentModule;
     CQvMessageBoxDialog box(info);
     int position = box.Run();
     return position > 0 ? ResultOf(module, message.buttonSetsId, position, buttonSet) : -1;

@@ -375,6 +375,34 @@ TEST_F(QvMessageBoxRun, TheNarrowestBoxIsTwentyNineUnitsAndClosingWithoutAChoice
   EXPECT_EQ(g_seen.line.top, top / 2 - h / 2);  // one line: centred above the buttons
 }
 
+TEST_F(QvMessageBoxRun, AutomaticAnsweringSkipsQuestionsAndNoticesButNotErrors) {
+  QvSetMessageBoxAutoAnswer(TRUE);
+  EXPECT_EQ(QvMessageBox(kQuestion, nullptr, 1), 20);  // the set's answer button, 2
+  EXPECT_EQ(QvMessageBox(kQuestion, nullptr, 2), 10);
+  EXPECT_EQ(QvMessageBox(kQuestion, nullptr, -1), 1);
+  EXPECT_EQ(QvMessageBox(0x0401027D), 1);  // no button sets: 1
+  EXPECT_EQ(QvMessageBox(kNotice), -1);
+  EXPECT_EQ(g_script.boxes, 0);
+  QvSetMessageBoxWatcher([](CQvDialog* box) {
+    ++g_script.boxes;
+    Click(box->m_hWnd, 1008);
+  });
+  EXPECT_EQ(QvMessageBox(kEnds, nullptr, 1), 10);  // an error is still shown and answered
+  EXPECT_EQ(g_script.boxes, 1);
+  EXPECT_TRUE(QvSetMessageBoxAutoAnswer(FALSE));
+}
+
+TEST(QvKitResources, TheBoxesTemplatesAndLabelsAreTheKitsOwn) {
+  int length = 0;
+  LPCSTR ok = pel::user::TableString(QvKitResources(), 65323, &length);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(std::string(ok, static_cast<size_t>(length)), "C確認");
+  LPCSTR help = pel::user::TableString(QvKitResources(), 65324, &length);
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(std::string(help, static_cast<size_t>(length)), "ﾍﾙﾌﾟ");
+}
+
+// Last: once started, the test clock drives this process's window timers.
 // A notice that lets its test move the clock from its own queue.
 class SteppedNotice : public CQvTimedMessageDialog {
  public:
@@ -434,16 +462,6 @@ TEST_F(QvCatalog, TheKitsTerminationFreesTheModulesAndTheCurrentMessage) {
   // The next box starts the list again.
   EXPECT_EQ(QvMessageBox(0x05010001), -1);
   EXPECT_EQ(QvCatalogModuleCount(), 1);
-}
-
-TEST(QvKitResources, TheBoxesTemplatesAndLabelsAreTheKitsOwn) {
-  int length = 0;
-  LPCSTR ok = pel::user::TableString(QvKitResources(), 65323, &length);
-  ASSERT_NE(ok, nullptr);
-  EXPECT_EQ(std::string(ok, static_cast<size_t>(length)), "C確認");
-  LPCSTR help = pel::user::TableString(QvKitResources(), 65324, &length);
-  ASSERT_NE(help, nullptr);
-  EXPECT_EQ(std::string(help, static_cast<size_t>(length)), "ﾍﾙﾌﾟ");
 }
 
 }  // namespace

@@ -94,6 +94,10 @@ class CQvTimedMessageDialog : public CQvDialog {
 int QvMessageBox(DWORD messageId, const QvPlaceholder* pairs = nullptr, int buttonSet = 1, DWORD reserved = 1,
                  DWORD helpContext = 0, const char* helpPath = nullptr);
 BOOL QvMessageBoxShowing();
+// Automatic answering (for unattended runs): errors and warnings are still shown; a question or
+// an information message answers with its set's answer button (1 when it has none) and a
+// timed notice with -1, without a box. Returns the previous setting.
+BOOL QvSetMessageBoxAutoAnswer(BOOL on);
 
 // Called with each catalogued box once it is laid out (for the programs' own automation).
 using QvMessageBoxWatcher = void (*)(CQvDialog* box);
