@@ -420,6 +420,7 @@ class SteppedNotice : public CQvTimedMessageDialog {
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg == kAdvance) {
       openAt.push_back(IsWindow(m_hWnd) && !pel::user::DialogEnded(m_hWnd, nullptr));
+      if (openAt.size() == 1) pel::gdi::SaveWindowPng(m_hWnd, std::string(PEL_BIN_DIR) + "/../qvkit_notice.png");
       pel::win32::AdvanceTestClock(wParam);
       return 0;
     }
