@@ -650,7 +650,8 @@ std::string Emit(const std::vector<Resource>& resources, const std::string& func
       << resources[i].data.size() << "},\n";
   if (resources.empty()) o << "  {0, nullptr, 0, nullptr, nullptr, 0},\n";
   o << "};\nconst PelResourceTable kTable{kEntries, " << resources.size() << "};\n"
-    << "struct Registrar {\n  Registrar() { PelRegisterResourceTable(&kTable); }\n} registrar;\n}  // namespace\n\n"
+    << "struct Registrar {\n  Registrar() { PelRegisterResourceTable(&kTable); }\n"
+    << "  ~Registrar() { PelUnregisterResourceTable(&kTable); }\n} registrar;\n}  // namespace\n\n"
     << "const PelResourceTable* " << function << "() { return &kTable; }\n";
   return o.str();
 }

@@ -83,6 +83,12 @@ extern "C" void PelRegisterResourceTable(const PelResourceTable* table) {
   Tables().push_back({reinterpret_cast<uintptr_t>(info.dli_fbase), table});
 }
 
+extern "C" void PelUnregisterResourceTable(const PelResourceTable* table) {
+  std::lock_guard<std::mutex> guard(Lock());
+  auto& t = Tables();
+  t.erase(std::remove_if(t.begin(), t.end(), [&](const Registered& r) { return r.table == table; }), t.end());
+}
+
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
   if (!name || !type) {
     SetLastError(ERROR_INVALID_PARAMETER);

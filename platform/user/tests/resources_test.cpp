@@ -127,3 +127,17 @@ TEST(UserResources, MenuAndAcceleratorTables) {
 }
 
 }  // namespace
+
+// A table leaves the look-up when its module unloads (the compiled table's registrar does it),
+// so a library loaded later at the same address never sees the old entries.
+TEST(ResourceTables, AnUnregisteredTableIsNoLongerFound) {
+  static const BYTE data[] = {1, 2, 3};
+  static const PelResource entries[] = {{10, nullptr, 4321, nullptr, data, sizeof data}};
+  static const PelResourceTable table{entries, 1};
+  PelRegisterResourceTable(&table);
+  HRSRC r = FindResourceA(nullptr, MAKEINTRESOURCEA(4321), RT_RCDATA);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(SizeofResource(nullptr, r), 3u);
+  PelUnregisterResourceTable(&table);
+  EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(4321), RT_RCDATA), nullptr);
+}

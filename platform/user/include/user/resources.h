@@ -40,6 +40,8 @@ struct PelResourceTable {
 
 // Called by the compiled table's initialiser: the module is the one the table lies in.
 extern "C" void PelRegisterResourceTable(const PelResourceTable* table);
+// Called as the module unloads, so that a library loaded later at its address does not find it.
+extern "C" void PelUnregisterResourceTable(const PelResourceTable* table);
 
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);

@@ -445,6 +445,15 @@ HWND GetCapture();
 
 int GetSystemMetrics(int index);
 
+// ---- system settings: the lines a wheel notch scrolls (3 until set) and the font of icon
+// titles (a LOGFONTA of gdi/gdi.h: 9-point "ＭＳ Ｐゴシック" at 96 dpi). FALSE with
+// ERROR_INVALID_PARAMETER for another action or a null parameter; SET takes uiParam.
+#define SPI_GETICONTITLELOGFONT 0x001F
+#define SPI_GETWHEELSCROLLLINES 0x0068
+#define SPI_SETWHEELSCROLLLINES 0x0069
+BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
+#define SystemParametersInfo SystemParametersInfoA
+
 // ---- the pointer: where it is (the last point the display or MouseInput reported) and the
 // rectangle it is held in (on the display a pointer grab confined to it); null frees it.
 BOOL GetCursorPos(LPPOINT point);

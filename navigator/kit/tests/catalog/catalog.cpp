@@ -1,0 +1,1 @@
+// A message catalog for the kit's tests: a library that holds only its resource table.

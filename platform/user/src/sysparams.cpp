@@ -1,0 +1,50 @@
+// System settings asked for with SystemParametersInfoA.
+#include <atomic>
+#include <cstring>
+
+#include "user/user.h"
+#include "win32/errors.h"
+#include "win32/lasterror.h"
+
+namespace {
+
+std::atomic<UINT> g_wheelLines{3};
+
+// The layout of gdi/gdi.h's LOGFONTA (the window system does not see the GDI's headers).
+struct IconTitleFont {
+  LONG height, width, escapement, orientation, weight;
+  BYTE italic, underline, strikeOut, charSet, outPrecision, clipPrecision, quality, pitchAndFamily;
+  CHAR face[32];
+};
+static_assert(sizeof(IconTitleFont) == 60);
+
+BOOL Refuse() {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT) {
+  switch (action) {
+    case SPI_GETWHEELSCROLLLINES:
+      if (!pvParam) return Refuse();
+      *static_cast<UINT*>(pvParam) = g_wheelLines.load();
+      return TRUE;
+    case SPI_SETWHEELSCROLLLINES:
+      g_wheelLines.store(uiParam);
+      return TRUE;
+    case SPI_GETICONTITLELOGFONT: {
+      if (!pvParam || (uiParam && uiParam < sizeof(IconTitleFont))) return Refuse();
+      IconTitleFont f{};
+      f.height = -12;  // 9 points at 96 dots per inch
+      f.weight = 400;
+      f.charSet = 128;  // SHIFTJIS_CHARSET
+      std::strcpy(f.face, "\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e");
+      std::memcpy(pvParam, &f, sizeof f);
+      return TRUE;
+    }
+    default:
+      return Refuse();
+  }
+}
