@@ -81,6 +81,7 @@ void CFigureBuilder::Reset() {
   std::memset(pointBufferB, 0, sizeof pointBufferB);
   lineEndSource = 0;
   outerGroupOpen = fillGroupOpen = 0;
+  mirrorX = altOrientation = 0;
   geoWidth = geoHeight = 21600;
 }
 
