@@ -204,10 +204,10 @@ int32_t CShapeReader::ReadFreeform(const uint8_t* fsp, uint32_t toEnd) {
   if (filledMode) {
     b.filled = 1;
     SetBuilderFill();
-    ok = b.EmitFilledFreeform();
+    ok = CallGenerator(0, true);
   } else {
     b.filled = 0;
-    ok = b.EmitFreeform();
+    ok = CallGenerator(0, false);
   }
   b.vertices = nullptr;
   b.vertexCount = 0;

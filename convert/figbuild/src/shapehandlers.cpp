@@ -182,6 +182,11 @@ bool CShapeReader::GetShapeAnchorRect(uint32_t shapeId, int32_t* left, int32_t* 
   return false;
 }
 
+int CShapeReader::CallGenerator(uint32_t shapeType, bool filledFreeform) {
+  if (shapeType == 0) return filledFreeform ? builder->EmitFilledFreeform() : builder->EmitFreeform();
+  return builder->DispatchShape(shapeType);
+}
+
 int32_t CShapeReader::ReadShape(const uint8_t* fsp, uint32_t toEnd) {
   if (builder) {
     builder->Reset();
@@ -288,7 +293,7 @@ int32_t CShapeReader::HandleShape(const uint8_t* fsp, uint32_t toEnd, uint32_t t
     b.arcStart = 0;
     b.arcEnd = 360;
   }
-  return b.DispatchShape(type) ? 0 : kShapeFail;
+  return CallGenerator(type, false) ? 0 : kShapeFail;
 }
 
 }  // namespace figbuild

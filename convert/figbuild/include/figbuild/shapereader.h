@@ -88,6 +88,8 @@ class CShapeReader {
   virtual bool GetShapeAnchorRect(uint32_t shapeId, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
   int32_t ReadShape(const uint8_t* fsp, uint32_t toEnd);
   int32_t ReadFreeform(const uint8_t* fsp, uint32_t toEnd);
+  // Hands the filled per-shape block to the generator of the type; 1 drawn, 0 failed.
+  virtual int CallGenerator(uint32_t shapeType, bool filledFreeform);
   // The handler name of a shape type ("" for types without one), for the tools.
   static const char* HandlerName(uint32_t shapeType);
 
