@@ -154,7 +154,7 @@ int32_t CShapeReader::ReadFreeform(const uint8_t* fsp, uint32_t toEnd) {
   int32_t cx = left + hw, cy = top + hh;
   int32_t rot = rotation;
   CFigureBuilder::Bounds box{left, top, right, bottom};
-  if ((rot >= 45 && rot <= 134) || (rot >= 225 && rot <= 314)) box = {cx - hh, cy - hw, cx + hh, cy + hw};
+  if ((rot >= 45 && rot <= 134) || (rot >= 225 && rot <= 314)) box = QuarterTurn(cx, cy, hw, hh);
   double w = static_cast<double>(box.right) - box.left, h = static_cast<double>(box.bottom) - box.top;
   double sx = b.geoWidth != 0 ? w / b.geoWidth * 21600 : 0;
   double sy = b.geoHeight != 0 ? h / b.geoHeight * 21600 : 0;

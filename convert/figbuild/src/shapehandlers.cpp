@@ -39,6 +39,17 @@ HandlerRow Row(const char* name, Code code, int32_t fixed, Flip f, Rot r, Outlin
   return row;
 }
 
+}  // namespace
+
+// The box turned a quarter about its centre; far outside the page the values wrap as the
+// 32-bit coordinates they are.
+CFigureBuilder::Bounds QuarterTurn(int32_t cx, int32_t cy, int32_t hw, int32_t hh) {
+  auto w = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+  return {w(int64_t{cx} - hh), w(int64_t{cy} - hw), w(int64_t{cx} + hh), w(int64_t{cy} + hw)};
+}
+
+namespace {
+
 bool In(uint32_t t, uint32_t lo, uint32_t hi) { return t >= lo && t <= hi; }
 
 // Adjust defaults of the block arrows (slots 0 to 3).
@@ -237,7 +248,7 @@ int32_t CShapeReader::HandleShape(const uint8_t* fsp, uint32_t toEnd, uint32_t t
   int32_t cx = left + hw, cy = top + hh;
   int32_t r = rotation;
   CFigureBuilder::Bounds box{left, top, right, bottom};
-  if ((r >= 45 && r <= 134) || (r >= 225 && r <= 314)) box = {cx - hh, cy - hw, cx + hh, cy + hw};
+  if ((r >= 45 && r <= 134) || (r >= 225 && r <= 314)) box = QuarterTurn(cx, cy, hw, hh);
   if (row.flip == Flip::S) {
     b.flipFlags = 0;
     if (flags & 0x40) std::swap(box.left, box.right), b.flipFlags |= 1;

@@ -13,8 +13,8 @@ namespace figbuild {
 namespace {
 
 int16_t Radius16(int32_t r) {
-  r = r < 0 ? -r : r;
-  return static_cast<int16_t>(std::min(r, 32767));
+  int64_t v = r < 0 ? -int64_t{r} : r;
+  return static_cast<int16_t>(std::min<int64_t>(v, 32767));
 }
 
 uint16_t Kind8LineWidth(int32_t emu) {

@@ -26,6 +26,8 @@ struct ShapeAnchor {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+CFigureBuilder::Bounds QuarterTurn(int32_t cx, int32_t cy, int32_t hw, int32_t hh);
+
 class CShapeReader {
  public:
   explicit CShapeReader(CFigureBuilder* builderIn) : builder(builderIn) { ResetProperties(); }
