@@ -476,6 +476,14 @@ TEST_F(Freeform, CurvesAreFlattenedAndLimitsHold) {
   EXPECT_EQ(Last().vertices.size(), 40u);  // 4 run points x 10 below 68 vertices
   EXPECT_EQ(Last().vertices.front(), (FigPoint{0, 0}));
   EXPECT_EQ(Last().vertices.back(), (FigPoint{1000, 0}));
+  // The points asked per run point fall with the shape's vertex count: 9 from 68 on, 2 from 227.
+  for (uint16_t count : {67, 68, 226, 227}) {
+    std::vector<std::pair<uint16_t, uint16_t>> v;
+    for (uint16_t i = 0; i < count; ++i) v.push_back({static_cast<uint16_t>(i * 20), static_cast<uint16_t>(i % 4)});
+    ASSERT_EQ(Draw(v, {0x20, 0}, false), 0) << count;
+    size_t per = count < 68 ? 10 : count < 75 ? 9 : count < 227 ? 3 : 2;
+    EXPECT_EQ(Last().vertices.size(), 4 * per + (count - 3)) << count;  // the cubic, then one straight run
+  }
   // A curve item at the last vertex, and no segment items at all, stay inside the arrays.
   size_t before = reader->seen.size();
   EXPECT_EQ(Draw({{0, 0}, {10, 10}}, {0x20}, false), 0);

@@ -189,6 +189,35 @@ TEST_F(Toolkit, DecorationsInAndOutOfFillGroups) {
   EXPECT_EQ(builder->drawingBounds.maxX, 1040);
 }
 
+TEST_F(Toolkit, PresentationArrowHeadsFromTheirTables) {
+  Open(7);
+  Shape(0, 0, 1000, 0);
+  builder->ConvertShapeCoordinates();
+  const FigPoint e{builder->bounds.left, builder->bounds.top};
+  struct {
+    int16_t kind;
+    std::vector<FigPoint> offsets;
+  } cases[] = {{5, {{0, 0}, {200, 60}, {200, 0}, {200, -60}, {0, 0}}},
+               {1, {{0, 0}, {200, 60}, {180, 0}, {200, -60}, {0, 0}}},
+               {3, {{0, 60}, {60, 0}, {0, -60}, {-60, 0}, {0, 60}}}};
+  for (const auto& c : cases) {
+    builder->startArrow = c.kind;
+    ASSERT_EQ(builder->BuildArrowHead(0, 0, nullptr, 0), 1);
+    ASSERT_EQ(builder->writer->pointCount, 5u) << c.kind;
+    for (size_t i = 0; i < 5; ++i)
+      EXPECT_EQ(builder->writer->points[i], (FigPoint{e.x + c.offsets[i].x, e.y + c.offsets[i].y})) << c.kind;
+  }
+  EXPECT_EQ(builder->fillColour, builder->lineColour);
+  // At the end the head turns back into the line; the oval is a flattened circle of the row's radius.
+  builder->endArrow = 5;
+  ASSERT_EQ(builder->BuildArrowHead(1, 0, nullptr, 0), 1);
+  EXPECT_EQ(builder->writer->points[1].x, builder->bounds.right - 200);
+  builder->endArrow = 2;
+  ASSERT_EQ(builder->BuildArrowHead(1, 0, nullptr, 0), 1);
+  ASSERT_GT(builder->writer->pointCount, 8u);
+  EXPECT_EQ(builder->writer->points[0], (FigPoint{builder->bounds.right + 52, builder->bounds.bottom}));
+}
+
 TEST_F(Toolkit, BlockOutlinesByCode) {
   Open(8);
   Box(0, 0, 1000, 500);
