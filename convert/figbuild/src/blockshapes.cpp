@@ -1,6 +1,7 @@
 // The block outlines: table polygons in a 1000-unit box, the octagon, plus, cut-corner
 // rectangle, balloon and rounded rectangle, and the orientation settled before any of them.
 #include <cmath>
+#include <cstdint>
 
 #include "figbuild/figbuilder.h"
 
@@ -34,7 +35,15 @@ const Table kTables[] = {
 // The single-precision 0.001 of the tables, as a double.
 constexpr double kMilli = static_cast<double>(0.001f);
 
-int32_t T32(double v) { return static_cast<int32_t>(std::trunc(v)); }
+// Outlines of boxes and adjust values from documents may fall outside 32 bits: values are
+// truncated toward zero and held to the 32-bit range, sums wrap as the stored coordinates do.
+int32_t T32(double v) {
+  v = std::trunc(v);
+  if (!(v >= -2147483648.0)) return v != v ? 0 : INT32_MIN;
+  if (v > 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+int32_t Sum(int64_t a, int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a + b)); }
 
 // The value a block code needs no correction for.
 int32_t DefaultA1(int32_t code) {
@@ -57,7 +66,8 @@ void CFigureBuilder::NormalizeBlockOrientation(int32_t code, int16_t* extraAngle
   const int32_t inL = *left, inT = *top, inR = *right, inB = *bottom;
   const bool presentation = sourceKind == 4 || sourceKind == 7;
   auto quarter = [&] {
-    *left = centreX - hh, *right = centreX + hh, *top = centreY - hw, *bottom = centreY + hw;
+    *left = Sum(centreX, -int64_t{hh}), *right = Sum(centreX, hh), *top = Sum(centreY, -int64_t{hw});
+    *bottom = Sum(centreY, hw);
   };
   if (presentation) flipFlags = 0;
   switch (orientation) {
@@ -107,7 +117,7 @@ int CFigureBuilder::BlockOutline(int32_t code, int32_t L, int32_t T, int32_t R, 
   if (table) {
     const double fw = static_cast<float>(W), fh = static_cast<float>(H);
     for (int32_t i = 0; i < table->count; ++i)
-      out[n++] = {L + T32(table->xy[i][0] * kMilli * fw), T + T32(table->xy[i][1] * kMilli * fh)};
+      out[n++] = {Sum(L, T32(table->xy[i][0] * kMilli * fw)), Sum(T, T32(table->xy[i][1] * kMilli * fh))};
     switch (code) {
       case 1:
         if (a1 != 10800) out[0].x = T32(L + a);
@@ -139,8 +149,8 @@ int CFigureBuilder::BlockOutline(int32_t code, int32_t L, int32_t T, int32_t R, 
     const double u = H * a1 / 21600;
     const bool adjusted = a1 != plain;
     // x at L+c, R-c and y at T+c, B-c; adjusted values come from u.
-    const int32_t xl = adjusted ? T32(L + u) : L + c, xr = adjusted ? T32(L + (W - u)) : R - c;
-    const int32_t yt = adjusted ? T32(T + u) : T + c, yb = adjusted ? T32(T + (H - u)) : B - c;
+    const int32_t xl = adjusted ? T32(L + u) : Sum(L, c), xr = adjusted ? T32(L + (W - u)) : Sum(R, -int64_t{c});
+    const int32_t yt = adjusted ? T32(T + u) : Sum(T, c), yb = adjusted ? T32(T + (H - u)) : Sum(B, -int64_t{c});
     if (code == 6) {
       const FigPoint p[8] = {{xl, T}, {xr, T}, {R, yt}, {R, yb}, {xr, B}, {xl, B}, {L, yb}, {L, yt}};
       for (const FigPoint& q : p) out[n++] = q;
@@ -155,15 +165,16 @@ int CFigureBuilder::BlockOutline(int32_t code, int32_t L, int32_t T, int32_t R, 
   } else if (code == 13) {
     auto f = [](int32_t k, double size) { return T32(k * kMilli * size); };
     const int32_t rx = f(166, W), ry = f(166, H);
-    if (!AppendArcPoints(&n, out, capacity - 1, {L + f(166, W), T + f(166, H)}, 11520, 17280, rx, ry) ||
-        !AppendArcPoints(&n, out, capacity - 1, {L + f(834, W), T + f(166, H)}, 17280, 0, rx, ry) ||
-        !AppendArcPoints(&n, out, capacity - 1, {L + f(834, W), T + f(668, H)}, 0, 5760, rx, ry) || n < 1 ||
+    if (!AppendArcPoints(&n, out, capacity - 1, {Sum(L, f(166, W)), Sum(T, f(166, H))}, 11520, 17280, rx, ry) ||
+        !AppendArcPoints(&n, out, capacity - 1, {Sum(L, f(834, W)), Sum(T, f(166, H))}, 17280, 0, rx, ry) ||
+        !AppendArcPoints(&n, out, capacity - 1, {Sum(L, f(834, W)), Sum(T, f(668, H))}, 0, 5760, rx, ry) || n < 1 ||
         n + 2 > capacity - 1)
       return 0;
-    out[n] = {L + f(250, W), out[n - 1].y};
+    out[n] = {Sum(L, f(250, W)), out[n - 1].y};
     ++n;
-    out[n++] = a1 == 1800 ? FigPoint{L + f(71, W), T + f(1000, H)} : FigPoint{T32(L + W * a1 / 21600), T + f(1000, H)};
-    if (!AppendArcPoints(&n, out, capacity - 1, {L + f(166, W), T + f(668, H)}, 5760, 11520, rx, ry)) return 0;
+    out[n++] = a1 == 1800 ? FigPoint{Sum(L, f(71, W)), Sum(T, f(1000, H))}
+                          : FigPoint{T32(L + W * a1 / 21600), Sum(T, f(1000, H))};
+    if (!AppendArcPoints(&n, out, capacity - 1, {Sum(L, f(166, W)), Sum(T, f(668, H))}, 5760, 11520, rx, ry)) return 0;
   } else if (code == 4094) {
     if (a1 == 0) {
       out[n++] = {bounds.left, bounds.top}, out[n++] = {bounds.right, bounds.top};

@@ -29,9 +29,10 @@ int CFigureBuilder::BuildLineShape() {
   writer->points = line;
   writer->pointCount = 2;
   writer->closure = 0;
-  int32_t w = static_cast<int32_t>(writer->lineWidth & 0xFFFF);
-  FigPoint widened[2] = {{std::min(line[0].x, line[1].x) - w, std::min(line[0].y, line[1].y) - w},
-                         {std::max(line[0].x, line[1].x) + w, std::max(line[0].y, line[1].y) + w}};
+  int64_t w = writer->lineWidth & 0xFFFF;
+  auto wrap = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+  FigPoint widened[2] = {{wrap(std::min(line[0].x, line[1].x) - w), wrap(std::min(line[0].y, line[1].y) - w)},
+                         {wrap(std::max(line[0].x, line[1].x) + w), wrap(std::max(line[0].y, line[1].y) + w)}};
   ExtendBounds(widened, 2);
   if (startArrow == 0 && endArrow == 0) return writer->EmitLine() ? 1 : FinishFailed();
   if (!writer->BeginGroup()) return FinishFailed();

@@ -117,9 +117,11 @@ int CFigureBuilder::BuildLineEndShape(int end, int pointsKind, const FigPoint* p
     FigPoint other = end ? points[count - 1 - step] : points[step];
     int32_t from[2] = {e.x, e.y}, to[2] = {other.x, other.y};
     uint16_t c = FigModelDirection(from, to);
-    auto half = static_cast<int32_t>(std::trunc(length * 0.5));
-    auto w = static_cast<int32_t>(std::trunc(halfWidth));
+    auto half = static_cast<int32_t>(std::min(std::trunc(length * 0.5), 1e9));
+    auto w = static_cast<int32_t>(std::min(std::trunc(halfWidth), 1e9));
     int32_t t = e.x, o = e.y;
+    // Ends far outside the page wrap as stored coordinates do.
+    auto at = [](int32_t base, int64_t d) { return static_cast<int32_t>(static_cast<uint32_t>(base + d)); };
     FigPoint* p = lineEnd_;
     int32_t n = 0;
     switch (kind) {
@@ -127,23 +129,24 @@ int CFigureBuilder::BuildLineEndShape(int end, int pointsKind, const FigPoint* p
         AppendArcPoints(&n, p, 512, e, 0, static_cast<uint16_t>(23040), half, w);
         break;
       case 3:
-        p[0] = {t + half, o}, p[1] = {t, o + w}, p[2] = {t - half, o}, p[3] = {t, o - w}, p[4] = {t + half, o};
+        p[0] = {at(t, half), o}, p[1] = {t, at(o, w)}, p[2] = {at(t, -half), o}, p[3] = {t, at(o, -w)};
+        p[4] = p[0];
         n = 5;
         break;
       case 4:
-        p[0] = {t - half, o}, p[1] = {t + half, o + w}, p[2] = {t + half, o - w}, p[3] = {t - half, o};
+        p[0] = {at(t, -half), o}, p[1] = {at(t, half), at(o, w)}, p[2] = {at(t, half), at(o, -w)}, p[3] = p[0];
         n = 4;
         break;
       case 7: {
-        auto notch = static_cast<int32_t>(std::trunc(0.2 * length));
-        p[0] = {t - half, o}, p[1] = {t + half, o + w}, p[2] = {t + notch, o}, p[3] = {t + half, o - w};
-        p[4] = {t - half, o};
+        auto notch = static_cast<int32_t>(std::min(std::trunc(0.2 * length), 1e9));
+        p[0] = {at(t, -half), o}, p[1] = {at(t, half), at(o, w)}, p[2] = {at(t, notch), o};
+        p[3] = {at(t, half), at(o, -w)}, p[4] = p[0];
         n = 5;
         break;
       }
       case 8: {
-        auto l = static_cast<int32_t>(std::trunc(length));
-        p[0] = {t + l, o + w}, p[1] = {t, o}, p[2] = {t + l, o - w};
+        auto l = static_cast<int32_t>(std::min(std::trunc(length), 1e9));
+        p[0] = {at(t, l), at(o, w)}, p[1] = {t, o}, p[2] = {at(t, l), at(o, -w)};
         n = 3;
         break;
       }
@@ -233,7 +236,8 @@ int CFigureBuilder::BuildArrowHead(uint8_t atEnd, int pointsKind, const FigPoint
   } else if (kind == 1 || kind == 3 || kind == 4 || kind == 5) {
     int column = kind == 1 ? 0 : kind == 3 ? 1 : kind == 4 ? 2 : 3;
     const int32_t* row = kTable[d][column];
-    for (int i = 0; i < 4; ++i) lineEnd_[i] = {e.x + row[2 * i], e.y + row[2 * i + 1]};
+    auto at = [](int32_t base, int64_t d) { return static_cast<int32_t>(static_cast<uint32_t>(base + d)); };
+    for (int i = 0; i < 4; ++i) lineEnd_[i] = {at(e.x, row[2 * i]), at(e.y, row[2 * i + 1])};
     lineEnd_[4] = lineEnd_[0];
     n = 5;
     RotatePoints(5, static_cast<uint16_t>((23040 - c) / 4), e.x, e.y, lineEnd_, lineEnd_);
