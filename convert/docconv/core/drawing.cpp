@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "com/errors.h"
+#include "figbuild/shapereader.h"
 #include "units.h"
 
 namespace docconv {
@@ -35,8 +36,12 @@ void CopyName(char16_t* out, size_t capacityBytes, const uint8_t* from, uint32_t
 
 }  // namespace
 
-int32_t MixColor(int32_t, int32_t, int32_t colour) { return colour & 0xFFFFFF; }
-int32_t MatchPresetGradient(const uint8_t*, uint32_t) { return 100; }
+int32_t MixColor(int32_t operation, int32_t factor, int32_t colour) {
+  return int32_t(figbuild::CShapeReader::MixColor(uint8_t(operation), uint8_t(factor), uint32_t(colour)));
+}
+int32_t MatchPresetGradient(const uint8_t* bytes, uint32_t length) {
+  return figbuild::CShapeReader::MatchPresetShade(bytes, length);
+}
 
 bool FindOfficeArtRecord(uint16_t type, const Span& block, uint32_t offset, uint32_t limit, uint32_t* found) {
   uint64_t at = offset;

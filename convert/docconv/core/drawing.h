@@ -142,7 +142,8 @@ class CShapeReader {
   int32_t filledFlag_ = 0, shadeLength_ = 0, presetGradient_ = 100;
 };
 
-// Stand-ins until the figure builder's colour and gradient helpers exist.
+// The figure builder's shape-reader colour mix and preset-shade match, for the picture
+// properties.
 int32_t MixColor(int32_t operation, int32_t factor, int32_t colour);
 int32_t MatchPresetGradient(const uint8_t* bytes, uint32_t length);
 

@@ -81,6 +81,7 @@ void CFigureBuilder::Reset() {
   std::memset(pointBufferB, 0, sizeof pointBufferB);
   lineEndSource = 0;
   outerGroupOpen = fillGroupOpen = 0;
+  mirrorX = altOrientation = 0;
   geoWidth = geoHeight = 21600;
 }
 
@@ -117,12 +118,16 @@ void CFigureBuilder::ComputeShapeSize() {
   halfHeight = shapeHeight / 2;
 }
 
+// Coordinates from documents may be anything: a mirror far outside the page wraps as the
+// 32-bit coordinate it is stored in, never overflows.
+static int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
 void CFigureBuilder::MirrorX(FigPoint* points, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) points[i].x = 2 * centreX - points[i].x;
+  for (int32_t i = 0; i < count; ++i) points[i].x = Wrap(2 * int64_t{centreX} - points[i].x);
 }
 
 void CFigureBuilder::MirrorY(FigPoint* points, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) points[i].y = 2 * centreY - points[i].y;
+  for (int32_t i = 0; i < count; ++i) points[i].y = Wrap(2 * int64_t{centreY} - points[i].y);
 }
 
 }  // namespace figbuild

@@ -384,9 +384,15 @@ int CFigureBuilder::GenerateBasicPolygon(FigPoint* out, int32_t* count) {
           put(R - ox, B), put(L + ox, B), put(L + ox, B - oy), put(L, B - oy), put(L, T + oy), put(L + ox, T + oy);
       break;
     }
-    case 12: {  // the cube: front face at the bottom left, P0..P5 reused by the emitter
-      int64_t dx = Scaled(side, value(5400)) * (W < 0 ? -1 : 1), dy = Scaled(side, value(5400)) * (H < 0 ? -1 : 1);
-      put(L, B), put(L, T + dy), put(L + dx, T), put(R, T), put(R, B - dy), put(R - dx, B);
+    case 12: {  // the cut-corner rectangle from its bottom-left corner: P0..P5 the cube's edges reuse
+      int32_t saved = adjust[0];
+      if (adjust[0] == 0) adjust[0] = kAbsent;
+      FigPoint six[8];
+      int32_t got = 0;
+      int ok = BlockOutline(12, L, T, R, B, six, 8, &got);
+      adjust[0] = saved;
+      if (!ok || got != 7) return 0;
+      for (int i = 0; i < 6; ++i) out[n++] = six[(i + 4) % 6];
       break;
     }
     case 4094: {  // rounded corners of eight segments each
@@ -399,11 +405,16 @@ int CFigureBuilder::GenerateBasicPolygon(FigPoint* out, int32_t* count) {
         }
       break;
     }
-    default:
-      if (shapeCode < 0 || shapeCode > 14) return 0;
-      // The remaining presentation kinds draw their box.
-      put(L, T), put(R, T), put(R, B), put(L, B);
-      break;
+    default: {
+      if (shapeCode < 8 || shapeCode > 14) return 0;
+      // The presentation kinds take the block outlines' tables; the cut-corner rectangle starts
+      // at its bottom-left corner, as the cube's edges above expect.
+      int32_t saved = adjust[0];
+      if (adjust[0] == 0) adjust[0] = kAbsent;
+      int ok = BlockOutline(shapeCode, L, T, R, B, out, kBasicPoints, count);
+      adjust[0] = saved;
+      return ok;
+    }
   }
   out[n] = out[0];
   *count = std::min(n + 1, kBasicPoints);
@@ -411,6 +422,16 @@ int CFigureBuilder::GenerateBasicPolygon(FigPoint* out, int32_t* count) {
 }
 
 int CFigureBuilder::EmitBasicPolygon() {
+  if (sourceKind == 8) {
+    // The word processor's block shapes: the outline turns itself; the flips come after.
+    PrepareEmit();
+    FigPoint* outline = pointBufferA;
+    int32_t n = 0;
+    if (!ComputeBlockShapePoints(outline, &n)) return 0;
+    lastShapeCode = shapeCode;
+    FlipPoints(n, outline);
+    return EmitClosedPath(outline, &n);
+  }
   ConvertShapeCoordinates();
   writer->recordMark = static_cast<uint32_t>(lineOn);
   writer->color = lineColour;

@@ -4,9 +4,6 @@
 
 namespace figbuild {
 
-int CFigureBuilder::BuildLineShape() { return 0; }
-int CFigureBuilder::BuildFreeformPath() { return 0; }
-int CFigureBuilder::BuildEllipseShape() { return 0; }
 int CFigureBuilder::BuildStarOrSeal(uint32_t) { return 0; }
 int CFigureBuilder::BuildRibbon(uint32_t) { return 0; }
 int CFigureBuilder::BuildWave() { return 0; }

@@ -2,7 +2,9 @@
 // a drawing part saved by the builder and read back from its file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "pel/testing.h"
@@ -90,6 +92,59 @@ TEST_F(Figdump, RefusesABadCallList) {
   Run({"--replay", dir / "bad.calls"}, &code);
   EXPECT_EQ(code, 2);
   EXPECT_TRUE(Has(ReadFile(dir / "stderr"), "bad.calls:2: unknown call: emit"));
+}
+
+TEST_F(Figdump, ShapeRecordsReachTheirHandlersAndTheWriter) {
+  int code = 0;
+  std::string png = dir / "records.png";
+  std::string out = Run({"--records", pel::testing::DataPath("fopt-fsp.bin"), "--png", png}, &code);
+  ASSERT_EQ(code, 0) << ReadFile(dir / "stderr");
+  EXPECT_TRUE(Has(out, "shape 0 id 1024 type 1 handler Rectangle result 0x00000000\n"
+                       "  box (-15984, -15984, -13984, -14784) rotation 0 flips 0 (h 0 v 0) fill yes code 0x00 "
+                       "style 0 variant 0 adjust 0 0 0 0\n"))
+      << out.substr(0, 1500);
+  EXPECT_TRUE(Has(out, "  calls: fill group { polygon 5 pts }\n"));
+  EXPECT_TRUE(Has(out, "type 20 handler Line result 0x00000000\n"));
+  EXPECT_TRUE(Has(out, "  calls: group { line, fill group { polyline 4 pts } }\n"));
+  // The flipped ellipse keeps its 30 degrees (480 sixteenths) and has the linear gradient 0x82.
+  EXPECT_TRUE(Has(out, "rotation 480 flips 1 (h 0 v 0) fill yes code 0x82 style 2 variant 0"));
+  EXPECT_TRUE(Has(out, "  calls: fill group { ellipse }\n"));
+  // The octagon turned a quarter: its box turns, its rotation is 360 - 90 degrees.
+  EXPECT_TRUE(Has(out, "box (-10384, -13984, -9584, -11584) rotation 4320 "));
+  EXPECT_TRUE(Has(out, "  calls: polygon 9 pts\n"));
+  EXPECT_TRUE(Has(out, "  calls: group { fill group { polygon 5 pts }, polyline 4 pts }\n"));
+  EXPECT_TRUE(Has(out, "type 129 handler (none) result 0x00000000\n  not drawn\n"));
+  EXPECT_TRUE(Has(out, "shapes: 8, failed: 0\npage 1: 7 records\n"));
+  EXPECT_GT(ReadFile(png).size(), 1000u);
+  // A cut blob reads what is whole and says what is not.
+  std::string blob = ReadFile(pel::testing::DataPath("fopt-fsp.bin"));
+  pel::testing::WriteFile(dir / "cut.bin", blob.substr(0, blob.size() - 5));
+  out = Run({"--records", dir / "cut.bin"}, &code);
+  EXPECT_TRUE(Has(out, "damaged record"));
+  Run({"--records", dir / "missing.bin"}, &code);
+  EXPECT_EQ(code, 1);
+}
+
+// The shapes of a LibreOffice-made document reach their handlers with what an independent
+// walker of the same records reads: anchors, rotation, flips and adjust values.
+TEST_F(Figdump, WordDocumentShapesMatchAnIndependentRecordWalk) {
+  std::string doc = pel::testing::DataPath("shapes.doc");
+  auto walk = RunCaptured({"/usr/bin/python3", pel::testing::DataPath("shapewalk.py"), doc}, dir.path());
+  ASSERT_EQ(walk.code, 0) << ReadFile(dir / "stderr");
+  std::string expected = ReadFile(dir / "stdout");
+  int code = 0;
+  std::string out = Run({"--doc", doc}, &code);
+  ASSERT_EQ(code, 0) << ReadFile(dir / "stderr");
+  std::string got;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("  source: ", 0) == 0) got += line + "\n";
+  EXPECT_EQ(got, expected);
+  EXPECT_GE(std::count(expected.begin(), expected.end(), '\n'), 9);
+  EXPECT_TRUE(Has(out, "shapes: 11, failed: 0\n"));
+  EXPECT_TRUE(Has(out, "type 4 handler Diamond result 0x00000000\n"));
+  EXPECT_TRUE(Has(out, "rotation=330 "));
+  EXPECT_TRUE(Has(out, "flip=h adjust=1:3000;"));
 }
 
 }  // namespace

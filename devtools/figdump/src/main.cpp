@@ -2,6 +2,8 @@
 //   figdump --replay CALLS [--png OUT.png]   replays writer calls (convert/figbuild/tests/data/*.calls)
 //   figdump --demo [--save OUT.stg] [--png OUT.png]  draws a sample drawing with the builder
 //   figdump --read FILE.stg [--part FigureData/main_data] [--png OUT.png]
+//   figdump --records FILE.bin [--png OUT.png]   reads hand-made OfficeArt shape records
+//   figdump --doc FILE.doc [--png OUT.png]       reads the main drawing of a Word97 document
 // Prints the records of each page; the PNG shows page 1 at 1/10 pixel per figure unit.
 #include <cmath>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "figfile/figfile.h"
 #include "figmodel/figmodel.h"
 #include "records.h"
+#include "shapes.h"
 #include "values.h"
 #include "vessel/vessel.h"
 
@@ -33,7 +36,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: figdump --replay CALLS [--png OUT]\n"
                "       figdump --demo [--save OUT.stg] [--png OUT]\n"
-               "       figdump --read FILE.stg [--part FigureData/main_data] [--png OUT]\n");
+               "       figdump --read FILE.stg [--part FigureData/main_data] [--png OUT]\n"
+               "       figdump --records FILE.bin [--png OUT]\n"
+               "       figdump --doc FILE.doc [--png OUT]\n");
   return 2;
 }
 
@@ -369,7 +374,7 @@ int RunRead(const std::string& path, const std::string& partPath, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string replay, read, part = "FigureData/main_data", png, save;
+  std::string replay, read, part = "FigureData/main_data", png, save, records, doc;
   bool demo = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -383,13 +388,19 @@ int main(int argc, char** argv) {
     if (a == "--part" && value(&part)) continue;
     if (a == "--png" && value(&png)) continue;
     if (a == "--save" && value(&save)) continue;
+    if (a == "--records" && value(&records)) continue;
+    if (a == "--doc" && value(&doc)) continue;
     if (a == "--demo") {
       demo = true;
       continue;
     }
     return Usage();
   }
-  if (int(!replay.empty()) + int(!read.empty()) + int(demo) != 1) return Usage();
+  if (int(!replay.empty()) + int(!read.empty()) + int(demo) + int(!records.empty()) + int(!doc.empty()) != 1)
+    return Usage();
+  auto show = [&png](const std::vector<FigModelPage>& pages) { return Show(pages, png); };
+  if (!records.empty()) return figdump::RunRecords(records, show);
+  if (!doc.empty()) return figdump::RunDoc(doc, show);
   if (!replay.empty()) return RunReplay(replay, png);
   if (!read.empty()) return RunRead(read, part, png);
   return RunDemo(save, png);

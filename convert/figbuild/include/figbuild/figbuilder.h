@@ -191,6 +191,43 @@ class CFigureBuilder {
   uint8_t noLineStyle[6] = {};
   uint16_t noLineStyleLength = 6;
   int32_t outerGroupOpen = 0, fillGroupOpen = 0;
+  uint16_t mirrorX = 0, altOrientation = 0;  // the presentation reader's orientation inputs
+
+  // ---- Generator toolkit.
+  // What StashFillEffects keeps of a shape's fill effects.
+  struct FillEffectsStash {
+    uint16_t patternOrGradient = 0, gradient = 0, styleCode = 0;
+    uint32_t gradientOn = 0;
+    uint8_t variant = 0, preset = 0, style = 0, fillKind = 0;
+  };
+  // Appends the flattened arc (1/64 degree, from `start` through increasing angles to `end`)
+  // at index *count; 0 and nothing appended when the list has no room for it within
+  // `capacity` points.
+  int AppendArcPoints(int32_t* count, FigPoint* points, int32_t capacity, FigPoint centre, uint16_t start,
+                      uint16_t end, int32_t radiusX, int32_t radiusY);
+  void StashFillEffects(FillEffectsStash* stash, int mode);
+  int EmitFullEllipse(FigPoint centre, int32_t radiusX, int32_t radiusY, int32_t unused, uint32_t fill);
+
+  // ---- Line-end decorations (word processor: kinds 2 oval, 3 diamond, 4 triangle, 7 stealth,
+  // 8 open). `end` 0 start, 1 end; points kind 0 and 1 take the neighbour for the direction,
+  // 2 the point three places away.
+  void GetLineEndSize(uint8_t sizeCode, double* length, double* halfWidth) const;
+  int BuildLineEndShape(int end, int pointsKind, const FigPoint* points, int32_t count, double length,
+                        double halfWidth);
+  int EmitLineEnds(const FigPoint* points, int32_t count, int end, int pointsKind);
+  // Presentation builds: the arrowhead of kind 1 to 5 from fixed tables.
+  int BuildArrowHead(uint8_t atEnd, int pointsKind, const FigPoint* points, int32_t count);
+
+  // ---- Block outlines.
+  void NormalizeBlockOrientation(int32_t code, int16_t* extraAngle, int32_t* left, int32_t* top, int32_t* right,
+                                 int32_t* bottom);
+  // The closed outline of `shapeCode` (out holds at least kBlockPoints); 0 for an unknown code.
+  static constexpr int32_t kBlockPoints = 2048;
+  int ComputeBlockShapePoints(FigPoint* out, int32_t* count);
+
+  // ---- The word processor's closed free form (points already in figure units).
+  int EmitFilledFreeform();
+  int BuildClosedFreeform();
 
   // ---- Object, page and shape life.
   int Init();
@@ -294,6 +331,14 @@ class CFigureBuilder {
   FigPoint groupRect_[2] = {};
   FigPoint arrowhead_[4] = {};
   FigPoint partPoint_[1] = {};
+  // The table outline of a block code in the box, before any turn; arcs need room `capacity`.
+  int BlockOutline(int32_t code, int32_t L, int32_t T, int32_t R, int32_t B, FigPoint* out, int32_t capacity,
+                   int32_t* count);
+  int FinishFailed();
+  FigPoint lineEnd_[512] = {};
+  int32_t lineEndCount_ = 0;
+  uint16_t lineEndFlags_[2] = {};
+  uint16_t pathEndFlags_[2] = {};
 };
 
 // Gradient block layout.

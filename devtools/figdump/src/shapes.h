@@ -1,0 +1,20 @@
+// figdump's shape modes: shape records read by the shape reader and drawn by the builder.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "figmodel/figmodel.h"
+
+namespace figdump {
+
+// Prints and draws the pages made; false when a record of them is damaged or the picture fails.
+using ShowFn = std::function<bool(const std::vector<FigModelPage>&)>;
+
+// A file of OfficeArt records (shape containers with FSP, property table and child anchor).
+int RunRecords(const std::string& path, const ShowFn& show);
+// The main document's drawing of a Word97 file, anchored by its FSPA table.
+int RunDoc(const std::string& path, const ShowFn& show);
+
+}  // namespace figdump
