@@ -481,11 +481,10 @@ int CQvEditEngine::Rebuild(int repaint) {
     attrTotal += l->length;
     if (l->next == head_) break;
   }
-  if (!text || attrTotal == 0) {
-    delete[] text;
-    return IsEmpty();
-  }
-  auto* attrs = new (std::nothrow) BYTE[size_t(attrTotal)];
+  // A text of breaks alone has no attributes but is rebuilt all the same, so that turning
+  // multi-line off removes its breaks.
+  if (!text) return IsEmpty();
+  auto* attrs = new (std::nothrow) BYTE[size_t(attrTotal) + 1];
   if (!attrs) {
     delete[] text;
     return 0;

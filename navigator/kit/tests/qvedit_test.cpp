@@ -134,6 +134,13 @@ TEST_F(Edit, BreaksCountTwoAndSingleLineDropsThem) {
   e->SetMultiLine(0);
   EXPECT_EQ(Text(), u"abcd");
   EXPECT_EQ(e->GetLineCount(), 1);
+  // Breaks alone go too.
+  e->SetMultiLine(1);
+  e->SetText(u"\r\n\r\n", 0);
+  EXPECT_EQ(e->GetLineCount(), 3);
+  e->SetMultiLine(0);
+  EXPECT_TRUE(e->IsEmpty());
+  EXPECT_EQ(e->GetLineCount(), 1);
   e->SetText(nullptr, 0);
   EXPECT_TRUE(e->IsEmpty());
   EXPECT_EQ(e->GetText(), nullptr);
@@ -193,6 +200,16 @@ TEST_F(Edit, TypedCharactersReportWhyTheyWereRefused) {
   EXPECT_EQ(e->InsertTypedChar(u'2'), 1);
   EXPECT_EQ(e->InsertTypedChar(u'3'), -1);
   EXPECT_EQ(Text(), u"12");
+  // Enter needs room for two characters.
+  e->SetMultiLine(1);
+  e->SetText(u"12", 0);
+  e->SetLimitText(3);
+  EXPECT_EQ(e->OnChar(13, 0), 0);
+  e->SetLimitText(4);
+  EXPECT_EQ(e->OnChar(13, 0), 1);
+  EXPECT_EQ(Text(), u"12\r\n");
+  e->SetMultiLine(0);
+  e->SetText(u"12", 0);
   // The host hears of each typed character, and of a deletion that empties the text.
   e->SetCharNotify(1);
   e->SetLimitText(3);
@@ -549,6 +566,27 @@ TEST_F(Edit, PaintsSelectionColoursAndTheDisabledLook) {
   EXPECT_GT(Count(GetSysColor(COLOR_GRAYTEXT), line), 0);
   EXPECT_EQ(Count(GetSysColor(COLOR_WINDOWTEXT), line), 0);
   EXPECT_EQ(Pixel(kW / 2, kH - 6), GetSysColor(COLOR_3DFACE));
+}
+
+TEST_F(Edit, WrappedJapaneseTextIsDrawnOnEveryLine) {
+  e->SetMultiLine(1);
+  e->SetScrollBars(2);
+  e->SetText(u"日本語の文章を折り返して表示します。長い段落は次の行へ続き、\r\n改行で段落が終わります。", 0);
+  ASSERT_TRUE(e->IsWordWrap());
+  ASSERT_GE(e->GetLineCount(), 3);
+  e->SetCharAttr(0, 0, 1);
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(host.m_hWnd, "qvedit_wrapped.png"));
+  const int right = e->GetTextRect().right;
+  for (int i = 0; i < e->GetLineCount(); ++i) {
+    CQvEditLine* l = e->LineAt(i);
+    SCOPED_TRACE(i);
+    EXPECT_LE(3 + l->Width(), right - 2);  // within the wrap width
+    EXPECT_GT(Count(GetSysColor(COLOR_WINDOWTEXT), {3, l->top, right, l->bottom}), 10);
+  }
+  // The underlined first character: a line in the text colour on its bottom row.
+  CQvEditLine* first = e->LineAt(0);
+  EXPECT_EQ(Count(GetSysColor(COLOR_WINDOWTEXT), {3, first->bottom - 1, 3 + first->widths[0], first->bottom}),
+            first->widths[0]);
 }
 
 TEST_F(Edit, CaretFollowsFocusAndStoredAdvances) {
