@@ -90,7 +90,16 @@ void CQvListModel::InsertBefore(CqvListItem* existing, CqvListItem* item) {
   renumberAfter_ = marked ? GetHeadItem() : item;
 }
 
+// A cell never keeps a deleted item: positional access starts from the cells' items.
+static void ForgetInCells(CQvListView* view, CqvListItem* item) {
+  CQvListLayout* layout = view ? view->Layout() : nullptr;
+  if (!layout) return;
+  for (int i = 0; i < layout->GetCellCount(); ++i)
+    if (!item || layout->GetCell(i)->item == item) layout->GetCell(i)->item = nullptr;
+}
+
 void CQvListModel::Unlink(CqvListItem* item) {
+  ForgetInCells(view_, item);
   items_.RemoveAt(item->position);
   item->position = nullptr;
   delete item;
@@ -136,6 +145,7 @@ void CQvListModel::RemoveItem(CqvListItem* item) {
 }
 
 void CQvListModel::RemoveAll() {
+  ForgetInCells(view_, nullptr);
   for (POSITION p = items_.GetHeadPosition(); p;) delete static_cast<CqvListItem*>(items_.GetNext(p));
   items_.RemoveAll();
   renumberAfter_ = nullptr;
@@ -334,6 +344,8 @@ void CQvListPainter::SetClip(HDC dc, const RECT* rect) {
     SelectClipRgn(dc, nullptr);
     return;
   }
+  // Cleared first: the layer's window DCs intersect a new clip region with the one selected.
+  SelectClipRgn(dc, nullptr);
   HRGN region = CreateRectRgnIndirect(rect);
   SelectClipRgn(dc, region);
   DeleteObject(region);
