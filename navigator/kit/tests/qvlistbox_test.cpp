@@ -461,4 +461,38 @@ TEST_F(ListBox, DisabledListDrawsEveryItemGreyOnWindow) {
   EXPECT_GT(Count(GetSysColor(COLOR_WINDOWTEXT), view->Layout()->GetCell(0)->rect), 0);
 }
 
+TEST_F(ListBox, HorizontalBarFollowsTheWidestTextAndScrollsThePicture) {
+  view->flags |= QVLB_HSCROLL | QVLB_AUTOEXTENT;
+  Fill(3);
+  EXPECT_FALSE(view->ScrollBars()->IsShown(2));  // every text fits
+  view->Append(new CQvListBoxItem(u"a text far wider than the list box itself"));
+  EXPECT_TRUE(view->ScrollBars()->IsShown(2));
+  EXPECT_GT(view->contentWidth, kW);
+  Fill(8);
+  ASSERT_TRUE(view->ScrollBars()->IsShown(1));
+  // The bars overlap by one pixel at the corner, which the view fills.
+  RECT v, h;
+  GetWindowRect(view->ScrollBars()->GetScrollBar(1), &v);
+  GetWindowRect(view->ScrollBars()->GetScrollBar(2), &h);
+  EXPECT_EQ(v.bottom, h.top + 1);
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(host.m_hWnd, "qvlistbox_bars.png"));
+  const RECT area = view->GetItemArea();
+  EXPECT_EQ(Count(GetSysColor(COLOR_BTNFACE), {area.right + 2, area.bottom + 2, area.right + 3, area.bottom + 3}), 1);
+  // Page right shows the end, page left goes back; the keys scroll by a fifth of the area.
+  view->ScrollBars()->OnScroll(false, SB_PAGERIGHT, 0);
+  EXPECT_LT(view->hOffset, 0);
+  view->ScrollBars()->OnScroll(false, SB_PAGELEFT, 0);
+  EXPECT_EQ(view->hOffset, 0);
+  view->SetCurIndex(0);
+  Key(VK_RIGHT);
+  EXPECT_EQ(view->hOffset, -((area.right - area.left) / 5));
+  Key(VK_LEFT);
+  EXPECT_EQ(view->hOffset, 0);
+  // Content narrower than the area: page right does nothing.
+  view->flags &= ~QVLB_AUTOEXTENT;
+  view->SetContentWidth(40);
+  view->ScrollBars()->OnScroll(false, SB_PAGERIGHT, 0);
+  EXPECT_EQ(view->hOffset, 0);
+}
+
 }  // namespace
