@@ -3,6 +3,7 @@
 #include "qvkit/qvbitmaplist.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "user/controls.h"
@@ -34,6 +35,19 @@ const void* BitsOf(const BITMAPINFO* info) {
   DWORD colors = h.biClrUsed;
   if (!colors && h.biBitCount <= 8) colors = 1u << h.biBitCount;
   return reinterpret_cast<const BYTE*>(info) + h.biSize + colors * sizeof(RGBQUAD);
+}
+
+// A header this view can draw from: its own size, a known depth, a colour table of at most 256
+// entries and a size within reason. Anything else is left undrawn rather than read past.
+bool PictureUsable(const BITMAPINFO* info) {
+  if (!info) return false;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const int d = h.biBitCount;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 1024 || h.biCompression != BI_RGB) return false;
+  if (d != 1 && d != 4 && d != 8 && d != 16 && d != 24 && d != 32) return false;
+  if (h.biClrUsed > 256 || (d <= 8 && h.biClrUsed > (1u << d))) return false;
+  const int64_t w = h.biWidth, ht = h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight);
+  return w > 0 && ht > 0 && w <= 4096 && ht <= 4096;
 }
 
 }  // namespace
@@ -75,7 +89,7 @@ CQvBitmapListPainter::CQvBitmapListPainter(CQvBitmapListView* view) : CQvListPai
 
 void CQvBitmapListPainter::DrawPicture(HDC, CqvBitmapListItem* item, RECT r) {
   const BITMAPINFO* pic = item->picture;
-  if (!pic || pic->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return;
+  if (!PictureUsable(pic)) return;
   const int flags = bitmaps_->drawFlags;
   const int fullWidth = pic->bmiHeader.biWidth, height = std::abs(static_cast<int>(pic->bmiHeader.biHeight));
   const int width = (flags & QVBL_MASKED) ? fullWidth / 2 : fullWidth;

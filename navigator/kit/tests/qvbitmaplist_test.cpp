@@ -149,6 +149,21 @@ TEST_F(BitmapList, PicturesOutlinesAndMasks) {
   EXPECT_EQ(Pixel(m.left + 24, m.top + 24), red);
   EXPECT_EQ(Pixel(m.left + 5, m.top + 5), GetSysColor(COLOR_BTNFACE));
   EXPECT_EQ(Pixel(m.left + 5, m.top + 24), red);
+
+  // A header claiming a colour table it cannot have, or a depth no DIB has, is not drawn.
+  view->ResetContent();
+  view->drawFlags = 0;
+  auto bad = Picture(24, 24, [&](int, int) { return blue; });
+  reinterpret_cast<BITMAPINFOHEADER*>(bad.data())->biClrUsed = 0x40000000;
+  auto odd = Picture(24, 24, [&](int, int) { return blue; });
+  reinterpret_cast<BITMAPINFOHEADER*>(odd.data())->biBitCount = 7;
+  view->Append(new CqvBitmapListItem(reinterpret_cast<const BITMAPINFO*>(bad.data())));
+  view->Append(new CqvBitmapListItem(reinterpret_cast<const BITMAPINFO*>(odd.data())));
+  RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  for (int i : {0, 1}) {
+    const RECT r = view->Layout()->GetCell(i)->rect;
+    EXPECT_EQ(Pixel(r.left + 16, r.top + 16), GetSysColor(COLOR_BTNFACE)) << i;
+  }
 }
 
 }  // namespace
