@@ -25,6 +25,8 @@ struct Owner : CQvListBoxOwner {
     checks.push_back("before " + std::to_string(item->index) + "=" + std::to_string(state));
   }
   void CheckChanged(CQvListBoxItem* item) override { checks.push_back("after " + std::to_string(item->index)); }
+  std::vector<int> tops;
+  void TopItemChanged(CQvListBoxItem* item) override { tops.push_back(item ? item->index : -1); }
 };
 
 struct Host : CWnd {
@@ -273,6 +275,12 @@ TEST_F(ListBox, MovementSkipsItemsThatCannotBeSelectedAndScrolls) {
   Key(VK_NEXT);
   EXPECT_EQ(view->Position(view->Current()), 5);
   EXPECT_EQ(owner.current.back(), (std::pair<int, int>{0, 5}));
+  // With the notify flag the control hears of every new first item, and of none after a reset.
+  view->notifyTopItem = 1;
+  Key(VK_NEXT);
+  Key(VK_END);
+  view->ResetContent();
+  EXPECT_EQ(owner.tops, (std::vector<int>{4, 6, -1}));  // 9 (10 cannot be selected) ends the page at 4
 }
 
 TEST_F(ListBox, TypeAheadMovesThroughMatchesAndForgetsAfterASecond) {
