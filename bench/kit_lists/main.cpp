@@ -3,7 +3,7 @@
 // sortable interface and appended to; then type-ahead look-ups per second over 100k items
 // (the view's prefix search, case and width folded) beside a case-blind prefix walk over a
 // GtkListStore, as a tree view's interactive search walks it. Each figure is the best of three
-// rounds; the ratios are the kit's figure over the peer's.
+// rounds (one for the kit's quadratic 50k sorted adds); the ratios are the kit's figure over the peer's.
 #include <gtk/gtk.h>
 #include <time.h>
 
@@ -40,9 +40,9 @@ std::vector<std::string> Words(int n) {
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 template <class F>
-double BestRate(int n, F&& run) {
+double BestRate(int n, F&& run, int rounds = 3) {
   double best = 0;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const double a = Seconds();
     run();
     const double s = Seconds() - a;
@@ -60,7 +60,7 @@ double KitAdds(const std::vector<std::string>& words, bool sorted) {
       auto* item = new CQvListBoxItem(Wide(w).c_str());
       sorted ? view.AddSorted(item) : view.Append(item);
     }
-  });
+  }, sorted && words.size() > 10000 ? 1 : 3);
 }
 
 double GtkAdds(const std::vector<std::string>& words, bool sorted) {

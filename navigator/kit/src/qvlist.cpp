@@ -83,8 +83,9 @@ void CQvListModel::InsertBefore(CqvListItem* existing, CqvListItem* item) {
     AddItem(item);
     return;
   }
-  const bool marked = renumberAfter_ != nullptr;
+  // Reading existing's index renumbers unless existing is the mark itself.
   const int at = IndexOf(existing);
+  const bool marked = renumberAfter_ != nullptr;
   item->position = items_.InsertBefore(existing->position, item);
   SetIndex(item, at);
   renumberAfter_ = marked ? GetHeadItem() : item;
