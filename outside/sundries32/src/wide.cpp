@@ -27,6 +27,12 @@ int SunWideCompare(const WCHAR* a, const WCHAR* b) {
 
 int SunWideCompareNoCase(const WCHAR* a, const WCHAR* b) { return Compare(a, b, Fold); }
 
+WCHAR SunFoldChar(WCHAR c) {
+  if (c >= 0xFF01 && c <= 0xFF5E) c = WCHAR(c - 0xFF01 + 0x21);
+  if (c == 0x3000) c = u' ';
+  return Fold(c);
+}
+
 int SunWideLength(const WCHAR* text) {
   if (!text) return 0;
   int n = 0;

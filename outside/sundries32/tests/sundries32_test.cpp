@@ -205,6 +205,15 @@ TEST(SundriesWide, ShiftJisRunsAndCapitals) {
   }
 }
 
+TEST(SundriesWide, FoldingIgnoresCaseAndFullWidth) {
+  struct {
+    char16_t in, out;
+  } cases[] = {{u'a', u'A'}, {u'z', u'Z'}, {u'A', u'A'}, {u'ａ', u'A'}, {u'Ｚ', u'Z'}, {u'１', u'1'},
+               {u'！', u'!'}, {u'～', u'~'}, {u'\u3000', u' '}, {u'あ', u'あ'}, {u'ｱ', u'ｱ'},
+               {u'\u00e9', u'\u00e9'}, {u'{', u'{'}, {u'`', u'`'}, {0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(SunFoldChar(c.in), c.out) << int(c.in);
+}
+
 TEST(SundriesExports, OrdinalsResolveToTheFunctions) {
   HMODULE lib = LoadLibraryA("sundries32.dll");
   ASSERT_NE(lib, nullptr);
@@ -217,6 +226,7 @@ TEST(SundriesExports, OrdinalsResolveToTheFunctions) {
       {20, reinterpret_cast<FARPROC>(&SunToUpperFullWidth)},
       {31, reinterpret_cast<FARPROC>(&SunWideToSjis)},        {211, reinterpret_cast<FARPROC>(&SunWideCompare)},
       {235, reinterpret_cast<FARPROC>(&SunWideCompareNoCase)}, {244, reinterpret_cast<FARPROC>(&SunWideLength)},
+      {335, reinterpret_cast<FARPROC>(&SunFoldChar)},
       {340, reinterpret_cast<FARPROC>(&SunMapShareDrive)},     {373, reinterpret_cast<FARPROC>(&SunNetPathToUnc)},
       {393, reinterpret_cast<FARPROC>(&SunDriveType)},         {437, reinterpret_cast<FARPROC>(&SunJoinPath)},
       {475, reinterpret_cast<FARPROC>(&SunSplitPath)},         {492, reinterpret_cast<FARPROC>(&SunHandleFree)},

@@ -62,6 +62,11 @@ SUN_API int SunNetPathToUnc(const char* path, DWORD size, char* out);
 SUN_API int SunWideCompare(const WCHAR* a, const WCHAR* b);
 // 235: the same without case (a-z fold onto A-Z).
 SUN_API int SunWideCompareNoCase(const WCHAR* a, const WCHAR* b);
+// 335: the character as case- and width-blind comparisons see it: the full-width forms of the
+// ASCII marks, digits and letters (U+FF01-U+FF5E) become their ASCII characters and the
+// ideographic space U+3000 a space; then a-z become A-Z. Everything else is unchanged (kana
+// keep their width, other scripts their case).
+SUN_API WCHAR SunFoldChar(WCHAR c);
 // 244: the length in code units (0 for null).
 SUN_API int SunWideLength(const WCHAR* text);
 // 31: converts `length` characters (-1: up to the terminator) to Shift-JIS into `out` of
