@@ -192,6 +192,13 @@ TEST_F(Edit, InsertionDropsWhatTheFiltersRefuse) {
 
 TEST_F(Edit, TypedCharactersReportWhyTheyWereRefused) {
   e->SetPermitString(u"0123456789");
+  // A refused character typed over a selection leaves it be.
+  e->SetText(u"12", 0);
+  e->SetSel(0, -1);
+  EXPECT_EQ(e->OnChar(u'a', 0), 0);
+  EXPECT_EQ(e->OnChar(9, 0), 0);
+  EXPECT_EQ(Sel(), u"12");
+  e->SetText(nullptr, 0);
   EXPECT_EQ(e->InsertTypedChar(u'a'), -2);
   EXPECT_EQ(e->InsertTypedChar(u'\t'), 0);
   EXPECT_TRUE(e->IsEmpty());
@@ -518,7 +525,7 @@ TEST_F(Edit, ScrollingFollowsTheCaret) {
   EXPECT_EQ(e->GetVScrollOffset(), 3 - e->LineAt(e->GetFirstVisibleLine())->top);
 }
 
-TEST_F(Edit, LineScrollsDrawWhatAFullRepaintDraws) {
+TEST_F(Edit, IncrementalDrawingMatchesAFullRepaint) {
   e->SetMultiLine(1);
   e->SetScrollBars(2);
   std::u16string many;
@@ -542,6 +549,39 @@ TEST_F(Edit, LineScrollsDrawWhatAFullRepaintDraws) {
     EXPECT_TRUE(moved == grab()) << "after scroll code " << code;
   }
   EXPECT_EQ(e->GetFirstVisibleLine(), 2);
+
+  // Edits and selections in a wrapped text draw only what changed, and that must be enough.
+  e->SetScrollBars(0);
+  e->SetText(u"The quick brown fox jumps over the lazy dog, again and again and again.\r\nEnd", 0);
+  ASSERT_TRUE(e->IsWordWrap());
+  RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const RECT t2 = e->GetTextRect();
+  auto grab2 = [&] {
+    std::vector<COLORREF> px;
+    HDC dc = GetDC(host.m_hWnd);
+    for (int y = t2.top; y < t2.bottom; ++y)
+      for (int x = t2.left; x < t2.right; ++x) px.push_back(GetPixel(dc, x, y));
+    ReleaseDC(host.m_hWnd, dc);
+    return px;
+  };
+  auto same = [&](const char* what) {
+    auto now = grab2();
+    RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(now == grab2()) << what;
+  };
+  e->SetCaret(0, 0);
+  Type(u"WWW");
+  same("typed at the start");
+  Type(std::u16string(40, u'i'));
+  same("typed a new line's worth");
+  Key(VK_DELETE);
+  e->OnChar(8, 0);
+  same("deleted");
+  Key(VK_DOWN, true);
+  Key(VK_RIGHT, true);
+  same("selected");
+  Key(VK_LEFT);
+  same("selection cancelled");
 }
 
 TEST_F(Edit, PaintsSelectionColoursAndTheDisabledLook) {
