@@ -523,6 +523,17 @@ TEST_F(Edit, ScrollingFollowsTheCaret) {
   EXPECT_GT(e->GetFirstVisibleLine(), 0);
   EXPECT_EQ(GetScrollPos(e->GetVScrollBar(), SB_CTL), e->GetFirstVisibleLine());
   EXPECT_EQ(e->GetVScrollOffset(), 3 - e->LineAt(e->GetFirstVisibleLine())->top);
+  // Dragging the thumb scrolls by the lines between the positions.
+  e->OnVScroll(SB_THUMBTRACK, 5);
+  EXPECT_EQ(e->GetFirstVisibleLine(), 5);
+  EXPECT_EQ(GetScrollPos(e->GetVScrollBar(), SB_CTL), 5);
+  e->OnVScroll(SB_TOP, 0);
+  EXPECT_EQ(e->GetFirstVisibleLine(), 0);
+  EXPECT_EQ(e->GetVScrollOffset(), 0);
+  e->OnVScroll(SB_TOP, 0);  // at the top already: nothing
+  EXPECT_EQ(e->GetFirstVisibleLine(), 0);
+  e->OnVScroll(SB_BOTTOM, 0);
+  EXPECT_EQ(e->GetFirstVisibleLine(), e->GetLineCount() - 1);
 }
 
 TEST_F(Edit, IncrementalDrawingMatchesAFullRepaint) {
@@ -642,6 +653,18 @@ TEST_F(Edit, CaretFollowsFocusAndStoredAdvances) {
   POINT p{};
   GetCaretPos(&p);
   EXPECT_EQ(p.x, 3 + e->LineAt(0)->widths[0] + e->LineAt(0)->widths[1]);
+  // The input method composes at the caret, in the engine's font.
+  HIMC context = ImmGetContext(host.m_hWnd);
+  COMPOSITIONFORM form{};
+  ASSERT_TRUE(ImmGetCompositionWindow(context, &form));
+  EXPECT_EQ(form.dwStyle, DWORD(CFS_POINT));
+  EXPECT_EQ(form.ptCurrentPos.x, p.x);
+  EXPECT_EQ(form.ptCurrentPos.y, p.y);
+  LOGFONTW composition{};
+  ASSERT_TRUE(ImmGetCompositionFontW(context, &composition));
+  EXPECT_EQ(composition.lfHeight, -12);
+  EXPECT_EQ(std::u16string(composition.lfFaceName), u"ＭＳ ゴシック");
+  ImmReleaseContext(host.m_hWnd, context);
   e->SetReadOnly(1);
   EXPECT_EQ(pel::user::GetCaretInfo().owner, nullptr);
   e->SetReadOnly(0);
