@@ -280,17 +280,29 @@ bool CQvEditEngine::Measure(const WCHAR* chars, int count, int* out) {
   std::fill(out, out + count, 0);
   HWND hwnd = Hwnd();
   if (!sharedContext || !tkFont_ || !hwnd) return true;
-  HDC dc = GetDC(hwnd);
-  if (!dc) return true;
-  TkBeginDC(sharedContext, dc);
-  HTKFONT old = TkSelectFont(sharedContext, tkFont_);
+  HDC dc = nullptr;
+  HTKFONT old = nullptr;
   for (int i = 0; i < count; ++i) {
+    auto it = advances_.find(chars[i]);
+    if (it != advances_.end()) {
+      out[i] = it->second;
+      continue;
+    }
+    if (!dc) {
+      dc = GetDC(hwnd);
+      if (!dc) return true;
+      TkBeginDC(sharedContext, dc);
+      old = TkSelectFont(sharedContext, tkFont_);
+    }
     SIZE size{};
     if (TkTextExtent(sharedContext, chars + i, 1, &size)) out[i] = size.cx;
+    advances_[chars[i]] = out[i];
   }
-  TkSelectFont(sharedContext, old);
-  TkEndDC(sharedContext);
-  ReleaseDC(hwnd, dc);
+  if (dc) {
+    TkSelectFont(sharedContext, old);
+    TkEndDC(sharedContext);
+    ReleaseDC(hwnd, dc);
+  }
   return true;
 }
 
@@ -398,6 +410,7 @@ int CQvEditEngine::SetFont(HFONT font) {
     if (f) {
       if (tkFont_) TkReleaseFont(tkFont_);
       tkFont_ = f;
+      advances_.clear();
     }
   }
   if (hwnd) {
@@ -675,7 +688,8 @@ int CQvEditEngine::InsertWrappedAt(CQvEditLine* line, const WCHAR* chunk, const 
     }
     return 1;
   }
-  Rewrap(line);
+  bool added = false;
+  CQvEditLine* changed = Rewrap(line, &added);
   if (moveCaret) {
     int remaining = oldColumn + count;
     CQvEditLine* l = line;
@@ -687,15 +701,24 @@ int CQvEditEngine::InsertWrappedAt(CQvEditLine* line, const WCHAR* chunk, const 
     current_ = l;
   }
   if (repaint) {
-    RepaintFrom(line);
+    // Without a new line the lines below the paragraph's changed ones stay as they are.
+    if (added) {
+      RepaintFrom(line);
+    } else {
+      for (CQvEditLine* l = line;; l = l->next) {
+        RedrawLine(l);
+        if (l == changed || l->next == head_) break;
+      }
+    }
     ShowCaret();
   }
   return 1;
 }
 
 // Moves what overflows the wrap width to the following lines of the paragraph.
-void CQvEditEngine::Rewrap(CQvEditLine* line) {
-  if (!IsWordWrap()) return;
+CQvEditLine* CQvEditEngine::Rewrap(CQvEditLine* line, bool* added) {
+  if (added) *added = false;
+  if (!IsWordWrap()) return line;
   const int wrap = textRect_.right - textRect_.left - 2;
   for (CQvEditLine* l = line;;) {
     int sum = 0, at = -1;
@@ -706,22 +729,23 @@ void CQvEditEngine::Rewrap(CQvEditLine* line) {
         break;
       }
     }
-    if (at < 0) return;
+    if (at < 0) return l;
     // A character wider than the whole line stays on a line of its own rather than moving on
     // for ever.
     if (at == 0) at = 1;
-    if (at >= l->length) return;
+    if (at >= l->length) return l;
     CQvEditLine* next;
     if (l->next == head_ || l->hardBreak) {
       next = NewLineAfter(l);
-      if (!next) return;
+      if (!next) return l;
+      if (added) *added = true;
       next->hardBreak = l->hardBreak;
       l->hardBreak = 0;
     } else {
       next = l->next;
     }
     int moved = l->length - at;
-    if (!next->InsertAt(0, l->text + at, l->widths + at, nullptr, moved, l->Height())) return;
+    if (!next->InsertAt(0, l->text + at, l->widths + at, nullptr, moved, l->Height())) return l;
     // Only the remaining characters stay; callers that move the caret place it afterwards.
     int caret = l->caretColumn;
     l->Remove(at, moved);

@@ -160,7 +160,7 @@ int CQvEditEngine::SetSel(int start, int end) {
     return 1;
   }
   if (start == 0 && end == -1) return SelectAll();
-  if (start < 0 || end >= textLength_ || end < start) return 0;
+  if (start < 0 || end >= textLength_) return 0;
   int sc = 0, ec = 0;
   CQvEditLine* sl = LineOfPosition(start, &sc, false);
   CQvEditLine* el = LineOfPosition(end + 1, &ec, true);
@@ -514,8 +514,11 @@ int CQvEditEngine::OnChar(UINT c, UINT data) {
       result = Undo();
       break;
     default: {
-      DeleteSelection();
       WCHAR t = TkTranslateChar(0, static_cast<WCHAR>(c));
+      // A character that cannot go in leaves the selection in place rather than deleting it
+      // for nothing.
+      if (IsControl(t) || !Allowed(t)) return 0;
+      DeleteSelection();
       result = InsertTypedChar(t) == 1 ? 1 : 0;
       if (result) ScrollCaretIntoView();
       break;

@@ -349,6 +349,13 @@ void CQvEditEngine::EndText(HDC dc) {
 
 void CQvEditEngine::DrawRun(HDC dc, CQvEditLine* line, int from, int to, POINT origin, bool selected) {
   if (to <= from) return;
+  // Only the characters that reach into the text rectangle are drawn.
+  int x0 = 3 + hOffset_ + line->XOf(from);
+  while (from < to && x0 + line->widths[from] <= textRect_.left) x0 += line->widths[from++];
+  int last = from, xr = x0;
+  while (last < to && xr < textRect_.right) xr += line->widths[last++];
+  to = last;
+  if (to <= from) return;
   HTKCONTEXT ctx = QvEditSharedContext();
   const COLORREF back = selected ? GetSysColor(COLOR_HIGHLIGHT) : BackColor();
   const COLORREF fore = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ForeColor();

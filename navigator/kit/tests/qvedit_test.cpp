@@ -192,6 +192,13 @@ TEST_F(Edit, InsertionDropsWhatTheFiltersRefuse) {
 
 TEST_F(Edit, TypedCharactersReportWhyTheyWereRefused) {
   e->SetPermitString(u"0123456789");
+  // A refused character typed over a selection leaves it be.
+  e->SetText(u"12", 0);
+  e->SetSel(0, -1);
+  EXPECT_EQ(e->OnChar(u'a', 0), 0);
+  EXPECT_EQ(e->OnChar(9, 0), 0);
+  EXPECT_EQ(Sel(), u"12");
+  e->SetText(nullptr, 0);
   EXPECT_EQ(e->InsertTypedChar(u'a'), -2);
   EXPECT_EQ(e->InsertTypedChar(u'\t'), 0);
   EXPECT_TRUE(e->IsEmpty());
@@ -516,9 +523,20 @@ TEST_F(Edit, ScrollingFollowsTheCaret) {
   EXPECT_GT(e->GetFirstVisibleLine(), 0);
   EXPECT_EQ(GetScrollPos(e->GetVScrollBar(), SB_CTL), e->GetFirstVisibleLine());
   EXPECT_EQ(e->GetVScrollOffset(), 3 - e->LineAt(e->GetFirstVisibleLine())->top);
+  // Dragging the thumb scrolls by the lines between the positions.
+  e->OnVScroll(SB_THUMBTRACK, 5);
+  EXPECT_EQ(e->GetFirstVisibleLine(), 5);
+  EXPECT_EQ(GetScrollPos(e->GetVScrollBar(), SB_CTL), 5);
+  e->OnVScroll(SB_TOP, 0);
+  EXPECT_EQ(e->GetFirstVisibleLine(), 0);
+  EXPECT_EQ(e->GetVScrollOffset(), 0);
+  e->OnVScroll(SB_TOP, 0);  // at the top already: nothing
+  EXPECT_EQ(e->GetFirstVisibleLine(), 0);
+  e->OnVScroll(SB_BOTTOM, 0);
+  EXPECT_EQ(e->GetFirstVisibleLine(), e->GetLineCount() - 1);
 }
 
-TEST_F(Edit, LineScrollsDrawWhatAFullRepaintDraws) {
+TEST_F(Edit, IncrementalDrawingMatchesAFullRepaint) {
   e->SetMultiLine(1);
   e->SetScrollBars(2);
   std::u16string many;
@@ -542,6 +560,39 @@ TEST_F(Edit, LineScrollsDrawWhatAFullRepaintDraws) {
     EXPECT_TRUE(moved == grab()) << "after scroll code " << code;
   }
   EXPECT_EQ(e->GetFirstVisibleLine(), 2);
+
+  // Edits and selections in a wrapped text draw only what changed, and that must be enough.
+  e->SetScrollBars(0);
+  e->SetText(u"The quick brown fox jumps over the lazy dog, again and again and again.\r\nEnd", 0);
+  ASSERT_TRUE(e->IsWordWrap());
+  RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const RECT t2 = e->GetTextRect();
+  auto grab2 = [&] {
+    std::vector<COLORREF> px;
+    HDC dc = GetDC(host.m_hWnd);
+    for (int y = t2.top; y < t2.bottom; ++y)
+      for (int x = t2.left; x < t2.right; ++x) px.push_back(GetPixel(dc, x, y));
+    ReleaseDC(host.m_hWnd, dc);
+    return px;
+  };
+  auto same = [&](const char* what) {
+    auto now = grab2();
+    RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(now == grab2()) << what;
+  };
+  e->SetCaret(0, 0);
+  Type(u"WWW");
+  same("typed at the start");
+  Type(std::u16string(40, u'i'));
+  same("typed a new line's worth");
+  Key(VK_DELETE);
+  e->OnChar(8, 0);
+  same("deleted");
+  Key(VK_DOWN, true);
+  Key(VK_RIGHT, true);
+  same("selected");
+  Key(VK_LEFT);
+  same("selection cancelled");
 }
 
 TEST_F(Edit, PaintsSelectionColoursAndTheDisabledLook) {
@@ -602,6 +653,18 @@ TEST_F(Edit, CaretFollowsFocusAndStoredAdvances) {
   POINT p{};
   GetCaretPos(&p);
   EXPECT_EQ(p.x, 3 + e->LineAt(0)->widths[0] + e->LineAt(0)->widths[1]);
+  // The input method composes at the caret, in the engine's font.
+  HIMC context = ImmGetContext(host.m_hWnd);
+  COMPOSITIONFORM form{};
+  ASSERT_TRUE(ImmGetCompositionWindow(context, &form));
+  EXPECT_EQ(form.dwStyle, DWORD(CFS_POINT));
+  EXPECT_EQ(form.ptCurrentPos.x, p.x);
+  EXPECT_EQ(form.ptCurrentPos.y, p.y);
+  LOGFONTW composition{};
+  ASSERT_TRUE(ImmGetCompositionFontW(context, &composition));
+  EXPECT_EQ(composition.lfHeight, -12);
+  EXPECT_EQ(std::u16string(composition.lfFaceName), u"ＭＳ ゴシック");
+  ImmReleaseContext(host.m_hWnd, context);
   e->SetReadOnly(1);
   EXPECT_EQ(pel::user::GetCaretInfo().owner, nullptr);
   e->SetReadOnly(0);

@@ -11,6 +11,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,7 +20,15 @@
 
 #include "win32/codepage.h"
 
+// A rendered monochrome glyph, kept so that a character is rendered once per font.
+struct TkGlyph {
+  bool ok = false;
+  int left = 0, top = 0, width = 0, rows = 0, pitch = 0;
+  std::vector<unsigned char> bits;
+};
+
 struct TkFont {
+  std::map<char32_t, TkGlyph> glyphs;
   TkContext* context = nullptr;
   std::string key;
   int refs = 1;
@@ -276,7 +285,8 @@ TK_API int TkDrawRun(HTKCONTEXT c, int x, int y, const WCHAR* text, int length, 
   std::vector<char32_t> cps;
   std::vector<int> units;
   Decode(text, length, cps, units);
-  std::vector<int> own = Advances(f, cps);
+  std::vector<int> own;
+  if (!advances) own = Advances(f, cps);
   std::vector<int> steps(cps.size());
   for (size_t i = 0, unit = 0; i < cps.size(); unit += static_cast<size_t>(units[i]), ++i) {
     if (!advances) {
@@ -296,15 +306,33 @@ TK_API int TkDrawRun(HTKCONTEXT c, int x, int y, const WCHAR* text, int length, 
   }
   int pen = x;
   for (size_t i = 0; i < cps.size(); pen += steps[i], ++i) {
-    if (cps[i] == ' ' || !LoadGlyph(f, cps[i], true)) continue;
-    const FT_GlyphSlot g = f->face->glyph;
-    const FT_Bitmap& b = g->bitmap;
-    for (unsigned row = 0; row < b.rows; ++row) {
-      const unsigned char* line = b.buffer + static_cast<long>(row) * b.pitch;
-      for (unsigned col = 0; col < b.width; ++col)
+    if (cps[i] == ' ') continue;
+    auto it = f->glyphs.find(cps[i]);
+    if (it == f->glyphs.end()) {
+      TkGlyph glyph;
+      if (LoadGlyph(f, cps[i], true)) {
+        const FT_GlyphSlot g = f->face->glyph;
+        const FT_Bitmap& b = g->bitmap;
+        glyph.ok = true;
+        glyph.left = g->bitmap_left;
+        glyph.top = g->bitmap_top;
+        glyph.width = static_cast<int>(b.width);
+        glyph.rows = static_cast<int>(b.rows);
+        glyph.pitch = std::abs(b.pitch);
+        for (unsigned row = 0; row < b.rows; ++row) {
+          const unsigned char* line = b.buffer + static_cast<long>(row) * b.pitch;
+          glyph.bits.insert(glyph.bits.end(), line, line + glyph.pitch);
+        }
+      }
+      it = f->glyphs.emplace(cps[i], std::move(glyph)).first;
+    }
+    const TkGlyph& g = it->second;
+    if (!g.ok) continue;
+    for (int row = 0; row < g.rows; ++row) {
+      const unsigned char* line = g.bits.data() + static_cast<size_t>(row) * g.pitch;
+      for (int col = 0; col < g.width; ++col)
         if (line[col >> 3] & (0x80 >> (col & 7)))
-          SetPixel(c->dc, pen + g->bitmap_left + static_cast<int>(col), y + f->ascent - g->bitmap_top + static_cast<int>(row),
-                   c->text);
+          SetPixel(c->dc, pen + g.left + col, y + f->ascent - g.top + row, c->text);
     }
   }
   return 1;

@@ -8,6 +8,8 @@
 // come from textkit's cache per LOGFONT, so every engine measures with the font it was given.
 #pragma once
 
+#include <unordered_map>
+
 #include "gdi/gdi.h"
 #include "mfc/afxwin.h"
 #include "textkit/textkit.h"
@@ -193,7 +195,8 @@ class CQvEditEngine {
   int InsertWrapped(const WCHAR* chunk, int count, int moveCaret, int repaint);
   int InsertWrappedAt(CQvEditLine* line, const WCHAR* chunk, const int* advances, int count, int moveCaret,
                       int repaint);
-  void Rewrap(CQvEditLine* line);
+  // Returns the last line it changed; *added tells whether it made a new line.
+  CQvEditLine* Rewrap(CQvEditLine* line, bool* added = nullptr);
   void JoinLines(CQvEditLine* first, CQvEditLine* last);
   void Merge(CQvEditLine* first, CQvEditLine* merged);
   void UndoRunCheck();
@@ -270,6 +273,8 @@ class CQvEditEngine {
   CQvEditLine* anchorLine_ = nullptr;
   int anchorColumn_ = 0;
   HTKFONT tkFont_ = nullptr;
+  // Each character's advance alone in the engine's font, as measured once.
+  std::unordered_map<WCHAR, int> advances_;
   // Text drawing in progress: what BeginText saved.
   COLORREF savedBack_ = 0, savedText_ = 0;
   int savedMode_ = 0;
