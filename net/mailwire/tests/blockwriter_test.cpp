@@ -84,7 +84,8 @@ TEST(BlockWriter, SinglePartHeadersAndDefaults) {
   std::string text = m.Build(tree);
   std::string h = HeaderOf(text);
   EXPECT_EQ(h.rfind("MIME-Version: 1.0\r\nSubject: Hello\r\nFrom: Me <me@example.org>\r\nX-Mailer: Own 1.0\r\n", 0), 0u) << h;
-  EXPECT_EQ(h.find("1970"), std::string::npos);  // the given Date is dropped, a new one written
+  // The given Date is dropped, a new one written (other fields may hold any digits).
+  EXPECT_EQ(h.find("01 Jan 1970"), std::string::npos) << h;
   EXPECT_NE(h.find("\r\nDate: "), std::string::npos);
   EXPECT_NE(h.find("@example.org>\r\n"), std::string::npos);  // the Message-ID's domain
   EXPECT_NE(h.find("X-Priority: 3(Normal)\r\nContent-Type: text/plain; charset=iso-2022-jp\r\nContent-ID: <id@x>\r\n"),
