@@ -1,5 +1,7 @@
 #include "binding.h"
 
+#include "editor.h"
+
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +53,8 @@ Binding* Bind() {
     b->api = RasApi{};
   }
   b->bound = ok;
+  // The stand-in's entry dialogs are this library's editor.
+  if (ok) InstallEntryForm();
   return b;
 }
 
