@@ -356,8 +356,12 @@ int DGetDefaultUser(const char* entry, char* user, char* password, int* keep) {
 int DSetDefaultUser(const char* entry, const char* user, const char* password, int keep) {
   if (!entry || !user || Bound() == false) return -1;
   LocatePhonebook();
-  bool listed = RebuildModuleEntries() == 0 && IsEntryRegistered(entry) == 0;
-  FreeEntryList(&ModuleEntries());
+  // Its own list: a dialog that stores a login keeps the library's list it works on.
+  EntryList list{0, nullptr};
+  int r = OsKind() == 2 ? EnumPhonebookSections(PhonebookPath(), &list) : EnumRasEntries(&list);
+  bool listed = false;
+  for (int i = 0; r == 0 && i < list.count && !listed; ++i) listed = strcmp(list.items[i].name, entry) == 0;
+  FreeEntryList(&list);
   if (!listed) return -1;
   if (keep == 1) {
     if (!password) return -1;

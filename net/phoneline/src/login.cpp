@@ -73,10 +73,9 @@ void Fill(HWND dlg, MainRun* run) {
       size_t n = strlen(CurrentEntry());
       for (int i = 0; i < list.count && chosen < 0; ++i)
         if (strncasecmp(list.items[i].name, CurrentEntry(), n) == 0) chosen = i;
-      if (chosen < 0) {
-        chosen = 0;
-        SetCurrentEntry(list.items[0].name);
-      }
+      if (chosen < 0) chosen = 0;
+      // The entry shown is the one connected: an empty or partial name would match no entry.
+      SetCurrentEntry(list.items[chosen].name);
       SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
     } else {
       SetCurrentEntry("");
