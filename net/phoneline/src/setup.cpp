@@ -267,7 +267,7 @@ std::string PhoneListFile() {
 BOOL Init(HWND dlg, SetupRun* run) {
   SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(run));
   bool listed = GetFileAttributesA(PhoneListFile().c_str()) != INVALID_FILE_ATTRIBUTES;
-  for (int id : {kCancel, kAuto2, kHelp2}) ShowWindow(Item(dlg, id), SW_HIDE);
+  for (int id : {kMirror, kCancel, kAuto2, kHelp2}) ShowWindow(Item(dlg, id), SW_HIDE);
   if (!listed) {
     EnableWindow(Item(dlg, kAuto), FALSE);
     EnableWindow(Item(dlg, kAuto2), FALSE);

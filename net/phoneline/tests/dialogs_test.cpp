@@ -3,6 +3,7 @@
 // entry editor with its pages and the phonebook writer.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -45,7 +46,7 @@ void WritePhonebook(const std::string& text) {
   pel::testing::WriteFile(BookPath(), text);
 }
 
-[[maybe_unused]] void ReportVersion(const char* name) { pel::testing::WriteFile(pel::StateRoot() + "/osversion", std::string(name) + "\n"); }
+void ReportVersion(const char* name) { pel::testing::WriteFile(pel::StateRoot() + "/osversion", std::string(name) + "\n"); }
 
 std::string Login(const char* entry, const char* name) {
   char value[257] = {};
@@ -391,6 +392,349 @@ TEST_F(Dialogs, AutomaticRegistrationSelectsTheNewEntry) {
                                 [&] { EXPECT_EQ(DConfig(nullptr), 1); }));
   EXPECT_EQ(chosen, "Pellucrane Access");
   EXPECT_TRUE(g_texts.empty()) << g_texts.front();
+}
+
+// ---- entry editor (Windows NT 3.x)
+
+const char kSerial[] =
+    "[COM1]\r\nUSAGE=ClientAndServer\r\nDEVICENAME=Fast & Co\r\n[COM2]\r\nUSAGE=Client\r\nDEVICENAME=Second Modem\r\n"
+    "[COM3]\r\nUSAGE=Server\r\nDEVICENAME=Dial In\r\n";
+
+std::string Crlf(const std::string& lf) {
+  std::string out;
+  for (char c : lf) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+struct Editor : Dialogs {
+  void SetUp() override {
+    Dialogs::SetUp();
+    ReportVersion("nt351");
+    ASSERT_EQ(pl::OsKind(), 2);
+    pel::testing::WriteFile(pel::StatePath("windows/system32/ras/SERIAL.INI"), kSerial);
+  }
+  void Open(const std::string& book) {
+    WritePhonebook(Crlf(book));
+    Ready();
+  }
+};
+
+// The section a new entry on COM2 gets when no page was confirmed.
+const char kNewOnCom2[] =
+    "[My ISP]\nDescription=at home\nAutoLogon=1\nUser=\nDomain=\nBaseProtocol=1\nAuthentication=0\n"
+    "ExcludedProtocols=0\nLcpExtensions=1\nDataEncryption=0\nSkipNwcWarning=0\nPppTextAuthentication=0\n"
+    "PppIpPrioritizeRemote=1\nPppIpVjCompression=1\nPppIpAddress=0.0.0.0\nPppIpAssign=1\nPppIpDnsAddress=0.0.0.0\n"
+    "PppIpDns2Address=0.0.0.0\nPppIpWinsAddress=0.0.0.0\nPppIpWins2Address=0.0.0.0\nPppIpNameAssign=1\n"
+    "SkipDownLevelDialog=0\n\nMEDIA=serial\nPort=COM2\nConnectBPS=115200\n\nDEVICE=modem\nPhoneNumber=0312345678\n"
+    "ManualDial=0\nHwFlowControl=1\nProtocol=1\nCompression=0\n\n";
+
+TEST_F(Editor, NewEntryOnTheSecondPortWritesTheDefaultSection) {
+  Open("[.]\n\n[ISP]\nPhoneNumber=1\n");
+  std::vector<std::string> ports;
+  EXPECT_TRUE(DialogScript::Run(
+      {{"ﾀﾞｲﾔﾙｱｯﾌﾟ設定",
+        [&](HWND dlg) {
+          DialogScript::Click(dlg, 8);
+          return true;
+        }},
+       {"電話帳にｴﾝﾄﾘを追加",
+        [&](HWND dlg) {
+          for (int i = 0, n = static_cast<int>(SendDlgItemMessageA(dlg, 201, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+            char text[64] = {};
+            SendDlgItemMessageA(dlg, 201, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            ports.push_back(text);
+          }
+          EXPECT_EQ(DialogScript::Text(dlg, 1010), "Fast && Co") << "the first port's device, & doubled";
+          EXPECT_EQ(IsDlgButtonChecked(dlg, 214), BST_CHECKED);
+          DialogScript::Type(dlg, 1007, "My ISP");
+          DialogScript::Type(dlg, 1009, "0312345678");
+          DialogScript::Type(dlg, 1008, "at home");
+          EXPECT_TRUE(DialogScript::Choose(dlg, 201, "COM2"));
+          EXPECT_EQ(DialogScript::Text(dlg, 1010), "Second Modem");
+          Dump(dlg, "editor");
+          DialogScript::Click(dlg, IDOK);
+          return true;
+        }},
+       {"ﾀﾞｲﾔﾙｱｯﾌﾟ設定",
+        [&](HWND dlg) {
+          if (DialogScript::Find("電話帳にｴﾝﾄﾘを追加")) return false;
+          EXPECT_STREQ(pl::CurrentEntry(), "My ISP") << "the new entry is chosen";
+          DialogScript::Click(dlg, 225);
+          return true;
+        }}},
+      [&] { EXPECT_EQ(DConfig(nullptr), 1); }));
+  EXPECT_EQ(ports, (std::vector<std::string>{"COM1", "COM2", "任意のモデムポート", "任意のX.25ポート", "任意のISDNポート"}));
+  EXPECT_EQ(pel::testing::ReadFile(BookPath()), Crlf(std::string("[.]\n\n[ISP]\nPhoneNumber=1\n") + kNewOnCom2));
+  EXPECT_EQ(pel::testing::ReadFile(BookPath() + ".bak"), Crlf("[.]\n\n[ISP]\nPhoneNumber=1\n"));
+  EXPECT_TRUE(g_texts.empty()) << g_texts.front();
+}
+
+TEST_F(Editor, NamesThatAreRefusedKeepTheDialogOpen) {
+  Open("[.]\n\n[ISP]\n");
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"a.b", "エントリ名が入力されていないか不適切です。エントリ名には、カンマ、ピリオド、スペースは使用できません。"},
+      {"a,b", "エントリ名が入力されていないか不適切です。エントリ名には、カンマ、ピリオド、スペースは使用できません。"},
+      {"   ", "エントリ名が入力されていないか不適切です。エントリ名には、カンマ、ピリオド、スペースは使用できません。"},
+      {"", "エントリ名が入力されていないか不適切です。エントリ名には、カンマ、ピリオド、スペースは使用できません。"},
+      {"ISP", "すでに同じ名前のエントリが登録されています。エントリ名を変更してください。"},
+  };
+  std::string before = pel::testing::ReadFile(BookPath());
+  EXPECT_TRUE(DialogScript::Run({{"電話帳にｴﾝﾄﾘを追加",
+                                  [&](HWND dlg) {
+                                    for (const auto& c : cases) {
+                                      g_texts.clear();
+                                      DialogScript::Type(dlg, 1007, c.name);
+                                      DialogScript::ClickNow(dlg, IDOK);
+                                      EXPECT_EQ(g_texts, std::vector<std::string>{c.message}) << c.name;
+                                      EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 1007)) << c.name;
+                                    }
+                                    // SLIP on an ISDN port is refused before anything is written.
+                                    g_texts.clear();
+                                    pl::Editing().s.protocol = 2;
+                                    DialogScript::Type(dlg, 1007, "New");
+                                    EXPECT_TRUE(DialogScript::Choose(dlg, 201, "任意のISDNポート"));
+                                    DialogScript::ClickNow(dlg, IDOK);
+                                    EXPECT_EQ(g_texts, std::vector<std::string>{
+                                                           "SLIP プロトコルを選択した場合は、モデム ポートを選択してください。"});
+                                    DialogScript::Click(dlg, IDCANCEL);
+                                    return true;
+                                  }}},
+                                [&] { EXPECT_EQ(pl::RunEntryEditor(nullptr, false, 0), IDCANCEL); }));
+  EXPECT_EQ(pel::testing::ReadFile(BookPath()), before);
+}
+
+TEST_F(Editor, EditingAnEntryMovesItsNewSectionToTheEndAndCopiesWhatNoPageSet) {
+  Open("[.]\n\n[ISP]\nDescription=old\nAutoLogon=0\nUser=me\nUnknownKey=1\nDomain=D\nMEDIA=serial\nPort=COM1\n"
+       "ConnectBPS=9600\n\nDEVICE=modem\nPhoneNumber=111\nManualDial=1\n\n[Office]\nPhoneNumber=2\n");
+  pl::SetCurrentEntry("ISP");
+  EXPECT_TRUE(DialogScript::Run({{"電話帳のｴﾝﾄﾘを変更",
+                                  [&](HWND dlg) {
+                                    EXPECT_EQ(DialogScript::Text(dlg, 1007), "ISP");
+                                    EXPECT_EQ(DialogScript::Text(dlg, 1008), "old");
+                                    EXPECT_EQ(DialogScript::Text(dlg, 1009), "111");
+                                    EXPECT_EQ(DialogScript::Text(dlg, 201), "COM1");
+                                    EXPECT_EQ(IsDlgButtonChecked(dlg, 214), BST_UNCHECKED);
+                                    DialogScript::Type(dlg, 1007, "Renamed");
+                                    DialogScript::Click(dlg, IDOK);
+                                    return true;
+                                  }}},
+                                [&] { EXPECT_EQ(pl::RunEntryEditor(nullptr, true, 0), IDOK); }));
+  std::string book = pel::testing::ReadFile(BookPath());
+  EXPECT_EQ(book.find("[ISP]"), std::string::npos);
+  EXPECT_EQ(book.find("UnknownKey"), std::string::npos) << "a key the table does not name is lost";
+  const std::string rest = Crlf("[.]\n\n[Office]\nPhoneNumber=2\n");
+  EXPECT_EQ(book.compare(0, rest.size(), rest), 0) << book;
+  EXPECT_NE(book.find(Crlf("[Renamed]\nDescription=old\nAutoLogon=0\nUser=me\nDomain=D\n")), std::string::npos) << book;
+  EXPECT_NE(book.find(Crlf("Port=COM1\nConnectBPS=9600\n\nDEVICE=modem\nPhoneNumber=111\nManualDial=1\n")),
+            std::string::npos)
+      << book;
+}
+
+TEST_F(Editor, PagesRefuseBadInputAndHandTheirValuesOver) {
+  Open("[.]\n\n[ISP]\nBaseProtocol=1\nExcludedProtocols=5\nLcpExtensions=1\n\nDEVICE=switch\nType=Generic login\n");
+  pl::SetCurrentEntry("ISP");
+  pl::Editing() = pl::EditContext{};
+  pl::Editing().edit = true;
+  pel::testing::WriteFile(pel::StatePath("windows/system32/ras/pad.inf"),
+                          "[Responses]\r\nOK=1\r\n[X3]\r\nA=1\r\n[PAD2]\r\n");
+  std::vector<std::string> pads;
+  EXPECT_TRUE(DialogScript::Run(
+      {{"ネットワークの設定",
+        [&](HWND dlg) {
+          EXPECT_EQ(IsDlgButtonChecked(dlg, 1018), BST_CHECKED);
+          EXPECT_EQ(IsDlgButtonChecked(dlg, 1016), BST_UNCHECKED);
+          EXPECT_EQ(IsDlgButtonChecked(dlg, 1017), BST_UNCHECKED);
+          EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 201))) << "PPP: the SLIP controls are off";
+          Dump(dlg, "page-network");
+          DialogScript::Click(dlg, IDOK);
+          return true;
+        }},
+       {"ISDNの設定",
+        [&](HWND dlg) {
+          for (const char* bad : {"0", "12a", ""}) {
+            g_texts.clear();
+            DialogScript::Type(dlg, 202, bad);
+            DialogScript::ClickNow(dlg, IDOK);
+            EXPECT_EQ(g_texts, std::vector<std::string>{"1～999999999 の値を入力してください。"}) << bad;
+            EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 202));
+          }
+          DialogScript::Type(dlg, 202, "999999999");
+          DialogScript::Click(dlg, IDOK);
+          return true;
+        }},
+       {"X.25 の設定",
+        [&](HWND dlg) {
+          for (int i = 0, n = static_cast<int>(SendDlgItemMessageA(dlg, 201, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+            char text[64] = {};
+            SendDlgItemMessageA(dlg, 201, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            pads.push_back(text);
+          }
+          DialogScript::Click(dlg, IDCANCEL);
+          return true;
+        }},
+       {"セキュリティの設定",
+        [&](HWND dlg) {
+          EXPECT_EQ(DialogScript::Text(dlg, 201), "（なし）");
+          EXPECT_EQ(DialogScript::Text(dlg, 202), "Generic login") << "a pair at the end is after dialing";
+          EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 214)));
+          DialogScript::Check(dlg, 1025, true);
+          EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 214)));
+          DialogScript::Click(dlg, IDOK);
+          return true;
+        }},
+       {"モデムの設定",
+        [&](HWND dlg) {
+          EXPECT_EQ(DialogScript::Text(dlg, 4), "任意のモデム ポート");
+          EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 201)));
+          DialogScript::Check(dlg, 214, false);
+          DialogScript::Check(dlg, 216, true);
+          EXPECT_EQ(IsDlgButtonChecked(dlg, 214), BST_CHECKED) << "compression needs flow control";
+          EXPECT_EQ(IsDlgButtonChecked(dlg, 215), BST_CHECKED) << "and error control";
+          DialogScript::Click(dlg, IDOK);
+          return true;
+        }}},
+      [&] {
+        EXPECT_EQ(pl::RunProtocolPage(nullptr), IDOK);
+        EXPECT_EQ(pl::RunIsdnPage(nullptr), IDOK);
+        EXPECT_EQ(pl::RunX25Page(nullptr), IDCANCEL);
+        EXPECT_EQ(pl::RunSecurityPage(nullptr), IDOK);
+        EXPECT_EQ(pl::RunModemPage(nullptr), IDOK);
+      }));
+  const pl::EntrySettings& s = pl::Editing().s;
+  EXPECT_TRUE(s.networkConfirmed);
+  EXPECT_EQ(s.excluded, 5) << "IPX alone, handed back as it came";
+  EXPECT_EQ(s.channels, "999999999");
+  EXPECT_EQ(pads, (std::vector<std::string>{"（なし）", "X3", "PAD2"}));
+  EXPECT_FALSE(s.x25Confirmed);
+  EXPECT_EQ(s.textAuth, 3);
+  EXPECT_EQ(s.postScript, "Generic login");
+  EXPECT_EQ(s.preScript, "（なし）");
+  EXPECT_EQ(s.compression, 1);
+  EXPECT_EQ(s.speed, "") << "no modem, no speed";
+}
+
+TEST_F(Editor, TcpIpPageSplitsAddressesMovesOnAndChecksBytes) {
+  Open("[.]\n\n[ISP]\nPppIpAssign=2\nPppIpAddress=10.1.2.3\nPppIpNameAssign=2\n");
+  pl::SetCurrentEntry("ISP");
+  pl::Editing() = pl::EditContext{};
+  pl::Editing().edit = true;
+  EXPECT_TRUE(DialogScript::Run({{"PPP TCP/IP の設定",
+                                  [&](HWND dlg) {
+                                    EXPECT_EQ(DialogScript::Text(dlg, 202) + "." + DialogScript::Text(dlg, 203) + "." +
+                                                  DialogScript::Text(dlg, 204) + "." + DialogScript::Text(dlg, 205),
+                                              "10.1.2.3");
+                                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 202)));
+                                    DialogScript::Type(dlg, 202, "192");
+                                    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 203));
+                                    DialogScript::Type(dlg, 206, "");
+                                    DialogScript::Type(dlg, 216, "256");
+                                    DialogScript::ClickNow(dlg, IDOK);
+                                    EXPECT_EQ(g_texts, std::vector<std::string>{"0～255 の値を入力してください。"});
+                                    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 216));
+                                    EXPECT_EQ(DialogScript::Text(dlg, 206), "0") << "an empty byte becomes 0";
+                                    Dump(dlg, "page-tcpip");
+                                    DialogScript::Type(dlg, 216, "255");
+                                    DialogScript::Click(dlg, IDOK);
+                                    return true;
+                                  }}},
+                                [&] { EXPECT_EQ(pl::RunTcpIpPage(nullptr), IDOK); }));
+  EXPECT_EQ(pl::Editing().s.ipAddress, "192.1.2.3");
+  EXPECT_EQ(pl::Editing().s.wins, "255.0.0.0");
+  EXPECT_EQ(pl::Editing().s.ipAssign, 2);
+}
+
+// ---- readers and the writer
+
+TEST(PhonebookReaders, ScriptNamesPadTypesAndNumberRanges) {
+  const struct {
+    const char* section;
+    const char* before;
+    const char* after;
+  } scripts[] = {
+      {"[E]\nMEDIA=serial\n\nDEVICE=switch\nType=Terminal\n", "", "Terminal"},
+      {"[E]\nDEVICE=switch\nType=One\nDEVICE=modem\nPhoneNumber=1\nX=1\nDEVICE=switch\nType=Two\n", "One", "Two"},
+      {"[E]\nDEVICE=switch\nType=One\nDEVICE=modem\nPhoneNumber=1\n", "One", ""},
+      {"[F]\nDEVICE=switch\nType=One\n", "", ""},
+  };
+  for (const auto& c : scripts) {
+    std::string before, after;
+    pl::ReadScriptNames(c.section, "E", &before, &after);
+    EXPECT_EQ(before, c.before) << c.section;
+    EXPECT_EQ(after, c.after) << c.section;
+  }
+  EXPECT_EQ(pl::ReadPadTypes("[Responses]\n[X3]\nA=1\n[PAD2]\n"), (std::vector<std::string>{"X3", "PAD2"}));
+  const struct {
+    const char* text;
+    bool ok;
+  } numbers[] = {{"0", false}, {"", false}, {"1", true}, {"999999999", true}, {"1000000000", false}, {"12a", false}};
+  for (const auto& n : numbers) EXPECT_EQ(pl::CheckNumberRange(n.text, 1, 999999999), n.ok) << n.text;
+  std::string four[4];
+  pl::SplitIpAddress("10.1.2.3", four);
+  EXPECT_EQ(four[0] + "|" + four[1] + "|" + four[2] + "|" + four[3], "10|1|2|3");
+}
+
+TEST_F(Editor, TwoEditorsNeverShareATemporaryFile) {
+  Open("[.]\n\n[ISP]\n");
+  // Another editor's file under the name this one would take first.
+  const std::string theirs = BookPath() + ".rest" + std::to_string(getpid()) + "-0.tmp";
+  pel::testing::WriteFile(theirs, "another editor's");
+  pl::PhonebookSplit a, b;
+  ASSERT_EQ(pl::SplitPhonebook("[ISP]", &a), 0);
+  ASSERT_EQ(pl::SplitPhonebook("[ISP]", &b), 0);
+  EXPECT_NE(a.rest, b.rest);
+  EXPECT_NE(a.old, b.old);
+  EXPECT_EQ(pel::testing::ReadFile(theirs), "another editor's");
+  for (const std::string& path : {a.rest, a.old, b.rest, b.old}) pl::RemoveFile(path);
+  EXPECT_EQ(pel::testing::ReadFile(theirs), "another editor's") << "none of this editor's names was theirs";
+  unlink(theirs.c_str());
+}
+
+// The writer's steps in a child that the file layer kills at each of its operations in turn.
+TEST_F(Editor, WriterChild) {
+  if (!getenv("PL_WRITER_CHILD")) GTEST_SKIP() << "run by WriterKilledAtAnyStepLeavesAWholePhonebook";
+  Ready();
+  pl::PhonebookSplit split;
+  ASSERT_EQ(pl::SplitPhonebook("[ISP]", &split), 0);
+  ASSERT_TRUE(pl::AppendText(split.rest, "[ISP]\nPhoneNumber=new\n\n"));
+  ASSERT_TRUE(pl::ReplacePhonebook(split.rest));
+  pl::RemoveFile(split.old);
+}
+
+TEST_F(Editor, WriterKilledAtAnyStepLeavesAWholePhonebook) {
+  const std::string old = Crlf("[.]\n\n[ISP]\nPhoneNumber=old\n[Office]\n");
+  const std::string fresh = Crlf("[.]\n\n[Office]\n[ISP]\nPhoneNumber=new\n\n");
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  const std::string scratch = pel::testing::TempFolder() + "/writer";
+  ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+  int killed = 0;
+  bool completed = false;
+  for (int at = 1; at < 400 && !completed; ++at) {
+    WritePhonebook(old);
+    unlink((BookPath() + ".bak").c_str());
+    pel::testing::FaultRun run({exe, "--gtest_filter=Editor.WriterChild"}, scratch, ".",
+                               {"PL_WRITER_CHILD=1", "PEL_TEST_KEEP_HOME=1", "PELLUCRANE_HOME=" + pel::StateRoot(),
+                                "PEL_FAULT_AT=" + std::to_string(at), "PEL_FAULT_OPS=write,rename,unlink,truncate"});
+    ASSERT_TRUE(run.Started());
+    pel::testing::ProgramRun result = run.Finish();
+    std::string book = pel::testing::ReadFile(BookPath());
+    EXPECT_TRUE(book == old || book == fresh) << "killed at " << at << ":\n" << book;
+    if (access((BookPath() + ".bak").c_str(), F_OK) == 0) {
+      EXPECT_EQ(pel::testing::ReadFile(BookPath() + ".bak"), old) << "killed at " << at;
+    }
+    if (result.code == 0) {
+      completed = true;
+      EXPECT_EQ(book, fresh);
+    } else {
+      ++killed;
+    }
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(killed, 3);
+  pel::testing::RemoveTree(scratch);
 }
 
 }  // namespace
