@@ -381,13 +381,21 @@ int DSetDefaultUser(const char* entry, const char* user, const char* password, i
   return -1;
 }
 
+// The settings dialog and its editor work on the phonebook: it is located here too, so that
+// a program that opens the settings first does not edit a phonebook of no folder.
+static void LocateForSettings() {
+  if (OsKind() != 0 && Bound()) LocatePhonebook();
+}
+
 int DConfig(HWND owner) {
   g_mode = 1;
+  LocateForSettings();
   return RunSetupDialog(false, owner);
 }
 
 int DConfig2(HWND owner, char* entry) {
   g_mode = 1;
+  LocateForSettings();
   SetCurrentEntry(entry ? entry : "");
   int r = RunSetupDialog(false, owner);
   if (r == 1 && entry) Copy(entry, 256, g_entry);

@@ -737,4 +737,123 @@ TEST_F(Editor, WriterKilledAtAnyStepLeavesAWholePhonebook) {
   pel::testing::RemoveTree(scratch);
 }
 
+// ---- sounds, dialling numbers, deleting, the stand-in's entry dialogs
+
+TEST_F(Dialogs, SoundDialogWithoutAFlagStartsSilentAndGreyed) {
+  WritePhonebook("[ISP]\n");
+  EXPECT_TRUE(DialogScript::Run({{"ｻｳﾝﾄﾞ設定",
+                                  [&](HWND dlg) {
+                                    EXPECT_EQ(IsDlgButtonChecked(dlg, 1050), BST_CHECKED);
+                                    for (int id : {202, 203, 206, 204, 205, 207, 1051, 1052, 1053})
+                                      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, id))) << id;
+                                    DialogScript::Check(dlg, 1049, true);
+                                    DialogScript::Check(dlg, 1050, false);
+                                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 203)));
+                                    DialogScript::Type(dlg, 203, "C:\\\\login.wav");
+                                    Dump(dlg, "sounds");
+                                    DialogScript::Click(dlg, IDOK);
+                                    return true;
+                                  }}},
+                                [&] { EXPECT_EQ(pl::RunSoundDialog(nullptr), IDOK); }));
+  EXPECT_EQ(Login(nullptr, "WAVFLAG"), "0");
+  EXPECT_EQ(Login(nullptr, "LOGINWAV"), "C:\\\\login.wav");
+  EXPECT_EQ(Login(nullptr, "WELCOMWAV"), "");
+}
+
+TEST_F(Editor, PrefixAndSuffixDialogWritesBothSections) {
+  Open("[.]\n\n[.Prefix]\nSelection=2\nItem=0\nItem=9\n\n[ISP]\nPhoneNumber=1\n");
+  EXPECT_TRUE(DialogScript::Run({{"ﾀﾞｲﾔﾙｱｯﾌﾟ設定",
+                                  [&](HWND dlg) {
+                                    DialogScript::Click(dlg, 13);
+                                    return true;
+                                  }},
+                                 {"外線発信番号",
+                                  [&](HWND dlg) {
+                                    EXPECT_EQ(DialogScript::Text(dlg, 201), "9");
+                                    EXPECT_EQ(SendDlgItemMessageA(dlg, 201, CB_GETCOUNT, 0, 0), 2);
+                                    Dump(dlg, "numbers");
+                                    SetDlgItemTextA(dlg, 201, "");
+                                    SetDlgItemTextA(dlg, 202, "#");
+                                    DialogScript::ClickNow(dlg, 5);
+                                    DialogScript::Click(dlg, IDOK);
+                                    return true;
+                                  }},
+                                 {"ﾀﾞｲﾔﾙｱｯﾌﾟ設定",
+                                  [&](HWND dlg) {
+                                    if (DialogScript::Find("外線発信番号")) return false;
+                                    DialogScript::Click(dlg, 225);
+                                    return true;
+                                  }}},
+                                [&] { EXPECT_EQ(DConfig(nullptr), 1); }));
+  EXPECT_EQ(pel::testing::ReadFile(BookPath()),
+            Crlf("[.]\n\n[ISP]\nPhoneNumber=1\n[.Prefix]\nSelection=0\nItem=0\nItem=9\n\n[.Suffix]\nSelection=1\nItem=#\n\n"));
+}
+
+const char kPersonalKey[] = "Software\\microsoft\\windows nt\\currentversion\\network\\remoteaccess";
+
+TEST_F(Editor, DeleteRemovesTheSectionUnlessThePhonebookChangedMeanwhile) {
+  Open("[.]\n\n[ISP]\nPhoneNumber=1\n[Office]\nPhoneNumber=2\n");
+  pl::SetCurrentEntry("ISP");
+  EXPECT_TRUE(DialogScript::Run({{"ﾀﾞｲﾔﾙｱｯﾌﾟ設定",
+                                  [&](HWND dlg) {
+                                    DialogScript::ClickNow(dlg, 10);
+                                    EXPECT_EQ(g_texts, std::vector<std::string>{"接続先から ISP を削除しますか？"});
+                                    return true;
+                                  }},
+                                 {"ﾀﾞｲﾔﾙｱｯﾌﾟ設定",
+                                  [&](HWND dlg) {
+                                    if (SendDlgItemMessageA(dlg, 1042, LB_GETCOUNT, 0, 0) != 1) return false;
+                                    EXPECT_STREQ(pl::CurrentEntry(), "Office");
+                                    // The personal phonebook is chosen while the question stands.
+                                    g_texts.clear();
+                                    g_answer = IDYES;
+                                    pl::SetMessageHook([](HWND, const char* text, const char*, UINT style) {
+                                      g_texts.emplace_back(text);
+                                      if ((style & 0xF) == MB_YESNO)
+                                        SetRegString(HKEY_CURRENT_USER, kPersonalKey, "usepersonalphonebook", "1");
+                                      return IDYES;
+                                    });
+                                    DialogScript::ClickNow(dlg, 10);
+                                    pl::SetMessageHook(&Keep);
+                                    DialogScript::Click(dlg, 225);
+                                    return true;
+                                  }}},
+                                [&] { EXPECT_EQ(DConfig(nullptr), 1); }));
+  EXPECT_EQ(g_texts, (std::vector<std::string>{"接続先から Office を削除しますか？",
+                                               "電話帳ファイルが変更されました。削除を中止します。"}));
+  EXPECT_EQ(pel::testing::ReadFile(BookPath()), Crlf("[.]\n\n[Office]\nPhoneNumber=2\n"));
+  EXPECT_EQ(pel::testing::ReadFile(BookPath() + ".bak"), Crlf("[.]\n\n[ISP]\nPhoneNumber=1\n[Office]\nPhoneNumber=2\n"));
+}
+
+// On NT 4.0 the new button asks RAS, whose entry dialog is this library's editor.
+TEST_F(Dialogs, NewEntryOnWindowsNt4OpensTheEditorThroughRas) {
+  WritePhonebook("[.]\r\n\r\n[ISP]\r\n");
+  std::string chosen;
+  EXPECT_TRUE(DialogScript::Run({{"ﾀﾞｲﾔﾙｱｯﾌﾟ設定",
+                                  [&](HWND dlg) {
+                                    DialogScript::Click(dlg, 8);
+                                    return true;
+                                  }},
+                                 {"電話帳にｴﾝﾄﾘを追加",
+                                  [&](HWND dlg) {
+                                    DialogScript::Type(dlg, 1007, "Fresh");
+                                    DialogScript::ClickNow(dlg, IDOK);
+                                    EXPECT_TRUE(g_texts.empty()) << g_texts.front();
+                                    return true;
+                                  }},
+                                 {"ﾀﾞｲﾔﾙｱｯﾌﾟ設定",
+                                  [&](HWND dlg) {
+                                    if (DialogScript::Find("電話帳にｴﾝﾄﾘを追加")) return false;
+                                    chosen = pl::CurrentEntry();
+                                    DialogScript::Click(dlg, 225);
+                                    return true;
+                                  }}},
+                                [&] { EXPECT_EQ(DConfig(nullptr), 1); }));
+  EXPECT_EQ(chosen, "Fresh");
+  EntryList list{};
+  ASSERT_EQ(DGetEntryAll(&list), 0);
+  EXPECT_EQ(list.count, 2);
+  free(list.items);
+}
+
 }  // namespace
