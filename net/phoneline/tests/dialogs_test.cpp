@@ -749,14 +749,14 @@ TEST_F(Dialogs, SoundDialogWithoutAFlagStartsSilentAndGreyed) {
                                     DialogScript::Check(dlg, 1049, true);
                                     DialogScript::Check(dlg, 1050, false);
                                     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 203)));
-                                    DialogScript::Type(dlg, 203, "C:\\\\login.wav");
+                                    DialogScript::Type(dlg, 203, "C:\\login.wav");
                                     Dump(dlg, "sounds");
                                     DialogScript::Click(dlg, IDOK);
                                     return true;
                                   }}},
                                 [&] { EXPECT_EQ(pl::RunSoundDialog(nullptr), IDOK); }));
   EXPECT_EQ(Login(nullptr, "WAVFLAG"), "0");
-  EXPECT_EQ(Login(nullptr, "LOGINWAV"), "C:\\\\login.wav");
+  EXPECT_EQ(Login(nullptr, "LOGINWAV"), "C:\\login.wav");
   EXPECT_EQ(Login(nullptr, "WELCOMWAV"), "");
 }
 
