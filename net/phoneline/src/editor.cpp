@@ -354,8 +354,11 @@ EditContext& Editing() { return g_context; }
 
 bool ReadPhonebookValue(const char* key, std::string* value) {
   std::string text;
-  if (!ReadTextFile(PhonebookPath(), &text)) return false;
-  for (const auto& p : SectionPieces(text, CurrentEntry())) {
+  return ReadTextFile(PhonebookPath(), &text) && PhonebookValue(text, CurrentEntry(), key, value);
+}
+
+bool PhonebookValue(const std::string& text, const std::string& entry, const char* key, std::string* value) {
+  for (const auto& p : SectionPieces(text, entry)) {
     if (!BeginsWith(p.text, key)) continue;
     size_t eq = p.text.find('=', strlen(key));
     *value = eq == std::string::npos ? "" : p.text.substr(eq + 1);

@@ -47,6 +47,11 @@ EditContext& Editing();
 // The value of the first line beginning with `key` in the current entry's section; false when
 // the file, the section or the key is missing.
 bool ReadPhonebookValue(const char* key, std::string* value);
+bool PhonebookValue(const std::string& phonebookText, const std::string& entry, const char* key, std::string* value);
+// A "[.Prefix]" or "[.Suffix]" section: its items (at most 64 bytes each) and the chosen one's
+// text ("" when none).
+void ReadNumberSection(const std::string& phonebookText, const char* header, std::vector<std::string>* items,
+                       std::string* chosen);
 // The scripts before and after dialing of the entry's section ("" when none).
 void ReadScriptNames(const std::string& phonebookText, const std::string& entry, std::string* before,
                      std::string* after);

@@ -572,29 +572,13 @@ const NumberSection kSections[] = {{"[.Prefix]", 201}, {"[.Suffix]", 202}};
 void FillNumbers(HWND dlg) {
   std::string text;
   if (!ReadTextFile(PhonebookPath(), &text)) return;
-  auto pieces = SplitPieces(text, 127);
   for (const auto& s : kSections) {
     HWND combo = Item(dlg, s.combo);
-    bool inside = false;
-    int chosen = 0, position = 0;
-    std::string chosenText;
-    for (const auto& p : pieces) {
-      if (!inside) {
-        inside = p.text.compare(0, strlen(s.header), s.header) == 0;
-        continue;
-      }
-      if (!p.text.empty() && p.text[0] == '[') break;
-      if (p.text.compare(0, 9, "Selection") == 0) {
-        size_t eq = p.text.find('=');
-        chosen = eq == std::string::npos ? 0 : atoi(p.text.c_str() + eq + 1);
-      } else if (p.text.compare(0, 4, "Item") == 0) {
-        std::string item = p.text.compare(0, 5, "Item=") == 0 ? p.text.substr(5) : p.text.substr(4);
-        if (item.size() > 64) item.resize(64);
-        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-        if (++position == chosen) chosenText = item;
-      }
-    }
-    SetWindowTextA(combo, chosenText.c_str());
+    std::vector<std::string> items;
+    std::string chosen;
+    ReadNumberSection(text, s.header, &items, &chosen);
+    for (const auto& item : items) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    SetWindowTextA(combo, chosen.c_str());
   }
 }
 
@@ -680,6 +664,30 @@ INT_PTR CALLBACK NumberProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
 }
 
 }  // namespace
+
+void ReadNumberSection(const std::string& text, const char* header, std::vector<std::string>* items,
+                       std::string* chosenText) {
+  items->clear();
+  chosenText->clear();
+  bool inside = false;
+  int chosen = 0;
+  for (const auto& p : SplitPieces(text, 127)) {
+    if (!inside) {
+      inside = p.text.compare(0, strlen(header), header) == 0;
+      continue;
+    }
+    if (!p.text.empty() && p.text[0] == '[') break;
+    if (p.text.compare(0, 9, "Selection") == 0) {
+      size_t eq = p.text.find('=');
+      chosen = eq == std::string::npos ? 0 : atoi(p.text.c_str() + eq + 1);
+    } else if (p.text.compare(0, 4, "Item") == 0) {
+      std::string item = p.text.compare(0, 5, "Item=") == 0 ? p.text.substr(5) : p.text.substr(4);
+      if (item.size() > 64) item.resize(64);
+      items->push_back(item);
+      if (static_cast<int>(items->size()) == chosen) *chosenText = item;
+    }
+  }
+}
 
 int RunNumberDialog() {
   return static_cast<int>(DialogBoxParamA(OwnModule(), MAKEINTRESOURCEA(166), nullptr, NumberProc, 0));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "editor.h"
 #include "pbkfile.h"
@@ -17,6 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (before.size() > 126 || after.size() > 126) __builtin_trap();
   for (const auto& pad : pel::phoneline::ReadPadTypes(text)) {
     if (pad.size() > 126) __builtin_trap();
+  }
+  std::string value;
+  if (pel::phoneline::PhonebookValue(text, "ISP", "PhoneNumber", &value) && value.size() > 255) __builtin_trap();
+  std::vector<std::string> items;
+  std::string chosen;
+  pel::phoneline::ReadNumberSection(text, "[.Prefix]", &items, &chosen);
+  for (const auto& item : items) {
+    if (item.size() > 64) __builtin_trap();
   }
   // The writer's walk over an old section of any shape.
   std::string section = pel::phoneline::BuildEntrySection("ISP", "d", 1, "COM1", "1", text, "x25", "x25", "");
