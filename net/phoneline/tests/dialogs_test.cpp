@@ -856,4 +856,53 @@ TEST_F(Dialogs, NewEntryOnWindowsNt4OpensTheEditorThroughRas) {
   free(list.items);
 }
 
+TEST_F(Dialogs, DiallingLocationOnWindowsNt4AsksTelephony) {
+  WritePhonebook("[ISP]\r\n");
+  EXPECT_TRUE(DialogScript::Run({{"ﾀﾞｲﾔﾙｱｯﾌﾟ設定",
+                                  [&](HWND dlg) {
+                                    DialogScript::ClickNow(dlg, 13);
+                                    DialogScript::Click(dlg, 225);
+                                    return true;
+                                  }}},
+                                [&] { EXPECT_EQ(DConfig(nullptr), 1); }));
+  std::vector<std::string> telephony;
+  for (const auto& line : pel::ras::RecordedCalls())
+    if (line.compare(0, 4, "line") == 0) telephony.push_back(line);
+  EXPECT_EQ(telephony, (std::vector<std::string>{"lineInitialize app=", "lineTranslateDialog device=0 version=65540",
+                                                 "lineShutdown"}));
+  EXPECT_TRUE(g_texts.empty()) << g_texts.front();
+}
+
+// On Windows 95 the entries are address values; deleting one also takes its profile, and the
+// next tick its login settings.
+TEST_F(Dialogs, DeleteOnWindows95RemovesAddressProfileAndLogin) {
+  ReportVersion("win95");
+  ASSERT_EQ(pl::OsKind(), 1);
+  SetRegString(HKEY_CURRENT_USER, "RemoteAccess\\Addresses", "ISP", "x");
+  SetRegString(HKEY_CURRENT_USER, "RemoteAccess\\Addresses", "Office", "x");
+  SetRegString(HKEY_CURRENT_USER, "RemoteAccess\\Profile\\ISP", "User", "u");
+  ASSERT_EQ(DSetDefaultUser("ISP", "u", "pw", 1), 0);
+  EXPECT_TRUE(DialogScript::Run({{"ﾀﾞｲﾔﾙｱｯﾌﾟ設定",
+                                  [&](HWND dlg) {
+                                    EXPECT_STREQ(pl::CurrentEntry(), "ISP");
+                                    DialogScript::ClickNow(dlg, 10);
+                                    return true;
+                                  }},
+                                 {"ﾀﾞｲﾔﾙｱｯﾌﾟ設定",
+                                  [&](HWND dlg) {
+                                    if (SendDlgItemMessageA(dlg, 1042, LB_GETCOUNT, 0, 0) != 1) return false;
+                                    DialogScript::Click(dlg, 225);
+                                    return true;
+                                  }}},
+                                [&] { EXPECT_EQ(DConfig(nullptr), 1); }));
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "RemoteAccess\\Profile\\ISP", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_FALSE(HasLogin("ISP", "USERNAME"));
+  EntryList list{};
+  ASSERT_EQ(DGetEntryAll(&list), 0);
+  ASSERT_EQ(list.count, 1);
+  EXPECT_STREQ(list.items[0].name, "Office");
+  free(list.items);
+}
+
 }  // namespace
