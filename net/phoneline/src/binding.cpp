@@ -1,14 +1,11 @@
 #include "binding.h"
 
-#include "editor.h"
-
-#include <condition_variable>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "editor.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/windows.h"
@@ -69,24 +66,9 @@ HRASCONN g_lastConnection = nullptr;
 std::atomic<HWND> g_notifyWindow{nullptr};
 uint8_t* g_passBlock = nullptr;
 
-struct Progress {
-  std::mutex lock;
-  std::condition_variable changed;
-  DialProgress now;
-};
-Progress& TheProgress() {
-  static Progress* p = new Progress;
-  return *p;
-}
-
+// The dial's thread tells the dialing dialog, which follows the dial on its own thread.
 void RasDialNotify(UINT, DWORD state, DWORD error) {
   if (HWND w = g_notifyWindow.load()) PostMessageA(w, WM_USER + 1, state, error);
-  Progress& p = TheProgress();
-  std::lock_guard<std::mutex> hold(p.lock);
-  p.now.state = state;
-  p.now.error = error;
-  p.now.ended = error != 0 || state == RASCS_Connected || state == RASCS_Disconnected;
-  p.changed.notify_all();
 }
 
 // RAS's connection records, grown once when RAS asks for more.
@@ -334,7 +316,6 @@ int StartRasDial(const char* user, const char* password, const char* entry) {
   ext.dwfOptions = OsKind() == 2 ? RDEOPT_UsePrefixSuffix : 0;
   g_lastConnection = nullptr;
   HRASCONN handle = nullptr;
-  ResetDialProgress();
   DWORD r = Ras().dial(&ext, g_phonebook.empty() ? nullptr : g_phonebook.c_str(), &params, 0,
                        reinterpret_cast<LPVOID>(&RasDialNotify), &handle);
   Wipe(params.szPassword, sizeof params.szPassword);
@@ -343,19 +324,6 @@ int StartRasDial(const char* user, const char* password, const char* entry) {
 }
 
 void SetNotifyWindow(HWND window) { g_notifyWindow.store(window); }
-
-void ResetDialProgress() {
-  Progress& p = TheProgress();
-  std::lock_guard<std::mutex> hold(p.lock);
-  p.now = DialProgress{};
-}
-
-DialProgress WaitDialProgress(DWORD timeoutMs) {
-  Progress& p = TheProgress();
-  std::unique_lock<std::mutex> hold(p.lock);
-  p.changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return p.now.ended; });
-  return p.now;
-}
 
 std::string GetConnStateText(DWORD state) {
   static const struct {

@@ -66,13 +66,4 @@ LONG WriteLoginValue(const char* subKey, const char* name, const void* data, DWO
 LONG ReadLoginValue(const char* subKey, const char* name, char* out /* 257 bytes */);
 LONG DeleteLoginValue(const char* subKey, const char* name);
 
-// Dial progress as the notifier saw it (for the headless dialing form).
-struct DialProgress {
-  DWORD state = 0;
-  DWORD error = 0;
-  bool ended = false;
-};
-void ResetDialProgress();
-DialProgress WaitDialProgress(DWORD timeoutMs);
-
 }  // namespace pel::phoneline
