@@ -192,7 +192,8 @@ void Notified(HWND dlg, DialRun* run, DWORD state, DWORD error) {
     text = GetConnStateText(state);
   }
   SetDlgItemTextA(dlg, kState, text.c_str());
-  if (error != 0 && mode == 2) {
+  // Where no one can press OK (no display, no driver), a failed dial ends as in mode 2.
+  if (error != 0 && (mode == 2 || !DialogsAnswerable())) {
     Sleep(1000);
     HangUpEntry(run->entry.c_str());
     EndDialog(dlg, static_cast<INT_PTR>(error));

@@ -256,6 +256,17 @@ TEST_F(Dialogs, DialEntryRefusalsOutsideModeTwoSayWhy) {
                                                "ユーザー名またはパスワードを入力してください。"}));
 }
 
+// A program without a display that dials outside mode 2: a failed dial cannot wait for an OK.
+TEST_F(Dialogs, FailedDialWithNoOneToAnswerEndsWithItsError) {
+  WritePhonebook("[ISP]\n");
+  Ready();
+  pl::SetDialogsDriven(false);
+  ASSERT_TRUE(pel::ras::SetDialScript("ISP", "0 2:691"));
+  char user[64] = "u", password[64] = "p";
+  EXPECT_EQ(pl::DialEntry(user, password, "ISP", nullptr, nullptr), 691);
+  EXPECT_EQ(DGetConnectStatus("ISP"), -1);
+}
+
 // On NT 4.0 a connection starts the dial-up monitor, once.
 TEST_F(Dialogs, MonitorStartsOnceOnWindowsNt4) {
   WritePhonebook("[ISP]\n");
