@@ -303,8 +303,43 @@ int HangUpEntry(const char* name) {
   return result == -1 ? 0 : result;
 }
 
+namespace {
+// Dialling on Windows 95/98 puts the dial's user name into the entry's profile; the one that
+// was there is kept to be written back after connecting.
+struct ProfileUser {
+  bool had = false;
+  char name[64] = {};
+} g_profileUser;
+
+std::string ProfileKey(const char* entry) { return std::string("RemoteAccess\\Profile\\") + entry; }
+}  // namespace
+
+void KeepProfileUser(const char* entry) {
+  g_profileUser = ProfileUser{};
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKey(entry).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  DWORD size = sizeof g_profileUser.name - 1;
+  g_profileUser.had =
+      RegQueryValueExA(key, "User", nullptr, nullptr, reinterpret_cast<BYTE*>(g_profileUser.name), &size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+}
+
+void RestoreProfileUser(const char* entry) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, ProfileKey(entry).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  if (g_profileUser.had)
+    RegSetValueExA(key, "User", 0, REG_SZ, reinterpret_cast<const BYTE*>(g_profileUser.name),
+                   static_cast<DWORD>(strlen(g_profileUser.name) + 1));
+  else
+    RegDeleteValueA(key, "User");
+  RegCloseKey(key);
+}
+
 int StartRasDial(const char* user, const char* password, const char* entry) {
   if (!user || !*user || !password || !*password) return -1;
+  if (OsKind() == 1) KeepProfileUser(entry);
   RASDIALPARAMSA params{};
   params.dwSize = sizeof params;
   strncpy(params.szEntryName, entry, RAS_MaxEntryName);

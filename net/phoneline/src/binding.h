@@ -47,6 +47,9 @@ int FindConnection(const char* name, HRASCONN* handle, bool wantHandle);
 int ActiveConnectionNames(std::vector<std::string>* names);
 int HangUpEntry(const char* name);
 int StartRasDial(const char* user, const char* password, const char* entry);
+// Windows 95/98: the entry profile's user name as it was before the dial, and its write-back.
+void KeepProfileUser(const char* entry);
+void RestoreProfileUser(const char* entry);
 void SetNotifyWindow(HWND window);
 std::string GetConnStateText(DWORD state);
 

@@ -203,6 +203,7 @@ void Notified(HWND dlg, DialRun* run, DWORD state, DWORD error) {
     char wav[257] = {};
     if (ReadLoginValue(nullptr, "LOGINWAV", wav) == ERROR_SUCCESS) PlayDialupSound(wav);
     Sleep(1000);
+    if (OsKind() == 1) RestoreProfileUser(run->entry.c_str());
     if (run->process && OsKind() == 3) StartRasMonitor();
     EndDialog(dlg, 0);
     return;

@@ -267,6 +267,32 @@ TEST_F(Dialogs, FailedDialWithNoOneToAnswerEndsWithItsError) {
   EXPECT_EQ(DGetConnectStatus("ISP"), -1);
 }
 
+// Dialling on Windows 95/98 writes the dial's user into the entry's profile; the connected
+// dialog puts back the one that was there.
+TEST_F(Dialogs, ConnectingOnWindows95PutsTheProfileUserBack) {
+  ReportVersion("win95");
+  SetRegString(HKEY_CURRENT_USER, "RemoteAccess\\Addresses", "ISP", "x");
+  SetRegString(HKEY_CURRENT_USER, "RemoteAccess\\Profile\\ISP", "User", "keep-me");
+  Ready();
+  ASSERT_TRUE(pel::ras::SetDialScript("ISP", "0"));
+  char user[64] = "u", password[64] = "p";
+  EXPECT_TRUE(DialogScript::Run({{"ISPへﾀﾞｲﾔﾙ中...",
+                                  [&](HWND dlg) {
+                                    EXPECT_EQ(DialogScript::Text(dlg, 206), "ISP へﾀﾞｲﾔﾙ中...");
+                                    SetRegString(HKEY_CURRENT_USER, "RemoteAccess\\Profile\\ISP", "User", "u");
+                                    SendMessageA(dlg, WM_USER + 1, RASCS_Connected, 0);
+                                    return true;
+                                  }}},
+                                [&] { EXPECT_EQ(pl::DialEntry(user, password, "ISP", nullptr, nullptr), 0); }));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "RemoteAccess\\Profile\\ISP", 0, KEY_READ, &key), ERROR_SUCCESS);
+  char value[64] = {};
+  DWORD size = sizeof value - 1;
+  EXPECT_EQ(RegQueryValueExA(key, "User", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_STREQ(value, "keep-me");
+}
+
 // On NT 4.0 a connection starts the dial-up monitor, once.
 TEST_F(Dialogs, MonitorStartsOnceOnWindowsNt4) {
   WritePhonebook("[ISP]\n");
