@@ -139,6 +139,14 @@ TEST_F(Dialogs, LoginDialogWithAnEmptyPhonebook) {
                                     if (GetFocus() != GetDlgItem(dlg, 5)) return false;
                                     EXPECT_EQ(DialogScript::Text(dlg, 1061), "接続(&C)");
                                     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 1061)));
+                                    pel::user::ClearWinHelpCalls();
+                                    DialogScript::ClickNow(dlg, 9);
+                                    auto help = pel::user::WinHelpCalls();
+                                    EXPECT_EQ(help.size(), 1u);
+                                    if (!help.empty()) {
+                                      EXPECT_EQ(help[0].file, "Phoneline.hlp>proc1");
+                                      EXPECT_EQ(help[0].data, 115u);
+                                    }
                                     DialogScript::Click(dlg, IDCANCEL);
                                     return true;
                                   }}},
