@@ -62,7 +62,8 @@ INT_PTR CALLBACK PageProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     SetWindowLongPtrA(dlg, DWLP_USER, lp);
     SetTimer(dlg, kTimer, 500, nullptr);
     reinterpret_cast<const Page*>(lp)->init(dlg);
-    return TRUE;
+    // A page that put the focus itself keeps it.
+    return GetFocus() && IsChild(dlg, GetFocus()) ? FALSE : TRUE;
   }
   auto* page = reinterpret_cast<const Page*>(GetWindowLongPtrA(dlg, DWLP_USER));
   if (!page) return FALSE;
@@ -136,6 +137,7 @@ void ModemInit(HWND dlg) {
   if (modem) Choose(dlg, 201, speed);
   Enable(dlg, 1012, modem);
   Enable(dlg, 201, modem);
+  if (!modem) SetFocus(GetDlgItem(dlg, 214));
   Check(dlg, 214, hw);
   Check(dlg, 215, error);
   Check(dlg, 216, compression);

@@ -607,6 +607,7 @@ TEST_F(Editor, PagesRefuseBadInputAndHandTheirValuesOver) {
             EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 202));
           }
           DialogScript::Type(dlg, 202, "999999999");
+          Dump(dlg, "page-isdn");
           DialogScript::Click(dlg, IDOK);
           return true;
         }},
@@ -617,6 +618,7 @@ TEST_F(Editor, PagesRefuseBadInputAndHandTheirValuesOver) {
             SendDlgItemMessageA(dlg, 201, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
             pads.push_back(text);
           }
+          Dump(dlg, "page-x25");
           DialogScript::Click(dlg, IDCANCEL);
           return true;
         }},
@@ -627,6 +629,7 @@ TEST_F(Editor, PagesRefuseBadInputAndHandTheirValuesOver) {
           EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 214)));
           DialogScript::Check(dlg, 1025, true);
           EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 214)));
+          Dump(dlg, "page-security");
           DialogScript::Click(dlg, IDOK);
           return true;
         }},
@@ -638,6 +641,7 @@ TEST_F(Editor, PagesRefuseBadInputAndHandTheirValuesOver) {
           DialogScript::Check(dlg, 216, true);
           EXPECT_EQ(IsDlgButtonChecked(dlg, 214), BST_CHECKED) << "compression needs flow control";
           EXPECT_EQ(IsDlgButtonChecked(dlg, 215), BST_CHECKED) << "and error control";
+          Dump(dlg, "page-modem");
           DialogScript::Click(dlg, IDOK);
           return true;
         }}},
