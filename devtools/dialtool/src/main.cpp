@@ -12,14 +12,11 @@
 
 namespace {
 
-// Messages go to standard error: the tool runs without a display.
-struct ConsoleForms : pel::phoneline::DialForms {
-  int Settings(bool, HWND) override { return 2; }
-  int Login(HWND) override { return 2; }
-  int Wait(HWND) override { return 0; }
-  int Ask(const char*) override { return 6; }  // yes
-  void Message(HWND, const char* text, const char*) override { fprintf(stderr, "dialtool: %s\n", text); }
-};
+// Messages go to standard error: the tool runs without a display. Questions are answered yes.
+int ConsoleMessage(HWND, const char* text, const char*, UINT style) {
+  fprintf(stderr, "dialtool: %s\n", text);
+  return (style & 0xF) == 4 ? 6 : 1;
+}
 
 int Usage() {
   fprintf(stderr,
@@ -33,8 +30,7 @@ int Usage() {
 int main(int argc, char** argv) {
   pel::RequireStateRoot("dialtool");
   if (argc < 2) return Usage();
-  ConsoleForms forms;
-  pel::phoneline::SetDialForms(&forms);
+  pel::phoneline::SetMessageHook(&ConsoleMessage);
   std::string command = argv[1];
   if (command == "login") {
     char user[256] = {}, password[256] = {}, entry[256] = {};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "binding.h"
+#include "dialogs.h"
 #include "credcipher/credcipher.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -24,37 +25,11 @@ const char kNotFound[] = "ダイヤルアップネットワークまたはリモ
 const char kNoVersion[] = "OSバージョンの取得に失敗しました。";
 const char kNoMemory[] = "メモリ不足のため、実行できません。";
 
-// Without installed forms a dialog cannot be answered: it ends as cancelled, and a message
-// goes to a real message box. Without a display no one could answer that box either: the
-// message goes to standard error (in UTF-8, as terminals show it) and a question is answered no.
-class HeadlessForms : public DialForms {
- public:
-  int Settings(bool, HWND) override { return 2; }
-  int Login(HWND) override { return 2; }
-  int Wait(HWND) override {
-    while (FindWindowA(nullptr, kToolTitle)) Sleep(500);
-    return 0;
-  }
-  int Ask(const char* text) override {
-    if (!pel::user::DisplayConnected()) return IDNO;
-    return MessageBoxA(nullptr, text, kCaption, MB_YESNO | MB_ICONQUESTION);
-  }
-  void Message(HWND owner, const char* text, const char* caption) override {
-    if (!pel::user::DisplayConnected()) {
-      std::string line = std::string(caption ? caption : kCaption) + ": " + (text ? text : "") + "\n";
-      fputs(pel::cp932::ToUtf8Lossy(line).c_str(), stderr);
-      return;
-    }
-    MessageBoxA(owner, text, caption, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
-  }
-};
-
-HeadlessForms g_headless;
-DialForms* g_forms = &g_headless;
 int g_mode = 0;
 char g_entry[256];
 char g_dialUser[64], g_dialPassword[64];
 char g_inUser[64], g_inPassword[64];
+char g_lastUser[64], g_lastPassword[64];
 HWND g_otherWindow = nullptr;
 
 void Copy(char* to, size_t size, const char* from) {
@@ -111,18 +86,6 @@ bool CheckOtherInstance(HANDLE* mutex) {
   return true;
 }
 
-// The password of the last login dialog's connection, sealed in the shared block.
-void KeepBlockPassword(const char* password) {
-  uint8_t* block = LoginPassBlock();
-  if (!block) return;
-  uint8_t userBlob[96], passwordBlob[88];
-  if (credcipher::SealCredentialPair("", password, GetTickCount(), userBlob, passwordBlob))
-    memcpy(block, passwordBlob, 88);
-  else
-    memset(block, 0, 88);
-  Wipe(passwordBlob, sizeof passwordBlob);
-}
-
 int ReadWaitOutcome(char* entry, char* user, char* password) {
   char name[257] = {};
   if (ReadLoginValue(nullptr, "FORCONNECT", name) != ERROR_SUCCESS) return 2;
@@ -152,9 +115,18 @@ int ReadWaitOutcome(char* entry, char* user, char* password) {
 
 }  // namespace
 
-void ShowStop(HWND owner, const char* text, const char* caption) { g_forms->Message(owner, text, caption); }
+// The password of the last login dialog's connection, sealed in the shared block.
+void KeepBlockPassword(const char* password) {
+  uint8_t* block = LoginPassBlock();
+  if (!block) return;
+  uint8_t userBlob[96], passwordBlob[88];
+  if (credcipher::SealCredentialPair("", password, GetTickCount(), userBlob, passwordBlob))
+    memcpy(block, passwordBlob, 88);
+  else
+    memset(block, 0, 88);
+  Wipe(passwordBlob, sizeof passwordBlob);
+}
 
-void SetDialForms(DialForms* forms) { g_forms = forms ? forms : &g_headless; }
 void SetCurrentEntry(const char* entry) { Copy(g_entry, sizeof g_entry, entry); }
 const char* CurrentEntry() { return g_entry; }
 void SetDialCredentials(const char* user, const char* password) {
@@ -162,48 +134,14 @@ void SetDialCredentials(const char* user, const char* password) {
   Copy(g_dialPassword, sizeof g_dialPassword, password);
 }
 int CurrentDialMode() { return g_mode; }
-
-int DialEntry(const char* user, const char* password, const char* entry, HWND owner) {
-  (void)owner;
-  if (!entry || IsEntryRegistered(entry) != 0) return -1;
-  if (FindConnection(entry, nullptr, false) == 0) return -2;
-  char u[257] = {}, p[257] = {};
-  Copy(u, 64, user);
-  Copy(p, 64, password);
-  if (!u[0] || !p[0]) {
-    int keep = 0;
-    char su[257] = {}, sp[257] = {};
-    if (DGetDefaultUser(entry, su, sp, &keep) == 0) {
-      if (!u[0]) Copy(u, 64, su);
-      if (!p[0]) Copy(p, 64, sp);
-    }
-    Clear(sp, sizeof sp);
-  }
-  if (!u[0] || !p[0]) {
-    Clear(p, sizeof p);
-    return -3;
-  }
-  int r = StartRasDial(u, p, entry);
-  if (r == 0) {
-    DialProgress end = WaitDialProgress(120000);
-    if (!end.ended) {
-      r = 718;  // no answer in time
-    } else if (end.state == RASCS_Disconnected) {
-      r = -2;
-    } else if (end.error) {
-      r = static_cast<int>(end.error);
-    }
-    if (r != 0) HangUpEntry(entry);
-  }
-  if (r == 0) {
-    SetDialCredentials(u, p);
-    WriteLoginValue(nullptr, "FORCONNECT", entry, static_cast<DWORD>(strlen(entry)));
-    char wav[257] = {};
-    if (ReadLoginValue(nullptr, "LOGINWAV", wav) == ERROR_SUCCESS) PlayDialupSound(wav);
-  }
-  Clear(p, sizeof p);
-  return r;
+const char* LastUser() { return g_lastUser; }
+const char* LastPassword() { return g_lastPassword; }
+void KeepLastLogin(const char* user, const char* password) {
+  Copy(g_lastUser, sizeof g_lastUser, user);
+  Copy(g_lastPassword, sizeof g_lastPassword, password);
 }
+const char* HandedUser() { return g_inUser; }
+const char* HandedPassword() { return g_inPassword; }
 
 }  // namespace pel::phoneline
 
@@ -235,7 +173,7 @@ int DLoginMng3(char* user, char* password, char* entry, int flags, HWND owner) {
       ShowStop(owner, "すでにダイヤルアップツールが起動しています。", kCaption);
       result = -5;
     } else {
-      int waited = g_forms->Wait(g_otherWindow);
+      int waited = RunWaitDialog(g_otherWindow);
       result = waited == 0 ? ReadWaitOutcome(entry, user, password) : waited;
     }
     FreeEntryList(&ModuleEntries());
@@ -253,17 +191,17 @@ int DLoginMng3(char* user, char* password, char* entry, int flags, HWND owner) {
     result = -1;
   } else if (g_mode == 2) {
     SetCurrentEntry(entry);
-    result = DialEntry(user, password, entry, owner);
+    result = DialEntry(user, password, g_entry, owner, nullptr);
     if (result == -1) result = -4;
   } else {
     if (g_mode == 0) {
       Copy(g_inUser, sizeof g_inUser, user);
       Copy(g_inPassword, sizeof g_inPassword, password);
-      result = g_forms->Settings(true, nullptr);
+      result = RunSetupDialog(true, nullptr);
       Clear(g_inPassword, sizeof g_inPassword);
     } else {
       if (entry && *entry) SetCurrentEntry(entry);
-      result = g_forms->Login(owner);
+      result = RunLoginDialog(owner);
     }
     if (result == 0) {
       Copy(entry, 256, g_entry);
@@ -295,7 +233,7 @@ int DDisConnect() {
   for (const auto& name : names) {
     char question[512];
     snprintf(question, sizeof question, "%s を切断しますか？", name.c_str());
-    if (g_forms->Ask(question) != IDYES) {
+    if (Message(nullptr, question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
       r = IDNO;
       continue;
     }
@@ -418,8 +356,12 @@ int DGetDefaultUser(const char* entry, char* user, char* password, int* keep) {
 int DSetDefaultUser(const char* entry, const char* user, const char* password, int keep) {
   if (!entry || !user || Bound() == false) return -1;
   LocatePhonebook();
-  bool listed = RebuildModuleEntries() == 0 && IsEntryRegistered(entry) == 0;
-  FreeEntryList(&ModuleEntries());
+  // Its own list: a dialog that stores a login keeps the library's list it works on.
+  EntryList list{0, nullptr};
+  int r = OsKind() == 2 ? EnumPhonebookSections(PhonebookPath(), &list) : EnumRasEntries(&list);
+  bool listed = false;
+  for (int i = 0; r == 0 && i < list.count && !listed; ++i) listed = strcmp(list.items[i].name, entry) == 0;
+  FreeEntryList(&list);
   if (!listed) return -1;
   if (keep == 1) {
     if (!password) return -1;
@@ -439,15 +381,23 @@ int DSetDefaultUser(const char* entry, const char* user, const char* password, i
   return -1;
 }
 
+// The settings dialog and its editor work on the phonebook: it is located here too, so that
+// a program that opens the settings first does not edit a phonebook of no folder.
+static void LocateForSettings() {
+  if (OsKind() != 0 && Bound()) LocatePhonebook();
+}
+
 int DConfig(HWND owner) {
   g_mode = 1;
-  return g_forms->Settings(false, owner);
+  LocateForSettings();
+  return RunSetupDialog(false, owner);
 }
 
 int DConfig2(HWND owner, char* entry) {
   g_mode = 1;
+  LocateForSettings();
   SetCurrentEntry(entry ? entry : "");
-  int r = g_forms->Settings(false, owner);
+  int r = RunSetupDialog(false, owner);
   if (r == 1 && entry) Copy(entry, 256, g_entry);
   return r;
 }

@@ -1,12 +1,11 @@
 #include "binding.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "editor.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/windows.h"
@@ -51,6 +50,8 @@ Binding* Bind() {
     b->api = RasApi{};
   }
   b->bound = ok;
+  // The stand-in's entry dialogs are this library's editor.
+  if (ok) InstallEntryForm();
   return b;
 }
 
@@ -65,24 +66,9 @@ HRASCONN g_lastConnection = nullptr;
 std::atomic<HWND> g_notifyWindow{nullptr};
 uint8_t* g_passBlock = nullptr;
 
-struct Progress {
-  std::mutex lock;
-  std::condition_variable changed;
-  DialProgress now;
-};
-Progress& TheProgress() {
-  static Progress* p = new Progress;
-  return *p;
-}
-
+// The dial's thread tells the dialing dialog, which follows the dial on its own thread.
 void RasDialNotify(UINT, DWORD state, DWORD error) {
   if (HWND w = g_notifyWindow.load()) PostMessageA(w, WM_USER + 1, state, error);
-  Progress& p = TheProgress();
-  std::lock_guard<std::mutex> hold(p.lock);
-  p.now.state = state;
-  p.now.error = error;
-  p.now.ended = error != 0 || state == RASCS_Connected || state == RASCS_Disconnected;
-  p.changed.notify_all();
 }
 
 // RAS's connection records, grown once when RAS asks for more.
@@ -317,8 +303,43 @@ int HangUpEntry(const char* name) {
   return result == -1 ? 0 : result;
 }
 
+namespace {
+// Dialling on Windows 95/98 puts the dial's user name into the entry's profile; the one that
+// was there is kept to be written back after connecting.
+struct ProfileUser {
+  bool had = false;
+  char name[64] = {};
+} g_profileUser;
+
+std::string ProfileKey(const char* entry) { return std::string("RemoteAccess\\Profile\\") + entry; }
+}  // namespace
+
+void KeepProfileUser(const char* entry) {
+  g_profileUser = ProfileUser{};
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKey(entry).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  DWORD size = sizeof g_profileUser.name - 1;
+  g_profileUser.had =
+      RegQueryValueExA(key, "User", nullptr, nullptr, reinterpret_cast<BYTE*>(g_profileUser.name), &size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+}
+
+void RestoreProfileUser(const char* entry) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, ProfileKey(entry).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  if (g_profileUser.had)
+    RegSetValueExA(key, "User", 0, REG_SZ, reinterpret_cast<const BYTE*>(g_profileUser.name),
+                   static_cast<DWORD>(strlen(g_profileUser.name) + 1));
+  else
+    RegDeleteValueA(key, "User");
+  RegCloseKey(key);
+}
+
 int StartRasDial(const char* user, const char* password, const char* entry) {
   if (!user || !*user || !password || !*password) return -1;
+  if (OsKind() == 1) KeepProfileUser(entry);
   RASDIALPARAMSA params{};
   params.dwSize = sizeof params;
   strncpy(params.szEntryName, entry, RAS_MaxEntryName);
@@ -330,7 +351,6 @@ int StartRasDial(const char* user, const char* password, const char* entry) {
   ext.dwfOptions = OsKind() == 2 ? RDEOPT_UsePrefixSuffix : 0;
   g_lastConnection = nullptr;
   HRASCONN handle = nullptr;
-  ResetDialProgress();
   DWORD r = Ras().dial(&ext, g_phonebook.empty() ? nullptr : g_phonebook.c_str(), &params, 0,
                        reinterpret_cast<LPVOID>(&RasDialNotify), &handle);
   Wipe(params.szPassword, sizeof params.szPassword);
@@ -339,19 +359,6 @@ int StartRasDial(const char* user, const char* password, const char* entry) {
 }
 
 void SetNotifyWindow(HWND window) { g_notifyWindow.store(window); }
-
-void ResetDialProgress() {
-  Progress& p = TheProgress();
-  std::lock_guard<std::mutex> hold(p.lock);
-  p.now = DialProgress{};
-}
-
-DialProgress WaitDialProgress(DWORD timeoutMs) {
-  Progress& p = TheProgress();
-  std::unique_lock<std::mutex> hold(p.lock);
-  p.changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return p.now.ended; });
-  return p.now;
-}
 
 std::string GetConnStateText(DWORD state) {
   static const struct {

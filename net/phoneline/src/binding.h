@@ -47,6 +47,9 @@ int FindConnection(const char* name, HRASCONN* handle, bool wantHandle);
 int ActiveConnectionNames(std::vector<std::string>* names);
 int HangUpEntry(const char* name);
 int StartRasDial(const char* user, const char* password, const char* entry);
+// Windows 95/98: the entry profile's user name as it was before the dial, and its write-back.
+void KeepProfileUser(const char* entry);
+void RestoreProfileUser(const char* entry);
 void SetNotifyWindow(HWND window);
 std::string GetConnStateText(DWORD state);
 
@@ -65,14 +68,5 @@ inline void Wipe(void* p, size_t n) { explicit_bzero(p, n); }
 LONG WriteLoginValue(const char* subKey, const char* name, const void* data, DWORD size);
 LONG ReadLoginValue(const char* subKey, const char* name, char* out /* 257 bytes */);
 LONG DeleteLoginValue(const char* subKey, const char* name);
-
-// Dial progress as the notifier saw it (for the headless dialing form).
-struct DialProgress {
-  DWORD state = 0;
-  DWORD error = 0;
-  bool ended = false;
-};
-void ResetDialProgress();
-DialProgress WaitDialProgress(DWORD timeoutMs);
 
 }  // namespace pel::phoneline

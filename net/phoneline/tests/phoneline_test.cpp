@@ -11,6 +11,7 @@
 
 #include "binding.h"
 #include "credcipher/credcipher.h"
+#include "pel/dialogscript.h"
 #include "pel/regfixture.h"
 #include "pel/shell.h"
 #include "pel/testing.h"
@@ -37,21 +38,30 @@ std::string WritePhonebook(const std::string& text) {
 
 void ReportVersion(const char* name) { pel::testing::WriteFile(pel::StateRoot() + "/osversion", std::string(name) + "\n"); }
 
-// Answers the library's dialogs as a test script says and keeps its messages.
-struct ScriptedForms : pl::DialForms {
-  int settings = 2, login = 2, wait = 0, ask = IDYES;
-  std::vector<std::string> messages;
-  int Settings(bool, HWND) override { return settings; }
-  int Login(HWND) override { return login; }
-  int Wait(HWND) override { return wait; }
-  int Ask(const char*) override { return ask; }
-  void Message(HWND, const char* text, const char*) override { messages.emplace_back(text); }
+// Keeps the library's messages; questions are answered as the test says.
+struct Messages {
+  std::vector<std::string> texts;
+  int answer = IDYES;
 };
+Messages* g_messages = nullptr;
+int Keep(HWND, const char* text, const char*, UINT style) {
+  g_messages->texts.emplace_back(text);
+  return (style & 0xF) == MB_YESNO ? g_messages->answer : IDOK;
+}
 
 struct Phoneline : ::testing::Test {
-  ScriptedForms forms;
-  void SetUp() override { pl::SetDialForms(&forms); }
-  void TearDown() override { pl::SetDialForms(nullptr); }
+  Messages forms;
+  void SetUp() override {
+    g_messages = &forms;
+    pl::SetMessageHook(&Keep);
+    pl::SetDialogsDriven(true);
+  }
+  void TearDown() override {
+    // A dial that connected on NT 4.0 started the monitor; it goes with the test.
+    if (HWND monitor = FindWindowA("RasmonWndClass", nullptr)) PostMessageA(monitor, WM_CLOSE, 0, 0);
+    pl::SetMessageHook(nullptr);
+    pl::SetDialogsDriven(false);
+  }
 };
 
 int Login(const char* entryIn, const char* user, const char* password, int flags, std::string* entryOut = nullptr) {
@@ -119,7 +129,7 @@ TEST_F(Phoneline, SilentDialOutcomes) {
     const char* user;
     int result;
   } cases[] = {
-      {"0 2 5:691", "ISP", "u", 691}, {"0 2:676", "ISP", "u", 676}, {"0 2 drop", "ISP", "u", -2},
+      {"0 2 5:691", "ISP", "u", 691}, {"0 2:676", "ISP", "u", 676}, {"0 2 drop", "ISP", "u", 668},
       {"", "Nowhere", "u", -4},       {"", "ISP", "", -3},
   };
   for (const auto& c : cases) {
@@ -196,8 +206,8 @@ TEST_F(Phoneline, AnotherInstanceRefusesModeZeroAndIsAdoptedInModeOne) {
   HANDLE other = CreateMutexA(nullptr, FALSE, "PHONELINE");  // as another process inside the call
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(Login("", "", "", 0), -5);
-  ASSERT_FALSE(forms.messages.empty());
-  EXPECT_EQ(forms.messages.back(), "すでにダイヤルアップツールが起動しています。");
+  ASSERT_FALSE(forms.texts.empty());
+  EXPECT_EQ(forms.texts.back(), "すでにダイヤルアップツールが起動しています。");
   char u[256] = {}, p[256] = {}, e[256] = {};
   EXPECT_EQ(DLoginMng3(u, p, e, 1, nullptr), 0);
   EXPECT_STREQ(e, "ISP");
@@ -205,37 +215,19 @@ TEST_F(Phoneline, AnotherInstanceRefusesModeZeroAndIsAdoptedInModeOne) {
   EXPECT_STREQ(p, "p");
   pl::WriteLoginValue("ISP", "STATUS", "1", 1);
   EXPECT_EQ(Login("", "", "", 1), 1);
-  forms.wait = 2;
-  EXPECT_EQ(Login("", "", "", 1), 2);
+  // While the other login window stands, the waiting dialog waits; Cancel ends it.
+  HWND window = CreateWindowExA(0, "STATIC", "ﾀﾞｲﾔﾙｱｯﾌﾟ接続", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  bool waited = false;
+  EXPECT_TRUE(pel::testing::DialogScript::Run({{"ﾀﾞｲﾔﾙｱｯﾌﾟ中...", [&](HWND w) {
+                                                 waited = true;
+                                                 pel::testing::DialogScript::Click(w, IDCANCEL);
+                                                 return true;
+                                               }}},
+                                              [&] { EXPECT_EQ(Login("", "", "", 1), 2); }));
+  EXPECT_TRUE(waited);
+  DestroyWindow(window);
   CloseHandle(other);
-}
-
-TEST_F(Phoneline, LoginFormResultsFillTheBuffers) {
-  WritePhonebook("[ISP]\n");
-  forms.login = 0;
-  pl::SetCurrentEntry("ISP");
-  pl::SetDialCredentials("fu", "fp");
-  char u[256] = "x", p[256] = "y", e[256] = "ISP";
-  EXPECT_EQ(DLoginMng3(u, p, e, 1, nullptr), 0);
-  EXPECT_STREQ(u, "fu");
-  EXPECT_STREQ(p, "fp");
-  // The connected password sits sealed in the shared block, never in clear.
-  uint8_t* block = pl::LoginPassBlock();
-  ASSERT_NE(block, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 88).find("fp"), std::string::npos);
-  char opened[17] = {};
-  uint32_t number = 0;
-  ASSERT_TRUE(credcipher::OpenCredentialSecond(block, opened, &number));
-  EXPECT_STREQ(opened, "fp");
-  forms.login = 2;
-  strcpy(u, "keep");
-  EXPECT_EQ(DLoginMng3(u, p, e, 1, nullptr), 2);
-  EXPECT_STREQ(u, "keep");
-  forms.settings = 1;
-  char config[256] = "ISP";
-  EXPECT_EQ(DConfig2(nullptr, config), 1);
-  EXPECT_STREQ(config, "ISP");
-  EXPECT_EQ(DConfig2(nullptr, nullptr), 1);
 }
 
 TEST(PhonelineExports, EveryOrdinalResolvesToItsFunction) {

@@ -151,4 +151,38 @@ DWORD DeleteEntry(const std::string& phonebook, const std::string& entry) {
   return ok ? 0 : ERROR_CANNOT_OPEN_PHONEBOOK;
 }
 
+DWORD AddEntry(const std::string& phonebook, const std::string& entry, const std::string& body) {
+  if (entry.empty() || entry.size() > RAS_MaxEntryName) return ERROR_INVALID_PARAMETER;
+  std::vector<std::string> names;
+  if (!ListEntries(phonebook, &names)) return ERROR_CANNOT_OPEN_PHONEBOOK;
+  for (const auto& n : names)
+    if (n == entry) return 0;
+  if (phonebook.empty() && IsWindows9x()) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "RemoteAccess\\Addresses", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      return ERROR_CANNOT_OPEN_PHONEBOOK;
+    LONG r = RegSetValueExA(key, entry.c_str(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(body.data()),
+                            static_cast<DWORD>(body.size()));
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS ? 0 : ERROR_CANNOT_OPEN_PHONEBOOK;
+  }
+  std::string path = phonebook.empty() ? DefaultPhonebook() : phonebook;
+  if (path.empty()) return ERROR_CANNOT_OPEN_PHONEBOOK;
+  std::string text;
+  ReadSystemFile(path, &text);
+  if (!text.empty() && text.back() != '\n') text += "\r\n";
+  text += "[" + entry + "]\r\n";
+  for (char c : body) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::string temp = path + ".new";
+  HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ERROR_CANNOT_OPEN_PHONEBOOK;
+  DWORD wrote = 0;
+  bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr) && wrote == text.size();
+  CloseHandle(file);
+  ok = ok && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (!ok) DeleteFileA(temp.c_str());
+  return ok ? 0 : ERROR_CANNOT_OPEN_PHONEBOOK;
+}
+
 }  // namespace pel::ras

@@ -10,6 +10,7 @@
 #include "win32/strings.h"
 #include "win32/system.h"
 #include "win32/thread.h"
+#include "win32/time.h"
 
 namespace pel::user {
 
@@ -735,6 +736,32 @@ HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR window
   for (auto& r : RemoteTopLevel())
     if (Matches(r.cls, r.title, className, windowName, 0)) return r.hwnd;
   return nullptr;
+}
+
+DWORD WaitForInputIdle(HANDLE process, DWORD timeoutMs) {
+  DWORD pid = GetProcessId(process);
+  if (!pid) return WAIT_FAILED;
+  DWORD start = GetTickCount();
+  for (;;) {
+    struct Seek {
+      DWORD pid;
+      bool found;
+    } seek{pid, false};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Seek*>(p);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(h, &owner);
+          if (owner == s->pid) s->found = true;
+          return !s->found;
+        },
+        reinterpret_cast<LPARAM>(&seek));
+    if (seek.found) return 0;
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code) || code != STILL_ACTIVE) return WAIT_FAILED;
+    if (timeoutMs != INFINITE && GetTickCount() - start >= timeoutMs) return WAIT_TIMEOUT;
+    Sleep(10);
+  }
 }
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) { return FindWindowExA(nullptr, nullptr, className, windowName); }

@@ -309,6 +309,55 @@ const std::vector<std::string>& ProgramArguments() {
 
 using namespace pel::win32;
 
+DWORD SearchPathA(LPCSTR path, LPCSTR fileName, LPCSTR extension, DWORD bufferLength, LPSTR buffer, LPSTR* filePart) {
+  if (!fileName || !*fileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string name = fileName;
+  if (extension && *extension && name.find('.', name.find_last_of("/\\") + 1) == std::string::npos) name += extension;
+  auto linuxName = LinuxPathOf(name);
+  if (!linuxName) return 0;
+  std::optional<std::string> found;
+  if (HasFolder(name)) {
+    std::string full = Absolute(*linuxName);
+    size_t slash = full.rfind('/');
+    found = FindInFolder(slash == 0 ? "/" : full.substr(0, slash), ProgramCandidates(full.substr(slash + 1)), false);
+  } else {
+    std::vector<std::string> folders;
+    if (path) {
+      std::string rest = path;
+      size_t at = 0;
+      while (at <= rest.size()) {
+        size_t end = rest.find(';', at);
+        std::string part = rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!part.empty()) {
+          auto folder = LinuxPathOf(part);
+          if (folder) folders.push_back(*folder);
+        }
+        if (end == std::string::npos) break;
+        at = end + 1;
+      }
+    } else {
+      folders.push_back(ProgramFolder());
+      folders.push_back(".");
+      for (auto& f : SplitSearchPath(getenv("PATH"))) folders.push_back(f);
+    }
+    for (const auto& folder : folders) {
+      if ((found = FindInFolder(folder, ProgramCandidates(*linuxName), false))) break;
+    }
+  }
+  if (!found) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  std::string full = Absolute(*found);
+  if (!buffer || bufferLength <= full.size()) return static_cast<DWORD>(full.size() + 1);
+  memcpy(buffer, full.c_str(), full.size() + 1);
+  if (filePart) *filePart = buffer + full.rfind('/') + 1;
+  return static_cast<DWORD>(full.size());
+}
+
 BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
                     DWORD creationFlags, LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
                     LPPROCESS_INFORMATION processInformation) {

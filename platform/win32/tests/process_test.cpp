@@ -243,3 +243,26 @@ TEST(Process, CurrentProcessPseudoHandleAndDuplicates) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
   peer::Finish(child);
 }
+
+// A program is found as CreateProcessA would start it: beside the caller, ".exe" matching the
+// name without it; a missing one is ERROR_FILE_NOT_FOUND; a short buffer learns the size.
+TEST(Process, SearchPathFindsProgramsBesideTheCallerAndAlongAPath) {
+  char path[260] = {};
+  char* part = nullptr;
+  DWORD n = SearchPathA(nullptr, "win32_procpeer.exe", nullptr, sizeof path, path, &part);
+  ASSERT_GT(n, 0u) << GetLastError();
+  EXPECT_EQ(n, strlen(path));
+  ASSERT_NE(part, nullptr);
+  EXPECT_STREQ(part, "win32_procpeer");
+  EXPECT_EQ(access(path, X_OK), 0) << path;
+  char small[4] = {};
+  EXPECT_EQ(SearchPathA(nullptr, "win32_procpeer.exe", nullptr, sizeof small, small, nullptr), n + 1);
+  EXPECT_EQ(SearchPathA(nullptr, "no-such-program.exe", nullptr, sizeof path, path, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  pel::testing::ScratchDir dir;
+  pel::testing::WriteFile(dir / "notes.txt", "x");
+  std::string list = "C:\\nowhere;" + std::string(dir.path());
+  ASSERT_GT(SearchPathA(list.c_str(), "notes", ".txt", sizeof path, path, nullptr), 0u);
+  EXPECT_EQ(std::string(path), std::string(dir.path()) + "/notes.txt");
+}

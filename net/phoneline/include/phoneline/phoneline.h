@@ -37,25 +37,14 @@ PEL_EXPORT int DConfig2(HWND owner, char* entry);
 
 namespace pel::phoneline {
 
-// The dialogs the dial-up library shows: the settings dialog (compact or full), the login
-// dialog and the waiting dialog. Until the real dialogs are built, programs and tests install a
-// form that answers them; without one, every dialog ends as cancelled (2).
-class DialForms {
- public:
-  virtual ~DialForms() = default;
-  // Mode 0's entry list and the settings dialog; 0 connected, 1 closed, 2 cancelled.
-  virtual int Settings(bool compact, HWND owner) = 0;
-  // The login dialog; 0 connected, 1 closed, 2 cancelled.
-  virtual int Login(HWND owner) = 0;
-  // Waits while another process shows its login window; 0 when it closed.
-  virtual int Wait(HWND otherWindow) = 0;
-  // Asks a yes/no question (hang-up confirmation); IDYES or IDNO.
-  virtual int Ask(const char* text) = 0;
-  // A message box of the library (never blocks a headless run).
-  virtual void Message(HWND owner, const char* text, const char* caption) = 0;
-};
-// Installs the forms (null: the built-in headless ones). The library does not own them.
-PEL_EXPORT void SetDialForms(DialForms* forms);
+// Where the library's messages go instead of a message box (tests, console tools): the text,
+// the caption and the box's style; the answer is the button (IDOK, IDYES, IDNO). Null: a box on
+// a display, else standard error with a question answered no.
+typedef int (*MessageHook)(HWND owner, const char* text, const char* caption, UINT style);
+PEL_EXPORT void SetMessageHook(MessageHook hook);
+// The login and settings dialogs wait for a user; without a display they end as cancelled at
+// once unless a caller drives them (a test's script).
+PEL_EXPORT void SetDialogsDriven(bool driven);
 
 // What the dialogs read and set: the entry being worked on and the credentials of the dial.
 PEL_EXPORT void SetCurrentEntry(const char* entry);
@@ -63,9 +52,13 @@ PEL_EXPORT const char* CurrentEntry();
 PEL_EXPORT void SetDialCredentials(const char* user, const char* password);
 PEL_EXPORT int CurrentDialMode();
 
-// A dial of the entry with the given credentials (stored ones when empty), ending when RAS
-// reports connected, a dropped line or an error. 0 connected; −1 not registered; −2 already
-// connected or dropped; −3 no credentials; a RAS error.
-PEL_EXPORT int DialEntry(const char* user, const char* password, const char* entry, HWND owner);
+// Dials the entry inside the dialing dialog with the telephone (owned by `owner`; the login
+// dialog, when given, hides while it dials). Without both credentials, mode 2 takes the stored
+// ones (the user name also lands in `user`, 64 bytes). 0 connected; −1 not registered; −2
+// already connected or the line went; −3 no credentials; 2 cancelled; 8 out of memory; a RAS
+// error.
+PEL_EXPORT int DialEntry(char* user, char* password, const char* entry, HWND owner, HWND loginDialog);
+// The same in the plain dialing dialog (no owner, nothing hidden).
+PEL_EXPORT int DialWithSimpleDialog(char* user, char* password, const char* entry);
 
 }  // namespace pel::phoneline

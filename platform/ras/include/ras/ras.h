@@ -149,6 +149,11 @@ struct Connection {
 };
 std::vector<Connection> Connections();
 
+// Registers an entry as a provider's setup program does: a section with the body's lines (LF
+// line ends) in the phonebook on Windows NT, an address value on Windows 95/98. An entry that
+// exists is kept as it is. 0, or a RAS error.
+DWORD AddEntry(const std::string& phonebook, const std::string& entry, const std::string& body);
+
 // Entry editing through the dialogs of the dial-up library: a form that creates or edits an
 // entry. The stand-in's own form only records the call and keeps an existing entry.
 typedef DWORD (*EntryFormProc)(HWND owner, const char* phonebook, const char* entry, bool create);

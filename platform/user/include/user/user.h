@@ -339,6 +339,9 @@ BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam);
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName);
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
+// Until the started process shows a top-level window (the layer's sign that it reads its input):
+// 0 then, WAIT_TIMEOUT after the limit, WAIT_FAILED when the process ended or the handle is bad.
+DWORD WaitForInputIdle(HANDLE process, DWORD timeoutMs);
 
 // Negative indexes give the window's values at full width; extra bytes from 0 up are read
 // and written 4 bytes at a time (sign-extended), or pointer-sized with the Ptr forms.

@@ -121,6 +121,13 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
                     LPPROCESS_INFORMATION processInformation);
 #define CreateProcess CreateProcessA
 
+// Looks for a file along `path` (folders separated by ";"), or when it is null beside this
+// program, in the working folder and along PATH; `extension` is added to a name without one.
+// An ".exe" or ".com" also matches the name without it, as programs are named here. Gives the
+// length of the full path copied to `buffer` (the size it needs when too small), 0 when none.
+DWORD SearchPathA(LPCSTR path, LPCSTR fileName, LPCSTR extension, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
+#define SearchPath SearchPathA
+
 // Starts a command line with a show state; > 31 on success, else 0 (out of resources),
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or ERROR_BAD_FORMAT.
 UINT WinExec(LPCSTR commandLine, UINT showCommand);
