@@ -17,6 +17,7 @@
 #include "helper.h"
 #include "pagesetup/pagesetup.h"
 #include "pel/testing.h"
+#include "values.h"
 #include "win32/eventlog.h"
 
 namespace {
@@ -439,6 +440,57 @@ TEST_F(FigWriter, TextFrameEdgeCases) {
   w.runLength = 1;
   EXPECT_EQ(w.AddTextRun(), 0);
   EXPECT_EQ(w.frameUnits(), 0);
+}
+
+TEST_F(FigWriter, FrameStopsAtTwentyThousandUnits) {
+  ASSERT_EQ(w.BeginText(), 1);
+  std::u16string line(99, u'a'), last(150, u'b');
+  w.charAttrs = charAttrs;
+  w.secondAttrs = secondAttrs;
+  w.paraAttrs = paraAttrs;
+  for (int i = 0; i < 200; ++i) {
+    const std::u16string& t = i < 199 ? line : last;
+    w.runText = t.data();
+    w.runLength = static_cast<int32_t>(t.size());
+    ASSERT_EQ(w.AddTextRun(), 1);
+    if (i == 199) {
+      EXPECT_EQ(w.frameUnits(), 20000);  // the last run cut to what the frame has left
+    }
+    ASSERT_EQ(w.EndParagraph(), 1);
+  }
+  EXPECT_EQ(w.paragraphCount(), 200);
+  EXPECT_EQ(w.frameUnits(), 20002);  // marked full, then the closing CR
+  w.runText = line.data();
+  EXPECT_EQ(w.AddTextRun(), 1);  // dropped
+  EXPECT_EQ(w.frameUnits(), 20002);
+  Points({{0, 0}, {1, 1}});
+  ASSERT_EQ(w.EmitText(), 1);
+  Record r = Page().back();
+  EXPECT_EQ(U16(r, 34), 199 * 100 + 101);
+  EXPECT_EQ(U16(r, 32), 201);
+  EXPECT_EQ(U32(r, 4), r.size());
+}
+
+TEST_F(FigWriter, PageCountRaisesOnlySmallValues) {
+  struct Case {
+    int32_t total, second;
+    uint32_t wantTotal, wantSecond;
+  } cases[] = {{12, 3, 99, 8}, {99, 8, 99, 8}, {100, 9, 100, 9}, {-1, -1, 0xFFFFFFFF, 0xFFFFFFFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.total);
+    w.pageSequence = c.total;
+    w.pageOption = c.second;
+    ASSERT_EQ(w.WriteDocumentInfo(), 1);
+    VesselHandle stream = VESSEL_NONE;
+    ASSERT_GE(docconv::Stg_OpenStreamMode3(root, u"PageCount", &stream), 0);
+    std::string bytes(16, '\0');
+    ASSERT_GE(docconv::Stg_Read(stream, bytes.data(), 16), 0);
+    docconv::Stg_ReleaseStream(stream);
+    EXPECT_EQ(Be32(bytes, 0), 4u);
+    EXPECT_EQ(Be32(bytes, 4), c.wantTotal);
+    EXPECT_EQ(Be32(bytes, 8), c.wantSecond);
+    EXPECT_EQ(Be32(bytes, 12), 0u);
+  }
 }
 
 TEST_F(FigWriter, FontTableFindsAgainAndStopsAtOneHundred) {
