@@ -896,7 +896,8 @@ int CFigureDocWriter::EndParagraph() {
   }
   if (frameUnits_ == kMostFrameUnits) frameUnits_ = kMostFrameUnits + 1;  // no further text is taken
   uint32_t start = 1;
-  for (int32_t i = 0; i < paragraphs_; ++i) start += static_cast<uint32_t>(std::char_traits<char16_t>::length(strings_[i]));
+  for (int32_t i = 0; i < paragraphs_; ++i)
+    start += static_cast<uint32_t>(std::char_traits<char16_t>::length(strings_[i]));
   bool addCr = paragraph_[paragraphLength_ - 1] != 13;
   int32_t length = paragraphLength_ + (addCr ? 1 : 0);
   auto* s = reinterpret_cast<char16_t*>(Record(size_t(length + 1) * sizeof(char16_t)));

@@ -72,7 +72,7 @@ TEST(Fills, PowerPoint97) {
       {"-45 degrees, focus 20", linear(-45, 20), {134, 0xC, 1, 0, 0, kA, kB, 0}, 4},
       {"another angle", linear(30, 50), {0, 0xC, 0, 0, 0, kA, kB, 0}, 0},
       {"preset 2", linear(0, 20, 2), {130, 0xC, 0, 1, 2, 0xFF9E5E, 0xF9EAFE, 0}, 2},
-      {"preset 2 with a 140 style keeps its preset", linear(-135, 50, 2), {140, 0xC, 0, 1, 2, 0xFF9E5E, 0xF9EAFE, 0}, 3},
+      {"preset 2 with style 140 keeps its preset", linear(-135, 50, 2), {140, 0xC, 0, 1, 2, 0xFF9E5E, 0xF9EAFE, 0}, 3},
       {"fill to all four sides", radial, {144, 0xC, 3, 1, 100, kA, kB, 0}, 5},
       {"shape gradient with focus 0", shape, {144, 0xC, 2, 0, 0, kB, kA, 0}, 7},
       {"pattern with the top bit", pattern, {0, 0x8, 0, 0, 0, kB, kA, 0x12}, 0},
@@ -121,7 +121,7 @@ TEST(Fills, PowerPoint95) {
     Want want;
   } cases[] = {
       {"preset 2", shade(2, 5, 0, 2), {144, 0xC, 0, 1, 2, 0x000000, 0xBE3CAA, 0}},
-      {"preset with a 140 style takes no plain gradient", shade(2, 3, 3, 4), {140, 0xC, 3, 1, 4, 0xC8E6F0, 0xA0BEC8, 0}},
+      {"preset with style 140: no plain gradient", shade(2, 3, 3, 4), {140, 0xC, 3, 1, 4, 0xC8E6F0, 0xA0BEC8, 0}},
       {"shade style 6", shade(1, 6, 0, 0), {0, 0xC, 0, 0, 0, r1, r2, 0}},
       {"one colour toward white, swapped", shade(0, 1, 1, 0), {128, 0xC, 1, 0, 0, 0xFFFFFF, r1, 0}},
       {"one colour toward black", shade(0, 3, 3, 5), {140, 0xC, 3, 1, 100, r1, 0, 0}},
@@ -208,7 +208,8 @@ TEST(Fills, PresetsAndPatternTables) {
   struct Pattern {
     uint32_t index;
     uint8_t pp4, ppt95;
-  } patterns[] = {{0, 0, 0}, {3, 33, 32}, {21, 60, 2}, {27, 48, 29}, {36, 89, 69}, {38, 21, 21}, {39, 0, 0}, {40, 0, 0}};
+  } patterns[] = {{0, 0, 0},    {3, 33, 32},  {21, 60, 2}, {27, 48, 29},
+                  {36, 89, 69}, {38, 21, 21}, {39, 0, 0},  {40, 0, 0}};
   for (const Pattern& p : patterns) {
     SCOPED_TRACE(p.index);
     EXPECT_EQ(Pp4PatternSymbol(p.index), p.pp4);
