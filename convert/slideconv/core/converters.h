@@ -16,7 +16,8 @@ class CConverter {
 };
 
 // The figure-document conversions: they keep a reader made at construction (its failure sets
-// the out-of-memory flag). This build carries no figure writer, so Run refuses.
+// the out-of-memory flag). The figure writer is here (figdocwriter.h), the presentation
+// readers that drive it are not yet, so Run refuses.
 class CPp4Converter : public CConverter {
  public:
   CPp4Converter();

@@ -10,6 +10,7 @@
 namespace slideconv {
 
 int32_t g_outOfMemory = 0;
+uint32_t g_figureModel = 0;
 
 int32_t CConvHelper::CreateBytes(void** value, uint32_t size) {
   *value = nullptr;

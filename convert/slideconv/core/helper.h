@@ -11,6 +11,10 @@
 
 namespace slideconv {
 
+// The figure document model of the library (figmodel's handle), made at library start; 0
+// where no library start ran.
+extern uint32_t g_figureModel;
+
 // 1 after a value or object could not be created during the current call, else 0.
 extern int32_t g_outOfMemory;
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "entries.h"
+#include "figmodel/figmodel.h"
 #include "framekit/framekit.h"
 #include "helper.h"
 #include "slideconv/slideconv.h"
@@ -19,6 +20,7 @@ std::mutex g_lock;
 class CSlideconvApp : public framekit::Application {
  public:
   CSlideconvApp() : framekit::Application(nullptr) {
+    g_figureModel = FigModelInit();
     try {
       g_libraryHelper = new (framekit::Allocate(1)) CConvHelper;
     } catch (const framekit::Exception&) {
@@ -26,6 +28,8 @@ class CSlideconvApp : public framekit::Application {
     }
   }
   ~CSlideconvApp() override {
+    FigModelEnd(g_figureModel);
+    g_figureModel = 0;
     if (CConvHelper* helper = g_libraryHelper) {
       g_libraryHelper = nullptr;
       helper->~CConvHelper();

@@ -9,7 +9,7 @@
 
 namespace figrec {
 
-enum : uint16_t { kLine = 1, kEllipse = 4, kPolyline = 6, kBezier = 9, kFillGroup = 10, kGroup = 11 };
+enum : uint16_t { kLine = 1, kEllipse = 4, kPolyline = 6, kBezier = 9, kFillGroup = 10, kGroup = 11, kText = 22 };
 constexpr uint16_t kTypeBase = 0x6000;
 constexpr uint32_t kGroupHeader = 52;
 constexpr uint32_t kFillGroupHeader = 44;
@@ -32,7 +32,8 @@ inline void Put32(uint8_t* p, uint32_t v) {
   Put16(p + 2, v >> 16);
 }
 inline uint16_t Type(const uint8_t* r) { return U16(r + 2) & 0x1F; }
-inline uint16_t Length(const uint8_t* r) { return U16(r + 4); }
+// A text record's length is 32-bit; every other record's is 16-bit.
+inline uint32_t Length(const uint8_t* r) { return Type(r) == kText ? U32(r + 4) : U16(r + 4); }
 
 // What a record's own counts need, read from no more than the `available` bytes at r (its
 // header and, for polylines and Bezier paths, the point or anchor count at 16); 0 for an unknown
@@ -43,6 +44,7 @@ inline uint32_t NeededLength(const uint8_t* r, uint32_t available) {
   bool ext = (U16(r + 6) & 0x80) != 0;
   uint16_t type = Type(r);
   if ((type == kPolyline || type == kBezier) && available < 18) return 18;
+  if (type == kText && available < 72) return 72;
   switch (type) {
     case kLine: return 32 + (ext ? kExtensionBytes : 0);
     case kEllipse: return 34 + (ext ? kExtensionBytes : 0);
@@ -53,6 +55,9 @@ inline uint32_t NeededLength(const uint8_t* r, uint32_t available) {
     }
     case kGroup: return kGroupHeader + 2u * U16(r + 6);
     case kFillGroup: return kFillGroupHeader + 2u * U16(r + 6);
+    // Header, the paragraph entries (count + 2 past the one at 32), the two leading run
+    // entries of each table, the text with its two CRs, the fonts and the closing zero.
+    case kText: return 72 + 24u * (U16(r + 32) + 2u) + 44 + 12 + 2u * U16(r + 34) + 6 + 170u * U16(r + 60);
     default: return 0;
   }
 }
