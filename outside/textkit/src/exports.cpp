@@ -1,12 +1,15 @@
 // The export table: clients bind textkit by these ordinals.
+#include "textkit/fontdesc.h"
 #include "textkit/textkit.h"
 #include "win32/exports.h"
 
 PEL_EXPORT_TABLE({"TkInitSetup", 1, PEL_EXPORT_FN(TkInitSetup)},
                  {"TkCreateContext", 2, PEL_EXPORT_FN(TkCreateContext)},
                  {"TkReleaseContext", 3, PEL_EXPORT_FN(TkReleaseContext)},
+                 {"TkGetDefaultFont", 8, PEL_EXPORT_FN(TkGetDefaultFont)},
                  {"TkCreateFont", 10, PEL_EXPORT_FN(TkCreateFont)},
                  {"TkReleaseFont", 11, PEL_EXPORT_FN(TkReleaseFont)},
+                 {"TkLookupFontDescription", 12, PEL_EXPORT_FN(TkLookupFontDescription)},
                  {"TkSelectFont", 22, PEL_EXPORT_FN(TkSelectFont)},
                  {"TkSetTextColor", 24, PEL_EXPORT_FN(TkSetTextColor)},
                  {"TkSetDrawFlags", 26, PEL_EXPORT_FN(TkSetDrawFlags)},

@@ -163,3 +163,7 @@ TEST_F(TextKit, RunsLandAtTheGivenAdvancesInTheirColours) {
 }
 
 }  // namespace
+
+TEST(TextKit, FontDescriptionOrdinalsResolve) {
+  for (WORD n : {8, 12}) EXPECT_NE(Ordinal<void()>(n), nullptr) << n;
+}
