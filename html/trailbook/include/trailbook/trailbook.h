@@ -8,6 +8,7 @@
 
 #include "mfc/afx.h"
 #include "win32/types.h"
+#include "trailbook/history.h"
 
 #define TRAILBOOK_API PEL_EXPORT
 #define TRAILBOOK_FN extern "C" PEL_EXPORT
