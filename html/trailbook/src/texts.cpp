@@ -16,7 +16,6 @@ namespace {
 
 const char kFileClass[] = "LOOKWELL.HTMLFILE";
 const char kProgram[] = "LOOKWELL.EXE";
-const char kViewerKey[] = "Software\\Pellucrane\\Lookwell\\2.0";
 const char* const kProtocols[] = {"http", "ftp", "gopher", "news"};
 
 bool EqualNoCase(const char* a, const char* b, size_t n) {
@@ -57,12 +56,6 @@ std::string ProgramPath() {
 }
 
 }  // namespace
-
-DWORD LoadUseNewsBrowser() {
-  DWORD v = 1;
-  if (RegLoadDWord(HKEY_CURRENT_USER, kViewerKey, "UseNewsBrowser", &v) != 0 || v > 2) v = 1;
-  return v;
-}
 
 BOOL IsDefaultBrowser() {
   CAccString v;

@@ -332,3 +332,73 @@ TEST(Associations, SetDefaultBrowserMakesItTheDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Prefs, RectanglesListsNumbersAndBrowsers) {
+  RECT r{2000, 100, 2400, 500};
+  ASSERT_TRUE(SaveViewerPosition(r));
+  RECT got{};
+  ASSERT_TRUE(LoadViewerPosition(got));
+  EXPECT_EQ(got.left, 984);
+  EXPECT_EQ(got.top, 100);
+  EXPECT_EQ(got.right, 1384);
+  EXPECT_EQ(got.bottom, 500);
+  ASSERT_TRUE(SaveMarkDlgPosition({10, 5, 30, 15}));
+  ASSERT_TRUE(LoadMarkDlgPosition(got));
+  EXPECT_EQ(got.left, 20);
+  EXPECT_EQ(got.top, 10);
+  EXPECT_EQ(got.right, 40);
+  EXPECT_EQ(got.bottom, 20);
+  // Stored as written, not moved: a bar's rectangle; too few parts read as missing.
+  ASSERT_TRUE(SaveBarRect(2, {2000, 0, 2100, 30}));
+  ASSERT_TRUE(LoadBarRect(2, got));
+  EXPECT_EQ(got.left, 2000);
+  ASSERT_TRUE(SaveSrcDlgPosition({1, 2, 3, 4}));
+  EXPECT_FALSE(LoadHistDlgPosition(got));
+  RECT margin{};
+  EXPECT_TRUE(LoadPrintMargin(margin));
+  EXPECT_EQ(margin.left, 10);
+
+  EXPECT_EQ(SaveUseNewsBrowser(7), 0);
+  EXPECT_EQ(LoadUseNewsBrowser(), 1u);
+  EXPECT_EQ(LoadStatusBarDisp(), 1u);
+  DWORD id = 0;
+  EXPECT_FALSE(LoadBarID(9, &id));
+  EXPECT_EQ(id, 1u);
+  EXPECT_EQ(LoadBarDisp(6), 0u);
+  DWORD ct = 0;
+  EXPECT_TRUE(LoadUserIndFrameCt(&ct));
+  EXPECT_EQ(ct, 20u);
+
+  CStringArray urls;
+  for (int i = 0; i < 25; ++i) {
+    char u[32];
+    std::snprintf(u, sizeof u, "http://h%d.example/", i);
+    AddInputURL(urls, u, TRUE);
+  }
+  ASSERT_EQ(urls.GetSize(), 24);
+  EXPECT_STREQ(urls[0], "http://h24.example/");
+  EXPECT_TRUE(AddInputURL(urls, "http://h24.example/", FALSE));
+  EXPECT_EQ(urls.GetSize(), 23);
+  CStringArray stored;
+  EXPECT_TRUE(LoadInputURLs(stored));
+  EXPECT_EQ(stored.GetSize(), 23);
+  EXPECT_STREQ(stored[0], "http://h23.example/");
+
+  ASSERT_TRUE(RegisterBrowser("PL.A.1", "A", "image/gif, text/*"));
+  ASSERT_TRUE(RegisterBrowser("PL.B.1", "B", "*/*"));
+  ASSERT_TRUE(RegisterBrowser("PL.NewsBrowserCtrl.1", "N", "*"));
+  ASSERT_TRUE(RegisterBrowser("PL.C.1", "", "text/html"));
+  CStringArray found;
+  FindBrowsersForType("text/html", found);
+  ASSERT_EQ(found.GetSize(), 6);
+  EXPECT_STREQ(found[0], "PL.A.1");
+  FindBrowsersForType("text", found);
+  ASSERT_EQ(found.GetSize(), 3);
+  EXPECT_STREQ(found[0], "PL.B.1");
+  EnumBrowsers(found);
+  EXPECT_EQ(found.GetSize(), 9);
+}
+
+}  // namespace

@@ -160,5 +160,4 @@ TRAILBOOK_API void StripBlanks(LPCSTR text, CString& out);
 TRAILBOOK_API LPCSTR ParseListField(LPCSTR pos, BOOL quotesAllowed, CString& out);
 TRAILBOOK_FN LONG ParseNumber(LPCSTR text);
 
-// ---- preferences this part needs
-TRAILBOOK_FN DWORD LoadUseNewsBrowser();
+#include "trailbook/prefs.h"
