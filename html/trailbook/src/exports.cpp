@@ -4,7 +4,7 @@
 
 #define BY_ORDINAL(f, n) {nullptr, n, PEL_EXPORT_FN(f)}
 
-PEL_EXPORT_TABLE(BY_ORDINAL(GetControlClsid, 460),
+PEL_EXPORT_TABLE(BY_ORDINAL(GetControlClsid, 460), BY_ORDINAL(MapControlDispIds, 461),
                  BY_ORDINAL(ReportMemoryException, 550), BY_ORDINAL(ReportArchiveException, 551),
                  BY_ORDINAL(GetArchiveExceptionText, 552), BY_ORDINAL(ReportFileError, 553),
                  BY_ORDINAL(GetFileExceptionText, 554), BY_ORDINAL(EscapeMarkText, 414),

@@ -65,6 +65,11 @@ TRAILBOOK_FN LPCSTR GetFileExceptionText(CFileException* e);
 
 // ---- control lookup
 TRAILBOOK_FN HRESULT GetControlClsid(LPCSTR progId, GUID* clsid);
+struct IUnknown;
+// Fills both arrays with -1, then with the identifiers of the members (27 at most) and events
+// (9 at most) whose declarations are as the control must have them.
+TRAILBOOK_FN BOOL MapControlDispIds(IUnknown* control, LONG* memberIds, int memberCount, LONG* eventIds,
+                                    int eventCount);
 
 // ---- marks
 
