@@ -402,3 +402,102 @@ TEST(Prefs, RectanglesListsNumbersAndBrowsers) {
 }
 
 }  // namespace
+
+#include "gdi/gdi.h"
+#include "mfc/afxgdi.h"
+
+namespace {
+
+TEST(Texts, EllipsizeFitsAndKeepsCharactersWhole) {
+  HDC mem = CreateCompatibleDC(nullptr);
+  ASSERT_TRUE(mem);
+  CDC dc;
+  dc.Attach(mem);
+  dc.SelectObject(GetStockObject(DEFAULT_GUI_FONT));
+  const std::string jp = Sjis(u8"日本語のとても長いページの題名です。ここまで続きます");
+  for (const std::string& text : {std::string("abcdefghijklmnopqrstuvwxyz0123456789"), jp}) {
+    const int whole = dc.GetTextExtent(text.c_str()).cx;
+    CString out;
+    EllipsizeText(&dc, text.c_str(), whole / 2, out);
+    EXPECT_LE(dc.GetTextExtent(out).cx, whole / 2) << out;
+    EXPECT_NE(std::string(out).find("..."), std::string::npos);
+    EXPECT_TRUE(pel::cp932::ToUtf8(std::string(out)).has_value());
+    EllipsizeText(&dc, text.c_str(), whole, out);
+    EXPECT_EQ(std::string(out), text);
+  }
+  dc.Detach();
+  DeleteDC(mem);
+}
+
+}  // namespace
+
+#include "pel/regfixture.h"
+#include "user/user.h"
+#include "win32/registry.h"
+
+namespace {
+
+std::string g_notice;
+LRESULT CALLBACK VisitWindow(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == 1027) {
+    CSharedBlock block;
+    if (w == 0 && block.Open("PlMmfPk32UpdateVisitList", static_cast<DWORD>(l)))
+      g_notice = reinterpret_cast<const char*>(block.GetData());
+    return 0;
+  }
+  return DefWindowProcA(h, msg, w, l);
+}
+
+TEST(Notices, VisitListGetsTheUrlInANamedBlock) {
+  NotifyVisitList("http://nobody.example/");  // no receiver: nothing happens
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = VisitWindow;
+  wc.lpszClassName = "Trailmark32Class";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND h = CreateWindowExA(0, "Trailmark32Class", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  NotifyVisitList("http://visited.example/a");
+  EXPECT_EQ(g_notice, "http://visited.example/a");
+  DestroyWindow(h);
+}
+
+TEST(Associations, DefaultBrowserTypesAndOpenCommands) {
+  EXPECT_FALSE(IsDefaultBrowser());
+  EXPECT_TRUE(SetDefaultBrowser());
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "LOOKWELL.HTMLFILE\\shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  const char cmd[] = "C:\\Programs\\Lookwell.exe \"%1\"";
+  RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(cmd), sizeof cmd);
+  RegCloseKey(k);
+  // The program path of a test is not the viewer's: the protocols' commands name another program.
+  EXPECT_FALSE(IsDefaultBrowser());
+  for (const char* p : {"http", "ftp", "gopher"}) {
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (std::string(p) + "\\shell\\open\\command").c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(cmd), sizeof cmd);
+    RegCloseKey(k);
+  }
+  ASSERT_EQ(SaveUseNewsBrowser(0), 0);
+  EXPECT_TRUE(IsDefaultBrowser());
+  CString open;
+  EXPECT_TRUE(GetOpenCommand(".html", open));
+  EXPECT_STREQ(open, "C:\\Programs\\Lookwell.exe ");
+
+  const char types[] = "Software\\Pellucrane\\ZadezaVoriviz\\2.0\\Types";
+  pel::testing::SetRegString(HKEY_CURRENT_USER, std::string(types) + "\\text/htmlx", "Extensions", "htmlx");
+  pel::testing::SetRegString(HKEY_CURRENT_USER, std::string(types) + "\\text/html", "Extensions", "htm,html");
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(types) + "\\text/html").c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  const DWORD zero = 0;
+  RegSetValueExA(k, "Action", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4);
+  RegCloseKey(k);
+  EXPECT_TRUE(IsControlType("http://h/page.HTML"));
+  EXPECT_FALSE(IsControlType("http://h/page.htmlx"));
+  EXPECT_FALSE(IsControlType("http://h/page"));
+}
+
+}  // namespace

@@ -164,5 +164,8 @@ TRAILBOOK_API int CompleteURL(LPCSTR text, CString& out);
 TRAILBOOK_API void StripBlanks(LPCSTR text, CString& out);
 TRAILBOOK_API LPCSTR ParseListField(LPCSTR pos, BOOL quotesAllowed, CString& out);
 TRAILBOOK_FN LONG ParseNumber(LPCSTR text);
+class CDC;
+// Takes one more byte out of the middle (for "...") until the text fits `width` pixels.
+TRAILBOOK_API void EllipsizeText(CDC* dc, LPCSTR text, int width, CString& out);
 
 #include "trailbook/prefs.h"
