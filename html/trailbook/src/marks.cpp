@@ -1,5 +1,6 @@
 // The mark tree and its files: bookmark HTML, the binary archive, the line list and a
 // favourites folder of Internet shortcuts.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "trailbook/trailbook.h"
 #include "win32/codepage.h"
 #include "win32/file.h"
+#include "win32/filesystem.h"
+#include "win32/lasterror.h"
 #include "win32/profile.h"
 
 using pel::cp932::IsLeadByte;
@@ -511,45 +514,44 @@ BOOL CMarkNode::Save(LPCSTR path) const {
   if (!path) return FALSE;
   const CString ext = ExtensionOf(path);
   if (ext != "pkm" && ext != "htm" && ext != "html") return FALSE;
-  CFile file;
-  CFileException error;
-  if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error)) {
-    ReportFileError(0, path, &error);
-    return FALSE;
-  }
-  BOOL ok = TRUE;
+  std::string bytes;
   try {
     if (ext == "pkm") {
-      CArchive ar(&file, CArchive::store, 4096);
+      CMemFile memory(4096);
+      CArchive ar(&memory, CArchive::store, 4096);
       const_cast<CMarkNode*>(this)->Serialize(ar);
       ar.Close();
+      const ULONGLONG size = memory.GetLength();
+      BYTE* block = memory.Detach();
+      if (block) bytes.assign(reinterpret_cast<const char*>(block), static_cast<size_t>(size));
+      std::free(block);
     } else {
       CString html;
       WriteBookmarkHtml(html);
       // Text mode: each line feed is written as CR LF.
-      std::string disk;
       for (char c : html.str()) {
-        if (c == '\n') disk += '\r';
-        disk += c;
+        if (c == '\n') bytes += '\r';
+        bytes += c;
       }
-      file.Write(disk.data(), static_cast<UINT>(disk.size()));
     }
-    file.Close();
   } catch (CMemoryException* e) {
     ReportMemoryException();
     e->Delete();
-    ok = FALSE;
+    return FALSE;
   } catch (CArchiveException* e) {
     ReportArchiveException(e);
     e->Delete();
-    ok = FALSE;
-  } catch (CFileException* e) {
-    ReportFileError(2, path, e);
-    e->Delete();
-    ok = FALSE;
+    return FALSE;
   }
-  if (!ok) file.Abort();
-  return ok;
+  // The previous file stays as .bak, and the new one replaces it whole or not at all.
+  if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) CopyFileA(path, (std::string(path) + ".bak").c_str(), FALSE);
+  if (!pel::win32::fs::WriteWholeFile(path, bytes, pel::win32::fs::Keep::Durable)) {
+    CFileException error(CFileException::OsErrorToException(static_cast<LONG>(GetLastError())),
+                         static_cast<LONG>(GetLastError()), path);
+    ReportFileError(0, path, &error);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 // ---- CMarkFile

@@ -112,6 +112,10 @@ TEST_F(MarkFiles, BookmarkHtmlRoundTripsTitlesAddressesAndDescriptions) {
   EXPECT_STREQ(link->m_strDescription, "one\r\ntwo\r\n");
   EXPECT_EQ(back.GetChild(1)->Kind(), CMarkNode::kSeparator);
   EXPECT_EQ(back.GetIndexSize(), 5);
+  // Saving again keeps the previous file beside it.
+  back.m_strTitle = "changed";
+  ASSERT_TRUE(back.Save(path.c_str()));
+  EXPECT_EQ(pel::testing::ReadFile(path + ".bak"), disk);
   EXPECT_TRUE(g_boxes.empty());
 }
 
