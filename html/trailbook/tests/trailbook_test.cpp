@@ -240,6 +240,15 @@ TEST_F(MarkFiles, TrailToolWithFavouritesAndBukuExports) {
             u8"お気に入り|お気に入り|ニュース|旅行|京都|お寺\n"
             u8"http://news.example/|http://tera.example/\n"));
 
+  // An address holding a double quote and '>' goes through the tool and reads back whole.
+  pel::testing::WriteFile(dir / "q.html", "<H1>q</H1>\r\n<DL><p>\r\n    <DT><A HREF=\"http://q.example/?a=&quot;x&quot;&gt;\">"
+                                          "say &quot;hi&quot;</A>\r\n</DL><p>\r\n");
+  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("trail-tool"), "bookmarks", dir / "q.html", dir / "q2.html"}),
+            0);
+  run = pel::testing::RunCaptured({"python3", dir / "check.py", dir / "q2.html"}, dir.path());
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "q|q|say \"hi\"\nhttp://q.example/?a=\"x\">\n");
+
   // A buku export, with markup characters in a title and an '&' in an address (buku writes
   // addresses unescaped, so a quote in one would cut it for every reader).
   const std::string home = dir / "bukuhome";
