@@ -163,28 +163,38 @@ TEST_F(MarkFiles, ArchiveHoldsEachStringLengthForm) {
   const std::string path = dir / "g.pkm";
   ASSERT_TRUE(root.Save(path.c_str()));
   const std::string disk = pel::testing::ReadFile(path);
-  // Root: kind, three empty strings, the count.
-  EXPECT_EQ(disk.substr(0, 11), std::string("\x05\0\0\0\0\0\0\x05\0\0\0", 11));
-  size_t at = 11;
-  const std::string prefixes[] = {std::string("\0", 1), "\xFE", std::string("\xFF\xFF\x00", 3),
-                                  std::string("\xFF\xFF\xFF\xFE\xFF\x00\x00", 7),
-                                  std::string("\xFF\xFF\xFF\xFF\xFF\x00\x00", 7)};
-  for (int i = 0; i < 5; ++i) {
-    at += 4;  // kind
-    EXPECT_EQ(disk.substr(at, prefixes[i].size()), prefixes[i]) << lengths[i];
-    at += prefixes[i].size() + lengths[i];
-    at += 2 + 1 + 4;  // "u", empty description, no children
-  }
-  EXPECT_EQ(at, disk.size());
+  // The golden file, written by python3 from the archive's rules.
+  pel::testing::WriteFile(dir / "golden.py",
+                          "import struct,sys\n"
+                          "def s(b):\n"
+                          "  n=len(b)\n"
+                          "  if n<255: return bytes([n])+b\n"
+                          "  if n<65534: return b'\\xff'+struct.pack('<H',n)+b\n"
+                          "  return b'\\xff\\xff\\xff'+struct.pack('<I',n)+b\n"
+                          "def node(kind,t,u,d,kids):\n"
+                          "  return struct.pack('<I',kind)+s(t)+s(u)+s(d)+struct.pack('<I',len(kids))+b''.join(kids)\n"
+                          "kids=[node(0,b't'*n,b'u',b'',[]) for n in (0,254,255,65534,65535)]\n"
+                          "open(sys.argv[1],'wb').write(node(5,b'',b'',b'',kids))\n");
+  ASSERT_EQ(pel::testing::RunProgram({"python3", dir / "golden.py", dir / "golden.pkm"}), 0);
+  EXPECT_TRUE(disk == pel::testing::ReadFile(dir / "golden.pkm"));
   CMarkFile back;
-  ASSERT_TRUE(back.Load(path.c_str()));
+  ASSERT_TRUE(back.Load((dir / "golden.pkm").c_str()));
   ASSERT_EQ(back.GetChildCount(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(back.GetChild(i)->m_strTitle.GetLength(), lengths[i]);
   EXPECT_EQ(back.GetChild(4)->m_strTitle.GetLength(), 65535);
   // A cut archive is reported, and what was read stays.
   pel::testing::WriteFile(dir / "cut.pkm", disk.substr(0, 300));
   CMarkNode cut;
   EXPECT_TRUE(cut.Load((dir / "cut.pkm").c_str()));
   EXPECT_EQ(g_boxes.size(), 1u);
+  // Folders nested past the bound, each claiming a billion children: a bad format, no more.
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += std::string("\x05\0\0\0\0\0\0\0\xCA\x9A\x3B", 11);
+  pel::testing::WriteFile(dir / "deep.pkm", deep);
+  CMarkNode nested;
+  EXPECT_TRUE(nested.Load((dir / "deep.pkm").c_str()));
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_NE(g_boxes[1].find(Sjis(u8"ファイル フォーマットが正しくありません。")), std::string::npos);
 }
 
 TEST_F(MarkFiles, MissingFileIsReported) {
