@@ -253,11 +253,11 @@ int CGenSharedArray::SetSize(unsigned long n) {
 // ---- CGenSharedValue and CGenSharedID
 
 CGenSharedValue::CGenSharedValue(unsigned long index) : CGenSharedArray(0, 4, kValueArrayName), m_nIndex(index) {
-  if (IsCreated()) {
-    Lock();
-    SetSize(0);
-    Unlock();
-  }
+  // Sized by whoever first finds it unsized, so that an instance opening the array between its
+  // creation and its sizing does not see a count of 0.
+  Lock();
+  if (IsCreated() || GetSize() == 0) SetSize(0);
+  Unlock();
 }
 
 int CGenSharedValue::GetValue(unsigned long& v) {

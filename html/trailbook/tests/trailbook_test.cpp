@@ -524,3 +524,23 @@ TEST(Associations, DefaultBrowserTypesAndOpenCommands) {
 }
 
 }  // namespace
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(WindowList, AnotherProcessSeesTheRegistrations) {
+  EXPECT_EQ(RegisterWindow(reinterpret_cast<HWND>(0x48)), 1);
+  pid_t pid = fork();
+  if (pid == 0) _exit(RegisterWindow(reinterpret_cast<HWND>(0x44)) == 2 ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(GetWindowSlotCount(), 2);
+  EXPECT_EQ(FindWindowSlot(reinterpret_cast<HWND>(0x44)), 1);
+  UnregisterWindow(reinterpret_cast<HWND>(0x48));
+}
+
+}  // namespace
