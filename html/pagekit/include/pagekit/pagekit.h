@@ -5,5 +5,6 @@
 #include "pagekit/genarray.h"
 #include "pagekit/genbuffer.h"
 #include "pagekit/genfunc.h"
+#include "pagekit/genshared.h"
 #include "pagekit/itor.h"
 #include "pagekit/tmpfile.h"
