@@ -327,7 +327,7 @@ BOOL CPop3::SendQuit() {
 }
 
 BOOL CPop3::QuitKeepingError() {
-  if (!IsConnected() || m_outOfStep || IsEndOfStream() || IsClosed()) return FALSE;
+  if (!IsConnected() || m_outOfStep || IsEndOfStream()) return FALSE;
   const int code = m_errorCode;
   // A socket that failed has nothing more to say: no QUIT on it.
   if (code >= 10000) return FALSE;

@@ -232,7 +232,7 @@ BOOL CSmtp::SendQuit() {
 BOOL CSmtp::SendHelp(CString& text) { return Exchange("HELP\r\n", text); }
 
 BOOL CSmtp::QuitKeepingError() {
-  if (!IsConnected() || IsEndOfStream() || IsClosed()) return FALSE;
+  if (!IsConnected() || IsEndOfStream()) return FALSE;
   const int code = m_errorCode;
   if (code >= 10000) return FALSE;
   const CString text = m_errorText;

@@ -7,6 +7,7 @@
 
 #include "mailwire/dataope.h"
 #include "mailwire/digest.h"
+#include "mailwire/mailbox.h"
 
 namespace {
 
@@ -442,4 +443,9 @@ BOOL CMailUniqueID::RemoveAll() {
   m_removed = true;
   BOOL ok = Write();
   return ok;
+}
+
+BOOL CMailBox::ClearUniqueID(const CString& statePath, const CString& server, const CString& user) {
+  CMailUniqueID state(nullptr, statePath, server, user);
+  return state.RemoveAccount();
 }
