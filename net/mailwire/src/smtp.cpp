@@ -61,10 +61,35 @@ DWORD HeloFromSenderSetting() {
   return value;
 }
 
+// The bare addresses of a list, appended; their number.
+int AppendAddresses(const CString& list, CStringArray& out) {
+  CMailTokenizer tokenizer;
+  CStringArray found;
+  tokenizer.GetAddresses(list, found);
+  out.Append(found);
+  return static_cast<int>(found.GetSize());
+}
+
 CString Addresses(const CString& list, CStringArray& out) {
   out.RemoveAll();
-  CMailText::GetCommaAddress(list, out);
+  AppendAddresses(list, out);
   return out.GetSize() ? out[0] : CString();
+}
+
+// The reply class of a code and its text; 1 for the codes that mean go on.
+int ReplyClass(int code, CString& text) {
+  for (const ReplyText& r : kSpecific)
+    if (r.code == code) {
+      text.Empty();
+      LoadLibraryString(r.id, text);
+      return code < 400 && code >= 200;
+    }
+  if (code < 200) return text = ClassText(11000, "サーバがサポートされていないエラーを返しました。%d", code), 0;
+  if (code < 300) return text = ClassText(12000, "サーバMTAの動作が完了しました。%d", code), 1;
+  if (code < 400) return text = ClassText(13000, "追加情報があります。%d", code), 1;
+  if (code < 500)
+    return text = ClassText(14000, "サーバが要求を実現できませんでした。\nしばらくして再度実行してください。 %d", code), 0;
+  return text = ClassText(15000, "サーバが要求を実現できませんでした。%d", code), 0;
 }
 
 }  // namespace
@@ -82,9 +107,10 @@ bool CSmtp::Unsafe(const CString& text) {
 // ---- replies and their texts
 
 bool CSmtp::Accepted(int code) {
-  CSmtp probe;
   CString text;
-  return probe.GetErrorMessage(code, text) != 0;
+  if (code == 0) return true;
+  if (code < 100 || code >= 600) return code == WSAEWOULDBLOCK;
+  return ReplyClass(code, text) != 0;
 }
 
 BOOL CSmtp::GetErrorMessage(int code, CString& text) {
@@ -92,22 +118,8 @@ BOOL CSmtp::GetErrorMessage(int code, CString& text) {
     text.Empty();
     return 1;
   }
-  if (code < 100 || code >= 600) {
-    if (code == 0) return 1;
-    return CPLSocket::GetErrorMessage(code, text);
-  }
-  for (const ReplyText& r : kSpecific)
-    if (r.code == code) {
-      text.Empty();
-      LoadLibraryString(r.id, text);
-      return code < 400 && code >= 200;
-    }
-  if (code < 200) return text = ClassText(11000, "サーバがサポートされていないエラーを返しました。%d", code), 0;
-  if (code < 300) return text = ClassText(12000, "サーバMTAの動作が完了しました。%d", code), 1;
-  if (code < 400) return text = ClassText(13000, "追加情報があります。%d", code), 1;
-  if (code < 500)
-    return text = ClassText(14000, "サーバが要求を実現できませんでした。\nしばらくして再度実行してください。 %d", code), 0;
-  return text = ClassText(15000, "サーバが要求を実現できませんでした。%d", code), 0;
+  if (code < 100 || code >= 600) return CPLSocket::GetErrorMessage(code, text);
+  return ReplyClass(code, text);
 }
 
 BOOL CSmtp::CheckReply(const CString& reply) {
@@ -311,24 +323,29 @@ BOOL CSmtp::ExecSendMail(CSmtpSession* session, CMailText* mail, int sequence, i
   if (!session || !mail) return 0;
   CPtrList security;
   mail->GetSecurityList(security);
-  return security.IsEmpty() ? SendPlainMail(session, mail, sequence, totalCount)
-                            : SendSecureMail(session, mail, sequence, totalCount);
+  // Code 0 is the plain form of the build.
+  bool secure = false;
+  for (POSITION p = security.GetHeadPosition(); p;)
+    if (reinterpret_cast<intptr_t>(security.GetNext(p)) != 0) secure = true;
+  return secure ? SendSecureMail(session, mail, sequence, totalCount) : SendPlainMail(session, mail, sequence, totalCount);
 }
 
 namespace {
 
 // Sender and recipients of a message: the first From address, then To, Cc and Bcc in order.
 bool Envelope(const CMailText& mail, CString& sender, CStringArray& recipients, int& to, int& cc, int& bcc) {
-  CStringArray from, part;
-  mail.GetFromArrayE(from);
+  CStringArray from, values;
+  mail.FindEArray("From", values);
+  for (INT_PTR i = 0; i < values.GetSize(); ++i) AppendAddresses(values[i], from);
   sender = from.GetSize() ? from[0] : CString();
   recipients.RemoveAll();
-  to = mail.GetToArrayE(part);
-  recipients.Append(part);
-  cc = mail.GetCcArrayE(part);
-  recipients.Append(part);
-  bcc = mail.GetBccArrayE(part);
-  recipients.Append(part);
+  int* counts[] = {&to, &cc, &bcc};
+  const char* names[] = {"To", "Cc", "Bcc"};
+  for (int k = 0; k < 3; ++k) {
+    *counts[k] = 0;
+    mail.FindEArray(names[k], values);
+    for (INT_PTR i = 0; i < values.GetSize(); ++i) *counts[k] += AppendAddresses(values[i], recipients);
+  }
   return !sender.IsEmpty();
 }
 
