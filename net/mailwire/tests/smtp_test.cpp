@@ -2,7 +2,12 @@
 // envelope, and exim4, which delivers into a mailbox.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <fstream>
 #include <string>
@@ -172,6 +177,94 @@ TEST(SmtpSends, ARefusedRecipientStopsBeforeData) {
   EXPECT_EQ(other.GetLastError(), kMailErrorNoTo);
   EXPECT_FALSE(other.ExecSendMailSV("127.0.0.1", sink.server.Port(), "a@example.com", "\"x\r\nRSET\"@example.com", "x"));
   EXPECT_EQ(sink.Commands().find("RSET"), std::string::npos);
+}
+
+// exim4 with a configuration of its own on 127.0.0.1: one local domain, one mailbox file.
+class EximServer {
+ public:
+  static constexpr const char* kProgram = "/usr/sbin/exim4";
+  bool Start(std::string& why) {
+    if (access(kProgram, X_OK) != 0) return why = "exim4 is not installed (scripts/packages/mailsmtp.txt)", false;
+    // Its delivery processes run as its own user when started by root, so the folder is one
+    // they can pass through.
+    char pattern[] = "/tmp/pellucrane-exim-XXXXXX";
+    if (!mkdtemp(pattern)) return why = "no folder", false;
+    folder_ = pattern;
+    chmod(folder_.c_str(), 0711);
+    bool root = geteuid() == 0;
+    passwd* exim = getpwnam("Debian-exim");
+    passwd* self = getpwuid(geteuid());
+    if (!self || (root && !exim)) return why = "no user for exim", false;
+    std::string user = root ? exim->pw_name : self->pw_name;
+    for (const char* sub : {"spool", "log", "mail"}) {
+      std::string d = folder_ + "/" + sub;
+      mkdir(d.c_str(), 0700);
+      if (root && chown(d.c_str(), exim->pw_uid, exim->pw_gid) != 0) return why = "cannot hand the folders over", false;
+    }
+    port_ = mailpeers::FreePort();
+    std::ofstream conf(folder_ + "/exim.conf");
+    conf << "exim_path = " << kProgram << "\nspool_directory = " << folder_ << "/spool\nlog_file_path = " << folder_
+         << "/log/%slog\npid_file_path = " << folder_ << "/exim.pid\ndaemon_smtp_ports = " << port_
+         << "\nlocal_interfaces = 127.0.0.1\nprimary_hostname = pellucrane.test\ntls_advertise_hosts =\n"
+         << "domainlist local_domains = example.test\nacl_smtp_rcpt = check_rcpt\nexim_user = " << user
+         << "\nexim_group = " << (root ? "Debian-exim" : "") << (root ? "" : std::to_string(getegid())) << "\n"
+         << "begin acl\ncheck_rcpt:\n  accept domains = +local_domains\n  deny message = relay not permitted\n"
+         << "begin routers\nlocal:\n  driver = accept\n  domains = +local_domains\n  transport = mbox\n"
+         << "begin transports\nmbox:\n  driver = appendfile\n  file = " << Mailbox() << "\n"
+         << (root ? "  user = Debian-exim\n  group = Debian-exim\n" : "");
+    conf.close();
+    if (!child_.Start({kProgram, "-C", folder_ + "/exim.conf", "-bdf", "-q10m"}, folder_ + "/daemon.out"))
+      return why = "exim did not start", false;
+    if (!mailpeers::WaitListening(port_)) return why = "exim does not listen; see " + folder_ + "/log", false;
+    return true;
+  }
+  std::string Mailbox() const { return folder_ + "/mail/mbox"; }
+  int Port() const { return port_; }
+  ~EximServer() {
+    child_.Stop();
+    if (!folder_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_, ignored);
+    }
+  }
+
+ private:
+  std::string folder_;
+  int port_ = 0;
+  mailpeers::Child child_;
+};
+
+// A user's road: the probe sends a message file through exim, and the mailbox holds it whole.
+TEST(SmtpSends, AMessageThroughEximArrivesWhole) {
+  EximServer exim;
+  std::string why;
+  if (!exim.Start(why)) {
+    if (access(EximServer::kProgram, X_OK) != 0) GTEST_SKIP() << why;
+    FAIL() << why;
+  }
+  pel::testing::ScratchDir dir("exim");
+  const std::string body = "Line one\r\n.\r\n..two dots\r\n.x\r\nlast line\r\n";
+  const std::string message =
+      "From: Taro <taro@example.com>\r\nTo: u@example.test\r\nSubject: through exim\r\n\r\n" + body;
+  std::ofstream(dir / "message.eml", std::ios::binary) << message;
+  std::string command = std::string(PEL_BIN_DIR) + "/mailwire-probe smtp-send 127.0.0.1 " +
+                        std::to_string(exim.Port()) + " " + (dir / "message.eml") + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  for (size_t n; p && (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  int status = p ? pclose(p) : -1;
+  ASSERT_EQ(WEXITSTATUS(status), 0) << out;
+  // Delivery follows the accepted DATA in a process of its own.
+  std::string mbox;
+  for (int i = 0; i < 400 && mbox.find("last line") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    mbox = Slurp(exim.Mailbox());
+  }
+  std::string lf = body;
+  for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.replace(at, 2, "\n");
+  EXPECT_NE(mbox.find("Subject: through exim\n"), std::string::npos) << mbox;
+  EXPECT_NE(mbox.find("\n\n" + lf), std::string::npos) << mbox;
 }
 
 // The setting that gives HELO the sender's local part, as the original form did.
