@@ -16,6 +16,9 @@
 #include "mailwire/mailreply.h"
 #include "mailwire/pop3.h"
 #include "peers.h"
+#include "gdi/gdi.h"
+#include "user/dialogs.h"
+#include "user/user.h"
 
 namespace {
 
@@ -348,6 +351,40 @@ TEST(Pop3Sessions, DoubleLockingSessionsReleaseTheAccount) {
     Shell(lockTry, &status);
     EXPECT_EQ(status, 1) << "a held lock is seen by another process";
   }
+}
+
+// A refused password brings up dialog 108; the password typed there logs in, and the
+// dialog's password and save box come back.
+TEST(Pop3Sessions, ThePasswordDialogAsksAgain) {
+  Fake fake;
+  ASSERT_TRUE(fake.Start(0, {}));
+  static std::string prompt, png;
+  static int shown = 0;
+  const char* shots = std::getenv("PEL_SHOT_DIR");
+  png = shots ? std::string(shots) + "/pop3-password.png" : std::string();
+  SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = FindWindowA(nullptr, "パスワードの入力");
+    if (!dialog) return;
+    KillTimer(nullptr, id);
+    ++shown;
+    char text[256] = {};
+    GetDlgItemTextA(dialog, 1001, text, sizeof text);
+    prompt = text;
+    SetDlgItemTextA(dialog, 1000, "secret");
+    CheckDlgButton(dialog, 1002, BST_CHECKED);
+    if (!png.empty()) pel::gdi::SaveWindowPng(dialog, png);
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  });
+  CPop3 pop3;
+  CString password = "wrong";
+  int save = 0;
+  EXPECT_EQ(pop3.ExecAuthDialog(0, "127.0.0.1", fake.server.Port(), "u", password, save), 0);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(prompt, "ﾕｰｻﾞu@127.0.0.1のﾊﾟｽﾜｰﾄﾞを入力してください");
+  EXPECT_EQ(password.str(), "secret");
+  EXPECT_EQ(save, 1);
+  EXPECT_EQ(pop3.GetLastError(), 0);
+  EXPECT_EQ(pop3.GetLockDepth(), 0);
 }
 
 }  // namespace
