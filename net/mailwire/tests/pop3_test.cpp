@@ -353,6 +353,80 @@ TEST(Pop3Sessions, DoubleLockingSessionsReleaseTheAccount) {
   }
 }
 
+struct Stopper {
+  const char* key;  // the report that answers stop
+  int seen = 0;
+};
+
+int StopAt(INT_PTR user, CArgumentMap* arguments, CArgumentMap*) {
+  Stopper* s = reinterpret_cast<Stopper*>(user);
+  int value = 0;
+  if (arguments->GetInt(s->key, value) && value >= 1) return ++s->seen, 0;
+  return 1;
+}
+
+// Stops, size limits, refused deletions that count, recorded ids and expired entries.
+TEST(Pop3Sessions, StopsLimitsAndSelections) {
+  Fake fake;
+  ASSERT_TRUE(fake.Start(3, {"--refuse-dele", "3"}));
+  const int port = fake.server.Port();
+  CStringArray all;
+  for (const char* id : {"m1", "m2", "m3", "m2", "nothing", ""}) all.Add(id);
+  {
+    // A stop while receiving: nothing is deleted, and the session ends with 9001.
+    CPop3 pop3;
+    Stopper stop{"Recv_iCount"};
+    pop3.EntryCallBack(reinterpret_cast<INT_PTR>(&stop), StopAt);
+    CStringPtrArray texts;
+    EXPECT_FALSE(pop3.ExecRecvMailSV(0, "127.0.0.1", port, "u", "secret", 1, all, texts));
+    EXPECT_EQ(pop3.GetLastError(), kMailErrorForceCancel);
+    EXPECT_EQ(stop.seen, 1);
+    EXPECT_EQ(fake.Commands().find("DELE"), std::string::npos);
+    EXPECT_NE(fake.Commands().find("QUIT"), std::string::npos);
+  }
+  {
+    CPop3 pop3;
+    int deleted = -1;
+    // m2 is wanted twice but held once; the refused DELE of m3 counts and ends the run.
+    EXPECT_FALSE(pop3.ExecDeleteMailSV(0, "127.0.0.1", port, "u", "secret", all, deleted));
+    EXPECT_EQ(deleted, 3);
+    EXPECT_EQ(pop3.GetLastError(), kMailErrorServer);
+    EXPECT_FALSE(std::filesystem::exists(fake.Mail() + "/m1"));
+    EXPECT_FALSE(std::filesystem::exists(fake.Mail() + "/m2"));
+  }
+  std::ofstream(fake.Mail() + "/m4", std::ios::binary) << Message(4);
+  pel::testing::ScratchDir dir("state");
+  const std::string state = dir / "st.txt";
+  const DWORD size = static_cast<DWORD>(Message(3).size());
+  for (DWORD limit : {size, size + 1}) {
+    CPop3 pop3;
+    CDWordArray numbers;
+    CPop3Session* session = pop3.ExecOpenServer(0, "127.0.0.1", port, "u", "secret", state.c_str(), limit, numbers);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(numbers.GetSize(), limit == size ? 0 : 2) << limit;
+    if (limit == size + 1) {
+      CString text;
+      EXPECT_TRUE(pop3.ExecRecvMail(session, 1, text));
+      EXPECT_FALSE(pop3.ExecRecvMail(session, 1, text));  // recorded already: received, no new entry
+      EXPECT_NE(text.Find("number 3"), -1);
+      EXPECT_FALSE(pop3.ExecRecvMail(session, 7, text));
+      // An entry takes the time of its message's Date; one of a year ago would go.
+      EXPECT_TRUE(pop3.ExecDeleteExpiredMail(session, 3650, 0, 0, 0));
+      EXPECT_TRUE(pop3.ExecReset(session));
+      ASSERT_TRUE(session->state.RemoveAt("m3"));
+      ASSERT_TRUE(session->state.Add("m3", CMailUniqueID::Now()));
+      ASSERT_TRUE(session->state.Add("m4", CMailUniqueID::Now() - 100));
+      EXPECT_TRUE(pop3.ExecDeleteExpiredMail(session, 0, 0, 1, 0));
+      EXPECT_EQ(session->state.Lookup("m4"), nullptr);
+    }
+    EXPECT_TRUE(pop3.ExecCloseServer(session));
+  }
+  EXPECT_NE(Slurp(state).find("k m3 "), std::string::npos);
+  EXPECT_EQ(Slurp(state).find("k m4 "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(fake.Mail() + "/m4"));
+  EXPECT_TRUE(std::filesystem::exists(fake.Mail() + "/m3"));
+}
+
 // A refused password brings up dialog 108; the password typed there logs in, and the
 // dialog's password and save box come back.
 TEST(Pop3Sessions, ThePasswordDialogAsksAgain) {
