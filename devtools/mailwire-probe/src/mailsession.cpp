@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,11 +47,16 @@ int Pop3Fetch(const std::vector<std::string>& args) {
   std::vector<std::string> rest;
   for (size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--apop") apop = 1;
-    else if (a == "--delete") remove = 1;
-    else if (a == "--state" && i + 1 < args.size()) state = args[++i];
-    else if (a == "--out" && i + 1 < args.size()) out = args[++i];
-    else rest.push_back(a);
+    if (a == "--apop")
+      apop = 1;
+    else if (a == "--delete")
+      remove = 1;
+    else if (a == "--state" && i + 1 < args.size())
+      state = args[++i];
+    else if (a == "--out" && i + 1 < args.size())
+      out = args[++i];
+    else
+      rest.push_back(a);
   }
   if (state.empty() || out.empty() || rest.size() != 3) return SessionUsage();
   std::string password;

@@ -79,8 +79,10 @@ std::string Pop3ListBody(std::string_view body) {
 
 std::string Pop3RetrBody(std::string_view body) {
   if (body == ".\r\n") return "\r\n";
-  if (body.size() > 6 && EndsWith(body, "\r\n\r\n.\r\n")) body.remove_suffix(5);
-  else if (body.size() > 2) body.remove_suffix(3);
+  if (body.size() > 6 && EndsWith(body, "\r\n\r\n.\r\n"))
+    body.remove_suffix(5);
+  else if (body.size() > 2)
+    body.remove_suffix(3);
   std::string out(body);
   if (!EndsWith(out, "\r\n")) out += "\r\n";
   return out;
@@ -105,8 +107,10 @@ void Pop3ParseList(std::string_view body, std::vector<unsigned>& numbers, std::v
     size_t start = i;
     while (i < body.size() && !IsSpace(body[i])) ++i;
     unsigned v = Decimal(body.substr(start, i - start));
-    if (number) numbers.push_back(v);
-    else sizes.push_back(v);
+    if (number)
+      numbers.push_back(v);
+    else
+      sizes.push_back(v);
     number = !number;
   }
   // A number without its size counts for nothing.
@@ -144,7 +148,8 @@ bool SmtpReplyComplete(std::string_view reply) {
 
 int SmtpLineCode(std::string_view line) {
   int code = 0;
-  for (size_t i = 0; i < 3 && i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) code = code * 10 + (line[i] - '0');
+  for (size_t i = 0; i < 3 && i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+    code = code * 10 + (line[i] - '0');
   return code;
 }
 

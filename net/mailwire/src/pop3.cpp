@@ -34,7 +34,9 @@ CString Command(LPCSTR format, int number) {
 
 }  // namespace
 
-CPop3::CPop3(CWnd* owner) : CPLSocket(static_cast<int>(reinterpret_cast<INT_PTR>(owner ? owner->GetSafeHwnd() : nullptr))), m_pOwnerWnd(owner) {}
+CPop3::CPop3(CWnd* owner)
+    : CPLSocket(static_cast<int>(reinterpret_cast<INT_PTR>(owner ? owner->GetSafeHwnd() : nullptr))),
+      m_pOwnerWnd(owner) {}
 
 CPop3::~CPop3() {
   while (m_lockDepth > 0) UnlockAccount();
@@ -151,7 +153,8 @@ BOOL CPop3::ExchangeMulti(const CString& command, CString& body, bool retr, int 
   while (!complete()) {
     if (piece.IsEmpty() && IsEndOfStream()) return SetErrorCode(WSAECONNRESET), FALSE;
     if (!ExecSendReceive(CString(), piece, 0, 0, retr ? 1 : 0, retr ? expected : 0)) return FALSE;
-    if (all.size() + static_cast<size_t>(piece.GetLength()) > all.capacity()) all.reserve(all.size() + piece.GetLength() + 16384);
+    if (all.size() + static_cast<size_t>(piece.GetLength()) > all.capacity())
+      all.reserve(all.size() + piece.GetLength() + 16384);
     all += piece.str();
   }
   m_outOfStep = false;

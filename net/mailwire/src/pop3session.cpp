@@ -15,7 +15,8 @@ class Selection {
  public:
   Selection(const CStringArray& ids, const CDWordArray& numbers) {
     for (INT_PTR i = 0; i < ids.GetSize(); ++i)
-      if (!ids[i].IsEmpty() && i < numbers.GetSize() && numbers[i] != 0) index_[ids[i].str()].push_back(static_cast<int>(i));
+      if (!ids[i].IsEmpty() && i < numbers.GetSize() && numbers[i] != 0)
+        index_[ids[i].str()].push_back(static_cast<int>(i));
   }
   std::vector<int> Pick(const CStringArray& wanted) {
     std::vector<int> out;
@@ -111,8 +112,8 @@ int CPop3::ExecAuthDialog(int apop, const CString& server, int port, const CStri
       result = 3000;
       break;
     }
-    result = apop == 1 ? SendApopEx(greeting, server, user, password, save)
-                       : SendUserPassEx(server, user, password, save);
+    result =
+        apop == 1 ? SendApopEx(greeting, server, user, password, save) : SendUserPassEx(server, user, password, save);
     QuitKeepingError();
     CloseSocket();
     if (result == 0) break;
@@ -197,8 +198,8 @@ BOOL CPop3::ExecRecvMailSV(int apop, const CString& server, int port, const CStr
   return Ending();
 }
 
-BOOL CPop3::ExecDeleteMailSV(int apop, const CString& server, int port, const CString& user,
-                             const CString& password, const CStringArray& wanted, int& deleted) {
+BOOL CPop3::ExecDeleteMailSV(int apop, const CString& server, int port, const CString& user, const CString& password,
+                             const CStringArray& wanted, int& deleted) {
   deleted = 0;
   CDWordArray numbers, sizes;
   CStringArray ids;
@@ -350,7 +351,7 @@ CPop3Session* CPop3::ExecOpenServer(int apop, const CString& server, int port, c
                                     const CString& password, const CString& statePath, DWORD sizeLimit,
                                     CDWordArray& newNumbers) {
   newNumbers.RemoveAll();
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  {
     CPop3Session* session = new (std::nothrow) CPop3Session;
     if (!session) {
       SetErrorCode(kMailErrorMemory);
@@ -371,8 +372,8 @@ CPop3Session* CPop3::ExecOpenServer(int apop, const CString& server, int port, c
     }
     session->stateRead = true;
     int count = 0;
-    int opened = Opening(apop, server, port, user, password, session->numbers, session->sizes, session->ids, count,
-                         nullptr);
+    int opened =
+        Opening(apop, server, port, user, password, session->numbers, session->sizes, session->ids, count, nullptr);
     UnlockAccount();  // Opening's own lock; the session keeps the first
     if (opened != 1) {
       // Nothing was learnt from the server: the file stays as it is.
@@ -401,7 +402,6 @@ CPop3Session* CPop3::ExecOpenServer(int apop, const CString& server, int port, c
     }
     return session;
   }
-  return nullptr;
 }
 
 POSITION CPop3::ExecRecvMail(CPop3Session* session, DWORD number, CString& text) {
@@ -419,7 +419,9 @@ POSITION CPop3::ExecRecvMail(CPop3Session* session, DWORD number, CString& text)
     return nullptr;
   }
   if (!SendRetr(static_cast<int>(number), text, size)) return nullptr;
-  POSITION entry = session->state.Add(session->ids[i], CMailText::GetSendTimeFromText(text).GetTime());
+  // A message without a readable Date counts as received now.
+  int sent = static_cast<int>(CMailText::GetSendTimeFromText(text).GetTime());
+  POSITION entry = session->state.Add(session->ids[i], sent >= 0 ? sent : CMailUniqueID::Now());
   if (!Report({{"Recv_iTotalByte", size}, {"Recv_iByte", size}})) {
     StopAnswer();
     return nullptr;

@@ -32,10 +32,9 @@ struct ReplyText {
   UINT id;
 };
 constexpr ReplyText kSpecific[] = {
-    {211, 12001}, {214, 12002}, {220, 12003}, {221, 12004}, {250, 12005}, {251, 12006}, {252, 12007},
-    {354, 13001}, {421, 14001}, {450, 14002}, {451, 14003}, {452, 14004}, {500, 15001}, {501, 15002},
-    {502, 15003}, {503, 15004}, {504, 15005}, {550, 15006}, {551, 15007}, {552, 15008}, {553, 15009},
-    {554, 15010},
+    {211, 12001}, {214, 12002}, {220, 12003}, {221, 12004}, {250, 12005}, {251, 12006}, {252, 12007}, {354, 13001},
+    {421, 14001}, {450, 14002}, {451, 14003}, {452, 14004}, {500, 15001}, {501, 15002}, {502, 15003}, {503, 15004},
+    {504, 15005}, {550, 15006}, {551, 15007}, {552, 15008}, {553, 15009}, {554, 15010},
 };
 
 // The catch-all text of a reply class, with its built-in copy for a table that lacks it.
@@ -50,8 +49,7 @@ CString ClassText(UINT id, LPCSTR builtIn, int code) {
 
 DWORD HeloFromSenderSetting() {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Pellucrane\\mailwire", 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return 0;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Pellucrane\\mailwire", 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
   DWORD value = 0, type = 0, size = sizeof value;
   if (RegQueryValueExA(key, "HeloFromSender", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
           ERROR_SUCCESS ||
@@ -88,7 +86,8 @@ int ReplyClass(int code, CString& text) {
   if (code < 300) return text = ClassText(12000, "サーバMTAの動作が完了しました。%d", code), 1;
   if (code < 400) return text = ClassText(13000, "追加情報があります。%d", code), 1;
   if (code < 500)
-    return text = ClassText(14000, "サーバが要求を実現できませんでした。\nしばらくして再度実行してください。 %d", code), 0;
+    return text = ClassText(14000, "サーバが要求を実現できませんでした。\nしばらくして再度実行してください。 %d", code),
+           0;
   return text = ClassText(15000, "サーバが要求を実現できませんでした。%d", code), 0;
 }
 
@@ -124,7 +123,8 @@ BOOL CSmtp::GetErrorMessage(int code, CString& text) {
 
 BOOL CSmtp::CheckReply(const CString& reply) {
   std::string line;
-  int code = mailreply::SmtpFirstRefused(reply.str(), [](int c) { return Accepted(c); }, &line);
+  int code = mailreply::SmtpFirstRefused(
+      reply.str(), [](int c) { return Accepted(c); }, &line);
   if (code == 0) return TRUE;
   CString text{std::string_view(line)};
   SetErrorCode(code, &text);
@@ -147,9 +147,7 @@ BOOL CSmtp::Exchange(const CString& command, CString& reply, int sendProgress, i
 
 // ---- the account lock
 
-CString CSmtp::BuildLockName(const CString& server) {
-  return "ZEVADAR_Mutex_Smtp_" + Hex(server);
-}
+CString CSmtp::BuildLockName(const CString& server) { return "ZEVADAR_Mutex_Smtp_" + Hex(server); }
 
 BOOL CSmtp::LockAccount(const CString& server) {
   if (m_pAccountLock) return TRUE;
@@ -222,8 +220,7 @@ BOOL CSmtp::SendRcptTo(const CString& address) {
 BOOL CSmtp::SendData(const CString& text, int length, int sendProgress) {
   CString reply;
   if (!Exchange("DATA\r\n", reply)) return FALSE;
-  return Exchange(length < text.GetLength() ? text.Left(length) : text, reply, sendProgress == 1 ? 1 : 0,
-                  length);
+  return Exchange(length < text.GetLength() ? text.Left(length) : text, reply, sendProgress == 1 ? 1 : 0, length);
 }
 
 BOOL CSmtp::SendNoop() {
@@ -275,8 +272,10 @@ CString CSmtp::DataText(const CMailText& mail, int toCount, int ccCount, int bcc
   remove.Add("Bcc");
   CString bcc;
   if (toCount + ccCount > 0 || bccCount == 0) {
-    if (mail.FindD("Bcc", bcc)) mail.UpdateHeader(remove, names, values, text);
-    else text = mail.GetBufferE();
+    if (mail.FindD("Bcc", bcc))
+      mail.UpdateHeader(remove, names, values, text);
+    else
+      text = mail.GetBufferE();
   } else {
     remove.Add("Cc");
     names.Add("Cc");
@@ -327,7 +326,8 @@ BOOL CSmtp::ExecSendMail(CSmtpSession* session, CMailText* mail, int sequence, i
   bool secure = false;
   for (POSITION p = security.GetHeadPosition(); p;)
     if (reinterpret_cast<intptr_t>(security.GetNext(p)) != 0) secure = true;
-  return secure ? SendSecureMail(session, mail, sequence, totalCount) : SendPlainMail(session, mail, sequence, totalCount);
+  return secure ? SendSecureMail(session, mail, sequence, totalCount)
+                : SendPlainMail(session, mail, sequence, totalCount);
 }
 
 namespace {

@@ -299,7 +299,6 @@ BOOL CMailUniqueID::Write() {
     bool inside = false;
     bool first = true;
     for (POSITION p = m_lines.GetHeadPosition(); p;) {
-      POSITION here = p;
       const CString& line = m_lines.GetNext(p);
       CString t = Trimmed(line);
       if (!t.IsEmpty() && t[0] == '*') {
@@ -311,7 +310,6 @@ BOOL CMailUniqueID::Write() {
             first = false;
           }
         }
-        (void)here;
         continue;
       }
       if (inside && IsEntryLine(t)) ours.AddTail(line);

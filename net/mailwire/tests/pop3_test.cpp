@@ -1,7 +1,8 @@
 // The POP3 client against dovecot and a python3 server that leaves out UIDL or TOP, answers
 // in pieces of a few bytes and refuses what a test asks it to.
-#include <gtest/gtest.h>
+#include "mailwire/pop3.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -11,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "gdi/gdi.h"
 #include "mailwire/dataope.h"
 #include "mailwire/digest.h"
 #include "mailwire/mailreply.h"
-#include "mailwire/pop3.h"
 #include "peers.h"
-#include "gdi/gdi.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 
@@ -61,7 +61,8 @@ struct Fake {
   std::string Mail() const { return dir / "mail"; }
   bool Start(int messages, const std::vector<std::string>& options) {
     std::filesystem::create_directories(Mail());
-    for (int i = 1; i <= messages; ++i) std::ofstream(Mail() + "/m" + std::to_string(i), std::ios::binary) << Message(i);
+    for (int i = 1; i <= messages; ++i)
+      std::ofstream(Mail() + "/m" + std::to_string(i), std::ios::binary) << Message(i);
     std::vector<std::string> args = {Mail()};
     args.insert(args.end(), options.begin(), options.end());
     return server.Start("pop3fake.py", args);
@@ -71,7 +72,8 @@ struct Fake {
 
 TEST(Pop3Replies, TheReadersOfStatusLinesAndBodies) {
   std::string rest;
-  for (const char* ok : {"+OK fine\r\n", "+ok\r\n", "whatever\r\n", ""}) EXPECT_TRUE(mailreply::Pop3Accepted(ok, &rest)) << ok;
+  for (const char* ok : {"+OK fine\r\n", "+ok\r\n", "whatever\r\n", ""})
+    EXPECT_TRUE(mailreply::Pop3Accepted(ok, &rest)) << ok;
   EXPECT_FALSE(mailreply::Pop3Accepted("-err  no such message \r\n", &rest));
   EXPECT_EQ(rest, "no such message");
 
@@ -79,8 +81,12 @@ TEST(Pop3Replies, TheReadersOfStatusLinesAndBodies) {
     const char* in;
     bool status, complete;
   } multi[] = {
-      {"+OK", false, false},           {"+OK\r\n", true, false},         {"+OK\r\n.\r\n", true, true},
-      {"+OK\r\n1 2\r\n.\r\n", true, true}, {"+OK\r\n1 2\r\n.", true, false}, {"+OK\r\n.\r\n.\r\n", true, true},
+      {"+OK", false, false},
+      {"+OK\r\n", true, false},
+      {"+OK\r\n.\r\n", true, true},
+      {"+OK\r\n1 2\r\n.\r\n", true, true},
+      {"+OK\r\n1 2\r\n.", true, false},
+      {"+OK\r\n.\r\n.\r\n", true, true},
   };
   for (auto& c : multi) {
     mailreply::MultiLine m = mailreply::Pop3MultiLineState(c.in);
@@ -128,8 +134,9 @@ TEST(Pop3Sessions, DovecotFetchWithApopAndTheStateFile) {
   for (int i = 1; i <= 3; ++i) ASSERT_TRUE(pop3.AddMessage("u", Message(i)));
   pel::testing::ScratchDir dir("fetch");
   std::filesystem::create_directories(dir / "out");
-  std::string probe = "printf 'secret\\n' | " + std::string(PEL_BIN_DIR) + "/mailwire-probe pop3-fetch --apop --state " +
-                      (dir / "st.txt") + " --out " + (dir / "out") + " 127.0.0.1 " + std::to_string(pop3.Port()) + " u";
+  std::string probe = "printf 'secret\\n' | " + std::string(PEL_BIN_DIR) +
+                      "/mailwire-probe pop3-fetch --apop --state " + (dir / "st.txt") + " --out " + (dir / "out") +
+                      " 127.0.0.1 " + std::to_string(pop3.Port()) + " u";
   int status = -1;
   std::string out = Shell(probe, &status);
   ASSERT_EQ(status, 0) << out;
@@ -145,7 +152,8 @@ TEST(Pop3Sessions, DovecotFetchWithApopAndTheStateFile) {
   EXPECT_NE(out.find("new: 0"), std::string::npos) << out;
 
   std::string state = Slurp(dir / "st.txt");
-  EXPECT_EQ(state.rfind("# Mailer POP3 State File\r\n# This is a generated file!  Do not edit.\r\n\r\n", 0), 0u) << state;
+  EXPECT_EQ(state.rfind("# Mailer POP3 State File\r\n# This is a generated file!  Do not edit.\r\n\r\n", 0), 0u)
+      << state;
   EXPECT_NE(state.find("\r\n*127.0.0.1 u\r\n"), std::string::npos) << state;
   int entries = 0;
   std::istringstream lines(state);
@@ -185,8 +193,8 @@ TEST(Pop3Sessions, FallBackIdsAndPiecewiseReplies) {
     CPop3 pop3;
     CDWordArray numbers;
     pel::testing::ScratchDir dir("state");
-    CPop3Session* session =
-        pop3.ExecOpenServer(c.apop, "127.0.0.1", fake.server.Port(), "u", "secret", (dir / "st.txt").c_str(), 0, numbers);
+    CPop3Session* session = pop3.ExecOpenServer(c.apop, "127.0.0.1", fake.server.Port(), "u", "secret",
+                                                (dir / "st.txt").c_str(), 0, numbers);
     ASSERT_NE(session, nullptr) << pop3.GetLastError() << " " << pop3.GetLastErrorText().str() << fake.Commands();
     ASSERT_EQ(numbers.GetSize(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -234,7 +242,8 @@ TEST(Pop3Sessions, RefusalsEmptyListsAndUnsafeNames) {
     pop3.CloseSocket();
 
     pel::testing::ScratchDir dir("state");
-    CPop3Session* none = pop3.ExecOpenServer(0, "127.0.0.1", fake.server.Port(), "u", "secret", (dir / "st").c_str(), 0, numbers);
+    CPop3Session* none =
+        pop3.ExecOpenServer(0, "127.0.0.1", fake.server.Port(), "u", "secret", (dir / "st").c_str(), 0, numbers);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(pop3.GetLastError(), 0);
   }
@@ -261,7 +270,8 @@ TEST(Pop3Sessions, ARefusedDeleStillSendsQuit) {
   const std::string state = dir / "st.txt";
   CPop3 pop3;
   CDWordArray numbers;
-  CPop3Session* session = pop3.ExecOpenServer(0, "127.0.0.1", fake.server.Port(), "u", "secret", state.c_str(), 0, numbers);
+  CPop3Session* session =
+      pop3.ExecOpenServer(0, "127.0.0.1", fake.server.Port(), "u", "secret", state.c_str(), 0, numbers);
   ASSERT_NE(session, nullptr);
   for (INT_PTR i = 0; i < numbers.GetSize(); ++i) {
     CString text;
@@ -295,8 +305,8 @@ TEST(Pop3Sessions, DoubleLockingSessionsReleaseTheAccount) {
   ASSERT_TRUE(fake.Start(2, {}));
   pel::testing::ScratchDir dir("state");
   const std::string state = dir / "st.txt";
-  const std::string lockTry = std::string(PEL_BIN_DIR) + "/mailwire_locktry '" +
-                              CPop3::BuildLockName("127.0.0.1", "u").str() + "'";
+  const std::string lockTry =
+      std::string(PEL_BIN_DIR) + "/mailwire_locktry '" + CPop3::BuildLockName("127.0.0.1", "u").str() + "'";
   int status = -1;
   CPop3 pop3;
   int n = -1;
@@ -318,8 +328,8 @@ TEST(Pop3Sessions, DoubleLockingSessionsReleaseTheAccount) {
   EXPECT_EQ(status, 0);
 
   CStringArray subjects, senders, dates;
-  ASSERT_TRUE(pop3.ExecGetServerMailInfoSV(0, 0, "127.0.0.1", fake.server.Port(), "u", "secret", ids, subjects,
-                                           senders, dates, sizes));
+  ASSERT_TRUE(pop3.ExecGetServerMailInfoSV(0, 0, "127.0.0.1", fake.server.Port(), "u", "secret", ids, subjects, senders,
+                                           dates, sizes));
   ASSERT_EQ(subjects.GetSize(), 2);
   EXPECT_EQ(subjects[1].str(), "number 2");
   EXPECT_EQ(senders[0].str(), "a1@example.com");

@@ -1,20 +1,19 @@
 // The SMTP client: its reply classes, and whole sends against aiosmtpd, which records each
 // envelope, and exim4, which delivers into a mailbox.
-#include <gtest/gtest.h>
+#include "mailwire/smtp.h"
 
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "mailwire/mailreply.h"
-#include "mailwire/smtp.h"
 #include "peers.h"
 #include "win32/registry.h"
 
@@ -131,8 +130,9 @@ TEST(SmtpSends, EnvelopeBccAndDotsAgainstAiosmtpd) {
   ASSERT_NE(third, std::string::npos) << messages;
   std::string one = messages.substr(0, second), two = messages.substr(second, third - second),
               three = messages.substr(third);
-  EXPECT_NE(one.find("\"rcpt_tos\": [\"to1@example.com\", \"to2@example.com\", \"cc@example.com\", \"secret@example.com\"]"),
-            std::string::npos)
+  EXPECT_NE(
+      one.find("\"rcpt_tos\": [\"to1@example.com\", \"to2@example.com\", \"cc@example.com\", \"secret@example.com\"]"),
+      std::string::npos)
       << one;
   EXPECT_NE(one.find("\"mail_from\": \"taro@example.com\""), std::string::npos) << one;
   EXPECT_EQ(one.find("Bcc:"), std::string::npos) << one;
@@ -175,7 +175,8 @@ TEST(SmtpSends, ARefusedRecipientStopsBeforeData) {
   EXPECT_EQ(other.GetLastError(), kMailErrorNoFrom);
   EXPECT_FALSE(other.ExecSendMailSV("127.0.0.1", sink.server.Port(), "a@example.com", "", "x"));
   EXPECT_EQ(other.GetLastError(), kMailErrorNoTo);
-  EXPECT_FALSE(other.ExecSendMailSV("127.0.0.1", sink.server.Port(), "a@example.com", "\"x\r\nRSET\"@example.com", "x"));
+  EXPECT_FALSE(
+      other.ExecSendMailSV("127.0.0.1", sink.server.Port(), "a@example.com", "\"x\r\nRSET\"@example.com", "x"));
   EXPECT_EQ(sink.Commands().find("RSET"), std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 // The unique-id state file: its lines, its accounts, and two processes sharing one file.
-#include <gtest/gtest.h>
+#include "mailwire/uniqueid.h"
 
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -9,7 +10,6 @@
 #include <string>
 
 #include "mailwire/mailbox.h"
-#include "mailwire/uniqueid.h"
 #include "pel/testing.h"
 #include "win32/library.h"
 
@@ -109,7 +109,8 @@ TEST(MailUniqueID, AccountsSectionsAndStamping) {
 TEST(MailUniqueID, ClearUniqueIDForgetsOneAccount) {
   pel::testing::ScratchDir dir("uid");
   const std::string path = dir / "st.txt";
-  Put(path, std::string(kHeader) + "*a.example x\r\nk 1 2026-01-01 00:00:00 +0900\r\nk 2 2026-01-01 00:00:00 +0900\r\n" +
+  Put(path, std::string(kHeader) +
+                "*a.example x\r\nk 1 2026-01-01 00:00:00 +0900\r\nk 2 2026-01-01 00:00:00 +0900\r\n" +
                 "*b.example y\r\nk 3 2026-01-01 00:00:00 +0900\r\n");
   HMODULE lib = LoadLibraryA("mailwire.DLL");
   ASSERT_NE(lib, nullptr);
@@ -136,8 +137,12 @@ TEST(MailUniqueID, TwoProcessesOnOneFileLoseNoEntry) {
   const char* users[2] = {"alice", "bob"};
   for (int i = 0; i < 2; ++i) {
     std::string n = std::to_string(rounds);
-    char* argv[] = {const_cast<char*>(helper.c_str()), const_cast<char*>(path.c_str()), const_cast<char*>("pop.example"),
-                    const_cast<char*>(users[i]), n.data(), nullptr};
+    char* argv[] = {const_cast<char*>(helper.c_str()),
+                    const_cast<char*>(path.c_str()),
+                    const_cast<char*>("pop.example"),
+                    const_cast<char*>(users[i]),
+                    n.data(),
+                    nullptr};
     ASSERT_EQ(posix_spawn(&pids[i], helper.c_str(), nullptr, nullptr, argv, environ), 0);
   }
   for (pid_t pid : pids) {

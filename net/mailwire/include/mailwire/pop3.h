@@ -72,8 +72,8 @@ class CPop3 : public CPLSocket {
                       int deleteAfter, const CStringArray& wanted, CStringPtrArray& texts);
   BOOL ExecDeleteMailSV(int apop, const CString& server, int port, const CString& user, const CString& password,
                         const CStringArray& wanted, int& deleted);
-  BOOL ExecDeleteMailOfRecieve(int apop, const CString& server, int port, const CString& user,
-                               const CString& password, const CString& statePath, int& deleted);
+  BOOL ExecDeleteMailOfRecieve(int apop, const CString& server, int port, const CString& user, const CString& password,
+                               const CString& statePath, int& deleted);
   BOOL ExecGetUIDL(int apop, const CString& server, int port, const CString& user, const CString& password,
                    const CString& statePath, int& newCount);
   BOOL ExecGetNewMailHeaders(int apop, int headersOnly, const CString& server, int port, const CString& user,
@@ -81,9 +81,8 @@ class CPop3 : public CPLSocket {
                              CStringArray& ids, CDWordArray& sizes, CStringPtrArray& headers);
 
   // ---- the open session
-  CPop3Session* ExecOpenServer(int apop, const CString& server, int port, const CString& user,
-                               const CString& password, const CString& statePath, DWORD sizeLimit,
-                               CDWordArray& newNumbers);
+  CPop3Session* ExecOpenServer(int apop, const CString& server, int port, const CString& user, const CString& password,
+                               const CString& statePath, DWORD sizeLimit, CDWordArray& newNumbers);
   POSITION ExecRecvMail(CPop3Session* session, DWORD number, CString& text);
   BOOL ExecDeleteMail(CPop3Session* session, DWORD number);
   BOOL ExecDeleteExpiredMail(CPop3Session* session, int days, int hours, int minutes, int seconds);

@@ -13,8 +13,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "mfc/coll.h"
 #include "mfc/afxwin.h"
+#include "mfc/coll.h"
 #include "mfc/sync.h"
 
 class CMailUniqueID : public CWnd {

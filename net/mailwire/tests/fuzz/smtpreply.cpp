@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   mailreply::SmtpReplyComplete(in);
   std::string line;
-  int code = mailreply::SmtpFirstRefused(in, [](int c) { return CSmtp::Accepted(c); }, &line);
+  int code = mailreply::SmtpFirstRefused(
+      in, [](int c) { return CSmtp::Accepted(c); }, &line);
   if (code != 0 && (CSmtp::Accepted(code) || line.size() > size)) abort();
   for (bool all : {true, false}) {
     std::string stuffed = mailreply::DotStuff(in, all);
