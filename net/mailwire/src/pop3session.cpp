@@ -1,4 +1,5 @@
 // Whole POP3 sessions: the one-call forms and the open session.
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -77,7 +78,14 @@ int CPop3::Opening(int apop, const CString& server, int port, const CString& use
       m_errorCode = 0;
       found = method == 1 ? SendUidlByTop(numbers, sizes, ids) : SendUidlByRetr(numbers, sizes, ids);
     }
-    if (found) return 1;
+    if (found) {
+      // A server whose UIDL and LIST disagree on the count: only the messages both name.
+      INT_PTR n = std::min(ids.GetSize(), std::min(numbers.GetSize(), sizes.GetSize()));
+      ids.SetSize(n);
+      numbers.SetSize(n);
+      sizes.SetSize(n);
+      return 1;
+    }
     QuitKeepingError();
     CloseSocket();
     if (method == 2) {

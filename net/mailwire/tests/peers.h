@@ -145,7 +145,7 @@ class ScriptServer {
       std::ifstream log(folder_ + "/log");
       std::string line;
       if (std::getline(log, line) && line == "listening") return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      usleep(25000);
     }
     return false;
   }

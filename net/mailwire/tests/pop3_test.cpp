@@ -186,6 +186,7 @@ TEST(Pop3Sessions, FallBackIdsAndPiecewiseReplies) {
       {{"--no-uidl", "--pieces"}, 1, true, "TOP 1 0"},
       {{"--no-top", "--pieces", "--greeting", "+OK plain greeting"}, 1, true, "RETR 1"},
       {{"--no-top", "--greeting", "+OK plain greeting"}, 0, true, "RETR 1"},
+      {{"--extra-uidl"}, 0, false, "UIDL"},
   };
   for (const Case& c : cases) {
     Fake fake;
@@ -211,6 +212,13 @@ TEST(Pop3Sessions, FallBackIdsAndPiecewiseReplies) {
     }
     EXPECT_TRUE(pop3.ExecCloseServer(session));
     EXPECT_NE(fake.Commands().find(c.idCommand), std::string::npos) << fake.Commands();
+    // An id LIST does not know takes no message.
+    CStringArray wanted;
+    wanted.Add("ghost");
+    wanted.Add(session ? "m1" : "");
+    CStringPtrArray texts;
+    EXPECT_TRUE(pop3.ExecRecvMailSV(c.apop, "127.0.0.1", fake.server.Port(), "u", "secret", 0, wanted, texts));
+    EXPECT_EQ(texts.GetSize(), c.digests ? 0 : 1);
   }
 }
 

@@ -259,7 +259,7 @@ TEST(SmtpSends, AMessageThroughEximArrivesWhole) {
   // Delivery follows the accepted DATA in a process of its own.
   std::string mbox;
   for (int i = 0; i < 400 && mbox.find("last line") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    usleep(25000);
     mbox = Slurp(exim.Mailbox());
   }
   std::string lf = body;

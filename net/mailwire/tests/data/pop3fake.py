@@ -9,6 +9,7 @@
 #   --pieces       every reply goes out in pieces of 1 to 3 bytes
 #   --greeting T   the greeting line (default "+OK ready <1.2@fake>")
 #   --refuse-dele N  DELE N answers -ERR
+#   --extra-uidl   UIDL names one message more than LIST
 #   --password P   the password (default "secret"); APOP takes the greeting's time stamp
 import hashlib
 import os
@@ -21,6 +22,7 @@ opts = sys.argv[3:]
 no_uidl = "--no-uidl" in opts or "--no-top" in opts
 no_top = "--no-top" in opts
 pieces = "--pieces" in opts
+extra_uidl = "--extra-uidl" in opts
 greeting = "+OK ready <1.2@fake>"
 refuse = set()
 password = "secret"
@@ -105,6 +107,8 @@ def serve(conn):
             send(conn, b"+OK\r\n" + body + b".\r\n")
         elif verb == "UIDL" and not no_uidl:
             body = b"".join(b"%d %s\r\n" % (n, m[0].encode()) for n, m in live)
+            if extra_uidl:
+                body += b"%d ghost\r\n" % (len(mails) + 1)
             send(conn, b"+OK\r\n" + body + b".\r\n")
         elif verb == "TOP" and not no_top:
             text = mails[int(words[1]) - 1][1]
