@@ -44,6 +44,7 @@ int Usage() {
       "       mailwire-probe uublocks FILE OUTDIR   (the uuencoded blocks of a text, written by name)\n"
       "       mailwire-probe transact HOST PORT REQUEST   (send, then read the reply until the peer closes)\n"
       "       mailwire-probe converse HOST PORT LINE   (read the greeting, send the line, read one reply)\n"
+      "       mailwire-probe pop3-fetch ... | smtp-send ...   (POP3 and SMTP sessions; alone, they tell more)\n"
       "       mailwire-probe mbox add|list|show|remove|compact|rebuild|check INDEX DATA ...   (a mailbox;\n"
       "                      mailwire-probe mbox alone tells more)\n"
       "       (\\r, \\n, \\t and \\\\ in REQUEST and LINE are the control characters; the wait\n"
@@ -347,9 +348,12 @@ int Build(int argc, char** argv) {
 }
 
 int MailBoxCommand();
+int MailSessionCommand();
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "mbox") == 0) return MailBoxCommand();
+  if (argc >= 2 && (std::strcmp(argv[1], "pop3-fetch") == 0 || std::strcmp(argv[1], "smtp-send") == 0))
+    return MailSessionCommand();
   if (argc >= 2) {
     std::string command = argv[1];
     bool decode = argc >= 3 && std::strcmp(argv[2], "-d") == 0;

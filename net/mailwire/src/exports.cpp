@@ -14,6 +14,7 @@
 #include "mailwire/inet.h"
 #include "mailwire/libutil.h"
 #include "mailwire/plsocket.h"
+#include "mailwire/uniqueid.h"
 #include "win32/exports.h"
 
 namespace {
@@ -440,6 +441,12 @@ BOOL O279(MB* b, CS i, CS d) { return b->CopyMailBox(i, d); }
 BOOL O889(MB* b, CS i, CS d) { return b->MoveMailBox(i, d); }
 BOOL O314(MB* b) { return b->DeleteMailBox(); }
 BOOL O327(MB* b) { return b->ClearMailBox(); }
+BOOL O311(CS path, CS server, CS user) { return MB::ClearUniqueID(path, server, user); }
+
+// ---- CMailUniqueID
+void O21(CMailUniqueID* u, CWnd* owner, CS path, CS server, CS user) { new (u) CMailUniqueID(owner, path, server, user); }
+void O54(CMailUniqueID* u) { u->~CMailUniqueID(); }
+BOOL O963(CMailUniqueID* u) { return u->RemoveAccount(); }
 void O244(MB* b, LONGLONG& u, LONGLONG& s) { b->GetSize(u, s); }
 void O1079(MB* b, LONGLONG& u, LONGLONG& s, LONGLONG& f) { b->GetStatistics(u, s, f); }
 BOOL O830(MB* b, CS path, LONGLONG bytes) { return b->HasDiskSpace(path, bytes); }
@@ -554,8 +561,10 @@ PEL_EXPORT_TABLE(ORD(8), ORD(48), ORD(280), ORD(844), ORD(845), ORD(846), ORD(84
                  ORD(879), ORD(878), ORD(1032), ORD(1033), ORD(982), ORD(981), ORD(1101), ORD(967), ORD(898),
                  ORD(900), ORD(247), PLAIN(O247, 246), ORD(14), ORD(15), ORD(16), ORD(52), ORD(271), ORD(968),
                  ORD(1029), ORD(269), ORD(266), ORD(268), ORD(267), ORD(887), ORD(884), ORD(886), ORD(885), ORD(250),
-                 ORD(806), ORD(808), ORD(279), ORD(889), ORD(314), ORD(327), ORD(244), ORD(1079), ORD(830), ORD(960),
+                 ORD(806), ORD(808), ORD(279), ORD(889), ORD(314), ORD(327), ORD(311), ORD(244), ORD(1079), ORD(830), ORD(960),
                  ORD(961), ORD(957), ORD(962), ORD(958), ORD(959),
+                 // CMailUniqueID
+                 ORD(21), ORD(54), ORD(963),
                  // CDialUpTerminal
                  ORD(7), ORD(47), ORD(832), ORD(440), ORD(817), ORD(837), ORD(836), ORD(838), ORD(548), ORD(802),
                  ORD(839), ORD(547), ORD(688), ORD(539), ORD(1052), ORD(321), ORD(320), ORD(322), ORD(637),

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -129,10 +130,45 @@ class LineServer {
   Child child_;
 };
 
+// A python3 server of tests/data on a free port, started with the port first and the given
+// arguments after it; up once it prints "listening".
+class ScriptServer {
+ public:
+  bool Start(const std::string& script, const std::vector<std::string>& args) {
+    folder_ = scratch_.path();
+    port_ = FreePort();
+    std::vector<std::string> argv = {"/usr/bin/python3", std::string(PEL_TEST_DATA_DIR) + "/" + script,
+                                     std::to_string(port_)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (!child_.Start(argv, folder_ + "/log")) return false;
+    for (int i = 0; i < 400; ++i) {
+      std::ifstream log(folder_ + "/log");
+      std::string line;
+      if (std::getline(log, line) && line == "listening") return true;
+      usleep(25000);
+    }
+    return false;
+  }
+  int Port() const { return port_; }
+  const std::string& Folder() const { return folder_; }
+  std::string Log() const {
+    std::ifstream in(folder_ + "/log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Stop() { child_.Stop(); }
+
+ private:
+  pel::testing::ScratchDir scratch_{"script"};
+  std::string folder_;
+  int port_ = 0;
+  Child child_;
+};
+
 // dovecot's POP3 service for the given users ("name", "password"), their maildirs empty.
 class Pop3Server {
  public:
   static constexpr const char* kProgram = "/usr/sbin/dovecot";
+  bool apop = false;  // APOP offered (a time stamp in the greeting)
 
   // False (with the reason in Error()) when dovecot is missing or does not come up.
   bool Start(const std::vector<std::pair<std::string, std::string>>& users) {
@@ -183,7 +219,7 @@ class Pop3Server {
          << "log_path = " << folder_ << "/dovecot.log\n"
          << "ssl = no\n"
          << "disable_plaintext_auth = no\n"
-         << "auth_mechanisms = plain\n"
+         << "auth_mechanisms = plain" << (apop ? " apop" : "") << "\n"
          << "mail_location = maildir:" << folder_ << "/mail/%u\n"
          << "default_internal_user = " << internal << "\n"
          << "default_login_user = " << login << "\n"

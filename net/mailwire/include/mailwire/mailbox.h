@@ -194,6 +194,8 @@ class CMailBox : public CWnd {
   BOOL MoveMailBox(const CString& indexFile, const CString& dataFile);
   BOOL DeleteMailBox();
   BOOL ClearMailBox();
+  // Forgets every unique id stored for the account in the state file.
+  static BOOL ClearUniqueID(const CString& statePath, const CString& server, const CString& user);
   void GetSize(LONGLONG& used, LONGLONG& fileSize);
   void GetStatistics(LONGLONG& used, LONGLONG& fileSize, LONGLONG& freeBytes);
   BOOL HasDiskSpace(const CString& path, LONGLONG bytes);
