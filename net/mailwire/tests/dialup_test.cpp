@@ -28,7 +28,11 @@ TEST(DialUpTerminal, WithoutTheLibraryEveryCallAnswersNotLoaded) {
   EXPECT_EQ(dial.ConfirmDisconnect(), 0);
   EXPECT_EQ(entry.str(), "e") << "nothing was touched";
   EXPECT_FALSE(dial.FreeDialUp());
-  EXPECT_FALSE(CDialUpTerminal::DisplayAccessPoint()) << "there is no entry library";
+}
+
+// The access-point registration comes from the online service's entry library, loaded by name.
+TEST(DialUpTerminal, TheAccessPointIsRegisteredThroughTheEntryLibrary) {
+  EXPECT_TRUE(CDialUpTerminal::DisplayAccessPoint());
 }
 
 void WritePhonebook(const std::string& text) {

@@ -164,6 +164,6 @@ TEST_F(TextKit, RunsLandAtTheGivenAdvancesInTheirColours) {
 
 }  // namespace
 
-TEST(TextKit, FontDescriptionOrdinalsResolve) {
+TEST(TextKitExports, FontDescriptionOrdinalsResolve) {
   for (WORD n : {8, 12}) EXPECT_NE(Ordinal<void()>(n), nullptr) << n;
 }
