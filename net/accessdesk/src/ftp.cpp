@@ -113,20 +113,6 @@ std::string WelcomeMessage(const std::string& reply) {
   return text ? out : std::string();
 }
 
-std::string Escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 bool ArgumentIsSafe(const char* s) {
   for (; s && *s; ++s)
     if (*s == '\r' || *s == '\n') return false;
@@ -660,7 +646,7 @@ void BuildFtpListingPage(const char* message, const char* listing, const char* h
     folders.push_back(parent);
   }
   // The server's welcome is its own text: shown as text, never as markup.
-  std::string shown = Escape(msg);
+  std::string shown = PageText(msg);
   std::string url = std::string("ftp://") + (host ? host : "") + p;
   BuildListingPage(shown.c_str(), url.c_str(), folders, files, page);
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "accessdesk/accessdesk.h"
@@ -13,6 +15,8 @@ BOOL LoadGopherURL(const char* host, int port, CAccessObject* access);
 BOOL LoadFtpLibrary();
 void UnloadFtpLibrary();
 BOOL RetrieveFtpFile(int control, const char* host, CAccessObject* access, char* reply, char* data, BOOL active);
+// A text put into a generated page as text: &, <, > and " as character references.
+std::string PageText(std::string_view text);
 // A LIST text as folder and file entries (DOS and UNIX forms; other lines are skipped).
 void ParseFtpListing(const char* text, size_t length, std::vector<ListingEntry>& folders,
                      std::vector<ListingEntry>& files);

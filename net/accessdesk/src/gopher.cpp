@@ -18,20 +18,6 @@ namespace {
 
 const char kPageHead[] = "HTTP/1.0 200 Document follows\r\nContent-Type: text/html\r\n\r\n";
 
-std::string Escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 const char* IconOf(char type) {
   switch (type) {
     case '0': case '4': case '6': return "<IMG SRC=\"internal_icon_text\" ALT=\"[Text]\"><A HREF=\"";
@@ -142,8 +128,8 @@ void BuildGopherMenuPage(const char* menu, int length, CAccString& page) {
     if (!usable) continue;
     const char type = line[0];
     out += IconOf(type);
-    out += "gopher://" + Escape(fields[2]) + ":" + Escape(fields[3]) + "/" + Escape(std::string(1, type)) +
-           Escape(fields[1]) + "\">" + Escape(fields[0]) + "</A>\n";
+    out += "gopher://" + PageText(fields[2]) + ":" + PageText(fields[3]) + "/" + PageText(std::string(1, type)) +
+           PageText(fields[1]) + "\">" + PageText(fields[0]) + "</A>\n";
   }
   out += "</PRE>\n</BODY>\n</HTML>\n";
   page = out.c_str();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "accessdesk/accessdesk.h"
+#include "ftpaccess.h"
 #include "internal.h"
 #include "win32/strings.h"
 
@@ -48,26 +49,26 @@ bool MatchExtension(const char* ext, const char* pattern) {
   return true;
 }
 
-// Names may carry markup: they go into the page as text.
-std::string Escaped(const char* name) {
-  std::string out;
-  for (const char* p = name; *p; ++p) {
-    switch (*p) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += *p;
-    }
-  }
-  return out;
-}
-
 bool Before(const ListingEntry& a, const ListingEntry& b) {
   return lstrcmpiA(a.name, b.name) < 0;
 }
 
 }  // namespace
+
+std::string PageText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 void GetFileTypeIcon(const char* name, CAccString& type, CAccString& icon) {
   type = "Unknown";
@@ -87,7 +88,7 @@ void BuildListingPage(const char* message, const char* url, std::vector<ListingE
                       std::vector<ListingEntry> files, CAccString& page) {
   const std::string base(url ? url : "");
   std::string out = "HTTP/1.0 200 Document follows\r\nContent-Type: text/html\r\n\r\n";
-  const std::string shown = Escaped(base.c_str());
+  const std::string shown = PageText(base);
   out += "<HTML>\r\n<HEAD>\r\n<TITLE>" + shown + " の一覧</TITLE>\r\n<BASE HREF=\"" + shown;
   if (base.empty() || base.back() != '/') out += "/";
   out += "\">\r\n</HEAD>\r\n<BODY>\r\n<H3>" + shown + " の一覧</H3>\r\n<PRE>\r\n";
@@ -112,7 +113,7 @@ void BuildListingPage(const char* message, const char* url, std::vector<ListingE
       out += std::string("<IMG SRC=\"internal_icon_parentdir\" ALT=\"[Dir Up]\"><A HREF=\"../\">") + kParent + "</A>\r\n";
       continue;
     }
-    const std::string name = Escaped(e.name);
+    const std::string name = PageText(static_cast<const char*>(e.name));
     std::snprintf(date, sizeof date, "                   %02d/%02d/%02d %02d:%02d:%02d\r\n", e.year, e.month, e.day,
                   e.hour, e.minute, e.second);
     out += "<IMG SRC=\"internal_icon_directory\" ALT=\"[Dir]\"><A HREF=\"" + name + "\">" + name + "</A>" + pad(e) + date;
@@ -120,7 +121,7 @@ void BuildListingPage(const char* message, const char* url, std::vector<ListingE
   for (const ListingEntry& e : files) {
     CAccString type, icon;
     GetFileTypeIcon(e.name, type, icon);
-    const std::string name = Escaped(e.name);
+    const std::string name = PageText(static_cast<const char*>(e.name));
     std::snprintf(date, sizeof date, "  %10d ﾊﾞｲﾄ  %02d/%02d/%02d %02d:%02d:%02d\r\n", e.size, e.year, e.month, e.day, e.hour,
                   e.minute, e.second);
     out += std::string("<IMG SRC=\"") + static_cast<const char*>(icon) + "\" ALT=\"[" + static_cast<const char*>(type) +
