@@ -62,7 +62,11 @@ class CallLog : public figbuild::CFigureDocWriter {
   int Call(const char* what, int ok, bool counted = false) {
     Sep();
     text += what;
-    if (counted) text += " " + std::to_string(pointCount) + " pts";
+    if (counted) {
+      text += ' ';
+      text += std::to_string(pointCount);
+      text += " pts";
+    }
     if (!ok) text += " (refused)";
     return ok;
   }
@@ -85,7 +89,12 @@ class Reporter : public CShapeReader {
                          std::to_string(bt) + " rotation=" + std::to_string(rotation) + " flip=" +
                          ((flags & 0x40) ? "h" : "") + ((flags & 0x80) ? "v" : "") + " adjust=";
     for (int i = 0; i < 8; ++i)
-      if (adjust[i] != figbuild::kAdjustAbsent) source += std::to_string(i + 1) + ":" + std::to_string(adjust[i]) + ";";
+      if (adjust[i] != figbuild::kAdjustAbsent) {
+        source += std::to_string(i + 1);
+        source += ':';
+        source += std::to_string(adjust[i]);
+        source += ';';
+      }
     char line[512];
     std::snprintf(line, sizeof line,
                   "box (%d, %d, %d, %d) rotation %d flips %u (h %d v %d) fill %s code 0x%02X style %u variant %u "

@@ -164,7 +164,10 @@ void GetFileNameFromURL(LPCSTR url, CString& name) {
   if (at != std::string::npos) u.resize(at);
   u = (u.size() > 5 && u[5] == '<') ? u.substr(6) : u.substr(5);
   CAccString ext;
-  if (GetExtFromType("application/x-pl-news", ext) && !ext.IsEmpty()) u += "." + std::string(ext);
+  if (GetExtFromType("application/x-pl-news", ext) && !ext.IsEmpty()) {
+    u += '.';
+    u += static_cast<LPCSTR>(ext);
+  }
   name = u.c_str();
 }
 

@@ -313,7 +313,7 @@ BOOL LoadFtpURL(const char* host, int port, CAccessObject* a) {
   int urlPort = 0;
   if (!a->url || !SplitServerURL(a->url, h, &urlPort, rest, user, password)) return FALSE;
   std::string path = static_cast<const char*>(rest);
-  if (path.empty()) path = "/";
+  if (path.empty()) path.assign(1, '/');
   const bool hasUser = std::strcmp(user, "@EMPTY@") != 0, hasPassword = std::strcmp(password, "@EMPTY@") != 0 && !password.IsEmpty();
   if (!LoadFtpLibrary()) {
     DeliverFailure(a, "FTPLINE.DLLをロードできませんでした。");

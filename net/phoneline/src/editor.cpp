@@ -195,7 +195,9 @@ void Ok(HWND dlg) {
   }
   std::string media = pad ? "serial" : "x25", device = pad ? "pad" : "x25", padLine;
   if (pad && c.s.x25Confirmed) padLine = "X25Pad=" + c.s.padType + "\n";
-  std::string header = "[" + std::string(c.edit ? CurrentEntry() : name.c_str()) + "]";
+  std::string header(1, '[');
+  header += c.edit ? CurrentEntry() : name.c_str();
+  header += ']';
   if (!WriteEntry(dlg, header, name, description, autoLogon, portName, phone, media, device, padLine)) return;
   KillTimer(dlg, kWatch);
   EndDialog(dlg, IDOK);

@@ -176,7 +176,7 @@ void IsdnInit(HWND dlg) {
     if (Value("LineType", &v)) {
       line = atoi(v.c_str());
       fallback = Number("Fallback", 1), compression = Number("EnableCompression", 1);
-      if (!Value("ChannelAggregation", &channels)) channels = "1";
+      if (!Value("ChannelAggregation", &channels)) channels.assign(1, '1');
     }
   }
   if (line < 0 || line > 2) line = 0;
@@ -367,7 +367,7 @@ void TcpIpInit(HWND dlg) {
   for (int id : kByteEdits) SendDlgItemMessageA(dlg, id, EM_LIMITTEXT, 3, 0);
   int assign = 1, names = 1, vj = 1, remote = 1;
   std::string bytes[20];
-  for (auto& b : bytes) b = "0";
+  for (auto& b : bytes) b.assign(1, '0');
   if (s.tcpipConfirmed) {
     assign = s.ipAssign, names = s.nameAssign, vj = s.vj, remote = s.ipRemote;
     for (int i = 0; i < 20; ++i) bytes[i] = s.ipBytes[i];
