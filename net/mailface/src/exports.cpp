@@ -1,0 +1,76 @@
+// The one export table of mailface: every flat function, bound by name. Loading the library
+// starts it; unloading it destroys every object and frees every block still registered.
+#include "mailface/mailface.h"
+#include "win32/exports.h"
+
+namespace {
+struct Lifetime {
+  Lifetime() { MailfaceStart(); }
+  ~Lifetime() { MailfaceEnd(); }
+} g_lifetime;
+}  // namespace
+
+PEL_EXPORT_TABLE(
+    {"KRW_InitObjectManager", 0, PEL_EXPORT_FN(KRW_InitObjectManager)},
+    {"KRW_TermObjectManager", 0, PEL_EXPORT_FN(KRW_TermObjectManager)},
+    {"KRW_GarbageObjectManager", 0, PEL_EXPORT_FN(KRW_GarbageObjectManager)},
+    {"KRW_TraceObjectManager", 0, PEL_EXPORT_FN(KRW_TraceObjectManager)},
+    {"KRW_GetObjectInfo", 0, PEL_EXPORT_FN(KRW_GetObjectInfo)},
+    {"KRW_IsKindObject", 0, PEL_EXPORT_FN(KRW_IsKindObject)},
+    {"KRW_ConvertObjectString", 0, PEL_EXPORT_FN(KRW_ConvertObjectString)},
+    {"KRW_EntryObject", 0, PEL_EXPORT_FN(KRW_EntryObject)},
+    {"KRW_RemoveObject", 0, PEL_EXPORT_FN(KRW_RemoveObject)},
+    {"KRW_InitMemManager", 0, PEL_EXPORT_FN(KRW_InitMemManager)},
+    {"KRW_TermMemManager", 0, PEL_EXPORT_FN(KRW_TermMemManager)},
+    {"KRW_GarbageMemManager", 0, PEL_EXPORT_FN(KRW_GarbageMemManager)},
+    {"KRW_TraceMemManager", 0, PEL_EXPORT_FN(KRW_TraceMemManager)},
+    {"KRW_GetMemInfo", 0, PEL_EXPORT_FN(KRW_GetMemInfo)},
+    {"KRW_IsKindMem", 0, PEL_EXPORT_FN(KRW_IsKindMem)},
+    {"KRW_ConvertMemString", 0, PEL_EXPORT_FN(KRW_ConvertMemString)},
+    {"KRW_Malloc", 0, PEL_EXPORT_FN(KRW_Malloc)},
+    {"KRW_Free", 0, PEL_EXPORT_FN(KRW_Free)},
+    {"KRW_GarbageCollection", 0, PEL_EXPORT_FN(KRW_GarbageCollection)},
+    {"KRW_GetPlkIMailVersion", 0, PEL_EXPORT_FN(KRW_GetPlkIMailVersion)},
+    {"KRW_Strcpy", 0, PEL_EXPORT_FN(KRW_Strcpy)},
+    {"KRW_CopyStringAZ", 0, PEL_EXPORT_FN(KRW_CopyStringAZ)},
+    {"KRW_CopyString", 0, PEL_EXPORT_FN(KRW_CopyString)},
+    {"KRW_CopyInt", 0, PEL_EXPORT_FN(KRW_CopyInt)},
+    {"KRW_CopyPtr", 0, PEL_EXPORT_FN(KRW_CopyPtr)},
+    {"KRW_CopyStringArrayAZ", 0, PEL_EXPORT_FN(KRW_CopyStringArrayAZ)},
+    {"KRW_CopyStringArray", 0, PEL_EXPORT_FN(KRW_CopyStringArray)},
+    {"KRW_CopyStringArrayEx", 0, PEL_EXPORT_FN(KRW_CopyStringArrayEx)},
+    {"KRW_CopyIntArray", 0, PEL_EXPORT_FN(KRW_CopyIntArray)},
+    {"KRW_CopyPtrArray", 0, PEL_EXPORT_FN(KRW_CopyPtrArray)},
+    {"KRW_ZCopyStringAZ", 0, PEL_EXPORT_FN(KRW_ZCopyStringAZ)},
+    {"KRW_ZCopyString", 0, PEL_EXPORT_FN(KRW_ZCopyString)},
+    {"KRW_ZCopyStringArrayAZ", 0, PEL_EXPORT_FN(KRW_ZCopyStringArrayAZ)},
+    {"KRW_ZCopyStringArray", 0, PEL_EXPORT_FN(KRW_ZCopyStringArray)},
+    {"KRW_ZCopyStringArrayEx", 0, PEL_EXPORT_FN(KRW_ZCopyStringArrayEx)},
+    {"KRW_ZCopyIntArray", 0, PEL_EXPORT_FN(KRW_ZCopyIntArray)},
+    {"KRW_ZCopyInt", 0, PEL_EXPORT_FN(KRW_ZCopyInt)},
+    {"KRW_ZCopyPtr", 0, PEL_EXPORT_FN(KRW_ZCopyPtr)},
+    {"KRW_ZCopyPtrArray", 0, PEL_EXPORT_FN(KRW_ZCopyPtrArray)},
+    {"MT_Init", 0, PEL_EXPORT_FN(MT_Init)},
+    {"MT_Term", 0, PEL_EXPORT_FN(MT_Term)},
+    {"MT_Free", 0, PEL_EXPORT_FN(MT_Free)},
+    {"DT_Init", 0, PEL_EXPORT_FN(DT_Init)},
+    {"DT_Term", 0, PEL_EXPORT_FN(DT_Term)},
+    {"DT_Free", 0, PEL_EXPORT_FN(DT_Free)},
+    {"P3_Init", 0, PEL_EXPORT_FN(P3_Init)},
+    {"P3_Term", 0, PEL_EXPORT_FN(P3_Term)},
+    {"P3_Free", 0, PEL_EXPORT_FN(P3_Free)},
+    {"SP_Init", 0, PEL_EXPORT_FN(SP_Init)},
+    {"SP_Term", 0, PEL_EXPORT_FN(SP_Term)},
+    {"SP_Free", 0, PEL_EXPORT_FN(SP_Free)},
+    {"MB_Init", 0, PEL_EXPORT_FN(MB_Init)},
+    {"MB_Term", 0, PEL_EXPORT_FN(MB_Term)},
+    {"MB_Free", 0, PEL_EXPORT_FN(MB_Free)},
+    {"MU_Init", 0, PEL_EXPORT_FN(MU_Init)},
+    {"MU_Term", 0, PEL_EXPORT_FN(MU_Term)},
+    {"MU_Free", 0, PEL_EXPORT_FN(MU_Free)},
+    {"P3_EntryCallBack", 0, PEL_EXPORT_FN(P3_EntryCallBack)},
+    {"SP_EntryCallBack", 0, PEL_EXPORT_FN(SP_EntryCallBack)},
+    {"P3_GetLastError", 0, PEL_EXPORT_FN(P3_GetLastError)},
+    {"SP_GetLastError", 0, PEL_EXPORT_FN(SP_GetLastError)},
+    {"P3_GetErrorMessage", 0, PEL_EXPORT_FN(P3_GetErrorMessage)},
+    {"SP_GetErrorMessage", 0, PEL_EXPORT_FN(SP_GetErrorMessage)})
