@@ -44,6 +44,9 @@ typedef int32_t (*MailfaceCallBack)(void* user, int32_t code, intptr_t value);
 // Error codes mailface owns.
 enum { kMailfaceErrorArgument = 20000, kMailfaceErrorHandle = 20001 };
 
+// The header fields read in raw (E) and decoded (D) form.
+#define MAILFACE_FIELDS(X) X(Buffer) X(Header) X(InReplyTo) X(References) X(Re) X(Subject) X(From) X(To) X(Cc) X(Bcc) X(Sender) X(ReplyTo) X(MailReplyTo) X(MailFollowupTo) X(ContentType) X(TargetName) X(FileName) X(ContentTransferEncoding) X(ContentDescription) X(ContentDisposition) X(ContentID) X(ReturnPath) X(Received) X(Comment) X(SendDate) X(MimeVersion) X(MessageID) X(XSpecialAction) X(XMailer) X(XPriority) X(XUIDL)
+
 extern "C" {
 // ---- object registry
 PEL_EXPORT int KRW_InitObjectManager();
@@ -114,6 +117,83 @@ PEL_EXPORT int P3_GetLastError(void* handle);
 PEL_EXPORT int SP_GetLastError(void* handle);
 PEL_EXPORT int P3_GetErrorMessage(void* handle, int code, char** outText, int* outLength);
 PEL_EXPORT int SP_GetErrorMessage(void* handle, int code, char** outText, int* outLength);
+// ---- mail text: parsing and reading
+PEL_EXPORT int MT_GetBufferE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetBufferD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetHeaderE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetHeaderD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetInReplyToE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetInReplyToD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReferencesE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReferencesD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetSubjectE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetSubjectD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetFromE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetFromD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetToE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetToD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetCcE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetCcD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetBccE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetBccD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetSenderE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetSenderD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReplyToE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReplyToD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMailReplyToE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMailReplyToD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMailFollowupToE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMailFollowupToD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentTypeE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentTypeD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetTargetNameE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetTargetNameD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetFileNameE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetFileNameD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentTransferEncodingE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentTransferEncodingD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentDescriptionE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentDescriptionD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentDispositionE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentDispositionD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentIDE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentIDD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReturnPathE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReturnPathD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReceivedE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReceivedD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetCommentE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetCommentD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetSendDateE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetSendDateD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMimeVersionE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMimeVersionD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMessageIDE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMessageIDD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXSpecialActionE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXSpecialActionD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXMailerE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXMailerD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXPriorityE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXPriorityD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXUIDLE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXUIDLD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_ParseMailText(void* handle, const char* text, int length);
+PEL_EXPORT int MT_ParseMailTextHeader(void* handle, const char* text, int length);
+PEL_EXPORT int MT_FindE(void* handle, const char* name, int nameLength, char** out, int* outLength);
+PEL_EXPORT int MT_FindD(void* handle, const char* name, int nameLength, char** out, int* outLength);
+PEL_EXPORT int MT_FindEArray(void* handle, const char* name, int nameLength, char*** out, int32_t*** outLengths);
+PEL_EXPORT int MT_FindDArray(void* handle, const char* name, int nameLength, char*** out, int32_t*** outLengths);
+PEL_EXPORT int MT_GetNameValueE(void* handle, char*** names, int32_t*** nameLengths, char*** values,
+                                int32_t*** valueLengths);
+PEL_EXPORT int MT_GetNameValueD(void* handle, char*** names, int32_t*** nameLengths, char*** values,
+                                int32_t*** valueLengths);
+PEL_EXPORT int MT_GetAttachCount(void* handle);
+PEL_EXPORT int MT_GetAttach(void* handle, char*** types, int32_t*** typeLengths, char*** names, int32_t*** nameLengths,
+                            char*** fileNames, int32_t*** fileNameLengths, char*** contentIds,
+                            int32_t*** contentIdLengths, char*** contents, int32_t*** contentLengths);
 }
 
 // The library's start and end (run when the shared library is loaded and unloaded; the tests
