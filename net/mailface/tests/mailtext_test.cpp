@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mailface/mailface.h"
+#include "pel/shell.h"
 
 namespace {
 
@@ -114,4 +115,19 @@ TEST_F(MailText, BadInputIsRefusedOrParsedWithoutHarm) {
   EXPECT_EQ(Get(&MT_GetBufferE).size(), sizeof broken);
 }
 
+}  // namespace
+
+namespace {
+TEST(Probe, ParsesAFileThroughTheLibraryLoadedByPath) {
+  std::string bin = PEL_BIN_DIR;
+  std::string out = pel::testing::CommandOutput(bin + "/mailface-probe " + bin + "/libmailface.so parse " +
+                                                MAILFACE_TEST_DATA + "/fixture.eml; echo rc=$?");
+  EXPECT_NE(out.find("subject: "), std::string::npos) << out;
+  EXPECT_NE(out.find("attachments: 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("a.bin"), std::string::npos) << out;
+  EXPECT_NE(out.find("freed: all\nrc=0"), std::string::npos) << out;
+  out = pel::testing::CommandOutput(bin + "/mailface-probe " + bin + "/libmailface.so parse /nonexistent 2>&1; echo rc=$?");
+  EXPECT_NE(out.find("cannot read"), std::string::npos) << out;
+  EXPECT_NE(out.find("rc=1"), std::string::npos) << out;
+}
 }  // namespace
