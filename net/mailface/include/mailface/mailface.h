@@ -1,0 +1,206 @@
+// mailface: the mail library offered to plain callers through flat functions. Objects are
+// handed out as registered handles and every result as registered memory, so that a caller
+// holding neither the library's classes nor its strings can check, use and free them.
+#pragma once
+
+#include <cstdint>
+
+#include "mfc/afxwin.h"
+#include "mfc/coll.h"
+
+class CStringPtrArray;
+
+// Object kinds of the object table.
+enum {
+  kObjStart = 0, kObjNone = 1, kObjEtc = 2, kObjMailText = 3, kObjDialUpTerminal = 4, kObjPop3 = 5,
+  kObjSmtp = 6, kObjMailBox = 7, kObjMailUniqueID = 8, kObjEnd = 9
+};
+// Memory kinds of the memory table.
+enum {
+  kMemStart = 0, kMemNone = 1, kMemEtc = 2, kMemString = 3, kMemStringArrayAZ = 4, kMemStringArray = 5,
+  kMemStringArrayEx = 6, kMemInt = 7, kMemIntArray = 8, kMemPtr = 9, kMemPtrArray = 10, kMemEnd = 11
+};
+
+// The record the memory table keeps for each block; KRW_GetMemInfo hands out its address.
+struct KrwMemInfo {
+  int32_t kind;
+  int32_t count;  // elements (list blocks count their null last slot)
+  int32_t size;   // bytes per element: list slots and pointer cells are pointer-sized
+};
+
+// What the object table keeps for each registered object.
+class CObjectInfo : public CObject {
+  DECLARE_DYNCREATE(CObjectInfo)
+ public:
+  CObjectInfo() = default;
+  ~CObjectInfo() override;
+  int32_t m_kind = kObjNone;
+  CObject* m_attached = nullptr;  // owned
+};
+
+// The caller's progress procedure of the session families: user data, code, value; 0 stops.
+typedef int32_t (*MailfaceCallBack)(void* user, int32_t code, intptr_t value);
+
+// Error codes mailface owns.
+enum { kMailfaceErrorArgument = 20000, kMailfaceErrorHandle = 20001 };
+
+// The header fields read in raw (E) and decoded (D) form.
+#define MAILFACE_FIELDS(X) X(Buffer) X(Header) X(InReplyTo) X(References) X(Re) X(Subject) X(From) X(To) X(Cc) X(Bcc) X(Sender) X(ReplyTo) X(MailReplyTo) X(MailFollowupTo) X(ContentType) X(TargetName) X(FileName) X(ContentTransferEncoding) X(ContentDescription) X(ContentDisposition) X(ContentID) X(ReturnPath) X(Received) X(Comment) X(SendDate) X(MimeVersion) X(MessageID) X(XSpecialAction) X(XMailer) X(XPriority) X(XUIDL)
+
+extern "C" {
+// ---- object registry
+PEL_EXPORT int KRW_InitObjectManager();
+PEL_EXPORT int KRW_TermObjectManager();
+PEL_EXPORT int KRW_GarbageObjectManager();
+PEL_EXPORT int KRW_TraceObjectManager();
+PEL_EXPORT CObjectInfo* KRW_GetObjectInfo(void* handle);
+PEL_EXPORT int KRW_IsKindObject(void* handle);
+PEL_EXPORT const char* KRW_ConvertObjectString(int kind);
+PEL_EXPORT int KRW_EntryObject(CObject* object, CObject* info);
+PEL_EXPORT int KRW_RemoveObject(void* handle);
+// ---- memory manager
+PEL_EXPORT int KRW_InitMemManager();
+PEL_EXPORT int KRW_TermMemManager();
+PEL_EXPORT int KRW_GarbageMemManager();
+PEL_EXPORT int KRW_TraceMemManager();
+PEL_EXPORT KrwMemInfo* KRW_GetMemInfo(void* block);
+PEL_EXPORT int KRW_IsKindMem(void* block);
+PEL_EXPORT const char* KRW_ConvertMemString(int kind);
+PEL_EXPORT void* KRW_Malloc(int kind, int count, int size);
+PEL_EXPORT int KRW_Free(void* block);
+PEL_EXPORT int KRW_GarbageCollection();
+PEL_EXPORT const char* KRW_GetPlkIMailVersion();
+PEL_EXPORT char* KRW_Strcpy(char* destination, const char* source);
+// ---- library objects to caller memory
+PEL_EXPORT int KRW_CopyStringAZ(char** out, const CString* source);
+PEL_EXPORT int KRW_CopyString(char** out, int* outLength, const CString* source);
+PEL_EXPORT int KRW_CopyInt(int32_t** out, int value);
+PEL_EXPORT int KRW_CopyPtr(void*** out, void* value);
+PEL_EXPORT int KRW_CopyStringArrayAZ(char*** out, const CObject* source);
+PEL_EXPORT int KRW_CopyStringArray(char*** out, int32_t*** outLengths, const CObject* source);
+PEL_EXPORT int KRW_CopyStringArrayEx(char*** out, int32_t*** outLengths, const CStringPtrArray* source);
+PEL_EXPORT int KRW_CopyIntArray(int32_t*** out, const CObject* source);
+PEL_EXPORT int KRW_CopyPtrArray(void**** out, const CObject* source);
+// ---- caller memory to library objects
+PEL_EXPORT int KRW_ZCopyStringAZ(CString* destination, const char* text);
+PEL_EXPORT int KRW_ZCopyString(CString* destination, const char* text, int length);
+PEL_EXPORT int KRW_ZCopyStringArrayAZ(CObject* destination, char* const* texts);
+PEL_EXPORT int KRW_ZCopyStringArray(CObject* destination, char* const* texts, int32_t* const* lengths);
+PEL_EXPORT int KRW_ZCopyStringArrayEx(CStringPtrArray* destination, char* const* texts, int32_t* const* lengths);
+PEL_EXPORT int KRW_ZCopyIntArray(CObject* destination, int32_t* const* values);
+PEL_EXPORT int KRW_ZCopyInt(intptr_t* destination, intptr_t value);
+PEL_EXPORT int KRW_ZCopyPtr(intptr_t* destination, intptr_t value);
+PEL_EXPORT int KRW_ZCopyPtrArray(CObject* destination, void* const* values);
+
+// ---- the families' frame
+PEL_EXPORT void* MT_Init();
+PEL_EXPORT int MT_Term(void* handle);
+PEL_EXPORT int MT_Free(void* block);
+PEL_EXPORT void* DT_Init();
+PEL_EXPORT int DT_Term(void* handle);
+PEL_EXPORT int DT_Free(void* block);
+PEL_EXPORT void* P3_Init();
+PEL_EXPORT int P3_Term(void* handle);
+PEL_EXPORT int P3_Free(void* block);
+PEL_EXPORT void* SP_Init();
+PEL_EXPORT int SP_Term(void* handle);
+PEL_EXPORT int SP_Free(void* block);
+PEL_EXPORT void* MB_Init();
+PEL_EXPORT int MB_Term(void* handle);
+PEL_EXPORT int MB_Free(void* block);
+PEL_EXPORT void* MU_Init();
+PEL_EXPORT int MU_Term(void* handle);
+PEL_EXPORT int MU_Free(void* block);
+PEL_EXPORT int P3_EntryCallBack(void* handle, void* user, MailfaceCallBack callback);
+PEL_EXPORT int SP_EntryCallBack(void* handle, void* user, MailfaceCallBack callback);
+PEL_EXPORT int P3_GetLastError(void* handle);
+PEL_EXPORT int SP_GetLastError(void* handle);
+PEL_EXPORT int P3_GetErrorMessage(void* handle, int code, char** outText, int* outLength);
+PEL_EXPORT int SP_GetErrorMessage(void* handle, int code, char** outText, int* outLength);
+// ---- mail text: parsing and reading
+PEL_EXPORT int MT_GetBufferE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetBufferD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetHeaderE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetHeaderD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetInReplyToE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetInReplyToD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReferencesE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReferencesD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetSubjectE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetSubjectD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetFromE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetFromD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetToE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetToD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetCcE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetCcD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetBccE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetBccD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetSenderE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetSenderD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReplyToE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReplyToD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMailReplyToE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMailReplyToD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMailFollowupToE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMailFollowupToD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentTypeE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentTypeD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetTargetNameE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetTargetNameD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetFileNameE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetFileNameD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentTransferEncodingE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentTransferEncodingD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentDescriptionE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentDescriptionD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentDispositionE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentDispositionD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentIDE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetContentIDD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReturnPathE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReturnPathD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReceivedE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetReceivedD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetCommentE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetCommentD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetSendDateE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetSendDateD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMimeVersionE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMimeVersionD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMessageIDE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetMessageIDD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXSpecialActionE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXSpecialActionD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXMailerE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXMailerD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXPriorityE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXPriorityD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXUIDLE(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_GetXUIDLD(void* handle, char** out, int* outLength);
+PEL_EXPORT int MT_ParseMailText(void* handle, const char* text, int length);
+PEL_EXPORT int MT_ParseMailTextHeader(void* handle, const char* text, int length);
+PEL_EXPORT int MT_FindE(void* handle, const char* name, int nameLength, char** out, int* outLength);
+PEL_EXPORT int MT_FindD(void* handle, const char* name, int nameLength, char** out, int* outLength);
+PEL_EXPORT int MT_FindEArray(void* handle, const char* name, int nameLength, char*** out, int32_t*** outLengths);
+PEL_EXPORT int MT_FindDArray(void* handle, const char* name, int nameLength, char*** out, int32_t*** outLengths);
+PEL_EXPORT int MT_GetNameValueE(void* handle, char*** names, int32_t*** nameLengths, char*** values,
+                                int32_t*** valueLengths);
+PEL_EXPORT int MT_GetNameValueD(void* handle, char*** names, int32_t*** nameLengths, char*** values,
+                                int32_t*** valueLengths);
+PEL_EXPORT int MT_GetAttachCount(void* handle);
+PEL_EXPORT int MT_GetAttach(void* handle, char*** types, int32_t*** typeLengths, char*** names, int32_t*** nameLengths,
+                            char*** fileNames, int32_t*** fileNameLengths, char*** contentIds,
+                            int32_t*** contentIdLengths, char*** contents, int32_t*** contentLengths);
+}
+
+// The library's start and end (run when the shared library is loaded and unloaded; the tests
+// that link the code directly run them themselves). A failed start leaves both tables
+// uncreated and refuses to make them later, so every export answers its failure value.
+BOOL MailfaceStart();
+void MailfaceEnd();
+BOOL MailfaceStarted();
+// mailface's own error texts (codes 20000 to 24999).
+CString MailfaceErrorText(int code);

@@ -1,0 +1,286 @@
+// What every family export shares: the library's start and end, the handle families' _Init,
+// _Term and _Free, the sessions' error texts and the progress-callback adapter.
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "locks.h"
+#include "user/resources.h"
+#include "wrappers.h"
+
+using mailface::ApiLock;
+using mailface::Guard;
+
+const PelResourceTable* MailfaceResources();
+void MailfaceMarkStartFailed();
+
+PEL_IMPLEMENT_DYNCREATE_RECORD(CIMMailText, CWnd)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CIMDialUpTerminal, CWnd)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CIMPop3, CAsyncSocket)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CIMSmtp, CAsyncSocket)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CIMMailBox, CWnd)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CIMMailUniqueID, CWnd)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CIMPop3Info, CObject)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CIMSmtpInfo, CObject)
+
+namespace {
+// Registered in one order, from one place.
+::pel::mfc::ClassRegistration g_classes[] = {
+    ::pel::mfc::ClassRegistration(&CIMMailText::classCIMMailText),
+    ::pel::mfc::ClassRegistration(&CIMDialUpTerminal::classCIMDialUpTerminal),
+    ::pel::mfc::ClassRegistration(&CIMPop3::classCIMPop3),
+    ::pel::mfc::ClassRegistration(&CIMSmtp::classCIMSmtp),
+    ::pel::mfc::ClassRegistration(&CIMMailBox::classCIMMailBox),
+    ::pel::mfc::ClassRegistration(&CIMMailUniqueID::classCIMMailUniqueID),
+    ::pel::mfc::ClassRegistration(&CIMPop3Info::classCIMPop3Info),
+    ::pel::mfc::ClassRegistration(&CIMSmtpInfo::classCIMSmtpInfo),
+};
+
+bool g_started = false;
+
+HINSTANCE ResourceModule() {
+  static HINSTANCE module = [] {
+    Dl_info info;
+    const PelResourceTable* table = MailfaceResources();
+    if (!table || dladdr(table, &info) == 0) return static_cast<HINSTANCE>(nullptr);
+    return reinterpret_cast<HINSTANCE>(info.dli_fbase);
+  }();
+  return module;
+}
+
+CString LoadText(UINT id) {
+  CString text;
+  HINSTANCE module = ResourceModule();
+  if (!module) return text;
+  char buffer[1024];
+  int n = LoadStringA(module, id, buffer, sizeof buffer);
+  if (n > 0) text = CString(buffer, n);
+  return text;
+}
+
+template <class T>
+T* Live(void* handle, int kind) {
+  return handle && KRW_IsKindObject(handle) == kind ? static_cast<T*>(handle) : nullptr;
+}
+
+template <class Wrapper, class Info>
+void* InitFamily(int kind) {
+  Guard api(ApiLock());
+  if (!g_started) return nullptr;
+  Wrapper* object = nullptr;
+  CObjectInfo* info = nullptr;
+  try {
+    object = new Wrapper;
+    info = new CObjectInfo;
+    info->m_kind = kind;
+    if constexpr (!std::is_same_v<Info, void>) info->m_attached = new Info;
+  } catch (...) {
+    delete info;
+    delete object;
+    return nullptr;
+  }
+  if (!KRW_EntryObject(object, info)) {
+    delete info;
+    delete object;
+    return nullptr;
+  }
+  return object;
+}
+
+int TermFamily(void* handle, int kind) {
+  Guard api(ApiLock());
+  return handle && KRW_IsKindObject(handle) == kind ? KRW_RemoveObject(handle) : 0;
+}
+
+int FreeAny(void* block) {
+  Guard api(ApiLock());
+  return KRW_Free(block);
+}
+
+CIMSessionInfo* SessionInfo(void* handle) {
+  CObjectInfo* info = KRW_GetObjectInfo(handle);
+  return info ? dynamic_cast<CIMSessionInfo*>(info->m_attached) : nullptr;
+}
+
+// What the mail library reports, in the caller's codes. A stop answer from the caller stops
+// the running operation.
+int Adapter(INT_PTR user, CArgumentMap* arguments, CArgumentMap*, bool pop3) {
+  Guard api(ApiLock());
+  void* handle = reinterpret_cast<void*>(user);
+  CIMSessionInfo* info = SessionInfo(handle);
+  if (!info || !info->m_callback || !arguments) return 1;
+  MailfaceCallBack call = info->m_callback;
+  void* data = info->m_user;
+  void* message = nullptr;
+  if (arguments->Find("MSG") && arguments->GetInt("MSG", message))
+    return call(data, 6, reinterpret_cast<intptr_t>(message)) ? 1 : 0;
+  CString status;
+  if (arguments->GetString("strStatus", status)) {
+    if (status.CompareNoCase("Cancel") == 0) call(data, 5, 0);
+    return 1;
+  }
+  auto first = [&](std::initializer_list<const char*> keys, int code) -> int {
+    for (const char* key : keys) {
+      int value = 0;
+      if (arguments->Find(key) && arguments->GetInt(key, value)) return call(data, code, value) ? 1 : 0;
+    }
+    return 1;
+  };
+  if (pop3) {
+    if (!first({"Recv_iCount", "Del_iCount", "Uidl_iCount"}, 1)) return 0;
+    if (!first({"Recv_iTotalCount", "Del_iTotalCount", "Uidl_iTotalCount"}, 2)) return 0;
+    if (!first({"Recv_iByte"}, 3)) return 0;
+    if (!first({"Recv_iTotalByte"}, 4)) return 0;
+  } else {
+    if (!first({"Send_iCount"}, 1)) return 0;
+    if (!first({"Send_iTotalCount"}, 2)) return 0;
+    if (!first({"Send_iByte"}, 3)) return 0;
+    if (!first({"Send_iTotalByte"}, 4)) return 0;
+  }
+  return 1;
+}
+int Pop3Adapter(INT_PTR user, CArgumentMap* arguments, CArgumentMap* result) {
+  return Adapter(user, arguments, result, true);
+}
+int SmtpAdapter(INT_PTR user, CArgumentMap* arguments, CArgumentMap* result) {
+  return Adapter(user, arguments, result, false);
+}
+
+template <class Session>
+int EntryCallBack(void* handle, int kind, void* user, MailfaceCallBack callback, ProgressCallBack adapter) {
+  Guard api(ApiLock());
+  Session* session = Live<Session>(handle, kind);
+  CIMSessionInfo* info = session ? SessionInfo(handle) : nullptr;
+  if (!info) return 0;
+  info->m_user = user;
+  info->m_callback = callback;
+  return callback ? session->EntryCallBack(reinterpret_cast<INT_PTR>(handle), adapter)
+                  : session->EntryCallBack(0, nullptr);
+}
+
+template <class Session>
+int LastError(void* handle, int kind) {
+  Guard api(ApiLock());
+  Session* session = Live<Session>(handle, kind);
+  return session ? session->GetLastError() : kMailfaceErrorHandle;
+}
+
+template <class Session>
+int ErrorMessage(void* handle, int kind, int code, char** outText, int* outLength) {
+  Guard api(ApiLock());
+  Session* session = Live<Session>(handle, kind);
+  if (!session) return 0;
+  session->SetErrorCode(kMailfaceErrorArgument);
+  if (!outText || !outLength) return 0;
+  session->SetErrorCode(0);
+  CString text;
+  session->GetErrorMessage(code, text);
+  return KRW_CopyString(outText, outLength, &text);
+}
+
+bool OwnCode(int code) { return code >= 20000 && code <= 24999; }
+}  // namespace
+
+CString MailfaceErrorText(int code) {
+  UINT id = 1000;
+  switch (code) {
+    case 20000: case 20001: case 20500: case 21000: case 21500: case 22000: case 22500: case 23000:
+      id = static_cast<UINT>(code);
+      break;
+    default:
+      break;
+  }
+  CString format = LoadText(id);
+  if (format.IsEmpty()) format = id == 20001 ? "オブジェクトが不正です。 %d" : "エラーが発生しました。%d";
+  CString text;
+  text.Format(static_cast<LPCSTR>(format), code);
+  return text;
+}
+
+BOOL CIMPop3::GetErrorMessage(int code, CString& text) {
+  if (code == 0) {
+    text.Empty();
+    return TRUE;
+  }
+  if (OwnCode(code)) {
+    text = MailfaceErrorText(code);
+    return FALSE;
+  }
+  return CPop3::GetErrorMessage(code, text);
+}
+
+BOOL CIMSmtp::GetErrorMessage(int code, CString& text) {
+  if (code == 0) {
+    text.Empty();
+    return TRUE;
+  }
+  if (OwnCode(code)) {
+    text = MailfaceErrorText(code);
+    return FALSE;
+  }
+  return CSmtp::GetErrorMessage(code, text);
+}
+
+BOOL MailfaceStart() {
+  Guard api(ApiLock());
+  if (g_started) return TRUE;
+  // A shared library cannot refuse to load: a failed start keeps the tables from ever being
+  // made, and every export then answers its failure value.
+  if (!AfxSocketInit()) {
+    MailfaceMarkStartFailed();
+    return FALSE;
+  }
+  ResourceModule();
+  KRW_InitObjectManager();
+  KRW_InitMemManager();
+  g_started = KRW_TraceObjectManager() && KRW_TraceMemManager();
+  return g_started;
+}
+
+void MailfaceEnd() {
+  Guard api(ApiLock());
+  KRW_TermObjectManager();
+  KRW_TermMemManager();
+  g_started = false;
+}
+
+BOOL MailfaceStarted() {
+  Guard api(ApiLock());
+  return g_started;
+}
+
+extern "C" {
+void* MT_Init() { return InitFamily<CIMMailText, void>(kObjMailText); }
+int MT_Term(void* handle) { return TermFamily(handle, kObjMailText); }
+int MT_Free(void* block) { return FreeAny(block); }
+void* DT_Init() { return InitFamily<CIMDialUpTerminal, void>(kObjDialUpTerminal); }
+int DT_Term(void* handle) { return TermFamily(handle, kObjDialUpTerminal); }
+int DT_Free(void* block) { return FreeAny(block); }
+void* P3_Init() { return InitFamily<CIMPop3, CIMPop3Info>(kObjPop3); }
+int P3_Term(void* handle) { return TermFamily(handle, kObjPop3); }
+int P3_Free(void* block) { return FreeAny(block); }
+void* SP_Init() { return InitFamily<CIMSmtp, CIMSmtpInfo>(kObjSmtp); }
+int SP_Term(void* handle) { return TermFamily(handle, kObjSmtp); }
+int SP_Free(void* block) { return FreeAny(block); }
+void* MB_Init() { return InitFamily<CIMMailBox, void>(kObjMailBox); }
+int MB_Term(void* handle) { return TermFamily(handle, kObjMailBox); }
+int MB_Free(void* block) { return FreeAny(block); }
+void* MU_Init() { return InitFamily<CIMMailUniqueID, void>(kObjMailUniqueID); }
+int MU_Term(void* handle) { return TermFamily(handle, kObjMailUniqueID); }
+int MU_Free(void* block) { return FreeAny(block); }
+
+int P3_EntryCallBack(void* handle, void* user, MailfaceCallBack callback) {
+  return EntryCallBack<CIMPop3>(handle, kObjPop3, user, callback, &Pop3Adapter);
+}
+int SP_EntryCallBack(void* handle, void* user, MailfaceCallBack callback) {
+  return EntryCallBack<CIMSmtp>(handle, kObjSmtp, user, callback, &SmtpAdapter);
+}
+int P3_GetLastError(void* handle) { return LastError<CIMPop3>(handle, kObjPop3); }
+int SP_GetLastError(void* handle) { return LastError<CIMSmtp>(handle, kObjSmtp); }
+int P3_GetErrorMessage(void* handle, int code, char** outText, int* outLength) {
+  return ErrorMessage<CIMPop3>(handle, kObjPop3, code, outText, outLength);
+}
+int SP_GetErrorMessage(void* handle, int code, char** outText, int* outLength) {
+  return ErrorMessage<CIMSmtp>(handle, kObjSmtp, code, outText, outLength);
+}
+}  // extern "C"

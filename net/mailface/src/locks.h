@@ -1,0 +1,12 @@
+// The library's three locks. The API lock is held by every export for its whole run; a table
+// lock only inside it, never two at once.
+#pragma once
+
+#include <mutex>
+
+namespace mailface {
+std::recursive_mutex& ApiLock();
+std::recursive_mutex& ObjectTableLock();
+std::recursive_mutex& MemoryTableLock();
+using Guard = std::lock_guard<std::recursive_mutex>;
+}  // namespace mailface
