@@ -9,6 +9,7 @@
 #include "figfile/figfile.h"
 #include "figmodel/records.h"
 #include "fixtures.h"
+#include "helper.h"
 #include "ppt97conv.h"
 
 using namespace slideconv;
@@ -367,5 +368,36 @@ TEST(Ppt97Figure, ImpressDeckThroughTheCli) {
   for (size_t i = 0; i < pages.size(); ++i) {
     EXPECT_EQ(pages[i].number, int32_t(9 + i));
     EXPECT_FALSE(pages[i].records.empty()) << i;
+  }
+}
+
+TEST(Ppt97Figure, ImpressDeckCarriesItsMasterOnEveryPage) {
+  pel::testing::ScratchDir dir("master");
+  std::string path = Unpacked("deck120.ppt", dir);
+  VesselHandle root = VESSEL_NONE;
+  std::u16string wide = WidePath(path);
+  ASSERT_EQ(VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), VESSEL_MODE_READ, &root), 0);
+  std::string stream;
+  ASSERT_EQ(LoadStream(root, "PowerPoint Document", &stream), 0);
+  VesselReleaseStorage(root);
+  CPpt97Converter c;
+  auto w = std::make_unique<KeepingWriter>();
+  KeepingWriter* kept = w.get();
+  c.UseWriter(std::move(w));
+  ASSERT_EQ(c.RunOnStream(stream, kNoSuchStorage), 0);
+  EXPECT_EQ(c.slideCount, 120u);
+  EXPECT_EQ(kept->savedCode, 30);
+  // A 16:9 deck: its own size in 1/40 mm.
+  EXPECT_EQ(c.slideWidth, 6350);
+  EXPECT_EQ(kept->savedWidth, 6350 * 40 / 24);
+  EXPECT_EQ(kept->savedHeight, c.slideHeight * 40 / 24);
+  EXPECT_EQ(kept->savedPortrait, 0);
+  ASSERT_EQ(kept->pages.size(), 99u);
+  // The master's own objects lead every page, the same on each.
+  const auto& first = kept->pages[0].records;
+  ASSERT_FALSE(first.empty());
+  for (const FigModelPage& p : kept->pages) {
+    ASSERT_GE(p.records.size(), 1u);
+    EXPECT_EQ(p.records[0], first[0]) << p.number;
   }
 }
