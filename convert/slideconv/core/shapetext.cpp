@@ -71,7 +71,8 @@ void ComputeTextRect(uint32_t type, int32_t a, int32_t b, figbuild::CFigureBuild
     case 187: {
       // Two insets, each truncated and applied by itself.
       int32_t x1 = T(W / 21600 * A(8000)), y1 = T(H / 21600 * A(8000)), x2 = T(W / 12), y2 = T(H / 12);
-      box->left += x1 + x2, box->right -= x1 + x2, box->top += y1 + y2, box->bottom -= y1 + y2;
+      box->left = T(double(box->left) + x1 + x2), box->right = T(double(box->right) - x1 - x2);
+      box->top = T(double(box->top) + y1 + y2), box->bottom = T(double(box->bottom) - y1 - y2);
       return;
     }
     default: return;
