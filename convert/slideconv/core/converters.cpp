@@ -1,6 +1,7 @@
 #include "converters.h"
 
 #include "framekit/framekit.h"
+#include "ppt97conv.h"
 #include "slideconv/slideconv.h"
 
 namespace slideconv {
@@ -26,6 +27,9 @@ CPpt95Converter::CPpt95Converter() : reader_(NewReader(16)) {}
 CPpt95Converter::~CPpt95Converter() { framekit::Release(reader_); }
 int32_t CPpt95Converter::Run(VesselHandle, VesselHandle) { return reader_ ? SLIDECONV_E_NOTIMPL : 0; }
 
-int32_t CPpt97Driver::Run(VesselHandle, VesselHandle) { return SLIDECONV_E_NOTIMPL; }
+int32_t CPpt97Driver::Run(VesselHandle source, VesselHandle destination) {
+  CPpt97Converter converter;
+  return converter.Run(source, destination);
+}
 
 }  // namespace slideconv

@@ -16,8 +16,8 @@ class CConverter {
 };
 
 // The figure-document conversions: they keep a reader made at construction (its failure sets
-// the out-of-memory flag). The figure writer is here (figdocwriter.h), the presentation
-// readers that drive it are not yet, so Run refuses.
+// the out-of-memory flag). The PowerPoint 97 conversion is ppt97conv.h; the PowerPoint 4 and
+// 95 readers are not here yet, so their Run refuses.
 class CPp4Converter : public CConverter {
  public:
   CPp4Converter();

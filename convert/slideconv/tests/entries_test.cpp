@@ -180,6 +180,7 @@ TEST(SlideconvEntries, PairsConvertAccepts) {
     // A refused pair writes nothing.
     EXPECT_EQ(run.text.empty(), c.result != 0);
   }
-  // The figure-document target is accepted as a pair; this build has no figure writer.
-  EXPECT_EQ(ConvertToText(lib, path, PowerPoint(8), Kind(0x10, 18, u"PL Drawen", 9, 0)).result, SLIDECONV_E_NOTIMPL);
+  // The figure-document target is accepted as a pair and converted; this deck's slides have no
+  // size, so no page opens and the conversion fails.
+  EXPECT_EQ(ConvertToText(lib, path, PowerPoint(8), Kind(0x10, 18, u"PL Drawen", 9, 0)).result, int32_t(0x80004005));
 }
