@@ -286,6 +286,10 @@ class CFigureBuilder {
   int BuildFreeformPath();
   int BuildEllipseShape();
   int BuildStarOrSeal(uint32_t shapeType);
+  // The outline of a star or seal type (at most 65 points), closed; no points for other types.
+  void ScaleStarOutline(uint32_t shapeType, FigPoint* out, int32_t* count);
+  int EmitVerticalScroll();
+  int EmitHorizontalScroll();
   int BuildRibbon(uint32_t shapeType);
   int BuildWave();
   int BuildDoubleWave();
@@ -335,6 +339,10 @@ class CFigureBuilder {
   int BlockOutline(int32_t code, int32_t L, int32_t T, int32_t R, int32_t B, FigPoint* out, int32_t capacity,
                    int32_t* count);
   int FinishFailed();
+  int EmitScroll(bool horizontal);
+  int EmitScrollPlain();
+  int EmitScrollFigures(int variant, bool horizontal);
+  int AddFilledOutline(int (CFigureWriter::*add)(), uint32_t fill);
   FigPoint lineEnd_[512] = {};
   int32_t lineEndCount_ = 0;
   uint16_t lineEndFlags_[2] = {};
