@@ -254,6 +254,14 @@ int CFigureBuilder::EmitScrollPlain() {
 
 int CFigureBuilder::EmitVerticalScroll() { return EmitScroll(false); }
 int CFigureBuilder::EmitHorizontalScroll() { return EmitScroll(true); }
+int CFigureBuilder::EmitVerticalScrollPlain() { return EmitScrollPlain(); }
+int CFigureBuilder::EmitVerticalScrollAt5400() { return EmitScrollFigures(static_cast<int>(Variant::At5400), false); }
+int CFigureBuilder::EmitVerticalScrollBlend() { return EmitScrollFigures(static_cast<int>(Variant::Blend), false); }
+int CFigureBuilder::EmitVerticalScrollDefault() { return EmitScrollFigures(static_cast<int>(Variant::Default), false); }
+int CFigureBuilder::EmitHorizontalScrollPlain() { return EmitScrollPlain(); }
+int CFigureBuilder::EmitHorizontalScrollAt5400() { return EmitScrollFigures(static_cast<int>(Variant::At5400), true); }
+int CFigureBuilder::EmitHorizontalScrollBlend() { return EmitScrollFigures(static_cast<int>(Variant::Blend), true); }
+int CFigureBuilder::EmitHorizontalScrollDefault() { return EmitScrollFigures(static_cast<int>(Variant::Default), true); }
 
 int CFigureBuilder::EmitScroll(bool horizontal) {
   PrepareEmit();

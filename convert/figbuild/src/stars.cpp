@@ -88,6 +88,9 @@ int32_t Scaled(long double v) {
   if (!(v > -2147483648.0L && v < 2147483648.0L)) return v > 0 ? INT32_MAX : INT32_MIN;
   return static_cast<int32_t>(std::trunc(v));
 }
+// The scale is the double nearest a thousandth, widened: the products themselves are extended.
+constexpr long double kThousandth = 0.001;
+
 int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 
 }  // namespace
@@ -97,8 +100,8 @@ void CFigureBuilder::ScaleStarOutline(uint32_t shapeType, FigPoint* out, int32_t
   *count = 0;
   if (!OutlineOf(shapeType, &o)) return;
   for (int32_t i = 0; i < o.count; ++i) {
-    out[i].x = Add(Scaled(static_cast<long double>(o.points[i].x) * 0.001L * shapeWidth), bounds.left);
-    out[i].y = Add(Scaled(static_cast<long double>(o.points[i].y) * 0.001L * shapeHeight), bounds.top);
+    out[i].x = Add(Scaled(static_cast<long double>(o.points[i].x) * kThousandth * shapeWidth), bounds.left);
+    out[i].y = Add(Scaled(static_cast<long double>(o.points[i].y) * kThousandth * shapeHeight), bounds.top);
   }
   out[o.count] = out[0];
   *count = o.count + 1;

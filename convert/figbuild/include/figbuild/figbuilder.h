@@ -290,6 +290,15 @@ class CFigureBuilder {
   void ScaleStarOutline(uint32_t shapeType, FigPoint* out, int32_t* count);
   int EmitVerticalScroll();
   int EmitHorizontalScroll();
+  // The scroll variants the two choose by adjust value 1 (0, 5400, another value, none).
+  int EmitVerticalScrollPlain();
+  int EmitVerticalScrollAt5400();
+  int EmitVerticalScrollBlend();
+  int EmitVerticalScrollDefault();
+  int EmitHorizontalScrollPlain();
+  int EmitHorizontalScrollAt5400();
+  int EmitHorizontalScrollBlend();
+  int EmitHorizontalScrollDefault();
   int BuildRibbon(uint32_t shapeType);
   int BuildWave();
   int BuildDoubleWave();
