@@ -7,7 +7,6 @@ namespace figbuild {
 int CFigureBuilder::BuildRibbon(uint32_t) { return 0; }
 int CFigureBuilder::BuildWave() { return 0; }
 int CFigureBuilder::BuildDoubleWave() { return 0; }
-int CFigureBuilder::BuildActionButton(uint32_t) { return 0; }
 int CFigureBuilder::BuildBlockArrow() { return 0; }
 int CFigureBuilder::BuildFlowchartShape() { return 0; }
 int CFigureBuilder::BuildLineCallout() { return 0; }

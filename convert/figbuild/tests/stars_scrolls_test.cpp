@@ -1,4 +1,4 @@
-// Stars, seals and scrolls, read from the calls their generators make on a recording writer.
+// Stars, seals, action buttons and scrolls, read from the calls their generators make on a recording writer.
 // Expected points are worked out here from the templates and tables, not taken from the code.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@ struct Call {
   std::string op;
   std::vector<FigPoint> points;
   uint32_t color = 0;
+  uint16_t fillFlags = 0;
 };
 
 // Keeps every call; the emit call numbered `refuseAt` (from 0) is refused.
@@ -69,7 +70,7 @@ class Recorder : public figbuild::CFigureWriter {
   int Close(bool* flag, const char* op) {
     if (!*flag) return 0;
     *flag = false;
-    calls.push_back({op, {}, color});
+    calls.push_back({op, {}, color, fillFlags});
     return 1;
   }
   int Emit(const char* op) {
@@ -387,6 +388,125 @@ TEST_F(Scrolls, ARefusedGroupDrawsNothing) {
   rec->group = true;  // a group someone else left open
   EXPECT_EQ(b->EmitVerticalScroll(), 0);
   EXPECT_TRUE(rec->calls.empty());
+}
+
+// ---- Action buttons.
+
+using ActionButtons = Fixture;
+
+TEST_F(ActionButtons, ABlankButtonWithoutBevelIsOneRectangle) {
+  for (int filled : {0, 1}) {
+    Shape(0, 0, 2000, 1000, 0);
+    if (filled) Fill(0x808080);
+    ASSERT_EQ(b->DispatchShape(189), 1);
+    EXPECT_EQ(rec->Ops(), filled ? "fill polygon endfill " : "polygon ");
+    EXPECT_EQ(rec->Only("polygon").at(0).points,
+              (std::vector<FigPoint>{{0, 0}, {2000, 0}, {2000, 1000}, {0, 1000}, {0, 0}}));
+  }
+}
+
+TEST_F(ActionButtons, EveryButtonHasItsFacesAndIconParts) {
+  // Point counts of the icon's polygons, "e" for a circle, "l" for a line.
+  const std::vector<std::string> icons = {"",    "4 5 5 5", "81 e", "e e 11", "4", "4",
+                                          "5 4", "5 4",     "60",   "6 4",    "7 l l l", "20"};
+  for (int32_t bevel : {0, 1350}) {
+    for (int filled : {0, 1}) {
+      for (uint32_t type = 189; type <= 200; ++type) {
+        Shape(0, 0, 21600, 21600, bevel);
+        if (filled) Fill(0x808080);
+        ASSERT_EQ(b->DispatchShape(type), 1) << type;
+        bool flat = type == 189 && bevel == 0;
+        std::string want = flat ? "" : "group ";
+        int faces = bevel ? 5 : 1;
+        for (int i = 0; i < faces; ++i) want += filled ? "fill polygon endfill " : "polygon ";
+        std::string parts = icons[type - 189], got;
+        for (size_t at = 0; at < parts.size();) {
+          size_t end = parts.find(' ', at);
+          std::string part = parts.substr(at, end == std::string::npos ? std::string::npos : end - at);
+          at = end == std::string::npos ? parts.size() : end + 1;
+          std::string op = part == "e" ? "ellipse" : part == "l" ? "line" : "polygon";
+          want += (filled && op != "line") ? "fill " + op + " endfill " : op + " ";
+        }
+        EXPECT_EQ(rec->Ops(), want + (flat ? "" : "endgroup ")) << type << " bevel " << bevel;
+        // The icon's polygon sizes, after the faces.
+        auto polygons = rec->Only("polygon");
+        std::string sizes;
+        for (size_t i = faces; i < polygons.size(); ++i) sizes += std::to_string(polygons[i].points.size()) + " ";
+        std::string wantSizes;
+        for (size_t at = 0; at < parts.size();) {
+          size_t end = parts.find(' ', at);
+          std::string part = parts.substr(at, end == std::string::npos ? std::string::npos : end - at);
+          at = end == std::string::npos ? parts.size() : end + 1;
+          if (part != "e" && part != "l") wantSizes += part + " ";
+        }
+        EXPECT_EQ(sizes, wantSizes) << type;
+      }
+    }
+  }
+}
+
+TEST_F(ActionButtons, BevelFacesAreShadedPlainFillsAndTheFrontKeepsTheEffects) {
+  Shape(0, 0, 21600, 21600, 1350);
+  Fill(0x808080);
+  b->fillFlags = 0x24C;
+  ASSERT_EQ(b->DispatchShape(191), 1);  // information
+  auto polygons = rec->Only("polygon");
+  EXPECT_EQ(polygons[0].points, (std::vector<FigPoint>{{0, 0}, {1350, 1350}, {20250, 1350}, {21600, 0}, {0, 0}}));
+  EXPECT_EQ(polygons[4].points,
+            (std::vector<FigPoint>{{1350, 1350}, {20250, 1350}, {20250, 20250}, {1350, 20250}, {1350, 1350}}));
+  auto ends = rec->Only("endfill");
+  const uint32_t shades[] = {0x919191, 0x484848, 0x5E5E5E, 0xA2A2A2, 0x808080};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(ends[i].color, shades[i]) << i;
+    EXPECT_EQ(ends[i].fillFlags & 0x0FFC, i == 4 ? 0x24C & 0x0FFC : 0) << i;
+  }
+  EXPECT_EQ(ends[5].color, 0x484848u);  // the icon's circle, darkened 4 steps
+  EXPECT_EQ(ends[5].fillFlags & 0x0FFC, 0);
+  EXPECT_EQ(ends[6].color, 0xA2A2A2u);  // its dot, lightened 2
+  EXPECT_EQ(b->fillFlags, 0x24C);
+  EXPECT_EQ(b->fillColour, 0x808080u);
+
+  // Without bevel the front face still carries them.
+  Shape(0, 0, 21600, 21600, 0);
+  Fill(0x808080);
+  b->fillFlags = 0x24C;
+  ASSERT_EQ(b->DispatchShape(193), 1);
+  EXPECT_EQ(rec->Only("endfill").at(0).fillFlags & 0x0FFC, 0x24C & 0x0FFC);
+}
+
+TEST_F(ActionButtons, TheIconIsSizedFromTheShorterSideAndMirroredByOneFlip) {
+  Shape(0, 0, 21600, 21600, 1350);
+  ASSERT_EQ(b->DispatchShape(193), 1);  // forward: s = 21600 - 2700 - 5400
+  EXPECT_EQ(rec->Only("polygon").back().points,
+            (std::vector<FigPoint>{{17550, 10800}, {4050, 4050}, {4050, 17550}, {17550, 10800}}));
+
+  Shape(0, 0, 1000, 4000, 0);  // tall: s = 1000 - 250 from the width
+  b->flipFlags = 1;
+  ASSERT_EQ(b->DispatchShape(193), 1);
+  EXPECT_EQ(rec->Only("polygon").back().points,
+            (std::vector<FigPoint>{{875, 2000}, {125, 2375}, {125, 1625}, {875, 2000}}));
+  Shape(0, 0, 4000, 1000, 0);  // wide and flipped: sized from the height, mirrored left to right
+  b->flipFlags = 2;
+  ASSERT_EQ(b->DispatchShape(193), 1);
+  EXPECT_EQ(rec->Only("polygon").back().points,
+            (std::vector<FigPoint>{{1625, 500}, {2375, 125}, {2375, 875}, {1625, 500}}));
+}
+
+TEST_F(ActionButtons, ARefusedFaceClosesTheButtonAndKeepsTheFill) {
+  for (int refused : {0, 2, 4, 6}) {
+    Shape(0, 0, 21600, 21600, 1350);
+    Fill(0x808080);
+    b->fillFlags = 0x24C;
+    rec->refuseAt = refused;
+    EXPECT_EQ(b->DispatchShape(198), 0) << refused;
+    EXPECT_EQ(b->failed, 1);
+    EXPECT_FALSE(rec->group);
+    EXPECT_FALSE(rec->fill);
+    EXPECT_EQ(b->fillColour, 0x808080u);
+    EXPECT_EQ(b->fillFlags, 0x24C);
+    rec->calls.clear();
+    EXPECT_EQ(b->DispatchShape(198), 1);
+  }
 }
 
 }  // namespace

@@ -304,6 +304,11 @@ class CFigureBuilder {
   int BuildDoubleWave();
   int BuildScroll(uint32_t shapeType);
   int BuildActionButton(uint32_t shapeType);
+  int EmitActionButton();
+  // The icon of the button `shapeCode` names on the front face; 1 without drawing for the
+  // blank button and any other code. `work` holds at least 81 points.
+  int DrawActionButtonIcon(int16_t extraRotation, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                           int32_t width, int32_t height, FigPoint* work);
   int BuildBlockArrow();
   int BuildFlowchartShape();
   int BuildLineCallout();
