@@ -449,18 +449,18 @@ TEST_F(ActionButtons, BevelFacesAreShadedPlainFillsAndTheFrontKeepsTheEffects) {
   Shape(0, 0, 21600, 21600, 1350);
   Fill(0x808080);
   b->fillFlags = 0x24C;
-  ASSERT_EQ(b->DispatchShape(191), 1);  // information
+  ASSERT_EQ(b->DispatchShape(192), 1);  // information
   auto polygons = rec->Only("polygon");
   EXPECT_EQ(polygons[0].points, (std::vector<FigPoint>{{0, 0}, {1350, 1350}, {20250, 1350}, {21600, 0}, {0, 0}}));
   EXPECT_EQ(polygons[4].points,
             (std::vector<FigPoint>{{1350, 1350}, {20250, 1350}, {20250, 20250}, {1350, 20250}, {1350, 1350}}));
   auto ends = rec->Only("endfill");
-  const uint32_t shades[] = {0x919191, 0x484848, 0x5E5E5E, 0xA2A2A2, 0x808080};
+  const uint32_t shades[] = {0x919191, 0x3C3C3C, 0x5E5E5E, 0xA2A2A2, 0x808080};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(ends[i].color, shades[i]) << i;
     EXPECT_EQ(ends[i].fillFlags & 0x0FFC, i == 4 ? 0x24C & 0x0FFC : 0) << i;
   }
-  EXPECT_EQ(ends[5].color, 0x484848u);  // the icon's circle, darkened 4 steps
+  EXPECT_EQ(ends[5].color, 0x3C3C3Cu);  // the icon's circle, darkened 4 steps
   EXPECT_EQ(ends[5].fillFlags & 0x0FFC, 0);
   EXPECT_EQ(ends[6].color, 0xA2A2A2u);  // its dot, lightened 2
   EXPECT_EQ(b->fillFlags, 0x24C);
