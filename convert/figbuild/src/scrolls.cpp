@@ -154,14 +154,14 @@ class Evaluator {
     const auto& bd = b_.bounds;
     switch (c.k) {
       case 'R': return Blend(Sum(b_.centreX, T(c.f * b_.halfWidth)), bd.right);
-      case 'L': return Blend(Sum(b_.centreX, -T(c.f * b_.halfWidth)), bd.left);
-      case 'U': return Blend(Sum(b_.centreY, -T(c.f * b_.halfHeight)), bd.top);
+      case 'L': return Blend(Sum(b_.centreX, Negated(T(c.f * b_.halfWidth))), bd.left);
+      case 'U': return Blend(Sum(b_.centreY, Negated(T(c.f * b_.halfHeight))), bd.top);
       case 'D': return Blend(Sum(b_.centreY, T(c.f * b_.halfHeight)), bd.bottom);
       case 'E': return Blend(Sum(b_.centreY, T((v_ == Variant::Blend ? .749 : c.f) * b_.halfHeight)), bd.bottom);
       case 'r': return Sum(b_.centreX, b_.halfWidth);
-      case 'l': return Sum(b_.centreX, -b_.halfWidth);
+      case 'l': return Sum(b_.centreX, Negated(b_.halfWidth));
       case 'u': {
-        int32_t v = Sum(b_.centreY, -b_.halfHeight);
+        int32_t v = Sum(b_.centreY, Negated(b_.halfHeight));
         return horizontal_ ? Blend(v, bd.top) : v;
       }
       case 'd': return Sum(b_.centreY, b_.halfHeight);

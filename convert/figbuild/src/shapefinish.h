@@ -14,6 +14,8 @@ inline int32_t Sum32(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+inline int32_t Negated(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+
 // Mirrors by the flips, then turns by the rotation: with exactly one flip the turn runs the
 // other way and leaves the drawing bounds alone, otherwise the turned points extend them.
 // `bezier`: the list is a cubic path whose control points then become relative to their anchors.

@@ -122,8 +122,8 @@ void CFigureBuilder::ScaleStarOutline(uint32_t shapeType, FigPoint* out, int32_t
     int32_t sy = (quarter == 0 || quarter == 3) ? 1 : -1;
     int32_t dx = Scaled(e * (static_cast<long double>(halfWidth) * s));
     int32_t dy = Scaled(e * (static_cast<long double>(halfHeight) * c));
-    p.x = Add(centreX, sx > 0 ? dx : -dx);
-    p.y = Add(centreY, sy > 0 ? -dy : dy);
+    p.x = Add(centreX, sx > 0 ? dx : Negated(dx));
+    p.y = Add(centreY, sy > 0 ? Negated(dy) : dy);
   }
 }
 
