@@ -4,12 +4,9 @@
 
 namespace figbuild {
 
-int CFigureBuilder::BuildStarOrSeal(uint32_t) { return 0; }
 int CFigureBuilder::BuildRibbon(uint32_t) { return 0; }
 int CFigureBuilder::BuildWave() { return 0; }
 int CFigureBuilder::BuildDoubleWave() { return 0; }
-int CFigureBuilder::BuildScroll(uint32_t) { return 0; }
-int CFigureBuilder::BuildActionButton(uint32_t) { return 0; }
 int CFigureBuilder::BuildBlockArrow() { return 0; }
 int CFigureBuilder::BuildFlowchartShape() { return 0; }
 int CFigureBuilder::BuildLineCallout() { return 0; }

@@ -286,11 +286,29 @@ class CFigureBuilder {
   int BuildFreeformPath();
   int BuildEllipseShape();
   int BuildStarOrSeal(uint32_t shapeType);
+  // The outline of a star or seal type (at most 65 points), closed; no points for other types.
+  void ScaleStarOutline(uint32_t shapeType, FigPoint* out, int32_t* count);
+  int EmitVerticalScroll();
+  int EmitHorizontalScroll();
+  // The scroll variants the two choose by adjust value 1 (0, 5400, another value, none).
+  int EmitVerticalScrollPlain();
+  int EmitVerticalScrollAt5400();
+  int EmitVerticalScrollBlend();
+  int EmitVerticalScrollDefault();
+  int EmitHorizontalScrollPlain();
+  int EmitHorizontalScrollAt5400();
+  int EmitHorizontalScrollBlend();
+  int EmitHorizontalScrollDefault();
   int BuildRibbon(uint32_t shapeType);
   int BuildWave();
   int BuildDoubleWave();
   int BuildScroll(uint32_t shapeType);
   int BuildActionButton(uint32_t shapeType);
+  int EmitActionButton();
+  // The icon of the button `shapeCode` names on the front face; 1 without drawing for the
+  // blank button and any other code. `work` holds at least 81 points.
+  int DrawActionButtonIcon(int16_t extraRotation, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                           int32_t width, int32_t height, FigPoint* work);
   int BuildBlockArrow();
   int BuildFlowchartShape();
   int BuildLineCallout();
@@ -335,6 +353,10 @@ class CFigureBuilder {
   int BlockOutline(int32_t code, int32_t L, int32_t T, int32_t R, int32_t B, FigPoint* out, int32_t capacity,
                    int32_t* count);
   int FinishFailed();
+  int EmitScroll(bool horizontal);
+  int EmitScrollPlain();
+  int EmitScrollFigures(int variant, bool horizontal);
+  int AddFilledOutline(int (CFigureWriter::*add)(), uint32_t fill);
   FigPoint lineEnd_[512] = {};
   int32_t lineEndCount_ = 0;
   uint16_t lineEndFlags_[2] = {};
