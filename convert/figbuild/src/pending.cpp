@@ -11,13 +11,11 @@ int CFigureBuilder::BuildDoubleWave() { return 0; }
 int CFigureBuilder::BuildScroll(uint32_t) { return 0; }
 int CFigureBuilder::BuildActionButton(uint32_t) { return 0; }
 int CFigureBuilder::BuildBlockArrow() { return 0; }
-int CFigureBuilder::BuildFlowchartShape() { return 0; }
 int CFigureBuilder::BuildLineCallout() { return 0; }
 int CFigureBuilder::BuildStraightConnector() { return 0; }
 int CFigureBuilder::BuildBentConnector() { return 0; }
 int CFigureBuilder::BuildCurvedConnector() { return 0; }
 int CFigureBuilder::BuildCube() { return 0; }
-int CFigureBuilder::BuildArc() { return 0; }
 int CFigureBuilder::BuildPlaque() { return 0; }
 int CFigureBuilder::BuildCan() { return 0; }
 int CFigureBuilder::BuildDonut() { return 0; }
@@ -34,7 +32,6 @@ int CFigureBuilder::BuildLeftBracket() { return 0; }
 int CFigureBuilder::BuildRightBracket() { return 0; }
 int CFigureBuilder::BuildLeftBrace() { return 0; }
 int CFigureBuilder::BuildRightBrace() { return 0; }
-int CFigureBuilder::BuildBlockArc() { return 0; }
 int CFigureBuilder::BuildSmileyFace() { return 0; }
 int CFigureBuilder::BuildCloudCallout() { return 0; }
 int CFigureBuilder::BuildSun() { return 0; }
