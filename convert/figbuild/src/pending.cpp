@@ -21,8 +21,6 @@ int CFigureBuilder::BuildCan() { return 0; }
 int CFigureBuilder::BuildDonut() { return 0; }
 int CFigureBuilder::BuildPentagon() { return 0; }
 int CFigureBuilder::BuildNoSmoking() { return 0; }
-int CFigureBuilder::BuildWedgeRectCallout() { return 0; }
-int CFigureBuilder::BuildWedgeRoundRectCallout() { return 0; }
 int CFigureBuilder::BuildWedgeEllipseCallout() { return 0; }
 int CFigureBuilder::BuildFoldedCorner() { return 0; }
 int CFigureBuilder::BuildLightningBolt() { return 0; }

@@ -363,6 +363,8 @@ class CFigureBuilder {
   int FlowTraced(const int16_t* table, int32_t count, double scale);
   int FlowBegin(bool group);
   int FlowEnd();
+  // Both wedge callouts: the rectangle's 8-point polyline or the rounded one's 31-point path.
+  int EmitWedgeCallout(bool rounded);
 
   void CloseMarkedContainers();
   int FinishPolygon(FigPoint* points, int32_t count, bool withGradient);
