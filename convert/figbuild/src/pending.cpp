@@ -11,7 +11,6 @@ int CFigureBuilder::BuildDoubleWave() { return 0; }
 int CFigureBuilder::BuildScroll(uint32_t) { return 0; }
 int CFigureBuilder::BuildActionButton(uint32_t) { return 0; }
 int CFigureBuilder::BuildBlockArrow() { return 0; }
-int CFigureBuilder::BuildLineCallout() { return 0; }
 int CFigureBuilder::BuildStraightConnector() { return 0; }
 int CFigureBuilder::BuildBentConnector() { return 0; }
 int CFigureBuilder::BuildCurvedConnector() { return 0; }
@@ -21,7 +20,6 @@ int CFigureBuilder::BuildCan() { return 0; }
 int CFigureBuilder::BuildDonut() { return 0; }
 int CFigureBuilder::BuildPentagon() { return 0; }
 int CFigureBuilder::BuildNoSmoking() { return 0; }
-int CFigureBuilder::BuildWedgeEllipseCallout() { return 0; }
 int CFigureBuilder::BuildFoldedCorner() { return 0; }
 int CFigureBuilder::BuildLightningBolt() { return 0; }
 int CFigureBuilder::BuildHeart() { return 0; }

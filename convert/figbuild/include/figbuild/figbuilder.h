@@ -365,6 +365,8 @@ class CFigureBuilder {
   int FlowEnd();
   // Both wedge callouts: the rectangle's 8-point polyline or the rounded one's 31-point path.
   int EmitWedgeCallout(bool rounded);
+  // The elliptical callout whose tip lies inside its ellipse.
+  int BuildCalloutEllipse();
 
   void CloseMarkedContainers();
   int FinishPolygon(FigPoint* points, int32_t count, bool withGradient);
