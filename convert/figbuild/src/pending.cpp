@@ -29,7 +29,6 @@ int CFigureBuilder::BuildRightBracket() { return 0; }
 int CFigureBuilder::BuildLeftBrace() { return 0; }
 int CFigureBuilder::BuildRightBrace() { return 0; }
 int CFigureBuilder::BuildSmileyFace() { return 0; }
-int CFigureBuilder::BuildCloudCallout() { return 0; }
 int CFigureBuilder::BuildSun() { return 0; }
 int CFigureBuilder::BuildMoon() { return 0; }
 int CFigureBuilder::BuildBracketPair() { return 0; }

@@ -1,6 +1,9 @@
 // The line callouts and the elliptical callout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "figfixture.h"
 
 namespace {
@@ -83,6 +86,45 @@ TEST_F(Callouts, EllipticalCalloutTip) {
   ASSERT_EQ(figrec::Type(r.back().data()), figrec::kEllipse);
   EXPECT_EQ(U16(r.back(), 24), 1080);
   EXPECT_EQ(U16(r.back(), 26), 540);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Callouts, CloudBodyArcsAndBubbles) {
+  Open();
+  Shape(Src(0), Src(0), Src(2270), Src(2270));
+  builder->centreX = builder->centreY = Src(1135);
+  builder->adjust[0] = 1400, builder->adjust[1] = 25900;
+  builder->filled = 1;
+  builder->fillColour = 0xFFFFFF;
+  ASSERT_EQ(builder->DispatchShape(106), 1);
+  auto r = Records();
+  ASSERT_EQ(figrec::Type(r.back().data()), figrec::kGroup);
+  auto m = figtest::Members(r.back());
+  ASSERT_EQ(m.size(), 15u);  // body, eleven arcs, three bubbles
+  ASSERT_EQ(figrec::Type(m[0].data()), figrec::kFillGroup);
+  auto body = figtest::Members(m[0])[0];
+  ASSERT_EQ(U16(body, 16), 297);  // 296 points and the writer's closing one
+  EXPECT_EQ(I32(body, 18), 205);
+  EXPECT_EQ(I32(body, 22), 754);
+  EXPECT_EQ(I32(body, 18 + 8 * 296), 205);
+  EXPECT_EQ(I32(body, 22 + 8 * 296), 754);
+  for (size_t i = 1; i <= 11; ++i) EXPECT_EQ(figrec::Type(m[i].data()), figrec::kPolyline) << i;
+  // The last bubble sits on the tip below the cloud.
+  for (size_t i = 12; i < 15; ++i) ASSERT_EQ(figrec::Type(m[i].data()), figrec::kFillGroup) << i;
+  auto tip = figtest::Members(m[14])[0];
+  ASSERT_EQ(figrec::Type(tip.data()), figrec::kPolyline);  // a filled ellipse is flattened
+  int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
+  for (uint32_t i = 0; i < U16(tip, 16); ++i) {
+    x0 = std::min(x0, I32(tip, 18 + 8 * i)), x1 = std::max(x1, I32(tip, 18 + 8 * i));
+    y0 = std::min(y0, I32(tip, 22 + 8 * i)), y1 = std::max(y1, I32(tip, 22 + 8 * i));
+  }
+  EXPECT_NEAR((x0 + x1) / 2, 147, 1);
+  EXPECT_NEAR((y0 + y1) / 2, 2721, 1);
+  EXPECT_NEAR(x1 - x0, 2 * 63, 2);
+  EXPECT_EQ(builder->drawingBounds.minY, 0);
 }
 
 }  // namespace
