@@ -341,7 +341,51 @@ class CFigureBuilder {
   int BuildBracketPair();
   int BuildBracePair();
 
+  // ---- Arc angles. The arcsine of a / b in degrees (0 to 90, for 0 <= a <= b), approached from
+  // below within a 512th of a right angle; FitArcAnglesToEllipse turns angles on the circle of
+  // radius max(radiusX, radiusY) into directions from the centre of the ellipse (whole degrees);
+  // FlipArcAngles mirrors an arc centre, arcStart, arcEnd and rotation by flipFlags.
+  static double ArcSinDegrees(int32_t a, int32_t b);
+  void FitArcAnglesToEllipse(int32_t cx, int32_t cy, uint16_t* start, uint16_t* end, int32_t radiusX,
+                             int32_t radiusY);
+  void FlipArcAngles(FigPoint* arcCentre);
+
  private:
+  // Flowchart kinds; the rectangle arrives flipped, so they never mirror their points.
+  int BuildFlowInputOutput();
+  int BuildFlowPredefinedProcess();
+  int BuildFlowInternalStorage();
+  int BuildFlowManualInput();
+  int BuildFlowManualOperation();
+  int BuildFlowConnector();
+  int BuildFlowOffpageConnector();
+  int BuildFlowPunchedCard();
+  int BuildFlowSummingJunction();
+  int BuildFlowOr();
+  int BuildFlowCollate();
+  int BuildFlowSort();
+  int BuildFlowDocument();
+  int BuildFlowMultidocument();
+  int BuildFlowMagneticTape();
+  int BuildFlowTerminator();
+  int BuildFlowPunchedTape();
+  int BuildFlowOnlineStorage();
+  int BuildFlowDelay();
+  int BuildFlowMagneticDisk();
+  int BuildFlowMagneticDrum();
+  int BuildFlowDisplay();
+  void UndoFlowchartFlips();
+  int FlowPolygon(FigPoint* points, int32_t count);
+  int FlowLine(FigPoint a, FigPoint b);
+  int FlowEllipse();
+  int FlowTraced(const int16_t* table, int32_t count, double scale);
+  int FlowBegin(bool group);
+  int FlowEnd();
+  // Both wedge callouts: the rectangle's 8-point polyline or the rounded one's 31-point path.
+  int EmitWedgeCallout(bool rounded);
+  // The elliptical callout whose tip lies inside its ellipse.
+  int BuildCalloutEllipse();
+
   void CloseMarkedContainers();
   int FinishPolygon(FigPoint* points, int32_t count, bool withGradient);
   void SetGroupRect();
