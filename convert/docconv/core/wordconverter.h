@@ -9,6 +9,7 @@
 #include "datastream.h"
 #include "drawing.h"
 #include "fonttable.h"
+#include "numberformat.h"
 #include "runattrs.h"
 #include "textstore.h"
 #include "values.h"
@@ -30,9 +31,6 @@ int32_t ObjectFailure(int32_t result, uint32_t cp);
 // straight ones, bytes 0x81 to 0x90 and 0x95 to 0xFF become blanks.
 void NormalizeNarrowRun(uint8_t* bytes, uint32_t length);
 
-// A note number as text in the given number format (decimal digits until the number formats
-// exist); the length in units, never more than capacity − 1, with a terminating zero.
-uint32_t FormatNumberText(uint8_t format, uint32_t number, char16_t* out, uint32_t capacity);
 
 #pragma pack(push, 1)
 // One comment as the "Note" stream carries its first 154 bytes (zero-filled before use).
