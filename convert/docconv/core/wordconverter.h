@@ -9,6 +9,7 @@
 #include "datastream.h"
 #include "drawing.h"
 #include "fonttable.h"
+#include "lists.h"
 #include "numberformat.h"
 #include "runattrs.h"
 #include "textstore.h"
@@ -115,6 +116,8 @@ class CWordConverter {
   int32_t ReadSubdocuments(const SetUpStreams& s);
   int32_t ReadAnnotations(const SetUpStreams& s);
   int32_t ConvertBookmarks(const SetUpStreams& s, VesselHandle destination);
+  int32_t ReadListTables(const SetUpStreams& s);
+  int32_t ReadListLevel(const Span& table, uint64_t* at, uint8_t level, ListLevelRecord* out);
 
   // Paragraph and run output.
   int32_t OutputParagraphs(int32_t* outLine, uint16_t* cell, uint32_t firstCp, uint32_t endCp);
@@ -126,7 +129,6 @@ class CWordConverter {
   // Steps whose own conversions come later: each writes nothing and leaves the records at
   // their defaults.
   int32_t ConvertFontTable(const SetUpStreams&) { return 0; }
-  int32_t ReadListTables(const SetUpStreams&) { return 0; }
   int32_t ConvertSectionLayouts(const SetUpStreams&, VesselHandle) { return 0; }
   int32_t MapTextBoxObjects() { return 0; }
   int32_t ConvertHeaders(VesselHandle) { return 0; }
@@ -149,7 +151,6 @@ class CWordConverter {
     InitRunAttributes(wide);
     return 0;
   }
-  int32_t EmitListNumber(int32_t, uint16_t) { return 0; }
   int32_t EmitObjectAtCp(uint16_t, uint32_t, uint16_t* lastFrame, uint16_t* frames, uint16_t* anchor) {
     *lastFrame = 0xFFFF;
     *frames = 0;
@@ -159,6 +160,10 @@ class CWordConverter {
   int32_t FlushRuledLines() { return 0; }
   bool IsPlainParagraphBoundary(uint32_t) const { return true; }
   int32_t ConvertField(int32_t* outLine, uint16_t* cell);
+  // The number text of the paragraph's list level (the current list key), then its follow
+  // character; nothing for a level the list tables do not hold.
+  int32_t EmitListNumber(int32_t outLine, uint16_t cell);
+  int32_t EmitListNumber(int32_t outLine, uint16_t cell, ListLevelRecord level);
 
   // A mark opener or closer of the text store whose codes go into the line's text.
   template <class Open>
@@ -196,6 +201,9 @@ class CWordConverter {
   uint8_t m_smallCaps = 0, m_allCaps = 0;
   uint16_t m_listId = 0;
   uint8_t m_listLevel = 255;
+  CListLevels m_listLevels;
+  uint32_t m_listCounters[9] = {};
+  uint16_t m_listFormats[9] = {};
   uint32_t m_paragraphCount = 0;
   uint32_t m_paraStartCp = 0, m_paraEndCp = 0;
   int32_t m_rowFirstLine = 0;
