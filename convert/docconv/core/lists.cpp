@@ -77,7 +77,10 @@ int32_t CWordConverter::ReadListLevel(const Span& table, uint64_t* at, uint8_t l
   out->grpprlLength = papxLength;
   // The level's character modifiers go through the run conversion, which leaves its
   // capitals state behind.
-  if (int32_t r = ConvertCharacterProperties(0, &out->narrow, &out->wide, 0, 0); r < 0) {
+  static const uint8_t kNone = 0;
+  if (int32_t r = ConvertCharacterProperties(0, &out->narrow, &out->wide, 0, 0, chpxLength,
+                                             chpxLength ? chpx.p : &kNone);
+      r < 0) {
     FreeListLevel(out);
     return r;
   }

@@ -33,6 +33,10 @@ int32_t ObjectFailure(int32_t result, uint32_t cp);
 void NormalizeNarrowRun(uint8_t* bytes, uint32_t length);
 
 
+// A simple prm (bit 0 clear) as the one modifier it stands for: code and operand byte, length
+// 3; length 0 when the prm names none.
+void PrmToGrpprl(uint16_t prm, uint32_t* length, uint8_t out[3]);
+
 #pragma pack(push, 1)
 // One comment as the "Note" stream carries its first 154 bytes (zero-filled before use).
 struct Annotation {
@@ -146,11 +150,10 @@ class CWordConverter {
     *flag = 0;
     return 0;
   }
-  int32_t ConvertCharacterProperties(uint32_t, RunAttrs* narrow, RunAttrs* wide, uint8_t, uint16_t) {
-    InitRunAttributes(narrow);
-    InitRunAttributes(wide);
-    return 0;
-  }
+  // The run's character properties (the CHPX at chpxPos, or count bytes handed in, then the
+  // piece's modifiers) as the records for single-byte and double-byte characters.
+  int32_t ConvertCharacterProperties(uint32_t chpxPos, RunAttrs* narrow, RunAttrs* wide, uint8_t is16bit,
+                                     uint16_t prm, uint32_t count = 0, const uint8_t* bytes = nullptr);
   int32_t EmitObjectAtCp(uint16_t, uint32_t, uint16_t* lastFrame, uint16_t* frames, uint16_t* anchor) {
     *lastFrame = 0xFFFF;
     *frames = 0;
@@ -199,6 +202,7 @@ class CWordConverter {
   int32_t m_boxOffsetX = 0, m_boxOffsetY = 0;
   uint16_t m_lineChars = 80;
   uint8_t m_smallCaps = 0, m_allCaps = 0;
+  uint8_t m_paraStyleSmallCaps = 0, m_paraStyleCaps = 0;
   uint16_t m_listId = 0;
   uint8_t m_listLevel = 255;
   CListLevels m_listLevels;
@@ -247,7 +251,7 @@ class CWordConverter {
   CSortedPairArray<OwnedName> m_revisionAuthors;
   uint8_t m_revisionKind = 0;
   uint16_t m_revisionAuthor = 0;
-  uint16_t m_pictureLocation = 0;
+  uint32_t m_pictureLocation = 0xFFFFFFFFu;
   uint8_t m_drawingEnabled = 0;
   struct NoteRef {
     int32_t cp;
