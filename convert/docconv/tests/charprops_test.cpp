@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "grpprl.h"
+#include "outputfile.h"
+#include "pel/testing.h"
+#include "vessel/vessel.h"
+#include "win32/codepage.h"
 #include "units.h"
 #include "wordconverter.h"
 
@@ -154,6 +158,41 @@ TEST(DocconvGrpprl, OperandSizes) {
     for (Sprm s; walk.Next(&s);) got.push_back(s.length);
     EXPECT_EQ(got, k.lengths) << k.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs that LibreOffice wrote: each word carries its own format, the others none.
+TEST(DocconvCharProps, RunsLibreOfficeWrote) {
+  std::u16string path = pel::cp932::ToUtf16(pel::testing::DataPath("runs.doc")).value_or(u"");
+  VesselHandle doc = VESSEL_NONE;
+  ASSERT_EQ(VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(path.c_str()), VESSEL_MODE_READ, &doc), 0);
+  wptest::Output out;
+  CWordConverter c;
+  ASSERT_EQ(c.Run(doc, out.root()), 0);
+  struct Word {
+    const char* text;
+    int32_t cp;
+    uint32_t bold, italic;
+    bool red, underline;
+  } words[] = {{"Plain", 0, 0, 0, false, false}, {"bold", 6, 2, 0, false, false},
+               {"italic", 11, 0, 2, false, false}, {"red", 18, 0, 0, true, false},
+               {"under", 22, 0, 0, false, true}};
+  for (const Word& w : words) {
+    SCOPED_TRACE(w.text);
+    TextRun run{};
+    ASSERT_TRUE(c.m_reader.FindRun(w.cp, &run));
+    RunAttrs narrow{}, wide{};
+    ASSERT_EQ(c.ConvertCharacterProperties(run.chpxPos, &narrow, &wide, run.is16bit, run.prm), 0);
+    EXPECT_EQ(Bits(narrow.flags, 26, 2), w.bold);
+    EXPECT_EQ(Bits(narrow.flags, 28, 2), w.italic);
+    EXPECT_EQ(narrow.colour == 0x0000FFu, w.red) << std::hex << narrow.colour;
+    EXPECT_EQ((narrow.decoration & 0x0F) != 0 && (narrow.flags & (1u << 4)) != 0, w.underline);
+    EXPECT_EQ(Bits(wide.flags, 26, 2), w.bold) << "the double-byte record follows";
+  }
+  VesselReleaseStorage(doc);
 }
 
 }  // namespace
