@@ -273,4 +273,23 @@ int32_t CWordConverter::ConvertCharacterProperties(uint32_t chpxPos, RunAttrs* n
   return 0;
 }
 
+int32_t CWordConverter::IsParagraphInTable(uint32_t papxPos, uint8_t* inTable) {
+  *inTable = 0;
+  if (!papxPos) return 0;
+  void* papx = nullptr;
+  uint32_t length = 0;
+  if (int32_t r = m_reader.ReadPapx(papxPos, &length, &papx); r < 0) return r;
+  // The style index comes first, the modifiers after it.
+  if (length > 2) {
+    CGrpprlWalk walk(static_cast<const uint8_t*>(papx) + 2, length - 2);
+    for (Sprm s; walk.Next(&s);)
+      if (s.code == 0x2416) {
+        *inTable = 1;
+        break;
+      }
+  }
+  Val_Free(papx);
+  return 0;
+}
+
 }  // namespace docconv

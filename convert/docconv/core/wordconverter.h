@@ -146,10 +146,8 @@ class CWordConverter {
   // The figure list comes with the frames and objects; the font list is written as it stands.
   int32_t WriteFigureAndFontTables(VesselHandle destination) { return m_fonts.Write(destination); }
   int32_t ConvertParagraphProperties(uint32_t, int32_t*, uint16_t*, uint8_t*, uint16_t) { return 0; }
-  int32_t IsParagraphInTable(uint32_t, uint8_t* flag) {
-    *flag = 0;
-    return 0;
-  }
+  // 1 in *inTable when the PAPX at papxPos puts its paragraph in a table cell.
+  int32_t IsParagraphInTable(uint32_t papxPos, uint8_t* inTable);
   // The run's character properties (the CHPX at chpxPos, or count bytes handed in, then the
   // piece's modifiers) as the records for single-byte and double-byte characters.
   int32_t ConvertCharacterProperties(uint32_t chpxPos, RunAttrs* narrow, RunAttrs* wide, uint8_t is16bit,

@@ -196,3 +196,33 @@ TEST(DocconvCharProps, RunsLibreOfficeWrote) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DocconvParagraphScan, TableParagraphsOfALibreOfficeTable) {
+  std::u16string path = pel::cp932::ToUtf16(pel::testing::DataPath("table.doc")).value_or(u"");
+  VesselHandle doc = VESSEL_NONE;
+  ASSERT_EQ(VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(path.c_str()), VESSEL_MODE_READ, &doc), 0);
+  wptest::Output out;
+  CWordConverter c;
+  ASSERT_EQ(c.Run(doc, out.root()), 0);
+  struct {
+    int32_t cp;
+    uint8_t inTable;
+  } cases[] = {{0, 0}, {8, 1}, {11, 1}, {15, 0}};
+  for (const auto& k : cases) {
+    TextRun run{};
+    ASSERT_TRUE(c.m_reader.FindRun(k.cp, &run)) << k.cp;
+    const uint32_t papx = run.papxPos;
+    ASSERT_NE(papx, 0u) << k.cp;
+    uint8_t inTable = 9;
+    ASSERT_EQ(c.IsParagraphInTable(papx, &inTable), 0);
+    EXPECT_EQ(inTable, k.inTable) << "cp " << k.cp;
+  }
+  uint8_t inTable = 9;
+  EXPECT_EQ(c.IsParagraphInTable(0, &inTable), 0);
+  EXPECT_EQ(inTable, 0) << "no PAPX, no table";
+  VesselReleaseStorage(doc);
+}
+
+}  // namespace
