@@ -62,16 +62,6 @@ void NormalizeNarrowRun(uint8_t* bytes, uint32_t length) {
   }
 }
 
-uint32_t FormatNumberText(uint8_t, uint32_t number, char16_t* out, uint32_t capacity) {
-  if (capacity == 0) return 0;
-  char digits[16];
-  int n = std::snprintf(digits, sizeof digits, "%u", unsigned(number));
-  uint32_t length = 0;
-  for (int i = 0; i < n && length + 1 < capacity; ++i) out[length++] = char16_t(digits[i]);
-  out[length] = 0;
-  return length;
-}
-
 bool CBookmarkStarts::Find(int32_t cp, uint16_t sequence, uint32_t* index) const {
   return Bisect(
       items,

@@ -9,6 +9,8 @@
 #include "datastream.h"
 #include "drawing.h"
 #include "fonttable.h"
+#include "lists.h"
+#include "numberformat.h"
 #include "runattrs.h"
 #include "textstore.h"
 #include "values.h"
@@ -30,9 +32,10 @@ int32_t ObjectFailure(int32_t result, uint32_t cp);
 // straight ones, bytes 0x81 to 0x90 and 0x95 to 0xFF become blanks.
 void NormalizeNarrowRun(uint8_t* bytes, uint32_t length);
 
-// A note number as text in the given number format (decimal digits until the number formats
-// exist); the length in units, never more than capacity − 1, with a terminating zero.
-uint32_t FormatNumberText(uint8_t format, uint32_t number, char16_t* out, uint32_t capacity);
+
+// A simple prm (bit 0 clear) as the one modifier it stands for: code and operand byte, length
+// 3; length 0 when the prm names none.
+void PrmToGrpprl(uint16_t prm, uint32_t* length, uint8_t out[3]);
 
 #pragma pack(push, 1)
 // One comment as the "Note" stream carries its first 154 bytes (zero-filled before use).
@@ -117,6 +120,8 @@ class CWordConverter {
   int32_t ReadSubdocuments(const SetUpStreams& s);
   int32_t ReadAnnotations(const SetUpStreams& s);
   int32_t ConvertBookmarks(const SetUpStreams& s, VesselHandle destination);
+  int32_t ReadListTables(const SetUpStreams& s);
+  int32_t ReadListLevel(const Span& table, uint64_t* at, uint8_t level, ListLevelRecord* out);
 
   // Paragraph and run output.
   int32_t OutputParagraphs(int32_t* outLine, uint16_t* cell, uint32_t firstCp, uint32_t endCp);
@@ -128,7 +133,6 @@ class CWordConverter {
   // Steps whose own conversions come later: each writes nothing and leaves the records at
   // their defaults.
   int32_t ConvertFontTable(const SetUpStreams&) { return 0; }
-  int32_t ReadListTables(const SetUpStreams&) { return 0; }
   int32_t ConvertSectionLayouts(const SetUpStreams&, VesselHandle) { return 0; }
   int32_t MapTextBoxObjects() { return 0; }
   int32_t ConvertHeaders(VesselHandle) { return 0; }
@@ -142,16 +146,12 @@ class CWordConverter {
   // The figure list comes with the frames and objects; the font list is written as it stands.
   int32_t WriteFigureAndFontTables(VesselHandle destination) { return m_fonts.Write(destination); }
   int32_t ConvertParagraphProperties(uint32_t, int32_t*, uint16_t*, uint8_t*, uint16_t) { return 0; }
-  int32_t IsParagraphInTable(uint32_t, uint8_t* flag) {
-    *flag = 0;
-    return 0;
-  }
-  int32_t ConvertCharacterProperties(uint32_t, RunAttrs* narrow, RunAttrs* wide, uint8_t, uint16_t) {
-    InitRunAttributes(narrow);
-    InitRunAttributes(wide);
-    return 0;
-  }
-  int32_t EmitListNumber(int32_t, uint16_t) { return 0; }
+  // 1 in *inTable when the PAPX at papxPos puts its paragraph in a table cell.
+  int32_t IsParagraphInTable(uint32_t papxPos, uint8_t* inTable);
+  // The run's character properties (the CHPX at chpxPos, or count bytes handed in, then the
+  // piece's modifiers) as the records for single-byte and double-byte characters.
+  int32_t ConvertCharacterProperties(uint32_t chpxPos, RunAttrs* narrow, RunAttrs* wide, uint8_t is16bit,
+                                     uint16_t prm, uint32_t count = 0, const uint8_t* bytes = nullptr);
   int32_t EmitObjectAtCp(uint16_t, uint32_t, uint16_t* lastFrame, uint16_t* frames, uint16_t* anchor) {
     *lastFrame = 0xFFFF;
     *frames = 0;
@@ -161,6 +161,10 @@ class CWordConverter {
   int32_t FlushRuledLines() { return 0; }
   bool IsPlainParagraphBoundary(uint32_t) const { return true; }
   int32_t ConvertField(int32_t* outLine, uint16_t* cell);
+  // The number text of the paragraph's list level (the current list key), then its follow
+  // character; nothing for a level the list tables do not hold.
+  int32_t EmitListNumber(int32_t outLine, uint16_t cell);
+  int32_t EmitListNumber(int32_t outLine, uint16_t cell, ListLevelRecord level);
 
   // A mark opener or closer of the text store whose codes go into the line's text.
   template <class Open>
@@ -196,8 +200,12 @@ class CWordConverter {
   int32_t m_boxOffsetX = 0, m_boxOffsetY = 0;
   uint16_t m_lineChars = 80;
   uint8_t m_smallCaps = 0, m_allCaps = 0;
+  uint8_t m_paraStyleSmallCaps = 0, m_paraStyleCaps = 0;
   uint16_t m_listId = 0;
   uint8_t m_listLevel = 255;
+  CListLevels m_listLevels;
+  uint32_t m_listCounters[9] = {};
+  uint16_t m_listFormats[9] = {};
   uint32_t m_paragraphCount = 0;
   uint32_t m_paraStartCp = 0, m_paraEndCp = 0;
   int32_t m_rowFirstLine = 0;
@@ -241,7 +249,7 @@ class CWordConverter {
   CSortedPairArray<OwnedName> m_revisionAuthors;
   uint8_t m_revisionKind = 0;
   uint16_t m_revisionAuthor = 0;
-  uint16_t m_pictureLocation = 0;
+  uint32_t m_pictureLocation = 0xFFFFFFFFu;
   uint8_t m_drawingEnabled = 0;
   struct NoteRef {
     int32_t cp;

@@ -187,15 +187,16 @@ TEST(WordConverterRun, NotesAreNumberedInReferenceOrderAndEndWithTheMarker) {
   wptest::Output out;
   CWordConverter c;
   ASSERT_EQ(c.Run(doc.storage, out.root()), 0);
-  // Two footnotes around an endnote: one count for all three, in the order of the references.
-  const std::vector<Mark> refs = {{14, 0, u"1"}, {14, 1, u"2"}, {14, 2, u"3"}};
+  // Two footnotes around an endnote: one count for all three, in the order of the references;
+  // the endnote shows it in the document's endnote format (lower-case roman).
+  const std::vector<Mark> refs = {{14, 0, u"1"}, {14, 1, u"ii"}, {14, 2, u"3"}};
   std::u16string main = StoryText(out, u"DocumentText");
   EXPECT_EQ(Marks(main), refs);
-  EXPECT_EQ(Plain(main), u"Notes open the story.\nFirst1 then an end2 and a second3 note.\nClosing words.\n");
+  EXPECT_EQ(Plain(main), u"Notes open the story.\nFirst1 then an endii and a second3 note.\nClosing words.\n");
   std::u16string notes = StoryText(out, u"Footnote");
-  const std::vector<Mark> numbers = {{15, 0, u"1"}, {15, 1, u"2"}, {15, 2, u"3"}, {15, 0xFFFF, u"Note"}};
+  const std::vector<Mark> numbers = {{15, 0, u"1"}, {15, 1, u"ii"}, {15, 2, u"3"}, {15, 0xFFFF, u"Note"}};
   EXPECT_EQ(Marks(notes), numbers);
-  EXPECT_EQ(Plain(notes), u"1\tAlpha footnote text.\r2\tGamma endnote text.\r3\tBeta footnote text.\rNote")
+  EXPECT_EQ(Plain(notes), u"1\tAlpha footnote text.\rii\tGamma endnote text.\r3\tBeta footnote text.\rNote")
       << "each note text ends with 13";
   EXPECT_EQ(c.m_drawing.DrawingPartEnds(), 1u);
   EXPECT_FALSE(out.Stream(u"Note")) << "no comments";

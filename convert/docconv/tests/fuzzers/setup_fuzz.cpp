@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const docconv::SetUpStreams s{docconv::Span(data, fibLength), docconv::Span(data + fibLength, size - fibLength)};
   docconv::CWordConverter c;
   c.ConvertBookmarks(s, Output());
+  c.ReadListTables(s);
   c.ReadRevisionAuthors(s);
   c.ReadNoteReferences(s);
   c.ReadSubdocuments(s);
