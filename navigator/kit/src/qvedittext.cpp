@@ -8,6 +8,7 @@
 #include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "user/imm.h"
+#include "user/menus.h"
 #include "user/user.h"
 
 namespace {
@@ -369,6 +370,28 @@ LRESULT PLEditText10::OnMouseWheel(WPARAM wParam) {
   return 1;
 }
 
+void PLEditText10::ShowContextMenu(LPARAM lParam) {
+  POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  if (lParam == -1) {
+    RECT r;
+    ::GetWindowRect(m_hWnd, &r);
+    at = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  HMENU menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(QV_EDITMENU_ID));
+  if (!menu) return;  // no menu without its resource
+  HMENU popup = GetSubMenu(menu, 0);
+  if (popup) {
+    static const UINT kBits[] = {QV_EDITMASK_UNDO, QV_EDITMASK_CUT,    QV_EDITMASK_COPY,
+                                 QV_EDITMASK_PASTE, QV_EDITMASK_DELETE, QV_EDITMASK_SELECTALL};
+    const UINT mask = CommandMask();
+    for (int i = 0; i < 6; ++i)
+      EnableMenuItem(popup, QV_EDITCMD_UNDO + i, MF_BYCOMMAND | ((mask & kBits[i]) ? MF_ENABLED : MF_GRAYED));
+    ::SetForegroundWindow(m_hWnd);
+    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
+  }
+  DestroyMenu(menu);
+}
+
 LRESULT PLEditText10::OnGetText(WPARAM size, char* buffer) {
   if (size == 0 || !buffer) return 0;
   WCHAR* text = GetTextCopy();
@@ -397,6 +420,12 @@ LRESULT PLEditText10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case QV_EDIT_NOTIFY_SELECTION: FireSelectionChange(static_cast<int>(lParam)); return 0;
+    case WM_CONTEXTMENU:
+      if (enabledMenu_ && !engine_->IsReadOnly()) {
+        ShowContextMenu(lParam);
+        return 0;
+      }
+      break;
     default: break;
   }
   auto base = [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); };
@@ -505,6 +534,15 @@ LRESULT PLEditText10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HSCROLL: engine_->OnHScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return base();
     case WM_VSCROLL: engine_->OnVScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return base();
     case WM_MOUSEWHEEL: return OnMouseWheel(wParam);
+    case WM_GETMINMAXINFO: {
+      const LONG units = GetDialogBaseUnits();
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (info) {
+        info->ptMinTrackSize.x = 5 * LOWORD(units) + 4;
+        info->ptMinTrackSize.y = HIWORD(units) + 4;
+      }
+      return base();
+    }
     case WM_ENABLE: {
       const LRESULT r = base();
       engine_->SetEnabled(static_cast<int>(wParam));

@@ -1,10 +1,12 @@
 // The text entry control as a child of a container that records its events and notifications.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "gdi/gdi.h"
 #include "qvkit/qvctrlclass.h"
 #include "qvkit/qvedittext.h"
 #include "qvkit/qvregistry.h"
@@ -35,8 +37,10 @@ struct Container : CWnd {
       readings.push_back(n->reading ? std::u16string(reinterpret_cast<const char16_t*>(n->reading)) : u"<null>");
       return 0;
     }
+    if (msg == WM_GETFONT && font) return reinterpret_cast<LRESULT>(font);
     return CWnd::WindowProc(msg, wParam, lParam);
   }
+  HFONT font = nullptr;
   int Changes() const {
     int n = 0;
     for (DISPID d : events) n += d == QV_EDITEVENT_CHANGE;
@@ -57,6 +61,7 @@ struct EditText : ::testing::Test {
                     0x88, 0, 0);
     QvCtrlCreateRequest req{record.clsid, nullptr, WS_CHILD, 0};
     ASSERT_TRUE(QvResolveCtrlClsid(&req, nullptr));
+    parent.font = CreateFontA(12, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
     ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
     Make(0);
   }
@@ -71,6 +76,7 @@ struct EditText : ::testing::Test {
   void TearDown() override {
     if (hwnd) DestroyWindow(hwnd);
     parent.DestroyWindow();
+    DeleteObject(parent.font);
     record.Unregister();
   }
   void Type(const char16_t* text) {
@@ -308,6 +314,36 @@ TEST_F(EditText, SelectionChangeReportsTheStartAndEndOfASelection) {
   edit->Engine()->SelectAll();
   edit->Engine()->CancelSelection();
   EXPECT_EQ(parent.selectionStates, (std::vector<int>{1, 0}));
+}
+
+TEST_F(EditText, WithoutItsMenuResourceTheContextMenuShowsNothingAndReturns) {
+  edit->SetTextOrPending(u"abc");
+  EXPECT_EQ(SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1), 0);
+  edit->SetReadOnly(1);
+  SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(10, 10));
+  MINMAXINFO info{};
+  SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 5 * LOWORD(GetDialogBaseUnits()) + 4);
+  EXPECT_EQ(info.ptMinTrackSize.y, HIWORD(GetDialogBaseUnits()) + 4);
+}
+
+// The control's first paint shows the text set before it; the picture for a look.
+TEST_F(EditText, TheFirstPaintShowsThePendingText) {
+  edit->SetTextOrPending(u"漢字 text");
+  InvalidateRect(hwnd, nullptr, TRUE);
+  UpdateWindow(hwnd);
+  EXPECT_EQ(edit->PendingText(), nullptr);
+  EXPECT_EQ(TextOf(edit), u"漢字 text");
+  HDC dc = GetDC(hwnd);
+  int dark = 0;
+  for (int y = 2; y < 30; ++y)
+    for (int x = 2; x < 100; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      dark += GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+    }
+  ReleaseDC(hwnd, dc);
+  EXPECT_GT(dark, 20);
+  if (const char* dir = std::getenv("PEL_TEST_PNG_DIR")) pel::gdi::SaveWindowPng(parent.m_hWnd, std::string(dir) + "/edittext.png");
 }
 
 }  // namespace

@@ -90,6 +90,8 @@ class PLEditText10 : public CQvCtrlWnd {
   void FireSelectionChange(int state);
   void SendReading(const WCHAR* reading);
   LRESULT OnMouseWheel(WPARAM wParam);
+  // The edit commands' popup at the message's point (the window's centre from the keyboard).
+  void ShowContextMenu(LPARAM lParam);
   LRESULT OnGetText(WPARAM size, char* buffer);
   void ApplyPersisted();
   HFONT ParentFont() const;
