@@ -141,6 +141,21 @@ TEST_F(EditValue, ATenthDigitStartsANewNumberAndTheMinusKeyNeedsARangeBelowZero)
   EXPECT_EQ(Get(0), 5);
 }
 
+TEST_F(EditValue, ThePlusKeyIsTheOneThatCarriesPlusOnTheJapaneseKeyboard) {
+  EXPECT_EQ(VkKeyScanA(';') & 0xFF, 0xBB);
+  Set(23, 1);  // an offset: -|Max| .. |Max| with an explicit sign
+  SetFocus(hwnd);
+  SendMessageA(hwnd, WM_KEYDOWN, 0xBB, 1);
+  Keys("4");
+  EXPECT_EQ(Shown(), "+4");
+  EXPECT_EQ(Get(22), 2);
+  SendMessageA(hwnd, WM_KEYDOWN, 0x6D, 1);
+  EXPECT_EQ(Shown(), "-4");
+  EXPECT_EQ(Get(0), -4);
+  SendMessageA(hwnd, WM_KEYDOWN, VK_BACK, 1);
+  EXPECT_EQ(Shown(), "0");
+}
+
 TEST_F(EditValue, HoldingUpStopsAtTheLimitAndTheNextClickWrapsRound) {
   Set(1, 10);
   Set(0, 8);
