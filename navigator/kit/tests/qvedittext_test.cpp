@@ -1,0 +1,349 @@
+// The text entry control as a child of a container that records its events and notifications.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gdi/gdi.h"
+#include "qvkit/qvctrlclass.h"
+#include "qvkit/qvedittext.h"
+#include "qvkit/qvregistry.h"
+#include "user/clipboard.h"
+#include "user/dialogs.h"
+#include "user/imm.h"
+#include "user/user.h"
+
+namespace {
+
+struct Container : CWnd {
+  std::vector<DISPID> events;
+  std::vector<int> selectionStates;
+  std::vector<std::u16string> readings;  // "<null>" for a null reading
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+    if (code != QV_EVENT_CODE) return CWnd::OnCmdMsg(id, code, extra, info);
+    auto* e = static_cast<QvCtrlEvent*>(extra);
+    events.push_back(e->dispid);
+    if (e->dispid == QV_EDITEVENT_SELECTIONCHANGE && e->params->cArgs == 1)
+      selectionStates.push_back(e->params->rgvarg[0].lVal);
+    return TRUE;
+  }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_NOTIFY) {
+      auto* n = reinterpret_cast<QvEditReadingNotify*>(lParam);
+      EXPECT_EQ(n->code, UINT_PTR(QV_EDITN_READING));
+      EXPECT_EQ(n->idFrom, wParam);
+      readings.push_back(n->reading ? std::u16string(reinterpret_cast<const char16_t*>(n->reading)) : u"<null>");
+      return 0;
+    }
+    if (msg == WM_GETFONT && font) return reinterpret_cast<LRESULT>(font);
+    return CWnd::WindowProc(msg, wParam, lParam);
+  }
+  HFONT font = nullptr;
+  int Changes() const {
+    int n = 0;
+    for (DISPID d : events) n += d == QV_EDITEVENT_CHANGE;
+    return n;
+  }
+};
+
+std::u16string TextOf(PLEditText10* edit) {
+  WCHAR* t = edit->GetTextCopy();
+  std::u16string s(reinterpret_cast<const char16_t*>(t));
+  delete[] t;
+  return s;
+}
+
+struct EditText : ::testing::Test {
+  void SetUp() override {
+    record.Register(u"{9D1E8628-ACF6-11D0-8930-00C04FDD6BD4}", u"KitEditTextTest10", &QvMakeCtrl<PLEditText10>,
+                    0x88, 0, 0);
+    QvCtrlCreateRequest req{record.clsid, nullptr, WS_CHILD, 0};
+    ASSERT_TRUE(QvResolveCtrlClsid(&req, nullptr));
+    parent.font = CreateFontA(12, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+    Make(0);
+  }
+  void Make(DWORD style) {
+    if (hwnd) DestroyWindow(hwnd);
+    hwnd = CreateWindowExA(0, "KitEditTextTest10", "", WS_CHILD | WS_VISIBLE | style, 5, 5, 150, 60, parent.m_hWnd,
+                           reinterpret_cast<HMENU>(uintptr_t(42)), nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    edit = dynamic_cast<PLEditText10*>(CWnd::FromHandlePermanent(hwnd));
+    ASSERT_NE(edit, nullptr);
+  }
+  void TearDown() override {
+    if (hwnd) DestroyWindow(hwnd);
+    parent.DestroyWindow();
+    DeleteObject(parent.font);
+    record.Unregister();
+  }
+  void Type(const char16_t* text) {
+    for (; *text; ++text) SendMessageA(hwnd, WM_CHAR, *text, 1);
+  }
+  CQvCtrlClass record;
+  Container parent;
+  HWND hwnd = nullptr;
+  PLEditText10* edit = nullptr;
+};
+
+// The persisted stream: version and the core's part, then the control's own.
+std::vector<uint8_t> Stream(std::initializer_list<uint8_t> own) {
+  CQvPropWriter out;
+  QvStockProps stock;
+  stock.version = 0x00010002;
+  EXPECT_EQ(QvWriteStockProps(out, true, stock), S_OK);
+  std::vector<uint8_t> data = out.data();
+  data.insert(data.end(), own);
+  return data;
+}
+
+TEST_F(EditText, PersistedPropertiesLoadAndBadBlocksAreRefused) {
+  {
+    PLEditText10 fresh;
+    auto data = Stream({1, 0, 1, 1, 0, 1, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xEE, 0xEE});
+    CQvPropReader in(data);
+    ASSERT_EQ(fresh.GetCtrl()->DoPropExchange(in), S_OK);
+    EXPECT_EQ(fresh.Ambient(), 1);
+    EXPECT_EQ(fresh.EnabledKana(), 0);
+    EXPECT_EQ(fresh.EnabledMenu(), 1);
+    EXPECT_EQ(fresh.EnabledMousePointer(), 1);
+    EXPECT_EQ(fresh.Engine()->IsMultiLine(), 0);
+    EXPECT_EQ(fresh.Engine()->GetBorderStyle(), 1);
+    EXPECT_EQ(fresh.Engine()->GetScrollBarStyle(), 0);
+    EXPECT_EQ(fresh.Engine()->GetLimitText(), 32);
+    EXPECT_EQ(fresh.PendingText(), nullptr);
+    EXPECT_EQ(fresh.PermitString(), nullptr);
+    EXPECT_EQ(fresh.ForbidString(), nullptr);
+  }
+  {
+    // A Text block "ab", waiting for the window.
+    PLEditText10 fresh;
+    auto data = Stream({1, 1, 0, 1, 1, 1, 0, 0, 0, 0x20, 0, 0, 0, 6, 0, 0, 0, 'a', 0, 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    CQvPropReader in(data);
+    ASSERT_EQ(fresh.GetCtrl()->DoPropExchange(in), S_OK);
+    EXPECT_EQ(TextOf(&fresh), u"ab");
+    EXPECT_EQ(fresh.EnabledKana(), 1);
+    EXPECT_EQ(fresh.EnabledMenu(), 0);
+    EXPECT_EQ(fresh.Engine()->IsMultiLine(), 1);
+  }
+  struct Bad {
+    const char* what;
+    std::vector<uint8_t> own;
+  } bad[] = {
+      {"count past the data", {1, 0, 1, 1, 0, 1, 0, 0, 0, 0x20, 0, 0, 0, 0x40, 0, 0, 0, 'a', 0, 0, 0}},
+      {"odd count", {1, 0, 1, 1, 0, 1, 0, 0, 0, 0x20, 0, 0, 0, 3, 0, 0, 0, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"no terminator", {1, 0, 1, 1, 0, 1, 0, 0, 0, 0x20, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"cut before the counts", {1, 0, 1, 1, 0, 1, 0, 0, 0, 0x20, 0, 0}},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.what);
+    PLEditText10 fresh;
+    CQvPropWriter out;
+    QvStockProps stock;
+    stock.version = 0x00010002;
+    QvWriteStockProps(out, true, stock);
+    std::vector<uint8_t> data = out.data();
+    data.insert(data.end(), b.own.begin(), b.own.end());
+    CQvPropReader in(data);
+    EXPECT_TRUE(FAILED(fresh.GetCtrl()->DoPropExchange(in)));
+    EXPECT_EQ(fresh.PendingText(), nullptr);
+  }
+}
+
+TEST_F(EditText, TextBeforeTheWindowWaitsAndWindowTextIsShiftJis) {
+  PLEditText10 fresh;
+  fresh.SetTextOrPending(u"漢字ab");
+  EXPECT_EQ(TextOf(&fresh), u"漢字ab");
+  fresh.SetTextOrPending(nullptr);
+  EXPECT_EQ(TextOf(&fresh), u"");
+
+  edit->SetTextOrPending(u"漢字ab");
+  EXPECT_EQ(TextOf(edit), u"漢字ab");
+  EXPECT_EQ(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0), 6);
+  char buffer[8];
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(SendMessageA(hwnd, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer)), 0);
+  EXPECT_EQ(buffer[0], 'x');
+  EXPECT_EQ(SendMessageA(hwnd, WM_GETTEXT, 4, reinterpret_cast<LPARAM>(buffer)), 3);
+  EXPECT_EQ(buffer[3], 0);
+  EXPECT_EQ(SendMessageA(hwnd, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer)), 6);
+  EXPECT_STREQ(buffer + 4, "ab");
+  // The Text property in the system code page.
+  QvPropValue v;
+  ASSERT_EQ(edit->GetCtrl()->GetProperty(9, VT_BSTR, &v), S_OK);
+  EXPECT_STREQ(static_cast<LPCSTR>(v.text), "漢字ab");
+}
+
+TEST_F(EditText, KeyboardFocusSelectsAllAndAClickDoesNot) {
+  edit->SetTextOrPending(u"hello");
+  SetFocus(parent.m_hWnd);
+  SetFocus(hwnd);
+  EXPECT_TRUE(edit->Engine()->IsAllSelected());
+  SetFocus(parent.m_hWnd);
+  SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  EXPECT_EQ(GetFocus(), hwnd);
+  EXPECT_FALSE(edit->Engine()->HasSelection());
+  SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+}
+
+TEST_F(EditText, ArrowsEnterAndTheDialogCode) {
+  // Single line: Up gives the arrows to the dialog.
+  MSG up{hwnd, WM_KEYDOWN, VK_UP, 1, 0, {0, 0}};
+  EXPECT_EQ(SendMessageA(hwnd, WM_GETDLGCODE, 0, 0), 0x81);
+  edit->PreTranslateMessage(&up);
+  EXPECT_EQ(SendMessageA(hwnd, WM_GETDLGCODE, 0, 0), 0x80);
+  MSG other{hwnd, WM_KEYDOWN, 'A', 1, 0, {0, 0}};
+  edit->PreTranslateMessage(&other);
+  EXPECT_EQ(SendMessageA(hwnd, WM_GETDLGCODE, 0, 0), 0x81);
+  // Single line: Enter is not the control's.
+  MSG enter{hwnd, WM_KEYDOWN, VK_RETURN, 1, 0, {0, 0}};
+  SetFocus(hwnd);
+  Type(u"ab");
+  EXPECT_EQ(parent.Changes(), 2);
+  edit->PreTranslateMessage(&enter);
+  EXPECT_EQ(edit->Engine()->GetLineCount(), 1);
+  // Multi-line: Enter breaks the line, fires KeyDown and Change, and is consumed.
+  edit->SetMultiLine(1);
+  parent.events.clear();
+  edit->PreTranslateMessage(&up);
+  EXPECT_EQ(SendMessageA(hwnd, WM_GETDLGCODE, 0, 0), 0x81);
+  EXPECT_TRUE(edit->PreTranslateMessage(&enter));
+  EXPECT_EQ(edit->Engine()->GetLineCount(), 2);
+  EXPECT_EQ(parent.events, (std::vector<DISPID>{-602, QV_EDITEVENT_CHANGE}));
+}
+
+TEST_F(EditText, TheCommandMaskFollowsTextSelectionUndoAndClipboard) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  SetFocus(hwnd);
+  struct Case {
+    const char* what;
+    void (*setup)(PLEditText10*, HWND);
+    UINT mask;
+  } cases[] = {
+      {"empty", [](PLEditText10*, HWND) {}, 0},
+      {"typed, nothing selected",
+       [](PLEditText10*, HWND h) {
+         SendMessageA(h, WM_CHAR, 'a', 1);
+         SendMessageA(h, WM_CHAR, 'b', 1);
+       },
+       QV_EDITMASK_UNDO | QV_EDITMASK_SELECTALL},
+      {"all selected", [](PLEditText10* e, HWND) { e->Engine()->SelectAll(); },
+       QV_EDITMASK_UNDO | QV_EDITMASK_CUT | QV_EDITMASK_COPY | QV_EDITMASK_DELETE},
+      {"copied", [](PLEditText10* e, HWND) { e->RunCommand(QV_EDITCMD_COPY); },
+       QV_EDITMASK_UNDO | QV_EDITMASK_PASTE | QV_EDITMASK_SELECTALL},
+      {"selection disabled", [](PLEditText10* e, HWND) { e->SetSelectionEnabled(0); },
+       QV_EDITMASK_UNDO | QV_EDITMASK_PASTE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.setup(edit, hwnd);
+    EXPECT_EQ(edit->CommandMask(), c.mask);
+  }
+  // The delete command through the window: Change and the modified flag.
+  edit->SetSelectionEnabled(1);
+  edit->Engine()->SelectAll();
+  edit->Engine()->SetModify(0);
+  parent.events.clear();
+  SendMessageA(hwnd, WM_COMMAND, QV_EDITCMD_DELETE, 0);
+  EXPECT_EQ(TextOf(edit), u"");
+  EXPECT_EQ(edit->Engine()->GetModify(), 1);
+  EXPECT_EQ(parent.Changes(), 1);
+  // Nothing to delete: no Change.
+  SendMessageA(hwnd, WM_COMMAND, QV_EDITCMD_DELETE, 0);
+  EXPECT_EQ(parent.Changes(), 1);
+  // A command from a control (a handle) is not the menu's.
+  SendMessageA(hwnd, WM_COMMAND, QV_EDITCMD_PASTE, reinterpret_cast<LPARAM>(hwnd));
+  EXPECT_EQ(TextOf(edit), u"");
+  SendMessageA(hwnd, WM_COMMAND, QV_EDITCMD_PASTE, 0);
+  EXPECT_EQ(TextOf(edit), u"ab");
+}
+
+TEST_F(EditText, AnInputMethodResultOverAllTheTextSendsANullReadingThenTheNewOne) {
+  edit->SetEnabledKana(1);
+  SetFocus(hwnd);
+  edit->SetTextOrPending(u"old");
+  edit->Engine()->SelectAll();
+  HIMC context = ImmGetContext(hwnd);
+  ASSERT_NE(context, nullptr);
+  ImmSetOpenStatus(context, TRUE);
+  ImmReleaseContext(hwnd, context);
+  parent.readings.clear();
+  parent.events.clear();
+  ASSERT_TRUE(pel::user::ImeCommit(hwnd, u"山田"));
+  EXPECT_EQ(TextOf(edit), u"山田");
+  EXPECT_EQ(parent.readings, (std::vector<std::u16string>{u"<null>", u"山田"}));
+  EXPECT_EQ(parent.Changes(), 1);
+  // Not everything selected: the reading goes at once.
+  parent.readings.clear();
+  ASSERT_TRUE(pel::user::ImeCommit(hwnd, u"太郎"));
+  EXPECT_EQ(TextOf(edit), u"山田太郎");
+  EXPECT_EQ(parent.readings, (std::vector<std::u16string>{u"太郎"}));
+  // Without EnabledKana nothing is announced.
+  edit->SetEnabledKana(0);
+  parent.readings.clear();
+  ASSERT_TRUE(pel::user::ImeCommit(hwnd, u"様"));
+  EXPECT_TRUE(parent.readings.empty());
+}
+
+TEST_F(EditText, TheWheelScrollsOnlyReadOnlyText) {
+  Make(0);
+  edit->SetMultiLine(1);
+  std::u16string many;
+  for (int i = 0; i < 30; ++i) many += u"line\r\n";
+  edit->SetTextOrPending(many.c_str());
+  edit->Engine()->SetSel(0, 0);
+  const int first = edit->Engine()->GetFirstVisibleLine();
+  SendMessageA(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+  EXPECT_EQ(edit->Engine()->GetFirstVisibleLine(), first);
+  edit->SetReadOnly(1);
+  EXPECT_EQ(SendMessageA(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0), 1);
+  EXPECT_GT(edit->Engine()->GetFirstVisibleLine(), first);
+  const int down = edit->Engine()->GetFirstVisibleLine();
+  SendMessageA(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+  EXPECT_LT(edit->Engine()->GetFirstVisibleLine(), down);
+}
+
+TEST_F(EditText, SelectionChangeReportsTheStartAndEndOfASelection) {
+  SetFocus(hwnd);
+  Type(u"abc");
+  parent.selectionStates.clear();
+  edit->Engine()->SelectAll();
+  edit->Engine()->CancelSelection();
+  EXPECT_EQ(parent.selectionStates, (std::vector<int>{1, 0}));
+}
+
+TEST_F(EditText, WithoutItsMenuResourceTheContextMenuShowsNothingAndReturns) {
+  edit->SetTextOrPending(u"abc");
+  EXPECT_EQ(SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1), 0);
+  edit->SetReadOnly(1);
+  SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(10, 10));
+  MINMAXINFO info{};
+  SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 5 * LOWORD(GetDialogBaseUnits()) + 4);
+  EXPECT_EQ(info.ptMinTrackSize.y, HIWORD(GetDialogBaseUnits()) + 4);
+}
+
+// The control's first paint shows the text set before it; the picture for a look.
+TEST_F(EditText, TheFirstPaintShowsThePendingText) {
+  edit->SetTextOrPending(u"漢字 text");
+  InvalidateRect(hwnd, nullptr, TRUE);
+  UpdateWindow(hwnd);
+  EXPECT_EQ(edit->PendingText(), nullptr);
+  EXPECT_EQ(TextOf(edit), u"漢字 text");
+  HDC dc = GetDC(hwnd);
+  int dark = 0;
+  for (int y = 2; y < 30; ++y)
+    for (int x = 2; x < 100; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      dark += GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+    }
+  ReleaseDC(hwnd, dc);
+  EXPECT_GT(dark, 20);
+  if (const char* dir = std::getenv("PEL_TEST_PNG_DIR")) pel::gdi::SaveWindowPng(parent.m_hWnd, std::string(dir) + "/edittext.png");
+}
+
+}  // namespace
