@@ -1,0 +1,241 @@
+// The drop list's content and the shared list view behaviour, on a window-less view whose
+// items area is fixed: paging and moves, the sort orders and their insertion numbers, finding,
+// deleting and the one-column layout.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qvkit/qvdroplist.h"
+#include "user/dialogs.h"
+#include "user/user.h"
+
+namespace {
+
+// A list of `rows` rows of 10 pixels, 100 wide.
+struct TestView : CQvDropListView {
+  explicit TestView(int rows, int height = 10) : CQvDropListView(nullptr), rows_(rows), height_(height) {
+    ListLayout()->SetItemHeight(height);
+    layout_->Recalc();
+    layout_->EnsureVisible(nullptr);
+  }
+  RECT GetViewRect() const override { return {0, 0, 100, rows_ * height_}; }
+  void Add(const char16_t* text) { AddItem(new CqvDropListTextItem(text), model_->GetCount()); }
+  void Fill(int n) {
+    for (int i = 0; i < n; ++i) Add(std::u16string(1, static_cast<char16_t>(u'a' + i)).c_str());
+    layout_->EnsureVisible(model_->GetHeadItem());
+  }
+  int At(CqvListItem* item) { return model_->IndexOf(item); }
+  // The texts in list order.
+  std::vector<std::u16string> Order() {
+    std::vector<std::u16string> out;
+    CqvListItem* it = model_->GetHeadItem();
+    for (int i = 0; i < model_->GetCount(); ++i, it = model_->GetNextItem(it)) out.push_back(Text(it)->text);
+    return out;
+  }
+  // The insertion numbers in list order.
+  std::vector<int> Numbers() {
+    std::vector<int> out;
+    CqvListItem* it = model_->GetHeadItem();
+    for (int i = 0; i < model_->GetCount(); ++i, it = model_->GetNextItem(it)) out.push_back(it->index);
+    return out;
+  }
+  std::u16string FirstCell() { return layout_->GetCell(0)->item ? Text(layout_->GetCell(0)->item)->text : u"-"; }
+  int rows_, height_;
+};
+
+using Texts = std::vector<std::u16string>;
+
+TEST(KitListView, PagingByRowsLandsOnTheSpecifiedItems) {
+  struct Case {
+    int items, current;
+    bool down;
+    int expected, first;
+  } cases[] = {
+      {12, 2, false, 0, 0},  {12, 9, false, 5, 5},  {12, 3, true, 7, 3},
+      {12, 10, true, 11, 7},  // past the end: the last item, the last full page
+      {12, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TestView v(5);
+    v.Fill(c.items);
+    v.Layout()->EnsureVisible(v.Model()->GetItemAt(c.current));
+    v.SetCurItem(v.Model()->GetItemAt(c.current));
+    v.OnKeyDown(c.down ? VK_NEXT : VK_PRIOR);
+    EXPECT_EQ(v.At(v.Current()), c.expected) << c.current << (c.down ? " down" : " up");
+    EXPECT_EQ(v.At(v.Layout()->FirstVisible()), c.first) << c.current;
+  }
+}
+
+TEST(KitListView, MovesHomeEndAndClicks) {
+  TestView empty(5);
+  for (UINT vk : {VK_UP, VK_DOWN, VK_HOME, VK_END, VK_PRIOR, VK_NEXT, VK_SPACE}) empty.OnKeyDown(vk);
+  EXPECT_EQ(empty.Current(), nullptr);
+
+  TestView v(5);
+  v.Fill(8);
+  v.OnKeyDown(VK_DOWN);  // no current item: nothing
+  EXPECT_EQ(v.Current(), nullptr);
+  v.OnKeyDown(VK_UP);  // no current item: the first
+  EXPECT_EQ(v.At(v.Current()), 0);
+  v.OnKeyDown(VK_DOWN);
+  EXPECT_EQ(v.At(v.Current()), 1);
+  v.OnKeyDown(VK_END);
+  EXPECT_EQ(v.At(v.Current()), 7);
+  EXPECT_EQ(v.At(v.Layout()->FirstVisible()), 3);
+  v.OnKeyDown(VK_HOME);
+  EXPECT_EQ(v.At(v.Current()), 0);
+  EXPECT_EQ(v.At(v.Layout()->FirstVisible()), 0);
+  // The base does not scroll on a move past the visible cells.
+  v.SetCurItem(v.Model()->GetItemAt(4));
+  v.OnKeyDown(VK_DOWN);
+  EXPECT_EQ(v.At(v.Current()), 4);
+
+  v.OnLButtonDown(0, 5, 25);  // row 2
+  EXPECT_EQ(v.At(v.Current()), 2);
+  v.OnMouseMove(0, 5, 35);  // no button: nothing
+  EXPECT_EQ(v.At(v.Current()), 2);
+  v.OnMouseMove(MK_LBUTTON, 5, 35);
+  EXPECT_EQ(v.At(v.Current()), 3);
+  v.OnLButtonDown(0, 500, 5);  // outside every cell
+  EXPECT_EQ(v.At(v.Current()), 3);
+
+  TestView few(5);
+  few.Fill(2);
+  few.SetCurItem(few.Model()->GetHeadItem());
+  few.OnLButtonDown(0, 5, 45);  // an empty cell
+  EXPECT_EQ(few.At(few.Current()), 0);
+}
+
+TEST(DropListOrder, AscendingDescendingAndInsertionOrders) {
+  TestView v(5);
+  v.SetSortMode(1);
+  for (const char16_t* t : {u"b", u"a", u"c"}) v.Add(t);
+  EXPECT_EQ(v.Order(), (Texts{u"a", u"b", u"c"}));
+  EXPECT_EQ(v.Numbers(), (std::vector<int>{1, 0, 2}));
+  v.SetSortMode(2);
+  EXPECT_EQ(v.Order(), (Texts{u"c", u"b", u"a"}));
+  v.SetSortMode(0);
+  EXPECT_EQ(v.Order(), (Texts{u"b", u"a", u"c"}));
+  EXPECT_EQ(v.At(v.Model()->GetItemAt(2)), 2);
+  v.SetSortMode(7);  // refused
+  EXPECT_EQ(v.GetSortMode(), 0);
+  // Back to a sort from insertion order sorts again, with what was added unsorted.
+  v.Add(u"0");
+  v.SetSortMode(2);
+  EXPECT_EQ(v.Order(), (Texts{u"c", u"b", u"a", u"0"}));
+  v.SetSortMode(0);
+  EXPECT_EQ(v.Order(), (Texts{u"b", u"a", u"c", u"0"}));
+}
+
+TEST(DropListOrder, SortedAddsAnswerTheirPositionAndDeletionsKeepNumbers) {
+  TestView v(5);
+  v.SetSortMode(1);
+  auto add = [&](const char16_t* t) {
+    auto* item = new CqvDropListTextItem(t);
+    v.AddItem(item, v.Model()->GetCount());
+    return v.Model()->IndexOf(item);
+  };
+  EXPECT_EQ(add(u"pear"), 0);
+  EXPECT_EQ(add(u"apple"), 0);
+  EXPECT_EQ(add(u"quince"), 2);
+  EXPECT_EQ(add(u"banana"), 1);
+  EXPECT_EQ(v.Order(), (Texts{u"apple", u"banana", u"pear", u"quince"}));
+  v.DeleteItem(0);  // apple, the second one added
+  EXPECT_EQ(v.Order(), (Texts{u"banana", u"pear", u"quince"}));
+  EXPECT_EQ(v.Numbers(), (std::vector<int>{2, 0, 1}));
+  v.DeleteItem(3);  // outside the list
+  v.DeleteItem(-1);
+  EXPECT_EQ(v.Model()->GetCount(), 3);
+  v.SetSortMode(0);
+  EXPECT_EQ(v.Order(), (Texts{u"pear", u"quince", u"banana"}));
+}
+
+TEST(DropListOrder, SupplementaryCharactersSortInCodeUnitOrder) {
+  // U+1F600 is the pair D83D DE00, below U+FF5E in code units though above it as a code point;
+  // a difference whose low 16 bits are zero (U+10041 against U+0041) must still order them.
+  EXPECT_LT(QvCompareText16(u"\U0001F600", u"\uFF5E"), 0);
+  EXPECT_EQ(QvCompareText16(u"\U00010041", u"\U00010041"), 0);
+  EXPECT_GT(QvCompareText16(u"ab", u"a"), 0);
+  EXPECT_EQ(QvCompareText16(nullptr, u""), 0);
+  TestView v(5);
+  v.SetSortMode(1);
+  for (const char16_t* t : {u"\uFF5E", u"z", u"\U0001F600", u"\uE000"}) v.Add(t);
+  EXPECT_EQ(v.Order(), (Texts{u"z", u"\U0001F600", u"\uE000", u"\uFF5E"}));
+  v.SetSortMode(0);
+  v.SetSortMode(1);  // the quick sort gives the same
+  EXPECT_EQ(v.Order(), (Texts{u"z", u"\U0001F600", u"\uE000", u"\uFF5E"}));
+}
+
+TEST(DropListFind, PrefixExactCaseAndWrapAround) {
+  TestView v(5);
+  for (const char16_t* t : {u"abc", u"", u"Abd", u"x", u"ab", u"y", u"z", u"w"}) v.Add(t);
+  CQvListModel* m = v.Model();
+  auto find = [&](const char16_t* text, int start, bool exact, bool cs) {
+    CqvDropListTextItem* hit = v.FindString(text, m->GetItemAt(start), exact, cs);
+    return hit ? v.At(hit) : -1;
+  };
+  EXPECT_EQ(find(u"AB", 0, false, false), 0);
+  EXPECT_EQ(find(u"AB", 0, false, true), -1);
+  EXPECT_EQ(find(u"Ab", 1, false, true), 2);
+  EXPECT_EQ(find(u"", 0, false, false), 1);  // an empty text matches only an empty item
+  EXPECT_EQ(find(u"ab", 0, true, false), 4);
+  EXPECT_EQ(find(u"abd", 5, false, false), 2);  // around the end
+  EXPECT_EQ(find(u"q", 3, false, false), -1);
+  TestView none(5);
+  EXPECT_EQ(none.FindString(u"a", nullptr, false, false), nullptr);
+}
+
+TEST(DropListEdit, DeletingMovesCurrentAndFirstVisible) {
+  TestView v(5);
+  v.Fill(3);
+  v.SetCurItem(v.Model()->GetItemAt(1));
+  v.DeleteItem(1);
+  EXPECT_EQ(v.Text(v.Current())->text, u"c");
+  EXPECT_EQ(v.SelectionItem(), v.Current());
+  v.DeleteItem(1);  // the last item, current
+  EXPECT_EQ(v.Text(v.Current())->text, u"a");
+  EXPECT_EQ(v.FirstCell(), u"a");
+  v.DeleteItem(0);
+  EXPECT_EQ(v.Current(), nullptr);
+  EXPECT_EQ(v.Model()->GetCount(), 0);
+
+  TestView w(3);
+  w.Fill(6);
+  w.Layout()->EnsureVisible(w.Model()->GetItemAt(2));
+  w.DeleteItem(2);  // the first visible item
+  EXPECT_EQ(w.FirstCell(), u"d");
+}
+
+TEST(DropListEdit, InsertingIntoTheVisibleCells) {
+  TestView v(3);
+  v.Fill(5);
+  v.InsertItemAt(new CqvDropListTextItem(u"new"), 0);
+  EXPECT_EQ(v.FirstCell(), u"new");
+  v.InsertItemAt(new CqvDropListTextItem(u"mid"), 2);
+  std::vector<std::u16string> cells;
+  for (int i = 0; i < 3; ++i) cells.push_back(v.Text(v.Layout()->GetCell(i)->item)->text);
+  EXPECT_EQ(cells, (Texts{u"new", u"a", u"mid"}));
+  EXPECT_EQ(v.Order(), (Texts{u"new", u"a", u"mid", u"b", u"c", u"d", u"e"}));
+  for (int i = 0; i < v.Model()->GetCount(); ++i) EXPECT_EQ(v.At(v.Model()->GetItemAt(i)), i);
+  v.RemoveAll();
+  EXPECT_EQ(v.Model()->GetCount(), 0);
+}
+
+TEST(DropListLayout, OneFullWidthCellPerItemHeight) {
+  TestView v(7, 16);
+  ASSERT_EQ(v.Layout()->GetCellCount(), 7);
+  for (int i = 0; i < 7; ++i) {
+    const RECT r = v.Layout()->GetCell(i)->rect;
+    EXPECT_EQ(r.top, i * 16);
+    EXPECT_EQ(r.bottom - r.top, 16);
+    EXPECT_EQ(r.right - r.left, 100);
+  }
+  SIZE none = v.MeasureText(u"abc");  // no text context: nothing to measure with
+  EXPECT_EQ(none.cx, 0);
+  int widest = 5;
+  v.MeasureItem(u"abc", widest);
+  EXPECT_EQ(widest, 5);
+}
+
+}  // namespace
