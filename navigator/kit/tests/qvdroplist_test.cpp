@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mfc/afxwin.h"
 #include "qvkit/qvdroplist.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -236,6 +237,92 @@ TEST(DropListLayout, OneFullWidthCellPerItemHeight) {
   int widest = 5;
   v.MeasureItem(u"abc", widest);
   EXPECT_EQ(widest, 5);
+}
+
+}  // namespace
+
+namespace {
+
+struct PaintHost : CWnd {
+  CQvDropListView* view = nullptr;
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (!view) return CWnd::WindowProc(msg, w, l);
+    if (msg == WM_ERASEBKGND) return 1;
+    if (msg != WM_PAINT) return CWnd::WindowProc(msg, w, l);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    RECT r;
+    ::GetClientRect(m_hWnd, &r);
+    view->Paint(dc, r, ps.rcPaint);
+    EndPaint(m_hWnd, &ps);
+    return 0;
+  }
+};
+
+int CountColour(HWND hwnd, COLORREF colour, const RECT& r) {
+  HDC dc = GetDC(hwnd);
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == colour;
+  ReleaseDC(hwnd, dc);
+  return n;
+}
+
+TEST(DropListPaint, OnTheDisplayFrameRowsAndChosenItem) {
+  CWnd frame;
+  PaintHost host;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE, 0, 0, 160, 120, nullptr, nullptr));
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "drop", WS_CHILD | WS_VISIBLE, 10, 10, 120, 84, frame.m_hWnd, nullptr));
+  HFONT font = CreateFontA(16, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
+  TKSETUP setup;
+  TkInitSetup(&setup);
+  HTKCONTEXT tk = TkCreateContext(&setup);
+  LOGFONTW lf{};
+  lf.lfHeight = 16;
+  lf.lfWeight = 400;
+  lf.lfCharSet = 128;
+  const char16_t face[] = u"ＭＳ ゴシック";
+  for (size_t i = 0; i + 1 < sizeof(face) / sizeof(face[0]); ++i) lf.lfFaceName[i] = face[i];
+  HTKFONT tkFont = TkCreateFont(tk, &lf, 0);
+  {
+    CQvDropListView view(host.m_hWnd);
+    view.listFont = font;
+    view.textContext = tk;
+    view.textFont = tkFont;
+    view.SetSortMode(1);
+    for (const char16_t* t : {u"pear", u"apple", u"日本語", u"banana", u"cherry", u"damson"})
+      view.AddItem(new CqvDropListTextItem(t), view.Model()->GetCount());
+    view.Layout()->Recalc();
+    view.Layout()->EnsureVisible(view.Model()->GetHeadItem());
+    const int h = view.ListLayout()->GetItemHeight();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(view.Layout()->GetCellCount(), (84 - 4) / h);
+    view.SetCurItem(view.Model()->GetItemAt(1));
+    view.SetCurItemSelected(true);
+    host.view = &view;
+    RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    ASSERT_TRUE(pel::gdi::SaveWindowPng(host.m_hWnd, "qvdroplist_paint.png"));
+    RECT client;
+    ::GetClientRect(host.m_hWnd, &client);
+    // The one-pixel black border.
+    EXPECT_EQ(CountColour(host.m_hWnd, RGB(0, 0, 0), {0, 0, client.right, 1}), client.right);
+    const RECT chosen = view.Layout()->GetCell(1)->rect;
+    const RECT plain = view.Layout()->GetCell(2)->rect;
+    EXPECT_GT(CountColour(host.m_hWnd, GetSysColor(COLOR_HIGHLIGHT), chosen), 0);
+    EXPECT_GT(CountColour(host.m_hWnd, GetSysColor(COLOR_HIGHLIGHTTEXT), chosen), 0);
+    EXPECT_EQ(CountColour(host.m_hWnd, GetSysColor(COLOR_HIGHLIGHT), plain), 0);
+    EXPECT_GT(CountColour(host.m_hWnd, GetSysColor(COLOR_WINDOWTEXT), plain), 0);
+    // Moving the current item repaints the two rows.
+    view.OnKeyDown(VK_DOWN);
+    EXPECT_EQ(CountColour(host.m_hWnd, GetSysColor(COLOR_HIGHLIGHT), chosen), 0);
+    EXPECT_GT(CountColour(host.m_hWnd, GetSysColor(COLOR_HIGHLIGHT), plain), 0);
+    host.view = nullptr;
+  }
+  TkReleaseFont(tkFont);
+  TkReleaseContext(tk);
+  DeleteObject(font);
+  host.DestroyWindow();
+  frame.DestroyWindow();
 }
 
 }  // namespace
