@@ -5,6 +5,7 @@
 
 #include "sundries32/sundries32.h"
 #include "user/controls.h"
+#include "user/dialogs.h"
 #include "user/user.h"
 
 // wcscmp's sign cannot be trusted here: the platform's wchar_t is 32 bits wide and its
@@ -143,7 +144,7 @@ void CQvDropListPainter::DrawBorder(HDC dc, const RECT& rect) {
 
 // --------------------------------------------------------------------------------------- view
 
-CQvDropListView::CQvDropListView(HWND owner) : CQvKitListView(owner) {
+CQvDropListView::CQvDropListView(HWND owner, CQvDropListEvents* events) : CQvKitListView(owner), events_(events) {
   model_ = new CQvDropListModel(this);
   layout_ = new CQvDropListLayout(this);
   painter_ = new CQvDropListPainter(this);
@@ -385,4 +386,254 @@ void CQvDropListView::UpdateWidestExcept(int& widest, int position, int width) {
   for (int i = 0; i < model->GetCount(); ++i, it = model->GetNextItem(it))
     if (it != gone) best = std::max(best, static_cast<int>(MeasureText(Text(it)->Text()).cx) + 2);
   widest = best;
+}
+
+// ---------------------------------------------------------------------- the open list's input
+
+CqvListItem* CQvDropListView::ItemUnder(int x, int y) const {
+  QvListCell* cell = layout_ ? layout_->HitTest(x, y) : nullptr;
+  return cell ? cell->item : nullptr;
+}
+
+void CQvDropListView::OnKeyDown(UINT vk) {
+  if (vk == VK_RETURN)
+    OnEnter();
+  else if (vk == VK_ESCAPE)
+    OnEscape();
+  else
+    CQvKitListView::OnKeyDown(vk);
+}
+
+void CQvDropListView::OnLButtonDown(UINT, int x, int y) {
+  CqvListItem* item = ItemUnder(x, y);
+  if (!item) return;
+  SetCurItemSelected(true);
+  OnCurrentChange(current_, item, TRUE);
+}
+
+void CQvDropListView::OnMouseMove(UINT flags, int x, int y) {
+  if (flags & MK_LBUTTON) TrackScrollTimers(x, y);
+  CqvListItem* item = ItemUnder(x, y);
+  if (!item) return;
+  SetCurItemSelected(true);
+  CqvListItem* old = current_;
+  if (item != current_) OnCurrentChange(current_, item, TRUE);
+  if (events_) events_->NotifyTrack(old, item, 0);
+}
+
+void CQvDropListView::OnLButtonUp() {
+  POINT pt{-1, -1};
+  if (hwnd_ && GetCursorPos(&pt)) ScreenToClient(hwnd_, &pt);
+  OnLButtonUpAt(pt.x, pt.y);
+}
+
+void CQvDropListView::OnLButtonUpAt(int x, int y) {
+  StopScrollTimers();
+  CqvListItem* item = ItemUnder(x, y);
+  if (!item) return;
+  if (item != selectionItem_) OnCurrentChange(selectionItem_, item, TRUE);
+  if (events_) events_->NotifyClick(selectionItem_, item, 1);
+}
+
+void CQvDropListView::OnLButtonDblClk(UINT, int x, int y) {
+  CqvListItem* item = ItemUnder(x, y);
+  if (!item) return;
+  CqvListItem* old = current_;
+  OnCurrentChange(current_, item, TRUE);
+  if (events_) events_->NotifyDblClk(old, item, 1);
+}
+
+void CQvDropListView::Notify(Direction d, CqvListItem* o, CqvListItem* n, int changed) {
+  if (!events_) return;
+  switch (d) {
+    case kUp: events_->NotifyUp(o, n, changed); break;
+    case kDown: events_->NotifyDown(o, n, changed); break;
+    case kRight: events_->NotifyRight(o, n, changed); break;
+    case kLeft: events_->NotifyLeft(o, n, changed); break;
+  }
+}
+
+void CQvDropListView::ScrollOneRow(CqvListItem* target, bool up) {
+  CqvListItem* old = current_;
+  OnCurrentChange(old, target, FALSE);
+  if (!hwnd_) {
+    if (up)
+      layout_->ScrollUpRows(1);
+    else
+      layout_->ScrollDownRows(1);
+    return;
+  }
+  InvalidateItem(old, FALSE);
+  UpdateWindow(hwnd_);
+  const int h = layout_->GetCell(0)->rect.bottom - layout_->GetCell(0)->rect.top;
+  if (up) {
+    layout_->ScrollUpRows(1);
+    painter_->ScrollContentDown(h, TRUE);
+  } else {
+    layout_->ScrollDownRows(1);
+    painter_->ScrollContentUp(h, TRUE);
+  }
+}
+
+void CQvDropListView::MoveOne(Direction d) {
+  if (!layout_->HasCells()) return;
+  CqvListItem* p = current_;
+  const bool up = d == kUp || d == kLeft;
+  CqvListItem* t;
+  if (up) {
+    t = p ? layout_->GetItemUp(p) : nullptr;
+    if (!t) t = model_->GetHeadItem();
+  } else if (!p) {
+    t = model_->GetHeadItem();
+  } else {
+    t = layout_->GetItemDown(p);
+    if (!t) t = model_->GetTailItem();
+  }
+  if (!IsVisible(p)) {
+    if (t && t != p) {
+      OnCurrentChange(p, t, IsVisible(t));
+      Notify(d, p, t, 1);
+    }
+    ScrollCurrentIntoView();
+    return;
+  }
+  if (t == p) {
+    Notify(d, p, nullptr, 0);
+  } else if (!IsVisible(t)) {
+    Notify(d == kLeft ? kUp : d, p, t, 1);
+    ScrollOneRow(t, up);
+  } else {
+    OnCurrentChange(p, t, TRUE);
+    Notify(d, p, t, 1);
+  }
+}
+
+void CQvDropListView::MoveUp(int) { MoveOne(kUp); }
+void CQvDropListView::MoveDown(int) { MoveOne(kDown); }
+void CQvDropListView::MoveRight(int) { MoveOne(kRight); }
+void CQvDropListView::MoveLeft(int) { MoveOne(kLeft); }
+
+void CQvDropListView::MoveHome(int mods) {
+  CqvListItem* p = current_;
+  CQvKitListView::MoveHome(mods);
+  if (events_) events_->NotifyHome(p, model_->GetHeadItem(), 1);
+}
+
+void CQvDropListView::MoveEnd(int mods) {
+  CqvListItem* p = current_;
+  CQvKitListView::MoveEnd(mods);
+  if (events_) events_->NotifyEnd(p, model_->GetTailItem(), 1);
+}
+
+void CQvDropListView::MovePageUp(int) {
+  if (!model_->GetCount() || !layout_->HasCells()) return;
+  const int rows = layout_->GetRows(), n = std::max(1, layout_->GetColumns());
+  if (rows < 2) return;
+  CqvListItem* p = current_;
+  const int q = p ? model_->IndexOf(p) : -1;
+  int target, first;
+  if (q < n * (rows - 1)) {
+    target = q < 0 ? 0 : q % n;
+    first = 0;
+  } else {
+    target = q - n * (rows - 1);
+    first = n * (target / n);
+  }
+  ScrollToFirst(model_->GetItemAt(first));
+  CqvListItem* item = target < model_->GetCount() ? model_->GetItemAt(target) : model_->GetHeadItem();
+  if (item != current_) OnCurrentChange(current_, item, TRUE);
+  if (events_) events_->NotifyPageUp(p, item, 1);
+}
+
+void CQvDropListView::MovePageDown(int mods) {
+  if (!model_->GetCount() || !layout_->HasCells()) return;
+  const int rows = layout_->GetRows(), n = std::max(1, layout_->GetColumns());
+  if (rows < 2) {
+    MoveDown(mods);
+    return;
+  }
+  CqvListItem* p = current_;
+  const int q = p ? model_->IndexOf(p) : -1;
+  const int target = q + n * (rows - 1);
+  const int first = q < 0 ? 0 : n * (q / n);
+  ScrollToFirst(model_->GetItemAt(first));
+  CqvListItem* item = target < model_->GetCount() ? model_->GetItemAt(target) : model_->GetTailItem();
+  if (item != current_) OnCurrentChange(current_, item, TRUE);
+  if (events_) events_->NotifyPageDown(p, item, 1);
+}
+
+void CQvDropListView::OnEnter() {
+  if (!events_) return;
+  CqvListItem* s = selectionItem_;
+  if (!current_)
+    events_->NotifyEnter(s, nullptr, 1);
+  else
+    events_->NotifyEnter(s, current_, current_ != s);
+}
+
+void CQvDropListView::SetCurNumber(int position) {
+  CqvListItem* item = position < 0 ? nullptr : ListModel()->FindByIndex(position);
+  OnCurrentChange(current_, item, FALSE);
+}
+
+void CQvDropListView::StopScrollTimers() {
+  if (!hwnd_) return;
+  for (UINT_PTR id = 1; id <= 4; ++id) KillTimer(hwnd_, id);
+}
+
+void CQvDropListView::TrackScrollTimers(int x, int y) {
+  if (!layout_->HasCells() || !current_ || !hwnd_) return;
+  const int k = layout_->FindCellOfItem(current_);
+  if (k < 0) return;
+  const RECT area = GetItemArea();
+  const bool inside = x >= area.left && x <= area.right;
+  if (y < area.top && inside) {
+    if (k < layout_->GetColumns()) {
+      SetTimer(hwnd_, 1, 30, nullptr);
+      KillTimer(hwnd_, 2);
+    }
+  } else if ((y >= area.top && y <= area.bottom) || !inside) {
+    KillTimer(hwnd_, 1);
+    KillTimer(hwnd_, 2);
+  } else if (k >= layout_->GetCellCount() - layout_->GetColumns()) {
+    SetTimer(hwnd_, 2, 30, nullptr);
+    KillTimer(hwnd_, 1);
+  } else {
+    return;
+  }
+  KillTimer(hwnd_, 3);
+  KillTimer(hwnd_, 4);
+}
+
+void CQvDropListView::OnTimer(UINT_PTR id) {
+  if (id == 1) ScrollUpOne();
+  if (id == 2) ScrollDownOne();
+}
+
+void CQvDropListView::ScrollUpOne() {
+  if (!current_) return;
+  if (!IsVisible(current_)) {
+    ScrollCurrentIntoView();
+    return;
+  }
+  CqvListItem* t = layout_->GetItemUp(current_);
+  if (!t) return;
+  if (IsVisible(t))
+    OnCurrentChange(current_, t, TRUE);
+  else
+    ScrollOneRow(t, true);
+}
+
+void CQvDropListView::ScrollDownOne() {
+  if (!current_) return;
+  if (!IsVisible(current_)) {
+    ScrollCurrentIntoView();
+    return;
+  }
+  CqvListItem* t = layout_->GetItemDown(current_);
+  if (!t) return;
+  if (IsVisible(t))
+    OnCurrentChange(current_, t, TRUE);
+  else
+    ScrollOneRow(t, false);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mfc/afxwin.h"
@@ -47,6 +48,25 @@ struct TestView : CQvDropListView {
 
 using Texts = std::vector<std::u16string>;
 
+// The base behaviour on a plain one-column grid of 10-pixel rows.
+struct GridLayout : CQvListLayout {
+  using CQvListLayout::CQvListLayout;
+  void Recalc() override { BuildCells({0, 0, 100, rows_ * 10}, 100, 10); }
+};
+
+struct KitView : CQvKitListView {
+  KitView(int rows, int items) : CQvKitListView(nullptr) {
+    model_ = new CQvListModel(this);
+    layout_ = new GridLayout(this);
+    layout_->SetRows(rows);
+    layout_->Recalc();
+    for (int i = 0; i < items; ++i) model_->AddItem(new CqvListItem);
+    layout_->EnsureVisible(model_->GetHeadItem());
+  }
+  RECT GetViewRect() const override { return {0, 0, 100, layout_->GetRows() * 10}; }
+  int At(CqvListItem* item) { return model_->IndexOf(item); }
+};
+
 TEST(KitListView, PagingByRowsLandsOnTheSpecifiedItems) {
   struct Case {
     int items, current;
@@ -58,8 +78,7 @@ TEST(KitListView, PagingByRowsLandsOnTheSpecifiedItems) {
       {12, 0, false, 0, 0},
   };
   for (const Case& c : cases) {
-    TestView v(5);
-    v.Fill(c.items);
+    KitView v(5, c.items);
     v.Layout()->EnsureVisible(v.Model()->GetItemAt(c.current));
     v.SetCurItem(v.Model()->GetItemAt(c.current));
     v.OnKeyDown(c.down ? VK_NEXT : VK_PRIOR);
@@ -69,12 +88,11 @@ TEST(KitListView, PagingByRowsLandsOnTheSpecifiedItems) {
 }
 
 TEST(KitListView, MovesHomeEndAndClicks) {
-  TestView empty(5);
+  KitView empty(5, 0);
   for (UINT vk : {VK_UP, VK_DOWN, VK_HOME, VK_END, VK_PRIOR, VK_NEXT, VK_SPACE}) empty.OnKeyDown(vk);
   EXPECT_EQ(empty.Current(), nullptr);
 
-  TestView v(5);
-  v.Fill(8);
+  KitView v(5, 8);
   v.OnKeyDown(VK_DOWN);  // no current item: nothing
   EXPECT_EQ(v.Current(), nullptr);
   v.OnKeyDown(VK_UP);  // no current item: the first
@@ -101,8 +119,7 @@ TEST(KitListView, MovesHomeEndAndClicks) {
   v.OnLButtonDown(0, 500, 5);  // outside every cell
   EXPECT_EQ(v.At(v.Current()), 3);
 
-  TestView few(5);
-  few.Fill(2);
+  KitView few(5, 2);
   few.SetCurItem(few.Model()->GetHeadItem());
   few.OnLButtonDown(0, 5, 45);  // an empty cell
   EXPECT_EQ(few.At(few.Current()), 0);
@@ -223,6 +240,100 @@ TEST(DropListEdit, InsertingIntoTheVisibleCells) {
   EXPECT_EQ(v.Model()->GetCount(), 0);
 }
 
+struct Recorder : CQvDropListEvents {
+  CQvDropListView* view = nullptr;
+  std::vector<std::string> log;
+  void Add(const char* what, CqvListItem* o, CqvListItem* n, int changed) {
+    log.push_back(std::string(what) + " " + std::to_string(view->Model()->IndexOf(o)) + ">" +
+                  std::to_string(view->Model()->IndexOf(n)) + " " + std::to_string(changed));
+  }
+  void NotifyUp(CqvListItem* o, CqvListItem* n, int c) override { Add("up", o, n, c); }
+  void NotifyDown(CqvListItem* o, CqvListItem* n, int c) override { Add("down", o, n, c); }
+  void NotifyLeft(CqvListItem* o, CqvListItem* n, int c) override { Add("left", o, n, c); }
+  void NotifyPageUp(CqvListItem* o, CqvListItem* n, int c) override { Add("pgup", o, n, c); }
+  void NotifyPageDown(CqvListItem* o, CqvListItem* n, int c) override { Add("pgdn", o, n, c); }
+  void NotifyHome(CqvListItem* o, CqvListItem* n, int c) override { Add("home", o, n, c); }
+  void NotifyEnd(CqvListItem* o, CqvListItem* n, int c) override { Add("end", o, n, c); }
+  void NotifyEnter(CqvListItem* o, CqvListItem* n, int c) override { Add("enter", o, n, c); }
+  void NotifyClick(CqvListItem* o, CqvListItem* n, int c) override { Add("click", o, n, c); }
+  void NotifyTrack(CqvListItem* o, CqvListItem* n, int c) override { Add("track", o, n, c); }
+  void NotifyEscape(int v) override { log.push_back("escape " + std::to_string(v)); }
+};
+
+using Log = std::vector<std::string>;
+
+TEST(DropListKeys, MovesNotifyAndScrollOneRowAtTheEdges) {
+  TestView v(7);
+  Recorder r;
+  r.view = &v;
+  v.SetEvents(&r);
+  v.Fill(9);
+  v.OnKeyDown(VK_DOWN);  // no current item: the first
+  v.SetCurNumber(6);     // the last visible row
+  v.OnKeyDown(VK_DOWN);  // one row beyond: scrolls
+  EXPECT_EQ(v.GetCurNumber(), 7);
+  EXPECT_EQ(v.FirstCell(), u"b");
+  v.OnKeyDown(VK_DOWN);
+  v.OnKeyDown(VK_DOWN);  // the bottom reached
+  EXPECT_EQ(v.GetCurNumber(), 8);
+  EXPECT_EQ(v.FirstCell(), u"c");
+  v.SetCurNumber(2);     // the first visible row
+  v.OnKeyDown(VK_LEFT);  // Left scrolls up too, told as Up
+  EXPECT_EQ(v.FirstCell(), u"b");
+  v.OnKeyDown(VK_UP);
+  v.OnKeyDown(VK_UP);  // the top reached: told as no change
+  v.SetCurNumber(8);   // out of view: moving brings it back into view
+  v.OnKeyDown(VK_LEFT);
+  EXPECT_EQ(v.FirstCell(), u"b");
+  EXPECT_EQ(r.log, (Log{"down -1>0 1", "down 6>7 1", "down 7>8 1", "down 8>-1 0", "up 2>1 1", "up 1>0 1",
+                        "up 0>-1 0", "left 8>7 1"}));
+  v.SetCurNumber(0);
+  EXPECT_EQ(v.GetCurNumber(), 0);
+  r.log.clear();
+  v.OnKeyDown(VK_NEXT);
+  v.OnKeyDown(VK_NEXT);
+  v.OnKeyDown(VK_PRIOR);
+  v.OnKeyDown(VK_HOME);
+  v.OnKeyDown(VK_END);
+  v.SetSelectionItem(v.Model()->GetItemAt(2));
+  v.OnKeyDown(VK_RETURN);
+  v.SetCurNumber(2);
+  v.OnKeyDown(VK_RETURN);
+  v.OnKeyDown(VK_ESCAPE);
+  EXPECT_EQ(r.log, (Log{"pgdn 0>6 1", "pgdn 6>8 1", "pgup 8>2 1", "home 2>0 1", "end 0>8 1", "enter 2>8 1",
+                        "enter 2>2 0", "escape 1"}));
+  v.SetCurNumber(99);  // outside: none
+  EXPECT_EQ(v.GetCurNumber(), -1);
+}
+
+TEST(DropListKeys, OneRowListsPageByItems) {
+  TestView v(1);
+  v.Fill(3);
+  v.SetCurNumber(1);
+  v.OnKeyDown(VK_PRIOR);
+  EXPECT_EQ(v.GetCurNumber(), 1);
+  v.OnKeyDown(VK_NEXT);
+  EXPECT_EQ(v.GetCurNumber(), 2);
+}
+
+TEST(DropListMouse, PressTracksAndReleaseClicks) {
+  TestView v(5);
+  Recorder r;
+  r.view = &v;
+  v.SetEvents(&r);
+  v.Fill(4);
+  v.SetSelectionItem(v.Model()->GetItemAt(0));
+  v.OnLButtonDown(MK_LBUTTON, 5, 15);
+  EXPECT_EQ(v.GetCurNumber(), 1);
+  EXPECT_TRUE(v.IsCurItemSelected());
+  v.OnMouseMove(0, 5, 25);
+  EXPECT_EQ(v.GetCurNumber(), 2);
+  v.OnLButtonUpAt(5, 45);  // over an empty cell: nothing
+  v.OnLButtonUpAt(5, 35);
+  EXPECT_EQ(v.GetCurNumber(), 3);
+  EXPECT_EQ(r.log, (Log{"track 1>2 0", "click 0>3 1"}));
+}
+
 TEST(DropListLayout, OneFullWidthCellPerItemHeight) {
   TestView v(7, 16);
   ASSERT_EQ(v.Layout()->GetCellCount(), 7);
@@ -296,7 +407,7 @@ TEST(DropListPaint, OnTheDisplayFrameRowsAndChosenItem) {
     view.Layout()->EnsureVisible(view.Model()->GetHeadItem());
     const int h = view.ListLayout()->GetItemHeight();
     ASSERT_GT(h, 0);
-    EXPECT_EQ(view.Layout()->GetCellCount(), (84 - 4) / h);
+    EXPECT_EQ(view.Layout()->GetCellCount(), (84 - 2) / h);
     view.SetCurItem(view.Model()->GetItemAt(1));
     view.SetCurItemSelected(true);
     host.view = &view;

@@ -76,9 +76,63 @@ class CQvDropListPainter : public CQvListPainter {
   int focusMark = 1;
 };
 
+// What the open list tells its popup (and so the combo): each move as (old, new, changed).
+class CQvDropListEvents {
+ public:
+  virtual ~CQvDropListEvents() = default;
+  virtual void NotifyButtonDown(CqvListItem*, CqvListItem*, int) {}
+  virtual void NotifyClick(CqvListItem*, CqvListItem*, int) {}
+  virtual void NotifyUp(CqvListItem*, CqvListItem*, int) {}
+  virtual void NotifyDown(CqvListItem*, CqvListItem*, int) {}
+  virtual void NotifyRight(CqvListItem*, CqvListItem*, int) {}
+  virtual void NotifyLeft(CqvListItem*, CqvListItem*, int) {}
+  virtual void NotifyEnter(CqvListItem*, CqvListItem*, int) {}
+  virtual void NotifyEscape(int) {}
+  virtual void NotifyPageDown(CqvListItem*, CqvListItem*, int) {}
+  virtual void NotifyPageUp(CqvListItem*, CqvListItem*, int) {}
+  virtual void NotifyHome(CqvListItem*, CqvListItem*, int) {}
+  virtual void NotifyEnd(CqvListItem*, CqvListItem*, int) {}
+  virtual void NotifyTrack(CqvListItem*, CqvListItem*, int) {}
+  virtual void NotifyDblClk(CqvListItem*, CqvListItem*, int) {}
+};
+
 class CQvDropListView : public CQvKitListView {
  public:
-  explicit CQvDropListView(HWND owner);
+  explicit CQvDropListView(HWND owner, CQvDropListEvents* events = nullptr);
+
+  int LeftMargin() const override { return 1; }
+  int RightMargin() const override { return 1; }
+  int TopMargin() const override { return 1; }
+  int BottomMargin() const override { return 1; }
+  void OnKeyDown(UINT vk) override;
+  void OnLButtonDown(UINT flags, int x, int y) override;
+  // A release where the pointer is now; the popup forwards the point it was given instead.
+  void OnLButtonUp() override;
+  void OnLButtonUpAt(int x, int y);
+  void OnMouseMove(UINT flags, int x, int y) override;
+  void OnLButtonDblClk(UINT flags, int x, int y);
+  void MoveUp(int mods) override;
+  void MoveDown(int mods) override;
+  void MoveRight(int mods) override;
+  void MoveLeft(int mods) override;
+  void MoveHome(int mods) override;
+  void MoveEnd(int mods) override;
+  void MovePageUp(int mods) override;
+  void MovePageDown(int mods) override;
+  void OnEnter() override;
+  virtual void OnEscape() {
+    if (events_) events_->NotifyEscape(1);
+  }
+  // The current item's position, -1 for none; the item at a position becomes current silently.
+  int GetCurNumber() { return current_ ? model_->IndexOf(current_) : -1; }
+  void SetCurNumber(int position);
+  // Auto-scrolling while the button is held beyond the top or bottom edge (popup timers 1, 2).
+  void TrackScrollTimers(int x, int y);
+  void StopScrollTimers();
+  void OnTimer(UINT_PTR id);
+  void ScrollUpOne();
+  void ScrollDownOne();
+  void SetEvents(CQvDropListEvents* events) { events_ = events; }
 
   int GetSortMode() const { return sortMode_; }
   // Reorders the list at once; unchanged or unknown modes are ignored.
@@ -115,6 +169,14 @@ class CQvDropListView : public CQvKitListView {
   void Paint(HDC dc, const RECT& rect, const RECT& clip) override { CQvKitListView::Paint(dc, rect, clip); }
 
  protected:
+  enum Direction { kUp, kDown, kRight, kLeft };
+  void MoveOne(Direction d);
+  void Notify(Direction d, CqvListItem* o, CqvListItem* n, int changed);
+  // Selects without repaint, repaints the old cell, scrolls one row and shifts the pixels.
+  void ScrollOneRow(CqvListItem* target, bool up);
+  CqvListItem* ItemUnder(int x, int y) const;
+
+  CQvDropListEvents* events_ = nullptr;
   void InsertSorted(CqvDropListTextItem* item, int number);
   void InsertUnsorted(CqvDropListTextItem* item, int number);
   void Resort();
