@@ -11,6 +11,7 @@
 #include "qvkit/qvdroplist.h"
 #include "user/dialogs.h"
 #include "user/user.h"
+#include "win32/testclock.h"
 
 namespace {
 
@@ -359,6 +360,10 @@ struct PaintHost : CWnd {
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
     if (!view) return CWnd::WindowProc(msg, w, l);
     if (msg == WM_ERASEBKGND) return 1;
+    if (msg == WM_TIMER) {
+      view->OnTimer(w);
+      return 0;
+    }
     if (msg != WM_PAINT) return CWnd::WindowProc(msg, w, l);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m_hWnd, &ps);
@@ -432,6 +437,65 @@ TEST(DropListPaint, OnTheDisplayFrameRowsAndChosenItem) {
   TkReleaseFont(tkFont);
   TkReleaseContext(tk);
   DeleteObject(font);
+  host.DestroyWindow();
+  frame.DestroyWindow();
+}
+
+// The popup's timers on the test clock, served as they fall due.
+void Tick(int ms) {
+  pel::win32::AdvanceTestClock(ms);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+TEST(DropListPaint, OnTheDisplayEdgeMovesShiftPixelsAndDragsAutoScroll) {
+  ASSERT_TRUE(pel::win32::StartTestClock(1000));
+  CWnd frame;
+  PaintHost host;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE, 0, 0, 160, 160, nullptr, nullptr));
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "drop", WS_CHILD | WS_VISIBLE, 10, 10, 120, 7 * 16 + 2,
+                            frame.m_hWnd, nullptr));
+  {
+    CQvDropListView view(host.m_hWnd);
+    view.ListLayout()->SetItemHeight(16);
+    view.Layout()->Recalc();
+    ASSERT_EQ(view.Layout()->GetCellCount(), 7);
+    for (int i = 0; i < 12; ++i) view.AddItem(new CqvDropListTextItem(u"x"), i);
+    view.Layout()->EnsureVisible(view.Model()->GetHeadItem());
+    view.SetCurItemSelected(true);
+    host.view = &view;
+    view.SetCurNumber(6);
+    RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    auto* painter = view.Painter();
+    view.OnKeyDown(VK_DOWN);
+    EXPECT_EQ(view.GetCurNumber(), 7);
+    EXPECT_EQ(view.Model()->IndexOf(view.Layout()->FirstVisible()), 1);
+    EXPECT_EQ(painter->scrolls, 1);
+    EXPECT_EQ(painter->fullRepaints, 0);
+    const COLORREF high = GetSysColor(COLOR_HIGHLIGHT);
+    EXPECT_GT(CountColour(host.m_hWnd, high, view.Layout()->GetCell(6)->rect), 0);
+    EXPECT_EQ(CountColour(host.m_hWnd, high, view.Layout()->GetCell(5)->rect), 0);
+
+    // Held above the top with the current item in the first row: one row up every 30 ms.
+    view.SetCurNumber(1);
+    view.OnMouseMove(MK_LBUTTON, 20, -4);
+    Tick(30);
+    EXPECT_EQ(view.GetCurNumber(), 0);
+    EXPECT_EQ(view.Model()->IndexOf(view.Layout()->FirstVisible()), 0);
+    view.SetCurNumber(6);
+    view.OnMouseMove(MK_LBUTTON, 20, 7 * 16 + 10);  // below the bottom, current in the last row
+    Tick(30);
+    Tick(30);
+    EXPECT_EQ(view.GetCurNumber(), 8);
+    EXPECT_EQ(view.Model()->IndexOf(view.Layout()->FirstVisible()), 2);
+    view.OnMouseMove(MK_LBUTTON, 20, 40);  // back inside: the timers stop
+    const int now = view.GetCurNumber();
+    Tick(90);
+    EXPECT_EQ(view.GetCurNumber(), now);
+    ASSERT_TRUE(pel::gdi::SaveWindowPng(host.m_hWnd, "qvdroplist_scrolled.png"));
+    view.StopScrollTimers();
+    host.view = nullptr;
+  }
   host.DestroyWindow();
   frame.DestroyWindow();
 }
