@@ -148,6 +148,7 @@ CQvDropListView::CQvDropListView(HWND owner, CQvDropListEvents* events) : CQvKit
   model_ = new CQvDropListModel(this);
   layout_ = new CQvDropListLayout(this);
   painter_ = new CQvDropListPainter(this);
+  scrollBars_ = new CQvScrollBarPair(this);
 }
 
 int CQvDropListView::Compare(CqvListItem* x, CqvListItem* y) const {
@@ -636,4 +637,75 @@ void CQvDropListView::ScrollDownOne() {
     OnCurrentChange(current_, t, TRUE);
   else
     ScrollOneRow(t, false);
+}
+
+// ----------------------------------------------------------------------------- the scroll bar
+
+static void SetBar(HWND bar, int max, int page, int pos, BOOL redraw) {
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  info.nMin = 0;
+  info.nMax = max;
+  info.nPage = static_cast<UINT>(page);
+  info.nPos = pos;
+  SetScrollInfo(bar, SB_CTL, &info, redraw);
+}
+
+void CQvDropListView::UpdateScrollBar() {
+  if (!hwnd_ || !scrollBars_) return;
+  const int cells = layout_->GetCellCount(), count = model_->GetCount();
+  const bool was = scrollBars_->IsShown(1);
+  const bool show = cells > 0 && cells < count;
+  if (show != was) {
+    scrollBars_->Show(1, show ? 1 : 0);
+    layout_->Recalc();
+    layout_->EnsureVisible(layout_->FirstVisible() ? layout_->FirstVisible() : model_->GetHeadItem());
+  }
+  if (show && VerticalBar()) {
+    const int n = std::max(1, layout_->GetColumns());
+    const int first = layout_->FirstVisible() ? model_->IndexOf(layout_->FirstVisible()) : 0;
+    SetBar(VerticalBar(), n * ((count + n - 1) / n) - 1, layout_->GetCellCount(), first, was);
+  }
+}
+
+void CQvDropListView::OnSize() {
+  layout_->Recalc();
+  HWND bar = VerticalBar();
+  if (!bar || !hwnd_) return;
+  const RECT inner = GetInnerRect();
+  const int cx = GetSystemMetrics(SM_CXVSCROLL);
+  MoveWindow(bar, inner.right - cx, inner.top, cx, inner.bottom - inner.top, TRUE);
+}
+
+void CQvDropListView::PaintAll() {
+  if (!hwnd_) return;
+  const bool k = NeedsScrollBar();
+  if (k != scrollBars_->IsShown(1)) {
+    scrollBars_->Show(1, k ? 1 : 0);
+    layout_->Recalc();
+  }
+  const int count = model_->GetCount();
+  if (count && layout_->HasCells() && !layout_->FirstVisible()) {
+    if (selectionItem_) {
+      layout_->EnsureVisible(selectionItem_);
+    } else {
+      layout_->EnsureVisible(model_->GetHeadItem());
+      ScrollCurrentIntoView();
+    }
+  }
+  if (k && VerticalBar()) {
+    const int first = layout_->FirstVisible() ? model_->IndexOf(layout_->FirstVisible()) : 0;
+    SetBar(VerticalBar(), count - 1, layout_->GetCellCount(), first, TRUE);
+  }
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd_, &ps);
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  if (count)
+    Paint(dc, client, client);
+  else
+    QvListFillSolid(dc, client, GetSysColor(COLOR_WINDOW));
+  painter_->DrawBorder(dc, client);
+  EndPaint(hwnd_, &ps);
 }

@@ -9,6 +9,7 @@
 
 #include "mfc/afxwin.h"
 #include "qvkit/qvdroplist.h"
+#include "qvkit/qvdroplistwnd.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/testclock.h"
@@ -498,6 +499,59 @@ TEST(DropListPaint, OnTheDisplayEdgeMovesShiftPixelsAndDragsAutoScroll) {
   }
   host.DestroyWindow();
   frame.DestroyWindow();
+}
+
+// A dialog-like parent that hands out its font, and a focusable control standing for the combo.
+struct FontParent : CWnd {
+  HFONT font = nullptr;
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(font);
+    return CWnd::WindowProc(msg, w, l);
+  }
+};
+
+TEST(DropListPopup, OnTheDisplayFloatsWithoutTakingTheFocus) {
+  FontParent frame;
+  frame.font = CreateFontA(16, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
+  CWnd combo;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE, 0, 0, 200, 60, nullptr, nullptr));
+  ASSERT_TRUE(combo.CreateEx(0, AfxRegisterWndClass(0), "combo", WS_CHILD | WS_VISIBLE, 10, 10, 120, 22, frame.m_hWnd, nullptr));
+  ::SetFocus(combo.m_hWnd);
+  Recorder r;
+  {
+    CQvDropListWnd popup(&r, combo.m_hWnd);
+    CQvDropListView* view = popup.View();
+    r.view = view;
+    view->SetSortMode(1);
+    for (const char16_t* t : {u"pear", u"apple", u"日本語", u"banana", u"cherry", u"damson", u"fig", u"grape", u"kiwi", u"lime"})
+      view->AddItem(new CqvDropListTextItem(t), view->Model()->GetCount());
+    view->SetSelectionItem(view->Model()->GetItemAt(1));
+    view->SetCurItem(view->SelectionItem());
+    view->SetCurItemSelected(true);
+    ASSERT_TRUE(popup.ShowAt(10, 32, 140, 7 * 18 + 2));
+    EXPECT_TRUE(popup.IsOpen());
+    ASSERT_NE(view->textFont, nullptr);  // made from the parent's font
+    RedrawWindow(popup.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(::GetFocus(), combo.m_hWnd);
+    EXPECT_TRUE(view->ScrollBars()->IsShown(1));  // 10 items, 7 lines
+    ASSERT_TRUE(pel::gdi::SaveWindowPng(popup.m_hWnd, "qvdroplist_popup.png"));
+    // Opened on the selection, which heads the rows.
+    EXPECT_EQ(view->Layout()->FirstVisible(), view->SelectionItem());
+    const RECT chosen = view->Layout()->GetCell(0)->rect;
+    EXPECT_GT(CountColour(popup.m_hWnd, GetSysColor(COLOR_HIGHLIGHT), chosen), 0);
+    EXPECT_GT(CountColour(popup.m_hWnd, GetSysColor(COLOR_WINDOWTEXT), view->Layout()->GetCell(1)->rect), 0);
+    EXPECT_LE(view->Layout()->GetCell(1)->rect.right, 140 - 1 - GetSystemMetrics(SM_CXVSCROLL));
+    popup.ListKeyDown(VK_DOWN);
+    popup.ListLButtonUp(0, 5, (view->Layout()->GetCell(3)->rect.top + view->Layout()->GetCell(3)->rect.bottom) / 2);
+    EXPECT_EQ(r.log, (Log{"down 1>2 1", "click 1>4 1"}));
+    popup.SetCurNumber(11);  // past the count: refused
+    EXPECT_EQ(popup.GetCurNumber(), 4);
+    popup.Hide();
+    EXPECT_FALSE(popup.IsOpen());
+  }
+  combo.DestroyWindow();
+  frame.DestroyWindow();
+  DeleteObject(frame.font);
 }
 
 }  // namespace

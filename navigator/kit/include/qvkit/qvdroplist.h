@@ -133,6 +133,14 @@ class CQvDropListView : public CQvKitListView {
   void ScrollUpOne();
   void ScrollDownOne();
   void SetEvents(CQvDropListEvents* events) { events_ = events; }
+  // The popup's window, once it exists.
+  void AttachWindow(HWND hwnd) { hwnd_ = hwnd; }
+  // The popup's WM_PAINT: the bar shown as the count asks, the cells filled, the list painted.
+  void PaintAll();
+  void OnSize();
+  // More items than the combo shows at once.
+  int lineLimit = 7;
+  bool NeedsScrollBar() const { return model_->GetCount() > lineLimit; }
 
   int GetSortMode() const { return sortMode_; }
   // Reorders the list at once; unchanged or unknown modes are ignored.
@@ -152,8 +160,8 @@ class CQvDropListView : public CQvKitListView {
   CqvListItem* SelectionItem() const { return selectionItem_; }
   void SetSelectionItem(CqvListItem* item) { selectionItem_ = item; }
   // The hosted scroll bar follows the first visible item (hosts with one override it).
-  virtual void UpdateScrollBar() {}
-  virtual HWND VerticalBar() const { return nullptr; }
+  virtual void UpdateScrollBar();
+  virtual HWND VerticalBar() const { return scrollBars_ ? scrollBars_->GetScrollBar(1) : nullptr; }
 
   CQvDropListModel* ListModel() const { return static_cast<CQvDropListModel*>(model_); }
   CQvDropListLayout* ListLayout() const { return static_cast<CQvDropListLayout*>(layout_); }
