@@ -8,10 +8,11 @@
 #include "user/user.h"
 #include "win32/codepage.h"
 
+// Without a combo the list's moves go nowhere (never back to the popup, which forwards them).
+static CQvDropListEvents g_nobody;
+
 CQvDropListWnd::CQvDropListWnd(CQvDropListEvents* combo, HWND comboWindow)
-    : view_(nullptr, this), combo_(combo ? combo : this), comboWindow_(comboWindow) {
-  view_.Painter();
-}
+    : view_(nullptr, this), combo_(combo && combo != this ? combo : &g_nobody), comboWindow_(comboWindow) {}
 
 CQvDropListWnd::~CQvDropListWnd() {
   if (font_) TkReleaseFont(font_);

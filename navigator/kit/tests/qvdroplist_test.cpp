@@ -548,6 +548,10 @@ TEST(DropListPopup, OnTheDisplayFloatsWithoutTakingTheFocus) {
     EXPECT_EQ(popup.GetCurNumber(), 4);
     popup.Hide();
     EXPECT_FALSE(popup.IsOpen());
+    CQvDropListWnd alone(nullptr, nullptr);  // no combo to tell: the moves are dropped
+    alone.View()->AddItem(new CqvDropListTextItem(u"a"), 0);
+    alone.View()->Layout()->Recalc();
+    alone.ListKeyDown(VK_ESCAPE);
   }
   combo.DestroyWindow();
   frame.DestroyWindow();
