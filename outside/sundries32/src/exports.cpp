@@ -1,5 +1,6 @@
 // The export table: clients bind sundries32 by these ordinals.
 #include "sundries32/sundries32.h"
+#include "sundries32/stores.h"
 #include "win32/exports.h"
 
 PEL_EXPORT_TABLE({"SunSjisToWide", 16, PEL_EXPORT_FN(SunSjisToWide)},
@@ -19,7 +20,12 @@ PEL_EXPORT_TABLE({"SunSjisToWide", 16, PEL_EXPORT_FN(SunSjisToWide)},
                  {"SunJoinPath", 437, PEL_EXPORT_FN(SunJoinPath)},
                  {"SunSplitPath", 475, PEL_EXPORT_FN(SunSplitPath)},
                  {"SunHandleFree", 492, PEL_EXPORT_FN(SunHandleFree)},
+                 {"SunStoreDelete", 497, PEL_EXPORT_FN(SunStoreDelete)},
+                 {"SunStoreEmpty", 500, PEL_EXPORT_FN(SunStoreEmpty)},
+                 {"SunStoreRead", 501, PEL_EXPORT_FN(SunStoreRead)},
+                 {"SunStoreInsert", 510, PEL_EXPORT_FN(SunStoreInsert)},
                  {"SunHandleAlloc", 513, PEL_EXPORT_FN(SunHandleAlloc)},
+                 {"SunStoreOverwrite", 514, PEL_EXPORT_FN(SunStoreOverwrite)},
                  {"SunCipherKeySetup", 528, PEL_EXPORT_FN(SunCipherKeySetup)},
                  {"SunEncipher", 529, PEL_EXPORT_FN(SunEncipher)},
                  {"SunDecipher", 530, PEL_EXPORT_FN(SunDecipher)},

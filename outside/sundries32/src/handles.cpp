@@ -5,12 +5,14 @@
 #include <mutex>
 
 #include "sundries32/sundries32.h"
+#include "sundries32/stores.h"
 
 namespace {
 
 struct Table {
   std::mutex lock;
   std::map<DWORD, void*> blocks;
+  std::map<DWORD, DWORD> sizes;
   DWORD next = 1;
 };
 
@@ -32,17 +34,29 @@ DWORD SunHandleAlloc(DWORD /*flags*/, DWORD bytes) {
   }
   DWORD h = t.next++;
   t.blocks[h] = block;
+  t.sizes[h] = bytes ? bytes : 1;
   return h;
 }
 
 int SunHandleFree(DWORD handle) {
+  {
+    Table& t = Handles();
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto it = t.blocks.find(handle);
+    if (it == t.blocks.end()) return 0;
+    std::free(it->second);
+    t.blocks.erase(it);
+    t.sizes.erase(handle);
+  }
+  SunStoreDrop(handle);
+  return 1;
+}
+
+DWORD SunHandleSize(DWORD handle) {
   Table& t = Handles();
   std::lock_guard<std::mutex> hold(t.lock);
-  auto it = t.blocks.find(handle);
-  if (it == t.blocks.end()) return 0;
-  std::free(it->second);
-  t.blocks.erase(it);
-  return 1;
+  auto it = t.sizes.find(handle);
+  return it == t.sizes.end() ? 0 : it->second;
 }
 
 void* SunHandleBlock(DWORD handle) {

@@ -1,0 +1,389 @@
+// The layout data of one displayed document: a tree of rectangular blocks whose text,
+// attributes, extents, lines, floats, objects and children live in sundries32 stores, with
+// fixed windows in front of them so that a page of any length is laid out in bounded memory.
+// Positions and sizes are HIMETRIC of the document; 0x7fffffff means none throughout.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "gdi/gdi.h"
+#include "pagepane/api.h"
+
+class CHtmNode;
+
+constexpr int32_t kHtmNone = 0x7fffffff;
+
+struct HtmRect {
+  int32_t left, top, right, bottom;
+};
+
+inline HtmRect HtmUnsetRect() { return {kHtmNone, kHtmNone, kHtmNone, kHtmNone}; }
+
+// Block entry flags.
+enum : int32_t {
+  kHtmBlockInline = 2,
+  kHtmBlockHidden = 4,
+  kHtmBlockClipped = 8,
+  kHtmBlockLayer = 16,
+  kHtmBlockFresh = 32,
+  kHtmBlockFollowAnchorX = 64,
+  kHtmBlockFollowAnchorY = 128,
+};
+
+struct HtmBlockEntry {
+  int32_t kind;
+  int32_t value[2];
+  int32_t parent;
+  int32_t flags;
+  HtmRect outer;    // relative to the parent
+  HtmRect placed;   // document coordinates
+  HtmRect margins;  // between outer and content
+  HtmRect ownClip;  // relative to the placed origin
+  HtmRect clip;
+  int32_t visibility;
+  int32_t anchorPos;  // inline objects: text position in the parent; layers: z
+  int32_t placeBefore, placeAfter;
+  int32_t reserved12a, continues, reserved12b;
+  int32_t hanging, derivedWidth;
+  int32_t reserved14;
+  CHtmNode* node;
+};
+PAGEPANE_API void HtmBlockEntryInit(HtmBlockEntry* e);
+
+struct HtmBlockState {
+  HtmRect inner;       // document coordinates
+  HtmRect innerBlock;  // block coordinates
+  int32_t columnLeft, columnRight, reserved3[2];
+  int32_t vertical;
+  int32_t lineFeed;
+  int32_t charSpacing;  // 1/1024 of an advance
+  int32_t lineSpacing;
+  int32_t textRef;  // 0 centred, 1 baseline, 2 top
+  int32_t columns, columnGap;
+  int32_t flowMode;
+  int32_t gridSize, charsPerLine, linesPerColumn;
+  int32_t faces[3];  // two 16-bit style indices each
+  int32_t options;
+  int32_t terminatingLine;
+  int32_t textLength;
+  int32_t reserved14, incomplete, widest;
+};
+
+typedef uint16_t HtmTextUnit;
+
+struct HtmCharAttr {
+  int32_t size;
+  int32_t spacing;
+  int16_t rotation;
+  uint16_t style;
+  int8_t sizeNumber;
+  uint8_t reserved;
+  uint8_t scaleX, scaleY;
+  uint32_t flags;
+  COLORREF color;
+  COLORREF decoColor;
+  CHtmNode* link;
+};
+PAGEPANE_API void HtmRunAttrInit(HtmCharAttr* a);
+
+// Extent flags.
+enum : int32_t { kHtmExtOwnWidth = 1, kHtmExtAlnum = 2, kHtmExtWord = 4, kHtmExtNoBreak = 8 };
+
+struct HtmCharExtent {
+  int32_t advance;
+  int32_t flags;
+};
+
+struct HtmLineRecord {
+  int32_t firstPos, itemCount;
+  int32_t limitLeft, limitRight;
+  int32_t contentStart, contentEnd;
+  int32_t shift, contentWidth, firstIndent, minWidth, naturalWidth;
+  int32_t top, ascent, descent;
+  int32_t column, clearMode, align, floatValue, flags;
+};
+
+struct HtmFloatRecord {
+  int32_t line, pos, block;
+  HtmRect rect;
+  int32_t side, hanging;
+};
+
+struct HtmObjectEntry {
+  int32_t block, pos, placeBefore, placeAfter;
+};
+
+struct HtmStyleRecord {
+  LOGFONTW font;
+  BYTE flags[4];  // bit 0 of the first: the face lookup by name considers the record
+};
+
+// The sundries32 calls the stores use, bound by ordinal; tests may put others in.
+struct HtmStoreCalls {
+  DWORD (*create)(DWORD flags, DWORD unitSize);                         // 513
+  DWORD (*read)(DWORD h, DWORD offset, DWORD n, void* buf);             // 501
+  DWORD (*insert)(DWORD h, DWORD offset, DWORD n, const void* buf);     // 510
+  DWORD (*overwrite)(DWORD h, DWORD offset, DWORD n, const void* buf);  // 514
+  DWORD (*erase)(DWORD h, DWORD offset, DWORD n);                       // 497
+  int (*empty)(DWORD h);                                                // 500
+  int (*close)(DWORD h);                                                // 492
+};
+// The calls resolved from sundries32.dll by their ordinals; null when one is missing.
+PAGEPANE_API const HtmStoreCalls* HtmDefaultStoreCalls();
+
+// The chunked block table: 64 slots a chunk, at most 514 chunks.
+class PAGEPANE_API CHtmBlockTable {
+ public:
+  static constexpr int kSlots = 64;
+  static constexpr int kChunks = 514;
+  struct Slot {
+    HtmBlockEntry entry;
+    HtmBlockState state;
+  };
+  ~CHtmBlockTable() { Clear(); }
+  void Clear();
+  int32_t Add();  // the new identifier, or kHtmNone when full
+  Slot* At(int32_t id);
+  int32_t Count() const { return count_; }
+  int32_t LastChunk() const { return lastChunk_; }
+  int32_t UsedInLast() const { return usedInLast_; }
+
+ private:
+  int32_t count_ = 0;
+  int32_t lastChunk_ = -1;
+  int32_t usedInLast_ = kSlots;
+  Slot* chunks_[kChunks] = {};
+};
+
+// One block-indexed store: blocks follow each other in identifier order, in groups of 64.
+class PAGEPANE_API CHtmPagedStore {
+ public:
+  bool Open(const HtmStoreCalls* calls, DWORD itemSize);
+  void Close();
+  int32_t NewSlot();  // index of the new block slot, kHtmNone when refused
+  DWORD Count(int32_t b) const;
+  DWORD Read(int32_t b, DWORD first, DWORD n, void* buf) const;
+  bool Insert(int32_t b, DWORD at, DWORD n, const void* buf);
+  bool Overwrite(int32_t b, DWORD at, DWORD n, const void* buf);
+  bool Erase(int32_t b, DWORD at, DWORD n);
+  bool DeleteAll(int32_t b);
+  bool Reset();
+  DWORD Total() const { return total_; }
+
+ private:
+  struct Group {
+    DWORD base;
+    DWORD counts[64];
+  };
+  bool Valid(int32_t b) const;
+  DWORD Offset(int32_t b) const;
+  const HtmStoreCalls* calls_ = nullptr;
+  DWORD handle_ = 0;
+  DWORD itemSize_ = 0;
+  DWORD total_ = 0;
+  int32_t slots_ = 0;
+  std::vector<Group> groups_;
+};
+
+// One flat store of fixed items.
+class PAGEPANE_API HtmFlatStore {
+ public:
+  bool Open(const HtmStoreCalls* calls, DWORD itemSize);
+  void Close();
+  DWORD Count() const { return count_; }
+  DWORD Read(DWORD first, DWORD n, void* buf) const;
+  bool Insert(DWORD at, DWORD n, const void* buf);
+  bool Overwrite(DWORD at, DWORD n, const void* buf);
+  bool Reset();
+
+ private:
+  const HtmStoreCalls* calls_ = nullptr;
+  DWORD handle_ = 0;
+  DWORD itemSize_ = 0;
+  DWORD count_ = 0;
+};
+
+// Kinds of store change that the windows follow.
+enum HtmChange { kHtmChangeAll = 0, kHtmChangeInsert = 1, kHtmChangeDelete = 2, kHtmChangeOverwrite = 3, kHtmChangeNone = 4 };
+
+// A read window of N records in front of one block's part of a paged store; a miss refills it
+// from `lookBehind` records before the asked one (never below `lowest`).
+template <typename T>
+class CHtmCacheWindow {
+ public:
+  CHtmCacheWindow(DWORD size, DWORD lookBehind, DWORD lowest) : size_(size), behind_(lookBehind), lowest_(lowest) {}
+  // The record at i, or null when the store has none there.
+  const T* Get(const CHtmPagedStore& store, int32_t block, DWORD i) {
+    if (block != block_ || i < first_ || i >= end_) {
+      if (records_.size() < size_) records_.resize(size_);
+      DWORD start = (i >= lowest_ + behind_) ? i - behind_ : i;
+      DWORD got = store.Read(block, start, size_, records_.data());
+      block_ = block;
+      first_ = start;
+      end_ = start + got;
+      if (i >= end_) {
+        Empty();
+        return nullptr;
+      }
+    }
+    return &records_[i - first_];
+  }
+  void Update(int kind, DWORD p, DWORD n) {
+    if (first_ >= end_) return;
+    switch (kind) {
+      case kHtmChangeNone:
+        return;
+      case kHtmChangeInsert:
+      case kHtmChangeDelete:
+        if (p >= end_) return;
+        break;
+      case kHtmChangeOverwrite:
+        if (p + n < first_ || p >= end_) return;
+        break;
+      default:
+        Empty();
+        return;
+    }
+    if (p > first_) {
+      end_ = p;
+    } else {
+      Empty();
+    }
+  }
+  void Empty() {
+    first_ = end_ = 0;
+    block_ = kHtmNone;
+  }
+  DWORD First() const { return first_; }
+  DWORD End() const { return end_; }
+  bool Holds() const { return first_ < end_; }
+
+ private:
+  DWORD size_, behind_, lowest_;
+  DWORD first_ = 0, end_ = 0;
+  int32_t block_ = kHtmNone;
+  std::vector<T> records_;
+};
+
+class PAGEPANE_API CHtmBlockStore {
+ public:
+  // The seven paged stores, in their order.
+  enum Paged { kChildren, kFloats, kObjects, kText, kAttrs, kExtents, kLines, kPagedCount };
+  // The five flat stores.
+  enum Flat { kPaintList, kLayerList, kAnchors, kTextBuffer, kStyles, kFlatCount };
+
+  CHtmBlockStore();
+  ~CHtmBlockStore();
+  CHtmBlockStore(const CHtmBlockStore&) = delete;
+  CHtmBlockStore& operator=(const CHtmBlockStore&) = delete;
+
+  // Null calls: sundries32's by ordinal.
+  bool Open(const HtmStoreCalls* calls = nullptr);
+  void Close();
+  bool Reset(bool full);
+  int32_t CreateRootBlock();
+  int32_t Root() const { return root_; }
+  int32_t Current() const { return cur_; }
+  int32_t BaseFontHeight() const { return baseHeight_; }
+
+  // Blocks.
+  int32_t NewBlock(const HtmBlockEntry& entry, const HtmBlockState* state);
+  bool ReadBlockEntry(int32_t id, HtmBlockEntry* out);
+  bool WriteBlockEntry(int32_t id, const HtmBlockEntry& in);
+  bool ReadBlockState(int32_t id, HtmBlockState* out);
+  bool WriteBlockState(int32_t id, const HtmBlockState& in);
+  bool SelectBlock(int32_t id);
+  bool LoadBlock(int32_t id, const HtmBlockEntry& entry);
+  void Deselect();
+  const CHtmBlockTable& Table() const { return table_; }
+  // Set once a block was refused because the table is full: the rest of the page is cut.
+  bool PageCut() const { return cut_; }
+  void SetCutHandler(std::function<void()> handler) { onCut_ = std::move(handler); }
+
+  // Current block content.
+  HtmLineRecord GetLine(DWORD n);
+  HtmLineRecord* GetLineCached(DWORD n);
+  bool FlushLines();
+  DWORD GetLineCount();
+  HtmTextUnit HtmTextCharAt(DWORD pos);
+  DWORD HtmNextTextPos(DWORD pos);
+  DWORD HtmPrevTextPos(DWORD pos);
+  HtmCharAttr GetCharAttr(DWORD pos);
+  HtmCharExtent GetCharExtent(DWORD pos);
+  bool StoreRunText(DWORD pos, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs, bool makeExtents);
+  bool SetRunText(DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs);
+  bool FlushAppendBuffer();
+  bool OverwriteLines(DWORD first, DWORD n, const HtmLineRecord* lines);
+  bool InsertLines(DWORD at, DWORD n, const HtmLineRecord* lines);
+
+  DWORD GetFloatCount(int32_t id);
+  bool GetFloatRecord(DWORD n, HtmFloatRecord* out);
+  bool AppendFloat(const HtmFloatRecord& f);
+  bool TruncateFloats(int32_t line);
+  DWORD GetObjectCount(int32_t id);
+  DWORD ReadObjects(int32_t id, DWORD first, DWORD n, HtmObjectEntry* buf);
+  bool InsertObject(int32_t id, const HtmObjectEntry& entry);
+  DWORD GetChildCount(int32_t id);
+  DWORD ReadChildren(int32_t id, DWORD n, int32_t* buf);
+  DWORD GetLayerCount() { return flat_[kLayerList].Count(); }
+  DWORD ReadLayers(DWORD first, DWORD n, int32_t* buf) { return flat_[kLayerList].Read(first, n, buf); }
+  bool AddLayer(int32_t id);
+  const HtmStyleRecord* GetStyleRecord(DWORD index);
+  bool WriteStyleRecord(DWORD index, DWORD n, const HtmStyleRecord* records);
+  DWORD GetStyleCount() { return flat_[kStyles].Count(); }
+
+  // Geometry of the current block.
+  POINT PointToView(int32_t x, int32_t y) const;
+  POINT PointToBlock(int32_t x, int32_t y) const;
+  HtmRect RectToView(const HtmRect& r) const;
+  HtmRect RectToBlock(const HtmRect& r) const;
+  HtmRect ToViewRect(int32_t id, const HtmRect& r);
+  HtmRect ToBlockRect(int32_t id, const HtmRect& r);
+  int IsBlockVertical(int32_t id);
+  SIZE GetContentSize();
+  void AddObjectRect(const HtmRect& r);
+
+  // The windows, for whoever must see what they hold.
+  const CHtmCacheWindow<HtmTextUnit>& TextWindow() const { return cur_ == root_ ? rootText_ : text_; }
+  const CHtmCacheWindow<HtmLineRecord>& LineWindow() const { return cur_ == root_ ? rootLines_ : lines_; }
+  void NoteLineChange(int kind, DWORD p, DWORD n);
+
+ private:
+  void EmptyWindows(bool rootToo);
+  void NoteChange(Paged store, int kind, DWORD p, DWORD n);
+  void DefaultState(HtmBlockState* s) const;
+  void SaveCurrent();
+
+  const HtmStoreCalls* calls_ = nullptr;
+  bool open_ = false;
+  int32_t root_ = kHtmNone;
+  int32_t cur_ = kHtmNone;
+  HtmBlockEntry curEntry_{};
+  HtmBlockState curState_{};
+  CHtmBlockTable table_;
+  CHtmPagedStore paged_[kPagedCount];
+  HtmFlatStore flat_[kFlatCount];
+  int32_t baseSize_ = 100;  // tenths of a point
+  int32_t baseHeight_ = 0;
+  HtmCharAttr defaultAttr_{};
+  HtmCharExtent defaultExtent_{};
+  HtmRect objectUnion_ = HtmUnsetRect();
+  bool cut_ = false;
+  std::function<void()> onCut_;
+
+  CHtmCacheWindow<HtmTextUnit> rootText_{5012, 512, 1}, text_{1024, 128, 1};
+  CHtmCacheWindow<HtmCharAttr> rootAttrs_{1024, 128, 1}, attrs_{256, 32, 1};
+  CHtmCacheWindow<HtmCharExtent> rootExtents_{1024, 128, 1}, extents_{256, 32, 1};
+  CHtmCacheWindow<HtmLineRecord> rootLines_{256, 32, 0}, lines_{64, 8, 0};
+  CHtmCacheWindow<HtmFloatRecord> floats_{32, 0, 0};
+  // Line write-back window.
+  DWORD wbFirst_ = 0, wbEnd_ = 0;
+  HtmLineRecord wb_[64] = {};
+  // Root append buffer.
+  std::vector<HtmTextUnit> appendUnits_;
+  std::vector<HtmCharAttr> appendAttrs_;
+  std::vector<HtmStyleRecord> styleWindow_;
+  DWORD styleFirst_ = 0;
+};

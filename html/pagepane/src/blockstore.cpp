@@ -1,0 +1,841 @@
+// The block table, the paged and flat stores and the block store over them.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "pagepane/htmblock.h"
+#include "sundries32/sundries32.h"
+#include "win32/windows.h"
+
+namespace {
+
+template <typename F>
+F Bind(HMODULE lib, WORD ordinal) {
+  return reinterpret_cast<F>(GetProcAddress(lib, MAKEINTRESOURCEA(ordinal)));
+}
+
+bool Unset(const HtmRect& r) { return r.left == kHtmNone || r.top == kHtmNone; }
+
+}  // namespace
+
+const HtmStoreCalls* HtmDefaultStoreCalls() {
+  static const HtmStoreCalls* calls = [] {
+    static HtmStoreCalls c{};
+    HMODULE lib = LoadLibraryA("sundries32.dll");
+    if (!lib) return static_cast<const HtmStoreCalls*>(nullptr);
+    c.create = Bind<decltype(c.create)>(lib, 513);
+    c.read = Bind<decltype(c.read)>(lib, 501);
+    c.insert = Bind<decltype(c.insert)>(lib, 510);
+    c.overwrite = Bind<decltype(c.overwrite)>(lib, 514);
+    c.erase = Bind<decltype(c.erase)>(lib, 497);
+    c.empty = Bind<decltype(c.empty)>(lib, 500);
+    c.close = Bind<decltype(c.close)>(lib, 492);
+    bool all = c.create && c.read && c.insert && c.overwrite && c.erase && c.empty && c.close;
+    return all ? static_cast<const HtmStoreCalls*>(&c) : nullptr;
+  }();
+  return calls;
+}
+
+void HtmBlockEntryInit(HtmBlockEntry* e) {
+  std::memset(static_cast<void*>(e), 0, sizeof(*e));
+  e->placeBefore = e->placeAfter = kHtmNone;
+  e->continues = e->reserved12b = kHtmNone;
+}
+
+void HtmRunAttrInit(HtmCharAttr* a) {
+  std::memset(static_cast<void*>(a), 0, sizeof(*a));
+  a->color = a->decoColor = 0xffffffff;
+  a->flags = 1u << 18;
+}
+
+// ---- block table
+
+void CHtmBlockTable::Clear() {
+  for (auto*& c : chunks_) {
+    delete[] c;
+    c = nullptr;
+  }
+  count_ = 0;
+  lastChunk_ = -1;
+  usedInLast_ = kSlots;
+}
+
+int32_t CHtmBlockTable::Add() {
+  if (usedInLast_ == kSlots) {
+    if (lastChunk_ + 1 >= kChunks) return kHtmNone;
+    Slot* c = new (std::nothrow) Slot[kSlots]();
+    if (!c) return kHtmNone;
+    chunks_[++lastChunk_] = c;
+    usedInLast_ = 0;
+  }
+  ++usedInLast_;
+  return count_++;
+}
+
+CHtmBlockTable::Slot* CHtmBlockTable::At(int32_t id) {
+  if (id < 0 || id >= count_) return nullptr;
+  return &chunks_[id / kSlots][id % kSlots];
+}
+
+// ---- paged store
+
+bool CHtmPagedStore::Open(const HtmStoreCalls* calls, DWORD itemSize) {
+  Close();
+  calls_ = calls;
+  itemSize_ = itemSize;
+  handle_ = calls_->create(0, itemSize);
+  return handle_ != 0;
+}
+
+void CHtmPagedStore::Close() {
+  if (handle_) calls_->close(handle_);
+  handle_ = 0;
+  total_ = 0;
+  slots_ = 0;
+  groups_.clear();
+}
+
+bool CHtmPagedStore::Reset() {
+  if (!handle_) return false;
+  groups_.clear();
+  slots_ = 0;
+  total_ = 0;
+  return calls_->empty(handle_) != 0;
+}
+
+int32_t CHtmPagedStore::NewSlot() {
+  if (!handle_) return kHtmNone;
+  if (slots_ % 64 == 0) {
+    if (groups_.size() >= size_t(CHtmBlockTable::kChunks)) return kHtmNone;
+    Group g{};
+    g.base = total_;
+    groups_.push_back(g);
+  }
+  return slots_++;
+}
+
+bool CHtmPagedStore::Valid(int32_t b) const { return handle_ && b >= 0 && b < slots_; }
+
+DWORD CHtmPagedStore::Count(int32_t b) const { return Valid(b) ? groups_[b / 64].counts[b % 64] : 0; }
+
+DWORD CHtmPagedStore::Offset(int32_t b) const {
+  const Group& g = groups_[b / 64];
+  DWORD off = g.base;
+  for (int i = 0; i < b % 64; ++i) off += g.counts[i];
+  return off;
+}
+
+DWORD CHtmPagedStore::Read(int32_t b, DWORD first, DWORD n, void* buf) const {
+  if (!Valid(b)) return 0;
+  DWORD count = Count(b);
+  if (first >= count) return 0;
+  n = std::min(n, count - first);
+  return calls_->read(handle_, Offset(b) + first, n, buf);
+}
+
+bool CHtmPagedStore::Insert(int32_t b, DWORD at, DWORD n, const void* buf) {
+  if (!Valid(b) || at > Count(b)) return false;
+  if (n == 0) return true;
+  if (calls_->insert(handle_, Offset(b) + at, n, buf) != n) return false;
+  groups_[b / 64].counts[b % 64] += n;
+  for (size_t g = b / 64 + 1; g < groups_.size(); ++g) groups_[g].base += n;
+  total_ += n;
+  return true;
+}
+
+bool CHtmPagedStore::Overwrite(int32_t b, DWORD at, DWORD n, const void* buf) {
+  if (!Valid(b) || at > Count(b) || n > Count(b) - at) return false;
+  return n == 0 || calls_->overwrite(handle_, Offset(b) + at, n, buf) == n;
+}
+
+bool CHtmPagedStore::Erase(int32_t b, DWORD at, DWORD n) {
+  if (!Valid(b) || at > Count(b)) return false;
+  n = std::min(n, Count(b) - at);
+  if (n == 0) return true;
+  DWORD gone = calls_->erase(handle_, Offset(b) + at, n);
+  groups_[b / 64].counts[b % 64] -= gone;
+  for (size_t g = b / 64 + 1; g < groups_.size(); ++g) groups_[g].base -= gone;
+  total_ -= gone;
+  return gone == n;
+}
+
+bool CHtmPagedStore::DeleteAll(int32_t b) { return Erase(b, 0, Count(b)); }
+
+// ---- flat store
+
+bool HtmFlatStore::Open(const HtmStoreCalls* calls, DWORD itemSize) {
+  Close();
+  calls_ = calls;
+  itemSize_ = itemSize;
+  handle_ = calls_->create(0, itemSize);
+  return handle_ != 0;
+}
+
+void HtmFlatStore::Close() {
+  if (handle_) calls_->close(handle_);
+  handle_ = 0;
+  count_ = 0;
+}
+
+bool HtmFlatStore::Reset() {
+  if (!handle_) return false;
+  count_ = 0;
+  return calls_->empty(handle_) != 0;
+}
+
+DWORD HtmFlatStore::Read(DWORD first, DWORD n, void* buf) const {
+  if (!handle_ || first >= count_) return 0;
+  return calls_->read(handle_, first, std::min(n, count_ - first), buf);
+}
+
+bool HtmFlatStore::Insert(DWORD at, DWORD n, const void* buf) {
+  if (!handle_ || at > count_) return false;
+  if (calls_->insert(handle_, at, n, buf) != n) return false;
+  count_ += n;
+  return true;
+}
+
+bool HtmFlatStore::Overwrite(DWORD at, DWORD n, const void* buf) {
+  if (!handle_ || at > count_ || n > count_ - at) return false;
+  return calls_->overwrite(handle_, at, n, buf) == n;
+}
+
+// ---- block store
+
+CHtmBlockStore::CHtmBlockStore() = default;
+
+CHtmBlockStore::~CHtmBlockStore() { Close(); }
+
+bool CHtmBlockStore::Open(const HtmStoreCalls* calls) {
+  Close();
+  calls_ = calls ? calls : HtmDefaultStoreCalls();
+  if (!calls_) return false;
+  static const DWORD pagedSizes[kPagedCount] = {sizeof(int32_t),     sizeof(HtmFloatRecord), sizeof(HtmObjectEntry),
+                                                sizeof(HtmTextUnit), sizeof(HtmCharAttr),    sizeof(HtmCharExtent),
+                                                sizeof(HtmLineRecord)};
+  static const DWORD flatSizes[kFlatCount] = {sizeof(int32_t), sizeof(int32_t), 5 * sizeof(int32_t) + 64,
+                                              sizeof(HtmTextUnit), sizeof(HtmStyleRecord)};
+  for (int i = 0; i < kPagedCount; ++i) {
+    if (!paged_[i].Open(calls_, pagedSizes[i])) {
+      Close();
+      return false;
+    }
+  }
+  for (int i = 0; i < kFlatCount; ++i) {
+    if (!flat_[i].Open(calls_, flatSizes[i])) {
+      Close();
+      return false;
+    }
+  }
+  // Record 0: the default face, proportional, as the face lookup expects to find it.
+  HtmStyleRecord rec{};
+  rec.font.lfHeight = -13;
+  rec.font.lfCharSet = 128;
+  rec.font.lfPitchAndFamily = 2;
+  const char16_t face[] = u"ＭＳ Ｐゴシック";
+  std::memcpy(rec.font.lfFaceName, face, sizeof(face));
+  rec.flags[0] = 1;
+  if (!flat_[kStyles].Insert(0, 1, &rec)) {
+    Close();
+    return false;
+  }
+  open_ = true;
+  if (!Reset(true)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void CHtmBlockStore::Close() {
+  for (auto& p : paged_) p.Close();
+  for (auto& f : flat_) f.Close();
+  table_.Clear();
+  EmptyWindows(true);
+  root_ = cur_ = kHtmNone;
+  appendUnits_.clear();
+  appendAttrs_.clear();
+  styleWindow_.clear();
+  open_ = false;
+}
+
+void CHtmBlockStore::DefaultState(HtmBlockState* s) const {
+  std::memset(static_cast<void*>(s), 0, sizeof(*s));
+  s->textLength = 1;
+  s->lineFeed = baseHeight_;
+  s->charSpacing = 20;
+  s->lineSpacing = baseHeight_ / 4;
+  s->textRef = 1;
+  s->columns = 1;
+  s->columnGap = baseHeight_;
+  s->gridSize = 3;
+  s->charsPerLine = s->linesPerColumn = kHtmNone;
+}
+
+void CHtmBlockStore::EmptyWindows(bool rootToo) {
+  text_.Empty();
+  attrs_.Empty();
+  extents_.Empty();
+  lines_.Empty();
+  floats_.Empty();
+  if (rootToo) {
+    rootText_.Empty();
+    rootAttrs_.Empty();
+    rootExtents_.Empty();
+    rootLines_.Empty();
+  }
+  wbFirst_ = wbEnd_ = 0;
+}
+
+bool CHtmBlockStore::Reset(bool full) {
+  if (!open_) return false;
+  Deselect();
+  EmptyWindows(true);
+  objectUnion_ = HtmUnsetRect();
+  appendUnits_.clear();
+  appendAttrs_.clear();
+  styleWindow_.clear();
+  if (full) {
+    baseSize_ = 100;
+    baseHeight_ = (baseSize_ * 6502 + 1843 / 2) / 1843;
+  }
+  HtmRunAttrInit(&defaultAttr_);
+  defaultAttr_.size = baseHeight_;
+  defaultExtent_ = {};
+  table_.Clear();
+  cut_ = false;
+  for (auto& p : paged_) {
+    if (!p.Reset()) return false;
+  }
+  for (int i = 0; i < kFlatCount; ++i) {
+    if (i != kStyles && !flat_[i].Reset()) return false;
+  }
+  root_ = kHtmNone;
+  return CreateRootBlock() != kHtmNone;
+}
+
+int32_t CHtmBlockStore::CreateRootBlock() {
+  HtmBlockEntry e;
+  HtmBlockEntryInit(&e);
+  e.parent = kHtmNone;
+  e.outer = {0, 0, 7000, kHtmNone};
+  e.margins = {200, 200, 400, 200};
+  e.visibility = 1;
+  root_ = kHtmNone;
+  int32_t id = NewBlock(e, nullptr);
+  if (id == kHtmNone) return kHtmNone;
+  root_ = id;
+  if (!SelectBlock(id)) return kHtmNone;
+  return id;
+}
+
+int32_t CHtmBlockStore::NewBlock(const HtmBlockEntry& entry, const HtmBlockState* state) {
+  if (!open_) return kHtmNone;
+  if (table_.LastChunk() + 1 >= CHtmBlockTable::kChunks && table_.UsedInLast() == CHtmBlockTable::kSlots) {
+    if (!cut_) {
+      cut_ = true;
+      std::fprintf(stderr, "pagepane: the page holds more than %d blocks; the rest is not shown\n",
+                   CHtmBlockTable::kChunks * CHtmBlockTable::kSlots);
+      if (onCut_) onCut_();
+    }
+    return kHtmNone;
+  }
+  int32_t id = table_.Add();
+  if (id == kHtmNone) return kHtmNone;
+  for (auto& p : paged_) {
+    if (p.NewSlot() != id) return kHtmNone;
+  }
+  HtmTextUnit marks[2] = {10, 10};
+  HtmCharAttr attrs[2] = {defaultAttr_, defaultAttr_};
+  HtmCharExtent exts[2] = {defaultExtent_, defaultExtent_};
+  if (!paged_[kText].Insert(id, 0, 2, marks) || !paged_[kAttrs].Insert(id, 0, 2, attrs) ||
+      !paged_[kExtents].Insert(id, 0, 2, exts)) {
+    return kHtmNone;
+  }
+  CHtmBlockTable::Slot* slot = table_.At(id);
+  slot->entry = entry;
+  slot->entry.flags &= ~kHtmBlockFresh;
+  slot->entry.reserved14 = 0;
+  slot->entry.reserved12a = 0;
+  slot->entry.continues = slot->entry.reserved12b = kHtmNone;
+  slot->entry.placed = HtmUnsetRect();
+  if (entry.kind == 1) slot->entry.derivedWidth = baseHeight_ * entry.hanging / 2;
+  if (state) {
+    slot->state = *state;
+  } else {
+    DefaultState(&slot->state);
+  }
+  int32_t parent = entry.parent;
+  if (parent != kHtmNone && table_.At(parent)) {
+    if (entry.flags & kHtmBlockInline) {
+      if (!InsertObject(parent, {id, entry.anchorPos, entry.placeBefore, entry.placeAfter})) return kHtmNone;
+    } else if (!paged_[kChildren].Insert(parent, paged_[kChildren].Count(parent), 1, &id)) {
+      return kHtmNone;
+    }
+  }
+  return id;
+}
+
+bool CHtmBlockStore::ReadBlockEntry(int32_t id, HtmBlockEntry* out) {
+  if (id == cur_ && cur_ != kHtmNone) {
+    *out = curEntry_;
+    return true;
+  }
+  auto* s = table_.At(id);
+  if (!s) return false;
+  *out = s->entry;
+  return true;
+}
+
+bool CHtmBlockStore::WriteBlockEntry(int32_t id, const HtmBlockEntry& in) {
+  auto* s = table_.At(id);
+  if (!s) return false;
+  s->entry = in;
+  if (id == cur_) curEntry_ = in;
+  return true;
+}
+
+bool CHtmBlockStore::ReadBlockState(int32_t id, HtmBlockState* out) {
+  if (id == cur_ && cur_ != kHtmNone) {
+    *out = curState_;
+    return true;
+  }
+  auto* s = table_.At(id);
+  if (!s) return false;
+  *out = s->state;
+  return true;
+}
+
+bool CHtmBlockStore::WriteBlockState(int32_t id, const HtmBlockState& in) {
+  auto* s = table_.At(id);
+  if (!s) return false;
+  s->state = in;
+  if (id == cur_) curState_ = in;
+  return true;
+}
+
+void CHtmBlockStore::SaveCurrent() {
+  if (cur_ == kHtmNone) return;
+  if (cur_ == root_) FlushAppendBuffer();
+  FlushLines();
+  if (auto* s = table_.At(cur_)) s->state = curState_;
+}
+
+void CHtmBlockStore::Deselect() {
+  SaveCurrent();
+  cur_ = kHtmNone;
+  EmptyWindows(false);
+}
+
+bool CHtmBlockStore::SelectBlock(int32_t id) {
+  if (id == kHtmNone) return false;
+  if (id == cur_) return true;
+  HtmBlockEntry e;
+  if (!ReadBlockEntry(id, &e)) return false;
+  return LoadBlock(id, e);
+}
+
+bool CHtmBlockStore::LoadBlock(int32_t id, const HtmBlockEntry& entry) {
+  auto* s = table_.At(id);
+  if (!s) return false;
+  Deselect();
+  curEntry_ = entry;
+  cur_ = id;
+  curState_ = s->state;
+  HtmRect base = (id == root_ || Unset(entry.placed)) ? entry.outer : entry.placed;
+  HtmRect& in = curState_.inner;
+  in.left = base.left + entry.margins.left;
+  in.top = base.top + entry.margins.top;
+  in.right = base.right == kHtmNone ? kHtmNone : base.right - entry.margins.right;
+  in.bottom = base.bottom == kHtmNone ? kHtmNone : base.bottom - entry.margins.bottom;
+  curState_.innerBlock = RectToBlock(in);
+  return true;
+}
+
+// ---- text
+
+void CHtmBlockStore::NoteChange(Paged store, int kind, DWORD p, DWORD n) {
+  bool root = cur_ == root_;
+  switch (store) {
+    case kText:
+      (root ? rootText_ : text_).Update(kind, p, n);
+      break;
+    case kAttrs:
+      (root ? rootAttrs_ : attrs_).Update(kind, p, n);
+      break;
+    case kExtents:
+      (root ? rootExtents_ : extents_).Update(kind, p, n);
+      break;
+    case kLines:
+      (root ? rootLines_ : lines_).Update(kind, p, n);
+      break;
+    case kFloats:
+      floats_.Update(kind, p, n);
+      break;
+    default:
+      break;
+  }
+}
+
+void CHtmBlockStore::NoteLineChange(int kind, DWORD p, DWORD n) { NoteChange(kLines, kind, p, n); }
+
+HtmTextUnit CHtmBlockStore::HtmTextCharAt(DWORD pos) {
+  if (cur_ == kHtmNone) return 0;
+  if (cur_ == root_ && !appendUnits_.empty()) FlushAppendBuffer();
+  const HtmTextUnit* u = (cur_ == root_ ? rootText_ : text_).Get(paged_[kText], cur_, pos);
+  return u ? *u : 0;
+}
+
+DWORD CHtmBlockStore::HtmNextTextPos(DWORD pos) {
+  DWORD p = pos + 1;
+  // Step over whole embedded records: 31, length, payload, length, 31.
+  for (int guard = 0; guard < 1 << 20 && HtmTextCharAt(p) == 31; ++guard) {
+    HtmTextUnit len = HtmTextCharAt(p + 1);
+    if (len < 2) break;
+    p += len;
+  }
+  return p;
+}
+
+DWORD CHtmBlockStore::HtmPrevTextPos(DWORD pos) {
+  if (pos == 0) return 0;
+  DWORD p = pos - 1;
+  for (int guard = 0; guard < 1 << 20 && p > 0 && HtmTextCharAt(p) == 31; ++guard) {
+    HtmTextUnit len = HtmTextCharAt(p - 1);
+    if (len < 2 || len > p + 1) break;
+    p -= len;
+  }
+  return p;
+}
+
+HtmCharAttr CHtmBlockStore::GetCharAttr(DWORD pos) {
+  if (cur_ != kHtmNone) {
+    if (cur_ == root_ && !appendUnits_.empty()) FlushAppendBuffer();
+    const HtmCharAttr* a = (cur_ == root_ ? rootAttrs_ : attrs_).Get(paged_[kAttrs], cur_, pos);
+    if (a) return *a;
+  }
+  return HtmCharAttr{};
+}
+
+HtmCharExtent CHtmBlockStore::GetCharExtent(DWORD pos) {
+  if (cur_ != kHtmNone) {
+    if (cur_ == root_ && !appendUnits_.empty()) FlushAppendBuffer();
+    const HtmCharExtent* e = (cur_ == root_ ? rootExtents_ : extents_).Get(paged_[kExtents], cur_, pos);
+    if (e) return *e;
+  }
+  return HtmCharExtent{};
+}
+
+bool CHtmBlockStore::StoreRunText(DWORD pos, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs,
+                                  bool makeExtents) {
+  if (cur_ == kHtmNone || !units || !attrs || pos > DWORD(curState_.textLength)) return false;
+  if (n == 0) return true;
+  std::vector<HtmCharAttr> a;
+  std::vector<HtmCharExtent> e;
+  try {
+    a.assign(attrs, attrs + n);
+    e.assign(n, HtmCharExtent{});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (makeExtents) {
+    for (DWORD i = 0; i < n; ++i) {
+      HtmTextUnit c = units[i];
+      if (a[i].size == 0) a[i].size = baseHeight_;
+      if (c > 31) {
+        if (c < 0x80 && ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))) e[i].flags |= kHtmExtAlnum;
+        if (SunCharClass(c, SUN_CLASS_WORD)) e[i].flags |= kHtmExtWord;
+      }
+    }
+  }
+  CHtmPagedStore& t = paged_[kText];
+  CHtmPagedStore& at = paged_[kAttrs];
+  CHtmPagedStore& ex = paged_[kExtents];
+  // Whatever any store took is taken back on a later failure, so the three stay in step.
+  if (!t.Insert(cur_, pos, n, units)) return false;
+  if (!at.Insert(cur_, pos, n, a.data())) {
+    t.Erase(cur_, pos, n);
+    return false;
+  }
+  if (!ex.Insert(cur_, pos, n, e.data())) {
+    at.Erase(cur_, pos, n);
+    t.Erase(cur_, pos, n);
+    return false;
+  }
+  NoteChange(kText, kHtmChangeInsert, pos, n);
+  NoteChange(kAttrs, kHtmChangeInsert, pos, n);
+  NoteChange(kExtents, kHtmChangeInsert, pos, n);
+  curState_.textLength += int32_t(n);
+  return true;
+}
+
+bool CHtmBlockStore::SetRunText(DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs) {
+  if (cur_ == kHtmNone || !units || !attrs) return false;
+  if (cur_ != root_) return StoreRunText(DWORD(curState_.textLength), n, units, attrs, true);
+  if (appendUnits_.size() + n > 1024 && !FlushAppendBuffer()) return false;
+  if (n > 1024) return StoreRunText(DWORD(curState_.textLength), n, units, attrs, true);
+  appendUnits_.insert(appendUnits_.end(), units, units + n);
+  appendAttrs_.insert(appendAttrs_.end(), attrs, attrs + n);
+  return true;
+}
+
+bool CHtmBlockStore::FlushAppendBuffer() {
+  if (appendUnits_.empty() || cur_ != root_) return true;
+  std::vector<HtmTextUnit> u;
+  std::vector<HtmCharAttr> a;
+  u.swap(appendUnits_);
+  a.swap(appendAttrs_);
+  return StoreRunText(DWORD(curState_.textLength), DWORD(u.size()), u.data(), a.data(), true);
+}
+
+// ---- lines
+
+DWORD CHtmBlockStore::GetLineCount() { return cur_ == kHtmNone ? 0 : paged_[kLines].Count(cur_); }
+
+HtmLineRecord CHtmBlockStore::GetLine(DWORD n) {
+  if (cur_ != kHtmNone) {
+    if (n >= wbFirst_ && n < wbEnd_) return wb_[n - wbFirst_];
+    const HtmLineRecord* l = (cur_ == root_ ? rootLines_ : lines_).Get(paged_[kLines], cur_, n);
+    if (l) return *l;
+  }
+  return HtmLineRecord{};
+}
+
+HtmLineRecord* CHtmBlockStore::GetLineCached(DWORD n) {
+  if (cur_ == kHtmNone) return nullptr;
+  if (n < wbFirst_ || n > wbEnd_ || (wbEnd_ - wbFirst_ == 64 && n == wbEnd_)) {
+    if (!FlushLines()) return nullptr;
+    wbFirst_ = wbEnd_ = n;
+  }
+  if (n == wbEnd_) {
+    wb_[n - wbFirst_] = n < GetLineCount() ? GetLine(n) : HtmLineRecord{};
+    wbEnd_ = n + 1;
+  }
+  return &wb_[n - wbFirst_];
+}
+
+bool CHtmBlockStore::FlushLines() {
+  if (cur_ == kHtmNone || wbEnd_ == wbFirst_) {
+    wbFirst_ = wbEnd_ = 0;
+    return true;
+  }
+  DWORD first = wbFirst_, end = wbEnd_;
+  wbFirst_ = wbEnd_ = 0;
+  DWORD count = GetLineCount();
+  bool ok = true;
+  if (first < count) {
+    DWORD n = std::min(end, count) - first;
+    ok = OverwriteLines(first, n, wb_);
+  }
+  if (ok && end > count) {
+    DWORD from = std::max(first, count);
+    ok = from == count && InsertLines(count, end - from, wb_ + (from - first));
+  }
+  if (!ok) {
+    rootLines_.Empty();
+    lines_.Empty();
+  }
+  return ok;
+}
+
+bool CHtmBlockStore::OverwriteLines(DWORD first, DWORD n, const HtmLineRecord* lines) {
+  if (cur_ == kHtmNone || !paged_[kLines].Overwrite(cur_, first, n, lines)) return false;
+  NoteChange(kLines, kHtmChangeOverwrite, first, n);
+  return true;
+}
+
+bool CHtmBlockStore::InsertLines(DWORD at, DWORD n, const HtmLineRecord* lines) {
+  if (cur_ == kHtmNone || !paged_[kLines].Insert(cur_, at, n, lines)) return false;
+  NoteChange(kLines, kHtmChangeInsert, at, n);
+  return true;
+}
+
+// ---- floats, objects, children, layers, styles
+
+DWORD CHtmBlockStore::GetFloatCount(int32_t id) { return paged_[kFloats].Count(id == kHtmNone ? cur_ : id); }
+
+bool CHtmBlockStore::GetFloatRecord(DWORD n, HtmFloatRecord* out) {
+  const HtmFloatRecord* f = cur_ == kHtmNone ? nullptr : floats_.Get(paged_[kFloats], cur_, n);
+  if (!f) return false;
+  *out = *f;
+  return true;
+}
+
+bool CHtmBlockStore::AppendFloat(const HtmFloatRecord& f) {
+  if (cur_ == kHtmNone) return false;
+  DWORD at = paged_[kFloats].Count(cur_);
+  if (!paged_[kFloats].Insert(cur_, at, 1, &f)) return false;
+  NoteChange(kFloats, kHtmChangeInsert, at, 1);
+  return true;
+}
+
+bool CHtmBlockStore::TruncateFloats(int32_t line) {
+  if (cur_ == kHtmNone) return false;
+  DWORD count = paged_[kFloats].Count(cur_);
+  DWORD keep = 0;
+  for (; keep < count; ++keep) {
+    HtmFloatRecord f;
+    if (!GetFloatRecord(keep, &f) || f.line >= line) break;
+  }
+  if (keep == count) return true;
+  NoteChange(kFloats, kHtmChangeDelete, keep, count - keep);
+  return paged_[kFloats].Erase(cur_, keep, count - keep);
+}
+
+DWORD CHtmBlockStore::GetObjectCount(int32_t id) { return paged_[kObjects].Count(id); }
+
+DWORD CHtmBlockStore::ReadObjects(int32_t id, DWORD first, DWORD n, HtmObjectEntry* buf) {
+  return paged_[kObjects].Read(id, first, n, buf);
+}
+
+bool CHtmBlockStore::InsertObject(int32_t id, const HtmObjectEntry& entry) {
+  CHtmPagedStore& s = paged_[kObjects];
+  DWORD count = s.Count(id);
+  auto at = [&](DWORD i) {
+    HtmObjectEntry o{};
+    s.Read(id, i, 1, &o);
+    return o;
+  };
+  // [lo, hi): the objects already anchored at the entry's position.
+  DWORD lo = 0, hi = count;
+  while (lo < hi) {
+    DWORD mid = (lo + hi) / 2;
+    if (at(mid).pos < entry.pos) lo = mid + 1; else hi = mid;
+  }
+  DWORD end = lo;
+  while (end < count && at(end).pos == entry.pos) ++end;
+  DWORD place = end;
+  if (end > lo && entry.placeBefore != kHtmNone) {
+    for (DWORD i = end; i-- > lo;) {
+      if (at(i).block == entry.placeBefore) {
+        place = i;
+        break;
+      }
+    }
+  } else if (end > lo && entry.placeAfter != kHtmNone) {
+    for (DWORD i = lo; i < end; ++i) {
+      if (at(i).block == entry.placeAfter) {
+        place = i + 1;
+        break;
+      }
+    }
+  }
+  return s.Insert(id, place, 1, &entry);
+}
+
+DWORD CHtmBlockStore::GetChildCount(int32_t id) { return paged_[kChildren].Count(id); }
+
+DWORD CHtmBlockStore::ReadChildren(int32_t id, DWORD n, int32_t* buf) { return paged_[kChildren].Read(id, 0, n, buf); }
+
+bool CHtmBlockStore::AddLayer(int32_t id) {
+  HtmFlatStore& l = flat_[kLayerList];
+  for (DWORD i = 0; i < l.Count(); ++i) {
+    int32_t v = kHtmNone;
+    if (l.Read(i, 1, &v) == 1 && v == id) return true;
+  }
+  return l.Insert(l.Count(), 1, &id);
+}
+
+const HtmStyleRecord* CHtmBlockStore::GetStyleRecord(DWORD index) {
+  if (index < styleFirst_ || index >= styleFirst_ + styleWindow_.size()) {
+    styleWindow_.resize(16);
+    DWORD got = flat_[kStyles].Read(index, 16, styleWindow_.data());
+    styleWindow_.resize(got);
+    styleFirst_ = index;
+    if (got == 0) return nullptr;
+  }
+  return &styleWindow_[index - styleFirst_];
+}
+
+bool CHtmBlockStore::WriteStyleRecord(DWORD index, DWORD n, const HtmStyleRecord* records) {
+  styleWindow_.clear();
+  HtmFlatStore& s = flat_[kStyles];
+  if (index > s.Count()) return false;
+  DWORD over = std::min(n, s.Count() - index);
+  if (over && !s.Overwrite(index, over, records)) return false;
+  return n == over || s.Insert(s.Count(), n - over, records + over);
+}
+
+// ---- geometry
+
+POINT CHtmBlockStore::PointToView(int32_t x, int32_t y) const {
+  const HtmRect& in = curState_.inner;
+  if (curState_.vertical == 1) return {in.right - y, in.top + x};
+  return {x + in.left, y + in.top};
+}
+
+POINT CHtmBlockStore::PointToBlock(int32_t x, int32_t y) const {
+  const HtmRect& in = curState_.inner;
+  if (curState_.vertical == 1) return {y - in.top, in.right - x};
+  return {x - in.left, y - in.top};
+}
+
+HtmRect CHtmBlockStore::RectToView(const HtmRect& r) const {
+  POINT a = PointToView(r.left, r.top), b = PointToView(r.right, r.bottom);
+  HtmRect out{a.x, a.y, b.x, b.y};
+  if (curState_.vertical == 1) std::swap(out.left, out.right);
+  return out;
+}
+
+HtmRect CHtmBlockStore::RectToBlock(const HtmRect& r) const {
+  HtmRect in = r;
+  if (curState_.vertical == 1) std::swap(in.left, in.right);
+  POINT a = PointToBlock(in.left, in.top), b = PointToBlock(in.right, in.bottom);
+  return {a.x, a.y, b.x, b.y};
+}
+
+int CHtmBlockStore::IsBlockVertical(int32_t id) {
+  HtmBlockState s;
+  return ReadBlockState(id, &s) && s.vertical == 1 ? 1 : 0;
+}
+
+HtmRect CHtmBlockStore::ToViewRect(int32_t id, const HtmRect& r) {
+  if (id == kHtmNone) return RectToView(r);
+  return IsBlockVertical(id) ? HtmRect{r.top, r.left, r.bottom, r.right} : r;
+}
+
+HtmRect CHtmBlockStore::ToBlockRect(int32_t id, const HtmRect& r) {
+  if (id == kHtmNone) return RectToBlock(r);
+  return IsBlockVertical(id) ? HtmRect{r.top, r.left, r.bottom, r.right} : r;
+}
+
+void CHtmBlockStore::AddObjectRect(const HtmRect& r) {
+  if (Unset(objectUnion_)) {
+    objectUnion_ = r;
+    return;
+  }
+  objectUnion_.left = std::min(objectUnion_.left, r.left);
+  objectUnion_.top = std::min(objectUnion_.top, r.top);
+  objectUnion_.right = std::max(objectUnion_.right, r.right);
+  objectUnion_.bottom = std::max(objectUnion_.bottom, r.bottom);
+}
+
+SIZE CHtmBlockStore::GetContentSize() {
+  if (root_ == kHtmNone || !SelectBlock(root_)) return {1000, 1000};
+  FlushAppendBuffer();
+  FlushLines();
+  SIZE size{0, 0};
+  const HtmRect& in = curState_.inner;
+  if (curState_.textLength > 1) {
+    int32_t width = in.right == kHtmNone ? 0 : std::abs(in.right - in.left);
+    size.cx = std::max(width, curState_.widest);
+    size.cy = GetLine(DWORD(curState_.terminatingLine)).top;
+    DWORD floats = GetFloatCount(root_);
+    for (DWORD i = 0; i < floats; ++i) {
+      HtmFloatRecord f;
+      if (!GetFloatRecord(i, &f)) break;
+      size.cx = std::max<LONG>(size.cx, f.rect.right);
+      size.cy = std::max<LONG>(size.cy, f.rect.bottom);
+    }
+    if (curState_.vertical == 1) std::swap(size.cx, size.cy);
+  }
+  const HtmRect& m = curEntry_.margins;
+  size.cx += m.left + m.right;
+  size.cy += m.top + m.bottom;
+  if (!Unset(objectUnion_)) {
+    size.cx = std::max<LONG>(size.cx, objectUnion_.right + 50);
+    size.cy = std::max<LONG>(size.cy, objectUnion_.bottom + 50);
+  }
+  return size;
+}

@@ -1,0 +1,188 @@
+// The break classes, measuring with Japanese spacing, break correction and the line fill.
+#include <algorithm>
+
+#include "pagepane/htmbreak.h"
+
+namespace {
+
+bool In(uint16_t c, const uint16_t* set, int n) { return std::find(set, set + n, c) != set + n; }
+
+const uint16_t kNoEnd[] = {0x28, 0x5b, 0x7b, 0x3008, 0x300a, 0x300c, 0x300e, 0x3010, 0x3014, 0xff08, 0xff3b, 0xff5b, 0xff62};
+const uint16_t kNoStart[] = {0x21,   0x29,   0x2c,   0x2e,   0x3f,   0x5d,   0x7d,   0x3001, 0x3002,
+                             0x3009, 0x300b, 0x300d, 0x300f, 0x3011, 0x3015, 0xff01, 0xff09, 0xff0c,
+                             0xff0e, 0xff1f, 0xff3d, 0xff5d, 0xff61, 0xff63, 0xff64, 0xff9e, 0xff9f};
+const uint16_t kHanging[] = {0x3001, 0x3002, 0xff0c, 0xff0e, 0xff61, 0xff64, 0x2c, 0x2e, 0x20, 0x09, 0x3000};
+const uint16_t kBrackets[] = {0xff08, 0xff09, 0x3008, 0x3009, 0x300a, 0x300b, 0x300c, 0x300d, 0x300e, 0x300f, 0x3010,
+                              0x3011, 0x2018, 0x2019, 0x201c, 0x201d, 0x3014, 0x3015, 0xff3b, 0xff3d, 0xff5b, 0xff5d};
+const uint16_t kOpening[] = {0x2018, 0x201c, 0x3008, 0x300a, 0x300c, 0x300e, 0x3010, 0x3014, 0xff08, 0xff3b, 0xff5b};
+const uint16_t kClosing[] = {0x2019, 0x201d, 0x3009, 0x300b, 0x300d, 0x300f, 0x3011, 0x3015, 0xff09, 0xff3d, 0xff5d};
+const uint16_t kPunct[] = {0x3001, 0x3002, 0xff0c, 0xff0e, 0xff61, 0xff64, 0x2c, 0x2e};
+
+template <size_t N>
+bool In(uint16_t c, const uint16_t (&set)[N]) {
+  return In(c, set, int(N));
+}
+
+bool IsLineControl(uint16_t c) { return c >= 10 && c <= 15; }
+
+}  // namespace
+
+int CharBreakClass(uint16_t code) {
+  if (In(code, kNoEnd)) return 3;
+  if (In(code, kNoStart)) return 2;
+  return 1;
+}
+
+bool IsHangingChar(uint16_t code) { return In(code, kHanging); }
+
+bool IsHalfWidthChar(uint16_t code) { return code < 256 || (code >= 0xff61 && code <= 0xff9f && code != 0xff65); }
+
+bool IsWordChar(uint16_t code) {
+  return code > 31 && IsHalfWidthChar(code) && code != 0x09 && code != 0x20 && code != 0x3000;
+}
+
+bool IsBracketChar(uint16_t code) { return In(code, kBrackets); }
+
+bool IsRotatedEscapement(int32_t e) { return (e >= 450 && e <= 1350) || (e >= 2250 && e <= 3150); }
+
+int32_t ScaleBy1024(int32_t value, int32_t factor) {
+  int64_t v = int64_t(value) * factor;
+  return int32_t(factor >= 0 ? (v + 512) / 1024 : (v - 512) / 1024);
+}
+
+void ApplyJapaneseSpacing(CHtmBlockStore& store, HtmLineItem& item, uint16_t code, DWORD pos, const HtmCharAttr&) {
+  DWORD nextPos = store.HtmNextTextPos(pos);
+  uint16_t next = store.HtmTextCharAt(nextPos);
+  bool opening = In(code, kOpening), closing = In(code, kClosing), punct = In(code, kPunct);
+  if (!IsBracketChar(code) && !punct) {
+    bool here = store.GetCharExtent(pos).flags & kHtmExtAlnum;
+    bool there = next > 31 && (store.GetCharExtent(nextPos).flags & kHtmExtAlnum);
+    if (here != there && next > 31) item.extra = item.width / 4;
+    return;
+  }
+  if (opening) {
+    if (In(next, kOpening)) item.width /= 2;
+  } else if (closing) {
+    if (In(next, kClosing) || In(next, kPunct)) item.width /= 2;
+  } else if (punct) {
+    if (In(next, kOpening)) item.width /= 2;
+  }
+}
+
+bool MeasureCell(CHtmBlockStore& store, HtmLineItem* items, int index, DWORD pos) {
+  if (index < 0 || index >= kHtmLineItems) return false;
+  HtmLineItem& it = items[index];
+  uint16_t code = store.HtmTextCharAt(pos);
+  it = HtmLineItem{code, int32_t(pos), 0, 0, 0};
+  if (code <= 31) return true;  // controls are laid out by the flow layout
+  HtmCharAttr a = store.GetCharAttr(pos);
+  HtmCharExtent e = store.GetCharExtent(pos);
+  int32_t w = a.size, h = a.size;
+  if (e.flags & kHtmExtOwnWidth) {
+    w = e.advance;
+  } else if (IsHalfWidthChar(code)) {
+    w /= 2;
+  }
+  if (a.scaleX) w = (a.scaleX * w + 50) / 100;
+  if (a.scaleY) h = (a.scaleY * h + 50) / 100;
+  if (IsRotatedEscapement(a.rotation) && w != h) std::swap(w, h);
+  it.width = w;
+  it.height = h;
+  it.extra = ScaleBy1024(w, a.spacing);
+  if (!(a.flags & 0x1000)) ApplyJapaneseSpacing(store, it, code, pos, a);
+  return true;
+}
+
+void CorrectBreak(CHtmBlockStore& store, const HtmLineItem* items, int* index, DWORD* next) {
+  int i = *index;
+  if (i < 0) return;
+  int j = i;
+  DWORD p = *next;
+  auto take = [&](int k) {
+    j = k;
+    p = store.HtmNextTextPos(DWORD(items[j].pos));
+  };
+  for (int pass = 0; pass < kHtmLineItems * 3; ++pass) {
+    int before = j;
+    // Words stay whole.
+    if (IsWordChar(store.HtmTextCharAt(p))) {
+      int k = j;
+      while (k >= 0 && IsWordChar(items[k].code)) --k;
+      if (k >= 0) {
+        int cand = (k + 1 <= j && CharBreakClass(items[k + 1].code) == 2) ? k + 1 : k;
+        if (cand <= j) take(cand);
+      }
+    }
+    // No line begins with a class-2 character.
+    if (j >= 0 && CharBreakClass(store.HtmTextCharAt(p)) == 2) {
+      int k = j;
+      while (k >= 0 && CharBreakClass(items[k].code) == 2) --k;
+      if (k >= 1) take(k - 1);
+    }
+    // No line ends with a class-3 character.
+    if (j >= 0 && CharBreakClass(items[j].code) == 3) {
+      int k = j - 1;
+      while (k >= 0 && CharBreakClass(items[k].code) == 3) --k;
+      if (k >= 0) take(k);
+    }
+    if (j == before || j < 0) break;
+  }
+  if (j >= 0 && j < i) {
+    *index = j;
+    *next = p;
+  }
+}
+
+HtmFilledLine HtmFillLine(CHtmBlockStore& store, DWORD pos, int32_t left, int32_t limit, HtmLineItem* items) {
+  HtmFilledLine line;
+  HtmBlockState st;
+  store.ReadBlockState(store.Current(), &st);
+  const DWORD end = DWORD(st.textLength);
+  if (pos >= end || !MeasureCell(store, items, 0, pos)) {
+    line.abandoned = true;
+    line.next = pos;
+    return line;
+  }
+  int32_t x = left;
+  int i = 0;
+  bool correct = false;
+  while (i < kHtmLineItems) {
+    const HtmLineItem& it = items[i];
+    if (!(store.GetCharExtent(DWORD(it.pos)).flags & kHtmExtWord) && it.code > 31) line.flags |= 0x100;
+    pos = store.HtmNextTextPos(DWORD(it.pos));
+    x += it.width + it.extra;
+    if (x > limit) {
+      if (IsHangingChar(it.code)) {
+        // Hanging punctuation stays; a line control right after it ends the line itself.
+        if (!IsLineControl(store.HtmTextCharAt(pos))) {
+          correct = true;
+          break;
+        }
+      } else if (i > 0) {
+        if (!IsLineControl(it.code)) {
+          --i;
+          pos = DWORD(it.pos);
+        }
+        correct = true;
+        break;
+      } else {
+        break;  // one cell wider than the line stays alone on it
+      }
+    }
+    if (pos >= end) break;
+    if (IsLineControl(it.code)) {
+      line.flags |= 4;
+      if (it.code == 15) line.flags |= 8;
+      break;
+    }
+    if (i == kHtmLineItems - 1) break;  // a full line ends; the next cell begins the next
+    if (!MeasureCell(store, items, ++i, pos)) {
+      line.abandoned = true;
+      return line;
+    }
+  }
+  if (correct) CorrectBreak(store, items, &i, &pos);
+  line.count = i + 1;
+  line.next = pos;
+  return line;
+}

@@ -1,0 +1,298 @@
+// The block store on sundries32's stores: block table limit, cache windows and their updates,
+// line write-back, text records, rollback of a failed run, geometry and content size.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pagepane/htmblock.h"
+#include "sundries32/stores.h"
+
+namespace {
+
+class BlockStore : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(s.Open()); }
+  int32_t Child(const HtmRect& outer = {0, 0, 1000, 1000}, const HtmBlockState* state = nullptr) {
+    HtmBlockEntry e;
+    HtmBlockEntryInit(&e);
+    e.parent = s.Root();
+    e.outer = outer;
+    return s.NewBlock(e, state);
+  }
+  bool Append(DWORD pos, const std::u16string& text) {
+    std::vector<HtmCharAttr> attrs(text.size());
+    for (auto& a : attrs) HtmRunAttrInit(&a);
+    return s.StoreRunText(pos, DWORD(text.size()), reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(),
+                          true);
+  }
+  int32_t TextLength(int32_t id) {
+    HtmBlockState st;
+    EXPECT_TRUE(s.ReadBlockState(id, &st));
+    return st.textLength;
+  }
+  CHtmBlockStore s;
+};
+
+TEST_F(BlockStore, TableStopsAt514ChunksAndReportsTheCutOnce) {
+  int cuts = 0;
+  s.SetCutHandler([&] { ++cuts; });
+  int32_t last = 0, id;
+  while ((id = Child()) != kHtmNone) {
+    ASSERT_EQ(id, last + 1) << "identifiers come in sequence";
+    last = id;
+  }
+  EXPECT_EQ(last, 32895);
+  EXPECT_EQ(s.Table().Count(), 32896);
+  EXPECT_EQ(Child(), kHtmNone);
+  EXPECT_EQ(s.Table().Count(), 32896);
+  EXPECT_EQ(s.Table().LastChunk(), 513);
+  EXPECT_EQ(cuts, 1);
+  EXPECT_TRUE(s.PageCut());
+  EXPECT_EQ(s.GetChildCount(s.Root()), 32895u);
+  // The last block is whole: selectable, with its marks.
+  ASSERT_TRUE(s.SelectBlock(last));
+  EXPECT_EQ(s.HtmTextCharAt(0), 10);
+  // A full reset makes room again.
+  ASSERT_TRUE(s.Reset(true));
+  EXPECT_FALSE(s.PageCut());
+  EXPECT_EQ(Child(), 1);
+}
+
+TEST_F(BlockStore, EmptyBlockHoldsItsLeadingMarkAndStepsOverRecords) {
+  int32_t b = Child();
+  ASSERT_TRUE(s.SelectBlock(b));
+  EXPECT_EQ(TextLength(b), 1);
+  EXPECT_EQ(s.HtmTextCharAt(0), 10);
+  EXPECT_EQ(s.HtmNextTextPos(0), 1u);
+  // "a", a record of 5 units (31, 5, payload, 5, 31), "b".
+  ASSERT_TRUE(Append(1, u"a\x1f\x05Z\x05\x1f" u"b"));
+  EXPECT_EQ(TextLength(b), 8);
+  EXPECT_EQ(s.HtmNextTextPos(1), 7u);
+  EXPECT_EQ(s.HtmTextCharAt(7), u'b');
+  EXPECT_EQ(s.HtmPrevTextPos(7), 1u);
+  EXPECT_EQ(s.HtmTextCharAt(8), 10) << "the end mark stays behind the text";
+  EXPECT_EQ(s.HtmTextCharAt(9), 0) << "past the end reads 0";
+  EXPECT_EQ(s.GetCharExtent(1).flags, kHtmExtAlnum | kHtmExtWord);
+  EXPECT_EQ(s.GetCharAttr(1).size, s.BaseFontHeight());
+  EXPECT_EQ(s.GetCharAttr(999).size, 0) << "an unreadable record is the zeroed fallback";
+}
+
+TEST_F(BlockStore, WindowsRefillWithTheirLookBehind) {
+  std::u16string text(6000, u'x');
+  struct {
+    bool root;
+    DWORD pos, first;
+  } cases[] = {{false, 200, 72}, {false, 3, 3}, {false, 128, 128}, {false, 129, 1},
+               {true, 600, 88},  {true, 512, 512}, {true, 513, 1}, {true, 5, 5}};
+  int32_t b = Child();
+  for (int32_t id : {b, s.Root()}) {
+    ASSERT_TRUE(s.SelectBlock(id));
+    ASSERT_TRUE(Append(1, text));
+  }
+  for (const auto& c : cases) {
+    ASSERT_TRUE(s.SelectBlock(c.root ? s.Root() : b));
+    s.HtmTextCharAt(5900);  // moves the window away, so the next read refills it
+    EXPECT_EQ(s.HtmTextCharAt(c.pos), u'x');
+    EXPECT_EQ(s.TextWindow().First(), c.first) << c.root << " " << c.pos;
+  }
+  // The root's text window holds 5012 units, another block's 1024.
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  s.HtmTextCharAt(600);
+  EXPECT_EQ(s.TextWindow().End() - s.TextWindow().First(), 5012u);
+  ASSERT_TRUE(s.SelectBlock(b));
+  s.HtmTextCharAt(600);
+  EXPECT_EQ(s.TextWindow().End() - s.TextWindow().First(), 1024u);
+}
+
+TEST(HtmCacheWindow, ChangesCutOrEmptyTheWindow) {
+  struct {
+    int kind;
+    DWORD p, n;
+    DWORD first, end;  // 0, 0: emptied
+  } cases[] = {
+      {kHtmChangeOverwrite, 10, 10, 0, 0},  {kHtmChangeInsert, 30, 1, 15, 30}, {kHtmChangeDelete, 40, 5, 15, 40},
+      {kHtmChangeInsert, 15, 1, 0, 0},      {kHtmChangeOverwrite, 2, 10, 15, 40}, {kHtmChangeOverwrite, 20, 3, 15, 20},
+      {kHtmChangeOverwrite, 40, 3, 15, 40}, {kHtmChangeAll, 99, 0, 0, 0},      {kHtmChangeNone, 0, 0, 15, 40},
+  };
+  CHtmPagedStore store;
+  ASSERT_TRUE(store.Open(HtmDefaultStoreCalls(), sizeof(int32_t)));
+  ASSERT_EQ(store.NewSlot(), 0);
+  std::vector<int32_t> items(100);
+  ASSERT_TRUE(store.Insert(0, 0, 100, items.data()));
+  for (const auto& c : cases) {
+    CHtmCacheWindow<int32_t> w(25, 0, 0);
+    ASSERT_NE(w.Get(store, 0, 15), nullptr);
+    ASSERT_EQ(w.End(), 40u);
+    w.Update(c.kind, c.p, c.n);
+    EXPECT_EQ(w.Holds() ? w.First() : 0, c.first) << c.kind << " " << c.p;
+    EXPECT_EQ(w.Holds() ? w.End() : 0, c.end) << c.kind << " " << c.p;
+  }
+  store.Close();
+}
+
+TEST_F(BlockStore, LineWriteBackOverwritesAndAppends) {
+  int32_t b = Child();
+  ASSERT_TRUE(s.SelectBlock(b));
+  HtmLineRecord three[3] = {};
+  for (int i = 0; i < 3; ++i) three[i].top = 100 * i;
+  ASSERT_TRUE(s.InsertLines(0, 3, three));
+  for (DWORD n = 1; n < 70; ++n) {
+    HtmLineRecord* l = s.GetLineCached(n);
+    ASSERT_NE(l, nullptr);
+    if (n < 3) {
+      EXPECT_EQ(l->top, int32_t(100 * n)) << "an existing line is read into the window";
+    }
+    l->top = int32_t(n) * 7;
+  }
+  ASSERT_TRUE(s.FlushLines());
+  EXPECT_EQ(s.GetLineCount(), 70u);
+  EXPECT_EQ(s.GetLine(0).top, 0);
+  for (DWORD n : {1u, 2u, 63u, 64u, 65u, 69u}) EXPECT_EQ(s.GetLine(n).top, int32_t(n) * 7) << n;
+  // A line before the window restarts it; the state survives a change of block.
+  s.GetLineCached(50)->top = 1;
+  s.GetLineCached(10)->top = 2;
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  ASSERT_TRUE(s.SelectBlock(b));
+  EXPECT_EQ(s.GetLine(50).top, 1);
+  EXPECT_EQ(s.GetLine(10).top, 2);
+}
+
+// Once armed, inserts fail for the records of one size, to see what is taken back.
+DWORD failSize = 0;
+DWORD FailingInsert(DWORD h, DWORD offset, DWORD n, const void* buf) {
+  if (failSize && SunHandleSize(h) == failSize) return 0;
+  return SunStoreInsert(h, offset, n, buf);
+}
+
+TEST(HtmBlockStoreRollback, AFailedRunLeavesTextAttributesAndExtentsAsTheyWere) {
+  HtmStoreCalls calls = *HtmDefaultStoreCalls();
+  calls.insert = &FailingInsert;
+  for (DWORD size : {DWORD(sizeof(HtmTextUnit)), DWORD(sizeof(HtmCharAttr)), DWORD(sizeof(HtmCharExtent))}) {
+    CHtmBlockStore s;
+    ASSERT_TRUE(s.Open(&calls));
+    for (int32_t id : {s.Root(), int32_t(kHtmNone)}) {
+      if (id == kHtmNone) {
+        HtmBlockEntry e;
+        HtmBlockEntryInit(&e);
+        e.parent = s.Root();
+        id = s.NewBlock(e, nullptr);
+      }
+      ASSERT_TRUE(s.SelectBlock(id));
+      HtmTextUnit ok[2] = {'o', 'k'}, bad[3] = {'x', 'y', 'z'};
+      HtmCharAttr attrs[3];
+      for (auto& a : attrs) HtmRunAttrInit(&a);
+      attrs[0].size = 77;
+      ASSERT_TRUE(s.StoreRunText(1, 2, ok, attrs, false));
+      failSize = size;
+      EXPECT_FALSE(s.StoreRunText(2, 3, bad, attrs, false)) << size;
+      failSize = 0;
+      HtmBlockState st;
+      ASSERT_TRUE(s.ReadBlockState(id, &st));
+      EXPECT_EQ(st.textLength, 3) << size;
+      EXPECT_EQ(s.HtmTextCharAt(2), u'k') << size;
+      EXPECT_EQ(s.HtmTextCharAt(3), 10) << size;
+      EXPECT_EQ(s.GetCharAttr(1).size, 77) << size;
+      EXPECT_EQ(s.GetCharAttr(2).size, 0) << "attributes stay aligned with the text, " << size;
+      EXPECT_EQ(s.GetCharAttr(3).size, s.BaseFontHeight()) << size;
+    }
+  }
+}
+
+TEST_F(BlockStore, VerticalBlocksExchangeAxes) {
+  HtmBlockState st{};
+  st.vertical = 1;
+  st.textLength = 1;
+  int32_t v = Child({100, 200, 900, 800}, &st);
+  ASSERT_TRUE(s.SelectBlock(v));
+  POINT p = s.PointToView(10, 20);
+  EXPECT_EQ(p.x, 880);
+  EXPECT_EQ(p.y, 210);
+  POINT back = s.PointToBlock(880, 210);
+  EXPECT_EQ(back.x, 10);
+  EXPECT_EQ(back.y, 20);
+  HtmRect r{10, 20, 50, 70};
+  HtmRect view = s.RectToView(r);
+  EXPECT_LE(view.left, view.right);
+  EXPECT_LE(view.top, view.bottom);
+  HtmRect again = s.RectToBlock(view);
+  EXPECT_EQ(again.left, 10);
+  EXPECT_EQ(again.top, 20);
+  EXPECT_EQ(again.right, 50);
+  EXPECT_EQ(again.bottom, 70);
+  EXPECT_EQ(s.IsBlockVertical(v), 1);
+  EXPECT_EQ(s.IsBlockVertical(s.Root()), 0);
+  EXPECT_EQ(s.IsBlockVertical(12345), 0);
+  HtmRect swapped = s.ToViewRect(v, r);
+  EXPECT_EQ(swapped.left, 20);
+  EXPECT_EQ(swapped.bottom, 50);
+  // A horizontal block only moves by its inner origin.
+  int32_t h = Child({100, 200, 900, 800});
+  ASSERT_TRUE(s.SelectBlock(h));
+  p = s.PointToView(10, 20);
+  EXPECT_EQ(p.x, 110);
+  EXPECT_EQ(p.y, 220);
+}
+
+TEST_F(BlockStore, ContentSizeFollowsFloatsMarginsAndObjects) {
+  SIZE empty = s.GetContentSize();
+  EXPECT_EQ(empty.cx, 600) << "an empty root gives its margins";
+  EXPECT_EQ(empty.cy, 400);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  ASSERT_TRUE(Append(1, u"short"));
+  HtmFloatRecord f{0, 1, 5, {5000, 0, 9000, 12000}, 2, 0};
+  ASSERT_TRUE(s.AppendFloat(f));
+  SIZE withFloat = s.GetContentSize();
+  EXPECT_EQ(withFloat.cx, 9000 + 600);
+  EXPECT_EQ(withFloat.cy, 12000 + 400);
+  s.AddObjectRect({0, 0, 20000, 100});
+  EXPECT_EQ(s.GetContentSize().cx, 20050);
+}
+
+TEST_F(BlockStore, ObjectsKeepAnchorOrderAndPlacementKeys) {
+  auto add = [&](int32_t pos, int32_t before = kHtmNone, int32_t after = kHtmNone) {
+    HtmBlockEntry e;
+    HtmBlockEntryInit(&e);
+    e.parent = s.Root();
+    e.kind = 2;
+    e.flags = kHtmBlockInline;
+    e.anchorPos = pos;
+    e.placeBefore = before;
+    e.placeAfter = after;
+    return s.NewBlock(e, nullptr);
+  };
+  int32_t a = add(10), b = add(5), c = add(10), d = add(10, a), e = add(10, kHtmNone, a), f = add(10, 999);
+  std::vector<HtmObjectEntry> objs(s.GetObjectCount(s.Root()));
+  ASSERT_EQ(s.ReadObjects(s.Root(), 0, DWORD(objs.size()), objs.data()), 6u);
+  std::vector<int32_t> order;
+  for (const auto& o : objs) order.push_back(o.block);
+  EXPECT_EQ(order, (std::vector<int32_t>{b, d, a, e, c, f}));
+  EXPECT_EQ(s.GetChildCount(s.Root()), 0u) << "inline objects are not children";
+}
+
+TEST_F(BlockStore, RootTextGoesThroughTheAppendBuffer) {
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  std::u16string chunk(700, u'q');
+  std::vector<HtmCharAttr> attrs(700);
+  for (auto& a : attrs) HtmRunAttrInit(&a);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(s.SetRunText(700, reinterpret_cast<const HtmTextUnit*>(chunk.data()), attrs.data()));
+  EXPECT_EQ(s.HtmTextCharAt(2100), u'q') << "a read sees the buffered text";
+  EXPECT_EQ(s.HtmTextCharAt(2101), 10);
+  EXPECT_EQ(TextLength(s.Root()), 2101);
+}
+
+TEST(BlockstoreProbe, EveryEdgeHolds) {
+  const std::string cmd = std::string(PEL_BIN_DIR) + "/blockstore-probe edges 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  EXPECT_EQ(pclose(p), 0) << out;
+  for (const char* name : {"table-limit", "window-refill", "line-overwrite", "vertical-point", "run-rollback"})
+    EXPECT_NE(out.find(std::string("ok ") + name + ":"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Line breaking: the break classes, Japanese spacing and the breaks of the line fill.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pagepane/htmbreak.h"
+
+namespace {
+
+constexpr int32_t kEm = 400;
+
+class LineBreak : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(s.Open());
+    ASSERT_TRUE(s.SelectBlock(s.Root()));
+  }
+  void Store(const std::u16string& text) {
+    std::vector<HtmCharAttr> attrs(text.size());
+    for (auto& a : attrs) {
+      HtmRunAttrInit(&a);
+      a.size = kEm;
+    }
+    ASSERT_TRUE(s.StoreRunText(1, DWORD(text.size()), reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(),
+                               true));
+    end = DWORD(text.size() + 1);
+  }
+  // The lines of the stored text, "|" between them.
+  std::u16string Lines(int32_t width) {
+    std::u16string out;
+    DWORD pos = 1;
+    while (pos < end) {
+      HtmFilledLine l = HtmFillLine(s, pos, 0, width, items.data());
+      EXPECT_FALSE(l.abandoned);
+      EXPECT_GT(l.next, pos);
+      if (l.abandoned || l.next <= pos) break;
+      if (!out.empty()) out += u'|';
+      for (int i = 0; i < l.count; ++i)
+        if (items[i].code > 31) out += char16_t(items[i].code);
+      pos = l.next;
+    }
+    return out;
+  }
+  HtmLineItem Measured(DWORD pos) {
+    HtmLineItem it{};
+    EXPECT_TRUE(MeasureCell(s, &it, 0, pos));
+    return it;
+  }
+  CHtmBlockStore s;
+  DWORD end = 1;
+  std::vector<HtmLineItem> items = std::vector<HtmLineItem>(kHtmLineItems);
+};
+
+TEST(HtmBreakClasses, SetsAreExact) {
+  for (char16_t c : std::u16string(u"([{〈《「『【〔（［｛｢")) EXPECT_EQ(CharBreakClass(c), 3) << int(c);
+  for (char16_t c : std::u16string(u"!),.?]}、。〉》」』】〕！），．？］｝｡｣､ﾞﾟ")) EXPECT_EQ(CharBreakClass(c), 2) << int(c);
+  for (char16_t c : std::u16string(u"aあっーァ“”‘’・ｰ")) EXPECT_EQ(CharBreakClass(c), 1) << int(c);
+  for (char16_t c : std::u16string(u"、。，．｡､,. \t\u3000")) EXPECT_TRUE(IsHangingChar(c)) << int(c);
+  EXPECT_FALSE(IsHangingChar(u'」'));
+  EXPECT_TRUE(IsWordChar(u'ｱ'));
+  EXPECT_FALSE(IsWordChar(u'\uff65')) << "the half-width middle dot ends a word";
+  EXPECT_FALSE(IsWordChar(u' '));
+  EXPECT_FALSE(IsWordChar(u'あ'));
+  EXPECT_TRUE(IsBracketChar(u'“'));
+  EXPECT_TRUE(IsRotatedEscapement(900));
+  EXPECT_FALSE(IsRotatedEscapement(1800));
+  struct {
+    int32_t v, f, want;
+  } scale[] = {{400, 20, 8}, {400, -20, -8}, {100, 5, 0}, {100, 6, 1}, {100, -6, -1}, {0, 1000, 0}};
+  for (const auto& c : scale) EXPECT_EQ(ScaleBy1024(c.v, c.f), c.want) << c.v << "x" << c.f;
+}
+
+TEST_F(LineBreak, BracketsAndPunctuationSetAtHalfWidth) {
+  Store(u"」。「「あAかB");
+  EXPECT_EQ(Measured(1).width, kEm / 2) << "」 before 。";
+  EXPECT_EQ(Measured(2).width, kEm / 2) << "。 before 「";
+  EXPECT_EQ(Measured(3).width, kEm / 2) << "「 before 「";
+  EXPECT_EQ(Measured(4).width, kEm) << "「 before kana";
+  HtmLineItem kana = Measured(5), latin = Measured(6), kana2 = Measured(7);
+  EXPECT_EQ(kana.extra, kEm / 4) << "kana before a Latin letter";
+  EXPECT_EQ(latin.width, kEm / 2);
+  EXPECT_EQ(latin.extra, kEm / 8) << "a quarter of the Latin letter's width before kana";
+  EXPECT_EQ(kana2.extra, kEm / 4);
+}
+
+TEST_F(LineBreak, JapaneseRulesMoveTheBreak) {
+  struct {
+    std::u16string text;
+    int32_t width;
+    std::u16string want;
+  } cases[] = {
+      // 」 overflows; neither it nor 。 may begin a line, so な goes down with them.
+      {u"漢字かな。」", 5 * kEm + kEm / 2, u"漢字か|な。」"},
+      // 「 may not end a line.
+      {u"あいう「え", 4 * kEm + 10, u"あいう|「え"},
+      // 、 at the right edge hangs.
+      {u"あいう、え", 3 * kEm + 10, u"あいう、|え"},
+      // A half-width word moves down whole after the space; one that starts the line splits.
+      {u"ab cdefg", 6 * kEm / 2, u"ab |cdefg"},
+      {u"abcdefgh", 3 * kEm / 2, u"abc|def|gh"},
+      {u"ｱｲ ｳｴｵ", 5 * kEm / 2, u"ｱｲ |ｳｴｵ"},
+      // A character wider than the line stays alone on it.
+      {u"漢字", kEm / 2, u"漢|字"},
+      // When the search would empty the line, the break stays.
+      {u"。。。。", 2 * kEm + 10, u"。。。|。"},
+  };
+  for (auto& c : cases) {
+    SetUp();
+    Store(c.text);
+    EXPECT_EQ(Lines(c.width), c.want) << "width " << c.width;
+  }
+}
+
+TEST_F(LineBreak, FiveHundredAndOneCellsEndALine) {
+  Store(std::u16string(600, u'x'));
+  HtmFilledLine l = HtmFillLine(s, 1, 0, 1 << 30, items.data());
+  EXPECT_EQ(l.count, 501);
+  EXPECT_EQ(l.next, 502u);
+  l = HtmFillLine(s, l.next, 0, 1 << 30, items.data());
+  EXPECT_EQ(l.count, 99);
+}
+
+TEST_F(LineBreak, LineControlsEndTheirLine) {
+  Store(u"ab\x0f" u"cd");
+  HtmFilledLine l = HtmFillLine(s, 1, 0, 1 << 30, items.data());
+  EXPECT_EQ(l.count, 3);
+  EXPECT_EQ(l.flags & (4 | 8), 4 | 8);
+  EXPECT_EQ(l.next, 4u);
+}
+
+TEST(BreakProbe, BreaksBeforeTheKana) {
+  // The probe speaks UTF-8; narrow literals here are CP932.
+  auto utf8 = [](const char8_t* t) { return std::string(reinterpret_cast<const char*>(t)); };
+  const std::string cmd = std::string(PEL_BIN_DIR) + "/break-probe \"" + utf8(u8"漢字かな。」") + "\" --width 1400 --em 353";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  EXPECT_EQ(pclose(p), 0);
+  EXPECT_EQ(out, utf8(u8"漢字か\nな。」\n"));
+}
+
+}  // namespace

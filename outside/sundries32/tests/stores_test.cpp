@@ -1,0 +1,77 @@
+// The insertable unit stores behind memory handles, and their ordinals.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sundries32/stores.h"
+#include "win32/windows.h"
+
+namespace {
+
+std::vector<WORD> All(DWORD h) {
+  std::vector<WORD> out(SunStoreCount(h));
+  if (!out.empty()) {
+    EXPECT_EQ(SunStoreRead(h, 0, DWORD(out.size()), out.data()), out.size());
+  }
+  return out;
+}
+
+TEST(SundriesStores, InsertReadOverwriteDeleteEmpty) {
+  DWORD h = SunHandleAlloc(0, sizeof(WORD));
+  ASSERT_NE(h, 0u);
+  const WORD abc[] = {1, 2, 3}, xy[] = {8, 9};
+  EXPECT_EQ(SunStoreInsert(h, 0, 3, abc), 3u);
+  EXPECT_EQ(SunStoreInsert(h, 1, 2, xy), 2u);
+  EXPECT_EQ(All(h), (std::vector<WORD>{1, 8, 9, 2, 3}));
+  EXPECT_EQ(SunStoreInsert(h, 6, 1, abc), 0u) << "past the end";
+  EXPECT_EQ(SunStoreInsert(h, 5, 1, abc), 1u) << "at the end appends";
+  EXPECT_EQ(SunStoreOverwrite(h, 4, 3, abc), 0u) << "only 2 units exist from 4";
+  EXPECT_EQ(All(h), (std::vector<WORD>{1, 8, 9, 2, 3, 1}));
+  EXPECT_EQ(SunStoreOverwrite(h, 4, 2, xy), 2u);
+  WORD buf[8] = {};
+  EXPECT_EQ(SunStoreRead(h, 3, 8, buf), 3u);
+  EXPECT_EQ(buf[1], 8);
+  EXPECT_EQ(SunStoreRead(h, 6, 1, buf), 0u);
+  EXPECT_EQ(SunStoreDelete(h, 1, 2), 2u);
+  EXPECT_EQ(SunStoreDelete(h, 2, 100), 2u) << "cut at the end";
+  EXPECT_EQ(All(h), (std::vector<WORD>{1, 2}));
+  EXPECT_NE(SunStoreEmpty(h), 0);
+  EXPECT_EQ(SunStoreCount(h), 0u);
+  EXPECT_NE(SunHandleFree(h), 0);
+  EXPECT_EQ(SunStoreInsert(h, 0, 1, abc), 0u) << "a closed store takes nothing";
+  EXPECT_EQ(SunStoreRead(h, 0, 1, buf), 0u);
+  EXPECT_EQ(SunStoreEmpty(h), 0);
+}
+
+TEST(SundriesStores, UnitsOfARecordSizeStayWhole) {
+  struct Rec {
+    int a, b, c;
+  };
+  DWORD h = SunHandleAlloc(0, sizeof(Rec));
+  Rec r[2] = {{1, 2, 3}, {4, 5, 6}}, got[2] = {};
+  ASSERT_EQ(SunStoreInsert(h, 0, 2, r), 2u);
+  ASSERT_EQ(SunStoreRead(h, 1, 1, got), 1u);
+  EXPECT_EQ(got[0].c, 6);
+  EXPECT_EQ(SunHandleSize(h), sizeof(Rec));
+  SunHandleFree(h);
+  EXPECT_EQ(SunHandleSize(h), 0u);
+}
+
+TEST(SundriesStores, OrdinalsResolveToTheStoreCalls) {
+  HMODULE lib = LoadLibraryA("sundries32.dll");
+  ASSERT_NE(lib, nullptr);
+  struct {
+    WORD ordinal;
+    FARPROC proc;
+  } expected[] = {
+      {513, reinterpret_cast<FARPROC>(&SunHandleAlloc)},   {501, reinterpret_cast<FARPROC>(&SunStoreRead)},
+      {510, reinterpret_cast<FARPROC>(&SunStoreInsert)},   {514, reinterpret_cast<FARPROC>(&SunStoreOverwrite)},
+      {497, reinterpret_cast<FARPROC>(&SunStoreDelete)},   {500, reinterpret_cast<FARPROC>(&SunStoreEmpty)},
+      {492, reinterpret_cast<FARPROC>(&SunHandleFree)},    {16, reinterpret_cast<FARPROC>(&SunSjisToWide)},
+      {31, reinterpret_cast<FARPROC>(&SunWideToSjis)},     {235, reinterpret_cast<FARPROC>(&SunWideCompareNoCase)},
+  };
+  for (const auto& e : expected) EXPECT_EQ(GetProcAddress(lib, MAKEINTRESOURCEA(e.ordinal)), e.proc) << e.ordinal;
+  FreeLibrary(lib);
+}
+
+}  // namespace
