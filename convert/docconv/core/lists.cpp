@@ -202,4 +202,51 @@ int32_t CWordConverter::EmitListNumber(int32_t outLine, uint16_t cell, ListLevel
   return 0;
 }
 
+namespace {
+
+uint16_t FormatWord(const ListLevelRecord& r) { return uint16_t(r.format | r.flags << 8); }
+
+}  // namespace
+
+bool CWordConverter::ApplyListLevel(uint8_t ilvl, ListLevelRecord* level) {
+  // Nine counters: a level above 8 names none of them.
+  if (m_listNumberPending != 0 || ilvl > 8) return false;
+  if (m_listLevel != 255 && m_listLevel >= ilvl) ++m_listCounters[ilvl];
+  m_listLevel = ilvl;
+  for (uint32_t deeper = uint32_t(ilvl) + 1; deeper <= 8; ++deeper) m_listCounters[deeper] = 1;
+  if (ListLevelItem* item = m_listLevels.Lookup(CListLevels::KeyFor(m_listId, m_listLevel))) {
+    *level = item->record;
+    return true;
+  }
+  return false;
+}
+
+int32_t CWordConverter::ApplyListOverride(uint16_t ilfo, ListLevelRecord* level, uint8_t* listState) {
+  if (m_listNumberPending == 0) {
+    if (ilfo != m_listId) {
+      m_listId = ilfo;
+      ListLevelItem* first = m_listLevels.Lookup(CListLevels::KeyFor(ilfo, 0));
+      m_listFormats[0] = first ? FormatWord(first->record) : 0;
+      m_listCounters[0] = first ? first->record.start : 1;
+      if (SavedCounter* saved = m_listSavedCounters.Lookup(ilfo)) m_listCounters[0] = saved->counter + 1;
+    }
+    // Counted in a byte: no level yet (255) starts at level 0.
+    for (uint32_t deeper = uint8_t(m_listLevel + 1); deeper <= 8; ++deeper) {
+      ListLevelItem* item = m_listLevels.Lookup(CListLevels::KeyFor(m_listId, uint16_t(deeper)));
+      m_listCounters[deeper] = 1;
+      m_listFormats[deeper] = item ? FormatWord(item->record) : 0;
+    }
+    if (ListLevelItem* item = m_listLevels.Lookup(CListLevels::KeyFor(m_listId, m_listLevel))) {
+      *level = item->record;
+      *listState = 1;
+    }
+  }
+  if (*listState != 0) {
+    if (int32_t r = m_listSavedCounters.InsertOrReplace(SavedCounter{m_listId, m_listCounters[0]}); r < 0) return r;
+    ++m_listNumberPending;
+  }
+  return 0;
+}
+
 }  // namespace docconv
+

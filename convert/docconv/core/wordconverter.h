@@ -165,6 +165,10 @@ class CWordConverter {
   // character; nothing for a level the list tables do not hold.
   int32_t EmitListNumber(int32_t outLine, uint16_t cell);
   int32_t EmitListNumber(int32_t outLine, uint16_t cell, ListLevelRecord level);
+  // The list counters for a paragraph's list level and list override modifiers. Each copies
+  // the record of the current level into *level when there is one and says so.
+  bool ApplyListLevel(uint8_t ilvl, ListLevelRecord* level);
+  int32_t ApplyListOverride(uint16_t ilfo, ListLevelRecord* level, uint8_t* listState);
 
   // A mark opener or closer of the text store whose codes go into the line's text.
   template <class Open>
@@ -206,6 +210,11 @@ class CWordConverter {
   CListLevels m_listLevels;
   uint32_t m_listCounters[9] = {};
   uint16_t m_listFormats[9] = {};
+  struct SavedCounter {
+    uint16_t ilfo;
+    uint32_t counter;
+  };
+  CSortedPairArray<SavedCounter, uint16_t> m_listSavedCounters;  // last level-0 counter per list
   uint32_t m_paragraphCount = 0;
   uint32_t m_paraStartCp = 0, m_paraEndCp = 0;
   int32_t m_rowFirstLine = 0;

@@ -214,4 +214,52 @@ TEST(DocconvLists, NumberTextAndFollowCharacter) {
   }
 }
 
+// Paragraph by paragraph as the paragraph conversion applies a list level, then the override.
+TEST(DocconvLists, CountersFollowTheParagraphs) {
+  Lists l;
+  l.Lfo(7);
+  l.Lfo(8);
+  l.Lst(7, false);
+  l.Lvl(0, std::u16string(u"\0.", 2), 2, 5);
+  for (char16_t k = 1; k < 9; ++k) l.Lvl(4, std::u16string(1, k) + u")");
+  l.Lst(8, true);
+  l.Lvl(2, std::u16string(u"\0", 1), 2, 3);
+  CWordConverter c;
+  ASSERT_EQ(c.ReadListTables(l.Get()), 0);
+  struct Step {
+    uint8_t ilvl;
+    uint16_t ilfo;
+    uint32_t counter;  // of the paragraph's level afterwards
+    uint8_t listState;
+  } steps[] = {
+      {0, 1, 5, 1},  // the level-0 start number
+      {0, 1, 6, 1},  // the same level counts up
+      {1, 1, 1, 1},  // a deeper level restarts at 1
+      {1, 1, 2, 1},
+      {0, 1, 7, 1},
+      {0, 2, 3, 1},  // another list starts at its own start number
+      {0, 1, 8, 1},  // and back: the saved counter plus one
+      {200, 1, 8, 1},  // a level above 8 is ignored: the counters stay, nothing is written
+  };
+  for (const Step& s : steps) {
+    c.m_listNumberPending = 0;
+    ListLevelRecord copy{};
+    uint8_t state = 0;
+    if (c.ApplyListLevel(s.ilvl, &copy)) state = 1;
+    ASSERT_EQ(c.ApplyListOverride(s.ilfo, &copy, &state), 0);
+    EXPECT_EQ(state, s.listState);
+    const uint8_t level = c.m_listLevel;
+    ASSERT_LE(level, 8);
+    EXPECT_EQ(c.m_listCounters[level], s.counter) << "ilvl " << int(s.ilvl) << " ilfo " << s.ilfo;
+    EXPECT_EQ(c.m_listNumberPending, 1);
+  }
+  EXPECT_EQ(c.m_listFormats[1] & 0xFF, 4) << "the deeper levels take their formats";
+  // Once the paragraph's list is set, further list modifiers change nothing.
+  const uint32_t before = c.m_listCounters[0];
+  ListLevelRecord copy{};
+  EXPECT_FALSE(c.ApplyListLevel(0, &copy));
+  EXPECT_EQ(c.m_listCounters[0], before);
+}
+
 }  // namespace
+

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,43 @@ TEST(BreakProbe, BreaksBeforeTheKana) {
   while (fgets(buf, sizeof buf, p)) out += buf;
   EXPECT_EQ(pclose(p), 0);
   EXPECT_EQ(out, utf8(u8"漢字か\nな。」\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// The rules beside ICU's line breaker on Japanese manual pages: a report for review, not an
+// oracle (spaces, Latin words and URLs break differently by design). Only the run is checked.
+TEST(BreakCompare, WritesTheReportOnJapaneseManualPages) {
+  const std::string tool = std::string(PEL_BIN_DIR) + "/break-compare";
+  if (FILE* f = std::fopen(tool.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    GTEST_SKIP() << "break-compare is built only with ICU";
+  }
+  std::string pages;
+  for (const char* name : {"ls", "cp", "mv", "grep", "find", "tar", "man"}) {
+    std::string path = std::string("/usr/share/man/ja/man1/") + name + ".1.gz";
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      std::fclose(f);
+      pages += " " + path;
+    }
+  }
+  if (pages.empty()) GTEST_SKIP() << "manpages-ja is not installed";
+  const std::string report = std::string(PEL_BIN_DIR) + "/../break-compare-report.txt";
+  ASSERT_EQ(std::system((tool + pages + " > " + report).c_str()), 0);
+  FILE* f = std::fopen(report.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  size_t totals = text.rfind("lines ");
+  ASSERT_NE(totals, std::string::npos);
+  EXPECT_EQ(text.find("lines 0,", totals), std::string::npos) << "the pages gave no Japanese lines";
+  std::printf("break-compare: %s", text.substr(totals).c_str());
 }
 
 }  // namespace

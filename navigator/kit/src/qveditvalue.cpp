@@ -52,12 +52,7 @@ int PLEditValue10::CountDigits(int32_t v) const {
 
 int32_t PLEditValue10::Value() const {
   const int typed = std::max<int>(typedDecimals_, 0);
-  int64_t v = static_cast<int64_t>(stored_) * Pow10(digit_ - typed);
-  int32_t lo, hi;
-  Range(&lo, &hi);
-  (void)lo;
-  (void)hi;
-  return Clamp32(v);
+  return Clamp32(static_cast<int64_t>(stored_) * Pow10(digit_ - typed));
 }
 
 void PLEditValue10::Range(int32_t* lo, int32_t* hi) const {
@@ -184,9 +179,7 @@ void PLEditValue10::OnKey(UINT vk) {
   if (vk >= kNumpad0 && vk <= kNumpad0 + 9) d = static_cast<int>(vk - kNumpad0);
   if (d < 0) return;
   if (!(state_ & kTyping) || (state_ & kFull)) {
-    const int16_t keepSign = (state_ & kTyping) ? sign_ : 0;
     ClearEntry();
-    sign_ = keepSign;
     state_ |= kTyping;
   }
   if (digit_ > 0) {

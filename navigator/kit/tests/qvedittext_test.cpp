@@ -8,6 +8,7 @@
 
 #include "gdi/gdi.h"
 #include "qvkit/qvctrlclass.h"
+#include "qvkit/qvdialog.h"
 #include "qvkit/qvedittext.h"
 #include "qvkit/qvregistry.h"
 #include "user/clipboard.h"
@@ -347,3 +348,94 @@ TEST_F(EditText, TheFirstPaintShowsThePendingText) {
 }
 
 }  // namespace
+
+// ---- in a kit dialog: Tab, the arrows and Enter as the dialog's keyboard handling sees them
+
+namespace {
+
+// A classic in-memory template: two kit text controls (single- and multi-line style bits are
+// the control's own, so both start single-line) and a default button.
+std::vector<WORD> KitTemplate() {
+  std::vector<WORD> t;
+  auto dword = [&](DWORD v) {
+    t.push_back(LOWORD(v));
+    t.push_back(HIWORD(v));
+  };
+  auto text = [&](const char* s) {
+    for (; *s; ++s) t.push_back(static_cast<BYTE>(*s));
+    t.push_back(0);
+  };
+  auto align = [&] {
+    if (t.size() % 2) t.push_back(0);
+  };
+  dword(WS_POPUP | WS_VISIBLE | DS_SETFONT);
+  dword(0);
+  t.push_back(3);  // items
+  t.push_back(0), t.push_back(0), t.push_back(200), t.push_back(80);
+  t.push_back(0);  // no menu
+  t.push_back(0);  // default class
+  text("kit");
+  t.push_back(9);
+  text("System");
+  struct Item {
+    DWORD style;
+    WORD id;
+    const char* cls;
+    short y;
+  } items[] = {{WS_CHILD | WS_VISIBLE | WS_TABSTOP, 101, "KitEditTextTest10", 5},
+               {WS_CHILD | WS_VISIBLE | WS_TABSTOP, 102, "KitEditTextTest10", 25},
+               {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, "BUTTON", 50}};
+  for (const Item& i : items) {
+    align();
+    dword(i.style);
+    dword(0);
+    t.push_back(5), t.push_back(static_cast<WORD>(i.y)), t.push_back(100), t.push_back(14);
+    t.push_back(i.id);
+    text(i.cls);
+    text("");
+    t.push_back(0);  // no creation data
+  }
+  return t;
+}
+
+struct OkCounter : CQvDialog {
+  OkCounter() : CQvDialog(0) {}
+  int oks = 0;
+  void OnOK() override { ++oks; }
+};
+
+}  // namespace
+
+TEST_F(EditText, InAKitDialogTabSelectsAllArrowsLeaveASingleLineAndEnterStaysInAMultiLine) {
+  const std::vector<WORD> tmpl = KitTemplate();
+  OkCounter dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(tmpl.data(), &parent, nullptr));
+  HWND one = ::GetDlgItem(dlg.m_hWnd, 101), two = ::GetDlgItem(dlg.m_hWnd, 102);
+  auto* first = dynamic_cast<PLEditText10*>(CWnd::FromHandlePermanent(one));
+  auto* second = dynamic_cast<PLEditText10*>(CWnd::FromHandlePermanent(two));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  second->SetTextOrPending(u"xyz");
+  auto key = [&](UINT vk) {
+    MSG m{::GetFocus(), WM_KEYDOWN, vk, 1, 0, {0, 0}};
+    if (!dlg.WalkPreTranslate(&m)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  };
+  ::SetFocus(one);
+  key(VK_TAB);
+  EXPECT_EQ(::GetFocus(), two);
+  EXPECT_TRUE(second->Engine()->IsAllSelected());
+  key(VK_UP);
+  EXPECT_EQ(::GetFocus(), one);
+  second->SetMultiLine(1);
+  ::SetFocus(two);
+  second->Engine()->SetSel(3, 3);
+  key(VK_RETURN);
+  EXPECT_EQ(second->Engine()->GetLineCount(), 2);
+  EXPECT_EQ(dlg.oks, 0);
+  key(VK_UP);
+  EXPECT_EQ(::GetFocus(), two);
+  dlg.DestroyWindow();
+}
