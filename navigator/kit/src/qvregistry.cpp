@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "com/unknown.h"
+#include "qvkit/qvedittext.h"
+#include "qvkit/qveditvalue.h"
 #include "win32/file.h"
 
 namespace {
@@ -21,6 +23,7 @@ struct Row {
   UINT classStyle;
   DWORD style;
   DWORD exStyle;
+  CWnd* (*make)(HWND) = nullptr;  // none yet: the control makes no object
 };
 
 const Row kRows[] = {
@@ -41,8 +44,8 @@ const Row kRows[] = {
     {u"{9C55C987-AEB0-11D1-BE74-0020AF9CADDB}", u"PLDropDownColorSelect10", 0x80, 0x00800000, 0x200},
     {u"{001EAA83-98B4-11D1-BE74-0020AF9CADDB}", u"PLDropDownGradationSelect10", 0x80, 0x00800000, 0x200},
     {u"{C4A314E7-707D-11D1-BE74-0020AF9CADDB}", u"PLDropDownHatchingPatternSelect10", 0x80, 0x00800000, 0x200},
-    {u"{145E2023-03D5-11CF-96D6-0020AFD806F4}", u"PLEditValue10", 0x88, 0, 0},
-    {u"{9D1E8628-ACF6-11D0-8930-00C04FDD6BD4}", u"PLEditText10", 0x88, 0, 0},
+    {u"{145E2023-03D5-11CF-96D6-0020AFD806F4}", u"PLEditValue10", 0x88, 0, 0, &QvMakeCtrl<PLEditValue10>},
+    {u"{9D1E8628-ACF6-11D0-8930-00C04FDD6BD4}", u"PLEditText10", 0x88, 0, 0, &QvMakeCtrl<PLEditText10>},
     {u"{C1D68B33-0852-11CF-96E0-0020AFD806F4}", u"PLColorEdit10", 0x88, 0, 0},
     {u"{C1D68C33-0852-11CF-96E0-0020AFD806F4}", u"PLColorBar10", 0x88, 0, 0},
     {u"{30B6FFE3-27E8-11D0-A8E8-0020AFD8084B}", u"PLListBox10", 0x88, 0, 0},
@@ -81,7 +84,8 @@ struct BuiltinTable {
   void Register() {
     if (registered) return;
     for (int i = 0; i < kRowCount; ++i)
-      records[i].Register(kRows[i].clsid, kRows[i].className, &NoObject, kRows[i].classStyle,
+      records[i].Register(kRows[i].clsid, kRows[i].className, kRows[i].make ? kRows[i].make : &NoObject,
+                          kRows[i].classStyle,
                           kRows[i].style, kRows[i].exStyle);
     registered = true;
   }

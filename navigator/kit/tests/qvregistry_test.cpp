@@ -111,6 +111,22 @@ TEST(QvRegistry, ModuleLoadRegistersTheRunTimeClassesInOrder) {
   EXPECT_EQ(CRuntimeClass::FromName("CQvDialog"), RUNTIME_CLASS(CQvDialog));
 }
 
+// The built text controls are made by their registrations: a window of the class a CLSID resolves
+// to answers the query for its control.
+TEST(QvRegistry, TheTextControlsRegistrationsMakeTheirObjects) {
+  for (const WCHAR* clsid : {u"{9D1E8628-ACF6-11D0-8930-00C04FDD6BD4}", u"{145E2023-03D5-11CF-96D6-0020AFD806F4}"}) {
+    QvCtrlCreateRequest req{clsid, nullptr, WS_POPUP, 0};
+    CWnd* created = nullptr;
+    ASSERT_TRUE(QvResolveCtrlClsid(&req, &created));
+    std::string name;
+    for (const WCHAR* c = req.className; *c; ++c) name += char(*c);
+    HWND w = CreateWindowExA(0, name.c_str(), "", WS_POPUP, 0, 0, 80, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_NE(SendMessageA(w, QV_WM_GETIQVCTRL, 0, 0), 0) << name;
+    DestroyWindow(w);
+  }
+}
+
 TEST(QvRegistry, MessagesAreSharedByName) {
   UINT numbers[] = {QV_WM_GETIQVCTRL,   QV_WM_QUERYMULTIEXEC,       QV_WM_MULTIEXEC,
                     QV_WM_CSTMRESDLL,   QV_WM_TCT_COLORINFOCHANGED, QV_WM_TCT_ADDCOLOR,
