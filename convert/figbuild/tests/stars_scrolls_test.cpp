@@ -539,6 +539,21 @@ TEST_F(ActionButtons, TheHomeIconFromItsFractions) {
   EXPECT_EQ(polygons[8].points, (P{{9956, 14175}, {11643, 14175}, {11643, 17550}, {9956, 17550}, {9956, 14175}}));
 }
 
+TEST_F(ActionButtons, TheButtonTurnsWithTheShapeAndLeavesTheDrawingBounds) {
+  Shape(0, 0, 2000, 1000, 1350);
+  b->rotation = 1440;
+  ASSERT_EQ(b->DispatchShape(193), 1);
+  auto polygons = rec->Only("polygon");
+  ASSERT_EQ(polygons.size(), 6u);
+  double bevel = 1350 * (1000 / 21600.0);  // the square bevel takes the smaller side
+  int32_t d = Tr(bevel);
+  std::vector<FigPoint> front = {{d, d}, {Tr(2000 - bevel), d}, {Tr(2000 - bevel), Tr(1000 - bevel)},
+                                 {d, Tr(1000 - bevel)}, {d, d}};
+  b->RotatePoints(5, 1440, 1000, 500, front.data(), front.data());
+  EXPECT_EQ(polygons[4].points, front);
+  EXPECT_EQ(b->drawingBounds.minX, 0x7FFFFFFF);
+}
+
 TEST_F(ActionButtons, ARefusedFaceClosesTheButtonAndKeepsTheFill) {
   for (int refused : {0, 2, 4, 6}) {
     Shape(0, 0, 21600, 21600, 1350);
