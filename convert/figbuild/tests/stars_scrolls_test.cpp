@@ -140,6 +140,41 @@ TEST_F(StarsAndSeals, Seal8AtHalfTheSizeMeetsAtTheCentre) {
   EXPECT_EQ(pts[0], (FigPoint{1000 + Tr(499.0L * 0.001 * 4000), 2000}));
 }
 
+TEST_F(StarsAndSeals, InnerPointsFollowTheirDirectionsRoundTheSeal) {
+  // The listed sines of the first quarter; each inner point takes the one nearest the true
+  // sine and cosine of its direction, with their signs.
+  const struct {
+    uint32_t type;
+    std::vector<double> sines;
+  } seals[] = {{187, {0.708}},
+               {58, {0.382, 0.924}},
+               {59, {0.195, 0.555, 0.831, 0.98}},
+               {92, {0.13, 0.382, 0.608, 0.793, 0.923, 0.991}},
+               {60, {0.098, 0.29, 0.471, 0.634, 0.773, 0.881, 0.956, 0.995}}};
+  auto listed = [](const std::vector<double>& sines, double v) {
+    double best = sines[0];
+    for (double c : sines)
+      if (std::fabs(c - std::fabs(v)) < std::fabs(best - std::fabs(v))) best = c;
+    return best;
+  };
+  for (const auto& seal : seals) {
+    for (int32_t adjust : {0, 3000}) {
+      Shape(0, 0, 4000, 3000, adjust);
+      ASSERT_EQ(b->DispatchShape(seal.type), 1);
+      auto pts = rec->Only("polyline").at(0).points;
+      size_t n = seal.sines.size() * 4;
+      ASSERT_EQ(pts.size(), 2 * n + 1);
+      for (size_t j = 0; j < n; ++j) {
+        double a = (j + 0.5) * 2 * M_PI / n;
+        double s = listed(seal.sines, std::sin(a)), c = listed(seal.sines, std::cos(a));
+        int32_t dx = Tr(Inner(adjust) * (2000.0L * s)), dy = Tr(Inner(adjust) * (1500.0L * c));
+        FigPoint want{2000 + (std::sin(a) > 0 ? dx : -dx), 1500 - (std::cos(a) > 0 ? dy : -dy)};
+        EXPECT_EQ(pts[2 * j + 1], want) << seal.type << " inner point " << j;
+      }
+    }
+  }
+}
+
 TEST_F(StarsAndSeals, AnAdjustBeyondTheCentreCrossesIt) {
   Shape(0, 0, 1000, 1000, 21600);  // E = -1
   ASSERT_EQ(b->DispatchShape(187), 1);
@@ -490,6 +525,33 @@ TEST_F(ActionButtons, TheIconIsSizedFromTheShorterSideAndMirroredByOneFlip) {
   ASSERT_EQ(b->DispatchShape(193), 1);
   EXPECT_EQ(rec->Only("polygon").back().points,
             (std::vector<FigPoint>{{1625, 500}, {2375, 125}, {2375, 875}, {1625, 500}}));
+}
+
+TEST_F(ActionButtons, TheHomeIconFromItsFractions) {
+  Shape(0, 0, 21600, 21600, 1350);  // icon half size 6750 about (10800, 10800)
+  ASSERT_EQ(b->DispatchShape(190), 1);
+  auto polygons = rec->Only("polygon");
+  ASSERT_EQ(polygons.size(), 9u);
+  using P = std::vector<FigPoint>;
+  EXPECT_EQ(polygons[5].points, (P{{10800, 4050}, {17550, 10800}, {4050, 10800}, {10800, 4050}}));
+  EXPECT_EQ(polygons[6].points, (P{{13331, 4893}, {15018, 4893}, {15018, 8268}, {13331, 6581}, {13331, 4893}}));
+  EXPECT_EQ(polygons[7].points, (P{{5737, 10800}, {15862, 10800}, {15862, 17550}, {5737, 17550}, {5737, 10800}}));
+  EXPECT_EQ(polygons[8].points, (P{{9956, 14175}, {11643, 14175}, {11643, 17550}, {9956, 17550}, {9956, 14175}}));
+}
+
+TEST_F(ActionButtons, TheButtonTurnsWithTheShapeAndLeavesTheDrawingBounds) {
+  Shape(0, 0, 2000, 1000, 1350);
+  b->rotation = 1440;
+  ASSERT_EQ(b->DispatchShape(193), 1);
+  auto polygons = rec->Only("polygon");
+  ASSERT_EQ(polygons.size(), 6u);
+  double bevel = 1350 * (1000 / 21600.0);  // the square bevel takes the smaller side
+  int32_t d = Tr(bevel);
+  std::vector<FigPoint> front = {{d, d}, {Tr(2000 - bevel), d}, {Tr(2000 - bevel), Tr(1000 - bevel)},
+                                 {d, Tr(1000 - bevel)}, {d, d}};
+  b->RotatePoints(5, 1440, 1000, 500, front.data(), front.data());
+  EXPECT_EQ(polygons[4].points, front);
+  EXPECT_EQ(b->drawingBounds.minX, 0x7FFFFFFF);
 }
 
 TEST_F(ActionButtons, ARefusedFaceClosesTheButtonAndKeepsTheFill) {

@@ -22,6 +22,7 @@
 #include "figfile/figfile.h"
 #include "figmodel/figmodel.h"
 #include "records.h"
+#include "oneshape.h"
 #include "shapes.h"
 #include "values.h"
 #include "vessel/vessel.h"
@@ -38,7 +39,10 @@ int Usage() {
                "       figdump --demo [--save OUT.stg] [--png OUT]\n"
                "       figdump --read FILE.stg [--part FigureData/main_data] [--png OUT]\n"
                "       figdump --records FILE.bin [--png OUT]\n"
-               "       figdump --doc FILE.doc [--png OUT]\n");
+               "       figdump --doc FILE.doc [--png OUT]\n"
+               "       figdump --shape TYPE --box L,T,R,B [--adjust A,B...] [--flip h|v|hv] [--rotate DEG]\n"
+               "               [--fill 0xBBGGRR] [--png OUT]\n"
+               "       figdump --shape review [--png OUT]    stars, action buttons and scrolls\n");
   return 2;
 }
 
@@ -376,6 +380,8 @@ int RunRead(const std::string& path, const std::string& partPath, const std::str
 int main(int argc, char** argv) {
   std::string replay, read, part = "FigureData/main_data", png, save, records, doc;
   bool demo = false;
+  figdump::OneShape one;
+  std::string oneType, oneRotation;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string* out) {
@@ -390,15 +396,33 @@ int main(int argc, char** argv) {
     if (a == "--save" && value(&save)) continue;
     if (a == "--records" && value(&records)) continue;
     if (a == "--doc" && value(&doc)) continue;
+    if (a == "--shape" && value(&oneType)) continue;
+    if (a == "--box" && value(&one.box)) continue;
+    if (a == "--adjust" && value(&one.adjust)) continue;
+    if (a == "--flip" && value(&one.flip)) continue;
+    if (a == "--rotate" && value(&oneRotation)) continue;
+    if (a == "--fill" && value(&one.fill)) continue;
     if (a == "--demo") {
       demo = true;
       continue;
     }
     return Usage();
   }
-  if (int(!replay.empty()) + int(!read.empty()) + int(demo) + int(!records.empty()) + int(!doc.empty()) != 1)
+  if (int(!replay.empty()) + int(!read.empty()) + int(demo) + int(!records.empty()) + int(!doc.empty()) +
+          int(!oneType.empty()) !=
+      1)
     return Usage();
   auto show = [&png](const std::vector<FigModelPage>& pages) { return Show(pages, png); };
+  if (oneType == "review") return figdump::RunReviewSheet(show);
+  if (!oneType.empty()) {
+    long long type = 0, degrees = 0;
+    if (!Number(oneType, &type) || type < 0 || type > 202 || one.box.empty() ||
+        (!oneRotation.empty() && (!Number(oneRotation, &degrees) || degrees < -3600 || degrees > 3600)))
+      return Usage();
+    one.type = static_cast<unsigned>(type);
+    one.rotation = static_cast<int>(degrees);
+    return figdump::RunShape(one, show);
+  }
   if (!records.empty()) return figdump::RunRecords(records, show);
   if (!doc.empty()) return figdump::RunDoc(doc, show);
   if (!replay.empty()) return RunReplay(replay, png);
