@@ -1,6 +1,7 @@
 #include "converters.h"
 
 #include "framekit/framekit.h"
+#include "pp4conv.h"
 #include "ppt97conv.h"
 #include "slideconv/slideconv.h"
 
@@ -21,7 +22,11 @@ void* NewReader(size_t bytes) {
 
 CPp4Converter::CPp4Converter() : reader_(NewReader(20)) {}
 CPp4Converter::~CPp4Converter() { framekit::Release(reader_); }
-int32_t CPp4Converter::Run(VesselHandle, VesselHandle) { return reader_ ? SLIDECONV_E_NOTIMPL : 0; }
+int32_t CPp4Converter::Run(VesselHandle source, VesselHandle destination) {
+  if (!reader_) return SLIDECONV_E_MEMORY;
+  CPp4FigureReader reader;
+  return reader.Run(source, destination);
+}
 
 CPpt95Converter::CPpt95Converter() : reader_(NewReader(16)) {}
 CPpt95Converter::~CPpt95Converter() { framekit::Release(reader_); }

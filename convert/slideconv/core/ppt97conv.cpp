@@ -5,6 +5,7 @@
 
 #include "figmodel/figmodel.h"
 #include "helper.h"
+#include "shapetext.h"
 
 namespace slideconv {
 
@@ -15,7 +16,8 @@ enum : uint16_t {
   kSlidePersistAtom = 1011, kMainMaster = 1016, kList1025 = 1025, kPPDrawing = 1036, kColorScheme = 2032,
   kCString = 4026, kHeadersFooters = 4057, kHeadersFootersAtom = 4058, kSlideListWithText = 4080,
   kPersistBlock = 6002, kDrawing = 0xF002, kGroup = 0xF003, kShape = 0xF004, kGroupSystem = 0xF009,
-  kFsp = 0xF00A, kOpt = 0xF00B, kChildAnchor = 0xF00F, kClientAnchor = 0xF010, kClientData = 0xF011,
+  kTextHeader = 3999, kTextChars = 4000, kStyleText = 4001, kTextBytes = 4008, kOutlineRef = 0x0F9E,
+  kTextRuler = 0x0FA6, kTextBox = 0xF00D, kFsp = 0xF00A, kOpt = 0xF00B, kChildAnchor = 0xF00F, kClientAnchor = 0xF010, kClientData = 0xF011,
 };
 
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(Get32(p)); }
@@ -171,9 +173,114 @@ int32_t CPptShapeReader::ReadShapeContainer(const PptRecord& container, int skip
     scratch_.assign(fsp.at, container.end());
     uint16_t word = static_cast<uint16_t>((Get16(fsp.at) & 0xF) | (1 << 4));
     scratch_[0] = static_cast<uint8_t>(word), scratch_[1] = static_cast<uint8_t>(word >> 8);
-    return ReadShape(scratch_.data(), toEnd);
+    if (int32_t r = ReadShape(scratch_.data(), toEnd); r < 0) return r;
+  } else if (int32_t r = ReadShape(fsp.at, toEnd); r < 0) {
+    return r;
   }
-  return ReadShape(fsp.at, toEnd);
+  return ReadShapeText(container, fsp, clientData);
+}
+
+int32_t CPptShapeReader::ReadShapeText(const PptRecord& container, const PptRecord& fsp, bool clientData) {
+  PptRecord box, opt;
+  if (!FindChild(fsp.end(), container.end(), kTextBox, &box) || !FindChild(fsp.end(), container.end(), kOpt, &opt))
+    return 0;
+  if (int32_t r = ReadShapeProperties(opt.at, static_cast<uint32_t>(container.end() - opt.at)); r < 0) return r;
+  int32_t rect[4];
+  if (!ShapeAnchor(opt.at, container.end(), rect)) return 0;
+  TextHandOver t;
+  int32_t hw = static_cast<int32_t>((int64_t{rect[2]} - rect[0]) / 2), hh = static_cast<int32_t>((int64_t{rect[3]} - rect[1]) / 2);
+  int32_t cx = rect[0] + hw, cy = rect[1] + hh;
+  figbuild::CFigureBuilder::Bounds b{rect[0], rect[1], rect[2], rect[3]};
+  int32_t r = rotation;
+  if ((r >= 45 && r <= 134) || (r >= 225 && r <= 314)) b = figbuild::QuarterTurn(cx, cy, hw, hh);
+  ComputeTextRect(fsp.instance, adjust[0], adjust[1], &b);
+  t.rect = b;
+  t.insets[0] = textInsetLeft / 900, t.insets[1] = textInsetTop / 900;
+  t.insets[2] = textInsetRight / 900, t.insets[3] = textInsetBottom / 900;
+  t.rotation = static_cast<int16_t>(r == 0 ? 0 : 360 - r);
+  t.size = clientData ? 32 : 24;
+  t.flags = static_cast<uint16_t>(owner_->textFlagsOfSlide_ & 0x2);
+  t.wrap = wrapText, t.anchor = anchorText, t.flow = textFlow;
+  PptRecord ref, chars, style, ruler;
+  const PptRecord* textRecord = nullptr;
+  const PptRecord* styleRecord = nullptr;
+  if (FindChild(box.data(), box.end(), kOutlineRef, &ref)) {
+    if (ref.length < 4) return 0;
+    uint32_t index = Get32(ref.data());
+    if (index > 2) return 0;
+    const CPpt97Converter::Placeholder& p = owner_->placeholders_[index];
+    if (!p.hasText) return 0;
+    if (index == 0) {
+      t.flags = static_cast<uint16_t>(2 | (owner_->placeholders_[0].type == 6 ? 1 : 0));
+      t.size = 44;
+    } else {
+      t.flags = static_cast<uint16_t>(4 | (owner_->placeholders_[1].type == 5 ? 1 : 0));
+      t.size = 32;
+    }
+    textRecord = &p.text;
+    if (p.hasStyle) styleRecord = &p.style;
+  } else {
+    if (!FindChild(box.data(), box.end(), kTextChars, &chars, kTextBytes)) return 0;
+    textRecord = &chars;
+    if (FindChild(chars.end(), box.end(), kStyleText, &style)) styleRecord = &style;
+  }
+  // The layout's buffer holds 30000 characters; a longer text keeps its start.
+  constexpr uint32_t kMostText = 30000;
+  if (textRecord->type == kTextChars) {
+    uint32_t units = textRecord->length / 2 < kMostText ? textRecord->length / 2 : kMostText;
+    for (uint32_t i = 0; i < units; ++i) t.text += static_cast<char16_t>(Get16(textRecord->data() + 2 * i));
+  } else {
+    // Text bytes hold the low bytes of UTF-16 code units.
+    uint32_t n = textRecord->length < kMostText ? textRecord->length : kMostText;
+    for (uint32_t i = 0; i < n; ++i) t.text += static_cast<char16_t>(textRecord->data()[i]);
+  }
+  if (styleRecord) t.styleRuns = styleRecord->data(), t.styleRunBytes = styleRecord->length;
+  bool hasRuler = FindChild(box.data(), box.end(), kTextRuler, &ruler);
+  ReadRuler(hasRuler ? ruler.data() : nullptr, hasRuler ? ruler.length : 0, t.ruler);
+  text = std::move(t);
+  LayoutText();
+  return 0;
+}
+
+int CPptShapeReader::LayoutText() {
+  CFigureDocWriter& w = *owner_->writer_;
+  auto fig = [](int32_t v) { return static_cast<int32_t>(std::trunc(double(v) * 400.0 / 239.0)) - 16384; };
+  figbuild::FigPoint frame[2] = {{fig(text.rect.left) + text.insets[0], fig(text.rect.top) + text.insets[1]},
+                                 {fig(text.rect.right) - text.insets[2], fig(text.rect.bottom) - text.insets[3]}};
+  if (!w.BeginText()) return 0;
+  int32_t font = w.FindOrAddFont(nullptr);
+  // Character attributes: font index, size in points, colour; paragraph attributes: alignment
+  // (1 centred) at 2. Every paragraph is one run.
+  uint8_t charAttrs[20] = {}, secondAttrs[4] = {}, paraAttrs[24] = {};
+  charAttrs[0] = static_cast<uint8_t>(font < 0 ? 0 : font);
+  charAttrs[2] = static_cast<uint8_t>(text.size);
+  paraAttrs[2] = (text.flags & 1) ? 1 : 0;
+  static const char16_t kCr = u'\r';
+  size_t start = 0;
+  while (start <= text.text.size()) {
+    size_t end = text.text.find_first_of(u"\r\v", start);
+    if (end == std::u16string::npos) end = text.text.size();
+    if (end == text.text.size() && start == end && start != 0) break;
+    w.runText = end > start ? text.text.data() + start : &kCr;
+    w.runLength = end > start ? static_cast<int32_t>(end - start) : 1;
+    w.charAttrs = charAttrs;
+    w.secondAttrs = secondAttrs;
+    w.AddTextRun();
+    w.paraAttrs = paraAttrs;
+    w.EndParagraph();
+    start = end + 1;
+  }
+  w.points = frame;
+  w.pointCount = 2;
+  w.textFlags = text.flags;
+  for (int i = 0; i < 10; ++i) w.textValues[i] = static_cast<uint16_t>(text.ruler[i]);
+  w.textFlags2 = static_cast<uint16_t>((text.wrap == 0 ? 1 : 0) | (text.flow != 0 ? 2 : 0));
+  int ok = w.EmitText();
+  w.ResetText();
+  w.points = nullptr;
+  w.pointCount = 0;
+  if (ok) ++textsLaidOut;
+  return ok;
 }
 
 int32_t CPptShapeReader::ReadDrawing(const PptRecord& drawing, int skipPlaceholders) {
@@ -355,6 +462,7 @@ int32_t CPpt97Converter::ReadSlideLists() {
       titleIndex_ = Get32(next.data()), titleId_ = Get32(next.data() + 12);
   }
   if (!FindChild(first.end(), document_.end(), kSlideListWithText, &second)) return 0;
+  slideTextList_ = second, hasSlideTextList_ = true;
   for (const uint8_t* p = second.data(); FindChild(p, second.end(), kSlidePersistAtom, &atom); p = atom.end())
     if (atom.length >= 4) slides_.push_back(Get32(atom.data()));
   if (slides_.empty()) return kPptFail;
@@ -461,6 +569,32 @@ int32_t CPpt97Converter::ConvertMaster(uint32_t id, uint16_t type, bool mainMast
   return r;
 }
 
+void CPpt97Converter::ReadSlideText(uint32_t persistId) {
+  for (Placeholder& p : placeholders_) p = Placeholder{};
+  placeholders_[1].type = 1;
+  if (!hasSlideTextList_) return;
+  PptRecord atom;
+  const uint8_t* at = slideTextList_.data();
+  const uint8_t* end = slideTextList_.end();
+  for (;; at = atom.end()) {
+    if (!FindChild(at, end, kSlidePersistAtom, &atom)) return;
+    if (atom.length >= 4 && Get32(atom.data()) == persistId) break;
+  }
+  // Up to three texts follow, each a header, its text and its style, until the next slide.
+  PptRecord r;
+  int n = -1;
+  for (const uint8_t* p = atom.end(); RecordAt(p, end, &r) && r.type != kSlidePersistAtom; p = r.end()) {
+    if (r.type == kTextHeader) {
+      if (++n >= 3) return;
+      if (r.length >= 4) placeholders_[n].type = Get32(r.data());
+    } else if (n >= 0 && (r.type == kTextChars || r.type == kTextBytes) && !placeholders_[n].hasText) {
+      placeholders_[n].text = r, placeholders_[n].hasText = true;
+    } else if (n >= 0 && r.type == kStyleText && placeholders_[n].hasText && !placeholders_[n].hasStyle) {
+      placeholders_[n].style = r, placeholders_[n].hasStyle = true;
+    }
+  }
+}
+
 int32_t CPpt97Converter::ConvertSlides() {
   int32_t last = kPptFail;
   bool any = false;
@@ -473,6 +607,7 @@ int32_t CPpt97Converter::ConvertSlides() {
     for (const uint8_t* p = slide.data(); FindChild(p, slide.end(), kColorScheme, &scheme); p = scheme.end())
       if (scheme.length >= 32) colours = scheme.data();
     if (!colours) continue;
+    ReadSlideText(slides_[i]);
     builder_->Reset();
     SetPageFields();
     if (!builder_->OpenPage()) return kPptFail;

@@ -49,6 +49,25 @@ class CPptShapeReader : public figbuild::CShapeReader {
   // Maps a rectangle from the innermost group's coordinate system into slide units.
   void MapChildAnchor(int32_t* rect) const;
 
+  // What a shape's text hands to the layout (kept after it for the tests).
+  struct TextHandOver {
+    std::u16string text;
+    const uint8_t* styleRuns = nullptr;
+    uint32_t styleRunBytes = 0;
+    int32_t size = 24;
+    uint16_t flags = 0;
+    int32_t ruler[10] = {};
+    int32_t wrap = 0, anchor = 0, flow = 0;
+    int32_t insets[4] = {};
+    figbuild::CFigureBuilder::Bounds rect{};  // slide units
+    int16_t rotation = 0;
+  } text;
+  int32_t textsLaidOut = 0;
+  // Reads the shape's text after the shape was drawn and lays it out; 0 when it has none.
+  int32_t ReadShapeText(const PptRecord& container, const PptRecord& fsp, bool clientData);
+  // One kind-22 text object in the text rectangle: a paragraph per CR, one run each.
+  int LayoutText();
+
   bool GetShapeAnchorRect(uint32_t shapeId, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) override;
   int CallGenerator(uint32_t shapeType, bool filledFreeform) override;
 
@@ -109,6 +128,16 @@ class CPpt97Converter {
   void SetPageFields();
   int32_t ConvertMaster(uint32_t index, uint16_t type, bool mainMaster);
   int32_t ConvertSlides();
+  void ReadSlideText(uint32_t persistId);
+  // The placeholder texts of the current slide: text type, text record and style record.
+  struct Placeholder {
+    uint32_t type = 0;
+    PptRecord text, style;
+    bool hasText = false, hasStyle = false;
+  } placeholders_[3];
+  PptRecord slideTextList_;
+  bool hasSlideTextList_ = false;
+  uint16_t textFlagsOfSlide_ = 0;
 
   std::unique_ptr<figbuild::CFigureBuilder> builder_;
   CFigureDocWriter* writer_ = nullptr;

@@ -38,9 +38,10 @@ std::string Props(std::initializer_list<std::pair<uint16_t, uint32_t>> p) {
 // Client anchor in slide units (left, top, right, bottom).
 std::string Client(int16_t l, int16_t t, int16_t r, int16_t b) { return Rec(0, 0xF010, I16s({t, l, r, b})); }
 std::string Child(int32_t l, int32_t t, int32_t r, int32_t b) { return Rec(0, 0xF00F, I32s({l, t, r, b})); }
-std::string Shape(uint16_t type, const std::string& props, const std::string& anchor, bool clientData = false) {
+std::string Shape(uint16_t type, const std::string& props, const std::string& anchor, bool clientData = false,
+                  const std::string& textBox = "") {
   return Rec(0x0F, 0xF004, Rec(uint16_t(type << 4 | 2), 0xF00A, Le32(1025) + Le32(0xA00)) + props + anchor +
-                               (clientData ? Rec(0x0F, 0xF011, "") : ""));
+                               (clientData ? Rec(0x0F, 0xF011, "") : "") + (textBox.empty() ? "" : Rec(0x0F, 0xF00D, textBox)));
 }
 std::string Group(std::initializer_list<int32_t> system, const std::string& anchor, const std::string& members) {
   std::string own = Rec(1, 0xF009, I32s(system)) + Rec(2, 0xF00A, Le32(1024) + Le32(0x201)) + anchor;
@@ -57,11 +58,13 @@ std::string Scheme(uint32_t first = 0) {
 }
 
 struct SlideSpec {
+  SlideSpec(std::string d) : drawing(std::move(d)) {}
   std::string drawing;
   bool hasDrawing = true;
   bool hasScheme = true;
   uint16_t flags = 0;
   uint32_t masterId = 0x80000000u;
+  std::string outline;  // records after the slide's entry in the slide list
 };
 struct DeckSpec {
   int32_t width = 5760, height = 4320;
@@ -81,7 +84,7 @@ std::string DeckStream(const DeckSpec& d) {
   };
   std::string docAtom = I32s({d.width, d.height}) + std::string(26, '\0') + Le16(d.sizeType) + std::string(4, '\0');
   std::string slideList;
-  for (size_t i = 0; i < d.slides.size(); ++i) slideList += persistAtom(uint32_t(3 + i), uint32_t(0x100 + i));
+  for (size_t i = 0; i < d.slides.size(); ++i) slideList += persistAtom(uint32_t(3 + i), uint32_t(0x100 + i)) + d.slides[i].outline;
   std::string document = Rec(0x0F, 1000, Rec(0x01, 1001, docAtom) + Rec(0x1F, 4080, persistAtom(2, 0x80000000u)) +
                                              Rec(0x0F, 4080, slideList) + d.headersFooters + Rec(0, 1002, ""));
   std::string stream = document;
@@ -145,6 +148,15 @@ std::vector<figbuild::FigPoint> Points(const std::vector<uint8_t>& r) {
   if (figrec::Type(r.data()) != figrec::kPolyline) return out;
   for (uint32_t i = 0; i < figrec::U16(r.data() + 16); ++i)
     out.push_back({figrec::I32(r.data() + 18 + 8 * i), figrec::I32(r.data() + 22 + 8 * i)});
+  return out;
+}
+// The text of a kind-22 record (empty for others): one run per paragraph.
+std::u16string TextOf(const std::vector<uint8_t>& r) {
+  if (figrec::Type(r.data()) != figrec::kText) return {};
+  uint32_t paragraphs = figrec::U16(r.data() + 32) - 1u, units = figrec::U16(r.data() + 34);
+  size_t at = 72 + 24 * (paragraphs + 3) + 22 * (paragraphs + 2) + 6 * (paragraphs + 2) + 2;
+  std::u16string out;
+  for (uint32_t i = 0; i < units && at + 2 * i + 1 < r.size(); ++i) out += char16_t(figrec::U16(r.data() + at + 2 * i));
   return out;
 }
 int32_t Fig(int32_t v) { return int32_t(std::trunc(v * 400.0 / 239.0)) - 16384; }
@@ -399,5 +411,70 @@ TEST(Ppt97Figure, ImpressDeckCarriesItsMasterOnEveryPage) {
   for (const FigModelPage& p : kept->pages) {
     ASSERT_GE(p.records.size(), 1u);
     EXPECT_EQ(p.records[0], first[0]) << p.number;
+  }
+  // Each slide's title, outline and text box reach its page as text objects, as LibreOffice
+  // wrote them (mkdeck.py): paragraphs end in CR.
+  for (const FigModelPage& p : kept->pages) {
+    std::u16string all;
+    for (const auto& r : p.records) all += TextOf(r);
+    std::string n = std::to_string(p.number - 8);
+    std::u16string w(n.begin(), n.end());
+    for (const std::u16string& want : {u"Title " + w + u"\r", u"Point " + w + u" 本文\rSecond " + w + u"\r", u"Box " + w + u"\r"})
+      EXPECT_NE(all.find(want), std::u16string::npos) << p.number;
+  }
+}
+
+namespace {
+const std::vector<uint8_t>* TextRecord(const Outcome& o) {
+  for (const auto& r : o.pages()[0].records)
+    if (figrec::Type(r.data()) == figrec::kText) return &r;
+  return nullptr;
+}
+}  // namespace
+
+TEST(Ppt97Figure, ShapeTextBecomesATextObjectInItsTextRectangle) {
+  struct Case {
+    const char* name;
+    uint16_t type;
+    std::string props, textBox, outline;
+    int32_t left, top, right, bottom;  // the text rectangle in slide units
+    uint16_t flags, paragraphs, units;
+  } cases[] = {
+      {"ellipse: inset by an eighth", 3, kLined, Rec(0, 4000, Wide(u"Hello\rWorld")), "", 100, 50, 700, 350, 0, 2, 12},
+      {"text box keeps its box", 202, kLined, Rec(0, 4008, "abc"), "", 0, 0, 800, 400, 0, 1, 4},
+      {"centred title through the outline", 1, kLined, Rec(0, 0x0F9E, Le32(0)),
+       Rec(0, 3999, Le32(6)) + Rec(0, 4000, Wide(u"Title")), 0, 0, 800, 400, 3, 1, 6},
+      {"body through the outline", 1, kLined, Rec(0, 0x0F9E, Le32(1)),
+       Rec(0, 3999, Le32(0)) + Rec(0, 4000, Wide(u"T")) + Rec(0, 3999, Le32(1)) + Rec(0, 4008, "b1\rb2\r"), 0, 0, 800, 400, 4, 2, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeckSpec d;
+    SlideSpec s{Drawing(Shape(c.type, c.props, Client(0, 0, 800, 400), false, c.textBox))};
+    s.outline = c.outline;
+    d.slides.push_back(s);
+    Outcome o = Convert(d);
+    ASSERT_EQ(o.result, 0);
+    ASSERT_EQ(o.pages().size(), 1u);
+    const std::vector<uint8_t>* t = TextRecord(o);
+    ASSERT_NE(t, nullptr);
+    const uint8_t* r = t->data();
+    // Default insets: 91440 and 45720 EMU... the property defaults, each / 900 in figure units.
+    EXPECT_EQ(figrec::I32(r + 8), Fig(c.left) + 100);
+    EXPECT_EQ(figrec::I32(r + 12), Fig(c.top) + 52);
+    EXPECT_EQ(figrec::I32(r + 16), Fig(c.right) - 100);
+    EXPECT_EQ(figrec::I32(r + 20), Fig(c.bottom) - 52);
+    EXPECT_EQ(figrec::U16(r + 32), c.paragraphs + 1);
+    EXPECT_EQ(figrec::U16(r + 34), c.units);
+    EXPECT_EQ(figrec::U16(r + 36), c.flags);
+    EXPECT_EQ(figrec::U16(r + 38 + 2 * 2), 466);  // the default ruler
+  }
+  // An unknown outline index, or no text, gives no text object.
+  for (const std::string& box : {Rec(0, 0x0F9E, Le32(7)), Rec(0, 0x0F9E, Le32(2)), std::string(Rec(0, 4001, "xx"))}) {
+    DeckSpec d;
+    d.slides.push_back({Drawing(Shape(1, kLined, Client(0, 0, 800, 400), false, box))});
+    Outcome o = Convert(d);
+    ASSERT_EQ(o.result, 0);
+    EXPECT_EQ(TextRecord(o), nullptr);
   }
 }

@@ -58,3 +58,29 @@ TEST(ShapeText, RulerTakesItsValuesInStoredOrder) {
   EXPECT_EQ(r[0], 0);
   EXPECT_EQ(r[3], 306);
 }
+
+#include "arcs.h"
+
+TEST(ArcAngles, StoredAsTheArcEmitterTakesThem) {
+  struct Case {
+    const char* name;
+    int32_t start, sweep;
+    uint16_t wantStart, wantEnd;
+  } cases[] = {
+      {"quarter turn from 0", 0, 1440, 17280, 23040},
+      {"-90 and 90 degrees: start and end exchanged", -90 * 16, 90 * 16, 0, 5760},
+      {"no sweep", 0, 0, 0, 23040},
+      {"half turn from 180", 180 * 16, 180 * 16, 0, 11520},
+      {"negative sweep keeps the order", 90 * 16, -90 * 16, 17280, 23040},
+      {"full start wraps to 0", 360 * 16, 1440, 17280, 23040},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArcAngles a = StoreArcAngles(c.start, c.sweep, false, 0);
+    EXPECT_EQ(a.start, c.wantStart);
+    EXPECT_EQ(a.end, c.wantEnd);
+    EXPECT_EQ(a.rotation, 0);
+  }
+  EXPECT_EQ(StoreArcAngles(0, 1440, true, -160).rotation, 5600);
+  EXPECT_EQ(StoreArcAngles(0, 1440, true, 160).rotation, 160);
+}

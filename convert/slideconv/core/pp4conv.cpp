@@ -1,0 +1,278 @@
+#include "pp4conv.h"
+
+#include <cstring>
+
+#include "figmodel/figmodel.h"
+#include "helper.h"
+
+namespace slideconv {
+
+namespace {
+int16_t S16(const uint8_t* p) { return static_cast<int16_t>(Get16(p)); }
+}  // namespace
+
+CPp4FigureReader::CPp4FigureReader() { UseWriter(std::make_unique<CFigureDocWriter>()); }
+
+CPp4FigureReader::~CPp4FigureReader() {
+  builder_.reset();
+  if (ownModel_) FigModelEnd(ownModel_);
+}
+
+void CPp4FigureReader::UseWriter(std::unique_ptr<CFigureDocWriter> w) {
+  writer_ = w.get();
+  builder_ = std::make_unique<figbuild::CFigureBuilder>(std::move(w));
+}
+
+int32_t CPp4FigureReader::Run(VesselHandle source, VesselHandle destination) {
+  std::string stream;
+  if (int32_t r = LoadStream(source, "PP40", &stream); r < 0) return r;
+  return RunOnStream(std::move(stream), destination);
+}
+
+bool CPp4FigureReader::Entry(uint32_t index, Span* out) const {
+  if (index >= entries_) return false;
+  const auto* base = reinterpret_cast<const uint8_t*>(stream_.data());
+  uint32_t size = Get32(base + directoryAt_ + 8 * index) & 0x0FFFFFFF, at = Get32(base + directoryAt_ + 8 * index + 4);
+  if (at > stream_.size() || size > stream_.size() - at) return false;
+  out->p = base + at, out->size = size;
+  return true;
+}
+
+int32_t CPp4FigureReader::LoadDocument() {
+  if (stream_.size() < 28 || Get32(reinterpret_cast<const uint8_t*>(stream_.data()) + 4) != 4) return kPp4Fail;
+  const auto* h = reinterpret_cast<const uint8_t*>(stream_.data());
+  directoryAt_ = Get32(h + 8), entries_ = Get16(h + 12);
+  if (directoryAt_ > stream_.size() || uint64_t{entries_} * 8 > stream_.size() - directoryAt_) return kPp4Fail;
+  Span list;
+  if (!Entry(Get16(h + 22), &document_) || document_.size < 118) return kPp4Fail;
+  if (!Entry(Get32(document_.p + 34), &list) || list.size < 10 || !Entry(Get32(list.p + 6), &slideList_) ||
+      slideList_.size < 2)
+    return kPp4Fail;
+  Entry(Get32(document_.p + 86), &colourTable_);
+  Entry(Get32(document_.p + 82), &schemeList_);
+  width_ = Get16(document_.p + 110), height_ = Get16(document_.p + 112);
+  slideCount_ = Get16(slideList_.p);
+  // The entries the list really holds bound the count it gives.
+  uint32_t room = slideList_.size >= 16 ? (slideList_.size - 16) / 16 : 0;
+  if (slideCount_ > room) slideCount_ = room;
+  return 0;
+}
+
+int CPp4FigureReader::StartPage(int32_t total) {
+  figbuild::CFigureBuilder& b = *builder_;
+  b.outputStream = static_cast<int32_t>(destination_);
+  b.pageNumber = pageNumber_;
+  b.pageSequence = total == 0 ? 1 : (total > 99 ? 99 : total);
+  b.pageOption = 0;
+  b.pageWidth = width_, b.pageHeight = height_;
+  b.sourceKind = 4;
+  return b.OpenPage();
+}
+
+uint32_t CPp4FigureReader::ResolveColour(uint8_t index) const {
+  const uint8_t* e = nullptr;
+  if (index < 8) {
+    if (scheme_.p && 54 + 8u * index + 8 <= scheme_.size) e = scheme_.p + 54 + 8 * index;
+  } else if (colourTable_.p && 8 + 8u * index + 8 <= colourTable_.size) {
+    e = colourTable_.p + 8 + 8 * index;
+  }
+  if (!e) return 0;
+  return (Get16(e + 2) >> 8) | (Get16(e + 4) & 0xFF00) | uint32_t(Get16(e + 6) >> 8) << 16;
+}
+
+int32_t CPp4FigureReader::ConvertObject(const uint8_t* o, const Span& polygons, uint32_t polygonAt) {
+  figbuild::CFigureBuilder& b = *builder_;
+  b.Reset();
+  uint16_t flags = Get16(o), flags2 = Get16(o + 2);
+  int32_t l = S16(o + 4), t = S16(o + 6), r = S16(o + 8), bo = S16(o + 10);
+  b.bounds = {l, t, r, bo};
+  b.centreX = static_cast<int32_t>((int64_t{l} + r) / 2), b.centreY = static_cast<int32_t>((int64_t{t} + bo) / 2);
+  uint16_t lineStyle = (flags >> 6) & 7;
+  b.lineOn = lineStyle != 0 ? 1 : 0;
+  b.lineDashing = static_cast<int16_t>(lineStyle);
+  b.lineWidth = o[15];
+  b.lineColour = ResolveColour(o[17]);
+  b.filled = ((flags >> 3) & 7) != 0 ? 1 : 0;
+  b.fillColour = ResolveColour(o[13]);
+  b.fillBackColour = ResolveColour(o[14]);
+  int ok = 1;
+  switch (flags & 3) {
+    case 0:
+      if (lineStyle == 0) return 0;
+      b.startArrow = b.endArrow = (flags2 & 0x18) ? 5 : 0;
+      ok = b.EmitLine();
+      break;
+    case 1: {
+      uint16_t word = Get16(o + 24), type = word & 0xFFF;
+      if (type == 4093) {
+        points_ = {{l, t}, {r, t}, {r, bo}, {l, bo}, {l, t}};
+        b.vertices = points_.data(), b.vertexCount = 5;
+        ok = b.EmitPolygonShape();
+      } else if (type == 4095) {
+        b.arcStart = 0, b.arcEnd = 23040;
+        ok = b.EmitEllipse();
+      } else if (type <= 14 || type == 4094) {
+        b.shapeCode = type;
+        b.adjust[0] = S16(o + 26);
+        b.orientation = static_cast<int16_t>((word >> 12) & 7);
+        b.flipFlags = (flags2 & 0x1000) ? 1 : 0;
+        ok = b.EmitBasicPolygon();
+      } else {
+        return 0;
+      }
+      break;
+    }
+    case 2: {
+      if (polygonAt > polygons.size || polygons.size - polygonAt < 12) return kPp4Fail;
+      const uint8_t* p = polygons.p + polygonAt;
+      uint32_t count = Get16(p);
+      if (uint64_t{count} * 4 + 12 > polygons.size - polygonAt || count == 0) return kPp4Fail;
+      int32_t sl = S16(p + 4), st = S16(p + 6), sr = S16(p + 8), sb = S16(p + 10);
+      // Factors of at least 1024: a polygon smaller than its source keeps the source's size.
+      auto factor = [](int32_t to, int32_t from) {
+        int64_t f = from == 0 ? 1024 : (int64_t{to} << 10) / from;
+        return f < 1024 ? int64_t{1024} : f;
+      };
+      int64_t fx = factor(r - l, sr - sl), fy = factor(bo - t, sb - st);
+      points_.clear();
+      for (uint32_t i = 0; i < count; ++i)
+        points_.push_back({static_cast<int32_t>((S16(p + 12 + 4 * i) - sl) * fx / 1024 + l),
+                           static_cast<int32_t>((S16(p + 14 + 4 * i) - st) * fy / 1024 + t)});
+      if (Get16(p + 2) & 1) points_.push_back(points_.front());
+      b.vertices = points_.data(), b.vertexCount = static_cast<int32_t>(points_.size());
+      ok = b.EmitFreeform();
+      break;
+    }
+    default:
+      // Arcs wait for the builder's arc emitter; their angles are arcs.h's.
+      return 0;
+  }
+  if (!ok) return kPp4Fail;
+  ++objectsDrawn;
+  return 0;
+}
+
+int32_t CPp4FigureReader::ConvertRange(const Span& objects, uint32_t first, uint32_t count,
+                                       std::vector<uint8_t>& visited, const std::vector<uint32_t>& polygonAt,
+                                       int depth) {
+  if (depth > kMostPp4GroupDepth) return kPp4Fail;
+  uint32_t total = objects.size / 32;
+  for (uint32_t i = first; i < total && i - first < count; ++i) {
+    if (visited[i]) continue;
+    visited[i] = 1;
+    const uint8_t* o = objects.p + 32 * i;
+    if (Get16(o) & 0x4) {
+      // A group: its leading objects are stepped over, the children that follow converted.
+      uint64_t start = uint64_t{i} + 1 + Get32(o + 24), children = uint64_t{Get32(o + 28)} + 1;
+      if (start < total)
+        if (int32_t r = ConvertRange(objects, static_cast<uint32_t>(start), static_cast<uint32_t>(children < total ? children : total),
+                                     visited, polygonAt, depth + 1);
+            r < 0)
+          return r;
+      continue;
+    }
+    // Only the pass's objects are drawn, the placeholders of a slide too.
+    if (int32_t r = ConvertObject(o, polygonSpan_, polygonAt[i]); r < 0) return r;
+  }
+  return 0;
+}
+
+int32_t CPp4FigureReader::ConvertObjects(const Span& objects, const Span& polygons, bool) {
+  uint32_t total = objects.size / 32;
+  std::vector<uint8_t> visited(total, 0);
+  std::vector<uint32_t> polygonAt(total, 0);
+  uint64_t at = 0;
+  for (uint32_t i = 0; i < total; ++i) {
+    polygonAt[i] = static_cast<uint32_t>(at < polygons.size ? at : polygons.size);
+    const uint8_t* o = objects.p + 32 * i;
+    if ((Get16(o) & 7) == 2 && at + 2 <= polygons.size) at += 4ull * Get16(polygons.p + at) + 12;
+  }
+  polygonSpan_ = polygons;
+  return ConvertRange(objects, 0, total, visited, polygonAt, 0);
+}
+
+int32_t CPp4FigureReader::ConvertPass(bool master) {
+  int32_t startNumber = pageNumber_;
+  uint32_t count = master ? 1 : (slideCount_ < 99 ? slideCount_ : 99);
+  if (master && !writer_->BeginMasterList()) return kPp4Fail;
+  int32_t result = 0;
+  for (uint32_t i = 0; i < count && result >= 0; ++i) {
+    if (!StartPage(static_cast<int32_t>(slideCount_))) {
+      result = kPp4Fail;
+      break;
+    }
+    if (!master && masterList_ && !writer_->EmitMasterList()) {
+      result = kPp4Fail;
+      break;
+    }
+    uint32_t ref = master ? Get32(document_.p + 42) : Get32(slideList_.p + 16 + 16 * i + 12);
+    Span reference, slide, objects, polygons, schemeEntry;
+    if (Entry(ref, &reference) && reference.size >= 12 && Entry(Get32(reference.p + 8), &slide) && slide.size >= 38) {
+      Entry(Get32(slide.p + 4), &objects);
+      Entry(Get32(slide.p + 34), &polygons);
+      scheme_ = Span{};
+      uint32_t n = Get16(slide.p + 20);
+      if (schemeList_.p && 20 + 6ull * n + 4 <= schemeList_.size) Entry(Get32(schemeList_.p + 20 + 6 * n), &scheme_);
+      if (objects.p) result = ConvertObjects(objects, polygons, master);
+    }
+    ++pageNumber_;
+    if (result >= 0) ++pagesMade;
+  }
+  if (master) {
+    writer_->EndMasterList();
+    masterList_ = result >= 0;
+  }
+  pageNumber_ = startNumber;
+  return result;
+}
+
+void CPp4FigureReader::PageSetup() {
+  CFigureDocWriter& w = *writer_;
+  int32_t wd = width_ / 240, ht = height_ / 240;
+  uint16_t kind = Get16(document_.p + 116);
+  w.portrait = wd < ht ? 1 : 0;
+  if (kind == 5) {
+    w.paperCode = 1;
+  } else {
+    w.paperCode = 30;
+    w.paperWidth = kind == 0 ? 8636 : wd * 400;
+    w.paperHeight = kind == 0 ? 11176 : ht * 400;
+  }
+  static const int32_t kNoMargins[4] = {0, 0, 0, 0};
+  w.margins = kNoMargins;
+  w.headerFlag = w.footerFlag = 0;
+  w.headerFooter = nullptr;
+  w.fontPair = nullptr;
+}
+
+int32_t CPp4FigureReader::RunOnStream(std::string stream, VesselHandle destination) {
+  destination_ = destination;
+  stream_ = std::move(stream);
+  // A builder that cannot start is a failure, not an empty success.
+  int32_t r = builder_->Init() ? 0 : kPp4Fail;
+  if (r >= 0) {
+    builder_->figureModel = g_figureModel;
+    if (!builder_->figureModel) builder_->figureModel = ownModel_ = FigModelInit();
+    if (!builder_->figureModel) r = kPp4Fail;
+  }
+  if (r >= 0) r = LoadDocument();
+  if (r >= 0) {
+    pageNumber_ = 9;
+    if (slideCount_ == 0) {
+      r = StartPage(0) ? 1 : kPp4Fail;
+    } else {
+      r = ConvertPass(true);
+      if (r >= 0) r = ConvertPass(false);
+    }
+    PageSetup();
+    // The pages made before a failure are saved; a failed save is the result.
+    if (!builder_->Finish() && r >= 0) r = kPp4Fail;
+  }
+  if (builder_->pageOpen) writer_->ClosePage(builder_->figureModel, builder_->pageHandles);
+  builder_->pageOpen = 0;
+  writer_->FreeAll();
+  stream_.clear();
+  return r;
+}
+
+}  // namespace slideconv

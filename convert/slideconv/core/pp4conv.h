@@ -1,0 +1,61 @@
+// The PowerPoint 4 presentation conversion: the master's objects and those of up to 99 slides
+// of "PP40" become pages of a figure document, each object through the figure builder's
+// emitters (source kind 4). Groups nest by counts the file gives; their walk has a depth limit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "figdocwriter.h"
+#include "vessel/vessel.h"
+
+namespace slideconv {
+
+constexpr int32_t kPp4Fail = static_cast<int32_t>(0x800F0021);
+constexpr int32_t kMostPp4GroupDepth = 32;
+
+class CPp4FigureReader {
+ public:
+  CPp4FigureReader();
+  ~CPp4FigureReader();
+  int32_t Run(VesselHandle source, VesselHandle destination);
+  int32_t RunOnStream(std::string stream, VesselHandle destination);
+  void UseWriter(std::unique_ptr<CFigureDocWriter> w);
+
+  int32_t pagesMade = 0;
+  int32_t objectsDrawn = 0;
+
+ private:
+  struct Span {
+    const uint8_t* p = nullptr;
+    uint32_t size = 0;
+  };
+  bool Entry(uint32_t index, Span* out) const;
+  int32_t LoadDocument();
+  int StartPage(int32_t total);
+  int32_t ConvertPass(bool master);
+  int32_t ConvertObjects(const Span& objects, const Span& polygons, bool master);
+  int32_t ConvertRange(const Span& objects, uint32_t first, uint32_t count, std::vector<uint8_t>& visited,
+                       const std::vector<uint32_t>& polygonAt, int depth);
+  int32_t ConvertObject(const uint8_t* o, const Span& polygons, uint32_t polygonAt);
+  void PageSetup();
+  uint32_t ResolveColour(uint8_t index) const;
+
+  std::unique_ptr<figbuild::CFigureBuilder> builder_;
+  CFigureDocWriter* writer_ = nullptr;
+  VesselHandle destination_ = VESSEL_NONE;
+  uint32_t ownModel_ = 0;
+  std::string stream_;
+  uint32_t directoryAt_ = 0, entries_ = 0;
+  Span document_, slideList_, colourTable_, schemeList_;
+  Span scheme_, polygonSpan_;
+  uint32_t slideCount_ = 0;
+  int32_t pageNumber_ = 9;
+  int32_t width_ = 0, height_ = 0;
+  bool masterList_ = false;
+  std::vector<figbuild::FigPoint> points_;
+};
+
+}  // namespace slideconv
