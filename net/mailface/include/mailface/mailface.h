@@ -3,6 +3,7 @@
 // holding neither the library's classes nor its strings can check, use and free them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "mfc/afxwin.h"
@@ -40,6 +41,9 @@ class CObjectInfo : public CObject {
 
 // The caller's progress procedure of the session families: user data, code, value; 0 stops.
 typedef int32_t (*MailfaceCallBack)(void* user, int32_t code, intptr_t value);
+
+// The size of the callers' buffers for mailbox paths.
+constexpr size_t kMailfacePathBuffer = 260;
 
 // Error codes mailface owns.
 enum { kMailfaceErrorArgument = 20000, kMailfaceErrorHandle = 20001 };
@@ -117,6 +121,24 @@ PEL_EXPORT int P3_GetLastError(void* handle);
 PEL_EXPORT int SP_GetLastError(void* handle);
 PEL_EXPORT int P3_GetErrorMessage(void* handle, int code, char** outText, int* outLength);
 PEL_EXPORT int SP_GetErrorMessage(void* handle, int code, char** outText, int* outLength);
+// ---- mailbox (positions are the library's own, pointer-sized; 0 is none)
+PEL_EXPORT int MB_InitMailBox(void* handle, const char* indexFile, const char* dataFile);
+PEL_EXPORT int MB_TermMailBox(void* handle);
+PEL_EXPORT int MB_ReadMailBox(void* handle);
+PEL_EXPORT int MB_WriteMailBox(void* handle);
+// The buffer holds kMailfacePathBuffer bytes; a longer path answers 0 and writes nothing.
+PEL_EXPORT int MB_GetIndexFileName(void* handle, char* buffer);
+PEL_EXPORT int MB_GetDataFileName(void* handle, char* buffer);
+PEL_EXPORT int MB_GetCount(void* handle);
+PEL_EXPORT intptr_t MB_Add(void* handle, const char* text, int length);
+PEL_EXPORT int MB_RemoveAt(void* handle, intptr_t position);
+PEL_EXPORT int MB_GetAtIndex(void* handle, intptr_t position, char** from, int* fromLength, char** to, int* toLength,
+                             char** subject, int* subjectLength, char** id, int* idLength);
+PEL_EXPORT int MB_GetAtData(void* handle, intptr_t position, char** out, int* outLength);
+PEL_EXPORT intptr_t MB_GetHeadPosition(void* handle);
+PEL_EXPORT int MB_GetNextIndex(void* handle, intptr_t* position, char** from, int* fromLength, char** to,
+                               int* toLength, char** subject, int* subjectLength, char** id, int* idLength);
+PEL_EXPORT int MB_GetNextData(void* handle, intptr_t* position, char** out, int* outLength);
 // ---- mail text: parsing and reading
 PEL_EXPORT int MT_GetBufferE(void* handle, char** out, int* outLength);
 PEL_EXPORT int MT_GetBufferD(void* handle, char** out, int* outLength);
