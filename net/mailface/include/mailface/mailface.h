@@ -139,6 +139,16 @@ PEL_EXPORT intptr_t MB_GetHeadPosition(void* handle);
 PEL_EXPORT int MB_GetNextIndex(void* handle, intptr_t* position, char** from, int* fromLength, char** to,
                                int* toLength, char** subject, int* subjectLength, char** id, int* idLength);
 PEL_EXPORT int MB_GetNextData(void* handle, intptr_t* position, char** out, int* outLength);
+// ---- unique-id map (entries and positions pointer-sized; 0 is none)
+PEL_EXPORT int MU_Open(void* handle, const char* path, const char* server, const char* user);
+PEL_EXPORT int MU_Read(void* handle);
+PEL_EXPORT int MU_Write(void* handle);
+PEL_EXPORT intptr_t MU_Lookup(void* handle, const char* id);
+PEL_EXPORT intptr_t MU_Add(void* handle, const char* id, int time);
+PEL_EXPORT int MU_RemoveAt(void* handle, const char* id);
+PEL_EXPORT int MU_GetAt(void* handle, intptr_t entry, char** outId, int* outLength, int* outTime);
+PEL_EXPORT intptr_t MU_MapGetStartPosition(void* handle);
+PEL_EXPORT int MU_MapGetNextAssoc(void* handle, intptr_t* position, char** outId, int* outLength, int* outTime);
 // ---- mail text: parsing and reading
 PEL_EXPORT int MT_GetBufferE(void* handle, char** out, int* outLength);
 PEL_EXPORT int MT_GetBufferD(void* handle, char** out, int* outLength);
