@@ -117,6 +117,11 @@ PEL_EXPORT int MU_Term(void* handle);
 PEL_EXPORT int MU_Free(void* block);
 PEL_EXPORT int P3_EntryCallBack(void* handle, void* user, MailfaceCallBack callback);
 PEL_EXPORT int SP_EntryCallBack(void* handle, void* user, MailfaceCallBack callback);
+// Work from any thread, also while another thread runs an operation of the session.
+PEL_EXPORT int P3_ExecCancel(void* handle);
+PEL_EXPORT int SP_ExecCancel(void* handle);
+PEL_EXPORT int P3_ExecClearCancel(void* handle);
+PEL_EXPORT int SP_ExecClearCancel(void* handle);
 PEL_EXPORT int P3_GetLastError(void* handle);
 PEL_EXPORT int SP_GetLastError(void* handle);
 PEL_EXPORT int P3_GetErrorMessage(void* handle, int code, char** outText, int* outLength);
