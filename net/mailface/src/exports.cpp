@@ -172,4 +172,7 @@ PEL_EXPORT_TABLE(
     {"MT_GetNameValueE", 0, PEL_EXPORT_FN(MT_GetNameValueE)},
     {"MT_GetNameValueD", 0, PEL_EXPORT_FN(MT_GetNameValueD)},
     {"MT_GetAttachCount", 0, PEL_EXPORT_FN(MT_GetAttachCount)},
+    {"MT_GetSendTimeE_Part2", 0, PEL_EXPORT_FN(MT_GetSendTimeE_Part2)},
+    {"MT_GetSendTimeD_Part2", 0, PEL_EXPORT_FN(MT_GetSendTimeD_Part2)},
+    {"MT_GetPartCount", 0, PEL_EXPORT_FN(MT_GetPartCount)},
     {"MT_GetAttach", 0, PEL_EXPORT_FN(MT_GetAttach)})

@@ -228,6 +228,10 @@ PEL_EXPORT int MT_GetNameValueE(void* handle, char*** names, int32_t*** nameLeng
 PEL_EXPORT int MT_GetNameValueD(void* handle, char*** names, int32_t*** nameLengths, char*** values,
                                 int32_t*** valueLengths);
 PEL_EXPORT int MT_GetAttachCount(void* handle);
+// The send time in local time, seconds since 1970; 1 when the message gives one.
+PEL_EXPORT int MT_GetSendTimeE_Part2(void* handle, int* out);
+PEL_EXPORT int MT_GetSendTimeD_Part2(void* handle, int* out);
+PEL_EXPORT int MT_GetPartCount(void* handle, const char* type);
 PEL_EXPORT int MT_GetAttach(void* handle, char*** types, int32_t*** typeLengths, char*** names, int32_t*** nameLengths,
                             char*** fileNames, int32_t*** fileNameLengths, char*** contentIds,
                             int32_t*** contentIdLengths, char*** contents, int32_t*** contentLengths);
