@@ -14,7 +14,6 @@ using mailface::ApiLock;
 using mailface::Guard;
 
 const PelResourceTable* MailfaceResources();
-void MailfaceMarkStartFailed();
 int MailfaceKindUnderTableLock(void* handle);
 
 PEL_IMPLEMENT_DYNCREATE_RECORD(CIMMailText, CWnd)
