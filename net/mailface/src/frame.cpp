@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "locks.h"
+#include "user/user.h"
+#include "win32/thread.h"
 #include "user/resources.h"
 #include "wrappers.h"
 
@@ -12,7 +14,7 @@ using mailface::ApiLock;
 using mailface::Guard;
 
 const PelResourceTable* MailfaceResources();
-void MailfaceMarkStartFailed();
+int MailfaceKindUnderTableLock(void* handle);
 
 PEL_IMPLEMENT_DYNCREATE_RECORD(CIMMailText, CWnd)
 PEL_IMPLEMENT_DYNCREATE_RECORD(CIMDialUpTerminal, CWnd)
@@ -178,6 +180,32 @@ int ErrorMessage(void* handle, int kind, int code, char** outText, int* outLengt
   return KRW_CopyString(outText, outLength, &text);
 }
 
+// A cancel from the thread that runs the operation (its callback) or between operations goes
+// the library's way, reporting to the callback. From another thread, while an operation holds
+// the API lock, only the flag is set and the waiting thread woken: waiting for the lock would
+// wait for the very operation that should stop.
+template <class Session>
+int Cancel(void* handle, int kind) {
+  std::unique_lock<std::recursive_mutex> api(ApiLock(), std::try_to_lock);
+  if (api.owns_lock()) {
+    Session* session = Live<Session>(handle, kind);
+    return session ? session->ExecCancel() : 0;
+  }
+  Guard table(mailface::ObjectTableLock());
+  if (MailfaceKindUnderTableLock(handle) != kind) return 0;
+  auto* session = static_cast<Session*>(handle);
+  session->SetCancel();
+  if (DWORD thread = session->m_runningThread.load()) PostThreadMessageA(thread, WM_NULL, 0, 0);
+  return 1;
+}
+
+template <class Session>
+int ClearCancel(void* handle, int kind) {
+  Guard api(ApiLock());
+  Session* session = Live<Session>(handle, kind);
+  return session ? session->ExecClearCancel() : 0;
+}
+
 bool OwnCode(int code) { return code >= 20000 && code <= 24999; }
 }  // namespace
 
@@ -220,6 +248,9 @@ BOOL CIMSmtp::GetErrorMessage(int code, CString& text) {
   }
   return CSmtp::GetErrorMessage(code, text);
 }
+
+SessionRun::SessionRun(std::atomic<DWORD>& slot) : slot_(slot) { slot_.store(GetCurrentThreadId()); }
+SessionRun::~SessionRun() { slot_.store(0); }
 
 BOOL MailfaceStart() {
   Guard api(ApiLock());
@@ -275,6 +306,10 @@ int P3_EntryCallBack(void* handle, void* user, MailfaceCallBack callback) {
 int SP_EntryCallBack(void* handle, void* user, MailfaceCallBack callback) {
   return EntryCallBack<CIMSmtp>(handle, kObjSmtp, user, callback, &SmtpAdapter);
 }
+int P3_ExecCancel(void* handle) { return Cancel<CIMPop3>(handle, kObjPop3); }
+int SP_ExecCancel(void* handle) { return Cancel<CIMSmtp>(handle, kObjSmtp); }
+int P3_ExecClearCancel(void* handle) { return ClearCancel<CIMPop3>(handle, kObjPop3); }
+int SP_ExecClearCancel(void* handle) { return ClearCancel<CIMSmtp>(handle, kObjSmtp); }
 int P3_GetLastError(void* handle) { return LastError<CIMPop3>(handle, kObjPop3); }
 int SP_GetLastError(void* handle) { return LastError<CIMSmtp>(handle, kObjSmtp); }
 int P3_GetErrorMessage(void* handle, int code, char** outText, int* outLength) {

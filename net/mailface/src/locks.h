@@ -10,3 +10,6 @@ std::recursive_mutex& ObjectTableLock();
 std::recursive_mutex& MemoryTableLock();
 using Guard = std::lock_guard<std::recursive_mutex>;
 }  // namespace mailface
+
+// After a failed start: the tables are never made, so every export answers its failure value.
+void MailfaceMarkStartFailed();

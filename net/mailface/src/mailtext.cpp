@@ -138,6 +138,30 @@ int MT_GetNameValueD(void* h, char*** names, int32_t*** nameLengths, char*** val
   return NameValue(h, names, nameLengths, values, valueLengths, true);
 }
 
+int MT_GetSendTimeE_Part2(void* handle, int* out) {
+  Guard api(ApiLock());
+  CIMMailText* text = Text(handle);
+  if (!text || !out) return 0;
+  int gmt = text->GetSendTimeE();
+  *out = gmt == -1 ? -1 : CMailText::GMTToLocalTime(gmt);
+  return *out != 0 && *out != -1 ? 1 : 0;
+}
+
+int MT_GetSendTimeD_Part2(void* handle, int* out) {
+  Guard api(ApiLock());
+  CIMMailText* text = Text(handle);
+  if (!text || !out) return 0;
+  int gmt = text->GetSendTimeD();
+  *out = gmt == -1 ? -1 : CMailText::GMTToLocalTime(gmt);
+  return *out != 0 && *out != -1 ? 1 : 0;
+}
+
+int MT_GetPartCount(void* handle, const char* type) {
+  Guard api(ApiLock());
+  CIMMailText* text = Text(handle);
+  return text && type ? text->GetPartCount(type) : 0;
+}
+
 int MT_GetAttachCount(void* handle) {
   Guard api(ApiLock());
   CIMMailText* text = Text(handle);

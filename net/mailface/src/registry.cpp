@@ -144,6 +144,15 @@ static ::pel::mfc::ClassRegistration g_objectInfoClass(&CObjectInfo::classCObjec
 
 void MailfaceMarkStartFailed() { g_startFailed = true; }
 
+// For the cancel exports, which must not wait for the API lock: the kind of a handle looked up
+// under the object-table lock alone; the caller holds that lock while it uses the object, so
+// the object cannot be destroyed meanwhile.
+int MailfaceKindUnderTableLock(void* handle) {
+  if (!g_objects || !handle) return kObjNone;
+  void* info = nullptr;
+  return g_objects->Lookup(handle, info) ? static_cast<CObjectInfo*>(info)->m_kind : kObjNone;
+}
+
 extern "C" {
 
 int KRW_InitObjectManager() {

@@ -2,6 +2,8 @@
 // own, and the sessions' callback records.
 #pragma once
 
+#include <atomic>
+
 #include "mailface/mailface.h"
 #include "mailwire/dialup.h"
 #include "mailwire/mailbox.h"
@@ -22,12 +24,26 @@ class CIMDialUpTerminal : public CDialUpTerminal {
   CIMDialUpTerminal() : CDialUpTerminal(nullptr) {}
 };
 
+// The thread that runs a session's network operation, so that a cancel from another thread
+// can wake its wait. Held by every export that talks to a server.
+class SessionRun {
+ public:
+  explicit SessionRun(std::atomic<DWORD>& slot);
+  ~SessionRun();
+  SessionRun(const SessionRun&) = delete;
+  SessionRun& operator=(const SessionRun&) = delete;
+
+ private:
+  std::atomic<DWORD>& slot_;
+};
+
 // Both sessions give mailface's own texts for its codes and the library's for the rest.
 class CIMPop3 : public CPop3 {
   DECLARE_DYNCREATE(CIMPop3)
  public:
   CIMPop3() : CPop3(nullptr) {}
   BOOL GetErrorMessage(int code, CString& text) override;
+  std::atomic<DWORD> m_runningThread{0};
 };
 
 class CIMSmtp : public CSmtp {
@@ -35,6 +51,7 @@ class CIMSmtp : public CSmtp {
  public:
   CIMSmtp() : CSmtp(nullptr) {}
   BOOL GetErrorMessage(int code, CString& text) override;
+  std::atomic<DWORD> m_runningThread{0};
 };
 
 class CIMMailBox : public CMailBox {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "locks.h"
 #include "mailface/mailface.h"
 #include "mailwire/argmap.h"
 #include "mailwire/pop3.h"
@@ -101,6 +102,24 @@ TEST_F(Frame, TheAdapterTranslatesAndStops) {
   EXPECT_EQ(P3_Term(pop), 1);
   seen.calls.clear();
   EXPECT_EQ(SP_EntryCallBack(pop, &seen, &Record), 0);
+}
+
+// Each case runs in a process of its own, so the failed start spoils no other case.
+TEST(FailedStart, EveryExportAnswersItsFailureValue) {
+  MailfaceMarkStartFailed();
+  EXPECT_FALSE(MailfaceStart());
+  EXPECT_EQ(KRW_InitObjectManager(), 0);
+  EXPECT_EQ(KRW_InitMemManager(), 0);
+  EXPECT_EQ(MT_Init(), nullptr);
+  EXPECT_EQ(P3_Init(), nullptr);
+  EXPECT_EQ(KRW_Malloc(kMemString, 4, 1), nullptr);
+  CString s("x");
+  char* out = nullptr;
+  EXPECT_EQ(KRW_CopyStringAZ(&out, &s), 0);
+  EXPECT_EQ(KRW_IsKindObject(&s), kObjNone);
+  EXPECT_EQ(P3_GetLastError(&s), kMailfaceErrorHandle);
+  EXPECT_EQ(P3_ExecCancel(&s), 0);
+  EXPECT_EQ(KRW_GarbageCollection(), 1);
 }
 
 TEST(Deliverable, LoadsStartedAndBindsByName) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mailface/mailface.h"
+#include "mailwire/mailtext.h"
 #include "pel/shell.h"
 
 namespace {
@@ -103,6 +104,19 @@ TEST_F(MailText, Attachments) {
     EXPECT_EQ(MT_Free(block), 1);
     EXPECT_EQ(KRW_IsKindMem(block), kMemNone);
   }
+}
+
+TEST_F(MailText, SendTimeAndPartsOfAType) {
+  int time = 0;
+  ASSERT_EQ(MT_GetSendTimeD_Part2(text_, &time), 1);
+  // The Date field's instant, turned into local time by the library.
+  EXPECT_EQ(time, CMailText::GMTToLocalTime(1796119200));
+  EXPECT_EQ(MT_GetSendTimeE_Part2(text_, nullptr), 0);
+  EXPECT_EQ(MT_GetPartCount(text_, "TEXT/PLAIN"), 2);
+  EXPECT_EQ(MT_GetPartCount(text_, nullptr), 0);
+  const char noDate[] = "Subject: x\r\n\r\nbody\r\n";
+  ASSERT_EQ(MT_ParseMailText(text_, noDate, static_cast<int>(sizeof noDate - 1)), 1);
+  EXPECT_EQ(MT_GetSendTimeD_Part2(text_, &time), 0);
 }
 
 TEST_F(MailText, BadInputIsRefusedOrParsedWithoutHarm) {

@@ -3,6 +3,7 @@
 // holding neither the library's classes nor its strings can check, use and free them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "mfc/afxwin.h"
@@ -40,6 +41,9 @@ class CObjectInfo : public CObject {
 
 // The caller's progress procedure of the session families: user data, code, value; 0 stops.
 typedef int32_t (*MailfaceCallBack)(void* user, int32_t code, intptr_t value);
+
+// The size of the callers' buffers for mailbox paths.
+constexpr size_t kMailfacePathBuffer = 260;
 
 // Error codes mailface owns.
 enum { kMailfaceErrorArgument = 20000, kMailfaceErrorHandle = 20001 };
@@ -113,10 +117,43 @@ PEL_EXPORT int MU_Term(void* handle);
 PEL_EXPORT int MU_Free(void* block);
 PEL_EXPORT int P3_EntryCallBack(void* handle, void* user, MailfaceCallBack callback);
 PEL_EXPORT int SP_EntryCallBack(void* handle, void* user, MailfaceCallBack callback);
+// Work from any thread, also while another thread runs an operation of the session.
+PEL_EXPORT int P3_ExecCancel(void* handle);
+PEL_EXPORT int SP_ExecCancel(void* handle);
+PEL_EXPORT int P3_ExecClearCancel(void* handle);
+PEL_EXPORT int SP_ExecClearCancel(void* handle);
 PEL_EXPORT int P3_GetLastError(void* handle);
 PEL_EXPORT int SP_GetLastError(void* handle);
 PEL_EXPORT int P3_GetErrorMessage(void* handle, int code, char** outText, int* outLength);
 PEL_EXPORT int SP_GetErrorMessage(void* handle, int code, char** outText, int* outLength);
+// ---- mailbox (positions are the library's own, pointer-sized; 0 is none)
+PEL_EXPORT int MB_InitMailBox(void* handle, const char* indexFile, const char* dataFile);
+PEL_EXPORT int MB_TermMailBox(void* handle);
+PEL_EXPORT int MB_ReadMailBox(void* handle);
+PEL_EXPORT int MB_WriteMailBox(void* handle);
+// The buffer holds kMailfacePathBuffer bytes; a longer path answers 0 and writes nothing.
+PEL_EXPORT int MB_GetIndexFileName(void* handle, char* buffer);
+PEL_EXPORT int MB_GetDataFileName(void* handle, char* buffer);
+PEL_EXPORT int MB_GetCount(void* handle);
+PEL_EXPORT intptr_t MB_Add(void* handle, const char* text, int length);
+PEL_EXPORT int MB_RemoveAt(void* handle, intptr_t position);
+PEL_EXPORT int MB_GetAtIndex(void* handle, intptr_t position, char** from, int* fromLength, char** to, int* toLength,
+                             char** subject, int* subjectLength, char** id, int* idLength);
+PEL_EXPORT int MB_GetAtData(void* handle, intptr_t position, char** out, int* outLength);
+PEL_EXPORT intptr_t MB_GetHeadPosition(void* handle);
+PEL_EXPORT int MB_GetNextIndex(void* handle, intptr_t* position, char** from, int* fromLength, char** to,
+                               int* toLength, char** subject, int* subjectLength, char** id, int* idLength);
+PEL_EXPORT int MB_GetNextData(void* handle, intptr_t* position, char** out, int* outLength);
+// ---- unique-id map (entries and positions pointer-sized; 0 is none)
+PEL_EXPORT int MU_Open(void* handle, const char* path, const char* server, const char* user);
+PEL_EXPORT int MU_Read(void* handle);
+PEL_EXPORT int MU_Write(void* handle);
+PEL_EXPORT intptr_t MU_Lookup(void* handle, const char* id);
+PEL_EXPORT intptr_t MU_Add(void* handle, const char* id, int time);
+PEL_EXPORT int MU_RemoveAt(void* handle, const char* id);
+PEL_EXPORT int MU_GetAt(void* handle, intptr_t entry, char** outId, int* outLength, int* outTime);
+PEL_EXPORT intptr_t MU_MapGetStartPosition(void* handle);
+PEL_EXPORT int MU_MapGetNextAssoc(void* handle, intptr_t* position, char** outId, int* outLength, int* outTime);
 // ---- mail text: parsing and reading
 PEL_EXPORT int MT_GetBufferE(void* handle, char** out, int* outLength);
 PEL_EXPORT int MT_GetBufferD(void* handle, char** out, int* outLength);
@@ -191,6 +228,10 @@ PEL_EXPORT int MT_GetNameValueE(void* handle, char*** names, int32_t*** nameLeng
 PEL_EXPORT int MT_GetNameValueD(void* handle, char*** names, int32_t*** nameLengths, char*** values,
                                 int32_t*** valueLengths);
 PEL_EXPORT int MT_GetAttachCount(void* handle);
+// The send time in local time, seconds since 1970; 1 when the message gives one.
+PEL_EXPORT int MT_GetSendTimeE_Part2(void* handle, int* out);
+PEL_EXPORT int MT_GetSendTimeD_Part2(void* handle, int* out);
+PEL_EXPORT int MT_GetPartCount(void* handle, const char* type);
 PEL_EXPORT int MT_GetAttach(void* handle, char*** types, int32_t*** typeLengths, char*** names, int32_t*** nameLengths,
                             char*** fileNames, int32_t*** fileNameLengths, char*** contentIds,
                             int32_t*** contentIdLengths, char*** contents, int32_t*** contentLengths);

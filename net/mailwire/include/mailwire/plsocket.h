@@ -10,6 +10,7 @@
 // Nothing here speaks TLS: the clients above send their passwords in clear.
 #pragma once
 
+#include <atomic>
 #include <ctime>
 
 #include "mailwire/argmap.h"
@@ -132,7 +133,7 @@ class CPLSocket : public CAsyncSocket {
   int m_dataArrived = 0;
   int m_endOfStream = 0;
   int m_closed = 0;
-  int m_cancel = 0;
+  std::atomic<int> m_cancel{0};  // set from another thread by a caller that cancels
   int m_forceCancel = 0;
   int m_owner = 0;
   int m_errorCode = 0;
