@@ -31,6 +31,9 @@ void LogFlatCoordinateSpace(int32_t w, int32_t h) {
   DeregisterEventSource(log);
 }
 
+// Mirrors far outside the page wrap as the stored 32-bit coordinates do.
+int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
 int32_t Clamp32(double v) { return static_cast<int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0)); }
 
 }  // namespace
@@ -79,18 +82,18 @@ void CFigureBuilder::FlipArcAngles(FigPoint* arcCentre) {
   auto wrap = [](int32_t v) { return v < 0 ? v + 360 : v; };
   switch (flipFlags & 3) {
     case 1:
-      arcCentre->x = 2 * centreX - arcCentre->x;
+      arcCentre->x = Wrap(2 * int64_t{centreX} - arcCentre->x);
       ns = wrap(540 - e), ne = wrap(540 - s);
       if (rotation != 0) rotation = static_cast<int16_t>(5760 - rotation);
       break;
     case 2:
-      arcCentre->y = 2 * centreY - arcCentre->y;
+      arcCentre->y = Wrap(2 * int64_t{centreY} - arcCentre->y);
       ns = wrap(360 - e), ne = wrap(360 - s);
       if (rotation != 0) rotation = static_cast<int16_t>(5760 - rotation);
       break;
     case 3:
-      arcCentre->x = 2 * centreX - arcCentre->x;
-      arcCentre->y = 2 * centreY - arcCentre->y;
+      arcCentre->x = Wrap(2 * int64_t{centreX} - arcCentre->x);
+      arcCentre->y = Wrap(2 * int64_t{centreY} - arcCentre->y);
       ns = s + 180, ne = e + 180;
       break;
     default: break;

@@ -80,6 +80,11 @@ constexpr Segment kRound[10][10] = {
      {1, {xa, 0}}, {0, {xa, 0}}, {0, {xa, 0}}},
 };
 
+FigPoint Relative(FigPoint c, FigPoint a) {
+  auto d = [](int32_t u, int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(int64_t{u} - v)); };
+  return {d(c.x, a.x), d(c.y, a.y)};
+}
+
 bool OnEdge(double f) { return f == 0 || f == 1; }
 
 }  // namespace
@@ -147,8 +152,8 @@ int CFigureBuilder::EmitWedgeCallout(bool rounded) {
   ExtendBounds(p, static_cast<int32_t>(count));
   if (rounded) {
     for (int s = 0; s < 10; ++s) {
-      p[3 * s + 1] = {p[3 * s + 1].x - p[3 * s].x, p[3 * s + 1].y - p[3 * s].y};
-      p[3 * s + 2] = {p[3 * s + 2].x - p[3 * s + 3].x, p[3 * s + 2].y - p[3 * s + 3].y};
+      p[3 * s + 1] = Relative(p[3 * s + 1], p[3 * s]);
+      p[3 * s + 2] = Relative(p[3 * s + 2], p[3 * s + 3]);
     }
   }
   if (writer->recordMark == 0) SetInvisibleLine();
