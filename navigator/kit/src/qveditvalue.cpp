@@ -120,7 +120,7 @@ std::string PLEditValue10::DisplayText() {
   std::string body(static_cast<size_t>(leadingZeros_), '0');
   if (stored_ != 0) body += std::to_string(std::llabs(static_cast<int64_t>(stored_)));
   if (digit_ > 0 && typedDecimals_ >= 0 && static_cast<size_t>(typedDecimals_) <= body.size())
-    body.insert(body.size() - typedDecimals_, ".");
+    body.insert(body.size() - static_cast<size_t>(typedDecimals_), 1, '.');
   out += body;
   if (digits == figure_)
     state_ |= kFull;
