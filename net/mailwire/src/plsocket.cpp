@@ -621,3 +621,30 @@ CString ElapsedText(long seconds) {
 
 CString CPLSocket::GetElapsedText() const { return ElapsedText(static_cast<long>(m_stopTime - m_startTime)); }
 CString CPLSocket::GetRunningText() const { return ElapsedText(static_cast<long>(std::time(nullptr) - m_startTime)); }
+
+BOOL CPLSocket::TakeAccountLock(const CString& name, CMutex** mutex, CSingleLock** lock) {
+  try {
+    *mutex = new CMutex(FALSE, name);
+  } catch (CException* e) {
+    char text[1024] = {};
+    e->GetErrorMessage(text, sizeof text);
+    e->Delete();
+    *mutex = nullptr;
+    CString why(text);
+    SetErrorCode(kMailErrorExclusive, &why);
+    return FALSE;
+  }
+  *lock = new CSingleLock(*mutex);
+  if ((*lock)->Lock(INFINITE)) return TRUE;
+  ReleaseAccountLock(mutex, lock);
+  SetErrorCode(kMailErrorLock);
+  return FALSE;
+}
+
+void CPLSocket::ReleaseAccountLock(CMutex** mutex, CSingleLock** lock) {
+  if (*lock && (*lock)->IsLocked()) (*lock)->Unlock();
+  delete *lock;
+  delete *mutex;
+  *lock = nullptr;
+  *mutex = nullptr;
+}

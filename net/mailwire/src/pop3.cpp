@@ -20,12 +20,6 @@ CString Hex(const CString& text) {
   return hex;
 }
 
-CString ExceptionText(CException* e) {
-  char text[1024] = {};
-  e->GetErrorMessage(text, sizeof text);
-  return CString(text);
-}
-
 CString Command(LPCSTR format, int number) {
   CString c;
   c.Format(format, number);
@@ -65,24 +59,7 @@ BOOL CPop3::LockAccount(const CString& server, const CString& user) {
     ++m_lockDepth;
     return TRUE;
   }
-  try {
-    m_pAccountMutex = new CMutex(FALSE, BuildLockName(server, user));
-  } catch (CException* e) {
-    CString text = ExceptionText(e);
-    e->Delete();
-    m_pAccountMutex = nullptr;
-    SetErrorCode(kMailErrorExclusive, &text);
-    return FALSE;
-  }
-  m_pAccountLock = new CSingleLock(m_pAccountMutex);
-  if (!m_pAccountLock->Lock(INFINITE)) {
-    delete m_pAccountLock;
-    delete m_pAccountMutex;
-    m_pAccountLock = nullptr;
-    m_pAccountMutex = nullptr;
-    SetErrorCode(kMailErrorLock);
-    return FALSE;
-  }
+  if (!TakeAccountLock(BuildLockName(server, user), &m_pAccountMutex, &m_pAccountLock)) return FALSE;
   m_lockDepth = 1;
   return TRUE;
 }
@@ -92,11 +69,7 @@ void CPop3::UnlockAccount() {
     --m_lockDepth;
     return;
   }
-  if (m_pAccountLock) m_pAccountLock->Unlock();
-  delete m_pAccountLock;
-  delete m_pAccountMutex;
-  m_pAccountLock = nullptr;
-  m_pAccountMutex = nullptr;
+  ReleaseAccountLock(&m_pAccountMutex, &m_pAccountLock);
   m_lockDepth = 0;
 }
 

@@ -21,12 +21,6 @@ CString Hex(const CString& text) {
   return hex;
 }
 
-CString ExceptionText(CException* e) {
-  char text[1024] = {};
-  e->GetErrorMessage(text, sizeof text);
-  return CString(text);
-}
-
 struct ReplyText {
   int code;
   UINT id;
@@ -151,31 +145,11 @@ CString CSmtp::BuildLockName(const CString& server) { return "ZEVADAR_Mutex_Smtp
 
 BOOL CSmtp::LockAccount(const CString& server) {
   if (m_pAccountLock) return TRUE;
-  try {
-    m_pAccountMutex = new CMutex(FALSE, BuildLockName(server));
-  } catch (CException* e) {
-    CString text = ExceptionText(e);
-    e->Delete();
-    m_pAccountMutex = nullptr;
-    SetErrorCode(kMailErrorExclusive, &text);
-    return FALSE;
-  }
-  m_pAccountLock = new CSingleLock(m_pAccountMutex);
-  if (m_pAccountLock->Lock(INFINITE)) return TRUE;
-  delete m_pAccountLock;
-  delete m_pAccountMutex;
-  m_pAccountLock = nullptr;
-  m_pAccountMutex = nullptr;
-  SetErrorCode(kMailErrorLock);
-  return FALSE;
+  return TakeAccountLock(BuildLockName(server), &m_pAccountMutex, &m_pAccountLock);
 }
 
 BOOL CSmtp::UnlockAccount() {
-  if (m_pAccountLock) m_pAccountLock->Unlock();
-  delete m_pAccountLock;
-  delete m_pAccountMutex;
-  m_pAccountLock = nullptr;
-  m_pAccountMutex = nullptr;
+  ReleaseAccountLock(&m_pAccountMutex, &m_pAccountLock);
   return TRUE;
 }
 

@@ -38,6 +38,9 @@ enum {
 // The message of the hidden lookup window's reply.
 #define WM_PL_HOSTLOOKUP (WM_USER + 1000)
 
+class CMutex;
+class CSingleLock;
+
 class CPLSocket : public CAsyncSocket {
   DECLARE_DYNCREATE(CPLSocket)
  public:
@@ -105,6 +108,10 @@ class CPLSocket : public CAsyncSocket {
   int GetOwner() const { return m_owner; }
 
  protected:
+  // Takes the account mutex of this name for a session, *mutex and *lock holding it; FALSE with
+  // the exclusion or lock error recorded.
+  BOOL TakeAccountLock(const CString& name, CMutex** mutex, CSingleLock** lock);
+  static void ReleaseAccountLock(CMutex** mutex, CSingleLock** lock);
   // Pumps the thread's queue once; with `block`, first waits for a message while none is
   // there. FALSE ends the wait (quit message, stop answer, time-out).
   BOOL PumpStep(bool block);
