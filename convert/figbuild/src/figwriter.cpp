@@ -5,6 +5,7 @@
 #include <string>
 
 #include "com/storage.h"
+#include "figbuild/primitives.h"
 #include "figfile/figfile.h"
 #include "figmodel/figmodel.h"
 #include "figmodel/records.h"
@@ -18,23 +19,10 @@ namespace {
 
 using namespace figrec;
 
-constexpr uint32_t kMaxRecord = 0xFFFF;  // lengths and member offsets are 16-bit
 constexpr uint32_t kFlattenBuffer = 46408;
 constexpr int32_t kFlattenCapacity = 46388;
 
 uint8_t* NewRecord(size_t bytes) { return static_cast<uint8_t*>(std::calloc(1, bytes)); }
-
-void WriteHeader(uint8_t* r, uint32_t mark, uint16_t type, uint32_t provisionalLength) {
-  r[0] = static_cast<uint8_t>(mark);
-  r[1] = 0;
-  Put16(r + 2, kTypeBase + type);
-  Put16(r + 4, provisionalLength);
-}
-
-void PutPoint(uint8_t* at, const FigPoint& p) {
-  Put32(at, static_cast<uint32_t>(p.x));
-  Put32(at + 4, static_cast<uint32_t>(p.y));
-}
 
 void LogDropped(int32_t limit) {
   HANDLE log = RegisterEventSourceA(nullptr, "figbuild");
@@ -158,22 +146,22 @@ int CFigureDocWriter::EndGroup() {
   for (uint32_t i = 0; i < m; ++i) total += Length(groupMembers[i]);
   // A container past 65,535 bytes cannot be described by its 16-bit length and offsets: it is
   // dropped whole and the end fails, so that the group does not stay open for later shapes.
-  uint8_t* r = total <= kMaxRecord ? NewRecord(total) : nullptr;
+  uint8_t* r = total <= kMaxRecordLength ? NewRecord(total) : nullptr;
   if (!r) {
     DropMembers(groupMembers, &groupCount);
     groupOpen = 0;
     return 0;
   }
-  WriteHeader(r, recordMark, kGroup, total);
+  WriteRecordHeader(r, recordMark, kGroup, total);
   Put16(r + 6, m);
   r[8] = static_cast<uint8_t>(lineStyle);
   Put32(r + 10, 0xFFFFFFFFu);
-  PutPoint(r + 20, points[0]);
-  PutPoint(r + 28, points[1]);
+  PutRecordPoint(r + 20, points[0]);
+  PutRecordPoint(r + 28, points[1]);
   FigPoint c{static_cast<int32_t>((int64_t{points[0].x} + points[1].x) / 2),
              static_cast<int32_t>((int64_t{points[0].y} + points[1].y) / 2)};
-  PutPoint(r + 36, c);
-  PutPoint(r + 44, c);
+  PutRecordPoint(r + 36, c);
+  PutRecordPoint(r + 44, c);
   uint32_t at = kGroupHeader + 2 * m;
   for (uint32_t i = 0; i < m; ++i) {
     uint32_t len = Length(groupMembers[i]);
@@ -197,21 +185,21 @@ int CFigureDocWriter::EndFillGroup() {
   uint32_t d = fillDataSize != 0 ? 1 : 0;
   uint64_t total = kFillGroupHeader + 2 * (m + d) + uint64_t{fillDataSize};
   for (uint32_t i = 0; i < m; ++i) total += Length(fillGroupMembers[i]);
-  uint8_t* r = total <= kMaxRecord ? NewRecord(static_cast<size_t>(total)) : nullptr;
+  uint8_t* r = total <= kMaxRecordLength ? NewRecord(static_cast<size_t>(total)) : nullptr;
   if (!r) {
     DropMembers(fillGroupMembers, &fillGroupCount);
     fillGroupOpen = 0;
     return 0;
   }
-  WriteHeader(r, recordMark, kFillGroup, static_cast<uint32_t>(total));
+  WriteRecordHeader(r, recordMark, kFillGroup, static_cast<uint32_t>(total));
   Put16(r + 6, m);
   r[12] = fillKind;
   r[13] = fillBlockCount;
   Put16(r + 14, static_cast<uint16_t>(fillPattern));
   Put16(r + 16, fillFlags & 0x0F);
   Put16(r + 18, (fillFlags >> 4) & 0xFF);
-  PutPoint(r + 20, points[0]);
-  PutPoint(r + 28, points[1]);
+  PutRecordPoint(r + 20, points[0]);
+  PutRecordPoint(r + 28, points[1]);
   Put32(r + 36, color);
   Put32(r + 40, color2);
   uint32_t at = kFillGroupHeader + 2 * (m + d);
@@ -292,118 +280,27 @@ int CFigureDocWriter::PlaceContainer(uint8_t* record, bool isFillGroup) {
 
 // ---- Primitives
 
-uint16_t CFigureDocWriter::AttributeStyle() const {
-  return lineExtension ? 0x80 : static_cast<uint16_t>(lineStyle & 0x7F);
-}
-
 int CFigureDocWriter::EmitLine() {
-  if (!model || !points || pointCount < 2 || (endFlags && endFlagCount < 2)) return 0;
-  uint8_t* r = NewRecord(40);
-  if (!r) return 0;
-  uint32_t len = 32 + (lineExtension ? kExtensionBytes : 0);
-  WriteHeader(r, recordMark, kLine, len);
-  uint16_t attr = AttributeStyle();
-  if (endFlags) attr |= static_cast<uint16_t>((endFlags[0] & 3) << 8 | (endFlags[1] & 3) << 10);
-  Put16(r + 6, attr);
-  Put16(r + 8, lineWidth);
-  Put32(r + 10, color);
-  PutPoint(r + 16, points[0]);
-  PutPoint(r + 24, points[1]);
-  if (lineExtension) std::memcpy(r + 32, lineExtension, kExtensionBytes);
-  Put16(r + 4, FigModelRecordLength(model, r, 0));
-  return Place(r, false);
+  uint8_t* r = BuildLineRecord(*this, NewRecord);
+  return r ? Place(r, false) : 0;
 }
 
 int CFigureDocWriter::EmitEllipse() {
-  if (!model || !points || pointCount < 1 || (endFlags && endFlagCount < 2)) return 0;
-  uint8_t* r = NewRecord(42);
-  if (!r) return 0;
-  WriteHeader(r, recordMark, kEllipse, 34 + (lineExtension ? kExtensionBytes : 0));
-  uint16_t attr = AttributeStyle();
-  if (endFlagCount != 0 && endFlags) attr |= static_cast<uint16_t>((endFlags[0] & 1) << 8 | (endFlags[1] & 1) << 9);
-  Put16(r + 6, attr);
-  Put16(r + 8, lineWidth);
-  Put32(r + 10, color);
-  PutPoint(r + 16, points[0]);
-  Put16(r + 24, static_cast<uint32_t>(radiusX));
-  Put16(r + 26, static_cast<uint32_t>(radiusY));
-  Put16(r + 28, static_cast<uint16_t>(startAngle));
-  Put16(r + 30, static_cast<uint16_t>(endAngle));
-  Put16(r + 32, rotation <= 23030 ? rotation : 0);
-  if (lineExtension) std::memcpy(r + 34, lineExtension, kExtensionBytes);
-  Put16(r + 4, FigModelRecordLength(model, r, 0));
-  return Place(r, true);
+  uint8_t* r = BuildEllipseRecord(*this, NewRecord);
+  return r ? Place(r, true) : 0;
 }
 
 int CFigureDocWriter::EmitPath(bool polygon) {
-  if (!model || !points || pointCount < (polygon ? 3u : 2u) || (endFlags && endFlagCount < 2)) return 0;
-  bool closing = (polygon || closure == 1 || closure == 2) && !(points[pointCount - 1] == points[0]);
-  uint64_t n = uint64_t{pointCount} + (closing ? 1 : 0);
-  uint32_t extra = endFlags && endFlagCount > 2 ? 2 * (endFlagCount - 1) : 0;
-  uint64_t len = 18 + 8 * n + extra + (lineExtension ? kExtensionBytes : 0);
-  // A path whose count or length does not fit their 16-bit fields is refused, not wrapped.
-  if (n > 0xFFFF || len > kMaxRecord) return 0;
-  uint8_t* r = NewRecord(static_cast<size_t>(len) + 16);
-  if (!r) return 0;
-  WriteHeader(r, recordMark, kPolyline, static_cast<uint32_t>(len));
-  uint16_t attr = AttributeStyle();
-  if (endFlags) {
-    attr |= static_cast<uint16_t>((endFlags[0] & 1) << 15);
-    if (endFlagCount <= 2) attr |= static_cast<uint16_t>((endFlags[1] & 3) << 8);
-  }
-  attr |= static_cast<uint16_t>((closure & 3) << 10);
-  Put16(r + 6, attr);
-  Put16(r + 8, lineWidth);
-  Put32(r + 10, color);
-  Put16(r + 16, static_cast<uint32_t>(n));
-  for (uint32_t i = 0; i < pointCount; ++i) PutPoint(r + 18 + 8 * i, points[i]);
-  if (closing) PutPoint(r + 18 + 8 * pointCount, points[0]);
-  uint8_t* at = r + 18 + 8 * n;
-  if (extra)
-    for (uint32_t i = 1; i < endFlagCount; ++i, at += 2) Put16(at, endFlags[i]);
-  if (lineExtension) std::memcpy(at, lineExtension, kExtensionBytes);
-  Put16(r + 4, FigModelRecordLength(model, r, 0));
-  return Place(r, false);
+  uint8_t* r = BuildPathRecord(*this, polygon, NewRecord);
+  return r ? Place(r, false) : 0;
 }
 
 int CFigureDocWriter::EmitPolyline() { return EmitPath(false); }
 int CFigureDocWriter::EmitPolygon() { return EmitPath(true); }
 
 int CFigureDocWriter::EmitBezier() {
-  if (!model || !points || pointCount < 4 || (endFlags && endFlagCount < 4)) return 0;
-  uint64_t n = pointCount;
-  uint32_t extra = endFlags && endFlagCount > 4 ? 2 * (endFlagCount - 1) : 0;
-  uint64_t len = 18 + 8 * n + extra + (lineExtension ? kExtensionBytes : 0);
-  if (len > kMaxRecord) return 0;
-  uint8_t* r = NewRecord(static_cast<size_t>(len) + 2);
-  if (!r) return 0;
-  WriteHeader(r, recordMark, kBezier, static_cast<uint32_t>(len));
-  uint16_t attr = AttributeStyle();
-  if (endFlags) {
-    attr |= static_cast<uint16_t>((endFlags[0] & 3) << 8 | (endFlags[1] & 3) << 10 | (endFlags[2] & 1) << 15);
-    if (endFlagCount <= 4) attr |= static_cast<uint16_t>((endFlags[3] & 3) << 12);
-  } else {
-    attr |= 2 << 12;
-  }
-  Put16(r + 6, attr);
-  Put16(r + 8, lineWidth);
-  Put32(r + 10, color);
-  Put16(r + 16, static_cast<uint32_t>(n <= 4 ? 2 : (n + 2) / 3));
-  uint8_t* at = r + 18;
-  for (uint32_t i = 0; i < n; i += 3, at += 8) PutPoint(at, points[i]);
-  for (uint32_t j = 1; j < n; j += 3) {
-    PutPoint(at, points[j]);
-    at += 8;
-    if (j + 1 < n) {
-      PutPoint(at, points[j + 1]);
-      at += 8;
-    }
-  }
-  if (extra)
-    for (uint32_t i = 1; i < endFlagCount; ++i, at += 2) Put16(at, endFlags[i]);
-  if (lineExtension) std::memcpy(at, lineExtension, kExtensionBytes);
-  Put16(r + 4, FigModelRecordLength(model, r, 0));
-  return Place(r, false);
+  uint8_t* r = BuildBezierRecord(*this, NewRecord);
+  return r ? Place(r, false) : 0;
 }
 
 uint8_t* CFigureDocWriter::EllipseToPolygon(const uint8_t* ellipse) {
@@ -422,13 +319,13 @@ uint8_t* CFigureDocWriter::EllipseToPolygon(const uint8_t* ellipse) {
   }
   uint32_t extra = endFlags && endFlagCount > 2 ? 2 * (endFlagCount - 1) : 0;
   uint64_t len = 18 + 8 * uint64_t{n} + extra + (lineExtension ? kExtensionBytes : 0);
-  uint8_t* r = len <= kMaxRecord ? NewRecord(static_cast<size_t>(len)) : nullptr;
+  uint8_t* r = len <= kMaxRecordLength ? NewRecord(static_cast<size_t>(len)) : nullptr;
   if (!r) {
     std::free(buffer);
     return nullptr;
   }
-  WriteHeader(r, recordMark, kPolyline, static_cast<uint32_t>(len));
-  uint16_t attr = AttributeStyle() | 1 << 8 | 2 << 10;
+  WriteRecordHeader(r, recordMark, kPolyline, static_cast<uint32_t>(len));
+  uint16_t attr = PrimitiveLineStyle(*this) | 1 << 8 | 2 << 10;
   if (endFlags) attr |= static_cast<uint16_t>((endFlags[0] & 1) << 15);
   Put16(r + 6, attr);
   Put16(r + 8, U16(ellipse + 8));

@@ -25,7 +25,6 @@ using figrec::Put32;
 using figrec::U16;
 using figrec::U32;
 
-constexpr uint32_t kMaxRecord = 0xFFFF;  // 16-bit lengths and container offsets
 constexpr uint32_t kFlattenBuffer = 46408;
 constexpr int32_t kFlattenCapacity = 46388;
 constexpr uint32_t kParagraphEntry = 24, kRunEntry = 22, kSecondEntry = 6;
@@ -39,18 +38,6 @@ void LogDrop(const std::string& text) {
   LPCSTR strings[] = {text.c_str()};
   ReportEventA(log, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
   DeregisterEventSource(log);
-}
-
-void WriteHeader(uint8_t* r, uint32_t tag, uint16_t kind, uint32_t length) {
-  r[0] = static_cast<uint8_t>(tag);
-  r[1] = 0;
-  Put16(r + 2, figrec::kTypeBase + kind);
-  Put16(r + 4, length);
-}
-
-void PutPoint(uint8_t* at, const figbuild::FigPoint& p) {
-  Put32(at, static_cast<uint32_t>(p.x));
-  Put32(at + 4, static_cast<uint32_t>(p.y));
 }
 
 // A stored name (at most 69 units) against the asked one.
@@ -135,6 +122,10 @@ uint8_t* CFigureDocWriter::NewRecord(size_t bytes) { return static_cast<uint8_t*
 void* CFigureDocWriter::NewList(size_t bytes) { return std::calloc(1, bytes); }
 void* CFigureDocWriter::GrowList(void* list, size_t bytes) { return std::realloc(list, bytes); }
 int32_t CFigureDocWriter::AddToModel(const uint8_t* record) { return FigModelAddObject(model, record); }
+
+figbuild::RecordAllocator CFigureDocWriter::Allocator() {
+  return [this](size_t bytes) { return Record(bytes); };
+}
 
 uint8_t* CFigureDocWriter::Record(size_t bytes) {
   uint8_t* r = NewRecord(bytes);
@@ -494,23 +485,23 @@ int CFigureDocWriter::EndGroup() {
   uint64_t total = figrec::kGroupHeader + 2 * m;
   for (uint32_t i = 0; i < m; ++i) total += figrec::Length(groupList[i]);
   // Past 65,535 bytes the 16-bit length and offsets would wrap: the group fails whole.
-  uint8_t* r = total <= kMaxRecord ? Record(static_cast<size_t>(total)) : nullptr;
+  uint8_t* r = total <= figbuild::kMaxRecordLength ? Record(static_cast<size_t>(total)) : nullptr;
   if (!r) {
-    if (total > kMaxRecord) LogDrop("figure group of " + std::to_string(total) + " bytes is too large");
+    if (total > figbuild::kMaxRecordLength) LogDrop("figure group of " + std::to_string(total) + " bytes is too large");
     FreeRecords(groupList, &groupCount, kListSlots);
     groupOpen = 0;
     return 0;
   }
-  WriteHeader(r, recordMark, figrec::kGroup, static_cast<uint32_t>(total));
+  figbuild::WriteRecordHeader(r, recordMark, figrec::kGroup, static_cast<uint32_t>(total));
   Put16(r + 6, m);
   r[8] = static_cast<uint8_t>(lineStyle);
   Put32(r + 10, 0xFFFFFFFFu);
-  PutPoint(r + 20, points[0]);
-  PutPoint(r + 28, points[1]);
+  figbuild::PutRecordPoint(r + 20, points[0]);
+  figbuild::PutRecordPoint(r + 28, points[1]);
   figbuild::FigPoint c{static_cast<int32_t>((int64_t{points[0].x} + points[1].x) / 2),
                        static_cast<int32_t>((int64_t{points[0].y} + points[1].y) / 2)};
-  PutPoint(r + 36, c);
-  PutPoint(r + 44, c);
+  figbuild::PutRecordPoint(r + 36, c);
+  figbuild::PutRecordPoint(r + 44, c);
   uint32_t at = figrec::kGroupHeader + 2 * m;
   for (uint32_t i = 0; i < m; ++i) {
     uint32_t len = figrec::Length(groupList[i]);
@@ -539,22 +530,22 @@ int CFigureDocWriter::EndFillGroup() {
   if (many)
     for (uint32_t b = 0; b < blocks; ++b)
       if (blockLengths[b] != 0 && !blockPointers[b]) return 0;
-  uint8_t* r = total <= kMaxRecord ? Record(static_cast<size_t>(total)) : nullptr;
+  uint8_t* r = total <= figbuild::kMaxRecordLength ? Record(static_cast<size_t>(total)) : nullptr;
   if (!r) {
-    if (total > kMaxRecord) LogDrop("figure compound of " + std::to_string(total) + " bytes is too large");
+    if (total > figbuild::kMaxRecordLength) LogDrop("figure compound of " + std::to_string(total) + " bytes is too large");
     FreeRecords(compoundList, &compoundCount, kListSlots);
     compoundOpen = 0;
     return 0;
   }
-  WriteHeader(r, recordMark, figrec::kFillGroup, static_cast<uint32_t>(total));
+  figbuild::WriteRecordHeader(r, recordMark, figrec::kFillGroup, static_cast<uint32_t>(total));
   Put16(r + 6, m);
   r[12] = fillKind;
   r[13] = fillBlockCount;
   Put16(r + 14, static_cast<uint16_t>(fillPattern));
   Put16(r + 16, fillFlags & 0x0F);
   Put16(r + 18, (fillFlags >> 4) & 0xFF);
-  PutPoint(r + 20, points[0]);
-  PutPoint(r + 28, points[1]);
+  figbuild::PutRecordPoint(r + 20, points[0]);
+  figbuild::PutRecordPoint(r + 28, points[1]);
   Put32(r + 36, color);
   Put32(r + 40, color2);
   uint32_t at = figrec::kFillGroupHeader + 2 * (m + blocks);
@@ -580,45 +571,14 @@ int CFigureDocWriter::EndFillGroup() {
 // ---------------------------------------------------------------------------------------------
 // Primitives
 
-uint16_t CFigureDocWriter::Style() const {
-  return lineExtension ? 0x80 : static_cast<uint16_t>(lineStyle & 0x7F);
-}
-
 int CFigureDocWriter::EmitLine() {
-  if (!model || !points || pointCount < 2 || (endFlags && endFlagCount < 2)) return 0;
-  uint8_t* r = Record(40);
-  if (!r) return 0;
-  WriteHeader(r, recordMark, figrec::kLine, 32 + (lineExtension ? figrec::kExtensionBytes : 0));
-  uint16_t attr = Style();
-  if (endFlags) attr |= static_cast<uint16_t>((endFlags[0] & 3) << 8 | (endFlags[1] & 3) << 10);
-  Put16(r + 6, attr);
-  Put16(r + 8, lineWidth);
-  Put32(r + 10, color);
-  PutPoint(r + 16, points[0]);
-  PutPoint(r + 24, points[1]);
-  if (lineExtension) std::memcpy(r + 32, lineExtension, figrec::kExtensionBytes);
-  Put16(r + 4, FigModelRecordLength(model, r, 0));
-  return AddRecord(r);
+  uint8_t* r = figbuild::BuildLineRecord(*this, Allocator());
+  return r ? AddRecord(r) : 0;
 }
 
 int CFigureDocWriter::EmitEllipse() {
-  if (!model || !points || pointCount < 1 || (endFlags && endFlagCount < 2)) return 0;
-  uint8_t* r = Record(42);
+  uint8_t* r = figbuild::BuildEllipseRecord(*this, Allocator());
   if (!r) return 0;
-  WriteHeader(r, recordMark, figrec::kEllipse, 34 + (lineExtension ? figrec::kExtensionBytes : 0));
-  uint16_t attr = Style();
-  if (endFlags) attr |= static_cast<uint16_t>((endFlags[0] & 1) << 8 | (endFlags[1] & 1) << 9);
-  Put16(r + 6, attr);
-  Put16(r + 8, lineWidth);
-  Put32(r + 10, color);
-  PutPoint(r + 16, points[0]);
-  Put16(r + 24, static_cast<uint32_t>(radiusX));
-  Put16(r + 26, static_cast<uint32_t>(radiusY));
-  Put16(r + 28, static_cast<uint16_t>(startAngle));
-  Put16(r + 30, static_cast<uint16_t>(endAngle));
-  Put16(r + 32, rotation > 23030 ? 0 : rotation);
-  if (lineExtension) std::memcpy(r + 34, lineExtension, figrec::kExtensionBytes);
-  Put16(r + 4, FigModelRecordLength(model, r, 0));
   if (!compoundOpen) return AddRecord(r);
   // Compounds hold outlines only: the arc enters as its polyline.
   if (compoundCount >= kListSlots) {
@@ -645,13 +605,13 @@ uint8_t* CFigureDocWriter::FlattenArc(const uint8_t* arc) {
     n += 2;
   }
   uint64_t len = 18 + 8 * uint64_t{n} + (lineExtension ? figrec::kExtensionBytes : 0);
-  uint8_t* r = len <= kMaxRecord ? Record(static_cast<size_t>(len)) : nullptr;
+  uint8_t* r = len <= figbuild::kMaxRecordLength ? Record(static_cast<size_t>(len)) : nullptr;
   if (!r) {
     std::free(buffer);
     return nullptr;
   }
-  WriteHeader(r, recordMark, figrec::kPolyline, static_cast<uint32_t>(len));
-  uint16_t attr = Style() | 1 << 8 | 2 << 10;
+  figbuild::WriteRecordHeader(r, recordMark, figrec::kPolyline, static_cast<uint32_t>(len));
+  uint16_t attr = figbuild::PrimitiveLineStyle(*this) | 1 << 8 | 2 << 10;
   if (endFlags) attr |= static_cast<uint16_t>((endFlags[0] & 1) << 15);
   Put16(r + 6, attr);
   Put16(r + 8, U16(arc + 8));
@@ -665,75 +625,16 @@ uint8_t* CFigureDocWriter::FlattenArc(const uint8_t* arc) {
 }
 
 int CFigureDocWriter::EmitPath(bool polygon) {
-  if (!model || !points || pointCount < (polygon ? 3u : 2u) || (endFlags && endFlagCount < 2)) return 0;
-  bool closing = (polygon || closure == 1 || closure == 2) && !(points[pointCount - 1] == points[0]);
-  uint64_t n = uint64_t{pointCount} + (closing ? 1 : 0);
-  uint32_t extra = endFlags && endFlagCount > 2 ? 2 * (endFlagCount - 1) : 0;
-  uint64_t len = 18 + 8 * n + extra + (lineExtension ? figrec::kExtensionBytes : 0);
-  // A count or length past its 16-bit field is refused, not wrapped.
-  if (n > 0xFFFF || len > kMaxRecord) return 0;
-  uint8_t* r = Record(static_cast<size_t>(len));
-  if (!r) return 0;
-  WriteHeader(r, recordMark, figrec::kPolyline, static_cast<uint32_t>(len));
-  uint16_t attr = Style();
-  if (endFlags) {
-    attr |= static_cast<uint16_t>((endFlags[0] & 1) << 15);
-    if (endFlagCount < 3) attr |= static_cast<uint16_t>((endFlags[1] & 3) << 8);
-  }
-  attr |= static_cast<uint16_t>((closure & 3) << 10);
-  Put16(r + 6, attr);
-  Put16(r + 8, lineWidth);
-  Put32(r + 10, color);
-  Put16(r + 16, static_cast<uint32_t>(n));
-  for (uint32_t i = 0; i < pointCount; ++i) PutPoint(r + 18 + 8 * i, points[i]);
-  if (closing) PutPoint(r + 18 + 8 * pointCount, points[0]);
-  uint8_t* at = r + 18 + 8 * n;
-  if (extra)
-    for (uint32_t i = 1; i < endFlagCount; ++i, at += 2) Put16(at, endFlags[i]);
-  if (lineExtension) std::memcpy(at, lineExtension, figrec::kExtensionBytes);
-  Put16(r + 4, FigModelRecordLength(model, r, 0));
-  return AddRecord(r);
+  uint8_t* r = figbuild::BuildPathRecord(*this, polygon, Allocator());
+  return r ? AddRecord(r) : 0;
 }
 
 int CFigureDocWriter::EmitPolyline() { return EmitPath(false); }
 int CFigureDocWriter::EmitPolygon() { return EmitPath(true); }
 
 int CFigureDocWriter::EmitBezier() {
-  if (!model || !points || pointCount < 4 || (endFlags && endFlagCount < 4)) return 0;
-  uint64_t n = pointCount;
-  uint32_t extra = endFlags && endFlagCount > 4 ? 2 * (endFlagCount - 1) : 0;
-  uint64_t len = 18 + 8 * n + extra + (lineExtension ? figrec::kExtensionBytes : 0);
-  if (len > kMaxRecord) return 0;
-  uint8_t* r = Record(static_cast<size_t>(len));
-  if (!r) return 0;
-  WriteHeader(r, recordMark, figrec::kBezier, static_cast<uint32_t>(len));
-  uint16_t attr = Style();
-  if (endFlags) {
-    attr |= static_cast<uint16_t>((endFlags[0] & 3) << 8 | (endFlags[1] & 3) << 10 | (endFlags[2] & 1) << 15);
-    if (endFlagCount < 5) attr |= static_cast<uint16_t>((endFlags[3] & 3) << 12);
-  } else {
-    attr |= 2 << 12;
-  }
-  Put16(r + 6, attr);
-  Put16(r + 8, lineWidth);
-  Put32(r + 10, color);
-  Put16(r + 16, static_cast<uint32_t>(n < 5 ? 2 : (n + 2) / 3));
-  // Anchors first (every third point), then the control pairs between them.
-  uint8_t* at = r + 18;
-  for (uint32_t i = 0; i < n; i += 3, at += 8) PutPoint(at, points[i]);
-  for (uint32_t j = 1; j < n; j += 3) {
-    PutPoint(at, points[j]);
-    at += 8;
-    if (j + 1 < n) {
-      PutPoint(at, points[j + 1]);
-      at += 8;
-    }
-  }
-  if (extra)
-    for (uint32_t i = 1; i < endFlagCount; ++i, at += 2) Put16(at, endFlags[i]);
-  if (lineExtension) std::memcpy(at, lineExtension, figrec::kExtensionBytes);
-  Put16(r + 4, FigModelRecordLength(model, r, 0));
-  return AddRecord(r);
+  uint8_t* r = figbuild::BuildBezierRecord(*this, Allocator());
+  return r ? AddRecord(r) : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -933,8 +834,8 @@ int CFigureDocWriter::EmitText() {
   Put16(r + 2, figrec::kTypeBase + kTextKind);
   Put32(r + 4, static_cast<uint32_t>(length));
   if (points && pointCount >= 2) {
-    PutPoint(r + 8, points[0]);
-    PutPoint(r + 16, points[1]);
+    figbuild::PutRecordPoint(r + 8, points[0]);
+    figbuild::PutRecordPoint(r + 16, points[1]);
   }
   Put16(r + 24, 0x8000);
   Put32(r + 26, 0xFFFFFFFFu);

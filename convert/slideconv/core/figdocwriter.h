@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "figbuild/figbuilder.h"
+#include "figbuild/primitives.h"
 #include "textkit/fontdesc.h"
 #include "vessel/vessel.h"
 
@@ -162,12 +163,13 @@ class CFigureDocWriter : public figbuild::CFigureWriter {
     uint8_t* descriptor;  // 170 bytes
   };
   uint8_t* Record(size_t bytes);
+  // Record, for the shared primitive builders.
+  figbuild::RecordAllocator Allocator();
   int ToPage(uint8_t* record);
   int ToMaster(uint8_t* record);
   int ToList(uint8_t** list, int32_t* count, uint8_t* record);
   int EmitList(uint8_t** array, int32_t count);
   int EmitPath(bool polygon);
-  uint16_t Style() const;
   void FreeTextState();
   void DropText(const char* why);
   static void FreeRecords(uint8_t** list, int32_t* count, int32_t slots);

@@ -58,7 +58,6 @@ class CFigureDocWriter : public CFigureWriter {
   int Place(uint8_t* record, bool isEllipse);
   int PlaceContainer(uint8_t* record, bool isFillGroup);
   int SendToModel(uint8_t* record);
-  uint16_t AttributeStyle() const;
   void DropMembers(uint8_t** members, int32_t* count);
 };
 
