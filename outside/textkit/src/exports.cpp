@@ -1,5 +1,8 @@
-// The export table: clients bind textkit by these ordinals.
+// The export table: clients bind textkit by these ordinals. 11 is the font list that the HTML
+// control enumerates by that number; font release, which no caller binds by number, is 14 and
+// font creation beside it 13.
 #include "textkit/fontdesc.h"
+#include "textkit/fontlist.h"
 #include "textkit/textkit.h"
 #include "win32/exports.h"
 
@@ -7,9 +10,12 @@ PEL_EXPORT_TABLE({"TkInitSetup", 1, PEL_EXPORT_FN(TkInitSetup)},
                  {"TkCreateContext", 2, PEL_EXPORT_FN(TkCreateContext)},
                  {"TkReleaseContext", 3, PEL_EXPORT_FN(TkReleaseContext)},
                  {"TkGetDefaultFont", 8, PEL_EXPORT_FN(TkGetDefaultFont)},
-                 {"TkCreateFont", 10, PEL_EXPORT_FN(TkCreateFont)},
-                 {"TkReleaseFont", 11, PEL_EXPORT_FN(TkReleaseFont)},
+                 {"TkDefaultSetup", 10, PEL_EXPORT_FN(TkDefaultSetup)},
+                 {"TkEnumFonts", 11, PEL_EXPORT_FN(TkEnumFonts)},
                  {"TkLookupFontDescription", 12, PEL_EXPORT_FN(TkLookupFontDescription)},
+                 {"TkCreateFont", 13, PEL_EXPORT_FN(TkCreateFont)},
+                 {"TkReleaseFont", 14, PEL_EXPORT_FN(TkReleaseFont)},
+                 {"TkSetOutputKind", 17, PEL_EXPORT_FN(TkSetOutputKind)},
                  {"TkSelectFont", 22, PEL_EXPORT_FN(TkSelectFont)},
                  {"TkSetTextColor", 24, PEL_EXPORT_FN(TkSetTextColor)},
                  {"TkSetDrawFlags", 26, PEL_EXPORT_FN(TkSetDrawFlags)},

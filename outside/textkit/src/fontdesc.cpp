@@ -81,3 +81,8 @@ BOOL TkGetDefaultFont(LOGFONTA* ansi, LOGFONTW* wide, DWORD* pointSize) {
   if (pointSize) *pointSize = d.pointSize;
   return TRUE;
 }
+
+namespace pel::textkit {
+int OwnFaceCount() { return int(sizeof kFaces / sizeof kFaces[0]); }
+const char16_t* OwnFaceName(int i) { return i >= 0 && i < OwnFaceCount() ? kFaces[i].name : nullptr; }
+}  // namespace pel::textkit

@@ -62,7 +62,7 @@ class TextKit : public ::testing::Test {
   }
   HTKFONT Make(const LOGFONTA& lf) {
     const LOGFONTW w = Wide(lf);
-    return Ordinal<HTKFONT(HTKCONTEXT, const LOGFONTW*, DWORD)>(10)(context, &w, 0x3C0000);
+    return Ordinal<HTKFONT(HTKCONTEXT, const LOGFONTW*, DWORD)>(13)(context, &w, 0x3C0000);
   }
   SIZE Extent(HTKFONT font, const std::u16string& s) {
     Ordinal<int(HTKCONTEXT, HDC)>(85)(context, dc);
@@ -119,7 +119,7 @@ TEST_F(TextKit, EachDistinctFontIsKeptAndEqualOnesAreShared) {
   EXPECT_NE(small, large);
   // A later engine's font measures with its own size, not the first font made.
   EXPECT_GT(Extent(large, u"abc").cx, Extent(small, u"abc").cx);
-  EXPECT_EQ(Ordinal<int(HTKFONT)>(11)(same), 1);
+  EXPECT_EQ(Ordinal<int(HTKFONT)>(14)(same), 1);
   EXPECT_EQ(Extent(small, u"abc").cx, Extent(Make(Font("ＭＳ Ｐゴシック", -12)), u"abc").cx);
   SIZE none{};
   Ordinal<int(HTKCONTEXT, HDC)>(85)(context, dc);

@@ -26,3 +26,9 @@ TK_API BOOL TkLookupFontDescription(DWORD flags, const WCHAR* face, TKFONTDESC* 
 // 8: the library's default text font: its LOGFONTA (CP932 face name), the same as LOGFONTW and
 // its size in tenths of a point; any output may be null. Non-zero on success.
 TK_API BOOL TkGetDefaultFont(LOGFONTA* ansi, LOGFONTW* wide, DWORD* pointSize);
+
+namespace pel::textkit {
+// The faces of the library's own table, in its order (for the font list).
+int OwnFaceCount();
+const char16_t* OwnFaceName(int i);
+}  // namespace pel::textkit

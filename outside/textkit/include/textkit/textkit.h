@@ -28,8 +28,8 @@ typedef struct TkFont* HTKFONT;
 TK_API int TkInitSetup(TKSETUP* setup);
 TK_API HTKCONTEXT TkCreateContext(const TKSETUP* setup);
 TK_API int TkReleaseContext(HTKCONTEXT context);
-// 10: the font of a LOGFONT (creation flags are recorded, not interpreted); an equal LOGFONT
-// gives the same font with one more reference. 11: drops a reference.
+// 13: the font of a LOGFONT (creation flags are recorded, not interpreted); an equal LOGFONT
+// gives the same font with one more reference. 14: drops a reference.
 TK_API HTKFONT TkCreateFont(HTKCONTEXT context, const LOGFONTW* font, DWORD flags);
 TK_API int TkReleaseFont(HTKFONT font);
 // 85, 86: drawing and measuring happen between a begin on a DC and its end.
