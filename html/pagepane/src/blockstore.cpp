@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "blockcalls.h"
 #include "pagepane/htmblock.h"
 #include "sundries32/sundries32.h"
 #include "win32/windows.h"
@@ -228,15 +229,7 @@ bool CHtmBlockStore::Open(const HtmStoreCalls* calls) {
       return false;
     }
   }
-  // Record 0: the default face, proportional, as the face lookup expects to find it.
-  HtmStyleRecord rec{};
-  rec.font.lfHeight = -13;
-  rec.font.lfCharSet = 128;
-  rec.font.lfPitchAndFamily = 2;
-  const char16_t face[] = u"ＭＳ Ｐゴシック";
-  std::memcpy(rec.font.lfFaceName, face, sizeof(face));
-  rec.flags[0] = 1;
-  if (!flat_[kStyles].Insert(0, 1, &rec)) {
+  if (!FillStyles()) {
     Close();
     return false;
   }
@@ -245,10 +238,19 @@ bool CHtmBlockStore::Open(const HtmStoreCalls* calls) {
     Close();
     return false;
   }
+  // The text context that line breaking measures with, on the library's defaults.
+  const HtmOutsideCalls& out = HtmOutside();
+  TKSETUP setup{};
+  if (!out.textSetup || !out.textCreate || !out.textSetup(&setup) || !(textContext_ = out.textCreate(&setup))) {
+    Close();
+    return false;
+  }
   return true;
 }
 
 void CHtmBlockStore::Close() {
+  if (textContext_ && HtmOutside().textRelease) HtmOutside().textRelease(static_cast<HTKCONTEXT>(textContext_));
+  textContext_ = nullptr;
   for (auto& p : paged_) p.Close();
   for (auto& f : flat_) f.Close();
   table_.Clear();
@@ -271,6 +273,7 @@ void CHtmBlockStore::DefaultState(HtmBlockState* s) const {
   s->columnGap = baseHeight_;
   s->gridSize = 3;
   s->charsPerLine = s->linesPerColumn = kHtmNone;
+  for (int i = 0; i < 3; ++i) s->faces[i] = defaultFaces_[i];
 }
 
 void CHtmBlockStore::EmptyWindows(bool rootToo) {
@@ -296,13 +299,18 @@ bool CHtmBlockStore::Reset(bool full) {
   appendUnits_.clear();
   appendAttrs_.clear();
   styleWindow_.clear();
+  changed_ = HtmUnsetRect();
   if (full) {
+    layoutFlags_ = 0;
     baseSize_ = 100;
-    baseHeight_ = (baseSize_ * 6502 + 1843 / 2) / 1843;
+    std::strcpy(faces_[0], "ＭＳ Ｐゴシック");
+    std::strcpy(faces_[1], "ＭＳ Ｐゴシック");
+    std::strcpy(faces_[2], "ＭＳ ゴシック");
+    RebuildDefaults();
+    HtmRunAttrInit(&defaultAttr_);
+    defaultAttr_.size = baseHeight_;
+    defaultExtent_ = {};
   }
-  HtmRunAttrInit(&defaultAttr_);
-  defaultAttr_.size = baseHeight_;
-  defaultExtent_ = {};
   table_.Clear();
   cut_ = false;
   for (auto& p : paged_) {
@@ -312,7 +320,9 @@ bool CHtmBlockStore::Reset(bool full) {
     if (i != kStyles && !flat_[i].Reset()) return false;
   }
   root_ = kHtmNone;
-  return CreateRootBlock() != kHtmNone;
+  if (CreateRootBlock() == kHtmNone) return false;
+  RestartSearch(full);
+  return true;
 }
 
 int32_t CHtmBlockStore::CreateRootBlock() {

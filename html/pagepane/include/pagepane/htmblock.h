@@ -12,6 +12,7 @@
 #include "pagepane/api.h"
 
 class CHtmNode;
+class CHtmBlockStore;
 
 constexpr int32_t kHtmNone = 0x7fffffff;
 
@@ -115,10 +116,36 @@ struct HtmObjectEntry {
   int32_t block, pos, placeBefore, placeAfter;
 };
 
+// A font description in paintkit's 104-byte layout (a LOGFONTW, the size in tenths of a point,
+// two reserved words), then the flag bytes.
 struct HtmStyleRecord {
   LOGFONTW font;
+  DWORD pointSize;
+  DWORD reserved[2];
   BYTE flags[4];  // bit 0 of the first: the face lookup by name considers the record
 };
+
+// The text search cursor that the find operation drives; the store only restarts it.
+struct HtmSearchPos {
+  int32_t level, block, searchableEnd;
+  int32_t rest[34];
+};
+struct HtmSearchCursor {
+  int32_t lead;
+  int32_t mode;
+  int32_t own[16];  // the find operation's own fields
+  int32_t found[3];  // the found range; none when nothing is found
+  HtmSearchPos current;
+  HtmSearchPos lastMatch;
+  int32_t lastMode;
+  int32_t lastFound;
+  void KeepPosition() { lastMatch = current; }
+};
+
+// Why the store asks the flow layout for work on a block.
+enum HtmRelayout { kHtmRelayoutLines = 1, kHtmRelayoutGrid = 2, kHtmRelayoutColumns = 3, kHtmRelayoutPlace = 4 };
+// The flow layout's side of a relayout: true when done.
+typedef std::function<bool(CHtmBlockStore& store, int32_t id, HtmRelayout why)> HtmLayoutHandler;
 
 // The sundries32 calls the stores use, bound by ordinal; tests may put others in.
 struct HtmStoreCalls {
@@ -269,6 +296,7 @@ class CHtmCacheWindow {
 
 class PAGEPANE_API CHtmBlockStore {
  public:
+  static constexpr int kFaceBytes = 128;
   // The seven paged stores, in their order.
   enum Paged { kChildren, kFloats, kObjects, kText, kAttrs, kExtents, kLines, kPagedCount };
   // The five flat stores.
@@ -288,6 +316,36 @@ class PAGEPANE_API CHtmBlockStore {
   int32_t Current() const { return cur_; }
   int32_t BaseFontHeight() const { return baseHeight_; }
 
+  // The base font: size in tenths of a point (clamped to 50..1000) and the CP932 names of the
+  // proportional faces for single- and double-byte text and of the fixed-pitch face.
+  bool SetBaseFont(int32_t size, const char* face1, const char* face2, const char* fixedFace);
+  int32_t BaseFontSize() const { return baseSize_; }
+  const char* BaseFace(int i) const { return i >= 0 && i < 3 ? faces_[i] : ""; }
+  // The heights of the font size numbers 0 to 7 from a base height.
+  void SetBaseFontHeight(int32_t base);
+  int32_t FontHeightEntry(int n) const { return n >= 0 && n < 8 ? fontHeights_[n] : baseHeight_; }
+  // The default faces of new blocks (two style indices each, low word first).
+  int32_t DefaultFaces(int i) const { return i >= 0 && i < 3 ? defaultFaces_[i] : 0; }
+  // Style record 0: paintkit's default font description.
+  bool DefaultStyleRecord(HtmStyleRecord* out);
+  // The index of the style record whose face is `face` (through sundries32's comparison),
+  // among those marked for the lookup; 0 when none.
+  DWORD FindStyleByName(const char16_t* face, bool markedOnly = true);
+  DWORD TimesIndex() const { return timesIndex_; }
+  bool SetRootMargins(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // The text context of textkit made at Open (null before).
+  void* TextContext() const { return textContext_; }
+  // Layout flags: bit 0 printing.
+  int32_t LayoutFlags() const { return layoutFlags_; }
+  void SetLayoutFlags(int32_t flags) { layoutFlags_ = flags; }
+  void SetLayoutHandler(HtmLayoutHandler handler) { layout_ = std::move(handler); }
+  // The area whose painting changed (document coordinates; unset when none).
+  HtmRect ChangedArea() const { return changed_; }
+  void AddChangedArea(const HtmRect& r);
+  HtmSearchCursor& SearchCursor() { return search_; }
+  // Restarts the search cursor at the root (the whole record cleared first when `clear`).
+  void RestartSearch(bool clear);
+
   // Blocks.
   int32_t NewBlock(const HtmBlockEntry& entry, const HtmBlockState* state);
   bool ReadBlockEntry(int32_t id, HtmBlockEntry* out);
@@ -298,6 +356,18 @@ class PAGEPANE_API CHtmBlockStore {
   bool LoadBlock(int32_t id, const HtmBlockEntry& entry);
   void Deselect();
   const CHtmBlockTable& Table() const { return table_; }
+  // The current block's entry and state (the flow layout widens a grid block's right side).
+  const HtmBlockEntry& CurrentEntry() const { return curEntry_; }
+  HtmBlockState& CurrentState() { return curState_; }
+  // Writes a block's layout settings (items 4 to 11 of the state) and lays it out again.
+  bool SetBlockSettings(int32_t id, const HtmBlockState& settings);
+  // Resets the layout settings of the block and its descendants to the defaults.
+  bool DeleteBlockTree(int32_t id);
+  // Recomputes the placed and clip rectangles of a block and its descendants.
+  bool RepositionSubtree(int32_t id, int32_t parentId, const HtmBlockEntry& parentEntry);
+  bool RepositionInRoot(int32_t id);
+  bool UpdateBlockRect(int32_t id, const HtmRect& outer, const HtmRect& margins);
+  bool ResizeBlock(int32_t id, const HtmRect& outer, const HtmRect& margins, bool reposition);
   // Set once a block was refused because the table is full: the rest of the page is cut.
   bool PageCut() const { return cut_; }
   void SetCutHandler(std::function<void()> handler) { onCut_ = std::move(handler); }
@@ -355,6 +425,11 @@ class PAGEPANE_API CHtmBlockStore {
   void NoteChange(Paged store, int kind, DWORD p, DWORD n);
   void DefaultState(HtmBlockState* s) const;
   void SaveCurrent();
+  void RebuildDefaults();
+  bool ResetBlockSettings(int32_t id);
+  bool Relayout(int32_t id, HtmRelayout why);
+  bool PlaceFromParent(int32_t id, HtmBlockEntry* e);
+  bool FillStyles();
 
   const HtmStoreCalls* calls_ = nullptr;
   bool open_ = false;
@@ -367,6 +442,15 @@ class PAGEPANE_API CHtmBlockStore {
   HtmFlatStore flat_[kFlatCount];
   int32_t baseSize_ = 100;  // tenths of a point
   int32_t baseHeight_ = 0;
+  char faces_[3][kFaceBytes] = {};
+  int32_t fontHeights_[8] = {};
+  int32_t defaultFaces_[3] = {};
+  DWORD timesIndex_ = 0;
+  int32_t layoutFlags_ = 0;
+  void* textContext_ = nullptr;
+  HtmRect changed_ = HtmUnsetRect();
+  HtmSearchCursor search_{};
+  HtmLayoutHandler layout_;
   HtmCharAttr defaultAttr_{};
   HtmCharExtent defaultExtent_{};
   HtmRect objectUnion_ = HtmUnsetRect();
