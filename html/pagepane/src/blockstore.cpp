@@ -590,6 +590,13 @@ bool CHtmBlockStore::SetRunText(DWORD n, const HtmTextUnit* units, const HtmChar
   return true;
 }
 
+bool CHtmBlockStore::SetCharExtents(DWORD pos, DWORD n, const HtmCharExtent* extents) {
+  if (cur_ == kHtmNone || !extents || (cur_ == root_ && !FlushAppendBuffer())) return false;
+  if (!paged_[kExtents].Overwrite(cur_, pos, n, extents)) return false;
+  NoteChange(kExtents, kHtmChangeOverwrite, pos, n);
+  return true;
+}
+
 bool CHtmBlockStore::FlushAppendBuffer() {
   if (appendUnits_.empty() || cur_ != root_) return true;
   std::vector<HtmTextUnit> u;

@@ -133,41 +133,89 @@ void CorrectBreak(CHtmBlockStore& store, const HtmLineItem* items, int* index, D
   }
 }
 
-HtmFilledLine HtmFillLine(CHtmBlockStore& store, DWORD pos, int32_t left, int32_t limit, HtmLineItem* items) {
+HtmFilledLine HtmFillLine(CHtmBlockStore& store, DWORD pos, int32_t left, int32_t limit, HtmLineItem* items,
+                          int32_t lineFlags) {
   HtmFilledLine line;
-  HtmBlockState st;
-  store.ReadBlockState(store.Current(), &st);
-  const DWORD end = DWORD(st.textLength);
+  line.flags = lineFlags;
+  const DWORD end = DWORD(store.CurrentState().textLength);
   if (pos >= end || !MeasureCell(store, items, 0, pos)) {
     line.abandoned = true;
     line.next = pos;
     return line;
   }
+  const bool printing = (store.LayoutFlags() & 1) != 0;
+  const bool root = store.Current() == store.Root();
+  const HtmBlockEntry& entry = store.CurrentEntry();
+  const bool flowChild = entry.kind == 0 && entry.parent != kHtmNone && !(entry.flags & kHtmBlockInline);
   int32_t x = left;
   int i = 0;
-  bool correct = false;
+  bool correct = false, pending = false;
+  // The break-mark search: 1 found (the line ends after the mark), 0 searched in vain, -1 not
+  // applicable to this line.
+  auto markSearch = [&]() {
+    if (!(line.flags & 0x400) && !flowChild) return -1;
+    for (int k = i; k >= 1; --k) {
+      if (items[k].code >= 2 && items[k].code <= 4) {
+        i = k;
+        pos = store.HtmNextTextPos(DWORD(items[k].pos));
+        return 1;
+      }
+    }
+    line.flags &= ~0x400;
+    return 0;
+  };
+  enum Act { kNone, kGoOn, kBreak, kEnd };
   while (i < kHtmLineItems) {
-    const HtmLineItem& it = items[i];
+    const HtmLineItem it = items[i];
     if (!(store.GetCharExtent(DWORD(it.pos)).flags & kHtmExtWord) && it.code > 31) line.flags |= 0x100;
     pos = store.HtmNextTextPos(DWORD(it.pos));
     x += it.width + it.extra;
     if (x > limit) {
-      if (IsHangingChar(it.code)) {
-        // Hanging punctuation stays; a line control right after it ends the line itself.
-        if (!IsLineControl(store.HtmTextCharAt(pos))) {
-          correct = true;
-          break;
+      Act act = kNone;
+      if (root && i > 0 && (store.GetCharExtent(DWORD(items[i - 1].pos)).flags & kHtmExtNoBreak)) {
+        // No-break text in the root.
+        int found = markSearch();
+        if (found >= 0) {
+          act = found ? kEnd : kGoOn;
+        } else if (line.flags & 0x200) {
+          act = kGoOn;
+        } else if (!(line.flags & 0x100)) {
+          act = kGoOn;
+          pending = true;
         }
-      } else if (i > 0) {
-        if (!IsLineControl(it.code)) {
-          --i;
-          pos = DWORD(it.pos);
+      } else if (line.flags & 0x200) {
+        act = markSearch() == 1 ? kEnd : kGoOn;
+      }
+      if (act == kNone) {
+        if (IsHangingChar(it.code)) {
+          // Hanging punctuation stays; a line control right after it ends the line itself.
+          act = IsLineControl(store.HtmTextCharAt(pos)) ? kGoOn : kBreak;
+        } else if (i > 0) {
+          if (!IsLineControl(it.code)) {
+            --i;
+            pos = DWORD(it.pos);
+          }
+          act = kBreak;
+        } else if (!root && it.code > 31) {
+          // One cell wider than a block: refused, or the grid widens to hold it.
+          if (store.GetCharAttr(DWORD(it.pos)).flags & 0x2000) {
+            line.abandoned = true;
+            line.next = DWORD(it.pos);
+            return line;
+          }
+          HtmBlockState& st = store.CurrentState();
+          if (st.flowMode == 1 && st.innerBlock.right < x) st.innerBlock.right = x;
+          act = kBreak;
+        } else {
+          act = (store.GetCharExtent(DWORD(it.pos)).flags & kHtmExtNoBreak) ? kGoOn : kBreak;
         }
+      }
+      if (act == kGoOn && printing) act = kEnd;  // a printed line never runs past its edge
+      if (act == kBreak) {
         correct = true;
         break;
-      } else {
-        break;  // one cell wider than the line stays alone on it
       }
+      if (act == kEnd) break;
     }
     if (pos >= end) break;
     if (IsLineControl(it.code)) {
@@ -181,7 +229,7 @@ HtmFilledLine HtmFillLine(CHtmBlockStore& store, DWORD pos, int32_t left, int32_
       return line;
     }
   }
-  if (correct) CorrectBreak(store, items, &i, &pos);
+  if (correct || pending) CorrectBreak(store, items, &i, &pos);
   line.count = i + 1;
   line.next = pos;
   return line;

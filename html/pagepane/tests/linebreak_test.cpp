@@ -29,11 +29,11 @@ class LineBreak : public ::testing::Test {
     end = DWORD(text.size() + 1);
   }
   // The lines of the stored text, "|" between them.
-  std::u16string Lines(int32_t width) {
+  std::u16string Lines(int32_t width, int32_t lineFlags = 0) {
     std::u16string out;
     DWORD pos = 1;
     while (pos < end) {
-      HtmFilledLine l = HtmFillLine(s, pos, 0, width, items.data());
+      HtmFilledLine l = HtmFillLine(s, pos, 0, width, items.data(), lineFlags);
       EXPECT_FALSE(l.abandoned);
       EXPECT_GT(l.next, pos);
       if (l.abandoned || l.next <= pos) break;
@@ -112,6 +112,85 @@ TEST_F(LineBreak, JapaneseRulesMoveTheBreak) {
     Store(c.text);
     EXPECT_EQ(Lines(c.width), c.want) << "width " << c.width;
   }
+}
+
+// Marks every stored cell as no-break text.
+void NoBreak(CHtmBlockStore& s, DWORD from, DWORD end) {
+  for (DWORD p = from; p < end; ++p) {
+    HtmCharExtent e = s.GetCharExtent(p);
+    e.flags |= kHtmExtNoBreak;
+    ASSERT_TRUE(s.SetCharExtents(p, 1, &e));
+  }
+}
+
+TEST_F(LineBreak, NoBreakTextBreaksAtItsMarksOrRunsOn) {
+  constexpr int32_t kHalf = kEm / 2;
+  struct {
+    const char* what;
+    std::u16string text;
+    int32_t lineFlags;
+    bool child, noBreak, printing;
+    std::u16string want;
+  } cases[] = {
+      // In the root, no-break text with a code-4 span: the line ends after the last mark; a
+      // later line without one loses the span and runs on.
+      {"root span", u"ab\x02" u"cdefgh", 0x400, false, true, false, u"ab|cdefgh"},
+      // No search applies and the line holds only word characters: filling goes on, the
+      // Japanese rules wait for the end of the line.
+      {"root run-on", u"abcdefgh", 0, false, true, false, u"abcdefgh"},
+      // A cell that is no word character makes the line break at the edge (and the word stays).
+      {"root non-word", u"。abcdefg", 0, false, true, false, u"。|abcdefg"},
+      // A flow block breaking only at marks.
+      {"child marks", u"ab\x04" u"cdefgh", 0x200, true, false, false, u"ab|cdefgh"},
+      // Printing: where filling would go on, the line ends at once.
+      {"printing", u"abcdefgh", 0x200, false, false, true, u"abcd|efgh"},
+      {"printing no-break", u"abcdefgh", 0, false, true, true, u"abcd|efgh"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    if (c.child) {
+      HtmBlockEntry e;
+      HtmBlockEntryInit(&e);
+      e.parent = s.Root();
+      e.outer = {0, 0, 10000, 10000};
+      int32_t id = s.NewBlock(e, nullptr);
+      ASSERT_TRUE(s.SelectBlock(id));
+    }
+    s.SetLayoutFlags(c.printing ? 1 : 0);
+    Store(c.text);
+    if (c.noBreak) NoBreak(s, 1, end);
+    EXPECT_EQ(Lines(3 * kHalf + 10, c.lineFlags), c.want);
+  }
+}
+
+TEST_F(LineBreak, AFirstCellWiderThanABlockIsRefusedOrWidensTheGrid) {
+  HtmBlockEntry e;
+  HtmBlockEntryInit(&e);
+  e.parent = s.Root();
+  e.outer = {0, 0, 100, 1000};
+  HtmBlockState st;
+  ASSERT_TRUE(s.ReadBlockState(s.Root(), &st));
+  st.flowMode = 1;
+  st.textLength = 1;
+  const int32_t grid = s.NewBlock(e, &st);
+  ASSERT_TRUE(s.SelectBlock(grid));
+  Store(u"漢");
+  HtmFilledLine l = HtmFillLine(s, 1, 0, kEm / 2, items.data());
+  EXPECT_FALSE(l.abandoned);
+  EXPECT_EQ(l.count, 1);
+  EXPECT_EQ(s.CurrentState().innerBlock.right, kEm);
+  // With attribute flag 0x2000 the block refuses the character.
+  st.flowMode = 0;
+  const int32_t plain = s.NewBlock(e, &st);
+  ASSERT_TRUE(s.SelectBlock(plain));
+  std::u16string text = u"漢";
+  HtmCharAttr a;
+  HtmRunAttrInit(&a);
+  a.size = kEm;
+  a.flags |= 0x2000;
+  ASSERT_TRUE(s.StoreRunText(1, 1, reinterpret_cast<const HtmTextUnit*>(text.data()), &a, true));
+  EXPECT_TRUE(HtmFillLine(s, 1, 0, kEm / 2, items.data()).abandoned);
 }
 
 TEST_F(LineBreak, FiveHundredAndOneCellsEndALine) {

@@ -384,6 +384,9 @@ class PAGEPANE_API CHtmBlockStore {
   HtmCharExtent GetCharExtent(DWORD pos);
   bool StoreRunText(DWORD pos, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs, bool makeExtents);
   bool SetRunText(DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs);
+  // Replaces the extent records of [pos, pos + n) of the current block (the attribute side's
+  // measurements).
+  bool SetCharExtents(DWORD pos, DWORD n, const HtmCharExtent* extents);
   bool FlushAppendBuffer();
   bool OverwriteLines(DWORD first, DWORD n, const HtmLineRecord* lines);
   bool InsertLines(DWORD at, DWORD n, const HtmLineRecord* lines);

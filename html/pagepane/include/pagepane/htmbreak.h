@@ -40,6 +40,8 @@ struct HtmFilledLine {
   bool abandoned = false;
 };
 
-// Fills one line of the current block from `pos`, the line running from `left` to `limit`.
+// Fills one line of the current block from `pos`, the line running from `left` to `limit`;
+// `lineFlags` are the flags the flow layout gives the line before (0x200 break only at marks,
+// 0x400 a code-4 span open). In printing mode (layout flag 1) a line never runs past its edge.
 PAGEPANE_API HtmFilledLine HtmFillLine(CHtmBlockStore& store, DWORD pos, int32_t left, int32_t limit,
-                                       HtmLineItem* items);
+                                       HtmLineItem* items, int32_t lineFlags = 0);
