@@ -126,6 +126,7 @@ TEST(OutsideOrdinals, Sundries32StoresConversionAndTheKitsCalls) {
                               {16, Fn(&SunSjisToWide), "Shift-JIS to 16-bit units"},
                               {31, Fn(&SunWideToSjis), "back to Shift-JIS"},
                               {235, Fn(&SunWideCompareNoCase), "face names, 0 when equal"},
+                              {42, Fn(&SunCharKind), "double-byte kinds 1 to 3, single-byte 4"},
                               {41, Fn(&SunCharClass), "character classes of the edit engine"},
                               {335, Fn(&SunFoldChar), "the lists' character folding"},
                               {475, Fn(&SunSplitPath), "split a path"},

@@ -26,3 +26,13 @@ DWORD ClassOf(char16_t c) {
 }  // namespace
 
 SUN_API int SunCharClass(WCHAR c, DWORD mask) { return (ClassOf(c) & mask) != 0; }
+
+SUN_API int SunCharKind(WCHAR c) {
+  if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0xA0) || c == 0x3000) return 0;
+  if (c >= 0xD800 && c <= 0xDFFF) return 0;
+  if (c < 0x250 || (c >= 0xFF61 && c <= 0xFF9F)) return 4;
+  if ((c >= 0x3041 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF)) return 1;
+  if (c == 0x3005 || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF))
+    return 2;
+  return 3;
+}

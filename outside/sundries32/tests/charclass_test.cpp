@@ -20,4 +20,16 @@ TEST(SundriesCharClass, WordClassHoldsLettersDigitsKanaAndIdeographs) {
   EXPECT_TRUE(test(u' ', 0x200));
 }
 
+TEST(SundriesCharClass, KindsTellDoubleByteFromSingleByteText) {
+  auto kind = reinterpret_cast<int (*)(WCHAR)>(GetProcAddress(LoadLibraryA("sundries32.dll"), MAKEINTRESOURCEA(42)));
+  ASSERT_NE(kind, nullptr);
+  struct {
+    char16_t c;
+    int want;
+  } cases[] = {{u'あ', 1}, {u'ア', 1}, {u'ー', 1}, {u'漢', 2}, {u'々', 2}, {u'、', 3}, {u'Ａ', 3}, {u'Ω', 3},
+               {u'─', 3},  {u'A', 4},  {u'~', 4},  {u'é', 4}, {u'ｱ', 4},  {u'\t', 0}, {u' ', 0}, {u'\u3000', 0},
+               {char16_t(0xD840), 0}};
+  for (auto& c : cases) EXPECT_EQ(kind(c.c), c.want) << static_cast<unsigned>(c.c);
+}
+
 }  // namespace

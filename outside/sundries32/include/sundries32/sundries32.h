@@ -96,6 +96,12 @@ SUN_API WCHAR SunToUpperFullWidth(WCHAR c);
 // no class.
 #define SUN_CLASS_WORD 0x700FF
 SUN_API int SunCharClass(WCHAR c, DWORD mask);
+// 42: the script kind of a character, for choosing between a document's double-byte and
+// single-byte faces: 1 kana, 2 ideographs, 3 the other double-byte characters of CP932
+// (full-width forms, CJK marks, Greek, Cyrillic, box drawing...), 4 single-byte text (ASCII,
+// the Latin letters and signs up to U+024F, half-width katakana), 0 controls, blanks and half
+// surrogate pairs.
+SUN_API int SunCharKind(WCHAR c);
 
 // ---- Registry profile (keys below the maker's settings root HKLM "SOFTWARE\Pellucrane";
 // a section is a subkey path below the given key, null for the key itself; an empty value name
