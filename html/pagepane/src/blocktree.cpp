@@ -266,12 +266,10 @@ bool CHtmBlockStore::DeleteBlockTree(int32_t id) {
 }
 
 // The placed rectangle and clip of a block from its parent's placed entry and state.
-bool CHtmBlockStore::PlaceFromParent(int32_t id, HtmBlockEntry* e) {
-  HtmBlockEntry parent;
+bool CHtmBlockStore::PlaceFromParent(int32_t parentId, const HtmBlockEntry& parent, HtmBlockEntry* e) {
   HtmBlockState pst;
-  if (!ReadBlockEntry(e->parent, &parent) || !ReadBlockState(e->parent, &pst)) return false;
-  (void)id;
-  HtmRect base = (e->parent == root_ || Unset(parent.placed)) ? parent.outer : parent.placed;
+  if (!ReadBlockState(parentId, &pst)) return false;
+  HtmRect base = (parentId == root_ || Unset(parent.placed)) ? parent.outer : parent.placed;
   if (e->kind == 0) {
     e->placed = Offset(e->outer, base.left, base.top);
   } else {
@@ -314,19 +312,24 @@ bool CHtmBlockStore::PlaceFromParent(int32_t id, HtmBlockEntry* e) {
 }
 
 bool CHtmBlockStore::RepositionSubtree(int32_t id, int32_t parentId, const HtmBlockEntry& parentEntry) {
-  if (!table_.At(id) || !table_.At(parentId)) return false;
-  // The parent's entry as the caller knows it takes the place of the stored one for this walk.
-  if (!WriteBlockEntry(parentId, parentEntry)) return false;
+  if (!table_.At(id) || !table_.At(parentId) || id == root_) return false;
+  // Depth first with a stack of its own; the given parent entry stands for the stored one.
   std::vector<int32_t> pending;
   try {
     pending.push_back(id);
     while (!pending.empty()) {
       int32_t b = pending.back();
       pending.pop_back();
-      HtmBlockEntry e;
+      HtmBlockEntry e, parent;
       if (!ReadBlockEntry(b, &e) || b == root_) return false;
+      const int32_t from = b == id ? parentId : e.parent;
+      if (b == id) {
+        parent = parentEntry;
+      } else if (!ReadBlockEntry(from, &parent)) {
+        return false;
+      }
       HtmBlockEntry was = e;
-      if (!PlaceFromParent(b, &e)) return false;
+      if (!PlaceFromParent(from, parent, &e)) return false;
       if (e.flags & kHtmBlockInline) AddObjectRect(e.placed);
       if (!SameRect(e.placed, was.placed) || !SameRect(e.clip, was.clip) || e.flags != was.flags) {
         if (!WriteBlockEntry(b, e)) return false;
@@ -381,7 +384,10 @@ bool CHtmBlockStore::ResizeBlock(int32_t id, const HtmRect& outer, const HtmRect
   e.outer = outer;
   e.margins = margins;
   e.placed = HtmUnsetRect();
-  if ((e.flags & kHtmBlockInline) && e.kind == 0 && id != root_ && !PlaceFromParent(id, &e)) return false;
+  if ((e.flags & kHtmBlockInline) && e.kind == 0 && id != root_) {
+    HtmBlockEntry parent;
+    if (!ReadBlockEntry(e.parent, &parent) || !PlaceFromParent(e.parent, parent, &e)) return false;
+  }
   if (!WriteBlockEntry(id, e) || !SelectBlock(id)) return false;
   if (!Relayout(id, st.flowMode == 1 ? kHtmRelayoutGrid : kHtmRelayoutLines)) return false;
   if (reposition && id != root_) {

@@ -167,6 +167,13 @@ TEST_F(BlockTree, SubtreesArePlacedAndClippedFromTheirParents) {
   }
   // The inline object counts in the content size.
   EXPECT_GE(s.GetContentSize().cy, 360 + 50);
+  // The parent's entry as given stands for the stored one; the stored one stays.
+  HtmBlockEntry moved = Entry(outer);
+  moved.placed = {1100, 100, 6100, 5100};
+  ASSERT_TRUE(s.RepositionSubtree(plain, outer, moved));
+  EXPECT_EQ(Entry(plain).placed.left, 1110);
+  EXPECT_EQ(Entry(outer).placed.left, 100);
+  EXPECT_FALSE(s.RepositionSubtree(s.Root(), outer, moved));
   // Under a vertical parent, a kind-2 block's axes are exchanged.
   HtmBlockState st = State(outer);
   st.vertical = 1;

@@ -431,7 +431,7 @@ class PAGEPANE_API CHtmBlockStore {
   void RebuildDefaults();
   bool ResetBlockSettings(int32_t id);
   bool Relayout(int32_t id, HtmRelayout why);
-  bool PlaceFromParent(int32_t id, HtmBlockEntry* e);
+  bool PlaceFromParent(int32_t parentId, const HtmBlockEntry& parent, HtmBlockEntry* e);
   bool FillStyles();
 
   const HtmStoreCalls* calls_ = nullptr;
