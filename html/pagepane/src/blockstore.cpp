@@ -817,16 +817,18 @@ HtmRect CHtmBlockStore::ToBlockRect(int32_t id, const HtmRect& r) {
   return IsBlockVertical(id) ? HtmRect{r.top, r.left, r.bottom, r.right} : r;
 }
 
-void CHtmBlockStore::AddObjectRect(const HtmRect& r) {
-  if (Unset(objectUnion_)) {
-    objectUnion_ = r;
+void CHtmBlockStore::UnionInto(HtmRect* u, const HtmRect& r) {
+  if (Unset(*u)) {
+    *u = r;
     return;
   }
-  objectUnion_.left = std::min(objectUnion_.left, r.left);
-  objectUnion_.top = std::min(objectUnion_.top, r.top);
-  objectUnion_.right = std::max(objectUnion_.right, r.right);
-  objectUnion_.bottom = std::max(objectUnion_.bottom, r.bottom);
+  u->left = std::min(u->left, r.left);
+  u->top = std::min(u->top, r.top);
+  u->right = std::max(u->right, r.right);
+  u->bottom = std::max(u->bottom, r.bottom);
 }
+
+void CHtmBlockStore::AddObjectRect(const HtmRect& r) { UnionInto(&objectUnion_, r); }
 
 SIZE CHtmBlockStore::GetContentSize() {
   if (root_ == kHtmNone || !SelectBlock(root_)) return {1000, 1000};

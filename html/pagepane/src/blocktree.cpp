@@ -192,14 +192,7 @@ bool CHtmBlockStore::SetRootMargins(int32_t left, int32_t top, int32_t right, in
 
 void CHtmBlockStore::AddChangedArea(const HtmRect& r) {
   if (Unset(r) || r.right == kHtmNone || r.bottom == kHtmNone) return;
-  if (Unset(changed_)) {
-    changed_ = r;
-    return;
-  }
-  changed_.left = std::min(changed_.left, r.left);
-  changed_.top = std::min(changed_.top, r.top);
-  changed_.right = std::max(changed_.right, r.right);
-  changed_.bottom = std::max(changed_.bottom, r.bottom);
+  UnionInto(&changed_, r);
 }
 
 // ---- tree walks
@@ -241,8 +234,20 @@ bool CHtmBlockStore::ResetBlockSettings(int32_t id) {
   return true;
 }
 
-bool CHtmBlockStore::DeleteBlockTree(int32_t id) {
-  if (!table_.At(id)) return false;
+// Puts the block's children and then its objects on the walk's stack, first on top. Both
+// lists are read whole before the walk goes on.
+bool CHtmBlockStore::PushDescendants(int32_t b, std::vector<int32_t>* pending) {
+  const DWORD children = paged_[kChildren].Count(b), objects = paged_[kObjects].Count(b);
+  std::vector<int32_t> kids(children);
+  std::vector<HtmObjectEntry> objs(objects);
+  if (paged_[kChildren].Read(b, 0, children, kids.data()) != children) return false;
+  if (paged_[kObjects].Read(b, 0, objects, objs.data()) != objects) return false;
+  for (DWORD i = objects; i-- > 0;) pending->push_back(objs[i].block);
+  for (DWORD i = children; i-- > 0;) pending->push_back(kids[i]);
+  return true;
+}
+
+bool CHtmBlockStore::WalkSubtree(int32_t id, const std::function<bool(int32_t)>& visit) {
   // Depth first with a stack of its own: a page can nest as deep as it has blocks.
   std::vector<int32_t> pending;
   try {
@@ -250,19 +255,16 @@ bool CHtmBlockStore::DeleteBlockTree(int32_t id) {
     while (!pending.empty()) {
       int32_t b = pending.back();
       pending.pop_back();
-      if (!ResetBlockSettings(b)) return false;
-      const DWORD children = paged_[kChildren].Count(b), objects = paged_[kObjects].Count(b);
-      std::vector<int32_t> kids(children);
-      std::vector<HtmObjectEntry> objs(objects);
-      if (paged_[kChildren].Read(b, 0, children, kids.data()) != children) return false;
-      if (paged_[kObjects].Read(b, 0, objects, objs.data()) != objects) return false;
-      for (DWORD i = objects; i-- > 0;) pending.push_back(objs[i].block);
-      for (DWORD i = children; i-- > 0;) pending.push_back(kids[i]);
+      if (!visit(b) || !PushDescendants(b, &pending)) return false;
     }
   } catch (const std::bad_alloc&) {
     return false;
   }
   return true;
+}
+
+bool CHtmBlockStore::DeleteBlockTree(int32_t id) {
+  return table_.At(id) && WalkSubtree(id, [this](int32_t b) { return ResetBlockSettings(b); });
 }
 
 // The placed rectangle and clip of a block from its parent's placed entry and state.
@@ -313,39 +315,22 @@ bool CHtmBlockStore::PlaceFromParent(int32_t parentId, const HtmBlockEntry& pare
 
 bool CHtmBlockStore::RepositionSubtree(int32_t id, int32_t parentId, const HtmBlockEntry& parentEntry) {
   if (!table_.At(id) || !table_.At(parentId) || id == root_) return false;
-  // Depth first with a stack of its own; the given parent entry stands for the stored one.
-  std::vector<int32_t> pending;
-  try {
-    pending.push_back(id);
-    while (!pending.empty()) {
-      int32_t b = pending.back();
-      pending.pop_back();
-      HtmBlockEntry e, parent;
-      if (!ReadBlockEntry(b, &e) || b == root_) return false;
-      const int32_t from = b == id ? parentId : e.parent;
-      if (b == id) {
-        parent = parentEntry;
-      } else if (!ReadBlockEntry(from, &parent)) {
-        return false;
-      }
-      HtmBlockEntry was = e;
-      if (!PlaceFromParent(from, parent, &e)) return false;
-      if (e.flags & kHtmBlockInline) AddObjectRect(e.placed);
-      if (!SameRect(e.placed, was.placed) || !SameRect(e.clip, was.clip) || e.flags != was.flags) {
-        if (!WriteBlockEntry(b, e)) return false;
-      }
-      const DWORD children = paged_[kChildren].Count(b), objects = paged_[kObjects].Count(b);
-      std::vector<int32_t> kids(children);
-      std::vector<HtmObjectEntry> objs(objects);
-      if (paged_[kChildren].Read(b, 0, children, kids.data()) != children) return false;
-      if (paged_[kObjects].Read(b, 0, objects, objs.data()) != objects) return false;
-      for (DWORD i = objects; i-- > 0;) pending.push_back(objs[i].block);
-      for (DWORD i = children; i-- > 0;) pending.push_back(kids[i]);
+  // The given parent entry stands for the stored one.
+  return WalkSubtree(id, [&](int32_t b) {
+    HtmBlockEntry e, parent;
+    if (!ReadBlockEntry(b, &e) || b == root_) return false;
+    const int32_t from = b == id ? parentId : e.parent;
+    if (b == id) {
+      parent = parentEntry;
+    } else if (!ReadBlockEntry(from, &parent)) {
+      return false;
     }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+    HtmBlockEntry was = e;
+    if (!PlaceFromParent(from, parent, &e)) return false;
+    if (e.flags & kHtmBlockInline) AddObjectRect(e.placed);
+    bool same = SameRect(e.placed, was.placed) && SameRect(e.clip, was.clip) && e.flags == was.flags;
+    return same || WriteBlockEntry(b, e);
+  });
 }
 
 bool CHtmBlockStore::RepositionInRoot(int32_t id) {

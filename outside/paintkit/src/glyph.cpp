@@ -100,26 +100,26 @@ RECT DeviceRect(const Glyph& g, int l, int t, int r, int b) {
   return {std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
 }
 
-// The device when drawing happens; null (with `ok` true) when drawing is off.
-HDC Drawing(PKCTX ctx, Glyph** out, bool* ok) {
+// Runs `draw` (Glyph&, HDC) -> bool on the bound device: 0 when nothing is bound, 1 without
+// drawing while drawing is off.
+template <typename F>
+int Draw(PKCTX ctx, F&& draw) {
   Glyph* g = Find(ctx);
-  *ok = g && g->dc;
-  *out = g;
-  return *ok && g->enabled ? g->dc : nullptr;
+  if (!g || !g->dc) return 0;
+  if (!g->enabled) return 1;
+  return draw(*g, g->dc) ? 1 : 0;
 }
 
 int FillPoints(PKCTX ctx, const POINT* pts, int count) {
-  Glyph* g;
-  bool ok;
-  HDC dc = Drawing(ctx, &g, &ok);
-  if (!ok || !pts || count < 3 || count > 100000) return 0;
-  if (!dc) return 1;
-  std::vector<POINT> dev(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) dev[size_t(i)] = ToDevice(*g, pts[i].x, pts[i].y);
-  HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
-  BOOL done = Polygon(dc, dev.data(), count);
-  SelectObject(dc, pen);
-  return done ? 1 : 0;
+  if (!pts || count < 3 || count > 100000) return 0;
+  return Draw(ctx, [&](Glyph& g, HDC dc) {
+    std::vector<POINT> dev(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) dev[size_t(i)] = ToDevice(g, pts[i].x, pts[i].y);
+    HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
+    BOOL done = Polygon(dc, dev.data(), count);
+    SelectObject(dc, pen);
+    return done != 0;
+  });
 }
 
 }  // namespace
@@ -299,12 +299,10 @@ int PKG_Pen(PKCTX ctx, const PKPenRecord2* r, PKGOBJ* out) {
 }
 
 int PKG_BeginPatternFill(PKCTX ctx) {
-  Glyph* g;
-  bool ok;
-  HDC dc = Drawing(ctx, &g, &ok);
-  if (!ok) return 0;
+  Glyph* g = Find(ctx);
+  if (!g || !g->dc) return 0;
   POINT at = ToDevice(*g, 0, 0);
-  if (dc || g->dc) SetBrushOrgEx(g->dc, at.x, at.y, &g->brushOrigin);
+  SetBrushOrgEx(g->dc, at.x, at.y, &g->brushOrigin);
   return 1;
 }
 
@@ -316,14 +314,11 @@ int PKG_EndPatternFill(PKCTX ctx) {
 }
 
 int PKG_FillRect(PKCTX ctx, int l, int t, int r, int b) {
-  Glyph* g;
-  bool ok;
-  HDC dc = Drawing(ctx, &g, &ok);
-  if (!ok) return 0;
-  if (!dc) return 1;
-  RECT d = DeviceRect(*g, l, t, r, b);
-  HBRUSH brush = static_cast<HBRUSH>(g->selected[kBrush]);
-  return FillRect(dc, &d, brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))) ? 1 : 0;
+  return Draw(ctx, [&](Glyph& g, HDC dc) {
+    RECT d = DeviceRect(g, l, t, r, b);
+    HBRUSH brush = static_cast<HBRUSH>(g.selected[kBrush]);
+    return FillRect(dc, &d, brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))) != 0;
+  });
 }
 
 int PKG_FillPolygon(PKCTX ctx, const POINT* points, int count, int) { return FillPoints(ctx, points, count); }
@@ -334,26 +329,20 @@ int PKG_FillTriangle(PKCTX ctx, int x1, int y1, int x2, int y2, int x3, int y3, 
 }
 
 int PKG_Line(PKCTX ctx, int x1, int y1, int x2, int y2) {
-  Glyph* g;
-  bool ok;
-  HDC dc = Drawing(ctx, &g, &ok);
-  if (!ok) return 0;
-  if (!dc) return 1;
-  POINT a = ToDevice(*g, x1, y1), b = ToDevice(*g, x2, y2);
-  return MoveToEx(dc, a.x, a.y, nullptr) && LineTo(dc, b.x, b.y) ? 1 : 0;
+  return Draw(ctx, [&](Glyph& g, HDC dc) {
+    POINT a = ToDevice(g, x1, y1), b = ToDevice(g, x2, y2);
+    return MoveToEx(dc, a.x, a.y, nullptr) && LineTo(dc, b.x, b.y);
+  });
 }
 
 int PKG_Frame(PKCTX ctx, int l, int t, int r, int b, int) {
-  Glyph* g;
-  bool ok;
-  HDC dc = Drawing(ctx, &g, &ok);
-  if (!ok) return 0;
-  if (!dc) return 1;
-  RECT d = DeviceRect(*g, l, t, r, b);
-  HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  BOOL done = Rectangle(dc, d.left, d.top, d.right, d.bottom);
-  SelectObject(dc, brush);
-  return done ? 1 : 0;
+  return Draw(ctx, [&](Glyph& g, HDC dc) {
+    RECT d = DeviceRect(g, l, t, r, b);
+    HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    BOOL done = Rectangle(dc, d.left, d.top, d.right, d.bottom);
+    SelectObject(dc, brush);
+    return done != 0;
+  });
 }
 
 int PKG_CreateFont(PKCTX ctx, const PKGlyphStyle* style, PKGOBJ* out) {
@@ -388,38 +377,37 @@ int PKG_SetTextMode(PKCTX ctx, int mode) {
 }
 
 int PKG_DrawChars(PKCTX ctx, int x, int y, int, int, const WCHAR* text, int count, const int* advances, int, int) {
-  Glyph* g;
-  bool ok;
-  HDC dc = Drawing(ctx, &g, &ok);
-  if (!ok || !text || count < 0 || count > 1 << 20) return 0;
-  if (!dc || count == 0) return 1;
-  UINT align = g->textMode == PKG_TEXT_BASELINE ? TA_BASELINE : TA_TOP;
-  int shift = 0;
-  if (g->textMode == PKG_TEXT_CENTRED) {
-    TEXTMETRICA tm{};
-    if (GetTextMetricsA(dc, &tm)) shift = tm.tmHeight / 2;
-  }
-  UINT oldAlign = SetTextAlign(dc, align);
-  int oldMode = SetBkMode(dc, TRANSPARENT);
-  COLORREF oldColor = SetTextColor(dc, g->draw.color & 0xFFFFFF);
-  bool done = true;
-  int64_t at = x;
-  for (int i = 0; i < count; ++i) {
-    char bytes[8];
-    int len = WideCharToMultiByte(932, 0, reinterpret_cast<LPCWSTR>(text + i), 1, bytes, sizeof bytes, nullptr, nullptr);
-    POINT d = ToDevice(*g, int(at), y);
-    if (len > 0 && text[i] != u' ') done = ExtTextOutA(dc, d.x, d.y - shift, 0, nullptr, bytes, UINT(len), nullptr) && done;
-    if (advances) {
-      at += advances[i];
-    } else {
-      SIZE s{};
-      if (len > 0 && GetTextExtentPoint32A(dc, bytes, len, &s)) at += std::lround(s.cx / Scale(*g, false));
+  if (!text || count < 0 || count > 1 << 20) return 0;
+  return Draw(ctx, [&](Glyph& g, HDC dc) {
+    UINT align = g.textMode == PKG_TEXT_BASELINE ? TA_BASELINE : TA_TOP;
+    int shift = 0;
+    if (g.textMode == PKG_TEXT_CENTRED) {
+      TEXTMETRICA tm{};
+      if (GetTextMetricsA(dc, &tm)) shift = tm.tmHeight / 2;
     }
-  }
-  SetTextColor(dc, oldColor);
-  SetBkMode(dc, oldMode);
-  SetTextAlign(dc, oldAlign);
-  return done ? 1 : 0;
+    UINT oldAlign = SetTextAlign(dc, align);
+    int oldMode = SetBkMode(dc, TRANSPARENT);
+    COLORREF oldColor = SetTextColor(dc, g.draw.color & 0xFFFFFF);
+    bool done = true;
+    int64_t at = x;
+    for (int i = 0; i < count; ++i) {
+      char bytes[8];
+      int len = WideCharToMultiByte(932, 0, reinterpret_cast<LPCWSTR>(text + i), 1, bytes, sizeof bytes, nullptr, nullptr);
+      POINT d = ToDevice(g, int(at), y);
+      if (len > 0 && text[i] != u' ')
+        done = ExtTextOutA(dc, d.x, d.y - shift, 0, nullptr, bytes, UINT(len), nullptr) && done;
+      if (advances) {
+        at += advances[i];
+      } else {
+        SIZE s{};
+        if (len > 0 && GetTextExtentPoint32A(dc, bytes, len, &s)) at += std::lround(s.cx / Scale(g, false));
+      }
+    }
+    SetTextColor(dc, oldColor);
+    SetBkMode(dc, oldMode);
+    SetTextAlign(dc, oldAlign);
+    return done;
+  });
 }
 
 int PKG_InitGlyphStyle(PKCTX ctx, PKGlyphStyle* style) {
@@ -451,21 +439,17 @@ int PKG_CurrentDraw(PKCTX ctx, PKDrawRecord** out) {
 }
 
 int PKG_DrawImage(PKCTX ctx, int l, int t, int r, int b, PKIMAGE image) {
-  Glyph* g;
-  bool ok;
-  HDC dc = Drawing(ctx, &g, &ok);
-  if (!ok || !image) return 0;
-  if (!dc) return 1;
-  RECT d = DeviceRect(*g, l, t, r, b);
-  return PK_DrawImage(ctx, image, &d) ? 1 : 0;
+  if (!image) return 0;
+  return Draw(ctx, [&](Glyph& g, HDC) {
+    RECT d = DeviceRect(g, l, t, r, b);
+    return PK_DrawImage(ctx, image, &d) != 0;
+  });
 }
 
 int PKG_DrawImageMasked(PKCTX ctx, int l, int t, int r, int b, PKIMAGE image, PKIMAGE mask, int rop) {
-  Glyph* g;
-  bool ok;
-  HDC dc = Drawing(ctx, &g, &ok);
-  if (!ok || !image || !mask || rop != PK_ROP_MASK) return 0;
-  if (!dc) return 1;
-  RECT d = DeviceRect(*g, l, t, r, b);
-  return PK_DrawImageMasked(ctx, image, mask, &d, rop) ? 1 : 0;
+  if (!image || !mask || rop != PK_ROP_MASK) return 0;
+  return Draw(ctx, [&](Glyph& g, HDC) {
+    RECT d = DeviceRect(g, l, t, r, b);
+    return PK_DrawImageMasked(ctx, image, mask, &d, rop) != 0;
+  });
 }

@@ -433,6 +433,9 @@ class PAGEPANE_API CHtmBlockStore {
   bool Relayout(int32_t id, HtmRelayout why);
   bool PlaceFromParent(int32_t parentId, const HtmBlockEntry& parent, HtmBlockEntry* e);
   bool FillStyles();
+  bool PushDescendants(int32_t b, std::vector<int32_t>* pending);
+  bool WalkSubtree(int32_t id, const std::function<bool(int32_t)>& visit);
+  static void UnionInto(HtmRect* u, const HtmRect& r);
 
   const HtmStoreCalls* calls_ = nullptr;
   bool open_ = false;
