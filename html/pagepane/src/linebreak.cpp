@@ -137,6 +137,12 @@ HtmFilledLine HtmFillLine(CHtmBlockStore& store, DWORD pos, int32_t left, int32_
                           int32_t lineFlags) {
   HtmFilledLine line;
   line.flags = lineFlags;
+  // Text still in the root's append buffer counts.
+  if (!store.FlushAppendBuffer()) {
+    line.abandoned = true;
+    line.next = pos;
+    return line;
+  }
   const DWORD end = DWORD(store.CurrentState().textLength);
   if (pos >= end || !MeasureCell(store, items, 0, pos)) {
     line.abandoned = true;

@@ -193,6 +193,20 @@ TEST_F(LineBreak, AFirstCellWiderThanABlockIsRefusedOrWidensTheGrid) {
   EXPECT_TRUE(HtmFillLine(s, 1, 0, kEm / 2, items.data()).abandoned);
 }
 
+TEST_F(LineBreak, TextStillInTheRootsAppendBufferIsFilled) {
+  const std::u16string text = u"abc";
+  std::vector<HtmCharAttr> attrs(text.size());
+  for (auto& a : attrs) {
+    HtmRunAttrInit(&a);
+    a.size = kEm;
+  }
+  ASSERT_TRUE(s.SetRunText(3, reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data()));
+  HtmFilledLine l = HtmFillLine(s, 1, 0, 1 << 30, items.data());
+  EXPECT_FALSE(l.abandoned);
+  EXPECT_EQ(l.count, 3);
+  EXPECT_EQ(items[2].code, u'c');
+}
+
 TEST_F(LineBreak, FiveHundredAndOneCellsEndALine) {
   Store(std::u16string(600, u'x'));
   HtmFilledLine l = HtmFillLine(s, 1, 0, 1 << 30, items.data());

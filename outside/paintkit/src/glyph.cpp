@@ -290,7 +290,7 @@ int PKG_PatternBrush(PKCTX ctx, const PKBrushRecord* r, PKGOBJ* out) {
   return *out ? 1 : 0;
 }
 
-int PKG_Pen(PKCTX ctx, const PKPenRecord2* r, PKGOBJ* out) {
+int PKG_Pen(PKCTX ctx, const PKGPenRecord* r, PKGOBJ* out) {
   Glyph* g = Find(ctx);
   if (!g || !r || !out || r->width < 0) return 0;
   int width = std::max(1, int(std::lround(r->width * Scale(*g, false))));

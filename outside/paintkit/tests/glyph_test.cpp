@@ -61,7 +61,7 @@ TEST_F(Glyph, FillsLinesAndFramesUseTheSelectedObjects) {
   EXPECT_EQ(At(0, 0), kRed);
   EXPECT_EQ(At(99, 49), kRed);
   EXPECT_EQ(At(101, 51), kWhite);
-  PKPenRecord2 blue{kBlue, 1, PS_SOLID};
+  PKGPenRecord blue{kBlue, 1, PS_SOLID};
   ASSERT_EQ(PKG_Pen(ctx, &blue, &pen), 1);
   ASSERT_EQ(PKG_SelectObject(ctx, pen, nullptr), 1);
   ASSERT_EQ(PKG_Line(ctx, 0, 1852, 2646, 1852), 1);  // y 70

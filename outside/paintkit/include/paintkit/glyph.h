@@ -48,7 +48,7 @@ struct PKBrushRecord {
   int width, height;  // 81 pattern: 1-bit rows of `bits`, each padded to 16 bits
   const BYTE* bits;
 };
-struct PKPenRecord2 {
+struct PKGPenRecord {
   COLORREF color;
   int width;  // layout units; at least one device pixel
   int style;  // PS_*
@@ -88,7 +88,7 @@ PK_API int PKG_GetSelected(PKCTX ctx, int kind, PKGOBJ* out);
 PK_API int PKG_DeleteObject(PKCTX ctx, PKGOBJ object);
 PK_API int PKG_SolidBrush(PKCTX ctx, const PKBrushRecord* record, PKGOBJ* out);
 PK_API int PKG_PatternBrush(PKCTX ctx, const PKBrushRecord* record, PKGOBJ* out);
-PK_API int PKG_Pen(PKCTX ctx, const PKPenRecord2* record, PKGOBJ* out);
+PK_API int PKG_Pen(PKCTX ctx, const PKGPenRecord* record, PKGOBJ* out);
 // 45, 46: bracket a pattern-brush fill: the pattern starts at the layout origin.
 PK_API int PKG_BeginPatternFill(PKCTX ctx);
 PK_API int PKG_EndPatternFill(PKCTX ctx);
