@@ -173,7 +173,7 @@ int CFigureBuilder::BuildSun() {
   outerGroupOpen = 1;
   const double L = bounds.left, T = bounds.top, R = bounds.right, B = bounds.bottom;
   const double Ws = R - L, Hs = B - T, aw = std::fabs(Ws), ah = std::fabs(Hs);
-  const double e = (adjust[0] - 2700) * 0.00013468013468013467;
+  const double e = (adjust[0] - 2700.0) * 0.00013468013468013467;
   const double len = 230 * e + 119, half = (195 - 195 * e + 20) * 0.5;
   const double pW = std::trunc(Ws * len * 0.001), pH = std::trunc(Hs * len * 0.001);
   const double qW = std::trunc(Ws * half * 0.001), qH = std::trunc(Hs * half * 0.001);
