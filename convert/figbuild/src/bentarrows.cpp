@@ -17,19 +17,7 @@ using kit::Tr;
 
 namespace {
 
-struct Box {
-  int32_t L = 0, T = 0, R = 0, B = 0;
-  int16_t extra = 0;
-  double W = 0, H = 0;
-  explicit Box(CFigureBuilder& b) {
-    L = b.bounds.left, T = b.bounds.top, R = b.bounds.right, B = b.bounds.bottom;
-    b.NormalizeBlockOrientation(9, &extra, &L, &T, &R, &B);
-    W = static_cast<double>(b.bounds.right) - b.bounds.left;
-    H = static_cast<double>(b.bounds.bottom) - b.bounds.top;
-  }
-  double x(double g) const { return std::trunc(g * W * kGeo); }
-  double y(double g) const { return std::trunc(g * H * kGeo); }
-};
+using Box = kit::BlockBox;
 
 // 16.16 degrees as 1/64 degree, a negative value a turn further.
 uint16_t Sixtyfourths(int32_t v) {
@@ -211,10 +199,7 @@ int CFigureBuilder::BuildCurvedArrow() {
   const bool backFirst = shapeCode == 1634 || shapeCode == 1682;
   int ok = backFirst ? emitBack() && emitFront() : emitFront() && emitBack();
   if (!ok) return FinishFailed();
-  SetGroupRect();
-  int closed = writer->EndGroup();
-  outerGroupOpen = 0;
-  return closed ? 1 : FinishFailed();
+  return kit::EndGroup(*this) ? 1 : FinishFailed();
 }
 
 }  // namespace figbuild

@@ -14,26 +14,7 @@ using kit::Tr;
 
 namespace {
 
-// The box of a block arrow after its orientation is settled, with the helpers of its outlines.
-struct ArrowBox {
-  int32_t L = 0, T = 0, R = 0, B = 0;
-  int16_t extra = 0;
-  double W = 0, H = 0;  // of the shape rectangle itself, also when the box is turned
-  double xm = 0, ym = 0;
-  const int32_t* g = nullptr;
-
-  explicit ArrowBox(CFigureBuilder& b) {
-    L = b.bounds.left, T = b.bounds.top, R = b.bounds.right, B = b.bounds.bottom;
-    b.NormalizeBlockOrientation(9, &extra, &L, &T, &R, &B);
-    W = static_cast<double>(b.bounds.right) - b.bounds.left;
-    H = static_cast<double>(b.bounds.bottom) - b.bounds.top;
-    xm = L + std::trunc(W * 0.5);
-    ym = T + std::trunc(H * 0.5);
-    g = b.adjust;
-  }
-  double x(int32_t v) const { return std::trunc(v * W * kGeo); }
-  double y(int32_t v) const { return std::trunc(v * H * kGeo); }
-};
+using ArrowBox = kit::BlockBox;
 
 int Outline(CFigureBuilder& b, FigPoint* p, int32_t n, int16_t extra) {
   kit::Turn(b, p, n, extra, true);
@@ -192,10 +173,8 @@ int CFigureBuilder::BuildStripedArrow() {
     if (!EmitPartPolygon(p + part[0], part[1], a.extra, fillColour)) return FinishFailed();
     if (rotation != 0) ExtendBounds(p + part[0], part[1]);
   }
-  SetGroupRect();
-  if (!writer->EndGroup()) return FinishFailed();
-  outerGroupOpen = fillGroupOpen = 0;
-  return 1;
+  fillGroupOpen = 0;
+  return kit::EndGroup(*this) ? 1 : FinishFailed();
 }
 
 int CFigureBuilder::BuildArrowCallout() {

@@ -58,15 +58,6 @@ int OpenLine(CFigureBuilder& b, FigPoint* p, int32_t n) {
   return 0;
 }
 
-int EndShapeGroup(CFigureBuilder& b) {
-  FigPoint corners[2] = {{b.bounds.left, b.bounds.top}, {b.bounds.right, b.bounds.bottom}};
-  b.writer->points = corners;
-  b.writer->pointCount = 2;
-  if (!b.writer->EndGroup()) return 0;
-  b.outerGroupOpen = 0;
-  return 1;
-}
-
 }  // namespace
 
 // Both pairs: the left and the right part built into one list, turned and flipped together.
@@ -116,7 +107,7 @@ static int BuildPair(CFigureBuilder& b, bool braces) {
     std::copy(left + nl, left + n, right);
     if (!OpenLine(b, left, nl) || !OpenLine(b, right, n - nl)) return 0;
   }
-  return EndShapeGroup(b);
+  return kit::EndGroup(b);
 }
 
 int CFigureBuilder::BuildBracketPair() { return BuildPair(*this, false) ? 1 : FinishFailed(); }
@@ -167,7 +158,7 @@ static int BuildSingle(CFigureBuilder& b, int kind) {
     if (b.startArrow && !b.EmitLineEnds(ends, n, 0, pointsKind)) return 0;
     if (b.endArrow && !b.EmitLineEnds(ends, n, 1, pointsKind)) return 0;
   }
-  return b.outerGroupOpen ? EndShapeGroup(b) : 1;
+  return b.outerGroupOpen ? kit::EndGroup(b) : 1;
 }
 
 int CFigureBuilder::BuildLeftBracket() { return BuildSingle(*this, 85) ? 1 : FinishFailed(); }

@@ -44,12 +44,7 @@ static int FinishConnector(CFigureBuilder& b, FigPoint* p, int32_t n, int points
   if (!emit()) return b.failed = 1, 0;
   if (b.startArrow && !b.EmitLineEnds(p, n, 0, pointsKind)) return 0;
   if (b.endArrow && !b.EmitLineEnds(p, n, 1, pointsKind)) return 0;
-  FigPoint corners[2] = {{b.bounds.left, b.bounds.top}, {b.bounds.right, b.bounds.bottom}};
-  b.writer->points = corners;
-  b.writer->pointCount = 2;
-  if (!b.writer->EndGroup()) return 0;
-  b.outerGroupOpen = 0;
-  return 1;
+  return kit::EndGroup(b);
 }
 
 int CFigureBuilder::BuildStraightConnector() {

@@ -67,12 +67,7 @@ int CFigureBuilder::BuildHeart() {
   }
   FigPoint* p = pointBufferA;
   MapTable(*this, kTable, 25, false, p);
-  kit::Turn(*this, p, 25, 0, true);
-  FlipPoints(25, p);
-  kit::RelativeControls(p, 25);
-  writer->points = p;
-  writer->pointCount = 25;
-  if (writer->recordMark == 0) SetInvisibleLine();
+  kit::ReadyBezier(*this, p, 25, true);
   if (!writer->EmitBezier()) return FinishFailed();
   if (!filled) return 1;
   if (!PrepareFillAttributes() || (gradientOn && !SetGradientFill()) || !writer->EndFillGroup()) return FinishFailed();
@@ -102,12 +97,7 @@ int CFigureBuilder::BuildMoon() {
     p[0] = P(R, T), p[1] = P(x, at(f[0])), p[2] = P(x, at(f[1]));
     p[3] = P(x, T + static_cast<double>(static_cast<int64_t>(signedH) / 2));
     p[4] = P(x, at(f[2])), p[5] = P(x, at(f[3])), p[6] = P(R, B);
-    kit::Turn(*this, p, 7, 0, true);
-    FlipPoints(7, p);
-    kit::RelativeControls(p, 7);
-    if (writer->recordMark == 0) SetInvisibleLine();
-    writer->points = p;
-    writer->pointCount = 7;
+    kit::ReadyBezier(*this, p, 7, true);
     if (!writer->EmitBezier()) return FinishFailed();
     n = 7;
   }
@@ -156,15 +146,6 @@ int EllipsePart(CFigureBuilder& b, FigPoint centre, int32_t rx, int32_t ry, FigP
   return Part(b, p, n + 1);
 }
 
-int CloseGroup(CFigureBuilder& b) {
-  FigPoint corners[2] = {{b.bounds.left, b.bounds.top}, {b.bounds.right, b.bounds.bottom}};
-  b.writer->points = corners;
-  b.writer->pointCount = 2;
-  if (!b.writer->EndGroup()) return 0;
-  b.outerGroupOpen = 0;
-  return 1;
-}
-
 }  // namespace
 
 int CFigureBuilder::BuildSun() {
@@ -201,7 +182,7 @@ int CFigureBuilder::BuildSun() {
   const int32_t rx = Tr(static_cast<double>(static_cast<int64_t>(aw) / 2) - std::trunc(adjust[0] * (aw * kGeo)));
   const int32_t ry = Tr(static_cast<double>(static_cast<int64_t>(ah) / 2) - std::trunc(adjust[0] * (ah * kGeo)));
   if (!EllipsePart(*this, {centreX, centreY}, rx, ry, p)) return FinishFailed();
-  return CloseGroup(*this) ? 1 : FinishFailed();
+  return kit::EndGroup(*this) ? 1 : FinishFailed();
 }
 
 int CFigureBuilder::BuildSmileyFace() {
@@ -239,15 +220,9 @@ int CFigureBuilder::BuildSmileyFace() {
   p[0] = P(L + share(230, Ws), y0), p[1] = P(L + std::trunc(f38 * Ws), yc), p[2] = P(L + std::trunc(f476 * Ws), yc);
   p[3] = P(L + static_cast<double>(static_cast<int64_t>(Ws) / 2), ym);
   p[4] = P(L + std::trunc(f524 * Ws), yc), p[5] = P(L + std::trunc(f62 * Ws), yc), p[6] = P(L + share(770, Ws), y0);
-  kit::Turn(*this, p, 7, 0, false);
-  FlipPoints(7, p);
-  kit::RelativeControls(p, 7);
-  writer->points = p;
-  writer->pointCount = 7;
-  writer->color = lineColour;
-  if (writer->recordMark == 0) SetInvisibleLine();
+  kit::ReadyBezier(*this, p, 7, false);
   if (!writer->EmitBezier()) return FinishFailed();
-  return CloseGroup(*this) ? 1 : FinishFailed();
+  return kit::EndGroup(*this) ? 1 : FinishFailed();
 }
 
 }  // namespace figbuild

@@ -100,15 +100,6 @@ int32_t ClosedArc(CFigureBuilder& b, FigPoint* p, int32_t at, FigPoint c, uint16
   return n + 1 - at;
 }
 
-int EndRingGroup(CFigureBuilder& b) {
-  FigPoint corners[2] = {{b.bounds.left, b.bounds.top}, {b.bounds.right, b.bounds.bottom}};
-  b.writer->points = corners;
-  b.writer->pointCount = 2;
-  if (!b.writer->EndGroup()) return 0;
-  b.outerGroupOpen = 0;
-  return 1;
-}
-
 int EndRingFill(CFigureBuilder& b) {
   if (!b.PrepareFillAttributes() || (b.gradientOn && !b.SetGradientFill()) || !b.writer->EndFillGroup()) return 0;
   b.fillGroupOpen = 0;
@@ -147,7 +138,7 @@ int CFigureBuilder::BuildDonut() {
     if (n < 0 || !RingPolygon(*this, p, n, true)) return FinishFailed();
   }
   if (filled && !EndRingFill(*this)) return FinishFailed();
-  return EndRingGroup(*this) ? 1 : FinishFailed();
+  return kit::EndGroup(*this) ? 1 : FinishFailed();
 }
 
 int CFigureBuilder::BuildNoSmoking() {
@@ -173,7 +164,7 @@ int CFigureBuilder::BuildNoSmoking() {
       if (n < 0 || !RingPolygon(*this, p, n, false)) return FinishFailed();
     }
     if (filled && !EndRingFill(*this)) return FinishFailed();
-    return EndRingGroup(*this) ? 1 : FinishFailed();
+    return kit::EndGroup(*this) ? 1 : FinishFailed();
   }
   // No bar: two closed outlines each with its own fill; without a ring width the inner one is
   // the ellipse's diagonal and nothing is filled.
@@ -196,7 +187,7 @@ int CFigureBuilder::BuildNoSmoking() {
   FlipPoints(n, p);
   writer->color = lineColour;
   if (!EmitClosedPath(p, &n)) return 0;
-  return EndRingGroup(*this) ? 1 : FinishFailed();
+  return kit::EndGroup(*this) ? 1 : FinishFailed();
 }
 
 }  // namespace figbuild

@@ -70,4 +70,46 @@ inline int AppendReversedArc(CFigureBuilder& b, int32_t* count, FigPoint* points
   return 1;
 }
 
+// Ends the shape's group over its box and clears the pending mark; 0 when the writer refuses.
+inline int EndGroup(CFigureBuilder& b) {
+  static thread_local FigPoint corners[2];
+  corners[0] = {b.bounds.left, b.bounds.top};
+  corners[1] = {b.bounds.right, b.bounds.bottom};
+  b.writer->points = corners;
+  b.writer->pointCount = 2;
+  if (!b.writer->EndGroup()) return 0;
+  b.outerGroupOpen = 0;
+  return 1;
+}
+
+// A Bezier list made ready for the writer's own emit: turned (widening the bounds when
+// `extend`), flipped, its controls made relative, with the shape's line.
+inline void ReadyBezier(CFigureBuilder& b, FigPoint* p, int32_t n, bool extend) {
+  Turn(b, p, n, 0, extend);
+  b.FlipPoints(n, p);
+  RelativeControls(p, n);
+  b.writer->points = p;
+  b.writer->pointCount = static_cast<uint32_t>(n);
+  b.writer->color = b.lineColour;
+  if (b.writer->recordMark == 0) b.SetInvisibleLine();
+}
+
+// The box of a block arrow once its orientation is settled, and the shares of its sizes.
+struct BlockBox {
+  int32_t L = 0, T = 0, R = 0, B = 0;
+  int16_t extra = 0;
+  double W = 0, H = 0;  // of the shape rectangle itself, also when the box is turned
+  double xm = 0, ym = 0;
+  explicit BlockBox(CFigureBuilder& b) {
+    L = b.bounds.left, T = b.bounds.top, R = b.bounds.right, B = b.bounds.bottom;
+    b.NormalizeBlockOrientation(9, &extra, &L, &T, &R, &B);
+    W = static_cast<double>(b.bounds.right) - b.bounds.left;
+    H = static_cast<double>(b.bounds.bottom) - b.bounds.top;
+    xm = L + std::trunc(W * 0.5);
+    ym = T + std::trunc(H * 0.5);
+  }
+  double x(double g) const { return std::trunc(g * W * kGeo); }
+  double y(double g) const { return std::trunc(g * H * kGeo); }
+};
+
 }  // namespace figbuild::kit

@@ -56,12 +56,7 @@ static int DrawFaces(CFigureBuilder& b, const Face* faces, int count, FigPoint* 
     }
   }
   if (stashed) b.StashFillEffects(&stash, 1);
-  FigPoint corners[2] = {{b.bounds.left, b.bounds.top}, {b.bounds.right, b.bounds.bottom}};
-  b.writer->points = corners;
-  b.writer->pointCount = 2;
-  if (!b.writer->EndGroup()) return 0;
-  b.outerGroupOpen = 0;
-  return 1;
+  return kit::EndGroup(b);
 }
 
 int CFigureBuilder::BuildCube() {
@@ -134,10 +129,7 @@ int CFigureBuilder::BuildCan() {
       return 0;
     }
   }
-  SetGroupRect();
-  if (!writer->EndGroup()) return FinishFailed();
-  outerGroupOpen = 0;
-  return 1;
+  return kit::EndGroup(*this) ? 1 : FinishFailed();
 }
 
 int CFigureBuilder::BuildFoldedCorner() {
@@ -163,12 +155,7 @@ int CFigureBuilder::BuildFoldedCorner() {
   fold[7] = P(J + std::trunc(Wf * 0.04), I + std::trunc(Hf * 0.2));
   fold[8] = P(R - std::trunc(Wf * 0.14), G + std::trunc(Hf * 0.16));
   fold[9] = rg;
-  kit::Turn(*this, fold, 10, 0, false);
-  FlipPoints(10, fold);
-  kit::RelativeControls(fold, 10);
-  writer->points = fold;
-  writer->pointCount = 10;
-  if (writer->recordMark == 0) SetInvisibleLine();
+  kit::ReadyBezier(*this, fold, 10, false);
   // The corner keeps its darker plain fill once drawn; a failed one gives the shape's back.
   const uint32_t fill = fillColour;
   FillEffectsStash stash;
@@ -190,10 +177,7 @@ int CFigureBuilder::BuildFoldedCorner() {
     if (!PrepareFillAttributes() || !writer->EndFillGroup()) return fail();
     fillGroupOpen = 0;
   }
-  SetGroupRect();
-  if (!writer->EndGroup()) return FinishFailed();
-  outerGroupOpen = 0;
-  return 1;
+  return kit::EndGroup(*this) ? 1 : FinishFailed();
 }
 
 int CFigureBuilder::BuildPlaque() {

@@ -9,12 +9,9 @@
 
 namespace {
 
-using figbuild::FigPoint;
+using namespace shapelog;  // FigPoint, V, the factors and Tr
 using shapelog::Entry;
 
-constexpr double kGeo = 0.000046296296296296294;
-const double kMilli = static_cast<double>(0.001f);
-int32_t Tr(double v) { return static_cast<int32_t>(std::trunc(v)); }
 int32_t Code(int type) { return type * 16 + 2; }
 
 struct BlockArrows : shapelog::Fixture {

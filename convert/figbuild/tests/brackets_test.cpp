@@ -9,11 +9,7 @@
 
 namespace {
 
-using figbuild::FigPoint;
-using V = std::vector<FigPoint>;
-
-constexpr double kGeo = 0.000046296296296296294;
-int32_t Tr(double v) { return static_cast<int32_t>(std::trunc(v)); }
+using namespace shapelog;  // FigPoint, V, the factors and Tr
 
 using Brackets = shapelog::Fixture;
 

@@ -9,12 +9,7 @@
 
 namespace {
 
-using figbuild::FigPoint;
-using V = std::vector<FigPoint>;
-
-constexpr double kGeo = 0.000046296296296296294;
-const double kMilli = static_cast<double>(0.001f);
-int32_t Tr(double v) { return static_cast<int32_t>(std::trunc(v)); }
+using namespace shapelog;  // FigPoint, V, the factors and Tr
 
 using Pictures = shapelog::Fixture;
 

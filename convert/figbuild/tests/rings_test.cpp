@@ -12,9 +12,7 @@
 namespace {
 
 using figbuild::CFigureBuilder;
-using figbuild::FigPoint;
-
-int32_t Tr(double v) { return static_cast<int32_t>(std::trunc(v)); }
+using namespace shapelog;  // FigPoint, V, the factors and Tr
 
 using Rings = shapelog::Fixture;
 

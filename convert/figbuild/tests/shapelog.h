@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -16,6 +17,12 @@
 namespace shapelog {
 
 using figbuild::FigPoint;
+using V = std::vector<FigPoint>;
+
+// The generators' factors, for the expected values worked out in the tests.
+constexpr double kGeo = 0.000046296296296296294;  // 1/21600
+inline const double kMilli = static_cast<double>(0.001f);
+inline int32_t Tr(double v) { return static_cast<int32_t>(std::trunc(v)); }
 
 struct Entry {
   std::string op;               // line, ellipse, polyline, polygon, bezier, group, fill, endgroup, endfill
