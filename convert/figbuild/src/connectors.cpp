@@ -22,6 +22,10 @@ double Side(int32_t from, int32_t to) {
   return v <= 1 ? 2 : v;
 }
 
+// The handler passes the third value of the five-segment connectors on as it is; one the
+// document leaves out is the middle, not a share 99,000 times the box.
+int32_t ThirdValue(int32_t v) { return v == 0x7FFFFFFF ? 10800 : v; }
+
 }  // namespace
 
 // The common end of the three: turn, flip, then the line alone or grouped with its ends.
@@ -62,7 +66,7 @@ int CFigureBuilder::BuildBentConnector() {
   const int32_t L = bounds.left, T = bounds.top, R = bounds.right, B = bounds.bottom;
   const double cw = Side(L, R), ch = Side(T, B);
   const int32_t x1 = Tr(L + std::trunc(cw * adjust[0] / 21600)), y1 = Tr(T + std::trunc(ch * adjust[1] / 21600));
-  const int32_t x2 = Tr(L + std::trunc(cw * adjust[2] / 21600));
+  const int32_t x2 = Tr(L + std::trunc(cw * ThirdValue(adjust[2]) / 21600));
   FigPoint* p = pointBufferA;
   int32_t n = 0;
   auto put = [&](int32_t x, int32_t y) { p[n++] = {x, y}; };
@@ -82,16 +86,23 @@ int CFigureBuilder::BuildCurvedConnector() {
   const int32_t L = bounds.left, T = bounds.top, R = bounds.right, B = bounds.bottom;
   const double cw = Side(L, R), ch = Side(T, B);
   const double s = cw / 21600, a = ch / 21600;
-  const double g1 = adjust[0], g2 = adjust[1], g3 = adjust[2];
+  const double g1 = adjust[0], g2 = adjust[1], g3 = ThirdValue(adjust[2]);
   FigPoint* p = pointBufferA;
   FigPoint* spare = pointBufferB;
   int32_t n = 0;
   bool ok = true;
+  // A negative radius runs its arc on the other side of the centre, as the chain needs to
+  // stay joined (the second arc of code 610 does); the flattening itself takes sizes only.
   auto arc = [&](double cx, double cy, uint16_t from, uint16_t to, double rx, double ry, bool reversed) {
     if (!ok) return;
-    FigPoint c = P(cx, cy);
+    const FigPoint c = P(cx, cy);
+    const int32_t start = n;
     ok = reversed ? kit::AppendReversedArc(*this, &n, p, kConnectorPoints, spare, c, from, to, Tr(rx), Tr(ry))
                   : AppendArcPoints(&n, p, kConnectorPoints, c, from, to, Tr(rx), Tr(ry));
+    for (int32_t i = start; ok && i < n; ++i) {
+      if (rx < 0) p[i].x = Tr(2.0 * c.x - p[i].x);
+      if (ry < 0) p[i].y = Tr(2.0 * c.y - p[i].y);
+    }
   };
   const auto icw = static_cast<int64_t>(cw), ich = static_cast<int64_t>(ch);
   switch (shapeCode) {

@@ -1,6 +1,7 @@
 // Connectors: the straight, bent and curved lines between two corners, with their line ends.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "figfixture.h"
@@ -75,6 +76,33 @@ TEST_F(Connectors, CurvedConnectorOfTwoSegmentsIsOneQuarterEllipse) {
     auto c = log->Of("polyline").at(0).points;
     EXPECT_EQ(c.front(), (FigPoint{0, 0})) << code;
     EXPECT_EQ(c.back(), (FigPoint{1000, 500})) << code;
+  }
+}
+
+TEST_F(Connectors, ChainsStayJoinedAndInsideTheirBox) {
+  // The second arc of code 610 has a negative radius: it runs back from the middle to (R, B).
+  // An absent third value of the five-segment kinds is the middle.
+  struct Case {
+    uint32_t type;
+    int32_t code;
+    std::vector<int32_t> adjust;
+  } cases[] = {{38, 610, {10800}}, {38, 610, {5000}}, {39, 626, {10800, 10800}}, {40, 642, {10800, 10800, 0x7FFFFFFF}},
+               {36, 578, {10800, 10800, 0x7FFFFFFF}}, {40, 642, {4000, 15000, 17000}}};
+  for (const auto& c : cases) {
+    Shape(0, 0, 2000, 1000);
+    for (size_t i = 0; i < c.adjust.size(); ++i) b->adjust[i] = c.adjust[i];
+    b->shapeCode = c.code;
+    ASSERT_EQ(b->DispatchShape(c.type), 1) << c.code;
+    auto p = log->Of("polyline").at(0).points;
+    ASSERT_GE(p.size(), 4u);
+    EXPECT_EQ(p.front(), (FigPoint{0, 0})) << c.code;
+    EXPECT_EQ(p.back(), (FigPoint{2000, 1000})) << c.code;
+    for (size_t i = 0; i < p.size(); ++i) {
+      EXPECT_TRUE(p[i].x >= 0 && p[i].x <= 2000 && p[i].y >= 0 && p[i].y <= 1000) << c.code << " at " << i;
+      if (i > 0 && c.type != 36) {
+        EXPECT_LT(std::hypot(p[i].x - p[i - 1].x, p[i].y - p[i - 1].y), 200) << c.code << " at " << i;
+      }
+    }
   }
 }
 
