@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "figfixture.h"
 #include "shapelog.h"
 
 namespace {
@@ -224,6 +225,36 @@ TEST_F(BlockArrows, CurvedArrowEllipseHeightFollowsTheFlip) {
   EXPECT_EQ(b->CurvedArrowEllipseY(1000, 2000, k, 1), Tr(m) + Tr(d));
   b->flipFlags = 2;
   EXPECT_EQ(b->CurvedArrowEllipseY(1000, 2000, k, 1), Tr(m) - Tr(d));
+}
+
+}  // namespace
+
+namespace {
+
+// The presentation host turns the box by the shape's orientation code first; every shape type
+// of these generators still draws whole on a real page and leaves no container open.
+using PresentationHost = figtest::BuilderPage;
+
+TEST_F(PresentationHost, EveryArrowSolidBracketAndPictureDrawsInEachOrientation) {
+  Open(4);
+  const uint32_t types[] = {13, 15, 55, 66, 67, 68, 69, 70, 76, 77, 78, 79, 80, 81, 82, 83, 89, 90, 91, 93, 94, 99, 101,
+                            102, 103, 104, 105, 182, 32, 33, 34, 35, 36, 37, 38, 39, 40, 16, 84, 22, 65, 21, 185, 186,
+                            85, 86, 87, 88, 56, 73, 74, 184, 23, 57, 183, 96};
+  for (uint32_t type : types)
+    for (int16_t orientation = 0; orientation < 8; ++orientation) {
+      Shape(-3000, -2000, 3000, 1000);
+      builder->orientation = orientation;
+      builder->rotation = 30;
+      builder->shapeCode = static_cast<int32_t>(type * 16 + 2);
+      builder->adjust[0] = type == 99 ? 11796480 : 5400;
+      builder->adjust[1] = 5400, builder->adjust[2] = 5400, builder->adjust[3] = 8100;
+      builder->filled = 1;
+      builder->fillColour = 0x336699;
+      EXPECT_EQ(builder->DispatchShape(type, true), 1) << type << " orientation " << orientation;
+      EXPECT_FALSE(builder->writer->GroupIsOpen() || builder->writer->FillGroupIsOpen()) << type;
+    }
+  EXPECT_EQ(builder->failed, 0);
+  EXPECT_GE(Records().size(), 8u * 56);
 }
 
 }  // namespace
