@@ -6,6 +6,7 @@
 #include "figbuild/figbuilder.h"
 #include "figmodel/figmodel.h"
 #include "figmodel/records.h"
+#include "shapefinish.h"
 
 namespace figbuild {
 
@@ -178,13 +179,14 @@ int CFigureBuilder::EmitBezierPath(FigPoint* points, uint16_t count, int16_t ext
     ExtendBounds(points, count);
   }
   for (int k = 0; k < count / 3; ++k) {
+    // Offsets between coordinates far apart wrap as the stored 32-bit values do.
     FigPoint& a = points[3 * k + 1];
-    a.x -= points[3 * k].x;
-    a.y -= points[3 * k].y;
+    a.x = Less(a.x, points[3 * k].x);
+    a.y = Less(a.y, points[3 * k].y);
     if (3 * k + 3 < count) {
       FigPoint& b = points[3 * k + 2];
-      b.x -= points[3 * k + 3].x;
-      b.y -= points[3 * k + 3].y;
+      b.x = Less(b.x, points[3 * k + 3].x);
+      b.y = Less(b.y, points[3 * k + 3].y);
     }
   }
   writer->points = points;

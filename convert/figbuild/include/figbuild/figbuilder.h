@@ -310,6 +310,23 @@ class CFigureBuilder {
   int DrawActionButtonIcon(int16_t extraRotation, int32_t left, int32_t top, int32_t right, int32_t bottom,
                            int32_t width, int32_t height, FigPoint* work);
   int BuildBlockArrow();
+  // The block arrow families BuildBlockArrow picks by shapeCode, and the height on the curved
+  // arrows' inner ellipse where the band meets the head (variant 1 to 4: right, left, up, down).
+  int BuildSimpleArrow();
+  int BuildMultiArrow();
+  int BuildStripedArrow();
+  int BuildArrowCallout();
+  int BuildUturnArrow();
+  int BuildBentUpArrow();
+  int BuildBentArrow();
+  int BuildCircularArrow();
+  int BuildCurvedArrow();
+  int32_t CurvedArrowEllipseY(double width, double height, double band, int variant) const;
+  // Where the no-smoking sign's bar meets its inner ring (1/64 degree), for the half sizes a, b.
+  void GetNoSmokingBarAngles(uint16_t* start1, uint16_t* start2, uint16_t* end1, uint16_t* end2, int32_t a,
+                             int32_t b) const;
+  // The bar's shares (s, t) of the box for ring widths 100 n to 100 n + 99; false past the table.
+  static bool NoSmokingBarRow(int n, float* s, float* t);
   int BuildFlowchartShape();
   int BuildLineCallout();
   int BuildStraightConnector();
