@@ -4,9 +4,6 @@
 
 namespace figbuild {
 
-int CFigureBuilder::BuildRibbon(uint32_t) { return 0; }
-int CFigureBuilder::BuildWave() { return 0; }
-int CFigureBuilder::BuildDoubleWave() { return 0; }
 int CFigureBuilder::BuildBlockArrow() { return 0; }
 int CFigureBuilder::BuildStraightConnector() { return 0; }
 int CFigureBuilder::BuildBentConnector() { return 0; }
