@@ -389,4 +389,298 @@ TEST_F(Waves, FlipsMirrorAboutTheCentreAndOneFlipTurnsTheOtherWayWithoutTheBound
   EXPECT_NE(builder->drawingBounds.minX, INT32_MAX);
 }
 
+
+// ==== Ribbons ===================================================================================
+
+// Templates ("TYPE outline N"), the straight ribbons' extremes ("moves TYPE outline N adjust
+// value K = V") and the curved up ribbon's ("a1 2700 outline N", ...).
+const char* const kRibbonText = R"(
+54 outline 1: (0, 0.125) s (0.25, 0.125) s (0.25, 0.906) qv (0.279, 0.935) s (0.343, 0.935) qh (0.375, 0.966) qv (0.343, 1) s (0, 1) s (0.125, 0.561) s (0, 0.125)
+54 outline 2: (0.277, 0) s (0.72, 0) qh (0.748, 0.025) s (0.748, 0.906) qv (0.718, 0.874) s (0.279, 0.874) qh (0.25, 0.906) s (0.25, 0.027) qv (0.277, 0)
+54 outline 3: (0.279, 0.874) s (0.375, 0.874) s (0.375, 0.966) qv (0.343, 0.935) s (0.279, 0.935) qh (0.25, 0.906) qv (0.279, 0.874)
+54 outline 4: (0.623, 0.874) s (0.718, 0.874) qh (0.748, 0.906) qv (0.718, 0.935) s (0.654, 0.935) qh (0.623, 0.966) s (0.623, 0.874)
+54 outline 5: (0.748, 0.125) s (1, 0.125) s (0.874, 0.561) s (1, 1) s (0.654, 1) qh (0.623, 0.966) qv (0.654, 0.935) s (0.718, 0.935) qh (0.748, 0.906) s (0.748, 0.125)
+53 outline 1: (0, 0) s (0.344, 0) qh (0.375, 0.031) qv (0.344, 0.062) s (0.281, 0.062) qh (0.25, 0.093) s (0.25, 0.876) s (0, 0.876) s (0.123, 0.436) s (0, 0)
+53 outline 2: (0.281, 0.125) s (0.718, 0.125) qh (0.749, 0.093) s (0.749, 0.972) qv (0.72, 1) s (0.277, 1) qh (0.25, 0.97) s (0.25, 0.093) qv (0.281, 0.125)
+53 outline 3: (0.281, 0.062) s (0.344, 0.062) qh (0.375, 0.031) s (0.375, 0.125) s (0.281, 0.125) qh (0.25, 0.093) qv (0.281, 0.062)
+53 outline 4: (0.655, 0.062) s (0.718, 0.062) qh (0.749, 0.093) qv (0.718, 0.125) s (0.624, 0.125) s (0.624, 0.031) qv (0.655, 0.062)
+53 outline 5: (0.655, 0) s (1, 0) s (0.874, 0.436) s (1, 0.876) s (0.749, 0.876) s (0.749, 0.093) qv (0.718, 0.062) s (0.655, 0.062) qh (0.624, 0.031) qv (0.655, 0)
+108 outline 1: (0, 0.25) c(0.45, 0.56; 0.44, 0.55) (0.25, 0.154) s (0.25, 0.779) s (0.374, 0.881) c(0.56, 0.3; 0.64, 0.44) (0, 1) s (0.125, 0.566) s (0, 0.25)
+108 outline 2: (0.25, 0.029) c(0.32, 0.56; 0.44, 0.86) (0.5, 0) c(0.56, 0.14; 0.68, 0.44) (0.749, 0.029) s (0.749, 0.779) c(0.32, 0.56; 0.44, 0.86) (0.5, 0.749) c(0.56, 0.14; 0.68, 0.44) (0.25, 0.779) s (0.25, 0.029)
+108 outline 3: (0.374, 0.756) s (0.374, 0.881) s (0.25, 0.779) c(0.32, 0.4; 0.6, 0.68) (0.374, 0.756)
+108 outline 4: (0.749, 0.779) s (0.624, 0.881) s (0.624, 0.756) c(0.4, 0.32; 0.68, 0.6) (0.749, 0.779)
+108 outline 5: (0.749, 0.154) c(0.56, 0.45; 0.55, 0.44) (1, 0.25) s (0.874, 0.568) s (1, 1) c(0.36, 0.56; 0.44, 0.7) (0.624, 0.881) s (0.749, 0.779) s (0.749, 0.154)
+107 outline 1: (0, 0) c(0.36, 0.56; 0.44, 0.7) (0.375, 0.117) s (0.249, 0.22) s (0.249, 0.845) c(0.56, 0.42; 0.58, 0.44) (0, 0.749) s (0.124, 0.431) s (0, 0)
+107 outline 2: (0.249, 0.22) c(0.32, 0.56; 0.44, 0.9) (0.5, 0.249) c(0.56, 0.1; 0.68, 0.44) (0.749, 0.22) s (0.749, 0.97) c(0.32, 0.56; 0.44, 0.86) (0.5, 1) c(0.56, 0.14; 0.68, 0.44) (0.249, 0.97) s (0.249, 0.22)
+107 outline 3: (0.249, 0.22) s (0.375, 0.117) s (0.375, 0.242) c(0.4, 0.3; 0.6, 0.44) (0.249, 0.22)
+107 outline 4: (0.624, 0.242) s (0.624, 0.117) s (0.749, 0.22) c(0.4, 0.56; 0.6, 0.7) (0.624, 0.242)
+107 outline 5: (0.624, 0.117) c(0.56, 0.3; 0.64, 0.44) (1, 0) s (0.874, 0.431) s (1, 0.749) c(0.42, 0.56; 0.44, 0.58) (0.749, 0.845) s (0.749, 0.22) s (0.624, 0.117)
+moves 54 outline 1 adjust value 1 = 2700: A1, A2 x = CX - 0.749*HW; A3 x = CX - 0.69*HW; A4, A6 x = CX - 0.56*HW; A5 x = CX - 0.498*HW.
+moves 54 outline 1 adjust value 1 = 8100: A1, A2 x = CX - 0.25*HW; A3 x = CX - 0.192*HW; A4, A6 x = CX - 0.062*HW; A5 x = CX.
+moves 54 outline 1 adjust value 2 = 14400: A0, A1, A9 y = CY - 0.333*HH; A2 y = CY + 0.498*HH; A3, A4 y = CY + 0.666*HH; A5 y = CY + 0.835*HH; A8 y = CY + 0.333*HH.
+moves 54 outline 1 adjust value 2 = 21600: A0, A1, A9 y = CY - HH; A2, A3, A4, A5 y = CY + HH; A8 y = CY.
+moves 54 outline 2 adjust value 1 = 2700: A0, A8 x = CX - 0.694*HW; A1 x = CX + 0.694*HW; A2, A3 x = CX + 0.749*HW; A4 x = CX + 0.69*HW; A5 x = CX - 0.69*HW; A6, A7 x = CX - 0.749*HW.
+moves 54 outline 2 adjust value 1 = 8100: A0, A8 x = CX - 0.196*HW; A1 x = CX + 0.196*HW; A2, A3 x = CX + 0.25*HW; A4 x = CX + 0.192*HW; A5 x = CX - 0.192*HW; A6, A7 x = CX - 0.25*HW.
+moves 54 outline 2 adjust value 2 = 14400: A2, A7 y = CY - 0.862*HH; A3, A6 y = CY + 0.498*HH; A4, A5 y = CY + 0.333*HH.
+moves 54 outline 2 adjust value 2 = 21600: A2, A7 y = CY - HH; A3, A4, A5, A6 y = CY + HH.
+moves 54 outline 3 adjust value 1 = 2700: A0, A4, A6 x = CX - 0.69*HW; A1, A2 x = CX - 0.498*HW; A3 x = CX - 0.56*HW; A5 x = CX - 0.749*HW.
+moves 54 outline 3 adjust value 1 = 8100: A0, A4, A6 x = CX - 0.192*HW; A1, A2 x = CX; A3 x = CX - 0.062*HW; A5 x = CX - 0.25*HW.
+moves 54 outline 3 adjust value 2 = 14400: A0, A1, A6 y = CY + 0.333*HH; A2 y = CY + 0.835*HH; A3, A4 y = CY + 0.666*HH; A5 y = CY + 0.498*HH.
+moves 54 outline 3 adjust value 2 = 21600: A0, A1, A2, A3, A4, A5, A6 y = CY + HH.
+moves 54 outline 4 adjust value 1 = 2700: A0, A5, A6 x = CX + 0.501*HW; A1, A3 x = CX + 0.69*HW; A2 x = CX + 0.749*HW; A4 x = CX + 0.564*HW.
+moves 54 outline 4 adjust value 1 = 8100: A0, A5, A6 x = CX; A1, A3 x = CX + 0.192*HW; A2 x = CX + 0.25*HW; A4 x = CX + 0.062*HW.
+moves 54 outline 4 adjust value 2 = 14400: A0, A1, A6 y = CY + 0.333*HH; A2 y = CY + 0.498*HH; A3, A4 y = CY + 0.666*HH; A5 y = CY + 0.835*HH.
+moves 54 outline 4 adjust value 2 = 21600: A0, A1, A2, A3, A4, A5, A6 y = CY + HH.
+moves 54 outline 5 adjust value 1 = 2700: A0, A8, A9 x = CX + 0.749*HW; A4, A6 x = CX + 0.564*HW; A5 x = CX + 0.501*HW; A7 x = CX + 0.69*HW.
+moves 54 outline 5 adjust value 1 = 8100: A0, A8, A9 x = CX + 0.25*HW; A4, A6 x = CX + 0.062*HW; A5 x = CX; A7 x = CX + 0.192*HW.
+moves 54 outline 5 adjust value 2 = 14400: A0, A1, A9 y = CY - 0.333*HH; A2 y = CY + 0.333*HH; A5 y = CY + 0.835*HH; A6, A7 y = CY + 0.666*HH; A8 y = CY + 0.498*HH.
+moves 54 outline 5 adjust value 2 = 21600: A0, A1, A9 y = CY - HH; A2 y = CY; A5, A6, A7, A8 y = CY + HH.
+moves 53 outline 1 adjust value 1 = 2700: A1, A3 x = CX - 0.564*HW; A2 x = CX - 0.501*HW; A4 x = CX - 0.69*HW; A5, A6 x = CX - 0.752*HW.
+moves 53 outline 1 adjust value 1 = 8100: A1, A3 x = CX - 0.062*HW; A2 x = CX; A4 x = CX - 0.188*HW; A5, A6 x = CX - 0.25*HW.
+moves 53 outline 1 adjust value 2 = 0: A0, A1, A2, A3, A4, A5, A9 y = CY - HH; A6, A7 y = CY + HH; A8 y = CY.
+moves 53 outline 1 adjust value 2 = 7200: A2 y = CY - 0.835*HH; A3, A4 y = CY - 0.666*HH; A5 y = CY - 0.501*HH; A6, A7 y = CY + 0.333*HH; A8 y = CY - 0.333*HH.
+moves 53 outline 2 adjust value 1 = 2700: A0, A8 x = CX - 0.69*HW; A1 x = CX + 0.686*HW; A2, A3 x = CX + 0.749*HW; A4 x = CX + 0.698*HW; A5 x = CX - 0.701*HW; A6, A7 x = CX - 0.752*HW.
+moves 53 outline 2 adjust value 1 = 8100: A0, A8 x = CX - 0.188*HW; A1 x = CX + 0.184*HW; A2, A3 x = CX + 0.247*HW; A4 x = CX + 0.2*HW; A5 x = CX - 0.2*HW; A6, A7 x = CX - 0.25*HW.
+moves 53 outline 2 adjust value 2 = 0: A0, A1, A2, A7, A8 y = CY - HH; A3, A4, A5, A6 y = CY + HH.
+moves 53 outline 2 adjust value 2 = 7200: A0, A1, A8 y = CY - 0.333*HH; A2, A7 y = CY - 0.501*HH; A3, A6 y = CY + 0.862*HH.
+moves 53 outline 3 adjust value 1 = 2700: A0, A4, A6 x = CX - 0.69*HW; A1 x = CX - 0.564*HW; A2, A3 x = CX - 0.501*HW; A5 x = CX - 0.752*HW.
+moves 53 outline 3 adjust value 1 = 8100: A0, A4, A6 x = CX - 0.188*HW; A1 x = CX - 0.062*HW; A2, A3 x = CX; A5 x = CX - 0.25*HW.
+moves 53 outline 3 adjust value 2 = 0: A0, A1, A2, A3, A4, A5, A6 y = CY - HH.
+moves 53 outline 3 adjust value 2 = 7200: A0, A1, A6 y = CY - 0.666*HH; A2 y = CY - 0.835*HH; A3, A4 y = CY - 0.333*HH; A5 y = CY - 0.501*HH.
+moves 53 outline 4 adjust value 1 = 2700: A0, A6 x = CX + 0.56*HW; A1, A3 x = CX + 0.686*HW; A2 x = CX + 0.749*HW; A4, A5 x = CX + 0.498*HW.
+moves 53 outline 4 adjust value 1 = 8100: A0, A6 x = CX + 0.062*HW; A1, A3 x = CX + 0.184*HW; A2 x = CX + 0.247*HW; A4, A5 x = CX.
+moves 53 outline 4 adjust value 2 = 0: A0, A1, A2, A3, A4, A5, A6 y = CY - HH.
+moves 53 outline 4 adjust value 2 = 7200: A0, A1, A6 y = CY - 0.666*HH; A2 y = CY - 0.501*HH; A3, A4 y = CY - 0.333*HH; A5 y = CY - 0.835*HH.
+moves 53 outline 5 adjust value 1 = 2700: A0, A7, A9 x = CX + 0.56*HW; A4, A5 x = CX + 0.749*HW; A6 x = CX + 0.686*HW; A8 x = CX + 0.498*HW.
+moves 53 outline 5 adjust value 1 = 8100: A0, A7, A9 x = CX + 0.062*HW; A4, A5 x = CX + 0.247*HW; A6 x = CX + 0.184*HW; A8 x = CX.
+moves 53 outline 5 adjust value 2 = 0: A0, A1, A5, A6, A7, A8, A9 y = CY - HH; A2 y = CY; A3, A4 y = CY + HH.
+moves 53 outline 5 adjust value 2 = 7200: A2 y = CY - 0.333*HH; A3, A4 y = CY + 0.333*HH; A5 y = CY - 0.501*HH; A6, A7 y = CY - 0.666*HH; A8 y = CY - 0.835*HH.
+a1 2700 outline 1: (kept) c(0.45, 0.56; 0.44, 0.55) (CX - 0.75*HW, CY - 0.613*HH) s (CX - 0.75*HW, CY + 0.633*HH) s (CX - 0.499*HW, CY + 0.805*HH) c(0.56, 0.45; 0.55, 0.44) (kept) s (kept) s (kept)
+a1 2700 outline 2: (CX - 0.75*HW, CY - 0.863*HH) c(0.32, 0.56; 0.44, 0.86) (kept) c(0.56, 0.14; 0.68, 0.44) (CX + 0.749*HW, CY - 0.863*HH) s (CX + 0.749*HW, CY + 0.632*HH) c(0.32, 0.56; 0.44, 0.86) (kept) c(0.56, 0.14; 0.68, 0.44) (CX - 0.75*HW, CY + 0.632*HH) s (CX - 0.75*HW, CY - 0.863*HH)
+a1 2700 outline 3: (CX - 0.499*HW, CY + 0.556*HH) s (CX - 0.499*HW, CY + 0.804*HH) s (CX - 0.749*HW, CY + 0.632*HH) c(0.32, 0.4; 0.6, 0.68) (CX - 0.499*HW, CY + 0.556*HH)
+a1 2700 outline 4: (CX + 0.749*HW, CY + 0.632*HH) s (CX + 0.501*HW, CY + 0.804*HH) s (CX + 0.501*HW, CY + 0.556*HH) c(0.4, 0.32; 0.68, 0.6) (CX + 0.749*HW, CY + 0.632*HH)
+a1 2700 outline 5: (CX + 0.749*HW, CY - 0.613*HH) c(0.56, 0.45; 0.55, 0.44) (kept) s (kept) s (kept) c(0.45, 0.52; 0.44, 0.55) (CX + 0.501*HW, CY + 0.804*HH) s (CX + 0.749*HW, CY + 0.632*HH) s (CX + 0.749*HW, CY - 0.613*HH)
+a1 8096 outline 1: (kept) c(0.26, 0.4; 0.44, 0.78) (CX - 0.25*HW, CY - 0.734*HH) s (CX - 0.25*HW, CY + 0.511*HH) s (CX, CY + 0.748*HH) c(0.56, 0.1; 0.7, 0.44) (kept) s (kept) s (kept)
+a1 8096 outline 2: (CX - 0.25*HW, CY - 0.984*HH) c(0.32, 0.56; 0.44, 0.86) (kept) c(0.56, 0.14; 0.68, 0.44) (CX + 0.25*HW, CY - 0.984*HH) s (CX + 0.25*HW, CY + 0.511*HH) c(0.32, 0.56; 0.44, 0.86) (kept) c(0.56, 0.14; 0.68, 0.44) (CX - 0.25*HW, CY + 0.511*HH) s (CX - 0.25*HW, CY - 0.984*HH)
+a1 8096 outline 3: (CX, CY + 0.496*HH) s (CX, CY + 0.746*HH) s (CX - 0.25*HW, CY + 0.511*HH) c(0.32, 0.4; 0.6, 0.68) (CX, CY + 0.496*HH)
+a1 8096 outline 4: (CX + 0.25*HW, CY + 0.511*HH) s (CX, CY + 0.746*HH) s (CX, CY + 0.496*HH) c(0.4, 0.32; 0.68, 0.6) (CX + 0.25*HW, CY + 0.511*HH)
+a1 8096 outline 5: (CX + 0.25*HW, CY - 0.734*HH) c(0.56, 0.22; 0.74, 0.6) (kept) s (kept) s (kept) c(0.3, 0.56; 0.44, 0.9) (CX, CY + 0.748*HH) s (CX + 0.25*HW, CY + 0.511*HH) s (CX + 0.25*HW, CY - 0.734*HH)
+a2 0 outline 1: (CX - HW, CY + HH) c(0.3, 0.4; 0.48, 0.66) (CX - 0.498*HW, CY - 0.527*HH) s (CX - 0.498*HW, CY - 0.527*HH) s (CX - 0.25*HW, CY - 0.878*HH) c(0.4, 0.16; 0.66, 0.44) (kept) s (CX - 0.749*HW, CY + 0.085*HH) s (CX - HW, CY + HH)
+a2 0 outline 2: (CX - 0.498*HW, CY - 0.527*HH) c(0.28, 0.56; 0.6, 1) (kept) c(0.4, 0; 0.72, 0.44) (CX + 0.501*HW, CY - 0.527*HH) s (CX + 0.501*HW, CY - 0.527*HH) c(0.28, 0.56; 0.6, 1) (CX, CY - HH) c(0.4, 0; 0.72, 0.44) (CX - 0.498*HW, CY - 0.527*HH) s (CX - 0.498*HW, CY - 0.527*HH)
+a2 0 outline 3: (CX - 0.254*HW, CY - 0.878*HH) s (CX - 0.254*HW, CY - 0.878*HH) s (CX - 0.498*HW, CY - 0.527*HH) c(0.32, 0.44; 0.56, 0.68) (CX - 0.254*HW, CY - 0.878*HH)
+a2 0 outline 4: (CX + 0.501*HW, CY - 0.527*HH) s (CX + 0.254*HW, CY - 0.878*HH) s (CX + 0.254*HW, CY - 0.878*HH) c(0.44, 0.32; 0.68, 0.56) (CX + 0.501*HW, CY - 0.527*HH)
+a2 0 outline 5: (CX + 0.501*HW, CY - 0.527*HH) c(0.52, 0.34; 0.7, 0.6) (CX + HW, CY + HH) s (CX + 0.749*HW, CY + 0.085*HH) s (kept) c(0.34, 0.56; 0.6, 0.84) (CX + 0.25*HW, CY - 0.878*HH) s (CX + 0.501*HW, CY - 0.527*HH) s (CX + 0.501*HW, CY - 0.527*HH)
+a2 20925 outline 1: (CX - HW, CY - 0.94*HH) c(0.45, 0.56; 0.44, 0.55) (CX - 0.5*HW, CY - 0.986*HH) s (CX - 0.5*HW, CY + 0.951*HH) s (CX - 0.251*HW, CY + 0.94*HH) c(0.56, 0.38; 0.62, 0.44) (kept) s (CX - 0.751*HW, CY + 0.006*HH) s (CX - HW, CY - 0.94*HH)
+a2 20925 outline 2: (CX - 0.5*HW, CY - 0.986*HH) c(0.32, 0.56; 0.44, 0.86) (kept) c(0.56, 0.14; 0.68, 0.44) (CX + 0.5*HW, CY - 0.986*HH) s (CX + 0.5*HW, CY + 0.951*HH) c(0.32, 0.56; 0.44, 0.86) (CX, CY + 0.937*HH) c(0.56, 0.14; 0.68, 0.44) (CX - 0.5*HW, CY + 0.951*HH) s (CX - 0.5*HW, CY - 0.986*HH)
+a2 20925 outline 3: (CX - 0.251*HW, CY + 0.94*HH) s (CX - 0.251*HW, CY + 0.94*HH) s (CX - 0.5*HW, CY + 0.951*HH) c(0.32, 0.4; 0.6, 0.68) (CX - 0.251*HW, CY + 0.94*HH)
+a2 20925 outline 4: (CX + 0.5*HW, CY + 0.951*HH) s (CX + 0.248*HW, CY + 0.94*HH) s (CX + 0.248*HW, CY + 0.94*HH) c(0.4, 0.32; 0.68, 0.6) (CX + 0.5*HW, CY + 0.951*HH)
+a2 20925 outline 5: (CX + 0.5*HW, CY - 0.986*HH) c(0.56, 0.45; 0.55, 0.44) (CX + HW, CY - 0.94*HH) s (CX + 0.751*HW, CY + 0.006*HH) s (kept) c(0.38, 0.52; 0.44, 0.62) (CX + 0.248*HW, CY + 0.94*HH) s (CX + 0.5*HW, CY + 0.951*HH) s (CX + 0.5*HW, CY - 0.986*HH)
+)";
+
+std::map<std::string, std::string> RibbonTable() {
+  std::map<std::string, std::string> out;
+  std::stringstream in(kRibbonText);
+  for (std::string line; std::getline(in, line);) {
+    size_t colon = line.find(": ");
+    if (colon != std::string::npos) out[line.substr(0, colon)] = line.substr(colon + 2);
+  }
+  return out;
+}
+const std::map<std::string, std::string>& Table() {
+  static const auto table = RibbonTable();
+  return table;
+}
+std::string Key(uint32_t type, int outline) { return std::to_string(type) + " outline " + std::to_string(outline); }
+
+// One anchor of an outline text with the segment reaching it ('a' the first anchor, 's'
+// straight, 'c' a cubic with weights).
+struct TStep {
+  char kind;
+  double w[4];
+  std::string x, y;
+};
+
+std::vector<TStep> ParseOutline(const std::string& text) {
+  std::vector<TStep> out;
+  TStep next{'a', {}, "", ""};
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+    } else if (text[i] == '(') {
+      size_t j = text.find(')', i);
+      std::string in = text.substr(i + 1, j - i - 1);
+      size_t comma = in.find(", ");
+      next.x = in == "kept" ? in : in.substr(0, comma);
+      next.y = in == "kept" ? in : in.substr(comma + 2);
+      out.push_back(next);
+      i = j + 1;
+    } else if (text.compare(i, 2, "qv") == 0 || text.compare(i, 2, "qh") == 0) {
+      next = text[i + 1] == 'v' ? TStep{'c', {0, .56, .44, 1}, "", ""} : TStep{'c', {.56, 0, 1, .44}, "", ""};
+      i += 2;
+    } else if (text.compare(i, 2, "c(") == 0) {
+      next = {'c', {}, "", ""};
+      EXPECT_EQ(std::sscanf(text.c_str() + i, "c(%lf, %lf; %lf, %lf)", &next.w[0], &next.w[1], &next.w[2], &next.w[3]), 4);
+      i = text.find(')', i) + 1;
+    } else if (text[i] == 's') {
+      next = {'s', {}, "", ""};
+      ++i;
+    } else {
+      ADD_FAILURE() << "outline text at " << text.substr(i);
+      break;
+    }
+  }
+  return out;
+}
+
+// A coordinate of the tables: a box fraction, CX or CY plus or minus a fraction of the half
+// size (or the whole of it), or the value the point has.
+int32_t Eval(const std::string& e, bool x, const Box& b, int32_t now) {
+  if (e == "kept") return now;
+  if (e[0] == 'C') {
+    int32_t centre = x ? b.CX() : b.CY(), half = x ? b.HW() : b.HH();
+    if (e.size() == 2) return centre;
+    int sign = e[3] == '-' ? -1 : 1;
+    std::string term = e.substr(5);
+    int32_t d = term == "HW" || term == "HH" ? half : Tr(std::stod(term) * half);
+    return centre + sign * d;
+  }
+  double f = std::stod(e);
+  return x ? b.l + Tr(f * b.W()) : b.t + Tr(f * b.H());
+}
+
+void Controls(const std::vector<TStep>& steps, Points& p) {
+  for (size_t k = 1; k < steps.size(); ++k) {
+    FigPoint a = p[3 * k - 3], e = p[3 * k];
+    if (steps[k].kind == 's') {
+      p[3 * k - 2] = e, p[3 * k - 1] = a;
+      continue;
+    }
+    const double* w = steps[k].w;
+    p[3 * k - 2] = {Tr(a.x + w[0] * (e.x - a.x)), Tr(a.y + w[1] * (e.y - a.y))};
+    p[3 * k - 1] = {Tr(a.x + w[2] * (e.x - a.x)), Tr(a.y + w[3] * (e.y - a.y))};
+  }
+}
+
+// The outline text applied to the points as they are (anchors set, controls by its weights).
+void Apply(const std::string& text, const Box& b, Points& p) {
+  auto steps = ParseOutline(text);
+  p.resize(3 * steps.size() - 2);
+  for (size_t i = 0; i < steps.size(); ++i)
+    p[3 * i] = {Eval(steps[i].x, true, b, p[3 * i].x), Eval(steps[i].y, false, b, p[3 * i].y)};
+  Controls(steps, p);
+}
+
+// "A1, A2 x = CX - 0.749*HW; A3 x = ..." applied to the anchors.
+void Moves(const std::string& text, const Box& b, Points& p) {
+  std::stringstream in(text.substr(0, text.size() - 1));  // without the full stop
+  for (std::string clause; std::getline(in, clause, ';');) {
+    size_t eq = clause.find(" = ");
+    bool x = clause[eq - 1] == 'x';
+    int32_t v = Eval(clause.substr(eq + 3), x, b, 0);
+    for (size_t at = clause.find('A'); at < eq; at = clause.find('A', at + 1)) {
+      FigPoint& a = p[3 * std::stoul(clause.substr(at + 1))];
+      (x ? a.x : a.y) = v;
+    }
+  }
+}
+
+// The straight ribbons: adjust value 1 over 2700..8100 on x, adjust value 2 over the ribbon's
+// range on y; a value between two extremes blends them as hi - trunc((hi - lo) t).
+Points StraightExpected(uint32_t type, int outline, int32_t a1, int32_t a2, const Box& b) {
+  const std::string key = Key(type, outline);
+  Points p;
+  Apply(Table().at(key), b, p);
+  auto adjust = [&](int which, int32_t v, int32_t lo, int32_t hi) {
+    if (v == kAbsent) return;
+    auto at = [&](int32_t extreme, const Points& from) {
+      Points q = from;
+      Moves(Table().at("moves " + key + " adjust value " + std::to_string(which) + " = " + std::to_string(extreme)), b, q);
+      return q;
+    };
+    if (v == lo || v == hi) {
+      p = at(v, p);
+      return;
+    }
+    // The high outline is computed on a copy of the low one: what only the low extreme sets
+    // stays as it set it.
+    Points L = at(lo, p), H = at(hi, L);
+    double t = (v - lo) * (-1.0 / (hi - lo)) + 1;
+    p = L;
+    for (size_t i = 0; i < p.size(); i += 3) {
+      int32_t &out = which == 1 ? p[i].x : p[i].y, l = which == 1 ? L[i].x : L[i].y, h = which == 1 ? H[i].x : H[i].y;
+      out = h - Tr((h - l) * t);
+    }
+  };
+  adjust(1, a1, 2700, 8100);
+  adjust(2, a2, type == 54 ? 14400 : 0, type == 54 ? 21600 : 7200);
+  Controls(ParseOutline(Table().at(key)), p);
+  return p;
+}
+
+using Ribbons = Shapes;
+
+TEST_F(Ribbons, EveryRibbonDrawsItsFiveTemplatesInOneGroupWithoutAdjustValues) {
+  for (uint32_t type : {54u, 53u, 108u, 107u}) {
+    Shape();
+    ASSERT_EQ(builder->DispatchShape(type), 1) << type;
+    EXPECT_EQ(log->Sequence(), "group, bezier, bezier, bezier, bezier, bezier, end group");
+    auto drawn = Drawn();
+    ASSERT_EQ(drawn.size(), 5u);
+    for (int o = 1; o <= 5; ++o) {
+      Points expected;
+      Apply(Table().at(Key(type, o)), box, expected);
+      EXPECT_POINTS(expected, drawn[o - 1]) << Key(type, o);
+    }
+  }
+  // The curved down ribbon keeps its template whatever its adjust values.
+  Shape();
+  ASSERT_EQ(builder->DispatchShape(107), 1);
+  auto plain = Drawn();
+  Shape({3000, 9000, 12000});
+  ASSERT_EQ(builder->DispatchShape(107), 1);
+  EXPECT_EQ(Drawn(), plain);
+}
+
+TEST_F(Ribbons, StraightRibbonsAtTheirExtremesBetweenThemAndBeyond) {
+  const int32_t firsts[] = {kAbsent, 2700, 8100, 5400, 4000, 10000, 12000, 1000};
+  const struct {
+    uint32_t type;
+    std::vector<int32_t> seconds;
+  } ribbons[] = {{54, {kAbsent, 14400, 21600, 18000, 16000, 10000, 23000}},
+                 {53, {kAbsent, 0, 7200, 3600, 1000, -2000, 9000}}};
+  for (const auto& r : ribbons)
+    for (int32_t a1 : firsts)
+      for (int32_t a2 : r.seconds) {
+        Shape({a1, a2});
+        ASSERT_EQ(builder->DispatchShape(r.type), 1);
+        auto drawn = Drawn();
+        ASSERT_EQ(drawn.size(), 5u);
+        for (int o = 1; o <= 5; ++o)
+          EXPECT_POINTS(StraightExpected(r.type, o, a1, a2, box), drawn[o - 1])
+              << Key(r.type, o) << " adjust " << a1 << ", " << a2;
+      }
+}
+
+TEST_F(Ribbons, TheStraightRibbonsEdgeCases) {
+  box = {0, 0, 21600, 21600};
+  // The default 5400 stored is a blend at t = 0.5: the up ribbon's left-end A1 near CX - 0.4995 HW.
+  Shape({5400});
+  ASSERT_EQ(builder->DispatchShape(54), 1);
+  EXPECT_EQ(Drawn()[0][3].x, 10800 - Tr(.25 * 10800) - Tr((Tr(.749 * 10800) - Tr(.25 * 10800)) * 0.5));
+  EXPECT_EQ(Drawn()[0][15].x, 10800 - Tr(0.5 * Tr(.498 * 10800)));
+  // At 21600 the up ribbon's folds lie flat on CY + HH.
+  Shape({kAbsent, 21600});
+  ASSERT_EQ(builder->DispatchShape(54), 1);
+  auto flat = Drawn();
+  for (int fold : {2, 3})
+    for (const FigPoint& p : flat[fold]) EXPECT_EQ(p.y, 21600);
+  // The down ribbon's band at 3600: A4 and A5 keep the template's bottom.
+  Shape({kAbsent, 3600});
+  ASSERT_EQ(builder->DispatchShape(53), 1);
+  EXPECT_EQ(Drawn()[1][12].y, 21600);
+  EXPECT_EQ(Drawn()[1][15].y, 21600);
+  const int32_t lo = 0, hi = 10800 - Tr(.333 * 10800);
+  EXPECT_EQ(Drawn()[1][0].y, hi - Tr((hi - lo) * 0.5));
+}
+
 }  // namespace
