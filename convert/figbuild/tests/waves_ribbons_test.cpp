@@ -683,4 +683,240 @@ TEST_F(Ribbons, TheStraightRibbonsEdgeCases) {
   EXPECT_EQ(Drawn()[1][0].y, hi - Tr((hi - lo) * 0.5));
 }
 
+// ---- The curved up ribbon.
+
+using LD = long double;
+int32_t TrL(LD v) { return static_cast<int32_t>(std::trunc(v)); }
+LD C(double v) { return static_cast<LD>(v); }
+
+// The band's edge functions for a box, top and adjust values 1 to 3 (kAbsent for absent ones).
+struct Edges {
+  int32_t top, H, a1, a2, a3;
+
+  int32_t Rise() const {
+    LD r = a2 > 16200 ? 711 - TrL(LD(a2 - 16200) * H * C(1.0 / 21600)) : TrL(LD(16200 - a2) * H * C(1.0 / 21600)) + 711;
+    if (a3 != kAbsent)
+      r = a3 > 2700 ? TrL(r + LD(a3 - 2700) * H * C(-1.0 / 21600)) : TrL(r + LD(2700 - a3) * H * C(1.0 / 21600));
+    return static_cast<int32_t>(static_cast<uint32_t>(a2) + static_cast<uint32_t>(a3)) == 21600 ? 0 : static_cast<int32_t>(r);
+  }
+  int32_t TopBase() const {
+    if (a1 == kAbsent) return top + TrL(LD(H) * C(0.029));
+    if (a1 == 2700) return top + TrL(LD(H) * C(0.068));
+    if (a1 == 8096) return top + TrL(LD(H) * C(0.007));
+    return top + TrL((LD(a1 - 2700) * C(0.00018532246108228317) * C(-0.061) + C(0.068)) * H);
+  }
+  // The increment of the general case, before the steps of 10.
+  int32_t TopProduct() const {
+    int32_t f = TrL(LD(2700 - a1) * H * C(0.0000871) + 2996);
+    return TrL(LD(f) * (a3 - 2700) * C(0.00004778972520908005));
+  }
+  int32_t Top() const {
+    if (a3 == kAbsent) return TopBase();
+    if (a1 == 2700) return top + TrL(LD(int64_t{H} * a3) * C(0.000025156511350059736));
+    if (a1 == 8096) return top + TrL(LD(int64_t{H} * a3) * C(0.000002690561529271207));
+    int32_t e = TopProduct(), g = a3 - 2700;
+    if (a1 < 3000) {
+      if (a3 > 2700) e -= 10;
+      if (a3 > 2700 && g > 2700) e -= static_cast<int32_t>((static_cast<uint32_t>(g) - 1) / 2700) * 10;
+    } else {
+      if (a3 <= 4000 && a1 < 7000) e -= 40;
+      if (a3 > 4000 && a1 < 7400) e -= 30;
+      if (a3 > 4000 && a1 >= 7400) {
+        int steps = 0;
+        for (int32_t above : {12000, 13000, 14000, 15000, 16000, 17000, 18000, 20000}) steps += a3 > above;
+        e += 10 * steps;
+      }
+      if (a3 > 4000 && a3 - 4000 > 1000) e -= static_cast<int32_t>(static_cast<uint32_t>(a3 - 4001) / 1000) * 10;
+    }
+    return TopBase() + e;
+  }
+  int32_t Lower() const {
+    LD k = a1 == kAbsent ? C(.881) : a1 == 2700 ? C(.903) : a1 == 8096 ? C(.873)
+         : LD(a1 - 2700) * C(0.00018532246108228317) * C(-0.03) + C(0.903);
+    int32_t y = top + TrL(LD(H) * k);
+    if (a3 == kAbsent) return y;
+    if (a1 == 2700) return y - TrL(LD(a3 - 2700) * H * C(0.00003512544802867384));
+    if (a1 == 8096) return y - TrL(LD(a3 - 2700) * H * C(0.00004616487455197133));
+    double m = (a1 - 2700) * 0.00004280948851000741 + 0.735;
+    LD K = C(0.00004778972520908005);
+    if (a3 <= 2700) return y + TrL(LD(2700 - a3) * H * C(m) * K);
+    int32_t e = TrL(LD(a3 - 2700) * H * C(m) * K);
+    int32_t tens = a3 - 3000 > 1000 ? static_cast<int32_t>(static_cast<uint32_t>(a3 - 3001) / 1000) * 10 : 0;
+    if (a1 > 5400 && a3 >= 3000) {
+      e += 40;
+      if (a1 >= 7400) e += a3 > 20000 ? 70 : a3 > 19000 ? 60 : a3 > 18000 ? 50 : a3 > 11000 ? 20 : 0;
+      if (a1 < 7400) e += tens;
+    }
+    if (a1 <= 5400 && a1 >= 3000 && a3 >= 3000) e += 40 + tens;
+    return y - e;
+  }
+};
+
+// The curved up ribbon's outline o (1 to 5) as its adjusters leave it; absent values take the
+// defaults 5400, 16200 and 2700.
+Points CurvedExpected(int o, int32_t a1, int32_t a2, int32_t a3, const Box& b) {
+  const std::string n = std::to_string(o);
+  Points p;
+  Apply(Table().at(Key(108, o)), b, p);
+  const bool given1 = a1 != kAbsent, given2 = a2 != kAbsent, given3 = a3 != kAbsent;
+  a1 = given1 ? a1 : 5400, a2 = given2 ? a2 : 16200, a3 = given3 ? a3 : 2700;
+  const double fold = a1 <= 5400 ? .32 : .32 + .000118 * (5400 - a1);
+  auto straight = [&](int k) { p[3 * k - 2] = p[3 * k], p[3 * k - 1] = p[3 * k - 3]; };
+  auto leftFold = [&] {
+    FigPoint A = p[6], B = p[9];
+    p[7] = {Tr(A.x + .32 * (B.x - A.x)), Tr(A.y + .4 * (B.y - A.y))};
+    p[8] = {Tr(A.x + .6 * (B.x - A.x)), Tr(B.y + fold * (A.y - B.y))};
+  };
+  auto rightFold = [&] {
+    FigPoint A = p[6], B = p[9];
+    p[7] = {Tr(A.x + .4 * (B.x - A.x)), Tr(A.y + fold * (B.y - A.y))};
+    p[8] = {Tr(A.x + .68 * (B.x - A.x)), Tr(A.y + .6 * (B.y - A.y))};
+  };
+  if (a1 == 2700 || a1 == 8096) {
+    Apply(Table().at("a1 " + std::to_string(a1) + " outline " + n), b, p);
+  } else if (given1) {
+    Apply(Table().at("a1 2700 outline " + n), b, p);
+    Points hi = p;
+    Apply(Table().at("a1 8096 outline " + n), b, hi);
+    const double t = 1 - (a1 - 2700) * (1.0 / 5396);
+    auto anchor = [&](int i) {
+      p[3 * i] = {hi[3 * i].x - Tr((hi[3 * i].x - p[3 * i].x) * t), hi[3 * i].y - Tr((hi[3 * i].y - p[3 * i].y) * t)};
+    };
+    auto control = [&](int k) {
+      for (int j : {3 * k - 2, 3 * k - 1}) p[j] = {Tr(hi[j].x + (p[j].x - hi[j].x) * t), Tr(hi[j].y + (p[j].y - hi[j].y) * t)};
+    };
+    if (o == 1) {
+      for (int i : {1, 2, 3}) anchor(i);
+      for (int k : {1, 2, 3, 4}) control(k);
+      straight(5), straight(6);
+    } else if (o == 2) {
+      for (int i : {0, 2, 3, 5, 6}) anchor(i);
+      Controls(ParseOutline(Table().at(Key(108, 2))), p);
+    } else if (o == 5) {
+      for (int i : {0, 4, 5, 6}) anchor(i);
+      control(1), control(4);
+      for (int k : {2, 3, 5, 6}) straight(k);
+    } else {
+      for (int i : {0, 1, 2, 3}) anchor(i);
+      straight(1), straight(2);
+      o == 3 ? leftFold() : rightFold();
+    }
+  }
+  if (given2 && (a2 == 0 || a2 == 20925)) {
+    Apply(Table().at("a2 " + std::to_string(a2) + " outline " + n), b, p);
+  } else if (given2 || given3) {
+    Edges edges{b.t, b.H(), a1, a2, a3};
+    const int32_t R = edges.Rise(), E = edges.Top(), F = edges.Lower(), H = b.H();
+    const int32_t D = Tr(H * (a2 * (1.0 / 21600)));
+    const int32_t N = (16200 - a2) * int64_t{H} / 43200 + (2700 - a3) * int64_t{H} / 43200 + (a3 > 4000 ? (a3 - 4000) / 100 : 0);
+    const double k1 = .45 + .0000352 * (2700 - a1), k2 = .56 + .0000296 * (2700 - a1), k3 = .45 + .0000426 * (2700 - a1);
+    const double k4 = .45 + .0000648 * (2700 - a1), k5 = .45 + .0000277 * (2700 - a1);
+    auto Y = [&](int i) -> int32_t& { return p[3 * i].y; };
+    FigPoint &A0 = p[0], &A1 = p[3], &A3 = p[9], &A4 = p[12];
+    if (o == 1) {
+      Y(0) = Y(6) = b.b - D, Y(1) = E + R, Y(2) = Y(1) + Tr(H * (a2 / 21600.0) - R), Y(3) = F, Y(5) += N;
+      p[1] = {Tr(A0.x + k1 * (A1.x - A0.x)), Tr(A0.y - k2 * (A0.y - A1.y))};
+      p[2] = {Tr(A1.x - .56 * (A1.x - A0.x)), Tr(A1.y + k3 * (A0.y - A1.y))};
+      p[10] = {Tr(A3.x + .56 * (A4.x - A3.x)), Tr(A3.y + k4 * (A4.y - A3.y))};
+      p[11] = {Tr(A4.x + k5 * (A3.x - A4.x)), Tr(A4.y - .56 * (A4.y - A3.y))};
+      for (int k : {2, 3, 5, 6}) straight(k);
+    } else if (o == 2) {
+      Y(0) = Y(2) = Y(6) = E, Y(3) = Y(5) = E + D, Y(4) = b.t + D;
+      Controls(ParseOutline(Table().at(Key(108, 2))), p);
+    } else if (o == 3) {
+      Y(0) = Y(3) = F - R, Y(1) = F, Y(2) = E + D;
+      straight(1), straight(2), leftFold();
+    } else if (o == 4) {
+      Y(0) = Y(3) = E + D, Y(1) = F, Y(2) = F - R;
+      straight(1), straight(2), rightFold();
+    } else {
+      Y(0) = Y(6) = E + R, Y(1) = b.b - D, Y(2) += N, Y(4) = F, Y(5) = E + D;
+      p[1] = {Tr(A0.x + .56 * (A1.x - A0.x)), Tr(A0.y + k3 * (A1.y - A0.y))};
+      p[2] = {Tr(A1.x - k1 * (A1.x - A0.x)), Tr(A1.y - k2 * (A1.y - A0.y))};
+      p[10] = {Tr(A3.x - k5 * (A3.x - A4.x)), Tr(A3.y + .56 * (A4.y - A3.y))};
+      p[11] = {Tr(A3.x + .44 * (A4.x - A3.x)), Tr(A4.y + k4 * (A3.y - A4.y))};
+      for (int k : {2, 3, 5, 6}) straight(k);
+    }
+  }
+  return p;
+}
+
+using CurvedUpRibbon = Shapes;
+
+TEST_F(CurvedUpRibbon, TheAdjustersAtEveryExtremeBlendAndGeneralValue) {
+  const std::vector<std::vector<int32_t>> cases = {
+      {2700, kAbsent, kAbsent}, {8096, kAbsent, kAbsent}, {kAbsent, 0, kAbsent},    {kAbsent, 20925, kAbsent},
+      {2700, 0, 9000},          {8096, 20925, 3000},      {2700, 20925, kAbsent},   {8096, 0, kAbsent},
+      {6000, kAbsent, kAbsent}, {5000, kAbsent, kAbsent}, {5400, kAbsent, kAbsent}, {8100, kAbsent, kAbsent},
+      {1000, kAbsent, kAbsent}, {6000, 0, kAbsent},       {kAbsent, 14000, kAbsent}, {kAbsent, kAbsent, 5000},
+      {kAbsent, 16200, 5000},   {2700, 18000, 4100},      {8096, 12000, 2000},      {6000, 14000, 5000},
+      {7400, 19000, 16500},     {2900, 17000, 9000},      {3500, 15000, 3500},      {5000, 10800, 10800},
+      {7000, 25000, 21000},     {4000, -3000, -500}};
+  for (const auto& c : cases) {
+    Shape(c);
+    ASSERT_EQ(builder->DispatchShape(108), 1);
+    auto drawn = Drawn();
+    ASSERT_EQ(drawn.size(), 5u);
+    for (int o = 1; o <= 5; ++o)
+      EXPECT_POINTS(CurvedExpected(o, c[0], c[1], c[2], box), drawn[o - 1])
+          << "outline " << o << " adjust " << c[0] << ", " << c[1] << ", " << c[2];
+  }
+}
+
+TEST_F(CurvedUpRibbon, AnExplicit16200WithAdjustValue3MovesTheNotchOnceAsTheAbsentOneDoes) {
+  Shape({kAbsent, kAbsent, 5000});
+  ASSERT_EQ(builder->DispatchShape(108), 1);
+  auto absent = Drawn();
+  EXPECT_EQ(builder->adjust[0], 5400);  // the defaults are stored
+  EXPECT_EQ(builder->adjust[1], 16200);
+  Shape({kAbsent, 16200, 5000});
+  ASSERT_EQ(builder->DispatchShape(108), 1);
+  auto given = Drawn();
+  EXPECT_EQ(given, absent);
+  // The notch anchors (outline 1 A5, outline 5 A2) moved by N = trunc(-2300 H / 43200) + 10 once.
+  Points plain1, plain5;
+  Apply(Table().at(Key(108, 1)), box, plain1);
+  Apply(Table().at(Key(108, 5)), box, plain5);
+  const int32_t N = static_cast<int32_t>(-2300 * int64_t{box.H()} / 43200) + 10;
+  EXPECT_EQ(given[0][15].y, plain1[15].y + N);
+  EXPECT_EQ(given[4][6].y, plain5[6].y + N);
+}
+
+TEST_F(CurvedUpRibbon, TheEdgeFunctions) {
+  Shape();
+  auto& b = *builder;
+  b.ComputeShapeSize();
+  FigPoint p[3] = {{1, 1}, {2, 2}, {3, 3}};
+  auto run = [&](int32_t a1, int32_t a2, int32_t a3) {
+    b.adjust[0] = a1, b.adjust[1] = a2, b.adjust[2] = a3;
+    Edges e{box.t, box.H(), a1, a2, a3};
+    EXPECT_EQ(b.CurvedRibbonRise(), e.Rise()) << a1 << " " << a2 << " " << a3;
+    EXPECT_EQ(b.CurvedRibbonTopEdge(p), p);
+    EXPECT_EQ(p[0].y, e.Top()) << a1 << " " << a2 << " " << a3;
+    b.CurvedRibbonLowerEdge(p);
+    EXPECT_EQ(p[2].y, e.Lower()) << a1 << " " << a2 << " " << a3;
+    EXPECT_EQ(p[0].x, 1);
+    EXPECT_EQ(p[1], (FigPoint{2, 2}));
+  };
+  for (int32_t a1 : {kAbsent, 2700, 8096, 2000, 2900, 3000, 5400, 6000, 7000, 7400, 9000})
+    for (int32_t a3 : {kAbsent, 0, 2700, 2800, 3000, 4000, 4100, 5500, 11500, 12500, 16500, 18500, 19500, 20500})
+      for (int32_t a2 : {0, 10800, 16200, 20925}) run(a1, a2, a3);
+
+  // The Part's cases: the rise 711 without adjust value 3 whatever the height, 0 when adjust
+  // values 2 and 3 add up to 21600.
+  b.adjust[1] = 16200, b.adjust[2] = kAbsent;
+  EXPECT_EQ(b.CurvedRibbonRise(), 711);
+  b.adjust[1] = 10800, b.adjust[2] = 10800;
+  EXPECT_EQ(b.CurvedRibbonRise(), 0);
+  // a1 = 7400, a3 = 16500: +50 for the band above 16000, -120 for the 12 thousands above 4000.
+  b.adjust[0] = 7400, b.adjust[2] = 16500;
+  Edges e{box.t, box.H(), 7400, 10800, 16500};
+  EXPECT_EQ(b.CurvedRibbonTopEdge(p)[0].y, e.TopBase() + e.TopProduct() + 50 - 120);
+  // a1 = a3 = 2700: the top near top + 0.068 H, the lower edge at its base.
+  b.adjust[0] = 2700, b.adjust[2] = 2700;
+  EXPECT_EQ(b.CurvedRibbonTopEdge(p)[0].y, box.t + TrL(LD(int64_t{box.H()} * 2700) * C(0.000025156511350059736)));
+  b.CurvedRibbonLowerEdge(p);
+  EXPECT_EQ(p[2].y, box.t + TrL(LD(box.H()) * C(0.903)));
+}
+
 }  // namespace
