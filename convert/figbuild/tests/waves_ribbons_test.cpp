@@ -919,4 +919,146 @@ TEST_F(CurvedUpRibbon, TheEdgeFunctions) {
   EXPECT_EQ(p[2].y, box.t + TrL(LD(box.H()) * C(0.903)));
 }
 
+// ---- What every ribbon shares: fills, lines, the group, refusals, flips.
+
+TEST_F(Ribbons, TheFoldsAreTwoShadesDarkerFlooredAndTheFillColourComesBack) {
+  for (uint32_t type : {54u, 53u, 108u, 107u}) {
+    Shape({6000, kAbsent});
+    Fill(0x202020);
+    ASSERT_EQ(builder->DispatchShape(type), 1);
+    std::string each = "fill, bezier, end fill";
+    EXPECT_EQ(log->Sequence(), "group, " + each + ", " + each + ", " + each + ", " + each + ", " + each + ", end group");
+    auto ends = log->Of("end fill");
+    ASSERT_EQ(ends.size(), 5u);
+    const uint32_t expected[5] = {0x202020, 0x202020, 0, 0, 0x202020};
+    for (int o = 0; o < 5; ++o) EXPECT_EQ(ends[o].colour, expected[o]) << type << " outline " << o + 1;
+    EXPECT_EQ(builder->fillColour, 0x202020u);
+    // Each outline starts again with the line colour.
+    for (const Entry& e : log->Of("bezier")) EXPECT_EQ(e.colour, 0x102030u);
+  }
+  // A lighter fill loses 34 in each channel.
+  Shape();
+  Fill(0x80A0C0);
+  ASSERT_EQ(builder->DispatchShape(54), 1);
+  EXPECT_EQ(log->Of("end fill")[2].colour, 0x5E7E9Eu);
+}
+
+TEST_F(Ribbons, WithoutAnOutlineEveryPartHasTheInvisibleLineAndWithOneNone) {
+  for (int16_t line : {0, 1}) {
+    Shape();
+    builder->lineOn = line;
+    ASSERT_EQ(builder->DispatchShape(108), 1);
+    for (const Entry& e : log->Of("bezier")) EXPECT_EQ(e.invisibleLine, line == 0);
+  }
+}
+
+TEST_F(Ribbons, TheGroupCarriesTheConvertedBoundsOfTheShape) {
+  for (uint32_t type : {54u, 53u, 108u, 107u})
+    for (int filled : {0, 1}) {
+      Shape();
+      if (filled) Fill(0x406080);
+      builder->rotation = 300;  // the turn changes the outlines, not the group's rectangle
+      ASSERT_EQ(builder->DispatchShape(type), 1);
+      auto end = log->Of("end group");
+      ASSERT_EQ(end.size(), 1u);
+      EXPECT_EQ(end[0].points, (Points{{box.l, box.t}, {box.r, box.b}}));
+    }
+}
+
+TEST_F(Ribbons, ARefusedOutlineClosesTheGroupRestoresTheFillAndTheNextShapeIsDrawn) {
+  for (uint32_t type : {54u, 53u, 108u, 107u})
+    for (int filled : {0, 1})
+      for (int refused : {0, 2, 4}) {
+        Shape();
+        if (filled) Fill(0x505050);
+        log->refuse = refused;
+        EXPECT_EQ(builder->DispatchShape(type), 0);
+        EXPECT_FALSE(log->inGroup);
+        EXPECT_FALSE(log->inFill);
+        EXPECT_EQ(builder->outerGroupOpen, 0);
+        EXPECT_EQ(builder->fillGroupOpen, 0);
+        EXPECT_EQ(builder->fillColour, filled ? 0x505050u : 0u);
+        EXPECT_EQ(log->Of("bezier").size(), static_cast<size_t>(refused));
+        log->entries.clear();
+        EXPECT_EQ(builder->DispatchShape(type), 1);
+        EXPECT_EQ(log->Of("bezier").size(), 5u);
+      }
+  // A group someone left open: nothing is drawn.
+  Shape();
+  log->inGroup = true;
+  EXPECT_EQ(builder->EmitUpRibbon(), 0);
+  EXPECT_TRUE(log->Of("bezier").empty());
+}
+
+TEST_F(Ribbons, OneFlipMirrorsAndTurnsTheOtherWayBothFlipsExtendTheDrawingBounds) {
+  Shape({3000, 16000});
+  ASSERT_EQ(builder->DispatchShape(54), 1);
+  auto plain = Drawn();
+  Shape({3000, 16000});
+  builder->flipV = 1;
+  ASSERT_EQ(builder->DispatchShape(54), 1);
+  auto mirrored = Drawn();
+  for (int o = 0; o < 5; ++o)
+    for (size_t i = 0; i < plain[o].size(); ++i)
+      EXPECT_EQ(mirrored[o][i], (FigPoint{plain[o][i].x, 2 * box.CY() - plain[o][i].y}));
+
+  Shape();
+  builder->flipH = 1;
+  builder->rotation = 720;
+  ASSERT_EQ(builder->DispatchShape(108), 1);
+  EXPECT_EQ(builder->drawingBounds.minX, INT32_MAX);
+  Shape();
+  builder->flipH = builder->flipV = 1;
+  builder->rotation = 720;
+  ASSERT_EQ(builder->DispatchShape(108), 1);
+  EXPECT_NE(builder->drawingBounds.minX, INT32_MAX);
+  Shape();
+  ASSERT_EQ(builder->DispatchShape(108), 1);
+  EXPECT_EQ(builder->drawingBounds.minX, INT32_MAX);  // no turn, no bounds
+}
+
+// ---- figdump, as a user draws one shape with it.
+
+TEST(FigdumpWavesAndRibbons, EveryTypePrintsItsTemplateAndTheRibbonsTheirBox) {
+  pel::testing::ScratchDir dir;
+  const Box box{-12000, -15000, -9001, -12999};
+  for (uint32_t type : {64u, 188u, 53u, 54u, 107u, 108u}) {
+    auto run = pel::testing::RunCaptured(
+        {pel::testing::BinPath("figdump"), "--shape", std::to_string(type), "--box", "-12000,-15000,-9001,-12999"},
+        dir.path());
+    ASSERT_EQ(run.code, 0) << pel::testing::ReadFile(dir / "stderr");
+    std::stringstream out(pel::testing::ReadFile(dir / "stdout"));
+    std::vector<Points> drawn;
+    std::string groupLine;
+    for (std::string line; std::getline(out, line);) {
+      if (line.find("group mark=") != std::string::npos) groupLine = line;
+      if (line.rfind("bezier ", 0) != 0) continue;
+      Points p;
+      std::stringstream in(line.substr(line.find(':') + 1));
+      for (std::string pair; in >> pair;) {
+        FigPoint q{};
+        ASSERT_EQ(std::sscanf(pair.c_str(), "(%d,%d)", &q.x, &q.y), 2) << pair;
+        p.push_back(q);
+      }
+      for (size_t k = 0; 3 * k + 3 < p.size(); ++k) {
+        p[3 * k + 1] = {p[3 * k + 1].x + p[3 * k].x, p[3 * k + 1].y + p[3 * k].y};
+        p[3 * k + 2] = {p[3 * k + 2].x + p[3 * k + 3].x, p[3 * k + 2].y + p[3 * k + 3].y};
+      }
+      drawn.push_back(p);
+    }
+    if (type == 64 || type == 188) {
+      ASSERT_EQ(drawn.size(), 1u);
+      EXPECT_POINTS(WaveModel(type == 64 ? kWaveTables : kDoubleWaveTables).Expected(box, kAbsent, kAbsent), drawn[0]);
+      continue;
+    }
+    ASSERT_EQ(drawn.size(), 5u) << type;
+    for (int o = 1; o <= 5; ++o) {
+      Points expected;
+      Apply(Table().at(Key(type, o)), box, expected);
+      EXPECT_POINTS(expected, drawn[o - 1]) << Key(type, o);
+    }
+    EXPECT_NE(groupLine.find("members=5 rect=(-12000,-15000)-(-9001,-12999)"), std::string::npos) << groupLine;
+  }
+}
+
 }  // namespace
