@@ -329,7 +329,7 @@ static long double Ld(double v) { return static_cast<long double>(v); }
 int CFigureBuilder::CurvedRibbonRise() {
   const int32_t a2 = adjust[1], a3 = adjust[2];
   const long double h = shapeHeight, k = Ld(1.0 / 21600);
-  int32_t r = a2 > 16200 ? 711 - TL((int64_t{a2} - 16200) * h * k) : TL((16200 - int64_t{a2}) * h * k) + 711;
+  int32_t r = a2 > 16200 ? Less(711, TL((int64_t{a2} - 16200) * h * k)) : Sum32(TL((16200 - int64_t{a2}) * h * k), 711);
   if (a3 != INT_MAX) {
     if (a3 > 2700)
       r = TL(r + (int64_t{a3} - 2700) * h * Ld(-1.0 / 21600));
