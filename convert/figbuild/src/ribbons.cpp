@@ -7,22 +7,18 @@
 #include <cmath>
 
 #include "figbuild/figbuilder.h"
-#include "shapefinish.h"
+#include "outlinetable.h"
 
 namespace figbuild {
 
 namespace {
 
-// A coordinate of an outline table: a fraction of the box from its left or top ('b'), the
-// centre plus or minus a fraction of the half size ('c', whole half sizes exactly), or the
-// value the point already has ('k').
-struct Co {
-  char k;
-  double f;
-};
-constexpr Co Bx(double f) { return {'b', f}; }
-constexpr Co Ce(double f) { return {'c', f}; }
-constexpr Co K{'k', 0};
+using outline::Bx;
+using outline::Ce;
+using outline::Co;
+using outline::Diff;
+using outline::K;
+using outline::T;
 
 // One anchor of an outline with the segment that reaches it: straight (the controls are the
 // two anchors, swapped) or a cubic whose controls lie at the weights w of the way from the
@@ -173,16 +169,11 @@ constexpr Outline kCurved20925[5] = {Of(kC20925_1), Of(kC20925_2), Of(kC20925_3)
 
 constexpr int32_t kRibbonPoints = 28;
 
-// A double truncated toward zero to a 32-bit coordinate (values past the range saturate).
-int32_t T(double v) {
-  if (!(v > -2147483648.0 && v < 2147483648.0)) return v > 0 ? INT32_MAX : INT32_MIN;
-  return static_cast<int32_t>(std::trunc(v));
-}
+// The same truncation of an extended-precision value.
 int32_t TL(long double v) {
   if (!(v > -2147483648.0L && v < 2147483648.0L)) return v > 0 ? INT32_MAX : INT32_MIN;
   return static_cast<int32_t>(std::trunc(v));
 }
-double Diff(int32_t a, int32_t b) { return static_cast<double>(int64_t{a} - b); }
 // The point at weights (wx, wy) of the way from a toward b.
 FigPoint Toward(FigPoint a, FigPoint b, double wx, double wy) {
   return {T(a.x + wx * Diff(b.x, a.x)), T(a.y + wy * Diff(b.y, a.y))};
@@ -193,8 +184,8 @@ class Ribbon {
  public:
   explicit Ribbon(const CFigureBuilder& b) : b_(b) {}
 
-  int32_t X(Co c, int32_t now) const { return Value(c, now, b_.bounds.left, b_.centreX, b_.shapeWidth, b_.halfWidth); }
-  int32_t Y(Co c, int32_t now) const { return Value(c, now, b_.bounds.top, b_.centreY, b_.shapeHeight, b_.halfHeight); }
+  int32_t X(Co c, int32_t now) const { return outline::X(b_, c, now); }
+  int32_t Y(Co c, int32_t now) const { return outline::Y(b_, c, now); }
 
   // Sets the anchors an outline table gives, then every control point by its weights.
   void Apply(const Outline& o, FigPoint* p) const {
@@ -232,14 +223,6 @@ class Ribbon {
   static int32_t BlendControl(int32_t lo, int32_t hi, double t) { return T(hi + Diff(lo, hi) * t); }
 
  private:
-  static int32_t Value(Co c, int32_t now, int32_t origin, int32_t centre, int32_t size, int32_t half) {
-    switch (c.k) {
-      case 'b': return Sum32(origin, T(c.f * size));
-      case 'c': return c.f >= 0 ? Sum32(centre, T(c.f * half)) : Less(centre, T(-c.f * half));
-      default: return now;
-    }
-  }
-
   const CFigureBuilder& b_;
 };
 

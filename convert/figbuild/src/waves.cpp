@@ -6,23 +6,20 @@
 #include <cmath>
 
 #include "figbuild/figbuilder.h"
-#include "shapefinish.h"
+#include "outlinetable.h"
 
 namespace figbuild {
 
 namespace {
 
-// One template coordinate: box-relative ('b': left or top plus a fraction of the size),
-// centre-relative ('+' or '-' a fraction of the half size), or an edge of the centred box ('E'
-// plus or minus the whole half size; the height blend leaves those alone).
-struct C {
-  char k;
-  double f;
-};
-constexpr C b(double f) { return {'b', f}; }
-constexpr C P(double f) { return {'+', f}; }
-constexpr C M(double f) { return {'-', f}; }
-constexpr C kPlusEdge{'E', 1}, kMinusEdge{'E', -1};
+using outline::Co;
+using outline::Diff;
+using outline::T;
+// The tables' notation: x(f) and y(f) of the box, R, D or L, U of the centre, the edges.
+constexpr Co b(double f) { return outline::Bx(f); }
+constexpr Co P(double f) { return outline::Ce(f); }
+constexpr Co M(double f) { return outline::Ce(-f); }
+constexpr Co kPlusEdge = outline::Ce(1), kMinusEdge = outline::Ce(-1);
 
 // The control-point coefficients of one segment (first control from its start toward its end,
 // second from its end toward its start); the sides are straight.
@@ -37,11 +34,11 @@ constexpr double kTakeLow = -8640, kTakeHigh = -12960;
 
 struct WaveSpec {
   int32_t anchors;  // distinct anchors; the last one repeats the first
-  const C* xDefault;
-  const C* xLow;
-  const C* xHigh;
-  const C* yDefault;
-  const C* yHigh;
+  const Co* xDefault;
+  const Co* xLow;
+  const Co* xHigh;
+  const Co* yDefault;
+  const Co* yHigh;
   const double* fBelow;
   const double* fAbove;
   const Seg* segs;
@@ -49,12 +46,12 @@ struct WaveSpec {
   double heightReciprocal;
 };
 
-constexpr C kWaveXDefault[] = {b(0), b(.214), b(.5), b(.786), b(1), b(1), b(.786), b(.5), b(.214), b(0)};
-constexpr C kWaveXLow[] = {M(.603), M(.254), P(.207), P(.654), kPlusEdge,
+constexpr Co kWaveXDefault[] = {b(0), b(.214), b(.5), b(.786), b(1), b(1), b(.786), b(.5), b(.214), b(0)};
+constexpr Co kWaveXLow[] = {M(.603), M(.254), P(.207), P(.654), kPlusEdge,
                            P(.603), P(.254), M(.207), M(.654), kMinusEdge};
-constexpr C kWaveXHigh[] = {kMinusEdge, M(.654), M(.2), P(.254), P(.6), kPlusEdge, P(.654), P(.196), M(.254), M(.6)};
-constexpr C kWaveYDefault[] = {b(.132), b(0), b(.132), b(.265), b(.132), b(.865), b(1), b(.865), b(.732), b(.865)};
-constexpr C kWaveYHigh[] = {M(.585), kMinusEdge, M(.585), M(.162), M(.581),
+constexpr Co kWaveXHigh[] = {kMinusEdge, M(.654), M(.2), P(.254), P(.6), kPlusEdge, P(.654), P(.196), M(.254), M(.6)};
+constexpr Co kWaveYDefault[] = {b(.132), b(0), b(.132), b(.265), b(.132), b(.865), b(1), b(.865), b(.732), b(.865)};
+constexpr Co kWaveYHigh[] = {M(.585), kMinusEdge, M(.585), M(.162), M(.581),
                             P(.585), kPlusEdge,  P(.585), P(.162), P(.581)};
 constexpr double kWaveBelow[] = {.85, .9, 1.0, 1.1, kTakeLow, .85, .9, 1.0, 1.1, kTakeLow};
 constexpr double kWaveAbove[] = {kTakeHigh, .4, 1.0, 1.6, 2.0, kTakeHigh, .4, 1.0, 1.6, 2.0};
@@ -63,15 +60,15 @@ constexpr Seg kWaveSegs[] = {Cv(.22, .46, .46, 0),  Cv(.4, 0, .309, .4), Cv(.309
                              Cv(.4, 0, .22, .4),    Cv(.22, .32, .32, 0), Cv(.46, 0, .22, .46),
                              kSide};
 
-constexpr C kDoubleXDefault[] = {b(0),    b(.103), b(.252), b(.389), b(.5),   b(.604), b(.751), b(.888), b(.999),
+constexpr Co kDoubleXDefault[] = {b(0),    b(.103), b(.252), b(.389), b(.5),   b(.604), b(.751), b(.888), b(.999),
                                  b(.999), b(.894), b(.747), b(.606), b(.5),   b(.395), b(.248), b(.105), b(0)};
-constexpr C kDoubleXLow[] = {M(.6),  M(.435), M(.2),  P(.035), P(.2),   P(.364), P(.6),   P(.835), kPlusEdge,
+constexpr Co kDoubleXLow[] = {M(.6),  M(.435), M(.2),  P(.035), P(.2),   P(.364), P(.6),   P(.835), kPlusEdge,
                              P(.6),  P(.435), P(.2),  M(.035), M(.2),   M(.364), M(.6),   M(.835), kMinusEdge};
-constexpr C kDoubleXHigh[] = {kMinusEdge, M(.835), M(.6),  M(.364), M(.2),   M(.035), P(.2),   P(.435), P(.6),
+constexpr Co kDoubleXHigh[] = {kMinusEdge, M(.835), M(.6),  M(.364), M(.2),   M(.035), P(.2),   P(.435), P(.6),
                               kPlusEdge,  P(.835), P(.6),  P(.364), P(.2),   P(.035), M(.2),   M(.435), M(.6)};
-constexpr C kDoubleYDefault[] = {b(.066), b(0), b(.066), b(.132), b(.066), b(0), b(.066), b(.132), b(.069),
+constexpr Co kDoubleYDefault[] = {b(.066), b(0), b(.066), b(.132), b(.066), b(0), b(.066), b(.132), b(.069),
                                  b(.933), b(1), b(.933), b(.867), b(.933), b(1), b(.931), b(.867), b(.933)};
-constexpr C kDoubleYHigh[] = {M(.789), kMinusEdge, M(.789), M(.579), M(.789), kMinusEdge, M(.789), M(.579), M(.789),
+constexpr Co kDoubleYHigh[] = {M(.789), kMinusEdge, M(.789), M(.579), M(.789), kMinusEdge, M(.789), M(.579), M(.789),
                               P(.789), kPlusEdge,  P(.789), P(.579), P(.789), kPlusEdge,  P(.789), P(.579), P(.785)};
 constexpr double kDoubleBelow[] = {.62, .7, .8, .9, 1.0, 1.1, 1.2, 1.2, kTakeLow,
                                    .62, .7, .8, .9, 1.0, 1.1, 1.25, 1.3, kTakeLow};
@@ -93,13 +90,6 @@ constexpr WaveSpec kDoubleWave{18, kDoubleXDefault, kDoubleXLow, kDoubleXHigh, k
 
 constexpr int32_t kDoubleWavePoints = 55;
 
-// A double truncated toward zero to a 32-bit coordinate (values past the range saturate).
-int32_t T(double v) {
-  if (!(v > -2147483648.0 && v < 2147483648.0)) return v > 0 ? INT32_MAX : INT32_MIN;
-  return static_cast<int32_t>(std::trunc(v));
-}
-double Diff(int32_t a, int32_t b) { return static_cast<double>(int64_t{a} - b); }
-
 // The template arithmetic of one wave on one builder.
 class Wave {
  public:
@@ -107,15 +97,15 @@ class Wave {
 
   int32_t Points() const { return 3 * s_.anchors + 1; }
 
-  int32_t X(C c) const { return Value(c, b_.bounds.left, b_.centreX, b_.shapeWidth, b_.halfWidth); }
-  int32_t Y(C c) const { return Value(c, b_.bounds.top, b_.centreY, b_.shapeHeight, b_.halfHeight); }
+  int32_t X(Co c) const { return outline::X(b_, c); }
+  int32_t Y(Co c) const { return outline::Y(b_, c); }
 
-  void SetX(FigPoint* p, const C* column) const {
+  void SetX(FigPoint* p, const Co* column) const {
     for (int32_t i = 0; i < s_.anchors; ++i) p[3 * i].x = X(column[i]);
     p[3 * s_.anchors].x = p[0].x;
     Controls(p);
   }
-  void SetY(FigPoint* p, const C* column) const {
+  void SetY(FigPoint* p, const Co* column) const {
     for (int32_t i = 0; i < s_.anchors; ++i) p[3 * i].y = Y(column[i]);
     p[3 * s_.anchors].y = p[0].y;
     Controls(p);
@@ -133,10 +123,10 @@ class Wave {
   void BlendHeight(FigPoint* p) const {
     double s = 1.0 - b_.adjust[0] * s_.heightReciprocal;
     for (int32_t i = 0; i < s_.anchors; ++i) {
-      C c = s_.yHigh[i];
+      Co c = s_.yHigh[i];
       int32_t v = Y(c);
-      if (c.k != 'E') {
-        int32_t edge = c.k == '-' ? b_.bounds.top : b_.bounds.bottom;
+      if (std::fabs(c.f) != 1) {  // the edges stay
+        int32_t edge = c.f < 0 ? b_.bounds.top : b_.bounds.bottom;
         v = Sum32(v, T(Diff(edge, v) * s));
       }
       p[3 * i].y = v;
@@ -179,15 +169,6 @@ class Wave {
   const WaveSpec& Spec() const { return s_; }
 
  private:
-  static int32_t Value(C c, int32_t origin, int32_t centre, int32_t size, int32_t half) {
-    switch (c.k) {
-      case 'b': return Sum32(origin, T(c.f * size));
-      case '+': return Sum32(centre, T(c.f * half));
-      case '-': return Less(centre, T(c.f * half));
-      default: return c.f > 0 ? Sum32(centre, half) : Less(centre, half);
-    }
-  }
-
   const CFigureBuilder& b_;
   const WaveSpec& s_;
 };
