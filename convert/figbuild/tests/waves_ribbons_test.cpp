@@ -97,6 +97,15 @@ struct Box {
 };
 int32_t Tr(double v) { return static_cast<int32_t>(std::trunc(v)); }
 
+// A cubic path as the writer gets it (controls relative to their anchors) made absolute.
+Points Absolute(Points p) {
+  for (size_t k = 0; 3 * k + 3 < p.size(); ++k) {
+    p[3 * k + 1] = {p[3 * k + 1].x + p[3 * k].x, p[3 * k + 1].y + p[3 * k].y};
+    p[3 * k + 2] = {p[3 * k + 2].x + p[3 * k + 3].x, p[3 * k + 2].y + p[3 * k + 3].y};
+  }
+  return p;
+}
+
 struct Shapes : ::testing::Test {
   Log* log = nullptr;
   std::unique_ptr<CFigureBuilder> builder;
@@ -123,14 +132,7 @@ struct Shapes : ::testing::Test {
   // The outlines as drawn: control points back to absolute.
   std::vector<Points> Drawn() const {
     std::vector<Points> out;
-    for (Entry e : log->Of("bezier")) {
-      Points& p = e.points;
-      for (size_t k = 0; 3 * k + 3 < p.size(); ++k) {
-        p[3 * k + 1] = {p[3 * k + 1].x + p[3 * k].x, p[3 * k + 1].y + p[3 * k].y};
-        p[3 * k + 2] = {p[3 * k + 2].x + p[3 * k + 3].x, p[3 * k + 2].y + p[3 * k + 3].y};
-      }
-      out.push_back(p);
-    }
+    for (const Entry& e : log->Of("bezier")) out.push_back(Absolute(e.points));
     return out;
   }
 };
@@ -1040,11 +1042,7 @@ TEST(FigdumpWavesAndRibbons, EveryTypePrintsItsTemplateAndTheRibbonsTheirBox) {
         ASSERT_EQ(std::sscanf(pair.c_str(), "(%d,%d)", &q.x, &q.y), 2) << pair;
         p.push_back(q);
       }
-      for (size_t k = 0; 3 * k + 3 < p.size(); ++k) {
-        p[3 * k + 1] = {p[3 * k + 1].x + p[3 * k].x, p[3 * k + 1].y + p[3 * k].y};
-        p[3 * k + 2] = {p[3 * k + 2].x + p[3 * k + 3].x, p[3 * k + 2].y + p[3 * k + 3].y};
-      }
-      drawn.push_back(p);
+      drawn.push_back(Absolute(p));
     }
     if (type == 64 || type == 188) {
       ASSERT_EQ(drawn.size(), 1u);
@@ -1058,6 +1056,50 @@ TEST(FigdumpWavesAndRibbons, EveryTypePrintsItsTemplateAndTheRibbonsTheirBox) {
       EXPECT_POINTS(expected, drawn[o - 1]) << Key(type, o);
     }
     EXPECT_NE(groupLine.find("members=5 rect=(-12000,-15000)-(-9001,-12999)"), std::string::npos) << groupLine;
+  }
+}
+
+// A Word97 document that LibreOffice wrote from wavesribbons-source.fodt: every wave and ribbon
+// reaches its handler with the adjust values LibreOffice stored, is drawn, and each ribbon's
+// group record carries the shape's converted box.
+TEST(FigdumpWavesAndRibbons, TheShapesOfAWord97DocumentWrittenByLibreOffice) {
+  pel::testing::ScratchDir dir;
+  auto run = pel::testing::RunCaptured(
+      {pel::testing::BinPath("figdump"), "--doc", pel::testing::DataPath("wavesribbons.doc")}, dir.path());
+  ASSERT_EQ(run.code, 0) << pel::testing::ReadFile(dir / "stderr");
+  const std::string out = pel::testing::ReadFile(dir / "stdout");
+  EXPECT_NE(out.find("shapes: 8, failed: 0\n"), std::string::npos) << out.substr(0, 3000);
+  const std::string five = "group { fill group { bezier %d pts }, fill group { bezier %d pts }, fill group { bezier %d pts }, "
+                           "fill group { bezier %d pts }, fill group { bezier %d pts } }";
+  auto calls = [&](int a, int b, int c) {
+    char text[400];
+    std::snprintf(text, sizeof text, five.c_str(), a, b, c, c, a);
+    return std::string(text);
+  };
+  const struct {
+    const char* handler;
+    const char* adjust;
+    std::string calls;
+  } shapes[] = {{"type 64 handler Wave ", "adjust=1:1400;2:10800;", "fill group { bezier 31 pts }"},
+                {"type 188 handler DoubleWave ", "adjust=1:1400;2:12000;", "fill group { bezier 55 pts }"},
+                {"type 53 handler Ribbon ", "adjust=1:5400;2:2700;", calls(28, 25, 19)},
+                {"type 54 handler Ribbon ", "adjust=1:4000;2:17000;", calls(28, 25, 19)},
+                {"type 107 handler EllipseRibbon ", "adjust=1:5400;2:5400;3:18900;", calls(19, 19, 10)},
+                {"type 108 handler EllipseRibbon ", "adjust=1:6000;2:14000;3:5000;", calls(19, 19, 10)}};
+  for (const auto& shape : shapes) {
+    size_t at = out.find(shape.handler);
+    ASSERT_NE(at, std::string::npos) << shape.handler;
+    size_t end = out.find("\nshape ", at);
+    std::string block = out.substr(at, end - at);
+    EXPECT_NE(block.find("result 0x00000000"), std::string::npos) << block;
+    EXPECT_NE(block.find(shape.adjust), std::string::npos) << block;
+    EXPECT_NE((block + "\n").find("  calls: " + shape.calls + "\n"), std::string::npos) << block;
+    if (shape.calls[0] != 'g') continue;
+    int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_EQ(std::sscanf(block.c_str() + block.find("  box ("), "  box (%d, %d, %d, %d)", &l, &t, &r, &b), 4);
+    std::string wanted = "members=5 rect=(" + std::to_string(l) + "," + std::to_string(t) + ")-(" + std::to_string(r) +
+                         "," + std::to_string(b) + ")";
+    EXPECT_NE(out.find(wanted), std::string::npos) << wanted;
   }
 }
 
