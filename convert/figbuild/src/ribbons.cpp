@@ -520,7 +520,7 @@ int CFigureBuilder::EmitRibbonShape(uint32_t shapeType) {
       else if (given[1] || given[2])
         AdjustCurvedUpRibbon(o, points);
     }
-    FinishGeneratorPoints(*this, points, n, true);
+    FinishGeneratorPoints(*this, points, n, true, false);
     if (writer->recordMark == 0) SetInvisibleLine();
     writer->points = points;
     writer->pointCount = static_cast<uint32_t>(n);

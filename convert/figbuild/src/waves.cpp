@@ -208,7 +208,7 @@ int CFigureBuilder::EmitWaveShape(bool twoPeriods) {
       twoPeriods ? BlendDoubleWaveShiftHigh(points, high) : BlendWaveShiftHigh(points, high);
   }
 
-  FinishGeneratorPoints(*this, points, n, true);
+  FinishGeneratorPoints(*this, points, n, true, false);
   if (writer->recordMark == 0) SetInvisibleLine();
   writer->points = points;
   writer->pointCount = static_cast<uint32_t>(n);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "figbuild/figbuilder.h"
+#include "figbuild/shapereader.h"
+#include "officeart.h"
 #include "pel/testing.h"
 
 namespace {
@@ -53,13 +55,9 @@ class Log : public figbuild::CFigureWriter {
   bool FillGroupIsOpen() const override { return inFill; }
   int EmitLine() override { return 0; }
   int EmitEllipse() override { return 0; }
-  int EmitPolyline() override { return 0; }
+  int EmitPolyline() override { return Emit("polyline"); }
   int EmitPolygon() override { return 0; }
-  int EmitBezier() override {
-    if (emitted++ == refuse) return 0;
-    Note("bezier");
-    return 1;
-  }
+  int EmitBezier() override { return Emit("bezier"); }
 
   std::vector<Entry> Of(const std::string& what) const {
     std::vector<Entry> out;
@@ -74,6 +72,11 @@ class Log : public figbuild::CFigureWriter {
   }
 
  private:
+  int Emit(const char* what) {
+    if (emitted++ == refuse) return 0;
+    Note(what);
+    return 1;
+  }
   void Note(const char* what) {
     entries.push_back({what, Points(points, points + (points ? pointCount : 0)), color, lineExtension != nullptr});
   }
@@ -132,7 +135,8 @@ struct Shapes : ::testing::Test {
   // The outlines as drawn: control points back to absolute.
   std::vector<Points> Drawn() const {
     std::vector<Points> out;
-    for (const Entry& e : log->Of("bezier")) out.push_back(Absolute(e.points));
+    for (const Entry& e : log->entries)
+      if (e.what == "bezier" || e.what == "polyline") out.push_back(e.what == "bezier" ? Absolute(e.points) : e.points);
     return out;
   }
 };
@@ -1100,6 +1104,41 @@ TEST(FigdumpWavesAndRibbons, TheShapesOfAWord97DocumentWrittenByLibreOffice) {
     std::string wanted = "members=5 rect=(" + std::to_string(l) + "," + std::to_string(t) + ")-(" + std::to_string(r) +
                          "," + std::to_string(b) + ")";
     EXPECT_NE(out.find(wanted), std::string::npos) << wanted;
+  }
+}
+
+// Read from OfficeArt records: a flipped shape of another family before a wave or ribbon
+// leaves its flip behind in the builder, and the wave or ribbon must not take it up.
+TEST_F(Shapes, AFlipOfTheShapeBeforeIsNotTakenUpByAWaveOrRibbon) {
+  using officeart::Bytes;
+  auto read = [&](figbuild::CShapeReader& reader, uint16_t type, uint32_t flags) {
+    Bytes shape = officeart::Fsp(type, 7, flags);
+    Bytes opt = officeart::Opt({{0x0147, 3000}, {0x0148, 12000}});
+    shape.insert(shape.end(), opt.begin(), opt.end());
+    reader.anchors = {{7, 1000, 2000, 9000, 7000}};
+    return reader.ReadShape(shape.data(), static_cast<uint32_t>(shape.size()));
+  };
+  for (uint16_t type : {64, 188, 53, 54, 107, 108}) {
+    Shape();
+    builder->sourceKind = 8;
+    figbuild::CShapeReader fresh(builder.get());
+    EXPECT_EQ(read(fresh, type, 0), 0) << type;
+    auto alone = Drawn();
+
+    Shape();
+    builder->sourceKind = 8;
+    figbuild::CShapeReader reader(builder.get());
+    for (uint16_t before : {1, 4, 109}) {  // a rectangle, a diamond, a flowchart box, flipped
+      read(reader, before, 0xC0);
+      log->entries.clear();
+      EXPECT_EQ(read(reader, type, 0), 0) << type;
+      EXPECT_EQ(Drawn(), alone) << type << " after " << before;
+      EXPECT_EQ(Drawn().size(), alone.size());
+    }
+    // Its own flip still mirrors it.
+    log->entries.clear();
+    EXPECT_EQ(read(reader, type, 0x40), 0);
+    EXPECT_NE(Drawn(), alone);
   }
 }
 
