@@ -857,7 +857,7 @@ TEST_F(CurvedUpRibbon, TheAdjustersAtEveryExtremeBlendAndGeneralValue) {
       {1000, kAbsent, kAbsent}, {6000, 0, kAbsent},       {kAbsent, 14000, kAbsent}, {kAbsent, kAbsent, 5000},
       {kAbsent, 16200, 5000},   {2700, 18000, 4100},      {8096, 12000, 2000},      {6000, 14000, 5000},
       {7400, 19000, 16500},     {2900, 17000, 9000},      {3500, 15000, 3500},      {5000, 10800, 10800},
-      {7000, 25000, 21000},     {4000, -3000, -500}};
+      {7000, 25000, 21000},     {4000, -3000, -500},      {5398, kAbsent, kAbsent}, {5398, 13000, 6000}};
   for (const auto& c : cases) {
     Shape(c);
     ASSERT_EQ(builder->DispatchShape(108), 1);
