@@ -19,9 +19,12 @@ inline int32_t Negated(int32_t a) { return static_cast<int32_t>(0u - static_cast
 // Mirrors by the flips, then turns by the rotation: with exactly one flip the turn runs the
 // other way and leaves the drawing bounds alone, otherwise the turned points extend them.
 // `bezier`: the list is a cubic path whose control points then become relative to their anchors.
-inline void FinishGeneratorPoints(CFigureBuilder& b, FigPoint* points, int32_t count, bool bezier) {
-  int fh = (b.flipH != 0 || (b.flipFlags & 1)) ? 1 : 0;
-  int fv = (b.flipV != 0 || (b.flipFlags & 2)) ? 1 : 0;
+// `withFlipFlags` false: only flipH/flipV mirror, as the shape reader leaves the flip flags of the
+// shape before in the builder.
+inline void FinishGeneratorPoints(CFigureBuilder& b, FigPoint* points, int32_t count, bool bezier,
+                                  bool withFlipFlags = true) {
+  int fh = (b.flipH != 0 || (withFlipFlags && (b.flipFlags & 1))) ? 1 : 0;
+  int fv = (b.flipV != 0 || (withFlipFlags && (b.flipFlags & 2))) ? 1 : 0;
   if (fh) b.MirrorX(points, count);
   if (fv) b.MirrorY(points, count);
   if (b.rotation != 0) {

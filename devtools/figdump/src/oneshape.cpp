@@ -96,6 +96,7 @@ int RunShape(const OneShape& shape, const ShowFn& show) {
       if (shape.type >= 189 && shape.type <= 200 && adjust.empty()) b.adjust[0] = 1350;
       b.flipFlags = static_cast<uint8_t>((shape.flip.find('h') != std::string::npos ? 1 : 0) |
                                          (shape.flip.find('v') != std::string::npos ? 2 : 0));
+      b.flipH = b.flipFlags & 1, b.flipV = (b.flipFlags & 2) ? 1 : 0;  // as the handlers of the waves and ribbons
       b.rotation = static_cast<int16_t>(((shape.rotation % 360) + 360) % 360 * 16);
       b.lineOn = 1;
       b.lineWidth = 12700;

@@ -302,6 +302,35 @@ class CFigureBuilder {
   int BuildRibbon(uint32_t shapeType);
   int BuildWave();
   int BuildDoubleWave();
+  // Waves (types 64 and 188): the generators, and the steps that reshape their 31- or 55-point
+  // lists: adjust value 1 sets every y, adjust value 2 every x (the shift blends take the list
+  // at shift 8640 and a copy at shift 12960).
+  int EmitWave();
+  int FlattenWave(FigPoint* points);
+  int SetWaveHeightMax(FigPoint* points);
+  int BlendWaveHeight(FigPoint* points);
+  int SetWaveShiftLow(FigPoint* points);
+  int SetWaveShiftHigh(FigPoint* points);
+  int BlendWaveShiftLow(FigPoint* points, const FigPoint* high);
+  int BlendWaveShiftHigh(FigPoint* points, const FigPoint* high);
+  int EmitDoubleWave();
+  int FlattenDoubleWave(FigPoint* points);
+  int SetDoubleWaveHeightMax(FigPoint* points);
+  int BlendDoubleWaveHeight(FigPoint* points);
+  int SetDoubleWaveShiftLow(FigPoint* points);
+  int SetDoubleWaveShiftHigh(FigPoint* points);
+  int BlendDoubleWaveShiftLow(FigPoint* points, const FigPoint* high);
+  int BlendDoubleWaveShiftHigh(FigPoint* points, const FigPoint* high);
+  // Ribbons (types 54, 53, 108, 107): one group of five outlines each. The curved up ribbon's
+  // band edges from the converted box and adjust values 1 to 3: the rise of its arc, the upper
+  // edge (the y of points[0]) and the lower edge (the y of points[2]).
+  int EmitUpRibbon();
+  int EmitDownRibbon();
+  int EmitCurvedUpRibbon();
+  int EmitCurvedDownRibbon();
+  int CurvedRibbonRise();
+  FigPoint* CurvedRibbonTopEdge(FigPoint* points);
+  void CurvedRibbonLowerEdge(FigPoint* points);
   int BuildScroll(uint32_t shapeType);
   int BuildActionButton(uint32_t shapeType);
   int EmitActionButton();
@@ -418,6 +447,10 @@ class CFigureBuilder {
   int EmitScrollPlain();
   int EmitScrollFigures(int variant, bool horizontal);
   int AddFilledOutline(int (CFigureWriter::*add)(), uint32_t fill);
+  int EmitWaveShape(bool twoPeriods);
+  int EmitRibbonShape(uint32_t shapeType);
+  // The curved up ribbon's outline (0 to 4) for an adjust value 2 other than 0 and 20925.
+  void AdjustCurvedUpRibbon(int outline, FigPoint* points);
   FigPoint lineEnd_[512] = {};
   int32_t lineEndCount_ = 0;
   uint16_t lineEndFlags_[2] = {};
