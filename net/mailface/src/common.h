@@ -1,0 +1,56 @@
+// What the family exports share beyond the frame: the handle check, the caller's texts as
+// library strings and the library's lists as registered caller memory.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "locks.h"
+#include "wrappers.h"
+
+namespace mailface {
+
+// The object behind a handle when the handle is a live object of the kind; the lookup is made
+// before the value is ever used as an address.
+template <class T>
+T* Live(void* handle, int kind) {
+  return handle && KRW_IsKindObject(handle) == kind ? static_cast<T*>(handle) : nullptr;
+}
+
+inline CString Counted(const char* text, int length) {
+  return text && length > 0 ? CString(std::string_view(text, static_cast<size_t>(length))) : CString();
+}
+inline CString Text(const char* s) { return s ? CString(s) : CString(); }
+
+// An output pair is asked for only when both of its addresses are given.
+inline bool Wanted(const void* a, const void* b) { return a && b; }
+
+// The element count of the last list that came out non-empty goes into `last`.
+inline int CopyList(char*** out, int32_t*** lengths, const CStringArray& list, int& last) {
+  int n = KRW_CopyStringArray(out, lengths, &list);
+  if (n) last = n;
+  return n;
+}
+inline int CopyList(char*** out, int32_t*** lengths, const CStringPtrArray& list, int& last) {
+  int n = KRW_CopyStringArrayEx(out, lengths, &list);
+  if (n) last = n;
+  return n;
+}
+
+}  // namespace mailface
+
+namespace mailface {
+// Copies a text with its terminator into a caller's buffer of `size` bytes; a text that does
+// not fit (or holds a zero byte) writes nothing and answers false.
+bool CopyInto(char* buffer, size_t size, const CString& text);
+// A caller's text from a buffer of `size` bytes; false when no terminator lies inside it.
+bool ReadBounded(const char* buffer, size_t size, CString& out);
+}  // namespace mailface
+
+namespace mailface {
+// Count-indexed caller lists; a null entry is an empty text.
+void AddTexts(CStringArray& out, const char* const* list, int count);
+// Counted contents: a missing length cell, a negative length or a missing content of a
+// nonzero length refuses the whole list (false).
+bool AddContents(CStringPtrArray& out, const char* const* contents, const int32_t* const* lengths, int count);
+}  // namespace mailface
