@@ -252,7 +252,7 @@ int P3_ExecGetServerMailInfoSV(void* handle, int mode, int fetchMode, const char
     timeList.Add(static_cast<UINT>(sent == -1 ? -1 : CMailText::GMTToLocalTime(sent)));
     typeList.Add(BareType(mail.GetContentTypeD()));
     CString ignored;
-    documentList.Add(mail.FindE("X-Pl-Document", ignored) ? 1 : 0);
+    documentList.Add(mail.FindD("X-Pl-Document", ignored) ? 1 : 0);
   }
   CUIntArray sizeCells = Cells(sizeList);
   KRW_CopyStringArrayAZ(ids, &idList);
