@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "locks.h"
@@ -53,4 +54,20 @@ void AddTexts(CStringArray& out, const char* const* list, int count);
 // Counted contents: a missing length cell, a negative length or a missing content of a
 // nonzero length refuses the whole list (false).
 bool AddContents(CStringPtrArray& out, const char* const* contents, const int32_t* const* lengths, int count);
+}  // namespace mailface
+
+namespace mailface {
+// A password or user name held for one call, wiped when the call is over.
+struct Secret {
+  CString text;
+  Secret() = default;
+  Secret(const Secret&) = delete;
+  Secret& operator=(const Secret&) = delete;
+  ~Secret() {
+    if (int n = text.GetLength()) {
+      explicit_bzero(text.GetBuffer(n), static_cast<size_t>(n));
+      text.ReleaseBuffer(0);
+    }
+  }
+};
 }  // namespace mailface

@@ -18,17 +18,6 @@ constexpr size_t kText = 1024;
 
 CIMDialUpTerminal* Dial(void* handle) { return Live<CIMDialUpTerminal>(handle, kObjDialUpTerminal); }
 
-// A password or user name held here is wiped once the call is over.
-struct Secret {
-  CString text;
-  ~Secret() {
-    if (int n = text.GetLength()) {
-      explicit_bzero(text.GetBuffer(n), static_cast<size_t>(n));
-      text.ReleaseBuffer(0);
-    }
-  }
-};
-
 // A buffer the dial-up library writes into, wiped when it goes.
 struct Buffer {
   char bytes[kText] = {};
@@ -46,7 +35,7 @@ template <class Login>
 int LoginForm(void* handle, char* user, char* password, char* entry, int mode, Login login) {
   Guard api(ApiLock());
   CIMDialUpTerminal* dial = Dial(handle);
-  Secret u, p, e;
+  mailface::Secret u, p, e;
   if (!dial || !mailface::ReadBounded(user, kText, u.text) || !mailface::ReadBounded(password, kText, p.text) ||
       !mailface::ReadBounded(entry, kText, e.text))
     return kBad;
@@ -171,7 +160,7 @@ int DT_GetDefaultUser(void* handle, const char* entry, char* user, char* passwor
   CIMDialUpTerminal* dial = Dial(handle);
   CString name;
   if (!dial || !user || !password || !keep || !mailface::ReadBounded(entry, kText, name)) return kBad;
-  Secret u, p;
+  mailface::Secret u, p;
   int flag = 0;
   int result = dial->GetDefaultUser(name, u.text, p.text, flag);
   if (result == kNotLoaded) return result;
@@ -184,7 +173,7 @@ int DT_SetDefaultUser(void* handle, const char* entry, const char* user, const c
   Guard api(ApiLock());
   CIMDialUpTerminal* dial = Dial(handle);
   CString name;
-  Secret u, p;
+  mailface::Secret u, p;
   if (!dial || !mailface::ReadBounded(entry, kText, name) || !mailface::ReadBounded(user, kText, u.text) ||
       !mailface::ReadBounded(password, kText, p.text))
     return kBad;

@@ -95,18 +95,18 @@ int P3_ExecAuthDialog(void* handle, int mode, const char* server, int port, cons
                       int* save) {
   Guard api(ApiLock());
   CIMPop3* pop = Pop(handle);
-  CString secret;
+  mailface::Secret secret;
   if (!pop || !GoodMode(mode) || !server || !user || !save ||
-      !mailface::ReadBounded(password, kPasswordBuffer, secret))
+      !mailface::ReadBounded(password, kPasswordBuffer, secret.text))
     return kAuthDialogFailed;
   int keep = *save;
   int result;
   {
     SessionRun run(pop->m_runningThread);
-    result = pop->ExecAuthDialog(mode, server, port, user, secret, keep);
+    result = pop->ExecAuthDialog(mode, server, port, user, secret.text, keep);
   }
   // The buffer holds what its size allows; a longer password from the dialog is not written.
-  if (!mailface::CopyInto(password, kPasswordBuffer, secret)) result = kAuthDialogFailed;
+  if (!mailface::CopyInto(password, kPasswordBuffer, secret.text)) result = kAuthDialogFailed;
   *save = keep;
   return result;
 }
