@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "locks.h"
 #include "wrappers.h"
@@ -26,16 +27,44 @@ inline CString Text(const char* s) { return s ? CString(s) : CString(); }
 // An output pair is asked for only when both of its addresses are given.
 inline bool Wanted(const void* a, const void* b) { return a && b; }
 
-// The element count of the last list that came out non-empty goes into `last`.
-inline int CopyList(char*** out, int32_t*** lengths, const CStringArray& list, int& last) {
-  int n = KRW_CopyStringArray(out, lengths, &list);
-  if (n) last = n;
-  return n;
-}
-inline int CopyList(char*** out, int32_t*** lengths, const CStringPtrArray& list, int& last) {
-  int n = KRW_CopyStringArrayEx(out, lengths, &list);
-  if (n) last = n;
-  return n;
+// One list output of a reader, asked for only when both of its addresses are given.
+template <class List>
+struct ListResult {
+  char*** list;
+  int32_t*** lengths;
+  List value{};
+  List* Ask() { return list && lengths ? &value : nullptr; }
+  int Copy() {
+    if constexpr (std::is_same_v<List, CStringPtrArray>)
+      return KRW_CopyStringArrayEx(list, lengths, &value);
+    else
+      return KRW_CopyStringArray(list, lengths, &value);
+  }
+};
+
+// One text output, asked for likewise.
+struct TextResult {
+  char** text;
+  int* length;
+  CString value{};
+  CString* Ask() { return text && length ? &value : nullptr; }
+  void Copy() {
+    if (Ask()) KRW_CopyString(text, length, &value);
+  }
+};
+
+// Copies every list output that was asked for; the element count of the last list that came
+// out non-empty (the lists of one call all have the same length), or 0.
+template <class... Lists>
+int CopyLists(Lists&... outs) {
+  int last = 0;
+  (
+      [&] {
+        if (!outs.Ask()) return;
+        if (int n = outs.Copy()) last = n;
+      }(),
+      ...);
+  return last;
 }
 
 }  // namespace mailface

@@ -46,6 +46,15 @@ int LoginForm(void* handle, char* user, char* password, char* entry, int mode, L
                 mailface::CopyInto(entry, kText, e.text);
   return copied ? result : kBad;
 }
+// A call of the binding with one entry name.
+template <class Call>
+int EntryCall(void* handle, const char* entry, Call call) {
+  Guard api(ApiLock());
+  CIMDialUpTerminal* dial = Dial(handle);
+  CString name;
+  if (!dial || !mailface::ReadBounded(entry, kText, name)) return kBad;
+  return call(*dial, name);
+}
 }  // namespace
 
 CIMDialUpTerminal::CIMDialUpTerminal(LPCSTR libraryName)
@@ -127,19 +136,11 @@ int DT_GetEntryName(void* handle, char* buffer) {
 }
 
 int DT_IsActiveEntryName(void* handle, const char* entry) {
-  Guard api(ApiLock());
-  CIMDialUpTerminal* dial = Dial(handle);
-  CString name;
-  if (!dial || !mailface::ReadBounded(entry, kText, name)) return kBad;
-  return dial->IsActiveEntryName(name);
+  return EntryCall(handle, entry, [](CIMDialUpTerminal& dial, const CString& name) { return dial.IsActiveEntryName(name); });
 }
 
 int DT_LogoutEntryName(void* handle, const char* entry) {
-  Guard api(ApiLock());
-  CIMDialUpTerminal* dial = Dial(handle);
-  CString name;
-  if (!dial || !mailface::ReadBounded(entry, kText, name)) return kBad;
-  return dial->LogoutEntryName(name);
+  return EntryCall(handle, entry, [](CIMDialUpTerminal& dial, const CString& name) { return dial.LogoutEntryName(name); });
 }
 
 int DT_GetEntryAll(void* handle, int* count, int32_t*** numbers, char*** names) {

@@ -1,15 +1,29 @@
 // The mail text family: entering a root, body groups and attachments, and building the text.
 #include "common.h"
 
+using mailface::AddContents;
+using mailface::AddTexts;
 using mailface::ApiLock;
 using mailface::Counted;
 using mailface::Guard;
-using mailface::AddContents;
-using mailface::AddTexts;
 using mailface::Live;
 
 namespace {
 CIMMailText* Text(void* handle) { return Live<CIMMailText>(handle, kObjMailText); }
+
+// The count-indexed part lists of a call; false when a content is refused.
+struct PartLists {
+  CStringArray types, names, fileNames, contentIds;
+  CStringPtrArray contents;
+  bool Fill(int count, const char* const* t, const char* const* n, const char* const* f, const char* const* c,
+            const char* const* bodies, const int32_t* const* lengths) {
+    AddTexts(types, t, count);
+    AddTexts(names, n, count);
+    AddTexts(fileNames, f, count);
+    AddTexts(contentIds, c, count);
+    return AddContents(contents, bodies, lengths, count);
+  }
+};
 }  // namespace
 
 void mailface::AddTexts(CStringArray& out, const char* const* list, int count) {
@@ -46,16 +60,12 @@ int MT_AddMain(void* handle, const char* type, const char* name, const char* fil
   CIMMailText* text = Text(handle);
   if (!text || !type || !content || contentLength <= 0) return 0;
   if (count != 0 && (!types || !contents || !contentLengths)) return 0;
-  CStringArray t, n, f, c;
-  CStringPtrArray bodies;
-  AddTexts(t, types, count);
-  AddTexts(n, names, count);
-  AddTexts(f, fileNames, count);
-  AddTexts(c, contentIds, count);
-  if (!AddContents(bodies, contents, contentLengths, count)) return 0;
-  bool lists = count != 0;
-  return text->AddMain(type, name, fileName, contentId, Counted(content, contentLength), lists ? &t : nullptr,
-                       lists ? &n : nullptr, lists ? &f : nullptr, lists ? &c : nullptr, lists ? &bodies : nullptr);
+  PartLists lists;
+  if (!lists.Fill(count, types, names, fileNames, contentIds, contents, contentLengths)) return 0;
+  bool given = count != 0;
+  return text->AddMain(type, name, fileName, contentId, Counted(content, contentLength), given ? &lists.types : nullptr,
+                       given ? &lists.names : nullptr, given ? &lists.fileNames : nullptr,
+                       given ? &lists.contentIds : nullptr, given ? &lists.contents : nullptr);
 }
 
 int MT_AddAttachOne(void* handle, const char* type, const char* name, const char* fileName, const char* contentId,
@@ -79,14 +89,9 @@ int MT_AddAttach(void* handle, int count, const char* const* types, const char* 
   Guard api(ApiLock());
   CIMMailText* text = Text(handle);
   if (!text || count == 0 || !types || !names || !fileNames || !contentIds || !contents || !contentLengths) return 0;
-  CStringArray t, n, f, c;
-  CStringPtrArray bodies;
-  AddTexts(t, types, count);
-  AddTexts(n, names, count);
-  AddTexts(f, fileNames, count);
-  AddTexts(c, contentIds, count);
-  if (!AddContents(bodies, contents, contentLengths, count)) return 0;
-  return text->AddAttach(&t, &n, &f, &c, &bodies);
+  PartLists lists;
+  if (!lists.Fill(count, types, names, fileNames, contentIds, contents, contentLengths)) return 0;
+  return text->AddAttach(&lists.types, &lists.names, &lists.fileNames, &lists.contentIds, &lists.contents);
 }
 
 int MT_BuildMailText(void* handle) {

@@ -3,9 +3,10 @@
 #include "common.h"
 
 using mailface::ApiLock;
-using mailface::CopyList;
 using mailface::Guard;
+using mailface::ListResult;
 using mailface::Live;
+using mailface::TextResult;
 using mailface::Wanted;
 
 namespace {
@@ -14,10 +15,6 @@ CIMMailText* Text(void* handle) { return Live<CIMMailText>(handle, kObjMailText)
 template <class T>
 T* If(bool wanted, T& value) {
   return wanted ? &value : nullptr;
-}
-
-void CopyText(char** out, int* length, const CString& value) {
-  if (Wanted(out, length)) KRW_CopyString(out, length, &value);
 }
 
 // A position comes from the caller: it is followed only when it is one of the object's own
@@ -40,20 +37,10 @@ int Files(void* handle, char*** types, int32_t*** typeLengths, char*** names, in
   Guard api(ApiLock());
   CIMMailText* text = Text(handle);
   if (!text) return 0;
-  bool wantT = Wanted(types, typeLengths), wantN = Wanted(names, nameLengths);
-  bool wantC = Wanted(contentIds, contentIdLengths), wantH = Wanted(headers, headerLengths);
-  bool wantB = Wanted(contents, contentLengths), wantW = Wanted(wholes, wholeLengths);
-  CStringArray t, n, c;
-  CStringPtrArray h, b, w;
-  read(*text, If(wantT, t), If(wantN, n), If(wantC, c), If(wantH, h), If(wantB, b), If(wantW, w));
-  int last = 0;
-  if (wantT) CopyList(types, typeLengths, t, last);
-  if (wantN) CopyList(names, nameLengths, n, last);
-  if (wantC) CopyList(contentIds, contentIdLengths, c, last);
-  if (wantH) CopyList(headers, headerLengths, h, last);
-  if (wantB) CopyList(contents, contentLengths, b, last);
-  if (wantW) CopyList(wholes, wholeLengths, w, last);
-  return last;
+  ListResult<CStringArray> t{types, typeLengths}, n{names, nameLengths}, c{contentIds, contentIdLengths};
+  ListResult<CStringPtrArray> h{headers, headerLengths}, b{contents, contentLengths}, w{wholes, wholeLengths};
+  read(*text, t.Ask(), n.Ask(), c.Ask(), h.Ask(), b.Ask(), w.Ask());
+  return mailface::CopyLists(t, n, c, h, b, w);
 }
 
 int Parts(void* handle, const char* type, int* count, char*** names, char*** contentIds, char*** headers,
@@ -81,18 +68,12 @@ int MT_GetRoot(void* handle, int* headerMode, char** subject, int* subjectLength
   CIMMailText* text = Text(handle);
   if (!text) return 0;
   int mode = 0;
-  CString s, f, t, c, b;
+  TextResult s{subject, subjectLength}, f{from, fromLength}, t{to, toLength}, c{cc, ccLength}, b{bcc, bccLength};
   CStringArray n, v;
   bool wantN = Wanted(names, nameLengths), wantV = Wanted(values, valueLengths);
-  text->GetRoot(&mode, If(Wanted(subject, subjectLength), s), If(Wanted(from, fromLength), f),
-                If(Wanted(to, toLength), t), If(Wanted(cc, ccLength), c), If(Wanted(bcc, bccLength), b),
-                If(wantN, n), If(wantV, v));
+  text->GetRoot(&mode, s.Ask(), f.Ask(), t.Ask(), c.Ask(), b.Ask(), If(wantN, n), If(wantV, v));
   if (headerMode) *headerMode = mode ? 1 : 0;
-  CopyText(subject, subjectLength, s);
-  CopyText(from, fromLength, f);
-  CopyText(to, toLength, t);
-  CopyText(cc, ccLength, c);
-  CopyText(bcc, bccLength, b);
+  for (TextResult* out : {&s, &f, &t, &c, &b}) out->Copy();
   int copiedNames = wantN ? KRW_CopyStringArray(names, nameLengths, &n) : 0;
   int copiedValues = wantV ? KRW_CopyStringArray(values, valueLengths, &v) : 0;
   if (fieldCount) {
@@ -118,31 +99,16 @@ int MT_GetMainNext(void* handle, intptr_t* position, char** type, int* typeLengt
   CIMMailText* text = Text(handle);
   POSITION pos = text && position ? KnownGroup(*text, *position) : nullptr;
   if (!pos) return 0;
-  CString t, n, f, c, b, h;
-  CStringArray ts, ns, fs, cs;
-  CStringPtrArray bs, hs;
-  bool wantTs = Wanted(types, typeLengths), wantNs = Wanted(names, nameLengths);
-  bool wantFs = Wanted(fileNames, fileNameLengths), wantCs = Wanted(contentIds, contentIdLengths);
-  bool wantBs = Wanted(contents, contentLengths), wantHs = Wanted(headers, headerLengths);
-  text->GetMainNext(pos, If(Wanted(type, typeLength), t), If(Wanted(name, nameLength), n),
-                    If(Wanted(fileName, fileNameLength), f), If(Wanted(contentId, contentIdLength), c),
-                    If(Wanted(content, contentLength), b), If(wantTs, ts), If(wantNs, ns), If(wantFs, fs),
-                    If(wantCs, cs), If(wantBs, bs), If(Wanted(header, headerLength), h), If(wantHs, hs));
+  TextResult t{type, typeLength}, n{name, nameLength}, f{fileName, fileNameLength}, c{contentId, contentIdLength};
+  TextResult b{content, contentLength}, h{header, headerLength};
+  ListResult<CStringArray> ts{types, typeLengths}, ns{names, nameLengths}, fs{fileNames, fileNameLengths};
+  ListResult<CStringArray> cs{contentIds, contentIdLengths};
+  ListResult<CStringPtrArray> bs{contents, contentLengths}, hs{headers, headerLengths};
+  text->GetMainNext(pos, t.Ask(), n.Ask(), f.Ask(), c.Ask(), b.Ask(), ts.Ask(), ns.Ask(), fs.Ask(), cs.Ask(), bs.Ask(),
+                    h.Ask(), hs.Ask());
   *position = reinterpret_cast<intptr_t>(pos);
-  CopyText(type, typeLength, t);
-  CopyText(name, nameLength, n);
-  CopyText(fileName, fileNameLength, f);
-  CopyText(contentId, contentIdLength, c);
-  CopyText(content, contentLength, b);
-  CopyText(header, headerLength, h);
-  int last = 0;
-  if (wantTs) CopyList(types, typeLengths, ts, last);
-  if (wantNs) CopyList(names, nameLengths, ns, last);
-  if (wantFs) CopyList(fileNames, fileNameLengths, fs, last);
-  if (wantCs) CopyList(contentIds, contentIdLengths, cs, last);
-  if (wantBs) CopyList(contents, contentLengths, bs, last);
-  if (wantHs) CopyList(headers, headerLengths, hs, last);
-  return last;
+  for (TextResult* out : {&t, &n, &f, &c, &b, &h}) out->Copy();
+  return mailface::CopyLists(ts, ns, fs, cs, bs, hs);
 }
 
 #define MAILFACE_FILES(Export, Method)                                                                              \

@@ -14,6 +14,7 @@
 #include "mailwire/plsocket.h"
 #include "pel/shell.h"
 #include "peers.h"
+#include "silent.h"
 #include "user/user.h"
 #include "win32/thread.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 using mailpeers::Pop3Server;
 using mailpeers::ScriptServer;
+using mailfacetests::SilentListener;
 
 constexpr const char* kMailwireData = "../../../mailwire/tests/data/";
 
@@ -254,34 +256,6 @@ TEST_F(Pop3, AnOpenSessionReceivesWhatTheStateFileDoesNotHold) {
   EXPECT_EQ(P3_ExecAuth(pop, 0, "127.0.0.1", dovecot.Port(), "erin", "secret"), 1);
   EXPECT_EQ(P3_Term(pop), 1);
 }
-
-// A listening socket that never accepts: connections complete in its backlog and nothing is
-// ever said on them.
-class SilentListener {
- public:
-  SilentListener() {
-    WSADATA data;
-    WSAStartup(0x0101, &data);
-    s_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s_, reinterpret_cast<sockaddr*>(&in), sizeof in);
-    listen(s_, 8);
-    int length = sizeof in;
-    getsockname(s_, reinterpret_cast<sockaddr*>(&in), &length);
-    port_ = ntohs(in.sin_port);
-  }
-  ~SilentListener() {
-    closesocket(s_);
-    WSACleanup();
-  }
-  int Port() const { return port_; }
-
- private:
-  SOCKET s_;
-  int port_ = 0;
-};
 
 TEST_F(Pop3, CancelFromASecondThreadEndsAWaitForASilentServer) {
   InetSetWaitTimeout(60000);
