@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -86,11 +87,13 @@ struct Fake {
   pel::testing::ScratchDir dir{"pop3fake"};
   ScriptServer server;
   std::string Folder() const { return dir / "mail"; }
-  bool Start(const std::vector<std::string>& messages) {
+  bool Start(const std::vector<std::string>& messages, const std::vector<std::string>& options = {}) {
     std::filesystem::create_directories(Folder());
     for (size_t i = 0; i < messages.size(); ++i)
       std::ofstream(Folder() + "/m" + std::to_string(i + 1), std::ios::binary) << messages[i];
-    return server.Start(std::string(kMailwireData) + "pop3fake.py", {Folder()});
+    std::vector<std::string> args = {Folder()};
+    args.insert(args.end(), options.begin(), options.end());
+    return server.Start(std::string(kMailwireData) + "pop3fake.py", args);
   }
   std::string Commands() const { return Slurp(dir / "commands.log"); }
 };
@@ -171,6 +174,21 @@ TEST_F(Pop3, FetchModesPickTopOrRetrAndAStopStillQuits) {
   EXPECT_EQ(P3_Term(pop), 1);
 }
 
+TEST_F(Pop3, WithoutUidlTheIdsComeFromHeaderDigestsAlignedByMessage) {
+  Fake fake;
+  ASSERT_TRUE(fake.Start({Mail("one", "text/plain", "", 100), Mail("two", "text/plain", "", 100)}, {"--no-uidl"}));
+  void* pop = P3_Init();
+  MailInfo info = ListServer(pop, fake.server.Port(), "u", "secret");
+  ASSERT_EQ(info.result, 1) << P3_GetLastError(pop);
+  ASSERT_EQ(info.count, 2);
+  ASSERT_EQ(info.ids.size(), 2u);
+  EXPECT_FALSE(info.ids[0].empty());
+  EXPECT_NE(info.ids[0], info.ids[1]);
+  EXPECT_EQ(info.subjects, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(info.sizes.size(), 2u);
+  EXPECT_EQ(P3_Term(pop), 1);
+}
+
 TEST_F(Pop3, RefusedArgumentsLeave20000) {
   void* pop = P3_Init();
   int count = 0;
@@ -196,6 +214,10 @@ TEST_F(Pop3, RefusedArgumentsLeave20000) {
   int save = 0;
   EXPECT_EQ(P3_ExecAuthDialog(pop, 2, "127.0.0.1", 110, "u", password, &save), 3000);
   EXPECT_EQ(P3_ExecAuthDialog(nullptr, 0, "127.0.0.1", 110, "u", password, &save), 3000);
+  char unterminated[1024];
+  std::memset(unterminated, 'x', sizeof unterminated);
+  EXPECT_EQ(P3_ExecAuthDialog(pop, 0, "127.0.0.1", 110, "u", unterminated, &save), 3000)
+      << "a password buffer without its end inside 1024 bytes is not read past";
   EXPECT_EQ(P3_Term(pop), 1);
 }
 
@@ -254,6 +276,11 @@ TEST_F(Pop3, AnOpenSessionReceivesWhatTheStateFileDoesNotHold) {
   EXPECT_EQ(deleted, 1);
   EXPECT_EQ(ListServer(pop, dovecot.Port(), "erin", "secret").count, 1);
   EXPECT_EQ(P3_ExecAuth(pop, 0, "127.0.0.1", dovecot.Port(), "erin", "secret"), 1);
+  char password[1024] = "secret";
+  int save = 1;
+  EXPECT_EQ(P3_ExecAuthDialog(pop, 0, "127.0.0.1", dovecot.Port(), "erin", password, &save), 0)
+      << "an accepted password asks nothing";
+  EXPECT_STREQ(password, "secret");
   EXPECT_EQ(P3_Term(pop), 1);
 }
 
