@@ -8,6 +8,7 @@
 #include "pel/regfixture.h"
 #include "pel/shell.h"
 #include "pel/testing.h"
+#include "user/user.h"
 #include "win32/stateroot.h"
 #include "wrappers.h"
 
@@ -108,6 +109,23 @@ TEST_F(DialUp, OnTheRemoteAccessStandIn) {
   EXPECT_STREQ(storedPassword, "hidden");
   EXPECT_EQ(keep, 1);
   EXPECT_EQ(DT_DisplayAccessPoint(dial), 1);
+  EXPECT_EQ(DT_Term(dial), 1);
+}
+
+TEST_F(DialUp, AModeOutsideTheRangeLogsInWithTheDialog) {
+  WritePhonebook("[.]\n\n[ISP]\n");
+  void* dial = DT_Init();
+  ASSERT_EQ(DT_IsLoading(dial), 1);
+  char user[1024] = "u", password[1024] = "p", entry[1024] = "ISP";
+  // Mode 7 reaches the dial-up library as 1, its login dialog, which nobody can answer here
+  // (cancelled); the library refuses a mode of 7 itself with -1.
+  EXPECT_EQ(DT_Login(dial, user, password, entry, 7), IDCANCEL);
+  // The third login entry, silent in mode 2.
+  EXPECT_EQ(DT_Login3(dial, user, password, entry, 2, nullptr), 0);
+  char connected[1024] = "";
+  EXPECT_EQ(DT_GetEntryName(dial, connected), 0);
+  EXPECT_STREQ(connected, "ISP");
+  EXPECT_EQ(DT_LogoutEntryName(dial, "ISP"), 0);
   EXPECT_EQ(DT_Term(dial), 1);
 }
 
