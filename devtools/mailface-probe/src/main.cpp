@@ -1,8 +1,11 @@
-// mailface-probe LIBRARY names | parse FILE
+// mailface-probe LIBRARY names | parse FILE | pop3-list SERVER PORT USER [APOP [FETCH]] |
+//                smtp SERVER PORT FROM TO SUBJECT | dialup
 // Binds every flat function of the mail interface library by name (reporting the missing
-// ones), then runs the operation asked for.
+// ones), then runs the operation asked for. The POP3 password comes from the environment's
+// MAILFACE_PASSWORD, never from the command line.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -229,8 +232,109 @@ F Bind(const char* name) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: mailface-probe LIBRARY names | parse FILE\n");
+  std::fprintf(stderr,
+               "usage: mailface-probe LIBRARY names | parse FILE | pop3-list SERVER PORT USER [APOP [FETCH]] |\n"
+               "                      smtp SERVER PORT FROM TO SUBJECT | dialup\n");
   return 2;
+}
+
+using FreeFn = int (*)(void*);
+
+// A session's last error with its text, as the library gives it.
+void PrintError(const char* family, void* session) {
+  std::string prefix(family);
+  auto last = Bind<int (*)(void*)>((prefix + "_GetLastError").c_str());
+  auto message = Bind<int (*)(void*, int, char**, int*)>((prefix + "_GetErrorMessage").c_str());
+  auto release = Bind<FreeFn>((prefix + "_Free").c_str());
+  int code = last(session);
+  char* text = nullptr;
+  int n = 0;
+  if (message(session, code, &text, &n)) {
+    std::printf("error: %d %.*s\n", code, n, text);
+    release(text);
+  } else {
+    std::printf("error: %d\n", code);
+  }
+}
+
+int Pop3List(int argc, char** argv) {
+  if (argc < 6) return Usage();
+  const char* password = std::getenv("MAILFACE_PASSWORD");
+  if (!password) {
+    std::fprintf(stderr, "mailface-probe: MAILFACE_PASSWORD is not set\n");
+    return 2;
+  }
+  int apop = argc > 6 ? std::atoi(argv[6]) : 0;
+  int fetch = argc > 7 ? std::atoi(argv[7]) : 0;
+  auto init = Bind<void* (*)()>("P3_Init");
+  auto term = Bind<int (*)(void*)>("P3_Term");
+  auto release = Bind<FreeFn>("P3_Free");
+  auto info = Bind<int (*)(void*, int, int, const char*, int, const char*, const char*, int*, char***, char***,
+                           char***, int32_t***, int32_t***, char***, int32_t***)>("P3_ExecGetServerMailInfoSV");
+  if (!init || !term || !release || !info) return 1;
+  void* pop = init();
+  int count = 0;
+  char **ids = nullptr, **subjects = nullptr, **senders = nullptr, **types = nullptr;
+  int32_t **times = nullptr, **sizes = nullptr, **documents = nullptr;
+  int ok = info(pop, apop, fetch, argv[3], std::atoi(argv[4]), argv[5], password, &count, &ids, &subjects, &senders,
+                &times, &sizes, &types, &documents);
+  std::printf("count: %d\n", count);
+  for (int i = 0; i < count; ++i)
+    std::printf("%s\tsize=%d\ttype=%s\tdocument=%d\tfrom=%s\tsubject=%s\n", ids[i], *sizes[i], types[i],
+                *documents[i], senders[i], subjects[i]);
+  if (!ok) PrintError("P3", pop);
+  for (void* block : {static_cast<void*>(ids), static_cast<void*>(subjects), static_cast<void*>(senders),
+                      static_cast<void*>(times), static_cast<void*>(sizes), static_cast<void*>(types),
+                      static_cast<void*>(documents)})
+    if (block) release(block);
+  term(pop);
+  return ok ? 0 : 1;
+}
+
+int Smtp(int argc, char** argv) {
+  if (argc != 8) return Usage();
+  auto init = Bind<void* (*)()>("SP_Init");
+  auto term = Bind<int (*)(void*)>("SP_Term");
+  auto send = Bind<int (*)(void*, const char*, int, const char*, const char*, const char*, const char*, const char*,
+                           const char*, const char*, const char*, int, int, const char* const*, const char* const*,
+                           const char* const*, const int32_t* const*)>("SP_SendMail");
+  if (!init || !term || !send) return 1;
+  void* smtp = init();
+  static const char body[] = "Sent by mailface-probe.\r\n";
+  int ok = send(smtp, argv[3], std::atoi(argv[4]), argv[7], argv[5], argv[6], nullptr, nullptr, "text/plain", nullptr,
+                body, static_cast<int>(sizeof body - 1), 0, nullptr, nullptr, nullptr, nullptr);
+  if (ok)
+    std::printf("accepted\n");
+  else
+    PrintError("SP", smtp);
+  term(smtp);
+  return ok ? 0 : 1;
+}
+
+// The dial-up family as it finds the dial-up library. The settings dialog is asked for only
+// where there is no library, so that nothing modal opens.
+int DialUp() {
+  auto init = Bind<void* (*)()>("DT_Init");
+  auto term = Bind<int (*)(void*)>("DT_Term");
+  auto release = Bind<FreeFn>("DT_Free");
+  auto loading = Bind<int (*)(void*)>("DT_IsLoading");
+  auto config = Bind<int (*)(void*, void*)>("DT_Config");
+  auto all = Bind<int (*)(void*, int*, int32_t***, char***)>("DT_GetEntryAll");
+  if (!init || !term || !release || !loading || !config || !all) return 1;
+  void* dial = init();
+  int loaded = loading(dial);
+  std::printf("loading: %d\n", loaded);
+  if (!loaded) std::printf("config: %d\n", config(dial, nullptr));
+  int count = 0;
+  int32_t** states = nullptr;
+  char** names = nullptr;
+  int r = all(dial, &count, &states, &names);
+  std::printf("entries: %d (result %d)\n", count, r);
+  for (int i = 0; names && names[i]; ++i) std::printf("  %s %d\n", names[i], *states[i]);
+  if (states) release(states);
+  if (names) release(names);
+  term(dial);
+  return 0;
 }
 
 int Parse(const char* path) {
@@ -281,8 +385,16 @@ int Parse(const char* path) {
     if (mtFree(block) != 1 || kindMem(block) != 1) ++bad;
   }
   std::printf("freed: %s\n", bad ? "no" : "all");
+  // A handle of another family and a stale handle are refused, untouched.
+  auto mbInit = Bind<void* (*)()>("MB_Init");
+  auto mbTerm = Bind<int (*)(void*)>("MB_Term");
+  void* box = mbInit ? mbInit() : nullptr;
+  int foreign = box ? subject(box, &s, &n) : -1;
+  if (box) mbTerm(box);
   term(text);
-  return bad ? 1 : 0;
+  int stale = subject(text, &s, &n);
+  std::printf("foreign handle: %d, stale handle: %d\n", foreign, stale);
+  return bad || foreign != 0 || stale != 0 ? 1 : 0;
 }
 }  // namespace
 
@@ -306,6 +418,12 @@ int main(int argc, char** argv) {
     rc = missing ? 1 : 0;
   else if (std::strcmp(argv[2], "parse") == 0 && argc == 4)
     rc = Parse(argv[3]);
+  else if (std::strcmp(argv[2], "pop3-list") == 0)
+    rc = Pop3List(argc, argv);
+  else if (std::strcmp(argv[2], "smtp") == 0)
+    rc = Smtp(argc, argv);
+  else if (std::strcmp(argv[2], "dialup") == 0 && argc == 3)
+    rc = DialUp();
   else
     rc = Usage();
   FreeLibrary(g_lib);

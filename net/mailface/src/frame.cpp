@@ -3,12 +3,13 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "locks.h"
 #include "user/user.h"
 #include "win32/thread.h"
 #include "user/resources.h"
-#include "wrappers.h"
+#include "common.h"
 
 using mailface::ApiLock;
 using mailface::Guard;
@@ -249,8 +250,14 @@ BOOL CIMSmtp::GetErrorMessage(int code, CString& text) {
   return CSmtp::GetErrorMessage(code, text);
 }
 
-SessionRun::SessionRun(std::atomic<DWORD>& slot) : slot_(slot) { slot_.store(GetCurrentThreadId()); }
-SessionRun::~SessionRun() { slot_.store(0); }
+SessionRun::SessionRun(std::atomic<DWORD>& slot) : slot_(slot) {
+  slot_.store(GetCurrentThreadId());
+  InetCallbackModeOn();
+}
+SessionRun::~SessionRun() {
+  InetCallbackModeOff();
+  slot_.store(0);
+}
 
 BOOL MailfaceStart() {
   Guard api(ApiLock());
@@ -319,3 +326,20 @@ int SP_GetErrorMessage(void* handle, int code, char** outText, int* outLength) {
   return ErrorMessage<CIMSmtp>(handle, kObjSmtp, code, outText, outLength);
 }
 }  // extern "C"
+
+namespace mailface {
+bool CopyInto(char* buffer, size_t size, const CString& text) {
+  size_t n = static_cast<size_t>(text.GetLength());
+  if (!buffer || n + 1 > size || std::memchr(static_cast<LPCSTR>(text), 0, n)) return false;
+  std::memcpy(buffer, static_cast<LPCSTR>(text), n + 1);
+  return true;
+}
+
+bool ReadBounded(const char* buffer, size_t size, CString& out) {
+  if (!buffer) return false;
+  size_t n = strnlen(buffer, size);
+  if (n == size) return false;
+  out = CString(std::string_view(buffer, n));
+  return true;
+}
+}  // namespace mailface

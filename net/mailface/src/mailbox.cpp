@@ -2,8 +2,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "locks.h"
-#include "wrappers.h"
+#include "common.h"
 
 using mailface::ApiLock;
 using mailface::Guard;
@@ -28,11 +27,7 @@ POSITION Known(const CIMMailBox& box, intptr_t value) {
 // The callers' buffers hold a path of the mail library's limit; a longer one is refused
 // rather than written past the buffer.
 int CopyPath(const CString& path, char* buffer) {
-  if (!buffer) return 0;
-  size_t n = static_cast<size_t>(path.GetLength());
-  if (n + 1 > kMailfacePathBuffer || std::memchr(static_cast<LPCSTR>(path), 0, n)) return 0;
-  std::memcpy(buffer, static_cast<LPCSTR>(path), n + 1);
-  return 1;
+  return buffer && mailface::CopyInto(buffer, kMailfacePathBuffer, path) ? 1 : 0;
 }
 
 void CopyField(const CString& value, char** out, int* outLength) {

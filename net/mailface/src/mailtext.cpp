@@ -1,20 +1,12 @@
 // The mail text family: parsing a message and reading what it holds.
-#include <string_view>
-
-#include "locks.h"
-#include "wrappers.h"
+#include "common.h"
 
 using mailface::ApiLock;
+using mailface::Counted;
 using mailface::Guard;
 
 namespace {
-CIMMailText* Text(void* handle) {
-  return handle && KRW_IsKindObject(handle) == kObjMailText ? static_cast<CIMMailText*>(handle) : nullptr;
-}
-
-CString Counted(const char* text, int length) {
-  return CString(std::string_view(text, static_cast<size_t>(length)));
-}
+CIMMailText* Text(void* handle) { return mailface::Live<CIMMailText>(handle, kObjMailText); }
 
 template <class Getter>
 int Field(void* handle, char** out, int* outLength, Getter get) {
@@ -23,20 +15,6 @@ int Field(void* handle, char** out, int* outLength, Getter get) {
   if (!text || !out || !outLength) return 0;
   CString value = get(*text);
   return KRW_CopyString(out, outLength, &value);
-}
-
-bool Wanted(const void* a, const void* b) { return a && b; }
-
-// The count of the last list that came out non-empty.
-int CopyList(char*** out, int32_t*** lengths, const CStringArray& list, int& last) {
-  int n = KRW_CopyStringArray(out, lengths, &list);
-  if (n) last = n;
-  return n;
-}
-int CopyList(char*** out, int32_t*** lengths, const CStringPtrArray& list, int& last) {
-  int n = KRW_CopyStringArrayEx(out, lengths, &list);
-  if (n) last = n;
-  return n;
 }
 
 int Parse(void* handle, const char* message, int length, bool headerOnly) {
@@ -174,20 +152,11 @@ int MT_GetAttach(void* handle, char*** types, int32_t*** typeLengths, char*** na
   Guard api(ApiLock());
   CIMMailText* text = Text(handle);
   if (!text) return 0;
-  CStringArray t, n, f, c;
-  CStringPtrArray body;
-  bool wantT = Wanted(types, typeLengths), wantN = Wanted(names, nameLengths);
-  bool wantF = Wanted(fileNames, fileNameLengths), wantC = Wanted(contentIds, contentIdLengths);
-  bool wantB = Wanted(contents, contentLengths);
-  if (!wantT && !wantN && !wantF && !wantC && !wantB) return 0;
-  text->GetAttach(wantT ? &t : nullptr, wantN ? &n : nullptr, wantF ? &f : nullptr, wantC ? &c : nullptr,
-                  wantB ? &body : nullptr);
-  int last = 0;
-  if (wantT) CopyList(types, typeLengths, t, last);
-  if (wantN) CopyList(names, nameLengths, n, last);
-  if (wantF) CopyList(fileNames, fileNameLengths, f, last);
-  if (wantC) CopyList(contentIds, contentIdLengths, c, last);
-  if (wantB) CopyList(contents, contentLengths, body, last);
-  return last;
+  mailface::ListResult<CStringArray> t{types, typeLengths}, n{names, nameLengths}, f{fileNames, fileNameLengths};
+  mailface::ListResult<CStringArray> c{contentIds, contentIdLengths};
+  mailface::ListResult<CStringPtrArray> b{contents, contentLengths};
+  if (!t.Ask() && !n.Ask() && !f.Ask() && !c.Ask() && !b.Ask()) return 0;
+  text->GetAttach(t.Ask(), n.Ask(), f.Ask(), c.Ask(), b.Ask());
+  return mailface::CopyLists(t, n, f, c, b);
 }
 }  // extern "C"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <set>
 
 #include "mailface/mailface.h"
 #include "mailwire/dialup.h"
@@ -18,14 +19,24 @@ class CIMMailText : public CMailText {
   CIMMailText() : CMailText(0, CString(), CString(), CString()) {}
 };
 
+// The dial-up binding and the three entries of the dial-up library it does not use itself.
 class CIMDialUpTerminal : public CDialUpTerminal {
   DECLARE_DYNCREATE(CIMDialUpTerminal)
  public:
-  CIMDialUpTerminal() : CDialUpTerminal(nullptr) {}
+  CIMDialUpTerminal() : CIMDialUpTerminal(nullptr) {}
+  // With another library file (tests).
+  explicit CIMDialUpTerminal(LPCSTR libraryName);
+  typedef int(Login3Fn)(char*, char*, char*, int, HWND);
+  typedef int(ConfigFn)(HWND);
+  typedef int(Config2Fn)(HWND, char*);
+  Login3Fn* m_pLoginMng3 = nullptr;
+  ConfigFn* m_pConfig = nullptr;
+  Config2Fn* m_pConfig2 = nullptr;
 };
 
 // The thread that runs a session's network operation, so that a cancel from another thread
-// can wake its wait. Held by every export that talks to a server.
+// can wake its wait, and the library's callback mode for the length of the call. Held by
+// every export that talks to a server.
 class SessionRun {
  public:
   explicit SessionRun(std::atomic<DWORD>& slot);
@@ -42,16 +53,26 @@ class CIMPop3 : public CPop3 {
   DECLARE_DYNCREATE(CIMPop3)
  public:
   CIMPop3() : CPop3(nullptr) {}
+  ~CIMPop3() override;
   BOOL GetErrorMessage(int code, CString& text) override;
+  // Every message on the server: its id, listed size and header (the text up to its first
+  // empty line), fetched with TOP, or with RETR for a small message unless `fetchMode` is 1.
+  BOOL ServerMailInfo(int apop, int fetchMode, const CString& server, int port, const CString& user,
+                      const CString& password, CStringArray& ids, CDWordArray& sizes, CStringArray& headers);
   std::atomic<DWORD> m_runningThread{0};
+  // The open sessions this object made; a session value from a caller is used only when it is
+  // one of them.
+  std::set<CPop3Session*> m_sessions;
 };
 
 class CIMSmtp : public CSmtp {
   DECLARE_DYNCREATE(CIMSmtp)
  public:
   CIMSmtp() : CSmtp(nullptr) {}
+  ~CIMSmtp() override;
   BOOL GetErrorMessage(int code, CString& text) override;
   std::atomic<DWORD> m_runningThread{0};
+  std::set<CSmtpSession*> m_sessions;
 };
 
 class CIMMailBox : public CMailBox {

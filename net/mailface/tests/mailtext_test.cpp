@@ -139,7 +139,8 @@ TEST(Probe, ParsesAFileThroughTheLibraryLoadedByPath) {
   EXPECT_NE(out.find("subject: "), std::string::npos) << out;
   EXPECT_NE(out.find("attachments: 2\n"), std::string::npos) << out;
   EXPECT_NE(out.find("a.bin"), std::string::npos) << out;
-  EXPECT_NE(out.find("freed: all\nrc=0"), std::string::npos) << out;
+  EXPECT_NE(out.find("bound: 208 of 208\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("freed: all\nforeign handle: 0, stale handle: 0\nrc=0"), std::string::npos) << out;
   out = pel::testing::CommandOutput(bin + "/mailface-probe " + bin + "/libmailface.so parse /nonexistent 2>&1; echo rc=$?");
   EXPECT_NE(out.find("cannot read"), std::string::npos) << out;
   EXPECT_NE(out.find("rc=1"), std::string::npos) << out;

@@ -85,6 +85,10 @@ BOOL CPop3::CheckReply(const CString& reply) {
 
 BOOL CPop3::Exchange(const CString& command, CString& reply) {
   reply.Empty();
+  // Until its whole line is read, the reply is outstanding: a wait that ends before it (a
+  // cancel, a time-out) leaves nothing for a QUIT to be answered on. While an error or a cancel
+  // stands nothing goes out, and the conversation stays as it was.
+  if (m_errorCode == 0 && !m_cancel && !m_forceCancel) m_outOfStep = true;
   CString piece;
   if (!ExecSendReceive(command, piece, 0, 0, 0, 0)) return FALSE;
   std::string all = piece.str();
@@ -93,6 +97,7 @@ BOOL CPop3::Exchange(const CString& command, CString& reply) {
     if (!ExecSendReceive(CString(), piece, 0, 0, 0, 0)) return FALSE;
     all += piece.str();
   }
+  m_outOfStep = false;
   reply = CString(std::string_view(all));
   return CheckReply(reply);
 }
@@ -139,7 +144,8 @@ BOOL CPop3::ExchangeMulti(const CString& command, CString& body, bool retr, int 
 
 BOOL CPop3::Connect(const CString& server, int port, CString& greeting) {
   greeting.Empty();
-  m_outOfStep = false;
+  // Nothing is in step with the server before its greeting was read.
+  m_outOfStep = true;
   if (!ExecCreate()) return FALSE;
   if (!ExecConnect(server, port)) return FALSE;
   SetReceiveMode(1);

@@ -127,6 +127,9 @@ BOOL CSmtp::CheckReply(const CString& reply) {
 
 BOOL CSmtp::Exchange(const CString& command, CString& reply, int sendProgress, int sendTotal) {
   reply.Empty();
+  // As in the POP3 client: a reply left unread (a stop in the middle of DATA, a cancel, a
+  // time-out) leaves nothing for a QUIT to be answered on.
+  if (m_errorCode == 0 && !m_cancel && !m_forceCancel) m_outOfStep = true;
   CString piece;
   if (!ExecSendReceive(command, piece, sendProgress, sendTotal, 0, 0)) return FALSE;
   std::string all = piece.str();
@@ -135,6 +138,7 @@ BOOL CSmtp::Exchange(const CString& command, CString& reply, int sendProgress, i
     if (!ExecSendReceive(CString(), piece, 0, 0, 0, 0)) return FALSE;
     all += piece.str();
   }
+  m_outOfStep = false;
   reply = CString(std::string_view(all));
   return CheckReply(reply);
 }
@@ -156,6 +160,7 @@ BOOL CSmtp::UnlockAccount() {
 // ---- commands
 
 BOOL CSmtp::Connect(const CString& server, int port) {
+  m_outOfStep = true;  // until the greeting was read
   if (!ExecCreate() || !ExecConnect(server, port)) return FALSE;
   SetReceiveMode(1);
   CString reply;
@@ -215,7 +220,7 @@ BOOL CSmtp::SendQuit() {
 BOOL CSmtp::SendHelp(CString& text) { return Exchange("HELP\r\n", text); }
 
 BOOL CSmtp::QuitKeepingError() {
-  if (!IsConnected() || IsEndOfStream()) return FALSE;
+  if (!IsConnected() || m_outOfStep || IsEndOfStream()) return FALSE;
   const int code = m_errorCode;
   if (code >= 10000) return FALSE;
   const CString text = m_errorText;

@@ -235,6 +235,98 @@ PEL_EXPORT int MT_GetPartCount(void* handle, const char* type);
 PEL_EXPORT int MT_GetAttach(void* handle, char*** types, int32_t*** typeLengths, char*** names, int32_t*** nameLengths,
                             char*** fileNames, int32_t*** fileNameLengths, char*** contentIds,
                             int32_t*** contentIdLengths, char*** contents, int32_t*** contentLengths);
+// ---- mail text: entering and building (list arguments are count-indexed)
+PEL_EXPORT int MT_EntryRoot(void* handle, int headerMode, const char* subject, const char* from, const char* to,
+                            const char* cc, const char* bcc, int count, const char* const* names,
+                            const char* const* values);
+PEL_EXPORT int MT_AddMain(void* handle, const char* type, const char* name, const char* fileName,
+                          const char* contentId, const char* content, int contentLength, int count,
+                          const char* const* types, const char* const* names, const char* const* fileNames,
+                          const char* const* contentIds, const char* const* contents,
+                          const int32_t* const* contentLengths);
+PEL_EXPORT int MT_AddAttachOne(void* handle, const char* type, const char* name, const char* fileName,
+                               const char* contentId, const char* content, int contentLength);
+PEL_EXPORT int MT_AddAttach(void* handle, int count, const char* const* types, const char* const* names,
+                            const char* const* fileNames, const char* const* contentIds, const char* const* contents,
+                            const int32_t* const* contentLengths);
+PEL_EXPORT int MT_BuildMailText(void* handle);
+// ---- mail text: the root, the body groups (positions pointer-sized; 0 is none) and the parts
+PEL_EXPORT int MT_GetRoot(void* handle, int* headerMode, char** subject, int* subjectLength, char** from,
+                          int* fromLength, char** to, int* toLength, char** cc, int* ccLength, char** bcc,
+                          int* bccLength, int* fieldCount, char*** names, int32_t*** nameLengths, char*** values,
+                          int32_t*** valueLengths);
+PEL_EXPORT intptr_t MT_GetMainHeadPosition(void* handle);
+PEL_EXPORT int MT_GetMainNext(void* handle, intptr_t* position, char** type, int* typeLength, char** name,
+                              int* nameLength, char** fileName, int* fileNameLength, char** contentId,
+                              int* contentIdLength, char** content, int* contentLength, char*** types,
+                              int32_t*** typeLengths, char*** names, int32_t*** nameLengths, char*** fileNames,
+                              int32_t*** fileNameLengths, char*** contentIds, int32_t*** contentIdLengths,
+                              char*** contents, int32_t*** contentLengths, char** header, int* headerLength,
+                              char*** headers, int32_t*** headerLengths);
+#define MAILFACE_FILES_DECL(Export)                                                                              \
+  PEL_EXPORT int Export(void* handle, char*** types, int32_t*** typeLengths, char*** names, int32_t*** nameLengths, \
+                        char*** contentIds, int32_t*** contentIdLengths, char*** headers, int32_t*** headerLengths, \
+                        char*** contents, int32_t*** contentLengths, char*** wholes, int32_t*** wholeLengths);
+MAILFACE_FILES_DECL(MT_GetMainFileE)
+MAILFACE_FILES_DECL(MT_GetMainFileD)
+MAILFACE_FILES_DECL(MT_GetAttachFileE)
+MAILFACE_FILES_DECL(MT_GetAttachFileD)
+#undef MAILFACE_FILES_DECL
+PEL_EXPORT int MT_GetPartD(void* handle, const char* type, int* count, char*** names, char*** contentIds,
+                           char*** headers, int32_t*** headerLengths, char*** bodies, int32_t*** bodyLengths);
+PEL_EXPORT int MT_GetPartE(void* handle, const char* type, int* count, char*** names, char*** contentIds,
+                           char*** headers, int32_t*** headerLengths, char*** bodies, int32_t*** bodyLengths);
+
+// ---- POP3 (mode 0 USER/PASS, 1 APOP; session values pointer-sized, 0 is none)
+PEL_EXPORT int P3_ExecAuth(void* handle, int mode, const char* server, int port, const char* user,
+                           const char* password);
+// The password buffer holds 1024 bytes; a longer password from the dialog is not written.
+PEL_EXPORT int P3_ExecAuthDialog(void* handle, int mode, const char* server, int port, const char* user,
+                                 char* password, int* save);
+PEL_EXPORT int P3_ExecGetUIDL(void* handle, int mode, const char* server, int port, const char* user,
+                              const char* password, const char* statePath, int* out);
+PEL_EXPORT intptr_t P3_ExecOpenServer(void* handle, int mode, const char* server, int port, const char* user,
+                                      const char* password, const char* statePath, int sizeLimit, int* count,
+                                      int32_t*** numbers);
+PEL_EXPORT int P3_ExecRecvMail(void* handle, intptr_t session, int number, char** out, int* outLength);
+PEL_EXPORT int P3_ExecDeleteMail(void* handle, intptr_t session, int number);
+PEL_EXPORT int P3_ExecCloseServer(void* handle, intptr_t session);
+PEL_EXPORT int P3_ExecRecvMailSV(void* handle, int mode, const char* server, int port, const char* user,
+                                 const char* password, int deleteFlag, const char* text, char* const* ids, int* count,
+                                 char*** messages, int32_t*** lengths);
+PEL_EXPORT int P3_ExecDeleteMailSV(void* handle, int mode, const char* server, int port, const char* user,
+                                   const char* password, const char* text, char* const* ids, int* out);
+PEL_EXPORT int P3_ExecDeleteMailOfRecieve(void* handle, int mode, const char* server, int port, const char* user,
+                                          const char* password, const char* statePath, int* out);
+PEL_EXPORT int P3_ExecGetServerMailInfoSV(void* handle, int mode, int fetchMode, const char* server, int port,
+                                          const char* user, const char* password, int* count, char*** ids,
+                                          char*** subjects, char*** senders, int32_t*** times, int32_t*** sizes,
+                                          char*** types, int32_t*** documents);
+// ---- SMTP
+PEL_EXPORT intptr_t SP_ExecOpenServer(void* handle, const char* server, int port, int count);
+PEL_EXPORT int SP_ExecSendMail(void* handle, intptr_t session, void* mailText, int sequence, int total);
+PEL_EXPORT int SP_ExecCloseServer(void* handle, intptr_t session);
+PEL_EXPORT int SP_SendMail(void* handle, const char* server, int port, const char* subject, const char* from,
+                           const char* to, const char* cc, const char* bcc, const char* contentType, const char* name,
+                           const char* body, int bodyLength, int attachCount, const char* const* attachTypes,
+                           const char* const* attachNames, const char* const* attachContents,
+                           const int32_t* const* attachLengths);
+// ---- dial-up (-1 a bad handle or argument, -999 no dial-up library or entry; text buffers
+// hold 1024 bytes, and an answer that would not fit is not written)
+PEL_EXPORT int DT_IsLoading(void* handle);
+PEL_EXPORT int DT_Config(void* handle, HWND window);
+PEL_EXPORT int DT_Config2(void* handle, HWND window, char* entry);
+PEL_EXPORT int DT_Login(void* handle, char* user, char* password, char* entry, int mode);
+PEL_EXPORT int DT_Login2(void* handle, char* user, char* password, char* entry, int mode, HWND window);
+PEL_EXPORT int DT_Login3(void* handle, char* user, char* password, char* entry, int mode, HWND window);
+PEL_EXPORT int DT_Logout(void* handle);
+PEL_EXPORT int DT_GetEntryName(void* handle, char* buffer);
+PEL_EXPORT int DT_IsActiveEntryName(void* handle, const char* entry);
+PEL_EXPORT int DT_LogoutEntryName(void* handle, const char* entry);
+PEL_EXPORT int DT_GetEntryAll(void* handle, int* count, int32_t*** states, char*** names);
+PEL_EXPORT int DT_GetDefaultUser(void* handle, const char* entry, char* user, char* password, int* keep);
+PEL_EXPORT int DT_SetDefaultUser(void* handle, const char* entry, const char* user, const char* password, int keep);
+PEL_EXPORT int DT_DisplayAccessPoint(void* handle);
 }
 
 // The library's start and end (run when the shared library is loaded and unloaded; the tests

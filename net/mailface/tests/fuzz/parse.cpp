@@ -1,5 +1,5 @@
-// Arbitrary bytes as received mail: parsed, every header field, lookup and attachment read,
-// every result freed.
+// Arbitrary bytes as received mail: parsed, every header field, lookup, body group, part and
+// attachment read, every result freed.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +9,15 @@ namespace {
 void Take(void* block) {
   if (block && !MT_Free(block)) __builtin_trap();  // every result is a registered block
 }
+
+// Up to six list pairs of one reader.
+struct Lists {
+  char** l[6] = {};
+  int32_t** n[6] = {};
+  ~Lists() {
+    for (int i = 0; i < 6; ++i) Take(l[i]), Take(n[i]);
+  }
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,19 +33,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MAILFACE_FIELDS(READ)
 #undef READ
   if (MT_FindD(text, "Subject", 7, &out, &n)) Take(out);
-  char **names = nullptr, **values = nullptr;
-  int32_t **nameLengths = nullptr, **valueLengths = nullptr;
-  if (MT_GetNameValueD(text, &names, &nameLengths, &values, &valueLengths)) {
-    Take(names), Take(nameLengths), Take(values), Take(valueLengths);
+  {
+    Lists a;
+    MT_GetNameValueD(text, &a.l[0], &a.n[0], &a.l[1], &a.n[1]);
   }
-  char *lists[5][1] = {};
-  int32_t **lengths[5] = {};
-  char** l[5] = {};
   MT_GetAttachCount(text);
-  if (MT_GetAttach(text, &l[0], &lengths[0], &l[1], &lengths[1], &l[2], &lengths[2], &l[3], &lengths[3], &l[4],
-                   &lengths[4]))
-    for (int i = 0; i < 5; ++i) Take(l[i]), Take(lengths[i]);
-  (void)lists;
+  {
+    Lists a;
+    MT_GetAttach(text, &a.l[0], &a.n[0], &a.l[1], &a.n[1], &a.l[2], &a.n[2], &a.l[3], &a.n[3], &a.l[4], &a.n[4]);
+  }
+  {
+    int mode = 0, fields = 0;
+    char* t[5] = {};
+    int tn[5] = {};
+    Lists a;
+    MT_GetRoot(text, &mode, &t[0], &tn[0], &t[1], &tn[1], &t[2], &tn[2], &t[3], &tn[3], &t[4], &tn[4], &fields, &a.l[0],
+               &a.n[0], &a.l[1], &a.n[1]);
+    for (char* s : t) Take(s);
+  }
+  // Every body group once; the walk ends.
+  intptr_t position = MT_GetMainHeadPosition(text);
+  for (int guard = 0; position && guard < 100000; ++guard) {
+    char* t[6] = {};
+    int tn[6] = {};
+    Lists a;
+    MT_GetMainNext(text, &position, &t[0], &tn[0], &t[1], &tn[1], &t[2], &tn[2], &t[3], &tn[3], &t[4], &tn[4], &a.l[0],
+                   &a.n[0], &a.l[1], &a.n[1], &a.l[2], &a.n[2], &a.l[3], &a.n[3], &a.l[4], &a.n[4], &t[5], &tn[5],
+                   &a.l[5], &a.n[5]);
+    for (char* s : t) Take(s);
+  }
+  for (auto files : {&MT_GetMainFileE, &MT_GetMainFileD, &MT_GetAttachFileE, &MT_GetAttachFileD}) {
+    Lists a;
+    files(text, &a.l[0], &a.n[0], &a.l[1], &a.n[1], &a.l[2], &a.n[2], &a.l[3], &a.n[3], &a.l[4], &a.n[4], &a.l[5],
+          &a.n[5]);
+  }
+  for (auto parts : {&MT_GetPartE, &MT_GetPartD}) {
+    int count = 0;
+    char **names = nullptr, **ids = nullptr;
+    Lists a;
+    parts(text, "text/plain", &count, &names, &ids, &a.l[0], &a.n[0], &a.l[1], &a.n[1]);
+    Take(names), Take(ids);
+  }
   MT_Term(text);
   return 0;
 }

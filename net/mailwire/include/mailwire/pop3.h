@@ -108,7 +108,7 @@ class CPop3 : public CPLSocket {
   CMutex* m_pAccountMutex = nullptr;
   CSingleLock* m_pAccountLock = nullptr;
   int m_lockDepth = 0;
-  bool m_outOfStep = false;  // a multi-line answer was left half read
+  bool m_outOfStep = false;  // an answer was left half read
 };
 
 // Dialog 108: asks again for a refused password.

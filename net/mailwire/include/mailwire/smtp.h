@@ -66,4 +66,5 @@ class CSmtp : public CPLSocket {
   CWnd* m_pOwnerWnd = nullptr;
   CMutex* m_pAccountMutex = nullptr;
   CSingleLock* m_pAccountLock = nullptr;
+  bool m_outOfStep = false;  // an answer was left half read
 };
