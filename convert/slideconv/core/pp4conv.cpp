@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "arcs.h"
 #include "figmodel/figmodel.h"
+#include "fills.h"
 #include "helper.h"
 
 namespace slideconv {
@@ -80,7 +82,8 @@ uint32_t CPp4FigureReader::ResolveColour(uint8_t index) const {
   return (Get16(e + 2) >> 8) | (Get16(e + 4) & 0xFF00) | uint32_t(Get16(e + 6) >> 8) << 16;
 }
 
-int32_t CPp4FigureReader::ConvertObject(const uint8_t* o, const Span& polygons, uint32_t polygonAt) {
+int32_t CPp4FigureReader::ConvertObject(const uint8_t* o, const Span& polygons, uint32_t polygonAt,
+                                       uint32_t extensionAt) {
   figbuild::CFigureBuilder& b = *builder_;
   b.Reset();
   uint16_t flags = Get16(o), flags2 = Get16(o + 2);
@@ -92,9 +95,25 @@ int32_t CPp4FigureReader::ConvertObject(const uint8_t* o, const Span& polygons, 
   b.lineDashing = static_cast<int16_t>(lineStyle);
   b.lineWidth = o[15];
   b.lineColour = ResolveColour(o[17]);
-  b.filled = ((flags >> 3) & 7) != 0 ? 1 : 0;
-  b.fillColour = ResolveColour(o[13]);
-  b.fillBackColour = ResolveColour(o[14]);
+  // The extension record, when the object has one.
+  const uint8_t* ext = nullptr;
+  if ((flags2 & 0x4) && extension_.p && extensionAt <= extension_.size && extension_.size - extensionAt >= 26)
+    ext = extension_.p + extensionAt;
+  if ((flags >> 3) & 7) {
+    Pp4Fill in;
+    in.objectFlags = flags;
+    in.shade = o[12];
+    in.colour1 = o[13], in.colour2 = o[14];
+    in.schemeWord1 = Get32(o + 16), in.schemeWord2 = Get32(o + 20);
+    if (ext) in.extensionFlags = Get16(ext), in.shadeAmount = S16(ext + 10);
+    in.colours.resolve = [](const void* self, uint32_t raw) {
+      return static_cast<const CPp4FigureReader*>(self)->ResolveColour(static_cast<uint8_t>(raw));
+    };
+    in.colours.context = this;
+    FillInputs f;
+    ConvertFill(in, &f);
+    ApplyFill(f, &b);
+  }
   int ok = 1;
   switch (flags & 3) {
     case 0:
@@ -143,9 +162,19 @@ int32_t CPp4FigureReader::ConvertObject(const uint8_t* o, const Span& polygons, 
       ok = b.EmitFreeform();
       break;
     }
-    default:
-      // Arcs wait for the builder's arc emitter; their angles are arcs.h's.
-      return 0;
+    default: {
+      bool turned = ext && (Get16(ext) & 0x10);
+      ArcAngles a = StoreArcAngles(S16(o + 24), S16(o + 26), turned, turned ? S16(ext + 20) : 0);
+      b.arcStart = a.start, b.arcEnd = a.end, b.arcRotation = a.rotation;
+      b.spareByte = 0;
+      if (!b.filled) {
+        // An arc's ends are the other way round from a line's.
+        b.endArrow = (flags2 & 0x08) ? 5 : 0;
+        b.startArrow = (flags2 & 0x10) ? 5 : 0;
+      }
+      ok = b.EmitArc();
+      break;
+    }
   }
   if (!ok) return kPp4Fail;
   ++objectsDrawn;
@@ -172,7 +201,7 @@ int32_t CPp4FigureReader::ConvertRange(const Span& objects, uint32_t first, uint
       continue;
     }
     // Only the pass's objects are drawn, the placeholders of a slide too.
-    if (int32_t r = ConvertObject(o, polygonSpan_, polygonAt[i]); r < 0) return r;
+    if (int32_t r = ConvertObject(o, polygonSpan_, polygonAt[i], extensionAt_[i]); r < 0) return r;
   }
   return 0;
 }
@@ -181,11 +210,14 @@ int32_t CPp4FigureReader::ConvertObjects(const Span& objects, const Span& polygo
   uint32_t total = objects.size / 32;
   std::vector<uint8_t> visited(total, 0);
   std::vector<uint32_t> polygonAt(total, 0);
-  uint64_t at = 0;
+  extensionAt_.assign(total, 0);
+  uint64_t at = 0, ext = 0;
   for (uint32_t i = 0; i < total; ++i) {
     polygonAt[i] = static_cast<uint32_t>(at < polygons.size ? at : polygons.size);
+    extensionAt_[i] = static_cast<uint32_t>(ext < extension_.size ? ext : extension_.size);
     const uint8_t* o = objects.p + 32 * i;
     if ((Get16(o) & 7) == 2 && at + 2 <= polygons.size) at += 4ull * Get16(polygons.p + at) + 12;
+    if (Get16(o + 2) & 0x4) ext += 26;
   }
   polygonSpan_ = polygons;
   return ConvertRange(objects, 0, total, visited, polygonAt, 0);
@@ -210,6 +242,8 @@ int32_t CPp4FigureReader::ConvertPass(bool master) {
     if (Entry(ref, &reference) && reference.size >= 12 && Entry(Get32(reference.p + 8), &slide) && slide.size >= 38) {
       Entry(Get32(slide.p + 4), &objects);
       Entry(Get32(slide.p + 34), &polygons);
+      extension_ = Span{};
+      Entry(Get32(slide.p + 30), &extension_);
       scheme_ = Span{};
       uint32_t n = Get16(slide.p + 20);
       if (schemeList_.p && 20 + 6ull * n + 4 <= schemeList_.size) Entry(Get32(schemeList_.p + 20 + 6 * n), &scheme_);

@@ -39,7 +39,7 @@ class CPp4FigureReader {
   int32_t ConvertObjects(const Span& objects, const Span& polygons, bool master);
   int32_t ConvertRange(const Span& objects, uint32_t first, uint32_t count, std::vector<uint8_t>& visited,
                        const std::vector<uint32_t>& polygonAt, int depth);
-  int32_t ConvertObject(const uint8_t* o, const Span& polygons, uint32_t polygonAt);
+  int32_t ConvertObject(const uint8_t* o, const Span& polygons, uint32_t polygonAt, uint32_t extensionAt);
   void PageSetup();
   uint32_t ResolveColour(uint8_t index) const;
 
@@ -50,7 +50,8 @@ class CPp4FigureReader {
   std::string stream_;
   uint32_t directoryAt_ = 0, entries_ = 0;
   Span document_, slideList_, colourTable_, schemeList_;
-  Span scheme_, polygonSpan_;
+  Span scheme_, polygonSpan_, extension_;
+  std::vector<uint32_t> extensionAt_;
   uint32_t slideCount_ = 0;
   int32_t pageNumber_ = 9;
   int32_t width_ = 0, height_ = 0;

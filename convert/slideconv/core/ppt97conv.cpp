@@ -6,6 +6,8 @@
 #include "figmodel/figmodel.h"
 #include "helper.h"
 #include "shapetext.h"
+#include "sundries32/sundries32.h"
+#include "textframe.h"
 
 namespace slideconv {
 
@@ -230,9 +232,13 @@ int32_t CPptShapeReader::ReadShapeText(const PptRecord& container, const PptReco
     uint32_t units = textRecord->length / 2 < kMostText ? textRecord->length / 2 : kMostText;
     for (uint32_t i = 0; i < units; ++i) t.text += static_cast<char16_t>(Get16(textRecord->data() + 2 * i));
   } else {
-    // Text bytes hold the low bytes of UTF-16 code units.
+    // Text bytes go through sundries32's 8-bit conversion; the text is what it wrote.
     uint32_t n = textRecord->length < kMostText ? textRecord->length : kMostText;
-    for (uint32_t i = 0; i < n; ++i) t.text += static_cast<char16_t>(textRecord->data()[i]);
+    std::u16string wide(kMostText, u'\0');
+    int units = n == 0 ? 0
+                       : SunSjisToWide(reinterpret_cast<const char*>(textRecord->data()), static_cast<int>(n),
+                                       reinterpret_cast<WCHAR*>(wide.data()), static_cast<int>(kMostText), 0);
+    t.text.assign(wide.data(), units > 0 ? static_cast<size_t>(units) : 0);
   }
   if (styleRecord) t.styleRuns = styleRecord->data(), t.styleRunBytes = styleRecord->length;
   bool hasRuler = FindChild(box.data(), box.end(), kTextRuler, &ruler);
@@ -243,42 +249,16 @@ int32_t CPptShapeReader::ReadShapeText(const PptRecord& container, const PptReco
 }
 
 int CPptShapeReader::LayoutText() {
-  CFigureDocWriter& w = *owner_->writer_;
   auto fig = [](int32_t v) { return static_cast<int32_t>(std::trunc(double(v) * 400.0 / 239.0)) - 16384; };
-  figbuild::FigPoint frame[2] = {{fig(text.rect.left) + text.insets[0], fig(text.rect.top) + text.insets[1]},
-                                 {fig(text.rect.right) - text.insets[2], fig(text.rect.bottom) - text.insets[3]}};
-  if (!w.BeginText()) return 0;
-  int32_t font = w.FindOrAddFont(nullptr);
-  // Character attributes: font index, size in points, colour; paragraph attributes: alignment
-  // (1 centred) at 2. Every paragraph is one run.
-  uint8_t charAttrs[20] = {}, secondAttrs[4] = {}, paraAttrs[24] = {};
-  charAttrs[0] = static_cast<uint8_t>(font < 0 ? 0 : font);
-  charAttrs[2] = static_cast<uint8_t>(text.size);
-  paraAttrs[2] = (text.flags & 1) ? 1 : 0;
-  static const char16_t kCr = u'\r';
-  size_t start = 0;
-  while (start <= text.text.size()) {
-    size_t end = text.text.find_first_of(u"\r\v", start);
-    if (end == std::u16string::npos) end = text.text.size();
-    if (end == text.text.size() && start == end && start != 0) break;
-    w.runText = end > start ? text.text.data() + start : &kCr;
-    w.runLength = end > start ? static_cast<int32_t>(end - start) : 1;
-    w.charAttrs = charAttrs;
-    w.secondAttrs = secondAttrs;
-    w.AddTextRun();
-    w.paraAttrs = paraAttrs;
-    w.EndParagraph();
-    start = end + 1;
-  }
-  w.points = frame;
-  w.pointCount = 2;
-  w.textFlags = text.flags;
-  for (int i = 0; i < 10; ++i) w.textValues[i] = static_cast<uint16_t>(text.ruler[i]);
-  w.textFlags2 = static_cast<uint16_t>((text.wrap == 0 ? 1 : 0) | (text.flow != 0 ? 2 : 0));
-  int ok = w.EmitText();
-  w.ResetText();
-  w.points = nullptr;
-  w.pointCount = 0;
+  TextFrame f;
+  f.topLeft = {fig(text.rect.left) + text.insets[0], fig(text.rect.top) + text.insets[1]};
+  f.bottomRight = {fig(text.rect.right) - text.insets[2], fig(text.rect.bottom) - text.insets[3]};
+  f.text = text.text;
+  f.size = text.size;
+  f.flags = text.flags;
+  f.ruler = text.ruler;
+  f.frameFlags = static_cast<uint16_t>((text.wrap == 0 ? 1 : 0) | (text.flow != 0 ? 2 : 0));
+  int ok = LayoutTextFrame(*owner_->writer_, f);
   if (ok) ++textsLaidOut;
   return ok;
 }
