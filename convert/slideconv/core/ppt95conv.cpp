@@ -172,8 +172,14 @@ int32_t CPpt95Reader::ReadSlideTables() {
 
 void CPpt95Reader::ReadFonts() {
   fonts_.clear();
-  Ppt95Record collection, entry, name;
-  if (!FindRecord95(base_ + 92, end_, kFontCollection, &collection)) return;
+  // The collection among the records from offset 92, or in the Environment there.
+  Ppt95Record r, collection, entry, name;
+  bool found = false;
+  for (const uint8_t* p = base_ + 92; !found && Record95At(p, end_, &r); p = r.end()) {
+    if (r.type == kFontCollection) collection = r, found = true;
+    else if (r.type == kEnvironment) found = FindRecord95(r.data(), r.end(), kFontCollection, &collection);
+  }
+  if (!found) return;
   for (const uint8_t* p = collection.data(); FindRecord95(p, collection.end(), kFontEntry, &entry); p = entry.end())
     if (FindRecord95(entry.data(), entry.end(), kFontName, &name) && name.length >= 60 && fonts_.size() < 256)
       fonts_.push_back(Widen(name.data() + 28, 32));
