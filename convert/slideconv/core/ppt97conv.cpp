@@ -157,18 +157,39 @@ int CPptShapeReader::CallGenerator(uint32_t shapeType, bool filledFreeform) {
 }
 
 int32_t CPptShapeReader::ReadShapeContainer(const PptRecord& container, int skipPlaceholders) {
+  if (!trace) return ReadShapeContainerOnly(container, skipPlaceholders);
+  textsBefore_ = textsLaidOut;
+  traced_ = ShapeTrace{};
+  int32_t r = ReadShapeContainerOnly(container, skipPlaceholders);
+  traced_.result = r;
+  traced_.hasText = textsLaidOut != textsBefore_;
+  if (traced_.hasText) traced_.text = text;
+  traced_.filled = builder->filled, traced_.lineOn = builder->lineOn;
+  traced_.fillColour = builder->fillColour, traced_.lineColour = builder->lineColour;
+  trace(traced_);
+  return r;
+}
+
+int32_t CPptShapeReader::ReadShapeContainerOnly(const PptRecord& container, int skipPlaceholders) {
   if (container.type != kShape) return kPptFail;
   PptRecord r;
   bool clientData = FindChild(container.data(), container.end(), kClientData, &r);
-  if (skipPlaceholders && clientData) return 0;
   PptRecord fsp;
-  if (!FindChild(container.data(), container.end(), kFsp, &fsp) || fsp.length < 8) return 0;
+  bool haveFsp = FindChild(container.data(), container.end(), kFsp, &fsp) && fsp.length >= 8;
+  if (haveFsp) traced_.type = fsp.instance;
+  if (skipPlaceholders && clientData) {
+    traced_.skipped = true;
+    return 0;
+  }
+  if (!haveFsp) return 0;
   // A group's own shape draws nothing.
   if (Get32(fsp.data() + 4) & 0x1) return 0;
   PptRecord opt;
   if (!FindChild(fsp.end(), container.end(), kOpt, &opt)) return 0;
   haveAnchor_ = ShapeAnchor(opt.at, container.end(), anchor_);
   if (!haveAnchor_) return 0;
+  traced_.anchored = true;
+  std::memcpy(traced_.anchor, anchor_, sizeof anchor_);
   auto toEnd = static_cast<uint32_t>(container.end() - fsp.at);
   if (fsp.instance == 202) {
     // A text box is drawn as the rectangle it is.

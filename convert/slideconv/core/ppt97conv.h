@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,20 @@ class CPptShapeReader : public figbuild::CShapeReader {
   // One kind-22 text object in the text rectangle: a paragraph per CR, one run each.
   int LayoutText();
 
+  // What a shape came to, for figdump: `skipped` a master placeholder left out with its text;
+  // the anchor in slide units; the presentation's booleans and colours; the text rectangle when
+  // the shape had text.
+  struct ShapeTrace {
+    uint32_t type = 0;
+    bool skipped = false, anchored = false, hasText = false;
+    int32_t anchor[4] = {};
+    int32_t filled = 0, lineOn = 0;
+    uint32_t fillColour = 0, lineColour = 0;
+    int32_t result = 0;
+    TextHandOver text;
+  };
+  std::function<void(const ShapeTrace&)> trace;
+
   bool GetShapeAnchorRect(uint32_t shapeId, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) override;
   int CallGenerator(uint32_t shapeType, bool filledFreeform) override;
 
@@ -87,6 +102,9 @@ class CPptShapeReader : public figbuild::CShapeReader {
   bool ShapeAnchor(const uint8_t* from, const uint8_t* end, int32_t* rect) const;
   void ApplyPresentationProperties(uint32_t shapeType);
   uint32_t SchemeColour(uint32_t v) const;
+  int32_t ReadShapeContainerOnly(const PptRecord& container, int skipPlaceholders);
+  ShapeTrace traced_;
+  int32_t textsBefore_ = 0;
   CPpt97Converter* owner_;
   int32_t anchor_[4] = {};
   bool haveAnchor_ = false;
@@ -115,6 +133,7 @@ class CPpt97Converter {
   char16_t dateText[51] = {}, footerText[51] = {}, pageText[51] = {};
   // Replaces the writer (tests make it fail); before Run.
   void UseWriter(std::unique_ptr<CFigureDocWriter> w);
+  CPptShapeReader* shapeReader() { return reader_.get(); }
 
  private:
   friend class CPptShapeReader;
