@@ -66,6 +66,16 @@ bool FindChild(const uint8_t* from, const uint8_t* end, uint16_t type, PptRecord
   return false;
 }
 
+uint32_t MixColour(uint8_t function, uint8_t amount, uint32_t base) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    double c = static_cast<double>((base >> shift) & 0xFF);
+    double v = function == 1 ? amount * (c / 255.0) : c + (255 - amount) * ((255 - c) / 255.0);
+    out |= (static_cast<uint32_t>(std::trunc(v)) & 0xFF) << shift;
+  }
+  return out;
+}
+
 int32_t SlideToSource(int32_t v) {
   // The builder takes trunc(0.4 × v′): choose v′ so that it lands strictly inside the wanted
   // unit, away from where a rounding of 0.4 could tip it.
@@ -121,6 +131,8 @@ void CPptShapeReader::ApplyPresentationProperties(uint32_t shapeType) {
   // The presentation reads the two style booleans without their use bits, defaults both to
   // off, and resolves colour-scheme indexes.
   int32_t isFilled = 0, isLined = 0;
+  uint32_t mixed = 0;
+  bool mix = false;
   if (lastOpt && lastOptLength >= 6) {
     uint32_t count = Get16(lastOpt) >> 4;
     if (count > lastOptLength / 6) count = lastOptLength / 6;
@@ -132,12 +144,17 @@ void CPptShapeReader::ApplyPresentationProperties(uint32_t shapeType) {
         case 0x01BF: isFilled = (v & 0x10) ? 1 : 0; break;
         case 0x01FF: isLined = (v & 0x08) ? 1 : 0; break;
         case 0x0181: fillColour = SchemeColour(v); break;
-        case 0x0183: if ((v >> 24) != 0x10) fillBackColour = SchemeColour(v); break;
+        case 0x0183:
+          if ((v >> 24) != 0x10) fillBackColour = SchemeColour(v);
+          else if ((v & 0xFF) != 0) mix = true, mixed = v;
+          break;
         case 0x01C0: lineColour = SchemeColour(v); break;
         default: break;
       }
     }
   }
+  // A background mixed from the fill colour takes the fill colour as the scheme gave it.
+  if (mix) fillBackColour = MixColour(static_cast<uint8_t>(mixed >> 8), static_cast<uint8_t>(mixed >> 16), fillColour);
   filled = isFilled;
   lineOn = isLined;
   figbuild::CFigureBuilder& b = *builder;

@@ -111,6 +111,10 @@ class CPptShapeReader : public figbuild::CShapeReader {
   std::vector<uint8_t> scratch_;
 };
 
+// The presentation's mix of a colour toward black (function 1) or white (else): each channel
+// amount × (c / 255), or c + (255 − amount) × ((255 − c) / 255), truncated.
+uint32_t MixColour(uint8_t function, uint8_t amount, uint32_t base);
+
 // Presentation slide units to the figure builder's source units for kind 8, so that its
 // conversion gives trunc(v × 400 / 239) − 16384 (the builder itself scales kind 8 by 0.4).
 int32_t SlideToSource(int32_t v);

@@ -267,6 +267,25 @@ TEST(Ppt97Figure, StyleBooleansAndSchemeColoursReadThePresentationWay) {
   }
 }
 
+// A background mixed from the fill colour divides by 255 (a multiplication by its reciprocal
+// gives 0x31 for 147 at amount 85).
+TEST(Ppt97Figure, MixedBackgroundColourDividesBy255) {
+  EXPECT_EQ(MixColour(1, 85, 0x939393), 0x303030u);
+  EXPECT_EQ(MixColour(2, 255, 0x123456), 0x123456u);
+  EXPECT_EQ(MixColour(2, 0, 0x123456), 0xFFFFFFu);
+  DeckSpec d;
+  d.slides.push_back({Drawing(Shape(1, Props({{0x01BF, 0x10}, {0x0181, 0x939393}, {0x0183, 0x10550101}}),
+                                    Client(0, 0, 100, 100)))});
+  Outcome o = Convert(d);
+  ASSERT_EQ(o.result, 0);
+  ASSERT_EQ(o.pages().size(), 1u);
+  ASSERT_EQ(o.pages()[0].records.size(), 1u);
+  const auto& r = o.pages()[0].records[0];
+  ASSERT_EQ(figrec::Type(r.data()), figrec::kFillGroup);
+  EXPECT_EQ(figrec::U32(r.data() + 36) & 0xFFFFFF, 0x939393u);
+  EXPECT_EQ(figrec::U32(r.data() + 40) & 0xFFFFFF, 0x303030u);
+}
+
 TEST(Ppt97Figure, SlidesMastersAndPageNumbers) {
   DeckSpec d;
   d.masterDrawing = Drawing(Shape(1, kLined, Client(0, 0, 100, 100)));
