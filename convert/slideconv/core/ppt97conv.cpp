@@ -15,7 +15,8 @@ namespace {
 
 enum : uint16_t {
   kDocument = 1000, kDocumentAtom = 1001, kEndDocument = 1002, kSlide = 1006, kSlideAtom = 1007,
-  kSlidePersistAtom = 1011, kMainMaster = 1016, kList1025 = 1025, kPPDrawing = 1036, kColorScheme = 2032,
+  kSlidePersistAtom = 1011, kEnvironment = 1010, kFontCollection = 2005, kFontEntity = 4023, kTxMasterStyle = 4003,
+  kMainMaster = 1016, kList1025 = 1025, kPPDrawing = 1036, kColorScheme = 2032,
   kCString = 4026, kHeadersFooters = 4057, kHeadersFootersAtom = 4058, kSlideListWithText = 4080,
   kPersistBlock = 6002, kDrawing = 0xF002, kGroup = 0xF003, kShape = 0xF004, kGroupSystem = 0xF009,
   kTextHeader = 3999, kTextChars = 4000, kStyleText = 4001, kTextBytes = 4008, kOutlineRef = 0x0F9E,
@@ -296,6 +297,9 @@ int CPptShapeReader::LayoutText() {
   f.flags = text.flags;
   f.ruler = text.ruler;
   f.frameFlags = static_cast<uint16_t>((text.wrap == 0 ? 1 : 0) | (text.flow != 0 ? 2 : 0));
+  // The presentation's first font is its default text font.
+  const std::vector<std::u16string>& names = owner_->fontNames;
+  if (!names.empty() && !names.front().empty()) f.face = names.front().c_str();
   int ok = LayoutTextFrame(*owner_->writer_, f);
   if (ok) ++textsLaidOut;
   return ok;
@@ -494,6 +498,46 @@ int32_t CPpt97Converter::ReadSlideLists() {
   return 0;
 }
 
+void CPpt97Converter::ReadFonts() {
+  // In the stream's first record: the Environment, its FontCollection, entries counted in steps
+  // of the first one's size; a collection that is not there leaves no names.
+  fontNames.clear();
+  const auto* base = reinterpret_cast<const uint8_t*>(stream_.data());
+  PptRecord first, env, fonts, entry;
+  if (!RecordAt(base, base + stream_.size(), &first) || !FindChild(first.data(), first.end(), kEnvironment, &env) ||
+      !FindChild(env.data(), env.end(), kFontCollection, &fonts) || !RecordAt(fonts.data(), fonts.end(), &entry))
+    return;
+  uint64_t step = uint64_t{entry.length} + 8;
+  for (const uint8_t* p = fonts.data(); static_cast<uint64_t>(fonts.end() - p) >= step; p += step) {
+    std::u16string name;
+    if (RecordAt(p, fonts.end(), &entry) && entry.type == kFontEntity)
+      for (uint32_t i = 0; i < 32 && 2 * i + 2 <= entry.length; ++i) {
+        char16_t c = static_cast<char16_t>(Get16(entry.data() + 2 * i));
+        if (!c) break;
+        name += c;
+      }
+    fontNames.push_back(std::move(name));
+  }
+}
+
+void CPpt97Converter::ReadMasterTextStyles() {
+  for (const uint8_t*& s : masterStyles) s = nullptr;
+  PptRecord master, r;
+  if (!PersistObject(mainIndex_, kMainMaster, &master)) return;
+  if (!FindChild(master.data(), master.end(), kTxMasterStyle, &r) || r.instance != 0) return;
+  PptRecord body;
+  if (!FindChild(r.end(), master.end(), kTxMasterStyle, &body) || body.instance != 1) return;
+  masterStyles[0] = masterStyles[2] = r.at;
+  masterStyles[1] = masterStyles[3] = body.at;
+  for (const uint8_t* p = body.end(); FindChild(p, master.end(), kTxMasterStyle, &r); p = r.end()) {
+    if (r.instance != 5) continue;
+    masterStyles[3] = r.at;
+    PptRecord next;
+    if (FindChild(r.end(), master.end(), kTxMasterStyle, &next) && next.instance == 6) masterStyles[2] = next.at;
+    break;
+  }
+}
+
 void CPpt97Converter::ReadHeadersFooters() {
   headersFound = false;
   dateText[0] = footerText[0] = pageText[0] = 0;
@@ -543,6 +587,7 @@ int32_t CPpt97Converter::ReadDocument() {
   slideWidth = I32(documentAtom_.data()), slideHeight = I32(documentAtom_.data() + 4);
   slideSizeType = Get16(documentAtom_.data() + 34);
   if (int32_t r = ReadSlideLists(); r < 0) return r;
+  ReadFonts();
   ReadHeadersFooters();
   SetPageFields();
   return 0;
@@ -637,6 +682,7 @@ int32_t CPpt97Converter::ConvertSlides() {
       uint8_t** list = main ? mainList_ : titleList_;
       int32_t count = main ? mainCount_ : titleCount_;
       if (list && count > 0 && !writer_->EmitObjectList(list, count)) return kPptFail;
+      styleSelector = main ? 0 : 1;
       if (flags & 0x2) currentScheme_ = main ? mainScheme_ : titleScheme_;
     }
     reader_->scheme = currentScheme_ ? currentScheme_ : colours;
@@ -655,6 +701,7 @@ int32_t CPpt97Converter::ConvertPages() {
   pageNumber = 9;
   int32_t r = 0;
   if (mainIndex_) r = ConvertMaster(mainIndex_, kMainMaster, true);
+  if (r >= 0 && mainIndex_) ReadMasterTextStyles();
   if (r >= 0 && titleIndex_) r = ConvertMaster(titleIndex_, kSlide, false);
   if (r >= 0) r = ConvertSlides();
   if (mainList_) writer_->FreeObjectList(mainList_, mainCount_);

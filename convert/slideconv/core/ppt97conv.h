@@ -135,6 +135,12 @@ class CPpt97Converter {
   uint16_t slideSizeType = 0;
   bool headersFound = false;
   char16_t dateText[51] = {}, footerText[51] = {}, pageText[51] = {};
+  // The face names of the FontCollection, in order; the master text styles (title, body,
+  // centred title, centred body; null when absent); the text-style selector of the slide being
+  // drawn (0 main master, 1 title master).
+  std::vector<std::u16string> fontNames;
+  const uint8_t* masterStyles[4] = {};
+  int32_t styleSelector = 0;
   // Replaces the writer (tests make it fail); before Run.
   void UseWriter(std::unique_ptr<CFigureDocWriter> w);
   CPptShapeReader* shapeReader() { return reader_.get(); }
@@ -148,6 +154,8 @@ class CPpt97Converter {
   int32_t BuildPersistDirectory();
   int32_t ReadSlideLists();
   void ReadHeadersFooters();
+  void ReadFonts();
+  void ReadMasterTextStyles();
   void SetPageFields();
   int32_t ConvertMaster(uint32_t index, uint16_t type, bool mainMaster);
   int32_t ConvertSlides();

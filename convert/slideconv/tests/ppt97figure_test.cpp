@@ -417,6 +417,13 @@ TEST(Ppt97Figure, ImpressDeckCarriesItsMasterOnEveryPage) {
   c.UseWriter(std::move(w));
   ASSERT_EQ(c.RunOnStream(stream, kNoSuchStorage), 0);
   EXPECT_EQ(c.slideCount, 120u);
+  // The FontCollection's faces and the main master's title and body styles are read; every
+  // slide of the deck uses the main master.
+  ASSERT_FALSE(c.fontNames.empty());
+  EXPECT_FALSE(c.fontNames[0].empty());
+  EXPECT_NE(c.masterStyles[0], nullptr);
+  EXPECT_NE(c.masterStyles[1], nullptr);
+  EXPECT_EQ(c.styleSelector, 0);
   EXPECT_EQ(kept->savedCode, 30);
   // A 16:9 deck: its own size in 1/40 mm.
   EXPECT_EQ(c.slideWidth, 6350);
