@@ -6,6 +6,8 @@
 #include "figmodel/figmodel.h"
 #include "fills.h"
 #include "helper.h"
+#include "sundries32/sundries32.h"
+#include "textframe.h"
 
 namespace slideconv {
 
@@ -44,6 +46,7 @@ int32_t CPp4FigureReader::LoadDocument() {
   if (stream_.size() < 28 || Get32(reinterpret_cast<const uint8_t*>(stream_.data()) + 4) != 4) return kPp4Fail;
   const auto* h = reinterpret_cast<const uint8_t*>(stream_.data());
   directoryAt_ = Get32(h + 8), entries_ = Get16(h + 12);
+  textFormat_ = Get16(h + 20);
   if (directoryAt_ > stream_.size() || uint64_t{entries_} * 8 > stream_.size() - directoryAt_) return kPp4Fail;
   Span list;
   if (!Entry(Get16(h + 22), &document_) || document_.size < 118) return kPp4Fail;
@@ -202,6 +205,7 @@ int32_t CPp4FigureReader::ConvertRange(const Span& objects, uint32_t first, uint
     }
     // Only the pass's objects are drawn, the placeholders of a slide too.
     if (int32_t r = ConvertObject(o, polygonSpan_, polygonAt[i], extensionAt_[i]); r < 0) return r;
+    if ((Get16(o + 2) & 0x1) && !ConvertText(o, i, extensionAt_[i])) return kPp4Fail;
   }
   return 0;
 }
@@ -220,6 +224,7 @@ int32_t CPp4FigureReader::ConvertObjects(const Span& objects, const Span& polygo
     if (Get16(o + 2) & 0x4) ext += 26;
   }
   polygonSpan_ = polygons;
+  LocateTexts(objects);
   return ConvertRange(objects, 0, total, visited, polygonAt, 0);
 }
 
@@ -244,6 +249,9 @@ int32_t CPp4FigureReader::ConvertPass(bool master) {
       Entry(Get32(slide.p + 34), &polygons);
       extension_ = Span{};
       Entry(Get32(slide.p + 30), &extension_);
+      text_ = Span{};
+      Entry(Get32(slide.p), &text_);
+      masterPass_ = master;
       scheme_ = Span{};
       uint32_t n = Get16(slide.p + 20);
       if (schemeList_.p && 20 + 6ull * n + 4 <= schemeList_.size) Entry(Get32(schemeList_.p + 20 + 6 * n), &scheme_);
@@ -258,6 +266,74 @@ int32_t CPp4FigureReader::ConvertPass(bool master) {
   }
   pageNumber_ = startNumber;
   return result;
+}
+
+void CPp4FigureReader::LocateTexts(const Span& objects) {
+  uint32_t total = objects.size / 32;
+  textOrdinal_.assign(total, -1);
+  int32_t next = 0;
+  for (uint32_t i = 0; i < total; ++i) {
+    uint16_t flags2 = Get16(objects.p + 32 * i + 2), kind = flags2 >> 13;
+    if ((flags2 & 1) && kind != 2 && kind != 3 && kind != 5 && kind != 6 && kind != 7) textOrdinal_[i] = next++;
+  }
+  // The blocks after the 14-byte header, each its record, its text, filler up to the end mark
+  // and two run tables; a block that does not fit ends the list.
+  blocks_.clear();
+  if (!text_.p) return;
+  uint64_t head = textFormat_ == 102 ? 58 : 62, size = text_.size;
+  for (uint64_t p = 14; p + head <= size && blocks_.size() < 30000;) {
+    blocks_.push_back(static_cast<uint32_t>(p));
+    uint64_t q = p + head + Get32(text_.p + p + head - 4);
+    while (q < size && text_.p[q] != 12) ++q;
+    for (int table = 0; table < 2 && q + 12 <= size; ++table) q += 12 + uint64_t{Get16(text_.p + q + 6)} * Get32(text_.p + q + 8);
+    if (q > size) break;
+    p = q;
+  }
+}
+
+int CPp4FigureReader::ConvertText(const uint8_t* o, uint32_t index, uint32_t extensionAt) {
+  uint16_t flags = Get16(o), flags2 = Get16(o + 2), kind = flags2 >> 13;
+  // Placeholders' texts are not drawn on the master; kinds 1, 3 and 5 are not drawn at all.
+  if (!text_.p || (masterPass_ && (flags & 0x7000)) || kind == 1 || kind == 3 || kind == 5) return 1;
+  uint64_t at = 0;
+  if (kind == 2 || kind == 6 || kind == 7) {
+    if (masterPass_ || text_.size < 14) return 1;
+    at = Get32(text_.p + (kind == 2 ? 0 : 4));
+    if (at == 0) return 1;
+  } else {
+    int32_t n = index < textOrdinal_.size() ? textOrdinal_[index] : -1;
+    if (n < 0 || static_cast<size_t>(n) >= blocks_.size()) return 1;
+    at = blocks_[static_cast<size_t>(n)];
+  }
+  uint64_t head = textFormat_ == 102 ? 58 : 62;
+  if (at + head > text_.size) return 1;
+  uint64_t n = Get32(text_.p + at + head - 4);
+  if (n > text_.size - at - head) n = text_.size - at - head;
+  // The layout's buffer holds 30000 characters; a longer text keeps its start.
+  if (n > 30000) n = 30000;
+  const uint8_t* bytes = text_.p + at + head;
+  size_t len = 0;
+  while (len < n && bytes[len]) ++len;
+  if (len == 0) return 1;
+  std::u16string wide(len, u'\0');
+  int got = SunSjisToWide(reinterpret_cast<const char*>(bytes), static_cast<int>(len),
+                          reinterpret_cast<WCHAR*>(wide.data()), static_cast<int>(len), 0);
+  wide.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  // Margins in slide units: the extension's, else 58 across and 29 down.
+  int32_t mx = 58, my = 29;
+  if ((flags2 & 0x4) && extension_.p && extensionAt <= extension_.size && extension_.size - extensionAt >= 26 &&
+      (Get16(extension_.p + extensionAt) & 0x4))
+    mx = S16(extension_.p + extensionAt + 12), my = S16(extension_.p + extensionAt + 14);
+  const figbuild::CFigureBuilder& b = *builder_;
+  int32_t l = S16(o + 4), t = S16(o + 6), r = S16(o + 8), bo = S16(o + 10);
+  TextFrame f;
+  f.topLeft = {b.ToFigureX(l + mx), b.ToFigureY(t + my)};
+  f.bottomRight = {b.ToFigureX(r - mx), b.ToFigureY(bo - my)};
+  f.text = wide;
+  f.colour = ResolveColour(o[17]);
+  int ok = LayoutTextFrame(*writer_, f);
+  if (ok) ++textsLaidOut;
+  return ok;
 }
 
 void CPp4FigureReader::PageSetup() {

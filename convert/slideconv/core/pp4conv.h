@@ -26,6 +26,7 @@ class CPp4FigureReader {
 
   int32_t pagesMade = 0;
   int32_t objectsDrawn = 0;
+  int32_t textsLaidOut = 0;
 
  private:
   struct Span {
@@ -40,6 +41,11 @@ class CPp4FigureReader {
   int32_t ConvertRange(const Span& objects, uint32_t first, uint32_t count, std::vector<uint8_t>& visited,
                        const std::vector<uint32_t>& polygonAt, int depth);
   int32_t ConvertObject(const uint8_t* o, const Span& polygons, uint32_t polygonAt, uint32_t extensionAt);
+  // The text of object `index` (flags 2 bit 0) laid out in its bounds; 1 when there is none
+  // to draw or it was added, 0 when the writer failed.
+  int ConvertText(const uint8_t* o, uint32_t index, uint32_t extensionAt);
+  // Where the slide's text blocks start, and which ordinary text each object takes.
+  void LocateTexts(const Span& objects);
   void PageSetup();
   uint32_t ResolveColour(uint8_t index) const;
 
@@ -52,6 +58,11 @@ class CPp4FigureReader {
   Span document_, slideList_, colourTable_, schemeList_;
   Span scheme_, polygonSpan_, extension_;
   std::vector<uint32_t> extensionAt_;
+  Span text_;
+  uint16_t textFormat_ = 201;
+  bool masterPass_ = false;
+  std::vector<uint32_t> blocks_;      // offsets of the ordinary texts in text_
+  std::vector<int32_t> textOrdinal_;  // per object: its ordinary text, -1 none
   uint32_t slideCount_ = 0;
   int32_t pageNumber_ = 9;
   int32_t width_ = 0, height_ = 0;

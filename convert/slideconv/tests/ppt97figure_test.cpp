@@ -9,6 +9,7 @@
 #include "figfile/figfile.h"
 #include "figmodel/records.h"
 #include "fixtures.h"
+#include "textrecord.h"
 #include "helper.h"
 #include "ppt97conv.h"
 
@@ -148,15 +149,6 @@ std::vector<figbuild::FigPoint> Points(const std::vector<uint8_t>& r) {
   if (figrec::Type(r.data()) != figrec::kPolyline) return out;
   for (uint32_t i = 0; i < figrec::U16(r.data() + 16); ++i)
     out.push_back({figrec::I32(r.data() + 18 + 8 * i), figrec::I32(r.data() + 22 + 8 * i)});
-  return out;
-}
-// The text of a kind-22 record (empty for others): one run per paragraph.
-std::u16string TextOf(const std::vector<uint8_t>& r) {
-  if (figrec::Type(r.data()) != figrec::kText) return {};
-  uint32_t paragraphs = figrec::U16(r.data() + 32) - 1u, units = figrec::U16(r.data() + 34);
-  size_t at = 72 + 24 * (paragraphs + 3) + 22 * (paragraphs + 2) + 6 * (paragraphs + 2) + 2;
-  std::u16string out;
-  for (uint32_t i = 0; i < units && at + 2 * i + 1 < r.size(); ++i) out += char16_t(figrec::U16(r.data() + at + 2 * i));
   return out;
 }
 int32_t Fig(int32_t v) { return int32_t(std::trunc(v * 400.0 / 239.0)) - 16384; }
