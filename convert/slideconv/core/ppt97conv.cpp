@@ -209,7 +209,10 @@ int32_t CPptShapeReader::ReadShapeContainerOnly(const PptRecord& container, int 
   traced_.anchored = true;
   std::memcpy(traced_.anchor, anchor_, sizeof anchor_);
   auto toEnd = static_cast<uint32_t>(container.end() - fsp.at);
-  if (fsp.instance == 202) {
+  fspFlags_ = fsp.data()[4];
+  if (fsp.instance == 0) {
+    if (int32_t r = ReadFreeformShape(container, opt); r < 0) return r;
+  } else if (fsp.instance == 202) {
     // A text box is drawn as the rectangle it is.
     scratch_.assign(fsp.at, container.end());
     uint16_t word = static_cast<uint16_t>((Get16(fsp.at) & 0xF) | (1 << 4));

@@ -103,6 +103,10 @@ class CPptShapeReader : public figbuild::CShapeReader {
   void ApplyPresentationProperties(uint32_t shapeType);
   uint32_t SchemeColour(uint32_t v) const;
   int32_t ReadShapeContainerOnly(const PptRecord& container, int skipPlaceholders);
+  // Free forms the presentation way (pptfreeform.cpp); the anchor is the shape's.
+  int32_t ReadFreeformShape(const PptRecord& container, const PptRecord& opt);
+  int EmitCurveRun(const std::vector<figbuild::FigPoint>& slidePoints);
+  uint8_t fspFlags_ = 0;
   ShapeTrace traced_;
   int32_t textsBefore_ = 0;
   CPpt97Converter* owner_;
