@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "builders.h"
+#include "com/storage.h"
 #include "figbuild/figbuilder.h"
+#include "figfile/figfile.h"
 #include "figmodel/figmodel.h"
 #include "figmodel/records.h"
 #include "pp4conv.h"
+#include "fixtures.h"
 #include "ppt95conv.h"
 
 using namespace slideconv;
@@ -84,7 +87,7 @@ struct Deck95Figure {
   std::string headerFlags = std::string(8, '\0');
 };
 
-std::string Stream(const Deck95Figure& d) {
+std::string DeckStream95(const Deck95Figure& d) {
   std::string atom(44, '\0');
   atom.replace(0, 4, Le32(5760)), atom.replace(4, 4, Le32(4320));
   atom.replace(30, 2, Le16(d.sizeType));
@@ -142,7 +145,7 @@ TEST(Ppt95Figure, MastersAndSlidesBecomePages) {
   Deck95Figure d;
   d.mainDrawing = Shape(4093, -1000, -500, 1000, 500) + Rec95(3010, Props() + Geometry(4095, 0, 0, 10, 10));
   d.slides = {{1, Shape(4095, -100, -50, 100, 50) + Line(false)}, {1, Rec95(3010, Props() + Geometry(4093, 0, 0, 9, 9))}};
-  Outcome o = Convert(Stream(d));
+  Outcome o = Convert(DeckStream95(d));
   ASSERT_EQ(o.result, 0);
   ASSERT_EQ(o.pages.size(), 2u);
   EXPECT_EQ(o.pages[0].number, 9);
@@ -165,7 +168,7 @@ TEST(Ppt95Figure, MasterChangesRebuildTheList) {
   d.mainDrawing = Shape(4093, 0, 0, 10, 10);
   d.titleDrawing = Shape(4095, 0, 0, 10, 10);
   d.slides = {{1, ""}, {2, ""}, {2, ""}, {1, ""}};
-  Outcome o = Convert(Stream(d));
+  Outcome o = Convert(DeckStream95(d));
   ASSERT_EQ(o.result, 0);
   ASSERT_EQ(o.pages.size(), 4u);
   EXPECT_EQ(o.masterLists, 3);
@@ -176,7 +179,7 @@ TEST(Ppt95Figure, MasterChangesRebuildTheList) {
 TEST(Ppt95Figure, ArcsAndText) {
   Deck95Figure d;
   d.slides = {{1, Arc(-90 * 16, 90 * 16, false) + Arc(0, 1440, true) + Shape(4093, 0, 0, 100, 100, ShapeText("ab\rc"))}};
-  Outcome o = Convert(Stream(d));
+  Outcome o = Convert(DeckStream95(d));
   ASSERT_EQ(o.result, 0);
   ASSERT_EQ(o.pages.size(), 1u);
   ASSERT_EQ(Types(o.pages[0]),
@@ -200,17 +203,17 @@ TEST(Ppt95Figure, HeadersFootersAndPageSetup) {
   d.slides = {{1, ""}};
   d.headerFlags = std::string("\x01\x00\x00\x00\x00\x01\x00\x00", 8);
   d.headerRecords = Rec95(4026, "1995/1/1", 46) + Rec95(4026, "foot", 48);
-  Outcome o = Convert(Stream(d));
+  Outcome o = Convert(DeckStream95(d));
   ASSERT_EQ(o.result, 0);
   EXPECT_EQ(o.date, u"1995/1/1");
   EXPECT_EQ(o.footer, u"foot");
   EXPECT_EQ(o.page, u"%P");
   d.headerFlags[1] = 1;
-  EXPECT_EQ(Convert(Stream(d)).date, u"%D");
+  EXPECT_EQ(Convert(DeckStream95(d)).date, u"%D");
   // Without the headers-and-footers record after the slide body the conversion fails, but the
   // pages made are saved.
   d.headers = false;
-  o = Convert(Stream(d));
+  o = Convert(DeckStream95(d));
   EXPECT_EQ(o.result, kPpt95Fail);
   EXPECT_TRUE(o.saved);
 }
@@ -220,15 +223,15 @@ TEST(Ppt95Figure, FailuresAndEmptyDecks) {
   d.slides = {{1, Shape(4093, 0, 0, 10, 10)}};
   // No Environment: nothing is converted and nothing saved.
   d.environment = false;
-  Outcome o = Convert(Stream(d));
+  Outcome o = Convert(DeckStream95(d));
   EXPECT_EQ(o.result, kPpt95Fail);
   EXPECT_FALSE(o.saved);
   d.environment = true;
   // A save that fails is the result.
-  EXPECT_EQ(Convert(Stream(d), false).result, kPpt95Fail);
+  EXPECT_EQ(Convert(DeckStream95(d), false).result, kPpt95Fail);
   // No slides: one empty page and result 1.
   d.slides.clear();
-  o = Convert(Stream(d));
+  o = Convert(DeckStream95(d));
   EXPECT_EQ(o.result, 1);
   EXPECT_TRUE(o.saved);
   EXPECT_EQ(Convert(std::string(50, '\0')).result, kPpt95Fail);
@@ -236,7 +239,7 @@ TEST(Ppt95Figure, FailuresAndEmptyDecks) {
   std::string deep = Shape(4093, 0, 0, 1, 1);
   for (int i = 0; i < 40; ++i) deep = Rec95(3001, deep);
   d.slides = {{1, deep}};
-  EXPECT_EQ(Convert(Stream(d)).result, kPpt95Fail);
+  EXPECT_EQ(Convert(DeckStream95(d)).result, kPpt95Fail);
 }
 
 TEST(Ppt95Figure, ColourIndexesResolveThroughTheSlideTable) {
@@ -245,7 +248,7 @@ TEST(Ppt95Figure, ColourIndexesResolveThroughTheSlideTable) {
   d.slides = {{1, ""}, {1, Rec95(3008, Props(1) + Geometry(4093, 0, 0, 10, 10)) +
                                Rec95(3008, Props(3) + Geometry(4093, 0, 0, 10, 10)) +
                                Rec95(3008, Props(0x09000000) + Geometry(4093, 0, 0, 10, 10))}};
-  Outcome o = Convert(Stream(d));
+  Outcome o = Convert(DeckStream95(d));
   ASSERT_EQ(o.result, 0);
   // The model lists no page without objects: the first slide's is not there.
   ASSERT_EQ(o.pages.size(), 1u);
@@ -302,4 +305,42 @@ TEST(EmitArc, Pp4ArcAnglesReachTheRecord) {
   ASSERT_EQ(figrec::Type(r.data()), figrec::kEllipse);
   EXPECT_EQ(figrec::U16(r.data() + 28), 17280);
   EXPECT_EQ(figrec::U16(r.data() + 30), 23040);
+}
+
+// As a host runs it: the deck in a compound file through slideconv-cli, the figure document
+// read back from the output.
+TEST(Ppt95Figure, DeckThroughTheCli) {
+  pel::testing::ScratchDir dir("figure95");
+  Deck95Figure d;
+  d.mainDrawing = Shape(4093, -1000, -500, 1000, 500);
+  d.slides = {{1, Arc(0, 1440, true)}, {1, Line(true)}};
+  auto convert = [&](const std::string& name, const Deck95Figure& deck, std::vector<FigModelPage>* pages) {
+    std::string in = WriteDeck(dir / (name + ".ppt"), kClass95, {{u"PowerPoint Document", DeckStream95(deck)}});
+    std::string out = dir / (name + ".stg");
+    pel::testing::ProgramRun run =
+        pel::testing::RunCaptured({pel::testing::BinPath("slideconv-cli"), "--to", "drawen", in, out}, dir.path());
+    VesselHandle root = VESSEL_NONE;
+    std::u16string wide = WidePath(out);
+    if (VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), VESSEL_MODE_READ, &root) < 0) return run.code;
+    IStorage* storage = nullptr;
+    if (VesselStorageInterface(root, 2, &storage) >= 0) {
+      int32_t format = 0;
+      std::string error;
+      if (!FigFileRead(storage, pages, &format, &error)) pages->clear();
+      storage->Release();
+    }
+    VesselReleaseStorage(root);
+    return run.code;
+  };
+  std::vector<FigModelPage> pages;
+  ASSERT_EQ(convert("good", d, &pages), 0);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].number, 9);
+  EXPECT_EQ(pages[1].number, 10);
+  EXPECT_EQ(Types(pages[0]), (std::vector<uint16_t>{figrec::kPolyline, figrec::kGroup}));
+  // Without its Environment the deck fails and no figure document is saved.
+  d.environment = false;
+  pages.clear();
+  EXPECT_EQ(convert("bad", d, &pages), 1);
+  EXPECT_TRUE(pages.empty());
 }
