@@ -23,6 +23,13 @@ enum : uint32_t {
 };
 
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(Get32(p)); }
+
+// Slide coordinates beyond 2^24 master units (some 29,000 inches) are damage: they are held
+// there, so that the builder's figure coordinates and their differences stay in range.
+constexpr int64_t kMostCoordinate = int64_t{1} << 24;
+int32_t Coordinate(int64_t v) {
+  return static_cast<int32_t>(v < -kMostCoordinate ? -kMostCoordinate : v > kMostCoordinate ? kMostCoordinate : v);
+}
 int16_t I16(const uint8_t* p) { return static_cast<int16_t>(Get16(p)); }
 
 // CP932 bytes (up to a NUL) as UTF-16 through sundries32's conversion.
@@ -117,7 +124,7 @@ int32_t CPpt95Reader::LoadDocument() {
   if (stream_.size() < 104) return kPpt95Fail;
   base_ = reinterpret_cast<const uint8_t*>(stream_.data());
   end_ = base_ + stream_.size();
-  slideWidth_ = I32(base_ + 48), slideHeight_ = I32(base_ + 52);
+  slideWidth_ = Coordinate(I32(base_ + 48)), slideHeight_ = Coordinate(I32(base_ + 52));
   slideSizeType_ = Get16(base_ + 78);
   slideCount = Get32(base_ + 80);
   // The Environment among the top-level records or the document's, and its colours.
@@ -319,7 +326,8 @@ int32_t CPpt95Reader::ConvertShape(const Ppt95Record& shape, bool) {
   Ppt95Record g;
   int ok = 1;
   auto setBounds = [&b](const uint8_t* at) {
-    int32_t l = I32(at), t = I32(at + 4), r = I32(at + 8), bo = I32(at + 12);
+    int32_t l = Coordinate(I32(at)), t = Coordinate(I32(at + 4)), r = Coordinate(I32(at + 8)),
+            bo = Coordinate(I32(at + 12));
     b.bounds = {l, t, r, bo};
     b.centreX = static_cast<int32_t>((int64_t{l} + r) / 2), b.centreY = static_cast<int32_t>((int64_t{t} + bo) / 2);
   };
@@ -337,7 +345,8 @@ int32_t CPpt95Reader::ConvertShape(const Ppt95Record& shape, bool) {
         return 0;
       setBounds(g.data());
       const uint8_t* d = g.data();
-      int32_t sl = I32(d + 16), st = I32(d + 20), sr = I32(d + 24), sb = I32(d + 28);
+      int32_t sl = Coordinate(I32(d + 16)), st = Coordinate(I32(d + 20)), sr = Coordinate(I32(d + 24)),
+              sb = Coordinate(I32(d + 28));
       uint64_t count = Get32(d + 32);
       if (count > (pts.length - 2) / 8) count = (pts.length - 2) / 8;
       if (count < 2) return 0;
@@ -346,8 +355,8 @@ int32_t CPpt95Reader::ConvertShape(const Ppt95Record& shape, bool) {
       int64_t fy = factor(int64_t{b.bounds.bottom} - b.bounds.top, int64_t{sb} - st);
       points_.clear();
       for (uint64_t i = 0; i < count; ++i)
-        points_.push_back({static_cast<int32_t>((int64_t{I32(pts.data() + 2 + 8 * i)} - sl) * fx / 1024 + b.bounds.left),
-                           static_cast<int32_t>((int64_t{I32(pts.data() + 6 + 8 * i)} - st) * fy / 1024 + b.bounds.top)});
+        points_.push_back({Coordinate((Coordinate(I32(pts.data() + 2 + 8 * i)) - sl) * fx / 1024 + b.bounds.left),
+                           Coordinate((Coordinate(I32(pts.data() + 6 + 8 * i)) - st) * fy / 1024 + b.bounds.top)});
       if (Get32(d + 36) == 1) points_.push_back(points_.front());
       b.vertices = points_.data(), b.vertexCount = static_cast<int32_t>(points_.size());
       if (b.filled) b.startArrow = b.endArrow = 0;
@@ -419,8 +428,8 @@ int CPpt95Reader::ConvertText(const Ppt95Record& shape) {
   const figbuild::CFigureBuilder& b = *builder_;
   const uint8_t* d = geometry.data();
   TextFrame f;
-  f.topLeft = {b.ToFigureX(I32(d + 12)), b.ToFigureY(I32(d + 16))};
-  f.bottomRight = {b.ToFigureX(I32(d + 20)), b.ToFigureY(I32(d + 24))};
+  f.topLeft = {b.ToFigureX(Coordinate(I32(d + 12))), b.ToFigureY(Coordinate(I32(d + 16)))};
+  f.bottomRight = {b.ToFigureX(Coordinate(I32(d + 20))), b.ToFigureY(Coordinate(I32(d + 24)))};
   f.text = wide;
   f.size = textStyle_ ? 32 : 24;
   f.colour = b.lineColour;

@@ -235,6 +235,12 @@ TEST(Ppt95Figure, FailuresAndEmptyDecks) {
   EXPECT_EQ(o.result, 1);
   EXPECT_TRUE(o.saved);
   EXPECT_EQ(Convert(std::string(50, '\0')).result, kPpt95Fail);
+  // Coordinates far off the page are held in range, not overflowed.
+  d.slides = {{1, Shape(4095, -1200000000, -1200000000, 1200000000, 1200000000) +
+                      Arc(0, 1440, true) + Rec95(3018, Props() + Rec95(3019, I32s({INT32_MIN, 0, INT32_MAX, 9, 0, 1440, 5}) +
+                                                                           std::string(4, '\0')))}};
+  o = Convert(DeckStream95(d));
+  EXPECT_EQ(o.result, 0);
   // Drawings nested past the depth limit are refused.
   std::string deep = Shape(4093, 0, 0, 1, 1);
   for (int i = 0; i < 40; ++i) deep = Rec95(3001, deep);
