@@ -16,8 +16,9 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 class FigdumpPpt : public ::testing::Test {
  protected:
   pel::testing::ScratchDir dir;
-  std::string Run(const std::string& file, const GUID& cls, const std::string& seed, int* code) {
-    std::string path = WriteDeck(dir / file, cls, {{u"PowerPoint Document", pel::testing::ReadFile(pel::testing::DataPath(seed))}});
+  std::string Run(const std::string& file, const GUID& cls, const std::string& seed, int* code,
+                  const std::u16string& stream = u"PowerPoint Document") {
+    std::string path = WriteDeck(dir / file, cls, {{stream, pel::testing::ReadFile(pel::testing::DataPath(seed))}});
     auto run = pel::testing::RunCaptured({pel::testing::BinPath("figdump"), path, "--png", dir / "page.png"}, dir.path());
     *code = run.code;
     return pel::testing::ReadFile(dir / "stdout");
@@ -45,4 +46,14 @@ TEST_F(FigdumpPpt, PowerPoint95Pages) {
   EXPECT_TRUE(Has(out, "master lists 3\n")) << out;
   EXPECT_TRUE(Has(out, "PowerPoint 95: result 0x00000000, 3 pages\n")) << out;
   EXPECT_TRUE(Has(out, "page 11:")) << out;
+}
+
+TEST_F(FigdumpPpt, PowerPoint4Pages) {
+  int code = 0;
+  std::string out = Run("slides4.ppt", kNoClass, "fuzz-slideconv_pp4/figure", &code, u"PP40");
+  ASSERT_EQ(code, 0) << pel::testing::ReadFile(dir / "stderr") << out;
+  // Seven objects a pass (the group's two children among them) for the master and two slides;
+  // the master's one ordinary text, each slide's and its title (text kind 2).
+  EXPECT_TRUE(Has(out, "objects 21, texts 5\n")) << out;
+  EXPECT_TRUE(Has(out, "PowerPoint 4: result 0x00000000, 2 pages\n")) << out;
 }

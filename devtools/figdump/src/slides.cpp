@@ -82,7 +82,7 @@ int RunPresentation(const std::string& path, const ShowFn& show) {
     slideconv::CPp4FigureReader r;
     r.UseWriter(std::move(writer));
     result = r.Run(source, kNoDestination);
-    std::printf("objects %d\n", r.objectsDrawn);
+    std::printf("objects %d, texts %d\n", r.objectsDrawn, r.textsLaidOut);
   } else {
     VesselReleaseStorage(source);
     std::fprintf(stderr, "figdump: %s is no PowerPoint 97, 95 or 4 presentation\n", path.c_str());
