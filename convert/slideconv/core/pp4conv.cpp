@@ -15,18 +15,6 @@ namespace {
 int16_t S16(const uint8_t* p) { return static_cast<int16_t>(Get16(p)); }
 }  // namespace
 
-CPp4FigureReader::CPp4FigureReader() { UseWriter(std::make_unique<CFigureDocWriter>()); }
-
-CPp4FigureReader::~CPp4FigureReader() {
-  builder_.reset();
-  if (ownModel_) FigModelEnd(ownModel_);
-}
-
-void CPp4FigureReader::UseWriter(std::unique_ptr<CFigureDocWriter> w) {
-  writer_ = w.get();
-  builder_ = std::make_unique<figbuild::CFigureBuilder>(std::move(w));
-}
-
 int32_t CPp4FigureReader::Run(VesselHandle source, VesselHandle destination) {
   std::string stream;
   if (int32_t r = LoadStream(source, "PP40", &stream); r < 0) return r;
@@ -338,18 +326,8 @@ int CPp4FigureReader::ConvertText(const uint8_t* o, uint32_t index, uint32_t ext
 
 void CPp4FigureReader::PageSetup() {
   CFigureDocWriter& w = *writer_;
-  int32_t wd = width_ / 240, ht = height_ / 240;
   uint16_t kind = Get16(document_.p + 116);
-  w.portrait = wd < ht ? 1 : 0;
-  if (kind == 5) {
-    w.paperCode = 1;
-  } else {
-    w.paperCode = 30;
-    w.paperWidth = kind == 0 ? 8636 : wd * 400;
-    w.paperHeight = kind == 0 ? 11176 : ht * 400;
-  }
-  static const int32_t kNoMargins[4] = {0, 0, 0, 0};
-  w.margins = kNoMargins;
+  SetPaper(kind == 5, kind == 0, width_ / 240, height_ / 240);
   w.headerFlag = w.footerFlag = 0;
   w.headerFooter = nullptr;
   w.fontPair = nullptr;
@@ -359,12 +337,7 @@ int32_t CPp4FigureReader::RunOnStream(std::string stream, VesselHandle destinati
   destination_ = destination;
   stream_ = std::move(stream);
   // A builder that cannot start is a failure, not an empty success.
-  int32_t r = builder_->Init() ? 0 : kPp4Fail;
-  if (r >= 0) {
-    builder_->figureModel = g_figureModel;
-    if (!builder_->figureModel) builder_->figureModel = ownModel_ = FigModelInit();
-    if (!builder_->figureModel) r = kPp4Fail;
-  }
+  int32_t r = StartBuilder() ? 0 : kPp4Fail;
   if (r >= 0) r = LoadDocument();
   if (r >= 0) {
     pageNumber_ = 9;
@@ -378,9 +351,7 @@ int32_t CPp4FigureReader::RunOnStream(std::string stream, VesselHandle destinati
     // The pages made before a failure are saved; a failed save is the result.
     if (!builder_->Finish() && r >= 0) r = kPp4Fail;
   }
-  if (builder_->pageOpen) writer_->ClosePage(builder_->figureModel, builder_->pageHandles);
-  builder_->pageOpen = 0;
-  writer_->FreeAll();
+  EndRun();
   stream_.clear();
   return r;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "figdocwriter.h"
+#include "figreader.h"
 #include "vessel/vessel.h"
 
 namespace slideconv {
@@ -16,13 +17,10 @@ namespace slideconv {
 constexpr int32_t kPp4Fail = static_cast<int32_t>(0x800F0021);
 constexpr int32_t kMostPp4GroupDepth = 32;
 
-class CPp4FigureReader {
+class CPp4FigureReader : public CFigureReaderBase {
  public:
-  CPp4FigureReader();
-  ~CPp4FigureReader();
   int32_t Run(VesselHandle source, VesselHandle destination);
   int32_t RunOnStream(std::string stream, VesselHandle destination);
-  void UseWriter(std::unique_ptr<CFigureDocWriter> w);
 
   int32_t pagesMade = 0;
   int32_t objectsDrawn = 0;
@@ -49,10 +47,7 @@ class CPp4FigureReader {
   void PageSetup();
   uint32_t ResolveColour(uint8_t index) const;
 
-  std::unique_ptr<figbuild::CFigureBuilder> builder_;
-  CFigureDocWriter* writer_ = nullptr;
   VesselHandle destination_ = VESSEL_NONE;
-  uint32_t ownModel_ = 0;
   std::string stream_;
   uint32_t directoryAt_ = 0, entries_ = 0;
   Span document_, slideList_, colourTable_, schemeList_;

@@ -81,18 +81,6 @@ bool FindRecord95(const uint8_t* from, const uint8_t* end, uint32_t type, Ppt95R
   return false;
 }
 
-CPpt95Reader::CPpt95Reader() { UseWriter(std::make_unique<CFigureDocWriter>()); }
-
-CPpt95Reader::~CPpt95Reader() {
-  builder_.reset();
-  if (ownModel_) FigModelEnd(ownModel_);
-}
-
-void CPpt95Reader::UseWriter(std::unique_ptr<CFigureDocWriter> w) {
-  writer_ = w.get();
-  builder_ = std::make_unique<figbuild::CFigureBuilder>(std::move(w));
-}
-
 int32_t CPpt95Reader::Run(VesselHandle source, VesselHandle destination) {
   std::string stream;
   if (int32_t r = LoadStream(source, "PowerPoint Document", &stream); r < 0) return r;
@@ -475,16 +463,7 @@ int32_t CPpt95Reader::FinishDocument() {
   if (!w.GetFontDescriptor(u"ＭＳ Ｐ明朝", fonts.japanese) || !w.GetFontDescriptor(u"Arial", fonts.latin))
     return kPpt95Fail;
   fontPair_ = fonts;
-  w.portrait = wd < ht ? 1 : 0;
-  if (slideSizeType_ == 2) {
-    w.paperCode = 1;
-  } else {
-    w.paperCode = 30;
-    w.paperWidth = slideSizeType_ == 1 ? 8636 : wd * 400;
-    w.paperHeight = slideSizeType_ == 1 ? 11176 : ht * 400;
-  }
-  static const int32_t kNoMargins[4] = {0, 0, 0, 0};
-  w.margins = kNoMargins;
+  SetPaper(slideSizeType_ == 2, slideSizeType_ == 1, wd, ht);
   w.headerFlag = 0;
   w.footerFlag = headersFound ? 1 : 0;
   w.headerDistance = w.footerDistance = 0;
@@ -498,12 +477,7 @@ int32_t CPpt95Reader::FinishDocument() {
 int32_t CPpt95Reader::RunOnStream(std::string stream, VesselHandle destination) {
   destination_ = destination;
   stream_ = std::move(stream);
-  int32_t r = builder_->Init() ? 0 : kPpt95Fail;
-  if (r >= 0) {
-    builder_->figureModel = g_figureModel;
-    if (!builder_->figureModel) builder_->figureModel = ownModel_ = FigModelInit();
-    if (!builder_->figureModel) r = kPpt95Fail;
-  }
+  int32_t r = StartBuilder() ? 0 : kPpt95Fail;
   // A document that does not load converts nothing and saves nothing.
   if (r >= 0) r = LoadDocument();
   if (r >= 0) {
@@ -524,9 +498,7 @@ int32_t CPpt95Reader::RunOnStream(std::string stream, VesselHandle destination) 
     // The pages made before a failure are saved; a failed save is the result.
     if (!builder_->Finish() && r >= 0) r = kPpt95Fail;
   }
-  if (builder_->pageOpen) writer_->ClosePage(builder_->figureModel, builder_->pageHandles);
-  builder_->pageOpen = 0;
-  writer_->FreeAll();
+  EndRun();
   stream_.clear();
   return r;
 }

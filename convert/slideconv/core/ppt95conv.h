@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "figdocwriter.h"
+#include "figreader.h"
 #include "vessel/vessel.h"
 
 namespace slideconv {
@@ -29,13 +30,10 @@ bool Record95At(const uint8_t* at, const uint8_t* end, Ppt95Record* out);
 // The first sibling of `type` from `from` up to `end`.
 bool FindRecord95(const uint8_t* from, const uint8_t* end, uint32_t type, Ppt95Record* out);
 
-class CPpt95Reader {
+class CPpt95Reader : public CFigureReaderBase {
  public:
-  CPpt95Reader();
-  ~CPpt95Reader();
   int32_t Run(VesselHandle source, VesselHandle destination);
   int32_t RunOnStream(std::string stream, VesselHandle destination);
-  void UseWriter(std::unique_ptr<CFigureDocWriter> w);
 
   // What the tests look at.
   int32_t pagesMade = 0;
@@ -70,10 +68,7 @@ class CPpt95Reader {
   int ConvertText(const Ppt95Record& shape);
   int32_t FinishDocument();
 
-  std::unique_ptr<figbuild::CFigureBuilder> builder_;
-  CFigureDocWriter* writer_ = nullptr;
   VesselHandle destination_ = VESSEL_NONE;
-  uint32_t ownModel_ = 0;
   std::string stream_;
   const uint8_t* base_ = nullptr;
   const uint8_t* end_ = nullptr;

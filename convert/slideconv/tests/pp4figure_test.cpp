@@ -4,6 +4,7 @@
 #include "builders.h"
 #include "figmodel/figmodel.h"
 #include "figmodel/records.h"
+#include "keeper.h"
 #include "pp4conv.h"
 #include "textrecord.h"
 
@@ -11,19 +12,6 @@ using namespace slideconv;
 using namespace slideconv::test;
 
 namespace {
-
-const VesselHandle kNoSuchStorage = static_cast<VesselHandle>(0x7FFF);
-
-class KeepingWriter : public CFigureDocWriter {
- public:
-  std::vector<FigModelPage> pages;
-  bool saved = false;
-  int Save() override {
-    saved = true;
-    FigModelCollect(model, pageInfo, &pages);
-    return 1;
-  }
-};
 
 std::string Object(uint16_t flags, int16_t l, int16_t t, int16_t r, int16_t b, uint16_t word = 0, uint32_t at24 = 0,
                    uint32_t at28 = 0) {

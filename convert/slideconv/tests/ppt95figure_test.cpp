@@ -10,29 +10,13 @@
 #include "figmodel/records.h"
 #include "pp4conv.h"
 #include "fixtures.h"
+#include "keeper.h"
 #include "ppt95conv.h"
 
 using namespace slideconv;
 using namespace slideconv::test;
 
 namespace {
-
-const VesselHandle kNoSuchStorage = static_cast<VesselHandle>(0x7FFF);
-
-class KeepingWriter : public CFigureDocWriter {
- public:
-  explicit KeepingWriter(bool saves = true) : saves_(saves) {}
-  std::vector<FigModelPage> pages;
-  bool saved = false;
-  int Save() override {
-    saved = true;
-    FigModelCollect(model, pageInfo, &pages);
-    return saves_ ? 1 : 0;
-  }
-
- private:
-  bool saves_;
-};
 
 // ---- Stream pieces.
 std::string I32s(std::initializer_list<int32_t> v) {
