@@ -40,8 +40,8 @@ std::string Geometry(uint16_t type, int32_t l, int32_t t, int32_t r, int32_t b) 
 std::string Shape(uint16_t type, int32_t l, int32_t t, int32_t r, int32_t b, const std::string& extra = "") {
   return Rec95(3008, Props() + Geometry(type, l, t, r, b) + extra);
 }
-std::string Arc(int32_t start, int32_t sweep, bool filled, uint8_t style = 0) {
-  std::string g = I32s({-100, -50, 100, 50, start, sweep, 0}) + std::string(1, char(style)) + std::string(3, '\0');
+std::string Arc(int32_t start, int32_t sweep, bool filled, uint8_t style = 0, int32_t rotation = 0) {
+  std::string g = I32s({-100, -50, 100, 50, start, sweep, rotation}) + std::string(1, char(style)) + std::string(3, '\0');
   return Rec95(3018, Props(0xFE0000FF, filled) + Rec95(3019, g));
 }
 std::string Line(bool arrows) {
@@ -247,6 +247,28 @@ TEST(Ppt95Figure, ColourIndexesResolveThroughTheSlideTable) {
   EXPECT_EQ(figrec::U32(o.pages[0].records[0].data() + 10), 0x405060u);
   EXPECT_EQ(figrec::U32(o.pages[0].records[1].data() + 10), 0xFFFFFFu);
   EXPECT_EQ(figrec::U32(o.pages[0].records[2].data() + 10), 0u);  // past the table
+}
+
+// A turned arc turns about the centre of its visible part: the quarter from the top to the
+// right of an ellipse centred at (-11585, -12785) with radii 166 and 83 has its box centre at
+// (-11502, -12826); a quarter turn about that point puts the arc's centre at (-11461, -12743).
+TEST(EmitArc, TurnsAboutItsVisiblePart) {
+  Deck95Figure d;
+  d.slides = {{1, Arc(0, 1440, false) + Arc(0, 1440, false, 0, 1440)}};
+  Outcome o = Convert(DeckStream95(d));
+  ASSERT_EQ(o.result, 0);
+  ASSERT_EQ(o.pages.size(), 1u);
+  ASSERT_EQ(o.pages[0].records.size(), 2u);
+  const uint8_t* plain = o.pages[0].records[0].data();
+  const uint8_t* turned = o.pages[0].records[1].data();
+  EXPECT_EQ(figrec::I32(plain + 16), -11585);
+  EXPECT_EQ(figrec::I32(plain + 20), -12785);
+  EXPECT_EQ(figrec::U16(plain + 28), 17280);
+  EXPECT_EQ(figrec::U16(plain + 30), 23040);
+  EXPECT_EQ(figrec::U16(plain + 32), 0);
+  EXPECT_EQ(figrec::I32(turned + 16), -11502 + 41);
+  EXPECT_EQ(figrec::I32(turned + 20), -12826 + 83);
+  EXPECT_EQ(figrec::U16(turned + 32), 23040 - 4 * 1440);
 }
 
 // The box of an arc's visible part: which quadrant ends take the ellipse's extreme points.
