@@ -62,13 +62,13 @@ int CPp4FigureReader::StartPage(int32_t total) {
   return b.OpenPage();
 }
 
+const uint8_t* CPp4FigureReader::ColourEntry(uint8_t index) const {
+  if (index < 8) return scheme_.p && 54 + 8u * index + 8 <= scheme_.size ? scheme_.p + 54 + 8 * index : nullptr;
+  return colourTable_.p && 8 + 8u * index + 8 <= colourTable_.size ? colourTable_.p + 8 + 8 * index : nullptr;
+}
+
 uint32_t CPp4FigureReader::ResolveColour(uint8_t index) const {
-  const uint8_t* e = nullptr;
-  if (index < 8) {
-    if (scheme_.p && 54 + 8u * index + 8 <= scheme_.size) e = scheme_.p + 54 + 8 * index;
-  } else if (colourTable_.p && 8 + 8u * index + 8 <= colourTable_.size) {
-    e = colourTable_.p + 8 + 8 * index;
-  }
+  const uint8_t* e = ColourEntry(index);
   if (!e) return 0;
   return (Get16(e + 2) >> 8) | (Get16(e + 4) & 0xFF00) | uint32_t(Get16(e + 6) >> 8) << 16;
 }
@@ -95,7 +95,8 @@ int32_t CPp4FigureReader::ConvertObject(const uint8_t* o, const Span& polygons, 
     in.objectFlags = flags;
     in.shade = o[12];
     in.colour1 = o[13], in.colour2 = o[14];
-    in.schemeWord1 = Get32(o + 16), in.schemeWord2 = Get32(o + 20);
+    // The two words of the first colour's entry.
+    if (const uint8_t* e = ColourEntry(o[13])) in.schemeWord1 = Get32(e), in.schemeWord2 = Get32(e + 4);
     if (ext) in.extensionFlags = Get16(ext), in.shadeAmount = S16(ext + 10);
     in.colours.resolve = [](const void* self, uint32_t raw) {
       return static_cast<const CPp4FigureReader*>(self)->ResolveColour(static_cast<uint8_t>(raw));

@@ -46,6 +46,9 @@ class CPp4FigureReader : public CFigureReaderBase {
   void LocateTexts(const Span& objects);
   void PageSetup();
   uint32_t ResolveColour(uint8_t index) const;
+  // The 8-byte entry of a colour index (the slide's scheme below 8, the document's table
+  // above), or null past either.
+  const uint8_t* ColourEntry(uint8_t index) const;
 
   VesselHandle destination_ = VESSEL_NONE;
   std::string stream_;

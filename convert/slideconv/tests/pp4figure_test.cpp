@@ -138,3 +138,17 @@ TEST(Pp4Figure, ObjectTextsTakeTheirBlocks) {
   EXPECT_EQ(found[2].substr(0, 5), u"title");
   EXPECT_EQ(found[3].substr(0, 3), u"two");
 }
+
+TEST(Pp4Figure, FillsMapToTheBuildersFill) {
+  // Fill mode 3 (pattern) with shade byte 5: pattern symbol 26, the two-colour bit.
+  std::string o = Object(kLinedRectangle | 3 << 3, 0, 0, 200, 100, 4093);
+  o[12] = 5;
+  Outcome r = Convert(Deck(1, o));
+  ASSERT_EQ(r.result, 0);
+  ASSERT_EQ(r.pages.size(), 1u);
+  ASSERT_EQ(r.pages[0].records.size(), 2u);  // the master's and the slide's
+  const auto& g = r.pages[0].records[1];
+  ASSERT_EQ(figrec::Type(g.data()), figrec::kFillGroup);
+  EXPECT_EQ(g[12], 26);
+  EXPECT_EQ(figrec::U16(g.data() + 16) & 0x8, 0x8);
+}
