@@ -36,6 +36,9 @@ TEST_F(FigdumpPpt, PowerPoint97ShapesAsTheReaderSawThem) {
   EXPECT_TRUE(Has(out, "shape type 202 anchor (5, 5, 50, 50)")) << out;
   // The ellipse of two nested groups lands where its groups place it; its fill is scheme entry 2.
   EXPECT_TRUE(Has(out, "shape type 3 anchor (350, 225, 600, 350) filled 1 line 1 fill 0x020222")) << out;
+  // An 800 × 400 ellipse's text rectangle is inset by an eighth on each side.
+  EXPECT_TRUE(Has(out, "shape type 3 anchor (1000, 1000, 1800, 1400)")) << out;
+  EXPECT_TRUE(Has(out, "  text rect (1100, 1050, 1700, 1350) size 24 flags 0: \"oval\"\n")) << out;
   EXPECT_TRUE(Has(out, "PowerPoint 97: result 0x00000000, 2 pages\n")) << out;
 }
 
