@@ -2,6 +2,7 @@
 
 #include "framekit/framekit.h"
 #include "pp4conv.h"
+#include "ppt95conv.h"
 #include "ppt97conv.h"
 #include "slideconv/slideconv.h"
 
@@ -30,7 +31,11 @@ int32_t CPp4Converter::Run(VesselHandle source, VesselHandle destination) {
 
 CPpt95Converter::CPpt95Converter() : reader_(NewReader(16)) {}
 CPpt95Converter::~CPpt95Converter() { framekit::Release(reader_); }
-int32_t CPpt95Converter::Run(VesselHandle, VesselHandle) { return reader_ ? SLIDECONV_E_NOTIMPL : 0; }
+int32_t CPpt95Converter::Run(VesselHandle source, VesselHandle destination) {
+  if (!reader_) return SLIDECONV_E_MEMORY;
+  CPpt95Reader reader;
+  return reader.Run(source, destination);
+}
 
 int32_t CPpt97Driver::Run(VesselHandle source, VesselHandle destination) {
   CPpt97Converter converter;

@@ -16,8 +16,8 @@ class CConverter {
 };
 
 // The figure-document conversions: they keep a reader made at construction (its failure sets
-// the out-of-memory flag). The PowerPoint 97 conversion is ppt97conv.h, the PowerPoint 4 one
-// pp4conv.h; the PowerPoint 95 reader is not here yet, so its Run refuses.
+// the out-of-memory flag). The PowerPoint 97 conversion is ppt97conv.h, the PowerPoint 95 one
+// ppt95conv.h, the PowerPoint 4 one pp4conv.h.
 class CPp4Converter : public CConverter {
  public:
   CPp4Converter();

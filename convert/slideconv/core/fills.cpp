@@ -1,5 +1,7 @@
 #include "fills.h"
 
+#include "figbuild/figbuilder.h"
+
 #include <utility>
 
 namespace slideconv {
@@ -236,6 +238,18 @@ void ConvertFill(const Pp4Fill& in, FillInputs* out) {
     out->fillColour2 = in.colours(reversed ? in.colour1 : in.colour2);
     out->fillSymbol = Pp4PatternSymbol(h);
   }
+}
+
+void ApplyFill(const FillInputs& in, figbuild::CFigureBuilder* b) {
+  b->filled = 1;
+  b->fillPattern = in.fillSymbol;
+  b->fillFlags = in.fillFlags;
+  b->gradientOn = in.gradientOn;
+  b->gradientKind = in.gradientPreset;
+  b->gradientStyle = in.gradientKind;
+  b->gradientVariant = in.gradientVariant;
+  b->fillColour = in.fillColour1;
+  b->fillBackColour = in.fillColour2;
 }
 
 }  // namespace slideconv

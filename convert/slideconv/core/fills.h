@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+namespace figbuild {
+class CFigureBuilder;
+}
+
 namespace slideconv {
 
 // Bits of `fillFlags`; bits 4-11 hold the gradient style code, the others are kept.
@@ -73,5 +77,9 @@ struct Pp4Fill {
   ColourResolver colours;
 };
 void ConvertFill(const Pp4Fill& in, FillInputs* out);
+
+// The fill inputs into the builder's fill fields (symbol the pattern, preset the builder's
+// gradient kind, kind its style); the builder's shape becomes filled.
+void ApplyFill(const FillInputs& in, figbuild::CFigureBuilder* b);
 
 }  // namespace slideconv

@@ -2,26 +2,18 @@
 
 #include <cstring>
 
+#include "arcs.h"
 #include "figmodel/figmodel.h"
+#include "fills.h"
 #include "helper.h"
+#include "sundries32/sundries32.h"
+#include "textframe.h"
 
 namespace slideconv {
 
 namespace {
 int16_t S16(const uint8_t* p) { return static_cast<int16_t>(Get16(p)); }
 }  // namespace
-
-CPp4FigureReader::CPp4FigureReader() { UseWriter(std::make_unique<CFigureDocWriter>()); }
-
-CPp4FigureReader::~CPp4FigureReader() {
-  builder_.reset();
-  if (ownModel_) FigModelEnd(ownModel_);
-}
-
-void CPp4FigureReader::UseWriter(std::unique_ptr<CFigureDocWriter> w) {
-  writer_ = w.get();
-  builder_ = std::make_unique<figbuild::CFigureBuilder>(std::move(w));
-}
 
 int32_t CPp4FigureReader::Run(VesselHandle source, VesselHandle destination) {
   std::string stream;
@@ -42,6 +34,7 @@ int32_t CPp4FigureReader::LoadDocument() {
   if (stream_.size() < 28 || Get32(reinterpret_cast<const uint8_t*>(stream_.data()) + 4) != 4) return kPp4Fail;
   const auto* h = reinterpret_cast<const uint8_t*>(stream_.data());
   directoryAt_ = Get32(h + 8), entries_ = Get16(h + 12);
+  textFormat_ = Get16(h + 20);
   if (directoryAt_ > stream_.size() || uint64_t{entries_} * 8 > stream_.size() - directoryAt_) return kPp4Fail;
   Span list;
   if (!Entry(Get16(h + 22), &document_) || document_.size < 118) return kPp4Fail;
@@ -69,18 +62,19 @@ int CPp4FigureReader::StartPage(int32_t total) {
   return b.OpenPage();
 }
 
+const uint8_t* CPp4FigureReader::ColourEntry(uint8_t index) const {
+  if (index < 8) return scheme_.p && 54 + 8u * index + 8 <= scheme_.size ? scheme_.p + 54 + 8 * index : nullptr;
+  return colourTable_.p && 8 + 8u * index + 8 <= colourTable_.size ? colourTable_.p + 8 + 8 * index : nullptr;
+}
+
 uint32_t CPp4FigureReader::ResolveColour(uint8_t index) const {
-  const uint8_t* e = nullptr;
-  if (index < 8) {
-    if (scheme_.p && 54 + 8u * index + 8 <= scheme_.size) e = scheme_.p + 54 + 8 * index;
-  } else if (colourTable_.p && 8 + 8u * index + 8 <= colourTable_.size) {
-    e = colourTable_.p + 8 + 8 * index;
-  }
+  const uint8_t* e = ColourEntry(index);
   if (!e) return 0;
   return (Get16(e + 2) >> 8) | (Get16(e + 4) & 0xFF00) | uint32_t(Get16(e + 6) >> 8) << 16;
 }
 
-int32_t CPp4FigureReader::ConvertObject(const uint8_t* o, const Span& polygons, uint32_t polygonAt) {
+int32_t CPp4FigureReader::ConvertObject(const uint8_t* o, const Span& polygons, uint32_t polygonAt,
+                                       uint32_t extensionAt) {
   figbuild::CFigureBuilder& b = *builder_;
   b.Reset();
   uint16_t flags = Get16(o), flags2 = Get16(o + 2);
@@ -92,9 +86,26 @@ int32_t CPp4FigureReader::ConvertObject(const uint8_t* o, const Span& polygons, 
   b.lineDashing = static_cast<int16_t>(lineStyle);
   b.lineWidth = o[15];
   b.lineColour = ResolveColour(o[17]);
-  b.filled = ((flags >> 3) & 7) != 0 ? 1 : 0;
-  b.fillColour = ResolveColour(o[13]);
-  b.fillBackColour = ResolveColour(o[14]);
+  // The extension record, when the object has one.
+  const uint8_t* ext = nullptr;
+  if ((flags2 & 0x4) && extension_.p && extensionAt <= extension_.size && extension_.size - extensionAt >= 26)
+    ext = extension_.p + extensionAt;
+  if ((flags >> 3) & 7) {
+    Pp4Fill in;
+    in.objectFlags = flags;
+    in.shade = o[12];
+    in.colour1 = o[13], in.colour2 = o[14];
+    // The two words of the first colour's entry.
+    if (const uint8_t* e = ColourEntry(o[13])) in.schemeWord1 = Get32(e), in.schemeWord2 = Get32(e + 4);
+    if (ext) in.extensionFlags = Get16(ext), in.shadeAmount = S16(ext + 10);
+    in.colours.resolve = [](const void* self, uint32_t raw) {
+      return static_cast<const CPp4FigureReader*>(self)->ResolveColour(static_cast<uint8_t>(raw));
+    };
+    in.colours.context = this;
+    FillInputs f;
+    ConvertFill(in, &f);
+    ApplyFill(f, &b);
+  }
   int ok = 1;
   switch (flags & 3) {
     case 0:
@@ -143,9 +154,19 @@ int32_t CPp4FigureReader::ConvertObject(const uint8_t* o, const Span& polygons, 
       ok = b.EmitFreeform();
       break;
     }
-    default:
-      // Arcs wait for the builder's arc emitter; their angles are arcs.h's.
-      return 0;
+    default: {
+      bool turned = ext && (Get16(ext) & 0x10);
+      ArcAngles a = StoreArcAngles(S16(o + 24), S16(o + 26), turned, turned ? S16(ext + 20) : 0);
+      b.arcStart = a.start, b.arcEnd = a.end, b.arcRotation = a.rotation;
+      b.spareByte = 0;
+      if (!b.filled) {
+        // An arc's ends are the other way round from a line's.
+        b.endArrow = (flags2 & 0x08) ? 5 : 0;
+        b.startArrow = (flags2 & 0x10) ? 5 : 0;
+      }
+      ok = b.EmitArc();
+      break;
+    }
   }
   if (!ok) return kPp4Fail;
   ++objectsDrawn;
@@ -172,7 +193,8 @@ int32_t CPp4FigureReader::ConvertRange(const Span& objects, uint32_t first, uint
       continue;
     }
     // Only the pass's objects are drawn, the placeholders of a slide too.
-    if (int32_t r = ConvertObject(o, polygonSpan_, polygonAt[i]); r < 0) return r;
+    if (int32_t r = ConvertObject(o, polygonSpan_, polygonAt[i], extensionAt_[i]); r < 0) return r;
+    if ((Get16(o + 2) & 0x1) && !ConvertText(o, i, extensionAt_[i])) return kPp4Fail;
   }
   return 0;
 }
@@ -181,13 +203,17 @@ int32_t CPp4FigureReader::ConvertObjects(const Span& objects, const Span& polygo
   uint32_t total = objects.size / 32;
   std::vector<uint8_t> visited(total, 0);
   std::vector<uint32_t> polygonAt(total, 0);
-  uint64_t at = 0;
+  extensionAt_.assign(total, 0);
+  uint64_t at = 0, ext = 0;
   for (uint32_t i = 0; i < total; ++i) {
     polygonAt[i] = static_cast<uint32_t>(at < polygons.size ? at : polygons.size);
+    extensionAt_[i] = static_cast<uint32_t>(ext < extension_.size ? ext : extension_.size);
     const uint8_t* o = objects.p + 32 * i;
     if ((Get16(o) & 7) == 2 && at + 2 <= polygons.size) at += 4ull * Get16(polygons.p + at) + 12;
+    if (Get16(o + 2) & 0x4) ext += 26;
   }
   polygonSpan_ = polygons;
+  LocateTexts(objects);
   return ConvertRange(objects, 0, total, visited, polygonAt, 0);
 }
 
@@ -210,6 +236,11 @@ int32_t CPp4FigureReader::ConvertPass(bool master) {
     if (Entry(ref, &reference) && reference.size >= 12 && Entry(Get32(reference.p + 8), &slide) && slide.size >= 38) {
       Entry(Get32(slide.p + 4), &objects);
       Entry(Get32(slide.p + 34), &polygons);
+      extension_ = Span{};
+      Entry(Get32(slide.p + 30), &extension_);
+      text_ = Span{};
+      Entry(Get32(slide.p), &text_);
+      masterPass_ = master;
       scheme_ = Span{};
       uint32_t n = Get16(slide.p + 20);
       if (schemeList_.p && 20 + 6ull * n + 4 <= schemeList_.size) Entry(Get32(schemeList_.p + 20 + 6 * n), &scheme_);
@@ -226,20 +257,78 @@ int32_t CPp4FigureReader::ConvertPass(bool master) {
   return result;
 }
 
+void CPp4FigureReader::LocateTexts(const Span& objects) {
+  uint32_t total = objects.size / 32;
+  textOrdinal_.assign(total, -1);
+  int32_t next = 0;
+  for (uint32_t i = 0; i < total; ++i) {
+    uint16_t flags2 = Get16(objects.p + 32 * i + 2), kind = flags2 >> 13;
+    if ((flags2 & 1) && kind != 2 && kind != 3 && kind != 5 && kind != 6 && kind != 7) textOrdinal_[i] = next++;
+  }
+  // The blocks after the 14-byte header, each its record, its text, filler up to the end mark
+  // and two run tables; a block that does not fit ends the list.
+  blocks_.clear();
+  if (!text_.p) return;
+  uint64_t head = textFormat_ == 102 ? 58 : 62, size = text_.size;
+  for (uint64_t p = 14; p + head <= size && blocks_.size() < 30000;) {
+    blocks_.push_back(static_cast<uint32_t>(p));
+    uint64_t q = p + head + Get32(text_.p + p + head - 4);
+    while (q < size && text_.p[q] != 12) ++q;
+    for (int table = 0; table < 2 && q + 12 <= size; ++table) q += 12 + uint64_t{Get16(text_.p + q + 6)} * Get32(text_.p + q + 8);
+    if (q > size) break;
+    p = q;
+  }
+}
+
+int CPp4FigureReader::ConvertText(const uint8_t* o, uint32_t index, uint32_t extensionAt) {
+  uint16_t flags = Get16(o), flags2 = Get16(o + 2), kind = flags2 >> 13;
+  // Placeholders' texts are not drawn on the master; kinds 1, 3 and 5 are not drawn at all.
+  if (!text_.p || (masterPass_ && (flags & 0x7000)) || kind == 1 || kind == 3 || kind == 5) return 1;
+  uint64_t at = 0;
+  if (kind == 2 || kind == 6 || kind == 7) {
+    if (masterPass_ || text_.size < 14) return 1;
+    at = Get32(text_.p + (kind == 2 ? 0 : 4));
+    if (at == 0) return 1;
+  } else {
+    int32_t n = index < textOrdinal_.size() ? textOrdinal_[index] : -1;
+    if (n < 0 || static_cast<size_t>(n) >= blocks_.size()) return 1;
+    at = blocks_[static_cast<size_t>(n)];
+  }
+  uint64_t head = textFormat_ == 102 ? 58 : 62;
+  if (at + head > text_.size) return 1;
+  uint64_t n = Get32(text_.p + at + head - 4);
+  if (n > text_.size - at - head) n = text_.size - at - head;
+  // The layout's buffer holds 30000 characters; a longer text keeps its start.
+  if (n > 30000) n = 30000;
+  const uint8_t* bytes = text_.p + at + head;
+  size_t len = 0;
+  while (len < n && bytes[len]) ++len;
+  if (len == 0) return 1;
+  std::u16string wide(len, u'\0');
+  int got = SunSjisToWide(reinterpret_cast<const char*>(bytes), static_cast<int>(len),
+                          reinterpret_cast<WCHAR*>(wide.data()), static_cast<int>(len), 0);
+  wide.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  // Margins in slide units: the extension's, else 58 across and 29 down.
+  int32_t mx = 58, my = 29;
+  if ((flags2 & 0x4) && extension_.p && extensionAt <= extension_.size && extension_.size - extensionAt >= 26 &&
+      (Get16(extension_.p + extensionAt) & 0x4))
+    mx = S16(extension_.p + extensionAt + 12), my = S16(extension_.p + extensionAt + 14);
+  const figbuild::CFigureBuilder& b = *builder_;
+  int32_t l = S16(o + 4), t = S16(o + 6), r = S16(o + 8), bo = S16(o + 10);
+  TextFrame f;
+  f.topLeft = {b.ToFigureX(l + mx), b.ToFigureY(t + my)};
+  f.bottomRight = {b.ToFigureX(r - mx), b.ToFigureY(bo - my)};
+  f.text = wide;
+  f.colour = ResolveColour(o[17]);
+  int ok = LayoutTextFrame(*writer_, f);
+  if (ok) ++textsLaidOut;
+  return ok;
+}
+
 void CPp4FigureReader::PageSetup() {
   CFigureDocWriter& w = *writer_;
-  int32_t wd = width_ / 240, ht = height_ / 240;
   uint16_t kind = Get16(document_.p + 116);
-  w.portrait = wd < ht ? 1 : 0;
-  if (kind == 5) {
-    w.paperCode = 1;
-  } else {
-    w.paperCode = 30;
-    w.paperWidth = kind == 0 ? 8636 : wd * 400;
-    w.paperHeight = kind == 0 ? 11176 : ht * 400;
-  }
-  static const int32_t kNoMargins[4] = {0, 0, 0, 0};
-  w.margins = kNoMargins;
+  SetPaper(kind == 5, kind == 0, width_ / 240, height_ / 240);
   w.headerFlag = w.footerFlag = 0;
   w.headerFooter = nullptr;
   w.fontPair = nullptr;
@@ -249,12 +338,7 @@ int32_t CPp4FigureReader::RunOnStream(std::string stream, VesselHandle destinati
   destination_ = destination;
   stream_ = std::move(stream);
   // A builder that cannot start is a failure, not an empty success.
-  int32_t r = builder_->Init() ? 0 : kPp4Fail;
-  if (r >= 0) {
-    builder_->figureModel = g_figureModel;
-    if (!builder_->figureModel) builder_->figureModel = ownModel_ = FigModelInit();
-    if (!builder_->figureModel) r = kPp4Fail;
-  }
+  int32_t r = StartBuilder() ? 0 : kPp4Fail;
   if (r >= 0) r = LoadDocument();
   if (r >= 0) {
     pageNumber_ = 9;
@@ -268,9 +352,7 @@ int32_t CPp4FigureReader::RunOnStream(std::string stream, VesselHandle destinati
     // The pages made before a failure are saved; a failed save is the result.
     if (!builder_->Finish() && r >= 0) r = kPp4Fail;
   }
-  if (builder_->pageOpen) writer_->ClosePage(builder_->figureModel, builder_->pageHandles);
-  builder_->pageOpen = 0;
-  writer_->FreeAll();
+  EndRun();
   stream_.clear();
   return r;
 }

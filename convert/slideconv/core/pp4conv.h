@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "figdocwriter.h"
+#include "figreader.h"
 #include "vessel/vessel.h"
 
 namespace slideconv {
@@ -16,16 +17,14 @@ namespace slideconv {
 constexpr int32_t kPp4Fail = static_cast<int32_t>(0x800F0021);
 constexpr int32_t kMostPp4GroupDepth = 32;
 
-class CPp4FigureReader {
+class CPp4FigureReader : public CFigureReaderBase {
  public:
-  CPp4FigureReader();
-  ~CPp4FigureReader();
   int32_t Run(VesselHandle source, VesselHandle destination);
   int32_t RunOnStream(std::string stream, VesselHandle destination);
-  void UseWriter(std::unique_ptr<CFigureDocWriter> w);
 
   int32_t pagesMade = 0;
   int32_t objectsDrawn = 0;
+  int32_t textsLaidOut = 0;
 
  private:
   struct Span {
@@ -39,18 +38,29 @@ class CPp4FigureReader {
   int32_t ConvertObjects(const Span& objects, const Span& polygons, bool master);
   int32_t ConvertRange(const Span& objects, uint32_t first, uint32_t count, std::vector<uint8_t>& visited,
                        const std::vector<uint32_t>& polygonAt, int depth);
-  int32_t ConvertObject(const uint8_t* o, const Span& polygons, uint32_t polygonAt);
+  int32_t ConvertObject(const uint8_t* o, const Span& polygons, uint32_t polygonAt, uint32_t extensionAt);
+  // The text of object `index` (flags 2 bit 0) laid out in its bounds; 1 when there is none
+  // to draw or it was added, 0 when the writer failed.
+  int ConvertText(const uint8_t* o, uint32_t index, uint32_t extensionAt);
+  // Where the slide's text blocks start, and which ordinary text each object takes.
+  void LocateTexts(const Span& objects);
   void PageSetup();
   uint32_t ResolveColour(uint8_t index) const;
+  // The 8-byte entry of a colour index (the slide's scheme below 8, the document's table
+  // above), or null past either.
+  const uint8_t* ColourEntry(uint8_t index) const;
 
-  std::unique_ptr<figbuild::CFigureBuilder> builder_;
-  CFigureDocWriter* writer_ = nullptr;
   VesselHandle destination_ = VESSEL_NONE;
-  uint32_t ownModel_ = 0;
   std::string stream_;
   uint32_t directoryAt_ = 0, entries_ = 0;
   Span document_, slideList_, colourTable_, schemeList_;
-  Span scheme_, polygonSpan_;
+  Span scheme_, polygonSpan_, extension_;
+  std::vector<uint32_t> extensionAt_;
+  Span text_;
+  uint16_t textFormat_ = 201;
+  bool masterPass_ = false;
+  std::vector<uint32_t> blocks_;      // offsets of the ordinary texts in text_
+  std::vector<int32_t> textOrdinal_;  // per object: its ordinary text, -1 none
   uint32_t slideCount_ = 0;
   int32_t pageNumber_ = 9;
   int32_t width_ = 0, height_ = 0;

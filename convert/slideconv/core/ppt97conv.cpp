@@ -6,6 +6,8 @@
 #include "figmodel/figmodel.h"
 #include "helper.h"
 #include "shapetext.h"
+#include "sundries32/sundries32.h"
+#include "textframe.h"
 
 namespace slideconv {
 
@@ -13,7 +15,8 @@ namespace {
 
 enum : uint16_t {
   kDocument = 1000, kDocumentAtom = 1001, kEndDocument = 1002, kSlide = 1006, kSlideAtom = 1007,
-  kSlidePersistAtom = 1011, kMainMaster = 1016, kList1025 = 1025, kPPDrawing = 1036, kColorScheme = 2032,
+  kSlidePersistAtom = 1011, kEnvironment = 1010, kFontCollection = 2005, kFontEntity = 4023, kTxMasterStyle = 4003,
+  kMainMaster = 1016, kList1025 = 1025, kPPDrawing = 1036, kColorScheme = 2032,
   kCString = 4026, kHeadersFooters = 4057, kHeadersFootersAtom = 4058, kSlideListWithText = 4080,
   kPersistBlock = 6002, kDrawing = 0xF002, kGroup = 0xF003, kShape = 0xF004, kGroupSystem = 0xF009,
   kTextHeader = 3999, kTextChars = 4000, kStyleText = 4001, kTextBytes = 4008, kOutlineRef = 0x0F9E,
@@ -62,6 +65,16 @@ bool FindChild(const uint8_t* from, const uint8_t* end, uint16_t type, PptRecord
       return true;
     }
   return false;
+}
+
+uint32_t MixColour(uint8_t function, uint8_t amount, uint32_t base) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    double c = static_cast<double>((base >> shift) & 0xFF);
+    double v = function == 1 ? amount * (c / 255.0) : c + (255 - amount) * ((255 - c) / 255.0);
+    out |= (static_cast<uint32_t>(std::trunc(v)) & 0xFF) << shift;
+  }
+  return out;
 }
 
 int32_t SlideToSource(int32_t v) {
@@ -119,6 +132,8 @@ void CPptShapeReader::ApplyPresentationProperties(uint32_t shapeType) {
   // The presentation reads the two style booleans without their use bits, defaults both to
   // off, and resolves colour-scheme indexes.
   int32_t isFilled = 0, isLined = 0;
+  uint32_t mixed = 0;
+  bool mix = false;
   if (lastOpt && lastOptLength >= 6) {
     uint32_t count = Get16(lastOpt) >> 4;
     if (count > lastOptLength / 6) count = lastOptLength / 6;
@@ -130,12 +145,17 @@ void CPptShapeReader::ApplyPresentationProperties(uint32_t shapeType) {
         case 0x01BF: isFilled = (v & 0x10) ? 1 : 0; break;
         case 0x01FF: isLined = (v & 0x08) ? 1 : 0; break;
         case 0x0181: fillColour = SchemeColour(v); break;
-        case 0x0183: if ((v >> 24) != 0x10) fillBackColour = SchemeColour(v); break;
+        case 0x0183:
+          if ((v >> 24) != 0x10) fillBackColour = SchemeColour(v);
+          else if ((v & 0xFF) != 0) mix = true, mixed = v;
+          break;
         case 0x01C0: lineColour = SchemeColour(v); break;
         default: break;
       }
     }
   }
+  // A background mixed from the fill colour takes the fill colour as the scheme gave it.
+  if (mix) fillBackColour = MixColour(static_cast<uint8_t>(mixed >> 8), static_cast<uint8_t>(mixed >> 16), fillColour);
   filled = isFilled;
   lineOn = isLined;
   figbuild::CFigureBuilder& b = *builder;
@@ -155,20 +175,44 @@ int CPptShapeReader::CallGenerator(uint32_t shapeType, bool filledFreeform) {
 }
 
 int32_t CPptShapeReader::ReadShapeContainer(const PptRecord& container, int skipPlaceholders) {
+  if (!trace) return ReadShapeContainerOnly(container, skipPlaceholders);
+  textsBefore_ = textsLaidOut;
+  traced_ = ShapeTrace{};
+  int32_t r = ReadShapeContainerOnly(container, skipPlaceholders);
+  traced_.result = r;
+  traced_.hasText = textsLaidOut != textsBefore_;
+  if (traced_.hasText) traced_.text = text;
+  traced_.filled = builder->filled, traced_.lineOn = builder->lineOn;
+  traced_.fillColour = builder->fillColour, traced_.lineColour = builder->lineColour;
+  trace(traced_);
+  return r;
+}
+
+int32_t CPptShapeReader::ReadShapeContainerOnly(const PptRecord& container, int skipPlaceholders) {
   if (container.type != kShape) return kPptFail;
   PptRecord r;
   bool clientData = FindChild(container.data(), container.end(), kClientData, &r);
-  if (skipPlaceholders && clientData) return 0;
   PptRecord fsp;
-  if (!FindChild(container.data(), container.end(), kFsp, &fsp) || fsp.length < 8) return 0;
+  bool haveFsp = FindChild(container.data(), container.end(), kFsp, &fsp) && fsp.length >= 8;
+  if (haveFsp) traced_.type = fsp.instance;
+  if (skipPlaceholders && clientData) {
+    traced_.skipped = true;
+    return 0;
+  }
+  if (!haveFsp) return 0;
   // A group's own shape draws nothing.
   if (Get32(fsp.data() + 4) & 0x1) return 0;
   PptRecord opt;
   if (!FindChild(fsp.end(), container.end(), kOpt, &opt)) return 0;
   haveAnchor_ = ShapeAnchor(opt.at, container.end(), anchor_);
   if (!haveAnchor_) return 0;
+  traced_.anchored = true;
+  std::memcpy(traced_.anchor, anchor_, sizeof anchor_);
   auto toEnd = static_cast<uint32_t>(container.end() - fsp.at);
-  if (fsp.instance == 202) {
+  fspFlags_ = fsp.data()[4];
+  if (fsp.instance == 0) {
+    if (int32_t r = ReadFreeformShape(container, opt); r < 0) return r;
+  } else if (fsp.instance == 202) {
     // A text box is drawn as the rectangle it is.
     scratch_.assign(fsp.at, container.end());
     uint16_t word = static_cast<uint16_t>((Get16(fsp.at) & 0xF) | (1 << 4));
@@ -230,9 +274,13 @@ int32_t CPptShapeReader::ReadShapeText(const PptRecord& container, const PptReco
     uint32_t units = textRecord->length / 2 < kMostText ? textRecord->length / 2 : kMostText;
     for (uint32_t i = 0; i < units; ++i) t.text += static_cast<char16_t>(Get16(textRecord->data() + 2 * i));
   } else {
-    // Text bytes hold the low bytes of UTF-16 code units.
+    // Text bytes go through sundries32's 8-bit conversion; the text is what it wrote.
     uint32_t n = textRecord->length < kMostText ? textRecord->length : kMostText;
-    for (uint32_t i = 0; i < n; ++i) t.text += static_cast<char16_t>(textRecord->data()[i]);
+    std::u16string wide(kMostText, u'\0');
+    int units = n == 0 ? 0
+                       : SunSjisToWide(reinterpret_cast<const char*>(textRecord->data()), static_cast<int>(n),
+                                       reinterpret_cast<WCHAR*>(wide.data()), static_cast<int>(kMostText), 0);
+    t.text.assign(wide.data(), units > 0 ? static_cast<size_t>(units) : 0);
   }
   if (styleRecord) t.styleRuns = styleRecord->data(), t.styleRunBytes = styleRecord->length;
   bool hasRuler = FindChild(box.data(), box.end(), kTextRuler, &ruler);
@@ -243,42 +291,19 @@ int32_t CPptShapeReader::ReadShapeText(const PptRecord& container, const PptReco
 }
 
 int CPptShapeReader::LayoutText() {
-  CFigureDocWriter& w = *owner_->writer_;
   auto fig = [](int32_t v) { return static_cast<int32_t>(std::trunc(double(v) * 400.0 / 239.0)) - 16384; };
-  figbuild::FigPoint frame[2] = {{fig(text.rect.left) + text.insets[0], fig(text.rect.top) + text.insets[1]},
-                                 {fig(text.rect.right) - text.insets[2], fig(text.rect.bottom) - text.insets[3]}};
-  if (!w.BeginText()) return 0;
-  int32_t font = w.FindOrAddFont(nullptr);
-  // Character attributes: font index, size in points, colour; paragraph attributes: alignment
-  // (1 centred) at 2. Every paragraph is one run.
-  uint8_t charAttrs[20] = {}, secondAttrs[4] = {}, paraAttrs[24] = {};
-  charAttrs[0] = static_cast<uint8_t>(font < 0 ? 0 : font);
-  charAttrs[2] = static_cast<uint8_t>(text.size);
-  paraAttrs[2] = (text.flags & 1) ? 1 : 0;
-  static const char16_t kCr = u'\r';
-  size_t start = 0;
-  while (start <= text.text.size()) {
-    size_t end = text.text.find_first_of(u"\r\v", start);
-    if (end == std::u16string::npos) end = text.text.size();
-    if (end == text.text.size() && start == end && start != 0) break;
-    w.runText = end > start ? text.text.data() + start : &kCr;
-    w.runLength = end > start ? static_cast<int32_t>(end - start) : 1;
-    w.charAttrs = charAttrs;
-    w.secondAttrs = secondAttrs;
-    w.AddTextRun();
-    w.paraAttrs = paraAttrs;
-    w.EndParagraph();
-    start = end + 1;
-  }
-  w.points = frame;
-  w.pointCount = 2;
-  w.textFlags = text.flags;
-  for (int i = 0; i < 10; ++i) w.textValues[i] = static_cast<uint16_t>(text.ruler[i]);
-  w.textFlags2 = static_cast<uint16_t>((text.wrap == 0 ? 1 : 0) | (text.flow != 0 ? 2 : 0));
-  int ok = w.EmitText();
-  w.ResetText();
-  w.points = nullptr;
-  w.pointCount = 0;
+  TextFrame f;
+  f.topLeft = {fig(text.rect.left) + text.insets[0], fig(text.rect.top) + text.insets[1]};
+  f.bottomRight = {fig(text.rect.right) - text.insets[2], fig(text.rect.bottom) - text.insets[3]};
+  f.text = text.text;
+  f.size = text.size;
+  f.flags = text.flags;
+  f.ruler = text.ruler;
+  f.frameFlags = static_cast<uint16_t>((text.wrap == 0 ? 1 : 0) | (text.flow != 0 ? 2 : 0));
+  // The presentation's first font is its default text font.
+  const std::vector<std::u16string>& names = owner_->fontNames;
+  if (!names.empty() && !names.front().empty()) f.face = names.front().c_str();
+  int ok = LayoutTextFrame(*owner_->writer_, f);
   if (ok) ++textsLaidOut;
   return ok;
 }
@@ -476,6 +501,46 @@ int32_t CPpt97Converter::ReadSlideLists() {
   return 0;
 }
 
+void CPpt97Converter::ReadFonts() {
+  // In the stream's first record: the Environment, its FontCollection, entries counted in steps
+  // of the first one's size; a collection that is not there leaves no names.
+  fontNames.clear();
+  const auto* base = reinterpret_cast<const uint8_t*>(stream_.data());
+  PptRecord first, env, fonts, entry;
+  if (!RecordAt(base, base + stream_.size(), &first) || !FindChild(first.data(), first.end(), kEnvironment, &env) ||
+      !FindChild(env.data(), env.end(), kFontCollection, &fonts) || !RecordAt(fonts.data(), fonts.end(), &entry))
+    return;
+  uint64_t step = uint64_t{entry.length} + 8;
+  for (const uint8_t* p = fonts.data(); static_cast<uint64_t>(fonts.end() - p) >= step; p += step) {
+    std::u16string name;
+    if (RecordAt(p, fonts.end(), &entry) && entry.type == kFontEntity)
+      for (uint32_t i = 0; i < 32 && 2 * i + 2 <= entry.length; ++i) {
+        char16_t c = static_cast<char16_t>(Get16(entry.data() + 2 * i));
+        if (!c) break;
+        name += c;
+      }
+    fontNames.push_back(std::move(name));
+  }
+}
+
+void CPpt97Converter::ReadMasterTextStyles() {
+  for (const uint8_t*& s : masterStyles) s = nullptr;
+  PptRecord master, r;
+  if (!PersistObject(mainIndex_, kMainMaster, &master)) return;
+  if (!FindChild(master.data(), master.end(), kTxMasterStyle, &r) || r.instance != 0) return;
+  PptRecord body;
+  if (!FindChild(r.end(), master.end(), kTxMasterStyle, &body) || body.instance != 1) return;
+  masterStyles[0] = masterStyles[2] = r.at;
+  masterStyles[1] = masterStyles[3] = body.at;
+  for (const uint8_t* p = body.end(); FindChild(p, master.end(), kTxMasterStyle, &r); p = r.end()) {
+    if (r.instance != 5) continue;
+    masterStyles[3] = r.at;
+    PptRecord next;
+    if (FindChild(r.end(), master.end(), kTxMasterStyle, &next) && next.instance == 6) masterStyles[2] = next.at;
+    break;
+  }
+}
+
 void CPpt97Converter::ReadHeadersFooters() {
   headersFound = false;
   dateText[0] = footerText[0] = pageText[0] = 0;
@@ -525,6 +590,7 @@ int32_t CPpt97Converter::ReadDocument() {
   slideWidth = I32(documentAtom_.data()), slideHeight = I32(documentAtom_.data() + 4);
   slideSizeType = Get16(documentAtom_.data() + 34);
   if (int32_t r = ReadSlideLists(); r < 0) return r;
+  ReadFonts();
   ReadHeadersFooters();
   SetPageFields();
   return 0;
@@ -619,6 +685,7 @@ int32_t CPpt97Converter::ConvertSlides() {
       uint8_t** list = main ? mainList_ : titleList_;
       int32_t count = main ? mainCount_ : titleCount_;
       if (list && count > 0 && !writer_->EmitObjectList(list, count)) return kPptFail;
+      styleSelector = main ? 0 : 1;
       if (flags & 0x2) currentScheme_ = main ? mainScheme_ : titleScheme_;
     }
     reader_->scheme = currentScheme_ ? currentScheme_ : colours;
@@ -637,6 +704,7 @@ int32_t CPpt97Converter::ConvertPages() {
   pageNumber = 9;
   int32_t r = 0;
   if (mainIndex_) r = ConvertMaster(mainIndex_, kMainMaster, true);
+  if (r >= 0 && mainIndex_) ReadMasterTextStyles();
   if (r >= 0 && titleIndex_) r = ConvertMaster(titleIndex_, kSlide, false);
   if (r >= 0) r = ConvertSlides();
   if (mainList_) writer_->FreeObjectList(mainList_, mainCount_);

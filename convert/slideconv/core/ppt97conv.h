@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,20 @@ class CPptShapeReader : public figbuild::CShapeReader {
   // One kind-22 text object in the text rectangle: a paragraph per CR, one run each.
   int LayoutText();
 
+  // What a shape came to, for figdump: `skipped` a master placeholder left out with its text;
+  // the anchor in slide units; the presentation's booleans and colours; the text rectangle when
+  // the shape had text.
+  struct ShapeTrace {
+    uint32_t type = 0;
+    bool skipped = false, anchored = false, hasText = false;
+    int32_t anchor[4] = {};
+    int32_t filled = 0, lineOn = 0;
+    uint32_t fillColour = 0, lineColour = 0;
+    int32_t result = 0;
+    TextHandOver text;
+  };
+  std::function<void(const ShapeTrace&)> trace;
+
   bool GetShapeAnchorRect(uint32_t shapeId, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) override;
   int CallGenerator(uint32_t shapeType, bool filledFreeform) override;
 
@@ -87,11 +102,22 @@ class CPptShapeReader : public figbuild::CShapeReader {
   bool ShapeAnchor(const uint8_t* from, const uint8_t* end, int32_t* rect) const;
   void ApplyPresentationProperties(uint32_t shapeType);
   uint32_t SchemeColour(uint32_t v) const;
+  int32_t ReadShapeContainerOnly(const PptRecord& container, int skipPlaceholders);
+  // Free forms the presentation way (pptfreeform.cpp); the anchor is the shape's.
+  int32_t ReadFreeformShape(const PptRecord& container, const PptRecord& opt);
+  int EmitCurveRun(const std::vector<figbuild::FigPoint>& slidePoints);
+  uint8_t fspFlags_ = 0;
+  ShapeTrace traced_;
+  int32_t textsBefore_ = 0;
   CPpt97Converter* owner_;
   int32_t anchor_[4] = {};
   bool haveAnchor_ = false;
   std::vector<uint8_t> scratch_;
 };
+
+// The presentation's mix of a colour toward black (function 1) or white (else): each channel
+// amount × (c / 255), or c + (255 − amount) × ((255 − c) / 255), truncated.
+uint32_t MixColour(uint8_t function, uint8_t amount, uint32_t base);
 
 // Presentation slide units to the figure builder's source units for kind 8, so that its
 // conversion gives trunc(v × 400 / 239) − 16384 (the builder itself scales kind 8 by 0.4).
@@ -113,8 +139,15 @@ class CPpt97Converter {
   uint16_t slideSizeType = 0;
   bool headersFound = false;
   char16_t dateText[51] = {}, footerText[51] = {}, pageText[51] = {};
+  // The face names of the FontCollection, in order; the master text styles (title, body,
+  // centred title, centred body; null when absent); the text-style selector of the slide being
+  // drawn (0 main master, 1 title master).
+  std::vector<std::u16string> fontNames;
+  const uint8_t* masterStyles[4] = {};
+  int32_t styleSelector = 0;
   // Replaces the writer (tests make it fail); before Run.
   void UseWriter(std::unique_ptr<CFigureDocWriter> w);
+  CPptShapeReader* shapeReader() { return reader_.get(); }
 
  private:
   friend class CPptShapeReader;
@@ -125,6 +158,8 @@ class CPpt97Converter {
   int32_t BuildPersistDirectory();
   int32_t ReadSlideLists();
   void ReadHeadersFooters();
+  void ReadFonts();
+  void ReadMasterTextStyles();
   void SetPageFields();
   int32_t ConvertMaster(uint32_t index, uint16_t type, bool mainMaster);
   int32_t ConvertSlides();

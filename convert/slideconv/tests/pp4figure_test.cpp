@@ -4,25 +4,14 @@
 #include "builders.h"
 #include "figmodel/figmodel.h"
 #include "figmodel/records.h"
+#include "keeper.h"
 #include "pp4conv.h"
+#include "textrecord.h"
 
 using namespace slideconv;
 using namespace slideconv::test;
 
 namespace {
-
-const VesselHandle kNoSuchStorage = static_cast<VesselHandle>(0x7FFF);
-
-class KeepingWriter : public CFigureDocWriter {
- public:
-  std::vector<FigModelPage> pages;
-  bool saved = false;
-  int Save() override {
-    saved = true;
-    FigModelCollect(model, pageInfo, &pages);
-    return 1;
-  }
-};
 
 std::string Object(uint16_t flags, int16_t l, int16_t t, int16_t r, int16_t b, uint16_t word = 0, uint32_t at24 = 0,
                    uint32_t at28 = 0) {
@@ -32,11 +21,13 @@ std::string Object(uint16_t flags, int16_t l, int16_t t, int16_t r, int16_t b, u
   return o + Le16(word) + Le16(0) + std::string(4, '\0');
 }
 
-// A deck of `slides` slides whose every slide (and the master) holds `objects`.
-std::string Deck(int slides, const std::string& objects, uint32_t version = 4) {
+// A deck of `slides` slides whose every slide (and the master) holds `objects` (and the text
+// list `texts`).
+std::string Deck(int slides, const std::string& objects, uint32_t version = 4, const std::string& texts = "") {
   Pp4Builder b;
   uint32_t list = b.Add(objects);
-  std::string slide = Le32(0) + Le32(list) + std::string(30, '\0');
+  uint32_t textData = texts.empty() ? 0 : b.Add(texts);
+  std::string slide = Le32(textData) + Le32(list) + std::string(30, '\0');
   uint32_t slideIndex = b.Add(slide);
   uint32_t ref = b.Add(Le32(0) + Le32(0) + Le32(slideIndex));
   std::string entries = Le16(uint16_t(slides)) + std::string(14, '\0');
@@ -115,4 +106,49 @@ TEST(Pp4Figure, BadFilesAndDeepGroupsAreRefused) {
   ASSERT_EQ(o.result, 0);
   ASSERT_EQ(o.pages.size(), 1u);
   EXPECT_EQ(o.pages[0].records.size(), 4u);
+}
+
+TEST(Pp4Figure, ObjectTextsTakeTheirBlocks) {
+  Pp4Builder b;
+  // Two ordinary texts after the header, and the first special text for a text of kind 2.
+  std::string first = b.Block("one"), second = b.Block("two\rlines");
+  std::string special = b.Block("title");
+  uint32_t specialAt = uint32_t(14 + first.size() + second.size());
+  std::string texts = Pp4Builder::List({first, second, special}, specialAt);
+  auto withText = [](std::string o, uint16_t kind, uint16_t placeholder = 0) {
+    uint16_t flags = uint16_t(o[0] | o[1] << 8) | placeholder;
+    o.replace(0, 2, Le16(flags));
+    o.replace(2, 2, Le16(uint16_t(1 | kind << 13)));
+    return o;
+  };
+  std::string objects = withText(Object(kLinedRectangle, 0, 0, 200, 100, 4093), 0) +
+                        withText(Object(kLinedRectangle, 0, 0, 200, 100, 4093), 2) +
+                        withText(Object(kLinedRectangle, 0, 0, 200, 100, 4093), 4, 1 << 12);
+  Outcome o = Convert(Deck(1, objects, 4, texts));
+  ASSERT_EQ(o.result, 0);
+  ASSERT_EQ(o.pages.size(), 1u);
+  // The master: three rectangles and the two texts that are no placeholder's of a special
+  // kind; the slide: three rectangles and three texts.
+  std::vector<std::u16string> found;
+  for (const auto& r : o.pages[0].records)
+    if (figrec::Type(r.data()) == figrec::kText) found.push_back(TextOf(r));
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[0].substr(0, 3), u"one");
+  EXPECT_EQ(found[1].substr(0, 3), u"one");
+  EXPECT_EQ(found[2].substr(0, 5), u"title");
+  EXPECT_EQ(found[3].substr(0, 3), u"two");
+}
+
+TEST(Pp4Figure, FillsMapToTheBuildersFill) {
+  // Fill mode 3 (pattern) with shade byte 5: pattern symbol 26, the two-colour bit.
+  std::string o = Object(kLinedRectangle | 3 << 3, 0, 0, 200, 100, 4093);
+  o[12] = 5;
+  Outcome r = Convert(Deck(1, o));
+  ASSERT_EQ(r.result, 0);
+  ASSERT_EQ(r.pages.size(), 1u);
+  ASSERT_EQ(r.pages[0].records.size(), 2u);  // the master's and the slide's
+  const auto& g = r.pages[0].records[1];
+  ASSERT_EQ(figrec::Type(g.data()), figrec::kFillGroup);
+  EXPECT_EQ(g[12], 26);
+  EXPECT_EQ(figrec::U16(g.data() + 16) & 0x8, 0x8);
 }

@@ -9,6 +9,7 @@
 #include "figfile/figfile.h"
 #include "figmodel/records.h"
 #include "fixtures.h"
+#include "textrecord.h"
 #include "helper.h"
 #include "ppt97conv.h"
 
@@ -150,15 +151,6 @@ std::vector<figbuild::FigPoint> Points(const std::vector<uint8_t>& r) {
     out.push_back({figrec::I32(r.data() + 18 + 8 * i), figrec::I32(r.data() + 22 + 8 * i)});
   return out;
 }
-// The text of a kind-22 record (empty for others): one run per paragraph.
-std::u16string TextOf(const std::vector<uint8_t>& r) {
-  if (figrec::Type(r.data()) != figrec::kText) return {};
-  uint32_t paragraphs = figrec::U16(r.data() + 32) - 1u, units = figrec::U16(r.data() + 34);
-  size_t at = 72 + 24 * (paragraphs + 3) + 22 * (paragraphs + 2) + 6 * (paragraphs + 2) + 2;
-  std::u16string out;
-  for (uint32_t i = 0; i < units && at + 2 * i + 1 < r.size(); ++i) out += char16_t(figrec::U16(r.data() + at + 2 * i));
-  return out;
-}
 int32_t Fig(int32_t v) { return int32_t(std::trunc(v * 400.0 / 239.0)) - 16384; }
 
 const std::string kLined = Props({{0x01FF, 0x00080008}});
@@ -265,6 +257,75 @@ TEST(Ppt97Figure, StyleBooleansAndSchemeColoursReadThePresentationWay) {
       EXPECT_EQ(figrec::U32(r.data() + 36) & 0xFFFFFF, c.colour);
     }
   }
+}
+
+// A background mixed from the fill colour divides by 255 (a multiplication by its reciprocal
+// gives 0x31 for 147 at amount 85).
+TEST(Ppt97Figure, MixedBackgroundColourDividesBy255) {
+  EXPECT_EQ(MixColour(1, 85, 0x939393), 0x303030u);
+  EXPECT_EQ(MixColour(2, 255, 0x123456), 0x123456u);
+  EXPECT_EQ(MixColour(2, 0, 0x123456), 0xFFFFFFu);
+  DeckSpec d;
+  d.slides.push_back({Drawing(Shape(1, Props({{0x01BF, 0x10}, {0x0181, 0x939393}, {0x0183, 0x10550101}}),
+                                    Client(0, 0, 100, 100)))});
+  Outcome o = Convert(d);
+  ASSERT_EQ(o.result, 0);
+  ASSERT_EQ(o.pages().size(), 1u);
+  ASSERT_EQ(o.pages()[0].records.size(), 1u);
+  const auto& r = o.pages()[0].records[0];
+  ASSERT_EQ(figrec::Type(r.data()), figrec::kFillGroup);
+  EXPECT_EQ(figrec::U32(r.data() + 36) & 0xFFFFFF, 0x939393u);
+  EXPECT_EQ(figrec::U32(r.data() + 40) & 0xFFFFFF, 0x303030u);
+}
+
+namespace {
+// A free form of a two-point straight run, a curve and a three-point straight run, in a
+// 2160-unit square; `more` adds property entries.
+std::string FreeformShape(std::initializer_list<std::pair<uint16_t, uint32_t>> more) {
+  std::vector<std::pair<uint16_t, uint16_t>> v = {{0, 0},         {21600, 0}, {21600, 10800}, {10800, 21600},
+                                                  {0, 21600},     {0, 10800}, {5400, 5400}};
+  std::string vertices = Le16(uint16_t(v.size())) + Le16(uint16_t(v.size())) + Le16(4);
+  for (auto [x, y] : v) vertices += Le16(x) + Le16(y);
+  std::string segments(8, '\0');
+  for (uint8_t k : {0x00, 0x20, 0x00, 0x00}) segments += std::string(3, '\0') + char(k);
+  std::string body = Le16(0x01FF) + Le32(0x00080008) + Le16(0x0142) + Le32(21600) + Le16(0x0143) + Le32(21600) +
+                     Le16(0xC145) + Le32(uint32_t(vertices.size() - 6)) + Le16(0xC146) + Le32(uint32_t(segments.size()));
+  for (auto [id, value] : more) body += Le16(id) + Le32(value);
+  std::string opt = Rec(uint16_t(0x3 | (5 + more.size()) << 4), 0xF00B, body + vertices + segments);
+  return Shape(0, opt, Client(0, 0, 2160, 2160));
+}
+}  // namespace
+
+TEST(Ppt97Figure, FreeFormsRunByRunOrFilledWhole) {
+  DeckSpec d;
+  d.slides.push_back({Drawing(FreeformShape({}) + FreeformShape({{0x01D0, 1}}) + FreeformShape({{0x01BF, 0x10}}))});
+  Outcome o = Convert(d);
+  ASSERT_EQ(o.result, 0);
+  ASSERT_EQ(o.pages().size(), 1u);
+  const auto& r = o.pages()[0].records;
+  std::vector<uint16_t> types;
+  for (const auto& x : r) types.push_back(figrec::Type(x.data()));
+  // Unfilled: a line, the curve unflattened and a polyline; the start arrowhead groups the
+  // first run only. Filled: one group of the closed outline.
+  EXPECT_EQ(types, (std::vector<uint16_t>{figrec::kLine, figrec::kBezier, figrec::kPolyline, figrec::kGroup,
+                                          figrec::kBezier, figrec::kPolyline, figrec::kGroup}));
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(figrec::I32(r[0].data() + 16), Fig(0));
+  EXPECT_EQ(figrec::I32(r[0].data() + 24), Fig(2160));
+  EXPECT_EQ(figrec::I32(r[0].data() + 28), Fig(0));
+  EXPECT_EQ(figrec::U16(r[1].data() + 16), 2u);  // the curve's two anchors
+  EXPECT_EQ(figrec::I32(r[1].data() + 18 + 8), Fig(0));
+  EXPECT_EQ(figrec::I32(r[1].data() + 22 + 8), Fig(2160));
+  EXPECT_EQ(figrec::U16(r[2].data() + 16), 3u);
+  // The filled outline's first point converts as trunc(v × 400 / 239) − 16384.
+  const uint8_t* g = r[6].data();
+  const uint8_t* fill = g + figrec::U16(g + figrec::kGroupHeader);
+  ASSERT_EQ(figrec::Type(fill), figrec::kFillGroup);
+  const uint8_t* polygon = fill + figrec::U16(fill + figrec::kFillGroupHeader);
+  ASSERT_EQ(figrec::Type(polygon), figrec::kPolyline);
+  EXPECT_EQ(figrec::I32(polygon + 18), Fig(0));
+  EXPECT_EQ(figrec::I32(polygon + 22 + 8), Fig(0));
+  EXPECT_EQ(figrec::I32(polygon + 18 + 8), Fig(2160));
 }
 
 TEST(Ppt97Figure, SlidesMastersAndPageNumbers) {
@@ -398,6 +459,13 @@ TEST(Ppt97Figure, ImpressDeckCarriesItsMasterOnEveryPage) {
   c.UseWriter(std::move(w));
   ASSERT_EQ(c.RunOnStream(stream, kNoSuchStorage), 0);
   EXPECT_EQ(c.slideCount, 120u);
+  // The FontCollection's faces and the main master's title and body styles are read; every
+  // slide of the deck uses the main master.
+  ASSERT_FALSE(c.fontNames.empty());
+  EXPECT_FALSE(c.fontNames[0].empty());
+  EXPECT_NE(c.masterStyles[0], nullptr);
+  EXPECT_NE(c.masterStyles[1], nullptr);
+  EXPECT_EQ(c.styleSelector, 0);
   EXPECT_EQ(kept->savedCode, 30);
   // A 16:9 deck: its own size in 1/40 mm.
   EXPECT_EQ(c.slideWidth, 6350);

@@ -4,7 +4,9 @@
 //   figdump --read FILE.stg [--part FigureData/main_data] [--png OUT.png]
 //   figdump --records FILE.bin [--png OUT.png]   reads hand-made OfficeArt shape records
 //   figdump --doc FILE.doc [--png OUT.png]       reads the main drawing of a Word97 document
+//   figdump FILE.ppt [--png OUT.png]             converts a presentation through slideconv's builder
 // Prints the records of each page; the PNG shows page 1 at 1/10 pixel per figure unit.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include "records.h"
 #include "oneshape.h"
 #include "shapes.h"
+#include "slides.h"
 #include "values.h"
 #include "vessel/vessel.h"
 
@@ -40,6 +43,7 @@ int Usage() {
                "       figdump --read FILE.stg [--part FigureData/main_data] [--png OUT]\n"
                "       figdump --records FILE.bin [--png OUT]\n"
                "       figdump --doc FILE.doc [--png OUT]\n"
+               "       figdump FILE.ppt [--png OUT]          PowerPoint 97, 95 or 4 through slideconv\n"
                "       figdump --shape TYPE --box L,T,R,B [--adjust A,B...] [--flip h|v|hv] [--rotate DEG]\n"
                "               [--fill 0xBBGGRR] [--png OUT]\n"
                "       figdump --shape review [--png OUT]    stars, action buttons and scrolls\n");
@@ -378,7 +382,7 @@ int RunRead(const std::string& path, const std::string& partPath, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string replay, read, part = "FigureData/main_data", png, save, records, doc;
+  std::string replay, read, part = "FigureData/main_data", png, save, records, doc, ppt;
   bool demo = false;
   figdump::OneShape one;
   std::string oneType, oneRotation;
@@ -402,6 +406,14 @@ int main(int argc, char** argv) {
     if (a == "--flip" && value(&one.flip)) continue;
     if (a == "--rotate" && value(&oneRotation)) continue;
     if (a == "--fill" && value(&one.fill)) continue;
+    if (a.size() > 4 && a[0] != '-' && ppt.empty()) {
+      std::string tail = a.substr(a.size() - 4);
+      for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (tail == ".ppt") {
+        ppt = a;
+        continue;
+      }
+    }
     if (a == "--demo") {
       demo = true;
       continue;
@@ -409,7 +421,7 @@ int main(int argc, char** argv) {
     return Usage();
   }
   if (int(!replay.empty()) + int(!read.empty()) + int(demo) + int(!records.empty()) + int(!doc.empty()) +
-          int(!oneType.empty()) !=
+          int(!oneType.empty()) + int(!ppt.empty()) !=
       1)
     return Usage();
   auto show = [&png](const std::vector<FigModelPage>& pages) { return Show(pages, png); };
@@ -425,6 +437,7 @@ int main(int argc, char** argv) {
   }
   if (!records.empty()) return figdump::RunRecords(records, show);
   if (!doc.empty()) return figdump::RunDoc(doc, show);
+  if (!ppt.empty()) return figdump::RunPresentation(ppt, show);
   if (!replay.empty()) return RunReplay(replay, png);
   if (!read.empty()) return RunRead(read, part, png);
   return RunDemo(save, png);

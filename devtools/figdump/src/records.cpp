@@ -32,6 +32,7 @@ const char* TypeName(uint16_t t) {
     case kBezier: return "bezier";
     case kFillGroup: return "fillgroup";
     case kGroup: return "group";
+    case kText: return "text";
     default: return "unknown";
   }
 }
@@ -104,6 +105,13 @@ void Print(const View& v, const std::string& indent, std::string* out) {
       for (uint32_t i = 0; i < stops; ++i) *out += Format(" %ld%%=0x%06lx", U16(g + 34 + 6 * i), U32(g + 36 + 6 * i));
       *out += "\n";
     }
+    return;
+  }
+  if (t == kText) {
+    // The frame, the paragraph count (P + 1), the code units, the flags and the fonts.
+    *out += Format(" frame=(%ld,%ld)", I32(v.p + 8), I32(v.p + 12)) + Format("-(%ld,%ld)", I32(v.p + 16), I32(v.p + 20));
+    *out += Format(" paragraphs=%ld units=%ld flags=0x%lx", U16(v.p + 32) - 1L, U16(v.p + 34), U16(v.p + 36));
+    *out += Format(" flags2=%ld fonts=%ld\n", U16(v.p + 62), U16(v.p + 60));
     return;
   }
   *out += Format(" attr=0x%04lx width=%ld colour=0x%06lx", attr, U16(v.p + 8), U32(v.p + 10));

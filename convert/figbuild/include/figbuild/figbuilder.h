@@ -244,6 +244,11 @@ class CFigureBuilder {
   int EmitFreeform();
   int EmitPolygonShape();
   int EmitEllipse();
+  // The presentation build's arc (source kinds 4 and 7; emitarc.cpp tells its fields).
+  int EmitArc();
+  // The centre of the box of the arc's visible part (with its centre for a sector).
+  static FigPoint ArcVisibleCentre(FigPoint centre, int32_t radiusX, int32_t radiusY, uint16_t start, uint16_t end,
+                                   bool withCentre);
   int EmitBasicPolygon();
   int EmitPartPolygon(FigPoint* points, int32_t count, int16_t extraRotation, uint32_t partFill);
   int EmitPartCircle(FigPoint centre, int32_t radius, int16_t extraRotation, uint32_t partFill);

@@ -1,0 +1,62 @@
+// figdump's .ppt mode as a user runs it, on compound files of the figure seeds: what each
+// PowerPoint 97 shape came to, and the pages of a PowerPoint 95 deck.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures.h"
+#include "pel/testing.h"
+
+using namespace slideconv::test;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class FigdumpPpt : public ::testing::Test {
+ protected:
+  pel::testing::ScratchDir dir;
+  std::string Run(const std::string& file, const GUID& cls, const std::string& seed, int* code,
+                  const std::u16string& stream = u"PowerPoint Document") {
+    std::string path = WriteDeck(dir / file, cls, {{stream, pel::testing::ReadFile(pel::testing::DataPath(seed))}});
+    auto run = pel::testing::RunCaptured({pel::testing::BinPath("figdump"), path, "--png", dir / "page.png"}, dir.path());
+    *code = run.code;
+    return pel::testing::ReadFile(dir / "stdout");
+  }
+};
+
+}  // namespace
+
+TEST_F(FigdumpPpt, PowerPoint97ShapesAsTheReaderSawThem) {
+  int code = 0;
+  std::string out = Run("slides.ppt", kClass97, "fuzz-slideconv_ppt97/figure", &code);
+  ASSERT_EQ(code, 0) << pel::testing::ReadFile(dir / "stderr") << out;
+  // A master placeholder goes with its text; the text box beside it is drawn.
+  EXPECT_TRUE(Has(out, "shape type 1: master placeholder, skipped with its text\n")) << out;
+  EXPECT_TRUE(Has(out, "shape type 202 anchor (5, 5, 50, 50)")) << out;
+  // The ellipse of two nested groups lands where its groups place it; its fill is scheme entry 2.
+  EXPECT_TRUE(Has(out, "shape type 3 anchor (350, 225, 600, 350) filled 1 line 1 fill 0x020222")) << out;
+  // An 800 × 400 ellipse's text rectangle is inset by an eighth on each side.
+  EXPECT_TRUE(Has(out, "shape type 3 anchor (1000, 1000, 1800, 1400)")) << out;
+  EXPECT_TRUE(Has(out, "  text rect (1100, 1050, 1700, 1350) size 24 flags 0: \"oval\"\n")) << out;
+  EXPECT_TRUE(Has(out, "PowerPoint 97: result 0x00000000, 2 pages\n")) << out;
+}
+
+TEST_F(FigdumpPpt, PowerPoint95Pages) {
+  int code = 0;
+  std::string out = Run("slides95.ppt", kClass95, "fuzz-slideconv_ppt95/figure", &code);
+  ASSERT_EQ(code, 0) << pel::testing::ReadFile(dir / "stderr") << out;
+  EXPECT_TRUE(Has(out, "master lists 3\n")) << out;
+  EXPECT_TRUE(Has(out, "PowerPoint 95: result 0x00000000, 3 pages\n")) << out;
+  EXPECT_TRUE(Has(out, "page 11:")) << out;
+}
+
+TEST_F(FigdumpPpt, PowerPoint4Pages) {
+  int code = 0;
+  std::string out = Run("slides4.ppt", kNoClass, "fuzz-slideconv_pp4/figure", &code, u"PP40");
+  ASSERT_EQ(code, 0) << pel::testing::ReadFile(dir / "stderr") << out;
+  // Seven objects a pass (the group's two children among them) for the master and two slides;
+  // the master's one ordinary text, each slide's and its title (text kind 2).
+  EXPECT_TRUE(Has(out, "objects 21, texts 5\n")) << out;
+  EXPECT_TRUE(Has(out, "PowerPoint 4: result 0x00000000, 2 pages\n")) << out;
+}
