@@ -149,12 +149,12 @@ void PLCombo10::OnBeforeDropDown() {
   CqvListItem* s = list->Current();
   if (r) {
     SetText(list->Text(r)->Text());
-    engine_->SelectAll();
     list->SetCurItemSelected(true);
     if (r != s) {
       list->OnCurrentChange(s, r, TRUE);
       OnSelChange(s, r);
     }
+    engine_->SelectAll();  // after the choice, whose text replaces the field's selection
   } else {
     list->SetCurItemSelected(false);
     if (s) {
