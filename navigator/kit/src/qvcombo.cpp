@@ -213,11 +213,7 @@ void PLCombo10::CloseDropList(int notify, int commit) {
   }
   OnCloseUp(notify);
   state_ &= ~(kChanged | kEscaped);
-  if (button_) {
-    const RECT r = button_->GetRect();
-    LRESULT ignored = 0;
-    button_->HandleMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.left + 1, r.top + 1), &ignored);
-  }
+  ReleaseDropButton();
   if (!IsListEmpty() && cur && list->IsCurItemSelected() && committed) engine_->SelectAll();
   editState_ &= ~kTyped;
 }

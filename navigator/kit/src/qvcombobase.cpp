@@ -161,11 +161,14 @@ void CQvComboBase::CloseDropList(int notify, int commit) {
   }
   OnCloseUp(notify);
   state_ &= ~(kChanged | kEscaped);
-  if (button_) {
-    const RECT r = button_->GetRect();
-    LRESULT ignored = 0;
-    button_->HandleMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.left + 1, r.top + 1), &ignored);
-  }
+  ReleaseDropButton();
+}
+
+void CQvComboBase::ReleaseDropButton() {
+  if (!button_) return;
+  const RECT r = button_->GetRect();
+  LRESULT ignored = 0;
+  button_->HandleMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.left + 1, r.top + 1), &ignored);
 }
 
 void CQvComboBase::ToggleDropList() {
@@ -264,25 +267,32 @@ LRESULT CQvComboBase::OnKillFocus(HWND next) {
   return r;
 }
 
-LRESULT CQvComboBase::OnLButtonDown(UINT flags, int x, int y) {
+LRESULT CQvComboBase::OnLButtonDown(UINT flags, int x, int y) { return Press(WM_LBUTTONDOWN, flags, x, y); }
+
+LRESULT CQvComboBase::Press(UINT msg, UINT flags, int x, int y) {
+  const bool dbl = msg == WM_LBUTTONDBLCLK;
   if (::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
   if (Inside(x, y)) {
     if (!IsOpen()) {
-      DefaultMouse(WM_LBUTTONDOWN, flags, x, y);
+      DefaultMouse(msg, flags, x, y);
       OpenDropList();
     } else {
       CloseDropList(ChangedBit(), 0);
     }
     return 0;
   }
-  if (!IsOpen()) return 0;
+  if (!IsOpen()) return dbl ? DefaultMouse(msg, flags, x, y) : 0;
   POINT p;
-  if (IsListEmpty())
+  if (IsListEmpty()) {
     CloseDropList(0, 0);
-  else if (OverList(x, y, &p))
-    popup_->ListLButtonDown(flags, p.x, p.y);
-  else if (state_ & kNotYetOver)
+  } else if (OverList(x, y, &p)) {
+    if (dbl)
+      popup_->ListDblClk(flags, p.x, p.y);
+    else
+      popup_->ListLButtonDown(flags, p.x, p.y);
+  } else if (state_ & kNotYetOver) {
     CloseDropList(ChangedBit(), 0);
+  }
   return 0;
 }
 
@@ -303,27 +313,7 @@ LRESULT CQvComboBase::OnLButtonUp(UINT flags, int x, int y) {
   return r;
 }
 
-LRESULT CQvComboBase::OnLButtonDblClk(UINT flags, int x, int y) {
-  if (::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
-  if (Inside(x, y)) {
-    if (!IsOpen()) {
-      DefaultMouse(WM_LBUTTONDBLCLK, flags, x, y);
-      OpenDropList();
-    } else {
-      CloseDropList(ChangedBit(), 0);
-    }
-    return 0;
-  }
-  if (!IsOpen()) return DefaultMouse(WM_LBUTTONDBLCLK, flags, x, y);
-  POINT p;
-  if (IsListEmpty())
-    CloseDropList(0, 0);
-  else if (OverList(x, y, &p))
-    popup_->ListDblClk(flags, p.x, p.y);
-  else if (state_ & kNotYetOver)
-    CloseDropList(ChangedBit(), 0);
-  return 0;
-}
+LRESULT CQvComboBase::OnLButtonDblClk(UINT flags, int x, int y) { return Press(WM_LBUTTONDBLCLK, flags, x, y); }
 
 LRESULT CQvComboBase::OnMouseMove(UINT flags, int x, int y) {
   if (!IsOpen()) return Inside(x, y) ? DefaultMouse(WM_MOUSEMOVE, flags, x, y) : 0;

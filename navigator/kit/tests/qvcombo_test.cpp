@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "pel/pixels.h"
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvctrlclass.h"
 #include "qvkit/qvdialog.h"
@@ -584,14 +585,7 @@ struct KeyCounter : CQvDialog {
   void OnCancel() override { ++cancels; }
 };
 
-int CountColour(HWND hwnd, COLORREF colour, const RECT& r) {
-  HDC dc = GetDC(hwnd);
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == colour;
-  ReleaseDC(hwnd, dc);
-  return n;
-}
+int CountColour(HWND hwnd, COLORREF colour, const RECT& r) { return pel::testing::CountWindowPixels(hwnd, r, colour); }
 
 void Dump(HWND hwnd, const char* name) {
   const char* dir = std::getenv("PEL_TEST_PNG_DIR");

@@ -121,6 +121,10 @@ class CQvComboBase : public CQvCtrlWnd, public CQvDropListEvents {
   bool Inside(int x, int y) const;
   // A point of the control's client area over the open list, in the popup's client coordinates.
   bool OverList(int x, int y, POINT* inList) const;
+  // A press or double click of the left button (they differ only outside the field).
+  LRESULT Press(UINT msg, UINT flags, int x, int y);
+  // The button is released as by a release over it (only a pressed one redraws).
+  void ReleaseDropButton();
   int ChangedBit() const { return (state_ & kChanged) ? 1 : 0; }
   // The closed list's Left and Right: the item before or after the chosen one, going round.
   void ChooseNeighbour(bool next);
