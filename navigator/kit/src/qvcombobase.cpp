@@ -256,12 +256,14 @@ LRESULT CQvComboBase::OnSize(UINT type, int cx, int cy) {
 
 LRESULT CQvComboBase::OnSetFocus(HWND previous) {
   // The input method stays off while the combo has the focus.
-  savedContext_ = ImmAssociateContext(m_hWnd, nullptr);
+  if (HIMC old = ImmAssociateContext(m_hWnd, nullptr)) savedContext_ = old;
   return Default(WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
 }
 
 LRESULT CQvComboBase::OnKillFocus(HWND next) {
-  if (savedContext_ && ImmGetContext(m_hWnd) != savedContext_) ImmAssociateContext(m_hWnd, savedContext_);
+  HIMC now = ImmGetContext(m_hWnd);
+  if (savedContext_ && now != savedContext_) ImmAssociateContext(m_hWnd, savedContext_);
+  if (now) ImmReleaseContext(m_hWnd, now);
   const LRESULT r = Default(WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
   if (IsOpen()) CloseDropList(ChangedBit(), 0);
   return r;

@@ -11,10 +11,12 @@
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvctrlclass.h"
 #include "qvkit/qvdialog.h"
+#include "qvkit/qvedittext.h"
 #include "qvkit/qvregistry.h"
 #include "qvkit/qvutil.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
+#include "user/imm.h"
 #include "user/user.h"
 
 namespace {
@@ -397,6 +399,38 @@ TEST_F(Combos, TheWheelScrollsTheOpenListsRowsOnly) {
   EXPECT_FALSE(list->IsOpen());
 }
 
+// The input method is off while the list has the focus and comes back after; a window
+// subclassed by the control gets its button and answers the combo messages.
+TEST_F(Combos, DropDownListFocusTurnsTheInputMethodOffAndSubclassingSetsItUp) {
+  auto* list = Make<PLDropDownList10>(kDropListClsid);
+  ASSERT_NE(list, nullptr);
+  HWND h = list->m_hWnd;
+  HIMC before = ImmGetContext(h);
+  ASSERT_NE(before, nullptr);
+  ImmReleaseContext(h, before);
+  SetFocus(h);
+  EXPECT_EQ(ImmGetContext(h), nullptr);
+  SetFocus(parent.m_hWnd);
+  HIMC after = ImmGetContext(h);
+  EXPECT_EQ(after, before);
+  ImmReleaseContext(h, after);
+
+  CWnd plain;
+  ASSERT_TRUE(plain.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, 10, 40, 120, 22, parent.m_hWnd,
+                             nullptr));
+  HWND w = plain.Detach();
+  {
+    PLDropDownList10 sub;
+    ASSERT_TRUE(sub.SubclassCtrl(w));
+    const RECT b = sub.GetDropButton()->GetRect(), want = sub.GetButtonRect();
+    EXPECT_TRUE(EqualRect(&b, &want));
+    EXPECT_GT(b.right, b.left);
+    EXPECT_EQ(SendText(w, CB_ADDSTRING, 0, "one"), 0);
+    EXPECT_EQ(Send(w, CB_GETCOUNT), 1);
+    DestroyWindow(w);
+  }
+}
+
 // ---- the editable combo
 
 TEST_F(Combos, ComboTypingMovesTheOpenListsHighlight) {
@@ -513,6 +547,16 @@ TEST_F(Combos, ComboAnswersTheSystemComboMessages) {
   EXPECT_EQ(Send(h, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1)), client.bottom - 4);
   EXPECT_EQ(Send(h, CB_GETITEMHEIGHT, 0), FontHeight(parent.font));
   EXPECT_EQ(Send(h, CB_GETITEMHEIGHT, 5), -1);
+  // The edit commands that apply with part of the text selected.
+  Send(h, CB_SETEDITSEL, 0, MAKELPARAM(1, 3));
+  const UINT mask = combo->CommandMask();
+  EXPECT_EQ(mask & (QV_EDITMASK_CUT | QV_EDITMASK_COPY | QV_EDITMASK_DELETE | QV_EDITMASK_SELECTALL),
+            UINT(QV_EDITMASK_CUT | QV_EDITMASK_COPY | QV_EDITMASK_DELETE | QV_EDITMASK_SELECTALL));
+  parent.events.clear();
+  EXPECT_TRUE(combo->RunCommand(QV_EDITCMD_DELETE));
+  EXPECT_EQ(combo->Text(), u"ho");
+  EXPECT_EQ(parent.Taken(), (Log{"5()"}));
+  EXPECT_FALSE(combo->RunCommand(QV_EDITCMD_SELECTALL + 1));
   EXPECT_EQ(Send(h, CB_DELETESTRING, 0), 4);
   EXPECT_EQ(Send(h, CB_DELETESTRING, 4), -1);
   // Through the dispatch interface, as the alias wrapper calls it.
@@ -655,6 +699,15 @@ TEST_F(Combos, OnTheDisplayInAKitDialogTheOpenListKeepsEnterAndEscape) {
   key(VK_ESCAPE);
   EXPECT_FALSE(list->IsOpen());
   EXPECT_EQ(dlg.cancels, 0);
+  // Disabled: the field in the button face colour, its text greyed.
+  EnableWindow(two, FALSE);
+  UpdateWindow(two);
+  EXPECT_EQ(CountColour(two, GetSysColor(COLOR_HIGHLIGHT), f), 0);
+  EXPECT_GT(CountColour(two, GetSysColor(COLOR_BTNFACE), f), (f.right - f.left) * (f.bottom - f.top) / 3);
+  EXPECT_GT(CountColour(two, GetSysColor(COLOR_GRAYTEXT), f), 10);
+  Dump(dlg.m_hWnd, "qvcombo_disabled.png");
+  EnableWindow(two, TRUE);
+  ::SetFocus(two);
   // An empty focused list: the highlight colour and a focus rectangle, no text.
   SendMessageA(two, CB_RESETCONTENT, 0, 0);
   UpdateWindow(two);
