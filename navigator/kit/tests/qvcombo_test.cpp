@@ -18,6 +18,7 @@
 #include "user/dialogs.h"
 #include "user/imm.h"
 #include "user/user.h"
+#include "win32/testclock.h"
 
 namespace {
 
@@ -330,6 +331,7 @@ TEST_F(Combos, TheMouseOpensTracksCommitsAndCancels) {
   ASSERT_NE(list, nullptr);
   HWND h = list->m_hWnd;
   for (const char* t : {"one", "two", "three", "four"}) SendText(h, CB_ADDSTRING, 0, t);
+  EXPECT_GT(list->Widest(), 2);  // measured in the parent's font before the list ever opened
   RECT field;
   GetWindowRect(h, &field);
   const POINT onField{field.left + 20, field.top + 10};
@@ -377,8 +379,52 @@ TEST_F(Combos, TheMouseOpensTracksCommitsAndCancels) {
   EXPECT_EQ(parent.Taken(), (Log{"2()", "5(0,0)"}));
 }
 
-// The wheel moves the open list's rows, never its choice.
-TEST_F(Combos, TheWheelScrollsTheOpenListsRowsOnly) {
+// Held above the open list with the highlight in its first row, the list scrolls up one item
+// every 30 ms of the popup's timers until the pointer comes back.
+TEST_F(Combos, DraggingAboveTheOpenListScrollsItOnTheTimers) {
+  ASSERT_TRUE(pel::win32::StartTestClock(1000));
+  auto* list = Make<PLDropDownList10>(kDropListClsid);
+  ASSERT_NE(list, nullptr);
+  HWND h = list->m_hWnd;
+  for (int i = 0; i < 20; ++i) SendText(h, CB_ADDSTRING, 0, std::to_string(i).c_str());
+  Send(h, CB_SETCURSEL, 10);
+  RECT field;
+  GetWindowRect(h, &field);
+  MouseAt(h, WM_LBUTTONDOWN, POINT{field.left + 20, field.top + 10}, MK_LBUTTON);
+  ASSERT_TRUE(list->IsOpen());
+  UpdateWindow(list->Popup()->m_hWnd);
+  CQvListLayout* layout = list->List()->Layout();
+  const int first = list->List()->Model()->IndexOf(layout->FirstVisible());
+  ASSERT_GT(first, 2);
+  const RECT cell = layout->GetCell(0)->rect;
+  POINT top{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+  ClientToScreen(list->Popup()->m_hWnd, &top);
+  MouseAt(h, WM_MOUSEMOVE, top, MK_LBUTTON);
+  MouseAt(h, WM_MOUSEMOVE, top, MK_LBUTTON);
+  EXPECT_EQ(list->List()->GetCurNumber(), first);
+  RECT popup;
+  GetWindowRect(list->Popup()->m_hWnd, &popup);
+  MouseAt(h, WM_MOUSEMOVE, POINT{top.x, popup.top - 5}, MK_LBUTTON);
+  auto tick = [](int ms) {
+    pel::win32::AdvanceTestClock(ms);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageA(&m);
+  };
+  tick(30);
+  tick(30);
+  EXPECT_EQ(list->List()->GetCurNumber(), first - 2);
+  EXPECT_EQ(list->List()->Model()->IndexOf(layout->FirstVisible()), first - 2);
+  MouseAt(h, WM_MOUSEMOVE, top, MK_LBUTTON);  // back over the list: the timers stop
+  tick(90);
+  EXPECT_EQ(list->List()->GetCurNumber(), first - 2);
+  MouseAt(h, WM_LBUTTONUP, top);
+  EXPECT_FALSE(list->IsOpen());
+  EXPECT_EQ(Send(h, CB_GETCURSEL), first - 2);
+}
+
+// The wheel and the scroll bar move the open list's rows, never its choice; the bar hands the
+// capture back to the combo when its scroll ends.
+TEST_F(Combos, TheWheelAndTheScrollBarMoveTheOpenListsRowsOnly) {
   auto* list = Make<PLDropDownList10>(kDropListClsid);
   ASSERT_NE(list, nullptr);
   HWND h = list->m_hWnd;
@@ -394,6 +440,22 @@ TEST_F(Combos, TheWheelScrollsTheOpenListsRowsOnly) {
   EXPECT_EQ(list->List()->Model()->IndexOf(layout->FirstVisible()), lines);
   Send(h, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
   EXPECT_EQ(list->List()->Model()->IndexOf(layout->FirstVisible()), 0);
+  EXPECT_EQ(Send(h, CB_GETCURSEL), 0);
+  // A press on the bar's lower arrow reaches the bar (posted); its release ends the scroll.
+  EXPECT_EQ(GetCapture(), h);
+  RECT popup;
+  GetWindowRect(list->Popup()->m_hWnd, &popup);
+  const POINT arrow{popup.right - 1 - GetSystemMetrics(SM_CXVSCROLL) / 2, popup.bottom - 4};
+  MouseAt(h, WM_LBUTTONDOWN, arrow, MK_LBUTTON);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  HWND bar = list->List()->VerticalBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(GetCapture(), bar);
+  EXPECT_EQ(list->List()->Model()->IndexOf(layout->FirstVisible()), 1);
+  MouseAt(bar, WM_LBUTTONUP, arrow);
+  EXPECT_EQ(GetCapture(), h);
+  EXPECT_TRUE(list->IsOpen());
   EXPECT_EQ(Send(h, CB_GETCURSEL), 0);
   Send(h, CB_SHOWDROPDOWN, 0);
   EXPECT_FALSE(list->IsOpen());
