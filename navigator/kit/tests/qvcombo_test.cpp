@@ -197,6 +197,31 @@ TEST_F(Combos, DropDownListSortedByItsPersistedOrderAddsFindsAndReadsBack) {
   EXPECT_TRUE(FAILED(fresh->GetCtrl()->DoPropExchange(cut)));
 }
 
+// Items appended after deletions emptied the open list's last rows lie beyond the rows:
+// inserting before one of them, or painting, leaves the rows alone.
+TEST_F(Combos, DropDownListInsertsBeforeItemsAppendedAfterTheRowsWereFilled) {
+  auto* list = Make<PLDropDownList10>(kDropListClsid);
+  ASSERT_NE(list, nullptr);
+  HWND h = list->m_hWnd;
+  for (int i = 0; i < 7; ++i) SendText(h, CB_ADDSTRING, 0, std::to_string(i).c_str());
+  Send(h, CB_SHOWDROPDOWN, 1);
+  UpdateWindow(list->Popup()->m_hWnd);
+  ASSERT_EQ(list->List()->Layout()->GetCellCount(), 7);
+  Send(h, CB_SHOWDROPDOWN, 0);
+  for (int i = 0; i < 5; ++i) Send(h, CB_DELETESTRING, 2);
+  ASSERT_EQ(list->List()->Layout()->LastCell()->item, nullptr);
+  for (int i = 2; i < 12; ++i) SendText(h, CB_ADDSTRING, 0, std::to_string(i).c_str());
+  EXPECT_EQ(list->List()->Layout()->FindCellOfItem(list->List()->Model()->GetItemAt(9)), -1);
+  EXPECT_EQ(SendText(h, CB_INSERTSTRING, 9, "new"), 9);
+  EXPECT_EQ(LbText(h, 9), "new");
+  EXPECT_EQ(LbText(h, 10), "9");
+  Send(h, CB_SETCURSEL, 10);
+  Send(h, CB_SHOWDROPDOWN, 1);
+  UpdateWindow(list->Popup()->m_hWnd);
+  EXPECT_GE(list->List()->Layout()->FindCellOfItem(list->List()->Current()), 0);
+  Send(h, CB_SHOWDROPDOWN, 0);
+}
+
 // Orders as the list keeps them: code units (a supplementary character's surrogates sort
 // before the characters above U+D7FF), descending by reversing, insertion order restored.
 TEST_F(Combos, DropDownListOrdersByUtf16CodeUnits) {
