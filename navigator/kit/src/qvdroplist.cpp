@@ -400,6 +400,15 @@ CqvListItem* CQvDropListView::ItemUnder(int x, int y) const {
   return cell ? cell->item : nullptr;
 }
 
+void CQvDropListView::Paint(HDC dc, const RECT& rect, const RECT& clip) {
+  CQvKitListView::Paint(dc, rect, clip);
+  if (!comboWindow || GetFocus() != comboWindow || !current_ || layout_->FindCellOfItem(current_) < 0) return;
+  POINT old{};
+  SetViewportOrgEx(dc, rect.left, rect.top, &old);
+  painter_->DrawFocus(dc, current_);
+  SetViewportOrgEx(dc, old.x, old.y, nullptr);
+}
+
 void CQvDropListView::OnKeyDown(UINT vk) {
   if (vk == VK_RETURN)
     OnEnter();

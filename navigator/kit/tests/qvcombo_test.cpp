@@ -782,6 +782,10 @@ TEST_F(Combos, OnTheDisplayInAKitDialogTheOpenListKeepsEnterAndEscape) {
   const int cur = list->List()->Layout()->FindCellOfItem(list->List()->Current());
   ASSERT_GE(cur, 0);
   EXPECT_GT(CountColour(list->Popup()->m_hWnd, GetSysColor(COLOR_HIGHLIGHT), list->List()->Layout()->GetCell(cur)->rect), 0);
+  // The focus mark on the highlighted row follows the combo's focus (the popup never has it).
+  const RECT chosen = list->List()->Layout()->GetCell(cur)->rect;
+  const RECT topRow{chosen.left, chosen.top, chosen.right, chosen.top + 1};
+  EXPECT_LT(CountColour(list->Popup()->m_hWnd, GetSysColor(COLOR_HIGHLIGHT), topRow), (chosen.right - chosen.left) * 3 / 4);
   Dump(list->Popup()->m_hWnd, "qvcombo_droplist_open.png");
   key(VK_ESCAPE);
   EXPECT_FALSE(list->IsOpen());
@@ -807,6 +811,14 @@ TEST_F(Combos, OnTheDisplayInAKitDialogTheOpenListKeepsEnterAndEscape) {
   ASSERT_TRUE(combo->IsOpen());
   UpdateWindow(combo->Popup()->m_hWnd);
   EXPECT_EQ(combo->Text(), u"日本語");
+  {
+    // The editable combo's list has no focus mark.
+    const int at = combo->List()->Layout()->FindCellOfItem(combo->List()->Current());
+    ASSERT_GE(at, 0);
+    const RECT row = combo->List()->Layout()->GetCell(at)->rect;
+    EXPECT_EQ(CountColour(combo->Popup()->m_hWnd, GetSysColor(COLOR_HIGHLIGHT), RECT{row.left, row.top, row.right, row.top + 1}),
+              row.right - row.left);
+  }
   Dump(dlg.m_hWnd, "qvcombo_combo.png");
   Dump(combo->Popup()->m_hWnd, "qvcombo_combo_open.png");
   key(VK_ESCAPE);

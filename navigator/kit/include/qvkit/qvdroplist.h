@@ -178,7 +178,8 @@ class CQvDropListView : public CQvKitListView {
   HWND comboWindow = nullptr;
   HTKFONT textFont = nullptr;
 
-  void Paint(HDC dc, const RECT& rect, const RECT& clip) override { CQvKitListView::Paint(dc, rect, clip); }
+  // The popup never has the focus: its focus mark follows the combo window's.
+  void Paint(HDC dc, const RECT& rect, const RECT& clip) override;
 
  protected:
   enum Direction { kUp, kDown, kRight, kLeft };
