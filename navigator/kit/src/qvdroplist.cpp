@@ -63,7 +63,7 @@ CqvListItem* CQvDropListModel::FindByIndex(int n) {
 int CQvDropListLayout::GetItemHeight() {
   if (itemHeight_ > 0) return itemHeight_;
   auto* view = static_cast<CQvDropListView*>(view_);
-  HWND hwnd = view->Hwnd();
+  HWND hwnd = view->comboWindow ? view->comboWindow : view->Hwnd();
   if (!hwnd) return 0;
   HDC dc = GetDC(hwnd);
   HGDIOBJ old = view->listFont ? SelectObject(dc, view->listFont) : nullptr;
@@ -109,7 +109,11 @@ void CQvDropListPainter::DrawItem(HDC dc, CqvListItem* item) {
   const COLORREF back = GetSysColor(chosen ? COLOR_HIGHLIGHT : COLOR_WINDOW);
   const COLORREF fore = GetSysColor(chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
   QvListFillSolid(dc, cell, back);
-  const char16_t* text = view->Text(item)->Text();
+  DrawTextIn(dc, cell, view->Text(item)->Text(), fore, back);
+}
+
+void CQvDropListPainter::DrawTextIn(HDC dc, const RECT& r, const char16_t* text, COLORREF fore, COLORREF back) {
+  auto* view = static_cast<CQvDropListView*>(view_);
   HTKCONTEXT tk = view->textContext;
   if (!text || !*text || !tk || !view->textFont) return;
   TkBeginDC(tk, dc);
@@ -122,7 +126,7 @@ void CQvDropListPainter::DrawItem(HDC dc, CqvListItem* item) {
   GetTextMetricsA(dc, &tm);
   int length = 0;
   while (text[length]) ++length;
-  TkDrawRun(tk, cell.left, cell.top + (cell.bottom - cell.top - tm.tmHeight) / 2, text, length, nullptr);
+  TkDrawRun(tk, r.left, r.top + (r.bottom - r.top - tm.tmHeight) / 2, text, length, nullptr);
   SetTextAlign(dc, align);
   TkSetBkMode(tk, mode);
   TkSetBkColor(tk, oldBack);
@@ -350,7 +354,7 @@ CqvDropListTextItem* CQvDropListView::FindString(const char16_t* text, CqvListIt
 SIZE CQvDropListView::MeasureText(const char16_t* text) {
   SIZE size{0, 0};
   if (!textContext || !textFont) return size;
-  HWND hwnd = hwnd_;
+  HWND hwnd = hwnd_ ? hwnd_ : comboWindow;
   if (!hwnd) return size;
   int length = 0;
   if (text)
@@ -394,6 +398,15 @@ void CQvDropListView::UpdateWidestExcept(int& widest, int position, int width) {
 CqvListItem* CQvDropListView::ItemUnder(int x, int y) const {
   QvListCell* cell = layout_ ? layout_->HitTest(x, y) : nullptr;
   return cell ? cell->item : nullptr;
+}
+
+void CQvDropListView::Paint(HDC dc, const RECT& rect, const RECT& clip) {
+  CQvKitListView::Paint(dc, rect, clip);
+  if (!comboWindow || GetFocus() != comboWindow || !current_ || layout_->FindCellOfItem(current_) < 0) return;
+  POINT old{};
+  SetViewportOrgEx(dc, rect.left, rect.top, &old);
+  painter_->DrawFocus(dc, current_);
+  SetViewportOrgEx(dc, old.x, old.y, nullptr);
 }
 
 void CQvDropListView::OnKeyDown(UINT vk) {

@@ -12,7 +12,9 @@
 static CQvDropListEvents g_nobody;
 
 CQvDropListWnd::CQvDropListWnd(CQvDropListEvents* combo, HWND comboWindow)
-    : view_(nullptr, this), combo_(combo && combo != this ? combo : &g_nobody), comboWindow_(comboWindow) {}
+    : view_(nullptr, this), combo_(combo && combo != this ? combo : &g_nobody), comboWindow_(comboWindow) {
+  view_.comboWindow = comboWindow;
+}
 
 CQvDropListWnd::~CQvDropListWnd() {
   if (font_) TkReleaseFont(font_);

@@ -218,7 +218,8 @@ int CQvListLayout::FindCellOfItem(CqvListItem* item) {
   QvListCell* last = LastCell();
   const int end = last->item ? model->IndexOf(last->item) : model->GetCount() - 1;
   const int k = model->IndexOf(item);
-  return k >= first && k <= end ? k - first : -1;
+  // Items appended after the cells were filled lie past an empty last cell: not in view.
+  return k >= first && k <= end && k - first < GetCellCount() ? k - first : -1;
 }
 
 QvListCell* CQvListLayout::HitTest(int x, int y) const {

@@ -71,6 +71,8 @@ class CQvDropListPainter : public CQvListPainter {
   using CQvListPainter::CQvListPainter;
   void DrawItem(HDC dc, CqvListItem* item) override;
   void DrawFocus(HDC dc, CqvListItem* item) override;
+  // A text in the popup's text font, left-aligned and centred vertically in `r`, opaque.
+  void DrawTextIn(HDC dc, const RECT& r, const char16_t* text, COLORREF fore, COLORREF back);
   // The popup's one-pixel black border.
   void DrawBorder(HDC dc, const RECT& rect) override;
   int focusMark = 1;
@@ -172,9 +174,12 @@ class CQvDropListView : public CQvKitListView {
   // text context) draws and measures the texts.
   HFONT listFont = nullptr;
   HTKCONTEXT textContext = nullptr;
+  // The combo's window: rows are measured on it, and texts while the popup has no window.
+  HWND comboWindow = nullptr;
   HTKFONT textFont = nullptr;
 
-  void Paint(HDC dc, const RECT& rect, const RECT& clip) override { CQvKitListView::Paint(dc, rect, clip); }
+  // The popup never has the focus: its focus mark follows the combo window's.
+  void Paint(HDC dc, const RECT& rect, const RECT& clip) override;
 
  protected:
   enum Direction { kUp, kDown, kRight, kLeft };

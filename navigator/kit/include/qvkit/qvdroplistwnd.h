@@ -30,6 +30,14 @@ class CQvDropListWnd : public CWnd, public CQvDropListEvents {
   int GetCurNumber() { return view_.GetCurNumber(); }
   void SetCurNumber(int position);
   int GetCount() const { return view_.Model()->GetCount(); }
+  // The combo's window once it exists (its parent lends the font).
+  void SetComboWindow(HWND hwnd) {
+    comboWindow_ = hwnd;
+    view_.comboWindow = hwnd;
+  }
+  // The text context, and the text font from the combo's parent's font (none without one);
+  // made on the popup's creation or before the first measurement, whichever comes first.
+  void MakeTextFont();
 
   void NotifyButtonDown(CqvListItem* o, CqvListItem* n, int c) override { combo_->NotifyButtonDown(o, n, c); }
   void NotifyClick(CqvListItem* o, CqvListItem* n, int c) override { combo_->NotifyClick(o, n, c); }
@@ -48,8 +56,6 @@ class CQvDropListWnd : public CWnd, public CQvDropListEvents {
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
-  // The text context, and the text font from the combo's parent's font (none without one).
-  void MakeTextFont();
   bool OverBar(int x, int y, POINT* inBar) const;
 
   CQvDropListView view_;
