@@ -89,6 +89,7 @@ template <class Unit>
 struct RegExpProgram {
   Node top;  // a group of number 0
   bool anchorStart = false, anchorEnd = false;
+  bool rewritten = false;
   int groups = 0;
   std::vector<uint8_t> ops;
   std::vector<uint16_t> operands;
@@ -540,15 +541,19 @@ bool RewritePair(const Node& a, const Node& b, std::vector<Node>& out) {
   return false;
 }
 
-void RewriteSeq(Seq& seq);
+// Returns whether anything was rewritten.
+bool RewriteSeq(Seq& seq);
 
-void RewriteNode(Node& n) {
+bool RewriteNode(Node& n) {
+  bool any = false;
   if (n.kind == Kind::Group)
-    for (Seq& alt : n.alts) RewriteSeq(alt);
+    for (Seq& alt : n.alts) any |= RewriteSeq(alt);
+  return any;
 }
 
-void RewriteSeq(Seq& seq) {
-  for (Node& n : seq) RewriteNode(n);
+bool RewriteSeq(Seq& seq) {
+  bool any = false;
+  for (Node& n : seq) any |= RewriteNode(n);
   size_t i = 0;
   while (i + 1 < seq.size()) {
     std::vector<Node> out;
@@ -556,6 +561,7 @@ void RewriteSeq(Seq& seq) {
       ++i;
       continue;
     }
+    any = true;
     seq.erase(seq.begin() + long(i), seq.begin() + long(i) + 2);
     seq.insert(seq.begin() + long(i), out.begin(), out.end());
     // Go on at the first repeat operator of the rewritten text.
@@ -565,6 +571,7 @@ void RewriteSeq(Seq& seq) {
         break;
       }
   }
+  return any;
 }
 
 // ---- the prefix program
@@ -694,7 +701,9 @@ class Matcher {
       if (ok) {
         if (mode_ & REGEXP_MODE_SKIP_CONTROLS) pos = SkipControls(pos);
         const int lastAlt = int(prog_.top.alts.size()) - 1;
-        if (prog_.anchorStart && topAlt_ == 0 && !(mstart == 0 || s_[mstart - 1] == '\n')) return 0;
+        // A start anchor that does not hold fails the run, as the end anchor does, so that the
+        // other alternatives are still tried at this position.
+        if (prog_.anchorStart && topAlt_ == 0 && !(mstart == 0 || s_[mstart - 1] == '\n')) ok = false;
         if (prog_.anchorEnd && topAlt_ == lastAlt && !(pos == len_ || s_[pos] == '\n')) ok = false;
       }
       if (ok) {
@@ -980,7 +989,7 @@ RegExpError RegExpEngine<Unit>::Compile(const Unit* pattern) {
     errorPos_ = pos;
     return e;
   }
-  for (Seq& alt : prog->top.alts) RewriteSeq(alt);
+  for (Seq& alt : prog->top.alts) prog->rewritten |= RewriteSeq(alt);
   Emitter emit{prog->ops, prog->operands};
   emit.Alts(prog->top);
   if (int(prog->ops.size()) > kMaxOps || int(prog->operands.size()) > kMaxOperands) {
@@ -1244,6 +1253,10 @@ const std::vector<uint16_t>& RegExpEngine<Unit>::Operands() const {
 template <class Unit>
 bool RegExpEngine<Unit>::AnchoredAtStart() const {
   return program_ && program_->anchorStart;
+}
+template <class Unit>
+bool RegExpEngine<Unit>::Rewritten() const {
+  return program_ && program_->rewritten;
 }
 template <class Unit>
 bool RegExpEngine<Unit>::AnchoredAtEnd() const {

@@ -108,6 +108,9 @@ class SEEKSTRING_API RegExpEngine {
   const std::vector<uint16_t>& Operands() const;
   bool AnchoredAtStart() const;
   bool AnchoredAtEnd() const;
+  // Whether the rewriting pass changed the program (which group captures what may then differ
+  // from the pattern read literally).
+  bool Rewritten() const;
   bool HasProgram() const { return program_ != nullptr; }
   const Unit* Subject() const { return subject_; }
   int SubjectLength() const { return length_; }
