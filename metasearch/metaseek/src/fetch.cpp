@@ -41,6 +41,7 @@ struct Library {
   RequestUrlProc request = nullptr;
   CancelLoadingProc cancel = nullptr;
   WaitCleanupAccessProc waitCleanup = nullptr;
+  bool released = false;
 };
 Library& Access() {
   static Library l;
@@ -138,8 +139,7 @@ void FetchUrl(CEngineSet& set, CDataBuffer& buffer, const std::string& url) {
       p->ended = true;
       p->holders--;
     }
-  }
-  if (WaitForSingleObject(p->event, kFetchWaitMs) != WAIT_OBJECT_0 && access && cancel) {
+  } else if (WaitForSingleObject(p->event, kFetchWaitMs) != WAIT_OBJECT_0 && cancel) {
     cancel(access);
     WaitForSingleObject(p->event, kCancelWaitMs);
   }
@@ -156,13 +156,11 @@ void FetchUrl(CEngineSet& set, CDataBuffer& buffer, const std::string& url) {
 void ReleaseAccessManager() {
   Library& l = Access();
   std::lock_guard<std::mutex> g(l.lock);
-  if (!l.module) return;
+  if (!l.module || l.released) return;
+  // Every access is ended; the library itself stays mapped until the process ends (its unload
+  // leaves its tables behind, and the program ends right after).
   if (l.waitCleanup) l.waitCleanup();
-  FreeLibrary(l.module);
-  l.module = nullptr;
-  l.request = nullptr;
-  l.cancel = nullptr;
-  l.waitCleanup = nullptr;
+  l.released = true;
 }
 
 void RunEngine(CEngine& e) {
