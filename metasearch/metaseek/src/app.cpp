@@ -74,6 +74,13 @@ int GetOption(OptionState& s, int argc, char* const* argv, const char* options) 
   return '?';
 }
 
+bool SplitOptionLine(const std::string& line, char& letter, std::string& value) {
+  if (line.size() < 3 || line[0] != '-' || line[2] != ' ') return false;
+  letter = line[1];
+  value = line.substr(3);
+  return true;
+}
+
 std::string SiblingPath(const std::string& program, const char* extension) {
   CByteRegExp re;
   re.Compile("\\.exe$");
@@ -160,10 +167,10 @@ struct App {
     std::vector<std::string> lines;
     if (!ReadLines(path, lines)) return;
     for (const std::string& line : lines) {
-      if (line.size() < 3 || line[0] != '-' || line[2] != ' ') continue;
-      const char letter = line[1];
+      char letter;
+      std::string value;
       // Any letter of the option string, or -b; a letter that takes a value gets the rest.
-      Handle(letter, line.c_str() + 3, level);
+      if (SplitOptionLine(line, letter, value)) Handle(letter, value.c_str(), level);
     }
   }
 

@@ -201,6 +201,8 @@ struct OptionState {
   int failed = 0;
 };
 int GetOption(OptionState& s, int argc, char* const* argv, const char* options);
+// An option-file line: "-", the letter, a blank, then the value; false for any other line.
+bool SplitOptionLine(const std::string& line, char& letter, std::string& value);
 
 // The definition and option file paths beside the program: a trailing ".exe" replaced by
 // ".ini" and ".cfg", or, without one, those appended.
