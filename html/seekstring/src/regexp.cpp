@@ -1060,30 +1060,29 @@ RegExpStatus RegExpEngine<Unit>::SearchFrom(int start) {
 }
 
 template <class Unit>
-RegExpStatus RegExpEngine<Unit>::SearchFirst() {
-  if (searched_) return SearchNext();
+bool RegExpEngine<Unit>::Ready() {
   if (!program_) {
     error_ = REGEXP_ERR_NO_PATTERN;
-    return REGEXP_ERROR;
+    return false;
   }
   if (!subject_) {
     error_ = REGEXP_ERR_NO_SUBJECT;
-    return REGEXP_ERROR;
+    return false;
   }
+  return true;
+}
+
+template <class Unit>
+RegExpStatus RegExpEngine<Unit>::SearchFirst() {
+  if (searched_) return SearchNext();
+  if (!Ready()) return REGEXP_ERROR;
   return SearchFrom(position_);
 }
 
 template <class Unit>
 RegExpStatus RegExpEngine<Unit>::SearchNext() {
   if (!searched_) return SearchFirst();
-  if (!program_) {
-    error_ = REGEXP_ERR_NO_PATTERN;
-    return REGEXP_ERROR;
-  }
-  if (!subject_) {
-    error_ = REGEXP_ERR_NO_SUBJECT;
-    return REGEXP_ERROR;
-  }
+  if (!Ready()) return REGEXP_ERROR;
   int start;
   if (direction_) {
     start = spans_[0][0] - 1;

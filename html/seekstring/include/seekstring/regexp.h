@@ -117,6 +117,8 @@ class SEEKSTRING_API RegExpEngine {
 
  private:
   RegExpStatus SearchFrom(int start);
+  // A program and a subject are there; else the error is set.
+  bool Ready();
   bool ExpandReplacement(String& out);
 
   std::unique_ptr<RegExpProgram<Unit>> program_;
