@@ -203,7 +203,10 @@ struct App {
         if (e->name == n) e->enabled = 1;
     if (!keyword) throw Error{kErrKeyword};
     RunEngineSet(set);
-    ReleaseAccessManager();
+    for (const auto& e : set.engines) e->settled = e->finished ? 1 : 0;
+    // Engines past the set's wait may still be fetching: the access manager is released once
+    // they have ended (at the end of the run), and the output goes on without them.
+    if (!set.timedOut) ReleaseAccessManager();
     for (const auto& e : set.engines) e->verbosity = verbosity;
     WriteOutput(out, *keyword, set, names);
     if (bannerFolder) WriteBannerFiles(*bannerFolder, set);

@@ -4,6 +4,7 @@
 // live in a record of their own that the notify procedure and the waiting side share, freed by
 // whichever of the two lets go last, and a late block is dropped instead of written into a
 // buffer the program already reads.
+#include <algorithm>
 #include <cstring>
 
 #include "metaseek.h"
@@ -244,7 +245,8 @@ void RunEngineSet(CEngineSet& set) {
     while (s.running >= set.threadCount) {
       ResetEvent(s.slot);
       if (s.running < set.threadCount) break;
-      WaitForSingleObject(s.slot, wait);
+      // At least a moment a round, so that a wait of 0 minutes does not spin.
+      WaitForSingleObject(s.slot, std::max<DWORD>(wait, 100));
     }
     ++s.running;
     anyThread = true;

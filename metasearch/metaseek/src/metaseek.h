@@ -130,6 +130,10 @@ class CEngine {
   std::vector<CResult> results;  // in the order found
   int totalHits = -1;
   std::atomic<int> finished{0};
+  // Whether the output takes the engine: its finished flag as it stood when the set's wait
+  // ended (-1: not taken yet, the flag itself counts), so that output and report agree.
+  int settled = -1;
+  bool Settled() const { return settled >= 0 ? settled != 0 : finished != 0; }
   CDataBuffer report;
   int nextScope = 1;
   int nextRule = 1;

@@ -159,7 +159,7 @@ void WriteOutput(std::FILE* out, const std::string& keyword, CEngineSet& set, co
           if (names[j] == names[i]) later = true;
         if (later) continue;
         for (const auto& e : set.engines)
-          if (e->enabled && e->finished && e->name == names[i]) {
+          if (e->enabled && e->Settled() && e->name == names[i]) {
             WriteGroup(out, form, *e);
             break;
           }
@@ -167,7 +167,7 @@ void WriteOutput(std::FILE* out, const std::string& keyword, CEngineSet& set, co
     } else {
       std::unique_ptr<Node> root;
       for (const auto& e : set.engines)
-        if (e->finished)
+        if (e->Settled())
           for (const CResult& r : e->results) Insert(root, &r, set.sortKey);
       WriteTree(out, form, root.get());
       FreeTree(root);
@@ -178,7 +178,7 @@ void WriteOutput(std::FILE* out, const std::string& keyword, CEngineSet& set, co
 
 void WriteBannerFiles(const std::string& folder, CEngineSet& set) {
   for (const auto& e : set.engines) {
-    if (!e->enabled || !e->finished || e->bannerData.Empty() || !e->SafeName()) continue;
+    if (!e->enabled || !e->Settled() || e->bannerData.Empty() || !e->SafeName()) continue;
     std::string path = folder;
     path += "\\";
     path += e->name;
@@ -245,7 +245,7 @@ void WriteReport(std::FILE* out, CEngineSet& set) {
   set.report.Write(out);
   for (const auto& e : set.engines) {
     std::fprintf(out, "\n[%s]\nENABLE=%d\nURL=%s\n", e->name.c_str(), e->enabled, Or(e->queryUrl));
-    if (!e->finished) {
+    if (!e->Settled()) {
       std::fputs("STATUS=TIMEOUT\n", out);
       continue;  // its thread still fills its fields
     }

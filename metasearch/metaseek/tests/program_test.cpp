@@ -279,3 +279,101 @@ TEST_F(Program, UpdatesKeepTheOldFileAndFetchOnlyHttp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A python3 server whose pages take a while and that counts the requests it serves at once.
+class SlowServer {
+ public:
+  explicit SlowServer(const std::string& dir) : dir_(dir) {
+    const char* script =
+        "import http.server, threading, time, sys\n"
+        "lock = threading.Lock(); state = {'now': 0, 'most': 0}\n"
+        "class H(http.server.BaseHTTPRequestHandler):\n"
+        "    def log_message(self, *a): pass\n"
+        "    def do_GET(self):\n"
+        "        if self.path.startswith('/most'):\n"
+        "            body = str(state['most']).encode()\n"
+        "        else:\n"
+        "            with lock:\n"
+        "                state['now'] += 1; state['most'] = max(state['most'], state['now'])\n"
+        "            time.sleep(0.4)\n"
+        "            with lock: state['now'] -= 1\n"
+        "            body = b'<a href=\"http://s.test/1\">slow</a>\\nscore=1\\nend\\n'\n"
+        "        self.send_response(200); self.send_header('Content-Type', 'text/html')\n"
+        "        self.send_header('Content-Length', str(len(body))); self.end_headers(); self.wfile.write(body)\n"
+        "s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)\n"
+        "print(s.server_address[1], flush=True)\n"
+        "s.serve_forever()\n";
+    pel::testing::WriteFile(dir_ + "/slow.py", script);
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      execl("/usr/bin/python3", "python3", (dir_ + "/slow.py").c_str(), nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    char buf[32] = {};
+    ssize_t n = read(out[0], buf, sizeof buf - 1);
+    close(out[0]);
+    if (n > 0) port_ = std::atoi(buf);
+  }
+  ~SlowServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+std::string SlowDefinitions(int port, int engines) {
+  std::string d;
+  for (int i = 1; i <= engines; ++i)
+    d += "[E" + std::to_string(i) + "]\nACTION=http://127.0.0.1:" + std::to_string(port) + "/p" + std::to_string(i) +
+         "\nKEYWORD=q\nRULE=<a href=\"([^\"]*)\">(.*)</a>\nURL=1\nTITLE=2\nRULE=score=([0-9]+)\nSCORE=1\n";
+  return d;
+}
+
+}  // namespace
+
+TEST_F(Program, EngineThreadsRunAtMostTheThreadCountAtOnce) {
+  SlowServer slow(dir_.path());
+  ASSERT_GT(slow.port(), 0);
+  pel::testing::WriteFile(dir_ / "slow.ini", SlowDefinitions(slow.port(), 5));
+  std::vector<std::string> args = {"-r", dir_ / "slow.ini", "-i", "a", "-t", "csv", "-o", dir_ / "out.csv", "-l",
+                                   dir_ / "rep.txt", "-m", "2"};
+  for (int i = 1; i <= 5; ++i) args.insert(args.end(), {"-e", "E" + std::to_string(i)});
+  ProgramRun r = Metaseek(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(CsvRows(dir_ / "out.csv").size(), 5u);
+  ProgramRun most = RunCaptured({"/usr/bin/python3", "-c",
+                                 "import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1]).read().decode())",
+                                 "http://127.0.0.1:" + std::to_string(slow.port()) + "/most"},
+                                dir_.path());
+  EXPECT_EQ(most.out, "2\n");
+  EXPECT_EQ(pel::testing::ReadFile(dir_ / "rep.txt").find("STATUS=TIMEOUT"), std::string::npos);
+}
+
+TEST_F(Program, EnginesPastTheSetsWaitAreLeftOutAndReported) {
+  SlowServer slow(dir_.path());
+  ASSERT_GT(slow.port(), 0);
+  pel::testing::WriteFile(dir_ / "slow.ini", SlowDefinitions(slow.port(), 2));
+  ProgramRun r = Metaseek({"-r", dir_ / "slow.ini", "-e", "E1", "-e", "E2", "-i", "a", "-t", "csv", "-o",
+                           dir_ / "out.csv", "-l", dir_ / "rep.txt", "-m", "2", "-w", "0"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(CsvRows(dir_ / "out.csv").size(), 0u);
+  std::string report = pel::testing::ReadFile(dir_ / "rep.txt");
+  EXPECT_EQ(report.rfind("[generic]\nSTATUS=TIMEOUT\nTIME=", 0), 0u) << report;
+  EXPECT_NE(report.find("[E1]\nENABLE=1\nURL=http://127.0.0.1:" + std::to_string(slow.port()) + "/p1?q=a\nSTATUS=TIMEOUT\n"),
+            std::string::npos)
+      << report;
+}
