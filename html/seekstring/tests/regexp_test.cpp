@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "pel/testing.h"
 #include "seekstring/regexp.h"
 
 namespace {
@@ -74,6 +75,26 @@ TEST(RegExpCompile, RewritesShapeThePrograms) {
   EXPECT_EQ(re.Opcodes(), (std::vector<uint8_t>{12, 5}));
   ASSERT_EQ(re.Compile(u"(a|b)c"), 0);
   EXPECT_EQ(re.Opcodes(), (std::vector<uint8_t>{8, 15, 5, 14, 5, 16, 9, 5}));
+  struct Rewrite {
+    const char16_t* pattern;
+    std::vector<uint8_t> ops;
+  } rewrites[] = {
+      {u"a+a", {5, 12, 5}},                  // u+ u: u u+
+      {u"a?a*", {11, 5}},                    // u? u*: u*
+      {u"a?a?", {13, 5, 13, 5}},             // stays
+      {u"a*a+", {12, 5}},                    // u* uR: uR
+      {u"a*a?", {11, 5}},                    // u* u?: u*
+      {u"(a)?(a)", {8, 5, 9, 13, 8, 5, 9}},  // (u)? (u): (u) (u)?
+      {u"(a)+a*", {12, 8, 5, 9}},            // (u)+ u*: (u)+
+      {u"(ab)*(ab)", {8, 5, 9, 11, 8, 5, 9}},  // (X)R (X): (X) (X)R
+      {u"(a)*(a)+", {11, 8, 5, 9, 12, 8, 5, 9}},  // (u)* (u)R: not rewritten
+      {u"a|a*", {15, 5, 14, 11, 5, 16}},     // no rule reaches across a bar
+      {u"a**+?", {11, 5}},                   // repeats over repeats
+  };
+  for (const Rewrite& r : rewrites) {
+    ASSERT_EQ(re.Compile(r.pattern), 0);
+    EXPECT_EQ(re.Opcodes(), r.ops) << std::string(r.pattern, r.pattern + std::char_traits<char16_t>::length(r.pattern));
+  }
   ASSERT_EQ(re.Compile(u"^+abc"), 0);
   EXPECT_TRUE(re.AnchoredAtStart());
   ASSERT_EQ(re.Compile(u"^*abc"), 0);
@@ -97,7 +118,8 @@ TEST(RegExpSearch, PatternLanguageTable) {
       {u"a*", u"", 0, 0},            {u"[a-c]+", u"xbcad", 1, 3},  {u"[\\t]", u"a\tb", 1, 1},
       {u"(a|ab)c", u"abc", 0, 3},    {u"a.c", u"a\nc", -1, 0},     {u"x|y|z", u"az", 1, 1},
       {u"(a*)b", u"aab", 0, 3},      {u"a+?b", u"aab", 0, 3},      {u"\\$\\(", u"$(", 0, 2},
-      {u"[z-a]", u"m", -1, 0},       {u"\\0", u"\\0", 0, 2},
+      {u"[z-a]", u"m", -1, 0},       {u"\\0", u"\\0", 0, 2},      {u"^a|a", u"xa", 1, 1},
+      {u"^a|b$", u"ab\nx", 0, 1},    {u"x|^b$", u"ab", -1, 0},
   };
   for (const Case& c : cases) {
     CRegExp re;
@@ -280,6 +302,17 @@ TEST(RegExpByteBuild, LengthLimitAndCrLf) {
   auto* block = re.Replace();
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(std::string(block->text), "a\r\nc");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SeekTool, ReportsTheRewrittenGroup) {
+  pel::testing::ScratchDir dir("tool");
+  auto run = pel::testing::RunCaptured({pel::testing::BinPath("seek-tool"), "regex", "(.)*.", "abc"}, dir.path());
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "match 0 3 \"abc\" group 1 = \"c\"");
 }
 
 }  // namespace
