@@ -12,6 +12,7 @@
 #include "seekstring/plf.h"
 #include "user/user.h"
 #include "win32/codepage.h"
+#include "win32/library.h"
 
 namespace {
 
@@ -56,6 +57,20 @@ std::vector<Span> PythonOffsets(const std::string& docSjis, const std::string& n
   Span s{};
   while (in >> s.start >> s.end) spans.push_back(s);
   return spans;
+}
+
+// The viewers bind seekstring by name at run time.
+TEST(Plf, FunctionsResolveByName) {
+  HMODULE lib = LoadLibraryA("seekstring.DLL");
+  ASSERT_NE(lib, nullptr);
+  for (const char* name : {"PLFVersion", "PLFOpen", "PLFSetMode", "PLFSetDirection", "PLFSetFindString",
+                           "PLFSetDocument", "PLFSetStartPos", "PLFFindFirst", "PLFFindNext", "PLFGetFoundPos",
+                           "PLFClose", "PLFSetReplaceString", "PLFGetReplacedString", "PLFSetupQobaRule"})
+    EXPECT_NE(GetProcAddress(lib, name), nullptr) << name;
+  auto version = reinterpret_cast<DWORD (*)()>(GetProcAddress(lib, "PLFVersion"));
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version(), 0x10003u);
+  FreeLibrary(lib);
 }
 
 TEST(Plf, VersionAndKinds) {

@@ -257,6 +257,11 @@ TEST_F(Program, OptionFilesAndTheDefaultsBesideTheProgram) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], "B");
   EXPECT_NE(pel::testing::ReadFile(dir_ / "out.csv").find("KEYWORD=\"from file\""), std::string::npos);
+  // -f after -i: the file's first line directly after the keyword, each further line after a blank.
+  pel::testing::WriteFile(dir_ / "words.txt", "one\ntwo\n");
+  r = Metaseek({"-r", dir_ / "eng.ini", "-X", "-t", "csv", "-i", "x", "-f", dir_ / "words.txt", "-o", dir_ / "k.csv"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(pel::testing::ReadFile(dir_ / "k.csv").substr(0, 23), "# KEYWORD=\"xone two\"\n# ");
 }
 
 TEST_F(Program, UpdatesKeepTheOldFileAndFetchOnlyHttp) {
