@@ -43,6 +43,18 @@ bool PairTrail(Unit u) {
   else
     return c == 0xFF9E || c == 0xFF9F;
 }
+// A double-byte character of Shift-JIS is one character of the byte build, so that a trail byte
+// (0x5C is one) is never read as an operator or matched on its own.
+template <class Unit>
+bool WideLead(Unit u) {
+  if constexpr (sizeof(Unit) == 1) {
+    unsigned c = Code(u);
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+  } else {
+    (void)u;
+    return false;
+  }
+}
 template <class Unit>
 bool IsControl(Unit u) {
   unsigned c = Code(u);
@@ -56,10 +68,12 @@ unsigned Fold(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 enum class Kind : uint8_t { Lit, Any, LineEnd, BackRef, Class, Group };
 
-// One character of a pattern: one unit, or the two of a kana pair.
+// One character of a pattern: one unit, or the two of a kana pair (or, in the byte build, of a
+// double-byte character: `wide`).
 struct Char {
   unsigned u[2] = {0, 0};
   int n = 0;
+  bool wide = false;
   bool operator==(const Char& o) const { return n == o.n && u[0] == o.u[0] && (n < 2 || u[1] == o.u[1]); }
 };
 
@@ -170,7 +184,12 @@ class Parser {
     Char c;
     c.u[0] = Code(p_[i]);
     c.n = 1;
-    if (PairLead(p_[i]) && i + 1 < len_ && PairTrail(p_[i + 1])) {
+    if (WideLead(p_[i]) && i + 1 < len_) {
+      c.u[1] = Code(p_[i + 1]);
+      c.n = 2;
+      c.wide = true;
+      i += 2;
+    } else if (PairLead(p_[i]) && i + 1 < len_ && PairTrail(p_[i + 1])) {
       c.u[1] = Code(p_[i + 1]);
       c.n = 2;
       i += 2;
@@ -325,6 +344,12 @@ class Parser {
   }
 
   static void AddSingle(Node& n, const Char& c) {
+    if (c.wide) {
+      Member m;
+      m.lo = c;
+      n.members.push_back(m);
+      return;
+    }
     // A kana pair standing alone gives a member for each unit.
     for (int k = 0; k < c.n; ++k) {
       Member m;
@@ -454,7 +479,7 @@ bool RewritePair(const Node& a, const Node& b, std::vector<Node>& out) {
   const Node* ub = IsUKind(b) ? &b : GroupU(b);
   if (!ua || !ub || !SameU(*ua, *ub)) return false;
   const bool ga = ua != &a, gb = ub != &b;
-  const bool pair = ua->kind == Kind::Lit && ua->ch.n == 2;
+  const bool pair = ua->kind == Kind::Lit && ua->ch.n == 2 && !ua->ch.wide;
   const char ra = a.rep, rb = b.rep;
   if (!ga) {
     if (ra == 0) {
@@ -756,7 +781,11 @@ class Matcher {
     Char c;
     c.u[0] = Code(s_[pos]);
     c.n = 1;
-    if (pairs && pos + 1 < len_ && PairLead(s_[pos]) && PairTrail(s_[pos + 1])) {
+    if (WideLead(s_[pos]) && pos + 1 < len_) {
+      c.u[1] = Code(s_[pos + 1]);
+      c.n = 2;
+      c.wide = true;
+    } else if (pairs && pos + 1 < len_ && PairLead(s_[pos]) && PairTrail(s_[pos + 1])) {
       c.u[1] = Code(s_[pos + 1]);
       c.n = 2;
     }
@@ -765,13 +794,14 @@ class Matcher {
 
   unsigned F(unsigned u) const { return (mode_ & REGEXP_MODE_NOCASE) ? Fold(u) : u; }
 
+  // A second unit (a sound mark, or a trail byte) is never folded.
   bool Equal(const Char& a, const Char& b) const {
-    return a.n == b.n && F(a.u[0]) == F(b.u[0]) && (a.n < 2 || F(a.u[1]) == F(b.u[1]));
+    return a.n == b.n && F(a.u[0]) == F(b.u[0]) && (a.n < 2 || a.u[1] == b.u[1]);
   }
   // a <= b, unit by unit.
   bool NotAbove(const Char& a, const Char& b) const {
-    unsigned x[2] = {F(a.u[0]), a.n > 1 ? F(a.u[1]) : 0};
-    unsigned y[2] = {F(b.u[0]), b.n > 1 ? F(b.u[1]) : 0};
+    unsigned x[2] = {F(a.u[0]), a.n > 1 ? a.u[1] : 0};
+    unsigned y[2] = {F(b.u[0]), b.n > 1 ? b.u[1] : 0};
     if (x[0] != y[0]) return x[0] < y[0];
     return x[1] <= y[1];
   }
@@ -779,7 +809,7 @@ class Matcher {
   bool MatchLiteral(const Char& lit, int& pos) const {
     const bool pairs = mode_ & REGEXP_MODE_KANA_PAIR;
     const bool skip = mode_ & REGEXP_MODE_SKIP_CONTROLS;
-    if (pairs || lit.n == 1) {
+    if (pairs || lit.n == 1 || lit.wide) {
       if (skip && lit.n == 1 && IsControl(Unit(lit.u[0]))) return true;
       if (skip) pos = SkipControls(pos);
       if (pos >= len_) return false;
@@ -1042,7 +1072,15 @@ RegExpStatus RegExpEngine<Unit>::SearchFrom(int start) {
   Matcher<Unit> m(*program_, subject_, length_, mode_, steps);
   int spans[10][2];
   const int stepBy = direction_ ? -1 : 1;
+  // The byte build starts no match on a trail byte.
+  std::vector<bool> trail;
+  if constexpr (sizeof(Unit) == 1) {
+    trail.assign(size_t(length_) + 1, false);
+    for (int i = 0; i + 1 < length_; ++i)
+      if (WideLead(subject_[i])) trail[size_t(++i)] = true;
+  }
   for (int p = start; p >= 0 && p <= length_; p += stepBy) {
+    if (!trail.empty() && trail[size_t(p)]) continue;
     int r = m.TryAt(p, spans);
     if (r < 0) {
       error_ = REGEXP_ERR_STEP_LIMIT;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "pel/testing.h"
@@ -282,6 +283,42 @@ TEST(RegExpReplace, TextsAndReplace) {
   re.Reset();
   EXPECT_EQ(re.GetReplaceStr(three, 3), REGEXP_ERROR);
   EXPECT_EQ(re.GetError(), REGEXP_ERR_NO_SUBJECT);
+}
+
+// Shift-JIS double-byte characters are single characters: a trail byte 0x5C is no backslash,
+// and a pattern never starts or ends inside a character.
+TEST(RegExpByteBuild, DoubleByteCharacters) {
+  struct Case {
+    const char* pattern;
+    const char* subject;
+    int pos;  // -1: not found
+    int len;
+  } cases[] = {
+      {"表示", "x表示", 1, 4},        {"ソ+", "ソソソx", 0, 6},   {"a", "\x81\x61" "a", 2, 1},
+      {"[表ソ]+", "a表ソb", 1, 4},    {"約([0-9,]+)件", "約1,234件", 0, 9},
+      {".件", "件件", 0, 4},          {"\\", "表\\", 2, 1},      {"[^a]", "\x81\x61", 0, 2},
+  };
+  for (const Case& c : cases) {
+    CByteRegExp re;
+    ASSERT_EQ(re.Compile(c.pattern), 0) << c.pattern;
+    re.SetMode(REGEXP_MODE_NOCASE);
+    re.SetString(c.subject, int(std::strlen(c.subject)));
+    int status = re.SearchFirst();
+    if (c.pos < 0) {
+      EXPECT_EQ(status, REGEXP_NOT_FOUND) << c.pattern;
+    } else {
+      ASSERT_EQ(status, REGEXP_FOUND) << c.pattern;
+      EXPECT_EQ(re.GetFoundPos(), c.pos) << c.pattern;
+      EXPECT_EQ(re.GetFoundLen(), c.len) << c.pattern;
+    }
+  }
+  // Case folding leaves trail bytes alone: "∥" (0x81 0x61) is not "\x81A".
+  CByteRegExp re;
+  ASSERT_EQ(re.Compile("\x81" "A"), 0);
+  re.SetMode(REGEXP_MODE_NOCASE);
+  const char* s = "\x81\x61";
+  re.SetString(s, 2);
+  EXPECT_EQ(re.SearchFirst(), REGEXP_NOT_FOUND);
 }
 
 TEST(RegExpByteBuild, LengthLimitAndCrLf) {
