@@ -62,7 +62,7 @@ std::string Convert(const std::string& sjis, const char* to, const std::string& 
 
 // Result pages: a total, then records of a link, a score and a summary block.
 std::string Page(const char* prefix, const std::vector<std::pair<int, std::string>>& records) {
-  std::string page = "<html><body>\n<p>検索結果 Total 1,234 hits</p>\n";
+  std::string page = "<html><body>\n<p>検索結果 約1,234件</p>\n<!-- START_Banner -->\n<img src=\"ad.gif\">\n<!-- END_Banner -->\n";
   int n = 0;
   for (const auto& [score, title] : records) {
     ++n;
@@ -84,7 +84,7 @@ std::string Definitions(int port) {
     // valid Shift_JIS (full-width letters) is taken for Shift_JIS by the detector.
     if (i == 1) d += "RESULT_CODING_SYSTEM=EUC\n";
     d += "RULE=<a href=\"([^\"]*)\">(.*)</a>\nURL=1\nTITLE=2\nRULE=score=([0-9]+)\nSCORE=1\n";
-    d += "RULE=Total ([0-9,]+) hits\nTOTAL=1\nBEGIN=<summary>\nRULE=^(.+)$\nSUMMARY=1+\nEND=</summary>\n";
+    d += "RULE=約([0-9,]+)件\nTOTAL=1\nBEGIN=<summary>\nRULE=^(.+)$\nSUMMARY=1+\nEND=</summary>\n";
   }
   return d;
 }
@@ -136,7 +136,9 @@ class Program : public ::testing::Test {
 
   ProgramRun Metaseek(std::vector<std::string> args) {
     args.insert(args.begin(), pel::testing::BinPath("metaseek"));
-    return RunCaptured(args, dir_.path());
+    pel::testing::RunOptions o;
+    o.workDir = dir_.path();
+    return RunCaptured(args, dir_.path(), o);
   }
 
   // The five-field rows of a csv output, as python3's csv module reads them (printed in CP932).
@@ -381,4 +383,33 @@ TEST_F(Program, EnginesPastTheSetsWaitAreLeftOutAndReported) {
   EXPECT_NE(report.find("[E1]\nENABLE=1\nURL=http://127.0.0.1:" + std::to_string(slow.port()) + "/p1?q=a\nSTATUS=TIMEOUT\n"),
             std::string::npos)
       << report;
+}
+
+TEST_F(Program, BannersAndSavedPages) {
+  // "infoseek" cuts its banner out of its result page; another engine fetches its banner URL.
+  std::string defs = Definitions(port_);
+  defs += "[infoseek]\nACTION=http://127.0.0.1:" + std::to_string(port_) + "/sjis.html\nKEYWORD=q\nBANNER=1\n";
+  defs += "[bad/name]\nACTION=http://127.0.0.1:" + std::to_string(port_) + "/sjis.html\nBANNER=http://127.0.0.1:" +
+          std::to_string(port_) + "/banner.html\n";
+  size_t at = defs.find("[B]\n");
+  defs.insert(defs.find("RULE=", at), "BANNER=http://127.0.0.1:" + std::to_string(port_) + "/banner.html\n");
+  pel::testing::WriteFile(dir_ / "eng.ini", defs);
+  pel::testing::WriteFile(dir_ / "www/banner.html", "<b>banner</b>\n");
+  std::filesystem::create_directories(dir_ / "banners");
+  pel::testing::WriteFile(dir_ / "opts", "-b " + (dir_ / "banners") + "\n-v 3\n");
+  ProgramRun r = Metaseek({"-h", dir_ / "opts", "-r", dir_ / "eng.ini", "-e", "B", "-e", "infoseek", "-e", "bad/name",
+                           "-i", "a", "-o", dir_ / "out.htm", "-l", dir_ / "rep.txt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(pel::testing::ReadFile(dir_ / "banners/B.tmp"), "<b>banner</b>\n");
+  std::string cut = pel::testing::ReadFile(dir_ / "banners/infoseek.tmp");
+  EXPECT_EQ(cut, "<HTML>\n<BODY>\n<BASE href=\"http://127.0.0.1:" + std::to_string(port_) +
+                     "/\">\n<img src=\"ad.gif\">\n</BODY>\n</HTML>");
+  // A section name that is no plain file name names no file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "banners"), std::filesystem::directory_iterator()), 2);
+  // Verbosity 3 saves each received page in the current folder, settings in the report.
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "B.html"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "bad"));
+  std::string report = pel::testing::ReadFile(dir_ / "rep.txt");
+  EXPECT_NE(report.find("RESULT_CODING_SYSTEM=1\n"), std::string::npos);
+  EXPECT_NE(report.find("TOTAL=SCOPE("), std::string::npos);
 }
