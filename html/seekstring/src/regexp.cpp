@@ -131,7 +131,6 @@ class Parser {
         ++pos;
       }
       if (rep == '*' || rep == '?') prog.anchorStart = false;
-      startAfterCaret_ = pos;
     }
     if (len_ > 0 && p_[len_ - 1] == '$' && !(len_ >= 2 && p_[len_ - 2] == '\\' && !EscapedBackslash(len_ - 2)) &&
         len_ - 1 >= pos)
@@ -212,7 +211,7 @@ class Parser {
     group.alts.emplace_back();
     int groupStart = pos_;
     while (true) {
-      if (!ParseSeq(group.alts.back(), depth, groupStart)) return false;
+      if (!ParseSeq(group.alts.back(), depth)) return false;
       if (pos_ >= len_ || p_[pos_] == ')') return true;
       // A separating "|".
       if (pos_ == groupStart && depth > 0) return Fail(REGEXP_ERR_OPEN_BAR, pos_ - 1);
@@ -225,14 +224,10 @@ class Parser {
     }
   }
 
-  bool ParseSeq(Seq& seq, int depth, int groupStart) {
-    (void)groupStart;
+  bool ParseSeq(Seq& seq, int depth) {
     while (pos_ < len_) {
       Unit c = p_[pos_];
-      if (c == ')') {
-        if (depth == 0) return true;  // the caller reports the extra ")"
-        return true;
-      }
+      if (c == ')') return true;  // the caller closes the group, or reports an extra ")"
       if (c == '|' && !LiteralBar(pos_)) return true;
       if (IsRepeat(c)) {
         if (seq.empty()) return Fail(REGEXP_ERR_REPEAT, pos_ - 1);
@@ -426,7 +421,6 @@ class Parser {
   int points_ = 0;
   int groups_ = 0;
   int lastBarAt_ = -2;
-  int startAfterCaret_ = 0;
   int endAnchorAt_ = -1;
   RegExpError error_ = 0;
   int errorPos_ = 0;

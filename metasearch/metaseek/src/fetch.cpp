@@ -216,12 +216,12 @@ DWORD WINAPI EngineThread(LPVOID parameter) {
   return 0;
 }
 
-}  // namespace
-
 std::vector<HANDLE>& EngineThreads() {
   static std::vector<HANDLE> threads;
   return threads;
 }
+
+}  // namespace
 
 void RunEngineSet(CEngineSet& set) {
   const double start = Seconds();

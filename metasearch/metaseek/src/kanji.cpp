@@ -126,7 +126,7 @@ int DetectJapaneseCode(const char* bytes, size_t length) {
 }
 
 void JisToSjis(std::string& line) {
-  enum Mode { kAscii, kKana, kKanji, kEsc, kEscParen, kEscDollar } mode = kAscii, before = kAscii;
+  enum Mode { kAscii, kKana, kKanji, kEsc, kEscParen, kEscDollar } mode = kAscii;
   std::string out;
   out.reserve(line.size());
   for (size_t i = 0; i < line.size(); ++i) {
@@ -136,7 +136,6 @@ void JisToSjis(std::string& line) {
       case kKana:
       case kKanji:
         if (c == 0x1B) {
-          before = mode;
           mode = kEsc;
         } else if (mode == kAscii && c == 0x0E) {
           mode = kKana;
@@ -186,7 +185,6 @@ void JisToSjis(std::string& line) {
         break;
     }
   }
-  (void)before;
   line = out;
 }
 
