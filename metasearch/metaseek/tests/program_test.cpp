@@ -246,6 +246,7 @@ TEST_F(Program, OptionFilesAndTheDefaultsBesideTheProgram) {
   std::filesystem::copy_file(pel::testing::BinPath("metaseek"), dir_ / "prog/metaseek");
   std::filesystem::permissions(dir_ / "prog/metaseek", std::filesystem::perms::owner_all);
   pel::testing::WriteFile(dir_ / "prog/metaseek.ini", Definitions(port_));
+  // "-X" without a blank behind it is no option line: the run still fetches.
   pel::testing::WriteFile(dir_ / "prog/metaseek.cfg", "-t csv\n-X\n-h " + (dir_ / "more.opt") + "\n");
   pel::testing::WriteFile(dir_ / "more.opt", "-e B\n-i from file\n");
   std::vector<std::string> env;
@@ -258,6 +259,7 @@ TEST_F(Program, OptionFilesAndTheDefaultsBesideTheProgram) {
   Rows rows = CsvRows(dir_ / "out.csv");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], "B");
+  EXPECT_NE(pel::testing::ReadFile(dir_ / "access.log").find("GET /euc.html?q=%2Bfrom%20%2Bfile&n=10 "), std::string::npos);
   EXPECT_NE(pel::testing::ReadFile(dir_ / "out.csv").find("KEYWORD=\"from file\""), std::string::npos);
   // -f after -i: the file's first line directly after the keyword, each further line after a blank.
   pel::testing::WriteFile(dir_ / "words.txt", "one\ntwo\n");
