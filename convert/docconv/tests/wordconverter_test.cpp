@@ -155,12 +155,16 @@ TEST(WordConverterRoad, SearchEnginesReadTheBodyAsTheTextTargetHasIt) {
   EXPECT_EQ(lines[2], "A line");
   auto filtered = RunCaptured({BinPath("ifilter-dump"), "--text", stg}, dir.path());
   ASSERT_EQ(filtered.code, 0) << filtered.err;
-  EXPECT_EQ(LinesOf(filtered.out), lines) << "the same lines, line ends and words";
+  // The page break before the last paragraph is a character of its own in the body, which the
+  // search engines read as one more line end.
+  std::vector<std::string> searched = lines;
+  searched.insert(searched.end() - 1, "");
+  EXPECT_EQ(LinesOf(filtered.out), searched) << "the same lines, line ends and words";
   auto dump = RunCaptured({BinPath("vare-dump"), "--mode", "1", stg}, dir.path());
   ASSERT_EQ(dump.code, 0) << dump.err;
   EXPECT_NE(dump.out.find("format: PL Scrivlet 8.0"), std::string::npos) << "the root class names the document";
   std::string body = "= ";
-  for (const std::string& l : lines) body += pel::cp932::ToUtf8(l).value_or("?") + "\\n";
+  for (const std::string& l : searched) body += pel::cp932::ToUtf8(l).value_or("?") + "\\n";
   EXPECT_NE(dump.out.find(body), std::string::npos) << dump.out;
 }
 
