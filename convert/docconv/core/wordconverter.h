@@ -37,6 +37,8 @@ void NormalizeNarrowRun(uint8_t* bytes, uint32_t length);
 // A simple prm (bit 0 clear) as the one modifier it stands for: code and operand byte, length
 // 3; length 0 when the prm names none.
 void PrmToGrpprl(uint16_t prm, uint32_t* length, uint8_t out[3]);
+// The font entry of one face (number & 3: regular, bold, italic, bold italic) of a description.
+void FillFontEntry(const FontBody& description, FontEntry* entry, uint16_t number);
 // The paragraph modifier a simple prm stands for: the alignment prm (low byte 10) gives the
 // alignment modifier with the prm's high byte, length 3; any other prm length 0.
 void MakePrmGrpprl(uint16_t prm, uint16_t* length, uint8_t out[3]);
@@ -163,7 +165,11 @@ class CWordConverter {
 
   // Steps whose own conversions come later: each writes nothing and leaves the records at
   // their defaults.
-  int32_t ConvertFontTable(const SetUpStreams&) { return 0; }
+  // Four faces per font of the document's font table, in font-number order.
+  int32_t ConvertFontTable(const SetUpStreams& s);
+  // The four faces of a face name the text library knows, after those held (*found 0 else).
+  int32_t AddFontFamily(const char16_t* face, uint8_t* found, uint16_t* first);
+  int32_t RegisterFaces(const FontBody& description, uint16_t first);
   int32_t ConvertSectionLayouts(const SetUpStreams&, VesselHandle) { return 0; }
   int32_t MapTextBoxObjects() { return 0; }
   int32_t ConvertHeaders(VesselHandle) { return 0; }

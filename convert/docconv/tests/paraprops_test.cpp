@@ -632,3 +632,146 @@ TEST(DocconvTableRows, TheTableLibreOfficeWrote) {
 }
 
 }  // namespace
+
+namespace {
+
+// The "Font" stream: number, LOGFONT integers and bytes, face name, three values, style name.
+struct FontRead {
+  uint16_t number;
+  int32_t weight;
+  uint8_t italic;
+  std::u16string face, style;
+};
+std::vector<FontRead> Fonts(const std::string& s) {
+  std::vector<FontRead> out;
+  if (s.compare(0, 8, "FontV.01") != 0) return out;
+  const uint16_t n = wpdecode::BE16(s, 8);
+  size_t at = 10;
+  auto name = [&](std::u16string* to) {
+    while (at + 2 <= s.size() && wpdecode::BE16(s, at)) *to += char16_t(wpdecode::BE16(s, at)), at += 2;
+    at += 2;
+  };
+  for (uint16_t i = 0; i < n && at + 30 <= s.size(); ++i) {
+    FontRead r{};
+    r.number = wpdecode::BE16(s, at);
+    r.weight = int32_t(wpdecode::BE32(s, at + 18));
+    r.italic = uint8_t(s[at + 22]);
+    at += 30;
+    name(&r.face);
+    at += 12;
+    name(&r.style);
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::string StreamOf(const std::string& path, const char16_t* name) {
+  Opened stg(path);
+  VesselHandle s = VESSEL_NONE;
+  if (stg.result < 0 || Stg_OpenStreamMode3(stg.storage, name, &s) < 0) return {};
+  uint32_t size = 0;
+  EXPECT_EQ(Stg_QueryInfo(s, &size), 0);
+  std::string bytes(size, '\0');
+  EXPECT_EQ(Stg_Read(s, bytes.data(), size), 0);
+  Stg_ReleaseStream(s);
+  return bytes;
+}
+
+TEST(DocconvFonts, FourFacesPerFontOfALibreOfficeDocument) {
+  pel::testing::ScratchDir dir;
+  const std::string out = dir / "out.stg";
+  auto run = pel::testing::RunCaptured({pel::testing::BinPath("docconv-cli"), pel::testing::DataPath("props.doc"), out},
+                                       dir.path());
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::vector<FontRead> fonts = Fonts(StreamOf(out, u"Font"));
+  ASSERT_FALSE(fonts.empty());
+  ASSERT_EQ(fonts.size() % 4, 0u);
+  const char16_t* styles[] = {u"標準", u"太字", u"斜体", u"太字 斜体"};
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fonts[i].number, i);
+    EXPECT_EQ(fonts[i].weight, (i & 1) ? 600 : 400);
+    EXPECT_EQ(fonts[i].italic, (i & 2) ? 255 : 0);
+    EXPECT_EQ(fonts[i].style, styles[i & 3]);
+    EXPECT_EQ(fonts[i].face, fonts[i & ~size_t(3)].face) << "one description for the four";
+    EXPECT_FALSE(fonts[i].face.empty());
+  }
+}
+
+// An FFN table built by hand: known faces, unknown ones with and without an Asian code page,
+// a 40-character name, and an FFN that runs past the table.
+std::string Ffn(const std::u16string& name, bool asian) {
+  std::string f(40, '\0');
+  if (asian) f[34] = 0x02;
+  for (char16_t c : name) f += Le16(c);
+  f += Le16(0);
+  f[0] = char(f.size() - 1);
+  return f;
+}
+
+struct FontSetUp {
+  std::string fib = std::string(1024, '\0'), table;
+  void Table(const std::string& ffns, uint16_t count) {
+    table = std::string(16, '\0') + Le16(count) + Le16(0) + ffns;
+    std::memcpy(&fib[274], Le32(16).data(), 4);
+    std::memcpy(&fib[278], Le32(uint32_t(table.size() - 16)).data(), 4);
+  }
+  SetUpStreams Streams() const { return {Span(fib), Span(table)}; }
+};
+
+TEST(DocconvFonts, FacesTheLibraryKnowsAndTheFallbacks) {
+  FontSetUp s;
+  s.Table(Ffn(u"Arial", false) + Ffn(u"Unknown Mincho", true) + Ffn(u"Unknown Roman", false) +
+              Ffn(std::u16string(40, u'x'), false),
+          4);
+  CWordConverter c;
+  ASSERT_EQ(c.ConvertFontTable(s.Streams()), 0);
+  ASSERT_EQ(c.m_fonts.Count(), 16u);
+  auto face = [&](uint16_t n) {
+    FontEntry e{};
+    EXPECT_TRUE(c.m_fonts.Find(n, &e)) << n;
+    return std::u16string(e.body.lfFaceName);
+  };
+  EXPECT_EQ(face(0), u"Arial");
+  EXPECT_EQ(face(4), u"ＭＳ 明朝") << "an unknown face of a Japanese code page";
+  EXPECT_EQ(face(7), u"ＭＳ 明朝");
+  EXPECT_EQ(face(8), u"Times New Roman");
+  EXPECT_EQ(face(12), u"Times New Roman");
+  FontEntry bold{};
+  ASSERT_TRUE(c.m_fonts.Find(5, &bold));
+  EXPECT_EQ(bold.body.lfWeight, 600);
+  EXPECT_EQ(std::u16string(bold.body.styleName), u"太字");
+
+  // After them, a family added by name; an unknown name adds nothing.
+  uint8_t found = 9;
+  uint16_t first = 0;
+  ASSERT_EQ(c.AddFontFamily(u"Century", &found, &first), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(first, 16);
+  FontEntry italic{};
+  ASSERT_TRUE(c.m_fonts.Find(18, &italic));
+  EXPECT_EQ(italic.body.lfItalic, 255);
+  EXPECT_EQ(std::u16string(italic.body.styleName), u"斜体");
+  ASSERT_EQ(c.AddFontFamily(u"No Such Face", &found, &first), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(c.m_fonts.Count(), 20u);
+
+  // Refused without reading outside the table: an FFN longer than what is left, a count
+  // beyond the FFNs, a table past the stream.
+  FontSetUp past;
+  std::string f = Ffn(u"Arial", false);
+  f[0] = char(0xF0);
+  past.Table(f, 1);
+  CWordConverter p;
+  EXPECT_EQ(p.ConvertFontTable(past.Streams()), int32_t(0x800F0021));
+  FontSetUp more;
+  more.Table(Ffn(u"Arial", false), 3);
+  CWordConverter m;
+  EXPECT_EQ(m.ConvertFontTable(more.Streams()), int32_t(0x800F0021));
+  FontSetUp none;
+  CWordConverter n;
+  EXPECT_EQ(n.ConvertFontTable(none.Streams()), 0) << "no font table";
+  EXPECT_EQ(n.m_fonts.Count(), 0u);
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-// The conversion set-up's readers (bookmarks, revision authors, note references,
+// The conversion set-up's readers (bookmarks, lists, fonts, revision authors, note references,
 // subdocuments, annotations) over a FIB prefix and a table stream. Input: u32 length of the
 // "WordDocument" prefix, its bytes, then the table stream.
 #include <unistd.h>
@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   docconv::CWordConverter c;
   c.ConvertBookmarks(s, Output());
   c.ReadListTables(s);
+  c.ConvertFontTable(s);
   c.ReadRevisionAuthors(s);
   c.ReadNoteReferences(s);
   c.ReadSubdocuments(s);
