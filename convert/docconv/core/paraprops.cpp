@@ -144,8 +144,10 @@ int32_t CWordConverter::ApplyParagraphSprm(const Sprm& s, uint8_t phase, int32_t
       uint16_t pattern = 0;
       uint32_t foreground = 0, background = 0;
       DecodeColorWord2(OperandU16(s), &pattern, &foreground, &background);
-      if (int32_t r = m_textStore.SetShadingPattern(outLine, pattern); r < 0) return r;
-      return m_textStore.SetShadingColours(outLine, int32_t(foreground), int32_t(background));
+      // The pattern and foreground pair, then the background colour, as the style records
+      // have them (their presence words 17 and 13).
+      if (int32_t r = m_textStore.SetShadingColours(outLine, pattern, int32_t(foreground)); r < 0) return r;
+      return m_textStore.SetShadingPattern(outLine, int32_t(background));
     }
     case kPWAlignFont: {
       const uint16_t v = OperandU16(s);

@@ -13,6 +13,7 @@
 #include "lists.h"
 #include "numberformat.h"
 #include "runattrs.h"
+#include "styles.h"
 #include "textstore.h"
 #include "values.h"
 #include "vessel/vessel.h"
@@ -170,7 +171,16 @@ class CWordConverter {
   // The four faces of a face name the text library knows, after those held (*found 0 else).
   int32_t AddFontFamily(const char16_t* face, uint8_t* found, uint16_t* first);
   int32_t RegisterFaces(const FontBody& description, uint16_t first);
-  int32_t ConvertSectionLayouts(const SetUpStreams&, VesselHandle) { return 0; }
+  // The page layouts come with the section conversion; until then it converts the style sheet
+  // that they build on.
+  int32_t ConvertSectionLayouts(const SetUpStreams& s, VesselHandle destination) {
+    return ConvertStyleSheet(s, destination);
+  }
+  // The style sheet into the style attribute tables and their stream, the per-style tables the
+  // text conversion reads, and the Normal style's records.
+  int32_t ConvertStyleSheet(const SetUpStreams& s, VesselHandle destination);
+  int32_t ResolveStyleAttrs(uint16_t istd, ResolvedStyle* out) const;
+  int32_t SetStyleEffect(uint16_t istd, uint8_t effect);
   int32_t MapTextBoxObjects() { return 0; }
   int32_t ConvertHeaders(VesselHandle) { return 0; }
   int32_t ConvertFootnoteLinks(VesselHandle, uint32_t) { return 0; }
@@ -299,6 +309,11 @@ class CWordConverter {
     uint8_t value;
   };
   CSortedPairArray<StyleByte, uint16_t> m_stylePageBreakBefore, m_styleSmallCaps, m_styleCaps;
+  CSortedPairArray<StyleByte, uint16_t> m_styleBold, m_styleItalic, m_styleEffect;
+  CSortedPairArray<StyleWork, uint16_t> m_styles;
+  CStyleAttrTables m_styleAttrTables;
+  ResolvedStyle m_normalStyle{};
+  uint8_t m_hasNormalStyle = 0;
   // The section tables (section number → value), filled by the section conversion.
   struct SectionValue {
     int32_t section;
@@ -376,6 +391,12 @@ class CWordConverter {
   int32_t OutputTableRow(int32_t outLine, TableRowState* row, CCellValueList* cellAlignments,
                          CCellValueList* cellStyles);
   int32_t InsertPageBreak(int32_t outLine);
+  int32_t ReadStyle(const Span& std, StyleWork* w);
+  int32_t StyleParagraphModifiers(const uint8_t* bytes, uint32_t length, StyleWork* w, uint8_t* listLevel,
+                                  uint8_t* met);
+  int32_t StyleCharacterModifiers(const uint8_t* bytes, uint32_t length, StyleWork* w);
+  void NormalizeStyleIndents(StyleWork* w);
+  void FreeStyleWork();
 };
 
 }  // namespace docconv

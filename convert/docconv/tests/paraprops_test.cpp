@@ -187,8 +187,15 @@ TEST(DocconvParaProps, ModifiersIntoThePositionTables) {
        [](Para& p) {
          const BorderRecord* b = At(p.c.m_textStore.borders, 4);
          ASSERT_TRUE(b);
-         EXPECT_EQ(b->bytes[24], 1);
-         EXPECT_EQ(b->bytes[32], 1);
+         uint16_t pattern = 0;
+         uint32_t fore = 0, back = 0;
+         DecodeColorWord2(uint16_t(2 << 5 | 6), &pattern, &fore, &back);
+         auto w32 = [&](size_t at) { return uint32_t(b->bytes[at] | b->bytes[at + 1] << 8 | b->bytes[at + 2] << 16 | uint32_t(b->bytes[at + 3]) << 24); };
+         EXPECT_EQ(b->bytes[32], 1) << "pattern and foreground";
+         EXPECT_EQ(w32(160), pattern);
+         EXPECT_EQ(w32(164), fore);
+         EXPECT_EQ(b->bytes[24], 1) << "background";
+         EXPECT_EQ(w32(148), back);
        }},
       {"a table position 1000", S(0x8418, Le16(1000)),
        [](Para& p) { EXPECT_EQ(p.c.m_pendingTableOffset, 1000); }},
