@@ -59,7 +59,8 @@ struct StyleWork {
   uint32_t* tabPositions;  // owned
   uint8_t* tabKinds;       // owned
   uint32_t tabCount;
-  uint8_t bold, italic;  // the style's own toggles
+  // The style's own toggles: 0 as the base style, 1 on, 2 off, 3 the base style's inverted.
+  uint8_t bold, italic;
   uint8_t hasSmallCaps, smallCaps, hasCaps, caps;
   uint8_t indentMet;
 };

@@ -18,6 +18,16 @@ const char16_t kNormalName[] = u"標準";
 
 int16_t I16(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
 
+// A toggle of a style: 0x81 inverts the base style's value, 0x80 keeps it, 1 and 0 set it.
+enum : uint8_t { kToggleKeep = 0, kToggleOn = 1, kToggleOff = 2, kToggleInvert = 3 };
+uint8_t ToggleMode(uint8_t operand) {
+  return operand == 0x81 ? kToggleInvert : operand == 1 ? kToggleOn : operand == 0 ? kToggleOff : kToggleKeep;
+}
+uint8_t Toggled(uint8_t inherited, uint8_t mode) {
+  return mode == kToggleOn ? 1 : mode == kToggleOff ? 0 : mode == kToggleInvert ? !inherited : inherited;
+}
+bool On(uint8_t operand) { return operand == 1 || operand == 0x81; }
+
 bool SameName(const char16_t* a, const char16_t* b) {
   if (!a || !b) return false;
   while (*a && *a == *b) ++a, ++b;
@@ -216,10 +226,10 @@ int32_t CWordConverter::StyleCharacterModifiers(const uint8_t* bytes, uint32_t l
     Sprm s;
     if (!walk.Next(&s)) break;
     const uint8_t op = OperandU8(s);
-    const bool on = op == 0x81;
+    const bool on = On(op);
     switch (s.code) {
-      case 0x0835: w->bold = on; break;
-      case 0x0836: w->italic = on; break;
+      case 0x0835: w->bold = ToggleMode(op); break;
+      case 0x0836: w->italic = ToggleMode(op); break;
       case 0x0837:
         if (on) SetChar(&c, kCharStrike, 1);
         break;
@@ -227,12 +237,12 @@ int32_t CWordConverter::StyleCharacterModifiers(const uint8_t* bytes, uint32_t l
       case 0x0839: SetChar(&c, kCharEffect, on ? 1 : 255); break;
       case 0x083A:
         w->hasSmallCaps = 1;
-        w->smallCaps = on;
+        w->smallCaps = ToggleMode(op);
         if (int32_t e = m_styleSmallCaps.InsertOrReplace({w->istd, uint8_t(on)}); e < 0) return e;
         break;
       case 0x083B:
         w->hasCaps = 1;
-        w->caps = on;
+        w->caps = ToggleMode(op);
         if (int32_t e = m_styleCaps.InsertOrReplace({w->istd, uint8_t(on)}); e < 0) return e;
         break;
       case 0x0854:
@@ -473,10 +483,10 @@ int32_t CWordConverter::ResolveStyleAttrs(uint16_t istd, ResolvedStyle* out) con
       out->tabPositions[out->tabCount] = w->tabPositions[t];
       out->tabKinds[out->tabCount++] = w->tabKinds[t];
     }
-    if (w->bold) out->bold = !out->bold;
-    if (w->italic) out->italic = !out->italic;
-    if (w->hasSmallCaps) out->smallCaps = out->smallCaps ? 0 : w->smallCaps;
-    if (w->hasCaps) out->caps = out->caps ? 0 : w->caps;
+    out->bold = Toggled(out->bold, w->bold);
+    out->italic = Toggled(out->italic, w->italic);
+    if (w->hasSmallCaps) out->smallCaps = Toggled(out->smallCaps, w->smallCaps);
+    if (w->hasCaps) out->caps = Toggled(out->caps, w->caps);
     // Borders: a side equal to the inherited one is dropped again.
     uint8_t* b = r.borders.b;
     const uint8_t* o = own.borders.b;

@@ -1,5 +1,5 @@
-// The conversion set-up's readers (bookmarks, lists, fonts, revision authors, note references,
-// subdocuments, annotations) over a FIB prefix and a table stream. Input: u32 length of the
+// The conversion set-up's readers (bookmarks, lists, fonts, the style sheet, revision authors,
+// note references, subdocuments, annotations) over a FIB prefix and a table stream. Input: u32 length of the
 // "WordDocument" prefix, its bytes, then the table stream.
 #include <unistd.h>
 
@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.ConvertBookmarks(s, Output());
   c.ReadListTables(s);
   c.ConvertFontTable(s);
+  c.ConvertStyleSheet(s, Output());
   c.ReadRevisionAuthors(s);
   c.ReadNoteReferences(s);
   c.ReadSubdocuments(s);
