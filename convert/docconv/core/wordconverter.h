@@ -12,6 +12,7 @@
 #include "grpprl.h"
 #include "lists.h"
 #include "numberformat.h"
+#include "pagelayouts.h"
 #include "runattrs.h"
 #include "styles.h"
 #include "textstore.h"
@@ -111,6 +112,7 @@ class CBookmarkStarts {
 struct SetUpStreams {
   Span fib;
   Span table;
+  Span document = Span();  // the whole "WordDocument" stream (the sections' SEPXs lie there)
 };
 
 // Links between the layout boxes of one text story (the layout box table itself comes with the
@@ -171,11 +173,9 @@ class CWordConverter {
   // The four faces of a face name the text library knows, after those held (*found 0 else).
   int32_t AddFontFamily(const char16_t* face, uint8_t* found, uint16_t* first);
   int32_t RegisterFaces(const FontBody& description, uint16_t first);
-  // The page layouts come with the section conversion; until then it converts the style sheet
-  // that they build on.
-  int32_t ConvertSectionLayouts(const SetUpStreams& s, VesselHandle destination) {
-    return ConvertStyleSheet(s, destination);
-  }
+  // The style sheet, then the sections' page layouts: the per-section tables, and the
+  // sections after the first as page-layout styles ("PageLayoutStyle").
+  int32_t ConvertSectionLayouts(const SetUpStreams& s, VesselHandle destination);
   // The style sheet into the style attribute tables and their stream, the per-style tables the
   // text conversion reads, and the Normal style's records.
   int32_t ConvertStyleSheet(const SetUpStreams& s, VesselHandle destination);
@@ -312,6 +312,7 @@ class CWordConverter {
   CSortedPairArray<StyleByte, uint16_t> m_styleBold, m_styleItalic, m_styleEffect;
   CSortedPairArray<StyleWork, uint16_t> m_styles;
   CStyleAttrTables m_styleAttrTables;
+  CPageLayoutStyleTable m_pageLayoutStyles;
   ResolvedStyle m_normalStyle{};
   uint8_t m_hasNormalStyle = 0;
   // The section tables (section number → value), filled by the section conversion.
