@@ -309,9 +309,34 @@ int32_t CWordConverter::ConvertSectionLayouts(const SetUpStreams& s, VesselHandl
     }
 
     if (i == 0) {
-      // The document's own page layout comes with the view styles.
+      // The document's own page layout, in the view-style records that hold the same groups:
+      // page set-up (with the view's flag byte: bit 3, and bit 4 with mirror margins), line
+      // count, facing pages, the paragraph and character defaults, tabs and the slots.
       (void)pageStart;
       (void)pageStartGiven;
+      uint8_t view[sizeof m_outputLayout.block1001] = {};
+      Put(BlockType::k1001, view, 0, 1, storedWidth);
+      Put(BlockType::k1001, view, 0, 2, storedHeight);
+      Put(BlockType::k1001, view, 0, 3, portrait);
+      Put(BlockType::k1001, view, 0, 6, uint32_t(0x08 | (mirrored ? 0x10 : 0)));
+      uint32_t blockAt = 0, blockWidth = 0, blockPresence = 0;
+      BlockField(BlockType::k1001, 1, 2, &blockAt, &blockWidth, &blockPresence);
+      std::memcpy(view + blockAt, g.setup + 12, kPageSetupBlockBytes);
+      view[blockPresence] = uint8_t(view[blockPresence] | 1u << 2);
+      NormaliseBlock100D(g.lines);
+      NormaliseAttrs15(g.para.b);
+      NormaliseAttrs24(g.chars.b);
+      m_outputLayout.SetBlock1001(view);
+      m_outputLayout.SetBlock100D(g.lines);
+      m_outputLayout.SetBlock4009(g.facing);
+      m_outputLayout.SetBlock100B(g.para.b);
+      m_outputLayout.SetBlock1006(g.chars.b);
+      if (m_normalStyle.tabCount) {
+        if ((r = m_outputLayout.SetTabPositions(m_normalStyle.tabPositions, m_normalStyle.tabCount)) < 0) return r;
+        if ((r = m_outputLayout.SetTabKinds(m_normalStyle.tabKinds, m_normalStyle.tabCount)) < 0) return r;
+      }
+      for (uint16_t slot = 0; slot < 9; ++slot) m_outputLayout.SetAreaBlock06(g.placements[slot], slot);
+      if ((r = m_outputLayout.Write(destination)) < 0) return r;
     } else {
       NormaliseBlock4002(g.margins);
       NormaliseBlock100D(g.lines);

@@ -17,6 +17,7 @@
 #include "styles.h"
 #include "textstore.h"
 #include "values.h"
+#include "viewstyles.h"
 #include "vessel/vessel.h"
 #include "wordreader.h"
 
@@ -313,6 +314,7 @@ class CWordConverter {
   CSortedPairArray<StyleWork, uint16_t> m_styles;
   CStyleAttrTables m_styleAttrTables;
   CPageLayoutStyleTable m_pageLayoutStyles;
+  COutputLayout m_outputLayout;  // the document's view styles, from section 0
   ResolvedStyle m_normalStyle{};
   uint8_t m_hasNormalStyle = 0;
   // The section tables (section number → value), filled by the section conversion.

@@ -146,6 +146,13 @@ TEST(DocconvSections, OneSectionNoneAndDamagedTables) {
   CWordConverter c;
   ASSERT_EQ(c.ConvertSectionLayouts(one.Streams(), out.root()), 0);
   EXPECT_FALSE(out.Stream(u"PageLayoutStyle")) << "one section: no page-layout style";
+  auto view = out.Stream(u"DocumentViewStyles");
+  ASSERT_TRUE(view) << "the first section is the document's own view style";
+  EXPECT_EQ(view->substr(0, 6), std::string("\x00\x01\x00\x02\x10\x00", 6)) << "its page section";
+  uint8_t setup[278];
+  c.m_outputLayout.GetBlock1001(setup);
+  EXPECT_EQ(GetField(BlockType::k1001, setup, 0, 1), 21000u);
+  EXPECT_EQ(GetField(BlockType::k1001, setup, 0, 6) & 0x08, 0x08u);
   uint32_t i = 0;
   EXPECT_TRUE(c.m_sectionLineChars.Find(0, &i));
   Sections none;
@@ -179,6 +186,8 @@ TEST(DocconvSections, ALandscapeSectionOfTwoColumnsThroughTheTool) {
   std::u16string names;
   ASSERT_EQ(scrivseek::ReadKindBytes(bytes, 8, &names), scrivseek::kReadOk);
   EXPECT_NE(names.find(u"ﾍﾟｰｼﾞｽﾀｲﾙ1"), std::u16string::npos);
+  std::u16string body;
+  EXPECT_EQ(scrivseek::ReadKindBytes(bytes, 8, &body), scrivseek::kReadOk);
 
   std::u16string path = pel::cp932::ToUtf16(pel::testing::DataPath("styles.doc")).value_or(u"");
   VesselHandle doc = VESSEL_NONE;

@@ -104,6 +104,7 @@ TEST(DocconvStyles, InheritanceAlongTheBaseChain) {
   const uint32_t top = Brc(4, 1, 6);
   Std normal{u"標準"};
   normal.chars = S(0x4A43, Le16(21)) + S(0x4A4F, Le16(5));
+  normal.para = S(0x6412, Le16(240) + Le16(0));
   Std base{u"Base"};
   base.para = V(0xC60D, std::string(1, 0) + std::string(1, 2) + Le16(567) + Le16(1134) + std::string(2, 0)) +
               S(0x6424, Le32(top)) + S(0x442D, Le16(uint16_t(1 << 10 | 6))) + S(0x4439, Le16(0)) +
@@ -138,6 +139,9 @@ TEST(DocconvStyles, InheritanceAlongTheBaseChain) {
   ASSERT_TRUE(c.m_hasNormalStyle);
   EXPECT_EQ(GetChar(c.m_normalStyle.records.chars, kCharSize), 370u) << "10.5 pt";
   EXPECT_FALSE(Find(c, u"標準")) << "the Normal style is not registered";
+  const uint8_t* line = c.m_normalStyle.records.line.b;
+  EXPECT_EQ(uint16_t(line[3] | line[4] << 8), 423 - 370) << "12 pt exactly, less the 10.5 pt size";
+  EXPECT_EQ(uint16_t(line[6] | line[7] << 8), 423 - 370);
 
   const auto* b = Find(c, u"Base");
   const auto* d = Find(c, u"Derived");

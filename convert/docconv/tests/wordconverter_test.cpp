@@ -124,8 +124,8 @@ TEST(WordConverterRoad, LibreOfficeDocumentsGiveTheirStreams) {
   if (access("/usr/bin/gsf", X_OK) != 0) GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
   pel::testing::ScratchDir dir;
   // The summary copy is vessel's property element "\x03VesselProperties".
-  const std::set<std::string> base = {"DocumentEditStyles", "DocumentText", "Font", "TextLayoutStyle",
-                                      "\x03VesselProperties"};
+  const std::set<std::string> base = {"DocumentEditStyles", "DocumentText", "DocumentViewStyles", "Font",
+                                      "TextLayoutStyle", "\x03VesselProperties"};
   struct {
     const char* doc;
     std::set<std::string> more;
