@@ -18,37 +18,11 @@ void Be16(std::string* out, uint16_t v) {
 }  // namespace
 
 int32_t CPageLayoutStyleTable::AddStyle(const char16_t* name, uint16_t* id) {
-  uint32_t length = 0;
-  while (name[length] && length < 31) ++length;
-  for (uint32_t i = 0; i < styles.count; ++i) {
-    const char16_t* n = styles[i].name;
-    uint32_t k = 0;
-    while (k < length && n[k] == name[k]) ++k;
-    if (k == length && n[k] == 0) {
-      *id = styles[i].id;
-      return 0;
-    }
-  }
-  uint32_t at = 0;
-  uint16_t chosen = *id;
-  if (styles.Find(chosen, &at))
-    for (chosen = 0; styles.Find(chosen, &at); ++chosen) {
-    }
-  char16_t* copy = nullptr;
-  if (int32_t r = Val_CreateWideString(length + 1, &copy); r < 0) return r;
-  std::memcpy(copy, name, length * sizeof(char16_t));
-  copy[length] = 0;
-  Style s;
-  std::memset(&s, 0, sizeof s);
-  s.id = chosen;
-  s.name = copy;
-  s.section = uint16_t(chosen + 3);
-  if (int32_t r = styles.InsertAt(at, s); r < 0) {
-    Val_Free(copy);
-    return r;
-  }
-  *id = chosen;
-  return 0;
+  return AddNamed(styles, name, id, [](Style* s, uint16_t chosen, char16_t* copy) {
+    s->id = chosen;
+    s->name = copy;
+    s->section = uint16_t(chosen + 3);
+  });
 }
 
 int32_t CPageLayoutStyleTable::SetGroups(uint16_t id, const PageLayoutGroups& groups) {

@@ -39,6 +39,15 @@ uint32_t SpaceValue(const Sprm& s) {
 
 }  // namespace
 
+void CWordConverter::PieceGrpprl(uint16_t prm, const uint8_t** bytes, uint32_t* length, uint8_t built[3]) {
+  m_reader.FindGrpprl(prm, length, bytes);
+  if (*bytes && *length) return;
+  uint16_t n = 0;
+  MakePrmGrpprl(prm, &n, built);
+  *bytes = built;
+  *length = n;
+}
+
 void MakePrmGrpprl(uint16_t prm, uint16_t* length, uint8_t out[3]) {
   *length = 0;
   if ((prm & 0xFF) != 10) return;
@@ -276,13 +285,7 @@ int32_t CWordConverter::ConvertParagraphProperties(uint32_t papxPos, int32_t out
         }
     } else if (phase == 2) {
       if (!prm) continue;
-      m_reader.FindGrpprl(prm, &length, &bytes);
-      if (!bytes || !length) {
-        uint16_t n = 0;
-        MakePrmGrpprl(prm, &n, built);
-        bytes = built;
-        length = n;
-      }
+      PieceGrpprl(prm, &bytes, &length, built);
     } else if (phase == 3) {
       if (w.listState == 1) {
         bytes = w.list.grpprl;
@@ -409,13 +412,7 @@ int32_t CWordConverter::IsPlainParagraphBoundary(uint32_t cp, uint8_t* plain) {
       uint32_t length = 0;
       const uint8_t* bytes = nullptr;
       uint8_t built[3];
-      m_reader.FindGrpprl(prm, &length, &bytes);
-      if (!bytes || !length) {
-        uint16_t n = 0;
-        MakePrmGrpprl(prm, &n, built);
-        bytes = built;
-        length = n;
-      }
+      PieceGrpprl(prm, &bytes, &length, built);
       look(bytes, length);
     }
     return 0;

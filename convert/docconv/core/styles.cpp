@@ -71,41 +71,15 @@ CharField CharFieldOf(uint32_t f) {
   if (f <= 25) return {3, f - 18};
   return {4, f - 26};
 }
-bool HasChar(const StyleCharAttrs& r, uint32_t f) {
-  const CharField c = CharFieldOf(f);
-  return HasField(BlockType::kAttrs24, r.b, c.group, c.bit);
-}
-uint32_t GetChar(const StyleCharAttrs& r, uint32_t f) {
-  const CharField c = CharFieldOf(f);
-  return GetField(BlockType::kAttrs24, r.b, c.group, c.bit);
-}
-void SetChar(StyleCharAttrs* r, uint32_t f, uint32_t v) {
-  const CharField c = CharFieldOf(f);
-  SetField(BlockType::kAttrs24, r->b, c.group, c.bit, v);
-}
-void ClearChar(StyleCharAttrs* r, uint32_t f) {
-  const CharField c = CharFieldOf(f);
-  ClearField(BlockType::kAttrs24, r->b, c.group, c.bit);
-}
 namespace {
 CharField ParaFieldOf(uint32_t f) { return f <= 8 ? CharField{0, f - 1} : f <= 16 ? CharField{1, f - 9} : CharField{2, f - 17}; }
+CharField FieldOf(BlockType t, uint32_t f) { return t == BlockType::kAttrs24 ? CharFieldOf(f) : ParaFieldOf(f); }
 }  // namespace
-bool HasPara(const StyleParaLayout& r, uint32_t f) {
-  const CharField c = ParaFieldOf(f);
-  return HasField(BlockType::kAttrs15, r.b, c.group, c.bit);
-}
-uint32_t GetPara(const StyleParaLayout& r, uint32_t f) {
-  const CharField c = ParaFieldOf(f);
-  return GetField(BlockType::kAttrs15, r.b, c.group, c.bit);
-}
-void SetPara(StyleParaLayout* r, uint32_t f, uint32_t v) {
-  const CharField c = ParaFieldOf(f);
-  SetField(BlockType::kAttrs15, r->b, c.group, c.bit, v);
-}
-void ClearPara(StyleParaLayout* r, uint32_t f) {
-  const CharField c = ParaFieldOf(f);
-  ClearField(BlockType::kAttrs15, r->b, c.group, c.bit);
-}
+
+bool HasNumbered(BlockType t, const uint8_t* r, uint32_t f) { return HasField(t, r, FieldOf(t, f).group, FieldOf(t, f).bit); }
+uint32_t GetNumbered(BlockType t, const uint8_t* r, uint32_t f) { return GetField(t, r, FieldOf(t, f).group, FieldOf(t, f).bit); }
+void SetNumbered(BlockType t, uint8_t* r, uint32_t f, uint32_t v) { SetField(t, r, FieldOf(t, f).group, FieldOf(t, f).bit, v); }
+void ClearNumbered(BlockType t, uint8_t* r, uint32_t f) { ClearField(t, r, FieldOf(t, f).group, FieldOf(t, f).bit); }
 
 uint16_t LineAttrsSize(const StyleLineAttrs& r) {
   const uint8_t p = r.b[11] & 0x1F;
@@ -156,36 +130,13 @@ void PackModeCodes(const StyleModeCodes& r, std::string* out) {
 
 int32_t CStyleAttrTables::AddStyle(char16_t* name, uint16_t* id) {
   uint32_t length = 0;
-  while (name[length]) ++length;
-  if (length > 31) name[31] = 0, length = 31;
-  for (uint32_t i = 0; i < records.count; ++i) {
-    const char16_t* n = records[i].name;
-    uint32_t k = 0;
-    while (n && n[k] && n[k] == name[k]) ++k;
-    if (n && n[k] == name[k]) {
-      *id = records[i].id;
-      return 0;
-    }
-  }
-  uint32_t at = 0;
-  uint16_t chosen = *id;
-  if (records.Find(chosen, &at))
-    for (chosen = 0; records.Find(chosen, &at); ++chosen) {
-    }
-  char16_t* copy = nullptr;
-  if (int32_t r = Val_CreateWideString(length + 1, &copy); r < 0) return r;
-  std::memcpy(copy, name, (length + 1) * sizeof(char16_t));
-  Record record;
-  std::memset(&record, 0, sizeof record);
-  record.id = chosen;
-  record.name = copy;
-  record.number = uint16_t(chosen + 3);
-  if (int32_t r = records.InsertAt(at, record); r < 0) {
-    Val_Free(copy);
-    return r;
-  }
-  *id = chosen;
-  return 0;
+  while (name[length] && length < 31) ++length;
+  name[length] = 0;  // cut in the caller's buffer
+  return AddNamed(records, name, id, [](Record* r, uint16_t chosen, char16_t* copy) {
+    r->id = chosen;
+    r->name = copy;
+    r->number = uint16_t(chosen + 3);
+  });
 }
 
 #define DOCCONV_STYLE_SETTER(Name, Type, field)                    \

@@ -9,6 +9,7 @@
 
 #include "arrays.h"
 #include "attrblocks.h"
+#include "values.h"
 #include "vessel/vessel.h"
 
 namespace docconv {
@@ -89,14 +90,19 @@ struct CharField {
   uint32_t group, bit;
 };
 CharField CharFieldOf(uint32_t field);
-bool HasChar(const StyleCharAttrs& r, uint32_t field);
-uint32_t GetChar(const StyleCharAttrs& r, uint32_t field);
-void SetChar(StyleCharAttrs* r, uint32_t field, uint32_t value);
-void ClearChar(StyleCharAttrs* r, uint32_t field);
-bool HasPara(const StyleParaLayout& r, uint32_t field);
-uint32_t GetPara(const StyleParaLayout& r, uint32_t field);
-void SetPara(StyleParaLayout* r, uint32_t field, uint32_t value);
-void ClearPara(StyleParaLayout* r, uint32_t field);
+// A field by its number in the character attributes (1 to 33) or the paragraph layout (1 to 19).
+bool HasNumbered(BlockType t, const uint8_t* record, uint32_t field);
+uint32_t GetNumbered(BlockType t, const uint8_t* record, uint32_t field);
+void SetNumbered(BlockType t, uint8_t* record, uint32_t field, uint32_t value);
+void ClearNumbered(BlockType t, uint8_t* record, uint32_t field);
+inline bool HasChar(const StyleCharAttrs& r, uint32_t f) { return HasNumbered(BlockType::kAttrs24, r.b, f); }
+inline uint32_t GetChar(const StyleCharAttrs& r, uint32_t f) { return GetNumbered(BlockType::kAttrs24, r.b, f); }
+inline void SetChar(StyleCharAttrs* r, uint32_t f, uint32_t v) { SetNumbered(BlockType::kAttrs24, r->b, f, v); }
+inline void ClearChar(StyleCharAttrs* r, uint32_t f) { ClearNumbered(BlockType::kAttrs24, r->b, f); }
+inline bool HasPara(const StyleParaLayout& r, uint32_t f) { return HasNumbered(BlockType::kAttrs15, r.b, f); }
+inline uint32_t GetPara(const StyleParaLayout& r, uint32_t f) { return GetNumbered(BlockType::kAttrs15, r.b, f); }
+inline void SetPara(StyleParaLayout* r, uint32_t f, uint32_t v) { SetNumbered(BlockType::kAttrs15, r->b, f, v); }
+inline void ClearPara(StyleParaLayout* r, uint32_t f) { ClearNumbered(BlockType::kAttrs15, r->b, f); }
 
 // Character attribute field numbers used by name.
 enum : uint32_t {
@@ -110,6 +116,42 @@ enum : uint32_t {
   kParaIndents = 9, kParaFirst = 10, kParaRight2 = 11, kParaLeft = 12, kParaRight = 13, kParaAlignment = 14,
   kParaTabCount = 16, kParaTabs = 17,
 };
+
+// Registers a name (its first 31 characters) in a table keyed by 16-bit ids whose items hold
+// `id` and an owned `name`: the id of the item of that name, or a new item under the requested
+// id (the smallest free one when it is taken), made by `make`(item, id, copy of the name).
+template <class Item, class Make>
+int32_t AddNamed(CSortedPairArray<Item, uint16_t>& table, const char16_t* name, uint16_t* id, Make make) {
+  uint32_t length = 0;
+  while (name[length] && length < 31) ++length;
+  for (uint32_t i = 0; i < table.count; ++i) {
+    const char16_t* n = table[i].name;
+    uint32_t k = 0;
+    while (n && k < length && n[k] == name[k]) ++k;
+    if (n && k == length && n[k] == 0) {
+      *id = table[i].id;
+      return 0;
+    }
+  }
+  uint32_t at = 0;
+  uint16_t chosen = *id;
+  if (table.Find(chosen, &at))
+    for (chosen = 0; table.Find(chosen, &at); ++chosen) {
+    }
+  char16_t* copy = nullptr;
+  if (int32_t r = Val_CreateWideString(length + 1, &copy); r < 0) return r;
+  std::memcpy(copy, name, length * sizeof(char16_t));
+  copy[length] = 0;
+  Item item;
+  std::memset(&item, 0, sizeof item);
+  make(&item, chosen, copy);
+  if (int32_t r = table.InsertAt(at, item); r < 0) {
+    Val_Free(copy);
+    return r;
+  }
+  *id = chosen;
+  return 0;
+}
 
 class CStyleAttrTables {
  public:

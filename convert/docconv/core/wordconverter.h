@@ -394,6 +394,8 @@ class CWordConverter {
   int32_t OutputTableRow(int32_t outLine, TableRowState* row, CCellValueList* cellAlignments,
                          CCellValueList* cellStyles);
   int32_t InsertPageBreak(int32_t outLine);
+  // A piece's paragraph modifiers: a complex prm's grpprl, else the one a simple prm means.
+  void PieceGrpprl(uint16_t prm, const uint8_t** bytes, uint32_t* length, uint8_t built[3]);
   int32_t ReadStyle(const Span& std, StyleWork* w);
   int32_t StyleParagraphModifiers(const uint8_t* bytes, uint32_t length, StyleWork* w, uint8_t* listLevel,
                                   uint8_t* met);

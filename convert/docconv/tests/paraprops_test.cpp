@@ -25,20 +25,10 @@
 
 namespace {
 
+using wptest::Opened;
+
 using namespace docconv;
 using Bytes = std::vector<uint8_t>;
-
-struct Opened {
-  explicit Opened(const std::string& path) {
-    std::u16string wide = pel::cp932::ToUtf16(path).value_or(u"");
-    result = VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), VESSEL_MODE_READ, &storage);
-  }
-  ~Opened() {
-    if (storage != VESSEL_NONE) VesselReleaseStorage(storage);
-  }
-  VesselHandle storage = VESSEL_NONE;
-  int32_t result = 0;
-};
 
 
 std::string Le16(uint16_t v) { return docfixture::Le16(v); }
@@ -472,22 +462,9 @@ struct Converted {
   std::u16string text;
   std::string attributes;
 };
-Converted ConvertWithTheTool(const pel::testing::ScratchDir& dir, const std::string& doc) {
-  const std::string out = dir / "out.stg";
-  auto run = pel::testing::RunCaptured({pel::testing::BinPath("docconv-cli"), doc, out}, dir.path());
-  EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(run.out, "0x00000000\n");
+Converted ConvertAndRead(const pel::testing::ScratchDir& dir, const std::string& doc) {
   Converted c;
-  Opened stg(out);
-  EXPECT_EQ(stg.result, 0);
-  VesselHandle s = VESSEL_NONE;
-  if (Stg_OpenStreamMode3(stg.storage, u"DocumentText", &s) < 0) return c;
-  uint32_t size = 0;
-  EXPECT_EQ(Stg_QueryInfo(s, &size), 0);
-  std::string bytes(size, '\0');
-  EXPECT_EQ(Stg_Read(s, bytes.data(), size), 0);
-  Stg_ReleaseStream(s);
-  auto table = wpdecode::ParseTable(bytes);
+  auto table = wpdecode::ParseTable(wptest::StreamOf(wptest::ConvertWithTheTool(dir, doc), u"DocumentText"));
   if (!table || !table->data.count(0)) return c;
   auto block = wpdecode::ParseTextBlock(table->data[0]);
   if (block) c = {block->text, block->attributes};
@@ -555,7 +532,7 @@ std::map<uint16_t, std::vector<uint16_t>> TagItems(const std::u16string& t, size
 
 TEST(DocconvParaProps, ALibreOfficeDocumentThroughTheTool) {
   pel::testing::ScratchDir dir;
-  const Converted out = ConvertWithTheTool(dir, pel::testing::DataPath("props.doc"));
+  const Converted out = ConvertAndRead(dir, pel::testing::DataPath("props.doc"));
   ASSERT_FALSE(out.text.empty());
 
   // The list numbers as LibreOffice's own text export shows them, each at its item's start.
@@ -672,25 +649,11 @@ std::vector<FontRead> Fonts(const std::string& s) {
   return out;
 }
 
-std::string StreamOf(const std::string& path, const char16_t* name) {
-  Opened stg(path);
-  VesselHandle s = VESSEL_NONE;
-  if (stg.result < 0 || Stg_OpenStreamMode3(stg.storage, name, &s) < 0) return {};
-  uint32_t size = 0;
-  EXPECT_EQ(Stg_QueryInfo(s, &size), 0);
-  std::string bytes(size, '\0');
-  EXPECT_EQ(Stg_Read(s, bytes.data(), size), 0);
-  Stg_ReleaseStream(s);
-  return bytes;
-}
 
 TEST(DocconvFonts, FourFacesPerFontOfALibreOfficeDocument) {
   pel::testing::ScratchDir dir;
-  const std::string out = dir / "out.stg";
-  auto run = pel::testing::RunCaptured({pel::testing::BinPath("docconv-cli"), pel::testing::DataPath("props.doc"), out},
-                                       dir.path());
-  ASSERT_EQ(run.code, 0) << run.err;
-  const std::vector<FontRead> fonts = Fonts(StreamOf(out, u"Font"));
+  const std::vector<FontRead> fonts =
+      Fonts(wptest::StreamOf(wptest::ConvertWithTheTool(dir, pel::testing::DataPath("props.doc")), u"Font"));
   ASSERT_FALSE(fonts.empty());
   ASSERT_EQ(fonts.size() % 4, 0u);
   const char16_t* styles[] = {u"標準", u"太字", u"斜体", u"太字 斜体"};

@@ -168,34 +168,20 @@ TEST(DocconvSections, OneSectionNoneAndDamagedTables) {
 
 TEST(DocconvSections, ALandscapeSectionOfTwoColumnsThroughTheTool) {
   pel::testing::ScratchDir dir;
-  const std::string out = dir / "out.stg";
-  auto run = pel::testing::RunCaptured({pel::testing::BinPath("docconv-cli"), pel::testing::DataPath("styles.doc"), out},
-                                       dir.path());
-  ASSERT_EQ(run.code, 0) << run.err;
-  std::u16string wide = pel::cp932::ToUtf16(out).value_or(u"");
-  VesselHandle stg = VESSEL_NONE;
-  ASSERT_EQ(VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), VESSEL_MODE_READ, &stg), 0);
-  VesselHandle s = VESSEL_NONE;
-  ASSERT_GE(Stg_OpenStreamMode3(stg, u"PageLayoutStyle", &s), 0);
-  uint32_t size = 0;
-  ASSERT_EQ(Stg_QueryInfo(s, &size), 0);
-  std::string bytes(size, '\0');
-  ASSERT_EQ(Stg_Read(s, bytes.data(), size), 0);
-  Stg_ReleaseStream(s);
-  VesselReleaseStorage(stg);
+  const std::string bytes =
+      wptest::StreamOf(wptest::ConvertWithTheTool(dir, pel::testing::DataPath("styles.doc")), u"PageLayoutStyle");
+  ASSERT_FALSE(bytes.empty());
   std::u16string names;
   ASSERT_EQ(scrivseek::ReadKindBytes(bytes, 8, &names), scrivseek::kReadOk);
   EXPECT_NE(names.find(u"ﾍﾟｰｼﾞｽﾀｲﾙ1"), std::u16string::npos);
   std::u16string body;
   EXPECT_EQ(scrivseek::ReadKindBytes(bytes, 8, &body), scrivseek::kReadOk);
 
-  std::u16string path = pel::cp932::ToUtf16(pel::testing::DataPath("styles.doc")).value_or(u"");
-  VesselHandle doc = VESSEL_NONE;
-  ASSERT_EQ(VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(path.c_str()), VESSEL_MODE_READ, &doc), 0);
+  wptest::Opened doc(pel::testing::DataPath("styles.doc"));
+  ASSERT_EQ(doc.result, 0);
   wptest::Output o;
   CWordConverter c;
-  ASSERT_EQ(c.Run(doc, o.root()), 0);
-  VesselReleaseStorage(doc);
+  ASSERT_EQ(c.Run(doc.storage, o.root()), 0);
   const CPageLayoutStyleTable::Style* style = c.m_pageLayoutStyles.Find(1);
   ASSERT_TRUE(style);
   EXPECT_EQ(GetField(BlockType::k4001, style->groups.setup, 0, 3), 0u) << "landscape";

@@ -282,35 +282,20 @@ TEST(DocconvStyles, AttributeTablesChooseIdsAndPackBlocks) {
 // The whole road: the LibreOffice document's heading styles through docconv-cli.
 TEST(DocconvStyles, TheHeadingStylesOfALibreOfficeDocument) {
   pel::testing::ScratchDir dir;
-  const std::string out = dir / "out.stg";
-  auto run = pel::testing::RunCaptured({pel::testing::BinPath("docconv-cli"), pel::testing::DataPath("styles.doc"), out},
-                                       dir.path());
-  ASSERT_EQ(run.code, 0) << run.err;
-  ASSERT_EQ(run.out, "0x00000000\n");
-  std::u16string wide = pel::cp932::ToUtf16(out).value_or(u"");
-  VesselHandle stg = VESSEL_NONE;
-  ASSERT_EQ(VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), VESSEL_MODE_READ, &stg), 0);
-  VesselHandle s = VESSEL_NONE;
-  ASSERT_GE(Stg_OpenStreamMode3(stg, u"TextLayoutStyle", &s), 0);
-  uint32_t size = 0;
-  ASSERT_EQ(Stg_QueryInfo(s, &size), 0);
-  std::string bytes(size, '\0');
-  ASSERT_EQ(Stg_Read(s, bytes.data(), size), 0);
-  Stg_ReleaseStream(s);
-  VesselReleaseStorage(stg);
+  const std::string bytes =
+      wptest::StreamOf(wptest::ConvertWithTheTool(dir, pel::testing::DataPath("styles.doc")), u"TextLayoutStyle");
+  ASSERT_FALSE(bytes.empty());
   std::u16string names;
   ASSERT_EQ(scrivseek::ReadKindBytes(bytes, 6, &names), scrivseek::kReadOk);
   for (const char16_t* n : {u"Heading 1", u"Heading 2"})
     EXPECT_NE(names.find(n), std::u16string::npos) << std::string(names.begin(), names.end());
 
   // The heading styles resolved: bold, the second italic too, sizes from their base.
-  std::u16string path = pel::cp932::ToUtf16(pel::testing::DataPath("styles.doc")).value_or(u"");
-  VesselHandle doc = VESSEL_NONE;
-  ASSERT_EQ(VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(path.c_str()), VESSEL_MODE_READ, &doc), 0);
+  wptest::Opened doc(pel::testing::DataPath("styles.doc"));
+  ASSERT_EQ(doc.result, 0);
   wptest::Output o;
   CWordConverter c;
-  ASSERT_EQ(c.Run(doc, o.root()), 0);
-  VesselReleaseStorage(doc);
+  ASSERT_EQ(c.Run(doc.storage, o.root()), 0);
   const auto* h1 = Find(c, u"Heading 1");
   const auto* h2 = Find(c, u"Heading 2");
   ASSERT_TRUE(h1 && h2);

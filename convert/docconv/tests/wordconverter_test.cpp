@@ -25,23 +25,13 @@
 
 namespace {
 
+using wptest::Opened;
+
 using namespace docconv;
 using docfixture::Word97;
 using pel::testing::BinPath;
 using pel::testing::DataPath;
 using pel::testing::RunCaptured;
-
-struct Opened {
-  explicit Opened(const std::string& path) {
-    std::u16string wide = pel::cp932::ToUtf16(path).value_or(u"");
-    result = VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), VESSEL_MODE_READ, &storage);
-  }
-  ~Opened() {
-    if (storage != VESSEL_NONE) VesselReleaseStorage(storage);
-  }
-  VesselHandle storage = VESSEL_NONE;
-  int32_t result = 0;
-};
 
 std::string Le32(uint32_t v) { return docfixture::Le32(v); }
 std::string Le16(uint16_t v) { return docfixture::Le16(v); }
