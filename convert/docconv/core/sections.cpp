@@ -2,6 +2,7 @@
 // header slots; the sections after the first as named page-layout styles, and the per-section
 // tables the text output reads (new page, text flow, characters per line, columns).
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -18,6 +19,10 @@ namespace {
 
 int16_t I16(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
 uint16_t U16(const Sprm& s) { return OperandU16(s); }
+// Five times a twips value (or a raw pitch) in hundredths of a millimetre, without overflow.
+int32_t Times5(int32_t v) {
+  return ConvUnits254Per720(int32_t(std::clamp<int64_t>(int64_t(v) * 5, INT32_MIN, INT32_MAX)));
+}
 
 // Margin group fields (group, bit).
 constexpr uint32_t kTop = 2, kBottom = 3, kLeft = 4, kRight = 5, kInnerGap = 6, kTwoOnOne = 7;
@@ -157,9 +162,9 @@ int32_t CWordConverter::ConvertSectionLayouts(const SetUpStreams& s, VesselHandl
     int32_t charGap = HasChar(normalChars, 11) ? int32_t(GetChar(normalChars, 11)) : 0;
     int32_t lineGap = HasPara(normalPara, 2) ? int32_t(GetPara(normalPara, 2)) : 0;
     uint8_t overflow = 0;
-    if (grid == 1 && CS != 0) charGap = ConvUnits254Per720(std::max(CS, 0) * 100 / 4096);
+    if (grid == 1 && CS != 0) charGap = ConvUnits254Per720(int32_t(int64_t(std::max(CS, 0)) * 100 / 4096));
     if (grid == 1 || grid == 2) {
-      int32_t lineHeight = ConvUnits254Per720(LP * 5);
+      int32_t lineHeight = Times5(LP);
       if (H - B - T - F < lineHeight) {
         lineHeight = H - B - T;
         overflow = 1;
@@ -230,14 +235,14 @@ int32_t CWordConverter::ConvertSectionLayouts(const SetUpStreams& s, VesselHandl
       if (overflow) {
         lines = 1;
       } else {
-        const int32_t P = std::max(ConvUnits254Per720(lp * 5), charPitch);
+        const int32_t P = std::max(Times5(lp), charPitch);
         if (linePitch < charPitch) linePitch = charPitch;
         lines = P ? divide(areaH, P) : divide(areaH, linePitch);
       }
     } else {
       if (linePitch > areaH) linePitch = areaH;
       doubled = divide(areaH, linePitch) * 2;
-      lines = cs ? divide(areaW, ConvUnits254Per720(cs * 5)) : divide(areaW, charPitch);
+      lines = cs ? divide(areaW, Times5(cs)) : divide(areaW, charPitch);
     }
 
     // The groups.

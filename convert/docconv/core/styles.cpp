@@ -21,37 +21,71 @@ uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 struct Located {
   uint32_t offset = 0, width = 0, presence = 0;
-  bool ok = false;
+  bool ok = false, switches = false;  // a field of a switch group is one bit of its byte
 };
-Located Locate(BlockType t, uint32_t group, uint32_t bit) {
-  Located l;
-  l.ok = BlockField(t, group, bit, &l.offset, &l.width, &l.presence);
-  return l;
+constexpr uint32_t kTypes = uint32_t(BlockType::k3106) + 1, kGroups = 8;
+
+// Every field of every record type, found once (the walks over the records are hot).
+const Located& Locate(BlockType t, uint32_t group, uint32_t bit) {
+  static const auto table = [] {
+    static Located all[kTypes][kGroups][8];
+    for (uint32_t type = 0; type < kTypes; ++type)
+      for (uint32_t g = 0; g < kGroups; ++g) {
+        uint32_t first = 0, second = 0, w = 0, p = 0;
+        const bool pair = BlockField(BlockType(type), g, 0, &first, &w, &p) &&
+                          BlockField(BlockType(type), g, 1, &second, &w, &p) && second == first;
+        for (uint32_t b = 0; b < 8; ++b) {
+          Located& l = all[type][g][b];
+          l.ok = BlockField(BlockType(type), g, b, &l.offset, &l.width, &l.presence);
+          l.switches = pair;
+        }
+      }
+    return &all;
+  }();
+  static const Located none;
+  if (uint32_t(t) >= kTypes || group >= kGroups || bit >= 8) return none;
+  return (*table)[uint32_t(t)][group][bit];
 }
 
-// The kerning bit is the one switch field the style sheet sets (group 1 of the record).
-bool IsSwitch(BlockType t, uint32_t group) { return t == BlockType::kAttrs24 && group == 1; }
+}  // namespace
+
+void OverlayFields(BlockType t, uint8_t* out, const uint8_t* own) {
+  for (uint32_t group = 0; group < kGroups; ++group)
+    for (uint32_t bit = 0; bit < 8; ++bit) {
+      const Located& l = Locate(t, group, bit);
+      if (!l.ok) break;
+      if (!(own[l.presence] >> bit & 1)) continue;
+      if (l.switches)
+        out[l.offset] = uint8_t((out[l.offset] & ~(1u << bit)) | (own[l.offset] & (1u << bit)));
+      else
+        std::memcpy(out + l.offset, own + l.offset, l.width);
+      out[l.presence] = uint8_t(out[l.presence] | 1u << bit);
+    }
+}
+
+namespace {
+
 
 }  // namespace
 
 bool HasField(BlockType t, const uint8_t* record, uint32_t group, uint32_t bit) {
-  const Located l = Locate(t, group, bit);
+  const Located& l = Locate(t, group, bit);
   return l.ok && (record[l.presence] >> bit & 1);
 }
 
 uint32_t GetField(BlockType t, const uint8_t* record, uint32_t group, uint32_t bit) {
-  const Located l = Locate(t, group, bit);
+  const Located& l = Locate(t, group, bit);
   if (!l.ok) return 0;
-  if (IsSwitch(t, group)) return record[l.offset] >> bit & 1;
+  if (l.switches) return record[l.offset] >> bit & 1;
   uint32_t v = 0;
   std::memcpy(&v, record + l.offset, l.width <= 4 ? l.width : 4);
   return v;
 }
 
 void SetField(BlockType t, uint8_t* record, uint32_t group, uint32_t bit, uint32_t value) {
-  const Located l = Locate(t, group, bit);
+  const Located& l = Locate(t, group, bit);
   if (!l.ok) return;
-  if (IsSwitch(t, group)) {
+  if (l.switches) {
     record[l.offset] = uint8_t((record[l.offset] & ~(1u << bit)) | (value ? 1u << bit : 0));
   } else {
     std::memcpy(record + l.offset, &value, l.width <= 4 ? l.width : 4);
@@ -60,7 +94,7 @@ void SetField(BlockType t, uint8_t* record, uint32_t group, uint32_t bit, uint32
 }
 
 void ClearField(BlockType t, uint8_t* record, uint32_t group, uint32_t bit) {
-  const Located l = Locate(t, group, bit);
+  const Located& l = Locate(t, group, bit);
   if (l.ok) record[l.presence] = uint8_t(record[l.presence] & ~(1u << bit));
 }
 

@@ -84,6 +84,8 @@ bool HasField(BlockType t, const uint8_t* record, uint32_t group, uint32_t bit);
 uint32_t GetField(BlockType t, const uint8_t* record, uint32_t group, uint32_t bit);
 void SetField(BlockType t, uint8_t* record, uint32_t group, uint32_t bit, uint32_t value);
 void ClearField(BlockType t, uint8_t* record, uint32_t group, uint32_t bit);
+// Copies every field that `own` marks present into `out` and marks it there.
+void OverlayFields(BlockType t, uint8_t* out, const uint8_t* own);
 
 // Character attribute fields by their number (1 to 33); the kerning bit (9) is a switch.
 struct CharField {

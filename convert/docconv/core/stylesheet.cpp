@@ -14,6 +14,7 @@ namespace docconv {
 namespace {
 
 constexpr uint16_t kNoBase = 0xFFF;
+constexpr uint32_t kMaxStyleDepth = 64;
 const char16_t kNormalName[] = u"標準";
 
 int16_t I16(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
@@ -34,24 +35,6 @@ bool SameName(const char16_t* a, const char16_t* b) {
   return *a == *b;
 }
 
-// Copies every field the own record marks present (a switch group's fields bit by bit).
-void Overlay(BlockType t, uint8_t* out, const uint8_t* own) {
-  for (uint32_t group = 0;; ++group) {
-    uint32_t first = 0, second = 0, width = 0, presence = 0;
-    if (!BlockField(t, group, 0, &first, &width, &presence)) break;
-    const bool switches = BlockField(t, group, 1, &second, &width, &presence) && second == first;
-    for (uint32_t bit = 0; bit < 8; ++bit) {
-      uint32_t offset = 0;
-      if (!BlockField(t, group, bit, &offset, &width, &presence)) break;
-      if (!(own[presence] >> bit & 1)) continue;
-      if (switches)
-        out[offset] = uint8_t((out[offset] & ~(1u << bit)) | (own[offset] & (1u << bit)));
-      else
-        std::memcpy(out + offset, own + offset, width);
-      out[presence] = uint8_t(out[presence] | 1u << bit);
-    }
-  }
-}
 
 }  // namespace
 
@@ -423,10 +406,11 @@ void CWordConverter::NormalizeStyleIndents(StyleWork* w) {
 }
 
 int32_t CWordConverter::ResolveStyleAttrs(uint16_t istd, ResolvedStyle* out) const {
-  // The chain from the root down; a style met twice (a loop) ends it.
-  uint16_t chain[4096];
+  // The chain from the root down; a style met twice (a loop) ends it, and so does a chain
+  // deeper than any real style sheet nests (each style resolves its whole chain).
+  uint16_t chain[kMaxStyleDepth];
   uint32_t n = 0;
-  for (uint16_t at = istd; n < 4096;) {
+  for (uint16_t at = istd; n < kMaxStyleDepth;) {
     bool seen = false;
     for (uint32_t k = 0; k < n; ++k) seen = seen || chain[k] == at;
     if (seen) break;
@@ -442,11 +426,11 @@ int32_t CWordConverter::ResolveStyleAttrs(uint16_t istd, ResolvedStyle* out) con
     const StyleWork* w = &m_styles[i];
     const StyleRecords& own = w->records;
     StyleRecords& r = out->records;
-    Overlay(BlockType::kAttrs15, r.para.b, own.para.b);
-    Overlay(BlockType::kAttrs10, r.extra.b, own.extra.b);
+    OverlayFields(BlockType::kAttrs15, r.para.b, own.para.b);
+    OverlayFields(BlockType::kAttrs10, r.extra.b, own.extra.b);
     // Character attributes: the plain fields, then those with their own rule.
     const StyleCharAttrs inherited = r.chars;
-    Overlay(BlockType::kAttrs24, r.chars.b, own.chars.b);
+    OverlayFields(BlockType::kAttrs24, r.chars.b, own.chars.b);
     for (uint32_t f : {kCharVAlign, kCharUnderline}) {
       if (!HasChar(own.chars, f)) continue;
       if (GetChar(own.chars, f) == 255) ClearChar(&r.chars, f);

@@ -235,6 +235,23 @@ TEST(DocconvStyles, ShortStylesAreRefused) {
   EXPECT_FALSE(out.Stream(u"TextLayoutStyle"));
 }
 
+// Base chains are outside input: a loop of two styles and a chain of 2000 styles resolve in
+// bounded time.
+TEST(DocconvStyles, LoopsAndDeepChainsEnd) {
+  std::vector<std::string> stds;
+  for (uint16_t i = 0; i < 2000; ++i) {
+    Std s(u"S" + std::u16string(1, char16_t(0x4E00 + i)), i == 0 ? 1 : uint16_t(i - 1));
+    s.chars = S(0x0835, std::string(1, char(0x81)));
+    stds.push_back(s.Bytes());
+  }
+  Sheet sheet;
+  sheet.Build(stds);
+  wptest::Output out;
+  CWordConverter c;
+  ASSERT_EQ(c.ConvertStyleSheet(sheet.Streams(), out.root()), 0) << "0 and 1 are each other's base";
+  EXPECT_EQ(c.m_styleAttrTables.records.count, 1999u);
+}
+
 TEST(DocconvStyles, AttributeTablesChooseIdsAndPackBlocks) {
   CStyleAttrTables t;
   std::u16string a = u"First", b = std::u16string(40, u'n'), c = u"Third";
