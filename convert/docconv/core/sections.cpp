@@ -341,6 +341,7 @@ int32_t CWordConverter::ConvertSectionLayouts(const SetUpStreams& s, VesselHandl
         if ((r = m_outputLayout.SetTabKinds(m_normalStyle.tabKinds, m_normalStyle.tabCount)) < 0) return r;
       }
       for (uint16_t slot = 0; slot < 9; ++slot) m_outputLayout.SetAreaBlock06(g.placements[slot], slot);
+      m_leftMargin = L;  // the origin of a positioned table's ruled lines
       if ((r = m_outputLayout.Write(destination)) < 0) return r;
     } else {
       NormaliseBlock4002(g.margins);

@@ -167,8 +167,6 @@ class CWordConverter {
   int32_t InsertText(int32_t line, uint16_t cell, const char16_t* text, uint32_t length, const RunAttrs& narrow,
                      const RunAttrs& wide);
 
-  // Steps whose own conversions come later: each writes nothing and leaves the records at
-  // their defaults.
   // Four faces per font of the document's font table, in font-number order.
   int32_t ConvertFontTable(const SetUpStreams& s);
   // The four faces of a face name the text library knows, after those held (*found 0 else).
@@ -182,6 +180,8 @@ class CWordConverter {
   int32_t ConvertStyleSheet(const SetUpStreams& s, VesselHandle destination);
   int32_t ResolveStyleAttrs(uint16_t istd, ResolvedStyle* out) const;
   int32_t SetStyleEffect(uint16_t istd, uint8_t effect);
+  // Steps whose own conversions come later: each writes nothing and leaves the records at
+  // their defaults.
   int32_t MapTextBoxObjects() { return 0; }
   int32_t ConvertHeaders(VesselHandle) { return 0; }
   int32_t ConvertFootnoteLinks(VesselHandle, uint32_t) { return 0; }
