@@ -108,6 +108,25 @@ TEST(DocconvSections, PageArithmeticOfTheLaterSections) {
          ASSERT_TRUE(c.m_sectionColumns.Find(1, &i));
          EXPECT_EQ(c.m_sectionColumns[i].value, 9);
        }},
+      {"header and footer placements: slots 2 and 6", S(0xB017, Le16(720)) + S(0x9024, Le16(1440)) + S(0xB018, Le16(720)), {},
+       [](const PageLayoutGroups& g, const CWordConverter&) {
+         EXPECT_EQ(g.placements[1][1], 1) << "without facing pages";
+         EXPECT_EQ(g.placements[1][2], 0) << "the header record";
+         EXPECT_EQ(g.placements[1][4] | g.placements[1][5] << 8, 1269);
+         EXPECT_EQ(g.placements[1][10], 0x0B);
+         EXPECT_EQ(g.placements[5][2], 1) << "the footer record";
+         EXPECT_EQ(g.placements[5][4] | g.placements[5][5] << 8, 2539 - 1269);
+         EXPECT_EQ(g.placements[5][10], 0x1B);
+         for (int slot : {0, 2, 3, 4, 6, 7, 8}) EXPECT_EQ(g.placements[slot][10], 0) << slot;
+       }},
+      {"with facing pages slots 3 and 7 too", S(0x3009, std::string(1, 2)), std::string(1, 1) + std::string(91, '\0'),
+       [](const PageLayoutGroups& g, const CWordConverter&) {
+         EXPECT_EQ(g.placements[1][0], 0x02);
+         EXPECT_EQ(g.placements[1][1], 2);
+         EXPECT_EQ(g.placements[2][1], 3);
+         EXPECT_EQ(g.placements[6][1], 3);
+         EXPECT_EQ(g.placements[6][2], 1);
+       }},
       {"two columns fill the two-column pair", S(0x500B, Le16(1)) + S(0x900C, Le16(567)), {},
        [](const PageLayoutGroups& g, const CWordConverter&) {
          EXPECT_EQ(Field(BlockType::k4002, g.margins, 2, 0), 1000u);
