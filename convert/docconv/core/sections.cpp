@@ -342,6 +342,7 @@ int32_t CWordConverter::ConvertSectionLayouts(const SetUpStreams& s, VesselHandl
       }
       for (uint16_t slot = 0; slot < 9; ++slot) m_outputLayout.SetAreaBlock06(g.placements[slot], slot);
       m_leftMargin = L;  // the origin of a positioned table's ruled lines
+      m_verticalText = vertical;
       if ((r = m_outputLayout.Write(destination)) < 0) return r;
     } else {
       NormaliseBlock4002(g.margins);
