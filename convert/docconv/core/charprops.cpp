@@ -1,7 +1,6 @@
 // The character properties of one source run as the two attribute records of the output
-// (single-byte and double-byte characters). The paragraph style's character attributes come
-// with the style sheet conversion; until then no style marks bold, italic, strike, underline,
-// outline or shadow as present, so the run's own modifiers apply as they stand.
+// (single-byte and double-byte characters), on top of the paragraph style: toggles the style
+// already sets show as the style's, and the style's font face decides bold and italic.
 #include <cstring>
 
 #include "grpprl.h"
@@ -55,7 +54,24 @@ int32_t CWordConverter::ConvertCharacterProperties(uint32_t chpxPos, RunAttrs* n
   m_overrideChar = 0;
   m_pictureLocation = 0xFFFFFFFFu;
   uint16_t relief = 0;
-  const bool boldAllowed = true, italicAllowed = true;
+  bool boldAllowed = true, italicAllowed = true;
+  StyleCharAttrs style{};
+  StyleLineAttrs styleLine{};
+  // The style's Far East face: bold (1, 3) or italic (2, 3) already.
+  auto takeStyle = [&](uint16_t istd) {
+    style = StyleCharAttrs{};
+    styleLine = StyleLineAttrs{};
+    m_styleAttrTables.GetCharAttrs(istd, &style);
+    m_styleAttrTables.GetLineAttrs(istd, &styleLine);
+    const uint32_t face = HasChar(style, kCharFarEast) ? GetChar(style, kCharFarEast) & 3 : 0;
+    boldAllowed = !(face == 1 || face == 3);
+    italicAllowed = !(face == 2 || face == 3);
+  };
+  if (m_paraStyle != 0) takeStyle(m_paraStyle);
+  auto styleByte = [&](const CSortedPairArray<StyleByte, uint16_t>& table, uint16_t istd) {
+    uint32_t i = 0;
+    return table.Find(istd, &i) ? table[i].value : uint8_t(0);
+  };
 
   void* chpx = nullptr;
   uint32_t chpxLength = 0;
@@ -91,16 +107,16 @@ int32_t CWordConverter::ConvertCharacterProperties(uint32_t chpxPos, RunAttrs* n
       case 0x0835: SetBits(&a.flags, kBold, On(b) ? (boldAllowed ? 2 : 3) : 0); break;
       case 0x0836: SetBits(&a.flags, kItalic, On(b) ? (italicAllowed ? 2 : 3) : 0); break;
       case 0x0837:
-        if (On(b))
+        if (On(b) && !HasChar(style, kCharStrike))
           a.decoration |= 0x0100;
         else
           a.decoration &= uint16_t(~0x0F00);
         a.flags |= kStrikeGiven;
         break;
-      case 0x0838: a.outline10 = a.outline11 = On(b) ? 50 : 255; break;
-      case 0x0839: a.relief = On(b) ? 1 : 0; break;
-      case 0x083A: m_smallCaps = On(b) ? 1 : 0; break;
-      case 0x083B: m_allCaps = On(b) ? 1 : 0; break;
+      case 0x0838: a.outline10 = a.outline11 = On(b) && !HasChar(style, kCharOutline) ? 50 : 255; break;
+      case 0x0839: a.relief = On(b) && !HasChar(style, kCharEffect) ? 1 : 0; break;
+      case 0x083A: m_smallCaps = On(b) && !styleByte(m_styleSmallCaps, m_paraStyle) ? 1 : 0; break;
+      case 0x083B: m_allCaps = On(b) && !styleByte(m_styleCaps, m_paraStyle) ? 1 : 0; break;
       case 0x0854: relief = On(b) ? 2 : 0; break;
       case 0x0858: relief = On(b) ? 1 : 0; break;
       case 0x2A0C:
@@ -114,7 +130,7 @@ int32_t CWordConverter::ConvertCharacterProperties(uint32_t chpxPos, RunAttrs* n
       case 0x2A34: SetBits(&a.flags, kEmphasis, b == 1 ? 3 : b == 2 ? 2 : 1); break;
       case 0x2A3E:
         a.decoration &= uint16_t(~0x000F);
-        if (b) a.decoration |= uint16_t(MapUnderlineKind(b) & 0x0F);
+        if (b && !HasChar(style, kCharUnderline)) a.decoration |= uint16_t(MapUnderlineKind(b) & 0x0F);
         a.flags |= kUnderlineGiven;
         break;
       case 0x2A42:
@@ -135,7 +151,7 @@ int32_t CWordConverter::ConvertCharacterProperties(uint32_t chpxPos, RunAttrs* n
         }
         break;
       case 0x2A53:
-        if (b == 1) a.decoration |= 0x0700;
+        if (b == 1 && !HasChar(style, kCharStrike)) a.decoration |= 0x0700;
         a.flags |= kStrikeGiven;
         break;
       case 0x4804:
@@ -176,7 +192,26 @@ int32_t CWordConverter::ConvertCharacterProperties(uint32_t chpxPos, RunAttrs* n
         }
         break;
       }
-      case 0x4A30: a.style = OperandU16(s); break;
+      case 0x4A30: {
+        const uint16_t istd = OperandU16(s);
+        a.style = istd;
+        uint32_t i = 0;
+        if (m_styleSmallCaps.Find(istd, &i)) m_smallCaps = m_styleSmallCaps[i].value;
+        if (m_styleCaps.Find(istd, &i)) m_allCaps = m_styleCaps[i].value;
+        if (istd != 0) takeStyle(istd);
+        if (!boldAllowed) SetBits(&a.flags, kBold, 0);
+        if (!italicAllowed) SetBits(&a.flags, kItalic, 0);
+        if ((a.decoration & 0x0F00) && HasChar(style, kCharStrike)) {
+          a.decoration &= uint16_t(~0x0F00);
+          a.flags &= ~kStrikeGiven;
+        }
+        if ((a.decoration & 0x000F) && HasChar(style, kCharUnderline)) {
+          a.decoration &= uint16_t(~0x000F);
+          a.flags &= ~kUnderlineGiven;
+        }
+        if (styleLine.b[11] & 0x10) SetBits(&a.flags, kEmphasis, 0);
+        break;
+      }
       case 0x4A43: a.size = uint16_t(ConvUnits254Per720(50 * int32_t(OperandU16(s)))); break;
       case 0x4A4F: narrowFont = uint16_t(4 * OperandU16(s)); break;
       case 0x4A50: wideFont = uint16_t(4 * OperandU16(s)); break;
@@ -254,7 +289,7 @@ int32_t CWordConverter::ConvertCharacterProperties(uint32_t chpxPos, RunAttrs* n
     a.flags |= 1u << 8;
   }
   if (relief) {
-    const uint16_t styleEffect = 0;  // the style sheet's effect table comes with its conversion
+    const uint16_t styleEffect = styleByte(m_styleEffect, a.style == 0xFFFF ? m_paraStyle : a.style);
     if (styleEffect == relief) {
       a.relief = 0;
     } else {

@@ -71,6 +71,8 @@ int32_t CWordConverter::OutputParagraphs(int32_t* outLine, uint16_t* cell, uint3
   }
   if (*outLine == 0) *outLine = firstLine;
 
+  // The cell alignments and styles of the paragraphs of one table row.
+  CCellValueList cellAlignments, cellStyles;
   int32_t r = 0;
   uint32_t cp = firstCp;
   while (cp < endCp) {
@@ -143,7 +145,7 @@ int32_t CWordConverter::OutputParagraphs(int32_t* outLine, uint16_t* cell, uint3
       if (fieldDepth == 0) {
         if (papx || run.prm) {
           m_paraStartCp = cp - count;
-          r = ConvertParagraphProperties(papx, outLine, cell, &tableMark, run.prm);
+          r = ConvertParagraphProperties(papx, *outLine, *cell, &tableMark, run.prm, &cellAlignments, &cellStyles);
           if (r >= 0 && (tableMark == 2 || tableMark == 3)) {
             if (*cell == 0) *cell = 1;
             paraEnded = 0;
@@ -190,6 +192,8 @@ int32_t CWordConverter::OutputParagraphs(int32_t* outLine, uint16_t* cell, uint3
       *cell = 0;
       *outLine += int32_t(m_rowLines) + 1;
       m_cellLine = 0;
+      cellAlignments.Free();
+      cellStyles.Free();
       m_listNumberPending = 0;
       m_tableMode = 0;
       m_ruleOriginX = 0;

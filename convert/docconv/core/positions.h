@@ -89,6 +89,16 @@ static_assert(sizeof(TabStops) == 132);
 struct BorderRecord {
   uint8_t bytes[174];
 };
+// The sub-items of a border and shading record: identifier, offset of its presence word,
+// offset and number of its value words.
+struct BorderSubItem {
+  uint16_t id, presence, at, words;
+};
+constexpr BorderSubItem kBorderSubItems[] = {
+    {0, 0, 98, 1},    {1, 2, 100, 2},   {2, 4, 104, 2},   {3, 6, 108, 2},   {4, 8, 112, 2},   {5, 10, 116, 2},
+    {6, 12, 120, 2},  {7, 14, 124, 2},  {8, 16, 128, 2},  {9, 18, 132, 2},  {10, 20, 136, 2}, {11, 22, 140, 4},
+    {12, 24, 148, 2}, {13, 26, 152, 3}, {15, 30, 158, 1}, {16, 32, 160, 4}, {32, 64, 168, 1}, {48, 96, 170, 2},
+};
 // k, w1, w2, s1, s2, c1, c2 in this order (15 bytes); a run has the u16 span after k (17).
 struct BorderPair {
   uint8_t bytes[15];

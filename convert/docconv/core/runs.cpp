@@ -332,7 +332,9 @@ int32_t CWordConverter::OutputRun(const char16_t* chars, uint32_t count, uint8_t
         case 5: {
           uint32_t found = 0;
           if (!m_annotations.Find(cp, &found)) break;
-          if (IsPlainParagraphBoundary(m_paraStartCp)) {
+          uint8_t plain = 1;
+          if (r = IsPlainParagraphBoundary(m_paraStartCp, &plain); r < 0) return r;
+          if (plain) {
             const uint16_t number = m_commentCounter++;
             RunAttrs red = m_defaultRunAttrs;
             red.colour = 0x000000FF;

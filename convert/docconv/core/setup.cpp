@@ -56,12 +56,10 @@ int32_t CWordConverter::SetUp(VesselHandle source, VesselHandle destination) {
   std::string fib, tableBytes;
   int32_t r = Stg_OpenStreamMode3(source, u"WordDocument", &document);
   uint32_t size = 0;
+  std::string documentBytes;
   if (r >= 0) r = Stg_QueryInfo(document, &size);
-  if (r >= 0) {
-    fib.resize(size < kFibPrefix ? size : kFibPrefix);
-    r = Stg_Seek(document, 0, 0);
-    if (r >= 0 && !fib.empty()) r = Stg_Read(document, fib.data(), uint32_t(fib.size()));
-  }
+  if (r >= 0) r = ReadWholeStream(document, &documentBytes);
+  if (r >= 0) fib = documentBytes.substr(0, size < kFibPrefix ? size : kFibPrefix);
   if (r >= 0 && fib.size() < 12) r = DOCCONV_E_UNSUPPORTED;
   if (r >= 0)
     r = Stg_OpenStreamMode3(source, (uint8_t(fib[11]) & 0x02) ? u"1Table" : u"0Table", &table);
@@ -70,7 +68,7 @@ int32_t CWordConverter::SetUp(VesselHandle source, VesselHandle destination) {
   if (document != VESSEL_NONE) Stg_ReleaseStream(document);
   if (r < 0) return r;
 
-  const SetUpStreams s{Span(fib), Span(tableBytes)};
+  const SetUpStreams s{Span(fib), Span(tableBytes), Span(documentBytes)};
   if (r = ConvertFontTable(s); r < 0) return r;
   if (r = ReadListTables(s); r < 0) return r;
   if (r = ConvertSectionLayouts(s, destination); r < 0) return r;

@@ -28,14 +28,6 @@ uint16_t PlainItemWords(uint16_t id) {
 }
 
 // The sub-items of the border and shading record: identifier, presence word, values, words.
-struct SubItem {
-  uint16_t id, presence, at, words;
-};
-constexpr SubItem kBorderItems[] = {
-    {0, 0, 98, 1},    {1, 2, 100, 2},   {2, 4, 104, 2},   {3, 6, 108, 2},   {4, 8, 112, 2},   {5, 10, 116, 2},
-    {6, 12, 120, 2},  {7, 14, 124, 2},  {8, 16, 128, 2},  {9, 18, 132, 2},  {10, 20, 136, 2}, {11, 22, 140, 4},
-    {12, 24, 148, 2}, {13, 26, 152, 3}, {15, 30, 158, 1}, {16, 32, 160, 4}, {32, 64, 168, 1}, {48, 96, 170, 2},
-};
 
 uint16_t Word(const uint8_t* p, size_t at) {
   uint16_t v;
@@ -428,7 +420,7 @@ int32_t COutputTextStore::EmitParagraphTag(int32_t line) {
         if (const BorderRecord* v = borders.At(line)) {
           uint32_t head = n;
           n += 2;
-          for (const SubItem& s : kBorderItems) {
+          for (const BorderSubItem& s : kBorderSubItems) {
             if (!Word(v->bytes, s.presence)) continue;
             items[n++] = s.id;
             items[n++] = s.words;

@@ -90,6 +90,7 @@ CWordConverter::~CWordConverter() {
   m_fieldText.Free();
   FreeNames(m_revisionAuthors);
   FreeNames(m_subdocumentNames);
+  FreeStyleWork();
 }
 
 int32_t CWordConverter::OutputMainText(VesselHandle destination) {

@@ -9,11 +9,15 @@
 #include "datastream.h"
 #include "drawing.h"
 #include "fonttable.h"
+#include "grpprl.h"
 #include "lists.h"
 #include "numberformat.h"
+#include "pagelayouts.h"
 #include "runattrs.h"
+#include "styles.h"
 #include "textstore.h"
 #include "values.h"
+#include "viewstyles.h"
 #include "vessel/vessel.h"
 #include "wordreader.h"
 
@@ -36,6 +40,38 @@ void NormalizeNarrowRun(uint8_t* bytes, uint32_t length);
 // A simple prm (bit 0 clear) as the one modifier it stands for: code and operand byte, length
 // 3; length 0 when the prm names none.
 void PrmToGrpprl(uint16_t prm, uint32_t* length, uint8_t out[3]);
+// The font entry of one face (number & 3: regular, bold, italic, bold italic) of a description.
+void FillFontEntry(const FontBody& description, FontEntry* entry, uint16_t number);
+// The paragraph modifier a simple prm stands for: the alignment prm (low byte 10) gives the
+// alignment modifier with the prm's high byte, length 3; any other prm length 0.
+void MakePrmGrpprl(uint16_t prm, uint16_t* length, uint8_t out[3]);
+
+// Per-cell values of the paragraphs of one table row, by (line, cell number).
+struct CellValue {
+  int32_t key;
+  uint16_t cell;
+  uint16_t value;
+};
+class CCellValueList : public CVesselItemArray<CellValue> {
+ public:
+  bool Find(int32_t key, uint16_t cell, uint32_t* index) const;
+  int32_t Put(int32_t key, uint16_t cell, uint16_t value);
+  const uint16_t* At(int32_t key, uint16_t cell) const;
+};
+
+// One ruled-line segment or vertical join a table row asked for (x in twips from the rule
+// origin). The drawing of ruled lines comes with the output layout; until then the calls are
+// kept as they were made.
+struct RuledLineCall {
+  uint8_t storyKind;
+  uint8_t join;  // 1 for a join of the cell into the line below
+  uint16_t side; // 0 top, 1 bottom, 2 left, 3 right
+  uint32_t code;
+  int32_t line;
+  int16_t xFrom, xTo;
+};
+
+struct TableRowState;
 
 #pragma pack(push, 1)
 // One comment as the "Note" stream carries its first 154 bytes (zero-filled before use).
@@ -77,6 +113,7 @@ class CBookmarkStarts {
 struct SetUpStreams {
   Span fib;
   Span table;
+  Span document = Span();  // the whole "WordDocument" stream (the sections' SEPXs lie there)
 };
 
 // Links between the layout boxes of one text story (the layout box table itself comes with the
@@ -130,10 +167,21 @@ class CWordConverter {
   int32_t InsertText(int32_t line, uint16_t cell, const char16_t* text, uint32_t length, const RunAttrs& narrow,
                      const RunAttrs& wide);
 
+  // Four faces per font of the document's font table, in font-number order.
+  int32_t ConvertFontTable(const SetUpStreams& s);
+  // The four faces of a face name the text library knows, after those held (*found 0 else).
+  int32_t AddFontFamily(const char16_t* face, uint8_t* found, uint16_t* first);
+  int32_t RegisterFaces(const FontBody& description, uint16_t first);
+  // The style sheet, then the sections' page layouts: the per-section tables, and the
+  // sections after the first as page-layout styles ("PageLayoutStyle").
+  int32_t ConvertSectionLayouts(const SetUpStreams& s, VesselHandle destination);
+  // The style sheet into the style attribute tables and their stream, the per-style tables the
+  // text conversion reads, and the Normal style's records.
+  int32_t ConvertStyleSheet(const SetUpStreams& s, VesselHandle destination);
+  int32_t ResolveStyleAttrs(uint16_t istd, ResolvedStyle* out) const;
+  int32_t SetStyleEffect(uint16_t istd, uint8_t effect);
   // Steps whose own conversions come later: each writes nothing and leaves the records at
   // their defaults.
-  int32_t ConvertFontTable(const SetUpStreams&) { return 0; }
-  int32_t ConvertSectionLayouts(const SetUpStreams&, VesselHandle) { return 0; }
   int32_t MapTextBoxObjects() { return 0; }
   int32_t ConvertHeaders(VesselHandle) { return 0; }
   int32_t ConvertFootnoteLinks(VesselHandle, uint32_t) { return 0; }
@@ -145,7 +193,13 @@ class CWordConverter {
   int32_t WriteObjectTables(VesselHandle, VesselHandle) { return 0; }
   // The figure list comes with the frames and objects; the font list is written as it stands.
   int32_t WriteFigureAndFontTables(VesselHandle destination) { return m_fonts.Write(destination); }
-  int32_t ConvertParagraphProperties(uint32_t, int32_t*, uint16_t*, uint8_t*, uint16_t) { return 0; }
+  // The paragraph's properties from its PAPX, its piece's prm, its list level and a huge PAPX
+  // into the position tables at outLine; a complete table row is written at its end.
+  int32_t ConvertParagraphProperties(uint32_t papxPos, int32_t outLine, uint16_t cellNumber, uint8_t* tableMark,
+                                     uint16_t prm, CCellValueList* cellAlignments, CCellValueList* cellStyles);
+  // The modifiers of the huge PAPX at the data-stream offset (an owned value, empty without
+  // a data stream).
+  int32_t ReadHugePapx(uint32_t offset, void** grpprl, uint16_t* length);
   // 1 in *inTable when the PAPX at papxPos puts its paragraph in a table cell.
   int32_t IsParagraphInTable(uint32_t papxPos, uint8_t* inTable);
   // The run's character properties (the CHPX at chpxPos, or count bytes handed in, then the
@@ -158,8 +212,12 @@ class CWordConverter {
     *anchor = 0;
     return 0;
   }
+  int32_t AddRuledLine(uint16_t side, uint32_t code, int32_t line, int16_t xFrom, int16_t xTo);
+  int32_t AddCellJoin(int32_t line, int16_t xFrom, int16_t xTo);
   int32_t FlushRuledLines() { return 0; }
-  bool IsPlainParagraphBoundary(uint32_t) const { return true; }
+  // *plain = 0 when the paragraph at cp or the next one carries table or joining border
+  // properties.
+  int32_t IsPlainParagraphBoundary(uint32_t cp, uint8_t* plain);
   int32_t ConvertField(int32_t* outLine, uint16_t* cell);
   // The number text of the paragraph's list level (the current list key), then its follow
   // character; nothing for a level the list tables do not hold.
@@ -228,6 +286,37 @@ class CWordConverter {
   uint16_t m_commentCounter = 0;
   int32_t m_prevRowIndex = -1;
   uint16_t m_defaultFarEastFont = 0, m_defaultAsciiFont = 0, m_paraStyle = 0;
+  int32_t m_lastParagraphLine = 0, m_leftMargin = 0;
+  struct LineFlag {
+    int32_t line;
+    uint8_t set;
+  };
+  CSortedPairArray<LineFlag> m_pageBreakLines;  // lines that already have a page break
+  struct InsertedCell {
+    uint8_t cell;
+    int16_t width;  // twips
+  };
+  CSortedPairArray<InsertedCell, uint8_t> m_insertedCells;
+  CVesselArray<RuledLineCall> m_ruledLines;
+  // The style sheet's tables by style index, filled by its conversion.
+  struct StyleListRef {
+    uint16_t istd;
+    uint16_t ilfo;
+    uint8_t ilvl;
+  };
+  CSortedPairArray<StyleListRef, uint16_t> m_styleListRef;
+  struct StyleByte {
+    uint16_t istd;
+    uint8_t value;
+  };
+  CSortedPairArray<StyleByte, uint16_t> m_stylePageBreakBefore, m_styleSmallCaps, m_styleCaps;
+  CSortedPairArray<StyleByte, uint16_t> m_styleBold, m_styleItalic, m_styleEffect;
+  CSortedPairArray<StyleWork, uint16_t> m_styles;
+  CStyleAttrTables m_styleAttrTables;
+  CPageLayoutStyleTable m_pageLayoutStyles;
+  COutputLayout m_outputLayout;  // the document's view styles, from section 0
+  ResolvedStyle m_normalStyle{};
+  uint8_t m_hasNormalStyle = 0;
   // The section tables (section number → value), filled by the section conversion.
   struct SectionValue {
     int32_t section;
@@ -299,6 +388,20 @@ class CWordConverter {
   int32_t SectionChange(int32_t* outLine, uint16_t cell, uint8_t* paraEnded);
   int32_t CollectField(const char16_t* chars, uint32_t count, uint32_t* used, uint8_t* depth);
   void ResetStory();
+  struct ParaWork;
+  int32_t ApplyParagraphSprm(const Sprm& s, uint8_t phase, int32_t outLine, ParaWork* w, uint8_t* tableMark);
+  int32_t ApplyTableSprm(const Sprm& s, uint8_t phase, TableRowState* row, uint8_t* tableMark);
+  int32_t OutputTableRow(int32_t outLine, TableRowState* row, CCellValueList* cellAlignments,
+                         CCellValueList* cellStyles);
+  int32_t InsertPageBreak(int32_t outLine);
+  // A piece's paragraph modifiers: a complex prm's grpprl, else the one a simple prm means.
+  void PieceGrpprl(uint16_t prm, const uint8_t** bytes, uint32_t* length, uint8_t built[3]);
+  int32_t ReadStyle(const Span& std, StyleWork* w);
+  int32_t StyleParagraphModifiers(const uint8_t* bytes, uint32_t length, StyleWork* w, uint8_t* listLevel,
+                                  uint8_t* met);
+  int32_t StyleCharacterModifiers(const uint8_t* bytes, uint32_t length, StyleWork* w);
+  void NormalizeStyleIndents(StyleWork* w);
+  void FreeStyleWork();
 };
 
 }  // namespace docconv

@@ -16,6 +16,7 @@
 #include "docfixture/word97.h"
 #include "drawing.h"
 #include "units.h"
+#include "outputfile.h"
 #include "pel/testing.h"
 #include "vessel/vessel.h"
 #include "win32/codepage.h"
@@ -23,20 +24,10 @@
 
 namespace {
 
+using wptest::Opened;
+
 using docfixture::Word97;
 using docfixture::Word97Piece;
-
-struct Opened {
-  explicit Opened(const std::string& path) {
-    std::u16string wide = pel::cp932::ToUtf16(path).value_or(u"");
-    result = VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), VESSEL_MODE_READ, &storage);
-  }
-  ~Opened() {
-    if (storage != VESSEL_NONE) VesselReleaseStorage(storage);
-  }
-  VesselHandle storage = VESSEL_NONE;
-  int32_t result = 0;
-};
 
 std::string Write(const pel::testing::ScratchDir& dir, const std::string& name, const Word97& doc) {
   std::string path = dir / name;

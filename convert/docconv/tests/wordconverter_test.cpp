@@ -25,23 +25,13 @@
 
 namespace {
 
+using wptest::Opened;
+
 using namespace docconv;
 using docfixture::Word97;
 using pel::testing::BinPath;
 using pel::testing::DataPath;
 using pel::testing::RunCaptured;
-
-struct Opened {
-  explicit Opened(const std::string& path) {
-    std::u16string wide = pel::cp932::ToUtf16(path).value_or(u"");
-    result = VesselOpenStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), VESSEL_MODE_READ, &storage);
-  }
-  ~Opened() {
-    if (storage != VESSEL_NONE) VesselReleaseStorage(storage);
-  }
-  VesselHandle storage = VESSEL_NONE;
-  int32_t result = 0;
-};
 
 std::string Le32(uint32_t v) { return docfixture::Le32(v); }
 std::string Le16(uint16_t v) { return docfixture::Le16(v); }
@@ -124,7 +114,8 @@ TEST(WordConverterRoad, LibreOfficeDocumentsGiveTheirStreams) {
   if (access("/usr/bin/gsf", X_OK) != 0) GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
   pel::testing::ScratchDir dir;
   // The summary copy is vessel's property element "\x03VesselProperties".
-  const std::set<std::string> base = {"DocumentEditStyles", "DocumentText", "\x03VesselProperties"};
+  const std::set<std::string> base = {"DocumentEditStyles", "DocumentText", "DocumentViewStyles", "Font",
+                                      "TextLayoutStyle", "\x03VesselProperties"};
   struct {
     const char* doc;
     std::set<std::string> more;
@@ -155,12 +146,16 @@ TEST(WordConverterRoad, SearchEnginesReadTheBodyAsTheTextTargetHasIt) {
   EXPECT_EQ(lines[2], "A line");
   auto filtered = RunCaptured({BinPath("ifilter-dump"), "--text", stg}, dir.path());
   ASSERT_EQ(filtered.code, 0) << filtered.err;
-  EXPECT_EQ(LinesOf(filtered.out), lines) << "the same lines, line ends and words";
+  // The page break before the last paragraph is a character of its own in the body, which the
+  // search engines read as one more line end.
+  std::vector<std::string> searched = lines;
+  searched.insert(searched.end() - 1, "");
+  EXPECT_EQ(LinesOf(filtered.out), searched) << "the same lines, line ends and words";
   auto dump = RunCaptured({BinPath("vare-dump"), "--mode", "1", stg}, dir.path());
   ASSERT_EQ(dump.code, 0) << dump.err;
   EXPECT_NE(dump.out.find("format: PL Scrivlet 8.0"), std::string::npos) << "the root class names the document";
   std::string body = "= ";
-  for (const std::string& l : lines) body += pel::cp932::ToUtf8(l).value_or("?") + "\\n";
+  for (const std::string& l : searched) body += pel::cp932::ToUtf8(l).value_or("?") + "\\n";
   EXPECT_NE(dump.out.find(body), std::string::npos) << dump.out;
 }
 

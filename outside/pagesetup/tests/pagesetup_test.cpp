@@ -35,4 +35,29 @@ TEST(PageSetup, EmptyOrMissingRequestsAreRefused) {
   EXPECT_EQ(Be32(out + 20), 0u);
 }
 
+// The four calls as the word-processor converter makes them: an empty block, filled from the
+// request, into the library's form and back: the block comes back as it was.
+TEST(PageSetup, EmptyBlockRequestAndTheLibrarysForm) {
+  uint8_t block[256], again[256];
+  std::memset(block, 0xAA, sizeof block);
+  ASSERT_EQ(PgsInitBlock(block), 1);
+  EXPECT_EQ(Be32(block + 12), 8400u);
+  EXPECT_EQ(Be32(block + 16), 11880u);
+  const uint16_t landscape[5] = {0, 0, 1, 11174, 8634};
+  ASSERT_EQ(PgsFillBlock(landscape, block), 1);
+  uint8_t form[kPageSetupFormBytes];
+  ASSERT_EQ(PgsBlockToForm(block, form), 1);
+  uint32_t width = 0;
+  std::memcpy(&width, form + 12, 4);
+  EXPECT_EQ(width, 11174u);
+  std::memset(again, 0x55, sizeof again);
+  ASSERT_EQ(PgsFormToBlock(form, again), 1);
+  EXPECT_EQ(std::memcmp(block, again, sizeof block), 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(again + 32), "User");
+  uint8_t untagged[256] = {};
+  EXPECT_EQ(PgsBlockToForm(untagged, form), 0);
+  EXPECT_EQ(PgsInitBlock(nullptr), 0);
+  EXPECT_EQ(PgsFormToBlock(nullptr, again), 0);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// The conversion set-up's readers (bookmarks, revision authors, note references,
-// subdocuments, annotations) over a FIB prefix and a table stream. Input: u32 length of the
+// The conversion set-up's readers (bookmarks, lists, fonts, the style sheet and the sections,
+// revision authors, note references, subdocuments, annotations) over a FIB prefix and a table stream. Input: u32 length of the
 // "WordDocument" prefix, its bytes, then the table stream.
 #include <unistd.h>
 
@@ -45,10 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t fibLength = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
   data += 4, size -= 4;
   if (fibLength > size) fibLength = uint32_t(size);
-  const docconv::SetUpStreams s{docconv::Span(data, fibLength), docconv::Span(data + fibLength, size - fibLength)};
+  // The prefix stands for the whole "WordDocument" stream too (the sections' SEPXs).
+  const docconv::SetUpStreams s{docconv::Span(data, fibLength), docconv::Span(data + fibLength, size - fibLength),
+                                docconv::Span(data, fibLength)};
   docconv::CWordConverter c;
   c.ConvertBookmarks(s, Output());
   c.ReadListTables(s);
+  c.ConvertFontTable(s);
+  c.ConvertSectionLayouts(s, Output());
   c.ReadRevisionAuthors(s);
   c.ReadNoteReferences(s);
   c.ReadSubdocuments(s);

@@ -1,0 +1,372 @@
+// The Word97 sections: each section's SEPX into its page size, margins, grid, columns and
+// header slots; the sections after the first as named page-layout styles, and the per-section
+// tables the text output reads (new page, text flow, characters per line, columns).
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "docconv/docconv.h"
+#include "normalise.h"
+#include "pagesetup/pagesetup.h"
+#include "units.h"
+#include "wordconverter.h"
+
+namespace docconv {
+
+namespace {
+
+int16_t I16(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
+uint16_t U16(const Sprm& s) { return OperandU16(s); }
+// Five times a twips value (or a raw pitch) in hundredths of a millimetre, without overflow.
+int32_t Times5(int32_t v) {
+  return ConvUnits254Per720(int32_t(std::clamp<int64_t>(int64_t(v) * 5, INT32_MIN, INT32_MAX)));
+}
+
+// Margin group fields (group, bit).
+constexpr uint32_t kTop = 2, kBottom = 3, kLeft = 4, kRight = 5, kInnerGap = 6, kTwoOnOne = 7;
+constexpr uint32_t kMirror = 0, kVertical = 2, kSpacings = 4, kLineBetween = 5, kLineBetweenU32 = 6,
+                   kLineBetweenU16 = 7;
+
+void Put(BlockType t, uint8_t* record, uint32_t group, uint32_t bit, uint32_t value) {
+  SetField(t, record, group, bit, value);
+}
+
+// The DOP byte at `offset` through the FIB's pair; 0 when there is none.
+uint8_t DopByte(const SetUpStreams& s, uint32_t offset) {
+  uint32_t fc = 0, lcb = 0;
+  uint8_t b = 0;
+  if (!s.fib.U32(0x192, &fc) || !s.fib.U32(0x196, &lcb) || offset >= lcb) return 0;
+  return s.table.U8(uint64_t(fc) + offset, &b) ? b : 0;
+}
+uint16_t DopWord(const SetUpStreams& s, uint32_t offset) { return uint16_t(DopByte(s, offset) | DopByte(s, offset + 1) << 8); }
+
+// The page-setup library's block for the request: an empty block, filled, through the
+// library's own form and back.
+void PageSetupBlock(uint16_t landscape, uint32_t width, uint32_t height, uint8_t* out) {
+  uint8_t block[kPageSetupBlockBytes], form[kPageSetupFormBytes];
+  const uint16_t request[5] = {0, 0, landscape, uint16_t(width * 4 / 10), uint16_t(height * 4 / 10)};
+  PgsInitBlock(block);
+  PgsFillBlock(request, block);
+  if (PgsBlockToForm(block, form)) PgsFormToBlock(form, block);
+  std::memcpy(out, block, kPageSetupBlockBytes);
+}
+
+const char16_t kStyleName[] = u"ﾍﾟｰｼﾞｽﾀｲﾙ";
+
+}  // namespace
+
+int32_t CWordConverter::ConvertSectionLayouts(const SetUpStreams& s, VesselHandle destination) {
+  if (int32_t r = ConvertStyleSheet(s, destination); r < 0) return r;
+  const uint8_t facing = DopByte(s, 0) & 0x01;
+  const uint32_t defaultTab = DopWord(s, 10);
+  const uint8_t mirror = DopByte(s, 6) & 0x20, gutterAtTop = DopByte(s, 83) & 0x80, twoOnOne = DopByte(s, 90) & 0x20;
+
+  uint32_t fc = 0, lcb = 0;
+  if (!s.fib.U32(202, &fc) || !s.fib.U32(206, &lcb) || lcb == 0) return 0;
+  Span plc;
+  if (lcb < 4 || !s.table.Sub(fc, lcb, &plc)) return DOCCONV_E_INCONSISTENT;
+  const uint32_t count = (lcb - 4) / 16;
+  const StyleParaLayout& normalPara = m_normalStyle.records.para;
+  const StyleCharAttrs& normalChars = m_normalStyle.records.chars;
+  const int32_t F = HasChar(normalChars, kCharSize) ? int32_t(GetChar(normalChars, kCharSize)) : 0;
+
+  int32_t r = 0;
+  for (uint32_t i = 0; i < count && r >= 0; ++i) {
+    uint32_t fcSepx = 0;
+    uint16_t length = 0;
+    if (!plc.U32(4ull * (count + 1) + 12ull * i + 2, &fcSepx)) return DOCCONV_E_INCONSISTENT;
+    // A section without a SEPX (0xFFFFFFFF) or with an empty one ends the sections.
+    if (fcSepx == 0xFFFFFFFFu || !s.document.U16(fcSepx, &length) || length == 0) break;
+    Span sepx;
+    if (!s.document.Sub(uint64_t(fcSepx) + 2, length, &sepx)) return DOCCONV_E_INCONSISTENT;
+
+    int32_t W = 21587;
+    uint32_t storedWidth = 21000, storedHeight = 27936;
+    int32_t H = 27936, T = 0, B = 0, L = 3000, R = 3000;
+    int32_t G = 0, header = 0, footer = 0, footer2 = 0, LP = 0, CS = 0, columnSpacing = 700;
+    uint8_t grid = 0, vertical = 0, landscape = 0, lineBetween = 0, evenMark = 0, headerGiven = 0, footerGiven = 0;
+    uint16_t columns = 0;
+    uint16_t spacing[9] = {};
+    uint32_t pageStart = 0;
+    uint8_t pageStartGiven = 0;
+    auto margin = [](const Sprm& x) { return std::max(0, ConvTwipsToHundredthMm(int16_t(U16(x)))); };
+    for (CGrpprlWalk walk(sepx.p, length);;) {
+      Sprm x;
+      if (!walk.Next(&x)) break;
+      switch (x.code) {
+        case 0x3009:
+          if ((r = m_sectionNewPage.InsertOrReplace({int32_t(i), uint16_t(OperandU8(x) != 0)})) < 0) return r;
+          break;
+        case 0x3005:
+          if (columns < 9) evenMark = 1;
+          break;
+        case 0x3019: lineBetween = OperandU8(x) != 0; break;
+        case 0x301D: landscape = OperandU8(x) == 2; break;
+        case 0x500B: columns = U16(x); break;
+        case 0x501C:
+          if (i == 0) pageStart = U16(x), pageStartGiven = 1;
+          break;
+        case 0x5032: grid = uint8_t(U16(x)); break;
+        case 0x5033:
+          vertical = U16(x) == 1;
+          if ((r = m_sectionTextFlow.InsertOrReplace({int32_t(i), U16(x)})) < 0) return r;
+          break;
+        case 0x7030: CS = int32_t(OperandU32(x)); break;
+        case 0x900C:
+          if (columns < 9) columnSpacing = ConvTwipsToHundredthMm(int16_t(U16(x)));
+          break;
+        case 0x9023: T = margin(x); break;
+        case 0x9024: B = margin(x); break;
+        case 0x9031: LP = int16_t(U16(x)); break;
+        case 0xB017:
+          header = ConvTwipsToHundredthMm(U16(x));
+          headerGiven = 1;
+          break;
+        case 0xB018:
+          footer = B - ConvTwipsToHundredthMm(U16(x));
+          footer2 = footer - F;
+          footerGiven = 1;
+          break;
+        case 0xB01F:
+          W = ConvTwipsToHundredthMm(U16(x));
+          storedWidth = uint32_t(W) & 0xFFFF;
+          break;
+        case 0xB020:
+          H = ConvTwipsToHundredthMm(U16(x)) & 0xFFFF;
+          storedHeight = uint32_t(H);
+          break;
+        case 0xB021: L = margin(x); break;
+        case 0xB022: R = margin(x); break;
+        case 0xB025: G = U16(x); break;
+        case 0xF204:
+          if (columns < 9 && x.length >= 4 && x.operand[1] < 9)
+            spacing[x.operand[1]] = uint16_t(ConvTwipsToHundredthMm(I16(x.operand + 2)));
+          break;
+        default: break;
+      }
+    }
+
+    PageLayoutGroups g;
+    std::memset(&g, 0, sizeof g);
+    g.para = normalPara;
+    g.chars = normalChars;
+
+    // Page size and the page-setup block: two pages on one sheet double the request.
+    uint32_t requestW = uint32_t(W), requestH = uint32_t(H);
+    if (twoOnOne) (H > W ? requestW : requestH) *= 2;
+    PageSetupBlock(landscape, requestW, requestH, g.setup + 12);
+
+    // Line and character pitch.
+    int32_t charGap = HasChar(normalChars, 11) ? int32_t(GetChar(normalChars, 11)) : 0;
+    int32_t lineGap = HasPara(normalPara, 2) ? int32_t(GetPara(normalPara, 2)) : 0;
+    uint8_t overflow = 0;
+    if (grid == 1 && CS != 0) charGap = ConvUnits254Per720(int32_t(int64_t(std::max(CS, 0)) * 100 / 4096));
+    if (grid == 1 || grid == 2) {
+      int32_t lineHeight = Times5(LP);
+      if (H - B - T - F < lineHeight) {
+        lineHeight = H - B - T;
+        overflow = 1;
+      }
+      lineGap = lineHeight - F;
+    }
+    int32_t linePitch = lineGap + F, charPitch = F + charGap;
+    if (linePitch == 0) linePitch = 370;
+    if (charPitch == 0) charPitch = 370;
+
+    // Two on one sheet, mirror margins, orientation and gutter.
+    uint8_t mode = 0, mirrored = 0, portrait = 0;
+    int32_t inner = 0, textL = L;
+    if (twoOnOne) {
+      if (H > W) {
+        mode = 1;
+        W *= 2;
+        storedWidth *= 2;
+      } else {
+        mode = 2;
+        H *= 2;
+        storedHeight *= 2;
+      }
+    } else if (mirror) {
+      mirrored = 1;
+    }
+    const int32_t gutter = ConvTwipsToHundredthMm(G);
+    auto gutterToSide = [&] {
+      if (gutterAtTop)
+        T += gutter;
+      else if (vertical)
+        R += gutter;
+      else
+        L += gutter;
+    };
+    if (H < W) {
+      if (mode == 1) {
+        inner = L + R;
+        L = R;
+        textL = L + gutter;
+      } else {
+        gutterToSide();
+        textL = L;
+      }
+      portrait = 0;
+    } else {
+      if (mode == 2) {
+        inner = T + B;
+        T = B;
+        L += gutter;
+      } else {
+        gutterToSide();
+      }
+      textL = L;
+      portrait = 1;
+    }
+
+    // Text area, characters per line (doubled) and lines per page.
+    const int32_t areaH = (mode == 2 ? H / 2 : H) - T - B;
+    const int32_t areaW = (mode == 1 ? W / 2 : W) - textL - R;
+    int32_t lp = LP, cs = CS;
+    if (vertical) std::swap(lp, cs), std::swap(linePitch, charPitch);
+    uint32_t doubled = 0, lines = 0;
+    auto divide = [](int32_t a, int32_t b) { return a > 0 && b > 0 ? uint32_t(a / b) : 0u; };
+    if (!vertical) {
+      if (charPitch > areaW) charPitch = areaW;
+      doubled = divide(areaW, charPitch) * 2;
+      if (overflow) {
+        lines = 1;
+      } else {
+        const int32_t P = std::max(Times5(lp), charPitch);
+        if (linePitch < charPitch) linePitch = charPitch;
+        lines = P ? divide(areaH, P) : divide(areaH, linePitch);
+      }
+    } else {
+      if (linePitch > areaH) linePitch = areaH;
+      doubled = divide(areaH, linePitch) * 2;
+      lines = cs ? divide(areaW, Times5(cs)) : divide(areaW, charPitch);
+    }
+
+    // The groups.
+    Put(BlockType::k4001, g.setup, 0, 1, storedWidth);
+    Put(BlockType::k4001, g.setup, 0, 2, storedHeight);
+    Put(BlockType::k4001, g.setup, 0, 3, portrait);
+    g.setup[268] |= 1u << 5;  // the block
+    uint8_t* m = g.margins;
+    Put(BlockType::k4002, m, 0, kTop, uint16_t(T));
+    Put(BlockType::k4002, m, 0, kBottom, uint16_t(B));
+    Put(BlockType::k4002, m, 0, kLeft, uint16_t(L));
+    Put(BlockType::k4002, m, 0, kRight, uint16_t(R));
+    Put(BlockType::k4002, m, 0, kInnerGap, uint16_t(inner));
+    Put(BlockType::k4002, m, 0, kTwoOnOne, mode);
+    if (mirrored) {
+      Put(BlockType::k4002, m, 1, kMirror, 1);
+      Put(BlockType::k4009, g.facing, 0, 0, 1);
+    }
+    Put(BlockType::k4002, m, 1, kVertical, vertical);
+    uint32_t at = 0, width = 0, presence = 0;
+    BlockField(BlockType::k4002, 1, kSpacings, &at, &width, &presence);
+    for (uint32_t k = 0; k < 9; ++k) {
+      const uint16_t v = columns >= 9 || !evenMark ? uint16_t(columnSpacing) : spacing[k];
+      std::memcpy(m + at + 2 * k, &v, 2);
+    }
+    m[presence] = uint8_t(m[presence] | 1u << kSpacings);
+    if (columns >= 9) lineBetween = 0;
+    if (columns == 1 || columns == 2) {
+      // The pair of the column count: (the common spacing, 0); the other pair absent.
+      const uint32_t pair = columns == 1 ? 0 : 2, other = columns == 1 ? 2 : 0;
+      Put(BlockType::k4002, m, 2, pair, uint16_t(columnSpacing));
+      Put(BlockType::k4002, m, 2, pair + 1, 0);
+      if (!evenMark) {
+        Put(BlockType::k4002, m, 2, other, 0);
+        Put(BlockType::k4002, m, 2, other + 1, 0);
+      }
+      ClearField(BlockType::k4002, m, 2, other);
+      ClearField(BlockType::k4002, m, 2, other + 1);
+    }
+    Put(BlockType::k4002, m, 1, kLineBetween, lineBetween);
+    if (lineBetween) {
+      Put(BlockType::k4002, m, 1, kLineBetweenU32, 0);
+      Put(BlockType::k4002, m, 1, kLineBetweenU16, 1);
+    }
+    Put(BlockType::k100D, g.lines, 0, 1, uint16_t(lines));
+    Put(BlockType::kAttrs15, g.para.b, 0, 1, uint16_t(lineGap));
+    Put(BlockType::kAttrs15, g.para.b, 0, 6, 0);
+    Put(BlockType::kAttrs15, g.para.b, 0, 7, uint16_t(doubled));
+    Put(BlockType::kAttrs15, g.para.b, 2, 2, uint32_t(ConvTwipsToHundredthMm(int32_t(defaultTab))));
+    Put(BlockType::kAttrs24, g.chars.b, 2, 1, uint16_t(charGap));
+
+    // Header and footer slots: the header's placement in slot 2, the footer's in slot 6, and
+    // with facing pages in 3 and 7 too.
+    auto placement = [&](uint8_t* p, bool footerRecord, uint8_t kind) {
+      p[0] = uint8_t(facing ? 0x02 : 0);
+      p[1] = facing ? kind : 1;
+      p[2] = footerRecord ? 1 : 0;
+      const uint16_t a = uint16_t(footerRecord ? footer : header), b = uint16_t(footerRecord ? footer2 : 0);
+      std::memcpy(p + 4, &a, 2);
+      std::memcpy(p + 6, &b, 2);
+      p[9] = 0x02;
+      p[10] = uint8_t(0x03 | (footerRecord ? (footerGiven ? 0x18 : 0) : (headerGiven ? 0x08 : 0)));
+    };
+    placement(g.placements[1], false, 2);
+    placement(g.placements[5], true, 2);
+    if (facing) {
+      placement(g.placements[2], false, 3);
+      placement(g.placements[6], true, 3);
+    }
+
+    if (i == 0) {
+      // The document's own page layout, in the view-style records that hold the same groups:
+      // page set-up (with the view's flag byte: bit 3, and bit 4 with mirror margins), line
+      // count, facing pages, the paragraph and character defaults, tabs and the slots.
+      (void)pageStart;
+      (void)pageStartGiven;
+      uint8_t view[sizeof m_outputLayout.block1001] = {};
+      Put(BlockType::k1001, view, 0, 1, storedWidth);
+      Put(BlockType::k1001, view, 0, 2, storedHeight);
+      Put(BlockType::k1001, view, 0, 3, portrait);
+      Put(BlockType::k1001, view, 0, 6, uint32_t(0x08 | (mirrored ? 0x10 : 0)));
+      uint32_t blockAt = 0, blockWidth = 0, blockPresence = 0;
+      BlockField(BlockType::k1001, 1, 2, &blockAt, &blockWidth, &blockPresence);
+      std::memcpy(view + blockAt, g.setup + 12, kPageSetupBlockBytes);
+      view[blockPresence] = uint8_t(view[blockPresence] | 1u << 2);
+      NormaliseBlock100D(g.lines);
+      NormaliseAttrs15(g.para.b);
+      NormaliseAttrs24(g.chars.b);
+      m_outputLayout.SetBlock1001(view);
+      m_outputLayout.SetBlock100D(g.lines);
+      m_outputLayout.SetBlock4009(g.facing);
+      m_outputLayout.SetBlock100B(g.para.b);
+      m_outputLayout.SetBlock1006(g.chars.b);
+      if (m_normalStyle.tabCount) {
+        if ((r = m_outputLayout.SetTabPositions(m_normalStyle.tabPositions, m_normalStyle.tabCount)) < 0) return r;
+        if ((r = m_outputLayout.SetTabKinds(m_normalStyle.tabKinds, m_normalStyle.tabCount)) < 0) return r;
+      }
+      for (uint16_t slot = 0; slot < 9; ++slot) m_outputLayout.SetAreaBlock06(g.placements[slot], slot);
+      m_leftMargin = L;  // the origin of a positioned table's ruled lines
+      m_verticalText = vertical;
+      if ((r = m_outputLayout.Write(destination)) < 0) return r;
+    } else {
+      NormaliseBlock4002(g.margins);
+      NormaliseBlock100D(g.lines);
+      NormaliseBlock4009(g.facing);
+      NormaliseAttrs15(g.para.b);
+      NormaliseAttrs24(g.chars.b);
+      NormaliseAttrs10(g.extra.b);
+      char16_t name[32] = {};
+      uint32_t n = 0;
+      for (; kStyleName[n]; ++n) name[n] = kStyleName[n];
+      char digits[8];
+      const int d = std::snprintf(digits, sizeof digits, "%u", i);
+      for (int k = 0; k < d && n < 31; ++k) name[n++] = char16_t(digits[k]);
+      uint16_t id = uint16_t(i);
+      if ((r = m_pageLayoutStyles.AddStyle(name, &id)) < 0) return r;
+      if ((r = m_pageLayoutStyles.SetGroups(id, g)) < 0) return r;
+    }
+    if (HasField(BlockType::kAttrs15, g.para.b, 0, 7)) doubled = GetField(BlockType::kAttrs15, g.para.b, 0, 7);
+    if ((r = m_sectionLineChars.InsertOrReplace({int32_t(i), uint16_t(doubled)})) < 0) return r;
+    if ((r = m_sectionColumns.InsertOrReplace({int32_t(i), columns})) < 0) return r;
+  }
+  r = m_pageLayoutStyles.Write(destination);
+  return r == 1 ? 0 : r;
+}
+
+}  // namespace docconv
