@@ -18,7 +18,7 @@ constexpr LCID kLocale = 0x0800;
 // The trace of an unknown member: to the event log, as the control has no console.
 void TraceFailure(HRESULT hr, DISPID id) {
   char line[80];
-  std::snprintf(line, sizeof line, "Failed!! hr = %ld dispID = %ld\n", long(hr), long(id));
+  std::snprintf(line, sizeof line, "Failed!! hr = %ld dispID = %ld", long(hr), long(id));
   HANDLE log = RegisterEventSourceA(nullptr, "docpeek");
   if (!log) return;
   LPCSTR strings[1] = {line};

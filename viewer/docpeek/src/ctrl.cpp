@@ -577,8 +577,8 @@ bool CDOCPEEKCtrl::Exchange(pel::com::PropertyExchange& px) {
     FontHolder::SpecOf(ambientFont.pdispVal, &ambientSpec);
   font_.Exchange(px, ambientSpec);
 
-  const int32_t ambientBack = int32_t(AmbientColor(DISPID_AMBIENT_BACKCOLOR, GetSysColor(COLOR_WINDOW)));
-  const int32_t ambientFore = int32_t(AmbientColor(DISPID_AMBIENT_FORECOLOR, GetSysColor(COLOR_WINDOWTEXT)));
+  const int32_t ambientBack = AmbientOleColor(DISPID_AMBIENT_BACKCOLOR, int32_t(0x80000005));
+  const int32_t ambientFore = AmbientOleColor(DISPID_AMBIENT_FORECOLOR, int32_t(0x80000008));
   px.Text(caption_, u"");
   px.Bool(ambient_, false);
   px.Int(backColor_, ambientBack);
@@ -635,6 +635,12 @@ bool CDOCPEEKCtrl::Exchange(pel::com::PropertyExchange& px) {
     exMode_ = 0;
   if (loading) AfterLoad();
   return true;
+}
+
+int32_t CDOCPEEKCtrl::AmbientOleColor(DISPID id, int32_t fallback) {
+  pel::com::Variant v;
+  if (Ambient(id, &v) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4))) return v.lVal;
+  return fallback;
 }
 
 void CDOCPEEKCtrl::AfterLoad() {

@@ -186,6 +186,8 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   }
   [[noreturn]] void InvalidValue();
   COLORREF Translate(int32_t color) const;
+  // The container's ambient colour as it gives it (an OLE colour).
+  int32_t AmbientOleColor(DISPID id, int32_t fallback);
   void LoadDefaultTips();
   void ExchangePalette(pel::com::PropertyExchange& px, bool stored, bool tipsStored);
   void AfterLoad();
