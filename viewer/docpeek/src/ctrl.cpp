@@ -758,7 +758,7 @@ void CDOCPEEKCtrl::ReplaceViewBrush() {
 
 void CDOCPEEKCtrl::RebuildSiteFont() {
   LOGFONTA lf{};
-  if (dead_ || !Window() || !font_.LogFont(&lf)) return;
+  if (dead_ || !(Window() || view_) || !font_.LogFont(&lf)) return;
   HDC dc = GetDC(nullptr);  // the display
   int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
   if (dc) ReleaseDC(nullptr, dc);
