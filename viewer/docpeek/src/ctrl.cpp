@@ -702,6 +702,11 @@ LRESULT CDOCPEEKCtrl::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       case WM_SIZE:
         LayoutViewWindow();
         return 0;
+      case WM_DESTROY:
+        // The view window goes with its parent.
+        view_ = nullptr;
+        site_->Info().owner = nullptr;
+        return ControlObject::OnMessage(hwnd, msg, wp, lp);
       case WM_SYSCOLORCHANGE:
         if (backFollowsSystem_) SetBackColor(int32_t(0x80000005));
         if (foreFollowsSystem_) SetForeColor(int32_t(0x80000008));
