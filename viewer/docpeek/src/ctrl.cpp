@@ -7,6 +7,7 @@
 #include "callbyname.h"
 #include "docpeek/docpeekids.h"
 #include "docpresent/docpresent.h"
+#include "framekit/gdiobj.h"
 #include "framekit/olectl.h"
 #include "module.h"
 #include "site.h"
@@ -43,6 +44,10 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_KEYDOWN || msg == WM_KEYUP)
     return control->ViewerMessage(msg, wp, lp);
+  if (msg == WM_PAINT) {
+    control->PaintView(hwnd);
+    return 0;
+  }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -786,37 +791,131 @@ void CDOCPEEKCtrl::FontChanged() {
 
 // ---- drawing
 
+namespace {
+constexpr char kDesignText[] = "Pellucrane simple viewer control";
+
+// Text centred in the rectangle by the font's height, opaque and clipped.
+void CentredText(HDC dc, const RECT& r, const std::string& text) {
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  UINT old = SetTextAlign(dc, TA_CENTER);
+  ExtTextOutA(dc, (r.left + r.right) / 2, (r.top + r.bottom - tm.tmHeight) / 2, ETO_OPAQUE | ETO_CLIPPED, &r,
+              text.c_str(), UINT(text.size()), nullptr);
+  SetTextAlign(dc, old);
+}
+
+void Line(HDC dc, HPEN pen, std::initializer_list<POINT> points) {
+  HGDIOBJ old = SelectObject(dc, pen);
+  if (!old) throw framekit::ResourceException("pen");
+  bool first = true;
+  for (POINT p : points) {
+    if (first)
+      MoveToEx(dc, p.x, p.y, nullptr);
+    else
+      LineTo(dc, p.x, p.y);
+    first = false;
+  }
+  SelectObject(dc, old);
+}
+}  // namespace
+
+bool CDOCPEEKCtrl::UserMode() {
+  pel::com::Variant v;
+  if (!Ambient(DISPID_AMBIENT_USERMODE, &v) || FAILED(VariantChangeType(&v, &v, 0, VT_BOOL))) return true;
+  return v.boolVal != 0;
+}
+
+COLORREF CDOCPEEKCtrl::BackNow() const {
+  return Translate(ambient_ ? int32_t(GetSysColor(COLOR_WINDOW)) : backColor_);
+}
+COLORREF CDOCPEEKCtrl::ForeNow() const {
+  return Translate(ambient_ ? int32_t(GetSysColor(COLOR_WINDOWTEXT)) : foreColor_);
+}
+
 void CDOCPEEKCtrl::Draw(HDC dc, const RECT& bounds) {
   if (dead_) return;
   try {
-    RECT r = bounds;
-    HBRUSH back = CreateSolidBrush(Translate(ambient_ ? int32_t(GetSysColor(COLOR_WINDOW)) : backColor_));
-    if (!back) error_.RaiseError(kErrorResources);
-    FillRect(dc, &r, back);
-    DeleteObject(back);
-    if (borderStyle_ == 1) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
-    LOGFONTA lf{};
-    HFONT font = font_.LogFont(&lf) ? CreateFontIndirectA(&lf) : nullptr;
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    SetTextColor(dc, Translate(ambient_ ? int32_t(GetSysColor(COLOR_WINDOWTEXT)) : foreColor_));
-    SetBkMode(dc, TRANSPARENT);
-    if (captionEnabled_ && !caption_.empty()) {
-      std::string text = pel::cp932::FromUtf16(caption_).value_or(std::string());
-      TEXTMETRICA tm{};
-      GetTextMetricsA(dc, &tm);
-      RECT t{r.left + tm.tmAveCharWidth, r.top, r.right - tm.tmAveCharWidth, r.bottom};
-      static const UINT kHorizontal[3] = {DT_LEFT, DT_CENTER, DT_RIGHT};
-      static const UINT kVertical[3] = {DT_TOP, DT_VCENTER, DT_BOTTOM};
-      UINT format = kHorizontal[(captionPos_ - 1) % 3] | kVertical[(captionPos_ - 1) / 3] | DT_SINGLELINE;
-      DrawTextA(dc, text.c_str(), int(text.size()), &t, format);
-    } else if (!status_.empty()) {
-      DrawTextA(dc, status_.c_str(), int(status_.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    const COLORREF back = BackNow();
+    SetBkColor(dc, back);
+    SetTextColor(dc, ForeNow());
+    if (!view_) {
+      // Nothing covers the inside: the control's own ground.
+      framekit::Brush ground(back);
+      if (!ground.handle()) error_.RaiseError(kErrorResources);
+      FillRect(dc, &bounds, ground);
     }
-    if (old) SelectObject(dc, old);
-    if (font) DeleteObject(font);
+    if (!UserMode()) {
+      framekit::Selection font(dc, site_->Info().fontHandle);
+      RECT inside{bounds.left + 2, bounds.top + 2, bounds.right - 1, bounds.bottom - 1};
+      CentredText(dc, inside, kDesignText);
+    }
+    const LONG L = bounds.left, T = bounds.top, R = bounds.right, B = bounds.bottom;
+    try {
+      if (borderStyle_ == 1) {
+        framekit::Pen black(PS_SOLID, 1, RGB(0, 0, 0)), grey(PS_SOLID, 1, RGB(192, 192, 192));
+        Line(dc, black, {{L, B}, {L, T}, {R, T}});
+        Line(dc, black, {{R - 1, T}, {R - 1, B - 1}, {L, B - 1}});
+        Line(dc, grey, {{L + 1, B - 2}, {L + 1, T + 1}, {R - 1, T + 1}});
+      } else {
+        framekit::Pen ground(PS_SOLID, 1, back);
+        Line(dc, ground, {{L, B}, {L, T}, {R, T}});
+        Line(dc, ground, {{R - 1, T}, {R - 1, B - 1}, {L, B - 1}});
+        Line(dc, ground, {{L + 1, B - 1}, {L + 1, T + 1}, {R - 1, T + 1}});
+      }
+    } catch (const framekit::ResourceException&) {
+      error_.RaiseError(kErrorResources);
+    }
   } catch (...) {
     error_.ReportCurrent();
   }
+}
+
+void CDOCPEEKCtrl::PaintView(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  try {
+    if (!dc) error_.RaiseError(kErrorResources);
+    if (dead_) {
+      EndPaint(hwnd, &ps);
+      return;
+    }
+    RECT r;
+    GetClientRect(hwnd, &r);
+    framekit::Selection font(dc, site_->Info().fontHandle);
+    framekit::Brush ground(BackNow());
+    if (!ground.handle()) error_.RaiseError(kErrorResources);
+    FillRect(dc, &r, ground);
+    SetBkColor(dc, BackNow());
+    SetTextColor(dc, ForeNow());
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    if (!UserMode()) {
+      CentredText(dc, r, kDesignText);
+    } else if (!captionEnabled_) {
+      if (!status_.empty()) CentredText(dc, r, status_);
+    } else if (!caption_.empty()) {
+      ReleaseViewer();
+      std::string text = pel::cp932::FromUtf16(caption_).value_or(std::string());
+      RECT t{r.left + tm.tmAveCharWidth, r.top, r.right - tm.tmAveCharWidth, r.bottom};
+      static const UINT kHorizontal[3] = {DT_LEFT, DT_CENTER, DT_RIGHT};
+      const int row = (captionPos_ - 1) / 3;
+      UINT format = kHorizontal[(captionPos_ - 1) % 3] | DT_WORDBREAK;
+      if (row == 0) {
+        t.top = r.top + tm.tmHeight;
+      } else if (row == 1) {
+        t.top = (r.top + r.bottom - tm.tmHeight) / 2;
+      } else {
+        RECT m = t;
+        DrawTextA(dc, text.c_str(), int(text.size()), &m, format | DT_CALCRECT);
+        LONG height = m.bottom - m.top;
+        t.top = height <= tm.tmHeight ? r.bottom - 2 * tm.tmHeight : r.bottom - height;
+      }
+      DrawTextA(dc, text.c_str(), int(text.size()), &t, format);
+    }
+  } catch (...) {
+    error_.ReportCurrent();
+  }
+  EndPaint(hwnd, &ps);
 }
 
 // ---- ambient properties and the viewer

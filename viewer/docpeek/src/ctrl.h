@@ -47,6 +47,8 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
 
   // ---- for the site and the error reporter
   HWND ViewWindow() const { return view_; }
+  // WM_PAINT of the view window: ground, caption or status text.
+  void PaintView(HWND hwnd);
   // A window message a viewer forwards: the control's mouse and key handling.
   LRESULT ViewerMessage(UINT msg, WPARAM wp, LPARAM lp);
   // RequestMenuDropDown; the Cancel the host left.
@@ -186,6 +188,11 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   }
   [[noreturn]] void InvalidValue();
   COLORREF Translate(int32_t color) const;
+  // The colours in effect (the system's with Ambient).
+  COLORREF BackNow() const;
+  COLORREF ForeNow() const;
+  // The container's user-mode ambient (run mode when it has none).
+  bool UserMode();
   // The container's ambient colour as it gives it (an OLE colour).
   int32_t AmbientOleColor(DISPID id, int32_t fallback);
   void LoadDefaultTips();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "com/font.h"
+#include "gdi/gdi.h"
 #include "pel/testing.h"
 #include "support.h"
 #include "win32/windows.h"
@@ -363,6 +364,46 @@ TEST_F(Control, AmbientModeTakesTheSystemColoursAndTheExtentHasAMinimum) {
   DWORD misc = 0;
   ASSERT_EQ(S_OK, ole->GetMiscStatus(DVASPECT_CONTENT, &misc));
   EXPECT_EQ(misc, 0x60191u);
+}
+
+TEST_F(Control, DrawsItsBorderAndTheCaptionInItsViewWindow) {
+  ASSERT_EQ(S_OK, Create());
+  ASSERT_EQ(S_OK, PutInt(kBackColor, 0xFFFFFF));
+  ASSERT_EQ(S_OK, PutInt(kForeColor, 0x000000));
+  ASSERT_EQ(S_OK, PutInt(kBorderStyle, 1));
+  ASSERT_EQ(S_OK, PutText(kCaption, u"検索結果の文書"));
+  VARIANT on;
+  on.vt = VT_BOOL;
+  on.boolVal = VARIANT_TRUE;
+  ASSERT_EQ(S_OK, Put(kCaptionEnabled, on));
+  pel::testing::ScratchDir dir("docpeek");
+  std::string png = dir.path() + "/caption.png";
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(host_, png));
+  if (const char* keep = getenv("DOCPEEK_TEST_KEEP_PNG")) std::rename(png.c_str(), keep);
+  HWND control = site_.ControlWindow();
+  HDC dc = GetDC(control);
+  EXPECT_EQ(GetPixel(dc, 0, 100), RGB(0, 0, 0));          // the left edge
+  EXPECT_EQ(GetPixel(dc, 1, 100), RGB(192, 192, 192));    // its inner line
+  EXPECT_EQ(GetPixel(dc, 299, 199), RGB(0, 0, 0));        // right and bottom
+  ReleaseDC(control, dc);
+  HWND view = GetWindow(control, GW_CHILD);
+  dc = GetDC(view);
+  int above = 0, middle = 0;
+  for (int y = 0; y < 196; ++y)
+    for (int x = 0; x < 296; ++x) {
+      bool ink = GetPixel(dc, x, y) == RGB(0, 0, 0);
+      (y >= 85 && y < 115 ? middle : above) += ink;
+    }
+  ReleaseDC(view, dc);
+  EXPECT_GT(middle, 30) << "the caption, centred";
+  EXPECT_EQ(above, 0);
+  // Style 0 erases the border in the back colour.
+  ASSERT_EQ(S_OK, PutInt(kBorderStyle, 0));
+  UpdateWindow(control);
+  dc = GetDC(control);
+  EXPECT_EQ(GetPixel(dc, 0, 100), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 1, 100), RGB(255, 255, 255));
+  ReleaseDC(control, dc);
 }
 
 TEST_F(Control, RegistrationWritesAndRemovesItsKeys) {
