@@ -70,6 +70,7 @@ CDOCPEEKCtrl::CDOCPEEKCtrl(pel::com::ServerModule& module) : ControlObject(modul
   wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
   wc.lpszClassName = kViewClass;
   RegisterClassA(&wc);  // already registered by an earlier control: the same class
+  StartVersion();  // the module's start-up has run
   site_ = CDocpeekSite::Create(this);
   if (!site_) throw std::bad_alloc();
 }
@@ -79,9 +80,9 @@ CDOCPEEKCtrl::~CDOCPEEKCtrl() {
   ReleaseViewer();
   if (documentSet_) {
     try {
-      pel::com::Variant result;
-      CallByName(documentSet_, "ReleaseAll", VT_NULL, nullptr, DISPATCH_METHOD, &result);
-    } catch (...) {
+      CallMemberTolerant(documentSet_, "ReleaseAll");
+    } catch (const std::exception&) {
+      // Nobody is left to hear of it.
     }
     documentSet_->Release();
   }
@@ -132,7 +133,7 @@ int32_t CDOCPEEKCtrl::GetBackColor() {
 void CDOCPEEKCtrl::SetBackColor(int32_t value) {
   backColor_ = ambient_ ? int32_t(GetSysColor(COLOR_WINDOW)) : value;
   backFollowsSystem_ = !ambient_ && uint32_t(value) == 0x80000005u;
-  SetDirty();
+  Changed();
   site_->Info().backColor = Translate(backColor_);
   if (OwnViewerCurrent()) viewerObject_->SetBackColor(site_->Info().backColor);
   ReplaceViewBrush();
@@ -151,7 +152,7 @@ int32_t CDOCPEEKCtrl::GetForeColor() {
 void CDOCPEEKCtrl::SetForeColor(int32_t value) {
   foreColor_ = ambient_ ? int32_t(GetSysColor(COLOR_WINDOWTEXT)) : value;
   foreFollowsSystem_ = !ambient_ && uint32_t(value) == 0x80000008u;
-  SetDirty();
+  Changed();
   site_->Info().textColor = Translate(foreColor_);
   if (OwnViewerCurrent()) viewerObject_->SetTextColor(site_->Info().textColor);
 }
@@ -177,14 +178,14 @@ HRESULT CDOCPEEKCtrl::PutFont(pel::com::DispatchCall& call) {
   if (ambient_ && Ambient(DISPID_AMBIENT_FONT, &ambientFont) && ambientFont.vt == VT_DISPATCH)
     given = ambientFont.pdispVal;
   if (!font_.InitFromFont(given)) return DISP_E_TYPEMISMATCH;
-  SetDirty();
+  Changed();
   FontChanged();
   return S_OK;
 }
 
 void CDOCPEEKCtrl::SetEnabled(bool value) {
   enabled_ = value;
-  SetDirty();
+  Changed();
   site_->Info().enabled = value ? 1 : 0;
   if (OwnViewerCurrent()) viewerObject_->SetEnabled(value);
 }
@@ -199,7 +200,7 @@ void CDOCPEEKCtrl::SetBorderStyle(int32_t value) {
       error_.ReportCurrent();
     }
     borderStyle_ = 0;
-    SetDirty();
+    Changed();
     return;
   }
   if (value != 0 && value != 1) InvalidValue();
@@ -237,7 +238,7 @@ void CDOCPEEKCtrl::SetRates(int32_t x, int32_t y) {
   site_->Info().xRate = x;
   site_->Info().yRate = y;
   if (OwnViewerCurrent()) viewerObject_->SetRates(x, y);
-  SetDirty();
+  Changed();
 }
 
 void CDOCPEEKCtrl::SetAmbient(bool v) { Store(ambient_, v); }
@@ -261,7 +262,7 @@ int32_t CDOCPEEKCtrl::GetContentSelected() {
 void CDOCPEEKCtrl::SetContentSelected(int32_t v) {
   if (v != 0 && v != 1) InvalidValue();
   if (OwnViewerCurrent() && options_ && selectionEnabled_) options_->SetContentSelected(v);
-  SetDirty();
+  Changed();
 }
 
 bool CDOCPEEKCtrl::GetSelectionEnabled() {
@@ -274,7 +275,7 @@ void CDOCPEEKCtrl::SetSelectionEnabled(bool v) {
   if (v == selectionEnabled_) return;
   selectionEnabled_ = v;
   if (OwnViewerCurrent() && options_) options_->SetSelectionEnabled(v);
-  SetDirty();
+  Changed();
 }
 
 void CDOCPEEKCtrl::SetDisplayMode(int32_t v) {
@@ -284,7 +285,7 @@ void CDOCPEEKCtrl::SetDisplayMode(int32_t v) {
     highlight_->SetDisplayMode(v);
   else if (highlightLite_)
     highlightLite_->SetDisplayMode(v);
-  SetDirty();
+  Changed();
 }
 
 IDispatch* CDOCPEEKCtrl::GetDocumentSet() {
@@ -327,7 +328,7 @@ HRESULT CDOCPEEKCtrl::PutHighlightFont(pel::com::DispatchCall& call) {
     fd.cySize.int64 = s.size;
     highlight_->SetHighlightFont(&fd, nullptr);
   }
-  SetDirty();
+  Changed();
   return S_OK;
 }
 
@@ -404,7 +405,7 @@ void CDOCPEEKCtrl::SetSummarizedSentenceRatio(double v) {
   if (!(v >= 0.0 && v <= 1.0)) InvalidValue();
   summaryRatio_ = v;
   if (requestedCount_ < 0) ratioMode_ = true;
-  SetDirty();
+  Changed();
   if (highlight_) highlight_->SetSummaryRatio(v);
 }
 

@@ -184,7 +184,12 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   template <class T>
   void Store(T& member, const T& value) {
     member = value;
+    Changed();
+  }
+  // Marked modified for the container; both windows repaint.
+  void Changed() {
     SetDirty();
+    if (view_) InvalidateRect(view_, nullptr, TRUE);
   }
   [[noreturn]] void InvalidValue();
   COLORREF Translate(int32_t color) const;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "user/commctrl.h"
 #include "user/user.h"
 #include "win32/codepage.h"
 #include "win32/filesystem.h"
@@ -20,6 +21,7 @@ struct ModuleObjects {
   HBRUSH face = nullptr;
   DWORD version = 0;
   ModuleObjects() {
+    InitCommonControls();
     face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;

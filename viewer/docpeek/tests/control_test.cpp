@@ -406,6 +406,32 @@ TEST_F(Control, DrawsItsBorderAndTheCaptionInItsViewWindow) {
   ReleaseDC(control, dc);
 }
 
+TEST_F(Control, TheSystemWindowColourIsFollowedOnlyWhenSetAsOne) {
+  ASSERT_EQ(S_OK, Create());
+  HWND view = GetWindow(site_.ControlWindow(), GW_CHILD);
+  ASSERT_TRUE(view);
+  auto ground = [&] {
+    InvalidateRect(view, nullptr, TRUE);
+    UpdateWindow(view);
+    HDC dc = GetDC(view);
+    COLORREF c = GetPixel(dc, 10, 10);
+    ReleaseDC(view, dc);
+    return c;
+  };
+  const COLORREF original = GetSysColor(COLOR_WINDOW);
+  const INT index = COLOR_WINDOW;
+  ASSERT_EQ(S_OK, PutInt(kBackColor, int32_t(0x80000005)));
+  EXPECT_EQ(ground(), original);
+  const COLORREF green = RGB(0, 200, 0);
+  ASSERT_TRUE(SetSysColors(1, &index, &green));
+  EXPECT_EQ(ground(), green);
+  ASSERT_TRUE(SetSysColors(1, &index, &original));
+  ASSERT_EQ(S_OK, PutInt(kBackColor, int32_t(original)));  // the same colour as a value
+  ASSERT_TRUE(SetSysColors(1, &index, &green));
+  EXPECT_EQ(ground(), original);
+  ASSERT_TRUE(SetSysColors(1, &index, &original));
+}
+
 TEST_F(Control, RegistrationWritesAndRemovesItsKeys) {
   const std::string cls = R"(HKCR\CLSID\{102DBEB3-0A95-11CF-96E7-0020AFD806F4})";
   EXPECT_EQ(Regtool({"get", cls + R"(\ProgID)"}), "PL.ViewerCtrl.1\n");

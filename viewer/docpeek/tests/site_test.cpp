@@ -271,6 +271,22 @@ TEST_F(Site, TheViewerIsInitialisedOnceWithTheBlockAndCallsBackThroughTheSite) {
   EXPECT_EQ(viewer.refs, 0u);
 }
 
+TEST_F(Site, AnAmbientChangeReachesAnOwnViewerOnlyInAmbientMode) {
+  TestViewer viewer;
+  ASSERT_TRUE(control_->AttachViewer(static_cast<IViewerObject*>(&viewer), kViewerClass, 1));
+  ASSERT_TRUE(control_->InitialiseViewer());
+  viewer.back = 1;
+  ASSERT_EQ(S_OK, site_.AmbientChanged(DISPID_AMBIENT_BACKCOLOR));
+  EXPECT_EQ(viewer.back, 1u);  // Ambient FALSE: not for the viewer
+  VARIANT on;
+  on.vt = VT_BOOL;
+  on.boolVal = VARIANT_TRUE;
+  ASSERT_EQ(S_OK, Put(kAmbient, on));
+  ASSERT_EQ(S_OK, site_.AmbientChanged(DISPID_AMBIENT_BACKCOLOR));
+  EXPECT_EQ(viewer.back, GetSysColor(COLOR_WINDOW));
+  control_->ReleaseViewer();
+}
+
 TEST(ViewerSite, AViewerPathLongerThanTheBlockHoldsIsRefused) {
   CDocpeekSite* site = CDocpeekSite::Create(nullptr);
   ASSERT_TRUE(site);
