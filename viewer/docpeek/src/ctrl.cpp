@@ -322,10 +322,8 @@ HRESULT CDOCPEEKCtrl::PutHighlightFont(pel::com::DispatchCall& call) {
   if (FAILED(hr)) return hr;
   if (!highlightFont_.InitFromFont(v.pdispVal)) return DISP_E_TYPEMISMATCH;
   if (highlight_) {
-    FontSpec s = highlightFont_.Spec();
-    FONTDESC fd{sizeof(FONTDESC), const_cast<LPOLESTR>(reinterpret_cast<const OLECHAR*>(s.name.c_str())), {},
-                SHORT(s.weight), SHORT(s.charset), s.italic, s.underline, s.strikethrough};
-    fd.cySize.int64 = s.size;
+    FontSpec spec = highlightFont_.Spec();
+    FONTDESC fd = DescOf(spec);
     highlight_->SetHighlightFont(&fd, nullptr);
   }
   Changed();
@@ -806,17 +804,9 @@ void CentredText(HDC dc, const RECT& r, const std::string& text) {
 }
 
 void Line(HDC dc, HPEN pen, std::initializer_list<POINT> points) {
-  HGDIOBJ old = SelectObject(dc, pen);
-  if (!old) throw framekit::ResourceException("pen");
-  bool first = true;
-  for (POINT p : points) {
-    if (first)
-      MoveToEx(dc, p.x, p.y, nullptr);
-    else
-      LineTo(dc, p.x, p.y);
-    first = false;
-  }
-  SelectObject(dc, old);
+  framekit::Selection selected(dc, pen);
+  if (!selected) throw framekit::ResourceException("pen");
+  Polyline(dc, points.begin(), int(points.size()));
 }
 }  // namespace
 

@@ -30,7 +30,7 @@ bool FontHolder::SpecOf(IDispatch* font, FontSpec* out) {
   return true;
 }
 
-bool FontHolder::InitFromSpec(const FontSpec& spec) {
+FONTDESC DescOf(const FontSpec& spec) {
   FONTDESC fd{};
   fd.cbSizeofstruct = sizeof fd;
   fd.lpstrName = const_cast<LPOLESTR>(reinterpret_cast<const OLECHAR*>(spec.name.c_str()));
@@ -40,6 +40,11 @@ bool FontHolder::InitFromSpec(const FontSpec& spec) {
   fd.fItalic = spec.italic;
   fd.fUnderline = spec.underline;
   fd.fStrikethrough = spec.strikethrough;
+  return fd;
+}
+
+bool FontHolder::InitFromSpec(const FontSpec& spec) {
+  FONTDESC fd = DescOf(spec);
   IDispatch* made = nullptr;
   if (FAILED(OleCreateFontIndirect(&fd, IID_IFontDisp, reinterpret_cast<void**>(&made))) || !made) return false;
   Release();

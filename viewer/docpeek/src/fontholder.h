@@ -16,6 +16,9 @@ struct FontSpec {
   bool italic = false, underline = false, strikethrough = false;
 };
 
+// The description in OLE's form; the face name points into `spec`.
+FONTDESC DescOf(const FontSpec& spec);
+
 class FontHolder {
  public:
   FontHolder() = default;

@@ -23,16 +23,8 @@ CDocpeekSite::~CDocpeekSite() {
 }
 
 void CDocpeekSite::SetFont(const FontSpec& spec, HFONT handle) {
-  faceName_ = spec.name;
-  FONTDESC& fd = info_.font;
-  fd.cbSizeofstruct = sizeof(FONTDESC);
-  fd.lpstrName = reinterpret_cast<LPOLESTR>(faceName_.data());
-  fd.cySize.int64 = spec.size;
-  fd.sWeight = SHORT(spec.weight);
-  fd.sCharset = SHORT(spec.charset);
-  fd.fItalic = spec.italic;
-  fd.fUnderline = spec.underline;
-  fd.fStrikethrough = spec.strikethrough;
+  face_ = spec;  // the block's face name points into it
+  info_.font = DescOf(face_);
   if (info_.fontHandle) DeleteObject(info_.fontHandle);
   info_.fontHandle = handle;
 }

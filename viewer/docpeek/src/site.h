@@ -70,7 +70,7 @@ class CDocpeekSite : public framekit::InterfaceOwner {
  private:
   CDOCPEEKCtrl* control_;
   ViewerInitInfo info_{};
-  std::u16string faceName_;
+  FontSpec face_;
   LONG width_ = 0, height_ = 0;
 };
 

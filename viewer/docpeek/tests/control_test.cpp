@@ -381,13 +381,11 @@ TEST_F(Control, DrawsItsBorderAndTheCaptionInItsViewWindow) {
   ASSERT_TRUE(pel::gdi::SaveWindowPng(host_, png));
   if (const char* keep = getenv("DOCPEEK_TEST_KEEP_PNG")) std::rename(png.c_str(), keep);
   HWND control = site_.ControlWindow();
-  HDC dc = GetDC(control);
-  EXPECT_EQ(GetPixel(dc, 0, 100), RGB(0, 0, 0));          // the left edge
-  EXPECT_EQ(GetPixel(dc, 1, 100), RGB(192, 192, 192));    // its inner line
-  EXPECT_EQ(GetPixel(dc, 299, 199), RGB(0, 0, 0));        // right and bottom
-  ReleaseDC(control, dc);
+  EXPECT_EQ(Pixel(control, 0, 100), RGB(0, 0, 0));        // the left edge
+  EXPECT_EQ(Pixel(control, 1, 100), RGB(192, 192, 192));  // its inner line
+  EXPECT_EQ(Pixel(control, 299, 199), RGB(0, 0, 0));      // right and bottom
   HWND view = GetWindow(control, GW_CHILD);
-  dc = GetDC(view);
+  HDC dc = GetDC(view);
   int above = 0, middle = 0;
   for (int y = 0; y < 196; ++y)
     for (int x = 0; x < 296; ++x) {
@@ -399,11 +397,8 @@ TEST_F(Control, DrawsItsBorderAndTheCaptionInItsViewWindow) {
   EXPECT_EQ(above, 0);
   // Style 0 erases the border in the back colour.
   ASSERT_EQ(S_OK, PutInt(kBorderStyle, 0));
-  UpdateWindow(control);
-  dc = GetDC(control);
-  EXPECT_EQ(GetPixel(dc, 0, 100), RGB(255, 255, 255));
-  EXPECT_EQ(GetPixel(dc, 1, 100), RGB(255, 255, 255));
-  ReleaseDC(control, dc);
+  EXPECT_EQ(Pixel(control, 0, 100), RGB(255, 255, 255));
+  EXPECT_EQ(Pixel(control, 1, 100), RGB(255, 255, 255));
 }
 
 TEST_F(Control, TheSystemWindowColourIsFollowedOnlyWhenSetAsOne) {
@@ -412,11 +407,7 @@ TEST_F(Control, TheSystemWindowColourIsFollowedOnlyWhenSetAsOne) {
   ASSERT_TRUE(view);
   auto ground = [&] {
     InvalidateRect(view, nullptr, TRUE);
-    UpdateWindow(view);
-    HDC dc = GetDC(view);
-    COLORREF c = GetPixel(dc, 10, 10);
-    ReleaseDC(view, dc);
-    return c;
+    return Pixel(view, 10, 10);
   };
   const COLORREF original = GetSysColor(COLOR_WINDOW);
   const INT index = COLOR_WINDOW;
@@ -620,10 +611,7 @@ TEST_F(Control, AMemoryShortageAtCreationIsReportedAndLeavesTheControlWithoutAVi
   // Alive: properties and methods still work, and it paints.
   ASSERT_EQ(S_OK, PutInt(kBackColor, 0x0000FF));
   EXPECT_EQ(Int(kBackColor), 0x0000FF);
-  UpdateWindow(site_.ControlWindow());
-  HDC dc = GetDC(site_.ControlWindow());
-  EXPECT_EQ(GetPixel(dc, 50, 50), RGB(255, 0, 0));
-  ReleaseDC(site_.ControlWindow(), dc);
+  EXPECT_EQ(Pixel(site_.ControlWindow(), 50, 50), RGB(255, 0, 0));
 }
 
 TEST_F(Control, AResourceShortageAtCreationIsReportedAndTheControlPaintsNoMore) {
@@ -636,10 +624,7 @@ TEST_F(Control, AResourceShortageAtCreationIsReportedAndTheControlPaintsNoMore) 
   EXPECT_FALSE(GetWindow(site_.ControlWindow(), GW_CHILD));
   ASSERT_EQ(S_OK, PutInt(kBackColor, 0x0000FF));
   InvalidateRect(site_.ControlWindow(), nullptr, TRUE);
-  UpdateWindow(site_.ControlWindow());
-  HDC dc = GetDC(site_.ControlWindow());
-  EXPECT_NE(GetPixel(dc, 50, 50), RGB(255, 0, 0));
-  ReleaseDC(site_.ControlWindow(), dc);
+  EXPECT_NE(Pixel(site_.ControlWindow(), 50, 50), RGB(255, 0, 0));
 }
 
 TEST_F(Control, TheResourceCountsAreNotCheckedOnNt) {

@@ -93,3 +93,13 @@ void Host::WriteOsVersion(const std::string& keyword) {
 }
 
 }  // namespace docpeektest
+
+namespace docpeektest {
+COLORREF Host::Pixel(HWND window, int x, int y) {
+  UpdateWindow(window);
+  HDC dc = GetDC(window);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(window, dc);
+  return c;
+}
+}  // namespace docpeektest

@@ -30,6 +30,8 @@ class Host : public ::testing::Test {
   // Writes the state root's creation readings ("memory ..." / "resources ...").
   static void WriteReadings(const std::string& lines);
   static void WriteOsVersion(const std::string& keyword);
+  // A pixel of the window after it painted what was invalid.
+  static COLORREF Pixel(HWND window, int x, int y);
 
   HWND host_ = nullptr;
   RECT pos_{0, 0, 300, 200};
