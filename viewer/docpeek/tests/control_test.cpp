@@ -169,15 +169,16 @@ std::vector<uint8_t> OldSet(DWORD version, bool tips) {
   int32_t border = 1, i0 = 0, size = 90000, weight = 400, charset = 128, rate = 1200, back = 0xFF, fore = 0;
   bool on = true, off = false;
   std::u16string face = u"MS Sans Serif", caption = u"Old caption";
+  auto font = [&] {
+    px.Text(face, u"");
+    px.Int(size, 0);
+    px.Int(weight, 0);
+    px.Int(charset, 0);
+    for (int i = 0; i < 3; ++i) px.Bool(off, false);  // italic, underline, strikethrough
+  };
   px.Int(border, 0);
   px.Bool(on, true);
-  px.Text(face, u"");
-  px.Int(size, 0);
-  px.Int(weight, 0);
-  px.Int(charset, 0);
-  px.Bool(off, false);
-  px.Bool(off, false);
-  px.Bool(off, false);
+  font();
   px.Text(caption, u"");
   px.Bool(off, false);  // Ambient
   px.Int(back, 0);
@@ -200,13 +201,7 @@ std::vector<uint8_t> OldSet(DWORD version, bool tips) {
     int32_t mode = 3, self = 1;
     double cutoff = 0.5, ratio = 0.4;
     px.Int(mode, 0);
-    px.Text(face, u"");
-    px.Int(size, 0);
-    px.Int(weight, 0);
-    px.Int(charset, 0);
-    px.Bool(off, false);
-    px.Bool(off, false);
-    px.Bool(off, false);
+    font();
     px.Int(fore, 0);
     px.Int(self, 0);
     px.Double(cutoff, 0);
