@@ -52,3 +52,43 @@ TEST(ControlRegistration, WritesTheControlKeys) {
 }
 
 }  // namespace
+
+#include "framekit/fontholder.h"
+
+namespace {
+
+TEST(FontHolder, CopiesAFontAndExchangesItsDescription) {
+  framekit::FontSpec spec{u"ＭＳ ゴシック", 105000, 700, 128, true, false, true};
+  framekit::FontHolder a;
+  EXPECT_TRUE(a.Empty());
+  EXPECT_EQ(a.Dispatch(), nullptr);
+  ASSERT_TRUE(a.InitFromSpec(spec));
+  IDispatch* font = a.Dispatch();
+  framekit::FontHolder b;
+  ASSERT_TRUE(b.InitFromFont(font));  // a copy of its own
+  font->Release();
+  EXPECT_EQ(b.Spec().name, spec.name);
+  EXPECT_EQ(b.Spec().size, 105000);
+  EXPECT_EQ(b.Spec().weight, 700);
+  EXPECT_TRUE(b.Spec().italic);
+  EXPECT_TRUE(b.Spec().strikethrough);
+  EXPECT_FALSE(b.InitFromFont(nullptr));
+
+  pel::com::PropertyExchange out = pel::com::PropertyExchange::Writer();
+  b.Exchange(out, framekit::FontSpec{});
+  framekit::FontHolder c;
+  pel::com::PropertyExchange in = pel::com::PropertyExchange::Reader(out.Bytes());
+  c.Exchange(in, framekit::FontSpec{});
+  ASSERT_TRUE(in.Ok());
+  EXPECT_EQ(c.Spec().name, spec.name);
+  EXPECT_EQ(c.Spec().size, 105000);
+  EXPECT_EQ(c.Spec().charset, 128);
+  // Nothing stored: the fallback.
+  std::vector<uint8_t> none;
+  pel::com::PropertyExchange empty = pel::com::PropertyExchange::Reader(none);
+  c.Exchange(empty, framekit::FontSpec{u"MS Sans Serif", 90000});
+  EXPECT_EQ(c.Spec().name, u"MS Sans Serif");
+  EXPECT_EQ(c.Spec().size, 90000);
+}
+
+}  // namespace

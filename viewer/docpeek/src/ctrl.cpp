@@ -322,8 +322,8 @@ HRESULT CDOCPEEKCtrl::PutHighlightFont(pel::com::DispatchCall& call) {
   if (FAILED(hr)) return hr;
   if (!highlightFont_.InitFromFont(v.pdispVal)) return DISP_E_TYPEMISMATCH;
   if (highlight_) {
-    FontSpec spec = highlightFont_.Spec();
-    FONTDESC fd = DescOf(spec);
+    framekit::FontSpec spec = highlightFont_.Spec();
+    FONTDESC fd = framekit::DescOf(spec);
     highlight_->SetHighlightFont(&fd, nullptr);
   }
   Changed();
@@ -574,11 +574,11 @@ bool CDOCPEEKCtrl::Exchange(pel::com::PropertyExchange& px) {
   px.Int(border, 0);
   if (loading) borderStyle_ = int16_t(border == 1 ? 1 : 0);
   px.Bool(enabled_, true);
-  FontSpec fallback{u"MS Sans Serif", kDefaultFontSize, FW_NORMAL, DEFAULT_CHARSET, false, false, false};
+  framekit::FontSpec fallback{u"MS Sans Serif", kDefaultFontSize, FW_NORMAL, DEFAULT_CHARSET, false, false, false};
   pel::com::Variant ambientFont;
-  FontSpec ambientSpec = fallback;
+  framekit::FontSpec ambientSpec = fallback;
   if (Ambient(DISPID_AMBIENT_FONT, &ambientFont) && ambientFont.vt == VT_DISPATCH)
-    FontHolder::SpecOf(ambientFont.pdispVal, &ambientSpec);
+    framekit::FontHolder::SpecOf(ambientFont.pdispVal, &ambientSpec);
   font_.Exchange(px, ambientSpec);
 
   const int32_t ambientBack = AmbientOleColor(DISPID_AMBIENT_BACKCOLOR, int32_t(0x80000005));
@@ -667,7 +667,7 @@ HRESULT CDOCPEEKCtrl::InitNew() {
   framekit::ModuleStateScope scope(ModuleState());
   HRESULT hr = ControlObject::InitNew();
   if (font_.Empty())
-    font_.InitFromSpec(FontSpec{u"MS Sans Serif", kDefaultFontSize, FW_NORMAL, DEFAULT_CHARSET, false, false, false});
+    font_.InitFromSpec(framekit::FontSpec{u"MS Sans Serif", kDefaultFontSize, FW_NORMAL, DEFAULT_CHARSET, false, false, false});
   LoadDefaultTips();
   exMode_ = 0;
   return hr;
@@ -772,7 +772,7 @@ void CDOCPEEKCtrl::RebuildSiteFont() {
   int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
   if (dc) ReleaseDC(nullptr, dc);
   if (dpi <= 0) dpi = 96;
-  FontSpec s = font_.Spec();
+  framekit::FontSpec s = font_.Spec();
   s.size = int64_t(-lf.lfHeight) * 720000 / dpi;
   HFONT handle = CreateFontIndirectA(&lf);
   if (!handle) error_.RaiseError(kErrorResources);

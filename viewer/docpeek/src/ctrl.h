@@ -9,7 +9,7 @@
 #include "com/control.h"
 #include "docpeek/viewerifaces.h"
 #include "errors.h"
-#include "fontholder.h"
+#include "framekit/fontholder.h"
 
 namespace docpeek {
 
@@ -221,7 +221,7 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   std::u16string caption_;
   int32_t backColor_ = int32_t(0x80000005);
   int32_t foreColor_ = int32_t(0x80000008);
-  FontHolder font_;
+  framekit::FontHolder font_;
   bool enabled_ = true;
   int16_t borderStyle_ = 0;
 
@@ -237,7 +237,7 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   int32_t displayMode_ = 0;
   int32_t selfControls_ = 0;
   int32_t exMode_ = 0;
-  FontHolder highlightFont_;
+  framekit::FontHolder highlightFont_;
   int32_t highlightTextColor_ = int32_t(0x80000008);
   double summaryCutoff_ = 0.0;
   double summaryRatio_ = 0.2;

@@ -22,9 +22,9 @@ CDocpeekSite::~CDocpeekSite() {
   if (info_.fontHandle) DeleteObject(info_.fontHandle);
 }
 
-void CDocpeekSite::SetFont(const FontSpec& spec, HFONT handle) {
+void CDocpeekSite::SetFont(const framekit::FontSpec& spec, HFONT handle) {
   face_ = spec;  // the block's face name points into it
-  info_.font = DescOf(face_);
+  info_.font = framekit::DescOf(face_);
   if (info_.fontHandle) DeleteObject(info_.fontHandle);
   info_.fontHandle = handle;
 }

@@ -1,12 +1,14 @@
-// A font holder: the font object of a font property, its description and exchange.
+// framekit's font holder: the font object of a control's font property, its description and
+// its exchange with the control's persisted properties.
 #pragma once
 
 #include <string>
 
 #include "com/control.h"
 #include "com/font.h"
+#include "framekit/framekit.h"
 
-namespace docpeek {
+namespace framekit {
 
 struct FontSpec {
   std::u16string name;
@@ -17,9 +19,9 @@ struct FontSpec {
 };
 
 // The description in OLE's form; the face name points into `spec`.
-FONTDESC DescOf(const FontSpec& spec);
+FRAMEKIT_API FONTDESC DescOf(const FontSpec& spec);
 
-class FontHolder {
+class FRAMEKIT_API FontHolder {
  public:
   FontHolder() = default;
   ~FontHolder() { Release(); }
@@ -47,4 +49,4 @@ class FontHolder {
   FontSpec spec_;
 };
 
-}  // namespace docpeek
+}  // namespace framekit

@@ -1,9 +1,9 @@
 // Font holders over the layer's font objects.
-#include "fontholder.h"
+#include "framekit/fontholder.h"
 
 #include <cmath>
 
-namespace docpeek {
+namespace framekit {
 
 namespace {
 bool Get(IDispatch* font, DISPID id, VARTYPE vt, pel::com::Variant* out) {
@@ -86,4 +86,4 @@ void FontHolder::Exchange(pel::com::PropertyExchange& px, const FontSpec& fallba
   }
 }
 
-}  // namespace docpeek
+}  // namespace framekit
