@@ -20,7 +20,6 @@ namespace docpeek {
 
 namespace {
 
-constexpr char kViewClass[] = "DocpeekClass";
 constexpr UINT kViewId = 1100;
 constexpr UINT kHyperlinkMessage = WM_USER + 50;
 // The extent a control may have at least, in pixels.

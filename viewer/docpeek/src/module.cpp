@@ -32,6 +32,8 @@ struct ModuleObjects {
     version = GetVersion();
   }
   ~ModuleObjects() {
+    // No control is left when the module goes: nothing keeps a window procedure of it.
+    UnregisterClassA(kViewClass, nullptr);
     UnregisterClassA(kPaletteClass, nullptr);
     if (face) DeleteObject(face);
   }

@@ -11,6 +11,8 @@ const PelResourceTable* docpeek_resources();
 namespace docpeek {
 
 pel::com::ServerModule& Module();
+// The class of the controls' view windows: registered by each control, removed with the module.
+inline constexpr char kViewClass[] = "DocpeekClass";
 const framekit::ModuleState& ModuleState();
 // The module's COLOR_BTNFACE brush and its palette window class; GetVersion() at start-up.
 HBRUSH FaceBrush();
