@@ -165,6 +165,14 @@ IDispatch* CDOCPEEKCtrl::GetFont() {
       return d;
     }
   }
+  FONTDESC fd{};
+  fd.cbSizeofstruct = sizeof fd;
+  if (OwnViewerCurrent() && viewerObject_->GetFont(&fd) == S_OK && fd.lpstrName) {
+    // The viewer's font is adopted, into the site as well.
+    framekit::FontSpec spec{reinterpret_cast<const char16_t*>(fd.lpstrName), fd.cySize.int64, fd.sWeight,
+                            fd.sCharset, fd.fItalic != 0, fd.fUnderline != 0, fd.fStrikethrough != 0};
+    if (font_.InitFromSpec(spec)) FontChanged();
+  }
   return font_.Dispatch();
 }
 

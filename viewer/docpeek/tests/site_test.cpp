@@ -58,7 +58,14 @@ class TestViewer final : public IViewerObject, public IViewerOptions {
   }
   HRESULT STDMETHODCALLTYPE GetBackColor(COLORREF*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetFont(const FONTDESC*, HFONT) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE GetFont(FONTDESC*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetFont(FONTDESC* fd) override {
+    if (!fontName) return E_NOTIMPL;
+    fd->lpstrName = const_cast<LPOLESTR>(reinterpret_cast<const OLECHAR*>(fontName));
+    fd->cySize.int64 = 120000;
+    fd->sWeight = FW_BOLD;
+    fd->sCharset = SHIFTJIS_CHARSET;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE SetTextColor(COLORREF) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetTextColor(COLORREF*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetEnabled(BOOL e) override {
@@ -109,6 +116,7 @@ class TestViewer final : public IViewerObject, public IViewerOptions {
   BOOL enabled = TRUE, selection = -1;
   LONG rate = 0, selected = 0;
   UINT keyMessage = 0;
+  const char16_t* fontName = nullptr;
 };
 
 class Site : public Host {
@@ -250,6 +258,16 @@ TEST_F(Site, TheViewerIsInitialisedOnceWithTheBlockAndCallsBackThroughTheSite) {
   IUnknown* none = nullptr;
   EXPECT_FALSE(AddressCall(kGetSpecialInterface, {&IID_IViewerHighlight, &none}));
   EXPECT_FALSE(AddressCall(kGetSpecialInterface, {nullptr, &none}));
+
+  // The viewer's font, when it gives one, is the control's.
+  viewer.fontName = u"ＭＳ 明朝";
+  Variant font;
+  Get(kFont, VT_DISPATCH, &font);
+  LOGFONTA lf{};
+  ASSERT_TRUE(pel::com::FontLogFont(font.pdispVal, &lf));
+  EXPECT_EQ(lf.lfWeight, FW_BOLD);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(viewer.block->font.lpstrName)), u"ＭＳ 明朝");
+  EXPECT_EQ(viewer.block->font.cySize.int64, 120000);
 
   // Enabled reaches the viewer; a load leaves no viewer current.
   VARIANT off;
