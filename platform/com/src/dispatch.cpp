@@ -89,6 +89,9 @@ void FillExcepInfo(EXCEPINFO* info, const DispatchException& e) {
   info->scode = e.code() ? 0 : e.scode();
   info->bstrSource = SysAllocStringLen(e.source().data(), static_cast<UINT>(e.source().size()));
   info->bstrDescription = SysAllocStringLen(e.description().data(), static_cast<UINT>(e.description().size()));
+  info->dwHelpContext = e.helpContext();
+  if (!e.helpFile().empty())
+    info->bstrHelpFile = SysAllocStringLen(e.helpFile().data(), static_cast<UINT>(e.helpFile().size()));
 }
 
 HRESULT DispatchInvoke(void* self, std::span<const DispatchEntry> table, DISPID id, REFIID riid, WORD flags,

@@ -46,12 +46,22 @@ class PEL_COM_API DispatchException : public std::exception {
   const std::u16string& description() const { return description_; }
   HRESULT scode() const { return scode_; }
   WORD code() const { return code_; }
+  // The help topic the caller may show for the error.
+  DispatchException& WithHelp(std::u16string file, DWORD context) {
+    helpFile_ = std::move(file);
+    helpContext_ = context;
+    return *this;
+  }
+  const std::u16string& helpFile() const { return helpFile_; }
+  DWORD helpContext() const { return helpContext_; }
 
  private:
   std::u16string source_;
   std::u16string description_;
   HRESULT scode_;
   WORD code_;
+  std::u16string helpFile_;
+  DWORD helpContext_ = 0;
 };
 
 // One call as a member sees it.

@@ -192,6 +192,24 @@ void PropertyExchange::Int(int32_t& value, int32_t fallback) {
   value = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
 }
 
+void PropertyExchange::Double(double& value, double fallback) {
+  uint64_t bits = 0;
+  if (!loading_) {
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 8; ++i) out_.push_back(uint8_t(bits >> (8 * i)));
+    return;
+  }
+  value = fallback;
+  if (pos_ >= in_.size()) return;
+  uint8_t b[8];
+  if (!Take(b, 8)) {
+    ok_ = false;
+    return;
+  }
+  for (int i = 0; i < 8; ++i) bits |= uint64_t(b[i]) << (8 * i);
+  std::memcpy(&value, &bits, sizeof value);
+}
+
 void PropertyExchange::Bool(bool& value, bool fallback) {
   if (!loading_) {
     out_.push_back(value ? 0xFF : 0);

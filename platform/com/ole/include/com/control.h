@@ -227,6 +227,8 @@ class PEL_COM_API PropertyExchange {
   void Int(int32_t& value, int32_t fallback);
   void Bool(bool& value, bool fallback);
   void Text(std::u16string& value, const std::u16string& fallback);
+  // 8 bytes, the IEEE value's little-endian bytes.
+  void Double(double& value, double fallback);
   // False once a read found a malformed property (a length past the end).
   bool Ok() const { return ok_; }
   const std::vector<uint8_t>& Bytes() const { return out_; }
