@@ -109,7 +109,11 @@ std::vector<std::string> AttachmentValues(const MailLines& mail) {
   static constexpr std::string_view kPrefix = "X-Becky-Attachment-File:";
   std::vector<std::string> out;
   for (size_t i = 0; i < mail.header; ++i)
-    if (mail.lines[i].substr(0, kPrefix.size()) == kPrefix) out.push_back(AfterPrefix(mail.lines[i], kPrefix.size()));
+    if (mail.lines[i].substr(0, kPrefix.size()) == kPrefix) {
+      std::string value = AfterPrefix(mail.lines[i], kPrefix.size());
+      value.erase(0, value.find_first_not_of(" \t"));
+      out.push_back(value);
+    }
   return out;
 }
 
@@ -128,7 +132,7 @@ std::string TextWithoutAttachments(const MailLines& mail, bool attachments) {
     if (i < mail.header) {
       if (line.substr(0, 24) == "X-Becky-Attachment-File:") continue;
       if (attachments && StartsNoCase(line, "Content-Type") && Lower(line).find("multipart") != std::string::npos) {
-        out += "Content-Type: text/plain\n";
+        out += "Content-Type: text/plain\r\n";
         continue;
       }
     }

@@ -35,13 +35,15 @@ std::string AfterPrefix(std::string_view line, size_t prefix);
 
 // The header value of the first line starting with `prefix` (any case), or nullopt.
 std::optional<std::string> HeaderValue(const MailLines& mail, std::string_view prefix);
-// The values of the header lines starting exactly with "X-Becky-Attachment-File:".
+// The values of the header lines starting exactly with "X-Becky-Attachment-File:", the blanks
+// after the colon skipped.
 std::vector<std::string> AttachmentValues(const MailLines& mail);
 // Whether the header's Content-Type lines name a signed or enciphered type (application and a
 // "pkcs" not preceded by a letter or digit), whose content is delivered empty.
 bool IsSignedContent(const MailLines& mail);
 // The text the rebuilt source starts from: the mail's lines without the attachment lines, a
-// multipart Content-Type replaced by text/plain when there are attachments.
+// multipart Content-Type replaced by text/plain when there are attachments (a line ending in
+// CR LF as the others: the mail library reads a lone LF in the header as the end of it).
 std::string TextWithoutAttachments(const MailLines& mail, bool attachments);
 
 // One record of an .adr file: six fields (the fields holding only "." emptied).

@@ -18,7 +18,8 @@ TEST(BeckyFiles, CountsOffsetsAndMailLines) {
   EXPECT_EQ(becky::HeaderValue(mail, "subject:").value_or("?"), " s");
   EXPECT_FALSE(becky::HeaderValue(mail, "From:"));
   // A line longer than 511 bytes is read as pieces.
-  auto longer = becky::SplitMail(std::string(600, 'a') + "\r\n\r\n");
+  const std::string line = std::string(600, 'a') + "\r\n\r\n";
+  auto longer = becky::SplitMail(line);
   EXPECT_EQ(longer.lines[0].size(), 511u);
   EXPECT_EQ(longer.header, 2u);
 }
@@ -28,9 +29,9 @@ TEST(BeckyFiles, AttachmentLinesAndTheTextWithoutThem) {
       "Subject: s\r\nX-Becky-Attachment-File: a.doc\r\nx-becky-attachment-file: no\r\n"
       "Content-Type: multipart/mixed; boundary=b\r\nX-Becky-Attachment-File: b.txt\r\n\r\n"
       "X-Becky-Attachment-File: body\r\n.\r\n");
-  EXPECT_EQ(becky::AttachmentValues(mail), (std::vector<std::string>{" a.doc", " b.txt"}));
+  EXPECT_EQ(becky::AttachmentValues(mail), (std::vector<std::string>{"a.doc", "b.txt"}));
   EXPECT_EQ(becky::TextWithoutAttachments(mail, true),
-            "Subject: s\r\nx-becky-attachment-file: no\r\nContent-Type: text/plain\n\r\n"
+            "Subject: s\r\nx-becky-attachment-file: no\r\nContent-Type: text/plain\r\n\r\n"
             "X-Becky-Attachment-File: body\r\n");
   EXPECT_NE(becky::TextWithoutAttachments(mail, false).find("multipart"), std::string::npos);
   struct {
@@ -39,7 +40,8 @@ TEST(BeckyFiles, AttachmentLinesAndTheTextWithoutThem) {
   } const cases[] = {{"application/pkcs7-mime", true}, {"application/x-pkcs7-signature", true},
                      {"application/xpkcs7", false},    {"text/pkcs", false}};
   for (const auto& c : cases) {
-    auto m = becky::SplitMail(std::string("Content-Type: ") + c.type + "\r\n\r\n");
+    const std::string text = std::string("Content-Type: ") + c.type + "\r\n\r\n";
+    auto m = becky::SplitMail(text);
     EXPECT_EQ(becky::IsSignedContent(m), c.signed_) << c.type;
   }
 }
