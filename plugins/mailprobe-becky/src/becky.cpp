@@ -365,7 +365,7 @@ class Becky : public mlp::Analyzer {
     if (accounts_.empty()) return -3;
     auto book = std::make_unique<Book>();
     const std::string folder = mlp::Join(home_, "AddrBook");
-    for (const std::string& name : mlp::ListNames(folder, "*.adr", false)) {
+    for (const std::string& name : mlp::ListNames(folder, "*.adr", mlp::Entries::Files)) {
       auto group = std::make_unique<Group>();
       group->name = mlp::WithoutExtension(name);
       group->first = book->chain.size();
@@ -553,7 +553,7 @@ class Becky : public mlp::Analyzer {
   }
 
   static void ListMailboxes(Parent& parent) {
-    parent.files = mlp::ListNames(parent.directory, "*.mbx", false);
+    parent.files = mlp::ListNames(parent.directory, "*.mbx", mlp::Entries::Files);
     parent.loaded.assign(parent.files.size(), nullptr);
   }
 

@@ -69,13 +69,15 @@ std::string RegString(HKEY root, const char* path, const char* name, size_t size
   return buffer.substr(0, buffer.find('\0'));
 }
 
-std::vector<std::string> ListNames(const std::string& folder, const char* pattern, bool directories) {
+std::vector<std::string> ListNames(const std::string& folder, const char* pattern, Entries kind) {
   std::vector<std::string> names;
   auto entries = fs::ListFolder(folder);
   if (!entries) return names;
   for (const fs::Entry& e : *entries) {
     const bool isFolder = fs::TargetKindOf(Join(folder, e.name)) == fs::Kind::Folder;
-    if (isFolder != directories || !pel::win32::MatchesPattern(pattern, e.name)) continue;
+    if ((kind == Entries::Files && isFolder) || (kind == Entries::Folders && !isFolder) ||
+        !pel::win32::MatchesPattern(pattern, e.name))
+      continue;
     names.push_back(e.name);
   }
   std::sort(names.begin(), names.end());

@@ -26,9 +26,9 @@ bool IsFileInside(const std::string& path, const std::string& folder);
 // longer.
 std::string RegString(HKEY root, const char* path, const char* name, size_t size);
 
-// The names of a folder's entries that match `pattern` (without case), sorted; directories
-// only or files only.
-std::vector<std::string> ListNames(const std::string& folder, const char* pattern, bool directories);
+// The names of a folder's entries of a kind that match `pattern` (without case), sorted.
+enum class Entries { Files, Folders, Any };
+std::vector<std::string> ListNames(const std::string& folder, const char* pattern, Entries kind);
 
 // The per-user temporary folder with `name` in it; false when there is none.
 bool PrivateTempName(const char* name, std::string* path);
