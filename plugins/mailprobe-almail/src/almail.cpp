@@ -6,7 +6,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "mailprobe/analyzer.h"
 #include "mailprobe/files.h"
 #include "mailprobe/mailface_binding.h"
+#include "mailprobe/nodes.h"
 #include "win32/codepage.h"
 #include "win32/filesystem.h"
 #include "win32/profile.h"
@@ -42,12 +42,7 @@ void* const kRoot = reinterpret_cast<void*>(intptr_t{-1});
 enum Kind { kUser = 1, kAccount = 2, kFolder = 3, kBook = 10, kGroup = 11, kEntry = 12 };
 enum FolderKind { kMails = 0, kSubfolders = 1, kTrash = 2, kNoEntry = 3 };
 
-struct Node {
-  explicit Node(int k) : kind(k) {}
-  virtual ~Node() = default;
-  int kind;
-  std::string name;  // what ML_GetName and AD_GetName give
-};
+using mlp::Node;
 
 struct Folder;
 
@@ -55,8 +50,7 @@ struct Folder;
 struct Parent : Node {
   using Node::Node;
   std::string directory;
-  std::vector<std::string> boxes;
-  std::vector<Folder*> loaded;
+  mlp::FolderFiles<Folder> boxes;
 };
 
 struct AccountNode : Parent {
@@ -184,7 +178,7 @@ class AlMail : public mlp::Analyzer {
         user->name = Profile(mlp::Join(mlp::Join(path, "Account1"), "Account.ini"), "Property", "Title", kTitle);
         if (user->name.empty()) user->name = "AL-Mail User";
       }
-      live_.insert(user.get());
+      nodes_.Add(user.get());
       users_.push_back(std::move(user));
     }
     return 0;
@@ -232,22 +226,15 @@ class AlMail : public mlp::Analyzer {
   int ChildFolderCount(void* n, int* out) override {
     Parent* p = AsParent(n);
     if (!p) return -3;
-    *out = static_cast<int>(p->boxes.size());
+    *out = static_cast<int>(p->boxes.names.size());
     return 0;
   }
 
   int ChildFolder(void* n, int index, void** out) override {
     Parent* p = AsParent(n);
-    if (!p || index < 0 || static_cast<size_t>(index) >= p->boxes.size()) return -3;
-    if (!p->loaded[index]) {
-      auto folder = LoadFolder(*p, p->boxes[index]);
-      if (!folder) return -3;
-      p->loaded[index] = folder.get();
-      live_.insert(folder.get());
-      folders_.push_back(std::move(folder));
-    }
-    *out = p->loaded[index];
-    return 0;
+    if (!p) return -3;
+    return p->boxes.Get(
+        index, [&](const std::string& box) { return LoadFolder(*p, box); }, nodes_, folders_, out);
   }
 
   int OpenFolder(void* n) override { return As<Folder>(n, kFolder) ? 0 : -3; }
@@ -311,11 +298,7 @@ class AlMail : public mlp::Analyzer {
     Folder* f = nullptr;
     if (int r = Load(n, mail, &f); r != 0) return r;
     if (body < 0 || static_cast<size_t>(body) >= f->bodies.size()) return -3;
-    const Part& part = f->bodies[body];
-    delivered_.Add(temp_);
-    if (int r = mlp::Deliver(temp_, HoldsPkcs(part.type) ? "" : part.data); r != 0) return r;
-    *out = temp_;
-    return 0;
+    return DeliverPart(f->bodies[body], temp_, out);
   }
 
   int AttachmentCount(void* n, int mail, int* out) override {
@@ -333,11 +316,7 @@ class AlMail : public mlp::Analyzer {
     // Only the extension of the name the mail gives is used; it carries no separator.
     std::string extension = mlp::Extension(part.fileName);
     if (extension.find_first_of("\\/") != std::string::npos) extension.clear();
-    std::string path = extension.empty() ? temp_ : mlp::WithoutExtension(temp_) + extension;
-    delivered_.Add(path);
-    if (int r = mlp::Deliver(path, HoldsPkcs(part.type) ? "" : part.data); r != 0) return r;
-    *out = path;
-    return 0;
+    return DeliverPart(part, extension.empty() ? temp_ : mlp::WithoutExtension(temp_) + extension, out);
   }
 
   int SetTempFileName(const std::string& path) override {
@@ -389,7 +368,7 @@ class AlMail : public mlp::Analyzer {
       }
     }
     Book* made = book.get();
-    live_.insert(made);
+    nodes_.Add(made);
     books_.push_back(std::move(book));
     *out = made;
     return 0;
@@ -400,14 +379,14 @@ class AlMail : public mlp::Analyzer {
     if (!book) return -3;
     for (auto it = wrappers_.begin(); it != wrappers_.end();) {
       if (owner_[it->get()] == book) {
-        live_.erase(it->get());
+        nodes_.Remove(it->get());
         owner_.erase(it->get());
         it = wrappers_.erase(it);
       } else {
         ++it;
       }
     }
-    live_.erase(book);
+    nodes_.Remove(book);
     books_.erase(std::remove_if(books_.begin(), books_.end(), [&](const auto& b) { return b.get() == book; }),
                  books_.end());
     return 0;
@@ -509,6 +488,14 @@ class AlMail : public mlp::Analyzer {
     almail::Uninst list;
   };
 
+  // A signed or enciphered part is delivered empty.
+  int DeliverPart(const Part& part, const std::string& path, std::string* out) {
+    delivered_.Add(path);
+    if (int r = mlp::Deliver(path, HoldsPkcs(part.type) ? "" : part.data); r != 0) return r;
+    *out = path;
+    return 0;
+  }
+
   bool ReadInstall() {
     if (!installPath_.empty()) return true;
     installPath_ = mlp::RegString(HKEY_LOCAL_MACHINE, kBranch, "InstallPath", kPathField);
@@ -600,12 +587,11 @@ class AlMail : public mlp::Analyzer {
       auto account = std::make_unique<AccountNode>();
       account->directory = accountDir;
       account->name = Profile(mlp::Join(accountDir, "account.ini"), "Property", "Title", kTitle);
-      if (!account->name.empty()) account->boxes = mlp::ListNames(accountDir, "*.box", mlp::Entries::Any);
-      account->loaded.assign(account->boxes.size(), nullptr);
-      live_.insert(account.get());
+      if (!account->name.empty()) account->boxes.Assign(mlp::ListNames(accountDir, "*.box", mlp::Entries::Any));
+      nodes_.Add(account.get());
       user->accounts.push_back(std::move(account));
     }
-    live_.insert(user.get());
+    nodes_.Add(user.get());
     users_.push_back(std::move(user));
   }
 
@@ -654,8 +640,7 @@ class AlMail : public mlp::Analyzer {
     }
     if (subfolders) {
       f->folderKind = kSubfolders;
-      f->boxes = mlp::ListNames(f->directory, "*.box", mlp::Entries::Any);
-      f->loaded.assign(f->boxes.size(), nullptr);
+      f->boxes.Assign(mlp::ListNames(f->directory, "*.box", mlp::Entries::Any));
       return f;
     }
     f->mailFolder = f->directory;
@@ -717,14 +702,10 @@ class AlMail : public mlp::Analyzer {
     return 0;
   }
 
-  Node* Find(void* n) const {
-    auto* node = static_cast<Node*>(n);
-    return n && live_.count(node) ? node : nullptr;
-  }
+  Node* Find(void* n) const { return nodes_.Find(n); }
   template <typename T>
   T* As(void* n, int kind) const {
-    Node* node = Find(n);
-    return node && node->kind == kind ? static_cast<T*>(node) : nullptr;
+    return nodes_.As<T>(n, kind);
   }
   Parent* AsParent(void* n) const {
     Node* node = Find(n);
@@ -748,7 +729,7 @@ class AlMail : public mlp::Analyzer {
   // Group and entry nodes are made as they are asked for and live as long as their book.
   Node* Wrap(std::unique_ptr<Node> node, Book* book) {
     Node* made = node.get();
-    live_.insert(made);
+    nodes_.Add(made);
     owner_[made] = book;
     wrappers_.push_back(std::move(node));
     return made;
@@ -760,13 +741,13 @@ class AlMail : public mlp::Analyzer {
     books_.clear();
     folders_.clear();  // each ends its mail-text object while the library is still bound
     users_.clear();
-    live_.clear();
+    nodes_.Clear();
     shortcuts_.clear();
     delivered_.DeleteAll();
   }
 
   mf::Lease lease_;  // first: given back after everything below
-  std::set<const Node*> live_;
+  mlp::NodeTable nodes_;
   std::vector<std::unique_ptr<UserNode>> users_;
   std::vector<std::unique_ptr<Folder>> folders_;
   std::vector<std::unique_ptr<Book>> books_;

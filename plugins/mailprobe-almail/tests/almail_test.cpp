@@ -12,6 +12,7 @@
 #include "com/runtime.h"
 #include "com/shelllink.h"
 #include "mailprobe/ml.h"
+#include "mailprobe/probe_test.h"
 #include "pel/regfixture.h"
 #include "pel/testing.h"
 #include "win32/codepage.h"
@@ -23,24 +24,9 @@ namespace {
 using pel::testing::U8;
 constexpr auto SetString = pel::testing::SetRegString;
 
-struct Api {
-  HMODULE lib = LoadLibraryA(pel::testing::BinPath("mailprobe-almail.so").c_str());
-  ~Api() {
-    if (lib) FreeLibrary(lib);
-  }
-  template <typename F>
-  F Get(const char* name) {
-    return reinterpret_cast<F>(GetProcAddress(lib, name));
-  }
-};
-
-struct Text {
-  MLText t{};
-  explicit Text(int kind) { t.nKind = kind; }
-  ~Text() {
-    if (t.pfnFree) t.pfnFree(t.pText);
-  }
-  std::string Narrow() const { return t.pText ? static_cast<const char*>(t.pText) : ""; }
+using mlp::testing::Text;
+struct Api : mlp::testing::Module {
+  Api() : Module("mailprobe-almail.so") {}
 };
 
 class AlMailInstall : public ::testing::Test {

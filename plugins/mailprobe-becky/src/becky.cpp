@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "mailprobe/analyzer.h"
 #include "mailprobe/files.h"
 #include "mailprobe/mailface_binding.h"
+#include "mailprobe/nodes.h"
 #include "mailwire/dataope.h"
 #include "win32/file.h"
 #include "win32/filesystem.h"
@@ -34,11 +34,7 @@ void* const kRoot = reinterpret_cast<void*>(intptr_t{-1});
 
 enum Kind { kBook = 1, kGroup = 2, kEntry = 3, kAccount = 10, kFolder = 11 };
 
-struct Node {
-  explicit Node(int k) : kind(k) {}
-  virtual ~Node() = default;
-  int kind;
-};
+using mlp::Node;
 
 struct Folder;
 
@@ -46,18 +42,16 @@ struct Folder;
 struct Parent : Node {
   using Node::Node;
   std::string directory;
-  std::vector<std::string> files;     // the "*.mbx" names
-  std::vector<Folder*> loaded;        // per file, once loaded
+  mlp::FolderFiles<Folder> files;  // the "*.mbx" names
 };
 
 struct AccountNode : Parent {
   AccountNode() : Parent(kAccount) {}
-  std::string name;
 };
 
 struct Folder : Parent {
   Folder() : Parent(kFolder) {}
-  std::string name, mailbox, base;
+  std::string mailbox, base;
   int mailCount = 0;
   std::vector<uint64_t> offsets;
   int bodyCount = 0;
@@ -73,7 +67,6 @@ struct Entry : Node {
 
 struct Group : Node {
   Group() : Node(kGroup) {}
-  std::string name;
   int count = 0;    // as the client counts it (TAB count / 5)
   size_t first = 0; // its first entry in the book's chain
 };
@@ -159,11 +152,9 @@ class Becky : public mlp::Analyzer {
       *out = "ROOT";
       return 0;
     }
-    Node* node = Find(n);
+    Node* node = AsParent(n);
     if (!node) return -3;
-    if (node->kind == kAccount) *out = static_cast<AccountNode*>(node)->name;
-    else if (node->kind == kFolder) *out = static_cast<Folder*>(node)->name;
-    else return -3;
+    *out = node->name;
     return out->empty() ? -3 : 0;
   }
 
@@ -182,22 +173,15 @@ class Becky : public mlp::Analyzer {
   int ChildFolderCount(void* n, int* out) override {
     Parent* parent = AsParent(n);
     if (!parent) return -3;
-    *out = static_cast<int>(parent->files.size());
+    *out = static_cast<int>(parent->files.names.size());
     return 0;
   }
 
   int ChildFolder(void* n, int index, void** out) override {
     Parent* parent = AsParent(n);
-    if (!parent || index < 0 || static_cast<size_t>(index) >= parent->files.size()) return -3;
-    if (!parent->loaded[index]) {
-      auto folder = LoadFolder(*parent, parent->files[index]);
-      if (!folder) return -3;
-      parent->loaded[index] = folder.get();
-      live_.insert(folder.get());
-      folders_.push_back(std::move(folder));
-    }
-    *out = parent->loaded[index];
-    return 0;
+    if (!parent) return -3;
+    return parent->files.Get(
+        index, [&](const std::string& file) { return LoadFolder(*parent, file); }, nodes_, folders_, out);
   }
 
   int OpenFolder(void* n) override {
@@ -377,14 +361,14 @@ class Becky : public mlp::Analyzer {
           auto entry = std::make_unique<Entry>();
           entry->record = record;
           entry->number = static_cast<int>(book->chain.size());
-          live_.insert(entry.get());
+          nodes_.Add(entry.get());
           book->chain.push_back(std::move(entry));
         }
       }
-      live_.insert(group.get());
+      nodes_.Add(group.get());
       book->groups.push_back(std::move(group));
     }
-    live_.insert(book.get());
+    nodes_.Add(book.get());
     *out = book.get();
     books_.push_back(std::move(book));
     return 0;
@@ -537,7 +521,7 @@ class Becky : public mlp::Analyzer {
       if (account->name.empty()) account->name = "Account" + std::to_string(slot + 1);
       account->directory = home_ + "User" + std::to_string(slot);
       ListMailboxes(*account);
-      live_.insert(account.get());
+      nodes_.Add(account.get());
       accounts_.push_back(std::move(account));
     }
     if (int r = TempPath(); r != 0) return r;
@@ -553,8 +537,7 @@ class Becky : public mlp::Analyzer {
   }
 
   static void ListMailboxes(Parent& parent) {
-    parent.files = mlp::ListNames(parent.directory, "*.mbx", mlp::Entries::Files);
-    parent.loaded.assign(parent.files.size(), nullptr);
+    parent.files.Assign(mlp::ListNames(parent.directory, "*.mbx", mlp::Entries::Files));
   }
 
   std::unique_ptr<Folder> LoadFolder(const Parent& parent, const std::string& file) {
@@ -683,14 +666,10 @@ class Becky : public mlp::Analyzer {
     return "application/octet-stream";
   }
 
-  Node* Find(void* n) const {
-    auto* node = static_cast<Node*>(n);
-    return n && live_.count(node) ? node : nullptr;
-  }
+  Node* Find(void* n) const { return nodes_.Find(n); }
   template <typename T>
   T* As(void* n, int kind) const {
-    Node* node = Find(n);
-    return node && node->kind == kind ? static_cast<T*>(node) : nullptr;
+    return nodes_.As<T>(n, kind);
   }
   Folder* AsFolder(void* n) const { return As<Folder>(n, kFolder); }
   Parent* AsParent(void* n) const {
@@ -704,21 +683,21 @@ class Becky : public mlp::Analyzer {
     return nullptr;
   }
   void Forget(Book* book) {
-    for (const auto& g : book->groups) live_.erase(g.get());
-    for (const auto& e : book->chain) live_.erase(e.get());
-    live_.erase(book);
+    for (const auto& g : book->groups) nodes_.Remove(g.get());
+    for (const auto& e : book->chain) nodes_.Remove(e.get());
+    nodes_.Remove(book);
   }
 
   void Release() {
     books_.clear();
     folders_.clear();
     accounts_.clear();
-    live_.clear();
+    nodes_.Clear();
     delivered_.DeleteAll();
   }
 
   mf::Lease lease_;  // first: given back after everything below
-  std::set<const Node*> live_;
+  mlp::NodeTable nodes_;
   std::vector<std::unique_ptr<AccountNode>> accounts_;
   std::vector<std::unique_ptr<Folder>> folders_;
   std::vector<std::unique_ptr<Book>> books_;

@@ -1,0 +1,65 @@
+// The node objects an analyzer hands out and the table that tells its own nodes from anything
+// else a caller passes (a stale or foreign pointer answers -3 instead of being followed).
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mlp {
+
+struct Node {
+  explicit Node(int k) : kind(k) {}
+  virtual ~Node() = default;
+  int kind;
+  std::string name;  // what ML_GetName or AD_GetName gives
+};
+
+class NodeTable {
+ public:
+  void Add(const Node* node) { live_.insert(node); }
+  void Remove(const Node* node) { live_.erase(node); }
+  void Clear() { live_.clear(); }
+  Node* Find(void* n) const {
+    auto* node = static_cast<Node*>(n);
+    return n && live_.count(node) ? node : nullptr;
+  }
+  template <typename T>
+  T* As(void* n, int kind) const {
+    Node* node = Find(n);
+    return node && node->kind == kind ? static_cast<T*>(node) : nullptr;
+  }
+
+ private:
+  std::set<const Node*> live_;
+};
+
+// The folder files of a directory, each made into its folder node on first use and kept.
+template <typename Folder>
+struct FolderFiles {
+  std::vector<std::string> names;
+  std::vector<Folder*> loaded;
+
+  void Assign(std::vector<std::string> files) {
+    names = std::move(files);
+    loaded.assign(names.size(), nullptr);
+  }
+  // The folder at `index`, loaded by `load(name)` (a unique_ptr, null on failure) the first
+  // time; -3 for an index outside the list or a failed load.
+  template <typename Load>
+  int Get(int index, Load&& load, NodeTable& table, std::vector<std::unique_ptr<Folder>>& store, void** out) {
+    if (index < 0 || static_cast<size_t>(index) >= names.size()) return -3;
+    if (!loaded[index]) {
+      std::unique_ptr<Folder> folder = load(names[index]);
+      if (!folder) return -3;
+      loaded[index] = folder.get();
+      table.Add(folder.get());
+      store.push_back(std::move(folder));
+    }
+    *out = loaded[index];
+    return 0;
+  }
+};
+
+}  // namespace mlp
