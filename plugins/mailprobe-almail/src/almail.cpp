@@ -193,11 +193,7 @@ class AlMail : public mlp::Analyzer {
     *out = static_cast<int>(users_.size());
     return 0;
   }
-  int User(int index, void*, void** out) override {
-    if (index < 0 || static_cast<size_t>(index) >= users_.size()) return -3;
-    *out = users_[index].get();
-    return 0;
-  }
+  int User(int index, void*, void** out) override { return mlp::Pick(users_, index, out); }
 
   int NodeName(void* n, std::string* out) override {
     if (n == kRoot) {
@@ -218,9 +214,7 @@ class AlMail : public mlp::Analyzer {
   }
   int Account(void*, void* user, int index, void** out) override {
     auto* u = As<UserNode>(user, kUser);
-    if (!u || index < 0 || static_cast<size_t>(index) >= u->accounts.size()) return -3;
-    *out = u->accounts[index].get();
-    return 0;
+    return u ? mlp::Pick(u->accounts, index, out) : -3;
   }
 
   int ChildFolderCount(void* n, int* out) override {

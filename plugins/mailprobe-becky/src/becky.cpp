@@ -165,9 +165,7 @@ class Becky : public mlp::Analyzer {
   }
 
   int Account(void* root, void*, int index, void** out) override {
-    if (root != kRoot || index < 0 || static_cast<size_t>(index) >= accounts_.size()) return -3;
-    *out = accounts_[index].get();
-    return 0;
+    return root == kRoot ? mlp::Pick(accounts_, index, out) : -3;
   }
 
   int ChildFolderCount(void* n, int* out) override {
@@ -404,10 +402,7 @@ class Becky : public mlp::Analyzer {
     if (!node) return -3;
     if (node->kind == kGroup) return -2;
     if (node->kind != kBook) return -3;
-    Book* book = static_cast<Book*>(node);
-    if (index < 0 || static_cast<size_t>(index) >= book->groups.size()) return -3;
-    *out = book->groups[index].get();
-    return 0;
+    return mlp::Pick(static_cast<Book*>(node)->groups, index, out);
   }
 
   int AdAddressCount(void* n, int* out) override {

@@ -35,6 +35,14 @@ class NodeTable {
   std::set<const Node*> live_;
 };
 
+// *out = the element at `index` of a list of owned nodes; -3 outside it.
+template <typename List>
+int Pick(const List& list, int index, void** out) {
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) return -3;
+  *out = list[static_cast<size_t>(index)].get();
+  return 0;
+}
+
 // The folder files of a directory, each made into its folder node on first use and kept.
 template <typename Folder>
 struct FolderFiles {
