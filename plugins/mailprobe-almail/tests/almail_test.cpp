@@ -257,6 +257,32 @@ TEST_F(AlMailInstall, AddressBooksWithGroupsAndCommaLists) {
   EXPECT_EQ(api.Get<MLP_Release_t>("AD_Terminate")(ctx), 0);
 }
 
+TEST_F(AlMailInstall, OnlyFiveBodyPartsReachTheCaller) {
+  std::string mail = "Subject: six\r\nMIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"P\"\r\n\r\n";
+  for (int i = 1; i <= 6; ++i) mail += "--P\r\nContent-Type: text/plain\r\n\r\npart " + std::to_string(i) + "\r\n";
+  mail += "--P--\r\n";
+  const std::string inbox = c_ + "/AL/Mailbox/Account1/inbox.box";
+  pel::testing::WriteFile(inbox + "/Entry.lst", "sixparts=1\r\n");
+  pel::testing::WriteFile(inbox + "/sixparts.alm", mail);
+  Api api;
+  void *h = nullptr, *user = nullptr, *account = nullptr, *folder = nullptr;
+  ASSERT_EQ(api.Get<MLP_Create_t>("ML_Initialize")(&h), 0);
+  api.Get<MLP_Item_t>("ML_GetUser")(h, 0, &user);
+  api.Get<MLP_NodeItem_t>("ML_GetAccount")(h, user, 0, &account);
+  ASSERT_EQ(api.Get<MLP_NodeItem_t>("ML_GetChildFolder")(h, account, 2, &folder), 0);
+  int n = 0;
+  ASSERT_EQ(api.Get<MLP_MailNumber_t>("ML_GetMailBodyCount")(h, folder, 0, &n), 0);
+  EXPECT_EQ(n, 5);
+  Text path(1);
+  ASSERT_EQ(api.Get<MLP_MailPartText_t>("ML_GetMailBodyPath")(h, folder, 0, 4, &path.t), 0);
+  EXPECT_NE(pel::testing::ReadFile(path.Narrow()).find("part 5"), std::string::npos);
+  Text none(1);
+  EXPECT_EQ(api.Get<MLP_MailPartText_t>("ML_GetMailBodyPath")(h, folder, 0, 5, &none.t), -3);
+  EXPECT_EQ(api.Get<MLP_Release_t>("ML_Terminate")(h), 0);
+  struct stat st {};
+  EXPECT_NE(stat(path.Narrow().c_str(), &st), 0);  // deleted with the handle
+}
+
 TEST(AlMailFiles, UninstEntryListsAndAddressLines) {
   auto u = almail::ParseUninst("c:\\windows\\X\\a.LNK\r\nC:\\WINDOWS\\X\\b.txt\r\n[Mailboxes]\r\nD:\\M\\Mailbox=\r\n"
                                "D:\\N\\mailbox=\r\nD:\\O=\r\nD:\\P\\Mailbox=\r\n",

@@ -311,3 +311,40 @@ TEST_F(BeckyHome, AddressBookNodesAndFields) {
   EXPECT_EQ(api.Get<MLP_NodeCount_t>("AD_GetId")(ctx, entry, &n), -3);
   EXPECT_EQ(api.Get<MLP_Release_t>("AD_Terminate")(ctx), 0);
 }
+
+TEST_F(BeckyHome, FolderNamesCountsAndBrokenIndexes) {
+  // Sent.mbx without a .ctl keeps no count; the .ctl of Trash replaces the count of its lines;
+  // a short .idx fails the folder.
+  pel::testing::WriteFile(user_ + "/Sent.mbx", "Subject: s\r\n\r\nx\r\n.\r\n");
+  pel::testing::WriteFile(user_ + "/Sent.idx", "0\x02x\r\n");
+  WriteFolder(user_ + "/Trash", {"Subject: t\r\n\r\nx\r\n"});
+  WriteFolder(user_ + "/Short", {"Subject: a\r\n\r\n", "Subject: b\r\n\r\n"});
+  pel::testing::WriteFile(user_ + "/Short.idx", "0\x02x\r\n");
+  Api api;
+  void *h = nullptr, *user = nullptr, *account = nullptr;
+  ASSERT_EQ(api.Get<MLP_Create_t>("ML_Initialize")(&h), 0);
+  api.Get<MLP_Item_t>("ML_GetUser")(h, 0, &user);
+  ASSERT_EQ(api.Get<MLP_NodeItem_t>("ML_GetAccount")(h, user, 0, &account), 0);
+  int n = 0;
+  ASSERT_EQ(api.Get<MLP_NodeCount_t>("ML_GetChildFolderCount")(h, account, &n), 0);
+  ASSERT_EQ(n, 5);  // InBox, Sent, Short, Trash, Work
+  struct {
+    int index, result;
+    std::string name;
+    int mails;
+  } const cases[] = {{0, 0, "受信箱", 3}, {1, 0, "送信済", 0}, {2, -3, "", 0}, {3, 0, "ごみ箱", 1}, {4, 0, "Work", 1}};
+  for (const auto& c : cases) {
+    void* folder = nullptr;
+    ASSERT_EQ(api.Get<MLP_NodeItem_t>("ML_GetChildFolder")(h, account, c.index, &folder), c.result) << c.index;
+    if (c.result != 0) continue;
+    void* again = nullptr;
+    api.Get<MLP_NodeItem_t>("ML_GetChildFolder")(h, account, c.index, &again);
+    EXPECT_EQ(folder, again);
+    Text name(1);
+    ASSERT_EQ(api.Get<MLP_NodeText_t>("ML_GetName")(h, folder, &name.t), 0);
+    EXPECT_EQ(name.Narrow(), c.name);
+    ASSERT_EQ(api.Get<MLP_NodeCount_t>("ML_GetMailCount")(h, folder, &n), 0);
+    EXPECT_EQ(n, c.mails) << c.name;
+  }
+  EXPECT_EQ(api.Get<MLP_Release_t>("ML_Terminate")(h), 0);
+}
