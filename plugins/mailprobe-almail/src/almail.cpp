@@ -39,6 +39,10 @@ constexpr uint64_t kFileLimit = 64u << 20;
 constexpr size_t kMaxParts = 5;
 void* const kRoot = reinterpret_cast<void*>(intptr_t{-1});
 
+// Field 0 is an entry's label, field 1 its value.
+constexpr mlp::AddressField kFields[] = {{"FN", "見出し"}, {"EMAIL;INTERNET", "アドレス"}};
+const mlp::FieldCatalogue kCatalogue(kFields);
+
 enum Kind { kUser = 1, kAccount = 2, kFolder = 3, kBook = 10, kGroup = 11, kEntry = 12 };
 enum FolderKind { kMails = 0, kSubfolders = 1, kTrash = 2, kNoEntry = 3 };
 
@@ -440,28 +444,13 @@ class AlMail : public mlp::Analyzer {
     *out = e->entry->number;
     return 0;
   }
-  int AdFieldCount(void*, int* out) override {
-    *out = 2;
-    return 0;
-  }
-  int AdFieldName(void*, int field, std::string* out) override {
-    if (field < 0 || field > 1) return -3;
-    *out = field == 0 ? "FN" : "EMAIL;INTERNET";
-    return 0;
-  }
-  int AdFieldLabel(void*, int field, std::string* out) override {
-    if (field < 0 || field > 1) return -3;
-    *out = field == 0 ? "見出し" : "アドレス";
-    return 0;
-  }
+  int AdFieldCount(void*, int* out) override { return kCatalogue.Count(out); }
+  int AdFieldName(void*, int field, std::string* out) override { return kCatalogue.Name(field, out); }
+  int AdFieldLabel(void*, int field, std::string* out) override { return kCatalogue.Label(field, out); }
   int AdFieldIndex(void*, const std::u16string& name, int* out) override {
-    if (name == u"FN") *out = 0;
-    else if (name == u"EMAIL;INTERNET") *out = 1;
-    else {
-      *out = 0;
-      return -3;
-    }
-    return 0;
+    int i = kCatalogue.Index(name);
+    *out = i < 0 ? 0 : i;
+    return i < 0 ? -3 : 0;
   }
   int AdSubValueCount(void* n, int field, int* out) override {
     *out = 0;

@@ -78,15 +78,12 @@ struct Book : Node {
   int remembered = 0;  // the total the last AD_GetAddressCount gave
 };
 
-// The AD_ field catalogue: record field, name, label.
-struct Field {
-  int record;
-  const char* name;
-  const char* label;
-};
-constexpr Field kFields[] = {{1, "FN", "名前"},       {0, "EMAIL;INTERNET", "メールアドレス"},
-                             {3, "NICKNAME", "ニックネーム"}, {2, "NOTE", "備考"},
-                             {4, "URL", "関連URL"},    {5, "X-BKY-PGPID", "PGPユーザーID"}};
+// The AD_ field catalogue, and the record field each one shows.
+constexpr mlp::AddressField kFields[] = {{"FN", "名前"},       {"EMAIL;INTERNET", "メールアドレス"},
+                                         {"NICKNAME", "ニックネーム"}, {"NOTE", "備考"},
+                                         {"URL", "関連URL"},    {"X-BKY-PGPID", "PGPユーザーID"}};
+constexpr int kRecordField[] = {1, 0, 3, 2, 4, 5};
+const mlp::FieldCatalogue kCatalogue(kFields);
 
 // The mail at `offset` of a mailbox: read in pieces until its end line.
 int ReadMail(const std::string& path, uint64_t offset, std::string* out) {
@@ -452,29 +449,14 @@ class Becky : public mlp::Analyzer {
     return 0;
   }
 
-  int AdFieldCount(void*, int* out) override {
-    *out = 6;
-    return 0;
-  }
-  int AdFieldName(void*, int field, std::string* out) override {
-    if (field < 0 || field >= 6) return -3;
-    *out = kFields[field].name;
-    return 0;
-  }
-  int AdFieldLabel(void*, int field, std::string* out) override {
-    if (field < 0 || field >= 6) return -3;
-    *out = kFields[field].label;
-    return 0;
-  }
+  int AdFieldCount(void*, int* out) override { return kCatalogue.Count(out); }
+  int AdFieldName(void*, int field, std::string* out) override { return kCatalogue.Name(field, out); }
+  int AdFieldLabel(void*, int field, std::string* out) override { return kCatalogue.Label(field, out); }
   int AdFieldIndex(void*, const std::u16string& name, int* out) override {
-    for (int i = 0; i < 6; ++i) {
-      std::string ascii = kFields[i].name;
-      if (name == std::u16string(ascii.begin(), ascii.end())) {
-        *out = i;
-        return 0;
-      }
-    }
-    return -3;
+    int i = kCatalogue.Index(name);
+    if (i < 0) return -3;
+    *out = i;
+    return 0;
   }
   int AdSubValueCount(void*, int, int* out) override {
     *out = 0;
@@ -483,8 +465,8 @@ class Becky : public mlp::Analyzer {
   // AD_GetValue asks for the sub-value -1; further values do not exist here.
   int AdSubValue(void* n, int field, int sub, std::string* out) override {
     Entry* e = As<Entry>(n, kEntry);
-    if (!e || sub != -1 || field < 0 || field >= 6) return -3;
-    *out = e->record.fields[kFields[field].record];
+    if (!e || sub != -1 || !kCatalogue.Has(field)) return -3;
+    *out = e->record.fields[kRecordField[field]];
     return 0;
   }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mlp {
@@ -68,6 +69,41 @@ struct FolderFiles {
     *out = loaded[index];
     return 0;
   }
+};
+
+// The fixed field catalogue of an address book: vCard-like names and their labels.
+struct AddressField {
+  const char* name;
+  const char* label;
+};
+class FieldCatalogue {
+ public:
+  template <size_t N>
+  constexpr explicit FieldCatalogue(const AddressField (&fields)[N]) : fields_(fields), count_(static_cast<int>(N)) {}
+  int Count(int* out) const {
+    *out = count_;
+    return 0;
+  }
+  int Name(int field, std::string* out) const { return Give(field, &AddressField::name, out); }
+  int Label(int field, std::string* out) const { return Give(field, &AddressField::label, out); }
+  // The index of the field with exactly that name; -1 for none.
+  int Index(const std::u16string& name) const {
+    for (int i = 0; i < count_; ++i) {
+      std::string_view ascii = fields_[i].name;
+      if (name == std::u16string(ascii.begin(), ascii.end())) return i;
+    }
+    return -1;
+  }
+  bool Has(int field) const { return field >= 0 && field < count_; }
+
+ private:
+  int Give(int field, const char* AddressField::*which, std::string* out) const {
+    if (!Has(field)) return -3;
+    *out = fields_[field].*which;
+    return 0;
+  }
+  const AddressField* fields_;
+  int count_;
 };
 
 }  // namespace mlp
