@@ -123,8 +123,10 @@ int ML_CheckAccessPrivilege(void*, void*, void*, int* out) {
 int ML_IsExistMailer(int* out) {
   if (!out) return -3;
   return Guarded([&] {
-    *out = mlp::NewAnalyzer()->IsInstalled() ? 1 : 0;
-    return 0;
+    std::unique_ptr<Analyzer> analyzer = mlp::NewAnalyzer();
+    if (int r = analyzer->Create(); r != 0) return r;
+    *out = analyzer->IsInstalled() ? 1 : 0;
+    return analyzer->Finish();
   });
 }
 
@@ -133,6 +135,7 @@ int ML_Initialize(MLHANDLE* out) {
   *out = nullptr;
   return Guarded([&] {
     std::unique_ptr<Analyzer> analyzer = mlp::NewAnalyzer();
+    if (int r = analyzer->Create(); r != 0) return r;
     void* root = nullptr;
     if (int r = analyzer->Initialize(&root); r != 0) return r;
     const size_t length = std::strlen(mlp::kUserHandleText);
@@ -295,9 +298,11 @@ int AD_Initialize(ADCONTEXT* out) {
   if (!out) return -3;
   *out = nullptr;
   return Guarded([&] {
-    auto* context = new AddressContext{mlp::NewAnalyzer()};
-    Enter(context);
-    *out = context;
+    auto context = std::make_unique<AddressContext>(AddressContext{mlp::NewAnalyzer()});
+    if (int r = context->analyzer->Create(); r != 0) return r;
+    if (int r = context->analyzer->AdInitialize(); r != 0) return r;
+    Enter(context.get());
+    *out = context.release();
     return 0;
   });
 }
@@ -305,8 +310,10 @@ int AD_Initialize(ADCONTEXT* out) {
 int AD_Terminate(ADCONTEXT ctx) {
   if (!IsLive(ctx)) return -3;
   Leave(ctx);
-  delete static_cast<AddressContext*>(ctx);
-  return 0;
+  auto* context = static_cast<AddressContext*>(ctx);
+  int result = Guarded([&] { return context->analyzer->AdFinish(); });
+  delete context;
+  return result;
 }
 
 int AD_CheckAccessPrivilege(void*, void*, void*, int* out) {

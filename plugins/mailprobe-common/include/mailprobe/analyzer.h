@@ -25,6 +25,10 @@ class Analyzer {
  public:
   virtual ~Analyzer() = default;
 
+  // The first step of making any context (ML_Initialize, AD_Initialize and the passing one of
+  // ML_IsExistMailer); a failure ends the creation with its result.
+  virtual int Create() { return 0; }
+
   // ---- ML_ side
   virtual bool IsInstalled() = 0;
   virtual std::string MailerName() const = 0;
@@ -63,6 +67,9 @@ class Analyzer {
 
   // ---- AD_ side; an analyzer without an address book leaves these at -3.
   virtual AddressTexts AddressTextRule() const { return AddressTexts::TerminatedBytes; }
+  // AD_Initialize's reading after Create (a failure ends the context), and AD_Terminate's result.
+  virtual int AdInitialize() { return 0; }
+  virtual int AdFinish() { return 0; }
   virtual int AdUserCount(int* out) { return Unsupported(out); }
   virtual int AdUser(int, void** out) { return Unsupported(out); }
   virtual int AdAccountCount(void*, int* out) { return Unsupported(out); }
