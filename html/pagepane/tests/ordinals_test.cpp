@@ -129,6 +129,7 @@ TEST(OutsideOrdinals, Sundries32StoresConversionAndTheKitsCalls) {
                               {42, Fn(&SunCharKind), "double-byte kinds 1 to 3, single-byte 4"},
                               {41, Fn(&SunCharClass), "character classes of the edit engine"},
                               {335, Fn(&SunFoldChar), "the lists' character folding"},
+                              {2, Fn(&SunConvertKana), "the text entry's reading form"},
                               {475, Fn(&SunSplitPath), "split a path"},
                               {340, Fn(&SunMapShareDrive), "share and drive"},
                               {437, Fn(&SunJoinPath), "join a path"},

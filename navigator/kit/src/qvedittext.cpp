@@ -487,9 +487,7 @@ LRESULT PLEditText10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             const WCHAR* source =
                 (lParam & GCS_RESULTREADSTR) && record->readingChars ? record->reading : record->result;
             WCHAR reading[130];
-            int n = 0;
-            while (n < 129 && source[n]) reading[n] = source[n], ++n;
-            reading[n] = 0;
+            SunConvertKana(reading, source, 129, SUN_KANA_READING);
             if (engine_->IsAllSelected() && !engine_->IsEmpty())
               Replace(pendingReading_, WideDup(reading));
             else

@@ -283,6 +283,11 @@ TEST_F(EditText, AnInputMethodResultOverAllTheTextSendsANullReadingThenTheNewOne
   ASSERT_TRUE(pel::user::ImeCommit(hwnd, u"太郎"));
   EXPECT_EQ(TextOf(edit), u"山田太郎");
   EXPECT_EQ(parent.readings, (std::vector<std::u16string>{u"太郎"}));
+  // Readings reach the parent as full-width katakana, whichever kana the input method gave.
+  parent.readings.clear();
+  ASSERT_TRUE(pel::user::ImeCommit(hwnd, u"やまだ"));
+  ASSERT_TRUE(pel::user::ImeCommit(hwnd, u"ﾀﾞﾛｳ"));
+  EXPECT_EQ(parent.readings, (std::vector<std::u16string>{u"ヤマダ", u"ダロウ"}));
   // Without EnabledKana nothing is announced.
   edit->SetEnabledKana(0);
   parent.readings.clear();

@@ -3,7 +3,8 @@
 #include "sundries32/stores.h"
 #include "win32/exports.h"
 
-PEL_EXPORT_TABLE({"SunSjisToWide", 16, PEL_EXPORT_FN(SunSjisToWide)},
+PEL_EXPORT_TABLE({"SunConvertKana", 2, PEL_EXPORT_FN(SunConvertKana)},
+                 {"SunSjisToWide", 16, PEL_EXPORT_FN(SunSjisToWide)},
                  {"SunIsLowerAscii", 17, PEL_EXPORT_FN(SunIsLowerAscii)},
                  {"SunToUpperAscii", 18, PEL_EXPORT_FN(SunToUpperAscii)},
                  {"SunIsLowerFullWidth", 19, PEL_EXPORT_FN(SunIsLowerFullWidth)},

@@ -32,4 +32,33 @@ TEST(SundriesCharClass, KindsTellDoubleByteFromSingleByteText) {
   for (auto& c : cases) EXPECT_EQ(kind(c.c), c.want) << static_cast<unsigned>(c.c);
 }
 
+// Ordinal 2 as the text entry's reading asks it: 129 characters into a 130-unit buffer, flag 8.
+TEST(SundriesCharClass, ReadingsBecomeFullWidthKatakana) {
+  auto convert =
+      reinterpret_cast<int (*)(WCHAR*, const WCHAR*, int, DWORD)>(GetProcAddress(LoadLibraryA("sundries32.dll"), MAKEINTRESOURCEA(2)));
+  ASSERT_NE(convert, nullptr);
+  struct {
+    std::u16string in, want;
+  } cases[] = {{u"やまだ", u"ヤマダ"},        {u"ﾔﾏﾀﾞ ﾀﾛｳ", u"ヤマダ タロウ"}, {u"ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ", u"パピプペポ"},
+               {u"ﾂﾞﾃﾞﾄﾞﾁﾞ", u"ヅデドヂ"},    {u"ｳﾞｧ", u"ヴァ"},               {u"ｱﾞﾏﾟ", u"ア゛マ゜"},
+               {u"｡｢｣､･ｰ", u"。「」、・ー"}, {u"ゔぁ", u"ヴァ"},                 {u"山田ABC", u"山田ABC"}};
+  for (auto& c : cases) {
+    WCHAR out[130];
+    int n = convert(out, reinterpret_cast<const WCHAR*>(c.in.c_str()), 129, 8);
+    EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(out)), c.want);
+    EXPECT_EQ(n, static_cast<int>(c.want.size()));
+  }
+  // The bound: 129 characters and the terminator, never more.
+  std::u16string longText(200, u'あ');
+  WCHAR out[131];
+  out[130] = 0x1234;
+  EXPECT_EQ(convert(out, reinterpret_cast<const WCHAR*>(longText.c_str()), 129, 8), 129);
+  EXPECT_EQ(out[129], 0);
+  EXPECT_EQ(out[130], 0x1234);
+  EXPECT_EQ(out[128], u'ア');
+  // Without the flag the text is copied as it is.
+  EXPECT_EQ(convert(out, reinterpret_cast<const WCHAR*>(u"ﾔやヤ"), 129, 0), 3);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(out)), u"ﾔやヤ");
+}
+
 }  // namespace

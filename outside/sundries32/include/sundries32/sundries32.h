@@ -67,6 +67,12 @@ SUN_API int SunWideCompareNoCase(const WCHAR* a, const WCHAR* b);
 // ideographic space U+3000 a space; then a-z become A-Z. Everything else is unchanged (kana
 // keep their width, other scripts their case).
 SUN_API WCHAR SunFoldChar(WCHAR c);
+// 2: copies at most `maxChars` characters of `text` into `out` (which takes `maxChars` + 1
+// units; always terminated) converting kana by `flags`; returns the characters written.
+// SUN_KANA_READING gives the reading form: hiragana and half-width katakana (with their sound
+// marks composed, and the half-width marks) become full-width katakana. Other flags copy.
+#define SUN_KANA_READING 0x8
+SUN_API int SunConvertKana(WCHAR* out, const WCHAR* text, int maxChars, DWORD flags);
 // 244: the length in code units (0 for null).
 SUN_API int SunWideLength(const WCHAR* text);
 // 31: converts `length` characters (-1: up to the terminator) to Shift-JIS into `out` of
