@@ -54,10 +54,10 @@ TEST_F(BoxList, OnlyLanguagesOneAndTwoAreCountedAndTheFirstTwinAnswers) {
   s.CountBoxesByLanguage(counts);
   EXPECT_EQ(counts[0] + counts[1], 0) << "no box list at all";
   EXPECT_EQ(s.GetBoxValue("D:\\J\\a", 0), 0) << "the key cannot be opened";
-  ASSERT_TRUE(boxkeeper::RegisterSearchEntry("D:\\JDATA\\a", 1));
-  ASSERT_TRUE(boxkeeper::RegisterSearchEntry("D:\\EDATA\\b", 2));
-  ASSERT_TRUE(boxkeeper::RegisterSearchEntry("D:\\JDATA\\c", 1));
-  ASSERT_TRUE(boxkeeper::SetSearchEntryStatus("D:\\JDATA\\c", 1));
+  ASSERT_TRUE(qvtest::ManagerRegisters("D:\\JDATA\\a", 1));
+  ASSERT_TRUE(qvtest::ManagerRegisters("D:\\EDATA\\b", 2));
+  ASSERT_TRUE(qvtest::ManagerRegisters("D:\\JDATA\\c", 1));
+  ASSERT_TRUE(qvtest::ManagerSetsStatus("D:\\JDATA\\c", 1));
   qvtest::RawEntry(10, "D:\\XDATA\\zero", 0, 0);
   qvtest::RawEntry(11, "D:\\XDATA\\three", 3, 0);
   qvtest::RawEntry(12, "D:\\XDATA\\minus", 0xFFFFFFFF, 0);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "boxmodel/model.h"
 #include "boxregistry/boxregistry.h"
 #include "pel/testing.h"
 #include "qvquery/querysession.h"
@@ -28,6 +27,15 @@ class RecordingSession : public CQuerySession {
 inline void Register(const std::vector<const char*>& modules) {
   for (const char* m : modules)
     ASSERT_EQ(0, pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath(m)}));
+}
+
+// The manager's box model writes the search-side box list in a process of its own (the model's
+// libraries carry an automation server's exports that in-process servers must not meet).
+inline bool ManagerRegisters(const std::string& folder, int language) {
+  return pel::testing::RunProgram({pel::testing::BinPath("query_manager"), "register", folder, std::to_string(language)}) == 0;
+}
+inline bool ManagerSetsStatus(const std::string& folder, int status) {
+  return pel::testing::RunProgram({pel::testing::BinPath("query_manager"), "status", folder, std::to_string(status)}) == 0;
 }
 
 inline std::string BoxRecordKey(DWORD id) {
@@ -63,7 +71,7 @@ inline void SchedulerRecord(const std::string& folder, int status) {
 
 // A box-list entry with raw values (what the manager never writes: odd languages, twins).
 inline void RawEntry(int number, const std::string& name, DWORD language, DWORD status) {
-  std::string path = std::string(boxkeeper::kSearchListKey) + "\\" + std::to_string(number);
+  std::string path = "SOFTWARE\\Pellucrane\\LWHF\\1.0\\USER\\DataBases\\" + std::to_string(number);
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
             ERROR_SUCCESS);
