@@ -121,8 +121,23 @@ void CQuerySession::LoadResultColumnWidth(int number, int* width) {
   profile.Close();
 }
 
-void CQuerySession::SaveResultColumns(const CPLLWListViewCtrl& list) {
+std::vector<QvResultColumn> CQuerySession::ResultColumnLayout() {
+  std::vector<QvResultColumn> out;
   for (int p = 1; p <= resultColumns.Count(); ++p) {
+    int n = p;
+    LoadResultColumnIndex(&n);
+    CQvColumnSpec spec;
+    if (!resultColumns.GetColumnSpec(n, &spec)) continue;  // a stored index outside the set
+    int width = spec.width;
+    LoadResultColumnWidth(n, &width);
+    out.push_back({n, width});
+  }
+  return out;
+}
+
+void CQuerySession::SaveResultColumns(const CPLLWListViewCtrl& list) {
+  long shown = list.ColumnCount();
+  for (int p = 1; p <= resultColumns.Count() && p <= shown; ++p) {
     CQvDispatch column = list.GetColumn(static_cast<long>(p));
     long width = CPLLWListViewCtrl::GetColumnWidth(column);
     std::string key = CPLLWListViewCtrl::GetColumnKey(column);
@@ -148,14 +163,14 @@ void CQuerySession::SetupListColumns(int dialogId, const CPLLWListViewCtrl& list
     control.Put(11, CQvArg(true));
     control.Put(10, CQvArg(short(1)));
     list.GetColumnHeaders().Put(4, CQvArg(short(0)));
-    for (int p = 1; p <= resultColumns.Count(); ++p) {
-      int n = p;
-      LoadResultColumnIndex(&n);
+    for (const QvResultColumn& c : ResultColumnLayout()) {
       CQvColumnSpec spec;
-      if (!resultColumns.GetColumnSpec(n, &spec)) continue;  // a stored index outside the set
-      int width = spec.width;
-      LoadResultColumnWidth(n, &width);
-      list.AddColumn(spec.key, spec.header, width, spec.alignment, spec.option);
+      resultColumns.GetColumnSpec(c.number, &spec);
+      try {
+        list.AddColumn(spec.key, spec.header, c.width, spec.alignment, spec.option);
+      } catch (const CQvDispatchError&) {
+        // the list control takes each key once: a description saved twice is shown once
+      }
     }
     control.Put(18, CQvArg(true));
     return;

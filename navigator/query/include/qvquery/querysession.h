@@ -69,6 +69,11 @@ struct BoxLock {
   HANDLE file = INVALID_HANDLE_VALUE;
 };
 
+struct QvResultColumn {
+  int number;  // the description, from 1
+  int width;
+};
+
 class CQuerySession {
  public:
   CQuerySession();
@@ -136,6 +141,8 @@ class CQuerySession {
   void LoadResultColumnIndex(int* position);
   void LoadResultColumnWidth(int number, int* width);
   void SaveResultColumns(const CPLLWListViewCtrl& list);
+  // The result columns by position as the saved layout gives them: description and width.
+  std::vector<QvResultColumn> ResultColumnLayout();
   void SetupListColumns(int dialogId, const CPLLWListViewCtrl& list);
   void SaveListColumnWidths(int dialogId, const CPLLWListViewCtrl& list);
   void GetSharedLibraryFolder(std::string& out);
