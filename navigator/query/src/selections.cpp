@@ -105,11 +105,10 @@ void CQuerySession::SetListLanguage(int dialogId, int language) {
   if (dialogId != kQvBoxChoiceDialog || (language != 0 && language != 1)) return;
   StoreSlot();
   LoadSlot(language);
+  queryLanguage = language;  // the loaded members are this slot's from here on
   if (!ds) {
     OpenSession(language, 0);
     querySlots[language].checkedCount = checkedCount;
-  } else {
-    queryLanguage = language;
   }
 }
 

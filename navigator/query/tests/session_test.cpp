@@ -98,10 +98,19 @@ TEST_F(Session, HeldBuildLockSkipsTheBoxAndAStaleOneIsCleared) {
   ASSERT_EQ(0, posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, environ));
   for (int i = 0; i < 500 && !Exists(ready); ++i) usleep(10000);
   ASSERT_TRUE(Exists(ready)) << "the helper did not take the lock";
+  // The box registry's own in-use test of the box the session opens.
+  const DWORD staleId = 4900;
+  DBRecord record{};
+  snprintf(record.Path, sizeof record.Path, "%s", Name("stale").c_str());
+  snprintf(record.Name, sizeof record.Name, "stale");
+  record.Lang = 1;
+  PlLWSL_SetRegSubkey_VADUDI("SOFTWARE\\Pellucrane\\boxclock");
+  ASSERT_EQ(PlLWSL_DBStoreToRegistry(staleId, &record), 0);
   {
     RecordingSession s;
     SaveSelection(s, {Name("busy"), Name("stale")});
     s.OpenSession(0, 1);
+    EXPECT_EQ(PlLWSL_IsLockedDB(staleId), 1) << "the session's lock shows the box in use";
     EXPECT_EQ(s.messages, std::vector<std::string>{"情報ボックス " + Name("busy") +
                                                    " はboxkeeperが使用中のため選択できませんでした。"});
     EXPECT_EQ(s.GetCheckedCount(), 1);
@@ -111,6 +120,7 @@ TEST_F(Session, HeldBuildLockSkipsTheBoxAndAStaleOneIsCleared) {
     ASSERT_EQ(s.HeldLocks().size(), 1u);
     EXPECT_EQ(CQuerySession::BoxFolderOf(s.HeldLocks()[0].path), Name("stale"));
   }
+  EXPECT_EQ(PlLWSL_IsLockedDB(staleId), 0) << "the session has let its box go";
   pel::testing::WriteFile(stop, "");
   int status = 0;
   waitpid(pid, &status, 0);
@@ -145,6 +155,47 @@ TEST_F(Session, NoOpenedBoxAnswersZeroWithoutAskingTheServer) {
   EXPECT_EQ(s.ss.GetText(qvvix::ss::kQuery), "") << "the query never reached the server";
   EXPECT_TRUE(s.ds.IsNull());
   EXPECT_TRUE(s.fileFilter) << "the file filter is made with the run session";
+}
+
+TEST_F(Session, LanguagesKeepTheirSlotsAndTheInitialSetIsOpenedAgain) {
+  MakeFolderBox(Linux("jbox"));
+  ASSERT_EQ(0, pel::testing::RunProgram({"/bin/mkdir", "-p", dir_.path() + "/EDATA/ebox"}));
+  pel::testing::WriteFile(dir_.path() + "/EDATA/ebox/a.txt", "sunny weather\n");
+  const std::string jbox = Name("jbox"), ebox = dir_.path() + "\\EDATA\\ebox";
+  ASSERT_TRUE(qvtest::ManagerRegisters(jbox, 1));
+  ASSERT_TRUE(qvtest::ManagerRegisters(ebox, 2));
+  RecordingSession s;
+  SaveSelection(s, {jbox});
+  s.OpenSession(-1, 1);
+  ASSERT_EQ(s.GetCheckedCount(), 1);
+  ASSERT_GT(s.RunQuery("weather"), 0);
+  IDispatch* japaneseSearch = s.ss.Get();
+  s.SetListLanguage(kQvBoxChoiceDialog, 1);
+  EXPECT_EQ(s.queryLanguage, 1);
+  EXPECT_EQ(s.GetCheckedCount(), 0) << "the English slot was made without opening boxes";
+  EXPECT_NE(s.ss.Get(), japaneseSearch);
+  s.SetListLanguage(kQvBoxChoiceDialog, 0);
+  EXPECT_EQ(s.ss.Get(), japaneseSearch) << "switching back takes the kept slot";
+  EXPECT_EQ(s.GetCheckedCount(), 1);
+  EXPECT_EQ(s.GetListLanguage(kQvBoxChoiceDialog), 0);
+  EXPECT_EQ(s.GetListLanguage(999), -1);
+
+  // A set as the initial selection: its language rules and its boxes are opened.
+  s.queryLanguage = 1;
+  qvtest::ListHost edit;
+  s.setLanguage = 1;
+  s.SetupListColumns(kQvSetEditDialog, edit.list);
+  edit.AddBoxRows({{ebox, 1}});
+  s.SaveBoxSet(kQvSetEditDialog, "English", &edit.list);
+  s.queryLanguage = 0;
+  s.SetInitialSetName("english");
+  EXPECT_EQ(s.queryLanguage, 1);
+  EXPECT_EQ(s.GetCheckedCount(), 1);
+  EXPECT_EQ(s.GetSelectedBox(0), "ebox");
+  std::string set;
+  EXPECT_EQ(s.GetInitialSetName(&set), 1);
+  EXPECT_EQ(set, "english");
+  EXPECT_TRUE(s.messages.empty()) << s.messages[0];
 }
 
 // The box scripts/demo builds from the samples, queried as the navigator queries it.
