@@ -240,6 +240,15 @@ TEST_F(Session, QueryOnABoxBuiltFromTheSamplesGivesTheServersHitCount) {
   ASSERT_TRUE(s.ds);
   EXPECT_EQ(s.ds.GetLong(qvvix::ds::kCount), expected) << "the viewer's document set is the query's";
   EXPECT_TRUE(s.ssv);
+  // The result list takes its rows from the document set, first row first.
+  qvtest::ListHost host;
+  s.SetupListColumns(kQvQueryDialog, host.list);
+  host.list.SetRowSource(s.ds.Get());
+  host.list.ReloadRows();
+  EXPECT_EQ(host.list.RowCount(), expected);
+  EXPECT_EQ(CPLLWListViewCtrl::GetCellText(host.list.GetRow(1), "Rank"), "1");
+  EXPECT_EQ(CPLLWListViewCtrl::GetRowNumber(host.list.GetRow(1)), 1);
+  EXPECT_EQ(host.list.GetCurrentRow(), 1);
   // A second query replaces the viewer session and its document set.
   EXPECT_EQ(s.RunQuery(pel::cp932::FromUtf8(query).value_or("")), expected);
   EXPECT_EQ(s.ds.GetLong(qvvix::ds::kCount), expected);
