@@ -2,6 +2,7 @@
 // path forms of a box Name.
 #include <cstring>
 
+#include "profiletext.h"
 #include "qvquery/querysession.h"
 #include "win32/codepage.h"
 
@@ -9,17 +10,6 @@ namespace {
 
 constexpr char kProductKey[] = "LWHF\\1.0";
 constexpr char kBoxList[] = "USER\\DataBases";
-
-// A string value read size first; false when it is missing (an empty value is present).
-bool ReadText(CQvProfile& profile, const char* section, const char* name, std::string* out) {
-  int size = profile.GetString(section, name, nullptr, 0);
-  if (size <= 0) return false;
-  std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
-  int got = profile.GetString(section, name, buffer.data(), static_cast<DWORD>(size));
-  if (got <= 0) return false;
-  out->assign(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(size)));
-  return true;
-}
 
 int ReadInt(CQvProfile& profile, const char* section, const char* name) {
   int v = -1;
@@ -37,7 +27,7 @@ void ForEachEntry(CQvProfile& profile, Visit visit) {
     for (DWORD i = 0; profile.EnumSubKey(list, i, sub, sizeof sub); ++i) {
       std::string section = std::string(kBoxList) + "\\" + sub;
       BoxListEntry e;
-      if (!ReadText(profile, section.c_str(), "Name", &e.name)) continue;
+      if (!QvReadProfileText(profile, section.c_str(), "Name", &e.name)) continue;
       e.language = ReadInt(profile, section.c_str(), "Language");
       e.status = ReadInt(profile, section.c_str(), "Status");
       if (!visit(e)) break;
@@ -59,7 +49,7 @@ int SchedulerStatus(const std::string& folder, bool* opened) {
   char sub[260];
   for (DWORD i = 0; own.EnumSubKey(boxes, i, sub, sizeof sub); ++i) {
     std::string section = std::string("Database\\") + sub, path;
-    if (!ReadText(own, section.c_str(), "Path", &path) || path != folder) continue;
+    if (!QvReadProfileText(own, section.c_str(), "Path", &path) || path != folder) continue;
     status = ReadInt(own, section.c_str(), "Status");
     break;
   }

@@ -2,6 +2,7 @@
 // setup folder.
 #include <cstring>
 
+#include "profiletext.h"
 #include "qvquery/querysession.h"
 
 namespace {
@@ -156,12 +157,7 @@ void CQuerySession::SaveResultColumns(const CPLLWListViewCtrl& list) {
 void CQuerySession::SetupListColumns(int dialogId, const CPLLWListViewCtrl& list) {
   const CQvDispatch& control = list.Control();
   if (dialogId == kQvQueryDialog) {
-    control.Put(4, CQvArg(true));
-    list.SetForeColor(static_cast<long>(0x80000008));
-    list.SetBackColor(static_cast<long>(0x80000005));
-    control.Put(6, CQvArg(0x808000L));
-    control.Put(11, CQvArg(true));
-    control.Put(10, CQvArg(short(1)));
+    list.ApplyListSetup(true, true);
     list.GetColumnHeaders().Put(4, CQvArg(short(0)));
     for (const QvResultColumn& c : ResultColumnLayout()) {
       CQvColumnSpec spec;
@@ -227,11 +223,6 @@ void CQuerySession::SaveListColumnWidths(int dialogId, const CPLLWListViewCtrl& 
 void CQuerySession::GetSharedLibraryFolder(std::string& out) {
   out.clear();
   profile.Open("Common\\SETUP");
-  int size = profile.GetString("Folder", "pllib32", nullptr, 0);
-  if (size > 0) {
-    std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
-    if (profile.GetString("Folder", "pllib32", buffer.data(), static_cast<DWORD>(size)) > 0)
-      out.assign(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(size)));
-  }
+  QvReadProfileText(profile, "Folder", "pllib32", &out);
   profile.Close();
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "framekit/occ.h"
 
 namespace {
 
@@ -109,32 +108,6 @@ bool QvResultListKey(CQvIntSelection& set, int& anchor, int r, int key, int shif
 }
 
 // ---- the wrapper
-
-CPLLWListViewCtrl::~CPLLWListViewCtrl() {
-  control_.Release();
-  if (site_) site_->Destroy();
-}
-
-HRESULT CPLLWListViewCtrl::Create(HWND parent, const RECT& rect) {
-  control_.Release();
-  if (site_) site_->Destroy();
-  site_ = std::make_unique<pel::com::ControlSite>();
-  HRESULT hr = site_->Create(kQvListControlClsid, parent, rect);
-  if (FAILED(hr)) {
-    site_.reset();
-    return hr;
-  }
-  control_ = CQvDispatch(site_->Dispatch());
-  return S_OK;
-}
-
-bool CPLLWListViewCtrl::AttachWindow(HWND control) {
-  pel::com::ControlSite* site = framekit::ContainerSiteOf(control);
-  if (!site || !site->Dispatch()) return false;
-  attachedSite_ = site;
-  control_ = CQvDispatch(site->Dispatch());
-  return true;
-}
 
 HWND CPLLWListViewCtrl::GetHwnd() const { return static_cast<HWND>(LongToHandle(control_.GetLong(list::kWindow))); }
 bool CPLLWListViewCtrl::GetEnabled() const { return control_.GetLong(list::kEnabled) != 0; }

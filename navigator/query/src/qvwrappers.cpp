@@ -1,39 +1,11 @@
 // The viewer and picture-list wrappers, the arrow button and the shared text functions.
 #include "qvquery/qvwrappers.h"
 
-#include "framekit/occ.h"
 #include "gdi/gdi.h"
 #include "qvkit/qvutil.h"
 #include "qvquery/querysession.h"
 #include "sundries32/sundries32.h"
 #include "win32/codepage.h"
-
-// ---- hosted controls
-
-CQvHostedControl::~CQvHostedControl() {
-  control_.Release();
-  if (site_) site_->Destroy();
-}
-
-HRESULT CQvHostedControl::CreateHosted(REFCLSID clsid, HWND parent, const RECT& rect) {
-  control_.Release();
-  if (site_) site_->Destroy();
-  site_ = std::make_unique<pel::com::ControlSite>();
-  HRESULT hr = site_->Create(clsid, parent, rect);
-  if (FAILED(hr)) {
-    site_.reset();
-    return hr;
-  }
-  control_ = CQvDispatch(site_->Dispatch());
-  return S_OK;
-}
-
-bool CQvHostedControl::AttachWindow(HWND control) {
-  pel::com::ControlSite* site = framekit::ContainerSiteOf(control);
-  if (!site || !site->Dispatch()) return false;
-  control_ = CQvDispatch(site->Dispatch());
-  return true;
-}
 
 namespace viewer {
 constexpr DISPID kCaption = -518, kEnabled = -514, kBorderStyle = -504, kBackColor = -501, kAmbient = 14,

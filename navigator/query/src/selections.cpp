@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "com/com.h"
+#include "profiletext.h"
 #include "qvquery/querysession.h"
 #include "win32/codepage.h"
 
@@ -11,15 +12,6 @@ constexpr char kProductKey[] = "LWHF\\1.0";
 constexpr char kSetKey[] = "LWHF\\1.0\\USER\\DBSet";
 constexpr char kOwnKey[] = "Common\\Thoughtloom\\1.0";
 constexpr char kOwnInitList[] = "Common\\Thoughtloom\\1.0\\USER\\InitDB\\DataBases";
-
-bool ReadText(CQvProfile& profile, const char* section, const char* name, std::string* out) {
-  int size = profile.GetString(section, name, nullptr, 0);
-  if (size <= 0) return false;
-  std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
-  if (profile.GetString(section, name, buffer.data(), static_cast<DWORD>(size)) <= 0) return false;
-  out->assign(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(size)));
-  return true;
-}
 
 // ASCII letters fold; trail bytes are never folded.
 std::string FoldCase(const std::string& s) {
@@ -223,6 +215,18 @@ void CQuerySession::ReportMissingBox(const std::string& name) {
   ShowMessage(text);
 }
 
+void CQuerySession::TakeListedBoxes(const std::vector<std::string>& names, std::vector<std::string>& out, int check) {
+  for (size_t i = 0; i < names.size() && i < out.size(); ++i) {
+    if (names[i].empty()) continue;
+    if (check && !IsBoxListed(names[i])) {
+      ReportMissingBox(names[i]);  // only the first: the rest is taken untested
+      check = 0;
+      continue;
+    }
+    out[i] = names[i];
+  }
+}
+
 void CQuerySession::ReadBoxSet(const std::string& name, std::vector<std::string>& out, int check) {
   out.clear();
   out.resize(static_cast<size_t>(selectionLimit));
@@ -233,24 +237,16 @@ void CQuerySession::ReadBoxSet(const std::string& name, std::vector<std::string>
   if (sets) {
     std::string section = "USER\\DBSet\\" + name;
     for (int i = 1; i <= selectionLimit; ++i)
-      ReadText(profile, section.c_str(), std::to_string(i).c_str(), &names[static_cast<size_t>(i - 1)]);
+      QvReadProfileText(profile, section.c_str(), std::to_string(i).c_str(), &names[static_cast<size_t>(i - 1)]);
   }
   profile.Close();
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i].empty()) continue;
-    if (check && !IsBoxListed(names[i])) {
-      ReportMissingBox(names[i]);
-      check = 0;
-      continue;
-    }
-    out[i] = names[i];
-  }
+  TakeListedBoxes(names, out, check);
 }
 
 int CQuerySession::GetInitialSetName(std::string* out) {
   profile.Open(kOwnKey);
   std::string name;
-  ReadText(profile, "USER\\InitDB", "DBSet", &name);
+  QvReadProfileText(profile, "USER\\InitDB", "DBSet", &name);
   profile.Close();
   if (name.empty()) return 0;
   if (out) *out = name;
@@ -275,21 +271,13 @@ void CQuerySession::ReadInitialBoxes(std::vector<std::string>& out, int check) {
     char sub[260];
     for (DWORD k = 0; static_cast<int>(k) < selectionLimit && profile.EnumSubKey(list, k, sub, sizeof sub); ++k) {
       std::string box;
-      if (!ReadText(profile, sub, "", &box)) box.clear();
+      if (!QvReadProfileText(profile, sub, "", &box)) box.clear();
       names.push_back(box);
     }
     profile.CloseSubKey(list);
   }
   profile.Close();
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i].empty()) continue;
-    if (check && !IsBoxListed(names[i])) {
-      ReportMissingBox(names[i]);
-      check = 0;
-      continue;
-    }
-    out[i] = names[i];
-  }
+  TakeListedBoxes(names, out, check);
 }
 
 void CQuerySession::ReadProductInitialBoxes(std::vector<std::string>& out) {
@@ -297,7 +285,7 @@ void CQuerySession::ReadProductInitialBoxes(std::vector<std::string>& out) {
   out.resize(static_cast<size_t>(selectionLimit));
   profile.Open(kProductKey);
   for (int i = 1; i <= selectionLimit; ++i)
-    if (!ReadText(profile, "USER\\InitDB\\DataBases", std::to_string(i).c_str(), &out[static_cast<size_t>(i - 1)]))
+    if (!QvReadProfileText(profile, "USER\\InitDB\\DataBases", std::to_string(i).c_str(), &out[static_cast<size_t>(i - 1)]))
       break;
   profile.Close();
 }

@@ -161,6 +161,9 @@ TEST_F(Settings, FirstStartDefaultsAndSavedLayout) {
   ListHost host;
   s.SetupListColumns(kQvQueryDialog, host.list);
   ASSERT_EQ(host.list.ColumnCount(), 4) << "the list control takes a key once";
+  EXPECT_NE(host.list.Control().GetLong(18), 0) << "TRUE once the query result list has its columns";
+  EXPECT_EQ(host.list.Control().GetLong(6), 0x808000);
+  EXPECT_EQ(host.list.Control().GetLong(10), 1);
   host.list.GetColumn(2L).Put(4, CQvArg(123L));  // "Rank"
   s.SaveResultColumns(host.list);
   layout.clear();

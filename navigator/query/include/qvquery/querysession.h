@@ -166,6 +166,7 @@ class CQuerySession {
   void StoreSlot();
   void LoadSlot(int language);
   void ReportMissingBox(const std::string& name);
+  void TakeListedBoxes(const std::vector<std::string>& names, std::vector<std::string>& out, int check);
   std::string MessageName(const std::string& name) const;
   bool OpenOneBox(const std::string& name, bool* messageShown);
   void CreateLock(const std::string& folder);

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "com/control.h"
-#include "qvquery/qvdispatch.h"
+#include "qvquery/qvhosted.h"
 
 // {685247B7-0E14-11D1-8908-00C04FC33D8E}
 inline constexpr GUID kQvListControlClsid = {0x685247B7, 0x0E14, 0x11D1, {0x89, 0x08, 0x00, 0xC0, 0x4F, 0xC3, 0x3D, 0x8E}};
@@ -61,21 +60,10 @@ bool QvResultListKey(CQvIntSelection& set, int& anchor, int r, int key, int shif
 
 // The wrapper of one hosted list control. It either hosts the control itself (Create) or is
 // bound to a control a dialog's container made (Attach).
-class CPLLWListViewCtrl {
+class CPLLWListViewCtrl : public CQvHostedControl {
  public:
   static const char* RuntimeClassName() { return "CPLLWListViewCtrl"; }
-
-  CPLLWListViewCtrl() = default;
-  virtual ~CPLLWListViewCtrl();
-  CPLLWListViewCtrl(const CPLLWListViewCtrl&) = delete;
-  CPLLWListViewCtrl& operator=(const CPLLWListViewCtrl&) = delete;
-
-  HRESULT Create(HWND parent, const RECT& rect);
-  // Binds to the control window of a dialog's container (its site), or to the control itself.
-  bool AttachWindow(HWND control);
-  void AttachDispatch(IDispatch* control) { control_ = CQvDispatch(control); }
-  pel::com::ControlSite* Site() const { return site_ ? site_.get() : attachedSite_; }
-  const CQvDispatch& Control() const { return control_; }
+  HRESULT Create(HWND parent, const RECT& rect) { return CreateHosted(kQvListControlClsid, parent, rect); }
 
   HWND GetHwnd() const;
   bool GetEnabled() const;
@@ -122,9 +110,4 @@ class CPLLWListViewCtrl {
   // The list set-up every dialog applies before it makes its columns; the result lists add
   // their own two settings.
   void ApplyListSetup(bool resultList, bool queryResultList) const;
-
- private:
-  std::unique_ptr<pel::com::ControlSite> site_;
-  pel::com::ControlSite* attachedSite_ = nullptr;
-  CQvDispatch control_;
 };

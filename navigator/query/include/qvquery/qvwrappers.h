@@ -7,7 +7,7 @@
 #include <string>
 
 #include "com/control.h"
-#include "qvquery/qvdispatch.h"
+#include "qvquery/qvhosted.h"
 #include "user/controls.h"
 #include "win32/windows.h"
 
@@ -15,25 +15,6 @@
 inline constexpr GUID kQvViewerClsid = {0x102DBEB3, 0x0A95, 0x11CF, {0x96, 0xE7, 0x00, 0x20, 0xAF, 0xD8, 0x06, 0xF4}};
 // {11691903-03C4-11CF-96D6-0020AFD806F4}
 inline constexpr GUID kQvPictureListClsid = {0x11691903, 0x03C4, 0x11CF, {0x96, 0xD6, 0x00, 0x20, 0xAF, 0xD8, 0x06, 0xF4}};
-
-// A hosted outside control: made here, or bound to the one a dialog's container made.
-class CQvHostedControl {
- public:
-  CQvHostedControl() = default;
-  virtual ~CQvHostedControl();
-  CQvHostedControl(const CQvHostedControl&) = delete;
-  CQvHostedControl& operator=(const CQvHostedControl&) = delete;
-  bool AttachWindow(HWND control);
-  void AttachDispatch(IDispatch* control) { control_ = CQvDispatch(control); }
-  const CQvDispatch& Control() const { return control_; }
-
- protected:
-  HRESULT CreateHosted(REFCLSID clsid, HWND parent, const RECT& rect);
-  CQvDispatch control_;
-
- private:
-  std::unique_ptr<pel::com::ControlSite> site_;
-};
 
 // The wrapper of the document viewer control.
 class CPLVIEW : public CQvHostedControl {
