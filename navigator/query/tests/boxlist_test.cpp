@@ -77,3 +77,18 @@ TEST_F(BoxList, OnlyLanguagesOneAndTwoAreCountedAndTheFirstTwinAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoxList, WithoutAServerTheHoldersStayEmptyAndCallsRaise) {
+  qvtest::RecordingSession s;  // no search-session server is registered in this root
+  EXPECT_THROW(s.OpenSession(0, 1), CQvDispatchError);
+  EXPECT_TRUE(s.rs.IsNull());
+  EXPECT_TRUE(s.ss.IsNull());
+  EXPECT_EQ(s.RunQuery("query"), 0);
+  s.ResetViewerSession();  // swallowed
+  EXPECT_TRUE(s.ssv.IsNull());
+  EXPECT_THROW(s.OpenBoxes(), CQvDispatchError);
+}
+
+}  // namespace
