@@ -1,0 +1,183 @@
+// CQuerySession, the navigator's data object: the search-session server objects of each
+// language, the opened boxes and their lock files, the search-side box list and the scheduler's
+// records, the selections, box sets and initial selection, and the dialogs' saved layout.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "qvkit/qvprofile.h"
+#include "qvquery/qvdispatch.h"
+#include "qvquery/qvlistctrl.h"
+#include "user/placement.h"
+#include "win32/windows.h"
+
+// The largest number of boxes one query may use (and one set may hold).
+inline constexpr int kQvSelectionLimit = 32;
+
+// Dialog templates whose lists and settings the session keeps.
+inline constexpr int kQvSummarizerDialog = 138, kQvSetListDialog = 135, kQvSetEditDialog = 136, kQvBoxChoiceDialog = 137;
+
+// The search-session server's members by DISPID.
+namespace qvvix {
+inline constexpr char kJapaneseProgId[] = "PL.Vix.RunSession.1";
+inline constexpr char kEnglishProgId[] = "PL.VixA.RunSession.1";
+inline constexpr char kFileFilterProgId[] = "PL.FileFilter.1";
+namespace rs {
+inline constexpr DISPID kPreferenceFile = 11, kInteractive = 12, kSaveTitle = 13, kSearchSession = 15,
+                        kViewerSession = 17, kSaveQuery = 22, kTerminate = 33;
+}
+namespace ss {
+inline constexpr DISPID kSetOption = 3, kDatabases = 5, kResult = 6, kRelatedResult = 9, kRelatedRun = 17,
+                        kQuery = 19, kCondition = 20, kFilter = 21, kSearch = 26, kBuildQuery = 28,
+                        kRelatedWords = 31, kOpenDatabase = 35, kAllDatabases = 36;
+}
+namespace ssv {
+inline constexpr DISPID kDocuments = 6, kClose = 25;
+}
+namespace coll {
+inline constexpr DISPID kItem = DISPID_VALUE, kDatabaseCount = 5, kWordCount = 8;
+}
+namespace db {
+inline constexpr DISPID kFolder = 5, kName = 6, kOpen = 9, kClose = 12;
+}
+namespace w {
+inline constexpr DISPID kWord = 5, kScore = 10;
+}
+namespace ds {
+inline constexpr DISPID kActive = 1, kText = 6, kCount = 7, kCurrent = 8, kDocument = 9, kFieldText = 21;
+}
+}  // namespace qvvix
+
+// One box of the search-side box list.
+struct BoxListEntry {
+  std::string name;   // the box's database folder: its identity
+  int language = -1;  // 1 Japanese, 2 English
+  int status = -1;    // 0 managed, 1 removed but kept for searching
+};
+
+// The server objects of one language with its opened-box state.
+struct SessionSlot {
+  CQvDispatch rs, ss, ssv, ds;
+  int checkedCount = 0;
+  std::vector<std::string> selected;
+};
+
+// A lock file the session created and keeps open.
+struct BoxLock {
+  std::string path;
+  HANDLE file = INVALID_HANDLE_VALUE;
+};
+
+struct QvResultColumn {
+  int number;  // the description, from 1
+  int width;
+};
+
+class CQuerySession {
+ public:
+  CQuerySession();
+  virtual ~CQuerySession();
+  CQuerySession(const CQuerySession&) = delete;
+  CQuerySession& operator=(const CQuerySession&) = delete;
+
+  // ---- the box lists
+  void CountBoxesByLanguage(int counts[2]);
+  int CountBoxes();
+  int GetBoxValue(const std::string& name, int which);
+  int IsBoxListed(const std::string& name);
+  int GetSchedulerBoxStatus(const std::string& folder);
+  std::string GetBoxAttributeText(const std::string& name, int listStatus);
+  // The entries of one language index in enumeration order (every entry for -1).
+  std::vector<BoxListEntry> ReadBoxList(int language);
+  static std::string BoxDisplayName(const std::string& name);
+  static std::string ToBackslashPath(std::string path);
+  static std::string BoxFolderOf(const std::string& path);
+  static std::string SlashPathExceptLast(const std::string& path);
+  std::string GetSelectedBox(int i) const;
+  int GetCheckedCount() const { return checkedCount; }
+  int SelectionLimit() const { return selectionLimit; }
+
+  // ---- selections, sets and the initial selection
+  int GetListLanguage(int dialogId) const;
+  void SetListLanguage(int dialogId, int language);
+  void StoreCheckedBoxes(int dialogId, const CPLLWListViewCtrl& list);
+  void JoinCheckedBoxNames(const CPLLWListViewCtrl& list, std::string& out, const char* separator);
+  void SaveBoxSet(int dialogId, const std::string& name, const CPLLWListViewCtrl* list);
+  int DeleteBoxSet(const std::string& name);
+  int EnumBoxSets(std::vector<std::string>& out);
+  int BoxSetExists(const std::string& name);
+  static int ValidateSetName(std::string& name);
+  void ReadBoxSet(const std::string& name, std::vector<std::string>& out, int check);
+  int GetInitialSetName(std::string* out = nullptr);
+  void SetInitialSetName(const std::string& name);
+  void ReadInitialBoxes(std::vector<std::string>& out, int check);
+  void ReadProductInitialBoxes(std::vector<std::string>& out);
+  void ReadInitialSetBoxes(std::vector<std::string>& out, int check);
+  void SaveInitialBoxes(const CPLLWListViewCtrl& list);
+  // The initial selection's source list and its language index.
+  void ReadInitialSelection(std::vector<std::string>& out, int check);
+  int InitialLanguage();
+  const std::vector<std::string>& ChoiceSelection(int language) const { return choiceSelection[language & 1]; }
+  const std::vector<std::string>& SetEditSelection(int language) const { return setEditSelection[language & 1]; }
+
+  // ---- the query session
+  int OpenSession(int language, int openBoxes);
+  void CreateRunSession();
+  void CreateSearchSession(int openBoxes);
+  void OpenBoxes();
+  int RunQuery(const std::string& query);
+  void ResetViewerSession();
+  void ReleaseBoxLocks();
+  const std::vector<BoxLock>& HeldLocks() const { return heldLocks; }
+
+  // ---- the dialogs' layout
+  int LoadWindowPlacement(int dialogId, WINDOWPLACEMENT* placement);
+  void SaveWindowPlacement(int dialogId, const WINDOWPLACEMENT& placement);
+  int LoadSplitterRatio();
+  void SaveSplitterRatio(int ratio);
+  void LoadTopicSettings(int* type);
+  void SaveTopicSettings(int type);
+  void LoadResultColumnIndex(int* position);
+  void LoadResultColumnWidth(int number, int* width);
+  void SaveResultColumns(const CPLLWListViewCtrl& list);
+  // The result columns by position as the saved layout gives them: description and width.
+  std::vector<QvResultColumn> ResultColumnLayout();
+  void SetupListColumns(int dialogId, const CPLLWListViewCtrl& list);
+  void SaveListColumnWidths(int dialogId, const CPLLWListViewCtrl& list);
+  void GetSharedLibraryFolder(std::string& out);
+
+  // Members the dialogs read and set.
+  CQvDispatch rs, ss, ssv, ds, fileFilter;
+  int checkedCount = 0;
+  std::vector<std::string> selected;
+  int queryLanguage = -1;
+  int setLanguage = 0;
+  int displayMode = 0, summaryCount = 10, summaryRatio = 10, countOrRatio = 1;
+  int totalSentences = -1;
+  CQvColumnSet resultColumns{kQvQueryDialog};
+
+ protected:
+  // A plain message box with an OK button (the messages of opening boxes and reading sets).
+  virtual void ShowMessage(const std::string& text);
+
+ private:
+  bool FindEntry(const std::string& name, BoxListEntry* found);
+  void StoreSlot();
+  void LoadSlot(int language);
+  void ReportMissingBox(const std::string& name);
+  void TakeListedBoxes(const std::vector<std::string>& names, std::vector<std::string>& out, int check);
+  std::string MessageName(const std::string& name) const;
+  bool OpenOneBox(const std::string& name, bool* messageShown);
+  void CreateLock(const std::string& folder);
+
+  CQvProfile profile;
+  int selectionLimit = kQvSelectionLimit;
+  std::vector<std::string> choiceSelection[2], setEditSelection[2];
+  SessionSlot querySlots[2];
+  std::vector<BoxLock> heldLocks;
+};
+
+// Path and text helpers the dialogs share.
+// The path on a local or mapped drive of a UNC path, else empty.
+void ResolveUncPath(const std::string& path, std::string& out);
