@@ -295,6 +295,33 @@ TEST_F(EditText, AnInputMethodResultOverAllTheTextSendsANullReadingThenTheNewOne
   EXPECT_TRUE(parent.readings.empty());
 }
 
+// Method 28 answers through the caller's two addresses, as methods 22 and 23 answer alone.
+TEST_F(EditText, GetCaretPosWritesLineAndColumnThroughItsArguments) {
+  Make(0);
+  edit->SetMultiLine(1);
+  edit->SetTextOrPending(u"first\r\nsecond line");
+  QvPropValue at[2];
+  at[0].value = 1, at[1].value = 3;
+  BYTE two[2] = {VT_I4, VT_I4};
+  ASSERT_EQ(edit->CtrlInvoke(13, DISPATCH_METHOD, VT_EMPTY, nullptr, two, at), S_OK);
+  QvPropValue line, column;
+  ASSERT_EQ(edit->CtrlInvoke(22, DISPATCH_METHOD, VT_I4, &line, nullptr, nullptr), S_OK);
+  ASSERT_EQ(edit->CtrlInvoke(23, DISPATCH_METHOD, VT_I4, &column, nullptr, nullptr), S_OK);
+  EXPECT_EQ(line.value, 1);
+  EXPECT_EQ(column.value, 3);
+  int32_t l = -1, c = -1;
+  QvPropValue refs[2];
+  refs[0].ref = &l, refs[1].ref = &c;
+  BYTE byRef[2] = {0x40 | VT_I4, 0x40 | VT_I4};  // bit 0x40 of a type byte: by reference
+  ASSERT_EQ(edit->CtrlInvoke(28, DISPATCH_METHOD, VT_EMPTY, nullptr, byRef, refs), S_OK);
+  EXPECT_EQ(l, 1);
+  EXPECT_EQ(c, 3);
+  // A missing address is skipped, the other still written.
+  refs[0].ref = nullptr, c = -1;
+  ASSERT_EQ(edit->CtrlInvoke(28, DISPATCH_METHOD, VT_EMPTY, nullptr, byRef, refs), S_OK);
+  EXPECT_EQ(c, 3);
+}
+
 TEST_F(EditText, TheWheelScrollsOnlyReadOnlyText) {
   Make(0);
   edit->SetMultiLine(1);
