@@ -234,7 +234,7 @@ HRESULT PLEditText10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& 
 
 HRESULT PLEditText10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
                                  const QvPropValue* args) {
-  if (flags != DISPATCH_METHOD || id < 13 || id > 31 || id == 28)
+  if (flags != DISPATCH_METHOD || id < 13 || id > 31)
     return CQvCtrlWnd::CtrlInvoke(id, flags, retType, ret, argTypes, args);
   auto arg = [&](int i) { return args ? args[i].value : 0; };
   auto put = [&](int v) {
@@ -270,6 +270,11 @@ HRESULT PLEditText10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropV
     case 25: AfterCommand(engine_->DeleteSelection()); break;
     case 26: engine_->EmptyUndoBuffer(); break;
     case 27: engine_->SetCharAttr(arg(0), arg(1), arg(2) ? 1 : 0); break;
+    case 28:
+      // Both answers through the caller's addresses; a missing one is skipped.
+      if (args && args[0].ref) *args[0].ref = engine_->GetCaretLine();
+      if (args && args[1].ref) *args[1].ref = engine_->GetCaretColumn();
+      break;
     case 29: AfterCommand(engine_->Cut()); break;
     case 30:
       engine_->CopyToClipboard();

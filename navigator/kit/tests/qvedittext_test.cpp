@@ -22,6 +22,8 @@ struct Container : CWnd {
   std::vector<DISPID> events;
   std::vector<int> selectionStates;
   std::vector<std::u16string> readings;  // "<null>" for a null reading
+  std::vector<std::pair<UINT, WPARAM>> menuKeys;
+  bool menuShown = false;
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
     if (code != QV_EVENT_CODE) return CWnd::OnCmdMsg(id, code, extra, info);
     auto* e = static_cast<QvCtrlEvent*>(extra);
@@ -39,6 +41,12 @@ struct Container : CWnd {
       return 0;
     }
     if (msg == WM_GETFONT && font) return reinterpret_cast<LRESULT>(font);
+    if (msg == WM_APP) {  // plays the keys to the pop-up menu once its loop runs
+      HWND popup = FindWindowA(POPUPMENU_CLASS, nullptr);
+      menuShown = popup != nullptr;
+      for (auto [message, key] : menuKeys) ::PostMessageA(popup, message, key, 0);
+      return 0;
+    }
     return CWnd::WindowProc(msg, wParam, lParam);
   }
   HFONT font = nullptr;
@@ -295,6 +303,33 @@ TEST_F(EditText, AnInputMethodResultOverAllTheTextSendsANullReadingThenTheNewOne
   EXPECT_TRUE(parent.readings.empty());
 }
 
+// Method 28 answers through the caller's two addresses, as methods 22 and 23 answer alone.
+TEST_F(EditText, GetCaretPosWritesLineAndColumnThroughItsArguments) {
+  Make(0);
+  edit->SetMultiLine(1);
+  edit->SetTextOrPending(u"first\r\nsecond line");
+  QvPropValue at[2];
+  at[0].value = 1, at[1].value = 3;
+  BYTE two[2] = {VT_I4, VT_I4};
+  ASSERT_EQ(edit->CtrlInvoke(13, DISPATCH_METHOD, VT_EMPTY, nullptr, two, at), S_OK);
+  QvPropValue line, column;
+  ASSERT_EQ(edit->CtrlInvoke(22, DISPATCH_METHOD, VT_I4, &line, nullptr, nullptr), S_OK);
+  ASSERT_EQ(edit->CtrlInvoke(23, DISPATCH_METHOD, VT_I4, &column, nullptr, nullptr), S_OK);
+  EXPECT_EQ(line.value, 1);
+  EXPECT_EQ(column.value, 3);
+  int32_t l = -1, c = -1;
+  QvPropValue refs[2];
+  refs[0].ref = &l, refs[1].ref = &c;
+  BYTE byRef[2] = {0x40 | VT_I4, 0x40 | VT_I4};  // bit 0x40 of a type byte: by reference
+  ASSERT_EQ(edit->CtrlInvoke(28, DISPATCH_METHOD, VT_EMPTY, nullptr, byRef, refs), S_OK);
+  EXPECT_EQ(l, 1);
+  EXPECT_EQ(c, 3);
+  // A missing address is skipped, the other still written.
+  refs[0].ref = nullptr, c = -1;
+  ASSERT_EQ(edit->CtrlInvoke(28, DISPATCH_METHOD, VT_EMPTY, nullptr, byRef, refs), S_OK);
+  EXPECT_EQ(c, 3);
+}
+
 TEST_F(EditText, TheWheelScrollsOnlyReadOnlyText) {
   Make(0);
   edit->SetMultiLine(1);
@@ -322,11 +357,42 @@ TEST_F(EditText, SelectionChangeReportsTheStartAndEndOfASelection) {
   EXPECT_EQ(parent.selectionStates, (std::vector<int>{1, 0}));
 }
 
-TEST_F(EditText, WithoutItsMenuResourceTheContextMenuShowsNothingAndReturns) {
+// The context menu 32000: its items follow the command mask and the chosen one runs.
+TEST_F(EditText, TheContextMenuRunsTheChosenCommandAndGrayedOnesDoNothing) {
   edit->SetTextOrPending(u"abc");
-  EXPECT_EQ(SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1), 0);
+  edit->Engine()->CancelSelection();
+  auto menu = [&](const std::vector<std::pair<UINT, WPARAM>>& keys, LPARAM at) {
+    parent.menuKeys = keys;
+    parent.menuShown = false;
+    PostMessageA(parent.m_hWnd, WM_APP, 0, 0);
+    SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), at);
+    MSG m;  // the chosen command comes as a posted WM_COMMAND
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    EXPECT_TRUE(parent.menuShown);
+    EXPECT_FALSE(FindWindowA(POPUPMENU_CLASS, nullptr));
+  };
+  menu({{WM_CHAR, 'A'}}, -1);  // select all
+  EXPECT_TRUE(edit->Engine()->IsAllSelected());
+  menu({{WM_CHAR, 'D'}}, MAKELPARAM(10, 10));  // delete the selection
+  EXPECT_EQ(TextOf(edit), u"");
+  EXPECT_EQ(parent.Changes(), 1);
+  // Undo is there now; select all is not (no text): its mnemonic does nothing, Esc closes.
+  menu({{WM_CHAR, 'A'}, {WM_KEYDOWN, VK_ESCAPE}}, -1);
+  EXPECT_EQ(TextOf(edit), u"");
+  menu({{WM_CHAR, 'U'}}, -1);
+  EXPECT_EQ(TextOf(edit), u"abc");
+  // Cut is grayed without a selection.
+  edit->Engine()->CancelSelection();
+  menu({{WM_CHAR, 'T'}, {WM_KEYDOWN, VK_ESCAPE}}, -1);
+  EXPECT_EQ(TextOf(edit), u"abc");
+  // Read-only text shows no menu at all.
   edit->SetReadOnly(1);
-  SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(10, 10));
+  parent.menuKeys.clear();
+  PostMessageA(parent.m_hWnd, WM_APP, 0, 0);
+  EXPECT_EQ(SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(10, 10)), 0);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_FALSE(parent.menuShown);
   MINMAXINFO info{};
   SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.ptMinTrackSize.x, 5 * LOWORD(GetDialogBaseUnits()) + 4);

@@ -261,8 +261,14 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     WORD ordinal = LOWORD(reinterpret_cast<uintptr_t>(name));
     for (size_t i = 0; table && i < count && !found; ++i) {
       if (byOrdinal ? (table[i].ordinal != 0 && table[i].ordinal == ordinal)
-                    : (table[i].name && strcmp(table[i].name, name) == 0))
+                    : (table[i].name && strcmp(table[i].name, name) == 0)) {
         found = table[i].proc;
+        // The table took the function's address through the dynamic linker, so a library
+        // loaded before with the same exported name (every in-process server has a
+        // DllGetClassObject) can stand in for this one's: prefer the library's own definition.
+        if (BaseOf(reinterpret_cast<void*>(found)) != base && table[i].name)
+          if (void* own = OwnSymbol(dl, base, table[i].name)) found = reinterpret_cast<void (*)()>(own);
+      }
     }
   }
   if (!found && !IS_INTRESOURCE(name)) found = reinterpret_cast<void (*)()>(OwnSymbol(dl, base, name));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <string>
 
 #include "pel/testing.h"
@@ -41,6 +44,26 @@ TEST(Libraries, OrdinalAndNameResolveTheSameFunction) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
   }
   EXPECT_TRUE(FreeLibrary(lib));
+}
+
+// Two libraries exporting the same names, the first in the process's global scope (as a library
+// the program links is): each one's table still answers its own functions.
+TEST(Libraries, ATableAnswersItsOwnFunctionWhenAnotherLibraryExportsTheSameName) {
+  std::string beside = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "win32_testlib.so";
+  void* global = dlopen(beside.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  ASSERT_TRUE(global) << dlerror();
+  HMODULE twin = LoadLibraryA("win32_testlib_twin.DLL");
+  ASSERT_TRUE(twin) << GetLastError();
+  FARPROC add = GetProcAddress(twin, "TestAdd");
+  ASSERT_TRUE(add);
+  EXPECT_EQ(reinterpret_cast<Add>(add)(2, 3), 1005);
+  EXPECT_EQ(GetProcAddress(twin, MAKEINTRESOURCEA(1)), add);
+  HMODULE first = LoadLibraryA("win32_testlib.DLL");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(reinterpret_cast<Add>(GetProcAddress(first, "TestAdd"))(2, 3), 5);
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_TRUE(FreeLibrary(twin));
+  dlclose(global);
 }
 
 TEST(Libraries, NamesLoadCountsAndModuleHandles) {

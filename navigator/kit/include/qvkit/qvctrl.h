@@ -36,10 +36,12 @@
 #define QV_EVENT_NOFOCUS 0x80000000u
 
 // One property value: a number (colours, 16-bit and 32-bit values) or a text (system code
-// page).
+// page). A by-reference argument (type byte 0x40 | VT_I4) carries in `ref` the
+// address the method writes its answer to.
 struct QvPropValue {
   int32_t value = 0;
   CString text;
+  int32_t* ref = nullptr;
 };
 
 // One event argument, typed: the event's argument-type byte says which member is read.

@@ -4,7 +4,10 @@
 
 extern "C" {
 
-PEL_EXPORT int TestAdd(int a, int b) { return a + b; }
+#ifndef PEL_TESTLIB_OFFSET
+#define PEL_TESTLIB_OFFSET 0
+#endif
+PEL_EXPORT int TestAdd(int a, int b) { return a + b + PEL_TESTLIB_OFFSET; }
 
 // Exported, but not in the table: found by its symbol name.
 PEL_EXPORT int TestTwice(int a) { return 2 * a; }
