@@ -168,7 +168,7 @@ void PLColorEdit10::MakeFieldImage(int w, int h) {
       int x0 = j * w / 45, x1 = j == 44 ? w + 1 : (j + 1) * w / 45;
       int y0 = i * h / 32, y1 = i == 31 ? h + 1 : (i + 1) * h / 32;
       int s = 255 - 8 * i;
-      Fill(ic, RECT{x0, y0, x1 - 1, y1 - 1}, QvHsvToRgb(std::min(8 * j, 359), s, s / 2 + 128));
+      Fill(ic, RECT{x0, y0, x1, y1}, QvHsvToRgb(std::min(8 * j, 359), s, s / 2 + 128));
     }
   PK_DestroyContext(ic);
   field_ = image;
@@ -353,7 +353,7 @@ void PLColorBar10::TakePoint(int y) {
 
 void PLColorBar10::DrawArrow(int y) {
   RECT t = Track();
-  Fill(ctx_, RECT{t.left, t.top, t.right, t.bottom}, ::GetSysColor(COLOR_BTNFACE));
+  Fill(ctx_, t, ::GetSysColor(COLOR_BTNFACE));
   qvcolor::Triangle(ctx_, {t.right - 2, y - 4}, {t.right - 2, y + 4}, {t.left + 2, y}, ::GetSysColor(COLOR_BTNSHADOW), 0);
 }
 
@@ -381,6 +381,7 @@ void PLColorBar10::Paint(HDC dc) {
   double k = (s.bottom - s.top - 8) / 32.0;
   for (int i = 0; i < 32; ++i) {
     RECT band{s.left + 4, s.top + 4 + static_cast<int>(k * i), s.right - 3, s.top + 5 + static_cast<int>(k * (i + 1))};
+    // The band's rectangle as a figure without outline draws it: one pixel short at right and bottom.
     Fill(ctx_, RECT{band.left, band.top, band.right - 1, band.bottom - 1}, QvHsvToRgb(hsv_.hue, hsv_.saturation, 255 - 8 * i));
   }
   PK_SetClipRect(ctx_, nullptr);

@@ -15,8 +15,8 @@ PKCTX MakeContext();
 PKCTX MakeImage(int width, int height, COLORREF initial, PKIMAGE* image);
 // A polyline in the colour; the context's line colour is kept.
 void Lines(PKCTX ctx, COLORREF color, std::initializer_list<POINT> points);
-// Fills left..right, top..bottom inclusive with a solid colour, without outline; the fill
-// attributes are kept.
+// Fills the rectangle (right and bottom excluded) with a solid colour, without outline; the
+// fill attributes are kept.
 void Fill(PKCTX ctx, const RECT& r, COLORREF color);
 // A triangle filled and, when `edge` is not -1, outlined in it.
 void Triangle(PKCTX ctx, POINT a, POINT b, POINT c, COLORREF fill, COLORREF edge);
