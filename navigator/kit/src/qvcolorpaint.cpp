@@ -1,6 +1,8 @@
 // Drawing helpers of the colour and gradation controls.
 #include "qvcolorpaint.h"
 
+#include <algorithm>
+
 namespace qvcolor {
 
 namespace {
@@ -70,6 +72,16 @@ RECT Client(HWND hwnd) {
   RECT r{0, 0, 0, 0};
   if (hwnd) ::GetClientRect(hwnd, &r);
   return r;
+}
+
+bool EnsureClientSize(HWND hwnd, int w, int h, UINT flags) {
+  RECT r = Client(hwnd);
+  int growX = std::max<int>(0, w - (r.right - r.left)), growY = std::max<int>(0, h - (r.bottom - r.top));
+  if (!growX && !growY) return false;
+  RECT wr{0, 0, 0, 0};
+  ::GetWindowRect(hwnd, &wr);
+  ::SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left + growX, wr.bottom - wr.top + growY, flags);
+  return true;
 }
 
 void Confine(HWND hwnd, const RECT& r) {

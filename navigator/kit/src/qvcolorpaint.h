@@ -22,6 +22,9 @@ void Fill(PKCTX ctx, const RECT& r, COLORREF color);
 void Triangle(PKCTX ctx, POINT a, POINT b, POINT c, COLORREF fill, COLORREF edge);
 // The window's client rectangle.
 RECT Client(HWND hwnd);
+// Grows the window so that its client area is at least w x h (SetWindowPos with `flags`);
+// true when it had to.
+bool EnsureClientSize(HWND hwnd, int w, int h, UINT flags);
 // Keeps the cursor inside the client-coordinate rectangle of the window.
 void Confine(HWND hwnd, const RECT& r);
 

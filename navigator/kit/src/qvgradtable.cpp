@@ -143,6 +143,7 @@ int CxplGradationTable::Save(const char* key) const {
 // ---- hatching patterns
 
 namespace {
+constexpr int kSides[4] = {8, 16, 24, 32};
 constexpr int kOffsets[4] = {1, 9, 41, 113};
 }
 

@@ -3,7 +3,9 @@
 #include "sundries32/stores.h"
 #include "win32/exports.h"
 
-PEL_EXPORT_TABLE({"SunSjisToWide", 16, PEL_EXPORT_FN(SunSjisToWide)},
+PEL_EXPORT_TABLE({"SunGradation", 5, PEL_EXPORT_FN(SunGradation)},
+                 {"SunGradationDib", 0, PEL_EXPORT_FN(SunGradationDib)},
+                 {"SunSjisToWide", 16, PEL_EXPORT_FN(SunSjisToWide)},
                  {"SunIsLowerAscii", 17, PEL_EXPORT_FN(SunIsLowerAscii)},
                  {"SunToUpperAscii", 18, PEL_EXPORT_FN(SunToUpperAscii)},
                  {"SunIsLowerFullWidth", 19, PEL_EXPORT_FN(SunIsLowerFullWidth)},

@@ -80,8 +80,6 @@ class CxplHatchingPattern : public CObject {
   DECLARE_DYNAMIC(CxplHatchingPattern)
 
  public:
-  static constexpr int kSides[4] = {8, 16, 24, 32};
-
   CxplHatchingPattern();
   // Texts may be null; an invalid one leaves its bitmap empty.
   CxplHatchingPattern(const char* text8, const char* text16, const char* text24, const char* text32);
