@@ -10,6 +10,7 @@
 #include "qvcolorhost.h"
 #include "qvkit/qvgradbar.h"
 #include "qvkit/qvgradedit.h"
+#include "qvkit/qvutil.h"
 #include "sundries32/sundries32.h"
 #include "win32/globalmem.h"
 
@@ -145,6 +146,17 @@ TEST_F(Bar, MethodsAndTableMessages) {
   EXPECT_EQ(host.fired, (std::vector<Fired>{{QV_GRADBAREVENT_CURRENT, {1}}, {QV_GRADBAREVENT_CHANGE, {}}}));
   table->RemoveAll();
   EXPECT_EQ(bar->CurrentIndex(), 0);
+}
+
+TEST_F(Bar, CancelModeEndsTheDrag) {
+  SendMessageA(bar->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, AtPosition(30));
+  EXPECT_TRUE(bar->Dragging());
+  EXPECT_EQ(GetCapture(), bar->m_hWnd);
+  SendMessageA(bar->m_hWnd, WM_CANCELMODE, 0, 0);
+  EXPECT_FALSE(bar->Dragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+  SendMessageA(bar->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, AtPosition(70));
+  EXPECT_EQ(table->GetAt(1)->GetPosition(), 30);  // no drag runs any more
 }
 
 TEST_F(Bar, SmallClientIsEnlarged) {
@@ -328,6 +340,26 @@ TEST(Gradation, RecordFormAndDibFormGiveTheSamePixels) {
     GlobalFree(dib);
     PK_FreeImage(image.image);
   }
+}
+
+// The kit's gradient painter renders through the same operation, in its DIB form.
+TEST(Gradation, PainterUsesTheGradientOperation) {
+  QvSetGradientOperation(nullptr);
+  QvGradientRecord record{};
+  QvBuildGradient(&record, QvTransitionColors{nullptr, 0, RGB(0, 0, 255), RGB(255, 0, 0)}, 1, 0, POINT{50, 50});
+  PKImageRecord image{};
+  image.width = 40;
+  image.height = 10;
+  image.bitsPerPixel = 24;
+  PKCTX ctx = PK_CreateImageContext(&image);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_TRUE(QvPaintGradient(ctx, RECT{0, 0, 40, 10}, record, TRUE));
+  PK_DestroyContext(ctx);
+  COLORREF left = PK_GetImagePixel(image.image, 0, 5), right = PK_GetImagePixel(image.image, 39, 5);
+  EXPECT_GT(GetRValue(left), 240);  // the second end colour at 0
+  EXPECT_GT(GetBValue(right), 240);
+  EXPECT_LT(GetRValue(right), 15);
+  PK_FreeImage(image.image);
 }
 
 // The five types as the editor shows them, pinned by reference pictures.
