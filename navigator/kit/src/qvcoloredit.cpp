@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "qvcolorpaint.h"
-#include "user/imm.h"
 
 using qvcolor::Fill;
 using qvcolor::Lines;
@@ -64,34 +63,6 @@ namespace {
 
 const BYTE kEventTypes[] = {VT_I2, VT_I2, VT_I2, VT_I4, 0};
 
-void FireColor(CQvCtrlWnd* wnd, const QvHsv& hsv, COLORREF rgb) {
-  const QvEventArg args[] = {QvEventArg::Number(hsv.hue), QvEventArg::Number(hsv.saturation),
-                             QvEventArg::Number(hsv.value), QvEventArg::Number(rgb)};
-  wnd->FireEvent(QV_COLOREVENT_CHANGE, kEventTypes, args);
-}
-
-// Properties 1..3 of both controls: S_FALSE when the id is none of them; *changed when a write
-// was taken.
-HRESULT ReadHsv(DISPID id, const QvHsv& hsv, QvPropValue* out) {
-  switch (id) {
-    case 1: out->value = hsv.hue; return S_OK;
-    case 2: out->value = hsv.saturation; return S_OK;
-    case 3: out->value = hsv.value; return S_OK;
-    default: return S_FALSE;
-  }
-}
-HRESULT WriteHsv(DISPID id, int v, QvHsv* hsv, COLORREF* rgb, bool* changed) {
-  *changed = false;
-  int* slot = id == 1 ? &hsv->hue : id == 2 ? &hsv->saturation : id == 3 ? &hsv->value : nullptr;
-  if (!slot) return S_FALSE;
-  int top = id == 1 ? 359 : 255;
-  if (v < 0 || v > top || v == *slot) return S_OK;
-  *slot = v;
-  *rgb = QvHsvToRgb(hsv->hue, hsv->saturation, hsv->value);
-  *changed = true;
-  return S_OK;
-}
-
 void Sunken(PKCTX ctx, const RECT& r, COLORREF shadow) {
   Lines(ctx, shadow, {{r.left, r.bottom - 1}, {r.left, r.top}, {r.right, r.top}});
   Lines(ctx, shadow, {{r.left + 2, r.bottom - 3}, {r.left + 2, r.top + 2}, {r.right - 2, r.top + 2}});
@@ -100,16 +71,61 @@ void Sunken(PKCTX ctx, const RECT& r, COLORREF shadow) {
 
 }  // namespace
 
-// ------------------------------------------------------------------------------ colour editor
+// --------------------------------------------------------------------------------- both pickers
 
-PLColorEdit10::PLColorEdit10() {
+CQvHsvCtrlBase::CQvHsvCtrlBase(QvHsv hsv, COLORREF rgb) : hsv_(hsv), rgb_(rgb) {
   Core().eventMask = 0xE3;
   Core().SetPersistsVersion(true);
 }
 
+void CQvHsvCtrlBase::Fire() {
+  const QvEventArg args[] = {QvEventArg::Number(hsv_.hue), QvEventArg::Number(hsv_.saturation),
+                             QvEventArg::Number(hsv_.value), QvEventArg::Number(rgb_)};
+  FireEvent(QV_COLOREVENT_CHANGE, kEventTypes, args);
+}
+
+void CQvHsvCtrlBase::FireChanged() {
+  if (!changed_) return;
+  changed_ = false;
+  Fire();
+}
+
+HRESULT CQvHsvCtrlBase::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
+  switch (id) {
+    case 1: out->value = hsv_.hue; return S_OK;
+    case 2: out->value = hsv_.saturation; return S_OK;
+    case 3: out->value = hsv_.value; return S_OK;
+    default: return CQvColorCtrlBase::CtrlGetProperty(id, vt, out);
+  }
+}
+
+HRESULT CQvHsvCtrlBase::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) {
+  int* slot = id == 1 ? &hsv_.hue : id == 2 ? &hsv_.saturation : id == 3 ? &hsv_.value : nullptr;
+  if (!slot) return CQvColorCtrlBase::CtrlSetProperty(id, vt, in);
+  const int v = in.value;
+  if (v < 0 || v > (id == 1 ? 359 : 255) || v == *slot) return S_OK;
+  *slot = v;
+  rgb_ = QvHsvToRgb(hsv_.hue, hsv_.saturation, hsv_.value);
+  Fire();
+  Repaint();
+  return S_OK;
+}
+
+LRESULT CQvHsvCtrlBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_KILLFOCUS) {
+    if (tracking_) ::ClipCursor(nullptr);
+    tracking_ = false;
+  }
+  return CQvColorCtrlBase::WindowProc(msg, wParam, lParam);
+}
+
+// ------------------------------------------------------------------------------ colour editor
+
+// White, so that the start state agrees with its value of 255.
+PLColorEdit10::PLColorEdit10() : CQvHsvCtrlBase(QvHsv{0, 0, 255}, 0xFFFFFF) {}
+
 PLColorEdit10::~PLColorEdit10() {
   if (field_) PK_FreeImage(field_);
-  if (ctx_) PK_DestroyContext(ctx_);
 }
 
 DWORD PLColorEdit10::RGBToPackedHSV(BYTE red, BYTE green, BYTE blue) {
@@ -119,12 +135,12 @@ DWORD PLColorEdit10::RGBToPackedHSV(BYTE red, BYTE green, BYTE blue) {
 
 int PLColorEdit10::SetRGB(COLORREF rgb) {
   if (rgb > 0xFFFFFF) return 0;
-  QvHsv before = hsv_;
-  COLORREF beforeRgb = rgb_;
-  hsv_ = QvRgbToHsv(rgb);
+  QvHsv hsv = QvRgbToHsv(rgb);
+  bool changed = hsv != hsv_ || rgb != rgb_;
+  hsv_ = hsv;
   rgb_ = rgb;
-  if (hsv_ != before || rgb_ != beforeRgb) Fire();
-  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  if (changed) Fire();
+  Repaint();
   return 1;
 }
 
@@ -138,14 +154,6 @@ RECT PLColorEdit10::HitArea() const {
   return RECT{a.left, a.top, a.right + 1, a.bottom + 1};
 }
 
-void PLColorEdit10::Fire() { FireColor(this, hsv_, rgb_); }
-
-void PLColorEdit10::Store(const QvHsv& hsv, COLORREF rgb) {
-  if (hsv != hsv_ || rgb != rgb_) changed_ = true;
-  hsv_ = hsv;
-  rgb_ = rgb;
-}
-
 void PLColorEdit10::TakePoint(POINT p) {
   RECT a = Field();
   int w = a.right - a.left, h = a.bottom - a.top;
@@ -155,7 +163,10 @@ void PLColorEdit10::TakePoint(POINT p) {
   next.saturation = p.y == a.top ? 255 : p.y == a.bottom ? 0 : static_cast<int>(double(h - (p.y - a.top) - 1) / h * 256);
   next.hue = std::clamp(next.hue, 0, 359);
   next.saturation = std::clamp(next.saturation, 0, 255);
-  Store(next, QvHsvToRgb(next.hue, next.saturation, next.value));
+  COLORREF rgb = QvHsvToRgb(next.hue, next.saturation, next.value);
+  if (next != hsv_ || rgb != rgb_) changed_ = true;
+  hsv_ = next;
+  rgb_ = rgb;
 }
 
 void PLColorEdit10::MakeFieldImage(int w, int h) {
@@ -174,161 +185,85 @@ void PLColorEdit10::MakeFieldImage(int w, int h) {
   field_ = image;
 }
 
-void PLColorEdit10::DrawField(bool cross) {
+void PLColorEdit10::DrawField(PKCTX ctx, bool cross) {
   RECT a = Field();
   RECT clip{a.left, a.top, a.right + 1, a.bottom + 1};
-  PK_SetClipRect(ctx_, &clip);
-  if (field_) PK_DrawImage(ctx_, field_, &clip);
+  PK_SetClipRect(ctx, &clip);
+  if (field_) PK_DrawImage(ctx, field_, &clip);
   if (cross) {
     int x = a.left + (a.right - a.left) * hsv_.hue / 360;
     int y = a.bottom - (a.bottom - a.top) * hsv_.saturation / 256;
-    int width = PK_SetLineWidth(ctx_, 2);
-    COLORREF old = PK_SetLineColor(ctx_, RGB(0, 0, 0));
-    PK_Segment(ctx_, x - 8, y, x - 4, y);
-    PK_Segment(ctx_, x + 8, y, x + 4, y);
-    PK_Segment(ctx_, x, y - 8, x, y - 4);
-    PK_Segment(ctx_, x, y + 8, x, y + 4);
-    PK_SetLineColor(ctx_, old);
-    PK_SetLineWidth(ctx_, width);
+    int width = PK_SetLineWidth(ctx, 2);
+    COLORREF old = PK_SetLineColor(ctx, RGB(0, 0, 0));
+    qvcolor::Cross(ctx, x, y, 8, 4);
+    PK_SetLineColor(ctx, old);
+    PK_SetLineWidth(ctx, width);
   }
-  PK_SetClipRect(ctx_, nullptr);
+  PK_SetClipRect(ctx, nullptr);
 }
 
-void PLColorEdit10::Paint(HDC dc) {
-  if (!ctx_) ctx_ = qvcolor::MakeContext();
-  if (!ctx_ || !PK_Attach(ctx_, dc)) return;
+void PLColorEdit10::Paint(HDC dc, const RECT&) {
+  PKCTX ctx = Context();
+  if (!ctx || !PK_Attach(ctx, dc)) return;
   RECT a = Field();
   MakeFieldImage(a.right - a.left, a.bottom - a.top);
   RECT r = qvcolor::Client(m_hWnd);
   RECT clip{r.left, r.top, r.right + 1, r.bottom + 1};
-  PK_SetClipRect(ctx_, &clip);
-  COLORREF white = RGB(255, 255, 255), black = 0;
-  int outline = PK_SetOutline(ctx_, 1);
-  int style = PK_SetFillStyle(ctx_, PK_FILL_NONE);
-  COLORREF line = PK_SetLineColor(ctx_, black);
-  PK_Rectangle(ctx_, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
-  PK_SetLineColor(ctx_, white);
-  PK_Rectangle(ctx_, r.left + 3, r.top + 3, r.right - 3, r.bottom - 3);
-  PK_SetLineColor(ctx_, line);
-  PK_SetFillStyle(ctx_, style);
-  PK_SetOutline(ctx_, outline);
-  Lines(ctx_, white, {{r.left + 1, r.bottom}, {r.right, r.bottom}, {r.right, r.top + 1}});
-  Lines(ctx_, white, {{r.left + 3, r.bottom - 3}, {r.right - 3, r.bottom - 3}, {r.right - 3, r.top + 2}});
-  Sunken(ctx_, r, RGB(0x80, 0x80, 0x80));
-  PK_SetClipRect(ctx_, nullptr);
-  DrawField(!tracking_);
-  PK_Detach(ctx_);
-}
-
-HRESULT PLColorEdit10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
-  HRESULT hr = ReadHsv(id, hsv_, out);
-  return hr == S_FALSE ? CQvCtrlWnd::CtrlGetProperty(id, vt, out) : hr;
-}
-
-HRESULT PLColorEdit10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) {
-  bool changed = false;
-  HRESULT hr = WriteHsv(id, in.value, &hsv_, &rgb_, &changed);
-  if (hr == S_FALSE) return CQvCtrlWnd::CtrlSetProperty(id, vt, in);
-  if (changed) {
-    Fire();
-    if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
-  }
-  return hr;
-}
-
-void PLColorEdit10::PreSubclassWindow() {
-  ImmAssociateContext(m_hWnd, nullptr);
-  CQvCtrlWnd::PreSubclassWindow();
+  PK_SetClipRect(ctx, &clip);
+  const COLORREF white = RGB(255, 255, 255), black = 0;
+  int outline = PK_SetOutline(ctx, 1);
+  int style = PK_SetFillStyle(ctx, PK_FILL_NONE);
+  COLORREF line = PK_SetLineColor(ctx, black);
+  PK_Rectangle(ctx, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+  PK_SetLineColor(ctx, white);
+  PK_Rectangle(ctx, r.left + 3, r.top + 3, r.right - 3, r.bottom - 3);
+  PK_SetLineColor(ctx, line);
+  PK_SetFillStyle(ctx, style);
+  PK_SetOutline(ctx, outline);
+  Lines(ctx, white, {{r.left + 1, r.bottom}, {r.right, r.bottom}, {r.right, r.top + 1}});
+  Lines(ctx, white, {{r.left + 3, r.bottom - 3}, {r.right - 3, r.bottom - 3}, {r.right - 3, r.top + 2}});
+  Sunken(ctx, r, RGB(0x80, 0x80, 0x80));
+  PK_SetClipRect(ctx, nullptr);
+  DrawField(ctx, !tracking_);
+  PK_Detach(ctx);
 }
 
 LRESULT PLColorEdit10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto base = [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); };
   POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-  auto drawNow = [&](bool cross) {
-    if (!ctx_) return;
-    HDC dc = ::GetDC(m_hWnd);
-    if (dc && PK_Attach(ctx_, dc)) {
-      DrawField(cross);
-      PK_Detach(ctx_);
-    }
-    if (dc) ::ReleaseDC(m_hWnd, dc);
-  };
+  RECT hit = HitArea();
   switch (msg) {
-    case WM_CREATE: {
-      LRESULT r = base();
-      ImmAssociateContext(m_hWnd, nullptr);
-      return r;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      Paint(dc);
-      ::EndPaint(m_hWnd, &ps);
-      return 0;
-    }
-    case WM_LBUTTONDOWN: {
-      RECT hit = HitArea();
+    case WM_LBUTTONDOWN:
       if (::PtInRect(&hit, p)) {
         qvcolor::Confine(m_hWnd, hit);
         TakePoint(p);
-        drawNow(false);
+        DrawNow([&](PKCTX ctx) { DrawField(ctx, false); });
         tracking_ = true;
-        if (changed_) {
-          Fire();
-          changed_ = false;
-        }
+        FireChanged();
       }
-      return base();
-    }
+      break;
     case WM_MOUSEMOVE:
-      if (tracking_) {
-        RECT hit = HitArea();
-        if (::PtInRect(&hit, p)) {
-          TakePoint(p);
-          if (changed_) {
-            Fire();
-            changed_ = false;
-          }
-        }
+      if (tracking_ && ::PtInRect(&hit, p)) {
+        TakePoint(p);
+        FireChanged();
       }
-      return base();
+      break;
     case WM_LBUTTONUP:
       if (tracking_) {
-        RECT hit = HitArea();
-        if (::PtInRect(&hit, p)) {
-          TakePoint(p);
-          drawNow(false);
-        }
+        // The colour is taken without an event: the next action reports it.
+        if (::PtInRect(&hit, p)) TakePoint(p);
         ::ClipCursor(nullptr);
         tracking_ = false;
-        drawNow(true);
+        DrawNow([&](PKCTX ctx) { DrawField(ctx, true); });
       }
-      return base();
-    case WM_KILLFOCUS:
-      if (tracking_) ::ClipCursor(nullptr);
-      tracking_ = false;
-      return base();
-    case WM_PALETTECHANGED:
-      if (reinterpret_cast<HWND>(wParam) != m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
-      return base();
-    default: return base();
+      break;
+    default: break;
   }
+  return CQvHsvCtrlBase::WindowProc(msg, wParam, lParam);
 }
 
 // --------------------------------------------------------------------------------- colour bar
 
-PLColorBar10::PLColorBar10() {
-  Core().eventMask = 0xE3;
-  Core().SetPersistsVersion(true);
-}
-
-PLColorBar10::~PLColorBar10() {
-  if (ctx_) PK_DestroyContext(ctx_);
-}
-
-void PLColorBar10::Refresh() {
-  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
-}
+PLColorBar10::PLColorBar10() : CQvHsvCtrlBase(QvHsv{0, 0, 0}, 0) {}
 
 RECT PLColorBar10::Track() const {
   RECT r = qvcolor::Client(m_hWnd);
@@ -337,8 +272,6 @@ RECT PLColorBar10::Track() const {
 
 int PLColorBar10::RangeTop() const { return qvcolor::Client(m_hWnd).top + 12; }
 int PLColorBar10::RangeBottom() const { return qvcolor::Client(m_hWnd).bottom - 12; }
-
-void PLColorBar10::Fire() { FireColor(this, hsv_, rgb_); }
 
 void PLColorBar10::TakePoint(int y) {
   int top = RangeTop(), bottom = RangeBottom();
@@ -351,128 +284,74 @@ void PLColorBar10::TakePoint(int y) {
   rgb_ = rgb;
 }
 
-void PLColorBar10::DrawArrow(int y) {
+void PLColorBar10::DrawArrow(PKCTX ctx, int y) {
   RECT t = Track();
-  Fill(ctx_, t, ::GetSysColor(COLOR_BTNFACE));
-  qvcolor::Triangle(ctx_, {t.right - 2, y - 4}, {t.right - 2, y + 4}, {t.left + 2, y}, ::GetSysColor(COLOR_BTNSHADOW), 0);
+  Fill(ctx, t, ::GetSysColor(COLOR_BTNFACE));
+  qvcolor::Triangle(ctx, {t.right - 2, y - 4}, {t.right - 2, y + 4}, {t.left + 2, y}, ::GetSysColor(COLOR_BTNSHADOW), 0);
 }
 
-void PLColorBar10::Paint(HDC dc) {
-  if (!ctx_) ctx_ = qvcolor::MakeContext();
-  if (!ctx_ || !PK_Attach(ctx_, dc)) return;
+void PLColorBar10::Paint(HDC dc, const RECT&) {
+  PKCTX ctx = Context();
+  if (!ctx || !PK_Attach(ctx, dc)) return;
   RECT r = qvcolor::Client(m_hWnd);
   RECT clip{r.left, r.top, r.right + 1, r.bottom + 1};
-  PK_SetClipRect(ctx_, &clip);
-  Fill(ctx_, r, ::GetSysColor(COLOR_BTNFACE));
+  PK_SetClipRect(ctx, &clip);
+  Fill(ctx, r, ::GetSysColor(COLOR_BTNFACE));
   int top = RangeTop(), bottom = RangeBottom();
-  if (bottom > top) DrawArrow(bottom - hsv_.value * (bottom - top) / 256);
+  if (bottom > top) DrawArrow(ctx, bottom - hsv_.value * (bottom - top) / 256);
   RECT s{r.left, r.top + 4, r.right - 10, r.bottom - 4};
-  int outline = PK_SetOutline(ctx_, 1);
-  int style = PK_SetFillStyle(ctx_, PK_FILL_SOLID);
-  COLORREF fill = PK_SetFillColor(ctx_, RGB(255, 255, 255));
-  COLORREF line = PK_SetLineColor(ctx_, 0);
-  PK_Rectangle(ctx_, s.left + 1, s.top + 1, s.right - 1, s.bottom - 1);
-  PK_Rectangle(ctx_, s.left + 4, s.top + 4, s.right - 4, s.bottom - 4);
-  PK_SetLineColor(ctx_, line);
-  PK_SetFillColor(ctx_, fill);
-  PK_SetFillStyle(ctx_, style);
-  PK_SetOutline(ctx_, outline);
-  Sunken(ctx_, s, RGB(0x80, 0x80, 0x80));
+  int outline = PK_SetOutline(ctx, 1);
+  int style = PK_SetFillStyle(ctx, PK_FILL_SOLID);
+  COLORREF fill = PK_SetFillColor(ctx, RGB(255, 255, 255));
+  COLORREF line = PK_SetLineColor(ctx, 0);
+  PK_Rectangle(ctx, s.left + 1, s.top + 1, s.right - 1, s.bottom - 1);
+  PK_Rectangle(ctx, s.left + 4, s.top + 4, s.right - 4, s.bottom - 4);
+  PK_SetLineColor(ctx, line);
+  PK_SetFillColor(ctx, fill);
+  PK_SetFillStyle(ctx, style);
+  PK_SetOutline(ctx, outline);
+  Sunken(ctx, s, RGB(0x80, 0x80, 0x80));
   double k = (s.bottom - s.top - 8) / 32.0;
   for (int i = 0; i < 32; ++i) {
     RECT band{s.left + 4, s.top + 4 + static_cast<int>(k * i), s.right - 3, s.top + 5 + static_cast<int>(k * (i + 1))};
     // The band's rectangle as a figure without outline draws it: one pixel short at right and bottom.
-    Fill(ctx_, RECT{band.left, band.top, band.right - 1, band.bottom - 1}, QvHsvToRgb(hsv_.hue, hsv_.saturation, 255 - 8 * i));
+    Fill(ctx, RECT{band.left, band.top, band.right - 1, band.bottom - 1}, QvHsvToRgb(hsv_.hue, hsv_.saturation, 255 - 8 * i));
   }
-  PK_SetClipRect(ctx_, nullptr);
-  PK_Detach(ctx_);
-}
-
-HRESULT PLColorBar10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
-  HRESULT hr = ReadHsv(id, hsv_, out);
-  return hr == S_FALSE ? CQvCtrlWnd::CtrlGetProperty(id, vt, out) : hr;
-}
-
-HRESULT PLColorBar10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) {
-  bool changed = false;
-  HRESULT hr = WriteHsv(id, in.value, &hsv_, &rgb_, &changed);
-  if (hr == S_FALSE) return CQvCtrlWnd::CtrlSetProperty(id, vt, in);
-  if (changed) {
-    Fire();
-    Refresh();
-  }
-  return hr;
-}
-
-void PLColorBar10::PreSubclassWindow() {
-  ImmAssociateContext(m_hWnd, nullptr);
-  CQvCtrlWnd::PreSubclassWindow();
+  PK_SetClipRect(ctx, nullptr);
+  PK_Detach(ctx);
 }
 
 LRESULT PLColorBar10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto base = [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); };
   POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   int top = RangeTop(), bottom = RangeBottom();
-  auto arrowNow = [&](int y) {
-    if (!ctx_) return;
-    HDC dc = ::GetDC(m_hWnd);
-    if (dc && PK_Attach(ctx_, dc)) {
-      DrawArrow(y);
-      PK_Detach(ctx_);
-    }
-    if (dc) ::ReleaseDC(m_hWnd, dc);
-  };
-  RECT client = qvcolor::Client(m_hWnd);
-  RECT t = Track();
+  RECT client = qvcolor::Client(m_hWnd), t = Track();
+  bool inRange = p.y >= top && p.y <= bottom && ::PtInRect(&client, p);
   switch (msg) {
-    case WM_CREATE: {
-      LRESULT r = base();
-      ImmAssociateContext(m_hWnd, nullptr);
-      return r;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      Paint(dc);
-      ::EndPaint(m_hWnd, &ps);
-      return 0;
-    }
     case WM_LBUTTONDOWN:
-      if (p.y >= top && p.y <= bottom && ::PtInRect(&client, p)) {
+      if (inRange) {
         qvcolor::Confine(m_hWnd, RECT{t.left, top, t.right, bottom});
         TakePoint(p.y);
-        arrowNow(p.y);
+        DrawNow([&](PKCTX ctx) { DrawArrow(ctx, p.y); });
         tracking_ = true;
-        if (changed_) {
-          Fire();
-          changed_ = false;
-        }
+        FireChanged();
       }
-      return base();
+      break;
     case WM_MOUSEMOVE:
-      if (tracking_ && p.x >= t.left && p.x < t.right && p.y >= top && p.y <= bottom) {
-        arrowNow(p.y);
+      if (tracking_ && inRange && p.x >= t.left) {
+        DrawNow([&](PKCTX ctx) { DrawArrow(ctx, p.y); });
         TakePoint(p.y);
-        if (changed_) {
-          Fire();
-          changed_ = false;
-        }
+        FireChanged();
       }
-      return base();
+      break;
     case WM_LBUTTONUP:
       if (tracking_) {
-        if (p.y >= top && p.y <= bottom && ::PtInRect(&client, p)) arrowNow(p.y);
+        if (inRange) DrawNow([&](PKCTX ctx) { DrawArrow(ctx, p.y); });
+        // Freed wherever the button comes up, or the cursor would stay confined.
         ::ClipCursor(nullptr);
         tracking_ = false;
       }
-      return base();
-    case WM_KILLFOCUS:
-      if (tracking_) ::ClipCursor(nullptr);
-      tracking_ = false;
-      return base();
-    case WM_PALETTECHANGED:
-      if (reinterpret_cast<HWND>(wParam) != m_hWnd) Refresh();
-      return base();
-    default: return base();
+      break;
+    default: break;
   }
+  return CQvHsvCtrlBase::WindowProc(msg, wParam, lParam);
 }

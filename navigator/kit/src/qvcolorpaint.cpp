@@ -56,6 +56,13 @@ void Fill(PKCTX ctx, const RECT& r, COLORREF color) {
   PK_SetOutline(ctx, outline);
 }
 
+void Cross(PKCTX ctx, int x, int y, int outer, int inner) {
+  PK_Segment(ctx, x - outer, y, x - inner, y);
+  PK_Segment(ctx, x + outer, y, x + inner, y);
+  PK_Segment(ctx, x, y - outer, x, y - inner);
+  PK_Segment(ctx, x, y + outer, x, y + inner);
+}
+
 void Triangle(PKCTX ctx, POINT a, POINT b, POINT c, COLORREF fill, COLORREF edge) {
   const POINT points[3] = {a, b, c};
   int outline = PK_SetOutline(ctx, 0);
@@ -92,3 +99,46 @@ void Confine(HWND hwnd, const RECT& r) {
 }
 
 }  // namespace qvcolor
+
+// ---- the controls' common base
+
+#include "qvkit/qvcolorctrl.h"
+#include "user/imm.h"
+
+CQvColorCtrlBase::~CQvColorCtrlBase() {
+  if (ctx_) PK_DestroyContext(ctx_);
+}
+
+PKCTX CQvColorCtrlBase::Context() {
+  if (!ctx_) ctx_ = qvcolor::MakeContext();
+  return ctx_;
+}
+
+void CQvColorCtrlBase::PreSubclassWindow() {
+  OnAttached();
+  ImmAssociateContext(m_hWnd, nullptr);
+  CQvCtrlWnd::PreSubclassWindow();
+}
+
+LRESULT CQvColorCtrlBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CREATE: {
+      LRESULT r = CQvCtrlWnd::WindowProc(msg, wParam, lParam);
+      OnAttached();
+      ImmAssociateContext(m_hWnd, nullptr);
+      return r;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(m_hWnd, &ps);
+      Paint(dc, ps.rcPaint);
+      ::EndPaint(m_hWnd, &ps);
+      return 0;
+    }
+    case WM_PALETTECHANGED:
+      if (reinterpret_cast<HWND>(wParam) != m_hWnd) Repaint();
+      break;
+    default: break;
+  }
+  return CQvCtrlWnd::WindowProc(msg, wParam, lParam);
+}

@@ -18,6 +18,8 @@ void Lines(PKCTX ctx, COLORREF color, std::initializer_list<POINT> points);
 // Fills the rectangle (right and bottom excluded) with a solid colour, without outline; the
 // fill attributes are kept.
 void Fill(PKCTX ctx, const RECT& r, COLORREF color);
+// Four arms round (x, y), each from `outer` to `inner` pixels off the point, in the line colour.
+void Cross(PKCTX ctx, int x, int y, int outer, int inner);
 // A triangle filled and, when `edge` is not -1, outlined in it.
 void Triangle(PKCTX ctx, POINT a, POINT b, POINT c, COLORREF fill, COLORREF edge);
 // The window's client rectangle.

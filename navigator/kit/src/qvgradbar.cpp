@@ -9,7 +9,6 @@
 #include "qvcolorpaint.h"
 #include "qvkit/qvgradedit.h"
 #include "qvkit/qvregistry.h"
-#include "user/imm.h"
 
 using qvcolor::Lines;
 
@@ -23,10 +22,7 @@ PLGradationBar10::PLGradationBar10() {
   Core().SetPersistsVersion(true);
 }
 
-PLGradationBar10::~PLGradationBar10() {
-  FreeBandImage();
-  if (ctx_) PK_DestroyContext(ctx_);
-}
+PLGradationBar10::~PLGradationBar10() { FreeBandImage(); }
 
 RECT PLGradationBar10::Band() const {
   RECT r = qvcolor::Client(m_hWnd);
@@ -187,7 +183,7 @@ bool PLGradationBar10::MakeBandImage() {
 }
 
 void PLGradationBar10::DrawDragFrame(int position) {
-  if (!band_ || !ctx_ || !m_hWnd) return;
+  if (!band_ || !m_hWnd) return;
   RECT b = Band();
   PKIMAGE frame = nullptr;
   PKCTX ic = qvcolor::MakeImage(b.right - b.left, b.bottom - b.top, 0, &frame);
@@ -196,25 +192,22 @@ void PLGradationBar10::DrawDragFrame(int position) {
   PK_DrawImage(ic, band_, &whole);
   DrawMarker(ic, position, true);
   PK_DestroyContext(ic);
-  HDC dc = ::GetDC(m_hWnd);
-  if (dc && PK_Attach(ctx_, dc)) {
-    PK_DrawImage(ctx_, frame, &b);
-    DrawGradient(ctx_);
-    PK_Detach(ctx_);
-  }
-  if (dc) ::ReleaseDC(m_hWnd, dc);
+  DrawNow([&](PKCTX ctx) {
+    PK_DrawImage(ctx, frame, &b);
+    DrawGradient(ctx);
+  });
   PK_FreeImage(frame);
 }
 
 void PLGradationBar10::Paint(HDC dc, const RECT& invalid) {
   if (qvcolor::EnsureClientSize(m_hWnd, 30, 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)) return;
-  if (!ctx_) ctx_ = qvcolor::MakeContext();
-  if (!ctx_ || !PK_Attach(ctx_, dc)) return;
-  qvcolor::Fill(ctx_, RECT{invalid.left, invalid.top, invalid.right + 1, invalid.bottom + 1}, ::GetSysColor(COLOR_BTNFACE));
+  PKCTX ctx = Context();
+  if (!ctx || !PK_Attach(ctx, dc)) return;
+  qvcolor::Fill(ctx, RECT{invalid.left, invalid.top, invalid.right + 1, invalid.bottom + 1}, ::GetSysColor(COLOR_BTNFACE));
   RECT a = GradientArea(), b = Band(), meet;
-  if (::IntersectRect(&meet, &a, &invalid)) DrawGradient(ctx_);
-  if (::IntersectRect(&meet, &b, &invalid)) DrawMarkers(ctx_, true);
-  PK_Detach(ctx_);
+  if (::IntersectRect(&meet, &a, &invalid)) DrawGradient(ctx);
+  if (::IntersectRect(&meet, &b, &invalid)) DrawMarkers(ctx, true);
+  PK_Detach(ctx);
 }
 
 // ----------------------------------------------------------------------------------- dispatch
@@ -280,12 +273,6 @@ HRESULT PLGradationBar10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvP
 
 // ------------------------------------------------------------------------------------ window
 
-void PLGradationBar10::PreSubclassWindow() {
-  table_.SetOwnerWindow(m_hWnd);
-  ImmAssociateContext(m_hWnd, nullptr);
-  CQvCtrlWnd::PreSubclassWindow();
-}
-
 LRESULT PLGradationBar10::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!msg) return CQvCtrlWnd::DefWindowProc(msg, wParam, lParam);
   int n = table_.GetCount();
@@ -321,26 +308,12 @@ LRESULT PLGradationBar10::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT PLGradationBar10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto base = [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); };
+  auto base = [&] { return CQvColorCtrlBase::WindowProc(msg, wParam, lParam); };
   POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (msg) {
-    case WM_CREATE: {
-      LRESULT r = base();
-      table_.SetOwnerWindow(m_hWnd);
-      ImmAssociateContext(m_hWnd, nullptr);
-      return r;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      Paint(dc, ps.rcPaint);
-      ::EndPaint(m_hWnd, &ps);
-      return 0;
-    }
     case WM_LBUTTONDOWN: {
-      if (!ctx_) ctx_ = qvcolor::MakeContext();
       int v = PositionAt(p);
-      if (v < 0 || !ctx_ || dragging_) return base();
+      if (v < 0 || !Context() || dragging_) return base();
       dragging_ = true;
       if (int k = StopAt(v)) {
         table_.GetAt(k)->SetPosition(v);
@@ -406,9 +379,6 @@ LRESULT PLGradationBar10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       dragging_ = false;
       return base();
     case WM_CONTEXTMENU: return 0;
-    case WM_PALETTECHANGED:
-      if (reinterpret_cast<HWND>(wParam) != m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
-      return base();
     default: return base();
   }
 }

@@ -8,7 +8,6 @@
 #include "qvkit/qvgradbar.h"
 #include "qvkit/qvregistry.h"
 #include "sundries32/sundries32.h"
-#include "user/imm.h"
 #include "win32/globalmem.h"
 
 using qvcolor::Lines;
@@ -78,10 +77,6 @@ PLGradationEdit10::PLGradationEdit10() {
   Core().SetPersistsVersion(true);
 }
 
-PLGradationEdit10::~PLGradationEdit10() {
-  if (ctx_) PK_DestroyContext(ctx_);
-}
-
 RECT PLGradationEdit10::Target() const {
   RECT r = qvcolor::Client(m_hWnd);
   return RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
@@ -92,87 +87,73 @@ void PLGradationEdit10::Fire(DISPID id, int value) {
   FireEvent(id, kOneShort, args);
 }
 
-template <class F>
-void PLGradationEdit10::OnWindowDc(F draw) {
-  if (!ctx_ || !m_hWnd) return;
-  HDC dc = ::GetDC(m_hWnd);
-  if (dc && PK_Attach(ctx_, dc)) {
-    draw();
-    PK_Detach(ctx_);
-  }
-  if (dc) ::ReleaseDC(m_hWnd, dc);
-}
-
-void PLGradationEdit10::DrawMarker() {
+void PLGradationEdit10::DrawMarker(PKCTX ctx) {
   RECT t = Target();
   int w = t.right - t.left, h = t.bottom - t.top;
   int x = x_ == 100 ? t.right - 1 : static_cast<int>(w * x_ * 0.01 + t.left);
   int y = y_ == 100 ? t.bottom - 1 : static_cast<int>(h * y_ * 0.01 + t.top);
-  PK_SetClipRect(ctx_, &t);
-  int rop = PK_SetRop(ctx_, PK_ROP_INVERT);
-  COLORREF line = PK_SetLineColor(ctx_, 0);
-  PK_Segment(ctx_, x - 8, y, x - 2, y);
-  PK_Segment(ctx_, x + 8, y, x + 2, y);
-  PK_Segment(ctx_, x, y - 8, x, y - 2);
-  PK_Segment(ctx_, x, y + 8, x, y + 2);
-  PK_SetLineColor(ctx_, line);
-  PK_SetRop(ctx_, rop);
-  PK_SetClipRect(ctx_, nullptr);
+  PK_SetClipRect(ctx, &t);
+  int rop = PK_SetRop(ctx, PK_ROP_INVERT);
+  COLORREF line = PK_SetLineColor(ctx, 0);
+  qvcolor::Cross(ctx, x, y, 8, 2);
+  PK_SetLineColor(ctx, line);
+  PK_SetRop(ctx, rop);
+  PK_SetClipRect(ctx, nullptr);
 }
 
-void PLGradationEdit10::DrawFeedback(POINT p) {
+void PLGradationEdit10::DrawFeedback(PKCTX ctx, POINT p) {
   RECT t = Target();
   int w = t.right - t.left, h = t.bottom - t.top;
-  PK_SetClipRect(ctx_, &t);
-  int rop = PK_SetRop(ctx_, PK_ROP_INVERT);
-  COLORREF line = PK_SetLineColor(ctx_, 0);
+  PK_SetClipRect(ctx, &t);
+  int rop = PK_SetRop(ctx, PK_ROP_INVERT);
+  COLORREF line = PK_SetLineColor(ctx, 0);
   if (mode_ == 2) {
-    PK_Segment(ctx_, p.x, t.top, p.x, t.bottom);
-    PK_Segment(ctx_, t.left, p.y, t.right, p.y);
+    PK_Segment(ctx, p.x, t.top, p.x, t.bottom);
+    PK_Segment(ctx, t.left, p.y, t.right, p.y);
   } else if (mode_ == 1) {
     int cx = t.left + (w * x_ + 50) / 100, cy = t.top + (h * y_ + 50) / 100;
     if (p.x == cx && p.y != cy) {
-      PK_Segment(ctx_, cx, cy, cx, p.y < cy ? t.top : t.bottom);
+      PK_Segment(ctx, cx, cy, cx, p.y < cy ? t.top : t.bottom);
     } else if (p.y == cy && p.x != cx) {
-      PK_Segment(ctx_, cx, cy, p.x < cx ? t.left : t.right, cy);
+      PK_Segment(ctx, cx, cy, p.x < cx ? t.left : t.right, cy);
     } else if (p.x != cx) {
       double m = double(p.y - cy) / (p.x - cx);
       if (m > -1 && m < 1) {
         int bx = p.x < cx ? t.left : t.right;
-        PK_Segment(ctx_, cx, cy, bx, cy + static_cast<int>(m * (bx - cx)));
+        PK_Segment(ctx, cx, cy, bx, cy + static_cast<int>(m * (bx - cx)));
       } else {
         int by = p.y < cy ? t.top : t.bottom;
-        PK_Segment(ctx_, cx, cy, cx + static_cast<int>(double(by - cy) / (p.y - cy) * (p.x - cx)), by);
+        PK_Segment(ctx, cx, cy, cx + static_cast<int>(double(by - cy) / (p.y - cy) * (p.x - cx)), by);
       }
     }
   }
-  PK_SetLineColor(ctx_, line);
-  PK_SetRop(ctx_, rop);
-  PK_SetClipRect(ctx_, nullptr);
+  PK_SetLineColor(ctx, line);
+  PK_SetRop(ctx, rop);
+  PK_SetClipRect(ctx, nullptr);
 }
 
-void PLGradationEdit10::Paint(HDC dc) {
+void PLGradationEdit10::Paint(HDC dc, const RECT&) {
   if (qvcolor::EnsureClientSize(m_hWnd, 10, 10, SWP_NOMOVE | SWP_NOZORDER)) return;
-  if (!ctx_) ctx_ = qvcolor::MakeContext();
-  if (!ctx_ || !PK_Attach(ctx_, dc)) return;
+  PKCTX ctx = Context();
+  if (!ctx || !PK_Attach(ctx, dc)) return;
   RECT r = qvcolor::Client(m_hWnd), t = Target();
   QvGradationRecord record;
   QvBuildGradationRecord(&record, table_, type_, angle_, x_, y_);
-  PK_SetClipRect(ctx_, &t);
-  QvDrawGradation(ctx_, t, record);
-  PK_SetClipRect(ctx_, &r);
+  PK_SetClipRect(ctx, &t);
+  QvDrawGradation(ctx, t, record);
+  PK_SetClipRect(ctx, &r);
   const COLORREF silver = RGB(0xC0, 0xC0, 0xC0), white = RGB(255, 255, 255);
-  Lines(ctx_, 0, {{r.left + 1, r.top + 1}, {r.left + 1, r.bottom - 2}, {r.right - 2, r.bottom - 2}, {r.right - 2, r.top + 1}, {r.left + 1, r.top + 1}});
-  Lines(ctx_, silver, {{r.left, r.bottom - 3}, {r.left, r.top}, {r.right, r.top}});
-  Lines(ctx_, silver, {{r.left + 2, r.bottom - 3}, {r.left + 2, r.top + 2}, {r.right - 2, r.top + 2}});
-  Lines(ctx_, white, {{r.left + 1, r.bottom - 1}, {r.right - 1, r.bottom - 1}, {r.right - 1, r.top}});
-  Lines(ctx_, white, {{r.left + 2, r.bottom - 3}, {r.right - 3, r.bottom - 3}, {r.right - 3, r.top + 2}});
-  PK_SetClipRect(ctx_, nullptr);
+  Lines(ctx, 0, {{r.left + 1, r.top + 1}, {r.left + 1, r.bottom - 2}, {r.right - 2, r.bottom - 2}, {r.right - 2, r.top + 1}, {r.left + 1, r.top + 1}});
+  Lines(ctx, silver, {{r.left, r.bottom - 3}, {r.left, r.top}, {r.right, r.top}});
+  Lines(ctx, silver, {{r.left + 2, r.bottom - 3}, {r.left + 2, r.top + 2}, {r.right - 2, r.top + 2}});
+  Lines(ctx, white, {{r.left + 1, r.bottom - 1}, {r.right - 1, r.bottom - 1}, {r.right - 1, r.top}});
+  Lines(ctx, white, {{r.left + 2, r.bottom - 3}, {r.right - 3, r.bottom - 3}, {r.right - 3, r.top + 2}});
+  PK_SetClipRect(ctx, nullptr);
   if (mode_)
-    DrawFeedback(last_);
+    DrawFeedback(ctx, last_);
   else
-    DrawMarker();
-  PK_Detach(ctx_);
+    DrawMarker(ctx);
+  PK_Detach(ctx);
 }
 
 HRESULT PLGradationEdit10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
@@ -213,12 +194,6 @@ HRESULT PLGradationEdit10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropVa
   return S_OK;
 }
 
-void PLGradationEdit10::PreSubclassWindow() {
-  table_.SetOwnerWindow(m_hWnd);
-  ImmAssociateContext(m_hWnd, nullptr);
-  CQvCtrlWnd::PreSubclassWindow();
-}
-
 LRESULT PLGradationEdit10::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (IsTableMessage(msg) && m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
   return CQvCtrlWnd::DefWindowProc(msg, wParam, lParam);
@@ -231,24 +206,11 @@ void PLGradationEdit10::EndDrag() {
 }
 
 LRESULT PLGradationEdit10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto base = [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); };
+  auto base = [&] { return CQvColorCtrlBase::WindowProc(msg, wParam, lParam); };
   POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   RECT t = Target();
   int w = t.right - t.left, h = t.bottom - t.top;
   switch (msg) {
-    case WM_CREATE: {
-      LRESULT r = base();
-      table_.SetOwnerWindow(m_hWnd);
-      ImmAssociateContext(m_hWnd, nullptr);
-      return r;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      Paint(dc);
-      ::EndPaint(m_hWnd, &ps);
-      return 0;
-    }
     case WM_LBUTTONDOWN:
       if (!mode_ && ::PtInRect(&t, p) && w > 0 && h > 0) {
         int cx = static_cast<int>((x_ + 0.5) * w * 0.01 + t.left), cy = static_cast<int>((y_ + 0.5) * h * 0.01 + t.top);
@@ -256,10 +218,9 @@ LRESULT PLGradationEdit10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         mode_ = (type_ == 1 || type_ == 3) && !nearCentre ? 1 : 2;
         // The layer has no cursor to hide; the state is kept for the drag's end.
         cursorHidden_ = mode_ == 2;
-        if (!ctx_) ctx_ = qvcolor::MakeContext();
-        OnWindowDc([&] {
-          DrawMarker();
-          DrawFeedback(p);
+        DrawNow([&](PKCTX ctx) {
+          DrawMarker(ctx);
+          DrawFeedback(ctx, p);
         });
         ::SetCapture(m_hWnd);
         last_ = p;
@@ -268,9 +229,9 @@ LRESULT PLGradationEdit10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return base();
     case WM_MOUSEMOVE:
       if (mode_) {
-        OnWindowDc([&] {
-          DrawFeedback(last_);
-          DrawFeedback(p);
+        DrawNow([&](PKCTX ctx) {
+          DrawFeedback(ctx, last_);
+          DrawFeedback(ctx, p);
         });
         last_ = p;
       }
@@ -278,7 +239,7 @@ LRESULT PLGradationEdit10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
       if (mode_ && w > 0 && h > 0) {
         EndDrag();
-        OnWindowDc([&] { DrawFeedback(last_); });
+        DrawNow([&](PKCTX ctx) { DrawFeedback(ctx, last_); });
         // A release beyond the area (the capture still reports it) counts at its border.
         int e = std::clamp(static_cast<int>((p.x - t.left + 0.5) / w * 100 + 0.5), 0, 100);
         int f = std::clamp(static_cast<int>((p.y - t.top + 0.5) / h * 100 + 0.5), 0, 100);
@@ -309,9 +270,6 @@ LRESULT PLGradationEdit10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         mode_ = 0;
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
       }
-      return base();
-    case WM_PALETTECHANGED:
-      if (reinterpret_cast<HWND>(wParam) != m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
       return base();
     default: return base();
   }

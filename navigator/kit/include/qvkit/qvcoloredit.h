@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "paintkit/paintkit.h"
+#include "qvkit/qvcolorctrl.h"
 #include "qvkit/qvctrl.h"
 
 #define QV_COLOREVENT_CHANGE 1
@@ -21,7 +22,29 @@ QvHsv QvRgbToHsv(COLORREF rgb);
 // value 256 read as 0 and -1 as 255, anything further out is clamped.
 COLORREF QvHsvToRgb(int hue, int saturation, int value);
 
-class PLColorEdit10 : public CQvCtrlWnd {
+// What both pickers share: the colour in both models, its properties and event, and the
+// tracking of a held left button (ended, with the cursor freed, when the focus goes).
+class CQvHsvCtrlBase : public CQvColorCtrlBase {
+ public:
+  QvHsv Hsv() const { return hsv_; }
+  COLORREF Rgb() const { return rgb_; }
+  HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
+  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
+
+ protected:
+  CQvHsvCtrlBase(QvHsv hsv, COLORREF rgb);
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void Fire();
+  // Fires when a mouse action changed the colour, and forgets it.
+  void FireChanged();
+
+  QvHsv hsv_;
+  COLORREF rgb_;
+  bool tracking_ = false;
+  bool changed_ = false;
+};
+
+class PLColorEdit10 : public CQvHsvCtrlBase {
  public:
   PLColorEdit10();
   ~PLColorEdit10() override;
@@ -32,65 +55,37 @@ class PLColorEdit10 : public CQvCtrlWnd {
   // 0 for a value above 0xFFFFFF; else takes the colour (event 1 when it changed), repaints, 1.
   int SetRGB(COLORREF rgb);
 
-  QvHsv Hsv() const { return hsv_; }
-  COLORREF Rgb() const { return rgb_; }
   // The field and the area that takes clicks (one pixel more at right and bottom).
   RECT Field() const;
   RECT HitArea() const;
 
-  HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
-  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
-  void PreSubclassWindow() override;
-
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void Paint(HDC dc, const RECT& invalid) override;
 
  private:
-  void Paint(HDC dc);
-  void DrawField(bool cross);
+  void DrawField(PKCTX ctx, bool cross);
   void MakeFieldImage(int w, int h);
   void TakePoint(POINT p);
-  void Store(const QvHsv& hsv, COLORREF rgb);
-  void Fire();
 
-  PKCTX ctx_ = nullptr;
-  QvHsv hsv_{0, 0, 255};
-  // White, so that the start state agrees with its value of 255.
-  COLORREF rgb_ = 0xFFFFFF;
-  bool tracking_ = false;
-  bool changed_ = false;
   PKIMAGE field_ = nullptr;
 };
 
-class PLColorBar10 : public CQvCtrlWnd {
+class PLColorBar10 : public CQvHsvCtrlBase {
  public:
   PLColorBar10();
-  ~PLColorBar10() override;
 
-  void Refresh();
-  QvHsv Hsv() const { return hsv_; }
-  COLORREF Rgb() const { return rgb_; }
+  void Refresh() { Repaint(); }
   // The value range along the track: top (value 255) and bottom (value 0).
   int RangeTop() const;
   int RangeBottom() const;
 
-  HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
-  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
-  void PreSubclassWindow() override;
-
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void Paint(HDC dc, const RECT& invalid) override;
 
  private:
-  void Paint(HDC dc);
-  void DrawArrow(int y);
+  void DrawArrow(PKCTX ctx, int y);
   void TakePoint(int y);
-  void Fire();
   RECT Track() const;
-
-  PKCTX ctx_ = nullptr;
-  QvHsv hsv_{0, 0, 0};
-  COLORREF rgb_ = 0;
-  bool tracking_ = false;
-  bool changed_ = false;
 };

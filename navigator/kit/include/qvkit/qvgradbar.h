@@ -7,13 +7,14 @@
 #include <cstdint>
 
 #include "paintkit/paintkit.h"
+#include "qvkit/qvcolorctrl.h"
 #include "qvkit/qvcolortable.h"
 #include "qvkit/qvctrl.h"
 
 #define QV_GRADBAREVENT_CHANGE 1
 #define QV_GRADBAREVENT_CURRENT 2
 
-class PLGradationBar10 : public CQvCtrlWnd {
+class PLGradationBar10 : public CQvColorCtrlBase {
  public:
   static constexpr int kMaxStops = 99;
   static constexpr int kBandHeight = 23;
@@ -40,14 +41,14 @@ class PLGradationBar10 : public CQvCtrlWnd {
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
   HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
                      const QvPropValue* args) override;
-  void PreSubclassWindow() override;
   LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnAttached() override { table_.SetOwnerWindow(m_hWnd); }
+  void Paint(HDC dc, const RECT& invalid) override;
 
  private:
-  void Paint(HDC dc, const RECT& invalid);
   void DrawGradient(PKCTX ctx);
   void DrawMarker(PKCTX ctx, int position, bool highlighted);
   void DrawMarkers(PKCTX ctx, bool withCurrent);
@@ -63,7 +64,6 @@ class PLGradationBar10 : public CQvCtrlWnd {
   RECT Band() const;
   RECT GradientArea() const;
 
-  PKCTX ctx_ = nullptr;
   bool moved_ = false;
   bool dragging_ = false;
   int32_t highlight_ = 1;

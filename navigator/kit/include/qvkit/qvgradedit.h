@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "paintkit/paintkit.h"
+#include "qvkit/qvcolorctrl.h"
 #include "qvkit/qvcolortable.h"
 #include "qvkit/qvctrl.h"
 
@@ -40,10 +41,9 @@ BOOL QvDrawGradation(PKCTX ctx, const RECT& target, const QvGradationRecord& rec
 #define QV_GRADEDITEVENT_POINTY 2
 #define QV_GRADEDITEVENT_ANGLE 3
 
-class PLGradationEdit10 : public CQvCtrlWnd {
+class PLGradationEdit10 : public CQvColorCtrlBase {
  public:
   PLGradationEdit10();
-  ~PLGradationEdit10() override;
 
   // The embedded table (property 7's address, handed out typed).
   CQvTransitionColorTable* GetTable() { return &table_; }
@@ -59,23 +59,19 @@ class PLGradationEdit10 : public CQvCtrlWnd {
 
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
-  void PreSubclassWindow() override;
   LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnAttached() override { table_.SetOwnerWindow(m_hWnd); }
+  void Paint(HDC dc, const RECT& invalid) override;
 
  private:
-  void Paint(HDC dc);
-  void DrawMarker();
-  void DrawFeedback(POINT p);
-  // Draws with the window's DC outside painting.
-  template <class F>
-  void OnWindowDc(F draw);
+  void DrawMarker(PKCTX ctx);
+  void DrawFeedback(PKCTX ctx, POINT p);
   void EndDrag();
   void Fire(DISPID id, int value);
 
-  PKCTX ctx_ = nullptr;
   POINT last_{0, 0};
   int32_t x_ = 50, y_ = 50, type_ = 1, angle_ = 0;
   int mode_ = 0;
