@@ -1,7 +1,9 @@
 // The kit's run-time class records, registered with the class list in one fixed order when the
 // library loads (and taken off it again, in reverse, when it unloads). Classes that are not
 // built yet take their place in the order when they come.
+#include "qvkit/qvcolortable.h"
 #include "qvkit/qvdialog.h"
+#include "qvkit/qvgradtable.h"
 #include "qvkit/qvwindowless.h"
 
 PEL_IMPLEMENT_DYNAMIC_RECORD(CQvDialog, CDialog)
@@ -27,6 +29,13 @@ pel::mfc::ClassRegistration g_kitClasses[] = {
     pel::mfc::ClassRegistration(&CQvWindowlessStatic::classCQvWindowlessStatic),
     pel::mfc::ClassRegistration(&CQvDlgItemWindowless::classCQvDlgItemWindowless),
     pel::mfc::ClassRegistration(&CQvWindowlessButton::classCQvWindowlessButton),
+    pel::mfc::ClassRegistration(&CQvTransitionColorTable::classCQvTransitionColorTable),
+    pel::mfc::ClassRegistration(&CQvTransitionColor::classCQvTransitionColor),
+    pel::mfc::ClassRegistration(&CQvColorPalette::classCQvColorPalette),
+    pel::mfc::ClassRegistration(&CxplGradationTable::classCxplGradationTable),
+    pel::mfc::ClassRegistration(&CxplGradation::classCxplGradation),
+    pel::mfc::ClassRegistration(&CxplHatchingPatternTable::classCxplHatchingPatternTable),
+    pel::mfc::ClassRegistration(&CxplHatchingPattern::classCxplHatchingPattern),
 };
 
 }  // namespace

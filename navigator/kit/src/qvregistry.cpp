@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "com/unknown.h"
+#include "qvkit/qvcoloredit.h"
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvedittext.h"
 #include "qvkit/qveditvalue.h"
+#include "qvkit/qvgradbar.h"
+#include "qvkit/qvgradedit.h"
 #include "win32/file.h"
 
 namespace {
@@ -39,7 +42,7 @@ const Row kRows[] = {
     {u"{145E2333-03D5-11CF-96D6-0020AFD806F4}", u"PLDispIcon10", 0x80, 0, 0},
     {u"{8661A143-5F2C-11D1-9014-0060089D0D31}", u"PLLineStyleView10", 0x80, 0, 0},
     {u"{467DAC83-5AA5-11D1-B562-0060089D0D31}", u"PLLineStyleEdit10", 0x80, 0, 0},
-    {u"{C1D68A33-0852-11CF-96E0-0020AFD806F4}", u"PLGradationBar10", 0x80, 0, 0},
+    {u"{C1D68A33-0852-11CF-96E0-0020AFD806F4}", u"PLGradationBar10", 0x80, 0, 0, &QvMakeCtrl<PLGradationBar10>},
     {u"{DA8AE987-4EE1-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternView10", 0x80, 0, 0},
     {u"{DA8AE983-4EE1-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternEdit10", 0x80, 0, 0},
     {u"{9C55C987-AEB0-11D1-BE74-0020AF9CADDB}", u"PLDropDownColorSelect10", 0x80, 0x00800000, 0x200},
@@ -47,10 +50,10 @@ const Row kRows[] = {
     {u"{C4A314E7-707D-11D1-BE74-0020AF9CADDB}", u"PLDropDownHatchingPatternSelect10", 0x80, 0x00800000, 0x200},
     {u"{145E2023-03D5-11CF-96D6-0020AFD806F4}", u"PLEditValue10", 0x88, 0, 0, &QvMakeCtrl<PLEditValue10>},
     {u"{9D1E8628-ACF6-11D0-8930-00C04FDD6BD4}", u"PLEditText10", 0x88, 0, 0, &QvMakeCtrl<PLEditText10>},
-    {u"{C1D68B33-0852-11CF-96E0-0020AFD806F4}", u"PLColorEdit10", 0x88, 0, 0},
-    {u"{C1D68C33-0852-11CF-96E0-0020AFD806F4}", u"PLColorBar10", 0x88, 0, 0},
+    {u"{C1D68B33-0852-11CF-96E0-0020AFD806F4}", u"PLColorEdit10", 0x88, 0, 0, &QvMakeCtrl<PLColorEdit10>},
+    {u"{C1D68C33-0852-11CF-96E0-0020AFD806F4}", u"PLColorBar10", 0x88, 0, 0, &QvMakeCtrl<PLColorBar10>},
     {u"{30B6FFE3-27E8-11D0-A8E8-0020AFD8084B}", u"PLListBox10", 0x88, 0, 0},
-    {u"{C1D68D33-0852-11CF-96E0-0020AFD806F4}", u"PLGradationEdit10", 0x88, 0, 0},
+    {u"{C1D68D33-0852-11CF-96E0-0020AFD806F4}", u"PLGradationEdit10", 0x88, 0, 0, &QvMakeCtrl<PLGradationEdit10>},
     {u"{212D42E3-C6E1-11D0-9D57-00C04F00081A}", u"PLBitmapList10", 0x88, 0, 0},
     {u"{145E23F3-03D5-11CF-96D6-0020AFD806F4}", u"PLCombo10", 0x88, 0, 0, &QvMakeCtrl<PLCombo10>},
     {u"{BFA613E3-7437-11D0-954E-0020AFD8084B}", u"PLImageList10", 0x88, 0, 0},

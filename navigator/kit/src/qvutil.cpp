@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gdi/gdi.h"
+#include "sundries32/sundries32.h"
 #include "user/user.h"
 #include "win32/globalmem.h"
 #include "win32/system.h"
@@ -73,7 +74,11 @@ void QvBuildGradient(QvGradientRecord* record, const QvTransitionColors& table, 
 }
 
 namespace {
-std::atomic<QvGradientOperation> g_gradientOp{nullptr};
+// sundries32's gradient operation in its DIB form, unless another is set.
+HGLOBAL RenderBySundries(const RECT* rect, const QvGradientRecord* record) {
+  return SunGradationDib(rect->right - rect->left, rect->bottom - rect->top, record);
+}
+std::atomic<QvGradientOperation> g_gradientOp{&RenderBySundries};
 
 // The rendered DIB's header and bits when they fit the block and the rectangle.
 const BITMAPINFOHEADER* RenderedDib(HGLOBAL block, const RECT& rect, const BYTE** bits) {
@@ -90,7 +95,9 @@ const BITMAPINFOHEADER* RenderedDib(HGLOBAL block, const RECT& rect, const BYTE*
 }
 }  // namespace
 
-QvGradientOperation QvSetGradientOperation(QvGradientOperation op) { return g_gradientOp.exchange(op); }
+QvGradientOperation QvSetGradientOperation(QvGradientOperation op) {
+  return g_gradientOp.exchange(op ? op : &RenderBySundries);
+}
 
 BOOL QvPaintGradient(PKCTX context, const RECT& rect, const QvGradientRecord& record, BOOL direct) {
   QvGradientOperation op = g_gradientOp.load();

@@ -4,6 +4,8 @@
 #include "win32/exports.h"
 
 PEL_EXPORT_TABLE({"SunConvertKana", 2, PEL_EXPORT_FN(SunConvertKana)},
+                 {"SunGradation", 5, PEL_EXPORT_FN(SunGradation)},
+                 {"SunGradationDib", 0, PEL_EXPORT_FN(SunGradationDib)},
                  {"SunSjisToWide", 16, PEL_EXPORT_FN(SunSjisToWide)},
                  {"SunIsLowerAscii", 17, PEL_EXPORT_FN(SunIsLowerAscii)},
                  {"SunToUpperAscii", 18, PEL_EXPORT_FN(SunToUpperAscii)},

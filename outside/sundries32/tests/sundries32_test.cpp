@@ -221,6 +221,7 @@ TEST(SundriesExports, OrdinalsResolveToTheFunctions) {
     WORD ordinal;
     FARPROC proc;
   } expected[] = {
+      {5, reinterpret_cast<FARPROC>(&SunGradation)},
       {16, reinterpret_cast<FARPROC>(&SunSjisToWide)},        {17, reinterpret_cast<FARPROC>(&SunIsLowerAscii)},
       {18, reinterpret_cast<FARPROC>(&SunToUpperAscii)},      {19, reinterpret_cast<FARPROC>(&SunIsLowerFullWidth)},
       {20, reinterpret_cast<FARPROC>(&SunToUpperFullWidth)},
@@ -236,6 +237,7 @@ TEST(SundriesExports, OrdinalsResolveToTheFunctions) {
       {609, reinterpret_cast<FARPROC>(&SunProfileDeleteSection)}, {611, reinterpret_cast<FARPROC>(&SunProfileEnumSubKey)},
   };
   for (const auto& e : expected) EXPECT_EQ(GetProcAddress(lib, MAKEINTRESOURCEA(e.ordinal)), e.proc) << e.ordinal;
+  EXPECT_EQ(GetProcAddress(lib, "SunGradationDib"), reinterpret_cast<FARPROC>(&SunGradationDib));
   FreeLibrary(lib);
 }
 

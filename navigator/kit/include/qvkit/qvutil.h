@@ -54,7 +54,8 @@ void QvBuildGradient(QvGradientRecord* record, const QvTransitionColors& table, 
 
 // The gradient operation: renders the record over a rectangle of that size into a packed DIB
 // (BITMAPINFOHEADER, no colour table, 24-bit rows) in global memory that the caller frees;
-// null when it fails. Set by the library that renders gradients (none: nothing is painted).
+// null when it fails. sundries32's gradient operation unless another is set (null sets that
+// one again).
 using QvGradientOperation = HGLOBAL (*)(const RECT* rect, const QvGradientRecord* record);
 QvGradientOperation QvSetGradientOperation(QvGradientOperation op);
 // Paints the rendered gradient into the rectangle: with `direct` through a 24-bit image

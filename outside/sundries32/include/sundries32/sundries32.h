@@ -157,3 +157,53 @@ SUN_API DWORD SunHandleAlloc(DWORD flags, DWORD bytes);
 SUN_API int SunHandleFree(DWORD handle);
 // The block behind a live handle, null otherwise.
 SUN_API void* SunHandleBlock(DWORD handle);
+
+// ---- Gradients
+
+// The gradation record the callers pass (little-endian, packed): a 20-byte header and `count`
+// stop entries of 8 bytes. Types 0..4 are linear, radial, box, ellipse and rectangle; only
+// linear and box turn by the angle.
+#pragma pack(push, 1)
+struct SunGradationStop {
+  int16_t position;  // 0..100
+  uint16_t reserved;
+  uint32_t color;  // 0x00BBGGRR
+};
+struct SunGradationHeader {
+  int16_t type;  // 0..4
+  int16_t angle;  // degrees
+  int32_t pointX, pointY;  // the centre point, percent of the width and height
+  int16_t count;  // stop entries that follow, 1..101
+  uint16_t reserved;
+  uint32_t reserved2;
+};
+#pragma pack(pop)
+static_assert(sizeof(SunGradationHeader) == 20 && sizeof(SunGradationStop) == 8);
+#define SUN_GRADATION_MAX_STOPS 101
+// Stops the paint library's gradient fill takes at most.
+#define SUN_GRADIENT_MAX_STOPS 16
+
+// The paint library's gradient record for a gradation: a linear axis over the rectangle and
+// 2..16 stops in ascending position, the list in global memory (GlobalFree of GlobalHandle of
+// `stops` releases it).
+struct SunGradientStop {
+  int position;  // 0..100
+  DWORD color;
+};
+struct SunGradient {
+  int kind;   // 1
+  int value;  // 32
+  int startX, startY, endX, endY;  // the axis
+  int width, height;  // the rectangle (0, 0, width, height)
+  int count;
+  SunGradientStop* stops;
+};
+
+// 5: the gradient of the gradation `record` over the rectangle (0, 0, width, height). The stops are sorted by position (entries of one position keep their order) and, past
+// 16, thinned to the 16 that keep the colours closest. 0 (nothing allocated) for a null
+// argument, an empty or oversized rectangle, a type outside 0..4 or a count outside 1..101.
+SUN_API int SunGradation(int width, int height, const void* record, SunGradient* out);
+// The same gradation rendered: a packed DIB of the rectangle's size (BITMAPINFOHEADER, no
+// colour table, 24-bit bottom-up rows) in global memory that the caller frees; null on failure.
+// Its pixels are the paint library's gradient fill of SunGradation's record.
+SUN_API HGLOBAL SunGradationDib(int width, int height, const void* record);
