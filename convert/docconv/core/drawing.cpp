@@ -387,8 +387,10 @@ int32_t CShapeReader::ReadPictureProperties(Span record, PictureDescriptor* d, i
   if (shadeLength_ && record.Has(at, uint32_t(shadeLength_)))
     presetGradient_ = MatchPresetGradient(record.p + at, uint32_t(shadeLength_));
   if (textLength && record.Has(at, textLength)) {
-    if (int32_t r = Val_CreateBytes(textLength, &d->effectText); r < 0) return r;
+    // The text's readers take it up to a zero character: one always ends it.
+    if (int32_t r = Val_CreateBytes(textLength + 2, &d->effectText); r < 0) return r;
     std::memcpy(d->effectText, record.p + at, textLength);
+    std::memset(static_cast<uint8_t*>(d->effectText) + textLength, 0, 2);
     if (fontLength && record.Has(at + textLength, fontLength))
       CopyName(d->effectFont, sizeof d->effectFont, record.p + at + textLength, fontLength);
   }

@@ -120,9 +120,9 @@ TEST(WordConverterRoad, LibreOfficeDocumentsGiveTheirStreams) {
     const char* doc;
     std::set<std::string> more;
   } cases[] = {{"words.doc", {}},
-               {"notes.doc", {"Footnote"}},
+               {"notes.doc", {"Footnote", "FootnoteLink"}},
                {"marks.doc", {"MarkTag", "DocumentTextPositionTables"}},
-               {"plain.doc", {"Footnote", "Note"}}};
+               {"plain.doc", {"Footnote", "FootnoteLink", "Header", "Note"}}};
   for (const auto& c : cases) {
     std::string out = dir / (std::string(c.doc) + ".stg");
     EXPECT_EQ(Convert(dir, DataPath(c.doc), out), "0x00000000\n") << c.doc;
@@ -371,7 +371,7 @@ TEST(WordConverterParagraphs, MainTextIntoTheStore) {
       {"a non-breaking hyphen", {{u"x\x1Ey\r", false}}, {{0, 0, u"x-y"}, {0, 1, u"\n"}}},
       {"a page break outside tables", {{u"a\r", false}, {u"\x0C", false}, {u"b\r", false}},
        {{0, 0, u"a"}, {0, 1, u"\n"}, {1, 0, u"\x0C"}, {2, 0, u"b"}, {2, 1, u"\n"}}},
-      {"a field gives its result", {{u"p \x13 PAGE \x14" u"3\x15 q\r", false}}, {{0, 0, u"p 3 q"}, {0, 1, u"\n"}}},
+      {"a field gives its result", {{u"p \x13 NUMPAGES \x14" u"3\x15 q\r", false}}, {{0, 0, u"p 3 q"}, {0, 1, u"\n"}}},
       {"dropped controls", {{u"a\x03\x04\x1F" u"b\r", false}}, {{0, 0, u"ab"}, {0, 1, u"\n"}}},
   };
   for (const auto& c : cases) {
