@@ -153,10 +153,13 @@ int32_t CWordConverter::ConvertFieldCode(int32_t* outLine, uint16_t* cell) {
 
   uint32_t k = 1;
   while (k < n && IsBlank(m_fieldText[k])) ++k;
+  const bool eq = (FieldChar(k) | 0x20) == u'e' && (FieldChar(k + 1) | 0x20) == u'q' && k + 1 < n;
+  // A field without separator and end gives nothing; an equation is built from its code alone.
+  if (!eq && FieldCodeEnd() >= n) return 0;
   if (FieldTextAt(k, u"HYPERLINK")) return ConvertHyperlinkField(outLine, cell, narrow, wide);
   if (FieldTextAt(k, u"PAGE")) return ConvertPageField(outLine, cell, narrow, wide);
   if (FieldTextAt(k, u"SYMBOL")) return ConvertSymbolField(outLine, cell, narrow, wide);
-  if ((FieldChar(k) | 0x20) == u'e' && (FieldChar(k + 1) | 0x20) == u'q' && k + 1 < n) {
+  if (eq) {
     for (uint32_t i = 0; i + 1 < n; ++i)
       if (m_fieldText[i] == u'\\' && m_fieldText[i + 1] == u'o') return ConvertEqField(outLine, cell, narrow, wide, i);
     return OutputFieldResult(outLine, cell, narrow, wide, 0);

@@ -149,7 +149,6 @@ int32_t CWordConverter::FindOrAddFont(const char16_t* face, uint8_t* found, Font
 }
 
 int32_t CWordConverter::ConvertWatermark(VesselHandle destination) {
-  CDocumentPeripheral peripheral;
   const uint64_t start = uint64_t(m_reader.GetCcpFtn()) + m_reader.GetCcpText();
   const uint64_t end = start + m_reader.GetCcpHdd();
   PictureDescriptor d{};
@@ -159,8 +158,8 @@ int32_t CWordConverter::ConvertWatermark(VesselHandle destination) {
   for (uint64_t c = start; c < end && !found && r >= 0;) {
     void* text = nullptr;
     TextRun run{};
-    if (c > 0x7FFFFFFF) return DOCCONV_E_INCONSISTENT;
-    if (r = m_reader.ReadRunText(int32_t(c), &text, &run); r < 0) return r;
+    if (c > 0x7FFFFFFF) r = DOCCONV_E_INCONSISTENT;
+    if (r < 0 || (r = m_reader.ReadRunText(int32_t(c), &text, &run)) < 0) break;
     for (uint32_t i = 0; i < run.cch && !found && r >= 0; ++i) {
       const uint16_t ch = run.is16bit ? static_cast<const char16_t*>(text)[i] : static_cast<const uint8_t*>(text)[i];
       if (ch != 1 && ch != 8) continue;
@@ -175,24 +174,27 @@ int32_t CWordConverter::ConvertWatermark(VesselHandle destination) {
     Val_Free(text);
     c += run.cch ? run.cch : 1;
   }
-  auto done = [&](int32_t result) {
-    if (d.effectText) Val_Free(d.effectText);
-    return result;
-  };
-  if (r < 0 || !found) return done(r);
+  if (r >= 0 && found) r = WriteWatermark(d, destination);
+  if (d.effectText) Val_Free(d.effectText);
+  return r;
+}
+
+int32_t CWordConverter::WriteWatermark(const PictureDescriptor& d, VesselHandle destination) {
+  CDocumentPeripheral peripheral;
   peripheral.SetKind(2);
-  if (r = peripheral.SetText(d.effectText ? static_cast<const char16_t*>(d.effectText) : u""); r < 0)
-    return done(r);
+  if (int32_t r = peripheral.SetText(d.effectText ? static_cast<const char16_t*>(d.effectText) : u""); r < 0)
+    return r;
   char16_t face[33] = {};
   std::memcpy(face, d.effectFont, sizeof d.effectFont);
   uint8_t known = 0;
   FontBody record{};
   uint16_t number = 0;
-  if (r = FindOrAddFont(face, &known, &record, &number); r < 0) return done(r);
-  if (!known && (r = FindOrAddFont(kFallbackFace, &known, &record, &number)) < 0) return done(r);
+  if (int32_t r = FindOrAddFont(face, &known, &record, &number); r < 0) return r;
+  if (!known)
+    if (int32_t r = FindOrAddFont(kFallbackFace, &known, &record, &number); r < 0) return r;
   if (!known) {
     LogNoWatermark();
-    return done(0);
+    return 0;
   }
   peripheral.SetFirstFont(number, record);
   peripheral.SetSecondFont(number, record);
@@ -201,7 +203,7 @@ int32_t CWordConverter::ConvertWatermark(VesselHandle destination) {
   peripheral.SetColour(uint32_t(d.fillColourCopy));
   peripheral.SetSemitransparent(d.translucent != 0);
   peripheral.SetLayout(d.rotation == 0 ? 2 : 1);
-  return done(peripheral.Write(destination));
+  return peripheral.Write(destination);
 }
 
 }  // namespace docconv

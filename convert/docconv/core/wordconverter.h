@@ -192,6 +192,11 @@ class CWordConverter {
   int32_t ConvertHeaderStories(VesselHandle source, VesselHandle destination);
   static int32_t ReadFacingPages(VesselHandle source, uint8_t* flag);
   int32_t ConvertWatermark(VesselHandle destination);
+  // The watermark record of a header text effect; nothing (and 0) when neither its font nor the
+  // fallback face is known.
+  int32_t WriteWatermark(const PictureDescriptor& effect, VesselHandle destination);
+  // The text library's face lookup, or a table the tests put in its place.
+  bool (*m_faceLookup)(const char16_t* face, FontBody* out) = nullptr;
   // The font of this face in the output font list, or its family added; *found 0 when the
   // text library does not know the face either.
   int32_t FindOrAddFont(const char16_t* face, uint8_t* found, FontBody* record, uint16_t* number);
