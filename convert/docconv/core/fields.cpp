@@ -398,8 +398,8 @@ int32_t CWordConverter::ConvertSymbolField(int32_t* outLine, uint16_t* cell, Run
 }
 
 int32_t CWordConverter::OutputEqArgument(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide,
-                                         uint32_t start) {
-  for (uint32_t i = start; i < m_fieldText.count && m_fieldText[i] != u','; ++i)
+                                         uint32_t start, uint32_t end) {
+  for (uint32_t i = start; i < end && i < m_fieldText.count && m_fieldText[i] != u','; ++i)
     if (int32_t r = PutResultChar(*outLine, *cell, m_fieldText[i], narrow, wide); r < 0) return r;
   return 0;
 }
@@ -408,6 +408,7 @@ int32_t CWordConverter::ConvertEqField(int32_t* outLine, uint16_t* cell, RunAttr
                                        uint32_t k) {
   // The layout lies in the field code: no search runs on into the result.
   const uint32_t n = FieldCodeEnd();
+  auto find = [&](uint32_t from, char16_t c) { return std::min(FindFieldChar(from, c), n); };
   uint16_t alignment = 1;
   uint32_t p = k + 2;
   if (FieldChar(k + 2) == u'\\') {
@@ -418,9 +419,9 @@ int32_t CWordConverter::ConvertEqField(int32_t* outLine, uint16_t* cell, RunAttr
     p = k + 5;
   }
   if (FieldTextAt(p + 1, u"\\s\\up")) {
-    const uint32_t a = FindFieldChar(p + 1, u'(');
-    const uint32_t b = a < n ? FindFieldChar(a + 1, u')') : n;
-    const uint32_t c = b < n ? FindFieldChar(b + 1, u',') : n;
+    const uint32_t a = find(p + 1, u'(');
+    const uint32_t b = a < n ? find(a + 1, u')') : n;
+    const uint32_t c = b < n ? find(b + 1, u',') : n;
     if (c < n && !FieldTextAt(c + 1, u"\\s\\do")) {
       // A phonetic guide: the guide over the base, raised by the number before '('.
       uint32_t digits = a;
@@ -433,7 +434,7 @@ int32_t CWordConverter::ConvertEqField(int32_t* outLine, uint16_t* cell, RunAttr
         const int32_t value = ParseNumberText(number, 1, &error);
         if (!error && value > 9) raise = uint32_t(ConvUnits254Per720((value - 9) * 100));
       }
-      const uint32_t baseEnd = FindFieldChar(c + 1, u')');
+      const uint32_t baseEnd = find(c + 1, u')');
       int32_t r = FieldMark(*outLine, *cell, 5, raise, alignment);
       for (uint32_t i = c + 1; r >= 0 && i < baseEnd; ++i) {
         r = ApplyFieldRun(i, *outLine, *cell, &narrow, &wide, nullptr);
@@ -451,8 +452,8 @@ int32_t CWordConverter::ConvertEqField(int32_t* outLine, uint16_t* cell, RunAttr
     }
     if (c < n) {
       // Over-under: the lower text at half size, then the upper.
-      const uint32_t open = FindFieldChar(c + 1, u'(');
-      const uint32_t close = open < n ? FindFieldChar(open + 1, u')') : n;
+      const uint32_t open = find(c + 1, u'(');
+      const uint32_t close = open < n ? find(open + 1, u')') : n;
       int32_t r = FieldMark(*outLine, *cell, 5, 0, 1);
       for (uint32_t i = 0; r >= 0 && i <= open && i < n; ++i) r = ApplyFieldRun(i, *outLine, *cell, &narrow, &wide, nullptr);
       for (uint32_t i = open + 1; r >= 0 && i < close; ++i) {
@@ -493,7 +494,7 @@ int32_t CWordConverter::ConvertEqField(int32_t* outLine, uint16_t* cell, RunAttr
     if (r >= 0) r = FieldMark(*outLine, *cell, 0);
     return r;
   }
-  if (FieldChar(p) == u'(' && p < n) return OutputEqArgument(outLine, cell, narrow, wide, p + 1);
+  if (FieldChar(p) == u'(' && p < n) return OutputEqArgument(outLine, cell, narrow, wide, p + 1, n);
   return OutputFieldResult(outLine, cell, narrow, wide, 0);
 }
 

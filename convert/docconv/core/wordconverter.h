@@ -244,7 +244,9 @@ class CWordConverter {
   // k: where "\o" stands in the field text.
   int32_t ConvertEqField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide, uint32_t k);
   int32_t ConvertEnclosedCharacter(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide);
-  int32_t OutputEqArgument(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide, uint32_t start);
+  // The argument from start up to its ',' or end (the field code's end).
+  int32_t OutputEqArgument(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide, uint32_t start,
+                           uint32_t end);
   // Field text access bounded by its length (0 past it).
   char16_t FieldChar(uint32_t i) const;
   uint32_t FindFieldChar(uint32_t from, char16_t c) const;

@@ -392,7 +392,10 @@ TEST(DocconvNotesAndHeaders, ALibreOfficeDocumentThroughTheTool) {
     return out;
   };
   const std::string ours = squeeze(pel::testing::ReadFile(txt));
+  // antiword itself when it is installed, else its output as stored with the fixture.
   std::string peer = pel::testing::ReadFile(DataPath("fields.antiword.txt"));
+  if (access("/usr/bin/antiword", X_OK) == 0) peer = RunCaptured({"/usr/bin/antiword", DataPath("fields.doc")}, dir.path()).out;
+  ASSERT_NE(peer.find("Visit the example site today."), std::string::npos) << peer;
   std::istringstream lines(peer);
   for (std::string line; std::getline(lines, line);) {
     const std::string words = squeeze(line);
