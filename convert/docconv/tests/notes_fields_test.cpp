@@ -405,4 +405,28 @@ TEST(DocconvNotesAndHeaders, ALibreOfficeDocumentThroughTheTool) {
   }
 }
 
+// A Fontwork text in a LibreOffice header: the watermark record, its font the fallback face as
+// the document's own face is not in the text library's table.
+TEST(DocconvNotesAndHeaders, AHeaderTextEffectIsTheWatermark) {
+  pel::testing::ScratchDir dir;
+  const std::string out = dir / "mark.stg";
+  auto run = RunCaptured({pel::testing::BinPath("docconv-cli"), DataPath("watermark.doc"), out}, dir.path());
+  ASSERT_EQ(run.out, "0x00000000\n") << run.err;
+  wptest::Opened stg(out);
+  auto stream = wptest::ReadStream(stg.storage, u"DocumentPeripheral");
+  ASSERT_TRUE(stream);
+  auto t = wpdecode::ParseTable(*stream);
+  ASSERT_TRUE(t && t->data.count(2));
+  const std::string& r = t->data.at(2);
+  EXPECT_EQ(wpdecode::BE32(r, 6), 2u);
+  std::u16string text;
+  for (size_t at = 10; wpdecode::BE16(r, at) != 0; at += 2) text.push_back(char16_t(wpdecode::BE16(r, at)));
+  EXPECT_EQ(text, u"DRAFT");
+  const size_t face = 10 + 2 * (text.size() + 1) + 2 + 28;
+  const std::u16string fallback = u"ＭＳ 明朝";
+  for (size_t i = 0; i < fallback.size(); ++i) EXPECT_EQ(wpdecode::BE16(r, face + 2 * i), fallback[i]) << i;
+  EXPECT_EQ(wpdecode::BE32(r, r.size() - 9), 0xC0C0C0u) << "its fill colour";
+  EXPECT_EQ(wpdecode::BE32(r, r.size() - 4), 1u) << "rotated: layout 1";
+}
+
 }  // namespace
