@@ -325,24 +325,28 @@ int32_t CWordConverter::ConvertHyperlinkField(int32_t* outLine, uint16_t* cell, 
   return FieldMark(*outLine, *cell, 0);
 }
 
-int32_t CWordConverter::ConvertPageField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide) {
-  int32_t r = FieldMark(*outLine, *cell, 53);
+int32_t CWordConverter::MarkedResult(int32_t* outLine, uint16_t* cell, int kind, RunAttrs narrow, RunAttrs wide) {
+  int32_t r = FieldMark(*outLine, *cell, kind);
   if (r >= 0) r = OutputFieldResult(outLine, cell, narrow, wide, 0);
-  if (r >= 0) r = FieldMark(*outLine, *cell, 0);
-  for (const char16_t* t = u"PAGE"; r >= 0 && *t; ++t) r = PutFieldChar(*outLine, *cell, *t, narrow);
   if (r >= 0) r = FieldMark(*outLine, *cell, 0);
   return r;
 }
 
+int32_t CWordConverter::FieldLabel(int32_t outLine, uint16_t cell, const char16_t* text, const RunAttrs& record) {
+  for (; *text; ++text)
+    if (int32_t r = PutFieldChar(outLine, cell, *text, record); r < 0) return r;
+  return FieldMark(outLine, cell, 0);
+}
+
+int32_t CWordConverter::ConvertPageField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide) {
+  int32_t r = MarkedResult(outLine, cell, 53, narrow, wide);
+  return r < 0 ? r : FieldLabel(*outLine, *cell, u"PAGE", narrow);
+}
+
 int32_t CWordConverter::ConvertFilenameField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide) {
-  int32_t r = FieldMark(*outLine, *cell, 54);
-  if (r >= 0) r = OutputFieldResult(outLine, cell, narrow, wide, 0);
-  if (r >= 0) r = FieldMark(*outLine, *cell, 0);
-  for (const char16_t* t = u"DOCINFO"; r >= 0 && *t; ++t) r = PutFieldChar(*outLine, *cell, *t, m_defaultRunAttrs);
-  if (r >= 0) r = FieldMark(*outLine, *cell, 0);
-  for (const char16_t* t = u"ﾌｧｲﾙ名"; r >= 0 && *t; ++t) r = PutFieldChar(*outLine, *cell, *t, m_defaultRunAttrs);
-  if (r >= 0) r = FieldMark(*outLine, *cell, 0);
-  return r;
+  int32_t r = MarkedResult(outLine, cell, 54, narrow, wide);
+  if (r >= 0) r = FieldLabel(*outLine, *cell, u"DOCINFO", m_defaultRunAttrs);
+  return r < 0 ? r : FieldLabel(*outLine, *cell, u"ﾌｧｲﾙ名", m_defaultRunAttrs);
 }
 
 int32_t CWordConverter::ConvertSymbolField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide) {

@@ -239,6 +239,9 @@ class CWordConverter {
   int32_t OutputFieldResult(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide, uint16_t nested);
   int32_t ConvertHyperlinkField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide);
   int32_t ConvertPageField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide);
+  // The mark of `kind` around the result; a label text and its end mark.
+  int32_t MarkedResult(int32_t* outLine, uint16_t* cell, int kind, RunAttrs narrow, RunAttrs wide);
+  int32_t FieldLabel(int32_t outLine, uint16_t cell, const char16_t* text, const RunAttrs& record);
   int32_t ConvertFilenameField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide);
   int32_t ConvertSymbolField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide);
   // k: where "\o" stands in the field text.

@@ -26,20 +26,8 @@ using namespace docconv;
 using pel::testing::DataPath;
 using pel::testing::RunCaptured;
 
-// The text without its tags: a head runs from 28 to 31 or 29, an end from 30 to 31.
-std::u16string Plain(const std::u16string& t) {
-  std::u16string out;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == 28) {
-      while (i < t.size() && t[i] != 31 && t[i] != 29) ++i;
-    } else if (t[i] == 30) {
-      while (i < t.size() && t[i] != 31) ++i;
-    } else {
-      out.push_back(t[i]);
-    }
-  }
-  return out;
-}
+using wpdecode::Plain;
+
 
 std::u16string LineText(const COutputTextStore& s, int32_t line, uint16_t cell = 0) {
   const COutputTextStore::LineEntry* e = s.FindLine(line, cell);

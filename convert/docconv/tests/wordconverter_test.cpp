@@ -86,20 +86,7 @@ std::vector<Mark> Marks(const std::u16string& t) {
   }
   return out;
 }
-// The text without its tags: a head runs from 28 to 31 or 29, an end from 30 to 31.
-std::u16string Plain(const std::u16string& t) {
-  std::u16string out;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == 28) {
-      while (i < t.size() && t[i] != 31 && t[i] != 29) ++i;
-    } else if (t[i] == 30) {
-      while (i < t.size() && t[i] != 31) ++i;
-    } else {
-      out.push_back(t[i]);
-    }
-  }
-  return out;
-}
+using wpdecode::Plain;
 
 std::u16string StoryText(wptest::Output& out, const char16_t* name) {
   auto bytes = out.Stream(name);
