@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "docfixture/docfixture.h"
 #include "docfixture/word97.h"
 #include "notelinks.h"
 #include "outputfile.h"
@@ -415,6 +417,61 @@ TEST(DocconvNotesAndHeaders, AHeaderTextEffectIsTheWatermark) {
   for (size_t i = 0; i < fallback.size(); ++i) EXPECT_EQ(wpdecode::BE16(r, face + 2 * i), fallback[i]) << i;
   EXPECT_EQ(wpdecode::BE32(r, r.size() - 9), 0xC0C0C0u) << "its fill colour";
   EXPECT_EQ(wpdecode::BE32(r, r.size() - 4), 1u) << "rotated: layout 1";
+}
+
+// Header and footer stories behind six note separators, by section and kind, with and without
+// facing pages; first-page stories are skipped.
+TEST(DocconvNotesAndHeaders, StoriesBySectionAndKind) {
+  docfixture::Word97 d;
+  const std::u16string header = u"SEP\rEven\rOdd\rEF\rOF\rFirst12345\rS2\r\r";
+  d.pieces = {{u"Body\r" + header, true}};
+  d.ccp[0] = 5;
+  d.ccp[2] = uint32_t(header.size());
+  d.papxCuts = {0, 5, 9, 14, 18, 21, 24, 35, 38};  // every paragraph
+  std::string wordDocument, table;
+  const uint32_t cps[26] = {0, 4, 4, 4, 4, 4, 4, 9, 13, 16, 19, 30, 30, 30, 30, 30, 30, 30, 30, 30, 33, 33, 33, 33, 33, 34};
+  for (const bool facing : {false, true}) {
+    SCOPED_TRACE(facing ? "facing pages" : "single pages");
+    d.dop = std::string(1, facing ? 1 : 0) + std::string(99, '\0');
+    docfixture::BuildWord97(d, &wordDocument, &table);
+    std::string plc;
+    for (uint32_t cp : cps) plc += docfixture::Le32(cp);
+    const uint32_t fc = uint32_t(table.size());
+    table += plc;
+    std::memcpy(&wordDocument[0xF2], docfixture::Le32(fc).data(), 4);
+    std::memcpy(&wordDocument[0xF6], docfixture::Le32(uint32_t(plc.size())).data(), 4);
+    pel::testing::ScratchDir dir;
+    const std::string path = dir / "h.doc";
+    ASSERT_TRUE(docfixture::WriteCompound(path, docfixture::Mark(0, 8, 0), 0,
+                                          {{u"WordDocument", false, wordDocument}, {u"1Table", false, table}}));
+    wptest::Opened doc(path);
+    wptest::Output out;
+    CWordConverter c;
+    ASSERT_EQ(c.SetUp(doc.storage, out.root()), 0);
+    ASSERT_EQ(c.m_reader.Open(doc.storage), 0);
+    uint8_t flag = 0;
+    ASSERT_EQ(CWordConverter::ReadFacingPages(doc.storage, &flag), 0);
+    EXPECT_EQ(flag, facing ? 1 : 0);
+    uint32_t lengths[6] = {};
+    ASSERT_TRUE(c.m_reader.GetHeaderStoryLengths(0, lengths));
+    EXPECT_EQ(c.m_reader.GetHeaderStart(), 4u);
+    ASSERT_EQ(c.ConvertHeaderStories(doc.storage, out.root()), 0);
+    auto texts = [&](const char16_t* name) {
+      std::map<int32_t, std::u16string> m;
+      if (auto s = out.Stream(name))
+        if (auto t = wpdecode::ParseTable(*s))
+          for (const auto& [key, bytes] : t->data)
+            if (auto b = wpdecode::ParseTextBlock(bytes)) m[key] = Plain(b->text);
+      return m;
+    };
+    const std::map<int32_t, std::u16string> expected =
+        facing ? std::map<int32_t, std::u16string>{{1, u"Odd\n"}, {2, u"Even\n"}, {5, u"OF\n"}, {6, u"EF\n"}}
+               : std::map<int32_t, std::u16string>{{1, u"Even\nOdd\n"}, {5, u"EF\nOF\n"}};
+    EXPECT_EQ(texts(u"Header"), expected) << "by kind; no separator and no first-page story";
+    const auto later = texts(u"PageLayoutStyleHeader");
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later.begin()->second, u"S2\n") << "section 1 adds nothing; section 2 is a later one";
+  }
 }
 
 }  // namespace
