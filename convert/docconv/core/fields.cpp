@@ -384,11 +384,14 @@ int32_t CWordConverter::ConvertSymbolField(int32_t* outLine, uint16_t* cell, Run
         char16_t face[32] = {};
         for (uint32_t i = open + 1; i < close && i - open - 1 < 31; ++i) face[i - open - 1] = m_fieldText[i];
         FontEntry entry{};
-        for (uint32_t f = 0; close - open - 1 <= 31 && f <= 0xFFFC && m_fonts.Find(uint16_t(f), &entry); f += 4)
-          if (std::memcmp(entry.body.lfFaceName, face, sizeof face) == 0) {
+        for (uint32_t f = 0; close - open - 1 <= 31 && f <= 0xFFFC && m_fonts.Find(uint16_t(f), &entry); f += 4) {
+          uint32_t i = 0;
+          while (i < 31 && face[i] && entry.body.lfFaceName[i] == face[i]) ++i;
+          if (face[i] == 0 && entry.body.lfFaceName[i] == 0) {
             narrow.font = uint16_t(f);
             break;
           }
+        }
         p = close + 1;
       }
     } else if (name[1] == u's') {

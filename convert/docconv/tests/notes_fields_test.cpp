@@ -246,6 +246,23 @@ TEST(DocconvWatermark, SwapFontRecordAndTheRecordWritten) {
     EXPECT_EQ(wpdecode::BE32(r, r.size() - 4), k.layout) << k.what;
   }
   fallbackKnown = true;
+  // A face already in the font list gives its own number, the regular face's.
+  CWordConverter c;
+  c.m_faceLookup = table;
+  uint8_t found = 0;
+  FontBody record{};
+  uint16_t first = 0, again = 0;
+  ASSERT_EQ(c.FindOrAddFont(u"ＭＳ 明朝", &found, &record, &first), 0);
+  ASSERT_EQ(found, 1);
+  ASSERT_EQ(c.FindOrAddFont(u"Known", &found, &record, &first), 0);
+  EXPECT_EQ(first, 4);
+  ASSERT_EQ(c.FindOrAddFont(u"Known", &found, &record, &again), 0);
+  EXPECT_EQ(again, 4);
+  EXPECT_EQ(c.m_fonts.Count(), 8u) << "no second family";
+  EXPECT_EQ(std::u16string(record.lfFaceName), u"Known");
+  EXPECT_EQ(std::u16string(record.styleName), u"標準");
+  ASSERT_EQ(c.FindOrAddFont(u"Nowhere", &found, &record, &again), 0);
+  EXPECT_EQ(found, 0);
 }
 
 // Reads beyond the collected field would show up under ASan: every case is cut where a read
@@ -346,6 +363,11 @@ TEST(DocconvNotesAndHeaders, ALibreOfficeDocumentThroughTheTool) {
   for (const char16_t* name : {u"Footnote", u"FootnoteLink", u"Header", u"Note"})
     EXPECT_TRUE(wptest::ReadStream(stg.storage, name)) << std::string(name, name + 4);
   EXPECT_FALSE(wptest::ReadStream(stg.storage, u"DocumentPeripheral")) << "no text effect in its headers";
+  auto note = wptest::ReadStream(stg.storage, u"Note");
+  ASSERT_TRUE(note);
+  std::string comment;
+  for (char ch : std::string("Comment body text.\r\n")) comment += std::string(1, '\0') + ch;
+  EXPECT_NE(note->find(comment), std::string::npos) << "the comment's own text";
   auto link = wptest::ReadStream(stg.storage, u"FootnoteLink");
   ASSERT_TRUE(link);
   ASSERT_EQ(link->size(), 104u);
