@@ -331,12 +331,19 @@ int32_t CShapeReader::ReadPictureProperties(Span record, PictureDescriptor* d, i
   filledFlag_ = 0, shadeLength_ = 0, presetGradient_ = 100;
   if (record.n < 8) return 0;
   uint32_t textLength = 0, fontLength = 0, nameLength = 0;
-  uint64_t complex = 0;
-  for (uint64_t at = 8; at + 6 <= record.n && at < record.n - std::min<uint64_t>(complex, record.n); at += 6) {
+  // Complex values follow the property table in the order of their properties, those the
+  // reader does not use too (a writer may add shape geometry): each lies at its own offset.
+  uint16_t head = 0;
+  record.U16(0, &head);
+  const uint64_t entries = head >> 4;
+  uint64_t complexAt = 8 + 6 * entries, textAt = 0, fontAt = 0, nameAt = 0, shadeAt = 0;
+  for (uint64_t at = 8, k = 0; k < entries && at + 6 <= record.n; at += 6, ++k) {
     uint16_t id = 0;
     uint32_t v = 0;
     record.U16(at, &id);
     record.U32(at + 2, &v);
+    const uint64_t place = complexAt;
+    if (id & 0x8000) complexAt += v;
     const int32_t s = int32_t(v);
     switch (id) {
       case 0x0004: d->rotation = s; break;
@@ -372,25 +379,24 @@ int32_t CShapeReader::ReadPictureProperties(Span record, PictureDescriptor* d, i
         d->wrapDistance[id - 0x0384] = int32_t((uint64_t(v) + 180) / 360);
         break;
       case 0x4104: case 0x4186: *blipIndex = s; break;
-      case 0xC0C0: textLength = v, complex += v; break;
-      case 0xC0C5: fontLength = v, complex += v; break;
-      case 0xC105: case 0xC187: nameLength = v, complex += v; break;
-      case 0xC197: shadeLength_ = int32_t(v), complex += v; break;
-      case 0xC380: complex += v; break;
+      case 0xC0C0: textLength = v, textAt = place; break;
+      case 0xC0C5: fontLength = v, fontAt = place; break;
+      case 0xC105: case 0xC187: nameLength = v, nameAt = place; break;
+      case 0xC197: shadeLength_ = int32_t(v), shadeAt = place; break;
       default: break;
     }
   }
-  // The complex values lie at the end of the record; lengths that do not fit copy nothing.
-  if (complex > record.n - 8) return 0;
-  uint64_t at = record.n - complex;
-  if (nameLength && record.Has(at, nameLength)) CopyName(d->name, sizeof d->name, record.p + at, nameLength);
-  if (shadeLength_ && record.Has(at, uint32_t(shadeLength_)))
-    presetGradient_ = MatchPresetGradient(record.p + at, uint32_t(shadeLength_));
-  if (textLength && record.Has(at, textLength)) {
-    if (int32_t r = Val_CreateBytes(textLength, &d->effectText); r < 0) return r;
-    std::memcpy(d->effectText, record.p + at, textLength);
-    if (fontLength && record.Has(at + textLength, fontLength))
-      CopyName(d->effectFont, sizeof d->effectFont, record.p + at + textLength, fontLength);
+  // Lengths that do not fit copy nothing.
+  if (nameLength && record.Has(nameAt, nameLength)) CopyName(d->name, sizeof d->name, record.p + nameAt, nameLength);
+  if (shadeLength_ && record.Has(shadeAt, uint32_t(shadeLength_)))
+    presetGradient_ = MatchPresetGradient(record.p + shadeAt, uint32_t(shadeLength_));
+  if (textLength && record.Has(textAt, textLength)) {
+    // The text's readers take it up to a zero character: one always ends it.
+    if (int32_t r = Val_CreateBytes(textLength + 2, &d->effectText); r < 0) return r;
+    std::memcpy(d->effectText, record.p + textAt, textLength);
+    std::memset(static_cast<uint8_t*>(d->effectText) + textLength, 0, 2);
+    if (fontLength && record.Has(fontAt, fontLength))
+      CopyName(d->effectFont, sizeof d->effectFont, record.p + fontAt, fontLength);
   }
   return 0;
 }

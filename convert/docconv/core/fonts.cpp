@@ -87,11 +87,17 @@ int32_t CWordConverter::AddFontFamily(const char16_t* face, uint8_t* found, uint
   *first = 0;
   TKFONTDESC description;
   std::memset(&description, 0, sizeof description);
-  if (!face || !Lookup(face, &description)) return 0;
+  FontBody body;
+  std::memset(&body, 0, sizeof body);
+  if (!face) return 0;
+  if (m_faceLookup) {
+    if (!m_faceLookup(face, &body)) return 0;
+  } else {
+    if (!Lookup(face, &description)) return 0;
+    std::memcpy(&body, &description, sizeof body);
+  }
   *found = 1;
   *first = uint16_t(m_fonts.Count());
-  FontBody body;
-  std::memcpy(&body, &description, sizeof body);
   return RegisterFaces(body, *first);
 }
 

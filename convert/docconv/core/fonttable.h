@@ -31,6 +31,13 @@ static_assert(sizeof(FontEntry) == 172);
 // 31 characters and a NUL), the three values and the style name alike.
 void AppendFontBody(std::string* out, const FontBody& body);
 
+// The record's numbers into big-endian order, and each name's characters up to its zero; the
+// single bytes stay. Applied twice it gives the record back.
+void SwapFontRecord(FontBody* record);
+// The entry's description as the watermark takes it: the names up to their zero, the rest
+// cleared.
+void CopyFontRecord(const FontEntry& entry, FontBody* record);
+
 class CFontTable {
  public:
   // An entry under a number already there replaces its fields; the number stored is always

@@ -43,10 +43,25 @@ int32_t CWordConverter::OutputParagraphs(int32_t* outLine, uint16_t* cell, uint3
   m_paraEndCp = endCp;
   if (*outLine == 0 && *cell == 0) ResetStory();
 
-  // Page state: the page set-up and margins come with the section conversion; until then
-  // the defaults stand. The main text takes section 0's line width, columns and text flow.
+  // Page state, from the view style the section conversion left. The main text takes section
+  // 0's line width, columns and text flow.
   int32_t firstLine = 0;
+  COutputLayout::PageSetupRecord page{};
+  COutputLayout::MarginRecord margins{};
+  m_outputLayout.GetPageSetup(&page);
+  m_outputLayout.GetMargins(&margins);
+  // A document without sections keeps the defaults.
+  if (m_storyKind != 5 && page.width != 0) {
+    m_lineWidth = int32_t(page.width);
+    m_pageHeight = int32_t(page.height);
+    m_margins[0] = margins.margins[0];
+    m_margins[1] = margins.margins[1];
+  }
   if (m_storyKind == 0) {
+    if (margins.twoOnOne == 1) m_lineWidth /= 2;
+    m_verticalText = margins.vertical;
+    m_boxOffsetX = margins.margins[2];
+    m_boxOffsetY = margins.margins[3];
     uint32_t i = 0;
     if (m_sectionLineChars.Find(0, &i)) {
       m_lineChars = m_sectionLineChars[i].value;
@@ -62,8 +77,13 @@ int32_t CWordConverter::OutputParagraphs(int32_t* outLine, uint16_t* cell, uint3
         firstLine = 1;
         m_columnCount = uint16_t(c + 1);
         m_columnsInUse = 1;
-        const uint32_t spacing = 0;
-        const uint32_t width = m_lineChars / m_columnCount - (spacing + kDefaultCharSize - 1) / kDefaultCharSize;
+        COutputLayout::CharAttrsRecord chars{};
+        m_outputLayout.GetCharAttrs(&chars);
+        const uint32_t spacing = margins.columnSpacingValid ? margins.columnSpacing : 0;
+        const uint32_t size = chars.present && chars.size ? chars.size : kDefaultCharSize;
+        const uint32_t shrink = (spacing + size - 1) / size;
+        const uint32_t share = m_lineChars / m_columnCount;
+        const uint32_t width = share > shrink ? share - shrink : 0;
         if (int32_t r = m_textStore.Insert6(0, uint16_t(width)); r < 0) return r;
       }
     }

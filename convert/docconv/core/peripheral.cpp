@@ -1,7 +1,10 @@
 #include "peripheral.h"
 
+#include <cstddef>
 #include <string>
+#include <utility>
 
+#include "byteorder.h"
 #include "tagged.h"
 #include "values.h"
 
@@ -40,6 +43,30 @@ int32_t CDocumentPeripheral::SetText(const char16_t* value) {
   return 0;
 }
 
+void SwapFontRecord(FontBody* r) {
+  for (int32_t* v : {&r->lfHeight, &r->lfWidth, &r->lfEscapement, &r->lfOrientation, &r->lfWeight})
+    *v = SwapBytes32(*v);
+  // A name without its zero within the field is swapped no further than the field.
+  auto name = [](char16_t* n) {
+    for (int i = 0; i < 32 && n[i]; ++i) n[i] = char16_t(n[i] >> 8 | n[i] << 8);
+  };
+  name(r->lfFaceName);
+  for (int32_t& v : r->values) v = SwapBytes32(v);
+  name(r->styleName);
+}
+
+namespace {
+
+// A swapped name as it lies in memory, with its zero; at most the field.
+void AppendName(std::string* out, const char16_t* name) {
+  int n = 0;
+  while (n < 31 && name[n]) ++n;
+  out->append(reinterpret_cast<const char*>(name), size_t(n) * 2);
+  out->append(2, '\0');
+}
+
+}  // namespace
+
 void CDocumentPeripheral::Free() {
   if (text) Val_Free(text);
   text = nullptr;
@@ -53,10 +80,16 @@ int32_t CDocumentPeripheral::Write(VesselHandle root) const {
   Be(&b, kind, 4);
   for (const char16_t* t = text; t && *t; ++t) Be(&b, *t, 2);
   Be(&b, 0, 2);
-  Be(&b, firstNumber, 2);
-  AppendFontBody(&b, first);
-  Be(&b, secondNumber, 2);
-  AppendFontBody(&b, second);
+  // Each font record goes out big-endian from a swapped copy: the names up to their zero.
+  for (const auto& [number, body] : {std::pair{firstNumber, first}, std::pair{secondNumber, second}}) {
+    Be(&b, number, 2);
+    FontBody swapped = body;
+    SwapFontRecord(&swapped);
+    b.append(reinterpret_cast<const char*>(&swapped), offsetof(FontBody, lfFaceName));
+    AppendName(&b, swapped.lfFaceName);
+    b.append(reinterpret_cast<const char*>(swapped.values), sizeof swapped.values);
+    AppendName(&b, swapped.styleName);
+  }
   Be(&b, sizeClass, 4);
   Be(&b, colour, 4);
   b.push_back(char(semitransparent));

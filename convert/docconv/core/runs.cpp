@@ -128,38 +128,7 @@ int32_t CWordConverter::CollectField(const char16_t* chars, uint32_t count, uint
   return 0;
 }
 
-// The result text of the collected field (the characters between the outer field's separator
-// and its end, with nested fields giving their own results), in the default attributes.
-int32_t CWordConverter::ConvertField(int32_t* outLine, uint16_t* cell) {
-  // Per open field: whether its separator was met.
-  uint8_t inResult[256] = {};
-  uint32_t depth = 0;
-  TextBatch batch(&m_textStore);
-  const int32_t line = *outLine + int32_t(m_cellLine);
-  for (uint32_t i = 0; i < m_fieldText.count; ++i) {
-    uint16_t c = m_fieldText[i];
-    if (c == 19) {
-      if (depth < 255) inResult[++depth] = 0;
-      continue;
-    }
-    if (c == 20) {
-      if (depth) inResult[depth] = 1;
-      continue;
-    }
-    if (c == 21) {
-      if (depth) --depth;
-      continue;
-    }
-    bool shown = depth > 0;
-    for (uint32_t d = 1; d <= depth && shown; ++d) shown = inResult[d];
-    if (!shown || c < 32) continue;
-    if ((c & 0xFF00) == 0xF000) c &= 0xFF;
-    if (int32_t r = batch.Put(line, *cell, c, m_defaultRunAttrs); r < 0) return r;
-  }
-  return batch.Flush();
-}
-
-int32_t CWordConverter::SectionChange(int32_t* outLine, uint16_t cell, uint8_t* paraEnded) {
+int32_t CWordConverter::SectionChange(int32_t* outLine, uint16_t cell, uint8_t* paraEnded, bool subdocuments) {
   uint16_t s = 0;
   const uint32_t next = m_cp + m_storyCpBase;
   const bool sectionEnds = next <= 0x7FFFFFFF && m_reader.FindSectionBreak(int32_t(next), &s);
@@ -201,7 +170,7 @@ int32_t CWordConverter::SectionChange(int32_t* outLine, uint16_t cell, uint8_t* 
   }
   bool subdocument = false;
   uint32_t at = 0;
-  if (next <= 0x7FFFFFFF && m_subdocumentStarts.Find(int32_t(next), &at)) {
+  if (subdocuments && next <= 0x7FFFFFFF && m_subdocumentStarts.Find(int32_t(next), &at)) {
     subdocument = true;
     const int32_t line = *outLine + int32_t(m_cellLine);
     uint32_t n = 0;
@@ -229,8 +198,9 @@ int32_t CWordConverter::OutputRun(const char16_t* chars, uint32_t count, uint8_t
   uint32_t i = 0;
   int32_t r = 0;
   auto finishField = [&]() -> int32_t {
+    const uint32_t collected = m_fieldText.count;
     int32_t f = ConvertField(outLine, cell);
-    m_cp += m_fieldText.count;
+    m_cp += collected;
     return f;
   };
   if (*fieldDepth) {

@@ -53,6 +53,30 @@ void PageSetupBlock(uint16_t landscape, uint32_t width, uint32_t height, uint8_t
   std::memcpy(out, block, kPageSetupBlockBytes);
 }
 
+// The view's page block holds the margin group's fields in its own places: the mirror flag and
+// the endnotes flag, then the four margins and the inner gap; the page-number start, the
+// two-on-one mode, the vertical-text flag (which measures lines along the page height), the
+// line-between flag and the ten spacings; the line-between u32 and u16 and the column pairs.
+void ViewPageBlock(const uint8_t* margins, uint8_t* page) {
+  static constexpr struct {
+    uint8_t group, bit, viewGroup, viewBit;
+  } kMap[] = {{0, kTop, 1, 2},          {0, kBottom, 1, 3},          {0, kLeft, 1, 4},
+              {0, kRight, 1, 5},        {0, kInnerGap, 1, 6},        {0, kTwoOnOne, 2, 1},
+              {1, kMirror, 1, 0},       {1, kVertical, 2, 4},        {1, kLineBetween, 2, 5},
+              {1, kSpacings, 2, 6},     {1, kLineBetweenU32, 3, 0},  {1, kLineBetweenU16, 3, 1},
+              {2, 0, 3, 2},             {2, 1, 3, 3},                {2, 2, 3, 4},
+              {2, 3, 3, 5}};
+  for (const auto& f : kMap) {
+    uint32_t at = 0, width = 0, presence = 0, viewAt = 0, viewWidth = 0, viewPresence = 0;
+    if (!BlockField(BlockType::k4002, f.group, f.bit, &at, &width, &presence) ||
+        !BlockField(BlockType::k1002, f.viewGroup, f.viewBit, &viewAt, &viewWidth, &viewPresence) ||
+        width != viewWidth || !(margins[presence] & 1u << f.bit))
+      continue;
+    std::memcpy(page + viewAt, margins + at, width);
+    page[viewPresence] = uint8_t(page[viewPresence] | 1u << f.viewBit);
+  }
+}
+
 const char16_t kStyleName[] = u"ﾍﾟｰｼﾞｽﾀｲﾙ";
 
 }  // namespace
@@ -317,8 +341,21 @@ int32_t CWordConverter::ConvertSectionLayouts(const SetUpStreams& s, VesselHandl
       // The document's own page layout, in the view-style records that hold the same groups:
       // page set-up (with the view's flag byte: bit 3, and bit 4 with mirror margins), line
       // count, facing pages, the paragraph and character defaults, tabs and the slots.
-      (void)pageStart;
-      (void)pageStartGiven;
+      uint8_t page[sizeof m_outputLayout.block1002] = {};
+      uint32_t ccpEdn = 0;
+      ViewPageBlock(g.margins, page);
+      if (columns == 1 || columns == 2) {
+        // The view's pair: column 0's spacing (the common one without the per-column mark)
+        // and the character gap.
+        const uint32_t pair = columns == 1 ? 2 : 4;
+        Put(BlockType::k1002, page, 3, pair, evenMark ? spacing[0] : uint16_t(columnSpacing));
+        Put(BlockType::k1002, page, 3, pair + 1, uint16_t(charGap));
+      }
+      if (pageStartGiven) Put(BlockType::k1002, page, 2, 0, pageStart);
+      Put(BlockType::k1002, page, 1, 1, uint32_t(s.fib.U32(0x60, &ccpEdn) && ccpEdn != 0));
+      NormaliseBlock1002(page);
+      uint8_t extras[sizeof m_outputLayout.block1007] = {};
+      NormaliseBlock1007(extras);
       uint8_t view[sizeof m_outputLayout.block1001] = {};
       Put(BlockType::k1001, view, 0, 1, storedWidth);
       Put(BlockType::k1001, view, 0, 2, storedHeight);
@@ -332,10 +369,12 @@ int32_t CWordConverter::ConvertSectionLayouts(const SetUpStreams& s, VesselHandl
       NormaliseAttrs15(g.para.b);
       NormaliseAttrs24(g.chars.b);
       m_outputLayout.SetBlock1001(view);
+      m_outputLayout.SetBlock1002(page);
       m_outputLayout.SetBlock100D(g.lines);
       m_outputLayout.SetBlock4009(g.facing);
       m_outputLayout.SetBlock100B(g.para.b);
       m_outputLayout.SetBlock1006(g.chars.b);
+      m_outputLayout.SetBlock1007(extras);
       if (m_normalStyle.tabCount) {
         if ((r = m_outputLayout.SetTabPositions(m_normalStyle.tabPositions, m_normalStyle.tabCount)) < 0) return r;
         if ((r = m_outputLayout.SetTabKinds(m_normalStyle.tabKinds, m_normalStyle.tabCount)) < 0) return r;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "attrblocks.h"
+#include "styles.h"
 #include "values.h"
 
 namespace docconv {
@@ -61,6 +62,27 @@ void COutputLayout::SetBlock1007(const uint8_t* b) { std::memcpy(block1007, b, s
 void COutputLayout::GetBlock1001(uint8_t* out) const { std::memcpy(out, block1001, sizeof block1001); }
 void COutputLayout::GetBlock1002(uint8_t* out) const { std::memcpy(out, block1002, sizeof block1002); }
 void COutputLayout::GetBlock1006(uint8_t* out) const { std::memcpy(out, block1006, sizeof block1006); }
+
+void COutputLayout::GetPageSetup(PageSetupRecord* out) const {
+  out->width = GetField(BlockType::k1001, block1001, 0, 1);
+  out->height = GetField(BlockType::k1001, block1001, 0, 2);
+}
+
+void COutputLayout::GetMargins(MarginRecord* out) const {
+  static constexpr uint32_t kOrder[4] = {4, 5, 2, 3};
+  for (int i = 0; i < 4; ++i) out->margins[i] = uint16_t(GetField(BlockType::k1002, block1002, 1, kOrder[i]));
+  out->twoOnOne = uint8_t(GetField(BlockType::k1002, block1002, 2, 1));
+  out->vertical = uint8_t(GetField(BlockType::k1002, block1002, 2, 4));
+  uint32_t at = 0, width = 0, presence = 0;
+  BlockField(BlockType::k1002, 2, 6, &at, &width, &presence);
+  std::memcpy(&out->columnSpacing, block1002 + at, 2);
+  out->columnSpacingValid = uint8_t(HasField(BlockType::k1002, block1002, 2, 6));
+}
+
+void COutputLayout::GetCharAttrs(CharAttrsRecord* out) const {
+  out->size = GetField(BlockType::k1006, block1006, 0, 0);
+  out->present = uint8_t(HasField(BlockType::k1006, block1006, 0, 0));
+}
 
 void COutputLayout::SetAreaBlock07(const uint8_t* b, uint16_t selector) {
   if (int32_t a = Area(selector, 7); a >= 0) std::memcpy(area07[a], b, 41);

@@ -18,6 +18,21 @@ class COutputLayout {
   struct Sizes {
     uint32_t main, extra, raw, total;
   };
+  // What the text output reads back: the page size, the margins along the width then along
+  // the height, and the default character size.
+  struct PageSetupRecord {
+    uint32_t width, height;
+  };
+  struct MarginRecord {
+    uint16_t margins[4];  // left, right, top, bottom
+    uint8_t twoOnOne, vertical;
+    uint16_t columnSpacing;
+    uint8_t columnSpacingValid;
+  };
+  struct CharAttrsRecord {
+    uint32_t size;
+    uint8_t present;
+  };
 
   COutputLayout() { Init(); }
   ~COutputLayout() { FreeAll(); }
@@ -41,6 +56,9 @@ class COutputLayout {
   void GetBlock1001(uint8_t* out) const;
   void GetBlock1002(uint8_t* out) const;
   void GetBlock1006(uint8_t* out) const;
+  void GetPageSetup(PageSetupRecord* out) const;
+  void GetMargins(MarginRecord* out) const;
+  void GetCharAttrs(CharAttrsRecord* out) const;
   Sizes ComputeSizes();
   // Nothing (and 0) when every section is empty.
   int32_t Write(VesselHandle storage);

@@ -254,7 +254,7 @@ int32_t CWordConverter::Run(VesselHandle source, VesselHandle destination) {
   if (r >= 0) r = OutputTextBoxes(destination);
   if (r >= 0) {
     m_storyKind = 1;
-    r = ConvertHeaders(destination);
+    r = ConvertHeaderStories(source, destination);
   }
   if (r >= 0) r = OutputNotes(destination);
   if (r >= 0) {

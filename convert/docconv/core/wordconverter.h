@@ -10,6 +10,7 @@
 #include "drawing.h"
 #include "fonttable.h"
 #include "grpprl.h"
+#include "headerstore.h"
 #include "lists.h"
 #include "numberformat.h"
 #include "pagelayouts.h"
@@ -138,6 +139,9 @@ struct KeyValue {
 };
 using CKeyValueTable = CSortedPairArray<KeyValue>;
 
+uint16_t ParseFieldNumber(const char16_t* text);
+void BlankHighByteChar(char16_t* c);
+
 class CWordConverter {
  public:
   CWordConverter();
@@ -183,13 +187,23 @@ class CWordConverter {
   // Steps whose own conversions come later: each writes nothing and leaves the records at
   // their defaults.
   int32_t MapTextBoxObjects() { return 0; }
-  int32_t ConvertHeaders(VesselHandle) { return 0; }
-  int32_t ConvertFootnoteLinks(VesselHandle, uint32_t) { return 0; }
-  int32_t ExtractAnnotationText(uint32_t, uint32_t, char16_t** text, uint32_t* length) {
-    *text = nullptr;
-    *length = 0;
-    return 0;
-  }
+  // The header and footer stories of every section into the header store, then the
+  // watermark of the first header text effect.
+  int32_t ConvertHeaderStories(VesselHandle source, VesselHandle destination);
+  static int32_t ReadFacingPages(VesselHandle source, uint8_t* flag);
+  int32_t ConvertWatermark(VesselHandle destination);
+  // The watermark record of a header text effect; nothing (and 0) when neither its font nor the
+  // fallback face is known.
+  int32_t WriteWatermark(const PictureDescriptor& effect, VesselHandle destination);
+  // The text library's face lookup, or a table the tests put in its place.
+  bool (*m_faceLookup)(const char16_t* face, FontBody* out) = nullptr;
+  // The font of this face in the output font list, or its family added; *found 0 when the
+  // text library does not know the face either.
+  int32_t FindOrAddFont(const char16_t* face, uint8_t* found, FontBody* record, uint16_t* number);
+  // The notes' link records from the written main text ("FootnoteLink").
+  int32_t ConvertFootnoteLinks(VesselHandle destination, uint32_t notes);
+  // The annotation story's CPs [firstCp, endCp) as plain text (field results, marks as 13 10).
+  int32_t ExtractAnnotationText(uint32_t firstCp, uint32_t endCp, char16_t** text, uint32_t* length);
   int32_t WriteObjectTables(VesselHandle, VesselHandle) { return 0; }
   // The figure list comes with the frames and objects; the font list is written as it stands.
   int32_t WriteFigureAndFontTables(VesselHandle destination) { return m_fonts.Write(destination); }
@@ -219,6 +233,36 @@ class CWordConverter {
   // properties.
   int32_t IsPlainParagraphBoundary(uint32_t cp, uint8_t* plain);
   int32_t ConvertField(int32_t* outLine, uint16_t* cell);
+  int32_t ConvertFieldCode(int32_t* outLine, uint16_t* cell);
+  // The result of the collected field from its first separator; nested fields skipped
+  // (nested 0) or showing their results (1).
+  int32_t OutputFieldResult(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide, uint16_t nested);
+  int32_t ConvertHyperlinkField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide);
+  int32_t ConvertPageField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide);
+  // The mark of `kind` around the result; a label text and its end mark.
+  int32_t MarkedResult(int32_t* outLine, uint16_t* cell, int kind, RunAttrs narrow, RunAttrs wide);
+  int32_t FieldLabel(int32_t outLine, uint16_t cell, const char16_t* text, const RunAttrs& record);
+  int32_t ConvertFilenameField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide);
+  int32_t ConvertSymbolField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide);
+  // k: where "\o" stands in the field text.
+  int32_t ConvertEqField(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide, uint32_t k);
+  int32_t ConvertEnclosedCharacter(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide);
+  // The argument from start up to its ',' or end (the field code's end).
+  int32_t OutputEqArgument(int32_t* outLine, uint16_t* cell, RunAttrs narrow, RunAttrs wide, uint32_t start,
+                           uint32_t end);
+  // Field text access bounded by its length (0 past it).
+  char16_t FieldChar(uint32_t i) const;
+  uint32_t FindFieldChar(uint32_t from, char16_t c) const;
+  bool FieldTextAt(uint32_t at, const char16_t* text) const;
+  uint32_t FieldCodeEnd() const;
+  int32_t PutFieldChar(int32_t outLine, uint16_t cell, uint16_t c, const RunAttrs& record);
+  int32_t PutResultChar(int32_t outLine, uint16_t cell, char16_t c, const RunAttrs& narrow, const RunAttrs& wide);
+  // Kinds: 72 hyperlink, 53 page, 54 document information, 5 phonetic guide (a, b), 71
+  // vertical combination (a), 79 enclosed character (a), 21 the tab mark; 0 an end mark.
+  int32_t FieldMark(int32_t outLine, uint16_t cell, int kind, uint32_t a = 0, uint16_t b = 0);
+  // The paragraph and character properties of a run that starts at field index i.
+  int32_t ApplyFieldRun(uint32_t i, int32_t outLine, uint16_t cell, RunAttrs* narrow, RunAttrs* wide, bool* applied);
+  uint8_t m_fieldIsHyperlink = 0, m_fieldIsTocOrIndex = 0;
   // The number text of the paragraph's list level (the current list key), then its follow
   // character; nothing for a level the list tables do not hold.
   int32_t EmitListNumber(int32_t outLine, uint16_t cell);
@@ -336,6 +380,7 @@ class CWordConverter {
 
   // 9.
   CFontTable m_fonts;
+  CHeaderFooterStore m_headerStore;
 
   // 10.
   uint8_t m_eastAsianLayoutFlags = 0, m_eastAsianLayoutOpen = 0, m_verticalText = 0;
@@ -385,7 +430,7 @@ class CWordConverter {
   int32_t RecordBookmarkPoints(int32_t line, uint16_t cell, int32_t offset);
   int32_t CompletePendingLineEnd(int32_t outLine);
   int32_t InsertCode(int32_t line, uint16_t cell, uint16_t code);
-  int32_t SectionChange(int32_t* outLine, uint16_t cell, uint8_t* paraEnded);
+  int32_t SectionChange(int32_t* outLine, uint16_t cell, uint8_t* paraEnded, bool subdocuments = true);
   int32_t CollectField(const char16_t* chars, uint32_t count, uint32_t* used, uint8_t* depth);
   void ResetStory();
   struct ParaWork;

@@ -304,6 +304,8 @@ int32_t CWordDocParser::Headers() {
   uint32_t lcb = 0;
   if (int32_t r = Table(0xF2, &hdd, &lcb); r < 0) return r;
   if (lcb < 32) return 0;
+  // The six note-separator stories come first; section 0's stories start at entry 6.
+  if (!hdd.U32(24, &r_.headerStart_)) return STG_E_READFAULT;
   uint32_t n = (lcb - 32) / 24;
   // File order: even header, odd header, even footer, odd footer, first header, first footer.
   static constexpr int kSlot[6] = {1, 0, 3, 2, 4, 5};

@@ -105,6 +105,8 @@ class CWordDocReader {
   void FindGrpprl(uint16_t prm, uint32_t* length, const uint8_t** bytes);
   bool FindSectionBreak(int32_t cp, uint16_t* section);
   bool GetHeaderStoryLengths(uint32_t section, uint32_t lengths[6]);
+  // Where section 0's stories begin within the header story (after the note separators).
+  uint32_t GetHeaderStart() const { return headerStart_; }
   bool FindNote(uint32_t ordinal, NoteRecord* note);
   uint32_t NoteCount() const { return notes_.count; }
   bool GetTextBoxLength(int32_t start, uint32_t* length);
@@ -146,6 +148,7 @@ class CWordDocReader {
   VesselHandle document_ = VESSEL_NONE;
   uint32_t totalCp_ = 0;
   CSortedPairArray<Section> sections_;
+  uint32_t headerStart_ = 0;
   uint32_t ccpText_ = 0, ccpFtn_ = 0, ccpHdd_ = 0, ccpAtn_ = 0, ccpMcr_ = 0, ccpEdn_ = 0, ccpTxbx_ = 0;
   CSortedPairArray<Header> headers_;
   CSortedPairArray<Grpprl, uint16_t> grpprls_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "docfixture/docfixture.h"
+#include "normalise.h"
 #include "outputfile.h"
 #include "pel/testing.h"
 #include "scrivseek.h"
@@ -183,6 +184,51 @@ TEST(DocconvSections, OneSectionNoneAndDamagedTables) {
   past.document.resize(past.document.size() - 2);  // the last SEPX runs past the stream
   CWordConverter p;
   EXPECT_EQ(p.ConvertSectionLayouts(past.Streams(), out.root()), int32_t(0x800F0021));
+}
+
+// Section 0's margins, page-number start, endnotes flag and column pair go into the view's
+// page block; its paragraph extras are the normalised defaults; the text output reads them back.
+TEST(DocconvSections, TheFirstSectionsPageBlockAndParagraphExtras) {
+  const std::string a4 = S(0xB01F, Le16(11906)) + S(0xB020, Le16(16838));
+  Sections s;
+  s.Build({a4 + S(0x3019, std::string(1, 1)) + S(0x500B, Le16(1)) + S(0x501C, Le16(7)) + S(0x900C, Le16(567)) +
+           S(0x9023, Le16(1134)) + S(0x9024, Le16(567)) + S(0xB021, Le16(1701)) + S(0xB022, Le16(2268))});
+  std::memcpy(&s.fib[0x60], Le32(3).data(), 4);  // endnote text
+  wptest::Output out;
+  CWordConverter c;
+  ASSERT_EQ(c.ConvertSectionLayouts(s.Streams(), out.root()), 0);
+  uint8_t page[82];
+  c.m_outputLayout.GetBlock1002(page);
+  const struct {
+    uint32_t group, bit, value;
+  } fields[] = {{1, 1, 1}, {1, 2, 2000}, {1, 3, 1000}, {1, 4, 3000}, {1, 5, 4000}, {1, 6, 0},
+                {2, 0, 7}, {2, 1, 0}, {2, 4, 0},    {2, 5, 1},    {3, 0, 0},    {3, 1, 1},    {3, 2, 1000}};
+  for (const auto& f : fields) EXPECT_EQ(Field(BlockType::k1002, page, f.group, f.bit), f.value) << f.group << "/" << f.bit;
+  EXPECT_FALSE(HasField(BlockType::k1002, page, 3, 4)) << "the three-column pair is absent";
+  EXPECT_FALSE(HasField(BlockType::k1002, page, 0, 0)) << "the view's own first group is not set";
+  uint8_t extras[40] = {}, defaults[40] = {};
+  std::memcpy(extras, c.m_outputLayout.block1007, sizeof extras);
+  NormaliseBlock1007(defaults);
+  EXPECT_EQ(std::memcmp(extras, defaults, sizeof extras), 0);
+  EXPECT_NE(c.m_outputLayout.ComputeSizes().main, 0u);
+  COutputLayout::MarginRecord m{};
+  c.m_outputLayout.GetMargins(&m);
+  EXPECT_EQ(m.margins[0], 3000);
+  EXPECT_EQ(m.margins[1], 4000);
+  EXPECT_EQ(m.margins[2], 2000);
+  EXPECT_EQ(m.columnSpacing, 1000);
+  EXPECT_EQ(m.columnSpacingValid, 1);
+  COutputLayout::PageSetupRecord ps{};
+  c.m_outputLayout.GetPageSetup(&ps);
+  EXPECT_EQ(ps.width, 20998u);
+  // Without the page-number start the normaliser's default 1 stands; no endnotes, flag 0.
+  Sections plain;
+  plain.Build({a4});
+  CWordConverter p;
+  ASSERT_EQ(p.ConvertSectionLayouts(plain.Streams(), out.root()), 0);
+  p.m_outputLayout.GetBlock1002(page);
+  EXPECT_EQ(Field(BlockType::k1002, page, 2, 0), 1u);
+  EXPECT_EQ(Field(BlockType::k1002, page, 1, 1), 0u);
 }
 
 TEST(DocconvSections, ALandscapeSectionOfTwoColumnsThroughTheTool) {

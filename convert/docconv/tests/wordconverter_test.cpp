@@ -86,20 +86,7 @@ std::vector<Mark> Marks(const std::u16string& t) {
   }
   return out;
 }
-// The text without its tags: a head runs from 28 to 31 or 29, an end from 30 to 31.
-std::u16string Plain(const std::u16string& t) {
-  std::u16string out;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == 28) {
-      while (i < t.size() && t[i] != 31 && t[i] != 29) ++i;
-    } else if (t[i] == 30) {
-      while (i < t.size() && t[i] != 31) ++i;
-    } else {
-      out.push_back(t[i]);
-    }
-  }
-  return out;
-}
+using wpdecode::Plain;
 
 std::u16string StoryText(wptest::Output& out, const char16_t* name) {
   auto bytes = out.Stream(name);
@@ -120,9 +107,9 @@ TEST(WordConverterRoad, LibreOfficeDocumentsGiveTheirStreams) {
     const char* doc;
     std::set<std::string> more;
   } cases[] = {{"words.doc", {}},
-               {"notes.doc", {"Footnote"}},
+               {"notes.doc", {"Footnote", "FootnoteLink"}},
                {"marks.doc", {"MarkTag", "DocumentTextPositionTables"}},
-               {"plain.doc", {"Footnote", "Note"}}};
+               {"plain.doc", {"Footnote", "FootnoteLink", "Header", "Note"}}};
   for (const auto& c : cases) {
     std::string out = dir / (std::string(c.doc) + ".stg");
     EXPECT_EQ(Convert(dir, DataPath(c.doc), out), "0x00000000\n") << c.doc;
@@ -371,7 +358,7 @@ TEST(WordConverterParagraphs, MainTextIntoTheStore) {
       {"a non-breaking hyphen", {{u"x\x1Ey\r", false}}, {{0, 0, u"x-y"}, {0, 1, u"\n"}}},
       {"a page break outside tables", {{u"a\r", false}, {u"\x0C", false}, {u"b\r", false}},
        {{0, 0, u"a"}, {0, 1, u"\n"}, {1, 0, u"\x0C"}, {2, 0, u"b"}, {2, 1, u"\n"}}},
-      {"a field gives its result", {{u"p \x13 PAGE \x14" u"3\x15 q\r", false}}, {{0, 0, u"p 3 q"}, {0, 1, u"\n"}}},
+      {"a field gives its result", {{u"p \x13 NUMPAGES \x14" u"3\x15 q\r", false}}, {{0, 0, u"p 3 q"}, {0, 1, u"\n"}}},
       {"dropped controls", {{u"a\x03\x04\x1F" u"b\r", false}}, {{0, 0, u"ab"}, {0, 1, u"\n"}}},
   };
   for (const auto& c : cases) {

@@ -72,4 +72,19 @@ inline std::optional<TextBlock> ParseTextBlock(const std::string& b) {
   return t;
 }
 
+// A story's text without its tags: a head runs from 28 to 31 or 29, an end from 30 to 31.
+inline std::u16string Plain(const std::u16string& t) {
+  std::u16string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == 28) {
+      while (i < t.size() && t[i] != 31 && t[i] != 29) ++i;
+    } else if (t[i] == 30) {
+      while (i < t.size() && t[i] != 31) ++i;
+    } else {
+      out.push_back(t[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace wpdecode
