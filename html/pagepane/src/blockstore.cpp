@@ -460,6 +460,14 @@ bool CHtmBlockStore::LoadBlock(int32_t id, const HtmBlockEntry& entry) {
   in.right = base.right == kHtmNone ? kHtmNone : base.right - entry.margins.right;
   in.bottom = base.bottom == kHtmNone ? kHtmNone : base.bottom - entry.margins.bottom;
   curState_.innerBlock = RectToBlock(in);
+  // An open side stays open in block coordinates too.
+  if (curState_.vertical != 1) {
+    if (in.right == kHtmNone) curState_.innerBlock.right = kHtmNone;
+    if (in.bottom == kHtmNone) curState_.innerBlock.bottom = kHtmNone;
+  } else {
+    if (in.bottom == kHtmNone) curState_.innerBlock.right = kHtmNone;
+    if (in.right == kHtmNone || in.left == kHtmNone) curState_.innerBlock.bottom = kHtmNone;
+  }
   return true;
 }
 

@@ -197,7 +197,10 @@ void CHtmBlockStore::AddChangedArea(const HtmRect& r) {
 
 // ---- tree walks
 
-bool CHtmBlockStore::Relayout(int32_t id, HtmRelayout why) { return !layout_ || layout_(*this, id, why); }
+// Without a handler of its own the store runs its flow layout.
+bool CHtmBlockStore::Relayout(int32_t id, HtmRelayout why) {
+  return layout_ ? layout_(*this, id, why) : DefaultRelayout(id, why);
+}
 
 bool CHtmBlockStore::ResetBlockSettings(int32_t id) {
   HtmBlockState st;
