@@ -711,12 +711,11 @@ void CHtmBlockStore::PlaceFloat(int32_t n, HtmLineRecord* line, DWORD pos) {
   if (!AppendFloat(rec)) return;
   HtmLayoutWork& wk = Work();
   wk.lastAnchored = int32_t(pos);
-  if (e.outer.left != rec.rect.left || e.outer.top != rec.rect.top) {
+  if (e.outer.left != rec.rect.left || e.outer.top != rec.rect.top || e.placed.left == kHtmNone) {
     e.outer = rec.rect;
     e.placed = HtmUnsetRect();
     HtmBlockEntry parent = curEntry_;
-    if (WriteBlockEntry(id, e) && cur_ != root_) RepositionSubtree(id, cur_, parent);
-    if (cur_ == root_) RepositionSubtree(id, cur_, parent);
+    if (WriteBlockEntry(id, e)) RepositionSubtree(id, cur_, parent);
   }
 }
 
@@ -743,7 +742,8 @@ void CHtmBlockStore::PlaceLineObjects(int32_t n, HtmLineRecord* line) {
         const int32_t top = PositionItemVertically(*line, em, first ? 0 : i, oh, kind);
         first = false;
         HtmRect r{HtmClamp32(x), top, HtmClamp32(x + ow), HtmClamp32(int64_t(top) + oh)};
-        if (r.left != e.outer.left || r.top != e.outer.top || r.right != e.outer.right || r.bottom != e.outer.bottom) {
+        if (r.left != e.outer.left || r.top != e.outer.top || r.right != e.outer.right || r.bottom != e.outer.bottom ||
+            e.placed.left == kHtmNone) {
           e.outer = r;
           e.placed = HtmUnsetRect();
           HtmBlockEntry parent = curEntry_;
