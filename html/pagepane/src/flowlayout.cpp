@@ -531,7 +531,7 @@ DWORD CHtmBlockStore::BuildLine(int32_t n, HtmLineRecord* line) {
       for (int i = 0; i < count; ++i) {
         if (w.items[i].code <= 31) continue;
         HtmCharAttr a = GetCharAttr(DWORD(w.items[i].pos));
-        a.spacing -= 30;
+        a.spacing = HtmClamp32(int64_t(a.spacing) - 30);
         floor = floor || a.spacing < -924;
         OverwriteAttrs(DWORD(w.items[i].pos), 1, &a);
         MeasureCell(*this, w.items, i, DWORD(w.items[i].pos));

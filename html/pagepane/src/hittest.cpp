@@ -31,7 +31,9 @@ int CHtmBlockStore::FindLineAt(int32_t y, int32_t* line) {
     // Only the lines of the column under the point.
     const int64_t cw = ColumnWidth();
     const int64_t rel = int64_t(hitX_) - curState_.innerBlock.left;
-    const int32_t column = OpenSide(int32_t(cw)) ? 1 : int32_t(std::clamp<int64_t>(rel / (cw + curState_.columnGap) + 1, 1, curState_.columns));
+    const int64_t pitch = std::max<int64_t>(1, cw + curState_.columnGap);
+    const int32_t column =
+        OpenSide(int32_t(cw)) ? 1 : int32_t(std::clamp<int64_t>(rel / pitch + 1, 1, curState_.columns));
     int32_t a = 0;
     while (a < count && GetLine(DWORD(a)).column < column) ++a;
     int32_t b = a;

@@ -85,8 +85,8 @@ bool MeasureCell(CHtmBlockStore& store, HtmLineItem* items, int index, DWORD pos
   } else if (IsHalfWidthChar(code)) {
     w /= 2;
   }
-  if (a.scaleX) w = (a.scaleX * w + 50) / 100;
-  if (a.scaleY) h = (a.scaleY * h + 50) / 100;
+  if (a.scaleX) w = int32_t((int64_t(a.scaleX) * w + 50) / 100);
+  if (a.scaleY) h = int32_t((int64_t(a.scaleY) * h + 50) / 100);
   if (IsRotatedEscapement(a.rotation) && w != h) std::swap(w, h);
   it.width = w;
   it.height = h;
