@@ -267,3 +267,27 @@ int32_t CHtmBlockStore::ObjectAt(DWORD pos) {
   const int32_t id = GetCharAttr(pos).size;
   return table_.At(id) && id != cur_ ? id : kHtmNone;
 }
+
+int CHtmBlockStore::RelayoutForObject(int32_t objectBlock, int mode) {
+  (void)mode;
+  HtmBlockEntry obj, host;
+  if (!ReadBlockEntry(objectBlock, &obj) || !ReadBlockEntry(obj.parent, &host) || !SelectBlock(obj.parent)) return 0;
+  if (host.value[1] >= 1 && host.value[1] <= 3) return LayoutAll();
+  // The line whose code-7 cell names the object; laid out again from the line before it.
+  const int32_t count = curState_.terminatingLine;
+  int32_t found = kHtmNone;
+  for (int32_t n = 0; n < count && found == kHtmNone; ++n) {
+    const HtmLineRecord l = GetLine(DWORD(n));
+    DWORD p = DWORD(l.firstPos);
+    for (int32_t i = 0; i < l.itemCount && p < DWORD(curState_.textLength); ++i, p = HtmNextTextPos(p)) {
+      if (HtmTextCharAt(p) == 7 && GetCharAttr(p).size == objectBlock) {
+        found = n;
+        break;
+      }
+    }
+  }
+  if (found == kHtmNone) return LayoutAll();
+  const int32_t from = std::max(0, found - 1);
+  if (from == 0) return LayoutLines(0, 0);
+  return RelayoutFrom(from, DWORD(GetLine(DWORD(from)).firstPos));
+}

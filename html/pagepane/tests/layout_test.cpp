@@ -357,6 +357,47 @@ TEST_F(Flow, ZeroWidthsAndHugeSizesStillEndEveryLine) {
   ExpectCovers();
 }
 
+TEST_F(Flow, ContinuingAfterAppendedTextMatchesAWholeLayout) {
+  Root(4400);
+  for (int i = 0; i < 5; ++i) Text(u"\u3042\u3044\u3046\u3048\u304a abc def ghi jkl\n");
+  LayoutRoot();
+  Text(u"mno pqr stu vwx yz \u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042");
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  ASSERT_EQ(s.RunLayout(1), 1);
+  std::vector<HtmLineRecord> continued;
+  for (int32_t n = 0; n <= Lines(); ++n) continued.push_back(Line(n));
+  LayoutRoot();
+  ASSERT_EQ(size_t(Lines() + 1), continued.size());
+  for (int32_t n = 0; n <= Lines(); ++n) {
+    EXPECT_EQ(Line(n).firstPos, continued[size_t(n)].firstPos) << n;
+    EXPECT_EQ(Line(n).top, continued[size_t(n)].top) << n;
+  }
+  // Nothing appended: nothing to do.
+  EXPECT_EQ(s.RunLayout(2), 1);
+  EXPECT_EQ(Line(Lines()).firstPos, s.CurrentState().textLength);
+}
+
+TEST_F(Flow, NewRootMarginsAndAResizedObjectLayTheLinesOutAgain) {
+  Root(4400);
+  Text(std::u16string(30, u'\u3042'));
+  const int32_t img = Inline(s.Root(), 600, 300, 1, 7);
+  Text(u"x");
+  LayoutRoot();
+  EXPECT_EQ(Line(0).limitRight, 3800);
+  ASSERT_TRUE(s.SetRootMargins(200, 200, 1400, 200));
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  EXPECT_EQ(Line(0).limitRight, 2800);
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(img, &e));
+  e.outer.bottom = e.outer.top + 3000;
+  ASSERT_TRUE(s.WriteBlockEntry(img, e));
+  ASSERT_EQ(s.RelayoutForObject(img, 0), 1);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  int32_t tallest = 0;
+  for (int32_t n = 0; n < Lines(); ++n) tallest = std::max(tallest, Line(n).ascent);
+  EXPECT_EQ(tallest, 3000);
+}
+
 // ---- hit testing
 
 class Hit : public Flow {

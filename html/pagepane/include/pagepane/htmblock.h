@@ -454,6 +454,8 @@ class PAGEPANE_API CHtmBlockStore {
   int LayoutBlockPass(int32_t id, int mode, bool replace);
   bool MeasureBlockWidths(int32_t id, int32_t* minimum, int32_t* maximum);
   int32_t LineOfPosition(DWORD pos);
+  // Lays the block of an object out again after the object changed size.
+  int RelayoutForObject(int32_t objectBlock, int mode);
   static int ClampPointToRect(POINT* p, const HtmRect& r);
 
   // ---- hit testing and line geometry (document coordinates)
