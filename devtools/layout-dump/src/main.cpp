@@ -21,8 +21,7 @@
 //   dump [items]                    blocks and lines (with items)
 //   hit X Y                         the block, line and text position at a document point
 //   fontheight N                    the font height of size number N in the current block
-#include <iconv.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,21 +36,15 @@
 #include "pagepane/htmblock.h"
 #include "pagepane/htmbreak.h"
 #include "pagepane/htmtable.h"
+#include "win32/windows.h"
 
 namespace {
 
 std::u16string FromUtf8(const std::string& in) {
-  std::u16string out(in.size() + 1, u'\0');
-  iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
-  if (cd == iconv_t(-1)) return u"";
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
-  char* dst = reinterpret_cast<char*>(out.data());
-  size_t dstLeft = out.size() * 2;
-  size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  iconv_close(cd);
-  if (r == size_t(-1)) return u"";
-  out.resize((out.size() * 2 - dstLeft) / 2);
+  if (in.empty()) return u"";
+  std::u16string out(in.size(), u'\0');
+  int n = MultiByteToWideChar(CP_UTF8, 0, in.data(), int(in.size()), reinterpret_cast<WCHAR*>(out.data()), int(out.size()));
+  out.resize(size_t(std::max(0, n)));
   return out;
 }
 
@@ -177,20 +170,6 @@ class Builder {
     }
     flush();
     return out;
-  }
-  int32_t NewInline(int32_t parent, int32_t w, int32_t h, int32_t value) {
-    HtmBlockEntry e;
-    HtmBlockEntryInit(&e);
-    e.kind = 2;
-    e.parent = parent;
-    e.flags = kHtmBlockInline;
-    e.outer = {0, 0, w, h};
-    e.margins = {0, 0, 0, 0};
-    e.visibility = 1;
-    e.value[0] = value;
-    store_.SelectBlock(parent);
-    e.anchorPos = store_.CurrentState().textLength;
-    return store_.NewBlock(e, nullptr);
   }
   bool AppendCode(int code, int32_t size) {
     HtmCharAttr a;
@@ -318,7 +297,7 @@ class Builder {
       size_t k = cmd == "float" ? 2 : 1;
       int32_t w = int32_t(std::atol(o.words[k].c_str())), h = int32_t(std::atol(o.words[k + 1].c_str()));
       int32_t value = cmd == "float" ? int32_t(std::atol(o.words[1].c_str())) : int32_t(o.Get("valign", 1));
-      int32_t id = NewInline(current_, w, h, value);
+      int32_t id = store_.NewInlineBlock(current_, w, h, value);
       if (id == kHtmNone) return false;
       names_[o.words[0]] = id;
       return AppendCode(cmd == "float" ? 6 : 7, id);

@@ -291,3 +291,19 @@ int CHtmBlockStore::RelayoutForObject(int32_t objectBlock, int mode) {
   if (from == 0) return LayoutLines(0, 0);
   return RelayoutFrom(from, DWORD(GetLine(DWORD(from)).firstPos));
 }
+
+int32_t CHtmBlockStore::NewInlineBlock(int32_t parent, int32_t width, int32_t height, int32_t value) {
+  HtmBlockState st;
+  if (!ReadBlockState(parent, &st)) return kHtmNone;
+  HtmBlockEntry e;
+  HtmBlockEntryInit(&e);
+  e.kind = 2;
+  e.parent = parent;
+  e.flags = kHtmBlockInline;
+  e.outer = {0, 0, width, height};
+  e.margins = {0, 0, 0, 0};
+  e.visibility = 1;
+  e.value[0] = value;
+  e.anchorPos = st.textLength;
+  return NewBlock(e, nullptr);
+}

@@ -36,19 +36,21 @@ class Flow : public ::testing::Test {
   void Text(const std::u16string& text, int32_t size = 200) { Text(s.Root(), text, Attr(size)); }
   void Code(char16_t code, HtmCharAttr a) { Text(s.Root(), std::u16string(1, code), a); }
   int32_t Inline(int32_t parent, int32_t w, int32_t h, int32_t value, char16_t code) {
-    HtmBlockEntry e;
-    HtmBlockEntryInit(&e);
-    e.kind = 2;
-    e.parent = parent;
-    e.flags = kHtmBlockInline;
-    e.outer = {0, 0, w, h};
-    e.margins = {0, 0, 0, 0};
-    e.value[0] = value;
-    EXPECT_TRUE(s.SelectBlock(parent));
-    e.anchorPos = s.CurrentState().textLength;
-    int32_t id = s.NewBlock(e, nullptr);
+    int32_t id = s.NewInlineBlock(parent, w, h, value);
     EXPECT_NE(id, kHtmNone);
     Text(parent, std::u16string(1, code), Attr(id));
+    return id;
+  }
+  // A block of its own in the root, without margins.
+  int32_t Child(const HtmRect& outer, int32_t flags = 0) {
+    HtmBlockEntry e;
+    HtmBlockEntryInit(&e);
+    e.parent = s.Root();
+    e.flags = flags;
+    e.outer = outer;
+    e.margins = {0, 0, 0, 0};
+    int32_t id = s.NewBlock(e, nullptr);
+    EXPECT_NE(id, kHtmNone);
     return id;
   }
   void LayoutRoot() {
@@ -133,12 +135,7 @@ TEST_F(Flow, TabsRulesAndSpacersMeasureByTheirCodes) {
 }
 
 TEST_F(Flow, APercentRuleInABlockWithoutARightLimitIsEmpty) {
-  HtmBlockEntry e;
-  HtmBlockEntryInit(&e);
-  e.parent = s.Root();
-  e.outer = {0, 0, kHtmNone, kHtmNone};
-  e.margins = {0, 0, 0, 0};
-  int32_t b = s.NewBlock(e, nullptr);
+  const int32_t b = Child({0, 0, kHtmNone, kHtmNone});
   HtmCharAttr rule = Attr(50);
   rule.sizeNumber = 1;
   Text(b, u"\x0c", rule);
@@ -186,12 +183,7 @@ TEST_F(Flow, AClearItemStartsTheNextLineBelowTheFloat) {
 }
 
 TEST_F(Flow, AFullBlockStopsIncompleteAndWideningLaysTheRestOut) {
-  HtmBlockEntry e;
-  HtmBlockEntryInit(&e);
-  e.parent = s.Root();
-  e.outer = {0, 0, 1000, 1000};
-  e.margins = {0, 0, 0, 0};
-  const int32_t b = s.NewBlock(e, nullptr);
+  const int32_t b = Child({0, 0, 1000, 1000});
   Text(b, std::u16string(100, u'\u3042'), Attr(200));
   ASSERT_TRUE(s.SelectBlock(b));
   ASSERT_EQ(s.RunLayout(0), 1);
@@ -201,7 +193,7 @@ TEST_F(Flow, AFullBlockStopsIncompleteAndWideningLaysTheRestOut) {
   // Every laid-out line's text top stays within the block (reference mode 1: top + ascent).
   for (int32_t n = 0; n < fitted; ++n) EXPECT_LE(Line(n).top + Line(n).ascent, 1000) << n;
   // The resize lays the block out again by itself.
-  ASSERT_TRUE(s.ResizeBlock(b, {0, 0, 1000, 100000}, e.margins, true));
+  ASSERT_TRUE(s.ResizeBlock(b, {0, 0, 1000, 100000}, HtmRect{0, 0, 0, 0}, true));
   ASSERT_TRUE(s.SelectBlock(b));
   EXPECT_EQ(s.CurrentState().incomplete, 0);
   EXPECT_EQ(Lines(), 20);
@@ -210,7 +202,7 @@ TEST_F(Flow, AFullBlockStopsIncompleteAndWideningLaysTheRestOut) {
   HtmBlockState st = s.CurrentState();
   st.columns = 2;
   st.columnGap = 0;
-  ASSERT_TRUE(s.ResizeBlock(b, {0, 0, 2000, 1000}, e.margins, true));
+  ASSERT_TRUE(s.ResizeBlock(b, {0, 0, 2000, 1000}, HtmRect{0, 0, 0, 0}, true));
   ASSERT_TRUE(s.SetBlockSettings(b, st));
   ASSERT_TRUE(s.SelectBlock(b));
   EXPECT_EQ(Line(Lines() - 1).column, 2);
@@ -231,12 +223,7 @@ TEST_F(Flow, ABlockStopsAtTheLineLimitAndReportsTheCut) {
 }
 
 TEST_F(Flow, BalancedColumnsSettle) {
-  HtmBlockEntry e;
-  HtmBlockEntryInit(&e);
-  e.parent = s.Root();
-  e.outer = {0, 0, 4000, kHtmNone};
-  e.margins = {0, 0, 0, 0};
-  const int32_t b = s.NewBlock(e, nullptr);
+  const int32_t b = Child({0, 0, 4000, kHtmNone});
   for (int i = 0; i < 12; ++i) Text(b, u"\u3042\u3042\u3042\u3042\n", Attr(300));
   ASSERT_TRUE(s.SelectBlock(b));
   HtmBlockState st = s.CurrentState();
@@ -340,12 +327,7 @@ TEST_F(Flow, NextColumnOnlyWhenTheBlockMayAddColumns) {
 }
 
 TEST_F(Flow, ZeroWidthsAndHugeSizesStillEndEveryLine) {
-  HtmBlockEntry e;
-  HtmBlockEntryInit(&e);
-  e.parent = s.Root();
-  e.outer = {0, 0, 0, kHtmNone};
-  e.margins = {0, 0, 0, 0};
-  const int32_t b = s.NewBlock(e, nullptr);
+  const int32_t b = Child({0, 0, 0, kHtmNone});
   Text(b, u"abc\u3042\u3042 d", Attr(0x7ffffff0));
   Text(b, u"\t\x0c\x12", Attr(-5));
   ASSERT_TRUE(s.SelectBlock(b));
@@ -482,13 +464,7 @@ TEST_F(Flow, AFloatIsHitThroughItsAnchorAndALayerLeavesTheTextHit) {
   Root(4400);
   Inline(s.Root(), 1000, 2000, 1, 6);
   Text(u"abcdef");
-  HtmBlockEntry layer;
-  HtmBlockEntryInit(&layer);
-  layer.parent = s.Root();
-  layer.flags = kHtmBlockLayer;
-  layer.outer = {0, 0, 4400, 4000};
-  layer.margins = {0, 0, 0, 0};
-  const int32_t l = s.NewBlock(layer, nullptr);
+  const int32_t l = Child({0, 0, 4400, 4000}, kHtmBlockLayer);
   ASSERT_TRUE(s.AddLayer(l));
   HtmBlockEntry root;
   ASSERT_TRUE(s.ReadBlockEntry(s.Root(), &root));

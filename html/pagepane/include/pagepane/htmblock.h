@@ -352,6 +352,9 @@ class PAGEPANE_API CHtmBlockStore {
 
   // Blocks.
   int32_t NewBlock(const HtmBlockEntry& entry, const HtmBlockState* state);
+  // An inline block (object or float) of the given size anchored at the end of the parent's
+  // text; `value` is its alignment kind (objects) or side (floats, 1 left, 2 right).
+  int32_t NewInlineBlock(int32_t parent, int32_t width, int32_t height, int32_t value);
   bool ReadBlockEntry(int32_t id, HtmBlockEntry* out);
   bool WriteBlockEntry(int32_t id, const HtmBlockEntry& in);
   bool ReadBlockState(int32_t id, HtmBlockState* out);

@@ -42,20 +42,6 @@ bool Append(CHtmBlockStore& s, int32_t block, const std::vector<HtmTextUnit>& un
   return s.StoreRunText(DWORD(s.CurrentState().textLength), DWORD(units.size()), units.data(), attrs.data(), true);
 }
 
-int32_t Inline(CHtmBlockStore& s, int32_t parent, int32_t w, int32_t h, int32_t value) {
-  HtmBlockEntry e;
-  HtmBlockEntryInit(&e);
-  e.kind = 2;
-  e.parent = parent;
-  e.flags = kHtmBlockInline;
-  e.outer = {0, 0, w, h};
-  e.margins = {0, 0, 0, 0};
-  e.value[0] = value;
-  if (!s.SelectBlock(parent)) return kHtmNone;
-  e.anchorPos = s.CurrentState().textLength;
-  return s.NewBlock(e, nullptr);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1:
       case 2: {
         const bool isFloat = r.U8() & 1;
-        int32_t id = Inline(s, target, r.I32(), r.I32(), r.I32());
+        int32_t id = s.NewInlineBlock(target, r.I32(), r.I32(), r.I32());
         if (id != kHtmNone) Append(s, target, {HtmTextUnit(isFloat ? 6 : 7)}, Attr(id));
         break;
       }
