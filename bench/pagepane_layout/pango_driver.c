@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     double t1 = now();
     pango_layout_get_size(layout, NULL, &height);
     printf("layout width %d lines %d seconds %.4f\n", width, lines, t1 - t0);
+    fflush(stdout);
   }
   srand(7);
   int found = 0;
