@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "layoutwork.h"
+#include "pagekit/itor.h"
 #include "pagepane/htmblock.h"
 #include "pagepane/htmbreak.h"
+#include "pagepane/htmnode.h"
+#include "sundries32/sundries32.h"
 
 namespace {
 
@@ -910,4 +913,40 @@ int CHtmBlockStore::LayoutLines(int32_t fromLine, DWORD fromPos) {
     nl.firstPos = int32_t(next);
     line = nl;
   }
+}
+
+bool CHtmBlockStore::AddListMarker(const CHtmListMarker& node, const HtmCharAttr& attr) {
+  if (cur_ == kHtmNone) return false;
+  std::u16string marker;
+  switch (node.GetStyle()) {
+    case 10: marker = u"\u25cf "; break;
+    case 11: marker = u"\u25cb "; break;
+    case 12: marker = u"\u25a0 "; break;
+    case 100: return true;  // a list without markers
+    default: {
+      CString number;
+      CItoR conv;
+      const int style = node.GetStyle();
+      if (style == 1 || style == 3) conv.SetSmall();
+      if (style == 1 || style == 2) {
+        conv.Conv(node.GetNumber(), number);
+      } else if (style == 3 || style == 4) {
+        conv.AAConv(node.GetNumber(), number);
+      } else {
+        number.Format("%d", node.GetNumber());
+      }
+      number += ". ";
+      const char* text = static_cast<LPCSTR>(number);
+      const int length = int(std::strlen(text));
+      std::u16string wide(size_t(length) + 1, u'\0');
+      const int n = SunSjisToWide(text, length, reinterpret_cast<WCHAR*>(wide.data()), int(wide.size()), 0);
+      if (n <= 0) return false;
+      wide.resize(size_t(n));
+      marker = wide;
+      break;
+    }
+  }
+  std::vector<HtmCharAttr> attrs(marker.size(), attr);
+  return StoreRunText(DWORD(curState_.textLength), DWORD(marker.size()), reinterpret_cast<const HtmTextUnit*>(marker.data()),
+                      attrs.data(), true);
 }

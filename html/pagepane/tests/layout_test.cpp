@@ -6,6 +6,7 @@
 
 #include "pagepane/htmblock.h"
 #include "pagepane/htmbreak.h"
+#include "pagepane/htmnode.h"
 
 namespace {
 
@@ -378,6 +379,25 @@ TEST_F(Flow, NewRootMarginsAndAResizedObjectLayTheLinesOutAgain) {
   int32_t tallest = 0;
   for (int32_t n = 0; n < Lines(); ++n) tallest = std::max(tallest, Line(n).ascent);
   EXPECT_EQ(tallest, 3000);
+}
+
+TEST_F(Flow, ListMarkersAreTextBeforeTheItem) {
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  struct Case {
+    int style, number;
+    std::u16string text;
+  };
+  for (const Case& c : {Case{10, 1, u"\u25cf "}, Case{11, 1, u"\u25cb "}, Case{12, 1, u"\u25a0 "}, Case{0, 12, u"12. "},
+                        Case{1, 4, u"iv. "}, Case{2, 9, u"IX. "}, Case{3, 28, u"ab. "}, Case{4, 2, u"B. "}, Case{100, 3, u""}}) {
+    const int32_t before = s.CurrentState().textLength;
+    ASSERT_TRUE(s.AddListMarker(CHtmListMarker(c.style, c.number), Attr(300)));
+    std::u16string got;
+    for (int32_t p = before; p < s.CurrentState().textLength; ++p) got += char16_t(s.HtmTextCharAt(DWORD(p)));
+    EXPECT_EQ(got, c.text) << c.style;
+    if (!c.text.empty()) {
+      EXPECT_EQ(s.GetCharAttr(DWORD(before)).size, 300);
+    }
+  }
 }
 
 // ---- hit testing

@@ -13,6 +13,7 @@
 #include "pagepane/api.h"
 
 class CHtmNode;
+class CHtmListMarker;
 class CHtmBlockStore;
 struct HtmLineItem;
 struct HtmLayoutWork;
@@ -440,6 +441,8 @@ class PAGEPANE_API CHtmBlockStore {
   int32_t GetFontHeight(int n);
   // A cell laid out as one plain column: the width its lines need; 0 when it cannot be.
   int32_t MeasureCellWidth(int32_t cellBlock, int32_t tableBlock);
+  // Appends the marker text of a list item to the current block with the item's attributes.
+  bool AddListMarker(const CHtmListMarker& node, const HtmCharAttr& attr);
   // One device pixel in layout units (the display context's; headless the memory DC's).
   int32_t OnePixelX();
   void SetOnePixelX(int32_t v) { onePixelX_ = v; }
