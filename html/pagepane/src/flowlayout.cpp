@@ -950,3 +950,40 @@ bool CHtmBlockStore::AddListMarker(const CHtmListMarker& node, const HtmCharAttr
   return StoreRunText(DWORD(curState_.textLength), DWORD(marker.size()), reinterpret_cast<const HtmTextUnit*>(marker.data()),
                       attrs.data(), true);
 }
+
+bool CHtmBlockStore::ApplyFaceAttribute(const char* face, const HtmTextUnit* units, HtmCharAttr* attrs, DWORD n) {
+  if (!face || !units || !attrs) return false;
+  DWORD doubleFace = 0, singleFace = 0;
+  for (const char* p = face; *p && !(doubleFace && singleFace);) {
+    const char* comma = std::strchr(p, ',');
+    size_t length = comma ? size_t(comma - p) : std::strlen(p);
+    if (length > 128) break;  // a name this long ends the search
+    // "Arial, Helvetica": the blanks around a name are not part of it.
+    const char* name = p;
+    while (length && *name == ' ') {
+      ++name;
+      --length;
+    }
+    while (length && name[length - 1] == ' ') --length;
+    WCHAR wide[130] = {};
+    const int got = length ? SunSjisToWide(name, int(length), wide, 129, 0) : 0;
+    if (got > 0) {
+      wide[got] = 0;
+      const DWORD index = FindStyleByName(reinterpret_cast<const char16_t*>(wide));
+      const HtmStyleRecord* rec = index ? GetStyleRecord(index) : nullptr;
+      if (rec) {
+        const bool dbcs = rec->font.lfCharSet == SHIFTJIS_CHARSET;
+        if (dbcs && !doubleFace) doubleFace = index;
+        if (!dbcs && !singleFace) singleFace = index;
+      }
+    }
+    if (!comma) break;
+    p = comma + 1;
+  }
+  if (!doubleFace && !singleFace) return false;
+  for (DWORD i = 0; i < n; ++i) {
+    const int kind = SunCharKind(WCHAR(units[i]));
+    attrs[i].style = uint16_t(kind >= 1 && kind <= 3 ? doubleFace : kind == 4 ? singleFace : 0);
+  }
+  return true;
+}

@@ -7,6 +7,7 @@
 #include "pagepane/htmblock.h"
 #include "pagepane/htmbreak.h"
 #include "pagepane/htmnode.h"
+#include "win32/windows.h"
 
 namespace {
 
@@ -398,6 +399,39 @@ TEST_F(Flow, ListMarkersAreTextBeforeTheItem) {
       EXPECT_EQ(s.GetCharAttr(DWORD(before)).size, 300);
     }
   }
+}
+
+TEST_F(Flow, AFaceAttributeTakesTheFirstKnownFaceOfEachKind) {
+  // The first double-byte and the first single-byte face of the style store, by name.
+  std::string dbcs, sbcs;
+  DWORD dbIndex = 0, sbIndex = 0;
+  for (DWORD i = 1; i < s.GetStyleCount() && (dbIndex == 0 || sbIndex == 0); ++i) {
+    const HtmStyleRecord* rec = s.GetStyleRecord(i);
+    ASSERT_TRUE(rec);
+    char name[LF_FACESIZE * 2 + 1] = {};
+    WideCharToMultiByte(932, 0, reinterpret_cast<const WCHAR*>(rec->font.lfFaceName), -1, name, sizeof name, nullptr,
+                        nullptr);
+    if (s.FindStyleByName(reinterpret_cast<const char16_t*>(rec->font.lfFaceName)) != i) continue;
+    if (rec->font.lfCharSet == SHIFTJIS_CHARSET && !dbIndex) {
+      dbcs = name;
+      dbIndex = i;
+    } else if (rec->font.lfCharSet != SHIFTJIS_CHARSET && !sbIndex) {
+      sbcs = name;
+      sbIndex = i;
+    }
+  }
+  if (!dbIndex || !sbIndex) GTEST_SKIP() << "the font list has no face of each kind";
+  const std::u16string text = u"a\u3042\u4e9c \uff21";
+  std::vector<HtmCharAttr> attrs(text.size(), Attr(300));
+  const std::string face = "Nowhere Sans," + std::string(200, 'x') + "," + sbcs;
+  // A name longer than 128 characters ends the search.
+  EXPECT_FALSE(s.ApplyFaceAttribute(face.c_str(), reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(),
+                                    DWORD(text.size())));
+  const std::string both = "Nowhere Sans, " + sbcs + "," + dbcs;
+  ASSERT_TRUE(s.ApplyFaceAttribute(both.c_str(), reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(),
+                                   DWORD(text.size())));
+  const std::vector<DWORD> expected{sbIndex, dbIndex, dbIndex, 0, dbIndex};
+  for (size_t i = 0; i < text.size(); ++i) EXPECT_EQ(attrs[i].style, expected[i]) << i;
 }
 
 // ---- hit testing

@@ -441,6 +441,11 @@ class PAGEPANE_API CHtmBlockStore {
   int32_t GetFontHeight(int n);
   // A cell laid out as one plain column: the width its lines need; 0 when it cannot be.
   int32_t MeasureCellWidth(int32_t cellBlock, int32_t tableBlock);
+  // The faces of a FACE attribute (CP932 names separated by commas) given to a run: the first
+  // double-byte face known to the style store for kana, ideographs and the other double-byte
+  // characters, the first single-byte face for single-byte text, none for the rest. False
+  // when no name is known (the run keeps its styles).
+  bool ApplyFaceAttribute(const char* face, const HtmTextUnit* units, HtmCharAttr* attrs, DWORD n);
   // Appends the marker text of a list item to the current block with the item's attributes.
   bool AddListMarker(const CHtmListMarker& node, const HtmCharAttr& attr);
   // One device pixel in layout units (the display context's; headless the memory DC's).
