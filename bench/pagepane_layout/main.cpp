@@ -1,9 +1,11 @@
 // bench_pagepane_layout FILE WIDTH... : the Shift-JIS text of FILE stored in a block store's
 // root (one code-10 break a line), laid out at each width (HIMETRIC between the margins), then
-// 10,000 random hit tests on the last layout. Prints "layout width W lines N seconds S" and
+// 10,000 random hit tests on the last layout. Prints "layout width W lines N seconds S covered P%"
+// (the share of the text laid out) and
 // "hits 10000 seconds S".
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,9 +80,12 @@ int main(int argc, char** argv) {
     const double t0 = Now();
     if (!s.RunLayout(0)) return 1;
     const double t1 = Now();
-    height = s.GetLine(DWORD(s.CurrentState().terminatingLine)).top;
-    std::printf("layout width %d lines %d seconds %.4f%s\n", width, s.CurrentState().terminatingLine, t1 - t0,
-                s.LineCut() ? " (cut at the line limit)" : "");
+    const HtmLineRecord end = s.GetLine(DWORD(s.CurrentState().terminatingLine));
+    height = end.top;
+    // The share of the text laid out: a block stops at its line limit.
+    const double covered = 100.0 * (end.firstPos - 1) / std::max<int32_t>(1, s.CurrentState().textLength - 1);
+    std::printf("layout width %d lines %d seconds %.4f covered %.1f%%%s\n", width, s.CurrentState().terminatingLine,
+                t1 - t0, covered, s.LineCut() ? " (cut at the line limit)" : "");
   }
   srand(7);
   const int32_t width = int32_t(std::atol(argv[argc - 1]));
