@@ -244,6 +244,25 @@ TEST_F(Flow, BalancedColumnsSettle) {
   EXPECT_EQ(s.CurrentState().incomplete, 0);
 }
 
+TEST_F(Flow, BalancedColumnsThatCannotSettleStillEndWithTheirSettings) {
+  struct Case {
+    int lines, columns;
+  };
+  for (const Case& c : {Case{1, 5}, Case{2, 7}, Case{40, 3}, Case{0, 2}}) {
+    const int32_t b = Child({0, 0, 3000, kHtmNone});
+    for (int i = 0; i < c.lines; ++i) Text(b, u"\u3042\u3042\u3042\u3042\u3042\u3042\n", Attr(300));
+    ASSERT_TRUE(s.SelectBlock(b));
+    HtmBlockState st = s.CurrentState();
+    st.flowMode = 2;
+    st.columns = c.columns;
+    ASSERT_TRUE(s.SetBlockSettings(b, st)) << c.lines;
+    ASSERT_TRUE(s.SelectBlock(b));
+    EXPECT_EQ(s.CurrentState().flowMode, 2);
+    EXPECT_EQ(s.CurrentState().columns, c.columns);
+    EXPECT_EQ(Line(Lines()).firstPos, s.CurrentState().textLength) << c.lines;
+  }
+}
+
 TEST_F(Flow, ParagraphRecordsAlignIndentAndSpace) {
   Root(4400);  // 3800 wide
   // Centred: the free width is split.
