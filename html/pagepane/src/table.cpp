@@ -382,15 +382,15 @@ void CHtmTable::LayoutAtWidth(CHtmTableCell* cell, SIZE reference, int32_t w) {
   const int32_t B = (flags_ & 2) ? 2 * store_.OnePixelX() : 0;
   const int32_t O = HtmClamp32(int64_t(w) - spacing_);
   bool none = false;
-  const int32_t spec = HtmResolveLength(cell->height, reference.cy, &none);
+  const int32_t wanted = HtmResolveLength(cell->height, reference.cy, &none);
   if (O == cell->outerWidth && (cell->flags & 1) && cell->outerHeight > 0) {
     const int32_t H = HtmClamp32(int64_t(cell->contentHeight) + B);
-    if (cell->outerHeight != H) cell->outerHeight = (!none && cell->height.Given() && spec >= H) ? spec : H;
+    if (cell->outerHeight != H) cell->outerHeight = (!none && cell->height.Given() && wanted >= H) ? wanted : H;
     return;
   }
   const int32_t h = cell->block == kHtmNone ? 1 : LayoutCellContent(cell->block, reference, HtmClamp32(int64_t(O) - B));
   const int32_t H = HtmClamp32(int64_t(h) + B);
-  cell->outerHeight = (!none && cell->height.Given() && spec >= H) ? spec : H;
+  cell->outerHeight = (!none && cell->height.Given() && wanted >= H) ? wanted : H;
   cell->innerWidth = HtmClamp32(int64_t(O) - B);
   cell->contentHeight = h;
   cell->outerWidth = O;
