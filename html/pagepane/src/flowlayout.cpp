@@ -635,6 +635,8 @@ void CHtmBlockStore::FinishLine(int32_t n, HtmLineRecord* line, int count, DWORD
       if (!ReadBlockEntry(GetCharAttr(DWORD(items[i].pos)).size, &e)) continue;
       TrackItemExtent(i, std::clamp(e.value[0], 0, 5), Height(e.outer));
       line->flags |= 0x80;
+    } else if (items[i].height > 0) {
+      TrackItemExtent(i, 1, items[i].height);
     }
   }
   line->ascent = std::max(tallest, w.ascent);
@@ -728,9 +730,10 @@ void CHtmBlockStore::PlaceLineObjects(int32_t n, HtmLineRecord* line) {
   const int count = w.itemCount;
   int64_t x = line->contentStart;
   const int32_t em = GetFontHeight(3);
-  bool first = true;
   for (int i = 0; i < count; ++i) {
     const HtmLineItem& it = items[i];
+    // Text stands on the baseline and takes its part of the line box.
+    if (it.code != 7 && it.height > 0) PositionItemVertically(*line, em, i, it.height, 1);
     if (it.code == 6 && it.pos > w.lastAnchored) {
       // A float met inside the line waits for the next one.
       HtmLineRecord below = *line;
@@ -742,8 +745,7 @@ void CHtmBlockStore::PlaceLineObjects(int32_t n, HtmLineRecord* line) {
       if (id != cur_ && id != root_ && ReadBlockEntry(id, &e)) {
         const int32_t ow = Width(e.outer), oh = Height(e.outer);
         const int kind = std::clamp(e.value[0], 0, 5);
-        const int32_t top = PositionItemVertically(*line, em, first ? 0 : i, oh, kind);
-        first = false;
+        const int32_t top = PositionItemVertically(*line, em, i, oh, kind);
         HtmRect r{HtmClamp32(x), top, HtmClamp32(x + ow), HtmClamp32(int64_t(top) + oh)};
         if (r.left != e.outer.left || r.top != e.outer.top || r.right != e.outer.right || r.bottom != e.outer.bottom ||
             e.placed.left == kHtmNone) {

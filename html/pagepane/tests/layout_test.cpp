@@ -315,6 +315,20 @@ TEST_F(Flow, InlineObjectsSitOnTheirLineByAlignment) {
   EXPECT_GE(e.outer.top, Line(1).top);
 }
 
+TEST_F(Flow, AnAbsmiddleImageCentresOnTheLineBoxPlusHalfAnEm) {
+  Root(8400);
+  Text(u"ab", h3);
+  const int32_t img = Inline(s.Root(), 600, 1000, 3, 7);
+  LayoutRoot();
+  const HtmLineRecord l = Line(0);
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(img, &e));
+  // The text's box: from its top above the baseline down to the baseline.
+  const int32_t boxTop = l.top + l.ascent - h3, boxBottom = l.top + l.ascent;
+  EXPECT_EQ((e.outer.top + e.outer.bottom) / 2, boxTop + (boxBottom - boxTop) / 2 + h3 / 2);
+  EXPECT_GT(l.ascent, h3);  // the image raised the line above the text
+}
+
 TEST(HtmLineMetrics, TrackedExtentsFollowTheKinds) {
   CHtmBlockStore s;
   ASSERT_TRUE(s.Open());
