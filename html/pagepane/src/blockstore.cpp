@@ -18,6 +18,9 @@ F Bind(HMODULE lib, WORD ordinal) {
 
 bool Unset(const HtmRect& r) { return r.left == kHtmNone || r.top == kHtmNone; }
 
+// Page rectangles are 32-bit; their sums and differences saturate instead of wrapping.
+int32_t Sat(int64_t v) { return int32_t(std::clamp<int64_t>(v, -int64_t(kHtmNone) + 1, int64_t(kHtmNone) - 1)); }
+
 }  // namespace
 
 const HtmStoreCalls* HtmDefaultStoreCalls() {
@@ -370,7 +373,7 @@ int32_t CHtmBlockStore::NewBlock(const HtmBlockEntry& entry, const HtmBlockState
   slot->entry.reserved12a = 0;
   slot->entry.continues = slot->entry.reserved12b = kHtmNone;
   slot->entry.placed = HtmUnsetRect();
-  if (entry.kind == 1) slot->entry.derivedWidth = baseHeight_ * entry.hanging / 2;
+  if (entry.kind == 1) slot->entry.derivedWidth = Sat(int64_t(baseHeight_) * entry.hanging / 2);
   if (state) {
     slot->state = *state;
   } else {
@@ -455,11 +458,19 @@ bool CHtmBlockStore::LoadBlock(int32_t id, const HtmBlockEntry& entry) {
   curState_ = s->state;
   HtmRect base = (id == root_ || Unset(entry.placed)) ? entry.outer : entry.placed;
   HtmRect& in = curState_.inner;
-  in.left = base.left + entry.margins.left;
-  in.top = base.top + entry.margins.top;
-  in.right = base.right == kHtmNone ? kHtmNone : base.right - entry.margins.right;
-  in.bottom = base.bottom == kHtmNone ? kHtmNone : base.bottom - entry.margins.bottom;
+  in.left = Sat(int64_t(base.left) + entry.margins.left);
+  in.top = Sat(int64_t(base.top) + entry.margins.top);
+  in.right = base.right == kHtmNone ? kHtmNone : Sat(int64_t(base.right) - entry.margins.right);
+  in.bottom = base.bottom == kHtmNone ? kHtmNone : Sat(int64_t(base.bottom) - entry.margins.bottom);
   curState_.innerBlock = RectToBlock(in);
+  // An open side stays open in block coordinates too.
+  if (curState_.vertical != 1) {
+    if (in.right == kHtmNone) curState_.innerBlock.right = kHtmNone;
+    if (in.bottom == kHtmNone) curState_.innerBlock.bottom = kHtmNone;
+  } else {
+    if (in.bottom == kHtmNone) curState_.innerBlock.right = kHtmNone;
+    if (in.right == kHtmNone || in.left == kHtmNone) curState_.innerBlock.bottom = kHtmNone;
+  }
   return true;
 }
 
@@ -778,14 +789,14 @@ bool CHtmBlockStore::WriteStyleRecord(DWORD index, DWORD n, const HtmStyleRecord
 
 POINT CHtmBlockStore::PointToView(int32_t x, int32_t y) const {
   const HtmRect& in = curState_.inner;
-  if (curState_.vertical == 1) return {in.right - y, in.top + x};
-  return {x + in.left, y + in.top};
+  if (curState_.vertical == 1) return {Sat(int64_t(in.right) - y), Sat(int64_t(in.top) + x)};
+  return {Sat(int64_t(x) + in.left), Sat(int64_t(y) + in.top)};
 }
 
 POINT CHtmBlockStore::PointToBlock(int32_t x, int32_t y) const {
   const HtmRect& in = curState_.inner;
-  if (curState_.vertical == 1) return {y - in.top, in.right - x};
-  return {x - in.left, y - in.top};
+  if (curState_.vertical == 1) return {Sat(int64_t(y) - in.top), Sat(int64_t(in.right) - x)};
+  return {Sat(int64_t(x) - in.left), Sat(int64_t(y) - in.top)};
 }
 
 HtmRect CHtmBlockStore::RectToView(const HtmRect& r) const {
@@ -837,7 +848,7 @@ SIZE CHtmBlockStore::GetContentSize() {
   SIZE size{0, 0};
   const HtmRect& in = curState_.inner;
   if (curState_.textLength > 1) {
-    int32_t width = in.right == kHtmNone ? 0 : std::abs(in.right - in.left);
+    int32_t width = in.right == kHtmNone ? 0 : Sat(std::abs(int64_t(in.right) - in.left));
     size.cx = std::max(width, curState_.widest);
     size.cy = GetLine(DWORD(curState_.terminatingLine)).top;
     DWORD floats = GetFloatCount(root_);

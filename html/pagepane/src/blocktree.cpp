@@ -28,11 +28,12 @@ bool HtmRectNear(const HtmRect& a, const HtmRect& b) {
 }
 bool Placed(const HtmBlockEntry& e) {
   if (Unset(e.placed) || e.placed.right == kHtmNone || e.placed.bottom == kHtmNone) return false;
-  return e.placed.right - e.placed.left == e.outer.right - e.outer.left &&
-         e.placed.bottom - e.placed.top == e.outer.bottom - e.outer.top;
+  return int64_t(e.placed.right) - e.placed.left == int64_t(e.outer.right) - e.outer.left &&
+         int64_t(e.placed.bottom) - e.placed.top == int64_t(e.outer.bottom) - e.outer.top;
 }
+int32_t Sat(int64_t v) { return int32_t(std::clamp<int64_t>(v, -int64_t(kHtmNone) + 1, int64_t(kHtmNone) - 1)); }
 HtmRect Offset(const HtmRect& r, int32_t dx, int32_t dy) {
-  auto add = [](int32_t v, int32_t d) { return v == kHtmNone ? kHtmNone : v + d; };
+  auto add = [](int32_t v, int32_t d) { return v == kHtmNone ? kHtmNone : Sat(int64_t(v) + d); };
   return {add(r.left, dx), add(r.top, dy), add(r.right, dx), add(r.bottom, dy)};
 }
 
@@ -197,7 +198,10 @@ void CHtmBlockStore::AddChangedArea(const HtmRect& r) {
 
 // ---- tree walks
 
-bool CHtmBlockStore::Relayout(int32_t id, HtmRelayout why) { return !layout_ || layout_(*this, id, why); }
+// Without a handler of its own the store runs its flow layout.
+bool CHtmBlockStore::Relayout(int32_t id, HtmRelayout why) {
+  return layout_ ? layout_(*this, id, why) : DefaultRelayout(id, why);
+}
 
 bool CHtmBlockStore::ResetBlockSettings(int32_t id) {
   HtmBlockState st;
@@ -276,12 +280,13 @@ bool CHtmBlockStore::PlaceFromParent(int32_t parentId, const HtmBlockEntry& pare
     e->placed = Offset(e->outer, base.left, base.top);
   } else {
     // Through the anchoring block's coordinate conversion, as selecting it would do.
-    HtmRect in{base.left + parent.margins.left, base.top + parent.margins.top,
-               base.right == kHtmNone ? kHtmNone : base.right - parent.margins.right,
-               base.bottom == kHtmNone ? kHtmNone : base.bottom - parent.margins.bottom};
+    HtmRect in{Sat(int64_t(base.left) + parent.margins.left), Sat(int64_t(base.top) + parent.margins.top),
+               base.right == kHtmNone ? kHtmNone : Sat(int64_t(base.right) - parent.margins.right),
+               base.bottom == kHtmNone ? kHtmNone : Sat(int64_t(base.bottom) - parent.margins.bottom)};
     const HtmRect& r = e->outer;
     if (pst.vertical == 1) {
-      e->placed = {in.right - r.bottom, in.top + r.left, in.right - r.top, in.top + r.right};
+      e->placed = {Sat(int64_t(in.right) - r.bottom), Sat(int64_t(in.top) + r.left), Sat(int64_t(in.right) - r.top),
+                   Sat(int64_t(in.top) + r.right)};
     } else {
       e->placed = Offset(r, in.left, in.top);
     }
@@ -304,10 +309,10 @@ bool CHtmBlockStore::PlaceFromParent(int32_t parentId, const HtmBlockEntry& pare
     e->clip = ownClip ? own : HtmUnsetRect();
   }
   if ((e->flags & kHtmBlockLayer) && (e->flags & kHtmBlockClipped) && e->clip.left != kHtmNone) {
-    e->clip.left += e->margins.left;
-    e->clip.top += e->margins.top;
-    e->clip.right -= e->margins.right;
-    e->clip.bottom -= e->margins.bottom;
+    e->clip.left = Sat(int64_t(e->clip.left) + e->margins.left);
+    e->clip.top = Sat(int64_t(e->clip.top) + e->margins.top);
+    e->clip.right = Sat(int64_t(e->clip.right) - e->margins.right);
+    e->clip.bottom = Sat(int64_t(e->clip.bottom) - e->margins.bottom);
     if (e->clip.left >= e->clip.right || e->clip.top >= e->clip.bottom) e->clip = HtmUnsetRect();
   }
   return true;

@@ -77,14 +77,16 @@ bool MeasureCell(CHtmBlockStore& store, HtmLineItem* items, int index, DWORD pos
   if (code <= 31) return true;  // controls are laid out by the flow layout
   HtmCharAttr a = store.GetCharAttr(pos);
   HtmCharExtent e = store.GetCharExtent(pos);
-  int32_t w = a.size, h = a.size;
+  // Page sizes are bounded here so that the scales below stay within 32 bits.
+  const int32_t size = std::clamp<int32_t>(a.size, 0, 1 << 24);
+  int32_t w = size, h = size;
   if (e.flags & kHtmExtOwnWidth) {
-    w = e.advance;
+    w = std::clamp<int32_t>(e.advance, 0, 1 << 24);
   } else if (IsHalfWidthChar(code)) {
     w /= 2;
   }
-  if (a.scaleX) w = (a.scaleX * w + 50) / 100;
-  if (a.scaleY) h = (a.scaleY * h + 50) / 100;
+  if (a.scaleX) w = int32_t((int64_t(a.scaleX) * w + 50) / 100);
+  if (a.scaleY) h = int32_t((int64_t(a.scaleY) * h + 50) / 100);
   if (IsRotatedEscapement(a.rotation) && w != h) std::swap(w, h);
   it.width = w;
   it.height = h;
@@ -134,9 +136,13 @@ void CorrectBreak(CHtmBlockStore& store, const HtmLineItem* items, int* index, D
 }
 
 HtmFilledLine HtmFillLine(CHtmBlockStore& store, DWORD pos, int32_t left, int32_t limit, HtmLineItem* items,
-                          int32_t lineFlags) {
+                          int32_t lineFlags, HtmItemMeasurer* measurer) {
   HtmFilledLine line;
   line.flags = lineFlags;
+  int64_t x = left;
+  auto measure = [&](int index, DWORD at) {
+    return measurer ? measurer->Measure(items, index, at, x, &line.flags) : MeasureCell(store, items, index, at);
+  };
   // Text still in the root's append buffer counts.
   if (!store.FlushAppendBuffer()) {
     line.abandoned = true;
@@ -144,7 +150,7 @@ HtmFilledLine HtmFillLine(CHtmBlockStore& store, DWORD pos, int32_t left, int32_
     return line;
   }
   const DWORD end = DWORD(store.CurrentState().textLength);
-  if (pos >= end || !MeasureCell(store, items, 0, pos)) {
+  if (pos >= end || !measure(0, pos)) {
     line.abandoned = true;
     line.next = pos;
     return line;
@@ -153,7 +159,6 @@ HtmFilledLine HtmFillLine(CHtmBlockStore& store, DWORD pos, int32_t left, int32_
   const bool root = store.Current() == store.Root();
   const HtmBlockEntry& entry = store.CurrentEntry();
   const bool flowChild = entry.kind == 0 && entry.parent != kHtmNone && !(entry.flags & kHtmBlockInline);
-  int32_t x = left;
   int i = 0;
   bool correct = false, pending = false;
   // The break-mark search: 1 found (the line ends after the mark), 0 searched in vain, -1 not
@@ -175,7 +180,7 @@ HtmFilledLine HtmFillLine(CHtmBlockStore& store, DWORD pos, int32_t left, int32_
     const HtmLineItem it = items[i];
     if (!(store.GetCharExtent(DWORD(it.pos)).flags & kHtmExtWord) && it.code > 31) line.flags |= 0x100;
     pos = store.HtmNextTextPos(DWORD(it.pos));
-    x += it.width + it.extra;
+    x += int64_t(it.width) + it.extra;
     if (x > limit) {
       Act act = kNone;
       if (root && i > 0 && (store.GetCharExtent(DWORD(items[i - 1].pos)).flags & kHtmExtNoBreak)) {
@@ -210,7 +215,7 @@ HtmFilledLine HtmFillLine(CHtmBlockStore& store, DWORD pos, int32_t left, int32_
             return line;
           }
           HtmBlockState& st = store.CurrentState();
-          if (st.flowMode == 1 && st.innerBlock.right < x) st.innerBlock.right = x;
+          if (st.flowMode == 1 && st.innerBlock.right < x) st.innerBlock.right = int32_t(std::min<int64_t>(x, kHtmNone - 1));
           act = kBreak;
         } else {
           act = (store.GetCharExtent(DWORD(it.pos)).flags & kHtmExtNoBreak) ? kGoOn : kBreak;
@@ -230,7 +235,7 @@ HtmFilledLine HtmFillLine(CHtmBlockStore& store, DWORD pos, int32_t left, int32_
       break;
     }
     if (i == kHtmLineItems - 1) break;  // a full line ends; the next cell begins the next
-    if (!MeasureCell(store, items, ++i, pos)) {
+    if (!measure(++i, pos)) {
       line.abandoned = true;
       return line;
     }

@@ -6,13 +6,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "gdi/gdi.h"
 #include "pagepane/api.h"
 
 class CHtmNode;
+class CHtmListMarker;
 class CHtmBlockStore;
+struct HtmLineItem;
+struct HtmLayoutWork;
 
 constexpr int32_t kHtmNone = 0x7fffffff;
 
@@ -88,6 +92,7 @@ struct HtmCharAttr {
   CHtmNode* link;
 };
 PAGEPANE_API void HtmRunAttrInit(HtmCharAttr* a);
+PAGEPANE_API bool HtmPtInRectInclusive(int32_t x, int32_t y, const HtmRect& r);
 
 // Extent flags.
 enum : int32_t { kHtmExtOwnWidth = 1, kHtmExtAlnum = 2, kHtmExtWord = 4, kHtmExtNoBreak = 8 };
@@ -348,6 +353,9 @@ class PAGEPANE_API CHtmBlockStore {
 
   // Blocks.
   int32_t NewBlock(const HtmBlockEntry& entry, const HtmBlockState* state);
+  // An inline block (object or float) of the given size anchored at the end of the parent's
+  // text; `value` is its alignment kind (objects) or side (floats, 1 left, 2 right).
+  int32_t NewInlineBlock(int32_t parent, int32_t width, int32_t height, int32_t value);
   bool ReadBlockEntry(int32_t id, HtmBlockEntry* out);
   bool WriteBlockEntry(int32_t id, const HtmBlockEntry& in);
   bool ReadBlockState(int32_t id, HtmBlockState* out);
@@ -422,6 +430,94 @@ class PAGEPANE_API CHtmBlockStore {
   const CHtmCacheWindow<HtmTextUnit>& TextWindow() const { return cur_ == root_ ? rootText_ : text_; }
   const CHtmCacheWindow<HtmLineRecord>& LineWindow() const { return cur_ == root_ ? rootLines_ : lines_; }
   void NoteLineChange(int kind, DWORD p, DWORD n);
+
+  // ---- flow layout of the current block (lines, floats, columns)
+  static constexpr int32_t kMaxLines = 30000;
+  int RunLayout(int mode);
+  int SelectAndLayout(int32_t id, bool reposition);
+  int LayoutAll();
+  int LayoutLines(int32_t fromLine, DWORD fromPos);
+  int RelayoutFrom(int32_t line, DWORD pos);
+  int32_t GetFontHeight(int n);
+  // A cell laid out as one plain column: the width its lines need; 0 when it cannot be.
+  int32_t MeasureCellWidth(int32_t cellBlock, int32_t tableBlock);
+  // The faces of a FACE attribute (CP932 names separated by commas) given to a run: the first
+  // double-byte face known to the style store for kana, ideographs and the other double-byte
+  // characters, the first single-byte face for single-byte text, none for the rest. False
+  // when no name is known (the run keeps its styles).
+  bool ApplyFaceAttribute(const char* face, const HtmTextUnit* units, HtmCharAttr* attrs, DWORD n);
+  // Appends the marker text of a list item to the current block with the item's attributes.
+  bool AddListMarker(const CHtmListMarker& node, const HtmCharAttr& attr);
+  // One device pixel in layout units (the display context's; headless the memory DC's).
+  int32_t OnePixelX();
+  void SetOnePixelX(int32_t v) { onePixelX_ = v; }
+  // Set once a block stopped at the line limit: the rest of that block is not shown.
+  bool LineCut() const { return lineCut_; }
+
+  // ---- line metrics and inline objects
+  int32_t NextLineTop(const HtmLineRecord& line);
+  int32_t ClearLineTop(const HtmLineRecord& line);
+  bool StartNextColumn(HtmLineRecord* line, const HtmLineRecord& previous);
+  int32_t ColumnWidth();
+  void TrackItemExtent(int index, int kind, int32_t height);
+  int32_t PositionItemVertically(const HtmLineRecord& line, int32_t em, int item, int32_t height, int kind);
+  // Lays a block out in a saved layout state and sets its rectangle to the content.
+  int LayoutBlockPass(int32_t id, int mode, bool replace);
+  bool MeasureBlockWidths(int32_t id, int32_t* minimum, int32_t* maximum);
+  int32_t LineOfPosition(DWORD pos);
+  // Lays the block of an object out again after the object changed size.
+  int RelayoutForObject(int32_t objectBlock, int mode);
+  static int ClampPointToRect(POINT* p, const HtmRect& r);
+
+  // ---- hit testing and line geometry (document coordinates)
+  int HitTest(int32_t x, int32_t y, int32_t* block, int32_t* line, int32_t* pos);
+  int HitTestBlock(int32_t id, int32_t x, int32_t y, int32_t* block, int32_t* line, int32_t* pos, bool topLevel);
+  int HitTestLine(int32_t id, int32_t x, int32_t y, int32_t* line, int32_t* pos, bool clamp);
+  int FindLineAt(int32_t y, int32_t* line);  // y in block coordinates
+  int GetVisibleLines(const HtmRect& r, int32_t* first, int32_t* last);
+  int IsLineVisible(int32_t line, const HtmRect& r);
+  int32_t FindItemAt(int32_t line, int32_t x, int32_t* pos);
+  int ItemContainsY(int32_t line, int item, int32_t y);
+  const HtmLineItem* MeasureLineItems(int32_t line, int* count);
+  int32_t GetLineBaseline(int32_t line);
+  int32_t GetLineStart(int32_t line);
+  int32_t GetLineItemCount(int32_t line);
+  int32_t GetLineCountOfBlock(int32_t id);
+  int32_t GetLineBaselineOfBlock(int32_t id, int32_t line);
+  int32_t GetLineStartOfBlock(int32_t id, int32_t line);
+  int32_t GetLineItemCountOfBlock(int32_t id, int32_t line);
+  const HtmLineRecord* GetLineOfBlock(int32_t id, int32_t n);
+  bool GetCharAttrOfBlock(int32_t id, DWORD pos, HtmCharAttr* out);
+  HtmTextUnit GetTextCharOfBlock(int32_t id, DWORD pos);
+  int32_t FindLineOfBlock(int32_t id, DWORD pos);
+  int32_t CenterOnNextItem(int32_t line, int item, const HtmLineItem* items, int count);
+  // The block of the inline object or float anchored at a text position of the current block.
+  int32_t ObjectAt(DWORD pos);
+
+ private:
+  friend struct HtmFlowPass;
+  HtmLayoutWork& Work();
+  bool DeleteLines(DWORD from);
+  bool OverwriteAttrs(DWORD pos, DWORD n, const HtmCharAttr* attrs);
+  bool DefaultRelayout(int32_t id, HtmRelayout why);
+  int LayoutOneLine(int32_t n, HtmLineRecord* line, DWORD* next);
+  void StartLine(HtmLineRecord* line, bool firstPass, int32_t height);
+  DWORD BuildLine(int32_t n, HtmLineRecord* line);
+  void FinishLine(int32_t n, HtmLineRecord* line, int count, DWORD next);
+  void VerticalMetrics(int32_t n, HtmLineRecord* line, int count);
+  void ReadParagraphRecord(DWORD pos);
+  void PlaceLineObjects(int32_t n, HtmLineRecord* line);
+  void PlaceFloat(int32_t n, HtmLineRecord* line, DWORD pos);
+  bool Overflows(const HtmLineRecord& line, bool firstPass);
+  void NextLineFrom(int32_t n, HtmLineRecord* line, const HtmLineRecord& previous);
+  int LayoutBalanced();
+  void FitToContent(bool byRight);
+  void NoteLineCut();
+  std::shared_ptr<HtmLayoutWork> work_;
+  int32_t onePixelX_ = 0;
+  bool lineCut_ = false;
+  int32_t hitX_ = kHtmNone;  // the point's x while a hit test looks up its column
+  HtmLineRecord scratchLine_{};
 
  private:
   void EmptyWindows(bool rootToo);

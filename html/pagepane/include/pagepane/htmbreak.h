@@ -43,5 +43,15 @@ struct HtmFilledLine {
 // Fills one line of the current block from `pos`, the line running from `left` to `limit`;
 // `lineFlags` are the flags the flow layout gives the line before (0x200 break only at marks,
 // 0x400 a code-4 span open). In printing mode (layout flag 1) a line never runs past its edge.
+// The flow layout's measuring of one item (control codes among them) at the pen x; it may set
+// line flags. Without one, cells are measured by MeasureCell and controls take no room.
+struct HtmItemMeasurer {
+  virtual bool Measure(HtmLineItem* items, int index, DWORD pos, int64_t x, int32_t* lineFlags) = 0;
+
+ protected:
+  ~HtmItemMeasurer() = default;
+};
+
 PAGEPANE_API HtmFilledLine HtmFillLine(CHtmBlockStore& store, DWORD pos, int32_t left, int32_t limit,
-                                       HtmLineItem* items, int32_t lineFlags = 0);
+                                       HtmLineItem* items, int32_t lineFlags = 0,
+                                       HtmItemMeasurer* measurer = nullptr);

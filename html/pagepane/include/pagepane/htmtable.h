@@ -1,0 +1,125 @@
+// Table layout: width ranges of the columns, the three width modes, spanning cells, row
+// heights, whole-pixel positions of the cells and the quarter turn of vertical tables. A table
+// is one block of the block store; each cell's content is a child block of it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pagepane/api.h"
+#include "pagepane/htmblock.h"
+
+// A width or height attribute: value -1 none; kind low half 0 pixels, 1 percent, 3 layout
+// units, high half 0x0010 when given.
+struct HtmTableLength {
+  int32_t value = -1;
+  uint32_t kind = 0;
+  bool Given() const { return value != -1 && (kind & 0x00100000u) != 0; }
+};
+constexpr uint32_t kHtmLengthGiven = 0x00100000u;
+enum : uint32_t { kHtmLengthPixels = 0, kHtmLengthPercent = 1, kHtmLengthUnits = 3 };
+
+// A specification resolved against a base: none for -1, 0 for pixels, percent rounded to
+// nearest, units as they are.
+PAGEPANE_API int32_t HtmResolveLength(const HtmTableLength& l, int32_t base, bool* none = nullptr);
+// Rounded up as the table layout rounds its factors: truncated, plus one when below.
+PAGEPANE_API int32_t HtmCeil(double x);
+
+class PAGEPANE_API CHtmTableCell {
+ public:
+  int32_t block = kHtmNone;
+  int16_t row = 0, column = 0, rowspan = 1, colspan = 1;
+  HtmTableLength width, height;
+  uint16_t widthPixels = 0, heightPixels = 0;
+  int32_t align = 5, valign = 3;
+  int32_t innerWidth = 0, contentHeight = 0, outerWidth = 0, outerHeight = 0, offset = 0;
+  int32_t x = 0, y = 0, xPixels = 0, yPixels = 0, widthInPixels = 0, heightInPixels = 0;
+  int32_t maxWidth = 1, minWidth = 1;
+  int32_t flags = 0;  // 1 measured, 8 nowrap
+  bool HasContent(CHtmBlockStore& store) const;
+};
+
+class PAGEPANE_API CHtmColumnWidths {
+ public:
+  bool Reset(int rows, int columns, int32_t initial);
+  std::vector<int32_t> max, min, scratch, rowHeight;
+  std::vector<CHtmTableCell*> listA, listB;
+  int32_t initial = 1;
+  void RaiseMin(int first, int count, int32_t target, int64_t smin, int64_t smax);
+  void ScaleMax(int first, int count, int32_t target, int64_t sum);
+  void ScaleRows(int first, int count, int32_t target, int64_t sum);
+};
+
+class PAGEPANE_API CHtmTable {
+ public:
+  static constexpr int kMaxSlots = 1 << 20;  // rows x columns a page may ask for
+  explicit CHtmTable(CHtmBlockStore& store);
+  ~CHtmTable();
+  CHtmTable(const CHtmTable&) = delete;
+  CHtmTable& operator=(const CHtmTable&) = delete;
+
+  // Building the grid (the parser's side): a cell at its origin slot, spanning slots; null
+  // when the slots are outside what a table may hold. The content block is made in the table's
+  // block.
+  int32_t CreateBlock(int32_t parent, int32_t anchorPos);
+  CHtmTableCell* AddCell(int row, int column, int rowspan, int colspan);
+  CHtmTableCell* GetCell(int row, int column) const;
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  int32_t Block() const { return block_; }
+
+  // Attributes in pixels before the conversion to layout units.
+  HtmTableLength width, height;
+  int32_t borderPixels = 1, spacingPixels = 2, paddingPixels = 1, hspacePixels = 0, vspacePixels = 0;
+  bool vertical = false;  // direction="vert" or "vertical": turned before the first layout
+  bool hasResume = false;  // parsing continues in another container after the table
+  bool hasCaption = false;
+
+  // Lays the table out for the reference size (its width is the container's) and the
+  // available width; 0 when nothing was done (no border and no content, same inputs as the
+  // last layout, or no width range).
+  int Layout(SIZE reference, int32_t available, int32_t* outWidth);
+  int GetWidthRange(int32_t inner, int32_t* minimum, int32_t* maximum, int fit);
+  int ComputeColumnWidths(int32_t inner);
+  int ChooseWidthMode(int32_t available, int32_t minimum, int32_t maximum);
+  void PositionCells(int32_t referenceHeight);
+  SIZE ToPixels(int32_t w, int32_t h) const;
+  bool SetBlockRect(SIZE size);
+  void Rotate();
+  void ResetLayout();
+  void Convert();
+
+  // Results.
+  const CHtmColumnWidths* Widths() const { return widths_.get(); }
+  int32_t Border() const { return border_; }
+  int32_t Spacing() const { return spacing_; }
+  int32_t Padding() const { return padding_; }
+  SIZE Size() const { return size_; }
+  SIZE SizeInPixels() const { return sizePixels_; }
+  int32_t Flags() const { return flags_; }
+  int32_t MaxSum() const { return maxSum_; }
+  int32_t MinSum() const { return minSum_; }
+  int32_t LastMode() const { return lastMode_; }
+
+ private:
+  void Measure(CHtmTableCell* cell);
+  void LayoutAtWidth(CHtmTableCell* cell, SIZE reference, int32_t w);
+  int32_t LayoutCellContent(int32_t block, SIZE reference, int32_t width);
+  int32_t SpecWidth(const CHtmTableCell* cell, int32_t base) const;
+  int64_t SumOver(const std::vector<int32_t>& v, int first, int count, bool skipZeroMin) const;
+
+  CHtmBlockStore& store_;
+  int32_t block_ = kHtmNone;
+  int32_t scaleX_ = 0, scaleY_ = 0;
+  bool converted_ = false;
+  int32_t border_ = 0, spacing_ = 0, padding_ = 0, hspace_ = 0, vspace_ = 0;
+  int rows_ = 0, columns_ = 0;
+  std::vector<CHtmTableCell*> grid_;
+  std::vector<std::unique_ptr<CHtmTableCell>> cells_;
+  std::unique_ptr<CHtmColumnWidths> widths_;
+  int32_t maxSum_ = 1, minSum_ = 1, lastInner_ = kHtmNone, lastHeight_ = kHtmNone, lastAvailable_ = kHtmNone;
+  SIZE size_{0, 0}, sizePixels_{0, 0};
+  int32_t flags_ = 4;
+  int32_t lastMode_ = 0;
+};

@@ -1,0 +1,543 @@
+// Table layout over the block store.
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "layoutwork.h"
+#include "pagepane/htmtable.h"
+#include "win32/windows.h"
+
+namespace {
+
+int32_t Pixels(int32_t px, int32_t scale) { return HtmClamp32(int64_t(px) * scale / 256); }
+
+}  // namespace
+
+int32_t HtmResolveLength(const HtmTableLength& l, int32_t base, bool* none) {
+  if (none) *none = l.value == -1;
+  if (l.value == -1) return 0;
+  switch (l.kind & 0xffff) {
+    case kHtmLengthPixels: return 0;
+    case kHtmLengthPercent: return HtmClamp32((int64_t(l.value) * base + 50) / 100);
+    default: return l.value;
+  }
+}
+
+int32_t HtmCeil(double x) {
+  if (!(x == x)) return 0;
+  if (x >= double(kHtmNone) - 1) return kHtmNone - 1;
+  if (x <= -double(kHtmNone) + 1) return -kHtmNone + 1;
+  const int64_t t = int64_t(x);
+  return HtmClamp32(double(t) < x ? t + 1 : t);
+}
+
+bool CHtmTableCell::HasContent(CHtmBlockStore& store) const {
+  HtmBlockState st;
+  return block != kHtmNone && store.ReadBlockState(block, &st) && st.textLength > 1;
+}
+
+// ---- column widths
+
+bool CHtmColumnWidths::Reset(int rows, int columns, int32_t init) {
+  try {
+    initial = init;
+    max.assign(size_t(columns), init);
+    min.assign(size_t(columns), init);
+    scratch.assign(size_t(columns), 0);
+    rowHeight.assign(size_t(rows), init);
+    listA.clear();
+    listB.clear();
+    listA.reserve(16);
+    listB.reserve(16);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void CHtmColumnWidths::RaiseMin(int first, int count, int32_t target, int64_t smin, int64_t smax) {
+  const int end = std::min<int>(first + count, int(min.size()));
+  if (smax >= target) {
+    int64_t K = 0;
+    for (int c = first; c < end; ++c)
+      if (min[c] != 0 && min[c] < max[c]) K += int64_t(max[c]) - min[c];
+    if (K == 0) return;
+    for (int c = first; c < end; ++c) {
+      if (min[c] == 0 || min[c] >= max[c]) continue;
+      min[c] = HtmClamp32(min[c] + int64_t(HtmCeil(double(int64_t(max[c]) - min[c]) * double(target - smin) / double(K))));
+    }
+  } else if (smax > 0) {
+    for (int c = first; c < end; ++c)
+      if (min[c] != 0) min[c] = HtmCeil(double(max[c]) * double(target) / double(smax));
+  }
+}
+
+void CHtmColumnWidths::ScaleMax(int first, int count, int32_t target, int64_t sum) {
+  if (sum <= 0) return;
+  const int end = std::min<int>(first + count, int(max.size()));
+  for (int c = first; c < end; ++c)
+    if (min[c] != 0) max[c] = HtmCeil(double(max[c]) * double(target) / double(sum));
+}
+
+void CHtmColumnWidths::ScaleRows(int first, int count, int32_t target, int64_t sum) {
+  if (sum <= 0) return;
+  const int end = std::min<int>(first + count, int(rowHeight.size()));
+  for (int r = first; r < end; ++r) rowHeight[r] = HtmCeil(double(rowHeight[r]) * double(target) / double(sum));
+}
+
+// ---- the table
+
+CHtmTable::CHtmTable(CHtmBlockStore& store) : store_(store) {}
+CHtmTable::~CHtmTable() = default;
+
+int32_t CHtmTable::CreateBlock(int32_t parent, int32_t anchorPos) {
+  HtmBlockEntry e;
+  HtmBlockEntryInit(&e);
+  e.kind = 2;
+  e.parent = parent;
+  e.flags = kHtmBlockInline;
+  e.outer = {0, 0, 0, 0};
+  e.margins = {0, 0, 0, 0};
+  e.visibility = 1;
+  e.anchorPos = anchorPos;
+  e.value[0] = 1;
+  block_ = store_.NewBlock(e, nullptr);
+  return block_;
+}
+
+CHtmTableCell* CHtmTable::AddCell(int row, int column, int rowspan, int colspan) {
+  if (row < 0 || column < 0 || row > 32766 || column > 32766) return nullptr;
+  rowspan = std::clamp(rowspan, 1, 32767 - row);
+  colspan = std::clamp(colspan, 1, 32767 - column);
+  const int rows = std::max(rows_, row + rowspan), columns = std::max(columns_, column + colspan);
+  if (int64_t(rows) * columns > kMaxSlots) return nullptr;
+  for (int r = row; r < row + rowspan; ++r)
+    for (int c = column; c < column + colspan; ++c)
+      if (GetCell(r, c)) return nullptr;
+  try {
+    if (rows != rows_ || columns != columns_) {
+      std::vector<CHtmTableCell*> grid(size_t(rows) * size_t(columns), nullptr);
+      for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < columns_; ++c) grid[size_t(r) * columns + c] = grid_[size_t(r) * columns_ + c];
+      grid_.swap(grid);
+      rows_ = rows;
+      columns_ = columns;
+    }
+    auto cell = std::make_unique<CHtmTableCell>();
+    cell->row = int16_t(row);
+    cell->column = int16_t(column);
+    cell->rowspan = int16_t(rowspan);
+    cell->colspan = int16_t(colspan);
+    if (block_ != kHtmNone) {
+      HtmBlockEntry e;
+      HtmBlockEntryInit(&e);
+      e.kind = 0;
+      e.parent = block_;
+      e.outer = {0, 0, 0, 0};
+      e.margins = {0, 0, 0, 0};
+      e.visibility = 1;
+      cell->block = store_.NewBlock(e, nullptr);
+    }
+    for (int r = row; r < row + rowspan; ++r)
+      for (int c = column; c < column + colspan; ++c) grid_[size_t(r) * columns_ + c] = cell.get();
+    cells_.push_back(std::move(cell));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return cells_.back().get();
+}
+
+CHtmTableCell* CHtmTable::GetCell(int row, int column) const {
+  if (row < 0 || column < 0 || row >= rows_ || column >= columns_) return nullptr;
+  return grid_[size_t(row) * columns_ + column];
+}
+
+void CHtmTable::Convert() {
+  if (converted_) return;
+  int dpiX = 96, dpiY = 96;
+  if (HDC dc = CreateCompatibleDC(nullptr)) {
+    dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
+    dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
+    DeleteDC(dc);
+  }
+  scaleX_ = std::max(1, (256 * 2540 + dpiX / 2) / dpiX);
+  scaleY_ = std::max(1, (256 * 2540 + dpiY / 2) / dpiY);
+  auto toUnits = [](HtmTableLength& l, int32_t scale) {
+    if (l.value != -1 && (l.kind & 0xffff) == kHtmLengthPixels) {
+      l.value = Pixels(l.value, scale);
+      l.kind = (l.kind & 0xffff0000u) | kHtmLengthUnits;
+    }
+  };
+  toUnits(width, scaleX_);
+  toUnits(height, scaleY_);
+  border_ = Pixels(std::max(0, borderPixels), scaleX_);
+  spacing_ = Pixels(std::max(0, spacingPixels), scaleX_);
+  padding_ = Pixels(std::max(0, paddingPixels), scaleY_);
+  hspace_ = Pixels(std::max(0, hspacePixels), scaleX_);
+  vspace_ = Pixels(std::max(0, vspacePixels), scaleY_);
+  if (borderPixels > 0) flags_ |= 2;
+  for (auto& c : cells_) {
+    toUnits(c->width, scaleX_);
+    toUnits(c->height, scaleY_);
+  }
+  if (vertical) flags_ |= 32;
+  converted_ = true;
+}
+
+void CHtmTable::Rotate() {
+  if (!(flags_ & 32)) return;
+  flags_ &= ~32;
+  std::vector<CHtmTableCell*> grid(grid_.size(), nullptr);
+  const int rows = columns_, columns = rows_;
+  // Row r, column c goes to row c, column rows - 1 - r.
+  for (int r = 0; r < rows_; ++r)
+    for (int c = 0; c < columns_; ++c) grid[size_t(c) * columns + (rows_ - 1 - r)] = grid_[size_t(r) * columns_ + c];
+  for (auto& cell : cells_) {
+    std::swap(cell->rowspan, cell->colspan);
+    std::swap(cell->width, cell->height);
+    std::swap(cell->widthPixels, cell->heightPixels);
+    cell->row = -1;
+  }
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      CHtmTableCell* cell = grid[size_t(r) * columns + c];
+      if (cell && cell->row == -1) {
+        cell->row = int16_t(r);
+        cell->column = int16_t(c);
+      }
+    }
+  }
+  grid_.swap(grid);
+  rows_ = rows;
+  columns_ = columns;
+  std::swap(width, height);
+}
+
+void CHtmTable::ResetLayout() {
+  widths_.reset();
+  flags_ &= ~16;
+  maxSum_ = minSum_ = 1;
+  lastInner_ = lastHeight_ = lastAvailable_ = kHtmNone;
+  for (auto& c : cells_) {
+    c->flags &= ~1;
+    c->maxWidth = c->minWidth = 1;
+    c->innerWidth = c->contentHeight = c->outerWidth = c->outerHeight = 0;
+  }
+}
+
+int32_t CHtmTable::SpecWidth(const CHtmTableCell* cell, int32_t base) const {
+  return std::max(cell->minWidth, HtmResolveLength(cell->width, base));
+}
+
+int64_t CHtmTable::SumOver(const std::vector<int32_t>& v, int first, int count, bool skipZeroMin) const {
+  int64_t s = 0;
+  const int end = std::min<int>(first + count, int(v.size()));
+  for (int c = first; c < end; ++c)
+    if (!skipZeroMin || widths_->min[c] != 0) s += v[c];
+  return s;
+}
+
+void CHtmTable::Measure(CHtmTableCell* cell) {
+  if (cell->flags & 1) return;
+  int32_t mx = 1, mn = 1;
+  const bool content = cell->HasContent(store_);
+  if (cell->block != kHtmNone) {
+    int32_t lo = 0, hi = 0;
+    store_.MeasureBlockWidths(cell->block, &lo, &hi);
+    mx = HtmClamp32(int64_t(hi) + 2 * int64_t(padding_));
+    mn = HtmClamp32(int64_t(lo) + 2 * int64_t(padding_));
+  }
+  const int64_t E = int64_t(spacing_) + ((flags_ & 2) ? 2 * int64_t(store_.OnePixelX()) : 0);
+  cell->maxWidth = HtmClamp32(mx + E);
+  if (content) {
+    cell->minWidth = HtmClamp32(mn + E);
+  } else {
+    cell->minWidth = cell->width.Given() ? HtmClamp32(mn + E) : 0;
+  }
+  cell->flags |= 1;
+}
+
+int CHtmTable::ComputeColumnWidths(int32_t inner) {
+  if (inner == lastInner_ && widths_) return 1;
+  lastInner_ = inner;
+  // Cells measure their content without a limit, so the table's own width is applied to the
+  // column widths afterwards (GetWidthRange) rather than to the measuring.
+  const int32_t px = store_.OnePixelX();
+  if (!widths_) {
+    widths_.reset(new (std::nothrow) CHtmColumnWidths);
+    if (!widths_) return 0;
+  }
+  if (!widths_->Reset(rows_, columns_, spacing_ == 0 ? 1 : spacing_)) return 0;
+  CHtmColumnWidths& w = *widths_;
+  for (int c = 0; c < columns_; ++c) {
+    for (int r = 0; r < rows_; ++r) {
+      CHtmTableCell* cell = GetCell(r, c);
+      if (!cell || cell->row != r || cell->column != c) continue;
+      Measure(cell);
+      if (cell->colspan == 1) {
+        if (!cell->width.Given()) {
+          w.max[c] = std::max(w.max[c], cell->maxWidth);
+        } else {
+          w.listB.push_back(cell);
+          const int32_t sw = std::max(cell->minWidth, HtmClamp32(int64_t(SpecWidth(cell, lastInner_)) + 2 * int64_t(px) + spacing_));
+          w.max[c] = std::max(w.max[c], sw);
+        }
+        w.min[c] = std::max(w.min[c], cell->minWidth);
+        if (cell->minWidth == 0 && w.min[c] == w.initial) w.min[c] = 0;
+      } else {
+        w.listA.push_back(cell);
+      }
+    }
+  }
+  for (CHtmTableCell* cell : w.listA) {
+    if (cell->width.Given()) w.listB.push_back(cell);
+    const int64_t smin = SumOver(w.min, cell->column, cell->colspan, true);
+    const int64_t smax = SumOver(w.max, cell->column, cell->colspan, true);
+    if (smin != 0) {
+      if (smin < cell->minWidth) w.RaiseMin(cell->column, cell->colspan, cell->minWidth, smin, smax);
+      const int64_t smax2 = SumOver(w.max, cell->column, cell->colspan, true);
+      if (smax2 < cell->maxWidth) w.ScaleMax(cell->column, cell->colspan, cell->maxWidth, smax2);
+    }
+  }
+  const bool raise = !hasResume && !width.Given();
+  for (CHtmTableCell* cell : w.listB) {
+    const int32_t sw = HtmClamp32(int64_t(SpecWidth(cell, lastInner_)) + 2 * int64_t(px) + spacing_);
+    const int c = cell->column;
+    if (cell->colspan == 1) {
+      w.max[c] = std::max(w.max[c], sw);
+      if (raise) w.min[c] = std::max(w.min[c], sw);
+    } else {
+      const int64_t smax = SumOver(w.max, c, cell->colspan, false);
+      if (smax < sw) {
+        w.ScaleMax(c, cell->colspan, sw, smax);
+        if (raise) w.RaiseMin(c, cell->colspan, sw, SumOver(w.min, c, cell->colspan, false), smax);
+      }
+    }
+  }
+  for (int c = 0; c < columns_; ++c) w.max[c] = std::max(w.max[c], w.min[c]);
+  return 1;
+}
+
+int CHtmTable::GetWidthRange(int32_t inner, int32_t* minimum, int32_t* maximum, int fit) {
+  if (!(widths_ && inner == lastInner_)) {
+    if (!ComputeColumnWidths(inner)) return 0;
+    maxSum_ = HtmClamp32(1 + SumOver(widths_->max, 0, columns_, false));
+    minSum_ = HtmClamp32(1 + SumOver(widths_->min, 0, columns_, false));
+  }
+  CHtmColumnWidths& w = *widths_;
+  const bool percent = (width.kind & 0xffff) == kHtmLengthPercent;
+  if (width.Given() && !(fit == 0 && hasResume && percent)) {
+    const int64_t T = int64_t(HtmResolveLength(width, lastInner_)) - 2 * int64_t(border_) - spacing_;
+    if (T > minSum_) {
+      if (T >= maxSum_) {
+        const double f = double(T) / double(maxSum_);
+        for (int c = 0; c < columns_; ++c) {
+          w.max[c] = HtmCeil(double(w.max[c]) * f);
+          w.min[c] = w.max[c];
+        }
+      } else {
+        int64_t D = 0;
+        for (int c = 0; c < columns_; ++c) {
+          w.scratch[c] = HtmClamp32(int64_t(w.max[c]) - w.min[c]);
+          D += w.scratch[c];
+        }
+        const double f = D == 0 ? 1.0 : double(T - minSum_) / double(D);
+        for (int c = 0; c < columns_; ++c) {
+          w.max[c] = HtmClamp32(int64_t(w.min[c]) + HtmCeil(double(w.scratch[c]) * f));
+          w.min[c] = w.max[c];
+        }
+      }
+      maxSum_ = HtmClamp32(1 + SumOver(w.max, 0, columns_, false));
+      minSum_ = maxSum_;
+    }
+  }
+  const int64_t frame = 2 * int64_t(border_) + spacing_;
+  *minimum = HtmClamp32(minSum_ + frame);
+  *maximum = HtmClamp32(maxSum_ + frame);
+  return 1;
+}
+
+int CHtmTable::ChooseWidthMode(int32_t available, int32_t minimum, int32_t maximum) {
+  if (!width.Given()) {
+    if (available <= minimum) return 2;
+    if (available < maximum) return 1;
+    return 3;
+  }
+  return HtmResolveLength(width, lastInner_) > minimum ? 3 : 2;
+}
+
+int32_t CHtmTable::LayoutCellContent(int32_t block, SIZE reference, int32_t w) {
+  int32_t content = HtmClamp32(int64_t(w) - 2 * int64_t(padding_));
+  if (content < 1) content = HtmClamp32(reference.cx);
+  const int32_t outerWidth = HtmClamp32(int64_t(content) + 2 * int64_t(padding_));
+  HtmBlockEntry e;
+  if (!store_.ReadBlockEntry(block, &e)) return 0;
+  const HtmRect margins{padding_, padding_, padding_, padding_};
+  if (!store_.UpdateBlockRect(block, {0, 0, outerWidth, kHtmNone}, margins)) return 0;
+  if (!store_.LayoutBlockPass(block, 0, false) || !store_.ReadBlockEntry(block, &e)) return 0;
+  return std::max(0, HtmClamp32(int64_t(e.outer.bottom) - e.outer.top));
+}
+
+void CHtmTable::LayoutAtWidth(CHtmTableCell* cell, SIZE reference, int32_t w) {
+  const int32_t B = (flags_ & 2) ? 2 * store_.OnePixelX() : 0;
+  const int32_t O = HtmClamp32(int64_t(w) - spacing_);
+  bool none = false;
+  const int32_t wanted = HtmResolveLength(cell->height, reference.cy, &none);
+  if (O == cell->outerWidth && (cell->flags & 1) && cell->outerHeight > 0) {
+    const int32_t H = HtmClamp32(int64_t(cell->contentHeight) + B);
+    if (cell->outerHeight != H) cell->outerHeight = (!none && cell->height.Given() && wanted >= H) ? wanted : H;
+    return;
+  }
+  const int32_t h = cell->block == kHtmNone ? 1 : LayoutCellContent(cell->block, reference, HtmClamp32(int64_t(O) - B));
+  const int32_t H = HtmClamp32(int64_t(h) + B);
+  cell->outerHeight = (!none && cell->height.Given() && wanted >= H) ? wanted : H;
+  cell->innerWidth = HtmClamp32(int64_t(O) - B);
+  cell->contentHeight = h;
+  cell->outerWidth = O;
+}
+
+SIZE CHtmTable::ToPixels(int32_t w, int32_t h) const {
+  return {HtmClamp32((int64_t(w) * 256 + scaleX_ / 2 + 1) / std::max(1, scaleX_)),
+          HtmClamp32((int64_t(h) * 256 + scaleY_ / 2 + 1) / std::max(1, scaleY_))};
+}
+
+void CHtmTable::PositionCells(int32_t referenceHeight) {
+  CHtmColumnWidths& w = *widths_;
+  const int32_t px = store_.OnePixelX();
+  for (CHtmTableCell* cell : w.listA) {
+    const int64_t sum = SumOver(w.rowHeight, cell->row, cell->rowspan, false);
+    if (sum != 0 && sum < cell->outerHeight) w.ScaleRows(cell->row, cell->rowspan, cell->outerHeight, sum);
+  }
+  if (!hasResume && height.Given()) {
+    const int64_t R = int64_t(HtmResolveLength(height, referenceHeight)) - 2 * int64_t(border_) - (int64_t(rows_) + 1) * spacing_;
+    const int64_t total = SumOver(w.rowHeight, 0, rows_, false);
+    if (total != 0 && total < R)
+      for (int r = 0; r < rows_; ++r) w.rowHeight[r] = HtmCeil(double(w.rowHeight[r]) * double(R) / double(total));
+  }
+  const int32_t borderPx = (flags_ & 2) ? std::max(0, borderPixels) : 0;
+  const int32_t spacingPx = std::max(0, spacingPixels);
+  int64_t yPix = int64_t(spacingPx) + borderPx, y = int64_t(spacing_) + border_;
+  int64_t largestX = 0, largestXPix = 0;
+  const int32_t dx = hasCaption ? 0 : hspace_, dy = hasCaption ? 0 : vspace_;
+  for (int r = 0; r < rows_; ++r) {
+    int64_t x = int64_t(spacing_) + border_, xPix = int64_t(spacingPx) + borderPx;
+    for (int c = 0; c < columns_; ++c) {
+      CHtmTableCell* cell = GetCell(r, c);
+      if (!cell) continue;
+      if (cell->row == r && cell->column == c) {
+        cell->outerHeight = HtmClamp32(SumOver(w.rowHeight, r, cell->rowspan, false) + int64_t(cell->rowspan - 1) * spacing_);
+        const SIZE sp = ToPixels(cell->outerWidth, cell->outerHeight);
+        cell->widthInPixels = sp.cx;
+        cell->heightInPixels = sp.cy;
+        cell->x = HtmClamp32(x);
+        cell->y = HtmClamp32(y);
+        cell->xPixels = HtmClamp32(xPix);
+        cell->yPixels = HtmClamp32(yPix);
+        const bool border = (flags_ & 2) != 0;
+        const int64_t slack = int64_t(cell->outerHeight) - cell->contentHeight;
+        if (cell->valign == 1) {
+          cell->offset = HtmClamp32(slack - (border ? 2 * int64_t(px) : 0));
+        } else if (cell->valign == 2 || cell->valign == 4) {
+          cell->offset = 0;
+        } else {
+          cell->offset = HtmClamp32(slack / 2 - (border ? px : 0));
+        }
+        if (cell->block != kHtmNone) {
+          HtmBlockEntry e;
+          if (store_.ReadBlockEntry(cell->block, &e)) {
+            const int32_t bw = std::max(0, HtmClamp32(int64_t(e.outer.right) - e.outer.left));
+            const int32_t bh = std::max(0, HtmClamp32(int64_t(e.outer.bottom) - e.outer.top));
+            const int64_t mx = x + dx + (border ? px : 0), my = y + cell->offset + dy + (border ? px : 0);
+            store_.UpdateBlockRect(cell->block, {HtmClamp32(mx), HtmClamp32(my), HtmClamp32(mx + bw), HtmClamp32(my + bh)},
+                                   e.margins);
+          }
+        }
+      }
+      // The pen moves at the first column of each cell, by its width in whole pixels.
+      if (cell->column == c) {
+        xPix += int64_t(cell->widthInPixels) + spacingPx;
+        x = int64_t(scaleX_) * xPix / 256;
+        largestX = std::max(largestX, x);
+      }
+    }
+    largestXPix = std::max(largestXPix, xPix);
+    const int64_t rowPix = (int64_t(w.rowHeight[r]) * 256 + scaleY_ / 2 + 1) / std::max(1, scaleY_);
+    yPix += rowPix + spacingPx;
+    y = int64_t(scaleY_) * yPix / 256;
+  }
+  size_ = {HtmClamp32(border_ + largestX), HtmClamp32(y + border_)};
+  sizePixels_ = {HtmClamp32(largestXPix + borderPx), HtmClamp32(yPix + borderPx)};
+}
+
+bool CHtmTable::SetBlockRect(SIZE size) {
+  if (block_ == kHtmNone) return false;
+  const int32_t w = HtmClamp32(int64_t(size.cx) + 2 * int64_t(hspace_));
+  const int32_t h = HtmClamp32(int64_t(size.cy) + 2 * int64_t(vspace_));
+  HtmBlockEntry e;
+  if (!store_.ReadBlockEntry(block_, &e)) return false;
+  const int32_t left = e.outer.left == kHtmNone ? 0 : e.outer.left, top = e.outer.top == kHtmNone ? 0 : e.outer.top;
+  if (hasCaption) return store_.UpdateBlockRect(block_, {left, top, HtmClamp32(int64_t(left) + size.cx), HtmClamp32(int64_t(top) + size.cy)}, {0, 0, 0, 0});
+  return store_.UpdateBlockRect(block_, {left, top, HtmClamp32(int64_t(left) + w), HtmClamp32(int64_t(top) + h)},
+                                {hspace_, vspace_, hspace_, vspace_});
+}
+
+int CHtmTable::Layout(SIZE reference, int32_t available, int32_t* outWidth) {
+  *outWidth = 0;
+  Convert();
+  if (!(flags_ & 2)) {
+    bool any = false;
+    for (auto& c : cells_) any = any || c->HasContent(store_);
+    if (!any) return 0;
+  }
+  Rotate();
+  if (rows_ == 0 || columns_ == 0) return 0;
+  const int32_t I = HtmClamp32(int64_t(reference.cx) - 2 * int64_t(border_) - spacing_);
+  if (I == lastInner_ && available == lastAvailable_ && reference.cy == lastHeight_ && (flags_ & 16)) return 0;
+  int32_t mn = 0, mx = 0;
+  if (!GetWidthRange(I, &mn, &mx, 1)) return 0;
+  lastAvailable_ = available;
+  lastHeight_ = reference.cy;
+  CHtmColumnWidths& w = *widths_;
+  w.listA.clear();
+  w.listB.clear();
+  std::fill(w.rowHeight.begin(), w.rowHeight.end(), w.initial);
+  const int mode = ChooseWidthMode(available, mn, mx);
+  lastMode_ = mode;
+  const int32_t px = store_.OnePixelX();
+  if (mode == 1) {
+    int64_t S = 0;
+    for (int c = 0; c < columns_; ++c) {
+      w.scratch[c] = HtmClamp32(int64_t(w.max[c]) - w.min[c]);
+      S += w.scratch[c];
+    }
+    const double f = S == 0 ? 0.0 : double(int64_t(available) - mn) / double(S);
+    int64_t sum = 0;
+    for (int c = 0; c < columns_; ++c) {
+      w.scratch[c] = HtmClamp32(int64_t(w.min[c]) + HtmCeil(double(w.scratch[c]) * f));
+      sum += w.scratch[c];
+    }
+    *outWidth = HtmClamp32(int64_t(spacing_) + 2 * int64_t(border_) + sum);
+  } else {
+    *outWidth = mode == 2 ? mn : mx;
+  }
+  const std::vector<int32_t>& use = mode == 1 ? w.scratch : (mode == 2 ? w.min : w.max);
+  for (int r = 0; r < rows_; ++r) {
+    for (int c = 0; c < columns_; ++c) {
+      CHtmTableCell* cell = GetCell(r, c);
+      if (!cell || cell->row != r || cell->column != c) continue;
+      const int32_t cw = HtmClamp32(SumOver(use, c, cell->colspan, false));
+      SIZE ref = reference;
+      if (mode != 1) ref.cx = HtmClamp32(int64_t(cw) - spacing_ - px);
+      LayoutAtWidth(cell, ref, cw);
+      if (cell->rowspan == 1) {
+        w.rowHeight[r] = std::max(w.rowHeight[r], cell->outerHeight);
+      } else {
+        w.listA.push_back(cell);
+      }
+    }
+  }
+  PositionCells(reference.cy);
+  flags_ |= 16;
+  SetBlockRect(size_);
+  return 1;
+}

@@ -1,0 +1,579 @@
+// Flow layout, line metrics and hit testing on a real block store.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pagepane/htmblock.h"
+#include "pagepane/htmbreak.h"
+#include "pagepane/htmnode.h"
+#include "win32/windows.h"
+
+namespace {
+
+class Flow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(s.Open());
+    h3 = s.BaseFontHeight();
+  }
+  // The root's outer width and height (none: open bottom); the margins stay 200/200/400/200.
+  void Root(int32_t width, int32_t height = kHtmNone) {
+    HtmBlockEntry e;
+    ASSERT_TRUE(s.ReadBlockEntry(s.Root(), &e));
+    ASSERT_TRUE(s.UpdateBlockRect(s.Root(), {0, 0, width, height}, e.margins));
+  }
+  HtmCharAttr Attr(int32_t size) {
+    HtmCharAttr a;
+    HtmRunAttrInit(&a);
+    a.size = size;
+    return a;
+  }
+  void Text(int32_t block, const std::u16string& text, const HtmCharAttr& a) {
+    ASSERT_TRUE(s.SelectBlock(block));
+    std::vector<HtmCharAttr> attrs(text.size(), a);
+    ASSERT_TRUE(s.StoreRunText(DWORD(s.CurrentState().textLength), DWORD(text.size()),
+                               reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(), true));
+  }
+  void Text(const std::u16string& text, int32_t size = 200) { Text(s.Root(), text, Attr(size)); }
+  void Code(char16_t code, HtmCharAttr a) { Text(s.Root(), std::u16string(1, code), a); }
+  int32_t Inline(int32_t parent, int32_t w, int32_t h, int32_t value, char16_t code) {
+    int32_t id = s.NewInlineBlock(parent, w, h, value);
+    EXPECT_NE(id, kHtmNone);
+    Text(parent, std::u16string(1, code), Attr(id));
+    return id;
+  }
+  // A block of its own in the root, without margins.
+  int32_t Child(const HtmRect& outer, int32_t flags = 0) {
+    HtmBlockEntry e;
+    HtmBlockEntryInit(&e);
+    e.parent = s.Root();
+    e.flags = flags;
+    e.outer = outer;
+    e.margins = {0, 0, 0, 0};
+    int32_t id = s.NewBlock(e, nullptr);
+    EXPECT_NE(id, kHtmNone);
+    return id;
+  }
+  void LayoutRoot() {
+    ASSERT_TRUE(s.SelectBlock(s.Root()));
+    ASSERT_EQ(s.RunLayout(0), 1);
+  }
+  HtmLineRecord Line(int32_t n) { return s.GetLine(DWORD(n)); }
+  int32_t Lines() { return s.CurrentState().terminatingLine; }
+  // Every line starts after the one before, and the last ends at the end of the text.
+  void ExpectCovers() {
+    for (int32_t n = 0; n < Lines(); ++n) {
+      EXPECT_LT(Line(n).firstPos, Line(n + 1).firstPos) << n;
+      EXPECT_GE(Line(n).itemCount, 1) << n;
+    }
+    if (!s.CurrentState().incomplete) {
+      EXPECT_EQ(Line(Lines()).firstPos, s.CurrentState().textLength);
+    }
+  }
+  CHtmBlockStore s;
+  int32_t h3 = 0;
+};
+
+TEST_F(Flow, FontHeightsFollowTheTableAndTheLineFeedHeight) {
+  ASSERT_EQ(h3, 353);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  struct Case {
+    int n;
+    int32_t expected;
+  };
+  for (const Case& c : {Case{3, 353}, Case{0, 211}, Case{1, 211}, Case{2, 282}, Case{4, 470}, Case{5, 588},
+                        Case{6, 706}, Case{7, 1059}, Case{-2, 225}, Case{-7, 706}, Case{9, 353}})
+    EXPECT_EQ(s.GetFontHeight(c.n), c.expected) << c.n;
+  // A block whose line feed differs scales that height instead.
+  s.CurrentState().lineFeed = 400;
+  EXPECT_EQ(s.GetFontHeight(2), 320);
+  EXPECT_EQ(s.GetFontHeight(-5), 444);
+  EXPECT_EQ(s.GetFontHeight(-1), 192);
+}
+
+TEST_F(Flow, AnUnbreakableParagraphGivesLinesOfAtMost501Items) {
+  Root(1000);
+  Text(u"x");
+  Code(2, Attr(0));
+  Text(std::u16string(600, u'a'));
+  Code(3, Attr(0));
+  Text(std::u16string(300, u'\u3042'));
+  LayoutRoot();
+  int most = 0;
+  for (int32_t n = 0; n < Lines(); ++n) most = std::max(most, Line(n).itemCount);
+  EXPECT_EQ(most, kHtmLineItems);
+  ExpectCovers();
+  EXPECT_EQ(s.CurrentState().incomplete, 0);
+}
+
+TEST_F(Flow, TabsRulesAndSpacersMeasureByTheirCodes) {
+  Root(4600);  // 4000 units between the margins
+  Text(u"x");
+  Code(9, Attr(0));
+  Text(u"y");
+  Code(10, Attr(0));
+  HtmCharAttr rule = Attr(50);
+  rule.sizeNumber = 1;
+  rule.spacing = 40;
+  Code(12, rule);
+  Code(18, Attr(4));
+  Text(u"z");
+  LayoutRoot();
+  int count = 0;
+  const HtmLineItem* items = s.MeasureLineItems(0, &count);
+  ASSERT_TRUE(items);
+  ASSERT_GE(count, 2);
+  EXPECT_EQ(items[0].width, 100);
+  EXPECT_EQ(items[0].width + items[1].width, 4 * h3);  // the tab at 100 goes to 1412
+  items = s.MeasureLineItems(1, &count);
+  ASSERT_TRUE(items && count == 1);
+  EXPECT_EQ(items[0].code, 12);
+  EXPECT_EQ(items[0].width, 2000);
+  EXPECT_EQ(Line(1).ascent, 40);
+  items = s.MeasureLineItems(2, &count);
+  ASSERT_TRUE(items && count >= 1);
+  EXPECT_EQ(items[0].width, h3 * 4 / 2);
+}
+
+TEST_F(Flow, APercentRuleInABlockWithoutARightLimitIsEmpty) {
+  const int32_t b = Child({0, 0, kHtmNone, kHtmNone});
+  HtmCharAttr rule = Attr(50);
+  rule.sizeNumber = 1;
+  Text(b, u"\x0c", rule);
+  ASSERT_TRUE(s.SelectBlock(b));
+  ASSERT_EQ(s.RunLayout(0), 1);
+  int count = 0;
+  const HtmLineItem* items = s.MeasureLineItems(0, &count);
+  ASSERT_TRUE(items && count == 1);
+  EXPECT_EQ(items[0].width, 0);
+}
+
+TEST_F(Flow, ALineCoveredByAFloatGetsTenUnitsAndTheNextStartsBelowIt) {
+  Root(4400);
+  int32_t f = Inline(s.Root(), 4000, 700, 1, 6);
+  Text(u"abc def ghi");
+  LayoutRoot();
+  ASSERT_GE(Lines(), 2);
+  EXPECT_EQ(Line(0).limitRight - Line(0).limitLeft, 10);
+  EXPECT_EQ(Line(0).limitLeft, 3800);
+  EXPECT_EQ(Line(1).top, 700);
+  ExpectCovers();
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(f, &e));
+  EXPECT_EQ(e.placed.left, 200);  // the root's margin
+  // A narrower float leaves the rest of the line beside it.
+  HtmRect narrow{0, 0, 1000, 700};
+  ASSERT_TRUE(s.UpdateBlockRect(f, narrow, e.margins));
+  LayoutRoot();
+  EXPECT_EQ(Line(0).limitLeft, 1000);
+  EXPECT_EQ(Line(0).top, 0);
+}
+
+TEST_F(Flow, AClearItemStartsTheNextLineBelowTheFloat) {
+  Root(4400);
+  Inline(s.Root(), 1000, 300, 1, 6);
+  Text(u"ab");
+  HtmCharAttr clear = Attr(1);
+  Code(11, clear);
+  Text(u"cd");
+  LayoutRoot();
+  ASSERT_GE(Lines(), 2);
+  EXPECT_TRUE(Line(0).flags & 16);
+  EXPECT_LT(Line(0).top + Line(0).ascent + Line(0).descent, 300);
+  EXPECT_EQ(Line(1).top, 300 + Line(0).descent);
+}
+
+TEST_F(Flow, AFullBlockStopsIncompleteAndWideningLaysTheRestOut) {
+  const int32_t b = Child({0, 0, 1000, 1000});
+  Text(b, std::u16string(100, u'\u3042'), Attr(200));
+  ASSERT_TRUE(s.SelectBlock(b));
+  ASSERT_EQ(s.RunLayout(0), 1);
+  EXPECT_EQ(s.CurrentState().incomplete, 1);
+  const int32_t fitted = Lines();
+  EXPECT_GT(fitted, 0);
+  // Every laid-out line's text top stays within the block (reference mode 1: top + ascent).
+  for (int32_t n = 0; n < fitted; ++n) EXPECT_LE(Line(n).top + Line(n).ascent, 1000) << n;
+  // The resize lays the block out again by itself.
+  ASSERT_TRUE(s.ResizeBlock(b, {0, 0, 1000, 100000}, HtmRect{0, 0, 0, 0}, true));
+  ASSERT_TRUE(s.SelectBlock(b));
+  EXPECT_EQ(s.CurrentState().incomplete, 0);
+  EXPECT_EQ(Lines(), 20);
+  ExpectCovers();
+  // New settings do too: two columns of the same block.
+  HtmBlockState st = s.CurrentState();
+  st.columns = 2;
+  st.columnGap = 0;
+  ASSERT_TRUE(s.ResizeBlock(b, {0, 0, 2000, 1000}, HtmRect{0, 0, 0, 0}, true));
+  ASSERT_TRUE(s.SetBlockSettings(b, st));
+  ASSERT_TRUE(s.SelectBlock(b));
+  EXPECT_EQ(Line(Lines() - 1).column, 2);
+  EXPECT_EQ(s.CurrentState().incomplete, 1);
+}
+
+TEST_F(Flow, ABlockStopsAtTheLineLimitAndReportsTheCut) {
+  Root(4400);
+  Text(std::u16string(CHtmBlockStore::kMaxLines + 5, u'\n'));
+  int cuts = 0;
+  s.SetCutHandler([&] { ++cuts; });
+  LayoutRoot();
+  EXPECT_EQ(Lines(), CHtmBlockStore::kMaxLines);
+  EXPECT_EQ(s.CurrentState().incomplete, 1);
+  EXPECT_TRUE(s.LineCut());
+  LayoutRoot();
+  EXPECT_EQ(cuts, 1);
+}
+
+TEST_F(Flow, BalancedColumnsSettle) {
+  const int32_t b = Child({0, 0, 4000, kHtmNone});
+  for (int i = 0; i < 12; ++i) Text(b, u"\u3042\u3042\u3042\u3042\n", Attr(300));
+  ASSERT_TRUE(s.SelectBlock(b));
+  HtmBlockState st = s.CurrentState();
+  st.flowMode = 2;
+  st.columns = 2;
+  st.columnGap = 200;
+  ASSERT_TRUE(s.SetBlockSettings(b, st));
+  ASSERT_TRUE(s.SelectBlock(b));
+  EXPECT_EQ(s.CurrentState().flowMode, 2);
+  EXPECT_EQ(s.CurrentState().columns, 2);
+  int first = 0, second = 0;
+  for (int32_t n = 0; n < Lines(); ++n) (Line(n).column == 1 ? first : second) += 1;
+  EXPECT_EQ(first + second, 12);
+  EXPECT_GE(second, 5);
+  EXPECT_GE(first, 5);
+  EXPECT_EQ(s.CurrentState().incomplete, 0);
+}
+
+TEST_F(Flow, BalancedColumnsThatCannotSettleStillEndWithTheirSettings) {
+  struct Case {
+    int lines, columns;
+  };
+  for (const Case& c : {Case{1, 5}, Case{2, 7}, Case{40, 3}, Case{0, 2}}) {
+    const int32_t b = Child({0, 0, 3000, kHtmNone});
+    for (int i = 0; i < c.lines; ++i) Text(b, u"\u3042\u3042\u3042\u3042\u3042\u3042\n", Attr(300));
+    ASSERT_TRUE(s.SelectBlock(b));
+    HtmBlockState st = s.CurrentState();
+    st.flowMode = 2;
+    st.columns = c.columns;
+    ASSERT_TRUE(s.SetBlockSettings(b, st)) << c.lines;
+    ASSERT_TRUE(s.SelectBlock(b));
+    EXPECT_EQ(s.CurrentState().flowMode, 2);
+    EXPECT_EQ(s.CurrentState().columns, c.columns);
+    EXPECT_EQ(Line(Lines()).firstPos, s.CurrentState().textLength) << c.lines;
+  }
+}
+
+TEST_F(Flow, ParagraphRecordsAlignIndentAndSpace) {
+  Root(4400);  // 3800 wide
+  // Centred: the free width is split.
+  Text(u"\x1f\x07\x01\x03\x01\x07\x1f");
+  Text(u"abcd");
+  Code(10, Attr(0));
+  // Indented by two half-heights on the first line, one on the following ones.
+  const char16_t indent[] = {31, 12, 2, 8, 2, 0, 1, 0, 0, 0, 12, 31};
+  Text(std::u16string(indent, 12));
+  Text(std::u16string(40, u'\u3042'));
+  LayoutRoot();
+  EXPECT_EQ(Line(0).contentStart, (3800 - 400) / 2);
+  EXPECT_TRUE(Line(1).flags & 32);
+  EXPECT_EQ(Line(1).contentStart, 2 * h3 / 2);
+  EXPECT_EQ(Line(2).contentStart, h3 / 2);
+}
+
+TEST_F(Flow, AnEmptyParagraphBetweenTwoBlankLineBreaksGetsALineFeedMore) {
+  Root(4400);
+  Text(u"a");
+  Code(13, Attr(0));
+  Code(13, Attr(0));
+  Text(u"b");
+  LayoutRoot();
+  ASSERT_GE(Lines(), 3);
+  const int32_t spacing = s.CurrentState().lineSpacing, feed = s.CurrentState().lineFeed;
+  EXPECT_EQ(Line(1).itemCount, 1);
+  EXPECT_EQ(Line(1).descent, spacing + feed);
+  EXPECT_EQ(Line(1).ascent, feed);
+}
+
+TEST_F(Flow, InlineObjectsSitOnTheirLineByAlignment) {
+  Root(4400);
+  Text(u"ab");
+  const int32_t img = Inline(s.Root(), 600, 1000, 1, 7);
+  Text(u"cd");
+  const int32_t wide = Inline(s.Root(), 5000, 200, 1, 7);
+  LayoutRoot();
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(img, &e));
+  EXPECT_EQ(e.outer.left, 200);
+  const HtmLineRecord l0 = Line(0);
+  EXPECT_TRUE(l0.flags & 0x80);
+  EXPECT_EQ(l0.ascent, 1000);
+  EXPECT_EQ(e.outer.top, l0.top + l0.ascent - 1000 + 124 * h3 / 1024);
+  // Too wide for the rest of the line: it goes to the next one.
+  ASSERT_TRUE(s.ReadBlockEntry(wide, &e));
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  EXPECT_EQ(e.outer.left, 0);
+  EXPECT_GE(e.outer.top, Line(1).top);
+}
+
+TEST_F(Flow, AnAbsmiddleImageCentresOnTheLineBoxPlusHalfAnEm) {
+  Root(8400);
+  Text(u"ab", h3);
+  const int32_t img = Inline(s.Root(), 600, 1000, 3, 7);
+  LayoutRoot();
+  const HtmLineRecord l = Line(0);
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(img, &e));
+  // The text's box: from its top above the baseline down to the baseline.
+  const int32_t boxTop = l.top + l.ascent - h3, boxBottom = l.top + l.ascent;
+  EXPECT_EQ((e.outer.top + e.outer.bottom) / 2, boxTop + (boxBottom - boxTop) / 2 + h3 / 2);
+  EXPECT_GT(l.ascent, h3);  // the image raised the line above the text
+}
+
+TEST(HtmLineMetrics, TrackedExtentsFollowTheKinds) {
+  CHtmBlockStore s;
+  ASSERT_TRUE(s.Open());
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  HtmLineRecord line{};
+  line.top = 1000;
+  line.ascent = 400;
+  // Middle in baseline mode: centred on the em's middle.
+  EXPECT_EQ(s.PositionItemVertically(line, 400, 0, 200, 0), 1000 + 400 - 388 * 400 / 1024 - 100);
+  EXPECT_EQ(s.PositionItemVertically(line, 400, 1, 200, 2), 1000 + 400 - 900 * 400 / 1024);
+  line.flags = 64;
+  s.CurrentState().textRef = 0;
+  EXPECT_EQ(s.PositionItemVertically(line, 400, 1, 200, 1), 1000 + 400 - 200 + 200);
+}
+
+TEST_F(Flow, NextColumnOnlyWhenTheBlockMayAddColumns) {
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  HtmBlockState& st = s.CurrentState();
+  st.columns = 3;
+  HtmLineRecord line{}, prev{};
+  line.column = 3;
+  prev.flags = 4;
+  EXPECT_FALSE(s.StartNextColumn(&line, prev));
+  st.flowMode = 1;
+  const int32_t right = st.innerBlock.right, w = s.ColumnWidth();
+  ASSERT_TRUE(s.StartNextColumn(&line, prev));
+  EXPECT_EQ(line.column, 4);
+  EXPECT_EQ(st.columns, 4);
+  EXPECT_EQ(st.innerBlock.right, right + w + st.columnGap);
+  EXPECT_EQ(line.flags & 3, 3);
+}
+
+TEST_F(Flow, ZeroWidthsAndHugeSizesStillEndEveryLine) {
+  const int32_t b = Child({0, 0, 0, kHtmNone});
+  Text(b, u"abc\u3042\u3042 d", Attr(0x7ffffff0));
+  Text(b, u"\t\x0c\x12", Attr(-5));
+  ASSERT_TRUE(s.SelectBlock(b));
+  HtmBlockState st = s.CurrentState();
+  st.columns = 0x7fffffff;
+  st.columnGap = 0x7fffffff;
+  ASSERT_TRUE(s.SetBlockSettings(b, st));
+  ASSERT_TRUE(s.SelectBlock(b));
+  ExpectCovers();
+}
+
+TEST_F(Flow, ContinuingAfterAppendedTextMatchesAWholeLayout) {
+  Root(4400);
+  for (int i = 0; i < 5; ++i) Text(u"\u3042\u3044\u3046\u3048\u304a abc def ghi jkl\n");
+  LayoutRoot();
+  Text(u"mno pqr stu vwx yz \u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042");
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  ASSERT_EQ(s.RunLayout(1), 1);
+  std::vector<HtmLineRecord> continued;
+  for (int32_t n = 0; n <= Lines(); ++n) continued.push_back(Line(n));
+  LayoutRoot();
+  ASSERT_EQ(size_t(Lines() + 1), continued.size());
+  for (int32_t n = 0; n <= Lines(); ++n) {
+    EXPECT_EQ(Line(n).firstPos, continued[size_t(n)].firstPos) << n;
+    EXPECT_EQ(Line(n).top, continued[size_t(n)].top) << n;
+  }
+  // Nothing appended: nothing to do.
+  EXPECT_EQ(s.RunLayout(2), 1);
+  EXPECT_EQ(Line(Lines()).firstPos, s.CurrentState().textLength);
+}
+
+TEST_F(Flow, NewRootMarginsAndAResizedObjectLayTheLinesOutAgain) {
+  Root(4400);
+  Text(std::u16string(30, u'\u3042'));
+  const int32_t img = Inline(s.Root(), 600, 300, 1, 7);
+  Text(u"x");
+  LayoutRoot();
+  EXPECT_EQ(Line(0).limitRight, 3800);
+  ASSERT_TRUE(s.SetRootMargins(200, 200, 1400, 200));
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  EXPECT_EQ(Line(0).limitRight, 2800);
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(img, &e));
+  e.outer.bottom = e.outer.top + 3000;
+  ASSERT_TRUE(s.WriteBlockEntry(img, e));
+  ASSERT_EQ(s.RelayoutForObject(img, 0), 1);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  int32_t tallest = 0;
+  for (int32_t n = 0; n < Lines(); ++n) tallest = std::max(tallest, Line(n).ascent);
+  EXPECT_EQ(tallest, 3000);
+}
+
+TEST_F(Flow, ListMarkersAreTextBeforeTheItem) {
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  struct Case {
+    int style, number;
+    std::u16string text;
+  };
+  for (const Case& c : {Case{10, 1, u"\u25cf "}, Case{11, 1, u"\u25cb "}, Case{12, 1, u"\u25a0 "}, Case{0, 12, u"12. "},
+                        Case{1, 4, u"iv. "}, Case{2, 9, u"IX. "}, Case{3, 28, u"ab. "}, Case{4, 2, u"B. "}, Case{100, 3, u""}}) {
+    const int32_t before = s.CurrentState().textLength;
+    ASSERT_TRUE(s.AddListMarker(CHtmListMarker(c.style, c.number), Attr(300)));
+    std::u16string got;
+    for (int32_t p = before; p < s.CurrentState().textLength; ++p) got += char16_t(s.HtmTextCharAt(DWORD(p)));
+    EXPECT_EQ(got, c.text) << c.style;
+    if (!c.text.empty()) {
+      EXPECT_EQ(s.GetCharAttr(DWORD(before)).size, 300);
+    }
+  }
+}
+
+TEST_F(Flow, AFaceAttributeTakesTheFirstKnownFaceOfEachKind) {
+  // The first double-byte and the first single-byte face of the style store, by name.
+  std::string dbcs, sbcs;
+  DWORD dbIndex = 0, sbIndex = 0;
+  for (DWORD i = 1; i < s.GetStyleCount() && (dbIndex == 0 || sbIndex == 0); ++i) {
+    const HtmStyleRecord* rec = s.GetStyleRecord(i);
+    ASSERT_TRUE(rec);
+    char name[LF_FACESIZE * 2 + 1] = {};
+    WideCharToMultiByte(932, 0, reinterpret_cast<const WCHAR*>(rec->font.lfFaceName), -1, name, sizeof name, nullptr,
+                        nullptr);
+    if (s.FindStyleByName(reinterpret_cast<const char16_t*>(rec->font.lfFaceName)) != i) continue;
+    if (rec->font.lfCharSet == SHIFTJIS_CHARSET && !dbIndex) {
+      dbcs = name;
+      dbIndex = i;
+    } else if (rec->font.lfCharSet != SHIFTJIS_CHARSET && !sbIndex) {
+      sbcs = name;
+      sbIndex = i;
+    }
+  }
+  if (!dbIndex || !sbIndex) GTEST_SKIP() << "the font list has no face of each kind";
+  const std::u16string text = u"a\u3042\u4e9c \uff21";
+  std::vector<HtmCharAttr> attrs(text.size(), Attr(300));
+  const std::string face = "Nowhere Sans," + std::string(200, 'x') + "," + sbcs;
+  // A name longer than 128 characters ends the search.
+  EXPECT_FALSE(s.ApplyFaceAttribute(face.c_str(), reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(),
+                                    DWORD(text.size())));
+  const std::string both = "Nowhere Sans, " + sbcs + "," + dbcs;
+  ASSERT_TRUE(s.ApplyFaceAttribute(both.c_str(), reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(),
+                                   DWORD(text.size())));
+  const std::vector<DWORD> expected{sbIndex, dbIndex, dbIndex, 0, dbIndex};
+  for (size_t i = 0; i < text.size(); ++i) EXPECT_EQ(attrs[i].style, expected[i]) << i;
+}
+
+// ---- hit testing
+
+class Hit : public Flow {
+ protected:
+  void SetUp() override {
+    Flow::SetUp();
+    Root(4400);
+    // At the base size the quarter height below the baseline reaches the next line's top.
+    Text(u"abcdefgh ijklmnop qrstuvwx abcdefgh ijklmnop qrstuvwx", 353);
+    LayoutRoot();
+    ASSERT_GE(Lines(), 2);
+  }
+  struct Result {
+    int hit;
+    int32_t block, line, pos;
+  };
+  Result At(int32_t x, int32_t y) {
+    Result r{};
+    r.hit = s.HitTest(x, y, &r.block, &r.line, &r.pos);
+    return r;
+  }
+};
+
+TEST_F(Hit, ALinesTopHitsItAndOneUnitAboveThePreviousLine) {
+  const int32_t top = Line(1).top;
+  Result r = At(200 + 50, 200 + top);
+  ASSERT_EQ(r.hit, 1);
+  EXPECT_EQ(r.line, 1);
+  EXPECT_EQ(r.pos, Line(1).firstPos);
+  r = At(200 + 50, 200 + top - 1);
+  ASSERT_EQ(r.hit, 1);
+  EXPECT_EQ(r.line, 0);
+  EXPECT_EQ(r.pos, 1);
+  EXPECT_EQ(At(250, 199).hit, 0);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  int32_t n = 0;
+  EXPECT_EQ(s.FindLineAt(top, &n), 1);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(s.FindLineAt(top - 1, &n), 2);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(s.FindLineAt(top + 1, &n), 2);
+  EXPECT_EQ(s.FindLineAt(0x7ffffff0, &n), 3);
+}
+
+TEST_F(Hit, ClampingGivesTheNearestLineAboveTheBlock) {
+  int32_t line = 0, pos = 0;
+  EXPECT_EQ(s.HitTestLine(s.Root(), 300, 0, &line, &pos, false), 0);
+  ASSERT_EQ(s.HitTestLine(s.Root(), 300, 0, &line, &pos, true), 1);
+  EXPECT_EQ(line, 0);
+  EXPECT_EQ(pos, 1);
+}
+
+TEST_F(Hit, VisibleLinesAndBaselines) {
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  int32_t first = -1, last = -1;
+  ASSERT_EQ(s.GetVisibleLines({0, 200 + Line(1).top, 1000, 200 + Line(1).top + 10}, &first, &last), 1);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 1);
+  const HtmLineRecord l = Line(0);
+  EXPECT_EQ(s.GetLineBaseline(0), l.top + l.ascent * 900 / 1024);
+  EXPECT_EQ(s.GetLineBaselineOfBlock(kHtmNone, 0), kHtmNone);
+  EXPECT_EQ(s.GetLineCountOfBlock(kHtmNone), 0);
+  EXPECT_EQ(s.FindLineOfBlock(s.Root(), DWORD(Line(1).firstPos + 1)), 1);
+  EXPECT_EQ(s.GetTextCharOfBlock(s.Root(), DWORD(kHtmNone)), 0);
+}
+
+TEST_F(Flow, TheRaisedAscentIsTheBaselineInEveryMode) {
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  Text(u"a");
+  LayoutRoot();
+  HtmLineRecord* l = s.GetLineCached(0);
+  ASSERT_TRUE(l);
+  l->flags |= 64;
+  const int32_t expected = l->top + l->ascent;
+  for (int mode : {0, 1, 2}) {
+    s.CurrentState().textRef = mode;
+    EXPECT_EQ(s.GetLineBaseline(0), expected) << mode;
+  }
+}
+
+TEST_F(Flow, AFloatIsHitThroughItsAnchorAndALayerLeavesTheTextHit) {
+  Root(4400);
+  Inline(s.Root(), 1000, 2000, 1, 6);
+  Text(u"abcdef");
+  const int32_t l = Child({0, 0, 4400, 4000}, kHtmBlockLayer);
+  ASSERT_TRUE(s.AddLayer(l));
+  HtmBlockEntry root;
+  ASSERT_TRUE(s.ReadBlockEntry(s.Root(), &root));
+  ASSERT_TRUE(s.RepositionSubtree(l, s.Root(), root));
+  Text(l, u"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", Attr(200));
+  ASSERT_TRUE(s.SelectBlock(l));
+  ASSERT_EQ(s.RunLayout(0), 1);
+  LayoutRoot();
+  int32_t b, line, pos;
+  // On the page's text: the text, not the layer over it.
+  ASSERT_EQ(s.HitTest(200 + 1000 + 50, 200 + 10, &b, &line, &pos), 1);
+  EXPECT_EQ(b, s.Root());
+  EXPECT_EQ(s.GetTextCharOfBlock(b, DWORD(pos)), u'a');
+  // On the float where nothing else is: the float's anchor.
+  ASSERT_EQ(s.HitTest(200 + 500, 200 + 1500, &b, &line, &pos), 1);
+  EXPECT_EQ(b, s.Root());
+  EXPECT_EQ(line, 0);
+  EXPECT_EQ(s.GetTextCharOfBlock(b, DWORD(pos)), 6);
+  // On the float where the layer has text: the layer comes before the anchor.
+  ASSERT_EQ(s.HitTest(200 + 50, 200 + 10, &b, &line, &pos), 1);
+  EXPECT_EQ(b, l);
+  EXPECT_EQ(s.GetTextCharOfBlock(b, DWORD(pos)), u'z');
+}
+
+}  // namespace

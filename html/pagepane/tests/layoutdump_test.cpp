@@ -1,0 +1,92 @@
+// layout-dump as a user runs it: the synthetic pages of tests/data/layout laid out and hit.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+// Runs the tool on one description; its standard output.
+std::string Dump(const std::string& page, int* status) {
+  char out[] = "/tmp/layout-dump-XXXXXX";
+  int fd = mkstemp(out);
+  if (fd < 0) return "";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fd, 1);
+  const std::string tool = std::string(PEL_BIN_DIR) + "/layout-dump";
+  const std::string path = std::string(PEL_TEST_DATA_DIR) + "/layout/" + page;
+  char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid = 0;
+  *status = -1;
+  if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ) == 0) waitpid(pid, status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fd);
+  std::ifstream in(out);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::remove(out);
+  return ss.str();
+}
+
+size_t MostItems(const std::string& text) {
+  size_t most = 0, at = 0;
+  while ((at = text.find(" items ", at)) != std::string::npos) {
+    at += 7;
+    most = std::max<size_t>(most, std::strtoul(text.c_str() + at, nullptr, 10));
+  }
+  return most;
+}
+
+TEST(HtmLayoutDump, FlowCasesOfASyntheticPage) {
+  int status = 0;
+  const std::string out = Dump("page.txt", &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("fontheight -2: 225\n"), std::string::npos) << out.substr(0, 200);
+  // The tab from x 100 to 1412.
+  EXPECT_NE(out.find("    item 1 U+0009 pos 2 x 100 w 1312 h 0 +0\n    item 2 U+0079 pos 3 x 1412"), std::string::npos);
+  // Half of 4000 units.
+  EXPECT_NE(out.find("item 0 U+000C pos 5 x 0 w 2000 h 40 +0"), std::string::npos);
+  EXPECT_EQ(MostItems(out), 501u);
+  EXPECT_NE(out.find("hit 250 200: block 0 (root) line 0 pos 1 unit U+0078"), std::string::npos);
+  EXPECT_NE(out.find("hit 250 199: none"), std::string::npos);
+  // The float covers the first line of the narrow block: 10 units, the next line below it.
+  EXPECT_NE(out.find("  line 0 pos 1 items 1 limits 4400..4410 "), std::string::npos);
+  EXPECT_NE(out.find("  line 1 pos 2 items 32 limits 0..4400 content 0..4400 width 4600 min 325 natural 4600 top 700 "),
+            std::string::npos);
+  // Too short, then widened.
+  EXPECT_NE(out.find("inner (0,0,4400,1500) lines 4 incomplete 1"), std::string::npos);
+  EXPECT_NE(out.find("inner (0,0,4400,-) lines 6 incomplete 0"), std::string::npos);
+}
+
+TEST(HtmLayoutDump, TablesOfASyntheticPage) {
+  int status = 0;
+  const std::string out = Dump("tables.txt", &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("table T: mode 2 width 15771 "), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("  column 0 min 10281 max 10281 used 10281\n  column 1 min 5385 max 5385 used 5385\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("table V: mode 3 width 769 size 793x1930 pixels 30x73 rows 3 columns 2"), std::string::npos);
+  EXPECT_NE(out.find("  cell 0,1 span 1x1 at 423,78 px 16,3 outer 280x545 content 493 offset 0 block 6 \"a\""),
+            std::string::npos);
+  EXPECT_NE(out.find("table E: not laid out, no block in the page"), std::string::npos);
+  EXPECT_NE(out.find("hit 400 400: block 2 (?) line 0 pos 1 unit U+0061"), std::string::npos);
+  EXPECT_NE(out.find("hit 400 950: block 4 (?) line 0 pos 1 unit U+0061"), std::string::npos);
+  EXPECT_NE(out.find("hit 750 1700: block 6 (?) line 0 pos 1 unit U+0061"), std::string::npos);
+}
+
+TEST(HtmLayoutDump, ABadDescriptionIsAnError) {
+  int status = 0;
+  Dump("../mixed.html", &status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+}
+
+}  // namespace

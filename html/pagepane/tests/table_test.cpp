@@ -1,0 +1,241 @@
+// Table layout: width ranges, modes, spans, rotation and cell placement on a real block store.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "pagepane/htmblock.h"
+#include "pagepane/htmtable.h"
+
+namespace {
+
+class Table : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(s.Open()); }
+  CHtmTable& Make() {
+    tables.push_back(std::make_unique<CHtmTable>(s));
+    CHtmTable& t = *tables.back();
+    EXPECT_NE(t.CreateBlock(s.Root(), 1), kHtmNone);
+    return t;
+  }
+  void Fill(CHtmTableCell* cell, const std::u16string& text, int32_t size = 300) {
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(s.SelectBlock(cell->block));
+    HtmCharAttr a;
+    HtmRunAttrInit(&a);
+    a.size = size;
+    std::vector<HtmCharAttr> attrs(text.size(), a);
+    ASSERT_TRUE(s.StoreRunText(DWORD(s.CurrentState().textLength), DWORD(text.size()),
+                               reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(), true));
+  }
+  static int64_t Sum(const std::vector<int32_t>& v) { return std::accumulate(v.begin(), v.end(), int64_t(0)); }
+  CHtmBlockStore s;
+  std::vector<std::unique_ptr<CHtmTable>> tables;
+};
+
+HtmTableLength Percent(int32_t v) { return {v, kHtmLengthGiven | kHtmLengthPercent}; }
+
+TEST(HtmTableHelpers, RoundingAndResolving) {
+  EXPECT_EQ(HtmCeil(2.0), 2);
+  EXPECT_EQ(HtmCeil(2.0001), 3);
+  EXPECT_EQ(HtmCeil(-1.5), -1);
+  EXPECT_EQ(HtmCeil(1e300), kHtmNone - 1);
+  EXPECT_EQ(HtmResolveLength(Percent(50), 999), 500);
+  EXPECT_EQ(HtmResolveLength({-1, 0}, 999), 0);
+  EXPECT_EQ(HtmResolveLength({7, kHtmLengthGiven | kHtmLengthPixels}, 999), 0);
+  EXPECT_EQ(HtmResolveLength({7, kHtmLengthGiven | kHtmLengthUnits}, 999), 7);
+  EXPECT_EQ(HtmResolveLength(Percent(0x7fffffff), 0x7fffffff), kHtmNone - 1);
+}
+
+TEST(HtmTableHelpers, ScalingSpansRoundsEachColumnUpAndSkipsEmptyColumns) {
+  CHtmColumnWidths w;
+  ASSERT_TRUE(w.Reset(2, 3, 1));
+  w.max = {100, 300, 50};
+  w.min = {10, 10, 0};
+  w.ScaleMax(0, 3, 1001, 400);
+  EXPECT_EQ(w.max, (std::vector<int32_t>{251, 751, 50}));  // one unit over the target per column at most
+  w.ScaleMax(0, 3, 5, 0);                                   // a zero sum changes nothing
+  EXPECT_EQ(w.max[0], 251);
+  w.max = {100, 300, 50};
+  w.min = {50, 100, 0};
+  // The target lies within the maximums: the minimums take shares of the gap.
+  w.RaiseMin(0, 3, 300, 150, 400);
+  EXPECT_EQ(w.min, (std::vector<int32_t>{50 + HtmCeil(50.0 * 150 / 250), 100 + HtmCeil(200.0 * 150 / 250), 0}));
+  w.rowHeight = {100, 100};
+  w.ScaleRows(0, 2, 301, 200);
+  EXPECT_EQ(w.rowHeight, (std::vector<int32_t>{151, 151}));
+}
+
+TEST_F(Table, APercentTableIn600PixelsTakesTheInnerWidthLessBorderAndSpacingAgain) {
+  CHtmTable& t = Make();
+  t.width = Percent(100);
+  t.AddCell(0, 0, 1, 1);
+  t.AddCell(0, 1, 1, 1);
+  Fill(t.GetCell(0, 0), u"alpha beta");
+  Fill(t.GetCell(0, 1), u"gamma");
+  const int32_t R = 600 * 2540 / 96;  // 600 pixels of the memory DC
+  int32_t W = 0;
+  ASSERT_EQ(t.Layout({R, 0}, R, &W), 1);
+  const int32_t b = t.Border(), sp = t.Spacing();
+  EXPECT_EQ(b, 26);
+  EXPECT_EQ(sp, 52);
+  const int64_t I = R - 2 * b - sp, T = I - 2 * b - sp;
+  const CHtmColumnWidths* w = t.Widths();
+  // The measured maximums, scaled by T over one plus their sum, each rounded up.
+  const int32_t m0 = t.GetCell(0, 0)->maxWidth, m1 = t.GetCell(0, 1)->maxWidth;
+  ASSERT_LT(1 + m0 + m1, T);
+  const double f = double(T) / double(1 + m0 + m1);
+  EXPECT_EQ(w->max, (std::vector<int32_t>{HtmCeil(m0 * f), HtmCeil(m1 * f)}));
+  const int64_t used = Sum(w->max);
+  EXPECT_EQ(W, 1 + used + 2 * b + sp);
+  EXPECT_EQ(w->min, w->max);
+  // The wider content keeps the wider column.
+  EXPECT_GT(w->max[0], w->max[1]);
+}
+
+TEST_F(Table, BetweenMinimumAndMaximumEachColumnTakesItsShareOfTheSlack) {
+  CHtmTable& t = Make();
+  t.AddCell(0, 0, 1, 1);
+  t.AddCell(0, 1, 1, 1);
+  Fill(t.GetCell(0, 0), u"aaa bbb ccc ddd eee");
+  Fill(t.GetCell(0, 1), u"ff gg");
+  int32_t mn = 0, mx = 0;
+  const int32_t R = 20000;
+  t.Convert();
+  ASSERT_EQ(t.GetWidthRange(R - 2 * t.Border() - t.Spacing(), &mn, &mx, 1), 1);
+  ASSERT_LT(mn, mx);
+  const int32_t A = mn + (mx - mn) / 3;
+  const std::vector<int32_t> minimum = t.Widths()->min, maximum = t.Widths()->max;
+  int32_t W = 0;
+  ASSERT_EQ(t.Layout({R, 0}, A, &W), 1);
+  EXPECT_EQ(t.LastMode(), 1);
+  const double f = double(A - mn) / double(Sum(maximum) - Sum(minimum));
+  int64_t sum = 0;
+  for (size_t c = 0; c < 2; ++c) {
+    const int32_t expected = minimum[c] + HtmCeil(double(maximum[c] - minimum[c]) * f);
+    EXPECT_EQ(t.Widths()->scratch[c], expected) << c;
+    sum += expected;
+  }
+  EXPECT_EQ(W, t.Spacing() + 2 * t.Border() + sum);
+  // The same inputs again: nothing is done; after a reset it is laid out again.
+  EXPECT_EQ(t.Layout({R, 0}, A, &W), 0);
+  t.ResetLayout();
+  EXPECT_EQ(t.Layout({R, 0}, A, &W), 1);
+}
+
+TEST_F(Table, ASpanningCellWiderThanItsColumnsScalesTheirMaximums) {
+  CHtmTable& t = Make();
+  t.AddCell(0, 0, 1, 1);
+  t.AddCell(0, 1, 1, 1);
+  CHtmTableCell* span = t.AddCell(1, 0, 1, 2);
+  Fill(t.GetCell(0, 0), u"a");
+  Fill(t.GetCell(0, 1), u"bbb");
+  Fill(span, std::u16string(40, u'w'));
+  int32_t W = 0;
+  ASSERT_EQ(t.Layout({100000, 0}, 100000, &W), 1);
+  const CHtmColumnWidths* w = t.Widths();
+  EXPECT_GE(int64_t(w->max[0]) + w->max[1], span->maxWidth);
+  EXPECT_LE(int64_t(w->max[0]) + w->max[1], span->maxWidth + 2);
+  EXPECT_LT(w->max[0], w->max[1]);
+  // Both rows start at the same x; the spanning cell is as wide as both columns.
+  EXPECT_EQ(span->x, t.GetCell(0, 0)->x);
+  EXPECT_GT(span->outerWidth, t.GetCell(0, 1)->outerWidth);
+}
+
+TEST_F(Table, AVerticalTableIsTurnedAQuarter) {
+  CHtmTable& t = Make();
+  t.vertical = true;
+  const char16_t* names[2][3] = {{u"a", u"b", u"c"}, {u"d", u"e", u"f"}};
+  std::vector<int32_t> blocks;
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) {
+      CHtmTableCell* cell = t.AddCell(r, c, 1, 1);
+      Fill(cell, names[r][c]);
+      blocks.push_back(cell->block);
+    }
+  int32_t W = 0;
+  ASSERT_EQ(t.Layout({100000, 0}, 100000, &W), 1);
+  ASSERT_EQ(t.Rows(), 3);
+  ASSERT_EQ(t.Columns(), 2);
+  // The first source row is the last column, top to bottom.
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(t.GetCell(c, 1)->block, blocks[size_t(c)]);
+    EXPECT_EQ(t.GetCell(c, 0)->block, blocks[size_t(3 + c)]);
+    EXPECT_EQ(t.GetCell(c, 1)->row, c);
+    EXPECT_EQ(t.GetCell(c, 1)->column, 1);
+  }
+  EXPECT_GT(t.GetCell(0, 1)->x, t.GetCell(0, 0)->x);
+}
+
+TEST_F(Table, EmptyTablesWithoutBorderAndTablesWithoutCellsMakeNothing) {
+  CHtmTable& empty = Make();
+  empty.borderPixels = 0;
+  empty.AddCell(0, 0, 1, 1);
+  empty.AddCell(0, 1, 1, 1);
+  int32_t W = 0;
+  EXPECT_EQ(empty.Layout({10000, 0}, 10000, &W), 0);
+  CHtmTable& bordered = Make();
+  bordered.AddCell(0, 0, 1, 1);
+  EXPECT_EQ(bordered.Layout({10000, 0}, 10000, &W), 1);
+  CHtmTable& none = Make();
+  EXPECT_EQ(none.Layout({10000, 0}, 10000, &W), 0);
+  // Spans a page may ask for: clamped to the grid, refused beyond what a table holds.
+  CHtmTable& big = Make();
+  EXPECT_EQ(big.AddCell(0, 0, 70000, 1)->rowspan, 32767);
+  EXPECT_EQ(big.AddCell(0, 1, 1000, 1000), nullptr);
+  EXPECT_EQ(big.AddCell(-1, 0, 1, 1), nullptr);
+}
+
+TEST_F(Table, AMiddleCellWithBorderSitsHalfTheSlackLessAPixelDown) {
+  CHtmTable& t = Make();
+  t.AddCell(0, 0, 1, 1);
+  t.AddCell(0, 1, 1, 1);
+  Fill(t.GetCell(0, 0), u"a\nb\nc\nd");
+  CHtmTableCell* mid = t.GetCell(0, 1);
+  Fill(mid, u"x");
+  mid->valign = 3;
+  t.vspacePixels = 4;
+  int32_t W = 0;
+  ASSERT_EQ(t.Layout({100000, 0}, 100000, &W), 1);
+  const int32_t px = s.OnePixelX();
+  EXPECT_EQ(mid->offset, (mid->outerHeight - mid->contentHeight) / 2 - px);
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(mid->block, &e));
+  const int32_t vspace = 4 * (256 * 2540 + 48) / 96 / 256;
+  EXPECT_EQ(e.outer.top, mid->y + mid->offset + vspace + px);
+}
+
+TEST_F(Table, APointInACellDescendsFromTheRootIntoTheCell) {
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  HtmCharAttr a;
+  HtmRunAttrInit(&a);
+  a.size = 353;
+  const std::u16string before = u"ab";
+  std::vector<HtmCharAttr> attrs(2, a);
+  ASSERT_TRUE(s.StoreRunText(1, 2, reinterpret_cast<const HtmTextUnit*>(before.data()), attrs.data(), true));
+  auto t = std::make_unique<CHtmTable>(s);
+  ASSERT_NE(t->CreateBlock(s.Root(), 3), kHtmNone);
+  t->AddCell(0, 0, 1, 1);
+  t->AddCell(0, 1, 1, 1);
+  Fill(t->GetCell(0, 0), u"left");
+  Fill(t->GetCell(0, 1), u"right");
+  int32_t W = 0;
+  ASSERT_EQ(t->Layout({6000, 0}, 6000, &W), 1);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  HtmCharAttr anchor = a;
+  anchor.size = t->Block();
+  const HtmTextUnit seven = 7;
+  ASSERT_TRUE(s.StoreRunText(3, 1, &seven, &anchor, true));
+  ASSERT_EQ(s.RunLayout(0), 1);
+  HtmBlockEntry cell;
+  ASSERT_TRUE(s.ReadBlockEntry(t->GetCell(0, 1)->block, &cell));
+  ASSERT_NE(cell.placed.left, kHtmNone);
+  int32_t b, line, pos;
+  ASSERT_EQ(s.HitTest(cell.placed.left + cell.margins.left + 10, cell.placed.top + cell.margins.top + 10, &b, &line, &pos),
+            1);
+  EXPECT_EQ(b, t->GetCell(0, 1)->block);
+  EXPECT_EQ(s.GetTextCharOfBlock(b, DWORD(pos)), u'r');
+}
+
+}  // namespace
