@@ -147,7 +147,13 @@ struct Pt {
 
 class Player {
  public:
-  Player(HDC dc, Xform device) : dc_(dc), device_(device) {}
+  Player(HDC dc, Xform device) : dc_(dc), device_(device) {
+    RECT c{0, 0, 0, 0};
+    GetClipBox(dc, &c);
+    // Figures are cut to a margin around what the DC can show, so that coordinates far outside
+    // it cost nothing.
+    box_ = {c.left - 300.0, c.top - 300.0, c.right + 300.0, c.bottom + 300.0};
+  }
 
   State s;
   std::vector<State> saved;
@@ -188,7 +194,8 @@ class Player {
   }
 
   static POINT Round(Pt p) {
-    auto clamp = [](double v) { return LONG(std::lround(std::fmax(-1e7, std::fmin(1e7, v)))); };
+    // Far outside any surface; keeps the layer's line walks short.
+    auto clamp = [](double v) { return LONG(std::lround(std::fmax(-32768, std::fmin(32767, std::isfinite(v) ? v : 0)))); };
     return {clamp(p.x), clamp(p.y)};
   }
 
@@ -232,11 +239,58 @@ class Player {
     if (s.pen.null || s.pen.style == PS_NULL) return (HPEN)GetStockObject(NULL_PEN);
     // Thin strokes round up, as other renderers draw them.
     int w = int(std::lround(ScaleLength(s.pen.width) + 0.4));
-    return CreatePen(s.pen.style & 0x0F, w < 1 ? 1 : w, s.pen.color);
+    return CreatePen(s.pen.style & 0x0F, std::clamp(w, 1, 64), s.pen.color);
   }
   HBRUSH MakeBrush() const {
     if (s.brush.null) return (HBRUSH)GetStockObject(NULL_BRUSH);
     return CreateSolidBrush(s.brush.color);
+  }
+
+  // Sutherland-Hodgman against the margin box.
+  std::vector<Pt> ClipPolygon(std::vector<Pt> in) const {
+    for (int edge = 0; edge < 4 && !in.empty(); ++edge) {
+      auto inside = [&](const Pt& p) {
+        return edge == 0 ? p.x >= box_.l : edge == 1 ? p.x <= box_.r : edge == 2 ? p.y >= box_.t : p.y <= box_.b;
+      };
+      auto cross = [&](const Pt& a, const Pt& b) {
+        double t = edge == 0 ? (box_.l - a.x) / (b.x - a.x) : edge == 1 ? (box_.r - a.x) / (b.x - a.x)
+                 : edge == 2 ? (box_.t - a.y) / (b.y - a.y) : (box_.b - a.y) / (b.y - a.y);
+        return Pt{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+      };
+      std::vector<Pt> out;
+      for (size_t i = 0; i < in.size(); ++i) {
+        const Pt& a = in[i];
+        const Pt& b = in[(i + 1) % in.size()];
+        if (inside(b)) {
+          if (!inside(a)) out.push_back(cross(a, b));
+          out.push_back(b);
+        } else if (inside(a)) {
+          out.push_back(cross(a, b));
+        }
+      }
+      in.swap(out);
+    }
+    return in;
+  }
+
+  // Liang-Barsky: the part of a segment inside the margin box.
+  bool ClipSegment(Pt* a, Pt* b) const {
+    double t0 = 0, t1 = 1, dx = b->x - a->x, dy = b->y - a->y;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a->x - box_.l, box_.r - a->x, a->y - box_.t, box_.b - a->y};
+    for (int i = 0; i < 4; ++i) {
+      if (p[i] == 0) {
+        if (q[i] < 0) return false;
+        continue;
+      }
+      double t = q[i] / p[i];
+      if (p[i] < 0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+      if (t0 > t1) return false;
+    }
+    Pt na{a->x + t0 * dx, a->y + t0 * dy}, nb{a->x + t1 * dx, a->y + t1 * dy};
+    *a = na;
+    *b = nb;
+    return true;
   }
 
   void Fill(const std::vector<Figure>& figures) {
@@ -246,7 +300,8 @@ class Player {
     for (auto& f : figures) {
       if (f.pts.size() < 3) continue;
       std::vector<POINT> p;
-      for (auto& q : f.pts) p.push_back(Round(q));
+      for (auto& q : ClipPolygon(f.pts)) p.push_back(Round(q));
+      if (p.size() < 3) continue;
       Polygon(dc_, p.data(), int(p.size()));
     }
     SelectObject(dc_, op);
@@ -258,16 +313,35 @@ class Player {
     if (s.pen.null || s.pen.style == PS_NULL || pts.size() < 2) return;
     HPEN p = MakePen();
     HGDIOBJ op = SelectObject(dc_, p);
-    std::vector<POINT> q;
-    for (auto& v : pts) q.push_back(Round(v));
-    if (closed) q.push_back(q.front());
-    Polyline(dc_, q.data(), int(q.size()));
+    // Runs of segments inside the margin box are drawn as one polyline (so that dashes run on).
+    std::vector<POINT> run;
+    auto flush = [&] {
+      if (run.size() >= 2) Polyline(dc_, run.data(), int(run.size()));
+      run.clear();
+    };
+    size_t n = closed ? pts.size() : pts.size() - 1;
+    for (size_t i = 0; i < n; ++i) {
+      Pt a = pts[i], b = pts[(i + 1) % pts.size()];
+      bool whole = a.x >= box_.l && a.x <= box_.r && a.y >= box_.t && a.y <= box_.b;
+      if (!ClipSegment(&a, &b)) {
+        flush();
+        continue;
+      }
+      POINT ra = Round(a), rb = Round(b);
+      if (!whole || run.empty() || run.back().x != ra.x || run.back().y != ra.y) {
+        flush();
+        run.push_back(ra);
+      }
+      run.push_back(rb);
+    }
     // The layer leaves the end point out, as the system does; a stroked figure shows it.
-    if (!closed) {
-      POINT e = q.back();
+    if (!closed && !run.empty()) {
+      POINT e = run.back();
+      flush();
       POINT last[2] = {e, {e.x + 1, e.y}};
       Polyline(dc_, last, 2);
     }
+    flush();
     SelectObject(dc_, op);
     DeleteObject(p);
   }
@@ -306,7 +380,7 @@ class Player {
   void Text(double x, double y, const std::string& cp932) {
     if (cp932.empty()) return;
     int h = int(std::lround(ScaleLength(std::fabs(s.font.height))));
-    if (h < 1) return;
+    if (h < 1 || h > 2000) return;
     HFONT f = CreateFontA(-h, 0, 0, 0, s.font.weight, s.font.italic, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "");
     HGDIOBJ of = SelectObject(dc_, f);
     COLORREF oc = SetTextColor(dc_, s.textColor);
@@ -354,6 +428,9 @@ class Player {
  private:
   HDC dc_;
   Xform device_;
+  struct {
+    double l, t, r, b;
+  } box_;
 };
 
 // Checks a packed DIB inside a record: header at `hdr` of `hdrSize`, bits at `bits` of
