@@ -95,6 +95,29 @@ bool ValidEmfHeader(const uint8_t* p, size_t n) {
   return U32(p) == EMR_HEADER && size >= 88 && size <= n && size % 4 == 0 && U32(p + 40) == ENHMETA_SIGNATURE;
 }
 
+// Whether the records chain through the data up to an end record, each size inside it.
+bool EmfChainEnds(const uint8_t* p, size_t n) {
+  size_t off = 0;
+  while (n - off >= 8) {
+    uint32_t type = U32(p + off), size = U32(p + off + 4);
+    if (size < 8 || size % 4 != 0 || size > n - off) return false;
+    if (type == EMR_EOF) return true;
+    off += size;
+  }
+  return false;
+}
+
+bool WmfChainEnds(const uint8_t* p, size_t n) {
+  size_t off = 18;
+  while (off <= n && n - off >= 6) {
+    uint64_t words = U32(p + off);
+    if (words < 3 || words > (n - off) / 2) return false;
+    if (U16(p + off + 4) == 0) return true;
+    off += size_t(words) * 2;
+  }
+  return false;
+}
+
 // ---- the drawing state shared by both players
 
 struct Xform {
@@ -877,7 +900,7 @@ void WmfWindow(const Bytes& d, double* x, double* y, double* w, double* h) {
 // ---- enhanced metafile handles
 
 HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* bits) {
-  if (!bits || !ValidEmfHeader(bits, size)) {
+  if (!bits || !ValidEmfHeader(bits, size) || !EmfChainEnds(bits, size)) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
@@ -900,7 +923,7 @@ HENHMETAFILE GetEnhMetaFileA(LPCSTR path) {
 }
 
 HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* bits, HDC, const METAFILEPICT* picture) {
-  if (!bits || !ValidWmfHeader(bits, size)) {
+  if (!bits || !ValidWmfHeader(bits, size) || !WmfChainEnds(bits, size)) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
@@ -1002,7 +1025,7 @@ pel::gdi::MetafilePlayback pel::gdi::LastMetafilePlayback() { return lastPlaybac
 // ---- Windows metafile handles
 
 HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* bits) {
-  if (!bits || !ValidWmfHeader(bits, size)) {
+  if (!bits || !ValidWmfHeader(bits, size) || !WmfChainEnds(bits, size)) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }

@@ -159,35 +159,19 @@ TEST(Metafile, TruncatedAndOversizedFilesFailCleanly) {
   Surface s(40, 30);
   RECT r{0, 0, 39, 29};
   std::vector<BYTE> emf = ReadBytes(Data("metafile-shapes.emf"));
-  for (size_t cut = 0; cut < emf.size(); cut += 4) {
-    HENHMETAFILE m = SetEnhMetaFileBits(UINT(cut), emf.data());
-    if (cut < HeaderSize(emf)) {
-      EXPECT_EQ(m, nullptr) << cut;  // the header record itself does not fit
-      continue;
-    }
-    ASSERT_NE(m, nullptr);
-    PlayEnhMetaFile(s.dc, m, &r);
-    EXPECT_TRUE(pel::gdi::LastMetafilePlayback().truncated || cut >= emf.size() - 20) << cut;
-    DeleteEnhMetaFile(m);
-  }
+  for (size_t cut = 0; cut < emf.size(); cut += 4)
+    EXPECT_EQ(SetEnhMetaFileBits(UINT(cut), emf.data()), nullptr) << cut;  // no end record
   // A record claiming more than the file holds.
   std::vector<BYTE> big = emf;
   uint32_t huge = 0x7FFFFFF0;
   std::memcpy(big.data() + HeaderSize(emf) + 4, &huge, 4);
-  HENHMETAFILE m = SetEnhMetaFileBits(UINT(big.size()), big.data());
-  ASSERT_NE(m, nullptr);
-  EXPECT_FALSE(PlayEnhMetaFile(s.dc, m, &r));
-  EXPECT_TRUE(pel::gdi::LastMetafilePlayback().truncated);
-  DeleteEnhMetaFile(m);
+  EXPECT_EQ(SetEnhMetaFileBits(UINT(big.size()), big.data()), nullptr);
 
   std::vector<BYTE> wmf = ReadBytes(Data("metafile-shapes.wmf"));
   wmf.erase(wmf.begin(), wmf.begin() + 22);
   for (size_t cut = 0; cut < wmf.size(); cut += 2) {
-    HENHMETAFILE e = SetWinMetaFileBits(UINT(cut), wmf.data(), nullptr, nullptr);
-    if (!e) continue;
-    PlayEnhMetaFile(s.dc, e, &r);
-    EXPECT_TRUE(pel::gdi::LastMetafilePlayback().truncated || cut >= wmf.size() - 6) << cut;
-    DeleteEnhMetaFile(e);
+    EXPECT_EQ(SetWinMetaFileBits(UINT(cut), wmf.data(), nullptr, nullptr), nullptr) << cut;
+    EXPECT_EQ(SetMetaFileBitsEx(UINT(cut), wmf.data()), nullptr) << cut;
   }
   // A polygon whose point count runs past its record.
   std::vector<BYTE> bad = wmf;

@@ -3,8 +3,10 @@
 //
 // The player knows the records that drawing programs commonly write (mapping, world
 // transforms, pens and brushes, lines, figures, paths with Bezier curves, polygons, text and
-// stretched DIBs). Every record's size is checked against the data: an unknown record is
-// skipped and counted, a record running past the end stops the playback. A Windows metafile
+// stretched DIBs). Every record's size is checked against the data: metafile bits whose records
+// do not chain to an end record inside them are refused when they are read; in playback an
+// unknown record is skipped and counted, and a record whose contents run past it stops the
+// playback. A Windows metafile
 // made into an enhanced one (SetWinMetaFileBits) keeps its own records and is played as such.
 #pragma once
 

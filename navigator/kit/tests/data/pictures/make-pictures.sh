@@ -14,6 +14,6 @@ convert pic.ppm pic.png
 convert -size 40x30 xc:'#3060a0' -fill '#e0e020' -draw 'rectangle 5,5 20,20' -fill '#ff00ff' \
   -draw 'rectangle 25,10 35,25' -transparent '#ff00ff' pic-t.gif
 convert -size 20x10 xc:red -fill blue -draw "point 3,4" pic-o.gif
-for f in pic.bmp pic-core.bmp pic.jpg pic-t.gif pic-o.gif; do convert "$f" -alpha off "$f.ppm"; done
+for f in pic.bmp pic-core.bmp pic.jpg pic-t.gif pic-o.gif; do convert "$f" -alpha off -depth 8 "$f.ppm"; done
 convert pic-t.gif -alpha extract pic-t.gif.pgm
 rm pic.ppm
