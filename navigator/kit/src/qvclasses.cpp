@@ -2,6 +2,7 @@
 // library loads (and taken off it again, in reverse, when it unloads). Classes that are not
 // built yet take their place in the order when they come.
 #include "qvkit/qvdialog.h"
+#include "qvkit/qvoledata.h"
 #include "qvkit/qvwindowless.h"
 
 PEL_IMPLEMENT_DYNAMIC_RECORD(CQvDialog, CDialog)
@@ -10,6 +11,9 @@ PEL_IMPLEMENT_DYNAMIC_RECORD(CQvDlgItemWindow, CQvDlgItem)
 PEL_IMPLEMENT_DYNAMIC_RECORD(CQvWindowlessStatic, CQvDlgItemWindowless)
 PEL_IMPLEMENT_DYNAMIC_RECORD(CQvDlgItemWindowless, CQvDlgItem)
 PEL_IMPLEMENT_DYNAMIC_RECORD(CQvWindowlessButton, CQvDlgItemWindowless)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CQvOleDataObject, CCmdTarget)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CQvOleClipboard, CQvOleDataObject)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CQvOleRegistry, CCmdTarget)
 
 namespace {
 
@@ -27,6 +31,9 @@ pel::mfc::ClassRegistration g_kitClasses[] = {
     pel::mfc::ClassRegistration(&CQvWindowlessStatic::classCQvWindowlessStatic),
     pel::mfc::ClassRegistration(&CQvDlgItemWindowless::classCQvDlgItemWindowless),
     pel::mfc::ClassRegistration(&CQvWindowlessButton::classCQvWindowlessButton),
+    pel::mfc::ClassRegistration(&CQvOleDataObject::classCQvOleDataObject),
+    pel::mfc::ClassRegistration(&CQvOleClipboard::classCQvOleClipboard),
+    pel::mfc::ClassRegistration(&CQvOleRegistry::classCQvOleRegistry),
 };
 
 }  // namespace
