@@ -48,6 +48,11 @@ std::vector<std::string> LinkStrings(HGLOBAL block) {
 
 bool SameNoCase(const std::string& a, const char* b) { return lstrcmpiA(a.c_str(), b) == 0; }
 
+// Local copies: the layer's GUID constants are unique symbols, which would keep a library that
+// links the kit from being unloaded.
+const CLSID kNoClass{};
+const IID kMonikerIid = {0x0000000F, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
 }  // namespace
 
 // The clipboard object's cached list: FORMATETC records without target devices in an array
@@ -448,7 +453,7 @@ bool CQvOleClipboard::DescribeFromOwnerLink() {
   if (r != ERROR_SUCCESS) return false;
   std::u16string text = Widen(value, std::strlen(value));
   CLSID clsid{};
-  if (FAILED(CLSIDFromString(reinterpret_cast<LPCOLESTR>(text.c_str()), &clsid)) || clsid == CLSID_NULL) return false;
+  if (FAILED(CLSIDFromString(reinterpret_cast<LPCOLESTR>(text.c_str()), &clsid)) || clsid == kNoClass) return false;
   LPOLESTR userType = nullptr;
   if (FAILED(OleRegGetUserType(clsid, USERCLASSTYPE_FULL, &userType)) || !userType) return false;
   size_t n = 0;
@@ -506,7 +511,7 @@ bool CQvOleClipboard::DescribeLink() {
   LARGE_INTEGER zero{};
   m.pstm->Seek(zero, STREAM_SEEK_SET, nullptr);
   IMoniker* moniker = nullptr;
-  if (SUCCEEDED(OleLoadFromStream(m.pstm, IID_IMoniker, reinterpret_cast<void**>(&moniker))) && moniker) {
+  if (SUCCEEDED(OleLoadFromStream(m.pstm, kMonikerIid, reinterpret_cast<void**>(&moniker))) && moniker) {
     IBindCtx* bind = nullptr;
     LPOLESTR name = nullptr;
     if (SUCCEEDED(CreateBindCtx(0, &bind)) && SUCCEEDED(moniker->GetDisplayName(bind, nullptr, &name)) && name) {
@@ -536,7 +541,7 @@ HGLOBAL CQvOleClipboard::BuildDescriptor(bool link) {
       auto* p = static_cast<BYTE*>(GlobalLock(block));
       OBJECTDESCRIPTOR d{};
       d.cbSize = ULONG(size);
-      d.clsid = link ? CLSID_NULL : m_clsid;
+      d.clsid = link ? kNoClass : m_clsid;
       d.dwDrawAspect = DVASPECT_CONTENT;
       d.dwStatus = 8;
       d.dwFullUserTypeName = hasType ? 52 : 0;
@@ -551,7 +556,7 @@ HGLOBAL CQvOleClipboard::BuildDescriptor(bool link) {
   delete[] m_pszSource;
   m_pszSource = nullptr;
   m_szUserType[0] = 0;
-  m_clsid = CLSID_NULL;
+  m_clsid = kNoClass;
   return block;
 }
 
