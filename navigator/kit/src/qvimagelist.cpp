@@ -558,45 +558,20 @@ void CQvImageListView::Move(CqvListItem* t, bool up) {
   }
 }
 
-void CQvImageListView::MoveUp(int) {
+void CQvImageListView::Step(CqvListItem* (CQvImageListLayout::*neighbour)(CqvListItem*), bool up) {
   if (!layout_->HasCells() || !current_) return;
   if (selectionHidden) {
     ShowSelection(nullptr);
     ScrollCurrentIntoView();
     return;
   }
-  Move(ImageLayout()->GetEnabledItemUp(current_), true);
+  Move((ImageLayout()->*neighbour)(current_), up);
 }
 
-void CQvImageListView::MoveDown(int) {
-  if (!layout_->HasCells() || !current_) return;
-  if (selectionHidden) {
-    ShowSelection(nullptr);
-    ScrollCurrentIntoView();
-    return;
-  }
-  Move(ImageLayout()->GetEnabledItemDown(current_), false);
-}
-
-void CQvImageListView::MoveLeft(int) {
-  if (!layout_->HasCells() || !current_) return;
-  if (selectionHidden) {
-    ShowSelection(nullptr);
-    ScrollCurrentIntoView();
-    return;
-  }
-  Move(ImageLayout()->GetEnabledItemLeft(current_), true);
-}
-
-void CQvImageListView::MoveRight(int) {
-  if (!layout_->HasCells() || !current_) return;
-  if (selectionHidden) {
-    ShowSelection(nullptr);
-    ScrollCurrentIntoView();
-    return;
-  }
-  Move(ImageLayout()->GetEnabledItemRight(current_), false);
-}
+void CQvImageListView::MoveUp(int) { Step(&CQvImageListLayout::GetEnabledItemUp, true); }
+void CQvImageListView::MoveDown(int) { Step(&CQvImageListLayout::GetEnabledItemDown, false); }
+void CQvImageListView::MoveLeft(int) { Step(&CQvImageListLayout::GetEnabledItemLeft, true); }
+void CQvImageListView::MoveRight(int) { Step(&CQvImageListLayout::GetEnabledItemRight, false); }
 
 void CQvImageListView::MoveHome(int) {
   if (!Count() || !layout_->HasCells()) return;

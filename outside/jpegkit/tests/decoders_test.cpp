@@ -63,6 +63,17 @@ struct Decoders : ::testing::Test {
     if (gif) FreeLibrary(gif);
   }
 
+  struct GifEntries {
+    GFCConstructProc construct;
+    GFCConvertTransparentGifProc convert;
+    GFCDestructProc destruct;
+  };
+  GifEntries Gif() {
+    return {Entry<GFCConstructProc>(gif, "GFCConstructGif"),
+            Entry<GFCConvertTransparentGifProc>(gif, "GFCConvertTransparentGif"),
+            Entry<GFCDestructProc>(gif, "GFCDestructGif")};
+  }
+
   // The conversion-record pattern: the record, its source and the decoder as the kit sets them.
   struct Run {
     GFCConvertRecord record{};
@@ -156,9 +167,7 @@ TEST_F(Decoders, JpegThroughTheDecodingContextIsOwnedUntilDeleted) {
 
 TEST_F(Decoders, TransparentGifGivesImageAndMaskLikeImageMagick) {
   ASSERT_NE(gif, nullptr);
-  auto construct = Entry<GFCConstructProc>(gif, "GFCConstructGif");
-  auto convert = Entry<GFCConvertTransparentGifProc>(gif, "GFCConvertTransparentGif");
-  auto destruct = Entry<GFCDestructProc>(gif, "GFCDestructGif");
+  auto [construct, convert, destruct] = Gif();
   ASSERT_TRUE(construct && convert && destruct);
   void* decoder = construct(0);
   ASSERT_NE(decoder, nullptr);
@@ -196,9 +205,8 @@ TEST_F(Decoders, TransparentGifGivesImageAndMaskLikeImageMagick) {
 
 TEST_F(Decoders, OpaqueGifHasNoMaskAndBadDataIsRefused) {
   ASSERT_NE(gif, nullptr);
-  auto construct = Entry<GFCConstructProc>(gif, "GFCConstructGif");
-  auto convert = Entry<GFCConvertTransparentGifProc>(gif, "GFCConvertTransparentGif");
-  auto destruct = Entry<GFCDestructProc>(gif, "GFCDestructGif");
+  auto [construct, convert, destruct] = Gif();
+  ASSERT_TRUE(construct && convert && destruct);
   void* decoder = construct(0);
   Run run;
   Prepare(&run, "pic-o.gif", 8, decoder);

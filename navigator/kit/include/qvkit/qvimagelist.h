@@ -111,6 +111,8 @@ class CQvImageListView : public CQvKitListView {
 
  private:
   void Move(CqvListItem* target, bool up);
+  // One move: the first one only shows the selection.
+  void Step(CqvListItem* (CQvImageListLayout::*neighbour)(CqvListItem*), bool up);
   void TrackScrollTimers(int x, int y);
   void PressAt(int x, int y);
   void FrameCell(CqvListItem* item, int type);
