@@ -3,10 +3,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "user/controls.h"
 #include "user/dialogs.h"
+#include "user/imm.h"
 #include "user/user.h"
+#include "win32/codepage.h"
+#include "com/oleauto.h"
 
 namespace {
 
@@ -477,7 +482,9 @@ void CQvImageListView::OnLButtonDown(UINT, int x, int y) {
   PressAt(x, y);
 }
 
-void CQvImageListView::OnLButtonUp() {
+void CQvImageListView::OnLButtonUp() { Cancel(); }
+
+void CQvImageListView::Cancel() {
   if (hwnd_ && GetCapture() == hwnd_) ReleaseCapture();
   Timer(1, false);
   Timer(2, false);
@@ -598,4 +605,199 @@ void CQvImageListView::MoveEnd(int) {
     ShowSelection(last);
   else if (last != current_)
     SelectItem(current_, last, TRUE);
+}
+
+// ---------------------------------------------------------------------------------- control
+
+PLImageList10::PLImageList10() : view_(nullptr, this) {
+  Core().backColor = 0x80000005;
+  Core().foreColor = 0x80000008;
+  Core().eventMask = 0xFF;
+}
+
+void PLImageList10::FireEvent(int event, int number, const char* path) {
+  // The path goes by reference as a BSTR.
+  std::u16string wide;
+  if (path && *path) {
+    int n = MultiByteToWideChar(932, 0, path, -1, nullptr, 0);
+    wide.resize(size_t(std::max(n, 1)));
+    MultiByteToWideChar(932, 0, path, -1, reinterpret_cast<LPWSTR>(wide.data()), n);
+    wide.resize(wide.size() - 1);
+  }
+  BSTR text = SysAllocString(wide.c_str());
+  const BYTE types[] = {VT_I4, VT_BSTR | 0x40, 0};
+  QvEventArg args[] = {QvEventArg::Number(number), QvEventArg::Ref(&text)};
+  CQvCtrlWnd::FireEvent(event, types, args);
+  SysFreeString(text);
+}
+
+void PLImageList10::Relayout() {
+  view_.Layout()->Recalc();
+  view_.UpdateScrollBar();
+  view_.InvalidateItemArea(TRUE);
+}
+
+HRESULT PLImageList10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
+  switch (id) {
+    case 1: out->value = view_.Layout()->GetRows(); return S_OK;
+    case 2: out->value = view_.Layout()->GetColumns(); return S_OK;
+    case 3: out->value = view_.vScrollBar; return S_OK;
+    default: return CQvCtrlWnd::CtrlGetProperty(id, vt, out);
+  }
+}
+
+HRESULT PLImageList10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) {
+  const int v = in.value;
+  switch (id) {
+    case 1:
+      if (v > 0 && v != view_.Layout()->GetRows()) {
+        view_.Layout()->SetRows(v);
+        Relayout();
+      }
+      return S_OK;
+    case 2:
+      if (v > 0 && v != view_.Layout()->GetColumns()) {
+        view_.Layout()->SetColumns(v);
+        Relayout();
+      }
+      return S_OK;
+    case 3: view_.SetVScrollBar(v ? 1 : 0); return S_OK;
+    default: return CQvCtrlWnd::CtrlSetProperty(id, vt, in);
+  }
+}
+
+HRESULT PLImageList10::CtrlDoPropExchange(CQvPropReader& in) {
+  uint32_t version = 0;
+  if (!in.U32(&version)) return E_FAIL;
+  HRESULT hr = CQvCtrlWnd::CtrlDoPropExchange(in);
+  if (FAILED(hr)) return hr;
+  uint32_t lines = 0, columns = 0;
+  uint8_t bar = 0;
+  if (!in.U32(&lines) || !in.U32(&columns) || !in.U8(&bar)) return E_FAIL;
+  view_.Layout()->SetRows(int(lines));
+  view_.Layout()->SetColumns(int(columns));
+  view_.vScrollBar = bar ? 1 : 0;
+  return S_OK;
+}
+
+void PLImageList10::FocusFrame(int type) {
+  CqvListItem* current = view_.Current();
+  if (!m_hWnd || !current || !view_.IsVisible(current)) return;
+  HDC dc = ::GetDC(m_hWnd);
+  view_.ImagePainter()->DrawCellFrame(dc, view_.Layout()->GetCell(view_.Layout()->FindCellOfItem(current))->rect, type);
+  ::ReleaseDC(m_hWnd, dc);
+}
+
+BOOL PLImageList10::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && view_.Current()) {
+    MSG before = *msg;
+    view_.OnEnter();
+    if (std::memcmp(&before, msg, sizeof before) != 0) return TRUE;
+  }
+  return CQvCtrlWnd::PreTranslateMessage(msg);
+}
+
+LRESULT PLImageList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto base = [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); };
+  auto fontHeight = [&](HFONT font) {
+    HDC dc = ::GetDC(m_hWnd);
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    if (old) SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
+    return int(tm.tmHeight);
+  };
+  switch (msg) {
+    case WM_CREATE: {
+      LRESULT r = base();
+      if (r == -1) return -1;
+      view_.SetHwnd(m_hWnd);
+      ::SetWindowLongA(m_hWnd, GWL_STYLE, ::GetWindowLongA(m_hWnd, GWL_STYLE) | WS_VISIBLE | WS_TABSTOP);
+      view_.captionHeight = fontHeight(reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
+      ImmAssociateContext(m_hWnd, nullptr);
+      return r;
+    }
+    case WM_SIZE: {
+      LRESULT r = base();
+      view_.OnSize();
+      return r;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(m_hWnd, &ps);
+      RECT client;
+      ::GetClientRect(m_hWnd, &client);
+      HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
+      HGDIOBJ old = view_.captions && font ? SelectObject(dc, font) : nullptr;
+      view_.Paint(dc, client, ps.rcPaint);
+      if (old) SelectObject(dc, old);
+      ::EndPaint(m_hWnd, &ps);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      leftButton = 1;
+      view_.OnLButtonDown(UINT(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return base();
+    case WM_LBUTTONUP:
+      leftButton = 0;
+      view_.OnLButtonUp();
+      return base();
+    case WM_MOUSEMOVE:
+      if (leftButton) view_.OnMouseMove(UINT(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return base();
+    case WM_LBUTTONDBLCLK:
+      if (view_.OnLButtonDblClk(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) {
+        HWND parent = ::GetParent(m_hWnd);
+        if (parent)
+          ::SendMessageA(parent, WM_COMMAND, WPARAM((2 << 16) | (::GetDlgCtrlID(m_hWnd) & 0xFFFF)),
+                         reinterpret_cast<LPARAM>(m_hWnd));
+      }
+      return base();
+    case WM_KEYDOWN:
+      view_.OnKeyDown(UINT(wParam));
+      return base();
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_SETFOCUS: {
+      LRESULT r = base();
+      FocusFrame(view_.selectionHidden ? 0 : 2);
+      return r;
+    }
+    case WM_KILLFOCUS: {
+      LRESULT r = base();
+      view_.Cancel();
+      leftButton = 0;
+      FocusFrame(view_.selectionHidden ? 0 : 1);
+      return r;
+    }
+    case WM_TIMER:
+      view_.OnTimer(wParam);
+      return base();
+    case WM_VSCROLL:
+      view_.ScrollBars()->OnScroll(true, LOWORD(wParam), short(HIWORD(wParam)));
+      return base();
+    case WM_ENABLE:
+      if (view_.vScrollBar) view_.UpdateScrollBar();
+      ::InvalidateRect(m_hWnd, nullptr, TRUE);
+      return base();
+    case WM_CANCELMODE:
+      view_.Cancel();
+      return base();
+    case WM_SYSCOLORCHANGE: {
+      LRESULT r = base();
+      // Pictures composed over the window colour are built again with the new one.
+      for (int i = 0; i < view_.Count(); ++i) {
+        CQvImageListItem* item = view_.ItemAt(i);
+        if (!item->IsOpaque()) {
+          item->FreePicture();
+          item->SetFormat(QVIMG_NOT_LOADED);
+        }
+      }
+      return r;
+    }
+    case WM_SETFONT:
+      view_.captionHeight = fontHeight(reinterpret_cast<HFONT>(wParam));
+      return base();
+    default: return base();
+  }
 }

@@ -12,6 +12,7 @@
 
 #include "gdi/gdi.h"
 #include "mfc/afxwin.h"
+#include "qvkit/qvctrlclass.h"
 #include "user/controls.h"
 
 namespace {
@@ -198,6 +199,79 @@ TEST_F(ImageList, PicturesAndTheCrossedBox) {
   EXPECT_EQ(GetPixel(dc, 4 + 68, 4 + (196 - 68) / 2 + 34), PK_GetImagePixel(shown->picture, 68, 34));
   ReleaseDC(host.m_hWnd, dc);
   if (!getenv("QV_KEEP_PNG")) std::remove(png.c_str());
+}
+
+// The control in a container: properties, the events it fires and the double click's command.
+struct Container : CWnd {
+  std::vector<std::pair<DISPID, int>> events;
+  std::vector<WPARAM> commands;
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+    if (code != QV_EVENT_CODE) return CWnd::OnCmdMsg(id, code, extra, info);
+    auto* e = static_cast<QvCtrlEvent*>(extra);
+    if (e->dispid != 1 && e->dispid != 2) return TRUE;  // the stock key and mouse events
+    // Arguments come last first: the number is the second.
+    int number = e->params && e->params->cArgs == 2 ? e->params->rgvarg[1].lVal : -1;
+    events.emplace_back(e->dispid, number);
+    return TRUE;
+  }
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_COMMAND) commands.push_back(w);
+    return CWnd::WindowProc(msg, w, l);
+  }
+};
+
+TEST(ImageListControl, PropertiesEventsAndTheDoubleClick) {
+  CQvCtrlClass record;
+  record.Register(u"{BFA613E3-7437-11D0-954E-0020AFD8084B}", u"KitImageListTest10", &QvMakeCtrl<PLImageList10>, 0x88,
+                  0, 0);
+  QvCtrlCreateRequest req{record.clsid, nullptr, WS_CHILD, 0};
+  ASSERT_TRUE(QvResolveCtrlClsid(&req, nullptr));
+  Container parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_POPUP | WS_VISIBLE, 0, 0, 340, 240, nullptr, nullptr));
+  HWND hwnd = CreateWindowExA(0, "KitImageListTest10", "", WS_CHILD, 5, 5, 304, 204, parent.m_hWnd,
+                              reinterpret_cast<HMENU>(uintptr_t(41)), nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  auto* list = dynamic_cast<PLImageList10*>(CWnd::FromHandlePermanent(hwnd));
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(GetWindowLongA(hwnd, GWL_STYLE) & WS_TABSTOP);
+  EXPECT_EQ(SendMessageA(hwnd, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS);
+  EXPECT_EQ(list->CtrlGetInputKind(), 4);
+  QvPropValue v;
+  v.value = 0;
+  ASSERT_EQ(list->GetCtrl()->SetProperty(3, VT_BOOL, v), S_OK);  // no scroll bar
+  v.value = 3;
+  ASSERT_EQ(list->GetCtrl()->SetProperty(1, VT_I4, v), S_OK);
+  v.value = 4;
+  ASSERT_EQ(list->GetCtrl()->SetProperty(2, VT_I4, v), S_OK);
+  v.value = -1;
+  ASSERT_EQ(list->GetCtrl()->SetProperty(2, VT_I4, v), S_OK);  // refused
+  QvPropValue got;
+  ASSERT_EQ(list->GetCtrl()->GetProperty(2, VT_I4, &got), S_OK);
+  EXPECT_EQ(got.value, 4);
+  RECT cell = list->View().Layout()->GetCell(5)->rect;
+  EXPECT_EQ(cell.right - cell.left, 75);
+  EXPECT_EQ(cell.bottom - cell.top, 66);
+  for (int i = 0; i < 6; ++i) list->View().Append(new CQvImageListItem(Pic("pic.bmp").c_str(), ""));
+  list->View().SetCurItem(list->View().ItemAt(1));
+  SendMessageA(hwnd, WM_KEYDOWN, VK_DOWN, 1);  // shows the selection only
+  SendMessageA(hwnd, WM_KEYDOWN, VK_DOWN, 1);
+  EXPECT_EQ(list->View().Position(list->View().Current()), 5);
+  ASSERT_EQ(parent.events.size(), 2u);
+  EXPECT_EQ(parent.events[0], std::make_pair(DISPID(1), 2));
+  EXPECT_EQ(parent.events[1], std::make_pair(DISPID(1), 6));
+  // A double click elsewhere than the current item's cell does nothing; on it, DblClick and
+  // the command (2 << 16 | id).
+  SendMessageA(hwnd, WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 10));
+  EXPECT_EQ(parent.events.size(), 2u);
+  EXPECT_TRUE(parent.commands.empty());
+  SendMessageA(hwnd, WM_LBUTTONDBLCLK, 0, MAKELPARAM(2 + 75 + 10, 2 + 66 + 10));
+  ASSERT_EQ(parent.events.size(), 3u);
+  EXPECT_EQ(parent.events[2], std::make_pair(DISPID(2), 6));
+  ASSERT_EQ(parent.commands.size(), 1u);
+  EXPECT_EQ(parent.commands[0], WPARAM((2 << 16) | 41));
+  DestroyWindow(hwnd);
+  parent.DestroyWindow();
+  record.Unregister();
 }
 
 }  // namespace

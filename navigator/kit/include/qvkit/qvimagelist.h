@@ -4,6 +4,7 @@
 #pragma once
 
 #include "paintkit/paintkit.h"
+#include "qvkit/qvctrl.h"
 #include "qvkit/qvlistview.h"
 #include "qvkit/qvpicture.h"
 
@@ -101,6 +102,9 @@ class CQvImageListView : public CQvKitListView {
   PKCTX Context();
   bool IsVisible(CqvListItem* item) { return CQvKitListView::IsVisible(item); }
   bool TimerRunning(int id) const { return (timers_ >> id) & 1; }
+  void SetHwnd(HWND hwnd) { hwnd_ = hwnd; }
+  // Capture released, timers 1 and 2 stopped.
+  void Cancel();
 
   int vScrollBar = 1;
   int captions = 0;
@@ -120,4 +124,31 @@ class CQvImageListView : public CQvKitListView {
   CQvImageListOwner* owner_;
   PKCTX context_ = nullptr;
   int timers_ = 0;
+};
+
+#define QV_IMAGEEVENT_SELCHANGE 1
+#define QV_IMAGEEVENT_DBLCLICK 2
+
+// The image list control: the view, its model, layout, scroll bars and painter, dispatch
+// properties Lines (1), Columns (2) and VScrollBar (3), the events SelChange and DblClick.
+// Hosts fill it with CQvImageListItem objects through the view's Append.
+class PLImageList10 : public CQvCtrlWnd, public CQvImageListOwner {
+ public:
+  PLImageList10();
+  CQvImageListView& View() { return view_; }
+
+  HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
+  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
+  HRESULT CtrlDoPropExchange(CQvPropReader& in) override;
+  int CtrlGetInputKind() override { return 4; }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void FireEvent(int event, int number, const char* path) override;
+
+  int leftButton = 0;
+
+ private:
+  void Relayout();
+  void FocusFrame(int type);
+  CQvImageListView view_;
 };
