@@ -154,6 +154,22 @@ TEST(Metafile, PlaceableWmfDrawsLikeWmf2gd) {
   rmdir(dir);
 }
 
+// LibreOffice's files of the same drawing: polygons, Bezier paths, save and restore, clipping.
+TEST(Metafile, LibreOfficeMetafilesDrawLikeTheirReferences) {
+  HENHMETAFILE emf = GetEnhMetaFileA(Data("lo-shapes.emf").c_str());
+  ASSERT_NE(emf, nullptr);
+  ExpectLike(emf, "lo-shapes.emf.png", true);
+  DeleteEnhMetaFile(emf);
+  std::vector<BYTE> file = ReadBytes(Data("lo-shapes.wmf"));
+  ASSERT_GT(file.size(), 22u);
+  HENHMETAFILE wmf = SetWinMetaFileBits(UINT(file.size() - 22), file.data() + 22, nullptr, nullptr);
+  ASSERT_NE(wmf, nullptr);
+  // wmf2gd places this file's drawing about 4 pixels further left than inkscape and this
+  // player do; inkscape's picture of the same file is the reference here.
+  ExpectLike(wmf, "lo-shapes.wmf.ink.png", false);
+  DeleteEnhMetaFile(wmf);
+}
+
 // Every cut of the files and a few damaged sizes: a clean refusal or a stopped playback.
 TEST(Metafile, TruncatedAndOversizedFilesFailCleanly) {
   Surface s(40, 30);

@@ -9,3 +9,14 @@ inkscape metafile-shapes.svg --export-type=wmf --export-filename=metafile-shapes
 inkscape metafile-shapes.svg --export-type=png --export-filename=metafile-shapes.emf.png
 wmf2gd -o metafile-shapes.wmf.png metafile-shapes.wmf
 for f in metafile-shapes.emf.png metafile-shapes.wmf.png; do convert "$f" -background white -flatten "$f"; done
+# LibreOffice's metafiles of the same drawing (it crops them to what is drawn), compared with
+# inkscape's picture of the EMF and wmf2gd's of the WMF.
+tmp=$(mktemp -d)
+cp metafile-shapes.svg "$tmp/shapes.svg"
+(cd "$tmp" && soffice --headless --convert-to emf shapes.svg && soffice --headless --convert-to wmf shapes.svg)
+cp "$tmp/shapes.emf" lo-shapes.emf
+cp "$tmp/shapes.wmf" lo-shapes.wmf
+rm -rf "$tmp"
+inkscape lo-shapes.emf --export-type=png --export-filename=lo-shapes.emf.png
+inkscape lo-shapes.wmf --export-type=png --export-filename=lo-shapes.wmf.ink.png
+for f in lo-shapes.emf.png lo-shapes.wmf.ink.png; do convert "$f" -background white -flatten "$f"; done
