@@ -10,7 +10,7 @@ inkscape metafile-shapes.svg --export-type=png --export-filename=metafile-shapes
 wmf2gd -o metafile-shapes.wmf.png metafile-shapes.wmf
 for f in metafile-shapes.emf.png metafile-shapes.wmf.png; do convert "$f" -background white -flatten "$f"; done
 # LibreOffice's metafiles of the same drawing (it crops them to what is drawn), compared with
-# inkscape's picture of the EMF and wmf2gd's of the WMF.
+# inkscape's pictures of them.
 tmp=$(mktemp -d)
 cp metafile-shapes.svg "$tmp/shapes.svg"
 (cd "$tmp" && soffice --headless --convert-to emf shapes.svg && soffice --headless --convert-to wmf shapes.svg)
