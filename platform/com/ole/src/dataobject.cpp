@@ -427,9 +427,8 @@ STDAPI OleGetClipboard(IDataObject** out) {
 }
 
 STDAPI OleSetClipboard(IDataObject* data) {
-  if (!OpenClipboard(nullptr)) return CLIPBRD_E_CANT_OPEN;
-  EmptyClipboard();
-  HRESULT result = S_OK;
+  // Everything is rendered first: the object may be the clipboard's own.
+  std::vector<std::pair<CLIPFORMAT, HGLOBAL>> blocks;
   IEnumFORMATETC* formats = nullptr;
   if (data && SUCCEEDED(data->EnumFormatEtc(DATADIR_GET, &formats)) && formats) {
     FORMATETC f;
@@ -441,16 +440,25 @@ STDAPI OleSetClipboard(IDataObject* data) {
       if (m.tymed == TYMED_HGLOBAL) {
         std::vector<uint8_t> b = BlockBytes(m.hGlobal);
         block = NewBlock(b.data(), b.size());
+      } else if (m.tymed == TYMED_ISTREAM) {
+        block = StreamBytes(m.pstm);
+      } else if (m.tymed == TYMED_ISTORAGE) {
+        block = StorageBytes(m.pstg);
       }
-      else if (m.tymed == TYMED_ISTREAM) block = StreamBytes(m.pstm);
-      else if (m.tymed == TYMED_ISTORAGE) block = StorageBytes(m.pstg);
       ReleaseStgMedium(&m);
-      if (block && !SetClipboardData(f.cfFormat, block)) GlobalFree(block);
+      if (block) blocks.emplace_back(f.cfFormat, block);
     }
     formats->Release();
   }
+  if (!OpenClipboard(nullptr)) {
+    for (auto& b : blocks) GlobalFree(b.second);
+    return CLIPBRD_E_CANT_OPEN;
+  }
+  EmptyClipboard();
+  for (auto& b : blocks)
+    if (!SetClipboardData(b.first, b.second)) GlobalFree(b.second);
   CloseClipboard();
-  return result;
+  return S_OK;
 }
 
 STDAPI OleQueryCreateFromData(IDataObject* data) {
