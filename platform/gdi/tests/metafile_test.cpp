@@ -13,6 +13,7 @@
 
 #include "pel/pngread.h"
 #include "win32/file.h"
+#include "win32/library.h"
 
 namespace {
 
@@ -257,6 +258,59 @@ TEST(Metafile, RecordedMetafilePlaysBack) {
   EXPECT_EQ(pel::gdi::LastMetafilePlayback().skipped, 0u);
   EXPECT_EQ(s.At(5, 5), RGB(255, 0, 0));
   EXPECT_EQ(s.At(30, 10), RGB(0, 0, 255));
+  DeleteEnhMetaFile(emf);
+  DeleteMetaFile(wmf);
+}
+
+// Every call the recorder takes, played back one to one: the icon through its mask, lines,
+// figures with pens and brushes, and text in the selected font.
+TEST(Metafile, RecorderKeepsIconsLinesFiguresAndText) {
+  HINSTANCE self = reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr));
+  HICON icon = LoadIconA(self, MAKEINTRESOURCEA(103));
+  ASSERT_TRUE(icon);
+  HDC mdc = CreateMetaFileA(nullptr);
+  ASSERT_NE(mdc, nullptr);
+  SetWindowOrgEx(mdc, 0, 0, nullptr);
+  SetWindowExtEx(mdc, 60, 30, nullptr);
+  EXPECT_TRUE(DrawIcon(mdc, 1, 0, icon));
+  HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+  SelectObject(mdc, blue);
+  MoveToEx(mdc, 0, 20, nullptr);
+  LineTo(mdc, 20, 20);
+  HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+  SelectObject(mdc, green);
+  SelectObject(mdc, GetStockObject(NULL_PEN));
+  POINT tri[3] = {{30, 0}, {40, 0}, {30, 10}};
+  Polygon(mdc, tri, 3);
+  Ellipse(mdc, 44, 0, 58, 14);
+  HFONT font = CreateFontA(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "");
+  SelectObject(mdc, font);
+  SetBkMode(mdc, TRANSPARENT);
+  SetTextColor(mdc, RGB(0, 0, 0));
+  TextOutA(mdc, 30, 14, "WW", 2);
+  HMETAFILE wmf = CloseMetaFile(mdc);
+  ASSERT_NE(wmf, nullptr);
+  DeleteObject(blue);
+  DeleteObject(green);
+  DeleteObject(font);
+  UINT n = GetMetaFileBitsEx(wmf, 0, nullptr);
+  std::vector<BYTE> bits(n);
+  GetMetaFileBitsEx(wmf, n, bits.data());
+  HENHMETAFILE emf = SetWinMetaFileBits(n, bits.data(), nullptr, nullptr);
+  ASSERT_NE(emf, nullptr);
+  Surface s(60, 30);
+  RECT r{0, 0, 59, 29};
+  ASSERT_TRUE(PlayEnhMetaFile(s.dc, emf, &r));
+  EXPECT_EQ(pel::gdi::LastMetafilePlayback().skipped, 0u);
+  EXPECT_EQ(s.At(1, 0), RGB(0, 255, 0));      // the icon
+  EXPECT_EQ(s.At(3, 0), RGB(255, 255, 255));  // its masked-out pixel
+  EXPECT_EQ(s.At(10, 20), RGB(0, 0, 255));    // the line
+  EXPECT_EQ(s.At(32, 2), RGB(0, 160, 0));     // the triangle
+  EXPECT_EQ(s.At(51, 7), RGB(0, 160, 0));     // the ellipse
+  int ink = 0;
+  for (int y = 14; y < 30; ++y)
+    for (int x = 30; x < 60; ++x) ink += s.At(x, y) == RGB(0, 0, 0);
+  EXPECT_GT(ink, 10);  // the text
   DeleteEnhMetaFile(emf);
   DeleteMetaFile(wmf);
 }
