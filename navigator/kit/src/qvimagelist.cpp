@@ -613,6 +613,7 @@ PLImageList10::PLImageList10() : view_(nullptr, this) {
   Core().backColor = 0x80000005;
   Core().foreColor = 0x80000008;
   Core().eventMask = 0xFF;
+  Core().SetPersistsVersion(true);  // ExchangeVersion 0x00010000 heads the exchange
 }
 
 void PLImageList10::FireEvent(int event, int number, const char* path) {
@@ -667,8 +668,6 @@ HRESULT PLImageList10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue&
 }
 
 HRESULT PLImageList10::CtrlDoPropExchange(CQvPropReader& in) {
-  uint32_t version = 0;
-  if (!in.U32(&version)) return E_FAIL;
   HRESULT hr = CQvCtrlWnd::CtrlDoPropExchange(in);
   if (FAILED(hr)) return hr;
   uint32_t lines = 0, columns = 0;
@@ -677,6 +676,15 @@ HRESULT PLImageList10::CtrlDoPropExchange(CQvPropReader& in) {
   view_.Layout()->SetRows(int(lines));
   view_.Layout()->SetColumns(int(columns));
   view_.vScrollBar = bar ? 1 : 0;
+  return S_OK;
+}
+
+HRESULT PLImageList10::CtrlStorePropExchange(CQvPropWriter& out) {
+  HRESULT hr = CQvCtrlWnd::CtrlStorePropExchange(out);
+  if (FAILED(hr)) return hr;
+  out.U32(uint32_t(view_.Layout()->GetRows()));
+  out.U32(uint32_t(view_.Layout()->GetColumns()));
+  out.U8(view_.vScrollBar ? 1 : 0);
   return S_OK;
 }
 

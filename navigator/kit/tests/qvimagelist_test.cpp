@@ -269,6 +269,19 @@ TEST(ImageListControl, PropertiesEventsAndTheDoubleClick) {
   EXPECT_EQ(parent.events[2], std::make_pair(DISPID(2), 6));
   ASSERT_EQ(parent.commands.size(), 1u);
   EXPECT_EQ(parent.commands[0], WPARAM((2 << 16) | 41));
+  // The persisted properties read back into a new control; a record cut short is refused.
+  CQvPropWriter out;
+  ASSERT_EQ(list->GetCtrl()->StorePropExchange(out), S_OK);
+  PLImageList10 loaded;
+  CQvPropReader in(out.data());
+  ASSERT_EQ(loaded.GetCtrl()->DoPropExchange(in), S_OK);
+  EXPECT_EQ(loaded.View().Layout()->GetRows(), 3);
+  EXPECT_EQ(loaded.View().Layout()->GetColumns(), 4);
+  EXPECT_EQ(loaded.View().vScrollBar, 0);
+  std::vector<uint8_t> cut(out.data().begin(), out.data().end() - 1);
+  CQvPropReader shortIn(cut);
+  PLImageList10 refused;
+  EXPECT_NE(refused.GetCtrl()->DoPropExchange(shortIn), S_OK);
   DestroyWindow(hwnd);
   parent.DestroyWindow();
   record.Unregister();

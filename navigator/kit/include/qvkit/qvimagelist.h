@@ -140,6 +140,7 @@ class PLImageList10 : public CQvCtrlWnd, public CQvImageListOwner {
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
   HRESULT CtrlDoPropExchange(CQvPropReader& in) override;
+  HRESULT CtrlStorePropExchange(CQvPropWriter& out) override;
   int CtrlGetInputKind() override { return 4; }
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
