@@ -223,6 +223,22 @@ TEST(Metafile, UnknownRecordsAreSkippedAndCounted) {
   DeleteEnhMetaFile(m);
 }
 
+std::vector<BYTE> Bits(HMETAFILE wmf) {
+  UINT n = GetMetaFileBitsEx(wmf, 0, nullptr);
+  std::vector<BYTE> bits(n);
+  EXPECT_EQ(GetMetaFileBitsEx(wmf, n, bits.data()), n);
+  return bits;
+}
+
+// Recorded bits played over the whole surface, every record known.
+void Replay(const std::vector<BYTE>& bits, Surface* s, HENHMETAFILE* emf) {
+  *emf = SetWinMetaFileBits(UINT(bits.size()), bits.data(), nullptr, nullptr);
+  ASSERT_NE(*emf, nullptr);
+  RECT r{0, 0, s->w - 1, s->h - 1};
+  ASSERT_TRUE(PlayEnhMetaFile(s->dc, *emf, &r));
+  EXPECT_EQ(pel::gdi::LastMetafilePlayback().skipped, 0u);
+}
+
 // A recorded picture: a comment, a rectangle and a stretched DIB, played back at twice its size.
 TEST(Metafile, RecordedMetafilePlaysBack) {
   HDC mdc = CreateMetaFileA(nullptr);
@@ -244,18 +260,13 @@ TEST(Metafile, RecordedMetafilePlaysBack) {
   DeleteObject(red);
   EXPECT_EQ(Escape(mdc, MFCOMMENT, sizeof comment, comment, nullptr), 0);  // closed
 
-  UINT n = GetMetaFileBitsEx(wmf, 0, nullptr);
-  std::vector<BYTE> bits(n);
-  GetMetaFileBitsEx(wmf, n, bits.data());
+  std::vector<BYTE> bits = Bits(wmf);
   // The comment is stored with its terminator.
   std::string all(bits.begin(), bits.end());
   EXPECT_NE(all.find(std::string(comment, sizeof comment)), std::string::npos);
-  HENHMETAFILE emf = SetWinMetaFileBits(n, bits.data(), nullptr, nullptr);
-  ASSERT_NE(emf, nullptr);
+  HENHMETAFILE emf = nullptr;
   Surface s(40, 20);
-  RECT r{0, 0, 39, 19};
-  EXPECT_TRUE(PlayEnhMetaFile(s.dc, emf, &r));
-  EXPECT_EQ(pel::gdi::LastMetafilePlayback().skipped, 0u);
+  Replay(bits, &s, &emf);
   EXPECT_EQ(s.At(5, 5), RGB(255, 0, 0));
   EXPECT_EQ(s.At(30, 10), RGB(0, 0, 255));
   DeleteEnhMetaFile(emf);
@@ -293,15 +304,9 @@ TEST(Metafile, RecorderKeepsIconsLinesFiguresAndText) {
   DeleteObject(blue);
   DeleteObject(green);
   DeleteObject(font);
-  UINT n = GetMetaFileBitsEx(wmf, 0, nullptr);
-  std::vector<BYTE> bits(n);
-  GetMetaFileBitsEx(wmf, n, bits.data());
-  HENHMETAFILE emf = SetWinMetaFileBits(n, bits.data(), nullptr, nullptr);
-  ASSERT_NE(emf, nullptr);
+  HENHMETAFILE emf = nullptr;
   Surface s(60, 30);
-  RECT r{0, 0, 59, 29};
-  ASSERT_TRUE(PlayEnhMetaFile(s.dc, emf, &r));
-  EXPECT_EQ(pel::gdi::LastMetafilePlayback().skipped, 0u);
+  Replay(Bits(wmf), &s, &emf);
   EXPECT_EQ(s.At(1, 0), RGB(0, 255, 0));      // the icon
   EXPECT_EQ(s.At(3, 0), RGB(255, 255, 255));  // its masked-out pixel
   EXPECT_EQ(s.At(10, 20), RGB(0, 0, 255));    // the line
