@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 
 #include "gfcdecoder/gfcdecoder.h"
 #include "gfcdecoder/packeddib.h"
@@ -13,6 +15,17 @@
 namespace {
 
 constexpr uint32_t kMagic = 0x47494621;  // "GIF!"
+
+// The decoders construct handed out: a record is recognised by the handle it carries.
+std::mutex liveLock;
+std::set<const void*>& Live() {
+  static std::set<const void*> live;  // freed when the library is unloaded
+  return live;
+}
+bool IsLive(const void* d) {
+  std::lock_guard<std::mutex> g(liveLock);
+  return Live().count(d) != 0;
+}
 
 struct Decoder {
   uint32_t magic = kMagic;
@@ -89,14 +102,22 @@ bool BuildFrame(const GifFileType* gif, int index, uint32_t w, uint32_t h, HGLOB
 
 }  // namespace
 
-extern "C" PEL_EXPORT void* GFCConstructGif(int32_t) { return new (std::nothrow) Decoder; }
+extern "C" PEL_EXPORT void* GFCConstructGif(int32_t) {
+  auto* d = new (std::nothrow) Decoder;
+  if (!d) return nullptr;
+  std::lock_guard<std::mutex> g(liveLock);
+  Live().insert(d);
+  return d;
+}
 
 extern "C" PEL_EXPORT void GFCDestructGif(void* decoder) {
-  auto* d = static_cast<Decoder*>(decoder);
-  if (d && d->magic == kMagic) {
-    d->magic = 0;
-    delete d;
+  {
+    std::lock_guard<std::mutex> g(liveLock);
+    if (!Live().erase(decoder)) return;
   }
+  auto* d = static_cast<Decoder*>(decoder);
+  d->magic = 0;
+  delete d;
 }
 
 // `frames` receives the number of frames delivered.
@@ -106,7 +127,8 @@ extern "C" PEL_EXPORT void GFCConvertTransparentGif(void* record, GFCSource* sou
   if (!conv || !source) return;
   source->status = -2;
   source->image = nullptr;
-  if (conv->self != conv || !source->data) return;
+  // A conversion record: known by its own address or by the decoder handle it carries.
+  if ((conv->self != conv && !IsLive(conv->decoder)) || !source->data) return;
   Reader reader{static_cast<const uint8_t*>(source->data), source->size, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&reader, Read, &error);

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 
 #include "gfcdecoder/gfcdecoder.h"
 #include "gfcdecoder/packeddib.h"
@@ -16,6 +18,17 @@
 namespace {
 
 constexpr uint32_t kMagic = 0x4A504547;  // "JPEG"
+
+// The decoders construct handed out: a record is recognised by the handle it carries.
+std::mutex liveLock;
+std::set<const void*>& Live() {
+  static std::set<const void*> live;  // freed when the library is unloaded
+  return live;
+}
+bool IsLive(const void* d) {
+  std::lock_guard<std::mutex> g(liveLock);
+  return Live().count(d) != 0;
+}
 
 struct Decoder {
   uint32_t magic = kMagic;
@@ -93,26 +106,31 @@ HGLOBAL Decode(const uint8_t* data, uint32_t size) {
 
 extern "C" PEL_EXPORT void* GFCConstructJpeg(int32_t mode) {
   auto* d = new (std::nothrow) Decoder;
-  if (d) d->mode = mode;
+  if (!d) return nullptr;
+  d->mode = mode;
+  std::lock_guard<std::mutex> g(liveLock);
+  Live().insert(d);
   return d;
 }
 
 extern "C" PEL_EXPORT void GFCDestructJpeg(void* decoder) {
-  auto* d = static_cast<Decoder*>(decoder);
-  if (d && d->magic == kMagic) {
-    d->magic = 0;
-    delete d;
+  {
+    std::lock_guard<std::mutex> g(liveLock);
+    if (!Live().erase(decoder)) return;
   }
+  auto* d = static_cast<Decoder*>(decoder);
+  d->magic = 0;
+  delete d;
 }
 
-// The record is the caller's conversion record, or its decoding context when `source` is the
-// context's own source field.
+// The record is the caller's decoding context when `source` is the context's own source field;
+// otherwise a conversion record, known by its own address or by the decoder handle it carries.
 extern "C" PEL_EXPORT void GFCConvertJpeg(void* record, GFCSource* source, int32_t) {
   if (!record || !source) return;
   auto* context = static_cast<GFCJpegContext*>(record);
   const bool asContext = source == &context->source;
   auto* conv = static_cast<GFCConvertRecord*>(record);
-  if (!asContext && conv->self != conv) {
+  if (!asContext && conv->self != conv && !IsLive(conv->decoder)) {
     source->status = -2;
     return;
   }

@@ -231,13 +231,20 @@ TEST_F(Decoders, OpaqueGifHasNoMaskAndBadDataIsRefused) {
     EXPECT_EQ(bad.record.frames[0], nullptr) << name;
     EXPECT_EQ(frames, 0);
   }
-  // A record that does not hold its own address is not a conversion record.
+  // A record known only by the decoder it carries is a conversion record too; one with
+  // neither its own address nor a live decoder is not.
+  Run byHandle;
+  Prepare(&byHandle, "pic-o.gif", 8, decoder);
+  byHandle.record.self = nullptr;
+  convert(&byHandle.record, &byHandle.source, 1, &frames);
+  EXPECT_EQ(byHandle.source.status, 1);
+  destruct(decoder);
   Run stray;
-  Prepare(&stray, "pic-o.gif", 8, decoder);
+  Prepare(&stray, "pic-o.gif", 8, decoder);  // destructed: no longer live
   stray.record.self = nullptr;
   convert(&stray.record, &stray.source, 1, &frames);
   EXPECT_NE(stray.source.status, 1);
-  destruct(decoder);
+  destruct(decoder);  // twice: ignored
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 //   puts a packed DIB in moveable global memory into frames[i] for each frame (GIF: up to 20;
 //   JPEG: one) and, for a GIF frame with a transparent colour, a 1-bit packed DIB into
 //   masks[i] (1 where the picture shows, 0 where it is transparent). The caller owns and frees
-//   every handle. status 1: decoded; `image` is non-zero when a picture was produced.
+//   every handle. status 1: decoded; `image` is non-zero when a picture was produced. A record
+//   is known by its own address or by the decoder handle it carries.
 // - Decoding context (JPEG only): the caller zeroes a GFCJpegContext, stores the decoder handle
 //   and the source, and passes the context with the address of its own `source`. On status 1,
 //   `source.image` is the address of a packed DIB that jpegkit owns until GFCDeleteJpeg.
