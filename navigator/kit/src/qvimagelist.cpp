@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "qvkit/qvutil.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/imm.h"
@@ -784,6 +785,21 @@ LRESULT PLImageList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_VSCROLL:
       view_.ScrollBars()->OnScroll(true, LOWORD(wParam), short(HIWORD(wParam)));
       return base();
+    case WM_MOUSEWHEEL: {
+      // Pages for -1 lines a notch, else that many lines; the selection stays.
+      const int lines = QvGetWheelScrollLines();
+      const bool down = short(HIWORD(wParam)) < 0;
+      if (lines == -1) {
+        if (down) view_.ScrollBars()->PageDown();
+        else view_.ScrollBars()->PageUp();
+      } else {
+        for (int i = 0; i < lines && i < 1000; ++i) {
+          if (down) view_.ScrollBars()->LineDown();
+          else view_.ScrollBars()->LineUp();
+        }
+      }
+      return 1;
+    }
     case WM_ENABLE:
       if (view_.vScrollBar) view_.UpdateScrollBar();
       ::InvalidateRect(m_hWnd, nullptr, TRUE);

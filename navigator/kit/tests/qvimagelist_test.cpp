@@ -269,6 +269,14 @@ TEST(ImageListControl, PropertiesEventsAndTheDoubleClick) {
   EXPECT_EQ(parent.events[2], std::make_pair(DISPID(2), 6));
   ASSERT_EQ(parent.commands.size(), 1u);
   EXPECT_EQ(parent.commands[0], WPARAM((2 << 16) | 41));
+  // The wheel scrolls rows (three lines a notch), never the selection.
+  for (int i = 0; i < 20; ++i) list->View().Append(new CQvImageListItem("more.bmp", ""));
+  SendMessageA(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0);
+  EXPECT_EQ(list->View().Position(list->View().Layout()->FirstVisible()), 12);
+  EXPECT_EQ(list->View().Position(list->View().Current()), 5);
+  SendMessageA(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+  EXPECT_EQ(list->View().Position(list->View().Layout()->FirstVisible()), 0);
+
   // The persisted properties read back into a new control; a record cut short is refused.
   CQvPropWriter out;
   ASSERT_EQ(list->GetCtrl()->StorePropExchange(out), S_OK);
