@@ -4,6 +4,7 @@
 #include "qvkit/qvcolortable.h"
 #include "qvkit/qvdialog.h"
 #include "qvkit/qvgradtable.h"
+#include "qvkit/qvoledata.h"
 #include "qvkit/qvwindowless.h"
 
 PEL_IMPLEMENT_DYNAMIC_RECORD(CQvDialog, CDialog)
@@ -12,6 +13,9 @@ PEL_IMPLEMENT_DYNAMIC_RECORD(CQvDlgItemWindow, CQvDlgItem)
 PEL_IMPLEMENT_DYNAMIC_RECORD(CQvWindowlessStatic, CQvDlgItemWindowless)
 PEL_IMPLEMENT_DYNAMIC_RECORD(CQvDlgItemWindowless, CQvDlgItem)
 PEL_IMPLEMENT_DYNAMIC_RECORD(CQvWindowlessButton, CQvDlgItemWindowless)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CQvOleDataObject, CCmdTarget)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CQvOleClipboard, CQvOleDataObject)
+PEL_IMPLEMENT_DYNCREATE_RECORD(CQvOleRegistry, CCmdTarget)
 
 namespace {
 
@@ -36,6 +40,9 @@ pel::mfc::ClassRegistration g_kitClasses[] = {
     pel::mfc::ClassRegistration(&CxplGradation::classCxplGradation),
     pel::mfc::ClassRegistration(&CxplHatchingPatternTable::classCxplHatchingPatternTable),
     pel::mfc::ClassRegistration(&CxplHatchingPattern::classCxplHatchingPattern),
+    pel::mfc::ClassRegistration(&CQvOleDataObject::classCQvOleDataObject),
+    pel::mfc::ClassRegistration(&CQvOleClipboard::classCQvOleClipboard),
+    pel::mfc::ClassRegistration(&CQvOleRegistry::classCQvOleRegistry),
 };
 
 }  // namespace

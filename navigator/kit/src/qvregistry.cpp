@@ -11,6 +11,7 @@
 #include "qvkit/qveditvalue.h"
 #include "qvkit/qvgradbar.h"
 #include "qvkit/qvgradedit.h"
+#include "qvkit/qvimagelist.h"
 #include "win32/file.h"
 
 namespace {
@@ -56,7 +57,7 @@ const Row kRows[] = {
     {u"{C1D68D33-0852-11CF-96E0-0020AFD806F4}", u"PLGradationEdit10", 0x88, 0, 0, &QvMakeCtrl<PLGradationEdit10>},
     {u"{212D42E3-C6E1-11D0-9D57-00C04F00081A}", u"PLBitmapList10", 0x88, 0, 0},
     {u"{145E23F3-03D5-11CF-96D6-0020AFD806F4}", u"PLCombo10", 0x88, 0, 0, &QvMakeCtrl<PLCombo10>},
-    {u"{BFA613E3-7437-11D0-954E-0020AFD8084B}", u"PLImageList10", 0x88, 0, 0},
+    {u"{BFA613E3-7437-11D0-954E-0020AFD8084B}", u"PLImageList10", 0x88, 0, 0, &QvMakeCtrl<PLImageList10>},
     {u"{18F4C063-B2AB-11D1-8D49-0060089D09A4}", u"PLDropDownList10", 0x88, 0, 0, &QvMakeCtrl<PLDropDownList10>},
     {u"{9C55C983-AEB0-11D1-BE74-0020AF9CADDB}", u"PLColorSelect10", 0x88, 0x00800000, 0x200},
     {u"{641CB623-AD05-11D1-BE74-0020AF9CADDB}", u"PLGradationSelect10", 0x88, 0x00800000, 0x200},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "metarecord.h"
 #include "objects.h"
 #include "win32/errors.h"
 #include "win32/lasterror.h"
@@ -330,10 +331,38 @@ HGDIOBJ GetStockObject(int object) {
   return it->second;
 }
 
+namespace {
+void RecordSelection(HDC hdc, const Object& o) {
+  using pel::gdi::meta::Selectable;
+  auto w16 = [](long v) { return uint16_t(int16_t(std::clamp(v, -32768L, 32767L))); };
+  if (o.kind == Kind::Pen) {
+    auto& p = static_cast<const Pen&>(o);
+    pel::gdi::meta::RecordSelect(hdc, Selectable::Pen,
+                                 {uint16_t(p.style), w16(p.width), 0, uint16_t(p.color & 0xFFFF), uint16_t(p.color >> 16)},
+                                 nullptr, 0);
+  } else if (o.kind == Kind::Brush) {
+    auto& b = static_cast<const Brush&>(o);
+    pel::gdi::meta::RecordSelect(hdc, Selectable::Brush,
+                                 {uint16_t(b.style == BS_NULL ? BS_NULL : BS_SOLID), uint16_t(b.color & 0xFFFF),
+                                  uint16_t(b.color >> 16), uint16_t(b.hatch)},
+                                 nullptr, 0);
+  } else if (o.kind == Kind::Font) {
+    const LOGFONTA& f = static_cast<const Font&>(o).log;
+    std::vector<uint16_t> w = {w16(f.lfHeight), w16(f.lfWidth), w16(f.lfEscapement), w16(f.lfOrientation),
+                               w16(f.lfWeight), uint16_t(f.lfItalic | (f.lfUnderline << 8)),
+                               uint16_t(f.lfStrikeOut | (f.lfCharSet << 8)),
+                               uint16_t(f.lfOutPrecision | (f.lfClipPrecision << 8)),
+                               uint16_t(f.lfQuality | (f.lfPitchAndFamily << 8))};
+    pel::gdi::meta::RecordSelect(hdc, Selectable::Font, w, f.lfFaceName, LF_FACESIZE);
+  }
+}
+}  // namespace
+
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   auto dc = FindDC(hdc);
   auto o = Find(object);
   if (!dc || !o) return nullptr;
+  if (pel::gdi::meta::Recording(hdc)) RecordSelection(hdc, *o);
   HGDIOBJ old = nullptr;
   switch (o->kind) {
     case Kind::Pen:
@@ -643,8 +672,22 @@ BOOL RestoreDC(HDC hdc, int saved) {
   return TRUE;
 }
 
+namespace {
+// Metafile DCs record the attribute as well as keeping it.
+void RecordSetter(HDC hdc, const char* name, DWORD value) {
+  if (!pel::gdi::meta::Recording(hdc)) return;
+  std::string n = name;
+  if (n == "SetTextColor") pel::gdi::meta::RecordColour(hdc, 0x209, value);
+  else if (n == "SetBkColor") pel::gdi::meta::RecordColour(hdc, 0x201, value);
+  else if (n == "SetBkMode") pel::gdi::meta::Record(hdc, 0x102, {int(value)});
+  else if (n == "SetTextAlign") pel::gdi::meta::Record(hdc, 0x12E, {int(value)});
+  else if (n == "SetROP2") pel::gdi::meta::Record(hdc, 0x104, {int(value)});
+}
+}  // namespace
+
 #define DC_SETTER(Name, Type, field)           \
   Type Name(HDC hdc, Type value) {             \
+    RecordSetter(hdc, #Name, DWORD(value));    \
     auto dc = FindDC(hdc);                     \
     if (!dc) return 0;                         \
     Type old = static_cast<Type>(dc->s.field); \
@@ -690,7 +733,9 @@ BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old) { return SetPoint(dc, &
 BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, LPPOINT old) {
   return SetPoint(dc, &DCState::viewport, dx, dy, old, true);
 }
-BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old) { return SetPoint(dc, &DCState::pos, x, y, old, false); }
+BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old) {
+  pel::gdi::meta::Record(dc, 0x214, {y, x});
+  return SetPoint(dc, &DCState::pos, x, y, old, false); }
 
 // ---- drawing
 
@@ -771,6 +816,7 @@ void FillPolygon(DC& dc, const std::vector<POINT>& pts, const Brush& brush) {
 }  // namespace
 
 BOOL LineTo(HDC hdc, int x, int y) {
+  if (pel::gdi::meta::Record(hdc, 0x213, {y, x})) return TRUE;
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
   Line(*dc, dc->s.pos.x, dc->s.pos.y, x, y);
@@ -779,6 +825,11 @@ BOOL LineTo(HDC hdc, int x, int y) {
 }
 
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
+  if (points && count >= 2 && count < 16000 && pel::gdi::meta::Recording(hdc)) {
+    std::vector<uint16_t> w{uint16_t(count)};
+    for (int i = 0; i < count; ++i) w.push_back(uint16_t(int16_t(points[i].x))), w.push_back(uint16_t(int16_t(points[i].y)));
+    return pel::gdi::meta::RecordWords(hdc, 0x325, w, nullptr, 0);
+  }
   auto dc = FindDC(hdc);
   if (!dc || !points || count < 2) return FALSE;
   for (int i = 0; i + 1 < count; ++i) Line(*dc, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
@@ -786,6 +837,7 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  if (pel::gdi::meta::Record(hdc, 0x41B, {bottom, right, top, left})) return TRUE;
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
   if (left > right) std::swap(left, right);
@@ -804,6 +856,11 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL Polygon(HDC hdc, const POINT* points, int count) {
+  if (points && count >= 2 && count < 16000 && pel::gdi::meta::Recording(hdc)) {
+    std::vector<uint16_t> w{uint16_t(count)};
+    for (int i = 0; i < count; ++i) w.push_back(uint16_t(int16_t(points[i].x))), w.push_back(uint16_t(int16_t(points[i].y)));
+    return pel::gdi::meta::RecordWords(hdc, 0x324, w, nullptr, 0);
+  }
   auto dc = FindDC(hdc);
   if (!dc || !points || count < 2) return FALSE;
   std::vector<POINT> pts(points, points + count);
@@ -813,6 +870,7 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  if (pel::gdi::meta::Record(hdc, 0x418, {bottom, right, top, left})) return TRUE;
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
   if (left > right) std::swap(left, right);
@@ -968,8 +1026,34 @@ std::shared_ptr<Bitmap> FromDIB(const void* bits, const BITMAPINFO* info, size_t
 
 }  // namespace
 
+namespace {
+// The header, colour table and rows of an uncompressed DIB as one record.
+int RecordStretchDIB(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
+                     const BITMAPINFO* info, DWORD rop) {
+  if (!info || !bits) return 0;
+  const BITMAPINFOHEADER& bh = info->bmiHeader;
+  int bpp = bh.biBitCount;
+  if (bh.biSize < 40 || bh.biSize > 124 || bh.biWidth <= 0 || bh.biWidth > 32767 || bh.biHeight == 0 ||
+      bh.biHeight < -32767 || bh.biHeight > 32767 || bh.biCompression != BI_RGB ||
+      (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
+    return 0;
+  size_t colours = bpp <= 8 ? (bh.biClrUsed && bh.biClrUsed <= (1u << bpp) ? bh.biClrUsed : (1u << bpp)) : 0;
+  size_t head = bh.biSize + colours * 4;
+  size_t rows = ((size_t(bh.biWidth) * bpp + 31) / 32) * 4 * size_t(std::abs(bh.biHeight));
+  if (head + rows > 0x7FFFFF00) return 0;
+  std::vector<uint8_t> dib(head + rows);
+  std::memcpy(dib.data(), info, head);
+  std::memcpy(dib.data() + head, bits, rows);
+  auto w16 = [](int v) { return uint16_t(int16_t(std::clamp(v, -32768, 32767))); };
+  std::vector<uint16_t> words = {uint16_t(rop & 0xFFFF), uint16_t(rop >> 16), DIB_RGB_COLORS, w16(sh), w16(sw),
+                                 w16(sy), w16(sx), w16(h), w16(w), w16(y), w16(x)};
+  return pel::gdi::meta::RecordWords(hdc, 0xF43, words, dib.data(), dib.size()) ? sh : 0;
+}
+}  // namespace
+
 int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
                   const BITMAPINFO* info, UINT, DWORD rop) {
+  if (pel::gdi::meta::Recording(hdc)) return RecordStretchDIB(hdc, x, y, w, h, sx, sy, sw, sh, bits, info, rop);
   auto d = FindDC(hdc);
   auto src = FromDIB(bits, info);
   if (!d || !src) return 0;

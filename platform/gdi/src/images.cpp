@@ -1,7 +1,9 @@
 // Bitmaps, icons and cursors from resource bytes, and palettes.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "metarecord.h"
 #include "objects.h"
 #include "user/cursorhook.h"
 #include "user/resources.h"
@@ -388,6 +390,22 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
   auto dc = FindDC(hdc);
   auto i = FindIcon(icon);
   if (!dc || !i) return FALSE;
+  if (pel::gdi::meta::Recording(hdc)) {
+    // A metafile holds the icon as the mask ANDed in, then the colours ORed over it.
+    const int w = i->color->width, h = i->color->height;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> mask(size_t(w) * h), colour(size_t(w) * h);
+    for (int yy = 0; yy < h; ++yy)
+      for (int xx = 0; xx < w; ++xx) {
+        bool ground = i->mask->Get(xx, yy) != 0;
+        mask[size_t(yy) * w + xx] = ground ? 0xFFFFFF : 0;
+        colour[size_t(yy) * w + xx] = ground ? 0 : i->color->Get(xx, yy);
+      }
+    StretchDIBits(hdc, x, y, w, h, 0, 0, w, h, mask.data(), &info, DIB_RGB_COLORS, SRCAND);
+    StretchDIBits(hdc, x, y, w, h, 0, 0, w, h, colour.data(), &info, DIB_RGB_COLORS, SRCPAINT);
+    return TRUE;
+  }
   for (int yy = 0; yy < i->color->height; ++yy)
     for (int xx = 0; xx < i->color->width; ++xx)
       if (!i->mask->Get(xx, yy)) {

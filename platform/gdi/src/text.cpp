@@ -6,11 +6,13 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "metarecord.h"
 #include "objects.h"
 #include "win32/codepage.h"
 #include "win32/strings.h"
@@ -277,6 +279,19 @@ std::vector<int> CharAdvances(LPCSTR text, UINT length, const INT* dx, size_t ch
 }  // namespace
 
 BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* dx) {
+  if (pel::gdi::meta::Recording(hdc)) {
+    if ((length && !text) || length > 8000) return FALSE;
+    auto w16 = [](LONG v) { return uint16_t(int16_t(std::clamp<LONG>(v, -32768, 32767))); };
+    UINT kept = options & (ETO_OPAQUE | ETO_CLIPPED);
+    std::vector<uint16_t> words = {w16(y), w16(x), uint16_t(length), uint16_t(rect ? kept : 0)};
+    if (rect && kept)
+      for (LONG v : {rect->left, rect->top, rect->right, rect->bottom}) words.push_back(w16(v));
+    std::string tail(text ? text : "", length);
+    if (tail.size() % 2) tail.push_back('\0');
+    if (dx)
+      for (UINT i = 0; i < length; ++i) tail.push_back(char(dx[i] & 0xFF)), tail.push_back(char((dx[i] >> 8) & 0xFF));
+    return pel::gdi::meta::RecordWords(hdc, 0xA32, words, tail.data(), tail.size()) ? TRUE : FALSE;
+  }
   auto dc = FindDC(hdc);
   if (!dc || !dc->s.font) return FALSE;
   Face* f = FaceFor(dc->s.font->log);
