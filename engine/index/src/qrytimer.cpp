@@ -197,8 +197,11 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
     if (bestPerDocument_) perDocument.emplace_back(e->document, e);
   }
   if (bestPerDocument_) {
-    std::stable_sort(perDocument.begin(), perDocument.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Subdocuments are numbered in document order unless a merge filled holes: the sort is
+    // mostly a pass that finds the order already there.
+    auto byDocument = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(perDocument.begin(), perDocument.end(), byDocument))
+      std::stable_sort(perDocument.begin(), perDocument.end(), byDocument);
     ranked_.clear();
     for (size_t i = 0; i < perDocument.size();) {
       QueryResultEntry* best = perDocument[i].second;

@@ -101,6 +101,24 @@ TEST_F(Session, EqualScoresRankInDatabaseOrderThenDocumentOrder) {
   EXPECT_EQ(titles, (std::vector<std::string>{"t2", "m0", "t0", "t1"}));
 }
 
+// Hits that already come best first (one run of equal scores across both boxes, each box's
+// last document first) still rank in database order, then document order.
+TEST_F(Session, EqualScoresHandedOutBestFirstStillRankInDatabaseThenDocumentOrder) {
+  backend_->folders["C:\\boxes\\flat"] = {{"f0", {"x"}}, {"f1", {"x"}}, {"f2", {"x"}}};
+  backend_->folders["C:\\boxes\\more"] = {{"m0", {"x"}}, {"m1", {"x"}}};
+  backend_->reverseHits = true;
+  ASSERT_TRUE(Open("C:\\boxes\\more"));
+  ASSERT_TRUE(Open("C:\\boxes\\flat"));
+  ASSERT_EQ(Query("x"), 5);
+  ComPtr<IDispatch> ds = Documents();
+  std::vector<std::string> titles;
+  for (LONG n = 1; n <= 5; ++n) {
+    Put(ds.Get(), vix::ds::kCurrent, Args().Add(Long(n)));
+    titles.push_back(Text(ds.Get(), vix::ds::kFieldText, DISPATCH_METHOD, Args{"title"}));
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"m0", "m1", "f0", "f1", "f2"}));
+}
+
 TEST_F(Session, OpeningAMissingFolderRaisesNamingItAndOpensNothing) {
   Outcome o;
   Call(o, ss_.Get(), vix::ss::kOpenDatabase, DISPATCH_METHOD, Args{"C:\\boxes\\gone"});
