@@ -293,7 +293,7 @@ int DBInfo::GetDocumentInfo(int32_t index, DocumentRecord* record) {
   return r->valueBytes >= 0 ? 1 : 0;
 }
 
-int DBInfo::IsLive(int32_t index) {
+int DBInfo::TakeLive(int32_t index) {
   if (index < 0 || index > header_.highestIndex) return 0;
   if (writable_) {
     DocumentRecord* r = GetRecord(index, 0, 0);

@@ -1,6 +1,7 @@
 #include "index/qrytimer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <ostream>
 #include <utility>
@@ -83,9 +84,10 @@ BlockPool& QueryResultList_SubdocIterator::Pool() {
 }
 
 QueryResultList::QueryResultList(DatabaseCorpus* corpus, int32_t workingSetSize) : corpus_(corpus) {
-  // Small working sets still get one bucket.
-  int32_t buckets = std::max<int32_t>(1, workingSetSize / 6);
-  buckets_.assign(static_cast<size_t>(buckets), nullptr);
+  // Small working sets still get one bucket; a power of two, so that a look-up masks rather
+  // than divides (subdocument numbers are dense: their low bits spread them).
+  size_t buckets = std::bit_ceil(static_cast<size_t>(std::max<int32_t>(1, workingSetSize / 6)));
+  buckets_.assign(buckets, nullptr);
   ranked_.reserve(static_cast<size_t>(std::max<int32_t>(0, workingSetSize)) + 1);
 }
 
@@ -93,7 +95,7 @@ QueryResultList::~QueryResultList() = default;
 
 QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
   uint32_t k = key & kSubdocNumberMask;
-  for (Node* n = buckets_[k % buckets_.size()]; n; n = n->next)
+  for (Node* n = buckets_[k & (buckets_.size() - 1)]; n; n = n->next)
     if ((n->entry.key & kSubdocNumberMask) == k) return n;
   return nullptr;
 }
@@ -101,7 +103,7 @@ QueryResultList::Node* QueryResultList::Lookup(uint32_t key) const {
 void QueryResultList::Rehash(size_t buckets) {
   std::vector<Node*> fresh(buckets, nullptr);
   for (Node& n : nodes_) {
-    size_t b = (n.entry.key & kSubdocNumberMask) % buckets;
+    size_t b = (n.entry.key & kSubdocNumberMask) & (buckets - 1);
     n.next = fresh[b];
     fresh[b] = &n;
   }
@@ -132,7 +134,7 @@ int QueryResultList::Add(uint32_t key, double increment, int32_t w, double squar
     }
     // Chains stay short (two entries a bucket on average), with or without a working-set bound.
     if (static_cast<size_t>(count_) >= 2 * buckets_.size()) Rehash(buckets_.size() * 4);
-    size_t b = (key & kSubdocNumberMask) % buckets_.size();
+    size_t b = (key & kSubdocNumberMask) & (buckets_.size() - 1);
     Node* n = &nodes_.emplace_back(Node{{key, document, increment, squares}, buckets_[b]});
     buckets_[b] = n;
     ++count_;
@@ -197,8 +199,11 @@ void QueryResultList::Finish(double q, SubdocumentSource* source, int32_t option
     if (bestPerDocument_) perDocument.emplace_back(e->document, e);
   }
   if (bestPerDocument_) {
-    std::stable_sort(perDocument.begin(), perDocument.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Subdocuments are numbered in document order unless a merge filled holes: the sort is
+    // mostly a pass that finds the order already there.
+    auto byDocument = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(perDocument.begin(), perDocument.end(), byDocument))
+      std::stable_sort(perDocument.begin(), perDocument.end(), byDocument);
     ranked_.clear();
     for (size_t i = 0; i < perDocument.size();) {
       QueryResultEntry* best = perDocument[i].second;

@@ -115,6 +115,8 @@ class EngineDatabase : public SearchDatabase {
   EngineDatabase(std::string name, std::string folder, std::shared_ptr<PrivateBuildDBPolicy> policy,
                  std::unique_ptr<DatabaseCorpus> corpus, uint64_t generation)
       : name_(std::move(name)), folder_(std::move(folder)), policy_(std::move(policy)) {
+    std::optional<std::string> linux = pel::win32::ToLinuxPath(folder_);
+    linux_ = linux ? *linux : folder_;
     Replace(std::move(corpus), generation);
   }
   ~EngineDatabase() override {
@@ -123,6 +125,16 @@ class EngineDatabase : public SearchDatabase {
   }
 
   const std::string& Folder() const { return folder_; }
+  // The folder as the file system names it, taken once: each search looks at its gate.
+  const std::string& LinuxFolder() const { return linux_; }
+  // Under the gate, at its generation. A commit moves the number before it leaves its marker:
+  // a number seen once without one needs no second look.
+  bool LeftUnfinished(uint64_t generation) const {
+    if (generation == settledAt_) return false;
+    if (CommitLeftUnfinished(linux_)) return true;
+    settledAt_ = generation;
+    return false;
+  }
   // Before the box is opened again: the engine shares the files of a folder it has open, so the
   // box before must be let go of first. Until a new open succeeds it holds no document.
   void Close() {
@@ -130,6 +142,7 @@ class EngineDatabase : public SearchDatabase {
     corpus_.reset();
     tags_.clear();
     generation_ = ~uint64_t{0};
+    settledAt_ = ~uint64_t{0};
   }
   uint64_t Generation() const { return generation_; }
   // The same box opened again after a commit: the pages read before belong to the box before.
@@ -140,6 +153,7 @@ class EngineDatabase : public SearchDatabase {
     if (policy) policy_ = std::move(policy);
     query_ = std::make_unique<CorpusQueryDatabase>(corpus_.get());
     generation_ = generation;
+    settledAt_ = ~uint64_t{0};
     tags_.clear();
     // Each tag's first name, as GetFieldName answers it, from one pass over the names rather
     // than a search of them all for each tag.
@@ -158,10 +172,9 @@ class EngineDatabase : public SearchDatabase {
   // A document's fields are read under the gate, from the commit its search saw: a commit since
   // may have given its number to another document.
   CommitGate Reading() const {
-    std::optional<std::string> linux = pel::win32::ToLinuxPath(folder_);
-    CommitGate gate((linux ? *linux : folder_) + "/source");
+    CommitGate gate(linux_ + "/source");
     if (corpus_ && TakeShared(gate, folder_) &&
-        (gate.Generation() != generation_ || CommitLeftUnfinished(linux ? *linux : folder_)))
+        (gate.Generation() != generation_ || LeftUnfinished(generation_)))
       throw BoxChanged(name_ + ": the box was updated after the search; search again");
     return gate;
   }
@@ -252,7 +265,9 @@ class EngineDatabase : public SearchDatabase {
 
   std::string name_;
   std::string folder_;
+  std::string linux_;
   uint64_t generation_ = 0;
+  mutable uint64_t settledAt_ = ~uint64_t{0};  // the generation last seen with no unfinished commit
   std::shared_ptr<PrivateBuildDBPolicy> policy_;  // its supports serve the corpus: goes last
   std::unique_ptr<DatabaseCorpus> corpus_;
   std::unique_ptr<CorpusQueryDatabase> query_;
@@ -507,16 +522,15 @@ class EngineBackend : public SearchBackend {
   // The gate of the database's box, held shared; the database opened again first when a
   // commit came after it was opened.
   CommitGate Current(const EngineDatabase& db) {
-    std::optional<std::string> linux = pel::win32::ToLinuxPath(db.Folder());
-    CommitGate gate((linux ? *linux : db.Folder()) + "/source");
-    if (!TakeShared(gate, db.Folder()) ||
-        (gate.Generation() == db.Generation() && !CommitLeftUnfinished(linux ? *linux : db.Folder())))
+    const std::string& linux = db.LinuxFolder();
+    CommitGate gate(linux + "/source");
+    if (!TakeShared(gate, db.Folder()) || (gate.Generation() == db.Generation() && !db.LeftUnfinished(db.Generation())))
       return gate;
     auto& reopened = const_cast<EngineDatabase&>(db);
     reopened.Close();
     // A policy of its own: nothing the old one keeps of the box before is read again.
     policy_ = std::make_shared<PrivateBuildDBPolicy>(nullptr, nullptr);
-    std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(db.Folder(), linux ? *linux : db.Folder(), gate);
+    std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(db.Folder(), linux, gate);
     if (!corpus) ORV_RAISE(FatalException, "the database cannot be opened again", "EngineBackend");
     reopened.Replace(std::move(corpus), gate.Generation(), policy_);
     return gate;

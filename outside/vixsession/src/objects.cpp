@@ -505,11 +505,22 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
       ss_->inputModeOnce = false;
     }
     // Best first; ties in database order and then document order, so ranks are repeatable.
-    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    auto before = [](const Ranked& a, const Ranked& b) {
       if (a.entry.score != b.entry.score) return a.entry.score > b.entry.score;
       if (a.dbIndex != b.dbIndex) return a.dbIndex < b.dbIndex;
       return a.entry.doc < b.entry.doc;
-    });
+    };
+    // A box's hits come best first: with one box only the runs of equal scores need ordering.
+    auto higher = [](const Ranked& a, const Ranked& b) { return a.entry.score > b.entry.score; };
+    if (std::is_sorted(ranked.begin(), ranked.end(), higher)) {
+      for (auto run = ranked.begin(); run != ranked.end();) {
+        auto end = std::find_if(run, ranked.end(), [&](const Ranked& r) { return r.entry.score != run->entry.score; });
+        if (end - run > 1) std::sort(run, end, before);
+        run = end;
+      }
+    } else {
+      std::sort(ranked.begin(), ranked.end(), before);
+    }
     auto result = std::make_shared<Result>();
     for (auto& r : ranked) result->push_back(std::move(r.entry));
     (ss_->relatedRun ? ss_->relatedResult : ss_->result) = result;

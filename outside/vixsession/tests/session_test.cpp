@@ -37,6 +37,16 @@ class Session : public ::testing::Test {
     ComPtr<IDispatch> ssv = Method(rs_.Get(), vix::rs::kCreateViewerSession, Args{"Work", "DocView"});
     return ssv ? Prop(ssv.Get(), vix::ssv::kDocuments) : ComPtr<IDispatch>();
   }
+  // The titles of the last search's hits, best first.
+  std::vector<std::string> RankedTitles(LONG count) {
+    ComPtr<IDispatch> ds = Documents();
+    std::vector<std::string> titles;
+    for (LONG n = 1; n <= count; ++n) {
+      Put(ds.Get(), vix::ds::kCurrent, Args().Add(Long(n)));
+      titles.push_back(Text(ds.Get(), vix::ds::kFieldText, DISPATCH_METHOD, Args{"title"}));
+    }
+    return titles;
+  }
 
   std::shared_ptr<FakeBackend> backend_;
   ComPtr<IDispatch> rs_, ss_;
@@ -92,13 +102,19 @@ TEST_F(Session, EqualScoresRankInDatabaseOrderThenDocumentOrder) {
   ASSERT_TRUE(Open("C:\\boxes\\more"));
   ASSERT_TRUE(Open("C:\\boxes\\ties"));
   ASSERT_EQ(Query("x"), 4);
-  ComPtr<IDispatch> ds = Documents();
-  std::vector<std::string> titles;
-  for (LONG n = 1; n <= 4; ++n) {
-    Put(ds.Get(), vix::ds::kCurrent, Args().Add(Long(n)));
-    titles.push_back(Text(ds.Get(), vix::ds::kFieldText, DISPATCH_METHOD, Args{"title"}));
-  }
-  EXPECT_EQ(titles, (std::vector<std::string>{"t2", "m0", "t0", "t1"}));
+  EXPECT_EQ(RankedTitles(4), (std::vector<std::string>{"t2", "m0", "t0", "t1"}));
+}
+
+// Hits that already come best first (one run of equal scores across both boxes, each box's
+// last document first) still rank in database order, then document order.
+TEST_F(Session, EqualScoresHandedOutBestFirstStillRankInDatabaseThenDocumentOrder) {
+  backend_->folders["C:\\boxes\\flat"] = {{"f0", {"x"}}, {"f1", {"x"}}, {"f2", {"x"}}};
+  backend_->folders["C:\\boxes\\more"] = {{"m0", {"x"}}, {"m1", {"x"}}};
+  backend_->reverseHits = true;
+  ASSERT_TRUE(Open("C:\\boxes\\more"));
+  ASSERT_TRUE(Open("C:\\boxes\\flat"));
+  ASSERT_EQ(Query("x"), 5);
+  EXPECT_EQ(RankedTitles(5), (std::vector<std::string>{"m0", "m1", "f0", "f1", "f2"}));
 }
 
 TEST_F(Session, OpeningAMissingFolderRaisesNamingItAndOpensNothing) {

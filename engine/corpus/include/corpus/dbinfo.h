@@ -86,7 +86,15 @@ class DBInfo : public FieldMap, public EltRangeSupport {
   int GetDocumentInfo(int32_t index, DocumentRecord* record);
   // GetDocumentInfo's answer without the record. Read-only, each record page is read once and
   // kept as bits: a query asks for every hit, in score order across the pages.
-  int IsLive(int32_t index);
+  int IsLive(int32_t index) {
+    // A hit on a page already taken costs a bit test: no call, no page.
+    if (!writable_ && index >= 0 && index <= header_.highestIndex) {
+      const size_t page = static_cast<size_t>(index) / kRecordsPerPage;
+      if (page < liveKnown_.size() && liveKnown_[page])
+        return static_cast<int>((liveBits_[static_cast<size_t>(index) / 64] >> (index % 64)) & 1);
+    }
+    return TakeLive(index);
+  }
   // Reads the record's value data, growing the buffer (malloc'd, capacity in bytes) as needed;
   // answers the bytes read.
   int32_t ReadValues(const DocumentRecord& record, char** buffer, int32_t* capacity);
@@ -113,6 +121,8 @@ class DBInfo : public FieldMap, public EltRangeSupport {
   DualHoleExternalFree& FreeList() { return freeList_; }
 
  private:
+  // IsLive beyond the bits taken: a record read, or a page's bits taken.
+  int TakeLive(int32_t index);
   // The record of an index in the page buffer, or null.
   DocumentRecord* GetRecord(int32_t index, int markDirty, int create);
   // Eight consecutive pages at a 64 KiB boundary, at the end of the store.
