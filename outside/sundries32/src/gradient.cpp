@@ -3,13 +3,46 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "paintkit/paintkit.h"
 #include "sundries32/sundries32.h"
 #include "win32/globalmem.h"
+#include "win32/library.h"
 
 namespace {
+
+// The paint library is bound by name at the first rendering and kept loaded: every program
+// loads this library, few draw gradients, and the paint library brings the whole drawing stack.
+struct PaintCalls {
+  decltype(&PK_CreateImageContext) createImageContext = nullptr;
+  decltype(&PK_SetOutline) setOutline = nullptr;
+  decltype(&PK_SetGradient) setGradient = nullptr;
+  decltype(&PK_Rectangle) rectangle = nullptr;
+  decltype(&PK_DestroyContext) destroyContext = nullptr;
+  decltype(&PK_GetImagePixel) getImagePixel = nullptr;
+  decltype(&PK_FreeImage) freeImage = nullptr;
+  bool ready = false;
+};
+
+const PaintCalls& Paint() {
+  static const PaintCalls calls = [] {
+    PaintCalls c;
+    HMODULE lib = LoadLibraryA("paintkit.dll");
+    if (!lib) return c;
+    auto bind = [&](auto& slot, const char* name) {
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(GetProcAddress(lib, name));
+      return slot != nullptr;
+    };
+    c.ready = bind(c.createImageContext, "PK_CreateImageContext") & bind(c.setOutline, "PK_SetOutline") &
+              bind(c.setGradient, "PK_SetGradient") & bind(c.rectangle, "PK_Rectangle") &
+              bind(c.destroyContext, "PK_DestroyContext") & bind(c.getImagePixel, "PK_GetImagePixel") &
+              bind(c.freeImage, "PK_FreeImage");
+    return c;
+  }();
+  return calls;
+}
 
 constexpr int kMaxSide = 8192;
 
@@ -137,6 +170,8 @@ SUN_API int SunGradation(int w, int h, const void* record, SunGradient* out) {
 
 SUN_API HGLOBAL SunGradationDib(int width, int height, const void* record) {
   SunGradient g{};
+  const PaintCalls& pk = Paint();
+  if (!pk.ready) return nullptr;
   if (!SunGradation(width, height, record, &g)) return nullptr;
   PKGradient fill{};
   fill.kind = g.kind;
@@ -152,18 +187,18 @@ SUN_API HGLOBAL SunGradationDib(int width, int height, const void* record) {
   image.width = w;
   image.height = h;
   image.bitsPerPixel = 24;
-  PKCTX ctx = PK_CreateImageContext(&image);
+  PKCTX ctx = pk.createImageContext(&image);
   if (!ctx) return nullptr;
-  PK_SetOutline(ctx, 0);
-  PK_SetGradient(ctx, &fill);
-  PK_Rectangle(ctx, 0, 0, w + 1, h + 1);
-  PK_DestroyContext(ctx);
+  pk.setOutline(ctx, 0);
+  pk.setGradient(ctx, &fill);
+  pk.rectangle(ctx, 0, 0, w + 1, h + 1);
+  pk.destroyContext(ctx);
   size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t(3);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + stride * static_cast<size_t>(h));
   auto* head = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
   if (!head) {
     if (block) GlobalFree(block);
-    PK_FreeImage(image.image);
+    pk.freeImage(image.image);
     return nullptr;
   }
   head->biSize = sizeof(BITMAPINFOHEADER);
@@ -177,13 +212,13 @@ SUN_API HGLOBAL SunGradationDib(int width, int height, const void* record) {
   for (int y = 0; y < h; ++y) {
     BYTE* row = bits + static_cast<size_t>(h - 1 - y) * stride;
     for (int x = 0; x < w; ++x) {
-      COLORREF c = PK_GetImagePixel(image.image, x, y);
+      COLORREF c = pk.getImagePixel(image.image, x, y);
       row[x * 3] = GetBValue(c);
       row[x * 3 + 1] = GetGValue(c);
       row[x * 3 + 2] = GetRValue(c);
     }
   }
   GlobalUnlock(block);
-  PK_FreeImage(image.image);
+  pk.freeImage(image.image);
   return block;
 }
