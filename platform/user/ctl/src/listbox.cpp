@@ -68,7 +68,8 @@ void Paint(HWND hwnd, ListBox* l, HDC dc) {
     bool focus = l->focused && i == (MultiSel(hwnd) ? l->caret : l->cur);
     if (owner) {
       DRAWITEMSTRUCT di{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), static_cast<UINT>(i), ODA_DRAWENTIRE,
-                        (sel ? ODS_SELECTED : 0u) | (focus ? ODS_FOCUS : 0u), hwnd, dc, ir, l->list.items[i].data};
+                        (sel ? ODS_SELECTED : 0u) | (focus ? ODS_FOCUS : 0u) | (IsWindowEnabled(hwnd) ? 0u : ODS_DISABLED), hwnd, dc,
+                        ir, l->list.items[i].data};
       SendMessageA(GetParent(hwnd), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
       continue;
     }
