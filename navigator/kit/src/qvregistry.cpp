@@ -6,6 +6,7 @@
 
 #include "com/unknown.h"
 #include "qvkit/qvcombo.h"
+#include "qvkit/qvdashstyle.h"
 #include "qvkit/qvedittext.h"
 #include "qvkit/qveditvalue.h"
 #include "qvkit/qvmarkedtext.h"
@@ -63,9 +64,9 @@ const Row kRows[] = {
     {u"{388FF919-B467-11CF-9DD7-00A0240CEBEF}", kListBoxOrdinal, 0, 0x00A00111, 0},
     {u"{BD2E0703-0852-11CF-9715-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00111, 0},
     {u"{245E2113-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00151, 0, &QvMakeCtrl<CQvMarkedTextList>},
-    {u"{7F03EF2D-6E1D-11D1-A6EA-0000F878E5C6}", kListBoxOrdinal, 0, 0x00A00111, 0},
+    {u"{7F03EF2D-6E1D-11D1-A6EA-0000F878E5C6}", kListBoxOrdinal, 0, 0x00A00111, 0, &QvMakeCtrl<CQvDashStyleList>},
     {u"{BD2E06A3-0852-11CF-9715-0020AFD806F4}", kComboBoxOrdinal, 0, 0x00200013, 0},
-    {u"{CF991517-871D-11D1-A715-0000F878E5C6}", kComboBoxOrdinal, 0, 0x00200013, 0},
+    {u"{CF991517-871D-11D1-A715-0000F878E5C6}", kComboBoxOrdinal, 0, 0x00200013, 0, &QvMakeCtrl<CQvDashStyleCombo>},
     {u"{245E2133-03D5-11CF-96D6-0020AFD806F4}", kComboBoxOrdinal, 0, 0x00200213, 0, &QvMakeCtrl<CQvMarkedTextCombo>},
     {u"{245E2123-03D5-11CF-96D6-0020AFD806F4}", kComboBoxOrdinal, 0, 0x00200252, 0, &QvMakeCtrl<CQvHistoryCombo>},
 };
