@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "com/unknown.h"
+#include "qvkit/qvarrowstyle.h"
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvdashstyle.h"
 #include "qvkit/qvedittext.h"
@@ -61,7 +62,7 @@ const Row kRows[] = {
     {u"{641CB623-AD05-11D1-BE74-0020AF9CADDB}", u"PLGradationSelect10", 0x88, 0x00800000, 0x200},
     {u"{C4A314E3-707D-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternSelect10", 0x88, 0x00800000, 0x200},
     {u"{245E20A3-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00901310, 0},
-    {u"{388FF919-B467-11CF-9DD7-00A0240CEBEF}", kListBoxOrdinal, 0, 0x00A00111, 0},
+    {u"{388FF919-B467-11CF-9DD7-00A0240CEBEF}", kListBoxOrdinal, 0, 0x00A00111, 0, &QvMakeCtrl<CQvArrowStyleList>},
     {u"{BD2E0703-0852-11CF-9715-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00111, 0},
     {u"{245E2113-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00151, 0, &QvMakeCtrl<CQvMarkedTextList>},
     {u"{7F03EF2D-6E1D-11D1-A6EA-0000F878E5C6}", kListBoxOrdinal, 0, 0x00A00111, 0, &QvMakeCtrl<CQvDashStyleList>},
