@@ -11,6 +11,7 @@
 #include "qvkit/qvedittext.h"
 #include "qvkit/qveditvalue.h"
 #include "qvkit/qvmarkedtext.h"
+#include "qvkit/qvstyleentry.h"
 #include "win32/file.h"
 
 namespace {
@@ -63,10 +64,10 @@ const Row kRows[] = {
     {u"{C4A314E3-707D-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternSelect10", 0x88, 0x00800000, 0x200},
     {u"{245E20A3-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00901310, 0},
     {u"{388FF919-B467-11CF-9DD7-00A0240CEBEF}", kListBoxOrdinal, 0, 0x00A00111, 0, &QvMakeCtrl<CQvArrowStyleList>},
-    {u"{BD2E0703-0852-11CF-9715-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00111, 0},
+    {u"{BD2E0703-0852-11CF-9715-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00111, 0, &QvMakeCtrl<CQvStyleEntryList>},
     {u"{245E2113-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00151, 0, &QvMakeCtrl<CQvMarkedTextList>},
     {u"{7F03EF2D-6E1D-11D1-A6EA-0000F878E5C6}", kListBoxOrdinal, 0, 0x00A00111, 0, &QvMakeCtrl<CQvDashStyleList>},
-    {u"{BD2E06A3-0852-11CF-9715-0020AFD806F4}", kComboBoxOrdinal, 0, 0x00200013, 0},
+    {u"{BD2E06A3-0852-11CF-9715-0020AFD806F4}", kComboBoxOrdinal, 0, 0x00200013, 0, &QvMakeCtrl<CQvStyleEntryCombo>},
     {u"{CF991517-871D-11D1-A715-0000F878E5C6}", kComboBoxOrdinal, 0, 0x00200013, 0, &QvMakeCtrl<CQvDashStyleCombo>},
     {u"{245E2133-03D5-11CF-96D6-0020AFD806F4}", kComboBoxOrdinal, 0, 0x00200213, 0, &QvMakeCtrl<CQvMarkedTextCombo>},
     {u"{245E2123-03D5-11CF-96D6-0020AFD806F4}", kComboBoxOrdinal, 0, 0x00200252, 0, &QvMakeCtrl<CQvHistoryCombo>},
