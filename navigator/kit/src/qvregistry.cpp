@@ -9,6 +9,7 @@
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvdashstyle.h"
 #include "qvkit/qvedittext.h"
+#include "qvkit/qviconlist.h"
 #include "qvkit/qveditvalue.h"
 #include "qvkit/qvmarkedtext.h"
 #include "qvkit/qvstyleentry.h"
@@ -62,7 +63,7 @@ const Row kRows[] = {
     {u"{9C55C983-AEB0-11D1-BE74-0020AF9CADDB}", u"PLColorSelect10", 0x88, 0x00800000, 0x200},
     {u"{641CB623-AD05-11D1-BE74-0020AF9CADDB}", u"PLGradationSelect10", 0x88, 0x00800000, 0x200},
     {u"{C4A314E3-707D-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternSelect10", 0x88, 0x00800000, 0x200},
-    {u"{245E20A3-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00901310, 0},
+    {u"{245E20A3-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00901310, 0, &QvMakeCtrl<CQvIconListCtrl>},
     {u"{388FF919-B467-11CF-9DD7-00A0240CEBEF}", kListBoxOrdinal, 0, 0x00A00111, 0, &QvMakeCtrl<CQvArrowStyleList>},
     {u"{BD2E0703-0852-11CF-9715-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00111, 0, &QvMakeCtrl<CQvStyleEntryList>},
     {u"{245E2113-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00151, 0, &QvMakeCtrl<CQvMarkedTextList>},
