@@ -1,6 +1,4 @@
 // The combo base of the controls bound to system combo boxes: item and field heights.
-#include <string>
-
 #include "qvkit/qvstdlist.h"
 
 void CQvStdComboCtrl::SetComboMetrics() {
@@ -16,10 +14,4 @@ void CQvStdComboCtrl::SetComboMetrics() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-CString CQvStdComboCtrl::ItemText(int index) const {
-  LRESULT n = ::SendMessageA(m_hWnd, CB_GETLBTEXTLEN, WPARAM(index), 0);
-  if (n < 0) return CString();
-  std::string s(size_t(n) + 1, '\0');
-  ::SendMessageA(m_hWnd, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(s.data()));
-  return CString(s.c_str());
-}
+CString CQvStdComboCtrl::ItemText(int index) const { return QvComboItemText(m_hWnd, index); }

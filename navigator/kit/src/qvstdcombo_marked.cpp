@@ -43,13 +43,7 @@ void DrawMark(HDC dc, const RECT& area, bool second) {
   ::DeleteObject(bitmap);
 }
 
-CString TextOfCombo(HWND combo, int index) {
-  LRESULT n = ::SendMessageA(combo, CB_GETLBTEXTLEN, WPARAM(index), 0);
-  if (n < 0) return CString();
-  std::string s(size_t(n) + 1, '\0');
-  ::SendMessageA(combo, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(s.data()));
-  return CString(s.c_str());
-}
+
 
 }  // namespace
 
@@ -174,7 +168,7 @@ void CQvMarkedTextCombo::DrawItem(DRAWITEMSTRUCT* di) {
   bool enabled = ::IsWindowEnabled(m_hWnd);
   QvItemColours colours = QvComboItemColours(enabled, (di->itemState & ODS_SELECTED) != 0, OldField());
   int index = int(di->itemID);
-  QvDrawMarkedItem(di->hDC, di->rcItem, index, index >= 0 ? TextOfCombo(m_hWnd, index) : "", di->itemData, colours);
+  QvDrawMarkedItem(di->hDC, di->rcItem, index, index >= 0 ? QvComboItemText(m_hWnd, index) : "", di->itemData, colours);
   if (di->itemState & ODS_FOCUS) ComboFocus(di->hDC, di->rcItem);
 }
 
@@ -368,7 +362,7 @@ void CQvHistoryCombo::DrawItem(DRAWITEMSTRUCT* di) {
     colours = {::GetSysColor(COLOR_HIGHLIGHT), ::GetSysColor(COLOR_HIGHLIGHTTEXT)};
     if (!(di->itemState & ODS_COMBOBOXEDIT)) lastDrawnSelected_ = index;
   }
-  QvDrawMarkedItem(di->hDC, di->rcItem, index, index >= 0 ? TextOfCombo(m_hWnd, index) : "", di->itemData, colours);
+  QvDrawMarkedItem(di->hDC, di->rcItem, index, index >= 0 ? QvComboItemText(m_hWnd, index) : "", di->itemData, colours);
 }
 
 HRESULT CQvHistoryCombo::LoadOwnProps(CQvPropReader& in) {

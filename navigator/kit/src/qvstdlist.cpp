@@ -65,13 +65,18 @@ void CQvSharedPaintContext::Release() {
   }
 }
 
-CString QvListItemText(HWND list, int index) {
-  LRESULT n = ::SendMessageA(list, LB_GETTEXTLEN, WPARAM(index), 0);
+namespace {
+CString BoxItemText(HWND box, UINT lengthMsg, UINT textMsg, int index) {
+  LRESULT n = ::SendMessageA(box, lengthMsg, WPARAM(index), 0);
   if (n < 0) return CString();
   std::string s(size_t(n) + 1, '\0');
-  ::SendMessageA(list, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(s.data()));
+  ::SendMessageA(box, textMsg, WPARAM(index), reinterpret_cast<LPARAM>(s.data()));
   return CString(s.c_str());
 }
+}  // namespace
+
+CString QvListItemText(HWND list, int index) { return BoxItemText(list, LB_GETTEXTLEN, LB_GETTEXT, index); }
+CString QvComboItemText(HWND combo, int index) { return BoxItemText(combo, CB_GETLBTEXTLEN, CB_GETLBTEXT, index); }
 
 // ---- the shared base
 

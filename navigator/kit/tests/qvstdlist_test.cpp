@@ -92,31 +92,14 @@ TEST(StdCtrlTemplates, EachClsidGivesAStandardBoxWithItsStyleAndABoundObjectThat
   EXPECT_EQ(checked, 9);
 }
 
-// An .ico file of `count` 16 x 16 images, each filled with its own colour.
-std::string IcoFile(int count) {
-  std::string out;
-  auto u16 = [&](int v) { out += char(v & 0xFF), out += char((v >> 8) & 0xFF); };
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF); };
-  const int w = 16, imageBytes = 40 + w * w * 3 + w * 4;
-  u16(0), u16(1), u16(count);
-  for (int i = 0; i < count; ++i) {
-    out += char(w), out += char(w), out += char(0), out += char(0);
-    u16(1), u16(24), u32(imageBytes), u32(uint32_t(6 + 16 * count + i * imageBytes));
-  }
-  for (int i = 0; i < count; ++i) {
-    u32(40), u32(w), u32(2 * w), u16(1), u16(24), u32(0), u32(w * w * 3 + w * 4), u32(0), u32(0), u32(0), u32(0);
-    for (int p = 0; p < w * w; ++p) out += char(i == 0 ? 255 : 0), out += char(i == 1 ? 255 : 0), out += char(i == 2 ? 255 : 0);
-    out += std::string(size_t(w) * 4, '\0');  // the mask: all drawn
-  }
-  return out;
-}
+// three.ico: three 16 x 16 icons in blue, green and red.
+const std::string kThree = pel::testing::DataPath("three.ico");
 
 using IconList = StdCtrls;
 
 TEST_F(IconList, AFileOfThreeIconsShowsThreeCellsWithoutSelectionAndClicksReportOtherCells) {
   pel::testing::ScratchDir dir("iconlist");
-  const std::string three = dir / "three.ico", none = dir / "notes.txt";
-  pel::testing::WriteFile(three, IcoFile(3));
+  const std::string three = kThree, none = dir / "notes.txt";
   pel::testing::WriteFile(none, "no icons here\n");
   auto* list = Make<CQvIconListCtrl>("ListBox", 0x00901310, 10, 10, 200, 40);
   ASSERT_NE(list, nullptr);
@@ -153,9 +136,7 @@ TEST_F(IconList, AFileOfThreeIconsShowsThreeCellsWithoutSelectionAndClicksReport
 }
 
 TEST_F(IconList, CellsDrawTheirIconsCentredInARaisedOrSunkenFrame) {
-  pel::testing::ScratchDir dir("iconlist");
-  const std::string three = dir / "three.ico";
-  pel::testing::WriteFile(three, IcoFile(3));
+  const std::string three = kThree;
   auto* list = Make<CQvIconListCtrl>("ListBox", 0x00901310, 10, 10, 200, 40);
   ASSERT_NE(list, nullptr);
   list->SetFileName(three.c_str());

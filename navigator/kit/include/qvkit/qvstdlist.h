@@ -122,5 +122,6 @@ class CQvStdComboCtrl : public CQvStdCtrlBase {
   bool oldField_ = false;
 };
 
-// The text of a list box item (empty when there is none).
+// The text of a list box or combo box item (empty when there is none).
 CString QvListItemText(HWND list, int index);
+CString QvComboItemText(HWND combo, int index);
