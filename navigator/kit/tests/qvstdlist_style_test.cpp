@@ -65,6 +65,8 @@ TEST_F(StyleEntries, PuttingTheThirdAfterTheFirstFiresTwoInTheListAndThreeInTheC
   HFONT big = FontOfHeight(20);
   Send(list, WM_SETFONT, reinterpret_cast<WPARAM>(big), 0);
   EXPECT_EQ(Send(list, LB_GETITEMHEIGHT), 20);
+  EXPECT_EQ(list->Core().fontHandle, big);  // the core has it too
+  EXPECT_EQ(reinterpret_cast<HFONT>(Send(list, WM_GETFONT)), big);
   Send(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   DeleteObject(big);
 }
