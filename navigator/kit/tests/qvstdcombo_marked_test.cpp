@@ -81,6 +81,17 @@ TEST_F(MarkedText, ComboOpenMoveAndEnterOrEscapeFireTheDropDownEventsInOrder) {
   EXPECT_EQ(parent.Taken(), Log{});
 }
 
+void DrawInto(StdCtrls& t, CWnd* c, bool combo, int index, RECT rc, HDC dc, UINT state = 0);
+
+// Whether a focus rectangle drawn for the item (4, 4) .. (60, 20) reaches column 3.
+bool FocusOutside(StdCtrls& t, CWnd* combo) {
+  pel::testing::Canvas c(70, 30);
+  DrawInto(t, combo, true, 0, RECT{4, 4, 60, 20}, c.dc, ODS_FOCUS);
+  for (int y = 0; y < 30; ++y)
+    if (GetPixel(c.dc, 3, y) != RGB(255, 255, 255)) return true;
+  return false;
+}
+
 TEST_F(MarkedText, ComboFieldIsTextHeightPlusTwoAndTheOldFieldPlusEight) {
   int th = QvFontTextHeight(font);
   auto* combo = Make<CQvMarkedTextCombo>("ComboBox", kMarkedComboStyle);
@@ -94,6 +105,8 @@ TEST_F(MarkedText, ComboFieldIsTextHeightPlusTwoAndTheOldFieldPlusEight) {
   RECT field{};
   GetWindowRect(combo->m_hWnd, &field);
   EXPECT_EQ(drop.bottom - field.bottom, 7 * th + 2);
+  Fill(combo, true, {{"one", 0}});
+  EXPECT_FALSE(FocusOutside(*this, combo));
 
   pel::testing::WriteFile(pel::StateRoot() + "/osversion", "nt351\n");
   auto* old = Make<CQvMarkedTextCombo>("ComboBox", kMarkedComboStyle, 10, 60);
@@ -101,10 +114,13 @@ TEST_F(MarkedText, ComboFieldIsTextHeightPlusTwoAndTheOldFieldPlusEight) {
   ASSERT_NE(old, nullptr);
   EXPECT_TRUE(old->OldField());
   EXPECT_EQ(Send(old, CB_GETITEMHEIGHT, WPARAM(-1)), th + 8);
+  // The old field's focus rectangle is a pixel larger on every side.
+  Fill(old, true, {{"one", 0}});
+  EXPECT_TRUE(FocusOutside(*this, old));
 }
 
 // Draws item `index` of the control in a canvas, as the box asks its parent to.
-void DrawInto(StdCtrls& t, CWnd* c, bool combo, int index, RECT rc, HDC dc, UINT state = 0) {
+void DrawInto(StdCtrls& t, CWnd* c, bool combo, int index, RECT rc, HDC dc, UINT state) {
   DRAWITEMSTRUCT di{UINT(combo ? ODT_COMBOBOX : ODT_LISTBOX), UINT(c->GetDlgCtrlID()), UINT(index), ODA_DRAWENTIRE,
                     state, c->m_hWnd, dc, rc,
                     ULONG_PTR(Send(c, combo ? CB_GETITEMDATA : LB_GETITEMDATA, WPARAM(index)))};
