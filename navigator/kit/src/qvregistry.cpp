@@ -6,12 +6,17 @@
 
 #include "com/unknown.h"
 #include "qvkit/qvcoloredit.h"
+#include "qvkit/qvarrowstyle.h"
 #include "qvkit/qvcombo.h"
+#include "qvkit/qvdashstyle.h"
 #include "qvkit/qvedittext.h"
+#include "qvkit/qviconlist.h"
 #include "qvkit/qveditvalue.h"
 #include "qvkit/qvgradbar.h"
 #include "qvkit/qvgradedit.h"
 #include "qvkit/qvimagelist.h"
+#include "qvkit/qvmarkedtext.h"
+#include "qvkit/qvstyleentry.h"
 #include "win32/file.h"
 
 namespace {
@@ -62,15 +67,15 @@ const Row kRows[] = {
     {u"{9C55C983-AEB0-11D1-BE74-0020AF9CADDB}", u"PLColorSelect10", 0x88, 0x00800000, 0x200},
     {u"{641CB623-AD05-11D1-BE74-0020AF9CADDB}", u"PLGradationSelect10", 0x88, 0x00800000, 0x200},
     {u"{C4A314E3-707D-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternSelect10", 0x88, 0x00800000, 0x200},
-    {u"{245E20A3-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00901310, 0},
-    {u"{388FF919-B467-11CF-9DD7-00A0240CEBEF}", kListBoxOrdinal, 0, 0x00A00111, 0},
-    {u"{BD2E0703-0852-11CF-9715-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00111, 0},
-    {u"{245E2113-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00151, 0},
-    {u"{7F03EF2D-6E1D-11D1-A6EA-0000F878E5C6}", kListBoxOrdinal, 0, 0x00A00111, 0},
-    {u"{BD2E06A3-0852-11CF-9715-0020AFD806F4}", kComboBoxOrdinal, 0, 0x00200013, 0},
-    {u"{CF991517-871D-11D1-A715-0000F878E5C6}", kComboBoxOrdinal, 0, 0x00200013, 0},
-    {u"{245E2133-03D5-11CF-96D6-0020AFD806F4}", kComboBoxOrdinal, 0, 0x00200213, 0},
-    {u"{245E2123-03D5-11CF-96D6-0020AFD806F4}", kComboBoxOrdinal, 0, 0x00200252, 0},
+    {u"{245E20A3-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00901310, 0, &QvMakeCtrl<CQvIconListCtrl>},
+    {u"{388FF919-B467-11CF-9DD7-00A0240CEBEF}", kListBoxOrdinal, 0, 0x00A00111, 0, &QvMakeCtrl<CQvArrowStyleList>},
+    {u"{BD2E0703-0852-11CF-9715-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00111, 0, &QvMakeCtrl<CQvStyleEntryList>},
+    {u"{245E2113-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00151, 0, &QvMakeCtrl<CQvMarkedTextList>},
+    {u"{7F03EF2D-6E1D-11D1-A6EA-0000F878E5C6}", kListBoxOrdinal, 0, 0x00A00111, 0, &QvMakeCtrl<CQvDashStyleList>},
+    {u"{BD2E06A3-0852-11CF-9715-0020AFD806F4}", kComboBoxOrdinal, 0, 0x00200013, 0, &QvMakeCtrl<CQvStyleEntryCombo>},
+    {u"{CF991517-871D-11D1-A715-0000F878E5C6}", kComboBoxOrdinal, 0, 0x00200013, 0, &QvMakeCtrl<CQvDashStyleCombo>},
+    {u"{245E2133-03D5-11CF-96D6-0020AFD806F4}", kComboBoxOrdinal, 0, 0x00200213, 0, &QvMakeCtrl<CQvMarkedTextCombo>},
+    {u"{245E2123-03D5-11CF-96D6-0020AFD806F4}", kComboBoxOrdinal, 0, 0x00200252, 0, &QvMakeCtrl<CQvHistoryCombo>},
 };
 constexpr int kRowCount = int(sizeof kRows / sizeof kRows[0]);
 static_assert(kRowCount == 39);

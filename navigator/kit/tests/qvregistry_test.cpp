@@ -8,6 +8,7 @@
 #include "com/unknown.h"
 #include "pel/testing.h"
 #include "qvkit/qvdialog.h"
+#include "qvkit/qvmarkedtext.h"
 #include "qvkit/qvregistry.h"
 #include "win32/file.h"
 #include "win32/library.h"
@@ -62,6 +63,10 @@ TEST(QvRegistry, TableInOrderAndLookups) {
   EXPECT_EQ(Text(history.className), u"\xFFFF\x0085");
   EXPECT_EQ(history.style, DWORD(WS_CHILD | 0x00200252));
   EXPECT_EQ(QvCtrlClassByAtom().GetCount(), 1);  // a standard class: nothing registered
+  // The object is made before the window, for the dialog to bind.
+  EXPECT_NE(dynamic_cast<CQvHistoryCombo*>(created), nullptr);
+  EXPECT_EQ(created->m_hWnd, nullptr);
+  delete created;
 
   // Unload: no class stays, no map holds storage; a second unregistration does nothing.
   QvUnregisterBuiltinCtrlClasses();

@@ -151,7 +151,7 @@ void Draw(PKContext& c, const std::function<void(cairo_t*)>& fillPath, const std
   auto* bits = static_cast<uint32_t*>(bitsPtr);
   int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
   std::vector<unsigned char> mask(size_t(stride) * h);
-  auto coverage = [&](const std::function<void(cairo_t*)>& lay, bool fill) {
+  auto coverage = [&](const std::function<void(cairo_t*)>& lay, bool fill, int hollow = 0) {
     std::fill(mask.begin(), mask.end(), 0);
     cairo_surface_t* s = cairo_image_surface_create_for_data(mask.data(), CAIRO_FORMAT_A8, w, h, stride);
     cairo_t* cr = cairo_create(s);
@@ -162,13 +162,20 @@ void Draw(PKContext& c, const std::function<void(cairo_t*)>& fillPath, const std
       cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
       cairo_fill(cr);
     } else {
-      int width = c.pen ? std::max(1, c.pen->pen.width) : std::max(1, c.lineWidth);
+      int width = hollow ? hollow : c.pen ? std::max(1, c.pen->pen.width) : std::max(1, c.lineWidth);
       cairo_set_line_width(cr, width);
       const PKDash& d = c.pen ? c.pen->pen.dash : c.dash;
       if (d.count > 0) {
+        // A pen's zero run is a gap of nothing (an "on" run of length 0); elsewhere a run is
+        // at least one pixel.
+        bool zeros = c.pen != nullptr;
         std::vector<double> runs;
-        for (int i = 0; i < std::min(d.count, 16); ++i) runs.push_back(std::max(1, d.runs[i]));
-        cairo_set_dash(cr, runs.data(), static_cast<int>(runs.size()), 0);
+        double total = 0;
+        for (int i = 0; i < std::min(d.count, 16); ++i) {
+          runs.push_back(std::max(zeros ? 0 : 1, d.runs[i]));
+          total += runs.back();
+        }
+        if (total > 0) cairo_set_dash(cr, runs.data(), static_cast<int>(runs.size()), 0);
       }
       cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -190,7 +197,16 @@ void Draw(PKContext& c, const std::function<void(cairo_t*)>& fillPath, const std
       }
   }
   if (strokePath) {
+    // A pen with a hollow core (reserved[0]) leaves the middle of its width undrawn: two lines.
+    int hollow = c.pen ? std::clamp(c.pen->pen.reserved[0], 0, std::max(0, c.pen->pen.width - 2)) : 0;
+    std::vector<unsigned char> core;
+    if (hollow > 0) {
+      coverage(strokePath, false, hollow);
+      core = mask;
+    }
     coverage(strokePath, false);
+    for (size_t i = 0; i < core.size(); ++i)
+      if (core[i] >= 128) mask[i] = 0;
     uint32_t v = Px(c.pen ? c.pen->pen.color : c.line);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)

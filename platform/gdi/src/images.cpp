@@ -1,4 +1,5 @@
 // Bitmaps, icons and cursors from resource bytes, and palettes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -76,14 +77,25 @@ HBITMAP BitmapFromBytes(const void* data, size_t size) {
   return bmp;
 }
 
-HICON IconFromBytes(const void* data, size_t size) {
+int IconCountOfBytes(const void* data, size_t size) {
   auto* p = static_cast<const BYTE*>(data);
   WORD reserved, type, count;
   if (!p || !ReadAt(p, size, 0, &reserved) || !ReadAt(p, size, 2, &type) || !ReadAt(p, size, 4, &count) ||
       reserved != 0 || (type != 1 && type != 2) || count == 0)
-    return nullptr;
+    return 0;
+  // Only the directory entries (16 bytes each after the 6-byte header) that lie within the bytes.
+  return int(std::min<size_t>(count, (size - 6) / 16));
+}
+
+HICON IconFromBytes(const void* data, size_t size, int index) {
+  auto* p = static_cast<const BYTE*>(data);
+  WORD type = 0;
+  int count = IconCountOfBytes(data, size);
+  if (index < 0 || index >= count || !ReadAt(p, size, 2, &type)) return nullptr;
+  size_t entry = 6 + size_t(index) * 16;
   DWORD bytes, offset;
-  if (!ReadAt(p, size, 6 + 8, &bytes) || !ReadAt(p, size, 6 + 12, &offset) || offset > size || bytes > size - offset)
+  if (!ReadAt(p, size, entry + 8, &bytes) || !ReadAt(p, size, entry + 12, &offset) || offset > size ||
+      bytes > size - offset)
     return nullptr;
   const BYTE* dib = p + offset;
   size_t bitsOffset;

@@ -119,6 +119,21 @@ BOOL FreeResource(HGLOBAL) { return FALSE; }
 
 namespace pel::user {
 
+std::vector<ResourceBytes> ResourcesOfType(HMODULE module, LPCSTR type) {
+  std::vector<ResourceBytes> out;
+  if (!type) return out;
+  uintptr_t m = ModuleOf(module);
+  std::lock_guard<std::mutex> guard(Lock());
+  for (auto& r : Tables()) {
+    if (r.module != m) continue;
+    for (size_t i = 0; i < r.table->count; ++i) {
+      const PelResource& e = r.table->entries[i];
+      if (SameName(type, 0, e.typeName, e.type)) out.push_back({e.data, e.size});
+    }
+  }
+  return out;
+}
+
 LPCSTR TableString(const PelResourceTable* table, UINT id, int* length) {
   if (!table || id > 0xFFFF) return nullptr;
   WORD block = static_cast<WORD>(id / 16 + 1);

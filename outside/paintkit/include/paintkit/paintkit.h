@@ -50,7 +50,7 @@ struct PKDash {
 struct PKPenRecord {
   COLORREF color;
   int width;
-  int reserved[3];
+  int reserved[3];  // [0]: a hollow core of that many pixels in the middle of the width (double lines)
   PKDash dash;
   int zero;
 };
@@ -151,6 +151,19 @@ PK_API PKOBJ PK_CreatePatternBrush(const PKPatternRecord* record);
 // Returns the object selected before (null for none).
 PK_API PKOBJ PK_SelectObject(PKCTX ctx, PKOBJ object);
 PK_API BOOL PK_DeleteObject(PKOBJ object);
+
+// ---- the kit's line styles
+// Pens and brushes of the style pickers, filled in for PK_CreatePen / made as pattern brushes.
+// Line types 1..15 come in style groups (1: thin, 2: medium, 3: thick, 4: dotted, 5: double,
+// 6: wide double); a type asked for with another group than its own is refused, as are values
+// out of range. Dash styles 0..6 with a width code (the pen's width in pixels, 1..8); dash
+// styles 0..4 are the pickers' built-in ones (solid, 1-1, 2-2, 17-1-1-1, 15-1-1-1-1-1).
+// Fill patterns 0..6: horizontal, vertical, rising, falling, cross, diagonal cross, 50 % dots;
+// 8 x 8 pixels, `one` for the pattern and `zero` for its gaps.
+PK_API int PK_LineTypeGroup(int lineType);  // 0 outside 1..15
+PK_API BOOL PK_LineTypePen(int lineType, int styleGroup, COLORREF color, PKPenRecord* out);
+PK_API BOOL PK_DashStylePen(int dashStyle, int widthCode, COLORREF color, PKPenRecord* out);
+PK_API PKOBJ PK_CreateFillPatternBrush(int pattern, COLORREF one, COLORREF zero);
 
 // ---- text
 PK_API BOOL PK_DrawText(PKCTX ctx, const char16_t* text, int length, int x, int y, const RECT* within);

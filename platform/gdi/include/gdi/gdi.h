@@ -513,6 +513,10 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
 namespace pel::gdi {
 // A bitmap from the bytes of a BMP file or a DIB; null when they are malformed.
 HBITMAP BitmapFromBytes(const void* data, size_t size);
-// An icon from the bytes of an .ico or .cur file.
-HICON IconFromBytes(const void* data, size_t size);
+// An icon from the bytes of an .ico or .cur file: image `index` of its directory (the first by
+// default); null when malformed or past the last image.
+HICON IconFromBytes(const void* data, size_t size, int index = 0);
+// The number of images an .ico or .cur file's directory lists within its bytes (0 when it is
+// malformed).
+int IconCountOfBytes(const void* data, size_t size);
 }  // namespace pel::gdi

@@ -499,9 +499,59 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
+namespace {
+
+// The child window a control message of a parent is about (none for menus and other senders).
+HWND NotifyingChild(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+      return reinterpret_cast<HWND>(lParam);
+    case WM_DRAWITEM: {
+      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      return d && d->CtlType != ODT_MENU ? d->hwndItem : nullptr;
+    }
+    case WM_MEASUREITEM: {
+      auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      return m && m->CtlType != ODT_MENU ? ::GetDlgItem(parent, static_cast<int>(wParam)) : nullptr;
+    }
+    case WM_DELETEITEM: {
+      auto* d = reinterpret_cast<DELETEITEMSTRUCT*>(lParam);
+      return d ? d->hwndItem : nullptr;
+    }
+    case WM_COMPAREITEM: {
+      auto* c = reinterpret_cast<COMPAREITEMSTRUCT*>(lParam);
+      return c ? c->hwndItem : nullptr;
+    }
+    default:
+      if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) return reinterpret_cast<HWND>(lParam);
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+BOOL CWnd::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  HWND child = NotifyingChild(m_hWnd, message, wParam, lParam);
+  if (!child || child == m_hWnd || ::GetParent(child) != m_hWnd) return FALSE;
+  CWnd* object = FromHandlePermanent(child);
+  return object && object->OnChildNotify(message, wParam, lParam, result);
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  UINT reflected = message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC ? WM_CTLCOLOR : message;
+  return OnWndMsg(WM_REFLECT_BASE + reflected, wParam, lParam, result);
+}
+
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   *result = 0;
-  if (message == WM_COMMAND) return OnCommand(wParam, lParam);
+  if (message == WM_COMMAND) {
+    // The control sees its own notification first; one it takes goes no further.
+    if (lParam && ReflectToChild(message, wParam, lParam, result)) return TRUE;
+    *result = 0;
+    return OnCommand(wParam, lParam);
+  }
   if (message == WM_NOTIFY) return OnNotify(wParam, lParam, result);
   void* extra = nullptr;
   UINT key = message;
@@ -510,7 +560,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     extra = reinterpret_cast<void*>(static_cast<uintptr_t>(message - WM_CTLCOLORMSGBOX));
   }
   const AFX_MSGMAP_ENTRY* e = FindEntry(key, 0, 0);
-  if (!e) return FALSE;
+  // Owner-draw and colour messages the parent leaves go to the control they are about.
+  if (!e) return message < WM_REFLECT_BASE && ReflectToChild(message, wParam, lParam, result);
   AfxCall call{message, wParam, lParam, extra, 0};
   e->pfn(this, call);
   *result = call.result;

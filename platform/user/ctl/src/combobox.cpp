@@ -19,6 +19,8 @@ struct Combo {
   bool dropped = false, focused = false, extendedUi = false;
   int droppedWidth = 0, hextent = 0;
   int dropHeight = 0;  // the list's height below the field (simple boxes: the client's rest)
+  int fieldHeight = 0;  // the selection field's item height (CB_SETITEMHEIGHT -1); 0: the list's
+  bool created = false, sizing = false;
   HWND edit = nullptr, popup = nullptr;
   HFONT font = nullptr;
 };
@@ -27,7 +29,22 @@ DWORD Style(HWND hwnd) { return GetWindowLongA(hwnd, GWL_STYLE); }
 DWORD Kind(HWND hwnd) { return Style(hwnd) & 3; }
 bool OwnerDraw(HWND hwnd) { return Style(hwnd) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE); }
 
-int FieldHeight(Combo* c) { return c->itemHeight + 6; }
+int FieldHeight(Combo* c) { return (c->fieldHeight ? c->fieldHeight : c->itemHeight) + 6; }
+
+// The box's own height follows its field; the edit of a drop-down box fills the field.
+void FitField(HWND hwnd, Combo* c) {
+  if (Kind(hwnd) == CBS_SIMPLE) return;
+  RECT wr;
+  GetWindowRect(hwnd, &wr);
+  c->sizing = true;
+  SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, FieldHeight(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  c->sizing = false;
+  if (c->edit) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    SetWindowPos(c->edit, nullptr, 3, 3, r.right - 20 - 3, FieldHeight(c) - 6, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
 
 void Redraw(HWND hwnd) {
   InvalidateRect(hwnd, nullptr, TRUE);
@@ -81,10 +98,12 @@ void Drop(HWND hwnd, Combo* c, bool down, bool accept) {
     if (c->popup) ShowWindow(c->popup, SW_SHOWNA), InvalidateRect(c->popup, nullptr, TRUE);
     SetCapture(hwnd);
   } else {
+    // The parent hears how the selection ended while the list is still down, as on the system.
+    Notify(hwnd, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
+    if (!IsWindow(hwnd) || !c->dropped) return;
     c->dropped = false;
     if (c->popup) ShowWindow(c->popup, SW_HIDE);
     if (GetCapture() == hwnd) ReleaseCapture();
-    Notify(hwnd, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
     Notify(hwnd, CBN_CLOSEUP);
   }
   Redraw(hwnd);
@@ -97,10 +116,12 @@ void UserSelect(HWND hwnd, Combo* c, int i) {
   Notify(hwnd, CBN_SELCHANGE);
 }
 
-void DrawItem(HWND hwnd, Combo* c, HDC dc, int i, RECT r, bool sel, bool field) {
+void DrawItem(HWND hwnd, Combo* c, HDC dc, int i, RECT r, bool sel, bool field, bool focus = false) {
   if (OwnerDraw(hwnd)) {
+    UINT state = (sel ? ODS_SELECTED : 0u) | (field ? ODS_COMBOBOXEDIT : 0u) | (focus ? ODS_FOCUS : 0u) |
+                 (IsWindowEnabled(hwnd) ? 0u : ODS_DISABLED);
     DRAWITEMSTRUCT di{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), static_cast<UINT>(i), ODA_DRAWENTIRE,
-                      (sel ? ODS_SELECTED : 0u) | (field ? ODS_COMBOBOXEDIT : 0u), hwnd, dc, r,
+                      state, hwnd, dc, r,
                       c->list.Valid(i) ? c->list.items[i].data : 0};
     SendMessageA(GetParent(hwnd), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
     return;
@@ -142,8 +163,10 @@ void Paint(HWND hwnd, Combo* c, HDC dc) {
                      DFCS_SCROLLDOWN | (c->dropped ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
     if (Kind(hwnd) == CBS_DROPDOWNLIST) {
       RECT ir{3, 3, arrow.left - 1, fh - 3};
-      DrawItem(hwnd, c, dc, c->cur, ir, c->focused && !c->dropped, true);
-      if (c->focused && !c->dropped) DrawFocusRect(dc, &ir);
+      bool focus = c->focused && !c->dropped;
+      DrawItem(hwnd, c, dc, c->cur, ir, focus, true, focus);
+      // An owner-drawn field draws its own focus (ODS_FOCUS).
+      if (focus && !OwnerDraw(hwnd)) DrawFocusRect(dc, &ir);
     }
   }
   if (Kind(hwnd) == CBS_SIMPLE) PaintList(hwnd, c, dc, RECT{0, fh, r.right, r.bottom}, 0);
@@ -191,7 +214,9 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         RECT wr;
         GetWindowRect(hwnd, &wr);
         c->dropHeight = std::max(0, static_cast<int>(wr.bottom - wr.top) - FieldHeight(c));
+        c->sizing = true;
         SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, FieldHeight(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        c->sizing = false;
       }
       if (Kind(hwnd) != CBS_DROPDOWNLIST) {
         RECT r;
@@ -201,7 +226,17 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                   FieldHeight(c) - 6, hwnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kEditId)),
                                   nullptr, nullptr);
       }
+      c->created = true;
       return 0;
+    }
+    case WM_WINDOWPOSCHANGING: {
+      // A drop-down box given a new height keeps its field's and drops its list that far.
+      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (c->created && !c->sizing && wp && !(wp->flags & SWP_NOSIZE) && Kind(hwnd) != CBS_SIMPLE) {
+        c->dropHeight = std::max(0, wp->cy - FieldHeight(c));
+        wp->cy = FieldHeight(c);
+      }
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
     case WM_DESTROY:
       if (c->popup) DestroyWindow(c->popup), c->popup = nullptr;
@@ -368,6 +403,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return CB_ERR;
       }
       c->cur = static_cast<int>(wParam);
+      if (c->dropped) c->hot = c->cur;  // the dropped list shows the new selection
       ShowSelection(hwnd, c);
       return c->cur;
     case CB_GETLBTEXT: {
@@ -416,7 +452,12 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return static_cast<int>(wParam) == -1 ? FieldHeight(c) - 6 : c->itemHeight;
     case CB_SETITEMHEIGHT:
       if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return CB_ERR;
-      if (static_cast<int>(wParam) != -1) c->itemHeight = LOWORD(lParam);
+      if (static_cast<int>(wParam) != -1) {
+        c->itemHeight = LOWORD(lParam);
+      } else {
+        c->fieldHeight = LOWORD(lParam);
+        FitField(hwnd, c);
+      }
       Redraw(hwnd);
       return CB_OKAY;
     case CB_GETTOPINDEX:

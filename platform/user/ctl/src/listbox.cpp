@@ -13,6 +13,7 @@ struct ListBox {
   int cur = -1, top = 0, caret = 0, anchor = 0;
   int itemHeight = 0;
   int hextent = 0;
+  int columnWidth = 0;  // LBS_MULTICOLUMN: the width of a column (0: a sixth of the client width)
   bool focused = false, captured = false;
   HFONT font = nullptr;
   bool scrolls = false;  // made with WS_VSCROLL: its frame's bar shows while the rows do not fit
@@ -21,11 +22,36 @@ struct ListBox {
 DWORD Style(HWND hwnd) { return GetWindowLongA(hwnd, GWL_STYLE); }
 bool MultiSel(HWND hwnd) { return Style(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
 bool OwnerDraw(HWND hwnd) { return Style(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
+bool MultiColumn(HWND hwnd) { return Style(hwnd) & LBS_MULTICOLUMN; }
+
+// A multi-column box fills its columns top to bottom: rows per column, and the column width.
+int RowsPerColumn(HWND hwnd, ListBox* l) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  return std::max<int>(1, static_cast<int>(r.bottom) / std::max(1, l->itemHeight));
+}
+int ColumnWidth(HWND hwnd, ListBox* l) {
+  if (l->columnWidth > 0) return l->columnWidth;
+  RECT r;
+  GetClientRect(hwnd, &r);
+  return std::max<int>(1, static_cast<int>(r.right) / 6);
+}
+// Item i's rectangle in the client area.
+RECT ItemRect(HWND hwnd, ListBox* l, int i) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  if (!MultiColumn(hwnd)) return RECT{0, (i - l->top) * l->itemHeight, r.right, (i - l->top + 1) * l->itemHeight};
+  int rows = RowsPerColumn(hwnd, l), cw = ColumnWidth(hwnd, l);
+  int col = (i - l->top) / rows - ((i - l->top) % rows < 0 ? 1 : 0), row = i - l->top - col * rows;
+  return RECT{col * cw, row * l->itemHeight, (col + 1) * cw, (row + 1) * l->itemHeight};
+}
 
 int Visible(HWND hwnd, ListBox* l) {
   RECT r;
   GetClientRect(hwnd, &r);
-  return std::max<int>(1, static_cast<int>(r.bottom) / std::max(1, l->itemHeight));
+  int rows = std::max<int>(1, static_cast<int>(r.bottom) / std::max(1, l->itemHeight));
+  if (!MultiColumn(hwnd)) return rows;
+  return rows * std::max<int>(1, static_cast<int>(r.right) / ColumnWidth(hwnd, l));
 }
 
 void UpdateBar(HWND hwnd, ListBox* l) {
@@ -52,6 +78,8 @@ void EnsureVisible(HWND hwnd, ListBox* l, int i) {
   int v = Visible(hwnd, l);
   if (i < l->top) l->top = i;
   else if (i >= l->top + v) l->top = i - v + 1;
+  // Columns scroll whole.
+  if (MultiColumn(hwnd)) l->top -= l->top % RowsPerColumn(hwnd, l);
 }
 
 void Paint(HWND hwnd, ListBox* l, HDC dc) {
@@ -62,13 +90,15 @@ void Paint(HWND hwnd, ListBox* l, HDC dc) {
   HGDIOBJ old = SelectObject(dc, pel::ctl::FontOr(l->font));
   SetBkMode(dc, TRANSPARENT);
   bool owner = OwnerDraw(hwnd);
-  for (int i = l->top, y = 0; i < l->list.Count() && y < r.bottom; ++i, y += l->itemHeight) {
-    RECT ir{0, y, r.right, y + l->itemHeight};
+  for (int i = l->top; i < l->list.Count(); ++i) {
+    RECT ir = ItemRect(hwnd, l, i);
+    if (ir.top >= r.bottom || ir.left >= r.right) break;
     bool sel = MultiSel(hwnd) ? l->list.items[i].selected : i == l->cur;
     bool focus = l->focused && i == (MultiSel(hwnd) ? l->caret : l->cur);
     if (owner) {
       DRAWITEMSTRUCT di{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), static_cast<UINT>(i), ODA_DRAWENTIRE,
-                        (sel ? ODS_SELECTED : 0u) | (focus ? ODS_FOCUS : 0u), hwnd, dc, ir, l->list.items[i].data};
+                        (sel ? ODS_SELECTED : 0u) | (focus ? ODS_FOCUS : 0u) | (IsWindowEnabled(hwnd) ? 0u : ODS_DISABLED), hwnd, dc,
+                        ir, l->list.items[i].data};
       SendMessageA(GetParent(hwnd), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
       continue;
     }
@@ -106,9 +136,15 @@ void UserSelect(HWND hwnd, ListBox* l, int i, bool notify) {
   if (notify) Notify(hwnd, LBN_SELCHANGE);
 }
 
-int ItemAt(ListBox* l, int y) {
-  if (y < 0) return -1;
-  int i = l->top + y / std::max(1, l->itemHeight);
+int ItemAt(HWND hwnd, ListBox* l, int x, int y) {
+  if (y < 0 || x < 0) return -1;
+  int row = y / std::max(1, l->itemHeight);
+  int i = l->top + row;
+  if (MultiColumn(hwnd)) {
+    int rows = RowsPerColumn(hwnd, l);
+    if (row >= rows) return -1;
+    i = l->top + (x / ColumnWidth(hwnd, l)) * rows + row;
+  }
   return i < l->list.Count() ? i : -1;
 }
 
@@ -204,7 +240,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN: {
       SetFocus(hwnd);
-      int i = ItemAt(l, GET_Y_LPARAM(lParam));
+      int i = ItemAt(hwnd, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       if (i < 0) return 0;
       if (Style(hwnd) & LBS_MULTIPLESEL) {
         l->list.items[i].selected = !l->list.items[i].selected;
@@ -217,7 +253,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONDBLCLK:
-      if (ItemAt(l, GET_Y_LPARAM(lParam)) >= 0) Notify(hwnd, LBN_DBLCLK);
+      if (ItemAt(hwnd, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) >= 0) Notify(hwnd, LBN_DBLCLK);
       return 0;
     case WM_KEYDOWN: {
       int at = MultiSel(hwnd) ? l->caret : l->cur, n = l->list.Count(), v = Visible(hwnd, l);
@@ -225,6 +261,13 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       switch (wParam) {
         case VK_UP: at = std::max(0, at - 1); break;
         case VK_DOWN: at = std::min(n - 1, at + 1); break;
+        case VK_LEFT:
+        case VK_RIGHT:
+          if (!MultiColumn(hwnd)) return 0;
+          // A column to the side.
+          at = wParam == VK_LEFT ? std::max(0, at - RowsPerColumn(hwnd, l))
+                                 : std::min(n - 1, std::max(at, 0) + RowsPerColumn(hwnd, l));
+          break;
         case VK_HOME: at = 0; break;
         case VK_END: at = n - 1; break;
         case VK_PRIOR: at = std::max(0, at - v + 1); break;
@@ -360,11 +403,9 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_GETITEMRECT: {
       int i = static_cast<int>(wParam);
       if (!l->list.Valid(i) && !(i == 0 && l->list.Count() == 0)) return LB_ERR;
-      RECT r;
-      GetClientRect(hwnd, &r);
       auto* out = reinterpret_cast<RECT*>(lParam);
       if (!out) return LB_ERR;
-      *out = RECT{0, (i - l->top) * l->itemHeight, r.right, (i - l->top + 1) * l->itemHeight};
+      *out = ItemRect(hwnd, l, i);
       return 1;
     }
     case LB_ITEMFROMPOINT: {
@@ -399,8 +440,11 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_INITSTORAGE:
       l->list.items.reserve(l->list.items.size() + wParam);
       return static_cast<LRESULT>(l->list.items.capacity());
-    case LB_SETTABSTOPS:
     case LB_SETCOLUMNWIDTH:
+      l->columnWidth = static_cast<int>(wParam);
+      Redraw(hwnd);
+      return TRUE;
+    case LB_SETTABSTOPS:
       return TRUE;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);

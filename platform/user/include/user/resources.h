@@ -77,6 +77,13 @@ struct WinHelpCall {
 std::vector<WinHelpCall> WinHelpCalls();
 void ClearWinHelpCalls();
 
+// The bytes of every resource of `type` a module holds (null: the program), in table order.
+struct ResourceBytes {
+  const BYTE* data;
+  DWORD size;
+};
+std::vector<ResourceBytes> ResourcesOfType(HMODULE module, LPCSTR type);
+
 // A string of one table, without looking through modules (null when absent).
 LPCSTR TableString(const PelResourceTable* table, UINT id, int* length);
 

@@ -8,6 +8,9 @@
 class CDataExchange;
 struct CCreateContext;
 
+// Messages a parent reflects to the object of the control that sent them.
+#define WM_REFLECT_BASE 0xBC00
+
 class PEL_EXPORT CWnd : public CCmdTarget {
   DECLARE_DYNCREATE(CWnd)
  public:
@@ -140,6 +143,12 @@ class PEL_EXPORT CWnd : public CCmdTarget {
   virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  // A control message its parent received (WM_COMMAND from it, its owner-draw and WM_CTLCOLOR
+  // messages), offered to the control's object as WM_REFLECT_BASE + message (WM_CTLCOLOR for
+  // every colour message). TRUE: taken, *result is the answer; the parent handles no further.
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // Offers the message to the child it names (nothing for other senders).
+  BOOL ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual BOOL PreTranslateMessage(MSG* msg);
   // After WM_NCDESTROY, once the handle is detached (windows created with `new` delete

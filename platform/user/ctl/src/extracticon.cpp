@@ -1,0 +1,42 @@
+// ExtractIconA over .ico files and the resources of loaded project modules.
+#include "user/extracticon.h"
+
+#include <string>
+#include <vector>
+
+#include "gdi/gdi.h"
+#include "user/resources.h"
+#include "win32/filesystem.h"
+#include "win32/library.h"
+
+namespace {
+
+HICON NotAnIconFile() { return reinterpret_cast<HICON>(static_cast<uintptr_t>(1)); }
+HICON Count(int n) { return reinterpret_cast<HICON>(static_cast<uintptr_t>(n)); }
+
+constexpr uint64_t kMaxIconFile = 16u << 20;
+
+}  // namespace
+
+HICON ExtractIconA(HINSTANCE, LPCSTR file, UINT index) {
+  if (!file || !*file) return NotAnIconFile();
+  const bool counting = index == static_cast<UINT>(-1);
+  // A project module in this process: its icon resources, each an .ico image of its own.
+  if (HMODULE module = GetModuleHandleA(file)) {
+    std::vector<pel::user::ResourceBytes> icons = pel::user::ResourcesOfType(module, RT_ICON);
+    if (counting) return Count(static_cast<int>(icons.size()));
+    if (index >= icons.size()) return nullptr;
+    return pel::gdi::IconFromBytes(icons[index].data, icons[index].size, 0);
+  }
+  auto bytes = pel::win32::fs::ReadFileHead(file, kMaxIconFile);
+  if (!bytes) return NotAnIconFile();
+  int count = pel::gdi::IconCountOfBytes(bytes->data(), bytes->size());
+  if (count > 0) {
+    if (counting) return Count(count);
+    if (index >= static_cast<UINT>(count)) return nullptr;
+    return pel::gdi::IconFromBytes(bytes->data(), bytes->size(), static_cast<int>(index));
+  }
+  // A program or library not loaded here: its icons are not at hand.
+  if (bytes->size() >= 4 && bytes->compare(0, 4, "\x7F" "ELF") == 0) return counting ? Count(0) : nullptr;
+  return NotAnIconFile();
+}
