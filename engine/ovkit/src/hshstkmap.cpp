@@ -66,15 +66,18 @@ uint8_t HshStkMap::Print(const void* key) const {
 
 bool HshStkMap::PrintsServe() const { return search_ == &FindSlotBinary || search_ == &FindSlotLinear; }
 
-std::vector<uint8_t>& HshStkMap::PrintsOf(uint32_t bucket) {
+void HshStkMap::Reprint(uint32_t bucket) {
   std::vector<uint8_t>& prints = prints_[bucket];
   MemoryStack* stack = buckets_[bucket];
-  int64_t bytes = stack ? stack->Size() : 0;
-  if (static_cast<int64_t>(prints.size()) * entrySize_ != bytes) {
-    size_t n = static_cast<size_t>(bytes / entrySize_);
-    prints.resize(n);
-    for (size_t i = 0; i < n; ++i) prints[i] = Print(keyOf_(stack->Base() + static_cast<int64_t>(i) * entrySize_));
-  }
+  size_t n = stack ? static_cast<size_t>(stack->Size() / entrySize_) : 0;
+  prints.resize(n);
+  for (size_t i = 0; i < n; ++i) prints[i] = Print(keyOf_(stack->Base() + static_cast<int64_t>(i) * entrySize_));
+}
+
+inline std::vector<uint8_t>& HshStkMap::PrintsOf(uint32_t bucket) {
+  std::vector<uint8_t>& prints = prints_[bucket];
+  MemoryStack* stack = buckets_[bucket];
+  if (static_cast<int64_t>(prints.size()) * entrySize_ != (stack ? stack->Size() : 0)) Reprint(bucket);
   return prints;
 }
 

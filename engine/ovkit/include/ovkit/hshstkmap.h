@@ -48,6 +48,7 @@ class HshStkMap : public StackMap {
   // The bucket's prints, made again from its entries when their number is not the bucket's
   // (after a sort, or a stack changed behind the map's back).
   std::vector<uint8_t>& PrintsOf(uint32_t bucket);
+  [[gnu::noinline]] void Reprint(uint32_t bucket);
   // The entry Find gives for the key in the bucket, or null.
   char* FindIn(uint32_t bucket, const void* key);
   MemoryStack* MakeBucket(uint32_t bucket);
