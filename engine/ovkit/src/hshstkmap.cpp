@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ovkit/pool.h"
+#include "ovkit/slotsearch.h"
 #include "ovkit/sorts.h"
 #include "ovkit/stackseq.h"
 
@@ -13,7 +14,9 @@ uint32_t Hashing::HashNumber(const void* key, int32_t buckets) {
   uint32_t k;
   std::memcpy(&k, key, sizeof k);
   uint32_t h = ((k & 0x3FFFFFFCu) >> 2) * 17u;
-  return h % static_cast<uint32_t>(buckets);
+  uint32_t n = static_cast<uint32_t>(buckets);
+  // The same remainder without a division for the usual power-of-two counts.
+  return (n & (n - 1)) == 0 ? h & (n - 1) : h % n;
 }
 
 HshStkMap::HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparison compare,
@@ -27,6 +30,7 @@ HshStkMap::HshStkMap(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comp
   buckets_ =
       static_cast<MemoryStack**>(std::calloc(static_cast<size_t>(bucketCount_), sizeof(MemoryStack*)));
   if (!buckets_) Sysmem::ThrowMemoryExhausted();
+  prints_.resize(static_cast<size_t>(bucketCount_));
 }
 
 HshStkMap::~HshStkMap() {
@@ -35,14 +39,139 @@ HshStkMap::~HshStkMap() {
 }
 
 uint32_t HshStkMap::BucketIndex(const void* key) const {
-  return hash_(key, bucketCount_) % static_cast<uint32_t>(bucketCount_);
+  // Hashes mostly answer within the count already: a division only for those that do not.
+  uint32_t index = hash_(key, bucketCount_);
+  return index < static_cast<uint32_t>(bucketCount_) ? index : index % static_cast<uint32_t>(bucketCount_);
+}
+
+MemoryStack* HshStkMap::MakeBucket(uint32_t bucket) {
+  if (!buckets_[bucket]) buckets_[bucket] = new MemoryStack(0, bucketGrowth_, SystemAllocator::Instance());
+  return buckets_[bucket];
 }
 
 MemoryStack* HshStkMap::EntryStack(const void* key, int forWriting) {
   uint32_t i = BucketIndex(key);
-  if (!buckets_[i] && forWriting)
-    buckets_[i] = new MemoryStack(0, bucketGrowth_, SystemAllocator::Instance());
-  return buckets_[i];
+  return forWriting ? MakeBucket(i) : buckets_[i];
+}
+
+namespace {
+constexpr int32_t kWideBuckets = 0x40000000;
+}  // namespace
+
+// Hashes such as the numeric one keep the key's low bits, which the bucket index takes: the
+// byte comes from the wide hash mixed, so that it differs between keys of one bucket.
+uint8_t HshStkMap::Print(const void* key) const {
+  return static_cast<uint8_t>((hash_(key, kWideBuckets) * 0x9E3779B1u) >> 24);
+}
+
+bool HshStkMap::PrintsServe() const { return search_ == &FindSlotBinary || search_ == &FindSlotLinear; }
+
+void HshStkMap::Reprint(uint32_t bucket) {
+  std::vector<uint8_t>& prints = prints_[bucket];
+  MemoryStack* stack = buckets_[bucket];
+  size_t n = stack ? static_cast<size_t>(stack->Size() / entrySize_) : 0;
+  prints.resize(n);
+  for (size_t i = 0; i < n; ++i) prints[i] = Print(keyOf_(stack->Base() + static_cast<int64_t>(i) * entrySize_));
+}
+
+inline std::vector<uint8_t>& HshStkMap::PrintsOf(uint32_t bucket) {
+  std::vector<uint8_t>& prints = prints_[bucket];
+  MemoryStack* stack = buckets_[bucket];
+  if (static_cast<int64_t>(prints.size()) * entrySize_ != (stack ? stack->Size() : 0)) Reprint(bucket);
+  return prints;
+}
+
+char* HshStkMap::FindIn(uint32_t bucket, const void* key) {
+  MemoryStack* stack = buckets_[bucket];
+  if (!stack) return nullptr;
+  if (!PrintsServe()) {
+    char* at;
+    return SearchIn(stack, key, FindMode(), &at) ? at : nullptr;
+  }
+  const std::vector<uint8_t>& prints = PrintsOf(bucket);
+  const uint8_t print = Print(key);
+  const uint8_t* first = prints.data();
+  const uint8_t* end = first + prints.size();
+  char* base = stack->Base();
+  const bool identity = keyOf_ == &IdentityAccessor;
+  for (const uint8_t* p = first; p < end; ++p) {
+    // memchr's branch-free scan beats a byte loop even over a few entries.
+    p = static_cast<const uint8_t*>(std::memchr(p, print, static_cast<size_t>(end - p)));
+    if (!p) break;
+    char* entry = base + (p - first) * static_cast<int64_t>(entrySize_);
+    if (compare_(key, identity ? entry : keyOf_(entry)) == 0) return entry;
+  }
+  return nullptr;
+}
+
+char* HshStkMap::Find(const void* key, int) { return FindIn(BucketIndex(key), key); }
+
+int HshStkMap::MapSlot(const void* item, int32_t mode, char** entryOut) {
+  const void* key = keyOf_(item);
+  uint32_t bucket = BucketIndex(key);
+  MemoryStack* stack = MakeBucket(bucket);
+  int32_t searchMode = unique_ ? 2 : (mode ? 1 : 0);
+  if (searchMode == 2 && PrintsServe()) {
+    // Found through the prints; else the search only places the new entry.
+    if (char* found = FindIn(bucket, key)) {
+      *entryOut = found;
+      return 1;
+    }
+    searchMode = 0;
+  }
+  char* at;
+  if (SearchIn(stack, key, searchMode, &at)) {
+    *entryOut = at;
+    return 1;
+  }
+  std::vector<uint8_t>& prints = PrintsOf(bucket);
+  int32_t offset = static_cast<int32_t>(at - stack->Base());
+  uint8_t print = Print(key);
+  *entryOut = stack->Insert(nullptr, offset, entrySize_);
+  ++count_;
+  prints.insert(prints.begin() + offset / entrySize_, print);
+  return 0;
+}
+
+int HshStkMap::RemoveByKey(const void* key, void* valueOut, void* keyOut) {
+  uint32_t bucket = BucketIndex(key);
+  char* at = FindIn(bucket, key);
+  if (!at) return 0;
+  MemoryStack* stack = buckets_[bucket];
+  std::vector<uint8_t>& prints = PrintsOf(bucket);
+  // The key out may be the very item that was looked up; copy it before the entry goes.
+  CopyOut(at, keyOut, valueOut);
+  int32_t offset = static_cast<int32_t>(at - stack->Base());
+  stack->RemoveData(nullptr, offset, entrySize_);
+  prints.erase(prints.begin() + offset / entrySize_);
+  --count_;
+  return 1;
+}
+
+void HshStkMap::Unmap(char* entry, void* valueOut) {
+  uint32_t bucket = BucketIndex(keyOf_(entry));
+  MemoryStack* stack = buckets_[bucket];
+  if (!stack || entry < stack->Base() || entry >= stack->Top()) return;
+  std::vector<uint8_t>& prints = PrintsOf(bucket);
+  if (valueOut) std::memcpy(valueOut, entry + keySize_, static_cast<size_t>(entrySize_ - keySize_));
+  int32_t offset = static_cast<int32_t>(entry - stack->Base());
+  stack->RemoveData(nullptr, offset, entrySize_);
+  prints.erase(prints.begin() + offset / entrySize_);
+  --count_;
+}
+
+char* HshStkMap::SetAt(int32_t index, const void* key, const void* value) {
+  char* entry = StackMap::SetAt(index, key, value);
+  if (!entry) return nullptr;
+  for (int32_t i = 0; i < bucketCount_; ++i) {
+    MemoryStack* b = buckets_[i];
+    if (b && entry >= b->Base() && entry < b->Top()) {
+      std::vector<uint8_t>& prints = PrintsOf(static_cast<uint32_t>(i));
+      prints[static_cast<size_t>((entry - b->Base()) / entrySize_)] = Print(keyOf_(entry));
+      break;
+    }
+  }
+  return entry;
 }
 
 char* HshStkMap::GetNthSlot(int32_t index) {
@@ -60,6 +189,7 @@ char* HshStkMap::GetNthSlot(int32_t index) {
 void HshStkMap::Clear() {
   for (int32_t i = 0; i < bucketCount_; ++i)
     if (buckets_[i]) buckets_[i]->Grow(-buckets_[i]->Size());
+  for (std::vector<uint8_t>& prints : prints_) prints.clear();
   count_ = 0;
 }
 
@@ -80,9 +210,11 @@ int HshStkMap::PopLast(void* keyOut, void* valueOut) {
   for (int32_t i = 0; i < bucketCount_; ++i) {
     MemoryStack* b = buckets_[i];
     if (b && b->Size() >= entrySize_) {
+      std::vector<uint8_t>& prints = PrintsOf(static_cast<uint32_t>(i));
       int32_t at = b->Size() - entrySize_;
       CopyOut(b->Base() + at, keyOut, valueOut);
       b->RemoveData(nullptr, at, entrySize_);
+      prints.pop_back();
       --count_;
       return 1;
     }
@@ -92,6 +224,8 @@ int HshStkMap::PopLast(void* keyOut, void* valueOut) {
 
 void HshStkMap::Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) {
   StackMap::Reinitialize(keyOf, compare, sorted, unique);
+  // A new accessor or a sort: the prints are made again as each bucket is next reached.
+  for (std::vector<uint8_t>& prints : prints_) prints.clear();
   if (!sorted) return;
   for (int32_t i = 0; i < bucketCount_; ++i)
     if (buckets_[i] && buckets_[i]->Size() > entrySize_)

@@ -26,9 +26,25 @@ Mapping::Mapping(int32_t keySize, int32_t valueSize, KeyAccessor keyOf, Comparis
 
 Mapping::~Mapping() = default;
 
+namespace {
+// Keys and values are mostly a word or two: copied without a call.
+inline void CopyBytes(void* to, const void* from, int32_t n) {
+  switch (n) {
+    case 4:
+      std::memcpy(to, from, 4);
+      return;
+    case 8:
+      std::memcpy(to, from, 8);
+      return;
+    default:
+      std::memcpy(to, from, static_cast<size_t>(n));
+  }
+}
+}  // namespace
+
 void Mapping::CopyOut(const char* entry, void* keyOut, void* valueOut) const {
-  if (keyOut) std::memcpy(keyOut, entry, static_cast<size_t>(keySize_));
-  if (valueOut) std::memcpy(valueOut, entry + keySize_, static_cast<size_t>(entrySize_ - keySize_));
+  if (keyOut) CopyBytes(keyOut, entry, keySize_);
+  if (valueOut) CopyBytes(valueOut, entry + keySize_, entrySize_ - keySize_);
 }
 
 void Mapping::Clear() { count_ = 0; }
@@ -552,10 +568,11 @@ uint32_t HshChkMap::Wide(const void* key) const {
 uint32_t HshChkMap::Home(uint32_t wide) const { return ((wide * 0x9E3779B1u) >> 7) & indexMask_; }
 
 char* HshChkMap::IndexFind(const void* key, uint32_t wide) const {
+  const bool identity = keyOf_ == &IdentityAccessor;
   for (uint32_t i = Home(wide);; i = (i + 1) & indexMask_) {
     const IndexSlot& s = index_[i];
     if (!s.entry) return nullptr;
-    if (s.wide == wide && compare_(key, keyOf_(s.entry)) == 0) return s.entry;
+    if (s.wide == wide && compare_(key, identity ? s.entry : keyOf_(s.entry)) == 0) return s.entry;
   }
 }
 

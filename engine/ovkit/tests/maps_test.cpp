@@ -350,6 +350,91 @@ TEST(HshStkMap, BucketsAndHashing) {
   EXPECT_EQ(seen, (std::vector<int32_t>{a, b, c}));
 }
 
+// Look-ups go through a byte per entry kept beside each bucket: every change of a bucket keeps
+// them right, in sorted and insertion-order maps with repeated keys (the first one in entry
+// order is found) and where a bucket's stack is changed behind the map's back.
+TEST(HshStkMap, LookupsFollowEveryChange) {
+  for (int sorted : {0, 1}) {
+    SCOPED_TRACE(sorted);
+    // Three buckets of a few hundred entries each.
+    HshStkMap m(4, 4, &IdentityAccessor, &CompareIntKeys, sorted, 0, sorted ? &FindSlotBinary : &FindSlotLinear,
+                3, 900, &HashInt);
+    std::map<int32_t, std::vector<int32_t>> model;
+    std::mt19937 rng(5);
+    for (int i = 0; i < 1200; ++i) {
+      int32_t k = std::uniform_int_distribution<int32_t>(0, 700)(rng) * 4, v = i;
+      m.Add(&k, &v);
+      model[k].push_back(v);
+    }
+    auto check = [&] {
+      for (int32_t k = 0; k <= 720 * 4; k += 4) {
+        int32_t v = -1;
+        auto it = model.find(k);
+        bool there = it != model.end() && !it->second.empty();
+        ASSERT_EQ(m.Lookup(&k, &v, nullptr), there ? 1 : 0) << k;
+        if (there) {
+          ASSERT_EQ(v, it->second.front()) << k;
+        }
+      }
+    };
+    check();
+    // Unmap and RemoveByKey take the first of a key's entries.
+    for (int32_t k = 0; k < 200 * 4; k += 4) {
+      if (!model.count(k) || model[k].empty()) continue;
+      if (k % 8) {
+        m.Unmap(m.Find(&k), nullptr);
+      } else {
+        EXPECT_EQ(m.RemoveByKey(&k, nullptr, nullptr), 1);
+      }
+      model[k].erase(model[k].begin());
+    }
+    check();
+    // SetAt gives an entry another key of its bucket (3 apart: the same bucket of 3).
+    char* e = m.GetNthSlot(5);
+    int32_t old = KeyAt(e), fresh = old + 3 * 4 * 1000, value = ValueAt(e);
+    ASSERT_NE(m.SetAt(5, &fresh, &value), nullptr);
+    auto& olds = model[old];
+    // The entry was the first or a later one of its key: the one with its value goes.
+    olds.erase(std::find(olds.begin(), olds.end(), value));
+    int32_t v = -1;
+    EXPECT_EQ(m.Lookup(&fresh, &v, nullptr), 1);
+    EXPECT_EQ(v, value);
+    check();
+    // PopLast takes the last entry of the first bucket that has one.
+    int32_t pk = -1, pv = -1;
+    ASSERT_EQ(m.PopLast(&pk, &pv), 1);
+    auto& pops = model[pk];
+    pops.erase(std::find(pops.begin(), pops.end(), pv));
+    check();
+    // A stack pushed to directly: its bytes are made again when the bucket is next searched.
+    int32_t pushed[2] = {701 * 4, -7};
+    m.EntryStack(&pushed[0], 1)->Push(pushed, 8);
+    model[pushed[0]].push_back(pushed[1]);
+    check();
+    if (!sorted) {
+      // A sort reorders the buckets: repeats of a key then come in the sort's order, so only
+      // presence is compared.
+      m.Reinitialize(&IdentityAccessor, &CompareIntKeys, 1, 0);
+      for (auto& [k, vs] : model) {
+        int32_t got = -1;
+        EXPECT_EQ(m.Lookup(&k, &got, nullptr), vs.empty() ? 0 : 1) << k;
+        if (!vs.empty()) {
+          EXPECT_NE(std::find(vs.begin(), vs.end(), got), vs.end()) << k;
+        }
+      }
+    }
+    m.Clear();
+    int32_t k = 4;
+    EXPECT_EQ(m.Lookup(&k, &v, nullptr), 0);
+    EXPECT_EQ(m.Add(&k, &k), 0);
+    EXPECT_EQ(m.Lookup(&k, &v, nullptr), 1);
+  }
+  // The division-free path for power-of-two counts gives the same bucket.
+  for (uint32_t key : {0u, 4u, 0x1234u, 0xFFFFFFFFu, 0xC0001000u})
+    for (int32_t n : {1, 16, 4096, 1 << 30})
+      EXPECT_EQ(Hashing::HashNumber(&key, n), (((key & 0x3FFFFFFCu) >> 2) * 17u) % static_cast<uint32_t>(n)) << key;
+}
+
 // Look-ups and removals of keys that are not there leave the table as it was: no bucket made.
 TEST(HashMaps, MissesMakeNoBucket) {
   HshStkMap stk(4, 4, &IdentityAccessor, &CompareIntKeys, 1, 1, &FindSlotBinary, 16, 16, &HashInt);

@@ -2,6 +2,9 @@
 // each a memory stack searched like a small LinStkMap; and the numeric hash of 4-byte keys.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "ovkit/mapping.h"
 
 namespace orvane {
@@ -13,10 +16,17 @@ class HshStkMap : public StackMap {
             HashFunction hash);
   ~HshStkMap() override;
 
+  using Mapping::Add;
+  using Mapping::FindOrAdd;
   void Clear() override;
   char* GetLast(void* keyOut, void* valueOut) override;
   int PopLast(void* keyOut, void* valueOut) override;
   void Reinitialize(KeyAccessor keyOf, Comparison compare, int sorted, int unique) override;
+  int MapSlot(const void* key, int32_t mode, char** entryOut) override;
+  char* Find(const void* key, int flag = 0) override;
+  int RemoveByKey(const void* key, void* valueOut, void* keyOut) override;
+  void Unmap(char* entry, void* valueOut) override;
+  char* SetAt(int32_t index, const void* key, const void* value) override;
   MapCursor* NewCursor(const void* key, MatchPredicate predicate, const void* argument,
                        int unused = 0) override;
   char* GetNthSlot(int32_t index) override;
@@ -28,7 +38,23 @@ class HshStkMap : public StackMap {
   uint32_t BucketIndex(const void* key) const;
 
  private:
+  // One byte per entry, in the entry order of its bucket, from the key's hash at a wide bucket
+  // count: a look-up compares only the entries whose byte matches, in place of a binary search
+  // with a call per step. Entries, their order and cursors are unchanged.
+  uint8_t Print(const void* key) const;
+  // Whether the map's search gives the first match in entry order, as a walk over the prints
+  // does (so that the prints may serve in its place).
+  bool PrintsServe() const;
+  // The bucket's prints, made again from its entries when their number is not the bucket's
+  // (after a sort, or a stack changed behind the map's back).
+  std::vector<uint8_t>& PrintsOf(uint32_t bucket);
+  [[gnu::noinline]] void Reprint(uint32_t bucket);
+  // The entry Find gives for the key in the bucket, or null.
+  char* FindIn(uint32_t bucket, const void* key);
+  MemoryStack* MakeBucket(uint32_t bucket);
+
   MemoryStack** buckets_;
+  std::vector<std::vector<uint8_t>> prints_;
   int32_t bucketCount_;
   int32_t bucketGrowth_;
   HashFunction hash_;
