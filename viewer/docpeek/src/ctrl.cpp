@@ -14,6 +14,7 @@
 #include "typelib.h"
 #include "user/dialogs.h"
 #include "user/user.h"
+#include "vessel/vessel.h"
 #include "win32/codepage.h"
 
 namespace docpeek {
@@ -72,11 +73,16 @@ CDOCPEEKCtrl::CDOCPEEKCtrl(pel::com::ServerModule& module) : ControlObject(modul
   StartVersion();  // the module's start-up has run
   site_ = CDocpeekSite::Create(this);
   if (!site_) throw std::bad_alloc();
+  int32_t word = 0;
+  storageReady_ = VesselReadiness(&word) == 0 && word == 1 && VesselSessionBegin(nullptr) == 0;
 }
 
 CDOCPEEKCtrl::~CDOCPEEKCtrl() {
   // Final release: the viewer, the document set, then the site.
   ReleaseViewer();
+  CloseStorage();
+  ReleaseDocumentObject();
+  if (storageReady_) VesselSessionEnd(nullptr);
   if (documentSet_) {
     try {
       CallMemberTolerant(documentSet_, "ReleaseAll");
@@ -154,6 +160,7 @@ void CDOCPEEKCtrl::SetForeColor(int32_t value) {
   Changed();
   site_->Info().textColor = Translate(foreColor_);
   if (OwnViewerCurrent()) viewerObject_->SetTextColor(site_->Info().textColor);
+  RefreshAfterSetting(true);
 }
 
 IDispatch* CDOCPEEKCtrl::GetFont() {
@@ -187,6 +194,7 @@ HRESULT CDOCPEEKCtrl::PutFont(pel::com::DispatchCall& call) {
   if (!font_.InitFromFont(given)) return DISP_E_TYPEMISMATCH;
   Changed();
   FontChanged();
+  RefreshAfterSetting(true);
   return S_OK;
 }
 
@@ -285,14 +293,9 @@ void CDOCPEEKCtrl::SetSelectionEnabled(bool v) {
   Changed();
 }
 
-void CDOCPEEKCtrl::SetDisplayMode(int32_t v) {
+void CDOCPEEKCtrl::PutDisplayMode(int32_t v) {
   if (v < 0 || v > 3) InvalidValue();
-  displayMode_ = v;
-  if (highlight_)
-    highlight_->SetDisplayMode(v);
-  else if (highlightLite_)
-    highlightLite_->SetDisplayMode(v);
-  Changed();
+  SetDisplayMode(v);
 }
 
 IDispatch* CDOCPEEKCtrl::GetDocumentSet() {
@@ -304,16 +307,7 @@ HRESULT CDOCPEEKCtrl::PutDocumentSet(pel::com::DispatchCall& call) {
   VARIANT* value = pel::com::RefTarget(call.PutValue());
   if (!value || (value->vt != VT_DISPATCH && value->vt != VT_EMPTY)) return DISP_E_TYPEMISMATCH;
   IDispatch* set = value->vt == VT_DISPATCH ? value->pdispVal : nullptr;
-  pel::com::Variant ignored;
-  if (set) {
-    CallMemberTolerant(set, "AddRef");
-    set->AddRef();
-  }
-  if (documentSet_) {
-    CallMemberTolerant(documentSet_, "ReleaseAll");
-    documentSet_->Release();
-  }
-  documentSet_ = set;
+  HandOverDocumentSet(set);
   if (highlight_)
     highlight_->AttachDocumentSet(set);
   else if (highlightLite_)
@@ -334,6 +328,7 @@ HRESULT CDOCPEEKCtrl::PutHighlightFont(pel::com::DispatchCall& call) {
     highlight_->SetHighlightFont(&fd, nullptr);
   }
   Changed();
+  RefreshAfterSetting(true);
   return S_OK;
 }
 
@@ -352,6 +347,7 @@ void CDOCPEEKCtrl::SetHighlightTextColor(int32_t v) {
     highlight_->SetHighlightColor(Translate(v));
   else if (highlightLite_)
     highlightLite_->SetHighlightColor(Translate(v));
+  RefreshAfterSetting(true);
 }
 
 HRESULT CDOCPEEKCtrl::GetSelectedObject(pel::com::DispatchCall& call) {
@@ -381,6 +377,7 @@ void CDOCPEEKCtrl::SetSummaryCutoff(double v) {
   if (!highlight_ || v == summaryCutoff_) return;
   Store(summaryCutoff_, v);
   highlight_->SetSummaryCutoff(v);
+  RefreshAfterSetting(true);
 }
 
 int32_t CDOCPEEKCtrl::GetSummarizedSentenceCount() {
@@ -393,6 +390,7 @@ void CDOCPEEKCtrl::SetSummarizedSentenceCount(int32_t v) {
   requestedCount_ = currentCount_ = v;
   ratioMode_ = v < 1;
   if (highlight_) highlight_->SetSummaryCount(v);
+  RefreshAfterSetting(true);
 }
 
 int32_t CDOCPEEKCtrl::GetTotalSentenceCount() {
@@ -412,6 +410,7 @@ void CDOCPEEKCtrl::SetSummarizedSentenceRatio(double v) {
   if (requestedCount_ < 0) ratioMode_ = true;
   Changed();
   if (highlight_) highlight_->SetSummaryRatio(v);
+  RefreshAfterSetting(true);
 }
 
 IDispatch* CDOCPEEKCtrl::GetTerms() {
@@ -451,10 +450,6 @@ bool CDOCPEEKCtrl::DispatchMessage(int32_t msg, int32_t wp, int32_t lp) {
   return r != 0;
 }
 
-// Showing documents belongs to the document display, which chooses and creates the viewer.
-int32_t CDOCPEEKCtrl::ShowFile(std::u16string, std::optional<std::u16string>) { return xplViewerErrNoViewer; }
-int32_t CDOCPEEKCtrl::CheckFile(std::u16string) { return xplViewerNone; }
-bool CDOCPEEKCtrl::ShowFromDatabase(IDispatch*) { return false; }
 
 bool CDOCPEEKCtrl::CopyToClipboard(bool all) {
   return OwnViewerCurrent() && options_ && options_->CopyToClipboard(all) == S_OK;
@@ -937,8 +932,12 @@ void CDOCPEEKCtrl::OnAmbientChanged(DISPID id) {
   }
 }
 
-bool CDOCPEEKCtrl::AttachViewer(IUnknown* viewer, const CLSID& viewerClass, int kind) {
+bool CDOCPEEKCtrl::AttachViewer(IUnknown* viewer, const CLSID& given, int kind) {
+  const CLSID viewerClass = given;  // may be the member the release below clears
+  // The paths of the document being shown stay.
+  std::u16string viewerPath = viewerPath_, filePath = filePath_, fileType = fileType_;
   ReleaseViewer();
+  viewerPath_ = viewerPath, filePath_ = filePath, fileType_ = fileType;
   if (!viewer) return false;
   if (kind == 1 && FAILED(viewer->QueryInterface(IID_IViewerObject, reinterpret_cast<void**>(&viewerObject_))))
     return false;
@@ -964,11 +963,15 @@ void CDOCPEEKCtrl::ReleaseViewer() {
   drop(highlightLite_);
   drop(viewerObject_);
   drop(viewer_);
+  viewerShown_ = false;
   viewerInitialised_ = false;
   viewerWindow_ = nullptr;
   viewerClass_ = CLSID{};
   kind_ = 0;
   caps_ = 0;
+  viewerPath_.clear();
+  filePath_.clear();
+  fileType_.clear();
 }
 
 bool CDOCPEEKCtrl::InitialiseViewer() {
@@ -990,6 +993,7 @@ bool CDOCPEEKCtrl::InitialiseViewer() {
     viewerWindow_ = info.viewerWindow;
     if (options_ && FAILED(options_->SetSelectionEnabled(selectionEnabled_))) return false;
   }
+  PushHighlightSettings();
   return true;
 }
 
@@ -1123,7 +1127,7 @@ std::span<const pel::com::DispatchEntry> CDOCPEEKCtrl::DispatchEntries() {
       DispProperty<&C::GetContentSelected, &C::SetContentSelected>(u"ContentSelected", kContentSelected),
       DispProperty<&C::GetViewerCaps>(u"ViewerCaps", kViewerCaps),
       DispProperty<&C::GetSelectionEnabled, &C::SetSelectionEnabled>(u"SelectionEnabled", kSelectionEnabled),
-      DispProperty<&C::GetDisplayMode, &C::SetDisplayMode>(u"DisplayMode", kDisplayMode),
+      DispProperty<&C::GetDisplayMode, &C::PutDisplayMode>(u"DisplayMode", kDisplayMode),
       {u"DocumentSet", kDocumentSet, kDispProperty, &d::InvokeMember<&C::GetDocumentSet>,
        &d::InvokeRaw<&C::PutDocumentSet>},
       {u"HighlightFont", kHighlightFont, kDispProperty, &d::InvokeMember<&C::GetHighlightFont>,

@@ -40,7 +40,13 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
 
   // ---- the document display's hand-over of a viewer (kind 1: an own viewer)
   bool AttachViewer(IUnknown* viewer, const CLSID& viewerClass, int kind);
+  // Drops the current viewer and resets the display state (paths, type, kind, capabilities).
   void ReleaseViewer();
+  // The display-mode switch with its text re-show; true when the mode took effect.
+  bool SetDisplayMode(int32_t mode);
+  void PushHighlightSettings();
+  void RefreshAfterSetting(bool refreshTerms);
+  void HandOverDocumentSet(IDispatch* set);
   // Fills ViewerInitInfo and initialises the current own viewer once.
   bool InitialiseViewer();
   bool OwnViewerCurrent() const { return viewer_ && kind_ == 1; }
@@ -87,9 +93,9 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   void Refresh();
 
   // ---- custom properties
-  std::u16string GetFilePath() { return filePath_; }
-  std::u16string GetViewerPath() { return viewerPath_; }
-  std::u16string GetFileType() { return fileType_; }
+  std::u16string GetFilePath() { return textReshow_ ? saved_.filePath : filePath_; }
+  std::u16string GetViewerPath() { return textReshow_ ? saved_.viewerPath : viewerPath_; }
+  std::u16string GetFileType() { return textReshow_ ? saved_.fileType : fileType_; }
   int32_t GetXRate();
   void SetXRate(int32_t v) { SetRates(v, yRate_); }
   int32_t GetYRate();
@@ -113,11 +119,11 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   void SetCaptionEnabled(bool v);
   int32_t GetContentSelected();
   void SetContentSelected(int32_t v);
-  int32_t GetViewerCaps() { return caps_; }
+  int32_t GetViewerCaps() { return textReshow_ ? saved_.caps : caps_; }
   bool GetSelectionEnabled();
   void SetSelectionEnabled(bool v);
   int32_t GetDisplayMode() { return displayMode_; }
-  void SetDisplayMode(int32_t v);
+  void PutDisplayMode(int32_t v);
   IDispatch* GetDocumentSet();
   HRESULT PutDocumentSet(pel::com::DispatchCall& call);
   IDispatch* GetHighlightFont();
@@ -210,6 +216,21 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   void FontChanged();
   void HandOverColours();
   void FireMouse(DISPID id, UINT msg, WPARAM wp, LPARAM lp);
+  // ---- the document display
+  int32_t OpenStorage(const std::u16string& path);
+  void CloseStorage();
+  int ChooseViewer(IUnknown** created);
+  int ChooseTextViewer(bool allowQuickView, IUnknown** created);
+  void RecordClass(const CLSID& c);
+  int CreateOwnViewer(const CLSID& c, IUnknown** created);
+  int CheckInProcServer(const CLSID& c, std::u16string* path);
+  bool ShowThroughOwnViewer(bool* passwordFailed);
+  void ReleaseDocumentObject();
+  bool StartTextReshow();
+  // Steps of a show of the saved request; the result code.
+  int32_t ShowSaved(bool reshow);
+  void SetStatus(const char* text);
+  void RepaintView();
   void FireKey(DISPID id, WPARAM wp);
 
   CDocpeekError error_{this};
@@ -269,6 +290,20 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   std::u16string filePath_, viewerPath_, fileType_;
   std::string status_;
   IDispatch* documentSet_ = nullptr;
+
+  bool storageReady_ = false;
+  int32_t storage_ = -1;  // the vessel handle of the file being shown
+  IUnknown* documentObject_ = nullptr;
+  int32_t documentHandle_ = 0;
+  bool showMode_ = false, sameClass_ = false, viewerShown_ = false, wordProcessor_ = false;
+  bool fromFile_ = false, fileShown_ = false, fromSet_ = false, textReshow_ = false;
+  std::u16string savedPath_, savedPassword_;
+  std::u16string chosenViewerPath_, chosenFileType_;
+  struct SavedView {
+    std::u16string viewerPath, filePath, fileType;
+    int kind = 0;
+    int32_t caps = 0;
+  } saved_;
 
   bool dead_ = false;
   bool translationSuspended_ = false;
