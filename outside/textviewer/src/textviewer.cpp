@@ -21,6 +21,11 @@ namespace {
 
 pel::com::ServerModule g_module;
 
+// The window class points into this library: it goes when the library is unloaded.
+struct ClassRemoval {
+  ~ClassRemoval() { UnregisterClassA(kTextViewerWindowClass, nullptr); }
+} g_classRemoval;
+
 bool Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 size_t CharLen(const std::string& s, size_t i) { return Lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1; }
 

@@ -9,6 +9,8 @@
 #include "support.h"
 #include "textviewer/textviewer.h"
 #include "win32/codepage.h"
+#include "win32/errors.h"
+#include "win32/registry.h"
 
 namespace docpeektest {
 namespace {
@@ -109,6 +111,72 @@ TEST_F(Display, CheckFileNeverFailsAndKeepsAViewerOnlyWhenThereWasNone) {
   EXPECT_TRUE(kind == CLSID_TextViewer);
   EXPECT_EQ(Check(dir_ / "a.txt"), docpeek::xplViewerPL);
   EXPECT_EQ(ViewerWindows().size(), 0u) << "checking initialises nothing";
+}
+
+// A document set of the host's own: the current document's text and the query's terms.
+class HostSet final : public pel::com::DispatchObject<HostSet> {
+ public:
+  HostSet() : DispatchObject(module_) {}
+  std::string Text() { return "雨の日の午後。\n晴れの日の天気は良い。晴れの空。\n"; }
+  std::string QueryTerms() { return "晴れ"; }
+  static std::span<const pel::com::DispatchEntry> DispatchEntries() {
+    static const pel::com::DispatchEntry t[] = {pel::com::DispProperty<&HostSet::Text>(u"Text", 6),
+                                                pel::com::DispProperty<&HostSet::QueryTerms>(u"QueryTerms", 22)};
+    return t;
+  }
+  static inline pel::com::ServerModule module_;
+};
+
+const CLSID kPlainViewer{0x5D0C1E02, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+TEST_F(Display, ASummaryModeMeetingAViewerWithoutHighlightsShowsTheSetThroughTheTextViewer) {
+  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s",
+                                      pel::testing::BinPath("docpeek_plainviewer.so")}),
+            0);
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "QuickView\\.bin\\{5D0C1E02-1111-2222-0102-030405060708}", 0, nullptr, 0,
+                            KEY_WRITE, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
+  pel::testing::WriteFile(dir_ / "a.bin", std::string("\x00\x01\x02\x03\xff\xfe", 6));
+  pel::com::ComPtr<IDispatch> set;
+  *set.Out() = new HostSet();
+  VARIANT v;
+  v.vt = VT_DISPATCH;
+  v.pdispVal = set.Get();
+  ASSERT_EQ(S_OK, Put(docpeek::kDocumentSet, v));
+  const COLORREF red = RGB(255, 0, 0);
+  ASSERT_EQ(S_OK, PutInt(docpeek::kHighlightTextColor, int32_t(red)));
+
+  EXPECT_EQ(Show(dir_ / "a.bin"), 0);
+  GUID kind{};
+  ASSERT_TRUE(control_->GetKindOfViewer(&kind));
+  EXPECT_TRUE(kind == kPlainViewer);
+  EXPECT_EQ(Int(docpeek::kViewerCaps), 0);
+  const std::u16string file = *pel::cp932::ToUtf16(dir_ / "a.bin");
+  const std::u16string plainPath = Text(docpeek::kViewerPath);
+
+  ASSERT_EQ(S_OK, PutInt(docpeek::kDisplayMode, 1));
+  ASSERT_TRUE(control_->GetKindOfViewer(&kind));
+  EXPECT_TRUE(kind == CLSID_TextViewer);
+  std::vector<HWND> viewer = ViewerWindows();
+  ASSERT_EQ(viewer.size(), 1u);
+  // The file's figures stay readable while the set is shown.
+  EXPECT_EQ(Text(docpeek::kFilePath), file);
+  EXPECT_EQ(Text(docpeek::kViewerPath), plainPath);
+  EXPECT_EQ(Text(docpeek::kFileType), u".bin");
+  EXPECT_EQ(Int(docpeek::kViewerCaps), 0);
+  EXPECT_GT(Count(viewer[0], red), 20) << "the summary sentence in the highlight colour";
+  pel::gdi::SaveWindowPng(host_, pel::testing::BinPath("../review-docpeek-reshow.png"));
+  // The same mode again changes nothing.
+  ASSERT_EQ(S_OK, PutInt(docpeek::kDisplayMode, 1));
+  EXPECT_EQ(ViewerWindows(), viewer);
+
+  ASSERT_EQ(S_OK, PutInt(docpeek::kDisplayMode, 0));
+  ASSERT_TRUE(control_->GetKindOfViewer(&kind));
+  EXPECT_TRUE(kind == kPlainViewer);
+  EXPECT_EQ(ViewerWindows().size(), 0u);
+  EXPECT_EQ(Text(docpeek::kFilePath), file);
 }
 
 // A box built by LWDBBLDJ from the samples, searched through the server created by ProgID.
