@@ -13,6 +13,7 @@
 #include "site.h"
 #include "typelib.h"
 #include "user/dialogs.h"
+#include "user/placement.h"
 #include "user/user.h"
 #include "vessel/vessel.h"
 #include "win32/codepage.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr UINT kViewId = 1100;
 constexpr UINT kHyperlinkMessage = WM_USER + 50;
+constexpr UINT kHelpHitTest = 0x0366;
 // The extent a control may have at least, in pixels.
 constexpr LONG kMinWidth = 100, kMinHeight = 50;
 // The default stock font: the face the original gave, at a readable size.
@@ -42,8 +44,9 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     std::optional<std::u16string> url = pel::cp932::ToUtf16(reinterpret_cast<const char*>(wp));
     return url ? LRESULT(control->Hyperlink(*url)) : 1;
   }
-  if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_KEYDOWN || msg == WM_KEYUP)
-    return control->ViewerMessage(msg, wp, lp);
+  if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_KEYDOWN || msg == WM_KEYUP ||
+      msg == WM_SETFOCUS || msg == WM_CONTEXTMENU || msg == kHelpHitTest)
+    return control->ViewWindowMessage(hwnd, msg, wp, lp);
   if (msg == WM_PAINT) {
     control->PaintView(hwnd);
     return 0;
@@ -78,6 +81,7 @@ CDOCPEEKCtrl::CDOCPEEKCtrl(pel::com::ServerModule& module) : ControlObject(modul
 }
 
 CDOCPEEKCtrl::~CDOCPEEKCtrl() {
+  destroying_ = true;
   // Final release: the viewer, the document set, then the site.
   ReleaseViewer();
   CloseStorage();
@@ -713,6 +717,25 @@ LRESULT CDOCPEEKCtrl::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         view_ = nullptr;
         site_->Info().owner = nullptr;
         return ControlObject::OnMessage(hwnd, msg, wp, lp);
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+        KeyHandling(msg, wp, lp);
+        return 0;
+      case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+      case WM_SETFOCUS: {
+        LRESULT r = ControlObject::OnMessage(hwnd, msg, wp, lp);
+        if (viewerWindow_ && options_ && selectionEnabled_) SetFocus(viewerWindow_);
+        return r;
+      }
+      case WM_CONTEXTMENU:
+        if (viewer_ && viewerWindow_ && !forwardingMenu_) {
+          forwardingMenu_ = true;
+          LRESULT r = SendMessageA(viewerWindow_, WM_CONTEXTMENU, wp, lp);
+          forwardingMenu_ = false;
+          return r;
+        }
+        return ControlObject::OnMessage(hwnd, msg, wp, lp);
       case WM_SYSCOLORCHANGE:
         if (backFollowsSystem_) SetBackColor(int32_t(0x80000005));
         if (foreFollowsSystem_) SetForeColor(int32_t(0x80000008));
@@ -1032,8 +1055,94 @@ void CDOCPEEKCtrl::FireKey(DISPID id, WPARAM wp) {
   Fire(id, args, 2);
 }
 
+void CDOCPEEKCtrl::KeyHandling(UINT msg, WPARAM wp, LPARAM lp) {
+  if (OwnViewerCurrent()) {
+    if (viewerWindow_)
+      SendMessageA(viewerWindow_, msg, wp, lp);
+    else
+      viewerObject_->KeyMessage(msg, wp, lp);
+    return;
+  }
+  FireKey(msg == WM_KEYDOWN ? kEventKeyDown : kEventKeyUp, wp);
+}
+
+LRESULT CDOCPEEKCtrl::ViewWindowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  const bool hold = !destroying_;
+  if (hold) AddRef();  // a handler may release the control
+  LRESULT result = 0;
+  try {
+    auto down = [&](size_t i, UINT m) {
+      buttonDown_[i] = true;
+      FireMouse(kEventMouseDown, m, wp, lp);
+    };
+    auto up = [&](size_t i, UINT m) {
+      FireMouse(kEventMouseUp, m, wp, lp);
+      if (buttonDown_[i]) {
+        buttonDown_[i] = false;
+        Fire(kEventClick);
+      }
+    };
+    switch (msg) {
+      case WM_SETFOCUS:
+        if (Window()) SetFocus(Window());
+        break;
+      case WM_MOUSEMOVE:
+        FireMouse(kEventMouseMove, msg, wp, lp);
+        break;
+      case WM_LBUTTONDOWN:
+        // In selection mode the viewer handles the left button; the control fires nothing.
+        if (!selectionEnabled_ && !OwnViewerCurrent()) down(0, msg);
+        break;
+      case WM_LBUTTONUP:
+        if (!selectionEnabled_ && !OwnViewerCurrent()) up(0, msg);
+        break;
+      case WM_RBUTTONDOWN:
+        down(1, msg);
+        break;
+      case WM_MBUTTONDOWN:
+        down(2, msg);
+        break;
+      case WM_RBUTTONUP:
+        SetFocus(hwnd);
+        up(1, msg);
+        break;
+      case WM_MBUTTONUP:
+        up(2, msg);
+        break;
+      case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK:
+        Fire(kEventDblClick);
+        break;
+      case WM_KEYDOWN: case WM_KEYUP:
+        KeyHandling(msg, wp, lp);
+        break;
+      case WM_CONTEXTMENU:
+        if (viewer_ && viewerWindow_ && !forwardingMenu_) {
+          forwardingMenu_ = true;
+          result = SendMessageA(viewerWindow_, WM_CONTEXTMENU, wp, lp);
+          forwardingMenu_ = false;
+        }
+        break;
+      case kHelpHitTest:
+        result = LRESULT(Window() ? GetWindowContextHelpId(Window()) : 0);
+        break;
+      default:
+        result = DefWindowProcA(hwnd, msg, wp, lp);
+    }
+  } catch (...) {
+    error_.ReportCurrent();
+  }
+  if (hold) Release();
+  return result;
+}
+
 LRESULT CDOCPEEKCtrl::ViewerMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (translationSuspended_) return 0;
+  if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS) {
+    OnFocusChange(msg == WM_SETFOCUS);
+    return 0;
+  }
+  if (msg == WM_SYSKEYDOWN) msg = WM_KEYDOWN;
+  if (msg == WM_SYSKEYUP) msg = WM_KEYUP;
   AddRef();  // a handler may release the control
   try {
     int index = -1;

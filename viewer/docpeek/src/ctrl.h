@@ -57,6 +57,8 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   void PaintView(HWND hwnd);
   // A window message a viewer forwards: the control's mouse and key handling.
   LRESULT ViewerMessage(UINT msg, WPARAM wp, LPARAM lp);
+  // Input of the view window itself.
+  LRESULT ViewWindowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   // RequestMenuDropDown; the Cancel the host left.
   bool FireMenuRequest();
   // The hyperlink rule: cancelled without an event unless MiscOptions bit 0 is set.
@@ -232,6 +234,8 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   void SetStatus(const char* text);
   void RepaintView();
   void FireKey(DISPID id, WPARAM wp);
+  // The control window's keys: to an own viewer, else KeyDown and KeyUp.
+  void KeyHandling(UINT msg, WPARAM wp, LPARAM lp);
 
   CDocpeekError error_{this};
   CDocpeekSite* site_ = nullptr;
@@ -307,6 +311,8 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
 
   bool dead_ = false;
   bool translationSuspended_ = false;
+  bool forwardingMenu_ = false;
+  bool destroying_ = false;  // no reference is taken around messages any more
   std::array<bool, 3> buttonDown_{};
 };
 
