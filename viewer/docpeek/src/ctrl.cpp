@@ -368,7 +368,45 @@ HRESULT CDOCPEEKCtrl::GetSelectedObject(pel::com::DispatchCall& call) {
 }
 
 void CDOCPEEKCtrl::SetSelfControls(int32_t v) {
-  if (v != selfControls_) Store(selfControls_, v);
+  if (v == selfControls_) return;
+  Store(selfControls_, v);
+  PaletteChanged();
+}
+
+void CDOCPEEKCtrl::PaletteChanged() {
+  if (!Window() || !UserMode()) return;
+  if (!selfControls_) {
+    palette_.Destroy();
+  } else if (!palette_.Exists()) {
+    if (palette_.Create()) palette_.Rebuild();
+  } else {
+    palette_.Rebuild();
+  }
+  LayoutViewWindow();
+}
+
+void CDOCPEEKCtrl::SetPaletteEnabled(bool v) {
+  if (v == paletteEnabled_) return;
+  paletteEnabled_ = v;
+  if (Window() && UserMode()) {
+    palette_.Destroy();
+    if (selfControls_ && palette_.Create()) palette_.Rebuild();
+    LayoutViewWindow();
+  }
+  SetDirty();
+}
+
+IDispatch* CDOCPEEKCtrl::GetCurrentTerm() {
+  int s = palette_.SelectedTermIndex();
+  pel::com::Variant item;
+  int32_t i = s + 1;
+  if (s < 0 || !palette_.Collection() ||
+      !CallByName(palette_.Collection(), "Item", VT_I4, &i, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &item) ||
+      item.vt != VT_DISPATCH || !item.pdispVal)
+    return nullptr;
+  IDispatch* d = item.pdispVal;
+  d->AddRef();
+  return d;
 }
 
 double CDOCPEEKCtrl::GetSummaryCutoff() {
@@ -467,14 +505,23 @@ bool CDOCPEEKCtrl::IsMovableTerm(IDispatch* term, int32_t direction) {
 }
 
 bool CDOCPEEKCtrl::MoveToTerm(IDispatch* term, int32_t direction) {
-  if (highlight_) return highlight_->MoveToTerm(term, direction) == S_OK;
-  if (highlightLite_) return highlightLite_->MoveToTerm(term, direction) == S_OK;
-  return false;
+  if (!highlight_ && !highlightLite_) return false;
+  return palette_.MoveToTerm(term, direction);
 }
 
-// The palette's controls and its highlight navigation come with the palette.
-bool CDOCPEEKCtrl::SetFocusOnSelfControl(int32_t) { return false; }
-bool CDOCPEEKCtrl::MoveToHighlight(int32_t) { return false; }
+bool CDOCPEEKCtrl::SetFocusOnSelfControl(int32_t id) {
+  HWND child = id == kTermListId ? palette_.TermList() : id == kRatioEditId ? palette_.RatioEdit()
+             : id == kUnitListId ? palette_.UnitList() : nullptr;
+  if (!child || !IsWindowVisible(child)) return false;
+  SetFocus(child);
+  return true;
+}
+
+bool CDOCPEEKCtrl::MoveToHighlight(int32_t direction) {
+  if (!palette_.Exists()) return false;
+  palette_.Jump(direction >= 0 ? 1 : -1);
+  return true;
+}
 
 namespace {
 // An address argument: a pointer-sized integer (or a by-reference argument's own address).
@@ -713,7 +760,8 @@ LRESULT CDOCPEEKCtrl::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         LayoutViewWindow();
         return 0;
       case WM_DESTROY:
-        // The view window goes with its parent.
+        // The view window and a docked palette go with their parent.
+        palette_.DestroyWindows();
         view_ = nullptr;
         site_->Info().owner = nullptr;
         return ControlObject::OnMessage(hwnd, msg, wp, lp);
@@ -764,6 +812,7 @@ void CDOCPEEKCtrl::CreateViewWindow(HWND control) {
     site_->Info().owner = view_;
     ReplaceViewBrush();
     RebuildSiteFont();
+    if (selfControls_ && UserMode() && !palette_.Create()) error_.RaiseError(kErrorResources);
   } catch (...) {
     error_.ReportCurrent();
   }
@@ -774,6 +823,7 @@ void CDOCPEEKCtrl::LayoutViewWindow() {
   RECT r;
   GetClientRect(Window(), &r);
   LONG top = selfControls_ && !paletteEnabled_ ? r.top + 32 : r.top + 2;
+  palette_.LayoutDocked(r);
   LONG w = std::max<LONG>(0, r.right - 1 - (r.left + 2)), h = std::max<LONG>(0, r.bottom - 1 - top);
   MoveWindow(view_, r.left + 2, top, w, h, TRUE);
   site_->SetViewSize(w, h);
@@ -851,6 +901,10 @@ COLORREF CDOCPEEKCtrl::ForeNow() const {
 void CDOCPEEKCtrl::Draw(HDC dc, const RECT& bounds) {
   if (dead_) return;
   try {
+    if (UserMode() && paletteClosedByUser_ && selfControls_) {
+      paletteClosedByUser_ = false;
+      if (palette_.Create()) palette_.Rebuild();
+    }
     const COLORREF back = BackNow();
     SetBkColor(dc, back);
     SetTextColor(dc, ForeNow());
@@ -986,6 +1040,7 @@ void CDOCPEEKCtrl::ReleaseViewer() {
   drop(highlightLite_);
   drop(viewerObject_);
   drop(viewer_);
+  palette_.ClearTerms();
   viewerShown_ = false;
   viewerInitialised_ = false;
   viewerWindow_ = nullptr;

@@ -10,6 +10,7 @@
 #include "docpeek/viewerifaces.h"
 #include "errors.h"
 #include "framekit/fontholder.h"
+#include "palette.h"
 
 namespace docpeek {
 
@@ -20,6 +21,8 @@ inline constexpr DWORD SetVersion(WORD major, WORD minor) { return DWORD(major) 
 inline constexpr DWORD kCurrentSetVersion = SetVersion(2, 2);
 
 class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
+  friend class CViewerPalette;
+
  public:
   explicit CDOCPEEKCtrl(pel::com::ServerModule& module);
   ~CDOCPEEKCtrl();
@@ -136,6 +139,8 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   std::u16string GetSelectedText() { return std::u16string(); }
   int32_t GetSelfControls() { return selfControls_; }
   void SetSelfControls(int32_t v);
+  // The palette after a change of what it shows.
+  void PaletteChanged();
   double GetSummaryCutoff();
   void SetSummaryCutoff(double v);
   int32_t GetSummarizedSentenceCount();
@@ -146,13 +151,19 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   double GetSummarizedSentenceRatio();
   void SetSummarizedSentenceRatio(double v);
   IDispatch* GetTerms();
-  IDispatch* GetCurrentTerm() { return nullptr; }
+  IDispatch* GetCurrentTerm();
   bool GetPaletteEnabled() { return paletteEnabled_; }
-  void SetPaletteEnabled(bool v) { Store(paletteEnabled_, v); }
+  void SetPaletteEnabled(bool v);
   int32_t GetPaletteX() { return paletteX_; }
-  void SetPaletteX(int32_t v) { Store(paletteX_, v); }
+  void SetPaletteX(int32_t v) {
+    Store(paletteX_, v);
+    if (UserMode()) palette_.Rebuild();
+  }
   int32_t GetPaletteY() { return paletteY_; }
-  void SetPaletteY(int32_t v) { Store(paletteY_, v); }
+  void SetPaletteY(int32_t v) {
+    Store(paletteY_, v);
+    if (UserMode()) palette_.Rebuild();
+  }
   int32_t GetExMode() { return exMode_; }
   void SetExMode(int32_t v) { Store(exMode_, v); }
   template <int N>
@@ -162,7 +173,11 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   template <int N>
   int32_t GetButtonState() { return buttons_[N].state; }
   template <int N>
-  void SetButtonState(int32_t v) { buttons_[N].state = v; }
+  void SetButtonState(int32_t v) {
+    // Stored for every type (the property set keeps it); only a check button shows it.
+    buttons_[N].state = v;
+    palette_.SetButtonState(N, v);
+  }
   template <int N>
   std::u16string GetButtonTips() { return buttons_[N].tips; }
   template <int N>
@@ -170,7 +185,10 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   template <int N>
   int32_t GetButtonType() { return buttons_[N].type; }
   template <int N>
-  void SetButtonType(int32_t v) { buttons_[N].type = v; }
+  void SetButtonType(int32_t v) {
+    buttons_[N].type = v;
+    palette_.Rebuild();
+  }
   template <int N>
   std::u16string GetTips() { return tips_[N]; }
   template <int N>
@@ -309,6 +327,8 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
     int32_t caps = 0;
   } saved_;
 
+  CViewerPalette palette_{this};
+  bool paletteClosedByUser_ = false;
   bool dead_ = false;
   bool translationSuspended_ = false;
   bool forwardingMenu_ = false;

@@ -383,6 +383,7 @@ int32_t CDOCPEEKCtrl::ShowSaved(bool reshow) {
     throw;
   }
   currentCount_ = requestedCount_;
+  palette_.RefreshTerms();
   if (result < 0) {
     RepaintView();
     return result;
@@ -395,6 +396,7 @@ int32_t CDOCPEEKCtrl::ShowSaved(bool reshow) {
 int32_t CDOCPEEKCtrl::ShowFile(std::u16string path, std::optional<std::u16string> password) {
   captionEnabled_ = false;
   showMode_ = true;
+  palette_.ResetHighlightPosition();
   fromFile_ = true;
   fileShown_ = false;
   fromSet_ = false;
@@ -437,6 +439,7 @@ bool CDOCPEEKCtrl::ShowFromDatabase(IDispatch* set) {
   fromFile_ = false;
   fileShown_ = false;
   fromSet_ = true;
+  palette_.ResetHighlightPosition();
   if (!set) return false;
   textReshow_ = false;
   captionEnabled_ = false;
@@ -474,6 +477,7 @@ bool CDOCPEEKCtrl::ShowFromDatabase(IDispatch* set) {
   viewerShown_ = true;
   HandOverDocumentSet(set);
   currentCount_ = requestedCount_;
+  palette_.RefreshTerms();
   RepaintView();
   return true;
 }
@@ -559,15 +563,23 @@ bool CDOCPEEKCtrl::SetDisplayMode(int32_t mode) {
       SetDirty();
     }
     if (!started && !reshown && mode == old) return false;
+    palette_.ResetHighlightPosition();
     displayMode_ = mode;
     SetDirty();
-    if (reshown || (!highlight_ && !highlightLite_)) return true;
-    PushHighlightSettings();
-    HRESULT hr = viewerObject_ ? viewerObject_->Redraw() : E_FAIL;
-    if (hr != S_OK && documentSet_)
-      hr = highlight_ ? highlight_->ShowDocumentSet(documentSet_) : highlightLite_->ShowDocumentSet(documentSet_);
-    if (hr == S_OK) currentCount_ = requestedCount_;
-    return hr == S_OK;
+    bool ok = true;
+    if (!reshown && (highlight_ || highlightLite_)) {
+      PushHighlightSettings();
+      HRESULT hr = viewerObject_ ? viewerObject_->Redraw() : E_FAIL;
+      if (hr != S_OK && documentSet_)
+        hr = highlight_ ? highlight_->ShowDocumentSet(documentSet_) : highlightLite_->ShowDocumentSet(documentSet_);
+      ok = hr == S_OK;
+    }
+    if (ok) {
+      currentCount_ = requestedCount_;
+      palette_.RefreshTerms();
+    }
+    palette_.Rebuild();
+    return ok;
   } catch (...) {
     displayMode_ = old;
     throw;
@@ -591,8 +603,10 @@ void CDOCPEEKCtrl::PushHighlightSettings() {
 
 void CDOCPEEKCtrl::RefreshAfterSetting(bool refreshTerms) {
   if (!OwnViewerCurrent() || viewerObject_->Redraw() != S_OK) return;
-  // The term list is the palette's; without one there is nothing more to refresh.
-  if (refreshTerms) currentCount_ = requestedCount_;
+  if (refreshTerms && palette_.Exists()) {
+    currentCount_ = requestedCount_;
+    palette_.RefreshTerms();
+  }
 }
 
 }  // namespace docpeek
