@@ -56,6 +56,7 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
 
   // ---- for the site and the error reporter
   HWND ViewWindow() const { return view_; }
+  CViewerPalette& Palette() { return palette_; }
   // WM_PAINT of the view window: ground, caption or status text.
   void PaintView(HWND hwnd);
   // A window message a viewer forwards: the control's mouse and key handling.

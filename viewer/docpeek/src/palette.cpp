@@ -191,6 +191,17 @@ LRESULT CALLBACK CViewerPalette::BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
     case WM_SETFOCUS:
       self->HandFocusBack();
       return 0;
+    case WM_COMMAND:
+      // The toolbar's buttons.
+      if (reinterpret_cast<HWND>(lp) == self->toolbar_) {
+        framekit::ModuleStateScope scope(ModuleState());
+        try {
+          self->Command(LOWORD(wp));
+        } catch (...) {
+          self->control_->Errors().ReportCurrent();
+        }
+      }
+      return 0;
     default:
       return DefWindowProcA(hwnd, msg, wp, lp);
   }
@@ -316,6 +327,15 @@ void CViewerPalette::Rebuild() {
   if (ratioGroup_ >= 0) {
     PlaceOverSeparators(units_, ratioGroup_ + 1, ratioGroup_ + 12, false, false);
     PlaceOverSeparators(edit_, ratioGroup_ + 12, ratioGroup_ + kRoom, true, true);
+    // One pixel more above and below; the spin takes the right end.
+    RECT e{};
+    GetWindowRect(edit_, &e);
+    POINT origin{e.left, e.top};
+    ScreenToClient(toolbar_, &origin);
+    const LONG spin = 16, width = e.right - e.left - (spin - 3);
+    MoveWindow(edit_, origin.x, origin.y - 1, std::max<LONG>(0, width), e.bottom - e.top + 2, TRUE);
+    MoveWindow(spin_, origin.x + std::max<LONG>(0, width), origin.y - 1, spin, e.bottom - e.top + 2, TRUE);
+    ShowWindow(spin_, SW_SHOW);
     FillRatio();
   }
   if (termGroup_ >= 0) PlaceOverSeparators(terms_, termGroup_, termGroup_ + kRoom - 1, true, false);
