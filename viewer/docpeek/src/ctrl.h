@@ -248,6 +248,8 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   bool ShowThroughOwnViewer(bool* passwordFailed);
   void ReleaseDocumentObject();
   bool StartTextReshow();
+  // The text viewer as the current own viewer, initialised; false leaves no viewer.
+  bool MakeTextViewerCurrent();
   // Steps of a show of the saved request; the result code.
   int32_t ShowSaved(bool reshow);
   void SetStatus(const char* text);

@@ -444,27 +444,10 @@ bool CDOCPEEKCtrl::ShowFromDatabase(IDispatch* set) {
   textReshow_ = false;
   captionEnabled_ = false;
   showMode_ = true;
-  if (!highlight_ && !highlightLite_) {
-    IUnknown* created = nullptr;
-    int kind = ChooseTextViewer(false, &created);
-    if (created) {
-      AttachViewer(created, viewerClass_, kind);
-      created->Release();
-    }
-    if (kind != xplViewerPL || !viewer_) {
-      ReleaseViewer();
-      SetStatus(kViewerFailed);
-      RepaintView();
-      return false;
-    }
-    kind_ = xplViewerPL;
-    viewerPath_ = chosenViewerPath_;
-    if (!InitialiseViewer()) {
-      ReleaseViewer();
-      SetStatus(kViewerFailed);
-      RepaintView();
-      return false;
-    }
+  if (!highlight_ && !highlightLite_ && !MakeTextViewerCurrent()) {
+    SetStatus(kViewerFailed);
+    RepaintView();
+    return false;
   }
   PushHighlightSettings();
   HRESULT hr = highlight_ ? highlight_->ShowDocumentSet(set) : highlightLite_ ? highlightLite_->ShowDocumentSet(set) : S_OK;
@@ -505,26 +488,27 @@ void CDOCPEEKCtrl::HandOverDocumentSet(IDispatch* set) {
 
 // ---- display modes
 
-bool CDOCPEEKCtrl::StartTextReshow() {
-  saved_ = SavedView{viewerPath_, filePath_, fileType_, kind_, caps_};
-  showMode_ = true;
-  ReleaseViewer();
+bool CDOCPEEKCtrl::MakeTextViewerCurrent() {
   IUnknown* created = nullptr;
   int kind = ChooseTextViewer(false, &created);
   if (created) {
     AttachViewer(created, viewerClass_, kind);
     created->Release();
   }
-  if (kind != xplViewerPL || !viewer_) {
-    ReleaseViewer();
-    return false;
+  if (kind == xplViewerPL && viewer_) {
+    kind_ = xplViewerPL;
+    viewerPath_ = chosenViewerPath_;
+    if (InitialiseViewer()) return true;
   }
-  kind_ = xplViewerPL;
-  viewerPath_ = chosenViewerPath_;
-  if (!InitialiseViewer()) {
-    ReleaseViewer();
-    return false;
-  }
+  ReleaseViewer();
+  return false;
+}
+
+bool CDOCPEEKCtrl::StartTextReshow() {
+  saved_ = SavedView{viewerPath_, filePath_, fileType_, kind_, caps_};
+  showMode_ = true;
+  ReleaseViewer();
+  if (!MakeTextViewerCurrent()) return false;
   textReshow_ = true;
   HRESULT hr = S_OK;
   if (documentSet_) hr = highlight_ ? highlight_->ShowDocumentSet(documentSet_) : S_OK;

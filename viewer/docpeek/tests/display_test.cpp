@@ -113,20 +113,6 @@ TEST_F(Display, CheckFileNeverFailsAndKeepsAViewerOnlyWhenThereWasNone) {
   EXPECT_EQ(ViewerWindows().size(), 0u) << "checking initialises nothing";
 }
 
-// A document set of the host's own: the current document's text and the query's terms.
-class HostSet final : public pel::com::DispatchObject<HostSet> {
- public:
-  HostSet() : DispatchObject(module_) {}
-  std::string Text() { return "雨の日の午後。\n晴れの日の天気は良い。晴れの空。\n"; }
-  std::string QueryTerms() { return "晴れ"; }
-  static std::span<const pel::com::DispatchEntry> DispatchEntries() {
-    static const pel::com::DispatchEntry t[] = {pel::com::DispProperty<&HostSet::Text>(u"Text", 6),
-                                                pel::com::DispProperty<&HostSet::QueryTerms>(u"QueryTerms", 22)};
-    return t;
-  }
-  static inline pel::com::ServerModule module_;
-};
-
 const CLSID kPlainViewer{0x5D0C1E02, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 TEST_F(Display, ASummaryModeMeetingAViewerWithoutHighlightsShowsTheSetThroughTheTextViewer) {
@@ -140,7 +126,7 @@ TEST_F(Display, ASummaryModeMeetingAViewerWithoutHighlightsShowsTheSetThroughThe
   RegCloseKey(k);
   pel::testing::WriteFile(dir_ / "a.bin", std::string("\x00\x01\x02\x03\xff\xfe", 6));
   pel::com::ComPtr<IDispatch> set;
-  *set.Out() = new HostSet();
+  *set.Out() = new HostDocumentSet("雨の日の午後。\n晴れの日の天気は良い。晴れの空。\n", "晴れ");
   VARIANT v;
   v.vt = VT_DISPATCH;
   v.pdispVal = set.Get();

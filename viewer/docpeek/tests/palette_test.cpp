@@ -19,20 +19,6 @@ namespace {
 
 using namespace docpeek;
 
-// Seven sentences, the query's term in three of them.
-class SevenSentences final : public pel::com::DispatchObject<SevenSentences> {
- public:
-  SevenSentences() : DispatchObject(module_) {}
-  std::string Text() { return "一。晴れ二。三。晴れ四。五。晴れ六。七。\n"; }
-  std::string QueryTerms() { return "晴れ"; }
-  static std::span<const pel::com::DispatchEntry> DispatchEntries() {
-    static const pel::com::DispatchEntry t[] = {pel::com::DispProperty<&SevenSentences::Text>(u"Text", 6),
-                                                pel::com::DispProperty<&SevenSentences::QueryTerms>(u"QueryTerms", 22)};
-    return t;
-  }
-  static inline pel::com::ServerModule module_;
-};
-
 struct Event {
   DISPID id;
   std::vector<int32_t> ints;  // the by-value integer and boolean arguments
@@ -90,7 +76,8 @@ class Palette : public Host {
   // The seven-sentence set shown through the text viewer in `mode`.
   void ShowSet(int32_t mode) {
     ASSERT_EQ(S_OK, PutInt(kDisplayMode, mode));
-    *set_.Out() = new SevenSentences();
+    // Seven sentences, the query's term in three of them.
+    *set_.Out() = new HostDocumentSet("一。晴れ二。三。晴れ四。五。晴れ六。七。\n", "晴れ");
     VARIANT arg;
     arg.vt = VT_DISPATCH;
     arg.pdispVal = set_.Get();
