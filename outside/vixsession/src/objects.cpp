@@ -614,7 +614,8 @@ class ViewerSession : public pel::com::DispatchObject<ViewerSession> {
   IDispatch* Documents() {
     if (closed_) Raise(*run_, "ビューアセッションは閉じられています。");
     auto it = run_->sessions.find(Lower(work_));
-    return Make<DocumentSet>(module(), run_, it == run_->sessions.end() ? nullptr : it->second->result);
+    if (it == run_->sessions.end()) return Make<DocumentSet>(module(), run_, nullptr);
+    return Make<DocumentSet>(module(), run_, it->second->result, it->second->terms);
   }
   void Close() { closed_ = true; }
   static std::span<const DispatchEntry> DispatchEntries() {
