@@ -529,16 +529,12 @@ bool CDOCPEEKCtrl::SetDisplayMode(int32_t mode) {
       displayMode_ = mode;
       started = StartTextReshow();
     }
-    if (textReshow_ && mode == 0) {
+    const bool leaveReshow = textReshow_ && mode == 0;
+    if (leaveReshow) {
       ReleaseViewer();
       textReshow_ = false;
-      displayMode_ = 0;
-      captionEnabled_ = false;
-      showMode_ = true;
-      ShowSaved(true);
-      reshown = true;
-      SetDirty();
-    } else if (mode == 0 && (old == 0 ? fileShown_ : fromFile_) && !fromSet_) {
+    }
+    if (leaveReshow || (mode == 0 && (old == 0 ? fileShown_ : fromFile_) && !fromSet_)) {
       displayMode_ = 0;
       captionEnabled_ = false;
       showMode_ = true;

@@ -112,8 +112,10 @@ bool CViewerPalette::Create() {
   SendMessageA(units_, CB_SETEXTENDEDUI, TRUE, 0);
   SendMessageA(edit_, EM_LIMITTEXT, 6, 0);
   SendMessageA(spin_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit_), 0);
-  SendMessageA(units_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("文"));
-  SendMessageA(units_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("％"));
+  for (unsigned id : {111u, 112u}) {
+    const std::string unit = pel::com::Cp932FromWide(ModuleText(id));
+    SendMessageA(units_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(unit.c_str()));
+  }
   control_->LayoutViewWindow();
   if (positionTracking_) Rebuild();
   return true;
@@ -191,6 +193,15 @@ LRESULT CALLBACK CViewerPalette::BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
     case WM_SETFOCUS:
       self->HandFocusBack();
       return 0;
+    case WM_NOTIFY: {
+      auto* info = reinterpret_cast<NMTTDISPINFOA*>(lp);
+      if (info && info->hdr.code == TTN_NEEDTEXTA) {
+        const std::string tip = self->TipText(int(info->hdr.idFrom));
+        std::snprintf(self->tipText_, sizeof self->tipText_, "%s", tip.c_str());
+        info->lpszText = self->tipText_;
+      }
+      return 0;
+    }
     case WM_COMMAND:
       // The toolbar's buttons.
       if (reinterpret_cast<HWND>(lp) == self->toolbar_) {
@@ -245,6 +256,32 @@ void CViewerPalette::HandFocusBack() {
     SetFocus(control_->viewerWindow_);
   else if (control_->Window())
     SetFocus(control_->Window());
+}
+
+std::string CViewerPalette::TipText(int id) {
+  std::u16string text;
+  if (id >= kCmdBackDocument && id <= kCmdNextHighlight)
+    text = control_->tips_[size_t(id - kCmdBackDocument)];
+  else if (id == kTermListId || id == kRatioEditId)
+    text = control_->tips_[size_t(8 + id - kTermListId)];
+  else if (id == kUnitListId)
+    text = control_->tips_[10];
+  else if (id >= kCmdUserButton && id < kCmdUserButton + 4) {
+    text = control_->buttons_[size_t(id - kCmdUserButton)].tips;
+    if (text.empty()) text = ModuleText(unsigned(id));
+  }
+  std::string narrow = pel::com::Cp932FromWide(text);
+  // At most 127 bytes, never half a double-byte character.
+  size_t cut = 0;
+  for (size_t i = 0; i < narrow.size();) {
+    const unsigned char c = static_cast<unsigned char>(narrow[i]);
+    const size_t n = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < narrow.size() ? 2 : 1;
+    if (i + n > 127) break;
+    i += n;
+    cut = i;
+  }
+  narrow.resize(cut);
+  return narrow;
 }
 
 // ---- groups

@@ -61,6 +61,8 @@ class CViewerPalette {
   int32_t Unit() const { return unit_; }
   bool MoveToTerm(IDispatch* term, int32_t direction);
   IDispatch* Collection() const { return collection_; }
+  // The tool tip of a button or child control, at most 127 bytes.
+  std::string TipText(int id);
   void DestroyWindows();
 
  private:
@@ -93,6 +95,7 @@ class CViewerPalette {
   int32_t unit_ = 1;  // 1 percent, 0 sentences
   IDispatch* collection_ = nullptr;
   bool positionTracking_ = false;
+  char tipText_[128] = {};
 };
 
 }  // namespace docpeek

@@ -211,3 +211,40 @@ TEST_F(Palette, TheRatioIsLimitedAndTheUnitSwitchKeepsTheSummarisedShare) {
 
 }  // namespace
 }  // namespace docpeektest
+
+namespace docpeektest {
+namespace {
+
+TEST_F(Palette, TipsComeFromTheTipPropertiesCutToWholeCharactersAndAClosedFloatingPaletteDocks) {
+  ASSERT_EQ(S_OK, PutText(81, u"次へ"));
+  std::u16string longTip(100, u'長');
+  ASSERT_EQ(S_OK, PutText(52, longTip.c_str()));
+  ASSERT_EQ(S_OK, PutInt(kSelfControls, 0x10));
+  EXPECT_EQ(P().TipText(104), "次へ");
+  EXPECT_EQ(P().TipText(113).size(), 126u) << "63 double-byte characters";
+  EXPECT_EQ(P().TipText(114), "ユーザーボタン２") << "the resource text for an empty tip";
+
+  VARIANT on;
+  on.vt = VT_BOOL;
+  on.boolVal = VARIANT_TRUE;
+  ASSERT_EQ(S_OK, Put(kPaletteEnabled, on));
+  ASSERT_TRUE(P().Frame());
+  RECT control{}, frame{};
+  GetWindowRect(site_.ControlWindow(), &control);
+  GetWindowRect(P().Frame(), &frame);
+  EXPECT_EQ(frame.left, control.left);
+  EXPECT_EQ(frame.top, control.bottom);
+  EXPECT_EQ(frame.bottom - frame.top, 54);
+  events_.clear();
+  SendMessageA(P().Frame(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(P().Exists());
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].id, kEventPaletteClosed);
+  EXPECT_FALSE(Bool(kPaletteEnabled));
+  UpdateWindow(site_.ControlWindow());
+  ASSERT_TRUE(P().Exists()) << "back at the next paint";
+  EXPECT_TRUE(P().Docked());
+}
+
+}  // namespace
+}  // namespace docpeektest
