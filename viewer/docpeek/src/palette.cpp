@@ -108,6 +108,12 @@ bool CViewerPalette::Create() {
     DestroyWindows();
     return false;
   }
+  const HWND children[3] = {terms_, edit_, units_};
+  for (int i = 0; i < 3; ++i) {
+    childWindow_[i] = children[i];
+    childDefault_[i] = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(children[i], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ChildProc)));
+  }
   SendMessageA(terms_, CB_SETEXTENDEDUI, TRUE, 0);
   SendMessageA(units_, CB_SETEXTENDEDUI, TRUE, 0);
   SendMessageA(edit_, EM_LIMITTEXT, 6, 0);
@@ -249,6 +255,38 @@ LRESULT CALLBACK CViewerPalette::ToolbarProc(HWND hwnd, UINT msg, WPARAM wp, LPA
   LRESULT r = CallWindowProcA(self->toolbarDefault_, hwnd, msg, wp, lp);
   if (msg == WM_LBUTTONDOWN) self->HandFocusBack();
   return r;
+}
+
+// The term list, ratio edit and unit list: the ratio edit applies on Tab and Enter, and keys
+// that are not the controls' own reach the control window.
+LRESULT CALLBACK CViewerPalette::ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  CViewerPalette* self = Of(GetParent(hwnd));
+  if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+  // By the window kept at subclassing: the members are cleared before the windows go.
+  int which = 0;
+  while (which < 3 && self->childWindow_[which] != hwnd) ++which;
+  if (which == 3) return DefWindowProcA(hwnd, msg, wp, lp);
+  WNDPROC base = self->childDefault_[which];
+  const bool ctrl = GetKeyState(VK_CONTROL) & 0x8000, shift = GetKeyState(VK_SHIFT) & 0x8000;
+  if (which == 1) {
+    if (msg == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
+    if ((msg == WM_KEYDOWN || msg == WM_KEYUP) && (wp == VK_TAB || wp == VK_RETURN)) {
+      if (msg == WM_KEYDOWN) {
+        framekit::ModuleStateScope scope(ModuleState());
+        self->ApplyRatio();
+        self->HandFocusBack();
+      }
+      return 0;
+    }
+    if (msg == WM_CHAR && (ctrl || wp == '\t' || wp == '\r' || wp == '\n')) return 0;
+  }
+  if ((msg == WM_KEYDOWN || msg == WM_KEYUP) && self->control_->Window()) {
+    const bool letter = wp >= 'A' && wp <= 'Z';
+    if (((ctrl || shift) && letter) || (wp != VK_RETURN && !(wp >= 0x21 && wp <= 0x28) && !letter &&
+                                        !(wp >= '0' && wp <= '9') && wp != VK_BACK && wp != VK_DELETE))
+      SendMessageA(self->control_->Window(), msg, wp, lp);
+  }
+  return base ? CallWindowProcA(base, hwnd, msg, wp, lp) : DefWindowProcA(hwnd, msg, wp, lp);
 }
 
 void CViewerPalette::HandFocusBack() {

@@ -69,6 +69,7 @@ class CViewerPalette {
   static LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   void AddGroup(const std::vector<TBBUTTON>& buttons);
   void RemoveGroups();
   void ModeButton(int id);
@@ -87,6 +88,8 @@ class CViewerPalette {
   HWND terms_ = nullptr, edit_ = nullptr, spin_ = nullptr, units_ = nullptr;
   HFONT font_ = nullptr;
   WNDPROC toolbarDefault_ = nullptr;
+  HWND childWindow_[3] = {};      // term list, ratio edit, unit list as subclassed
+  WNDPROC childDefault_[3] = {};
   std::vector<int> groups_;
   int ratioGroup_ = -1, termGroup_ = -1;  // index of the group's first item, -1 when absent
   bool remembered_[3] = {};               // 106, 107, 108

@@ -13,6 +13,7 @@
 #include "support.h"
 #include "user/commctrl.h"
 #include "user/controls.h"
+#include "user/dialogs.h"
 
 namespace docpeektest {
 namespace {
@@ -190,6 +191,14 @@ TEST_F(Palette, TheRatioIsLimitedAndTheUnitSwitchKeepsTheSummarisedShare) {
     EXPECT_EQ(EditText(), c.shown) << c.typed;
   }
   EXPECT_NEAR(Double(kSummarizedSentenceRatio), 0.30, 1e-9);
+  // Enter in the edit applies what was typed.
+  SetWindowTextA(P().RatioEdit(), "150");
+  SendMessageA(P().RatioEdit(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(EditText(), "100");
+  EXPECT_NEAR(Double(kSummarizedSentenceRatio), 1.0, 1e-9);
+  SetWindowTextA(P().RatioEdit(), "30");
+  SendMessageA(P().RatioEdit(), WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(EditText(), "30");
   // Typing the value shown again changes nothing and asks nothing.
   events_.clear();
   Notify(P().RatioEdit(), kRatioEditId, EN_KILLFOCUS);
