@@ -784,6 +784,10 @@ LRESULT CDOCPEEKCtrl::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           return r;
         }
         return ControlObject::OnMessage(hwnd, msg, wp, lp);
+      case WM_MOVE:
+        // A floating palette follows until the control's first paint.
+        if (palette_.Frame() && IsWindowVisible(hwnd) && !paletteShown_) palette_.Rebuild();
+        return ControlObject::OnMessage(hwnd, msg, wp, lp);
       case WM_SYSCOLORCHANGE:
         if (backFollowsSystem_) SetBackColor(int32_t(0x80000005));
         if (foreFollowsSystem_) SetForeColor(int32_t(0x80000008));
@@ -904,7 +908,11 @@ void CDOCPEEKCtrl::Draw(HDC dc, const RECT& bounds) {
     if (UserMode() && paletteClosedByUser_ && selfControls_) {
       paletteClosedByUser_ = false;
       if (palette_.Create()) palette_.Rebuild();
+    } else if (UserMode() && palette_.Frame() && !paletteShown_) {
+      // A floating palette made with the control gets its buttons at the first paint.
+      palette_.Rebuild();
     }
+    if (UserMode()) paletteShown_ = true;
     const COLORREF back = BackNow();
     SetBkColor(dc, back);
     SetTextColor(dc, ForeNow());

@@ -332,6 +332,7 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
 
   CViewerPalette palette_{this};
   bool paletteClosedByUser_ = false;
+  bool paletteShown_ = false;  // the first paint in run mode has been
   bool dead_ = false;
   bool translationSuspended_ = false;
   bool forwardingMenu_ = false;

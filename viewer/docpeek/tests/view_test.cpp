@@ -105,5 +105,31 @@ TEST_F(ViewWindow, TheCaptionStandsWhereCaptionPosPutsIt) {
   }
 }
 
+// A 200 x 100 control: the border's outer edges black, the inner left and top lines light grey;
+// style 0 paints the same lines in the back colour.
+class SmallControl : public ViewWindow {
+ protected:
+  void SetUp() override {
+    pos_ = RECT{0, 0, 200, 100};
+    ViewWindow::SetUp();
+  }
+};
+
+TEST_F(SmallControl, TheBorderLinesOfBothStyles) {
+  ASSERT_EQ(S_OK, PutInt(kBackColor, 0x00FF00));
+  ASSERT_EQ(S_OK, PutInt(kBorderStyle, 1));
+  HWND c = site_.ControlWindow();
+  struct Dot {
+    int x, y;
+    COLORREF one;
+  } dots[] = {{0, 50, RGB(0, 0, 0)},       {100, 0, RGB(0, 0, 0)},       {199, 50, RGB(0, 0, 0)},
+              {100, 99, RGB(0, 0, 0)},     {1, 50, RGB(192, 192, 192)}, {100, 1, RGB(192, 192, 192)},
+              {1, 98, RGB(192, 192, 192)}};
+  for (const Dot& d : dots) EXPECT_EQ(Pixel(c, d.x, d.y), d.one) << d.x << "," << d.y;
+  ASSERT_EQ(S_OK, PutInt(kBorderStyle, 0));
+  InvalidateRect(c, nullptr, TRUE);
+  for (const Dot& d : dots) EXPECT_EQ(Pixel(c, d.x, d.y), RGB(0, 255, 0)) << d.x << "," << d.y;
+}
+
 }  // namespace
 }  // namespace docpeektest
