@@ -80,7 +80,9 @@ bool CViewerPalette::Create() {
     SendMessageA(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageA(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(18, 18));
     SendMessageA(toolbar_, TB_SETBUTTONSIZE, 0, MAKELPARAM(18, 18));
-    // Eleven images, each an 18 x 18 cell on the button face.
+    // Eleven images, each an 18 x 18 cell on the button face with a sign of its command (no
+    // icon art is bundled).
+    static const char* const kSigns[11] = {"←", "→", "語", "要", "文", "↑", "↓", "1", "2", "3", "4"};
     for (int i = 0; i < 11; ++i) {
       HDC screen = GetDC(nullptr);
       HBITMAP bmp = CreateCompatibleBitmap(screen, 18, 18);
@@ -88,6 +90,11 @@ bool CViewerPalette::Create() {
       HGDIOBJ old = SelectObject(mem, bmp);
       RECT cell{0, 0, 18, 18};
       FillRect(mem, &cell, GetSysColorBrush(COLOR_BTNFACE));
+      HGDIOBJ oldFont = font_ ? SelectObject(mem, font_) : nullptr;
+      SetBkMode(mem, TRANSPARENT);
+      SetTextColor(mem, GetSysColor(COLOR_BTNTEXT));
+      DrawTextA(mem, kSigns[i], -1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      if (oldFont) SelectObject(mem, oldFont);
       SelectObject(mem, old);
       DeleteDC(mem);
       ReleaseDC(nullptr, screen);

@@ -145,11 +145,12 @@ TEST_F(Palette, ACancelledModeChangeLeavesTheButtonsAndACheckedButtonGoesBackToN
 }
 
 TEST_F(Palette, WithAllTermsChosenTheNextHighlightJumpsOverEveryTerm) {
-  ASSERT_EQ(S_OK, PutInt(kSelfControls, 0x10000 | 0x20000));
+  ASSERT_EQ(S_OK, PutInt(kSelfControls, 0x10 | 0x10000 | 0x20000));
   ASSERT_EQ(S_OK, PutInt(kExMode, 1));
   ASSERT_NO_FATAL_FAILURE(ShowSet(3));
   ASSERT_EQ(SendMessageA(P().TermList(), CB_GETCOUNT, 0, 0), 2) << "(すべて) and the term";
   EXPECT_EQ(SendMessageA(P().TermList(), CB_GETCURSEL, 0, 0), 0);
+  pel::gdi::SaveWindowPng(host_, pel::testing::BinPath("../review-docpeek-terms.png"));
   Click(110);
   ASSERT_FALSE(events_.empty());
   EXPECT_EQ(events_[0].id, kEventJumpToTerm);
