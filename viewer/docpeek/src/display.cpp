@@ -124,8 +124,8 @@ int CDOCPEEKCtrl::CheckInProcServer(const CLSID& c, std::u16string* path) {
     *path = viewerPath_;
     return 0;
   }
-  std::string key = "CLSID\\" + ClassString(c);
-  key += "\\InProcServer32";
+  std::string key("CLSID\\");
+  key.append(ClassString(c)).append("\\InProcServer32");
   HKEY k = nullptr;
   if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return xplViewerErrNoViewer;
   DWORD type = 0, size = 0;
@@ -193,7 +193,7 @@ int CDOCPEEKCtrl::ChooseViewer(IUnknown** created) {
     VesselFreeValue(ext);
     return xplViewerError;
   }
-  chosenFileType_ = u"." + std::u16string(static_cast<const char16_t*>(ext));
+  chosenFileType_.assign(u".").append(static_cast<const char16_t*>(ext));
   VesselFreeValue(ext);
   const ConvFileKind f = *format;
   VesselFreeValue(format);
@@ -232,7 +232,8 @@ int CDOCPEEKCtrl::ChooseViewer(IUnknown** created) {
   }
   if (useQuickView_ || !textClass) {
     // The registration of the extension's Quick View viewer.
-    std::string qv = "QuickView\\" + pel::cp932::FromUtf16(chosenFileType_).value_or(std::string());
+    std::string qv("QuickView\\");
+    qv.append(pel::cp932::FromUtf16(chosenFileType_).value_or(std::string()));
     HKEY k = nullptr;
     char sub[40] = {};
     bool registered = false;
