@@ -573,6 +573,22 @@ HRESULT CDOCPEEKCtrl::GetSpecialInterfaceCall(pel::com::DispatchCall& call) {
   return S_OK;
 }
 
+// Any argument is taken: one that yields no automation object answers FALSE.
+HRESULT CDOCPEEKCtrl::ShowFromDatabaseCall(pel::com::DispatchCall& call) {
+  if (call.Count() != 1) return DISP_E_BADPARAMCOUNT;
+  VARIANT* a = pel::com::RefTarget(call.Arg(0));
+  pel::com::ComPtr<IDispatch> set;
+  if (a && a->vt == VT_DISPATCH && a->pdispVal) {
+    set = pel::com::ComPtr<IDispatch>(a->pdispVal, true);
+  } else if (a && a->vt == (VT_BYREF | VT_DISPATCH) && a->ppdispVal && *a->ppdispVal) {
+    set = pel::com::ComPtr<IDispatch>(*a->ppdispVal, true);
+  } else if (a && a->vt == VT_UNKNOWN && a->punkVal) {
+    a->punkVal->QueryInterface(IID_IDispatch, set.OutVoid());
+  }
+  SetBoolResult(call, ShowFromDatabase(set.Get()));
+  return S_OK;
+}
+
 HRESULT CDOCPEEKCtrl::GetKindOfViewerCall(pel::com::DispatchCall& call) {
   if (call.Count() != 1) return DISP_E_BADPARAMCOUNT;
   SetBoolResult(call, GetKindOfViewer(static_cast<GUID*>(AddressArg(call, 0))));
@@ -1346,7 +1362,7 @@ std::span<const pel::com::DispatchEntry> CDOCPEEKCtrl::DispatchEntries() {
       DispMethod<&C::ShowFile>(u"ShowFile", kShowFile),
       DispMethod<&C::CheckFile>(u"CheckFile", kCheckFile),
       DispMethod<&C::CopyToClipboard>(u"CopyToClipboard", kCopyToClipboard),
-      DispMethod<&C::ShowFromDatabase>(u"ShowFromDatabase", kShowFromDatabase),
+      DispRawMethod<&C::ShowFromDatabaseCall>(u"ShowFromDatabase", kShowFromDatabase),
       DispMethod<&C::IsMovableTerm>(u"IsMovableTerm", kIsMovableTerm),
       DispMethod<&C::MoveToTerm>(u"MoveToTerm", kMoveToTerm),
       DispMethod<&C::SetFocusOnSelfControl>(u"SetFocusOnSelfControl", kSetFocusOnSelfControl),

@@ -207,6 +207,7 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   bool MoveToHighlight(int32_t direction);
   HRESULT GetSpecialInterfaceCall(pel::com::DispatchCall& call);
   HRESULT GetKindOfViewerCall(pel::com::DispatchCall& call);
+  HRESULT ShowFromDatabaseCall(pel::com::DispatchCall& call);
 
   template <class T>
   void Store(T& member, const T& value) {

@@ -95,6 +95,12 @@ TEST_F(Display, TextFilesShareOneViewerAndMissingFilesAreSaidSo) {
   EXPECT_GT(Count(first[0], RGB(0, 0, 0)), 10) << "the text is drawn";
   pel::gdi::SaveWindowPng(host_, pel::testing::BinPath("../review-docpeek-textfile.png"));
 
+  // A document set that is no object: FALSE, and the file stays shown.
+  Variant number;
+  number.vt = VT_I4;
+  number.lVal = 7;
+  EXPECT_EQ(Call(docpeek::kShowFromDatabase, {number}), 0);
+  EXPECT_EQ(ViewerWindows(), first);
   // A path longer than vessel's path value is refused.
   EXPECT_EQ(Show("/" + std::string(1100, 'a')), docpeek::xplViewerErrFile);
   EXPECT_EQ(ViewerWindows().size(), 0u);
