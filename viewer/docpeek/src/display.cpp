@@ -193,7 +193,8 @@ int CDOCPEEKCtrl::ChooseViewer(IUnknown** created) {
     VesselFreeValue(ext);
     return xplViewerError;
   }
-  chosenFileType_.assign(u".").append(static_cast<const char16_t*>(ext));
+  chosenFileType_ = static_cast<const char16_t*>(ext);
+  chosenFileType_.insert(chosenFileType_.begin(), u'.');
   VesselFreeValue(ext);
   const ConvFileKind f = *format;
   VesselFreeValue(format);
