@@ -66,6 +66,12 @@ int32_t VesselOpenFile(int32_t parent, uint32_t, const WCHAR* path, VesselHandle
 
 int32_t VesselCloseFile(VesselHandle file) { return Handles::Get().Remove<FileObject>(file) ? 0 : VESSEL_E_HANDLE; }
 
+int32_t VesselCheckAccess(VesselHandle file, int32_t mode, const WCHAR*, int32_t* answer) {
+  if (answer) *answer = 0;
+  if (!answer || (mode != 1 && mode != 2)) return VESSEL_E_ARGUMENT;
+  return FileOf(file) ? 0 : VESSEL_E_HANDLE;
+}
+
 int32_t VesselCreateTempFile(const WCHAR* nameTemplate, uint32_t, VesselHandle* out) {
   if (!out) return VESSEL_E_ARGUMENT;
   *out = VESSEL_NONE;

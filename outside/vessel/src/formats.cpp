@@ -50,10 +50,18 @@ int32_t VesselFormatString(const ConvFileKind* format, const char* property, voi
   if (!out) return VESSEL_E_ARGUMENT;
   *out = nullptr;
   if (!format || !property) return VESSEL_E_ARGUMENT;
-  if (std::strcmp(property, "RetrieveSubEngine") != 0) return VESSEL_E_ARGUMENT;
-  const char* engine = RouteEngineOf(*format);
-  if (!engine) return VESSEL_E_NOENGINE;
-  std::u16string wide(engine, engine + std::strlen(engine));
+  std::u16string wide;
+  if (std::strcmp(property, "FileViewer") == 0) {
+    // The plain-text family is shown by the project's text viewer; other formats name none.
+    if ((format->kind & 0xF0) != CONV_KIND_TEXT || std::u16string_view(format->name) != u"Text")
+      return VESSEL_E_NOENGINE;
+    wide = VESSEL_TEXT_VIEWER_CLSID;
+  } else {
+    if (std::strcmp(property, "RetrieveSubEngine") != 0) return VESSEL_E_ARGUMENT;
+    const char* engine = RouteEngineOf(*format);
+    if (!engine) return VESSEL_E_NOENGINE;
+    wide.assign(engine, engine + std::strlen(engine));
+  }
   void* value = nullptr;
   if (int32_t r = VesselCreateValue(1, VESSEL_STR, uint32_t(wide.size()), &value); r < 0) return r;
   std::memcpy(value, wide.data(), wide.size() * sizeof(char16_t));

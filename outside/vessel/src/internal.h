@@ -19,6 +19,7 @@ struct FileObject {
   HANDLE file = INVALID_HANDLE_VALUE;
   std::string path;  // the system's form, CP932
   bool writable = false;
+  std::u16string password;  // set by the reader that opened it
   std::optional<Detection> detection;  // filled by the first detection
 
   // Reads at an offset; the bytes read, or -1.

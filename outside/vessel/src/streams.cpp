@@ -256,6 +256,21 @@ int32_t VesselGetProperty(VesselHandle h, uint32_t, const void* key, void** out,
     if (count) *count = VESSEL_INFO_BYTES;
     return 0;
   }
+  if (k == VESSEL_KEY_EXTENSION && f && !s) {
+    std::string_view path = f->path;
+    size_t cut = path.find_last_of("\\/");
+    std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    size_t dot = name.rfind('.');
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    std::optional<std::u16string> wide = pel::cp932::ToUtf16(ext);
+    if (!wide) return STG_E_INVALIDNAME;
+    void* value = nullptr;
+    if (int32_t r = VesselCreateValue(1, VESSEL_STR, uint32_t(wide->size()), &value); r < 0) return r;
+    std::memcpy(value, wide->data(), wide->size() * sizeof(char16_t));
+    *out = value;
+    if (count) *count = uint32_t(wide->size());
+    return 0;
+  }
   PropertyPlace place;
   std::shared_ptr<StreamObject> keepStream;
   std::shared_ptr<StorageObject> keepStorage;
@@ -277,6 +292,12 @@ int32_t VesselGetProperty(VesselHandle h, uint32_t, const void* key, void** out,
 
 int32_t VesselSetProperty(VesselHandle h, uint32_t, const void* key, const void* data, uint32_t size) {
   if (!IsValue(key, VESSEL_VII) || (!data && size)) return VESSEL_E_ARGUMENT;
+  if (std::shared_ptr<FileObject> f = FileOf(h); f && KeyOf(key) == VESSEL_KEY_PASSWORD) {
+    std::lock_guard<std::mutex> lock(g_memoryProperties);
+    f->password.assign(static_cast<const char16_t*>(data), size / sizeof(char16_t));
+    while (!f->password.empty() && f->password.back() == u'\0') f->password.pop_back();
+    return 0;
+  }
   PropertyPlace place;
   std::shared_ptr<StreamObject> keepStream;
   std::shared_ptr<StorageObject> keepStorage;

@@ -68,3 +68,39 @@ TEST(VesselValues, ResizeKeepsTheLeadingBytes) {
 }
 
 }  // namespace
+
+// What the viewer control asks of an opened file: its extension, whether it may be read, the
+// password it is read with, and the viewer of its format.
+TEST(VesselViewerQueries, ExtensionAccessPasswordAndTheTextViewer) {
+  pel::testing::ScratchDir dir;
+  pel::testing::WriteFile(dir / "note.txt", "晴れ\n");
+  vt::OpenedFile f(dir / "note.txt");
+  ASSERT_EQ(f.result, 0);
+  void* key = nullptr;
+  ASSERT_EQ(VesselCreateValue(1, VESSEL_VII, 0, &key), 0);
+  uint32_t k = VESSEL_KEY_EXTENSION;
+  std::memcpy(key, &k, 4);
+  void* ext = nullptr;
+  ASSERT_EQ(VesselGetProperty(f.file, 0, key, &ext, nullptr), 0);
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(ext)), u"txt");
+  VesselFreeValue(ext);
+  int32_t answer = 7;
+  EXPECT_EQ(VesselCheckAccess(f.file, 1, nullptr, &answer), 0);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(VesselCheckAccess(f.file, 2, u"secret", &answer), 0);
+  EXPECT_LT(VesselCheckAccess(f.file, 3, nullptr, &answer), 0);
+  EXPECT_LT(VesselCheckAccess(12345, 1, nullptr, &answer), 0);
+  k = VESSEL_KEY_PASSWORD;
+  std::memcpy(key, &k, 4);
+  EXPECT_EQ(VesselSetProperty(f.file, 0, key, u"secret", 14), 0);
+  VesselFreeValue(key);
+
+  void* viewer = nullptr;
+  ASSERT_EQ(VesselFormatString(f.format, "FileViewer", &viewer), 0);
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(viewer)), VESSEL_TEXT_VIEWER_CLSID);
+  VesselFreeValue(viewer);
+  pel::testing::WriteFile(dir / "data.bin", std::string("\x00\x01\x02\xff", 4));
+  vt::OpenedFile binary(dir / "data.bin");
+  ASSERT_EQ(binary.result, 0);
+  EXPECT_EQ(VesselFormatString(binary.format, "FileViewer", &viewer), VESSEL_E_NOENGINE);
+}

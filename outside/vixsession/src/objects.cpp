@@ -348,8 +348,12 @@ class DatabaseCollection : public pel::com::DispatchObject<DatabaseCollection> {
 // ---- DS
 class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
  public:
-  DocumentSet(ServerModule& m, std::shared_ptr<RunState> run, std::shared_ptr<const Result> result)
-      : DispatchObject(m), run_(std::move(run)), result_(result ? std::move(result) : std::make_shared<Result>()) {
+  DocumentSet(ServerModule& m, std::shared_ptr<RunState> run, std::shared_ptr<const Result> result,
+              std::vector<std::string> terms = {})
+      : DispatchObject(m),
+        run_(std::move(run)),
+        result_(result ? std::move(result) : std::make_shared<Result>()),
+        terms_(std::move(terms)) {
     current_ = result_->empty() ? 0 : 1;
   }
   int32_t Count() { return int32_t(result_->size()); }
@@ -371,8 +375,19 @@ class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
   // The current document alone, for the viewer.
   IDispatch* Document() {
     auto one = std::make_shared<Result>(1, Current());
-    return Make<DocumentSet>(module(), run_, one);
+    return Make<DocumentSet>(module(), run_, one, terms_);
   }
+  // The terms of the query that found the set, tab-separated (for the viewer's highlights).
+  std::string QueryTerms() {
+    std::string joined;
+    for (const std::string& t : terms_) {
+      if (!joined.empty()) joined += '\t';
+      joined += t;
+    }
+    return joined;
+  }
+  // The server the set comes from, so that a host can tell its sets from others.
+  std::string ProgId() { return run_->language == Language::kEnglish ? kEnglishProgId : kJapaneseProgId; }
   bool GetActive() { return active_; }
   void SetActive(bool b) { active_ = b; }
   static std::span<const DispatchEntry> DispatchEntries() {
@@ -384,6 +399,8 @@ class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
         DispProperty<&DocumentSet::Document>(u"Document", ds::kDocument),
         DispProperty<&DocumentSet::Score>(u"Score", ds::kScore),
         DispMethod<&DocumentSet::FieldText>(u"FieldText", ds::kFieldText),
+        DispProperty<&DocumentSet::QueryTerms>(u"QueryTerms", ds::kQueryTerms),
+        DispProperty<&DocumentSet::ProgId>(u"ProgID", ds::kProgId),
     };
     return t;
   }
@@ -395,6 +412,7 @@ class DocumentSet : public pel::com::DispatchObject<DocumentSet> {
   }
   std::shared_ptr<RunState> run_;
   std::shared_ptr<const Result> result_;
+  std::vector<std::string> terms_;
   int32_t current_;
   bool active_ = true;
 };
@@ -420,8 +438,8 @@ class SearchSession : public pel::com::DispatchObject<SearchSession> {
   int32_t InputMode() { return ss_->inputMode; }
   IDispatch* Databases() { return Make<DatabaseCollection>(module(), run_, ss_, ss_->open); }
   IDispatch* AllDatabases() { return Make<DatabaseCollection>(module(), run_, ss_, run_->known); }
-  IDispatch* ResultSet() { return Make<DocumentSet>(module(), run_, ss_->result); }
-  IDispatch* RelatedResultSet() { return Make<DocumentSet>(module(), run_, ss_->relatedResult); }
+  IDispatch* ResultSet() { return Make<DocumentSet>(module(), run_, ss_->result, ss_->terms); }
+  IDispatch* RelatedResultSet() { return Make<DocumentSet>(module(), run_, ss_->relatedResult, ss_->terms); }
   void SetRelatedRun(bool b) { ss_->relatedRun = b; }
   bool GetRelatedRun() { return ss_->relatedRun; }
   std::string GetQuery() { return ss_->query; }
@@ -607,7 +625,8 @@ class ViewerSession : public pel::com::DispatchObject<ViewerSession> {
   IDispatch* Documents() {
     if (closed_) Raise(*run_, "ビューアセッションは閉じられています。");
     auto it = run_->sessions.find(Lower(work_));
-    return Make<DocumentSet>(module(), run_, it == run_->sessions.end() ? nullptr : it->second->result);
+    if (it == run_->sessions.end()) return Make<DocumentSet>(module(), run_, nullptr);
+    return Make<DocumentSet>(module(), run_, it->second->result, it->second->terms);
   }
   void Close() { closed_ = true; }
   static std::span<const DispatchEntry> DispatchEntries() {

@@ -86,6 +86,11 @@ TEST_F(Session, QueryRanksHitsOfEveryOpenDatabaseAndTheDocumentSetWalksThem) {
   ASSERT_TRUE(doc);
   EXPECT_EQ(Long(doc.Get(), vix::ds::kCount), 1);
   EXPECT_EQ(Text(doc.Get(), vix::ds::kFieldText, DISPATCH_METHOD, Args{"title"}), "rain and sun");
+  // What a viewer highlights, and whose set it is.
+  for (IDispatch* set : {ds.Get(), doc.Get()}) {
+    EXPECT_EQ(Text(set, vix::ds::kQueryTerms), "sun\tdial");
+    EXPECT_EQ(Text(set, vix::ds::kProgId), "PL.Vix.RunSession.1");
+  }
 
   // A later query leaves the document set handed out before as it was.
   EXPECT_EQ(Query("train"), 1);

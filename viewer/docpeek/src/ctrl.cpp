@@ -13,7 +13,9 @@
 #include "site.h"
 #include "typelib.h"
 #include "user/dialogs.h"
+#include "user/placement.h"
 #include "user/user.h"
+#include "vessel/vessel.h"
 #include "win32/codepage.h"
 
 namespace docpeek {
@@ -22,6 +24,7 @@ namespace {
 
 constexpr UINT kViewId = 1100;
 constexpr UINT kHyperlinkMessage = WM_USER + 50;
+constexpr UINT kHelpHitTest = 0x0366;
 // The extent a control may have at least, in pixels.
 constexpr LONG kMinWidth = 100, kMinHeight = 50;
 // The default stock font: the face the original gave, at a readable size.
@@ -41,8 +44,9 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     std::optional<std::u16string> url = pel::cp932::ToUtf16(reinterpret_cast<const char*>(wp));
     return url ? LRESULT(control->Hyperlink(*url)) : 1;
   }
-  if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_KEYDOWN || msg == WM_KEYUP)
-    return control->ViewerMessage(msg, wp, lp);
+  if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_KEYDOWN || msg == WM_KEYUP ||
+      msg == WM_SETFOCUS || msg == WM_CONTEXTMENU || msg == kHelpHitTest)
+    return control->ViewWindowMessage(hwnd, msg, wp, lp);
   if (msg == WM_PAINT) {
     control->PaintView(hwnd);
     return 0;
@@ -72,11 +76,17 @@ CDOCPEEKCtrl::CDOCPEEKCtrl(pel::com::ServerModule& module) : ControlObject(modul
   StartVersion();  // the module's start-up has run
   site_ = CDocpeekSite::Create(this);
   if (!site_) throw std::bad_alloc();
+  int32_t word = 0;
+  storageReady_ = VesselReadiness(&word) == 0 && word == 1 && VesselSessionBegin(nullptr) == 0;
 }
 
 CDOCPEEKCtrl::~CDOCPEEKCtrl() {
+  destroying_ = true;
   // Final release: the viewer, the document set, then the site.
   ReleaseViewer();
+  CloseStorage();
+  ReleaseDocumentObject();
+  if (storageReady_) VesselSessionEnd(nullptr);
   if (documentSet_) {
     try {
       CallMemberTolerant(documentSet_, "ReleaseAll");
@@ -154,6 +164,7 @@ void CDOCPEEKCtrl::SetForeColor(int32_t value) {
   Changed();
   site_->Info().textColor = Translate(foreColor_);
   if (OwnViewerCurrent()) viewerObject_->SetTextColor(site_->Info().textColor);
+  RefreshAfterSetting(true);
 }
 
 IDispatch* CDOCPEEKCtrl::GetFont() {
@@ -187,6 +198,7 @@ HRESULT CDOCPEEKCtrl::PutFont(pel::com::DispatchCall& call) {
   if (!font_.InitFromFont(given)) return DISP_E_TYPEMISMATCH;
   Changed();
   FontChanged();
+  RefreshAfterSetting(true);
   return S_OK;
 }
 
@@ -285,14 +297,9 @@ void CDOCPEEKCtrl::SetSelectionEnabled(bool v) {
   Changed();
 }
 
-void CDOCPEEKCtrl::SetDisplayMode(int32_t v) {
+void CDOCPEEKCtrl::PutDisplayMode(int32_t v) {
   if (v < 0 || v > 3) InvalidValue();
-  displayMode_ = v;
-  if (highlight_)
-    highlight_->SetDisplayMode(v);
-  else if (highlightLite_)
-    highlightLite_->SetDisplayMode(v);
-  Changed();
+  SetDisplayMode(v);
 }
 
 IDispatch* CDOCPEEKCtrl::GetDocumentSet() {
@@ -304,16 +311,7 @@ HRESULT CDOCPEEKCtrl::PutDocumentSet(pel::com::DispatchCall& call) {
   VARIANT* value = pel::com::RefTarget(call.PutValue());
   if (!value || (value->vt != VT_DISPATCH && value->vt != VT_EMPTY)) return DISP_E_TYPEMISMATCH;
   IDispatch* set = value->vt == VT_DISPATCH ? value->pdispVal : nullptr;
-  pel::com::Variant ignored;
-  if (set) {
-    CallMemberTolerant(set, "AddRef");
-    set->AddRef();
-  }
-  if (documentSet_) {
-    CallMemberTolerant(documentSet_, "ReleaseAll");
-    documentSet_->Release();
-  }
-  documentSet_ = set;
+  HandOverDocumentSet(set);
   if (highlight_)
     highlight_->AttachDocumentSet(set);
   else if (highlightLite_)
@@ -334,6 +332,7 @@ HRESULT CDOCPEEKCtrl::PutHighlightFont(pel::com::DispatchCall& call) {
     highlight_->SetHighlightFont(&fd, nullptr);
   }
   Changed();
+  RefreshAfterSetting(true);
   return S_OK;
 }
 
@@ -352,6 +351,7 @@ void CDOCPEEKCtrl::SetHighlightTextColor(int32_t v) {
     highlight_->SetHighlightColor(Translate(v));
   else if (highlightLite_)
     highlightLite_->SetHighlightColor(Translate(v));
+  RefreshAfterSetting(true);
 }
 
 HRESULT CDOCPEEKCtrl::GetSelectedObject(pel::com::DispatchCall& call) {
@@ -368,7 +368,45 @@ HRESULT CDOCPEEKCtrl::GetSelectedObject(pel::com::DispatchCall& call) {
 }
 
 void CDOCPEEKCtrl::SetSelfControls(int32_t v) {
-  if (v != selfControls_) Store(selfControls_, v);
+  if (v == selfControls_) return;
+  Store(selfControls_, v);
+  PaletteChanged();
+}
+
+void CDOCPEEKCtrl::PaletteChanged() {
+  if (!Window() || !UserMode()) return;
+  if (!selfControls_) {
+    palette_.Destroy();
+  } else if (!palette_.Exists()) {
+    if (palette_.Create()) palette_.Rebuild();
+  } else {
+    palette_.Rebuild();
+  }
+  LayoutViewWindow();
+}
+
+void CDOCPEEKCtrl::SetPaletteEnabled(bool v) {
+  if (v == paletteEnabled_) return;
+  paletteEnabled_ = v;
+  if (Window() && UserMode()) {
+    palette_.Destroy();
+    if (selfControls_ && palette_.Create()) palette_.Rebuild();
+    LayoutViewWindow();
+  }
+  SetDirty();
+}
+
+IDispatch* CDOCPEEKCtrl::GetCurrentTerm() {
+  int s = palette_.SelectedTermIndex();
+  pel::com::Variant item;
+  int32_t i = s + 1;
+  if (s < 0 || !palette_.Collection() ||
+      !CallByName(palette_.Collection(), "Item", VT_I4, &i, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &item) ||
+      item.vt != VT_DISPATCH || !item.pdispVal)
+    return nullptr;
+  IDispatch* d = item.pdispVal;
+  d->AddRef();
+  return d;
 }
 
 double CDOCPEEKCtrl::GetSummaryCutoff() {
@@ -381,6 +419,7 @@ void CDOCPEEKCtrl::SetSummaryCutoff(double v) {
   if (!highlight_ || v == summaryCutoff_) return;
   Store(summaryCutoff_, v);
   highlight_->SetSummaryCutoff(v);
+  RefreshAfterSetting(true);
 }
 
 int32_t CDOCPEEKCtrl::GetSummarizedSentenceCount() {
@@ -393,6 +432,7 @@ void CDOCPEEKCtrl::SetSummarizedSentenceCount(int32_t v) {
   requestedCount_ = currentCount_ = v;
   ratioMode_ = v < 1;
   if (highlight_) highlight_->SetSummaryCount(v);
+  RefreshAfterSetting(true);
 }
 
 int32_t CDOCPEEKCtrl::GetTotalSentenceCount() {
@@ -412,6 +452,7 @@ void CDOCPEEKCtrl::SetSummarizedSentenceRatio(double v) {
   if (requestedCount_ < 0) ratioMode_ = true;
   Changed();
   if (highlight_) highlight_->SetSummaryRatio(v);
+  RefreshAfterSetting(true);
 }
 
 IDispatch* CDOCPEEKCtrl::GetTerms() {
@@ -451,10 +492,6 @@ bool CDOCPEEKCtrl::DispatchMessage(int32_t msg, int32_t wp, int32_t lp) {
   return r != 0;
 }
 
-// Showing documents belongs to the document display, which chooses and creates the viewer.
-int32_t CDOCPEEKCtrl::ShowFile(std::u16string, std::optional<std::u16string>) { return xplViewerErrNoViewer; }
-int32_t CDOCPEEKCtrl::CheckFile(std::u16string) { return xplViewerNone; }
-bool CDOCPEEKCtrl::ShowFromDatabase(IDispatch*) { return false; }
 
 bool CDOCPEEKCtrl::CopyToClipboard(bool all) {
   return OwnViewerCurrent() && options_ && options_->CopyToClipboard(all) == S_OK;
@@ -468,14 +505,23 @@ bool CDOCPEEKCtrl::IsMovableTerm(IDispatch* term, int32_t direction) {
 }
 
 bool CDOCPEEKCtrl::MoveToTerm(IDispatch* term, int32_t direction) {
-  if (highlight_) return highlight_->MoveToTerm(term, direction) == S_OK;
-  if (highlightLite_) return highlightLite_->MoveToTerm(term, direction) == S_OK;
-  return false;
+  if (!highlight_ && !highlightLite_) return false;
+  return palette_.MoveToTerm(term, direction);
 }
 
-// The palette's controls and its highlight navigation come with the palette.
-bool CDOCPEEKCtrl::SetFocusOnSelfControl(int32_t) { return false; }
-bool CDOCPEEKCtrl::MoveToHighlight(int32_t) { return false; }
+bool CDOCPEEKCtrl::SetFocusOnSelfControl(int32_t id) {
+  HWND child = id == kTermListId ? palette_.TermList() : id == kRatioEditId ? palette_.RatioEdit()
+             : id == kUnitListId ? palette_.UnitList() : nullptr;
+  if (!child || !IsWindowVisible(child)) return false;
+  SetFocus(child);
+  return true;
+}
+
+bool CDOCPEEKCtrl::MoveToHighlight(int32_t direction) {
+  if (!palette_.Exists()) return false;
+  palette_.Jump(direction >= 0 ? 1 : -1);
+  return true;
+}
 
 namespace {
 // An address argument: a pointer-sized integer (or a by-reference argument's own address).
@@ -524,6 +570,22 @@ HRESULT CDOCPEEKCtrl::GetSpecialInterfaceCall(pel::com::DispatchCall& call) {
   if (call.Count() != 2) return DISP_E_BADPARAMCOUNT;
   SetBoolResult(call, GetSpecialInterface(static_cast<const IID*>(AddressArg(call, 0)),
                                           static_cast<void**>(AddressArg(call, 1))));
+  return S_OK;
+}
+
+// Any argument is taken: one that yields no automation object answers FALSE.
+HRESULT CDOCPEEKCtrl::ShowFromDatabaseCall(pel::com::DispatchCall& call) {
+  if (call.Count() != 1) return DISP_E_BADPARAMCOUNT;
+  VARIANT* a = pel::com::RefTarget(call.Arg(0));
+  pel::com::ComPtr<IDispatch> set;
+  if (a && a->vt == VT_DISPATCH && a->pdispVal) {
+    set = pel::com::ComPtr<IDispatch>(a->pdispVal, true);
+  } else if (a && a->vt == (VT_BYREF | VT_DISPATCH) && a->ppdispVal && *a->ppdispVal) {
+    set = pel::com::ComPtr<IDispatch>(*a->ppdispVal, true);
+  } else if (a && a->vt == VT_UNKNOWN && a->punkVal) {
+    a->punkVal->QueryInterface(IID_IDispatch, set.OutVoid());
+  }
+  SetBoolResult(call, ShowFromDatabase(set.Get()));
   return S_OK;
 }
 
@@ -714,9 +776,33 @@ LRESULT CDOCPEEKCtrl::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         LayoutViewWindow();
         return 0;
       case WM_DESTROY:
-        // The view window goes with its parent.
+        // The view window and a docked palette go with their parent.
+        palette_.DestroyWindows();
         view_ = nullptr;
         site_->Info().owner = nullptr;
+        return ControlObject::OnMessage(hwnd, msg, wp, lp);
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+        KeyHandling(msg, wp, lp);
+        return 0;
+      case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+      case WM_SETFOCUS: {
+        LRESULT r = ControlObject::OnMessage(hwnd, msg, wp, lp);
+        if (viewerWindow_ && options_ && selectionEnabled_) SetFocus(viewerWindow_);
+        return r;
+      }
+      case WM_CONTEXTMENU:
+        if (viewer_ && viewerWindow_ && !forwardingMenu_) {
+          forwardingMenu_ = true;
+          LRESULT r = SendMessageA(viewerWindow_, WM_CONTEXTMENU, wp, lp);
+          forwardingMenu_ = false;
+          return r;
+        }
+        return ControlObject::OnMessage(hwnd, msg, wp, lp);
+      case WM_MOVE:
+        // A floating palette follows until the control's first paint.
+        if (palette_.Frame() && IsWindowVisible(hwnd) && !paletteShown_) palette_.Rebuild();
         return ControlObject::OnMessage(hwnd, msg, wp, lp);
       case WM_SYSCOLORCHANGE:
         if (backFollowsSystem_) SetBackColor(int32_t(0x80000005));
@@ -746,6 +832,7 @@ void CDOCPEEKCtrl::CreateViewWindow(HWND control) {
     site_->Info().owner = view_;
     ReplaceViewBrush();
     RebuildSiteFont();
+    if (selfControls_ && UserMode() && !palette_.Create()) error_.RaiseError(kErrorResources);
   } catch (...) {
     error_.ReportCurrent();
   }
@@ -756,6 +843,7 @@ void CDOCPEEKCtrl::LayoutViewWindow() {
   RECT r;
   GetClientRect(Window(), &r);
   LONG top = selfControls_ && !paletteEnabled_ ? r.top + 32 : r.top + 2;
+  palette_.LayoutDocked(r);
   LONG w = std::max<LONG>(0, r.right - 1 - (r.left + 2)), h = std::max<LONG>(0, r.bottom - 1 - top);
   MoveWindow(view_, r.left + 2, top, w, h, TRUE);
   site_->SetViewSize(w, h);
@@ -833,6 +921,14 @@ COLORREF CDOCPEEKCtrl::ForeNow() const {
 void CDOCPEEKCtrl::Draw(HDC dc, const RECT& bounds) {
   if (dead_) return;
   try {
+    if (UserMode() && paletteClosedByUser_ && selfControls_) {
+      paletteClosedByUser_ = false;
+      if (palette_.Create()) palette_.Rebuild();
+    } else if (UserMode() && palette_.Frame() && !paletteShown_) {
+      // A floating palette made with the control gets its buttons at the first paint.
+      palette_.Rebuild();
+    }
+    if (UserMode()) paletteShown_ = true;
     const COLORREF back = BackNow();
     SetBkColor(dc, back);
     SetTextColor(dc, ForeNow());
@@ -937,8 +1033,12 @@ void CDOCPEEKCtrl::OnAmbientChanged(DISPID id) {
   }
 }
 
-bool CDOCPEEKCtrl::AttachViewer(IUnknown* viewer, const CLSID& viewerClass, int kind) {
+bool CDOCPEEKCtrl::AttachViewer(IUnknown* viewer, const CLSID& given, int kind) {
+  const CLSID viewerClass = given;  // may be the member the release below clears
+  // The paths of the document being shown stay.
+  std::u16string viewerPath = viewerPath_, filePath = filePath_, fileType = fileType_;
   ReleaseViewer();
+  viewerPath_ = viewerPath, filePath_ = filePath, fileType_ = fileType;
   if (!viewer) return false;
   if (kind == 1 && FAILED(viewer->QueryInterface(IID_IViewerObject, reinterpret_cast<void**>(&viewerObject_))))
     return false;
@@ -964,11 +1064,16 @@ void CDOCPEEKCtrl::ReleaseViewer() {
   drop(highlightLite_);
   drop(viewerObject_);
   drop(viewer_);
+  palette_.ClearTerms();
+  viewerShown_ = false;
   viewerInitialised_ = false;
   viewerWindow_ = nullptr;
   viewerClass_ = CLSID{};
   kind_ = 0;
   caps_ = 0;
+  viewerPath_.clear();
+  filePath_.clear();
+  fileType_.clear();
 }
 
 bool CDOCPEEKCtrl::InitialiseViewer() {
@@ -990,6 +1095,7 @@ bool CDOCPEEKCtrl::InitialiseViewer() {
     viewerWindow_ = info.viewerWindow;
     if (options_ && FAILED(options_->SetSelectionEnabled(selectionEnabled_))) return false;
   }
+  PushHighlightSettings();
   return true;
 }
 
@@ -1028,8 +1134,94 @@ void CDOCPEEKCtrl::FireKey(DISPID id, WPARAM wp) {
   Fire(id, args, 2);
 }
 
+void CDOCPEEKCtrl::KeyHandling(UINT msg, WPARAM wp, LPARAM lp) {
+  if (OwnViewerCurrent()) {
+    if (viewerWindow_)
+      SendMessageA(viewerWindow_, msg, wp, lp);
+    else
+      viewerObject_->KeyMessage(msg, wp, lp);
+    return;
+  }
+  FireKey(msg == WM_KEYDOWN ? kEventKeyDown : kEventKeyUp, wp);
+}
+
+LRESULT CDOCPEEKCtrl::ViewWindowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  const bool hold = !destroying_;
+  if (hold) AddRef();  // a handler may release the control
+  LRESULT result = 0;
+  try {
+    auto down = [&](size_t i, UINT m) {
+      buttonDown_[i] = true;
+      FireMouse(kEventMouseDown, m, wp, lp);
+    };
+    auto up = [&](size_t i, UINT m) {
+      FireMouse(kEventMouseUp, m, wp, lp);
+      if (buttonDown_[i]) {
+        buttonDown_[i] = false;
+        Fire(kEventClick);
+      }
+    };
+    switch (msg) {
+      case WM_SETFOCUS:
+        if (Window()) SetFocus(Window());
+        break;
+      case WM_MOUSEMOVE:
+        FireMouse(kEventMouseMove, msg, wp, lp);
+        break;
+      case WM_LBUTTONDOWN:
+        // In selection mode the viewer handles the left button; the control fires nothing.
+        if (!selectionEnabled_ && !OwnViewerCurrent()) down(0, msg);
+        break;
+      case WM_LBUTTONUP:
+        if (!selectionEnabled_ && !OwnViewerCurrent()) up(0, msg);
+        break;
+      case WM_RBUTTONDOWN:
+        down(1, msg);
+        break;
+      case WM_MBUTTONDOWN:
+        down(2, msg);
+        break;
+      case WM_RBUTTONUP:
+        SetFocus(hwnd);
+        up(1, msg);
+        break;
+      case WM_MBUTTONUP:
+        up(2, msg);
+        break;
+      case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK:
+        Fire(kEventDblClick);
+        break;
+      case WM_KEYDOWN: case WM_KEYUP:
+        KeyHandling(msg, wp, lp);
+        break;
+      case WM_CONTEXTMENU:
+        if (viewer_ && viewerWindow_ && !forwardingMenu_) {
+          forwardingMenu_ = true;
+          result = SendMessageA(viewerWindow_, WM_CONTEXTMENU, wp, lp);
+          forwardingMenu_ = false;
+        }
+        break;
+      case kHelpHitTest:
+        result = LRESULT(Window() ? GetWindowContextHelpId(Window()) : 0);
+        break;
+      default:
+        result = DefWindowProcA(hwnd, msg, wp, lp);
+    }
+  } catch (...) {
+    error_.ReportCurrent();
+  }
+  if (hold) Release();
+  return result;
+}
+
 LRESULT CDOCPEEKCtrl::ViewerMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (translationSuspended_) return 0;
+  if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS) {
+    OnFocusChange(msg == WM_SETFOCUS);
+    return 0;
+  }
+  if (msg == WM_SYSKEYDOWN) msg = WM_KEYDOWN;
+  if (msg == WM_SYSKEYUP) msg = WM_KEYUP;
   AddRef();  // a handler may release the control
   try {
     int index = -1;
@@ -1123,7 +1315,7 @@ std::span<const pel::com::DispatchEntry> CDOCPEEKCtrl::DispatchEntries() {
       DispProperty<&C::GetContentSelected, &C::SetContentSelected>(u"ContentSelected", kContentSelected),
       DispProperty<&C::GetViewerCaps>(u"ViewerCaps", kViewerCaps),
       DispProperty<&C::GetSelectionEnabled, &C::SetSelectionEnabled>(u"SelectionEnabled", kSelectionEnabled),
-      DispProperty<&C::GetDisplayMode, &C::SetDisplayMode>(u"DisplayMode", kDisplayMode),
+      DispProperty<&C::GetDisplayMode, &C::PutDisplayMode>(u"DisplayMode", kDisplayMode),
       {u"DocumentSet", kDocumentSet, kDispProperty, &d::InvokeMember<&C::GetDocumentSet>,
        &d::InvokeRaw<&C::PutDocumentSet>},
       {u"HighlightFont", kHighlightFont, kDispProperty, &d::InvokeMember<&C::GetHighlightFont>,
@@ -1170,7 +1362,7 @@ std::span<const pel::com::DispatchEntry> CDOCPEEKCtrl::DispatchEntries() {
       DispMethod<&C::ShowFile>(u"ShowFile", kShowFile),
       DispMethod<&C::CheckFile>(u"CheckFile", kCheckFile),
       DispMethod<&C::CopyToClipboard>(u"CopyToClipboard", kCopyToClipboard),
-      DispMethod<&C::ShowFromDatabase>(u"ShowFromDatabase", kShowFromDatabase),
+      DispRawMethod<&C::ShowFromDatabaseCall>(u"ShowFromDatabase", kShowFromDatabase),
       DispMethod<&C::IsMovableTerm>(u"IsMovableTerm", kIsMovableTerm),
       DispMethod<&C::MoveToTerm>(u"MoveToTerm", kMoveToTerm),
       DispMethod<&C::SetFocusOnSelfControl>(u"SetFocusOnSelfControl", kSetFocusOnSelfControl),

@@ -10,6 +10,7 @@
 #include "docpeek/viewerifaces.h"
 #include "errors.h"
 #include "framekit/fontholder.h"
+#include "palette.h"
 
 namespace docpeek {
 
@@ -20,6 +21,8 @@ inline constexpr DWORD SetVersion(WORD major, WORD minor) { return DWORD(major) 
 inline constexpr DWORD kCurrentSetVersion = SetVersion(2, 2);
 
 class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
+  friend class CViewerPalette;
+
  public:
   explicit CDOCPEEKCtrl(pel::com::ServerModule& module);
   ~CDOCPEEKCtrl();
@@ -40,17 +43,26 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
 
   // ---- the document display's hand-over of a viewer (kind 1: an own viewer)
   bool AttachViewer(IUnknown* viewer, const CLSID& viewerClass, int kind);
+  // Drops the current viewer and resets the display state (paths, type, kind, capabilities).
   void ReleaseViewer();
+  // The display-mode switch with its text re-show; true when the mode took effect.
+  bool SetDisplayMode(int32_t mode);
+  void PushHighlightSettings();
+  void RefreshAfterSetting(bool refreshTerms);
+  void HandOverDocumentSet(IDispatch* set);
   // Fills ViewerInitInfo and initialises the current own viewer once.
   bool InitialiseViewer();
   bool OwnViewerCurrent() const { return viewer_ && kind_ == 1; }
 
   // ---- for the site and the error reporter
   HWND ViewWindow() const { return view_; }
+  CViewerPalette& Palette() { return palette_; }
   // WM_PAINT of the view window: ground, caption or status text.
   void PaintView(HWND hwnd);
   // A window message a viewer forwards: the control's mouse and key handling.
   LRESULT ViewerMessage(UINT msg, WPARAM wp, LPARAM lp);
+  // Input of the view window itself.
+  LRESULT ViewWindowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   // RequestMenuDropDown; the Cancel the host left.
   bool FireMenuRequest();
   // The hyperlink rule: cancelled without an event unless MiscOptions bit 0 is set.
@@ -87,9 +99,9 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   void Refresh();
 
   // ---- custom properties
-  std::u16string GetFilePath() { return filePath_; }
-  std::u16string GetViewerPath() { return viewerPath_; }
-  std::u16string GetFileType() { return fileType_; }
+  std::u16string GetFilePath() { return textReshow_ ? saved_.filePath : filePath_; }
+  std::u16string GetViewerPath() { return textReshow_ ? saved_.viewerPath : viewerPath_; }
+  std::u16string GetFileType() { return textReshow_ ? saved_.fileType : fileType_; }
   int32_t GetXRate();
   void SetXRate(int32_t v) { SetRates(v, yRate_); }
   int32_t GetYRate();
@@ -113,11 +125,11 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   void SetCaptionEnabled(bool v);
   int32_t GetContentSelected();
   void SetContentSelected(int32_t v);
-  int32_t GetViewerCaps() { return caps_; }
+  int32_t GetViewerCaps() { return textReshow_ ? saved_.caps : caps_; }
   bool GetSelectionEnabled();
   void SetSelectionEnabled(bool v);
   int32_t GetDisplayMode() { return displayMode_; }
-  void SetDisplayMode(int32_t v);
+  void PutDisplayMode(int32_t v);
   IDispatch* GetDocumentSet();
   HRESULT PutDocumentSet(pel::com::DispatchCall& call);
   IDispatch* GetHighlightFont();
@@ -128,6 +140,8 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   std::u16string GetSelectedText() { return std::u16string(); }
   int32_t GetSelfControls() { return selfControls_; }
   void SetSelfControls(int32_t v);
+  // The palette after a change of what it shows.
+  void PaletteChanged();
   double GetSummaryCutoff();
   void SetSummaryCutoff(double v);
   int32_t GetSummarizedSentenceCount();
@@ -138,13 +152,19 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   double GetSummarizedSentenceRatio();
   void SetSummarizedSentenceRatio(double v);
   IDispatch* GetTerms();
-  IDispatch* GetCurrentTerm() { return nullptr; }
+  IDispatch* GetCurrentTerm();
   bool GetPaletteEnabled() { return paletteEnabled_; }
-  void SetPaletteEnabled(bool v) { Store(paletteEnabled_, v); }
+  void SetPaletteEnabled(bool v);
   int32_t GetPaletteX() { return paletteX_; }
-  void SetPaletteX(int32_t v) { Store(paletteX_, v); }
+  void SetPaletteX(int32_t v) {
+    Store(paletteX_, v);
+    if (UserMode()) palette_.Rebuild();
+  }
   int32_t GetPaletteY() { return paletteY_; }
-  void SetPaletteY(int32_t v) { Store(paletteY_, v); }
+  void SetPaletteY(int32_t v) {
+    Store(paletteY_, v);
+    if (UserMode()) palette_.Rebuild();
+  }
   int32_t GetExMode() { return exMode_; }
   void SetExMode(int32_t v) { Store(exMode_, v); }
   template <int N>
@@ -154,7 +174,11 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   template <int N>
   int32_t GetButtonState() { return buttons_[N].state; }
   template <int N>
-  void SetButtonState(int32_t v) { buttons_[N].state = v; }
+  void SetButtonState(int32_t v) {
+    // Stored for every type (the property set keeps it); only a check button shows it.
+    buttons_[N].state = v;
+    palette_.SetButtonState(N, v);
+  }
   template <int N>
   std::u16string GetButtonTips() { return buttons_[N].tips; }
   template <int N>
@@ -162,7 +186,10 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   template <int N>
   int32_t GetButtonType() { return buttons_[N].type; }
   template <int N>
-  void SetButtonType(int32_t v) { buttons_[N].type = v; }
+  void SetButtonType(int32_t v) {
+    buttons_[N].type = v;
+    palette_.Rebuild();
+  }
   template <int N>
   std::u16string GetTips() { return tips_[N]; }
   template <int N>
@@ -180,6 +207,7 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   bool MoveToHighlight(int32_t direction);
   HRESULT GetSpecialInterfaceCall(pel::com::DispatchCall& call);
   HRESULT GetKindOfViewerCall(pel::com::DispatchCall& call);
+  HRESULT ShowFromDatabaseCall(pel::com::DispatchCall& call);
 
   template <class T>
   void Store(T& member, const T& value) {
@@ -210,7 +238,26 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   void FontChanged();
   void HandOverColours();
   void FireMouse(DISPID id, UINT msg, WPARAM wp, LPARAM lp);
+  // ---- the document display
+  int32_t OpenStorage(const std::u16string& path);
+  void CloseStorage();
+  int ChooseViewer(IUnknown** created);
+  int ChooseTextViewer(bool allowQuickView, IUnknown** created);
+  void RecordClass(const CLSID& c);
+  int CreateOwnViewer(const CLSID& c, IUnknown** created);
+  int CheckInProcServer(const CLSID& c, std::u16string* path);
+  bool ShowThroughOwnViewer(bool* passwordFailed);
+  void ReleaseDocumentObject();
+  bool StartTextReshow();
+  // The text viewer as the current own viewer, initialised; false leaves no viewer.
+  bool MakeTextViewerCurrent();
+  // Steps of a show of the saved request; the result code.
+  int32_t ShowSaved(bool reshow);
+  void SetStatus(const char* text);
+  void RepaintView();
   void FireKey(DISPID id, WPARAM wp);
+  // The control window's keys: to an own viewer, else KeyDown and KeyUp.
+  void KeyHandling(UINT msg, WPARAM wp, LPARAM lp);
 
   CDocpeekError error_{this};
   CDocpeekSite* site_ = nullptr;
@@ -270,8 +317,27 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   std::string status_;
   IDispatch* documentSet_ = nullptr;
 
+  bool storageReady_ = false;
+  int32_t storage_ = -1;  // the vessel handle of the file being shown
+  IUnknown* documentObject_ = nullptr;
+  int32_t documentHandle_ = 0;
+  bool showMode_ = false, sameClass_ = false, viewerShown_ = false, wordProcessor_ = false;
+  bool fromFile_ = false, fileShown_ = false, fromSet_ = false, textReshow_ = false;
+  std::u16string savedPath_, savedPassword_;
+  std::u16string chosenViewerPath_, chosenFileType_;
+  struct SavedView {
+    std::u16string viewerPath, filePath, fileType;
+    int kind = 0;
+    int32_t caps = 0;
+  } saved_;
+
+  CViewerPalette palette_{this};
+  bool paletteClosedByUser_ = false;
+  bool paletteShown_ = false;  // the first paint in run mode has been
   bool dead_ = false;
   bool translationSuspended_ = false;
+  bool forwardingMenu_ = false;
+  bool destroying_ = false;  // no reference is taken around messages any more
   std::array<bool, 3> buttonDown_{};
 };
 

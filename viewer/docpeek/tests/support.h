@@ -8,9 +8,30 @@
 
 #include "com/com.h"
 #include "com/control.h"
+#include "com/dispatch.h"
 #include "docpeek/docpeekids.h"
 
 namespace docpeektest {
+
+// A document set of the host's own: the current document's text (DS 6) and the query's terms
+// (DS 22), as the search-session server gives them.
+class HostDocumentSet final : public pel::com::DispatchObject<HostDocumentSet> {
+ public:
+  HostDocumentSet(std::string text, std::string terms)
+      : DispatchObject(module_), text_(std::move(text)), terms_(std::move(terms)) {}
+  std::string Text() { return text_; }
+  std::string QueryTerms() { return terms_; }
+  static std::span<const pel::com::DispatchEntry> DispatchEntries() {
+    static const pel::com::DispatchEntry t[] = {
+        pel::com::DispProperty<&HostDocumentSet::Text>(u"Text", 6),
+        pel::com::DispProperty<&HostDocumentSet::QueryTerms>(u"QueryTerms", 22)};
+    return t;
+  }
+
+ private:
+  static inline pel::com::ServerModule module_;
+  std::string text_, terms_;
+};
 
 class Host : public ::testing::Test {
  protected:

@@ -37,7 +37,12 @@
                                               // (a summary-information section from its size on)
 #define VESSEL_KEY_TITLE 0x31000002u          // the title: UTF-16 with its NUL; unless set itself,
                                               // the PIDSI_TITLE of the section above
+#define VESSEL_KEY_EXTENSION 0x10000005u  // a file's extension (without the dot) as a "STR" value
+#define VESSEL_KEY_PASSWORD 0x1000000Bu   // the password a file is read with (UTF-16, set only)
 #define VESSEL_INFO_BYTES 256
+
+// The viewer component of the plain-text formats: the "FileViewer" format property.
+#define VESSEL_TEXT_VIEWER_CLSID u"{6F3B2C10-5E7A-4D21-9B3C-1A2E4F6D8C01}"
 
 // Seek origins.
 #define VESSEL_SEEK_SET 0
@@ -74,12 +79,16 @@ VESSEL_API int32_t VesselAddRef(void* value);
 VESSEL_API uint32_t VesselValueType(const void* value, uint32_t* size);
 
 // ---- Files
-// 20: opens a file for reading (parent -1, mode 4). Missing: STG_E_FILENOTFOUND or
+// 20: opens a file for reading (parent -1, mode 4; the viewer's 0x10006 is the same). Missing: STG_E_FILENOTFOUND or
 // STG_E_PATHNOTFOUND; a folder: VESSEL_E_NOTFILE; present but unreadable (access, sharing):
 // VESSEL_E_UNREADABLE.
 VESSEL_API int32_t VesselOpenFile(int32_t parent, uint32_t mode, const WCHAR* path, VesselHandle* out);
 // 25.
 VESSEL_API int32_t VesselCloseFile(VesselHandle file);
+// 30: whether the file may be read: mode 1 without a password, mode 2 with `password`.
+// *answer 1: a password is needed or the one given is wrong; 0: readable. vessel itself knows
+// no protected format, so every file it opens answers 0.
+VESSEL_API int32_t VesselCheckAccess(VesselHandle file, int32_t mode, const WCHAR* password, int32_t* answer);
 // 21: creates a new file for writing in the temporary folder from a name template whose "?"
 // become random letters (created exclusively, mode 0600).
 VESSEL_API int32_t VesselCreateTempFile(const WCHAR* nameTemplate, uint32_t flags, VesselHandle* out);
@@ -95,8 +104,9 @@ VESSEL_API int32_t VesselDeleteFile(int32_t parent, uint32_t flags, const WCHAR*
 // (detect.h), else "Compound Document"; anything else kind 0x10 "Binary".
 VESSEL_API int32_t VesselDetectFormat(VesselHandle file, uint32_t flags, void* request, ConvFileKind** out,
                                       int32_t reserved);
-// 99: a text property of a format ("RetrieveSubEngine": the sub-engine's library name) as a
-// "STR" value; VESSEL_E_NOENGINE when the format has none.
+// 99: a text property of a format ("RetrieveSubEngine": the sub-engine's library name;
+// "FileViewer": the class id of its viewer component) as a "STR" value; VESSEL_E_NOENGINE
+// when the format has none.
 VESSEL_API int32_t VesselFormatString(const ConvFileKind* format, const char* property, void** out);
 // 101, 102, 103: loads the library a format names, unloads it, and resolves its entry
 // <MODULE>_<suffix> ("VARE_Function").
@@ -133,13 +143,14 @@ VESSEL_API int32_t VesselReadBlock(VesselHandle stream, uint32_t flags, void* bu
 // writing; bytes a forward seek passed over read as zeros. STG_E_ACCESSDENIED else.
 VESSEL_API int32_t VesselWrite(VesselHandle stream, uint32_t flags, const void* data, uint32_t count,
                                int64_t position, uint32_t* written);
-// 58: a property of a stream or storage: VESSEL_KEY_SIZE gives a new information record, a
+// 58: a property of a stream or storage: VESSEL_KEY_SIZE gives a new information record
+// (also of a file), VESSEL_KEY_EXTENSION a file's extension, a
 // key set with VesselSetProperty a "BIN" copy of its block (size in *count); an absent key is
 // STG_E_FILENOTFOUND. Elements of a writable compound file keep their properties in the file
 // (the stream "\x03VesselProperties" of the storage that holds them); others in memory.
 VESSEL_API int32_t VesselGetProperty(VesselHandle element, uint32_t flags, const void* key, void** out,
                                      uint32_t* count);
-// 59: stores a block under a key.
+// 59: stores a block under a key (of a file: only VESSEL_KEY_PASSWORD).
 VESSEL_API int32_t VesselSetProperty(VesselHandle element, uint32_t flags, const void* key, const void* data,
                                      uint32_t size);
 // 85 and 68: element information (VESSEL_KEY_ELEMENT, VESSEL_KEY_STORAGE) as a new record in

@@ -33,10 +33,12 @@ inline constexpr DISPID kSetOption = 3, kDatabases = 5, kResult = 6, kRelatedRes
 namespace ssv {
 inline constexpr DISPID kDocuments = 6, kClose = 25;
 }
-// Document set (DS); documents are numbered from 1 in rank order.
+// Document set (DS); documents are numbered from 1 in rank order. QueryTerms (get string):
+// the terms of the query that found the set, tab-separated, for the viewer's highlights;
+// ProgID (get string): the ProgID of the server the set comes from.
 namespace ds {
 inline constexpr DISPID kActive = 1, kText = 6, kCount = 7, kCurrent = 8, kDocument = 9, kScore = 10,
-                        kFieldText = 21;
+                        kFieldText = 21, kQueryTerms = 22, kProgId = 23;
 }
 // Database collection (DC) and word collection (WC): item (DISPID 0) by 1-based index (DC
 // also by folder).
