@@ -17,7 +17,7 @@
 //   object NAME W H textbox          a text box (element kind 0x8028) laid out on its own
 //   table NAME [border= spacing= padding= width=N|N% height=] [vertical]
 //                                   inside an open table: a table nested in the last cell
-//   row / cell [colspan= rowspan= width= valign=] [TEXT] / end   the table's grid
+//   row / cell [colspan= rowspan= width= valign= name=] [TEXT] / end   the table's grid
 //   caption TEXT                    caption content of the open table
 //   layout                          lays every block out
 //   resize NAME W H                 a new outer size for a block (laid out again)
@@ -364,6 +364,10 @@ class Builder {
       if (o.Has("width")) cell->width = Length(o.kv["width"]);
       cell->valign = int32_t(o.Get("valign", 3));
       t.lastCell = cell->block;
+      if (o.Has("name")) {
+        if (names_.count(o.kv["name"])) return false;
+        names_[o.kv["name"]] = cell->block;
+      }
       int32_t saved = current_;
       current_ = cell->block;
       bool ok = Append(Unescape(o.rest), Attr(o));
