@@ -9,6 +9,17 @@
 
 namespace {
 
+// Tables nested deeper than this in one another are measured and laid out as plain objects:
+// every level lays the next out again, and the call stack is the only bound otherwise.
+constexpr int kMaxNesting = 32;
+thread_local int g_nesting = 0;
+struct Nesting {
+  Nesting() { ++g_nesting; }
+  ~Nesting() { --g_nesting; }
+  Nesting(const Nesting&) = delete;
+  Nesting& operator=(const Nesting&) = delete;
+};
+
 int32_t Pixels(int32_t px, int32_t scale) { return HtmClamp32(int64_t(px) * scale / 256); }
 
 }  // namespace
@@ -302,6 +313,7 @@ int64_t CHtmTable::SumOver(const std::vector<int32_t>& v, int first, int count, 
 }
 
 void CHtmTable::SeparateChildren(int32_t block, std::vector<CHtmTable*>* tables, std::vector<int32_t>* boxes) {
+  if (g_nesting >= kMaxNesting) return;
   const DWORD count = store_.GetObjectCount(block);
   for (DWORD i = 0; i < count && i < 4096; ++i) {
     HtmObjectEntry o{};
@@ -316,6 +328,7 @@ void CHtmTable::SeparateChildren(int32_t block, std::vector<CHtmTable*>* tables,
 }
 
 void CHtmTable::MeasureCellContent(int32_t block, int32_t inner, int32_t* maximum, int32_t* minimum) {
+  const Nesting level;
   std::vector<CHtmTable*> tables;
   std::vector<int32_t> boxes;
   SeparateChildren(block, &tables, &boxes);
@@ -489,6 +502,7 @@ int32_t CHtmTable::LayoutCellContent(int32_t block, SIZE reference, int32_t w) {
   int32_t content = HtmClamp32(int64_t(w) - 2 * int64_t(padding_));
   if (content < 1) content = HtmClamp32(reference.cx);
   const int32_t outerWidth = HtmClamp32(int64_t(content) + 2 * int64_t(padding_));
+  const Nesting level;
   std::vector<CHtmTable*> tables;
   std::vector<int32_t> boxes;
   SeparateChildren(block, &tables, &boxes);

@@ -367,4 +367,25 @@ TEST_F(Table, ACaptionBlockTakesTheMarginsAndTheTableWidth) {
   EXPECT_EQ(cell.outer.left, t.GetCell(0, 0)->x + s.OnePixelX());
 }
 
+TEST_F(Table, DeeplyNestedTablesAreLaidOutOnceEachLevelAndStopNesting) {
+  // Forty levels, each table in the only cell of the one before.
+  std::vector<std::unique_ptr<CHtmTable>> chain;
+  int32_t parent = s.Root();
+  for (int level = 0; level < 40; ++level) {
+    chain.push_back(std::make_unique<CHtmTable>(s));
+    CHtmTable& t = *chain.back();
+    ASSERT_NE(t.CreateBlock(parent, 1), kHtmNone);
+    if (level > 0) Anchor(parent, t.Block());
+    CHtmTableCell* cell = t.AddCell(0, 0, 1, 1);
+    ASSERT_TRUE(cell);
+    parent = cell->block;
+  }
+  Fill(chain.back()->GetCell(0, 0), u"deep");
+  int32_t W = 0;
+  ASSERT_EQ(chain.front()->Layout({100000, 0}, 100000, &W), 1);
+  // The levels within the limit were measured with what they hold.
+  EXPECT_TRUE(chain[20]->Flags() & 16);
+  EXPECT_GT(W, chain[20]->Size().cx);
+}
+
 }  // namespace
