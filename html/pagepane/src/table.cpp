@@ -20,6 +20,22 @@ struct Nesting {
   Nesting& operator=(const Nesting&) = delete;
 };
 
+// The entry of a table's or caption's block: an inline object of the parent, of the node.
+HtmBlockEntry InlineEntry(int32_t parent, int32_t anchorPos, CHtmNode* node) {
+  HtmBlockEntry e;
+  HtmBlockEntryInit(&e);
+  e.kind = 2;
+  e.parent = parent;
+  e.flags = kHtmBlockInline;
+  e.outer = {0, 0, 0, 0};
+  e.margins = {0, 0, 0, 0};
+  e.visibility = 1;
+  e.anchorPos = anchorPos;
+  e.value[0] = 1;
+  e.node = node;
+  return e;
+}
+
 int32_t Pixels(int32_t px, int32_t scale) { return HtmClamp32(int64_t(px) * scale / 256); }
 
 }  // namespace
@@ -129,19 +145,8 @@ CHtmCaption* CHtmTable::OpenCaption() {
   if (!caption_) {
     auto c = std::make_unique<CHtmCaption>();
     if (parent_ != kHtmNone) {
-      HtmBlockEntry e;
-      HtmBlockEntryInit(&e);
-      e.kind = 2;
-      e.parent = parent_;
-      e.flags = kHtmBlockInline;
-      e.outer = {0, 0, 0, 0};
-      e.margins = {0, 0, 0, 0};
-      e.visibility = 1;
       HtmBlockEntry t;
-      e.anchorPos = store_.ReadBlockEntry(block_, &t) ? t.anchorPos : 0;
-      e.value[0] = 1;
-      e.node = c.get();
-      c->block = store_.NewBlock(e, nullptr);
+      c->block = store_.NewBlock(InlineEntry(parent_, store_.ReadBlockEntry(block_, &t) ? t.anchorPos : 0, c.get()), nullptr);
       if (c->block == kHtmNone) return nullptr;
     }
     c->SetParentContainer(this);
@@ -164,19 +169,8 @@ void CHtmTable::AppendInner(CHtmNode* node) {
 }
 
 int32_t CHtmTable::CreateBlock(int32_t parent, int32_t anchorPos) {
-  HtmBlockEntry e;
-  HtmBlockEntryInit(&e);
-  e.kind = 2;
-  e.parent = parent;
-  e.flags = kHtmBlockInline;
-  e.outer = {0, 0, 0, 0};
-  e.margins = {0, 0, 0, 0};
-  e.visibility = 1;
-  e.anchorPos = anchorPos;
-  e.value[0] = 1;
-  e.node = this;
   parent_ = parent;
-  block_ = store_.NewBlock(e, nullptr);
+  block_ = store_.NewBlock(InlineEntry(parent, anchorPos, this), nullptr);
   return block_;
 }
 

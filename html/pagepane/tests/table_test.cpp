@@ -21,7 +21,10 @@ class Table : public ::testing::Test {
   }
   void Fill(CHtmTableCell* cell, const std::u16string& text, int32_t size = 300) {
     ASSERT_TRUE(cell);
-    ASSERT_TRUE(s.SelectBlock(cell->block));
+    Fill(cell->block, text, size);
+  }
+  void Fill(int32_t block, const std::u16string& text, int32_t size = 300) {
+    ASSERT_TRUE(s.SelectBlock(block));
     HtmCharAttr a;
     HtmRunAttrInit(&a);
     a.size = size;
@@ -304,13 +307,7 @@ TEST_F(Table, CellsOfATableWithItsOwnWidthMeasureTextBoxesAgainstThatWidth) {
   ASSERT_TRUE(s.ReadBlockEntry(box, &e));
   e.node = &node;
   ASSERT_TRUE(s.WriteBlockEntry(box, e));
-  ASSERT_TRUE(s.SelectBlock(box));
-  const std::u16string words = u"some words in the box";
-  HtmCharAttr a;
-  HtmRunAttrInit(&a);
-  a.size = 300;
-  std::vector<HtmCharAttr> attrs(words.size(), a);
-  ASSERT_TRUE(s.StoreRunText(1, DWORD(words.size()), reinterpret_cast<const HtmTextUnit*>(words.data()), attrs.data(), true));
+  Fill(box, u"some words in the box");
   Anchor(t.GetCell(0, 0)->block, box);
   const int32_t R = 20000;
   int32_t W = 0;
@@ -340,13 +337,7 @@ TEST_F(Table, ACaptionBlockTakesTheMarginsAndTheTableWidth) {
   EXPECT_EQ(t.Append(node), &t);
   EXPECT_EQ(c->m_pFirstChild, node);
   t.EndCaption();
-  ASSERT_TRUE(s.SelectBlock(c->block));
-  const std::u16string words = u"cap";
-  HtmCharAttr a;
-  HtmRunAttrInit(&a);
-  a.size = 300;
-  std::vector<HtmCharAttr> attrs(words.size(), a);
-  ASSERT_TRUE(s.StoreRunText(1, DWORD(words.size()), reinterpret_cast<const HtmTextUnit*>(words.data()), attrs.data(), true));
+  Fill(c->block, u"cap");
   int32_t W = 0;
   ASSERT_EQ(t.Layout({20000, 0}, 20000, &W), 1);
   HtmBlockEntry tb, cb;
