@@ -379,4 +379,23 @@ TEST_F(Table, DeeplyNestedTablesAreLaidOutOnceEachLevelAndStopNesting) {
   EXPECT_GT(W, chain[20]->Size().cx);
 }
 
+TEST_F(Table, TheElementsLayoutTakesItsParentsWidth) {
+  CHtmTable& t = Make();
+  t.AddCell(0, 0, 1, 1);
+  std::u16string words;
+  for (int i = 0; i < 60; ++i) words += u"ab ";
+  Fill(t.GetCell(0, 0), words);
+  EXPECT_TRUE(t.IsKindOf(HTM_KIND_TABLE));
+  EXPECT_TRUE(t.IsKindOf(HTM_GROUP_NESTED));
+  t.LayoutContent();
+  ASSERT_TRUE(t.Flags() & 16);
+  HtmBlockState root;
+  ASSERT_TRUE(s.ReadBlockState(s.Root(), &root));
+  // Wider than the root's inner width unbroken, so it shares the slack within that width (each
+  // share rounded up, and the sums one above theirs).
+  EXPECT_EQ(t.LastMode(), 1);
+  EXPECT_GE(t.Size().cx, root.innerBlock.right - root.innerBlock.left - 30);
+  EXPECT_LE(t.Size().cx, root.innerBlock.right - root.innerBlock.left + 2);
+}
+
 }  // namespace
