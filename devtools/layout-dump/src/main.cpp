@@ -14,8 +14,11 @@
 //   para [align=] [indent=a,b,c,d,e,f] [before= after=] [linespacing=]   a paragraph record
 //   float NAME SIDE W H             SIDE 1 left, 2 right
 //   object NAME W H [valign=K]      an inline object of alignment kind K (0 to 5)
+//   object NAME W H textbox          a text box (element kind 0x8028) laid out on its own
 //   table NAME [border= spacing= padding= width=N|N% height=] [vertical]
-//   row / cell [colspan= rowspan= width= valign=] [TEXT] / end   the table's grid
+//                                   inside an open table: a table nested in the last cell
+//   row / cell [colspan= rowspan= width= valign= name=] [TEXT] / end   the table's grid
+//   caption TEXT                    caption content of the open table
 //   layout                          lays every block out
 //   resize NAME W H                 a new outer size for a block (laid out again)
 //   dump [items]                    blocks and lines (with items)
@@ -93,6 +96,13 @@ Options Parse(const std::string& line, size_t positional, bool text) {
   }
   return o;
 }
+
+// The element side of a text box with columns of its own: only its kind matters here.
+class TextBox : public CHtmNode {
+ public:
+  TextBox() { m_nKind = HTM_KIND_TEXTBOX; }
+  BOOL IsKindOf(DWORD kind) override { return kind == HTM_KIND_TEXTBOX; }
+};
 
 class Builder {
  public:
@@ -300,61 +310,121 @@ class Builder {
       int32_t id = store_.NewInlineBlock(current_, w, h, value);
       if (id == kHtmNone) return false;
       names_[o.words[0]] = id;
+      if (cmd == "object" && std::find(o.words.begin(), o.words.end(), "textbox") != o.words.end()) {
+        HtmBlockEntry e;
+        nodes_.push_back(std::make_unique<TextBox>());
+        if (!store_.ReadBlockEntry(id, &e)) return false;
+        e.node = nodes_.back().get();
+        if (!store_.WriteBlockEntry(id, e)) return false;
+      }
       return AppendCode(cmd == "float" ? 6 : 7, id);
     }
     if (cmd == "table") {
       Options o = Parse(args, 1, false);
-      if (o.words.empty() || names_.count(o.words[0]) || table_) return false;
-      table_ = std::make_unique<CHtmTable>(store_);
-      tableParent_ = current_;
-      table_->borderPixels = int32_t(o.Get("border", 1));
-      table_->spacingPixels = int32_t(o.Get("spacing", 2));
-      table_->paddingPixels = int32_t(o.Get("padding", 1));
-      table_->vertical = o.kv.count("vertical") || std::find(o.words.begin(), o.words.end(), "vertical") != o.words.end();
-      if (o.Has("width")) table_->width = Length(o.kv["width"]);
-      if (o.Has("height")) table_->height = Length(o.kv["height"]);
-      store_.SelectBlock(current_);
-      if (table_->CreateBlock(current_, store_.CurrentState().textLength) == kHtmNone) return false;
-      names_[o.words[0]] = table_->Block();
-      tableName_ = o.words[0];
-      row_ = -1;
+      if (o.words.empty() || names_.count(o.words[0])) return false;
+      int32_t parent = current_;
+      if (!open_.empty()) {
+        *error = "a nested table needs a cell";
+        if (open_.back().lastCell == kHtmNone) return false;
+        parent = open_.back().lastCell;
+      }
+      OpenTable t;
+      t.table = std::make_unique<CHtmTable>(store_);
+      t.parent = parent;
+      t.name = o.words[0];
+      CHtmTable& table = *t.table;
+      table.borderPixels = int32_t(o.Get("border", 1));
+      table.spacingPixels = int32_t(o.Get("spacing", 2));
+      table.paddingPixels = int32_t(o.Get("padding", 1));
+      table.hspacePixels = int32_t(o.Get("hspace", 0));
+      table.vspacePixels = int32_t(o.Get("vspace", 0));
+      table.vertical = o.kv.count("vertical") || std::find(o.words.begin(), o.words.end(), "vertical") != o.words.end();
+      if (o.Has("width")) table.width = Length(o.kv["width"]);
+      if (o.Has("height")) table.height = Length(o.kv["height"]);
+      store_.SelectBlock(parent);
+      if (table.CreateBlock(parent, store_.CurrentState().textLength) == kHtmNone) return false;
+      names_[o.words[0]] = table.Block();
+      open_.push_back(std::move(t));
       return true;
     }
     if (cmd == "row") {
-      if (!table_) return false;
-      ++row_;
+      if (open_.empty()) return false;
+      ++open_.back().row;
       return true;
     }
     if (cmd == "cell") {
       Options o = Parse(args, 0, true);
-      if (!table_ || row_ < 0) return false;
+      if (open_.empty() || open_.back().row < 0) return false;
+      OpenTable& t = open_.back();
       int column = 0;
-      while (table_->GetCell(row_, column)) ++column;
-      CHtmTableCell* cell = table_->AddCell(row_, column, int(o.Get("rowspan", 1)), int(o.Get("colspan", 1)));
+      while (t.table->GetCell(t.row, column)) ++column;
+      CHtmTableCell* cell = t.table->AddCell(t.row, column, int(o.Get("rowspan", 1)), int(o.Get("colspan", 1)));
       *error = "the cell does not fit the table";
       if (!cell) return false;
       if (o.Has("width")) cell->width = Length(o.kv["width"]);
       cell->valign = int32_t(o.Get("valign", 3));
+      t.lastCell = cell->block;
+      if (o.Has("name")) {
+        if (names_.count(o.kv["name"])) return false;
+        names_[o.kv["name"]] = cell->block;
+      }
       int32_t saved = current_;
       current_ = cell->block;
       bool ok = Append(Unescape(o.rest), Attr(o));
       current_ = saved;
       return ok;
     }
+    if (cmd == "caption") {
+      Options o = Parse(args, 0, true);
+      if (open_.empty()) return false;
+      CHtmCaption* c = open_.back().table->OpenCaption();
+      *error = "the caption has no block";
+      if (!c || c->block == kHtmNone) return false;
+      names_[open_.back().name + ".caption"] = c->block;
+      int32_t saved = current_;
+      current_ = c->block;
+      bool ok = Append(Unescape(o.rest), Attr(o));
+      current_ = saved;
+      open_.back().table->EndCaption();
+      return ok;
+    }
     if (cmd == "end") {
-      if (!table_) return false;
-      int32_t parent = tableParent_;
+      if (open_.empty()) return false;
+      OpenTable t = std::move(open_.back());
+      open_.pop_back();
+      CHtmTable& table = *t.table;
+      const int32_t parent = t.parent;
+      if (!open_.empty()) {
+        // A nested table: its cell anchors it; the outer table lays it out with the cell.
+        const int32_t saved = current_;
+        current_ = parent;
+        const bool ok = AppendCode(7, table.Block());
+        current_ = saved;
+        nested_.push_back(std::move(t));
+        return ok;
+      }
       store_.SelectBlock(parent);
       const HtmRect in = store_.CurrentState().innerBlock;
       int32_t avail = in.right == kHtmNone ? 100000 : in.right - in.left;
       int32_t width = 0;
-      int laid = table_->Layout({avail, 0}, avail, &width);
-      PrintTable(laid, width);
+      int laid = table.Layout({avail, 0}, avail, &width);
+      PrintTable(table, t.name, laid, width);
+      for (OpenTable& n : nested_) PrintTable(*n.table, n.name, (n.table->Flags() & 16) != 0, n.table->Size().cx);
       if (laid) {
         store_.SelectBlock(parent);
-        AppendCode(7, table_->Block());
+        // The caption's block stands above the table, in the same parent.
+        if (table.HasCaption()) {
+          const int32_t saved = current_;
+          current_ = parent;
+          const bool ok = AppendCode(7, table.Caption()->block) && AppendCode(10, 0);
+          current_ = saved;
+          if (!ok) return false;
+        }
+        AppendCode(7, table.Block());
       }
-      tables_.push_back(std::move(table_));
+      tables_.push_back(std::move(t.table));
+      for (OpenTable& n : nested_) tables_.push_back(std::move(n.table));
+      nested_.clear();
       current_ = parent;
       return store_.SelectBlock(parent);
     }
@@ -425,7 +495,13 @@ class Builder {
     // Cells follow their table wherever the line put it.
     HtmBlockEntry root;
     store_.ReadBlockEntry(store_.Root(), &root);
-    for (auto& t : tables_) store_.RepositionSubtree(t->Block(), store_.Root(), root);
+    for (auto& t : tables_) {
+      HtmBlockEntry e;
+      if (store_.ReadBlockEntry(t->Block(), &e) && e.parent == store_.Root())
+        store_.RepositionSubtree(t->Block(), store_.Root(), root);
+      if (t->HasCaption() && store_.ReadBlockEntry(t->Caption()->block, &e) && e.parent == store_.Root())
+        store_.RepositionSubtree(t->Caption()->block, store_.Root(), root);
+    }
     for (int32_t id = 0; id < count; ++id) {
       HtmBlockEntry e;
       if (store_.ReadBlockEntry(id, &e) && e.kind == 0 && e.parent == store_.Root()) store_.RepositionSubtree(id, store_.Root(), root);
@@ -434,22 +510,27 @@ class Builder {
     return store_.SelectBlock(current_);
   }
 
-  void PrintTable(int laid, int32_t width) {
+  void PrintTable(CHtmTable& table, const std::string& name, int laid, int32_t width) {
     if (!laid) {
-      std::printf("table %s: not laid out, no block in the page\n", tableName_.c_str());
+      std::printf("table %s: not laid out, no block in the page\n", name.c_str());
       return;
     }
-    const CHtmColumnWidths* w = table_->Widths();
+    const CHtmColumnWidths* w = table.Widths();
     std::printf("table %s: mode %d width %d size %ldx%ld pixels %ldx%ld rows %d columns %d border %d spacing %d\n",
-                tableName_.c_str(), table_->LastMode(), width, long(table_->Size().cx), long(table_->Size().cy),
-                long(table_->SizeInPixels().cx), long(table_->SizeInPixels().cy), table_->Rows(), table_->Columns(),
-                table_->Border(), table_->Spacing());
-    for (int c = 0; c < table_->Columns(); ++c)
+                name.c_str(), table.LastMode(), width, long(table.Size().cx), long(table.Size().cy),
+                long(table.SizeInPixels().cx), long(table.SizeInPixels().cy), table.Rows(), table.Columns(),
+                table.Border(), table.Spacing());
+    if (const CHtmCaption* c = table.Caption()) {
+      HtmBlockEntry e;
+      if (store_.ReadBlockEntry(c->block, &e))
+        std::printf("  caption block %d outer %s margins %s\n", c->block, Rect(e.outer).c_str(), Rect(e.margins).c_str());
+    }
+    for (int c = 0; c < table.Columns(); ++c)
       std::printf("  column %d min %d max %d used %d\n", c, w->min[c], w->max[c],
-                  table_->LastMode() == 1 ? w->scratch[c] : (table_->LastMode() == 2 ? w->min[c] : w->max[c]));
-    for (int r = 0; r < table_->Rows(); ++r) {
-      for (int c = 0; c < table_->Columns(); ++c) {
-        const CHtmTableCell* cell = table_->GetCell(r, c);
+                  table.LastMode() == 1 ? w->scratch[c] : (table.LastMode() == 2 ? w->min[c] : w->max[c]));
+    for (int r = 0; r < table.Rows(); ++r) {
+      for (int c = 0; c < table.Columns(); ++c) {
+        const CHtmTableCell* cell = table.GetCell(r, c);
         if (!cell || cell->row != r || cell->column != c) continue;
         std::string text;
         store_.SelectBlock(cell->block);
@@ -504,11 +585,18 @@ class Builder {
   CHtmBlockStore store_;
   std::map<std::string, int32_t> names_;
   int32_t current_ = kHtmNone;
-  std::unique_ptr<CHtmTable> table_;
+  struct OpenTable {
+    std::unique_ptr<CHtmTable> table;
+    int32_t parent = kHtmNone;
+    std::string name;
+    int row = -1;
+    int32_t lastCell = kHtmNone;
+  };
+  // Nodes of text boxes; the tables, open ones (innermost last), nested ones waiting for the
+  // outermost to be laid out, and done ones.
+  std::vector<std::unique_ptr<CHtmNode>> nodes_;
+  std::vector<OpenTable> open_, nested_;
   std::vector<std::unique_ptr<CHtmTable>> tables_;
-  std::string tableName_;
-  int32_t tableParent_ = kHtmNone;
-  int row_ = -1;
 };
 
 }  // namespace

@@ -80,14 +80,30 @@ bool HtmFlowPass::Measure(HtmLineItem* items, int index, DWORD pos, int64_t x, i
         int32_t id = a.size;
         HtmBlockEntry e;
         if (id == store.Current() || !store.ReadBlockEntry(id, &e)) break;
+        if (e.kind != 2 && !(e.flags & kHtmBlockInline)) {
+          // Not an object: nothing is measured or placed for it.
+          it.code = 0;
+          break;
+        }
+        if (e.kind == 2 && (e.flags & kHtmBlockFollowDirection)) {
+          const int32_t want = st.vertical == 1 ? (e.flags | kHtmBlockVerticalObject) : (e.flags & ~kHtmBlockVerticalObject);
+          if (want != e.flags) {
+            e.flags = want;
+            store.WriteBlockEntry(id, e);
+          }
+        }
         it.width = std::min(Width(e.outer), 1 << 24);
         // The gap after an object: none before a control, else a quarter of it at most the
-        // next character's width.
+        // next character's width (an eighth of it when the object asks for the narrow gap).
         DWORD nextPos = store.HtmNextTextPos(pos);
         HtmTextUnit next = store.HtmTextCharAt(nextPos);
         if (next > 31) {
-          int32_t em = store.GetCharAttr(nextPos).size;
-          if (IsHalfWidthChar(next)) em /= 2;
+          int32_t em = std::max(0, store.GetCharAttr(nextPos).size);
+          if (e.flags & kHtmBlockNarrowGap) {
+            em /= 8;
+          } else if (IsHalfWidthChar(next)) {
+            em /= 2;
+          }
           it.extra = std::max(0, std::min(it.width / 4, em));
         }
         break;
@@ -433,11 +449,14 @@ void CHtmBlockStore::StartLine(HtmLineRecord* line, bool firstPass, int32_t heig
       line->floatValue = f.hanging;
     }
   }
-  // Placed inline objects of earlier lines that reach into this one.
+  // Placed inline objects of earlier lines that reach into this one; a resized object also
+  // narrows the line built before its own.
   const DWORD objects = GetObjectCount(cur_);
   for (DWORD i = 0; i < objects && i < 4096; ++i) {
     HtmObjectEntry o{};
-    if (ReadObjects(cur_, i, 1, &o) != 1 || o.pos >= line->firstPos) continue;
+    if (ReadObjects(cur_, i, 1, &o) != 1) continue;
+    const bool reaching = o.block == w.reachingObject && line->firstPos < w.reachingBefore;
+    if (o.pos >= line->firstPos && !reaching) continue;
     HtmBlockEntry e;
     if (o.block == cur_ || !ReadBlockEntry(o.block, &e) || !(e.flags & kHtmBlockInline)) continue;
     const HtmRect& r = e.outer;

@@ -22,6 +22,9 @@ struct HtmLayoutWork {
   int ascentKind = -1, ascentIndex = -1, descentKind = -1, descentIndex = -1;
   int present = 0;
   int32_t boxTop = 0, boxBottom = 0;
+  // While a resized object's block is laid out again from the line before the object's: the
+  // object, and the first position of its line; lines above it make room for the object too.
+  int32_t reachingObject = kHtmNone, reachingBefore = kHtmNone;
   // The next free y below a float that covered the whole line (none when no float did).
   int32_t freeY = kHtmNone;
   // The hit test's re-measured items of one line.

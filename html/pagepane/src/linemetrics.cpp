@@ -288,8 +288,12 @@ int CHtmBlockStore::RelayoutForObject(int32_t objectBlock, int mode) {
   }
   if (found == kHtmNone) return LayoutAll();
   const int32_t from = std::max(0, found - 1);
-  if (from == 0) return LayoutLines(0, 0);
-  return RelayoutFrom(from, DWORD(GetLine(DWORD(from)).firstPos));
+  HtmLayoutWork& w = Work();
+  w.reachingObject = objectBlock;
+  w.reachingBefore = GetLine(DWORD(found)).firstPos;
+  const int r = from == 0 ? LayoutLines(0, 0) : RelayoutFrom(from, DWORD(GetLine(DWORD(from)).firstPos));
+  w.reachingObject = w.reachingBefore = kHtmNone;
+  return r;
 }
 
 int32_t CHtmBlockStore::NewInlineBlock(int32_t parent, int32_t width, int32_t height, int32_t value) {

@@ -9,6 +9,33 @@
 
 namespace {
 
+// Tables nested deeper than this in one another are measured and laid out as plain objects:
+// every level lays the next out again, and the call stack is the only bound otherwise.
+constexpr int kMaxNesting = 32;
+thread_local int g_nesting = 0;
+struct Nesting {
+  Nesting() { ++g_nesting; }
+  ~Nesting() { --g_nesting; }
+  Nesting(const Nesting&) = delete;
+  Nesting& operator=(const Nesting&) = delete;
+};
+
+// The entry of a table's or caption's block: an inline object of the parent, of the node.
+HtmBlockEntry InlineEntry(int32_t parent, int32_t anchorPos, CHtmNode* node) {
+  HtmBlockEntry e;
+  HtmBlockEntryInit(&e);
+  e.kind = 2;
+  e.parent = parent;
+  e.flags = kHtmBlockInline;
+  e.outer = {0, 0, 0, 0};
+  e.margins = {0, 0, 0, 0};
+  e.visibility = 1;
+  e.anchorPos = anchorPos;
+  e.value[0] = 1;
+  e.node = node;
+  return e;
+}
+
 int32_t Pixels(int32_t px, int32_t scale) { return HtmClamp32(int64_t(px) * scale / 256); }
 
 }  // namespace
@@ -87,21 +114,63 @@ void CHtmColumnWidths::ScaleRows(int first, int count, int32_t target, int64_t s
 
 // ---- the table
 
-CHtmTable::CHtmTable(CHtmBlockStore& store) : store_(store) {}
-CHtmTable::~CHtmTable() = default;
+CHtmTable::CHtmTable(CHtmBlockStore& store) : store_(store) { m_nKind = HTM_KIND_TABLE; }
+CHtmTable::~CHtmTable() {
+  // The block store outlives the table's blocks; they must not name a freed node.
+  HtmBlockEntry e;
+  if (block_ != kHtmNone && store_.ReadBlockEntry(block_, &e) && e.node == this) {
+    e.node = nullptr;
+    store_.WriteBlockEntry(block_, e);
+  }
+}
+
+CHtmTable* CHtmTable::OfBlock(CHtmBlockStore& store, int32_t block) {
+  HtmBlockEntry e;
+  if (!store.ReadBlockEntry(block, &e) || !e.node || !e.node->IsKindOf(HTM_KIND_TABLE)) return nullptr;
+  CHtmTable* t = static_cast<CHtmTable*>(e.node);
+  return t->block_ == block && &t->store_ == &store ? t : nullptr;
+}
+
+void CHtmTable::LayoutContent() {
+  HtmBlockState st;
+  if (parent_ == kHtmNone || !store_.ReadBlockState(parent_, &st)) return;
+  const HtmRect& in = st.innerBlock;
+  if (in.right == kHtmNone || in.left == kHtmNone) return;
+  const int32_t w = HtmClamp32(int64_t(in.right) - in.left);
+  int32_t out = 0;
+  Layout({w, in.bottom == kHtmNone ? 0 : HtmClamp32(int64_t(in.bottom) - in.top)}, w, &out);
+}
+
+CHtmCaption* CHtmTable::OpenCaption() {
+  if (!caption_) {
+    auto c = std::make_unique<CHtmCaption>();
+    if (parent_ != kHtmNone) {
+      HtmBlockEntry t;
+      c->block = store_.NewBlock(InlineEntry(parent_, store_.ReadBlockEntry(block_, &t) ? t.anchorPos : 0, c.get()), nullptr);
+      if (c->block == kHtmNone) return nullptr;
+    }
+    c->SetParentContainer(this);
+    c->m_pParent = this;
+    caption_ = std::move(c);
+  }
+  flags_ |= 8;
+  m_pOpenInner = caption_.get();
+  return caption_.get();
+}
+
+void CHtmTable::EndCaption() {
+  flags_ &= ~8;
+  m_pOpenInner = nullptr;
+}
+
+void CHtmTable::AppendInner(CHtmNode* node) {
+  // Only the caption opens an inner part.
+  if (caption_) caption_->Append(node);
+}
 
 int32_t CHtmTable::CreateBlock(int32_t parent, int32_t anchorPos) {
-  HtmBlockEntry e;
-  HtmBlockEntryInit(&e);
-  e.kind = 2;
-  e.parent = parent;
-  e.flags = kHtmBlockInline;
-  e.outer = {0, 0, 0, 0};
-  e.margins = {0, 0, 0, 0};
-  e.visibility = 1;
-  e.anchorPos = anchorPos;
-  e.value[0] = 1;
-  block_ = store_.NewBlock(e, nullptr);
+  parent_ = parent;
+  block_ = store_.NewBlock(InlineEntry(parent, anchorPos, this), nullptr);
   return block_;
 }
 
@@ -237,16 +306,66 @@ int64_t CHtmTable::SumOver(const std::vector<int32_t>& v, int first, int count, 
   return s;
 }
 
-void CHtmTable::Measure(CHtmTableCell* cell) {
+void CHtmTable::SeparateChildren(int32_t block, std::vector<CHtmTable*>* tables, std::vector<int32_t>* boxes) {
+  if (g_nesting >= kMaxNesting) return;
+  const DWORD count = store_.GetObjectCount(block);
+  for (DWORD i = 0; i < count && i < 4096; ++i) {
+    HtmObjectEntry o{};
+    if (store_.ReadObjects(block, i, 1, &o) != 1 || o.block == block) continue;
+    if (CHtmTable* t = OfBlock(store_, o.block)) {
+      if (t != this) tables->push_back(t);
+      continue;
+    }
+    HtmBlockEntry e;
+    if (store_.ReadBlockEntry(o.block, &e) && e.node && e.node->IsKindOf(HTM_KIND_TEXTBOX)) boxes->push_back(o.block);
+  }
+}
+
+void CHtmTable::MeasureCellContent(int32_t block, int32_t inner, int32_t* maximum, int32_t* minimum) {
+  const Nesting level;
+  std::vector<CHtmTable*> tables;
+  std::vector<int32_t> boxes;
+  SeparateChildren(block, &tables, &boxes);
+  const int64_t pad = 2 * int64_t(padding_);
+  int32_t lo = 0, hi = 0;
+  if (tables.empty() && boxes.empty()) {
+    store_.MeasureBlockWidths(block, &lo, &hi);
+    *maximum = HtmClamp32(hi + pad);
+    *minimum = HtmClamp32(lo + pad);
+    return;
+  }
+  std::vector<int32_t> narrowest(tables.size(), 0);
+  for (size_t i = 0; i < tables.size(); ++i) {
+    int32_t mn = 0, mx = 0, out = 0;
+    CHtmTable* t = tables[i];
+    if (!t->GetWidthRange(inner, &mn, &mx, 0)) continue;
+    narrowest[i] = mn;
+    const int32_t w = HtmClamp32(int64_t(mx) + 2 * int64_t(t->hspace_));
+    t->Layout({w, 0}, w, &out);
+  }
+  for (int32_t b : boxes) {
+    HtmBlockEntry e;
+    if (!store_.ReadBlockEntry(b, &e)) continue;
+    const int32_t left = e.outer.left == kHtmNone ? 0 : e.outer.left, top = e.outer.top == kHtmNone ? 0 : e.outer.top;
+    // Reference height 100: a box of percent height measures as a short one.
+    store_.UpdateBlockRect(b, {left, top, HtmClamp32(int64_t(left) + std::max(1, inner)), HtmClamp32(int64_t(top) + 100)}, e.margins);
+    store_.LayoutBlockPass(b, 0, false);
+  }
+  store_.MeasureBlockWidths(block, &lo, &hi);
+  *maximum = HtmClamp32(hi + pad);
+  for (size_t i = 0; i < tables.size(); ++i) {
+    int32_t out = 0;
+    if (narrowest[i] > 0) tables[i]->Layout({narrowest[i], 0}, narrowest[i], &out);
+  }
+  store_.MeasureBlockWidths(block, &lo, &hi);
+  *minimum = HtmClamp32(std::min<int64_t>(lo + pad, *maximum));
+}
+
+void CHtmTable::Measure(CHtmTableCell* cell, int32_t inner) {
   if (cell->flags & 1) return;
   int32_t mx = 1, mn = 1;
   const bool content = cell->HasContent(store_);
-  if (cell->block != kHtmNone) {
-    int32_t lo = 0, hi = 0;
-    store_.MeasureBlockWidths(cell->block, &lo, &hi);
-    mx = HtmClamp32(int64_t(hi) + 2 * int64_t(padding_));
-    mn = HtmClamp32(int64_t(lo) + 2 * int64_t(padding_));
-  }
+  if (cell->block != kHtmNone) MeasureCellContent(cell->block, inner, &mx, &mn);
   const int64_t E = int64_t(spacing_) + ((flags_ & 2) ? 2 * int64_t(store_.OnePixelX()) : 0);
   cell->maxWidth = HtmClamp32(mx + E);
   if (content) {
@@ -260,9 +379,13 @@ void CHtmTable::Measure(CHtmTableCell* cell) {
 int CHtmTable::ComputeColumnWidths(int32_t inner) {
   if (inner == lastInner_ && widths_) return 1;
   lastInner_ = inner;
-  // Cells measure their content without a limit, so the table's own width is applied to the
-  // column widths afterwards (GetWidthRange) rather than to the measuring.
   const int32_t px = store_.OnePixelX();
+  // A table of its own width measures its cells against it.
+  int32_t limit = inner;
+  if (width.Given()) {
+    const int64_t J = int64_t(HtmResolveLength(width, inner)) - 2 * int64_t(border_) - spacing_ + 2 * int64_t(px);
+    if (J > 0) limit = HtmClamp32(J);
+  }
   if (!widths_) {
     widths_.reset(new (std::nothrow) CHtmColumnWidths);
     if (!widths_) return 0;
@@ -273,7 +396,7 @@ int CHtmTable::ComputeColumnWidths(int32_t inner) {
     for (int r = 0; r < rows_; ++r) {
       CHtmTableCell* cell = GetCell(r, c);
       if (!cell || cell->row != r || cell->column != c) continue;
-      Measure(cell);
+      Measure(cell, limit);
       if (cell->colspan == 1) {
         if (!cell->width.Given()) {
           w.max[c] = std::max(w.max[c], cell->maxWidth);
@@ -319,6 +442,9 @@ int CHtmTable::ComputeColumnWidths(int32_t inner) {
 }
 
 int CHtmTable::GetWidthRange(int32_t inner, int32_t* minimum, int32_t* maximum, int fit) {
+  // A nested table is measured before its own first layout: its pixel values first.
+  Convert();
+  if (rows_ == 0 || columns_ == 0) return 0;
   if (!(widths_ && inner == lastInner_)) {
     if (!ComputeColumnWidths(inner)) return 0;
     maxSum_ = HtmClamp32(1 + SumOver(widths_->max, 0, columns_, false));
@@ -370,6 +496,21 @@ int32_t CHtmTable::LayoutCellContent(int32_t block, SIZE reference, int32_t w) {
   int32_t content = HtmClamp32(int64_t(w) - 2 * int64_t(padding_));
   if (content < 1) content = HtmClamp32(reference.cx);
   const int32_t outerWidth = HtmClamp32(int64_t(content) + 2 * int64_t(padding_));
+  const Nesting level;
+  std::vector<CHtmTable*> tables;
+  std::vector<int32_t> boxes;
+  SeparateChildren(block, &tables, &boxes);
+  for (CHtmTable* t : tables) {
+    int32_t out = 0;
+    t->Layout({content, reference.cy}, content, &out);
+  }
+  for (int32_t b : boxes) {
+    HtmBlockEntry box;
+    if (!store_.ReadBlockEntry(b, &box)) continue;
+    const int32_t left = box.outer.left == kHtmNone ? 0 : box.outer.left, top = box.outer.top == kHtmNone ? 0 : box.outer.top;
+    store_.UpdateBlockRect(b, {left, top, HtmClamp32(int64_t(left) + content), HtmClamp32(int64_t(top) + 100)}, box.margins);
+    store_.LayoutBlockPass(b, 0, false);
+  }
   HtmBlockEntry e;
   if (!store_.ReadBlockEntry(block, &e)) return 0;
   const HtmRect margins{padding_, padding_, padding_, padding_};
@@ -418,7 +559,7 @@ void CHtmTable::PositionCells(int32_t referenceHeight) {
   const int32_t spacingPx = std::max(0, spacingPixels);
   int64_t yPix = int64_t(spacingPx) + borderPx, y = int64_t(spacing_) + border_;
   int64_t largestX = 0, largestXPix = 0;
-  const int32_t dx = hasCaption ? 0 : hspace_, dy = hasCaption ? 0 : vspace_;
+  const int32_t dx = caption_ ? 0 : hspace_, dy = caption_ ? 0 : vspace_;
   for (int r = 0; r < rows_; ++r) {
     int64_t x = int64_t(spacing_) + border_, xPix = int64_t(spacingPx) + borderPx;
     for (int c = 0; c < columns_; ++c) {
@@ -476,7 +617,16 @@ bool CHtmTable::SetBlockRect(SIZE size) {
   HtmBlockEntry e;
   if (!store_.ReadBlockEntry(block_, &e)) return false;
   const int32_t left = e.outer.left == kHtmNone ? 0 : e.outer.left, top = e.outer.top == kHtmNone ? 0 : e.outer.top;
-  if (hasCaption) return store_.UpdateBlockRect(block_, {left, top, HtmClamp32(int64_t(left) + size.cx), HtmClamp32(int64_t(top) + size.cy)}, {0, 0, 0, 0});
+  if (caption_) {
+    if (!store_.UpdateBlockRect(block_, {left, top, HtmClamp32(int64_t(left) + size.cx), HtmClamp32(int64_t(top) + size.cy)}, {0, 0, 0, 0}))
+      return false;
+    HtmBlockEntry c;
+    if (caption_->block == kHtmNone || !store_.ReadBlockEntry(caption_->block, &c)) return false;
+    const int32_t cl = c.outer.left == kHtmNone ? 0 : c.outer.left, ct = c.outer.top == kHtmNone ? 0 : c.outer.top;
+    const HtmRect outer{cl, ct, HtmClamp32(int64_t(cl) + w + 1), HtmClamp32(int64_t(ct) + h)};
+    return store_.UpdateBlockRect(caption_->block, outer, {hspace_, vspace_, hspace_, vspace_}) &&
+           store_.LayoutBlockPass(caption_->block, 0, false);
+  }
   return store_.UpdateBlockRect(block_, {left, top, HtmClamp32(int64_t(left) + w), HtmClamp32(int64_t(top) + h)},
                                 {hspace_, vspace_, hspace_, vspace_});
 }

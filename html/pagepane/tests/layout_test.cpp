@@ -415,6 +415,67 @@ TEST_F(Flow, NewRootMarginsAndAResizedObjectLayTheLinesOutAgain) {
   EXPECT_EQ(tallest, 3000);
 }
 
+TEST_F(Flow, AResizedObjectMakesRoomInTheLineBeforeItsOwnOnlyWhileItsBlockIsRelaidOut) {
+  Root(4400);
+  Text(std::u16string(30, u'\u3042'));
+  const int32_t img = Inline(s.Root(), 600, 300, 1, 7);
+  LayoutRoot();
+  ASSERT_GE(Lines(), 2);
+  const HtmLineRecord first = Line(0);
+  EXPECT_EQ(first.limitLeft, 0);
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(img, &e));
+  ASSERT_GE(e.outer.top, Line(1).top);
+  // Grown upwards into the line above its own.
+  e.outer = {0, first.top, 600, e.outer.bottom};
+  ASSERT_TRUE(s.WriteBlockEntry(img, e));
+  ASSERT_EQ(s.RelayoutForObject(img, 0), 1);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  EXPECT_EQ(Line(0).limitLeft, 600);
+  ExpectCovers();
+  // Its own line is not narrowed by it, and a later whole layout does not see it above.
+  ASSERT_TRUE(s.ReadBlockEntry(img, &e));
+  EXPECT_GE(e.outer.top, Line(1).top);
+  LayoutRoot();
+  EXPECT_EQ(Line(0).limitLeft, 0);
+}
+
+TEST_F(Flow, ObjectEntriesTakeTheirGapAndOrientationAndOtherBlocksAreNoObjects) {
+  Root(8400);
+  Text(u"a");
+  const int32_t narrow = Inline(s.Root(), 800, 300, 1, 7);
+  Text(u"b");
+  const int32_t plain = Inline(s.Root(), 800, 300, 1, 7);
+  Text(u"c");
+  const int32_t flow = Child({5000, 5000, 6000, 6000});
+  Text(s.Root(), std::u16string(1, u'\u0007'), Attr(flow));
+  Text(u"d");
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(narrow, &e));
+  // A stale vertical orientation goes when the object follows a horizontal block.
+  e.flags |= kHtmBlockNarrowGap | kHtmBlockFollowDirection | kHtmBlockVerticalObject;
+  ASSERT_TRUE(s.WriteBlockEntry(narrow, e));
+  ASSERT_TRUE(s.ReadBlockEntry(plain, &e));
+  e.flags |= kHtmBlockVerticalObject;
+  ASSERT_TRUE(s.WriteBlockEntry(plain, e));
+  LayoutRoot();
+  int count = 0;
+  const HtmLineItem* items = s.MeasureLineItems(0, &count);
+  ASSERT_TRUE(items);
+  ASSERT_EQ(count, 7);
+  EXPECT_EQ(items[1].code, 7);
+  EXPECT_EQ(items[1].extra, 200 / 8);  // an eighth of the next character
+  EXPECT_EQ(items[3].extra, 100);      // half-width: half of it, below a quarter of 800
+  EXPECT_EQ(items[5].code, 0);         // a flow block is no object: no width, not moved
+  EXPECT_EQ(items[5].width, 0);
+  ASSERT_TRUE(s.ReadBlockEntry(flow, &e));
+  EXPECT_EQ(e.outer.left, 5000);
+  ASSERT_TRUE(s.ReadBlockEntry(narrow, &e));
+  EXPECT_FALSE(e.flags & kHtmBlockVerticalObject);
+  ASSERT_TRUE(s.ReadBlockEntry(plain, &e));
+  EXPECT_TRUE(e.flags & kHtmBlockVerticalObject);
+}
+
 TEST_F(Flow, ListMarkersAreTextBeforeTheItem) {
   ASSERT_TRUE(s.SelectBlock(s.Root()));
   struct Case {

@@ -83,6 +83,25 @@ TEST(HtmLayoutDump, TablesOfASyntheticPage) {
   EXPECT_NE(out.find("hit 750 1700: block 6 (?) line 0 pos 1 unit U+0061"), std::string::npos);
 }
 
+TEST(HtmLayoutDump, NestedTablesCaptionsAndTextBoxes) {
+  int status = 0;
+  const std::string out = Dump("nested.txt", &status);
+  ASSERT_EQ(status, 0) << out;
+  // The nested table is as wide as the cell's content and keeps each cell on one line.
+  EXPECT_NE(out.find("table M: mode 3 width 3412 size 3412x713 "), std::string::npos) << out.substr(0, 600);
+  EXPECT_NE(out.find("outer (1322,104,4786,957) placed (1522,346,4986,1199) inner (0,0,3412,801) lines 1 "),
+            std::string::npos);
+  EXPECT_NE(out.find("block 5 ? kind 0 parent 4 outer (104,104,2796,597) placed (1652,518,4344,1011) inner (0,0,2640,441) lines 1 "),
+            std::string::npos);
+  // The caption block: the table's width, twice its hspace and one unit, inside the margins.
+  EXPECT_NE(out.find("  caption block 8 outer (0,0,1242,545) margins (52,52,52,52)\n"), std::string::npos);
+  // The text box measured and laid out at the width the table's own width leaves.
+  EXPECT_NE(out.find("block 12 BOX kind 2 parent 11 outer (0,42,9596,483) "), std::string::npos);
+  EXPECT_NE(out.find("hit 2000 700: block 5 (?) line 0 pos 2 unit U+0061"), std::string::npos);
+  EXPECT_NE(out.find("hit 400 1500: block 8 (C.caption) line 0 pos 1 unit U+0063"), std::string::npos);
+  EXPECT_NE(out.find("hit 1000 3100: block 12 (BOX) line 0 pos 4 unit U+0064"), std::string::npos);
+}
+
 TEST(HtmLayoutDump, ABadDescriptionIsAnError) {
   int status = 0;
   Dump("../mixed.html", &status);

@@ -21,7 +21,10 @@ class Table : public ::testing::Test {
   }
   void Fill(CHtmTableCell* cell, const std::u16string& text, int32_t size = 300) {
     ASSERT_TRUE(cell);
-    ASSERT_TRUE(s.SelectBlock(cell->block));
+    Fill(cell->block, text, size);
+  }
+  void Fill(int32_t block, const std::u16string& text, int32_t size = 300) {
+    ASSERT_TRUE(s.SelectBlock(block));
     HtmCharAttr a;
     HtmRunAttrInit(&a);
     a.size = size;
@@ -29,12 +32,32 @@ class Table : public ::testing::Test {
     ASSERT_TRUE(s.StoreRunText(DWORD(s.CurrentState().textLength), DWORD(text.size()),
                                reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(), true));
   }
+  // Anchors a block at the end of another's text with an object cell.
+  void Anchor(int32_t in, int32_t block) {
+    ASSERT_TRUE(s.SelectBlock(in));
+    HtmCharAttr a;
+    HtmRunAttrInit(&a);
+    a.size = block;
+    const HtmTextUnit seven = 7;
+    ASSERT_TRUE(s.StoreRunText(DWORD(s.CurrentState().textLength), 1, &seven, &a, true));
+  }
+  int32_t Width(int32_t block) {
+    HtmBlockEntry e;
+    EXPECT_TRUE(s.ReadBlockEntry(block, &e));
+    return e.outer.right - e.outer.left;
+  }
   static int64_t Sum(const std::vector<int32_t>& v) { return std::accumulate(v.begin(), v.end(), int64_t(0)); }
   CHtmBlockStore s;
   std::vector<std::unique_ptr<CHtmTable>> tables;
 };
 
 HtmTableLength Percent(int32_t v) { return {v, kHtmLengthGiven | kHtmLengthPercent}; }
+
+class TextBox : public CHtmNode {
+ public:
+  TextBox() { m_nKind = HTM_KIND_TEXTBOX; }
+  BOOL IsKindOf(DWORD kind) override { return kind == HTM_KIND_TEXTBOX; }
+};
 
 TEST(HtmTableHelpers, RoundingAndResolving) {
   EXPECT_EQ(HtmCeil(2.0), 2);
@@ -236,6 +259,143 @@ TEST_F(Table, APointInACellDescendsFromTheRootIntoTheCell) {
             1);
   EXPECT_EQ(b, t->GetCell(0, 1)->block);
   EXPECT_EQ(s.GetTextCharOfBlock(b, DWORD(pos)), u'r');
+}
+
+TEST_F(Table, ANestedTableIsMeasuredAtItsWidestAndFitsItsCellUnbroken) {
+  CHtmTable& outer = Make();
+  outer.AddCell(0, 0, 1, 1);
+  outer.AddCell(0, 1, 1, 1);
+  Fill(outer.GetCell(0, 0), u"left");
+  auto inner = std::make_unique<CHtmTable>(s);
+  ASSERT_NE(inner->CreateBlock(outer.GetCell(0, 1)->block, 1), kHtmNone);
+  inner->AddCell(0, 0, 1, 1);
+  inner->AddCell(0, 1, 1, 1);
+  Fill(inner->GetCell(0, 0), u"aaaa bbbb cccc");
+  Fill(inner->GetCell(0, 1), u"dd");
+  Anchor(outer.GetCell(0, 1)->block, inner->Block());
+  EXPECT_EQ(CHtmTable::OfBlock(s, inner->Block()), inner.get());
+  EXPECT_EQ(CHtmTable::OfBlock(s, outer.GetCell(0, 1)->block), nullptr);
+  int32_t W = 0;
+  ASSERT_EQ(outer.Layout({100000, 0}, 100000, &W), 1);
+  EXPECT_EQ(outer.LastMode(), 3);
+  // The nested table measured with its border and spacing in layout units, laid out at its
+  // widest in the cell: each of its cells keeps one line.
+  int32_t mn = 0, mx = 0;
+  ASSERT_EQ(inner->GetWidthRange(100000, &mn, &mx, 0), 1);
+  EXPECT_GT(inner->Border(), 0);
+  EXPECT_EQ(Width(inner->Block()), inner->Size().cx);
+  ASSERT_TRUE(s.SelectBlock(inner->GetCell(0, 0)->block));
+  EXPECT_EQ(s.CurrentState().terminatingLine, 1);
+  const CHtmTableCell* host = outer.GetCell(0, 1);
+  const int32_t E = outer.Spacing() + 2 * s.OnePixelX();
+  // Snapped to whole pixels, a table is up to a unit a column narrower than its maximum.
+  EXPECT_GE(host->maxWidth, mx - 4 + 2 * outer.Padding() + E);
+  EXPECT_LE(host->maxWidth, mx + 2 * outer.Padding() + E);
+  // The narrowest layout of the nested table gave the cell its minimum.
+  EXPECT_LT(host->minWidth, host->maxWidth);
+  EXPECT_GE(host->minWidth, mn - 8 + 2 * outer.Padding() + E);
+}
+
+TEST_F(Table, CellsOfATableWithItsOwnWidthMeasureTextBoxesAgainstThatWidth) {
+  CHtmTable& t = Make();
+  t.width = Percent(50);
+  t.AddCell(0, 0, 1, 1);
+  TextBox node;
+  const int32_t box = s.NewInlineBlock(t.GetCell(0, 0)->block, 100, 100, 1);
+  ASSERT_NE(box, kHtmNone);
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(box, &e));
+  e.node = &node;
+  ASSERT_TRUE(s.WriteBlockEntry(box, e));
+  Fill(box, u"some words in the box");
+  Anchor(t.GetCell(0, 0)->block, box);
+  const int32_t R = 20000;
+  int32_t W = 0;
+  ASSERT_EQ(t.Layout({R, 0}, R, &W), 1);
+  const int32_t px = s.OnePixelX(), I = R - 2 * t.Border() - t.Spacing();
+  const int32_t J = (I * 50 + 50) / 100 - 2 * t.Border() - t.Spacing() + 2 * px;
+  // Measured at J, not at the container's inner width.
+  EXPECT_EQ(t.GetCell(0, 0)->maxWidth, J + 2 * t.Padding() + t.Spacing() + 2 * px);
+  // Laid out with the cell at the cell's content width.
+  EXPECT_EQ(Width(box), t.GetCell(0, 0)->innerWidth - 2 * t.Padding());
+  ASSERT_TRUE(s.SelectBlock(box));
+  EXPECT_GE(s.CurrentState().terminatingLine, 1);
+}
+
+TEST_F(Table, ACaptionBlockTakesTheMarginsAndTheTableWidth) {
+  CHtmTable& t = Make();
+  t.hspacePixels = 3;
+  t.vspacePixels = 5;
+  t.AddCell(0, 0, 1, 1);
+  Fill(t.GetCell(0, 0), u"cell");
+  CHtmCaption* c = t.OpenCaption();
+  ASSERT_TRUE(c);
+  ASSERT_NE(c->block, kHtmNone);
+  EXPECT_EQ(t.OpenCaption(), c);  // one caption container
+  // While the caption is open the table hands content to it.
+  TextBox* node = new TextBox;
+  EXPECT_EQ(t.Append(node), &t);
+  EXPECT_EQ(c->m_pFirstChild, node);
+  t.EndCaption();
+  Fill(c->block, u"cap");
+  int32_t W = 0;
+  ASSERT_EQ(t.Layout({20000, 0}, 20000, &W), 1);
+  HtmBlockEntry tb, cb;
+  ASSERT_TRUE(s.ReadBlockEntry(t.Block(), &tb));
+  ASSERT_TRUE(s.ReadBlockEntry(c->block, &cb));
+  const int32_t hs = 3 * (256 * 2540 + 48) / 96 / 256, vs = 5 * (256 * 2540 + 48) / 96 / 256;
+  EXPECT_EQ(tb.outer.right - tb.outer.left, t.Size().cx);
+  EXPECT_EQ(tb.margins.left, 0);
+  EXPECT_EQ(cb.outer.right - cb.outer.left, t.Size().cx + 2 * hs + 1);
+  EXPECT_EQ(cb.margins.left, hs);
+  EXPECT_EQ(cb.margins.top, vs);
+  // Its height is its own text's, inside the margins; the cells are not moved by the spaces.
+  HtmBlockState cs;
+  ASSERT_TRUE(s.ReadBlockState(c->block, &cs));
+  EXPECT_EQ(cb.outer.bottom - cb.outer.top, 300 + cs.lineSpacing + 2 * vs);
+  HtmBlockEntry cell;
+  ASSERT_TRUE(s.ReadBlockEntry(t.GetCell(0, 0)->block, &cell));
+  EXPECT_EQ(cell.outer.left, t.GetCell(0, 0)->x + s.OnePixelX());
+}
+
+TEST_F(Table, DeeplyNestedTablesAreLaidOutOnceEachLevelAndStopNesting) {
+  // Forty levels, each table in the only cell of the one before.
+  std::vector<std::unique_ptr<CHtmTable>> chain;
+  int32_t parent = s.Root();
+  for (int level = 0; level < 40; ++level) {
+    chain.push_back(std::make_unique<CHtmTable>(s));
+    CHtmTable& t = *chain.back();
+    ASSERT_NE(t.CreateBlock(parent, 1), kHtmNone);
+    if (level > 0) Anchor(parent, t.Block());
+    CHtmTableCell* cell = t.AddCell(0, 0, 1, 1);
+    ASSERT_TRUE(cell);
+    parent = cell->block;
+  }
+  Fill(chain.back()->GetCell(0, 0), u"deep");
+  int32_t W = 0;
+  ASSERT_EQ(chain.front()->Layout({100000, 0}, 100000, &W), 1);
+  // The levels within the limit were measured with what they hold.
+  EXPECT_TRUE(chain[20]->Flags() & 16);
+  EXPECT_GT(W, chain[20]->Size().cx);
+}
+
+TEST_F(Table, TheElementsLayoutTakesItsParentsWidth) {
+  CHtmTable& t = Make();
+  t.AddCell(0, 0, 1, 1);
+  std::u16string words;
+  for (int i = 0; i < 60; ++i) words += u"ab ";
+  Fill(t.GetCell(0, 0), words);
+  EXPECT_TRUE(t.IsKindOf(HTM_KIND_TABLE));
+  EXPECT_TRUE(t.IsKindOf(HTM_GROUP_NESTED));
+  t.LayoutContent();
+  ASSERT_TRUE(t.Flags() & 16);
+  HtmBlockState root;
+  ASSERT_TRUE(s.ReadBlockState(s.Root(), &root));
+  // Wider than the root's inner width unbroken, so it shares the slack within that width (each
+  // share rounded up, and the sums one above theirs).
+  EXPECT_EQ(t.LastMode(), 1);
+  EXPECT_GE(t.Size().cx, root.innerBlock.right - root.innerBlock.left - 30);
+  EXPECT_LE(t.Size().cx, root.innerBlock.right - root.innerBlock.left + 2);
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ enum : int32_t {
   kHtmBlockFresh = 32,
   kHtmBlockFollowAnchorX = 64,
   kHtmBlockFollowAnchorY = 128,
+  // Inline objects: the orientation follows the layout direction of the block they stand in;
+  // the orientation taken (set: vertical); a gap of an eighth of the next character after it.
+  kHtmBlockFollowDirection = 256,
+  kHtmBlockVerticalObject = 512,
+  kHtmBlockNarrowGap = 1024,
 };
 
 struct HtmBlockEntry {

@@ -19,6 +19,8 @@ enum : DWORD {
   HTM_KIND_IMAGE = 0x8003,
   HTM_KIND_RULE = 0x8007,
   HTM_KIND_TABLE = 0x8013,
+  HTM_KIND_TEXTBOX = 0x8028,  // a text box with columns or a writing direction of its own
+  HTM_KIND_CAPTION = 0x8014,
   HTM_KIND_NAMED_ANCHOR = 0xC020,
   HTM_GROUP_INLINE = 0x100,
   HTM_GROUP_NESTED = 0x200,

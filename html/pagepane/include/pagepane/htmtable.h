@@ -9,6 +9,7 @@
 
 #include "pagepane/api.h"
 #include "pagepane/htmblock.h"
+#include "pagepane/htmnode.h"
 
 // A width or height attribute: value -1 none; kind low half 0 pixels, 1 percent, 3 layout
 // units, high half 0x0010 when given.
@@ -51,13 +52,33 @@ class PAGEPANE_API CHtmColumnWidths {
   void ScaleRows(int first, int count, int32_t target, int64_t sum);
 };
 
-class PAGEPANE_API CHtmTable {
+// The container of a table's CAPTION content; its block is laid out at the table's width.
+class PAGEPANE_API CHtmCaption : public CHtmContainer {
+ public:
+  CHtmCaption() { m_nKind = HTM_KIND_CAPTION; }
+  BOOL IsKindOf(DWORD kind) override { return kind == HTM_KIND_CAPTION; }
+  void LayoutContent() override {}
+  void ResetLayout() override {}
+  void ToHimetric() override {}
+  void AppendInner(CHtmNode* node) override { CHtmNode::Append(node); }
+  int32_t block = kHtmNone;
+};
+
+class PAGEPANE_API CHtmTable : public CHtmContainer {
  public:
   static constexpr int kMaxSlots = 1 << 20;  // rows x columns a page may ask for
   explicit CHtmTable(CHtmBlockStore& store);
-  ~CHtmTable();
-  CHtmTable(const CHtmTable&) = delete;
-  CHtmTable& operator=(const CHtmTable&) = delete;
+  ~CHtmTable() override;
+
+  // The element's side: kind 0x8013, a nested container of the parse.
+  BOOL IsKindOf(DWORD kind) override { return kind == HTM_KIND_TABLE || kind == HTM_GROUP_NESTED; }
+  // Lays the table out again in its parent block's width.
+  void LayoutContent() override;
+  void ToHimetric() override { Convert(); }
+  // Caption content goes to the caption container while one is open.
+  void AppendInner(CHtmNode* node) override;
+  // The table whose block this is (a nested table in a cell's content); null for other blocks.
+  static CHtmTable* OfBlock(CHtmBlockStore& store, int32_t block);
 
   // Building the grid (the parser's side): a cell at its origin slot, spanning slots; null
   // when the slots are outside what a table may hold. The content block is made in the table's
@@ -74,7 +95,13 @@ class PAGEPANE_API CHtmTable {
   int32_t borderPixels = 1, spacingPixels = 2, paddingPixels = 1, hspacePixels = 0, vspacePixels = 0;
   bool vertical = false;  // direction="vert" or "vertical": turned before the first layout
   bool hasResume = false;  // parsing continues in another container after the table
-  bool hasCaption = false;
+  // The caption container and its block (kind 2, beside the table's block in the same
+  // parent), made when the first caption content arrives; content goes there until
+  // EndCaption.
+  CHtmCaption* OpenCaption();
+  void EndCaption();
+  const CHtmCaption* Caption() const { return caption_.get(); }
+  bool HasCaption() const { return caption_ != nullptr; }
 
   // Lays the table out for the reference size (its width is the container's) and the
   // available width; 0 when nothing was done (no border and no content, same inputs as the
@@ -87,7 +114,7 @@ class PAGEPANE_API CHtmTable {
   SIZE ToPixels(int32_t w, int32_t h) const;
   bool SetBlockRect(SIZE size);
   void Rotate();
-  void ResetLayout();
+  void ResetLayout() override;
   void Convert();
 
   // Results.
@@ -103,7 +130,12 @@ class PAGEPANE_API CHtmTable {
   int32_t LastMode() const { return lastMode_; }
 
  private:
-  void Measure(CHtmTableCell* cell);
+  void Measure(CHtmTableCell* cell, int32_t inner);
+  // Widths of a cell's content; nested tables and text boxes of kind 0x8028 are laid out
+  // first, at their widest and then at their narrowest.
+  void MeasureCellContent(int32_t block, int32_t inner, int32_t* maximum, int32_t* minimum);
+  // The blocks of a cell's content laid out on their own: nested tables and text boxes.
+  void SeparateChildren(int32_t block, std::vector<CHtmTable*>* tables, std::vector<int32_t>* boxes);
   void LayoutAtWidth(CHtmTableCell* cell, SIZE reference, int32_t w);
   int32_t LayoutCellContent(int32_t block, SIZE reference, int32_t width);
   int32_t SpecWidth(const CHtmTableCell* cell, int32_t base) const;
@@ -118,6 +150,8 @@ class PAGEPANE_API CHtmTable {
   std::vector<CHtmTableCell*> grid_;
   std::vector<std::unique_ptr<CHtmTableCell>> cells_;
   std::unique_ptr<CHtmColumnWidths> widths_;
+  std::unique_ptr<CHtmCaption> caption_;
+  int32_t parent_ = kHtmNone;
   int32_t maxSum_ = 1, minSum_ = 1, lastInner_ = kHtmNone, lastHeight_ = kHtmNone, lastAvailable_ = kHtmNone;
   SIZE size_{0, 0}, sizePixels_{0, 0};
   int32_t flags_ = 4;

@@ -42,6 +42,20 @@ bool Append(CHtmBlockStore& s, int32_t block, const std::vector<HtmTextUnit>& un
   return s.StoreRunText(DWORD(s.CurrentState().textLength), DWORD(units.size()), units.data(), attrs.data(), true);
 }
 
+// The element side of a text box laid out on its own in a cell.
+class TextBox : public CHtmNode {
+ public:
+  TextBox() { m_nKind = HTM_KIND_TEXTBOX; }
+  BOOL IsKindOf(DWORD kind) override { return kind == HTM_KIND_TEXTBOX; }
+};
+
+bool k2(Reader& r) { return (r.U8() & 3) == 0; }
+
+int32_t HtmClampAdd(int32_t a, int32_t b) {
+  const int64_t v = int64_t(a) + b;
+  return v > INT32_MAX - 1 ? INT32_MAX - 1 : v < -INT32_MAX + 1 ? -INT32_MAX + 1 : int32_t(v);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!s.Open()) std::abort();
   Reader r{data, size};
   std::vector<std::unique_ptr<CHtmTable>> tables;
-  std::vector<int32_t> blocks{s.Root()};
+  std::vector<int32_t> blocks{s.Root()}, objects;
+  TextBox box;
   HtmBlockEntry root;
   s.ReadBlockEntry(s.Root(), &root);
   s.UpdateBlockRect(s.Root(), {0, 0, r.I32(), r.U8() & 1 ? kHtmNone : r.I32()}, root.margins);
@@ -73,7 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2: {
         const bool isFloat = r.U8() & 1;
         int32_t id = s.NewInlineBlock(target, r.I32(), r.I32(), r.I32());
-        if (id != kHtmNone) Append(s, target, {HtmTextUnit(isFloat ? 6 : 7)}, Attr(id));
+        if (id == kHtmNone) break;
+        HtmBlockEntry e;
+        if (s.ReadBlockEntry(id, &e)) {
+          const uint8_t k = r.U8();
+          e.flags |= (k & 1 ? kHtmBlockNarrowGap : 0) | (k & 2 ? kHtmBlockFollowDirection : 0);
+          if (k & 4) e.node = &box;
+          s.WriteBlockEntry(id, e);
+        }
+        Append(s, target, {HtmTextUnit(isFloat ? 6 : 7)}, Attr(id));
+        if (k2(r) && !isFloat) objects.push_back(id);
+        if (k2(r)) blocks.push_back(id);
         break;
       }
       case 3: {
@@ -92,6 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           c->valign = r.U8() % 8;
           std::vector<HtmTextUnit> text(r.U8() % 16, HtmTextUnit(0x61 + r.U8() % 26));
           if (!text.empty()) Append(s, c->block, text, Attr(r.I32()));
+          // Later tables and objects may go into the cell.
+          if (k2(r)) blocks.push_back(c->block);
+        }
+        t->hspacePixels = r.I32() % 100;
+        t->vspacePixels = r.I32() % 100;
+        if (k2(r)) {
+          CHtmCaption* cap = t->OpenCaption();
+          std::vector<HtmTextUnit> text(r.U8() % 16, HtmTextUnit(0x61 + r.U8() % 26));
+          if (cap && !text.empty()) Append(s, cap->block, text, Attr(r.I32()));
+          t->EndCaption();
         }
         int32_t W = 0;
         if (t->Layout({r.I32(), r.I32()}, r.I32(), &W)) Append(s, target, {7}, Attr(t->Block()));
@@ -157,6 +192,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.GetVisibleLines({r.I32(), r.I32(), r.I32(), r.I32()}, &first, &last);
     s.HitTestLine(blocks[size_t(i) % blocks.size()], r.I32(), r.I32(), &l, &p, r.U8() & 1);
     s.FindLineAt(r.I32(), &line);
+  }
+  for (int32_t id : objects) {
+    HtmBlockEntry e;
+    if (!s.ReadBlockEntry(id, &e)) continue;
+    e.outer.top = HtmClampAdd(e.outer.top, -(r.I32() & 0xffff));
+    s.WriteBlockEntry(id, e);
+    s.RelayoutForObject(id, 0);
   }
   int32_t lo, hi;
   s.MeasureBlockWidths(blocks.back(), &lo, &hi);
