@@ -85,20 +85,29 @@ HWND OpenTypingWindow() {
 
 bool IsKana(char16_t c) { return (c >= 0x3041 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF); }
 
+// Why a case typing through a server its launcher starts cannot run here; empty when it can.
+std::string Unready(const char* missingVariable, const char* startedVariable, const char* launcher) {
+  if (const char* missing = getenv(missingVariable)) return missing;
+  if (!getenv(startedVariable)) return std::string("runs under tests/launch/") + launcher;
+  if (!pel::user::DisplayConnected()) return "no X display: the test runs under xvfb-run";
+  if (system("command -v xdotool >/dev/null") != 0) return "xdotool is not installed";
+  return {};
+}
+
 struct WithAnInputMethodServer : ::testing::Test {
   void SetUp() override {
-    if (const char* missing = getenv("PEL_IBUS_MISSING")) GTEST_SKIP() << missing;
-    if (!getenv("PEL_IBUS")) GTEST_SKIP() << "runs under tests/launch/with-ibus.sh (the test ctl_tests.display-ibus)";
-    if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the test runs under xvfb-run";
-    if (system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+    std::string why = Unready("PEL_IBUS_MISSING", "PEL_IBUS", "with-ibus.sh (see CMakeLists.txt)");
+    if (!why.empty()) GTEST_SKIP() << why;
     g_results.clear();
     g_readings.clear();
     g_preedits.clear();
   }
 };
 
-// Disabled: on Xvfb the keys reach ibus's XIM server and come back unhandled, mozc staying in its
-// direct mode (its server is never started); run with --gtest_also_run_disabled_tests.
+// Disabled: on Xvfb the keys reached ibus's XIM server and came back unhandled, mozc staying in
+// its direct mode (its converter process never started). Not rerun since the input context
+// follows the X focus and a commit may come after the emptied preedit; the same road runs in
+// WithTheTestInputMethod. By hand: --gtest_also_run_disabled_tests.
 TEST_F(WithAnInputMethodServer, DISABLED_ARomajiCompositionConvertedAndCommittedGivesTheResultAndItsReading) {
   HWND w = OpenTypingWindow();
   ASSERT_NE(w, nullptr);
@@ -155,10 +164,8 @@ std::string ScriptOf(const std::vector<std::u16string>& seen) {
 
 struct WithTheTestInputMethod : ::testing::Test {
   void SetUp() override {
-    if (const char* missing = getenv("PEL_XIM_MISSING")) GTEST_SKIP() << missing;
-    if (!getenv("PEL_XIM")) GTEST_SKIP() << "runs under tests/launch/with-xim.sh (the test ctl_tests.display-xim)";
-    if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the test runs under xvfb-run";
-    if (system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+    std::string why = Unready("PEL_XIM_MISSING", "PEL_XIM", "with-xim.sh (the test ctl_tests.display-xim)");
+    if (!why.empty()) GTEST_SKIP() << why;
   }
 };
 
