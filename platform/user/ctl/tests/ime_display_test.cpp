@@ -5,7 +5,7 @@
 // WithTheTestInputMethod: the tests' own server (tests/ximserver), started on the virtual X
 // display by tests/launch/with-xim.sh (the test "ctl_tests.display-xim").
 // WithAnInputMethodServer: ibus serving XIM with the mozc engine, started by
-// tests/launch/with-ibus.sh (not registered, see CMakeLists.txt).
+// tests/launch/with-ibus.sh (the test "ctl_tests.display-ibus").
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -96,7 +96,7 @@ std::string Unready(const char* missingVariable, const char* startedVariable, co
 
 struct WithAnInputMethodServer : ::testing::Test {
   void SetUp() override {
-    std::string why = Unready("PEL_IBUS_MISSING", "PEL_IBUS", "with-ibus.sh (see CMakeLists.txt)");
+    std::string why = Unready("PEL_IBUS_MISSING", "PEL_IBUS", "with-ibus.sh (the test ctl_tests.display-ibus)");
     if (!why.empty()) GTEST_SKIP() << why;
     g_results.clear();
     g_readings.clear();
@@ -104,11 +104,9 @@ struct WithAnInputMethodServer : ::testing::Test {
   }
 };
 
-// Disabled: on Xvfb the keys reached ibus's XIM server and came back unhandled, mozc staying in
-// its direct mode (its converter process never started). Not rerun since the input context
-// follows the X focus and a commit may come after the emptied preedit; the same road runs in
-// WithTheTestInputMethod. By hand: --gtest_also_run_disabled_tests.
-TEST_F(WithAnInputMethodServer, DISABLED_ARomajiCompositionConvertedAndCommittedGivesTheResultAndItsReading) {
+// Mozc's converter does not run for root: there its engine stays in direct mode and every key
+// comes back unhandled, so the launcher has the case skip.
+TEST_F(WithAnInputMethodServer, ARomajiCompositionConvertedAndCommittedGivesTheResultAndItsReading) {
   HWND w = OpenTypingWindow();
   ASSERT_NE(w, nullptr);
 
