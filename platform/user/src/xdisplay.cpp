@@ -708,7 +708,9 @@ class Backend {
         }
       }
     }
-    SettleComposition(true);  // a dropped composition ends before the key the window gets
+    // A dropped composition ends before the key the window gets (a release may still be older
+    // than the commit that follows an emptied preedit).
+    if (down) SettleComposition(true);
     bool repeat = down && held_.count(k.keycode);
     if (down) held_.insert(k.keycode); else held_.erase(k.keycode);
     KeySym plain = XLookupKeysym(&k, 0);
@@ -877,8 +879,8 @@ class Backend {
       }
       return;
     }
+    SettleComposition(true);  // text after an emptied preedit, with no commit between, is a new one
     composing_ = true;
-    cancelDue_ = false;
     imeTarget_ = target;
     Report(target, pel::user::ImeReport::Preedit, preedit_);
   }
@@ -892,7 +894,7 @@ class Backend {
   }
 
   // An emptied preedit that no commit followed within the grace time (or before a key the
-  // window handles itself) was a cancel.
+  // window handles itself, or before new text) was a cancel.
   void SettleComposition(bool now) {
     if (!cancelDue_) return;
     if (!now && GetTickCount() - cancelAt_ < kCommitGraceMs) return;
