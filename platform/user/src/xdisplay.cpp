@@ -26,6 +26,7 @@
 #include "state.h"
 #include "user/keylayout.h"
 #include "win32/codepage.h"
+#include "win32/time.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -45,6 +46,7 @@ using pel::user::HandleValue;
 std::atomic<pel::user::SurfaceReader> g_reader{nullptr};
 std::atomic<pel::user::ImeReportHandler> g_imeReport{nullptr};
 constexpr WPARAM kPacketKey = 0xE7;  // VK_PACKET: the key message carries a character
+constexpr DWORD kCommitGraceMs = 200;  // how long a commit may follow the emptied preedit
 
 // How a top-level window should look on the display, read from the layer.
 struct Wanted {
@@ -305,19 +307,32 @@ class Backend {
     thread_ = std::this_thread::get_id();
     for (;;) {
       pollfd p[2] = {{ConnectionNumber(d_), POLLIN, 0}, {wake_, POLLIN, 0}};
-      if (!XPending(d_)) poll(p, 2, 1000);
+      if (!XPending(d_)) poll(p, 2, cancelDue_ ? static_cast<int>(kCommitGraceMs) : 1000);
       uint64_t drained;
       ssize_t ignored = read(wake_, &drained, sizeof drained);
       (void)ignored;
+      Drain();
+      Work();
+    }
+  }
+
+  // Every event read passes the input method's filter first: its protocol (commits, preedits,
+  // the keys it sends back) travels as events, and a key it takes must not reach the window.
+  void Drain() {
+    for (;;) {
       while (XPending(d_)) {
         XEvent e;
         XNextEvent(d_, &e);
-        if (im_ && XFilterEvent(&e, None)) continue;  // the input method's
+        if (im_ && XFilterEvent(&e, None)) continue;
         Handle(e);
       }
-      SettleComposition();
-      Work();
+      if (!cancelDue_ || cancelFetched_) break;
+      // An emptied preedit may be the first half of a commit: what the server sent with it is
+      // fetched before it is taken for a cancel.
+      XSync(d_, False);
+      cancelFetched_ = true;
     }
+    SettleComposition(false);
   }
 
   void Work() {
@@ -364,11 +379,7 @@ class Backend {
     XFlush(d_);
     if (!syncs.empty()) {
       XSync(d_, False);
-      while (XPending(d_)) {
-        XEvent e;
-        XNextEvent(d_, &e);
-        Handle(e);
-      }
+      Drain();
       uint64_t one = 1;
       for (int fd : syncs) {
         ssize_t ignored = write(fd, &one, sizeof one);
@@ -631,6 +642,10 @@ class Backend {
         // The manager gave the window the keys (its title bar clicked, Alt+Tab); the focus this
         // side gave is no news.
         if (h && s.managed && e.xfocus.mode == NotifyNormal && e.xfocus.window != focused_) Activate(h);
+        FocusInputMethod(e.xfocus.window, e.xfocus.detail, true);
+        break;
+      case FocusOut:
+        FocusInputMethod(e.xfocus.window, e.xfocus.detail, false);
         break;
       case ConfigureNotify: {
         // Moved or resized by the manager or another client: the layer follows. The server is
@@ -693,6 +708,9 @@ class Backend {
         }
       }
     }
+    // A dropped composition ends before the key the window gets (a release may still be older
+    // than the commit that follows an emptied preedit).
+    if (down) SettleComposition(true);
     bool repeat = down && held_.count(k.keycode);
     if (down) held_.insert(k.keycode); else held_.erase(k.keycode);
     KeySym plain = XLookupKeysym(&k, 0);
@@ -798,8 +816,16 @@ class Backend {
     if (!ic) return;
     long mask = 0;
     if (!XGetICValues(ic, XNFilterEvents, &mask, nullptr)) XSelectInput(d_, xw, baseMask | mask);
-    XSetICFocus(ic);
     ics_[xw] = ic;
+  }
+
+  // A server composes for the one context it was told has the focus (and Xlib hands it only the
+  // keys of a focused one): the context follows the X focus, never the order windows were made.
+  void FocusInputMethod(::Window xw, int detail, bool in) {
+    if (detail == NotifyPointer || detail == NotifyVirtual || detail == NotifyNonlinearVirtual) return;
+    auto it = ics_.find(xw);
+    if (it == ics_.end()) return;
+    if (in) XSetICFocus(it->second); else XUnsetICFocus(it->second);
   }
 
   void DetachInputMethod(::Window xw) {
@@ -839,17 +865,22 @@ class Backend {
   }
   static void PreeditCaret(XIC, XPointer, XIMPreeditCaretCallbackStruct*) {}
 
-  // An emptied preedit is a cancel only when no commit follows among the events of the same
-  // read: servers clear the preedit just before they commit, and the reading must survive.
+  // An emptied preedit is a cancel only when no commit follows soon: servers clear the preedit
+  // just before they commit (in messages of their own, which may come in a later read), and
+  // the commit must still find the composition and its reading.
   void PreeditChanged() {
     HWND target = KeyTarget();
     if (!target) return;
     if (preedit_.empty()) {
-      cancelDue_ = composing_;
+      if (composing_ && !cancelDue_) {
+        cancelDue_ = true;
+        cancelFetched_ = false;
+        cancelAt_ = GetTickCount();
+      }
       return;
     }
+    SettleComposition(true);  // text after an emptied preedit, with no commit between, is a new one
     composing_ = true;
-    cancelDue_ = false;
     imeTarget_ = target;
     Report(target, pel::user::ImeReport::Preedit, preedit_);
   }
@@ -862,8 +893,11 @@ class Backend {
       PostMessageA(target, WM_KEYDOWN, MAKEWPARAM(kPacketKey, unit), 1 | pel::user::kDisplayKeyBit);
   }
 
-  void SettleComposition() {
+  // An emptied preedit that no commit followed within the grace time (or before a key the
+  // window handles itself, or before new text) was a cancel.
+  void SettleComposition(bool now) {
     if (!cancelDue_) return;
+    if (!now && GetTickCount() - cancelAt_ < kCommitGraceMs) return;
     cancelDue_ = composing_ = false;
     if (imeTarget_) Report(imeTarget_, pel::user::ImeReport::Cancel, {});
   }
@@ -896,7 +930,8 @@ class Backend {
   XIMCallback startCb_{}, drawCb_{}, doneCb_{}, caretCb_{};
   std::map<::Window, XIC> ics_;
   std::u16string preedit_;
-  bool composing_ = false, cancelDue_ = false;
+  bool composing_ = false, cancelDue_ = false, cancelFetched_ = false;
+  DWORD cancelAt_ = 0;
   HWND imeTarget_ = nullptr;
   unsigned lastButton_ = 0;
   Time lastTime_ = 0;

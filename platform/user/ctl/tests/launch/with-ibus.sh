@@ -8,6 +8,9 @@ command -v ibus-daemon >/dev/null 2>&1 || missing="ibus is not installed (script
 command -v xprop >/dev/null 2>&1 || missing="xprop is not installed (x11-utils, scripts/packages/x11-ime.list)"
 [ -n "$missing" ] || [ -x /usr/libexec/ibus-x11 ] || missing="ibus-x11 (ibus's XIM server) is not installed"
 [ -n "$missing" ] || [ -x /usr/lib/ibus-mozc/ibus-engine-mozc ] || missing="ibus-mozc is not installed (scripts/packages/x11-ime.list)"
+# Mozc's converter will not serve root (it exits at once), and its engine then passes every key
+# through unhandled.
+[ -n "$missing" ] || [ "$(id -u)" != 0 ] || missing="mozc does not run for root: the ibus case runs as another user"
 if [ -n "$missing" ]; then
   PEL_IBUS_MISSING="$missing" exec "$@"
 fi
