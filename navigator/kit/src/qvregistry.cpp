@@ -7,6 +7,7 @@
 #include "com/unknown.h"
 #include "qvkit/qvcoloredit.h"
 #include "qvkit/qvcombo.h"
+#include "qvkit/qvdropselect.h"
 #include "qvkit/qvedittext.h"
 #include "qvkit/qveditvalue.h"
 #include "qvkit/qvgradbar.h"
@@ -45,7 +46,8 @@ const Row kRows[] = {
     {u"{C1D68A33-0852-11CF-96E0-0020AFD806F4}", u"PLGradationBar10", 0x80, 0, 0, &QvMakeCtrl<PLGradationBar10>},
     {u"{DA8AE987-4EE1-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternView10", 0x80, 0, 0},
     {u"{DA8AE983-4EE1-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternEdit10", 0x80, 0, 0},
-    {u"{9C55C987-AEB0-11D1-BE74-0020AF9CADDB}", u"PLDropDownColorSelect10", 0x80, 0x00800000, 0x200},
+    {u"{9C55C987-AEB0-11D1-BE74-0020AF9CADDB}", u"PLDropDownColorSelect10", 0x80, 0x00800000, 0x200,
+     &QvMakeCtrl<PLDropDownColorSelect10>},
     {u"{001EAA83-98B4-11D1-BE74-0020AF9CADDB}", u"PLDropDownGradationSelect10", 0x80, 0x00800000, 0x200},
     {u"{C4A314E7-707D-11D1-BE74-0020AF9CADDB}", u"PLDropDownHatchingPatternSelect10", 0x80, 0x00800000, 0x200},
     {u"{145E2023-03D5-11CF-96D6-0020AFD806F4}", u"PLEditValue10", 0x88, 0, 0, &QvMakeCtrl<PLEditValue10>},

@@ -56,6 +56,8 @@ class CQvCellGrid : public CWnd {
   int GetRows() const { return rows_; }
   int GetColumns() const { return columns_; }
   int GetTop() const { return top_; }
+  int GetCellWidth() const { return cellWidth_; }
+  int GetCellHeight() const { return cellHeight_; }
 
   void Show();
   // Closes without telling the owner.

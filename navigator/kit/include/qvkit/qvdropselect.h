@@ -1,0 +1,123 @@
+// The drop-down selects: a value area with a drop button at its right edge that opens a cell
+// grid popup, one cell per choice, browsed with the mouse, the wheel or the keys. The base
+// keeps the current index and the open/close rules; the selects give the cells and draw them.
+// PLDropDownColorSelect10 picks a colour of the kit's current palette, optionally with a
+// first "no change" cell.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "paintkit/paintkit.h"
+#include "qvkit/qvcellgrid.h"
+#include "qvkit/qvcolortable.h"
+#include "qvkit/qvctrl.h"
+
+class CQvDropSelectBase : public CQvCtrlWnd, public CQvCellGridOwner {
+ public:
+  static constexpr DWORD kPressed = 0x80000000u;
+  static constexpr DWORD kPushed = 0x40000000u;
+
+  CQvDropSelectBase();
+  // Takes a grid made by the subclass.
+  explicit CQvDropSelectBase(CQvCellGrid* grid);
+  ~CQvDropSelectBase() override;
+
+  virtual int GetCellCount() = 0;
+  virtual void OnDropDown() {}
+  virtual void OnSelChange(int /*old*/, int /*now*/) {}
+  virtual void OnCloseUp(int /*index*/, bool /*changed*/) {}
+  virtual int DropDown();
+  virtual void CloseUp(int index, bool changed);
+  virtual void SetCurSel(int index, bool redraw);
+  virtual void BeginDraw(HDC) {}
+  virtual void EndDraw(HDC) {}
+  virtual void DrawValue(HDC dc, const RECT& rect) = 0;
+  virtual void DrawCell(HDC dc, int index, const RECT& rect, bool selected) = 0;
+  virtual void DrawPopupBackground(HDC dc, const RECT& rect) = 0;
+  virtual int GetCellMargin() { return 0; }
+
+  int GetCurSel() const { return current_; }
+  int IndexAtOpening() const { return atOpen_; }
+  CQvCellGrid* Grid() const { return grid_.get(); }
+  bool IsOpen() const { return grid_->IsVisible(); }
+  DWORD State() const { return state_; }
+  RECT ValueRect() const;
+  RECT ButtonRect() const;
+
+  LRESULT OnCellGrid(CQvCellGrid* grid, int code, void* data, int reserved) override;
+  HWND CellGridAnchor() override { return m_hWnd; }
+  BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT CtrlOnMnemonic(MSG* msg) override;
+
+  // The drop button in state 0 normal, 1 pushed, 2 disabled.
+  static void DrawDropButton(HDC dc, const RECT& b, int state);
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
+  void RepaintValue();
+  // Closes an open popup as a click on the control does.
+  void CloseAsCancelled() { CloseUp(current_, current_ != atOpen_); }
+  void SetPushed(bool on);
+  void DropAndCapture();
+  int current_ = -1;
+  int atOpen_ = -1;
+  DWORD state_ = 0;
+
+ private:
+  void OnKeyDown(UINT vk);
+  LRESULT OnWheel(WPARAM w);
+  std::unique_ptr<CQvCellGrid> grid_;
+};
+
+#define QV_COLORSELECT_OPENING 1
+#define QV_COLORSELECT_CHANGED 2
+#define QV_COLORSELECT_NOCHANGE 3
+#define QV_COLORSELECT_CLOSED 4
+
+class PLDropDownColorSelect10 : public CQvDropSelectBase {
+ public:
+  PLDropDownColorSelect10();
+  ~PLDropDownColorSelect10() override;
+
+  // Property 1's palette, handed out typed: a write copies name and colours.
+  CQvColorPalette* GetPalette() { return &palette_; }
+  void SetPalette(const CQvColorPalette* palette);
+  int32_t GetColor() const { return color_; }
+  // 1 when the colour is the current one or a palette colour (that cell selected), else 0.
+  int SetColor(int64_t color);
+  bool NoChangeCell() const { return Grid()->HasLeadCell(); }
+  void SetNoChangeCell(bool on);
+  void Refresh();
+
+  int GetCellCount() override;
+  void OnDropDown() override;
+  void OnSelChange(int old, int now) override;
+  void OnCloseUp(int index, bool changed) override;
+  void CloseUp(int index, bool changed) override;
+  void BeginDraw(HDC dc) override;
+  void EndDraw(HDC dc) override;
+  void DrawValue(HDC dc, const RECT& rect) override;
+  void DrawCell(HDC dc, int index, const RECT& rect, bool selected) override;
+  void DrawPopupBackground(HDC dc, const RECT& rect) override;
+  int GetCellMargin() override { return 1; }
+
+  HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
+  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
+  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
+                     const QvPropValue* args) override;
+
+ private:
+  bool IsNoChange(int index) const { return NoChangeCell() && index == 0; }
+  // The palette colour of a cell, -1 for the no-change cell or outside the palette.
+  int32_t ColorOf(int index) const;
+  void FireChanged(int32_t old);
+  void DrawColorCell(PKCTX ctx, const RECT& r, COLORREF k, bool selected);
+  void DrawNoChangeCell(PKCTX ctx, const RECT& r, bool selected);
+  PKCTX Context();
+
+  CQvColorPalette palette_;
+  int32_t color_ = -1;
+  int32_t colorAtOpen_ = -1;
+  std::string noChange_;
+};
