@@ -10,9 +10,66 @@
 
 CQvDropSelectBase::CQvDropSelectBase() : CQvDropSelectBase(new CQvCellGrid) {}
 
-CQvDropSelectBase::CQvDropSelectBase(CQvCellGrid* grid) : grid_(grid ? grid : new CQvCellGrid) { grid_->SetOwner(this); }
+namespace {
+PKCTX g_context = nullptr;
+int g_instances = 0;
+}  // namespace
 
-CQvDropSelectBase::~CQvDropSelectBase() { grid_->SetOwner(nullptr); }
+CQvDropSelectBase::CQvDropSelectBase(CQvCellGrid* grid) : grid_(grid ? grid : new CQvCellGrid) {
+  grid_->SetOwner(this);
+  if (g_instances++ == 0) {
+    g_context = PK_CreateContext(nullptr);
+    if (g_context) {
+      const int options[8] = {1, 1, 1, 1, 1, 0, 0, 0};
+      PK_SetCoordMode(g_context, 1);
+      PK_SetOptions(g_context, options);
+    }
+  }
+}
+
+CQvDropSelectBase::~CQvDropSelectBase() {
+  grid_->SetOwner(nullptr);
+  if (--g_instances == 0 && g_context) {
+    PK_DestroyContext(g_context);
+    g_context = nullptr;
+  }
+}
+
+PKCTX CQvDropSelectBase::Context(HDC dc) { return g_context && PK_GetAttached(g_context) == dc ? g_context : nullptr; }
+
+void CQvDropSelectBase::BeginDraw(HDC dc) {
+  if (g_context && !PK_GetAttached(g_context)) PK_Attach(g_context, dc);
+}
+
+void CQvDropSelectBase::EndDraw(HDC dc) {
+  if (g_context && PK_GetAttached(g_context) == dc) PK_Detach(g_context);
+}
+
+bool CQvDropSelectBase::Disabled() const { return m_hWnd && (::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_DISABLED); }
+
+void CQvDropSelectBase::DrawFocusFrame(HDC dc, const RECT& r) {
+  if (::GetFocus() == m_hWnd || IsOpen()) ::FrameRect(dc, &r, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+}
+
+void CQvDropSelectBase::DrawQuestionBox(HDC dc, const RECT& r) {
+  const int ground = Disabled() ? COLOR_BTNFACE : COLOR_WINDOW, ink = Disabled() ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT;
+  ::FillRect(dc, &r, ::GetSysColorBrush(ground));
+  RECT inner{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+  if (inner.right <= inner.left || inner.bottom <= inner.top) return;
+  LOGFONTA lf{};
+  ::SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof lf, &lf, 0);
+  lf.lfWeight = 700;
+  HFONT bold = ::CreateFontIndirectA(&lf);
+  HGDIOBJ old = bold ? ::SelectObject(dc, bold) : nullptr;
+  int mode = ::SetBkMode(dc, TRANSPARENT);
+  COLORREF text = ::SetTextColor(dc, ::GetSysColor(ink));
+  ::DrawTextA(dc, "?", 1, &inner, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  ::SetTextColor(dc, text);
+  ::SetBkMode(dc, mode);
+  if (old) ::SelectObject(dc, old);
+  if (bold) ::DeleteObject(bold);
+  ::FrameRect(dc, &inner, ::GetSysColorBrush(ink));
+}
 
 RECT CQvDropSelectBase::ButtonRect() const {
   RECT c{};
@@ -301,9 +358,6 @@ LRESULT CQvDropSelectBase::WindowProc(UINT msg, WPARAM w, LPARAM l) {
 
 namespace {
 
-PKCTX g_colorContext = nullptr;
-int g_colorInstances = 0;
-
 const BYTE kTwoLongs[] = {VT_I4, VT_I4, 0};
 const BYTE kClosedTypes[] = {VT_I4, VT_BOOL, VT_BOOL, 0};
 
@@ -329,14 +383,6 @@ RECT Shrunk(const RECT& r, int by) { return RECT{r.left + by, r.top + by, r.righ
 }  // namespace
 
 PLDropDownColorSelect10::PLDropDownColorSelect10() : noChange_("変更しない") {
-  if (g_colorInstances++ == 0) {
-    g_colorContext = PK_CreateContext(nullptr);
-    if (g_colorContext) {
-      const int options[8] = {1, 1, 1, 1, 1, 0, 0, 0};
-      PK_SetCoordMode(g_colorContext, 1);
-      PK_SetOptions(g_colorContext, options);
-    }
-  }
   Core().eventMask = 0xFD;
   CQvColorPalette* current = nullptr;
   if (QvLoadColorPalettes(&current) != -1 && current) palette_.Copy(*current);
@@ -346,14 +392,7 @@ PLDropDownColorSelect10::PLDropDownColorSelect10() : noChange_("変更しない"
   }
 }
 
-PLDropDownColorSelect10::~PLDropDownColorSelect10() {
-  if (--g_colorInstances == 0 && g_colorContext) {
-    PK_DestroyContext(g_colorContext);
-    g_colorContext = nullptr;
-  }
-}
-
-PKCTX PLDropDownColorSelect10::Context() { return g_colorContext; }
+PLDropDownColorSelect10::~PLDropDownColorSelect10() = default;
 
 int PLDropDownColorSelect10::GetCellCount() { return palette_.GetCount() + (NoChangeCell() ? 1 : 0); }
 
@@ -487,18 +526,6 @@ void PLDropDownColorSelect10::Refresh() {
   }
 }
 
-void PLDropDownColorSelect10::BeginDraw(HDC dc) {
-  PKCTX ctx = Context();
-  if (!ctx) return;
-  HDC attached = PK_GetAttached(ctx);
-  if (!attached) PK_Attach(ctx, dc);
-}
-
-void PLDropDownColorSelect10::EndDraw(HDC dc) {
-  PKCTX ctx = Context();
-  if (ctx && PK_GetAttached(ctx) == dc) PK_Detach(ctx);
-}
-
 void PLDropDownColorSelect10::DrawColorCell(PKCTX ctx, const RECT& r, COLORREF k, bool selected) {
   if (selected) {
     Figure(ctx, Shrunk(r, 1), k == kWhite ? kSilver : kWhite, k);
@@ -521,8 +548,8 @@ void PLDropDownColorSelect10::DrawNoChangeCell(PKCTX ctx, const RECT& r, bool se
 }
 
 void PLDropDownColorSelect10::DrawCell(HDC dc, int index, const RECT& rect, bool selected) {
-  PKCTX ctx = Context();
-  if (!ctx || PK_GetAttached(ctx) != dc) return;
+  PKCTX ctx = Context(dc);
+  if (!ctx) return;
   if (IsNoChange(index))
     DrawNoChangeCell(ctx, rect, selected);
   else
@@ -534,43 +561,24 @@ void PLDropDownColorSelect10::DrawPopupBackground(HDC dc, const RECT& rect) {
 }
 
 void PLDropDownColorSelect10::DrawValue(HDC dc, const RECT& r) {
-  const bool disabled = (::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_DISABLED) != 0;
-  const int ground = disabled ? COLOR_BTNFACE : COLOR_WINDOW, ink = disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT;
-  PKCTX ctx = Context();
   if (IsNoChange(current_)) {
-    ::FillRect(dc, &r, ::GetSysColorBrush(ground));
+    ::FillRect(dc, &r, ::GetSysColorBrush(Disabled() ? COLOR_BTNFACE : COLOR_WINDOW));
     HWND parent = ::GetParent(m_hWnd);
     HFONT font = parent ? reinterpret_cast<HFONT>(::SendMessageA(parent, WM_GETFONT, 0, 0)) : nullptr;
     HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
     int mode = ::SetBkMode(dc, TRANSPARENT);
-    COLORREF text = ::SetTextColor(dc, ::GetSysColor(ink));
+    COLORREF text = ::SetTextColor(dc, ::GetSysColor(Disabled() ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
     RECT t{r.left + 1, r.top, r.right, r.bottom};
     ::DrawTextA(dc, noChange_.c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     ::SetTextColor(dc, text);
     ::SetBkMode(dc, mode);
     if (old) ::SelectObject(dc, old);
   } else if (color_ == -1) {
-    ::FillRect(dc, &r, ::GetSysColorBrush(ground));
-    RECT inner = Shrunk(r, 3);
-    if (inner.right > inner.left && inner.bottom > inner.top) {
-      LOGFONTA lf{};
-      ::SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof lf, &lf, 0);
-      lf.lfWeight = 700;
-      HFONT bold = ::CreateFontIndirectA(&lf);
-      HGDIOBJ old = bold ? ::SelectObject(dc, bold) : nullptr;
-      int mode = ::SetBkMode(dc, TRANSPARENT);
-      COLORREF text = ::SetTextColor(dc, ::GetSysColor(ink));
-      ::DrawTextA(dc, "?", 1, &inner, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-      ::SetTextColor(dc, text);
-      ::SetBkMode(dc, mode);
-      if (old) ::SelectObject(dc, old);
-      if (bold) ::DeleteObject(bold);
-      ::FrameRect(dc, &inner, ::GetSysColorBrush(ink));
-    }
-  } else if (ctx && PK_GetAttached(ctx) == dc) {
+    DrawQuestionBox(dc, r);
+  } else if (PKCTX ctx = Context(dc)) {
     DrawColorCell(ctx, r, static_cast<COLORREF>(color_), false);
   }
-  if (::GetFocus() == m_hWnd || IsOpen()) ::FrameRect(dc, &r, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+  DrawFocusFrame(dc, r);
 }
 
 HRESULT PLDropDownColorSelect10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {

@@ -41,6 +41,27 @@ void Pump() {
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
 }
 
+template <class T>
+T* Make(CWnd& host, const WCHAR* clsid, const char* cls) {
+  QvCtrlCreateRequest req{clsid, nullptr, WS_CHILD, 0};
+  EXPECT_TRUE(QvResolveCtrlClsid(&req, nullptr));
+  HWND hwnd = CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE, 4, 4, 120, 22, host.m_hWnd,
+                              reinterpret_cast<HMENU>(uintptr_t(7)), nullptr, nullptr);
+  return dynamic_cast<T*>(CWnd::FromHandlePermanent(hwnd));
+}
+
+int32_t Get(CQvCtrlWnd* c, DISPID id) {
+  QvPropValue v;
+  c->GetCtrl()->GetProperty(id, VT_I4, &v);
+  return v.value;
+}
+
+void Put(CQvCtrlWnd* c, DISPID id, int32_t value) {
+  QvPropValue v;
+  v.value = value;
+  c->GetCtrl()->SetPropertyV(id, VT_I4, v);
+}
+
 struct Select : ::testing::Test {
   pel::testing::FreshStateRoot root;
   Parent host;
@@ -48,11 +69,7 @@ struct Select : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 20, 20, 200, 60, nullptr, nullptr));
-    QvCtrlCreateRequest req{u"{9C55C987-AEB0-11D1-BE74-0020AF9CADDB}", nullptr, WS_CHILD, 0};
-    ASSERT_TRUE(QvResolveCtrlClsid(&req, nullptr));
-    HWND hwnd = CreateWindowExA(0, "PLDropDownColorSelect10", "", WS_CHILD | WS_VISIBLE, 4, 4, 120, 22, host.m_hWnd,
-                                reinterpret_cast<HMENU>(uintptr_t(7)), nullptr, nullptr);
-    sel = dynamic_cast<PLDropDownColorSelect10*>(CWnd::FromHandlePermanent(hwnd));
+    sel = Make<PLDropDownColorSelect10>(host, u"{9C55C987-AEB0-11D1-BE74-0020AF9CADDB}", "PLDropDownColorSelect10");
     ASSERT_NE(sel, nullptr);
   }
   void TearDown() override {
@@ -64,16 +81,8 @@ struct Select : ::testing::Test {
     for (int i = 0; i < n; ++i) p.AddColor(RGB(i * 10, 255 - i, i));
     sel->SetPalette(&p);
   }
-  void Prop(DISPID id, int32_t value) {
-    QvPropValue v;
-    v.value = value;
-    sel->GetCtrl()->SetPropertyV(id, VT_I4, v);
-  }
-  int32_t Get(DISPID id) {
-    QvPropValue v;
-    sel->GetCtrl()->GetProperty(id, VT_I4, &v);
-    return v.value;
-  }
+  void Prop(DISPID id, int32_t value) { Put(sel, id, value); }
+  int32_t Get(DISPID id) { return ::Get(sel, id); }
   void Key(UINT vk) { ::SendMessageA(sel->m_hWnd, WM_KEYDOWN, vk, 0); }
 };
 
@@ -236,6 +245,83 @@ TEST(DropButton, ArrowAndFaceFollowTheState) {
       EXPECT_EQ(::GetPixel(c.dc, 9, 13), ::GetSysColor(COLOR_BTNHIGHLIGHT));
     }
   }
+}
+
+struct Fill : ::testing::Test {
+  pel::testing::FreshStateRoot root;
+  Parent host;
+  void SetUp() override {
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 20, 20, 200, 60, nullptr, nullptr));
+  }
+  void TearDown() override {
+    if (host.m_hWnd) host.DestroyWindow();
+  }
+};
+
+TEST_F(Fill, HatchingNumbersFollowTheView) {
+  auto* h = Make<PLDropDownHatchingPatternSelect10>(host, u"{C4A314E7-707D-11D1-BE74-0020AF9CADDB}",
+                                                    "PLDropDownHatchingPatternSelect10");
+  ASSERT_NE(h, nullptr);
+  CxplHatchingPatternTable patterns;
+  patterns.Add("FF00FF00FF00FF00", nullptr, nullptr, nullptr);
+  patterns.Add(nullptr, "FFFF0000FFFF0000FFFF0000FFFF0000FFFF0000FFFF0000FFFF0000FFFF0000", nullptr, nullptr);
+  patterns.Add("8142241818244281", nullptr, nullptr, nullptr);
+  h->SetPatterns(&patterns);
+  EXPECT_EQ(Get(h, 8), 90);  // view 0: the built-in styles whatever the list holds
+  EXPECT_EQ(Get(h, 9), 1);
+  host.fired.clear();
+  Put(h, 7, 1);
+  EXPECT_EQ(Get(h, 8), 3);
+  std::vector<int> numbers;
+  for (int i = 0; i < 3; ++i) numbers.push_back(h->NumberOf(i));
+  EXPECT_EQ(numbers, (std::vector<int>{91, 92, 93}));
+  EXPECT_EQ(Get(h, 9), 91);
+  Put(h, 9, 92);
+  EXPECT_EQ(h->GetCurSel(), 1);
+  EXPECT_EQ(host.fired.back(), (Event{QV_FILLSELECT_CHANGED, {91, 92}}));
+  Put(h, 9, 95);  // no such cell
+  EXPECT_EQ(h->GetCurSel(), 1);
+  Put(h, 7, 2);
+  EXPECT_EQ(Get(h, 8), 93);
+  EXPECT_EQ(h->NumberOf(92), 93);
+  ASSERT_EQ(h->DropDown(), 1);
+  // Layout writes wait until the popup is closed.
+  Put(h, 2, 2);
+  EXPECT_EQ(Get(h, 2), 4);
+  ::UpdateWindow(h->Grid()->m_hWnd);
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(h->Grid()->m_hWnd, "qvdropselect_hatching.png"));
+  ::SendMessageA(h->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(h->IsOpen());
+}
+
+TEST_F(Fill, GradationsComeFromTheStoreAndResyncToTheLastEntry) {
+  auto* g = Make<PLDropDownGradationSelect10>(host, u"{001EAA83-98B4-11D1-BE74-0020AF9CADDB}",
+                                              "PLDropDownGradationSelect10");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GetCellCount(), 24);
+  EXPECT_EQ(Get(g, 1), 4);
+  EXPECT_EQ(Get(g, 2), 3);
+  Put(g, 5, 20);
+  EXPECT_EQ(g->GetCurSel(), 19);
+  ASSERT_EQ(g->DropDown(), 1);
+  ::UpdateWindow(g->Grid()->m_hWnd);
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(g->Grid()->m_hWnd, "qvdropselect_gradation.png"));
+  g->CloseUp(g->GetCurSel(), false);
+  // The list shrinks behind the select's back; a re-synchronisation selects its last entry.
+  while (g->GetList()->GetCount() > 5) g->GetList()->RemoveAt(5);
+  host.fired.clear();
+  QvPropValue none;
+  g->GetCtrl()->InvokeHelperV(QV_DISPID_REFRESH, DISPATCH_METHOD, VT_EMPTY, &none, nullptr, nullptr);
+  EXPECT_EQ(g->GetCurSel(), 4);
+  EXPECT_EQ(host.fired, (std::vector<Event>{{QV_FILLSELECT_CHANGED, {20, 5}}}));
+  // A new list starts over at its first entry.
+  CxplGradationTable two;
+  two.AddNew(2, 50, 50, 0);
+  two.AddNew(4, 20, 80, 0);
+  g->SetList(&two);
+  EXPECT_EQ(g->GetCurSel(), 0);
+  ::UpdateWindow(g->m_hWnd);
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(g->m_hWnd, "qvdropselect_gradation_value.png"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "qvkit/qvcellgrid.h"
 #include "qvkit/qvcolortable.h"
 #include "qvkit/qvctrl.h"
+#include "qvkit/qvgradtable.h"
 
 class CQvDropSelectBase : public CQvCtrlWnd, public CQvCellGridOwner {
  public:
@@ -30,8 +31,9 @@ class CQvDropSelectBase : public CQvCtrlWnd, public CQvCellGridOwner {
   virtual int DropDown();
   virtual void CloseUp(int index, bool changed);
   virtual void SetCurSel(int index, bool redraw);
-  virtual void BeginDraw(HDC) {}
-  virtual void EndDraw(HDC) {}
+  // Bind the selects' shared paint context to the device context (when it is free) and free it.
+  virtual void BeginDraw(HDC dc);
+  virtual void EndDraw(HDC dc);
   virtual void DrawValue(HDC dc, const RECT& rect) = 0;
   virtual void DrawCell(HDC dc, int index, const RECT& rect, bool selected) = 0;
   virtual void DrawPopupBackground(HDC dc, const RECT& rect) = 0;
@@ -60,6 +62,13 @@ class CQvDropSelectBase : public CQvCtrlWnd, public CQvCellGridOwner {
   void CloseAsCancelled() { CloseUp(current_, current_ != atOpen_); }
   void SetPushed(bool on);
   void DropAndCapture();
+  // The paint context every drop-down select shares (coordinate mode 1, options 1,1,1,1,1,0,0,0),
+  // null when it cannot be had or is bound to another device context.
+  static PKCTX Context(HDC dc);
+  // The value area without a valid choice: the "?" box.
+  void DrawQuestionBox(HDC dc, const RECT& r);
+  void DrawFocusFrame(HDC dc, const RECT& r);
+  bool Disabled() const;
   int current_ = -1;
   int atOpen_ = -1;
   DWORD state_ = 0;
@@ -95,8 +104,6 @@ class PLDropDownColorSelect10 : public CQvDropSelectBase {
   void OnSelChange(int old, int now) override;
   void OnCloseUp(int index, bool changed) override;
   void CloseUp(int index, bool changed) override;
-  void BeginDraw(HDC dc) override;
-  void EndDraw(HDC dc) override;
   void DrawValue(HDC dc, const RECT& rect) override;
   void DrawCell(HDC dc, int index, const RECT& rect, bool selected) override;
   void DrawPopupBackground(HDC dc, const RECT& rect) override;
@@ -114,10 +121,83 @@ class PLDropDownColorSelect10 : public CQvDropSelectBase {
   void FireChanged(int32_t old);
   void DrawColorCell(PKCTX ctx, const RECT& r, COLORREF k, bool selected);
   void DrawNoChangeCell(PKCTX ctx, const RECT& r, bool selected);
-  PKCTX Context();
 
   CQvColorPalette palette_;
   int32_t color_ = -1;
   int32_t colorAtOpen_ = -1;
   std::string noChange_;
+};
+
+// The gradation and hatching selects: one choice per cell, reported by number (event 1 the
+// popup opening, 3 the old and new numbers, 2 the number and whether it changed on closing).
+#define QV_FILLSELECT_OPENING 1
+#define QV_FILLSELECT_CLOSED 2
+#define QV_FILLSELECT_CHANGED 3
+
+class CQvFillSelect : public CQvDropSelectBase {
+ public:
+  // The number events carry for a cell (0 outside the cells).
+  virtual int NumberOf(int index) = 0;
+  void OnDropDown() override;
+  void OnSelChange(int old, int now) override;
+  void OnCloseUp(int index, bool changed) override;
+  void DrawValue(HDC dc, const RECT& rect) override;
+  void DrawCell(HDC dc, int index, const RECT& rect, bool selected) override;
+  void DrawPopupBackground(HDC dc, const RECT& rect) override;
+  int GetCellMargin() override { return 1; }
+  void Refresh();
+
+ protected:
+  CQvFillSelect(int rows, int columns, int width, int height);
+  // Draws choice `index` into r: in the popup in black on white, else in the value colours;
+  // false when there is nothing to draw.
+  virtual bool DrawEntry(PKCTX ctx, int index, const RECT& r, bool inPopup) = 0;
+  // The layout properties from `first` (lines, columns, width, height): S_FALSE for other ids.
+  HRESULT GetLayout(DISPID first, DISPID id, QvPropValue* out);
+  HRESULT SetLayout(DISPID first, DISPID id, int32_t value);
+  void RepaintAll();
+};
+
+class PLDropDownGradationSelect10 : public CQvFillSelect {
+ public:
+  PLDropDownGradationSelect10();
+  CxplGradationTable* GetList() { return &list_; }
+  void SetList(const CxplGradationTable* list);
+  CQvTransitionColorTable* GetColors() { return &colors_; }
+  void SetColors(const CQvTransitionColorTable* colors);
+  int GetCellCount() override { return list_.GetCount(); }
+  int NumberOf(int index) override { return index + 1; }
+  HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
+  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
+  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
+                     const QvPropValue* args) override;
+
+ protected:
+  bool DrawEntry(PKCTX ctx, int index, const RECT& r, bool inPopup) override;
+
+ private:
+  CxplGradationTable list_;
+  CQvTransitionColorTable colors_;
+};
+
+class PLDropDownHatchingPatternSelect10 : public CQvFillSelect {
+ public:
+  PLDropDownHatchingPatternSelect10();
+  CxplHatchingPatternTable* GetPatterns() { return &patterns_; }
+  void SetPatterns(const CxplHatchingPatternTable* patterns);
+  // 0 the built-in styles, 1 the stored patterns, 2 both.
+  int GetView() const { return static_cast<int>(state_ & 3); }
+  void SetView(int view);
+  int GetCellCount() override;
+  int NumberOf(int index) override;
+  HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
+  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
+  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
+                     const QvPropValue* args) override;
+
+ protected:
+  bool DrawEntry(PKCTX ctx, int index, const RECT& r, bool inPopup) override;
+
+ private:
+  CxplHatchingPatternTable patterns_;
 };
