@@ -8,6 +8,7 @@
 #include "qvkit/qvcoloredit.h"
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvdropselect.h"
+#include "qvkit/qvselectgrid.h"
 #include "qvkit/qvedittext.h"
 #include "qvkit/qveditvalue.h"
 #include "qvkit/qvgradbar.h"
@@ -62,7 +63,8 @@ const Row kRows[] = {
     {u"{145E23F3-03D5-11CF-96D6-0020AFD806F4}", u"PLCombo10", 0x88, 0, 0, &QvMakeCtrl<PLCombo10>},
     {u"{BFA613E3-7437-11D0-954E-0020AFD8084B}", u"PLImageList10", 0x88, 0, 0},
     {u"{18F4C063-B2AB-11D1-8D49-0060089D09A4}", u"PLDropDownList10", 0x88, 0, 0, &QvMakeCtrl<PLDropDownList10>},
-    {u"{9C55C983-AEB0-11D1-BE74-0020AF9CADDB}", u"PLColorSelect10", 0x88, 0x00800000, 0x200},
+    {u"{9C55C983-AEB0-11D1-BE74-0020AF9CADDB}", u"PLColorSelect10", 0x88, 0x00800000, 0x200,
+     &QvMakeCtrl<PLColorSelect10>},
     {u"{641CB623-AD05-11D1-BE74-0020AF9CADDB}", u"PLGradationSelect10", 0x88, 0x00800000, 0x200},
     {u"{C4A314E3-707D-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternSelect10", 0x88, 0x00800000, 0x200},
     {u"{245E20A3-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00901310, 0},

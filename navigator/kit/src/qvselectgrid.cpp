@@ -1,0 +1,676 @@
+// The select grids (see qvselectgrid.h).
+#include "qvkit/qvselectgrid.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "user/imm.h"
+#include "qvkit/qvpalstore.h"
+#include "qvkit/qvutil.h"
+#include "user/controls.h"
+
+namespace {
+
+PKCTX g_context = nullptr;
+int g_instances = 0;
+
+constexpr COLORREF kWhite = RGB(255, 255, 255), kSilver = RGB(0xC0, 0xC0, 0xC0), kGrey = RGB(0x80, 0x80, 0x80);
+
+POINT PointOf(LPARAM l) { return POINT{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))}; }
+
+}  // namespace
+
+CQvSelectGrid::CQvSelectGrid() {
+  if (g_instances++ == 0) {
+    g_context = PK_CreateContext(nullptr);
+    if (g_context) {
+      const int options[8] = {1, 1, 1, 1, 1, 0, 0, 0};
+      PK_SetCoordMode(g_context, 1);
+      PK_SetOptions(g_context, options);
+    }
+  }
+  Core().eventMask = 0xFF;
+}
+
+CQvSelectGrid::~CQvSelectGrid() {
+  if (--g_instances == 0 && g_context) {
+    PK_DestroyContext(g_context);
+    g_context = nullptr;
+  }
+}
+
+PKCTX CQvSelectGrid::Bind(HDC dc) {
+  if (!g_context) return nullptr;
+  HDC attached = PK_GetAttached(g_context);
+  if (!attached && PK_Attach(g_context, dc)) return g_context;
+  return attached == dc ? g_context : nullptr;
+}
+
+void CQvSelectGrid::Unbind(HDC dc) {
+  if (g_context && PK_GetAttached(g_context) == dc) PK_Detach(g_context);
+}
+
+// ---- geometry and arithmetic
+
+int CQvSelectGrid::MaxTop() {
+  int unit = Unit(), units = (GetCellCount() + unit - 1) / unit;
+  return std::max(0, (units - VisibleUnits()) * unit);
+}
+
+void CQvSelectGrid::GetCellArea(RECT* rect, const RECT* from) {
+  *rect = RECT{};
+  if (!m_hWnd) return;
+  RECT r;
+  if (from)
+    r = *from;
+  else
+    ::GetClientRect(m_hWnd, &r);
+  r = RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+  if (r.right - r.left < columns_ || r.bottom - r.top < lines_) return;
+  *rect = r;
+}
+
+int CQvSelectGrid::GetCellRect(int index, RECT* rect, const RECT* client) {
+  *rect = RECT{};
+  RECT area;
+  GetCellArea(&area, client);
+  if (index < 0 || index >= GetCellCount() || area.right <= area.left) return 0;
+  int w = (area.right - area.left) / columns_, h = (area.bottom - area.top) / lines_;
+  int a = index - top_, row, column;
+  if (Direction() == 1) {
+    row = ((a % lines_) + lines_) % lines_;
+    column = (a - row) / lines_;
+  } else {
+    column = ((a % columns_) + columns_) % columns_;
+    row = (a - column) / columns_;
+  }
+  *rect = RECT{area.left + column * w, area.top + row * h, area.left + (column + 1) * w, area.top + (row + 1) * h};
+  return rect->left >= area.left && rect->top >= area.top && rect->right <= area.left + columns_ * w &&
+         rect->bottom <= area.top + lines_ * h;
+}
+
+int CQvSelectGrid::CellAt(POINT p) {
+  RECT r;
+  for (int i = top_, end = std::min(GetCellCount(), top_ + lines_ * columns_); i < end; ++i)
+    if (GetCellRect(i, &r, nullptr) && ::PtInRect(&r, p)) return i;
+  return -1;
+}
+
+int CQvSelectGrid::KeyTarget(UINT vk) {
+  const int c = current_, n = GetCellCount();
+  const bool one = Direction() == 1;
+  const int across = one ? lines_ : 1, down = one ? 1 : columns_;  // steps right and down
+  const int page = one ? (columns_ - 1) * lines_ : (lines_ - 1) * columns_;
+  auto step = [&](int to, bool forwardToLast) {
+    if (c < 0) return -1;
+    if (to >= 0 && to < n) return to;
+    // A step past the end from before the last, incomplete column (row) lands on the last cell.
+    int unit = Unit();
+    if (forwardToLast && to >= n && n % unit != 0 && c / unit < (n - 1) / unit) return n - 1;
+    return -1;
+  };
+  switch (vk) {
+    case VK_RETURN: return c;
+    case VK_PRIOR: return c > 0 ? std::max(0, c - page) : -1;
+    case VK_NEXT: return c >= 0 && c < n - 1 ? std::min(n - 1, c + page) : -1;
+    case VK_END: return n - 1;
+    case VK_HOME: return n ? 0 : -1;
+    case VK_LEFT: return step(c - across, false);
+    case VK_UP: return step(c - down, false);
+    case VK_RIGHT: return step(c + across, one);
+    case VK_DOWN: return step(c + down, !one);
+    default: return -1;
+  }
+}
+
+// ---- current cell and scrolling
+
+void CQvSelectGrid::SetCurCell(int value) {
+  int count = GetCellCount();
+  if (value < 0 || value > count || value - 1 == current_) return;
+  int old = current_;
+  int32_t oldValue = ValueOf(old);
+  current_ = value - 1;
+  if (!m_hWnd) {
+    ScrollIntoView(current_);
+    return;
+  }
+  if (::IsWindowVisible(m_hWnd)) {
+    RECT r;
+    if (::IsWindowEnabled(m_hWnd))
+      RedrawCells(old, current_);
+    else
+      ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    if (!GetCellRect(current_, &r, nullptr)) ScrollIntoView(current_);
+  } else {
+    ScrollIntoView(current_);
+  }
+  OnSelChange(oldValue);
+}
+
+void CQvSelectGrid::RedrawCells(int a, int b) {
+  HDC dc = ::GetDC(m_hWnd);
+  if (PKCTX ctx = Bind(dc)) {
+    RECT r;
+    for (int cell : {a, b})
+      if (cell >= 0 && GetCellRect(cell, &r, nullptr)) DrawCell(ctx, cell, r);
+    Unbind(dc);
+  }
+  ::ReleaseDC(m_hWnd, dc);
+}
+
+void CQvSelectGrid::ScrollIntoView(int a) {
+  if (a < 0) return;
+  if (a >= top_ && a < top_ + lines_ * columns_) return;
+  int unit = Unit();
+  int target = a < top_ ? a : a - (VisibleUnits() - 1) * unit;
+  int u = std::clamp(target / unit, 0, MaxTop() / unit);
+  if (m_hWnd && ::IsWindowVisible(m_hWnd))
+    Scroll(SB_THUMBPOSITION, u);
+  else
+    top_ = u * unit;
+}
+
+void CQvSelectGrid::Scroll(int code, int position) {
+  int count = GetCellCount();
+  if (lines_ * columns_ >= count || code < 0 || code > 7) return;
+  int unit = Unit(), last = MaxTop() / unit, u = top_ / unit, p = std::max(1, VisibleUnits() - 1), to = u;
+  switch (code) {
+    case SB_LINEUP: to = u - 1; break;
+    case SB_LINEDOWN: to = u + 1; break;
+    case SB_PAGEUP: to = u - p; break;
+    case SB_PAGEDOWN: to = u + p; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: to = position; break;
+    case SB_TOP: to = 0; break;
+    default: to = last; break;
+  }
+  to = std::clamp(to, 0, last);
+  bool aligned = top_ % unit == 0;
+  top_ = to * unit;
+  if (!m_hWnd) return;
+  if (to != u) {
+    RECT area;
+    GetCellArea(&area, nullptr);
+    int w = (area.right - area.left) / columns_, h = (area.bottom - area.top) / lines_;
+    RECT cells{area.left, area.top, area.left + columns_ * w, area.top + lines_ * h};
+    int d = u - to;
+    if (std::abs(d) < VisibleUnits() - 1) {
+      int dx = Direction() == 1 ? d * w : 0, dy = Direction() == 1 ? 0 : d * h;
+      HDC dc = ::GetDC(m_hWnd);
+      ::ScrollDC(dc, dx, dy, &cells, &cells, nullptr, nullptr);
+      ::ReleaseDC(m_hWnd, dc);
+      RECT strip = cells;
+      if (dx < 0) strip.left = cells.right + dx;
+      if (dx > 0) strip.right = cells.left + dx;
+      if (dy < 0) strip.top = cells.bottom + dy;
+      if (dy > 0) strip.bottom = cells.top + dy;
+      ::InvalidateRect(m_hWnd, &strip, FALSE);
+    } else {
+      ::InvalidateRect(m_hWnd, &cells, FALSE);
+    }
+    ::UpdateWindow(m_hWnd);
+    if (flags_ & kScrollBar) ::SetScrollPos(m_hWnd, Direction() == 1 ? SB_HORZ : SB_VERT, to, TRUE);
+  } else if (!aligned) {
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    ::UpdateWindow(m_hWnd);
+  }
+}
+
+void CQvSelectGrid::UpdateScrollBar() {
+  if (!m_hWnd) return;
+  int bar = Direction() == 1 ? SB_HORZ : SB_VERT;
+  ::ShowScrollBar(m_hWnd, bar == SB_HORZ ? SB_VERT : SB_HORZ, FALSE);
+  if (!(flags_ & kScrollBar)) {
+    ::ShowScrollBar(m_hWnd, bar, FALSE);
+    return;
+  }
+  ::ShowScrollBar(m_hWnd, bar, TRUE);
+  int unit = Unit(), units = (GetCellCount() + unit - 1) / unit;
+  if (units > VisibleUnits() && ::IsWindowEnabled(m_hWnd)) {
+    ::EnableScrollBar(m_hWnd, bar, ESB_ENABLE_BOTH);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    info.nMax = units - 1;
+    info.nPage = static_cast<UINT>(VisibleUnits());
+    info.nPos = top_ / unit;
+    ::SetScrollInfo(m_hWnd, bar, &info, TRUE);
+  } else {
+    ::EnableScrollBar(m_hWnd, bar, ESB_DISABLE_BOTH);
+  }
+}
+
+void CQvSelectGrid::Layout(bool invalidate) {
+  int unit = Unit();
+  top_ = std::clamp(top_ / unit, 0, MaxTop() / unit) * unit;
+  UpdateScrollBar();
+  if (invalidate && m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CQvSelectGrid::SetLines(int lines) {
+  if (lines <= 0 || lines == lines_) return;
+  lines_ = lines;
+  if (m_hWnd) Layout(true);
+}
+
+void CQvSelectGrid::SetColumns(int columns) {
+  if (columns <= 0 || columns == columns_) return;
+  columns_ = columns;
+  if (m_hWnd) Layout(true);
+}
+
+void CQvSelectGrid::SetDirection(int direction) {
+  DWORD bits = direction == 1 ? flags_ & ~kDirection2 : flags_ | kDirection2;
+  if (bits == flags_) return;
+  flags_ = bits;
+  if (m_hWnd) Layout(true);
+}
+
+void CQvSelectGrid::SetScrollBarVisible(bool on) {
+  if (((flags_ & kScrollBar) != 0) == on) return;
+  flags_ = on ? flags_ | kScrollBar : flags_ & ~kScrollBar;
+  if (!m_hWnd) return;
+  ::InvalidateRect(m_hWnd, nullptr, FALSE);
+  UpdateScrollBar();
+}
+
+// ---- input
+
+void CQvSelectGrid::StopTracking() {
+  if (m_hWnd && ::GetCapture() == m_hWnd) ::ReleaseCapture();
+  flags_ &= ~(kKeyboard | kTracking);
+  if (flags_ & kTimer) {
+    ::KillTimer(m_hWnd, QV_SELECTGRID_TIMER);
+    flags_ &= ~kTimer;
+  }
+}
+
+void CQvSelectGrid::OnKey(UINT vk) {
+  if (flags_ & kTracking) return;
+  int target = KeyTarget(vk);
+  if (target >= 0) {
+    flags_ |= kKeyboard;
+    if (vk == VK_RETURN)
+      OnDecide(current_);
+    else
+      SetCurCell(target + 1);
+  } else if (current_ < 0 && GetCellCount() > 0 && vk != VK_RETURN) {
+    flags_ |= kKeyboard;
+    SetCurCell(top_ + 1);
+  }
+}
+
+BOOL CQvSelectGrid::PreTranslateMessage(MSG* msg) {
+  // Enter decides here; it never reaches the dialog's default button.
+  if (msg->message == WM_KEYDOWN && msg->hwnd == m_hWnd && msg->wParam == VK_RETURN) {
+    OnKey(VK_RETURN);
+    return TRUE;
+  }
+  return CQvCtrlWnd::PreTranslateMessage(msg);
+}
+
+void CQvSelectGrid::StepTowards(POINT p) {
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  int back = Direction() == 1 ? lines_ : columns_;
+  bool before = Direction() == 1 ? p.x < client.left : p.y < client.top;
+  int next = current_ < 0 ? -1 : before ? current_ - back : current_ + back;
+  if (next >= 0 && next < GetCellCount()) {
+    SetCurCell(next + 1);
+    if (!(flags_ & kTimer)) {
+      ::SetTimer(m_hWnd, QV_SELECTGRID_TIMER, 100, nullptr);
+      flags_ |= kTimer;
+    }
+  } else if (flags_ & kTimer) {
+    ::KillTimer(m_hWnd, QV_SELECTGRID_TIMER);
+    flags_ &= ~kTimer;
+  }
+}
+
+// ---- painting
+
+void CQvSelectGrid::Paint(HDC dc, const RECT& update) {
+  if (!(flags_ & kPainted)) {
+    flags_ |= kPainted;
+    Layout(false);
+  }
+  RECT client, area;
+  ::GetClientRect(m_hWnd, &client);
+  GetCellArea(&area, &client);
+  if (area.right <= area.left) {
+    ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    return;
+  }
+  if (PKCTX ctx = Bind(dc)) {
+    RECT r, both;
+    for (int i = top_, end = std::min(GetCellCount(), top_ + lines_ * columns_); i < end; ++i) {
+      if (!GetCellRect(i, &r, &client) || !::IntersectRect(&both, &r, &update)) continue;
+      DrawCell(ctx, i, r);
+      ::ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+    }
+    if (::IsWindowEnabled(m_hWnd)) {
+      ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+      DrawFocusFrame(dc, client);
+    } else {
+      ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+      PK_SetFillStyle(ctx, 32);
+      PK_SetFillColor2(ctx, ::GetSysColor(COLOR_BTNSHADOW));
+      PK_SetBackgroundMode(ctx, 1);
+      PK_SetOutline(ctx, 0);
+      PK_SetPatternOrigin(ctx, client.left, client.top);
+      PK_Rectangle(ctx, client.left, client.top, client.right + 1, client.bottom + 1);
+      PK_SetBackgroundMode(ctx, 0);
+    }
+    Unbind(dc);
+  }
+}
+
+LRESULT CQvSelectGrid::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
+    case WM_CREATE: {
+      LRESULT r = CQvCtrlWnd::WindowProc(msg, w, l);
+      if (r == -1) return -1;
+      ::ImmAssociateContext(m_hWnd, nullptr);
+      return 0;
+    }
+    case WM_DESTROY: flags_ &= ~kPainted; break;
+    case WM_SIZE:
+      CQvCtrlWnd::WindowProc(msg, w, l);
+      ::InvalidateRect(m_hWnd, nullptr, FALSE);
+      return 0;
+    case WM_ERASEBKGND: return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(m_hWnd, &ps);
+      Paint(dc, ps.rcPaint);
+      ::EndPaint(m_hWnd, &ps);
+      return 0;
+    }
+    case WM_ENABLE:
+      CQvCtrlWnd::WindowProc(msg, w, l);
+      UpdateScrollBar();
+      ::InvalidateRect(m_hWnd, nullptr, FALSE);
+      return 0;
+    case WM_PALETTECHANGED: ::InvalidateRect(m_hWnd, nullptr, TRUE); break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+      LRESULT r = CQvCtrlWnd::WindowProc(msg, w, l);
+      if (msg == WM_KILLFOCUS) StopTracking();
+      RECT client;
+      ::GetClientRect(m_hWnd, &client);
+      HDC dc = ::GetDC(m_hWnd);
+      DrawFocusFrame(dc, client);
+      ::ReleaseDC(m_hWnd, dc);
+      return r;
+    }
+    case WM_CANCELMODE: {
+      LRESULT r = CQvCtrlWnd::WindowProc(msg, w, l);
+      StopTracking();
+      return r;
+    }
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | CQvCtrlWnd::WindowProc(msg, w, l);
+    case WM_KEYDOWN: OnKey(static_cast<UINT>(w)); break;
+    case WM_KEYUP: flags_ &= ~kKeyboard; break;
+    case WM_LBUTTONDOWN:
+      ::SetFocus(m_hWnd);
+      if (!(flags_ & kKeyboard) && GetCellCount() > 0) {
+        flags_ |= kTracking;
+        ::SetCapture(m_hWnd);
+        int cell = CellAt(PointOf(l));
+        if (cell >= 0) SetCurCell(cell + 1);
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (flags_ & kTracking) {
+        POINT p = PointOf(l);
+        RECT client, cell;
+        ::GetClientRect(m_hWnd, &client);
+        if (!::PtInRect(&client, p) && GetCellRect(current_, &cell, nullptr) >= 0 && current_ >= 0) {
+          if (Direction() == 1)
+            p.y = cell.top;
+          else
+            p.x = cell.left;
+        }
+        if (::PtInRect(&client, p)) {
+          if (flags_ & kTimer) {
+            ::KillTimer(m_hWnd, QV_SELECTGRID_TIMER);
+            flags_ &= ~kTimer;
+          }
+          int hit = CellAt(p);
+          if (hit >= 0) SetCurCell(hit + 1);
+        } else {
+          StepTowards(p);
+        }
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (flags_ & kTracking) {
+        flags_ &= ~kTracking;
+        if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+        if (flags_ & kTimer) {
+          ::KillTimer(m_hWnd, QV_SELECTGRID_TIMER);
+          flags_ &= ~kTimer;
+        }
+      }
+      break;
+    case WM_LBUTTONDBLCLK:
+      if (!(flags_ & kKeyboard)) {
+        int cell = CellAt(PointOf(l));
+        if (cell >= 0) {
+          SetCurCell(cell + 1);
+          OnDecide(cell);
+          if (HWND parent = ::GetParent(m_hWnd)) {
+            int id = ::GetDlgCtrlID(m_hWnd);
+            ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, 2), reinterpret_cast<LPARAM>(m_hWnd));
+          }
+        }
+      }
+      break;
+    case WM_TIMER:
+      if (w == QV_SELECTGRID_TIMER && (flags_ & kTimer)) {
+        POINT p;
+        ::GetCursorPos(&p);
+        ::ScreenToClient(m_hWnd, &p);
+        RECT client;
+        ::GetClientRect(m_hWnd, &client);
+        bool outside = Direction() == 1 ? (p.x < client.left || p.x >= client.right)
+                                        : (p.y < client.top || p.y >= client.bottom);
+        if (outside) StepTowards(p);
+        return 0;
+      }
+      break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      if ((msg == WM_HSCROLL) == (Direction() == 1)) Scroll(LOWORD(w), static_cast<short>(HIWORD(w)));
+      break;
+    case WM_MOUSEWHEEL: {
+      const int lines = QvGetWheelScrollLines();
+      const bool forward = static_cast<short>(HIWORD(w)) < 0;
+      if (lines == -1) {
+        Scroll(forward ? SB_PAGEDOWN : SB_PAGEUP, 0);
+      } else if (lines != 0 && lines != static_cast<int>(0x80000000u)) {
+        for (int i = 0, n = std::abs(lines); i < n; ++i) Scroll(forward ? SB_LINEDOWN : SB_LINEUP, 0);
+      }
+      return 1;
+    }
+    default: break;
+  }
+  return CQvCtrlWnd::WindowProc(msg, w, l);
+}
+
+// ---------------------------------------------------------------------- the colour grid
+
+namespace {
+const BYTE kTwoLongs[] = {VT_I4, VT_I4, 0};
+const BYTE kDecideTypes[] = {VT_I4, VT_BOOL, 0};
+}  // namespace
+
+PLColorSelect10::PLColorSelect10() {
+  CQvColorPalette* current = nullptr;
+  if (QvLoadColorPalettes(&current) != -1 && current) palette_.Copy(*current);
+  if (GetCellCount() > 0) current_ = 0;
+}
+
+int32_t PLColorSelect10::ColorOf(int index) const {
+  int k = index - (Unchangeable() ? 1 : 0);
+  return index >= 0 && k >= 0 && k < palette_.GetCount() ? static_cast<int32_t>(palette_.GetColor(k)) : -1;
+}
+
+void PLColorSelect10::OnSelChange(int32_t oldValue) {
+  if (Unchangeable() && current_ == 0) {
+    FireEvent(QV_COLORGRID_UNCHANGED);
+    return;
+  }
+  const QvEventArg args[] = {QvEventArg::Number(oldValue), QvEventArg::Number(ColorOf(current_))};
+  FireEvent(QV_COLORGRID_SELCHANGE, kTwoLongs, args);
+}
+
+void PLColorSelect10::OnDecide(int index) {
+  if (index < 0) return;
+  bool none = Unchangeable() && index == 0;
+  const QvEventArg args[] = {QvEventArg::Number(none ? 0 : ColorOf(index)), QvEventArg::Number(none ? -1 : 0)};
+  FireEvent(QV_COLORGRID_DECIDE, kDecideTypes, args);
+}
+
+void PLColorSelect10::SetPalette(const CQvColorPalette* palette) {
+  if (!palette) return;
+  int32_t old = ColorOf(current_);
+  palette_.Copy(*palette);
+  top_ = 0;
+  current_ = GetCellCount() > 0 ? 0 : -1;
+  if (m_hWnd) {
+    Layout(true);
+    OnSelChange(old);
+  }
+}
+
+void PLColorSelect10::SetUnchangeable(bool on) {
+  if (on == Unchangeable()) return;
+  int32_t old = ColorOf(current_);
+  flags_ = on ? flags_ | kUnchangeable : flags_ & ~kUnchangeable;
+  if (on && current_ >= 0) ++current_;
+  if (!on && current_ > 0) --current_;
+  if (current_ >= GetCellCount()) current_ = GetCellCount() - 1;
+  if (m_hWnd) {
+    Layout(true);
+    OnSelChange(old);
+  }
+}
+
+int PLColorSelect10::SelectColor(COLORREF color) {
+  if (current_ >= 0 && static_cast<int32_t>(color) == ColorOf(current_)) return 1;
+  if (palette_.GetCount() == 0) return 0;
+  for (int i = 0; i < palette_.GetCount(); ++i) {
+    if (palette_.GetColor(i) == color) {
+      SetCurCell(i + (Unchangeable() ? 1 : 0) + 1);
+      return 1;
+    }
+  }
+  SetCurCell(0);
+  return 0;
+}
+
+void PLColorSelect10::Refresh() {
+  int oldTop = top_;
+  int unit = Unit();
+  top_ = std::clamp(top_ / unit, 0, MaxTop() / unit) * unit;
+  if (current_ >= GetCellCount()) current_ = GetCellCount() - 1;
+  if (top_ != oldTop || (flags_ & kScrollBar)) UpdateScrollBar();
+  if (m_hWnd) {
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    OnSelChange(0);
+  }
+}
+
+void PLColorSelect10::DrawCell(PKCTX ctx, int index, const RECT& r) {
+  const bool none = Unchangeable() && index == 0;
+  const COLORREF k = none ? kWhite : static_cast<COLORREF>(ColorOf(index));
+  PK_SetOutline(ctx, 1);
+  PK_SetFillStyle(ctx, PK_FILL_SOLID);
+  auto cross = [&] {
+    PK_SetLineColor(ctx, kGrey);
+    PK_Segment(ctx, r.left + 2, r.top + 2, r.right - 2, r.bottom - 2);
+    PK_Segment(ctx, r.left + 2, r.bottom - 3, r.right - 2, r.top + 1);
+  };
+  auto outline = [&](COLORREF line) {
+    PK_SetFillStyle(ctx, PK_FILL_NONE);
+    PK_SetLineColor(ctx, line);
+    PK_Rectangle(ctx, r.left, r.top, r.right, r.bottom);
+    PK_SetFillStyle(ctx, PK_FILL_SOLID);
+  };
+  if (index == current_) {
+    PK_SetLineColor(ctx, none || k == kWhite ? kSilver : kWhite);
+    PK_SetFillColor(ctx, k);
+    PK_Rectangle(ctx, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+    if (none) cross();
+    outline(0);
+  } else if (none || k == kWhite) {
+    outline(kWhite);
+    PK_SetLineColor(ctx, none ? kGrey : kSilver);
+    PK_SetFillColor(ctx, kWhite);
+    PK_Rectangle(ctx, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+    if (none) cross();
+  } else {
+    PK_SetLineColor(ctx, kWhite);
+    PK_SetFillColor(ctx, k);
+    PK_Rectangle(ctx, r.left, r.top, r.right, r.bottom);
+  }
+}
+
+void PLColorSelect10::DrawFocusFrame(HDC dc, const RECT& client) {
+  ::FrameRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(::GetFocus() == m_hWnd ? BLACK_BRUSH : WHITE_BRUSH)));
+  RECT inner{client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
+  ::FrameRect(dc, &inner, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+}
+
+HRESULT PLColorSelect10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
+  switch (id) {
+    case 1: return E_NOTIMPL;  // typed: GetPalette
+    case 2: out->value = lines_; return S_OK;
+    case 3: out->value = columns_; return S_OK;
+    case 4: out->value = current_ + 1; return S_OK;
+    case 5: out->value = (flags_ & kScrollBar) ? -1 : 0; return S_OK;
+    case 6: out->value = Direction(); return S_OK;
+    case 7: out->value = Unchangeable() ? -1 : 0; return S_OK;
+    default: return CQvSelectGrid::CtrlGetProperty(id, vt, out);
+  }
+}
+
+HRESULT PLColorSelect10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) {
+  const int32_t v = in.value;
+  switch (id) {
+    case 1: return E_NOTIMPL;  // typed: SetPalette
+    case 2: SetLines(v); return S_OK;
+    case 3: SetColumns(v); return S_OK;
+    case 4: SetCurCell(v); return S_OK;
+    case 5: SetScrollBarVisible(v != 0); return S_OK;
+    case 6: SetDirection(v); return S_OK;
+    case 7: SetUnchangeable(v != 0); return S_OK;
+    default: return CQvSelectGrid::CtrlSetProperty(id, vt, in);
+  }
+}
+
+HRESULT PLColorSelect10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
+                                    const QvPropValue* args) {
+  if (flags != DISPATCH_METHOD || (id != 8 && id != 9 && id != 10 && id != QV_DISPID_REFRESH))
+    return CQvSelectGrid::CtrlInvoke(id, flags, retType, ret, argTypes, args);
+  int result = 0;
+  switch (id) {
+    case 8:
+      if (!args) return E_INVALIDARG;
+      result = SelectColor(static_cast<COLORREF>(args[0].value));
+      break;
+    case 9: result = GetSelColor(); break;
+    case 10: {
+      if (!args || !m_hWnd) break;
+      POINT p{args[0].value, args[1].value};
+      if (args[2].value) ::ScreenToClient(m_hWnd, &p);
+      result = CellAt(p) + 1;
+      break;
+    }
+    default: Refresh(); break;
+  }
+  if (ret) ret->value = result;
+  return S_OK;
+}
