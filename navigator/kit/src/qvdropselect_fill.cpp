@@ -11,19 +11,37 @@ namespace {
 const BYTE kTwoLongs[] = {VT_I4, VT_I4, 0};
 const BYTE kClosedTypes[] = {VT_I4, VT_BOOL, 0};
 
-// An OLE colour: the system colour for 0x80000000 | index.
-COLORREF Resolve(COLORREF c) { return (c & 0x80000000u) ? ::GetSysColor(static_cast<int>(c & 0xFF)) : c & 0xFFFFFF; }
 
-void HighlightFrame(PKCTX ctx, const RECT& r) {
+}  // namespace
+
+COLORREF QvResolveColor(COLORREF c) {
+  return (c & 0x80000000u) ? ::GetSysColor(static_cast<int>(c & 0xFF)) : c & 0xFFFFFF;
+}
+
+void QvDrawFillHighlight(PKCTX ctx, const RECT& cell) {
   int width = PK_SetLineWidth(ctx, 2);
   PK_SetOutline(ctx, 1);
   PK_SetFillStyle(ctx, PK_FILL_NONE);
   PK_SetLineColor(ctx, ::GetSysColor(COLOR_HIGHLIGHT));
-  PK_Rectangle(ctx, r.left + 1, r.top + 1, r.right, r.bottom);
+  PK_Rectangle(ctx, cell.left + 2, cell.top + 2, cell.right - 1, cell.bottom - 1);
   PK_SetLineWidth(ctx, width);
 }
 
-}  // namespace
+bool QvDrawStoredPattern(PKCTX ctx, const CxplHatchingPattern& p, const RECT& r, COLORREF fore, COLORREF back) {
+  if (const CQvPatternBits* eight = p.GetBits(8); eight && eight->GetSize()) {
+    eight->Draw(ctx, r, fore, back);
+    return true;
+  }
+  for (int side : {16, 24, 32}) {
+    const CQvPatternBits* bits = p.GetBits(side);
+    if (!bits || !bits->GetSize()) continue;
+    CQvPatternBits small(*bits);
+    small.Resize(8);
+    small.Draw(ctx, r, fore, back);
+    return true;
+  }
+  return false;
+}
 
 CQvFillSelect::CQvFillSelect(int rows, int columns, int width, int height) {
   Core().eventMask = 0xFD;
@@ -55,7 +73,7 @@ void CQvFillSelect::DrawCell(HDC dc, int index, const RECT& rect, bool selected)
   if (!ctx) return;
   RECT inner{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
   if (!DrawEntry(ctx, index, inner, true)) ::FillRect(dc, &inner, ::GetSysColorBrush(COLOR_BTNFACE));
-  if (selected) HighlightFrame(ctx, inner);
+  if (selected) QvDrawFillHighlight(ctx, rect);
   PK_SetOutline(ctx, 1);
   PK_SetFillStyle(ctx, PK_FILL_NONE);
   PK_SetLineColor(ctx, ::GetSysColor(COLOR_BTNFACE));
@@ -210,25 +228,12 @@ int PLDropDownHatchingPatternSelect10::NumberOf(int index) {
 bool PLDropDownHatchingPatternSelect10::DrawEntry(PKCTX ctx, int index, const RECT& r, bool inPopup) {
   int n = NumberOf(index);
   if (n <= 0) return false;
-  COLORREF first = inPopup ? 0 : Resolve(Core().foreColor), second = inPopup ? RGB(255, 255, 255) : Resolve(Core().backColor);
+  COLORREF first = inPopup ? 0 : QvResolveColor(Core().foreColor), second = inPopup ? RGB(255, 255, 255) : QvResolveColor(Core().backColor);
   PK_SetLineColor(ctx, ::GetSysColor(COLOR_BTNFACE));
   PK_SetOutline(ctx, 0);
   if (n > 90) {
     const CxplHatchingPattern* p = patterns_.GetAt(n - 91);
-    if (!p) return false;
-    if (const CQvPatternBits* eight = p->GetBits(8); eight && eight->GetSize()) {
-      eight->Draw(ctx, r, first, second);
-      return true;
-    }
-    for (int side : {16, 24, 32}) {
-      const CQvPatternBits* bits = p->GetBits(side);
-      if (!bits || !bits->GetSize()) continue;
-      CQvPatternBits small(*bits);
-      small.Resize(8);
-      small.Draw(ctx, r, first, second);
-      return true;
-    }
-    return false;
+    return p && QvDrawStoredPattern(ctx, *p, r, first, second);
   }
   PK_SetFillStyle(ctx, n + 15);
   PK_SetPatternOrigin(ctx, r.left, r.top);

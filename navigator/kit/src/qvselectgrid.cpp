@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "user/imm.h"
+#include "qvkit/qvdropselect.h"
+#include "qvkit/qvgradedit.h"
 #include "qvkit/qvpalstore.h"
 #include "qvkit/qvutil.h"
 #include "user/controls.h"
@@ -94,6 +96,14 @@ int CQvSelectGrid::CellAt(POINT p) {
   for (int i = top_, end = std::min(GetCellCount(), top_ + lines_ * columns_); i < end; ++i)
     if (GetCellRect(i, &r, nullptr) && ::PtInRect(&r, p)) return i;
   return -1;
+}
+
+int CQvSelectGrid::HitTestValue(const QvPropValue* args) {
+  if (!args || !m_hWnd) return 0;
+  POINT p{args[0].value, args[1].value};
+  if (args[2].value) ::ScreenToClient(m_hWnd, &p);
+  int cell = CellAt(p);
+  return cell < 0 ? 0 : ValueOf(cell);
 }
 
 int CQvSelectGrid::KeyTarget(UINT vk) {
@@ -338,8 +348,9 @@ void CQvSelectGrid::Paint(HDC dc, const RECT& update) {
   RECT client, area;
   ::GetClientRect(m_hWnd, &client);
   GetCellArea(&area, &client);
+  HBRUSH ground = GroundColor() < 0 ? static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)) : ::GetSysColorBrush(GroundColor());
   if (area.right <= area.left) {
-    ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::FillRect(dc, &client, ground);
     return;
   }
   if (PKCTX ctx = Bind(dc)) {
@@ -349,8 +360,8 @@ void CQvSelectGrid::Paint(HDC dc, const RECT& update) {
       DrawCell(ctx, i, r);
       ::ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
     }
-    if (::IsWindowEnabled(m_hWnd)) {
-      ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    if (::IsWindowEnabled(m_hWnd) || !HatchWhenDisabled()) {
+      ::FillRect(dc, &area, ground);
       DrawFocusFrame(dc, client);
     } else {
       ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
@@ -671,6 +682,282 @@ HRESULT PLColorSelect10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPr
     }
     default: Refresh(); break;
   }
+  if (ret) ret->value = result;
+  return S_OK;
+}
+
+// ---------------------------------------------------------------- the gradation and hatching grids
+
+CQvFillGrid::CQvFillGrid(int lines, int columns) {
+  lines_ = lines;
+  columns_ = columns;
+}
+
+void CQvFillGrid::OnSelChange(int32_t oldValue) {
+  const QvEventArg args[] = {QvEventArg::Number(oldValue), QvEventArg::Number(ValueOf(current_))};
+  FireEvent(QV_FILLGRID_SELCHANGE, kTwoLongs, args);
+}
+
+void CQvFillGrid::OnDecide(int index) {
+  if (index < 0) return;
+  const QvEventArg args[] = {QvEventArg::Number(ValueOf(index))};
+  static const BYTE kOneLong[] = {VT_I4, 0};
+  FireEvent(QV_FILLGRID_DECIDE, kOneLong, args);
+}
+
+void CQvFillGrid::DrawFocusFrame(HDC dc, const RECT& client) {
+  ::FrameRect(dc, &client, ::GetSysColorBrush(::GetFocus() == m_hWnd ? COLOR_3DDKSHADOW : COLOR_BTNFACE));
+  RECT inner{client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
+  ::FrameRect(dc, &inner, ::GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void CQvFillGrid::RedrawCurrent() {
+  if (!m_hWnd || current_ < 0) return;
+  RedrawCells(current_, -1);
+  ::UpdateWindow(m_hWnd);
+}
+
+void CQvFillGrid::Refresh() {
+  int oldTop = top_, old = current_;
+  int32_t oldValue = ValueOf(old);
+  int unit = Unit();
+  top_ = std::clamp(top_ / unit, 0, MaxTop() / unit) * unit;
+  if (current_ >= GetCellCount()) current_ = GetCellCount() - 1;
+  if (top_ != oldTop || (flags_ & kScrollBar)) UpdateScrollBar();
+  if (!m_hWnd) return;
+  ::InvalidateRect(m_hWnd, nullptr, FALSE);
+  if (current_ != old) OnSelChange(oldValue);
+}
+
+HRESULT CQvFillGrid::GetCommon(DISPID id, QvPropValue* out) {
+  switch (id) {
+    case 1: out->value = lines_; return S_OK;
+    case 2: out->value = columns_; return S_OK;
+    case 8: out->value = (flags_ & kScrollBar) ? -1 : 0; return S_OK;
+    case 9: out->value = Direction(); return S_OK;
+    default: return S_FALSE;
+  }
+}
+
+HRESULT CQvFillGrid::SetCommon(DISPID id, int32_t v) {
+  switch (id) {
+    case 1: SetLines(v); return S_OK;
+    case 2: SetColumns(v); return S_OK;
+    case 8: SetScrollBarVisible(v != 0); return S_OK;
+    case 9: SetDirection(v); return S_OK;
+    default: return S_FALSE;
+  }
+}
+
+PLGradationSelect10::PLGradationSelect10() : CQvFillGrid(4, 3) {
+  colors_.SetStartColor(0);
+  colors_.SetEndColor(RGB(255, 255, 255));
+  QvCheckGradationVersion(&list_);
+  if (list_.GetCount() > 0) current_ = 0;
+}
+
+void PLGradationSelect10::DrawCell(PKCTX ctx, int index, const RECT& r) {
+  PK_SetOutline(ctx, 1);
+  PK_SetFillStyle(ctx, PK_FILL_NONE);
+  PK_SetLineColor(ctx, ::GetSysColor(COLOR_BTNFACE));
+  PK_Rectangle(ctx, r.left, r.top, r.right, r.bottom);
+  RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  const CxplGradation* g = list_.GetAt(index);
+  if (g) {
+    static const CQvTransitionColorTable plain;
+    QvGradationRecord record;
+    QvBuildGradationRecord(&record, index == current_ ? colors_ : plain, g->GetType(), g->GetAngle(), g->GetPointX(),
+                           g->GetPointY());
+    QvDrawGradation(ctx, inner, record);
+  } else {
+    PK_SetOutline(ctx, 0);
+    PK_SetFillStyle(ctx, PK_FILL_SOLID);
+    PK_SetFillColor(ctx, ::GetSysColor(COLOR_BTNFACE));
+    PK_Rectangle(ctx, inner.left, inner.top, inner.right + 1, inner.bottom + 1);
+  }
+  if (index == current_) QvDrawFillHighlight(ctx, r);
+}
+
+void PLGradationSelect10::SetList(const CxplGradationTable* list) {
+  if (!list) return;
+  int old = current_;
+  list_.Assign(*list);
+  top_ = 0;
+  current_ = list_.GetCount() ? 0 : -1;
+  if (!m_hWnd) return;
+  Layout(true);
+  if (current_ != old) OnSelChange(old + 1);
+}
+
+void PLGradationSelect10::SetColors(const CQvTransitionColorTable* colors) {
+  if (!colors) return;
+  colors_.Copy(*colors);
+  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+HRESULT PLGradationSelect10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
+  if (GetCommon(id, out) == S_OK) return S_OK;
+  switch (id) {
+    case 3: out->value = current_ + 1; return S_OK;
+    case 4: out->value = static_cast<int32_t>(colors_.GetStartColor()); return S_OK;
+    case 5: out->value = static_cast<int32_t>(colors_.GetEndColor()); return S_OK;
+    case 6:
+    case 7: return E_NOTIMPL;  // typed: GetList, GetColors
+    default: return CQvFillGrid::CtrlGetProperty(id, vt, out);
+  }
+}
+
+HRESULT PLGradationSelect10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) {
+  const int32_t v = in.value;
+  if (SetCommon(id, v) == S_OK) return S_OK;
+  switch (id) {
+    case 3: SetCurCell(v); return S_OK;
+    case 4:
+      if (colors_.GetStartColor() != static_cast<COLORREF>(v) && colors_.SetStartColor(static_cast<COLORREF>(v)))
+        RedrawCurrent();
+      return S_OK;
+    case 5:
+      if (colors_.GetEndColor() != static_cast<COLORREF>(v) && colors_.SetEndColor(static_cast<COLORREF>(v)))
+        RedrawCurrent();
+      return S_OK;
+    case 6:
+    case 7: return E_NOTIMPL;
+    default: return CQvFillGrid::CtrlSetProperty(id, vt, in);
+  }
+}
+
+HRESULT PLGradationSelect10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret,
+                                        const BYTE* argTypes, const QvPropValue* args) {
+  if (flags != DISPATCH_METHOD || (id != 10 && id != QV_DISPID_REFRESH))
+    return CQvFillGrid::CtrlInvoke(id, flags, retType, ret, argTypes, args);
+  int result = 0;
+  if (id == 10)
+    result = HitTestValue(args);
+  else
+    Refresh();
+  if (ret) ret->value = result;
+  return S_OK;
+}
+
+PLHatchingPatternSelect10::PLHatchingPatternSelect10() : CQvFillGrid(4, 4) { current_ = 0; }
+
+int PLHatchingPatternSelect10::GetCellCount() {
+  switch (view_) {
+    case 0: return 90;
+    case 1: return patterns_.GetCount();
+    case 2: return 90 + patterns_.GetCount();
+    default: return 0;
+  }
+}
+
+int32_t PLHatchingPatternSelect10::ValueOf(int index) const {
+  if (index < 0) return 0;
+  return view_ == 1 ? index + 91 : index + 1;
+}
+
+void PLHatchingPatternSelect10::DrawCell(PKCTX ctx, int index, const RECT& r) {
+  const bool cur = index == current_;
+  const COLORREF fore = cur ? QvResolveColor(Core().foreColor) : 0;
+  const COLORREF back = cur ? QvResolveColor(Core().backColor) : RGB(255, 255, 255);
+  const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+  COLORREF line = PK_SetLineColor(ctx, face), fill = PK_GetFillColor(ctx), fill2 = PK_GetFillColor2(ctx);
+  int outline = PK_SetOutline(ctx, 1);
+  int id = ValueOf(index);
+  if (id >= 1 && id <= 90) {
+    int style = PK_SetFillStyle(ctx, id + 15);
+    POINT origin;
+    PK_GetPatternOrigin(ctx, &origin);
+    PK_SetPatternOrigin(ctx, r.left + 1, r.top + 1);
+    PK_SetFillColor(ctx, fore);
+    PK_SetFillColor2(ctx, back);
+    PK_Rectangle(ctx, r.left, r.top, r.right, r.bottom);
+    PK_SetFillStyle(ctx, style);
+    PK_SetPatternOrigin(ctx, origin.x, origin.y);
+  } else {
+    const CxplHatchingPattern* p = patterns_.GetAt(id - 91);
+    RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    if (!p || !QvDrawStoredPattern(ctx, *p, inner, fore, back)) {
+      PK_SetFillStyle(ctx, PK_FILL_SOLID);
+      PK_SetFillColor(ctx, face);
+      PK_Rectangle(ctx, r.left, r.top, r.right, r.bottom);
+    }
+    PK_SetFillStyle(ctx, PK_FILL_NONE);
+    PK_SetLineColor(ctx, face);
+    PK_Rectangle(ctx, r.left, r.top, r.right, r.bottom);
+  }
+  if (cur) QvDrawFillHighlight(ctx, r);
+  PK_SetLineColor(ctx, line);
+  PK_SetFillColor(ctx, fill);
+  PK_SetFillColor2(ctx, fill2);
+  PK_SetOutline(ctx, outline);
+}
+
+void PLHatchingPatternSelect10::SetPatterns(const CxplHatchingPatternTable* patterns) {
+  if (!patterns) return;
+  int32_t old = ValueOf(current_);
+  patterns_.Assign(*patterns);
+  int count = GetCellCount();
+  if (count == 0) {
+    current_ = -1;
+    top_ = 0;
+  } else if (current_ >= count) {
+    current_ = 0;
+    top_ = 0;
+  }
+  if (!m_hWnd) return;
+  Layout(true);
+  if (old > 90) OnSelChange(old);
+}
+
+void PLHatchingPatternSelect10::SetView(int view) {
+  if (view < 0 || view > 2 || view == view_) return;
+  view_ = view;
+  Refresh();
+}
+
+HRESULT PLHatchingPatternSelect10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
+  if (GetCommon(id, out) == S_OK) return S_OK;
+  switch (id) {
+    case 4: return E_NOTIMPL;  // typed: GetPatterns
+    case 5: out->value = view_; return S_OK;
+    case 6: out->value = GetCellCount(); return S_OK;
+    case 7: out->value = ValueOf(current_); return S_OK;
+    default: return CQvFillGrid::CtrlGetProperty(id, vt, out);
+  }
+}
+
+HRESULT PLHatchingPatternSelect10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) {
+  const int32_t v = in.value;
+  if (SetCommon(id, v) == S_OK) return S_OK;
+  switch (id) {
+    case 4: return E_NOTIMPL;
+    case 5: SetView(v); return S_OK;
+    case 6: return DISP_E_MEMBERNOTFOUND;  // read only
+    case 7: {
+      int index = view_ == 1 ? v - 91 : v - 1;
+      if (index >= -1 && index < GetCellCount()) SetCurCell(index + 1);
+      return S_OK;
+    }
+    case QV_DISPID_FORECOLOR:
+    case QV_DISPID_BACKCOLOR: {
+      COLORREF before = id == QV_DISPID_FORECOLOR ? Core().foreColor : Core().backColor;
+      HRESULT hr = CQvFillGrid::CtrlSetProperty(id, vt, in);
+      if ((id == QV_DISPID_FORECOLOR ? Core().foreColor : Core().backColor) != before) RedrawCurrent();
+      return hr;
+    }
+    default: return CQvFillGrid::CtrlSetProperty(id, vt, in);
+  }
+}
+
+HRESULT PLHatchingPatternSelect10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret,
+                                              const BYTE* argTypes, const QvPropValue* args) {
+  if (flags != DISPATCH_METHOD || (id != 10 && id != QV_DISPID_REFRESH))
+    return CQvFillGrid::CtrlInvoke(id, flags, retType, ret, argTypes, args);
+  int result = 0;
+  if (id == 10)
+    result = HitTestValue(args);
+  else
+    Refresh();
   if (ret) ret->value = result;
   return S_OK;
 }

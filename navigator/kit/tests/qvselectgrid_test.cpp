@@ -182,4 +182,78 @@ TEST_F(ColorGrid, ScrollingMovesWholeColumnsAndNothingWhenAllFit) {
   EXPECT_EQ(grid->Top(), 40);
 }
 
+struct FillGrid : ::testing::Test {
+  pel::testing::FreshStateRoot root;
+  qvtest::Host host;
+  void SetUp() override {
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "fill", WS_POPUP | WS_VISIBLE, 0, 0, 200, 160, nullptr, nullptr));
+  }
+  void TearDown() override {
+    if (host.m_hWnd) host.DestroyWindow();
+  }
+  static void Put(CQvCtrlWnd* c, DISPID id, int32_t value) {
+    QvPropValue v;
+    v.value = value;
+    c->GetCtrl()->SetPropertyV(id, VT_I4, v);
+  }
+  static int32_t Get(CQvCtrlWnd* c, DISPID id) {
+    QvPropValue v;
+    c->GetCtrl()->GetProperty(id, VT_I4, &v);
+    return v.value;
+  }
+};
+
+TEST_F(FillGrid, GradationsReportIndexPlusOne) {
+  auto* g = qvtest::MakeControl<PLGradationSelect10>(host, u"{641CB623-AD05-11D1-BE74-0020AF9CADDB}",
+                                                     "PLGradationSelect10", 4, 4, 150, 120);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GetCellCount(), 24);
+  EXPECT_EQ(Get(g, 1), 4);
+  EXPECT_EQ(Get(g, 2), 3);
+  EXPECT_EQ(Get(g, 9), 1);
+  host.fired.clear();
+  ::SendMessageA(g->m_hWnd, WM_KEYDOWN, VK_RIGHT, 0);  // direction 1: one column on
+  EXPECT_EQ(Get(g, 3), 5);
+  MSG m{g->m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+  EXPECT_TRUE(g->PreTranslateMessage(&m));
+  EXPECT_EQ(host.fired, (std::vector<qvtest::Fired>{{QV_FILLGRID_SELCHANGE, {1, 5}}, {QV_FILLGRID_DECIDE, {5}}}));
+  ::UpdateWindow(g->m_hWnd);
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(g->m_hWnd, "qvselectgrid_gradations.png"));
+  // The list shrinks behind its back: a refresh moves the current cell to the last.
+  while (g->GetList()->GetCount() > 3) g->GetList()->RemoveAt(3);
+  host.fired.clear();
+  QvPropValue none;
+  g->GetCtrl()->InvokeHelperV(QV_DISPID_REFRESH, DISPATCH_METHOD, VT_EMPTY, &none, nullptr, nullptr);
+  EXPECT_EQ(Get(g, 3), 3);
+  EXPECT_EQ(host.fired, (std::vector<qvtest::Fired>{{QV_FILLGRID_SELCHANGE, {5, 3}}}));
+}
+
+TEST_F(FillGrid, HatchingIdsFollowTheView) {
+  auto* h = qvtest::MakeControl<PLHatchingPatternSelect10>(host, u"{C4A314E3-707D-11D1-BE74-0020AF9CADDB}",
+                                                           "PLHatchingPatternSelect10", 4, 4, 150, 150);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(Get(h, 6), 90);
+  EXPECT_EQ(Get(h, 7), 1);
+  CxplHatchingPatternTable patterns;
+  patterns.Add("FF00FF00FF00FF00", nullptr, nullptr, nullptr);
+  patterns.Add(nullptr, nullptr, nullptr, nullptr);  // holds no form: drawn as the face colour
+  patterns.Add("8142241818244281", nullptr, nullptr, nullptr);
+  h->SetPatterns(&patterns);
+  EXPECT_EQ(Get(h, 6), 90);
+  Put(h, 5, 1);
+  EXPECT_EQ(Get(h, 6), 3);
+  EXPECT_EQ(Get(h, 7), 91);
+  host.fired.clear();
+  Put(h, 7, 93);
+  EXPECT_EQ(h->Current(), 2);
+  Put(h, 7, 95);  // no such cell
+  EXPECT_EQ(h->Current(), 2);
+  EXPECT_EQ(host.fired, (std::vector<qvtest::Fired>{{QV_FILLGRID_SELCHANGE, {91, 93}}}));
+  Put(h, 5, 2);
+  EXPECT_EQ(Get(h, 6), 93);
+  Put(h, 7, 30);
+  ::UpdateWindow(h->m_hWnd);
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(h->m_hWnd, "qvselectgrid_hatching.png"));
+}
+
 }  // namespace

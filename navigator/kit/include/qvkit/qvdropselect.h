@@ -128,6 +128,15 @@ class PLDropDownColorSelect10 : public CQvDropSelectBase {
   std::string noChange_;
 };
 
+// The fill pickers' shared drawing: the current cell's highlight (a frame of line width 2 in
+// the highlight colour from (left + 2, top + 2) to (right - 1, bottom - 1) of the cell), and a
+// stored pattern in its 8-pixel form (or its first larger form reduced to 8); false when the
+// pattern holds no form.
+void QvDrawFillHighlight(PKCTX ctx, const RECT& cell);
+// An OLE colour: the system colour for 0x80000000 | index.
+COLORREF QvResolveColor(COLORREF c);
+bool QvDrawStoredPattern(PKCTX ctx, const CxplHatchingPattern& pattern, const RECT& r, COLORREF fore, COLORREF back);
+
 // The gradation and hatching selects: one choice per cell, reported by number (event 1 the
 // popup opening, 3 the old and new numbers, 2 the number and whether it changed on closing).
 #define QV_FILLSELECT_OPENING 1

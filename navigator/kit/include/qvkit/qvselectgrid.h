@@ -7,6 +7,7 @@
 #include "paintkit/paintkit.h"
 #include "qvkit/qvcolortable.h"
 #include "qvkit/qvctrl.h"
+#include "qvkit/qvgradtable.h"
 
 #define QV_SELECTGRID_TIMER 100
 
@@ -27,6 +28,9 @@ class CQvSelectGrid : public CQvCtrlWnd {
   // Draws cell `index` in `rect`, `current` for the current cell.
   virtual void DrawCell(PKCTX ctx, int index, const RECT& rect) = 0;
   virtual void DrawFocusFrame(HDC dc, const RECT& client) = 0;
+  // The ground round the cells; the colour grid hatches itself over when disabled.
+  virtual int GroundColor() const { return -1; }  // a COLOR_* index, -1 for white
+  virtual bool HatchWhenDisabled() const { return true; }
   // What events report for a cell (-1 for none).
   virtual int32_t ValueOf(int index) const = 0;
   // After the current cell changed, with the value the old one had.
@@ -61,6 +65,8 @@ class CQvSelectGrid : public CQvCtrlWnd {
   void Layout(bool invalidate);
   // The cell at a client point, -1 for none.
   int CellAt(POINT p);
+  // The HitTest method: (x, y, screen) to the cell's value, 0 for none.
+  int HitTestValue(const QvPropValue* args);
   BOOL PreTranslateMessage(MSG* msg) override;
   int CtrlGetInputKind() override { return 4; }
 
@@ -117,4 +123,68 @@ class PLColorSelect10 : public CQvSelectGrid {
  private:
   int32_t ColorOf(int index) const;
   CQvColorPalette palette_;
+};
+
+// The gradation and hatching grids: no no-change cell; events SelChange (old, new number) and
+// Decide (number), numbers being index + 1 (gradations) or pattern ids (hatching).
+#define QV_FILLGRID_SELCHANGE 1
+#define QV_FILLGRID_DECIDE 2
+
+class CQvFillGrid : public CQvSelectGrid {
+ public:
+  void OnSelChange(int32_t oldValue) override;
+  void OnDecide(int index) override;
+  void DrawFocusFrame(HDC dc, const RECT& client) override;
+  void Refresh();
+
+ protected:
+  CQvFillGrid(int lines, int columns);
+  // The current cell highlight of the fill grids.
+  static void Highlight(PKCTX ctx, const RECT& r);
+  // Scroll bar (8) and direction (9) of both; S_FALSE for other ids.
+  HRESULT GetCommon(DISPID id, QvPropValue* out);
+  HRESULT SetCommon(DISPID id, int32_t v);
+  void RedrawCurrent();
+  int GroundColor() const override { return COLOR_BTNFACE; }
+  bool HatchWhenDisabled() const override { return false; }
+};
+
+class PLGradationSelect10 : public CQvFillGrid {
+ public:
+  PLGradationSelect10();
+  CxplGradationTable* GetList() { return &list_; }
+  void SetList(const CxplGradationTable* list);
+  CQvTransitionColorTable* GetColors() { return &colors_; }
+  void SetColors(const CQvTransitionColorTable* colors);
+  int GetCellCount() override { return list_.GetCount(); }
+  int32_t ValueOf(int index) const override { return index + 1; }
+  void DrawCell(PKCTX ctx, int index, const RECT& rect) override;
+  HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
+  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
+  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
+                     const QvPropValue* args) override;
+
+ private:
+  CxplGradationTable list_;
+  CQvTransitionColorTable colors_;
+};
+
+class PLHatchingPatternSelect10 : public CQvFillGrid {
+ public:
+  PLHatchingPatternSelect10();
+  CxplHatchingPatternTable* GetPatterns() { return &patterns_; }
+  void SetPatterns(const CxplHatchingPatternTable* patterns);
+  int GetView() const { return view_; }
+  void SetView(int view);
+  int GetCellCount() override;
+  int32_t ValueOf(int index) const override;
+  void DrawCell(PKCTX ctx, int index, const RECT& rect) override;
+  HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
+  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
+  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
+                     const QvPropValue* args) override;
+
+ private:
+  CxplHatchingPatternTable patterns_;
+  int view_ = 0;
 };
