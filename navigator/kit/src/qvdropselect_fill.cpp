@@ -100,6 +100,14 @@ void CQvFillSelect::Refresh() {
   RepaintValue();
 }
 
+HRESULT CQvFillSelect::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
+                                  const QvPropValue* args) {
+  if (flags != DISPATCH_METHOD || id != QV_DISPID_REFRESH)
+    return CQvDropSelectBase::CtrlInvoke(id, flags, retType, ret, argTypes, args);
+  Refresh();
+  return S_OK;
+}
+
 HRESULT CQvFillSelect::GetLayout(DISPID first, DISPID id, QvPropValue* out) {
   CQvCellGrid* g = Grid();
   switch (id - first) {
@@ -198,14 +206,6 @@ HRESULT PLDropDownGradationSelect10::CtrlSetProperty(DISPID id, VARTYPE vt, cons
   }
 }
 
-HRESULT PLDropDownGradationSelect10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret,
-                                                const BYTE* argTypes, const QvPropValue* args) {
-  if (flags != DISPATCH_METHOD || id != QV_DISPID_REFRESH)
-    return CQvFillSelect::CtrlInvoke(id, flags, retType, ret, argTypes, args);
-  Refresh();
-  return S_OK;
-}
-
 // ---- hatching patterns
 
 PLDropDownHatchingPatternSelect10::PLDropDownHatchingPatternSelect10() : CQvFillSelect(4, 4, 32, 32) {
@@ -295,12 +295,4 @@ HRESULT PLDropDownHatchingPatternSelect10::CtrlSetProperty(DISPID id, VARTYPE vt
     }
     default: return CQvFillSelect::CtrlSetProperty(id, vt, in);
   }
-}
-
-HRESULT PLDropDownHatchingPatternSelect10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret,
-                                                      const BYTE* argTypes, const QvPropValue* args) {
-  if (flags != DISPATCH_METHOD || id != QV_DISPID_REFRESH)
-    return CQvFillSelect::CtrlInvoke(id, flags, retType, ret, argTypes, args);
-  Refresh();
-  return S_OK;
 }

@@ -711,6 +711,19 @@ void CQvFillGrid::DrawFocusFrame(HDC dc, const RECT& client) {
   ::FrameRect(dc, &inner, ::GetSysColorBrush(COLOR_BTNFACE));
 }
 
+HRESULT CQvFillGrid::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
+                                const QvPropValue* args) {
+  if (flags != DISPATCH_METHOD || (id != 10 && id != QV_DISPID_REFRESH))
+    return CQvSelectGrid::CtrlInvoke(id, flags, retType, ret, argTypes, args);
+  int result = 0;
+  if (id == 10)
+    result = HitTestValue(args);
+  else
+    Refresh();
+  if (ret) ret->value = result;
+  return S_OK;
+}
+
 void CQvFillGrid::RedrawCurrent() {
   if (!m_hWnd || current_ < 0) return;
   RedrawCells(current_, -1);
@@ -826,19 +839,6 @@ HRESULT PLGradationSelect10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvProp
   }
 }
 
-HRESULT PLGradationSelect10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret,
-                                        const BYTE* argTypes, const QvPropValue* args) {
-  if (flags != DISPATCH_METHOD || (id != 10 && id != QV_DISPID_REFRESH))
-    return CQvFillGrid::CtrlInvoke(id, flags, retType, ret, argTypes, args);
-  int result = 0;
-  if (id == 10)
-    result = HitTestValue(args);
-  else
-    Refresh();
-  if (ret) ret->value = result;
-  return S_OK;
-}
-
 PLHatchingPatternSelect10::PLHatchingPatternSelect10() : CQvFillGrid(4, 4) { current_ = 0; }
 
 int PLHatchingPatternSelect10::GetCellCount() {
@@ -947,17 +947,4 @@ HRESULT PLHatchingPatternSelect10::CtrlSetProperty(DISPID id, VARTYPE vt, const 
     }
     default: return CQvFillGrid::CtrlSetProperty(id, vt, in);
   }
-}
-
-HRESULT PLHatchingPatternSelect10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret,
-                                              const BYTE* argTypes, const QvPropValue* args) {
-  if (flags != DISPATCH_METHOD || (id != 10 && id != QV_DISPID_REFRESH))
-    return CQvFillGrid::CtrlInvoke(id, flags, retType, ret, argTypes, args);
-  int result = 0;
-  if (id == 10)
-    result = HitTestValue(args);
-  else
-    Refresh();
-  if (ret) ret->value = result;
-  return S_OK;
 }

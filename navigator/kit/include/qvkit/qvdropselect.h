@@ -155,6 +155,9 @@ class CQvFillSelect : public CQvDropSelectBase {
   void DrawPopupBackground(HDC dc, const RECT& rect) override;
   int GetCellMargin() override { return 1; }
   void Refresh();
+  // The refresh of both.
+  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
+                     const QvPropValue* args) override;
 
  protected:
   CQvFillSelect(int rows, int columns, int width, int height);
@@ -178,8 +181,6 @@ class PLDropDownGradationSelect10 : public CQvFillSelect {
   int NumberOf(int index) override { return index + 1; }
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
-  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
-                     const QvPropValue* args) override;
 
  protected:
   bool DrawEntry(PKCTX ctx, int index, const RECT& r, bool inPopup) override;
@@ -201,8 +202,6 @@ class PLDropDownHatchingPatternSelect10 : public CQvFillSelect {
   int NumberOf(int index) override;
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
-  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
-                     const QvPropValue* args) override;
 
  protected:
   bool DrawEntry(PKCTX ctx, int index, const RECT& r, bool inPopup) override;

@@ -136,6 +136,9 @@ class CQvFillGrid : public CQvSelectGrid {
   void OnDecide(int index) override;
   void DrawFocusFrame(HDC dc, const RECT& client) override;
   void Refresh();
+  // HitTest (10) and the refresh of both.
+  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
+                     const QvPropValue* args) override;
 
  protected:
   CQvFillGrid(int lines, int columns);
@@ -161,8 +164,6 @@ class PLGradationSelect10 : public CQvFillGrid {
   void DrawCell(PKCTX ctx, int index, const RECT& rect) override;
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
-  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
-                     const QvPropValue* args) override;
 
  private:
   CxplGradationTable list_;
@@ -181,8 +182,6 @@ class PLHatchingPatternSelect10 : public CQvFillGrid {
   void DrawCell(PKCTX ctx, int index, const RECT& rect) override;
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
-  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
-                     const QvPropValue* args) override;
 
  private:
   CxplHatchingPatternTable patterns_;
