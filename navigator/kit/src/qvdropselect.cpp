@@ -257,6 +257,35 @@ BOOL CQvDropSelectBase::PreTranslateMessage(MSG* msg) {
   return CQvCtrlWnd::PreTranslateMessage(msg);
 }
 
+HRESULT CQvDropSelectBase::CtrlDoPropExchange(CQvPropReader& in) {
+  uint32_t version = 0;
+  if (!in.U32(&version)) return E_FAIL;
+  HRESULT hr = CQvCtrlWnd::CtrlDoPropExchange(in);
+  if (FAILED(hr) || version != 0x10000) return hr;
+  uint32_t columns = 0, lines = 0, width = 0, height = 0;
+  if (!in.U32(&columns) || !in.U32(&lines) || !in.U32(&width) || !in.U32(&height)) return E_FAIL;
+  // As the property writes: values above 0 only, and never while open.
+  if (!IsOpen()) {
+    if (static_cast<int32_t>(columns) > 0) grid_->SetColumns(static_cast<int32_t>(columns));
+    if (static_cast<int32_t>(lines) > 0) grid_->SetRows(static_cast<int32_t>(lines));
+    if (static_cast<int32_t>(width) > 0) grid_->SetCellWidth(static_cast<int32_t>(width));
+    if (static_cast<int32_t>(height) > 0) grid_->SetCellHeight(static_cast<int32_t>(height));
+  }
+  return ReadExtra(in) ? S_OK : E_FAIL;
+}
+
+HRESULT CQvDropSelectBase::CtrlStorePropExchange(CQvPropWriter& out) {
+  out.U32(0x10000);
+  HRESULT hr = CQvCtrlWnd::CtrlStorePropExchange(out);
+  if (FAILED(hr)) return hr;
+  out.U32(static_cast<uint32_t>(grid_->GetColumns()));
+  out.U32(static_cast<uint32_t>(grid_->GetRows()));
+  out.U32(static_cast<uint32_t>(grid_->GetCellWidth()));
+  out.U32(static_cast<uint32_t>(grid_->GetCellHeight()));
+  WriteExtra(out);
+  return hr;
+}
+
 LRESULT CQvDropSelectBase::CtrlOnMnemonic(MSG*) {
   DropAndCapture();
   return 1;
@@ -580,6 +609,15 @@ void PLDropDownColorSelect10::DrawValue(HDC dc, const RECT& r) {
   }
   DrawFocusFrame(dc, r);
 }
+
+bool PLDropDownColorSelect10::ReadExtra(CQvPropReader& in) {
+  uint8_t on = 0;
+  if (!in.U8(&on)) return false;
+  SetNoChangeCell(on != 0);
+  return true;
+}
+
+void PLDropDownColorSelect10::WriteExtra(CQvPropWriter& out) { out.U8(NoChangeCell() ? 1 : 0); }
 
 HRESULT PLDropDownColorSelect10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
   CQvCellGrid* g = Grid();

@@ -257,6 +257,15 @@ void PLDropDownHatchingPatternSelect10::SetPatterns(const CxplHatchingPatternTab
   }
 }
 
+bool PLDropDownHatchingPatternSelect10::ReadExtra(CQvPropReader& in) {
+  uint32_t view = 0;
+  if (!in.U32(&view)) return false;
+  SetView(static_cast<int32_t>(view));
+  return true;
+}
+
+void PLDropDownHatchingPatternSelect10::WriteExtra(CQvPropWriter& out) { out.U32(static_cast<uint32_t>(GetView())); }
+
 void PLDropDownHatchingPatternSelect10::SetView(int view) {
   if (view < 0 || view > 2 || view == GetView()) return;
   state_ = (state_ & ~3u) | static_cast<DWORD>(view);

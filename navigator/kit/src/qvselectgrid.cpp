@@ -311,6 +311,21 @@ void CQvSelectGrid::OnKey(UINT vk) {
   }
 }
 
+HRESULT CQvSelectGrid::CtrlDoPropExchange(CQvPropReader& in) {
+  uint32_t version = 0;
+  if (!in.U32(&version)) return E_FAIL;
+  HRESULT hr = CQvCtrlWnd::CtrlDoPropExchange(in);
+  if (FAILED(hr) || version != PersistVersion()) return hr;
+  return ReadFields(in) ? S_OK : E_FAIL;
+}
+
+HRESULT CQvSelectGrid::CtrlStorePropExchange(CQvPropWriter& out) {
+  out.U32(PersistVersion());
+  HRESULT hr = CQvCtrlWnd::CtrlStorePropExchange(out);
+  if (SUCCEEDED(hr)) WriteFields(out);
+  return hr;
+}
+
 BOOL CQvSelectGrid::PreTranslateMessage(MSG* msg) {
   // Enter decides here; it never reaches the dialog's default button.
   if (msg->message == WM_KEYDOWN && msg->hwnd == m_hWnd && msg->wParam == VK_RETURN) {
@@ -947,4 +962,68 @@ HRESULT PLHatchingPatternSelect10::CtrlSetProperty(DISPID id, VARTYPE vt, const 
     }
     default: return CQvFillGrid::CtrlSetProperty(id, vt, in);
   }
+}
+
+// ---- persisted fields
+
+bool PLColorSelect10::ReadFields(CQvPropReader& in) {
+  uint32_t lines = 0, columns = 0, direction = 0;
+  uint8_t bar = 0, unchangeable = 0;
+  if (!in.U32(&lines) || !in.U32(&columns) || !in.U8(&bar) || !in.U32(&direction) || !in.U8(&unchangeable))
+    return false;
+  SetColumns(static_cast<int32_t>(columns));
+  SetLines(static_cast<int32_t>(lines));
+  SetDirection(static_cast<int32_t>(direction));
+  SetScrollBarVisible(bar != 0);
+  SetUnchangeable(unchangeable != 0);
+  return true;
+}
+
+void PLColorSelect10::WriteFields(CQvPropWriter& out) {
+  out.U32(static_cast<uint32_t>(lines_));
+  out.U32(static_cast<uint32_t>(columns_));
+  out.U8((flags_ & kScrollBar) ? 1 : 0);
+  out.U32(static_cast<uint32_t>(Direction()));
+  out.U8(Unchangeable() ? 1 : 0);
+}
+
+bool PLGradationSelect10::ReadFields(CQvPropReader& in) {
+  uint32_t lines = 0, columns = 0, direction = 0;
+  uint8_t bar = 0;
+  if (!in.U32(&lines) || !in.U32(&columns) || !in.U8(&bar) || !in.U32(&direction)) return false;
+  SetColumns(static_cast<int32_t>(columns));
+  SetLines(static_cast<int32_t>(lines));
+  SetScrollBarVisible(bar != 0);
+  SetDirection(static_cast<int32_t>(direction));
+  return true;
+}
+
+void PLGradationSelect10::WriteFields(CQvPropWriter& out) {
+  out.U32(static_cast<uint32_t>(lines_));
+  out.U32(static_cast<uint32_t>(columns_));
+  out.U8((flags_ & kScrollBar) ? 1 : 0);
+  out.U32(static_cast<uint32_t>(Direction()));
+}
+
+bool PLHatchingPatternSelect10::ReadFields(CQvPropReader& in) {
+  uint32_t lines = 0, columns = 0, view = 0, direction = 0;
+  uint8_t bar = 0;
+  if (!in.U32(&lines) || !in.U32(&columns) || !in.U32(&view) || !in.U8(&bar) || !in.U32(&direction)) return false;
+  if (static_cast<int32_t>(lines) > 0) lines_ = static_cast<int32_t>(lines);
+  if (static_cast<int32_t>(columns) > 0) columns_ = static_cast<int32_t>(columns);
+  // A view outside 0..2 is kept: the grid then has no cells.
+  view_ = static_cast<int32_t>(view);
+  if (current_ >= GetCellCount()) current_ = GetCellCount() ? 0 : -1;
+  SetScrollBarVisible(bar != 0);
+  SetDirection(static_cast<int32_t>(direction));
+  Layout(m_hWnd != nullptr);
+  return true;
+}
+
+void PLHatchingPatternSelect10::WriteFields(CQvPropWriter& out) {
+  out.U32(static_cast<uint32_t>(lines_));
+  out.U32(static_cast<uint32_t>(columns_));
+  out.U32(static_cast<uint32_t>(view_));
+  out.U8((flags_ & kScrollBar) ? 1 : 0);
+  out.U32(static_cast<uint32_t>(Direction()));
 }

@@ -257,3 +257,39 @@ TEST_F(FillGrid, HatchingIdsFollowTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every fill picker's persisted form reads back what it wrote; a cut stream is refused.
+TEST_F(FillGrid, PersistedLayoutsReadBack) {
+  struct Case {
+    const WCHAR* clsid;
+    const char* cls;
+    std::vector<std::pair<DISPID, int32_t>> puts;
+  } cases[] = {
+      {u"{9C55C983-AEB0-11D1-BE74-0020AF9CADDB}", "PLColorSelect10", {{2, 9}, {3, 16}, {6, 2}, {7, -1}, {5, 0}}},
+      {u"{641CB623-AD05-11D1-BE74-0020AF9CADDB}", "PLGradationSelect10", {{1, 3}, {2, 5}, {9, 2}}},
+      {u"{C4A314E3-707D-11D1-BE74-0020AF9CADDB}", "PLHatchingPatternSelect10", {{1, 2}, {2, 6}, {5, 2}, {9, 2}}},
+      {u"{9C55C987-AEB0-11D1-BE74-0020AF9CADDB}", "PLDropDownColorSelect10", {{2, 6}, {3, 5}, {4, 20}, {7, 1}}},
+      {u"{001EAA83-98B4-11D1-BE74-0020AF9CADDB}", "PLDropDownGradationSelect10", {{1, 2}, {2, 2}, {4, 40}}},
+      {u"{C4A314E7-707D-11D1-BE74-0020AF9CADDB}", "PLDropDownHatchingPatternSelect10", {{2, 3}, {5, 24}, {7, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    auto* a = qvtest::MakeControl<CQvCtrlWnd>(host, c.clsid, c.cls, 0, 0, 100, 80);
+    auto* b = qvtest::MakeControl<CQvCtrlWnd>(host, c.clsid, c.cls, 0, 0, 100, 80);
+    ASSERT_TRUE(a && b);
+    for (auto [id, v] : c.puts) Put(a, id, v);
+    CQvPropWriter out;
+    ASSERT_EQ(a->GetCtrl()->StorePropExchange(out), S_OK);
+    CQvPropReader in(out.data());
+    ASSERT_EQ(b->GetCtrl()->DoPropExchange(in), S_OK);
+    EXPECT_EQ(in.left(), 0u);
+    for (auto [id, v] : c.puts) EXPECT_EQ(Get(b, id), Get(a, id)) << id;
+    std::vector<uint8_t> cut(out.data().begin(), out.data().end() - 1);
+    CQvPropReader shortIn(cut);
+    EXPECT_TRUE(FAILED(b->GetCtrl()->DoPropExchange(shortIn)));
+  }
+}
+
+}  // namespace

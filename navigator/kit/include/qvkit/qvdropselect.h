@@ -51,6 +51,10 @@ class CQvDropSelectBase : public CQvCtrlWnd, public CQvCellGridOwner {
   HWND CellGridAnchor() override { return m_hWnd; }
   BOOL PreTranslateMessage(MSG* msg) override;
   LRESULT CtrlOnMnemonic(MSG* msg) override;
+  // The persisted form: version 0x10000, the core's properties, then "CellColumns",
+  // "CellLines", "CellWidth", "CellHeight" and the select's own extra field.
+  HRESULT CtrlDoPropExchange(CQvPropReader& in) override;
+  HRESULT CtrlStorePropExchange(CQvPropWriter& out) override;
 
   // The drop button in state 0 normal, 1 pushed, 2 disabled.
   static void DrawDropButton(HDC dc, const RECT& b, int state);
@@ -62,6 +66,8 @@ class CQvDropSelectBase : public CQvCtrlWnd, public CQvCellGridOwner {
   void CloseAsCancelled() { CloseUp(current_, current_ != atOpen_); }
   void SetPushed(bool on);
   void DropAndCapture();
+  virtual bool ReadExtra(CQvPropReader&) { return true; }
+  virtual void WriteExtra(CQvPropWriter&) {}
   // The paint context every drop-down select shares (coordinate mode 1, options 1,1,1,1,1,0,0,0),
   // null when it cannot be had or is bound to another device context.
   static PKCTX Context(HDC dc);
@@ -108,6 +114,8 @@ class PLDropDownColorSelect10 : public CQvDropSelectBase {
   void DrawCell(HDC dc, int index, const RECT& rect, bool selected) override;
   void DrawPopupBackground(HDC dc, const RECT& rect) override;
   int GetCellMargin() override { return 1; }
+  bool ReadExtra(CQvPropReader& in) override;
+  void WriteExtra(CQvPropWriter& out) override;
 
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
@@ -202,6 +210,9 @@ class PLDropDownHatchingPatternSelect10 : public CQvFillSelect {
   int NumberOf(int index) override;
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
+
+  bool ReadExtra(CQvPropReader& in) override;
+  void WriteExtra(CQvPropWriter& out) override;
 
  protected:
   bool DrawEntry(PKCTX ctx, int index, const RECT& r, bool inPopup) override;

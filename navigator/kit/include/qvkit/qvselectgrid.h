@@ -69,9 +69,16 @@ class CQvSelectGrid : public CQvCtrlWnd {
   int HitTestValue(const QvPropValue* args);
   BOOL PreTranslateMessage(MSG* msg) override;
   int CtrlGetInputKind() override { return 4; }
+  // The persisted form: a version (its own: the grid's fields follow only under it), the
+  // core's properties, then the grid's fields.
+  HRESULT CtrlDoPropExchange(CQvPropReader& in) override;
+  HRESULT CtrlStorePropExchange(CQvPropWriter& out) override;
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
+  virtual uint32_t PersistVersion() const { return 0x10000; }
+  virtual bool ReadFields(CQvPropReader& in) = 0;
+  virtual void WriteFields(CQvPropWriter& out) = 0;
   // The paint context the grids share, bound to dc (null when bound to another).
   PKCTX Bind(HDC dc);
   void Unbind(HDC dc);
@@ -120,6 +127,10 @@ class PLColorSelect10 : public CQvSelectGrid {
   HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
                      const QvPropValue* args) override;
 
+ protected:
+  bool ReadFields(CQvPropReader& in) override;
+  void WriteFields(CQvPropWriter& out) override;
+
  private:
   int32_t ColorOf(int index) const;
   CQvColorPalette palette_;
@@ -165,6 +176,10 @@ class PLGradationSelect10 : public CQvFillGrid {
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
 
+ protected:
+  bool ReadFields(CQvPropReader& in) override;
+  void WriteFields(CQvPropWriter& out) override;
+
  private:
   CxplGradationTable list_;
   CQvTransitionColorTable colors_;
@@ -182,6 +197,11 @@ class PLHatchingPatternSelect10 : public CQvFillGrid {
   void DrawCell(PKCTX ctx, int index, const RECT& rect) override;
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
+
+ protected:
+  uint32_t PersistVersion() const override { return 0x10001; }
+  bool ReadFields(CQvPropReader& in) override;
+  void WriteFields(CQvPropWriter& out) override;
 
  private:
   CxplHatchingPatternTable patterns_;
