@@ -192,6 +192,23 @@ void WriteRootString(const char* name, const char* text) {
   profile.WriteString(nullptr, name, text ? text : "");
 }
 
+bool PaletteExists(int n) {
+  std::string path = kPaletteRootDirect;
+  path.append(std::to_string(n));
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// The palettes that are there: "Count" as far as the dense records reach, so a damaged count
+// neither walks millions of keys nor makes records up.
+int StoredCount(int count) {
+  int n = 0;
+  while (n < count && PaletteExists(n + 1)) ++n;
+  return n;
+}
+
 int FindPalette(const std::string& name, int count) {
   for (int n = 1; n <= count; ++n)
     if (StoredName(n) == name) return n;
@@ -256,10 +273,10 @@ int QvLoadColorPalettes(CQvColorPalette** out) {
   State& s = S();
   s.palette.reset();
   s.name = CString();
-  int count = QvGetPaletteCount();
+  int count = StoredCount(QvGetPaletteCount());
   if (count == 0) {
     QvCreateDefaultPalettes();
-    count = QvGetPaletteCount();
+    count = StoredCount(QvGetPaletteCount());
   }
   std::string wanted = RootString("Current2");
   int chosen = FindPalette(wanted, count);
@@ -303,7 +320,7 @@ void QvSetPaletteCount(int count) {
 void QvRegisterPalette(const char* name) {
   State& s = S();
   if (!s.palette) return;
-  int count = QvGetPaletteCount();
+  int count = StoredCount(QvGetPaletteCount());
   s.palette->SetName(name);
   s.palette->Save(QvPaletteKey(count + 1));
   QvSetPaletteCount(count + 1);
@@ -312,7 +329,7 @@ void QvRegisterPalette(const char* name) {
 
 void QvDeletePalette(const char* name) {
   State& s = S();
-  int count = QvGetPaletteCount();
+  int count = StoredCount(QvGetPaletteCount());
   std::string target = name ? name : "";
   int found = count >= 1 ? FindPalette(target, count) : 0;
   if (!found) return;

@@ -231,6 +231,29 @@ TEST_F(Store, ColourEditsAreSavedAtOnceAndOutOfRangeIndexesChangeNothing) {
   EXPECT_EQ(Name(1), "A");  // the other palette untouched
 }
 
+// A damaged "Count" is read as far as the records reach: no walk over millions of keys, no
+// palettes made up, registration right after the last real one.
+TEST_F(Store, ADamagedCountIsReadAsFarAsTheRecordsReach) {
+  Write(2);
+  QvSetPaletteCount(0x7FFFFFFF);
+  WriteRoot("Current2", "B");
+  EXPECT_EQ(QvLoadColorPalettes(nullptr), 3);
+  QvRegisterPalette("C");
+  EXPECT_EQ(QvGetPaletteCount(), 3);
+  EXPECT_EQ(Name(3), "C");
+  QvDeletePalette("A");
+  EXPECT_EQ(QvGetPaletteCount(), 2);
+  EXPECT_EQ(Name(1), "B");
+  EXPECT_FALSE(Exists(3));
+  // A negative count, or one that names no record at all, is an empty store.
+  for (int bad : {-5, 7}) {
+    pel::testing::FreshStateRoot fresh;
+    QvSetPaletteCount(bad);
+    EXPECT_EQ(QvLoadColorPalettes(nullptr), 144) << bad;
+    EXPECT_EQ(QvGetPaletteCount(), 5) << bad;
+  }
+}
+
 // ---- gradations
 
 int Version() {
