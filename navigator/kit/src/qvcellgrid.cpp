@@ -27,9 +27,14 @@ int CQvCellGrid::Margin() {
 
 // ---- settings
 
+namespace {
+// Larger layouts are damage (a stored or scripted value), and their products would overflow.
+constexpr int kMaxCells = 1024, kMaxCellSide = 4096;
+}  // namespace
+
 int CQvCellGrid::SetRows(int rows) {
   if (IsVisible()) return 1;
-  if (rows > 0 && rows != rows_) {
+  if (rows > 0 && rows <= kMaxCells && rows != rows_) {
     rows_ = rows;
     RecomputeTop();
   }
@@ -38,7 +43,7 @@ int CQvCellGrid::SetRows(int rows) {
 
 int CQvCellGrid::SetColumns(int columns) {
   if (IsVisible()) return 1;
-  if (columns > 0 && columns != columns_) {
+  if (columns > 0 && columns <= kMaxCells && columns != columns_) {
     columns_ = columns;
     RecomputeTop();
   }
@@ -47,13 +52,13 @@ int CQvCellGrid::SetColumns(int columns) {
 
 int CQvCellGrid::SetCellWidth(int width) {
   if (IsVisible()) return 1;
-  if (width > 0) cellWidth_ = width;
+  if (width > 0 && width <= kMaxCellSide) cellWidth_ = width;
   return 0;
 }
 
 int CQvCellGrid::SetCellHeight(int height) {
   if (IsVisible()) return 1;
-  if (height > 0) cellHeight_ = height;
+  if (height > 0 && height <= kMaxCellSide) cellHeight_ = height;
   return 0;
 }
 

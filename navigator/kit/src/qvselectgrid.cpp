@@ -18,6 +18,9 @@ int g_instances = 0;
 
 constexpr COLORREF kWhite = RGB(255, 255, 255), kSilver = RGB(0xC0, 0xC0, 0xC0), kGrey = RGB(0x80, 0x80, 0x80);
 
+// Larger layouts are damage (a stored or scripted value), and their products would overflow.
+constexpr int kMaxCells = 1024;
+
 POINT PointOf(LPARAM l) { return POINT{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))}; }
 
 }  // namespace
@@ -259,13 +262,13 @@ void CQvSelectGrid::Layout(bool invalidate) {
 }
 
 void CQvSelectGrid::SetLines(int lines) {
-  if (lines <= 0 || lines == lines_) return;
+  if (lines <= 0 || lines > kMaxCells || lines == lines_) return;
   lines_ = lines;
   if (m_hWnd) Layout(true);
 }
 
 void CQvSelectGrid::SetColumns(int columns) {
-  if (columns <= 0 || columns == columns_) return;
+  if (columns <= 0 || columns > kMaxCells || columns == columns_) return;
   columns_ = columns;
   if (m_hWnd) Layout(true);
 }
@@ -1009,8 +1012,9 @@ bool PLHatchingPatternSelect10::ReadFields(CQvPropReader& in) {
   uint32_t lines = 0, columns = 0, view = 0, direction = 0;
   uint8_t bar = 0;
   if (!in.U32(&lines) || !in.U32(&columns) || !in.U32(&view) || !in.U8(&bar) || !in.U32(&direction)) return false;
-  if (static_cast<int32_t>(lines) > 0) lines_ = static_cast<int32_t>(lines);
-  if (static_cast<int32_t>(columns) > 0) columns_ = static_cast<int32_t>(columns);
+  if (static_cast<int32_t>(lines) > 0 && static_cast<int32_t>(lines) <= kMaxCells) lines_ = static_cast<int32_t>(lines);
+  if (static_cast<int32_t>(columns) > 0 && static_cast<int32_t>(columns) <= kMaxCells)
+    columns_ = static_cast<int32_t>(columns);
   // A view outside 0..2 is kept: the grid then has no cells.
   view_ = static_cast<int32_t>(view);
   if (current_ >= GetCellCount()) current_ = GetCellCount() ? 0 : -1;

@@ -116,6 +116,9 @@ TEST_F(Grid, SettingsAreIgnoredWhenNotPositiveAndTopFollowsTheRows) {
   EXPECT_EQ(grid.GetTop(), 192);
   grid.SetRows(0);
   grid.SetColumns(-3);
+  grid.SetRows(570425349);  // damage: its products would overflow
+  grid.SetCellWidth(1 << 30);
+  EXPECT_EQ(grid.GetCellWidth(), 14);
   EXPECT_EQ(grid.GetRows(), 18);
   EXPECT_EQ(grid.GetColumns(), 8);
   grid.SetRows(20);  // the highest top row is now 5

@@ -56,6 +56,8 @@ TEST_F(WindowlessColorGrid, WithoutAWindowTheCurrentCellOnlyScrollsIntoView) {
   EXPECT_EQ(grid.Top(), 8);  // the largest top: one column on
   grid.SetCurCell(1);
   EXPECT_EQ(grid.Top(), 0);
+  grid.SetLines(1 << 28);  // damage: ignored
+  EXPECT_EQ(grid.Lines(), 8);
   grid.SetCurCell(71);  // beyond the cells
   grid.SetCurCell(-1);
   EXPECT_EQ(grid.Current(), 0);
