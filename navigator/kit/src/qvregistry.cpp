@@ -9,6 +9,8 @@
 #include "qvkit/qvarrowstyle.h"
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvdashstyle.h"
+#include "qvkit/qvdropselect.h"
+#include "qvkit/qvselectgrid.h"
 #include "qvkit/qvedittext.h"
 #include "qvkit/qviconlist.h"
 #include "qvkit/qveditvalue.h"
@@ -51,9 +53,12 @@ const Row kRows[] = {
     {u"{C1D68A33-0852-11CF-96E0-0020AFD806F4}", u"PLGradationBar10", 0x80, 0, 0, &QvMakeCtrl<PLGradationBar10>},
     {u"{DA8AE987-4EE1-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternView10", 0x80, 0, 0},
     {u"{DA8AE983-4EE1-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternEdit10", 0x80, 0, 0},
-    {u"{9C55C987-AEB0-11D1-BE74-0020AF9CADDB}", u"PLDropDownColorSelect10", 0x80, 0x00800000, 0x200},
-    {u"{001EAA83-98B4-11D1-BE74-0020AF9CADDB}", u"PLDropDownGradationSelect10", 0x80, 0x00800000, 0x200},
-    {u"{C4A314E7-707D-11D1-BE74-0020AF9CADDB}", u"PLDropDownHatchingPatternSelect10", 0x80, 0x00800000, 0x200},
+    {u"{9C55C987-AEB0-11D1-BE74-0020AF9CADDB}", u"PLDropDownColorSelect10", 0x80, 0x00800000, 0x200,
+     &QvMakeCtrl<PLDropDownColorSelect10>},
+    {u"{001EAA83-98B4-11D1-BE74-0020AF9CADDB}", u"PLDropDownGradationSelect10", 0x80, 0x00800000, 0x200,
+     &QvMakeCtrl<PLDropDownGradationSelect10>},
+    {u"{C4A314E7-707D-11D1-BE74-0020AF9CADDB}", u"PLDropDownHatchingPatternSelect10", 0x80, 0x00800000, 0x200,
+     &QvMakeCtrl<PLDropDownHatchingPatternSelect10>},
     {u"{145E2023-03D5-11CF-96D6-0020AFD806F4}", u"PLEditValue10", 0x88, 0, 0, &QvMakeCtrl<PLEditValue10>},
     {u"{9D1E8628-ACF6-11D0-8930-00C04FDD6BD4}", u"PLEditText10", 0x88, 0, 0, &QvMakeCtrl<PLEditText10>},
     {u"{C1D68B33-0852-11CF-96E0-0020AFD806F4}", u"PLColorEdit10", 0x88, 0, 0, &QvMakeCtrl<PLColorEdit10>},
@@ -64,9 +69,12 @@ const Row kRows[] = {
     {u"{145E23F3-03D5-11CF-96D6-0020AFD806F4}", u"PLCombo10", 0x88, 0, 0, &QvMakeCtrl<PLCombo10>},
     {u"{BFA613E3-7437-11D0-954E-0020AFD8084B}", u"PLImageList10", 0x88, 0, 0, &QvMakeCtrl<PLImageList10>},
     {u"{18F4C063-B2AB-11D1-8D49-0060089D09A4}", u"PLDropDownList10", 0x88, 0, 0, &QvMakeCtrl<PLDropDownList10>},
-    {u"{9C55C983-AEB0-11D1-BE74-0020AF9CADDB}", u"PLColorSelect10", 0x88, 0x00800000, 0x200},
-    {u"{641CB623-AD05-11D1-BE74-0020AF9CADDB}", u"PLGradationSelect10", 0x88, 0x00800000, 0x200},
-    {u"{C4A314E3-707D-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternSelect10", 0x88, 0x00800000, 0x200},
+    {u"{9C55C983-AEB0-11D1-BE74-0020AF9CADDB}", u"PLColorSelect10", 0x88, 0x00800000, 0x200,
+     &QvMakeCtrl<PLColorSelect10>},
+    {u"{641CB623-AD05-11D1-BE74-0020AF9CADDB}", u"PLGradationSelect10", 0x88, 0x00800000, 0x200,
+     &QvMakeCtrl<PLGradationSelect10>},
+    {u"{C4A314E3-707D-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternSelect10", 0x88, 0x00800000, 0x200,
+     &QvMakeCtrl<PLHatchingPatternSelect10>},
     {u"{245E20A3-03D5-11CF-96D6-0020AFD806F4}", kListBoxOrdinal, 0, 0x00901310, 0, &QvMakeCtrl<CQvIconListCtrl>},
     {u"{388FF919-B467-11CF-9DD7-00A0240CEBEF}", kListBoxOrdinal, 0, 0x00A00111, 0, &QvMakeCtrl<CQvArrowStyleList>},
     {u"{BD2E0703-0852-11CF-9715-0020AFD806F4}", kListBoxOrdinal, 0, 0x00A00111, 0, &QvMakeCtrl<CQvStyleEntryList>},

@@ -91,13 +91,31 @@ uint32_t GradientAt(const PKGradient& g, double t) {
   return Px(g.stops[n - 1].color);
 }
 
+// Where the point (x, y) lies on the gradient, 0 at the start and 1 at the end. The shaped
+// kinds grow round the start: their contours are circles (2), squares turned to the axis (3),
+// and ellipses (4) or rectangles (5) of the rectangle's proportions whose vertical (4) or
+// horizontal (5) half-side is the axis. Any other kind is the straight ramp along the axis.
+double GradientPlace(const PKGradient& g, double x, double y) {
+  double ax = g.end.x - g.start.x, ay = g.end.y - g.start.y;
+  double len2 = ax * ax + ay * ay;
+  if (len2 <= 0) return 0;
+  double dx = x - g.start.x, dy = y - g.start.y;
+  double len = std::sqrt(len2);
+  double w = g.rect.right - g.rect.left, h = g.rect.bottom - g.rect.top;
+  double aspect = w > 0 && h > 0 ? w / h : 1.0;  // width over height
+  switch (g.kind) {
+    case 2: return std::hypot(dx, dy) / len;
+    case 3: return std::max(std::fabs(dx * ax + dy * ay), std::fabs(dx * ay - dy * ax)) / len2;
+    case 4: return std::hypot(dx / (len * aspect), dy / len);
+    case 5: return std::max(std::fabs(dx) / len, std::fabs(dy) * aspect / len);
+    default: return (dx * ax + dy * ay) / len2;
+  }
+}
+
 // The fill's colour at device pixel (x, y); false where nothing is put (transparent hatch).
 bool FillAt(const PKContext& c, int x, int y, uint32_t* out) {
   if (c.hasGradient) {
-    double ax = c.gradient.end.x - c.gradient.start.x, ay = c.gradient.end.y - c.gradient.start.y;
-    double len2 = ax * ax + ay * ay;
-    double t = len2 > 0 ? ((x + 0.5 - c.gradient.start.x) * ax + (y + 0.5 - c.gradient.start.y) * ay) / len2 : 0;
-    *out = GradientAt(c.gradient, t);
+    *out = GradientAt(c.gradient, GradientPlace(c.gradient, x + 0.5, y + 0.5));
     return true;
   }
   int px = x - c.patternOrigin.x, py = y - c.patternOrigin.y;

@@ -120,6 +120,72 @@ TEST_F(PaintKit, HatchStyleOneAndALinearGradientMatchTheirPinnedPictures) {
   EXPECT_FALSE(PK_GetGradient(ctx, &none));
 }
 
+// The shaped kinds grow round the start: equal contour points get equal colours, the start
+// gets the first stop and the axis end the last.
+TEST_F(PaintKit, GradientKindsShapeTheirContours) {
+  constexpr int W = 41, H = 21;
+  auto render = [&](int kind, POINT start, POINT end) {
+    Canvas c(W, H);
+    PKCTX ctx = PK_CreateContext(nullptr);
+    PK_Attach(ctx, c.dc);
+    PK_SetOutline(ctx, 0);
+    PKGradient g{};
+    g.kind = kind;
+    g.value = 32;
+    g.start = start;
+    g.end = end;
+    g.rect = {0, 0, W, H};
+    g.count = 2;
+    g.stops[0] = {0, kBlack};
+    g.stops[1] = {100, kWhite};
+    PK_SetGradient(ctx, &g);
+    PK_Rectangle(ctx, 0, 0, W + 1, H + 1);
+    PK_DestroyContext(ctx);
+    std::vector<int> grey(W * H);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) grey[y * W + x] = GetRValue(GetPixel(c.dc, x, y));
+    return grey;
+  };
+  struct Case {
+    int kind;
+    POINT end;
+    bool squareEqual;  // (26, 10) on the contour of (20, 16)
+    bool aspectEqual;  // (30, 10) on the contour of (20, 15): the rectangle's proportions
+  } cases[] = {
+      {2, {40, 20}, true, false},
+      {3, {40, 10}, true, false},
+      {4, {20, 0}, false, true},
+      {5, {0, 10}, false, true},
+  };
+  for (const Case& k : cases) {
+    std::vector<int> g = render(k.kind, {20, 10}, k.end);
+    auto at = [&](int x, int y) { return g[y * W + x]; };
+    EXPECT_LE(at(20, 10), 20) << k.kind;                   // the start colour in the middle
+    EXPECT_EQ(at(13, 10), at(26, 10)) << k.kind;           // symmetric left and right
+    EXPECT_EQ(at(20, 3), at(20, 16)) << k.kind;            // and up and down
+    EXPECT_LT(at(20, 10), at(26, 10)) << k.kind;           // lighter going out
+    EXPECT_LT(at(26, 10), at(36, 10)) << k.kind;
+    if (k.squareEqual) {
+      EXPECT_NEAR(at(26, 10), at(20, 16), 2) << k.kind;
+    }
+    if (k.aspectEqual) {
+      EXPECT_NEAR(at(30, 10), at(20, 15), 4) << k.kind;
+    }
+    EXPECT_NE(at(20, 16), at(20, 10)) << k.kind;           // not a straight horizontal ramp
+  }
+  // The rectangle's corners lie on its outermost contour, the ellipse's beyond it.
+  std::vector<int> rect = render(5, {20, 10}, {0, 10});
+  EXPECT_NEAR(rect[0], rect[10 * W + 0], 8);
+  std::vector<int> ellipse = render(4, {20, 10}, {20, 0});
+  EXPECT_EQ(ellipse[0], 255);
+  // Kinds other than 2..5 stay the straight ramp along the axis.
+  for (int kind : {0, 1, 6}) {
+    std::vector<int> g = render(kind, {0, 0}, {W, 0});
+    for (int y = 1; y < H; ++y) EXPECT_EQ(g[y * W + 7], g[7]) << kind;
+    EXPECT_LT(g[5], g[30]) << kind;
+  }
+}
+
 TEST_F(PaintKit, HatchStylesAreDistinct) {
   // Every built-in style differs from every other within a 16 x 16 tile.
   std::vector<std::string> seen;

@@ -1,5 +1,5 @@
 // The gradient operation: a gradation (type, centre point, angle, stops) turned into the paint
-// library's linear gradient over a rectangle, and that gradient rendered into a DIB.
+// library's gradient over a rectangle, and that gradient rendered into a DIB.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -152,7 +152,7 @@ SUN_API int SunGradation(int w, int h, const void* record, SunGradient* out) {
   double px = std::clamp<int32_t>(head.pointX, 0, 100) * w / 100.0;
   double py = std::clamp<int32_t>(head.pointY, 0, 100) * h / 100.0;
   SunGradient g{};
-  g.kind = 1;
+  g.kind = head.type + 1;
   g.value = 32;
   POINT start{}, end{};
   Axis(head.type, angle, px, py, w, h, &start, &end);

@@ -124,6 +124,7 @@ TEST(SunGradation, EachTypeHasItsAxis) {
     EXPECT_EQ(a.g.endY, c.ey) << c.type << "/" << c.angle;
     EXPECT_EQ(a.g.width, 100);
     EXPECT_EQ(a.g.height, 40);
+    EXPECT_EQ(a.g.kind, c.type + 1);
   }
 }
 

@@ -67,10 +67,10 @@ struct PKGradientStop {
 };
 
 struct PKGradient {
-  int kind;   // 1
+  int kind;   // 1 straight, 2 circles, 3 squares, 4 ellipses, 5 rectangles round the start
   int value;  // 32
   POINT start, end;  // the axis
-  RECT rect;
+  RECT rect;  // its proportions shape kinds 4 and 5
   int count;  // stops in use, 2..16
   PKGradientStop stops[16];
 };

@@ -183,15 +183,15 @@ static_assert(sizeof(SunGradationHeader) == 20 && sizeof(SunGradationStop) == 8)
 // Stops the paint library's gradient fill takes at most.
 #define SUN_GRADIENT_MAX_STOPS 16
 
-// The paint library's gradient record for a gradation: a linear axis over the rectangle and
-// 2..16 stops in ascending position, the list in global memory (GlobalFree of GlobalHandle of
+// The paint library's gradient record for a gradation: its kind (the gradation type + 1), an
+// axis over the rectangle and 2..16 stops in ascending position, the list in global memory (GlobalFree of GlobalHandle of
 // `stops` releases it).
 struct SunGradientStop {
   int position;  // 0..100
   DWORD color;
 };
 struct SunGradient {
-  int kind;   // 1
+  int kind;   // 1..5
   int value;  // 32
   int startX, startY, endX, endY;  // the axis
   int width, height;  // the rectangle (0, 0, width, height)
