@@ -1134,7 +1134,25 @@ void CDOCPEEKCtrl::FireKey(DISPID id, WPARAM wp) {
   Fire(id, args, 2);
 }
 
+bool CDOCPEEKCtrl::PreTranslateMessage(MSG* msg) {
+  if (!msg || !Window() || (msg->hwnd != Window() && !IsChild(Window(), msg->hwnd))) return false;
+  framekit::ModuleStateScope scope(ModuleState());
+  try {
+    if (palette_.PreTranslate(*msg)) return true;
+    if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && msg->wParam >= VK_LEFT && msg->wParam <= VK_DOWN) {
+      KeyHandling(msg->message, msg->wParam, msg->lParam);
+      return true;
+    }
+  } catch (...) {
+    error_.ReportCurrent();
+    return true;
+  }
+  return false;
+}
+
 void CDOCPEEKCtrl::KeyHandling(UINT msg, WPARAM wp, LPARAM lp) {
+  // A key meant for the focused ratio edit goes there first.
+  if (palette_.RatioEditKey(msg, wp, lp)) return;
   if (OwnViewerCurrent()) {
     if (viewerWindow_)
       SendMessageA(viewerWindow_, msg, wp, lp);
