@@ -10,6 +10,7 @@
 #include "framekit/gdiobj.h"
 #include "framekit/olectl.h"
 #include "module.h"
+#include "selection.h"
 #include "site.h"
 #include "typelib.h"
 #include "user/dialogs.h"
@@ -365,6 +366,14 @@ HRESULT CDOCPEEKCtrl::GetSelectedObject(pel::com::DispatchCall& call) {
     }
   }
   return S_OK;
+}
+
+std::u16string CDOCPEEKCtrl::GetSelectedText() {
+  IDataObject* data = nullptr;
+  if (!OwnViewerCurrent() || !options_ || FAILED(options_->GetSelection(&data)) || !data) return {};
+  std::u16string text = SelectionText(data);
+  reinterpret_cast<IUnknown*>(data)->Release();
+  return text;
 }
 
 void CDOCPEEKCtrl::SetSelfControls(int32_t v) {

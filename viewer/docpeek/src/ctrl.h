@@ -143,7 +143,7 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   int32_t GetHighlightTextColor();
   void SetHighlightTextColor(int32_t v);
   HRESULT GetSelectedObject(pel::com::DispatchCall& call);
-  std::u16string GetSelectedText() { return std::u16string(); }
+  std::u16string GetSelectedText();
   int32_t GetSelfControls() { return selfControls_; }
   void SetSelfControls(int32_t v);
   // The palette after a change of what it shows.

@@ -127,6 +127,35 @@ TEST_F(Display, TextFilesShareOneViewerAndMissingFilesAreSaidSo) {
   EXPECT_EQ(ViewerWindows().size(), 0u);
 }
 
+TEST_F(Display, TheSelectionOfTheViewerReadsAsTextAndAsADataObject) {
+  EXPECT_EQ(Text(docpeek::kSelectedText), u"") << "no viewer";
+  pel::testing::WriteFile(dir_ / "a.txt", "晴れの日の天気。\r\n雨の日。\n");
+  ASSERT_EQ(Show(dir_ / "a.txt"), 0);
+  EXPECT_EQ(Text(docpeek::kSelectedText), u"") << "nothing selected";
+  Variant object;
+  Get(docpeek::kSelectedObject, VT_VARIANT, &object);
+  EXPECT_EQ(object.vt, VT_EMPTY);
+  VARIANT on;
+  on.vt = VT_BOOL;
+  on.boolVal = VARIANT_TRUE;
+  ASSERT_EQ(S_OK, Put(docpeek::kSelectionEnabled, on));
+  ASSERT_EQ(S_OK, PutInt(docpeek::kContentSelected, 1));
+  EXPECT_EQ(Int(docpeek::kContentSelected), 1);
+  EXPECT_EQ(Text(docpeek::kSelectedText), u"晴れの日の天気。\n雨の日。\n");
+  Variant data;
+  Get(docpeek::kSelectedObject, VT_VARIANT, &data);
+  ASSERT_EQ(data.vt, VT_UNKNOWN);
+  EXPECT_TRUE(data.punkVal);
+  // Another document starts unselected.
+  pel::testing::WriteFile(dir_ / "b.txt", "雪。\n");
+  ASSERT_EQ(Show(dir_ / "b.txt"), 0);
+  EXPECT_EQ(Text(docpeek::kSelectedText), u"");
+  ASSERT_EQ(S_OK, PutInt(docpeek::kContentSelected, 1));
+  EXPECT_EQ(Text(docpeek::kSelectedText), u"雪。\n");
+  ASSERT_EQ(S_OK, PutInt(docpeek::kContentSelected, 0));
+  EXPECT_EQ(Text(docpeek::kSelectedText), u"");
+}
+
 TEST_F(Display, CheckFileNeverFailsAndKeepsAViewerOnlyWhenThereWasNone) {
   pel::testing::WriteFile(dir_ / "a.txt", "晴れ\n");
   EXPECT_EQ(Check(dir_ / "missing.txt"), docpeek::xplViewerNone);
