@@ -816,6 +816,8 @@ LRESULT CDOCPEEKCtrl::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       case WM_SYSCOLORCHANGE:
         if (backFollowsSystem_) SetBackColor(int32_t(0x80000005));
         if (foreFollowsSystem_) SetForeColor(int32_t(0x80000008));
+        // The palette's pictures stand on the button face.
+        if (palette_.Toolbar()) SendMessageA(palette_.Toolbar(), WM_SYSCOLORCHANGE, wp, lp);
         return 0;
       default:
         return ControlObject::OnMessage(hwnd, msg, wp, lp);
@@ -985,6 +987,8 @@ void CDOCPEEKCtrl::PaintView(HWND hwnd) {
     RECT r;
     GetClientRect(hwnd, &r);
     framekit::Selection font(dc, site_->Info().fontHandle);
+    // A docked toolbar repaints in the current colours.
+    if (palette_.Docked()) SendMessageA(palette_.Toolbar(), WM_SYSCOLORCHANGE, 0, 0);
     framekit::Brush ground(BackNow());
     if (!ground.handle()) error_.RaiseError(kErrorResources);
     FillRect(dc, &r, ground);

@@ -324,7 +324,8 @@ TEST_P(PalettePictures, TheButtonsShowTheirPicturesAndFollowTheButtonFaceOnWindo
   for (int command : {103, 104}) {
     std::vector<COLORREF> px = ImageOf(Toolbar(), command);
     EXPECT_GT(CountOf(px, ink), 30u) << command;
-    EXPECT_EQ(px[0], white) << command << ": the face shows through";
+    // The face shows through, or stands drawn once a paint re-drew the pictures on Windows 9x.
+    EXPECT_TRUE(px[0] == white || px[0] == RGB(192, 192, 192)) << command;
   }
   EXPECT_GT(CountOf(ImageOf(Toolbar(), 106), RGB(255, 224, 0)), 3u) << "a marked term";
   EXPECT_GT(CountOf(ImageOf(Toolbar(), 107), RGB(255, 96, 96)), 10u) << "marked sentences";
@@ -338,7 +339,7 @@ TEST_P(PalettePictures, TheButtonsShowTheirPicturesAndFollowTheButtonFaceOnWindo
   const INT face = COLOR_BTNFACE;
   const COLORREF green = RGB(0, 160, 0);
   SetSysColors(1, &face, &green);
-  SendMessageA(Toolbar(), WM_SYSCOLORCHANGE, 0, 0);
+  SendMessageA(site_.ControlWindow(), WM_SYSCOLORCHANGE, 0, 0);  // reaches the toolbar
   std::vector<COLORREF> back = ImageOf(Toolbar(), 103);
   EXPECT_EQ(back[0] == green, GetParam()) << "re-drawn on the new face only on Windows 9x";
   EXPECT_GT(CountOf(back, ink), 30u);
