@@ -10,12 +10,14 @@
 
 #include "com/com.h"
 #include "com/dispatch.h"
+#include "com/dataobject.h"
 #include "com/server.h"
 #include "docmodel/docmodel.h"
 #include "docpeek/viewerifaces.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/codepage.h"
+#include "win32/globalmem.h"
 
 namespace {
 
@@ -40,6 +42,65 @@ bool ReadString(IDispatch* object, DISPID id, const char16_t* name, std::string*
   *out = pel::com::Cp932FromBstr(r.bstrVal);
   return true;
 }
+
+// ---- the selection handed to the control: its text as CF_TEXT (CP932) in global memory.
+class Selection final : public IDataObject {
+ public:
+  explicit Selection(std::string text) : text_(std::move(text)) { g_module.AddObject(); }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = riid == IID_IUnknown || riid == IID_IDataObject ? static_cast<IDataObject*>(this) : nullptr;
+    if (!*ppv) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (!medium) return E_POINTER;
+    if (HRESULT hr = QueryGetData(format); hr != S_OK) return hr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text_.size() + 1);
+    char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+    if (!p) {
+      if (block) GlobalFree(block);
+      return E_OUTOFMEMORY;
+    }
+    std::copy(text_.begin(), text_.end(), p);
+    p[text_.size()] = 0;
+    GlobalUnlock(block);
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = block;
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+    if (!format) return E_POINTER;
+    if (format->cfFormat != CF_TEXT) return DV_E_FORMATETC;
+    return format->tymed & TYMED_HGLOBAL ? S_OK : DV_E_TYMED;
+  }
+  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC** e) override {
+    if (e) *e = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA** e) override {
+    if (e) *e = nullptr;
+    return E_NOTIMPL;
+  }
+
+ private:
+  ~Selection() { g_module.ReleaseObject(); }
+  std::string text_;
+  ULONG refs_ = 1;
+};
 
 // ---- the term collection handed to the control: Count, Item(i), and each item's Term.
 class Term final : public pel::com::DispatchObject<Term> {
@@ -177,13 +238,21 @@ class TextViewer final : public IViewerObject, public IViewerOptions, public IVi
 
   // ---- IViewerOptions
   HRESULT STDMETHODCALLTYPE CopyToClipboard(BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetContentSelected(LONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetContentSelected(LONG* s) override { return s ? (*s = 0, S_OK) : E_POINTER; }
+  // Nothing or the whole text.
+  HRESULT STDMETHODCALLTYPE SetContentSelected(LONG s) override {
+    if (s != 0 && s != 1) return E_INVALIDARG;
+    all_ = s == 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetContentSelected(LONG* s) override {
+    return s ? (*s = all_ && !raw_.empty() ? 1 : 0, S_OK) : E_POINTER;
+  }
   HRESULT STDMETHODCALLTYPE SetSelectionEnabled(BOOL e) override { return selection_ = e != 0, S_OK; }
   HRESULT STDMETHODCALLTYPE GetSelectionEnabled(BOOL* e) override { return e ? (*e = selection_, S_OK) : E_POINTER; }
   HRESULT STDMETHODCALLTYPE GetSelection(IDataObject** d) override {
-    if (d) *d = nullptr;
-    return E_NOTIMPL;
+    if (!d) return E_POINTER;
+    *d = all_ && !raw_.empty() ? new Selection(raw_) : nullptr;
+    return *d ? S_OK : S_FALSE;
   }
 
   // ---- IViewerHighlight
@@ -288,6 +357,7 @@ class TextViewer final : public IViewerObject, public IViewerOptions, public IVi
   void SetText(std::string text) {
     std::erase(text, '\r');
     raw_ = std::move(text);
+    all_ = false;  // a new text starts unselected
     sentences_.clear();
     size_t start = 0;
     auto close = [&](size_t end) {
@@ -501,7 +571,7 @@ class TextViewer final : public IViewerObject, public IViewerOptions, public IVi
   HWND window_ = nullptr;
   HFONT font_ = nullptr, highlightFont_ = nullptr;
   COLORREF text_ = 0, back_ = RGB(255, 255, 255), highlight_ = RGB(255, 0, 0);
-  bool enabled_ = true, selection_ = false;
+  bool enabled_ = true, selection_ = false, all_ = false;
   IDispatch* attached_ = nullptr;
   std::string raw_, shown_;
   std::vector<Span> sentences_, rows_;

@@ -10,6 +10,7 @@
 #include "framekit/gdiobj.h"
 #include "framekit/olectl.h"
 #include "module.h"
+#include "selection.h"
 #include "site.h"
 #include "typelib.h"
 #include "user/dialogs.h"
@@ -365,6 +366,14 @@ HRESULT CDOCPEEKCtrl::GetSelectedObject(pel::com::DispatchCall& call) {
     }
   }
   return S_OK;
+}
+
+std::u16string CDOCPEEKCtrl::GetSelectedText() {
+  IDataObject* data = nullptr;
+  if (!OwnViewerCurrent() || !options_ || FAILED(options_->GetSelection(&data)) || !data) return {};
+  std::u16string text = SelectionText(data);
+  reinterpret_cast<IUnknown*>(data)->Release();
+  return text;
 }
 
 void CDOCPEEKCtrl::SetSelfControls(int32_t v) {
@@ -807,6 +816,8 @@ LRESULT CDOCPEEKCtrl::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       case WM_SYSCOLORCHANGE:
         if (backFollowsSystem_) SetBackColor(int32_t(0x80000005));
         if (foreFollowsSystem_) SetForeColor(int32_t(0x80000008));
+        // The palette's pictures stand on the button face.
+        if (palette_.Toolbar()) SendMessageA(palette_.Toolbar(), WM_SYSCOLORCHANGE, wp, lp);
         return 0;
       default:
         return ControlObject::OnMessage(hwnd, msg, wp, lp);
@@ -976,6 +987,8 @@ void CDOCPEEKCtrl::PaintView(HWND hwnd) {
     RECT r;
     GetClientRect(hwnd, &r);
     framekit::Selection font(dc, site_->Info().fontHandle);
+    // A docked toolbar repaints in the current colours.
+    if (palette_.Docked()) SendMessageA(palette_.Toolbar(), WM_SYSCOLORCHANGE, 0, 0);
     framekit::Brush ground(BackNow());
     if (!ground.handle()) error_.RaiseError(kErrorResources);
     FillRect(dc, &r, ground);
@@ -1134,7 +1147,25 @@ void CDOCPEEKCtrl::FireKey(DISPID id, WPARAM wp) {
   Fire(id, args, 2);
 }
 
+bool CDOCPEEKCtrl::PreTranslateMessage(MSG* msg) {
+  if (!msg || !Window() || (msg->hwnd != Window() && !IsChild(Window(), msg->hwnd))) return false;
+  framekit::ModuleStateScope scope(ModuleState());
+  try {
+    if (palette_.PreTranslate(*msg)) return true;
+    if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && msg->wParam >= VK_LEFT && msg->wParam <= VK_DOWN) {
+      KeyHandling(msg->message, msg->wParam, msg->lParam);
+      return true;
+    }
+  } catch (...) {
+    error_.ReportCurrent();
+    return true;
+  }
+  return false;
+}
+
 void CDOCPEEKCtrl::KeyHandling(UINT msg, WPARAM wp, LPARAM lp) {
+  // A key meant for the focused ratio edit goes there first.
+  if (palette_.RatioEditKey(msg, wp, lp)) return;
   if (OwnViewerCurrent()) {
     if (viewerWindow_)
       SendMessageA(viewerWindow_, msg, wp, lp);

@@ -40,6 +40,9 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
                                    VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override;
   LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) override;
+  // The host's pre-translation of a queued message for the control's windows: the palette's
+  // child controls take their keys, the arrow keys go to the key handling. True when taken.
+  bool PreTranslateMessage(MSG* msg);
 
   // ---- the document display's hand-over of a viewer (kind 1: an own viewer)
   bool AttachViewer(IUnknown* viewer, const CLSID& viewerClass, int kind);
@@ -48,6 +51,9 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   // The display-mode switch with its text re-show; true when the mode took effect.
   bool SetDisplayMode(int32_t mode);
   void PushHighlightSettings();
+  // The mode taken by a viewer that highlights: the settings pushed, then a redraw or, failing
+  // that, the document set shown again; true when either took. Refreshes the term list.
+  bool ApplyDisplayMode();
   void RefreshAfterSetting(bool refreshTerms);
   void HandOverDocumentSet(IDispatch* set);
   // Fills ViewerInitInfo and initialises the current own viewer once.
@@ -137,7 +143,7 @@ class CDOCPEEKCtrl final : public pel::com::ControlObject<CDOCPEEKCtrl> {
   int32_t GetHighlightTextColor();
   void SetHighlightTextColor(int32_t v);
   HRESULT GetSelectedObject(pel::com::DispatchCall& call);
-  std::u16string GetSelectedText() { return std::u16string(); }
+  std::u16string GetSelectedText();
   int32_t GetSelfControls() { return selfControls_; }
   void SetSelfControls(int32_t v);
   // The palette after a change of what it shows.

@@ -351,6 +351,21 @@ int32_t CDOCPEEKCtrl::ShowSaved(bool reshow) {
           SetStatus(kViewerFailed);
           result = xplViewerError;
         }
+      } else if (!reshow && textReshow_ && displayMode_ != 0 && documentSet_ && kind == xplViewerPL) {
+        // The text re-show ends with a viewer that highlights: it takes the document set in the
+        // current mode, as the text viewer had it.
+        textReshow_ = false;
+        viewerPath_ = chosenViewerPath_;
+        filePath_ = savedPath_;
+        fileType_ = type;
+        status_.clear();
+        if (InitialiseViewer()) {
+          ApplyDisplayMode();
+          viewerShown_ = true;
+        }
+        CloseStorage();
+        ReleaseDocumentObject();
+        fileShown_ = true;
       } else {
         if (!reshow) textReshow_ = false;
         if (kind == xplViewerPL) {
@@ -548,24 +563,29 @@ bool CDOCPEEKCtrl::SetDisplayMode(int32_t mode) {
     palette_.ResetHighlightPosition();
     displayMode_ = mode;
     SetDirty();
-    bool ok = true;
-    if (!reshown && (highlight_ || highlightLite_)) {
-      PushHighlightSettings();
-      HRESULT hr = viewerObject_ ? viewerObject_->Redraw() : E_FAIL;
-      if (hr != S_OK && documentSet_)
-        hr = highlight_ ? highlight_->ShowDocumentSet(documentSet_) : highlightLite_->ShowDocumentSet(documentSet_);
-      ok = hr == S_OK;
-    }
-    if (ok) {
-      currentCount_ = requestedCount_;
-      palette_.RefreshTerms();
-    }
+    const bool ok = reshown || ApplyDisplayMode();
     palette_.Rebuild();
     return ok;
   } catch (...) {
     displayMode_ = old;
     throw;
   }
+}
+
+bool CDOCPEEKCtrl::ApplyDisplayMode() {
+  bool ok = true;
+  if (highlight_ || highlightLite_) {
+    PushHighlightSettings();
+    HRESULT hr = viewerObject_ ? viewerObject_->Redraw() : E_FAIL;
+    if (hr != S_OK && documentSet_)
+      hr = highlight_ ? highlight_->ShowDocumentSet(documentSet_) : highlightLite_->ShowDocumentSet(documentSet_);
+    ok = hr == S_OK;
+  }
+  if (ok) {
+    currentCount_ = requestedCount_;
+    palette_.RefreshTerms();
+  }
+  return ok;
 }
 
 void CDOCPEEKCtrl::PushHighlightSettings() {

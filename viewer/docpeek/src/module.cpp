@@ -89,6 +89,26 @@ std::u16string ModuleText(unsigned id) {
   return pel::cp932::ToUtf16(framekit::ModuleString(id)).value_or(std::u16string());
 }
 
+namespace {
+const PelResource* Resource(WORD type, unsigned id) {
+  const PelResourceTable* table = docpeek_resources();
+  for (size_t i = 0; table && i < table->count; ++i)
+    if (table->entries[i].type == type && !table->entries[i].name && table->entries[i].id == id)
+      return &table->entries[i];
+  return nullptr;
+}
+}  // namespace
+
+HICON ModuleIcon(unsigned id) {
+  const PelResource* r = Resource(3, id);
+  return r ? pel::gdi::IconFromBytes(r->data, r->size) : nullptr;
+}
+
+HBITMAP ModuleBitmap(unsigned id) {
+  const PelResource* r = Resource(2, id);
+  return r ? pel::gdi::BitmapFromBytes(r->data, r->size) : nullptr;
+}
+
 uint64_t FreeMemory() {
   long long given = Reading("memory");
   if (given >= 0) return uint64_t(given);

@@ -20,6 +20,9 @@ const char* PaletteClassName();
 DWORD StartVersion();
 // String `id` of the module's resources as UTF-16.
 std::u16string ModuleText(unsigned id);
+// Icon or bitmap `id` of the module's resources, the caller's to destroy; null when missing.
+HICON ModuleIcon(unsigned id);
+HBITMAP ModuleBitmap(unsigned id);
 
 // What the creation check reads: free memory in bytes and the free system, GDI and user
 // resources in percent. The state root's text file "docpeek-free" may give both, for tests:

@@ -7,6 +7,9 @@
 #include <cstdlib>
 
 #include "callbyname.h"
+#include "com/dispatch.h"
+#include "com/font.h"
+#include "framekit/picture.h"
 #include "ctrl.h"
 #include "docpeek/docpeekids.h"
 #include "module.h"
@@ -80,26 +83,15 @@ bool CViewerPalette::Create() {
     SendMessageA(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageA(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(18, 18));
     SendMessageA(toolbar_, TB_SETBUTTONSIZE, 0, MAKELPARAM(18, 18));
-    // Eleven images, each an 18 x 18 cell on the button face with a sign of its command (no
-    // icon art is bundled).
-    static const char* const kSigns[11] = {"←", "→", "語", "要", "文", "↑", "↓", "1", "2", "3", "4"};
     for (int i = 0; i < 11; ++i) {
-      HDC screen = GetDC(nullptr);
-      HBITMAP bmp = CreateCompatibleBitmap(screen, 18, 18);
-      HDC mem = CreateCompatibleDC(screen);
-      HGDIOBJ old = SelectObject(mem, bmp);
-      RECT cell{0, 0, 18, 18};
-      FillRect(mem, &cell, GetSysColorBrush(COLOR_BTNFACE));
-      HGDIOBJ oldFont = font_ ? SelectObject(mem, font_) : nullptr;
-      SetBkMode(mem, TRANSPARENT);
-      SetTextColor(mem, GetSysColor(COLOR_BTNTEXT));
-      DrawTextA(mem, kSigns[i], -1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      if (oldFont) SelectObject(mem, oldFont);
-      SelectObject(mem, old);
-      DeleteDC(mem);
-      ReleaseDC(nullptr, screen);
+      HBITMAP bmp = RenderImage(i, &pictured_[i]);
+      if (!bmp) {
+        DestroyWindows();
+        return false;
+      }
       TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(bmp)};
-      SendMessageA(toolbar_, TB_ADDBITMAP, 1, reinterpret_cast<LPARAM>(&add));
+      image_[i] = int(SendMessageA(toolbar_, TB_ADDBITMAP, 1, reinterpret_cast<LPARAM>(&add)));
+      DeleteObject(bmp);  // the toolbar keeps a copy
     }
     auto child = [&](DWORD ex, const char* cls, DWORD style, int id) {
       return CreateWindowExA(ex, cls, "", WS_CHILD | style, 0, 0, 60, 20, toolbar_,
@@ -121,6 +113,21 @@ bool CViewerPalette::Create() {
     childDefault_[i] = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(children[i], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ChildProc)));
   }
+  for (int i = 0; i < 3; ++i) {
+    tipWindow_[i] = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, bar_, nullptr,
+                                    nullptr, nullptr);
+    if (!tipWindow_[i]) {
+      DestroyWindows();
+      return false;
+    }
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = children[i];
+    tool.uId = UINT_PTR(GetDlgCtrlID(children[i]));
+    tool.lpszText = LPSTR_TEXTCALLBACKA;
+    GetClientRect(children[i], &tool.rect);
+    SendMessageA(tipWindow_[i], TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  }
   SendMessageA(terms_, CB_SETEXTENDEDUI, TRUE, 0);
   SendMessageA(units_, CB_SETEXTENDEDUI, TRUE, 0);
   SendMessageA(edit_, EM_LIMITTEXT, 6, 0);
@@ -134,11 +141,81 @@ bool CViewerPalette::Create() {
   return true;
 }
 
+namespace {
+// The icons of images 0 to 6, and the bitmap of a button without a picture.
+constexpr unsigned kIcons[7] = {241, 242, 243, 245, 246, 248, 240};
+constexpr unsigned kNoPicture = 218;
+
+bool ReportsPictureType(IDispatch* picture) {
+  pel::com::Variant type;
+  return SUCCEEDED(pel::com::InvokeByDispid(picture, DISPID_PICT_TYPE, DISPATCH_PROPERTYGET, nullptr, 0, &type)) &&
+         SUCCEEDED(VariantChangeType(&type, &type, 0, VT_I4)) && type.lVal != PICTYPE_NONE;
+}
+}  // namespace
+
+HBITMAP CViewerPalette::RenderImage(int i, bool* pictured) {
+  *pictured = false;
+  HDC screen = GetDC(nullptr);
+  HBITMAP bmp = screen ? CreateCompatibleBitmap(screen, 18, 18) : nullptr;
+  HDC mem = screen ? CreateCompatibleDC(screen) : nullptr;
+  if (screen) ReleaseDC(nullptr, screen);
+  if (!bmp || !mem) {
+    if (bmp) DeleteObject(bmp);
+    if (mem) DeleteDC(mem);
+    return nullptr;
+  }
+  HGDIOBJ old = SelectObject(mem, bmp);
+  RECT cell{0, 0, 18, 18};
+  HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  FillRect(mem, &cell, face);
+  DeleteObject(face);
+  if (i < 7) {
+    framekit::PictureHolder icon;
+    if (icon.SetIcon(ModuleIcon(kIcons[i]), true)) *pictured = icon.Render(mem, cell);
+  } else if (IDispatch* picture = control_->buttons_[size_t(i - 7)].picture; picture && ReportsPictureType(picture)) {
+    *pictured = pel::com::RenderPicture(picture, mem, cell);
+  }
+  if (!*pictured) {
+    // The 16 x 16 stand-in, in the middle of the cell.
+    HBITMAP stand = ModuleBitmap(kNoPicture);
+    HDC from = stand ? CreateCompatibleDC(mem) : nullptr;
+    if (from) {
+      HGDIOBJ was = SelectObject(from, stand);
+      BitBlt(mem, 1, 1, 16, 16, from, 0, 0, SRCCOPY);
+      SelectObject(from, was);
+      DeleteDC(from);
+    }
+    if (stand) DeleteObject(stand);
+  }
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  return bmp;
+}
+
+// The pictures follow the button face of the new system colours.
+void CViewerPalette::RerenderPictures() {
+  HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar_, TB_GETIMAGELIST, 0, 0));
+  if (!images) return;
+  for (int i = 0; i < 11; ++i) {
+    if (!pictured_[i] || image_[i] < 0) continue;
+    bool pictured = false;
+    HBITMAP bmp = RenderImage(i, &pictured);
+    if (!bmp) throw framekit::ResourceException("button picture");
+    ImageList_Replace(images, image_[i], bmp, nullptr);
+    DeleteObject(bmp);
+  }
+  InvalidateRect(toolbar_, nullptr, TRUE);
+}
+
 void CViewerPalette::DestroyWindows() {
   ClearTerms();
   HWND frame = frame_, bar = bar_;
   frame_ = bar_ = toolbar_ = terms_ = edit_ = spin_ = units_ = nullptr;
   groups_.clear();
+  for (HWND& tip : tipWindow_) {
+    if (tip) DestroyWindow(tip);
+    tip = nullptr;
+  }
   if (frame) {
     SetWindowLongPtrA(frame, GWLP_USERDATA, 0);
     DestroyWindow(frame);
@@ -260,7 +337,33 @@ LRESULT CALLBACK CViewerPalette::ToolbarProc(HWND hwnd, UINT msg, WPARAM wp, LPA
     return 0;
   }
   LRESULT r = CallWindowProcA(self->toolbarDefault_, hwnd, msg, wp, lp);
-  if (msg == WM_LBUTTONDOWN) self->HandFocusBack();
+  CDOCPEEKCtrl* control = self->control_;
+  framekit::ModuleStateScope scope(ModuleState());
+  try {
+    switch (msg) {
+      case WM_LBUTTONDOWN:
+        self->HandFocusBack();
+        break;
+      case WM_RBUTTONDOWN:
+        self->rightDown_ = true;
+        control->FireMouse(kEventMouseDown, msg, wp, lp);
+        break;
+      case WM_RBUTTONUP:
+        control->FireMouse(kEventMouseUp, msg, wp, lp);
+        if (self->rightDown_) {
+          self->rightDown_ = false;
+          control->Fire(kEventClick);
+        }
+        break;
+      case WM_SYSCOLORCHANGE:
+        if ((StartVersion() & 0x80000000u) && !control->Dead()) self->RerenderPictures();
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    control->Errors().ReportCurrent();
+  }
   return r;
 }
 
@@ -275,6 +378,11 @@ LRESULT CALLBACK CViewerPalette::ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARA
   if (which == 3) return DefWindowProcA(hwnd, msg, wp, lp);
   WNDPROC base = self->childDefault_[which];
   const bool ctrl = GetKeyState(VK_CONTROL) & 0x8000, shift = GetKeyState(VK_SHIFT) & 0x8000;
+  if (msg == WM_NOTIFY) {
+    // The child's tool tip asks for its text: the bar answers for every tool.
+    auto* info = reinterpret_cast<NMHDR*>(lp);
+    if (info && info->code == TTN_NEEDTEXTA && self->bar_) return SendMessageA(self->bar_, WM_NOTIFY, wp, lp);
+  }
   if (which == 1) {
     if (msg == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
     if ((msg == WM_KEYDOWN || msg == WM_KEYUP) && (wp == VK_TAB || wp == VK_RETURN)) {
@@ -290,10 +398,45 @@ LRESULT CALLBACK CViewerPalette::ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARA
   if ((msg == WM_KEYDOWN || msg == WM_KEYUP) && self->control_->Window()) {
     const bool letter = wp >= 'A' && wp <= 'Z';
     if (((ctrl || shift) && letter) || (wp != VK_RETURN && !(wp >= 0x21 && wp <= 0x28) && !letter &&
-                                        !(wp >= '0' && wp <= '9') && wp != VK_BACK && wp != VK_DELETE))
+                                        !(wp >= '0' && wp <= '9') && wp != VK_BACK && wp != VK_DELETE)) {
+      self->forwardingKey_ = true;
       SendMessageA(self->control_->Window(), msg, wp, lp);
+      self->forwardingKey_ = false;
+    }
+  }
+  if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && self->tipWindow_[which]) {
+    MSG m{hwnd, msg, wp, lp, DWORD(GetMessageTime()), POINT{}};
+    GetCursorPos(&m.pt);
+    SendMessageA(self->tipWindow_[which], TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
   }
   return base ? CallWindowProcA(base, hwnd, msg, wp, lp) : DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+bool CViewerPalette::RatioEditKey(UINT msg, WPARAM wp, LPARAM lp) {
+  if (!edit_ || forwardingKey_ || GetFocus() != edit_ || (msg != WM_KEYDOWN && msg != WM_KEYUP)) return false;
+  if (wp == VK_TAB || wp == VK_RETURN) {
+    if (msg == WM_KEYDOWN) {
+      ApplyRatio();
+      HandFocusBack();
+    }
+    return true;
+  }
+  if (wp >= VK_LEFT && wp <= VK_DOWN) {
+    // Straight to the edit's own handling: the palette's would hand it back to the control.
+    if (childDefault_[1]) CallWindowProcA(childDefault_[1], edit_, msg, wp, lp);
+    return true;
+  }
+  return false;
+}
+
+bool CViewerPalette::PreTranslate(const MSG& msg) {
+  if (!bar_ || (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP) || !msg.hwnd) return false;
+  if (msg.hwnd == edit_) return RatioEditKey(msg.message, msg.wParam, msg.lParam);
+  if (msg.hwnd == terms_ || msg.hwnd == units_) {
+    SendMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    return true;
+  }
+  return false;
 }
 
 void CViewerPalette::HandFocusBack() {
@@ -361,6 +504,19 @@ void CViewerPalette::PlaceOverSeparators(HWND child, int first, int last, bool f
   const LONG left = fromRightOfFirst ? a.right : a.left, right = toRightOfLast ? b.right : b.left;
   MoveWindow(child, left, top, std::max<LONG>(0, right - left), height, TRUE);
   ShowWindow(child, SW_SHOW);
+  FitTip(child);
+}
+
+void CViewerPalette::FitTip(HWND child) {
+  for (int i = 0; i < 3; ++i) {
+    if (childWindow_[i] != child || !tipWindow_[i]) continue;
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = child;
+    tool.uId = UINT_PTR(GetDlgCtrlID(child));
+    GetClientRect(child, &tool.rect);
+    SendMessageA(tipWindow_[i], TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
+  }
 }
 
 void CViewerPalette::Rebuild() {
@@ -370,11 +526,11 @@ void CViewerPalette::Rebuild() {
   RemoveGroups();
   const int32_t self = control_->selfControls_, mode = control_->displayMode_;
   if (self & 0x10)
-    AddGroup({Separator(), Button(kCmdBackDocument, 0, false), Button(kCmdNextDocument, 1, false)});
+    AddGroup({Separator(), Button(kCmdBackDocument, image_[0], false), Button(kCmdNextDocument, image_[1], false)});
   std::vector<TBBUTTON> modes{Separator()};
-  if (self & 0x20000) modes.push_back(Button(kCmdHighlight, 2, true));
-  if (self & 0x4) modes.push_back(Button(kCmdSummaryHighlight, 3, true));
-  if (self & 0x2) modes.push_back(Button(kCmdSummaryOnly, 4, true));
+  if (self & 0x20000) modes.push_back(Button(kCmdHighlight, image_[2], true));
+  if (self & 0x4) modes.push_back(Button(kCmdSummaryHighlight, image_[3], true));
+  if (self & 0x2) modes.push_back(Button(kCmdSummaryOnly, image_[4], true));
   AddGroup(modes);
   Check(kCmdHighlight, mode == 3);
   Check(kCmdSummaryHighlight, mode == 1);
@@ -390,8 +546,8 @@ void CViewerPalette::Rebuild() {
   } else if (mode == 3 && (self & 0x10000)) {
     termGroup_ = count();
     std::vector<TBBUTTON> g(size_t(kRoom), Separator());
-    g.push_back(Button(kCmdBackHighlight, 5, false));
-    g.push_back(Button(kCmdNextHighlight, 6, false));
+    g.push_back(Button(kCmdBackHighlight, image_[5], false));
+    g.push_back(Button(kCmdNextHighlight, image_[6], false));
     AddGroup(g);
   }
   std::vector<TBBUTTON> user;
@@ -401,7 +557,7 @@ void CViewerPalette::Rebuild() {
   for (int n = 0; n < 4; ++n) {
     auto& b = control_->buttons_[size_t(n)];
     if (!(self & (0x100 << n)) || !b.type) continue;
-    user.push_back(Button(kCmdUserButton + n, 7 + n, b.type == 2, b.type == 2 && b.state));
+    user.push_back(Button(kCmdUserButton + n, image_[7 + n], b.type == 2, b.type == 2 && b.state));
   }
   user.push_back(Separator());
   user.push_back(Separator());
@@ -417,6 +573,7 @@ void CViewerPalette::Rebuild() {
     const LONG spin = 16, width = e.right - e.left - (spin - 3);
     MoveWindow(edit_, origin.x, origin.y - 1, std::max<LONG>(0, width), e.bottom - e.top + 2, TRUE);
     MoveWindow(spin_, origin.x + std::max<LONG>(0, width), origin.y - 1, spin, e.bottom - e.top + 2, TRUE);
+    FitTip(edit_);
     ShowWindow(spin_, SW_SHOW);
     FillRatio();
   }

@@ -63,6 +63,17 @@ class CViewerPalette {
   IDispatch* Collection() const { return collection_; }
   // The tool tip of a button or child control, at most 127 bytes.
   std::string TipText(int id);
+  // The tool-tip control of the term list (0), the ratio edit (1) or the unit list (2).
+  HWND ChildTip(int which) const { return tipWindow_[which]; }
+  // The control's pre-translation of a key message of the term list, ratio edit or unit list:
+  // true when the palette delivered it.
+  bool PreTranslate(const MSG& msg);
+  // The ratio edit's own keys while it has the focus (Tab and Enter apply, arrows move in it);
+  // true when the key was one of them.
+  bool RatioEditKey(UINT msg, WPARAM wp, LPARAM lp);
+  // Image `i` of the toolbar (seven standard pictures, then the four user buttons) on the
+  // current button face; `pictured` tells whether a picture, not the stand-in bitmap, drew it.
+  HBITMAP RenderImage(int i, bool* pictured);
   void DestroyWindows();
 
  private:
@@ -81,6 +92,8 @@ class CViewerPalette {
   void FillRatio();
   void ShowRatio(long value);
   bool FireCancel(DISPID id, std::vector<VARIANT> args);
+  void RerenderPictures();
+  void FitTip(HWND child);
   void PlaceOverSeparators(HWND child, int first, int last, bool fromRightOfFirst, bool toRightOfLast);
 
   CDOCPEEKCtrl* control_;
@@ -90,6 +103,11 @@ class CViewerPalette {
   WNDPROC toolbarDefault_ = nullptr;
   HWND childWindow_[3] = {};      // term list, ratio edit, unit list as subclassed
   WNDPROC childDefault_[3] = {};
+  HWND tipWindow_[3] = {};
+  int image_[11] = {};      // toolbar image index of each picture
+  bool pictured_[11] = {};  // drawn from a picture (re-drawn when the system colours change)
+  bool rightDown_ = false;  // a right button went down on the toolbar
+  bool forwardingKey_ = false;
   std::vector<int> groups_;
   int ratioGroup_ = -1, termGroup_ = -1;  // index of the group's first item, -1 when absent
   bool remembered_[3] = {};               // 106, 107, 108

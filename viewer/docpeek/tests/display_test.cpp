@@ -19,6 +19,8 @@ using docpeek::CDOCPEEKCtrl;
 using docpeek::Module;
 using pel::com::Variant;
 
+const CLSID kPlainViewer{0x5D0C1E02, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+
 class Display : public Host {
  protected:
   void SetUp() override {
@@ -69,6 +71,25 @@ class Display : public Host {
     ReleaseDC(w, dc);
     return n;
   }
+  // The plain viewer (no highlights) registered for ".bin", a file of it, a document set held
+  // whose summary sentence holds the term, and red as the highlight colour.
+  void PrepareReshow(pel::com::ComPtr<IDispatch>* set) {
+    ASSERT_EQ(pel::testing::RunProgram(
+                  {pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("docpeek_plainviewer.so")}),
+              0);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "QuickView\\.bin\\{5D0C1E02-1111-2222-0102-030405060708}", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+    pel::testing::WriteFile(dir_ / "a.bin", std::string("\x00\x01\x02\x03\xff\xfe", 6));
+    *set->Out() = new HostDocumentSet("雨の日の午後。\n晴れの日の天気は良い。晴れの空。\n", "晴れ");
+    VARIANT v;
+    v.vt = VT_DISPATCH;
+    v.pdispVal = set->Get();
+    ASSERT_EQ(S_OK, Put(docpeek::kDocumentSet, v));
+    ASSERT_EQ(S_OK, PutInt(docpeek::kHighlightTextColor, int32_t(RGB(255, 0, 0))));
+  }
   CDOCPEEKCtrl* control_ = nullptr;
   pel::testing::ScratchDir dir_;
 };
@@ -106,6 +127,35 @@ TEST_F(Display, TextFilesShareOneViewerAndMissingFilesAreSaidSo) {
   EXPECT_EQ(ViewerWindows().size(), 0u);
 }
 
+TEST_F(Display, TheSelectionOfTheViewerReadsAsTextAndAsADataObject) {
+  EXPECT_EQ(Text(docpeek::kSelectedText), u"") << "no viewer";
+  pel::testing::WriteFile(dir_ / "a.txt", "晴れの日の天気。\r\n雨の日。\n");
+  ASSERT_EQ(Show(dir_ / "a.txt"), 0);
+  EXPECT_EQ(Text(docpeek::kSelectedText), u"") << "nothing selected";
+  Variant object;
+  Get(docpeek::kSelectedObject, VT_VARIANT, &object);
+  EXPECT_EQ(object.vt, VT_EMPTY);
+  VARIANT on;
+  on.vt = VT_BOOL;
+  on.boolVal = VARIANT_TRUE;
+  ASSERT_EQ(S_OK, Put(docpeek::kSelectionEnabled, on));
+  ASSERT_EQ(S_OK, PutInt(docpeek::kContentSelected, 1));
+  EXPECT_EQ(Int(docpeek::kContentSelected), 1);
+  EXPECT_EQ(Text(docpeek::kSelectedText), u"晴れの日の天気。\n雨の日。\n");
+  Variant data;
+  Get(docpeek::kSelectedObject, VT_VARIANT, &data);
+  ASSERT_EQ(data.vt, VT_UNKNOWN);
+  EXPECT_TRUE(data.punkVal);
+  // Another document starts unselected.
+  pel::testing::WriteFile(dir_ / "b.txt", "雪。\n");
+  ASSERT_EQ(Show(dir_ / "b.txt"), 0);
+  EXPECT_EQ(Text(docpeek::kSelectedText), u"");
+  ASSERT_EQ(S_OK, PutInt(docpeek::kContentSelected, 1));
+  EXPECT_EQ(Text(docpeek::kSelectedText), u"雪。\n");
+  ASSERT_EQ(S_OK, PutInt(docpeek::kContentSelected, 0));
+  EXPECT_EQ(Text(docpeek::kSelectedText), u"");
+}
+
 TEST_F(Display, CheckFileNeverFailsAndKeepsAViewerOnlyWhenThereWasNone) {
   pel::testing::WriteFile(dir_ / "a.txt", "晴れ\n");
   EXPECT_EQ(Check(dir_ / "missing.txt"), docpeek::xplViewerNone);
@@ -119,27 +169,10 @@ TEST_F(Display, CheckFileNeverFailsAndKeepsAViewerOnlyWhenThereWasNone) {
   EXPECT_EQ(ViewerWindows().size(), 0u) << "checking initialises nothing";
 }
 
-const CLSID kPlainViewer{0x5D0C1E02, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
-
 TEST_F(Display, ASummaryModeMeetingAViewerWithoutHighlightsShowsTheSetThroughTheTextViewer) {
-  ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("regsvr"), "/s",
-                                      pel::testing::BinPath("docpeek_plainviewer.so")}),
-            0);
-  HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "QuickView\\.bin\\{5D0C1E02-1111-2222-0102-030405060708}", 0, nullptr, 0,
-                            KEY_WRITE, nullptr, &k, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(k);
-  pel::testing::WriteFile(dir_ / "a.bin", std::string("\x00\x01\x02\x03\xff\xfe", 6));
   pel::com::ComPtr<IDispatch> set;
-  *set.Out() = new HostDocumentSet("雨の日の午後。\n晴れの日の天気は良い。晴れの空。\n", "晴れ");
-  VARIANT v;
-  v.vt = VT_DISPATCH;
-  v.pdispVal = set.Get();
-  ASSERT_EQ(S_OK, Put(docpeek::kDocumentSet, v));
+  PrepareReshow(&set);
   const COLORREF red = RGB(255, 0, 0);
-  ASSERT_EQ(S_OK, PutInt(docpeek::kHighlightTextColor, int32_t(red)));
-
   EXPECT_EQ(Show(dir_ / "a.bin"), 0);
   GUID kind{};
   ASSERT_TRUE(control_->GetKindOfViewer(&kind));
@@ -169,6 +202,31 @@ TEST_F(Display, ASummaryModeMeetingAViewerWithoutHighlightsShowsTheSetThroughThe
   EXPECT_TRUE(kind == kPlainViewer);
   EXPECT_EQ(ViewerWindows().size(), 0u);
   EXPECT_EQ(Text(docpeek::kFilePath), file);
+}
+
+TEST_F(Display, AFileWhoseViewerHighlightsEndsATextReshowAndTakesTheSetInTheMode) {
+  pel::com::ComPtr<IDispatch> set;
+  PrepareReshow(&set);
+  const COLORREF red = RGB(255, 0, 0);
+  ASSERT_EQ(Show(dir_ / "a.bin"), 0);
+  ASSERT_EQ(S_OK, PutInt(docpeek::kDisplayMode, 1));
+  ASSERT_EQ(Int(docpeek::kViewerCaps), 0) << "the text re-show of the plain file";
+  pel::testing::WriteFile(dir_ / "c.txt", "雪の日。\n");
+  EXPECT_EQ(Show(dir_ / "c.txt"), 0);
+  // The re-show is over: the file's own figures, and its viewer holds the set in mode 1.
+  EXPECT_EQ(Text(docpeek::kFilePath), *pel::cp932::ToUtf16(dir_ / "c.txt"));
+  EXPECT_EQ(Int(docpeek::kViewerCaps), 3);
+  std::vector<HWND> viewer = ViewerWindows();
+  ASSERT_EQ(viewer.size(), 1u);
+  EXPECT_GT(Count(viewer[0], red), 20) << "the summary sentence in the highlight colour";
+  EXPECT_EQ(Int(docpeek::kTotalSentenceCount), 3) << "the set's three sentences, not the file's one";
+  // Normal display shows the file itself.
+  ASSERT_EQ(S_OK, PutInt(docpeek::kDisplayMode, 0));
+  EXPECT_EQ(Int(docpeek::kTotalSentenceCount), 1);
+  viewer = ViewerWindows();
+  ASSERT_EQ(viewer.size(), 1u);
+  EXPECT_EQ(Count(viewer[0], red), 0);
+  EXPECT_GT(Count(viewer[0], RGB(0, 0, 0)), 10);
 }
 
 // A box built by LWDBBLDJ from the samples, searched through the server created by ProgID.

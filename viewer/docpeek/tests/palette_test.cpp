@@ -1,11 +1,13 @@
 // The palette: its toolbar groups, the mode buttons with the host's veto, term jumps, and the
 // summary ratio and unit, driven by clicks and notifications as a user's input sends them,
 // over the real text viewer.
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <set>
 
 #include "com/dispatch.h"
+#include "com/font.h"
 #include "ctrl.h"
 #include "module.h"
 #include "palette.h"
@@ -35,6 +37,8 @@ class Palette : public Host {
       Event e{id, {}};
       for (VARIANT& a : args) {
         if (a.vt == VT_I4) e.ints.push_back(a.lVal);
+        if (a.vt == VT_I2) e.ints.push_back(a.iVal);
+        if (a.vt == (VT_BYREF | VT_I2)) e.ints.push_back(*a.piVal);
         if (a.vt == VT_BOOL) e.ints.push_back(a.boolVal ? 1 : 0);
         if (a.vt == (VT_BYREF | VT_BOOL) && cancel_.count(id)) *a.pboolVal = VARIANT_TRUE;
       }
@@ -254,6 +258,158 @@ TEST_F(Palette, TipsComeFromTheTipPropertiesCutToWholeCharactersAndAClosedFloati
   UpdateWindow(site_.ControlWindow());
   ASSERT_TRUE(P().Exists()) << "back at the next paint";
   EXPECT_TRUE(P().Docked());
+}
+
+// The toolbar's image of `command` drawn on white: the pixels of the cell.
+std::vector<COLORREF> ImageOf(HWND toolbar, int command) {
+  TBBUTTON b{};
+  const int index = int(SendMessageA(toolbar, TB_COMMANDTOINDEX, WPARAM(command), 0));
+  SendMessageA(toolbar, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&b));
+  HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETIMAGELIST, 0, 0));
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 18, 18);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  RECT cell{0, 0, 18, 18};
+  FillRect(dc, &cell, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ImageList_Draw(images, b.iBitmap, dc, 0, 0, ILD_NORMAL);
+  std::vector<COLORREF> out;
+  for (int y = 0; y < 18; ++y)
+    for (int x = 0; x < 18; ++x) out.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  return out;
+}
+size_t CountOf(const std::vector<COLORREF>& pixels, COLORREF c) { return size_t(std::count(pixels.begin(), pixels.end(), c)); }
+
+void RedPicture(HDC dc, const RECT& r) {
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &r, red);
+  DeleteObject(red);
+}
+
+class PalettePictures : public Palette, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    // Windows 9x: the pictures follow a change of the system colours.
+    WriteOsVersion(GetParam() ? "win95" : "nt4");
+    Palette::SetUp();
+  }
+  void TearDown() override {
+    const INT face = COLOR_BTNFACE;
+    const COLORREF grey = RGB(192, 192, 192);
+    SetSysColors(1, &face, &grey);
+    Palette::TearDown();
+  }
+};
+
+TEST_P(PalettePictures, TheButtonsShowTheirPicturesAndFollowTheButtonFaceOnWindows9x) {
+  pel::com::ComPtr<IDispatch> red;
+  *red.Out() = pel::com::PictureFromDrawing(8, 8, RedPicture);
+  ASSERT_TRUE(red);
+  VARIANT pic;
+  pic.vt = VT_DISPATCH;
+  pic.pdispVal = red.Get();
+  ASSERT_EQ(S_OK, Put(kButton1Picture, pic));
+  ASSERT_EQ(S_OK, PutInt(kButton1Picture + 3, 1));
+  ASSERT_EQ(S_OK, PutInt(kButton1Picture + 4 + 3, 1));  // button 2: no picture
+  ASSERT_EQ(S_OK, PutInt(kSelfControls, 0x10 | 0x20000 | 0x4 | 0x2 | 0x100 | 0x200));
+  ASSERT_TRUE(P().Exists());
+  pel::gdi::SaveWindowPng(host_, pel::testing::BinPath(GetParam() ? "../review-docpeek-palette-pictures.png"
+                                                                   : "../review-docpeek-palette-pictures-nt.png"));
+  const COLORREF ink = RGB(0, 0, 128), white = RGB(255, 255, 255);
+  // The arrows of the document buttons, the sheets of the mode buttons, each on the face.
+  for (int command : {103, 104}) {
+    std::vector<COLORREF> px = ImageOf(Toolbar(), command);
+    EXPECT_GT(CountOf(px, ink), 30u) << command;
+    // The face shows through, or stands drawn once a paint re-drew the pictures on Windows 9x.
+    EXPECT_TRUE(px[0] == white || px[0] == RGB(192, 192, 192)) << command;
+  }
+  EXPECT_GT(CountOf(ImageOf(Toolbar(), 106), RGB(255, 224, 0)), 3u) << "a marked term";
+  EXPECT_GT(CountOf(ImageOf(Toolbar(), 107), RGB(255, 96, 96)), 10u) << "marked sentences";
+  EXPECT_NE(ImageOf(Toolbar(), 103), ImageOf(Toolbar(), 104));
+  EXPECT_NE(ImageOf(Toolbar(), 107), ImageOf(Toolbar(), 108));
+  // A user picture fills the whole cell; a button without one shows the stand-in.
+  EXPECT_EQ(CountOf(ImageOf(Toolbar(), 113), RGB(255, 0, 0)), 18u * 18u);
+  EXPECT_GT(CountOf(ImageOf(Toolbar(), 114), ink), 5u);
+  EXPECT_EQ(CountOf(ImageOf(Toolbar(), 114), RGB(255, 0, 0)), 0u);
+
+  const INT face = COLOR_BTNFACE;
+  const COLORREF green = RGB(0, 160, 0);
+  SetSysColors(1, &face, &green);
+  SendMessageA(site_.ControlWindow(), WM_SYSCOLORCHANGE, 0, 0);  // reaches the toolbar
+  std::vector<COLORREF> back = ImageOf(Toolbar(), 103);
+  EXPECT_EQ(back[0] == green, GetParam()) << "re-drawn on the new face only on Windows 9x";
+  EXPECT_GT(CountOf(back, ink), 30u);
+  EXPECT_EQ(CountOf(ImageOf(Toolbar(), 113), RGB(255, 0, 0)), 18u * 18u);
+}
+INSTANTIATE_TEST_SUITE_P(Systems, PalettePictures, ::testing::Bool());
+
+TEST_F(Palette, TheRightButtonOnTheToolbarClicksAndTheChildTipsHearTheMouse) {
+  ASSERT_EQ(S_OK, PutInt(kSelfControls, 0x10));
+  events_.clear();
+  SendMessageA(Toolbar(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 6));
+  SendMessageA(Toolbar(), WM_RBUTTONUP, 0, MAKELPARAM(5, 6));
+  ASSERT_EQ(events_.size(), 3u);
+  EXPECT_EQ(events_[0].id, kEventMouseDown);
+  EXPECT_EQ(events_[0].ints, (std::vector<int32_t>{2, 0, 5, 6}));
+  EXPECT_EQ(events_[1].id, kEventMouseUp);
+  EXPECT_EQ(events_[1].ints, (std::vector<int32_t>{2, 0, 5, 6}));
+  EXPECT_EQ(events_[2].id, kEventClick);
+  events_.clear();
+  SendMessageA(Toolbar(), WM_RBUTTONUP, 0, MAKELPARAM(5, 6));
+  ASSERT_EQ(events_.size(), 1u) << "no Click without a press";
+
+  // Over the term list its own tip shows the list's tip text.
+  ASSERT_EQ(S_OK, PutText(kBackDocumentButtonTips + 8, u"語句の一覧"));
+  ShowSet(3);
+  ASSERT_EQ(S_OK, PutInt(kSelfControls, 0x20000 | 0x10000));
+  ASSERT_TRUE(IsWindowVisible(P().TermList()));
+  HWND tip = P().ChildTip(0);
+  ASSERT_TRUE(tip);
+  SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 0);
+  SendMessageA(P().TermList(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  TOOLINFOA tool{};
+  tool.cbSize = sizeof tool;
+  ASSERT_TRUE(SendMessageA(tip, TTM_GETCURRENTTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+  EXPECT_EQ(tool.uId, UINT_PTR(kTermListId));
+  char text[80] = {};
+  tool.lpszText = text;
+  SendMessageA(tip, TTM_GETTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+  EXPECT_EQ(std::string(text), "語句の一覧");
+  // The ratio edit's and the unit list's tools lie over their own windows.
+  for (int which : {1, 2}) {
+    TOOLINFOA t{};
+    t.cbSize = sizeof t;
+    EXPECT_EQ(SendMessageA(P().ChildTip(which), TTM_GETTOOLCOUNT, 0, 0), 1) << which;
+  }
+}
+
+TEST_F(Palette, PreTranslationGivesTheRatioEditItsKeys) {
+  ShowSet(1);
+  ASSERT_EQ(S_OK, PutInt(kSelfControls, 0x20000 | 0x4));
+  ASSERT_TRUE(IsWindowVisible(P().RatioEdit()));
+  events_.clear();
+  // Enter in the focused ratio edit applies the typed value and hands the focus back.
+  SetFocus(P().RatioEdit());
+  SetWindowTextA(P().RatioEdit(), "50");
+  MSG enter{P().RatioEdit(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+  EXPECT_TRUE(control_->PreTranslateMessage(&enter));
+  EXPECT_DOUBLE_EQ(Double(kSummarizedSentenceRatio), 0.5);
+  ASSERT_FALSE(events_.empty());
+  EXPECT_EQ(events_[0].id, kEventChangeSummarizeRatio);
+  EXPECT_NE(GetFocus(), P().RatioEdit());
+  // An arrow in the ratio edit stays there and fires no KeyDown.
+  SetFocus(P().RatioEdit());
+  events_.clear();
+  MSG left{P().RatioEdit(), WM_KEYDOWN, VK_LEFT, 0, 0, {}};
+  EXPECT_TRUE(control_->PreTranslateMessage(&left));
+  EXPECT_TRUE(events_.empty());
+  // A digit goes the ordinary way.
+  MSG digit{P().RatioEdit(), WM_KEYDOWN, '7', 0, 0, {}};
+  EXPECT_FALSE(control_->PreTranslateMessage(&digit));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The view window: its mouse input turned into the control's events, and the caption's place
 // for each CaptionPos.
 #include <deque>
+#include <vector>
 
 #include "ctrl.h"
 #include "module.h"
@@ -54,6 +55,31 @@ TEST_F(ViewWindow, AButtonReleasedOutsideFiresMouseDownAndTheNextUpInsideClicksO
   ASSERT_EQ(S_OK, Put(kSelectionEnabled, on));
   SendMessageA(TheView(), WM_LBUTTONDOWN, MK_LBUTTON, at);
   SendMessageA(TheView(), WM_LBUTTONUP, 0, at);
+  EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(ViewWindow, PreTranslationTakesTheArrowKeysOfTheControlsWindowsAsKeyEvents) {
+  std::vector<int> keys;
+  site_.SetEventHandler([&](DISPID id, std::span<VARIANT> args) {
+    events_.push_back(id);
+    if (!args.empty() && args[0].vt == (VT_BYREF | VT_I2)) keys.push_back(*args[0].piVal);
+  });
+  for (WPARAM key : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN}) {
+    MSG down{TheView(), WM_KEYDOWN, key, 0, 0, {}}, up{site_.ControlWindow(), WM_KEYUP, key, 0, 0, {}};
+    EXPECT_TRUE(control_->PreTranslateMessage(&down)) << key;
+    EXPECT_TRUE(control_->PreTranslateMessage(&up)) << key;
+  }
+  EXPECT_EQ(keys, (std::vector<int>{37, 37, 38, 38, 39, 39, 40, 40}));
+  EXPECT_EQ(events_.front(), kEventKeyDown);
+  EXPECT_EQ(events_.back(), kEventKeyUp);
+  events_.clear();
+  // Other keys, other messages and other windows go the ordinary way.
+  MSG letter{TheView(), WM_KEYDOWN, 'A', 0, 0, {}}, character{TheView(), WM_CHAR, VK_LEFT, 0, 0, {}},
+      outside{host_, WM_KEYDOWN, VK_LEFT, 0, 0, {}};
+  EXPECT_FALSE(control_->PreTranslateMessage(&letter));
+  EXPECT_FALSE(control_->PreTranslateMessage(&character));
+  EXPECT_FALSE(control_->PreTranslateMessage(&outside));
+  EXPECT_FALSE(control_->PreTranslateMessage(nullptr));
   EXPECT_TRUE(events_.empty());
 }
 
