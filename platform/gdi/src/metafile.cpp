@@ -906,7 +906,7 @@ std::optional<std::pair<const uint8_t*, size_t>> CarriedWmf(const uint8_t* p, si
   size_t at = U32(p + 4);
   if (n - at < kCarrierHead + 20) return std::nullopt;
   const uint8_t* r = p + at;
-  uint32_t size = U32(r + 4), data = U32(r + 8), wmf = U32(r + 28);
+  uint32_t size = U32(r + 4), data = U32(r + 8), wmf = U32(r + 32);
   if (U32(r) != kEmrGdiComment || U32(r + 12) != kGdicIdent || U32(r + 16) != kWindowsMetafile) return std::nullopt;
   if (size > n - at || size < kCarrierHead || data < 24 || data > size - 12 || wmf > data - 24) return std::nullopt;
   return std::pair{r + kCarrierHead, size_t(wmf)};
@@ -1062,6 +1062,8 @@ HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* bits) {
     if (auto d = FindEnh(h)) {
       d->header.rclBounds = stored.rclBounds;
       d->header.rclFrame = stored.rclFrame;
+      d->header.szlDevice = stored.szlDevice;
+      d->header.szlMillimeters = stored.szlMillimeters;
     }
     return h;
   }
