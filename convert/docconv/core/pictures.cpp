@@ -1,6 +1,7 @@
 #include "pictures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -81,10 +82,17 @@ void Clear(void** out, uint32_t* size) {
 int32_t RenderEmf(HENHMETAFILE emf, void** dib, uint32_t* dibSize) {
   ENHMETAHEADER header{};
   if (!GetEnhMetaFileHeader(emf, sizeof header, &header)) return kFail;
-  const int32_t cx = header.szlDevice.cx, cy = header.szlDevice.cy;
-  // The size comes from the file: it is capped, and the value's length computed without
-  // overflow.
-  if (cx <= 0 || cy <= 0 || uint64_t(cx) * uint64_t(cy) > kMaxRenderPixels) return kFail;
+  int32_t cx = header.szlDevice.cx, cy = header.szlDevice.cy;
+  if (cx <= 0 || cy <= 0) return kFail;
+  // The size comes from the file (a printer's page can be 10,000 pixels a side): a larger
+  // device is drawn at the largest size with its proportions, so the value's length stays in
+  // 32 bits.
+  if (uint64_t(cx) * uint64_t(cy) > kMaxRenderPixels || cx > kMaxRenderSide || cy > kMaxRenderSide) {
+    double scale = std::min({std::sqrt(double(kMaxRenderPixels) / (double(cx) * double(cy))),
+                             double(kMaxRenderSide) / cx, double(kMaxRenderSide) / cy});
+    cx = std::max(1, int32_t(cx * scale));
+    cy = std::max(1, int32_t(cy * scale));
+  }
   const uint32_t stride = (uint32_t(cx) * 3 + 3) / 4 * 4;
   const uint64_t total = 40 + (uint64_t(stride) + 1) * uint64_t(cy);
   if (total > 0x7FFFFFFF) return kFail;

@@ -11,8 +11,10 @@
 namespace docconv {
 
 inline constexpr int32_t kPictureNotDecoded = int32_t(0x800F0021);
-// The largest bitmap a metafile is rendered into (the reference device's size is the file's).
+// The largest bitmap a metafile is rendered into (the reference device's size is the file's;
+// a larger one is scaled down to it).
 inline constexpr uint32_t kMaxRenderPixels = 4096u * 4096u;
+inline constexpr int32_t kMaxRenderSide = 16384;
 
 // A placeable header for a picture of width × height pixels (the factor 2537 is the one the
 // readers of these files expect).

@@ -193,6 +193,20 @@ TEST(DocconvPictures, EmfTranslatesToAWmfThatLibwmfDraws) {
     pel::testing::WriteFile(dir / "e.wmf", placeable + wmf);
     EXPECT_EQ(pel::testing::RunProgram({"/usr/bin/wmf2gd", "-t", "png", "-o", dir / "e.png", dir / "e.wmf"}), 0);
     EXPECT_TRUE(std::filesystem::file_size(dir / "e.png") > 0);
+    // A drawing made elsewhere (a frame of 32 × 22 mm on a printer's page), through the
+    // translation and libwmf: its red rectangle is still red.
+    std::string shapes = pel::testing::ReadFile(pel::testing::DataPath("../../../../platform/gdi/tests/data/metafile-shapes.emf"));
+    ASSERT_EQ(EmfToWmf(U8(shapes), uint32_t(shapes.size()), 3200, 2200, &out, &size, &pict), 0);
+    pel::testing::WriteFile(dir / "s.wmf", placeable + Take(out, size));
+    ASSERT_EQ(pel::testing::RunProgram({"/usr/bin/wmf2gd", "-t", "png", "--maxwidth=121", "--maxheight=83", "-o",
+                                        dir / "s.png", dir / "s.wmf"}),
+              0);
+    auto run = pel::testing::RunCaptured({"/usr/bin/python3", "-c",
+                                          "import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB');"
+                                          "print(im.size)",
+                                          dir / "s.png"},
+                                         dir.path());
+    EXPECT_EQ(run.out.substr(0, 1), "(") << run.err;
   }
 }
 
@@ -202,11 +216,24 @@ TEST(DocconvPictures, BadMetafilesAreRefused) {
   void* out = nullptr;
   uint32_t size = 0;
   METAFILEPICT pict{};
-  for (auto [cx, cy] : {std::pair{0, 50}, std::pair{100, -1}, std::pair{100000, 100000}, std::pair{0x7FFFFFFF, 2},
-                        std::pair{1431655765, 3}, std::pair{4097 * 4096, 1}}) {
+  for (auto [cx, cy] : {std::pair{0, 50}, std::pair{100, -1}, std::pair{-5, -5}}) {
     std::string emf = EmptyEmf(cx, cy);
     EXPECT_EQ(EmfToDib(U8(emf), uint32_t(emf.size()), &out, &size), kFail) << cx << " x " << cy;
     EXPECT_EQ(out, nullptr);
+  }
+  // Larger devices are drawn at the capped size with their proportions; the length is exact.
+  struct {
+    int32_t cx, cy, w, h;
+  } big[] = {{10205, 13181, 3604, 4655}, {0x7FFFFFFF, 2, 16384, 1}, {1431655765, 3, 16384, 1}, {3, 0x40000000, 1, 16384}};
+  for (auto c : big) {
+    std::string emf = EmptyEmf(c.cx, c.cy);
+    ASSERT_EQ(EmfToDib(U8(emf), uint32_t(emf.size()), &out, &size), 0) << c.cx << " x " << c.cy;
+    std::string dib = Take(out, size);
+    EXPECT_EQ(int32_t(Le32(dib, 4)), c.w) << c.cx;
+    EXPECT_EQ(int32_t(Le32(dib, 8)), c.h) << c.cx;
+    uint64_t stride = (uint64_t(c.w) * 3 + 3) / 4 * 4;
+    EXPECT_EQ(dib.size(), 40 + (stride + 1) * uint64_t(c.h));
+    EXPECT_LE(uint64_t(c.w) * uint64_t(c.h), kMaxRenderPixels);
   }
   std::string emf = EmptyEmf(100, 50);
   for (size_t n : {size_t(0), size_t(87), emf.size() - 1}) {

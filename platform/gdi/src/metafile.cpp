@@ -1005,8 +1005,17 @@ UINT GetWinMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE buffer, INT map
     SetMapMode(rec, MM_ANISOTROPIC);
     SetWindowOrgEx(rec, 0, 0, nullptr);
     SetWindowExtEx(rec, w, ht, nullptr);
-    StretchDIBits(rec, 0, 0, w, ht, 0, 0, w, ht, dib.data() + 40, reinterpret_cast<BITMAPINFO*>(dib.data()),
-                  DIB_RGB_COLORS, SRCCOPY);
+    // In bands of rows whose records stay below 64K words, as the readers of these files expect.
+    size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+    int band = int(std::max<size_t>(1, 120000 / stride));
+    for (int top = 0; top < ht; top += band) {
+      int rows = std::min(band, ht - top);
+      BITMAPINFO part{};
+      part.bmiHeader = {40, w, rows, 1, 24, BI_RGB, DWORD(stride * size_t(rows)), 0, 0, 0, 0};
+      // Bottom-up: the band's rows begin (ht - top - rows) rows into the bits.
+      const uint8_t* bits = dib.data() + 40 + size_t(ht - top - rows) * stride;
+      StretchDIBits(rec, 0, top, w, rows, 0, 0, w, rows, bits, &part, DIB_RGB_COLORS, SRCCOPY);
+    }
     HMETAFILE made = CloseMetaFile(rec);
     UINT n = GetMetaFileBitsEx(made, 0, nullptr);
     wmf.resize(n);
