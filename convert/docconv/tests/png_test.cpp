@@ -122,6 +122,11 @@ TEST(DocconvPng, GivesLibpngPixelsForEveryKind) {
     EXPECT_EQ(Le32At(d.bytes, 20), padded * h) << name;
     EXPECT_EQ(Le32At(d.bytes, 32), bits == 8 ? 256u : 0u) << name;
     EXPECT_EQ(Pixels(d.bytes), pel::testing::ReadFile(dir / (name + ".rgb"))) << name;
+    // pic-cli writes the same DIB behind a file header.
+    ASSERT_EQ(pel::testing::RunProgram({pel::testing::BinPath("pic-cli"), "png2dib", dir / (name + ".png"), dir / (name + ".bmp")}), 0);
+    std::string bmp = pel::testing::ReadFile(dir / (name + ".bmp"));
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(bmp.substr(14), d.bytes) << name;
     std::string twin = name.size() > 2 && name.compare(name.size() - 2, 2, "-i") == 0 ? name.substr(0, name.size() - 2) : "";
     if (!twin.empty() && std::ifstream(dir / (twin + ".png"))) {
       EXPECT_EQ(d.bytes, Decode(pel::testing::ReadFile(dir / (twin + ".png"))).bytes)
