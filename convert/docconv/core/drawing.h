@@ -7,6 +7,7 @@
 #include <string>
 
 #include "arrays.h"
+#include "png.h"
 #include "wordreader.h"
 
 namespace docconv {
@@ -39,12 +40,6 @@ struct PictureDescriptor {
   int16_t objectCount;
 };
 
-// Turns PNG bytes into a DIB (a new byte value the caller frees); the picture output supplies it.
-class CPngDecoder {
- public:
-  virtual ~CPngDecoder() = default;
-  virtual int32_t Decode(const uint8_t* png, uint32_t size, void** dib, uint32_t* dibSize) = 0;
-};
 
 // The first record of `type` that begins in [offset, limit) of block; false when none does or
 // a record's header or length runs past the limit.
@@ -137,7 +132,8 @@ class CShapeReader {
   bool partOpen_ = false;
   uint32_t partEnds_ = 0;
   bool decodePictures_ = true;
-  CPngDecoder* png_ = nullptr;
+  CPngDecoder ownPng_;
+  CPngDecoder* png_ = &ownPng_;
   int32_t xOrigin_ = 3000, yOrigin_ = 3500;
   int32_t filledFlag_ = 0, shadeLength_ = 0, presetGradient_ = 100;
 };

@@ -7,10 +7,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "metarecord.h"
+#include "objects.h"
 #include "win32/codepage.h"
 #include "win32/filesystem.h"
 #include "win32/errors.h"
@@ -895,14 +897,184 @@ void WmfWindow(const Bytes& d, double* x, double* y, double* w, double* h) {
   }
 }
 
+// GDICOMMENT_WINDOWS_METAFILE: the comment record that carries a Windows metafile whole.
+constexpr uint32_t kEmrGdiComment = 70, kGdicIdent = 0x43494447, kWindowsMetafile = 0x80000001;
+constexpr size_t kCarrierHead = 8 + 4 + 4 + 4 + 4 + 4 + 4 + 4;  // record, size, ident .. cbWinMetaFile
+
+// The Windows metafile a carrier made by GetEnhMetaFileBits holds: its second record.
+std::optional<std::pair<const uint8_t*, size_t>> CarriedWmf(const uint8_t* p, size_t n) {
+  size_t at = U32(p + 4);
+  if (n - at < kCarrierHead + 20) return std::nullopt;
+  const uint8_t* r = p + at;
+  uint32_t size = U32(r + 4), data = U32(r + 8), wmf = U32(r + 32);
+  if (U32(r) != kEmrGdiComment || U32(r + 12) != kGdicIdent || U32(r + 16) != kWindowsMetafile) return std::nullopt;
+  if (size > n - at || size < kCarrierHead || data < 24 || data > size - 12 || wmf > data - 24) return std::nullopt;
+  return std::pair{r + kCarrierHead, size_t(wmf)};
+}
+
+Bytes CarrierFor(const EnhData& d) {
+  Bytes out(sizeof(ENHMETAHEADER));
+  size_t record = (kCarrierHead + d.bits.size() + 3) / 4 * 4;
+  ENHMETAHEADER h = d.header;
+  h.nSize = sizeof h;
+  h.nRecords = 3;
+  h.nBytes = uint32_t(sizeof h + record + 20);
+  h.nHandles = 1;
+  std::memcpy(out.data(), &h, sizeof h);
+  auto put = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  put(kEmrGdiComment);
+  put(uint32_t(record));
+  put(uint32_t(record - 12));
+  put(kGdicIdent);
+  put(kWindowsMetafile);
+  put(0x300);  // nVersion
+  put(0);      // nChecksum
+  put(0);      // fFlags
+  put(uint32_t(d.bits.size()));
+  out.insert(out.end(), d.bits.begin(), d.bits.end());
+  out.resize(sizeof h + record);
+  for (uint32_t v : {uint32_t(EMR_EOF), 20u, 0u, 16u, 20u}) put(v);
+  return out;
+}
+
 }  // namespace
 
 // ---- enhanced metafile handles
+
+UINT GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE buffer) {
+  auto d = FindEnh(metafile);
+  if (!d) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  Bytes carrier;
+  const Bytes& bits = d->wmf ? (carrier = CarrierFor(*d)) : d->bits;
+  if (!buffer) return UINT(bits.size());
+  if (size < bits.size()) return 0;
+  std::memcpy(buffer, bits.data(), bits.size());
+  return UINT(bits.size());
+}
+
+UINT GetWinMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE buffer, INT mapMode, HDC reference) {
+  auto d = FindEnh(metafile);
+  if (!d || mapMode != MM_ANISOTROPIC || !reference) {
+    SetLastError(d ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  Bytes wmf;
+  if (d->wmf) {
+    wmf = d->bits;
+  } else {
+    // The frame in reference pixels; a picture larger than 4096 pixels a side is drawn smaller.
+    const ENHMETAHEADER& h = d->header;
+    double mmx = h.szlMillimeters.cx > 0 ? h.szlMillimeters.cx : 1, mmy = h.szlMillimeters.cy > 0 ? h.szlMillimeters.cy : 1;
+    double pxX = (h.szlDevice.cx > 0 ? h.szlDevice.cx : 1) / mmx, pxY = (h.szlDevice.cy > 0 ? h.szlDevice.cy : 1) / mmy;
+    double fw = (double(h.rclFrame.right) - h.rclFrame.left + 1) / 100.0 * pxX;
+    double fh = (double(h.rclFrame.bottom) - h.rclFrame.top + 1) / 100.0 * pxY;
+    if (!(fw >= 1) || !(fh >= 1)) {
+      fw = double(h.rclBounds.right) - h.rclBounds.left + 1;
+      fh = double(h.rclBounds.bottom) - h.rclBounds.top + 1;
+    }
+    if (!(fw >= 1) || !(fh >= 1)) {
+      SetLastError(ERROR_INVALID_DATA);
+      return 0;
+    }
+    double scale = std::min(1.0, 4096 / std::max(fw, fh));
+    int w = std::max(1, int(std::lround(fw * scale))), ht = std::max(1, int(std::lround(fh * scale)));
+    HDC mem = CreateCompatibleDC(reference);
+    HBITMAP bmp = mem ? CreateCompatibleBitmap(reference, w, ht) : nullptr;
+    HGDIOBJ old = bmp ? SelectObject(mem, bmp) : nullptr;
+    std::vector<uint8_t> dib;
+    if (old) {
+      PatBlt(mem, 0, 0, w, ht, WHITENESS);
+      RECT r{0, 0, w - 1, ht - 1};
+      PlayEnhMetaFile(mem, metafile, &r);
+      SelectObject(mem, old);
+      size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+      dib.assign(40 + stride * size_t(ht), 0);
+      auto* bi = reinterpret_cast<BITMAPINFO*>(dib.data());
+      bi->bmiHeader = {40, w, ht, 1, 24, BI_RGB, DWORD(stride * size_t(ht)), 0, 0, 0, 0};
+      if (GetDIBits(mem, bmp, 0, UINT(ht), dib.data() + 40, bi, DIB_RGB_COLORS) != ht) dib.clear();
+    }
+    if (bmp) DeleteObject(bmp);
+    if (mem) DeleteDC(mem);
+    if (dib.empty()) return 0;
+    HDC rec = CreateMetaFileA(nullptr);
+    SetMapMode(rec, MM_ANISOTROPIC);
+    SetWindowOrgEx(rec, 0, 0, nullptr);
+    SetWindowExtEx(rec, w, ht, nullptr);
+    // In bands of rows whose records stay below 64K words, as the readers of these files expect.
+    size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+    int band = int(std::max<size_t>(1, 120000 / stride));
+    for (int top = 0; top < ht; top += band) {
+      int rows = std::min(band, ht - top);
+      BITMAPINFO part{};
+      part.bmiHeader = {40, w, rows, 1, 24, BI_RGB, DWORD(stride * size_t(rows)), 0, 0, 0, 0};
+      // Bottom-up: the band's rows begin (ht - top - rows) rows into the bits.
+      const uint8_t* bits = dib.data() + 40 + size_t(ht - top - rows) * stride;
+      StretchDIBits(rec, 0, top, w, rows, 0, 0, w, rows, bits, &part, DIB_RGB_COLORS, SRCCOPY);
+    }
+    HMETAFILE made = CloseMetaFile(rec);
+    UINT n = GetMetaFileBitsEx(made, 0, nullptr);
+    wmf.resize(n);
+    if (n) GetMetaFileBitsEx(made, n, wmf.data());
+    DeleteMetaFile(made);
+    if (wmf.empty()) return 0;
+  }
+  if (!buffer) return UINT(wmf.size());
+  if (size < wmf.size()) return 0;
+  std::memcpy(buffer, wmf.data(), wmf.size());
+  return UINT(wmf.size());
+}
+
+int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT) {
+  auto b = pel::gdi::FindAs<pel::gdi::Bitmap>(bitmap, pel::gdi::Kind::Bitmap);
+  if (!b || !info || info->bmiHeader.biSize < 40) return 0;
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  int bpp = h.biBitCount == 32 ? 32 : 24;
+  size_t stride = (size_t(b->width) * (bpp / 8) + 3) / 4 * 4;
+  if (!bits) {
+    h = {h.biSize, b->width, b->height, 1, WORD(bpp), BI_RGB, DWORD(stride * size_t(b->height)), 0, 0, 0, 0};
+    return 1;
+  }
+  if ((h.biBitCount != 24 && h.biBitCount != 32) || h.biCompression != BI_RGB || h.biWidth != b->width ||
+      std::abs(h.biHeight) != b->height || start >= UINT(b->height))
+    return 0;
+  bool bottomUp = h.biHeight > 0;
+  UINT rows = std::min<UINT>(lines, UINT(b->height) - start);
+  auto* out = static_cast<uint8_t*>(bits);
+  for (UINT i = 0; i < rows; ++i) {
+    int dibRow = int(start + i), y = bottomUp ? b->height - 1 - dibRow : dibRow;
+    uint8_t* o = out + size_t(i) * stride;
+    for (int x = 0; x < b->width; ++x) {
+      uint32_t v = b->Get(x, y);
+      if (b->bpp == 1) v = v ? 0xFFFFFF : 0;
+      o[0] = uint8_t(v), o[1] = uint8_t(v >> 8), o[2] = uint8_t(v >> 16);
+      if (bpp == 32) o[3] = 0;
+      o += bpp / 8;
+    }
+  }
+  return int(rows);
+}
 
 HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* bits) {
   if (!bits || !ValidEmfHeader(bits, size) || !EmfChainEnds(bits, size)) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
+  }
+  if (auto carried = CarriedWmf(bits, size)) {
+    ENHMETAHEADER stored;
+    std::memcpy(&stored, bits, sizeof stored);
+    HENHMETAFILE h = SetWinMetaFileBits(UINT(carried->second), carried->first, nullptr, nullptr);
+    if (auto d = FindEnh(h)) {
+      d->header.rclBounds = stored.rclBounds;
+      d->header.rclFrame = stored.rclFrame;
+      d->header.szlDevice = stored.szlDevice;
+      d->header.szlMillimeters = stored.szlMillimeters;
+    }
+    return h;
   }
   auto d = std::make_shared<EnhData>();
   d->bits.assign(bits, bits + size);
@@ -941,8 +1113,8 @@ HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* bits, HDC, const METAFILE
   h.dSignature = ENHMETA_SIGNATURE;
   h.nVersion = 0x10000;
   h.nBytes = size;
-  h.szlDevice = {1024, 768};
-  h.szlMillimeters = {271, 203};  // 96 pixels an inch
+  h.szlDevice = {pel::gdi::kReferenceWidth, pel::gdi::kReferenceHeight};
+  h.szlMillimeters = {pel::gdi::kReferenceWidthMm, pel::gdi::kReferenceHeightMm};
   double pw = std::fabs(d->winW), ph = std::fabs(d->winH);
   double fw = pw * 2540 / 96, fh = ph * 2540 / 96;  // 0.01 mm
   if (picture && picture->xExt > 0 && picture->yExt > 0 &&

@@ -84,6 +84,15 @@ UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* heade
 BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect);
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);
 #define GetEnhMetaFile GetEnhMetaFileA
+// The size of the bits when `buffer` is null; else the bytes copied (0 when it is too small).
+// A handle made from Windows metafile bits gives an enhanced metafile that carries them in a
+// GDICOMMENT_WINDOWS_METAFILE comment, which SetEnhMetaFileBits plays as they were.
+UINT GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE buffer);
+// The enhanced metafile as Windows metafile bits for `mapMode` (MM_ANISOTROPIC only) on the
+// reference DC: a metafile made from Windows metafile bits gives them back; any other is drawn
+// at its frame's size in reference pixels and recorded as one stretched 24-bit DIB under a
+// window of that size. The size when `buffer` is null; 0 on failure.
+UINT GetWinMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE buffer, INT mapMode, HDC reference);
 
 // ---- Windows metafiles
 // Null for a file that is not a plain Windows metafile (a placeable one is refused, as the
@@ -114,7 +123,15 @@ BOOL SetWindowExtEx(HDC dc, int x, int y, LPSIZE old);
 BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old);
 int SetMapMode(HDC dc, int mode);
 
+// Rows of a bitmap as a 24- or 32-bit DIB (BI_RGB; bottom-up for a positive biHeight). With
+// `bits` null only the header is completed. Answers the rows copied, 0 on failure.
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
+
 namespace pel::gdi {
+// The screen that metafiles are made on and translated for, whatever the display: its size
+// in pixels and millimetres and its depth.
+inline constexpr int kReferenceWidth = 1024, kReferenceHeight = 768, kReferenceBits = 24;
+inline constexpr int kReferenceWidthMm = 271, kReferenceHeightMm = 203;  // 96 pixels an inch
 // What the last playback on this thread did.
 struct MetafilePlayback {
   unsigned played = 0;   // records drawn or applied
