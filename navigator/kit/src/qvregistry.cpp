@@ -7,6 +7,7 @@
 #include "com/unknown.h"
 #include "qvkit/qvcoloredit.h"
 #include "qvkit/qvarrowstyle.h"
+#include "qvkit/qvbutton.h"
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvdashstyle.h"
 #include "qvkit/qvedittext.h"
@@ -37,12 +38,12 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {nullptr, u"PLBitmapButton10", 0x88, 0, 0},
-    {nullptr, u"PLPictureOptionButton10", 0x88, 0, 0},
+    {nullptr, u"PLBitmapButton10", 0x88, 0, 0, &QvMakeCtrl<PLBitmapButton10>},
+    {nullptr, u"PLPictureOptionButton10", 0x88, 0, 0, &QvMakeCtrl<PLPictureOptionButton10>},
     {nullptr, u"PLPopupMenuButton10", 0x80, 0, 0},
     {nullptr, u"PLBitmapLabel10", 0x88, 0, 0},
     {nullptr, u"PLMultiBitmapLabel10", 0x88, 0, 0},
-    {nullptr, u"PLDIBButton10", 0x88, 0, 0},
+    {nullptr, u"PLDIBButton10", 0x88, 0, 0, &QvMakeCtrl<PLDIBButton10>},
     {nullptr, u"PLDIBLabel10", 0x88, 0, 0},
     {nullptr, u"PLStandardCombo10", 0x88, 0, 0},
     {u"{145E2333-03D5-11CF-96D6-0020AFD806F4}", u"PLDispIcon10", 0x80, 0, 0},
