@@ -16,6 +16,7 @@
 #include "qvkit/qvgradbar.h"
 #include "qvkit/qvgradedit.h"
 #include "qvkit/qvimagelist.h"
+#include "qvkit/qvlabel.h"
 #include "qvkit/qvmarkedtext.h"
 #include "qvkit/qvstyleentry.h"
 #include "win32/file.h"
@@ -41,10 +42,10 @@ const Row kRows[] = {
     {nullptr, u"PLBitmapButton10", 0x88, 0, 0, &QvMakeCtrl<PLBitmapButton10>},
     {nullptr, u"PLPictureOptionButton10", 0x88, 0, 0, &QvMakeCtrl<PLPictureOptionButton10>},
     {nullptr, u"PLPopupMenuButton10", 0x80, 0, 0},
-    {nullptr, u"PLBitmapLabel10", 0x88, 0, 0},
-    {nullptr, u"PLMultiBitmapLabel10", 0x88, 0, 0},
+    {nullptr, u"PLBitmapLabel10", 0x88, 0, 0, &QvMakeCtrl<PLBitmapLabel10>},
+    {nullptr, u"PLMultiBitmapLabel10", 0x88, 0, 0, &QvMakeCtrl<PLMultiBitmapLabel10>},
     {nullptr, u"PLDIBButton10", 0x88, 0, 0, &QvMakeCtrl<PLDIBButton10>},
-    {nullptr, u"PLDIBLabel10", 0x88, 0, 0},
+    {nullptr, u"PLDIBLabel10", 0x88, 0, 0, &QvMakeCtrl<PLDIBLabel10>},
     {nullptr, u"PLStandardCombo10", 0x88, 0, 0},
     {u"{145E2333-03D5-11CF-96D6-0020AFD806F4}", u"PLDispIcon10", 0x80, 0, 0},
     {u"{8661A143-5F2C-11D1-9014-0060089D0D31}", u"PLLineStyleView10", 0x80, 0, 0},
