@@ -18,6 +18,7 @@
 #include "qvkit/qvimagelist.h"
 #include "qvkit/qvlabel.h"
 #include "qvkit/qvmarkedtext.h"
+#include "qvkit/qvmenubutton.h"
 #include "qvkit/qvstyleentry.h"
 #include "win32/file.h"
 
@@ -41,7 +42,7 @@ struct Row {
 const Row kRows[] = {
     {nullptr, u"PLBitmapButton10", 0x88, 0, 0, &QvMakeCtrl<PLBitmapButton10>},
     {nullptr, u"PLPictureOptionButton10", 0x88, 0, 0, &QvMakeCtrl<PLPictureOptionButton10>},
-    {nullptr, u"PLPopupMenuButton10", 0x80, 0, 0},
+    {nullptr, u"PLPopupMenuButton10", 0x80, 0, 0, &QvMakeCtrl<PLPopupMenuButton10>},
     {nullptr, u"PLBitmapLabel10", 0x88, 0, 0, &QvMakeCtrl<PLBitmapLabel10>},
     {nullptr, u"PLMultiBitmapLabel10", 0x88, 0, 0, &QvMakeCtrl<PLMultiBitmapLabel10>},
     {nullptr, u"PLDIBButton10", 0x88, 0, 0, &QvMakeCtrl<PLDIBButton10>},
