@@ -1,6 +1,11 @@
 // The button base and the bitmap and DIB buttons.
 #include "qvkit/qvbutton.h"
 
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
 #include "mfc/afxwin.h"
 #include "mfc/string.h"
 #include "qvkit/qvdraw.h"
@@ -12,6 +17,41 @@ HINSTANCE QvFindResourceModule(LPCSTR name, LPCSTR type) {
   for (HINSTANCE m : candidates)
     if (::FindResourceA(m, name, type)) return m;
   return reinterpret_cast<HINSTANCE>(-1);
+}
+
+const BITMAPINFO* QvLockDibResource(LPCSTR name) {
+  HINSTANCE module = QvFindResourceModule(name, RT_BITMAP);
+  if (module == reinterpret_cast<HINSTANCE>(-1)) return nullptr;
+  HRSRC found = ::FindResourceA(module, name, RT_BITMAP);
+  HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+  auto* bytes = loaded ? static_cast<const BYTE*>(::LockResource(loaded)) : nullptr;
+  size_t size = found ? ::SizeofResource(module, found) : 0;
+  if (!bytes) return nullptr;
+  // The resources here keep the whole file: its 14-byte file header comes first.
+  // That leaves the header unaligned: it is read from an aligned copy, made once for the
+  // resource and kept as long as the resource.
+  if (size >= 14 && bytes[0] == 'B' && bytes[1] == 'M') {
+    static std::mutex lock;
+    static std::map<const BYTE*, std::vector<uint32_t>> copies;
+    std::lock_guard<std::mutex> guard(lock);
+    auto& copy = copies[bytes];
+    size -= 14;
+    if (copy.empty()) {
+      copy.resize(size / 4 + 1);
+      std::memcpy(copy.data(), bytes + 14, size);
+    }
+    bytes = reinterpret_cast<const BYTE*>(copy.data());
+  }
+  if (size < sizeof(BITMAPINFOHEADER)) return nullptr;
+  auto* info = reinterpret_cast<const BITMAPINFO*>(bytes);
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size || h.biWidth <= 0 || h.biHeight == 0) return nullptr;
+  uint64_t colours = h.biClrUsed ? h.biClrUsed : h.biBitCount <= 8 ? 1u << h.biBitCount : 0;
+  if (h.biCompression == 3) colours += 3;  // the bit-field masks
+  uint64_t stride = ((uint64_t(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+  uint64_t rows = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
+  if (colours > 256 + 3 || h.biSize + colours * 4 + (h.biCompression == 0 ? stride * rows : 0) > size) return nullptr;
+  return info;
 }
 
 QvBitmapSlot& QvBitmapSlot::operator=(QvBitmapSlot&& o) noexcept {
@@ -375,12 +415,7 @@ int PLDIBButton10::LoadSlot(int slot, UINT id) {
     Repaint();
     return 1;
   }
-  LPCSTR name = MAKEINTRESOURCEA(id & 0xFFFF);
-  HINSTANCE module = QvFindResourceModule(name, RT_BITMAP);
-  if (module == reinterpret_cast<HINSTANCE>(-1)) return 0;
-  HRSRC found = ::FindResourceA(module, name, RT_BITMAP);
-  HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
-  auto* info = loaded ? static_cast<const BITMAPINFO*>(::LockResource(loaded)) : nullptr;
+  const BITMAPINFO* info = QvLockDibResource(MAKEINTRESOURCEA(id & 0xFFFF));
   if (!info) return 0;
   if (slot == 0) {
     if (palette_) ::DeleteObject(palette_);

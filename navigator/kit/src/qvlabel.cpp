@@ -238,12 +238,7 @@ int PLDIBLabel10::LoadDib(UINT id) {
     if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
     return 1;
   }
-  LPCSTR name = MAKEINTRESOURCEA(id);
-  HINSTANCE module = QvFindResourceModule(name, RT_BITMAP);
-  if (module == reinterpret_cast<HINSTANCE>(-1)) return 0;
-  HRSRC found = ::FindResourceA(module, name, RT_BITMAP);
-  HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
-  auto* info = loaded ? static_cast<const BITMAPINFO*>(::LockResource(loaded)) : nullptr;
+  const BITMAPINFO* info = QvLockDibResource(MAKEINTRESOURCEA(id));
   if (!info) return 0;
   if (palette_) ::DeleteObject(palette_);
   palette_ = QvCreateDibPalette(info);

@@ -12,6 +12,10 @@
 // The module that holds a resource: the resource module, the program's own, then the process.
 HINSTANCE QvFindResourceModule(LPCSTR name, LPCSTR type);
 
+// A DIB resource: the header, its colour table and the bits; null when missing or when the
+// header does not fit the resource.
+const BITMAPINFO* QvLockDibResource(LPCSTR name);
+
 // A bitmap loaded from a resource, with the name kept for reloading in the system colours.
 struct QvBitmapSlot {
   HBITMAP bitmap = nullptr;
