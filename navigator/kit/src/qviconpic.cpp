@@ -302,6 +302,11 @@ void PLDispIcon10::Paint(HDC dc) {
   if (pict) ::GlobalUnlock(picture_);
 }
 
+void PLDispIcon10::PreSubclassWindow() {
+  ImmAssociateContext(m_hWnd, nullptr);
+  CQvCtrlWnd::PreSubclassWindow();
+}
+
 LRESULT PLDispIcon10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: {

@@ -139,7 +139,7 @@ TEST_F(Buttons, OnTheDisplayTheSlotsFollowTheToggleFocusAndState) {
   EXPECT_EQ(SendMessageA(h, BM_SETIMAGE, 4, 101), 0);
   EXPECT_EQ(SendMessageA(h, BM_SETIMAGE, 0, 9999), 0);  // no such bitmap: the slot stays
   EXPECT_NE(b->SlotBitmap(0), nullptr);
-  ::SetFocus(Item(1));
+  ::SetFocus(Item(1210));
   EXPECT_EQ(Centre(h), kRed);
   ::SetFocus(h);
   EXPECT_EQ(Centre(h), kBlue);  // focused
@@ -160,7 +160,7 @@ TEST_F(Buttons, OnTheDisplayTheSlotsFollowTheToggleFocusAndState) {
   ASSERT_EQ(tb->ButtonStyle(), 0x04u);
   SendMessageA(t, BM_SETIMAGE, 0, 101);
   SendMessageA(t, BM_SETIMAGE, 1, 102);
-  ::SetFocus(Item(1));
+  ::SetFocus(Item(1210));
   EXPECT_EQ(Centre(t), kRed);
   SendMessageA(t, BM_CLICK, 0, 0);  // a notification alone, no toggle
   EXPECT_FALSE(tb->Toggled());
@@ -340,6 +340,14 @@ TEST_F(Buttons, OnTheDisplayThePopupMenuButtonReportsItsMenu) {
   run({{WM_CHAR, 'C'}}, {}, [&] { SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5)); });
   ASSERT_FALSE(dlg.notes.empty());
   EXPECT_EQ(dlg.notes.back().item, 7522u);
+  // With style 0x08 a click opens it and leaves the focus where it was.
+  SetWindowLongA(h, GWL_STYLE, (GetWindowLongA(h, GWL_STYLE) & ~0xFFFF) | 0x08);
+  EXPECT_EQ(SendMessageA(h, WM_GETDLGCODE, 0, 0), 0x2001);
+  ::SetFocus(Item(1210));
+  run({{WM_KEYDOWN, VK_ESCAPE}}, {}, [&] { SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5)); });
+  EXPECT_EQ(::GetFocus(), Item(1210));
+  SetWindowLongA(h, GWL_STYLE, GetWindowLongA(h, GWL_STYLE) & ~0xFFFF);
+  ::SetFocus(h);
   // Closed: the text and the arrow at the right in the button's text colour; open: pushed.
   RECT rc{};
   ::GetClientRect(h, &rc);
@@ -414,8 +422,9 @@ TEST_F(Buttons, OnTheDisplayLabelsShowTheirPicturesAndNeverTakeTheFocus) {
   EXPECT_NE(pel::testing::RepaintedPixel(single, rc.right - 1, midY), kBlue);
   Dump(dlg.m_hWnd, "qvlabels.png");
   // Clicks: reported with 0x80, never a focus change; a release outside reports nothing.
-  HWND focus = Item(1);
+  HWND focus = Item(1210);
   ::SetFocus(focus);
+  ASSERT_EQ(::GetFocus(), focus);
   SendMessageA(single, WM_LBUTTONDOWN, MK_LBUTTON, At(3, 3));
   EXPECT_EQ(::GetFocus(), focus);
   SendMessageA(single, WM_LBUTTONUP, 0, At(3, 3));

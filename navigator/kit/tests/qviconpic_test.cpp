@@ -12,6 +12,7 @@
 #include "qvkit/qvctrlclass.h"
 #include "qvkit/qvdialog.h"
 #include "qvkit/qviconpic.h"
+#include "qvkit/qvpersist.h"
 #include "qvkit/qvregistry.h"
 #include "user/user.h"
 
@@ -164,6 +165,41 @@ TEST_F(IconDisplay, OnTheDisplayALongLabelTakesTwoLinesAndAMissingFileFallsBack)
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy, icon->Picture());
   QvFreeIconPicture(copy);
+}
+
+TEST_F(IconDisplay, PersistedPropertiesLoadWithoutBuildingAndAShortStreamIsRefused) {
+  CQvPropWriter out;
+  QvStockProps stock;
+  stock.version = 0x00010002;
+  ASSERT_EQ(QvWriteStockProps(out, true, stock), S_OK);
+  const std::vector<uint8_t> head = out.data();
+  out.U8(0);  // AddLabel
+  out.U8(5), out.Bytes("x.ico", 5);
+  out.U32(2);  // IconIndex
+  out.U8(3), out.Bytes("Doc", 3);
+  out.U8(1);   // Zoom (not kept)
+  out.U32(0);  // DisplayIcon
+  out.U8(0);   // Focus (not kept)
+  CQvPropReader in(out.data());
+  ASSERT_EQ(icon->CtrlDoPropExchange(in), S_OK);
+  EXPECT_EQ(icon->Picture(), nullptr);
+  QvPropValue v;
+  ASSERT_EQ(icon->CtrlGetProperty(QV_DISPICON_ICONFILENAME, VT_BSTR, &v), S_OK);
+  EXPECT_STREQ(static_cast<LPCSTR>(v.text), "x.ico");
+  ASSERT_EQ(icon->CtrlGetProperty(QV_DISPICON_ICONLABEL, VT_BSTR, &v), S_OK);
+  EXPECT_STREQ(static_cast<LPCSTR>(v.text), "Doc");
+  ASSERT_EQ(icon->CtrlGetProperty(QV_DISPICON_ICONINDEX, VT_I4, &v), S_OK);
+  EXPECT_EQ(v.value, 2);
+  ASSERT_EQ(icon->CtrlGetProperty(QV_DISPICON_ADDLABEL, VT_BOOL, &v), S_OK);
+  EXPECT_EQ(v.value, 0);
+  ASSERT_EQ(icon->CtrlGetProperty(QV_DISPICON_DISPLAYICON, VT_I4, &v), S_OK);
+  EXPECT_EQ(v.value, 0);
+  // Cut short inside the label: refused, the values stay as loaded before.
+  std::vector<uint8_t> cut(out.data().begin(), out.data().begin() + head.size() + 1 + 6 + 4 + 2);
+  CQvPropReader shortIn(cut);
+  EXPECT_EQ(icon->CtrlDoPropExchange(shortIn), E_FAIL);
+  ASSERT_EQ(icon->CtrlGetProperty(QV_DISPICON_ICONLABEL, VT_BSTR, &v), S_OK);
+  EXPECT_STREQ(static_cast<LPCSTR>(v.text), "Doc");
 }
 
 TEST(IconLabel, LinesBreakAtTheBlankOrAfterTheLastDoubleByteCharacter) {

@@ -34,6 +34,7 @@ class PLDispIcon10 : public CQvCtrlWnd {
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
   HRESULT CtrlDoPropExchange(CQvPropReader& in) override;
+  void PreSubclassWindow() override;
 
   // The picture (property 9): a copy the caller frees with QvFreeIconPicture, null when none.
   // Typed here, as the handle does not fit the property's 32-bit value.
