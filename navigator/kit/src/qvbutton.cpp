@@ -90,6 +90,36 @@ bool QvBitmapSlot::Reload() {
   return Load(keepId ? MAKEINTRESOURCEA(keepId) : keepName.c_str(), true);
 }
 
+bool QvDrawWindowText(HWND window, HDC dc, const RECT& rect, UINT format) {
+  char text[512];
+  int n = ::GetWindowTextA(window, text, sizeof text);
+  if (n <= 0) return false;
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageA(window, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+  int mode = ::SetBkMode(dc, TRANSPARENT);
+  RECT r = rect;
+  if (!::IsWindowEnabled(window)) {
+    RECT moved = r;
+    ::OffsetRect(&moved, 1, 1);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+    ::DrawTextA(dc, text, n, &moved, format);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+  } else {
+    ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+  }
+  ::DrawTextA(dc, text, n, &r, format);
+  ::SetBkMode(dc, mode);
+  if (old) ::SelectObject(dc, old);
+  return true;
+}
+
+void QvDrawPushFocus(HDC dc, RECT client, int inset, COLORREF text) {
+  ::InflateRect(&client, -inset, -inset);
+  ::SetTextColor(dc, text);
+  ::SetBkColor(dc, RGB(0, 0, 0));
+  ::DrawFocusRect(dc, &client);
+}
+
 // ---- the press-and-release logic
 
 void CQvButtonBase::SetPushed(bool on) {
@@ -320,35 +350,9 @@ void PLBitmapButton10::DrawText(HDC dc, const RECT& client) {
   cdc.Detach();
   if (pushed_) ::OffsetRect(&inner, 1, 1);
   else inner.right -= 1, inner.bottom -= 1;
-  char text[512];
-  int n = ::GetWindowTextA(m_hWnd, text, sizeof text);
-  bool enabled = ::IsWindowEnabled(m_hWnd) != FALSE;
-  if (n > 0) {
-    HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
-    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
-    int mode = ::SetBkMode(dc, TRANSPARENT);
-    const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-    if (!enabled) {
-      RECT moved = inner;
-      ::OffsetRect(&moved, 1, 1);
-      ::SetTextColor(dc, ::GetSysColor(COLOR_BTNHIGHLIGHT));
-      ::DrawTextA(dc, text, n, &moved, format);
-      ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
-    } else {
-      ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
-    }
-    ::DrawTextA(dc, text, n, &inner, format);
-    ::SetBkMode(dc, mode);
-    if (old) ::SelectObject(dc, old);
-  }
-  if (enabled && ::GetFocus() == m_hWnd) {
-    RECT focus = client;
-    int inset = default_ == 1 ? 4 : 3;
-    ::InflateRect(&focus, -inset, -inset);
-    ::SetTextColor(dc, ::GetSysColor(toggled ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE));
-    ::SetBkColor(dc, RGB(0, 0, 0));
-    ::DrawFocusRect(dc, &focus);
-  }
+  QvDrawWindowText(m_hWnd, dc, inner, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  if (::IsWindowEnabled(m_hWnd) && ::GetFocus() == m_hWnd)
+    QvDrawPushFocus(dc, client, default_ == 1 ? 4 : 3, ::GetSysColor(toggled ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE));
 }
 
 void PLBitmapButton10::Draw(HDC dc, const RECT& client) {

@@ -198,19 +198,7 @@ void PLPictureOptionButton10::Draw(HDC dc, const RECT& client) {
   bool focused = ::GetFocus() == m_hWnd;
   bool textShown = n > 0 && !::IsRectEmpty(&text);
   if (textShown) {
-    int mode = ::SetBkMode(dc, TRANSPARENT);
-    const UINT format = DT_SINGLELINE | DT_NOPREFIX;
-    if (!::IsWindowEnabled(m_hWnd)) {
-      RECT moved = text;
-      ::OffsetRect(&moved, 1, 1);
-      ::SetTextColor(dc, ::GetSysColor(COLOR_BTNHIGHLIGHT));
-      ::DrawTextA(dc, buffer, n, &moved, format);
-      ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
-    } else {
-      ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
-    }
-    ::DrawTextA(dc, buffer, n, &text, format);
-    ::SetBkMode(dc, mode);
+    QvDrawWindowText(m_hWnd, dc, text, DT_SINGLELINE);
     if (focused) {
       RECT extent{0, 0, 0, 0};
       ::DrawTextA(dc, buffer, n, &extent, DT_CALCRECT | DT_SINGLELINE);

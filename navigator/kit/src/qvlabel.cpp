@@ -32,12 +32,20 @@ int BitmapWidth(HBITMAP b, int* h) {
 
 }  // namespace
 
-void CQvLabelMouse::LabelMouse(HWND self, UINT msg, LPARAM lParam, UINT style) {
+bool CQvLabelMouse::LabelMessage(HWND self, UINT msg, WPARAM wParam, LPARAM lParam, UINT limit) {
+  const UINT style = style_;
   switch (msg) {
+    case WM_CREATE: {
+      UINT low = LOWORD(::GetWindowLongA(self, GWL_STYLE));
+      if (low < limit) style_ = low;
+      ImmAssociateContext(self, nullptr);
+      return true;
+    }
+    case WM_STYLECHANGED: style_ = ChangedStyle(wParam, lParam, style_, limit); return true;
     case WM_LBUTTONDOWN:
       ::SetCapture(self);
       held_ = true;
-      break;
+      return true;
     case WM_LBUTTONUP:
       if (held_) {
         RECT rc{};
@@ -47,17 +55,17 @@ void CQvLabelMouse::LabelMouse(HWND self, UINT msg, LPARAM lParam, UINT style) {
         if (::GetCapture() == self) ::ReleaseCapture();
         if ((style & 0x80) && ::PtInRect(&rc, p)) MouseClicked(self);
       }
-      break;
+      return true;
     case WM_LBUTTONDBLCLK:
       if (style & 0x80) MouseDoubleClicked(self);
-      break;
+      return true;
     case WM_CANCELMODE:
       if (held_) {
         held_ = false;
         if (::GetCapture() == self) ::ReleaseCapture();
       }
-      break;
-    default: break;
+      return true;
+    default: return false;
   }
 }
 
@@ -89,24 +97,18 @@ void CQvLabelBase::NotifyLabelClicked() { NotifyParent(m_hWnd, STN_CLICKED); }
 void CQvLabelBase::NotifyLabelDoubleClicked() { NotifyParent(m_hWnd, STN_DBLCLK); }
 
 LRESULT CQvLabelBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_CREATE && LabelMessage(m_hWnd, msg, wParam, lParam, 512)) return CQvCtrlWnd::WindowProc(msg, wParam, lParam);
   switch (msg) {
     case WM_CREATE: {
       LRESULT r = CQvCtrlWnd::WindowProc(msg, wParam, lParam);
-      UINT low = LOWORD(::GetWindowLongA(m_hWnd, GWL_STYLE));
-      if (low < 512) style_ = low;
-      ImmAssociateContext(m_hWnd, nullptr);
+      LabelMessage(m_hWnd, msg, wParam, lParam, 512);
       return r;
     }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_CANCELMODE: LabelMouse(m_hWnd, msg, lParam, style_); break;
     case WM_ENABLE: {
       LRESULT r = CQvCtrlWnd::WindowProc(msg, wParam, lParam);
       if (SysColors()) Repaint();
       return r;
     }
-    case WM_STYLECHANGED: style_ = ChangedStyle(wParam, lParam, style_, 512); break;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = ::BeginPaint(m_hWnd, &ps);
@@ -268,19 +270,13 @@ void PLDIBLabel10::Draw(HDC dc, const RECT& rc) {
 }
 
 LRESULT PLDIBLabel10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_CREATE && LabelMessage(m_hWnd, msg, wParam, lParam, 256)) return CQvCtrlWnd::WindowProc(msg, wParam, lParam);
   switch (msg) {
     case WM_CREATE: {
       LRESULT r = CQvCtrlWnd::WindowProc(msg, wParam, lParam);
-      UINT low = LOWORD(::GetWindowLongA(m_hWnd, GWL_STYLE));
-      if (low < 256) style_ = low;
-      ImmAssociateContext(m_hWnd, nullptr);
+      LabelMessage(m_hWnd, msg, wParam, lParam, 256);
       return r;
     }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_CANCELMODE: LabelMouse(m_hWnd, msg, lParam, style_); break;
-    case WM_STYLECHANGED: style_ = ChangedStyle(wParam, lParam, style_, 256); break;
     case BM_SETIMAGE: return LoadDib(static_cast<UINT>(lParam));
     case WM_PALETTECHANGED:
       if (reinterpret_cast<HWND>(wParam) != m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);

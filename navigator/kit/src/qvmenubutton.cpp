@@ -166,34 +166,9 @@ void PLPopupMenuButton10::Draw(HDC dc, const RECT& client) {
       inner.right = square.left;
       DrawArrow(dc, square, enabled);
     }
-    char text[512];
-    int n = ::GetWindowTextA(m_hWnd, text, sizeof text);
-    if (n > 0) {
-      HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
-      HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
-      int mode = ::SetBkMode(dc, TRANSPARENT);
-      const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-      if (!enabled) {
-        RECT moved = inner;
-        ::OffsetRect(&moved, 1, 1);
-        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNHIGHLIGHT));
-        ::DrawTextA(dc, text, n, &moved, format);
-        ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
-      } else {
-        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
-      }
-      ::DrawTextA(dc, text, n, &inner, format);
-      ::SetBkMode(dc, mode);
-      if (old) ::SelectObject(dc, old);
-    }
-    if (enabled && ::GetFocus() == m_hWnd) {
-      RECT focus = client;
-      int inset = default_ == 1 ? 4 : 3;
-      ::InflateRect(&focus, -inset, -inset);
-      ::SetTextColor(dc, ::GetSysColor(COLOR_BTNFACE));
-      ::SetBkColor(dc, RGB(0, 0, 0));
-      ::DrawFocusRect(dc, &focus);
-    }
+    QvDrawWindowText(m_hWnd, dc, inner, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (enabled && ::GetFocus() == m_hWnd)
+      QvDrawPushFocus(dc, client, default_ == 1 ? 4 : 3, ::GetSysColor(COLOR_BTNFACE));
   } else {
     if (HWND parent = ::GetParent(m_hWnd)) {
       auto brush = reinterpret_cast<HBRUSH>(

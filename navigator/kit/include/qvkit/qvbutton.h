@@ -12,6 +12,12 @@
 // The module that holds a resource: the resource module, the program's own, then the process.
 HINSTANCE QvFindResourceModule(LPCSTR name, LPCSTR type);
 
+// The window's text in its font (WM_GETFONT), transparent, in COLOR_BTNTEXT; disabled, first
+// moved by (1, 1) in COLOR_BTNHIGHLIGHT and then in COLOR_GRAYTEXT. False for empty text.
+bool QvDrawWindowText(HWND window, HDC dc, const RECT& rect, UINT format);
+// A push button's focus rectangle: the client rectangle inset, `text` colour on black.
+void QvDrawPushFocus(HDC dc, RECT client, int inset, COLORREF text);
+
 // A DIB resource: the header, its colour table and the bits; null when missing or when the
 // header does not fit the resource.
 const BITMAPINFO* QvLockDibResource(LPCSTR name);

@@ -11,8 +11,9 @@
 // The mouse handling and placement that all three labels share.
 class CQvLabelMouse {
  protected:
-  // Handles the mouse messages; the label's own style word decides about notifying.
-  void LabelMouse(HWND self, UINT msg, LPARAM lParam, UINT style);
+  // The messages all labels handle alike: the style word at creation and on a change (below
+  // `limit`), the mouse; true when `msg` was one of them (default handling follows).
+  bool LabelMessage(HWND self, UINT msg, WPARAM wParam, LPARAM lParam, UINT limit);
   // The target rectangle of a picture w by h in the client rectangle, by the alignment bits.
   static RECT Place(const RECT& client, int w, int h, UINT style);
   static void FillBackground(HWND self, HDC dc, const RECT& client);
@@ -20,6 +21,7 @@ class CQvLabelMouse {
   virtual void MouseDoubleClicked(HWND self);
   virtual ~CQvLabelMouse() = default;
   bool held_ = false;
+  UINT style_ = 0;
 };
 
 class CQvLabelBase : public CQvCtrlWnd, protected CQvLabelMouse {
@@ -38,7 +40,6 @@ class CQvLabelBase : public CQvCtrlWnd, protected CQvLabelMouse {
     if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
   }
   bool SysColors() const { return (style_ & 0x100) != 0; }
-  UINT style_ = 0;
 };
 
 class PLBitmapLabel10 : public CQvLabelBase {
@@ -89,7 +90,6 @@ class PLDIBLabel10 : public CQvCtrlWnd, protected CQvLabelMouse {
 
  private:
   void Draw(HDC dc, const RECT& client);
-  UINT style_ = 0;
   const BITMAPINFO* dib_ = nullptr;
   HPALETTE palette_ = nullptr;
 };
