@@ -90,6 +90,15 @@ bool QvBitmapSlot::Reload() {
   return Load(keepId ? MAKEINTRESOURCEA(keepId) : keepName.c_str(), true);
 }
 
+UINT QvChangedStyle(WPARAM which, LPARAM lParam, UINT current, UINT limit, bool* disabledChanged) {
+  auto* s = reinterpret_cast<const STYLESTRUCT*>(lParam);
+  if (disabledChanged) *disabledChanged = false;
+  if (!s || which != static_cast<WPARAM>(GWL_STYLE)) return current;
+  if (disabledChanged) *disabledChanged = ((s->styleOld ^ s->styleNew) & WS_DISABLED) != 0;
+  UINT low = LOWORD(s->styleNew);
+  return low < limit ? low : current;
+}
+
 bool QvDrawWindowText(HWND window, HDC dc, const RECT& rect, UINT format) {
   char text[512];
   int n = ::GetWindowTextA(window, text, sizeof text);
@@ -151,15 +160,6 @@ int CQvButtonBase::ChooseSlot(bool enabled, bool pushed, bool toggled, bool focu
   if (!enabled) return 3;
   if (pushed || toggled) return 1;
   return focused ? 2 : 0;
-}
-
-void CQvButtonBase::PaintWith(void (CQvButtonBase::*paint)(HDC dc, const RECT& client)) {
-  PAINTSTRUCT ps;
-  HDC dc = ::BeginPaint(m_hWnd, &ps);
-  RECT rc{};
-  ::GetClientRect(m_hWnd, &rc);
-  if (dc) (this->*paint)(dc, rc);
-  ::EndPaint(m_hWnd, &ps);
 }
 
 LRESULT CQvButtonBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -300,7 +300,7 @@ LRESULT CQvImageButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return r;
     }
     case WM_PAINT:
-      PaintWith(static_cast<void (CQvButtonBase::*)(HDC, const RECT&)>(&CQvImageButton::Draw));
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& rc) { Draw(dc, rc); });
       return 0;
     case WM_GETDLGCODE:
       if (style_ & noDefault_) return DLGC_BUTTON;
@@ -314,12 +314,10 @@ LRESULT CQvImageButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (lParam) Repaint();
       return 0;
     case WM_STYLECHANGED: {
-      auto* s = reinterpret_cast<const STYLESTRUCT*>(lParam);
-      if (s && wParam == static_cast<WPARAM>(GWL_STYLE)) {
-        UINT low = LOWORD(s->styleNew);
-        if (low < limit_ && low != style_) SetStyle(low);
-        if ((s->styleOld ^ s->styleNew) & WS_DISABLED) Repaint();
-      }
+      bool disabled = false;
+      UINT low = QvChangedStyle(wParam, lParam, style_, limit_, &disabled);
+      if (low != style_) SetStyle(low);
+      if (disabled) Repaint();
       break;
     }
     default: break;

@@ -226,7 +226,7 @@ LRESULT PLPictureOptionButton10::WindowProc(UINT msg, WPARAM wParam, LPARAM lPar
       return r;
     }
     case WM_PAINT:
-      PaintWith(static_cast<void (CQvButtonBase::*)(HDC, const RECT&)>(&PLPictureOptionButton10::Draw));
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& rc) { Draw(dc, rc); });
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -258,12 +258,9 @@ LRESULT PLPictureOptionButton10::WindowProc(UINT msg, WPARAM wParam, LPARAM lPar
       return 0;
     case BM_SETIMAGE: return LoadPicture(static_cast<int>(wParam), LOWORD(lParam));
     case WM_STYLECHANGED: {
-      auto* s = reinterpret_cast<const STYLESTRUCT*>(lParam);
-      if (s && wParam == static_cast<WPARAM>(GWL_STYLE)) {
-        UINT low = LOWORD(s->styleNew);
-        if (low < 64 && low != style_) style_ = low;
-        if ((s->styleOld ^ s->styleNew) & WS_DISABLED) Repaint();
-      }
+      bool disabled = false;
+      style_ = QvChangedStyle(wParam, lParam, style_, 64, &disabled);
+      if (disabled) Repaint();
       break;
     }
     default: break;

@@ -15,14 +15,6 @@ void NotifyParent(HWND self, UINT code) {
     ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(self), code), reinterpret_cast<LPARAM>(self));
 }
 
-// A new style word from WM_STYLECHANGED, or `current` when it is out of range or the same.
-UINT ChangedStyle(WPARAM which, LPARAM lParam, UINT current, UINT limit) {
-  auto* s = reinterpret_cast<const STYLESTRUCT*>(lParam);
-  if (!s || which != static_cast<WPARAM>(GWL_STYLE)) return current;
-  UINT low = LOWORD(s->styleNew);
-  return low < limit ? low : current;
-}
-
 int BitmapWidth(HBITMAP b, int* h) {
   BITMAP bm{};
   if (!b || !::GetObjectA(b, sizeof bm, &bm)) return *h = 0;
@@ -41,7 +33,7 @@ bool CQvLabelMouse::LabelMessage(HWND self, UINT msg, WPARAM wParam, LPARAM lPar
       ImmAssociateContext(self, nullptr);
       return true;
     }
-    case WM_STYLECHANGED: style_ = ChangedStyle(wParam, lParam, style_, limit); return true;
+    case WM_STYLECHANGED: style_ = QvChangedStyle(wParam, lParam, style_, limit); return true;
     case WM_LBUTTONDOWN:
       ::SetCapture(self);
       held_ = true;
@@ -109,34 +101,31 @@ LRESULT CQvLabelBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (SysColors()) Repaint();
       return r;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      RECT rc{};
-      ::GetClientRect(m_hWnd, &rc);
-      FillBackground(m_hWnd, dc, rc);
-      HBITMAP b = GetLabelBitmap();
-      if (b && !(style_ & 0x01)) {
-        bool masked = (style_ & 0x102) == 0x02;
-        UINT flags = (style_ & 0x04) ? 0x03 : 0x02;
-        if (SysColors()) flags |= ::IsWindowEnabled(m_hWnd) ? 0x10 : 0x30;
-        if (masked) flags |= 0x08;
-        RECT target = rc;
-        if (!(style_ & 0x04)) {
-          int h = 0, w = BitmapWidth(b, &h);
-          target = Place(rc, masked ? w / 2 : w, h, style_);
-        }
-        CDC cdc;
-        cdc.Attach(dc);
-        QvDrawBitmap(&cdc, target, b, flags);
-        cdc.Detach();
-      }
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& rc) { Draw(dc, rc); });
       return 0;
-    }
     default: break;
   }
   return CQvCtrlWnd::WindowProc(msg, wParam, lParam);
+}
+
+void CQvLabelBase::Draw(HDC dc, const RECT& rc) {
+  FillBackground(m_hWnd, dc, rc);
+  HBITMAP b = GetLabelBitmap();
+  if (!b || (style_ & 0x01)) return;
+  bool masked = (style_ & 0x102) == 0x02;
+  UINT flags = (style_ & 0x04) ? 0x03 : 0x02;
+  if (SysColors()) flags |= ::IsWindowEnabled(m_hWnd) ? 0x10 : 0x30;
+  if (masked) flags |= 0x08;
+  RECT target = rc;
+  if (!(style_ & 0x04)) {
+    int h = 0, w = BitmapWidth(b, &h);
+    target = Place(rc, masked ? w / 2 : w, h, style_);
+  }
+  CDC cdc;
+  cdc.Attach(dc);
+  QvDrawBitmap(&cdc, target, b, flags);
+  cdc.Detach();
 }
 
 // ---- one bitmap
@@ -281,15 +270,9 @@ LRESULT PLDIBLabel10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PALETTECHANGED:
       if (reinterpret_cast<HWND>(wParam) != m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
       break;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      RECT rc{};
-      ::GetClientRect(m_hWnd, &rc);
-      Draw(dc, rc);
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& rc) { Draw(dc, rc); });
       return 0;
-    }
     default: break;
   }
   return CQvCtrlWnd::WindowProc(msg, wParam, lParam);

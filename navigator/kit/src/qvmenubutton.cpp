@@ -200,15 +200,9 @@ LRESULT PLPopupMenuButton10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) 
       ImmAssociateContext(m_hWnd, nullptr);
       return r;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      RECT rc{};
-      ::GetClientRect(m_hWnd, &rc);
-      if (dc) Draw(dc, rc);
-      ::EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      QvPaintClient(m_hWnd, [this](HDC dc, const RECT& rc) { Draw(dc, rc); });
       return 0;
-    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
       LRESULT r = CQvCtrlWnd::WindowProc(msg, wParam, lParam);
@@ -304,12 +298,10 @@ LRESULT PLPopupMenuButton10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) 
       if (lParam) Repaint();
       return 0;
     case WM_STYLECHANGED: {
-      auto* s = reinterpret_cast<const STYLESTRUCT*>(lParam);
-      if (s && wParam == static_cast<WPARAM>(GWL_STYLE)) {
-        UINT low = LOWORD(s->styleNew);
-        if (low < 64 && low != style_) SetStyle(low);
-        if (((s->styleOld ^ s->styleNew) & WS_DISABLED) && (TextMode() || (style_ & 0x20))) Repaint();
-      }
+      bool disabled = false;
+      UINT low = QvChangedStyle(wParam, lParam, style_, 64, &disabled);
+      if (low != style_) SetStyle(low);
+      if (disabled && (TextMode() || (style_ & 0x20))) Repaint();
       break;
     }
     default: break;

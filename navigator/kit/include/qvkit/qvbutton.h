@@ -18,6 +18,21 @@ bool QvDrawWindowText(HWND window, HDC dc, const RECT& rect, UINT format);
 // A push button's focus rectangle: the client rectangle inset, `text` colour on black.
 void QvDrawPushFocus(HDC dc, RECT client, int inset, COLORREF text);
 
+// WM_PAINT for a control: `draw`(dc, client rectangle) between BeginPaint and EndPaint.
+template <class F>
+void QvPaintClient(HWND window, F draw) {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(window, &ps);
+  RECT rc{};
+  ::GetClientRect(window, &rc);
+  if (dc) draw(dc, rc);
+  ::EndPaint(window, &ps);
+}
+
+// The low word of a WM_STYLECHANGED's new window style when it is below `limit` (else
+// `current`); *disabledChanged tells whether WS_DISABLED changed.
+UINT QvChangedStyle(WPARAM which, LPARAM lParam, UINT current, UINT limit, bool* disabledChanged = nullptr);
+
 // A DIB resource: the header, its colour table and the bits; null when missing or when the
 // header does not fit the resource.
 const BITMAPINFO* QvLockDibResource(LPCSTR name);
@@ -66,7 +81,6 @@ class CQvButtonBase : public CQvCtrlWnd {
   static int Shift() { return ::GetKeyState(VK_SHIFT) < 0 ? 1 : 0; }
   // The image slot to draw: 3 disabled, 1 pushed or toggled, 2 focused, else 0.
   static int ChooseSlot(bool enabled, bool pushed, bool toggled, bool focused);
-  void PaintWith(void (CQvButtonBase::*paint)(HDC dc, const RECT& client));
 
   bool pushed_ = false;
   DWORD held_ = 0, doubleClicked_ = 0;

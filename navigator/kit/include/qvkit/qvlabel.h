@@ -40,6 +40,9 @@ class CQvLabelBase : public CQvCtrlWnd, protected CQvLabelMouse {
     if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
   }
   bool SysColors() const { return (style_ & 0x100) != 0; }
+
+ private:
+  void Draw(HDC dc, const RECT& client);
 };
 
 class PLBitmapLabel10 : public CQvLabelBase {
