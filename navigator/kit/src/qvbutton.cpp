@@ -13,9 +13,11 @@
 #include "user/user.h"
 
 HINSTANCE QvFindResourceModule(LPCSTR name, LPCSTR type) {
-  HINSTANCE candidates[] = {AfxGetResourceHandle(), AfxGetInstanceHandle(), nullptr};
+  // The program by its handle, not null: LoadIcon and LoadCursor take a null module with an
+  // integer id for a stock picture.
+  HINSTANCE candidates[] = {AfxGetResourceHandle(), AfxGetInstanceHandle(), GetModuleHandleA(nullptr)};
   for (HINSTANCE m : candidates)
-    if (::FindResourceA(m, name, type)) return m;
+    if (m && ::FindResourceA(m, name, type)) return m;
   return reinterpret_cast<HINSTANCE>(-1);
 }
 

@@ -101,7 +101,13 @@ void PLPictureOptionButton10::Layout(RECT* picture, RECT* text) {
         pw = bm.bmWidth, ph = bm.bmHeight;
         if (pw > 0 && ph > 0 && (style_ & 0x14) == 0x04) pw /= 2;
       } else {
-        pw = ::GetSystemMetrics(SM_CXICON), ph = ::GetSystemMetrics(SM_CYICON);
+        ICONINFO info{};
+        BITMAP bm{};
+        if (::GetIconInfo(icon_, &info)) {
+          if (::GetObjectA(info.hbmColor, sizeof bm, &bm)) pw = bm.bmWidth, ph = bm.bmHeight;
+          ::DeleteObject(info.hbmColor);
+          ::DeleteObject(info.hbmMask);
+        }
       }
       if (pw > 0 && ph > 0) pw += 4, ph += 4;
     }

@@ -282,6 +282,10 @@ TEST_F(Buttons, OnTheDisplayAnOptionButtonChecksItselfAndUnchecksItsGroupOnly) {
   EXPECT_GT(pel::testing::CountWindowPixels(three, picture, GetSysColor(COLOR_HIGHLIGHT)), 20);
   EXPECT_GT(pel::testing::CountWindowPixels(three, picture, kBlue), 50);
   EXPECT_GT(pel::testing::CountWindowPixels(three, text, GetSysColor(COLOR_BTNTEXT)), 10);
+  // The icon is the resource's own (16 x 16, in its frame), not a stock picture of that number.
+  auto* o2 = Object<PLPictureOptionButton10>(1204);
+  o2->Layout(&picture, &text);
+  EXPECT_EQ(picture.right - picture.left, 16 + 4);
   Dump(dlg.m_hWnd, "qvbutton_options.png");
 }
 
