@@ -34,6 +34,8 @@ class PLDispIcon10 : public CQvCtrlWnd {
   HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
   HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
   HRESULT CtrlDoPropExchange(CQvPropReader& in) override;
+  // The control's properties are only ever loaded: storing writes nothing.
+  HRESULT CtrlStorePropExchange(CQvPropWriter&) override { return S_OK; }
   void PreSubclassWindow() override;
 
   // The picture (property 9): a copy the caller frees with QvFreeIconPicture, null when none.
