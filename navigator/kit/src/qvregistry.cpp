@@ -7,17 +7,21 @@
 #include "com/unknown.h"
 #include "qvkit/qvcoloredit.h"
 #include "qvkit/qvarrowstyle.h"
+#include "qvkit/qvbutton.h"
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvdashstyle.h"
 #include "qvkit/qvdropselect.h"
 #include "qvkit/qvselectgrid.h"
 #include "qvkit/qvedittext.h"
 #include "qvkit/qviconlist.h"
+#include "qvkit/qviconpic.h"
 #include "qvkit/qveditvalue.h"
 #include "qvkit/qvgradbar.h"
 #include "qvkit/qvgradedit.h"
 #include "qvkit/qvimagelist.h"
+#include "qvkit/qvlabel.h"
 #include "qvkit/qvmarkedtext.h"
+#include "qvkit/qvmenubutton.h"
 #include "qvkit/qvstyleentry.h"
 #include "win32/file.h"
 
@@ -39,15 +43,15 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {nullptr, u"PLBitmapButton10", 0x88, 0, 0},
-    {nullptr, u"PLPictureOptionButton10", 0x88, 0, 0},
-    {nullptr, u"PLPopupMenuButton10", 0x80, 0, 0},
-    {nullptr, u"PLBitmapLabel10", 0x88, 0, 0},
-    {nullptr, u"PLMultiBitmapLabel10", 0x88, 0, 0},
-    {nullptr, u"PLDIBButton10", 0x88, 0, 0},
-    {nullptr, u"PLDIBLabel10", 0x88, 0, 0},
+    {nullptr, u"PLBitmapButton10", 0x88, 0, 0, &QvMakeCtrl<PLBitmapButton10>},
+    {nullptr, u"PLPictureOptionButton10", 0x88, 0, 0, &QvMakeCtrl<PLPictureOptionButton10>},
+    {nullptr, u"PLPopupMenuButton10", 0x80, 0, 0, &QvMakeCtrl<PLPopupMenuButton10>},
+    {nullptr, u"PLBitmapLabel10", 0x88, 0, 0, &QvMakeCtrl<PLBitmapLabel10>},
+    {nullptr, u"PLMultiBitmapLabel10", 0x88, 0, 0, &QvMakeCtrl<PLMultiBitmapLabel10>},
+    {nullptr, u"PLDIBButton10", 0x88, 0, 0, &QvMakeCtrl<PLDIBButton10>},
+    {nullptr, u"PLDIBLabel10", 0x88, 0, 0, &QvMakeCtrl<PLDIBLabel10>},
     {nullptr, u"PLStandardCombo10", 0x88, 0, 0},
-    {u"{145E2333-03D5-11CF-96D6-0020AFD806F4}", u"PLDispIcon10", 0x80, 0, 0},
+    {u"{145E2333-03D5-11CF-96D6-0020AFD806F4}", u"PLDispIcon10", 0x80, 0, 0, &QvMakeCtrl<PLDispIcon10>},
     {u"{8661A143-5F2C-11D1-9014-0060089D0D31}", u"PLLineStyleView10", 0x80, 0, 0},
     {u"{467DAC83-5AA5-11D1-B562-0060089D0D31}", u"PLLineStyleEdit10", 0x80, 0, 0},
     {u"{C1D68A33-0852-11CF-96E0-0020AFD806F4}", u"PLGradationBar10", 0x80, 0, 0, &QvMakeCtrl<PLGradationBar10>},

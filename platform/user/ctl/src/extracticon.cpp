@@ -16,6 +16,18 @@ HICON Count(int n) { return reinterpret_cast<HICON>(static_cast<uintptr_t>(n)); 
 
 constexpr uint64_t kMaxIconFile = 16u << 20;
 
+// The icons that embedded objects fall back to, named by the files that held them elsewhere:
+// those files are not here, so the stock pictures stand in (null when it is not one of them).
+HICON BuiltinFallback(LPCSTR file, UINT index) {
+  std::string base(file);
+  size_t slash = base.find_last_of("/\\");
+  if (slash != std::string::npos) base.erase(0, slash + 1);
+  for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  if (base == "OLE2.DLL" && index == 0) return LoadIconA(nullptr, IDI_APPLICATION);
+  if (base == "PROGMAN.EXE" && index == 27) return LoadIconA(nullptr, IDI_INFORMATION);
+  return nullptr;
+}
+
 }  // namespace
 
 HICON ExtractIconA(HINSTANCE, LPCSTR file, UINT index) {
@@ -29,7 +41,10 @@ HICON ExtractIconA(HINSTANCE, LPCSTR file, UINT index) {
     return pel::gdi::IconFromBytes(icons[index].data, icons[index].size, 0);
   }
   auto bytes = pel::win32::fs::ReadFileHead(file, kMaxIconFile);
-  if (!bytes) return NotAnIconFile();
+  if (!bytes) {
+    HICON fallback = counting ? nullptr : BuiltinFallback(file, index);
+    return fallback ? fallback : NotAnIconFile();
+  }
   int count = pel::gdi::IconCountOfBytes(bytes->data(), bytes->size());
   if (count > 0) {
     if (counting) return Count(count);

@@ -147,6 +147,13 @@ TEST(ExtractIcon, IconFilesGiveEveryImageAndOtherFilesAnswerOne) {
   EXPECT_EQ(ExtractIconA(nullptr, (dir / "missing.ico").c_str(), 0), one);
   EXPECT_EQ(ExtractIconA(nullptr, "", 0), one);
   EXPECT_EQ(ExtractIconA(nullptr, (dir / "prog").c_str(), 0), nullptr);  // a program: no icons at hand
+  // The embedded objects' fallback sources answer the stock pictures, which destroying keeps.
+  EXPECT_EQ(ExtractIconA(nullptr, "OLE2.DLL", 0), LoadIconA(nullptr, IDI_APPLICATION));
+  EXPECT_EQ(ExtractIconA(nullptr, "progman.exe", 27), LoadIconA(nullptr, IDI_INFORMATION));
+  DestroyIcon(ExtractIconA(nullptr, "OLE2.DLL", 0));
+  EXPECT_NE(IconPixel(LoadIconA(nullptr, IDI_APPLICATION)), CLR_INVALID);
+  EXPECT_EQ(ExtractIconA(nullptr, "OLE2.DLL", 1), one);
+  EXPECT_EQ(ExtractIconA(nullptr, "PROGMAN.EXE", 0), one);
   // A directory that claims more images than its bytes list gives those it lists.
   std::string claims = Ico(2, 9);
   EXPECT_EQ(pel::gdi::IconCountOfBytes(claims.data(), 6 + 16 * 2), 2);
