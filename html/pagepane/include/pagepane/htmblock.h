@@ -362,6 +362,13 @@ class PAGEPANE_API CHtmBlockStore {
   // text; `value` is its alignment kind (objects) or side (floats, 1 left, 2 right).
   int32_t NewInlineBlock(int32_t parent, int32_t width, int32_t height, int32_t value);
   bool ReadBlockEntry(int32_t id, HtmBlockEntry* out);
+  // Kind 0, not the top block, not inline: the entries the page search takes part in.
+  static bool IsPlainChildEntry(const HtmBlockEntry& e);
+  static constexpr int kMaxChain = 128;
+  // The block and its ancestors up to the top block (at most kMaxChain ids); the count.
+  int32_t GetBlockChain(int32_t id, int32_t* out);
+  // The entry of a block with its placed rectangle computed down its chain from the top.
+  bool PlaceThroughChain(int32_t id, HtmBlockEntry* out);
   bool WriteBlockEntry(int32_t id, const HtmBlockEntry& in);
   bool ReadBlockState(int32_t id, HtmBlockState* out);
   bool WriteBlockState(int32_t id, const HtmBlockState& in);
