@@ -1,4 +1,6 @@
 // Block chains: a block and its ancestors, and placement down a chain.
+#include <algorithm>
+
 #include "pagepane/htmblock.h"
 
 bool CHtmBlockStore::IsPlainChildEntry(const HtmBlockEntry& e) {
@@ -34,4 +36,53 @@ bool CHtmBlockStore::PlaceThroughChain(int32_t id, HtmBlockEntry* out) {
   }
   *out = parent;
   return true;
+}
+
+namespace {
+void HitWalk(CHtmBlockStore& s, int32_t id, int32_t x, int32_t y, int32_t* out, int depth) {
+  HtmBlockEntry e;
+  if (depth > CHtmBlockStore::kMaxChain || !s.ReadBlockEntry(id, &e)) return;
+  if (HtmPtInRectInclusive(x, y, e.placed)) *out = id;
+  const DWORD n = s.GetObjectCount(id);
+  for (DWORD i = 0; i < n; ++i) {
+    HtmObjectEntry o;
+    if (s.ReadObjects(id, i, 1, &o) == 1 && o.block != id) HitWalk(s, o.block, x, y, out, depth + 1);
+  }
+}
+}  // namespace
+
+void CHtmBlockStore::HitTestBlocks(int32_t id, int32_t x, int32_t y, int32_t* out) { HitWalk(*this, id, x, y, out, 0); }
+
+DWORD CHtmBlockStore::GetCellCountOfBlock(int32_t id) {
+  if (!SelectBlock(id) || !FlushAppendBuffer()) return 1;
+  return DWORD(curState_.textLength);
+}
+
+bool CHtmBlockStore::LineStartsWithBreakCode(DWORD n) {
+  const DWORD count = GetLineCount();
+  if (n >= count) return false;
+  const DWORD from = DWORD(GetLine(n).firstPos);
+  const DWORD to = n + 1 < count ? DWORD(GetLine(n + 1).firstPos) : DWORD(curState_.textLength);
+  for (DWORD p = from; p < to; ++p) {
+    const HtmTextUnit c = HtmTextCharAt(p);
+    if (c == 12) return true;
+    if (c > 31) return false;
+  }
+  return false;
+}
+
+bool CHtmBlockStore::DeleteCells(DWORD start, DWORD count) {
+  if (cur_ == kHtmNone || !FlushAppendBuffer()) return false;
+  const DWORD have = DWORD(curState_.textLength);
+  if (start >= have || count == 0) return start <= have;
+  count = std::min(count, have - start);
+  // Lines and windows follow before the stores change, so nothing reads a stale cell.
+  NoteChange(kText, kHtmChangeDelete, start, count);
+  NoteChange(kAttrs, kHtmChangeDelete, start, count);
+  NoteChange(kExtents, kHtmChangeDelete, start, count);
+  bool ok = paged_[kText].Erase(cur_, start, count);
+  ok = paged_[kAttrs].Erase(cur_, start, count) && ok;
+  ok = paged_[kExtents].Erase(cur_, start, count) && ok;
+  if (ok) curState_.textLength -= int32_t(count);
+  return ok;
 }

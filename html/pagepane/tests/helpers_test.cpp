@@ -276,3 +276,58 @@ TEST(RunStore, ReplaceWindowAndRandomAgreement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Chains, HitTestBlocksDeepestLast) {
+  // Root holds a and b (overlapping, b later); b holds c.
+  auto object = [&](int32_t parent, const HtmRect& r) {
+    HtmBlockEntry e;
+    HtmBlockEntryInit(&e);
+    e.parent = parent;
+    e.outer = r;
+    e.placed = r;
+    const int32_t id = s.NewBlock(e, nullptr);
+    EXPECT_TRUE(s.WriteBlockEntry(id, e));
+    EXPECT_TRUE(s.InsertObject(parent, {id, 0, kHtmNone, kHtmNone}));
+    return id;
+  };
+  HtmBlockEntry root;
+  ASSERT_TRUE(s.ReadBlockEntry(s.Root(), &root));
+  root.placed = {0, 0, 10000, 10000};
+  ASSERT_TRUE(s.WriteBlockEntry(s.Root(), root));
+  const int32_t a = object(s.Root(), {100, 100, 600, 600});
+  const int32_t b = object(s.Root(), {400, 400, 900, 900});
+  const int32_t c = object(b, {450, 450, 500, 500});
+  struct Case { int32_t x, y, want; } cases[] = {
+      {150, 150, a}, {500, 500, c}, {550, 550, b}, {700, 700, b}, {5000, 5000, s.Root()}, {-5, -5, -99}};
+  for (const auto& k : cases) {
+    int32_t out = -99;
+    s.HitTestBlocks(s.Root(), k.x, k.y, &out);
+    EXPECT_EQ(out, k.want) << k.x << "," << k.y;
+  }
+  EXPECT_EQ(s.GetCellCountOfBlock(kHtmNone), 1u);
+}
+
+TEST_F(Chains, DeleteCellsKeepsStoresInStep) {
+  const int32_t b = Child(s.Root(), 0, 0);
+  ASSERT_TRUE(s.SelectBlock(b));
+  const std::u16string text = u"abcdefgh";
+  std::vector<HtmCharAttr> attrs(text.size());
+  for (size_t i = 0; i < attrs.size(); ++i) {
+    HtmRunAttrInit(&attrs[i]);
+    attrs[i].spacing = int32_t(i);
+  }
+  const DWORD base = s.GetCellCountOfBlock(b);
+  ASSERT_TRUE(s.SetRunText(DWORD(text.size()), reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data()));
+  ASSERT_TRUE(s.DeleteCells(base + 2, 3));  // "cde"
+  EXPECT_EQ(s.GetCellCountOfBlock(b), base + 5);
+  EXPECT_EQ(s.HtmTextCharAt(base + 2), u'f');
+  EXPECT_EQ(s.GetCharAttr(base + 2).spacing, 5);
+  ASSERT_TRUE(s.DeleteCells(base + 4, 100));  // cut to fit
+  EXPECT_EQ(s.GetCellCountOfBlock(b), base + 4);
+  EXPECT_EQ(s.HtmTextCharAt(base + 3), u'g');
+  EXPECT_EQ(s.GetCharAttr(base + 3).spacing, 6);
+}
+
+}  // namespace

@@ -369,6 +369,16 @@ class PAGEPANE_API CHtmBlockStore {
   int32_t GetBlockChain(int32_t id, int32_t* out);
   // The entry of a block with its placed rectangle computed down its chain from the top.
   bool PlaceThroughChain(int32_t id, HtmBlockEntry* out);
+  // The deepest block under a point (document coordinates) from `id` down through the object
+  // lists, the last of siblings; *out is left alone when none holds the point.
+  void HitTestBlocks(int32_t id, int32_t x, int32_t y, int32_t* out);
+  // The cell count of a block; 1 when it cannot be selected.
+  DWORD GetCellCountOfBlock(int32_t id);
+  // Whether line n of the current block holds a rule code before any text.
+  bool LineStartsWithBreakCode(DWORD n);
+  // Removes cells [start, start + count) of the current block from its three cell stores (the
+  // count cut to what the block holds).
+  bool DeleteCells(DWORD start, DWORD count);
   bool WriteBlockEntry(int32_t id, const HtmBlockEntry& in);
   bool ReadBlockState(int32_t id, HtmBlockState* out);
   bool WriteBlockState(int32_t id, const HtmBlockState& in);
