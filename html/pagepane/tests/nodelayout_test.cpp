@@ -206,3 +206,22 @@ TEST(CharClass, LatinKanaKanji) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list marker stored while text waits in the root's append buffer comes after that text.
+TEST_F(NodeLayout, RootBufferKeepsCellOrder) {
+  CHtmElement t(HTM_KIND_TEXT);
+  char* text = static_cast<char*>(std::malloc(4));
+  std::memcpy(text, "abc", 4);
+  t.SetText(text);
+  CHtmListMarker m(0, 7);
+  CHtmPlainNode sp(HTM_KIND_SPACE);
+  t.m_pNext = &m;
+  m.m_pNext = &sp;
+  CHtmLayout layout(s);
+  layout.LayoutRange(&t, &sp, true);
+  EXPECT_EQ(Cells(), u"abc7.  ");
+}
+
+}  // namespace
