@@ -268,3 +268,25 @@ bool CHtmLayout::AddTextCells(CHtmNode* node, int32_t block, int) {
   for (DWORD i = 0; i < n; ++i) a[i] = attr;
   return Store(block, n, u, a);
 }
+
+bool HtmCellHasContent(HtmContentCell& cell) {
+  if (cell.flags & kHtmCellRecompute) {
+    cell.flags &= ~(kHtmCellRecompute | kHtmCellHasContent);
+    for (CHtmNode* n = cell.firstChild; n; n = n->m_pNext)
+      if (n->m_nKind != HTM_KIND_SPACE) {
+        cell.flags |= kHtmCellHasContent;
+        break;
+      }
+  }
+  return cell.flags & kHtmCellHasContent;
+}
+
+bool HtmTableHasContent(HtmContentTable& table) {
+  if (table.flags & (kHtmTableAlwaysContent | kHtmTableHasContent)) return true;
+  for (HtmContentCell* c : table.cells)
+    if (c && c->atOrigin && HtmCellHasContent(*c)) {
+      table.flags |= kHtmTableHasContent;
+      return true;
+    }
+  return false;
+}

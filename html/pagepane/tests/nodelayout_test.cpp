@@ -225,3 +225,35 @@ TEST_F(NodeLayout, RootBufferKeepsCellOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TableContent, CellsAndTables) {
+  CHtmPlainNode marker1(HTM_KIND_SPACE), marker2(HTM_KIND_SPACE), br(HTM_KIND_BREAK, 1);
+  marker1.m_pNext = &marker2;
+  HtmContentCell onlyMarkers, empty, spanned;
+  onlyMarkers.firstChild = &marker1;
+  EXPECT_FALSE(HtmCellHasContent(onlyMarkers));
+  EXPECT_FALSE(HtmCellHasContent(empty));
+  // The answer stays cached until the recompute flag is set.
+  marker2.m_pNext = &br;
+  EXPECT_FALSE(HtmCellHasContent(onlyMarkers));
+  onlyMarkers.flags |= kHtmCellRecompute;
+  EXPECT_TRUE(HtmCellHasContent(onlyMarkers));
+
+  spanned.firstChild = &br;
+  spanned.atOrigin = false;  // a place covered by a span is not looked at
+  HtmContentTable table;
+  table.cells = {&empty, &spanned};
+  EXPECT_FALSE(HtmTableHasContent(table));
+  table.flags = kHtmTableAlwaysContent;
+  EXPECT_TRUE(HtmTableHasContent(table));
+  table.flags = 0;
+  table.cells.push_back(&onlyMarkers);
+  EXPECT_TRUE(HtmTableHasContent(table));
+  EXPECT_TRUE(table.flags & kHtmTableHasContent);
+  table.cells = {nullptr};
+  EXPECT_TRUE(HtmTableHasContent(table));  // cached
+}
+
+}  // namespace

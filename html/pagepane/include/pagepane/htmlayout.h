@@ -18,6 +18,24 @@ PAGEPANE_API int HtmCharProperty(uint16_t code);
 // value enlarged by factor / 1024, the added part rounded half away from zero.
 PAGEPANE_API int32_t HtmScaleBy1024(int32_t value, int32_t factor);
 
+// What the content tests need of a table cell and a table, until the table classes carry
+// them: the cell's children, whether it sits at its own grid origin, and the cached answers.
+enum : DWORD { kHtmCellHasContent = 1, kHtmCellRecompute = 2 };
+enum : DWORD { kHtmTableAlwaysContent = 2, kHtmTableHasContent = 4 };
+struct HtmContentCell {
+  CHtmNode* firstChild = nullptr;
+  bool atOrigin = true;
+  DWORD flags = kHtmCellRecompute;
+};
+struct HtmContentTable {
+  std::vector<HtmContentCell*> cells;
+  DWORD flags = 0;
+};
+// A cell has content when a child is not a marker node; cached until the recompute flag.
+PAGEPANE_API bool HtmCellHasContent(HtmContentCell& cell);
+// A table has content when a cell at its origin has (cached once found).
+PAGEPANE_API bool HtmTableHasContent(HtmContentTable& table);
+
 class PAGEPANE_API CHtmLayout {
  public:
   explicit CHtmLayout(CHtmBlockStore& store) : store_(store) {}
