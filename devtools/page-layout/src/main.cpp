@@ -15,24 +15,6 @@
 
 namespace {
 
-class ChainSink : public CHtmDocContext {
- public:
-  ~ChainSink() override {
-    for (CHtmNode* n = first; n;) {
-      CHtmNode* next = n->m_pNext;
-      delete n;
-      n = next;
-    }
-  }
-  void AppendNode(CHtmNode* node) override {
-    node->m_pNext = nullptr;
-    (last ? last->m_pNext : first) = node;
-    last = node;
-  }
-  CHtmNode* first = nullptr;
-  CHtmNode* last = nullptr;
-};
-
 void PutUtf8(std::string* out, unsigned c) {
   if (c < 0x80) {
     out->push_back(char(c));
@@ -76,7 +58,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "page-layout: the root block cannot be set up\n");
     return 2;
   }
-  ChainSink sink;
+  CHtmChainSink sink;
   {
     CGenByteStream stream;
     if (!page.empty()) stream.SetData(reinterpret_cast<BYTE*>(page.data()), int(page.size()));
@@ -85,12 +67,12 @@ int main(int argc, char** argv) {
     parser->Run();
     parser->Release();
   }
-  if (!sink.first) {
+  if (!sink.First()) {
     std::printf("no nodes\n");
     return 0;
   }
   CHtmLayout layout(store);
-  const int result = layout.LayoutRange(sink.first, sink.last, true);
+  const int result = layout.LayoutRange(sink.First(), sink.Last(), true);
   if (!store.SelectBlock(store.Root())) return 1;
   const DWORD lines = store.GetLineCount();
   const DWORD cells = DWORD(store.CurrentState().textLength);

@@ -290,3 +290,18 @@ bool HtmTableHasContent(HtmContentTable& table) {
     }
   return false;
 }
+
+CHtmChainSink::~CHtmChainSink() {
+  for (CHtmNode* n = first_; n;) {
+    CHtmNode* next = n->m_pNext;
+    delete n;
+    n = next;
+  }
+}
+
+void CHtmChainSink::AppendNode(CHtmNode* node) {
+  if (!node) return;
+  node->m_pNext = nullptr;
+  (last_ ? last_->m_pNext : first_) = node;
+  last_ = node;
+}

@@ -13,25 +13,6 @@
 
 namespace {
 
-// Keeps the parsed nodes as one sibling chain.
-class ChainSink : public CHtmDocContext {
- public:
-  ~ChainSink() override {
-    for (CHtmNode* n = first; n;) {
-      CHtmNode* next = n->m_pNext;
-      delete n;
-      n = next;
-    }
-  }
-  void AppendNode(CHtmNode* node) override {
-    node->m_pNext = nullptr;
-    (last ? last->m_pNext : first) = node;
-    last = node;
-  }
-  CHtmNode* first = nullptr;
-  CHtmNode* last = nullptr;
-};
-
 class NodeLayout : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,14 +48,14 @@ class NodeLayout : public ::testing::Test {
     return out;
   }
   CHtmBlockStore s;
-  ChainSink sink;
+  CHtmChainSink sink;
 };
 
 TEST_F(NodeLayout, PageThroughParserIntoLines) {
   Parse("<p>Hello <b>world</b></p>\x82\xa0\x82\xa2\x8a\xbf\x8e\x9a<br>next<hr>after<br><hr>end");
-  ASSERT_NE(sink.first, nullptr);
+  ASSERT_NE(sink.First(), nullptr);
   CHtmLayout layout(s);
-  const int r = layout.LayoutRange(sink.first, sink.last, true);
+  const int r = layout.LayoutRange(sink.First(), sink.Last(), true);
   EXPECT_GE(r, 0);
   const std::u16string cells = Cells();
   // Kana and kanji converted from Shift-JIS; a rule after text starts a line, one after a

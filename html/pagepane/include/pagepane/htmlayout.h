@@ -7,6 +7,7 @@
 
 #include "pagepane/htmblock.h"
 #include "pagepane/htmnode.h"
+#include "pagepane/htmparser.h"
 
 // The character-attribute record of a node's style word.
 PAGEPANE_API void HtmRunAttrFromStyle(DWORD style, HtmCharAttr* a);
@@ -35,6 +36,23 @@ struct HtmContentTable {
 PAGEPANE_API bool HtmCellHasContent(HtmContentCell& cell);
 // A table has content when a cell at its origin has (cached once found).
 PAGEPANE_API bool HtmTableHasContent(HtmContentTable& table);
+
+// A document context that keeps the parsed nodes as one sibling chain (owned) for a layout
+// range; tools and tests lay pages out through it.
+class PAGEPANE_API CHtmChainSink : public CHtmDocContext {
+ public:
+  CHtmChainSink() = default;
+  CHtmChainSink(const CHtmChainSink&) = delete;
+  CHtmChainSink& operator=(const CHtmChainSink&) = delete;
+  ~CHtmChainSink() override;
+  void AppendNode(CHtmNode* node) override;
+  CHtmNode* First() const { return first_; }
+  CHtmNode* Last() const { return last_; }
+
+ private:
+  CHtmNode* first_ = nullptr;
+  CHtmNode* last_ = nullptr;
+};
 
 class PAGEPANE_API CHtmLayout {
  public:
