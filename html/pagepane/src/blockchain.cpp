@@ -1,5 +1,6 @@
 // Block chains: a block and its ancestors, and placement down a chain.
 #include <algorithm>
+#include <functional>
 
 #include "pagepane/htmblock.h"
 
@@ -85,4 +86,34 @@ bool CHtmBlockStore::DeleteCells(DWORD start, DWORD count) {
   ok = paged_[kExtents].Erase(cur_, start, count) && ok;
   if (ok) curState_.textLength -= int32_t(count);
   return ok;
+}
+
+bool CHtmBlockStore::UpdateBlockPlacement(int32_t id, HtmBlockEntry* entry) {
+  if (!entry || entry->parent == kHtmNone) return false;
+  HtmBlockEntry parent;
+  const HtmRect placed = entry->placed, clip = entry->clip;
+  if (!PlaceThroughChain(entry->parent, &parent) || !PlaceFromParent(entry->parent, parent, entry)) return false;
+  auto same = [](const HtmRect& a, const HtmRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  if (same(placed, entry->placed) && same(clip, entry->clip)) return true;
+  return WriteBlockEntry(id, *entry);
+}
+
+HtmRect CHtmBlockStore::CollectFlaggedRects(int32_t id) {
+  HtmRect u = HtmUnsetRect();
+  std::function<void(int32_t, int)> walk = [&](int32_t b, int depth) {
+    HtmBlockEntry e;
+    if (depth > kMaxChain || !ReadBlockEntry(b, &e)) return;
+    if ((e.flags & kHtmBlockInline) && e.placed.left != kHtmNone && e.placed.top != kHtmNone &&
+        e.placed.right != kHtmNone && e.placed.bottom != kHtmNone)
+      UnionInto(&u, e.placed);
+    const DWORD n = GetObjectCount(b);
+    for (DWORD i = 0; i < n; ++i) {
+      HtmObjectEntry o;
+      if (ReadObjects(b, i, 1, &o) == 1 && o.block != b) walk(o.block, depth + 1);
+    }
+  };
+  walk(id, 0);
+  return u;
 }

@@ -331,3 +331,44 @@ TEST_F(Chains, DeleteCellsKeepsStoresInStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Chains, PlacementUpdateAndFlaggedRects) {
+  const int32_t a = Child(s.Root(), 10, 20), b = Child(a, 100, 200);
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(b, &e));
+  e.outer = {300, 400, 350, 450};
+  ASSERT_TRUE(s.UpdateBlockPlacement(b, &e));
+  HtmBlockEntry stored, viaChain;
+  ASSERT_TRUE(s.ReadBlockEntry(b, &stored));
+  ASSERT_TRUE(s.PlaceThroughChain(b, &viaChain));
+  EXPECT_EQ(stored.placed.left, viaChain.placed.left);
+  EXPECT_EQ(stored.placed.top, viaChain.placed.top);
+  EXPECT_EQ(stored.placed.right - stored.placed.left, 50);
+  EXPECT_TRUE(s.UpdateBlockPlacement(b, &stored));  // unchanged: nothing to write
+  HtmBlockEntry top;
+  ASSERT_TRUE(s.ReadBlockEntry(s.Root(), &top));
+  EXPECT_FALSE(s.UpdateBlockPlacement(s.Root(), &top));  // the top block has no parent to follow
+
+  // Inline blocks in the object lists, one nested in another, one without a placement.
+  auto inlineAt = [&](int32_t parent, const HtmRect& r) {
+    const int32_t id = s.NewInlineBlock(parent, 10, 10, 0);
+    HtmBlockEntry x;
+    EXPECT_TRUE(s.ReadBlockEntry(id, &x));
+    x.placed = r;
+    EXPECT_TRUE(s.WriteBlockEntry(id, x));
+    return id;
+  };
+  EXPECT_EQ(s.CollectFlaggedRects(s.Root()).left, kHtmNone);
+  const int32_t o1 = inlineAt(s.Root(), {100, 100, 200, 200});
+  inlineAt(o1, {150, 50, 400, 120});
+  inlineAt(s.Root(), HtmUnsetRect());
+  const HtmRect u = s.CollectFlaggedRects(s.Root());
+  EXPECT_EQ(u.left, 100);
+  EXPECT_EQ(u.top, 50);
+  EXPECT_EQ(u.right, 400);
+  EXPECT_EQ(u.bottom, 200);
+}
+
+}  // namespace

@@ -369,6 +369,11 @@ class PAGEPANE_API CHtmBlockStore {
   int32_t GetBlockChain(int32_t id, int32_t* out);
   // The entry of a block with its placed rectangle computed down its chain from the top.
   bool PlaceThroughChain(int32_t id, HtmBlockEntry* out);
+  // Places the given entry of a block under its parent's placement; the entry is written back
+  // only when its placed or clip rectangle changed.
+  bool UpdateBlockPlacement(int32_t id, HtmBlockEntry* entry);
+  // The union of the placed rectangles of the inline blocks from `id` down its object lists.
+  HtmRect CollectFlaggedRects(int32_t id);
   // The deepest block under a point (document coordinates) from `id` down through the object
   // lists, the last of siblings; *out is left alone when none holds the point.
   void HitTestBlocks(int32_t id, int32_t x, int32_t y, int32_t* out);
