@@ -372,3 +372,60 @@ TEST_F(Chains, PlacementUpdateAndFlaggedRects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunMetrics, WidthGroups) {
+  std::vector<uint16_t> fonts(600, 0);
+  fonts[0] = 3;
+  fonts[1] = 3;
+  fonts[2] = 0;  // joins
+  fonts[3] = 4;  // font change
+  EXPECT_EQ(HtmWidthGroupEnd(fonts.data(), 600, 0), 3u);
+  for (auto& f : fonts) f = 5;
+  EXPECT_EQ(HtmWidthGroupEnd(fonts.data(), 600, 0), 256u);  // at most 256 cells
+  EXPECT_EQ(HtmWidthGroupEnd(fonts.data(), 600, 500), 600u);
+  EXPECT_EQ(HtmWidthGroupEnd(fonts.data(), 600, 600), 600u);
+}
+
+struct FakeText {
+  static int selects, deletes;
+  static void* Create(void*, int, const HtmStyleRecord*, HtmMeasureRecord* a, HtmMeasureRecord*, int, int, int) {
+    return a->scale == 1024 ? reinterpret_cast<void*>(0x10) : nullptr;
+  }
+  static int Delete(void*, void* f) { return deletes += f == reinterpret_cast<void*>(0x10); }
+  static void* Select(void*, void* f) {
+    ++selects;
+    return f == reinterpret_cast<void*>(0x10) ? reinterpret_cast<void*>(0x20) : nullptr;
+  }
+  static int Advances(void*, const HtmStyleRecord*, int, const uint16_t* codes, int n, int, int, int32_t* out, int, int) {
+    for (int i = 0; i < n; ++i) out[i] = codes[i] < 256 ? 512 : 1024;
+    return n;
+  }
+  static int Fail(void*, const HtmStyleRecord*, int, const uint16_t*, int, int, int, int32_t*, int, int) { return 0; }
+};
+int FakeText::selects = 0, FakeText::deletes = 0;
+
+TEST(RunMetrics, MeasureThroughTheLibraryOrEm) {
+  HtmStyleRecord style{};
+  const HtmTextUnit codes[] = {'A', 0x3042, 0x6f22};
+  const int32_t em[] = {400, 400, 800};
+  int32_t w[3];
+  HtmMeasureCalls calls{nullptr, FakeText::Create, FakeText::Delete, FakeText::Select, FakeText::Advances};
+  EXPECT_TRUE(HtmMeasureGroup(&calls, nullptr, &style, codes, 3, em, w));
+  EXPECT_EQ(w[0], 200);
+  EXPECT_EQ(w[1], 400);
+  EXPECT_EQ(w[2], 800);
+  EXPECT_EQ(FakeText::selects, 2);  // the group's font, then the previous one again
+  EXPECT_EQ(FakeText::deletes, 1);
+  calls.advances = FakeText::Fail;
+  EXPECT_FALSE(HtmMeasureGroup(&calls, nullptr, &style, codes, 3, em, w));
+  EXPECT_EQ(w[0], 400);
+  EXPECT_EQ(FakeText::deletes, 2);  // the font is deleted on failure too
+  // The library as installed: without the measuring ordinals the em sizes stand.
+  EXPECT_EQ(HtmMeasureGroup(HtmDefaultMeasureCalls(), nullptr, &style, codes, 3, em, w),
+            HtmDefaultMeasureCalls()->advances != nullptr && HtmDefaultMeasureCalls()->createFont != nullptr);
+  EXPECT_EQ(w[2] > 0, true);
+}
+
+}  // namespace

@@ -88,3 +88,27 @@ class PAGEPANE_API CHtmRunStore {
   DWORD first_ = 0, end_ = 0;
   HtmRunRecord window_[kWindow] = {};
 };
+
+// ---- character widths through the text library
+// textkit's measuring calls, bound by ordinal; a call the library lacks stays null.
+struct HtmMeasureRecord {
+  int32_t scale;  // 1024: advances in 1/1024 of the em
+  int32_t reserved[7];
+};
+struct HtmMeasureCalls {
+  int (*property)(void* context, uint16_t code);  // 18
+  void* (*createFont)(void* context, int, const HtmStyleRecord* style, HtmMeasureRecord* a, HtmMeasureRecord* b, int,
+                      int, int);                  // 20
+  int (*deleteFont)(void* context, void* font);    // 21
+  void* (*selectFont)(void* context, void* font);  // 22
+  int (*advances)(void* context, const HtmStyleRecord* style, int, const uint16_t* codes, int count, int, int,
+                  int32_t* out, int, int);         // 31
+};
+PAGEPANE_API const HtmMeasureCalls* HtmDefaultMeasureCalls();
+// The end (exclusive) of the width group that starts at `from`: the cells that follow while
+// their font index is the same (index 0, none, joins), at most 256 cells.
+PAGEPANE_API DWORD HtmWidthGroupEnd(const uint16_t* fonts, DWORD n, DWORD from);
+// Widths of one group: em × advance / 1024 through the group's font; the em sizes themselves
+// (and false) when the library cannot measure.
+PAGEPANE_API bool HtmMeasureGroup(const HtmMeasureCalls* calls, void* context, const HtmStyleRecord* style,
+                                  const HtmTextUnit* codes, DWORD n, const int32_t* em, int32_t* widths);
