@@ -563,7 +563,15 @@ bool CHtmBlockStore::StoreRunText(DWORD pos, DWORD n, const HtmTextUnit* units, 
   if (makeExtents) {
     for (DWORD i = 0; i < n; ++i) {
       HtmTextUnit c = units[i];
-      if (a[i].size == 0) a[i].size = baseHeight_;
+      if (a[i].size == 0 && c > 31) {
+        // The em size of a text cell follows its size number (sub- and superscripts negative).
+        if (a[i].flags & 0x2000) {
+          a[i].size = a[i].sizeNumber == 1 ? GetFontHeight(3) * 2 / 5 : 300;
+        } else {
+          if (a[i].sizeNumber == 0) a[i].sizeNumber = 3;
+          a[i].size = GetFontHeight(a[i].sizeNumber);
+        }
+      }
       if (c > 31) {
         if (c < 0x80 && ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))) e[i].flags |= kHtmExtAlnum;
         if (SunCharClass(c, SUN_CLASS_WORD)) e[i].flags |= kHtmExtWord;

@@ -937,7 +937,8 @@ int CHtmBlockStore::LayoutLines(int32_t fromLine, DWORD fromPos) {
 }
 
 bool CHtmBlockStore::AddListMarker(const CHtmListMarker& node, const HtmCharAttr& attr) {
-  if (cur_ == kHtmNone) return false;
+  // The marker follows whatever text still waits in the root's append buffer.
+  if (cur_ == kHtmNone || !FlushAppendBuffer()) return false;
   std::u16string marker;
   switch (node.GetStyle()) {
     case 10: marker = u"\u25cf "; break;

@@ -362,6 +362,28 @@ class PAGEPANE_API CHtmBlockStore {
   // text; `value` is its alignment kind (objects) or side (floats, 1 left, 2 right).
   int32_t NewInlineBlock(int32_t parent, int32_t width, int32_t height, int32_t value);
   bool ReadBlockEntry(int32_t id, HtmBlockEntry* out);
+  // Kind 0, not the top block, not inline: the entries the page search takes part in.
+  static bool IsPlainChildEntry(const HtmBlockEntry& e);
+  static constexpr int kMaxChain = 128;
+  // The block and its ancestors up to the top block (at most kMaxChain ids); the count.
+  int32_t GetBlockChain(int32_t id, int32_t* out);
+  // The entry of a block with its placed rectangle computed down its chain from the top.
+  bool PlaceThroughChain(int32_t id, HtmBlockEntry* out);
+  // Places the given entry of a block under its parent's placement; the entry is written back
+  // only when its placed or clip rectangle changed.
+  bool UpdateBlockPlacement(int32_t id, HtmBlockEntry* entry);
+  // The union of the placed rectangles of the inline blocks from `id` down its object lists.
+  HtmRect CollectFlaggedRects(int32_t id);
+  // The deepest block under a point (document coordinates) from `id` down through the object
+  // lists, the last of siblings; *out is left alone when none holds the point.
+  void HitTestBlocks(int32_t id, int32_t x, int32_t y, int32_t* out);
+  // The cell count of a block; 1 when it cannot be selected.
+  DWORD GetCellCountOfBlock(int32_t id);
+  // Whether line n of the current block holds a rule code before any text.
+  bool LineStartsWithBreakCode(DWORD n);
+  // Removes cells [start, start + count) of the current block from its three cell stores (the
+  // count cut to what the block holds).
+  bool DeleteCells(DWORD start, DWORD count);
   bool WriteBlockEntry(int32_t id, const HtmBlockEntry& in);
   bool ReadBlockState(int32_t id, HtmBlockState* out);
   bool WriteBlockState(int32_t id, const HtmBlockState& in);

@@ -1,0 +1,119 @@
+// Block chains: a block and its ancestors, and placement down a chain.
+#include <algorithm>
+#include <functional>
+
+#include "pagepane/htmblock.h"
+
+bool CHtmBlockStore::IsPlainChildEntry(const HtmBlockEntry& e) {
+  return e.kind == 0 && e.parent != kHtmNone && !(e.flags & kHtmBlockInline);
+}
+
+int32_t CHtmBlockStore::GetBlockChain(int32_t id, int32_t* out) {
+  int32_t n = 0;
+  HtmBlockEntry e;
+  while (id != kHtmNone && n < kMaxChain && ReadBlockEntry(id, &e)) {
+    out[n++] = id;
+    // A block that names itself as its parent ends the walk (longer loops stop at the cap).
+    if (e.parent == id) break;
+    id = e.parent;
+  }
+  return n;
+}
+
+bool CHtmBlockStore::PlaceThroughChain(int32_t id, HtmBlockEntry* out) {
+  int32_t chain[kMaxChain];
+  const int32_t n = GetBlockChain(id, chain);
+  if (n == 0) return false;
+  HtmBlockEntry parent;
+  if (!ReadBlockEntry(chain[n - 1], &parent)) return false;
+  if (n == 1) {
+    *out = parent;
+    return true;
+  }
+  for (int32_t i = n - 2; i >= 0; --i) {
+    HtmBlockEntry e;
+    if (!ReadBlockEntry(chain[i], &e) || !PlaceFromParent(chain[i + 1], parent, &e)) return false;
+    parent = e;
+  }
+  *out = parent;
+  return true;
+}
+
+namespace {
+void HitWalk(CHtmBlockStore& s, int32_t id, int32_t x, int32_t y, int32_t* out, int depth) {
+  HtmBlockEntry e;
+  if (depth > CHtmBlockStore::kMaxChain || !s.ReadBlockEntry(id, &e)) return;
+  if (HtmPtInRectInclusive(x, y, e.placed)) *out = id;
+  const DWORD n = s.GetObjectCount(id);
+  for (DWORD i = 0; i < n; ++i) {
+    HtmObjectEntry o;
+    if (s.ReadObjects(id, i, 1, &o) == 1 && o.block != id) HitWalk(s, o.block, x, y, out, depth + 1);
+  }
+}
+}  // namespace
+
+void CHtmBlockStore::HitTestBlocks(int32_t id, int32_t x, int32_t y, int32_t* out) { HitWalk(*this, id, x, y, out, 0); }
+
+DWORD CHtmBlockStore::GetCellCountOfBlock(int32_t id) {
+  if (!SelectBlock(id) || !FlushAppendBuffer()) return 1;
+  return DWORD(curState_.textLength);
+}
+
+bool CHtmBlockStore::LineStartsWithBreakCode(DWORD n) {
+  const DWORD count = GetLineCount();
+  if (n >= count) return false;
+  const DWORD from = DWORD(GetLine(n).firstPos);
+  const DWORD to = n + 1 < count ? DWORD(GetLine(n + 1).firstPos) : DWORD(curState_.textLength);
+  for (DWORD p = from; p < to; ++p) {
+    const HtmTextUnit c = HtmTextCharAt(p);
+    if (c == 12) return true;
+    if (c > 31) return false;
+  }
+  return false;
+}
+
+bool CHtmBlockStore::DeleteCells(DWORD start, DWORD count) {
+  if (cur_ == kHtmNone || !FlushAppendBuffer()) return false;
+  const DWORD have = DWORD(curState_.textLength);
+  if (start >= have || count == 0) return start <= have;
+  count = std::min(count, have - start);
+  // Lines and windows follow before the stores change, so nothing reads a stale cell.
+  NoteChange(kText, kHtmChangeDelete, start, count);
+  NoteChange(kAttrs, kHtmChangeDelete, start, count);
+  NoteChange(kExtents, kHtmChangeDelete, start, count);
+  bool ok = paged_[kText].Erase(cur_, start, count);
+  ok = paged_[kAttrs].Erase(cur_, start, count) && ok;
+  ok = paged_[kExtents].Erase(cur_, start, count) && ok;
+  if (ok) curState_.textLength -= int32_t(count);
+  return ok;
+}
+
+bool CHtmBlockStore::UpdateBlockPlacement(int32_t id, HtmBlockEntry* entry) {
+  if (!entry || entry->parent == kHtmNone) return false;
+  HtmBlockEntry parent;
+  const HtmRect placed = entry->placed, clip = entry->clip;
+  if (!PlaceThroughChain(entry->parent, &parent) || !PlaceFromParent(entry->parent, parent, entry)) return false;
+  auto same = [](const HtmRect& a, const HtmRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  if (same(placed, entry->placed) && same(clip, entry->clip)) return true;
+  return WriteBlockEntry(id, *entry);
+}
+
+HtmRect CHtmBlockStore::CollectFlaggedRects(int32_t id) {
+  HtmRect u = HtmUnsetRect();
+  std::function<void(int32_t, int)> walk = [&](int32_t b, int depth) {
+    HtmBlockEntry e;
+    if (depth > kMaxChain || !ReadBlockEntry(b, &e)) return;
+    if ((e.flags & kHtmBlockInline) && e.placed.left != kHtmNone && e.placed.top != kHtmNone &&
+        e.placed.right != kHtmNone && e.placed.bottom != kHtmNone)
+      UnionInto(&u, e.placed);
+    const DWORD n = GetObjectCount(b);
+    for (DWORD i = 0; i < n; ++i) {
+      HtmObjectEntry o;
+      if (ReadObjects(b, i, 1, &o) == 1 && o.block != b) walk(o.block, depth + 1);
+    }
+  };
+  walk(id, 0);
+  return u;
+}

@@ -1,0 +1,211 @@
+// Layout and printing helpers and the run records of blocks.
+#include <algorithm>
+
+#include "pagepane/htmhelpers.h"
+
+namespace {
+int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t LineBottom(const HtmLineRecord& l) { return Clamp32(int64_t(l.top) + l.ascent + l.descent); }
+}  // namespace
+
+int32_t HtmColumnWidth(int32_t width, int32_t columns, int32_t gap) {
+  if (columns < 1) columns = 1;
+  return Clamp32((int64_t(width) - int64_t(columns - 1) * gap) / columns);
+}
+
+int32_t HtmColumnOfPosition(int32_t x, int32_t width, int32_t columns, int32_t gap) {
+  if (columns < 1) columns = 1;
+  const int64_t step = int64_t(HtmColumnWidth(width, columns, gap)) + gap;
+  if (x < 0 || step <= 0) return kHtmNone;
+  const int64_t k = x / step + 1;
+  return k <= columns ? int32_t(k) : kHtmNone;
+}
+
+int32_t HtmColumnStartLine(const HtmLineRecord* lines, int32_t count, int32_t from, int32_t k, int32_t columns) {
+  if (k > columns || k < 1 || from < 0) return count;
+  for (int32_t i = from; i < count; ++i)
+    if ((lines[i].flags & 1) && --k == 0) return i;
+  return count;
+}
+
+int HtmFitInterval(int side, int32_t* a, int32_t* b, const HtmObstacle& o, int32_t* next) {
+  int result = 0;
+  const bool startInside = o.start > *a && o.start < *b;
+  const bool endInside = o.end > *a && o.end < *b;
+  switch (side) {
+    case kHtmObstacleBoth:
+      if (startInside && endInside) {
+        if (int64_t(o.start) - *a < int64_t(*b) - o.end) {
+          *a = o.end;
+          result = 3;
+        } else {
+          *b = o.start;
+          result = 1;
+        }
+      } else if (endInside) {
+        *a = o.end;
+        result = 2;
+      } else if (startInside) {
+        *b = o.start;
+        result = 1;
+      } else if (o.start <= *a && o.end >= *b) {
+        // Covered from end to end: nothing of the interval is free.
+        result = -1;
+      }
+      break;
+    case kHtmObstacleLeft:
+      if (endInside) {
+        *a = o.end;
+        result = 2;
+      } else if (o.end >= *b) {
+        result = -1;
+      }
+      break;
+    case kHtmObstacleRight:
+      if (startInside) {
+        *b = o.start;
+        result = 1;
+      } else if (o.start <= *a) {
+        result = -1;
+      }
+      break;
+    default:
+      return 0;
+  }
+  if (result != 0 && next) *next = o.next;
+  if (result != 0 && *a >= *b) return -1;
+  return result;
+}
+
+int32_t HtmPlaceFloatInSpan(int align, int32_t* left, int32_t* right, int32_t objectMargin, int32_t lineMargin,
+                            int32_t objectWidth) {
+  if (align == 1) *left = Clamp32(int64_t(*left) + objectMargin - lineMargin);
+  if (align == 2) *right = std::max<int32_t>(0, Clamp32(int64_t(*right) - objectMargin));
+  if (*left > *right) *left = *right;
+  int64_t x = 0;
+  switch (align) {
+    case 0: x = int64_t(*right) / 2 - objectWidth / 2; break;
+    case 1: x = *left; break;
+    case 2: x = int64_t(*right) - objectWidth; break;
+    default: break;
+  }
+  return Clamp32(std::max<int64_t>(0, x));
+}
+
+int32_t HtmBackOffBreak(const uint8_t* codes, int32_t count, int32_t from) {
+  if (!codes || count <= 0) return kHtmNone;
+  for (int32_t i = std::min(from, count - 1); i >= 1; --i)
+    if (codes[i] >= 2 && codes[i] <= 4) return i;
+  return kHtmNone;
+}
+
+int32_t HtmItemVerticalOffset(const HtmCharAttr* attrs, int32_t count, int32_t item, int32_t height, int32_t before,
+                              bool centre) {
+  if (!attrs || item < 0 || item >= count) return height;
+  const uint32_t group = attrs[item].flags & (kHtmAttrRubyGroup | kHtmAttrRotatedGroup);
+  if (!group) return height;
+  int32_t first = item;
+  while (first > 0 && (attrs[first - 1].flags & group)) --first;
+  const int64_t s = attrs[first].size;
+  int64_t off = (group & kHtmAttrRubyGroup) ? height + s / 2 : s / 2 + height - before;
+  if (!centre) off += s * 124 / 1024;
+  return Clamp32(off);
+}
+
+int32_t HtmFindPageEnd(const HtmLineRecord* lines, int32_t count, int32_t top, int32_t bottom,
+                       const int32_t* blockTops, int32_t tops, bool* last) {
+  if (last) *last = false;
+  if (!lines || count <= 0 || bottom <= top) {
+    if (last) *last = true;
+    return bottom;
+  }
+  const int64_t quarter = (int64_t(bottom) - top) / 4;
+  int32_t end = bottom;
+  // The line at the page bottom; a bottom between lines takes the previous one.
+  int32_t cut = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (lines[i].top >= bottom) break;
+    if (LineBottom(lines[i]) > bottom && lines[i].top > top) {
+      cut = i;
+      break;
+    }
+  }
+  if (cut >= 0) {
+    const int32_t prevBottom = cut > 0 ? LineBottom(lines[cut - 1]) : top;
+    if (cut > 0 && int64_t(bottom) - prevBottom < quarter) {
+      end = prevBottom;
+    } else {
+      int32_t nearest = kHtmNone;
+      for (int32_t i = 0; i < tops; ++i)
+        if (blockTops[i] != kHtmNone && blockTops[i] > top && blockTops[i] < bottom) nearest = std::min(nearest, blockTops[i]);
+      end = (nearest != kHtmNone && int64_t(bottom) - nearest >= quarter) ? nearest : lines[cut].top;
+      if (end <= top) end = bottom;
+    }
+  }
+  // A line that asks for a page break before it ends the page there.
+  for (int32_t i = count - 1; i >= 0; --i)
+    if ((lines[i].flags & 8) && lines[i].top > top && lines[i].top < end) {
+      end = lines[i].top;
+      break;
+    }
+  if (last && end >= lines[count - 1].top && LineBottom(lines[count - 1]) <= end) *last = true;
+  return end;
+}
+
+bool HtmIsHalfWidthChar(uint16_t c) { return c < 256 || (c >= 0xff61 && c <= 0xff9f && c != 0xff65); }
+
+bool HtmIsSteepAngle(uint16_t t) { return (t >= 450 && t <= 1350) || (t >= 2250 && t <= 3150); }
+
+bool HtmIsBracketChar(uint16_t c) {
+  switch (c) {
+    case 0x2018: case 0x2019: case 0x201c: case 0x201d: case 0x3014: case 0x3015:
+    case 0xff08: case 0xff09: case 0xff3b: case 0xff3d: case 0xff5b: case 0xff5d:
+      return true;
+    default:
+      return c >= 0x3008 && c <= 0x3011;
+  }
+}
+
+// ---- run records
+
+bool CHtmRunStore::Open(const HtmStoreCalls* calls) {
+  Invalidate();
+  if (!calls) calls = HtmDefaultStoreCalls();
+  return calls && store_.Open(calls, sizeof(HtmRunRecord));
+}
+
+HtmRunRecord CHtmRunStore::Get(int32_t block, DWORD index) {
+  if (!Holds(block, index)) {
+    Invalidate();
+    const DWORD got = store_.Read(block, index, kWindow, window_);
+    if (got == 0) return {};
+    block_ = block;
+    first_ = index;
+    end_ = index + got;
+  }
+  return window_[index - first_];
+}
+
+bool CHtmRunStore::Replace(int32_t block, const HtmRunRecord& r) {
+  for (DWORD i = store_.Count(block); i-- > 0;) {
+    HtmRunRecord old{};
+    if (store_.Read(block, i, 1, &old) != 1) return false;
+    if (old.key != r.key) continue;
+    Invalidate();
+    return store_.Overwrite(block, i, 1, &r);
+  }
+  return false;
+}
+
+bool CHtmRunStore::Put(int32_t block, const HtmRunRecord& r) {
+  if (Replace(block, r)) return true;
+  Invalidate();
+  return store_.Insert(block, store_.Count(block), 1, &r);
+}
+
+bool CHtmRunStore::Delete(int32_t block, DWORD index, DWORD count) {
+  const DWORD have = store_.Count(block);
+  if (index > have || count > have - index) return false;
+  Invalidate();
+  return store_.Erase(block, index, count);
+}

@@ -1,0 +1,307 @@
+// Node placement: the walk over sibling nodes and the cells each kind of node gives.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "pagepane/htmlayout.h"
+#include "pagepane/htmparser.h"
+#include "sundries32/sundries32.h"
+
+namespace {
+
+bool IsRule(CHtmNode* n) { return n && n->m_nKind == HTM_KIND_RULE; }
+
+bool InRange(uint16_t c, uint16_t lo, uint16_t hi) { return c >= lo && c <= hi; }
+
+}  // namespace
+
+void HtmRunAttrFromStyle(DWORD style, HtmCharAttr* a) {
+  HtmRunAttrInit(a);
+  int size = int(style & HTM_CHAR_SIZE);
+  if (style & (HTM_CHAR_SUB | HTM_CHAR_SUP)) size = -size;
+  a->sizeNumber = int8_t(size);
+  if (style & 0x10) a->flags = (a->flags & ~0x8000000u) | 0x7000000u;
+  if (style & 0x20) a->flags |= 0x40;
+  if (style & 0x40) a->flags |= 0x04;
+  if (style & 0x100) a->flags |= 0x02;
+  if (style & 0x80) a->flags |= 0x1000;
+  if (style & 0x200) a->flags |= 0x10;
+  if (style & 0x400) a->flags |= 0x80;
+}
+
+// Derived from the Unicode general categories of the blocks a Japanese page uses: CJK and
+// full-width punctuation and symbols (P*, S*) carry 0x01, ideographs (Lo of the CJK blocks)
+// 0x02, kana (Lo/Lm of the kana blocks, the prolonged sound mark included) 0x08, other letters
+// (L*) 0x04 and decimal digits (Nd) 0x40.
+int HtmCharProperty(uint16_t c) {
+  if (InRange(c, 0x3041, 0x309f) || InRange(c, 0x30a1, 0x30fa) || InRange(c, 0x30fc, 0x30ff) ||
+      InRange(c, 0xff66, 0xff9f) || InRange(c, 0x31f0, 0x31ff))
+    return 0x08;
+  if (InRange(c, 0x4e00, 0x9fff) || InRange(c, 0x3400, 0x4dbf) || InRange(c, 0xf900, 0xfaff) || c == 0x3005 ||
+      c == 0x3007)
+    return 0x02;
+  if (InRange(c, 0xff10, 0xff19)) return 0x40;
+  if (InRange(c, 0xff21, 0xff3a) || InRange(c, 0xff41, 0xff5a) || InRange(c, 0x0100, 0x024f) ||
+      InRange(c, 0x0370, 0x03ff) || InRange(c, 0x0400, 0x04ff) || InRange(c, 0x1e00, 0x1eff))
+    return 0x04;
+  if (InRange(c, 0x3000, 0x303f) || InRange(c, 0xff01, 0xff0f) || InRange(c, 0xff1a, 0xff20) ||
+      InRange(c, 0xff3b, 0xff40) || InRange(c, 0xff5b, 0xff65) || InRange(c, 0x2000, 0x2bff) || c == 0x30fb)
+    return 0x01;
+  return 0;
+}
+
+int HtmCharClass(uint16_t c) {
+  if (c < 32) return 1;
+  if (c < 256) {
+    switch (c) {
+      case '(': case ')': case '[': case ']': case '{': case '}': case '\\': case 0xd7:
+        return 1;
+      default:
+        return 2;
+    }
+  }
+  const int p = HtmCharProperty(c);
+  if (p & 0x02) return 4;
+  if (p & 0x08) return 3;
+  if (p & 0x01) return 1;
+  if (p & 0x44) return 2;
+  return 1;
+}
+
+int32_t HtmScaleBy1024(int32_t value, int32_t factor) {
+  const int64_t prod = int64_t(value) * factor;
+  const int64_t add = (prod + (prod < 0 ? -512 : 512)) / 1024;
+  return int32_t(std::clamp<int64_t>(int64_t(value) + add, INT32_MIN, INT32_MAX));
+}
+
+// ---- the walk
+
+bool CHtmLayout::Store(int32_t block, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs) {
+  if (n == 0) return true;
+  if (store_.Current() != block && !store_.SelectBlock(block)) return false;
+  return store_.SetRunText(n, units, attrs);
+}
+
+bool CHtmLayout::Code(int32_t block, HtmTextUnit code, const HtmCharAttr* attr) {
+  HtmCharAttr a;
+  if (attr) {
+    a = *attr;
+  } else {
+    HtmRunAttrInit(&a);
+  }
+  return Store(block, 1, &code, &a);
+}
+
+bool CHtmLayout::AppendNewline(int32_t block) { return Code(block, 10); }
+
+bool CHtmLayout::PlaceSiblings(CHtmNode* first, CHtmNode* last, int32_t block, bool stopAtPause) {
+  bool ok = true;
+  for (CHtmNode* n = first; n; n = n->m_pNext) {
+    if (stopAtPause && !n->IsReady()) {
+      pause_ = n;
+      rangeEnd_ = last;
+      return ok;
+    }
+    ok = LayoutNode(n, block, 0) && ok;
+    // A rule stands on a line of its own.
+    if (n != last && IsRule(n->m_pNext) && n->m_nKind != HTM_KIND_BREAK) ok = AppendNewline(block) && ok;
+    if (n == last) break;
+  }
+  return ok;
+}
+
+int CHtmLayout::LayoutRange(CHtmNode* first, CHtmNode* last, bool final) {
+  if (pause_) {
+    rangeEnd_ = last;
+    return 0;
+  }
+  const int32_t block = store_.Current();
+  if (block == kHtmNone) return 0;
+  PlaceSiblings(first, last, block, true);
+  if (pause_) return 0;
+  if (!store_.SelectBlock(block)) return 0;
+  if (!final) {
+    store_.LayoutAll();
+    return 0;
+  }
+  store_.FlushAppendBuffer();
+  return store_.LayoutAll();
+}
+
+int CHtmLayout::Resume(bool final) {
+  if (!pause_ || !pause_->IsReady()) return 0;
+  CHtmNode* from = pause_;
+  CHtmNode* to = rangeEnd_;
+  pause_ = rangeEnd_ = nullptr;
+  return LayoutRange(from, to, final);
+}
+
+bool CHtmLayout::LayoutChildren(CHtmContainer* container, int32_t block, int arg) {
+  if (!container) return false;
+  bool ok = true;
+  const DWORD level0 = container->GetBits0to7(), level1 = container->GetBits8to11();
+  const DWORD align = container->GetBits12to15();
+  for (CHtmNode* n = container->m_pFirstChild; n; n = n->m_pNext) {
+    n->SetBits0to7(std::min<DWORD>(0xff, n->GetBits0to7() + level0));
+    n->SetBits8to11(std::min<DWORD>(0xf, n->GetBits8to11() + level1));
+    if (n->GetBits12to15() == 0 && align) n->SetBits12to15(align);
+    ok = LayoutNode(n, block, arg) && ok;
+    if (IsRule(n->m_pNext) && n->m_nKind != HTM_KIND_BREAK) ok = AppendNewline(block) && ok;
+  }
+  return ok;
+}
+
+bool CHtmLayout::LayoutNode(CHtmNode* node, int32_t block, int arg) {
+  if (!node) return false;
+  const DWORD word = node->GetPackedWord();
+  bool ok = true;
+  // Inside a no-break run a clearing break still offers a break point.
+  if (noBreak_ && node->m_nKind == HTM_KIND_BREAK && ((word >> 8) & 0xf) == 4) ok = Code(block, 4);
+  const bool nb = (word & HTM_BLOCK_NOBREAK) != 0 && node->m_nKind != HTM_KIND_BREAK;
+  if (nb != noBreak_ && node->m_nKind != HTM_KIND_BREAK) {
+    ok = Code(block, nb ? 2 : 3) && ok;
+    noBreak_ = nb;
+  }
+  return AddNodeCells(node, block, arg) && ok;
+}
+
+bool CHtmLayout::AddNodeCells(CHtmNode* node, int32_t block, int arg) {
+  switch (node->m_nKind) {
+    case HTM_KIND_BREAK: {
+      const DWORD word = node->GetPackedWord();
+      const int clear = int(int32_t(word << 20) >> 28);  // signed bits 8 to 11
+      if (clear >= 1 && clear <= 3) {
+        HtmCharAttr a;
+        HtmRunAttrInit(&a);
+        a.size = 3 - clear;
+        return Code(block, 11, &a);
+      }
+      const DWORD count = word & 0xff;
+      if (count == 0) return true;
+      HtmTextUnit fixedUnits[kFixedBreaks];
+      HtmCharAttr fixedAttrs[kFixedBreaks];
+      std::unique_ptr<HtmTextUnit[]> heapUnits;
+      std::unique_ptr<HtmCharAttr[]> heapAttrs;
+      HtmTextUnit* u = fixedUnits;
+      HtmCharAttr* a = fixedAttrs;
+      if (count > DWORD(kFixedBreaks)) {
+        heapUnits.reset(new (std::nothrow) HtmTextUnit[count]);
+        heapAttrs.reset(new (std::nothrow) HtmCharAttr[count]);
+        if (!heapUnits || !heapAttrs) return false;
+        u = heapUnits.get();
+        a = heapAttrs.get();
+      }
+      for (DWORD i = 0; i < count; ++i) {
+        u[i] = 10;
+        HtmRunAttrInit(&a[i]);
+      }
+      return Store(block, count, u, a);
+    }
+    case HTM_KIND_SPACE:
+      return Code(block, 32);
+    case HTM_KIND_TEXT:
+      return AddTextCells(node, block, arg);
+    case HTM_KIND_RULE: {
+      auto* rule = dynamic_cast<CHtmRuleElement*>(node);
+      if (!rule) return true;
+      HtmCharAttr a;
+      HtmRunAttrInit(&a);
+      const int32_t px = std::max<int32_t>(1, store_.OnePixelX());
+      if (rule->m_nWidthUnit == 1) {
+        a.size = std::clamp<int32_t>(rule->m_nWidth, 0, 100);
+        a.sizeNumber = 1;
+      } else {
+        a.size = int32_t(std::clamp<int64_t>(int64_t(rule->m_nWidth) * px, 0, 1 << 24));
+      }
+      a.spacing = int32_t(std::clamp<int64_t>(int64_t(rule->m_nSize) * px, 0, 1 << 24));
+      return Code(block, 12, &a);
+    }
+    case 0x8036:
+      return Code(block, node->GetPackedWord() == 2 ? 8 : 9);
+    case HTM_KIND_NAMED_ANCHOR: {
+      HtmCharAttr a;
+      HtmRunAttrInit(&a);
+      a.size = node->GetAnchorId();
+      return Code(block, 16, &a);
+    }
+    case 0xC023: {
+      auto* marker = dynamic_cast<CHtmListMarker*>(node);
+      if (!marker) return true;
+      HtmCharAttr a;
+      HtmRunAttrFromStyle(node->GetCharWord(), &a);
+      if (store_.Current() != block && !store_.SelectBlock(block)) return false;
+      return store_.AddListMarker(*marker, a);
+    }
+    default:
+      return true;
+  }
+}
+
+bool CHtmLayout::AddTextCells(CHtmNode* node, int32_t block, int) {
+  const char* text = node->GetText();
+  if (!text || !*text) return true;
+  const size_t length = std::strlen(text);
+  if (length > size_t(INT32_MAX / 2)) return false;
+  HtmCharAttr attr;
+  HtmRunAttrFromStyle(node->GetCharWord(), &attr);
+  std::unique_ptr<HtmTextUnit[]> heapUnits;
+  std::unique_ptr<HtmCharAttr[]> heapAttrs;
+  HtmTextUnit* u = units_;
+  HtmCharAttr* a = attrs_;
+  if (length >= size_t(kFixedText)) {
+    heapUnits.reset(new (std::nothrow) HtmTextUnit[length + 1]);
+    heapAttrs.reset(new (std::nothrow) HtmCharAttr[length + 1]);
+    if (!heapUnits || !heapAttrs) return false;
+    u = heapUnits.get();
+    a = heapAttrs.get();
+  }
+  DWORD n = 0;
+  if (node->GetCharWord() & HTM_CHAR_ENTITY) {
+    // Already one unit a byte.
+    for (size_t i = 0; i < length; ++i) u[n++] = static_cast<unsigned char>(text[i]);
+  } else {
+    const int got = SunSjisToWide(text, int(length), reinterpret_cast<WCHAR*>(u), int(length), 0);
+    if (got <= 0) return false;
+    n = DWORD(got);
+  }
+  for (DWORD i = 0; i < n; ++i) a[i] = attr;
+  return Store(block, n, u, a);
+}
+
+bool HtmCellHasContent(HtmContentCell& cell) {
+  if (cell.flags & kHtmCellRecompute) {
+    cell.flags &= ~(kHtmCellRecompute | kHtmCellHasContent);
+    for (CHtmNode* n = cell.firstChild; n; n = n->m_pNext)
+      if (n->m_nKind != HTM_KIND_SPACE) {
+        cell.flags |= kHtmCellHasContent;
+        break;
+      }
+  }
+  return cell.flags & kHtmCellHasContent;
+}
+
+bool HtmTableHasContent(HtmContentTable& table) {
+  if (table.flags & (kHtmTableAlwaysContent | kHtmTableHasContent)) return true;
+  for (HtmContentCell* c : table.cells)
+    if (c && c->atOrigin && HtmCellHasContent(*c)) {
+      table.flags |= kHtmTableHasContent;
+      return true;
+    }
+  return false;
+}
+
+CHtmChainSink::~CHtmChainSink() {
+  for (CHtmNode* n = first_; n;) {
+    CHtmNode* next = n->m_pNext;
+    delete n;
+    n = next;
+  }
+}
+
+void CHtmChainSink::AppendNode(CHtmNode* node) {
+  if (!node) return;
+  node->m_pNext = nullptr;
+  (last_ ? last_->m_pNext : first_) = node;
+  last_ = node;
+}

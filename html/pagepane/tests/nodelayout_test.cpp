@@ -1,0 +1,240 @@
+// Node placement: pages through the parser into cells of the block store and laid out; breaks,
+// rules, styles, pauses, and the character classes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pagekit/genbuffer.h"
+#include "pagepane/htmlayout.h"
+#include "pagepane/htmparser.h"
+
+namespace {
+
+class NodeLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(s.Open());
+    ASSERT_NE(s.CreateRootBlock(), kHtmNone);
+    ASSERT_TRUE(s.SelectBlock(s.Root()));
+  }
+  void Parse(const std::string& page) {
+    CGenByteStream stream;
+    std::string copy = page;
+    if (!copy.empty()) stream.SetData(reinterpret_cast<BYTE*>(copy.data()), int(copy.size()));
+    stream.SetEOF();
+    auto* parser = new CHtmParser(&sink, &stream);
+    parser->Run();
+    parser->Release();
+  }
+  // The cells of the root: text as is, layout codes as <n>.
+  std::u16string Cells() {
+    EXPECT_TRUE(s.SelectBlock(s.Root()));
+    EXPECT_TRUE(s.FlushAppendBuffer());
+    std::u16string out;
+    const DWORD n = DWORD(s.CurrentState().textLength);
+    // The root holds a leading line feed of its own.
+    for (DWORD i = 1; i < n; ++i) {
+      HtmTextUnit c = s.HtmTextCharAt(i);
+      if (c < 32) {
+        std::string code = "<" + std::to_string(c) + ">";
+        out.append(code.begin(), code.end());
+      } else {
+        out += char16_t(c);
+      }
+    }
+    return out;
+  }
+  CHtmBlockStore s;
+  CHtmChainSink sink;
+};
+
+TEST_F(NodeLayout, PageThroughParserIntoLines) {
+  Parse("<p>Hello <b>world</b></p>\x82\xa0\x82\xa2\x8a\xbf\x8e\x9a<br>next<hr>after<br><hr>end");
+  ASSERT_NE(sink.First(), nullptr);
+  CHtmLayout layout(s);
+  const int r = layout.LayoutRange(sink.First(), sink.Last(), true);
+  EXPECT_GE(r, 0);
+  const std::u16string cells = Cells();
+  // Kana and kanji converted from Shift-JIS; a rule after text starts a line, one after a
+  // break adds no second line feed.
+  EXPECT_NE(cells.find(u"world"), std::u16string::npos) << std::string(cells.begin(), cells.end());
+  EXPECT_NE(cells.find(u"\u3042\u3044\u6f22\u5b57<10>next<10><12>after<10><12>end"), std::u16string::npos);
+  EXPECT_GT(s.GetLineCount(), 4u);
+  // Bold text carries the bold weight flags; plain text does not.
+  const DWORD w = DWORD(cells.find(u"world")) + 1;  // past the root's own cell
+  EXPECT_EQ(s.GetCharAttr(w).flags & 0x7000000u, 0x7000000u);
+  EXPECT_EQ(s.GetCharAttr(1).flags & 0x7000000u, 0u);
+  EXPECT_GT(s.GetCharAttr(w).size, 0);
+}
+
+TEST_F(NodeLayout, BreakCountsAndClears) {
+  struct Case { DWORD word; std::u16string cells; } cases[] = {
+      {40, std::u16string()},  // filled below
+      {3, u"<10><10><10>"},
+      {31, std::u16string()},
+      {32, std::u16string()},
+      {0x100 | 5, u"<11>"},  // clear left
+      {0x400 | 2, u"<10><10>"},
+      {0, u""},
+  };
+  for (auto& c : cases)
+    if (c.cells.empty() && c.word) for (DWORD i = 0; i < c.word; ++i) c.cells += u"<10>";
+  for (const auto& c : cases) {
+    ASSERT_TRUE(s.Reset(false));
+    ASSERT_NE(s.CreateRootBlock(), kHtmNone);
+    ASSERT_TRUE(s.SelectBlock(s.Root()));
+    CHtmPlainNode br(HTM_KIND_BREAK, c.word);
+    CHtmLayout layout(s);
+    EXPECT_TRUE(layout.LayoutNode(&br, s.Root(), 0));
+    EXPECT_EQ(Cells(), c.cells) << c.word;
+  }
+  // The clear codes carry their mode: 1 left -> 2, 2 right -> 1, 3 all -> 0.
+  CHtmLayout layout(s);
+  for (DWORD key = 1; key <= 3; ++key) {
+    CHtmPlainNode br(HTM_KIND_BREAK, key << 8);
+    const DWORD at = DWORD(s.CurrentState().textLength);
+    ASSERT_TRUE(layout.LayoutNode(&br, s.Root(), 0));
+    ASSERT_TRUE(s.FlushAppendBuffer());
+    EXPECT_EQ(s.GetCharAttr(at).size, int32_t(3 - key));
+  }
+}
+
+// A node that is ready only when told.
+class LateNode : public CHtmPlainNode {
+ public:
+  LateNode() : CHtmPlainNode(HTM_KIND_SPACE) {}
+  int IsReady() override { return ready; }
+  int ready = 0;
+};
+
+TEST_F(NodeLayout, PauseAtNodeNotReady) {
+  CHtmPlainNode a(HTM_KIND_SPACE), c(HTM_KIND_BREAK, 1), d(HTM_KIND_SPACE);
+  LateNode b;
+  a.m_pNext = &b;
+  b.m_pNext = &c;
+  c.m_pNext = &d;
+  CHtmLayout layout(s);
+  EXPECT_EQ(layout.LayoutRange(&a, &c, true), 0);
+  EXPECT_EQ(layout.PausedAt(), &b);
+  EXPECT_EQ(layout.RangeEnd(), &c);
+  EXPECT_EQ(Cells(), u" ");
+  EXPECT_EQ(layout.LayoutRange(&a, &d, true), 0);  // only the end moves
+  EXPECT_EQ(layout.RangeEnd(), &d);
+  EXPECT_EQ(Cells(), u" ");
+  EXPECT_EQ(layout.Resume(true), 0);  // still not ready
+  b.ready = 1;
+  layout.Resume(true);
+  EXPECT_EQ(layout.PausedAt(), nullptr);
+  EXPECT_EQ(Cells(), u"  <10> ");
+}
+
+TEST_F(NodeLayout, NoBreakRunsAndLongText) {
+  CHtmElement t1(HTM_KIND_TEXT), t2(HTM_KIND_TEXT), t3(HTM_KIND_TEXT);
+  CHtmPlainNode br(HTM_KIND_BREAK, 0x400);
+  auto text = [](const std::string& s) {
+    char* p = static_cast<char*>(std::malloc(s.size() + 1));
+    std::memcpy(p, s.c_str(), s.size() + 1);
+    return p;
+  };
+  // A text of 1500 bytes takes the heap buffers.
+  std::string longText(1500, 'x');
+  t1.SetText(text("ab"));
+  t2.SetText(text(longText));
+  t2.SetPackedWord(HTM_BLOCK_NOBREAK);
+  t3.SetText(text("cd"));
+  t1.m_pNext = &t2;
+  t2.m_pNext = &br;
+  br.m_pNext = &t3;
+  CHtmLayout layout(s);
+  layout.LayoutRange(&t1, &t3, true);
+  std::u16string want = u"ab<2>" + std::u16string(1500, u'x') + u"<4><3>cd";
+  EXPECT_EQ(Cells(), want);
+}
+
+TEST(RunAttr, StyleBits) {
+  struct Case { DWORD style; uint32_t set; int8_t size; } cases[] = {
+      {0x10 | 3, 0x7000000, 3}, {0x20 | 4, 0x40, 4}, {0x40, 0x04, 0}, {0x100, 0x02, 0},
+      {0x80, 0x1000, 0}, {0x200, 0x10, 0}, {0x400, 0x80, 0}, {HTM_CHAR_SUB | 2, 0, -2}, {HTM_CHAR_SUP | 5, 0, -5},
+  };
+  for (const auto& c : cases) {
+    HtmCharAttr a;
+    HtmRunAttrFromStyle(c.style, &a);
+    EXPECT_EQ(a.flags & c.set, c.set) << std::hex << c.style;
+    EXPECT_EQ(a.sizeNumber, c.size) << std::hex << c.style;
+  }
+  HtmCharAttr a;
+  HtmRunAttrInit(&a);
+  a.flags |= 0x8000000u;
+  const uint32_t keep = a.flags;
+  HtmRunAttrFromStyle(0x10, &a);
+  EXPECT_EQ(a.flags & 0x8000000u, 0u);
+  EXPECT_NE(keep, a.flags);
+}
+
+TEST(CharClass, LatinKanaKanji) {
+  struct Case { uint16_t c; int cls; } cases[] = {
+      {0x09, 1}, {'(', 1}, {'\\', 1}, {0xd7, 1}, {'a', 2}, {'5', 2}, {0xe9, 2},
+      {0x3042, 3}, {0x30ab, 3}, {0x30fc, 3}, {0xff76, 3}, {0x6f22, 4}, {0x3005, 4},
+      {0x3001, 1}, {0x300c, 1}, {0xff01, 1}, {0xff21, 2}, {0xff10, 2}, {0x0416, 2}, {0xe000, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HtmCharClass(c.c), c.cls) << std::hex << c.c;
+  struct Scale { int32_t v, f, want; } scales[] = {{1000, 1024, 2000}, {1000, 512, 1500}, {3, 171, 4},
+                                                   {3, -171, 2}, {-3, 171, -4}, {0, 5000, 0}};
+  for (const auto& c : scales) EXPECT_EQ(HtmScaleBy1024(c.v, c.f), c.want) << c.v << "," << c.f;
+}
+
+}  // namespace
+
+namespace {
+
+// A list marker stored while text waits in the root's append buffer comes after that text.
+TEST_F(NodeLayout, RootBufferKeepsCellOrder) {
+  CHtmElement t(HTM_KIND_TEXT);
+  char* text = static_cast<char*>(std::malloc(4));
+  std::memcpy(text, "abc", 4);
+  t.SetText(text);
+  CHtmListMarker m(0, 7);
+  CHtmPlainNode sp(HTM_KIND_SPACE);
+  t.m_pNext = &m;
+  m.m_pNext = &sp;
+  CHtmLayout layout(s);
+  layout.LayoutRange(&t, &sp, true);
+  EXPECT_EQ(Cells(), u"abc7.  ");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableContent, CellsAndTables) {
+  CHtmPlainNode marker1(HTM_KIND_SPACE), marker2(HTM_KIND_SPACE), br(HTM_KIND_BREAK, 1);
+  marker1.m_pNext = &marker2;
+  HtmContentCell onlyMarkers, empty, spanned;
+  onlyMarkers.firstChild = &marker1;
+  EXPECT_FALSE(HtmCellHasContent(onlyMarkers));
+  EXPECT_FALSE(HtmCellHasContent(empty));
+  // The answer stays cached until the recompute flag is set.
+  marker2.m_pNext = &br;
+  EXPECT_FALSE(HtmCellHasContent(onlyMarkers));
+  onlyMarkers.flags |= kHtmCellRecompute;
+  EXPECT_TRUE(HtmCellHasContent(onlyMarkers));
+
+  spanned.firstChild = &br;
+  spanned.atOrigin = false;  // a place covered by a span is not looked at
+  HtmContentTable table;
+  table.cells = {&empty, &spanned};
+  EXPECT_FALSE(HtmTableHasContent(table));
+  table.flags = kHtmTableAlwaysContent;
+  EXPECT_TRUE(HtmTableHasContent(table));
+  table.flags = 0;
+  table.cells.push_back(&onlyMarkers);
+  EXPECT_TRUE(HtmTableHasContent(table));
+  EXPECT_TRUE(table.flags & kHtmTableHasContent);
+  table.cells = {nullptr};
+  EXPECT_TRUE(HtmTableHasContent(table));  // cached
+}
+
+}  // namespace

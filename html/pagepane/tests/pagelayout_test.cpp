@@ -1,0 +1,57 @@
+// page-layout as a user runs it: a Japanese page through the parser, placed and laid out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string RunTool(const std::string& args, int* status) {
+  const std::string command = std::string(PEL_BIN_DIR) + "/page-layout " + args;
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  *status = pclose(p);
+  return out;
+}
+
+TEST(PageLayoutTool, JapanesePageInOrder) {
+  int status = -1;
+  const std::string out = RunTool(std::string(PEL_TEST_DATA_DIR) + "/pages/japanese.html 8000", &status);
+  EXPECT_EQ(status, 0);
+  // The heading, the wrapped paragraph, the rule on its own line, the markers before their
+  // items, a rule right after a break without a second line feed, the no-break run.
+  // The sources are built in CP932; the tool writes UTF-8.
+  const char8_t* expected[] = {
+      u8"|見出し<10>|",
+      u8"|これは日本語のテキストです。漢字とかなと|",
+      u8"|Latin textが混ざっています。これは長い行|",
+      u8"|なので折り返されるはずです。 <10>|\n   5 pos 67 items 1 top 2558 height 166 |<12>|",
+      u8"|● 一つ目<10>|", u8"|● 二つ目<10>|", u8"|1. first<10>|", u8"|2. second<10>|",
+      u8"|after list<10>|\n  15 pos 114 items 1 top 6693 height 166 |<12>|",
+      u8"|<2>no break here please<3> tail<11>|",
+      u8"|end |",
+  };
+  size_t at = 0;
+  for (const char8_t* u : expected) {
+    const char* e = reinterpret_cast<const char*>(u);
+    const size_t found = out.find(e, at);
+    ASSERT_NE(found, std::string::npos) << e << "\n" << out;
+    at = found;
+  }
+  EXPECT_EQ(out.find("(cut)"), std::string::npos);
+}
+
+TEST(PageLayoutTool, BadArguments) {
+  int status = 0;
+  RunTool("/nonexistent/page.html 2>/dev/null", &status);
+  EXPECT_NE(status, 0);
+  status = 0;
+  RunTool(std::string(PEL_TEST_DATA_DIR) + "/pages/japanese.html 0 2>/dev/null", &status);
+  EXPECT_NE(status, 0);
+}
+
+}  // namespace
