@@ -14,6 +14,7 @@
 #include "qvkit/qvstdcombo10.h"
 #include "user/clipboard.h"
 #include "user/dialogs.h"
+#include "user/imm.h"
 #include "user/user.h"
 
 namespace {
@@ -321,6 +322,30 @@ TEST_F(StdCombo, TheFieldAndTheItemsArePainted) {
   EXPECT_GT(dark(list, RECT{2, h, 80, 2 * h}, true), 10);
   if (const char* dir = std::getenv("PEL_TEST_PNG_DIR"))
     pel::gdi::SaveWindowPng(dlg.m_hWnd, std::string(dir) + "/stdcombo.png");
+}
+
+TEST_F(StdCombo, InputMethodResultsReachTheFieldFromTheComboAndFromItsList) {
+  Fill({u"山田", u"山本", u"川"});
+  auto open = [](HWND w) {
+    HIMC context = ImmGetContext(w);
+    ASSERT_NE(context, nullptr);
+    ImmSetOpenStatus(context, TRUE);
+    ImmReleaseContext(w, context);
+  };
+  ::SetFocus(hwnd);
+  open(hwnd);
+  ASSERT_TRUE(pel::user::ImeCommit(hwnd, u"山本"));
+  EXPECT_EQ(TextOf(combo->Engine()), u"山本");
+  EXPECT_EQ(dlg.events, (Events{{1}}));
+  EXPECT_EQ(Sel(), -1);
+  // Composing while the list has the focus: the result is the field's.
+  ClickRow(2);
+  ASSERT_EQ(::GetFocus(), list);
+  combo->Engine()->SetCaret(0, 1);
+  open(list);
+  SendMessageA(list, WM_IME_STARTCOMPOSITION, 0, 0);
+  ASSERT_TRUE(pel::user::ImeCommit(list, u"口"));
+  EXPECT_EQ(TextOf(combo->Engine()), u"川口");
 }
 
 // Bound to an existing window, the combo takes its size from the window.
