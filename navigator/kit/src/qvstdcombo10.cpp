@@ -6,10 +6,8 @@
 #include "ivralib/ivralib.h"
 #include "qvkit/qvedittext.h"
 #include "user/caret.h"
-#include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "user/imm.h"
-#include "user/menus.h"
 #include "user/user.h"
 
 namespace {
@@ -211,36 +209,12 @@ void PLStandardCombo10::OnSelChange() {
   FireEvent(QV_STDCOMBO_EVENT_SELCHANGE, kTypes, args);
 }
 
-UINT PLStandardCombo10::CommandMask() const {
-  UINT mask = 0;
-  if (engine_->GetUndoKind()) mask |= QV_EDITMASK_UNDO;
-  if (IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(CF_UNICODETEXT)) mask |= QV_EDITMASK_PASTE;
-  // The engine shows no password character, so a selection can always be cut and copied.
-  if (engine_->HasSelection()) mask |= QV_EDITMASK_DELETE | QV_EDITMASK_CUT | QV_EDITMASK_COPY;
-  if (!engine_->IsEmpty() && !engine_->IsAllSelected()) mask |= QV_EDITMASK_SELECTALL;
-  return mask;
-}
+UINT PLStandardCombo10::CommandMask() const { return QvEditCommandMask(engine_, true); }
 
 bool PLStandardCombo10::RunCommand(UINT id) {
-  int result = 0;
-  switch (id) {
-    case QV_EDITCMD_UNDO: result = engine_->Undo(); break;
-    case QV_EDITCMD_CUT: result = engine_->Cut(); break;
-    case QV_EDITCMD_COPY:
-      engine_->CopyToClipboard();
-      engine_->CancelSelection();
-      break;
-    case QV_EDITCMD_PASTE: result = engine_->Paste(); break;
-    case QV_EDITCMD_DELETE: result = engine_->DeleteSelection(); break;
-    case QV_EDITCMD_SELECTALL: engine_->SelectAll(); break;
-    default: return false;
-  }
-  if (result == 1) {
-    engine_->UpdateScrollRanges();
-    engine_->SetModify(1);
-    OnTextChanged();
-  }
-  return true;
+  const int result = QvRunEditCommand(engine_, id);
+  if (result == 1) OnTextChanged();
+  return result >= 0;
 }
 
 void PLStandardCombo10::ShowContextMenu(LPARAM lParam) {
@@ -249,16 +223,7 @@ void PLStandardCombo10::ShowContextMenu(LPARAM lParam) {
     at = POINT{(editRect_.left + editRect_.right) / 2, (editRect_.top + editRect_.bottom) / 2};
     ::ClientToScreen(m_hWnd, &at);
   }
-  HMENU menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(QV_EDITMENU_ID));
-  if (!menu) return;
-  if (HMENU popup = GetSubMenu(menu, 0)) {
-    const UINT mask = CommandMask();
-    for (int i = 0; i < 6; ++i)
-      EnableMenuItem(popup, QV_EDITCMD_UNDO + i, MF_BYCOMMAND | ((mask >> i) & 1 ? MF_ENABLED : MF_GRAYED));
-    ::SetForegroundWindow(m_hWnd);
-    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
-  }
-  DestroyMenu(menu);
+  QvTrackEditMenu(m_hWnd, at, CommandMask());
 }
 
 LRESULT PLStandardCombo10::CtrlOnMnemonic(MSG*) {

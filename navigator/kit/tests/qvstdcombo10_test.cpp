@@ -15,6 +15,7 @@
 #include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "user/imm.h"
+#include "user/menus.h"
 #include "user/user.h"
 
 namespace {
@@ -78,6 +79,18 @@ struct EventDialog : CQvDialog {
     for (UINT i = e->params->cArgs; i-- > 0;) row.push_back(e->params->rgvarg[i].lVal);
     if (e->dispid == QV_STDCOMBO_EVENT_CHANGE || e->dispid == QV_STDCOMBO_EVENT_SELCHANGE) events.push_back(row);
     return TRUE;
+  }
+  // Plays keys to the pop-up menu once its loop runs.
+  std::vector<std::pair<UINT, WPARAM>> menuKeys;
+  bool menuShown = false;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_APP) {
+      HWND popup = FindWindowA(POPUPMENU_CLASS, nullptr);
+      menuShown = popup != nullptr;
+      for (auto [message, key] : menuKeys) ::PostMessageA(popup, message, key, 0);
+      return 0;
+    }
+    return CQvDialog::WindowProc(msg, wParam, lParam);
   }
 };
 
@@ -237,6 +250,35 @@ TEST_F(StdCombo, TheEditCommandsFollowTextSelectionUndoAndClipboard) {
   EXPECT_EQ(TextOf(combo->Engine()), u"a");
   EXPECT_EQ(dlg.events.size(), 3u);
   EXPECT_FALSE(combo->RunCommand(32007));
+}
+
+TEST_F(StdCombo, TheContextMenuOpensOverTheFieldOnlyAndRunsTheChosenCommand) {
+  ::SetFocus(hwnd);
+  Type(hwnd, u"abc");
+  dlg.events.clear();
+  auto menu = [&](const std::vector<std::pair<UINT, WPARAM>>& keys, LPARAM at) {
+    dlg.menuKeys = keys;
+    dlg.menuShown = false;
+    PostMessageA(dlg.m_hWnd, WM_APP, 0, 0);
+    SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), at);
+    MSG m;  // the chosen command comes as a posted WM_COMMAND
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    EXPECT_FALSE(FindWindowA(POPUPMENU_CLASS, nullptr));
+    return dlg.menuShown;
+  };
+  EXPECT_TRUE(menu({{WM_CHAR, 'A'}}, -1));  // from the keyboard: select all
+  EXPECT_TRUE(combo->Engine()->IsAllSelected());
+  POINT field{10, 5};
+  ::ClientToScreen(hwnd, &field);
+  EXPECT_TRUE(menu({{WM_CHAR, 'D'}}, MAKELPARAM(field.x, field.y)));  // delete
+  EXPECT_EQ(TextOf(combo->Engine()), u"");
+  EXPECT_EQ(dlg.events, (Events{{1}}));
+  // Below the field (over the list) no menu opens; nor over read-only text.
+  POINT below{10, combo->EditRect().bottom + 4};
+  ::ClientToScreen(hwnd, &below);
+  EXPECT_FALSE(menu({}, MAKELPARAM(below.x, below.y)));
+  combo->Engine()->SetReadOnly(1);
+  EXPECT_FALSE(menu({}, -1));
 }
 
 TEST_F(StdCombo, TheHeightRoundsToWholeRowsAndTheListSitsBelowTheField) {
