@@ -2,6 +2,7 @@
 #include "qvkit/qvstdcombo10.h"
 
 #include <cstring>
+#include <string>
 
 #include "ivralib/ivralib.h"
 #include "qvkit/qvedittext.h"
@@ -12,12 +13,7 @@
 
 namespace {
 
-int WideLen(const WCHAR* s) {
-  int n = 0;
-  if (s)
-    while (s[n]) ++n;
-  return n;
-}
+int WideLen(const WCHAR* s) { return s ? static_cast<int>(std::char_traits<WCHAR>::length(s)) : 0; }
 
 WCHAR ToLowerAscii(WCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<WCHAR>(c + 32) : c; }
 

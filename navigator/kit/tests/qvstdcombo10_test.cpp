@@ -12,6 +12,7 @@
 #include "qvkit/qvedittext.h"
 #include "qvkit/qvregistry.h"
 #include "qvkit/qvstdcombo10.h"
+#include "qvkittemplate.h"
 #include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "user/imm.h"
@@ -27,45 +28,12 @@ std::u16string TextOf(CQvEditEngine* engine) {
   return s;
 }
 
-// An in-memory template: a button, then the combo (built-in class name), then a second button.
+// A button, then the combo (built-in class name), then the default button.
 std::vector<WORD> ComboTemplate(short comboHeight) {
-  std::vector<WORD> t;
-  auto dword = [&](DWORD v) {
-    t.push_back(LOWORD(v));
-    t.push_back(HIWORD(v));
-  };
-  auto text = [&](const char* s) {
-    for (; *s; ++s) t.push_back(static_cast<BYTE>(*s));
-    t.push_back(0);
-  };
-  dword(WS_POPUP | WS_VISIBLE | DS_SETFONT);
-  dword(0);
-  t.push_back(3);
-  t.push_back(0), t.push_back(0), t.push_back(160), t.push_back(120);
-  t.push_back(0);
-  t.push_back(0);
-  text("combo");
-  t.push_back(9);
-  text("System");
-  struct Item {
-    DWORD style;
-    WORD id;
-    const char* cls;
-    short y, h;
-  } items[] = {{WS_CHILD | WS_VISIBLE | WS_TABSTOP, 201, "BUTTON", 2, 12},
-               {WS_CHILD | WS_VISIBLE | WS_TABSTOP, 202, "PLStandardCombo10", 16, comboHeight},
-               {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, "BUTTON", 100, 12}};
-  for (const Item& i : items) {
-    if (t.size() % 2) t.push_back(0);
-    dword(i.style);
-    dword(0);
-    t.push_back(5), t.push_back(static_cast<WORD>(i.y)), t.push_back(100), t.push_back(static_cast<WORD>(i.h));
-    t.push_back(i.id);
-    text(i.cls);
-    text("");
-    t.push_back(0);
-  }
-  return t;
+  return QvTestDialogTemplate(160, 120,
+                              {{WS_CHILD | WS_VISIBLE | WS_TABSTOP, 201, "BUTTON", 5, 2, 100, 12},
+                               {WS_CHILD | WS_VISIBLE | WS_TABSTOP, 202, "PLStandardCombo10", 5, 16, 100, comboHeight},
+                               {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, "BUTTON", 5, 100, 100, 12}});
 }
 
 struct EventDialog : CQvDialog {
@@ -404,8 +372,9 @@ TEST(StdComboBound, SubclassingBuildsTheListFromTheWindowsSize) {
   EXPECT_EQ((wr.bottom - wr.top - 12) % combo->ItemHeight(), 0);
   EXPECT_EQ(wr.right - wr.left, 120);
   combo->AddItem(u"x");
-  ::DestroyWindow(plain);
+  // Deleted with its window still there: the list's strings are freed all the same.
   delete combo;
+  ::DestroyWindow(plain);
   host.DestroyWindow();
 }
 

@@ -18,6 +18,10 @@
 class CQvComboListWnd : public CListBox {
  public:
   explicit CQvComboListWnd(CQvEditEngine* engine) : engine_(engine) {}
+  // Destroyed here, while the items' strings can still be freed through this object.
+  ~CQvComboListWnd() override {
+    if (m_hWnd) DestroyWindow();
+  }
   // 0: the order of insertion; 1 ascending, 2 descending by code units.
   void SetSortMode(int mode) { sortMode_ = mode; }
   int SortMode() const { return sortMode_; }
