@@ -192,6 +192,16 @@ TEST_F(StdCombo, FocusFromElsewhereSelectsAllAndTheOwnListKeepsTheFieldsFocus) {
   EXPECT_EQ(combo->GetCtrl()->GetInputKind(), 2);
   EXPECT_EQ(SendMessageA(hwnd, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTCHARS);
   EXPECT_EQ(SendMessageA(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0), 1);
+  // Disabled, the field's engine is too.
+  ::EnableWindow(hwnd, FALSE);
+  EXPECT_EQ(combo->Engine()->IsEnabled(), 0);
+  ::EnableWindow(hwnd, TRUE);
+  EXPECT_EQ(combo->Engine()->IsEnabled(), 1);
+  // The I-beam over the field only.
+  POINT field{10, 5};
+  ::ClientToScreen(hwnd, &field);
+  ::SetCursorPos(field.x, field.y);
+  EXPECT_EQ(SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), 1);
 }
 
 TEST_F(StdCombo, TheEditCommandsFollowTextSelectionUndoAndClipboard) {
