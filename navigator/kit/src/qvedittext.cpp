@@ -142,14 +142,7 @@ void PLEditText10::SendReading(const WCHAR* reading) {
 
 // ------------------------------------------------------------------------------- commands
 
-UINT PLEditText10::CommandMask() const {
-  UINT mask = 0;
-  if (engine_->GetUndoKind()) mask |= QV_EDITMASK_UNDO;
-  if (IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(CF_UNICODETEXT)) mask |= QV_EDITMASK_PASTE;
-  if (engine_->HasSelection()) mask |= QV_EDITMASK_CUT | QV_EDITMASK_COPY | QV_EDITMASK_DELETE;
-  if (!engine_->IsEmpty() && selectionEnabled_ && !engine_->IsAllSelected()) mask |= QV_EDITMASK_SELECTALL;
-  return mask;
-}
+UINT PLEditText10::CommandMask() const { return QvEditCommandMask(engine_, selectionEnabled_ != 0); }
 
 int PLEditText10::AfterCommand(int result) {
   if (result == 1) {
@@ -161,18 +154,9 @@ int PLEditText10::AfterCommand(int result) {
 }
 
 bool PLEditText10::RunCommand(UINT id) {
-  switch (id) {
-    case QV_EDITCMD_UNDO: AfterCommand(engine_->Undo()); return true;
-    case QV_EDITCMD_CUT: AfterCommand(engine_->Cut()); return true;
-    case QV_EDITCMD_COPY:
-      engine_->CopyToClipboard();
-      engine_->CancelSelection();
-      return true;
-    case QV_EDITCMD_PASTE: AfterCommand(engine_->Paste()); return true;
-    case QV_EDITCMD_DELETE: AfterCommand(engine_->DeleteSelection()); return true;
-    case QV_EDITCMD_SELECTALL: engine_->SelectAll(); return true;
-    default: return false;
-  }
+  const int result = QvRunEditCommand(engine_, id);
+  if (result == 1) FireChange();
+  return result >= 0;
 }
 
 // ------------------------------------------------------------------------------- dispatch
@@ -382,19 +366,7 @@ void PLEditText10::ShowContextMenu(LPARAM lParam) {
     ::GetWindowRect(m_hWnd, &r);
     at = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
-  HMENU menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(QV_EDITMENU_ID));
-  if (!menu) return;  // no menu without its resource
-  HMENU popup = GetSubMenu(menu, 0);
-  if (popup) {
-    static const UINT kBits[] = {QV_EDITMASK_UNDO, QV_EDITMASK_CUT,    QV_EDITMASK_COPY,
-                                 QV_EDITMASK_PASTE, QV_EDITMASK_DELETE, QV_EDITMASK_SELECTALL};
-    const UINT mask = CommandMask();
-    for (int i = 0; i < 6; ++i)
-      EnableMenuItem(popup, QV_EDITCMD_UNDO + i, MF_BYCOMMAND | ((mask & kBits[i]) ? MF_ENABLED : MF_GRAYED));
-    ::SetForegroundWindow(m_hWnd);
-    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
-  }
-  DestroyMenu(menu);
+  QvTrackEditMenu(m_hWnd, at, CommandMask());
 }
 
 LRESULT PLEditText10::OnGetText(WPARAM size, char* buffer) {

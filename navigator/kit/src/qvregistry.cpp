@@ -22,6 +22,7 @@
 #include "qvkit/qvlabel.h"
 #include "qvkit/qvmarkedtext.h"
 #include "qvkit/qvmenubutton.h"
+#include "qvkit/qvstdcombo10.h"
 #include "qvkit/qvstyleentry.h"
 #include "win32/file.h"
 
@@ -50,7 +51,7 @@ const Row kRows[] = {
     {nullptr, u"PLMultiBitmapLabel10", 0x88, 0, 0, &QvMakeCtrl<PLMultiBitmapLabel10>},
     {nullptr, u"PLDIBButton10", 0x88, 0, 0, &QvMakeCtrl<PLDIBButton10>},
     {nullptr, u"PLDIBLabel10", 0x88, 0, 0, &QvMakeCtrl<PLDIBLabel10>},
-    {nullptr, u"PLStandardCombo10", 0x88, 0, 0},
+    {nullptr, u"PLStandardCombo10", 0x88, 0, 0, &QvMakeCtrl<PLStandardCombo10>},
     {u"{145E2333-03D5-11CF-96D6-0020AFD806F4}", u"PLDispIcon10", 0x80, 0, 0, &QvMakeCtrl<PLDispIcon10>},
     {u"{8661A143-5F2C-11D1-9014-0060089D0D31}", u"PLLineStyleView10", 0x80, 0, 0},
     {u"{467DAC83-5AA5-11D1-B562-0060089D0D31}", u"PLLineStyleEdit10", 0x80, 0, 0},

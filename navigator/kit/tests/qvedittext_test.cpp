@@ -11,6 +11,7 @@
 #include "qvkit/qvdialog.h"
 #include "qvkit/qvedittext.h"
 #include "qvkit/qvregistry.h"
+#include "qvkittemplate.h"
 #include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "user/imm.h"
@@ -427,46 +428,10 @@ namespace {
 // A classic in-memory template: two kit text controls (single- and multi-line style bits are
 // the control's own, so both start single-line) and a default button.
 std::vector<WORD> KitTemplate() {
-  std::vector<WORD> t;
-  auto dword = [&](DWORD v) {
-    t.push_back(LOWORD(v));
-    t.push_back(HIWORD(v));
-  };
-  auto text = [&](const char* s) {
-    for (; *s; ++s) t.push_back(static_cast<BYTE>(*s));
-    t.push_back(0);
-  };
-  auto align = [&] {
-    if (t.size() % 2) t.push_back(0);
-  };
-  dword(WS_POPUP | WS_VISIBLE | DS_SETFONT);
-  dword(0);
-  t.push_back(3);  // items
-  t.push_back(0), t.push_back(0), t.push_back(200), t.push_back(80);
-  t.push_back(0);  // no menu
-  t.push_back(0);  // default class
-  text("kit");
-  t.push_back(9);
-  text("System");
-  struct Item {
-    DWORD style;
-    WORD id;
-    const char* cls;
-    short y;
-  } items[] = {{WS_CHILD | WS_VISIBLE | WS_TABSTOP, 101, "KitEditTextTest10", 5},
-               {WS_CHILD | WS_VISIBLE | WS_TABSTOP, 102, "KitEditTextTest10", 25},
-               {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, "BUTTON", 50}};
-  for (const Item& i : items) {
-    align();
-    dword(i.style);
-    dword(0);
-    t.push_back(5), t.push_back(static_cast<WORD>(i.y)), t.push_back(100), t.push_back(14);
-    t.push_back(i.id);
-    text(i.cls);
-    text("");
-    t.push_back(0);  // no creation data
-  }
-  return t;
+  return QvTestDialogTemplate(200, 80,
+                              {{WS_CHILD | WS_VISIBLE | WS_TABSTOP, 101, "KitEditTextTest10", 5, 5, 100, 14},
+                               {WS_CHILD | WS_VISIBLE | WS_TABSTOP, 102, "KitEditTextTest10", 5, 25, 100, 14},
+                               {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, "BUTTON", 5, 50, 100, 14}});
 }
 
 struct OkCounter : CQvDialog {

@@ -224,6 +224,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR:
       t_altAlone = false;
       return 0;
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+      // A list box that wants its keys does the usual thing with one nobody took.
+      return -1;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
       if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(hwnd, SW_MINIMIZE);

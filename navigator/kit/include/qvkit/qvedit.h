@@ -97,6 +97,8 @@ class CQvEditEngine {
   int GetScrollBarStyle() const { return scrollBarStyle_; }
   int GetBorderStyle() const { return borderStyle_; }
   HFONT GetFont() const { return font_; }
+  // The textkit font the engine draws with (null before a font was set); hosts draw with it too.
+  HTKFONT GetTkFont() const { return tkFont_; }
   const TEXTMETRICA& Metrics() const { return metrics_; }
   RECT GetTextRect() const { return textRect_; }
   int GetHScrollOffset() const { return hOffset_; }

@@ -24,6 +24,16 @@
 #define QV_EDITMASK_DELETE 0x10
 #define QV_EDITMASK_SELECTALL 0x20
 
+// The edit commands of a host over an engine. The mask: which commands apply now (the engine
+// shows no password character, so a selection can always be cut and copied).
+UINT QvEditCommandMask(const CQvEditEngine* engine, bool selectionEnabled);
+// Runs command `id`: -1 when it is none of the six, 1 when the text changed (the scroll ranges
+// and the modified flag then follow), else 0.
+int QvRunEditCommand(CQvEditEngine* engine, UINT id);
+// Tracks the first popup of menu QV_EDITMENU_ID at the screen point, items enabled by `mask`;
+// the chosen command comes to `owner` as WM_COMMAND.
+void QvTrackEditMenu(HWND owner, POINT screen, UINT mask);
+
 // The reading notification's code and record (WM_NOTIFY to the parent; wParam the control id).
 // The fields are pointer-sized slots in order so that the handle and the text pointer fit.
 #define QV_EDITN_READING 4

@@ -468,6 +468,30 @@ void CListBox::GetText(int index, CString& text) const {
   text.ReleaseBuffer();
 }
 
+void CListBox::DrawItem(LPDRAWITEMSTRUCT) { ownerOpMissing_ = true; }
+void CListBox::MeasureItem(LPMEASUREITEMSTRUCT) { ownerOpMissing_ = true; }
+int CListBox::CompareItem(LPCOMPAREITEMSTRUCT) {
+  ownerOpMissing_ = true;
+  return 0;
+}
+void CListBox::DeleteItem(LPDELETEITEMSTRUCT) { ownerOpMissing_ = true; }
+
+BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (!lParam) return CWnd::OnChildNotify(message, wParam, lParam, result);
+  ownerOpMissing_ = false;
+  LRESULT r = TRUE;
+  switch (message) {
+    case WM_DRAWITEM: DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); break;
+    case WM_MEASUREITEM: MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); break;
+    case WM_COMPAREITEM: r = CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam)); break;
+    case WM_DELETEITEM: DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam)); break;
+    default: return CWnd::OnChildNotify(message, wParam, lParam, result);
+  }
+  if (ownerOpMissing_) return CWnd::OnChildNotify(message, wParam, lParam, result);
+  *result = r;
+  return TRUE;
+}
+
 void CComboBox::GetLBText(int index, CString& text) const {
   int n = GetLBTextLen(index);
   text.Empty();

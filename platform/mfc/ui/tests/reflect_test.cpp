@@ -73,4 +73,37 @@ TEST(Reflection, TheControlsObjectSeesItsNotificationsFirstAndOwnerDrawMessages)
   parent.DestroyWindow();
 }
 
+// A CListBox that orders and frees its own items: the layer's list asks its parent, which hands
+// the question to the list's object. One that overrides nothing leaves the parent to answer.
+struct OwnList : CListBox {
+  std::vector<ULONG_PTR> deleted;
+  int CompareItem(LPCOMPAREITEMSTRUCT c) override {
+    return c->itemData1 > c->itemData2 ? -1 : c->itemData1 < c->itemData2 ? 1 : 0;  // descending
+  }
+  void DeleteItem(LPDELETEITEMSTRUCT d) override { deleted.push_back(d->itemData); }
+};
+
+TEST(Reflection, AListBoxObjectComparesAndDeletesItsOwnItems) {
+  Parent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr));
+  OwnList list;
+  ASSERT_TRUE(list.Create(WS_CHILD | LBS_OWNERDRAWFIXED | LBS_SORT, RECT{0, 0, 100, 60}, &parent, 9));
+  for (int v : {2, 5, 1}) list.SendMessage(LB_ADDSTRING, 0, v);
+  EXPECT_EQ(list.GetItemData(0), 5u);
+  EXPECT_EQ(list.GetItemData(2), 1u);
+  list.DeleteString(1);
+  EXPECT_EQ(list.deleted, (std::vector<ULONG_PTR>{2}));
+  CListBox plain;
+  ASSERT_TRUE(plain.Create(WS_CHILD | LBS_OWNERDRAWFIXED | LBS_SORT, RECT{0, 0, 100, 60}, &parent, 10));
+  for (int v : {2, 5, 1}) plain.SendMessage(LB_ADDSTRING, 0, v);
+  EXPECT_EQ(plain.GetItemData(0), 2u);  // nobody compares: the order of insertion
+  EXPECT_EQ(plain.GetItemData(2), 1u);
+  DRAWITEMSTRUCT di{ODT_LISTBOX, 10, 0, ODA_DRAWENTIRE, 0, plain.m_hWnd, nullptr, RECT{}, 0};
+  EXPECT_EQ(parent.SendMessage(WM_DRAWITEM, 10, reinterpret_cast<LPARAM>(&di)), 0);
+  plain.DestroyWindow();
+  list.DestroyWindow();
+  EXPECT_EQ(list.deleted.size(), 3u);
+  parent.DestroyWindow();
+}
+
 }  // namespace

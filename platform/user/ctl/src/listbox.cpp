@@ -112,6 +112,16 @@ void Paint(HWND hwnd, ListBox* l, HDC dc) {
   SelectObject(dc, old);
 }
 
+bool WantsKeys(HWND hwnd) { return Style(hwnd) & LBS_WANTKEYBOARDINPUT; }
+
+// WM_VKEYTOITEM or WM_CHARTOITEM to the owner: (key, caret item) and the list's handle.
+int AskOwner(HWND hwnd, UINT msg, WORD key, int caret) {
+  HWND parent = GetParent(hwnd);
+  if (!parent) return -1;
+  return static_cast<int>(
+      SendMessageA(parent, msg, MAKEWPARAM(key, static_cast<WORD>(caret < 0 ? 0 : caret)), reinterpret_cast<LPARAM>(hwnd)));
+}
+
 void Notify(HWND hwnd, WORD code) {
   if (Style(hwnd) & LBS_NOTIFY) pel::ctl::Notify(hwnd, code);
 }
@@ -176,10 +186,24 @@ LRESULT Text(ListBox* l, WPARAM i, LPARAM buffer) {
   return static_cast<LRESULT>(it.text.size());
 }
 
+// Where a sorted owner-drawn item without a string goes: the owner compares it (as item 1, index
+// -1) with each item in turn and it goes before the first that it precedes.
+int ComparedPlace(HWND hwnd, ListBox* l, ULONG_PTR data) {
+  HWND parent = GetParent(hwnd);
+  int at = 0;
+  for (; at < l->list.Count() && parent; ++at) {
+    COMPAREITEMSTRUCT ci{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), hwnd, static_cast<UINT>(-1), data,
+                         static_cast<UINT>(at), l->list.items[at].data, 0};
+    if (static_cast<int>(SendMessageA(parent, WM_COMPAREITEM, ci.CtlID, reinterpret_cast<LPARAM>(&ci))) < 0) break;
+  }
+  return parent ? at : l->list.Count();
+}
+
 LRESULT Add(HWND hwnd, ListBox* l, int at, LPARAM lParam, bool sorted) {
   pel::ctl::Item item;
   if (l->list.hasStrings) item.text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
   else item.data = static_cast<ULONG_PTR>(lParam);
+  if (sorted && !l->list.hasStrings) at = ComparedPlace(hwnd, l, item.data);
   int i = l->list.Insert(at, item, sorted && l->list.hasStrings);
   if (l->cur >= i) ++l->cur;
   Redraw(hwnd);
@@ -257,6 +281,12 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_KEYDOWN: {
       int at = MultiSel(hwnd) ? l->caret : l->cur, n = l->list.Count(), v = Visible(hwnd, l);
+      if (WantsKeys(hwnd)) {
+        // The owner answers -2 (it took the key), -1 (the usual move) or the item to move from.
+        int r = AskOwner(hwnd, WM_VKEYTOITEM, static_cast<WORD>(wParam), at);
+        if (r == -2) return 0;
+        if (r >= 0 && r < n) at = r;
+      }
       if (n == 0) return 0;
       switch (wParam) {
         case VK_UP: at = std::max(0, at - 1); break;
@@ -286,6 +316,12 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CHAR: {
+      if (WantsKeys(hwnd) && !l->list.hasStrings) {
+        // Items without strings have no letters to find: the owner says which item a character means.
+        int r = AskOwner(hwnd, WM_CHARTOITEM, static_cast<WORD>(wParam), MultiSel(hwnd) ? l->caret : l->cur);
+        if (r >= 0 && r < l->list.Count() && r != l->cur) UserSelect(hwnd, l, r, true);
+        return 0;
+      }
       char s[2] = {static_cast<char>(wParam), 0};
       int i = l->list.hasStrings ? l->list.Find(l->cur, s, false) : -1;
       if (i >= 0 && i != l->cur) UserSelect(hwnd, l, i, true);

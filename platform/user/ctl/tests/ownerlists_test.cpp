@@ -128,6 +128,130 @@ COLORREF IconPixel(HICON icon) {
   return c;
 }
 
+// ---- lists that leave the order and the keys to their owner
+
+namespace {
+
+// The owner's answers: items are compared by their data, keys are answered from a table.
+struct KeyOwner {
+  std::vector<std::string> seen;
+  int vkeyAnswer = -1, charAnswer = -1;
+};
+KeyOwner* g_owner = nullptr;
+LRESULT CALLBACK KeyOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!g_owner) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_COMPAREITEM: {
+      auto* c = reinterpret_cast<COMPAREITEMSTRUCT*>(lParam);
+      EXPECT_EQ(c->CtlType, UINT(ODT_LISTBOX));
+      EXPECT_EQ(c->itemID1, UINT(-1));  // the item being placed
+      EXPECT_EQ(c->CtlID, wParam);
+      return c->itemData1 < c->itemData2 ? -1 : c->itemData1 > c->itemData2 ? 1 : 0;
+    }
+    case WM_VKEYTOITEM:
+      g_owner->seen.push_back("v" + std::to_string(LOWORD(wParam)) + "@" + std::to_string(HIWORD(wParam)));
+      return g_owner->vkeyAnswer;
+    case WM_CHARTOITEM:
+      g_owner->seen.push_back("c" + std::to_string(LOWORD(wParam)));
+      return g_owner->charAnswer;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+struct OwnerOrderedLists : ::testing::Test {
+  void SetUp() override {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = KeyOwnerProc;
+    wc.lpszClassName = "KeyOwnerParent";
+    RegisterClassA(&wc);
+    g_owner = &owner;
+    parent = CreateWindowExA(0, "KeyOwnerParent", "", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(parent);
+    g_owner = nullptr;
+  }
+  HWND Make(DWORD style) {
+    return CreateWindowExA(0, "ListBox", "", WS_CHILD | WS_VISIBLE | style, 0, 0, 100, 200, parent,
+                           reinterpret_cast<HMENU>(uintptr_t(7)), nullptr, nullptr);
+  }
+  std::vector<ULONG_PTR> Data(HWND list) {
+    std::vector<ULONG_PTR> out;
+    for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i)
+      out.push_back(static_cast<ULONG_PTR>(SendMessageA(list, LB_GETITEMDATA, i, 0)));
+    return out;
+  }
+  KeyOwner owner;
+  HWND parent = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OwnerOrderedLists, SortedItemsWithoutStringsArePlacedByTheOwnersComparison) {
+  HWND list = Make(LBS_OWNERDRAWFIXED | LBS_SORT);
+  for (ULONG_PTR v : {30, 10, 20, 10, 40}) SendMessageA(list, LB_ADDSTRING, 0, static_cast<LPARAM>(v));
+  EXPECT_EQ(Data(list), (std::vector<ULONG_PTR>{10, 10, 20, 30, 40}));
+  // LB_INSERTSTRING keeps its place; items with strings still sort by their text.
+  SendMessageA(list, LB_INSERTSTRING, 0, 99);
+  EXPECT_EQ(Data(list).front(), 99u);
+  HWND strings = Make(LBS_OWNERDRAWFIXED | LBS_SORT | LBS_HASSTRINGS);
+  SendMessageA(strings, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("b"));
+  SendMessageA(strings, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("a"));
+  char text[4] = {};
+  SendMessageA(strings, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "a");
+  // Without an owner that answers, new items go to the end.
+  HWND orphan = CreateWindowExA(0, "ListBox", "", WS_POPUP | LBS_OWNERDRAWFIXED | LBS_SORT, 0, 0, 50, 50, nullptr,
+                                nullptr, nullptr, nullptr);
+  SendMessageA(orphan, LB_ADDSTRING, 0, 5);
+  SendMessageA(orphan, LB_ADDSTRING, 0, 1);
+  EXPECT_EQ(Data(orphan), (std::vector<ULONG_PTR>{5, 1}));
+  DestroyWindow(orphan);
+}
+
+TEST_F(OwnerOrderedLists, ListsThatWantTheirKeysAskTheOwnerFirst) {
+  HWND list = Make(LBS_OWNERDRAWFIXED | LBS_WANTKEYBOARDINPUT | LBS_NOTIFY);
+  for (ULONG_PTR v : {1, 2, 3, 4}) SendMessageA(list, LB_ADDSTRING, 0, static_cast<LPARAM>(v));
+  SendMessageA(list, LB_SETCURSEL, 1, 0);
+  struct Case {
+    int answer;
+    WPARAM key;
+    int selAfter;
+  } cases[] = {
+      {-2, VK_DOWN, 1},  // the owner took it
+      {-1, VK_DOWN, 2},  // the usual move
+      {0, VK_DOWN, 1},   // the usual move from item 0
+  };
+  for (const Case& c : cases) {
+    owner.vkeyAnswer = c.answer;
+    SendMessageA(list, WM_KEYDOWN, c.key, 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), c.selAfter) << c.answer;
+  }
+  EXPECT_EQ(owner.seen, (std::vector<std::string>{"v40@1", "v40@1", "v40@2"}));
+  // A character: the owner names the item (-2 or -1: nothing moves).
+  owner.seen.clear();
+  owner.charAnswer = 3;
+  SendMessageA(list, WM_CHAR, 'x', 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 3);
+  owner.charAnswer = -2;
+  SendMessageA(list, WM_CHAR, 'y', 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(owner.seen, (std::vector<std::string>{"c120", "c121"}));
+  // An empty list still hands its keys over; a list without the style asks nothing.
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  owner.seen.clear();
+  SendMessageA(list, WM_KEYDOWN, 'A', 0);
+  EXPECT_EQ(owner.seen.size(), 1u);
+  HWND plain = Make(LBS_OWNERDRAWFIXED);
+  SendMessageA(plain, WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageA(plain, WM_CHAR, 'x', 0);
+  EXPECT_EQ(owner.seen.size(), 1u);
+  // A parent's default answer is the usual handling.
+  EXPECT_EQ(DefWindowProcA(parent, WM_VKEYTOITEM, VK_DOWN, reinterpret_cast<LPARAM>(list)), -1);
+  EXPECT_EQ(DefWindowProcA(parent, WM_CHARTOITEM, 'a', reinterpret_cast<LPARAM>(list)), -1);
+}
+
 TEST(ExtractIcon, IconFilesGiveEveryImageAndOtherFilesAnswerOne) {
   pel::testing::ScratchDir dir("extracticon");
   pel::testing::WriteFile(dir / "three.ico", Ico(3, 3));

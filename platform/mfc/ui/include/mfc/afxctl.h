@@ -98,9 +98,22 @@ class PEL_EXPORT CListBox : public CWnd {
   int SetItemDataPtr(int index, void* data) { return SetItemData(index, reinterpret_cast<DWORD_PTR>(data)); }
   int GetTopIndex() const { return Int(LB_GETTOPINDEX); }
   int SetTopIndex(int index) { return Int(LB_SETTOPINDEX, static_cast<WPARAM>(index)); }
+  int SetItemHeight(int index, UINT height) {
+    return Int(LB_SETITEMHEIGHT, static_cast<WPARAM>(index), MAKELPARAM(height, 0));
+  }
+  int GetItemHeight(int index) const { return Int(LB_GETITEMHEIGHT, static_cast<WPARAM>(index)); }
+
+  // The owner-draw operations of an owner-drawn list, which its parent hands back to it. A class
+  // that does not override one leaves that message to the reflection map and the parent.
+  virtual void DrawItem(LPDRAWITEMSTRUCT);
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT);
+  virtual int CompareItem(LPCOMPAREITEMSTRUCT);
+  virtual void DeleteItem(LPDELETEITEMSTRUCT);
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
   int Int(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return static_cast<int>(SendMessage(msg, w, l)); }
+  bool ownerOpMissing_ = false;  // set by the base owner-draw operations
 };
 
 class PEL_EXPORT CComboBox : public CWnd {
