@@ -409,6 +409,7 @@ LRESULT PLHatchingPatternEdit10::WindowProc(UINT msg, WPARAM wParam, LPARAM lPar
   switch (msg) {
     case WM_ERASEBKGND: return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_SIZE: Repaint(); break;  // the grid is centred anew
     case WM_SETFOCUS: {
       LRESULT r = CQvColorCtrlBase::WindowProc(msg, wParam, lParam);
       DrawCaretCell(true);
