@@ -15,13 +15,6 @@ enum : int {
   kRed = 1211, kGreen = 1212, kBlue = 1213, kSampleId = 1214,
 };
 
-const void* KitDialogTemplate(UINT id) {
-  const PelResourceTable* t = QvKitResources();
-  for (size_t i = 0; t && i < t->count; ++i)
-    if (t->entries[i].type == 5 && !t->entries[i].typeName && t->entries[i].id == id) return t->entries[i].data;
-  return nullptr;
-}
-
 template <class T>
 T* Object(CWnd* dialog, int id) {
   HWND h = ::GetDlgItem(dialog->m_hWnd, id);
@@ -38,6 +31,13 @@ RECT ItemRect(HWND dialog, int id) {
 }
 
 }  // namespace
+
+const void* QvKitDialogTemplate(UINT id) {
+  const PelResourceTable* t = QvKitResources();
+  for (size_t i = 0; t && i < t->count; ++i)
+    if (t->entries[i].type == 5 && !t->entries[i].typeName && t->entries[i].id == id) return t->entries[i].data;
+  return nullptr;
+}
 
 int QvBringIntoRange(int value, int limit) {
   long long v = std::llabs(static_cast<long long>(value));
@@ -76,7 +76,7 @@ LRESULT CQvColorSampleWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 CQvColorEditDialog::CQvColorEditDialog(CWnd* owner) {
   m_pParentWnd = owner;
-  indirect_ = KitDialogTemplate(QV_IDD_COLOREDIT);
+  indirect_ = QvKitDialogTemplate(QV_IDD_COLOREDIT);
 }
 
 CQvColorEditDialog::~CQvColorEditDialog() {

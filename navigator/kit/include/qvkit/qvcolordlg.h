@@ -8,6 +8,9 @@
 
 #define QV_IDD_COLOREDIT 31015
 
+// A dialog template of the kit's own resources, null when there is none.
+const void* QvKitDialogTemplate(UINT id);
+
 // The reduction of a typed number: its absolute value divided by 10 while it is not below the
 // limit (999 -> 99 for a limit of 360, -30 -> 30).
 int QvBringIntoRange(int value, int limit);
