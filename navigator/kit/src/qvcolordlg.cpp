@@ -99,6 +99,11 @@ void CQvColorEditDialog::SetField(int id, int value) {
   if (IQvCtrl* c = Ctrl(id)) c->SetPropertyV(5, VT_I4, v);
 }
 
+void CQvColorEditDialog::ShowAll(int hue, int saturation, int value, COLORREF rgb) {
+  const int numbers[] = {hue, saturation, value, GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)};
+  for (int k = 0; k < 6; ++k) SetField(kHue + k, numbers[k]);
+}
+
 void CQvColorEditDialog::PushHsv(int id, int hue, int saturation, int value) {
   IQvCtrl* c = Ctrl(id);
   if (!c) return;
@@ -128,12 +133,7 @@ BOOL CQvColorEditDialog::OnInitDialog() {
   const DWORD packed = PLColorEdit10::RGBToPackedHSV(static_cast<BYTE>(red), static_cast<BYTE>(green),
                                                      static_cast<BYTE>(blue));
   const int hue = static_cast<int>(packed >> 16), saturation = (packed >> 8) & 0xFF, value = packed & 0xFF;
-  SetField(kHue, hue);
-  SetField(kSaturation, saturation);
-  SetField(kValue, value);
-  SetField(kRed, red);
-  SetField(kGreen, green);
-  SetField(kBlue, blue);
+  ShowAll(hue, saturation, value, RGB(red, green, blue));
   if (auto* plane = Object<PLColorEdit10>(this, kPlane)) plane->SetRGB(color & 0xFFFFFF);
   PushHsv(kBar, hue, saturation, value);
   RECT plane = ItemRect(m_hWnd, kPlane), redField = ItemRect(m_hWnd, kRed), client;
@@ -177,12 +177,7 @@ void CQvColorEditDialog::HsvFieldChanged() {
   const int hue = QvBringIntoRange(Field(kHue), 360), saturation = QvBringIntoRange(Field(kSaturation), 256),
             value = QvBringIntoRange(Field(kValue), 256);
   const COLORREF rgb = PLColorEdit10::HSVToRGB(hue, saturation, value);
-  SetField(kHue, hue);
-  SetField(kSaturation, saturation);
-  SetField(kValue, value);
-  SetField(kRed, GetRValue(rgb));
-  SetField(kGreen, GetGValue(rgb));
-  SetField(kBlue, GetBValue(rgb));
+  ShowAll(hue, saturation, value, rgb);
   PushHsv(kPlane, hue, saturation, value);
   PushHsv(kBar, hue, saturation, value);
   if (sample_) sample_->Show(rgb);
@@ -194,12 +189,7 @@ void CQvColorEditDialog::RgbFieldChanged() {
   const DWORD packed = PLColorEdit10::RGBToPackedHSV(static_cast<BYTE>(red), static_cast<BYTE>(green),
                                                      static_cast<BYTE>(blue));
   const int hue = static_cast<int>(packed >> 16), saturation = (packed >> 8) & 0xFF, value = packed & 0xFF;
-  SetField(kHue, hue);
-  SetField(kSaturation, saturation);
-  SetField(kValue, value);
-  SetField(kRed, red);
-  SetField(kGreen, green);
-  SetField(kBlue, blue);
+  ShowAll(hue, saturation, value, RGB(red, green, blue));
   // The bar's echo of these values must leave the typed red, green and blue alone.
   rgbUpdate_ = true;
   PushHsv(kPlane, hue, saturation, value);

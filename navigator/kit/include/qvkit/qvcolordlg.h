@@ -45,6 +45,8 @@ class CQvColorEditDialog : public CQvDialog {
   void BarChanged(int value, COLORREF rgb);
   void HsvFieldChanged();
   void RgbFieldChanged();
+  // The six fields, hue to blue.
+  void ShowAll(int hue, int saturation, int value, COLORREF rgb);
   void PushHsv(int id, int hue, int saturation, int value);
 
   CQvColorSampleWnd* sample_ = nullptr;
