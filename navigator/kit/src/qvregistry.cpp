@@ -18,6 +18,8 @@
 #include "qvkit/qveditvalue.h"
 #include "qvkit/qvgradbar.h"
 #include "qvkit/qvgradedit.h"
+#include "qvkit/qvhatchedit.h"
+#include "qvkit/qvlinestyle.h"
 #include "qvkit/qvimagelist.h"
 #include "qvkit/qvlabel.h"
 #include "qvkit/qvmarkedtext.h"
@@ -53,11 +55,13 @@ const Row kRows[] = {
     {nullptr, u"PLDIBLabel10", 0x88, 0, 0, &QvMakeCtrl<PLDIBLabel10>},
     {nullptr, u"PLStandardCombo10", 0x88, 0, 0, &QvMakeCtrl<PLStandardCombo10>},
     {u"{145E2333-03D5-11CF-96D6-0020AFD806F4}", u"PLDispIcon10", 0x80, 0, 0, &QvMakeCtrl<PLDispIcon10>},
-    {u"{8661A143-5F2C-11D1-9014-0060089D0D31}", u"PLLineStyleView10", 0x80, 0, 0},
-    {u"{467DAC83-5AA5-11D1-B562-0060089D0D31}", u"PLLineStyleEdit10", 0x80, 0, 0},
+    {u"{8661A143-5F2C-11D1-9014-0060089D0D31}", u"PLLineStyleView10", 0x80, 0, 0, &QvMakeCtrl<PLLineStyleView10>},
+    {u"{467DAC83-5AA5-11D1-B562-0060089D0D31}", u"PLLineStyleEdit10", 0x80, 0, 0, &QvMakeCtrl<PLLineStyleEdit10>},
     {u"{C1D68A33-0852-11CF-96E0-0020AFD806F4}", u"PLGradationBar10", 0x80, 0, 0, &QvMakeCtrl<PLGradationBar10>},
-    {u"{DA8AE987-4EE1-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternView10", 0x80, 0, 0},
-    {u"{DA8AE983-4EE1-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternEdit10", 0x80, 0, 0},
+    {u"{DA8AE987-4EE1-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternView10", 0x80, 0, 0,
+     &QvMakeCtrl<PLHatchingPatternView10>},
+    {u"{DA8AE983-4EE1-11D1-BE74-0020AF9CADDB}", u"PLHatchingPatternEdit10", 0x80, 0, 0,
+     &QvMakeCtrl<PLHatchingPatternEdit10>},
     {u"{9C55C987-AEB0-11D1-BE74-0020AF9CADDB}", u"PLDropDownColorSelect10", 0x80, 0x00800000, 0x200,
      &QvMakeCtrl<PLDropDownColorSelect10>},
     {u"{001EAA83-98B4-11D1-BE74-0020AF9CADDB}", u"PLDropDownGradationSelect10", 0x80, 0x00800000, 0x200,

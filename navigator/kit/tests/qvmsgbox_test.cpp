@@ -69,7 +69,8 @@ TEST(QvCatalogList, StartsWithTheCatalogInTheConfiguredFolderOrThePlainName) {
   QvFreeCatalogModules();
 
   // A configured folder without it: the plain name, which finds the suite's catalog beside
-  // the program (it claims no group yet) and never the one in the current folder.
+  // the program (it claims group 0x0401 with a warning as 0x0276) and never the one in the
+  // current folder (an information message there).
   pel::testing::ScratchDir empty("nocatalog");
   {
     CQvProfile p;
@@ -80,9 +81,9 @@ TEST(QvCatalogList, StartsWithTheCatalogInTheConfiguredFolderOrThePlainName) {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(folder.path().c_str()), 0);
   QvInitCatalogList();
-  EXPECT_FALSE(QvLoadCatalogMessage(kInformation, &m));
+  EXPECT_TRUE(QvLoadCatalogMessage(kInformation, &m));
+  EXPECT_EQ(m.type, 2);
   EXPECT_EQ(QvCatalogModulePath(0), "PLCDLGJ.TBL");
-  EXPECT_EQ(QvFindCatalogModule(kInformation), nullptr);
   ASSERT_EQ(chdir(cwd), 0);
   HMODULE suite = LoadLibraryExA("PLCDLGJ.TBL", nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(suite, nullptr);

@@ -1,0 +1,183 @@
+// The gradation edit dialog run from its kit template, and the gradation select's add, edit
+// and delete through it and the kit's confirmation.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gdi/gdi.h"
+#include "pel/testing.h"
+#include "qvcolorhost.h"
+#include "qvkit/qvgraddlg.h"
+#include "qvkit/qvmsgbox.h"
+#include "qvkit/qvpalstore.h"
+#include "qvkit/qvregistry.h"
+#include "qvkit/qvselectgrid.h"
+
+namespace {
+
+// Runs steps inside whatever modal dialog is up: each step is posted to the host and finds the
+// active window.
+struct Stepper : qvtest::Host {
+  std::vector<std::function<void(HWND)>> steps;
+  size_t next = 0;
+  static constexpr UINT kStep = WM_APP + 11;
+  void Start() { PostMessage(kStep); }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg != kStep) return qvtest::Host::WindowProc(msg, wParam, lParam);
+    HWND dialog = ::GetActiveWindow();
+    if (next < steps.size()) steps[next++](dialog);
+    if (next < steps.size()) PostMessage(kStep);
+    return 0;
+  }
+};
+
+int Field(HWND dialog, int id) {
+  QvPropValue v;
+  IQvCtrl* c = QvFindCtrlByHwnd(::GetDlgItem(dialog, id));
+  EXPECT_NE(c, nullptr) << id;
+  if (c) c->GetProperty(5, VT_I4, &v);
+  return v.value;
+}
+
+void Type(HWND dialog, int id, const char* digits) {
+  HWND field = ::GetDlgItem(dialog, id);
+  ::SetFocus(field);
+  for (int i = 0; i < 6; ++i) ::SendMessageA(field, WM_KEYDOWN, VK_BACK, 1);
+  for (const char* d = digits; *d; ++d) ::SendMessageA(field, WM_KEYDOWN, static_cast<BYTE>(*d), 1);
+  ::SetFocus(::GetDlgItem(dialog, 9));
+}
+
+// A radio button chosen as a click does: checked in its group, then its notification.
+void Choose(HWND dialog, int id) {
+  CQvDialog* d = CQvDialog::FromWindow(dialog);
+  for (int r = 1227; r <= 1231; ++r)
+    if (CQvDlgItem* item = d ? d->FindItem(r) : nullptr) item->SendMessage(BM_SETCHECK, r == id ? BST_CHECKED : 0, 0);
+  ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+bool Enabled(HWND dialog, int id) {
+  QvPropValue v;
+  IQvCtrl* c = QvFindCtrlByHwnd(::GetDlgItem(dialog, id));
+  if (c) c->GetProperty(QV_DISPID_ENABLED, VT_BOOL, &v);
+  return c && v.value != 0 && ::IsWindowEnabled(::GetDlgItem(dialog, id));
+}
+
+bool LabelEnabled(HWND dialog) {
+  CQvDialog* d = CQvDialog::FromWindow(dialog);
+  CQvDlgItem* item = d ? d->FindItem(1238) : nullptr;
+  return item && !(item->GetWindowLong(GWL_STYLE) & WS_DISABLED);
+}
+
+void Press(HWND dialog, int id) { ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+struct GradationDialogs : ::testing::Test {
+  void SetUp() override {
+    QvUnregisterBuiltinCtrlClasses();
+    QvRegisterBuiltinCtrlClasses();
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr));
+    select = qvtest::MakeControl<PLGradationSelect10>(host, u"{641CB623-AD05-11D1-BE74-0020AF9CADDB}",
+                                                      "PLGradationSelect10", 5, 5, 150, 150);
+    ASSERT_NE(select, nullptr);
+    CxplGradationTable stored;
+    QvCheckGradationVersion(&stored);
+    ASSERT_GE(stored.GetCount(), 3);
+    select->SetList(&stored);
+  }
+  void TearDown() override {
+    QvSetMessageBoxWatcher(nullptr);
+    host.DestroyWindow();
+  }
+  void Select(int cell) {
+    QvPropValue v;
+    v.value = cell;
+    select->GetCtrl()->SetPropertyV(3, VT_I4, v);
+  }
+  static int StoredCount() {
+    CxplGradationTable t;
+    QvCheckGradationVersion(&t);
+    return t.GetCount();
+  }
+  pel::testing::FreshStateRoot root;
+  Stepper host;
+  PLGradationSelect10* select = nullptr;
+};
+
+TEST_F(GradationDialogs, FieldsAreBroughtIntoRangeAndTheShapeGovernsTheAngle) {
+  CQvGradationEditDialog d;
+  bool angleAfterRadial = true, labelAfterRadial = true, angleAfterBox = false, labelAfterBox = false;
+  int x = -1, y = -1, angle = -1;
+  host.steps = {
+      [](HWND w) { Type(w, 1233, "150"); },
+      [](HWND w) { Type(w, 1234, "100"); },
+      [](HWND w) { Type(w, 1235, "400"); },
+      [&](HWND w) {
+        x = Field(w, 1233), y = Field(w, 1234), angle = Field(w, 1235);
+        Choose(w, 1228);
+      },
+      [&](HWND w) {
+        angleAfterRadial = Enabled(w, 1235);
+        labelAfterRadial = LabelEnabled(w);
+        Choose(w, 1229);
+      },
+      [&](HWND w) {
+        angleAfterBox = Enabled(w, 1235);
+        labelAfterBox = LabelEnabled(w);
+        pel::gdi::SaveWindowPng(w, std::string(PEL_BIN_DIR) + "/../qvgraddlg_edit.png");
+        Press(w, 1);
+      },
+  };
+  host.Start();
+  EXPECT_EQ(d.DoModal(), IDOK);
+  EXPECT_EQ(x, 15);
+  EXPECT_EQ(y, 100);
+  EXPECT_EQ(angle, 40);
+  EXPECT_FALSE(angleAfterRadial);
+  EXPECT_FALSE(labelAfterRadial);
+  EXPECT_TRUE(angleAfterBox);
+  EXPECT_TRUE(labelAfterBox);
+  EXPECT_EQ(d.working.GetType(), 3);
+  EXPECT_EQ(d.working.GetPointX(), 15);
+  EXPECT_EQ(d.working.GetPointY(), 100);
+  EXPECT_EQ(d.working.GetAngle(), 40);
+}
+
+TEST_F(GradationDialogs, AddStartsFromTheSelectedEntryAndAppends) {
+  Select(2);
+  const CxplGradation second = *select->GetList()->GetAt(1);
+  const int before = select->GetList()->GetCount();
+  int shownX = -1, shownAngle = -1;
+  host.steps = {[&](HWND w) {
+    shownX = Field(w, 1233);
+    shownAngle = Field(w, 1235);
+    Press(w, 1);
+  }};
+  host.Start();
+  EXPECT_EQ(QvAddGradation(select), IDOK);
+  EXPECT_EQ(shownX, second.GetPointX());
+  EXPECT_EQ(shownAngle, second.GetAngle());
+  ASSERT_EQ(select->GetList()->GetCount(), before + 1);
+  EXPECT_TRUE(select->GetList()->GetAt(before)->IsEqual(second));
+  EXPECT_EQ(StoredCount(), before + 1);
+}
+
+TEST_F(GradationDialogs, EditWithoutASelectionOpensNothing) {
+  Select(0);
+  EXPECT_EQ(QvEditGradation(select), 2);
+  EXPECT_EQ(QvDeleteGradation(select), 0);
+  EXPECT_TRUE(host.steps.empty());
+}
+
+TEST_F(GradationDialogs, DeleteAsksAndKeepsTheEntryUnlessConfirmed) {
+  Select(1);
+  const int before = select->GetList()->GetCount();
+  // Unattended, the question answers without a box, and only 5 deletes.
+  const BOOL old = QvSetMessageBoxAutoAnswer(TRUE);
+  EXPECT_NE(QvDeleteGradation(select), 5);
+  QvSetMessageBoxAutoAnswer(old);
+  EXPECT_EQ(select->GetList()->GetCount(), before);
+  EXPECT_EQ(StoredCount(), before);
+}
+
+}  // namespace
