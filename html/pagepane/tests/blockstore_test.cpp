@@ -296,3 +296,45 @@ TEST(BlockstoreProbe, EveryEdgeHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cells whose style record asks for the text library's widths get them at their em size; other
+// cells and an object's length cell keep the em-based widths.
+TEST_F(BlockStore, RunWidthsComeFromTheTextLibraryForMeasuredStyles) {
+  HtmStyleRecord rec{};
+  const char16_t face[] = u"ＭＳ ゴシック";
+  for (size_t i = 0; face[i]; ++i) rec.font.lfFaceName[i] = face[i];
+  rec.font.lfHeight = -16;
+  const DWORD measured = s.GetStyleCount();
+  rec.flags[0] = 0x02;
+  ASSERT_TRUE(s.WriteStyleRecord(measured, 1, &rec));
+  rec.flags[0] = 0;
+  ASSERT_TRUE(s.WriteStyleRecord(measured + 1, 1, &rec));
+  const std::u16string text = u"Aあ\x1f" u"Bxy";
+  std::vector<HtmCharAttr> attrs(text.size());
+  for (auto& a : attrs) {
+    HtmRunAttrInit(&a);
+    a.size = 400;
+    a.style = uint16_t(measured);
+  }
+  attrs[5].style = uint16_t(measured + 1);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  const DWORD at = DWORD(s.CurrentState().textLength);
+  ASSERT_TRUE(s.StoreRunText(at, DWORD(text.size()), reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(),
+                             true));
+  const struct {
+    DWORD pos;
+    bool own;
+    int32_t width;
+  } cases[] = {{0, true, 200}, {1, true, 400}, {2, false, 0}, {3, false, 0}, {4, true, 200}, {5, false, 0}};
+  for (const auto& c : cases) {
+    const HtmCharExtent e = s.GetCharExtent(at + c.pos);
+    EXPECT_EQ((e.flags & kHtmExtOwnWidth) != 0, c.own) << c.pos;
+    if (c.own) {
+      EXPECT_EQ(e.advance, c.width) << c.pos;
+    }
+  }
+}
+
+}  // namespace

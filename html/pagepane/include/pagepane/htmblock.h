@@ -522,6 +522,7 @@ class PAGEPANE_API CHtmBlockStore {
   int32_t ObjectAt(DWORD pos);
 
  private:
+  void MeasureRunWidths(const HtmTextUnit* units, DWORD n, const HtmCharAttr* a, HtmCharExtent* e);
   friend struct HtmFlowPass;
   HtmLayoutWork& Work();
   bool DeleteLines(DWORD from);
