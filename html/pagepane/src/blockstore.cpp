@@ -7,6 +7,7 @@
 #include "blockcalls.h"
 #include "pagepane/htmblock.h"
 #include "pagepane/htmhelpers.h"
+#include "pagepane/htmlayout.h"
 #include "sundries32/sundries32.h"
 #include "win32/windows.h"
 
@@ -552,7 +553,7 @@ HtmCharExtent CHtmBlockStore::GetCharExtent(DWORD pos) {
 // Text cells whose style record asks for the text library's widths (bit 1 of its first flag
 // byte) are measured in groups of one font; an object's length cell is no text. Where the
 // library cannot measure, the cells keep the em-based widths of line breaking.
-void CHtmBlockStore::MeasureRunWidths(const HtmTextUnit* units, DWORD n, const HtmCharAttr* a, HtmCharExtent* e) {
+void CHtmBlockStore::MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e) {
   if (!textContext_ || n == 0) return;
   std::vector<uint16_t> fonts;
   std::vector<bool> measured;
@@ -570,6 +571,8 @@ void CHtmBlockStore::MeasureRunWidths(const HtmTextUnit* units, DWORD n, const H
       continue;
     }
     if (units[i] <= 31) continue;
+    // A cell without a font takes its class's default.
+    if (a[i].style == 0) a[i].style = HtmFontForClass(HtmCharClass(units[i]));
     const HtmStyleRecord* r = GetStyleRecord(a[i].style);
     measured[i] = r && (r->flags[0] & 0x02);
     fonts[i] = a[i].style;

@@ -379,6 +379,17 @@ class PAGEPANE_API CHtmBlockStore {
   void HitTestBlocks(int32_t id, int32_t x, int32_t y, int32_t* out);
   // The cell count of a block; 1 when it cannot be selected.
   DWORD GetCellCountOfBlock(int32_t id);
+  // Block-selecting wrappers: each answers its failure value when the block cannot be selected.
+  bool SetRunTextOfBlock(int32_t id, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs);
+  bool GetBlockFlag5(int32_t id);
+  bool SetBlockFlag5(int32_t id, bool on);
+  DWORD NextTextPosOfBlock(int32_t id, DWORD pos);  // `pos` on failure
+  DWORD PrevTextPosOfBlock(int32_t id, DWORD pos);
+  // The default font index of a character class (1 to 4); 0, none, for any other class.
+  uint16_t HtmFontForClass(int cls) const { return cls >= 1 && cls <= 4 ? classFonts_[cls - 1] : 0; }
+  void SetClassFonts(const uint16_t fonts[4]) {
+    for (int i = 0; i < 4; ++i) classFonts_[i] = fonts[i];
+  }
   // Whether line n of the current block holds a rule code before any text.
   bool LineStartsWithBreakCode(DWORD n);
   // Removes cells [start, start + count) of the current block from its three cell stores (the
@@ -522,7 +533,7 @@ class PAGEPANE_API CHtmBlockStore {
   int32_t ObjectAt(DWORD pos);
 
  private:
-  void MeasureRunWidths(const HtmTextUnit* units, DWORD n, const HtmCharAttr* a, HtmCharExtent* e);
+  void MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e);
   friend struct HtmFlowPass;
   HtmLayoutWork& Work();
   bool DeleteLines(DWORD from);
@@ -578,6 +589,7 @@ class PAGEPANE_API CHtmBlockStore {
   DWORD timesIndex_ = 0;
   int32_t layoutFlags_ = 0;
   void* textContext_ = nullptr;
+  uint16_t classFonts_[4] = {};
   HtmRect changed_ = HtmUnsetRect();
   HtmSearchCursor search_{};
   HtmLayoutHandler layout_;
