@@ -61,6 +61,14 @@ int CHtmBlockStore::FindLineAt(int32_t y, int32_t* line) {
   return GetLine(DWORD(first)).top == y ? 1 : 2;
 }
 
+bool CHtmBlockStore::GetLineEdgePosition(int32_t n, int32_t x, int32_t* pos) {
+  int count = 0;
+  const HtmLineItem* items = MeasureLineItems(n, &count);
+  if (!pos || !items || count <= 0) return false;
+  *pos = x >= GetLine(DWORD(n)).contentEnd ? items[count - 1].pos : items[0].pos;
+  return true;
+}
+
 const HtmLineItem* CHtmBlockStore::MeasureLineItems(int32_t n, int* count) {
   *count = 0;
   if (cur_ == kHtmNone || n < 0 || n >= curState_.terminatingLine) return nullptr;

@@ -149,6 +149,21 @@ TEST_F(Flow, APercentRuleInABlockWithoutARightLimitIsEmpty) {
   EXPECT_EQ(items[0].width, 0);
 }
 
+TEST_F(Flow, TheLineEdgeIsItsFirstCellOrPastItsEndItsLast) {
+  Root(100000);
+  Text(u"abc");
+  LayoutRoot();
+  const HtmLineRecord line = Line(0);
+  int32_t pos = -1;
+  ASSERT_TRUE(s.GetLineEdgePosition(0, line.contentStart, &pos));
+  EXPECT_EQ(pos, line.firstPos);
+  ASSERT_TRUE(s.GetLineEdgePosition(0, line.contentEnd, &pos));
+  EXPECT_EQ(pos, line.firstPos + line.itemCount - 1);
+  pos = -1;
+  EXPECT_FALSE(s.GetLineEdgePosition(Lines() + 3, 0, &pos));
+  EXPECT_EQ(pos, -1);
+}
+
 TEST_F(Flow, ALineCoveredByAFloatGetsTenUnitsAndTheNextStartsBelowIt) {
   Root(4400);
   int32_t f = Inline(s.Root(), 4000, 700, 1, 6);

@@ -517,6 +517,9 @@ class PAGEPANE_API CHtmBlockStore {
   int32_t FindItemAt(int32_t line, int32_t x, int32_t* pos);
   int ItemContainsY(int32_t line, int item, int32_t y);
   const HtmLineItem* MeasureLineItems(int32_t line, int* count);
+  // The position of line n's first cell, or of its last when x is at or beyond the line's
+  // content end; false (out untouched) for a line without cells.
+  bool GetLineEdgePosition(int32_t line, int32_t x, int32_t* pos);
   int32_t GetLineBaseline(int32_t line);
   int32_t GetLineStart(int32_t line);
   int32_t GetLineItemCount(int32_t line);
