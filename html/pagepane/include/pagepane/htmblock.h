@@ -520,6 +520,12 @@ class PAGEPANE_API CHtmBlockStore {
   // The position of line n's first cell, or of its last when x is at or beyond the line's
   // content end; false (out untouched) for a line without cells.
   bool GetLineEdgePosition(int32_t line, int32_t x, int32_t* pos);
+  // The current block's extent (its outer rectangle, either orientation).
+  int32_t GetBlockWidth() const;
+  int32_t GetBlockHeight() const;
+  // The bottom (top + ascent + descent + 10) of the line at y = h / n (n at least 1), or of
+  // the line before when y falls between lines; kHtmNone when the block has no lines.
+  int32_t GetLineBottomAt(int32_t h, int32_t n);
   int32_t GetLineBaseline(int32_t line);
   int32_t GetLineStart(int32_t line);
   int32_t GetLineItemCount(int32_t line);
