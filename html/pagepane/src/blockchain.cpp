@@ -59,6 +59,26 @@ DWORD CHtmBlockStore::GetCellCountOfBlock(int32_t id) {
   return DWORD(curState_.textLength);
 }
 
+bool CHtmBlockStore::SetRunTextOfBlock(int32_t id, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs) {
+  return SelectBlock(id) && SetRunText(n, units, attrs);
+}
+
+// Bit 5 of a block entry's flag word.
+bool CHtmBlockStore::GetBlockFlag5(int32_t id) {
+  HtmBlockEntry e;
+  return SelectBlock(id) && ReadBlockEntry(id, &e) && (e.flags & 0x20);
+}
+
+bool CHtmBlockStore::SetBlockFlag5(int32_t id, bool on) {
+  HtmBlockEntry e;
+  if (!SelectBlock(id) || !ReadBlockEntry(id, &e)) return false;
+  e.flags = on ? (e.flags | 0x20) : (e.flags & ~0x20);
+  return WriteBlockEntry(id, e);
+}
+
+DWORD CHtmBlockStore::NextTextPosOfBlock(int32_t id, DWORD pos) { return SelectBlock(id) ? HtmNextTextPos(pos) : pos; }
+DWORD CHtmBlockStore::PrevTextPosOfBlock(int32_t id, DWORD pos) { return SelectBlock(id) ? HtmPrevTextPos(pos) : pos; }
+
 bool CHtmBlockStore::LineStartsWithBreakCode(DWORD n) {
   const DWORD count = GetLineCount();
   if (n >= count) return false;

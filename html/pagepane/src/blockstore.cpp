@@ -6,6 +6,8 @@
 
 #include "blockcalls.h"
 #include "pagepane/htmblock.h"
+#include "pagepane/htmhelpers.h"
+#include "pagepane/htmlayout.h"
 #include "sundries32/sundries32.h"
 #include "win32/windows.h"
 
@@ -548,6 +550,55 @@ HtmCharExtent CHtmBlockStore::GetCharExtent(DWORD pos) {
   return HtmCharExtent{};
 }
 
+// Text cells whose style record asks for the text library's widths (bit 1 of its first flag
+// byte) are measured in groups of one font; an object's length cell is no text. Where the
+// library cannot measure, the cells keep the em-based widths of line breaking.
+void CHtmBlockStore::MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e) {
+  if (!textContext_ || n == 0) return;
+  std::vector<uint16_t> fonts;
+  std::vector<bool> measured;
+  std::vector<int32_t> em;
+  try {
+    fonts.assign(n, 0);
+    measured.assign(n, false);
+    em.assign(n, 0);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (DWORD i = 0; i < n; ++i) {
+    if (units[i] == 31) {
+      ++i;
+      continue;
+    }
+    if (units[i] <= 31) continue;
+    // A cell without a font takes its class's default.
+    if (a[i].style == 0) a[i].style = HtmFontForClass(HtmCharClass(units[i]));
+    const HtmStyleRecord* r = GetStyleRecord(a[i].style);
+    measured[i] = r && (r->flags[0] & 0x02);
+    fonts[i] = a[i].style;
+    em[i] = std::clamp<int32_t>(a[i].size, 0, 1 << 24);
+  }
+  int32_t widths[256];
+  for (DWORD i = 0; i < n;) {
+    if (!measured[i]) {
+      ++i;
+      continue;
+    }
+    DWORD runEnd = i;
+    while (runEnd < n && measured[runEnd]) ++runEnd;
+    const DWORD end = HtmWidthGroupEnd(fonts.data(), runEnd, i);
+    const HtmStyleRecord* r = GetStyleRecord(fonts[i]);
+    HtmStyleRecord style{};
+    if (r) style = *r;
+    if (r && HtmMeasureGroup(HtmDefaultMeasureCalls(), textContext_, &style, units + i, end - i, em.data() + i, widths))
+      for (DWORD k = i; k < end; ++k) {
+        e[k].advance = widths[k - i];
+        e[k].flags |= kHtmExtOwnWidth;
+      }
+    i = end;
+  }
+}
+
 bool CHtmBlockStore::StoreRunText(DWORD pos, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs,
                                   bool makeExtents) {
   if (cur_ == kHtmNone || !units || !attrs || pos > DWORD(curState_.textLength)) return false;
@@ -577,6 +628,7 @@ bool CHtmBlockStore::StoreRunText(DWORD pos, DWORD n, const HtmTextUnit* units, 
         if (SunCharClass(c, SUN_CLASS_WORD)) e[i].flags |= kHtmExtWord;
       }
     }
+    MeasureRunWidths(units, n, a.data(), e.data());
   }
   CHtmPagedStore& t = paged_[kText];
   CHtmPagedStore& at = paged_[kAttrs];

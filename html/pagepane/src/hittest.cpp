@@ -1,6 +1,7 @@
 // Hit testing and line geometry: a point to block, line and text position; the lines that meet
 // a rectangle; baselines and the re-measured items of a line.
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "layoutwork.h"
@@ -59,6 +60,40 @@ int CHtmBlockStore::FindLineAt(int32_t y, int32_t* line) {
   }
   *line = first;
   return GetLine(DWORD(first)).top == y ? 1 : 2;
+}
+
+int32_t CHtmBlockStore::GetBlockWidth() const {
+  return int32_t(std::min<int64_t>(std::abs(int64_t(curEntry_.outer.right) - curEntry_.outer.left), INT32_MAX));
+}
+
+int32_t CHtmBlockStore::GetBlockHeight() const {
+  return int32_t(std::min<int64_t>(std::abs(int64_t(curEntry_.outer.bottom) - curEntry_.outer.top), INT32_MAX));
+}
+
+int32_t CHtmBlockStore::GetLineBottomAt(int32_t h, int32_t n) {
+  if (cur_ == kHtmNone || curState_.terminatingLine <= 0) return kHtmNone;
+  const int32_t y = h / std::max(1, n);
+  // The last line whose top is at or above y; the first line when y is above them all.
+  int32_t lo = 0, hi = curState_.terminatingLine - 1, at = 0;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (GetLine(DWORD(mid)).top <= y) {
+      at = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  const HtmLineRecord line = GetLine(DWORD(at));
+  return int32_t(std::clamp<int64_t>(int64_t(line.top) + line.ascent + line.descent + 10, INT32_MIN, INT32_MAX));
+}
+
+bool CHtmBlockStore::GetLineEdgePosition(int32_t n, int32_t x, int32_t* pos) {
+  int count = 0;
+  const HtmLineItem* items = MeasureLineItems(n, &count);
+  if (!pos || !items || count <= 0) return false;
+  *pos = x >= GetLine(DWORD(n)).contentEnd ? items[count - 1].pos : items[0].pos;
+  return true;
 }
 
 const HtmLineItem* CHtmBlockStore::MeasureLineItems(int32_t n, int* count) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "pagepane/htmhelpers.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmparser.h"
 #include "sundries32/sundries32.h"
@@ -11,8 +12,6 @@
 namespace {
 
 bool IsRule(CHtmNode* n) { return n && n->m_nKind == HTM_KIND_RULE; }
-
-bool InRange(uint16_t c, uint16_t lo, uint16_t hi) { return c >= lo && c <= hi; }
 
 }  // namespace
 
@@ -30,25 +29,10 @@ void HtmRunAttrFromStyle(DWORD style, HtmCharAttr* a) {
   if (style & 0x400) a->flags |= 0x80;
 }
 
-// Derived from the Unicode general categories of the blocks a Japanese page uses: CJK and
-// full-width punctuation and symbols (P*, S*) carry 0x01, ideographs (Lo of the CJK blocks)
-// 0x02, kana (Lo/Lm of the kana blocks, the prolonged sound mark included) 0x08, other letters
-// (L*) 0x04 and decimal digits (Nd) 0x40.
+// The property bits are the text library's (its ordinal 18); without it every code is plain.
 int HtmCharProperty(uint16_t c) {
-  if (InRange(c, 0x3041, 0x309f) || InRange(c, 0x30a1, 0x30fa) || InRange(c, 0x30fc, 0x30ff) ||
-      InRange(c, 0xff66, 0xff9f) || InRange(c, 0x31f0, 0x31ff))
-    return 0x08;
-  if (InRange(c, 0x4e00, 0x9fff) || InRange(c, 0x3400, 0x4dbf) || InRange(c, 0xf900, 0xfaff) || c == 0x3005 ||
-      c == 0x3007)
-    return 0x02;
-  if (InRange(c, 0xff10, 0xff19)) return 0x40;
-  if (InRange(c, 0xff21, 0xff3a) || InRange(c, 0xff41, 0xff5a) || InRange(c, 0x0100, 0x024f) ||
-      InRange(c, 0x0370, 0x03ff) || InRange(c, 0x0400, 0x04ff) || InRange(c, 0x1e00, 0x1eff))
-    return 0x04;
-  if (InRange(c, 0x3000, 0x303f) || InRange(c, 0xff01, 0xff0f) || InRange(c, 0xff1a, 0xff20) ||
-      InRange(c, 0xff3b, 0xff40) || InRange(c, 0xff5b, 0xff65) || InRange(c, 0x2000, 0x2bff) || c == 0x30fb)
-    return 0x01;
-  return 0;
+  const HtmMeasureCalls* calls = HtmDefaultMeasureCalls();
+  return calls->property ? calls->property(nullptr, c) : 0;
 }
 
 int HtmCharClass(uint16_t c) {

@@ -296,3 +296,97 @@ TEST(BlockstoreProbe, EveryEdgeHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cells whose style record asks for the text library's widths get them at their em size; other
+// cells and an object's length cell keep the em-based widths.
+TEST_F(BlockStore, RunWidthsComeFromTheTextLibraryForMeasuredStyles) {
+  HtmStyleRecord rec{};
+  const char16_t face[] = u"ＭＳ ゴシック";
+  for (size_t i = 0; face[i]; ++i) rec.font.lfFaceName[i] = face[i];
+  rec.font.lfHeight = -16;
+  const DWORD measured = s.GetStyleCount();
+  rec.flags[0] = 0x02;
+  ASSERT_TRUE(s.WriteStyleRecord(measured, 1, &rec));
+  rec.flags[0] = 0;
+  ASSERT_TRUE(s.WriteStyleRecord(measured + 1, 1, &rec));
+  const std::u16string text = u"Aあ\x1f" u"Bxy";
+  std::vector<HtmCharAttr> attrs(text.size());
+  for (auto& a : attrs) {
+    HtmRunAttrInit(&a);
+    a.size = 400;
+    a.style = uint16_t(measured);
+  }
+  attrs[5].style = uint16_t(measured + 1);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  const DWORD at = DWORD(s.CurrentState().textLength);
+  ASSERT_TRUE(s.StoreRunText(at, DWORD(text.size()), reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(),
+                             true));
+  const struct {
+    DWORD pos;
+    bool own;
+    int32_t width;
+  } cases[] = {{0, true, 200}, {1, true, 400}, {2, false, 0}, {3, false, 0}, {4, true, 200}, {5, false, 0}};
+  for (const auto& c : cases) {
+    const HtmCharExtent e = s.GetCharExtent(at + c.pos);
+    EXPECT_EQ((e.flags & kHtmExtOwnWidth) != 0, c.own) << c.pos;
+    if (c.own) {
+      EXPECT_EQ(e.advance, c.width) << c.pos;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockStore, BlockSelectingWrappersAnswerTheirFailureValues) {
+  const int32_t b = Child();
+  const int32_t missing = 9999;
+  EXPECT_FALSE(s.GetBlockFlag5(b));
+  ASSERT_TRUE(s.SetBlockFlag5(b, true));
+  EXPECT_TRUE(s.GetBlockFlag5(b));
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(b, &e));
+  EXPECT_EQ(e.flags & 0x20, 0x20);
+  ASSERT_TRUE(s.SetBlockFlag5(b, false));
+  EXPECT_FALSE(s.GetBlockFlag5(b));
+  EXPECT_FALSE(s.SetBlockFlag5(missing, true));
+  EXPECT_FALSE(s.GetBlockFlag5(missing));
+  const std::u16string text = u"ab";
+  std::vector<HtmCharAttr> attrs(text.size());
+  for (auto& a : attrs) HtmRunAttrInit(&a);
+  const auto* units = reinterpret_cast<const HtmTextUnit*>(text.data());
+  const DWORD before = s.GetCellCountOfBlock(b);
+  ASSERT_TRUE(s.SetRunTextOfBlock(b, 2, units, attrs.data()));
+  EXPECT_EQ(s.GetCellCountOfBlock(b), before + 2);
+  EXPECT_FALSE(s.SetRunTextOfBlock(missing, 2, units, attrs.data()));
+  EXPECT_EQ(s.NextTextPosOfBlock(missing, 5), 5u);
+  EXPECT_EQ(s.PrevTextPosOfBlock(missing, 5), 5u);
+  EXPECT_EQ(s.NextTextPosOfBlock(b, before), before + 1);
+  EXPECT_EQ(s.PrevTextPosOfBlock(b, before + 1), before);
+}
+
+// A cell stored without a font takes the default font of its class; a cell with one keeps it.
+TEST_F(BlockStore, CellsWithoutAFontTakeTheirClasssDefault) {
+  const uint16_t fonts[4] = {11, 12, 13, 14};
+  s.SetClassFonts(fonts);
+  const struct {
+    int cls;
+    uint16_t font;
+  } table[] = {{0, 0}, {1, 11}, {2, 12}, {3, 13}, {4, 14}, {5, 0}};
+  for (const auto& t : table) EXPECT_EQ(s.HtmFontForClass(t.cls), t.font) << t.cls;
+  const std::u16string text = u"(aア漢x";
+  std::vector<HtmCharAttr> attrs(text.size());
+  for (auto& a : attrs) HtmRunAttrInit(&a);
+  attrs[4].style = 3;
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  const DWORD at = DWORD(s.CurrentState().textLength);
+  ASSERT_TRUE(s.StoreRunText(at, DWORD(text.size()), reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(),
+                             true));
+  const uint16_t want[] = {11, 12, 13, 14, 3};
+  for (DWORD i = 0; i < 5; ++i) EXPECT_EQ(s.GetCharAttr(at + i).style, want[i]) << i;
+}
+
+}  // namespace

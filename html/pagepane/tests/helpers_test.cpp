@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pagepane/htmhelpers.h"
+#include "textkit/fontlist.h"
 
 namespace {
 
@@ -422,10 +423,23 @@ TEST(RunMetrics, MeasureThroughTheLibraryOrEm) {
   EXPECT_FALSE(HtmMeasureGroup(&calls, nullptr, &style, codes, 3, em, w));
   EXPECT_EQ(w[0], 400);
   EXPECT_EQ(FakeText::deletes, 2);  // the font is deleted on failure too
-  // The library as installed: without the measuring ordinals the em sizes stand.
-  EXPECT_EQ(HtmMeasureGroup(HtmDefaultMeasureCalls(), nullptr, &style, codes, 3, em, w),
-            HtmDefaultMeasureCalls()->advances != nullptr && HtmDefaultMeasureCalls()->createFont != nullptr);
-  EXPECT_EQ(w[2] > 0, true);
+  // The library as installed, on the fixed-pitch face: half-width half the em, the rest whole.
+  const HtmMeasureCalls* real = HtmDefaultMeasureCalls();
+  ASSERT_NE(real->advances, nullptr);
+  EXPECT_FALSE(HtmMeasureGroup(real, nullptr, &style, codes, 3, em, w));  // no text context
+  EXPECT_EQ(w[1], 400);
+  TKSETUP setup{};
+  TkDefaultSetup(&setup);
+  HTKCONTEXT context = TkCreateContext(&setup);
+  ASSERT_NE(context, nullptr);
+  const char16_t face[] = u"ＭＳ ゴシック";
+  for (size_t i = 0; face[i]; ++i) style.font.lfFaceName[i] = face[i];
+  style.font.lfHeight = -16;
+  EXPECT_TRUE(HtmMeasureGroup(real, context, &style, codes, 3, em, w));
+  EXPECT_EQ(w[0], 200);
+  EXPECT_EQ(w[1], 400);
+  EXPECT_EQ(w[2], 800);
+  TkReleaseContext(context);
 }
 
 }  // namespace

@@ -149,6 +149,41 @@ TEST_F(Flow, APercentRuleInABlockWithoutARightLimitIsEmpty) {
   EXPECT_EQ(items[0].width, 0);
 }
 
+TEST_F(Flow, TheLineEdgeIsItsFirstCellOrPastItsEndItsLast) {
+  Root(100000);
+  Text(u"abc");
+  LayoutRoot();
+  const HtmLineRecord line = Line(0);
+  int32_t pos = -1;
+  ASSERT_TRUE(s.GetLineEdgePosition(0, line.contentStart, &pos));
+  EXPECT_EQ(pos, line.firstPos);
+  ASSERT_TRUE(s.GetLineEdgePosition(0, line.contentEnd, &pos));
+  EXPECT_EQ(pos, line.firstPos + line.itemCount - 1);
+  pos = -1;
+  EXPECT_FALSE(s.GetLineEdgePosition(Lines() + 3, 0, &pos));
+  EXPECT_EQ(pos, -1);
+}
+
+TEST_F(Flow, TheLineBottomSearchTakesTheLineAtOrAboveTheHeight) {
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  EXPECT_EQ(s.GetLineBottomAt(0, 1), kHtmNone);  // no lines yet
+  Root(100000);
+  Text(u"a\nb\nc");
+  LayoutRoot();
+  ASSERT_GE(Lines(), 3);
+  const auto bottom = [&](int32_t n) { return Line(n).top + Line(n).ascent + Line(n).descent + 10; };
+  EXPECT_EQ(s.GetLineBottomAt(Line(1).top, 1), bottom(1));
+  EXPECT_EQ(s.GetLineBottomAt(Line(1).top + 1, 1), bottom(1));  // between lines: the one before
+  EXPECT_EQ(s.GetLineBottomAt(Line(2).top * 2, 2), bottom(2));  // h / n
+  EXPECT_EQ(s.GetLineBottomAt(Line(1).top * 3, 0), bottom(Lines() - 1));  // n raised to 1
+  EXPECT_EQ(s.GetLineBottomAt(-50, 1), bottom(0));
+  EXPECT_EQ(s.GetBlockWidth(), 100000);
+  const int32_t b = Child({300, 900, 100, 200});
+  ASSERT_TRUE(s.SelectBlock(b));
+  EXPECT_EQ(s.GetBlockWidth(), 200);
+  EXPECT_EQ(s.GetBlockHeight(), 700);
+}
+
 TEST_F(Flow, ALineCoveredByAFloatGetsTenUnitsAndTheNextStartsBelowIt) {
   Root(4400);
   int32_t f = Inline(s.Root(), 4000, 700, 1, 6);

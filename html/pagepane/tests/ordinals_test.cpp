@@ -90,6 +90,11 @@ TEST(OutsideOrdinals, TextkitForTheControlAndTheKit) {
                            {8, Fn(&TkGetDefaultFont), "default font description"},
                            {17, Fn(&TkSetOutputKind), "called with 1 at opening"},
                            {11, Fn(&TkEnumFonts), "font enumeration by kind"},
+                           // The control's character classes and run widths.
+                           {18, Fn(&TkCharProperty), "character property bits"},
+                           {20, Fn(&TkCreateStyleFont), "font of a style record"},
+                           {21, Fn(&TkDeleteStyleFont), "delete it"},
+                           {31, Fn(&TkCharAdvances), "advances in 1/1024 em"},
                            // The kit's edit engine, lists and combos.
                            {1, Fn(&TkInitSetup), "set-up block"},
                            {12, Fn(&TkLookupFontDescription), "font description by name"},

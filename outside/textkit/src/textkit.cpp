@@ -118,9 +118,9 @@ bool LoadGlyph(TkFont* f, char32_t c, bool render) {
   return !render || FT_Render_Glyph(g, FT_RENDER_MODE_MONO) == 0;
 }
 
-// Each code point's advance in pixels, from HarfBuzz with the GDI's rounding and emboldening.
-std::vector<int> Advances(TkFont* f, const std::vector<char32_t>& cps) {
-  std::vector<int> out(cps.size(), 0);
+// Each code point's advance in 26.6 pixels, from HarfBuzz with the GDI's emboldening.
+std::vector<long> RawAdvances(TkFont* f, const std::vector<char32_t>& cps) {
+  std::vector<long> out(cps.size(), 0);
   if (cps.empty()) return out;
   hb_buffer_t* buf = hb_buffer_create();
   for (size_t i = 0; i < cps.size(); ++i) hb_buffer_add(buf, cps[i], static_cast<unsigned>(i));
@@ -137,9 +137,16 @@ std::vector<int> Advances(TkFont* f, const std::vector<char32_t>& cps) {
   hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
   for (unsigned i = 0; i < n; ++i) {
     const unsigned at = info[i].cluster;
-    if (at < out.size()) out[at] += static_cast<int>((pos[i].x_advance + (info[i].codepoint ? f->embolden : 0) + 32) >> 6);
+    if (at < out.size()) out[at] += pos[i].x_advance + (info[i].codepoint ? f->embolden : 0);
   }
   hb_buffer_destroy(buf);
+  return out;
+}
+
+// The same in whole pixels, rounded as the GDI rounds.
+std::vector<int> Advances(TkFont* f, const std::vector<char32_t>& cps) {
+  std::vector<int> out;
+  for (long a : RawAdvances(f, cps)) out.push_back(static_cast<int>((a + 32) >> 6));
   return out;
 }
 
@@ -350,3 +357,62 @@ TK_API int TkInputLanguage(DWORD charset, DWORD layout) {
 }
 
 TK_API int TkFocus() { return 1; }
+
+namespace {
+bool InRange(WORD c, WORD lo, WORD hi) { return c >= lo && c <= hi; }
+}  // namespace
+
+TK_API int TkCharProperty(HTKCONTEXT, WORD c) {
+  if (InRange(c, 0x3041, 0x309f) || InRange(c, 0x30a1, 0x30fa) || InRange(c, 0x30fc, 0x30ff) ||
+      InRange(c, 0xff66, 0xff9f) || InRange(c, 0x31f0, 0x31ff))
+    return TK_PROP_KANA;
+  if (InRange(c, 0x4e00, 0x9fff) || InRange(c, 0x3400, 0x4dbf) || InRange(c, 0xf900, 0xfaff) || c == 0x3005 ||
+      c == 0x3007)
+    return TK_PROP_IDEOGRAPH;
+  if (InRange(c, 0xff10, 0xff19)) return TK_PROP_DIGIT;
+  if (InRange(c, 0xff21, 0xff3a) || InRange(c, 0xff41, 0xff5a) || InRange(c, 0x0100, 0x024f) ||
+      InRange(c, 0x0370, 0x03ff) || InRange(c, 0x0400, 0x04ff) || InRange(c, 0x1e00, 0x1eff))
+    return TK_PROP_LETTER;
+  if (InRange(c, 0x3000, 0x303f) || InRange(c, 0xff01, 0xff0f) || InRange(c, 0xff1a, 0xff20) ||
+      InRange(c, 0xff3b, 0xff40) || InRange(c, 0xff5b, 0xff65) || InRange(c, 0x2000, 0x2bff) || c == 0x30fb)
+    return TK_PROP_PUNCT;
+  return 0;
+}
+
+TK_API HTKFONT TkCreateStyleFont(HTKCONTEXT c, int, const TKSTYLE* style, TKMEASURE* a, TKMEASURE* b, int, int, int) {
+  if (!c || !style) return nullptr;
+  for (TKMEASURE* m : {a, b})
+    if (m) m->scale = 1024;
+  return TkCreateFont(c, &style->font, 0);
+}
+
+TK_API int TkDeleteStyleFont(HTKCONTEXT c, HTKFONT f) {
+  if (!c || !f || f->context != c) return 0;
+  return TkReleaseFont(f);
+}
+
+TK_API int TkCharAdvances(HTKCONTEXT c, const TKSTYLE* style, int, const WCHAR* codes, int count, int, int, LONG* out,
+                          int, int) {
+  if (!c || !codes || !out || count <= 0) return 0;
+  TkFont* f = c->font;
+  TkFont* own = nullptr;
+  if (!f) {
+    if (!style || !(own = TkCreateStyleFont(c, 0, style, nullptr, nullptr, 0, 0, 0))) return 0;
+    f = own;
+  }
+  {
+    std::lock_guard<std::mutex> guard(c->lock);
+    std::vector<char32_t> cps;
+    std::vector<int> units;
+    Decode(codes, count, cps, units);
+    // Unrounded advances keep the 1/1024 em precise at small sizes.
+    const std::vector<long> adv = RawAdvances(f, cps);
+    const long em64 = static_cast<long>(f->em) * 64;
+    for (size_t i = 0, unit = 0; i < cps.size(); unit += static_cast<size_t>(units[i]), ++i) {
+      out[unit] = static_cast<LONG>(std::clamp<long>((adv[i] * 1024 + em64 / 2) / em64, 0, 1 << 20));
+      if (units[i] == 2) out[unit + 1] = 0;
+    }
+  }
+  if (own) TkReleaseFont(own);
+  return count;
+}

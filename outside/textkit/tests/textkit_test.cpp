@@ -162,6 +162,63 @@ TEST_F(TextKit, RunsLandAtTheGivenAdvancesInTheirColours) {
   EXPECT_EQ(Ordinal<int()>(112)(), 1);
 }
 
+TEST_F(TextKit, StyleRecordsMeasureInUnitsOfTheEm) {
+  TKSTYLE style{};
+  style.font = Wide(Font("ＭＳ ゴシック", -16));
+  TKMEASURE a{}, b{};
+  auto create = Ordinal<HTKFONT(HTKCONTEXT, int, const TKSTYLE*, TKMEASURE*, TKMEASURE*, int, int, int)>(20);
+  auto remove = Ordinal<int(HTKCONTEXT, HTKFONT)>(21);
+  auto select = Ordinal<HTKFONT(HTKCONTEXT, HTKFONT)>(22);
+  auto advances = Ordinal<int(HTKCONTEXT, const TKSTYLE*, int, const WCHAR*, int, int, int, LONG*, int, int)>(31);
+  HTKFONT font = create(context, 0, &style, &a, &b, 0, 0, 0);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(a.scale, 1024);
+  EXPECT_EQ(b.scale, 1024);
+  HTKFONT before = select(context, font);
+  // The fixed-pitch face: half-width half an em, kana and kanji a whole one; the pair's low
+  // half carries nothing.
+  const std::u16string text = u"Aｱあ漢\U0002000B";
+  LONG out[6] = {-1, -1, -1, -1, -1, -1};
+  ASSERT_EQ(advances(context, &style, 0, text.data(), 6, 0, 0, out, 0, 0), 6);
+  EXPECT_EQ(out[0], 512);
+  EXPECT_EQ(out[1], 512);
+  EXPECT_EQ(out[2], 1024);
+  EXPECT_EQ(out[3], 1024);
+  EXPECT_EQ(out[5], 0);
+  // The same widths as the pixel extent of the face at its size.
+  EXPECT_EQ(Extent(font, u"Aあ").cx, (out[0] + out[2]) * 16 / 1024);
+  select(context, before);
+  // No font selected: the record's own font measures.
+  LONG own[2] = {};
+  EXPECT_EQ(advances(context, &style, 0, u"Aあ", 2, 0, 0, own, 0, 0), 2);
+  EXPECT_EQ(own[0], 512);
+  EXPECT_EQ(own[1], 1024);
+  EXPECT_EQ(remove(context, font), 1);
+  // Bad arguments answer 0 and leave the output alone.
+  LONG keep[1] = {7};
+  EXPECT_EQ(advances(context, nullptr, 0, u"A", 1, 0, 0, keep, 0, 0), 0);
+  EXPECT_EQ(advances(context, &style, 0, u"A", 0, 0, 0, keep, 0, 0), 0);
+  EXPECT_EQ(advances(nullptr, &style, 0, u"A", 1, 0, 0, keep, 0, 0), 0);
+  EXPECT_EQ(keep[0], 7);
+  EXPECT_EQ(create(context, 0, nullptr, nullptr, nullptr, 0, 0, 0), nullptr);
+  EXPECT_EQ(remove(context, nullptr), 0);
+}
+
+TEST(TextKitProperties, BitsFollowTheCharacterKinds) {
+  auto property = Ordinal<int(HTKCONTEXT, WORD)>(18);
+  ASSERT_NE(property, nullptr);
+  const struct {
+    char16_t code;
+    int bits;
+  } cases[] = {{u'あ', TK_PROP_KANA},      {u'ア', TK_PROP_KANA},   {u'ー', TK_PROP_KANA},
+               {u'ｱ', TK_PROP_KANA},       {u'漢', TK_PROP_IDEOGRAPH}, {u'々', TK_PROP_IDEOGRAPH},
+               {u'、', TK_PROP_PUNCT},     {u'「', TK_PROP_PUNCT},  {u'・', TK_PROP_PUNCT},
+               {u'！', TK_PROP_PUNCT},     {u'｡', TK_PROP_PUNCT},   {u'Ａ', TK_PROP_LETTER},
+               {u'ő', TK_PROP_LETTER}, {u'Ж', TK_PROP_LETTER}, {u'１', TK_PROP_DIGIT},
+               {0xAC00, 0},                {0xE000, 0}};
+  for (const auto& c : cases) EXPECT_EQ(property(nullptr, c.code), c.bits) << std::hex << int(c.code);
+}
+
 }  // namespace
 
 TEST(TextKitExports, FontDescriptionOrdinalsResolve) {

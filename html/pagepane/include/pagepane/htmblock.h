@@ -379,6 +379,17 @@ class PAGEPANE_API CHtmBlockStore {
   void HitTestBlocks(int32_t id, int32_t x, int32_t y, int32_t* out);
   // The cell count of a block; 1 when it cannot be selected.
   DWORD GetCellCountOfBlock(int32_t id);
+  // Block-selecting wrappers: each answers its failure value when the block cannot be selected.
+  bool SetRunTextOfBlock(int32_t id, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs);
+  bool GetBlockFlag5(int32_t id);
+  bool SetBlockFlag5(int32_t id, bool on);
+  DWORD NextTextPosOfBlock(int32_t id, DWORD pos);  // `pos` on failure
+  DWORD PrevTextPosOfBlock(int32_t id, DWORD pos);
+  // The default font index of a character class (1 to 4); 0, none, for any other class.
+  uint16_t HtmFontForClass(int cls) const { return cls >= 1 && cls <= 4 ? classFonts_[cls - 1] : 0; }
+  void SetClassFonts(const uint16_t fonts[4]) {
+    for (int i = 0; i < 4; ++i) classFonts_[i] = fonts[i];
+  }
   // Whether line n of the current block holds a rule code before any text.
   bool LineStartsWithBreakCode(DWORD n);
   // Removes cells [start, start + count) of the current block from its three cell stores (the
@@ -506,6 +517,15 @@ class PAGEPANE_API CHtmBlockStore {
   int32_t FindItemAt(int32_t line, int32_t x, int32_t* pos);
   int ItemContainsY(int32_t line, int item, int32_t y);
   const HtmLineItem* MeasureLineItems(int32_t line, int* count);
+  // The position of line n's first cell, or of its last when x is at or beyond the line's
+  // content end; false (out untouched) for a line without cells.
+  bool GetLineEdgePosition(int32_t line, int32_t x, int32_t* pos);
+  // The current block's extent (its outer rectangle, either orientation).
+  int32_t GetBlockWidth() const;
+  int32_t GetBlockHeight() const;
+  // The bottom (top + ascent + descent + 10) of the line at y = h / n (n at least 1), or of
+  // the line before when y falls between lines; kHtmNone when the block has no lines.
+  int32_t GetLineBottomAt(int32_t h, int32_t n);
   int32_t GetLineBaseline(int32_t line);
   int32_t GetLineStart(int32_t line);
   int32_t GetLineItemCount(int32_t line);
@@ -522,6 +542,7 @@ class PAGEPANE_API CHtmBlockStore {
   int32_t ObjectAt(DWORD pos);
 
  private:
+  void MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e);
   friend struct HtmFlowPass;
   HtmLayoutWork& Work();
   bool DeleteLines(DWORD from);
@@ -577,6 +598,7 @@ class PAGEPANE_API CHtmBlockStore {
   DWORD timesIndex_ = 0;
   int32_t layoutFlags_ = 0;
   void* textContext_ = nullptr;
+  uint16_t classFonts_[4] = {};
   HtmRect changed_ = HtmUnsetRect();
   HtmSearchCursor search_{};
   HtmLayoutHandler layout_;

@@ -54,3 +54,37 @@ TK_API WCHAR TkTranslateChar(int mode, WCHAR c);
 // 111: the keyboard's language changed. 112: a window of the caller took the focus.
 TK_API int TkInputLanguage(DWORD charset, DWORD layout);
 TK_API int TkFocus();
+
+// The style record the HTML control measures with: the LOGFONT first, as the control keeps it.
+typedef struct tagTKSTYLE {
+  LOGFONTW font;
+  DWORD pointSize;  // tenths of a point
+  DWORD reserved[2];
+  BYTE flags[4];
+} TKSTYLE;
+// The measuring records ordinal 20 takes; the library answers advances in 1/`scale` em.
+typedef struct tagTKMEASURE {
+  LONG scale;
+  LONG reserved[7];
+} TKMEASURE;
+
+// Character property bits of ordinal 18, from the Unicode general categories of the blocks a
+// Japanese page uses.
+#define TK_PROP_PUNCT 0x01     // punctuation and symbols (P*, S*) of the CJK and full-width blocks
+#define TK_PROP_IDEOGRAPH 0x02 // ideographs (Lo of the CJK blocks, 々 and 〇 included)
+#define TK_PROP_LETTER 0x04    // other letters (L*): Latin, Greek, Cyrillic, full-width Latin
+#define TK_PROP_KANA 0x08      // kana (Lo/Lm of the kana blocks, the prolonged sound mark included)
+#define TK_PROP_DIGIT 0x40     // full-width decimal digits (Nd)
+
+// 18: the property bits of one UTF-16 code (the context is not needed; it may be null).
+TK_API int TkCharProperty(HTKCONTEXT context, WORD code);
+// 20: the font of a style record (the measuring records get scale 1024; either may be null);
+// 21 deletes it. Null for a null context or record, or a face the machine cannot open.
+TK_API HTKFONT TkCreateStyleFont(HTKCONTEXT context, int reserved, const TKSTYLE* style, TKMEASURE* a,
+                                 TKMEASURE* b, int r1, int r2, int r3);
+TK_API int TkDeleteStyleFont(HTKCONTEXT context, HTKFONT font);
+// 31: each code's advance in 1/1024 of the em, from the selected font (else a font made from
+// the record for the call); the low half of a surrogate pair carries 0. Answers the count
+// written, 0 on failure (out untouched).
+TK_API int TkCharAdvances(HTKCONTEXT context, const TKSTYLE* style, int r1, const WCHAR* codes, int count, int r2,
+                          int r3, LONG* out, int r4, int r5);
