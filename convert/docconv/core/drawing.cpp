@@ -307,7 +307,7 @@ int32_t CShapeReader::ReadAnchoredShape(int32_t cp, int32_t dataOffset, PictureD
       if (d->horizontalRef == 1) d->left -= xOrigin_, d->right -= xOrigin_;
       if (d->verticalRef == 1) d->top -= yOrigin_, d->bottom -= yOrigin_;
       d->horizontalRef = d->verticalRef = 2;
-      r = ConvertDrawnShape(d);
+      r = ConvertDrawnShape(d, shape, int32_t(container.n));
       if (d->kind == 7) {
         Pair* t = textBoxMap_.Lookup(a->spid);
         d->textBoxPosition = t ? t->value : -1;

@@ -1,0 +1,134 @@
+// The drawing part: drawn shapes of a LibreOffice document become one figure document in
+// "FigureData/main_data" of the output, and the part's life holds on every path.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "com/errors.h"
+#include "docfixture/word97.h"
+#include "drawing.h"
+#include "outputfile.h"
+#include "pel/testing.h"
+
+namespace {
+
+using docconv::PictureDescriptor;
+using wptest::Opened;
+
+bool HasStorage(VesselHandle root, const char16_t* name) {
+  VesselHandle s = VESSEL_NONE;
+  if (docconv::Stg_OpenStorageMode3(root, name, &s) < 0) return false;
+  docconv::Stg_ReleaseStorage(s);
+  return true;
+}
+
+std::string GsfListing(const std::string& file) {
+  pel::testing::ScratchDir dir;
+  auto run = pel::testing::RunCaptured({"/usr/bin/gsf", "list", file}, dir.path());
+  return run.code == 0 ? run.out : "";
+}
+
+TEST(DrawingPart, WithoutShapesNothingIsCreatedAndAPartIsRecordedOnce) {
+  wptest::Output out;
+  docconv::CShapeReader shapes;
+  ASSERT_EQ(shapes.SetDrawingPart(out.root(), 1, 0), 0);
+  EXPECT_EQ(shapes.SetDrawingPart(VESSEL_NONE, 2, 0), E_FAIL) << "a part is already recorded";
+  EXPECT_TRUE(shapes.DrawingPartOpen());
+  int32_t l = 1, t = 2, r = 3, b = 4;
+  EXPECT_FALSE(shapes.GetShapeAnchorRect(1025, &l, &t, &r, &b));
+  EXPECT_EQ(std::make_tuple(l, t, r, b), std::make_tuple(1, 2, 3, 4)) << "the rectangle stays untouched";
+  EXPECT_EQ(shapes.EndDrawing(), 0);
+  EXPECT_FALSE(shapes.DrawingPartOpen());
+  EXPECT_FALSE(HasStorage(out.root(), u"FigureData"));
+  EXPECT_EQ(shapes.SetDrawingPart(out.root(), 1, 0), 0) << "a new part after the end";
+  EXPECT_EQ(shapes.EndDrawing(), 0);
+  // Without a recorded part a drawn shape is passed over.
+  std::string rect = docfixture::Le16(uint16_t(1 << 4 | 2)) + docfixture::Le16(0xF00A) + docfixture::Le32(8) +
+                     std::string(16, '\0');
+  PictureDescriptor d{};
+  EXPECT_EQ(shapes.ConvertDrawnShape(&d, reinterpret_cast<const uint8_t*>(rect.data()), int32_t(rect.size())), 0);
+  EXPECT_EQ(d.kind, 0);
+  EXPECT_FALSE(HasStorage(out.root(), u"FigureData"));
+}
+
+// Shape records of a given type: the FSP record (shape id 1025) and nothing else.
+std::string ShapeRecord(uint16_t type) {
+  return docfixture::Le16(uint16_t(type << 4 | 2)) + docfixture::Le16(0xF00A) + docfixture::Le32(8) +
+         docfixture::Le32(1025) + docfixture::Le32(0xA00);
+}
+
+TEST(DrawingPart, ShapeTypesWithoutAFigureLeaveTheDescriptor) {
+  struct Case {
+    uint16_t type;
+    bool begins;  // the drawing part is begun (its storages opened) for it
+  } cases[] = {{14, true}, {75, true}, {136, true}, {24, false}, {31, false}, {100, false}};
+  for (const Case& c : cases) {
+    wptest::Output out;
+    docconv::CShapeReader shapes;
+    ASSERT_EQ(shapes.SetDrawingPart(out.root(), 1, 0), 0);
+    PictureDescriptor d{};
+    d.left = 11, d.top = 22, d.right = 33, d.bottom = 44;
+    std::string record = ShapeRecord(c.type) + std::string(8, '\0');
+    const auto* p = reinterpret_cast<const uint8_t*>(record.data());
+    EXPECT_EQ(shapes.ConvertDrawnShape(&d, p, int32_t(record.size())), 0) << c.type;
+    EXPECT_EQ(std::make_tuple(d.left, d.top, d.right, d.bottom), std::make_tuple(11, 22, 33, 44)) << c.type;
+    EXPECT_EQ(shapes.FigureDataOpened(), c.begins) << c.type;
+    EXPECT_EQ(shapes.EndDrawing(), 0) << c.type;
+  }
+}
+
+TEST(DrawingPart, LibreOfficeRectangleBecomesAFigureInMainData) {
+  Opened doc(pel::testing::DataPath("boxes.doc"));
+  ASSERT_EQ(doc.result, 0);
+  pel::testing::ScratchDir dir;
+  std::string file = dir / "out.stg";
+  std::u16string wide(file.begin(), file.end());
+  VesselHandle root = VESSEL_NONE;
+  ASSERT_EQ(VesselCreateStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), 0, &root), 0);
+  int shapesDrawn = 0;
+  {
+    docconv::CShapeReader shapes;
+    ASSERT_EQ(shapes.LoadDrawingTables(doc.storage), 0);
+    ASSERT_EQ(shapes.SetDrawingPart(root, 1, 0), 0);
+    for (int32_t cp = 0; cp < 200; ++cp) {
+      PictureDescriptor d;
+      int32_t anchor = 0;
+      ASSERT_GE(shapes.FindPictureAtCp(8, cp, -1, &d, &anchor, nullptr), 0) << cp;
+      if (d.kind != 4 && d.kind != 7) continue;
+      ++shapesDrawn;
+      // 3 cm by 2 cm, back from 1/40 mm builder units.
+      EXPECT_NEAR(d.right - d.left, 3000, 30) << cp;
+      EXPECT_NEAR(d.bottom - d.top, 2000, 30) << cp;
+    }
+    EXPECT_TRUE(shapes.FigureDataOpened());
+    EXPECT_EQ(shapes.EndDrawing(), 0);
+  }
+  EXPECT_EQ(shapesDrawn, 1) << "the rectangle; the two text boxes are frames";
+  EXPECT_TRUE(HasStorage(root, u"FigureData"));
+  VesselReleaseStorage(root);
+  std::string listed = GsfListing(file);
+  if (listed.empty()) GTEST_SKIP() << "gsf (libgsf-bin) did not list the file";
+  EXPECT_NE(listed.find("FigureData/main_data/"), std::string::npos) << listed;
+}
+
+TEST(DrawingPart, AnOutputThatTakesNoFigureDataFailsTheShape) {
+  Opened doc(pel::testing::DataPath("boxes.doc"));
+  ASSERT_EQ(doc.result, 0);
+  wptest::Output out;
+  docconv::CShapeReader shapes;
+  ASSERT_EQ(shapes.LoadDrawingTables(doc.storage), 0);
+  // A read-only output: "FigureData" cannot be made, so the first shape fails with the
+  // storage's own error and nothing is left open.
+  ASSERT_EQ(shapes.SetDrawingPart(doc.storage, 1, 0), 0);
+  int32_t worst = 0;
+  for (int32_t cp = 0; cp < 200; ++cp) {
+    PictureDescriptor d;
+    worst = std::min(worst, shapes.FindPictureAtCp(8, cp, -1, &d, nullptr, nullptr));
+  }
+  EXPECT_LT(worst, 0);
+  EXPECT_FALSE(shapes.FigureDataOpened());
+  EXPECT_EQ(shapes.EndDrawing(), 0);
+}
+
+}  // namespace
