@@ -90,6 +90,12 @@ class CShapeReader {
   uint32_t MainAnchorCount() const { return mainAnchors_.count; }
   uint32_t BlipCount() const { return blips_.count; }
   uint32_t ShapeOrderCount() const { return shapeOrder_.count; }
+  // The drawing order of the drawn shape anchored at cp.
+  bool ShapeOrderAt(int32_t cp, int32_t* order) {
+    Pair* p = shapeOrder_.Lookup(cp);
+    if (p) *order = p->value;
+    return p != nullptr;
+  }
   uint32_t TextBoxMapCount() const { return textBoxMap_.count; }
   uint32_t MainDrawingLength() const { return uint32_t(mainDrawing_.n); }
 

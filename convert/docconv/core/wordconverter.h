@@ -9,6 +9,7 @@
 #include "datastream.h"
 #include "drawing.h"
 #include "fonttable.h"
+#include "frames.h"
 #include "grpprl.h"
 #include "headerstore.h"
 #include "lists.h"
@@ -204,9 +205,12 @@ class CWordConverter {
   int32_t ConvertFootnoteLinks(VesselHandle destination, uint32_t notes);
   // The annotation story's CPs [firstCp, endCp) as plain text (field results, marks as 13 10).
   int32_t ExtractAnnotationText(uint32_t firstCp, uint32_t endCp, char16_t** text, uint32_t* length);
-  int32_t WriteObjectTables(VesselHandle, VesselHandle) { return 0; }
+  int32_t WriteObjectTables(VesselHandle destination, VesselHandle) { return m_frames.Write(destination); }
   // The figure list comes with the frames and objects; the font list is written as it stands.
-  int32_t WriteFigureAndFontTables(VesselHandle destination) { return m_fonts.Write(destination); }
+  int32_t WriteFigureAndFontTables(VesselHandle destination) {
+    int32_t r = m_figures.Write(destination);
+    return r < 0 ? r : m_fonts.Write(destination);
+  }
   // The paragraph's properties from its PAPX, its piece's prm, its list level and a huge PAPX
   // into the position tables at outLine; a complete table row is written at its end.
   int32_t ConvertParagraphProperties(uint32_t papxPos, int32_t outLine, uint16_t cellNumber, uint8_t* tableMark,
@@ -220,12 +224,10 @@ class CWordConverter {
   // piece's modifiers) as the records for single-byte and double-byte characters.
   int32_t ConvertCharacterProperties(uint32_t chpxPos, RunAttrs* narrow, RunAttrs* wide, uint8_t is16bit,
                                      uint16_t prm, uint32_t count = 0, const uint8_t* bytes = nullptr);
-  int32_t EmitObjectAtCp(uint16_t, uint32_t, uint16_t* lastFrame, uint16_t* frames, uint16_t* anchor) {
-    *lastFrame = 0xFFFF;
-    *frames = 0;
-    *anchor = 0;
-    return 0;
-  }
+  // The frames of the object at a special character (1 or 8): the last frame number (0xFFFF
+  // for none), how many were made and the last one's anchor kind.
+  int32_t EmitObjectAtCp(uint16_t ch, uint32_t cp, uint16_t* lastFrame, uint16_t* frames, uint16_t* anchor);
+  void FillFrameFromPicture(FrameDescription* f, const PictureDescriptor& d) const;
   int32_t AddRuledLine(uint16_t side, uint32_t code, int32_t line, int16_t xFrom, int16_t xTo);
   int32_t AddCellJoin(int32_t line, int16_t xFrom, int16_t xTo);
   int32_t FlushRuledLines() { return 0; }
@@ -372,6 +374,9 @@ class CWordConverter {
   // 7, 8. The text-box tables that the object conversion fills while the main text is converted.
   CLayoutBoxTable m_layoutBoxes;
   uint32_t m_layoutBoxCount = 0;
+  CFrameStore m_frames;
+  CFigureTable m_figures;
+  int32_t m_nextObjectNumber = 1;
   CKeyValueTable m_boxIds, m_boxWidths, m_boxTextStarts;  // by box number
   CKeyValueTable m_storyBoxes;                            // (story << 16 | sequence) → box id
   CKeyValueTable m_boxStories, m_boxSequences, m_boxOffsetsX, m_boxOffsetsY;  // by box id

@@ -4,10 +4,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "com/errors.h"
 #include "docfixture/word97.h"
 #include "drawing.h"
+#include "frames.h"
+#include "wordconverter.h"
 #include "outputfile.h"
 #include "pel/testing.h"
 
@@ -129,6 +132,90 @@ TEST(DrawingPart, AnOutputThatTakesNoFigureDataFailsTheShape) {
   EXPECT_LT(worst, 0);
   EXPECT_FALSE(shapes.FigureDataOpened());
   EXPECT_EQ(shapes.EndDrawing(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using docconv::CFrameStore;
+using docconv::FrameDescription;
+
+TEST(FrameStore, OrdersBecomeConsecutive) {
+  struct Case {
+    std::vector<int32_t> orders, expected;
+  } cases[] = {
+      {{5, 2, 9}, {2, 1, 3}},
+      {{1, 2, 3}, {1, 2, 3}},
+      {{0, 7, 7}, {0, 1, 2}},
+      {{4, 4, 1}, {2, 3, 1}},
+      {{1, 1}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    CFrameStore store;
+    for (int32_t o : c.orders) {
+      FrameDescription f;
+      docconv::InitFrameDescription(&f);
+      f.order = o;
+      uint16_t n = 0xFFFF;
+      ASSERT_EQ(store.AddFrame(f, &n), 0);
+    }
+    store.CompactOrder();
+    std::vector<int32_t> got;
+    for (uint32_t i = 0; i < store.items.count; ++i) got.push_back(store.items[i].order);
+    EXPECT_EQ(got, c.expected) << ::testing::PrintToString(c.orders);
+  }
+}
+
+TEST(FrameStore, StreamsOfTwoFramesAndOfNone) {
+  wptest::Output out;
+  CFrameStore store;
+  ASSERT_EQ(store.Write(out.root()), 0);
+  EXPECT_FALSE(out.Stream(u"Frame"));
+  EXPECT_FALSE(out.Stream(u"FrameName"));
+  FrameDescription f;
+  docconv::InitFrameDescription(&f);
+  f.x = 0x01020304;
+  f.order = 3;
+  uint16_t n = 0;
+  ASSERT_EQ(store.AddFrame(f, &n), 0);
+  EXPECT_EQ(n, 0);
+  ASSERT_EQ(store.AddFrame(f, &n), 0);
+  EXPECT_EQ(n, 1);
+  ASSERT_EQ(store.Write(out.root()), 0);
+  auto frame = out.Stream(u"Frame");
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(frame->size(), 16u + 2 * 60);
+  EXPECT_EQ(frame->substr(0, 16), std::string("\0\1\0\4\0\2\0\1\1\1\0\4\0\0\0\2", 16));
+  // Second record: number 1, content kind 1, order 2 (compacted), field 1 0, anchor kind 1.
+  EXPECT_EQ(frame->substr(76, 16), std::string("\1\2\0\x38\0\0\0\1\0\1\0\0\0\2\0\0", 16));
+  EXPECT_EQ(frame->substr(76 + 4 + 22, 4), "\1\2\3\4") << "x";
+  EXPECT_EQ(out.Stream(u"FrameName"), std::string("\0\1\0\4\0\1\0\1\xFF\xFF\0\0", 12));
+}
+
+TEST(FrameStore, LibreOfficeBoxesAndRectangleBecomeFramesAndAFigure) {
+  Opened doc(pel::testing::DataPath("boxes.doc"));
+  ASSERT_EQ(doc.result, 0);
+  wptest::Output out;
+  docconv::CWordConverter c;
+  ASSERT_EQ(c.Run(doc.storage, out.root()), 0);
+  auto frame = out.Stream(u"Frame");
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->size(), 16u + 3 * 60) << "two text boxes and the rectangle";
+  auto figure = out.Stream(u"Figure");
+  ASSERT_TRUE(figure);
+  EXPECT_EQ(*figure, std::string("\0\1\0\4\0\2\0\1\6\1\0\x0C\0\0\0\0\0\0\0\1\0\0\1\0", 24));
+  EXPECT_TRUE(out.Stream(u"LayoutBoxText")) << "the text boxes' texts";
+  EXPECT_TRUE(HasStorage(out.root(), u"FigureData"));
+
+  Opened plain(pel::testing::DataPath("plain.doc"));
+  ASSERT_EQ(plain.result, 0);
+  wptest::Output none;
+  docconv::CWordConverter p;
+  ASSERT_EQ(p.Run(plain.storage, none.root()), 0);
+  for (const char16_t* name : {u"Frame", u"FrameName", u"Figure", u"EmbedFrame"})
+    EXPECT_FALSE(none.Stream(name)) << pel::cp932::FromUtf16(name).value_or("?");
+  EXPECT_FALSE(HasStorage(none.root(), u"FigureData"));
 }
 
 }  // namespace
