@@ -82,6 +82,9 @@ class CShapeReader {
   bool GetShapeAnchorRect(int32_t shapeId, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
   int32_t ConvertDrawnShape(PictureDescriptor* d, const uint8_t* record, int32_t length);
   int32_t EndDrawing();
+  // The source's "ObjectPool" entry of an embedded object: its storage name ("_" and the id),
+  // its class id (zero without "\1CompObj") and whether it shows as an icon.
+  int32_t ReadObjectInfo(int32_t id, std::u16string* name, uint8_t clsid[16], uint16_t* icon);
   bool DrawingPartOpen() const { return partKind_ != 0; }
   uint32_t DrawingPartEnds() const { return partEnds_; }
   bool FigureDataOpened() const { return figureDataOpened_; }

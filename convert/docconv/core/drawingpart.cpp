@@ -1,6 +1,7 @@
 // The drawing part of a conversion: the one figure document in "FigureData" that drawn shapes
 // are turned into, with the figure builder and the shape reader of the figure library.
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "com/errors.h"
@@ -109,6 +110,29 @@ int32_t CShapeReader::ConvertDrawnShape(PictureDescriptor* d, const uint8_t* rec
     d->kind = 4;
   }
   return r;
+}
+
+int32_t CShapeReader::ReadObjectInfo(int32_t id, std::u16string* name, uint8_t clsid[16], uint16_t* icon) {
+  name->assign(u"_");
+  for (char c : std::to_string(id)) name->push_back(char16_t(c));
+  std::memset(clsid, 0, 16);
+  *icon = 0;
+  VesselHandle object = VESSEL_NONE, stream = VESSEL_NONE;
+  if (objectPool_ == VESSEL_NONE) return E_FAIL;
+  if (int32_t r = Stg_OpenStorageMode3(objectPool_, name->c_str(), &object); r < 0) return r;
+  // Both streams are optional; a short one leaves what it does not hold.
+  if (Stg_OpenStreamMode3(object, u"\x0001" u"CompObj", &stream) >= 0) {
+    uint8_t id16[16];
+    if (Stg_Seek(stream, 0, 12) >= 0 && Stg_Read(stream, id16, 16) >= 0) std::memcpy(clsid, id16, 16);
+    Stg_ReleaseStream(stream);
+  }
+  if (Stg_OpenStreamMode3(object, u"\x0003" u"ObjInfo", &stream) >= 0) {
+    uint8_t flags = 0;
+    if (Stg_Read(stream, &flags, 1) >= 0 && (flags & 0x40)) *icon = 1;
+    Stg_ReleaseStream(stream);
+  }
+  Stg_ReleaseStorage(object);
+  return 0;
 }
 
 int32_t CShapeReader::EndDrawing() {

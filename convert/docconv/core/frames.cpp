@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "byteorder.h"
 #include "values.h"
 
 namespace docconv {
@@ -113,6 +114,66 @@ int32_t CFrameStore::Write(VesselHandle output) {
   std::string names;
   for (uint32_t v : {0x00010004u, 0x00010001u, 0xFFFF0000u}) AppendBe32(&names, v);
   return WriteStream(output, u"FrameName", names);
+}
+
+std::string ObjectBlockBytes(const FrameDescription& d) {
+  int32_t wide[15] = {d.f15, d.lineWidth, d.f17, d.f18, d.f19, d.lineColour, d.f21, d.f22, d.f23, d.f24,
+                      d.f37, d.f25, d.f26, d.f27, d.f28};
+  RoundAwayToMultiple(wide[0], 50);
+  RoundAwayToMultiple(wide[2], 50);
+  for (int i = 11; i < 15; ++i) RoundAwayToMultiple(wide[i], 50);
+  if (wide[0] < 50) wide[0] = 50;
+  if (wide[1] < 0) wide[1] = 10;
+  if (wide[1] > 1000) wide[1] = 1000;
+  if (wide[2] < 50 || wide[2] > 10000) wide[2] = 50;
+  for (int i : {3, 4}) wide[i] = std::clamp(wide[i], -5000, 5000);
+  for (int i = 11; i < 15; ++i) wide[i] = std::clamp(wide[i], -30000, 30000);
+  std::string out;
+  for (int32_t v : wide) AppendBe32(&out, uint32_t(v));
+  AppendBe16(&out, 0);
+  AppendBe16(&out, 0);
+  AppendBe16(&out, uint16_t(d.fillFlag > 2 || d.fillFlag < 0 ? 0 : d.fillFlag));
+  AppendBe16(&out, uint16_t(d.lineStyleFlag));
+  out.push_back(char(d.f31 > 2 ? 2 : d.f31));
+  out.push_back(char(d.lineMask));
+  out.push_back(0);
+  out.push_back(char(d.f33));
+  AppendBe16(&out, uint16_t(d.f34));
+  out.push_back(char(d.f35));
+  out.push_back(char(d.f36 > 1 ? 0 : d.f36));
+  AppendBe32(&out, uint32_t(d.f38 > 1 ? 0 : d.f38));
+  AppendBe32(&out, uint32_t(d.secondFill > 1 ? 0 : d.secondFill));
+  return out;
+}
+
+int32_t CEmbedFrameList::AddBlock(int32_t frame, FrameDescription d) {
+  Block b{};
+  b.frame = frame;
+  std::string bytes = ObjectBlockBytes(d);
+  std::copy(bytes.begin(), bytes.end(), b.bytes);
+  return blocks.InsertOrReplace(b);
+}
+
+int32_t CEmbedFrameList::AddFill(int32_t frame, FrameDescription d) {
+  return fills.InsertOrReplace(Fill{frame, uint32_t(uint16_t(d.fillFlag)), uint32_t(d.fillColour)});
+}
+
+int32_t CEmbedFrameList::Write(VesselHandle output) const {
+  if (blocks.count == 0) return 0;
+  std::string bytes;
+  for (uint16_t v : {1, 4, 1, 1}) AppendBe16(&bytes, v);
+  for (uint32_t i = 0; i < blocks.count; ++i) {
+    AppendBe16(&bytes, 0x0401);
+    AppendBe16(&bytes, 84);
+    bytes.append(blocks[i].bytes, 84);
+    if (i < fills.count) {
+      AppendBe16(&bytes, 0x0403);
+      AppendBe16(&bytes, 8);
+      AppendBe32(&bytes, fills[i].flag);
+      AppendBe32(&bytes, fills[i].colour);
+    }
+  }
+  return WriteStream(output, u"EmbedFrame", bytes);
 }
 
 int32_t CFigureTable::Add() {

@@ -87,6 +87,29 @@ class CFigureTable {
   CSortedPairArray<Entry> entries;
 };
 
+// The 84-byte object block of a frame as the streams hold it (big-endian, normalised).
+std::string ObjectBlockBytes(const FrameDescription& d);
+
+// The frames of embedded items: their object blocks and fills, written as "EmbedFrame".
+class CEmbedFrameList {
+ public:
+  struct Block {
+    int32_t frame;
+    char bytes[84];
+  };
+  struct Fill {
+    int32_t frame;
+    uint32_t flag, colour;
+  };
+  int32_t AddBlock(int32_t frame, FrameDescription d);
+  int32_t AddFill(int32_t frame, FrameDescription d);
+  int32_t Write(VesselHandle output) const;
+  void FreeBlocks() { blocks.Free(); }
+  void FreeFills() { fills.Free(); }
+  CSortedPairArray<Block> blocks;
+  CSortedPairArray<Fill> fills;
+};
+
 // Big-endian appenders for the output's streams.
 void AppendBe16(std::string* out, uint16_t v);
 void AppendBe32(std::string* out, uint32_t v);

@@ -2,6 +2,13 @@
 // become frames of the output, with their layout-box and figure records.
 #include <utility>
 
+#include <cstring>
+#include <string>
+
+#include "com/runtime.h"
+#include "com/unknown.h"
+#include "pictures.h"
+#include "text.h"
 #include "values.h"
 #include "wordconverter.h"
 
@@ -43,6 +50,117 @@ void CWordConverter::FillFrameFromPicture(FrameDescription* f, const PictureDesc
   }
   f->verticalScale = d.verticalScale;
   f->horizontalScale = d.horizontalScale;
+}
+
+// The name with its extension (after the last dot of the last path element) replaced, or the
+// extension appended; false when the result does not fit the picture record's 100 bytes.
+bool ReplaceFileExtension(char* name, size_t size, const char* extension) {
+  std::string s(name, strnlen(name, size));
+  size_t slash = s.find_last_of("\\/:");
+  size_t dot = s.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) s.resize(dot);
+  s.push_back('.');
+  s.append(extension);
+  if (s.size() + 1 > size) return false;
+  std::memcpy(name, s.c_str(), s.size() + 1);
+  return true;
+}
+
+namespace {
+
+// Replaces *data with the converted bytes of a picture conversion; the old bytes are freed.
+template <class Conversion>
+int32_t Converted(PictureDescriptor& d, int16_t format, Conversion convert) {
+  void* fresh = nullptr;
+  uint32_t freshSize = 0;
+  if (int32_t r = convert(&fresh, &freshSize); r < 0) return r;
+  if (d.data) Val_Free(d.data);
+  d.data = fresh;
+  d.dataSize = int32_t(freshSize);
+  d.format = format;
+  return 0;
+}
+
+}  // namespace
+
+int32_t CWordConverter::EmitEmbeddedItem(PictureDescriptor& d, uint32_t cp, int32_t objectNumber,
+                                         FrameDescription* f, uint16_t* lastFrame, uint16_t* frames) {
+  std::u16string storageName;
+  uint8_t clsid[16] = {};
+  uint16_t icon = 0;
+  std::u16string progId;
+  if (d.kind == 3) {
+    const int32_t id = m_pictureLocation == 0xFFFFFFFFu ? 0 : int32_t(m_pictureLocation);
+    // Without its "ObjectPool" entry the object is kept as its picture.
+    if (id == 0 || m_drawing.ReadObjectInfo(id, &storageName, clsid, &icon) < 0) {
+      d.kind = 1;
+    } else {
+      LPOLESTR name = nullptr;
+      GUID guid;
+      std::memcpy(&guid, clsid, sizeof guid);
+      if (ProgIDFromCLSID(guid, &name) >= 0 && name) {
+        for (const WCHAR* p = name; *p; ++p) progId.push_back(char16_t(*p));
+        CoTaskMemFree(name);
+      }
+      std::u16string head = progId.substr(0, 12);
+      for (auto& c : head)
+        if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+      if (head == u"SVW.DOCUMENT") return 0;
+    }
+  }
+  InitFrameDescription(f);
+  FillFrameFromPicture(f, d);
+  f->order = objectNumber;
+  uint16_t frame = 0;
+  int32_t r = m_frames.AddFrame(*f, &frame);
+  *lastFrame = frame;
+  ++*frames;
+  if (r < 0) return r;
+  const uint32_t n = uint32_t(frame) + 1;
+  const int32_t width = d.right - d.left, height = d.bottom - d.top;
+  const auto* bytes = static_cast<const uint8_t*>(d.data);
+  METAFILEPICT pict{};
+  if (d.kind == 1) {
+    char name[100] = {};
+    if (d.name[0] && !ToNarrow(d.name, name, int16_t(sizeof name))) return E_FAIL;
+    if (d.format == 3) {
+      r = Converted(d, 2, [&](void** o, uint32_t* n) { return WmfToEmf(bytes, uint32_t(d.dataSize), width, height, o, n, &pict); });
+    } else if (d.format == 5 && !name[0]) {
+      r = Converted(d, 3, [&](void** o, uint32_t* n) { return JpegToPlaceableWmf(bytes, uint32_t(d.dataSize), o, n, &pict); });
+      if (r >= 0 && !ReplaceFileExtension(name, sizeof name, "emf")) r = E_FAIL;
+    } else if (d.format == 7) {
+      if (!ReplaceFileExtension(name, sizeof name, "wmf")) return E_FAIL;
+      r = Converted(d, 3, [&](void** o, uint32_t* n) { return DibToPlaceableWmf(bytes, uint32_t(d.dataSize), o, n, &pict); });
+    }
+    if (r < 0) return r;
+    if (d.name[0]) progId = u"PL.PictureCtrl.1";
+    r = m_embedded.SetPictureItem(n, d.data, uint32_t(d.dataSize), uint32_t(width), uint32_t(height), name, nullptr,
+                                  {});
+  } else {
+    if (d.format == 5) {
+      r = Converted(d, 3, [&](void** o, uint32_t* n) { return JpegToPlaceableWmf(bytes, uint32_t(d.dataSize), o, n, &pict); });
+    } else if (d.format == 2) {
+      r = Converted(d, 3, [&](void** o, uint32_t* n) { return EmfToWmf(bytes, uint32_t(d.dataSize), width, height, o, n, &pict); });
+    } else if (d.format == 7) {
+      r = Converted(d, 3, [&](void** o, uint32_t* n) { return DibToWmf(bytes, uint32_t(d.dataSize), o, n, &pict); });
+    }
+    if (r < 0) return r;
+    if (r = m_drawing.ReadObjectInfo(int32_t(m_pictureLocation), &storageName, clsid, &icon); r < 0) return r;
+    f->iconFlag = icon;
+    uint8_t header[16] = {};
+    const uint32_t placement[4] = {8, uint32_t(width), uint32_t(height), 0};
+    std::memcpy(header, placement, sizeof header);
+    r = m_embedded.SetObjectItem(n, d.data, uint32_t(d.dataSize), d.format, header, storageName.c_str(), false);
+  }
+  if (r >= 0) r = m_embedFrames.AddBlock(frame, *f);
+  if (r >= 0) r = m_embedFrames.AddFill(frame, *f);
+  if (r < 0) return r;
+  const uint32_t hScale = d.horizontalScale > 0 ? uint32_t(d.horizontalScale) : 1000;
+  const uint32_t vScale = d.verticalScale > 0 ? uint32_t(d.verticalScale) : 1000;
+  const EmbedFrame values{0x100, d.kind == 1 ? 2u : 1u, uint32_t(width), uint32_t(height),
+                          uint32_t(width) * 1000u / hScale, uint32_t(height) * 1000u / vScale, uint32_t(f->iconFlag)};
+  (void)cp;
+  return m_embedded.AddInfo(frame, values, progId.c_str(), d.format, d.kind == 3, nullptr);
 }
 
 int32_t CWordConverter::EmitObjectAtCp(uint16_t ch, uint32_t cp, uint16_t* lastFrame, uint16_t* frames,
@@ -98,6 +216,10 @@ int32_t CWordConverter::EmitObjectAtCp(uint16_t ch, uint32_t cp, uint16_t* lastF
       f.order = d.kind == 7 ? m_nextObjectNumber++ : objectNumber;
       r = add(f);
       if (r >= 0) r = m_figures.Add();
+    }
+    if (r >= 0 && (d.kind == 1 || d.kind == 3) && d.dataSize != 0) {
+      r = EmitEmbeddedItem(d, cp, objectNumber, &f, lastFrame, frames);
+      made = *frames != 0;
     }
   }
   m_pictureLocation = 0xFFFFFFFFu;  // the run properties' "none"

@@ -8,6 +8,7 @@
 #include "arrays.h"
 #include "datastream.h"
 #include "drawing.h"
+#include "embedded.h"
 #include "fonttable.h"
 #include "frames.h"
 #include "grpprl.h"
@@ -205,7 +206,13 @@ class CWordConverter {
   int32_t ConvertFootnoteLinks(VesselHandle destination, uint32_t notes);
   // The annotation story's CPs [firstCp, endCp) as plain text (field results, marks as 13 10).
   int32_t ExtractAnnotationText(uint32_t firstCp, uint32_t endCp, char16_t** text, uint32_t* length);
-  int32_t WriteObjectTables(VesselHandle destination, VesselHandle) { return m_frames.Write(destination); }
+  int32_t WriteObjectTables(VesselHandle destination, VesselHandle source) {
+    int32_t r = m_frames.Write(destination);
+    if (r >= 0) r = m_embedFrames.Write(destination);
+    return r < 0 ? r : m_embedded.Write(destination, source);
+  }
+  int32_t EmitEmbeddedItem(PictureDescriptor& d, uint32_t cp, int32_t objectNumber, FrameDescription* f,
+                           uint16_t* lastFrame, uint16_t* frames);
   // The figure list comes with the frames and objects; the font list is written as it stands.
   int32_t WriteFigureAndFontTables(VesselHandle destination) {
     int32_t r = m_figures.Write(destination);
@@ -376,6 +383,8 @@ class CWordConverter {
   uint32_t m_layoutBoxCount = 0;
   CFrameStore m_frames;
   CFigureTable m_figures;
+  CEmbedFrameList m_embedFrames;
+  CEmbeddedObjects m_embedded;
   int32_t m_nextObjectNumber = 1;
   CKeyValueTable m_boxIds, m_boxWidths, m_boxTextStarts;  // by box number
   CKeyValueTable m_storyBoxes;                            // (story << 16 | sequence) → box id

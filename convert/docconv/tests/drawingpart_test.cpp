@@ -2,6 +2,7 @@
 // "FigureData/main_data" of the output, and the part's life holds on every path.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "docfixture/word97.h"
 #include "drawing.h"
 #include "frames.h"
+#include "text.h"
 #include "wordconverter.h"
 #include "outputfile.h"
 #include "pel/testing.h"
@@ -216,6 +218,83 @@ TEST(FrameStore, LibreOfficeBoxesAndRectangleBecomeFramesAndAFigure) {
   for (const char16_t* name : {u"Frame", u"FrameName", u"Figure", u"EmbedFrame"})
     EXPECT_FALSE(none.Stream(name)) << pel::cp932::FromUtf16(name).value_or("?");
   EXPECT_FALSE(HasStorage(none.root(), u"FigureData"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EmbeddedItems, ReplaceFileExtensionStaysInItsBuffer) {
+  struct Case {
+    const char* name;
+    size_t size;
+    bool fits;
+    const char* expected;
+  } cases[] = {
+      {"C:\\pics\\photo.bmp", 100, true, "C:\\pics\\photo.wmf"},
+      {"C:\\pics.old\\photo", 100, true, "C:\\pics.old\\photo.wmf"},
+      {"", 100, true, ".wmf"},
+      {"abcdef.x", 11, true, "abcdef.wmf"},
+      {"abcdefg.x", 11, false, "abcdefg.x"},
+  };
+  for (const Case& c : cases) {
+    char buffer[100] = {};
+    std::strncpy(buffer, c.name, sizeof buffer - 1);
+    EXPECT_EQ(docconv::ReplaceFileExtension(buffer, c.size, "wmf"), c.fits) << c.name;
+    EXPECT_STREQ(buffer, c.expected) << c.name;
+  }
+  // A name that fills the whole buffer without its terminator is read only as far as the bound.
+  char full[100];
+  std::memset(full, 'a', sizeof full);
+  EXPECT_FALSE(docconv::ReplaceFileExtension(full, sizeof full, "emf"));
+}
+
+// An inline PNG, an inline JPEG and a floating rectangle as LibreOffice writes them.
+TEST(EmbeddedItems, LibreOfficePicturesBecomeEmbeddedMetafiles) {
+  Opened doc(pel::testing::DataPath("pictures.doc"));
+  ASSERT_EQ(doc.result, 0);
+  pel::testing::ScratchDir dir;
+  std::string file = dir / "out.stg";
+  std::u16string wide(file.begin(), file.end());
+  VesselHandle root = VESSEL_NONE;
+  ASSERT_EQ(VesselCreateStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), 0, &root), 0);
+  {
+    docconv::CWordConverter c;
+    ASSERT_EQ(c.Run(doc.storage, root), 0);
+    EXPECT_EQ(c.m_embedded.ItemCount(), 2u);
+  }
+  VesselReleaseStorage(root);
+  std::string listed = GsfListing(file);
+  ASSERT_FALSE(listed.empty());
+  std::vector<std::string> order;
+  for (const char* name : {"Frame", "FrameName", "EmbedFrame", "EmbedItems/EmbeddingInfo", "Figure",
+                           "FigureData/main_data/"})
+    EXPECT_NE(listed.find(name), std::string::npos) << name << "\n" << listed;
+  auto cat = [&](const std::string& name) {
+    auto run = pel::testing::RunCaptured({"/usr/bin/gsf", "cat", file, name}, dir.path());
+    EXPECT_EQ(run.code, 0) << name;
+    return run.out;
+  };
+  EXPECT_EQ(cat("Frame").size(), 16u + 3 * 60);
+  EXPECT_EQ(cat("EmbedFrame").size(), 8u + 2 * (4 + 84 + 4 + 8));
+  for (const char* item : {"EmbedItems/Embedding 1/Contents", "EmbedItems/Embedding 2/Contents"}) {
+    std::string contents = cat(item);
+    size_t at = contents.find("\xD7\xCD\xC6\x9A");
+    ASSERT_NE(at, std::string::npos) << item << ": a placeable metafile";
+    std::string wmf = dir / "item.wmf";
+    {
+      FILE* out = std::fopen(wmf.c_str(), "wb");
+      ASSERT_TRUE(out);
+      std::fwrite(contents.data() + at, 1, contents.size() - at, out);
+      std::fclose(out);
+    }
+    auto run = pel::testing::RunCaptured({"wmf2svg", wmf}, dir.path());
+    if (run.code == 127 || run.code == -1) continue;  // libwmf-bin is not installed
+    EXPECT_EQ(run.code, 0) << item << run.err;
+    EXPECT_NE(run.out.find("<svg"), std::string::npos) << item;
+  }
+  EXPECT_NE(cat("EmbedItems/Embedding 1/Contents").find(".wmf"), std::string::npos) << "the PNG's DIB as a metafile";
+  EXPECT_NE(cat("EmbedItems/Embedding 2/Contents").find(".emf"), std::string::npos) << "the unnamed JPEG";
 }
 
 }  // namespace
