@@ -170,7 +170,7 @@ int32_t CWordConverter::EmitObjectAtCp(uint16_t ch, uint32_t cp, uint16_t* lastF
   *anchor = 0;
   PictureDescriptor d;
   int32_t anchorCp = 0;
-  const int32_t origin[2] = {m_boxOffsetX, m_margins[1]};
+  const int32_t origin[2] = {m_boxOffsetX, m_topMargin};
   int32_t r = m_drawing.FindPictureAtCp(int16_t(ch), int32_t(cp), int32_t(m_pictureLocation), &d, &anchorCp, origin);
   FrameDescription f;
   InitFrameDescription(&f);

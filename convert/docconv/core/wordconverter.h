@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "arrays.h"
 #include "datastream.h"
@@ -237,7 +239,26 @@ class CWordConverter {
   void FillFrameFromPicture(FrameDescription* f, const PictureDescriptor& d) const;
   int32_t AddRuledLine(uint16_t side, uint32_t code, int32_t line, int16_t xFrom, int16_t xTo);
   int32_t AddCellJoin(int32_t line, int16_t xFrom, int16_t xTo);
-  int32_t FlushRuledLines() { return 0; }
+  // Replays the story's recorded table borders into the ruled-line tables, the stronger border
+  // winning where a cell's bottom and the next cell's top share a stretch.
+  int32_t FlushRuledLines();
+  struct RuleSegment {
+    int32_t position;
+    uint16_t start;
+    int32_t length;
+    uint32_t border;
+  };
+  int32_t RecordCellBorder(uint8_t storyKind, uint16_t side, uint32_t border, int32_t position, int16_t left,
+                           int16_t right);
+  int32_t MarkRuleGap(int32_t position, int16_t left, int16_t right);
+  int32_t FlushHorizontalRules();
+  static const RuleSegment& ChooseStrongerBorder(const RuleSegment& first, const RuleSegment& second);
+  static int BorderLineClass(uint32_t lineType);
+  // false when the text width leaves no grid to place the columns on.
+  bool RuleColumns(uint8_t storyKind, int16_t left, int16_t right, int32_t* start, int32_t* end) const;
+  std::vector<RuleSegment> m_upperRules, m_lowerRules;
+  std::vector<std::pair<int32_t, uint16_t>> m_ruleGaps;
+  uint32_t m_ruledLinesReplayed = 0;
   // *plain = 0 when the paragraph at cp or the next one carries table or joining border
   // properties.
   int32_t IsPlainParagraphBoundary(uint32_t cp, uint8_t* plain);
@@ -311,7 +332,8 @@ class CWordConverter {
   uint8_t m_paraStartFlag = 0;
   uint16_t m_markSequence = 0;
   int32_t m_lineWidth = 21000, m_pageHeight = 0;
-  int32_t m_margins[2] = {3000, 3000};
+  int32_t m_margins[2] = {3000, 3000};  // left, right
+  int32_t m_topMargin = 0;
   int32_t m_boxOffsetX = 0, m_boxOffsetY = 0;
   uint16_t m_lineChars = 80;
   uint8_t m_smallCaps = 0, m_allCaps = 0;

@@ -12,6 +12,7 @@
 #include "drawing.h"
 #include "frames.h"
 #include "text.h"
+#include "units.h"
 #include "wordconverter.h"
 #include "outputfile.h"
 #include "pel/testing.h"
@@ -295,6 +296,106 @@ TEST(EmbeddedItems, LibreOfficePicturesBecomeEmbeddedMetafiles) {
   }
   EXPECT_NE(cat("EmbedItems/Embedding 1/Contents").find(".wmf"), std::string::npos) << "the PNG's DIB as a metafile";
   EXPECT_NE(cat("EmbedItems/Embedding 2/Contents").find(".emf"), std::string::npos) << "the unnamed JPEG";
+}
+
+}  // namespace
+
+namespace {
+
+using docconv::CWordConverter;
+
+// A BRC: width in eighths of a point, line type, colour index.
+uint32_t Brc(uint32_t width, uint32_t type, uint32_t colour) { return width | type << 8 | colour << 16; }
+
+struct RuleRun {
+  int32_t position;
+  uint16_t start, span;
+  uint16_t style;
+  int32_t colour;
+  bool operator==(const RuleRun&) const = default;
+};
+
+std::vector<RuleRun> Runs(const CWordConverter& c) {
+  std::vector<RuleRun> out;
+  const auto& runs = c.m_textStore.borderRuns;
+  for (uint32_t i = 0; i < runs.count; ++i) {
+    const auto& e = runs[i];
+    int32_t colour = 0;
+    std::memcpy(&colour, e.value.bytes + 9, 4);
+    out.push_back({e.position, e.index, e.value.Span(), uint16_t(e.value.bytes[3] | e.value.bytes[4] << 8), colour});
+  }
+  return out;
+}
+
+RuleRun Expect(int32_t position, uint16_t start, uint16_t span, uint32_t brc) {
+  return {position, start, span, docconv::MapStyleCodeBySize((brc >> 8) & 0xFF, brc & 0xFF),
+          int32_t(docconv::ColorIndexToRGB((brc >> 16) & 0xFF))};
+}
+
+TEST(RuledLines, SharedEdgesGapsAndStories) {
+  const uint32_t thin = Brc(2, 1, 1), thick = Brc(3, 1, 6), red = Brc(2, 1, 6);
+  using Segments = std::vector<CWordConverter::RuleSegment>;
+  struct Case {
+    const char* what;
+    Segments upper, lower;
+    std::vector<std::pair<int32_t, uint16_t>> gaps;
+    std::vector<RuleRun> expected;
+  } cases[] = {
+      {"the wider top border of the lower cell wins", {{5, 1, 20, thick}}, {{5, 1, 20, thin}}, {},
+       {Expect(5, 1, 20, thick)}},
+      {"two equal borders give one line", {{5, 1, 20, thin}}, {{5, 1, 20, thin}}, {}, {Expect(5, 1, 20, thin)}},
+      {"overlapping stretches split in three", {{5, 1, 20, thin}}, {{5, 11, 20, red}}, {},
+       {Expect(5, 1, 10, thin), Expect(5, 11, 10, thin), Expect(5, 21, 10, red)}},
+      {"other lines go whole", {{4, 1, 10, thin}}, {{6, 3, 10, red}}, {}, {Expect(4, 1, 10, thin), Expect(6, 3, 10, red)}},
+      {"a gap between merged cells is not drawn", {{5, 1, 20, thin}}, {{5, 1, 20, thin}, {7, 1, 4, red}}, {{5, 1}},
+       {Expect(7, 1, 4, red)}},
+  };
+  for (const Case& k : cases) {
+    CWordConverter c;
+    c.m_upperRules = k.upper;
+    c.m_lowerRules = k.lower;
+    c.m_ruleGaps = k.gaps;
+    EXPECT_GE(c.FlushHorizontalRules(), 0) << k.what;
+    EXPECT_EQ(Runs(c), k.expected) << k.what;
+    EXPECT_TRUE(c.m_upperRules.empty() && c.m_lowerRules.empty()) << k.what;
+  }
+}
+
+TEST(RuledLines, RecordedCallsReachTheTables) {
+  const uint32_t thin = Brc(2, 1, 1);
+  {
+    CWordConverter c;  // page 21000 wide, margins 3000: 15000 of text on 80 columns' grid
+    c.m_lineChars = 40;
+    c.m_storyKind = 0;
+    ASSERT_EQ(c.AddRuledLine(0, thin, 0, 0, 1000), 0);     // top at position 0: above the first line
+    ASSERT_EQ(c.AddRuledLine(2, thin, 3, 0, 1000), 0);     // left side: a vertical line
+    ASSERT_EQ(c.AddRuledLine(1, thin, 3, 20000, 21000), 0);  // beyond the text width: nothing
+    ASSERT_EQ(c.FlushRuledLines(), 0);
+    auto runs = Runs(c);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].position, -1);
+    EXPECT_EQ(runs[0].start, 1);
+    EXPECT_EQ(c.m_textStore.borderPairs.count, 1u);
+    EXPECT_EQ(c.m_textStore.borderPairs[0].position, 3);
+    EXPECT_EQ(c.m_textStore.borderPairs[0].index, 1) << "columns are odd";
+    EXPECT_EQ(c.FlushRuledLines(), 0) << "a flush replays each call once";
+    EXPECT_EQ(Runs(c).size(), 1u);
+  }
+  {
+    CWordConverter c;
+    c.m_storyKind = 1;  // header text records no ruled line
+    ASSERT_EQ(c.AddRuledLine(1, thin, 3, 0, 1000), 0);
+    ASSERT_EQ(c.AddRuledLine(3, thin, 3, 0, 1000), 0);
+    ASSERT_EQ(c.FlushRuledLines(), 0);
+    EXPECT_EQ(c.m_textStore.borderRuns.count + c.m_textStore.borderPairs.count, 0u);
+  }
+  {
+    CWordConverter c;
+    c.m_lineWidth = 5000;  // narrower than its margins: no text width to divide by
+    ASSERT_EQ(c.AddRuledLine(2, thin, 3, 0, 1000), 0);
+    ASSERT_EQ(c.FlushRuledLines(), 0);
+    EXPECT_EQ(c.m_textStore.borderPairs.count, 0u);
+  }
 }
 
 }  // namespace
