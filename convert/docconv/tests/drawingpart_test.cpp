@@ -29,6 +29,14 @@ bool HasStorage(VesselHandle root, const char16_t* name) {
   return true;
 }
 
+// A new compound file; VESSEL_NONE when it cannot be made.
+VesselHandle CreateOutput(const std::string& file) {
+  std::u16string wide(file.begin(), file.end());
+  VesselHandle root = VESSEL_NONE;
+  if (VesselCreateStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), 0, &root) < 0) return VESSEL_NONE;
+  return root;
+}
+
 std::string GsfListing(const std::string& file) {
   pel::testing::ScratchDir dir;
   auto run = pel::testing::RunCaptured({"/usr/bin/gsf", "list", file}, dir.path());
@@ -89,9 +97,8 @@ TEST(DrawingPart, LibreOfficeRectangleBecomesAFigureInMainData) {
   ASSERT_EQ(doc.result, 0);
   pel::testing::ScratchDir dir;
   std::string file = dir / "out.stg";
-  std::u16string wide(file.begin(), file.end());
-  VesselHandle root = VESSEL_NONE;
-  ASSERT_EQ(VesselCreateStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), 0, &root), 0);
+  VesselHandle root = CreateOutput(file);
+  ASSERT_NE(root, VESSEL_NONE);
   int shapesDrawn = 0;
   {
     docconv::CShapeReader shapes;
@@ -256,9 +263,8 @@ TEST(EmbeddedItems, LibreOfficePicturesBecomeEmbeddedMetafiles) {
   ASSERT_EQ(doc.result, 0);
   pel::testing::ScratchDir dir;
   std::string file = dir / "out.stg";
-  std::u16string wide(file.begin(), file.end());
-  VesselHandle root = VESSEL_NONE;
-  ASSERT_EQ(VesselCreateStorageFile(reinterpret_cast<const WCHAR*>(wide.c_str()), 0, &root), 0);
+  VesselHandle root = CreateOutput(file);
+  ASSERT_NE(root, VESSEL_NONE);
   {
     docconv::CWordConverter c;
     ASSERT_EQ(c.Run(doc.storage, root), 0);
