@@ -307,7 +307,7 @@ int32_t CShapeReader::ReadAnchoredShape(int32_t cp, int32_t dataOffset, PictureD
       if (d->horizontalRef == 1) d->left -= xOrigin_, d->right -= xOrigin_;
       if (d->verticalRef == 1) d->top -= yOrigin_, d->bottom -= yOrigin_;
       d->horizontalRef = d->verticalRef = 2;
-      r = ConvertDrawnShape(d);
+      r = ConvertDrawnShape(d, shape, int32_t(container.n));
       if (d->kind == 7) {
         Pair* t = textBoxMap_.Lookup(a->spid);
         d->textBoxPosition = t ? t->value : -1;
@@ -491,10 +491,13 @@ int32_t CShapeReader::ReadInlinePicture(int32_t dataOffset, PictureDescriptor* d
   auto decodeAfterContainer = [&]() -> int32_t {
     RecordHeader c{};
     if (!HeaderAt(picf, 68, &c) || c.type != 0xF004) return 0;
-    uint64_t end = 68 + 8 + uint64_t(c.length);
+    // Offsets count from the container's body end less its header: the BSE body sits 16 bytes
+    // on (past the container's header and the BSE's own).
+    uint64_t end = 68 + uint64_t(c.length);
     Span bse, blip;
     if (!picf.Sub(end + 16, 36, &bse) || !picf.Sub(end + 52, picf.n - std::min<uint64_t>(picf.n, end + 52), &blip))
       return 0;
+    d->format = bse.p[0];
     if (!decodePictures_) return 0;
     return DecodeBlip(bse.p, blip, d);
   };

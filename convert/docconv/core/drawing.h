@@ -4,11 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "arrays.h"
 #include "png.h"
 #include "wordreader.h"
+
+namespace figbuild {
+class CFigureBuilder;
+}
 
 namespace docconv {
 
@@ -49,10 +54,10 @@ int32_t InflateMetafile(const uint8_t* data, uint32_t size, uint8_t* out, uint32
 
 class CShapeReader {
  public:
-  CShapeReader() = default;
+  CShapeReader();
   CShapeReader(const CShapeReader&) = delete;
   CShapeReader& operator=(const CShapeReader&) = delete;
-  ~CShapeReader() { FreeDrawingTables(); }
+  ~CShapeReader();
 
   int32_t LoadDrawingTables(VesselHandle source);
   void FreeDrawingTables();
@@ -66,34 +71,39 @@ class CShapeReader {
   int32_t FetchBlip(PictureDescriptor* d, const uint8_t* shapeRecord, int32_t index);
   int32_t DecodeBlip(const uint8_t* bse, Span blip, PictureDescriptor* d);
   int32_t ReadPictureProperties(Span record, PictureDescriptor* d, int32_t* blipIndex);
-  // The drawing part of a word-processor output (its figure storage, opened when the first
-  // figure is made). Nothing is drawn into it yet; ending it is safe at any time, also
-  // without a part, and is done on every path of a conversion.
-  int32_t SetDrawingPart(VesselHandle output, int32_t kind, int32_t layout) {
-    partOutput_ = output;
-    partKind_ = kind;
-    partLayout_ = layout;
-    partOpen_ = true;
-    return 0;
-  }
-  int32_t EndDrawing() {
-    partOpen_ = false;
-    partOutput_ = VESSEL_NONE;
-    ++partEnds_;
-    return 0;
-  }
-  bool DrawingPartOpen() const { return partOpen_; }
+  // The drawing part of a word-processor output: drawn shapes become figure objects of one
+  // figure document in "FigureData", opened with the first shape. Ending it is safe at any
+  // time, also without a part, and is done on every path of a conversion.
+  int32_t SetDrawingPart(VesselHandle output, int16_t kind, uint16_t layout);
+  int32_t BeginDrawing();
+  // `record`: the shape record (first child of a shape container); `length`: the container's
+  // content length, checked by the shape reader against nothing else.
+  int32_t ReadShape(const uint8_t* record, int32_t length);
+  bool GetShapeAnchorRect(int32_t shapeId, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+  int32_t ConvertDrawnShape(PictureDescriptor* d, const uint8_t* record, int32_t length);
+  int32_t EndDrawing();
+  // The source's "ObjectPool" entry of an embedded object: its storage name ("_" and the id),
+  // its class id (zero without "\1CompObj") and whether it shows as an icon.
+  int32_t ReadObjectInfo(int32_t id, std::u16string* name, uint8_t clsid[16], uint16_t* icon);
+  bool DrawingPartOpen() const { return partKind_ != 0; }
   uint32_t DrawingPartEnds() const { return partEnds_; }
-  // Drawn shapes become figures only in a recorded drawing part; without one nothing is drawn.
-  int32_t ConvertDrawnShape(PictureDescriptor*) { return 0; }
+  bool FigureDataOpened() const { return figureDataOpened_; }
+  void SetOrigin(int32_t x, int32_t y) { xOrigin_ = x, yOrigin_ = y; }
 
   uint32_t MainAnchorCount() const { return mainAnchors_.count; }
   uint32_t BlipCount() const { return blips_.count; }
   uint32_t ShapeOrderCount() const { return shapeOrder_.count; }
+  // The drawing order of the drawn shape anchored at cp.
+  bool ShapeOrderAt(int32_t cp, int32_t* order) {
+    Pair* p = shapeOrder_.Lookup(cp);
+    if (p) *order = p->value;
+    return p != nullptr;
+  }
   uint32_t TextBoxMapCount() const { return textBoxMap_.count; }
   uint32_t MainDrawingLength() const { return uint32_t(mainDrawing_.n); }
 
  private:
+  class AnchoredReader;
   struct Anchor {
     int32_t cp;
     int32_t spid, left, top, right, bottom;
@@ -127,9 +137,13 @@ class CShapeReader {
   CSortedPairArray<Pair> shapePositions_, textBoxMap_, shapeOrder_;
   CSortedPairArray<Blip> blips_;
   bool headerMode_ = false;
-  VesselHandle partOutput_ = VESSEL_NONE;
-  int32_t partKind_ = 0, partLayout_ = 0;
-  bool partOpen_ = false;
+  VesselHandle partOutput_ = VESSEL_NONE, figureData_ = VESSEL_NONE, partStorage_ = VESSEL_NONE;
+  int16_t partKind_ = 0;
+  uint16_t partLayout_ = 0;
+  bool builderCreated_ = false, partStorageOpened_ = false, figureDataOpened_ = false;
+  uint32_t figureModel_ = 0;
+  std::unique_ptr<figbuild::CFigureBuilder> builder_;
+  std::unique_ptr<AnchoredReader> shapes_;
   uint32_t partEnds_ = 0;
   bool decodePictures_ = true;
   CPngDecoder ownPng_;

@@ -56,6 +56,7 @@ int32_t CWordConverter::OutputParagraphs(int32_t* outLine, uint16_t* cell, uint3
     m_pageHeight = int32_t(page.height);
     m_margins[0] = margins.margins[0];
     m_margins[1] = margins.margins[1];
+    m_topMargin = margins.margins[2];
   }
   if (m_storyKind == 0) {
     if (margins.twoOnOne == 1) m_lineWidth /= 2;

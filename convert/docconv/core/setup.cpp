@@ -82,7 +82,9 @@ int32_t CWordConverter::SetUp(VesselHandle source, VesselHandle destination) {
   if (r = MarkDocumentClass(destination); r < 0) return r;
   if (r = m_data.OpenDataStream(source); r < 0) return r;
   // The page background comes with the drawing part's background records.
-  return m_drawing.LoadDrawingTables(source);
+  r = m_drawing.LoadDrawingTables(source);
+  m_nextObjectNumber = int32_t(m_drawing.ShapeOrderCount()) + 1;
+  return r;
 }
 
 int32_t CWordConverter::ReadNoteReferences(const SetUpStreams& s) {

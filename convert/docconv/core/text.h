@@ -19,4 +19,8 @@ int32_t ToNarrow(const char16_t* text, char* out, int16_t size);
 bool ToWideLong(std::string_view text, std::u16string* out);
 bool ToNarrowLong(std::u16string_view text, std::string* out);
 
+// The name with its extension replaced (or appended) within `size` bytes; false when the result
+// does not fit.
+bool ReplaceFileExtension(char* name, size_t size, const char* extension);
+
 }  // namespace docconv

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "arrays.h"
 #include "datastream.h"
 #include "drawing.h"
+#include "embedded.h"
 #include "fonttable.h"
+#include "frames.h"
 #include "grpprl.h"
 #include "headerstore.h"
 #include "lists.h"
@@ -204,9 +208,18 @@ class CWordConverter {
   int32_t ConvertFootnoteLinks(VesselHandle destination, uint32_t notes);
   // The annotation story's CPs [firstCp, endCp) as plain text (field results, marks as 13 10).
   int32_t ExtractAnnotationText(uint32_t firstCp, uint32_t endCp, char16_t** text, uint32_t* length);
-  int32_t WriteObjectTables(VesselHandle, VesselHandle) { return 0; }
+  int32_t WriteObjectTables(VesselHandle destination, VesselHandle source) {
+    int32_t r = m_frames.Write(destination);
+    if (r >= 0) r = m_embedFrames.Write(destination);
+    return r < 0 ? r : m_embedded.Write(destination, source);
+  }
+  int32_t EmitEmbeddedItem(PictureDescriptor& d, uint32_t cp, int32_t objectNumber, FrameDescription* f,
+                           uint16_t* lastFrame, uint16_t* frames);
   // The figure list comes with the frames and objects; the font list is written as it stands.
-  int32_t WriteFigureAndFontTables(VesselHandle destination) { return m_fonts.Write(destination); }
+  int32_t WriteFigureAndFontTables(VesselHandle destination) {
+    int32_t r = m_figures.Write(destination);
+    return r < 0 ? r : m_fonts.Write(destination);
+  }
   // The paragraph's properties from its PAPX, its piece's prm, its list level and a huge PAPX
   // into the position tables at outLine; a complete table row is written at its end.
   int32_t ConvertParagraphProperties(uint32_t papxPos, int32_t outLine, uint16_t cellNumber, uint8_t* tableMark,
@@ -220,15 +233,32 @@ class CWordConverter {
   // piece's modifiers) as the records for single-byte and double-byte characters.
   int32_t ConvertCharacterProperties(uint32_t chpxPos, RunAttrs* narrow, RunAttrs* wide, uint8_t is16bit,
                                      uint16_t prm, uint32_t count = 0, const uint8_t* bytes = nullptr);
-  int32_t EmitObjectAtCp(uint16_t, uint32_t, uint16_t* lastFrame, uint16_t* frames, uint16_t* anchor) {
-    *lastFrame = 0xFFFF;
-    *frames = 0;
-    *anchor = 0;
-    return 0;
-  }
+  // The frames of the object at a special character (1 or 8): the last frame number (0xFFFF
+  // for none), how many were made and the last one's anchor kind.
+  int32_t EmitObjectAtCp(uint16_t ch, uint32_t cp, uint16_t* lastFrame, uint16_t* frames, uint16_t* anchor);
+  void FillFrameFromPicture(FrameDescription* f, const PictureDescriptor& d) const;
   int32_t AddRuledLine(uint16_t side, uint32_t code, int32_t line, int16_t xFrom, int16_t xTo);
   int32_t AddCellJoin(int32_t line, int16_t xFrom, int16_t xTo);
-  int32_t FlushRuledLines() { return 0; }
+  // Replays the story's recorded table borders into the ruled-line tables, the stronger border
+  // winning where a cell's bottom and the next cell's top share a stretch.
+  int32_t FlushRuledLines();
+  struct RuleSegment {
+    int32_t position;
+    uint16_t start;
+    int32_t length;
+    uint32_t border;
+  };
+  int32_t RecordCellBorder(uint8_t storyKind, uint16_t side, uint32_t border, int32_t position, int16_t left,
+                           int16_t right);
+  int32_t MarkRuleGap(int32_t position, int16_t left, int16_t right);
+  int32_t FlushHorizontalRules();
+  static const RuleSegment& ChooseStrongerBorder(const RuleSegment& first, const RuleSegment& second);
+  static int BorderLineClass(uint32_t lineType);
+  // false when the text width leaves no grid to place the columns on.
+  bool RuleColumns(uint8_t storyKind, int16_t left, int16_t right, int32_t* start, int32_t* end) const;
+  std::vector<RuleSegment> m_upperRules, m_lowerRules;
+  std::vector<std::pair<int32_t, uint16_t>> m_ruleGaps;
+  uint32_t m_ruledLinesReplayed = 0;
   // *plain = 0 when the paragraph at cp or the next one carries table or joining border
   // properties.
   int32_t IsPlainParagraphBoundary(uint32_t cp, uint8_t* plain);
@@ -302,7 +332,8 @@ class CWordConverter {
   uint8_t m_paraStartFlag = 0;
   uint16_t m_markSequence = 0;
   int32_t m_lineWidth = 21000, m_pageHeight = 0;
-  int32_t m_margins[2] = {3000, 3000};
+  int32_t m_margins[2] = {3000, 3000};  // left, right
+  int32_t m_topMargin = 0;
   int32_t m_boxOffsetX = 0, m_boxOffsetY = 0;
   uint16_t m_lineChars = 80;
   uint8_t m_smallCaps = 0, m_allCaps = 0;
@@ -372,6 +403,11 @@ class CWordConverter {
   // 7, 8. The text-box tables that the object conversion fills while the main text is converted.
   CLayoutBoxTable m_layoutBoxes;
   uint32_t m_layoutBoxCount = 0;
+  CFrameStore m_frames;
+  CFigureTable m_figures;
+  CEmbedFrameList m_embedFrames;
+  CEmbeddedObjects m_embedded;
+  int32_t m_nextObjectNumber = 1;
   CKeyValueTable m_boxIds, m_boxWidths, m_boxTextStarts;  // by box number
   CKeyValueTable m_storyBoxes;                            // (story << 16 | sequence) → box id
   CKeyValueTable m_boxStories, m_boxSequences, m_boxOffsetsX, m_boxOffsetsY;  // by box id
