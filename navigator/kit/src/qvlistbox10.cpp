@@ -165,6 +165,16 @@ HRESULT PLListBox10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropVa
         ret->value = p >= view_.Count() ? -1 : p < 0 ? 0 : view_.GetItemIdAt(p) + 1;
       }
       return S_OK;
+    case 23: {
+      if (!args) return E_INVALIDARG;
+      CQvListBoxItem* item = view_.ItemOfId(args[0].value - 1);
+      if (flags & DISPATCH_PROPERTYGET) {
+        if (ret) ret->value = Enabled(item) ? 1 : 0;
+        return S_OK;
+      }
+      if (item) SetItemEnabled(item, args[1].value != 0);
+      return S_OK;
+    }
     case 25: {
       if (!args) return E_INVALIDARG;
       CQvListBoxItem* item = view_.ItemOfId(args[0].value - 1);
@@ -181,6 +191,32 @@ HRESULT PLListBox10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropVa
     }
     default: return CQvCtrlWnd::CtrlInvoke(id, flags, retType, ret, argTypes, args);
   }
+}
+
+void PLListBox10::SetItemEnabled(CQvListBoxItem* item, bool on) {
+  item->state = on ? item->state | QVLI_SELECTABLE : item->state & ~DWORD(QVLI_SELECTABLE);
+  CqvListItem* current = view_.Current();
+  if (!on && item == current) {
+    const int p = view_.Position(item);
+    int before = -1, after = -1;
+    for (int i = p - 1; i >= 0 && before < 0; --i)
+      if (Enabled(view_.ItemAt(i))) before = i;
+    for (int i = p + 1; i < view_.Count() && after < 0; ++i)
+      if (Enabled(view_.ItemAt(i))) after = i;
+    // The nearer enabled neighbour, the later one on a tie.
+    const int next = before < 0 ? after : after < 0 ? before : (p - before < after - p ? before : after);
+    if (next >= 0) {
+      view_.OnCurrentChange(current, view_.ItemAt(next), TRUE);
+    } else if (view_.CheckMode() != 2) {
+      view_.ShowSelection(0, nullptr);
+    }
+    return;
+  }
+  if (on && current && !(view_.flags & QVLB_SHOWSEL) && !Enabled(current)) {
+    view_.OnCurrentChange(current, item, TRUE);
+    return;
+  }
+  view_.InvalidateItem(item, TRUE);
 }
 
 HRESULT PLListBox10::CtrlDoPropExchange(CQvPropReader& in) {

@@ -219,6 +219,46 @@ TEST_F(ListBoxControl, DoubleClickCommandAndDialogCode) {
   EXPECT_EQ(parent.commands.size(), 1u) << "no item under the click";
 }
 
+TEST_F(ListBoxControl, DisablingTheCurrentItemMovesIt) {
+  Fill(6);
+  auto enable = [&](int number, int on) {
+    QvPropValue args[2];
+    args[0].value = number;
+    args[1].value = on;
+    const BYTE types[] = {VT_I4, VT_BOOL, 0};
+    ASSERT_EQ(list->GetCtrl()->InvokeHelper(23, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, types, args), S_OK);
+  };
+  // (disabled first, current, disable, expected current position)
+  struct Case {
+    std::vector<int> off;
+    int current;
+    int disable;
+    int want;
+  } cases[] = {
+      {{}, 2, 2, 3},        // a tie: the later one
+      {{4}, 3, 3, 2},       // the earlier is nearer
+      {{0}, 1, 1, 2},       // only one after
+      {{4, 5}, 3, 3, 2},    // only one before
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current);
+    for (int i = 1; i <= 6; ++i) enable(i, 1);
+    ASSERT_EQ(Send(LB_SETCURSEL, WPARAM(c.current)), c.current);
+    for (int p : c.off) enable(p + 1, 0);
+    enable(c.disable + 1, 0);
+    EXPECT_EQ(Send(LB_GETCARETINDEX), c.want);
+    EXPECT_EQ(Send(LB_GETCURSEL), c.want) << "still highlighted";
+  }
+  // The only enabled item stays current with its highlight off.
+  for (int i = 1; i <= 6; ++i) enable(i, i == 3 ? 1 : 0);
+  ASSERT_EQ(Send(LB_SETCURSEL, 2), 2);
+  enable(3, 0);
+  EXPECT_EQ(Send(LB_GETCARETINDEX), 2);
+  EXPECT_EQ(Send(LB_GETCURSEL), -1);
+  EXPECT_EQ(Get(14), 0);
+  EXPECT_EQ(Send(LB_SETCURSEL, 2), -1) << "a disabled item cannot be chosen";
+}
+
 TEST(ListBoxControlData, PersistedDataIsBoundsChecked) {
   // The head (version and the core's block) as the control writes it, then the list's own values.
   PLListBox10 writer;

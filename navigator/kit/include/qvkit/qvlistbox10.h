@@ -44,6 +44,7 @@ class PLListBox10 : public CQvCtrlWnd, public CQvListBoxOwner {
   int ItemRect(int position, RECT* rect);
   LRESULT ItemFromPoint(LPARAM point);
   void Clear();
+  void SetItemEnabled(CQvListBoxItem* item, bool on);
   void Repaint();
   CQvListBoxView view_;
   // The current item was set by the first addition, not by the user or a caller.
