@@ -6,6 +6,7 @@
 
 #include "com/control.h"
 #include "com/oleauto.h"
+#include "framekit/occ.h"
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvlistbox10.h"
 
@@ -65,14 +66,19 @@ CQvAliasWnd::~CQvAliasWnd() {
   m_hWnd = nullptr;
 }
 
+pel::com::ControlSite* CQvAliasWnd::ControlSite() const {
+  return m_hWnd ? framekit::ContainerSiteOf(m_hWnd) : nullptr;
+}
+
 IQvCtrl* CQvAliasWnd::Ctrl() const { return m_hWnd ? QvFindCtrlByHwnd(m_hWnd) : nullptr; }
 
 HRESULT CQvAliasWnd::GetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
   if (IQvCtrl* ctrl = Ctrl()) return ctrl->OnGetProperty(id, vt, out);
-  if (!site_) return 0;
+  pel::com::ControlSite* site = ControlSite();
+  if (!site) return 0;
   VARIANT v;
   VariantInit(&v);
-  HRESULT hr = site_->GetProperty(id, vt, &v);
+  HRESULT hr = site->GetProperty(id, vt, &v);
   if (SUCCEEDED(hr)) FromVariant(v, out);
   VariantClear(&v);
   return hr;
@@ -80,9 +86,10 @@ HRESULT CQvAliasWnd::GetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
 
 HRESULT CQvAliasWnd::SetProperty(DISPID id, VARTYPE vt, const QvPropValue& value) {
   if (IQvCtrl* ctrl = Ctrl()) return ctrl->SetPropertyV(id, vt, value);
-  if (!site_) return 0;
+  pel::com::ControlSite* site = ControlSite();
+  if (!site) return 0;
   VARIANT v = ToVariant(vt, value);
-  HRESULT hr = site_->SetProperty(id, v);
+  HRESULT hr = site->SetProperty(id, v);
   VariantClear(&v);
   return hr;
 }
@@ -90,7 +97,8 @@ HRESULT CQvAliasWnd::SetProperty(DISPID id, VARTYPE vt, const QvPropValue& value
 HRESULT CQvAliasWnd::InvokeHelper(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
                                   const QvPropValue* args, int count) {
   if (IQvCtrl* ctrl = Ctrl()) return ctrl->InvokeHelperV(id, flags, retType, ret, argTypes, args);
-  if (!site_) return 0;
+  pel::com::ControlSite* site = ControlSite();
+  if (!site) return 0;
   std::vector<VARIANT> vs;
   std::string types;
   for (int i = 0; i < count; ++i) {
@@ -99,7 +107,7 @@ HRESULT CQvAliasWnd::InvokeHelper(DISPID id, WORD flags, VARTYPE retType, QvProp
   }
   VARIANT result;
   VariantInit(&result);
-  HRESULT hr = site_->InvokeHelper(id, flags, retType, ret ? &result : nullptr, types.c_str(), vs);
+  HRESULT hr = site->InvokeHelper(id, flags, retType, ret ? &result : nullptr, types.c_str(), vs);
   if (SUCCEEDED(hr)) FromVariant(result, ret);
   VariantClear(&result);
   for (VARIANT& v : vs) VariantClear(&v);

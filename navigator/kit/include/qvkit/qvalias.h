@@ -23,9 +23,8 @@ class CQvAliasWnd : public CWnd {
   // Binds the alias to the control window without taking it over (the control object keeps the
   // window's map entry); null unbinds.
   void Bind(HWND hwnd) { m_hWnd = hwnd; }
-  // The site that hosts the window when it is an outside control (not owned).
-  void SetControlSite(pel::com::ControlSite* site) { site_ = site; }
-  pel::com::ControlSite* ControlSite() const { return site_; }
+  // The container's site when the window is a hosted outside control, else null.
+  pel::com::ControlSite* ControlSite() const;
 
   // 0 when neither path answers.
   HRESULT GetProperty(DISPID id, VARTYPE vt, QvPropValue* out);
@@ -40,9 +39,6 @@ class CQvAliasWnd : public CWnd {
     return m_hWnd ? dynamic_cast<T*>(CWnd::FromHandlePermanent(m_hWnd)) : nullptr;
   }
   int GetLong(DISPID id);
-
- private:
-  pel::com::ControlSite* site_ = nullptr;
 };
 
 class CQvListBoxAlias : public CQvAliasWnd {
