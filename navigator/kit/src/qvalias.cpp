@@ -8,6 +8,9 @@
 #include "com/oleauto.h"
 #include "framekit/occ.h"
 #include "qvkit/qvcombo.h"
+#include "qvkit/qvedittext.h"
+#include "qvkit/qvlabel.h"
+#include "qvkit/qvmenubutton.h"
 #include "qvkit/qvlistbox10.h"
 
 namespace {
@@ -184,4 +187,78 @@ void CQvComboAlias::RemoveItem(int position) {
 int CQvComboAlias::InsertItem(const WCHAR* text, int position) {
   PLCombo10* combo = Direct<PLCombo10>();
   return combo ? combo->InsertItem(text, position) : -1;
+}
+
+// ------------------------------------------------------------------------------- edit text
+
+std::u16string CQvEditTextAlias::GetText() {
+  WCHAR* copy = GetTextCopy();
+  std::u16string out = copy ? copy : u"";
+  delete[] copy;
+  return out;
+}
+
+WCHAR* CQvEditTextAlias::GetTextCopy() {
+  PLEditText10* edit = Direct<PLEditText10>();
+  return edit ? edit->GetTextCopy() : nullptr;
+}
+
+void CQvEditTextAlias::SetText(const WCHAR* text) {
+  if (PLEditText10* edit = Direct<PLEditText10>()) edit->SetTextOrPending(text);
+}
+
+void CQvEditTextAlias::SetMultiLine(BOOL on) {
+  if (PLEditText10* edit = Direct<PLEditText10>()) edit->SetMultiLine(on ? 1 : 0);
+}
+
+void CQvEditTextAlias::SetLimitText(int count) {
+  if (PLEditText10* edit = Direct<PLEditText10>()) edit->SetMaxLength(count);
+}
+
+void CQvEditTextAlias::SetScrollBars(int style) {
+  if (PLEditText10* edit = Direct<PLEditText10>()) edit->SetScrollBars(style);
+}
+
+void CQvEditTextAlias::SetContextMenu(BOOL on) {
+  if (PLEditText10* edit = Direct<PLEditText10>()) edit->SetEnabledMenu(on ? 1 : 0);
+}
+
+void CQvEditTextAlias::SetReadOnly(BOOL on) {
+  if (PLEditText10* edit = Direct<PLEditText10>()) edit->SetReadOnly(on ? 1 : 0);
+}
+
+void CQvEditTextAlias::SetSelectionEnabled(BOOL on) {
+  if (PLEditText10* edit = Direct<PLEditText10>()) edit->SetSelectionEnabled(on ? 1 : 0);
+}
+
+void CQvEditTextAlias::SetSel(int start, int end) {
+  if (PLEditText10* edit = Direct<PLEditText10>()) edit->SetSel(start, end);
+}
+
+void CQvEditTextAlias::Enable(BOOL on) {
+  PLEditText10* edit = Direct<PLEditText10>();
+  if (!edit) return;
+  QvPropValue v;
+  v.value = on ? 1 : 0;
+  edit->GetCtrl()->SetPropertyV(QV_DISPID_ENABLED, VT_BOOL, v);
+}
+
+// ------------------------------------------------------------------------------- buttons, labels
+
+void CQvPopupMenuButtonAlias::SetPopupMenu(HMENU menu, BOOL owned) {
+  if (auto* button = Direct<PLPopupMenuButton10>()) button->SetPopupMenu(menu, owned != 0);
+}
+
+BOOL CQvPopupMenuButtonAlias::LoadPopupMenu(UINT id) {
+  auto* button = Direct<PLPopupMenuButton10>();
+  return button ? button->LoadPopupMenu(id) : FALSE;
+}
+
+int CQvMultiBitmapLabelAlias::AddLabelBitmap(HBITMAP bitmap, BOOL owned, BOOL repaint) {
+  auto* label = Direct<PLMultiBitmapLabel10>();
+  return label ? label->AddLabelBitmap(bitmap, repaint != 0, owned != 0) : -1;
+}
+
+void CQvMultiBitmapLabelAlias::SetLabelImage(int index, BOOL repaint) {
+  if (auto* label = Direct<PLMultiBitmapLabel10>()) label->SetLabelImage(index, repaint != 0);
 }

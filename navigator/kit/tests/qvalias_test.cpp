@@ -10,6 +10,7 @@
 #include "pel/testing.h"
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvdialog.h"
+#include "qvkit/qvedittext.h"
 #include "qvkit/qvctrlclass.h"
 #include "qvkit/qvlistbox10.h"
 #include "user/controls.h"
@@ -84,6 +85,35 @@ TEST(AliasWrappers, ListBoxAndComboInProcess) {
   EXPECT_EQ(plain.InsertItem(u"a", 1), -1);
   DestroyWindow(listWnd);
   DestroyWindow(comboWnd);
+  parent.DestroyWindow();
+}
+
+TEST(AliasWrappers, EditTextDirectlyAndTheOthersUnbound) {
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  CQvCtrlClass editClass;
+  HWND editWnd = Make(editClass, u"{6A0F1D52-0000-4000-8000-00000000C0B2}", u"KitAliasEdit10", &QvMakeCtrl<PLEditText10>,
+                      parent.m_hWnd, 52);
+  ASSERT_NE(editWnd, nullptr);
+  CQvEditTextAlias edit;
+  edit.Bind(editWnd);
+  edit.SetText(u"漢字 text");
+  EXPECT_EQ(edit.GetText(), u"漢字 text");
+  edit.Enable(FALSE);
+  EXPECT_FALSE(IsWindowEnabled(editWnd));
+  edit.Enable(TRUE);
+  EXPECT_TRUE(IsWindowEnabled(editWnd));
+  // Bound to a window of another kind, the direct-only wrappers do nothing.
+  CQvPopupMenuButtonAlias button;
+  button.Bind(editWnd);
+  EXPECT_FALSE(button.LoadPopupMenu(1));
+  CQvMultiBitmapLabelAlias label;
+  label.Bind(editWnd);
+  EXPECT_EQ(label.AddLabelBitmap(nullptr, FALSE, FALSE), -1);
+  CQvEditTextAlias unbound;
+  EXPECT_EQ(unbound.GetTextCopy(), nullptr);
+  EXPECT_EQ(unbound.GetText(), u"");
+  DestroyWindow(editWnd);
   parent.DestroyWindow();
 }
 

@@ -15,6 +15,7 @@ class ControlSite;
 
 class PLListBox10;
 class PLCombo10;
+class PLEditText10;
 
 class CQvAliasWnd : public CWnd {
  public:
@@ -62,4 +63,35 @@ class CQvComboAlias : public CQvAliasWnd {
   void RemoveItem(int position);
   // -1 for position 0; past the count appends.
   int InsertItem(const WCHAR* text, int position);
+};
+
+// Direct calls only: without an in-process control nothing happens.
+class CQvEditTextAlias : public CQvAliasWnd {
+ public:
+  std::u16string GetText();
+  // A new[] copy (the caller deletes it); null without a control.
+  WCHAR* GetTextCopy();
+  void SetText(const WCHAR* text);
+  void SetMultiLine(BOOL on);
+  void SetLimitText(int count);
+  void SetScrollBars(int style);
+  void SetContextMenu(BOOL on);
+  void SetReadOnly(BOOL on);
+  void SetSelectionEnabled(BOOL on);
+  void SetSel(int start, int end);
+  // The core's stock Enabled property.
+  void Enable(BOOL on);
+};
+
+class CQvPopupMenuButtonAlias : public CQvAliasWnd {
+ public:
+  void SetPopupMenu(HMENU menu, BOOL owned);
+  BOOL LoadPopupMenu(UINT id);
+};
+
+class CQvMultiBitmapLabelAlias : public CQvAliasWnd {
+ public:
+  // The new image's index, -1 without a control.
+  int AddLabelBitmap(HBITMAP bitmap, BOOL owned, BOOL repaint);
+  void SetLabelImage(int index, BOOL repaint);
 };
