@@ -11,6 +11,7 @@
 #include "mfc/afxwin.h"
 #include "qvkit/qvctrlclass.h"
 #include "qvkit/qvpersist.h"
+#include "gdi/gdi.h"
 #include "user/controls.h"
 
 namespace {
@@ -257,6 +258,29 @@ TEST_F(ListBoxControl, DisablingTheCurrentItemMovesIt) {
   EXPECT_EQ(Send(LB_GETCURSEL), -1);
   EXPECT_EQ(Get(14), 0);
   EXPECT_EQ(Send(LB_SETCURSEL, 2), -1) << "a disabled item cannot be chosen";
+}
+
+TEST_F(ListBoxControl, PaintsTheHighlightedRowAndCheckBoxes) {
+  // As the parent dialog's font would give it.
+  HFONT font = CreateFontA(-14, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
+  list->CQvListBoxOwner::SetFont(font);
+  Fill(3);
+  Send(LB_SETCURSEL, 1);
+  UpdateWindow(hwnd);
+  const int h = int(Send(LB_GETITEMHEIGHT));
+  const std::string png = std::string(PEL_BIN_DIR) + "/../qvlistbox10.png";
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(hwnd, png));
+  HDC dc = GetDC(hwnd);
+  // The second row carries the highlight; the first is on the window colour.
+  EXPECT_EQ(GetPixel(dc, 100, 2 + h + h / 2), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(GetPixel(dc, 100, 2 + h / 2), GetSysColor(COLOR_WINDOW));
+  ReleaseDC(hwnd, dc);
+  Set(8, 1);
+  Send(LB_SETSEL, 1, 2);
+  UpdateWindow(hwnd);
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(hwnd, std::string(PEL_BIN_DIR) + "/../qvlistbox10_checks.png"));
+  list->CQvListBoxOwner::SetFont(nullptr);
+  DeleteObject(font);
 }
 
 TEST(ListBoxControlData, PersistedDataIsBoundsChecked) {
