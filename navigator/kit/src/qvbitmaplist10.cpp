@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "qvkit/qvbutton.h"
+#include "qvkit/qvlistbox10.h"
 #include "qvkit/qvpersist.h"
 #include "qvkit/qvutil.h"
 #include "user/controls.h"
@@ -177,28 +178,13 @@ LRESULT PLBitmapList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       state |= 2;
       if (view_.OnLButtonDblClk(x, y)) {
         if (view_.Current()) FireEvent(QV_BLEVENT_DBLCLICK, view_.Position(view_.Current()) + 1);
-        if (HWND parent = ::GetParent(m_hWnd))
-          ::SendMessageA(parent, WM_COMMAND, WPARAM((LBN_DBLCLK << 16) | (::GetDlgCtrlID(m_hWnd) & 0xFFFF)),
-                         reinterpret_cast<LPARAM>(m_hWnd));
+        QvNotifyListDblClk(m_hWnd);
       }
       return base();
     case WM_VSCROLL:
       view_.ScrollBars()->OnScroll(true, LOWORD(wParam), short(HIWORD(wParam)));
       return base();
-    case WM_MOUSEWHEEL: {
-      const int lines = QvGetWheelScrollLines();
-      const bool down = short(HIWORD(wParam)) < 0;
-      if (lines == -1) {
-        if (down) view_.ScrollBars()->PageDown();
-        else view_.ScrollBars()->PageUp();
-      } else {
-        for (int i = 0; i < std::abs(lines) && i < 1000; ++i) {
-          if (down) view_.ScrollBars()->LineDown();
-          else view_.ScrollBars()->LineUp();
-        }
-      }
-      return 1;
-    }
+    case WM_MOUSEWHEEL: QvScrollByWheel(view_.ScrollBars(), wParam); return 1;
     case WM_TIMER:
       view_.OnTimer(wParam);
       return base();

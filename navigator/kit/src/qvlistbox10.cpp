@@ -43,6 +43,26 @@ bool Enabled(CqvListItem* item) { return item && (static_cast<CQvListBoxItem*>(i
 
 }  // namespace
 
+void QvScrollByWheel(CQvScrollBarPair* bars, WPARAM wParam) {
+  const int lines = QvGetWheelScrollLines();
+  const bool down = short(HIWORD(wParam)) < 0;
+  if (lines == -1) {
+    if (down) bars->PageDown();
+    else bars->PageUp();
+    return;
+  }
+  for (int i = 0; i < std::abs(lines) && i < 1000; ++i) {
+    if (down) bars->LineDown();
+    else bars->LineUp();
+  }
+}
+
+void QvNotifyListDblClk(HWND control) {
+  if (HWND parent = ::GetParent(control))
+    ::SendMessageA(parent, WM_COMMAND, WPARAM((LBN_DBLCLK << 16) | (::GetDlgCtrlID(control) & 0xFFFF)),
+                   reinterpret_cast<LPARAM>(control));
+}
+
 PLListBox10::PLListBox10() : view_(nullptr, this) {
   Core().backColor = 0x80000005;
   Core().foreColor = 0x80000008;
@@ -331,29 +351,14 @@ LRESULT PLListBox10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
           QvEventArg args[] = {QvEventArg::Number(view_.Current()->index + 1)};
           FireEvent(QV_LBEVENT_DBLCLICK, types, args);
         }
-        if (HWND parent = ::GetParent(m_hWnd))
-          ::SendMessageA(parent, WM_COMMAND, WPARAM((LBN_DBLCLK << 16) | (::GetDlgCtrlID(m_hWnd) & 0xFFFF)),
-                         reinterpret_cast<LPARAM>(m_hWnd));
+        QvNotifyListDblClk(m_hWnd);
       }
       return base();
     case WM_VSCROLL:
     case WM_HSCROLL:
       view_.ScrollBars()->OnScroll(msg == WM_VSCROLL, LOWORD(wParam), short(HIWORD(wParam)));
       return base();
-    case WM_MOUSEWHEEL: {
-      const int lines = QvGetWheelScrollLines();
-      const bool down = short(HIWORD(wParam)) < 0;
-      if (lines == -1) {
-        if (down) view_.ScrollBars()->PageDown();
-        else view_.ScrollBars()->PageUp();
-      } else {
-        for (int i = 0; i < std::abs(lines) && i < 1000; ++i) {
-          if (down) view_.ScrollBars()->LineDown();
-          else view_.ScrollBars()->LineUp();
-        }
-      }
-      return 1;
-    }
+    case WM_MOUSEWHEEL: QvScrollByWheel(view_.ScrollBars(), wParam); return 1;
     case WM_TIMER:
       view_.OnTimer(wParam);
       return base();

@@ -194,6 +194,11 @@ TEST_F(ListBoxControl, GeometryOfItemsAndPoints) {
   EXPECT_TRUE(IsRectEmpty(&r));
   EXPECT_EQ(Send(LB_GETITEMRECT, 19, reinterpret_cast<LPARAM>(&r)), 0) << "scrolled out of view";
   EXPECT_EQ(r.top, 19 * h);
+  EXPECT_EQ(Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120))), 1);
+  const LRESULT scrolled = Send(LB_GETTOPINDEX);
+  EXPECT_GT(scrolled, 0) << "a notch down scrolls lines";
+  Send(WM_MOUSEWHEEL, MAKEWPARAM(0, 120));
+  EXPECT_EQ(Send(LB_GETTOPINDEX), 0);
   EXPECT_EQ(Send(LB_SETTOPINDEX, 5), 0);
   EXPECT_EQ(Send(LB_GETTOPINDEX), 5);
   EXPECT_EQ(Send(LB_SETTOPINDEX, 30), -1);

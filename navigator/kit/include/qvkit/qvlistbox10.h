@@ -14,6 +14,11 @@
 #define QV_LBEVENT_DBLCLICK 2
 #define QV_LBEVENT_SELCHANGE 3
 
+// The wheel's lines (or a page per notch) on the pair's vertical operations.
+void QvScrollByWheel(CQvScrollBarPair* bars, WPARAM wParam);
+// LBN_DBLCLK to the control's parent.
+void QvNotifyListDblClk(HWND control);
+
 class PLListBox10 : public CQvCtrlWnd, public CQvListBoxOwner {
  public:
   PLListBox10();
