@@ -128,6 +128,12 @@ void PLBitmapList10::SetUp() {
   Core().eventMask = 0xFF;
 }
 
+void PLBitmapList10::PreSubclassWindow() {
+  SetUp();
+  view_.OnSize();
+  CQvCtrlWnd::PreSubclassWindow();
+}
+
 LRESULT PLBitmapList10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   auto base = [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); };
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);

@@ -71,6 +71,23 @@ TEST_F(BitmapListControl, RangesCurrentItemAndDialogCode) {
   EXPECT_EQ(list->CtrlGetInputKind(), 4);
 }
 
+TEST(BitmapListSubclassed, ABoundWindowLaysOutAndTakesBitmaps) {
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  HWND hwnd = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 5, 5, 150, 104, parent.m_hWnd, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  auto* list = new PLBitmapList10;
+  ASSERT_TRUE(list->SubclassCtrl(hwnd));
+  EXPECT_GT(list->View().Layout()->GetCellCount(), 0);
+  EXPECT_EQ(SendMessageA(hwnd, QV_BL_ADDBITMAPS, 101, 102), TRUE);
+  EXPECT_EQ(list->View().Layout()->FirstVisible(), list->View().ItemAt(0));
+  list->UnsubclassWindow();
+  delete list;
+  DestroyWindow(hwnd);
+  parent.DestroyWindow();
+}
+
 TEST(BitmapListControlData, OnlyTheScrollBarSwitchIsApplied) {
   PLBitmapList10 writer;
   CQvPropWriter out;

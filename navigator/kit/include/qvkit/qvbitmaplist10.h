@@ -31,6 +31,8 @@ class PLBitmapList10 : public CQvCtrlWnd, public CQvBitmapListOwner {
   int CtrlGetInputKind() override { return 4; }
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // A window bound by subclassing gets the creation's set-up and a layout first.
+  void PreSubclassWindow() override;
 
   DWORD state = 1;
 
