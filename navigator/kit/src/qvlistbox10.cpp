@@ -124,7 +124,14 @@ HRESULT PLListBox10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
     case 1: out->value = view_.SortMode(); return S_OK;
     case 2: out->value = view_.Layout()->GetColumns(); return S_OK;
     case 3: out->value = view_.Layout()->GetRows(); return S_OK;
+    case 6: out->text = Narrow(view_.GetEmptyText()).c_str(); return S_OK;
     case 8: out->value = view_.CheckMode(); return S_OK;
+    case 12: {
+      CQvListLayout* layout = view_.Layout();
+      if (!layout->GetCellCount()) out->value = 0;
+      else out->value = layout->FirstVisible() ? layout->FirstVisible()->index + 1 : -1;
+      return S_OK;
+    }
     case 11: out->value = (view_.flags & QVLB_TYPEAHEAD) ? 1 : 0; return S_OK;
     case 14: out->value = ListIndex(); return S_OK;
     case 15: out->value = view_.Count(); return S_OK;
@@ -142,6 +149,27 @@ HRESULT PLListBox10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& i
         Repaint();
       }
       return S_OK;
+    case 2:
+      if (v > 0 && v != view_.Layout()->GetColumns() && !(view_.flags & QVLB_AUTOEXTENT)) {
+        view_.Layout()->SetColumns(v);
+        view_.OnSize();
+        Repaint();
+      }
+      return S_OK;
+    case 3:
+      if (v > 0 && v != view_.Layout()->GetRows() && static_cast<CQvListBoxLayout*>(view_.Layout())->fixedRows) {
+        view_.Layout()->SetRows(v);
+        view_.OnSize();
+        Repaint();
+      }
+      return S_OK;
+    case 6: {
+      std::u16string text;
+      const bool has = Wide(static_cast<LPCSTR>(in.text), &text);
+      const WCHAR* old = view_.GetEmptyText();
+      if (!old || !has || text != old) view_.SetEmptyText(has ? text.c_str() : nullptr);
+      return S_OK;
+    }
     case 8:
       if (v >= 0 && v <= 3) view_.SetCheckMode(v);
       return S_OK;
@@ -185,6 +213,31 @@ HRESULT PLListBox10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropVa
         ret->value = p >= view_.Count() ? -1 : p < 0 ? 0 : view_.GetItemIdAt(p) + 1;
       }
       return S_OK;
+    case 20: {
+      if (!ret) return S_OK;
+      std::u16string text;
+      if (!args || !Wide(static_cast<LPCSTR>(args[0].text), &text)) {
+        ret->value = -1;
+        return S_OK;
+      }
+      CQvListBoxItem* found = text.empty() ? nullptr : view_.FindPrefix(text.c_str(), view_.ItemAt(0), true, true);
+      ret->value = found ? found->index + 1 : 0;
+      return S_OK;
+    }
+    case 27: {
+      if (!args) return E_INVALIDARG;
+      CQvListBoxItem* item = view_.ItemOfId(args[0].value - 1);
+      if (flags & DISPATCH_PROPERTYGET) {
+        if (ret) ret->value = item && (item->state & QVLI_CHECKED) ? 1 : 0;
+        return S_OK;
+      }
+      const DWORD want = args[1].value ? QVLI_CHECKED : 0;
+      if (item && (item->state & QVLI_CHECKED) != want) {
+        item->state = (item->state & ~DWORD(QVLI_CHECKED)) | want;
+        if (view_.CheckMode()) view_.InvalidateItem(item, TRUE);
+      }
+      return S_OK;
+    }
     case 23: {
       if (!args) return E_INVALIDARG;
       CQvListBoxItem* item = view_.ItemOfId(args[0].value - 1);

@@ -288,6 +288,41 @@ TEST_F(ListBoxControl, PaintsTheHighlightedRowAndCheckBoxes) {
   DeleteObject(font);
 }
 
+TEST_F(ListBoxControl, FindCheckTopAndTheEmptyMessage) {
+  Fill(12);
+  const BYTE one[] = {VT_BSTR, 0};
+  auto find = [&](const char* text) {
+    QvPropValue arg, ret;
+    arg.text = text;
+    EXPECT_EQ(list->GetCtrl()->InvokeHelper(20, DISPATCH_METHOD, VT_I4, &ret, one, &arg), S_OK);
+    return ret.value;
+  };
+  EXPECT_EQ(find("item3"), 4);
+  EXPECT_EQ(find("ITEM3"), 0) << "with regard to case";
+  EXPECT_EQ(find("item"), 0) << "whole text only";
+  EXPECT_EQ(find(""), 0);
+  QvPropValue args[2];
+  args[0].value = 2;
+  args[1].value = 1;
+  const BYTE two[] = {VT_I4, VT_BOOL, 0};
+  ASSERT_EQ(list->GetCtrl()->InvokeHelper(27, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, two, args), S_OK);
+  Set(8, 1);
+  EXPECT_EQ(Send(LB_GETSEL, 1), 1) << "the check mark is the check modes' selection";
+  EXPECT_EQ(Get(12), 1);
+  Send(LB_SETTOPINDEX, 4);
+  EXPECT_EQ(Get(12), 5);
+  Set(2, 2);
+  EXPECT_EQ(Get(2), 2);
+  Set(3, 3);
+  EXPECT_NE(Get(3), 3) << "Lines is ignored while PriorityLines is off";
+  QvPropValue text;
+  text.text = "none";
+  ASSERT_EQ(list->GetCtrl()->SetProperty(6, VT_BSTR, text), S_OK);
+  QvPropValue got;
+  ASSERT_EQ(list->GetCtrl()->GetProperty(6, VT_BSTR, &got), S_OK);
+  EXPECT_STREQ(static_cast<LPCSTR>(got.text), "none");
+}
+
 TEST(ListBoxControlData, PersistedDataIsBoundsChecked) {
   // The head (version and the core's block) as the control writes it, then the list's own values.
   PLListBox10 writer;
