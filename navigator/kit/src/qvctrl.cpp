@@ -504,13 +504,12 @@ LRESULT CQvCtrlCore::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 CQvWndCtrlCore::CQvWndCtrlCore(CQvCtrlWnd* wnd) : CQvCtrlCore(wnd), wnd_(wnd) {}
 
+// The control's answer goes back as it is: an unknown id stays refused.
 HRESULT CQvWndCtrlCore::OnGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
-  wnd_->CtrlGetProperty(id, vt, out);
-  return S_OK;
+  return wnd_->CtrlGetProperty(id, vt, out);
 }
 HRESULT CQvWndCtrlCore::SetPropertyV(DISPID id, VARTYPE vt, const QvPropValue& in) {
-  wnd_->CtrlSetProperty(id, vt, in);
-  return S_OK;
+  return wnd_->CtrlSetProperty(id, vt, in);
 }
 HRESULT CQvWndCtrlCore::InvokeHelperV(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret,
                                       const BYTE* argTypes, const QvPropValue* args) {

@@ -7,6 +7,7 @@
 #include "com/unknown.h"
 #include "qvkit/qvcoloredit.h"
 #include "qvkit/qvarrowstyle.h"
+#include "qvkit/qvbitmaplist10.h"
 #include "qvkit/qvbutton.h"
 #include "qvkit/qvcombo.h"
 #include "qvkit/qvdashstyle.h"
@@ -22,6 +23,7 @@
 #include "qvkit/qvlinestyle.h"
 #include "qvkit/qvimagelist.h"
 #include "qvkit/qvlabel.h"
+#include "qvkit/qvlistbox10.h"
 #include "qvkit/qvmarkedtext.h"
 #include "qvkit/qvmenubutton.h"
 #include "qvkit/qvstdcombo10.h"
@@ -72,9 +74,9 @@ const Row kRows[] = {
     {u"{9D1E8628-ACF6-11D0-8930-00C04FDD6BD4}", u"PLEditText10", 0x88, 0, 0, &QvMakeCtrl<PLEditText10>},
     {u"{C1D68B33-0852-11CF-96E0-0020AFD806F4}", u"PLColorEdit10", 0x88, 0, 0, &QvMakeCtrl<PLColorEdit10>},
     {u"{C1D68C33-0852-11CF-96E0-0020AFD806F4}", u"PLColorBar10", 0x88, 0, 0, &QvMakeCtrl<PLColorBar10>},
-    {u"{30B6FFE3-27E8-11D0-A8E8-0020AFD8084B}", u"PLListBox10", 0x88, 0, 0},
+    {u"{30B6FFE3-27E8-11D0-A8E8-0020AFD8084B}", u"PLListBox10", 0x88, 0, 0, &QvMakeCtrl<PLListBox10>},
     {u"{C1D68D33-0852-11CF-96E0-0020AFD806F4}", u"PLGradationEdit10", 0x88, 0, 0, &QvMakeCtrl<PLGradationEdit10>},
-    {u"{212D42E3-C6E1-11D0-9D57-00C04F00081A}", u"PLBitmapList10", 0x88, 0, 0},
+    {u"{212D42E3-C6E1-11D0-9D57-00C04F00081A}", u"PLBitmapList10", 0x88, 0, 0, &QvMakeCtrl<PLBitmapList10>},
     {u"{145E23F3-03D5-11CF-96D6-0020AFD806F4}", u"PLCombo10", 0x88, 0, 0, &QvMakeCtrl<PLCombo10>},
     {u"{BFA613E3-7437-11D0-954E-0020AFD8084B}", u"PLImageList10", 0x88, 0, 0, &QvMakeCtrl<PLImageList10>},
     {u"{18F4C063-B2AB-11D1-8D49-0060089D09A4}", u"PLDropDownList10", 0x88, 0, 0, &QvMakeCtrl<PLDropDownList10>},

@@ -111,6 +111,8 @@ class CQvBitmapListView : public CQvListView {
   CqvListItem* Down(CqvListItem* from);
   PKCTX Context();
   CQvBitmapListOwner* Owner() const { return owner_; }
+  // A control made before its window learns the window at creation.
+  void SetHwnd(HWND hwnd) { hwnd_ = hwnd; }
   bool TimerRunning(int id) const { return (timers_ >> id) & 1; }
 
   int wantVScroll = 1;

@@ -205,6 +205,8 @@ class CQvListBoxView : public CQvListView {
   void Paint(HDC dc, const RECT& control, const RECT& area) override;
   COLORREF Color(int index) const { return owner_->Color(index); }
   CQvListBoxOwner* Owner() const { return owner_; }
+  // A control made before its window learns the window at creation.
+  void SetHwnd(HWND hwnd) { hwnd_ = hwnd; }
 
   // ---- the user's side
   void OnCurrentChange(CqvListItem* oldItem, CqvListItem* newItem, BOOL repaint) override;

@@ -1,0 +1,57 @@
+// PLListBox10: the kit's list box control over the list box view. It answers the system list
+// box messages (positions in display order) and the kit control interface (1-based item
+// numbers in order of addition); the view's model keeps both mappings.
+#pragma once
+
+#include <string>
+
+#include "qvkit/qvctrl.h"
+#include "qvkit/qvlistbox.h"
+
+// A UTF-16 text added like LB_ADDSTRING.
+#define QV_LB_ADDSTRINGW 0x0500
+
+#define QV_LBEVENT_DBLCLICK 2
+#define QV_LBEVENT_SELCHANGE 3
+
+// The wheel's lines (or a page per notch) on the pair's vertical operations.
+void QvScrollByWheel(CQvScrollBarPair* bars, WPARAM wParam);
+// LBN_DBLCLK to the control's parent.
+void QvNotifyListDblClk(HWND control);
+
+class PLListBox10 : public CQvCtrlWnd, public CQvListBoxOwner {
+ public:
+  PLListBox10();
+  CQvListBoxView& View() { return view_; }
+
+  // Direct operations of the alias wrapper; `position` is 1-based.
+  CQvListBoxItem* AddItem(const WCHAR* text);
+  CQvListBoxItem* InsertItem(const WCHAR* text, int position);
+  // 1-based number of the current item, 0 when none is shown current.
+  int ListIndex();
+
+  HRESULT CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) override;
+  HRESULT CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) override;
+  HRESULT CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
+                     const QvPropValue* args) override;
+  HRESULT CtrlDoPropExchange(CQvPropReader& in) override;
+  HRESULT CtrlStorePropExchange(CQvPropWriter& out) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  void CurrentChanged(int oldId, int newId) override;
+
+  DWORD state = 1;
+
+ private:
+  LRESULT ListMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled);
+  int Find(WPARAM start, LPARAM text, bool exact);
+  int ItemRect(int position, RECT* rect);
+  LRESULT ItemFromPoint(LPARAM point);
+  void Clear();
+  void SetItemEnabled(CQvListBoxItem* item, bool on);
+  void Repaint();
+  CQvListBoxView view_;
+  // The current item was set by the first addition, not by the user or a caller.
+  bool implicitCurrent_ = false;
+};

@@ -1,0 +1,668 @@
+// The list box control: the view's content, selection and layout reached through the system
+// list box messages (0-based display positions) and the kit control interface (1-based numbers
+// in order of addition).
+#include "qvkit/qvlistbox10.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "qvkit/qvlist.h"
+#include "qvkit/qvpersist.h"
+#include "qvkit/qvutil.h"
+#include "user/controls.h"
+#include "user/imm.h"
+#include "user/dialogs.h"
+#include "user/user.h"
+
+namespace {
+
+// Shift-JIS in, UTF-16 out; false for no text or a failed conversion.
+bool Wide(const char* text, std::u16string* out) {
+  if (!text) return false;
+  const int n = MultiByteToWideChar(932, 0, text, -1, nullptr, 0);
+  if (n <= 0) return false;
+  out->assign(size_t(n), u'\0');
+  if (MultiByteToWideChar(932, 0, text, -1, reinterpret_cast<LPWSTR>(out->data()), n) <= 0) return false;
+  out->resize(size_t(n - 1));
+  return true;
+}
+
+std::string Narrow(const WCHAR* text) {
+  std::string out;
+  if (!text || !*text) return out;
+  const int n = WideCharToMultiByte(932, 0, reinterpret_cast<LPCWSTR>(text), -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return out;
+  out.assign(size_t(n), '\0');
+  WideCharToMultiByte(932, 0, reinterpret_cast<LPCWSTR>(text), -1, out.data(), n, nullptr, nullptr);
+  out.resize(size_t(n - 1));
+  return out;
+}
+
+bool Enabled(CqvListItem* item) { return item && (static_cast<CQvListBoxItem*>(item)->state & QVLI_SELECTABLE); }
+
+}  // namespace
+
+void QvScrollByWheel(CQvScrollBarPair* bars, WPARAM wParam) {
+  const int lines = QvGetWheelScrollLines();
+  const bool down = short(HIWORD(wParam)) < 0;
+  if (lines == -1) {
+    if (down) bars->PageDown();
+    else bars->PageUp();
+    return;
+  }
+  for (int i = 0; i < std::abs(lines) && i < 1000; ++i) {
+    if (down) bars->LineDown();
+    else bars->LineUp();
+  }
+}
+
+void QvNotifyListDblClk(HWND control) {
+  if (HWND parent = ::GetParent(control))
+    ::SendMessageA(parent, WM_COMMAND, WPARAM((LBN_DBLCLK << 16) | (::GetDlgCtrlID(control) & 0xFFFF)),
+                   reinterpret_cast<LPARAM>(control));
+}
+
+PLListBox10::PLListBox10() : view_(nullptr, this) {
+  Core().backColor = 0x80000005;
+  Core().foreColor = 0x80000008;
+  Core().SetPersistsVersion(true);
+}
+
+void PLListBox10::Repaint() {
+  if (m_hWnd) view_.InvalidateItemArea(TRUE);
+}
+
+void PLListBox10::CurrentChanged(int oldId, int newId) {
+  if (m_hWnd && oldId >= 0 && newId >= 0) {
+    const BYTE types[] = {VT_I4, VT_I4, 0};
+    QvEventArg args[] = {QvEventArg::Number(oldId + 1), QvEventArg::Number(newId + 1)};
+    FireEvent(QV_LBEVENT_SELCHANGE, types, args);
+  }
+}
+
+CQvListBoxItem* PLListBox10::AddItem(const WCHAR* text) {
+  if (!text) return nullptr;
+  auto* item = new CQvListBoxItem(text);
+  const bool first = view_.Count() == 0;
+  view_.AddSorted(item);
+  if (first && !view_.Current()) {
+    // The first item is current without the highlight until someone chooses it.
+    view_.OnCurrentChange(nullptr, item, FALSE);
+    implicitCurrent_ = true;
+  }
+  return item;
+}
+
+CQvListBoxItem* PLListBox10::InsertItem(const WCHAR* text, int position) {
+  if (!text || position - 1 < 0 || position - 1 > view_.Count()) return nullptr;
+  if (position - 1 == view_.Count()) return AddItem(text);
+  auto* item = new CQvListBoxItem(text);
+  if (view_.SortMode())
+    view_.InsertSorted(item, position - 1);
+  else
+    view_.InsertAt(item, position - 1);
+  return item;
+}
+
+int PLListBox10::ListIndex() {
+  CqvListItem* current = view_.Current();
+  if (!view_.Count() || !Enabled(current)) return 0;
+  if (!(view_.flags & QVLB_SHOWSEL) && view_.CheckMode() != 2) return 0;
+  return current->index + 1;
+}
+
+void PLListBox10::Clear() {
+  view_.ResetContent();
+  implicitCurrent_ = false;
+}
+
+// ------------------------------------------------------------------------------- dispatch
+
+HRESULT PLListBox10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
+  switch (id) {
+    case 1: out->value = view_.SortMode(); return S_OK;
+    case 2: out->value = view_.Layout()->GetColumns(); return S_OK;
+    case 3: out->value = view_.Layout()->GetRows(); return S_OK;
+    case 6: out->text = Narrow(view_.GetEmptyText()).c_str(); return S_OK;
+    case 8: out->value = view_.CheckMode(); return S_OK;
+    case 12: {
+      CQvListLayout* layout = view_.Layout();
+      if (!layout->GetCellCount()) out->value = 0;
+      else out->value = layout->FirstVisible() ? layout->FirstVisible()->index + 1 : -1;
+      return S_OK;
+    }
+    case 11: out->value = (view_.flags & QVLB_TYPEAHEAD) ? 1 : 0; return S_OK;
+    case 14: out->value = ListIndex(); return S_OK;
+    case 15: out->value = view_.Count(); return S_OK;
+    default: return CQvCtrlWnd::CtrlGetProperty(id, vt, out);
+  }
+}
+
+HRESULT PLListBox10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& in) {
+  const int v = in.value;
+  switch (id) {
+    case 1:
+      if (v >= 0 && v <= 2 && v != view_.SortMode()) {
+        view_.SetSortMode(v);
+        view_.Sort();
+        Repaint();
+      }
+      return S_OK;
+    case 2:
+      if (v > 0 && v != view_.Layout()->GetColumns() && !(view_.flags & QVLB_AUTOEXTENT)) {
+        view_.Layout()->SetColumns(v);
+        view_.OnSize();
+        Repaint();
+      }
+      return S_OK;
+    case 3:
+      if (v > 0 && v != view_.Layout()->GetRows() && static_cast<CQvListBoxLayout*>(view_.Layout())->fixedRows) {
+        view_.Layout()->SetRows(v);
+        view_.OnSize();
+        Repaint();
+      }
+      return S_OK;
+    case 6: {
+      std::u16string text;
+      const bool has = Wide(static_cast<LPCSTR>(in.text), &text);
+      const WCHAR* old = view_.GetEmptyText();
+      if (!old || !has || text != old) view_.SetEmptyText(has ? text.c_str() : nullptr);
+      return S_OK;
+    }
+    case 8:
+      if (v >= 0 && v <= 3) view_.SetCheckMode(v);
+      return S_OK;
+    case 11:
+      view_.flags = v ? view_.flags | QVLB_TYPEAHEAD : view_.flags & ~QVLB_TYPEAHEAD;
+      return S_OK;
+    case 14: {
+      if (!view_.Count()) return S_OK;
+      if (v < (view_.CheckMode() == 2 ? 1 : 0)) return S_OK;
+      if (v == 0) {
+        view_.ShowSelection(0, nullptr);
+        return S_OK;
+      }
+      CQvListBoxItem* item = view_.ItemOfId(v - 1);
+      if (!Enabled(item)) return S_OK;
+      view_.SetCurIndex(v - 1);
+      implicitCurrent_ = false;
+      return S_OK;
+    }
+    case 15: return S_OK;
+    default: return CQvCtrlWnd::CtrlSetProperty(id, vt, in);
+  }
+}
+
+HRESULT PLListBox10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
+                                const QvPropValue* args) {
+  switch (id) {
+    case 16: Clear(); return S_OK;
+    case 17:
+      if (args) {
+        CQvListBoxItem* item = view_.ItemOfId(args[0].value - 1);
+        if (item) {
+          view_.RemoveItem(item);
+          if (!view_.Count()) implicitCurrent_ = false;
+        }
+      }
+      return S_OK;
+    case 19:
+      if (args && ret) {
+        const int p = args[0].value - 1;
+        ret->value = p >= view_.Count() ? -1 : p < 0 ? 0 : view_.GetItemIdAt(p) + 1;
+      }
+      return S_OK;
+    case 20: {
+      if (!ret) return S_OK;
+      std::u16string text;
+      if (!args || !Wide(static_cast<LPCSTR>(args[0].text), &text)) {
+        ret->value = -1;
+        return S_OK;
+      }
+      CQvListBoxItem* found = text.empty() ? nullptr : view_.FindPrefix(text.c_str(), view_.ItemAt(0), true, true);
+      ret->value = found ? found->index + 1 : 0;
+      return S_OK;
+    }
+    case 27: {
+      if (!args) return E_INVALIDARG;
+      CQvListBoxItem* item = view_.ItemOfId(args[0].value - 1);
+      if (flags & DISPATCH_PROPERTYGET) {
+        if (ret) ret->value = item && (item->state & QVLI_CHECKED) ? 1 : 0;
+        return S_OK;
+      }
+      const DWORD want = args[1].value ? QVLI_CHECKED : 0;
+      if (item && (item->state & QVLI_CHECKED) != want) {
+        item->state = (item->state & ~DWORD(QVLI_CHECKED)) | want;
+        if (view_.CheckMode()) view_.InvalidateItem(item, TRUE);
+      }
+      return S_OK;
+    }
+    case 23: {
+      if (!args) return E_INVALIDARG;
+      CQvListBoxItem* item = view_.ItemOfId(args[0].value - 1);
+      if (flags & DISPATCH_PROPERTYGET) {
+        if (ret) ret->value = Enabled(item) ? 1 : 0;
+        return S_OK;
+      }
+      if (item) SetItemEnabled(item, args[1].value != 0);
+      return S_OK;
+    }
+    case 25: {
+      if (!args) return E_INVALIDARG;
+      CQvListBoxItem* item = view_.ItemOfId(args[0].value - 1);
+      if (flags & DISPATCH_PROPERTYGET) {
+        if (ret) ret->text = item ? Narrow(item->GetText(0)).c_str() : "";
+        return S_OK;
+      }
+      std::u16string text;
+      if (item && Wide(static_cast<LPCSTR>(args[1].text), &text)) {
+        item->SetText(text.c_str(), 0);
+        view_.InvalidateItem(item, TRUE);
+      }
+      return S_OK;
+    }
+    default: return CQvCtrlWnd::CtrlInvoke(id, flags, retType, ret, argTypes, args);
+  }
+}
+
+void PLListBox10::SetItemEnabled(CQvListBoxItem* item, bool on) {
+  item->state = on ? item->state | QVLI_SELECTABLE : item->state & ~DWORD(QVLI_SELECTABLE);
+  CqvListItem* current = view_.Current();
+  if (!on && item == current) {
+    const int p = view_.Position(item);
+    int before = -1, after = -1;
+    for (int i = p - 1; i >= 0 && before < 0; --i)
+      if (Enabled(view_.ItemAt(i))) before = i;
+    for (int i = p + 1; i < view_.Count() && after < 0; ++i)
+      if (Enabled(view_.ItemAt(i))) after = i;
+    // The nearer enabled neighbour, the later one on a tie.
+    const int next = before < 0 ? after : after < 0 ? before : (p - before < after - p ? before : after);
+    if (next >= 0) {
+      view_.OnCurrentChange(current, view_.ItemAt(next), TRUE);
+    } else if (view_.CheckMode() != 2) {
+      view_.ShowSelection(0, nullptr);
+    }
+    return;
+  }
+  if (on && current && !(view_.flags & QVLB_SHOWSEL) && !Enabled(current)) {
+    view_.OnCurrentChange(current, item, TRUE);
+    return;
+  }
+  view_.InvalidateItem(item, TRUE);
+}
+
+HRESULT PLListBox10::CtrlDoPropExchange(CQvPropReader& in) {
+  HRESULT hr = CQvCtrlWnd::CtrlDoPropExchange(in);
+  if (FAILED(hr)) return hr;
+  uint32_t flags = 0, stateWord = 0, textLength = 0, columns = 0, lines = 0;
+  uint8_t priority = 0;
+  if (!in.U32(&flags) || !in.U32(&stateWord) || !in.U8(&priority) || !in.U32(&textLength)) return E_FAIL;
+  // The message's length comes from the data: never read past what is there.
+  if (textLength > in.left()) return E_FAIL;
+  std::string message(textLength, '\0');
+  if (!in.Bytes(message.data(), textLength) || !in.U32(&columns) || !in.U32(&lines)) return E_FAIL;
+  state = stateWord;
+  auto* layout = static_cast<CQvListBoxLayout*>(view_.Layout());
+  layout->fixedRows = priority ? 1 : 0;
+  if (int(lines) > 0) layout->SetRows(int(lines));
+  if (int(columns) > 0) layout->SetColumns(int(columns));
+  view_.SetSortMode(int(flags & QVLB_SORTMASK));
+  view_.flags = (view_.flags & ~QVLB_TYPEAHEAD) | (flags & QVLB_TYPEAHEAD);
+  view_.SetCheckMode(int((flags & QVLB_CHECKMASK) >> 2));
+  if (layout->GetColumns() <= 1) view_.flags = (view_.flags & ~QVLB_AUTOEXTENT) | (flags & QVLB_AUTOEXTENT);
+  if (view_.flags & QVLB_AUTOEXTENT) view_.flags = (view_.flags & ~QVLB_HSCROLL) | (flags & QVLB_HSCROLL);
+  view_.flags = (view_.flags & ~QVLB_VSCROLL) | (flags & QVLB_VSCROLL);
+  std::u16string text;
+  if (textLength && Wide(message.c_str(), &text)) view_.SetEmptyText(text.c_str());
+  return S_OK;
+}
+
+HRESULT PLListBox10::CtrlStorePropExchange(CQvPropWriter& out) {
+  // A storing exchange writes nothing of the list's own.
+  return CQvCtrlWnd::CtrlStorePropExchange(out);
+}
+
+BOOL PLListBox10::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && view_.Current()) {
+    // A nested message loop in the handler overwrites the thread's record: compare it whole.
+    const MSG before = *msg;
+    const BYTE types[] = {VT_I4, 0};
+    QvEventArg args[] = {QvEventArg::Number(view_.Current()->index + 1)};
+    FireEvent(QV_LBEVENT_DBLCLICK, types, args);
+    if (std::memcmp(&before, msg, sizeof before) != 0) return TRUE;
+  }
+  return CQvCtrlWnd::PreTranslateMessage(msg);
+}
+
+// ------------------------------------------------------------------------------- window
+
+LRESULT PLListBox10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto base = [&] { return CQvCtrlWnd::WindowProc(msg, wParam, lParam); };
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  if ((msg >= LB_ADDSTRING && msg <= LB_ITEMFROMPOINT) || msg == QV_LB_ADDSTRINGW) {
+    bool handled = true;
+    LRESULT r = ListMessage(msg, wParam, lParam, &handled);
+    if (handled) return r;
+    return base();
+  }
+  switch (msg) {
+    case WM_CREATE: {
+      LRESULT r = base();
+      if (r == -1) return -1;
+      view_.SetHwnd(m_hWnd);
+      ImmAssociateContext(m_hWnd, nullptr);
+      Core().eventMask = 0xFF;
+      if (HWND parent = ::GetParent(m_hWnd))
+        CQvListBoxOwner::SetFont(reinterpret_cast<HFONT>(::SendMessageA(parent, WM_GETFONT, 0, 0)));
+      return r;
+    }
+    case WM_SIZE: {
+      LRESULT r = base();
+      view_.OnSize();
+      return r;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(m_hWnd, &ps);
+      RECT client;
+      ::GetClientRect(m_hWnd, &client);
+      view_.Paint(dc, client, ps.rcPaint);
+      ::EndPaint(m_hWnd, &ps);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      implicitCurrent_ = false;
+      view_.OnKeyDown(UINT(wParam));
+      return base();
+    case WM_CHAR:
+      view_.OnChar(WCHAR(wParam));
+      return base();
+    case WM_GETDLGCODE: {
+      LRESULT own = DLGC_WANTARROWS | ((view_.flags & QVLB_TYPEAHEAD) ? DLGC_WANTCHARS : 0);
+      return own | (base() & DLGC_WANTCHARS);
+    }
+    case WM_LBUTTONDOWN:
+      state |= 2;
+      implicitCurrent_ = false;
+      view_.OnLButtonDown(UINT(wParam), x, y);
+      return base();
+    case WM_MOUSEMOVE:
+      if (state & 2) view_.OnMouseMove(UINT(wParam), x, y);
+      return base();
+    case WM_LBUTTONUP:
+      state &= ~2u;
+      view_.OnLButtonUp();
+      return base();
+    case WM_LBUTTONDBLCLK:
+      state |= 2;
+      if (view_.CheckMode()) {
+        view_.OnLButtonDblClk(UINT(wParam), x, y);
+      } else if (LOWORD(ItemFromPoint(lParam)) < view_.Count() && !HIWORD(ItemFromPoint(lParam))) {
+        if (view_.Current()) {
+          const BYTE types[] = {VT_I4, 0};
+          QvEventArg args[] = {QvEventArg::Number(view_.Current()->index + 1)};
+          FireEvent(QV_LBEVENT_DBLCLICK, types, args);
+        }
+        QvNotifyListDblClk(m_hWnd);
+      }
+      return base();
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+      view_.ScrollBars()->OnScroll(msg == WM_VSCROLL, LOWORD(wParam), short(HIWORD(wParam)));
+      return base();
+    case WM_MOUSEWHEEL: QvScrollByWheel(view_.ScrollBars(), wParam); return 1;
+    case WM_TIMER:
+      view_.OnTimer(wParam);
+      return base();
+    case WM_KILLFOCUS: {
+      LRESULT r = base();
+      state &= ~2u;
+      view_.OnCancel();
+      if (view_.Current()) view_.InvalidateItem(view_.Current(), TRUE);
+      return r;
+    }
+    case WM_SETFOCUS: {
+      LRESULT r = base();
+      if (view_.Current()) view_.InvalidateItem(view_.Current(), TRUE);
+      return r;
+    }
+    case WM_ENABLE: {
+      LRESULT r = base();
+      ::InvalidateRect(m_hWnd, nullptr, TRUE);
+      return r;
+    }
+    default: return base();
+  }
+}
+
+// ------------------------------------------------------------------------------- messages
+
+int PLListBox10::Find(WPARAM start, LPARAM text, bool exact) {
+  const int count = view_.Count();
+  const int s = int(start);
+  if (s < -1 || s >= count) return -1;
+  std::u16string wide;
+  if (!Wide(reinterpret_cast<const char*>(text), &wide) || wide.empty() || !count) return -1;
+  const int from = (s == -1 || s == count - 1) ? 0 : s + 1;
+  CQvListBoxItem* found = view_.FindPrefix(wide.c_str(), view_.ItemAt(from), exact, false);
+  return found ? view_.Position(found) : -1;
+}
+
+int PLListBox10::ItemRect(int p, RECT* rect) {
+  if (!rect) return -1;
+  const int count = view_.Count();
+  if (!(p == -1 || (p == 0 && !count) || (p >= 0 && p < count))) {
+    ::SetRectEmpty(rect);
+    return -1;
+  }
+  auto* layout = static_cast<CQvListBoxLayout*>(view_.Layout());
+  const int h = layout->rowHeight;
+  int w = layout->columnWidth;
+  const RECT area = view_.GetItemArea();
+  if ((view_.flags & QVLB_AUTOEXTENT) && area.right - area.left < view_.contentWidth) w = view_.contentWidth + 2;
+  const int c = std::max(1, layout->GetColumns());
+  int result = 0, column = 0;
+  if (!count || p == -1) {
+    rect->top = p * h;
+    result = p >= 0 ? 1 : 0;
+    column = p == -1 ? c - 1 : p % c;
+  } else {
+    CqvListItem* first = layout->FirstVisible();
+    const int t = first ? view_.Position(first) : 0;
+    result = (p >= t && p < t + layout->GetRows() * c) ? 1 : 0;
+    rect->top = ((p - t) / c) * h;
+    column = p % c;
+  }
+  rect->bottom = rect->top + h;
+  rect->left = column * w;
+  rect->right = rect->left + w;
+  return result;
+}
+
+LRESULT PLListBox10::ItemFromPoint(LPARAM point) {
+  if (!view_.Count()) return 0x10000;
+  const RECT area = view_.GetItemArea();
+  // 16-bit words kept unsigned, as the system list box reads them.
+  const int x = int(WORD(LOWORD(point) + area.left)) - area.left;
+  const int y = int(WORD(HIWORD(point) + area.top)) - area.top;
+  CQvListLayout* layout = view_.Layout();
+  const int cells = layout->GetCellCount();
+  for (int i = 0; i < cells; ++i) {
+    const QvListCell* cell = layout->GetCell(i);
+    if (cell->item && x >= cell->rect.left && x < cell->rect.right && y >= cell->rect.top && y < cell->rect.bottom)
+      return view_.Position(cell->item);
+  }
+  double best = -1;
+  int nearest = -1;
+  for (int i = 0; i < cells; ++i) {
+    const QvListCell* cell = layout->GetCell(i);
+    if (!cell->item) break;
+    auto gap = [](int v, int lo, int hi) { return v >= lo && v <= hi ? 0 : std::min(std::abs(hi - v), std::abs(lo - v)); };
+    const double dx = gap(x, cell->rect.left, cell->rect.right), dy = gap(y, cell->rect.top, cell->rect.bottom);
+    const double d = dx * dx + dy * dy;
+    if (best < 0 || d < best) {
+      best = d;
+      nearest = view_.Position(cell->item);
+    }
+  }
+  return nearest < 0 ? 0x10000 : 0x10000 | nearest;
+}
+
+LRESULT PLListBox10::ListMessage(UINT msg, WPARAM w, LPARAM l, bool* handled) {
+  const int count = view_.Count();
+  const int at = int(w);
+  const int mode = view_.CheckMode();
+  const bool valid = at >= 0 && at < count;
+  std::u16string text;
+  switch (msg) {
+    case LB_ADDSTRING: {
+      CQvListBoxItem* item = Wide(reinterpret_cast<const char*>(l), &text) ? AddItem(text.c_str()) : nullptr;
+      return item ? view_.Position(item) : -1;
+    }
+    case QV_LB_ADDSTRINGW: {
+      CQvListBoxItem* item = AddItem(reinterpret_cast<const WCHAR*>(l));
+      return item ? view_.Position(item) : -1;
+    }
+    case LB_INSERTSTRING: {
+      if (!valid || !Wide(reinterpret_cast<const char*>(l), &text)) return -1;
+      CQvListBoxItem* item = InsertItem(text.c_str(), at + 1);
+      return item ? view_.Position(item) : -1;
+    }
+    case LB_DELETESTRING: {
+      if (!valid) return -1;
+      CQvListBoxItem* item = view_.ItemAt(at);
+      view_.RemoveItem(item);  // the model deletes it
+      if (!view_.Count()) implicitCurrent_ = false;
+      return view_.Count();
+    }
+    case LB_RESETCONTENT: Clear(); return 0;
+    case LB_GETCOUNT: return count;
+    case LB_GETTEXTLEN: return valid ? LRESULT(Narrow(view_.ItemAt(at)->GetText(0)).size()) : -1;
+    case LB_GETTEXT: {
+      // The buffer cannot be probed here: callers size it from LB_GETTEXTLEN; a null one is refused.
+      if (!valid || !l) return -1;
+      const std::string ansi = Narrow(view_.ItemAt(at)->GetText(0));
+      std::memcpy(reinterpret_cast<char*>(l), ansi.c_str(), ansi.size() + 1);
+      return LRESULT(ansi.size());
+    }
+    case LB_FINDSTRING: return Find(w, l, false);
+    case LB_FINDSTRINGEXACT: return Find(w, l, true);
+    case LB_SELECTSTRING: {
+      const int found = Find(w, l, false);
+      if (found < 0) return -1;
+      CQvListBoxItem* item = view_.ItemAt(found);
+      if (Enabled(item)) {
+        view_.SetCurIndex(item->index);
+        view_.ScrollCurrentIntoView();
+        implicitCurrent_ = false;
+      }
+      return found;
+    }
+    case LB_SETCURSEL: {
+      if (mode) return -1;
+      if (at == -1) {
+        view_.ShowSelection(0, nullptr);
+        return -1;
+      }
+      if (!valid || !Enabled(view_.ItemAt(at))) return -1;
+      view_.SetCurIndex(view_.ItemAt(at)->index);
+      view_.ScrollCurrentIntoView();
+      implicitCurrent_ = false;
+      return at;
+    }
+    case LB_GETCURSEL:
+      if (mode) return !count ? 0 : view_.Current() ? view_.Position(view_.Current()) : -1;
+      return view_.Current() && (view_.flags & QVLB_SHOWSEL) ? view_.Position(view_.Current()) : -1;
+    case LB_GETSEL:
+      if (!valid) return -1;
+      if (mode) return (view_.ItemAt(at)->state & QVLI_CHECKED) ? 1 : 0;
+      return view_.ItemAt(at) == view_.Current() && !implicitCurrent_ ? 1 : 0;
+    case LB_SETSEL: {
+      const int p = int(l);
+      if (!mode || p < 0 || p >= count) return -1;
+      CQvListBoxItem* item = view_.ItemAt(p);
+      const DWORD want = w ? QVLI_CHECKED : 0;
+      if ((item->state & QVLI_CHECKED) != want) {
+        item->state = (item->state & ~DWORD(QVLI_CHECKED)) | want;
+        view_.InvalidateItem(item, TRUE);
+      }
+      return 0;
+    }
+    case LB_SELITEMRANGE:
+    case LB_SELITEMRANGEEX: {
+      if (!mode) return -1;
+      if (!count) return 0;
+      int first, last;
+      bool on;
+      if (msg == LB_SELITEMRANGE) {
+        first = LOWORD(l);
+        last = HIWORD(l);
+        if (first > last) std::swap(first, last);
+        on = w != 0;
+      } else {
+        first = int(w);
+        last = int(l);
+        on = last >= first;
+        if (!on) std::swap(first, last);
+        first = std::max(first, 0);
+        last = std::max(last, 0);
+      }
+      first = std::min(first, count - 1);
+      last = std::min(last, count - 1);
+      for (int i = first; i <= last; ++i) {
+        CQvListBoxItem* item = view_.ItemAt(i);
+        const DWORD want = on ? QVLI_CHECKED : 0;
+        if ((item->state & QVLI_CHECKED) != want) {
+          item->state = (item->state & ~DWORD(QVLI_CHECKED)) | want;
+          view_.InvalidateItem(item, TRUE);
+        }
+      }
+      return 0;
+    }
+    case LB_GETSELCOUNT: {
+      if (!mode) return -1;
+      int n = 0;
+      for (int i = 0; i < count; ++i) n += (view_.ItemAt(i)->state & QVLI_CHECKED) ? 1 : 0;
+      return n;
+    }
+    case LB_GETSELITEMS: {
+      // As LB_GETTEXT: a null buffer is refused; callers size it from LB_GETSELCOUNT.
+      if (!mode || (at > 0 && !l) || at < 0) return -1;
+      auto* out = reinterpret_cast<int*>(l);
+      int n = 0;
+      for (int i = 0; i < count && n < at; ++i)
+        if (view_.ItemAt(i)->state & QVLI_CHECKED) out[n++] = i;
+      return n;
+    }
+    case LB_GETTOPINDEX: {
+      CqvListItem* first = view_.Layout()->FirstVisible();
+      return first ? view_.Position(first) : 0;
+    }
+    case LB_SETTOPINDEX:
+      if (!valid) return -1;
+      view_.Layout()->EnsureVisible(view_.ItemAt(at));
+      view_.UpdateVScroll();
+      Repaint();
+      return 0;
+    case LB_GETITEMRECT: return ItemRect(at, reinterpret_cast<RECT*>(l));
+    case LB_GETITEMHEIGHT: return static_cast<CQvListBoxLayout*>(view_.Layout())->rowHeight;
+    case LB_GETHORIZONTALEXTENT: {
+      if (!(view_.flags & QVLB_AUTOEXTENT)) return 0;
+      const RECT area = view_.GetItemArea();
+      const int width = area.right - area.left;
+      return width < view_.contentWidth ? view_.contentWidth - width + 2 : 0;
+    }
+    case LB_SETANCHORINDEX:
+      if (!valid) return -1;
+      view_.anchor = view_.ItemAt(at);
+      return 0;
+    case LB_GETANCHORINDEX:
+      if (view_.anchor) return view_.Position(view_.anchor);
+      return view_.Current() && !implicitCurrent_ ? view_.Position(view_.Current()) : -1;
+    case LB_SETCARETINDEX: return -1;
+    case LB_GETCARETINDEX: return view_.Current() ? view_.Position(view_.Current()) : -1;
+    case LB_ITEMFROMPOINT: return ItemFromPoint(l);
+    default: *handled = false; return 0;
+  }
+}

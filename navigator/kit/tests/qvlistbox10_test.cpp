@@ -1,0 +1,356 @@
+// The list box control through its system list box messages and its dispatch interface, made
+// by class name as a dialog makes it.
+#include "qvkit/qvlistbox10.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mfc/afxwin.h"
+#include "qvkit/qvctrlclass.h"
+#include "qvkit/qvpersist.h"
+#include "gdi/gdi.h"
+#include "user/controls.h"
+
+namespace {
+
+struct Parent : CWnd {
+  std::vector<WPARAM> commands;
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_COMMAND) commands.push_back(w);
+    return CWnd::WindowProc(msg, w, l);
+  }
+};
+
+struct ListBoxControl : ::testing::Test {
+  void SetUp() override {
+    record.Register(u"{30B6FFE3-27E8-11D0-A8E8-0020AFD8084B}", u"KitListBoxTest10", &QvMakeCtrl<PLListBox10>, 0x88,
+                    0, 0);
+    QvCtrlCreateRequest req{record.clsid, nullptr, WS_CHILD, 0};
+    ASSERT_TRUE(QvResolveCtrlClsid(&req, nullptr));
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    hwnd = CreateWindowExA(0, "KitListBoxTest10", "", WS_CHILD | WS_VISIBLE, 5, 5, 120, 104, parent.m_hWnd,
+                           reinterpret_cast<HMENU>(uintptr_t(42)), nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    list = dynamic_cast<PLListBox10*>(CWnd::FromHandlePermanent(hwnd));
+    ASSERT_NE(list, nullptr);
+  }
+  void TearDown() override {
+    if (hwnd) DestroyWindow(hwnd);
+    parent.DestroyWindow();
+  }
+  LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) { return SendMessageA(hwnd, msg, w, l); }
+  int Add(const char* text) { return int(Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
+  void Fill(int n) {
+    for (int i = 0; i < n; ++i) Add(("item" + std::to_string(i)).c_str());
+  }
+  void Set(DISPID id, int value) {
+    QvPropValue v;
+    v.value = value;
+    ASSERT_EQ(list->GetCtrl()->SetProperty(id, VT_I4, v), S_OK);
+  }
+  int Get(DISPID id) {
+    QvPropValue v;
+    EXPECT_EQ(list->GetCtrl()->GetProperty(id, VT_I4, &v), S_OK);
+    return v.value;
+  }
+  std::string Text(int position) {
+    const LRESULT n = Send(LB_GETTEXTLEN, WPARAM(position));
+    if (n < 0) return "<err>";
+    std::string out(size_t(n) + 1, '\0');
+    EXPECT_EQ(Send(LB_GETTEXT, WPARAM(position), reinterpret_cast<LPARAM>(out.data())), n);
+    out.resize(size_t(n));
+    return out;
+  }
+  CQvCtrlClass record;
+  Parent parent;
+  HWND hwnd = nullptr;
+  PLListBox10* list = nullptr;
+};
+
+TEST_F(ListBoxControl, SelectionInModeZeroAndTheCheckModes) {
+  Add("alpha");
+  EXPECT_EQ(Send(LB_GETCURSEL), -1) << "current but not highlighted";
+  EXPECT_EQ(Send(LB_GETSEL, 0), 0);
+  EXPECT_EQ(Get(14), 0);
+  EXPECT_EQ(Send(LB_GETANCHORINDEX), -1);
+  Add("beta");
+  EXPECT_EQ(Send(LB_SETCURSEL, 1), 1);
+  EXPECT_EQ(Send(LB_GETCURSEL), 1);
+  EXPECT_EQ(Send(LB_GETSEL, 1), 1);
+  EXPECT_EQ(Get(14), 2);
+  EXPECT_EQ(Send(LB_SETCURSEL, WPARAM(-1)), -1);
+  EXPECT_EQ(Send(LB_GETCURSEL), -1);
+  EXPECT_EQ(Send(LB_GETCARETINDEX), 1) << "the current item stays";
+  EXPECT_EQ(Send(LB_SETCURSEL, 5), -1);
+  EXPECT_EQ(Send(LB_SETSEL, 1, 0), -1) << "mode 0 has no checks";
+  EXPECT_EQ(Send(LB_GETSELCOUNT), -1);
+
+  for (int mode = 1; mode <= 3; ++mode) {
+    SCOPED_TRACE(mode);
+    Set(8, mode);
+    EXPECT_EQ(Send(LB_SETCURSEL, 0), -1);
+    EXPECT_EQ(Send(LB_SETSEL, 1, LPARAM(-1)), -1);
+    EXPECT_EQ(Send(LB_SETSEL, 1, 1), 0);
+    EXPECT_EQ(Send(LB_GETSEL, 1), 1);
+    EXPECT_EQ(Send(LB_GETSELCOUNT), 1);
+    int out[4] = {7, 7, 7, 7};
+    EXPECT_EQ(Send(LB_GETSELITEMS, 0, reinterpret_cast<LPARAM>(out)), 0);
+    EXPECT_EQ(out[0], 7) << "wParam 0 writes nothing";
+    EXPECT_EQ(Send(LB_GETSELITEMS, 4, 0), -1) << "a null buffer is refused";
+    EXPECT_EQ(Send(LB_SELITEMRANGE, 1, MAKELPARAM(1, 0)), 0);
+    EXPECT_EQ(Send(LB_GETSELITEMS, 4, reinterpret_cast<LPARAM>(out)), 2);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 1);
+    EXPECT_EQ(Send(LB_SELITEMRANGEEX, 1, 0), 0) << "last before first clears";
+    EXPECT_EQ(Send(LB_GETSELCOUNT), 0);
+  }
+}
+
+TEST_F(ListBoxControl, ContentTextsAndSearch) {
+  EXPECT_EQ(Send(LB_ADDSTRING, 0, 0), -1);
+  EXPECT_EQ(Send(QV_LB_ADDSTRINGW, 0, 0), -1);
+  Add("Apple");
+  Add("banana");
+  Add("Cherry");
+  EXPECT_EQ(Send(QV_LB_ADDSTRINGW, 0, reinterpret_cast<LPARAM>(u"日本語")), 3);
+  EXPECT_EQ(Text(3), "日本語");
+  EXPECT_EQ(Send(LB_GETTEXTLEN, 3), 6) << "Shift-JIS bytes";
+  EXPECT_EQ(Send(LB_GETTEXT, 0, 0), -1);
+  EXPECT_EQ(Send(LB_GETTEXT, 9, 0), -1);
+  EXPECT_EQ(Text(9), "<err>");
+  struct Case {
+    UINT msg;
+    int start;
+    const char* text;
+    LRESULT want;
+  } cases[] = {
+      {LB_FINDSTRING, -1, "b", 1},     {LB_FINDSTRING, 3, "ap", 0},      {LB_FINDSTRING, 3, "cherry", 2},
+      {LB_FINDSTRING, 1, "ap", 0},     {LB_FINDSTRING, 9, "ap", -1},     {LB_FINDSTRING, -1, "", -1},
+      {LB_FINDSTRINGEXACT, -1, "appl", -1}, {LB_FINDSTRINGEXACT, -1, "APPLE", 0}, {LB_FINDSTRING, -1, "zz", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Send(c.msg, WPARAM(c.start), reinterpret_cast<LPARAM>(c.text)), c.want);
+  }
+  EXPECT_EQ(Send(LB_INSERTSTRING, 4, reinterpret_cast<LPARAM>("x")), -1) << "count is refused";
+  EXPECT_EQ(Send(LB_INSERTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>("x")), -1);
+  EXPECT_EQ(Send(LB_INSERTSTRING, 1, reinterpret_cast<LPARAM>("inserted")), 1);
+  EXPECT_EQ(Text(1), "inserted");
+  EXPECT_EQ(Send(LB_DELETESTRING, 1), 4);
+  EXPECT_EQ(Send(LB_DELETESTRING, 4), -1);
+  EXPECT_EQ(Send(LB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>("ch")), 2);
+  EXPECT_EQ(Send(LB_GETCURSEL), 2);
+  EXPECT_EQ(Send(LB_RESETCONTENT), 0);
+  EXPECT_EQ(Send(LB_GETCOUNT), 0);
+  EXPECT_EQ(Send(LB_GETCURSEL), -1);
+}
+
+TEST_F(ListBoxControl, SortedNumbersAgainstPositions) {
+  Set(1, 1);
+  Add("delta");
+  Add("alpha");
+  Add("charlie");
+  Add("bravo");
+  EXPECT_EQ(Text(0), "alpha");
+  EXPECT_EQ(Text(1), "bravo");
+  // Item 2 is the second added; position 1 shows the second in order.
+  QvPropValue ret;
+  QvPropValue arg;
+  arg.value = 2;
+  const BYTE types[] = {VT_I4, 0};
+  ASSERT_EQ(list->GetCtrl()->InvokeHelper(25, DISPATCH_PROPERTYGET, VT_BSTR, &ret, types, &arg), S_OK);
+  EXPECT_STREQ(static_cast<LPCSTR>(ret.text), "alpha");
+  arg.value = 2;
+  ASSERT_EQ(list->GetCtrl()->InvokeHelper(19, DISPATCH_METHOD, VT_I4, &ret, types, &arg), S_OK);
+  EXPECT_EQ(ret.value, 4) << "position 2 holds the fourth added";
+  arg.value = 9;
+  ASSERT_EQ(list->GetCtrl()->InvokeHelper(19, DISPATCH_METHOD, VT_I4, &ret, types, &arg), S_OK);
+  EXPECT_EQ(ret.value, -1);
+  EXPECT_EQ(Send(LB_SETCURSEL, 2), 2);
+  EXPECT_EQ(Get(14), 3) << "charlie was added third";
+  Set(1, 2);
+  EXPECT_EQ(Text(0), "delta");
+  EXPECT_EQ(Get(15), 4);
+  EXPECT_EQ(list->InsertItem(u"x", 0), nullptr);
+  EXPECT_EQ(list->InsertItem(u"x", 6), nullptr);
+  EXPECT_EQ(Send(LB_GETCOUNT), 4);
+}
+
+TEST_F(ListBoxControl, GeometryOfItemsAndPoints) {
+  EXPECT_EQ(Send(LB_ITEMFROMPOINT, 0, MAKELPARAM(5, 5)), 0x10000);
+  RECT r{};
+  EXPECT_EQ(Send(LB_GETITEMRECT, 0, 0), -1);
+  EXPECT_EQ(Send(LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r)), 1) << "position 0 of an empty list";
+  Fill(20);
+  const int h = int(Send(LB_GETITEMHEIGHT));
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(Send(LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r)), 1);
+  EXPECT_EQ(r.top, h);
+  EXPECT_EQ(r.bottom, 2 * h);
+  EXPECT_EQ(Send(LB_GETITEMRECT, 25, reinterpret_cast<LPARAM>(&r)), -1);
+  EXPECT_TRUE(IsRectEmpty(&r));
+  EXPECT_EQ(Send(LB_GETITEMRECT, 19, reinterpret_cast<LPARAM>(&r)), 0) << "scrolled out of view";
+  EXPECT_EQ(r.top, 19 * h);
+  EXPECT_EQ(Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120))), 1);
+  const LRESULT scrolled = Send(LB_GETTOPINDEX);
+  EXPECT_GT(scrolled, 0) << "a notch down scrolls lines";
+  Send(WM_MOUSEWHEEL, MAKEWPARAM(0, 120));
+  EXPECT_EQ(Send(LB_GETTOPINDEX), 0);
+  EXPECT_EQ(Send(LB_SETTOPINDEX, 5), 0);
+  EXPECT_EQ(Send(LB_GETTOPINDEX), 5);
+  EXPECT_EQ(Send(LB_SETTOPINDEX, 30), -1);
+  EXPECT_EQ(Send(LB_GETITEMRECT, 6, reinterpret_cast<LPARAM>(&r)), 1);
+  EXPECT_EQ(r.top, h);
+  // The cells start at the 2-pixel margin.
+  EXPECT_EQ(Send(LB_ITEMFROMPOINT, 0, MAKELPARAM(10, 2 + h + h / 2)), 6);
+  Send(LB_RESETCONTENT);
+  Fill(2);
+  EXPECT_EQ(Send(LB_ITEMFROMPOINT, 0, MAKELPARAM(10, 95)), 0x10000 | 1) << "below the last item";
+  EXPECT_EQ(Send(LB_SETCARETINDEX, 0), -1);
+}
+
+TEST_F(ListBoxControl, DoubleClickCommandAndDialogCode) {
+  Fill(3);
+  EXPECT_EQ(Send(WM_GETDLGCODE), DLGC_WANTARROWS | DLGC_WANTCHARS);
+  const int h = int(Send(LB_GETITEMHEIGHT));
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 2 + h + 2));
+  Send(WM_LBUTTONUP, 0, MAKELPARAM(10, 2 + h + 2));
+  Send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 2 + h + 2));
+  ASSERT_EQ(parent.commands.size(), 1u);
+  EXPECT_EQ(parent.commands[0], WPARAM((LBN_DBLCLK << 16) | 42));
+  Send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 95));
+  EXPECT_EQ(parent.commands.size(), 1u) << "no item under the click";
+}
+
+TEST_F(ListBoxControl, DisablingTheCurrentItemMovesIt) {
+  Fill(6);
+  auto enable = [&](int number, int on) {
+    QvPropValue args[2];
+    args[0].value = number;
+    args[1].value = on;
+    const BYTE types[] = {VT_I4, VT_BOOL, 0};
+    ASSERT_EQ(list->GetCtrl()->InvokeHelper(23, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, types, args), S_OK);
+  };
+  // (disabled first, current, disable, expected current position)
+  struct Case {
+    std::vector<int> off;
+    int current;
+    int disable;
+    int want;
+  } cases[] = {
+      {{}, 2, 2, 3},        // a tie: the later one
+      {{4}, 3, 3, 2},       // the earlier is nearer
+      {{0}, 1, 1, 2},       // only one after
+      {{4, 5}, 3, 3, 2},    // only one before
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current);
+    for (int i = 1; i <= 6; ++i) enable(i, 1);
+    ASSERT_EQ(Send(LB_SETCURSEL, WPARAM(c.current)), c.current);
+    for (int p : c.off) enable(p + 1, 0);
+    enable(c.disable + 1, 0);
+    EXPECT_EQ(Send(LB_GETCARETINDEX), c.want);
+    EXPECT_EQ(Send(LB_GETCURSEL), c.want) << "still highlighted";
+  }
+  // The only enabled item stays current with its highlight off.
+  for (int i = 1; i <= 6; ++i) enable(i, i == 3 ? 1 : 0);
+  ASSERT_EQ(Send(LB_SETCURSEL, 2), 2);
+  enable(3, 0);
+  EXPECT_EQ(Send(LB_GETCARETINDEX), 2);
+  EXPECT_EQ(Send(LB_GETCURSEL), -1);
+  EXPECT_EQ(Get(14), 0);
+  EXPECT_EQ(Send(LB_SETCURSEL, 2), -1) << "a disabled item cannot be chosen";
+}
+
+TEST_F(ListBoxControl, PaintsTheHighlightedRowAndCheckBoxes) {
+  // As the parent dialog's font would give it.
+  HFONT font = CreateFontA(-14, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
+  list->CQvListBoxOwner::SetFont(font);
+  Fill(3);
+  Send(LB_SETCURSEL, 1);
+  UpdateWindow(hwnd);
+  const int h = int(Send(LB_GETITEMHEIGHT));
+  const std::string png = std::string(PEL_BIN_DIR) + "/../qvlistbox10.png";
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(hwnd, png));
+  HDC dc = GetDC(hwnd);
+  // The second row carries the highlight; the first is on the window colour.
+  EXPECT_EQ(GetPixel(dc, 100, 2 + h + h / 2), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(GetPixel(dc, 100, 2 + h / 2), GetSysColor(COLOR_WINDOW));
+  ReleaseDC(hwnd, dc);
+  Set(8, 1);
+  Send(LB_SETSEL, 1, 2);
+  UpdateWindow(hwnd);
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(hwnd, std::string(PEL_BIN_DIR) + "/../qvlistbox10_checks.png"));
+  list->CQvListBoxOwner::SetFont(nullptr);
+  DeleteObject(font);
+}
+
+TEST_F(ListBoxControl, FindCheckTopAndTheEmptyMessage) {
+  Fill(12);
+  const BYTE one[] = {VT_BSTR, 0};
+  auto find = [&](const char* text) {
+    QvPropValue arg, ret;
+    arg.text = text;
+    EXPECT_EQ(list->GetCtrl()->InvokeHelper(20, DISPATCH_METHOD, VT_I4, &ret, one, &arg), S_OK);
+    return ret.value;
+  };
+  EXPECT_EQ(find("item3"), 4);
+  EXPECT_EQ(find("ITEM3"), 0) << "with regard to case";
+  EXPECT_EQ(find("item"), 0) << "whole text only";
+  EXPECT_EQ(find(""), 0);
+  QvPropValue args[2];
+  args[0].value = 2;
+  args[1].value = 1;
+  const BYTE two[] = {VT_I4, VT_BOOL, 0};
+  ASSERT_EQ(list->GetCtrl()->InvokeHelper(27, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, two, args), S_OK);
+  Set(8, 1);
+  EXPECT_EQ(Send(LB_GETSEL, 1), 1) << "the check mark is the check modes' selection";
+  EXPECT_EQ(Get(12), 1);
+  Send(LB_SETTOPINDEX, 4);
+  EXPECT_EQ(Get(12), 5);
+  Set(2, 2);
+  EXPECT_EQ(Get(2), 2);
+  Set(3, 3);
+  EXPECT_NE(Get(3), 3) << "Lines is ignored while PriorityLines is off";
+  QvPropValue text;
+  text.text = "none";
+  ASSERT_EQ(list->GetCtrl()->SetProperty(6, VT_BSTR, text), S_OK);
+  QvPropValue got;
+  ASSERT_EQ(list->GetCtrl()->GetProperty(6, VT_BSTR, &got), S_OK);
+  EXPECT_STREQ(static_cast<LPCSTR>(got.text), "none");
+}
+
+TEST(ListBoxControlData, PersistedDataIsBoundsChecked) {
+  // The head (version and the core's block) as the control writes it, then the list's own values.
+  PLListBox10 writer;
+  CQvPropWriter out;
+  ASSERT_EQ(writer.CtrlStorePropExchange(out), S_OK);
+  const std::vector<uint8_t> head = out.data();
+  auto with = [&](std::vector<uint8_t> tail) {
+    std::vector<uint8_t> all = head;
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  };
+  // flags: ascending, check mode 1; state 1; priority 0; message "none"; columns 1; lines 1
+  const std::vector<uint8_t> good = with({0x05, 0, 0, 0, 1, 0, 0, 0, 0, 4, 0, 0, 0, 'n', 'o', 'n', 'e', 1, 0, 0, 0, 1, 0, 0, 0});
+  PLListBox10 loaded;
+  CQvPropReader in(good);
+  ASSERT_EQ(loaded.CtrlDoPropExchange(in), S_OK);
+  EXPECT_EQ(loaded.View().SortMode(), 1);
+  EXPECT_EQ(loaded.View().CheckMode(), 1);
+  EXPECT_EQ(std::u16string(loaded.View().GetEmptyText()), u"none");
+  const std::vector<uint8_t> huge = with({0, 0, 0, 0, 1, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'x'});
+  PLListBox10 refused;
+  CQvPropReader bad(huge);
+  EXPECT_EQ(refused.CtrlDoPropExchange(bad), E_FAIL);
+  std::vector<uint8_t> cut = good;
+  cut.resize(cut.size() - 3);
+  CQvPropReader shortIn(cut);
+  PLListBox10 shortened;
+  EXPECT_EQ(shortened.CtrlDoPropExchange(shortIn), E_FAIL);
+}
+
+}  // namespace
