@@ -113,7 +113,8 @@ int32_t CShapeReader::ConvertDrawnShape(PictureDescriptor* d, const uint8_t* rec
 }
 
 int32_t CShapeReader::ReadObjectInfo(int32_t id, std::u16string* name, uint8_t clsid[16], uint16_t* icon) {
-  name->assign(u"_");
+  name->clear();
+  name->push_back(u'_');
   for (char c : std::to_string(id)) name->push_back(char16_t(c));
   std::memset(clsid, 0, 16);
   *icon = 0;

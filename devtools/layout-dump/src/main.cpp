@@ -53,7 +53,10 @@ std::u16string FromUtf8(const std::string& in) {
 
 std::string Rect(const HtmRect& r) {
   auto v = [](int32_t x) { return x == kHtmNone ? std::string("-") : std::to_string(x); };
-  return "(" + v(r.left) + "," + v(r.top) + "," + v(r.right) + "," + v(r.bottom) + ")";
+  std::string out(1, '(');
+  for (int32_t x : {r.left, r.top, r.right, r.bottom}) out.append(v(x)).push_back(',');
+  out.back() = ')';
+  return out;
 }
 
 struct Options {

@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     for (DWORD p = DWORD(l.firstPos); p < end && p < cells; ++p) {
       const unsigned c = store.HtmTextCharAt(p);
       if (c < 32) {
-        text += "<" + std::to_string(c) + ">";
+        text.push_back('<');
+        text.append(std::to_string(c)).push_back('>');
       } else {
         PutUtf8(&text, c);
       }
