@@ -32,7 +32,7 @@ constexpr Seg kSide{-1, 0, 0, 0, 0};
 // Shift blend factors that stand for "take the shift-8640 value" or "take the shift-12960 value".
 constexpr double kTakeLow = -8640, kTakeHigh = -12960;
 
-struct WaveSpec {
+struct WaveShape {
   int32_t anchors;  // distinct anchors; the last one repeats the first
   const Co* xDefault;
   const Co* xLow;
@@ -83,9 +83,9 @@ constexpr Seg kDoubleSegs[] = {Cv(.22, .46, .46, 0), Cv(.4, 0, .309, .4), Cv(.30
                                Cv(.22, .46, .46, 0), Cv(.4, 0, .22, .4),  Cv(.22, .32, .32, 0),  Cv(.46, 0, .22, .46),
                                kSide};
 
-constexpr WaveSpec kWave{10, kWaveXDefault, kWaveXLow, kWaveXHigh, kWaveYDefault, kWaveYHigh,
+constexpr WaveShape kWave{10, kWaveXDefault, kWaveXLow, kWaveXHigh, kWaveYDefault, kWaveYHigh,
                          kWaveBelow, kWaveAbove, kWaveSegs, 4459, 1.0 / 4459};
-constexpr WaveSpec kDoubleWave{18, kDoubleXDefault, kDoubleXLow, kDoubleXHigh, kDoubleYDefault, kDoubleYHigh,
+constexpr WaveShape kDoubleWave{18, kDoubleXDefault, kDoubleXLow, kDoubleXHigh, kDoubleYDefault, kDoubleYHigh,
                                kDoubleBelow, kDoubleAbove, kDoubleSegs, 2229, 1.0 / 2229};
 
 constexpr int32_t kDoubleWavePoints = 55;
@@ -93,7 +93,7 @@ constexpr int32_t kDoubleWavePoints = 55;
 // The template arithmetic of one wave on one builder.
 class Wave {
  public:
-  Wave(const CFigureBuilder& builder, const WaveSpec& spec) : b_(builder), s_(spec) {}
+  Wave(const CFigureBuilder& builder, const WaveShape& shape) : b_(builder), s_(shape) {}
 
   int32_t Points() const { return 3 * s_.anchors + 1; }
 
@@ -166,11 +166,11 @@ class Wave {
     }
   }
 
-  const WaveSpec& Spec() const { return s_; }
+  const WaveShape& Shape() const { return s_; }
 
  private:
   const CFigureBuilder& b_;
-  const WaveSpec& s_;
+  const WaveShape& s_;
 };
 
 }  // namespace
@@ -178,21 +178,21 @@ class Wave {
 // ---- The generator both waves share: the default template, the height and shift steps, then
 // the flips, the rotation and one cubic path (a fill group when filled).
 int CFigureBuilder::EmitWaveShape(bool twoPeriods) {
-  const WaveSpec& spec = twoPeriods ? kDoubleWave : kWave;
+  const WaveShape& shape = twoPeriods ? kDoubleWave : kWave;
   FigPoint points[kDoubleWavePoints] = {}, high[kDoubleWavePoints] = {};
-  Wave wave(*this, spec);
+  Wave wave(*this, shape);
   const int32_t n = wave.Points();
   PrepareEmit();
   writer->pointCount = static_cast<uint32_t>(n);
   ComputeShapeSize();
-  wave.SetX(points, spec.xDefault);
-  wave.SetY(points, spec.yDefault);
+  wave.SetX(points, shape.xDefault);
+  wave.SetY(points, shape.yDefault);
   writer->points = points;
 
   const int32_t a1 = adjust[0], a2 = adjust[1];
   if (a1 == 0)
     twoPeriods ? FlattenDoubleWave(points) : FlattenWave(points);
-  else if (a1 == spec.heightMax)
+  else if (a1 == shape.heightMax)
     twoPeriods ? SetDoubleWaveHeightMax(points) : SetWaveHeightMax(points);
   else if (a1 != INT_MAX)
     twoPeriods ? BlendDoubleWaveHeight(points) : BlendWaveHeight(points);

@@ -32,7 +32,7 @@ int GetOption(OptionState& s, int argc, char* const* argv, const char* options) 
   const int argIndex = s.index, position = s.position;
   const char letter = arg[s.position];
   int kind = 0;
-  const char* spec = letter && letter != ':' ? std::strchr(options, letter) : nullptr;
+  const char* optionAt = letter && letter != ':' ? std::strchr(options, letter) : nullptr;
   auto advance = [&] {
     if (arg[s.position + 1]) {
       ++s.position;
@@ -45,7 +45,7 @@ int GetOption(OptionState& s, int argc, char* const* argv, const char* options) 
     kind = 1;
     ++s.index;
     s.inCluster = false;
-  } else if (spec && spec[1] == ':') {
+  } else if (optionAt && optionAt[1] == ':') {
     s.inCluster = false;
     ++s.index;
     if (s.index >= argc) {
@@ -54,7 +54,7 @@ int GetOption(OptionState& s, int argc, char* const* argv, const char* options) 
       s.value = argv[s.index++];
       return letter;
     }
-  } else if (spec) {
+  } else if (optionAt) {
     advance();
     return letter;
   } else {

@@ -21,7 +21,7 @@ struct HtmTableLength {
 constexpr uint32_t kHtmLengthGiven = 0x00100000u;
 enum : uint32_t { kHtmLengthPixels = 0, kHtmLengthPercent = 1, kHtmLengthUnits = 3 };
 
-// A specification resolved against a base: none for -1, 0 for pixels, percent rounded to
+// A length attribute resolved against a base: none for -1, 0 for pixels, percent rounded to
 // nearest, units as they are.
 PAGEPANE_API int32_t HtmResolveLength(const HtmTableLength& l, int32_t base, bool* none = nullptr);
 // Rounded up as the table layout rounds its factors: truncated, plus one when below.
