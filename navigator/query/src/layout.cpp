@@ -127,9 +127,9 @@ std::vector<QvResultColumn> CQuerySession::ResultColumnLayout() {
   for (int p = 1; p <= resultColumns.Count(); ++p) {
     int n = p;
     LoadResultColumnIndex(&n);
-    CQvColumnSpec spec;
-    if (!resultColumns.GetColumnSpec(n, &spec)) continue;  // a stored index outside the set
-    int width = spec.width;
+    CQvColumnSpec entry;
+    if (!resultColumns.GetColumnSpec(n, &entry)) continue;  // a stored index outside the set
+    int width = entry.width;
     LoadResultColumnWidth(n, &width);
     out.push_back({n, width});
   }
@@ -143,9 +143,9 @@ void CQuerySession::SaveResultColumns(const CPLLWListViewCtrl& list) {
     long width = CPLLWListViewCtrl::GetColumnWidth(column);
     std::string key = CPLLWListViewCtrl::GetColumnKey(column);
     int n = 0;
-    CQvColumnSpec spec;
+    CQvColumnSpec entry;
     for (int k = 1; k <= resultColumns.Count() && !n; ++k)
-      if (resultColumns.GetColumnSpec(k, &spec) && spec.key == key) n = k;
+      if (resultColumns.GetColumnSpec(k, &entry) && entry.key == key) n = k;
     if (!n) continue;  // a column the set does not describe has no place to go
     profile.Open(DialogKey("TL_MAIN").c_str());
     profile.WriteInt(ColumnSection(p).c_str(), "Index", n);
@@ -160,10 +160,10 @@ void CQuerySession::SetupListColumns(int dialogId, const CPLLWListViewCtrl& list
     list.ApplyListSetup(true, true);
     list.GetColumnHeaders().Put(4, CQvArg(short(0)));
     for (const QvResultColumn& c : ResultColumnLayout()) {
-      CQvColumnSpec spec;
-      resultColumns.GetColumnSpec(c.number, &spec);
+      CQvColumnSpec entry;
+      resultColumns.GetColumnSpec(c.number, &entry);
       try {
-        list.AddColumn(spec.key, spec.header, c.width, spec.alignment, spec.option);
+        list.AddColumn(entry.key, entry.header, c.width, entry.alignment, entry.option);
       } catch (const CQvDispatchError&) {
         // the list control takes each key once: a description saved twice is shown once
       }

@@ -48,17 +48,17 @@ TEST(RowSelection, RangesTogglesAndTheResultListKeys) {
 TEST(ColumnSets, TheTwoResultListsAndNoneElse) {
   CQvColumnSet query(kQvQueryDialog), web(kQvWebSearchDialog), other(135);
   EXPECT_EQ(other.Count(), 0);
-  CQvColumnSpec spec;
-  EXPECT_FALSE(other.GetColumnSpec(1, &spec));
-  ASSERT_TRUE(query.GetColumnSpec(3, &spec));
-  EXPECT_EQ(spec.key, "Rank");
-  EXPECT_EQ(spec.header, "順位");
-  EXPECT_EQ(std::vector<int>({spec.width, spec.alignment, spec.option}), std::vector<int>({50, 2, 2}));
-  ASSERT_TRUE(web.GetColumnSpec(5, &spec));
-  EXPECT_EQ(spec.key, "Summary");
-  EXPECT_EQ(spec.width, 350);
-  EXPECT_FALSE(web.GetColumnSpec(6, &spec));
-  EXPECT_FALSE(web.GetColumnSpec(0, &spec));
+  CQvColumnSpec entry;
+  EXPECT_FALSE(other.GetColumnSpec(1, &entry));
+  ASSERT_TRUE(query.GetColumnSpec(3, &entry));
+  EXPECT_EQ(entry.key, "Rank");
+  EXPECT_EQ(entry.header, "順位");
+  EXPECT_EQ(std::vector<int>({entry.width, entry.alignment, entry.option}), std::vector<int>({50, 2, 2}));
+  ASSERT_TRUE(web.GetColumnSpec(5, &entry));
+  EXPECT_EQ(entry.key, "Summary");
+  EXPECT_EQ(entry.width, 350);
+  EXPECT_FALSE(web.GetColumnSpec(6, &entry));
+  EXPECT_FALSE(web.GetColumnSpec(0, &entry));
 }
 
 // A fixed-width font: 10 pixels a byte, so a double-byte character is 20.
