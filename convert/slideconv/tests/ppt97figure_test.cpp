@@ -67,7 +67,7 @@ struct SlideSpec {
   uint32_t masterId = 0x80000000u;
   std::string outline;  // records after the slide's entry in the slide list
 };
-struct DeckSpec {
+struct DeckPlan {
   int32_t width = 5760, height = 4320;
   uint16_t sizeType = 0;
   std::string masterDrawing = Drawing("");
@@ -79,7 +79,7 @@ std::string SlideAtom(uint32_t masterId, uint16_t flags) {
   return Rec(0x02, 1007, std::string(12, '\0') + Le32(masterId) + Le32(0) + Le16(flags) + Le16(0));
 }
 
-std::string DeckStream(const DeckSpec& d) {
+std::string DeckStream(const DeckPlan& d) {
   auto persistAtom = [](uint32_t id, uint32_t slideId) {
     return Rec(0, 1011, Le32(id) + Le32(0) + Le32(0) + Le32(slideId) + Le32(0));
   };
@@ -133,7 +133,7 @@ struct Outcome {
   const std::vector<FigModelPage>& pages() const { return writer->pages; }
 };
 
-Outcome Convert(const DeckSpec& d, bool failSave = false) {
+Outcome Convert(const DeckPlan& d, bool failSave = false) {
   Outcome o;
   o.converter = std::make_unique<CPpt97Converter>();
   auto w = std::make_unique<KeepingWriter>();
@@ -163,7 +163,7 @@ TEST(Ppt97Figure, SlideUnitsReachTheBuilderAsItsFigureUnits) {
 }
 
 TEST(Ppt97Figure, GroupedShapeMapsThroughItsGroup) {
-  DeckSpec d;
+  DeckPlan d;
   std::string inner = Shape(1, kLined, Child(500, 500, 1000, 1000));
   d.slides.push_back({Drawing(Group({0, 0, 1000, 1000}, Client(100, 100, 600, 350), inner))});
   // A group nested in it, placed on the same box through a child anchor, maps the same way.
@@ -199,7 +199,7 @@ TEST(Ppt97Figure, MalformedGroupsFailOrStop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DeckSpec d;
+    DeckPlan d;
     d.slides.push_back({c.drawing});
     Outcome o = Convert(d);
     EXPECT_EQ(o.result, c.result);
@@ -207,13 +207,13 @@ TEST(Ppt97Figure, MalformedGroupsFailOrStop) {
   // Deep nesting is refused, not walked to the end of the stack.
   std::string deep = Shape(1, kLined, Child(0, 0, 1, 1));
   for (int i = 0; i < 2000; ++i) deep = Group({0, 0, 10, 10}, i == 1999 ? Client(0, 0, 10, 10) : Child(0, 0, 10, 10), deep);
-  DeckSpec d;
+  DeckPlan d;
   d.slides.push_back({Drawing(deep)});
   EXPECT_EQ(Convert(d).result, kPptFail);
 }
 
 TEST(Ppt97Figure, MasterPlaceholdersAreSkippedAndTextBoxesDrawn) {
-  DeckSpec d;
+  DeckPlan d;
   d.masterDrawing = Drawing(Shape(1, kLined, Client(0, 0, 100, 100), true) + Shape(202, kLined, Client(10, 10, 20, 20)));
   d.slides.push_back({Drawing(Shape(1, kLined, Client(0, 0, 50, 50), true))});
   Outcome o = Convert(d);
@@ -244,7 +244,7 @@ TEST(Ppt97Figure, StyleBooleansAndSchemeColoursReadThePresentationWay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DeckSpec d;
+    DeckPlan d;
     d.slides.push_back({Drawing(Shape(1, c.props, Client(0, 0, 100, 100)))});
     Outcome o = Convert(d);
     ASSERT_EQ(o.result, 0);
@@ -265,7 +265,7 @@ TEST(Ppt97Figure, MixedBackgroundColourDividesBy255) {
   EXPECT_EQ(MixColour(1, 85, 0x939393), 0x303030u);
   EXPECT_EQ(MixColour(2, 255, 0x123456), 0x123456u);
   EXPECT_EQ(MixColour(2, 0, 0x123456), 0xFFFFFFu);
-  DeckSpec d;
+  DeckPlan d;
   d.slides.push_back({Drawing(Shape(1, Props({{0x01BF, 0x10}, {0x0181, 0x939393}, {0x0183, 0x10550101}}),
                                     Client(0, 0, 100, 100)))});
   Outcome o = Convert(d);
@@ -297,7 +297,7 @@ std::string FreeformShape(std::initializer_list<std::pair<uint16_t, uint32_t>> m
 }  // namespace
 
 TEST(Ppt97Figure, FreeFormsRunByRunOrFilledWhole) {
-  DeckSpec d;
+  DeckPlan d;
   d.slides.push_back({Drawing(FreeformShape({}) + FreeformShape({{0x01D0, 1}}) + FreeformShape({{0x01BF, 0x10}}))});
   Outcome o = Convert(d);
   ASSERT_EQ(o.result, 0);
@@ -329,7 +329,7 @@ TEST(Ppt97Figure, FreeFormsRunByRunOrFilledWhole) {
 }
 
 TEST(Ppt97Figure, SlidesMastersAndPageNumbers) {
-  DeckSpec d;
+  DeckPlan d;
   d.masterDrawing = Drawing(Shape(1, kLined, Client(0, 0, 100, 100)));
   for (int i = 0; i < 120; ++i) d.slides.push_back({Drawing(Shape(1, kLined, Client(0, 0, 9, 9)))});
   d.slides[1].flags = 6;       // no master objects
@@ -359,7 +359,7 @@ TEST(Ppt97Figure, PageSetupAndHeadersFooters) {
                {5760, 4320, 2, 1, 0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    DeckSpec d;
+    DeckPlan d;
     d.width = c.w, d.height = c.h, d.sizeType = c.type;
     d.slides.push_back({Drawing("")});
     Outcome o = Convert(d);
@@ -387,7 +387,7 @@ TEST(Ppt97Figure, PageSetupAndHeadersFooters) {
   };
   for (const HfCase& c : hfs) {
     SCOPED_TRACE(int(c.flags));
-    DeckSpec d;
+    DeckPlan d;
     d.headersFooters = hf(c.flags, c.strings);
     d.slides.push_back({Drawing("")});
     Outcome o = Convert(d);
@@ -402,7 +402,7 @@ TEST(Ppt97Figure, PageSetupAndHeadersFooters) {
 }
 
 TEST(Ppt97Figure, FailuresAreReported) {
-  DeckSpec d;
+  DeckPlan d;
   d.slides.push_back({Drawing("")});
   EXPECT_EQ(Convert(d, true).result, kPptFail);  // the save failed
   std::string good = DeckStream(d);
@@ -517,7 +517,7 @@ TEST(Ppt97Figure, ShapeTextBecomesATextObjectInItsTextRectangle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DeckSpec d;
+    DeckPlan d;
     SlideSpec s{Drawing(Shape(c.type, c.props, Client(0, 0, 800, 400), false, c.textBox))};
     s.outline = c.outline;
     d.slides.push_back(s);
@@ -539,7 +539,7 @@ TEST(Ppt97Figure, ShapeTextBecomesATextObjectInItsTextRectangle) {
   }
   // An unknown outline index, or no text, gives no text object.
   for (const std::string& box : {Rec(0, 0x0F9E, Le32(7)), Rec(0, 0x0F9E, Le32(2)), std::string(Rec(0, 4001, "xx"))}) {
-    DeckSpec d;
+    DeckPlan d;
     d.slides.push_back({Drawing(Shape(1, kLined, Client(0, 0, 800, 400), false, box))});
     Outcome o = Convert(d);
     ASSERT_EQ(o.result, 0);

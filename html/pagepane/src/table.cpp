@@ -294,7 +294,7 @@ void CHtmTable::ResetLayout() {
   }
 }
 
-int32_t CHtmTable::SpecWidth(const CHtmTableCell* cell, int32_t base) const {
+int32_t CHtmTable::AttrWidth(const CHtmTableCell* cell, int32_t base) const {
   return std::max(cell->minWidth, HtmResolveLength(cell->width, base));
 }
 
@@ -402,7 +402,7 @@ int CHtmTable::ComputeColumnWidths(int32_t inner) {
           w.max[c] = std::max(w.max[c], cell->maxWidth);
         } else {
           w.listB.push_back(cell);
-          const int32_t sw = std::max(cell->minWidth, HtmClamp32(int64_t(SpecWidth(cell, lastInner_)) + 2 * int64_t(px) + spacing_));
+          const int32_t sw = std::max(cell->minWidth, HtmClamp32(int64_t(AttrWidth(cell, lastInner_)) + 2 * int64_t(px) + spacing_));
           w.max[c] = std::max(w.max[c], sw);
         }
         w.min[c] = std::max(w.min[c], cell->minWidth);
@@ -424,7 +424,7 @@ int CHtmTable::ComputeColumnWidths(int32_t inner) {
   }
   const bool raise = !hasResume && !width.Given();
   for (CHtmTableCell* cell : w.listB) {
-    const int32_t sw = HtmClamp32(int64_t(SpecWidth(cell, lastInner_)) + 2 * int64_t(px) + spacing_);
+    const int32_t sw = HtmClamp32(int64_t(AttrWidth(cell, lastInner_)) + 2 * int64_t(px) + spacing_);
     const int c = cell->column;
     if (cell->colspan == 1) {
       w.max[c] = std::max(w.max[c], sw);

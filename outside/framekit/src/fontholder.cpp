@@ -12,7 +12,7 @@ bool Get(IDispatch* font, DISPID id, VARTYPE vt, pel::com::Variant* out) {
 }
 }  // namespace
 
-bool FontHolder::SpecOf(IDispatch* font, FontSpec* out) {
+bool FontHolder::SettingOf(IDispatch* font, FontSetting* out) {
   if (!font) return false;
   pel::com::Variant name, size, weight, charset, italic, underline, strike;
   if (!Get(font, DISPID_FONT_NAME, VT_BSTR, &name) || !Get(font, DISPID_FONT_SIZE, VT_R8, &size) ||
@@ -30,32 +30,32 @@ bool FontHolder::SpecOf(IDispatch* font, FontSpec* out) {
   return true;
 }
 
-FONTDESC DescOf(const FontSpec& spec) {
+FONTDESC DescOf(const FontSetting& setting) {
   FONTDESC fd{};
   fd.cbSizeofstruct = sizeof fd;
-  fd.lpstrName = const_cast<LPOLESTR>(reinterpret_cast<const OLECHAR*>(spec.name.c_str()));
-  fd.cySize.int64 = spec.size;
-  fd.sWeight = SHORT(spec.weight);
-  fd.sCharset = SHORT(spec.charset);
-  fd.fItalic = spec.italic;
-  fd.fUnderline = spec.underline;
-  fd.fStrikethrough = spec.strikethrough;
+  fd.lpstrName = const_cast<LPOLESTR>(reinterpret_cast<const OLECHAR*>(setting.name.c_str()));
+  fd.cySize.int64 = setting.size;
+  fd.sWeight = SHORT(setting.weight);
+  fd.sCharset = SHORT(setting.charset);
+  fd.fItalic = setting.italic;
+  fd.fUnderline = setting.underline;
+  fd.fStrikethrough = setting.strikethrough;
   return fd;
 }
 
-bool FontHolder::InitFromSpec(const FontSpec& spec) {
-  FONTDESC fd = DescOf(spec);
+bool FontHolder::InitFromSetting(const FontSetting& setting) {
+  FONTDESC fd = DescOf(setting);
   IDispatch* made = nullptr;
   if (FAILED(OleCreateFontIndirect(&fd, IID_IFontDisp, reinterpret_cast<void**>(&made))) || !made) return false;
   Release();
   font_ = made;
-  spec_ = spec;
+  setting_ = setting;
   return true;
 }
 
 bool FontHolder::InitFromFont(IDispatch* font) {
-  FontSpec spec;
-  return SpecOf(font, &spec) && InitFromSpec(spec);
+  FontSetting setting;
+  return SettingOf(font, &setting) && InitFromSetting(setting);
 }
 
 void FontHolder::Release() {
@@ -70,8 +70,8 @@ IDispatch* FontHolder::Dispatch() const {
 
 bool FontHolder::LogFont(LOGFONTA* out) const { return font_ && pel::com::FontLogFont(font_, out); }
 
-void FontHolder::Exchange(pel::com::PropertyExchange& px, const FontSpec& fallback) {
-  FontSpec s = px.Loading() ? FontSpec{} : spec_;
+void FontHolder::Exchange(pel::com::PropertyExchange& px, const FontSetting& fallback) {
+  FontSetting s = px.Loading() ? FontSetting{} : setting_;
   int32_t size = int32_t(s.size);
   px.Text(s.name, fallback.name);
   px.Int(size, int32_t(fallback.size));
@@ -82,7 +82,7 @@ void FontHolder::Exchange(pel::com::PropertyExchange& px, const FontSpec& fallba
   px.Bool(s.strikethrough, fallback.strikethrough);
   if (px.Loading()) {
     s.size = size > 0 ? size : fallback.size;
-    InitFromSpec(s);
+    InitFromSetting(s);
   }
 }
 

@@ -58,37 +58,37 @@ TEST(ControlRegistration, WritesTheControlKeys) {
 namespace {
 
 TEST(FontHolder, CopiesAFontAndExchangesItsDescription) {
-  framekit::FontSpec spec{u"ＭＳ ゴシック", 105000, 700, 128, true, false, true};
+  framekit::FontSetting setting{u"ＭＳ ゴシック", 105000, 700, 128, true, false, true};
   framekit::FontHolder a;
   EXPECT_TRUE(a.Empty());
   EXPECT_EQ(a.Dispatch(), nullptr);
-  ASSERT_TRUE(a.InitFromSpec(spec));
+  ASSERT_TRUE(a.InitFromSetting(setting));
   IDispatch* font = a.Dispatch();
   framekit::FontHolder b;
   ASSERT_TRUE(b.InitFromFont(font));  // a copy of its own
   font->Release();
-  EXPECT_EQ(b.Spec().name, spec.name);
-  EXPECT_EQ(b.Spec().size, 105000);
-  EXPECT_EQ(b.Spec().weight, 700);
-  EXPECT_TRUE(b.Spec().italic);
-  EXPECT_TRUE(b.Spec().strikethrough);
+  EXPECT_EQ(b.Setting().name, setting.name);
+  EXPECT_EQ(b.Setting().size, 105000);
+  EXPECT_EQ(b.Setting().weight, 700);
+  EXPECT_TRUE(b.Setting().italic);
+  EXPECT_TRUE(b.Setting().strikethrough);
   EXPECT_FALSE(b.InitFromFont(nullptr));
 
   pel::com::PropertyExchange out = pel::com::PropertyExchange::Writer();
-  b.Exchange(out, framekit::FontSpec{});
+  b.Exchange(out, framekit::FontSetting{});
   framekit::FontHolder c;
   pel::com::PropertyExchange in = pel::com::PropertyExchange::Reader(out.Bytes());
-  c.Exchange(in, framekit::FontSpec{});
+  c.Exchange(in, framekit::FontSetting{});
   ASSERT_TRUE(in.Ok());
-  EXPECT_EQ(c.Spec().name, spec.name);
-  EXPECT_EQ(c.Spec().size, 105000);
-  EXPECT_EQ(c.Spec().charset, 128);
+  EXPECT_EQ(c.Setting().name, setting.name);
+  EXPECT_EQ(c.Setting().size, 105000);
+  EXPECT_EQ(c.Setting().charset, 128);
   // Nothing stored: the fallback.
   std::vector<uint8_t> none;
   pel::com::PropertyExchange empty = pel::com::PropertyExchange::Reader(none);
-  c.Exchange(empty, framekit::FontSpec{u"MS Sans Serif", 90000});
-  EXPECT_EQ(c.Spec().name, u"MS Sans Serif");
-  EXPECT_EQ(c.Spec().size, 90000);
+  c.Exchange(empty, framekit::FontSetting{u"MS Sans Serif", 90000});
+  EXPECT_EQ(c.Setting().name, u"MS Sans Serif");
+  EXPECT_EQ(c.Setting().size, 90000);
 }
 
 }  // namespace

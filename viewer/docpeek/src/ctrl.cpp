@@ -181,9 +181,9 @@ IDispatch* CDOCPEEKCtrl::GetFont() {
   fd.cbSizeofstruct = sizeof fd;
   if (OwnViewerCurrent() && viewerObject_->GetFont(&fd) == S_OK && fd.lpstrName) {
     // The viewer's font is adopted, into the site as well.
-    framekit::FontSpec spec{reinterpret_cast<const char16_t*>(fd.lpstrName), fd.cySize.int64, fd.sWeight,
+    framekit::FontSetting setting{reinterpret_cast<const char16_t*>(fd.lpstrName), fd.cySize.int64, fd.sWeight,
                             fd.sCharset, fd.fItalic != 0, fd.fUnderline != 0, fd.fStrikethrough != 0};
-    if (font_.InitFromSpec(spec)) FontChanged();
+    if (font_.InitFromSetting(setting)) FontChanged();
   }
   return font_.Dispatch();
 }
@@ -328,8 +328,8 @@ HRESULT CDOCPEEKCtrl::PutHighlightFont(pel::com::DispatchCall& call) {
   if (FAILED(hr)) return hr;
   if (!highlightFont_.InitFromFont(v.pdispVal)) return DISP_E_TYPEMISMATCH;
   if (highlight_) {
-    framekit::FontSpec spec = highlightFont_.Spec();
-    FONTDESC fd = framekit::DescOf(spec);
+    framekit::FontSetting setting = highlightFont_.Setting();
+    FONTDESC fd = framekit::DescOf(setting);
     highlight_->SetHighlightFont(&fd, nullptr);
   }
   Changed();
@@ -652,12 +652,12 @@ bool CDOCPEEKCtrl::Exchange(pel::com::PropertyExchange& px) {
   px.Int(border, 0);
   if (loading) borderStyle_ = int16_t(border == 1 ? 1 : 0);
   px.Bool(enabled_, true);
-  framekit::FontSpec fallback{u"MS Sans Serif", kDefaultFontSize, FW_NORMAL, DEFAULT_CHARSET, false, false, false};
+  framekit::FontSetting fallback{u"MS Sans Serif", kDefaultFontSize, FW_NORMAL, DEFAULT_CHARSET, false, false, false};
   pel::com::Variant ambientFont;
-  framekit::FontSpec ambientSpec = fallback;
+  framekit::FontSetting ambientSetting = fallback;
   if (Ambient(DISPID_AMBIENT_FONT, &ambientFont) && ambientFont.vt == VT_DISPATCH)
-    framekit::FontHolder::SpecOf(ambientFont.pdispVal, &ambientSpec);
-  font_.Exchange(px, ambientSpec);
+    framekit::FontHolder::SettingOf(ambientFont.pdispVal, &ambientSetting);
+  font_.Exchange(px, ambientSetting);
 
   const int32_t ambientBack = AmbientOleColor(DISPID_AMBIENT_BACKCOLOR, int32_t(0x80000005));
   const int32_t ambientFore = AmbientOleColor(DISPID_AMBIENT_FORECOLOR, int32_t(0x80000008));
@@ -668,7 +668,7 @@ bool CDOCPEEKCtrl::Exchange(pel::com::PropertyExchange& px) {
   px.Int(foreColor_, ambientFore);
   if (loading && ambient_) {
     foreColor_ = int32_t(GetSysColor(COLOR_WINDOWTEXT));
-    font_.InitFromSpec(ambientSpec);
+    font_.InitFromSetting(ambientSetting);
   }
   px.Int(xRate_, 1000);
   px.Int(yRate_, 1000);
@@ -695,7 +695,7 @@ bool CDOCPEEKCtrl::Exchange(pel::com::PropertyExchange& px) {
   if (from(2, 0)) {
     px.Int(displayMode_, 0);
     if (loading && (displayMode_ < 0 || displayMode_ > 3)) displayMode_ = 0;
-    highlightFont_.Exchange(px, ambientSpec);
+    highlightFont_.Exchange(px, ambientSetting);
     px.Int(highlightTextColor_, ambientFore);
     px.Int(selfControls_, 0);
     px.Double(summaryCutoff_, 0.0);
@@ -707,7 +707,7 @@ bool CDOCPEEKCtrl::Exchange(pel::com::PropertyExchange& px) {
     highlightTextColor_ = ambientFore;
     selfControls_ = 0;
     summaryCutoff_ = 0.0;
-    highlightFont_.InitFromSpec(ambientSpec);
+    highlightFont_.InitFromSetting(ambientSetting);
     summaryRatio_ = 0.2;
     ExchangePalette(px, false, false);
   }
@@ -745,7 +745,7 @@ HRESULT CDOCPEEKCtrl::InitNew() {
   framekit::ModuleStateScope scope(ModuleState());
   HRESULT hr = ControlObject::InitNew();
   if (font_.Empty())
-    font_.InitFromSpec(framekit::FontSpec{u"MS Sans Serif", kDefaultFontSize, FW_NORMAL, DEFAULT_CHARSET, false, false, false});
+    font_.InitFromSetting(framekit::FontSetting{u"MS Sans Serif", kDefaultFontSize, FW_NORMAL, DEFAULT_CHARSET, false, false, false});
   LoadDefaultTips();
   exMode_ = 0;
   return hr;
@@ -878,7 +878,7 @@ void CDOCPEEKCtrl::RebuildSiteFont() {
   int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
   if (dc) ReleaseDC(nullptr, dc);
   if (dpi <= 0) dpi = 96;
-  framekit::FontSpec s = font_.Spec();
+  framekit::FontSetting s = font_.Setting();
   s.size = int64_t(-lf.lfHeight) * 720000 / dpi;
   HFONT handle = CreateFontIndirectA(&lf);
   if (!handle) error_.RaiseError(kErrorResources);

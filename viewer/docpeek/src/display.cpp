@@ -590,8 +590,8 @@ bool CDOCPEEKCtrl::ApplyDisplayMode() {
 
 void CDOCPEEKCtrl::PushHighlightSettings() {
   if (highlight_) {
-    framekit::FontSpec spec = highlightFont_.Spec();
-    FONTDESC fd = framekit::DescOf(spec);
+    framekit::FontSetting setting = highlightFont_.Setting();
+    FONTDESC fd = framekit::DescOf(setting);
     highlight_->SetHighlightColor(Translate(highlightTextColor_));
     highlight_->SetHighlightFont(&fd, nullptr);
     highlight_->SetSummaryCount(ratioMode_ ? -1 : currentCount_);

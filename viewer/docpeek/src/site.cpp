@@ -22,8 +22,8 @@ CDocpeekSite::~CDocpeekSite() {
   if (info_.fontHandle) DeleteObject(info_.fontHandle);
 }
 
-void CDocpeekSite::SetFont(const framekit::FontSpec& spec, HFONT handle) {
-  face_ = spec;  // the block's face name points into it
+void CDocpeekSite::SetFont(const framekit::FontSetting& setting, HFONT handle) {
+  face_ = setting;  // the block's face name points into it
   info_.font = framekit::DescOf(face_);
   if (info_.fontHandle) DeleteObject(info_.fontHandle);
   info_.fontHandle = handle;

@@ -22,7 +22,7 @@ class CDocpeekSite : public framekit::InterfaceOwner {
 
   ViewerInitInfo& Info() { return info_; }
   // Takes the font description and handle of the control font (deleting the previous handle).
-  void SetFont(const framekit::FontSpec& spec, HFONT handle);
+  void SetFont(const framekit::FontSetting& setting, HFONT handle);
   // False for a path longer than the block holds.
   bool SetViewerPath(const std::u16string& path);
   void SetViewSize(LONG width, LONG height) { width_ = width, height_ = height; }
@@ -70,7 +70,7 @@ class CDocpeekSite : public framekit::InterfaceOwner {
  private:
   CDOCPEEKCtrl* control_;
   ViewerInitInfo info_{};
-  framekit::FontSpec face_;
+  framekit::FontSetting face_;
   LONG width_ = 0, height_ = 0;
 };
 

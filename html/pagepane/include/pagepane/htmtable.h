@@ -138,7 +138,7 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   void SeparateChildren(int32_t block, std::vector<CHtmTable*>* tables, std::vector<int32_t>* boxes);
   void LayoutAtWidth(CHtmTableCell* cell, SIZE reference, int32_t w);
   int32_t LayoutCellContent(int32_t block, SIZE reference, int32_t width);
-  int32_t SpecWidth(const CHtmTableCell* cell, int32_t base) const;
+  int32_t AttrWidth(const CHtmTableCell* cell, int32_t base) const;
   int64_t SumOver(const std::vector<int32_t>& v, int first, int count, bool skipZeroMin) const;
 
   CHtmBlockStore& store_;

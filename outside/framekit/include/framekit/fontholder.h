@@ -10,7 +10,7 @@
 
 namespace framekit {
 
-struct FontSpec {
+struct FontSetting {
   std::u16string name;
   int64_t size = 0;  // points times 10000
   int32_t weight = FW_NORMAL;
@@ -18,8 +18,8 @@ struct FontSpec {
   bool italic = false, underline = false, strikethrough = false;
 };
 
-// The description in OLE's form; the face name points into `spec`.
-FRAMEKIT_API FONTDESC DescOf(const FontSpec& spec);
+// The description in OLE's form; the face name points into `setting`.
+FRAMEKIT_API FONTDESC DescOf(const FontSetting& setting);
 
 class FRAMEKIT_API FontHolder {
  public:
@@ -29,24 +29,24 @@ class FRAMEKIT_API FontHolder {
   FontHolder& operator=(const FontHolder&) = delete;
 
   // A font object of its own made from the description (false when it cannot be made).
-  bool InitFromSpec(const FontSpec& spec);
-  // The description of another font object, then InitFromSpec (false for null or a non-font).
+  bool InitFromSetting(const FontSetting& setting);
+  // The description of another font object, then InitFromSetting (false for null or a non-font).
   bool InitFromFont(IDispatch* font);
   void Release();
   bool Empty() const { return font_ == nullptr; }
-  FontSpec Spec() const { return spec_; }
+  FontSetting Setting() const { return setting_; }
   // The font object with a reference for the caller (null when empty).
   IDispatch* Dispatch() const;
   // A LOGFONT of the font at the screen's resolution.
   bool LogFont(LOGFONTA* out) const;
   // Both ways; `fallback` when loading finds nothing.
-  void Exchange(pel::com::PropertyExchange& px, const FontSpec& fallback);
+  void Exchange(pel::com::PropertyExchange& px, const FontSetting& fallback);
 
-  static bool SpecOf(IDispatch* font, FontSpec* out);
+  static bool SettingOf(IDispatch* font, FontSetting* out);
 
  private:
   IDispatch* font_ = nullptr;
-  FontSpec spec_;
+  FontSetting setting_;
 };
 
 }  // namespace framekit
