@@ -353,34 +353,14 @@ LRESULT PLCombo10::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
 // ------------------------------------------------------------------------------- edit commands
 
 UINT PLCombo10::CommandMask() const {
-  UINT mask = 0;
-  if (engine_->GetUndoKind()) mask |= QV_EDITMASK_UNDO;
-  if (!engine_->IsEmpty() && !engine_->IsAllSelected()) mask |= QV_EDITMASK_SELECTALL;
-  if (IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(CF_UNICODETEXT)) mask |= QV_EDITMASK_PASTE;
   // (The engine has no password character, so no field is a password field.)
-  if (engine_->HasSelection()) mask |= QV_EDITMASK_CUT | QV_EDITMASK_COPY | QV_EDITMASK_DELETE;
-  return mask;
+  return QvEditCommandMask(engine_, true);
 }
 
 bool PLCombo10::RunCommand(UINT id) {
-  int result = 0;
-  switch (id) {
-    case QV_EDITCMD_UNDO: result = engine_->Undo(); break;
-    case QV_EDITCMD_CUT: result = engine_->Cut(); break;
-    case QV_EDITCMD_COPY:
-      engine_->CopyToClipboard();
-      engine_->CancelSelection();
-      break;
-    case QV_EDITCMD_PASTE: result = engine_->Paste(); break;
-    case QV_EDITCMD_DELETE: result = engine_->DeleteSelection(); break;
-    case QV_EDITCMD_SELECTALL: engine_->SelectAll(); break;
-    default: return false;
-  }
-  if (result == 1) {
-    engine_->UpdateScrollRanges();
-    engine_->SetModify(1);
-    OnEditChange();
-  }
+  const int result = QvRunEditCommand(engine_, id);
+  if (result < 0) return false;
+  if (result == 1) OnEditChange();
   return true;
 }
 
@@ -391,16 +371,7 @@ void PLCombo10::ShowContextMenu(LPARAM lParam) {
     ::GetWindowRect(m_hWnd, &r);
     at = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
-  HMENU menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(QV_EDITMENU_ID));
-  if (!menu) return;
-  if (HMENU popup = GetSubMenu(menu, 0)) {
-    const UINT mask = CommandMask();
-    for (int i = 0; i < 6; ++i)
-      EnableMenuItem(popup, QV_EDITCMD_UNDO + i, MF_BYCOMMAND | ((mask & (1u << i)) ? MF_ENABLED : MF_GRAYED));
-    ::SetForegroundWindow(m_hWnd);
-    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
-  }
-  DestroyMenu(menu);
+  QvTrackEditMenu(m_hWnd, at, CommandMask());
 }
 
 LRESULT PLCombo10::OnImeComposition(WPARAM w, LPARAM l) {
