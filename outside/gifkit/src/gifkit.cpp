@@ -5,27 +5,17 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <set>
 
 #include "gfcdecoder/gfcdecoder.h"
+#include "gfcdecoder/liveset.h"
 #include "gfcdecoder/packeddib.h"
 
 namespace {
 
 constexpr uint32_t kMagic = 0x47494621;  // "GIF!"
 
-// The decoders construct handed out: a record is recognised by the handle it carries.
-std::mutex liveLock;
-std::set<const void*>& Live() {
-  static std::set<const void*> live;  // freed when the library is unloaded
-  return live;
-}
-bool IsLive(const void* d) {
-  std::lock_guard<std::mutex> g(liveLock);
-  return Live().count(d) != 0;
-}
+gfcdecoder::LiveSet liveDecoders;  // freed when the library is unloaded
 
 struct Decoder {
   uint32_t magic = kMagic;
@@ -105,16 +95,12 @@ bool BuildFrame(const GifFileType* gif, int index, uint32_t w, uint32_t h, HGLOB
 extern "C" PEL_EXPORT void* GFCConstructGif(int32_t) {
   auto* d = new (std::nothrow) Decoder;
   if (!d) return nullptr;
-  std::lock_guard<std::mutex> g(liveLock);
-  Live().insert(d);
+  liveDecoders.Add(d);
   return d;
 }
 
 extern "C" PEL_EXPORT void GFCDestructGif(void* decoder) {
-  {
-    std::lock_guard<std::mutex> g(liveLock);
-    if (!Live().erase(decoder)) return;
-  }
+  if (!liveDecoders.Remove(decoder)) return;
   auto* d = static_cast<Decoder*>(decoder);
   d->magic = 0;
   delete d;
@@ -128,7 +114,7 @@ extern "C" PEL_EXPORT void GFCConvertTransparentGif(void* record, GFCSource* sou
   source->status = -2;
   source->image = nullptr;
   // A conversion record: known by its own address or by the decoder handle it carries.
-  if ((conv->self != conv && !IsLive(conv->decoder)) || !source->data) return;
+  if ((conv->self != conv && !liveDecoders.Contains(conv->decoder)) || !source->data) return;
   Reader reader{static_cast<const uint8_t*>(source->data), source->size, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&reader, Read, &error);

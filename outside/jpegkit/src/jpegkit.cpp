@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <set>
 
 #include "gfcdecoder/gfcdecoder.h"
+#include "gfcdecoder/liveset.h"
 #include "gfcdecoder/packeddib.h"
 
 // The layer's types already name INT32; the library's own would clash.
@@ -19,16 +18,7 @@ namespace {
 
 constexpr uint32_t kMagic = 0x4A504547;  // "JPEG"
 
-// The decoders construct handed out: a record is recognised by the handle it carries.
-std::mutex liveLock;
-std::set<const void*>& Live() {
-  static std::set<const void*> live;  // freed when the library is unloaded
-  return live;
-}
-bool IsLive(const void* d) {
-  std::lock_guard<std::mutex> g(liveLock);
-  return Live().count(d) != 0;
-}
+gfcdecoder::LiveSet liveDecoders;  // freed when the library is unloaded
 
 struct Decoder {
   uint32_t magic = kMagic;
@@ -108,16 +98,12 @@ extern "C" PEL_EXPORT void* GFCConstructJpeg(int32_t mode) {
   auto* d = new (std::nothrow) Decoder;
   if (!d) return nullptr;
   d->mode = mode;
-  std::lock_guard<std::mutex> g(liveLock);
-  Live().insert(d);
+  liveDecoders.Add(d);
   return d;
 }
 
 extern "C" PEL_EXPORT void GFCDestructJpeg(void* decoder) {
-  {
-    std::lock_guard<std::mutex> g(liveLock);
-    if (!Live().erase(decoder)) return;
-  }
+  if (!liveDecoders.Remove(decoder)) return;
   auto* d = static_cast<Decoder*>(decoder);
   d->magic = 0;
   delete d;
@@ -130,7 +116,7 @@ extern "C" PEL_EXPORT void GFCConvertJpeg(void* record, GFCSource* source, int32
   auto* context = static_cast<GFCJpegContext*>(record);
   const bool asContext = source == &context->source;
   auto* conv = static_cast<GFCConvertRecord*>(record);
-  if (!asContext && conv->self != conv && !IsLive(conv->decoder)) {
+  if (!asContext && conv->self != conv && !liveDecoders.Contains(conv->decoder)) {
     source->status = -2;
     return;
   }
