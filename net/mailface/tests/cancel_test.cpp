@@ -6,13 +6,13 @@
 
 #include "locks.h"
 #include "mailface/mailface.h"
-#include "silent.h"
+#include "../../mailwire/tests/silent.h"
 #include "user/user.h"
 #include "wrappers.h"
 
 namespace {
 
-using mailfacetests::SilentListener;
+using mailtests::SilentListener;
 
 TEST(Cancel, FromASecondThreadEndsAWaitOnASilentServer) {
   ASSERT_TRUE(MailfaceStart());

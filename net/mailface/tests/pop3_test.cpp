@@ -15,7 +15,7 @@
 #include "mailwire/plsocket.h"
 #include "pel/shell.h"
 #include "peers.h"
-#include "silent.h"
+#include "../../mailwire/tests/silent.h"
 #include "user/user.h"
 #include "win32/thread.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 using mailpeers::Pop3Server;
 using mailpeers::ScriptServer;
-using mailfacetests::SilentListener;
+using mailtests::SilentListener;
 
 constexpr const char* kMailwireData = "../../../mailwire/tests/data/";
 

@@ -8,6 +8,7 @@
 
 #include "mailwire/plsocket.h"
 #include "peers.h"
+#include "silent.h"
 #include "user/user.h"
 #include "win32/library.h"
 
@@ -33,33 +34,7 @@ std::string RunProbe(const std::string& args, int* status) {
   return out;
 }
 
-// A listening socket of the layer that never accepts: connections complete in its backlog,
-// and nothing is ever said on them.
-class SilentListener {
- public:
-  SilentListener() {
-    WSADATA data;
-    WSAStartup(0x0101, &data);
-    s_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s_, reinterpret_cast<sockaddr*>(&in), sizeof in);
-    listen(s_, 8);
-    int length = sizeof in;
-    getsockname(s_, reinterpret_cast<sockaddr*>(&in), &length);
-    port_ = ntohs(in.sin_port);
-  }
-  ~SilentListener() {
-    closesocket(s_);
-    WSACleanup();
-  }
-  int Port() const { return port_; }
-
- private:
-  SOCKET s_;
-  int port_ = 0;
-};
+using mailtests::SilentListener;
 
 // Creates the socket and connects it to the port of 127.0.0.1.
 bool Open(CPLSocket& socket, int port) { return socket.ExecCreate() && socket.ExecConnect("127.0.0.1", port); }

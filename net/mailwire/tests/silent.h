@@ -1,9 +1,9 @@
-// A peer of the cancel cases: a server that stopped answering.
+// A peer of the cancel and time-out cases: a server that stopped answering.
 #pragma once
 
 #include "winsock/winsock.h"
 
-namespace mailfacetests {
+namespace mailtests {
 
 // A listening socket that never accepts: connections complete in its backlog and nothing is
 // ever said on them.
@@ -33,4 +33,4 @@ class SilentListener {
   int port_ = 0;
 };
 
-}  // namespace mailfacetests
+}  // namespace mailtests
