@@ -892,7 +892,8 @@ void CQvListBoxView::UpdateHScroll() {
   RECT area = GetItemArea();
   if (before) area.bottom += GetSystemMetrics(SM_CYHSCROLL);
   const int w = area.right - area.left;
-  bool wanted = (flags & QVLB_HSCROLL) && layout_->HasCells();
+  // The horizontal bar belongs to horizontal scrolling: without it there is nothing to scroll.
+  bool wanted = (flags & QVLB_HSCROLL) && (flags & QVLB_AUTOEXTENT) && layout_->HasCells();
   if (wanted && area.bottom - area.top - GetSystemMetrics(SM_CYHSCROLL) < BoxLayout()->rowHeight) wanted = false;
   if (wanted && (flags & QVLB_AUTOEXTENT) && w >= contentWidth) wanted = false;
   scrollBars_->Show(2, wanted ? 1 : 0);

@@ -39,6 +39,8 @@ std::string Narrow(const WCHAR* text) {
   return out;
 }
 
+constexpr uint32_t kExchangeVersion = 0x10000;
+
 bool Enabled(CqvListItem* item) { return item && (static_cast<CQvListBoxItem*>(item)->state & QVLI_SELECTABLE); }
 
 }  // namespace
@@ -66,7 +68,15 @@ void QvNotifyListDblClk(HWND control) {
 PLListBox10::PLListBox10() : view_(nullptr, this) {
   Core().backColor = 0x80000005;
   Core().foreColor = 0x80000008;
-  Core().SetPersistsVersion(true);
+}
+
+void PLListBox10::SetUpWindow() {
+  view_.SetHwnd(m_hWnd);
+  ImmAssociateContext(m_hWnd, nullptr);
+  if ((view_.flags & QVLB_AUTOEXTENT) && view_.Count()) view_.SetContentWidth(WidestItem());
+  Core().eventMask = 0xFF;
+  if (HWND parent = ::GetParent(m_hWnd))
+    CQvListBoxOwner::SetFont(reinterpret_cast<HFONT>(::SendMessageA(parent, WM_GETFONT, 0, 0)));
 }
 
 void PLListBox10::Repaint() {
@@ -79,6 +89,28 @@ void PLListBox10::CurrentChanged(int oldId, int newId) {
     QvEventArg args[] = {QvEventArg::Number(oldId + 1), QvEventArg::Number(newId + 1)};
     FireEvent(QV_LBEVENT_SELCHANGE, types, args);
   }
+}
+
+void PLListBox10::CheckChanging(CQvListBoxItem* item, int state) {
+  if (!m_hWnd) return;
+  const BYTE types[] = {VT_I4, VT_BOOL, 0};
+  QvEventArg args[] = {QvEventArg::Number(item->index + 1), QvEventArg::Number(state ? -1 : 0)};
+  FireEvent(QV_LBEVENT_CHECKCHANGING, types, args);
+}
+
+void PLListBox10::CheckChanged(CQvListBoxItem* item) {
+  if (!m_hWnd) return;
+  const BYTE types[] = {VT_I4, 0};
+  QvEventArg args[] = {QvEventArg::Number(item->index + 1)};
+  FireEvent(QV_LBEVENT_CHECKCHANGED, types, args);
+}
+
+void PLListBox10::TypeAheadChanged(const WCHAR* text) {
+  if (!m_hWnd || !(view_.flags & QVLB_TYPEAHEAD)) return;
+  const std::string ansi = Narrow(text);
+  const BYTE types[] = {VT_BSTR, 0};
+  QvEventArg args[] = {QvEventArg::Text(ansi.c_str())};
+  FireEvent(QV_LBEVENT_SEARCHTEXTCHANGE, types, args);
 }
 
 CQvListBoxItem* PLListBox10::AddItem(const WCHAR* text) {
@@ -124,6 +156,11 @@ HRESULT PLListBox10::CtrlGetProperty(DISPID id, VARTYPE vt, QvPropValue* out) {
     case 1: out->value = view_.SortMode(); return S_OK;
     case 2: out->value = view_.Layout()->GetColumns(); return S_OK;
     case 3: out->value = view_.Layout()->GetRows(); return S_OK;
+    case 4: out->value = (view_.flags & QVLB_HSCROLL) ? 1 : 0; return S_OK;
+    case 5: out->value = (view_.flags & QVLB_VSCROLL) ? 1 : 0; return S_OK;
+    case 7: out->value = (view_.flags & QVLB_AUTOEXTENT) ? 1 : 0; return S_OK;
+    case 9: out->value = static_cast<CQvListBoxLayout*>(view_.Layout())->fixedRows ? 1 : 0; return S_OK;
+    case 13: out->value = view_.hOffset; return S_OK;
     case 6: out->text = Narrow(view_.GetEmptyText()).c_str(); return S_OK;
     case 8: out->value = view_.CheckMode(); return S_OK;
     case 12: {
@@ -163,6 +200,23 @@ HRESULT PLListBox10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& i
         Repaint();
       }
       return S_OK;
+    case 4: SetScrollBarSwitch(QVLB_HSCROLL, v != 0); return S_OK;
+    case 5: SetScrollBarSwitch(QVLB_VSCROLL, v != 0); return S_OK;
+    case 7: SetHorizontalScroll(v != 0); return S_OK;
+    case 9: {
+      auto* layout = static_cast<CQvListBoxLayout*>(view_.Layout());
+      if ((layout->fixedRows != 0) != (v != 0)) {
+        layout->fixedRows = v ? 1 : 0;
+        view_.RefreshLayout();
+      }
+      return S_OK;
+    }
+    case 13: {
+      const RECT area = view_.GetItemArea();
+      if ((view_.flags & QVLB_AUTOEXTENT) && v <= 0 && view_.contentWidth >= area.right - area.left - v)
+        view_.SetScrollOffset(v);
+      return S_OK;
+    }
     case 6: {
       std::u16string text;
       const bool has = Wide(static_cast<LPCSTR>(in.text), &text);
@@ -258,12 +312,109 @@ HRESULT PLListBox10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropVa
       std::u16string text;
       if (item && Wide(static_cast<LPCSTR>(args[1].text), &text)) {
         item->SetText(text.c_str(), 0);
-        view_.InvalidateItem(item, TRUE);
+        TextChanged(item);
       }
       return S_OK;
     }
+    case 18:
+      if (m_hWnd) view_.ScrollCurrentIntoView();
+      return S_OK;
+    case 21:
+      if (args && args[0].value >= 0 && ColumnIndexOf(args[0].value) < 0) view_.SetColumnPos(args[0].value, view_.ColumnCount());
+      return S_OK;
+    case 24: {
+      if (!args) return E_INVALIDARG;
+      CQvListBoxItem* item = view_.ItemOfId(args[0].value - 1);
+      const int column = args[1].value;
+      const bool good = item && column >= 1 && column <= view_.ColumnCount();
+      if (flags & DISPATCH_PROPERTYGET) {
+        if (ret) ret->text = good ? Narrow(item->GetText(column)).c_str() : "";
+        return S_OK;
+      }
+      std::u16string text;
+      if (good && Wide(static_cast<LPCSTR>(args[2].text), &text)) {
+        item->SetText(text.c_str(), column);
+        TextChanged(item);
+      }
+      return S_OK;
+    }
+    case 29: {
+      if (!args) return E_INVALIDARG;
+      const int index = args[0].value, count = view_.ColumnCount();
+      if (flags & DISPATCH_PROPERTYGET) {
+        if (ret) ret->value = index >= 1 && index < count ? view_.columns[index] : -1;
+        return S_OK;
+      }
+      const int x = args[1].value;
+      if (index >= 1 && index <= count && x >= 0 && ColumnIndexOf(x) < 0) view_.SetColumnPos(x, index);
+      return S_OK;
+    }
+    case 30:
+      view_.ResetColumns();
+      Repaint();
+      return S_OK;
     default: return CQvCtrlWnd::CtrlInvoke(id, flags, retType, ret, argTypes, args);
   }
+}
+
+int PLListBox10::ColumnIndexOf(int x) const {
+  const int count = view_.ColumnCount();
+  for (int i = 0; i < count; ++i)
+    if (view_.columns[i] == x) return i;
+  return -1;
+}
+
+int PLListBox10::WidestItem() {
+  auto* model = static_cast<CQvListBoxModel*>(view_.Model());
+  int w = 0;
+  for (int i = 0; i < view_.Count(); ++i) w = std::max(w, model->ItemWidth(view_.ItemAt(i)));
+  return w;
+}
+
+void PLListBox10::TextChanged(CQvListBoxItem* item) {
+  const int w = static_cast<CQvListBoxModel*>(view_.Model())->ItemWidth(item);
+  if ((view_.flags & QVLB_AUTOEXTENT) && w > view_.contentWidth) {
+    view_.SetContentWidth(w);
+    view_.UpdateVScroll();
+    view_.ScrollBars()->Reposition();
+    Repaint();
+    return;
+  }
+  view_.InvalidateItem(item, TRUE);
+}
+
+void PLListBox10::SetScrollBarSwitch(DWORD bit, bool on) {
+  if (((view_.flags & bit) != 0) == on) return;
+  view_.flags = on ? view_.flags | bit : view_.flags & ~bit;
+  CQvScrollBarPair* bars = view_.ScrollBars();
+  const int shown = bars->Shown();
+  if (bit == QVLB_HSCROLL) {
+    view_.UpdateHScroll();
+    if (bars->Shown() != shown && (view_.flags & QVLB_VSCROLL)) view_.UpdateVScroll();
+  } else {
+    view_.UpdateVScroll();
+    if (bars->Shown() != shown && (view_.flags & QVLB_HSCROLL)) view_.UpdateHScroll();
+  }
+  if (bars->Shown() != shown) bars->Reposition();
+  Repaint();
+}
+
+void PLListBox10::SetHorizontalScroll(bool on) {
+  if (view_.Layout()->GetColumns() > 1) return;
+  const DWORD flags = view_.flags;
+  const int width = view_.contentWidth, offset = view_.hOffset;
+  view_.flags = on ? flags | QVLB_AUTOEXTENT : flags & ~DWORD(QVLB_AUTOEXTENT);
+  if (on) {
+    view_.contentWidth = WidestItem();
+  } else {
+    view_.contentWidth = 0;
+    view_.SetScrollOffset(0);
+  }
+  if (view_.flags == flags && view_.contentWidth == width && view_.hOffset == offset) return;
+  view_.UpdateHScroll();
+  view_.UpdateVScroll();
+  view_.ScrollBars()->Reposition();
+  Repaint();
 }
 
 void PLListBox10::SetItemEnabled(CQvListBoxItem* item, bool on) {
@@ -293,8 +444,11 @@ void PLListBox10::SetItemEnabled(CQvListBoxItem* item, bool on) {
 }
 
 HRESULT PLListBox10::CtrlDoPropExchange(CQvPropReader& in) {
+  uint32_t version = 0;
+  if (!in.U32(&version)) return E_FAIL;
   HRESULT hr = CQvCtrlWnd::CtrlDoPropExchange(in);
-  if (FAILED(hr)) return hr;
+  // Another version carries the stock properties alone.
+  if (FAILED(hr) || version != kExchangeVersion) return hr;
   uint32_t flags = 0, stateWord = 0, textLength = 0, columns = 0, lines = 0;
   uint8_t priority = 0;
   if (!in.U32(&flags) || !in.U32(&stateWord) || !in.U8(&priority) || !in.U32(&textLength)) return E_FAIL;
@@ -315,11 +469,16 @@ HRESULT PLListBox10::CtrlDoPropExchange(CQvPropReader& in) {
   view_.flags = (view_.flags & ~QVLB_VSCROLL) | (flags & QVLB_VSCROLL);
   std::u16string text;
   if (textLength && Wide(message.c_str(), &text)) view_.SetEmptyText(text.c_str());
+  if (m_hWnd) {
+    SetUpWindow();
+    view_.OnSize();
+  }
   return S_OK;
 }
 
 HRESULT PLListBox10::CtrlStorePropExchange(CQvPropWriter& out) {
   // A storing exchange writes nothing of the list's own.
+  out.U32(kExchangeVersion);
   return CQvCtrlWnd::CtrlStorePropExchange(out);
 }
 
@@ -350,11 +509,7 @@ LRESULT PLListBox10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: {
       LRESULT r = base();
       if (r == -1) return -1;
-      view_.SetHwnd(m_hWnd);
-      ImmAssociateContext(m_hWnd, nullptr);
-      Core().eventMask = 0xFF;
-      if (HWND parent = ::GetParent(m_hWnd))
-        CQvListBoxOwner::SetFont(reinterpret_cast<HFONT>(::SendMessageA(parent, WM_GETFONT, 0, 0)));
+      SetUpWindow();
       return r;
     }
     case WM_SIZE: {
@@ -429,6 +584,13 @@ LRESULT PLListBox10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ENABLE: {
       LRESULT r = base();
+      CQvScrollBarPair* bars = view_.ScrollBars();
+      const RECT area = view_.GetItemArea();
+      if (HWND bar = bars->GetScrollBar(1)) EnableScrollBar(bar, SB_CTL, wParam ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+      if (HWND bar = bars->GetScrollBar(2)) {
+        view_.hArrows = wParam && area.right - area.left < view_.contentWidth ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH;
+        EnableScrollBar(bar, SB_CTL, view_.hArrows);
+      }
       ::InvalidateRect(m_hWnd, nullptr, TRUE);
       return r;
     }

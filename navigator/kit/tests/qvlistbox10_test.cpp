@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "com/oleauto.h"
 #include "mfc/afxwin.h"
 #include "qvkit/qvctrlclass.h"
 #include "qvkit/qvpersist.h"
@@ -18,6 +20,23 @@ namespace {
 
 struct Parent : CWnd {
   std::vector<WPARAM> commands;
+  // The list's own events (positive ids) as "id:arg,arg".
+  std::vector<std::string> events;
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+    if (code != QV_EVENT_CODE) return CWnd::OnCmdMsg(id, code, extra, info);
+    auto* e = static_cast<QvCtrlEvent*>(extra);
+    if (e->dispid <= 0) return TRUE;
+    std::string line = std::to_string(e->dispid) + ":";
+    for (UINT i = e->params ? e->params->cArgs : 0; i-- > 0;) {
+      const VARIANT& v = e->params->rgvarg[i];
+      if (v.vt == VT_BSTR) line += std::string(v.bstrVal, v.bstrVal + SysStringLen(v.bstrVal));
+      else if (v.vt == VT_BOOL) line += v.boolVal ? "true" : "false";
+      else line += std::to_string(v.lVal);
+      if (i) line += ",";
+    }
+    events.push_back(line);
+    return TRUE;
+  }
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
     if (msg == WM_COMMAND) commands.push_back(w);
     return CWnd::WindowProc(msg, w, l);
@@ -40,6 +59,8 @@ struct ListBoxControl : ::testing::Test {
   void TearDown() override {
     if (hwnd) DestroyWindow(hwnd);
     parent.DestroyWindow();
+    // The record goes with the test: the next test registers its class afresh.
+    record.Unregister();
   }
   LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) { return SendMessageA(hwnd, msg, w, l); }
   int Add(const char* text) { return int(Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
@@ -55,6 +76,28 @@ struct ListBoxControl : ::testing::Test {
     QvPropValue v;
     EXPECT_EQ(list->GetCtrl()->GetProperty(id, VT_I4, &v), S_OK);
     return v.value;
+  }
+  // An indexed property or a method: get or method when `put` is null.
+  QvPropValue Call(DISPID id, WORD flags, std::vector<QvPropValue> args, const std::vector<BYTE>& types) {
+    QvPropValue ret;
+    std::vector<BYTE> t = types;
+    t.push_back(0);
+    EXPECT_EQ(list->GetCtrl()->InvokeHelper(id, flags, VT_EMPTY, &ret, t.data(), args.data()), S_OK);
+    return ret;
+  }
+  static QvPropValue Num(int n) {
+    QvPropValue v;
+    v.value = n;
+    return v;
+  }
+  static QvPropValue Str(const char* text) {
+    QvPropValue v;
+    v.text = text;
+    return v;
+  }
+  int ColumnPos(int index) { return Call(29, DISPATCH_PROPERTYGET, {Num(index)}, {VT_I4}).value; }
+  std::string SubText(int number, int column) {
+    return static_cast<LPCSTR>(Call(24, DISPATCH_PROPERTYGET, {Num(number), Num(column)}, {VT_I4, VT_I4}).text);
   }
   std::string Text(int position) {
     const LRESULT n = Send(LB_GETTEXTLEN, WPARAM(position));
@@ -323,6 +366,132 @@ TEST_F(ListBoxControl, FindCheckTopAndTheEmptyMessage) {
   EXPECT_STREQ(static_cast<LPCSTR>(got.text), "none");
 }
 
+TEST_F(ListBoxControl, ScrollSwitchesAndTheHorizontalExtent) {
+  HFONT font = CreateFontA(-14, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
+  list->CQvListBoxOwner::SetFont(font);
+  Fill(12);
+  Add("a text that is far wider than the list box's one hundred and twenty pixels");
+  CQvScrollBarPair* bars = list->View().ScrollBars();
+  EXPECT_EQ(Get(5), 1) << "on after construction";
+  EXPECT_TRUE(bars->IsShown(1));
+  EXPECT_EQ(Get(4), 0);
+  EXPECT_EQ(Get(7), 0);
+  EXPECT_EQ(Send(LB_GETHORIZONTALEXTENT), 0);
+  Set(13, -10);
+  EXPECT_EQ(Get(13), 0) << "no offset without HorizontalScroll";
+
+  Set(7, 1);
+  EXPECT_EQ(Get(7), 1);
+  const LRESULT hidden = Send(LB_GETHORIZONTALEXTENT);
+  EXPECT_GT(hidden, 0) << "the widest item does not fit";
+  Set(2, 2);
+  EXPECT_EQ(Get(2), 1) << "Columns stays while HorizontalScroll is on";
+  Set(4, 1);
+  EXPECT_EQ(Get(4), 1);
+  EXPECT_TRUE(bars->IsShown(2));
+  Set(13, -10);
+  EXPECT_EQ(Get(13), -10);
+  Set(13, 5);
+  EXPECT_EQ(Get(13), -10) << "positive offsets are refused";
+  Set(13, -int(hidden) - 100);
+  EXPECT_EQ(Get(13), -10) << "past the extent is refused";
+  Set(5, 0);
+  EXPECT_EQ(Get(5), 0);
+  EXPECT_FALSE(bars->IsShown(1));
+  Set(5, 1);
+  EXPECT_TRUE(bars->IsShown(1));
+
+  Set(7, 0);
+  EXPECT_EQ(Get(13), 0) << "switching off resets the offset";
+  EXPECT_EQ(Send(LB_GETHORIZONTALEXTENT), 0);
+  EXPECT_FALSE(bars->IsShown(2)) << "the bar goes with the extent";
+  Set(2, 2);
+  EXPECT_EQ(Get(2), 2);
+  Set(7, 1);
+  EXPECT_EQ(Get(7), 0) << "HorizontalScroll cannot switch while Columns > 1";
+
+  EXPECT_EQ(Get(9), 0);
+  Set(3, 3);
+  EXPECT_NE(Get(3), 3);
+  Set(9, 1);
+  EXPECT_EQ(Get(9), 1);
+  Set(3, 3);
+  EXPECT_EQ(Get(3), 3) << "Lines applies once PriorityLines is on";
+  list->CQvListBoxOwner::SetFont(nullptr);
+  DeleteObject(font);
+}
+
+TEST_F(ListBoxControl, ColumnPositionsAndSubTexts) {
+  Fill(3);
+  const BYTE none = 0;
+  EXPECT_EQ(ColumnPos(1), -1);
+  EXPECT_EQ(ColumnPos(0), -1) << "entry 0 is not reachable";
+  for (int x : {40, 40, -5, 80}) Call(21, DISPATCH_METHOD, {Num(x)}, {VT_I4});
+  EXPECT_EQ(ColumnPos(1), 40);
+  EXPECT_EQ(ColumnPos(2), 80);
+  EXPECT_EQ(ColumnPos(3), -1) << "a repeated or negative position is not added";
+  Call(29, DISPATCH_PROPERTYPUT, {Num(1), Num(80)}, {VT_I4, VT_I4});
+  EXPECT_EQ(ColumnPos(1), 40) << "a value already present is refused";
+  Call(29, DISPATCH_PROPERTYPUT, {Num(3), Num(120)}, {VT_I4, VT_I4});
+  EXPECT_EQ(ColumnPos(3), 120) << "index = count appends";
+  Call(29, DISPATCH_PROPERTYPUT, {Num(6), Num(7)}, {VT_I4, VT_I4});
+  EXPECT_EQ(ColumnPos(6), -1);
+  Call(29, DISPATCH_PROPERTYPUT, {Num(2), Num(60)}, {VT_I4, VT_I4});
+  EXPECT_EQ(ColumnPos(2), 60);
+
+  Call(24, DISPATCH_PROPERTYPUT, {Num(2), Num(1), Str("sub")}, {VT_I4, VT_I4, VT_BSTR});
+  Call(24, DISPATCH_PROPERTYPUT, {Num(2), Num(9), Str("far")}, {VT_I4, VT_I4, VT_BSTR});
+  Call(24, DISPATCH_PROPERTYPUT, {Num(9), Num(1), Str("nobody")}, {VT_I4, VT_I4, VT_BSTR});
+  EXPECT_EQ(SubText(2, 1), "sub");
+  EXPECT_EQ(SubText(2, 9), "") << "beyond the column count";
+  EXPECT_EQ(SubText(2, 0), "") << "column 0 is the main text";
+  EXPECT_EQ(SubText(9, 1), "");
+  EXPECT_EQ(Text(1), "item1") << "the main text is untouched";
+
+  list->GetCtrl()->InvokeHelper(30, DISPATCH_METHOD, VT_EMPTY, nullptr, &none, nullptr);
+  EXPECT_EQ(ColumnPos(1), -1);
+  EXPECT_EQ(SubText(2, 1), "") << "ClearColumns drops the sub-texts";
+  EXPECT_EQ(Text(1), "item1");
+}
+
+TEST_F(ListBoxControl, CheckAndSearchEventsAndShowCurrent) {
+  Fill(20);
+  const int h = int(Send(LB_GETITEMHEIGHT));
+  Set(8, 1);
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 2 + h + 2));
+  Send(WM_LBUTTONUP, 0, MAKELPARAM(30, 2 + h + 2));
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 2 + h + 2));
+  Send(WM_LBUTTONUP, 0, MAKELPARAM(30, 2 + h + 2));
+  // The first press also makes item 2 current (SelChange from the implicit first item).
+  EXPECT_EQ(parent.events, (std::vector<std::string>{"4:2,true", "5:2", "3:1,2", "4:2,false", "5:2"}));
+  parent.events.clear();
+  // Checks put by messages and properties fire nothing.
+  Send(LB_SETSEL, 1, 3);
+  Call(27, DISPATCH_PROPERTYPUT, {Num(5), Num(1)}, {VT_I4, VT_BOOL});
+  EXPECT_TRUE(parent.events.empty());
+
+  Set(8, 0);
+  Send(WM_CHAR, 'i');
+  EXPECT_TRUE(parent.events.empty()) << "no search text without IncrementalSearch";
+  Set(11, 1);
+  Send(WM_CHAR, 'i');
+  Send(WM_CHAR, 't');
+  ASSERT_GE(parent.events.size(), 2u);
+  // The search text as the search keeps it, folded.
+  EXPECT_EQ(parent.events[0], "6:I");
+  EXPECT_NE(std::find(parent.events.begin(), parent.events.end(), "6:IT"), parent.events.end());
+  Send(WM_TIMER, QVLB_TIMER_TYPEAHEAD);
+  EXPECT_EQ(parent.events.back(), "6:") << "the reset is told as an empty text";
+
+  ASSERT_EQ(Send(LB_SETCURSEL, 15), 15);
+  Send(LB_SETTOPINDEX, 0);
+  ASSERT_EQ(Send(LB_GETTOPINDEX), 0);
+  const BYTE none = 0;
+  list->GetCtrl()->InvokeHelper(18, DISPATCH_METHOD, VT_EMPTY, nullptr, &none, nullptr);
+  RECT r{};
+  EXPECT_EQ(Send(LB_GETITEMRECT, 15, reinterpret_cast<LPARAM>(&r)), 1) << "ShowCurrent scrolled it in";
+}
+
 TEST(ListBoxControlData, PersistedDataIsBoundsChecked) {
   // The head (version and the core's block) as the control writes it, then the list's own values.
   PLListBox10 writer;
@@ -351,6 +520,16 @@ TEST(ListBoxControlData, PersistedDataIsBoundsChecked) {
   CQvPropReader shortIn(cut);
   PLListBox10 shortened;
   EXPECT_EQ(shortened.CtrlDoPropExchange(shortIn), E_FAIL);
+  // Another version carries the stock properties alone: the list keeps its settings.
+  std::vector<uint8_t> other = good;
+  other[0] = 0x01;
+  PLListBox10 kept;
+  CQvPropReader otherIn(other);
+  ASSERT_EQ(kept.CtrlDoPropExchange(otherIn), S_OK);
+  EXPECT_EQ(kept.View().SortMode(), 0);
+  EXPECT_EQ(kept.View().CheckMode(), 0);
+  EXPECT_EQ(kept.View().GetEmptyText(), nullptr);
+  EXPECT_EQ(kept.View().Layout()->GetColumns(), 1);
 }
 
 }  // namespace

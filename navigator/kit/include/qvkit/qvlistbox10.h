@@ -13,6 +13,9 @@
 
 #define QV_LBEVENT_DBLCLICK 2
 #define QV_LBEVENT_SELCHANGE 3
+#define QV_LBEVENT_CHECKCHANGING 4
+#define QV_LBEVENT_CHECKCHANGED 5
+#define QV_LBEVENT_SEARCHTEXTCHANGE 6
 
 // The wheel's lines (or a page per notch) on the pair's vertical operations.
 void QvScrollByWheel(CQvScrollBarPair* bars, WPARAM wParam);
@@ -40,16 +43,28 @@ class PLListBox10 : public CQvCtrlWnd, public CQvListBoxOwner {
   BOOL PreTranslateMessage(MSG* msg) override;
 
   void CurrentChanged(int oldId, int newId) override;
+  void CheckChanging(CQvListBoxItem* item, int state) override;
+  void CheckChanged(CQvListBoxItem* item) override;
+  void TypeAheadChanged(const WCHAR* text) override;
 
   DWORD state = 1;
 
  private:
+  // What WM_CREATE sets up beyond the default creation; loading persisted data runs it again.
+  void SetUpWindow();
   LRESULT ListMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled);
   int Find(WPARAM start, LPARAM text, bool exact);
   int ItemRect(int position, RECT* rect);
   LRESULT ItemFromPoint(LPARAM point);
   void Clear();
   void SetItemEnabled(CQvListBoxItem* item, bool on);
+  // Position of x among the column positions, -1 when absent.
+  int ColumnIndexOf(int x) const;
+  int WidestItem();
+  // A text of the item changed: its cell, or the whole view when the extent grew.
+  void TextChanged(CQvListBoxItem* item);
+  void SetScrollBarSwitch(DWORD bit, bool on);
+  void SetHorizontalScroll(bool on);
   void Repaint();
   CQvListBoxView view_;
   // The current item was set by the first addition, not by the user or a caller.
