@@ -12,6 +12,7 @@
 #include "qvkit/qvlabel.h"
 #include "qvkit/qvmenubutton.h"
 #include "qvkit/qvlistbox10.h"
+#include "qvkit/qvutil.h"
 
 namespace {
 
@@ -63,6 +64,10 @@ std::u16string Wide(const char* text) {
 }
 
 }  // namespace
+
+BOOL MakeBstrVariant(const WCHAR* text, VARIANT* out) {
+  return QvMakeStringVariant(reinterpret_cast<const OLECHAR*>(text), out) ? TRUE : FALSE;
+}
 
 CQvAliasWnd::~CQvAliasWnd() {
   // The control window belongs to the dialog, never to its alias.
@@ -117,6 +122,17 @@ HRESULT CQvAliasWnd::InvokeHelper(DISPID id, WORD flags, VARTYPE retType, QvProp
   return hr;
 }
 
+HRESULT CQvAliasWnd::SitePut(DISPID id, const VARIANT& value) {
+  pel::com::ControlSite* site = ControlSite();
+  return site ? site->SetProperty(id, value) : 0;
+}
+
+HRESULT CQvAliasWnd::SiteInvoke(DISPID id, WORD flags, VARTYPE retType, VARIANT* result, const char* types,
+                                std::span<VARIANT> args) {
+  pel::com::ControlSite* site = ControlSite();
+  return site ? site->InvokeHelper(id, flags, retType, result, types, args) : 0;
+}
+
 int CQvAliasWnd::GetLong(DISPID id) {
   QvPropValue v;
   return SUCCEEDED(GetProperty(id, VT_I4, &v)) ? v.value : 0;
@@ -164,11 +180,48 @@ void CQvListBoxAlias::SetListIndex(int position) {
 }
 
 std::u16string CQvListBoxAlias::GetItemText(int position) {
+  if (PLListBox10* list = Direct<PLListBox10>()) {
+    // Straight from the item: the text stays UTF-16 whole.
+    CQvListBoxItem* item = list->View().ItemOfId(position - 1);
+    const WCHAR* text = item ? item->GetText(0) : nullptr;
+    return text ? text : u"";
+  }
+  if (Ctrl()) {
+    QvPropValue arg, ret;
+    arg.value = position;
+    const BYTE types[] = {VT_I4, 0};
+    if (FAILED(InvokeHelper(25, DISPATCH_PROPERTYGET, VT_BSTR, &ret, types, &arg, 1))) return {};
+    return Wide(static_cast<LPCSTR>(ret.text));
+  }
+  VARIANT arg, result;
+  VariantInit(&arg);
+  VariantInit(&result);
+  arg.vt = VT_I4;
+  arg.lVal = position;
+  std::u16string out;
+  if (SUCCEEDED(SiteInvoke(25, DISPATCH_PROPERTYGET, VT_VARIANT, &result, "\x03", std::span<VARIANT>(&arg, 1)))) {
+    if (BSTR text = QvTakeVariantString(&result)) {
+      out.assign(text, SysStringLen(text));
+      SysFreeString(text);
+    }
+  }
+  VariantClear(&result);
+  return out;
+}
+
+BOOL CQvListBoxAlias::GetItemCheck(int position) {
   QvPropValue arg, ret;
   arg.value = position;
   const BYTE types[] = {VT_I4, 0};
-  if (FAILED(InvokeHelper(25, DISPATCH_PROPERTYGET, VT_BSTR, &ret, types, &arg, 1))) return {};
-  return Wide(static_cast<LPCSTR>(ret.text));
+  return SUCCEEDED(InvokeHelper(27, DISPATCH_PROPERTYGET, VT_BOOL, &ret, types, &arg, 1)) && ret.value ? TRUE : FALSE;
+}
+
+void CQvListBoxAlias::SetItemCheck(int position, BOOL on) {
+  QvPropValue args[2];
+  args[0].value = position;
+  args[1].value = on ? 1 : 0;
+  const BYTE types[] = {VT_I4, VT_BOOL, 0};
+  InvokeHelper(27, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, types, args, 2);
 }
 
 // ------------------------------------------------------------------------------- combo
@@ -187,6 +240,40 @@ void CQvComboAlias::RemoveItem(int position) {
 int CQvComboAlias::InsertItem(const WCHAR* text, int position) {
   PLCombo10* combo = Direct<PLCombo10>();
   return combo ? combo->InsertItem(text, position) : -1;
+}
+
+void CQvComboAlias::SetText(const WCHAR* text) {
+  if (PLCombo10* combo = Direct<PLCombo10>()) {
+    combo->SetText(text);
+    return;
+  }
+  VARIANT v;
+  if (!MakeBstrVariant(text, &v)) return;
+  SiteInvoke(17, DISPATCH_METHOD, VT_EMPTY, nullptr, "\x0C", std::span<VARIANT>(&v, 1));
+  VariantClear(&v);
+}
+
+BOOL CQvComboAlias::SetText(const CQvStringW& text) {
+  PLCombo10* combo = Direct<PLCombo10>();
+  if (!combo) return FALSE;
+  combo->SetText(text.c_str());
+  return TRUE;
+}
+
+void CQvComboAlias::SetPermitString(const WCHAR* text) {
+  if (PLCombo10* combo = Direct<PLCombo10>()) {
+    combo->SetPermitString(text);
+    return;
+  }
+  VARIANT v;
+  if (!MakeBstrVariant(text, &v)) return;
+  SitePut(21, v);
+  VariantClear(&v);
+}
+
+void CQvComboAlias::GetText(CQvStringW& out) {
+  PLCombo10* combo = Direct<PLCombo10>();
+  out = combo ? combo->Text().c_str() : u"";
 }
 
 // ------------------------------------------------------------------------------- edit text

@@ -4,10 +4,13 @@
 // Destroying an alias leaves the control window alive.
 #pragma once
 
+#include <span>
 #include <string>
 
+#include "com/oleauto.h"
 #include "mfc/afxwin.h"
 #include "qvkit/qvctrl.h"
+#include "qvkit/qvstring.h"
 
 namespace pel::com {
 class ControlSite;
@@ -16,6 +19,10 @@ class ControlSite;
 class PLListBox10;
 class PLCombo10;
 class PLEditText10;
+
+// A VT_BSTR VARIANT holding a copy of the text (empty for null); FALSE when the copy cannot be
+// made (the VARIANT is then empty). Results are taken over with QvTakeVariantString (qvutil.h).
+BOOL MakeBstrVariant(const WCHAR* text, VARIANT* out);
 
 class CQvAliasWnd : public CWnd {
  public:
@@ -35,6 +42,10 @@ class CQvAliasWnd : public CWnd {
 
  protected:
   IQvCtrl* Ctrl() const;
+  // The automation road alone, with VARIANTs as they are (strings stay UTF-16); 0 without a site.
+  HRESULT SitePut(DISPID id, const VARIANT& value);
+  HRESULT SiteInvoke(DISPID id, WORD flags, VARTYPE retType, VARIANT* result, const char* types,
+                     std::span<VARIANT> args);
   template <class T>
   T* Direct() const {
     return m_hWnd ? dynamic_cast<T*>(CWnd::FromHandlePermanent(m_hWnd)) : nullptr;
@@ -54,6 +65,8 @@ class CQvListBoxAlias : public CQvAliasWnd {
   int GetListIndex();
   void SetListIndex(int position);
   std::u16string GetItemText(int position);
+  BOOL GetItemCheck(int position);
+  void SetItemCheck(int position, BOOL on);
 };
 
 class CQvComboAlias : public CQvAliasWnd {
@@ -63,6 +76,13 @@ class CQvComboAlias : public CQvAliasWnd {
   void RemoveItem(int position);
   // -1 for position 0; past the count appends.
   int InsertItem(const WCHAR* text, int position);
+  int InsertItem(const CQvStringW& text, int position) { return InsertItem(text.c_str(), position); }
+  void SetText(const WCHAR* text);
+  // In-process only: FALSE without a kit combo.
+  BOOL SetText(const CQvStringW& text);
+  void SetPermitString(const WCHAR* text);
+  // In-process only: empty without a kit combo.
+  void GetText(CQvStringW& out);
 };
 
 // Direct calls only: without an in-process control nothing happens.
