@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,14 @@ struct ListBoxControl : ::testing::Test {
     hwnd = CreateWindowExA(0, "KitListBoxTest10", "", WS_CHILD | WS_VISIBLE, 5, 5, 120, 104, parent.m_hWnd,
                            reinterpret_cast<HMENU>(uintptr_t(42)), nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
+    list = dynamic_cast<PLListBox10*>(CWnd::FromHandlePermanent(hwnd));
+    ASSERT_NE(list, nullptr);
+  }
+  // A new control in place of the one the test has used.
+  void Recreate() {
+    DestroyWindow(hwnd);
+    hwnd = CreateWindowExA(0, "KitListBoxTest10", "", WS_CHILD | WS_VISIBLE, 5, 5, 120, 104, parent.m_hWnd,
+                           reinterpret_cast<HMENU>(uintptr_t(42)), nullptr, nullptr);
     list = dynamic_cast<PLListBox10*>(CWnd::FromHandlePermanent(hwnd));
     ASSERT_NE(list, nullptr);
   }
@@ -149,6 +158,96 @@ TEST_F(ListBoxControl, SelectionInModeZeroAndTheCheckModes) {
     EXPECT_EQ(out[1], 1);
     EXPECT_EQ(Send(LB_SELITEMRANGEEX, 1, 0), 0) << "last before first clears";
     EXPECT_EQ(Send(LB_GETSELCOUNT), 0);
+  }
+}
+
+TEST_F(ListBoxControl, TheMessageEdgeCasesOnFreshLists) {
+  using Fixture = ListBoxControl;
+  auto sorted = [](Fixture& f) {
+    f.Set(1, 1);
+    for (const char* t : {"delta", "alpha", "charlie", "bravo"}) f.Add(t);
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(Fixture&)> run;
+    std::string want;
+  } cases[] = {
+      {"mode 0: the first item added is current, not chosen",
+       [](Fixture& f) {
+         f.Add("a");
+         std::string out = std::to_string(f.Send(LB_GETCURSEL));
+         return out + " " + std::to_string(f.Send(LB_GETSEL, 0));
+       },
+       "-1 0"},
+      {"LB_SETCURSEL in every check mode",
+       [](Fixture& f) {
+         f.Fill(3);
+         std::string out;
+         for (int mode = 1; mode <= 3; ++mode) {
+           f.Set(8, mode);
+           out += std::to_string(f.Send(LB_SETCURSEL, 1));
+           out += std::to_string(f.Send(LB_GETCARETINDEX));
+         }
+         return out;
+       },
+       "-10-10-10"},
+      {"LB_SETSEL for every item (-1) is refused",
+       [](Fixture& f) { f.Fill(3); f.Set(8, 1); return std::to_string(f.Send(LB_SETSEL, 1, LPARAM(-1))); }, "-1"},
+      {"LB_FINDSTRING from count - 1 starts at position 0",
+       [](Fixture& f) {
+         for (const char* t : {"x0", "x1", "x2"}) f.Add(t);
+         std::string out = std::to_string(f.Send(LB_FINDSTRING, 2, reinterpret_cast<LPARAM>("x")));
+         return out + " " + std::to_string(f.Send(LB_FINDSTRING, 2, reinterpret_cast<LPARAM>("x2")));
+       },
+       "0 2"},
+      {"LB_GETSELITEMS with wParam 0 writes nothing",
+       [](Fixture& f) {
+         f.Fill(3);
+         f.Set(8, 2);
+         f.Send(LB_SELITEMRANGE, 1, MAKELPARAM(0, 2));
+         int out[3] = {7, 7, 7};
+         const LRESULT n = f.Send(LB_GETSELITEMS, 0, reinterpret_cast<LPARAM>(out));
+         return std::to_string(n) + " " + std::to_string(out[0]);
+       },
+       "0 7"},
+      {"LB_ITEMFROMPOINT on an empty list",
+       [](Fixture& f) { return std::to_string(f.Send(LB_ITEMFROMPOINT, 0, MAKELPARAM(5, 5))); }, "65536"},
+      {"LB_ITEMFROMPOINT below the last item: the nearest, outside",
+       [](Fixture& f) { f.Fill(2); return std::to_string(f.Send(LB_ITEMFROMPOINT, 0, MAKELPARAM(10, 95))); },
+       "65537"},
+      {"LB_GETITEMRECT of a scrolled-out item: 0 with its rectangle",
+       [](Fixture& f) {
+         f.Fill(20);
+         RECT r{};
+         const LRESULT got = f.Send(LB_GETITEMRECT, 19, reinterpret_cast<LPARAM>(&r));
+         return std::to_string(got) + " " + std::to_string(r.top / f.Send(LB_GETITEMHEIGHT));
+       },
+       "0 19"},
+      {"sorted: ItemText(2) is the second added, LB_GETTEXT(1) the second shown",
+       [&](Fixture& f) {
+         sorted(f);
+         QvPropValue ret;
+         const BYTE types[] = {VT_I4, 0};
+         QvPropValue arg = Num(2);
+         f.list->GetCtrl()->InvokeHelper(25, DISPATCH_PROPERTYGET, VT_BSTR, &ret, types, &arg);
+         std::string out(static_cast<LPCSTR>(ret.text));
+         return out + " " + f.Text(1);
+       },
+       "alpha bravo"},
+      {"sorted: LB_SETCURSEL 2 makes the third shown current",
+       [&](Fixture& f) {
+         sorted(f);
+         std::string out = std::to_string(f.Send(LB_SETCURSEL, 2));
+         out += " " + f.Text(int(f.Send(LB_GETCURSEL)));
+         out += " " + std::to_string(f.Get(14));
+         return out;
+       },
+       "2 charlie 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recreate();
+    EXPECT_EQ(c.run(*this), c.want);
   }
 }
 
@@ -327,6 +426,12 @@ TEST_F(ListBoxControl, PaintsTheHighlightedRowAndCheckBoxes) {
   Send(LB_SETSEL, 1, 2);
   UpdateWindow(hwnd);
   ASSERT_TRUE(pel::gdi::SaveWindowPng(hwnd, std::string(PEL_BIN_DIR) + "/../qvlistbox10_checks.png"));
+  // A second column: each sub-text starts at its dialog-unit position right of the check boxes.
+  Call(21, DISPATCH_METHOD, {Num(40)}, {VT_I4});
+  for (int n = 1; n <= 3; ++n)
+    Call(24, DISPATCH_PROPERTYPUT, {Num(n), Num(1), Str("sub")}, {VT_I4, VT_I4, VT_BSTR});
+  UpdateWindow(hwnd);
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(hwnd, std::string(PEL_BIN_DIR) + "/../qvlistbox10_columns.png"));
   list->CQvListBoxOwner::SetFont(nullptr);
   DeleteObject(font);
 }
