@@ -53,6 +53,15 @@ void FromVariant(const VARIANT& v, QvPropValue* out) {
   }
 }
 
+// The call with a BSTR copy of the text, freed afterwards; nothing when the copy fails.
+template <class Call>
+void WithBstr(const WCHAR* text, Call call) {
+  VARIANT v;
+  if (!MakeBstrVariant(text, &v)) return;
+  call(v);
+  VariantClear(&v);
+}
+
 std::u16string Wide(const char* text) {
   std::u16string out;
   const int n = text ? MultiByteToWideChar(932, 0, text, -1, nullptr, 0) : 0;
@@ -247,10 +256,9 @@ void CQvComboAlias::SetText(const WCHAR* text) {
     combo->SetText(text);
     return;
   }
-  VARIANT v;
-  if (!MakeBstrVariant(text, &v)) return;
-  SiteInvoke(17, DISPATCH_METHOD, VT_EMPTY, nullptr, "\x0C", std::span<VARIANT>(&v, 1));
-  VariantClear(&v);
+  WithBstr(text, [&](VARIANT& v) {
+    SiteInvoke(17, DISPATCH_METHOD, VT_EMPTY, nullptr, "\x0C", std::span<VARIANT>(&v, 1));
+  });
 }
 
 BOOL CQvComboAlias::SetText(const CQvStringW& text) {
@@ -265,10 +273,7 @@ void CQvComboAlias::SetPermitString(const WCHAR* text) {
     combo->SetPermitString(text);
     return;
   }
-  VARIANT v;
-  if (!MakeBstrVariant(text, &v)) return;
-  SitePut(21, v);
-  VariantClear(&v);
+  WithBstr(text, [&](VARIANT& v) { SitePut(21, v); });
 }
 
 void CQvComboAlias::GetText(CQvStringW& out) {

@@ -320,7 +320,8 @@ HRESULT PLListBox10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropVa
       if (m_hWnd) view_.ScrollCurrentIntoView();
       return S_OK;
     case 21:
-      if (args && args[0].value >= 0 && ColumnIndexOf(args[0].value) < 0) view_.SetColumnPos(args[0].value, view_.ColumnCount());
+      if (args && args[0].value >= 0 && ColumnIndexOf(args[0].value) < 0)
+        view_.SetColumnPos(args[0].value, view_.ColumnCount());
       return S_OK;
     case 24: {
       if (!args) return E_INVALIDARG;

@@ -216,6 +216,13 @@ TEST(AliasWrappers, EditTextDirectlyAndTheOthersUnbound) {
   parent.DestroyWindow();
 }
 
+// The OLE tests' control server registered, COM up on this thread (the test uninitialises it).
+bool RegisterTestControls() {
+  return pel::testing::RunProgram(
+             {pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("ole_testcontrol.so")}) == 0 &&
+         CoInitialize(nullptr) == S_OK;
+}
+
 // A kit dialog hosting the OLE tests' control: the alias drives it through its control site.
 class SiteDialog : public CQvDialog {
  public:
@@ -257,9 +264,7 @@ class SiteDialog : public CQvDialog {
 };
 
 TEST(AliasWrappers, OutsideControlThroughItsSite) {
-  ASSERT_EQ(0, pel::testing::RunProgram(
-                   {pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("ole_testcontrol.so")}));
-  ASSERT_EQ(S_OK, CoInitialize(nullptr));
+  ASSERT_TRUE(RegisterTestControls());
   {
     SiteDialog dlg;
     EXPECT_EQ(dlg.DoModal(), 4);
@@ -330,9 +335,7 @@ class TypedSiteDialog : public CQvDialog {
 };
 
 TEST(AliasWrappers, TypedCallsGiveTheSameResultsThroughTheSite) {
-  ASSERT_EQ(0, pel::testing::RunProgram(
-                   {pel::testing::BinPath("regsvr"), "/s", pel::testing::BinPath("ole_testcontrol.so")}));
-  ASSERT_EQ(S_OK, CoInitialize(nullptr));
+  ASSERT_TRUE(RegisterTestControls());
   {
     TypedSiteDialog dlg;
     EXPECT_EQ(dlg.DoModal(), 5);
