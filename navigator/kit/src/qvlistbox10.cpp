@@ -91,6 +91,15 @@ void PLListBox10::CurrentChanged(int oldId, int newId) {
   }
 }
 
+void PLListBox10::SelectionShown(CQvListBoxItem* item, bool on) {
+  // The highlight going on or off is told as a change from or to no item.
+  if (!m_hWnd || !item) return;
+  const BYTE types[] = {VT_I4, VT_I4, 0};
+  const int n = item->index + 1;
+  QvEventArg args[] = {QvEventArg::Number(on ? 0 : n), QvEventArg::Number(on ? n : 0)};
+  FireEvent(QV_LBEVENT_SELCHANGE, types, args);
+}
+
 void PLListBox10::CheckChanging(CQvListBoxItem* item, int state) {
   if (!m_hWnd) return;
   const BYTE types[] = {VT_I4, VT_BOOL, 0};
@@ -224,9 +233,17 @@ HRESULT PLListBox10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& i
       if (!old || !has || text != old) view_.SetEmptyText(has ? text.c_str() : nullptr);
       return S_OK;
     }
-    case 8:
-      if (v >= 0 && v <= 3) view_.SetCheckMode(v);
+    case 8: {
+      const int old = view_.CheckMode();
+      if (v < 0 || v > 3 || v == old) return S_OK;
+      view_.DeselectAll();
+      view_.anchor = view_.extent = nullptr;
+      // The check-box column comes or goes: the picture starts again at its left edge.
+      if (!old || !v) view_.SetScrollOffset(0);
+      view_.SetCheckMode(v);
+      if (old && v && view_.Current()) view_.InvalidateItem(view_.Current(), TRUE);
       return S_OK;
+    }
     case 11:
       view_.flags = v ? view_.flags | QVLB_TYPEAHEAD : view_.flags & ~QVLB_TYPEAHEAD;
       return S_OK;

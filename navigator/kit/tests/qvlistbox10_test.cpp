@@ -567,8 +567,8 @@ TEST_F(ListBoxControl, CheckAndSearchEventsAndShowCurrent) {
   Send(WM_LBUTTONUP, 0, MAKELPARAM(30, 2 + h + 2));
   Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 2 + h + 2));
   Send(WM_LBUTTONUP, 0, MAKELPARAM(30, 2 + h + 2));
-  // The first press also makes item 2 current (SelChange from the implicit first item).
-  EXPECT_EQ(parent.events, (std::vector<std::string>{"4:2,true", "5:2", "3:1,2", "4:2,false", "5:2"}));
+  // The first press also makes item 2 current (from the implicit first item) and highlights it.
+  EXPECT_EQ(parent.events, (std::vector<std::string>{"4:2,true", "5:2", "3:1,2", "3:0,2", "4:2,false", "5:2"}));
   parent.events.clear();
   // Checks put by messages and properties fire nothing.
   Send(LB_SETSEL, 1, 3);
@@ -595,6 +595,31 @@ TEST_F(ListBoxControl, CheckAndSearchEventsAndShowCurrent) {
   list->GetCtrl()->InvokeHelper(18, DISPATCH_METHOD, VT_EMPTY, nullptr, &none, nullptr);
   RECT r{};
   EXPECT_EQ(Send(LB_GETITEMRECT, 15, reinterpret_cast<LPARAM>(&r)), 1) << "ShowCurrent scrolled it in";
+}
+
+TEST_F(ListBoxControl, SelChangeTellsTheHighlightAndModeChangesDropTheMarking) {
+  Fill(4);
+  parent.events.clear();
+  Send(LB_SETCURSEL, 2);
+  Send(LB_SETCURSEL, WPARAM(-1));
+  Send(LB_SETCURSEL, 2);
+  EXPECT_EQ(parent.events, (std::vector<std::string>{"3:0,1", "3:1,3", "3:3,0", "3:0,3"}))
+      << "highlight on (old 0), then the move, then off (new 0)";
+
+  Set(8, 2);
+  Send(WM_KEYDOWN, VK_DOWN);
+  Send(WM_KEYDOWN, VK_DOWN);
+  ASSERT_EQ(list->View().selected.GetCount(), 1);
+  list->View().ExtendTo(list->View().ItemAt(0));
+  ASSERT_GT(list->View().selected.GetCount(), 1);
+  EXPECT_NE(list->View().anchor, nullptr);
+  Set(8, 3);
+  EXPECT_TRUE(list->View().selected.IsEmpty()) << "the marking of mode 2 goes";
+  EXPECT_EQ(list->View().anchor, nullptr) << "and so does the anchor";
+  Set(8, 3);
+  EXPECT_EQ(Get(8), 3);
+  Set(8, 4);
+  EXPECT_EQ(Get(8), 3) << "modes above 3 are ignored";
 }
 
 TEST(ListBoxControlData, PersistedDataIsBoundsChecked) {

@@ -43,6 +43,7 @@ class PLListBox10 : public CQvCtrlWnd, public CQvListBoxOwner {
   BOOL PreTranslateMessage(MSG* msg) override;
 
   void CurrentChanged(int oldId, int newId) override;
+  void SelectionShown(CQvListBoxItem* item, bool on) override;
   void CheckChanging(CQvListBoxItem* item, int state) override;
   void CheckChanged(CQvListBoxItem* item) override;
   void TypeAheadChanged(const WCHAR* text) override;
