@@ -220,6 +220,9 @@ HRESULT PLListBox10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& i
       }
       return S_OK;
     }
+    case 12:
+      if (CQvListBoxItem* item = view_.ItemOfId(v - 1)) ScrollToTop(item);
+      return S_OK;
     case 13: {
       const RECT area = view_.GetItemArea();
       if ((view_.flags & QVLB_AUTOEXTENT) && v <= 0 && view_.contentWidth >= area.right - area.left - v)
@@ -373,6 +376,12 @@ HRESULT PLListBox10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropVa
       return S_OK;
     default: return CQvCtrlWnd::CtrlInvoke(id, flags, retType, ret, argTypes, args);
   }
+}
+
+void PLListBox10::ScrollToTop(CQvListBoxItem* item) {
+  view_.Layout()->EnsureVisible(item);
+  view_.UpdateVScroll();
+  Repaint();
 }
 
 int PLListBox10::ColumnIndexOf(int x) const {
@@ -821,9 +830,7 @@ LRESULT PLListBox10::ListMessage(UINT msg, WPARAM w, LPARAM l, bool* handled) {
     }
     case LB_SETTOPINDEX:
       if (!valid) return -1;
-      view_.Layout()->EnsureVisible(view_.ItemAt(at));
-      view_.UpdateVScroll();
-      Repaint();
+      ScrollToTop(view_.ItemAt(at));
       return 0;
     case LB_GETITEMRECT: return ItemRect(at, reinterpret_cast<RECT*>(l));
     case LB_GETITEMHEIGHT: return static_cast<CQvListBoxLayout*>(view_.Layout())->rowHeight;

@@ -459,6 +459,12 @@ TEST_F(ListBoxControl, FindCheckTopAndTheEmptyMessage) {
   EXPECT_EQ(Get(12), 1);
   Send(LB_SETTOPINDEX, 4);
   EXPECT_EQ(Get(12), 5);
+  Set(12, 3);
+  EXPECT_EQ(Send(LB_GETTOPINDEX), 2) << "TopIndex put takes a 1-based number";
+  Set(12, 5);
+  EXPECT_EQ(Send(LB_GETTOPINDEX), 4) << "a visible item also moves into the first cell";
+  Set(12, 99);
+  EXPECT_EQ(Get(12), 5) << "no such item: nothing moves";
   Set(2, 2);
   EXPECT_EQ(Get(2), 2);
   Set(3, 3);

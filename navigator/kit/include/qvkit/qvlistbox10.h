@@ -59,6 +59,8 @@ class PLListBox10 : public CQvCtrlWnd, public CQvListBoxOwner {
   LRESULT ItemFromPoint(LPARAM point);
   void Clear();
   void SetItemEnabled(CQvListBoxItem* item, bool on);
+  // The item into the first cell.
+  void ScrollToTop(CQvListBoxItem* item);
   // Position of x among the column positions, -1 when absent.
   int ColumnIndexOf(int x) const;
   int WidestItem();
