@@ -270,6 +270,18 @@ HRESULT PLListBox10::CtrlSetProperty(DISPID id, VARTYPE vt, const QvPropValue& i
 
 HRESULT PLListBox10::CtrlInvoke(DISPID id, WORD flags, VARTYPE retType, QvPropValue* ret, const BYTE* argTypes,
                                 const QvPropValue* args) {
+  // The arguments the member reads (a put's value last): fewer given is refused before any is read.
+  const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
+  int need = 0;
+  switch (id) {
+    case 17: case 19: case 20: case 21: need = 1; break;
+    case 23: case 25: case 27: case 29: need = put ? 2 : 1; break;
+    case 24: need = put ? 3 : 2; break;
+    default: break;
+  }
+  int given = 0;
+  while (argTypes && argTypes[given]) ++given;
+  if (need && (given < need || !args)) return DISP_E_BADPARAMCOUNT;
   switch (id) {
     case 16: Clear(); return S_OK;
     case 17:

@@ -559,6 +559,16 @@ TEST_F(ListBoxControl, ColumnPositionsAndSubTexts) {
   EXPECT_EQ(SubText(9, 1), "");
   EXPECT_EQ(Text(1), "item1") << "the main text is untouched";
 
+  // Too few arguments for what the member reads: refused, nothing read past them.
+  QvPropValue one[1] = {Num(2)};
+  const BYTE oneType[] = {VT_I4, 0};
+  for (DISPID id : {24, 25, 27, 29}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(list->GetCtrl()->InvokeHelper(id, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, oneType, one),
+              DISP_E_BADPARAMCOUNT);
+  }
+  EXPECT_EQ(list->GetCtrl()->InvokeHelper(17, DISPATCH_METHOD, VT_EMPTY, nullptr, &none, nullptr), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(Send(LB_GETCOUNT), 3);
   list->GetCtrl()->InvokeHelper(30, DISPATCH_METHOD, VT_EMPTY, nullptr, &none, nullptr);
   EXPECT_EQ(ColumnPos(1), -1);
   EXPECT_EQ(SubText(2, 1), "") << "ClearColumns drops the sub-texts";
