@@ -511,6 +511,14 @@ TEST_F(ListBoxControl, ScrollSwitchesAndTheHorizontalExtent) {
   EXPECT_FALSE(bars->IsShown(1));
   Set(5, 1);
   EXPECT_TRUE(bars->IsShown(1));
+  // A longer text put into an item widens the extent; so does a sub-text.
+  const char* longer = "a text longer still than the widest one before it, by a good deal more than a few letters";
+  Call(25, DISPATCH_PROPERTYPUT, {Num(1), Str(longer)}, {VT_I4, VT_BSTR});
+  const LRESULT wider = Send(LB_GETHORIZONTALEXTENT);
+  EXPECT_GT(wider, hidden);
+  Call(21, DISPATCH_METHOD, {Num(400)}, {VT_I4});
+  Call(24, DISPATCH_PROPERTYPUT, {Num(2), Num(1), Str("far right")}, {VT_I4, VT_I4, VT_BSTR});
+  EXPECT_GT(Send(LB_GETHORIZONTALEXTENT), wider);
 
   Set(7, 0);
   EXPECT_EQ(Get(13), 0) << "switching off resets the offset";
@@ -567,7 +575,8 @@ TEST_F(ListBoxControl, ColumnPositionsAndSubTexts) {
     EXPECT_EQ(list->GetCtrl()->InvokeHelper(id, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, oneType, one),
               DISP_E_BADPARAMCOUNT);
   }
-  EXPECT_EQ(list->GetCtrl()->InvokeHelper(17, DISPATCH_METHOD, VT_EMPTY, nullptr, &none, nullptr), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(list->GetCtrl()->InvokeHelper(17, DISPATCH_METHOD, VT_EMPTY, nullptr, &none, nullptr),
+            DISP_E_BADPARAMCOUNT);
   EXPECT_EQ(Send(LB_GETCOUNT), 3);
   list->GetCtrl()->InvokeHelper(30, DISPATCH_METHOD, VT_EMPTY, nullptr, &none, nullptr);
   EXPECT_EQ(ColumnPos(1), -1);
