@@ -259,10 +259,10 @@ bool ReadHeaders(CHtmImageData* image, BmpState* s) {
     const uint32_t used = U32(b + 46), colours = ColourCount(bits);
     const uint32_t entries = used && used < colours ? used : colours;
     s->tableEnd = 54 + uint64_t(entries) * 4;
+    if (!Plausible(*s, width, height, bits, U32(b + 30))) return false;
     image->m_width = width;
     image->m_height = std::abs(height);
     image->m_sizeKnown = true;
-    if (!Plausible(*s, width, height, bits, U32(b + 30))) return false;
     if (s->count < s->tableEnd) return true;
     return StartPicture(s, width, height, bits, U32(b + 30), 54, entries, 4);
   }
@@ -272,10 +272,10 @@ bool ReadHeaders(CHtmImageData* image, BmpState* s) {
   const int bits = U16(b + 24);
   const uint32_t colours = ColourCount(bits);
   s->tableEnd = 26 + uint64_t(colours) * 3;
+  if (!Plausible(*s, width, height, bits, BI_RGB)) return false;
   image->m_width = width;
   image->m_height = height;
   image->m_sizeKnown = true;
-  if (!Plausible(*s, width, height, bits, BI_RGB)) return false;
   if (s->count < s->tableEnd) return true;
   return StartPicture(s, width, height, bits, BI_RGB, 26, colours, 3);
 }

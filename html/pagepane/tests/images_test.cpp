@@ -287,6 +287,52 @@ TEST(Images, BmpFilesThatCannotBeShownFail) {
   EXPECT_EQ(d.result, -2);
 }
 
+// A run-length BMP of w x h with a table of black, red, green and the packed data.
+std::vector<uint8_t> RunLengthBmp(int w, int h, int bits, const std::vector<uint8_t>& packed) {
+  const uint32_t colours = bits == 8 ? 256 : 16, off = 54 + 4 * colours;
+  std::vector<uint8_t> f(off, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
+  f[0] = 'B', f[1] = 'M';
+  put32(2, off + uint32_t(packed.size()));
+  put32(10, off);
+  put32(14, 40);
+  put32(18, uint32_t(w));
+  put32(22, uint32_t(h));
+  f[26] = 1, f[28] = uint8_t(bits);
+  put32(30, bits == 8 ? 1 : 2);
+  f[54 + 4 + 2] = 255;  // entry 1 red
+  f[54 + 8 + 1] = 255;  // entry 2 green
+  f.insert(f.end(), packed.begin(), packed.end());
+  return f;
+}
+
+TEST(Images, RunLengthPicturesAreExpanded) {
+  const COLORREF k = RGB(0, 0, 0), r = RGB(255, 0, 0), g = RGB(0, 255, 0);
+  // Bottom row: a run of three reds; middle: absolute red green red; top: a delta to x 1, two
+  // greens, then the end.
+  std::vector<uint8_t> rle8 = {3, 1, 0, 0, 0, 3, 1, 2, 1, 0, 0, 0, 0, 2, 1, 0, 2, 2, 0, 1};
+  Decoded d = DecodeBmp(RunLengthBmp(4, 3, 8, rle8), 5);
+  ASSERT_EQ(d.result, 1);
+  std::vector<COLORREF> want = {k, g, g, k, r, g, r, k, r, r, r, k};
+  EXPECT_EQ(d.pixels, want);
+  // Four bits: a run alternates the two nibbles; absolute mode takes nibbles in order; a run
+  // past the width is cut there.
+  std::vector<uint8_t> rle4 = {7, 0x12, 0, 0, 0, 3, 0x21, 0x20, 0, 1};
+  d = DecodeBmp(RunLengthBmp(5, 2, 4, rle4), 3);
+  ASSERT_EQ(d.result, 1);
+  want = {g, r, g, k, k, r, g, r, g, r};
+  EXPECT_EQ(d.pixels, want);
+  // Run-length data that ends early leaves the rest black; a top-down one is refused.
+  d = DecodeBmp(RunLengthBmp(4, 3, 8, {3, 1}), 100);
+  ASSERT_EQ(d.result, 1);
+  EXPECT_EQ(d.pixels[8], r);
+  EXPECT_EQ(d.pixels[0], k);
+  std::vector<uint8_t> down = RunLengthBmp(4, 3, 8, rle8);
+  int32_t minus3 = -3;
+  std::memcpy(&down[22], &minus3, 4);
+  EXPECT_EQ(DecodeBmp(down, 100).result, -2);
+}
+
 // xbmdecode and jpegkit bound by name from beside the program, fed as the control feeds them.
 TEST(Images, DecoderLibrariesAreBoundByName) {
   const std::string xbm = "/usr/include/X11/bitmaps/xlogo32";
