@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pagepane/htmimage.h"
@@ -358,30 +359,35 @@ TEST(Images, DecoderLibrariesAreBoundByName) {
     image.DestroyDecoder();
     EXPECT_EQ(image.m_decoder, nullptr);
   }
-  if (Have("convert")) {
-    TempDir tmp;
-    const std::string& dir = tmp.path;
-    WritePpm(dir + "/p.ppm", 0);
-    ASSERT_TRUE(Shell("convert " + dir + "/p.ppm " + dir + "/p.jpg"));
-    std::vector<uint8_t> jpeg = ReadBytes(dir + "/p.jpg");
-    CHtmImageData image("http://h/p.jpg");
-    image.m_format = HtmSniffImageFormat("image/jpeg", jpeg.data(), jpeg.size());
-    ASSERT_EQ(image.m_format, kHtmImageJpeg);
-    image.m_decoder = HtmBindImageDecoder(&image, 8);
-    ASSERT_NE(image.m_decoder, nullptr);
-    EXPECT_EQ(image.m_decoder->mode, 8);
-    ASSERT_TRUE(image.FeedDecoder(jpeg.data(), jpeg.size() / 2, false));
-    ASSERT_TRUE(image.FeedDecoder(jpeg.data() + jpeg.size() / 2, jpeg.size() - jpeg.size() / 2, true));
-    int32_t w, h;
-    ASSERT_TRUE(image.GetSize(&w, &h));
-    EXPECT_EQ(w, 13);
-    EXPECT_EQ(h, 7);
-  }
-  // gifkit lacks two of the five entries the control resolves ("GFCConvertAGif",
-  // "GFCDeleteAGif"): the binding fails, as for any missing entry.
-  CHtmImageData gif("http://h/a.gif");
-  gif.m_format = kHtmImageGif;
-  EXPECT_EQ(HtmBindImageDecoder(&gif, 8), nullptr);
+  // Binding lowers the loading thread's priority for JPEG and GIF, as on the access manager's
+  // threads: done on a thread of its own, so that the test's main thread keeps its priority.
+  std::thread loader([&] {
+    if (Have("convert")) {
+      TempDir tmp;
+      const std::string& dir = tmp.path;
+      WritePpm(dir + "/p.ppm", 0);
+      ASSERT_TRUE(Shell("convert " + dir + "/p.ppm " + dir + "/p.jpg"));
+      std::vector<uint8_t> jpeg = ReadBytes(dir + "/p.jpg");
+      CHtmImageData image("http://h/p.jpg");
+      image.m_format = HtmSniffImageFormat("image/jpeg", jpeg.data(), jpeg.size());
+      ASSERT_EQ(image.m_format, kHtmImageJpeg);
+      image.m_decoder = HtmBindImageDecoder(&image, 8);
+      ASSERT_NE(image.m_decoder, nullptr);
+      EXPECT_EQ(image.m_decoder->mode, 8);
+      ASSERT_TRUE(image.FeedDecoder(jpeg.data(), jpeg.size() / 2, false));
+      ASSERT_TRUE(image.FeedDecoder(jpeg.data() + jpeg.size() / 2, jpeg.size() - jpeg.size() / 2, true));
+      int32_t w, h;
+      ASSERT_TRUE(image.GetSize(&w, &h));
+      EXPECT_EQ(w, 13);
+      EXPECT_EQ(h, 7);
+    }
+    // gifkit lacks two of the five entries the control resolves ("GFCConvertAGif",
+    // "GFCDeleteAGif"): the binding fails, as for any missing entry.
+    CHtmImageData gif("http://h/a.gif");
+    gif.m_format = kHtmImageGif;
+    EXPECT_EQ(HtmBindImageDecoder(&gif, 8), nullptr);
+  });
+  loader.join();
   CHtmImageData unknown("http://h/a.png");
   EXPECT_EQ(HtmBindImageDecoder(&unknown, 8), nullptr);
 }
