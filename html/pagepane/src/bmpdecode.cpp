@@ -29,13 +29,35 @@ constexpr int32_t kMaxSide = 32767;
 constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
 constexpr uint64_t kMaxPictureBytes = uint64_t(64) << 20;
 
+// A growing byte buffer (count, data, capacity) on the run-time heap.
+struct Bytes {
+  uint8_t* data = nullptr;
+  size_t count = 0, capacity = 0;
+  bool Append(const uint8_t* add, size_t n) {
+    if (count + n > capacity) {
+      size_t want = std::max(count + n, capacity * 2 + 64);
+      auto* grown = static_cast<uint8_t*>(std::realloc(data, want));
+      if (!grown) return false;
+      data = grown;
+      capacity = want;
+    }
+    if (n) std::memcpy(data + count, add, n);
+    count += n;
+    return true;
+  }
+  void Drop() {
+    std::free(data);
+    data = nullptr;
+    count = capacity = 0;
+  }
+};
+
 struct BmpState {
   int32_t state = kFileHeader;
   bool haveHeader = false;
   BITMAPINFOHEADER header{};  // as the picture block carries it: bottom-up, full table
   uint32_t offBits = 0, fileSize = 0;
-  uint8_t* buffer = nullptr;  // the file's first bytes until the table is complete
-  size_t count = 0, capacity = 0;
+  Bytes buffer;  // the file's first bytes until the table is complete
   // The picture block and where the file's pixel bytes go in it.
   HGLOBAL picture = nullptr;
   size_t pixelsAt = 0, pixelBytes = 0, stride = 0;
@@ -43,8 +65,7 @@ struct BmpState {
   bool topDown = false;
   uint64_t tableEnd = 0;  // file offset where the colour table ends
   uint32_t compression = BI_RGB;
-  uint8_t* packed = nullptr;  // run-length data, from bfOffBits on
-  size_t packedCount = 0, packedCapacity = 0;
+  Bytes packed;  // run-length data, from bfOffBits on
 };
 
 struct BmpRecord {
@@ -67,30 +88,7 @@ uint16_t U16(const uint8_t* p) {
 
 uint32_t ColourCount(int bits) { return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0; }
 
-bool Append(BmpState* s, const uint8_t* data, size_t n) {
-  if (s->count + n > s->capacity) {
-    size_t want = std::max(s->count + n, s->capacity * 2 + 64);
-    auto* grown = static_cast<uint8_t*>(std::realloc(s->buffer, want));
-    if (!grown) return false;
-    s->buffer = grown;
-    s->capacity = want;
-  }
-  std::memcpy(s->buffer + s->count, data, n);
-  s->count += n;
-  return true;
-}
 
-void DropBuffer(BmpState* s) {
-  std::free(s->buffer);
-  s->buffer = nullptr;
-  s->count = s->capacity = 0;
-}
-
-void DropPacked(BmpState* s) {
-  std::free(s->packed);
-  s->packed = nullptr;
-  s->packedCount = s->packedCapacity = 0;
-}
 
 // The checks made before the picture block is allocated.
 bool Plausible(const BmpState& s, int32_t width, int32_t height, int bits, uint32_t compression) {
@@ -116,20 +114,10 @@ bool GatherPacked(BmpState* s, const uint8_t* data, size_t n) {
     data += skip, n -= size_t(skip), s->filePos += skip;
   }
   // No more than the file says it holds.
-  const uint64_t room = uint64_t(s->fileSize) - s->offBits - s->packedCount;
+  const uint64_t room = uint64_t(s->fileSize) - s->offBits - s->packed.count;
   n = size_t(std::min<uint64_t>(n, room));
-  if (!n) return true;
-  if (s->packedCount + n > s->packedCapacity) {
-    size_t want = std::max(s->packedCount + n, s->packedCapacity * 2 + 256);
-    auto* grown = static_cast<uint8_t*>(std::realloc(s->packed, want));
-    if (!grown) return false;
-    s->packed = grown;
-    s->packedCapacity = want;
-  }
-  std::memcpy(s->packed + s->packedCount, data, n);
-  s->packedCount += n;
   s->filePos += n;
-  return true;
+  return s->packed.Append(data, n);
 }
 
 // Expands the run-length data into the block's rows (bottom row first); runs that leave the
@@ -146,8 +134,8 @@ void Expand(BmpState* s, uint8_t* pixels) {
     }
     ++x;
   };
-  const uint8_t* p = s->packed;
-  size_t i = 0, n = s->packedCount;
+  const uint8_t* p = s->packed.data;
+  size_t i = 0, n = s->packed.count;
   while (i + 1 < n && y < rows) {
     const uint8_t count = p[i], value = p[i + 1];
     i += 2;
@@ -229,31 +217,31 @@ bool StartPicture(BmpState* s, int32_t width, int32_t height, int bits, uint32_t
   s->haveHeader = true;
   std::memcpy(block, &h, 40);
   for (uint32_t i = 0; i < std::min(colours, fileEntries); ++i) {
-    const uint8_t* e = s->buffer + headerEnd + size_t(i) * size_t(entrySize);
+    const uint8_t* e = s->buffer.data + headerEnd + size_t(i) * size_t(entrySize);
     block[40 + 4 * i] = e[0], block[41 + 4 * i] = e[1], block[42 + 4 * i] = e[2], block[43 + 4 * i] = 0;
   }
   GlobalUnlock(s->picture);
   s->filePos = s->tableEnd;
   s->state = kPixels;
-  PlacePixels(s, s->buffer + s->tableEnd, s->count - size_t(s->tableEnd));
-  DropBuffer(s);
+  PlacePixels(s, s->buffer.data + s->tableEnd, s->buffer.count - size_t(s->tableEnd));
+  s->buffer.Drop();
   return s->state != kFailed;
 }
 
 // The headers as far as they are buffered; false on failure (the state says which).
 bool ReadHeaders(CHtmImageData* image, BmpState* s) {
-  const uint8_t* b = s->buffer;
+  const uint8_t* b = s->buffer.data;
   if (s->state == kFileHeader) {
-    if (s->count < 14) return true;
+    if (s->buffer.count < 14) return true;
     if (b[0] != 'B' || b[1] != 'M') return false;
     s->offBits = U32(b + 10);
     s->fileSize = U32(b + 2);
     s->state = kInfoHeader;
   }
-  if (s->count < 18) return true;
+  if (s->buffer.count < 18) return true;
   const uint32_t headerSize = U32(b + 14);
   if (headerSize == 40) {
-    if (s->count < 54) return true;
+    if (s->buffer.count < 54) return true;
     const int32_t width = int32_t(U32(b + 18)), height = int32_t(U32(b + 22));
     const int bits = U16(b + 28);
     const uint32_t used = U32(b + 46), colours = ColourCount(bits);
@@ -263,11 +251,11 @@ bool ReadHeaders(CHtmImageData* image, BmpState* s) {
     image->m_width = width;
     image->m_height = std::abs(height);
     image->m_sizeKnown = true;
-    if (s->count < s->tableEnd) return true;
+    if (s->buffer.count < s->tableEnd) return true;
     return StartPicture(s, width, height, bits, U32(b + 30), 54, entries, 4);
   }
   if (headerSize != 12) return false;
-  if (s->count < 26) return true;
+  if (s->buffer.count < 26) return true;
   const int32_t width = U16(b + 18), height = U16(b + 20);
   const int bits = U16(b + 24);
   const uint32_t colours = ColourCount(bits);
@@ -276,13 +264,13 @@ bool ReadHeaders(CHtmImageData* image, BmpState* s) {
   image->m_width = width;
   image->m_height = height;
   image->m_sizeKnown = true;
-  if (s->count < s->tableEnd) return true;
+  if (s->buffer.count < s->tableEnd) return true;
   return StartPicture(s, width, height, bits, BI_RGB, 26, colours, 3);
 }
 
 void FreeState(BmpState* s) {
-  DropBuffer(s);
-  DropPacked(s);
+  s->buffer.Drop();
+  s->packed.Drop();
   if (s->picture) GlobalFree(s->picture);
   s->picture = nullptr;
 }
@@ -295,7 +283,7 @@ bool Finish(CHtmImageData* image, BmpState* s) {
     if (!block) return false;
     Expand(s, block + s->pixelsAt);
     GlobalUnlock(s->picture);
-    DropPacked(s);
+    s->packed.Drop();
   }
   if (paletteDisplay && s->header.biBitCount >= 8) {
     HGLOBAL converted = nullptr;
@@ -345,7 +333,7 @@ int32_t HtmDecodeBmp(CHtmImageData* image, HtmDecoderRecord* record, HtmDecodeCa
   const auto* data = static_cast<const uint8_t*>(call->data);
   if (call->count && !data) s->state = kFailed;
   else if (s->state == kPixels) PlacePixels(s, data, call->count);  // may fail for memory
-  else if (!Append(s, data, call->count) || !ReadHeaders(image, s)) s->state = kFailed;
+  else if (!s->buffer.Append(data, call->count) || !ReadHeaders(image, s)) s->state = kFailed;
   if (s->state != kFailed && final) s->state = Finish(image, s) ? kDone : kFailed;
   if (s->state == kFailed) {
     FreeState(s);
