@@ -1,7 +1,10 @@
 // Web-cube dithering: the levels, the error shares, the result's header and the refusals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pagepane/htmdither.h"
@@ -130,6 +133,41 @@ TEST(WebDither, HeaderTableAndSources) {
   std::vector<uint8_t> shortSource = Source(4, 4, 24, {}, Flat(4, 3, 1, 2, 3));
   EXPECT_FALSE(Dither(shortSource).ok);
   EXPECT_EQ(HtmDitherToWebPalette(nullptr, nullptr), nullptr);
+}
+
+// Error diffusion keeps the local average: a grey ramp dithered onto six levels averages, over
+// each 16 x 16 block, to within a few units of the ramp. With PAGEPANE_DRAW_DUMP set, the result
+// is left there as a PPM picture.
+TEST(WebDither, ARampKeepsItsAverage) {
+  const int w = 256, h = 16;
+  std::vector<uint8_t> rows(size_t(w) * 3 * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) rows[(size_t(y) * w + x) * 3 + c] = uint8_t(x);
+  Result r = Dither(Source(w, h, 24, {}, rows));
+  ASSERT_TRUE(r.ok);
+  for (int bx = 0; bx < w; bx += 16) {
+    double sum = 0, want = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = bx; x < bx + 16; ++x) {
+        sum += r.table[r.pixels[size_t(y) * w + x]].rgbGreen;
+        want += x;
+      }
+    EXPECT_NEAR(sum / 256, want / 256, 6.0) << "block at " << bx;
+  }
+  if (const char* dir = std::getenv("PAGEPANE_DRAW_DUMP")) {
+    std::string path = std::string(dir) + "/dither-ramp.ppm";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+      for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+          const RGBQUAD& q = r.table[r.pixels[size_t(y) * w + x]];
+          const uint8_t rgb[3] = {q.rgbRed, q.rgbGreen, q.rgbBlue};
+          std::fwrite(rgb, 1, 3, f);
+        }
+      std::fclose(f);
+    }
+  }
 }
 
 }  // namespace
