@@ -1,7 +1,9 @@
 // The process-wide image cache and the image records it shares. The cache lock is taken before
 // an image lock, never the other way round.
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <set>
 
 #include "pagepane/htmimage.h"
 #include "win32/globalmem.h"
@@ -21,11 +23,30 @@ class Hold {
   CRITICAL_SECTION* s_;
 };
 
+std::mutex liveLock;
+std::set<const void*>& Live() {
+  static auto* live = new std::set<const void*>;  // lives as long as the process
+  return *live;
+}
+
 }  // namespace
 
-CHtmImageData::CHtmImageData(const char* url) : m_url(url ? url : "") { InitializeCriticalSection(&m_lock); }
+bool HtmIsLiveImage(const void* image) {
+  std::lock_guard<std::mutex> g(liveLock);
+  return image && Live().count(image) != 0;
+}
+
+CHtmImageData::CHtmImageData(const char* url) : m_url(url ? url : "") {
+  InitializeCriticalSection(&m_lock);
+  std::lock_guard<std::mutex> g(liveLock);
+  Live().insert(this);
+}
 
 CHtmImageData::~CHtmImageData() {
+  {
+    std::lock_guard<std::mutex> g(liveLock);
+    Live().erase(this);
+  }
   DestroyDecoder();
   for (HtmImageFrame& f : m_frames) {
     if (f.dib) GlobalFree(f.dib);

@@ -432,6 +432,7 @@ TEST(Images, TheCacheSharesUsableImagesByUrl) {
     r[i].key = uint32_t(i + 1);
     images[i] = small.GetImage(&r[i], ("http://h/" + std::to_string(i)).c_str(), false, false, &created);
   }
+  const void* firstImage = images[0];
   small.Trim(nullptr);
   EXPECT_EQ(small.Count(), 4u);  // the oldest has a user: nothing goes
   images[0]->RemoveUser(&r[0]);
@@ -453,6 +454,11 @@ TEST(Images, TheCacheSharesUsableImagesByUrl) {
   small.Trim(nullptr);
   EXPECT_EQ(small.Count(), 0u);
   EXPECT_EQ(small.MemoryUsed(), 0u);
+  // Released images leave the registry of live records; cached ones are in it.
+  EXPECT_TRUE(HtmIsLiveImage(one));
+  EXPECT_FALSE(HtmIsLiveImage(&small));
+  EXPECT_FALSE(HtmIsLiveImage(firstImage));
+  EXPECT_FALSE(HtmIsLiveImage(nullptr));
 }
 
 }  // namespace

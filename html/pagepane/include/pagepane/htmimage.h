@@ -117,6 +117,10 @@ class PAGEPANE_API CHtmImageData {
   std::vector<uint8_t> m_whole;  // GIF and JPEG: their decoders take the whole file at the end
 };
 
+// Whether the address is an image record that exists now (the user value an access
+// notification carries is checked against this registry before it is used).
+PAGEPANE_API bool HtmIsLiveImage(const void* image);
+
 // Decoders bound by HtmBindImageDecoder; the record is the image's until DestroyDecoder.
 PAGEPANE_API HtmDecoderRecord* HtmBindImageDecoder(CHtmImageData* image, int mode);
 
