@@ -73,6 +73,12 @@ bool CHtmImageData::IsReady() {
   return !m_frames.empty() && m_frames[0].dib != nullptr;
 }
 
+void CHtmImageData::PostIfReady(HWND window) {
+  Hold h(&m_lock);
+  const bool ready = !m_frames.empty() && m_frames[0].dib != nullptr;
+  if ((m_flags & 0xC) || ready) PostMessageA(window, kHtmImageReadyMessage, 0, 0);
+}
+
 HtmImageFrame* CHtmImageData::GetFrame(int index) {
   if (index < 0 || index >= kMaxFrames) return nullptr;
   try {

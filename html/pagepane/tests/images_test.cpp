@@ -454,6 +454,27 @@ TEST(Images, TheCacheSharesUsableImagesByUrl) {
   small.Trim(nullptr);
   EXPECT_EQ(small.Count(), 0u);
   EXPECT_EQ(small.MemoryUsed(), 0u);
+  // A window hears of an image only once it has data or a picture.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "ImageReadyProbe";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "ImageReadyProbe", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  MSG msg;
+  CHtmImageData pending("http://h/p");
+  pending.PostIfReady(window);
+  EXPECT_FALSE(PeekMessageA(&msg, window, kHtmImageReadyMessage, kHtmImageReadyMessage, PM_REMOVE));
+  pending.m_flags |= 0x4;
+  pending.PostIfReady(window);
+  EXPECT_TRUE(PeekMessageA(&msg, window, kHtmImageReadyMessage, kHtmImageReadyMessage, PM_REMOVE));
+  pending.m_flags = 0;
+  pending.GetFrame(0)->dib = GlobalAlloc(GMEM_MOVEABLE, 40);
+  pending.PostIfReady(window);
+  ASSERT_TRUE(PeekMessageA(&msg, window, kHtmImageReadyMessage, kHtmImageReadyMessage, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 0u);
+  EXPECT_EQ(msg.lParam, 0);
+  DestroyWindow(window);
   // Released images leave the registry of live records; cached ones are in it.
   EXPECT_TRUE(HtmIsLiveImage(one));
   EXPECT_FALSE(HtmIsLiveImage(&small));

@@ -12,7 +12,11 @@
 
 #include "gdi/gdi.h"
 #include "pagepane/api.h"
+#include "user/user.h"
 #include "win32/thread.h"
+
+// The message that tells a frame window an image it shows became ready.
+constexpr UINT kHtmImageReadyMessage = WM_USER + 153;
 
 enum HtmImageFormat : uint16_t {
   kHtmImageUnknown = 0,
@@ -79,6 +83,9 @@ class PAGEPANE_API CHtmImageData {
   bool GetSize(int32_t* width, int32_t* height);
   // True when frame 0 has a picture.
   bool IsReady();
+  // Posts WM_USER+153 (0, 0) to the window when the image has data (flag bits 2 or 3) or a
+  // picture, so that the frame measures its image elements again.
+  void PostIfReady(HWND window);
   // The frame of that index, empty frames made up to it; null past the frame limit.
   HtmImageFrame* GetFrame(int index);
 
