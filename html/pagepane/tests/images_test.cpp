@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "pagepane/htmdraw.h"
 #include "pagepane/htmimage.h"
+#include "pel/canvas.h"
 #include "pel/ppmread.h"
 #include "pel/shell.h"
 #include "win32/globalmem.h"
@@ -356,6 +358,35 @@ TEST(Images, DecoderLibrariesAreBoundByName) {
     EXPECT_EQ(w, 32);
     EXPECT_EQ(h, 32);
     EXPECT_TRUE(image.IsReady());
+    // Drawn plain, the 125-colour DIB shows its black and white pixels as the bits say.
+    pel::testing::Canvas canvas(40, 40);
+    HGLOBAL dibHandle = image.GetFrame(0)->dib;
+    auto* dib = static_cast<const uint8_t*>(GlobalLock(dibHandle));
+    RECT at{4, 4, 36, 36};
+    HBITMAP drawn = HtmDrawImagePlain(canvas.dc, &at, reinterpret_cast<const BITMAPINFO*>(dib), dib + 40 + 125 * 4);
+    ASSERT_NE(drawn, nullptr);
+    DeleteObject(drawn);
+    int differ = 0, black = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const COLORREF c = GetPixel(canvas.dc, 4 + x, 4 + y);
+        differ += c != DibPixel(dib, x, y);
+        black += c == RGB(0, 0, 0);
+      }
+    GlobalUnlock(dibHandle);
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(black, 100);
+    if (const char* dir = std::getenv("PAGEPANE_DRAW_DUMP")) {
+      FILE* f = std::fopen((std::string(dir) + "/xlogo32.ppm").c_str(), "wb");
+      std::fprintf(f, "P6\n40 40\n255\n");
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+          const COLORREF c = GetPixel(canvas.dc, x, y);
+          const uint8_t rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+          std::fwrite(rgb, 1, 3, f);
+        }
+      std::fclose(f);
+    }
     image.DestroyDecoder();
     EXPECT_EQ(image.m_decoder, nullptr);
   }
