@@ -1,0 +1,105 @@
+// bench_pagepane_images xbm ROUNDS FILE...   decodes every file ROUNDS times through xbmdecode
+//                                            (loaded by name, as the control loads it)
+// bench_pagepane_images dither ROUNDS FILE   dithers a binary PPM (P6) onto the web cube
+// Each prints its own seconds: "xbm files N rounds R seconds S", "dither pixels N rounds R
+// seconds S". With ROUNDS 1 and one file it is the per-file program that bench/compare times
+// beside the peers' processes.
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pagepane/htmdither.h"
+#include "win32/globalmem.h"
+#include "win32/library.h"
+#include "xbmdecode/gfcblock.h"
+
+namespace {
+
+double Seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int Xbm(int rounds, int count, char** files) {
+  HMODULE m = LoadLibraryA("xbmdecode.DLL");
+  auto construct = m ? reinterpret_cast<GFCConstructBlockProc>(GetProcAddress(m, "GFCConstructXbm")) : nullptr;
+  auto convert = m ? reinterpret_cast<GFCConvertBlockProc>(GetProcAddress(m, "GFCConvertXbm")) : nullptr;
+  auto destruct = m ? reinterpret_cast<GFCDestructBlockProc>(GetProcAddress(m, "GFCDestructXbm")) : nullptr;
+  if (!construct || !convert || !destruct) {
+    std::fprintf(stderr, "xbmdecode not found\n");
+    return 1;
+  }
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) texts.push_back(ReadFile(files[i]));
+  int decoded = 0;
+  const double start = Seconds();
+  for (int r = 0; r < rounds; ++r)
+    for (const std::string& t : texts) {
+      void* ctx = construct(0);
+      GFCConvertBlock block{};
+      for (size_t at = 0; at < t.size(); at += 32767) {
+        block.length = int32_t(std::min<size_t>(32767, t.size() - at));
+        block.data = t.data() + at;
+        convert(ctx, &block, 0);
+        if (block.status == 1) {
+          GlobalFree(block.bitmap);
+          block.bitmap = nullptr;
+        }
+      }
+      decoded += block.status == 1;
+      destruct(ctx);
+    }
+  std::printf("xbm files %d rounds %d decoded %d seconds %.6f\n", count, rounds, decoded, Seconds() - start);
+  FreeLibrary(m);
+  return 0;
+}
+
+int Dither(int rounds, const char* file) {
+  std::string ppm = ReadFile(file);
+  int w = 0, h = 0, max = 0, used = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255 || w <= 0 || h <= 0) {
+    std::fprintf(stderr, "%s: not a binary PPM\n", file);
+    return 1;
+  }
+  const size_t at = size_t(used) + 1, stride = (size_t(w) * 3 + 3) & ~size_t(3);
+  if (ppm.size() < at + size_t(w) * h * 3) return 1;
+  const double start = Seconds();
+  for (int r = 0; r < rounds; ++r) {
+    // The source DIB as a decoder delivers it: bottom-up BGR rows.
+    std::vector<uint8_t> dib(40 + stride * size_t(h));
+    BITMAPINFOHEADER hd{sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::memcpy(dib.data(), &hd, 40);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const char* p = &ppm[at + (size_t(y) * w + x) * 3];
+        uint8_t* q = &dib[40 + size_t(h - 1 - y) * stride + size_t(x) * 3];
+        q[0] = uint8_t(p[2]), q[1] = uint8_t(p[1]), q[2] = uint8_t(p[0]);
+      }
+    HGLOBAL out = HtmDitherToWebPalette(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), nullptr, dib.size());
+    if (!out) return 1;
+    GlobalFree(out);
+  }
+  std::printf("dither pixels %lld rounds %d seconds %.6f\n", static_cast<long long>(w) * h, rounds, Seconds() - start);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "xbm") == 0) return Xbm(std::atoi(argv[2]), argc - 3, argv + 3);
+  if (argc == 4 && std::strcmp(argv[1], "dither") == 0) return Dither(std::atoi(argv[2]), argv[3]);
+  std::fprintf(stderr, "usage: bench_pagepane_images xbm ROUNDS FILE... | dither ROUNDS FILE.ppm\n");
+  return 2;
+}
