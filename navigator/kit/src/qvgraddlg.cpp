@@ -79,14 +79,16 @@ BOOL CQvGradationEditDialog::OnInitDialog() {
     Set(id, 1, 99999);
     Set(id, 2, -99999);
   }
+  // The table brings the intermediate stops; its copy would also replace the start and end
+  // colours, so those are given after it.
+  if (auto* preview = dynamic_cast<PLGradationEdit10*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, kPreview))))
+    preview->GetTable()->Copy(colors);
   Set(kPreview, 5, working.GetType());
   Set(kPreview, 2, static_cast<int>(startColor));
   Set(kPreview, 1, static_cast<int>(endColor));
   Set(kPreview, 3, working.GetPointX());
   Set(kPreview, 4, working.GetPointY());
   Set(kPreview, 6, working.GetAngle());
-  if (auto* preview = dynamic_cast<PLGradationEdit10*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, kPreview))))
-    preview->GetTable()->Copy(colors);
   const int type = working.GetType();
   for (int id = kFirstRadio; id <= kLastRadio; ++id)
     if (CQvDlgItem* item = FindItem(id)) item->SendMessage(BM_SETCHECK, id == kFirstRadio + type - 1 ? BST_CHECKED : 0, 0);

@@ -169,15 +169,100 @@ TEST_F(GradationDialogs, EditWithoutASelectionOpensNothing) {
   EXPECT_TRUE(host.steps.empty());
 }
 
-TEST_F(GradationDialogs, DeleteAsksAndKeepsTheEntryUnlessConfirmed) {
-  Select(1);
-  const int before = select->GetList()->GetCount();
-  // Unattended, the question answers without a box, and only 5 deletes.
+// The preview's colours at its left end, middle and right end, along its middle row.
+std::vector<COLORREF> PreviewRow(HWND dialog) {
+  HWND preview = ::GetDlgItem(dialog, 1225);
+  RECT r;
+  ::GetClientRect(preview, &r);
+  HDC dc = ::GetDC(preview);
+  const int y = r.bottom / 2;
+  std::vector<COLORREF> row{::GetPixel(dc, r.left + 4, y) & 0xFFFFFF, ::GetPixel(dc, r.right / 2, y) & 0xFFFFFF,
+                            ::GetPixel(dc, r.right - 5, y) & 0xFFFFFF};
+  ::ReleaseDC(preview, dc);
+  return row;
+}
+
+// Near enough for a gradient sampled a few pixels in from its ends.
+bool Near(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) < 24 && std::abs(GetGValue(a) - GetGValue(b)) < 24 &&
+         std::abs(GetBValue(a) - GetBValue(b)) < 24;
+}
+
+TEST_F(GradationDialogs, ThePreviewRunsFromTheStartToTheEndColourOverTheTablesStops) {
+  struct Case {
+    const char* name;
+    COLORREF start, end;
+    bool stop;  // a white stop at 50 in the dialog's table
+    COLORREF left, middle, right;
+  } cases[] = {
+      {"defaults", 0x0000FF, 0xFF0000, false, RGB(255, 0, 0), RGB(128, 0, 128), RGB(0, 0, 255)},
+      {"stop", RGB(0, 160, 0), RGB(255, 255, 0), true, RGB(0, 160, 0), RGB(255, 255, 255), RGB(255, 255, 0)},
+  };
+  for (const Case& c : cases) {
+    CQvGradationEditDialog d;
+    if (c.start != 0x0000FF || c.end != 0xFF0000) d.startColor = c.start, d.endColor = c.end;
+    if (c.stop) d.colors.Add(RGB(255, 255, 255), 50);
+    d.working = CxplGradation(1, 50, 50, 0);
+    std::vector<COLORREF> row;
+    host.next = 0;
+    host.steps = {[&](HWND w) {
+      ::UpdateWindow(w);
+      row = PreviewRow(w);
+      pel::gdi::SaveWindowPng(w, std::string(PEL_BIN_DIR) + "/../qvgraddlg_preview_" + c.name + ".png");
+      Press(w, 2);
+    }};
+    host.Start();
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_TRUE(Near(row[0], c.left)) << c.name << " " << std::hex << row[0];
+    EXPECT_TRUE(Near(row[1], c.middle)) << c.name << " " << std::hex << row[1];
+    EXPECT_TRUE(Near(row[2], c.right)) << c.name << " " << std::hex << row[2];
+  }
+}
+
+// The confirmation as the user answers it: the box's first button is yes (5), the second no.
+int g_clicked = 0;
+std::string g_buttons[2];
+void AnswerWith(CQvDialog* box) {
+  for (int j = 0; j < 2; ++j) {
+    CQvDlgItem* b = box->FindItem(1008 + j);
+    CString text;
+    if (b && b->IsWindowVisible()) b->GetWindowText(text);
+    g_buttons[j] = static_cast<LPCSTR>(text);
+  }
+  pel::gdi::SaveWindowPng(box->m_hWnd, std::string(PEL_BIN_DIR) + "/../qvgraddlg_confirm.png");
+  ::PostMessageA(box->m_hWnd, WM_COMMAND, MAKEWPARAM(g_clicked, BN_CLICKED), 0);
+}
+
+TEST_F(GradationDialogs, DeleteAsksAndRemovesTheEntryOnlyOnYes) {
+  struct Case {
+    int button, answer;
+    bool removed;
+  } cases[] = {{1009, 6, false}, {1008, 5, true}};
+  QvSetMessageBoxWatcher(AnswerWith);
+  for (const Case& c : cases) {
+    Select(2);
+    const CxplGradation third = *select->GetList()->GetAt(2);
+    const int before = select->GetList()->GetCount();
+    g_clicked = c.button;
+    g_buttons[0] = g_buttons[1] = "";
+    EXPECT_EQ(QvDeleteGradation(select), c.answer) << c.button;
+    EXPECT_EQ(g_buttons[0], "はい(&Y)");
+    EXPECT_EQ(g_buttons[1], "いいえ(&N)");
+    const int after = before - (c.removed ? 1 : 0);
+    ASSERT_EQ(select->GetList()->GetCount(), after) << c.button;
+    EXPECT_EQ(StoredCount(), after) << c.button;
+    if (c.removed) {
+      EXPECT_TRUE(select->GetList()->GetAt(1)->IsEqual(third));
+    }
+  }
+  // Unattended, the question answers no without a box.
+  QvSetMessageBoxWatcher(nullptr);
   const BOOL old = QvSetMessageBoxAutoAnswer(TRUE);
-  EXPECT_NE(QvDeleteGradation(select), 5);
+  const int before = select->GetList()->GetCount();
+  EXPECT_EQ(QvDeleteGradation(select), 6);
   QvSetMessageBoxAutoAnswer(old);
   EXPECT_EQ(select->GetList()->GetCount(), before);
-  EXPECT_EQ(StoredCount(), before);
 }
 
 }  // namespace
