@@ -8,7 +8,7 @@
 
 #include "gdi/gdi.h"
 #include "pel/testing.h"
-#include "qvcolorhost.h"
+#include "qvstepper.h"
 #include "qvkit/qvgraddlg.h"
 #include "qvkit/qvmsgbox.h"
 #include "qvkit/qvpalstore.h"
@@ -17,37 +17,10 @@
 
 namespace {
 
-// Runs steps inside whatever modal dialog is up: each step is posted to the host and finds the
-// active window.
-struct Stepper : qvtest::Host {
-  std::vector<std::function<void(HWND)>> steps;
-  size_t next = 0;
-  static constexpr UINT kStep = WM_APP + 11;
-  void Start() { PostMessage(kStep); }
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg != kStep) return qvtest::Host::WindowProc(msg, wParam, lParam);
-    HWND dialog = ::GetActiveWindow();
-    if (next < steps.size()) steps[next++](dialog);
-    if (next < steps.size()) PostMessage(kStep);
-    return 0;
-  }
-};
-
-int Field(HWND dialog, int id) {
-  QvPropValue v;
-  IQvCtrl* c = QvFindCtrlByHwnd(::GetDlgItem(dialog, id));
-  EXPECT_NE(c, nullptr) << id;
-  if (c) c->GetProperty(5, VT_I4, &v);
-  return v.value;
-}
-
-void Type(HWND dialog, int id, const char* digits) {
-  HWND field = ::GetDlgItem(dialog, id);
-  ::SetFocus(field);
-  for (int i = 0; i < 6; ++i) ::SendMessageA(field, WM_KEYDOWN, VK_BACK, 1);
-  for (const char* d = digits; *d; ++d) ::SendMessageA(field, WM_KEYDOWN, static_cast<BYTE>(*d), 1);
-  ::SetFocus(::GetDlgItem(dialog, 9));
-}
+using qvtest::Field;
+using qvtest::ItemEnabled;
+using qvtest::Press;
+using qvtest::Type;
 
 // A radio button chosen as a click does: checked in its group, then its notification.
 void Choose(HWND dialog, int id) {
@@ -63,14 +36,6 @@ bool Enabled(HWND dialog, int id) {
   if (c) c->GetProperty(QV_DISPID_ENABLED, VT_BOOL, &v);
   return c && v.value != 0 && ::IsWindowEnabled(::GetDlgItem(dialog, id));
 }
-
-bool LabelEnabled(HWND dialog) {
-  CQvDialog* d = CQvDialog::FromWindow(dialog);
-  CQvDlgItem* item = d ? d->FindItem(1238) : nullptr;
-  return item && !(item->GetWindowLong(GWL_STYLE) & WS_DISABLED);
-}
-
-void Press(HWND dialog, int id) { ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
 struct GradationDialogs : ::testing::Test {
   void SetUp() override {
@@ -100,7 +65,7 @@ struct GradationDialogs : ::testing::Test {
     return t.GetCount();
   }
   pel::testing::FreshStateRoot root;
-  Stepper host;
+  qvtest::Stepper host;
   PLGradationSelect10* select = nullptr;
 };
 
@@ -118,12 +83,12 @@ TEST_F(GradationDialogs, FieldsAreBroughtIntoRangeAndTheShapeGovernsTheAngle) {
       },
       [&](HWND w) {
         angleAfterRadial = Enabled(w, 1235);
-        labelAfterRadial = LabelEnabled(w);
+        labelAfterRadial = ItemEnabled(w, 1238);
         Choose(w, 1229);
       },
       [&](HWND w) {
         angleAfterBox = Enabled(w, 1235);
-        labelAfterBox = LabelEnabled(w);
+        labelAfterBox = ItemEnabled(w, 1238);
         pel::gdi::SaveWindowPng(w, std::string(PEL_BIN_DIR) + "/../qvgraddlg_edit.png");
         Press(w, 1);
       },
@@ -204,7 +169,6 @@ TEST_F(GradationDialogs, ThePreviewRunsFromTheStartToTheEndColourOverTheTablesSt
     if (c.stop) d.colors.Add(RGB(255, 255, 255), 50);
     d.working = CxplGradation(1, 50, 50, 0);
     std::vector<COLORREF> row;
-    host.next = 0;
     host.steps = {[&](HWND w) {
       ::UpdateWindow(w);
       row = PreviewRow(w);
