@@ -9,6 +9,7 @@
 #include "gdi/gdi.h"
 #include "pel/testing.h"
 #include "qvstepper.h"
+#include "qvkit/qvgradbar.h"
 #include "qvkit/qvgraddlg.h"
 #include "qvkit/qvmsgbox.h"
 #include "qvkit/qvpalstore.h"
@@ -227,6 +228,154 @@ TEST_F(GradationDialogs, DeleteAsksAndRemovesTheEntryOnlyOnYes) {
   EXPECT_EQ(QvDeleteGradation(select), 6);
   QvSetMessageBoxAutoAnswer(old);
   EXPECT_EQ(select->GetList()->GetCount(), before);
+}
+
+// ------------------------------------------------------------------------------ the setting dialog
+
+struct SettingDialog : GradationDialogs {
+  void SetUp() override {
+    GradationDialogs::SetUp();
+    dialog.colors.SetStartColor(RGB(255, 0, 0));
+    dialog.colors.SetEndColor(RGB(0, 0, 255));
+    dialog.colors.Add(RGB(0, 255, 0), 50);  // lime, a colour of the standard palette
+    CxplGradationTable stored;
+    QvCheckGradationVersion(&stored);
+    third.Copy(*stored.GetAt(2));
+    dialog.gradation.Copy(third);
+  }
+  INT_PTR Run() {
+    host.Start();
+    return dialog.DoModal();
+  }
+  // The cell (from 0) of a colour in the current palette; -1 when it has none.
+  static int CellOf(COLORREF c) {
+    const CQvColorPalette* p = QvCurrentPalette();
+    for (int i = 0; p && i < p->GetCount(); ++i)
+      if (p->GetColor(i) == c) return i;
+    return -1;
+  }
+  static std::vector<COLORREF> Stops(const CQvTransitionColorTable& t) {
+    std::vector<COLORREF> out{t.GetStartColor()};
+    for (POSITION p = t.GetHeadPosition(); p;) out.push_back(t.GetNext(p)->GetColor());
+    out.push_back(t.GetEndColor());
+    return out;
+  }
+  CQvGradationSettingDialog dialog;
+  CxplGradation third;
+};
+
+TEST_F(SettingDialog, OpensOnTheCallersColoursAndGradation) {
+  int current = -1, cells = 0, colorCell = -2;
+  std::vector<COLORREF> selectStops, barStops;
+  COLORREF marker = 0;
+  host.steps = {[&](HWND w) {
+    current = dialog.Gradations()->Current();
+    selectStops = Stops(*dialog.Gradations()->GetColors());
+    barStops = Stops(*dialog.Bar()->GetTable());
+    marker = dialog.Bar()->CurrentColor();
+    cells = dialog.Colors()->GetCellCount();
+    colorCell = dialog.Colors()->Current();
+    ::UpdateWindow(w);
+    pel::gdi::SaveWindowPng(w, std::string(PEL_BIN_DIR) + "/../qvgraddlg_setting.png");
+    Press(w, IDCANCEL);
+  }};
+  EXPECT_EQ(Run(), IDCANCEL);
+  const std::vector<COLORREF> given{RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+  EXPECT_EQ(current, 2);
+  EXPECT_EQ(selectStops, given);
+  EXPECT_EQ(barStops, given);
+  EXPECT_EQ(marker, RGB(0, 255, 0));
+  EXPECT_EQ(cells, 144);
+  EXPECT_EQ(colorCell, CellOf(RGB(0, 255, 0)));
+}
+
+TEST_F(SettingDialog, AChosenColourGoesToTheMarkerAndTheGradationsFollowTheBar) {
+  std::vector<COLORREF> selectStops;
+  host.steps = {
+      [&](HWND w) {
+        dialog.Colors()->SetCurCell(CellOf(RGB(255, 255, 0)) + 1);
+        selectStops = Stops(*dialog.Gradations()->GetColors());
+        dialog.Gradations()->SetCurCell(5);
+        Press(w, IDOK);
+      },
+  };
+  EXPECT_EQ(Run(), IDOK);
+  const std::vector<COLORREF> yellow{RGB(255, 0, 0), RGB(255, 255, 0), RGB(0, 0, 255)};
+  EXPECT_EQ(selectStops, yellow);
+  EXPECT_EQ(Stops(dialog.colors), yellow);
+  CxplGradationTable stored;
+  QvCheckGradationVersion(&stored);
+  EXPECT_TRUE(dialog.gradation.IsEqual(*stored.GetAt(4)));
+}
+
+TEST_F(SettingDialog, DecidingInEitherSelectEndsAsOk) {
+  for (int which : {1239, 1242}) {
+    host.steps = {[&](HWND) {
+      if (which == 1239) {
+        dialog.Gradations()->OnDecide(0);
+      } else {
+        dialog.Colors()->OnDecide(0);
+      }
+    }};
+    CQvGradationSettingDialog fresh;
+    dialog.colors.Copy(fresh.colors);
+    EXPECT_EQ(Run(), IDOK) << which;
+  }
+}
+
+TEST_F(SettingDialog, TheButtonsAddAndDeleteThroughTheEditDialogAndTheQuestion) {
+  const int before = StoredCount();
+  int added = 0, afterDelete = 0;
+  qvtest::AnswerBoxesWith(1008);
+  host.steps = {
+      [&](HWND w) { host.Nested(w, 1245); },
+      [&](HWND w) { Press(w, IDOK); },  // the edit dialog, on the selected entry
+      [&](HWND w) {
+        added = dialog.Gradations()->GetList()->GetCount();
+        dialog.Gradations()->SetCurCell(added);
+        qvtest::Click(w, 1246);
+        afterDelete = dialog.Gradations()->GetList()->GetCount();
+        Press(w, IDCANCEL);
+      },
+  };
+  EXPECT_EQ(Run(), IDCANCEL);
+  EXPECT_EQ(added, before + 1);
+  EXPECT_EQ(afterDelete, before);
+  EXPECT_EQ(qvtest::TheBoxes().shown, 1);
+  EXPECT_EQ(StoredCount(), before);  // every change is saved at once; cancel undoes nothing
+}
+
+TEST_F(SettingDialog, ThePaletteDialogChangesTheColoursOfferedButNotTheMarker) {
+  struct Case {
+    COLORREF marker;
+    int cell;  // expected in the grey-scale palette, from 0
+  } cases[] = {{RGB(0, 255, 0), 3}, {RGB(1, 2, 3), 0}};
+  for (const Case& c : cases) {
+    QvSetCurrentPaletteName("ｽﾀﾝﾀﾞｰﾄﾞ");
+    dialog.colors.RemoveAll();
+    dialog.colors.Add(c.marker, 50);
+    int cells = 0, cell = -1;
+    COLORREF marker = 0;
+    host.steps = {
+        [&](HWND w) { host.Nested(w, 1243); },
+        [&](HWND w) {  // the palette dialog: the grey scale chosen, then closed
+          HWND combo = ::GetDlgItem(w, 1200);
+          ::SendMessageA(combo, CB_SETCURSEL, 1, 0);
+          ::SendMessageA(w, WM_COMMAND, MAKEWPARAM(1200, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+          Press(w, 2);
+        },
+        [&](HWND w) {
+          cells = dialog.Colors()->GetCellCount();
+          cell = dialog.Colors()->Current();
+          marker = dialog.Bar()->CurrentColor();
+          Press(w, IDCANCEL);
+        },
+    };
+    EXPECT_EQ(Run(), IDCANCEL);
+    EXPECT_EQ(cells, 80);
+    EXPECT_EQ(cell, c.cell);
+    EXPECT_EQ(marker, c.marker);
+  }
 }
 
 }  // namespace
