@@ -185,7 +185,8 @@ void CQvColorPaletteDialog::Register() {
     QvRegisterPalette(ask.name);
     QvSetCurrentPaletteKey(QvPaletteKey(entries + 1));
   }
-  Enable(kDelete, true);
+  // A cancelled name leaves a single palette single: it stays undeletable.
+  Enable(kDelete, names_.GetCount() > 1);
 }
 
 void CQvColorPaletteDialog::DeletePalette() {

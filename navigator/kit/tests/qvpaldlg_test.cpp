@@ -230,10 +230,15 @@ TEST_F(PaletteDialogs, ASinglePaletteCannotBeDeletedUntilAnotherIsRegistered) {
   QvLoadColorPalettes(nullptr);
   for (const char* name : {"ﾃﾞﾌｫﾙﾄﾊﾟﾚｯﾄ", "ｸﾞﾚｰｽｹｰﾙ", "ﾊﾟｽﾃﾙ", "ｸﾚﾖﾝ"}) QvDeletePalette(name);
   ASSERT_EQ(QvGetPaletteCount(), 1);
-  bool before = true, after = false;
+  bool before = true, afterCancel = true, after = false;
   host.steps = {
       [&](HWND w) {
         before = ItemEnabled(w, 1202);
+        host.Nested(w, 1201);
+      },
+      [&](HWND w) { Press(w, IDCANCEL); },
+      [&](HWND w) {
+        afterCancel = ItemEnabled(w, 1202);
         host.Nested(w, 1201);
       },
       [&](HWND w) {
@@ -247,6 +252,7 @@ TEST_F(PaletteDialogs, ASinglePaletteCannotBeDeletedUntilAnotherIsRegistered) {
   };
   EXPECT_EQ(Run(), IDCANCEL);
   EXPECT_FALSE(before);
+  EXPECT_FALSE(afterCancel);
   EXPECT_TRUE(after);
   EXPECT_EQ(QvGetPaletteCount(), 2);
 }
@@ -377,7 +383,7 @@ TEST_F(PaletteDialogs, EditingAColourReplacesItAndKeepsTheCell) {
 }
 
 TEST_F(PaletteDialogs, AWideNameWidensTheDropDownListAndItsDeletionNarrowsIt) {
-  int before = 0, widened = 0, narrowed = 0, combo = 0, expected = 0;
+  int before = 0, widened = 0, dropped = 0, narrowed = 0, combo = 0, expected = 0;
   host.steps = {
       [&](HWND w) {
         before = static_cast<int>(::SendMessageA(Combo(w), CB_GETDROPPEDWIDTH, 0, 0));
@@ -390,6 +396,15 @@ TEST_F(PaletteDialogs, AWideNameWidensTheDropDownListAndItsDeletionNarrowsIt) {
       [&](HWND w) {
         widened = static_cast<int>(::SendMessageA(Combo(w), CB_GETDROPPEDWIDTH, 0, 0));
         Dump(w, "wide");
+        ::SendMessageA(Combo(w), CB_SHOWDROPDOWN, TRUE, 0);
+        if (HWND list = ::FindWindowA("ComboLBox", nullptr)) {
+          RECT r;
+          ::GetWindowRect(list, &r);
+          dropped = r.right - r.left;
+          ::UpdateWindow(list);
+          pel::gdi::SaveWindowPng(list, std::string(PEL_BIN_DIR) + "/../qvpaldlg_wide_list.png");
+        }
+        ::SendMessageA(Combo(w), CB_SHOWDROPDOWN, FALSE, 0);
         Click(w, 1202);
         narrowed = static_cast<int>(::SendMessageA(Combo(w), CB_GETDROPPEDWIDTH, 0, 0));
         RECT r;
@@ -405,6 +420,7 @@ TEST_F(PaletteDialogs, AWideNameWidensTheDropDownListAndItsDeletionNarrowsIt) {
   EXPECT_EQ(Run(), IDCANCEL);
   EXPECT_GT(widened, before);
   EXPECT_GT(widened, combo);
+  EXPECT_EQ(dropped, widened);
   EXPECT_LT(narrowed, widened);
   EXPECT_EQ(narrowed, expected);
   EXPECT_EQ(QvGetPaletteCount(), 5);
