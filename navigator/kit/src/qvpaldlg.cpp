@@ -242,6 +242,12 @@ void CQvColorPaletteDialog::DeleteColor() {
   Focus(kDeleteColor);
 }
 
+LRESULT CQvColorPaletteDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // The combo object lets go of its window with the dialog, so a second run attaches anew.
+  if (msg == WM_DESTROY && names_.m_hWnd) names_.Detach();
+  return CQvDialog::WindowProc(msg, wParam, lParam);
+}
+
 BOOL CQvColorPaletteDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam), code = HIWORD(wParam);
   if (id == kNames && code == CBN_SELCHANGE) {

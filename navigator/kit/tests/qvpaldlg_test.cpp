@@ -226,6 +226,38 @@ TEST_F(PaletteDialogs, CancellingTheNameChangesNothing) {
   EXPECT_EQ(Root("Current2"), "ｽﾀﾝﾀﾞｰﾄﾞ");
 }
 
+TEST_F(PaletteDialogs, TheSameDialogObjectRunsTwice) {
+  CQvColorPaletteDialog d;
+  for (int run = 0; run < 2; ++run) {
+    size_t names = 0;
+    std::string choice;
+    host.steps = {[&](HWND w) {
+      names = ComboNames(w).size();
+      ::SendMessageA(Combo(w), CB_SETCURSEL, 0, 0);
+      ::SendMessageA(w, WM_COMMAND, MAKEWPARAM(1200, CBN_SELCHANGE), reinterpret_cast<LPARAM>(Combo(w)));
+      choice = Root("Current2");
+      Press(w, 2);
+    }};
+    host.Start();
+    EXPECT_EQ(d.DoModal(), IDCANCEL) << run;
+    EXPECT_EQ(names, 5u) << run;
+    EXPECT_EQ(choice, "ﾃﾞﾌｫﾙﾄﾊﾟﾚｯﾄ") << run;
+    EXPECT_EQ(d.Names().m_hWnd, nullptr) << run;
+  }
+}
+
+TEST_F(PaletteDialogs, ADamagedCountListsThePalettesThatAreThere) {
+  QvLoadColorPalettes(nullptr);
+  QvSetPaletteCount(2000000000);
+  std::vector<std::string> names;
+  host.steps = {[&](HWND w) {
+    names = ComboNames(w);
+    Press(w, 2);
+  }};
+  EXPECT_EQ(Run(), IDCANCEL);
+  EXPECT_EQ(names, (std::vector<std::string>{"ﾃﾞﾌｫﾙﾄﾊﾟﾚｯﾄ", "ｸﾞﾚｰｽｹｰﾙ", "ﾊﾟｽﾃﾙ", "ｸﾚﾖﾝ", "ｽﾀﾝﾀﾞｰﾄﾞ"}));
+}
+
 TEST_F(PaletteDialogs, ASinglePaletteCannotBeDeletedUntilAnotherIsRegistered) {
   QvLoadColorPalettes(nullptr);
   for (const char* name : {"ﾃﾞﾌｫﾙﾄﾊﾟﾚｯﾄ", "ｸﾞﾚｰｽｹｰﾙ", "ﾊﾟｽﾃﾙ", "ｸﾚﾖﾝ"}) QvDeletePalette(name);

@@ -35,6 +35,7 @@ class CQvColorPaletteDialog : public CQvDialog {
 
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   PLColorSelect10* Colors();
