@@ -458,4 +458,35 @@ TEST_F(PaletteDialogs, AWideNameWidensTheDropDownListAndItsDeletionNarrowsIt) {
   EXPECT_EQ(QvGetPaletteCount(), 5);
 }
 
+// The suite catalog's messages of these dialogs: every button set the box may be asked for has
+// its buttons, labelled without a key suffix of their own, each answering its result.
+TEST(SuiteCatalog, TheDialogsMessagesHaveTheirButtonsInEverySet) {
+  pel::testing::FreshStateRoot root;
+  QvFreeCatalogModules();
+  QvInitCatalogList();
+  struct Case {
+    DWORD id;
+    std::vector<std::string> labels;
+    std::vector<int> results;
+  } cases[] = {
+      {QV_MSG_DELETEPALETTE, {"はい", "いいえ"}, {5, 6}},
+      {QV_MSG_DUPLICATENAME, {"OK"}, {1}},
+      {QV_MSG_EMPTYNAME, {"OK"}, {1}},
+      {0x04010278, {"はい", "いいえ"}, {5, 6}},
+  };
+  for (const Case& c : cases) {
+    for (int set = 1; set <= 3; ++set) {
+      QvMessageBoxInfo info;
+      int used = set;
+      QvPrepareMessageBox(c.id, nullptr, &used, &info, nullptr);
+      ASSERT_FALSE(info.notFound) << std::hex << c.id;
+      ASSERT_EQ(info.buttonCount, static_cast<int>(c.labels.size())) << std::hex << c.id << " set " << set;
+      for (int j = 0; j < info.buttonCount; ++j) {
+        EXPECT_EQ(std::string(static_cast<LPCSTR>(info.buttons[j].label)), c.labels[static_cast<size_t>(j)]);
+        EXPECT_EQ(QvGetButtonResult(j + 1, set), c.results[static_cast<size_t>(j)]) << std::hex << c.id;
+      }
+    }
+  }
+}
+
 }  // namespace
