@@ -1,15 +1,19 @@
-// The gradation edit dialog and the gradation select's add, edit and delete.
+// The gradation edit dialog, the gradation select's add, edit and delete, and the gradation
+// setting dialog.
 #include "qvkit/qvgraddlg.h"
 
 #include "qvkit/qvcolordlg.h"
+#include "qvkit/qvgradbar.h"
 #include "qvkit/qvgradedit.h"
 #include "qvkit/qvmsgbox.h"
+#include "qvkit/qvpaldlg.h"
 #include "qvkit/qvpalstore.h"
 #include "qvkit/qvselectgrid.h"
 
 namespace {
 
 enum : int {
+  kGradations = 1239, kBar = 1241, kColors = 1242, kPalette = 1243, kEdit = 1244, kAdd = 1245, kDelete = 1246,
   kPreview = 1225, kFirstRadio = 1227, kLastRadio = 1231, kX = 1233, kY = 1234, kAngle = 1235, kAngleLabel = 1238,
 };
 
@@ -79,14 +83,16 @@ BOOL CQvGradationEditDialog::OnInitDialog() {
     Set(id, 1, 99999);
     Set(id, 2, -99999);
   }
+  // The table brings the intermediate stops; its copy would also replace the start and end
+  // colours, so those are given after it.
+  if (auto* preview = dynamic_cast<PLGradationEdit10*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, kPreview))))
+    preview->GetTable()->Copy(colors);
   Set(kPreview, 5, working.GetType());
   Set(kPreview, 2, static_cast<int>(startColor));
   Set(kPreview, 1, static_cast<int>(endColor));
   Set(kPreview, 3, working.GetPointX());
   Set(kPreview, 4, working.GetPointY());
   Set(kPreview, 6, working.GetAngle());
-  if (auto* preview = dynamic_cast<PLGradationEdit10*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, kPreview))))
-    preview->GetTable()->Copy(colors);
   const int type = working.GetType();
   for (int id = kFirstRadio; id <= kLastRadio; ++id)
     if (CQvDlgItem* item = FindItem(id)) item->SendMessage(BM_SETCHECK, id == kFirstRadio + type - 1 ? BST_CHECKED : 0, 0);
@@ -172,4 +178,141 @@ int QvDeleteGradation(PLGradationSelect10* select) {
   Refresh(select);
   QvSaveGradations(select->GetList());
   return answer;
+}
+
+// ------------------------------------------------------------------------------ the setting dialog
+
+namespace {
+
+template <class T>
+T* Child(HWND dialog, int id) {
+  HWND h = ::GetDlgItem(dialog, id);
+  return h ? dynamic_cast<T*>(CWnd::FromHandlePermanent(h)) : nullptr;
+}
+
+}  // namespace
+
+CQvGradationSettingDialog::CQvGradationSettingDialog(CWnd* owner) {
+  m_pParentWnd = owner;
+  indirect_ = QvKitDialogTemplate(QV_IDD_GRADATIONSETTING);
+}
+
+PLGradationBar10* CQvGradationSettingDialog::Bar() { return Child<PLGradationBar10>(m_hWnd, kBar); }
+PLGradationSelect10* CQvGradationSettingDialog::Gradations() { return Child<PLGradationSelect10>(m_hWnd, kGradations); }
+PLColorSelect10* CQvGradationSettingDialog::Colors() { return Child<PLColorSelect10>(m_hWnd, kColors); }
+
+BOOL CQvGradationSettingDialog::OnInitDialog() {
+  CQvDialog::OnInitDialog();
+  PLGradationSelect10* select = Gradations();
+  if (select) {
+    CxplGradationTable stored;
+    QvCheckGradationVersion(&stored);
+    select->SetList(&stored);
+    select->SetColors(&colors);
+    select->SetCurCell(stored.IndexOf(gradation) + 1);
+  }
+  if (PLColorSelect10* palette = Colors()) {
+    // A strip of two rows under the bar.
+    palette->SetLines(2);
+    palette->SetColumns(16);
+    CQvColorPalette* current = nullptr;
+    QvLoadColorPalettes(&current);
+    suppress_ = true;
+    if (current) palette->SetPalette(current);
+    suppress_ = false;
+  }
+  // The bar last: its change brings the select and the colour select in line.
+  if (PLGradationBar10* bar = Bar()) bar->GetTable()->Copy(colors);
+  ShowMarkerColor();
+  return TRUE;
+}
+
+void CQvGradationSettingDialog::OnOK() {
+  if (PLGradationBar10* bar = Bar()) colors.Copy(*bar->GetTable());
+  if (PLGradationSelect10* select = Gradations())
+    if (const CxplGradation* chosen = select->GetList()->GetAt(select->Current())) gradation.Copy(*chosen);
+  CQvDialog::OnOK();
+}
+
+void CQvGradationSettingDialog::ShowMarkerColor() {
+  PLGradationBar10* bar = Bar();
+  PLColorSelect10* palette = Colors();
+  if (!bar || !palette) return;
+  suppress_ = true;
+  palette->SelectColor(bar->CurrentColor());
+  suppress_ = false;
+}
+
+void CQvGradationSettingDialog::ChoosePalette() {
+  PLGradationBar10* bar = Bar();
+  const COLORREF marker = bar ? bar->CurrentColor() : 0;
+  CQvColorPaletteDialog palettes(this);
+  palettes.DoModal();
+  PLColorSelect10* palette = Colors();
+  if (!palette) return;
+  suppress_ = true;
+  CQvColorPalette empty;
+  palette->SetPalette(QvCurrentPalette() ? QvCurrentPalette() : &empty);
+  if (!palette->SelectColor(marker)) palette->SetCurCell(1);
+  palette->Refresh();
+  suppress_ = false;
+}
+
+void CQvGradationSettingDialog::GradientChanged() {
+  PLGradationBar10* bar = Bar();
+  PLGradationSelect10* select = Gradations();
+  if (!bar || !select) return;
+  select->GetColors()->Copy(*bar->GetTable());
+  select->Refresh();
+  ShowMarkerColor();
+}
+
+BOOL CQvGradationSettingDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED) {
+    switch (LOWORD(wParam)) {
+      case kPalette: ChoosePalette(); return TRUE;
+      case kEdit: QvEditGradation(Gradations()); return TRUE;
+      case kAdd: QvAddGradation(Gradations()); return TRUE;
+      case kDelete: QvDeleteGradation(Gradations()); return TRUE;
+      default: break;
+    }
+  }
+  return CQvDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CQvGradationSettingDialog::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
+  if (code != QV_EVENT_CODE || !extra) return CQvDialog::OnCmdMsg(id, code, extra, info);
+  const DISPID event = static_cast<QvCtrlEvent*>(extra)->dispid;
+  switch (static_cast<int>(id)) {
+    case kGradations:
+      if (event != QV_FILLGRID_DECIDE) break;
+      OnOK();
+      return TRUE;
+    case kColors:
+      if (event == QV_COLORGRID_DECIDE) {
+        OnOK();
+        return TRUE;
+      }
+      if (event == QV_COLORGRID_SELCHANGE) {
+        PLColorSelect10* palette = Colors();
+        PLGradationBar10* bar = Bar();
+        // No cell (-1) is no colour for the marker.
+        if (!suppress_ && palette && bar && palette->GetSelColor() >= 0)
+          bar->SetCurrentColor(static_cast<COLORREF>(palette->GetSelColor()));
+        return TRUE;
+      }
+      break;
+    case kBar:
+      if (event == QV_GRADBAREVENT_CHANGE) {
+        GradientChanged();
+        return TRUE;
+      }
+      if (event == QV_GRADBAREVENT_CURRENT) {
+        ShowMarkerColor();
+        return TRUE;
+      }
+      break;
+    default: break;
+  }
+  return CQvDialog::OnCmdMsg(id, code, extra, info);
 }
