@@ -83,6 +83,19 @@ int32_t Converted(PictureDescriptor& d, int16_t format, Conversion convert) {
 
 }  // namespace
 
+TextBoxGroup TextBoxRecord(const PictureDescriptor& d, bool vertical) {
+  TextBoxGroup g{};
+  g.b[0] = vertical ? 1 : 0;
+  // The descriptor holds left, top, right, bottom; the group top, bottom, left, right.
+  const int32_t insets[4] = {d.textInset[1], d.textInset[3], d.textInset[0], d.textInset[2]};
+  for (int i = 0; i < 4; ++i) {
+    const uint16_t v = uint16_t(insets[i]);
+    std::memcpy(g.b + 2 + 2 * i, &v, 2);
+  }
+  g.b[10] = uint8_t(0x04 | 0x08 | 0x10 | 0x20 | (vertical ? 0x01 : 0));
+  return g;
+}
+
 int32_t CWordConverter::EmitEmbeddedItem(PictureDescriptor& d, uint32_t cp, int32_t objectNumber,
                                          FrameDescription* f, uint16_t* lastFrame, uint16_t* frames) {
   std::u16string storageName;
@@ -206,6 +219,14 @@ int32_t CWordConverter::EmitObjectAtCp(uint16_t ch, uint32_t cp, uint16_t* lastF
       if (r >= 0) r = m_storyBoxes.InsertOrReplace({int32_t(text), frame});
       if (r >= 0) r = m_boxStories.InsertOrReplace({frame, int32_t(text >> 16)});
       if (r >= 0) r = m_boxSequences.InsertOrReplace({frame, int32_t(text & 0xFFFF)});
+      if (r >= 0) {
+        StyleParaLayout para{};
+        SetPara(&para, kParaGrid, uint32_t(usable / 370) * 2);
+        r = m_layoutBoxes.SetGroup6009(frame, para);
+      }
+      if (r >= 0) r = m_layoutBoxes.SetObjectBlock(frame, f);
+      if (r >= 0 && d.filled) r = m_layoutBoxes.SetFinalPair(frame, 1, uint32_t(d.fillColour));
+      if (r >= 0) r = m_layoutBoxes.SetGroup6006(frame, TextBoxRecord(d, vertical));
       if (r >= 0) ++m_layoutBoxCount;
     }
     if (r >= 0 && (d.kind == 4 || d.kind == 7)) {

@@ -15,6 +15,7 @@
 #include "frames.h"
 #include "grpprl.h"
 #include "headerstore.h"
+#include "layoutbox.h"
 #include "lists.h"
 #include "numberformat.h"
 #include "pagelayouts.h"
@@ -121,27 +122,15 @@ struct SetUpStreams {
   Span document = Span();  // the whole "WordDocument" stream (the sections' SEPXs lie there)
 };
 
-// Links between the layout boxes of one text story (the layout box table itself comes with the
-// layout boxes' own conversion; until then it keeps the links and writes nothing).
-class CLayoutBoxTable {
- public:
-  struct Link {
-    int32_t box;
-    int32_t next, previous;
-  };
-  int32_t SetLink(uint16_t box, int32_t next, int32_t previous) {
-    return links.InsertOrReplace(Link{box, next, previous});
-  }
-  int32_t Write(VesselHandle) const { return 0; }
-  CSortedPairArray<Link> links;
-};
-
 // A table of 32-bit values by a 32-bit key.
 struct KeyValue {
   int32_t key;
   int32_t value;
 };
 using CKeyValueTable = CSortedPairArray<KeyValue>;
+
+// The text-box group of a text box or a drawn shape with text, from its four insets.
+TextBoxGroup TextBoxRecord(const PictureDescriptor& d, bool vertical);
 
 uint16_t ParseFieldNumber(const char16_t* text);
 void BlankHighByteChar(char16_t* c);
