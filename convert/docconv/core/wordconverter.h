@@ -149,6 +149,8 @@ class CWordConverter {
   static int32_t CheckNotEncrypted(VesselHandle source);
   int32_t SetUp(VesselHandle source, VesselHandle destination);
   static int32_t WriteEditStyles(VesselHandle destination);
+  // The document's page background as "HtmlAdditionalData" (nothing when it has none).
+  int32_t ConvertPageBackground(VesselHandle destination);
   int32_t ReadNoteReferences(const SetUpStreams& s);
   int32_t ReadRevisionAuthors(const SetUpStreams& s);
   int32_t ReadSubdocuments(const SetUpStreams& s);
