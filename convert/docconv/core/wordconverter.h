@@ -179,9 +179,12 @@ class CWordConverter {
   int32_t ConvertStyleSheet(const SetUpStreams& s, VesselHandle destination);
   int32_t ResolveStyleAttrs(uint16_t istd, ResolvedStyle* out) const;
   int32_t SetStyleEffect(uint16_t istd, uint8_t effect);
-  // Steps whose own conversions come later: each writes nothing and leaves the records at
-  // their defaults.
-  int32_t MapTextBoxObjects() { return 0; }
+  // Pairs the embedded objects of the text-box story with their anchors (the maps below).
+  int32_t MapTextBoxObjects(VesselHandle source);
+  VesselHandle m_source = VESSEL_NONE;  // the document being converted, during Run
+  CKeyValueTable m_objectIds;          // anchor CP → OLE object id
+  CKeyValueTable m_pictureLocations;   // anchor CP → picture location
+  CKeyValueTable m_anchorsByLocation;  // picture location → anchor CP
   // The header and footer stories of every section into the header store, then the
   // watermark of the first header text effect.
   int32_t ConvertHeaderStories(VesselHandle source, VesselHandle destination);
@@ -204,8 +207,8 @@ class CWordConverter {
     if (r >= 0) r = m_embedFrames.Write(destination);
     return r < 0 ? r : m_embedded.Write(destination, source);
   }
-  int32_t EmitEmbeddedItem(PictureDescriptor& d, uint32_t cp, int32_t objectNumber, FrameDescription* f,
-                           uint16_t* lastFrame, uint16_t* frames);
+  int32_t EmitEmbeddedItem(PictureDescriptor& d, uint32_t cp, int32_t location, int32_t objectNumber,
+                           FrameDescription* f, uint16_t* lastFrame, uint16_t* frames);
   // The figure list comes with the frames and objects; the font list is written as it stands.
   int32_t WriteFigureAndFontTables(VesselHandle destination) {
     int32_t r = m_figures.Write(destination);
