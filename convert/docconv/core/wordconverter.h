@@ -327,7 +327,10 @@ class CWordConverter {
   uint16_t m_markSequence = 0;
   int32_t m_lineWidth = 21000, m_pageHeight = 0;
   int32_t m_margins[2] = {3000, 3000};  // left, right
-  int32_t m_topMargin = 0;
+  int32_t m_topMargin = 0, m_bottomMargin = 0;
+  // Set when the page block says lines run along the page height (the table rules measure the
+  // text width there).
+  uint8_t m_heightMeasure = 0;
   int32_t m_boxOffsetX = 0, m_boxOffsetY = 0;
   uint16_t m_lineChars = 80;
   uint8_t m_smallCaps = 0, m_allCaps = 0;
