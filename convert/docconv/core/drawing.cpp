@@ -27,6 +27,9 @@ bool HeaderAt(const Span& block, uint64_t offset, RecordHeader* h) {
   return block.Has(offset + 8, h->length);
 }
 
+// The store slot of a 1-based BLIP index from the properties; -1 (no slot) for 0 and below.
+int32_t BlipSlot(int32_t index) { return index > 0 ? index - 1 : -1; }
+
 bool DrawnType(uint16_t t) { return t <= 23 || t == 32 || (t >= 176 && t <= 202); }
 
 void CopyName(char16_t* out, size_t capacityBytes, const uint8_t* from, uint32_t bytes) {
@@ -295,7 +298,7 @@ int32_t CShapeReader::ReadAnchoredShape(int32_t cp, int32_t dataOffset, PictureD
       d->kind = 8;
     } else if (type == 75) {
       r = ReadPictureProperties(props, d, &blip);
-      if (r >= 0) r = FetchBlip(d, shape, blip - 1);
+      if (r >= 0) r = FetchBlip(d, shape, BlipSlot(blip));
     } else if (type >= 137 && type <= 175) {
       d->kind = 5;
     } else if (type == 202) {
@@ -569,7 +572,7 @@ bool CShapeReader::ReadPageBackground(Span record, PageBackground* out) {
   if (d->effectText) Val_Free(d->effectText), d->effectText = nullptr;
   if (r < 0) return false;
   if (blip != 0) {
-    if (FetchBlip(d.get(), container.p + 8, blip - 1) < 0 || !d->data || d->dataSize <= 0) {
+    if (FetchBlip(d.get(), container.p + 8, BlipSlot(blip)) < 0 || !d->data || d->dataSize <= 0) {
       if (d->data) Val_Free(d->data);
       return false;
     }
