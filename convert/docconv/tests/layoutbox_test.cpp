@@ -2,6 +2,7 @@
 // block's limits, the text-box group, and the boxes of a LibreOffice document's text boxes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -203,6 +204,27 @@ TEST(LayoutBoxes, LibreOfficeTextBoxesGetTheirBoxes) {
     ASSERT_TRUE(c.m_layoutBoxes.Find(frame->value, &at)) << "keyed by the frame number";
     const auto& para = c.m_layoutBoxes.items[at].record.para;
     EXPECT_EQ(docconv::GetPara(para, docconv::kParaGrid), uint32_t(width->value / 370) * 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The text-box group from a descriptor's insets (left, top, right, bottom): top, bottom,
+// left, right in the group, the vertical flag and its presence bit only for vertical text.
+TEST(LayoutBoxes, TextBoxRecordFromTheInsets) {
+  docconv::PictureDescriptor d{};
+  const int32_t insets[4] = {254, 127, 300, 150};
+  std::memcpy(d.textInset, insets, sizeof insets);
+  for (bool vertical : {false, true}) {
+    const docconv::TextBoxGroup g = docconv::TextBoxRecord(d, vertical);
+    std::string packed;
+    CLayoutBoxTable::PackGroup6006(g, CLayoutBoxTable::CalcGroupSize6006(g), &packed);
+    const std::string fields = std::string("\0\x7F\0\x96\0\xFE\x01\x2C", 8);  // 127, 150, 254, 300
+    EXPECT_EQ(packed, vertical ? std::string("\x60\x06\0\x0A\x3D\x01", 6) + fields
+                               : std::string("\x60\x06\0\x09\x3C", 5) + fields)
+        << vertical;
   }
 }
 
