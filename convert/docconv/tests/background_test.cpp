@@ -210,23 +210,17 @@ TEST(PageBackground, BitmapFilesAndNames) {
 
 // background.doc: LibreOffice's page colour #3366CC as the Word background shape.
 TEST(PageBackground, LibreOfficePageColour) {
-  wptest::Opened doc(pel::testing::DataPath("background.doc"));
-  ASSERT_EQ(doc.result, 0);
-  wptest::Output out;
-  docconv::CWordConverter c;
-  ASSERT_EQ(c.Run(doc.storage, out.root()), 0);
-  auto stream = out.Stream(u"HtmlAdditionalData");
+  wptest::Conversion page("background.doc");
+  ASSERT_EQ(page.result, 0);
+  auto stream = page.out.Stream(u"HtmlAdditionalData");
   ASSERT_TRUE(stream);
   ASSERT_EQ(stream->size(), 40u);
   EXPECT_EQ(BE32(*stream, 20), 1u) << "a colour";
   EXPECT_EQ(BE32(*stream, 30), 0x00CC6633u);
 
-  wptest::Opened plain(pel::testing::DataPath("plain.doc"));
+  wptest::Conversion plain("plain.doc");
   ASSERT_EQ(plain.result, 0);
-  wptest::Output none;
-  docconv::CWordConverter p;
-  ASSERT_EQ(p.Run(plain.storage, none.root()), 0);
-  EXPECT_FALSE(none.Stream(u"HtmlAdditionalData"));
+  EXPECT_FALSE(plain.out.Stream(u"HtmlAdditionalData"));
 }
 
 }  // namespace

@@ -176,18 +176,16 @@ TEST(LayoutBoxes, TextBoxGroupPacksOnlyItsPresentFields) {
 
 // boxes.doc: two text boxes with text (and a rectangle) as LibreOffice writes them.
 TEST(LayoutBoxes, LibreOfficeTextBoxesGetTheirBoxes) {
-  wptest::Opened doc(pel::testing::DataPath("boxes.doc"));
-  ASSERT_EQ(doc.result, 0);
-  wptest::Output out;
-  docconv::CWordConverter c;
-  ASSERT_EQ(c.Run(doc.storage, out.root()), 0);
-  auto stream = out.Stream(u"LayoutBox");
+  wptest::Conversion boxes("boxes.doc");
+  ASSERT_EQ(boxes.result, 0);
+  docconv::CWordConverter& c = boxes.converter;
+  auto stream = boxes.out.Stream(u"LayoutBox");
   ASSERT_TRUE(stream);
-  auto boxes = ParseLayoutBox(*stream);
-  ASSERT_TRUE(boxes);
-  ASSERT_EQ(boxes->size(), c.m_layoutBoxCount);
-  ASSERT_EQ(boxes->size(), 2u);
-  for (const Box& b : *boxes) {
+  auto parsed = ParseLayoutBox(*stream);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->size(), c.m_layoutBoxCount);
+  ASSERT_EQ(parsed->size(), 2u);
+  for (const Box& b : *parsed) {
     EXPECT_EQ(b.groupOrder, (std::vector<uint16_t>{0x6009, 0x6004, 0x6005, 0x6006}));
     const std::string& g = b.groups.at(0x6006);
     ASSERT_EQ(g.size(), 9u);

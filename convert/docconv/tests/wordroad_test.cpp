@@ -129,14 +129,11 @@ TEST_F(WordRoad, BoxFromDocFilesAnswersAWordOfATableCell) {
 
   const std::string box = dir_ / "box";
   ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
-  WriteFile(box + "/stdfscan.def",
-            "DEFINE \"<!DOCTYPE PLDATA>\" {\n  StartDocument \"<doc>\" EndDocument \"</doc>\"\n"
-            "  Title \"<title>\" Body \"<body>\" au \"<au>\"\n  _url \"<_url>\" /ATOMIZEDSTRING\n"
-            "  _size \"<_size>\" /INTEGER\n  _lastsavedtm \"<_lastsavedtm>\" /INTEGER\n"
-            "  protocol \"<protocol>\" host \"<host>\" file \"<file>\" createddate \"<createddate>\" "
-            "dt \"<dt>\"\n}\n");
-  WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + BinPath("") + "\"\n");
+  // The box: the document definition of the plain-document scanner, the data path (the box,
+  // then the programs' folder for the lexicons) and the list with the one source folder.
+  WriteFile(box + "/stdfscan.def", pel::testing::ReadFile(pel::testing::DataPath("stdfscan.def")));
   const std::string db = box + "/sources";
+  WriteFile(box + "/ovprefs", "DataPath \"" + box + ";" + BinPath("") + "\"\n");
   WriteFile(box + "/list", db + "\nfile:///" + docs + "/\tTRUE\n");
   pel::testing::RunOptions in = options_;
   in.workDir = box;
