@@ -58,7 +58,7 @@ std::string Narrow(const std::u16string& s) { return pel::cp932::FromUtf16(s).va
 
 TEST(OutputLayout, ElementsAreCreatedOnceInTheLayoutsOrder) {
   std::set<std::u16string> seen;
-  for (const char* fixture : {"plain.doc", "words.doc", "boxes.doc", "pictures.doc", "background.doc", "notes.doc", "marks.doc",
+  for (const char* fixture : {"plain.doc", "words.doc", "everything.doc", "boxes.doc", "pictures.doc", "background.doc", "notes.doc", "marks.doc",
                               "watermark.doc", "table.doc", "fields.doc", "styles.doc", "lists.doc", "props.doc"}) {
     const std::vector<std::u16string> names = CreatedBy(fixture);
     double last = 0;
@@ -92,6 +92,36 @@ TEST(OutputLayout, DocumentOfTextAloneHasOnlyTheAlwaysElements) {
   std::set<std::u16string> got(names.begin(), names.end());
   EXPECT_TRUE(got.count(u"DocumentEditStyles"));
   EXPECT_TRUE(got.count(u"DocumentText"));
+}
+
+}  // namespace
+
+namespace {
+
+// everything.doc: an inline PNG and JPEG, a rectangle, a text box and a page colour, as
+// LibreOffice writes them; docconv-cli's output as gsf and python3-olefile list it.
+TEST(OutputLayout, LibreOfficeDocumentOfEveryKindThroughTheTool) {
+  pel::testing::ScratchDir dir;
+  const std::string out = wptest::ConvertWithTheTool(dir, pel::testing::DataPath("everything.doc"));
+  auto gsf = pel::testing::RunCaptured({"/usr/bin/gsf", "list", out}, dir.path());
+  if (gsf.code == 127 || gsf.code == -1) GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
+  ASSERT_EQ(gsf.code, 0) << gsf.err;
+  auto ole = pel::testing::RunCaptured(
+      {"/usr/bin/python3", "-c",
+       "import sys, olefile; print('\\n'.join('/'.join(e) for e in olefile.OleFileIO(sys.argv[1]).listdir(True, True)))",
+       out},
+      dir.path());
+  ASSERT_EQ(ole.code, 0) << ole.err;
+  for (const char* name : {"Frame", "FrameName", "EmbedFrame", "EmbedItems/EmbeddingInfo", "LayoutBox",
+                           "LayoutBoxText", "Figure", "HtmlAdditionalData", "FigureData/main_data"}) {
+    EXPECT_NE(gsf.out.find(name), std::string::npos) << name << "\n" << gsf.out;
+    EXPECT_NE(ole.out.find(name), std::string::npos) << name << "\n" << ole.out;
+  }
+  // Two pictures, the rectangle and the text box.
+  EXPECT_EQ(wptest::StreamOf(out, u"Frame").size(), 16u + 4 * 60);
+  const std::string background = wptest::StreamOf(out, u"HtmlAdditionalData");
+  ASSERT_EQ(background.size(), 40u);
+  EXPECT_EQ(background.substr(30, 4), std::string("\0\xCC\xEE\xFF", 4)) << "#FFEECC as 0x00BBGGRR";
 }
 
 }  // namespace
