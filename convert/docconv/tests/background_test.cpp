@@ -224,3 +224,52 @@ TEST(PageBackground, LibreOfficePageColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// background-picture.doc: LibreOffice's page picture (a 30 x 10 PNG) as a bitmap file.
+TEST(PageBackground, LibreOfficePagePictureBecomesABitmapFile) {
+  wptest::Conversion page("background-picture.doc");
+  ASSERT_EQ(page.result, 0);
+  auto stream = page.out.Stream(u"HtmlAdditionalData");
+  ASSERT_TRUE(stream);
+  // The name record: ".bmp" (the picture had no name), then the kind and the picture.
+  ASSERT_GE(stream->size(), 8u + 6 + 8 + 6 + 10 + 6);
+  EXPECT_EQ(stream->substr(8, 14), std::string("\0\1\0\0\0\4\0.\0b\0m\0p", 14));
+  size_t at = 8 + 14 + 6;
+  EXPECT_EQ(BE32(*stream, at + 6), 3u) << "a picture";
+  at += 10;
+  ASSERT_EQ(BE16(*stream, at), 13);
+  const uint32_t length = BE32(*stream, at + 2);
+  const std::string bmp = stream->substr(at + 6, length);
+  ASSERT_EQ(bmp.size(), length);
+  ASSERT_EQ(bmp.substr(0, 2), "BM");
+  uint32_t fileSize = 0, offset = 0, width = 0, height = 0;
+  std::memcpy(&fileSize, bmp.data() + 2, 4);
+  std::memcpy(&offset, bmp.data() + 10, 4);
+  std::memcpy(&width, bmp.data() + 18, 4);
+  std::memcpy(&height, bmp.data() + 22, 4);
+  EXPECT_EQ(fileSize, length);
+  EXPECT_EQ(width, 30u);
+  EXPECT_EQ(height, 10u);
+  EXPECT_EQ(offset + 10 * ((30 * 3 + 3) / 4 * 4), length) << "24-bit rows after the header";
+  EXPECT_EQ(stream->substr(stream->size() - 6), std::string("\xFF\xFE\0\0\0\0", 6));
+  // netpbm reads the bitmap file as the PNG the source document embeds, pixel for pixel.
+  pel::testing::ScratchDir dir;
+  pel::testing::WriteFile(dir / "bg.bmp", bmp);
+  const std::string source = pel::testing::ReadFile(pel::testing::DataPath("background-picture-source.fodt"));
+  const size_t png = source.find("iVBOR"), end = source.find('<', png);
+  ASSERT_NE(png, std::string::npos);
+  pel::testing::WriteFile(dir / "src.b64", source.substr(png, end - png));
+  auto decoded = pel::testing::RunCaptured({"/usr/bin/base64", "-d", dir / "src.b64"}, dir.path());
+  ASSERT_EQ(decoded.code, 0);
+  pel::testing::WriteFile(dir / "src.png", decoded.out);
+  auto ours = pel::testing::RunCaptured({"bmptopnm", dir / "bg.bmp"}, dir.path());
+  auto theirs = pel::testing::RunCaptured({"pngtopnm", dir / "src.png"}, dir.path());
+  if (ours.code == -1 || theirs.code == -1) GTEST_SKIP() << "netpbm is not installed";
+  ASSERT_EQ(ours.code, 0) << ours.err;
+  ASSERT_EQ(theirs.code, 0) << theirs.err;
+  EXPECT_EQ(ours.out, theirs.out);
+}
+
+}  // namespace
