@@ -34,9 +34,11 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
-// A Word document the converter refuses: the file header's encryption bit is set.
-void WriteEncrypted(const std::string& path) {
+// A Word document the converter refuses: the file header's encryption bit is set; or one of
+// an older file format (nFib), which is no Word 97 document at all.
+void WriteEncrypted(const std::string& path, uint16_t nFib = 0x00C1) {
   docfixture::Word97 doc;
+  doc.nFib = nFib;
   doc.pieces = {{u"secret text\r"}};
   std::string w, t;
   docfixture::BuildWord97(doc, &w, &t);
@@ -87,6 +89,11 @@ TEST_F(WordRoad, EngineToolsReadTheConvertedDocument) {
   auto refused = RunCaptured({BinPath("vare-dump"), "--mode", "1", encrypted}, dir_.path(), options_);
   EXPECT_NE(refused.code, 0) << refused.out;
   EXPECT_NE((refused.out + refused.err).find("800F0016"), std::string::npos) << refused.out << refused.err;
+
+  const std::string older = dir_ / "word95.doc";
+  WriteEncrypted(older, 0x0065);
+  auto plain = RunCaptured({BinPath("vare-dump"), "--mode", "1", older}, dir_.path(), options_);
+  EXPECT_NE(plain.out.find("format: Compound Document"), std::string::npos) << plain.out << plain.err;
 }
 
 TEST_F(WordRoad, BoxFromDocFilesAnswersAWordOfATableCell) {
