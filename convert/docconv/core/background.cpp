@@ -295,8 +295,14 @@ int32_t CWordConverter::ConvertPageBackground(VesselHandle destination) {
     info.SetGradient(b.gradient, uint32_t(b.gradientLength));
     return info.Write(destination);
   }
+  return WritePictureBackground(&b, destination);
+}
+
+int32_t CWordConverter::WritePictureBackground(PageBackground* background, VesselHandle destination) {
+  PageBackground& b = *background;
+  CBackgroundInfo info;
   std::string picture(static_cast<const char*>(b.data), size_t(b.dataSize));
-  Val_Free(b.data);
+  if (b.data) Val_Free(b.data);
   b.data = nullptr;
   const auto* bytes = reinterpret_cast<const uint8_t*>(picture.data());
   void* dib = nullptr;
@@ -305,7 +311,9 @@ int32_t CWordConverter::ConvertPageBackground(VesselHandle destination) {
   if (b.format == 3 || b.format == 2) {
     r = b.format == 3 ? WmfToDib(bytes, uint32_t(picture.size()), &dib, &dibSize)
                       : EmfToDib(bytes, uint32_t(picture.size()), &dib, &dibSize);
-    if (r < 0) return r;
+    // A picture that does not render is skipped as every other object is (logged, or the
+    // conversion's failure when the setting asks for that).
+    if (r < 0) return ObjectFailure(r, 0);
     picture.assign(static_cast<const char*>(dib), dibSize);
     Val_Free(dib);
     b.format = 7;

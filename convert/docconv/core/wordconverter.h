@@ -151,6 +151,8 @@ class CWordConverter {
   static int32_t WriteEditStyles(VesselHandle destination);
   // The document's page background as "HtmlAdditionalData" (nothing when it has none).
   int32_t ConvertPageBackground(VesselHandle destination);
+  // A picture background (its bytes handed over) as a bitmap file.
+  int32_t WritePictureBackground(PageBackground* background, VesselHandle destination);
   int32_t ReadNoteReferences(const SetUpStreams& s);
   int32_t ReadRevisionAuthors(const SetUpStreams& s);
   int32_t ReadSubdocuments(const SetUpStreams& s);

@@ -13,6 +13,8 @@
 #include "outputfile.h"
 #include "pel/testing.h"
 #include "wordconverter.h"
+#include "win32/eventlog.h"
+#include "win32/windows.h"
 #include "wpdecode.h"
 
 namespace {
@@ -270,6 +272,42 @@ TEST(PageBackground, LibreOfficePagePictureBecomesABitmapFile) {
   ASSERT_EQ(ours.code, 0) << ours.err;
   ASSERT_EQ(theirs.code, 0) << theirs.err;
   EXPECT_EQ(ours.out, theirs.out);
+}
+
+}  // namespace
+
+namespace {
+
+// A metafile background that does not render is skipped as other objects are: no stream, a
+// line in the event log, and the conversion's failure only when the setting asks for it.
+TEST(PageBackground, AMetafileThatDoesNotRenderIsSkipped) {
+  for (bool strict : {false, true}) {
+    if (strict) {
+      HKEY key = nullptr;
+      ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, docconv::kConverterOptionsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      DWORD one = 1;
+      ASSERT_EQ(RegSetValueExA(key, docconv::kStrictObjectsValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                               sizeof one),
+                ERROR_SUCCESS);
+      RegCloseKey(key);
+    }
+    auto b = std::make_unique<PageBackground>();
+    b->kind = 1;
+    b->format = 2;  // an enhanced metafile, but not one
+    ASSERT_EQ(docconv::Val_CreateBytes(16, &b->data), 0);
+    std::memset(b->data, 0x5A, 16);
+    b->dataSize = 16;
+    wptest::Output out;
+    docconv::CWordConverter c;
+    const int32_t r = c.WritePictureBackground(b.get(), out.root());
+    EXPECT_EQ(r < 0, strict) << r;
+    EXPECT_EQ(b->data, nullptr) << "the bytes are freed";
+    EXPECT_FALSE(out.Stream(u"HtmlAdditionalData"));
+  }
+  const std::string log = pel::testing::ReadFile(pel::win32::EventLogPath());
+  EXPECT_NE(log.find("object skipped\t0\t"), std::string::npos) << log;
 }
 
 }  // namespace
