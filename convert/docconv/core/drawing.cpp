@@ -27,6 +27,9 @@ bool HeaderAt(const Span& block, uint64_t offset, RecordHeader* h) {
   return block.Has(offset + 8, h->length);
 }
 
+// The store slot of a 1-based BLIP index from the properties; -1 (no slot) for 0 and below.
+int32_t BlipSlot(int32_t index) { return index > 0 ? index - 1 : -1; }
+
 bool DrawnType(uint16_t t) { return t <= 23 || t == 32 || (t >= 176 && t <= 202); }
 
 void CopyName(char16_t* out, size_t capacityBytes, const uint8_t* from, uint32_t bytes) {
@@ -295,7 +298,7 @@ int32_t CShapeReader::ReadAnchoredShape(int32_t cp, int32_t dataOffset, PictureD
       d->kind = 8;
     } else if (type == 75) {
       r = ReadPictureProperties(props, d, &blip);
-      if (r >= 0) r = FetchBlip(d, shape, blip - 1);
+      if (r >= 0) r = FetchBlip(d, shape, BlipSlot(blip));
     } else if (type >= 137 && type <= 175) {
       d->kind = 5;
     } else if (type == 202) {
@@ -540,6 +543,69 @@ void CShapeReader::CopyPictureName(Span record, PictureDescriptor* d) {
     }
   }
   if (length && length <= record.n - 8) CopyName(d->name, sizeof d->name, record.p + record.n - length, length);
+}
+
+}  // namespace docconv
+
+namespace docconv {
+
+bool CShapeReader::GetPageBackground(PageBackground* out) { return ReadPageBackground(background_, out); }
+
+bool CShapeReader::ReadPageBackground(Span record, PageBackground* out) {
+  if (record.n == 0 || !out) return false;
+  std::memset(static_cast<void*>(out), 0, sizeof *out);
+  RecordHeader c{}, sp{}, pr{};
+  if (!HeaderAt(record, 0, &c) || c.type != 0xF004) return false;
+  Span container;
+  record.Sub(0, 8 + uint64_t(c.length), &container);
+  uint32_t persistent = 0;
+  if (!HeaderAt(container, 8, &sp) || sp.type != 0xF00A || sp.length < 8 || !container.U32(20, &persistent) ||
+      !(persistent & 0x400))
+    return false;
+  Span props;
+  const uint64_t propsAt = 16 + uint64_t(sp.length);
+  if (HeaderAt(container, propsAt, &pr)) container.Sub(propsAt, 8 + uint64_t(pr.length), &props);
+  auto d = std::make_unique<PictureDescriptor>();
+  std::memset(static_cast<void*>(d.get()), 0, sizeof *d);
+  int32_t blip = 0;
+  int32_t r = ReadPictureProperties(props, d.get(), &blip);
+  if (d->effectText) Val_Free(d->effectText), d->effectText = nullptr;
+  if (r < 0) return false;
+  if (blip != 0) {
+    if (FetchBlip(d.get(), container.p + 8, BlipSlot(blip)) < 0 || !d->data || d->dataSize <= 0) {
+      if (d->data) Val_Free(d->data);
+      return false;
+    }
+    out->kind = 1;
+    if (d->filled && d->fillType == 1) {
+      out->kind = 4;
+      // A pattern is drawn in its two fill colours: the DIB's first two palette entries.
+      if (d->format == 7 && d->dataSize >= 48) {
+        auto* palette = static_cast<uint8_t*>(d->data) + 40;
+        for (uint32_t colour : {uint32_t(d->fillColour), uint32_t(d->fillBackColour)}) {
+          *palette++ = uint8_t(colour >> 16);
+          *palette++ = uint8_t(colour >> 8);
+          *palette++ = uint8_t(colour);
+          *palette++ = 0;
+        }
+      }
+    }
+    out->format = d->format;
+    out->data = d->data;
+    out->dataSize = d->dataSize;
+    std::memcpy(out->name, d->name, sizeof out->name);
+    return true;
+  }
+  if (!d->filled) return false;
+  if (d->fillType != 0) {
+    BuildGradientRecord(d.get(), out);
+    out->kind = 3;
+  } else {
+    out->kind = 2;
+    out->colour = d->fillColour;
+    out->secondColour = d->fillBackColour;
+  }
+  return true;
 }
 
 }  // namespace docconv

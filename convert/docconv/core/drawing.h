@@ -45,6 +45,17 @@ struct PictureDescriptor {
   int16_t objectCount;
 };
 
+// The page background the drawing group holds (zero-filled by the reader).
+struct PageBackground {
+  int16_t kind;  // 1 picture, 2 solid colour, 3 gradient, 4 two-colour pattern picture
+  int16_t format;
+  void* data;  // the picture bytes, handed over to the caller
+  int32_t dataSize;
+  char16_t name[1023];
+  int32_t colour, secondColour;
+  uint8_t gradient[256];
+  int32_t gradientLength;
+};
 
 // The first record of `type` that begins in [offset, limit) of block; false when none does or
 // a record's header or length runs past the limit.
@@ -85,6 +96,15 @@ class CShapeReader {
   // The source's "ObjectPool" entry of an embedded object: its storage name ("_" and the id),
   // its class id (zero without "\1CompObj") and whether it shows as an icon.
   int32_t ReadObjectInfo(int32_t id, std::u16string* name, uint8_t clsid[16], uint16_t* icon);
+  // The page background: false (and nothing to free) when the document has none.
+  bool GetPageBackground(PageBackground* out);
+  // The same from a background record (its header included), as outside input.
+  bool ReadPageBackground(Span record, PageBackground* out);
+  void BuildGradientRecord(PictureDescriptor* d, PageBackground* out);
+  // Tags 23 to 25 for the preset held and the descriptor's focus: the bytes written (0 for
+  // none); `room` bounds them.
+  uint32_t BuildColourStops(uint8_t* out, uint32_t room, const PictureDescriptor& d) const;
+  void SetPresetGradient(int32_t preset) { presetGradient_ = preset; }
   bool DrawingPartOpen() const { return partKind_ != 0; }
   uint32_t DrawingPartEnds() const { return partEnds_; }
   bool FigureDataOpened() const { return figureDataOpened_; }
@@ -156,5 +176,7 @@ class CShapeReader {
 // properties.
 int32_t MixColor(int32_t operation, int32_t factor, int32_t colour);
 int32_t MatchPresetGradient(const uint8_t* bytes, uint32_t length);
+// Tags 23 to 25 of n colour stops: 22 + 5n bytes, or 0 when they do not fit `room`.
+uint32_t WriteColourStops(uint8_t* out, uint32_t room, const uint32_t* colours, const uint8_t* positions, uint32_t n);
 
 }  // namespace docconv

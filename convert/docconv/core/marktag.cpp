@@ -32,14 +32,7 @@ int32_t CMarkTagTable::Add(uint16_t number, const char16_t* name) {
 int32_t CMarkTagTable::Write(VesselHandle root) const {
   if (count == 0) return 0;
   VesselHandle stream = VESSEL_NONE;
-  int32_t r = 0;
-  void* name = nullptr;
-  if ((r = VesselCreateValue(1, VESSEL_VEI, 0, &name)) < 0) return r;
-  auto* e = static_cast<VesselElementName*>(name);
-  e->kind = 1;
-  std::memcpy(e->name, u"MarkTag", 14);
-  r = VesselOpenStream(root, 0x10000, name, &stream);
-  VesselFreeValue(name);
+  int32_t r = Stg_OpenStreamMode0(root, u"MarkTag", &stream);
   if (r < 0) return r;
   r = Stg_Write(stream, "MarkV.01", 8);
   if (r >= 0) r = WriteBE16(stream, count);

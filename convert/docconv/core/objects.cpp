@@ -1,11 +1,13 @@
 // Objects at a character position: text boxes, drawn shapes, pictures and embedded objects
 // become frames of the output, with their layout-box and figure records.
+#include <algorithm>
 #include <utility>
 
 #include <cstring>
 #include <string>
 
 #include "com/runtime.h"
+#include "docconv/docconv.h"
 #include "com/unknown.h"
 #include "pictures.h"
 #include "text.h"
@@ -83,14 +85,36 @@ int32_t Converted(PictureDescriptor& d, int16_t format, Conversion convert) {
 
 }  // namespace
 
-int32_t CWordConverter::EmitEmbeddedItem(PictureDescriptor& d, uint32_t cp, int32_t objectNumber,
+TextBoxGroup TextBoxRecord(const PictureDescriptor& d, bool vertical) {
+  TextBoxGroup g{};
+  g.b[0] = vertical ? 1 : 0;
+  // The descriptor holds left, top, right, bottom; the group top, bottom, left, right.
+  const int32_t insets[4] = {d.textInset[1], d.textInset[3], d.textInset[0], d.textInset[2]};
+  for (int i = 0; i < 4; ++i) {
+    const uint16_t v = uint16_t(insets[i]);
+    std::memcpy(g.b + 2 + 2 * i, &v, 2);
+  }
+  g.b[10] = uint8_t(0x04 | 0x08 | 0x10 | 0x20 | (vertical ? 0x01 : 0));
+  return g;
+}
+
+int32_t CWordConverter::EmitEmbeddedItem(PictureDescriptor& d, uint32_t cp, int32_t location, int32_t objectNumber,
                                          FrameDescription* f, uint16_t* lastFrame, uint16_t* frames) {
   std::u16string storageName;
   uint8_t clsid[16] = {};
   uint16_t icon = 0;
   std::u16string progId;
   if (d.kind == 3) {
-    const int32_t id = m_pictureLocation == 0xFFFFFFFFu ? 0 : int32_t(m_pictureLocation);
+    // The id from the run's properties, else what the text-box pass paired with the anchor.
+    int32_t id = m_pictureLocation == 0xFFFFFFFFu ? 0 : int32_t(m_pictureLocation);
+    if (id == 0) {
+      if (const KeyValue* byCp = m_objectIds.Lookup(int32_t(cp))) {
+        id = byCp->value;
+      } else if (const KeyValue* anchor = m_anchorsByLocation.Lookup(location)) {
+        if (const KeyValue* byAnchor = m_objectIds.Lookup(anchor->value)) id = byAnchor->value;
+      }
+    }
+    if (id != 0) m_pictureLocation = uint32_t(id);
     // Without its "ObjectPool" entry the object is kept as its picture.
     if (id == 0 || m_drawing.ReadObjectInfo(id, &storageName, clsid, &icon) < 0) {
       d.kind = 1;
@@ -159,7 +183,6 @@ int32_t CWordConverter::EmitEmbeddedItem(PictureDescriptor& d, uint32_t cp, int3
   const uint32_t vScale = d.verticalScale > 0 ? uint32_t(d.verticalScale) : 1000;
   const EmbedFrame values{0x100, d.kind == 1 ? 2u : 1u, uint32_t(width), uint32_t(height),
                           uint32_t(width) * 1000u / hScale, uint32_t(height) * 1000u / vScale, uint32_t(f->iconFlag)};
-  (void)cp;
   return m_embedded.AddInfo(frame, values, progId.c_str(), d.format, d.kind == 3, nullptr);
 }
 
@@ -171,7 +194,9 @@ int32_t CWordConverter::EmitObjectAtCp(uint16_t ch, uint32_t cp, uint16_t* lastF
   PictureDescriptor d;
   int32_t anchorCp = 0;
   const int32_t origin[2] = {m_boxOffsetX, m_topMargin};
-  int32_t r = m_drawing.FindPictureAtCp(int16_t(ch), int32_t(cp), int32_t(m_pictureLocation), &d, &anchorCp, origin);
+  int32_t location = int32_t(m_pictureLocation);
+  if (const KeyValue* paired = m_pictureLocations.Lookup(int32_t(cp))) location = paired->value;
+  int32_t r = m_drawing.FindPictureAtCp(int16_t(ch), int32_t(cp), location, &d, &anchorCp, origin);
   FrameDescription f;
   InitFrameDescription(&f);
   bool made = false;
@@ -206,6 +231,14 @@ int32_t CWordConverter::EmitObjectAtCp(uint16_t ch, uint32_t cp, uint16_t* lastF
       if (r >= 0) r = m_storyBoxes.InsertOrReplace({int32_t(text), frame});
       if (r >= 0) r = m_boxStories.InsertOrReplace({frame, int32_t(text >> 16)});
       if (r >= 0) r = m_boxSequences.InsertOrReplace({frame, int32_t(text & 0xFFFF)});
+      if (r >= 0) {
+        StyleParaLayout para{};
+        SetPara(&para, kParaGrid, uint32_t(usable / 370) * 2);
+        r = m_layoutBoxes.SetGroup6009(frame, para);
+      }
+      if (r >= 0) r = m_layoutBoxes.SetObjectBlock(frame, f);
+      if (r >= 0 && d.filled) r = m_layoutBoxes.SetFinalPair(frame, 1, uint32_t(d.fillColour));
+      if (r >= 0) r = m_layoutBoxes.SetGroup6006(frame, TextBoxRecord(d, vertical));
       if (r >= 0) ++m_layoutBoxCount;
     }
     if (r >= 0 && (d.kind == 4 || d.kind == 7)) {
@@ -218,7 +251,7 @@ int32_t CWordConverter::EmitObjectAtCp(uint16_t ch, uint32_t cp, uint16_t* lastF
       if (r >= 0) r = m_figures.Add();
     }
     if (r >= 0 && (d.kind == 1 || d.kind == 3) && d.dataSize != 0) {
-      r = EmitEmbeddedItem(d, cp, objectNumber, &f, lastFrame, frames);
+      r = EmitEmbeddedItem(d, cp, location, objectNumber, &f, lastFrame, frames);
       made = *frames != 0;
     }
   }
@@ -227,6 +260,78 @@ int32_t CWordConverter::EmitObjectAtCp(uint16_t ch, uint32_t cp, uint16_t* lastF
   if (d.effectText) Val_Free(d.effectText);
   if (made) *anchor = uint16_t(f.anchorKind);
   if (!made) *lastFrame = 0xFFFF;
+  return r < 0 ? r : 0;
+}
+
+}  // namespace docconv
+
+namespace docconv {
+
+int32_t CWordConverter::MapTextBoxObjects(VesselHandle source) {
+  struct Streams {
+    ~Streams() {
+      if (document != VESSEL_NONE) Stg_ReleaseStream(document);
+      if (table != VESSEL_NONE) Stg_ReleaseStream(table);
+    }
+    VesselHandle document = VESSEL_NONE, table = VESSEL_NONE;
+  } s;
+  if (int32_t r = Stg_OpenStreamMode3(source, u"WordDocument", &s.document); r < 0) return r;
+  uint8_t flags = 0;
+  uint32_t place[2] = {};  // fcPlcspaMom, lcbPlcspaMom
+  int32_t r = Stg_Seek(s.document, 0, 0x0B);
+  if (r >= 0) r = Stg_Read(s.document, &flags, 1);
+  if (r >= 0) r = Stg_Seek(s.document, 0, 0x1DA);
+  if (r >= 0) r = Stg_Read(s.document, place, sizeof place);
+  if (r >= 0) r = Stg_OpenStreamMode3(source, (flags & 0x02) ? u"1Table" : u"0Table", &s.table);
+  if (r < 0) return r;
+  uint32_t anchorsLeft = 0;
+  if (place[1] != 0) {
+    if (place[0] > 0x7FFFFFFFu) return DOCCONV_E_INCONSISTENT;
+    if (r = Stg_Seek(s.table, 0, int32_t(place[0])); r < 0) return r;
+    anchorsLeft = place[1] / 4;
+  }
+  const uint64_t base = uint64_t(m_reader.GetCcpText()) + m_reader.GetCcpFtn() + m_reader.GetCcpHdd() +
+                        m_reader.GetCcpMcr() + m_reader.GetCcpAtn() + m_reader.GetCcpEdn();
+  const uint64_t end = std::min<uint64_t>(base + m_reader.GetCcpTxbx(), m_reader.TotalCp());
+  bool anchorRead = false;
+  int32_t lastAnchor = 0;
+  for (uint64_t cp = base; cp < end && r >= 0;) {
+    void* text = nullptr;
+    TextRun run{};
+    if (r = m_reader.ReadRunText(int32_t(cp), &text, &run); r < 0) break;
+    if (run.cch == 0) {
+      Val_Free(text);
+      return DOCCONV_E_INCONSISTENT;
+    }
+    const uint32_t count = uint32_t(std::min<uint64_t>(run.cch, end - cp));
+    cp += count;
+    auto at = [&](uint32_t i) -> uint16_t {
+      return run.is16bit ? static_cast<const char16_t*>(text)[i] : static_cast<const uint8_t*>(text)[i];
+    };
+    bool special = false;
+    for (uint32_t i = 0; i < count && !special; ++i) special = at(i) == 0x14 || at(i) == 0x01;
+    if (special) {
+      // The run's properties give the picture location of its objects.
+      RunAttrs narrow{}, wide{};
+      r = ConvertCharacterProperties(run.chpxPos, &narrow, &wide, run.is16bit, run.prm);
+      for (uint32_t i = 0; i < count && r >= 0; ++i) {
+        const int32_t location = int32_t(m_pictureLocation);
+        if (at(i) == 0x14 && m_pictureLocation != 0xFFFFFFFFu && anchorsLeft) {
+          uint32_t anchor = 0;
+          if (r = Stg_Read(s.table, &anchor, 4); r < 0) break;
+          --anchorsLeft;
+          lastAnchor = int32_t(anchor);
+          anchorRead = true;
+          r = m_objectIds.InsertOrReplace({lastAnchor, location});
+        } else if (at(i) == 0x01 && anchorRead) {
+          r = m_pictureLocations.InsertOrReplace({lastAnchor, location});
+          if (r >= 0) r = m_anchorsByLocation.InsertOrReplace({location, lastAnchor});
+        }
+      }
+    }
+    Val_Free(text);
+  }
+  m_pictureLocation = 0xFFFFFFFFu;
   return r < 0 ? r : 0;
 }
 

@@ -57,6 +57,10 @@ int32_t CWordConverter::OutputParagraphs(int32_t* outLine, uint16_t* cell, uint3
     m_margins[0] = margins.margins[0];
     m_margins[1] = margins.margins[1];
     m_topMargin = margins.margins[2];
+    m_bottomMargin = margins.margins[3];
+    uint8_t block[82];
+    m_outputLayout.GetBlock1002(block);
+    m_heightMeasure = block[37];
   }
   if (m_storyKind == 0) {
     if (margins.twoOnOne == 1) m_lineWidth /= 2;

@@ -85,8 +85,8 @@ bool CWordConverter::RuleColumns(uint8_t storyKind, int16_t left, int16_t right,
     *start = 1, *end = g - 1;
     return true;
   }
-  (void)storyKind;  // the page-height measure is not taken from the view style here
-  const int32_t width = m_lineWidth - m_margins[0] - m_margins[1];
+  const int32_t width = m_heightMeasure && storyKind != 5 ? m_pageHeight - m_topMargin - m_bottomMargin
+                                                          : m_lineWidth - m_margins[0] - m_margins[1];
   if (width <= 0) {
     LogNoTextWidth(width);
     return false;

@@ -81,8 +81,8 @@ int32_t CWordConverter::SetUp(VesselHandle source, VesselHandle destination) {
   if (r = WriteEditStyles(destination); r < 0) return r;
   if (r = MarkDocumentClass(destination); r < 0) return r;
   if (r = m_data.OpenDataStream(source); r < 0) return r;
-  // The page background comes with the drawing part's background records.
-  r = m_drawing.LoadDrawingTables(source);
+  if (r = m_drawing.LoadDrawingTables(source); r < 0) return r;
+  if (r = ConvertPageBackground(destination); r < 0) return r;
   m_nextObjectNumber = int32_t(m_drawing.ShapeOrderCount()) + 1;
   return r;
 }

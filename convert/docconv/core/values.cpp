@@ -28,6 +28,9 @@ namespace {
 
 using Open = int32_t (*)(VesselHandle, uint32_t, const void*, VesselHandle*);
 
+OpenObserver g_observer = nullptr;
+void* g_observerContext = nullptr;
+
 int32_t OpenNamed(Open open, VesselHandle parent, uint32_t mode, const char16_t* name, VesselHandle* out) {
   *out = VESSEL_NONE;
   void* value = nullptr;
@@ -37,10 +40,16 @@ int32_t OpenNamed(Open open, VesselHandle parent, uint32_t mode, const char16_t*
   for (size_t i = 0; name && name[i] && i < 31; ++i) e->name[i] = name[i];
   int32_t r = open(parent, mode, value, out);
   VesselFreeValue(value);
+  if (r >= 0 && g_observer) g_observer(g_observerContext, parent, name, mode);
   return r;
 }
 
 }  // namespace
+
+void SetOpenObserver(OpenObserver observer, void* context) {
+  g_observer = observer;
+  g_observerContext = context;
+}
 
 int32_t Stg_OpenStorageMode0(VesselHandle p, const char16_t* n, VesselHandle* out) {
   return OpenNamed(VesselOpenStorage, p, 0x10000, n, out);

@@ -25,6 +25,10 @@ int32_t Stg_OpenStorageMode4(VesselHandle parent, const char16_t* name, VesselHa
 int32_t Stg_OpenStreamMode0(VesselHandle storage, const char16_t* name, VesselHandle* out);  // 0x10000
 int32_t Stg_OpenStreamMode1(VesselHandle storage, const char16_t* name, VesselHandle* out);  // output
 int32_t Stg_OpenStreamMode3(VesselHandle storage, const char16_t* name, VesselHandle* out);  // source
+// Told of every element opened through the functions above (its parent, name and mode), so
+// that a test can read back the order in which a conversion writes its output. One per process.
+using OpenObserver = void (*)(void* context, VesselHandle parent, const char16_t* name, uint32_t mode);
+void SetOpenObserver(OpenObserver observer, void* context);
 int32_t Stg_ReleaseStorage(VesselHandle storage);
 int32_t Stg_ReleaseStream(VesselHandle stream);
 int32_t Stg_GetStorageInterface(VesselHandle storage, IStorage** out);

@@ -100,7 +100,7 @@ int32_t CWordConverter::OutputMainText(VesselHandle destination) {
   int32_t line = 0;
   uint16_t cell = 0;
   if (m_reader.GetCcpTxbx() != 0)
-    if (int32_t r = MapTextBoxObjects(); r < 0) return r;
+    if (int32_t r = MapTextBoxObjects(m_source); r < 0) return r;
   m_drawingEnabled = 1;
   m_cp = 0;
   int32_t r = OutputParagraphs(&line, &cell, 0, m_reader.GetCcpText());
@@ -245,6 +245,7 @@ int32_t CWordConverter::OutputAnnotations(VesselHandle destination) {
 
 int32_t CWordConverter::Run(VesselHandle source, VesselHandle destination) {
   uint32_t unused = 0;
+  m_source = source;
   int32_t r = CWordDocReader::CheckBuild(source, &unused);
   if (r >= 0) r = CheckNotEncrypted(source);
   if (r >= 0) r = SetUp(source, destination);
@@ -266,6 +267,7 @@ int32_t CWordConverter::Run(VesselHandle source, VesselHandle destination) {
   // The drawing part is ended on every path; its own failure only counts when all went well.
   int32_t ended = m_drawing.EndDrawing();
   if (r >= 0 && ended < 0) r = ended;
+  m_source = VESSEL_NONE;
   return r;
 }
 

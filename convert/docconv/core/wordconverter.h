@@ -15,6 +15,7 @@
 #include "frames.h"
 #include "grpprl.h"
 #include "headerstore.h"
+#include "layoutbox.h"
 #include "lists.h"
 #include "numberformat.h"
 #include "pagelayouts.h"
@@ -121,27 +122,15 @@ struct SetUpStreams {
   Span document = Span();  // the whole "WordDocument" stream (the sections' SEPXs lie there)
 };
 
-// Links between the layout boxes of one text story (the layout box table itself comes with the
-// layout boxes' own conversion; until then it keeps the links and writes nothing).
-class CLayoutBoxTable {
- public:
-  struct Link {
-    int32_t box;
-    int32_t next, previous;
-  };
-  int32_t SetLink(uint16_t box, int32_t next, int32_t previous) {
-    return links.InsertOrReplace(Link{box, next, previous});
-  }
-  int32_t Write(VesselHandle) const { return 0; }
-  CSortedPairArray<Link> links;
-};
-
 // A table of 32-bit values by a 32-bit key.
 struct KeyValue {
   int32_t key;
   int32_t value;
 };
 using CKeyValueTable = CSortedPairArray<KeyValue>;
+
+// The text-box group of a text box or a drawn shape with text, from its four insets.
+TextBoxGroup TextBoxRecord(const PictureDescriptor& d, bool vertical);
 
 uint16_t ParseFieldNumber(const char16_t* text);
 void BlankHighByteChar(char16_t* c);
@@ -160,6 +149,10 @@ class CWordConverter {
   static int32_t CheckNotEncrypted(VesselHandle source);
   int32_t SetUp(VesselHandle source, VesselHandle destination);
   static int32_t WriteEditStyles(VesselHandle destination);
+  // The document's page background as "HtmlAdditionalData" (nothing when it has none).
+  int32_t ConvertPageBackground(VesselHandle destination);
+  // A picture background (its bytes handed over) as a bitmap file.
+  int32_t WritePictureBackground(PageBackground* background, VesselHandle destination);
   int32_t ReadNoteReferences(const SetUpStreams& s);
   int32_t ReadRevisionAuthors(const SetUpStreams& s);
   int32_t ReadSubdocuments(const SetUpStreams& s);
@@ -188,9 +181,12 @@ class CWordConverter {
   int32_t ConvertStyleSheet(const SetUpStreams& s, VesselHandle destination);
   int32_t ResolveStyleAttrs(uint16_t istd, ResolvedStyle* out) const;
   int32_t SetStyleEffect(uint16_t istd, uint8_t effect);
-  // Steps whose own conversions come later: each writes nothing and leaves the records at
-  // their defaults.
-  int32_t MapTextBoxObjects() { return 0; }
+  // Pairs the embedded objects of the text-box story with their anchors (the maps below).
+  int32_t MapTextBoxObjects(VesselHandle source);
+  VesselHandle m_source = VESSEL_NONE;  // the document being converted, during Run
+  CKeyValueTable m_objectIds;          // anchor CP → OLE object id
+  CKeyValueTable m_pictureLocations;   // anchor CP → picture location
+  CKeyValueTable m_anchorsByLocation;  // picture location → anchor CP
   // The header and footer stories of every section into the header store, then the
   // watermark of the first header text effect.
   int32_t ConvertHeaderStories(VesselHandle source, VesselHandle destination);
@@ -213,8 +209,8 @@ class CWordConverter {
     if (r >= 0) r = m_embedFrames.Write(destination);
     return r < 0 ? r : m_embedded.Write(destination, source);
   }
-  int32_t EmitEmbeddedItem(PictureDescriptor& d, uint32_t cp, int32_t objectNumber, FrameDescription* f,
-                           uint16_t* lastFrame, uint16_t* frames);
+  int32_t EmitEmbeddedItem(PictureDescriptor& d, uint32_t cp, int32_t location, int32_t objectNumber,
+                           FrameDescription* f, uint16_t* lastFrame, uint16_t* frames);
   // The figure list comes with the frames and objects; the font list is written as it stands.
   int32_t WriteFigureAndFontTables(VesselHandle destination) {
     int32_t r = m_figures.Write(destination);
@@ -333,7 +329,10 @@ class CWordConverter {
   uint16_t m_markSequence = 0;
   int32_t m_lineWidth = 21000, m_pageHeight = 0;
   int32_t m_margins[2] = {3000, 3000};  // left, right
-  int32_t m_topMargin = 0;
+  int32_t m_topMargin = 0, m_bottomMargin = 0;
+  // Set when the page block says lines run along the page height (the table rules measure the
+  // text width there).
+  uint8_t m_heightMeasure = 0;
   int32_t m_boxOffsetX = 0, m_boxOffsetY = 0;
   uint16_t m_lineChars = 80;
   uint8_t m_smallCaps = 0, m_allCaps = 0;

@@ -402,6 +402,23 @@ TEST(RuledLines, RecordedCallsReachTheTables) {
     ASSERT_EQ(c.FlushRuledLines(), 0);
     EXPECT_EQ(c.m_textStore.borderPairs.count, 0u);
   }
+  // Lines along the page height: the height less its margins is the text width, except in
+  // layout boxes. 2000 twips are 3528 hundredths of a millimetre.
+  struct Measure {
+    uint8_t flag, storyKind;
+    int32_t column;
+  } measures[] = {{0, 0, 19}, {1, 0, 11}, {1, 5, 19}};  // 80 x 3528 / 15000 = 18 (made odd), / 24000 = 11
+  for (const Measure& m : measures) {
+    CWordConverter c;
+    c.m_lineChars = 40;
+    c.m_storyKind = m.storyKind;
+    c.m_heightMeasure = m.flag;
+    c.m_pageHeight = 29000, c.m_topMargin = 2500, c.m_bottomMargin = 2500;
+    ASSERT_EQ(c.AddRuledLine(2, thin, 3, 2000, 3000), 0);
+    ASSERT_EQ(c.FlushRuledLines(), 0);
+    ASSERT_EQ(c.m_textStore.borderPairs.count, 1u);
+    EXPECT_EQ(c.m_textStore.borderPairs[0].index, m.column) << int(m.flag) << " " << int(m.storyKind);
+  }
 }
 
 }  // namespace

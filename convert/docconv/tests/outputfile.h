@@ -11,6 +11,7 @@
 #include "values.h"
 #include "vessel/vessel.h"
 #include "win32/codepage.h"
+#include "wordconverter.h"
 
 namespace wptest {
 
@@ -68,6 +69,17 @@ struct Opened {
   Opened(const Opened&) = delete;
   Opened& operator=(const Opened&) = delete;
   VesselHandle storage = VESSEL_NONE;
+  int32_t result = 0;
+};
+
+// A fixture converted into a fresh output, the converter kept for a look at its tables.
+struct Conversion {
+  explicit Conversion(const char* fixture) : doc(pel::testing::DataPath(fixture)) {
+    result = doc.result < 0 ? doc.result : converter.Run(doc.storage, out.root());
+  }
+  Opened doc;
+  Output out;
+  docconv::CWordConverter converter;
   int32_t result = 0;
 };
 

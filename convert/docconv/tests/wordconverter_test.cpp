@@ -305,10 +305,11 @@ TEST(WordConverterRun, TextBoxesBecomeLayoutBoxTexts) {
     ASSERT_TRUE(empty && text);
     EXPECT_EQ(empty->text, u"\n") << "a box without text of its own";
     EXPECT_EQ(text->text, u"box text") << "the text-box story after the main text";
-    ASSERT_EQ(c.m_layoutBoxes.links.count, 2u);
-    const auto& l = c.m_layoutBoxes.links;
-    EXPECT_EQ(std::make_tuple(l[0].box, l[0].next, l[0].previous), std::make_tuple(5, 6, -1));
-    EXPECT_EQ(std::make_tuple(l[1].box, l[1].next, l[1].previous), std::make_tuple(6, -1, 5));
+    ASSERT_EQ(c.m_layoutBoxes.items.count, 2u);
+    const auto& l = c.m_layoutBoxes.items;
+    EXPECT_EQ(std::make_tuple(l[0].box, l[0].record.link1, l[0].record.link2), std::make_tuple(5, 6, -1));
+    EXPECT_EQ(std::make_tuple(l[1].box, l[1].record.link1, l[1].record.link2), std::make_tuple(6, -1, 5));
+    EXPECT_TRUE(out.Stream(u"LayoutBox")) << "written after the box texts";
   }
   {
     wptest::Output out;

@@ -3,6 +3,7 @@
 
 #include "internal.h"
 #include "pdfroute.h"
+#include "wordroute.h"
 #include "win32/codepage.h"
 
 using namespace vessel;
@@ -38,7 +39,7 @@ int32_t VesselDetectFormat(VesselHandle handle, uint32_t, void* request, ConvFil
   if (request && !IsValue(request, VESSEL_VII)) return VESSEL_E_VALUE;
   std::shared_ptr<FileObject> file = FileOf(handle);
   if (!file) return VESSEL_E_HANDLE;
-  ConvFileKind record = PdfRecord(*file).value_or(FormatRecord(file->Detect()));
+  ConvFileKind record = PdfRecord(*file).value_or(WordRecord(*file).value_or(FormatRecord(file->Detect())));
   void* value = nullptr;
   if (int32_t r = VesselCreateValue(1, VESSEL_VFK, 0, &value); r < 0) return r;
   std::memcpy(value, &record, sizeof record);
@@ -109,8 +110,11 @@ int32_t VesselOpenEngineStream(uint32_t, VesselHandle handle, const VesselList* 
   std::shared_ptr<FileObject> file = Handles::Get().Find<FileObject>(handle);
   if (!file) return VESSEL_E_HANDLE;
   // A PDF read by an engine that does not take PDF itself is read as its converted text.
-  const ConvFileKind textForm = PdfTextForm();
-  bool convert = formats && IsPdf(*fileFormat);
+  // So is a Word document read by an engine that does not take Word itself: as its converted
+  // word-processor document.
+  const bool word = IsWord(*fileFormat);
+  const ConvFileKind textForm = word ? WordTargetForm() : PdfTextForm();
+  bool convert = formats && (IsPdf(*fileFormat) || word);
   ConvFileKind* pick = nullptr;
   if (!formats) {
     pick = const_cast<ConvFileKind*>(fileFormat);
@@ -119,7 +123,8 @@ int32_t VesselOpenEngineStream(uint32_t, VesselHandle handle, const VesselList* 
     size_t slots = (ValueBytes(formats) - sizeof(VesselList)) / sizeof(void*);
     size_t n = std::min<size_t>(formats->count, slots);
     for (size_t i = 0; i < n && convert; ++i)
-      if (auto* k = static_cast<ConvFileKind*>(VesselListItems(formats)[i]); IsValue(k, VESSEL_VFK) && IsPdf(*k))
+      if (auto* k = static_cast<ConvFileKind*>(VesselListItems(formats)[i]);
+          IsValue(k, VESSEL_VFK) && (word ? IsWord(*k) : IsPdf(*k)))
         convert = false;
     for (int pass = 0; pass < 2 && !pick; ++pass) {
       for (size_t i = 0; i < n && !pick; ++i) {
@@ -137,7 +142,7 @@ int32_t VesselOpenEngineStream(uint32_t, VesselHandle handle, const VesselList* 
   stream->encoding = d.encoding;
   stream->isText = d.kind == FormatKind::kText || d.kind == FormatKind::kCsv;
   if (convert)
-    if (int32_t r = ConvertPdf(file, *stream); r < 0) return r;
+    if (int32_t r = word ? ConvertWord(file, *stream) : ConvertPdf(file, *stream); r < 0) return r;
   VesselAddRef(pick);
   *chosen = pick;
   *out = Handles::Get().Add(std::move(stream));

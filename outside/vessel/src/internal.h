@@ -21,6 +21,7 @@ struct FileObject {
   bool writable = false;
   std::u16string password;  // set by the reader that opened it
   std::optional<Detection> detection;  // filled by the first detection
+  bool removeWhenClosed = false;       // a temporary file made for the object's users
 
   // Reads at an offset; the bytes read, or -1.
   int64_t ReadAt(int64_t offset, void* buffer, size_t count) const;

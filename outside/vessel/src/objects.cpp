@@ -14,6 +14,7 @@ Handles& Handles::Get() {
 
 FileObject::~FileObject() {
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (removeWhenClosed && !path.empty()) DeleteFileA(path.c_str());
 }
 
 int64_t FileObject::ReadAt(int64_t offset, void* buffer, size_t count) const {

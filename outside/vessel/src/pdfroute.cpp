@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "leaftext_abi.h"
+#include "wordroute.h"
 #include "win32/codepage.h"
 
 namespace vessel {
@@ -74,7 +75,11 @@ std::optional<ConvFileKind> PdfRecord(const FileObject& file) {
 
 bool IsPdf(const ConvFileKind& format) { return (format.kind & 0xF0) == CONV_KIND_TEXT && NameIs(format, u"PDF"); }
 
-const char* RouteEngineOf(const ConvFileKind& format) { return IsPdf(format) ? "filtertext.dll" : EngineOf(format); }
+const char* RouteEngineOf(const ConvFileKind& format) {
+  if (IsPdf(format)) return "filtertext.dll";
+  if (IsWord(format)) return "scrivseek.dll";
+  return EngineOf(format);
+}
 
 ConvFileKind PdfTextForm() {
   ConvFileKind k{};
