@@ -13,6 +13,7 @@
 #include "com/oleauto.h"
 #include "mfc/afxwin.h"
 #include "qvkit/qvctrlclass.h"
+#include "qventerloop.h"
 #include "qvkit/qvpersist.h"
 #include "gdi/gdi.h"
 #include "user/controls.h"
@@ -23,6 +24,8 @@ struct Parent : CWnd {
   std::vector<WPARAM> commands;
   // The list's own events (positive ids) as "id:arg,arg".
   std::vector<std::string> events;
+  // What the host does on an event of the list (after it is written down).
+  std::function<void()> onEvent;
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
     if (code != QV_EVENT_CODE) return CWnd::OnCmdMsg(id, code, extra, info);
     auto* e = static_cast<QvCtrlEvent*>(extra);
@@ -36,6 +39,7 @@ struct Parent : CWnd {
       if (i) line += ",";
     }
     events.push_back(line);
+    if (onEvent) onEvent();
     return TRUE;
   }
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
@@ -365,6 +369,17 @@ TEST_F(ListBoxControl, DoubleClickCommandAndDialogCode) {
   EXPECT_EQ(parent.commands[0], WPARAM((LBN_DBLCLK << 16) | 42));
   Send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 95));
   EXPECT_EQ(parent.commands.size(), 1u) << "no item under the click";
+}
+
+TEST_F(ListBoxControl, EnterFiresDblClickAndANestedLoopTakesTheKey) {
+  MSG enter{hwnd, WM_KEYDOWN, VK_RETURN, 0x1C0001, 0, {}};
+  EXPECT_FALSE(list->PreTranslateMessage(&enter));
+  EXPECT_EQ(parent.events, std::vector<std::string>{}) << "no current item";
+  Fill(2);
+  Send(LB_SETCURSEL, 1);
+  parent.events.clear();
+  ExpectEnterHandledOnlyAfterANestedLoop(list, hwnd, parent.onEvent, [&] { return parent.events.size(); });
+  EXPECT_EQ(parent.events, std::vector<std::string>(4, "2:2")) << "DblClick with the current item's number";
 }
 
 TEST_F(ListBoxControl, DisablingTheCurrentItemMovesIt) {
