@@ -451,6 +451,28 @@ TEST_F(ListBoxControl, PaintsTheHighlightedRowAndCheckBoxes) {
   DeleteObject(font);
 }
 
+// Items added while the window had no room for cells are laid into the cells at the next paint.
+TEST_F(ListBoxControl, APaintFillsTheFirstCellOfAListAddedToWhileItHadNoRoom) {
+  HFONT font = CreateFontA(-14, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
+  list->CQvListBoxOwner::SetFont(font);
+  SetWindowPos(hwnd, nullptr, 0, 0, 120, 0, SWP_NOMOVE | SWP_NOZORDER);
+  Fill(3);
+  SetWindowPos(hwnd, nullptr, 0, 0, 120, 104, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_TRUE(list->View().Layout()->HasCells());
+  UpdateWindow(hwnd);
+  EXPECT_EQ(list->View().Layout()->FirstVisible(), list->View().ItemAt(0));
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(hwnd, std::string(PEL_BIN_DIR) + "/../qvlistbox10_late.png"));
+  HDC dc = GetDC(hwnd);
+  const int h = int(Send(LB_GETITEMHEIGHT));
+  int ink = 0;
+  for (int x = 2; x < 60; ++x)
+    for (int y = 2; y < 2 + 3 * h; ++y) ink += GetPixel(dc, x, y) == GetSysColor(COLOR_WINDOWTEXT);
+  EXPECT_GT(ink, 20) << "the three texts are drawn";
+  ReleaseDC(hwnd, dc);
+  list->CQvListBoxOwner::SetFont(nullptr);
+  DeleteObject(font);
+}
+
 TEST_F(ListBoxControl, FindCheckTopAndTheEmptyMessage) {
   Fill(12);
   const BYTE one[] = {VT_BSTR, 0};
