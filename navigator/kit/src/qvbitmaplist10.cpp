@@ -114,10 +114,10 @@ HRESULT PLBitmapList10::CtrlStorePropExchange(CQvPropWriter& out) { return CQvCt
 
 BOOL PLBitmapList10::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && view_.Current()) {
-    // A nested message loop in the handler overwrites the thread's record: compare it whole.
-    const MSG before = *msg;
+    // As in the list box: a loop nested in the handler took messages, so the key is handled.
+    const uint64_t taken = pel::user::RetrievedMessageCount();
     view_.OnEnter();
-    if (std::memcmp(&before, msg, sizeof before) != 0) return TRUE;
+    if (pel::user::RetrievedMessageCount() != taken) return TRUE;
   }
   return CQvCtrlWnd::PreTranslateMessage(msg);
 }

@@ -523,12 +523,12 @@ HRESULT PLListBox10::CtrlStorePropExchange(CQvPropWriter& out) {
 
 BOOL PLListBox10::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && view_.Current()) {
-    // A nested message loop in the handler overwrites the thread's record: compare it whole.
-    const MSG before = *msg;
+    // A message loop nested in the host's handler (a dialog it opened) took the key's place.
+    const uint64_t taken = pel::user::RetrievedMessageCount();
     const BYTE types[] = {VT_I4, 0};
     QvEventArg args[] = {QvEventArg::Number(view_.Current()->index + 1)};
     FireEvent(QV_LBEVENT_DBLCLICK, types, args);
-    if (std::memcmp(&before, msg, sizeof before) != 0) return TRUE;
+    if (pel::user::RetrievedMessageCount() != taken) return TRUE;
   }
   return CQvCtrlWnd::PreTranslateMessage(msg);
 }

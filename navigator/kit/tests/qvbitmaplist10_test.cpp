@@ -4,14 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "mfc/afxwin.h"
 #include "qvkit/qvctrlclass.h"
 #include "qvkit/qvpersist.h"
 #include "user/controls.h"
+#include "qventerloop.h"
 
 namespace {
+
+// Counts the list's DblClick events; runs the host's hook on each event of the list.
+struct Parent : CWnd {
+  size_t doubleClicks = 0;
+  std::function<void()> onEvent;
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+    if (code != QV_EVENT_CODE) return CWnd::OnCmdMsg(id, code, extra, info);
+    auto* e = static_cast<QvCtrlEvent*>(extra);
+    if (e->dispid <= 0) return TRUE;
+    if (e->dispid == 1) ++doubleClicks;
+    if (onEvent) onEvent();
+    return TRUE;
+  }
+};
 
 struct BitmapListControl : ::testing::Test {
   void SetUp() override {
@@ -38,7 +54,7 @@ struct BitmapListControl : ::testing::Test {
     return ret.value;
   }
   CQvCtrlClass record;
-  CWnd parent;
+  Parent parent;
   HWND hwnd = nullptr;
   PLBitmapList10* list = nullptr;
 };
@@ -69,6 +85,8 @@ TEST_F(BitmapListControl, RangesCurrentItemAndDialogCode) {
   EXPECT_EQ(Call(7), 0) << "none";
   EXPECT_EQ(SendMessageA(hwnd, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTCHARS);
   EXPECT_EQ(list->CtrlGetInputKind(), 4);
+  Call(8, 2);
+  ExpectEnterHandledOnlyAfterANestedLoop(list, hwnd, parent.onEvent, [&] { return parent.doubleClicks; });
 }
 
 TEST(BitmapListSubclassed, ABoundWindowLaysOutAndTakesBitmaps) {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "mfc/afxwin.h"
 #include "qvkit/qvctrlclass.h"
 #include "user/controls.h"
+#include "qventerloop.h"
 
 namespace {
 
@@ -205,6 +208,7 @@ TEST_F(ImageList, PicturesAndTheCrossedBox) {
 struct Container : CWnd {
   std::vector<std::pair<DISPID, int>> events;
   std::vector<WPARAM> commands;
+  std::function<void()> onEvent;
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
     if (code != QV_EVENT_CODE) return CWnd::OnCmdMsg(id, code, extra, info);
     auto* e = static_cast<QvCtrlEvent*>(extra);
@@ -212,6 +216,7 @@ struct Container : CWnd {
     // Arguments come last first: the number is the second.
     int number = e->params && e->params->cArgs == 2 ? e->params->rgvarg[1].lVal : -1;
     events.emplace_back(e->dispid, number);
+    if (onEvent) onEvent();
     return TRUE;
   }
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
@@ -269,6 +274,9 @@ TEST(ImageListControl, PropertiesEventsAndTheDoubleClick) {
   EXPECT_EQ(parent.events[2], std::make_pair(DISPID(2), 6));
   ASSERT_EQ(parent.commands.size(), 1u);
   EXPECT_EQ(parent.commands[0], WPARAM((2 << 16) | 41));
+  ExpectEnterHandledOnlyAfterANestedLoop(list, hwnd, parent.onEvent, [&] {
+    return size_t(std::count(parent.events.begin(), parent.events.end(), std::make_pair(DISPID(2), 6)));
+  });
   // The wheel scrolls rows (three lines a notch), never the selection.
   for (int i = 0; i < 20; ++i) list->View().Append(new CQvImageListItem("more.bmp", ""));
   SendMessageA(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0);

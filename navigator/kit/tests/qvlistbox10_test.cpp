@@ -13,6 +13,7 @@
 #include "com/oleauto.h"
 #include "mfc/afxwin.h"
 #include "qvkit/qvctrlclass.h"
+#include "qventerloop.h"
 #include "qvkit/qvpersist.h"
 #include "gdi/gdi.h"
 #include "user/controls.h"
@@ -23,6 +24,8 @@ struct Parent : CWnd {
   std::vector<WPARAM> commands;
   // The list's own events (positive ids) as "id:arg,arg".
   std::vector<std::string> events;
+  // What the host does on an event of the list (after it is written down).
+  std::function<void()> onEvent;
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
     if (code != QV_EVENT_CODE) return CWnd::OnCmdMsg(id, code, extra, info);
     auto* e = static_cast<QvCtrlEvent*>(extra);
@@ -36,6 +39,7 @@ struct Parent : CWnd {
       if (i) line += ",";
     }
     events.push_back(line);
+    if (onEvent) onEvent();
     return TRUE;
   }
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
@@ -367,6 +371,17 @@ TEST_F(ListBoxControl, DoubleClickCommandAndDialogCode) {
   EXPECT_EQ(parent.commands.size(), 1u) << "no item under the click";
 }
 
+TEST_F(ListBoxControl, EnterFiresDblClickAndANestedLoopTakesTheKey) {
+  MSG enter{hwnd, WM_KEYDOWN, VK_RETURN, 0x1C0001, 0, {}};
+  EXPECT_FALSE(list->PreTranslateMessage(&enter));
+  EXPECT_EQ(parent.events, std::vector<std::string>{}) << "no current item";
+  Fill(2);
+  Send(LB_SETCURSEL, 1);
+  parent.events.clear();
+  ExpectEnterHandledOnlyAfterANestedLoop(list, hwnd, parent.onEvent, [&] { return parent.events.size(); });
+  EXPECT_EQ(parent.events, std::vector<std::string>(4, "2:2")) << "DblClick with the current item's number";
+}
+
 TEST_F(ListBoxControl, DisablingTheCurrentItemMovesIt) {
   Fill(6);
   auto enable = [&](int number, int on) {
@@ -432,6 +447,28 @@ TEST_F(ListBoxControl, PaintsTheHighlightedRowAndCheckBoxes) {
     Call(24, DISPATCH_PROPERTYPUT, {Num(n), Num(1), Str("sub")}, {VT_I4, VT_I4, VT_BSTR});
   UpdateWindow(hwnd);
   ASSERT_TRUE(pel::gdi::SaveWindowPng(hwnd, std::string(PEL_BIN_DIR) + "/../qvlistbox10_columns.png"));
+  list->CQvListBoxOwner::SetFont(nullptr);
+  DeleteObject(font);
+}
+
+// Items added while the window had no room for cells are laid into the cells at the next paint.
+TEST_F(ListBoxControl, APaintFillsTheFirstCellOfAListAddedToWhileItHadNoRoom) {
+  HFONT font = CreateFontA(-14, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, "ＭＳ ゴシック");
+  list->CQvListBoxOwner::SetFont(font);
+  SetWindowPos(hwnd, nullptr, 0, 0, 120, 0, SWP_NOMOVE | SWP_NOZORDER);
+  Fill(3);
+  SetWindowPos(hwnd, nullptr, 0, 0, 120, 104, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_TRUE(list->View().Layout()->HasCells());
+  UpdateWindow(hwnd);
+  EXPECT_EQ(list->View().Layout()->FirstVisible(), list->View().ItemAt(0));
+  ASSERT_TRUE(pel::gdi::SaveWindowPng(hwnd, std::string(PEL_BIN_DIR) + "/../qvlistbox10_late.png"));
+  HDC dc = GetDC(hwnd);
+  const int h = int(Send(LB_GETITEMHEIGHT));
+  int ink = 0;
+  for (int x = 2; x < 60; ++x)
+    for (int y = 2; y < 2 + 3 * h; ++y) ink += GetPixel(dc, x, y) == GetSysColor(COLOR_WINDOWTEXT);
+  EXPECT_GT(ink, 20) << "the three texts are drawn";
+  ReleaseDC(hwnd, dc);
   list->CQvListBoxOwner::SetFont(nullptr);
   DeleteObject(font);
 }

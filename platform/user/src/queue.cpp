@@ -503,8 +503,10 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
   auto q = CurrentQueue();
   q->Drain();
   Filter f{hwnd, filterMin, filterMax, FilterSet(hwnd)};
-  if (!PeekOnce(*q, msg, f, (removeFlags & PM_REMOVE) != 0)) return FALSE;
+  const bool remove = (removeFlags & PM_REMOVE) != 0;
+  if (!PeekOnce(*q, msg, f, remove)) return FALSE;
   q->lastMessageTime = static_cast<LONG>(msg->time);
+  if (remove) ++q->retrieved;
   return TRUE;
 }
 
@@ -519,6 +521,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     q->Drain();
     if (PeekOnce(*q, msg, f, true)) {
       q->lastMessageTime = static_cast<LONG>(msg->time);
+      ++q->retrieved;
       return msg->message != WM_QUIT;
     }
     PollQueue(*q, -1, f.Message(WM_TIMER) ? UntilNextTimer(*q, &f) : -1);
@@ -598,6 +601,8 @@ BOOL TranslateMessage(const MSG* msg) {
 BOOL InSendMessage() { return CurrentQueue()->inSend > 0; }
 
 LONG GetMessageTime() { return CurrentQueue()->lastMessageTime; }
+
+uint64_t pel::user::RetrievedMessageCount() { return CurrentQueue()->retrieved; }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
   std::shared_ptr<ThreadQueue> q;

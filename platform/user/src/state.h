@@ -118,6 +118,7 @@ struct ThreadQueue {
   // Only the owner thread touches these.
   int inSend = 0;
   LONG lastMessageTime = 0;
+  uint64_t retrieved = 0;
 
   ThreadQueue();
   ~ThreadQueue();

@@ -260,4 +260,74 @@ TEST_F(UserQueue, RegisteredMessages) {
   EXPECT_EQ(RegisterWindowMessageA(nullptr), 0u);
 }
 
+// Only messages taken from the queue move the thread's count: not a look, not a sent message
+// served on the way, not another thread's takes; a loop nested in a window procedure shows.
+LRESULT CALLBACK TakeAgainProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_USER + 7) {
+    PostMessageA(h, WM_USER + 7, w, l);
+    MSG inner;
+    GetMessageA(&inner, h, WM_USER + 7, WM_USER + 7);
+    return 0;
+  }
+  return DefWindowProcA(h, msg, w, l);
+}
+
+TEST_F(UserQueue, TakenMessagesAreCountedPerThread) {
+  auto count = [] { return pel::user::RetrievedMessageCount(); };
+  HWND a = rec::Make("a", WS_POPUP, nullptr);
+  const uint64_t start = count();
+  MSG m;
+  PostMessageA(a, WM_USER, 1, 0);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(count(), start) << "a look takes nothing";
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(count(), start + 1);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(count(), start + 1) << "an empty queue gives nothing";
+  PostQuitMessage(0);
+  EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(count(), start + 2) << "WM_QUIT is taken too";
+  EXPECT_EQ(GetMessageA(&m, reinterpret_cast<HWND>(uintptr_t(0xDEAD)), 0, 0), -1);
+  EXPECT_EQ(count(), start + 2) << "a bad window takes nothing";
+
+  // A message sent from another thread is served inside PeekMessage without being counted.
+  std::atomic<bool> sent{false};
+  rec::log.clear();
+  std::thread sender([&] {
+    SendMessageA(a, WM_USER, 3, 0);
+    sent = true;
+  });
+  while (!sent) {
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    Sleep(1);
+  }
+  sender.join();
+  EXPECT_EQ(rec::log, Lines{"a:USER"});
+  EXPECT_EQ(count(), start + 2);
+  uint64_t other = 0;
+  std::thread([&] {
+    const uint64_t base = pel::user::RetrievedMessageCount();
+    PostThreadMessageA(GetCurrentThreadId(), WM_USER, 0, 0);
+    MSG own;
+    PeekMessageA(&own, nullptr, 0, 0, PM_REMOVE);
+    other = pel::user::RetrievedMessageCount() - base;
+  }).join();
+  EXPECT_EQ(other, 1u);
+  EXPECT_EQ(count(), start + 2) << "another thread's takes are its own";
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = TakeAgainProc;
+  wc.lpszClassName = "TakeAgain";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND h = CreateWindowExA(0, "TakeAgain", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  PostMessageA(h, WM_USER + 7, 5, 6);
+  ASSERT_TRUE(GetMessageA(&m, h, 0, 0));
+  const uint64_t before = count();
+  DispatchMessageA(&m);
+  EXPECT_EQ(count(), before + 1) << "the nested loop's take shows";
+  DestroyWindow(h);
+  DestroyWindow(a);
+}
+
 }  // namespace

@@ -298,6 +298,13 @@ void SetImeReportHandler(ImeReportHandler handler);
 // Sends WM_NCPAINT when the window's frame waits to be drawn (BeginPaint calls it first).
 void PaintFrameIfDue(HWND hwnd);
 
+// How many messages the calling thread has taken from its queue: one for each GetMessage and
+// each PeekMessage with PM_REMOVE that returned a message (WM_QUIT too); looking with
+// PM_NOREMOVE and serving sent messages count nothing. A change across a call shows that a
+// message loop ran inside it, where comparing the message record cannot tell a second,
+// identical message from the first.
+uint64_t RetrievedMessageCount();
+
 // How long a send to another process waits for its answer.
 constexpr unsigned kSendTimeoutMs = 60000;
 
