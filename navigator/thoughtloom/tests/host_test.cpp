@@ -1,0 +1,2 @@
+// thoughtloom as its hosts use it.
+#include <gtest/gtest.h>
