@@ -12,15 +12,8 @@
 #include "qvquery/querysession.h"
 #include "qvquery/qvlistctrl.h"
 #include "qvquery/qvwrappers.h"
+#include "thoughtloom/thoughtloom.h"
 
-// The host's automation proxy: the dialog only tests the pointer and clears the proxy's pointer
-// back to the dialog when it goes.
-class CQueryDialog;
-class CPLTHLIVDlgAutoProxy {
- public:
-  virtual ~CPLTHLIVDlgAutoProxy() = default;
-  CQueryDialog* dialog = nullptr;
-};
 
 namespace thlm {
 
@@ -114,6 +107,7 @@ class CQueryDialog : public CQvDialog {
   void KitMessage(DWORD id);
 
   BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* handlerInfo) override;

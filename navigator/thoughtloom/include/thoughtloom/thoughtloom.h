@@ -7,7 +7,15 @@
 #include "mfc/string.h"
 #include "win32/types.h"
 
-class CPLTHLIVDlgAutoProxy;
+class CQueryDialog;
+
+// The host's automation proxy of the dialog: the library only tests the pointer for null and
+// clears the proxy's pointer back to the dialog when the dialog goes.
+class CPLTHLIVDlgAutoProxy {
+ public:
+  virtual ~CPLTHLIVDlgAutoProxy() = default;
+  CQueryDialog* dialog = nullptr;
+};
 
 // {5EC874F2-7770-11D2-A70B-0000F824226E}
 DEFINE_GUID(CLSID_Thoughtloom, 0x5EC874F2, 0x7770, 0x11D2, 0xA7, 0x0B, 0x00, 0x00, 0xF8, 0x24, 0x22, 0x6E);
