@@ -18,7 +18,7 @@
 #include "framekit/occ.h"
 #include "gdi/gdi.h"
 #include "pel/testing.h"
-#include "qvkit/qvsplitter.h"
+#include "qvkit/qvmenubutton.h"
 #include "thoughtloom/thoughtloom.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -667,6 +667,65 @@ TEST_F(Host, TheAutomationObjectRunsItsDialogTwiceAndHoldsTheLibraryWhileItLives
   EXPECT_EQ(captions.size(), 2u);
   object.Reset();
   EXPECT_EQ(canUnload(), S_OK);
+}
+
+// On a virtual X server the dialog is a window of the display and runs the same way.
+TEST_F(Host, OnTheDisplayAQueryShowsItsResults) {
+  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}, {"other.txt", "rain tomorrow\n"}});
+  long rows = -1;
+  {
+    Script s;
+    s.Then(WaitForDialog())
+        .Then(Do([&] { lib_.setQueryText(CString("weather")); }))
+        .Then(CaptionHas("<結果1件>"))
+        .Then(Do([&] {
+          rows = RowCount();
+          SavePng("thoughtloom_display.png");
+        }))
+        .Then(Command(IDCANCEL));
+    EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+    EXPECT_TRUE(s.Finished());
+  }
+  EXPECT_EQ(rows, 1);
+}
+
+TEST_F(Host, WithBoxSetsTheBoxMenuReplacesTheButtonAndASetChosenBecomesTheInitialSelection) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  const std::string box = dir_.path() + "\\JDATA\\notes";
+  Reg("LWHF\\1.0\\USER\\DBSet\\Weather", "1", "sz", box);
+  bool menuShown = false;
+  long rows = -1;
+  {
+    Script s;
+    s.Then(WaitForDialog())
+        .Then(Do([&] {
+          HWND menu = GetDlgItem(g_dialog, 1013);
+          menuShown = menu && IsWindowVisible(menu);
+          QvMenuButtonNotify n{};
+          n.hdr.hwndFrom = menu;
+          n.hdr.idFrom = 1013;
+          n.hdr.code = QV_MENUBTN_COMMAND;
+          n.item = 1;
+          SendMessageA(g_dialog, WM_NOTIFY, 1013, reinterpret_cast<LPARAM>(&n));
+          lib_.setQueryText(CString("weather"));
+        }))
+        .Then(CaptionHas("<結果1件>"))
+        .Then(Do([&] {
+          rows = RowCount();
+          SavePng("thoughtloom_boxset.png");
+        }))
+        .Then(Command(IDCANCEL));
+    EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+    EXPECT_TRUE(s.Finished());
+  }
+  EXPECT_TRUE(menuShown);
+  EXPECT_EQ(rows, 1);
+  auto set = pel::testing::RunCaptured(
+      {kRegtool, "get", "HKLM\\SOFTWARE\\Pellucrane\\Common\\Thoughtloom\\1.0\\USER\\InitDB", "DBSet"}, dir_.path());
+  EXPECT_NE(set.out.find("Weather"), std::string::npos) << set.out << set.err;
 }
 
 }  // namespace
