@@ -64,17 +64,6 @@ class WaitCursor {
   bool shown_ = false;
 };
 
-std::string TabsToBlanks(std::string s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (pel::cp932::IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) {
-      ++i;
-      continue;
-    }
-    if (s[i] == '\t') s[i] = ' ';
-  }
-  return s;
-}
-
 // The navigator's texts for its kit messages, shown when no catalog holds them.
 const char* OwnText(DWORD id) {
   switch (id) {
@@ -578,9 +567,10 @@ BOOL CQueryDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
       case id::kRelated:
       case id::kTopic: return TRUE;  // the related-words and topic dialogs come with the box dialogs
       case kPendingQueryCommand: {
-        std::string text = TabsToBlanks(pendingQuery);
+        std::u16string text = pel::cp932::ToUtf16(pendingQuery).value_or(u"");
         if (!text.empty()) {
-          SetQueryField(text);
+          std::replace(text.begin(), text.end(), u'\t', u' ');
+          queryField.SetText(text.c_str());
           UpdateQueryButtons();
           QueryCommand();
         }

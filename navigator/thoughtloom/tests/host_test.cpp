@@ -269,6 +269,29 @@ class Host : public ::testing::Test {
     Reg("Common\\Thoughtloom\\1.0\\USER\\InitDB\\DataBases\\1", "", "sz", box);
   }
 
+  // The steps up to the one hit of the query "weather", with `first` once the dialog is up.
+  Script& Queried(Script& s, Step first = Do([] {})) {
+    return s.Then(WaitForDialog())
+        .Then(std::move(first))
+        .Then(Do([this] { lib_.setQueryText(CString("weather")); }))
+        .Then(CaptionHas("<結果1件>"));
+  }
+  // Runs the dialog: `first` once it is up, then the query "weather" and a dump once its one hit
+  // is in; the result list's row count.
+  long QueryForOneHit(Step first, const char* png) {
+    long rows = -1;
+    Script s;
+    Queried(s, std::move(first))
+        .Then(Do([&] {
+          rows = RowCount();
+          SavePng(png);
+        }))
+        .Then(Command(IDCANCEL));
+    EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+    EXPECT_TRUE(s.Finished());
+    return rows;
+  }
+
   pel::testing::ScratchDir dir_{"thoughtloom-host"};
   Library lib_;
 };
@@ -416,9 +439,7 @@ TEST_F(Host, TheHandOffStartsLWHFWithItsWordsAndTakesTheNextFreeFile) {
   long result = 0;
   {
     Script s;
-    s.Then(WaitForDialog())
-        .Then(Do([&] { lib_.setQueryText(CString("weather")); }))
-        .Then(CaptionHas("<結果1件>"))
+    Queried(s)
         .Then(Command(1007))
         .Then(WaitFor([&] { return ::access(argv.c_str(), R_OK) == 0 && handOffs() >= 1; }))
         .Then(Command(1007))
@@ -509,10 +530,7 @@ TEST_F(Host, TheHostHearsOneQuitOnCancelAQuoteWithoutTextTellsItNothingAndGrayOu
   std::string refused;
   {
     Script s;
-    s.Then(WaitForDialog())
-        .Then(connect())
-        .Then(Do([&] { lib_.setQueryText(CString("weather")); }))
-        .Then(CaptionHas("<結果1件>"))
+    Queried(s, connect())
         .Then(ClickItem(kQuoteButton))
         .Then(Answer(IDOK, &refused))
         .Then(Do([&] { EXPECT_TRUE(IsWindow(g_dialog)); }))
@@ -529,10 +547,7 @@ TEST_F(Host, TheHostHearsOneQuitOnCancelAQuoteWithoutTextTellsItNothingAndGrayOu
   bool stillOpen = false;
   {
     Script s;
-    s.Then(WaitForDialog())
-        .Then(connect())
-        .Then(Do([&] { lib_.setQueryText(CString("weather")); }))
-        .Then(CaptionHas("<結果1件>"))
+    Queried(s, connect())
         .Then(ClickItem(kQuoteButton))
         .Then(Pause(400))
         .Then(Do([&] {
@@ -559,9 +574,7 @@ TEST_F(Host, TheToolCommandOpensNothingThatWouldRun) {
   long result = 0;
   {
     Script s;
-    s.Then(WaitForDialog())
-        .Then(Do([&] { lib_.setQueryText(CString("weather")); }))
-        .Then(CaptionHas("<結果1件>"))
+    Queried(s)
         .Then(Command(32779))
         .Then(Answer(IDYES, &question))
         .Then(Answer(IDOK, &refusal));
@@ -674,21 +687,7 @@ TEST_F(Host, OnTheDisplayAQueryShowsItsResults) {
   if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
   ASSERT_TRUE(lib_.Complete());
   FolderBox({{"note.txt", "weather report for a sunny day\n"}, {"other.txt", "rain tomorrow\n"}});
-  long rows = -1;
-  {
-    Script s;
-    s.Then(WaitForDialog())
-        .Then(Do([&] { lib_.setQueryText(CString("weather")); }))
-        .Then(CaptionHas("<結果1件>"))
-        .Then(Do([&] {
-          rows = RowCount();
-          SavePng("thoughtloom_display.png");
-        }))
-        .Then(Command(IDCANCEL));
-    EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
-    EXPECT_TRUE(s.Finished());
-  }
-  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(QueryForOneHit(Do([] {}), "thoughtloom_display.png"), 1);
 }
 
 TEST_F(Host, WithBoxSetsTheBoxMenuReplacesTheButtonAndASetChosenBecomesTheInitialSelection) {
@@ -697,30 +696,17 @@ TEST_F(Host, WithBoxSetsTheBoxMenuReplacesTheButtonAndASetChosenBecomesTheInitia
   const std::string box = dir_.path() + "\\JDATA\\notes";
   Reg("LWHF\\1.0\\USER\\DBSet\\Weather", "1", "sz", box);
   bool menuShown = false;
-  long rows = -1;
-  {
-    Script s;
-    s.Then(WaitForDialog())
-        .Then(Do([&] {
-          HWND menu = GetDlgItem(g_dialog, 1013);
-          menuShown = menu && IsWindowVisible(menu);
-          QvMenuButtonNotify n{};
-          n.hdr.hwndFrom = menu;
-          n.hdr.idFrom = 1013;
-          n.hdr.code = QV_MENUBTN_COMMAND;
-          n.item = 1;
-          SendMessageA(g_dialog, WM_NOTIFY, 1013, reinterpret_cast<LPARAM>(&n));
-          lib_.setQueryText(CString("weather"));
-        }))
-        .Then(CaptionHas("<結果1件>"))
-        .Then(Do([&] {
-          rows = RowCount();
-          SavePng("thoughtloom_boxset.png");
-        }))
-        .Then(Command(IDCANCEL));
-    EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
-    EXPECT_TRUE(s.Finished());
-  }
+  long rows = QueryForOneHit(Do([&] {
+                               HWND menu = GetDlgItem(g_dialog, 1013);
+                               menuShown = menu && IsWindowVisible(menu);
+                               QvMenuButtonNotify n{};
+                               n.hdr.hwndFrom = menu;
+                               n.hdr.idFrom = 1013;
+                               n.hdr.code = QV_MENUBTN_COMMAND;
+                               n.item = 1;
+                               SendMessageA(g_dialog, WM_NOTIFY, 1013, reinterpret_cast<LPARAM>(&n));
+                             }),
+                             "thoughtloom_boxset.png");
   EXPECT_TRUE(menuShown);
   EXPECT_EQ(rows, 1);
   auto set = pel::testing::RunCaptured(
