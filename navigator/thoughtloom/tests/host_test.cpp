@@ -338,6 +338,27 @@ TEST_F(Host, WithoutABoxTheWizardIsOfferedAndDecliningEndsTheDialog) {
   EXPECT_EQ(lib_.setQueryText(CString("x")), 0) << "the dialog is gone again";
 }
 
+TEST_F(Host, WithoutABoxAWizardCancelledOnItsFirstPageEndsTheDialogToo) {
+  ASSERT_TRUE(lib_.Complete());
+  ASSERT_EQ(0, pel::testing::RunProgram({BinPath("regsvr"), "/s", BinPath("libboxguide.so")}));
+  bool pageShown = false;
+  long result = 0;
+  {
+    Script s;
+    s.Then(Answer(IDYES)).Then(WaitFor([&] {
+      HWND page = FindWindowA(nullptr, "対話作成 - 設定開始");
+      if (!page || !IsWindowVisible(page)) return false;
+      pageShown = true;
+      PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, IDCANCEL)));
+      return true;
+    }));
+    result = lib_.doModal(CString(kHost), 0, 0);
+    EXPECT_TRUE(s.Finished());
+  }
+  EXPECT_TRUE(pageShown) << "the wizard's start page";
+  EXPECT_EQ(result, 2) << "a wizard that made no box ends the dialog";
+}
+
 // The box scripts/demo builds: the samples indexed by the builder, queried through the dialog.
 TEST_F(Host, AQueryOverTheSamplesBoxFillsTheListAndShowsTheChosenDocument) {
   struct stat st;
