@@ -104,7 +104,8 @@ void CQueryDialog::HandOffToLWHF() {
     return;
   }
   session.SaveQueryForHandOff(QueryFieldText(), file);
-  StartLWHF(file);
+  // Nobody reads a file that no program was started for.
+  if (!StartLWHF(file)) DeleteFileA(file.c_str());
 }
 
 void CQueryDialog::RunToolCommand() {

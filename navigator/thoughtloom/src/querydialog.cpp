@@ -721,7 +721,6 @@ void CQueryDialog::OnListEvent(DISPID event, std::span<VARIANT> args) {
 void CQueryDialog::ListKey(int key, int shift) {
   try {
     int a = static_cast<int>(CQuerySession::CurrentDocumentNumber(results));
-    if (key == 32 && shift != 2) return;
     QvResultListKey(selectedDocs, currentDoc, a, key, shift);
   } catch (const std::exception&) {
   }

@@ -166,6 +166,13 @@ Step Answer(int button, std::string* text = nullptr) {
     return false;
   };
 }
+Step Pause(DWORD ms) {
+  auto until = std::make_shared<DWORD>(0);
+  return [until, ms] {
+    if (!*until) *until = GetTickCount() + ms;
+    return GetTickCount() >= *until;
+  };
+}
 Step Command(int id) {
   return Do([id] { PostMessageA(g_dialog, WM_COMMAND, static_cast<WPARAM>(id), 0); });
 }
@@ -451,7 +458,6 @@ TEST_F(Host, TheHandOffStartsLWHFWithItsWordsAndTakesTheNextFreeFile) {
   pel::testing::WriteFile(fake, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" + dir_.path() +
                                     "/argv\"\necho -- >> \"" + dir_.path() + "/argv\"\n");
   ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
-  Reg("Common\\SETUP\\Folder", "LWHF", "sz", programs);
   const std::string argv = dir_.path() + "/argv";
   auto handOffs = [&] {
     std::string text = pel::testing::ReadFile(argv);
@@ -461,6 +467,10 @@ TEST_F(Host, TheHandOffStartsLWHFWithItsWordsAndTakesTheNextFreeFile) {
   {
     Script s;
     Queried(s)
+        // Without a registered LWHF folder nothing starts and no file is left behind.
+        .Then(Command(1007))
+        .Then(Pause(300))
+        .Then(Do([&] { Reg("Common\\SETUP\\Folder", "LWHF", "sz", programs); }))
         .Then(Command(1007))
         .Then(WaitFor([&] { return ::access(argv.c_str(), R_OK) == 0 && handOffs() >= 1; }))
         .Then(Command(1007))
@@ -502,13 +512,6 @@ LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 void Pump() {
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-}
-Step Pause(DWORD ms) {
-  auto until = std::make_shared<DWORD>(0);
-  return [until, ms] {
-    if (!*until) *until = GetTickCount() + ms;
-    return GetTickCount() >= *until;
-  };
 }
 
 TEST_F(Host, TheHostHearsOneQuitOnCancelAQuoteWithoutTextTellsItNothingAndGrayOutKeepsQuoteOff) {
