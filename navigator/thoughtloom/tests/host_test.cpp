@@ -328,6 +328,10 @@ TEST(Exports, BeforeAnyDialogTheyAnswerZeroAndTheTableHoldsNamesAndOrdinals) {
     EXPECT_EQ(byName, GetProcAddress(lib.module, MAKEINTRESOURCEA(e.ordinal))) << e.name;
   }
   EXPECT_EQ(GetProcAddress(lib.module, "DllUnregisterServer"), nullptr);
+  // Without the hosted controls registered the dialog cannot be made.
+  Script s(10);
+  EXPECT_EQ(lib.doModal(CString(kHost), 0, 0), -1);
+  EXPECT_TRUE(s.Finished());
 }
 
 TEST_F(Host, WithoutABoxTheWizardIsOfferedAndDecliningEndsTheDialog) {
