@@ -107,6 +107,18 @@ bool QvResultListKey(CQvIntSelection& set, int& anchor, int r, int key, int shif
   return false;
 }
 
+void QvResultListClick(CQvIntSelection& set, int& anchor, int r, int kind) {
+  if (kind == 0) {
+    set.RemoveAll();
+    set.AddUnique(r);
+  } else if (kind == 1) {
+    set.SetRange(anchor, r);
+  } else if (kind == 2) {
+    set.Toggle(r);
+  }
+  anchor = r;
+}
+
 // ---- the wrapper
 
 HWND CPLLWListViewCtrl::GetHwnd() const { return static_cast<HWND>(LongToHandle(control_.GetLong(list::kWindow))); }

@@ -12,6 +12,9 @@
 #include "user/placement.h"
 #include "win32/windows.h"
 
+class CPLVIEW;
+struct SummaryDocRecord;
+
 // The largest number of boxes one query may use (and one set may hold).
 inline constexpr int kQvSelectionLimit = 32;
 
@@ -130,6 +133,31 @@ class CQuerySession {
   void ResetViewerSession();
   void ReleaseBoxLocks();
   const std::vector<BoxLock>& HeldLocks() const { return heldLocks; }
+
+  // ---- results and hand-offs
+  // The query with its results shown: the hit count, 0 when there is none or the query failed.
+  int Query(const std::string& text, const CPLLWListViewCtrl& list, const CPLVIEW& viewer);
+  void FillResultList(const CPLLWListViewCtrl& list);
+  void ClearResults(const CPLLWListViewCtrl& list);
+  static long CurrentDocumentNumber(const CPLLWListViewCtrl& list);
+  void ShowDocument(const CPLVIEW& viewer, long number);
+  void ShowCurrentDocument(const CPLVIEW& viewer, const CPLLWListViewCtrl& list);
+  void ApplyTopicSettings(const CPLVIEW& viewer);
+  static void BlankViewer(const CPLVIEW& viewer);
+  int GetCurrentFile(std::string& out);
+  void GetDocumentTitle(std::string& out);
+  static std::string GetDocumentText(const CPLVIEW& viewer);
+  // What the tool command opens for the list's current document: the document's file for the
+  // file protocol (or none given), else its address.
+  std::string CurrentDocumentTarget(const CPLLWListViewCtrl& list);
+  void SaveQueryForHandOff(const std::string& query, const std::string& file);
+  static int IsDirectlyReadable(const std::string& file);
+  // The text in a new temporary file of the summary folder; 0 when none could be written.
+  int WriteTemporaryText(const std::string& text, std::string& out);
+  int MakeSummaryRecord(long number, SummaryDocRecord* record, int32_t* flag);
+  // The summary folder ("pllib32User" of "Common\SETUP" "Folder", then "Summ"), made when
+  // missing; empty when the value cannot be read.
+  std::string SummaryFolder();
 
   // ---- the dialogs' layout
   int LoadWindowPlacement(int dialogId, WINDOWPLACEMENT* placement);

@@ -58,6 +58,10 @@ class CQvIntSelection {
 // when the rows are to be copied (Ctrl+C).
 bool QvResultListKey(CQvIntSelection& set, int& anchor, int r, int key, int shift);
 
+// What the result list's click event does with the set: the clicked row r and the click kind
+// (0 plain, 1 with Shift, 2 with Ctrl); the anchor becomes r.
+void QvResultListClick(CQvIntSelection& set, int& anchor, int r, int kind);
+
 // The wrapper of one hosted list control. It either hosts the control itself (Create) or is
 // bound to a control a dialog's container made (Attach).
 class CPLLWListViewCtrl : public CQvHostedControl {

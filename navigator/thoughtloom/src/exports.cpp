@@ -1,0 +1,181 @@
+// The library's exports for hosts, its in-process server with the class factories, and its
+// start and end.
+#include <dlfcn.h>
+
+#include <new>
+#include <span>
+
+#include "com/dispatch.h"
+#include "com/runtime.h"
+#include "com/server.h"
+#include "mfc/string.h"
+#include "querydialog.h"
+#include "qvkit/qvregistry.h"
+#include "thoughtloom/thoughtloom.h"
+#include "win32/codepage.h"
+#include "win32/exports.h"
+
+namespace {
+
+pel::com::ServerModule g_module;
+
+// The dialog a host reaches through the exports while ThlmDoModal runs it.
+CQueryDialog* g_open = nullptr;
+
+// The library's resources while one of its dialogs runs, whichever module called it.
+class OwnResources {
+ public:
+  OwnResources() : saved_(AfxGetResourceHandle()) { AfxSetResourceHandle(thlm::Module()); }
+  ~OwnResources() { AfxSetResourceHandle(saved_); }
+  OwnResources(const OwnResources&) = delete;
+  OwnResources& operator=(const OwnResources&) = delete;
+
+ private:
+  HINSTANCE saved_;
+};
+
+// The library's start (COM, the kit for this module, its dialog options) and its end.
+struct Library {
+  bool com = false;
+  Library() {
+    com = SUCCEEDED(CoInitialize(nullptr));
+    QvKitInitialize(thlm::Module());
+    QvSetDialogDefaults(0x30);
+  }
+  ~Library() {
+    QvKitTerminate();
+    if (com) CoUninitialize();
+  }
+};
+Library g_library;
+
+// The automation object of the query dialog: it holds the library while it lives; members by
+// position, ConnectDB 1 and ThlmDoModal 2.
+class CqvTlCmdTarget : public pel::com::DispatchObject<CqvTlCmdTarget> {
+ public:
+  CqvTlCmdTarget() : DispatchObject(g_module) { g_module.Lock(true); }
+  ~CqvTlCmdTarget() override { g_module.Lock(false); }
+
+  void ConnectDB() {
+    OwnResources own;
+    if (dialog_.session.GetCheckedCount() > 0) return;
+    try {
+      dialog_.session.OpenSession(-1, 1);
+    } catch (const std::exception&) {
+      // the dialog shows its query disabled
+    }
+  }
+  int32_t RunDialog(std::u16string query, std::string host, int32_t grayOut) {
+    OwnResources own;
+    dialog_.queryText = std::move(query);
+    dialog_.hostName = std::move(host);
+    dialog_.grayOut = grayOut;
+    return static_cast<int32_t>(dialog_.DoModal());
+  }
+
+  static std::span<const pel::com::DispatchEntry> DispatchEntries() {
+    static const pel::com::DispatchEntry table[] = {
+        pel::com::DispMethod<&CqvTlCmdTarget::ConnectDB>(u"ConnectDB"),
+        pel::com::DispMethod<&CqvTlCmdTarget::RunDialog>(u"ThlmDoModal"),
+    };
+    return table;
+  }
+
+ private:
+  CQueryDialog dialog_;
+};
+
+HRESULT CreateQueryObject(IUnknown* outer, REFIID riid, void** ppv) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  CqvTlCmdTarget* object = new (std::nothrow) CqvTlCmdTarget();
+  if (!object) return E_OUTOFMEMORY;
+  HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+}
+
+const pel::com::ServerClass kClasses[] = {
+    {CLSID_Thoughtloom, "PL.Thoughtloom.1", "Thoughtloom Query", "Apartment", &CreateQueryObject, nullptr},
+};
+
+}  // namespace
+
+HINSTANCE thlm::Module() {
+  static HINSTANCE module = [] {
+    Dl_info info{};
+    return dladdr(reinterpret_cast<void*>(&thlm::Module), &info) ? static_cast<HINSTANCE>(info.dli_fbase) : nullptr;
+  }();
+  return module;
+}
+
+extern "C" {
+
+PEL_EXPORT long ThlmDoModal(const CString& hostName, long grayOut, int copyMode) {
+  // One dialog at a time: a call while one runs is refused.
+  if (g_open) return -1;
+  OwnResources own;
+  CQueryDialog* dialog = new (std::nothrow) CQueryDialog();
+  if (!dialog) return -1;
+  g_open = dialog;
+  dialog->copyMode = copyMode;
+  dialog->hostName = static_cast<const char*>(hostName);
+  dialog->grayOut = grayOut;
+  long result = static_cast<long>(dialog->DoModal());
+  g_open = nullptr;
+  delete dialog;
+  return result;
+}
+
+PEL_EXPORT int SetQueryText(const CString& text) {
+  if (!g_open || !g_open->m_hWnd) return 0;
+  g_open->pendingQuery = static_cast<const char*>(text);
+  ::PostMessageA(g_open->m_hWnd, WM_COMMAND, thlm::kPendingQueryCommand, 0);
+  return 1;
+}
+
+PEL_EXPORT int SetGrayoutInfo(long bits) {
+  if (!g_open) return 0;
+  g_open->grayOut = bits;
+  if (g_open->m_hWnd) g_open->UpdateQuote();
+  return 1;
+}
+
+PEL_EXPORT int SetAutoProxy(CPLTHLIVDlgAutoProxy* proxy) {
+  if (!g_open) return 0;
+  g_open->autoProxy = proxy;
+  return 1;
+}
+
+PEL_EXPORT int SetIvraWindowHandle(HWND window) {
+  if (!g_open) return 0;
+  g_open->hostWindow = window;
+  return 1;
+}
+
+// Without an open dialog there is nothing to report or change.
+PEL_EXPORT long GetOrskQuit() { return g_open ? g_open->orskQuit : 0; }
+
+PEL_EXPORT void SetOrskQuit(long value) {
+  if (g_open) g_open->orskQuit = value;
+}
+
+}  // extern "C"
+
+PEL_COM_CLASS_ENTRIES(g_module, kClasses)
+
+// Registration failures are reported to the caller (regsvr says so), not hidden.
+extern "C" PEL_EXPORT HRESULT DllRegisterServer() {
+  return pel::com::RegisterServerClasses(kClasses, std::size(kClasses),
+                                         pel::com::ModulePath(reinterpret_cast<void*>(&DllGetClassObject)));
+}
+
+PEL_EXPORT_TABLE({"ThlmDoModal", kThlmDoModalOrdinal, PEL_EXPORT_FN(ThlmDoModal)},
+                 {"GetOrskQuit", kGetOrskQuitOrdinal, PEL_EXPORT_FN(GetOrskQuit)},
+                 {"SetAutoProxy", kSetAutoProxyOrdinal, PEL_EXPORT_FN(SetAutoProxy)},
+                 {"SetGrayoutInfo", kSetGrayoutInfoOrdinal, PEL_EXPORT_FN(SetGrayoutInfo)},
+                 {"SetIvraWindowHandle", kSetIvraWindowHandleOrdinal, PEL_EXPORT_FN(SetIvraWindowHandle)},
+                 {"SetOrskQuit", kSetOrskQuitOrdinal, PEL_EXPORT_FN(SetOrskQuit)},
+                 {"SetQueryText", kSetQueryTextOrdinal, PEL_EXPORT_FN(SetQueryText)},
+                 {"DllCanUnloadNow", kDllCanUnloadNowOrdinal, PEL_EXPORT_FN(DllCanUnloadNow)},
+                 {"DllGetClassObject", kDllGetClassObjectOrdinal, PEL_EXPORT_FN(DllGetClassObject)},
+                 {"DllRegisterServer", kDllRegisterServerOrdinal, PEL_EXPORT_FN(DllRegisterServer)})

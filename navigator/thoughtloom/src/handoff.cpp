@@ -1,0 +1,145 @@
+// What the query dialog does with its results: query by the selected text, opening a document,
+// summary records of the selected documents and the hand-off of the query to LWHF.
+#include <memory>
+
+#include "digestcall/digestcall.h"
+#include "querydialog.h"
+#include "qvkit/qvctrlclass.h"
+#include "qvkit/qvprofile.h"
+#include "win32/codepage.h"
+#include "user/dialogs.h"
+#include "win32/file.h"
+#include "win32/filesystem.h"
+#include "win32/process.h"
+#include "win32/shellexec.h"
+
+namespace thlm {
+
+// The lowest free "TL%.3d.QLX" in the per-user temporary folder, made exclusively (0600);
+// empty when none could be made.
+std::string MakeHandOffFile() {
+  std::string folder;
+  if (!pel::win32::fs::PrivateTempFolder(&folder)) return {};
+  for (int n = 0; n <= 999; ++n) {
+    char name[32];
+    snprintf(name, sizeof name, "TL%.3d.QLX", n);
+    std::string path = folder + name;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
+      return {};
+    }
+    CloseHandle(h);
+    if (!pel::win32::fs::SetPermissions(path, 0600)) {
+      DeleteFileA(path.c_str());
+      return {};
+    }
+    return path;
+  }
+  return {};
+}
+
+// Starts LWHF from its registered folder with the hand-off file as one argument; false when
+// the folder is not registered or the program did not start.
+bool StartLWHF(const std::string& handOff) {
+  CQvProfile profile;
+  profile.Open("Common\\SETUP");
+  char folder[MAX_PATH + 1] = "";
+  int got = profile.GetString("Folder", "LWHF", folder, sizeof folder);
+  profile.Close();
+  if (got <= 0 || !folder[0]) return false;
+  std::string program = folder;
+  program.append("\\LWHF.EXE");
+  std::string line = "LWHF.EXE /EXIST /HFTemp ";
+  line.append(pel::win32::QuoteArgument(handOff));
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return false;
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return true;
+}
+
+}  // namespace thlm
+
+using namespace thlm;
+
+void CQueryDialog::QueryBySelection() {
+  if (currentDoc == -1) {
+    KitMessage(0x040105C5);
+    return;
+  }
+  std::string text;
+  {
+    if (topicOn) {
+      if (viewer.GetContentSelected()) {
+        text = viewer.GetSelectedText();
+      } else {
+        viewer.SetContentSelected(1);
+        text = viewer.GetSelectedText();
+        viewer.SetContentSelected(0);
+      }
+    } else {
+      if (viewer.GetContentSelected()) text = viewer.GetSelectedText();
+      if (text.empty()) text = CQuerySession::GetDocumentText(viewer);
+    }
+  }
+  if (text.empty()) {
+    KitMessage(0x040105CD);
+    return;
+  }
+  SetQueryField(text);
+  UpdateQueryButtons();
+  QueryCommand();
+}
+
+void CQueryDialog::HandOffToLWHF() {
+  std::string file = MakeHandOffFile();
+  if (file.empty()) {
+    ::MessageBoxA(m_hWnd, "問い合わせ文を渡すファイルを作成できませんでした。", hostName.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  session.SaveQueryForHandOff(QueryFieldText(), file);
+  // Nobody reads a file that no program was started for.
+  if (!StartLWHF(file)) DeleteFileA(file.c_str());
+}
+
+void CQueryDialog::RunToolCommand() {
+  std::string target = session.CurrentDocumentTarget(results);
+  if (target.empty()) return;
+  // Documents come from the boxes: each is opened only when the user agrees, and only by the
+  // desktop's opener, which refuses anything that would run.
+  std::string question = "次の文書を開きますか？\n";
+  question.append(target);
+  if (::MessageBoxA(m_hWnd, question.c_str(), hostName.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  HINSTANCE r = ShellExecuteA(m_hWnd, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<INT_PTR>(r) <= 32) {
+    std::string refused = "この文書は開けません。\n";
+    refused.append(target);
+    ::MessageBoxA(m_hWnd, refused.c_str(), hostName.c_str(), MB_OK | MB_ICONEXCLAMATION);
+  }
+  if (copyMode == 0) EndDialog(2);
+}
+
+void CQueryDialog::SummarizeSelection() {
+  std::vector<int> docs = selectedDocs.Items();
+  if (docs.empty()) {
+    KitMessage(0x040105C4);
+    return;
+  }
+  auto records = std::make_unique<SummaryDocRecord[]>(docs.size());
+  auto flags = std::make_unique<int32_t[]>(docs.size());
+  for (size_t i = 0; i < docs.size(); ++i)
+    if (session.MakeSummaryRecord(docs[i], &records[i], &flags[i]) < 0) return;
+  // The summarizer dialog takes the records from here; its own files go when it closes.
+  for (size_t i = 0; i < docs.size(); ++i)
+    if (flags[i] == 1) {
+      std::u16string wide(records[i].path);
+      DeleteFileA(pel::cp932::FromUtf16(wide).value_or(std::string()).c_str());
+    }
+  QvSetAppTitle(hostName.c_str());
+}

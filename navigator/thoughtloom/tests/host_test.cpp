@@ -1,0 +1,745 @@
+// thoughtloom as its hosts use it: the library loaded by name, its exports called, the query
+// dialog run modal over the real search-session server, list control and viewer, and driven
+// from the host's own timer as a person would drive it (clicks and keys posted, message boxes
+// answered), and the automation object created by its ProgID.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "com/control.h"
+#include "com/dispatch.h"
+#include "com/runtime.h"
+#include "framekit/occ.h"
+#include "gdi/gdi.h"
+#include "pel/testing.h"
+#include "qvkit/qvmenubutton.h"
+#include "thoughtloom/thoughtloom.h"
+#include "user/dialogs.h"
+#include "user/user.h"
+#include "win32/codepage.h"
+#include "win32/exports.h"
+#include "win32/library.h"
+#include "win32/path.h"
+
+namespace {
+
+using pel::testing::BinPath;
+
+constexpr char kHost[] = "Host";
+constexpr char kCaption[] = "情報ﾎﾞｯｸｽ問い合わせ - [Host]";
+const std::string kRegtool = BinPath("regtool");
+
+void Reg(const std::string& key, const std::string& name, const std::string& type, const std::string& data) {
+  ASSERT_EQ(0, pel::testing::RunProgram({kRegtool, "set", "HKLM\\SOFTWARE\\Pellucrane\\" + key, name, type, data}));
+}
+
+// The library as a host loads it, its exports found by name.
+struct Library {
+  HMODULE module = nullptr;
+  ThlmDoModalProc doModal = nullptr;
+  SetQueryTextProc setQueryText = nullptr;
+  SetGrayoutInfoProc setGrayout = nullptr;
+  SetAutoProxyProc setAutoProxy = nullptr;
+  SetIvraWindowHandleProc setWindow = nullptr;
+  GetOrskQuitProc getQuit = nullptr;
+  SetOrskQuitProc setQuit = nullptr;
+  Library() {
+    module = LoadLibraryA(BinPath("libthoughtloom.so").c_str());
+    if (!module) return;
+    doModal = reinterpret_cast<ThlmDoModalProc>(GetProcAddress(module, "ThlmDoModal"));
+    setQueryText = reinterpret_cast<SetQueryTextProc>(GetProcAddress(module, "SetQueryText"));
+    setGrayout = reinterpret_cast<SetGrayoutInfoProc>(GetProcAddress(module, "SetGrayoutInfo"));
+    setAutoProxy = reinterpret_cast<SetAutoProxyProc>(GetProcAddress(module, "SetAutoProxy"));
+    setWindow = reinterpret_cast<SetIvraWindowHandleProc>(GetProcAddress(module, "SetIvraWindowHandle"));
+    getQuit = reinterpret_cast<GetOrskQuitProc>(GetProcAddress(module, "GetOrskQuit"));
+    setQuit = reinterpret_cast<SetOrskQuitProc>(GetProcAddress(module, "SetOrskQuit"));
+  }
+  ~Library() {
+    if (module) FreeLibrary(module);
+  }
+  bool Complete() const {
+    return module && doModal && setQueryText && setGrayout && setAutoProxy && setWindow && getQuit && setQuit;
+  }
+};
+
+// ---- the host's script: steps run from a thread timer until each answers true
+
+using Step = std::function<bool()>;
+std::deque<Step> g_steps;
+DWORD g_deadline = 0;
+bool g_timedOut = false;
+HWND g_dialog = nullptr;
+
+HWND MessageBoxWindow() { return FindWindowA("#32770", kHost); }
+
+std::string Text(HWND w, int id = -1) {
+  char buf[2048] = "";
+  if (id == -1)
+    GetWindowTextA(w, buf, sizeof buf);
+  else
+    GetDlgItemTextA(w, id, buf, sizeof buf);
+  return buf;
+}
+
+void SavePng(const char* name);
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  static bool busy = false;
+  if (busy) return;
+  busy = true;
+  if (GetTickCount() > g_deadline) {
+    if (!g_timedOut) {
+      ADD_FAILURE() << "the script timed out with " << g_steps.size() << " step(s) left";
+      if (g_dialog) SavePng("thoughtloom_timeout.png");
+    }
+    g_timedOut = true;
+    if (HWND box = MessageBoxWindow()) PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    if (g_dialog && IsWindow(g_dialog)) PostMessageA(g_dialog, WM_COMMAND, IDCANCEL, 0);
+  } else {
+    while (!g_steps.empty()) {
+      Step step = g_steps.front();
+      if (!step()) break;
+      g_steps.pop_front();
+    }
+  }
+  busy = false;
+}
+
+class Script {
+ public:
+  explicit Script(DWORD seconds = 45) {
+    g_steps.clear();
+    g_timedOut = false;
+    g_dialog = nullptr;
+    g_deadline = GetTickCount() + seconds * 1000;
+    timer_ = SetTimer(nullptr, 0, 20, &Tick);
+  }
+  ~Script() {
+    KillTimer(nullptr, timer_);
+    g_steps.clear();
+  }
+  Script& Then(Step s) {
+    g_steps.push_back(std::move(s));
+    return *this;
+  }
+  // Whether every step ran; steps that only wait for the end of what the dialog closed get
+  // their last look here.
+  bool Finished() const {
+    while (!g_steps.empty() && !g_timedOut && g_steps.front()()) g_steps.pop_front();
+    return g_steps.empty() && !g_timedOut;
+  }
+
+ private:
+  UINT_PTR timer_ = 0;
+};
+
+// Steps.
+Step WaitForDialog() {
+  return [] {
+    g_dialog = FindWindowA(nullptr, kCaption);
+    return g_dialog != nullptr;
+  };
+}
+Step Do(std::function<void()> f) {
+  return [f] {
+    f();
+    return true;
+  };
+}
+Step WaitFor(std::function<bool()> f) { return f; }
+// Answers the next message box with `button`, keeping its text, and waits until it is gone.
+Step Answer(int button, std::string* text = nullptr) {
+  auto answered = std::make_shared<HWND>(nullptr);
+  return [button, text, answered] {
+    if (*answered) return !IsWindow(*answered);
+    HWND box = MessageBoxWindow();
+    if (!box) return false;
+    if (text) *text = Text(box, 0xFFFF);
+    PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
+    *answered = box;
+    return false;
+  };
+}
+Step Pause(DWORD ms) {
+  auto until = std::make_shared<DWORD>(0);
+  return [until, ms] {
+    if (!*until) *until = GetTickCount() + ms;
+    return GetTickCount() >= *until;
+  };
+}
+Step Command(int id) {
+  return Do([id] { PostMessageA(g_dialog, WM_COMMAND, static_cast<WPARAM>(id), 0); });
+}
+Step CaptionHas(const std::string& part) {
+  return [part] { return g_dialog && Text(g_dialog).find(part) != std::string::npos; };
+}
+
+// A click at the centre of one of the buttons the layout keeps at the right edge (template
+// rectangle in dialog units), as the mouse would make it.
+Step ClickItem(RECT units) {
+  return Do([units] {
+    RECT r = units, close{288, 28, 352, 44};
+    MapDialogRect(g_dialog, &r);
+    MapDialogRect(g_dialog, &close);
+    RECT window{};
+    GetWindowRect(g_dialog, &window);
+    POINT edge{window.right - 19 * ((close.right - close.left) / 16), 0};
+    ScreenToClient(g_dialog, &edge);
+    LPARAM at = MAKELPARAM(edge.x + (r.right - r.left) / 2, (r.top + r.bottom) / 2);
+    PostMessageA(g_dialog, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(g_dialog, WM_LBUTTONUP, 0, at);
+  });
+}
+const RECT kQuoteButton{288, 8, 352, 24};
+
+// The hosted list control's automation object.
+IDispatch* ListObject() {
+  pel::com::ControlSite* site = framekit::ContainerSiteOf(GetDlgItem(g_dialog, 1009));
+  return site ? site->Dispatch() : nullptr;
+}
+long Property(IDispatch* d, DISPID id) {
+  pel::com::Variant v;
+  if (!d || FAILED(pel::com::InvokeByDispid(d, id, DISPATCH_PROPERTYGET, nullptr, 0, &v))) return -1;
+  if (FAILED(VariantChangeType(&v, &v, 0, VT_I4))) return -1;
+  return v.lVal;
+}
+long Collection(DISPID collection, DISPID count) {
+  IDispatch* list = ListObject();
+  pel::com::Variant c;
+  if (!list || FAILED(pel::com::InvokeByDispid(list, collection, DISPATCH_PROPERTYGET, nullptr, 0, &c)) ||
+      c.vt != VT_DISPATCH)
+    return -1;
+  return Property(c.pdispVal, count);
+}
+long RowCount() { return Collection(1, 2); }
+long ColumnCount() { return Collection(2, 2); }
+
+RECT ChildRect(int id) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(g_dialog, id), &r);
+  return r;
+}
+
+HWND FindClass(HWND parent, const char* cls) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char name[128] = "";
+    GetClassNameA(c, name, sizeof name);
+    if (std::string(name) == cls) return c;
+    if (HWND deeper = FindClass(c, cls)) return deeper;
+  }
+  return nullptr;
+}
+
+int CountColour(HWND w, COLORREF c) {
+  if (!w) return 0;
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  RECT r;
+  GetClientRect(w, &r);
+  HDC dc = GetDC(w);
+  int n = 0;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) n += GetPixel(dc, x, y) == c;
+  ReleaseDC(w, dc);
+  return n;
+}
+
+void SavePng(const char* name) { pel::gdi::SaveWindowPng(g_dialog, BinPath(std::string("../") + name)); }
+
+// ---- fixtures
+
+class Host : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* m : {"rowlist.so", "picturelist.so", "docpeek.so", "textviewer.so", "libdocmodel.so",
+                          "vixsession.so", "filterdesk.so", "filestore.so"})
+      ASSERT_EQ(0, pel::testing::RunProgram({BinPath("regsvr"), "/s", BinPath(m)})) << m;
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  // A box whose folder holds text documents, listed and chosen as the initial selection.
+  void FolderBox(const std::vector<std::pair<std::string, std::string>>& docs) {
+    const std::string folder = dir_.path() + "/JDATA/notes";
+    ASSERT_EQ(0, pel::testing::RunProgram({"/bin/mkdir", "-p", folder}));
+    for (const auto& [name, text] : docs) pel::testing::WriteFile(folder + "/" + name, text);
+    Choose(dir_.path() + "\\JDATA\\notes");
+  }
+  void Choose(const std::string& box) {
+    ASSERT_EQ(0, pel::testing::RunProgram({BinPath("query_manager"), "register", box, "1"}));
+    Reg("Common\\Thoughtloom\\1.0\\USER\\InitDB\\DataBases\\1", "", "sz", box);
+  }
+
+  // The steps up to the one hit of the query "weather", with `first` once the dialog is up.
+  Script& Queried(Script& s, Step first = Do([] {})) {
+    return s.Then(WaitForDialog())
+        .Then(std::move(first))
+        .Then(Do([this] { lib_.setQueryText(CString("weather")); }))
+        .Then(CaptionHas("<結果1件>"));
+  }
+  // Runs the dialog: `first` once it is up, then the query "weather" and a dump once its one hit
+  // is in; the result list's row count.
+  long QueryForOneHit(Step first, const char* png) {
+    long rows = -1;
+    Script s;
+    Queried(s, std::move(first))
+        .Then(Do([&] {
+          rows = RowCount();
+          SavePng(png);
+        }))
+        .Then(Command(IDCANCEL));
+    EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+    EXPECT_TRUE(s.Finished());
+    return rows;
+  }
+
+  pel::testing::ScratchDir dir_{"thoughtloom-host"};
+  Library lib_;
+};
+
+TEST(Exports, BeforeAnyDialogTheyAnswerZeroAndTheTableHoldsNamesAndOrdinals) {
+  pel::testing::FreshStateRoot root;
+  Library lib;
+  ASSERT_TRUE(lib.Complete());
+  EXPECT_EQ(lib.setQueryText(CString("x")), 0);
+  EXPECT_EQ(lib.setGrayout(1), 0);
+  EXPECT_EQ(lib.setAutoProxy(nullptr), 0);
+  EXPECT_EQ(lib.setWindow(nullptr), 0);
+  EXPECT_EQ(lib.getQuit(), 0);
+  lib.setQuit(5);
+  EXPECT_EQ(lib.getQuit(), 0) << "with no open dialog there is nothing to set";
+  struct Entry {
+    const char* name;
+    WORD ordinal;
+  };
+  const Entry table[] = {{"ThlmDoModal", 1},         {"GetOrskQuit", 2},  {"SetAutoProxy", 3},
+                         {"SetGrayoutInfo", 4},      {"SetIvraWindowHandle", 5}, {"SetOrskQuit", 6},
+                         {"SetQueryText", 7},        {"DllCanUnloadNow", 8},     {"DllGetClassObject", 9},
+                         {"DllRegisterServer", 10}};
+  for (const Entry& e : table) {
+    FARPROC byName = GetProcAddress(lib.module, e.name);
+    EXPECT_TRUE(byName) << e.name;
+    EXPECT_EQ(byName, GetProcAddress(lib.module, MAKEINTRESOURCEA(e.ordinal))) << e.name;
+  }
+  EXPECT_EQ(GetProcAddress(lib.module, "DllUnregisterServer"), nullptr);
+  // Without the hosted controls registered the dialog cannot be made.
+  Script s(10);
+  EXPECT_EQ(lib.doModal(CString(kHost), 0, 0), -1);
+  EXPECT_TRUE(s.Finished());
+}
+
+TEST_F(Host, WithoutABoxTheWizardIsOfferedAndDecliningEndsTheDialog) {
+  ASSERT_TRUE(lib_.Complete());
+  std::string question;
+  long result = 0;
+  {
+    Script s;
+    s.Then(Answer(IDNO, &question));
+    result = lib_.doModal(CString(kHost), 0, 0);
+    EXPECT_TRUE(s.Finished());
+  }
+  EXPECT_EQ(result, 2);
+  EXPECT_NE(question.find("情報ボックスの対話作成に進みますか？"), std::string::npos) << question;
+  EXPECT_EQ(lib_.setQueryText(CString("x")), 0) << "the dialog is gone again";
+}
+
+TEST_F(Host, WithoutABoxAWizardCancelledOnItsFirstPageEndsTheDialogToo) {
+  ASSERT_TRUE(lib_.Complete());
+  ASSERT_EQ(0, pel::testing::RunProgram({BinPath("regsvr"), "/s", BinPath("libboxguide.so")}));
+  bool pageShown = false;
+  long result = 0;
+  {
+    Script s;
+    s.Then(Answer(IDYES)).Then(WaitFor([&] {
+      HWND page = FindWindowA(nullptr, "対話作成 - 設定開始");
+      if (!page || !IsWindowVisible(page)) return false;
+      pageShown = true;
+      PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, IDCANCEL)));
+      return true;
+    }));
+    result = lib_.doModal(CString(kHost), 0, 0);
+    EXPECT_TRUE(s.Finished());
+  }
+  EXPECT_TRUE(pageShown) << "the wizard's start page";
+  EXPECT_EQ(result, 2) << "a wizard that made no box ends the dialog";
+}
+
+// The box scripts/demo builds: the samples indexed by the builder, queried through the dialog.
+TEST_F(Host, AQueryOverTheSamplesBoxFillsTheListAndShowsTheChosenDocument) {
+  struct stat st;
+  if (::stat(BinPath("korimo.dic").c_str(), &st) != 0 || st.st_size == 0)
+    GTEST_SKIP() << "no system dictionary (mecab-ipadic is not installed)";
+  ASSERT_TRUE(lib_.Complete());
+  Reg("Common\\DSX\\Storage\\file\\CLSID", "", "sz", "{E8617E53-D3EE-11D0-88FF-00C04FC33D8E}");
+  Reg("Common\\FILTERDESK\\AsText", "1", "sz", "txt");
+  const std::string work = dir_.path();
+  pel::testing::WriteFile(work + "/stdfscan.def", pel::testing::ReadFile(std::string(PEL_SAMPLES_BOX) + "/stdfscan.def"));
+  pel::testing::WriteFile(work + "/ovprefs", "DataPath \"" + work + ";" + BinPath("") + "\"\n");
+  pel::testing::WriteFile(work + "/list", std::string("samples\nfile:///") + PEL_SAMPLES_DIR + "\tTRUE\n");
+  pel::testing::RunOptions in{};
+  in.workDir = work;
+  auto built = pel::testing::RunCaptured({BinPath("LWDBBLDJ"), "/b", "/c", "/s", "build", "list"}, work, in);
+  ASSERT_EQ(built.code, 100) << built.err;
+  const std::string query = reinterpret_cast<const char*>(u8"晴れの日の天気");
+  auto vq = pel::testing::RunCaptured({BinPath("vixquery"), "--count", "1", "--db", work + "/samples", query}, work);
+  ASSERT_EQ(vq.code, 0) << vq.err;
+  long expected = -1;
+  std::istringstream lines(vq.out);
+  for (std::string l; std::getline(lines, l);)
+    if (l.rfind("hits: ", 0) == 0) expected = std::stol(l.substr(6));
+  ASSERT_GT(expected, 0) << vq.out;
+  Reg("LWHF\\1.0\\PrefFileName", "Japanese", "sz", work + "/ovprefs");
+  Choose(work + "\\samples");
+
+  long rows = -1, columns = -1, current = -1, highlight = -1;
+  int before = 0, after = 0;
+  std::string noHits, caption, emptyCaption;
+  long result = 0;
+  {
+    Script s;
+    s.Then(WaitForDialog())
+        .Then(Do([&] { EXPECT_EQ(lib_.setQueryText(CString(pel::cp932::FromUtf8(query).value_or("").c_str())), 1); }))
+        .Then(CaptionHas("<結果"))
+        .Then(Do([&] {
+          caption = Text(g_dialog);
+          rows = RowCount();
+          columns = ColumnCount();
+          pel::com::ControlSite* viewer = framekit::ContainerSiteOf(GetDlgItem(g_dialog, 1010));
+          pel::com::Variant colour;
+          if (viewer && SUCCEEDED(viewer->GetProperty(24, VT_I4, &colour))) highlight = colour.lVal;
+        }))
+        .Then(WaitFor([&] {
+          before = CountColour(FindClass(GetDlgItem(g_dialog, 1010), "PlTextViewerView"), RGB(0, 0, 0));
+          return before > 20;
+        }))
+        .Then(Do([&] {
+          SavePng("thoughtloom_query.png");
+          // The next row by the keyboard: its document replaces the first.
+          PostMessageA(GetDlgItem(g_dialog, 1009), WM_KEYDOWN, VK_DOWN, 0);
+        }))
+        .Then(WaitFor([&] {
+          after = CountColour(FindClass(GetDlgItem(g_dialog, 1010), "PlTextViewerView"), RGB(0, 0, 0));
+          return Property(ListObject(), 9) == 2 && after != before && after > 20;
+        }))
+        .Then(Do([&] {
+          current = Property(ListObject(), 9);
+          SavePng("thoughtloom_second.png");
+          lib_.setQueryText(CString("zzqqxxyy"));
+        }))
+        .Then(Answer(IDOK, &noHits))
+        .Then(CaptionHas("<結果0件>"))
+        .Then(Do([&] { emptyCaption = Text(g_dialog); }))
+        .Then(Command(IDCANCEL));
+    result = lib_.doModal(CString(kHost), 0, 0);
+    EXPECT_TRUE(s.Finished());
+  }
+  EXPECT_EQ(result, 2);
+  char want[128];
+  snprintf(want, sizeof want, "%s <結果%ld件>", kCaption, expected);
+  EXPECT_EQ(caption, want);
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(columns, 5);
+  EXPECT_GT(before, 20) << "the first document's text";
+  EXPECT_EQ(current, 2);
+  EXPECT_EQ(highlight, 0xFF0000) << "the viewer's highlight colour, used in the topic display modes";
+  EXPECT_EQ(noHits, "問い合わせ条件に合う文書が見つかりませんでした。");
+  EXPECT_EQ(emptyCaption, std::string(kCaption) + " <結果0件>");
+}
+
+TEST_F(Host, TheHandOffStartsLWHFWithItsWordsAndTakesTheNextFreeFile) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  // No LWHF program exists: a stand-in writes down its arguments, one a line.
+  const std::string programs = dir_.path() + "/programs";
+  ASSERT_EQ(0, pel::testing::RunProgram({"/bin/mkdir", "-p", programs}));
+  const std::string fake = programs + "/LWHF";
+  pel::testing::WriteFile(fake, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" + dir_.path() +
+                                    "/argv\"\necho -- >> \"" + dir_.path() + "/argv\"\n");
+  ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+  const std::string argv = dir_.path() + "/argv";
+  auto handOffs = [&] {
+    std::string text = pel::testing::ReadFile(argv);
+    return static_cast<int>(std::count(text.begin(), text.end(), '-') / 2);
+  };
+  long result = 0;
+  {
+    Script s;
+    Queried(s)
+        // Without a registered LWHF folder nothing starts and no file is left behind.
+        .Then(Command(1007))
+        .Then(Pause(300))
+        .Then(Do([&] { Reg("Common\\SETUP\\Folder", "LWHF", "sz", programs); }))
+        .Then(Command(1007))
+        .Then(WaitFor([&] { return ::access(argv.c_str(), R_OK) == 0 && handOffs() >= 1; }))
+        .Then(Command(1007))
+        .Then(WaitFor([&] { return handOffs() >= 2; }))
+        .Then(Command(IDCANCEL));
+    result = lib_.doModal(CString(kHost), 0, 0);
+    EXPECT_TRUE(s.Finished());
+  }
+  EXPECT_EQ(result, 2);
+  std::vector<std::string> words;
+  std::istringstream in(pel::testing::ReadFile(argv));
+  for (std::string w; std::getline(in, w);) words.push_back(w);
+  ASSERT_EQ(words.size(), 8u) << pel::testing::ReadFile(argv);
+  EXPECT_EQ(words[0], "/EXIST");
+  EXPECT_EQ(words[1], "/HFTemp");
+  const std::string first = words[2], second = words[6];
+  EXPECT_EQ(first.substr(first.size() - 9), "TL000.QLX") << first;
+  EXPECT_EQ(second.substr(second.size() - 9), "TL001.QLX") << second;
+  EXPECT_EQ(words[4], "/EXIST");
+  EXPECT_EQ(words[5], "/HFTemp");
+  // The server wrote the query into the file; the file is its owner's alone.
+  const std::string linux = pel::win32::ToLinuxPath(first).value_or(first);
+  EXPECT_NE(pel::testing::ReadFile(linux).find("Text=weather"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat(linux.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The files are LWHF's to remove; the stand-in leaves them.
+  for (const std::string& f : {first, second}) ::unlink(pel::win32::ToLinuxPath(f).value_or(f).c_str());
+}
+
+// The host's window for the two registered messages.
+int g_notified = 0, g_quits = 0;
+LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  static const UINT notify = RegisterWindowMessageA(THLM_NOTIFY_MESSAGE), quit = RegisterWindowMessageA(THLM_QUIT_MESSAGE);
+  if (m == notify) ++g_notified;
+  if (m == quit) ++g_quits;
+  return DefWindowProcA(w, m, wp, lp);
+}
+void Pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+TEST_F(Host, TheHostHearsOneQuitOnCancelAQuoteWithoutTextTellsItNothingAndGrayOutKeepsQuoteOff) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = HostProc;
+  wc.lpszClassName = "ThoughtloomTestHost";
+  RegisterClassA(&wc);
+  HWND host = CreateWindowExA(0, "ThoughtloomTestHost", "host", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(host);
+  CPLTHLIVDlgAutoProxy own;
+  CPLTHLIVDlgAutoProxy* proxy = &own;
+  // The host's own back pointer, which the library clears when the dialog goes.
+  auto* marker = reinterpret_cast<CQueryDialog*>(&wc);
+  auto connect = [&] {
+    return Do([&] {
+      own.dialog = marker;
+      EXPECT_EQ(lib_.setAutoProxy(proxy), 1);
+      EXPECT_EQ(lib_.setWindow(host), 1);
+      EXPECT_EQ(lib_.getQuit(), 0);
+    });
+  };
+  g_notified = g_quits = 0;
+  {
+    Script s;
+    s.Then(WaitForDialog()).Then(connect()).Then(Command(IDCANCEL));
+    EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+    EXPECT_TRUE(s.Finished());
+  }
+  Pump();
+  EXPECT_EQ(g_quits, 1);
+  EXPECT_EQ(g_notified, 0);
+  EXPECT_EQ(own.dialog, nullptr);
+
+  // The text viewer copies nothing to the clipboard: the quote says so and the dialog stays,
+  // telling the host nothing until it is closed.
+  g_notified = g_quits = 0;
+  std::string refused;
+  {
+    Script s;
+    Queried(s, connect())
+        .Then(ClickItem(kQuoteButton))
+        .Then(Answer(IDOK, &refused))
+        .Then(Do([&] { EXPECT_TRUE(IsWindow(g_dialog)); }))
+        .Then(Command(IDCANCEL));
+    EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+    EXPECT_TRUE(s.Finished());
+  }
+  Pump();
+  EXPECT_EQ(refused, "引用する文書がありません。");
+  EXPECT_EQ(g_notified, 0);
+  EXPECT_EQ(g_quits, 1);
+
+  g_notified = g_quits = 0;
+  bool stillOpen = false;
+  {
+    Script s;
+    Queried(s, connect())
+        .Then(ClickItem(kQuoteButton))
+        .Then(Pause(400))
+        .Then(Do([&] {
+          stillOpen = IsWindow(g_dialog) && IsWindowVisible(g_dialog) && !MessageBoxWindow();
+          SavePng("thoughtloom_grayout.png");
+        }))
+        .Then(Command(IDCANCEL));
+    EXPECT_EQ(lib_.doModal(CString(kHost), 1, 0), 2);
+    EXPECT_TRUE(s.Finished());
+  }
+  Pump();
+  EXPECT_TRUE(stillOpen) << "Quote stays disabled with gray-out bit 0";
+  EXPECT_EQ(g_notified, 0);
+  EXPECT_EQ(g_quits, 1);
+  DestroyWindow(host);
+}
+
+TEST_F(Host, TheToolCommandOpensNothingThatWouldRun) {
+  ASSERT_TRUE(lib_.Complete());
+  const std::string marker = dir_.path() + "/ran";
+  FolderBox({{"run.txt", "#!/bin/sh\ntouch " + marker + "\n# weather report\n"}});
+  ASSERT_EQ(chmod((dir_.path() + "/JDATA/notes/run.txt").c_str(), 0755), 0);
+  std::string question, refusal;
+  long result = 0;
+  {
+    Script s;
+    Queried(s)
+        .Then(Command(32779))
+        .Then(Answer(IDYES, &question))
+        .Then(Answer(IDOK, &refusal));
+    result = lib_.doModal(CString(kHost), 0, 0);
+    EXPECT_TRUE(s.Finished());
+  }
+  EXPECT_EQ(result, 2) << "without copy mode the tool command ends the dialog";
+  EXPECT_NE(question.find("run.txt"), std::string::npos) << question;
+  EXPECT_NE(refusal.find("開けません"), std::string::npos) << refusal;
+  usleep(200000);
+  EXPECT_NE(::access(marker.c_str(), F_OK), 0) << "the script must not have run";
+}
+
+TEST_F(Host, TheViewerKeepsItsWidthARatioOfZeroGivesAOnePixelListAndADragSurvivesAReopen) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  const std::string frame = "Common\\Thoughtloom\\1.0\\USER\\Dialogs\\TL_MAIN\\Frame";
+  RECT list{}, view{};
+  auto measure = [&] {
+    return Do([&] {
+      list = ChildRect(1009);
+      view = ChildRect(1010);
+    });
+  };
+  auto run = [&](Step extra) {
+    Script s;
+    s.Then(WaitForDialog()).Then(measure()).Then(std::move(extra)).Then(Command(IDCANCEL));
+    EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+    EXPECT_TRUE(s.Finished());
+  };
+  Reg(frame, "SplitterRatio", "dword", "9000");
+  run(Do([] {}));
+  EXPECT_EQ(view.right - view.left, 260) << "a list that would squeeze the viewer leaves it 260 pixels";
+  EXPECT_EQ(view.left - list.right, 6);
+
+  Reg(frame, "SplitterRatio", "dword", "0");
+  run(Do([] { SavePng("thoughtloom_ratio0.png"); }));
+  EXPECT_EQ(list.right - list.left, 1);
+
+  Reg(frame, "SplitterRatio", "dword", "5000");
+  int dragged = 0;
+  run(Do([&] {
+    HWND bar = GetDlgItem(g_dialog, 1);
+    ASSERT_TRUE(bar);
+    SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 5));
+    SendMessageA(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(-60), 5));
+    SendMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(-60), 5));
+    RECT after = ChildRect(1009);
+    dragged = after.right - after.left;
+    SavePng("thoughtloom_dragged.png");
+  }));
+  EXPECT_LT(dragged, list.right - list.left - 40) << "the drag moved the split";
+  run(Do([] {}));
+  EXPECT_NEAR(list.right - list.left, dragged, 3) << "the split is kept between runs";
+}
+
+TEST_F(Host, TheAutomationObjectRunsItsDialogTwiceAndHoldsTheLibraryWhileItLives) {
+  ASSERT_EQ(0, pel::testing::RunProgram({BinPath("regsvr"), "/s", BinPath("libthoughtloom.so")}));
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  auto canUnload = reinterpret_cast<HRESULT (*)()>(GetProcAddress(lib_.module, "DllCanUnloadNow"));
+  ASSERT_TRUE(canUnload);
+  EXPECT_EQ(canUnload(), S_OK);
+  CLSID clsid{};
+  ASSERT_EQ(S_OK, CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"PL.Thoughtloom.1"), &clsid));
+  EXPECT_EQ(clsid, CLSID_Thoughtloom);
+  pel::com::ComPtr<IDispatch> object;
+  ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.OutVoid()));
+  EXPECT_EQ(canUnload(), S_FALSE);
+  DISPID ids[2] = {0, 0};
+  LPOLESTR names[2] = {reinterpret_cast<LPOLESTR>(const_cast<char16_t*>(u"ConnectDB")),
+                       reinterpret_cast<LPOLESTR>(const_cast<char16_t*>(u"ThlmDoModal"))};
+  ASSERT_EQ(S_OK, object->GetIDsOfNames(IID_NULL, &names[0], 1, 0, &ids[0]));
+  ASSERT_EQ(S_OK, object->GetIDsOfNames(IID_NULL, &names[1], 1, 0, &ids[1]));
+  EXPECT_EQ(ids[0], 1);
+  EXPECT_EQ(ids[1], 2);
+  EXPECT_EQ(S_OK, pel::com::InvokeByDispid(object.Get(), 1, DISPATCH_METHOD, nullptr, 0, nullptr));
+  std::vector<std::string> captions;
+  for (int round = 0; round < 2; ++round) {
+    Script s;
+    s.Then(WaitFor([] {
+       g_dialog = FindWindowA(nullptr, (std::string(kCaption) + " <結果1件>").c_str());
+       return g_dialog != nullptr;
+     }))
+        .Then(Do([&] { captions.push_back(Text(g_dialog)); }))
+        .Then(Command(IDCANCEL));
+    // Arguments in reverse order: the query runs at once from the text handed in.
+    VARIANT args[3];
+    args[2].vt = VT_BSTR;
+    args[2].bstrVal = SysAllocString(reinterpret_cast<const OLECHAR*>(u"weather"));
+    args[1].vt = VT_BSTR;
+    args[1].bstrVal = SysAllocString(reinterpret_cast<const OLECHAR*>(u"Host"));
+    args[0].vt = VT_I4;
+    args[0].lVal = 0;
+    DISPPARAMS params{args, nullptr, 3, 0};
+    pel::com::Variant result;
+    EXPECT_EQ(S_OK, object->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr));
+    SysFreeString(args[2].bstrVal);
+    SysFreeString(args[1].bstrVal);
+    EXPECT_EQ(result.vt, VT_I4);
+    EXPECT_EQ(result.lVal, 2);
+    EXPECT_TRUE(s.Finished()) << "round " << round;
+  }
+  EXPECT_EQ(captions.size(), 2u);
+  object.Reset();
+  EXPECT_EQ(canUnload(), S_OK);
+}
+
+// On a virtual X server the dialog is a window of the display and runs the same way.
+TEST_F(Host, OnTheDisplayAQueryShowsItsResults) {
+  if (!pel::user::DisplayConnected()) GTEST_SKIP() << "no X display: the display tests run under xvfb-run";
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}, {"other.txt", "rain tomorrow\n"}});
+  EXPECT_EQ(QueryForOneHit(Do([] {}), "thoughtloom_display.png"), 1);
+}
+
+TEST_F(Host, WithBoxSetsTheBoxMenuReplacesTheButtonAndASetChosenBecomesTheInitialSelection) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  const std::string box = dir_.path() + "\\JDATA\\notes";
+  Reg("LWHF\\1.0\\USER\\DBSet\\Weather", "1", "sz", box);
+  bool menuShown = false;
+  long rows = QueryForOneHit(Do([&] {
+                               HWND menu = GetDlgItem(g_dialog, 1013);
+                               menuShown = menu && IsWindowVisible(menu);
+                               QvMenuButtonNotify n{};
+                               n.hdr.hwndFrom = menu;
+                               n.hdr.idFrom = 1013;
+                               n.hdr.code = QV_MENUBTN_COMMAND;
+                               n.item = 1;
+                               SendMessageA(g_dialog, WM_NOTIFY, 1013, reinterpret_cast<LPARAM>(&n));
+                             }),
+                             "thoughtloom_boxset.png");
+  EXPECT_TRUE(menuShown);
+  EXPECT_EQ(rows, 1);
+  auto set = pel::testing::RunCaptured(
+      {kRegtool, "get", "HKLM\\SOFTWARE\\Pellucrane\\Common\\Thoughtloom\\1.0\\USER\\InitDB", "DBSet"}, dir_.path());
+  EXPECT_NE(set.out.find("Weather"), std::string::npos) << set.out << set.err;
+}
+
+}  // namespace
