@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pagepane/htmblock.h"
+#include "measure.h"
 #include "sundries32/stores.h"
 
 namespace {
@@ -74,7 +75,8 @@ TEST_F(BlockStore, EmptyBlockHoldsItsLeadingMarkAndStepsOverRecords) {
   EXPECT_EQ(s.HtmPrevTextPos(7), 1u);
   EXPECT_EQ(s.HtmTextCharAt(8), 10) << "the end mark stays behind the text";
   EXPECT_EQ(s.HtmTextCharAt(9), 0) << "past the end reads 0";
-  EXPECT_EQ(s.GetCharExtent(1).flags, kHtmExtAlnum | kHtmExtWord);
+  // The default style is proportional: its cells take the text library's widths.
+  EXPECT_EQ(s.GetCharExtent(1).flags, kHtmExtOwnWidth | kHtmExtAlnum | kHtmExtWord);
   EXPECT_EQ(s.GetCharAttr(1).size, s.BaseFontHeight());
   EXPECT_EQ(s.GetCharAttr(999).size, 0) << "an unreadable record is the zeroed fallback";
 }
@@ -387,6 +389,51 @@ TEST_F(BlockStore, CellsWithoutAFontTakeTheirClasssDefault) {
                              true));
   const uint16_t want[] = {11, 12, 13, 14, 3};
   for (DWORD i = 0; i < 5; ++i) EXPECT_EQ(s.GetCharAttr(at + i).style, want[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// The faces an ordinary page uses: the proportional default face's cells take the text
+// library's widths, the same as the layer draws them; the fixed-pitch face keeps the half and
+// whole em of line breaking.
+TEST_F(BlockStore, OrdinaryTextOfTheProportionalFaceIsMeasuredAsItIsDrawn) {
+  const char* text = "Hello, iiWW 日本語ｶﾅ。";
+  const std::u16string units = u"Hello, iiWW 日本語ｶﾅ。";
+  const DWORD fixed = s.FindStyleByName(u"ＭＳ ゴシック");
+  ASSERT_NE(fixed, 0u);
+  for (int32_t em : {353, 400, 1059}) {
+    const std::vector<int32_t> want = PixelCellWidths("ＭＳ Ｐゴシック", text, em);
+    ASSERT_EQ(want.size(), units.size());
+    ASSERT_TRUE(s.SelectBlock(s.Root()));
+    for (DWORD style : {DWORD(0), fixed}) {
+      std::vector<HtmCharAttr> attrs(units.size());
+      for (auto& a : attrs) {
+        HtmRunAttrInit(&a);
+        a.size = em;
+        a.style = uint16_t(style);
+      }
+      const DWORD at = DWORD(s.CurrentState().textLength);
+      ASSERT_TRUE(s.StoreRunText(at, DWORD(units.size()), reinterpret_cast<const HtmTextUnit*>(units.data()),
+                                 attrs.data(), true));
+      for (size_t i = 0; i < units.size(); ++i) {
+        const HtmCharExtent e = s.GetCharExtent(at + DWORD(i));
+        if (style == 0) {
+          ASSERT_TRUE(e.flags & kHtmExtOwnWidth) << i;
+          // The layer rounds each advance to a whole pixel of the 1024-pixel em.
+          EXPECT_NEAR(e.advance, want[i], em / 1024 + 1) << em << " " << i;
+        } else {
+          EXPECT_FALSE(e.flags & kHtmExtOwnWidth) << i;
+        }
+      }
+    }
+  }
+  // The proportional widths differ where the fixed ones do not.
+  const std::vector<int32_t> w = PixelCellWidths("ＭＳ Ｐゴシック", "iW", 400);
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_LT(w[0], 150);
+  EXPECT_GT(w[1], 300);
 }
 
 }  // namespace

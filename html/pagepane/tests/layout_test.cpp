@@ -7,9 +7,13 @@
 #include "pagepane/htmblock.h"
 #include "pagepane/htmbreak.h"
 #include "pagepane/htmnode.h"
+#include "measure.h"
 #include "win32/windows.h"
 
 namespace {
+
+// The face of style record 0, which cells without a font of their own take.
+constexpr const char* kFace = "ＭＳ Ｐゴシック";
 
 class Flow : public ::testing::Test {
  protected:
@@ -124,8 +128,10 @@ TEST_F(Flow, TabsRulesAndSpacersMeasureByTheirCodes) {
   const HtmLineItem* items = s.MeasureLineItems(0, &count);
   ASSERT_TRUE(items);
   ASSERT_GE(count, 2);
-  EXPECT_EQ(items[0].width, 100);
-  EXPECT_EQ(items[0].width + items[1].width, 4 * h3);  // the tab at 100 goes to 1412
+  // The default face is proportional: "x" is as wide as the layer draws it, and the tab after
+  // it still reaches the stop at 1412.
+  EXPECT_NEAR(items[0].width, PixelTextWidth(kFace, "x", 200), 1);
+  EXPECT_EQ(items[0].width + items[1].width, 4 * h3);
   items = s.MeasureLineItems(1, &count);
   ASSERT_TRUE(items && count == 1);
   EXPECT_EQ(items[0].code, 12);
@@ -309,7 +315,7 @@ TEST_F(Flow, ParagraphRecordsAlignIndentAndSpace) {
   Text(std::u16string(indent, 12));
   Text(std::u16string(40, u'\u3042'));
   LayoutRoot();
-  EXPECT_EQ(Line(0).contentStart, (3800 - 400) / 2);
+  EXPECT_NEAR(Line(0).contentStart, (3800 - PixelTextWidth(kFace, "abcd", 200)) / 2, 2);
   EXPECT_TRUE(Line(1).flags & 32);
   EXPECT_EQ(Line(1).contentStart, 2 * h3 / 2);
   EXPECT_EQ(Line(2).contentStart, h3 / 2);
@@ -338,7 +344,7 @@ TEST_F(Flow, InlineObjectsSitOnTheirLineByAlignment) {
   LayoutRoot();
   HtmBlockEntry e;
   ASSERT_TRUE(s.ReadBlockEntry(img, &e));
-  EXPECT_EQ(e.outer.left, 200);
+  EXPECT_NEAR(e.outer.left, PixelTextWidth(kFace, "ab", 200), 2);
   const HtmLineRecord l0 = Line(0);
   EXPECT_TRUE(l0.flags & 0x80);
   EXPECT_EQ(l0.ascent, 1000);

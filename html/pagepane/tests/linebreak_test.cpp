@@ -18,11 +18,16 @@ class LineBreak : public ::testing::Test {
     ASSERT_TRUE(s.Open());
     ASSERT_TRUE(s.SelectBlock(s.Root()));
   }
+  // The rules are stated in ems: the cells are of the fixed-pitch face, whose half-width
+  // characters are half an em and the others a whole one.
   void Store(const std::u16string& text) {
+    const DWORD fixed = s.FindStyleByName(u"ＭＳ ゴシック");
+    ASSERT_NE(fixed, 0u);
     std::vector<HtmCharAttr> attrs(text.size());
     for (auto& a : attrs) {
       HtmRunAttrInit(&a);
       a.size = kEm;
+      a.style = uint16_t(fixed);
     }
     ASSERT_TRUE(s.StoreRunText(1, DWORD(text.size()), reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(),
                                true));

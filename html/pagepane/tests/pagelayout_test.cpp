@@ -27,9 +27,11 @@ TEST(PageLayoutTool, JapanesePageInOrder) {
   // The sources are built in CP932; the tool writes UTF-8.
   const char8_t* expected[] = {
       u8"|見出し<10>|",
-      u8"|これは日本語のテキストです。漢字とかなと|",
-      u8"|Latin textが混ざっています。これは長い行|",
-      u8"|なので折り返されるはずです。 <10>|\n   5 pos 67 items 1 top 2558 height 166 |<12>|",
+      // Measured in the proportional face, the layer's own widths: 7231 units up to "Latin "
+      // and 7847 with "text", against the 7400 between the margins.
+      u8"|これは日本語のテキストです。漢字とかなとLatin |",
+      u8"|textが混ざっています。これは長い行なので折り返|",
+      u8"|されるはずです。 <10>|\n   5 pos 67 items 1 top 2558 height 166 |<12>|",
       u8"|● 一つ目<10>|", u8"|● 二つ目<10>|", u8"|1. first<10>|", u8"|2. second<10>|",
       u8"|after list<10>|\n  15 pos 114 items 1 top 6693 height 166 |<12>|",
       u8"|<2>no break here please<3> tail<11>|",
