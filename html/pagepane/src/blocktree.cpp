@@ -159,6 +159,8 @@ void CHtmBlockStore::RebuildDefaults() {
   defaultFaces_[0] = (a & 0xffff) | (b << 16);
   defaultFaces_[1] = (b & 0xffff) | (a << 16);
   defaultFaces_[2] = (fixed & 0xffff) | (fixed << 16);
+  // Fixed-pitch text is set in the fixed face whatever its class.
+  fixedFonts_[0] = fixedFonts_[1] = uint16_t(fixed);
 }
 
 bool CHtmBlockStore::SetBaseFont(int32_t size, const char* face1, const char* face2, const char* fixedFace) {

@@ -437,3 +437,96 @@ TEST_F(BlockStore, OrdinaryTextOfTheProportionalFaceIsMeasuredAsItIsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Cell {
+  char16_t code;
+  uint32_t flags;
+  uint16_t style;
+  int32_t size;
+};
+
+// Stores the cells in the root; the position of the first.
+DWORD StoreCells(CHtmBlockStore& s, const std::vector<Cell>& cells) {
+  std::vector<HtmTextUnit> units;
+  std::vector<HtmCharAttr> attrs;
+  for (const Cell& c : cells) {
+    HtmCharAttr a;
+    HtmRunAttrInit(&a);
+    a.flags = c.flags;
+    a.style = c.style;
+    a.size = c.size;
+    units.push_back(c.code);
+    attrs.push_back(a);
+  }
+  EXPECT_TRUE(s.SelectBlock(s.Root()));
+  const DWORD at = DWORD(s.CurrentState().textLength);
+  EXPECT_TRUE(s.StoreRunText(at, DWORD(units.size()), units.data(), attrs.data(), true));
+  return at;
+}
+
+// The face of a cell follows its code range and the fixed-pitch flag; layout codes take the
+// record of the cell before them unless their record is their own.
+TEST_F(BlockStore, CellFontsFollowTheirRangeAndFixedPitchAndLayoutCodesFollowTheirText) {
+  const uint16_t fixed = uint16_t(s.FindStyleByName(u"ＭＳ ゴシック"));
+  const uint16_t mincho = uint16_t(s.FindStyleByName(u"ＭＳ Ｐ明朝"));
+  const uint16_t arial = uint16_t(s.FindStyleByName(u"Arial"));
+  ASSERT_TRUE(fixed && mincho && arial);
+  // By default fixed-pitch text takes the fixed face and codes 128 to 255 keep the class's.
+  EXPECT_EQ(s.FixedFont(0), fixed);
+  EXPECT_EQ(s.FixedFont(1), fixed);
+  DWORD at = StoreCells(s, {{u'a', 0x1000, 0, 0}, {u'漢', 0x1000, 0, 0}, {0xe9, 0, 0, 0}});
+  EXPECT_EQ(s.GetCharAttr(at).style, fixed);
+  EXPECT_FALSE(s.GetCharExtent(at).flags & kHtmExtOwnWidth) << "a fixed face keeps the em rule";
+  EXPECT_EQ(s.GetCharAttr(at + 1).style, fixed);
+  EXPECT_EQ(s.GetCharAttr(at + 2).style, 0);
+  EXPECT_TRUE(s.GetCharExtent(at + 2).flags & kHtmExtOwnWidth);
+
+  s.SetRangeFonts(arial, fixed, mincho);
+  const struct {
+    Cell cell;
+    uint16_t style;
+    bool measured;
+  } cases[] = {
+      {{0xe9, 0, 0, 0}, arial, true},                 // 128 to 255 without a face: the range's
+      {{0xe9, 0, mincho, 0}, mincho, true},           // a face of its own stays
+      {{0xe9, 0x1000, fixed, 0}, arial, true},        // fixed pitch in the range: the range's, measured
+      {{u'a', 0x1000, mincho, 0}, fixed, false},      // fixed letters: the first fixed face
+      {{u'か', 0x1000, 0, 0}, fixed, false},           // kana with the letters
+      {{u'漢', 0x1000, 0, 0}, mincho, true},           // ideographs: the second
+      {{u'「', 0x1000, 0, 0}, mincho, true},           // marks: the second
+      {{u'b', 0, 0, 0}, 0, true},                     // below 128 the class's default
+  };
+  std::vector<Cell> cells;
+  for (const auto& c : cases) cells.push_back(c.cell);
+  at = StoreCells(s, cells);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(s.GetCharAttr(at + DWORD(i)).style, cases[i].style) << i;
+    EXPECT_EQ((s.GetCharExtent(at + DWORD(i)).flags & kHtmExtOwnWidth) != 0, cases[i].measured) << i;
+  }
+
+  // A tab after a word takes its record and width but none of its word bits; a rule keeps its
+  // own record; a leading line feed only loses the bits.
+  at = StoreCells(s, {{10, 0, 0, 0}, {u'x', 0, mincho, 500}, {u'y', 0, mincho, 500}, {9, 0, 0, 0}, {12, 0, 0, 50}});
+  const HtmCharExtent y = s.GetCharExtent(at + 2), tab = s.GetCharExtent(at + 3);
+  EXPECT_EQ(s.GetCharAttr(at).size, 0);
+  EXPECT_EQ(s.GetCharExtent(at).flags, 0);
+  EXPECT_EQ(s.GetCharAttr(at + 3).size, 500);
+  EXPECT_EQ(s.GetCharAttr(at + 3).style, mincho);
+  EXPECT_EQ(tab.advance, y.advance);
+  EXPECT_EQ(tab.flags, y.flags & kHtmExtOwnWidth);
+  EXPECT_TRUE(s.GetCharExtent(at + 1).flags & kHtmExtNoBreak);
+  EXPECT_FALSE(y.flags & kHtmExtNoBreak) << "the tab is no word";
+  EXPECT_EQ(s.GetCharAttr(at + 4).size, 50);
+  EXPECT_EQ(s.GetCharAttr(at + 4).style, 0);
+
+  // Raised text without a size is a step smaller than plain text.
+  at = StoreCells(s, {{u'r', 0x200, 0, 0}, {u'p', 0, 0, 0}});
+  EXPECT_EQ(s.GetCharAttr(at).sizeNumber, -1);
+  EXPECT_EQ(s.GetCharAttr(at).size, s.GetFontHeight(-1));
+  EXPECT_EQ(s.GetCharAttr(at + 1).sizeNumber, 3);
+  EXPECT_LT(s.GetCharAttr(at).size, s.GetCharAttr(at + 1).size);
+}
+
+}  // namespace

@@ -103,9 +103,11 @@ TEST_F(LineBreak, JapaneseRulesMoveTheBreak) {
       {u"あいう「え", 4 * kEm + 10, u"あいう|「え"},
       // 、 at the right edge hangs.
       {u"あいう、え", 3 * kEm + 10, u"あいう、|え"},
-      // A half-width word moves down whole after the space; one that starts the line splits.
+      // A half-width word moves down whole after the space; in the root one that starts the
+      // line runs on past the edge (its letters are stored as going on into each other).
       {u"ab cdefg", 6 * kEm / 2, u"ab |cdefg"},
-      {u"abcdefgh", 3 * kEm / 2, u"abc|def|gh"},
+      {u"abcdefgh", 3 * kEm / 2, u"abcdefgh"},
+      {u"abcdefgh ij", 3 * kEm / 2, u"abcdefgh |ij"},
       {u"ｱｲ ｳｴｵ", 5 * kEm / 2, u"ｱｲ |ｳｴｵ"},
       // A character wider than the line stays alone on it.
       {u"漢字", kEm / 2, u"漢|字"},
@@ -117,6 +119,24 @@ TEST_F(LineBreak, JapaneseRulesMoveTheBreak) {
     Store(c.text);
     EXPECT_EQ(Lines(c.width), c.want) << "width " << c.width;
   }
+}
+
+// Outside the root a word wider than the line splits at the edge.
+TEST_F(LineBreak, AWordStartingALineOfANestedBlockSplits) {
+  HtmBlockEntry e;
+  HtmBlockEntryInit(&e);
+  e.parent = s.Root();
+  e.outer = {0, 0, 3 * kEm / 2, kHtmNone};
+  const int32_t b = s.NewBlock(e, nullptr);
+  ASSERT_NE(b, kHtmNone);
+  ASSERT_TRUE(s.SelectBlock(b));
+  Store(u"abcdefgh");
+  EXPECT_EQ(Lines(3 * kEm / 2), u"abc|def|gh");
+  // The letters but the last are marked as going on into the next; the blank ends the word.
+  SetUp();
+  Store(u"ab c");
+  const int want[] = {kHtmExtNoBreak, 0, 0, 0};
+  for (DWORD p = 1; p <= 4; ++p) EXPECT_EQ(s.GetCharExtent(p).flags & kHtmExtNoBreak, want[p - 1]) << p;
 }
 
 // Marks every stored cell as no-break text.

@@ -390,6 +390,15 @@ class PAGEPANE_API CHtmBlockStore {
   void SetClassFonts(const uint16_t fonts[4]) {
     for (int i = 0; i < 4; ++i) classFonts_[i] = fonts[i];
   }
+  // The face of codes 128 to 255 (0 none) and the two faces of fixed-pitch text (flag 0x1000):
+  // one for letters, digits and kana (classes 2 and 3), one for the rest; 0 keeps the cell's.
+  void SetRangeFonts(uint16_t high, uint16_t fixedWord, uint16_t fixedOther) {
+    highFont_ = high;
+    fixedFonts_[0] = fixedWord;
+    fixedFonts_[1] = fixedOther;
+  }
+  uint16_t HighFont() const { return highFont_; }
+  uint16_t FixedFont(int i) const { return i == 0 || i == 1 ? fixedFonts_[i] : 0; }
   // Whether line n of the current block holds a rule code before any text.
   bool LineStartsWithBreakCode(DWORD n);
   // Removes cells [start, start + count) of the current block from its three cell stores (the
@@ -543,6 +552,7 @@ class PAGEPANE_API CHtmBlockStore {
 
  private:
   void MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e);
+  void ClassifyCells(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e);
   friend struct HtmFlowPass;
   HtmLayoutWork& Work();
   bool DeleteLines(DWORD from);
@@ -599,6 +609,8 @@ class PAGEPANE_API CHtmBlockStore {
   int32_t layoutFlags_ = 0;
   void* textContext_ = nullptr;
   uint16_t classFonts_[4] = {};
+  uint16_t highFont_ = 0;
+  uint16_t fixedFonts_[2] = {};
   HtmRect changed_ = HtmUnsetRect();
   HtmSearchCursor search_{};
   HtmLayoutHandler layout_;
