@@ -238,3 +238,63 @@ TEST(TableContent, CellsAndTables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlockAlign, CodesOfTheAlignValues) {
+  const struct {
+    int align, first, second;
+  } cases[] = {{2, 2, 5}, {3, 2, 0}, {5, 1, 1}, {6, 1, 2}, {7, 2, 0}, {10, 2, 2},
+               {11, 2, 3}, {12, 2, 4}, {1, 2, 1}, {4, 2, 1}, {0, 2, 1}, {99, 2, 1}};
+  for (const auto& c : cases) {
+    int f = -1, s = -1;
+    HtmBlockAlignCodes(c.align, &f, &s);
+    EXPECT_EQ(f, c.first) << c.align;
+    EXPECT_EQ(s, c.second) << c.align;
+  }
+  HtmLength l;
+  EXPECT_EQ(HtmLengthToUnits(l, 1000, 26), 0) << "not given";
+  l = {50, 0x100001};
+  EXPECT_EQ(HtmLengthToUnits(l, 1000, 26), 500);
+  l = {250, 0x100001};
+  EXPECT_EQ(HtmLengthToUnits(l, 1000, 26), 1000) << "at most the whole";
+  l = {50, 0x100000};
+  EXPECT_EQ(HtmLengthToUnits(l, 1000, 26), 1300);
+  l = {-5, 0x100000};
+  EXPECT_EQ(HtmLengthToUnits(l, 1000, 26), 0);
+}
+
+// Spacers of a real page become blocks of their size after the text before them: a left
+// float, an inline object sized by a share of the line, and a vertical one on a line of its own.
+TEST_F(NodeLayout, SpacersBecomeBlocksOfTheirSize) {
+  HtmBlockEntry root;
+  ASSERT_TRUE(s.ReadBlockEntry(s.Root(), &root));
+  ASSERT_TRUE(s.UpdateBlockRect(s.Root(), {0, 0, 10600, kHtmNone}, root.margins));
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  const int32_t inner = s.CurrentState().innerBlock.right - s.CurrentState().innerBlock.left;
+  ASSERT_GT(inner, 0);
+  Parse("ab<spacer type=block width=40 height=20 align=left>cd"
+        "<spacer type=block width=50% height=10 align=absmiddle>ef<spacer type=vertical size=30>gh");
+  CHtmLayout layout(s);
+  EXPECT_GE(layout.LayoutRange(sink.First(), sink.Last(), true), 0);
+  const std::u16string cells = Cells();
+  EXPECT_EQ(cells, u"ab<6>cd<7>ef<10><7><10>gh") << std::string(cells.begin(), cells.end());
+  const int32_t px = s.OnePixelX();
+  const struct {
+    DWORD pos;
+    int32_t width, height, value;
+  } blocks[] = {{3, 40 * px, 20 * px, 1}, {6, inner / 2, 10 * px, 3}, {10, 0, 30 * px, 1}};
+  for (const auto& b : blocks) {
+    ASSERT_TRUE(s.SelectBlock(s.Root()));
+    const int32_t id = s.GetCharAttr(b.pos).size;
+    HtmBlockEntry e;
+    ASSERT_TRUE(s.ReadBlockEntry(id, &e)) << b.pos;
+    EXPECT_EQ(e.parent, s.Root());
+    EXPECT_EQ(e.anchorPos, int32_t(b.pos)) << "anchored after the text before it";
+    EXPECT_EQ(e.outer.right - e.outer.left, b.width) << b.pos;
+    EXPECT_EQ(e.outer.bottom - e.outer.top, b.height) << b.pos;
+    EXPECT_EQ(e.value[0], b.value) << b.pos;
+  }
+}
+
+}  // namespace
