@@ -76,6 +76,21 @@ bool CHtmBlockStore::SetBlockFlag5(int32_t id, bool on) {
   return WriteBlockEntry(id, e);
 }
 
+bool CHtmBlockStore::EndNoBreakOfBlock(int32_t id) {
+  if (!SelectBlock(id)) return false;
+  const HtmTextUnit code = 4;
+  HtmCharAttr a;
+  HtmRunAttrInit(&a);
+  return SetRunText(1, &code, &a);
+}
+
+DWORD CHtmBlockStore::PointInLineOfBlock(int32_t id, int32_t line, int32_t x) {
+  if (!SelectBlock(id) || line < 0 || line >= curState_.terminatingLine) return DWORD(kHtmNone);
+  int32_t pos = kHtmNone;
+  FindItemAt(line, x, &pos);
+  return DWORD(pos);
+}
+
 DWORD CHtmBlockStore::NextTextPosOfBlock(int32_t id, DWORD pos) { return SelectBlock(id) ? HtmNextTextPos(pos) : pos; }
 DWORD CHtmBlockStore::PrevTextPosOfBlock(int32_t id, DWORD pos) { return SelectBlock(id) ? HtmPrevTextPos(pos) : pos; }
 

@@ -368,6 +368,19 @@ TEST_F(BlockStore, BlockSelectingWrappersAnswerTheirFailureValues) {
   EXPECT_EQ(s.PrevTextPosOfBlock(missing, 5), 5u);
   EXPECT_EQ(s.NextTextPosOfBlock(b, before), before + 1);
   EXPECT_EQ(s.PrevTextPosOfBlock(b, before + 1), before);
+  // The break point of a no-break run; the cell under a point of a laid-out line.
+  ASSERT_TRUE(s.EndNoBreakOfBlock(b));
+  EXPECT_EQ(s.GetTextCharOfBlock(b, before + 2), 4);
+  EXPECT_FALSE(s.EndNoBreakOfBlock(missing));
+  ASSERT_EQ(s.SelectAndLayout(b, false), 1);
+  const int32_t start = s.GetLineStartOfBlock(b, 0);
+  ASSERT_NE(start, kHtmNone);
+  EXPECT_EQ(s.PointInLineOfBlock(b, 0, start + 1), before);
+  EXPECT_EQ(s.PointInLineOfBlock(b, 0, start + s.GetCharExtent(before).advance), before + 1);
+  EXPECT_EQ(s.PointInLineOfBlock(b, 0, start - 1), DWORD(kHtmNone));
+  EXPECT_EQ(s.PointInLineOfBlock(b, 7, start), DWORD(kHtmNone));
+  EXPECT_EQ(s.PointInLineOfBlock(missing, 0, start), DWORD(kHtmNone));
+  EXPECT_EQ(s.GetLineStartOfBlock(missing, 0), kHtmNone);
 }
 
 // A cell stored without a font takes the default font of its class; a cell with one keeps it.

@@ -383,6 +383,10 @@ class PAGEPANE_API CHtmBlockStore {
   bool SetRunTextOfBlock(int32_t id, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs);
   bool GetBlockFlag5(int32_t id);
   bool SetBlockFlag5(int32_t id, bool on);
+  // Appends the break point of a no-break run (layout code 4) to a block.
+  bool EndNoBreakOfBlock(int32_t id);
+  // The position of the cell under x on line n of a block; kHtmNone when none is.
+  DWORD PointInLineOfBlock(int32_t id, int32_t line, int32_t x);
   DWORD NextTextPosOfBlock(int32_t id, DWORD pos);  // `pos` on failure
   DWORD PrevTextPosOfBlock(int32_t id, DWORD pos);
   // The default font index of a character class (1 to 4); 0, none, for any other class.
