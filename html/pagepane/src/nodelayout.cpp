@@ -308,7 +308,7 @@ bool CHtmLayout::AddTextCells(CHtmNode* node, int32_t block, int) {
     n = DWORD(got);
   }
   for (DWORD i = 0; i < n; ++i) a[i] = attr;
-  return Store(block, n, u, a);
+  return store_.AddNodeToBlock(node, block, n, u, a);
 }
 
 bool HtmCellHasContent(HtmContentCell& cell) {

@@ -298,3 +298,63 @@ TEST_F(NodeLayout, SpacersBecomeBlocksOfTheirSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node whose flag word is given.
+class FlaggedNode : public CHtmPackedNode {
+ public:
+  explicit FlaggedNode(DWORD flags) : flags_(flags) { m_nKind = HTM_KIND_SPACE; }
+  BOOL IsKindOf(DWORD kind) override { return kind == m_nKind; }
+  DWORD GetFlagWord() override { return flags_; }
+
+ private:
+  DWORD flags_;
+};
+
+// A node flagged as an object stores its cells as one embedded record that the text
+// positions step over; the record carries the node's levels; other nodes store text.
+TEST_F(NodeLayout, ObjectFlagsStoreTheCellsAsOneEmbeddedRecord) {
+  const std::u16string text = u"xyz";
+  const auto* units = reinterpret_cast<const HtmTextUnit*>(text.data());
+  std::vector<HtmCharAttr> attrs(3);
+  for (auto& a : attrs) HtmRunAttrInit(&a);
+  attrs[1].size = 777;
+  FlaggedNode plain(0), form1(0x1000000), form2(0x2000000);
+  form2.SetPackedWord(0x80000000u | 0x2400000u | (3u << 8) | 2u);  // an object: levels 2 and 3
+  const int32_t root = s.Root();
+  ASSERT_TRUE(s.AddNodeToBlock(&plain, root, 3, units, attrs.data()));
+  ASSERT_TRUE(s.AddNodeToBlock(&form1, root, 3, units, attrs.data()));
+  ASSERT_TRUE(s.AddNodeToBlock(&form2, root, 3, units, attrs.data()));
+  ASSERT_TRUE(s.AddNodeToBlock(nullptr, root, 1, units, attrs.data()));
+  ASSERT_TRUE(s.SelectBlock(root));
+  ASSERT_TRUE(s.FlushAppendBuffer());
+  const DWORD total = 3 + CHtmBlockStore::kObjectFrame;
+  EXPECT_EQ(DWORD(s.CurrentState().textLength), 1 + 3 + 2 * total + 1);
+  // After the text: form 1 at 4, form 2 after it, then the last "x".
+  const DWORD at1 = 4, at2 = at1 + total;
+  EXPECT_EQ(s.HtmTextCharAt(at1), 31);
+  EXPECT_EQ(s.HtmTextCharAt(at1 + 1), total);
+  EXPECT_EQ(s.HtmTextCharAt(at1 + 2), 1);
+  EXPECT_EQ(s.HtmTextCharAt(at1 + 19), u'x');
+  EXPECT_EQ(s.GetCharAttr(at1 + 20).size, 777);
+  EXPECT_EQ(s.HtmTextCharAt(at2 - 1), 31);
+  EXPECT_EQ(s.HtmNextTextPos(at1 - 1), at2 + total) << "the two records are stepped over whole";
+  EXPECT_EQ(s.HtmTextCharAt(at2 + 2), 2);
+  // Levels 2 and 3 times four, the first raised by 4 for the two high bits.
+  const int32_t want[8] = {12, 12, 8, 12, 8, 0, 0, 0};
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t lo = s.HtmTextCharAt(at2 + 3 + 2 * i), hi = s.HtmTextCharAt(at2 + 4 + 2 * i);
+    EXPECT_EQ(int32_t(lo | hi << 16), want[i]) << i;
+  }
+  EXPECT_EQ(s.HtmNextTextPos(at2 - 1), at2 + total);
+  EXPECT_EQ(s.HtmTextCharAt(at2 + total), u'x');
+  EXPECT_EQ(s.HtmPrevTextPos(at2 + total), at1 - 1) << "and back";
+  // Bad forms and a block that cannot be selected are refused.
+  const int32_t rec[8] = {};
+  EXPECT_FALSE(s.AddObjectCellsOfBlock(root, 3, rec, 1, units, attrs.data()));
+  EXPECT_FALSE(s.AddObjectCellsOfBlock(9999, 1, rec, 1, units, attrs.data()));
+  EXPECT_FALSE(s.AddNodeToBlock(&form1, 9999, 1, units, attrs.data()));
+}
+
+}  // namespace

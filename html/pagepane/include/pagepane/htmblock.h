@@ -383,6 +383,15 @@ class PAGEPANE_API CHtmBlockStore {
   bool SetRunTextOfBlock(int32_t id, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs);
   bool GetBlockFlag5(int32_t id);
   bool SetBlockFlag5(int32_t id, bool on);
+  // An embedded object's cells in a block, in one of the two forms of the node object flags:
+  // 31, length, form, the object record (eight words as sixteen units), the cells, length,
+  // 31. The text positions step over it whole.
+  static constexpr DWORD kObjectFrame = 21;
+  bool AddObjectCellsOfBlock(int32_t id, int form, const int32_t record[8], DWORD n, const HtmTextUnit* units,
+                             const HtmCharAttr* attrs);
+  // A node's cells: as an object of the form its flag word names (bit 24 form 1, bit 25 form
+  // 2), with the object record of its levels when it is an object; else as text.
+  bool AddNodeToBlock(CHtmNode* node, int32_t id, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs);
   // Appends the break point of a no-break run (layout code 4) to a block.
   bool EndNoBreakOfBlock(int32_t id);
   // The position of the cell under x on line n of a block; kHtmNone when none is.
