@@ -142,6 +142,44 @@ TEST_F(Flow, TabsRulesAndSpacersMeasureByTheirCodes) {
   EXPECT_EQ(items[0].width, h3 * 4 / 2);
 }
 
+// The first filler of a line takes what the line leaves free, later ones nothing, a filler
+// alone on its line nothing; a second layout gives the same.
+TEST_F(Flow, FillersTakeTheFreeWidthOfTheirLine) {
+  Root(4600);  // 4000 units between the margins
+  Text(u"ab");
+  Code(17, Attr(0));
+  Text(u"cd");
+  Code(17, Attr(0));
+  Text(u"e");
+  Code(10, Attr(0));
+  Code(17, Attr(0));
+  Code(10, Attr(0));
+  for (int pass = 0; pass < 2; ++pass) {
+    LayoutRoot();
+    int count = 0;
+    const HtmLineItem* items = s.MeasureLineItems(0, &count);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(count, 8) << pass;
+    int64_t text = 0;
+    for (int i = 0; i < count; ++i)
+      if (items[i].code != 17) text += int64_t(items[i].width) + items[i].extra;
+    EXPECT_EQ(items[2].code, 17);
+    EXPECT_EQ(items[2].width, 4000 - text) << pass;
+    EXPECT_EQ(items[5].width, 0) << pass;
+    EXPECT_EQ(Line(0).contentWidth, 4000) << pass;
+    EXPECT_EQ(s.GetCharAttr(DWORD(items[2].pos)).size, 4000 - text) << "written back to the cell";
+    // The point in the filled gap finds the filler.
+    int32_t pos = kHtmNone;
+    EXPECT_EQ(s.FindItemAt(0, Line(0).contentStart + 2000, &pos), 2);
+    EXPECT_EQ(DWORD(pos), DWORD(items[2].pos));
+    items = s.MeasureLineItems(1, &count);
+    ASSERT_TRUE(items);
+    ASSERT_GE(count, 1);
+    EXPECT_EQ(items[0].code, 17);
+    EXPECT_EQ(items[0].width, 0);
+  }
+}
+
 TEST_F(Flow, APercentRuleInABlockWithoutARightLimitIsEmpty) {
   const int32_t b = Child({0, 0, kHtmNone, kHtmNone});
   HtmCharAttr rule = Attr(50);
