@@ -1,5 +1,7 @@
 // Layout and printing helpers and the run records of blocks.
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include "pagepane/htmhelpers.h"
 
@@ -150,6 +152,46 @@ int32_t HtmFindPageEnd(const HtmLineRecord* lines, int32_t count, int32_t top, i
     }
   if (last && end >= lines[count - 1].top && LineBottom(lines[count - 1]) <= end) *last = true;
   return end;
+}
+
+bool CHtmBlockStore::FindPageBreak(const HtmRect& page, HtmRect* out, bool* lastPage) {
+  if (lastPage) *lastPage = false;
+  if (cur_ == kHtmNone || !out) return false;
+  HtmRect r = RectToBlock(page);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  std::vector<HtmLineRecord> lines;
+  std::vector<int32_t> tops;
+  try {
+    const int32_t count = std::clamp(curState_.terminatingLine, 0, kMaxLines);
+    lines.reserve(size_t(count));
+    for (int32_t n = 0; n < count; ++n) lines.push_back(GetLine(DWORD(n)));
+    // The plain blocks touching the page, children and objects: the page may end before the
+    // line that holds a block's top.
+    std::vector<int32_t> ids(GetChildCount(cur_));
+    ids.resize(ReadChildren(cur_, DWORD(ids.size()), ids.data()));
+    std::vector<HtmObjectEntry> objects(GetObjectCount(cur_));
+    objects.resize(ReadObjects(cur_, 0, DWORD(objects.size()), objects.data()));
+    for (const HtmObjectEntry& o : objects) ids.push_back(o.block);
+    for (int32_t id : ids) {
+      HtmBlockEntry e;
+      if (id == cur_ || !ReadBlockEntry(id, &e) || e.kind != 0 || e.outer.top == kHtmNone) continue;
+      if (e.outer.top >= r.bottom || (e.outer.bottom != kHtmNone && e.outer.bottom <= r.top)) continue;
+      int32_t top = e.outer.top;
+      for (const HtmLineRecord& l : lines) {
+        if (l.top > e.outer.top) break;
+        top = l.top;
+      }
+      tops.push_back(top);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  bool last = false;
+  const int32_t end = HtmFindPageEnd(lines.data(), int32_t(lines.size()), r.top, r.bottom, tops.data(),
+                                     int32_t(tops.size()), &last);
+  if (lastPage) *lastPage = last;
+  *out = RectToView({r.left, r.top, r.right, end});
+  return true;
 }
 
 bool HtmIsHalfWidthChar(uint16_t c) { return c < 256 || (c >= 0xff61 && c <= 0xff9f && c != 0xff65); }

@@ -180,6 +180,42 @@ TEST_F(Flow, FillersTakeTheFreeWidthOfTheirLine) {
   }
 }
 
+// A page cutting a tall line far above its bottom ends before that line, or before the line
+// that holds the top of a plain block on the page; a page ending just below a line ends after
+// the line above the cut.
+TEST_F(Flow, APageEndsBeforeTheLineOfANestedBlocksTop) {
+  Root(4600);
+  Text(u"a");
+  Code(10, Attr(0));
+  Text(u"b");
+  Inline(s.Root(), 600, 3000, 1, 7);
+  Code(10, Attr(0));
+  Text(u"c");
+  Inline(s.Root(), 600, 3000, 1, 7);
+  LayoutRoot();
+  ASSERT_GE(Lines(), 3);
+  const HtmLineRecord l0 = Line(0), l1 = Line(1), l2 = Line(2);
+  ASSERT_GT(l2.top, l1.top + 3000);
+  auto end = [&](int32_t top, int32_t bottom, bool* last) {
+    EXPECT_TRUE(s.SelectBlock(s.Root()));
+    HtmRect out{};
+    EXPECT_TRUE(s.FindPageBreak(s.RectToView({0, top, 4600, bottom}), &out, last));
+    return s.RectToBlock(out).bottom;
+  };
+  bool last = true;
+  const int32_t B = l2.top + 2000;
+  EXPECT_EQ(end(0, B, &last), l2.top) << "no block on the page";
+  EXPECT_FALSE(last);
+  const int32_t child = Child({0, l1.top + 500, 4000, l1.top + 900});
+  ASSERT_NE(child, kHtmNone);
+  EXPECT_EQ(end(0, B, &last), l1.top) << "the line of the block's top";
+  const int32_t b0 = l0.top + l0.ascent + l0.descent;
+  EXPECT_EQ(end(0, b0 + 10, &last), b0);
+  const int32_t all = l2.top + l2.ascent + l2.descent + 100000;
+  EXPECT_EQ(end(0, all, &last), all);
+  EXPECT_TRUE(last);
+}
+
 TEST_F(Flow, APercentRuleInABlockWithoutARightLimitIsEmpty) {
   const int32_t b = Child({0, 0, kHtmNone, kHtmNone});
   HtmCharAttr rule = Attr(50);

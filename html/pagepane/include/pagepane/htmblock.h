@@ -412,6 +412,9 @@ class PAGEPANE_API CHtmBlockStore {
   }
   uint16_t HighFont() const { return highFont_; }
   uint16_t FixedFont(int i) const { return i == 0 || i == 1 ? fixedFonts_[i] : 0; }
+  // Where a printed page of the current block ends: the page (document coordinates) with its
+  // bottom moved to the break; *lastPage when it reaches the block's last line.
+  bool FindPageBreak(const HtmRect& page, HtmRect* out, bool* lastPage);
   // Whether line n of the current block holds a rule code before any text.
   bool LineStartsWithBreakCode(DWORD n);
   // Removes cells [start, start + count) of the current block from its three cell stores (the
