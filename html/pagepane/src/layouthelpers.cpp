@@ -154,6 +154,37 @@ int32_t HtmFindPageEnd(const HtmLineRecord* lines, int32_t count, int32_t top, i
   return end;
 }
 
+int CHtmBlockStore::PlaceFloatAtLine(int32_t object, int align, const HtmLineRecord& line, int32_t lineMargin,
+                                     int32_t* left, int32_t* right, int32_t* widest) {
+  HtmBlockEntry e;
+  if (cur_ == kHtmNone || object == cur_ || !left || !right || !ReadBlockEntry(object, &e)) return 0;
+  auto extent = [](int32_t a, int32_t b) {
+    return a == kHtmNone || b == kHtmNone ? 0 : Clamp32(std::clamp<int64_t>(int64_t(b) - a, 0, 1 << 24));
+  };
+  const int32_t w = extent(e.outer.left, e.outer.right), h = extent(e.outer.top, e.outer.bottom);
+  const int32_t margin = align == 2 ? e.margins.right : e.margins.left;
+  const int32_t x = HtmPlaceFloatInSpan(align, left, right, margin == kHtmNone ? 0 : margin, lineMargin, w);
+  const int64_t top = line.top, bottom = top + h;
+  const int32_t limit = curState_.innerBlock.bottom;
+  if (limit != kHtmNone && bottom > limit && !(line.flags & 1)) return 0;
+  const HtmRect r{x, Clamp32(top), Clamp32(int64_t(x) + w), Clamp32(bottom)};
+  auto near = [](int32_t p, int32_t q) { return p != kHtmNone && q != kHtmNone && int64_t(p) - q < 10 && int64_t(q) - p < 10; };
+  if (!(near(r.left, e.outer.left) && near(r.top, e.outer.top) && near(r.right, e.outer.right) &&
+        near(r.bottom, e.outer.bottom))) {
+    e.outer = r;
+    for (int32_t* m : {&e.margins.left, &e.margins.top, &e.margins.right, &e.margins.bottom})
+      if (*m == kHtmNone) *m = 0;
+    if (!WriteBlockEntry(object, e)) return -1;
+  }
+  if (widest) {
+    const int32_t ml = curEntry_.margins.left == kHtmNone ? 0 : curEntry_.margins.left;
+    const int32_t mr = curEntry_.margins.right == kHtmNone ? 0 : curEntry_.margins.right;
+    const int64_t span = align == 1 ? int64_t(*right) - ml : align == 2 ? int64_t(mr) - *left : w;
+    *widest = std::max(*widest, Clamp32(span));
+  }
+  return 1;
+}
+
 bool CHtmBlockStore::FindPageBreak(const HtmRect& page, HtmRect* out, bool* lastPage) {
   if (lastPage) *lastPage = false;
   if (cur_ == kHtmNone || !out) return false;

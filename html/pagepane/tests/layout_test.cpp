@@ -216,6 +216,47 @@ TEST_F(Flow, APageEndsBeforeTheLineOfANestedBlocksTop) {
   EXPECT_TRUE(last);
 }
 
+// A float placed at a line takes its side of the span, starts at the line's top, is written
+// back, and keeps the widest extent; under a bounded block's limit it fits only on a column's
+// first line.
+TEST_F(Flow, AFloatPlacedAtALineTakesItsSideOfTheSpan) {
+  Root(4600);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  const int32_t f = s.NewInlineBlock(s.Root(), 600, 300, 1);
+  ASSERT_NE(f, kHtmNone);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  HtmLineRecord line{};
+  line.top = 500;
+  const struct {
+    int align;
+    int32_t x, left, right, widest;
+  } cases[] = {{1, 100, 100, 4000, 4000 - 200}, {2, 3400, 0, 4000, 400}, {0, 1700, 0, 4000, 600}};
+  for (const auto& c : cases) {
+    int32_t left = 0, right = 4000, widest = 0;
+    ASSERT_EQ(s.PlaceFloatAtLine(f, c.align, line, c.align == 1 ? -100 : 0, &left, &right, &widest), 1) << c.align;
+    HtmBlockEntry e;
+    ASSERT_TRUE(s.ReadBlockEntry(f, &e));
+    EXPECT_EQ(e.outer.left, c.x) << c.align;
+    EXPECT_EQ(e.outer.top, 500);
+    EXPECT_EQ(e.outer.right - e.outer.left, 600);
+    EXPECT_EQ(e.outer.bottom, 800);
+    EXPECT_EQ(left, c.left) << c.align;
+    EXPECT_EQ(right, c.right) << c.align;
+    EXPECT_EQ(widest, c.widest) << c.align;
+  }
+  // A bounded block: the float passing its bottom is refused but on a column's first line.
+  const int32_t b = Child({0, 0, 4000, 700});
+  ASSERT_TRUE(s.SelectBlock(b));
+  ASSERT_EQ(s.CurrentState().innerBlock.bottom, 700);
+  const int32_t g = s.NewInlineBlock(b, 600, 300, 1);
+  ASSERT_TRUE(s.SelectBlock(b));
+  int32_t left = 0, right = 4000, widest = 0;
+  EXPECT_EQ(s.PlaceFloatAtLine(g, 1, line, 0, &left, &right, &widest), 0);
+  line.flags = 1;
+  EXPECT_EQ(s.PlaceFloatAtLine(g, 1, line, 0, &left, &right, &widest), 1);
+  EXPECT_EQ(s.PlaceFloatAtLine(9999, 1, line, 0, &left, &right, &widest), 0);
+}
+
 TEST_F(Flow, APercentRuleInABlockWithoutARightLimitIsEmpty) {
   const int32_t b = Child({0, 0, kHtmNone, kHtmNone});
   HtmCharAttr rule = Attr(50);

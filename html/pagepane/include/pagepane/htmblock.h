@@ -412,6 +412,13 @@ class PAGEPANE_API CHtmBlockStore {
   }
   uint16_t HighFont() const { return highFont_; }
   uint16_t FixedFont(int i) const { return i == 0 || i == 1 ? fixedFonts_[i] : 0; }
+  // Places a floating object of the current block at a line: the line span [*left, *right)
+  // makes room for it by its alignment (0 centre, 1 left, 2 right) and margins, its rectangle
+  // starts at the line's top and is written back when it moved; *widest keeps the widest extent.
+  // 1 placed, 0 it does not fit under the block's limit (except on a column's first line), -1
+  // the entry could not be written.
+  int PlaceFloatAtLine(int32_t object, int align, const HtmLineRecord& line, int32_t lineMargin, int32_t* left,
+                       int32_t* right, int32_t* widest);
   // Where a printed page of the current block ends: the page (document coordinates) with its
   // bottom moved to the break; *lastPage when it reaches the block's last line.
   bool FindPageBreak(const HtmRect& page, HtmRect* out, bool* lastPage);
