@@ -1,5 +1,5 @@
-// page-layout FILE [WIDTH]
-// Parses FILE (Shift-JIS HTML) on this thread, places its nodes into the root block (WIDTH
+// page-layout [-u] FILE [WIDTH]
+// Parses FILE (Shift-JIS HTML; UTF-8 with -u, converted first) on this thread, places its nodes into the root block (WIDTH
 // HIMETRIC wide, 16000 when not given) and lays it out; prints the layout result and every line:
 // its number, first position, item count, top and height, then its cells (UTF-8, layout codes
 // as <n>).
@@ -12,6 +12,7 @@
 #include "pagekit/genbuffer.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmparser.h"
+#include "win32/codepage.h"
 
 namespace {
 
@@ -31,8 +32,13 @@ void PutUtf8(std::string* out, unsigned c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool utf8 = argc > 1 && std::string(argv[1]) == "-u";
+  if (utf8) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: page-layout FILE [WIDTH]\n");
+    std::fprintf(stderr, "usage: page-layout [-u] FILE [WIDTH]\n");
     return 2;
   }
   std::ifstream f(argv[1], std::ios::binary);
@@ -41,6 +47,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string page((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // Characters without a Shift-JIS form become "?".
+  if (utf8) page = pel::cp932::FromUtf8Lossy(page, '?');
   const long width = argc == 3 ? std::atol(argv[2]) : 16000;
   if (width <= 0 || width > 1000000) {
     std::fprintf(stderr, "page-layout: the width must be between 1 and 1000000\n");

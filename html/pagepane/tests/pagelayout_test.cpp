@@ -1,7 +1,10 @@
 // page-layout as a user runs it: a Japanese page through the parser, placed and laid out.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -45,6 +48,21 @@ TEST(PageLayoutTool, JapanesePageInOrder) {
     at = found;
   }
   EXPECT_EQ(out.find("(cut)"), std::string::npos);
+}
+
+TEST(PageLayoutTool, AUtf8PageIsConvertedFirst) {
+  char path[] = "/tmp/page-layout-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const char8_t page[] = u8"<p>日本語のページ ünï</p>";
+  ASSERT_EQ(write(fd, page, sizeof page - 1), ssize_t(sizeof page - 1));
+  close(fd);
+  int status = -1;
+  const std::string out = RunTool(std::string("-u ") + path + " 8000", &status);
+  std::remove(path);
+  EXPECT_EQ(status, 0);
+  // Characters without a Shift-JIS form become "?".
+  EXPECT_NE(out.find(reinterpret_cast<const char*>(u8"|日本語のページ ?n?|")), std::string::npos) << out;
 }
 
 TEST(PageLayoutTool, BadArguments) {
