@@ -636,7 +636,9 @@ void CHtmBlockStore::ClassifyCells(const HtmTextUnit* units, DWORD n, HtmCharAtt
       }
     }
     const int cls = HtmCharClass(c);
-    if (c < 0x80 && ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))) e[i].flags |= kHtmExtAlnum;
+    // Single-byte text and the letters and digits beyond it make the alphanumeric runs that
+    // Japanese spacing sets apart; kana (class 3 here) stay with the ideographs.
+    if (cls == 2) e[i].flags |= kHtmExtAlnum;
     if (IsWordChar(c)) {
       e[i].flags |= kHtmExtWord;
       // A word goes on into this cell: no break after the one before.

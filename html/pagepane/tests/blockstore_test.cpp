@@ -543,3 +543,20 @@ TEST_F(BlockStore, CellFontsFollowTheirRangeAndFixedPitchAndLayoutCodesFollowThe
 }
 
 }  // namespace
+
+namespace {
+
+// Single-byte text but the brackets, and the letters and digits beyond it, are alphanumeric;
+// kana, ideographs and marks are not.
+TEST_F(BlockStore, AlphanumericCellsAreThoseOfClassTwo) {
+  const std::u16string text = u"a1@. (ＡかΩ漢、";
+  const bool want[] = {true, true, true, true, true, false, true, false, true, false, false};
+  ASSERT_EQ(text.size(), std::size(want));
+  std::vector<Cell> cells;
+  for (char16_t c : text) cells.push_back({c, 0, 0, 0});
+  const DWORD at = StoreCells(s, cells);
+  for (size_t i = 0; i < text.size(); ++i)
+    EXPECT_EQ((s.GetCharExtent(at + DWORD(i)).flags & kHtmExtAlnum) != 0, want[i]) << i;
+}
+
+}  // namespace

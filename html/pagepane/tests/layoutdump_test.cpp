@@ -85,8 +85,8 @@ TEST(HtmLayoutDump, TablesOfASyntheticPage) {
   int status = 0;
   const std::string out = Dump("tables.txt", &status);
   ASSERT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("table T: mode 2 width 15772 "), std::string::npos) << out.substr(0, 400);
-  EXPECT_NE(out.find("  column 0 min 9263 max 9263 used 9263\n  column 1 min 6404 max 6404 used 6404\n"),
+  EXPECT_NE(out.find("table T: mode 2 width 15771 "), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("  column 0 min 9123 max 9123 used 9123\n  column 1 min 6543 max 6543 used 6543\n"),
             std::string::npos);
   EXPECT_NEAR(NumberAfter(out, "block 3 ?", "widest "), PixelTextWidth(kFace, "gamma", 300), 5);
   // V's columns: the widest of their letters ("b" and "d") and the cells' padding.
@@ -107,13 +107,13 @@ TEST(HtmLayoutDump, NestedTablesCaptionsAndTextBoxes) {
   const std::string out = Dump("nested.txt", &status);
   ASSERT_EQ(status, 0) << out;
   // The nested table is as wide as the cell's content and keeps each cell on one line.
-  // Snapped to whole pixels it comes out a few units under its widest (mode 1), still on
-  // one line.
-  EXPECT_NE(out.find("table M: mode 1 width 3597 size 3597x713 "), std::string::npos) << out.substr(0, 600);
-  EXPECT_NE(out.find("outer (1322,104,4971,957) placed (1522,346,5171,1199) inner (0,0,3597,801) lines 1 "),
+  EXPECT_NE(out.find("table M: mode 3 width 3465 size 3465x713 "), std::string::npos) << out.substr(0, 600);
+  EXPECT_NE(out.find("outer (1322,104,4839,957) placed (1522,346,5039,1199) inner (0,0,3465,801) lines 1 "),
             std::string::npos);
-  EXPECT_NE(out.find("block 5 ? kind 0 parent 4 outer (104,104,2914,597) placed (1652,518,4462,1011) inner (0,0,2758,441) lines 1 "),
+  EXPECT_NE(out.find("block 5 ? kind 0 parent 4 outer (104,104,2766,597) placed (1652,518,4314,1011) inner (0,0,2610,441) lines 1 "),
             std::string::npos);
+  // Latin words and their spaces are one alphanumeric run: no Japanese spacing inside.
+  EXPECT_NEAR(NumberAfter(out, "block 5 ?", "widest "), PixelTextWidth(kFace, "aaaa bbbb cccc", 353), 14);
   EXPECT_NEAR(NumberAfter(out, "block 9 ?", "widest "), PixelTextWidth(kFace, "below", 353), 5);
   // The caption block: the table's width, twice its hspace and one unit, inside the margins.
   EXPECT_NE(out.find("  caption block 8 outer (0,0,1348,545) margins (52,52,52,52)\n"), std::string::npos);
