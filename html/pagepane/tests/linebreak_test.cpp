@@ -20,9 +20,8 @@ class LineBreak : public ::testing::Test {
   }
   // The rules are stated in ems: the cells are of the fixed-pitch face, whose half-width
   // characters are half an em and the others a whole one.
-  void Store(const std::u16string& text) {
-    const DWORD fixed = s.FindStyleByName(u"ＭＳ ゴシック");
-    ASSERT_NE(fixed, 0u);
+  void Store(const std::u16string& text) { StoreIn(text, s.FindStyleByName(u"ＭＳ ゴシック")); }
+  void StoreIn(const std::u16string& text, DWORD fixed) {
     std::vector<HtmCharAttr> attrs(text.size());
     for (auto& a : attrs) {
       HtmRunAttrInit(&a);
@@ -89,6 +88,17 @@ TEST_F(LineBreak, BracketsAndPunctuationSetAtHalfWidth) {
   EXPECT_EQ(latin.width, kEm / 2);
   EXPECT_EQ(latin.extra, kEm / 8) << "a quarter of the Latin letter's width before kana";
   EXPECT_EQ(kana2.extra, kEm / 4);
+}
+
+// In the proportional face a closing bracket before punctuation keeps its own width (the
+// fixed-pitch face halves it, above).
+TEST_F(LineBreak, ProportionalPunctuationKeepsItsWidth) {
+  StoreIn(u"な」、a", 0);
+  const HtmLineItem close = Measured(2), comma = Measured(3), kana = Measured(1);
+  EXPECT_EQ(close.width, s.GetCharExtent(2).advance);
+  EXPECT_GT(close.width, 0);
+  EXPECT_EQ(comma.width, s.GetCharExtent(3).advance);
+  EXPECT_EQ(kana.extra, 0);
 }
 
 TEST_F(LineBreak, JapaneseRulesMoveTheBreak) {
