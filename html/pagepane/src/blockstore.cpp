@@ -583,6 +583,10 @@ void CHtmBlockStore::MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmChar
     const HtmStyleRecord* r = GetStyleRecord(fonts[i]);
     HtmStyleRecord style{};
     if (r) style = *r;
+    // Measured at an em of 1024 pixels: at the record's own small size the advances would
+    // come rounded to its pixels.
+    style.font.lfHeight = -1024;
+    style.font.lfWidth = 0;
     const bool got =
         r && HtmMeasureGroup(HtmDefaultMeasureCalls(), textContext_, &style, units + i, end - i, em.data() + i, widths);
     for (DWORD k = i; k < end; ++k) {
@@ -657,6 +661,8 @@ void CHtmBlockStore::ClassifyCells(const HtmTextUnit* units, DWORD n, HtmCharAtt
       if (fixed) at.style = fixed;
     } else if (at.style == 0) {
       at.style = high ? highFont_ : HtmFontForClass(cls);
+      // Else the block's faces of the base font: single-byte text, and the rest.
+      if (at.style == 0) at.style = uint16_t(cls == 2 ? uint32_t(curState_.faces[0]) & 0xffff : uint32_t(curState_.faces[0]) >> 16);
     }
     const HtmStyleRecord* r = GetStyleRecord(at.style);
     if (r && (r->flags[0] & 0x02)) e[i].flags |= kHtmExtOwnWidth;

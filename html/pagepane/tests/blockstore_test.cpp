@@ -434,8 +434,7 @@ TEST_F(BlockStore, OrdinaryTextOfTheProportionalFaceIsMeasuredAsItIsDrawn) {
         const HtmCharExtent e = s.GetCharExtent(at + DWORD(i));
         if (style == 0) {
           ASSERT_TRUE(e.flags & kHtmExtOwnWidth) << i;
-          // The layer rounds each advance to a whole pixel of the 1024-pixel em.
-          EXPECT_NEAR(e.advance, want[i], em / 1024 + 1) << em << " " << i;
+          EXPECT_EQ(e.advance, want[i]) << em << " " << i;
         } else {
           EXPECT_FALSE(e.flags & kHtmExtOwnWidth) << i;
         }
@@ -557,6 +556,25 @@ TEST_F(BlockStore, AlphanumericCellsAreThoseOfClassTwo) {
   const DWORD at = StoreCells(s, cells);
   for (size_t i = 0; i < text.size(); ++i)
     EXPECT_EQ((s.GetCharExtent(at + DWORD(i)).flags & kHtmExtAlnum) != 0, want[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Cells without a face of their own take the faces of the base font: the single-byte face for
+// single-byte text, the double-byte face for the rest.
+TEST_F(BlockStore, CellsWithoutAFaceTakeTheBaseFontsFaces) {
+  ASSERT_TRUE(s.SetBaseFont(100, "Arial", "ＭＳ Ｐ明朝", "ＭＳ ゴシック"));
+  const uint16_t arial = uint16_t(s.FindStyleByName(u"Arial")), mincho = uint16_t(s.FindStyleByName(u"ＭＳ Ｐ明朝"));
+  ASSERT_TRUE(arial && mincho);
+  const DWORD at = StoreCells(s, {{u'a', 0, 0, 0}, {u'あ', 0, 0, 0}, {u'漢', 0, 0, 0}, {u'b', 0, mincho, 0}});
+  EXPECT_EQ(s.GetCharAttr(at).style, arial);
+  EXPECT_EQ(s.GetCharAttr(at + 1).style, mincho);
+  EXPECT_EQ(s.GetCharAttr(at + 2).style, mincho);
+  EXPECT_EQ(s.GetCharAttr(at + 3).style, mincho) << "a face of its own stays";
+  // Arial's "a" is measured in Arial, not in the default face.
+  EXPECT_EQ(s.GetCharExtent(at).advance, PixelCellWidths("Arial", "a", s.GetCharAttr(at).size)[0]);
 }
 
 }  // namespace

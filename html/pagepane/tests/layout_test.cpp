@@ -130,7 +130,7 @@ TEST_F(Flow, TabsRulesAndSpacersMeasureByTheirCodes) {
   ASSERT_GE(count, 2);
   // The default face is proportional: "x" is as wide as the layer draws it, and the tab after
   // it still reaches the stop at 1412.
-  EXPECT_NEAR(items[0].width, PixelTextWidth(kFace, "x", 200), 1);
+  EXPECT_EQ(items[0].width, PixelTextWidth(kFace, "x", 200));
   EXPECT_EQ(items[0].width + items[1].width, 4 * h3);
   items = s.MeasureLineItems(1, &count);
   ASSERT_TRUE(items && count == 1);
@@ -430,7 +430,7 @@ TEST_F(Flow, ParagraphRecordsAlignIndentAndSpace) {
   Text(std::u16string(indent, 12));
   Text(std::u16string(40, u'\u3042'));
   LayoutRoot();
-  EXPECT_NEAR(Line(0).contentStart, (3800 - PixelTextWidth(kFace, "abcd", 200)) / 2, 2);
+  EXPECT_EQ(Line(0).contentStart, (3800 - PixelTextWidth(kFace, "abcd", 200)) / 2);
   EXPECT_TRUE(Line(1).flags & 32);
   EXPECT_EQ(Line(1).contentStart, 2 * h3 / 2);
   EXPECT_EQ(Line(2).contentStart, h3 / 2);
@@ -459,7 +459,7 @@ TEST_F(Flow, InlineObjectsSitOnTheirLineByAlignment) {
   LayoutRoot();
   HtmBlockEntry e;
   ASSERT_TRUE(s.ReadBlockEntry(img, &e));
-  EXPECT_NEAR(e.outer.left, PixelTextWidth(kFace, "ab", 200), 2);
+  EXPECT_EQ(e.outer.left, PixelTextWidth(kFace, "ab", 200));
   const HtmLineRecord l0 = Line(0);
   EXPECT_TRUE(l0.flags & 0x80);
   EXPECT_EQ(l0.ascent, 1000);

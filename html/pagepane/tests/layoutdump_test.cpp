@@ -64,8 +64,8 @@ TEST(HtmLayoutDump, FlowCasesOfASyntheticPage) {
   ASSERT_EQ(status, 0) << out;
   EXPECT_NE(out.find("fontheight -2: 225\n"), std::string::npos) << out.substr(0, 200);
   // The tab from the end of "x" to 1412; "x" as wide as the layer draws it.
-  EXPECT_NE(out.find("    item 1 U+0009 pos 2 x 98 w 1314 h 0 +0\n    item 2 U+0079 pos 3 x 1412"), std::string::npos);
-  EXPECT_NEAR(NumberAfter(out, "item 0 U+0078 pos 1", " w "), PixelTextWidth(kFace, "x", 200), 1);
+  EXPECT_NE(out.find("    item 1 U+0009 pos 2 x 97 w 1315 h 0 +0\n    item 2 U+0079 pos 3 x 1412"), std::string::npos);
+  EXPECT_EQ(NumberAfter(out, "item 0 U+0078 pos 1", " w "), PixelTextWidth(kFace, "x", 200));
   // Half of 4000 units.
   EXPECT_NE(out.find("item 0 U+000C pos 5 x 0 w 2000 h 40 +0"), std::string::npos);
   EXPECT_EQ(MostItems(out), 501u);
@@ -86,15 +86,15 @@ TEST(HtmLayoutDump, TablesOfASyntheticPage) {
   const std::string out = Dump("tables.txt", &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_NE(out.find("table T: mode 2 width 15771 "), std::string::npos) << out.substr(0, 400);
-  EXPECT_NE(out.find("  column 0 min 9123 max 9123 used 9123\n  column 1 min 6543 max 6543 used 6543\n"),
+  EXPECT_NE(out.find("  column 0 min 9134 max 9134 used 9134\n  column 1 min 6532 max 6532 used 6532\n"),
             std::string::npos);
-  EXPECT_NEAR(NumberAfter(out, "block 3 ?", "widest "), PixelTextWidth(kFace, "gamma", 300), 5);
+  EXPECT_EQ(NumberAfter(out, "block 3 ?", "widest "), PixelTextWidth(kFace, "gamma", 300));
   // V's columns: the widest of their letters ("b" and "d") and the cells' padding.
-  EXPECT_NE(out.find("table V: mode 3 width 855 size 846x1930 pixels 32x73 rows 3 columns 2"), std::string::npos);
-  EXPECT_NE(out.find("  column 0 min 375 max 375 used 375\n"), std::string::npos);
-  EXPECT_NEAR(375 - 156, PixelTextWidth(kFace, "d", 353), 1);
-  EXPECT_NEAR(375 - 156, PixelTextWidth(kFace, "b", 353), 1);
-  EXPECT_NE(out.find("  cell 0,1 span 1x1 at 449,78 px 17,3 outer 323x545 content 493 offset 0 block 6 \"a\""),
+  EXPECT_NE(out.find("table V: mode 3 width 857 size 846x1930 pixels 32x73 rows 3 columns 2"), std::string::npos);
+  EXPECT_NE(out.find("  column 0 min 376 max 376 used 376\n"), std::string::npos);
+  EXPECT_EQ(376 - 156, PixelTextWidth(kFace, "d", 353));
+  EXPECT_EQ(376 - 156, PixelTextWidth(kFace, "b", 353));
+  EXPECT_NE(out.find("  cell 0,1 span 1x1 at 449,78 px 17,3 outer 324x545 content 493 offset 0 block 6 \"a\""),
             std::string::npos);
   EXPECT_NE(out.find("table E: not laid out, no block in the page"), std::string::npos);
   EXPECT_NE(out.find("hit 400 400: block 2 (?) line 0 pos 1 unit U+0061"), std::string::npos);
@@ -107,14 +107,14 @@ TEST(HtmLayoutDump, NestedTablesCaptionsAndTextBoxes) {
   const std::string out = Dump("nested.txt", &status);
   ASSERT_EQ(status, 0) << out;
   // The nested table is as wide as the cell's content and keeps each cell on one line.
-  EXPECT_NE(out.find("table M: mode 3 width 3465 size 3465x713 "), std::string::npos) << out.substr(0, 600);
-  EXPECT_NE(out.find("outer (1322,104,4839,957) placed (1522,346,5039,1199) inner (0,0,3465,801) lines 1 "),
+  EXPECT_NE(out.find("table M: mode 3 width 3491 size 3491x713 "), std::string::npos) << out.substr(0, 600);
+  EXPECT_NE(out.find("outer (1322,104,4865,957) placed (1522,346,5065,1199) inner (0,0,3491,801) lines 1 "),
             std::string::npos);
-  EXPECT_NE(out.find("block 5 ? kind 0 parent 4 outer (104,104,2766,597) placed (1652,518,4314,1011) inner (0,0,2610,441) lines 1 "),
+  EXPECT_NE(out.find("block 5 ? kind 0 parent 4 outer (104,104,2770,597) placed (1652,518,4318,1011) inner (0,0,2614,441) lines 1 "),
             std::string::npos);
   // Latin words and their spaces are one alphanumeric run: no Japanese spacing inside.
-  EXPECT_NEAR(NumberAfter(out, "block 5 ?", "widest "), PixelTextWidth(kFace, "aaaa bbbb cccc", 353), 14);
-  EXPECT_NEAR(NumberAfter(out, "block 9 ?", "widest "), PixelTextWidth(kFace, "below", 353), 5);
+  EXPECT_EQ(NumberAfter(out, "block 5 ?", "widest "), PixelTextWidth(kFace, "aaaa bbbb cccc", 353));
+  EXPECT_EQ(NumberAfter(out, "block 9 ?", "widest "), PixelTextWidth(kFace, "below", 353));
   // The caption block: the table's width, twice its hspace and one unit, inside the margins.
   EXPECT_NE(out.find("  caption block 8 outer (0,0,1348,545) margins (52,52,52,52)\n"), std::string::npos);
   // The text box measured and laid out at the width the table's own width leaves.
