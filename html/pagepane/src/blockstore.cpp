@@ -634,7 +634,7 @@ void CHtmBlockStore::ClassifyCells(const HtmTextUnit* units, DWORD n, HtmCharAtt
       if (at.flags & 0x2000) {
         at.size = at.sizeNumber == 1 ? GetFontHeight(3) * 2 / 5 : 300;
       } else {
-        // Raised and lowered text without a size of its own is a step smaller.
+        // Ruby and rotated groups without a size of their own are a step smaller.
         if (at.sizeNumber == 0) at.sizeNumber = (at.flags & 0x600) ? int8_t(-1) : 3;
         at.size = GetFontHeight(at.sizeNumber);
       }
@@ -646,7 +646,8 @@ void CHtmBlockStore::ClassifyCells(const HtmTextUnit* units, DWORD n, HtmCharAtt
     if (IsWordChar(c)) {
       e[i].flags |= kHtmExtWord;
       // A word goes on into this cell: no break after the one before.
-      if (lastText != kHtmNone && lastText + 1 == i && (e[lastText].flags & kHtmExtWord)) e[lastText].flags |= kHtmExtNoBreak;
+      if (lastText != kHtmNone && lastText + 1 == i && (e[lastText].flags & kHtmExtWord))
+        e[lastText].flags |= kHtmExtNoBreak;
     }
     lastText = i;
     const bool high = c >= 128 && c <= 255 && highFont_ != 0;
@@ -662,7 +663,8 @@ void CHtmBlockStore::ClassifyCells(const HtmTextUnit* units, DWORD n, HtmCharAtt
     } else if (at.style == 0) {
       at.style = high ? highFont_ : HtmFontForClass(cls);
       // Else the block's faces of the base font: single-byte text, and the rest.
-      if (at.style == 0) at.style = uint16_t(cls == 2 ? uint32_t(curState_.faces[0]) & 0xffff : uint32_t(curState_.faces[0]) >> 16);
+      const uint32_t faces = uint32_t(curState_.faces[0]);
+      if (at.style == 0) at.style = uint16_t(cls == 2 ? faces & 0xffff : faces >> 16);
     }
     const HtmStyleRecord* r = GetStyleRecord(at.style);
     if (r && (r->flags[0] & 0x02)) e[i].flags |= kHtmExtOwnWidth;

@@ -533,7 +533,7 @@ TEST_F(BlockStore, CellFontsFollowTheirRangeAndFixedPitchAndLayoutCodesFollowThe
   EXPECT_EQ(s.GetCharAttr(at + 4).size, 50);
   EXPECT_EQ(s.GetCharAttr(at + 4).style, 0);
 
-  // Raised text without a size is a step smaller than plain text.
+  // A rotated group without a size is a step smaller than plain text.
   at = StoreCells(s, {{u'r', 0x200, 0, 0}, {u'p', 0, 0, 0}});
   EXPECT_EQ(s.GetCharAttr(at).sizeNumber, -1);
   EXPECT_EQ(s.GetCharAttr(at).size, s.GetFontHeight(-1));
