@@ -1,17 +1,25 @@
-// page-layout FILE [WIDTH]
-// Parses FILE (Shift-JIS HTML) on this thread, places its nodes into the root block (WIDTH
+// page-layout [-u] [--ppm OUT] FILE [WIDTH]
+// Parses FILE (Shift-JIS HTML; UTF-8 with -u, converted first) on this thread, places its nodes into the root block (WIDTH
 // HIMETRIC wide, 16000 when not given) and lays it out; prints the layout result and every line:
 // its number, first position, item count, top and height, then its cells (UTF-8, layout codes
-// as <n>).
+// as <n>). --ppm draws the lines' text cells one by one at their laid-out places, each over a
+// pale box of its width, into OUT (a PPM picture, one pixel a device pixel), to be looked at.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "pagekit/genbuffer.h"
+#include "pagepane/htmbreak.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmparser.h"
+#include "gdi/gdi.h"
+#include "win32/codepage.h"
+#include "win32/windows.h"
 
 namespace {
 
@@ -28,11 +36,110 @@ void PutUtf8(std::string* out, unsigned c) {
   }
 }
 
+// The laid-out text cells of the current block drawn at their places.
+bool DrawCells(CHtmBlockStore& store, const char* path) {
+  const int32_t px = std::max(1, store.OnePixelX());
+  const HtmBlockState& st = store.CurrentState();
+  const int32_t lines = st.terminatingLine;
+  if (lines <= 0) return false;
+  const HtmLineRecord last = store.GetLine(DWORD(lines - 1));
+  const int w = std::clamp((store.CurrentEntry().outer.right - store.CurrentEntry().outer.left) / px, 16, 4000);
+  const int h = std::clamp((last.top + last.ascent + last.descent) / px + 8, 16, 30000);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dc || !bitmap || !bits) return false;
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  RECT all{0, 0, w, h};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HBRUSH pale = CreateSolidBrush(RGB(220, 235, 255));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextAlign(dc, TA_BASELINE);
+  std::map<std::pair<int, int>, HFONT> fonts;
+  const int32_t left = st.innerBlock.left == kHtmNone ? 0 : st.innerBlock.left;
+  for (int32_t n = 0; n < lines; ++n) {
+    int count = 0;
+    const HtmLineItem* items = store.MeasureLineItems(n, &count);
+    if (!items) continue;
+    const HtmLineRecord l = store.GetLine(DWORD(n));
+    const int32_t base = store.GetLineBaseline(n);
+    int64_t x = int64_t(left) + l.contentStart;
+    for (int i = 0; i < count; ++i) {
+      const HtmLineItem& it = items[i];
+      if (it.code > 32) {
+        const HtmCharAttr a = store.GetCharAttr(DWORD(it.pos));
+        const int size = std::max(1, a.size / px);
+        HFONT& font = fonts[{a.style, size}];
+        if (!font) {
+          LOGFONTA lf{};
+          lf.lfHeight = -size;
+          lf.lfWeight = (a.flags & 0x7000000u) ? FW_BOLD : FW_NORMAL;
+          lf.lfCharSet = SHIFTJIS_CHARSET;
+          if (const HtmStyleRecord* r = store.GetStyleRecord(a.style)) {
+            std::u16string face;
+            for (int k = 0; k < LF_FACESIZE && r->font.lfFaceName[k]; ++k) face.push_back(char16_t(r->font.lfFaceName[k]));
+            const std::string name = pel::cp932::FromUtf16(face).value_or("");
+            std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", name.c_str());
+          }
+          font = CreateFontIndirectA(&lf);
+        }
+        const int x0 = int(x / px), x1 = int((x + it.width) / px), y = int(base / px);
+        RECT box{x0, y - size * 7 / 8, std::max(x0 + 1, x1), y + size / 8};
+        FillRect(dc, &box, pale);
+        HGDIOBJ oldFont = SelectObject(dc, font);
+        const std::string text = pel::cp932::FromUtf16(std::u16string(1, char16_t(it.code))).value_or("?");
+        TextOutA(dc, x0, y, text.data(), int(text.size()));
+        SelectObject(dc, oldFont);
+      }
+      x += int64_t(it.width) + it.extra;
+    }
+  }
+  bool ok = false;
+  if (FILE* out = std::fopen(path, "wb")) {
+    std::fprintf(out, "P6\n%d %d\n255\n", w, h);
+    const auto* p = static_cast<const uint32_t*>(bits);
+    for (int i = 0; i < w * h; ++i) {
+      const unsigned char rgb[3] = {static_cast<unsigned char>(p[i] >> 16), static_cast<unsigned char>(p[i] >> 8),
+                                    static_cast<unsigned char>(p[i])};
+      std::fwrite(rgb, 1, 3, out);
+    }
+    ok = std::fclose(out) == 0;
+  }
+  for (auto& f : fonts) DeleteObject(f.second);
+  DeleteObject(pale);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool utf8 = false;
+  const char* picture = nullptr;
+  while (argc > 1) {
+    const std::string opt = argv[1];
+    if (opt == "-u") {
+      utf8 = true;
+    } else if (opt == "--ppm" && argc > 2) {
+      picture = argv[2];
+      --argc;
+      ++argv;
+    } else {
+      break;
+    }
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: page-layout FILE [WIDTH]\n");
+    std::fprintf(stderr, "usage: page-layout [-u] [--ppm OUT] FILE [WIDTH]\n");
     return 2;
   }
   std::ifstream f(argv[1], std::ios::binary);
@@ -41,6 +148,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string page((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // Characters without a Shift-JIS form become "?".
+  if (utf8) page = pel::cp932::FromUtf8Lossy(page, '?');
   const long width = argc == 3 ? std::atol(argv[2]) : 16000;
   if (width <= 0 || width > 1000000) {
     std::fprintf(stderr, "page-layout: the width must be between 1 and 1000000\n");
@@ -93,6 +202,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%4u pos %d items %d top %d height %d |%s|\n", unsigned(n), l.firstPos, l.itemCount, l.top,
                 l.ascent + l.descent, text.c_str());
+  }
+  if (picture && !DrawCells(store, picture)) {
+    std::fprintf(stderr, "page-layout: %s cannot be written\n", picture);
+    return 1;
   }
   return 0;
 }

@@ -1,8 +1,11 @@
 // Block chains: a block and its ancestors, and placement down a chain.
 #include <algorithm>
 #include <functional>
+#include <new>
+#include <vector>
 
 #include "pagepane/htmblock.h"
+#include "pagepane/htmnode.h"
 
 bool CHtmBlockStore::IsPlainChildEntry(const HtmBlockEntry& e) {
   return e.kind == 0 && e.parent != kHtmNone && !(e.flags & kHtmBlockInline);
@@ -74,6 +77,68 @@ bool CHtmBlockStore::SetBlockFlag5(int32_t id, bool on) {
   if (!SelectBlock(id) || !ReadBlockEntry(id, &e)) return false;
   e.flags = on ? (e.flags | 0x20) : (e.flags & ~0x20);
   return WriteBlockEntry(id, e);
+}
+
+bool CHtmBlockStore::AddObjectCellsOfBlock(int32_t id, int form, const int32_t record[8], DWORD n,
+                                           const HtmTextUnit* units, const HtmCharAttr* attrs) {
+  if ((form != 1 && form != 2) || !record || (n && (!units || !attrs)) || n > 0xffff - kObjectFrame) return false;
+  if (!SelectBlock(id)) return false;
+  // 31, length, form, the record's eight words low half first, the cells, length, 31.
+  const DWORD total = n + kObjectFrame;
+  std::vector<HtmTextUnit> u;
+  std::vector<HtmCharAttr> a;
+  try {
+    u.reserve(total);
+    a.resize(total);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  HtmCharAttr frame;
+  HtmRunAttrInit(&frame);
+  if (n) frame = attrs[0];
+  u.push_back(31);
+  u.push_back(HtmTextUnit(total));
+  u.push_back(HtmTextUnit(form));
+  for (int i = 0; i < 8; ++i) {
+    u.push_back(HtmTextUnit(uint32_t(record[i]) & 0xffff));
+    u.push_back(HtmTextUnit(uint32_t(record[i]) >> 16));
+  }
+  u.insert(u.end(), units, units + n);
+  u.push_back(HtmTextUnit(total));
+  u.push_back(31);
+  for (DWORD i = 0; i < total; ++i) a[i] = (i >= 19 && i < 19 + n) ? attrs[i - 19] : frame;
+  return SetRunText(total, u.data(), a.data());
+}
+
+bool CHtmBlockStore::AddNodeToBlock(CHtmNode* node, int32_t id, DWORD n, const HtmTextUnit* units,
+                                    const HtmCharAttr* attrs) {
+  int32_t record[8] = {};
+  if (node && node->GetBit31()) {
+    const int32_t first = int32_t(node->GetBits0to7()) * 4, second = int32_t(node->GetBits8to11()) * 4;
+    const DWORD high = node->GetBits20to31();
+    const int32_t lead = first + ((high & 0x2000000) && (high & 0x400000) ? 4 : 0);
+    const int32_t levels[5] = {lead, second, first, second, first};
+    std::copy(levels, levels + 5, record);
+  }
+  const DWORD flags = node ? node->GetFlagWord() : 0;
+  if (flags & 0x1000000) return AddObjectCellsOfBlock(id, 1, record, n, units, attrs);
+  if (flags & 0x2000000) return AddObjectCellsOfBlock(id, 2, record, n, units, attrs);
+  return SetRunTextOfBlock(id, n, units, attrs);
+}
+
+bool CHtmBlockStore::EndNoBreakOfBlock(int32_t id) {
+  if (!SelectBlock(id)) return false;
+  const HtmTextUnit code = 4;
+  HtmCharAttr a;
+  HtmRunAttrInit(&a);
+  return SetRunText(1, &code, &a);
+}
+
+DWORD CHtmBlockStore::PointInLineOfBlock(int32_t id, int32_t line, int32_t x) {
+  if (!SelectBlock(id) || line < 0 || line >= curState_.terminatingLine) return DWORD(kHtmNone);
+  int32_t pos = kHtmNone;
+  FindItemAt(line, x, &pos);
+  return DWORD(pos);
 }
 
 DWORD CHtmBlockStore::NextTextPosOfBlock(int32_t id, DWORD pos) { return SelectBlock(id) ? HtmNextTextPos(pos) : pos; }

@@ -6,6 +6,7 @@
 
 #include "blockcalls.h"
 #include "pagepane/htmblock.h"
+#include "pagepane/htmbreak.h"
 #include "pagepane/htmhelpers.h"
 #include "pagepane/htmlayout.h"
 #include "sundries32/sundries32.h"
@@ -553,49 +554,126 @@ HtmCharExtent CHtmBlockStore::GetCharExtent(DWORD pos) {
 // Text cells whose style record asks for the text library's widths (bit 1 of its first flag
 // byte) are measured in groups of one font; an object's length cell is no text. Where the
 // library cannot measure, the cells keep the em-based widths of line breaking.
+// Cells marked for the text library's widths are measured in groups of one font; where the
+// library cannot measure, they keep the em-based widths of line breaking.
 void CHtmBlockStore::MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e) {
   if (!textContext_ || n == 0) return;
   std::vector<uint16_t> fonts;
-  std::vector<bool> measured;
   std::vector<int32_t> em;
   try {
     fonts.assign(n, 0);
-    measured.assign(n, false);
     em.assign(n, 0);
   } catch (const std::bad_alloc&) {
     return;
   }
   for (DWORD i = 0; i < n; ++i) {
-    if (units[i] == 31) {
-      ++i;
-      continue;
-    }
-    if (units[i] <= 31) continue;
-    // A cell without a font takes its class's default.
-    if (a[i].style == 0) a[i].style = HtmFontForClass(HtmCharClass(units[i]));
-    const HtmStyleRecord* r = GetStyleRecord(a[i].style);
-    measured[i] = r && (r->flags[0] & 0x02);
     fonts[i] = a[i].style;
     em[i] = std::clamp<int32_t>(a[i].size, 0, 1 << 24);
   }
+  auto measured = [&](DWORD i) { return units[i] > 31 && (e[i].flags & kHtmExtOwnWidth); };
   int32_t widths[256];
   for (DWORD i = 0; i < n;) {
-    if (!measured[i]) {
+    if (!measured(i)) {
       ++i;
       continue;
     }
     DWORD runEnd = i;
-    while (runEnd < n && measured[runEnd]) ++runEnd;
+    while (runEnd < n && measured(runEnd)) ++runEnd;
     const DWORD end = HtmWidthGroupEnd(fonts.data(), runEnd, i);
     const HtmStyleRecord* r = GetStyleRecord(fonts[i]);
     HtmStyleRecord style{};
     if (r) style = *r;
-    if (r && HtmMeasureGroup(HtmDefaultMeasureCalls(), textContext_, &style, units + i, end - i, em.data() + i, widths))
-      for (DWORD k = i; k < end; ++k) {
+    // Measured at an em of 1024 pixels: at the record's own small size the advances would
+    // come rounded to its pixels.
+    style.font.lfHeight = -1024;
+    style.font.lfWidth = 0;
+    const bool got =
+        r && HtmMeasureGroup(HtmDefaultMeasureCalls(), textContext_, &style, units + i, end - i, em.data() + i, widths);
+    for (DWORD k = i; k < end; ++k) {
+      if (got) {
         e[k].advance = widths[k - i];
-        e[k].flags |= kHtmExtOwnWidth;
+      } else {
+        e[k].flags &= ~kHtmExtOwnWidth;
       }
+    }
     i = end;
+  }
+}
+
+// The classes, sizes, fonts and metrics flags of a run's cells before they are stored, then
+// the widths of those that ask for the text library's.
+void CHtmBlockStore::ClassifyCells(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e) {
+  DWORD lastText = kHtmNone;  // the previous text cell of the run
+  std::vector<DWORD> copies;  // layout codes that follow the cell before them
+  for (DWORD i = 0; i < n; ++i) {
+    const HtmTextUnit c = units[i];
+    if (c == 31) {
+      // An embedded object: its length cell and payload are no text.
+      const DWORD len = i + 1 < n ? units[i + 1] : 0;
+      i += (len >= 2 && i + len <= n) ? len - 1 : 1;
+      continue;
+    }
+    if (c <= 31) {
+      // A layout code takes the style and metrics of the cell before it, except the codes
+      // whose record carries their own values.
+      const bool own = c == 5 || c == 6 || c == 7 || c == 11 || c == 12 || (c >= 16 && c <= 18);
+      if (i > 0 && !own) {
+        a[i] = a[i - 1];
+        e[i] = e[i - 1];
+        try {
+          copies.push_back(i);
+        } catch (const std::bad_alloc&) {
+        }
+      }
+      e[i].flags &= ~(kHtmExtAlnum | kHtmExtWord | kHtmExtNoBreak);
+      continue;
+    }
+    HtmCharAttr& at = a[i];
+    if (at.size == 0) {
+      // The em size of a text cell follows its size number (sub- and superscripts negative).
+      if (at.flags & 0x2000) {
+        at.size = at.sizeNumber == 1 ? GetFontHeight(3) * 2 / 5 : 300;
+      } else {
+        // Ruby and rotated groups without a size of their own are a step smaller.
+        if (at.sizeNumber == 0) at.sizeNumber = (at.flags & 0x600) ? int8_t(-1) : 3;
+        at.size = GetFontHeight(at.sizeNumber);
+      }
+    }
+    const int cls = HtmCharClass(c);
+    // Single-byte text and the letters and digits beyond it make the alphanumeric runs that
+    // Japanese spacing sets apart; kana (class 3 here) stay with the ideographs.
+    if (cls == 2) e[i].flags |= kHtmExtAlnum;
+    if (IsWordChar(c)) {
+      e[i].flags |= kHtmExtWord;
+      // A word goes on into this cell: no break after the one before.
+      if (lastText != kHtmNone && lastText + 1 == i && (e[lastText].flags & kHtmExtWord))
+        e[lastText].flags |= kHtmExtNoBreak;
+    }
+    lastText = i;
+    const bool high = c >= 128 && c <= 255 && highFont_ != 0;
+    if (at.flags & 0x1000) {
+      // Fixed-pitch text: its own face for codes 128 to 255, measured; else the fixed faces.
+      if (high) {
+        at.style = highFont_;
+        e[i].flags |= kHtmExtOwnWidth;
+        continue;
+      }
+      const uint16_t fixed = fixedFonts_[cls == 2 || cls == 3 ? 0 : 1];
+      if (fixed) at.style = fixed;
+    } else if (at.style == 0) {
+      at.style = high ? highFont_ : HtmFontForClass(cls);
+      // Else the block's faces of the base font: single-byte text, and the rest.
+      const uint32_t faces = uint32_t(curState_.faces[0]);
+      if (at.style == 0) at.style = uint16_t(cls == 2 ? faces & 0xffff : faces >> 16);
+    }
+    const HtmStyleRecord* r = GetStyleRecord(at.style);
+    if (r && (r->flags[0] & 0x02)) e[i].flags |= kHtmExtOwnWidth;
+  }
+  MeasureRunWidths(units, n, a, e);
+  // Their width too, now that it is measured.
+  for (DWORD i : copies) {
+    e[i].advance = e[i - 1].advance;
+    e[i].flags = (e[i].flags & ~kHtmExtOwnWidth) | (e[i - 1].flags & kHtmExtOwnWidth);
   }
 }
 
@@ -611,25 +689,7 @@ bool CHtmBlockStore::StoreRunText(DWORD pos, DWORD n, const HtmTextUnit* units, 
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (makeExtents) {
-    for (DWORD i = 0; i < n; ++i) {
-      HtmTextUnit c = units[i];
-      if (a[i].size == 0 && c > 31) {
-        // The em size of a text cell follows its size number (sub- and superscripts negative).
-        if (a[i].flags & 0x2000) {
-          a[i].size = a[i].sizeNumber == 1 ? GetFontHeight(3) * 2 / 5 : 300;
-        } else {
-          if (a[i].sizeNumber == 0) a[i].sizeNumber = 3;
-          a[i].size = GetFontHeight(a[i].sizeNumber);
-        }
-      }
-      if (c > 31) {
-        if (c < 0x80 && ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))) e[i].flags |= kHtmExtAlnum;
-        if (SunCharClass(c, SUN_CLASS_WORD)) e[i].flags |= kHtmExtWord;
-      }
-    }
-    MeasureRunWidths(units, n, a.data(), e.data());
-  }
+  if (makeExtents) ClassifyCells(units, n, a.data(), e.data());
   CHtmPagedStore& t = paged_[kText];
   CHtmPagedStore& at = paged_[kAttrs];
   CHtmPagedStore& ex = paged_[kExtents];

@@ -68,6 +68,10 @@ const HtmOutsideCalls& HtmOutside() {
 
 static_assert(offsetof(HtmStyleRecord, flags) == sizeof(PKFontDesc), "a style record begins with the description");
 
+// Every record takes part in the face lookup; proportional faces (pitch bits not 1, fixed)
+// also ask for the text library's widths; fixed-pitch ones keep the half and full em of their cells.
+static BYTE StyleFlagsFor(const LOGFONTW& f) { return BYTE(1 | ((f.lfPitchAndFamily & 3) == 1 ? 0 : 2)); }
+
 bool CHtmBlockStore::DefaultStyleRecord(HtmStyleRecord* out) {
   std::memset(static_cast<void*>(out), 0, sizeof *out);
   const HtmOutsideCalls& c = HtmOutside();
@@ -86,7 +90,7 @@ bool CHtmBlockStore::DefaultStyleRecord(HtmStyleRecord* out) {
     std::memcpy(out->font.lfFaceName, face, sizeof face);
     out->pointSize = 100;
   }
-  out->flags[0] = 1;
+  out->flags[0] = StyleFlagsFor(out->font);
   return true;
 }
 
@@ -110,7 +114,7 @@ bool CHtmBlockStore::FillStyles() {
       std::memset(static_cast<void*>(&rec), 0, sizeof rec);
       rec.font = page[i].font;
       rec.pointSize = page[i].pointSize;
-      rec.flags[0] = 1;
+      rec.flags[0] = StyleFlagsFor(rec.font);
       if (!styles.Insert(styles.Count(), 1, &rec)) return false;
     }
     if (got < 32) break;
@@ -155,6 +159,8 @@ void CHtmBlockStore::RebuildDefaults() {
   defaultFaces_[0] = (a & 0xffff) | (b << 16);
   defaultFaces_[1] = (b & 0xffff) | (a << 16);
   defaultFaces_[2] = (fixed & 0xffff) | (fixed << 16);
+  // Fixed-pitch text is set in the fixed face whatever its class.
+  fixedFonts_[0] = fixedFonts_[1] = uint16_t(fixed);
 }
 
 bool CHtmBlockStore::SetBaseFont(int32_t size, const char* face1, const char* face2, const char* fixedFace) {

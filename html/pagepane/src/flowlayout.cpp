@@ -60,8 +60,8 @@ bool HtmFlowPass::Measure(HtmLineItem* items, int index, DWORD pos, int64_t x, i
         break;
       }
       case 17:
-        it.width = std::clamp<int32_t>(a.size, 0, 1 << 24);
-        it.extra = 20;
+        // A filler's width is what the finished line gave it.
+        it.width = building ? 0 : std::clamp<int32_t>(a.size, 0, 1 << 24);
         *flags |= 0x800;
         break;
       case 18:
@@ -535,6 +535,7 @@ DWORD CHtmBlockStore::BuildLine(int32_t n, HtmLineRecord* line) {
     line->shift = HtmClamp32(L);
   }
   HtmFlowPass measure(*this, *line);
+  measure.building = true;
   const int32_t carried = line->flags & 0x600;
   HtmFilledLine f = HtmFillLine(*this, DWORD(line->firstPos), line->contentStart, line->contentEnd, w.items, carried,
                                 &measure);
@@ -569,6 +570,7 @@ DWORD CHtmBlockStore::BuildLine(int32_t n, HtmLineRecord* line) {
 void CHtmBlockStore::FinishLine(int32_t n, HtmLineRecord* line, int count, DWORD next) {
   (void)next;
   HtmLayoutWork& w = Work();
+  if (w.scratchBlock == cur_) w.scratchBlock = kHtmNone;  // the measured line may change
   HtmLineItem* items = w.items;
   int64_t sum = 0, widest = 0, run = 0, longestRun = 0;
   int64_t spanStart = -1, spanWidth = 0, markAt = -1, markSegment = 0;
@@ -635,6 +637,30 @@ void CHtmBlockStore::FinishLine(int32_t n, HtmLineRecord* line, int count, DWORD
       sum = respread;
       line->contentWidth = HtmClamp32(sum);
     }
+  }
+  // Fillers: the first takes the width the line leaves free (20 when it leaves none, nothing
+  // when it stands alone or the line just reaches its end), the later ones nothing.
+  if (line->flags & 0x800) {
+    bool first = true;
+    int cells = 0;  // the line's cells but the control ending it
+    for (int i = 0; i < count; ++i) cells += !IsBreak(items[i].code);
+    for (int i = 0; i < count; ++i) {
+      if (items[i].code != 17) continue;
+      int64_t width = 0;
+      if (first && cells > 1 && !OpenSide(line->contentEnd)) {
+        const int64_t free = int64_t(line->contentEnd) - line->contentStart - sum;
+        width = free > 0 ? free : free < 0 ? 20 : 0;
+      }
+      first = false;
+      sum += width - items[i].width;
+      items[i].width = HtmClamp32(width);
+      HtmCharAttr a = GetCharAttr(DWORD(items[i].pos));
+      if (a.size != items[i].width) {
+        a.size = items[i].width;
+        OverwriteAttrs(DWORD(items[i].pos), 1, &a);
+      }
+    }
+    line->contentWidth = HtmClamp32(sum);
   }
   // Alignment within the limits (indents are not counted).
   if ((line->align == 1 || line->align == 2) && !onlyRule && !OpenSide(line->limitRight)) {

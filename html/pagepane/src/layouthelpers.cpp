@@ -1,5 +1,7 @@
 // Layout and printing helpers and the run records of blocks.
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include "pagepane/htmhelpers.h"
 
@@ -150,6 +152,77 @@ int32_t HtmFindPageEnd(const HtmLineRecord* lines, int32_t count, int32_t top, i
     }
   if (last && end >= lines[count - 1].top && LineBottom(lines[count - 1]) <= end) *last = true;
   return end;
+}
+
+int CHtmBlockStore::PlaceFloatAtLine(int32_t object, int align, const HtmLineRecord& line, int32_t lineMargin,
+                                     int32_t* left, int32_t* right, int32_t* widest) {
+  HtmBlockEntry e;
+  if (cur_ == kHtmNone || object == cur_ || !left || !right || !ReadBlockEntry(object, &e)) return 0;
+  auto extent = [](int32_t a, int32_t b) {
+    return a == kHtmNone || b == kHtmNone ? 0 : Clamp32(std::clamp<int64_t>(int64_t(b) - a, 0, 1 << 24));
+  };
+  const int32_t w = extent(e.outer.left, e.outer.right), h = extent(e.outer.top, e.outer.bottom);
+  const int32_t margin = align == 2 ? e.margins.right : e.margins.left;
+  const int32_t x = HtmPlaceFloatInSpan(align, left, right, margin == kHtmNone ? 0 : margin, lineMargin, w);
+  const int64_t top = line.top, bottom = top + h;
+  const int32_t limit = curState_.innerBlock.bottom;
+  if (limit != kHtmNone && bottom > limit && !(line.flags & 1)) return 0;
+  const HtmRect r{x, Clamp32(top), Clamp32(int64_t(x) + w), Clamp32(bottom)};
+  auto near = [](int32_t p, int32_t q) { return p != kHtmNone && q != kHtmNone && int64_t(p) - q < 10 && int64_t(q) - p < 10; };
+  if (!(near(r.left, e.outer.left) && near(r.top, e.outer.top) && near(r.right, e.outer.right) &&
+        near(r.bottom, e.outer.bottom))) {
+    e.outer = r;
+    for (int32_t* m : {&e.margins.left, &e.margins.top, &e.margins.right, &e.margins.bottom})
+      if (*m == kHtmNone) *m = 0;
+    if (!WriteBlockEntry(object, e)) return -1;
+  }
+  if (widest) {
+    const int32_t ml = curEntry_.margins.left == kHtmNone ? 0 : curEntry_.margins.left;
+    const int32_t mr = curEntry_.margins.right == kHtmNone ? 0 : curEntry_.margins.right;
+    const int64_t span = align == 1 ? int64_t(*right) - ml : align == 2 ? int64_t(mr) - *left : w;
+    *widest = std::max(*widest, Clamp32(span));
+  }
+  return 1;
+}
+
+bool CHtmBlockStore::FindPageBreak(const HtmRect& page, HtmRect* out, bool* lastPage) {
+  if (lastPage) *lastPage = false;
+  if (cur_ == kHtmNone || !out) return false;
+  HtmRect r = RectToBlock(page);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  std::vector<HtmLineRecord> lines;
+  std::vector<int32_t> tops;
+  try {
+    const int32_t count = std::clamp(curState_.terminatingLine, 0, kMaxLines);
+    lines.reserve(size_t(count));
+    for (int32_t n = 0; n < count; ++n) lines.push_back(GetLine(DWORD(n)));
+    // The plain blocks touching the page, children and objects: the page may end before the
+    // line that holds a block's top.
+    std::vector<int32_t> ids(GetChildCount(cur_));
+    ids.resize(ReadChildren(cur_, DWORD(ids.size()), ids.data()));
+    std::vector<HtmObjectEntry> objects(GetObjectCount(cur_));
+    objects.resize(ReadObjects(cur_, 0, DWORD(objects.size()), objects.data()));
+    for (const HtmObjectEntry& o : objects) ids.push_back(o.block);
+    for (int32_t id : ids) {
+      HtmBlockEntry e;
+      if (id == cur_ || !ReadBlockEntry(id, &e) || e.kind != 0 || e.outer.top == kHtmNone) continue;
+      if (e.outer.top >= r.bottom || (e.outer.bottom != kHtmNone && e.outer.bottom <= r.top)) continue;
+      int32_t top = e.outer.top;
+      for (const HtmLineRecord& l : lines) {
+        if (l.top > e.outer.top) break;
+        top = l.top;
+      }
+      tops.push_back(top);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  bool last = false;
+  const int32_t end = HtmFindPageEnd(lines.data(), int32_t(lines.size()), r.top, r.bottom, tops.data(),
+                                     int32_t(tops.size()), &last);
+  if (lastPage) *lastPage = last;
+  *out = RectToView({r.left, r.top, r.right, end});
+  return true;
 }
 
 bool HtmIsHalfWidthChar(uint16_t c) { return c < 256 || (c >= 0xff61 && c <= 0xff9f && c != 0xff65); }

@@ -66,4 +66,6 @@ struct HtmFlowPass final : HtmItemMeasurer {
   CHtmBlockStore& store;
   const HtmLineRecord& line;
   int32_t clearMode = 0;
+  // Building a line: fillers take no room until the line is finished.
+  bool building = false;
 };

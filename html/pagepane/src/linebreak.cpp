@@ -60,6 +60,8 @@ void ApplyJapaneseSpacing(CHtmBlockStore& store, HtmLineItem& item, uint16_t cod
     if (here != there && next > 31) item.extra = item.width / 4;
     return;
   }
+  // A proportional face sets its brackets and punctuation tight already.
+  if (store.GetCharExtent(pos).flags & kHtmExtOwnWidth) return;
   if (opening) {
     if (In(next, kOpening)) item.width /= 2;
   } else if (closing) {

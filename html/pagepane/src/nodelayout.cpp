@@ -53,6 +53,29 @@ int HtmCharClass(uint16_t c) {
   return 1;
 }
 
+void HtmBlockAlignCodes(int align, int* first, int* second) {
+  int f = 2, v = 1;
+  switch (align) {
+    case 2: v = 5; break;                 // top
+    case 3: case 7: v = 0; break;         // middle, center
+    case 5: f = 1; v = 1; break;          // left: a float on the left
+    case 6: f = 1; v = 2; break;          // right
+    case 10: v = 2; break;                // texttop
+    case 11: v = 3; break;                // absmiddle
+    case 12: v = 4; break;                // absbottom
+    default: break;                       // bottom, baseline and the rest
+  }
+  *first = f;
+  *second = v;
+}
+
+int32_t HtmLengthToUnits(const HtmLength& length, int32_t free, int32_t onePixel) {
+  if (!length.unit || length.value <= 0) return 0;
+  const int64_t v = (length.unit & 1) ? int64_t(std::max(0, free)) * std::min<LONG>(length.value, 100) / 100
+                                       : int64_t(length.value) * std::max(1, onePixel);
+  return int32_t(std::clamp<int64_t>(v, 0, 1 << 24));
+}
+
 int32_t HtmScaleBy1024(int32_t value, int32_t factor) {
   const int64_t prod = int64_t(value) * factor;
   const int64_t add = (prod + (prod < 0 ? -512 : 512)) / 1024;
@@ -78,6 +101,37 @@ bool CHtmLayout::Code(int32_t block, HtmTextUnit code, const HtmCharAttr* attr) 
 }
 
 bool CHtmLayout::AppendNewline(int32_t block) { return Code(block, 10); }
+
+bool CHtmLayout::AddSpacerBlock(CHtmSpacerElement* spacer, int32_t block) {
+  if (store_.Current() != block && !store_.SelectBlock(block)) return false;
+  const HtmBlockState& st = store_.CurrentState();
+  const bool open = st.innerBlock.right == kHtmNone || st.innerBlock.left == kHtmNone;
+  const int32_t free = open ? 0 : int32_t(std::clamp<int64_t>(int64_t(st.innerBlock.right) - st.innerBlock.left, 0, 1 << 24));
+  const int32_t px = store_.OnePixelX();
+  int32_t w = 0, h = 0, first = 2, second = 1;
+  switch (spacer->m_nSpacerKind) {
+    case 0:  // horizontal: a gap of its size on the line
+      w = HtmLengthToUnits(spacer->m_size, free, px);
+      break;
+    case 1:  // vertical: a line of its height of its own
+      if (!AppendNewline(block)) return false;
+      h = HtmLengthToUnits(spacer->m_size, free, px);
+      break;
+    default:
+      w = HtmLengthToUnits(spacer->m_width, free, px);
+      h = HtmLengthToUnits(spacer->m_height, free, px);
+      HtmBlockAlignCodes(spacer->m_nAlign, &first, &second);
+      break;
+  }
+  // The text waiting in the root's buffer comes first: the block anchors at the text's end.
+  if (!store_.FlushAppendBuffer()) return false;
+  const int32_t id = store_.NewInlineBlock(block, w, h, second);
+  if (id == kHtmNone || !store_.SelectBlock(block)) return false;
+  HtmCharAttr a;
+  HtmRunAttrInit(&a);
+  a.size = id;
+  return Code(block, first == 1 ? 6 : 7, &a);
+}
 
 bool CHtmLayout::PlaceSiblings(CHtmNode* first, CHtmNode* last, int32_t block, bool stopAtPause) {
   bool ok = true;
@@ -146,6 +200,10 @@ bool CHtmLayout::LayoutNode(CHtmNode* node, int32_t block, int arg) {
   if (nb != noBreak_ && node->m_nKind != HTM_KIND_BREAK) {
     ok = Code(block, nb ? 2 : 3) && ok;
     noBreak_ = nb;
+  }
+  if (node->m_nKind == 0x8035) {
+    auto* spacer = dynamic_cast<CHtmSpacerElement*>(node);
+    return (!spacer || AddSpacerBlock(spacer, block)) && ok;
   }
   return AddNodeCells(node, block, arg) && ok;
 }
@@ -250,7 +308,7 @@ bool CHtmLayout::AddTextCells(CHtmNode* node, int32_t block, int) {
     n = DWORD(got);
   }
   for (DWORD i = 0; i < n; ++i) a[i] = attr;
-  return Store(block, n, u, a);
+  return store_.AddNodeToBlock(node, block, n, u, a);
 }
 
 bool HtmCellHasContent(HtmContentCell& cell) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pagepane/htmblock.h"
+#include "measure.h"
 #include "sundries32/stores.h"
 
 namespace {
@@ -74,7 +75,8 @@ TEST_F(BlockStore, EmptyBlockHoldsItsLeadingMarkAndStepsOverRecords) {
   EXPECT_EQ(s.HtmPrevTextPos(7), 1u);
   EXPECT_EQ(s.HtmTextCharAt(8), 10) << "the end mark stays behind the text";
   EXPECT_EQ(s.HtmTextCharAt(9), 0) << "past the end reads 0";
-  EXPECT_EQ(s.GetCharExtent(1).flags, kHtmExtAlnum | kHtmExtWord);
+  // The default style is proportional: its cells take the text library's widths.
+  EXPECT_EQ(s.GetCharExtent(1).flags, kHtmExtOwnWidth | kHtmExtAlnum | kHtmExtWord);
   EXPECT_EQ(s.GetCharAttr(1).size, s.BaseFontHeight());
   EXPECT_EQ(s.GetCharAttr(999).size, 0) << "an unreadable record is the zeroed fallback";
 }
@@ -366,6 +368,19 @@ TEST_F(BlockStore, BlockSelectingWrappersAnswerTheirFailureValues) {
   EXPECT_EQ(s.PrevTextPosOfBlock(missing, 5), 5u);
   EXPECT_EQ(s.NextTextPosOfBlock(b, before), before + 1);
   EXPECT_EQ(s.PrevTextPosOfBlock(b, before + 1), before);
+  // The break point of a no-break run; the cell under a point of a laid-out line.
+  ASSERT_TRUE(s.EndNoBreakOfBlock(b));
+  EXPECT_EQ(s.GetTextCharOfBlock(b, before + 2), 4);
+  EXPECT_FALSE(s.EndNoBreakOfBlock(missing));
+  ASSERT_EQ(s.SelectAndLayout(b, false), 1);
+  const int32_t start = s.GetLineStartOfBlock(b, 0);
+  ASSERT_NE(start, kHtmNone);
+  EXPECT_EQ(s.PointInLineOfBlock(b, 0, start + 1), before);
+  EXPECT_EQ(s.PointInLineOfBlock(b, 0, start + s.GetCharExtent(before).advance), before + 1);
+  EXPECT_EQ(s.PointInLineOfBlock(b, 0, start - 1), DWORD(kHtmNone));
+  EXPECT_EQ(s.PointInLineOfBlock(b, 7, start), DWORD(kHtmNone));
+  EXPECT_EQ(s.PointInLineOfBlock(missing, 0, start), DWORD(kHtmNone));
+  EXPECT_EQ(s.GetLineStartOfBlock(missing, 0), kHtmNone);
 }
 
 // A cell stored without a font takes the default font of its class; a cell with one keeps it.
@@ -387,6 +402,179 @@ TEST_F(BlockStore, CellsWithoutAFontTakeTheirClasssDefault) {
                              true));
   const uint16_t want[] = {11, 12, 13, 14, 3};
   for (DWORD i = 0; i < 5; ++i) EXPECT_EQ(s.GetCharAttr(at + i).style, want[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// The faces an ordinary page uses: the proportional default face's cells take the text
+// library's widths, the same as the layer draws them; the fixed-pitch face keeps the half and
+// whole em of line breaking.
+TEST_F(BlockStore, OrdinaryTextOfTheProportionalFaceIsMeasuredAsItIsDrawn) {
+  const char* text = "Hello, iiWW 日本語ｶﾅ。";
+  const std::u16string units = u"Hello, iiWW 日本語ｶﾅ。";
+  const DWORD fixed = s.FindStyleByName(u"ＭＳ ゴシック");
+  ASSERT_NE(fixed, 0u);
+  for (int32_t em : {353, 400, 1059}) {
+    const std::vector<int32_t> want = PixelCellWidths("ＭＳ Ｐゴシック", text, em);
+    ASSERT_EQ(want.size(), units.size());
+    ASSERT_TRUE(s.SelectBlock(s.Root()));
+    for (DWORD style : {DWORD(0), fixed}) {
+      std::vector<HtmCharAttr> attrs(units.size());
+      for (auto& a : attrs) {
+        HtmRunAttrInit(&a);
+        a.size = em;
+        a.style = uint16_t(style);
+      }
+      const DWORD at = DWORD(s.CurrentState().textLength);
+      ASSERT_TRUE(s.StoreRunText(at, DWORD(units.size()), reinterpret_cast<const HtmTextUnit*>(units.data()),
+                                 attrs.data(), true));
+      for (size_t i = 0; i < units.size(); ++i) {
+        const HtmCharExtent e = s.GetCharExtent(at + DWORD(i));
+        if (style == 0) {
+          ASSERT_TRUE(e.flags & kHtmExtOwnWidth) << i;
+          EXPECT_EQ(e.advance, want[i]) << em << " " << i;
+        } else {
+          EXPECT_FALSE(e.flags & kHtmExtOwnWidth) << i;
+        }
+      }
+    }
+  }
+  // The proportional widths differ where the fixed ones do not.
+  const std::vector<int32_t> w = PixelCellWidths("ＭＳ Ｐゴシック", "iW", 400);
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_LT(w[0], 150);
+  EXPECT_GT(w[1], 300);
+}
+
+}  // namespace
+
+namespace {
+
+struct Cell {
+  char16_t code;
+  uint32_t flags;
+  uint16_t style;
+  int32_t size;
+};
+
+// Stores the cells in the root; the position of the first.
+DWORD StoreCells(CHtmBlockStore& s, const std::vector<Cell>& cells) {
+  std::vector<HtmTextUnit> units;
+  std::vector<HtmCharAttr> attrs;
+  for (const Cell& c : cells) {
+    HtmCharAttr a;
+    HtmRunAttrInit(&a);
+    a.flags = c.flags;
+    a.style = c.style;
+    a.size = c.size;
+    units.push_back(c.code);
+    attrs.push_back(a);
+  }
+  EXPECT_TRUE(s.SelectBlock(s.Root()));
+  const DWORD at = DWORD(s.CurrentState().textLength);
+  EXPECT_TRUE(s.StoreRunText(at, DWORD(units.size()), units.data(), attrs.data(), true));
+  return at;
+}
+
+// The face of a cell follows its code range and the fixed-pitch flag; layout codes take the
+// record of the cell before them unless their record is their own.
+TEST_F(BlockStore, CellFontsFollowTheirRangeAndFixedPitchAndLayoutCodesFollowTheirText) {
+  const uint16_t fixed = uint16_t(s.FindStyleByName(u"ＭＳ ゴシック"));
+  const uint16_t mincho = uint16_t(s.FindStyleByName(u"ＭＳ Ｐ明朝"));
+  const uint16_t arial = uint16_t(s.FindStyleByName(u"Arial"));
+  ASSERT_TRUE(fixed && mincho && arial);
+  // By default fixed-pitch text takes the fixed face and codes 128 to 255 keep the class's.
+  EXPECT_EQ(s.FixedFont(0), fixed);
+  EXPECT_EQ(s.FixedFont(1), fixed);
+  DWORD at = StoreCells(s, {{u'a', 0x1000, 0, 0}, {u'漢', 0x1000, 0, 0}, {0xe9, 0, 0, 0}});
+  EXPECT_EQ(s.GetCharAttr(at).style, fixed);
+  EXPECT_FALSE(s.GetCharExtent(at).flags & kHtmExtOwnWidth) << "a fixed face keeps the em rule";
+  EXPECT_EQ(s.GetCharAttr(at + 1).style, fixed);
+  EXPECT_EQ(s.GetCharAttr(at + 2).style, 0);
+  EXPECT_TRUE(s.GetCharExtent(at + 2).flags & kHtmExtOwnWidth);
+
+  s.SetRangeFonts(arial, fixed, mincho);
+  const struct {
+    Cell cell;
+    uint16_t style;
+    bool measured;
+  } cases[] = {
+      {{0xe9, 0, 0, 0}, arial, true},                 // 128 to 255 without a face: the range's
+      {{0xe9, 0, mincho, 0}, mincho, true},           // a face of its own stays
+      {{0xe9, 0x1000, fixed, 0}, arial, true},        // fixed pitch in the range: the range's, measured
+      {{u'a', 0x1000, mincho, 0}, fixed, false},      // fixed letters: the first fixed face
+      {{u'か', 0x1000, 0, 0}, fixed, false},           // kana with the letters
+      {{u'漢', 0x1000, 0, 0}, mincho, true},           // ideographs: the second
+      {{u'「', 0x1000, 0, 0}, mincho, true},           // marks: the second
+      {{u'b', 0, 0, 0}, 0, true},                     // below 128 the class's default
+  };
+  std::vector<Cell> cells;
+  for (const auto& c : cases) cells.push_back(c.cell);
+  at = StoreCells(s, cells);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(s.GetCharAttr(at + DWORD(i)).style, cases[i].style) << i;
+    EXPECT_EQ((s.GetCharExtent(at + DWORD(i)).flags & kHtmExtOwnWidth) != 0, cases[i].measured) << i;
+  }
+
+  // A tab after a word takes its record and width but none of its word bits; a rule keeps its
+  // own record; a leading line feed only loses the bits.
+  at = StoreCells(s, {{10, 0, 0, 0}, {u'x', 0, mincho, 500}, {u'y', 0, mincho, 500}, {9, 0, 0, 0}, {12, 0, 0, 50}});
+  const HtmCharExtent y = s.GetCharExtent(at + 2), tab = s.GetCharExtent(at + 3);
+  EXPECT_EQ(s.GetCharAttr(at).size, 0);
+  EXPECT_EQ(s.GetCharExtent(at).flags, 0);
+  EXPECT_EQ(s.GetCharAttr(at + 3).size, 500);
+  EXPECT_EQ(s.GetCharAttr(at + 3).style, mincho);
+  EXPECT_EQ(tab.advance, y.advance);
+  EXPECT_EQ(tab.flags, y.flags & kHtmExtOwnWidth);
+  EXPECT_TRUE(s.GetCharExtent(at + 1).flags & kHtmExtNoBreak);
+  EXPECT_FALSE(y.flags & kHtmExtNoBreak) << "the tab is no word";
+  EXPECT_EQ(s.GetCharAttr(at + 4).size, 50);
+  EXPECT_EQ(s.GetCharAttr(at + 4).style, 0);
+
+  // A rotated group without a size is a step smaller than plain text.
+  at = StoreCells(s, {{u'r', 0x200, 0, 0}, {u'p', 0, 0, 0}});
+  EXPECT_EQ(s.GetCharAttr(at).sizeNumber, -1);
+  EXPECT_EQ(s.GetCharAttr(at).size, s.GetFontHeight(-1));
+  EXPECT_EQ(s.GetCharAttr(at + 1).sizeNumber, 3);
+  EXPECT_LT(s.GetCharAttr(at).size, s.GetCharAttr(at + 1).size);
+}
+
+}  // namespace
+
+namespace {
+
+// Single-byte text but the brackets, and the letters and digits beyond it, are alphanumeric;
+// kana, ideographs and marks are not.
+TEST_F(BlockStore, AlphanumericCellsAreThoseOfClassTwo) {
+  const std::u16string text = u"a1@. (ＡかΩ漢、";
+  const bool want[] = {true, true, true, true, true, false, true, false, true, false, false};
+  ASSERT_EQ(text.size(), std::size(want));
+  std::vector<Cell> cells;
+  for (char16_t c : text) cells.push_back({c, 0, 0, 0});
+  const DWORD at = StoreCells(s, cells);
+  for (size_t i = 0; i < text.size(); ++i)
+    EXPECT_EQ((s.GetCharExtent(at + DWORD(i)).flags & kHtmExtAlnum) != 0, want[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Cells without a face of their own take the faces of the base font: the single-byte face for
+// single-byte text, the double-byte face for the rest.
+TEST_F(BlockStore, CellsWithoutAFaceTakeTheBaseFontsFaces) {
+  ASSERT_TRUE(s.SetBaseFont(100, "Arial", "ＭＳ Ｐ明朝", "ＭＳ ゴシック"));
+  const uint16_t arial = uint16_t(s.FindStyleByName(u"Arial")), mincho = uint16_t(s.FindStyleByName(u"ＭＳ Ｐ明朝"));
+  ASSERT_TRUE(arial && mincho);
+  const DWORD at = StoreCells(s, {{u'a', 0, 0, 0}, {u'あ', 0, 0, 0}, {u'漢', 0, 0, 0}, {u'b', 0, mincho, 0}});
+  EXPECT_EQ(s.GetCharAttr(at).style, arial);
+  EXPECT_EQ(s.GetCharAttr(at + 1).style, mincho);
+  EXPECT_EQ(s.GetCharAttr(at + 2).style, mincho);
+  EXPECT_EQ(s.GetCharAttr(at + 3).style, mincho) << "a face of its own stays";
+  // Arial's "a" is measured in Arial, not in the default face.
+  EXPECT_EQ(s.GetCharExtent(at).advance, PixelCellWidths("Arial", "a", s.GetCharAttr(at).size)[0]);
 }
 
 }  // namespace

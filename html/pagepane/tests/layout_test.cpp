@@ -7,9 +7,13 @@
 #include "pagepane/htmblock.h"
 #include "pagepane/htmbreak.h"
 #include "pagepane/htmnode.h"
+#include "measure.h"
 #include "win32/windows.h"
 
 namespace {
+
+// The face of style record 0, which cells without a font of their own take.
+constexpr const char* kFace = "ＭＳ Ｐゴシック";
 
 class Flow : public ::testing::Test {
  protected:
@@ -124,8 +128,10 @@ TEST_F(Flow, TabsRulesAndSpacersMeasureByTheirCodes) {
   const HtmLineItem* items = s.MeasureLineItems(0, &count);
   ASSERT_TRUE(items);
   ASSERT_GE(count, 2);
-  EXPECT_EQ(items[0].width, 100);
-  EXPECT_EQ(items[0].width + items[1].width, 4 * h3);  // the tab at 100 goes to 1412
+  // The default face is proportional: "x" is as wide as the layer draws it, and the tab after
+  // it still reaches the stop at 1412.
+  EXPECT_EQ(items[0].width, PixelTextWidth(kFace, "x", 200));
+  EXPECT_EQ(items[0].width + items[1].width, 4 * h3);
   items = s.MeasureLineItems(1, &count);
   ASSERT_TRUE(items && count == 1);
   EXPECT_EQ(items[0].code, 12);
@@ -134,6 +140,121 @@ TEST_F(Flow, TabsRulesAndSpacersMeasureByTheirCodes) {
   items = s.MeasureLineItems(2, &count);
   ASSERT_TRUE(items && count >= 1);
   EXPECT_EQ(items[0].width, h3 * 4 / 2);
+}
+
+// The first filler of a line takes what the line leaves free, later ones nothing, a filler
+// alone on its line nothing; a second layout gives the same.
+TEST_F(Flow, FillersTakeTheFreeWidthOfTheirLine) {
+  Root(4600);  // 4000 units between the margins
+  Text(u"ab");
+  Code(17, Attr(0));
+  Text(u"cd");
+  Code(17, Attr(0));
+  Text(u"e");
+  Code(10, Attr(0));
+  Code(17, Attr(0));
+  Code(10, Attr(0));
+  for (int pass = 0; pass < 2; ++pass) {
+    LayoutRoot();
+    int count = 0;
+    const HtmLineItem* items = s.MeasureLineItems(0, &count);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(count, 8) << pass;
+    int64_t text = 0;
+    for (int i = 0; i < count; ++i)
+      if (items[i].code != 17) text += int64_t(items[i].width) + items[i].extra;
+    EXPECT_EQ(items[2].code, 17);
+    EXPECT_EQ(items[2].width, 4000 - text) << pass;
+    EXPECT_EQ(items[5].width, 0) << pass;
+    EXPECT_EQ(Line(0).contentWidth, 4000) << pass;
+    EXPECT_EQ(s.GetCharAttr(DWORD(items[2].pos)).size, 4000 - text) << "written back to the cell";
+    // The point in the filled gap finds the filler.
+    int32_t pos = kHtmNone;
+    EXPECT_EQ(s.FindItemAt(0, Line(0).contentStart + 2000, &pos), 2);
+    EXPECT_EQ(DWORD(pos), DWORD(items[2].pos));
+    items = s.MeasureLineItems(1, &count);
+    ASSERT_TRUE(items);
+    ASSERT_GE(count, 1);
+    EXPECT_EQ(items[0].code, 17);
+    EXPECT_EQ(items[0].width, 0);
+  }
+}
+
+// A page cutting a tall line far above its bottom ends before that line, or before the line
+// that holds the top of a plain block on the page; a page ending just below a line ends after
+// the line above the cut.
+TEST_F(Flow, APageEndsBeforeTheLineOfANestedBlocksTop) {
+  Root(4600);
+  Text(u"a");
+  Code(10, Attr(0));
+  Text(u"b");
+  Inline(s.Root(), 600, 3000, 1, 7);
+  Code(10, Attr(0));
+  Text(u"c");
+  Inline(s.Root(), 600, 3000, 1, 7);
+  LayoutRoot();
+  ASSERT_GE(Lines(), 3);
+  const HtmLineRecord l0 = Line(0), l1 = Line(1), l2 = Line(2);
+  ASSERT_GT(l2.top, l1.top + 3000);
+  auto end = [&](int32_t top, int32_t bottom, bool* last) {
+    EXPECT_TRUE(s.SelectBlock(s.Root()));
+    HtmRect out{};
+    EXPECT_TRUE(s.FindPageBreak(s.RectToView({0, top, 4600, bottom}), &out, last));
+    return s.RectToBlock(out).bottom;
+  };
+  bool last = true;
+  const int32_t B = l2.top + 2000;
+  EXPECT_EQ(end(0, B, &last), l2.top) << "no block on the page";
+  EXPECT_FALSE(last);
+  const int32_t child = Child({0, l1.top + 500, 4000, l1.top + 900});
+  ASSERT_NE(child, kHtmNone);
+  EXPECT_EQ(end(0, B, &last), l1.top) << "the line of the block's top";
+  const int32_t b0 = l0.top + l0.ascent + l0.descent;
+  EXPECT_EQ(end(0, b0 + 10, &last), b0);
+  const int32_t all = l2.top + l2.ascent + l2.descent + 100000;
+  EXPECT_EQ(end(0, all, &last), all);
+  EXPECT_TRUE(last);
+}
+
+// A float placed at a line takes its side of the span, starts at the line's top, is written
+// back, and keeps the widest extent; under a bounded block's limit it fits only on a column's
+// first line.
+TEST_F(Flow, AFloatPlacedAtALineTakesItsSideOfTheSpan) {
+  Root(4600);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  const int32_t f = s.NewInlineBlock(s.Root(), 600, 300, 1);
+  ASSERT_NE(f, kHtmNone);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  HtmLineRecord line{};
+  line.top = 500;
+  const struct {
+    int align;
+    int32_t x, left, right, widest;
+  } cases[] = {{1, 100, 100, 4000, 4000 - 200}, {2, 3400, 0, 4000, 400}, {0, 1700, 0, 4000, 600}};
+  for (const auto& c : cases) {
+    int32_t left = 0, right = 4000, widest = 0;
+    ASSERT_EQ(s.PlaceFloatAtLine(f, c.align, line, c.align == 1 ? -100 : 0, &left, &right, &widest), 1) << c.align;
+    HtmBlockEntry e;
+    ASSERT_TRUE(s.ReadBlockEntry(f, &e));
+    EXPECT_EQ(e.outer.left, c.x) << c.align;
+    EXPECT_EQ(e.outer.top, 500);
+    EXPECT_EQ(e.outer.right - e.outer.left, 600);
+    EXPECT_EQ(e.outer.bottom, 800);
+    EXPECT_EQ(left, c.left) << c.align;
+    EXPECT_EQ(right, c.right) << c.align;
+    EXPECT_EQ(widest, c.widest) << c.align;
+  }
+  // A bounded block: the float passing its bottom is refused but on a column's first line.
+  const int32_t b = Child({0, 0, 4000, 700});
+  ASSERT_TRUE(s.SelectBlock(b));
+  ASSERT_EQ(s.CurrentState().innerBlock.bottom, 700);
+  const int32_t g = s.NewInlineBlock(b, 600, 300, 1);
+  ASSERT_TRUE(s.SelectBlock(b));
+  int32_t left = 0, right = 4000, widest = 0;
+  EXPECT_EQ(s.PlaceFloatAtLine(g, 1, line, 0, &left, &right, &widest), 0);
+  line.flags = 1;
+  EXPECT_EQ(s.PlaceFloatAtLine(g, 1, line, 0, &left, &right, &widest), 1);
+  EXPECT_EQ(s.PlaceFloatAtLine(9999, 1, line, 0, &left, &right, &widest), 0);
 }
 
 TEST_F(Flow, APercentRuleInABlockWithoutARightLimitIsEmpty) {
@@ -309,7 +430,7 @@ TEST_F(Flow, ParagraphRecordsAlignIndentAndSpace) {
   Text(std::u16string(indent, 12));
   Text(std::u16string(40, u'\u3042'));
   LayoutRoot();
-  EXPECT_EQ(Line(0).contentStart, (3800 - 400) / 2);
+  EXPECT_EQ(Line(0).contentStart, (3800 - PixelTextWidth(kFace, "abcd", 200)) / 2);
   EXPECT_TRUE(Line(1).flags & 32);
   EXPECT_EQ(Line(1).contentStart, 2 * h3 / 2);
   EXPECT_EQ(Line(2).contentStart, h3 / 2);
@@ -338,7 +459,7 @@ TEST_F(Flow, InlineObjectsSitOnTheirLineByAlignment) {
   LayoutRoot();
   HtmBlockEntry e;
   ASSERT_TRUE(s.ReadBlockEntry(img, &e));
-  EXPECT_EQ(e.outer.left, 200);
+  EXPECT_EQ(e.outer.left, PixelTextWidth(kFace, "ab", 200));
   const HtmLineRecord l0 = Line(0);
   EXPECT_TRUE(l0.flags & 0x80);
   EXPECT_EQ(l0.ascent, 1000);

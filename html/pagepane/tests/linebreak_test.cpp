@@ -18,11 +18,15 @@ class LineBreak : public ::testing::Test {
     ASSERT_TRUE(s.Open());
     ASSERT_TRUE(s.SelectBlock(s.Root()));
   }
-  void Store(const std::u16string& text) {
+  // The rules are stated in ems: the cells are of the fixed-pitch face, whose half-width
+  // characters are half an em and the others a whole one.
+  void Store(const std::u16string& text) { StoreIn(text, s.FindStyleByName(u"ＭＳ ゴシック")); }
+  void StoreIn(const std::u16string& text, DWORD fixed) {
     std::vector<HtmCharAttr> attrs(text.size());
     for (auto& a : attrs) {
       HtmRunAttrInit(&a);
       a.size = kEm;
+      a.style = uint16_t(fixed);
     }
     ASSERT_TRUE(s.StoreRunText(1, DWORD(text.size()), reinterpret_cast<const HtmTextUnit*>(text.data()), attrs.data(),
                                true));
@@ -86,6 +90,17 @@ TEST_F(LineBreak, BracketsAndPunctuationSetAtHalfWidth) {
   EXPECT_EQ(kana2.extra, kEm / 4);
 }
 
+// In the proportional face a closing bracket before punctuation keeps its own width (the
+// fixed-pitch face halves it, above).
+TEST_F(LineBreak, ProportionalPunctuationKeepsItsWidth) {
+  StoreIn(u"な」、a", 0);
+  const HtmLineItem close = Measured(2), comma = Measured(3), kana = Measured(1);
+  EXPECT_EQ(close.width, s.GetCharExtent(2).advance);
+  EXPECT_GT(close.width, 0);
+  EXPECT_EQ(comma.width, s.GetCharExtent(3).advance);
+  EXPECT_EQ(kana.extra, 0);
+}
+
 TEST_F(LineBreak, JapaneseRulesMoveTheBreak) {
   struct {
     std::u16string text;
@@ -98,9 +113,11 @@ TEST_F(LineBreak, JapaneseRulesMoveTheBreak) {
       {u"あいう「え", 4 * kEm + 10, u"あいう|「え"},
       // 、 at the right edge hangs.
       {u"あいう、え", 3 * kEm + 10, u"あいう、|え"},
-      // A half-width word moves down whole after the space; one that starts the line splits.
+      // A half-width word moves down whole after the space; in the root one that starts the
+      // line runs on past the edge (its letters are stored as going on into each other).
       {u"ab cdefg", 6 * kEm / 2, u"ab |cdefg"},
-      {u"abcdefgh", 3 * kEm / 2, u"abc|def|gh"},
+      {u"abcdefgh", 3 * kEm / 2, u"abcdefgh"},
+      {u"abcdefgh ij", 3 * kEm / 2, u"abcdefgh |ij"},
       {u"ｱｲ ｳｴｵ", 5 * kEm / 2, u"ｱｲ |ｳｴｵ"},
       // A character wider than the line stays alone on it.
       {u"漢字", kEm / 2, u"漢|字"},
@@ -112,6 +129,24 @@ TEST_F(LineBreak, JapaneseRulesMoveTheBreak) {
     Store(c.text);
     EXPECT_EQ(Lines(c.width), c.want) << "width " << c.width;
   }
+}
+
+// Outside the root a word wider than the line splits at the edge.
+TEST_F(LineBreak, AWordStartingALineOfANestedBlockSplits) {
+  HtmBlockEntry e;
+  HtmBlockEntryInit(&e);
+  e.parent = s.Root();
+  e.outer = {0, 0, 3 * kEm / 2, kHtmNone};
+  const int32_t b = s.NewBlock(e, nullptr);
+  ASSERT_NE(b, kHtmNone);
+  ASSERT_TRUE(s.SelectBlock(b));
+  Store(u"abcdefgh");
+  EXPECT_EQ(Lines(3 * kEm / 2), u"abc|def|gh");
+  // The letters but the last are marked as going on into the next; the blank ends the word.
+  SetUp();
+  Store(u"ab c");
+  const int want[] = {kHtmExtNoBreak, 0, 0, 0};
+  for (DWORD p = 1; p <= 4; ++p) EXPECT_EQ(s.GetCharExtent(p).flags & kHtmExtNoBreak, want[p - 1]) << p;
 }
 
 // Marks every stored cell as no-break text.

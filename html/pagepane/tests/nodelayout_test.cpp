@@ -238,3 +238,123 @@ TEST(TableContent, CellsAndTables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlockAlign, CodesOfTheAlignValues) {
+  const struct {
+    int align, first, second;
+  } cases[] = {{2, 2, 5}, {3, 2, 0}, {5, 1, 1}, {6, 1, 2}, {7, 2, 0}, {10, 2, 2},
+               {11, 2, 3}, {12, 2, 4}, {1, 2, 1}, {4, 2, 1}, {0, 2, 1}, {99, 2, 1}};
+  for (const auto& c : cases) {
+    int f = -1, s = -1;
+    HtmBlockAlignCodes(c.align, &f, &s);
+    EXPECT_EQ(f, c.first) << c.align;
+    EXPECT_EQ(s, c.second) << c.align;
+  }
+  HtmLength l;
+  EXPECT_EQ(HtmLengthToUnits(l, 1000, 26), 0) << "not given";
+  l = {50, 0x100001};
+  EXPECT_EQ(HtmLengthToUnits(l, 1000, 26), 500);
+  l = {250, 0x100001};
+  EXPECT_EQ(HtmLengthToUnits(l, 1000, 26), 1000) << "at most the whole";
+  l = {50, 0x100000};
+  EXPECT_EQ(HtmLengthToUnits(l, 1000, 26), 1300);
+  l = {-5, 0x100000};
+  EXPECT_EQ(HtmLengthToUnits(l, 1000, 26), 0);
+}
+
+// Spacers of a real page become blocks of their size after the text before them: a left
+// float, an inline object sized by a share of the line, and a vertical one on a line of its own.
+TEST_F(NodeLayout, SpacersBecomeBlocksOfTheirSize) {
+  HtmBlockEntry root;
+  ASSERT_TRUE(s.ReadBlockEntry(s.Root(), &root));
+  ASSERT_TRUE(s.UpdateBlockRect(s.Root(), {0, 0, 10600, kHtmNone}, root.margins));
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  const int32_t inner = s.CurrentState().innerBlock.right - s.CurrentState().innerBlock.left;
+  ASSERT_GT(inner, 0);
+  Parse("ab<spacer type=block width=40 height=20 align=left>cd"
+        "<spacer type=block width=50% height=10 align=absmiddle>ef<spacer type=vertical size=30>gh");
+  CHtmLayout layout(s);
+  EXPECT_GE(layout.LayoutRange(sink.First(), sink.Last(), true), 0);
+  const std::u16string cells = Cells();
+  EXPECT_EQ(cells, u"ab<6>cd<7>ef<10><7><10>gh") << std::string(cells.begin(), cells.end());
+  const int32_t px = s.OnePixelX();
+  const struct {
+    DWORD pos;
+    int32_t width, height, value;
+  } blocks[] = {{3, 40 * px, 20 * px, 1}, {6, inner / 2, 10 * px, 3}, {10, 0, 30 * px, 1}};
+  for (const auto& b : blocks) {
+    ASSERT_TRUE(s.SelectBlock(s.Root()));
+    const int32_t id = s.GetCharAttr(b.pos).size;
+    HtmBlockEntry e;
+    ASSERT_TRUE(s.ReadBlockEntry(id, &e)) << b.pos;
+    EXPECT_EQ(e.parent, s.Root());
+    EXPECT_EQ(e.anchorPos, int32_t(b.pos)) << "anchored after the text before it";
+    EXPECT_EQ(e.outer.right - e.outer.left, b.width) << b.pos;
+    EXPECT_EQ(e.outer.bottom - e.outer.top, b.height) << b.pos;
+    EXPECT_EQ(e.value[0], b.value) << b.pos;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A node whose flag word is given.
+class FlaggedNode : public CHtmPackedNode {
+ public:
+  explicit FlaggedNode(DWORD flags) : flags_(flags) { m_nKind = HTM_KIND_SPACE; }
+  BOOL IsKindOf(DWORD kind) override { return kind == m_nKind; }
+  DWORD GetFlagWord() override { return flags_; }
+
+ private:
+  DWORD flags_;
+};
+
+// A node flagged as an object stores its cells as one embedded record that the text
+// positions step over; the record carries the node's levels; other nodes store text.
+TEST_F(NodeLayout, ObjectFlagsStoreTheCellsAsOneEmbeddedRecord) {
+  const std::u16string text = u"xyz";
+  const auto* units = reinterpret_cast<const HtmTextUnit*>(text.data());
+  std::vector<HtmCharAttr> attrs(3);
+  for (auto& a : attrs) HtmRunAttrInit(&a);
+  attrs[1].size = 777;
+  FlaggedNode plain(0), form1(0x1000000), form2(0x2000000);
+  form2.SetPackedWord(0x80000000u | 0x2400000u | (3u << 8) | 2u);  // an object: levels 2 and 3
+  const int32_t root = s.Root();
+  ASSERT_TRUE(s.AddNodeToBlock(&plain, root, 3, units, attrs.data()));
+  ASSERT_TRUE(s.AddNodeToBlock(&form1, root, 3, units, attrs.data()));
+  ASSERT_TRUE(s.AddNodeToBlock(&form2, root, 3, units, attrs.data()));
+  ASSERT_TRUE(s.AddNodeToBlock(nullptr, root, 1, units, attrs.data()));
+  ASSERT_TRUE(s.SelectBlock(root));
+  ASSERT_TRUE(s.FlushAppendBuffer());
+  const DWORD total = 3 + CHtmBlockStore::kObjectFrame;
+  EXPECT_EQ(DWORD(s.CurrentState().textLength), 1 + 3 + 2 * total + 1);
+  // After the text: form 1 at 4, form 2 after it, then the last "x".
+  const DWORD at1 = 4, at2 = at1 + total;
+  EXPECT_EQ(s.HtmTextCharAt(at1), 31);
+  EXPECT_EQ(s.HtmTextCharAt(at1 + 1), total);
+  EXPECT_EQ(s.HtmTextCharAt(at1 + 2), 1);
+  EXPECT_EQ(s.HtmTextCharAt(at1 + 19), u'x');
+  EXPECT_EQ(s.GetCharAttr(at1 + 20).size, 777);
+  EXPECT_EQ(s.HtmTextCharAt(at2 - 1), 31);
+  EXPECT_EQ(s.HtmNextTextPos(at1 - 1), at2 + total) << "the two records are stepped over whole";
+  EXPECT_EQ(s.HtmTextCharAt(at2 + 2), 2);
+  // Levels 2 and 3 times four, the first raised by 4 for the two high bits.
+  const int32_t want[8] = {12, 12, 8, 12, 8, 0, 0, 0};
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t lo = s.HtmTextCharAt(at2 + 3 + 2 * i), hi = s.HtmTextCharAt(at2 + 4 + 2 * i);
+    EXPECT_EQ(int32_t(lo | hi << 16), want[i]) << i;
+  }
+  EXPECT_EQ(s.HtmNextTextPos(at2 - 1), at2 + total);
+  EXPECT_EQ(s.HtmTextCharAt(at2 + total), u'x');
+  EXPECT_EQ(s.HtmPrevTextPos(at2 + total), at1 - 1) << "and back";
+  // Bad forms and a block that cannot be selected are refused.
+  const int32_t rec[8] = {};
+  EXPECT_FALSE(s.AddObjectCellsOfBlock(root, 3, rec, 1, units, attrs.data()));
+  EXPECT_FALSE(s.AddObjectCellsOfBlock(9999, 1, rec, 1, units, attrs.data()));
+  EXPECT_FALSE(s.AddNodeToBlock(&form1, 9999, 1, units, attrs.data()));
+}
+
+}  // namespace

@@ -1,7 +1,10 @@
 // page-layout as a user runs it: a Japanese page through the parser, placed and laid out.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -27,9 +30,11 @@ TEST(PageLayoutTool, JapanesePageInOrder) {
   // The sources are built in CP932; the tool writes UTF-8.
   const char8_t* expected[] = {
       u8"|見出し<10>|",
-      u8"|これは日本語のテキストです。漢字とかなと|",
-      u8"|Latin textが混ざっています。これは長い行|",
-      u8"|なので折り返されるはずです。 <10>|\n   5 pos 67 items 1 top 2558 height 166 |<12>|",
+      // Measured in the proportional face, the layer's own widths: 7231 units up to "Latin "
+      // and 7847 with "text", against the 7400 between the margins.
+      u8"|これは日本語のテキストです。漢字とかなとLatin |",
+      u8"|textが混ざっています。これは長い行なので折り返|",
+      u8"|されるはずです。 <10>|\n   5 pos 67 items 1 top 2558 height 166 |<12>|",
       u8"|● 一つ目<10>|", u8"|● 二つ目<10>|", u8"|1. first<10>|", u8"|2. second<10>|",
       u8"|after list<10>|\n  15 pos 114 items 1 top 6693 height 166 |<12>|",
       u8"|<2>no break here please<3> tail<11>|",
@@ -43,6 +48,21 @@ TEST(PageLayoutTool, JapanesePageInOrder) {
     at = found;
   }
   EXPECT_EQ(out.find("(cut)"), std::string::npos);
+}
+
+TEST(PageLayoutTool, AUtf8PageIsConvertedFirst) {
+  char path[] = "/tmp/page-layout-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const char8_t page[] = u8"<p>日本語のページ ünï</p>";
+  ASSERT_EQ(write(fd, page, sizeof page - 1), ssize_t(sizeof page - 1));
+  close(fd);
+  int status = -1;
+  const std::string out = RunTool(std::string("-u ") + path + " 8000", &status);
+  std::remove(path);
+  EXPECT_EQ(status, 0);
+  // Characters without a Shift-JIS form become "?".
+  EXPECT_NE(out.find(reinterpret_cast<const char*>(u8"|日本語のページ ?n?|")), std::string::npos) << out;
 }
 
 TEST(PageLayoutTool, BadArguments) {

@@ -288,9 +288,9 @@ TEST_F(Table, ANestedTableIsMeasuredAtItsWidestAndFitsItsCellUnbroken) {
   EXPECT_EQ(s.CurrentState().terminatingLine, 1);
   const CHtmTableCell* host = outer.GetCell(0, 1);
   const int32_t E = outer.Spacing() + 2 * s.OnePixelX();
-  // Snapped to whole pixels, a table is up to a unit a column narrower than its maximum.
-  EXPECT_GE(host->maxWidth, mx - 4 + 2 * outer.Padding() + E);
-  EXPECT_LE(host->maxWidth, mx + 2 * outer.Padding() + E);
+  // Snapped to whole pixels, a table comes within a pixel of its maximum, either way.
+  EXPECT_GT(host->maxWidth, mx - s.OnePixelX() + 2 * outer.Padding() + E);
+  EXPECT_LT(host->maxWidth, mx + s.OnePixelX() + 2 * outer.Padding() + E);
   // The narrowest layout of the nested table gave the cell its minimum.
   EXPECT_LT(host->minWidth, host->maxWidth);
   EXPECT_GE(host->minWidth, mn - 8 + 2 * outer.Padding() + E);

@@ -383,6 +383,19 @@ class PAGEPANE_API CHtmBlockStore {
   bool SetRunTextOfBlock(int32_t id, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs);
   bool GetBlockFlag5(int32_t id);
   bool SetBlockFlag5(int32_t id, bool on);
+  // An embedded object's cells in a block, in one of the two forms of the node object flags:
+  // 31, length, form, the object record (eight words as sixteen units), the cells, length,
+  // 31. The text positions step over it whole.
+  static constexpr DWORD kObjectFrame = 21;
+  bool AddObjectCellsOfBlock(int32_t id, int form, const int32_t record[8], DWORD n, const HtmTextUnit* units,
+                             const HtmCharAttr* attrs);
+  // A node's cells: as an object of the form its flag word names (bit 24 form 1, bit 25 form
+  // 2), with the object record of its levels when it is an object; else as text.
+  bool AddNodeToBlock(CHtmNode* node, int32_t id, DWORD n, const HtmTextUnit* units, const HtmCharAttr* attrs);
+  // Appends the break point of a no-break run (layout code 4) to a block.
+  bool EndNoBreakOfBlock(int32_t id);
+  // The position of the cell under x on line n of a block; kHtmNone when none is.
+  DWORD PointInLineOfBlock(int32_t id, int32_t line, int32_t x);
   DWORD NextTextPosOfBlock(int32_t id, DWORD pos);  // `pos` on failure
   DWORD PrevTextPosOfBlock(int32_t id, DWORD pos);
   // The default font index of a character class (1 to 4); 0, none, for any other class.
@@ -390,6 +403,25 @@ class PAGEPANE_API CHtmBlockStore {
   void SetClassFonts(const uint16_t fonts[4]) {
     for (int i = 0; i < 4; ++i) classFonts_[i] = fonts[i];
   }
+  // The face of codes 128 to 255 (0 none) and the two faces of fixed-pitch text (flag 0x1000):
+  // one for letters, digits and kana (classes 2 and 3), one for the rest; 0 keeps the cell's.
+  void SetRangeFonts(uint16_t high, uint16_t fixedWord, uint16_t fixedOther) {
+    highFont_ = high;
+    fixedFonts_[0] = fixedWord;
+    fixedFonts_[1] = fixedOther;
+  }
+  uint16_t HighFont() const { return highFont_; }
+  uint16_t FixedFont(int i) const { return i == 0 || i == 1 ? fixedFonts_[i] : 0; }
+  // Places a floating object of the current block at a line: the line span [*left, *right)
+  // makes room for it by its alignment (0 centre, 1 left, 2 right) and margins, its rectangle
+  // starts at the line's top and is written back when it moved; *widest keeps the widest extent.
+  // 1 placed, 0 it does not fit under the block's limit (except on a column's first line), -1
+  // the entry could not be written.
+  int PlaceFloatAtLine(int32_t object, int align, const HtmLineRecord& line, int32_t lineMargin, int32_t* left,
+                       int32_t* right, int32_t* widest);
+  // Where a printed page of the current block ends: the page (document coordinates) with its
+  // bottom moved to the break; *lastPage when it reaches the block's last line.
+  bool FindPageBreak(const HtmRect& page, HtmRect* out, bool* lastPage);
   // Whether line n of the current block holds a rule code before any text.
   bool LineStartsWithBreakCode(DWORD n);
   // Removes cells [start, start + count) of the current block from its three cell stores (the
@@ -543,6 +575,7 @@ class PAGEPANE_API CHtmBlockStore {
 
  private:
   void MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e);
+  void ClassifyCells(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e);
   friend struct HtmFlowPass;
   HtmLayoutWork& Work();
   bool DeleteLines(DWORD from);
@@ -599,6 +632,8 @@ class PAGEPANE_API CHtmBlockStore {
   int32_t layoutFlags_ = 0;
   void* textContext_ = nullptr;
   uint16_t classFonts_[4] = {};
+  uint16_t highFont_ = 0;
+  uint16_t fixedFonts_[2] = {};
   HtmRect changed_ = HtmUnsetRect();
   HtmSearchCursor search_{};
   HtmLayoutHandler layout_;

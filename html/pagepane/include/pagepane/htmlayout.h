@@ -16,6 +16,11 @@ PAGEPANE_API int HtmCharClass(uint16_t code);
 // The property bits behind the classes of characters above 255: 0x01 punctuation and
 // symbols, 0x02 ideographs, 0x04 letters, 0x08 kana, 0x40 digits.
 PAGEPANE_API int HtmCharProperty(uint16_t code);
+// The two alignment codes of a block placed for an ALIGN value: first 1 a float (second its
+// side, 1 left, 2 right) or 2 an inline object (second its vertical alignment kind).
+PAGEPANE_API void HtmBlockAlignCodes(int align, int* first, int* second);
+// A length of the page in layout units: a percentage of `free`, or pixels of `onePixel` units.
+PAGEPANE_API int32_t HtmLengthToUnits(const HtmLength& length, int32_t free, int32_t onePixel);
 // value enlarged by factor / 1024, the added part rounded half away from zero.
 PAGEPANE_API int32_t HtmScaleBy1024(int32_t value, int32_t factor);
 
@@ -71,6 +76,8 @@ class PAGEPANE_API CHtmLayout {
   bool AddNodeCells(CHtmNode* node, int32_t block, int arg);
   bool AddTextCells(CHtmNode* node, int32_t block, int arg);
   bool AppendNewline(int32_t block);
+  // A spacer's block: a float or an inline object of its size, anchored at the text's end.
+  bool AddSpacerBlock(CHtmSpacerElement* spacer, int32_t block);
 
   CHtmNode* PausedAt() const { return pause_; }
   CHtmNode* RangeEnd() const { return rangeEnd_; }

@@ -1,4 +1,4 @@
-// Random node sequences (kinds, break counts, style words, texts up to past 1024 bytes) placed
+// Random node sequences (kinds, break counts, style words, texts up to past 1024 bytes, spacers) placed
 // through a layout range and laid out: every call returns and no buffer is overrun.
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::unique_ptr<CHtmNode>> nodes;
   for (int i = 0; i < 48 && at < size; ++i) {
     const uint8_t k = u8();
-    switch (k % 6) {
+    switch (k % 7) {
       case 0:
       case 1: {
         auto t = std::make_unique<CHtmElement>(HTM_KIND_TEXT);
@@ -60,6 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 4:
         nodes.push_back(std::make_unique<CHtmListMarker>(u8(), int(u32())));
         break;
+      case 5: {
+        auto sp = std::make_unique<CHtmSpacerElement>();
+        sp->m_nSpacerKind = u8() % 4;
+        for (HtmLength* l : {&sp->m_size, &sp->m_width, &sp->m_height}) {
+          l->value = LONG(u32());
+          l->unit = u8() % 3 ? 0x100000u | (u8() & 1) : 0;
+        }
+        sp->m_nAlign = u8();
+        nodes.push_back(std::move(sp));
+        break;
+      }
       default:
         nodes.push_back(std::make_unique<FuzzNode>(u8() % 2 ? HTM_KIND_SPACE : DWORD(u32()), u32(), 1));
         break;
