@@ -340,6 +340,9 @@ void CHtmFrameWnd::OnLayoutNodes() {
   if (CHtmPageLoader* l = TakePageLoader()) {
     l->Abort(1);
     l->Release();
+  } else {
+    // A page of the control's own has no loader whose end would tell.
+    m_pControl->FinishLoading(0);
   }
   if (!m_pControl->m_bDrawInProgress) m_pControl->FinishViewChange(this);
 }
@@ -398,7 +401,7 @@ CHtmPageStream* CHtmFrameWnd::LoadFrameSet(const char* contentType) {
   ResetContent(m_document.m_strAddress.c_str());
   m_pPageStream = std::make_unique<CHtmPageStream>(&m_document);
   m_pPageStream->Open(contentType);
-  m_pControl->m_bPageStarted = true;
+  m_pControl->m_bPageStarted = m_pControl->m_bDrawStarted = true;
   return m_pPageStream.get();
 }
 
@@ -465,7 +468,10 @@ int CHtmFrameWnd::Navigate(const HtmNavigation& nav) {
   r.posY = nav.posY;
   r.anchor = nav.anchor;
   CHtmPageLoader* loader = m_node.m_loadList.StartPageLoad(r, &m_document);
-  if (loader) SetPageLoader(loader);
+  if (loader) {
+    SetPageLoader(loader);
+    m_pControl->m_bDrawStarted = true;
+  }
   if (!nav.access && loader && before == 0) m_pControl->FireExecContainerCmd(1000, 0, 0);
   SetAnchor(nav.anchor.c_str());
   return loader ? 1 : 0;
@@ -511,7 +517,7 @@ BOOL CRURUrizareCtrl::DrawData(const HtmNavigation& in) {
   }
   {
     std::lock_guard<std::recursive_mutex> hold(m_eventLock);
-    m_bViewChanged = m_bLoadingFinished = m_bDrawFinishFired = m_bPageStarted = false;
+    m_bViewChanged = m_bLoadingFinished = m_bDrawFinishFired = m_bPageStarted = m_bDrawStarted = false;
     m_bDrawInProgress = false;
   }
   HtmNavigation nav = in;
@@ -548,7 +554,7 @@ int CRURUrizareCtrl::FinishLoading(LONG code) {
   if (count) return count;
   std::lock_guard<std::recursive_mutex> hold(m_eventLock);
   m_bLoadingFinished = true;
-  if (m_bDrawFinishFired) return 0;
+  if (m_bDrawFinishFired || !m_bDrawStarted) return 0;
   // A page that never started shows no view change: its end is announced now.
   if (!m_bPageStarted || m_bViewChanged) {
     m_bDrawFinishFired = true;

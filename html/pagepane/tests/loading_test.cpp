@@ -17,6 +17,7 @@
 #include "pagepane/htmframe.h"
 #include "pel/testing.h"
 #include "trailbook/history.h"
+#include "user/queuequery.h"
 #include "user/user.h"
 #include "win32/time.h"
 
@@ -232,7 +233,7 @@ TEST_F(Loading, ScriptAddressBecomesThePage) {
   HtmNavigation nav;
   nav.url = "javascript:make()";
   control.DrawData(nav);
-  ASSERT_TRUE(PumpUntil([&] { return host.finishes.load() > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return host.finishes.load() > 0; }, 5000)) << "[" << PageText() << "]";
   EXPECT_EQ(PageText(), "x");
   CHtmNode* first = Top().m_document.FirstNode();
   ASSERT_NE(first, nullptr);
@@ -336,7 +337,7 @@ TEST_F(Loading, FullHandleTableLosesRequestsVisibly) {
   const LONG lost = HtmLostRequests();
   EXPECT_EQ(doc.PostHandle(9, &object), 0u) << "4196 handles outstanding";
   EXPECT_EQ(HtmLostRequests(), lost + 1);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntil([&] { return !pel::user::HasPostedMessage(Top().GetSafeHwnd(), HTM_WM_PRIVATE, HTM_WM_PRIVATE); }));
   EXPECT_EQ(doc.m_handles.Take(last), nullptr) << "the window thread redeemed them";
   const DWORD before = doc.PostHandle(9, &object);
   doc.m_handles.Reset();

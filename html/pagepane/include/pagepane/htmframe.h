@@ -233,6 +233,7 @@ class PAGEPANE_API CRURUrizareCtrl {
   bool m_bDrawInProgress = false;
   bool m_bDrawFinishFired = false;
   bool m_bPageStarted = false;
+  bool m_bDrawStarted = false;  // a page of this navigation was asked for
   bool m_bFirstCall = true;
   // Page information of the top frame.
   std::mutex m_pageLock;
