@@ -184,6 +184,7 @@ int CHtmPageLoader::OnData(CAccessObject* access, const char* data, int count) {
     if (m_hArticle) {
       NWRSetData(m_hArticle, reinterpret_cast<const unsigned char*>(data), count);
     } else if (!AppendToStream(data, count)) {
+      m_nLastBlock = 0;  // not in the stream: not received
       RecordFirstBlock(access, false);
       return -1;
     }

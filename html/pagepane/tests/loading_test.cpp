@@ -3,6 +3,9 @@
 // table, links and frame records.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -411,6 +414,34 @@ TEST_F(Loading, StrayNotificationsAreIgnored) {
   EXPECT_EQ(list.GetCount(), 0);
 }
 
+// A page that outgrows its stream's reservation ends as failed with a trace line, not as a
+// page silently cut short.
+TEST_F(Loading, StreamPastItsReservationFailsThePage) {
+  CHtmLoadList& list = Top().m_node.m_loadList;
+  auto* loader = new CHtmPageLoader(&Top().m_node, &list);
+  loader->m_strURL = "http://h/big.html";
+  loader->m_pDocument = &Top().m_document;
+  list.Add(loader);
+  Top().SetPageLoader(loader);
+  loader->AddRef();
+  FakeAccess fake;
+  fake.SetType("text/html");
+  fake.SetSize(4096);  // announced: the stream reserves twice that
+  loader->m_pAccess = fake.get();
+  const std::string block = Paragraphs(64 * 1024);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 4; ++i)
+    HtmPageNotifyProc(fake.get(), block.data(), static_cast<int>(block.size()), reinterpret_cast<LPARAM>(&list),
+                      loader->m_dwSerial);
+  const std::string trace = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(loader->m_nState.load(), CHtmLoader::kFailed);
+  EXPECT_NE(trace.find("http://h/big.html is cut"), std::string::npos) << trace;
+  EXPECT_GT(loader->m_nReceived, 0);
+  EXPECT_LT(loader->m_nReceived, static_cast<LONG>(block.size() * 3)) << "the refused blocks are not counted";
+  ASSERT_TRUE(PumpUntil([&] { return Top().m_node.CountLoadsRecursive() == 0; }, 10000));
+  loader->Release();
+}
+
 TEST_F(Loading, PageStreamRefusesDataAfterItsEnd) {
   CHtmPageStream* s = Top().LoadFrameSet("text/plain");
   ASSERT_NE(s, nullptr);
@@ -513,6 +544,123 @@ TEST_F(Loading, FrameRecordsFollowTopNavigation) {
   ASSERT_TRUE(Load(server.Url("/b.html")));
   EXPECT_EQ(control.GetFrameRecords(), nullptr) << "a new page discards them";
   EXPECT_EQ(PageText(), "b");
+}
+
+}  // namespace
+
+namespace {
+
+// One exchange of lines with a server: what it answered to each command.
+std::vector<std::string> Converse(int port, const std::vector<std::string>& sends) {
+  std::vector<std::string> replies;
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval tv{5, 0};
+  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    auto reply = [&] {
+      char b[1024];
+      const ssize_t n = ::recv(s, b, sizeof b, 0);
+      replies.emplace_back(n > 0 ? std::string(b, static_cast<size_t>(n)) : std::string());
+    };
+    reply();
+    for (const std::string& line : sends) {
+      (void)!::send(s, line.data(), line.size(), MSG_NOSIGNAL);
+      reply();
+    }
+  }
+  ::close(s);
+  return replies;
+}
+
+// innd on 127.0.0.1 with its configuration, spool and history in the test's folder (it drops
+// to the news user, which must reach the folder).
+class InnServer {
+ public:
+  std::string Start() {
+    if (::access("/usr/lib/news/bin/innd", X_OK) != 0) return "inn2 is not installed (scripts/packages/optional-peers.list)";
+    if (::geteuid() != 0) return "innd runs as the news user: the test must start it as root";
+    const std::string root = dir_.path();
+    for (const char* d : {"etc", "db", "run", "log", "tmp", "spool", "spool/articles", "spool/overview",
+                          "spool/incoming", "spool/incoming/tmp", "spool/outgoing", "spool/archive"})
+      ::mkdir((root + "/" + d).c_str(), 0755);
+    port_ = adtest::FreePort();
+    const std::string p = std::to_string(port_);
+    std::string conf = "domain: example.test\nfromhost: example.test\nserver: 127.0.0.1\nbindaddress: 127.0.0.1\n"
+                       "port: " + p + "\nnnrpdpostport: " + p + "\npgpverify: false\ndoinnwatch: false\n"
+                       "mta: \"/bin/true %s\"\npathnews: /usr/lib/news\npathbin: /usr/lib/news/bin\n"
+                       "pathcontrol: /usr/lib/news/bin/control\npathfilter: /etc/news/filter\n"
+                       "ovmethod: tradindexed\nhismethod: hisv6\nwireformat: true\n";
+    for (const char* key : {"archive=spool/archive", "articles=spool/articles", "db=db", "etc=etc", "http=tmp",
+                            "incoming=spool/incoming", "log=log", "outgoing=spool/outgoing",
+                            "overview=spool/overview", "run=run", "spool=spool", "tmp=spool/incoming/tmp"}) {
+      const std::string k = key;
+      conf += "path" + k.substr(0, k.find('=')) + ": " + root + "/" + k.substr(k.find('=') + 1) + "\n";
+    }
+    pel::testing::WriteFile(root + "/etc/inn.conf", conf);
+    pel::testing::WriteFile(root + "/etc/readers.conf",
+                            "auth \"local\" {\n  hosts: \"127.0.0.1\"\n  default: \"<local>\"\n}\n"
+                            "access \"local\" {\n  users: \"<local>\"\n  newsgroups: \"*\"\n  access: RPA\n}\n");
+    pel::testing::WriteFile(root + "/etc/incoming.conf", "peer ME {\n  hostname: \"feeder.invalid\"\n}\n");
+    pel::testing::WriteFile(root + "/etc/newsfeeds", "ME:*,!junk,!control*/!local::\n");
+    pel::testing::WriteFile(root + "/etc/storage.conf", "method tradspool {\n  newsgroups: *\n  class: 0\n}\n");
+    pel::testing::WriteFile(root + "/etc/expire.ctl", "*:A:1:10:never\n");
+    pel::testing::WriteFile(root + "/db/active", "control 0000000000 0000000001 n\ncontrol.cancel 0000000000 "
+                                                 "0000000001 n\njunk 0000000000 0000000001 n\ntest 0000000000 "
+                                                 "0000000001 y\n");
+    pel::testing::WriteFile(root + "/db/newsgroups", "test\tTest group.\n");
+    pel::testing::WriteFile(root + "/db/active.times", "");
+    pel::testing::WriteFile(root + "/db/history", "");
+    for (std::string up = root; up.size() > 4 && up.rfind("/tmp/", 0) == 0; up = up.substr(0, up.rfind('/'))) {
+      struct stat st;
+      if (::stat(up.c_str(), &st) == 0) ::chmod(up.c_str(), (st.st_mode & 07777) | 0011);
+    }
+    if (pel::testing::RunProgram({"/bin/chown", "-R", "news:news", root}) != 0) return "chown failed";
+    const std::string innconf = "INNCONF=" + root + "/etc/inn.conf";
+    pel::testing::ScratchDir run("makedbz");
+    auto made = pel::testing::RunCaptured(
+        {"/usr/bin/env", innconf, "/usr/lib/news/bin/makedbz", "-i", "-o", "-f", root + "/db/history"}, run.path());
+    if (made.code != 0) return "makedbz failed: " + made.err;
+    const int port = port_;
+    server_ = std::make_unique<adtest::Daemon>(
+        std::vector<std::string>{"/usr/lib/news/bin/innd", "-f"}, root + "/innd.out",
+        [port] { return adtest::Greeting(port).rfind("200", 0) == 0; }, 20, std::vector<std::string>{innconf});
+    return server_->Problem();
+  }
+  int Port() const { return port_; }
+
+ private:
+  pel::testing::ScratchDir dir_{"inn"};
+  int port_ = 0;
+  std::unique_ptr<adtest::Daemon> server_;
+};
+
+// A news: address against innd: the article arrives as the access manager's news content,
+// newsrender turns it into HTML, and that HTML is the page.
+TEST_F(Loading, NewsArticleRendersThroughNewsrender) {
+  InnServer inn;
+  const std::string problem = inn.Start();
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  auto replies = Converse(inn.Port(), {"POST\r\n",
+                                       "From: tester <t@example.test>\r\nNewsgroups: test\r\nSubject: greeting\r\n"
+                                       "Message-ID: <page1@example.test>\r\n\r\nhello from the spool\r\n.\r\n",
+                                       "QUIT\r\n"});
+  ASSERT_GE(replies.size(), 3u);
+  ASSERT_EQ(replies[1].rfind("340", 0), 0u) << replies[1];
+  ASSERT_EQ(replies[2].rfind("240", 0), 0u) << replies[2];
+  RegSaveNewsServer("127.0.0.1");
+  RegSaveNewsPort(static_cast<DWORD>(inn.Port()));
+  ASSERT_TRUE(Load("news:page1@example.test"));
+  EXPECT_EQ(control.m_strPageType, "application/x-pl-news");
+  const std::string text = PageText();
+  EXPECT_NE(text.find("hello from the spool"), std::string::npos) << text;
+  EXPECT_NE(text.find("greeting"), std::string::npos) << "the display header: " << text;
+  auto events = host.Events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "finish 0"), 1);
+  EXPECT_TRUE(WaitCleanupAccess());
 }
 
 }  // namespace
