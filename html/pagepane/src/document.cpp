@@ -287,6 +287,17 @@ void CHtmDocument::PostCode(UINT code, LPARAM value) {
   if (m_pFrame) PostMessageA(m_pFrame->GetSafeHwnd(), HTM_WM_PRIVATE, code, value);
 }
 
+void CHtmDocument::SetIdEntry(const std::string& id, void* object) {
+  std::lock_guard<std::mutex> hold(m_linkLock);
+  m_ids[id] = object;
+}
+
+void* CHtmDocument::FindIdEntry(const std::string& id) {
+  std::lock_guard<std::mutex> hold(m_linkLock);
+  auto it = m_ids.find(id);
+  return it == m_ids.end() ? nullptr : it->second;
+}
+
 void CHtmDocument::ShowStatusText(const char* text) {
   m_strStatusText = text ? text : "";
   PostCode(14, 0);
@@ -311,6 +322,10 @@ int CHtmDocument::Cleanup(const char* address) {
     m_imageLinks.clear();
   }
   FreeNodes();
+  {
+    std::lock_guard<std::mutex> hold(m_linkLock);
+    m_ids.clear();
+  }
   SetBaseURL("");
   if (address && m_strAddress != address) m_strAddress = address;
   if (!address) m_strAddress.clear();

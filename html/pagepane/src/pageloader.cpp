@@ -243,7 +243,9 @@ void CHtmPageLoader::Finish(int endCode) {
 }
 
 void CHtmPageLoader::Notify(CAccessObject* access, const char* data, int count) {
-  if (m_bAborting.load()) return;
+  // Once ended (finished, failed or refused) the page takes nothing more: a late end of a
+  // refused access would turn the refusal into a finished page that never ends its load.
+  if (m_bAborting.load() || m_nState.load() != kLoading) return;
   CAccessObject* mine = m_pAccess.load();
   // A notification of an access the loader no longer follows.
   if (mine && mine != access) return;

@@ -310,6 +310,49 @@ TEST_F(Loading, LinkFromANestedModalLoopIsCarriedOut) {
   delete linked;
 }
 
+class CountingElement : public CHtmElement {
+ public:
+  int CreateControl(HWND parent) override {
+    parents.push_back(parent);
+    return 1;
+  }
+  std::vector<HWND> parents;
+};
+
+// Window-thread requests redeem their handle once; one posted before a reset of the table does
+// nothing; an abort by request id ends that loader.
+TEST_F(Loading, WindowThreadRequests) {
+  CHtmDocument& doc = Top().m_document;
+  HWND hwnd = Top().GetSafeHwnd();
+  auto idle = [&] { return !pel::user::HasPostedMessage(hwnd, HTM_WM_PRIVATE, HTM_WM_PRIVATE); };
+  CountingElement element;
+  const DWORD handle = doc.PostCreateWindow(&element);
+  ASSERT_TRUE(PumpUntil(idle));
+  EXPECT_EQ(element.parents, std::vector<HWND>{Top().GetViewHwnd()}) << "made in the view window";
+  PostMessageA(hwnd, HTM_WM_PRIVATE, 2, static_cast<LPARAM>(handle));
+  doc.PostCreateWindow(&element);
+  doc.m_handles.Reset();
+  ASSERT_TRUE(PumpUntil(idle));
+  EXPECT_EQ(element.parents.size(), 1u) << "a redeemed handle and one from before the reset";
+
+  doc.ShowStatusText("status of the page");
+  ASSERT_TRUE(PumpUntil(idle));
+  EXPECT_EQ(doc.m_strStatusText, "status of the page");
+
+  CHtmLoadList& list = Top().m_node.m_loadList;
+  auto* loader = new CHtmPageLoader(&Top().m_node, &list);
+  loader->m_pDocument = &doc;
+  list.Add(loader);
+  const DWORD serial = loader->m_dwSerial;
+  loader->Release();
+  doc.PostAbortLoad(serial + 1);
+  ASSERT_TRUE(PumpUntil(idle));
+  EXPECT_EQ(list.GetCount(), 1) << "another request id";
+  doc.PostAbortLoad(serial);
+  ASSERT_TRUE(PumpUntil(idle));
+  EXPECT_EQ(list.GetCount(), 0);
+}
+
 TEST(HandleTable, SlotsSerialsAndResets) {
   CHtmHandleTable table;
   int a = 1, b = 2;

@@ -102,6 +102,19 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   DWORD PostHandle(UINT code, void* object);
   void PostCode(UINT code, LPARAM value);
   void ShowStatusText(const char* text);
+  // The requests elements post, by what they ask of the window thread.
+  DWORD PostCreateWindow(CHtmNode* element) { return PostHandle(2, element); }
+  DWORD PostFocusControl(CHtmNode* control) { return PostHandle(7, control); }
+  DWORD PostPlaceEmbed(CHtmNode* element) { return PostHandle(10, element); }
+  DWORD PostLoadObject(CHtmNode* element) { return PostHandle(11, element); }
+  DWORD PostRelayout(CHtmNode* element) { return PostHandle(13, element); }
+  void PostAbortLoad(DWORD requestId) { PostCode(12, static_cast<LPARAM>(requestId)); }
+  void PostAbortLoad2(DWORD requestId) { PostCode(22, static_cast<LPARAM>(requestId)); }
+  void PostTimerRequest(UINT_PTR timerId, bool flag) { PostCode(flag ? 16 : 17, static_cast<LPARAM>(timerId)); }
+  void PostResetContent() { PostCode(20, 0); }
+  // The id table of forms, marquees and dynamic images: a later entry of an id replaces it.
+  void SetIdEntry(const std::string& id, void* object);
+  void* FindIdEntry(const std::string& id);
 
   int Cleanup(const char* address);
   void ReleaseContent();
@@ -147,6 +160,7 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   LONG m_nFlushPos = 0;
   LONG m_nCurrentPos = 0;
   std::mutex m_linkLock;
+  std::map<std::string, void*> m_ids;
 };
 
 // The frame window: a top-level (or child) window with the view inside, its frame node and

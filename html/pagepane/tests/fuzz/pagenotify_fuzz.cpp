@@ -4,6 +4,8 @@
 // on, and the sequence ends with the end of the data, a failure, or nothing at all (the frame
 // then discards the page). Every road must end without a leak, a crash or a hang.
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "../fakeaccess.h"
 #include "accessdesk/accessdesk.h"
 #include "pagepane/htmframe.h"
+#include "pel/testing.h"
 #include "user/user.h"
 #include "win32/time.h"
 
@@ -27,6 +30,13 @@ void Pump(const std::function<bool()>& done, DWORD ms) {
   }
 }
 
+
+void RemoveNewsParts() {
+  const std::string folder = pel::testing::TempFolder();
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+    if (e.path().filename().string().rfind("NWR", 0) == 0) std::filesystem::remove(e.path(), ec);
+}
 
 struct Reader {
   const uint8_t* p;
@@ -94,11 +104,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (end == 1) HtmPageNotifyProc(access.get(), nullptr, 0, user, serial);
   if (end == -1) HtmPageNotifyProc(access.get(), nullptr, -1, user, serial);
   // A refused page waits for the host to take its access over: nothing more comes.
-  if (end != 2)
-    Pump([&] { return frame.m_node.CountLoadsRecursive() == 0 || loader->m_nState.load() == CHtmLoader::kRefused; },
-         3000);
+  if (end != 2) {
+    auto ended = [&] {
+      return frame.m_node.CountLoadsRecursive() == 0 || loader->m_nState.load() == CHtmLoader::kRefused;
+    };
+    Pump(ended, 10000);
+    if (!ended()) {
+      // A page that never ends is a hang of the frame: the input is kept as the finding.
+      FILE* f = std::fopen("pagenotify-hang", "wb");
+      if (f) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+      }
+      abort();
+    }
+  }
   frame.m_node.NotifyTree(3);
   loader->Release();
+  // Rendered news parts stay for the viewer to open; here they go with the run.
+  RemoveNewsParts();
   Pump([] { return false; }, 2);
   return 0;
 }
