@@ -19,13 +19,25 @@ constexpr DWORD kBusyWaitMs = 2000;
 bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 // The parser's end for a loader or page stream: the script hand-over has nothing to shut down
-// yet, so the parser is stopped with the code and released.
-void StopParser(CHtmParser*& parser, int endCode, CHtmDocument* document) {
-  if (!parser) return;
-  parser->Stop(endCode);
+// yet, so the parser is stopped with the code and released. False when its thread did not end
+// in time: it may still read the stream, which must then outlive it.
+bool StopParser(CHtmParser*& parser, int endCode, CHtmDocument* document) {
+  if (!parser) return true;
+  const bool ended = parser->Stop(endCode) != 0;
   if (document && document->m_pParser == parser) document->m_pParser = nullptr;
   parser->Release();
   parser = nullptr;
+  return ended;
+}
+
+// A stream whose parser thread may still run is left to it (a small leak, never a read of
+// freed memory).
+void DropStream(CGenByteStream*& stream, bool parserEnded, const std::string& url) {
+  if (parserEnded)
+    delete stream;
+  else if (stream)
+    std::fprintf(stderr, "pagepane: the parser of %s did not stop in time; its stream is kept\n", url.c_str());
+  stream = nullptr;
 }
 
 }  // namespace
@@ -308,11 +320,10 @@ void CHtmPageLoader::Abort(int endCode) {
     parser = m_pParser;
     m_pParser = nullptr;
   }
-  StopParser(parser, endCode, m_pDocument);
+  const bool ended = StopParser(parser, endCode, m_pDocument);
   {
     std::lock_guard<std::recursive_mutex> hold(m_dataLock);
-    delete m_pStream;
-    m_pStream = nullptr;
+    DropStream(m_pStream, ended, m_strURL);
   }
   if (m_pNode && m_pNode->GetControl()) m_pNode->GetControl()->FinishLoading(0);
   Release();
@@ -442,8 +453,7 @@ int CHtmPageStream::SetEOF() {
 int CHtmPageStream::Close(int mode) {
   m_bEnded = 1;
   if (m_pStream) m_pStream->SetEOF();
-  StopParser(m_pParser, mode, m_pDocument);
-  delete m_pStream;
-  m_pStream = nullptr;
+  const bool ended = StopParser(m_pParser, mode, m_pDocument);
+  DropStream(m_pStream, ended, "a page of the control's own");
   return 1;
 }
