@@ -41,16 +41,6 @@ CHtmHandleTable& ImageHandles() {
   return table;
 }
 
-void RegisterClasses() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = kViewClass;
-    RegisterClassA(&wc);
-  });
-}
-
 bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 }  // namespace
@@ -125,13 +115,15 @@ CHtmFrameWnd::~CHtmFrameWnd() {
 }
 
 bool CHtmFrameWnd::Create(HWND parent, const RECT& rect) {
-  RegisterClasses();
   static std::once_flag once;
   std::call_once(once, [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = WndProc;
-    wc.lpszClassName = kFrameClass;
-    RegisterClassA(&wc);
+    // The view only gives the page its width until it paints.
+    for (auto [name, proc] : {std::pair<const char*, WNDPROC>{kFrameClass, WndProc}, {kViewClass, DefWindowProcA}}) {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = proc;
+      wc.lpszClassName = name;
+      RegisterClassA(&wc);
+    }
   });
   m_hWnd = CreateWindowExA(0, kFrameClass, "", parent ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE, rect.left,
                            rect.top, rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
@@ -456,17 +448,8 @@ int CHtmFrameWnd::Navigate(const HtmNavigation& nav) {
     }
   }
   const int before = m_node.CountLoadsRecursive();
-  HtmPageRequest r;
-  r.url = nav.url;
-  r.flags = nav.flags;
-  r.post = nav.post;
-  r.postLength = static_cast<LONG>(nav.post.size());
-  r.target = nav.target;
-  r.access = nav.access;
-  r.location = nav.location;
-  r.posX = nav.posX;
-  r.posY = nav.posY;
-  r.anchor = nav.anchor;
+  const HtmPageRequest r{nav.url,    nav.flags,    nav.post, static_cast<LONG>(nav.post.size()), nav.target,
+                         nav.access, nav.location, nav.posX, nav.posY,                           nav.anchor};
   CHtmPageLoader* loader = m_node.m_loadList.StartPageLoad(r, &m_document);
   if (loader) {
     SetPageLoader(loader);

@@ -619,45 +619,35 @@ std::vector<std::string> Converse(int port, const std::vector<std::string>& send
   return replies;
 }
 
-// innd on 127.0.0.1 with its configuration, spool and history in the test's folder (it drops
-// to the news user, which must reach the folder).
+// innd on 127.0.0.1 with its own spool and history: the fixed configuration files come from
+// tests/data/inn, inn.conf names the test's folder and port. innd drops to the news user, which
+// must reach and own the folder.
 class InnServer {
  public:
   std::string Start() {
     if (::access("/usr/lib/news/bin/innd", X_OK) != 0) return "inn2 is not installed (scripts/packages/optional-peers.list)";
     if (::geteuid() != 0) return "innd runs as the news user: the test must start it as root";
     const std::string root = dir_.path();
-    for (const char* d : {"etc", "db", "run", "log", "tmp", "spool", "spool/articles", "spool/overview",
-                          "spool/incoming", "spool/incoming/tmp", "spool/outgoing", "spool/archive"})
-      ::mkdir((root + "/" + d).c_str(), 0755);
+    std::error_code ec;
+    std::filesystem::copy(std::string(PEL_TEST_DATA_DIR) + "/inn", root, std::filesystem::copy_options::recursive, ec);
+    if (ec) return "the configuration cannot be copied: " + ec.message();
     port_ = adtest::FreePort();
     const std::string p = std::to_string(port_);
     std::string conf = "domain: example.test\nfromhost: example.test\nserver: 127.0.0.1\nbindaddress: 127.0.0.1\n"
                        "port: " + p + "\nnnrpdpostport: " + p + "\npgpverify: false\ndoinnwatch: false\n"
                        "mta: \"/bin/true %s\"\npathnews: /usr/lib/news\npathbin: /usr/lib/news/bin\n"
                        "pathcontrol: /usr/lib/news/bin/control\npathfilter: /etc/news/filter\n"
-                       "ovmethod: tradindexed\nhismethod: hisv6\nwireformat: true\n";
-    for (const char* key : {"archive=spool/archive", "articles=spool/articles", "db=db", "etc=etc", "http=tmp",
-                            "incoming=spool/incoming", "log=log", "outgoing=spool/outgoing",
-                            "overview=spool/overview", "run=run", "spool=spool", "tmp=spool/incoming/tmp"}) {
-      const std::string k = key;
-      conf += "path" + k.substr(0, k.find('=')) + ": " + root + "/" + k.substr(k.find('=') + 1) + "\n";
+                       "ovmethod: tradindexed\nhismethod: hisv6\n";
+    for (const char* entry : {"archive=spool/archive", "articles=spool/articles", "db=db", "etc=etc", "http=tmp",
+                              "incoming=spool/incoming", "log=log", "outgoing=spool/outgoing",
+                              "overview=spool/overview", "run=run", "spool=spool", "tmp=spool/incoming/tmp"}) {
+      const std::string e = entry;
+      const std::string folder = root + "/" + e.substr(e.find('=') + 1);
+      std::filesystem::create_directories(folder, ec);
+      conf += "path" + e.substr(0, e.find('=')) + ": " + folder + "\n";
     }
     pel::testing::WriteFile(root + "/etc/inn.conf", conf);
-    pel::testing::WriteFile(root + "/etc/readers.conf",
-                            "auth \"local\" {\n  hosts: \"127.0.0.1\"\n  default: \"<local>\"\n}\n"
-                            "access \"local\" {\n  users: \"<local>\"\n  newsgroups: \"*\"\n  access: RPA\n}\n");
-    pel::testing::WriteFile(root + "/etc/incoming.conf", "peer ME {\n  hostname: \"feeder.invalid\"\n}\n");
-    pel::testing::WriteFile(root + "/etc/newsfeeds", "ME:*,!junk,!control*/!local::\n");
-    pel::testing::WriteFile(root + "/etc/storage.conf", "method tradspool {\n  newsgroups: *\n  class: 0\n}\n");
-    pel::testing::WriteFile(root + "/etc/expire.ctl", "*:A:1:10:never\n");
-    pel::testing::WriteFile(root + "/db/active", "control 0000000000 0000000001 n\ncontrol.cancel 0000000000 "
-                                                 "0000000001 n\njunk 0000000000 0000000001 n\ntest 0000000000 "
-                                                 "0000000001 y\n");
-    pel::testing::WriteFile(root + "/db/newsgroups", "test\tTest group.\n");
-    pel::testing::WriteFile(root + "/db/active.times", "");
-    pel::testing::WriteFile(root + "/db/history", "");
-    for (std::string up = root; up.size() > 4 && up.rfind("/tmp/", 0) == 0; up = up.substr(0, up.rfind('/'))) {
+    for (std::string up = root; up.rfind("/tmp/", 0) == 0; up = up.substr(0, up.rfind('/'))) {
       struct stat st;
       if (::stat(up.c_str(), &st) == 0) ::chmod(up.c_str(), (st.st_mode & 07777) | 0011);
     }
@@ -694,6 +684,11 @@ TEST_F(Loading, NewsArticleRendersThroughNewsrender) {
   ASSERT_GE(replies.size(), 3u);
   ASSERT_EQ(replies[1].rfind("340", 0), 0u) << replies[1];
   ASSERT_EQ(replies[2].rfind("240", 0), 0u) << replies[2];
+  // innd files the article a moment after it answers the post.
+  const DWORD posted = GetTickCount();
+  while (Converse(inn.Port(), {"MODE READER\r\n", "STAT <page1@example.test>\r\n"}).back().rfind("223", 0) != 0 &&
+         GetTickCount() - posted < 5000)
+    usleep(20000);
   RegSaveNewsServer("127.0.0.1");
   RegSaveNewsPort(static_cast<DWORD>(inn.Port()));
   ASSERT_TRUE(Load("news:page1@example.test"));
