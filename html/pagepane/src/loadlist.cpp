@@ -5,6 +5,7 @@
 
 #include "pagepane/htmframe.h"
 #include "pagepane/htmload.h"
+#include "trailbook/history.h"
 #include "win32/time.h"
 
 // ---- handle table
@@ -288,4 +289,41 @@ CHtmLoader* CHtmFrameNode::FindLoader(DWORD serial) {
   for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
     if (CHtmLoader* l = (*it)->FindLoader(serial)) return l;
   return nullptr;
+}
+
+int CHtmFrameNode::CountAddressedFrames() {
+  int n = 0;
+  for (CHtmFrameNode* c : m_children) {
+    CHtmDocument* d = c->GetDocument();
+    n += d && !d->m_strAddress.empty() ? 1 : c->CountAddressedFrames();
+  }
+  return n;
+}
+
+CHtmFrameNode* CHtmFrameNode::FindAddressedAncestor() {
+  for (CHtmFrameNode* up = m_pParent; up; up = up->m_pParent)
+    if (up->GetDocument() && !up->GetDocument()->m_strAddress.empty()) return up;
+  return this;
+}
+
+void CHtmFrameNode::ReloadFrames() {
+  const std::vector<CHtmFrameNode*> children = m_children;
+  for (CHtmFrameNode* c : children) {
+    CHtmDocument* d = c->GetDocument();
+    if (c->m_pParent && d && !d->m_strAddress.empty() && c->m_pWnd) {
+      HtmNavigation nav;
+      nav.url = d->m_strAddress;
+      nav.flags = c->m_pWnd->m_dwFlags | 0x10;
+      CMarkRecord* r = HtmFindFrameRecord(c->GetControl() ? c->GetControl()->GetFrameRecords() : nullptr, c->m_nFrameId);
+      if (r) {
+        nav.flags = static_cast<DWORD>(r->m_nHead[0]) | 0x10;
+        if (r->m_pszText[1]) nav.post = r->m_pszText[1];
+        nav.posX = r->m_nHead[1];
+        nav.posY = r->m_nHead[2];
+        if (r->m_pszText[2]) nav.anchor = r->m_pszText[2];
+      }
+      c->m_pWnd->Navigate(nav);
+    }
+    c->ReloadFrames();
+  }
 }

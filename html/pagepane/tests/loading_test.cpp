@@ -353,6 +353,35 @@ TEST_F(Loading, WindowThreadRequests) {
   EXPECT_EQ(list.GetCount(), 0);
 }
 
+// The end of drawing waits for every frame's loads, a child frame's too, and only the
+// navigation's target frame ends the view change.
+TEST_F(Loading, ChildFramesHoldTheEndOfDrawing) {
+  CHtmFrameWnd child(&control, &Top());
+  ASSERT_TRUE(child.Create(Top().GetSafeHwnd(), {0, 0, 200, 100}));
+  child.m_node.m_nFrameId = 7;
+  control.m_bDrawStarted = true;
+  auto* loader = new CHtmPageLoader(&child.m_node, &child.m_node.m_loadList);
+  child.m_node.m_loadList.Add(loader);
+  loader->Release();
+  EXPECT_EQ(control.FinishLoading(0), 1);
+  control.FinishViewChange(&child);
+  EXPECT_TRUE(host.Events().empty()) << "a child frame that is not the target";
+  control.FinishViewChange(&Top());
+  EXPECT_EQ(host.Events(), std::vector<std::string>{"view"});
+  child.m_node.NotifyTree(2);
+  EXPECT_EQ(host.Events(), (std::vector<std::string>{"view", "finish 0"})) << "the last load's end";
+  EXPECT_EQ(control.FinishLoading(0), 0);
+  EXPECT_EQ(host.finishes.load(), 1) << "once per navigation";
+  EXPECT_EQ(Top().m_node.FindById(7), &child.m_node);
+  child.m_strName = "side";
+  EXPECT_EQ(Top().m_node.FindByName("side"), &child.m_node);
+  EXPECT_EQ(Top().m_node.FindByName("Side"), nullptr);
+  EXPECT_EQ(Top().m_node.FindByName(nullptr), nullptr);
+  child.m_document.m_strAddress = "http://h/side.html";
+  EXPECT_EQ(Top().m_node.CountAddressedFrames(), 1);
+  EXPECT_EQ(child.m_node.FindAddressedAncestor(), &child.m_node);
+}
+
 TEST(HandleTable, SlotsSerialsAndResets) {
   CHtmHandleTable table;
   int a = 1, b = 2;

@@ -234,6 +234,11 @@ class PAGEPANE_API CHtmFrameNode {
   CHtmFrameNode* FindByWindow(HWND hwnd);
   // The loader of the request id anywhere below this node, with a reference for the caller.
   CHtmLoader* FindLoader(DWORD serial);
+  // Frames whose document has an address, looking through those without one.
+  int CountAddressedFrames();
+  CHtmFrameNode* FindAddressedAncestor();
+  // Every frame below this one loads its page again (flags plus 0x10).
+  void ReloadFrames();
 
   CHtmFrameWnd* m_pWnd;
   LONG m_nFrameId = 0;
