@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "accessdesk/accessdesk.h"
+#include "accessdesk/accstring.h"
 #include "daemons.h"
 #include "fakeaccess.h"
 #include "pagepane/htmframe.h"
@@ -22,6 +23,7 @@
 #include "trailbook/history.h"
 #include "user/queuequery.h"
 #include "user/user.h"
+#include "win32/file.h"
 #include "win32/time.h"
 
 namespace {
@@ -720,6 +722,15 @@ TEST_F(Loading, NewsArticleRendersThroughNewsrender) {
     usleep(20000);
   RegSaveNewsServer("127.0.0.1");
   RegSaveNewsPort(static_cast<DWORD>(inn.Port()));
+  // newsrender writes its part files into the access manager's cache folder once that is set,
+  // and an earlier HTTP page sets it without making the folder.
+  CAccString cache;
+  RegLoadCacheDir(cache);
+  const std::string folder = static_cast<const char*>(cache);
+  for (size_t at = folder.find_first_of("\\/", 1); !folder.empty(); at = folder.find_first_of("\\/", at + 1)) {
+    CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
+    if (at == std::string::npos) break;
+  }
   ASSERT_TRUE(Load("news:page1@example.test"));
   EXPECT_EQ(control.m_strPageType, "application/x-pl-news");
   const std::string text = PageText();
