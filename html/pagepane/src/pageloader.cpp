@@ -15,6 +15,7 @@
 namespace {
 
 constexpr DWORD kBusyWaitMs = 2000;
+constexpr DWORD kLeaveWaitMs = 10000;
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
@@ -105,6 +106,7 @@ CAccessObject* CHtmPageLoader::OpenContent(CAccessObject* access) {
   const LONG reserve = !news && size > 0 && size < 0x3FFFFFFF ? static_cast<LONG>(size) * 2 : 0;
   try {
     m_pStream = new CGenByteStream(reserve, 0);
+    m_pEndSignal = m_pStream;
   } catch (...) {
     m_pStream = nullptr;
     return nullptr;
@@ -255,6 +257,11 @@ void CHtmPageLoader::Finish(int endCode) {
 }
 
 void CHtmPageLoader::Notify(CAccessObject* access, const char* data, int count) {
+  struct Inside {
+    std::atomic<int>& n;
+    explicit Inside(std::atomic<int>& count) : n(count) { ++n; }
+    ~Inside() { --n; }
+  } inside(m_nInNotify);
   // Once ended (finished, failed or refused) the page takes nothing more: a late end of a
   // refused access would turn the refusal into a finished page that never ends its load.
   if (m_bAborting.load() || m_nState.load() != kLoading) return;
@@ -302,6 +309,17 @@ void CHtmPageLoader::Abort(int endCode) {
   AddRef();
   WaitForSingleObject(m_evBusy, kBusyWaitMs);
   m_evBusy.SetEvent();
+  // A notification still inside uses the frame's node and list, which may go right after this
+  // abort: it is let out first (a write waiting for the parser is ended; the parser's stop ends
+  // the stream anyway).
+  if (m_nInNotify.load() > 0)
+    if (CGenByteStream* stream = m_pEndSignal.load()) {
+      // The abort's reason first, so the parser never takes the early end for a normal one.
+      if (endCode != 1 && m_pDocument) m_pDocument->FoundEOF(endCode == 2 ? 2 : 3);
+      stream->SetEOF();
+    }
+  for (DWORD waited = 0; m_nInNotify.load() > 0 && waited < kLeaveWaitMs; ++waited) Sleep(1);
+  if (m_nInNotify.load() > 0) std::fprintf(stderr, "pagepane: a notification of %s is still running\n", m_strURL.c_str());
   if (m_pNode && m_pNode->m_pWnd) m_pNode->m_pWnd->ClearPageLoader(this);
   m_pList->Remove(this);
   if (CAccessObject* a = m_pAccess.exchange(nullptr)) {
@@ -323,6 +341,7 @@ void CHtmPageLoader::Abort(int endCode) {
   const bool ended = StopParser(parser, endCode, m_pDocument);
   {
     std::lock_guard<std::recursive_mutex> hold(m_dataLock);
+    m_pEndSignal = nullptr;
     DropStream(m_pStream, ended, m_strURL);
   }
   if (m_pNode && m_pNode->GetControl()) m_pNode->GetControl()->FinishLoading(0);

@@ -128,6 +128,9 @@ class PAGEPANE_API CHtmPageLoader : public CHtmLoader {
   LONG m_nPosX = 0, m_nPosY = 0;
   std::string m_strAnchor;
   std::atomic<int> m_bAborting{0};
+  // Notifications running inside the loader: Abort lets them leave before the frame goes.
+  std::atomic<int> m_nInNotify{0};
+  std::atomic<CGenByteStream*> m_pEndSignal{nullptr};  // the stream, for ending a blocked write
 
  private:
   void RecordFirstBlock(CAccessObject* access, bool resumed);
