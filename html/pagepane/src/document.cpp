@@ -193,6 +193,7 @@ CHtmLink* CHtmDocument::MakeLink(const char* url) { return AddLink(url, nullptr,
 CHtmLink* CHtmDocument::AddLink(const char* url, const char* target, const char* name, bool reg) {
   (void)name;
   auto* link = new CHtmLink(url, this);
+  link->MarkUnknown();  // the access manager is asked when the link is first shown
   link->m_strTarget = target && *target ? target : GetBaseTarget();
   if (reg) {
     link->AddRef();
@@ -205,6 +206,7 @@ CHtmLink* CHtmDocument::AddLink(const char* url, const char* target, const char*
 
 CHtmLink* CHtmDocument::CreateLink(const char* url, const char* target) {
   auto* link = new CHtmLink(url, this);
+  link->MarkUnknown();
   if (!link->SetTarget(target && *target ? target : GetBaseTarget().c_str())) link->m_strTarget.clear();
   return link;
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -579,6 +580,28 @@ TEST_F(Loading, LinksResolveOnceAgainstTheirBase) {
       EXPECT_STREQ(text.c_str(), out);
     }
   }
+}
+
+// A link's visited state comes from the visit history; a refresh for an address makes the
+// not-visited links of that address ask again.
+TEST_F(Loading, VisitedStateIsAskedAgainAfterARefresh) {
+  ASSERT_TRUE(InitVisitData());
+  CHtmDocument& doc = Top().m_document;
+  doc.SetPageURL("http://h/index.html");
+  CHtmLink* seen = doc.AddLink("seen.html", nullptr, nullptr, true);
+  CHtmLink* other = doc.AddLink("other.html", nullptr, nullptr, true);
+  EXPECT_EQ(seen->UpdateVisited(), 0);
+  EXPECT_EQ(other->UpdateVisited(), 0);
+  ASSERT_TRUE(SetVisitData("http://h/seen.html", "Seen", static_cast<DWORD>(std::time(nullptr)), 0, ""));
+  EXPECT_EQ(seen->UpdateVisited(), 0) << "known as not visited until a refresh";
+  control.RefreshVisited("http://h/seen.html");
+  EXPECT_EQ(seen->UpdateVisited(), 1);
+  EXPECT_EQ(other->m_dwState & 0xF, 0u) << "another address is left alone";
+  EXPECT_EQ(seen->m_dwState >> 4, 0u);
+  EXPECT_EQ(other->m_dwState >> 4, 1u) << "the index in the document's link table";
+  seen->Release();
+  other->Release();
+  TerminateVisitData();
 }
 
 // The A tag through the parser: a named anchor, a counted link with its target, a mail link
