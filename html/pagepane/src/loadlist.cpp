@@ -171,15 +171,20 @@ CHtmLoader* CHtmLoadList::FindLive(LPARAM list, DWORD serial) {
 }
 
 void CHtmLoadList::AbortAll(int endCode) {
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
-  // Abort removes the loader from this list, so each round takes the last one left.
-  for (size_t guard = m_loaders.size() + 1; !m_loaders.empty() && guard > 0; --guard) {
-    CHtmLoader* l = m_loaders.back();
-    l->AddRef();
-    l->Abort(endCode);
-    if (!m_loaders.empty() && m_loaders.back() == l) Remove(l);
-    l->Release();
+  // The aborts run outside the lock: an abort waits for notifications still inside its loader,
+  // and those count their blocks in this list.
+  std::vector<CHtmLoader*> loaders;
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    loaders = m_loaders;
+    for (CHtmLoader* l : loaders) l->AddRef();
   }
+  for (auto it = loaders.rbegin(); it != loaders.rend(); ++it) {
+    (*it)->Abort(endCode);
+    Remove(*it);  // a loader whose abort left it listed
+    (*it)->Release();
+  }
+  std::lock_guard<std::recursive_mutex> hold(m_lock);
   m_counter = CHtmLoadCounter();
 }
 

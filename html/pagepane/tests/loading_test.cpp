@@ -586,6 +586,7 @@ TEST_F(Loading, LinksResolveOnceAgainstTheirBase) {
 // not-visited links of that address ask again.
 TEST_F(Loading, VisitedStateIsAskedAgainAfterARefresh) {
   ASSERT_TRUE(InitVisitData());
+  SetVisitData("http://h/seen.html", "", 0, 0, nullptr);  // the removal form: not visited yet
   CHtmDocument& doc = Top().m_document;
   doc.SetPageURL("http://h/index.html");
   CHtmLink* seen = doc.AddLink("seen.html", nullptr, nullptr, true);
