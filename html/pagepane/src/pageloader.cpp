@@ -118,6 +118,10 @@ CAccessObject* CHtmPageLoader::OpenContent(CAccessObject* access) {
   if (m_dwFlags & ACC_RELOAD) doc->m_bReloaded = 1;
   doc->m_pParser = m_pParser;
   m_pAccessObject = access;
+  // The address is the document's before its parser can read it.
+  const std::string address = !IsBlank(m_strLocation) ? m_strLocation : (access->url ? access->url : m_strURL);
+  doc->m_strAddress = address;
+  doc->SetPageURL(address.c_str());
   m_pParser->Start();
   if (m_pNode && !m_pNode->m_pParent && m_pNode->GetControl()) {
     CRURUrizareCtrl* ctrl = m_pNode->GetControl();
@@ -129,9 +133,7 @@ CAccessObject* CHtmPageLoader::OpenContent(CAccessObject* access) {
 
 void CHtmPageLoader::RecordFirstBlock(CAccessObject* access, bool resumed) {
   CHtmDocument* doc = m_pDocument;
-  const std::string address = !IsBlank(m_strLocation) ? m_strLocation : (access->url ? access->url : m_strURL);
-  doc->m_strAddress = address;
-  doc->SetPageURL(address.c_str());
+  const std::string address = doc->m_strAddress;
   const size_t hash = address.find('#');
   if (hash != std::string::npos && m_pNode && m_pNode->m_pWnd) m_pNode->m_pWnd->m_strAnchor = address.substr(hash + 1);
   doc->m_nListingMode = 0;

@@ -113,8 +113,9 @@ class Nginx {
     if (geteuid() == 0) conf = "user root;\n" + conf;
     pel::testing::WriteFile(dir_ / "nginx.conf", conf);
   }
-  void Put(const std::string& name, const std::string& bytes) { pel::testing::WriteFile(dir_ / ("www/" + name), bytes); }
-  bool Start() {
+  // Writes the files and starts the server.
+  bool Serve(const std::vector<std::pair<std::string, std::string>>& files) {
+    for (const auto& [name, bytes] : files) pel::testing::WriteFile(dir_ / ("www/" + name), bytes);
     const int port = port_;
     server_ = std::make_unique<adtest::Daemon>(
         std::vector<std::string>{"/usr/sbin/nginx", "-p", dir_.path(), "-c", dir_ / "nginx.conf", "-g", "daemon off;"},
@@ -166,16 +167,14 @@ class Loading : public ::testing::Test {
 };
 
 #define NEED_NGINX() \
-  if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is missing (scripts/packages/accessdesk.txt)"
+  if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is missing (scripts/packages/accessdesk.txt)"; \
+  Nginx server
 
 TEST_F(Loading, PagesFromNginxAnnounceTheirEndOnceAndCountTheirBytes) {
-  NEED_NGINX();
-  Nginx server;
   const std::string small = "<html><head><title>t</title></head><body><p>Hello <b>world</b>\r\n</body></html>\r\n";
   const std::string large = Paragraphs(100 * 1024);
-  server.Put("page.html", small);
-  server.Put("large.html", large);
-  ASSERT_TRUE(server.Start());
+  NEED_NGINX();
+  ASSERT_TRUE(server.Serve({{"page.html", small}, {"large.html", large}}));
 
   ASSERT_TRUE(Load(server.Url("/page.html")));
   PumpFor(100);
@@ -202,10 +201,7 @@ TEST_F(Loading, PagesFromNginxAnnounceTheirEndOnceAndCountTheirBytes) {
 
 TEST_F(Loading, EmptyRefusedAndUnparsablePages) {
   NEED_NGINX();
-  Nginx server;
-  server.Put("empty.html", "");
-  server.Put("odd", "<p>not parsed</p>");
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.Serve({{"empty.html", ""}, {"odd", "<p>not parsed</p>"}}));
 
   ASSERT_TRUE(Load(server.Url("/empty.html")));
   EXPECT_EQ(Top().m_nEmptyPages, 1) << "an empty page ends through WM_USER+213";
@@ -253,10 +249,7 @@ TEST_F(Loading, ScriptAddressBecomesThePage) {
 // notification when the window thread ends it.
 TEST_F(Loading, AbortDuringASlowDownload) {
   NEED_NGINX();
-  Nginx server;
-  server.Put("slow/page.html", Paragraphs(96 * 1024));
-  server.Put("next.html", "<p>next</p>");
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.Serve({{"slow/page.html", Paragraphs(96 * 1024)}, {"next.html", "<p>next</p>"}}));
   for (int round = 0; round < 4; ++round) {
     const int statuses = host.statusCount.load();
     HtmNavigation nav;
@@ -287,9 +280,7 @@ TEST_F(Loading, AbortDuringASlowDownload) {
 // after the handler ends, not dropped.
 TEST_F(Loading, LinkFromANestedModalLoopIsCarriedOut) {
   NEED_NGINX();
-  Nginx server;
-  server.Put("target.html", "<p>target</p>");
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.Serve({{"target.html", "<p>target</p>"}}));
   CHtmDocument& doc = Top().m_document;
   auto* modal = new CHtmElement(HTM_KIND_TEXT);
   auto* linked = new CHtmElement(HTM_KIND_TEXT);
@@ -629,10 +620,7 @@ TEST_F(Loading, AnchorTagsMakeLinks) {
 // them.
 TEST_F(Loading, FrameRecordsFollowTopNavigation) {
   NEED_NGINX();
-  Nginx server;
-  server.Put("a.html", "<p>a</p>");
-  server.Put("b.html", "<p>b</p>");
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.Serve({{"a.html", "<p>a</p>"}, {"b.html", "<p>b</p>"}}));
   ASSERT_TRUE(Load(server.Url("/a.html")));
   auto* records = new CMarkRecordList;
   control.SetFrameRecords(records);
