@@ -374,6 +374,22 @@ TEST_F(Loading, ChildFramesHoldTheEndOfDrawing) {
   child.m_document.m_strAddress = "http://h/side.html";
   EXPECT_EQ(Top().m_node.CountAddressedFrames(), 1);
   EXPECT_EQ(child.m_node.FindAddressedAncestor(), &child.m_node);
+
+  // A child frame's page leaves the control's page information alone.
+  auto* page = new CHtmPageLoader(&child.m_node, &child.m_node.m_loadList);
+  page->m_pDocument = &child.m_document;
+  child.m_node.m_loadList.Add(page);
+  child.SetPageLoader(page);
+  FakeAccess fake;
+  fake.SetType("text/html");
+  page->m_pAccess = fake.get();
+  const LPARAM list = reinterpret_cast<LPARAM>(&child.m_node.m_loadList);
+  HtmPageNotifyProc(fake.get(), "<p>side</p>", 11, list, page->m_dwSerial);
+  HtmPageNotifyProc(fake.get(), nullptr, 0, list, page->m_dwSerial);
+  ASSERT_TRUE(PumpUntil([&] { return child.m_node.CountLoadsRecursive() == 0; }));
+  EXPECT_EQ(control.m_strPageType, "");
+  EXPECT_EQ(control.m_nPageReceived, 0);
+  EXPECT_EQ(host.Status()[3], 11) << "its bytes count in the totals all the same";
 }
 
 TEST(HandleTable, SlotsSerialsAndResets) {
