@@ -423,8 +423,16 @@ int CHtmFrameWnd::Navigate(const HtmNavigation& nav) {
     }
   }
   if (nav.history) {
-    if (nav.access) CancelLoading(nav.access);
-    m_pControl->FinishViewChange(this);
+    if (nav.access) {
+      CancelLoading(nav.access);
+      if (nav.history->m_pszText) {
+        std::lock_guard<std::mutex> page(m_pControl->m_pageLock);
+        m_pControl->m_strPageTitle = nav.history->m_pszText;
+        if (IsTop()) m_pControl->m_strPageURL = address;
+      }
+      m_pControl->FinishViewChange(this);
+    }
+    // The frames are rebuilt from the record by the full frame windows.
     ResetContent(address.c_str());
     return 1;
   }
