@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "pagepane/api.h"
 #include "user/types.h"
@@ -153,20 +154,43 @@ struct PAGEPANE_API HtmSharedString {
 
 // The reference-counted address object of anchors and automatic links (its full behaviour
 // lives with navigation; the parser only needs the URL and the count).
+class CHtmDocContext;
+
 class PAGEPANE_API CHtmLink {
  public:
   explicit CHtmLink(const char* url);
+  // A link whose address resolves against the document's base on first use.
+  CHtmLink(const char* url, CHtmDocContext* document);
   CHtmLink(const CHtmLink&) = delete;
   CHtmLink& operator=(const CHtmLink&) = delete;
   void AddRef() { ++m_nRefs; }
   void Release();
   const char* GetURL() const { return m_pszURL; }
 
+  // The absolute address, resolved once ("cid:" addresses never are).
+  const char* GetFullURL();
+  // 1 when the name was taken (empty clears); a name not starting with a digit, letter or "_"
+  // is refused.
+  int SetTarget(const char* name);
+  const char* GetTarget() const { return m_strTarget.c_str(); }
+  // The text after "javascript:", or null.
+  const char* GetScriptText() const;
+  int UpdateVisited();
+  void MarkUnknown() { m_dwState = (m_dwState & ~0xFu) | 2; }
+  void SetURL(const char* address, CHtmDocContext* document);
+  void ChangeURL(const char* address, CHtmDocContext* document);
+  bool IsResolved() const { return m_pDocument == nullptr; }
+
   DWORD m_dwState = 0;
+  DWORD m_dwFlags = 0;
+  std::string m_strTarget;
+  std::string m_strMouseOver, m_strMouseOut, m_strClick;
+  std::string m_strRequestBody;
 
  private:
   ~CHtmLink();
   char* m_pszURL;
+  CHtmDocContext* m_pDocument = nullptr;
   std::atomic<LONG> m_nRefs{1};
 };
 

@@ -291,6 +291,8 @@ class PAGEPANE_API CHtmDocContext {
   // script-written text is parsed; then OnEndOfData runs.
   void FoundEOF(int reason);
   int GetEndReason() const { return m_nEndReason; }
+  // A document cleaned up for a new page takes its end again.
+  void ResetEndReason() { m_nEndReason = 0; }
 
   std::atomic<int> m_nWriteDepth{0};
 

@@ -1,0 +1,274 @@
+// The frame window with its document and view, the control that owns the frame tree, and what
+// the control asks of its host. Until the full frame windows exist this is a bare frame: one
+// window, a view child that gives the page width, and the document's block store.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pagepane/htmblock.h"
+#include "pagepane/htmlayout.h"
+#include "pagepane/htmload.h"
+#include "pagepane/htmparser.h"
+
+class CMarkRecordList;
+class CMarkRecord;
+
+// The control's events as the host receives them (any thread may fire the progress events).
+class PAGEPANE_API IHtmControlEvents {
+ public:
+  virtual ~IHtmControlEvents() = default;
+  virtual void ExecContainerCmd(LONG command, LONG arg1, LONG arg2, LONG* answer) = 0;
+  virtual void ViewChanged() = 0;
+  virtual void DrawFinish(LONG code) = 0;
+  virtual void ProcessStatus(LONG requests, LONG requestsAtData, LONG expected, LONG received, LONG elapsed,
+                             LONG percent) = 0;
+  virtual void DrawRefuse(INT_PTR access) = 0;
+  virtual void Click() {}
+  // A node's request (link or area activation, form submission) the frame carries out.
+  virtual void NodeRequest(CHtmNode*) {}
+  virtual void StatusText(const char*) {}
+};
+
+// Calls into parts of the control that come later answer through these; tests set them.
+struct PAGEPANE_API HtmStandIns {
+  // The script engine's result for an expression (empty: nothing).
+  static std::function<std::string(const char* expression)>& EvalScript();
+  // The image and plug-in page handlers: 1 when they take the content (none does yet).
+  static int ImagePage(CAccessObject* access, const char* data, int count);
+  static int PluginPage(CAccessObject* access);
+};
+
+// The module-wide script switch: JavaScriptInit turns it on; the first DrawData of a program
+// whose base name is not "lookwell" turns it off.
+PAGEPANE_API void HtmJavaScriptInit();
+PAGEPANE_API bool HtmScriptingOn();
+PAGEPANE_API void HtmSetScripting(bool on);
+
+// How often a posted window-thread request was lost because the handle table was full.
+PAGEPANE_API LONG HtmLostRequests();
+
+// Navigation arguments shared by DrawData and CHtmFrameWnd::Navigate.
+struct PAGEPANE_API HtmNavigation {
+  std::string url;
+  DWORD flags = 0;
+  std::string post;
+  std::string target;
+  LONG frameId = 0;
+  CAccessObject* access = nullptr;
+  std::string location;
+  LONG posX = 0, posY = 0;
+  std::string anchor;
+  CMarkRecordList* history = nullptr;
+  LONG newFrameId = 0;
+};
+
+// A named anchor (kind 0xC020) with its name.
+class PAGEPANE_API CHtmNamedAnchor : public CHtmElement {
+ public:
+  explicit CHtmNamedAnchor(const char* name) : CHtmElement(HTM_KIND_NAMED_ANCHOR), m_strName(name ? name : "") {}
+  BOOL IsKindOf(DWORD kind) override { return kind == HTM_KIND_NAMED_ANCHOR || kind == HTM_GROUP_MARKER; }
+  std::string m_strName;
+};
+
+class PAGEPANE_API CHtmDocument : public CHtmDocContext {
+ public:
+  explicit CHtmDocument(CHtmFrameWnd* frame);
+  ~CHtmDocument() override;
+
+  // ---- parser side
+  void AppendNode(CHtmNode* node) override;
+  CHtmLink* MakeLink(const char* url) override;
+  bool EvalScript(const char* expression, std::string& out) override;
+  bool ScriptingEnabled() override { return HtmScriptingOn(); }
+  void Deferred(const char* handler, const char* attributes, const char* text) override;
+  void QueueNode(CHtmNode* node, LONG position);
+  void FlushToLastBreak();
+  // Hands out and clears the flush range; the final flag.
+  bool TakeFlushRange(CHtmNode*& first, CHtmNode*& last);
+  // The first top-level node of the page (the chain the window thread lays out).
+  CHtmNode* FirstNode();
+
+  // ---- links
+  CHtmLink* AddLink(const char* url, const char* target, const char* name, bool reg);
+  CHtmLink* CreateLink(const char* url, const char* target);
+  // The A tag: named anchor, the current link of the parser.
+  void AnchorTag(CHtmParser* parser, const char* attributes);
+
+  // ---- window-thread requests: the object goes into the handle table, its handle is posted.
+  DWORD PostHandle(UINT code, void* object);
+  void PostCode(UINT code, LPARAM value);
+  void ShowStatusText(const char* text);
+  // The requests elements post, by what they ask of the window thread.
+  DWORD PostCreateWindow(CHtmNode* element) { return PostHandle(2, element); }
+  DWORD PostFocusControl(CHtmNode* control) { return PostHandle(7, control); }
+  DWORD PostPlaceEmbed(CHtmNode* element) { return PostHandle(10, element); }
+  DWORD PostLoadObject(CHtmNode* element) { return PostHandle(11, element); }
+  DWORD PostRelayout(CHtmNode* element) { return PostHandle(13, element); }
+  void PostAbortLoad(DWORD requestId) { PostCode(12, static_cast<LPARAM>(requestId)); }
+  void PostAbortLoad2(DWORD requestId) { PostCode(22, static_cast<LPARAM>(requestId)); }
+  void PostTimerRequest(UINT_PTR timerId, bool flag) { PostCode(flag ? 16 : 17, static_cast<LPARAM>(timerId)); }
+  void PostResetContent() { PostCode(20, 0); }
+  // The id table of forms, marquees and dynamic images: a later entry of an id replaces it.
+  void SetIdEntry(const std::string& id, void* object);
+  void* FindIdEntry(const std::string& id);
+
+  int Cleanup(const char* address);
+  void ReleaseContent();
+  std::string EvalScriptText(const char* text);
+
+  CHtmFrameWnd* m_pFrame;
+  CHtmBlockStore m_store;
+  std::unique_ptr<CHtmLayout> m_pLayout;
+  CHtmHandleTable m_handles;
+  std::string m_strAddress;
+  std::string m_strStatusText;
+  std::string m_strPendingURL;
+  DWORD m_dwRequestFlags = 0;
+  int m_bReloaded = 0;
+  int m_nListingMode = 0;
+  LONG m_nFirstDate = -1;
+  int m_bImmediate = 0;   // every node is laid out at once
+  int m_bUndisplayed = 0;  // nothing is shown (nodes are kept, nothing posted)
+  CHtmParser* m_pParser = nullptr;  // the parser of the running page, for the tag handlers
+  std::atomic<LONG> m_nConsumed{0};
+  std::vector<CHtmLink*> m_anchorLinks;
+  std::vector<CHtmLink*> m_imageLinks;
+  std::atomic<LONG> m_nAnchors{0};
+  std::atomic<int> m_nBatches{0};  // layout steps that placed nodes (tests read it)
+  CEvent m_evLayout;
+
+ protected:
+  void OnEndOfData(int reason) override;
+
+ private:
+  void FlushQueue(CHtmNode* first, CHtmNode* last, bool final);
+  void ResetQueue();
+  void FreeNodes();
+
+  std::mutex m_queueLock;
+  CHtmNode* m_pFirstNode = nullptr;
+  CHtmNode* m_pLastNode = nullptr;
+  CHtmNode* m_pQueueFirst = nullptr;
+  CHtmNode* m_pQueueLast = nullptr;
+  CHtmNode* m_pRangeFirst = nullptr;
+  CHtmNode* m_pRangeLast = nullptr;
+  bool m_bFinal = false;
+  LONG m_nFlushPos = 0;
+  LONG m_nCurrentPos = 0;
+  std::mutex m_linkLock;
+  std::map<std::string, void*> m_ids;
+};
+
+// The frame window: a top-level (or child) window with the view inside, its frame node and
+// document.
+class PAGEPANE_API CHtmFrameWnd {
+ public:
+  CHtmFrameWnd(CRURUrizareCtrl* control, CHtmFrameWnd* parent);
+  ~CHtmFrameWnd();
+  CHtmFrameWnd(const CHtmFrameWnd&) = delete;
+  CHtmFrameWnd& operator=(const CHtmFrameWnd&) = delete;
+
+  bool Create(HWND parent, const RECT& rect);
+  HWND GetSafeHwnd() const { return m_hWnd; }
+  HWND GetViewHwnd() const { return m_hView; }
+  bool IsTop() const { return m_pParentFrame == nullptr; }
+
+  LRESULT OnPrivateMessage(WPARAM code, LPARAM argument);
+  void OnLayoutNodes();
+  void OnEmptyPage();
+  int Navigate(const HtmNavigation& nav);
+  void SetTargetName(const char* name);
+  void ResetContent(const char* address);
+  void SetAnchor(const char* anchor);
+  // Starts a page of the control's own in this frame (aborts the loads, resets the content).
+  CHtmPageStream* LoadFrameSet(const char* contentType);
+  // The page loader's reference is the frame's own.
+  void SetPageLoader(CHtmPageLoader* loader);
+  CHtmPageLoader* TakePageLoader();
+  CHtmPageLoader* GetPageLoader();
+  void ClearPageLoader(CHtmPageLoader* loader);
+  LONG GetPageWidth();
+
+  CRURUrizareCtrl* m_pControl;
+  CHtmFrameWnd* m_pParentFrame;
+  CHtmFrameNode m_node;
+  CHtmDocument m_document;
+  std::unique_ptr<CHtmPageStream> m_pPageStream;
+  std::string m_strName;
+  std::string m_strURL, m_strLocation, m_strAnchor;
+  DWORD m_dwFlags = 0;
+  DWORD m_dwState = 0;
+  LONG m_nContentWidth = 0;
+  LONG m_nPercent = 0;
+  bool m_bLayoutDone = false;
+  int32_t m_nOpenBlock = -1;
+  DWORD m_dwLastStatus = 0;
+  int m_nEmptyPages = 0;  // pages that ended without any data
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT RunPrivate(WPARAM code, LPARAM argument);
+  HWND m_hWnd = nullptr;
+  HWND m_hView = nullptr;
+  std::mutex m_loaderLock;
+  CHtmPageLoader* m_pPageLoader = nullptr;
+};
+
+// The HTML control: the frame tree, navigation state and the host's events.
+class PAGEPANE_API CRURUrizareCtrl {
+ public:
+  explicit CRURUrizareCtrl(IHtmControlEvents* host);
+  ~CRURUrizareCtrl();
+  CRURUrizareCtrl(const CRURUrizareCtrl&) = delete;
+  CRURUrizareCtrl& operator=(const CRURUrizareCtrl&) = delete;
+
+  bool Create(HWND parent, const RECT& rect);
+  BOOL DrawData(const HtmNavigation& nav);
+  int FinishLoading(LONG code);
+  void FinishViewChange(CHtmFrameWnd* wnd);
+  void FireProcessStatus();
+  LONG FireExecContainerCmd(LONG command, LONG arg1, LONG arg2);
+  void FireDrawRefuse(CAccessObject* access);
+  void RefreshVisited(const char* url);
+  CHtmFrameWnd* GetTopFrame() { return m_pTop.get(); }
+  IHtmControlEvents* Host() { return m_pHost; }
+  // The frame records of the current page; the control owns them.
+  void SetFrameRecords(CMarkRecordList* records);
+  CMarkRecordList* GetFrameRecords() { return m_pFrameRecords; }
+
+  // Navigation state.
+  LONG m_nTargetFrameId = 0;
+  bool m_bViewChanged = false;
+  bool m_bLoadingFinished = false;
+  bool m_bDrawInProgress = false;
+  bool m_bDrawFinishFired = false;
+  bool m_bPageStarted = false;
+  bool m_bDrawStarted = false;  // a page of this navigation was asked for
+  bool m_bFirstCall = true;
+  // Page information of the top frame.
+  std::mutex m_pageLock;
+  std::string m_strPageURL, m_strPageType, m_strPageCacheFile, m_strPageTitle, m_strHeader;
+  LONG m_nPageReceived = 0;
+  std::string m_strFirstURL;
+
+ private:
+  IHtmControlEvents* m_pHost;
+  std::unique_ptr<CHtmFrameWnd> m_pTop;
+  CMarkRecordList* m_pFrameRecords = nullptr;
+  std::recursive_mutex m_eventLock;
+};
+
+// Frame records: which record holds a frame id, and whether two record lists have the same
+// frame structure.
+PAGEPANE_API CMarkRecord* HtmFindFrameRecord(CMarkRecordList* list, LONG frameId);
+PAGEPANE_API bool HtmSameFrameStructure(CMarkRecordList* a, CMarkRecordList* b);
+
+// ---- links
+// 1 and a new GEN heap string when the two combine.
+PAGEPANE_API int HtmGetEntireURL(const char* relative, const char* base, char** out);
+// Rewrites a "mailto:" text in place; 0 when it is none or names no address.
+PAGEPANE_API int HtmNormalizeMailto(char* text);

@@ -1,0 +1,612 @@
+// The bare frame window (private messages, layout steps, navigation, reset) and the control
+// that owns the frame tree and fires the host's events.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <strings.h>
+
+#include "accessdesk/accessdesk.h"
+#include "pagekit/genfunc.h"
+#include "pagepane/htmframe.h"
+#include "trailbook/history.h"
+#include "user/dialogs.h"
+#include "user/user.h"
+#include "win32/system.h"
+#include "win32/time.h"
+
+namespace {
+
+constexpr DWORD kStatusIntervalMs = 800;
+const char kFrameClass[] = "PLHtmFrame";
+const char kViewClass[] = "PLHtmView";
+
+std::atomic<int> g_scripting{1};
+std::atomic<bool> g_scriptInit{false};
+
+// Set while a private message is handled on the window thread; messages that arrive in a
+// modal loop further down wait here until the outer handler ends.
+bool g_inPrivate = false;
+struct PendingPrivate {
+  HWND hwnd;
+  WPARAM code;
+  LPARAM argument;
+};
+std::deque<PendingPrivate> g_pending;
+
+CHtmHandleTable& ImageHandles() {
+  static CHtmHandleTable table;
+  return table;
+}
+
+bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+}  // namespace
+
+std::function<std::string(const char*)>& HtmStandIns::EvalScript() {
+  static std::function<std::string(const char*)> f;
+  return f;
+}
+int HtmStandIns::ImagePage(CAccessObject*, const char*, int) { return 0; }
+int HtmStandIns::PluginPage(CAccessObject*) { return 0; }
+
+void HtmJavaScriptInit() {
+  g_scriptInit = true;
+  g_scripting = 1;
+}
+bool HtmScriptingOn() { return g_scripting.load() != 0; }
+void HtmSetScripting(bool on) { g_scripting = on ? 1 : 0; }
+
+// ---- frame records
+
+CMarkRecord* HtmFindFrameRecord(CMarkRecordList* list, LONG frameId) {
+  if (!list) return nullptr;
+  for (int i = list->GetCount() - 1; i >= 0; --i) {
+    CMarkRecord* r = list->GetAt(i);
+    if (!r) continue;
+    if (r->m_nTail[0] == frameId) return r;
+    if (CMarkRecord* inner = HtmFindFrameRecord(r->m_pFrames, frameId)) return inner;
+  }
+  return nullptr;
+}
+
+bool HtmSameFrameStructure(CMarkRecordList* a, CMarkRecordList* b) {
+  if (a == b) return true;
+  if (!a || !b || a->m_nValue[1] != b->m_nValue[1] || a->GetCount() != b->GetCount()) return false;
+  for (int i = a->GetCount() - 1; i >= 0; --i) {
+    CMarkRecord *x = a->GetAt(i), *y = b->GetAt(i);
+    if (!x || !y) return false;
+    if (!(x->m_nTail[0] == y->m_nTail[0] || x->m_pFrames)) return false;
+    if (!x->m_pFrames != !y->m_pFrames) return false;
+    if (x->m_pFrames && !HtmSameFrameStructure(x->m_pFrames, y->m_pFrames)) return false;
+  }
+  return true;
+}
+
+// ---- frame window
+
+CHtmFrameWnd::CHtmFrameWnd(CRURUrizareCtrl* control, CHtmFrameWnd* parent)
+    : m_pControl(control), m_pParentFrame(parent), m_node(this), m_document(this) {
+  if (parent) {
+    m_node.m_pParent = &parent->m_node;
+    parent->m_node.m_children.push_back(&m_node);
+  }
+}
+
+CHtmFrameWnd::~CHtmFrameWnd() {
+  m_node.NotifyTree(3);
+  if (CHtmPageLoader* l = TakePageLoader()) l->Release();
+  if (m_pPageStream) m_pPageStream->Close(2);
+  m_pPageStream.reset();
+  if (m_pParentFrame) {
+    auto& c = m_pParentFrame->m_node.m_children;
+    c.erase(std::remove(c.begin(), c.end(), &m_node), c.end());
+  }
+  if (m_hView) DestroyWindow(m_hView);
+  if (m_hWnd) {
+    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
+    DestroyWindow(m_hWnd);
+  }
+  MSG m;
+  while (m_hWnd && PeekMessageA(&m, m_hWnd, 0, 0, PM_REMOVE)) {
+  }
+}
+
+bool CHtmFrameWnd::Create(HWND parent, const RECT& rect) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // The view only gives the page its width until it paints.
+    for (auto [name, proc] : {std::pair<const char*, WNDPROC>{kFrameClass, WndProc}, {kViewClass, DefWindowProcA}}) {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = proc;
+      wc.lpszClassName = name;
+      RegisterClassA(&wc);
+    }
+  });
+  m_hWnd = CreateWindowExA(0, kFrameClass, "", parent ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE, rect.left,
+                           rect.top, rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
+  if (!m_hWnd) return false;
+  SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  m_hView = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE, 0, 0, rect.right - rect.left,
+                            rect.bottom - rect.top, m_hWnd, nullptr, nullptr, nullptr);
+  ResetContent(nullptr);
+  return m_hView != nullptr;
+}
+
+LRESULT CALLBACK CHtmFrameWnd::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<CHtmFrameWnd*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (self) {
+    switch (msg) {
+      case HTM_WM_PRIVATE:
+        return self->OnPrivateMessage(wParam, lParam);
+      case HTM_WM_LAYOUT:
+        self->OnLayoutNodes();
+        return 0;
+      case HTM_WM_EMPTY_PAGE:
+        self->OnEmptyPage();
+        return 0;
+      default:
+        break;
+    }
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LONG CHtmFrameWnd::GetPageWidth() {
+  RECT r{0, 0, 0, 0};
+  if (m_hView) GetClientRect(m_hView, &r);
+  const LONG px = std::max<LONG>(r.right - r.left, 1);
+  return px * 2540 / 96;  // HIMETRIC at 96 pixels an inch
+}
+
+void CHtmFrameWnd::SetPageLoader(CHtmPageLoader* loader) {
+  std::lock_guard<std::mutex> hold(m_loaderLock);
+  if (m_pPageLoader) m_pPageLoader->Release();
+  m_pPageLoader = loader;
+}
+
+CHtmPageLoader* CHtmFrameWnd::TakePageLoader() {
+  std::lock_guard<std::mutex> hold(m_loaderLock);
+  CHtmPageLoader* l = m_pPageLoader;
+  m_pPageLoader = nullptr;
+  return l;
+}
+
+CHtmPageLoader* CHtmFrameWnd::GetPageLoader() {
+  std::lock_guard<std::mutex> hold(m_loaderLock);
+  if (m_pPageLoader) m_pPageLoader->AddRef();
+  return m_pPageLoader;
+}
+
+void CHtmFrameWnd::ClearPageLoader(CHtmPageLoader* loader) {
+  CHtmPageLoader* old = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_loaderLock);
+    if (m_pPageLoader == loader) {
+      old = m_pPageLoader;
+      m_pPageLoader = nullptr;
+    }
+  }
+  if (old) old->Release();
+}
+
+// ---- private messages
+
+LRESULT CHtmFrameWnd::OnPrivateMessage(WPARAM code, LPARAM argument) {
+  if (g_inPrivate) {
+    // A nested modal loop: carried out once the running handler ends, never dropped.
+    g_pending.push_back({m_hWnd, code, argument});
+    return 0;
+  }
+  g_inPrivate = true;
+  RunPrivate(code, argument);
+  while (!g_pending.empty()) {
+    PendingPrivate p = g_pending.front();
+    g_pending.pop_front();
+    auto* target = reinterpret_cast<CHtmFrameWnd*>(GetWindowLongPtrA(p.hwnd, GWLP_USERDATA));
+    if (target && IsWindow(p.hwnd)) target->RunPrivate(p.code, p.argument);
+  }
+  g_inPrivate = false;
+  return 0;
+}
+
+LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
+  CHtmHandleTable& handles = m_document.m_handles;
+  auto take = [&]() { return static_cast<CHtmNode*>(handles.Take(static_cast<DWORD>(argument))); };
+  switch (code) {
+    case 2:
+    case 19:
+      if (CHtmNode* n = take()) n->CreateControl(m_hView);
+      if (code == 19) m_pControl->FinishLoading(0);
+      break;
+    case 3:
+      if (CHtmNode* n = take()) {
+        if (m_pControl->Host()) m_pControl->Host()->NodeRequest(n);
+        auto* e = dynamic_cast<CHtmElement*>(n);
+        if (e && e->GetLink()) {
+          CHtmLink* link = e->GetLink();
+          HtmNavigation nav;
+          nav.url = link->GetFullURL() ? link->GetFullURL() : "";
+          nav.target = link->GetTarget();
+          Navigate(nav);
+        }
+      }
+      break;
+    case 5:
+    case 13:
+    case 9:
+    case 10:
+    case 11:
+      take();  // the image, relayout and object requests belong to later parts of the control
+      break;
+    case 6:
+      if (IsTop()) {
+        std::lock_guard<std::mutex> page(m_pControl->m_pageLock);
+        m_pControl->m_strPageTitle = m_document.GetTitle() ? m_document.GetTitle() : "";
+      }
+      m_pControl->FinishViewChange(this);
+      break;
+    case 7:
+      if (take() && m_pControl->Host()) m_pControl->Host()->Click();
+      break;
+    case 8:
+      InvalidateRect(m_hWnd, nullptr, TRUE);
+      break;
+    case 12:
+    case 22:
+      if (CHtmLoader* l = m_node.FindLoader(static_cast<DWORD>(argument))) {
+        l->Abort(code == 12 ? 1 : 2);
+        l->Release();
+      }
+      break;
+    case 14:
+      if (GetKeyState(VK_SHIFT) >= 0 && m_pControl->Host()) m_pControl->Host()->StatusText(m_document.m_strStatusText.c_str());
+      break;
+    case 15: {
+      std::string url;
+      url.swap(m_document.m_strPendingURL);
+      if (!url.empty()) {
+        HtmNavigation nav;
+        nav.url = url;
+        Navigate(nav);
+      }
+      break;
+    }
+    case 20:
+      m_node.NotifyTree(2);
+      ResetContent(m_document.m_strPendingURL.c_str());
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// ---- layout steps
+
+void CHtmFrameWnd::OnLayoutNodes() {
+  CHtmNode *first = nullptr, *last = nullptr;
+  bool final = m_document.TakeFlushRange(first, last);
+  CHtmPageLoader* loader = GetPageLoader();
+  if (!first && !final) {
+    if (loader) {
+      loader->Release();
+      return;
+    }
+    final = true;
+  }
+  const DWORD now = GetTickCount();
+  if (now - m_dwLastStatus >= kStatusIntervalMs && m_pControl->Host()) {
+    m_dwLastStatus = now;
+    m_pControl->Host()->StatusText("画面レイアウト処理中");
+  }
+  if (first) {
+    m_document.m_pLayout->LayoutRange(first, last, final);
+    ++m_document.m_nBatches;
+  } else if (final) {
+    m_document.m_pLayout->Resume(true);
+  }
+  m_document.m_evLayout.SetEvent();
+  const SIZE content = m_document.m_store.GetContentSize();
+  m_nContentWidth = std::max<LONG>(m_nContentWidth, content.cx);
+  InvalidateRect(m_hView, nullptr, FALSE);
+  if (loader && loader->m_nExpected > 0) {
+    const LONG consumed = m_document.m_nConsumed.load();
+    const LONG percent = static_cast<LONG>(std::min<int64_t>(100, int64_t(consumed) * 100 / loader->m_nExpected));
+    if (percent == 100 || (percent > m_nPercent && !final)) {
+      m_nPercent = percent;
+      m_node.m_loadList.SetPercent(percent);
+      m_pControl->FireProcessStatus();
+    }
+  }
+  if (loader) loader->Release();
+  if (!final) return;
+  if (m_nPercent != 100) {
+    m_nPercent = 100;
+    m_node.m_loadList.SetPercent(100);
+    m_pControl->FireProcessStatus();
+  }
+  m_bLayoutDone = true;
+  if (CHtmPageLoader* l = TakePageLoader()) {
+    l->Abort(1);
+    l->Release();
+  } else {
+    // A page of the control's own has no loader whose end would tell.
+    m_pControl->FinishLoading(0);
+  }
+  if (!m_pControl->m_bDrawInProgress) m_pControl->FinishViewChange(this);
+}
+
+void CHtmFrameWnd::OnEmptyPage() {
+  ++m_nEmptyPages;
+  m_pControl->FinishViewChange(this);
+  if (CHtmPageLoader* l = TakePageLoader()) {
+    l->Abort(1);
+    l->Release();
+  }
+}
+
+// ---- navigation
+
+void CHtmFrameWnd::SetTargetName(const char* name) {
+  if (!name || !m_strName.empty()) return;
+  for (const char* special : {"_top", "_parent", "_self", "_blank"})
+    if (std::strcmp(name, special) == 0) return;
+  m_strName = name;
+  if (m_hView) SetWindowTextA(m_hView, name);
+}
+
+void CHtmFrameWnd::SetAnchor(const char* anchor) {
+  m_strAnchor.clear();
+  if (anchor && *anchor) m_strAnchor = anchor;
+}
+
+void CHtmFrameWnd::ResetContent(const char* address) {
+  if (IsTop())
+    m_dwState = 0;
+  else
+    m_dwState &= ~0x4u;
+  if (m_pPageStream) {
+    m_pPageStream->Close(2);
+    m_pPageStream.reset();
+  }
+  m_document.Cleanup(address);
+  CHtmBlockStore& store = m_document.m_store;
+  HtmBlockEntry root{};
+  if (store.Open() && store.CreateRootBlock() != kHtmNone && store.ReadBlockEntry(store.Root(), &root)) {
+    store.UpdateBlockRect(store.Root(), {0, 0, static_cast<int32_t>(GetPageWidth()), kHtmNone}, root.margins);
+    store.SelectBlock(store.Root());
+  }
+  if (m_hView) {
+    InvalidateRect(m_hView, nullptr, TRUE);
+    UpdateWindow(m_hView);
+  }
+  m_nContentWidth = 0;
+  m_nPercent = 0;
+  m_bLayoutDone = false;
+}
+
+CHtmPageStream* CHtmFrameWnd::LoadFrameSet(const char* contentType) {
+  m_node.NotifyTree(2);
+  ResetContent(m_document.m_strAddress.c_str());
+  m_pPageStream = std::make_unique<CHtmPageStream>(&m_document);
+  m_pPageStream->Open(contentType);
+  m_pControl->m_bPageStarted = m_pControl->m_bDrawStarted = true;
+  return m_pPageStream.get();
+}
+
+int CHtmFrameWnd::Navigate(const HtmNavigation& nav) {
+  if (nav.newFrameId) m_node.m_nFrameId = nav.newFrameId;
+  if (nav.url.empty()) return 0;
+  m_strURL = nav.url;
+  m_strLocation = nav.location;
+  const std::string address = !IsBlank(nav.location) ? nav.location : nav.url;
+  if (nav.frameId && nav.frameId != m_node.m_nFrameId) {
+    CHtmFrameNode* found = m_node.FindById(nav.frameId);
+    if (found && found != &m_node) {
+      HtmNavigation inner = nav;
+      inner.newFrameId = 0;
+      return found->m_pWnd->Navigate(inner);
+    }
+  }
+  m_document.ReleaseContent();
+  m_dwFlags = nav.flags;
+  m_node.NotifyTree(2);
+  if (CMarkRecordList* records = m_pControl->GetFrameRecords()) {
+    if (IsTop()) {
+      if (!((nav.flags & ACC_RELOAD) && address == m_document.m_strAddress)) m_pControl->SetFrameRecords(nullptr);
+    } else if (CMarkRecord* mine = HtmFindFrameRecord(records, m_node.m_nFrameId)) {
+      delete mine->m_pFrames;
+      mine->m_pFrames = nullptr;
+    }
+  }
+  if (nav.history) {
+    if (nav.access) {
+      CancelLoading(nav.access);
+      if (nav.history->m_pszText) {
+        std::lock_guard<std::mutex> page(m_pControl->m_pageLock);
+        m_pControl->m_strPageTitle = nav.history->m_pszText;
+        if (IsTop()) m_pControl->m_strPageURL = address;
+      }
+      m_pControl->FinishViewChange(this);
+    }
+    // The frames are rebuilt from the record by the full frame windows.
+    ResetContent(address.c_str());
+    return 1;
+  }
+  if (CMarkRecordList* records = m_pControl->GetFrameRecords())
+    if (CMarkRecord* mine = HtmFindFrameRecord(records, m_node.m_nFrameId)) {
+      GENFreeString(&mine->m_pszText[0]);
+      mine->m_pszText[0] = GENAllocStrcpy(nav.url.c_str());
+      GENFreeString(&mine->m_pszText[1]);
+      mine->m_pszText[1] = nav.post.empty() ? nullptr : GENAllocStrcpy(nav.post.c_str());
+      mine->m_nHead[0] = static_cast<LONG>(nav.flags);
+    }
+  if (!nav.target.empty()) SetTargetName(nav.target.c_str());
+  ResetContent(address.c_str());
+  if (IsTop()) ImageHandles().Reset();
+  if (strncasecmp(nav.url.c_str(), "javascript:", 11) == 0) {
+    const std::string result = m_document.EvalScriptText(nav.url.c_str() + 11);
+    if (!result.empty()) {
+      if (!m_pPageStream || m_pPageStream->HasEnded()) LoadFrameSet("text/html");
+      m_pPageStream->Write(result.c_str(), -1);
+      m_pPageStream->SetEOF();
+    }
+  }
+  const int before = m_node.CountLoadsRecursive();
+  const HtmPageRequest r{nav.url,    nav.flags,    nav.post, static_cast<LONG>(nav.post.size()), nav.target,
+                         nav.access, nav.location, nav.posX, nav.posY,                           nav.anchor};
+  CHtmPageLoader* loader = m_node.m_loadList.StartPageLoad(r, &m_document);
+  if (loader) {
+    SetPageLoader(loader);
+    m_pControl->m_bDrawStarted = true;
+  }
+  if (!nav.access && loader && before == 0) m_pControl->FireExecContainerCmd(1000, 0, 0);
+  SetAnchor(nav.anchor.c_str());
+  return loader ? 1 : 0;
+}
+
+// ---- control
+
+CRURUrizareCtrl::CRURUrizareCtrl(IHtmControlEvents* host) : m_pHost(host) {}
+
+CRURUrizareCtrl::~CRURUrizareCtrl() {
+  if (m_pTop) m_pTop->m_node.NotifyTree(3);
+  m_pTop.reset();
+  SetFrameRecords(nullptr);
+}
+
+bool CRURUrizareCtrl::Create(HWND parent, const RECT& rect) {
+  m_pTop = std::make_unique<CHtmFrameWnd>(this, nullptr);
+  return m_pTop->Create(parent, rect);
+}
+
+void CRURUrizareCtrl::SetFrameRecords(CMarkRecordList* records) {
+  if (m_pFrameRecords != records) delete m_pFrameRecords;
+  m_pFrameRecords = records;
+}
+
+BOOL CRURUrizareCtrl::DrawData(const HtmNavigation& in) {
+  if (!m_pTop) return FALSE;
+  if (m_bFirstCall) {
+    m_bFirstCall = false;
+    if (!g_scriptInit.load()) {
+      char path[1024] = {0};
+      const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path - 1);
+      std::string base = n ? std::string(path, n) : "";
+      const size_t slash = base.find_last_of("/\\");
+      if (slash != std::string::npos) base.erase(0, slash + 1);
+      std::transform(base.begin(), base.end(), base.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+      if (base != "lookwell") g_scripting = 0;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> page(m_pageLock);
+    m_strFirstURL.clear();
+  }
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_eventLock);
+    m_bViewChanged = m_bLoadingFinished = m_bDrawFinishFired = m_bPageStarted = m_bDrawStarted = false;
+    m_bDrawInProgress = false;
+  }
+  HtmNavigation nav = in;
+  CHtmFrameNode& top = m_pTop->m_node;
+  if (nav.frameId == -1) {
+    nav.frameId = top.m_nFrameId;
+    nav.target.clear();
+  } else if (nav.frameId == 0 && !nav.target.empty()) {
+    CHtmFrameNode* f = top.FindByName(nav.target.c_str());
+    nav.frameId = f ? f->m_nFrameId : 0;
+  } else if (nav.frameId && !top.FindById(nav.frameId)) {
+    nav.frameId = 0;
+  }
+  m_nTargetFrameId = nav.frameId;
+  if (nav.flags & ACC_RELOAD) nav.history = nullptr;
+  if (nav.history) {
+    if (m_pFrameRecords && HtmSameFrameStructure(m_pFrameRecords, nav.history)) {
+      if (nav.access) {
+        CancelLoading(nav.access);
+        FinishViewChange(m_pTop.get());
+      }
+    }
+    // Frames are rebuilt from records by the full frame windows; nothing starts here.
+    FinishLoading(0);
+    return TRUE;
+  }
+  nav.newFrameId = 0;
+  return m_pTop->Navigate(nav) ? TRUE : FALSE;
+}
+
+int CRURUrizareCtrl::FinishLoading(LONG code) {
+  if (!m_pTop) return 0;
+  const int count = m_pTop->m_node.CountLoadsRecursive();
+  if (count) return count;
+  std::lock_guard<std::recursive_mutex> hold(m_eventLock);
+  m_bLoadingFinished = true;
+  if (m_bDrawFinishFired || !m_bDrawStarted) return 0;
+  // A page that never started shows no view change: its end is announced now.
+  if (!m_bPageStarted || m_bViewChanged) {
+    m_bDrawFinishFired = true;
+    m_bDrawInProgress = false;
+    if (m_pHost) m_pHost->DrawFinish(code);
+  }
+  return 0;
+}
+
+void CRURUrizareCtrl::FinishViewChange(CHtmFrameWnd* wnd) {
+  {
+    std::lock_guard<std::mutex> page(m_pageLock);
+    if (m_strPageTitle.empty()) m_strPageTitle = m_strPageURL;
+  }
+  if ((m_nTargetFrameId || !wnd->IsTop()) && wnd->m_node.m_nFrameId != m_nTargetFrameId) return;
+  std::lock_guard<std::recursive_mutex> hold(m_eventLock);
+  if (m_bViewChanged) return;
+  m_bViewChanged = true;
+  if (m_pHost) m_pHost->ViewChanged();
+  if (m_bLoadingFinished && !m_bDrawFinishFired) {
+    m_bDrawFinishFired = true;
+    m_bDrawInProgress = false;
+    if (m_pHost) m_pHost->DrawFinish(0);
+  }
+}
+
+void CRURUrizareCtrl::FireProcessStatus() {
+  if (!m_pTop) return;
+  LONG sums[6] = {0, 0, 0, 0, 0, 0};
+  m_pTop->m_node.SumTotals(sums);
+  if (m_pHost) m_pHost->ProcessStatus(sums[0], sums[1], sums[2], sums[3], sums[4], sums[5]);
+}
+
+LONG CRURUrizareCtrl::FireExecContainerCmd(LONG command, LONG arg1, LONG arg2) {
+  LONG answer = 0;
+  if (command == 1000) {
+    std::lock_guard<std::recursive_mutex> hold(m_eventLock);
+    m_bLoadingFinished = false;
+  }
+  if (m_pHost) m_pHost->ExecContainerCmd(command, arg1, arg2, &answer);
+  return answer;
+}
+
+void CRURUrizareCtrl::FireDrawRefuse(CAccessObject* access) {
+  if (m_pHost) m_pHost->DrawRefuse(reinterpret_cast<INT_PTR>(access));
+}
+
+void CRURUrizareCtrl::RefreshVisited(const char* url) {
+  if (!m_pTop || !url) return;
+  std::vector<CHtmFrameNode*> order{&m_pTop->m_node};
+  for (size_t i = 0; i < order.size(); ++i)
+    for (auto it = order[i]->m_children.rbegin(); it != order[i]->m_children.rend(); ++it) order.push_back(*it);
+  for (CHtmFrameNode* f : order) {
+    bool changed = false;
+    for (CHtmLink* l : f->GetDocument()->m_anchorLinks) {
+      const char* full = l->GetFullURL();
+      if (full && std::strcmp(full, url) == 0 && (l->m_dwState & 0xF) != 1) {
+        l->MarkUnknown();
+        changed = true;
+      }
+    }
+    if (changed && f->m_pWnd) InvalidateRect(f->m_pWnd->GetSafeHwnd(), nullptr, TRUE);
+  }
+}
