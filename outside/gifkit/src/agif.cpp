@@ -1,8 +1,9 @@
-// The block-fed entries (gifkit/agif.h). giflib reads only whole files, so every call parses
-// the accumulated input again from its first byte: frames already composed are skipped
-// undecoded, the next complete ones are decoded and composed on the screen, and the parse stops
-// where the input runs out. A frame is composed only once all of its data is there, so a
-// partial frame never shows.
+// The block-fed entries (gifkit/agif.h). giflib reads only whole files, so the input
+// accumulates: a cheap scan of the block structure follows each block and tells when a whole
+// image record (or the trailer, or something that is no record) is there; only then is giflib
+// run, on the file's header followed by the input from the end of the last composed frame on.
+// So a frame is composed once all of its data is there (a partial frame never shows), and the
+// work stays linear in the input however it is cut.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -45,8 +46,13 @@ struct AGifStream {
   uint32_t width = 0, height = 0;
   std::vector<uint8_t> screen, saved;
   int composed = 0;  // frames decoded and composed so far
-  bool pending = false;  // the last parse stopped at a frame it had no room for
-  bool grown = false;    // input came since the last parse
+  size_t resumeAt = 0;  // where the record after the last composed frame begins (0: none yet)
+  // The scan: how far the block structure is known, where in it, what it found.
+  size_t header = 0;  // header, screen descriptor and global table; 0 until known
+  size_t scanAt = 0;
+  int scanPhase = 0;  // 0 at a record, 1 in an extension's sub-blocks, 2 in an image's
+  int scannedImages = 0;
+  bool scanEnded = false;  // the trailer or a byte that starts no record
   int lastDisposal = 0;
   Rect lastRect;
   std::deque<Frame> ready;  // composed, not yet fetched
@@ -63,20 +69,64 @@ void DeleteStream(Decoder* d) {
 
 namespace {
 
+size_t TableBytes(uint8_t packed) { return (packed & 0x80) ? size_t(3) << ((packed & 7) + 1) : 0; }
+
+// Advances the scan over what the input now holds.
+void Scan(AGifStream& s) {
+  const std::vector<uint8_t>& in = s.input;
+  if (!s.header) {
+    if (in.size() < 13) return;
+    s.header = s.scanAt = 13 + TableBytes(in[10]);
+  }
+  while (!s.scanEnded && s.scanAt < in.size()) {
+    size_t& at = s.scanAt;
+    if (s.scanPhase == 0) {
+      if (in[at] == 0x21) {
+        if (at + 2 > in.size()) return;
+        at += 2, s.scanPhase = 1;
+      } else if (in[at] == 0x2C) {
+        if (at + 10 > in.size()) return;
+        const size_t skip = 10 + TableBytes(in[at + 9]) + 1;
+        if (at + skip > in.size()) return;
+        at += skip, s.scanPhase = 2;
+      } else {
+        s.scanEnded = true;  // the trailer, or damage for giflib to name
+      }
+    } else if (in[at] == 0) {
+      if (s.scanPhase == 2) ++s.scannedImages;
+      ++at, s.scanPhase = 0;
+    } else {
+      if (at + 1 + in[at] > in.size()) return;
+      at += 1 + size_t(in[at]);
+    }
+  }
+}
+
+// giflib's input: the file's header, then the input from `from` on.
 struct Reader {
-  const uint8_t* data;
-  size_t size, at;
+  const std::vector<uint8_t>* input;
+  size_t header, from, at;  // `at` counts the bytes handed out
   bool exhausted;
+  // Where the next byte lies in the input.
+  size_t Offset() const { return at < header ? at : from + (at - header); }
 };
 
 int Read(GifFileType* gif, GifByteType* out, int count) {
   auto* r = static_cast<Reader*>(gif->UserData);
-  const size_t want = size_t(std::max(count, 0));
-  const size_t n = std::min(want, r->size - r->at);
-  std::memcpy(out, r->data + r->at, n);
-  r->at += n;
-  if (n < want) r->exhausted = true;
-  return int(n);
+  int given = 0;
+  while (given < count) {
+    const size_t at = r->Offset();
+    const size_t end = r->at < r->header ? r->header : r->input->size();
+    if (at >= end) {
+      r->exhausted = true;
+      break;
+    }
+    const size_t n = std::min(size_t(count - given), end - at);
+    std::memcpy(out + given, r->input->data() + at, n);
+    r->at += n;
+    given += int(n);
+  }
+  return given;
 }
 
 struct GifCloser {
@@ -206,10 +256,11 @@ Step ComposeFrame(AGifStream& s, GifFileType* gif, const GraphicsControlBlock& g
   return Step::Ok;
 }
 
-// One parse of the whole input. Sets the stream's error on a damaged file.
+// Decodes and composes the next frame(s) from where the last composed one ended. Sets the
+// stream's error on a damaged file.
 void Parse(AGifStream& s) {
-  s.pending = s.grown = false;
-  Reader reader{s.input.data(), s.input.size(), 0, false};
+  // Before the first frame the whole input is read; after it, the header and the rest.
+  Reader reader{&s.input, s.resumeAt ? s.header : 0, s.resumeAt, 0, false};
   int error = 0;
   GifCloser file{DGifOpen(&reader, Read, &error)};
   auto failed = [&](int32_t code) {
@@ -219,7 +270,7 @@ void Parse(AGifStream& s) {
   GifFileType* gif = file.gif;
   GraphicsControlBlock gcb{};
   gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-  for (int index = 0;;) {
+  for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) != GIF_OK) return failed(GFC_AGIF_CORRUPT);
     if (type == TERMINATE_RECORD_TYPE) {
@@ -236,26 +287,16 @@ void Parse(AGifStream& s) {
       continue;
     }
     if (type != IMAGE_DESC_RECORD_TYPE) return failed(GFC_AGIF_CORRUPT);
+    // One composed frame waits at most: the rest are composed as they are fetched.
+    if (!s.ready.empty()) return;
     if (DGifGetImageDesc(gif) != GIF_OK) return failed(GFC_AGIF_CORRUPT);
-    if (index < s.composed) {
-      int codeSize = 0;
-      GifByteType* block = nullptr;
-      if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) return failed(GFC_AGIF_CORRUPT);
-      while (block)
-        if (DGifGetCodeNext(gif, &block) != GIF_OK) return failed(GFC_AGIF_CORRUPT);
-    } else if (!s.ready.empty()) {
-      // One composed frame waits at most: the rest are composed as they are fetched.
-      s.pending = true;
-      return;
-    } else {
-      int32_t code = GFC_AGIF_CORRUPT;
-      switch (ComposeFrame(s, gif, gcb, &code)) {
-        case Step::Ok: break;
-        case Step::More: return failed(GFC_AGIF_CORRUPT);
-        case Step::Failed: s.error = code; return;
-      }
+    int32_t code = GFC_AGIF_CORRUPT;
+    switch (ComposeFrame(s, gif, gcb, &code)) {
+      case Step::Ok: break;
+      case Step::More: return failed(GFC_AGIF_CORRUPT);
+      case Step::Failed: s.error = code; return;
     }
-    ++index;
+    s.resumeAt = reader.Offset();
     gcb = GraphicsControlBlock{};
     gcb.TransparentColor = NO_TRANSPARENT_COLOR;
   }
@@ -290,9 +331,11 @@ extern "C" PEL_EXPORT void GFCConvertAGif(void* context, GFCConvertAGifBlock* bl
         return gifkit::Refuse(block, s.error);
       }
       s.input.insert(s.input.end(), p, p + n);
-      s.grown = true;
+      gifkit::Scan(s);
     }
-    if (!s.trailer && (s.grown || s.pending) && s.ready.empty()) gifkit::Parse(s);
+    // giflib runs when the scan shows a whole record to read, and on the last block.
+    if (!s.trailer && s.ready.empty() && (s.scannedImages > s.composed || s.scanEnded || final))
+      gifkit::Parse(s);
     if (!s.ready.empty()) {
       gifkit::Frame f = s.ready.front();
       s.ready.pop_front();

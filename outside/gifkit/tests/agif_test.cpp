@@ -256,6 +256,29 @@ TEST_F(AGif, TruncatedAndCorruptFilesAreClearErrors) {
     if (file[b] == 0x2C) images.push_back(b);
   ASSERT_EQ(images.size(), 2u);
   ASSERT_EQ(file.back(), 0x3B);
+  // Fed a byte at a time, each frame comes with the byte that ends its image record.
+  {
+    std::vector<size_t> ends;
+    const std::vector<size_t> blocks = Blocks(file);
+    for (size_t i = 0; i + 1 < blocks.size(); ++i)
+      if (file[blocks[i]] == 0x2C) ends.push_back(blocks[i + 1]);
+    std::vector<size_t> came;
+    GFCConvertAGifBlock b{};
+    for (size_t at = 0; at < file.size(); ++at) {
+      b.block.length = 1;
+      b.block.data = &file[at];
+      convert(context, &b, at + 1 == file.size());
+      for (; b.block.status == 1; convert(context, &b, 0)) {
+        came.push_back(at + 1);
+        GlobalFree(b.block.bitmap);
+        if (b.mask) GlobalFree(b.mask);
+        b.block.length = 0;
+      }
+    }
+    EXPECT_EQ(came, ends);
+    EXPECT_EQ(b.block.status, 0);
+    EXPECT_EQ(b.done, 1);
+  }
   int32_t status = 0, error = 0;
   // Cut anywhere: the frames before the cut come out, then the error; never a crash.
   const struct {
