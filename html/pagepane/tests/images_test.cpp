@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pagepane/htmdraw.h"
@@ -390,35 +389,48 @@ TEST(Images, DecoderLibrariesAreBoundByName) {
     image.DestroyDecoder();
     EXPECT_EQ(image.m_decoder, nullptr);
   }
-  // Binding lowers the loading thread's priority for JPEG and GIF, as on the access manager's
-  // threads: done on a thread of its own, so that the test's main thread keeps its priority.
-  std::thread loader([&] {
-    if (Have("convert")) {
-      TempDir tmp;
-      const std::string& dir = tmp.path;
-      WritePpm(dir + "/p.ppm", 0);
-      ASSERT_TRUE(Shell("convert " + dir + "/p.ppm " + dir + "/p.jpg"));
-      std::vector<uint8_t> jpeg = ReadBytes(dir + "/p.jpg");
-      CHtmImageData image("http://h/p.jpg");
-      image.m_format = HtmSniffImageFormat("image/jpeg", jpeg.data(), jpeg.size());
-      ASSERT_EQ(image.m_format, kHtmImageJpeg);
+  // Binding lowers the calling thread's priority for JPEG and GIF, as on the access manager's
+  // threads; here that is the test's main thread.
+  if (Have("convert")) {
+    TempDir tmp;
+    const std::string& dir = tmp.path;
+    WritePpm(dir + "/p.ppm", 0);
+    ASSERT_TRUE(Shell("convert " + dir + "/p.ppm " + dir + "/p.jpg"));
+    // gifkit offers all five entries the control resolves: a two-frame animation with a
+    // transparent colour binds and decodes to its frames and delays.
+    ASSERT_TRUE(Shell("convert -delay 30 -size 13x7 xc:red -size 13x7 xc:none -dispose none -delay 50 " + dir +
+                      "/p.ppm -transparent '#000000' " + dir + "/a.gif"));
+    // Both recognised by their bytes (the GIF served under a JPEG type), bound, fed in two parts.
+    for (const char* name : {"p.jpg", "a.gif"}) {
+      std::vector<uint8_t> bytes = ReadBytes(dir + "/" + name);
+      CHtmImageData image((std::string("http://h/") + name).c_str());
+      image.m_format = HtmSniffImageFormat("image/jpeg", bytes.data(), bytes.size());
+      const bool isGif = name[2] == 'g';
+      ASSERT_EQ(image.m_format, isGif ? kHtmImageGif : kHtmImageJpeg) << name;
       image.m_decoder = HtmBindImageDecoder(&image, 8);
-      ASSERT_NE(image.m_decoder, nullptr);
+      ASSERT_NE(image.m_decoder, nullptr) << name;
       EXPECT_EQ(image.m_decoder->mode, 8);
-      ASSERT_TRUE(image.FeedDecoder(jpeg.data(), jpeg.size() / 2, false));
-      ASSERT_TRUE(image.FeedDecoder(jpeg.data() + jpeg.size() / 2, jpeg.size() - jpeg.size() / 2, true));
-      int32_t w, h;
-      ASSERT_TRUE(image.GetSize(&w, &h));
-      EXPECT_EQ(w, 13);
-      EXPECT_EQ(h, 7);
+      EXPECT_EQ(image.m_decoder->format, image.m_format);
+      EXPECT_NE(image.m_decoder->context, nullptr);
+      EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_BELOW_NORMAL);
+      const size_t half = bytes.size() / 2;
+      ASSERT_TRUE(image.FeedDecoder(bytes.data(), half, false)) << name;
+      ASSERT_TRUE(image.FeedDecoder(bytes.data() + half, bytes.size() - half, true)) << name;
+      EXPECT_TRUE(image.IsReady()) << name;
+      if (isGif) {
+        EXPECT_GE(image.m_frames.size(), 2u);
+        EXPECT_EQ(image.m_frames[0].delay, 30);
+      } else {
+        int32_t w, h;
+        ASSERT_TRUE(image.GetSize(&w, &h));
+        EXPECT_EQ(w, 13);
+        EXPECT_EQ(h, 7);
+      }
+      image.DestroyDecoder();
+      EXPECT_EQ(image.m_decoder, nullptr);
     }
-    // gifkit lacks two of the five entries the control resolves ("GFCConvertAGif",
-    // "GFCDeleteAGif"): the binding fails, as for any missing entry.
-    CHtmImageData gif("http://h/a.gif");
-    gif.m_format = kHtmImageGif;
-    EXPECT_EQ(HtmBindImageDecoder(&gif, 8), nullptr);
-  });
-  loader.join();
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+  }
   CHtmImageData unknown("http://h/a.png");
   EXPECT_EQ(HtmBindImageDecoder(&unknown, 8), nullptr);
 }

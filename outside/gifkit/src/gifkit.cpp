@@ -7,19 +7,18 @@
 #include <cstring>
 #include <new>
 
+#include "decoder.h"
 #include "gfcdecoder/gfcdecoder.h"
-#include "gfcdecoder/liveset.h"
 #include "gfcdecoder/packeddib.h"
+
+namespace gifkit {
+gfcdecoder::LiveSet liveDecoders;
+}  // namespace gifkit
 
 namespace {
 
-constexpr uint32_t kMagic = 0x47494621;  // "GIF!"
-
-gfcdecoder::LiveSet liveDecoders;  // freed when the library is unloaded
-
-struct Decoder {
-  uint32_t magic = kMagic;
-};
+using gifkit::Decoder;
+using gifkit::liveDecoders;
 
 struct Reader {
   const uint8_t* data;
@@ -102,6 +101,7 @@ extern "C" PEL_EXPORT void* GFCConstructGif(int32_t) {
 extern "C" PEL_EXPORT void GFCDestructGif(void* decoder) {
   if (!liveDecoders.Remove(decoder)) return;
   auto* d = static_cast<Decoder*>(decoder);
+  gifkit::DeleteStream(d);
   d->magic = 0;
   delete d;
 }

@@ -15,13 +15,21 @@
 namespace pel::win32 {
 namespace {
 
+// Counts the forks of this process's line. A child's one thread inherits the thread-local
+// bookkeeping of the thread that forked: its id and record are the parent's thread's until
+// they are made again, which the generation they were made in tells.
+std::atomic<unsigned> g_forks{0};
+void CountFork() { g_forks.fetch_add(1, std::memory_order_relaxed); }
+[[maybe_unused]] const int g_forkHook = pthread_atfork(nullptr, nullptr, CountFork);
+
 // The calling thread's record: made at its start (CreateThread) or when a handle to it is
 // first asked for; completed when the thread ends, whoever started it.
 struct ThreadSelf {
   std::shared_ptr<ThreadRecord> record;
+  unsigned generation = 0;
   DWORD exitCode = 0;
   ~ThreadSelf() {
-    if (record) record->Complete(exitCode);
+    if (record && generation == g_forks.load(std::memory_order_relaxed)) record->Complete(exitCode);
   }
 };
 thread_local ThreadSelf t_self;
@@ -31,6 +39,7 @@ void* Trampoline(void* arg) {
   std::shared_ptr<ThreadRecord> record = std::move(*start);
   delete start;
   t_self.record = record;
+  t_self.generation = g_forks.load(std::memory_order_relaxed);
   record->tid.store(static_cast<pid_t>(GetCurrentThreadId()));
   record->tid.notify_all();
   while (record->suspended.load()) record->suspended.wait(1);
@@ -54,11 +63,27 @@ int NiceFor(int priority) {
   }
 }
 
+// The nice value thread priorities are relative to: the process's when the layer was loaded.
+// Not the main thread's current one, which its own priority has moved (Linux keeps a nice
+// value per thread, and the process id names the main thread).
+int ProcessNice() {
+  static const int nice = [] {
+    errno = 0;
+    const int n = getpriority(PRIO_PROCESS, 0);
+    return errno == 0 ? n : 0;
+  }();
+  return nice;
+}
+[[maybe_unused]] const int g_niceAtLoad = ProcessNice();
+
 }  // namespace
 
 std::shared_ptr<KernelObject> CurrentThreadObject() {
-  if (!t_self.record) {
+  const unsigned generation = g_forks.load(std::memory_order_relaxed);
+  if (!t_self.record || t_self.generation != generation) {
+    // A record inherited over fork is the parent's thread's: this thread gets its own.
     t_self.record = std::make_shared<ThreadRecord>();
+    t_self.generation = generation;
     t_self.record->tid.store(static_cast<pid_t>(GetCurrentThreadId()));
   }
   return std::make_shared<ThreadObject>(t_self.record, GetCurrentThreadId(), t_self.record);
@@ -125,7 +150,13 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
 }
 
 DWORD GetCurrentThreadId() {
-  thread_local DWORD tid = static_cast<DWORD>(gettid());
+  thread_local DWORD tid = 0;
+  thread_local unsigned generation = 0;
+  const unsigned now = g_forks.load(std::memory_order_relaxed);
+  if (tid == 0 || generation != now) {
+    tid = static_cast<DWORD>(gettid());
+    generation = now;
+  }
   return tid;
 }
 
@@ -164,13 +195,9 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
   }
   r->priority.store(priority);
   if (pid_t tid = r->tid.load(); tid != 0 && !r->done.load()) {
-    errno = 0;
-    int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
-    if (errno == 0) {
-      int nice = base + NiceFor(priority);
-      nice = nice < -20 ? -20 : (nice > 19 ? 19 : nice);
-      setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);  // raising may be refused
-    }
+    int nice = ProcessNice() + NiceFor(priority);
+    nice = nice < -20 ? -20 : (nice > 19 ? 19 : nice);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);  // raising may be refused
   }
   return TRUE;
 }

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "peer.h"
 #include "win32/windows.h"
 
 namespace {
@@ -103,6 +109,44 @@ TEST(Threads, HandleToAThreadStartedElsewhere) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
   for (HANDLE h : {handle, taken, finish}) CloseHandle(h);
+}
+
+// A program that lowers its main thread ends cleanly, its sanitizer exit checks included; the
+// priority is relative to the process's, not to what the main thread had before.
+TEST(Threads, MainThreadPriorityInAChildProcess) {
+  HANDLE child = peer::Start("priority");
+  ASSERT_TRUE(child);
+  EXPECT_EQ(peer::Finish(child), 0u);
+}
+
+// After fork the child's one thread is a thread of its own: its id, its record and the nice
+// value that its priority sets are not those of the thread that forked.
+TEST(Threads, AForkedChildHasItsOwnMainThread) {
+  const DWORD parentId = GetCurrentThreadId();
+  HANDLE parentSelf = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &parentSelf, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS));
+  errno = 0;
+  const int parentNice = getpriority(PRIO_PROCESS, 0);
+  fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int code = 0;
+    if (GetCurrentThreadId() != static_cast<DWORD>(gettid()) || GetCurrentThreadId() == parentId) code = 50;
+    else if (!SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST)) code = 51;
+    else if (GetThreadId(GetCurrentThread()) != static_cast<DWORD>(gettid())) code = 52;
+    else if (getpriority(PRIO_PROCESS, 0) != std::min(parentNice + 4, 19)) code = 53;
+    std::exit(code);  // the exit checks run in the child too
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), parentNice);  // the parent's thread is untouched
+  EXPECT_EQ(GetThreadPriority(parentSelf), THREAD_PRIORITY_NORMAL);
+  EXPECT_EQ(GetThreadId(parentSelf), parentId);
+  CloseHandle(parentSelf);
 }
 
 TEST(ThreadLocalStorage, SlotsArePerThreadAndStartEmpty) {

@@ -1,6 +1,9 @@
 // A peer process for the process, synchronisation and mapping tests: argv[1] picks its part.
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,7 +121,39 @@ int Stress(const char* mutexName, const char* blockName, int rounds) {
 
 }  // namespace
 
+// Lowers its main thread twice and a worker's once, then ends by returning from main, so that
+// the sanitizers' exit checks run after the layer's bookkeeping of the main thread. The exit
+// code names the first check that failed.
+int Priority() {
+  errno = 0;
+  const int base = getpriority(PRIO_PROCESS, 0);
+  for (int i = 0; i < 2; ++i)
+    if (!SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL)) return 40;
+  if (GetThreadPriority(GetCurrentThread()) != THREAD_PRIORITY_BELOW_NORMAL) return 41;
+  if (getpriority(PRIO_PROCESS, 0) != std::min(base + 2, 19)) return 42;  // relative to the process, not cumulative
+  struct Worker {
+    static DWORD WINAPI Run(LPVOID out) {
+      SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+      *static_cast<int*>(out) = getpriority(PRIO_PROCESS, 0);
+      return 0;
+    }
+  };
+  int workerNice = -100;
+  HANDLE worker = CreateThread(nullptr, 0, Worker::Run, &workerNice, 0, nullptr);
+  if (!worker || WaitForSingleObject(worker, kWaitMs) != WAIT_OBJECT_0) return 43;
+  CloseHandle(worker);
+  if (workerNice != base) return 44;
+  HANDLE self = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return 45;
+  if (GetThreadId(self) != GetCurrentThreadId() || GetThreadPriority(self) != THREAD_PRIORITY_BELOW_NORMAL) return 46;
+  CloseHandle(self);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "priority") return Priority();
   if (argc < 3) return 20;
   std::string mode = argv[1];
   if (mode == "args") return Args(argv[2]);
