@@ -1,1 +1,291 @@
-int main() { return 0; }
+// deepskiff: the web collector. One copy runs per desktop: a second start hands its command
+// line to the running one (or, for a crawl job, writes "NG" into the job's flag file) and ends.
+// The first copy shows its main frame with the URL bar and runs the crawl job of "/AJAM/"
+// unattended, closing itself when the flag file is written.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "gdi/gdi.h"
+#include "indicator.h"
+#include "jobfile.h"
+#include "settings.h"
+#include "urltools.h"
+#include "user/commctrl.h"
+#include "user/controls.h"
+#include "user/dialogs.h"
+#include "user/user.h"
+#include "view.h"
+#include "win32/mapping.h"
+#include "win32/process.h"
+#include "win32/stateroot.h"
+#include "accessdesk/accessdesk.h"
+
+namespace {
+
+using namespace deepskiff;
+
+constexpr char kFrameClass[] = "Keelby32ClassName";
+constexpr char kUrlBarClass[] = "DeepskiffUrlBar";
+constexpr char kCaption[] = "Deepskiff";
+constexpr int kUrlBox = 1041;
+constexpr int kUrlBarId = 2012;
+constexpr UINT_PTR kIndicatorTimer = 4;
+constexpr UINT_PTR kClockTimer = 4096;
+
+struct App {
+  CVornKeelView view;
+  HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr;
+  HANDLE map = nullptr;
+  bool automatic = false;
+  std::string commandLine;
+  // The indicator.
+  CIndicatorBitmap bitmap;
+  int frames = 32, interval = 400, startFrame = 11, current = 0, frameW = 0, frameH = 0;
+  std::mutex indicatorLock;
+};
+App* g_app = nullptr;
+
+void SetupIndicator(App& app) {
+  CollectorSettings s;
+  LoadSettings(s);
+  std::string error;
+  if (s.UserIndicator && !s.UserBmpPath.empty() && s.FrameNumber && s.IntervalTimer &&
+      app.bitmap.LoadFile(s.UserBmpPath, &error)) {
+    app.frames = static_cast<int>(s.FrameNumber);
+    app.interval = static_cast<int>(s.IntervalTimer);
+    app.startFrame = 1;
+  } else {
+    if (!error.empty() && !app.automatic) MessageBoxA(app.frame, error.c_str(), kCaption, MB_OK | MB_ICONWARNING);
+    app.bitmap.LoadBuiltIn();
+    app.frames = 32;
+    app.interval = 400;
+    app.startFrame = 11;
+  }
+  app.frameW = FrameSide(app.bitmap.Width(), app.frames);
+  app.frameH = app.bitmap.Height() > kMaxFrameSide ? kMaxFrameSide : app.bitmap.Height();
+  app.bitmap.ReduceToColorCube();
+  app.current = 0;
+}
+
+void Indicate(bool on) {
+  App& app = *g_app;
+  std::lock_guard<std::mutex> hold(app.indicatorLock);
+  if (on) {
+    app.current = app.startFrame;
+    SetTimer(app.urlBar, kIndicatorTimer, static_cast<UINT>(app.interval), nullptr);
+  } else {
+    KillTimer(app.urlBar, kIndicatorTimer);
+    app.current = 0;
+  }
+  InvalidateRect(app.urlBar, nullptr, TRUE);
+}
+
+void LayoutUrlBar(App& app) {
+  RECT r;
+  GetClientRect(app.urlBar, &r);
+  int right = r.right - 10 - app.frameW - 60;
+  int height = r.bottom - r.top;
+  MoveWindow(app.urlBox, 40, (height - 22) / 2, right > 41 ? right - 40 : 1, 200, TRUE);
+  InvalidateRect(app.urlBar, nullptr, TRUE);
+}
+
+LRESULT CALLBACK UrlBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  App& app = *g_app;
+  switch (msg) {
+    case WM_SIZE:
+      if (app.urlBox) LayoutUrlBar(app);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kIndicatorTimer) {
+        std::lock_guard<std::mutex> hold(app.indicatorLock);
+        if (app.current > 0) app.current = app.current + 1 >= app.frames ? 1 : app.current + 1;
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      TextOutA(dc, 8, (r.bottom - 12) / 2, "URL", 3);
+      RECT shadow = {r.left, r.top, r.right, r.top + 1};
+      FillRect(dc, &shadow, GetSysColorBrush(COLOR_BTNSHADOW));
+      RECT white = {r.left, r.top + 1, r.right, r.top + 2};
+      FillRect(dc, &white, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+      RECT bottom = {r.left, r.bottom - 1, r.right, r.bottom};
+      FillRect(dc, &bottom, GetSysColorBrush(COLOR_WINDOWFRAME));
+      int x = r.right - 10 - app.frameW, y = 8 - 2;
+      RECT edge = {x - 2, y - 2 + 2, x + app.frameW + 2, y + app.frameH + 4};
+      DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+      int frame;
+      {
+        std::lock_guard<std::mutex> hold(app.indicatorLock);
+        frame = app.current;
+      }
+      BITMAPINFO bi = {};
+      bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+      bi.bmiHeader.biWidth = app.bitmap.Width();
+      bi.bmiHeader.biHeight = -app.bitmap.Height();
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 32;
+      bi.bmiHeader.biCompression = BI_RGB;
+      StretchDIBits(dc, x, 8, app.frameW, app.frameH, frame * FrameSide(app.bitmap.Width(), app.frames), 0, app.frameW,
+                    app.frameH, app.bitmap.Pixels().data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void LayoutFrame(App& app) {
+  RECT r;
+  GetClientRect(app.frame, &r);
+  MoveWindow(app.urlBar, 0, -2, r.right, app.frameH + 12 + 2, TRUE);
+}
+
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  App& app = *g_app;
+  switch (msg) {
+    case WM_SIZE:
+      if (app.urlBar) LayoutFrame(app);
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize.x = 200;
+      info->ptMinTrackSize.y = 150;
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE) app.view.OnActivateView();
+      return 0;
+    case WM_TIMER:
+      app.view.OnTimer(wParam);
+      return 0;
+    case WM_CLOSE: {
+      if (!app.view.CanClose()) return 0;  // a crawl or a job is running
+      if (!app.automatic && !IsIconic(hwnd) && !IsZoomed(hwnd)) {
+        RECT w;
+        GetWindowRect(hwnd, &w);
+        SaveWindowPosition(HKEY_CURRENT_USER, kSettingsKey, "Position", w);
+      }
+      DestroyWindow(hwnd);
+      return 0;
+    }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// The flag file of a job refused because another copy runs: "NG" into it.
+void RefuseSecondJob(const std::string& commandLine) {
+  std::string upper = Upper(commandLine);
+  for (const std::string& word : SplitCommandWords(upper)) {
+    if (word.find("JAM") == std::string::npos) continue;
+    // The path keeps its letters as written: take it from the original at the same place.
+    size_t at = upper.find(word);
+    std::string original = at == std::string::npos ? word : commandLine.substr(at, word.size());
+    std::string text;
+    if (!OpenJobFileWithRetry(JobPathOfWord(original), &text, [] { Sleep(1000); return true; })) return;
+    JobHeader h;
+    ParseJobHeader(text, &h);
+    if (!h.flagFile.empty()) WriteFlagFile(h.flagFile, false);
+    return;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (!std::strcmp(argv[i], "--help")) {
+      std::fputs("usage: deepskiff [URL...] [/AJAM/\"JOBFILE\"]\n"
+                 "The web collector. URLs go into its URL box; /AJAM/ runs the crawl job of the job file\n"
+                 "unattended and closes when its flag file is written. Settings live under\n"
+                 "HKCU\\Software\\Pellucrane\\Deepskiff in the state root ($PELLUCRANE_HOME).\n",
+                 stdout);
+      return 0;
+    }
+  pel::RequireStateRoot("deepskiff");
+  const std::string commandLine = GetCommandLineA();
+
+  if (HWND running = FindWindowA(kFrameClass, nullptr)) {
+    if (Upper(commandLine).find("JAM") != std::string::npos) {
+      RefuseSecondJob(commandLine);
+      return 0;
+    }
+    if (HANDLE map = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMapName)) {
+      if (auto* view = static_cast<char*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, kMapSize))) {
+        size_t n = commandLine.size() < kMapSize - 1 ? commandLine.size() : kMapSize - 1;
+        std::memcpy(view, commandLine.data(), n);
+        view[n] = 0;
+        UnmapViewOfFile(view);
+      }
+      CloseHandle(map);
+    }
+    if (IsIconic(running)) SendMessageA(running, WM_SYSCOMMAND, SC_RESTORE, 0);
+    else SetForegroundWindow(running);
+    return 0;
+  }
+
+  App app;
+  g_app = &app;
+  app.commandLine = commandLine;
+  app.automatic = IsJobSwitch(commandLine);
+  app.map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapSize, kMapName);
+  InitCommonControls();
+
+  WNDCLASSA wc = {};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = FrameProc;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = kFrameClass;
+  RegisterClassA(&wc);
+  WNDCLASSA bar = {};
+  bar.lpfnWndProc = UrlBarProc;
+  bar.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  bar.lpszClassName = kUrlBarClass;
+  RegisterClassA(&bar);
+
+  RECT pos = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+  bool placed = LoadWindowPosition(HKEY_CURRENT_USER, kSettingsKey, "Position", &pos) == ERROR_SUCCESS &&
+                pos.right > pos.left && pos.bottom > pos.top;
+  app.frame = CreateWindowExA(0, kFrameClass, kCaption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                              placed ? pos.left : CW_USEDEFAULT, placed ? pos.top : CW_USEDEFAULT,
+                              placed ? pos.right - pos.left : 640, placed ? pos.bottom - pos.top : 480, nullptr, nullptr,
+                              nullptr, nullptr);
+  if (!app.frame) return 1;
+  SetupIndicator(app);
+  app.urlBar = CreateWindowExA(0, kUrlBarClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, app.frameH + 14,
+                               app.frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBarId)), nullptr, nullptr);
+  app.urlBox = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | WS_VSCROLL, 40, 4, 400, 200,
+                               app.urlBar, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBox)), nullptr, nullptr);
+  LayoutFrame(app);
+  LayoutUrlBar(app);
+  SetMainFrameWnd(app.frame);
+  ShowWindow(app.frame, app.automatic ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL);
+
+  app.view.SetWindow(app.frame);
+  app.view.indicator = Indicate;
+  app.view.addUrl = [&app](const std::string& url) {
+    SendMessageA(app.urlBox, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(url.c_str()));
+    SetWindowTextA(app.urlBox, url.c_str());
+  };
+  app.view.InitialUpdate(commandLine);
+
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (app.map) CloseHandle(app.map);
+  TerminateCacheData();
+  g_app = nullptr;
+  return 0;
+}
