@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "pel/testing.h"
 #include "win32/confined.h"
 #include "win32/file.h"
+#include "win32/handles.h"
 #include "win32/lasterror.h"
 
 namespace fs = pel::win32::fs;
@@ -25,8 +28,7 @@ TEST(Confined, FoldersAndFilesStayBelowTheTop) {
   EXPECT_EQ(fs::KindBelow(top, {"host_80", "a"}, "b"), fs::Kind::Folder);
 
   // Climbing or splitting names are refused, whatever their place.
-  for (const char* bad : {"..", ".", "", "a\\..", "a/b", std::string("a\0b", 3).c_str()}) {
-    std::string name = bad;
+  for (const std::string& name : std::vector<std::string>{"..", ".", "", "a\\..", "a/b", std::string("a\0b", 3)}) {
     EXPECT_FALSE(fs::MakeFoldersBelow(top, {"host_80", name})) << name;
     EXPECT_EQ(fs::CreateFileBelow(top, {}, name, 0), INVALID_HANDLE_VALUE) << name;
   }
