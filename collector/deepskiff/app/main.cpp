@@ -212,6 +212,10 @@ int main(int argc, char** argv) {
                  stdout);
       return 0;
     }
+  // --png FILE: the main frame drawn once with its indicator running, for review (tests, gallery).
+  std::string png;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (!std::strcmp(argv[i], "--png")) png = argv[i + 1];
   pel::RequireStateRoot("deepskiff");
   const std::string commandLine = GetCommandLineA();
 
@@ -277,6 +281,14 @@ int main(int argc, char** argv) {
     SendMessageA(app.urlBox, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(url.c_str()));
     SetWindowTextA(app.urlBox, url.c_str());
   };
+  if (!png.empty()) {
+    SetWindowTextA(app.urlBox, "http://127.0.0.1/");
+    Indicate(true);
+    app.current = 5;
+    bool saved = pel::gdi::SaveWindowPng(app.frame, png);
+    DestroyWindow(app.frame);
+    return saved ? 0 : 1;
+  }
   app.view.InitialUpdate(commandLine);
 
   MSG msg;
