@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "indicator.h"
+#include "toolbar.h"
 #include "support.h"
 #include "user/user.h"
 #include "view.h"
@@ -103,4 +104,11 @@ TEST(Startup, TheFrameAsAPicture) {
   std::string bytes = pel::testing::ReadFile(png);
   ASSERT_GT(bytes.size(), 100u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
+TEST(Startup, CommonControlsReadAsVersion471) {
+  EXPECT_EQ(CommonControlsVersion(), 471);
+  EXPECT_TRUE(FlatExtras(CommonControlsVersion()));
+  EXPECT_EQ(SeparatorLayoutWidth(6, 471), 6);
+  EXPECT_EQ(SeparatorLayoutWidth(6, 470), 4);
 }
