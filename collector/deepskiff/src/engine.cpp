@@ -318,6 +318,25 @@ void CCrawlEngine::RecordFailure(int code, int status, const std::string& text, 
   ShowProgress();
 }
 
+void CCrawlEngine::RetryOrFail(const std::shared_ptr<CrawlRequest>& r, int status) {
+  bool retry;
+  {
+    std::lock_guard<std::mutex> hold(r->lock);
+    retry = r->retries > 0;
+  }
+  if (retry && !cancel_) RetryRequest(r);
+  else RecordFailure(status == 200 ? kResultAccess : kResultServer, status, "", r->url, r);
+}
+
+CrawlEntry StartEntry(const std::string& url, const CollectorSettings& s) {
+  CrawlEntry e;
+  e.url = url;
+  e.level = static_cast<int>(s.Layer);
+  e.domainCheck = static_cast<int>(s.DomainCheck);
+  e.linkKinds = static_cast<int>(s.TagType);
+  return e;
+}
+
 void CCrawlEngine::RetryRequest(const std::shared_ptr<CrawlRequest>& r) {
   if (cancel_) return;
   {
@@ -412,13 +431,7 @@ BOOL CCrawlEngine::Notify(CAccessObject* handle, const char* /*data*/, int count
   }
   const int status = static_cast<int>(a->statusCode);
   if (a->errorCode != 0) {
-    bool retry;
-    {
-      std::lock_guard<std::mutex> hold(r->lock);
-      retry = r->retries > 0;
-    }
-    if (retry && !cancel_) RetryRequest(r);
-    else RecordFailure(status == 200 ? kResultAccess : kResultServer, status, "", r->url, r);
+    RetryOrFail(r, status);
     return FALSE;
   }
   if (count < 0) {
@@ -475,13 +488,7 @@ BOOL CCrawlEngine::Notify(CAccessObject* handle, const char* /*data*/, int count
   }
   std::string cacheFile = a->cacheFile ? a->cacheFile : "";
   if (cacheFile.empty()) {
-    bool retry;
-    {
-      std::lock_guard<std::mutex> hold(r->lock);
-      retry = r->retries > 0;
-    }
-    if (retry && !cancel_) RetryRequest(r);
-    else RecordFailure(status == 200 ? kResultAccess : kResultServer, status, "", r->url, r);
+    RetryOrFail(r, status);
     return FALSE;
   }
   const int kind = ContentKindOf(type);

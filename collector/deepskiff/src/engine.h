@@ -101,6 +101,8 @@ class CrawlHost {
 };
 
 const char* ContentKindName(int kind);
+// The entry of a start URL: level, domain check and link kinds from the settings.
+CrawlEntry StartEntry(const std::string& url, const CollectorSettings& s);
 int ContentKindOf(const std::string& contentType);
 
 class CCrawlEngine {
@@ -153,6 +155,8 @@ class CCrawlEngine {
   BOOL Notify(CAccessObject* access, const char* data, int count, const std::shared_ptr<CrawlRequest>& r);
   bool SendRequest(const std::shared_ptr<CrawlRequest>& r);
   void RetryRequest(const std::shared_ptr<CrawlRequest>& r);
+  // A failed access: sent again while retries are left, else its failure recorded.
+  void RetryOrFail(const std::shared_ptr<CrawlRequest>& r, int status);
   void RecordFailure(int code, int status, const std::string& text, const std::string& url,
                      const std::shared_ptr<CrawlRequest>& r);
   void PostResult(int kind, const std::string& text, const std::string& url, const std::string& contentType,

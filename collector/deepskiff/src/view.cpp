@@ -227,14 +227,7 @@ void CVornKeelView::StartCrawl(const std::vector<std::string>& urls) {
   StartMachinery();
   SetNotAccessCanceledAuth(TRUE);
   engine_.CloseGate();
-  for (const std::string& url : urls) {
-    CrawlEntry e;
-    e.url = url;
-    e.level = static_cast<int>(settings_.Layer);
-    e.domainCheck = static_cast<int>(settings_.DomainCheck);
-    e.linkKinds = static_cast<int>(settings_.TagType);
-    engine_.AddRequest(e);
-  }
+  for (const std::string& url : urls) engine_.AddRequest(StartEntry(url, settings_));
   engine_.OpenGate();
   if (!engine_.HasUnfinishedRequests()) {
     engine_.SetLoading(false);

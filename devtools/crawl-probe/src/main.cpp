@@ -98,14 +98,7 @@ int main(int argc, char** argv) {
     engine.ApplySettings(s);
     engine.BeginCrawl();
     engine.CloseGate();
-    for (const std::string& url : urls) {
-      deepskiff::CrawlEntry e;
-      e.url = url;
-      e.level = static_cast<int>(s.Layer);
-      e.domainCheck = static_cast<int>(s.DomainCheck);
-      e.linkKinds = static_cast<int>(s.TagType);
-      engine.AddRequest(e);
-    }
+    for (const std::string& url : urls) engine.AddRequest(deepskiff::StartEntry(url, s));
     engine.OpenGate();
     if (!engine.HasUnfinishedRequests()) engine.SetLoading(false);
     while (!host.ended) {
