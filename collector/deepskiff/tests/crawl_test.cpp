@@ -108,3 +108,27 @@ TEST_F(Crawl, LinksThatClimbOrLinksInTheSpoolNeverWriteOutside) {
   EXPECT_TRUE(Exists(spool + "/" + host + "/x.html")) << run.out;  // "../../" ends at the server root
   for (const std::string& f : FilesBelow(spool, base_)) EXPECT_EQ(f.find(".."), std::string::npos) << f;
 }
+
+TEST_F(Crawl, DomainCheckTwoFetchesForeignPagesWithoutFollowingThem) {
+  const std::string other = base_ + "/other";
+  mkdir(other.c_str(), 0700);
+  HttpServer second;
+  int port2 = second.Start(other, base_ + "/other.log");
+  if (!port2) GTEST_SKIP() << "python3 is not installed";
+  const std::string there = "http://127.0.0.1:" + std::to_string(port2) + "/";
+  Page("index.html", "<a href=\"" + there + "far.html\">far</a><a href=\"near.html\">near</a>");
+  Page("near.html", "<a href=\"deeper.html\">d</a>");
+  Page("deeper.html", "d");
+  pel::testing::WriteFile(other + "/far.html", "<img src=\"far.gif\"><a href=\"further.html\">f</a>");
+  pel::testing::WriteFile(other + "/far.gif", "GIF89a");
+  pel::testing::WriteFile(other + "/further.html", "f");
+  int port = server_.Start(site_, base_ + "/server.log");
+  ASSERT_NE(port, 0);
+  auto run = Probe({"--layer", "3", "--domain", "2", "--tagtype", "3", "http://127.0.0.1:" + std::to_string(port) + "/"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  // The foreign page comes with its image, its own link is not followed; the home site goes on.
+  EXPECT_EQ(second.Requested(), (std::vector<std::string>{"/far.html", "/far.gif"})) << run.out;
+  auto home = server_.Requested();
+  EXPECT_EQ(std::set<std::string>(home.begin(), home.end()),
+            (std::set<std::string>{"/", "/near.html", "/deeper.html"}));
+}
