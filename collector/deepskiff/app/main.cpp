@@ -3,6 +3,7 @@
 // The first copy shows its main frame with the URL bar and runs the crawl job of "/AJAM/"
 // unattended, closing itself when the flag file is written.
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <string>
 
@@ -35,7 +36,7 @@ constexpr UINT_PTR kClockTimer = 4096;
 
 struct App {
   CVornKeelView view;
-  HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr;
+  HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr, statusBar = nullptr;
   HANDLE map = nullptr;
   bool automatic = false;
   std::string commandLine;
@@ -142,10 +143,46 @@ LRESULT CALLBACK UrlBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// The status bar: the message pane, the four key indicators, the date and the time; the view's
+// panes 0 to 2 are its first three.
+void RefreshStatus(App& app) {
+  if (!app.statusBar) return;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[64] = {}, clock[64] = {};
+  std::strftime(date, sizeof date, "%x", &local);
+  std::strftime(clock, sizeof clock, "%X", &local);
+  RECT r;
+  GetClientRect(app.frame, &r);
+  const int dateWidth = 8 * static_cast<int>(std::strlen(date)) + 12, timeWidth = 8 * static_cast<int>(std::strlen(clock)) + 12;
+  int right = r.right - timeWidth - dateWidth;
+  int parts[7];
+  const int keys[4] = {36, 40, 40, 44};
+  int edge = right - keys[0] - keys[1] - keys[2] - keys[3];
+  parts[0] = edge > 0 ? edge : 0;
+  for (int i = 0; i < 4; ++i) parts[i + 1] = (edge += keys[i]);
+  parts[5] = right + dateWidth;
+  parts[6] = -1;
+  SendMessageA(app.statusBar, SB_SETPARTS, 7, reinterpret_cast<LPARAM>(parts));
+  static const char* const kKeys[] = {"ｶﾅ", "CAP", "NUM", "SCRL"};
+  for (int pane = 0; pane < 5; ++pane) {
+    std::string text = pane < 3 ? app.view.StatusText(pane) : std::string();
+    if (pane > 0 && text.empty()) text = kKeys[pane - 1];
+    SendMessageA(app.statusBar, SB_SETTEXTA, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  SendMessageA(app.statusBar, SB_SETTEXTA, 5, reinterpret_cast<LPARAM>(date));
+  SendMessageA(app.statusBar, SB_SETTEXTA, 6, reinterpret_cast<LPARAM>(clock));
+}
+
 void LayoutFrame(App& app) {
   RECT r;
   GetClientRect(app.frame, &r);
   MoveWindow(app.urlBar, 0, -2, r.right, app.frameH + 12 + 2, TRUE);
+  if (app.statusBar) {
+    SendMessageA(app.statusBar, WM_SIZE, 0, 0);
+    RefreshStatus(app);
+  }
 }
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -171,10 +208,13 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) != WA_INACTIVE) app.view.OnActivateView();
       return 0;
     case WM_TIMER:
-      app.view.OnTimer(wParam);
+      if (wParam == kClockTimer) RefreshStatus(app);
+      else app.view.OnTimer(wParam);
       return 0;
     case WM_CLOSE: {
       if (!app.view.CanClose()) return 0;  // a crawl or a job is running
+      RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "ToolBar", 0);  // no toolbar is built yet
+      RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", app.statusBar && IsWindowVisible(app.statusBar) ? 1 : 0);
       if (!app.automatic && !IsIconic(hwnd) && !IsZoomed(hwnd)) {
         RECT w;
         GetWindowRect(hwnd, &w);
@@ -277,6 +317,11 @@ int main(int argc, char** argv) {
                                app.frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBarId)), nullptr, nullptr);
   app.urlBox = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | WS_VSCROLL, 40, 4, 400, 200,
                                app.urlBar, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBox)), nullptr, nullptr);
+  DWORD showStatus = 1;
+  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", &showStatus);
+  app.statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | (showStatus ? WS_VISIBLE : 0), 0, 0, 0, 0,
+                                  app.frame, nullptr, nullptr, nullptr);
+  SetTimer(app.frame, kClockTimer, 1000, nullptr);
   LayoutFrame(app);
   LayoutUrlBar(app);
   SetMainFrameWnd(app.frame);
@@ -300,6 +345,17 @@ int main(int argc, char** argv) {
 
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    // Enter in the URL box crawls the URL written there.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && (msg.hwnd == app.urlBox || GetParent(msg.hwnd) == app.urlBox)) {
+      char text[1024] = {};
+      GetWindowTextA(app.urlBox, text, sizeof text);
+      std::string url = Trim(text);
+      if (!url.empty() && !app.view.Engine().Loading()) {
+        SendMessageA(app.urlBox, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(url.c_str()));
+        app.view.StartCrawl({url});
+      }
+      continue;
+    }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }

@@ -49,7 +49,13 @@ CVornKeelView::CVornKeelView() : engine_(this) {}
 CVornKeelView::~CVornKeelView() { proxy_.StopProxy(); }
 
 void CVornKeelView::ShowStatus(int pane, const std::string& text) {
-  if (pane >= 0 && pane < 3) status[pane] = text;
+  std::lock_guard<std::mutex> hold(statusLock_);
+  if (pane >= 0 && pane < 3) status_[pane] = text;
+}
+
+std::string CVornKeelView::StatusText(int pane) {
+  std::lock_guard<std::mutex> hold(statusLock_);
+  return pane >= 0 && pane < 3 ? status_[pane] : std::string();
 }
 
 void CVornKeelView::AddUrl(const std::string& url) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,8 @@ class CVornKeelView : public CrawlHost {
 
   CCrawlEngine& Engine() { return engine_; }
   const std::vector<std::string>& Urls() const { return urls_; }
-  std::string status[3];
+  // The text of a status pane (0 to 2) as the engine and the view last set it.
+  std::string StatusText(int pane);
 
   // CrawlHost
   void ShowStatus(int pane, const std::string& text) override;
@@ -74,6 +76,8 @@ class CVornKeelView : public CrawlHost {
   HWND window_ = nullptr;
   std::vector<std::string> urls_;
   std::string progress_;
+  std::mutex statusLock_;  // the panes are set from the loader threads too
+  std::string status_[3];
   // The job.
   std::string jobPath_;
   JobHeader job_;
