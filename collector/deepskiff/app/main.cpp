@@ -21,6 +21,7 @@
 #include "win32/process.h"
 #include "win32/stateroot.h"
 #include "accessdesk/accessdesk.h"
+#include "accessdesk/dialup.h"
 
 namespace {
 
@@ -185,6 +186,33 @@ void LayoutFrame(App& app) {
   }
 }
 
+// Closing with a dial-up line up while the access manager dials by itself: hang up first?
+// False keeps the program running (Cancel).
+bool AskDialupHangUp(HWND hwnd) {
+  if (RegLoadDialupConnect() != 0 || !IsDialupConnecting()) return true;
+  CAccString entry;
+  GetDialupEntryName(entry);
+  if (!IsDialupConnecting()) {
+    MessageBoxA(hwnd, "現在、ダイヤルアップ接続されていません。", kCaption, MB_OK | MB_ICONINFORMATION);
+    return true;
+  }
+  std::string question = static_cast<const char*>(entry);
+  question += "を切断してもいいですか？";
+  int answer = MessageBoxA(hwnd, question.c_str(), kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDCANCEL) return false;
+  if (answer != IDYES) return true;
+  const char* text = nullptr;
+  switch (DialupDisConnect()) {
+    case 0: break;
+    case -2: text = "ダイヤルアップモジュール（phoneline.DLL）の初期化エラーです。"; break;
+    case -1: text = "現在、ダイヤルアップ接続されていません。"; break;
+    case 8: text = "メモリを取得できませんでした。\n手動で回線を切断してください。"; break;
+    default: text = "リモートアクセスサービスのエラーです。\n手動で回線を切断してください。"; break;
+  }
+  if (text) MessageBoxA(hwnd, text, kCaption, MB_OK | MB_ICONWARNING);
+  return true;
+}
+
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   App& app = *g_app;
   switch (msg) {
@@ -213,6 +241,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLOSE: {
       if (!app.view.CanClose()) return 0;  // a crawl or a job is running
+      if (!app.automatic && !AskDialupHangUp(hwnd)) return 0;
       RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "ToolBar", 0);  // no toolbar is built yet
       RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", app.statusBar && IsWindowVisible(app.statusBar) ? 1 : 0);
       if (!app.automatic && !IsIconic(hwnd) && !IsZoomed(hwnd)) {

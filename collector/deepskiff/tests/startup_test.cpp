@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "indicator.h"
+#include "settings.h"
 #include "toolbar.h"
 #include "support.h"
 #include "user/user.h"
@@ -111,4 +112,31 @@ TEST(Startup, CommonControlsReadAsVersion471) {
   EXPECT_TRUE(FlatExtras(CommonControlsVersion()));
   EXPECT_EQ(SeparatorLayoutWidth(6, 471), 6);
   EXPECT_EQ(SeparatorLayoutWidth(6, 470), 4);
+}
+
+TEST(Startup, AnIdleFrameClosesAndKeepsItsPlace) {
+  NoDialup();
+  setenv("PELLUCRANE_HEADLESS", "1", 1);
+  RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "LocalProxyPort", 0);
+  RegSaveSZ(HKEY_CURRENT_USER, kSettingsKey, "Position", "10,20,510,420");
+  pel::testing::ScratchDir dir;
+  std::string exe = pel::testing::BinPath("deepskiff"), line = exe + " http://127.0.0.1:9/start.html";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(), &si, &pi));
+  HWND frame = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (frame = FindWindowA("Keelby32ClassName", "Deepskiff")) != nullptr; }));
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  DWORD status = 0;
+  EXPECT_EQ(RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", &status), 0);
+  EXPECT_EQ(status, 1u);
+  // The frame took its stored place and wrote back where it stood.
+  RECT back = {};
+  EXPECT_EQ(LoadWindowPosition(HKEY_CURRENT_USER, kSettingsKey, "Position", &back), 0);
+  EXPECT_EQ(back.left, 10);
+  EXPECT_EQ(back.right, 510);
 }
