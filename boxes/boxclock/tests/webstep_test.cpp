@@ -349,7 +349,8 @@ TEST_F(WebStep, RoadCollectedPagesAreFoundThroughTheSearchServer) {
 
 // The same road with the real collector where scripts/register puts it: deepskiff crawls the
 // box's web source into the save folder (one folder per server), the builder indexes that
-// folder, and the search server finds the crawled page by one of its words.
+// folder (its HTML pages, marker and all), and the search server finds the crawled page by one
+// of its words.
 TEST_F(WebStep, RoadWithTheRealCollector) {
   const std::string bin = PEL_BIN_DIR;
   if (access((bin + "/korimo.dic").c_str(), R_OK) != 0 || access((bin + "/ja.clx").c_str(), R_OK) != 0)
@@ -358,8 +359,9 @@ TEST_F(WebStep, RoadWithTheRealCollector) {
   const std::string pages = base_ + "/pages";
   mkdir(pages.c_str(), 0700);
   pel::testing::WriteFile(pages + "/index.html",
-                          "<html><title>Tenki</title><a href=\"tenki.txt\">tenki</a></html>\n");
-  pel::testing::WriteFile(pages + "/tenki.txt", "今日は晴れの日です。明日は雨が降るでしょう。\n");
+                          "<html><title>Tenki</title><a href=\"tenki.html\">tenki</a></html>\n");
+  pel::testing::WriteFile(pages + "/tenki.html",
+                          "<html><title>Tenki</title><body>今日は晴れの日です。明日は雨が降るでしょう。</body></html>\n");
   int port = Serve(pages);
   if (port == 0) GTEST_SKIP() << "python3 is not installed";
   ASSERT_EQ(pel::testing::RunProgram({std::string(PEL_SOURCE_ROOT) + "/scripts/register", bin}), 0);
@@ -379,8 +381,8 @@ TEST_F(WebStep, RoadWithTheRealCollector) {
   const std::string host = save_ + "/127.0.0.1_" + std::to_string(port);
   ASSERT_TRUE(Exists(host + "/index$.html"));
   EXPECT_EQ(pel::testing::ReadFile(host + "/index$.html").rfind("<SKIFFBASE HREF=\"" + site + "/\">", 0), 0u);
-  ASSERT_TRUE(Exists(host + "/tenki.txt"));  // reached through the start page's link
+  ASSERT_TRUE(Exists(host + "/tenki.html"));  // reached through the start page's link
   auto run = pel::testing::RunCaptured({pel::testing::BinPath("vixquery"), "--db", boxDir_, U8(u8"晴れの日の天気")}, base_);
   ASSERT_EQ(run.code, 0) << run.err;
-  EXPECT_NE(run.out.find("tenki.txt"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("tenki.html"), std::string::npos) << run.out;
 }
