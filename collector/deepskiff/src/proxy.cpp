@@ -23,27 +23,29 @@ void CloseClient(ProxyClient* c) {
 
 void SendText(ProxyClient* c, const std::string& text) { send(c->socket, text.data(), static_cast<int>(text.size()), 0); }
 
-void SendStatusPage(ProxyClient* c, const std::string& status) {
-  SendText(c, "HTTP/1.0 " + status + "\r\nServer: DEEPSKIFF\r\nContent-Type: text/html\r\n\r\n");
-  SendText(c, "<html><TITLE>" + status.substr(4) + "</TITLE><H1>" + status.substr(4) + "</H1>");
+// "HTTP/1.0 <status>" with the proxy's head, then a page titled `title`.
+void SendStatusPage(ProxyClient* c, const std::string& status, const std::string& title) {
+  std::string text("HTTP/1.0 ");
+  text.append(status).append("\r\nServer: DEEPSKIFF\r\nContent-Type: text/html\r\n\r\n");
+  text.append("<html><TITLE>").append(title).append("</TITLE><H1>").append(title).append("</H1>");
+  SendText(c, text);
 }
 
 BOOL CALLBACK ProxyNotify(CAccessObject* handle, const char* data, int count, LPARAM user1, LPARAM) {
   auto* c = reinterpret_cast<ProxyClient*>(user1);
   CAccessObject* a = GetAccessObject(handle);
   if (!a) {
-    SendText(c, "HTTP/1.0 500 Internal server error\r\nServer: DEEPSKIFF\r\nContent-Type: text/html\r\n\r\n");
-    SendText(c, "<html><TITLE>Internal Error</TITLE><H1>Internal Error</H1>");
+    SendStatusPage(c, "500 Internal server error", "Internal Error");
     CloseClient(c);
     return FALSE;
   }
   if (a->errorCode != 0) {
     if (a->statusCode == 200) {
-      SendStatusPage(c, "204 No Response");
+      SendStatusPage(c, "204 No Response", "No Response");
     } else {
       std::string s = std::to_string(static_cast<long>(a->statusCode));
-      SendText(c, "HTTP/1.0 " + s + " Error\r\nServer: DEEPSKIFF\r\nContent-Type: text/html\r\n\r\n");
-      SendText(c, "<html><TITLE>" + s + " Error</TITLE><H1>" + s + " Error</H1>");
+      s.append(" Error");
+      SendStatusPage(c, s, s);
     }
     CloseClient(c);
     return FALSE;
@@ -53,7 +55,7 @@ BOOL CALLBACK ProxyNotify(CAccessObject* handle, const char* data, int count, LP
     return FALSE;
   }
   if (!a->url || !*a->url) {
-    SendStatusPage(c, "204 No Response");
+    SendStatusPage(c, "204 No Response", "No Response");
     CloseClient(c);
     return FALSE;
   }

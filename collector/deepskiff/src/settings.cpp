@@ -33,7 +33,7 @@ bool Text(const char* name, std::string* out) {
   return r == ERROR_SUCCESS;
 }
 
-std::string SubKey(const std::string& entry) { return std::string(kSettingsKey) + "\\" + entry; }
+std::string SubKey(const std::string& entry) { return std::string(kSettingsKey).append("\\").append(entry); }
 
 // "%2d:%2d": hours from the first two characters, minutes from the last two.
 bool ParseClock(const std::string& text, int* hour, int* minute) {
