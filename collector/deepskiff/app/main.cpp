@@ -186,6 +186,61 @@ void LayoutFrame(App& app) {
   }
 }
 
+// The finish notice: "巡回が終了しました。" with an OK button centred on the frame, kept while
+// messages flow until OK is pressed, 5 seconds have passed or WM_QUIT comes.
+bool g_noticePressed = false;
+
+LRESULT CALLBACK NoticeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+    g_noticePressed = true;
+    return 0;
+  }
+  if (msg == WM_CLOSE) {
+    g_noticePressed = true;
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void ShowFinishNotice(App& app, bool cancelled) {
+  if (cancelled) {
+    MessageBoxA(app.frame, "巡回を中止しました。", kCaption, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = NoticeProc;
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  wc.lpszClassName = "DeepskiffFinishNotice";
+  RegisterClassA(&wc);
+  RECT f;
+  GetWindowRect(app.frame, &f);
+  const int w = 240, h = 110;
+  HWND notice = CreateWindowExA(0, wc.lpszClassName, kCaption, WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                (f.left + f.right - w) / 2, (f.top + f.bottom - h) / 2, w, h, app.frame, nullptr,
+                                nullptr, nullptr);
+  if (!notice) return;
+  CreateWindowExA(0, "STATIC", "巡回が終了しました。", WS_CHILD | WS_VISIBLE | SS_CENTER, 10, 14, w - 20, 20, notice,
+                  nullptr, nullptr, nullptr);
+  CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, (w - 80) / 2, 44, 80, 24, notice,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr, nullptr);
+  g_noticePressed = false;
+  DWORD start = GetTickCount();
+  while (!g_noticePressed && GetTickCount() - start < 5000) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        g_noticePressed = true;
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    Sleep(20);
+  }
+  DestroyWindow(notice);
+}
+
 // Closing with a dial-up line up while the access manager dials by itself: hang up first?
 // False keeps the program running (Cancel).
 bool AskDialupHangUp(HWND hwnd) {
@@ -358,6 +413,7 @@ int main(int argc, char** argv) {
 
   app.view.SetWindow(app.frame);
   app.view.indicator = Indicate;
+  app.view.finishNotice = [&app](bool cancelled) { ShowFinishNotice(app, cancelled); };
   app.view.addUrl = [&app](const std::string& url) {
     SendMessageA(app.urlBox, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(url.c_str()));
     SetWindowTextA(app.urlBox, url.c_str());

@@ -7,6 +7,7 @@
 #include "accessdesk/accessdesk.h"
 #include "urltools.h"
 #include "win32/thread.h"
+#include "winsock/winsock.h"
 
 namespace deepskiff {
 namespace {
@@ -195,7 +196,7 @@ void CLocalProxy::StopProxy() {
   if (thread_.joinable()) thread_.join();
 }
 
-void CLocalProxy::ProxyListen(CLocalProxy* self, SOCKET s) {
+void CLocalProxy::ProxyListen(CLocalProxy* self, UINT_PTR s) {
   for (;;) {
     {
       std::lock_guard<std::mutex> hold(self->lock_);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "winsock/winsock.h"
+#include "win32/types.h"
 
 namespace deepskiff {
 
@@ -43,9 +43,9 @@ class CLocalProxy {
   int Port() const { return port_; }
 
  private:
-  static void ProxyListen(CLocalProxy* self, SOCKET s);
+  static void ProxyListen(CLocalProxy* self, UINT_PTR s);
   std::mutex lock_;
-  SOCKET listener_ = INVALID_SOCKET;
+  UINT_PTR listener_ = ~UINT_PTR{0};  // the listening socket, INVALID_SOCKET when none
   int port_ = 0;
   int counter_ = 0;
   bool stop_ = false;

@@ -250,6 +250,7 @@ void CVornKeelView::OnCrawlEnded(bool cancelled) {
   timerOn_ = false;
   if (indicator) indicator(false);
   if (jobRun_) EndJob(cancelled);
+  else if (finishNotice) finishNotice(cancelled);
 }
 
 void CVornKeelView::EndJob(bool cancelled) {

@@ -33,6 +33,8 @@ class CVornKeelView : public CrawlHost {
   void SetWindow(HWND window) { window_ = window; }
   // Indicator start and stop (the URL bar's).
   std::function<void(bool)> indicator;
+  // The end of an interactive crawl shown to the user (cancelled or finished).
+  std::function<void(bool)> finishNotice;
   // The URL box and site tree (a URL given on a command line or handed over).
   std::function<void(const std::string&)> addUrl;
 

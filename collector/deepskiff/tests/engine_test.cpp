@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 
 #include "engine.h"
+#include "settings.h"
+#include "user/user.h"
+#include "view.h"
 #include "support.h"
 
 using namespace deepskiff;
@@ -82,4 +85,60 @@ TEST(Engine, CancelEndsACrawlWhoseServerNeverAnswers) {
   }
   TerminateCacheData();
   close(fd);
+}
+
+namespace {
+deepskiff::CVornKeelView* g_view = nullptr;
+LRESULT CALLBACK ViewWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_TIMER && g_view) {
+    g_view->OnTimer(wParam);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+}  // namespace
+
+// The interactive start on the view's timer: the crawl runs, ends by itself and is announced.
+TEST(Engine, InteractiveCrawlEndsOnTheViewTimer) {
+  NoDialup();
+  RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "LocalProxyPort", 0);
+  pel::testing::ScratchDir dir;
+  pel::testing::WriteFile(dir.path() + "/index.html", "<title>T</title><a href=\"a.html\">a</a>");
+  pel::testing::WriteFile(dir.path() + "/a.html", "<title>A</title>");
+  HttpServer server;
+  int port = server.Start(dir.path(), dir.path() + "/server.log");
+  if (!port) GTEST_SKIP() << "python3 is not installed";
+  RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "Layer", 2);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = ViewWindow;
+  wc.lpszClassName = "DeepskiffTestView";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  {
+    CVornKeelView view;
+    g_view = &view;
+    view.SetWindow(window);
+    int ended = 0;
+    bool wasCancelled = true, indicatorOn = false;
+    view.indicator = [&](bool on) { indicatorOn = on; };
+    view.finishNotice = [&](bool cancelled) {
+      ++ended;
+      wasCancelled = cancelled;
+    };
+    view.InitialUpdate("deepskiff");
+    view.StartCrawl({"http://127.0.0.1:" + std::to_string(port) + "/"});
+    EXPECT_TRUE(indicatorOn);
+    EXPECT_FALSE(view.CanClose());
+    for (int i = 0; i < 300 && !ended; ++i) view.PumpMessagesFor(0);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(wasCancelled);
+    EXPECT_FALSE(indicatorOn);
+    EXPECT_TRUE(view.CanClose());
+    EXPECT_EQ(view.Engine().NetworkPages(), 2);
+    EXPECT_EQ(view.StatusText(0).rfind("巡回が終了しました。[", 0), 0u) << view.StatusText(0);
+    g_view = nullptr;
+  }
+  DestroyWindow(window);
+  TerminateCacheData();
 }
