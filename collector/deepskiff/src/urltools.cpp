@@ -57,7 +57,7 @@ std::string NormalizeUrl(const std::string& input) {
   std::string url = Trim(input);
   size_t hash = url.rfind('#');
   if (hash != std::string::npos) url.erase(hash);
-  for (size_t at; (at = url.find("/./")) != std::string::npos;) url.replace(at, 3, "/");
+  for (size_t at; (at = url.find("/./")) != std::string::npos;) url.erase(at, 2);  // "/./" becomes "/"
   // The server part: the text up to the first '/' after "://".
   size_t scheme = url.find("://");
   size_t serverEnd = scheme == std::string::npos ? 0 : url.find('/', scheme + 3);
