@@ -319,6 +319,7 @@ TEST_F(WebStep, RoadCollectedPagesAreFoundThroughTheSearchServer) {
   ASSERT_EQ(pel::testing::RunProgram({std::string(PEL_SOURCE_ROOT) + "/scripts/register", bin}), 0);
   SetText(kSetup, "Pllib32", base_ + "/log");  // the scheduler's log folder
   SetText(kSetup, "Pllib32User", user_);
+  SetText(kSetup, "Internet", collector_);  // the stand-in, not the collector register names
   SetDword(kCollector, "UnderLink", 7, HKEY_CURRENT_USER);
   pel::testing::WriteFile(boxDir_ + "/stdfscan.def",
                           pel::testing::ReadFile(std::string(PEL_SOURCE_ROOT) + "/samples/box/stdfscan.def"));
@@ -344,4 +345,44 @@ TEST_F(WebStep, RoadCollectedPagesAreFoundThroughTheSearchServer) {
     std::string row = run.out.substr(first, run.out.find('\n', first) - first);
     EXPECT_NE(row.find(file), std::string::npos) << run.out;
   }
+}
+
+// The same road with the real collector where scripts/register puts it: deepskiff crawls the
+// box's web source into the save folder (one folder per server), the builder indexes that
+// folder (its HTML pages, marker and all), and the search server finds the crawled page by one
+// of its words.
+TEST_F(WebStep, RoadWithTheRealCollector) {
+  const std::string bin = PEL_BIN_DIR;
+  if (access((bin + "/korimo.dic").c_str(), R_OK) != 0 || access((bin + "/ja.clx").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "the system dictionary was not built (mecab-ipadic missing)";
+  setenv("PELLUCRANE_HEADLESS", "1", 1);
+  const std::string pages = base_ + "/pages";
+  mkdir(pages.c_str(), 0700);
+  pel::testing::WriteFile(pages + "/index.html",
+                          "<html><title>Tenki</title><a href=\"tenki.html\">tenki</a></html>\n");
+  pel::testing::WriteFile(pages + "/tenki.html",
+                          "<html><title>Tenki</title><body>今日は晴れの日です。明日は雨が降るでしょう。</body></html>\n");
+  int port = Serve(pages);
+  if (port == 0) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(pel::testing::RunProgram({std::string(PEL_SOURCE_ROOT) + "/scripts/register", bin}), 0);
+  SetText(kSetup, "Pllib32", base_ + "/log");
+  SetText(kSetup, "Pllib32User", user_);
+  pel::testing::WriteFile(boxDir_ + "/stdfscan.def",
+                          pel::testing::ReadFile(std::string(PEL_SOURCE_ROOT) + "/samples/box/stdfscan.def"));
+  pel::testing::WriteFile(boxDir_ + "/Lwspref", "DataPath\t= \"" + boxDir_ + ";" + bin + "\"\n");
+  ASSERT_TRUE(sourcepath::Store(kBox, {}));
+  const std::string site = "http://127.0.0.1:" + std::to_string(port);
+  WebSource("s1", 1, site + "/", 2, 0, 0, 0);
+  StartAndRun(kScdInterval);
+  const std::string log = pel::StatePath("eventlog/boxclock.LOG");
+  ASSERT_TRUE(WaitFor([&] { return Exists(log) && !pel::testing::ReadFile(log).empty(); }, 240000));
+  EXPECT_EQ(PlLWSL_GetScdEndCode(kScd), 100) << pel::testing::ReadFile(log);
+  EXPECT_FALSE(Exists(record_));  // the stand-in never ran
+  const std::string host = save_ + "/127.0.0.1_" + std::to_string(port);
+  ASSERT_TRUE(Exists(host + "/index$.html"));
+  EXPECT_EQ(pel::testing::ReadFile(host + "/index$.html").rfind("<SKIFFBASE HREF=\"" + site + "/\">", 0), 0u);
+  ASSERT_TRUE(Exists(host + "/tenki.html"));  // reached through the start page's link
+  auto run = pel::testing::RunCaptured({pel::testing::BinPath("vixquery"), "--db", boxDir_, U8(u8"晴れの日の天気")}, base_);
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("tenki.html"), std::string::npos) << run.out;
 }

@@ -11,6 +11,7 @@
 #include "win32/filesystem.h"
 #include "win32/handles.h"
 #include "win32/lasterror.h"
+#include "win32/system.h"
 
 namespace {
 
@@ -120,12 +121,35 @@ bool ReadSmallFile(const std::string& path, std::string* out) {
   return true;
 }
 
+// The common controls are the layer's own: the system folder holds "COMCTL32.DLL" with the
+// version the layer's controls behave as, so that programs that read it find it there.
+void PlaceCommonControls(const std::string& folder) {
+  const std::string dll = folder + "\\COMCTL32.DLL";
+  if (GetFileAttributesA(dll.c_str()) == INVALID_FILE_ATTRIBUTES)
+    pel::win32::fs::WriteWholeFile(dll, "MZ", pel::win32::fs::Keep::Durable);
+  if (GetFileAttributesA((dll + ".version").c_str()) == INVALID_FILE_ATTRIBUTES)
+    pel::win32::fs::WriteWholeFile(dll + ".version", "FileVersion=4.71.1712.3\nProductVersion=4.71.1712.3\n",
+                                   pel::win32::fs::Keep::Durable);
+}
+
+// A bare name not found as it is: the one in the system folder, as the loader finds libraries.
+std::string Located(LPCSTR file) {
+  if (std::strpbrk(file, "\\/:") || GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES) return file;
+  char folder[MAX_PATH] = {};
+  UINT n = GetSystemDirectoryA(folder, sizeof folder);
+  if (n == 0 || n >= sizeof folder) return file;
+  if (!strcasecmp(file, "COMCTL32.DLL")) PlaceCommonControls(folder);
+  return std::string(folder) + "\\" + file;
+}
+
 // The block of a file, or an empty string with the last error set.
-std::string BlockOf(LPCSTR file) {
-  if (!file || !*file) {
+std::string BlockOf(LPCSTR name) {
+  if (!name || !*name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return "";
   }
+  const std::string located = Located(name);
+  LPCSTR file = located.c_str();
   DWORD attributes = GetFileAttributesA(file);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     SetLastError(ERROR_FILE_NOT_FOUND);

@@ -1,0 +1,451 @@
+// deepskiff: the web collector. One copy runs per desktop: a second start hands its command
+// line to the running one (or, for a crawl job, writes "NG" into the job's flag file) and ends.
+// The first copy shows its main frame with the URL bar and runs the crawl job of "/AJAM/"
+// unattended, closing itself when the flag file is written.
+#include <cstdio>
+#include <ctime>
+#include <cstring>
+#include <string>
+
+#include "gdi/gdi.h"
+#include "indicator.h"
+#include "jobfile.h"
+#include "settings.h"
+#include "urltools.h"
+#include "user/commctrl.h"
+#include "user/controls.h"
+#include "user/dialogs.h"
+#include "user/user.h"
+#include "view.h"
+#include "win32/mapping.h"
+#include "win32/process.h"
+#include "win32/stateroot.h"
+#include "accessdesk/accessdesk.h"
+#include "accessdesk/dialup.h"
+
+namespace {
+
+using namespace deepskiff;
+
+constexpr char kFrameClass[] = "Keelby32ClassName";
+constexpr char kUrlBarClass[] = "DeepskiffUrlBar";
+constexpr char kCaption[] = "Deepskiff";
+constexpr int kUrlBox = 1041;
+constexpr int kUrlBarId = 2012;
+constexpr UINT_PTR kIndicatorTimer = 4;
+constexpr UINT_PTR kClockTimer = 4096;
+
+struct App {
+  CVornKeelView view;
+  HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr, statusBar = nullptr;
+  HANDLE map = nullptr;
+  bool automatic = false;
+  std::string commandLine;
+  // The indicator.
+  CIndicatorBitmap bitmap;
+  int frames = 32, interval = 400, startFrame = 11, current = 0, frameW = 0, frameH = 0;
+  std::mutex indicatorLock;
+};
+App* g_app = nullptr;
+
+void SetupIndicator(App& app) {
+  CollectorSettings s;
+  LoadSettings(s);
+  std::string error;
+  if (s.UserIndicator && !s.UserBmpPath.empty() && s.FrameNumber && s.IntervalTimer &&
+      app.bitmap.LoadFile(s.UserBmpPath, &error)) {
+    app.frames = static_cast<int>(s.FrameNumber);
+    app.interval = static_cast<int>(s.IntervalTimer);
+    app.startFrame = 1;
+  } else {
+    if (!error.empty() && !app.automatic) MessageBoxA(app.frame, error.c_str(), kCaption, MB_OK | MB_ICONWARNING);
+    app.bitmap.LoadBuiltIn();
+    app.frames = 32;
+    app.interval = 400;
+    app.startFrame = 11;
+  }
+  app.frameW = FrameSide(app.bitmap.Width(), app.frames);
+  app.frameH = app.bitmap.Height() > kMaxFrameSide ? kMaxFrameSide : app.bitmap.Height();
+  app.bitmap.ReduceToColorCube();
+  app.current = 0;
+}
+
+void Indicate(bool on) {
+  App& app = *g_app;
+  std::lock_guard<std::mutex> hold(app.indicatorLock);
+  if (on) {
+    app.current = app.startFrame;
+    SetTimer(app.urlBar, kIndicatorTimer, static_cast<UINT>(app.interval), nullptr);
+  } else {
+    KillTimer(app.urlBar, kIndicatorTimer);
+    app.current = 0;
+  }
+  InvalidateRect(app.urlBar, nullptr, TRUE);
+}
+
+void LayoutUrlBar(App& app) {
+  RECT r;
+  GetClientRect(app.urlBar, &r);
+  int right = r.right - 10 - app.frameW - 60;
+  int height = r.bottom - r.top;
+  MoveWindow(app.urlBox, 40, (height - 22) / 2, right > 41 ? right - 40 : 1, 200, TRUE);
+  InvalidateRect(app.urlBar, nullptr, TRUE);
+}
+
+LRESULT CALLBACK UrlBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  App& app = *g_app;
+  switch (msg) {
+    case WM_SIZE:
+      if (app.urlBox) LayoutUrlBar(app);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kIndicatorTimer) {
+        std::lock_guard<std::mutex> hold(app.indicatorLock);
+        if (app.current > 0) app.current = app.current + 1 >= app.frames ? 1 : app.current + 1;
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      TextOutA(dc, 8, (r.bottom - 12) / 2, "URL", 3);
+      RECT shadow = {r.left, r.top, r.right, r.top + 1};
+      FillRect(dc, &shadow, GetSysColorBrush(COLOR_BTNSHADOW));
+      RECT white = {r.left, r.top + 1, r.right, r.top + 2};
+      FillRect(dc, &white, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+      RECT bottom = {r.left, r.bottom - 1, r.right, r.bottom};
+      FillRect(dc, &bottom, GetSysColorBrush(COLOR_WINDOWFRAME));
+      int x = r.right - 10 - app.frameW, y = 8 - 2;
+      RECT edge = {x - 2, y - 2 + 2, x + app.frameW + 2, y + app.frameH + 4};
+      DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+      int frame;
+      {
+        std::lock_guard<std::mutex> hold(app.indicatorLock);
+        frame = app.current;
+      }
+      BITMAPINFO bi = {};
+      bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+      bi.bmiHeader.biWidth = app.bitmap.Width();
+      bi.bmiHeader.biHeight = -app.bitmap.Height();
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 32;
+      bi.bmiHeader.biCompression = BI_RGB;
+      StretchDIBits(dc, x, 8, app.frameW, app.frameH, frame * FrameSide(app.bitmap.Width(), app.frames), 0, app.frameW,
+                    app.frameH, app.bitmap.Pixels().data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// The status bar: the message pane, the four key indicators, the date and the time; the view's
+// panes 0 to 2 are its first three.
+void RefreshStatus(App& app) {
+  if (!app.statusBar) return;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[64] = {}, clock[64] = {};
+  std::strftime(date, sizeof date, "%x", &local);
+  std::strftime(clock, sizeof clock, "%X", &local);
+  RECT r;
+  GetClientRect(app.frame, &r);
+  const int dateWidth = 8 * static_cast<int>(std::strlen(date)) + 12, timeWidth = 8 * static_cast<int>(std::strlen(clock)) + 12;
+  int right = r.right - timeWidth - dateWidth;
+  int parts[7];
+  const int keys[4] = {36, 40, 40, 44};
+  int edge = right - keys[0] - keys[1] - keys[2] - keys[3];
+  parts[0] = edge > 0 ? edge : 0;
+  for (int i = 0; i < 4; ++i) parts[i + 1] = (edge += keys[i]);
+  parts[5] = right + dateWidth;
+  parts[6] = -1;
+  SendMessageA(app.statusBar, SB_SETPARTS, 7, reinterpret_cast<LPARAM>(parts));
+  static const char* const kKeys[] = {"ｶﾅ", "CAP", "NUM", "SCRL"};
+  for (int pane = 0; pane < 5; ++pane) {
+    std::string text = pane < 3 ? app.view.StatusText(pane) : std::string();
+    if (pane > 0 && text.empty()) text = kKeys[pane - 1];
+    SendMessageA(app.statusBar, SB_SETTEXTA, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  SendMessageA(app.statusBar, SB_SETTEXTA, 5, reinterpret_cast<LPARAM>(date));
+  SendMessageA(app.statusBar, SB_SETTEXTA, 6, reinterpret_cast<LPARAM>(clock));
+}
+
+void LayoutFrame(App& app) {
+  RECT r;
+  GetClientRect(app.frame, &r);
+  MoveWindow(app.urlBar, 0, -2, r.right, app.frameH + 12 + 2, TRUE);
+  if (app.statusBar) {
+    SendMessageA(app.statusBar, WM_SIZE, 0, 0);
+    RefreshStatus(app);
+  }
+}
+
+// The finish notice: "巡回が終了しました。" with an OK button centred on the frame, kept while
+// messages flow until OK is pressed, 5 seconds have passed or WM_QUIT comes.
+bool g_noticePressed = false;
+
+LRESULT CALLBACK NoticeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+    g_noticePressed = true;
+    return 0;
+  }
+  if (msg == WM_CLOSE) {
+    g_noticePressed = true;
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void ShowFinishNotice(App& app, bool cancelled) {
+  if (cancelled) {
+    MessageBoxA(app.frame, "巡回を中止しました。", kCaption, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = NoticeProc;
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  wc.lpszClassName = "DeepskiffFinishNotice";
+  RegisterClassA(&wc);
+  RECT f;
+  GetWindowRect(app.frame, &f);
+  const int w = 240, h = 110;
+  HWND notice = CreateWindowExA(0, wc.lpszClassName, kCaption, WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                (f.left + f.right - w) / 2, (f.top + f.bottom - h) / 2, w, h, app.frame, nullptr,
+                                nullptr, nullptr);
+  if (!notice) return;
+  CreateWindowExA(0, "STATIC", "巡回が終了しました。", WS_CHILD | WS_VISIBLE | SS_CENTER, 10, 14, w - 20, 20, notice,
+                  nullptr, nullptr, nullptr);
+  CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, (w - 80) / 2, 44, 80, 24, notice,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr, nullptr);
+  g_noticePressed = false;
+  DWORD start = GetTickCount();
+  while (!g_noticePressed && GetTickCount() - start < 5000) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        g_noticePressed = true;
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    Sleep(20);
+  }
+  DestroyWindow(notice);
+}
+
+// Closing with a dial-up line up while the access manager dials by itself: hang up first?
+// False keeps the program running (Cancel).
+bool AskDialupHangUp(HWND hwnd) {
+  if (RegLoadDialupConnect() != 0 || !IsDialupConnecting()) return true;
+  CAccString entry;
+  GetDialupEntryName(entry);
+  if (!IsDialupConnecting()) {
+    MessageBoxA(hwnd, "現在、ダイヤルアップ接続されていません。", kCaption, MB_OK | MB_ICONINFORMATION);
+    return true;
+  }
+  std::string question = static_cast<const char*>(entry);
+  question += "を切断してもいいですか？";
+  int answer = MessageBoxA(hwnd, question.c_str(), kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDCANCEL) return false;
+  if (answer != IDYES) return true;
+  const char* text = nullptr;
+  switch (DialupDisConnect()) {
+    case 0: break;
+    case -2: text = "ダイヤルアップモジュール（phoneline.DLL）の初期化エラーです。"; break;
+    case -1: text = "現在、ダイヤルアップ接続されていません。"; break;
+    case 8: text = "メモリを取得できませんでした。\n手動で回線を切断してください。"; break;
+    default: text = "リモートアクセスサービスのエラーです。\n手動で回線を切断してください。"; break;
+  }
+  if (text) MessageBoxA(hwnd, text, kCaption, MB_OK | MB_ICONWARNING);
+  return true;
+}
+
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  App& app = *g_app;
+  switch (msg) {
+    case WM_SIZE:
+      if (app.urlBar) LayoutFrame(app);
+      return 0;
+    case WM_ERASEBKGND: {
+      // The class has no brush: the view's place below the URL bar shows the window colour.
+      RECT r;
+      GetClientRect(hwnd, &r);
+      FillRect(reinterpret_cast<HDC>(wParam), &r, GetSysColorBrush(COLOR_WINDOW));
+      return 1;
+    }
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize.x = 200;
+      info->ptMinTrackSize.y = 150;
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE) app.view.OnActivateView();
+      return 0;
+    case WM_TIMER:
+      if (wParam == kClockTimer) RefreshStatus(app);
+      else app.view.OnTimer(wParam);
+      return 0;
+    case WM_CLOSE: {
+      if (!app.view.CanClose()) return 0;  // a crawl or a job is running
+      if (!app.automatic && !AskDialupHangUp(hwnd)) return 0;
+      RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "ToolBar", 0);  // no toolbar is built yet
+      RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", app.statusBar && IsWindowVisible(app.statusBar) ? 1 : 0);
+      if (!app.automatic && !IsIconic(hwnd) && !IsZoomed(hwnd)) {
+        RECT w;
+        GetWindowRect(hwnd, &w);
+        SaveWindowPosition(HKEY_CURRENT_USER, kSettingsKey, "Position", w);
+      }
+      DestroyWindow(hwnd);
+      return 0;
+    }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// The flag file of a job refused because another copy runs: "NG" into it.
+void RefuseSecondJob(const std::string& commandLine) {
+  std::string upper = Upper(commandLine);
+  for (const std::string& word : SplitCommandWords(upper)) {
+    if (word.find("JAM") == std::string::npos) continue;
+    // The path keeps its letters as written: take it from the original at the same place.
+    size_t at = upper.find(word);
+    std::string original = at == std::string::npos ? word : commandLine.substr(at, word.size());
+    std::string text;
+    if (!OpenJobFileWithRetry(JobPathOfWord(original), &text, [] { Sleep(1000); return true; })) return;
+    JobHeader h;
+    ParseJobHeader(text, &h);
+    if (!h.flagFile.empty()) WriteFlagFile(h.flagFile, false);
+    return;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (!std::strcmp(argv[i], "--help")) {
+      std::fputs("usage: deepskiff [URL...] [/AJAM/\"JOBFILE\"]\n"
+                 "The web collector. URLs go into its URL box; /AJAM/ runs the crawl job of the job file\n"
+                 "unattended and closes when its flag file is written. Settings live under\n"
+                 "HKCU\\Software\\Pellucrane\\Deepskiff in the state root ($PELLUCRANE_HOME).\n",
+                 stdout);
+      return 0;
+    }
+  // --png FILE: the main frame drawn once with its indicator running, for review (tests, gallery).
+  std::string png;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (!std::strcmp(argv[i], "--png")) png = argv[i + 1];
+  pel::RequireStateRoot("deepskiff");
+  const std::string commandLine = GetCommandLineA();
+
+  if (HWND running = FindWindowA(kFrameClass, nullptr)) {
+    if (Upper(commandLine).find("JAM") != std::string::npos) {
+      RefuseSecondJob(commandLine);
+      return 0;
+    }
+    if (HANDLE map = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMapName)) {
+      if (auto* view = static_cast<char*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, kMapSize))) {
+        size_t n = commandLine.size() < kMapSize - 1 ? commandLine.size() : kMapSize - 1;
+        std::memcpy(view, commandLine.data(), n);
+        view[n] = 0;
+        UnmapViewOfFile(view);
+      }
+      CloseHandle(map);
+    }
+    if (IsIconic(running)) SendMessageA(running, WM_SYSCOMMAND, SC_RESTORE, 0);
+    else SetForegroundWindow(running);
+    return 0;
+  }
+
+  App app;
+  g_app = &app;
+  app.commandLine = commandLine;
+  app.automatic = IsJobSwitch(commandLine);
+  app.map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapSize, kMapName);
+  InitCommonControls();
+
+  WNDCLASSA wc = {};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = FrameProc;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = kFrameClass;
+  RegisterClassA(&wc);
+  WNDCLASSA bar = {};
+  bar.lpfnWndProc = UrlBarProc;
+  bar.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  bar.lpszClassName = kUrlBarClass;
+  RegisterClassA(&bar);
+
+  RECT pos = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+  bool placed = LoadWindowPosition(HKEY_CURRENT_USER, kSettingsKey, "Position", &pos) == ERROR_SUCCESS &&
+                pos.right > pos.left && pos.bottom > pos.top;
+  app.frame = CreateWindowExA(0, kFrameClass, kCaption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                              placed ? pos.left : CW_USEDEFAULT, placed ? pos.top : CW_USEDEFAULT,
+                              placed ? pos.right - pos.left : 640, placed ? pos.bottom - pos.top : 480, nullptr, nullptr,
+                              nullptr, nullptr);
+  if (!app.frame) return 1;
+  SetupIndicator(app);
+  app.urlBar = CreateWindowExA(0, kUrlBarClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, app.frameH + 14,
+                               app.frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBarId)), nullptr, nullptr);
+  app.urlBox = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | WS_VSCROLL, 40, 4, 400, 200,
+                               app.urlBar, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBox)), nullptr, nullptr);
+  DWORD showStatus = 1;
+  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", &showStatus);
+  app.statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | (showStatus ? WS_VISIBLE : 0), 0, 0, 0, 0,
+                                  app.frame, nullptr, nullptr, nullptr);
+  SetTimer(app.frame, kClockTimer, 1000, nullptr);
+  LayoutFrame(app);
+  LayoutUrlBar(app);
+  SetMainFrameWnd(app.frame);
+  ShowWindow(app.frame, app.automatic ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL);
+
+  app.view.SetWindow(app.frame);
+  app.view.indicator = Indicate;
+  app.view.finishNotice = [&app](bool cancelled) { ShowFinishNotice(app, cancelled); };
+  app.view.addUrl = [&app](const std::string& url) {
+    SendMessageA(app.urlBox, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(url.c_str()));
+    SetWindowTextA(app.urlBox, url.c_str());
+  };
+  if (!png.empty()) {
+    SetWindowTextA(app.urlBox, "http://127.0.0.1/");
+    Indicate(true);
+    app.current = 5;
+    bool saved = pel::gdi::SaveWindowPng(app.frame, png);
+    DestroyWindow(app.frame);
+    return saved ? 0 : 1;
+  }
+  app.view.InitialUpdate(commandLine);
+
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    // Enter in the URL box crawls the URL written there.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && (msg.hwnd == app.urlBox || GetParent(msg.hwnd) == app.urlBox)) {
+      char text[1024] = {};
+      GetWindowTextA(app.urlBox, text, sizeof text);
+      std::string url = Trim(text);
+      if (!url.empty() && !app.view.Engine().Loading()) {
+        SendMessageA(app.urlBox, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(url.c_str()));
+        app.view.StartCrawl({url});
+      }
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (app.map) CloseHandle(app.map);
+  TerminateCacheData();
+  g_app = nullptr;
+  return 0;
+}

@@ -1,0 +1,134 @@
+// The crawl engine on a real server: crawl-probe over a three-level site served by python3's
+// HTTP server, compared with wget; and a site whose links try to leave the spool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "support.h"
+#include "urltools.h"
+
+using namespace deepskiff_test;
+
+namespace {
+
+std::set<std::string> FilesBelow(const std::string& top, const std::string& scratch) {
+  std::set<std::string> out;
+  auto run = pel::testing::RunCaptured({"/usr/bin/find", top, "-type", "f", "-printf", "%P\\n"}, scratch);
+  size_t start = 0;
+  while (start < run.out.size()) {
+    size_t end = run.out.find('\n', start);
+    std::string f = run.out.substr(start, end - start);
+    if (!f.empty() && f.find("robots.txt") == std::string::npos) out.insert(f);
+    start = end + 1;
+  }
+  return out;
+}
+
+class Crawl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NoDialup();
+    base_ = dir_.path();
+    site_ = base_ + "/site";
+    for (const char* d : {"/site", "/site/sub", "/site/sub/deep", "/out", "/wget"}) mkdir((base_ + d).c_str(), 0700);
+  }
+  void Page(const std::string& path, const std::string& text) { pel::testing::WriteFile(site_ + "/" + path, text); }
+  pel::testing::ProgramRun Probe(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {pel::testing::BinPath("crawl-probe")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return pel::testing::RunCaptured(argv, base_);
+  }
+  pel::testing::ScratchDir dir_;
+  std::string base_, site_;
+  HttpServer server_;
+};
+
+}  // namespace
+
+TEST_F(Crawl, TwoLevelsMatchWgetAndMarkEveryPage) {
+  Page("index.html", "<html><title>Top</title><a href=\"a.html\">A</a> <A HREF='sub/b.html'>B</A>"
+                     "<img src=\"logo.gif\"><a href=\"a.html#part\">again</a><a href=\"http://127.0.0.2:9/x.html\">x</a></html>");
+  Page("a.html", "<html><title>A</title><img src=a.gif><a href=\"sub/deep/c.html\">C</a><a href=index.html>top</a></html>");
+  Page("sub/b.html", "<html><title>B</title><img src=\"../b.gif\"><a href=\"deep/c.html\">C</a></html>");
+  Page("sub/deep/c.html", "<html><title>C</title><img src=\"c.gif\"></html>");
+  for (const char* gif : {"logo.gif", "a.gif", "b.gif", "sub/deep/c.gif"}) Page(gif, std::string("GIF89a\x01\0\x01\0", 10));
+  int port = server_.Start(site_, base_ + "/server.log");
+  if (!port) GTEST_SKIP() << "python3 is not installed";
+  const std::string host = "127.0.0.1_" + std::to_string(port), url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  auto run = Probe({"--layer", "2", "--tagtype", "3", "--convcache", "--makedir", "--spool", base_ + "/out", url});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("network 6 cache 0 failed 0"), std::string::npos) << run.out;
+
+  // Each URL fetched once; no level-3 page.
+  auto requested = server_.Requested();
+  std::set<std::string> once(requested.begin(), requested.end());
+  EXPECT_EQ(once.size(), requested.size()) << run.out;
+  std::set<std::string> saved = FilesBelow(base_ + "/out/" + host, base_);
+  EXPECT_EQ(saved, (std::set<std::string>{"index$.html", "a.html", "logo.gif", "a.gif", "sub/b.html", "b.gif"}));
+  for (const char* page : {"index$.html", "a.html", "sub/b.html"}) {
+    std::string text = pel::testing::ReadFile(base_ + "/out/" + host + "/" + page);
+    std::string path = std::string(page) == "index$.html" ? "" : page;
+    EXPECT_EQ(text.rfind("<SKIFFBASE HREF=\"" + url + path + "\"><html>", 0), 0u) << text;
+    EXPECT_EQ(text.find("HTTP/"), std::string::npos);
+  }
+  // The log: one line per saved page, indented by level, with the titles.
+  EXPECT_NE(run.out.find(base_ + "/out/" + host + "/index$.html\tTop\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" " + base_ + "/out/" + host + "/a.html\tA\r\n"), std::string::npos) << run.out;
+
+  // The same set as wget's one level with page requisites (index.html standing for index$.html).
+  if (access("/usr/bin/wget", X_OK) != 0) GTEST_SKIP() << "wget is not installed (scripts/packages/collector.txt)";
+  auto wget = pel::testing::RunCaptured({"/usr/bin/wget", "-q", "-r", "-l", "1", "-p", "-x", "-P", base_ + "/wget", url},
+                                        base_);
+  std::set<std::string> theirs = FilesBelow(base_ + "/wget/127.0.0.1:" + std::to_string(port), base_);
+  theirs.erase("index.html");
+  theirs.insert("index$.html");
+  EXPECT_EQ(saved, theirs);
+}
+
+TEST_F(Crawl, LinksThatClimbOrLinksInTheSpoolNeverWriteOutside) {
+  const std::string spool = base_ + "/out", outside = base_ + "/outside";
+  mkdir(outside.c_str(), 0700);
+  Page("index.html", "<a href=\"../../x.html\">1</a><a href=\"..%2f..%2fy.html\">2</a><a href=\"sub/..\">3</a>"
+                     "<a href=\"sub/a%5cb.html\">4</a><a href=\"sub/link/z.html\">5</a><a href=\"sub/deep/ok.html\">6</a>");
+  Page("x.html", "x");
+  Page("sub/deep/ok.html", "ok");
+  int port = server_.Start(site_, base_ + "/server.log");
+  if (!port) GTEST_SKIP() << "python3 is not installed";
+  const std::string host = "127.0.0.1_" + std::to_string(port);
+  // A link planted in the spool where the crawl will make a folder.
+  mkdir((spool + "/" + host).c_str(), 0700);
+  mkdir((spool + "/" + host + "/sub").c_str(), 0700);
+  ASSERT_EQ(symlink(outside.c_str(), (spool + "/" + host + "/sub/link").c_str()), 0);
+  auto run = Probe({"--layer", "2", "--tagtype", "1", "--convcache", "--makedir", "--writemode", "2", "--spool", spool,
+                    "http://127.0.0.1:" + std::to_string(port) + "/"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_TRUE(FilesBelow(outside, base_).empty());
+  EXPECT_TRUE(Exists(spool + "/" + host + "/sub/deep/ok.html")) << run.out;
+  EXPECT_TRUE(Exists(spool + "/" + host + "/x.html")) << run.out;  // "../../" ends at the server root
+  for (const std::string& f : FilesBelow(spool, base_)) EXPECT_EQ(f.find(".."), std::string::npos) << f;
+}
+
+TEST_F(Crawl, DomainCheckTwoFetchesForeignPagesWithoutFollowingThem) {
+  const std::string other = base_ + "/other";
+  mkdir(other.c_str(), 0700);
+  HttpServer second;
+  int port2 = second.Start(other, base_ + "/other.log");
+  if (!port2) GTEST_SKIP() << "python3 is not installed";
+  const std::string there = "http://127.0.0.1:" + std::to_string(port2) + "/";
+  Page("index.html", "<a href=\"" + there + "far.html\">far</a><a href=\"near.html\">near</a>");
+  Page("near.html", "<a href=\"deeper.html\">d</a>");
+  Page("deeper.html", "d");
+  pel::testing::WriteFile(other + "/far.html", "<img src=\"far.gif\"><a href=\"further.html\">f</a>");
+  pel::testing::WriteFile(other + "/far.gif", "GIF89a");
+  pel::testing::WriteFile(other + "/further.html", "f");
+  int port = server_.Start(site_, base_ + "/server.log");
+  ASSERT_NE(port, 0);
+  auto run = Probe({"--layer", "3", "--domain", "2", "--tagtype", "3", "http://127.0.0.1:" + std::to_string(port) + "/"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  // The foreign page comes with its image, its own link is not followed; the home site goes on.
+  EXPECT_EQ(second.Requested(), (std::vector<std::string>{"/far.html", "/far.gif"})) << run.out;
+  auto home = server_.Requested();
+  EXPECT_EQ(std::set<std::string>(home.begin(), home.end()),
+            (std::set<std::string>{"/", "/near.html", "/deeper.html"}));
+}

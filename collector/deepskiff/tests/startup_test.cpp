@@ -1,0 +1,142 @@
+// Start-up: a second copy hands its command line over through "keelbymap" and ends; the view
+// takes the handed-over URLs; the indicator's bitmap and its frames; the frame as a picture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "indicator.h"
+#include "settings.h"
+#include "toolbar.h"
+#include "support.h"
+#include "user/user.h"
+#include "view.h"
+#include "win32/mapping.h"
+#include "win32/process.h"
+
+using namespace deepskiff;
+using namespace deepskiff_test;
+
+namespace {
+
+std::string Bitmap(int w, int h, int bits, int infoSize = 40) {
+  const int stride = ((w * bits + 31) / 32) * 4;
+  const int palette = bits <= 8 ? (1 << bits) * 4 : 0;
+  std::string b(14 + 40 + palette + stride * h, '\0');
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, static_cast<uint32_t>(14 + 40 + palette));
+  put32(14, static_cast<uint32_t>(infoSize));
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  put16(26, 1);
+  put16(28, static_cast<uint16_t>(bits));
+  if (bits == 8) put32(54 + 4 * 7, 0x00FF8000);  // palette entry 7
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w && bits == 8; ++x) b[static_cast<size_t>(14 + 40 + palette + y * stride + x)] = 7;
+  return b;
+}
+
+}  // namespace
+
+TEST(Indicator, BitmapsFramesAndColours) {
+  CIndicatorBitmap b;
+  std::string error;
+  ASSERT_TRUE(b.LoadBytes(Bitmap(4000, 30, 8), &error)) << error;
+  EXPECT_EQ(FrameSide(b.Width(), 10), 320);  // 400 wide frames are capped
+  EXPECT_EQ(FrameSide(b.Width(), 20), 200);
+  EXPECT_EQ(b.Pixels()[0], 0xFF8000u);
+  b.ReduceToColorCube();
+  EXPECT_EQ(b.Pixels()[0], 0xFF9900u);  // 0x80 is nearest to the cube's 0x99
+  EXPECT_FALSE(b.LoadBytes("GIF89a", &error));
+  EXPECT_EQ(error, "ビットマップファイルではありません。");
+  EXPECT_FALSE(b.LoadBytes(Bitmap(4, 4, 24, 108), &error));
+  EXPECT_EQ(error, "このビットマップタイプには対応していません。");
+  EXPECT_FALSE(b.LoadBytes(Bitmap(4, 4, 24).substr(0, 60), &error));
+  EXPECT_EQ(error, "ビットマップファイルが不適切です。");
+  b.LoadBuiltIn();
+  EXPECT_EQ(b.Width(), 32 * 24);
+}
+
+TEST(Startup, SecondCopyHandsItsCommandLineOver) {
+  NoDialup();
+  setenv("PELLUCRANE_HEADLESS", "1", 1);
+  // A running copy as the second start sees one: its window and its shared block.
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "Keelby32ClassName";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND running = CreateWindowExA(0, "Keelby32ClassName", "Deepskiff", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
+  ASSERT_NE(running, nullptr);
+  HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapSize, kMapName);
+  ASSERT_NE(map, nullptr);
+  pel::testing::ScratchDir dir;
+  auto run = pel::testing::RunCaptured({pel::testing::BinPath("deepskiff"), "http://127.0.0.1:9/a.html", "/x"}, dir.path());
+  EXPECT_EQ(run.code, 0) << run.err;
+  auto* view = static_cast<char*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, kMapSize));
+  ASSERT_NE(view, nullptr);
+  std::string handed(view, strnlen(view, kMapSize));
+  EXPECT_NE(handed.find(" http://127.0.0.1:9/a.html /x"), std::string::npos) << handed;
+  UnmapViewOfFile(view);
+
+  // The view of the running copy takes the URL words of it, once.
+  CVornKeelView keel;
+  keel.OnActivateView();
+  EXPECT_EQ(keel.Urls(), std::vector<std::string>{"http://127.0.0.1:9/a.html"});
+  keel.OnActivateView();
+  EXPECT_EQ(keel.Urls().size(), 1u);
+  CloseHandle(map);
+  DestroyWindow(running);
+
+  EXPECT_EQ(SplitCommandWords("prog /AJAM/\"C:\\job tmp\\HFWEB.TXT\"\t//x \"a b\""),
+            (std::vector<std::string>{"prog", "AJAM/\"C:\\job tmp\\HFWEB.TXT\"", "/x", "\"a b\""}));
+}
+
+TEST(Startup, TheFrameAsAPicture) {
+  NoDialup();
+  setenv("PELLUCRANE_HEADLESS", "1", 1);
+  pel::testing::ScratchDir dir;
+  const std::string png = dir.path() + "/frame.png";
+  auto run = pel::testing::RunCaptured({pel::testing::BinPath("deepskiff"), "--png", png}, dir.path());
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::string bytes = pel::testing::ReadFile(png);
+  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
+TEST(Startup, CommonControlsReadAsVersion471) {
+  EXPECT_EQ(CommonControlsVersion(), 471);
+  EXPECT_TRUE(FlatExtras(CommonControlsVersion()));
+  EXPECT_EQ(SeparatorLayoutWidth(6, 471), 6);
+  EXPECT_EQ(SeparatorLayoutWidth(6, 470), 4);
+}
+
+TEST(Startup, AnIdleFrameClosesAndKeepsItsPlace) {
+  NoDialup();
+  setenv("PELLUCRANE_HEADLESS", "1", 1);
+  RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "LocalProxyPort", 0);
+  RegSaveSZ(HKEY_CURRENT_USER, kSettingsKey, "Position", "10,20,510,420");
+  pel::testing::ScratchDir dir;
+  std::string exe = pel::testing::BinPath("deepskiff"), line = exe + " http://127.0.0.1:9/start.html";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(), &si, &pi));
+  HWND frame = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (frame = FindWindowA("Keelby32ClassName", "Deepskiff")) != nullptr; }));
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  DWORD status = 0;
+  EXPECT_EQ(RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", &status), 0);
+  EXPECT_EQ(status, 1u);
+  // The frame took its stored place and wrote back where it stood.
+  RECT back = {};
+  EXPECT_EQ(LoadWindowPosition(HKEY_CURRENT_USER, kSettingsKey, "Position", &back), 0);
+  EXPECT_EQ(back.left, 10);
+  EXPECT_EQ(back.right, 510);
+}

@@ -1,0 +1,79 @@
+// What the collector's tests share: a python3 HTTP server on 127.0.0.1 over a folder, its log,
+// and automatic dial-up off (a machine on a network).
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "accessdesk/accessdesk.h"
+#include "pel/testing.h"
+
+namespace deepskiff_test {
+
+inline bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+  for (int waited = 0; waited < ms; waited += 50) {
+    if (done()) return true;
+    usleep(50000);
+  }
+  return done();
+}
+
+inline bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+class HttpServer {
+ public:
+  ~HttpServer() { Stop(); }
+  // The port, 0 when python3 is missing.
+  int Start(const std::string& folder, const std::string& logPath) {
+    log_ = logPath;
+    if (access("/usr/bin/python3", X_OK) != 0) return 0;
+    pid_ = fork();
+    if (pid_ == 0) {
+      int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      if (chdir(folder.c_str()) != 0) _exit(127);
+      execl("/usr/bin/python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", nullptr);
+      _exit(127);
+    }
+    int port = 0;
+    WaitFor([&] {
+      std::string text = Exists(logPath) ? pel::testing::ReadFile(logPath) : "";
+      size_t at = text.find(" port ");
+      if (at != std::string::npos) port = std::atoi(text.c_str() + at + 6);
+      return port > 0;
+    });
+    return port;
+  }
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = 0;
+    }
+  }
+  // The request paths of the GET lines logged so far, in order.
+  std::vector<std::string> Requested() const {
+    std::vector<std::string> out;
+    std::string text = pel::testing::ReadFile(log_);
+    for (size_t at = 0; (at = text.find("\"GET ", at)) != std::string::npos; at += 5) {
+      size_t end = text.find(' ', at + 5);
+      out.push_back(text.substr(at + 5, end - at - 5));
+    }
+    return out;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  std::string log_;
+};
+
+inline void NoDialup() { RegSaveDialupConnect(1); }
+
+}  // namespace deepskiff_test
