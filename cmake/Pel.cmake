@@ -52,6 +52,11 @@ if(PEL_LIBFUZZER)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Every library and program is linked with its relative relocations packed (a few bytes each:
+# smaller files, fewer pages written at load) and its hash tables optimised; a library added
+# later gets the same.
+add_link_options(-Wl,-O1 -Wl,-z,pack-relative-relocs)
+
 # Executables and shared libraries land together, so a program finds its libraries and
 # plug-ins beside itself as the originals did.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

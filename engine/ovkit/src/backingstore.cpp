@@ -344,6 +344,7 @@ void BackingStore::StorePage(int32_t offset, void* buffer, int32_t pageMode, boo
   ORV_SUBGOAL0(Msg1074);
   if (buffer == nullptr) InvalidArgumentError("(buffer != NULL)", "BackingStore::StorePage");
   int32_t end = TransferEnd(offset, pageSize, "Failure writing file");
+  aheadNext_ = -1;
   ConvertPage(buffer, pageMode);
   position = end;
   try {
@@ -389,10 +390,37 @@ int32_t BackingStore::RetrieveChars(void* buffer, int32_t count, bool unscramble
 }
 
 int32_t BackingStore::RetrieveFileChars(void* buffer, int32_t count) {
+  if (RetrieveAhead(buffer, count)) return count;
+  aheadNext_ = -1;
   if (filePointer != position) filePointer = file->Seek(position, 0);
   int32_t got = ReadAll(file, buffer, count, "Failure reading file");
   filePointer += got;
   return got;
+}
+
+bool BackingStore::RetrieveAhead(void* buffer, int32_t count) {
+  constexpr int32_t kWindow = 4096;
+  if (count <= 0 || count >= kWindow || log || file->AccessMode() != 0) return false;
+  const int fd = file->Descriptor();
+  const int64_t end = static_cast<int64_t>(position) + count;
+  const bool inWindow = fd == aheadDescriptor_ && position == aheadNext_ && position >= aheadAt_ &&
+                        end <= static_cast<int64_t>(aheadAt_) + aheadLength_;
+  if (!inWindow) {
+    // A read that does not go on from the last one refills the window (a fresh look at the file).
+    if (!ahead_) ahead_ = std::make_unique<char[]>(kWindow);
+    aheadLength_ = 0;
+    aheadDescriptor_ = fd;
+    aheadAt_ = position;
+    int n;
+    while ((n = _readat(fd, ahead_.get(), kWindow, position)) < 0 && errno == EINTR) {
+    }
+    // A failure or the end of the file within the run: the direct read gives what it always did.
+    if (n < count) return false;
+    aheadLength_ = n;
+  }
+  std::memcpy(buffer, ahead_.get() + (position - aheadAt_), static_cast<size_t>(count));
+  aheadNext_ = position + count;
+  return true;
 }
 
 int64_t BackingStore::BytesLeftInFile() {
@@ -407,6 +435,7 @@ int32_t BackingStore::StoreChars(void* buffer, int32_t count, bool scramble, boo
   if (count < 0 || (buffer == nullptr && count > 0))
     InvalidArgumentError("(count >= 0) && (buffer != NULL)", "BackingStore::StoreChars");
   TransferEnd(position, count, "Failure writing file");
+  aheadNext_ = -1;
   bool scrambled = scramble && scrambler && count > 0;
   if (scrambled) ScrambleBytes(buffer, count, position);
   int32_t written = count;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -129,6 +130,12 @@ CommitGate::CommitGate(const std::string& base) {
 
 CommitGate::CommitGate(const char* directory, const char* name)
     : CommitGate(std::string(directory ? directory : ".") + "/" + (name ? name : "")) {}
+
+CommitGate CommitGate::AtLinuxPath(std::string base) {
+  CommitGate gate;
+  gate.path_ = std::move(base) + kGateExtension;
+  return gate;
+}
 
 bool CommitGate::StillNamed() const {
   struct stat held {}, named {};

@@ -386,6 +386,54 @@ TEST(BackingStore, PagesAndRuns) {
   EXPECT_EQ(s.AllocatePage(), 3072);
 }
 
+// A store opened for reading reads short runs ahead; what it gives must stay the file's bytes.
+TEST(BackingStore, ReadOnlyRunsGiveTheFilesBytesAndSeeChangesWhenReadAgain) {
+  ScratchDir dir;
+  std::string name = dir / "ahead.idx";
+  std::string pattern;
+  MakeStore(name, [&](BackingStore& s) {
+    for (int i = 0; i < 10000; ++i) pattern += static_cast<char>(i * 31 + i / 256);
+    s.position = 1024;
+    s.StoreChars(pattern.data(), static_cast<int32_t>(pattern.size()), false, false);
+  });
+  OSFile f(name.c_str(), 0, 0);
+  BackingStore s(&f);
+  const std::string file = ReadFile(name);
+  ASSERT_EQ(file.size(), 11024u);
+
+  // Runs one after another, across window ends, with a page read and a jump between them.
+  s.position = 1024;
+  std::string got;
+  for (int size : {4, 4, 3, 4000, 100, 17, 4095, 8, 4, 1}) {
+    std::string run(static_cast<size_t>(size), '\0');
+    ASSERT_EQ(s.RetrieveChars(run.data(), size, false), size);
+    got += run;
+    if (size == 100) {
+      std::vector<char> page(8192);
+      s.RetrievePage(0, page.data(), BackingStore::kRawPage);
+      s.position = 1024 + static_cast<int32_t>(got.size());
+    }
+  }
+  EXPECT_EQ(got, file.substr(1024, got.size()));
+  s.position = 9000;
+  EXPECT_EQ(s.RetrieveInt(), static_cast<int32_t>(U32(file, 9000)));
+
+  // Another writer changes bytes already read: reading them again gives the new bytes.
+  Patch(name, 9000, "ABCD");
+  s.position = 9000;
+  char four[5] = {};
+  EXPECT_EQ(s.RetrieveChars(four, 4, false), 4);
+  EXPECT_STREQ(four, "ABCD");
+
+  // A run that reaches the end of the file is short, and the next read gives nothing.
+  s.position = 11020;
+  char tail[8] = {};
+  EXPECT_EQ(s.RetrieveChars(tail, 8, false), 4);
+  EXPECT_EQ(std::string(tail, 4), file.substr(11020, 4));
+  EXPECT_EQ(s.RetrieveChars(tail, 4, false), 0);
+  EXPECT_THROW(s.RetrieveInt(), FileException);
+}
+
 TEST(BackingStore, OffsetsPastTwoGigabytesRaise) {
   ScratchDir dir;
   std::string name = dir / "big.idx";

@@ -3,6 +3,8 @@
 // keeps its log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -203,6 +205,29 @@ bool SomeoneWaitsToLock(const std::string& path) {
         line.find(inode) != std::string::npos)
       return true;
   return false;
+}
+
+// A reader that has the kernel's path of its box takes that gate as it is, also in a folder
+// named beyond ASCII (whose UTF-8 name is no path in the system's form).
+TEST(Transaction, AGateAtALinuxPathIsTheFileThatPathNames) {
+  ScratchDir dir;
+  const std::string folder = dir / "\xE3\x83\x9C\xE3\x83\x83\xE3\x82\xAF\xE3\x82\xB9";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  CommitGate reader = CommitGate::AtLinuxPath(folder + "/db");
+  EXPECT_FALSE(reader.Shared());  // no gate file yet
+  WriteFile(folder + "/db.gen", "7\n");
+  ASSERT_TRUE(reader.Shared());
+  EXPECT_EQ(reader.Generation(), 7u);
+  // A writer cannot have the gate while the reader holds it.
+  auto writerGets = [&] {
+    const int fd = open((folder + "/db.gen").c_str(), O_RDONLY | O_CLOEXEC);
+    const bool got = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return got;
+  };
+  EXPECT_FALSE(writerGets());
+  reader.Release();
+  EXPECT_TRUE(writerGets());
 }
 
 // A reader that holds the gate keeps a commit from copying its pages: the commit waits (it

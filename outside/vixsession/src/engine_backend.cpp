@@ -172,7 +172,7 @@ class EngineDatabase : public SearchDatabase {
   // A document's fields are read under the gate, from the commit its search saw: a commit since
   // may have given its number to another document.
   CommitGate Reading() const {
-    CommitGate gate(linux_ + "/source");
+    CommitGate gate = CommitGate::AtLinuxPath(linux_ + "/source");
     if (corpus_ && TakeShared(gate, folder_) &&
         (gate.Generation() != generation_ || LeftUnfinished(generation_)))
       throw BoxChanged(name_ + ": the box was updated after the search; search again");
@@ -299,7 +299,7 @@ class EngineBackend : public SearchBackend {
     if (!linux || !HoldsEngineDatabase(*linux)) return folder_->Open(folder, error);
     Settle();
     try {
-      CommitGate gate(*linux + "/source");
+      CommitGate gate = CommitGate::AtLinuxPath(*linux + "/source");
       std::unique_ptr<DatabaseCorpus> corpus = OpenCommitted(folder, *linux, gate);
       if (!corpus) {
         *error = "データベースを開けません";
@@ -523,7 +523,7 @@ class EngineBackend : public SearchBackend {
   // commit came after it was opened.
   CommitGate Current(const EngineDatabase& db) {
     const std::string& linux = db.LinuxFolder();
-    CommitGate gate(linux + "/source");
+    CommitGate gate = CommitGate::AtLinuxPath(linux + "/source");
     if (!TakeShared(gate, db.Folder()) || (gate.Generation() == db.Generation() && !db.LeftUnfinished(db.Generation())))
       return gate;
     auto& reopened = const_cast<EngineDatabase&>(db);

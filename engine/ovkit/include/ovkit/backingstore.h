@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ovkit/creationstamp.h"
 #include "ovkit/memory.h"
@@ -96,6 +97,18 @@ class BackingStore {
   // The end of a transfer of count bytes at offset, which must stay below 2 GiB.
   int32_t TransferEnd(int32_t offset, int64_t count, const char* failureText) const;
   [[noreturn]] void RaiseDamaged(const char* what) const;
+  // A short run at the position from the read-ahead window; false when the window cannot give it.
+  bool RetrieveAhead(void* buffer, int32_t count);
+
+  // Read-ahead for a store opened for reading only: an opened store's header and records come a
+  // few bytes at a time, one system call each without it. The window serves only reads that go on
+  // where the previous one ended, so a read that goes back (one that looks again for a change)
+  // reads the file.
+  std::unique_ptr<char[]> ahead_;
+  int32_t aheadAt_ = 0;
+  int32_t aheadLength_ = 0;
+  int32_t aheadNext_ = -1;
+  int aheadDescriptor_ = -1;
 };
 
 }  // namespace orvane

@@ -25,6 +25,9 @@ class CommitGate {
   // `base`: the transaction's name with its folder ("dir\\source"), system or Linux form.
   explicit CommitGate(const std::string& base);
   CommitGate(const char* directory, const char* name);
+  // The same with `base` already the kernel's path (UTF-8, as ToLinuxPath gives it), taken as it
+  // is: converting it again would read its names as CP932 and miss a folder named beyond ASCII.
+  static CommitGate AtLinuxPath(std::string base);
   CommitGate(CommitGate&& other) noexcept
       : path_(std::move(other.path_)), fd_(other.fd_), timedOut_(other.timedOut_) {
     other.fd_ = -1;
@@ -49,6 +52,7 @@ class CommitGate {
   void Release();
 
  private:
+  CommitGate() = default;
   bool Take(int openFlags, int lock, int waitMs = -1);
   // The file held is still the one the path names (a folder swapped in brings its own).
   bool StillNamed() const;
