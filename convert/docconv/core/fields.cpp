@@ -196,7 +196,7 @@ int32_t CWordConverter::OutputFieldResult(int32_t* outLine, uint16_t* cell, RunA
         if (!m_drawingEnabled) continue;
         m_pictureLocation = remembered;
         uint16_t last = 0xFFFF, frames = 0, anchor = 0;
-        const uint32_t cp = m_cp + i;
+        const uint32_t cp = m_cp + m_storyCpBase + i;
         if (int32_t r = ObjectFailure(EmitObjectAtCp(c, cp, &last, &frames, &anchor), cp); r < 0) return r;
         for (uint32_t f = 0; last != 0xFFFF && f < frames && f <= last; ++f) {
           const uint32_t frame = last - frames + 1 + f;
