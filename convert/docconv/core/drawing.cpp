@@ -95,10 +95,12 @@ int32_t CShapeReader::LoadDrawingTables(VesselHandle source) {
     r = ReadWholeStream(data, &data_);
     Stg_ReleaseStream(data);
     if (r < 0) return r;
-    if (Stg_OpenStorageMode3(source, u"ObjectPool", &objectPool_) < 0) objectPool_ = VESSEL_NONE;
   } else if (r != STG_E_FILENOTFOUND) {
     return r;
   }
+  // Floating objects take their pictures from the drawing group, so a document may hold
+  // objects without any "Data": their storages are still to be found.
+  if (Stg_OpenStorageMode3(source, u"ObjectPool", &objectPool_) < 0) objectPool_ = VESSEL_NONE;
   Span doc(docBytes_), table(tableBytes_);
   uint32_t fc = 0, lcb = 0;
   if (!doc.U32(0x22A, &fc) || !doc.U32(0x22E, &lcb)) return STG_E_READFAULT;

@@ -422,3 +422,42 @@ TEST(RuledLines, RecordedCallsReachTheTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// The object pool is read whether or not the document has a "Data" stream: a floating
+// object's picture lies in the drawing group, and its storage must not be lost.
+TEST(DrawingTables, ObjectPoolIsReadWithAndWithoutData) {
+  docfixture::Word97 word;
+  word.pieces = {{u"x\r"}};
+  std::string w, t;
+  docfixture::BuildWord97(word, &w, &t);
+  std::string compObj(28, '\0');
+  const uint8_t clsid[16] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 1, 2, 3, 4, 5, 6, 7, 8};
+  std::memcpy(compObj.data() + 12, clsid, 16);
+  const std::vector<docfixture::Node> object = {docfixture::Node(u"\x01" u"CompObj", false, compObj),
+                                                docfixture::Node(u"\x03" u"ObjInfo", false, std::string("\x40\0\3\0", 4))};
+  pel::testing::ScratchDir dir;
+  for (bool withData : {true, false}) {
+    std::vector<docfixture::Node> nodes = {docfixture::Node(u"WordDocument", false, w),
+                                           docfixture::Node(u"1Table", false, t),
+                                           docfixture::Node(u"ObjectPool", true, {}, {docfixture::Node(u"_7", true, {}, object)})};
+    if (withData) nodes.push_back(docfixture::Node(u"Data", false, std::string(4, '\0')));
+    const std::string file = dir / (withData ? "data.doc" : "nodata.doc");
+    ASSERT_TRUE(docfixture::WriteCompound(file, GUID{0x00020906, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}, 0, nodes));
+    Opened doc(file);
+    ASSERT_EQ(doc.result, 0);
+    docconv::CShapeReader shapes;
+    ASSERT_EQ(shapes.LoadDrawingTables(doc.storage), 0);
+    std::u16string name;
+    uint8_t got[16] = {};
+    uint16_t icon = 0;
+    ASSERT_EQ(shapes.ReadObjectInfo(7, &name, got, &icon), 0) << (withData ? "with Data" : "without Data");
+    EXPECT_EQ(name, u"_7");
+    EXPECT_EQ(std::memcmp(got, clsid, 16), 0);
+    EXPECT_EQ(icon, 1);
+    EXPECT_LT(shapes.ReadObjectInfo(8, &name, got, &icon), 0) << "no such object";
+  }
+}
+
+}  // namespace
