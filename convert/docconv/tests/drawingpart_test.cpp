@@ -461,3 +461,54 @@ TEST(DrawingTables, ObjectPoolIsReadWithAndWithoutData) {
 }
 
 }  // namespace
+
+namespace {
+
+// The objects at each anchor character of boxes.doc (two text boxes of 5 cm with LibreOffice's
+// insets of 1.5 mm, one rectangle), asked again of the converter that converted it: each CP
+// gives no frame or a text-box frame with its layout box. The rectangle gives nothing now:
+// its drawing part ended with the conversion.
+TEST(ObjectsAtCp, WhatEachSpecialCharacterMakes) {
+  wptest::Conversion boxes("boxes.doc");
+  ASSERT_EQ(boxes.result, 0);
+  docconv::CWordConverter& c = boxes.converter;
+  struct Seen {
+    int nothing = 0, boxes = 0;
+  } seen;
+  for (uint32_t cp = 0; cp < 120; ++cp) {
+    const uint32_t framesBefore = c.m_frames.items.count, boxesBefore = c.m_layoutBoxCount;
+    uint16_t last = 0, frames = 7, anchor = 9;
+    ASSERT_EQ(c.EmitObjectAtCp(8, cp, &last, &frames, &anchor), 0) << cp;
+    if (frames == 0) {
+      // Nothing at this CP: no frame number, no frame, no anchor kind.
+      EXPECT_EQ(last, 0xFFFF) << cp;
+      EXPECT_EQ(anchor, 0) << cp;
+      EXPECT_EQ(c.m_frames.items.count, framesBefore) << cp;
+      ++seen.nothing;
+      continue;
+    }
+    ASSERT_EQ(frames, 1) << cp;
+    EXPECT_EQ(c.m_frames.items.count, framesBefore + 1) << cp;
+    EXPECT_NE(last, 0xFFFF) << cp;
+    if (c.m_layoutBoxCount == boxesBefore + 1) {
+      // 5000 less the left and right insets: 4700, so 12 characters of 370 a line, stored
+      // twice over in the box's grid.
+      const auto* width = c.m_boxWidths.Lookup(int32_t(boxesBefore));
+      const auto* frame = c.m_boxIds.Lookup(int32_t(boxesBefore));
+      ASSERT_TRUE(width && frame) << cp;
+      EXPECT_NEAR(width->value, 4700, 2) << cp;
+      EXPECT_EQ(frame->value, last) << "the box is keyed by its frame";
+      uint32_t at = 0;
+      ASSERT_TRUE(c.m_layoutBoxes.Find(last, &at));
+      EXPECT_EQ(docconv::GetPara(c.m_layoutBoxes.items[at].record.para, docconv::kParaGrid), 24u);
+      ++seen.boxes;
+    } else {
+      ADD_FAILURE() << "a frame without a box or drawing part at cp " << cp;
+    }
+  }
+  EXPECT_EQ(seen.boxes, 2);
+  EXPECT_EQ(c.m_figures.next, 1) << "the rectangle's one figure, from the conversion";
+  EXPECT_GT(seen.nothing, 100);
+}
+
+}  // namespace
