@@ -506,7 +506,14 @@ int32_t CShapeReader::ReadInlinePicture(int32_t dataOffset, PictureDescriptor* d
     if (!decodePictures_) return 0;
     return DecodeBlip(bse.p, blip, d);
   };
-  if (kind == 2) {
+  // An object's picture: so marked in the header, or its shape record is an OLE shape (the
+  // flag an anchored object's shape carries too), as LibreOffice marks it.
+  RecordHeader container{}, shape{};
+  uint32_t persistent = 0;
+  const bool oleShape = mm == 100 && HeaderAt(picf, 68, &container) && container.type == 0xF004 &&
+                        HeaderAt(picf, 76, &shape) && shape.type == 0xF00A && picf.U32(88, &persistent) &&
+                        (persistent & 0x10);
+  if (kind == 2 || oleShape) {
     d->verticalScale = my, d->horizontalScale = mx;
     d->kind = 3;
     return decodeAfterContainer();

@@ -478,7 +478,7 @@ TEST(ObjectsAtCp, WhatEachSpecialCharacterMakes) {
   for (uint32_t cp = 0; cp < 120; ++cp) {
     const uint32_t framesBefore = c.m_frames.items.count, boxesBefore = c.m_layoutBoxCount;
     uint16_t last = 0, frames = 7, anchor = 9;
-    ASSERT_EQ(c.EmitObjectAtCp(8, cp, &last, &frames, &anchor), 0) << cp;
+    ASSERT_EQ(c.EmitObjectAtCp(8, cp, 0xFFFFFFFFu, &last, &frames, &anchor), 0) << cp;
     if (frames == 0) {
       // Nothing at this CP: no frame number, no frame, no anchor kind.
       EXPECT_EQ(last, 0xFFFF) << cp;

@@ -60,7 +60,7 @@ std::string Narrow(const std::u16string& s) { return pel::cp932::FromUtf16(s).va
 TEST(OutputLayout, ElementsAreCreatedOnceInTheLayoutsOrder) {
   std::set<std::u16string> seen;
   for (const char* fixture : {"plain.doc", "words.doc", "everything.doc", "boxes.doc", "pictures.doc", "background.doc", "notes.doc", "marks.doc",
-                              "watermark.doc", "table.doc", "fields.doc", "styles.doc", "lists.doc", "props.doc"}) {
+                              "watermark.doc", "table.doc", "fields.doc", "styles.doc", "lists.doc", "props.doc", "ole.doc"}) {
     const std::vector<std::u16string> names = CreatedBy(fixture);
     double last = 0;
     std::set<std::u16string> once;
@@ -159,6 +159,36 @@ TEST(OutputLayout, DrawingInAFootnoteGoesToTheMainPart) {
   // One frame, the rectangle's figure, and the footnote text beside it.
   EXPECT_EQ(wptest::StreamOf(out, u"Frame").size(), 16u + 60);
   EXPECT_FALSE(wptest::StreamOf(out, u"Footnote").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ole.doc: LibreOffice's embedded object (an OLE storage it keeps as stored, with a picture)
+// in an EMBED field; docconv-cli copies its storage into the embedded item unchanged.
+TEST(OutputLayout, EmbeddedObjectsStreamsAreCopiedByteForByte) {
+  pel::testing::ScratchDir dir;
+  const std::string source = pel::testing::DataPath("ole.doc");
+  const std::string out = wptest::ConvertWithTheTool(dir, source);
+  auto compared = pel::testing::RunCaptured(
+      {"/usr/bin/python3", "-c",
+       "import sys, olefile\n"
+       "s, o = olefile.OleFileIO(sys.argv[1]), olefile.OleFileIO(sys.argv[2])\n"
+       "pool = [e for e in s.listdir(True, False) if e[0] == 'ObjectPool' and len(e) > 2]\n"
+       "items = sorted({e[1] for e in o.listdir(True, True) if e[0] == 'EmbedItems' and len(e) > 1 and e[1] != 'EmbeddingInfo'})\n"
+       "print('items', len(items), 'streams', len(pool))\n"
+       "for e in pool:\n"
+       "    t = ['EmbedItems', items[0]] + e[2:]\n"
+       "    same = o.exists('/'.join(t)) and o.openstream(t).read() == s.openstream(e).read()\n"
+       "    print('same' if same else 'differs', repr('/'.join(e[2:])))\n",
+       source, out},
+      dir.path());
+  if (compared.code != 0 && compared.out.find("olefile") != std::string::npos) GTEST_SKIP() << "python3-olefile is not installed";
+  ASSERT_EQ(compared.code, 0) << compared.out << compared.err;
+  EXPECT_NE(compared.out.find("items 1 streams 6\n"), std::string::npos) << compared.out;
+  EXPECT_EQ(compared.out.find("differs"), std::string::npos) << compared.out;
+  EXPECT_NE(compared.out.find("same 'WordDocument'"), std::string::npos) << compared.out;
 }
 
 }  // namespace
