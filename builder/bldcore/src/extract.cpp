@@ -468,7 +468,7 @@ int ExtractDocument(IStorageSystem* node, SourceOutput* out, const ExtractSettin
   if (FAILED(hr) || !filter) {
     if (filter) filter->Release();
     // A file the provider cannot read is no damaged file: the caller names the cause.
-    if (!StorageFailureText(hr).empty()) {
+    if (!DocumentFailureText(hr).empty()) {
       if (refusal) *refusal = hr;
       return 3;
     }

@@ -190,6 +190,11 @@ std::string StorageFailureText(HRESULT code) {
   }
 }
 
+std::string DocumentFailureText(HRESULT code) {
+  if (code == FILTERDESK_E_ENCRYPTED) return "encrypted document: the converter does not read it";
+  return StorageFailureText(code);
+}
+
 int WalkStorageNode(IStorageSystem* node, ChangeList* list, int subfolders, int depth, const std::string& user,
                     const std::string& password, const std::vector<BYTE>& data) {
   std::string url;

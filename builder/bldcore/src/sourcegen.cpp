@@ -109,7 +109,7 @@ int HandleExtraction(int result, HRESULT refusal, IStorageSystem* node, SourceGe
     return -1;
   }
   if (result == 3) {
-    LogLeftOut(kLeftOutUnreadable, node, StorageFailureText(refusal));
+    LogLeftOut(kLeftOutUnreadable, node, DocumentFailureText(refusal));
     run.remark.store(98);
   } else if (result == 1) {
     // A file whose bytes say why no text was taken is a document left out, said as one.

@@ -298,6 +298,7 @@ TEST_F(Records, FilterFailures) {
   const Case cases[] = {
       {FILTERDESK_E_NO_TEXT, S_OK, 1},
       {FILTERDESK_E_TOO_LARGE, S_OK, 2},
+      {FILTERDESK_E_ENCRYPTED, S_OK, 3},  // left out with its reason
       {E_FAIL, S_OK, -1},
       {S_OK, E_FAIL, -2},
   };

@@ -95,10 +95,12 @@ int32_t CShapeReader::LoadDrawingTables(VesselHandle source) {
     r = ReadWholeStream(data, &data_);
     Stg_ReleaseStream(data);
     if (r < 0) return r;
-    if (Stg_OpenStorageMode3(source, u"ObjectPool", &objectPool_) < 0) objectPool_ = VESSEL_NONE;
   } else if (r != STG_E_FILENOTFOUND) {
     return r;
   }
+  // Floating objects take their pictures from the drawing group, so a document may hold
+  // objects without any "Data": their storages are still to be found.
+  if (Stg_OpenStorageMode3(source, u"ObjectPool", &objectPool_) < 0) objectPool_ = VESSEL_NONE;
   Span doc(docBytes_), table(tableBytes_);
   uint32_t fc = 0, lcb = 0;
   if (!doc.U32(0x22A, &fc) || !doc.U32(0x22E, &lcb)) return STG_E_READFAULT;
@@ -504,7 +506,14 @@ int32_t CShapeReader::ReadInlinePicture(int32_t dataOffset, PictureDescriptor* d
     if (!decodePictures_) return 0;
     return DecodeBlip(bse.p, blip, d);
   };
-  if (kind == 2) {
+  // An object's picture: so marked in the header, or its shape record is an OLE shape (the
+  // flag an anchored object's shape carries too), as LibreOffice marks it.
+  RecordHeader container{}, shape{};
+  uint32_t persistent = 0;
+  const bool oleShape = mm == 100 && HeaderAt(picf, 68, &container) && container.type == 0xF004 &&
+                        HeaderAt(picf, 76, &shape) && shape.type == 0xF00A && picf.U32(88, &persistent) &&
+                        (persistent & 0x10);
+  if (kind == 2 || oleShape) {
     d->verticalScale = my, d->horizontalScale = mx;
     d->kind = 3;
     return decodeAfterContainer();

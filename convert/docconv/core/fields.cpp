@@ -194,10 +194,12 @@ int32_t CWordConverter::OutputFieldResult(int32_t* outLine, uint16_t* cell, RunA
       case 1:
       case 8: {
         if (!m_drawingEnabled) continue;
+        // The object id is the separator's; the picture is at the character's own location.
+        const uint32_t own = m_pictureLocation;
         m_pictureLocation = remembered;
         uint16_t last = 0xFFFF, frames = 0, anchor = 0;
-        const uint32_t cp = m_cp + i;
-        if (int32_t r = ObjectFailure(EmitObjectAtCp(c, cp, &last, &frames, &anchor), cp); r < 0) return r;
+        const uint32_t cp = m_cp + m_storyCpBase + i;
+        if (int32_t r = ObjectFailure(EmitObjectAtCp(c, cp, own, &last, &frames, &anchor), cp); r < 0) return r;
         for (uint32_t f = 0; last != 0xFFFF && f < frames && f <= last; ++f) {
           const uint32_t frame = last - frames + 1 + f;
           int32_t r = Mark(*outLine, *cell, [&] {

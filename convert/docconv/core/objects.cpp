@@ -186,15 +186,15 @@ int32_t CWordConverter::EmitEmbeddedItem(PictureDescriptor& d, uint32_t cp, int3
   return m_embedded.AddInfo(frame, values, progId.c_str(), d.format, d.kind == 3, nullptr);
 }
 
-int32_t CWordConverter::EmitObjectAtCp(uint16_t ch, uint32_t cp, uint16_t* lastFrame, uint16_t* frames,
-                                       uint16_t* anchor) {
+int32_t CWordConverter::EmitObjectAtCp(uint16_t ch, uint32_t cp, uint32_t pictureLocation, uint16_t* lastFrame,
+                                       uint16_t* frames, uint16_t* anchor) {
   *lastFrame = 0xFFFF;
   *frames = 0;
   *anchor = 0;
   PictureDescriptor d;
   int32_t anchorCp = 0;
   const int32_t origin[2] = {m_boxOffsetX, m_topMargin};
-  int32_t location = int32_t(m_pictureLocation);
+  int32_t location = int32_t(pictureLocation);
   if (const KeyValue* paired = m_pictureLocations.Lookup(int32_t(cp))) location = paired->value;
   int32_t r = m_drawing.FindPictureAtCp(int16_t(ch), int32_t(cp), location, &d, &anchorCp, origin);
   FrameDescription f;

@@ -261,7 +261,9 @@ int32_t CWordConverter::OutputRun(const char16_t* chars, uint32_t count, uint8_t
         case 8: {
           if (!m_drawingEnabled) break;
           uint16_t last = 0xFFFF, frames = 0, anchor = 0;
-          if (r = ObjectFailure(EmitObjectAtCp(c, cp, &last, &frames, &anchor), cp); r < 0) return r;
+          // The anchors and the shape order are keyed by the document's CP, a note's text included.
+          const uint32_t at = cp + m_storyCpBase;
+          if (r = ObjectFailure(EmitObjectAtCp(c, at, m_pictureLocation, &last, &frames, &anchor), at); r < 0) return r;
           for (uint32_t k = 0; last != 0xFFFF && k < frames && k <= last; ++k) {
             const uint32_t frame = last - frames + 1 + k;
             r = Mark(*outLine, *cell,

@@ -35,12 +35,15 @@ uint16_t Word(const uint8_t* p, size_t at) {
   return v;
 }
 
-// A growable array of 32-bit or record items grown by the store's step.
+// A line's growable array of characters, run starts or run records. Every paragraph has
+// its own, most of them short: they start small and double, where the store's step of 1024
+// items would hold some 45 KB for each line of a long document.
 template <class Item>
 int32_t Make(Item** items, uint32_t* capacity, uint32_t need) {
   if (need <= *capacity) return 0;
-  uint64_t n = uint64_t(*capacity) + kStep;
-  while (n < need) n += kStep;
+  uint64_t n = *capacity ? uint64_t(*capacity) * 2 : 16;
+  while (n < need) n *= 2;
+  if (n * sizeof(Item) > 0xFFFFFFFFu) n = need;
   if (n * sizeof(Item) > 0xFFFFFFFFu) return VESSEL_E_MEMORY;
   void* v = *items;
   int32_t r = v ? Val_Resize(&v, uint32_t(n * sizeof(Item))) : Val_CreateBytes(uint32_t(n * sizeof(Item)), &v);

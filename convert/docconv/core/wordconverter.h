@@ -230,8 +230,11 @@ class CWordConverter {
   int32_t ConvertCharacterProperties(uint32_t chpxPos, RunAttrs* narrow, RunAttrs* wide, uint8_t is16bit,
                                      uint16_t prm, uint32_t count = 0, const uint8_t* bytes = nullptr);
   // The frames of the object at a special character (1 or 8): the last frame number (0xFFFF
-  // for none), how many were made and the last one's anchor kind.
-  int32_t EmitObjectAtCp(uint16_t ch, uint32_t cp, uint16_t* lastFrame, uint16_t* frames, uint16_t* anchor);
+  // for none), how many were made and the last one's anchor kind. `cp` counts from the
+  // document's start; `location` is the character's own picture location (its "Data" offset),
+  // which in a field's result differs from the object id the separator gave.
+  int32_t EmitObjectAtCp(uint16_t ch, uint32_t cp, uint32_t location, uint16_t* lastFrame, uint16_t* frames,
+                         uint16_t* anchor);
   void FillFrameFromPicture(FrameDescription* f, const PictureDescriptor& d) const;
   int32_t AddRuledLine(uint16_t side, uint32_t code, int32_t line, int16_t xFrom, int16_t xTo);
   int32_t AddCellJoin(int32_t line, int16_t xFrom, int16_t xTo);

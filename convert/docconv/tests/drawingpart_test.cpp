@@ -422,3 +422,93 @@ TEST(RuledLines, RecordedCallsReachTheTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// The object pool is read whether or not the document has a "Data" stream: a floating
+// object's picture lies in the drawing group, and its storage must not be lost.
+TEST(DrawingTables, ObjectPoolIsReadWithAndWithoutData) {
+  docfixture::Word97 word;
+  word.pieces = {{u"x\r"}};
+  std::string w, t;
+  docfixture::BuildWord97(word, &w, &t);
+  std::string compObj(28, '\0');
+  const uint8_t clsid[16] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 1, 2, 3, 4, 5, 6, 7, 8};
+  std::memcpy(compObj.data() + 12, clsid, 16);
+  const std::vector<docfixture::Node> object = {docfixture::Node(u"\x01" u"CompObj", false, compObj),
+                                                docfixture::Node(u"\x03" u"ObjInfo", false, std::string("\x40\0\3\0", 4))};
+  pel::testing::ScratchDir dir;
+  for (bool withData : {true, false}) {
+    std::vector<docfixture::Node> nodes = {docfixture::Node(u"WordDocument", false, w),
+                                           docfixture::Node(u"1Table", false, t),
+                                           docfixture::Node(u"ObjectPool", true, {}, {docfixture::Node(u"_7", true, {}, object)})};
+    if (withData) nodes.push_back(docfixture::Node(u"Data", false, std::string(4, '\0')));
+    const std::string file = dir / (withData ? "data.doc" : "nodata.doc");
+    ASSERT_TRUE(docfixture::WriteCompound(file, GUID{0x00020906, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}, 0, nodes));
+    Opened doc(file);
+    ASSERT_EQ(doc.result, 0);
+    docconv::CShapeReader shapes;
+    ASSERT_EQ(shapes.LoadDrawingTables(doc.storage), 0);
+    std::u16string name;
+    uint8_t got[16] = {};
+    uint16_t icon = 0;
+    ASSERT_EQ(shapes.ReadObjectInfo(7, &name, got, &icon), 0) << (withData ? "with Data" : "without Data");
+    EXPECT_EQ(name, u"_7");
+    EXPECT_EQ(std::memcmp(got, clsid, 16), 0);
+    EXPECT_EQ(icon, 1);
+    EXPECT_LT(shapes.ReadObjectInfo(8, &name, got, &icon), 0) << "no such object";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The objects at each anchor character of boxes.doc (two text boxes of 5 cm with LibreOffice's
+// insets of 1.5 mm, one rectangle), asked again of the converter that converted it: each CP
+// gives no frame or a text-box frame with its layout box. The rectangle gives nothing now:
+// its drawing part ended with the conversion.
+TEST(ObjectsAtCp, WhatEachSpecialCharacterMakes) {
+  wptest::Conversion boxes("boxes.doc");
+  ASSERT_EQ(boxes.result, 0);
+  docconv::CWordConverter& c = boxes.converter;
+  struct Seen {
+    int nothing = 0, boxes = 0;
+  } seen;
+  for (uint32_t cp = 0; cp < 120; ++cp) {
+    const uint32_t framesBefore = c.m_frames.items.count, boxesBefore = c.m_layoutBoxCount;
+    uint16_t last = 0, frames = 7, anchor = 9;
+    ASSERT_EQ(c.EmitObjectAtCp(8, cp, 0xFFFFFFFFu, &last, &frames, &anchor), 0) << cp;
+    if (frames == 0) {
+      // Nothing at this CP: no frame number, no frame, no anchor kind.
+      EXPECT_EQ(last, 0xFFFF) << cp;
+      EXPECT_EQ(anchor, 0) << cp;
+      EXPECT_EQ(c.m_frames.items.count, framesBefore) << cp;
+      ++seen.nothing;
+      continue;
+    }
+    ASSERT_EQ(frames, 1) << cp;
+    EXPECT_EQ(c.m_frames.items.count, framesBefore + 1) << cp;
+    EXPECT_NE(last, 0xFFFF) << cp;
+    if (c.m_layoutBoxCount == boxesBefore + 1) {
+      // 5000 less the left and right insets: 4700, so 12 characters of 370 a line, stored
+      // twice over in the box's grid.
+      const auto* width = c.m_boxWidths.Lookup(int32_t(boxesBefore));
+      const auto* frame = c.m_boxIds.Lookup(int32_t(boxesBefore));
+      ASSERT_TRUE(width && frame) << cp;
+      EXPECT_NEAR(width->value, 4700, 2) << cp;
+      EXPECT_EQ(frame->value, last) << "the box is keyed by its frame";
+      uint32_t at = 0;
+      ASSERT_TRUE(c.m_layoutBoxes.Find(last, &at));
+      EXPECT_EQ(docconv::GetPara(c.m_layoutBoxes.items[at].record.para, docconv::kParaGrid), 24u);
+      ++seen.boxes;
+    } else {
+      ADD_FAILURE() << "a frame without a box or drawing part at cp " << cp;
+    }
+  }
+  EXPECT_EQ(seen.boxes, 2);
+  EXPECT_EQ(c.m_figures.next, 1) << "the rectangle's one figure, from the conversion";
+  EXPECT_GT(seen.nothing, 100);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // back in the order it creates them, for LibreOffice documents of every kind the fixtures hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -59,7 +60,7 @@ std::string Narrow(const std::u16string& s) { return pel::cp932::FromUtf16(s).va
 TEST(OutputLayout, ElementsAreCreatedOnceInTheLayoutsOrder) {
   std::set<std::u16string> seen;
   for (const char* fixture : {"plain.doc", "words.doc", "everything.doc", "boxes.doc", "pictures.doc", "background.doc", "notes.doc", "marks.doc",
-                              "watermark.doc", "table.doc", "fields.doc", "styles.doc", "lists.doc", "props.doc"}) {
+                              "watermark.doc", "table.doc", "fields.doc", "styles.doc", "lists.doc", "props.doc", "ole.doc"}) {
     const std::vector<std::u16string> names = CreatedBy(fixture);
     double last = 0;
     std::set<std::u16string> once;
@@ -122,6 +123,72 @@ TEST(OutputLayout, LibreOfficeDocumentOfEveryKindThroughTheTool) {
   const std::string background = wptest::StreamOf(out, u"HtmlAdditionalData");
   ASSERT_EQ(background.size(), 40u);
   EXPECT_EQ(background.substr(30, 4), std::string("\0\xCC\xEE\xFF", 4)) << "#FFEECC as 0x00BBGGRR";
+}
+
+}  // namespace
+
+namespace {
+
+// footnote-drawing.doc: LibreOffice's rectangle moved into the footnote (footnote_drawing.py),
+// its FSPA at the footnote character's CP. Footnote drawings share the main text's part.
+TEST(OutputLayout, DrawingInAFootnoteGoesToTheMainPart) {
+  pel::testing::ScratchDir dir;
+  const std::string out = wptest::ConvertWithTheTool(dir, pel::testing::DataPath("footnote-drawing.doc"));
+  auto ole = pel::testing::RunCaptured(
+      {"/usr/bin/python3", "-c",
+       "import sys, olefile\n"
+       "o = olefile.OleFileIO(sys.argv[1])\n"
+       "print('\\n'.join('/'.join(e) for e in o.listdir(True, True)))",
+       out},
+      dir.path());
+  if (ole.code != 0 && ole.err.find("olefile") != std::string::npos) GTEST_SKIP() << "python3-olefile is not installed";
+  ASSERT_EQ(ole.code, 0) << ole.err;
+  std::vector<std::string> parts;
+  for (size_t at = 0; (at = ole.out.find("FigureData/", at)) != std::string::npos; ++at)
+    parts.push_back(ole.out.substr(at, ole.out.find_first_of("/\n", at + 11) - at));
+  ASSERT_FALSE(parts.empty()) << "the footnote's rectangle made no figure\n" << ole.out;
+  for (const std::string& part : parts) EXPECT_EQ(part, "FigureData/main_data");
+  // The part is opened at the first drawing met, here in the notes' pass: after the main
+  // text, before the footnote text is written.
+  const std::vector<std::u16string> names = CreatedBy("footnote-drawing.doc");
+  const auto figures = std::find(names.begin(), names.end(), u"FigureData");
+  ASSERT_NE(figures, names.end());
+  EXPECT_EQ(std::count(names.begin(), names.end(), u"FigureData"), 1);
+  EXPECT_LT(figures - names.begin(), std::find(names.begin(), names.end(), u"Footnote") - names.begin());
+  EXPECT_GT(figures - names.begin(), std::find(names.begin(), names.end(), u"DocumentText") - names.begin());
+  // One frame, the rectangle's figure, and the footnote text beside it.
+  EXPECT_EQ(wptest::StreamOf(out, u"Frame").size(), 16u + 60);
+  EXPECT_FALSE(wptest::StreamOf(out, u"Footnote").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ole.doc: LibreOffice's embedded object (an OLE storage it keeps as stored, with a picture)
+// in an EMBED field; docconv-cli copies its storage into the embedded item unchanged.
+TEST(OutputLayout, EmbeddedObjectsStreamsAreCopiedByteForByte) {
+  pel::testing::ScratchDir dir;
+  const std::string source = pel::testing::DataPath("ole.doc");
+  const std::string out = wptest::ConvertWithTheTool(dir, source);
+  auto compared = pel::testing::RunCaptured(
+      {"/usr/bin/python3", "-c",
+       "import sys, olefile\n"
+       "s, o = olefile.OleFileIO(sys.argv[1]), olefile.OleFileIO(sys.argv[2])\n"
+       "pool = [e for e in s.listdir(True, False) if e[0] == 'ObjectPool' and len(e) > 2]\n"
+       "items = sorted({e[1] for e in o.listdir(True, True) if e[0] == 'EmbedItems' and len(e) > 1 and e[1] != 'EmbeddingInfo'})\n"
+       "print('items', len(items), 'streams', len(pool))\n"
+       "for e in pool:\n"
+       "    t = ['EmbedItems', items[0]] + e[2:]\n"
+       "    same = o.exists('/'.join(t)) and o.openstream(t).read() == s.openstream(e).read()\n"
+       "    print('same' if same else 'differs', repr('/'.join(e[2:])))\n",
+       source, out},
+      dir.path());
+  if (compared.code != 0 && compared.out.find("olefile") != std::string::npos) GTEST_SKIP() << "python3-olefile is not installed";
+  ASSERT_EQ(compared.code, 0) << compared.out << compared.err;
+  EXPECT_NE(compared.out.find("items 1 streams 6\n"), std::string::npos) << compared.out;
+  EXPECT_EQ(compared.out.find("differs"), std::string::npos) << compared.out;
+  EXPECT_NE(compared.out.find("same 'WordDocument'"), std::string::npos) << compared.out;
 }
 
 }  // namespace

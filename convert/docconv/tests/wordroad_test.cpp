@@ -89,6 +89,10 @@ TEST_F(WordRoad, EngineToolsReadTheConvertedDocument) {
   auto refused = RunCaptured({BinPath("vare-dump"), "--mode", "1", encrypted}, dir_.path(), options_);
   EXPECT_NE(refused.code, 0) << refused.out;
   EXPECT_NE((refused.out + refused.err).find("800F0016"), std::string::npos) << refused.out << refused.err;
+  // The filter manager says why it has no filter, not that no filter takes the file.
+  auto noFilter = RunCaptured({BinPath("ifilter-dump"), "--text", encrypted}, dir_.path(), options_);
+  EXPECT_EQ(noFilter.code, 1) << noFilter.out << noFilter.err;
+  EXPECT_NE(noFilter.out.find("800F0016"), std::string::npos) << noFilter.out;
 
   const std::string older = dir_ / "word95.doc";
   WriteEncrypted(older, 0x0065);
@@ -151,6 +155,7 @@ TEST_F(WordRoad, BoxFromDocFilesAnswersAWordOfATableCell) {
   for (const std::string& name : FilesIn(box))
     if (name.rfind("LWL", 0) == 0) leftOut += pel::testing::ReadFile(box + "/" + name);
   EXPECT_NE(leftOut.find("secret.doc"), std::string::npos) << leftOut;
+  EXPECT_NE(leftOut.find("secret.doc: encrypted document"), std::string::npos) << "its real reason\n" << leftOut;
   EXPECT_EQ(leftOut.find("timetable.doc"), std::string::npos) << leftOut;
   EXPECT_EQ(leftOut.find("weather.doc"), std::string::npos) << leftOut;
 

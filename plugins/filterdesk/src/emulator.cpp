@@ -155,13 +155,15 @@ HRESULT CIFEmulator::OpenEngine(VesselHandle file, ConvFileKind* format) {
   VareParams p{};
   p.list.fileFormat = format;
   p.list.formatList = &list;
+  int32_t opened = -1;
   bool ok = VesselResolveEntry(module_, "VARE_Function", &entry_) == 0 && entry_(VARE_LIST_FORMATS, &p, &status_) >= 0 &&
-            VesselOpenEngineStream(0x130001, file, list, format, &stream_, &chosen_) == 0;
+            (opened = VesselOpenEngineStream(0x130001, file, list, format, &stream_, &chosen_)) == 0;
   VesselFreeValue(list);
   if (!ok) {
     stream_ = VESSEL_NONE;
     UnloadEngine();
-    return E_FAIL;
+    // The one refusal the user can act on is said as itself.
+    return opened == FILTERDESK_E_ENCRYPTED ? FILTERDESK_E_ENCRYPTED : E_FAIL;
   }
   return S_OK;
 }

@@ -79,6 +79,8 @@ HRESULT ResultOf(int route) {
       return FILTERDESK_E_TOO_LARGE;
     case -4:
       return FILTERDESK_E_CANNOT_LOAD;
+    case -5:
+      return FILTERDESK_E_ENCRYPTED;
     default:
       return E_OUTOFMEMORY;
   }

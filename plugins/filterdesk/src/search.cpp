@@ -20,6 +20,7 @@ enum Route {
   kLoadFailed = -2,
   kTooLarge = -3,
   kLoadOther = -4,
+  kEncrypted = -5,
 };
 
 // The default value of a key below HKEY_CLASSES_ROOT (at most 259 bytes), or nothing.
@@ -54,6 +55,7 @@ int EmulatorRoute(LPCOLESTR path, const std::string& ansi, IUnknown* outer, IFil
   HRESULT hr = persist->Load(path, 0);
   if (FAILED(hr)) {
     persist->Release();
+    if (hr == FILTERDESK_E_ENCRYPTED) return kEncrypted;
     return hr == E_FAIL ? kLoadFailed : kLoadOther;
   }
   persist->QueryInterface(IID_IFilter, reinterpret_cast<void**>(filter));

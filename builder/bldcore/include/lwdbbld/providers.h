@@ -57,6 +57,9 @@ bool GetNodeUrl(IStorageSystem* node, std::string* url);
 // The system's words for a provider's code that names a file error (access denied, not found,
 // a bad name); empty for any other code.
 std::string StorageFailureText(HRESULT code);
+// Why a document's text could not be had, for the left-out-file log: a storage failure as
+// above, or the filter manager's word that the document is encrypted; empty for other codes.
+std::string DocumentFailureText(HRESULT code);
 
 // One change per node of every source of the source-entry list; the last walk's result, 1
 // when no source could be opened.

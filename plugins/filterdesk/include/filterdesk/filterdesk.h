@@ -20,5 +20,7 @@ typedef HRESULT (*GetSizeOfSourceFileProc)(LPCOLESTR folder, LONG* high, LONG* l
 // 8: *filter is null first and holds a filter with one reference on success. Results: S_OK;
 // E_NOINTERFACE; FILTERDESK_E_NO_TEXT (the emulator could not load the file and no system
 // filter took it); FILTERDESK_E_TOO_LARGE; FILTERDESK_E_CANNOT_LOAD; E_OUTOFMEMORY (no
-// filter: also when an outer object was given and the system has none for the extension).
+// filter: also when an outer object was given and the system has none for the extension);
+// FILTERDESK_E_ENCRYPTED (an encrypted document the emulator's converter refuses, when no
+// system filter took it).
 typedef HRESULT (*LoadIFilterProc)(LPCOLESTR path, IUnknown* outer, IFilter** filter);

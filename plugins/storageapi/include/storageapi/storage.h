@@ -30,6 +30,8 @@ DEFINE_GUID(FMTID_PellucraneDocument, 0x027F6FE8, 0xA739, 0x11D0, 0x88, 0xED, 0x
 #define STORAGE_E_OTHER ((HRESULT)0xE00300FFL)
 #define FILTERDESK_E_TOO_LARGE ((HRESULT)0xE0030101L)  // larger than the size limit
 #define FILTERDESK_E_CANNOT_LOAD ((HRESULT)0xE0030102L)  // no filter can load the file
+// An encrypted document: the converter the emulator reads it through refuses it (its own code).
+#define FILTERDESK_E_ENCRYPTED ((HRESULT)0x800F0016L)
 // No text: a folder, or a file that no filter takes.
 #define FILTERDESK_E_NO_TEXT ((HRESULT)0x800A0034L)
 #define MK_E_MUSTBOTHERUSER ((HRESULT)0x800401EBL)
