@@ -20,6 +20,7 @@
 #include "pel/testing.h"
 #include "qvkit/qvmenubutton.h"
 #include "thoughtloom/thoughtloom.h"
+#include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/codepage.h"
@@ -513,12 +514,22 @@ LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == quit) ++g_quits;
   return DefWindowProcA(w, m, wp, lp);
 }
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return "(clipboard busy)";
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(data))) text = p;
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
 void Pump() {
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
 }
 
-TEST_F(Host, TheHostHearsOneQuitOnCancelAQuoteWithoutTextTellsItNothingAndGrayOutKeepsQuoteOff) {
+TEST_F(Host, TheHostHearsOneQuitOnCancelOneNoticeOnAQuoteAndGrayOutKeepsQuoteOff) {
   ASSERT_TRUE(lib_.Complete());
   FolderBox({{"note.txt", "weather report for a sunny day\n"}});
   WNDCLASSA wc{};
@@ -552,24 +563,30 @@ TEST_F(Host, TheHostHearsOneQuitOnCancelAQuoteWithoutTextTellsItNothingAndGrayOu
   EXPECT_EQ(g_notified, 0);
   EXPECT_EQ(own.dialog, nullptr);
 
-  // The text viewer copies nothing to the clipboard: the quote says so and the dialog stays,
-  // telling the host nothing until it is closed.
-  g_notified = g_quits = 0;
-  std::string refused;
-  {
-    Script s;
-    Queried(s, connect())
-        .Then(ClickItem(kQuoteButton))
-        .Then(Answer(IDOK, &refused))
-        .Then(Do([&] { EXPECT_TRUE(IsWindow(g_dialog)); }))
-        .Then(Command(IDCANCEL));
-    EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
-    EXPECT_TRUE(s.Finished());
+  // A quote copies the shown document to the clipboard and ends the dialog with 1; the host
+  // hears of it only when it gave both its proxy and its window, and then hears no quit.
+  struct QuoteCase {
+    bool proxy;
+    int notified;
+  };
+  for (const QuoteCase& c : {QuoteCase{true, 1}, QuoteCase{false, 0}}) {
+    g_notified = g_quits = 0;
+    {
+      ASSERT_TRUE(OpenClipboard(nullptr) && EmptyClipboard() && CloseClipboard());
+      Script s;
+      Queried(s, Do([&] {
+        own.dialog = marker;
+        EXPECT_EQ(lib_.setAutoProxy(c.proxy ? proxy : nullptr), 1);
+        EXPECT_EQ(lib_.setWindow(host), 1);
+      })).Then(ClickItem(kQuoteButton));
+      EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 1) << "proxy " << c.proxy;
+      EXPECT_TRUE(s.Finished());
+    }
+    Pump();
+    EXPECT_EQ(g_notified, c.notified) << "proxy " << c.proxy;
+    EXPECT_EQ(g_quits, 0) << "proxy " << c.proxy;
+    EXPECT_EQ(ClipboardText(), "weather report for a sunny day\r\n") << "proxy " << c.proxy;
   }
-  Pump();
-  EXPECT_EQ(refused, "引用する文書がありません。");
-  EXPECT_EQ(g_notified, 0);
-  EXPECT_EQ(g_quits, 1);
 
   g_notified = g_quits = 0;
   bool stillOpen = false;

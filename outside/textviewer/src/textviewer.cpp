@@ -14,6 +14,7 @@
 #include "com/server.h"
 #include "docmodel/docmodel.h"
 #include "docpeek/viewerifaces.h"
+#include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/codepage.h"
@@ -237,7 +238,11 @@ class TextViewer final : public IViewerObject, public IViewerOptions, public IVi
   }
 
   // ---- IViewerOptions
-  HRESULT STDMETHODCALLTYPE CopyToClipboard(BOOL) override { return E_NOTIMPL; }
+  // The whole text, or the selection (nothing or everything here); S_FALSE with nothing to copy.
+  HRESULT STDMETHODCALLTYPE CopyToClipboard(BOOL all) override {
+    if (raw_.empty() || (!all && !all_)) return S_FALSE;
+    return PutOnClipboard(window_, raw_);
+  }
   // Nothing or the whole text.
   HRESULT STDMETHODCALLTYPE SetContentSelected(LONG s) override {
     if (s != 0 && s != 1) return E_INVALIDARG;
@@ -344,6 +349,33 @@ class TextViewer final : public IViewerObject, public IViewerOptions, public IVi
 
  private:
   static constexpr size_t npos = size_t(-1);
+
+  // The text as CF_TEXT with the line ends other programs expect.
+  static HRESULT PutOnClipboard(HWND owner, const std::string& text) {
+    std::string lines;
+    lines.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+      if (c == '\n') lines += '\r';
+      lines += c;
+    }
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, lines.size() + 1);
+    char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+    if (!p) {
+      if (block) GlobalFree(block);
+      return E_OUTOFMEMORY;
+    }
+    std::copy(lines.begin(), lines.end(), p);
+    p[lines.size()] = 0;
+    GlobalUnlock(block);
+    if (!OpenClipboard(owner)) {
+      GlobalFree(block);
+      return E_ACCESSDENIED;
+    }
+    const bool put = EmptyClipboard() && SetClipboardData(CF_TEXT, block);
+    if (!put) GlobalFree(block);
+    CloseClipboard();
+    return put ? S_OK : E_FAIL;
+  }
 
   ~TextViewer() {
     if (window_) {
