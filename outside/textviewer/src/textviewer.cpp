@@ -44,6 +44,20 @@ bool ReadString(IDispatch* object, DISPID id, const char16_t* name, std::string*
   return true;
 }
 
+// The text with its terminator in a global memory block; null without memory.
+HGLOBAL TextBlock(const std::string& text) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+  if (!p) {
+    if (block) GlobalFree(block);
+    return nullptr;
+  }
+  std::copy(text.begin(), text.end(), p);
+  p[text.size()] = 0;
+  GlobalUnlock(block);
+  return block;
+}
+
 // ---- the selection handed to the control: its text as CF_TEXT (CP932) in global memory.
 class Selection final : public IDataObject {
  public:
@@ -64,15 +78,8 @@ class Selection final : public IDataObject {
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (!medium) return E_POINTER;
     if (HRESULT hr = QueryGetData(format); hr != S_OK) return hr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text_.size() + 1);
-    char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
-    if (!p) {
-      if (block) GlobalFree(block);
-      return E_OUTOFMEMORY;
-    }
-    std::copy(text_.begin(), text_.end(), p);
-    p[text_.size()] = 0;
-    GlobalUnlock(block);
+    HGLOBAL block = TextBlock(text_);
+    if (!block) return E_OUTOFMEMORY;
     medium->tymed = TYMED_HGLOBAL;
     medium->hGlobal = block;
     medium->pUnkForRelease = nullptr;
@@ -358,15 +365,8 @@ class TextViewer final : public IViewerObject, public IViewerOptions, public IVi
       if (c == '\n') lines += '\r';
       lines += c;
     }
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, lines.size() + 1);
-    char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
-    if (!p) {
-      if (block) GlobalFree(block);
-      return E_OUTOFMEMORY;
-    }
-    std::copy(lines.begin(), lines.end(), p);
-    p[lines.size()] = 0;
-    GlobalUnlock(block);
+    HGLOBAL block = TextBlock(lines);
+    if (!block) return E_OUTOFMEMORY;
     if (!OpenClipboard(owner)) {
       GlobalFree(block);
       return E_ACCESSDENIED;
