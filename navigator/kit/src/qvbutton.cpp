@@ -236,14 +236,14 @@ LRESULT CQvButtonBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- what the bitmap and DIB buttons share
 
-int CQvImageButton::ShownSlot() {
+int CQvPictureButton::ShownSlot() {
   bool focused = ::GetFocus() == m_hWnd;
   int slot = ChooseSlot(::IsWindowEnabled(m_hWnd) != FALSE, pushed_, (style_ & toggle_) && toggled_, focused);
   if (!SlotFilled(slot)) slot = 0;
   return SlotFilled(slot) ? slot : -1;
 }
 
-void CQvImageButton::SetStyle(UINT style) {
+void CQvPictureButton::SetStyle(UINT style) {
   UINT old = style_;
   style_ = style;
   if ((old ^ style) & toggle_) toggled_ = false;
@@ -254,14 +254,14 @@ void CQvImageButton::SetStyle(UINT style) {
   }
 }
 
-void CQvImageButton::OnClicked(int) {
+void CQvPictureButton::OnClicked(int) {
   if (style_ & toggle_) {
     toggled_ = !toggled_;
     Repaint();
   }
 }
 
-BOOL CQvImageButton::PreTranslateMessage(MSG* msg) {
+BOOL CQvPictureButton::PreTranslateMessage(MSG* msg) {
   if (default_ == 1 && msg->hwnd == m_hWnd && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
     NotifyClicked();
     return TRUE;
@@ -269,7 +269,7 @@ BOOL CQvImageButton::PreTranslateMessage(MSG* msg) {
   return CQvButtonBase::PreTranslateMessage(msg);
 }
 
-RECT CQvImageButton::DrawFace(HDC dc, const RECT& client, bool dither, bool frame) {
+RECT CQvPictureButton::DrawFace(HDC dc, const RECT& client, bool dither, bool frame) {
   CDC cdc;
   cdc.Attach(dc);
   if (dither && ToggledLook()) {
@@ -289,7 +289,7 @@ RECT CQvImageButton::DrawFace(HDC dc, const RECT& client, bool dither, bool fram
   return face;
 }
 
-LRESULT CQvImageButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CQvPictureButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: {
       LRESULT r = CQvButtonBase::WindowProc(msg, wParam, lParam);
@@ -379,18 +379,18 @@ void PLBitmapButton10::Draw(HDC dc, const RECT& client) {
 LRESULT PLBitmapButton10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETFOCUS: {
-      LRESULT r = CQvImageButton::WindowProc(msg, wParam, lParam);
+      LRESULT r = CQvPictureButton::WindowProc(msg, wParam, lParam);
       Repaint();
       return r;
     }
     case WM_KILLFOCUS:
     case WM_ENABLE: {
-      LRESULT r = CQvImageButton::WindowProc(msg, wParam, lParam);
+      LRESULT r = CQvPictureButton::WindowProc(msg, wParam, lParam);
       Repaint();
       return r;
     }
     case WM_SYSCOLORCHANGE: {
-      LRESULT r = CQvImageButton::WindowProc(msg, wParam, lParam);
+      LRESULT r = CQvPictureButton::WindowProc(msg, wParam, lParam);
       if (style_ & 0x20) {
         for (auto& s : slots_) s.Reload();
         Repaint();
@@ -403,7 +403,7 @@ LRESULT PLBitmapButton10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_SETIMAGE: return LoadSlot(static_cast<int>(wParam), LOWORD(lParam));
     default: break;
   }
-  return CQvImageButton::WindowProc(msg, wParam, lParam);
+  return CQvPictureButton::WindowProc(msg, wParam, lParam);
 }
 
 // ---- the DIB button
@@ -452,17 +452,17 @@ LRESULT PLDIBButton10::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
-      LRESULT r = CQvImageButton::WindowProc(msg, wParam, lParam);
+      LRESULT r = CQvPictureButton::WindowProc(msg, wParam, lParam);
       if (pushed_ || toggled_ || slots_[2]) Repaint();
       return r;
     }
     case WM_ENABLE: {
-      LRESULT r = CQvImageButton::WindowProc(msg, wParam, lParam);
+      LRESULT r = CQvPictureButton::WindowProc(msg, wParam, lParam);
       Repaint();
       return r;
     }
     case BM_SETIMAGE: return LoadSlot(static_cast<int>(wParam), LOWORD(lParam));
     default: break;
   }
-  return CQvImageButton::WindowProc(msg, wParam, lParam);
+  return CQvPictureButton::WindowProc(msg, wParam, lParam);
 }

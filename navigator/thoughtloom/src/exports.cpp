@@ -34,13 +34,15 @@ class OwnResources {
   HINSTANCE saved_;
 };
 
-// The library's start (COM, the kit for this module, its dialog options) and its end.
+// The library's start (COM, the kit for this module, its dialog options and input-method state)
+// and its end.
 struct Library {
   bool com = false;
   Library() {
     com = SUCCEEDED(CoInitialize(nullptr));
     QvKitInitialize(thlm::Module());
     QvSetDialogDefaults(0x30);
+    QvSetDefaultImeState(4);
   }
   ~Library() {
     QvKitTerminate();

@@ -16,7 +16,9 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 
 void CQueryDialog::Layout() {
   if (!m_hWnd || unitX <= 0 || unitY <= 0) return;
+  // The items move one by one: the dialog is drawn once, when all are in place.
   ModifyStyle(0, WS_CLIPCHILDREN);
+  const bool locked = ::LockWindowUpdate(m_hWnd) != FALSE;
   RECT w{};
   ::GetWindowRect(m_hWnd, &w);
   const int ux = unitX, uy = unitY;
@@ -77,6 +79,7 @@ void CQueryDialog::Layout() {
   MoveItem(id::kSplitter, RECT{list.right + 1, list.top, list.right + 6, list.bottom});
   if (splitter.m_hWnd) ::ShowWindow(splitter.m_hWnd, SW_SHOW);
 
+  if (locked) ::LockWindowUpdate(nullptr);
   ModifyStyle(WS_CLIPCHILDREN, 0);
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }

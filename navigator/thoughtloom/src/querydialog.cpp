@@ -2,14 +2,13 @@
 // closing with the host's messages, and the kit and hosted-control events.
 #include "querydialog.h"
 
-#include "menunotify.h"
-
 #include <algorithm>
 
 #include "com/control.h"
 #include "framekit/occ.h"
 #include "qvkit/qvctrl.h"
 #include "qvkit/qvctrlclass.h"
+#include "qvkit/qvmenubutton.h"
 #include "qvkit/qvmsgbox.h"
 #include "user/dialogs.h"
 #include "user/menus.h"
@@ -615,18 +614,20 @@ BOOL CQueryDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     SplitterNotify(hdr->code, &reinterpret_cast<QvSplitterNotify*>(lParam)->rect);
     return TRUE;
   }
-  MenuNotice menu;
   int from = static_cast<int>(hdr->idFrom);
-  if ((from == id::kBoxMenu || from == id::kDocMenu) && ReadMenuNotice(lParam, &menu)) {
+  if ((from == id::kBoxMenu || from == id::kDocMenu) &&
+      (hdr->code == QV_MENUBTN_INIT || hdr->code == QV_MENUBTN_COMMAND)) {
+    const auto* menu = reinterpret_cast<const QvMenuButtonNotify*>(lParam);
+    const bool opening = hdr->code == QV_MENUBTN_INIT;
     if (from == id::kBoxMenu) {
-      if (menu.opening)
+      if (opening)
         BuildBoxMenu();
       else
-        BoxMenuChoice(static_cast<int>(menu.item));
-    } else if (menu.opening) {
-      if (menu.menu) EnableToolItem(menu.menu);
+        BoxMenuChoice(static_cast<int>(menu->item));
+    } else if (opening) {
+      if (menu->menu) EnableToolItem(menu->menu);
     } else {
-      OnCommand(MAKEWPARAM(static_cast<WORD>(menu.item), 0), 0);
+      OnCommand(MAKEWPARAM(static_cast<WORD>(menu->item), 0), 0);
     }
     return TRUE;
   }

@@ -20,6 +20,7 @@
 #include "pel/testing.h"
 #include "qvkit/qvmenubutton.h"
 #include "thoughtloom/thoughtloom.h"
+#include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/codepage.h"
@@ -513,12 +514,22 @@ LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == quit) ++g_quits;
   return DefWindowProcA(w, m, wp, lp);
 }
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return "(clipboard busy)";
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(data))) text = p;
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
 void Pump() {
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
 }
 
-TEST_F(Host, TheHostHearsOneQuitOnCancelAQuoteWithoutTextTellsItNothingAndGrayOutKeepsQuoteOff) {
+TEST_F(Host, TheHostHearsOneQuitOnCancelOneNoticeOnAQuoteAndGrayOutKeepsQuoteOff) {
   ASSERT_TRUE(lib_.Complete());
   FolderBox({{"note.txt", "weather report for a sunny day\n"}});
   WNDCLASSA wc{};
@@ -552,24 +563,30 @@ TEST_F(Host, TheHostHearsOneQuitOnCancelAQuoteWithoutTextTellsItNothingAndGrayOu
   EXPECT_EQ(g_notified, 0);
   EXPECT_EQ(own.dialog, nullptr);
 
-  // The text viewer copies nothing to the clipboard: the quote says so and the dialog stays,
-  // telling the host nothing until it is closed.
-  g_notified = g_quits = 0;
-  std::string refused;
-  {
-    Script s;
-    Queried(s, connect())
-        .Then(ClickItem(kQuoteButton))
-        .Then(Answer(IDOK, &refused))
-        .Then(Do([&] { EXPECT_TRUE(IsWindow(g_dialog)); }))
-        .Then(Command(IDCANCEL));
-    EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
-    EXPECT_TRUE(s.Finished());
+  // A quote copies the shown document to the clipboard and ends the dialog with 1; the host
+  // hears of it only when it gave both its proxy and its window, and then hears no quit.
+  struct QuoteCase {
+    bool proxy;
+    int notified;
+  };
+  for (const QuoteCase& c : {QuoteCase{true, 1}, QuoteCase{false, 0}}) {
+    g_notified = g_quits = 0;
+    {
+      ASSERT_TRUE(OpenClipboard(nullptr) && EmptyClipboard() && CloseClipboard());
+      Script s;
+      Queried(s, Do([&] {
+        own.dialog = marker;
+        EXPECT_EQ(lib_.setAutoProxy(c.proxy ? proxy : nullptr), 1);
+        EXPECT_EQ(lib_.setWindow(host), 1);
+      })).Then(ClickItem(kQuoteButton));
+      EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 1) << "proxy " << c.proxy;
+      EXPECT_TRUE(s.Finished());
+    }
+    Pump();
+    EXPECT_EQ(g_notified, c.notified) << "proxy " << c.proxy;
+    EXPECT_EQ(g_quits, 0) << "proxy " << c.proxy;
+    EXPECT_EQ(ClipboardText(), "weather report for a sunny day\r\n") << "proxy " << c.proxy;
   }
-  Pump();
-  EXPECT_EQ(refused, "引用する文書がありません。");
-  EXPECT_EQ(g_notified, 0);
-  EXPECT_EQ(g_quits, 1);
 
   g_notified = g_quits = 0;
   bool stillOpen = false;
@@ -591,6 +608,74 @@ TEST_F(Host, TheHostHearsOneQuitOnCancelAQuoteWithoutTextTellsItNothingAndGrayOu
   EXPECT_EQ(g_notified, 0);
   EXPECT_EQ(g_quits, 1);
   DestroyWindow(host);
+}
+
+// Clicks and keys on the result list as the mouse and keyboard make them: Shift and Ctrl reach
+// the dialog as the click's kind, and the list shows the rows chosen.
+TEST_F(Host, ShiftAndCtrlClicksAndShiftKeysOnTheResultListChooseRows) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"a.txt", "weather one\n"}, {"b.txt", "weather two\n"}, {"c.txt", "weather three\n"},
+             {"d.txt", "weather four\n"}, {"e.txt", "weather five\n"}});
+  auto selected = [] {
+    std::string out;
+    IDispatch* list = ListObject();
+    pel::com::Variant rows;
+    if (!list || FAILED(pel::com::InvokeByDispid(list, 1, DISPATCH_PROPERTYGET, nullptr, 0, &rows))) return out;
+    for (int n = 1; n <= 5; ++n) {
+      VARIANT at;
+      at.vt = VT_I4;
+      at.lVal = n;
+      pel::com::Variant row, chosen;
+      if (SUCCEEDED(pel::com::InvokeByDispid(rows.pdispVal, DISPID_VALUE, DISPATCH_METHOD, &at, 1, &row)) &&
+          SUCCEEDED(pel::com::InvokeByDispid(row.pdispVal, 8, DISPATCH_PROPERTYGET, nullptr, 0, &chosen)) &&
+          chosen.vt == VT_BOOL && chosen.boolVal)
+        out += char('0' + n);
+    }
+    return out;
+  };
+  auto click = [](int row, WPARAM keys) {
+    return Do([row, keys] {
+      HWND list = GetDlgItem(g_dialog, 1009);
+      LPARAM at = MAKELPARAM(100, 20 + 18 * (row - 1) + 5);
+      PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+      PostMessageA(list, WM_LBUTTONUP, keys, at);
+    });
+  };
+  auto key = [](int vk) { return Do([vk] { PostMessageA(GetDlgItem(g_dialog, 1009), WM_KEYDOWN, vk, 0); }); };
+  auto expect = [&](std::string want, std::vector<std::string>* seen) {
+    return WaitFor([&selected, want, seen] {
+      if (selected() != want) return false;
+      seen->push_back(want);
+      return true;
+    });
+  };
+  std::vector<std::string> seen;
+  {
+    Script s;
+    s.Then(WaitForDialog())
+        .Then(Do([&] { lib_.setQueryText(CString("weather")); }))
+        .Then(CaptionHas("<結果5件>"))
+        .Then(click(5, 0))
+        .Then(expect("5", &seen))
+        .Then(click(2, MK_SHIFT))
+        .Then(expect("2345", &seen))
+        .Then(Do([] { SavePng("thoughtloom_shiftclick.png"); }))
+        .Then(click(3, MK_CONTROL))
+        .Then(expect("245", &seen))
+        .Then(click(1, 0))
+        .Then(expect("1", &seen))
+        .Then(Do([] { pel::user::SetKeyDown(VK_SHIFT, true); }))
+        .Then(key(VK_DOWN))
+        .Then(expect("12", &seen))
+        .Then(key(VK_DOWN))
+        .Then(expect("123", &seen))
+        .Then(Do([] { pel::user::SetKeyDown(VK_SHIFT, false); }))
+        .Then(Command(IDCANCEL));
+    EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+    EXPECT_TRUE(s.Finished());
+  }
+  pel::user::SetKeyDown(VK_SHIFT, false);
+  EXPECT_EQ(seen, (std::vector<std::string>{"5", "2345", "245", "1", "12", "123"}));
 }
 
 TEST_F(Host, TheToolCommandOpensNothingThatWouldRun) {

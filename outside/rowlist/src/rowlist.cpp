@@ -12,6 +12,7 @@
 #include "com/control.h"
 #include "com/font.h"
 #include "rowlist/rowlist.h"
+#include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "win32/codepage.h"
 
@@ -49,6 +50,7 @@ struct CellData {
 
 struct RowData {
   int32_t number = 0;  // the row's number in the row source
+  bool selected = false;
   Variant tag;
   std::map<std::u16string, std::shared_ptr<CellData>> cells;  // by column key
   std::shared_ptr<CellData> Cell(const std::u16string& key) {
@@ -62,8 +64,29 @@ struct ListModel {
   std::vector<std::shared_ptr<ColumnData>> columns;
   std::vector<std::shared_ptr<RowData>> rows;
   int32_t current = 0;  // 1-based; 0 without rows
+  std::weak_ptr<RowData> anchor;  // where a Shift range starts
   int16_t c3 = 0, c4 = 0, c7 = 0;
   HWND window = nullptr;
+  // Row n alone is selected and becomes the anchor.
+  void SelectOnly(int32_t n) {
+    for (auto& r : rows) r->selected = false;
+    if (n < 1 || n > int32_t(rows.size())) return;
+    rows[size_t(n - 1)]->selected = true;
+    anchor = rows[size_t(n - 1)];
+  }
+  // The rows from the anchor (else row n) to n.
+  void SelectRange(int32_t n) {
+    int32_t from = n;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i] == anchor.lock()) from = int32_t(i + 1);
+    for (size_t i = 0; i < rows.size(); ++i)
+      rows[i]->selected = int32_t(i + 1) >= std::min(from, n) && int32_t(i + 1) <= std::max(from, n);
+  }
+  void Toggle(int32_t n) {
+    if (n < 1 || n > int32_t(rows.size())) return;
+    rows[size_t(n - 1)]->selected = !rows[size_t(n - 1)]->selected;
+    anchor = rows[size_t(n - 1)];
+  }
   void Redraw() const {
     if (window) InvalidateRect(window, nullptr, TRUE);
   }
@@ -303,6 +326,11 @@ class Row : public pel::com::DispatchObject<Row> {
       : DispatchObject(g_module), model_(std::move(m)), r_(std::move(r)) {}
   IDispatch* GetCells() { return new Cells(model_, r_); }
   int32_t Number() { return r_->number; }
+  bool GetSelected() { return r_->selected; }
+  void SetSelected(bool v) {
+    r_->selected = v;
+    model_->Redraw();
+  }
   HRESULT GetTag(DispatchCall& call) { return GetVariant(&r_->tag, call); }
   HRESULT PutTag(DispatchCall& call) { return PutVariant(&r_->tag, call); }
   static std::span<const DispatchEntry> DispatchEntries() {
@@ -311,6 +339,7 @@ class Row : public pel::com::DispatchObject<Row> {
         DispProperty<&Row::GetCells>(u"Cells", 2),
         DispProperty<&Row::Number>(u"RowNumber", 6),
         {u"Tag", 7, pel::com::kDispProperty, &InvokeRaw<&Row::GetTag>, &InvokeRaw<&Row::PutTag>},
+        DispProperty<&Row::GetSelected, &Row::SetSelected>(u"Selected", 8),
     };
     return t;
   }
@@ -353,6 +382,7 @@ class Rows : public pel::com::DispatchObject<Rows> {
   void Clear() {
     model_->rows.clear();
     model_->current = 0;
+    model_->anchor.reset();
     model_->Redraw();
   }
   static std::span<const DispatchEntry> DispatchEntries() {
@@ -452,14 +482,20 @@ class RowList final : public pel::com::ControlObject<RowList> {
     }
     int y = r.top + kHeaderHeight;
     for (size_t i = 0; i < model_->rows.size() && y < r.bottom; ++i, y += kRowHeight) {
-      bool current = int32_t(i + 1) == model_->current;
-      if (current) {
+      const bool current = int32_t(i + 1) == model_->current;
+      // With several rows selectable the selection is shown, and the current row framed.
+      const bool marked = MultiSelect() ? model_->rows[i]->selected : current;
+      if (current && MultiSelect()) {
+        RECT band{r.left, y, r.right, y + kRowHeight};
+        DrawFocusRect(dc, &band);
+      }
+      if (marked) {
         HBRUSH hi = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
         RECT band{r.left, y, r.right, y + kRowHeight};
         FillRect(dc, &band, hi);
         DeleteObject(hi);
       }
-      SetTextColor(dc, current ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fore);
+      SetTextColor(dc, marked ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fore);
       x = r.left;
       for (auto& c : model_->columns) {
         if (!c->visible) continue;
@@ -489,10 +525,10 @@ class RowList final : public pel::com::ControlObject<RowList> {
         if (enabled_) Key(int16_t(wp));
         return 0;
       case WM_LBUTTONDOWN:
-        if (enabled_) Click(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), 8);
+        if (enabled_) Click(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), 8, ClickKind(wp));
         return 0;
       case WM_LBUTTONDBLCLK:
-        if (enabled_) Click(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), 7);
+        if (enabled_) Click(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), 7, ClickKind(wp));
         return 0;
       case WM_LBUTTONUP:
       case WM_RBUTTONUP:
@@ -554,20 +590,29 @@ class RowList final : public pel::com::ControlObject<RowList> {
   }
   void Refresh() { model_->Redraw(); }
   void PrepareRefresh() {}
-  // The visible cells of the current row, tab-separated, as the copied text (the layer has no
-  // clipboard: the text is kept where CopiedText finds it).
+  // The selected rows (else the current one), one a line, their visible cells tab-separated:
+  // to the clipboard, and kept where CopiedText finds them.
   void CopyRows() {
     copied_.clear();
-    if (model_->current < 1) return;
-    auto& row = *model_->rows[size_t(model_->current - 1)];
-    bool first = true;
-    for (auto& c : model_->columns) {
-      if (!c->visible) continue;
-      if (!first) copied_ += u'\t';
-      first = false;
-      auto it = row.cells.find(c->key);
-      if (it != row.cells.end()) copied_ += VariantText(&it->second->value);
+    bool any = false;
+    for (size_t i = 0; i < model_->rows.size(); ++i) {
+      const bool take = MultiSelect() && std::any_of(model_->rows.begin(), model_->rows.end(),
+                                                     [](auto& r) { return r->selected; })
+                            ? model_->rows[i]->selected
+                            : int32_t(i + 1) == model_->current;
+      if (!take) continue;
+      if (any) copied_ += u"\r\n";
+      any = true;
+      bool first = true;
+      for (auto& c : model_->columns) {
+        if (!c->visible) continue;
+        if (!first) copied_ += u'\t';
+        first = false;
+        auto it = model_->rows[i]->cells.find(c->key);
+        if (it != model_->rows[i]->cells.end()) copied_ += VariantText(&it->second->value);
+      }
     }
+    if (any) PutOnClipboard(copied_);
   }
   std::u16string CopiedText() { return copied_; }
   void Reload();
@@ -610,6 +655,36 @@ class RowList final : public pel::com::ControlObject<RowList> {
     DrawTextA(dc, s.c_str(), int(s.size()), &cell,
               (alignment == 2 ? DT_CENTER : alignment == 1 ? DT_RIGHT : DT_LEFT) | DT_SINGLELINE | DT_NOPREFIX);
   }
+  bool MultiSelect() const { return p10_ == 1; }
+  // The click kind from the mouse message's keys: 1 Shift, 2 Ctrl, 3 both, 0 neither.
+  static int32_t ClickKind(WPARAM keys) { return ((keys & MK_SHIFT) ? 1 : 0) | ((keys & MK_CONTROL) ? 2 : 0); }
+  // The selection after a click or a move to row n of that kind (Shift: from the anchor; Ctrl:
+  // the row toggled; both: unchanged).
+  void Select(int32_t n, int32_t kind) {
+    if (!MultiSelect() || kind == 0)
+      model_->SelectOnly(n);
+    else if (kind == 1)
+      model_->SelectRange(n);
+    else if (kind == 2)
+      model_->Toggle(n);
+  }
+  static void PutOnClipboard(const std::u16string& text) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+    auto* p = block ? static_cast<char16_t*>(GlobalLock(block)) : nullptr;
+    if (!p) {
+      if (block) GlobalFree(block);
+      return;
+    }
+    std::copy(text.begin(), text.end(), p);
+    p[text.size()] = 0;
+    GlobalUnlock(block);
+    if (!OpenClipboard(nullptr)) {
+      GlobalFree(block);
+      return;
+    }
+    if (!EmptyClipboard() || !SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
+    CloseClipboard();
+  }
   // Events go out once the state they announce is in place.
   void ChangeCurrent(int32_t n) {
     if (n < 1 || n > int32_t(model_->rows.size()) || n == model_->current) return;
@@ -634,19 +709,33 @@ class RowList final : public pel::com::ControlObject<RowList> {
     a[1].iVal = ShiftState();
     if (Fire(-602, a, 2) != S_OK) return;
     // The handler may have eaten the key (set it to 0).
+    const int16_t shift = a[1].iVal;
+    if (key == VK_SPACE && shift == 2 && MultiSelect()) {
+      model_->Toggle(model_->current);
+      model_->Redraw();
+      return;
+    }
+    if (key < VK_PRIOR || key > VK_DOWN) return;
     int32_t n = model_->current, last = int32_t(model_->rows.size());
+    // Shift extends from the anchor, Ctrl moves alone, both leave the selection.
+    auto move = [&](int32_t to) {
+      to = std::clamp(to, 1, std::max(last, 1));
+      if (last > 0 && shift != 2 && shift != 3) Select(to, shift);
+      ChangeCurrent(to);
+      model_->Redraw();
+    };
     int32_t page = std::max<int32_t>(1, (Extent().cy - kHeaderHeight) / kRowHeight);
     switch (key) {
-      case VK_UP: ChangeCurrent(n - 1); break;
-      case VK_DOWN: ChangeCurrent(n + 1); break;
-      case VK_PRIOR: ChangeCurrent(std::max(1, n - page)); break;
-      case VK_NEXT: ChangeCurrent(std::min(last, n + page)); break;
-      case VK_HOME: ChangeCurrent(1); break;
-      case VK_END: ChangeCurrent(last); break;
+      case VK_UP: move(n - 1); break;
+      case VK_DOWN: move(n + 1); break;
+      case VK_PRIOR: move(n - page); break;
+      case VK_NEXT: move(n + page); break;
+      case VK_HOME: move(1); break;
+      case VK_END: move(last); break;
       default: break;
     }
   }
-  void Click(int x, int y, DISPID event) {
+  void Click(int x, int y, DISPID event, int32_t kind) {
     if (y < kHeaderHeight) return;
     int32_t n = (y - kHeaderHeight) / kRowHeight + 1;
     if (n > int32_t(model_->rows.size())) return;
@@ -656,7 +745,9 @@ class RowList final : public pel::com::ControlObject<RowList> {
       if (x >= left && x < left + model_->columns[i]->width) column = int32_t(i + 1);
       left += model_->columns[i]->width;
     }
+    if (event == 8) Select(n, kind);
     ChangeCurrent(n);
+    model_->Redraw();
     if (column == 0) return;
     auto row = model_->rows[size_t(n - 1)];
     auto key = model_->columns[size_t(column - 1)]->key;
@@ -669,7 +760,7 @@ class RowList final : public pel::com::ControlObject<RowList> {
     a[0] = vrow;
     a[1] = vcell;
     a[2].vt = VT_I4, a[2].lVal = column;
-    a[3].vt = VT_I4, a[3].lVal = 0;
+    a[3].vt = VT_I4, a[3].lVal = kind;
     if (event == 8)
       Fire(8, a, 4);
     else
@@ -771,6 +862,7 @@ void RowList::Reload() {
   }
   model_->rows = std::move(rows);
   model_->current = model_->rows.empty() ? 0 : 1;
+  model_->SelectOnly(model_->current);
   model_->Redraw();
 }
 

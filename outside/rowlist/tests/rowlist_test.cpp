@@ -15,6 +15,7 @@
 #include "com/font.h"
 #include "pel/testing.h"
 #include "rowlist/rowlist.h"
+#include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "win32/codepage.h"
 
@@ -146,6 +147,7 @@ class ListControl : public ::testing::Test {
     }
     if (id == -607) line << " button " << args[0].iVal << " at " << args[2].lVal << "," << args[3].lVal;
     if (id == 8) {
+      kinds_.push_back(args[3].lVal);
       ComPtr<IDispatch> cell(args[1].pdispVal);
       line << " row " << Int(args[0].pdispVal, 6) << " column " << args[2].lVal << " "
            << Utf8(Str(cell.Get(), 2));
@@ -168,6 +170,7 @@ class ListControl : public ::testing::Test {
   ControlSite site_;
   IDispatch* list_ = nullptr;
   std::vector<std::string> events_;
+  std::vector<int32_t> kinds_;  // of the clicks (event 8)
   int eat_ = -1;
 };
 
@@ -244,6 +247,80 @@ TEST_F(ListControl, RowsKeysAndClicksReachTheDialogInOrder) {
   EXPECT_EQ(GetPixel(dc, 400, 20 + 9), GetSysColor(COLOR_HIGHLIGHT));  // the current row, first
   EXPECT_EQ(GetPixel(dc, 4, 20 + 18 + 2), RGB(64, 64, 64));           // the check box's frame
   ReleaseDC(w, dc);
+}
+
+// The keys held with a click are its kind; with property 10 at 1 the list keeps several rows
+// selected as the result list's rules do (Shift from the anchor, Ctrl toggles), and Ctrl+C
+// copies them to the clipboard.
+TEST_F(ListControl, ShiftAndCtrlClicksAndShiftKeysSelectRowsAndTheirCopyReachesTheClipboard) {
+  ComPtr<IDispatch> rows = Obj(list_, 1, DISPATCH_PROPERTYGET);
+  int32_t at = 0;
+  for (const char16_t* t : {u"one", u"two", u"three", u"four", u"five"}) {
+    ComPtr<IDispatch> row = Obj(rows.Get(), 3, DISPATCH_METHOD, {Long(++at)});
+    ComPtr<IDispatch> cells = Obj(row.Get(), 2, DISPATCH_PROPERTYGET);
+    Text k(u"Title"), v(t);
+    ComPtr<IDispatch> cell = Obj(cells.Get(), DISPID_VALUE, DISPATCH_METHOD, {k});
+    Put(cell.Get(), 2, v);
+  }
+  auto selected = [&] {
+    std::string out;
+    for (int32_t n = 1; n <= 5; ++n) {
+      ComPtr<IDispatch> row = Obj(rows.Get(), DISPID_VALUE, DISPATCH_METHOD, {Long(n)});
+      if (Int(row.Get(), 8)) out += char('0' + n);
+    }
+    return out;
+  };
+  HWND w = site_.ControlWindow();
+  ASSERT_TRUE(w);
+  auto click = [&](int row, WPARAM keys) {
+    SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(100, 20 + 18 * (row - 1) + 5));
+    SendMessageA(w, WM_LBUTTONUP, keys, MAKELPARAM(100, 20 + 18 * (row - 1) + 5));
+  };
+  click(5, 0);
+  EXPECT_EQ(selected(), "5");
+  click(2, MK_SHIFT);
+  EXPECT_EQ(selected(), "2345");
+  EXPECT_EQ(Int(list_, 9), 2);
+  click(3, MK_CONTROL);
+  EXPECT_EQ(selected(), "245");
+  click(4, MK_SHIFT | MK_CONTROL);
+  EXPECT_EQ(selected(), "245") << "both keys: the selection stays";
+  EXPECT_EQ(kinds_, (std::vector<int32_t>{0, 1, 2, 3}));
+
+  ASSERT_TRUE(OpenClipboard(nullptr) && EmptyClipboard() && CloseClipboard());
+  ASSERT_EQ(S_OK, pel::com::InvokeByDispid(list_, 26, DISPATCH_METHOD, nullptr, 0, nullptr));
+  const std::u16string copied = u"\ttwo\t\t\t\r\n\tfour\t\t\t\r\n\tfive\t\t\t";
+  EXPECT_EQ(Str(list_, 100), copied);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  const auto* text = data ? static_cast<const char16_t*>(GlobalLock(data)) : nullptr;
+  EXPECT_EQ(text ? std::u16string(text) : u"(none)", copied);
+  if (data) GlobalUnlock(data);
+  CloseClipboard();
+
+  // Shift with the down arrow from row 1: the range grows from its anchor; Ctrl+Space toggles.
+  click(1, 0);
+  pel::user::SetKeyDown(VK_SHIFT, true);
+  SendMessageA(w, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(selected(), "12");
+  SendMessageA(w, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(selected(), "123");
+  pel::user::SetKeyDown(VK_SHIFT, false);
+  pel::user::SetKeyDown(VK_CONTROL, true);
+  SendMessageA(w, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(selected(), "123") << "Ctrl moves the current row alone";
+  SendMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_EQ(selected(), "1234");
+  pel::user::SetKeyDown(VK_CONTROL, false);
+  SendMessageA(w, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(selected(), "3");
+
+  // A list that keeps one row selected still tells the kind.
+  Put(list_, 10, Long(0));
+  kinds_.clear();
+  click(5, MK_SHIFT);
+  EXPECT_EQ(selected(), "5");
+  EXPECT_EQ(kinds_, (std::vector<int32_t>{1}));
 }
 
 // The box scripts/demo builds from the samples, and the same query through vixquery and

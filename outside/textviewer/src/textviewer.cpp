@@ -14,6 +14,7 @@
 #include "com/server.h"
 #include "docmodel/docmodel.h"
 #include "docpeek/viewerifaces.h"
+#include "user/clipboard.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/codepage.h"
@@ -43,6 +44,20 @@ bool ReadString(IDispatch* object, DISPID id, const char16_t* name, std::string*
   return true;
 }
 
+// The text with its terminator in a global memory block; null without memory.
+HGLOBAL TextBlock(const std::string& text) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+  if (!p) {
+    if (block) GlobalFree(block);
+    return nullptr;
+  }
+  std::copy(text.begin(), text.end(), p);
+  p[text.size()] = 0;
+  GlobalUnlock(block);
+  return block;
+}
+
 // ---- the selection handed to the control: its text as CF_TEXT (CP932) in global memory.
 class Selection final : public IDataObject {
  public:
@@ -63,15 +78,8 @@ class Selection final : public IDataObject {
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (!medium) return E_POINTER;
     if (HRESULT hr = QueryGetData(format); hr != S_OK) return hr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text_.size() + 1);
-    char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
-    if (!p) {
-      if (block) GlobalFree(block);
-      return E_OUTOFMEMORY;
-    }
-    std::copy(text_.begin(), text_.end(), p);
-    p[text_.size()] = 0;
-    GlobalUnlock(block);
+    HGLOBAL block = TextBlock(text_);
+    if (!block) return E_OUTOFMEMORY;
     medium->tymed = TYMED_HGLOBAL;
     medium->hGlobal = block;
     medium->pUnkForRelease = nullptr;
@@ -237,7 +245,11 @@ class TextViewer final : public IViewerObject, public IViewerOptions, public IVi
   }
 
   // ---- IViewerOptions
-  HRESULT STDMETHODCALLTYPE CopyToClipboard(BOOL) override { return E_NOTIMPL; }
+  // The whole text, or the selection (nothing or everything here); S_FALSE with nothing to copy.
+  HRESULT STDMETHODCALLTYPE CopyToClipboard(BOOL all) override {
+    if (raw_.empty() || (!all && !all_)) return S_FALSE;
+    return PutOnClipboard(window_, raw_);
+  }
   // Nothing or the whole text.
   HRESULT STDMETHODCALLTYPE SetContentSelected(LONG s) override {
     if (s != 0 && s != 1) return E_INVALIDARG;
@@ -344,6 +356,26 @@ class TextViewer final : public IViewerObject, public IViewerOptions, public IVi
 
  private:
   static constexpr size_t npos = size_t(-1);
+
+  // The text as CF_TEXT with the line ends other programs expect.
+  static HRESULT PutOnClipboard(HWND owner, const std::string& text) {
+    std::string lines;
+    lines.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+      if (c == '\n') lines += '\r';
+      lines += c;
+    }
+    HGLOBAL block = TextBlock(lines);
+    if (!block) return E_OUTOFMEMORY;
+    if (!OpenClipboard(owner)) {
+      GlobalFree(block);
+      return E_ACCESSDENIED;
+    }
+    const bool put = EmptyClipboard() && SetClipboardData(CF_TEXT, block);
+    if (!put) GlobalFree(block);
+    CloseClipboard();
+    return put ? S_OK : E_FAIL;
+  }
 
   ~TextViewer() {
     if (window_) {

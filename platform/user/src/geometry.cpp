@@ -509,9 +509,44 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
   return TRUE;
 }
 
+bool pel::user::UpdatesLockedLocked(HWND h) {
+  Globals& g = G();
+  if (!g.updateLocked) return false;
+  auto locked = FindLocal(g.updateLocked);
+  if (!locked || locked->dead) {
+    g.updateLocked = nullptr;
+    return false;
+  }
+  return InSubtreeLocked(g.updateLocked, h);
+}
+
+BOOL LockWindowUpdate(HWND hwnd) {
+  HWND unlocked = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    UpdatesLockedLocked(nullptr);  // forgets a destroyed window
+    if (hwnd) {
+      auto w = Lookup(hwnd);
+      if (!w || w->dead || G().updateLocked) return FALSE;
+      G().updateLocked = hwnd;
+      return TRUE;
+    }
+    unlocked = G().updateLocked;
+    G().updateLocked = nullptr;
+  }
+  if (!unlocked) return FALSE;
+  // What was drawn meanwhile is not known: all of it is due again.
+  RedrawWindow(unlocked, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  return TRUE;
+}
+
 BOOL UpdateWindow(HWND hwnd) {
   auto w = Lookup(hwnd);
   if (!w) return FALSE;
+  {
+    std::lock_guard<std::recursive_mutex> guard(G().lock);
+    if (UpdatesLockedLocked(hwnd)) return TRUE;
+  }
   if (!w->needsPaint) PaintFrameIfDue(w);
   if (w->needsPaint) Deliver(w, WM_PAINT, 0, 0);
   std::vector<HWND> children;

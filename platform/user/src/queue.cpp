@@ -148,14 +148,16 @@ bool PeekOnce(ThreadQueue& q, MSG* out, const Filter& f, bool remove) {
       std::lock_guard<std::recursive_mutex> guard(G().lock);
       for (auto& [value, w] : G().windows)
         if (w->queue.get() == &q && w->needsFramePaint && !w->needsPaint && !w->dead && (w->style & WS_VISIBLE) &&
-            f.Window(w->hwnd))
+            f.Window(w->hwnd) && !UpdatesLockedLocked(w->hwnd))
           frames.push_back(w);
     }
     for (auto& w : frames) PaintFrameIfDue(w);
     std::lock_guard<std::recursive_mutex> guard(G().lock);
     for (auto& [value, w] : G().windows) {
       // A hidden window keeps its update area until it is shown; only a window on screen paints.
-      if (w->queue.get() != &q || !w->needsPaint || w->dead || !f.Window(w->hwnd) || !IsWindowVisible(w->hwnd)) continue;
+      if (w->queue.get() != &q || !w->needsPaint || w->dead || !f.Window(w->hwnd) || !IsWindowVisible(w->hwnd) ||
+          UpdatesLockedLocked(w->hwnd))
+        continue;
       *out = MakeMsg(w->hwnd, WM_PAINT, 0, 0);
       return true;
     }

@@ -134,6 +134,7 @@ struct Globals {
   ATOM nextAtom = 0xC000;
   std::map<DWORD, std::weak_ptr<ThreadQueue>> queues;
   HWND foreground = nullptr;
+  HWND updateLocked = nullptr;  // LockWindowUpdate's window
 };
 
 Globals& G();
@@ -167,6 +168,7 @@ void ForgetWindowInQueue(ThreadQueue& q, HWND hwnd);
 
 // Window tree helpers (global lock held).
 bool InSubtreeLocked(HWND root, HWND h);  // h is root or below it
+bool UpdatesLockedLocked(HWND h);          // h is the update-locked window or below it
 void UnlinkLocked(Window& w);
 void LinkLocked(Window& w, HWND insertAfter);
 POINT ClientOriginLocked(const Window& w);  // screen position of the client area's corner

@@ -165,3 +165,47 @@ TEST(NonClient, HiddenWindowsPaintOnlyOnceShown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NonClient, AWindowWhoseUpdatesAreLockedPaintsNothingUntilUnlockedThenAllOfIt) {
+  HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE), other = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, w, nullptr, 10, 10);
+  ASSERT_TRUE(w && other && child);
+  Pump();
+  auto count = [](const char* what) { return std::count(g_log.begin(), g_log.end(), what); };
+  g_log.clear();
+  ASSERT_TRUE(LockWindowUpdate(w));
+  EXPECT_FALSE(LockWindowUpdate(other)) << "one window at a time";
+  RECT part{5, 5, 20, 20};
+  InvalidateRect(child, &part, TRUE);
+  SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  UpdateWindow(w);
+  RedrawWindow(child, nullptr, nullptr, RDW_UPDATENOW);
+  Pump();
+  EXPECT_TRUE(g_log.empty()) << g_log.front();
+  RECT due{};
+  EXPECT_TRUE(GetUpdateRect(child, &due, FALSE)) << "the area waits";
+  // Another window paints as ever.
+  InvalidateRect(other, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(count("paint"), 1);
+  g_log.clear();
+  ASSERT_TRUE(LockWindowUpdate(nullptr));
+  EXPECT_FALSE(LockWindowUpdate(nullptr)) << "nothing is locked any more";
+  RECT client{};
+  GetClientRect(child, &client);
+  ASSERT_TRUE(GetUpdateRect(child, &due, FALSE));
+  EXPECT_TRUE(EqualRect(&due, &client)) << "the whole child is due, not only the part invalidated";
+  Pump();
+  EXPECT_EQ(count("paint"), 2) << "the window and its child";
+  EXPECT_GE(count("ncpaint"), 1);
+  // A locked window that goes frees the lock.
+  ASSERT_TRUE(LockWindowUpdate(other));
+  DestroyWindow(other);
+  EXPECT_TRUE(LockWindowUpdate(w));
+  EXPECT_TRUE(LockWindowUpdate(nullptr));
+  DestroyWindow(w);
+}
+
+}  // namespace

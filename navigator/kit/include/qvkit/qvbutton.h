@@ -88,7 +88,7 @@ class CQvButtonBase : public CQvCtrlWnd {
 
 // Shared by the bitmap and DIB buttons: the default-button role, the toggled state and the
 // style bit that gives up the role and the focus.
-class CQvImageButton : public CQvButtonBase {
+class CQvPictureButton : public CQvButtonBase {
  public:
   bool Toggled() const { return toggled_; }
   int DefaultState() const { return default_; }
@@ -98,7 +98,7 @@ class CQvImageButton : public CQvButtonBase {
   BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
-  CQvImageButton(UINT limit, UINT noDefault, UINT toggle) : limit_(limit), noDefault_(noDefault), toggle_(toggle) {}
+  CQvPictureButton(UINT limit, UINT noDefault, UINT toggle) : limit_(limit), noDefault_(noDefault), toggle_(toggle) {}
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void SetStyle(UINT style);
   virtual bool SlotFilled(int slot) const = 0;
@@ -117,9 +117,9 @@ class CQvImageButton : public CQvButtonBase {
   UINT limit_, noDefault_, toggle_;
 };
 
-class PLBitmapButton10 : public CQvImageButton {
+class PLBitmapButton10 : public CQvPictureButton {
  public:
-  PLBitmapButton10() : CQvImageButton(128, 0x10, 0x04) {}
+  PLBitmapButton10() : CQvPictureButton(128, 0x10, 0x04) {}
   HBITMAP SlotBitmap(int slot) const { return slot >= 0 && slot < 4 ? slots_[slot].bitmap : nullptr; }
   // BM_SETIMAGE: 1 when loaded (id 0 empties the slot), 0 otherwise.
   int LoadSlot(int slot, UINT id);
@@ -134,9 +134,9 @@ class PLBitmapButton10 : public CQvImageButton {
   QvBitmapSlot slots_[4];
 };
 
-class PLDIBButton10 : public CQvImageButton {
+class PLDIBButton10 : public CQvPictureButton {
  public:
-  PLDIBButton10() : CQvImageButton(32, 0x08, 0x04) {}
+  PLDIBButton10() : CQvPictureButton(32, 0x08, 0x04) {}
   ~PLDIBButton10() override;
   const BITMAPINFO* SlotDib(int slot) const { return slot >= 0 && slot < 4 ? slots_[slot] : nullptr; }
   HPALETTE Palette() const { return palette_; }

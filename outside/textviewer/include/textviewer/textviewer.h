@@ -4,6 +4,8 @@
 // query's terms (DS "QueryTerms", tab-separated). Sentences end at "。", "．", "！", "？" and
 // at line ends; the summary sentences are the ones holding most occurrences of the terms
 // (ties: the earlier), as many as the count set, else the ratio of all sentences (at least 1).
+// A copy puts the whole text, or the selection (nothing or all of it), on the clipboard as
+// CF_TEXT with CR LF line ends.
 #pragma once
 
 #include "com/guid.h"

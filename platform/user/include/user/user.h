@@ -394,6 +394,11 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
+// One window of the process at a time: while it is locked, it and its children get no WM_PAINT
+// or WM_NCPAINT (their update areas gather); a second window is refused. Null unlocks (FALSE
+// when nothing was locked) and invalidates the window, its frame and its children whole. A
+// locked window that is destroyed frees the lock.
+BOOL LockWindowUpdate(HWND hwnd);
 // RDW_FRAME marks the frame (menu bar, scroll bars) for a WM_NCPAINT; the update region is a
 // rectangle here, so a region argument counts as the whole client area.
 #define RDW_INVALIDATE 0x0001
