@@ -81,7 +81,10 @@ CHtmImageReference* CHtmImageElement::LoadImage(DWORD windowKey, CHtmElement* ow
   }
   if (!m_pDocument) return nullptr;
   bool isNew = false;
-  m_pReference = m_pDocument->GetImageReference(windowKey, owner ? owner : this, address, false, reload != 0, &isNew);
+  // A page reload (mode 2) marked the cached images stale already, so that the elements of the
+  // page share one new record per address; any other reload asks for a record of its own.
+  m_pReference =
+      m_pDocument->GetImageReference(windowKey, owner ? owner : this, address, false, reload != 0 && reload != 2, &isNew);
   if (!m_pReference) return nullptr;
   if (created) *created = isNew;
   CHtmImageData* image = m_pReference->image;

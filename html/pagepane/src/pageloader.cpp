@@ -6,6 +6,7 @@
 #include "accessdesk/accessdesk.h"
 #include "newsrender/newsrender.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmimage.h"
 #include "pagepane/htmload.h"
 #include "pagepane/htmparser.h"
 #include "win32/file.h"
@@ -115,7 +116,10 @@ CAccessObject* CHtmPageLoader::OpenContent(CAccessObject* access) {
   m_pParser = new CHtmParser(doc, m_pStream);
   if (plain) m_pParser->m_bPlainText = 1;
   if (html && GetAccessCacheFallback(access)) doc->m_dwRequestFlags |= 0x40;
-  if (m_dwFlags & ACC_RELOAD) doc->m_bReloaded = 1;
+  if (m_dwFlags & ACC_RELOAD) {
+    doc->m_bReloaded = 1;
+    CHtmImageCache::Get().MarkStale();  // the page's images are asked for again
+  }
   doc->m_pParser = m_pParser;
   m_pAccessObject = access;
   // The address is the document's before its parser can read it.
