@@ -610,15 +610,18 @@ TEST_F(Loading, NewsArticleRendersThroughNewsrender) {
     usleep(20000);
   RegSaveNewsServer("127.0.0.1");
   RegSaveNewsPort(static_cast<DWORD>(inn.Port()));
-  // newsrender writes its part files into the access manager's cache folder once that is set,
-  // and an earlier HTTP page sets it without making the folder.
+  // An HTTP page first, as in a session: the access manager names its cache folder without
+  // making it, and newsrender writes its part files there.
+  {
+    NEED_NGINX();
+    ASSERT_TRUE(server.Serve({{"page.html", "<p>web</p>"}}));
+    ASSERT_TRUE(Load(server.Url("/page.html")));
+    host.events.clear();
+  }
   CAccString cache;
   RegLoadCacheDir(cache);
-  const std::string folder = static_cast<const char*>(cache);
-  for (size_t at = folder.find_first_of("\\/", 1); !folder.empty(); at = folder.find_first_of("\\/", at + 1)) {
-    CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
-    if (at == std::string::npos) break;
-  }
+  ASSERT_EQ(GetFileAttributesA(static_cast<const char*>(cache)), INVALID_FILE_ATTRIBUTES)
+      << "the folder newsrender must make does not exist yet";
   ASSERT_TRUE(Load("news:page1@example.test"));
   EXPECT_EQ(control.m_strPageType, "application/x-pl-news");
   const std::string text = PageText();
