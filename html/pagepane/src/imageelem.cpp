@@ -106,6 +106,47 @@ CHtmImageReference* CHtmImageElement::LoadImage(DWORD windowKey, CHtmElement* ow
   return m_pReference;
 }
 
+int CHtmImageElement::LoadFromAccess(DWORD windowKey, CAccessObject* access, const char* url, int reload) {
+  ReleaseReference();
+  m_dwWindowKey = windowKey;
+  if (!m_pDocument || !url) return 0;
+  bool isNew = false;
+  m_pReference = m_pDocument->GetImageReference(windowKey, this, url, false, reload != 0, &isNew);
+  if (!m_pReference) return 0;
+  CHtmImageData* image = m_pReference->image;
+  if (isNew) {
+    const DWORD flags = (m_pSource ? m_pSource->m_dwFlags & 0x3FFFFFFF : 0) | m_pDocument->m_dwRequestFlags |
+                        (reload ? DWORD(ACC_RELOAD) : 0);
+    if (!image->Request(url, flags, nullptr, 0, access, nullptr)) {
+      HtmApplyPlaceholderSize(&m_width, &m_height);
+      return 0;
+    }
+    return 1;
+  }
+  int32_t w = 0, h = 0;
+  if (image->GetSize(&w, &h)) HtmApplyNaturalSize(&m_width, &m_height, w, h, true);
+  if (access) image->TakeOverAccess(access);
+  return 1;
+}
+
+int HtmTakeImagePage(CHtmDocument* document, CAccessObject* access, const char* url, bool reload) {
+  if (!document || !url || !*url) return 0;
+  auto* element = new CHtmImageElement;
+  element->m_dwFlags |= 2;
+  CHtmLink* link = document->AddLink(url, nullptr, nullptr, false);
+  element->SetLink(link, document);
+  link->Release();
+  const DWORD key =
+      document->m_pFrame ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(document->m_pFrame->GetSafeHwnd())) : 0;
+  if (!element->LoadFromAccess(key, access, url, reload ? 1 : 0)) {
+    delete element;
+    return 0;
+  }
+  document->AppendNode(element);
+  document->QueueNode(nullptr, 0);  // the page is complete
+  return 1;
+}
+
 bool CHtmImageElement::UpdateSize() {
   CHtmImageData* image = GetImage();
   if (!image) return false;

@@ -94,9 +94,13 @@ BOOL CHtmImageData::OnBlock(CAccessObject* access, const char* data, int count) 
       m_cancelledAccess = nullptr;
     }
     end = true;
-  } else if (!m_access || access != m_access || (m_state & 2)) {
+  } else if (!m_access || access != m_access || ((m_state & 2) && count > 0)) {
     LeaveCriticalSection(&m_lock);
     return TRUE;
+  } else if (m_state & 2) {
+    // An access taken over for an image that is already complete: its end lets the image go.
+    m_access = nullptr;
+    end = true;
   } else if (count < 0) {
     fail();
   } else if (count > 0) {

@@ -130,6 +130,34 @@ TEST_F(ImageLoading, OneRequestPerAddressSizesFailuresAndReload) {
   EXPECT_TRUE(WaitCleanupAccess());
 }
 
+// An image opened as a page: the page is that image alone, its access taken over by the image
+// with the first block pushed back; the image's size is its natural one.
+TEST_F(ImageLoading, ImageAddressOpenedAsAPage) {
+  if (!Have("convert")) GTEST_SKIP() << "convert is missing (imagemagick)";
+  NEED_NGINX();
+  const std::string bmp = MakeImage(Scratch(), "200x50", "bmp3", "b.bmp");
+  ASSERT_FALSE(bmp.empty());
+  ASSERT_TRUE(server.Serve({{"b.bmp", bmp}, {"page.html", "<img src=b.bmp width=50%>"}}));
+  ASSERT_TRUE(Load(server.Url("/b.bmp")));
+  std::vector<CHtmImageElement*> e = Elements();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0]->m_dwFlags & 2, 2u) << "a whole-page image";
+  ASSERT_TRUE(Settle(e));
+  ASSERT_NE(e[0]->GetImage(), nullptr);
+  EXPECT_EQ(StateOf(e[0]->GetImage()), kHtmImageDecoded) << "the first block was not lost";
+  EXPECT_EQ(e[0]->GetImage()->m_received, bmp.size());
+  EXPECT_EQ(SizeOf(e[0]), (Size{200, 50, kHtmSizeNatural, kHtmSizeNatural}));
+  EXPECT_EQ(server.Requests("/b.bmp"), 1);
+
+  // A page showing the same address then takes the cached image: nothing is requested.
+  ASSERT_TRUE(Load(server.Url("/page.html")));
+  e = Elements();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(SizeOf(e[0]), (Size{50, 50, kHtmSizeGiven, kHtmSizeOtherPercent}));
+  EXPECT_EQ(server.Requests("/b.bmp"), 1);
+  EXPECT_TRUE(WaitCleanupAccess());
+}
+
 // The first bytes decide the format: a GIF that nginx calls image/jpeg is decoded as GIF.
 TEST_F(ImageLoading, GifServedAsJpegDecodesAsGif) {
   if (!Have("convert")) GTEST_SKIP() << "convert is missing (imagemagick)";

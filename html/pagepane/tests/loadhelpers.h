@@ -102,7 +102,7 @@ class Nginx {
     std::filesystem::create_directories(dir_ / "www/slow");
     std::string conf = "worker_processes 1;\nerror_log " + (dir_ / "error.log") + ";\npid " + (dir_ / "nginx.pid") +
                        ";\nevents { worker_connections 64; }\nhttp {\n access_log " + (dir_ / "access.log") +
-                       ";\n types { text/html html; image/gif gif; image/bmp bmp; image/x-xbitmap xbm; }\n"
+                       ";\n types { text/html html; image/gif gif; image/x-ms-bmp bmp; image/x-xbitmap xbm; }\n"
                        " server {\n  listen 127.0.0.1:" + std::to_string(port_) + ";\n  root " + (dir_ / "www") +
                        ";\n  location /slow/ { limit_rate 16k; }\n"
                        "  location = /odd { types { } default_type Text/HTML; }\n"

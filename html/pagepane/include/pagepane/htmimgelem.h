@@ -29,6 +29,9 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
   // address or when the cache failed.
   CHtmImageReference* LoadImage(DWORD windowKey, CHtmElement* owner, CAccessObject* access, int reload,
                                 bool* created = nullptr);
+  // A whole-page image: the image of the address loads from the page's access. 1, or 0 when the
+  // cache failed or the access's content is no image format.
+  int LoadFromAccess(DWORD windowKey, CAccessObject* access, const char* url, int reload);
   // Queues the element so that its frame measures it again once its image is there.
   void QueuePendingImage(DWORD windowKey);
   // Takes the display size from the image: its natural size once known, the placeholder once it
@@ -52,6 +55,10 @@ class PAGEPANE_API CHtmImageElement : public CHtmElement {
  private:
   void ReleaseReference();
 };
+
+// The page's content is an image (its type begins with "image"): the document becomes one
+// whole-page image element that takes the access over. 1 when taken.
+PAGEPANE_API int HtmTakeImagePage(CHtmDocument* document, CAccessObject* access, const char* url, bool reload);
 
 class PAGEPANE_API CHtmMapImageElement : public CHtmImageElement {
  public:

@@ -107,6 +107,8 @@ class PAGEPANE_API CHtmPageLoader : public CHtmLoader {
   // 1 to go on, 0 when the content was refused.
   int OnData(CAccessObject* access, const char* data, int count);
   CAccessObject* OpenContent(CAccessObject* access);
+  // Content whose type begins with "image" becomes a page of that image alone. 1 when taken.
+  int TakeImagePage(CAccessObject* access, const char* data, int count);
   void Finish(int endCode);
   // The whole path of one notification (the procedure's steps after the loader was found).
   void Notify(CAccessObject* access, const char* data, int count);
@@ -128,6 +130,7 @@ class PAGEPANE_API CHtmPageLoader : public CHtmLoader {
   LONG m_nPosX = 0, m_nPosY = 0;
   std::string m_strAnchor;
   std::atomic<int> m_bAborting{0};
+  int m_bImagePage = 0;  // the content became a page of one image
   // Notifications running inside the loader: Abort lets them leave before the frame goes.
   std::atomic<int> m_nInNotify{0};
   std::atomic<CGenByteStream*> m_pEndSignal{nullptr};  // the stream, for ending a blocked write
