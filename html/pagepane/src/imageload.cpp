@@ -8,6 +8,8 @@
 
 #include "accessdesk/accessdesk.h"
 #include "pagepane/htmimage.h"
+#include "pagepane/htmframe.h"
+#include "pagepane/htmload.h"
 #include "win32/system.h"
 
 namespace {
@@ -21,7 +23,14 @@ const char* ContentTypeOf(CAccessObject* access) {
 
 }  // namespace
 
-void CHtmImageData::Announce() { m_flags |= 0x8; }
+void CHtmImageData::Announce() {
+  m_flags |= 0x8;
+  // The frame that counts the image as a load lets that load go.
+  if (m_loaderSerial && m_loaderWindow)
+    PostMessageA(m_loaderWindow, HTM_WM_PRIVATE, 12, static_cast<LPARAM>(m_loaderSerial));
+  m_loaderSerial = 0;
+  m_loaderWindow = nullptr;
+}
 
 int CHtmImageData::Request(const char* url, DWORD flags, const char* post, int postLength, CAccessObject* access,
                            const char* referer) {
@@ -58,6 +67,52 @@ int CHtmImageData::Request(const char* url, DWORD flags, const char* post, int p
   m_access = started;
   LeaveCriticalSection(&m_lock);
   return 1;
+}
+
+// ---- the image loader of a frame
+
+CHtmImageLoader::CHtmImageLoader(CHtmFrameNode* node, CHtmLoadList* list, CHtmImageData* image)
+    : CHtmLoader(node, list), m_pImage(image) {
+  m_pImage->AddRef();
+}
+
+CHtmImageLoader::~CHtmImageLoader() { m_pImage->Release(); }
+
+void CHtmImageLoader::Abort(int endCode) {
+  AddRef();
+  int loading = kLoading;
+  m_nState.compare_exchange_strong(loading, endCode == 1 ? kFinished : kCancelled);
+  {
+    EnterCriticalSection(&m_pImage->m_lock);
+    if (m_pImage->m_loaderSerial == m_dwSerial) {
+      m_pImage->m_loaderSerial = 0;
+      m_pImage->m_loaderWindow = nullptr;
+    }
+    LeaveCriticalSection(&m_pImage->m_lock);
+  }
+  m_pList->Remove(this);
+  if (m_pNode && m_pNode->GetControl()) m_pNode->GetControl()->FinishLoading(0);
+  Release();
+}
+
+CHtmImageLoader* CHtmLoadList::AddImageLoader(CHtmImageReference* reference) {
+  CHtmImageData* image = reference ? reference->image : nullptr;
+  if (!image || !HtmIsLiveImage(image)) return nullptr;
+  auto* loader = new CHtmImageLoader(m_pOwner, this, image);
+  EnterCriticalSection(&image->m_lock);
+  const bool taken = image->m_loaderSerial != 0 || (image->m_state & 2);
+  if (!taken) {
+    image->m_loaderSerial = loader->m_dwSerial;
+    image->m_loaderWindow = m_pOwner && m_pOwner->m_pWnd ? m_pOwner->m_pWnd->GetSafeHwnd() : nullptr;
+  }
+  LeaveCriticalSection(&image->m_lock);
+  if (taken) {
+    loader->Release();
+    return nullptr;
+  }
+  Add(loader);
+  loader->Release();  // the list holds it
+  return loader;
 }
 
 int CHtmImageData::TakeOverAccess(CAccessObject* access) {

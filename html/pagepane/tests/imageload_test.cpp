@@ -78,8 +78,9 @@ std::ostream& operator<<(std::ostream& o, const Size& s) {
   return o << s.w << "x" << s.h << " (" << std::hex << s.wsrc << "," << s.hsrc << std::dec << ")";
 }
 
-// Two IMG tags of one SRC send one request with the page as Referer; WIDTH alone scales the
-// height; a failed image takes the placeholder; a reload asks nginx again.
+// Two IMG tags of one SRC send one request with the page as Referer; the page ends after its
+// images; WIDTH alone scales the height; a failed image takes the placeholder; a reload asks
+// nginx again.
 TEST_F(ImageLoading, OneRequestPerAddressSizesFailuresAndReload) {
   if (!Have("convert")) GTEST_SKIP() << "convert is missing (imagemagick)";
   NEED_NGINX();
@@ -94,6 +95,9 @@ TEST_F(ImageLoading, OneRequestPerAddressSizesFailuresAndReload) {
   ASSERT_TRUE(Load(server.Url("/page.html")));
   std::vector<CHtmImageElement*> e = Elements();
   ASSERT_EQ(e.size(), 5u);
+  for (CHtmImageElement* i : e)
+    EXPECT_TRUE(StateOf(i->GetImage()) & 2) << "the page ends only after its images: " << i->GetSourceLink()->GetURL();
+  EXPECT_EQ(Top().m_node.CountLoadsRecursive(), 0);
   ASSERT_TRUE(Settle(e));
   EXPECT_EQ(e[0]->GetImage(), e[1]->GetImage()) << "one image record per address";
   EXPECT_EQ(server.Requests("/b.bmp"), 1) << server.AccessLog();

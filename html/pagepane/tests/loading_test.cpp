@@ -276,7 +276,7 @@ TEST(HandleTable, SlotsSerialsAndResets) {
 
 TEST_F(Loading, FullHandleTableLosesRequestsVisibly) {
   CHtmDocument& doc = Top().m_document;
-  int object = 0;
+  CHtmPlainNode object(HTM_KIND_BREAK);  // code 9 carries a node: this one is no image element
   DWORD last = 0;
   for (DWORD i = 0; i < CHtmHandleTable::kSlots; ++i) ASSERT_NE(last = doc.PostHandle(9, &object), 0u);
   const LONG lost = HtmLostRequests();

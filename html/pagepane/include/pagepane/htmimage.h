@@ -142,6 +142,7 @@ class PAGEPANE_API CHtmImageData {
   int m_cacheState = 0;
   std::string m_finalUrl, m_contentType;
   DWORD m_loaderSerial = 0;
+  HWND m_loaderWindow = nullptr;  // the frame window told when the image reached its end
 };
 
 // The access manager's notification procedure of images (user1: the image). Ignores calls whose

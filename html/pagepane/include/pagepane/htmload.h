@@ -178,6 +178,22 @@ class PAGEPANE_API CHtmResourceLoader : public CHtmLoader {
   ~CHtmResourceLoader() override;
 };
 
+struct CHtmImageReference;
+class CHtmImageData;
+
+// An image the frame counts as a load until the image reached its end (it posts the loader's
+// abort, code 12, to the frame window) or the frame's loads are aborted.
+class PAGEPANE_API CHtmImageLoader : public CHtmLoader {
+ public:
+  CHtmImageLoader(CHtmFrameNode* node, CHtmLoadList* list, CHtmImageData* image);
+  void Abort(int endCode) override;
+
+  CHtmImageData* m_pImage;  // counted
+
+ protected:
+  ~CHtmImageLoader() override;
+};
+
 // Arguments of a page request, as navigation passes them on.
 struct PAGEPANE_API HtmPageRequest {
   std::string url;
@@ -211,6 +227,8 @@ class PAGEPANE_API CHtmLoadList {
   void CountReceived(CHtmLoader* loader);
   void CountProgress(CHtmLoader* loader);
   CHtmPageLoader* StartPageLoad(const HtmPageRequest& request, CHtmDocument* document);
+  // A loader for the reference's image unless the image has one or already reached its end.
+  CHtmImageLoader* AddImageLoader(CHtmImageReference* reference);
   // The list a notification's user value names, with a reference on the loader of the serial,
   // or null when the list is gone or has no such loader.
   static CHtmLoader* FindLive(LPARAM list, DWORD serial);
