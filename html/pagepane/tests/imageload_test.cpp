@@ -7,6 +7,7 @@
 
 #include "loadhelpers.h"
 #include "pagepane/htmimgelem.h"
+#include "user/queuequery.h"
 
 namespace {
 
@@ -115,6 +116,23 @@ TEST_F(ImageLoading, OneRequestPerAddressSizesFailuresAndReload) {
     EXPECT_TRUE(e[4]->GetImage()->GetSize(&w, &h));
     EXPECT_EQ(SizeOf(e[4]), (Size{w, 10, kHtmSizeOtherPercent, kHtmSizeGiven})) << "percent height";
   }
+
+  // Queued to be measured again: sides not fixed are set back; only the first element of the
+  // queue posts WM_USER+153, and only for an image that is there.
+  HWND frame = Top().GetSafeHwnd();
+  ASSERT_TRUE(PumpUntil([&] { return !pel::user::HasPostedMessage(frame, kHtmImageReadyMessage, kHtmImageReadyMessage); }));
+  e[1]->QueuePendingImage(0);
+  EXPECT_TRUE(pel::user::HasPostedMessage(frame, kHtmImageReadyMessage, kHtmImageReadyMessage));
+  EXPECT_EQ(SizeOf(e[1]), (Size{-1, -1, 0, 0})) << "the natural size is measured again";
+  PumpFor(20);
+  e[0]->QueuePendingImage(0);
+  EXPECT_FALSE(pel::user::HasPostedMessage(frame, kHtmImageReadyMessage, kHtmImageReadyMessage))
+      << "the queue holds another element: its message stands for both";
+  EXPECT_EQ(SizeOf(e[0]), (Size{100, 25, kHtmSizeGiven, kHtmSizeComputed})) << "fixed sides stay";
+  EXPECT_EQ(Top().m_document.m_pendingImages.size(), 2u);
+  // A notification whose user value is no image record is ignored.
+  int stray = 0;
+  EXPECT_TRUE(HtmImageNotifyProc(nullptr, "GIF89a", 6, reinterpret_cast<LPARAM>(&stray), 0));
 
   // The same page again: every image comes from the cache, the failed one is asked again.
   ASSERT_TRUE(Load(server.Url("/page.html")));
