@@ -135,6 +135,11 @@ const std::string& Table::CacheFolder() {
     folder_ = ReadStringSetting("CacheDir");
     if (folder_.empty()) folder_ = TemporaryFolder();
     if (!folder_.empty() && folder_.back() != '\\' && folder_.back() != '/') folder_ += '/';
+    // The access manager names its cache folder before anything is cached there, so the folder
+    // (and those above it) may not exist yet when the first article arrives.
+    for (size_t at = folder_.find_first_of("\\/", 1); at != std::string::npos;
+         at = folder_.find_first_of("\\/", at + 1))
+      CreateDirectoryA(folder_.substr(0, at).c_str(), nullptr);
   }
   return folder_;
 }

@@ -213,6 +213,7 @@ CHtmLink* CHtmDocument::CreateLink(const char* url, const char* target) {
 
 void CHtmDocument::Deferred(const char* handler, const char* attributes, const char*) {
   if (handler && std::strcmp(handler, "anchor") == 0 && m_pParser) AnchorTag(m_pParser, attributes);
+  if (handler && std::strcmp(handler, "image") == 0 && m_pParser) ImageTag(m_pParser, attributes);
 }
 
 void CHtmDocument::AnchorTag(CHtmParser* parser, const char* attributes) {
@@ -322,6 +323,10 @@ int CHtmDocument::Cleanup(const char* address) {
     for (CHtmLink* l : m_imageLinks) l->Release();
     m_anchorLinks.clear();
     m_imageLinks.clear();
+  }
+  {
+    std::lock_guard<std::mutex> hold(m_pendingLock);
+    m_pendingImages.clear();
   }
   FreeNodes();
   {

@@ -11,6 +11,7 @@
 #include "accessdesk/accessdesk.h"
 #include "pagekit/genfunc.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmimgelem.h"
 #include "trailbook/history.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -234,9 +235,13 @@ LRESULT CHtmFrameWnd::RunPrivate(WPARAM code, LPARAM argument) {
         }
       }
       break;
+    case 9:
+      // A new image of the page: the frame counts it as a load until it reached its end.
+      if (auto* e = dynamic_cast<CHtmImageElement*>(take()))
+        if (e->m_pReference) m_node.m_loadList.AddImageLoader(e->m_pReference);
+      break;
     case 5:
     case 13:
-    case 9:
     case 10:
     case 11:
       take();  // the image, relayout and object requests belong to later parts of the control

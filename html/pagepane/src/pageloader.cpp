@@ -2,10 +2,13 @@
 // by content type, the news road through newsrender, the end of the data and the page stream.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "accessdesk/accessdesk.h"
 #include "newsrender/newsrender.h"
 #include "pagepane/htmframe.h"
+#include "pagepane/htmimage.h"
+#include "pagepane/htmimgelem.h"
 #include "pagepane/htmload.h"
 #include "pagepane/htmparser.h"
 #include "win32/file.h"
@@ -70,7 +73,7 @@ int CHtmPageLoader::Start(CHtmDocument* document, CAccessObject* access) {
   }
   std::lock_guard<std::recursive_mutex> hold(m_dataLock);
   if (!OpenContent(access)) {
-    if (HtmStandIns::ImagePage(access, nullptr, 0) || HtmStandIns::PluginPage(access)) {
+    if (TakeImagePage(access, nullptr, 0) || HtmStandIns::PluginPage(access)) {
       Finish(kFinished);
       return 1;
     }
@@ -84,6 +87,22 @@ int CHtmPageLoader::Start(CHtmDocument* document, CAccessObject* access) {
   CountPending();
   ResumeLoading(access, HtmPageNotifyProc, reinterpret_cast<LPARAM>(m_pList), static_cast<LPARAM>(m_dwSerial));
   return 1;
+}
+
+int CHtmPageLoader::TakeImagePage(CAccessObject* access, const char* data, int count) {
+  // Only a type that names an image format can be taken: the image goes by it alone.
+  if (strncasecmp(m_strContentType.c_str(), "image", 5) != 0 || !m_pDocument ||
+      !HtmSniffImageFormat(m_strContentType.c_str(), nullptr, 0))
+    return HtmStandIns::ImagePage(access, data, count);
+  CAccessObject* object = GetAccessObject(access);
+  std::string url = !m_strURL.empty() ? m_strURL : object && object->url ? object->url : "";
+  if (m_pAccess.load() && count > 0) {
+    // The image reads the data from its start.
+    SuspendLoading(access);
+    BackLoading(access, data, count);
+  }
+  m_bImagePage = HtmTakeImagePage(m_pDocument, access, url.c_str(), (m_dwFlags & ACC_RELOAD) != 0);
+  return m_bImagePage;
 }
 
 CAccessObject* CHtmPageLoader::OpenContent(CAccessObject* access) {
@@ -115,7 +134,10 @@ CAccessObject* CHtmPageLoader::OpenContent(CAccessObject* access) {
   m_pParser = new CHtmParser(doc, m_pStream);
   if (plain) m_pParser->m_bPlainText = 1;
   if (html && GetAccessCacheFallback(access)) doc->m_dwRequestFlags |= 0x40;
-  if (m_dwFlags & ACC_RELOAD) doc->m_bReloaded = 1;
+  if (m_dwFlags & ACC_RELOAD) {
+    doc->m_bReloaded = 1;
+    CHtmImageCache::Get().MarkStale();  // the page's images are asked for again
+  }
   doc->m_pParser = m_pParser;
   m_pAccessObject = access;
   // The address is the document's before its parser can read it.
@@ -183,7 +205,7 @@ int CHtmPageLoader::OnData(CAccessObject* access, const char* data, int count) {
   if (m_strContentType.empty() && !m_pStream && !m_hArticle) {
     if (!OpenContent(access)) {
       m_evBusy.ResetEvent();
-      if (HtmStandIns::ImagePage(access, data, count) || HtmStandIns::PluginPage(access)) {
+      if (TakeImagePage(access, data, count) || HtmStandIns::PluginPage(access)) {
         m_pAccess = nullptr;
         Finish(kFinished);
         m_evBusy.SetEvent();
@@ -253,7 +275,8 @@ void CHtmPageLoader::Finish(int endCode) {
   if (m_hArticle) FinishNews();
   if (m_pStream) {
     m_pStream->SetEOF();
-  } else if (m_strContentType.empty() && m_pNode && m_pNode->m_pWnd) {
+  } else if ((m_strContentType.empty() || m_bImagePage) && m_pNode && m_pNode->m_pWnd) {
+    // No parser ends these pages: the frame window ends the load.
     PostMessageA(m_pNode->m_pWnd->GetSafeHwnd(), HTM_WM_EMPTY_PAGE, 0, 0);
   }
 }

@@ -18,6 +18,7 @@
 #include "accessdesk/accessdesk.h"
 #include "accessdesk/accstring.h"
 #include "daemons.h"
+#include "loadhelpers.h"
 #include "fakeaccess.h"
 #include "pagepane/htmframe.h"
 #include "pel/testing.h"
@@ -28,147 +29,6 @@
 #include "win32/time.h"
 
 namespace {
-
-// What the host hears, in order.
-class RecordingHost : public IHtmControlEvents {
- public:
-  void ExecContainerCmd(LONG command, LONG, LONG, LONG* answer) override {
-    Add("exec " + std::to_string(command));
-    *answer = 0;
-  }
-  void ViewChanged() override { Add("view"); }
-  void DrawFinish(LONG code) override {
-    Add("finish " + std::to_string(code));
-    ++finishes;
-  }
-  void ProcessStatus(LONG a, LONG b, LONG c, LONG d, LONG e, LONG f) override {
-    std::lock_guard<std::mutex> hold(lock);
-    status = {a, b, c, d, e, f};
-    ++statusCount;
-  }
-  void DrawRefuse(INT_PTR access) override {
-    Add("refuse");
-    refused = access;
-  }
-  void NodeRequest(CHtmNode* node) override {
-    if (onRequest) onRequest(node);
-  }
-  void Add(const std::string& e) {
-    std::lock_guard<std::mutex> hold(lock);
-    events.push_back(e);
-  }
-  std::vector<std::string> Events() {
-    std::lock_guard<std::mutex> hold(lock);
-    return events;
-  }
-  std::vector<LONG> Status() {
-    std::lock_guard<std::mutex> hold(lock);
-    return status;
-  }
-  std::mutex lock;
-  std::vector<std::string> events;
-  std::vector<LONG> status;
-  std::atomic<int> finishes{0}, statusCount{0};
-  std::atomic<INT_PTR> refused{0};
-  std::function<void(CHtmNode*)> onRequest;
-};
-
-// Runs the window thread's messages until done() holds or ms pass.
-bool PumpUntil(const std::function<bool()>& done, DWORD ms = 15000) {
-  const DWORD start = GetTickCount();
-  MSG m;
-  while (!done()) {
-    if (GetTickCount() - start > ms) return false;
-    if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageA(&m);
-    else
-      usleep(1000);
-  }
-  return true;
-}
-
-void PumpFor(DWORD ms) {
-  PumpUntil([] { return false; }, ms);
-}
-
-std::string Paragraphs(size_t bytes) {
-  std::string page = "<html><body>\r\n";
-  for (int i = 0; page.size() < bytes; ++i)
-    page += "<p>Paragraph " + std::to_string(i) + " of a long page, with enough words to wrap.\r\n";
-  page += "</body></html>\r\n";
-  return page;
-}
-
-// nginx on 127.0.0.1 serving the test's folder; "/slow/" is rate-limited, "/odd" says
-// "Text/HTML".
-class Nginx {
- public:
-  Nginx() : port_(adtest::FreePort()) {
-    std::filesystem::create_directories(dir_ / "www/slow");
-    std::string conf = "worker_processes 1;\nerror_log " + (dir_ / "error.log") + ";\npid " + (dir_ / "nginx.pid") +
-                       ";\nevents { worker_connections 64; }\nhttp {\n access_log off;\n types { text/html html; }\n"
-                       " server {\n  listen 127.0.0.1:" + std::to_string(port_) + ";\n  root " + (dir_ / "www") +
-                       ";\n  location /slow/ { limit_rate 16k; }\n"
-                       "  location = /odd { types { } default_type Text/HTML; }\n }\n}\n";
-    if (geteuid() == 0) conf = "user root;\n" + conf;
-    pel::testing::WriteFile(dir_ / "nginx.conf", conf);
-  }
-  // Writes the files and starts the server.
-  bool Serve(const std::vector<std::pair<std::string, std::string>>& files) {
-    for (const auto& [name, bytes] : files) pel::testing::WriteFile(dir_ / ("www/" + name), bytes);
-    const int port = port_;
-    server_ = std::make_unique<adtest::Daemon>(
-        std::vector<std::string>{"/usr/sbin/nginx", "-p", dir_.path(), "-c", dir_ / "nginx.conf", "-g", "daemon off;"},
-        dir_ / "nginx.out", [port] { return adtest::Greeting(port, "HEAD / HTTP/1.0\r\n\r\n").rfind("HTTP", 0) == 0; });
-    return server_->Problem().empty();
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
- private:
-  pel::testing::ScratchDir dir_{"nginx"};
-  int port_;
-  std::unique_ptr<adtest::Daemon> server_;
-};
-
-class Loading : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetSilentMode(TRUE);
-    ASSERT_TRUE(RegSaveDialupConnect(1));  // a machine on a network: nothing dials
-    HtmJavaScriptInit();
-    ASSERT_TRUE(control.Create(nullptr, {0, 0, 640, 480}));
-  }
-  void TearDown() override {
-    HtmStandIns::EvalScript() = nullptr;
-    SetSilentMode(FALSE);
-  }
-  bool Load(const std::string& url, DWORD flags = 0) {
-    const int before = host.finishes.load();
-    HtmNavigation nav;
-    nav.url = url;
-    nav.flags = flags;
-    control.DrawData(nav);
-    if (PumpUntil([&] { return host.finishes.load() > before; })) return true;
-    std::string seen;
-    for (const std::string& e : host.Events()) seen += e + "; ";
-    ADD_FAILURE() << url << " did not finish; events: " << seen << "loads " << Top().m_node.CountLoadsRecursive();
-    return false;
-  }
-  CHtmFrameWnd& Top() { return *control.GetTopFrame(); }
-  std::string PageText() {
-    std::string text;
-    for (CHtmNode* n = Top().m_document.FirstNode(); n; n = n->m_pNext)
-      if (n->GetText()) text += n->GetText();
-    return text;
-  }
-
-  RecordingHost host;
-  CRURUrizareCtrl control{&host};
-};
-
-#define NEED_NGINX() \
-  if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is missing (scripts/packages/accessdesk.txt)"; \
-  Nginx server
 
 TEST_F(Loading, PagesFromNginxAnnounceTheirEndOnceAndCountTheirBytes) {
   const std::string small = "<html><head><title>t</title></head><body><p>Hello <b>world</b>\r\n</body></html>\r\n";
@@ -416,7 +276,7 @@ TEST(HandleTable, SlotsSerialsAndResets) {
 
 TEST_F(Loading, FullHandleTableLosesRequestsVisibly) {
   CHtmDocument& doc = Top().m_document;
-  int object = 0;
+  CHtmPlainNode object(HTM_KIND_BREAK);  // code 9 carries a node: this one is no image element
   DWORD last = 0;
   for (DWORD i = 0; i < CHtmHandleTable::kSlots; ++i) ASSERT_NE(last = doc.PostHandle(9, &object), 0u);
   const LONG lost = HtmLostRequests();
@@ -750,15 +610,18 @@ TEST_F(Loading, NewsArticleRendersThroughNewsrender) {
     usleep(20000);
   RegSaveNewsServer("127.0.0.1");
   RegSaveNewsPort(static_cast<DWORD>(inn.Port()));
-  // newsrender writes its part files into the access manager's cache folder once that is set,
-  // and an earlier HTTP page sets it without making the folder.
+  // An HTTP page first, as in a session: the access manager names its cache folder without
+  // making it, and newsrender writes its part files there.
+  {
+    NEED_NGINX();
+    ASSERT_TRUE(server.Serve({{"page.html", "<p>web</p>"}}));
+    ASSERT_TRUE(Load(server.Url("/page.html")));
+    host.events.clear();
+  }
   CAccString cache;
   RegLoadCacheDir(cache);
-  const std::string folder = static_cast<const char*>(cache);
-  for (size_t at = folder.find_first_of("\\/", 1); !folder.empty(); at = folder.find_first_of("\\/", at + 1)) {
-    CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
-    if (at == std::string::npos) break;
-  }
+  ASSERT_EQ(GetFileAttributesA(static_cast<const char*>(cache)), INVALID_FILE_ATTRIBUTES)
+      << "the folder newsrender must make does not exist yet";
   ASSERT_TRUE(Load("news:page1@example.test"));
   EXPECT_EQ(control.m_strPageType, "application/x-pl-news");
   const std::string text = PageText();

@@ -14,6 +14,8 @@
 #include "pagepane/htmload.h"
 #include "pagepane/htmparser.h"
 
+class CHtmImageElement;
+struct CHtmImageReference;
 class CMarkRecordList;
 class CMarkRecord;
 
@@ -97,6 +99,15 @@ class PAGEPANE_API CHtmDocument : public CHtmDocContext {
   CHtmLink* CreateLink(const char* url, const char* target);
   // The A tag: named anchor, the current link of the parser.
   void AnchorTag(CHtmParser* parser, const char* attributes);
+  // The IMG tag: an image element (an image-map element with USEMAP) started and appended.
+  void ImageTag(CHtmParser* parser, const char* attributes);
+  // An image reference of the element for the address, linked with the cache's image; null
+  // when the cache failed.
+  CHtmImageReference* GetImageReference(DWORD key, CHtmElement* element, const char* url, bool noReuse, bool reload,
+                                        bool* created);
+  // Elements whose image may already be there, measured again on WM_USER+153.
+  std::mutex m_pendingLock;
+  std::vector<CHtmImageElement*> m_pendingImages;
 
   // ---- window-thread requests: the object goes into the handle table, its handle is posted.
   DWORD PostHandle(UINT code, void* object);

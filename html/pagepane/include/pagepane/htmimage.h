@@ -42,6 +42,7 @@ constexpr uint32_t kHtmImageStaleSeen = 0x80;
 PAGEPANE_API uint16_t HtmSniffImageFormat(const char* contentType, const void* data, size_t length);
 
 class CHtmImageData;
+class CAccessObject;
 
 // One element's use of an image (fields in order).
 struct CHtmImageReference {
@@ -113,8 +114,21 @@ class PAGEPANE_API CHtmImageData {
   bool m_sizeKnown = false;
   int m_currentFrame = 0;
   std::vector<HtmImageFrame> m_frames;
+  // Requests the image: through the access manager (with a Referer when one is given), or by
+  // taking over an access started elsewhere (its content type alone must name a format). 0
+  // when refused; the image is then failed and announced.
+  int Request(const char* url, DWORD flags, const char* post, int postLength, CAccessObject* access,
+              const char* referer);
+  // Makes a page access started elsewhere this image's current one (null: nothing happens). 1.
+  int TakeOverAccess(CAccessObject* access);
+  // One notification of the image's access (the steps of HtmImageNotifyProc after its check).
+  BOOL OnBlock(CAccessObject* access, const char* data, int count);
+  // Tells the image's users that it has data or reached its end (flag bit 3).
+  void Announce();
+
   bool m_cancel = false;
-  uint32_t m_access = 0, m_cancelledAccess = 0;
+  CAccessObject* m_access = nullptr;  // pointer-sized: it is the access handle
+  CAccessObject* m_cancelledAccess = nullptr;
   HtmDecoderRecord* m_decoder = nullptr;
   uint16_t m_format = kHtmImageUnknown;
   uint32_t m_expectedSize = 0, m_received = 0;
@@ -122,7 +136,19 @@ class PAGEPANE_API CHtmImageData {
   uint32_t m_flags = 0;
   size_t m_counted = 0;  // memory counted in the cache
   std::vector<uint8_t> m_whole;  // GIF and JPEG: their decoders take the whole file at the end
+  std::vector<uint8_t> m_buffer;  // blocks not yet passed to the decoder
+  DWORD m_startTick = 0;
+  INT_PTR m_loadDate = -1, m_modifiedDate = -1;
+  int m_cacheState = 0;
+  std::string m_finalUrl, m_contentType;
+  DWORD m_loaderSerial = 0;
+  HWND m_loaderWindow = nullptr;  // the frame window told when the image reached its end
 };
+
+// The access manager's notification procedure of images (user1: the image). Ignores calls whose
+// image is no live image record; sleeps 10 ms before every block and 100 ms after buffering one.
+PAGEPANE_API BOOL CALLBACK HtmImageNotifyProc(CAccessObject* access, const char* data, int count, LPARAM image,
+                                             LPARAM);
 
 // Whether the address is an image record that exists now (the user value an access
 // notification carries is checked against this registry before it is used).

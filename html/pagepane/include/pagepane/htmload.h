@@ -107,6 +107,8 @@ class PAGEPANE_API CHtmPageLoader : public CHtmLoader {
   // 1 to go on, 0 when the content was refused.
   int OnData(CAccessObject* access, const char* data, int count);
   CAccessObject* OpenContent(CAccessObject* access);
+  // Content whose type begins with "image" becomes a page of that image alone. 1 when taken.
+  int TakeImagePage(CAccessObject* access, const char* data, int count);
   void Finish(int endCode);
   // The whole path of one notification (the procedure's steps after the loader was found).
   void Notify(CAccessObject* access, const char* data, int count);
@@ -128,6 +130,7 @@ class PAGEPANE_API CHtmPageLoader : public CHtmLoader {
   LONG m_nPosX = 0, m_nPosY = 0;
   std::string m_strAnchor;
   std::atomic<int> m_bAborting{0};
+  int m_bImagePage = 0;  // the content became a page of one image
   // Notifications running inside the loader: Abort lets them leave before the frame goes.
   std::atomic<int> m_nInNotify{0};
   std::atomic<CGenByteStream*> m_pEndSignal{nullptr};  // the stream, for ending a blocked write
@@ -175,6 +178,22 @@ class PAGEPANE_API CHtmResourceLoader : public CHtmLoader {
   ~CHtmResourceLoader() override;
 };
 
+struct CHtmImageReference;
+class CHtmImageData;
+
+// An image the frame counts as a load until the image reached its end (it posts the loader's
+// abort, code 12, to the frame window) or the frame's loads are aborted.
+class PAGEPANE_API CHtmImageLoader : public CHtmLoader {
+ public:
+  CHtmImageLoader(CHtmFrameNode* node, CHtmLoadList* list, CHtmImageData* image);
+  void Abort(int endCode) override;
+
+  CHtmImageData* m_pImage;  // counted
+
+ protected:
+  ~CHtmImageLoader() override;
+};
+
 // Arguments of a page request, as navigation passes them on.
 struct PAGEPANE_API HtmPageRequest {
   std::string url;
@@ -208,6 +227,8 @@ class PAGEPANE_API CHtmLoadList {
   void CountReceived(CHtmLoader* loader);
   void CountProgress(CHtmLoader* loader);
   CHtmPageLoader* StartPageLoad(const HtmPageRequest& request, CHtmDocument* document);
+  // A loader for the reference's image unless the image has one or already reached its end.
+  CHtmImageLoader* AddImageLoader(CHtmImageReference* reference);
   // The list a notification's user value names, with a reference on the loader of the serial,
   // or null when the list is gone or has no such loader.
   static CHtmLoader* FindLive(LPARAM list, DWORD serial);

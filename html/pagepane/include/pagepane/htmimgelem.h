@@ -1,0 +1,72 @@
+// Image elements: the IMG tag's element (kind 0x8003), its image-map form (0x8005, USEMAP), the
+// start of their image through the process-wide cache, their display size and the queue of
+// elements whose image may already be there.
+#pragma once
+
+#include <string>
+
+#include "mfc/string.h"
+#include "pagepane/htmimage.h"
+#include "pagepane/htmimgsize.h"
+#include "pagepane/htmnode.h"
+
+class CHtmDocument;
+
+enum : DWORD { HTM_KIND_MAP_IMAGE = 0x8005 };
+
+class PAGEPANE_API CHtmImageElement : public CHtmElement {
+ public:
+  // With an element to copy its attributes are taken over (the script texts moved).
+  explicit CHtmImageElement(CHtmImageElement* from = nullptr);
+  ~CHtmImageElement() override;
+
+  BOOL IsKindOf(DWORD kind) override { return kind == HTM_KIND_IMAGE || kind == HTM_GROUP_INLINE; }
+  // Keeps the link (counted) and its document, unless a link is set already.
+  void SetLink(CHtmLink* link, CHtmDocument* document);
+  void SetAltText(const char* text);
+  void StartImage(DWORD windowKey, CAccessObject* access, int reloadMode, CHtmElement* owner, int force);
+  // The element's image reference, made and requested when the image is new; null without an
+  // address or when the cache failed.
+  CHtmImageReference* LoadImage(DWORD windowKey, CHtmElement* owner, CAccessObject* access, int reload,
+                                bool* created = nullptr);
+  // A whole-page image: the image of the address loads from the page's access. 1, or 0 when the
+  // cache failed or the access's content is no image format.
+  int LoadFromAccess(DWORD windowKey, CAccessObject* access, const char* url, int reload);
+  // Queues the element so that its frame measures it again once its image is there.
+  void QueuePendingImage(DWORD windowKey);
+  // Takes the display size from the image: its natural size once known, the placeholder once it
+  // failed. True when the image reached its end.
+  bool UpdateSize();
+  CHtmImageData* GetImage() const { return m_pReference ? m_pReference->image : nullptr; }
+  CHtmLink* GetSourceLink() const { return m_pSource; }
+
+  DWORD m_nAlign = 1;  // bottom
+  std::string m_strAlt;
+  std::string m_strOnLoad, m_strOnError, m_strOnAbort;
+  HtmImageSide m_width, m_height;
+  LONG m_nBorder = 0, m_nHSpace = 0, m_nVSpace = 0;
+  DWORD m_dwFlags = 0;  // bit 2: ISMAP; bit 1: the page shows this image alone
+  int m_nListingIcon = 0;
+  CHtmDocument* m_pDocument = nullptr;
+  CHtmImageReference* m_pReference = nullptr;
+  DWORD m_dwWindowKey = 0;
+  CHtmLink* m_pSource = nullptr;
+
+ private:
+  void ReleaseReference();
+};
+
+// The page's content is an image (its type begins with "image"): the document becomes one
+// whole-page image element that takes the access over. 1 when taken.
+PAGEPANE_API int HtmTakeImagePage(CHtmDocument* document, CAccessObject* access, const char* url, bool reload);
+
+class PAGEPANE_API CHtmMapImageElement : public CHtmImageElement {
+ public:
+  explicit CHtmMapImageElement(CHtmImageElement* from);
+  BOOL IsKindOf(DWORD kind) override {
+    return kind == HTM_KIND_MAP_IMAGE || kind == HTM_KIND_IMAGE || kind == HTM_GROUP_INLINE;
+  }
+  // 1 when the text names a map of this page ("#name"); a map of another file is not supported.
+  int SetUseMap(const char* text);
+  CString m_strMapName;
+};

@@ -1,0 +1,293 @@
+// Image elements: the IMG tag, the start of an element's image through the cache and its size.
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "accessdesk/accessdesk.h"
+#include "pagepane/htmattr.h"
+#include "pagepane/htmframe.h"
+#include "pagepane/htmimgelem.h"
+
+namespace {
+
+// Not yet a setting of the control: images are always shown.
+bool ImagesOff() { return false; }
+
+std::string Take(std::string& s) {
+  std::string out;
+  out.swap(s);
+  return out;
+}
+
+}  // namespace
+
+CHtmImageElement::CHtmImageElement(CHtmImageElement* from) : CHtmElement(HTM_KIND_IMAGE) {
+  if (!from) return;
+  m_nAlign = from->m_nAlign;
+  m_strAlt = from->m_strAlt;
+  m_strOnLoad = Take(from->m_strOnLoad);
+  m_strOnError = Take(from->m_strOnError);
+  m_strOnAbort = Take(from->m_strOnAbort);
+  m_width = from->m_width;
+  m_height = from->m_height;
+  m_nBorder = from->m_nBorder;
+  m_nHSpace = from->m_nHSpace;
+  m_nVSpace = from->m_nVSpace;
+  m_nListingIcon = from->m_nListingIcon;
+  if (from->GetLink()) SetAnchorLink(from->GetLink());
+  if (from->m_pSource) SetLink(from->m_pSource, from->m_pDocument);
+}
+
+CHtmImageElement::~CHtmImageElement() {
+  ReleaseReference();
+  if (m_pSource) m_pSource->Release();
+}
+
+void CHtmImageElement::ReleaseReference() {
+  CHtmImageReference* r = m_pReference;
+  m_pReference = nullptr;
+  if (!r) return;
+  if (r->image) r->image->RemoveUser(r);
+  delete r;
+}
+
+void CHtmImageElement::SetLink(CHtmLink* link, CHtmDocument* document) {
+  if (m_pSource || !link) return;
+  link->AddRef();
+  m_pSource = link;
+  m_pDocument = document;
+}
+
+void CHtmImageElement::SetAltText(const char* text) {
+  if (text && *text) m_strAlt = text;
+}
+
+void CHtmImageElement::StartImage(DWORD windowKey, CAccessObject* access, int reloadMode, CHtmElement* owner,
+                                  int force) {
+  m_dwWindowKey = windowKey;
+  if (m_nListingIcon) return;  // the built-in icon is sized where it is drawn
+  if (!ImagesOff() || force) LoadImage(windowKey, owner, access, reloadMode);
+}
+
+CHtmImageReference* CHtmImageElement::LoadImage(DWORD windowKey, CHtmElement* owner, CAccessObject* access,
+                                                int reload, bool* created) {
+  if (created) *created = false;
+  if (!m_pSource) return nullptr;
+  const char* address = m_pSource->GetFullURL();
+  if (!address || !*address) return nullptr;
+  if (m_pReference) {
+    if (!reload) return m_pReference;
+    ReleaseReference();
+  }
+  if (!m_pDocument) return nullptr;
+  bool isNew = false;
+  // A page reload (mode 2) marked the cached images stale already, so that the elements of the
+  // page share one new record per address; any other reload asks for a record of its own.
+  m_pReference =
+      m_pDocument->GetImageReference(windowKey, owner ? owner : this, address, false, reload != 0 && reload != 2, &isNew);
+  if (!m_pReference) return nullptr;
+  if (created) *created = isNew;
+  CHtmImageData* image = m_pReference->image;
+  if (isNew) {
+    const DWORD flags = (m_pSource->m_dwFlags & 0x3FFFFFFF) | (m_pDocument->m_dwRequestFlags & ~DWORD(ACC_POST)) |
+                        (reload ? DWORD(ACC_RELOAD) : 0);
+    m_pDocument->PostHandle(9, owner ? owner : this);
+    const std::string& body = m_pSource->m_strRequestBody;
+    if (!image->Request(address, flags, body.empty() ? nullptr : body.c_str(), int(body.size()), access,
+                        m_pDocument->m_strAddress.c_str())) {
+      HtmApplyPlaceholderSize(&m_width, &m_height);
+      if (access) CancelLoading(access);
+    }
+  } else {
+    if (access) CancelLoading(access);
+    int32_t w = 0, h = 0;
+    if (image && image->GetSize(&w, &h)) HtmApplyNaturalSize(&m_width, &m_height, w, h, (m_dwFlags & 2) != 0);
+  }
+  return m_pReference;
+}
+
+int CHtmImageElement::LoadFromAccess(DWORD windowKey, CAccessObject* access, const char* url, int reload) {
+  ReleaseReference();
+  m_dwWindowKey = windowKey;
+  if (!m_pDocument || !url) return 0;
+  bool isNew = false;
+  m_pReference = m_pDocument->GetImageReference(windowKey, this, url, false, reload != 0, &isNew);
+  if (!m_pReference) return 0;
+  CHtmImageData* image = m_pReference->image;
+  if (isNew) {
+    const DWORD flags = (m_pSource ? m_pSource->m_dwFlags & 0x3FFFFFFF : 0) | m_pDocument->m_dwRequestFlags |
+                        (reload ? DWORD(ACC_RELOAD) : 0);
+    if (!image->Request(url, flags, nullptr, 0, access, nullptr)) {
+      HtmApplyPlaceholderSize(&m_width, &m_height);
+      return 0;
+    }
+    return 1;
+  }
+  int32_t w = 0, h = 0;
+  if (image->GetSize(&w, &h)) HtmApplyNaturalSize(&m_width, &m_height, w, h, true);
+  if (access) image->TakeOverAccess(access);
+  return 1;
+}
+
+int HtmTakeImagePage(CHtmDocument* document, CAccessObject* access, const char* url, bool reload) {
+  if (!document || !url || !*url) return 0;
+  auto* element = new CHtmImageElement;
+  element->m_dwFlags |= 2;
+  CHtmLink* link = document->AddLink(url, nullptr, nullptr, false);
+  element->SetLink(link, document);
+  link->Release();
+  const DWORD key =
+      document->m_pFrame ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(document->m_pFrame->GetSafeHwnd())) : 0;
+  if (!element->LoadFromAccess(key, access, url, reload ? 1 : 0)) {
+    delete element;
+    return 0;
+  }
+  document->AppendNode(element);
+  document->QueueNode(nullptr, 0);  // the page is complete
+  return 1;
+}
+
+bool CHtmImageElement::UpdateSize() {
+  CHtmImageData* image = GetImage();
+  if (!image) return false;
+  int32_t w = 0, h = 0;
+  if (image->GetSize(&w, &h)) HtmApplyNaturalSize(&m_width, &m_height, w, h, (m_dwFlags & 2) != 0);
+  EnterCriticalSection(&image->m_lock);
+  const int32_t state = image->m_state;
+  LeaveCriticalSection(&image->m_lock);
+  if (state & 8) HtmApplyPlaceholderSize(&m_width, &m_height);
+  return (state & 2) != 0;
+}
+
+void CHtmImageElement::QueuePendingImage(DWORD) {
+  if (!m_pReference || !m_pDocument) return;
+  HtmResetUnfixedSides(&m_width, &m_height);
+  CHtmDocument* main = m_pDocument;
+  std::lock_guard<std::mutex> hold(main->m_pendingLock);
+  auto& queue = main->m_pendingImages;
+  bool onlyOthers = !queue.empty();
+  for (size_t i = queue.size(); i-- > 0;)
+    if (queue[i] == this) onlyOthers = false;
+  if (!onlyOthers && m_pReference->image && main->m_pFrame)
+    m_pReference->image->PostIfReady(main->m_pFrame->GetSafeHwnd());
+  queue.push_back(this);
+}
+
+// ---- image-map elements
+
+CHtmMapImageElement::CHtmMapImageElement(CHtmImageElement* from) : CHtmImageElement(from) {
+  m_nKind = HTM_KIND_MAP_IMAGE;
+}
+
+int CHtmMapImageElement::SetUseMap(const char* text) {
+  if (!text || !*text) return 0;
+  CString name;
+  if (HtmSplitUseMap(text, name) != 1) return 0;
+  m_strMapName = name;
+  return 1;
+}
+
+// ---- the document's side
+
+CHtmImageReference* CHtmDocument::GetImageReference(DWORD key, CHtmElement* element, const char* url, bool noReuse,
+                                                    bool reload, bool* created) {
+  if (created) *created = false;
+  auto* reference = new (std::nothrow) CHtmImageReference;
+  if (!reference) return nullptr;
+  reference->element = element;
+  reference->key = key;
+  bool isNew = false;
+  CHtmImageData* image = CHtmImageCache::Get().GetImage(reference, url, noReuse, reload, &isNew);
+  if (!image || reference->image != image) {
+    delete reference;
+    return nullptr;
+  }
+  EnterCriticalSection(&image->m_lock);
+  if ((image->m_flags & 0x30) && !(reference->flags & 4)) reference->flags |= 4;
+  LeaveCriticalSection(&image->m_lock);
+  if (created) *created = isNew;
+  return reference;
+}
+
+void CHtmDocument::ImageTag(CHtmParser* parser, const char* attributes) {
+  std::string text = attributes ? attributes : "";
+  auto* element = new CHtmImageElement;
+  std::string useMap, source, name;
+  bool hasSource = false, hasAlign = false, isMap = false;
+  char* cursor = text.data();
+  for (int more = 1; more;) {
+    char *attr = nullptr, *value = nullptr;
+    more = HtmParseAttribute(cursor, attr, value);
+    if (!attr) break;
+    std::string v = value ? value : "";
+    if (!strcasecmp(attr, "border")) {
+      element->m_nBorder = v.empty() ? 1 : std::atol(v.c_str());
+    } else if (!strcasecmp(attr, "usemap")) {
+      useMap = v;
+    } else if (!strcasecmp(attr, "hspace")) {
+      element->m_nHSpace = std::atol(v.c_str());
+    } else if (!strcasecmp(attr, "vspace")) {
+      element->m_nVSpace = std::atol(v.c_str());
+    } else if (!strcasecmp(attr, "onabort")) {
+      element->m_strOnAbort = v;
+    } else if (!strcasecmp(attr, "onerror")) {
+      element->m_strOnError = v;
+    } else if (!strcasecmp(attr, "onload")) {
+      element->m_strOnLoad = v;
+    } else if (!strcasecmp(attr, "name")) {
+      name = v;
+    } else if (!strcasecmp(attr, "align") && !hasAlign) {
+      const int align = HtmAlignFromValue(v.data());
+      if (align != HTM_ALIGN_NONE) {
+        hasAlign = true;
+        element->m_nAlign = DWORD(align) & 0x7F;
+      }
+    } else if (!strcasecmp(attr, "src")) {
+      hasSource = true;
+      std::vector<char> clean(v.begin(), v.end());
+      clean.push_back(0);
+      parser->CleanValueText(clean.data(), CHtmParser::VALUE_SKIP_LEADING | CHtmParser::VALUE_DROP_LINE_ENDS);
+      source = clean.data();
+    } else if (!strcasecmp(attr, "alt")) {
+      element->SetAltText(v.c_str());
+    } else if (!strcasecmp(attr, "ismap")) {
+      isMap = true;
+    } else if (!strcasecmp(attr, "width")) {
+      HtmSetGivenSide(&element->m_width, v.c_str());
+    } else if (!strcasecmp(attr, "height")) {
+      HtmSetGivenSide(&element->m_height, v.c_str());
+    }
+  }
+  if (element->m_nAlign == 5 || element->m_nAlign == 6) parser->m_line.pendingSpaces = 0;
+  if (!useMap.empty()) {
+    auto* map = new CHtmMapImageElement(element);
+    map->SetUseMap(useMap.c_str());
+    delete element;
+    element = map;
+  } else if (isMap) {
+    element->m_dwFlags |= 4;
+  }
+  // DYNSRC needs video display, which the control does not offer: it is ignored.
+  if (!hasSource) {
+    CHtmLink* link = AddLink("", nullptr, nullptr, false);
+    element->SetLink(link, this);
+    link->Release();
+    parser->AddNode(element, 0);
+    return;
+  }
+  if (!strncasecmp(source.c_str(), "internal_icon_", 14) || !strncasecmp(source.c_str(), "internal-gopher-", 16)) {
+    element->m_nListingIcon = HtmListingIconId(source.c_str());
+  } else {
+    CHtmLink* link = AddLink(source.c_str(), nullptr, name.c_str(), false);
+    {
+      std::lock_guard<std::mutex> hold(m_linkLock);
+      link->AddRef();
+      m_imageLinks.push_back(link);
+    }
+    element->SetLink(link, this);
+    link->Release();
+  }
+  const DWORD key = m_pFrame ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_pFrame->GetSafeHwnd())) : 0;
+  element->StartImage(key, nullptr, (m_dwRequestFlags & ACC_RELOAD) || m_bReloaded ? 2 : 0, element, 0);
+  parser->AddNode(element, 0);
+}

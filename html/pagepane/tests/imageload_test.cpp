@@ -1,0 +1,238 @@
+// Images of a page as a user loads it: IMG tags from nginx through the access manager into the
+// process-wide cache, one request per address, the display sizes, failures, reloads and USEMAP.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "loadhelpers.h"
+#include "pagepane/htmimgelem.h"
+#include "user/queuequery.h"
+
+namespace {
+
+bool Have(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// An image file made by ImageMagick (red with a blue corner), written as "format:name".
+std::string MakeImage(const std::string& dir, const std::string& spec, const std::string& format,
+                      const std::string& name) {
+  const std::string path = dir + "/" + name;
+  const std::string command =
+      "convert -size " + spec + " xc:red -fill blue -draw 'rectangle 0,0 9,9' " + format + ":" + path + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return "";
+  return pel::testing::ReadFile(path);
+}
+
+// Whether the decoder library of the format binds (every entry the binding asks for exists).
+bool Binds(uint16_t format) {
+  CHtmImageData image("probe");
+  image.m_format = format;
+  image.m_decoder = HtmBindImageDecoder(&image, 0);
+  const bool ok = image.m_decoder != nullptr;
+  image.DestroyDecoder();
+  return ok;
+}
+
+int32_t StateOf(CHtmImageData* image) {
+  EnterCriticalSection(&image->m_lock);
+  const int32_t s = image->m_state;
+  LeaveCriticalSection(&image->m_lock);
+  return s;
+}
+
+class ImageLoading : public Loading {
+ protected:
+  void SetUp() override {
+    Loading::SetUp();
+    CHtmImageCache::Get().Clear();
+  }
+  std::vector<CHtmImageElement*> Elements() {
+    std::vector<CHtmImageElement*> out;
+    for (CHtmNode* n = Top().m_document.FirstNode(); n; n = n->m_pNext)
+      if (auto* e = dynamic_cast<CHtmImageElement*>(n)) out.push_back(e);
+    return out;
+  }
+  // Waits until every element's image reached its end, then sizes the elements.
+  bool Settle(const std::vector<CHtmImageElement*>& elements) {
+    return PumpUntil(
+        [&] {
+          for (CHtmImageElement* e : elements)
+            if (e->GetImage() && !(StateOf(e->GetImage()) & 2)) return false;
+          for (CHtmImageElement* e : elements) e->UpdateSize();
+          return true;
+        },
+        20000);
+  }
+  std::string Scratch() { return scratch_.path(); }
+  pel::testing::ScratchDir scratch_{"imgs"};
+};
+
+struct Size {
+  int32_t w, h;
+  uint32_t wsrc, hsrc;
+};
+Size SizeOf(CHtmImageElement* e) { return {e->m_width.value, e->m_height.value, e->m_width.Source(), e->m_height.Source()}; }
+bool operator==(const Size& a, const Size& b) { return a.w == b.w && a.h == b.h && a.wsrc == b.wsrc && a.hsrc == b.hsrc; }
+std::ostream& operator<<(std::ostream& o, const Size& s) {
+  return o << s.w << "x" << s.h << " (" << std::hex << s.wsrc << "," << s.hsrc << std::dec << ")";
+}
+
+// Two IMG tags of one SRC send one request with the page as Referer; the page ends after its
+// images; WIDTH alone scales the height; a failed image takes the placeholder; a reload asks
+// nginx again.
+TEST_F(ImageLoading, OneRequestPerAddressSizesFailuresAndReload) {
+  if (!Have("convert")) GTEST_SKIP() << "convert is missing (imagemagick)";
+  NEED_NGINX();
+  const std::string dir = Scratch();
+  const std::string bmp = MakeImage(dir, "200x50", "bmp3", "b.bmp");
+  ASSERT_FALSE(bmp.empty());
+  const std::string xbm = pel::testing::ReadFile("/usr/include/X11/bitmaps/woman");
+  const std::string page =
+      "<p><img src=b.bmp width=100><img src=\"b.bmp\"><img src=missing.bmp><img src=gone.bmp width=20>"
+      "<img src=w.xbm height=10%></p>";
+  ASSERT_TRUE(server.Serve({{"page.html", page}, {"b.bmp", bmp}, {"w.xbm", xbm}}));
+  ASSERT_TRUE(Load(server.Url("/page.html")));
+  std::vector<CHtmImageElement*> e = Elements();
+  ASSERT_EQ(e.size(), 5u);
+  for (CHtmImageElement* i : e)
+    EXPECT_TRUE(StateOf(i->GetImage()) & 2) << "the page ends only after its images: " << i->GetSourceLink()->GetURL();
+  EXPECT_EQ(Top().m_node.CountLoadsRecursive(), 0);
+  ASSERT_TRUE(Settle(e));
+  EXPECT_EQ(e[0]->GetImage(), e[1]->GetImage()) << "one image record per address";
+  EXPECT_EQ(server.Requests("/b.bmp"), 1) << server.AccessLog();
+  EXPECT_NE(server.AccessLog().find("\"" + server.Url("/page.html") + "\""), std::string::npos)
+      << "the page is the Referer: " << server.AccessLog();
+  EXPECT_EQ(StateOf(e[0]->GetImage()), kHtmImageDecoded);
+  EXPECT_EQ(SizeOf(e[0]), (Size{100, 25, kHtmSizeGiven, kHtmSizeComputed}));
+  EXPECT_EQ(SizeOf(e[1]), (Size{200, 50, kHtmSizeNatural, kHtmSizeNatural}));
+  EXPECT_EQ(StateOf(e[2]->GetImage()), kHtmImageFailed) << "nginx's error page is no image";
+  EXPECT_EQ(SizeOf(e[2]), (Size{64, 32, kHtmSizePlaceholder, kHtmSizePlaceholder}));
+  EXPECT_EQ(SizeOf(e[3]), (Size{20, 32, kHtmSizeGiven, kHtmSizePlaceholder})) << "a given side stays";
+  if (!xbm.empty() && Binds(kHtmImageXbm)) {
+    EXPECT_EQ(StateOf(e[4]->GetImage()), kHtmImageDecoded);
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(e[4]->GetImage()->GetSize(&w, &h));
+    EXPECT_EQ(SizeOf(e[4]), (Size{w, 10, kHtmSizeOtherPercent, kHtmSizeGiven})) << "percent height";
+  }
+
+  // Queued to be measured again: sides not fixed are set back; only the first element of the
+  // queue posts WM_USER+153, and only for an image that is there.
+  HWND frame = Top().GetSafeHwnd();
+  ASSERT_TRUE(PumpUntil([&] { return !pel::user::HasPostedMessage(frame, kHtmImageReadyMessage, kHtmImageReadyMessage); }));
+  e[1]->QueuePendingImage(0);
+  EXPECT_TRUE(pel::user::HasPostedMessage(frame, kHtmImageReadyMessage, kHtmImageReadyMessage));
+  EXPECT_EQ(SizeOf(e[1]), (Size{-1, -1, 0, 0})) << "the natural size is measured again";
+  PumpFor(20);
+  e[0]->QueuePendingImage(0);
+  EXPECT_FALSE(pel::user::HasPostedMessage(frame, kHtmImageReadyMessage, kHtmImageReadyMessage))
+      << "the queue holds another element: its message stands for both";
+  EXPECT_EQ(SizeOf(e[0]), (Size{100, 25, kHtmSizeGiven, kHtmSizeComputed})) << "fixed sides stay";
+  EXPECT_EQ(Top().m_document.m_pendingImages.size(), 2u);
+  // A notification whose user value is no image record is ignored.
+  int stray = 0;
+  EXPECT_TRUE(HtmImageNotifyProc(nullptr, "GIF89a", 6, reinterpret_cast<LPARAM>(&stray), 0));
+
+  // The same page again: every image comes from the cache, the failed one is asked again.
+  ASSERT_TRUE(Load(server.Url("/page.html")));
+  e = Elements();
+  ASSERT_EQ(e.size(), 5u);
+  EXPECT_EQ(SizeOf(e[0]), (Size{100, 25, kHtmSizeGiven, kHtmSizeComputed})) << "the cached size at once";
+  ASSERT_TRUE(Settle(e));
+  EXPECT_EQ(server.Requests("/b.bmp"), 1);
+  EXPECT_EQ(server.Requests("/missing.bmp"), 2) << "a failed image is never reused";
+
+  // A reload (0x10) requests the image again, under a new record.
+  ASSERT_TRUE(Load(server.Url("/page.html"), ACC_RELOAD));
+  e = Elements();
+  ASSERT_TRUE(Settle(e));
+  EXPECT_EQ(server.Requests("/b.bmp"), 2) << server.AccessLog();
+  EXPECT_EQ(SizeOf(e[0]), (Size{100, 25, kHtmSizeGiven, kHtmSizeComputed}));
+  EXPECT_TRUE(WaitCleanupAccess());
+}
+
+// An image opened as a page: the page is that image alone, its access taken over by the image
+// with the first block pushed back; the image's size is its natural one.
+TEST_F(ImageLoading, ImageAddressOpenedAsAPage) {
+  if (!Have("convert")) GTEST_SKIP() << "convert is missing (imagemagick)";
+  NEED_NGINX();
+  const std::string bmp = MakeImage(Scratch(), "200x50", "bmp3", "b.bmp");
+  ASSERT_FALSE(bmp.empty());
+  ASSERT_TRUE(server.Serve({{"b.bmp", bmp}, {"page.html", "<img src=b.bmp width=50%>"}}));
+  ASSERT_TRUE(Load(server.Url("/b.bmp")));
+  std::vector<CHtmImageElement*> e = Elements();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0]->m_dwFlags & 2, 2u) << "a whole-page image";
+  ASSERT_TRUE(Settle(e));
+  ASSERT_NE(e[0]->GetImage(), nullptr);
+  EXPECT_EQ(StateOf(e[0]->GetImage()), kHtmImageDecoded) << "the first block was not lost";
+  EXPECT_EQ(e[0]->GetImage()->m_received, bmp.size());
+  EXPECT_EQ(SizeOf(e[0]), (Size{200, 50, kHtmSizeNatural, kHtmSizeNatural}));
+  EXPECT_EQ(server.Requests("/b.bmp"), 1);
+
+  // A page showing the same address then takes the cached image: nothing is requested.
+  ASSERT_TRUE(Load(server.Url("/page.html")));
+  e = Elements();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(SizeOf(e[0]), (Size{50, 50, kHtmSizeGiven, kHtmSizeOtherPercent}));
+  EXPECT_EQ(server.Requests("/b.bmp"), 1);
+  EXPECT_TRUE(WaitCleanupAccess());
+}
+
+// The first bytes decide the format: a GIF that nginx calls image/jpeg is decoded as GIF.
+TEST_F(ImageLoading, GifServedAsJpegDecodesAsGif) {
+  if (!Have("convert")) GTEST_SKIP() << "convert is missing (imagemagick)";
+  if (!Binds(kHtmImageGif)) GTEST_SKIP() << "gifkit lacks an entry the binding needs";
+  NEED_NGINX();
+  const std::string dir = Scratch();
+  const std::string gif = MakeImage(dir, "200x50", "gif", "a.gif");
+  ASSERT_FALSE(gif.empty());
+  ASSERT_TRUE(server.Serve({{"page.html", "<img src=asjpeg/a.gif width=100>"}, {"asjpeg/a.gif", gif}}));
+  ASSERT_TRUE(Load(server.Url("/page.html")));
+  std::vector<CHtmImageElement*> e = Elements();
+  ASSERT_EQ(e.size(), 1u);
+  ASSERT_TRUE(Settle(e));
+  CHtmImageData* image = e[0]->GetImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->m_contentType, "image/jpeg");
+  EXPECT_EQ(image->m_format, kHtmImageGif);
+  EXPECT_EQ(StateOf(image), kHtmImageDecoded);
+  EXPECT_EQ(SizeOf(e[0]), (Size{100, 25, kHtmSizeGiven, kHtmSizeComputed}));
+  EXPECT_TRUE(WaitCleanupAccess());
+}
+
+// USEMAP through the tag: "#m" names a map of the page; "f.html#m" and "m" do not. An IMG
+// without SRC is still an element, with a link without address.
+TEST_F(ImageLoading, UseMapAndImagesWithoutSource) {
+  CHtmPageStream* s = Top().LoadFrameSet("text/html");
+  Top().m_document.SetPageURL("http://127.0.0.1:1/p.html");
+  s->Write("<img usemap=\"#m \"><img usemap=\"f.html#m\"><img usemap=m><img ismap><img alt=\"\" align=left>", -1);
+  s->SetEOF();
+  ASSERT_TRUE(PumpUntil([&] { return Top().m_bLayoutDone; }, 3000));
+  std::vector<CHtmImageElement*> e = Elements();
+  ASSERT_EQ(e.size(), 5u);
+  std::vector<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    auto* map = dynamic_cast<CHtmMapImageElement*>(e[size_t(i)]);
+    ASSERT_NE(map, nullptr) << i;
+    EXPECT_TRUE(map->IsKindOf(HTM_KIND_MAP_IMAGE) && map->IsKindOf(HTM_KIND_IMAGE));
+    names.push_back(static_cast<const char*>(map->m_strMapName));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"m", "", ""}));
+  EXPECT_EQ(dynamic_cast<CHtmMapImageElement*>(e[3]), nullptr);
+  EXPECT_EQ(e[3]->m_dwFlags & 4, 4u) << "ISMAP";
+  EXPECT_EQ(e[4]->m_nAlign, 5u);
+  for (CHtmImageElement* i : e) {
+    ASSERT_NE(i->GetSourceLink(), nullptr);
+    EXPECT_STREQ(i->GetSourceLink()->GetURL(), "");
+    EXPECT_EQ(i->GetImage(), nullptr) << "nothing is requested";
+  }
+  CHtmMapImageElement probe(nullptr);
+  EXPECT_EQ(probe.SetUseMap(""), 0);
+  EXPECT_EQ(probe.SetUseMap("#x"), 1);
+  EXPECT_EQ(probe.SetUseMap("a#y"), 0);
+  EXPECT_STREQ(probe.m_strMapName, "x") << "a refused text keeps the name";
+}
+
+}  // namespace
