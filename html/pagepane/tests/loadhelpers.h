@@ -112,7 +112,11 @@ class Nginx {
   }
   // Writes the files and starts the server.
   bool Serve(const std::vector<std::pair<std::string, std::string>>& files) {
-    for (const auto& [name, bytes] : files) pel::testing::WriteFile(dir_ / ("www/" + name), bytes);
+    for (const auto& [name, bytes] : files) {
+      const std::string path = dir_ / ("www/" + name);
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      pel::testing::WriteFile(path, bytes);
+    }
     const int port = port_;
     server_ = std::make_unique<adtest::Daemon>(
         std::vector<std::string>{"/usr/sbin/nginx", "-p", dir_.path(), "-c", dir_ / "nginx.conf", "-g", "daemon off;"},
