@@ -172,10 +172,10 @@ HTREEITEM TreeNext(HWND tree, UINT how, HTREEITEM item) {
   return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
 }
 
-HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, const std::string& text, int image) {
+HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, const std::string& text, int image, HTREEITEM after) {
   TVINSERTSTRUCTA ins{};
   ins.hParent = parent ? parent : TVI_ROOT;
-  ins.hInsertAfter = TVI_LAST;
+  ins.hInsertAfter = after;
   ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
   ins.item.pszText = const_cast<char*>(text.c_str());
   ins.item.iImage = ins.item.iSelectedImage = image;
@@ -201,6 +201,170 @@ HTREEITEM AddUrlToSiteTree(HWND tree, const std::string& url) {
 
 void CollectCheckedUrls(HWND tree, std::vector<std::string>* urls) {
   CollectFrom(tree, TreeNext(tree, TVGN_ROOT, nullptr), urls, 0);
+}
+
+bool IsBelow(HWND tree, HTREEITEM item, HTREEITEM ancestor) {
+  for (HTREEITEM p = item; p; p = TreeNext(tree, TVGN_PARENT, p))
+    if (p == ancestor) return true;
+  return false;
+}
+
+void ApplyParentState(HWND tree, HTREEITEM item) {
+  HTREEITEM parent = TreeNext(tree, TVGN_PARENT, item);
+  const int image = TreeItemImage(tree, item);
+  const bool under = parent && TreeItemImage(tree, parent) != kImageFolder;
+  SetTreeItemImage(tree, item, under ? (image | kImageUnderOff) : (image & ~kImageUnderOff));
+}
+
+namespace {
+
+void Switch(HWND tree, HTREEITEM folder, bool on, int depth) {
+  const int under = on ? 0 : kImageUnderOff;
+  for (HTREEITEM c = TreeNext(tree, TVGN_CHILD, folder); c; c = TreeNext(tree, TVGN_NEXT, c)) {
+    const int image = TreeItemImage(tree, c);
+    if (!IsFolderImage(image)) {
+      SetTreeItemImage(tree, c, (image & kImageOwnOff) | under);
+    } else if (!(image & kImageOwnOff)) {
+      SetTreeItemImage(tree, c, kImageFolder | under);
+      if (depth < kMaxListDepth * 4) Switch(tree, c, on, depth + 1);
+    } else {
+      SetTreeItemImage(tree, c, kImageFolder | kImageOwnOff | under);
+    }
+  }
+}
+
+void CopyChildren(HWND tree, HTREEITEM from, HTREEITEM to, int depth) {
+  for (HTREEITEM c = TreeNext(tree, TVGN_CHILD, from); c; c = TreeNext(tree, TVGN_NEXT, c)) {
+    const std::string text = TreeItemText(tree, c);
+    const int image = TreeItemImage(tree, c);
+    HTREEITEM there = FindChildByText(tree, to, text);
+    if (!there) there = InsertTreeItem(tree, to, text, image);
+    if (there && IsFolderImage(image) && depth < kMaxListDepth * 4) CopyChildren(tree, c, there, depth + 1);
+  }
+}
+
+void DeleteItem(HWND tree, HTREEITEM item) { SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item)); }
+void Expand(HWND tree, HTREEITEM item) {
+  if (item) SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+}
+void Select(HWND tree, HTREEITEM item) { SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)); }
+
+}  // namespace
+
+void SwitchFolderChildren(HWND tree, HTREEITEM folder, bool on) { Switch(tree, folder, on, 0); }
+
+bool CopyFolderInto(HWND tree, HTREEITEM folder, HTREEITEM destination) {
+  if (destination && IsBelow(tree, destination, folder)) return false;
+  const std::string name = TreeItemText(tree, folder);
+  HTREEITEM target = FindChildByText(tree, destination, name);
+  if (target == folder) return false;
+  if (!target) target = InsertTreeItem(tree, destination, name, TreeItemImage(tree, folder));
+  if (!target) return false;
+  CopyChildren(tree, folder, target, 0);
+  const int image = TreeItemImage(tree, target);
+  if (!destination || TreeItemImage(tree, destination) == kImageFolder) {
+    SetTreeItemImage(tree, target, image & ~kImageUnderOff);
+    if (!(image & kImageOwnOff)) SwitchFolderChildren(tree, target, true);
+  } else {
+    SetTreeItemImage(tree, target, image | kImageUnderOff);
+    SwitchFolderChildren(tree, target, false);
+  }
+  return true;
+}
+
+int CountTakenUrls(HWND tree) {
+  std::vector<std::string> urls;
+  CollectCheckedUrls(tree, &urls);
+  return static_cast<int>(urls.size());
+}
+
+void ClickItemIcon(HWND tree, HTREEITEM item) {
+  Select(tree, item);
+  const int image = TreeItemImage(tree, item);
+  HTREEITEM parent = TreeNext(tree, TVGN_PARENT, item);
+  if ((image & kImageUnderOff) || (parent && TreeItemImage(tree, parent) != kImageFolder)) return;
+  SetTreeItemImage(tree, item, image ^ kImageOwnOff);
+  if (IsFolderImage(image)) SwitchFolderChildren(tree, item, (image & kImageOwnOff) != 0);
+}
+
+void SetFolderChildren(HWND tree, HTREEITEM folder, bool on) {
+  if (TreeItemImage(tree, folder) != kImageFolder) return;
+  for (HTREEITEM c = TreeNext(tree, TVGN_CHILD, folder); c; c = TreeNext(tree, TVGN_NEXT, c)) {
+    const int image = TreeItemImage(tree, c);
+    if (!IsFolderImage(image)) {
+      SetTreeItemImage(tree, c, on ? 0 : kImageOwnOff);
+    } else if (on && (image & kImageOwnOff)) {
+      SwitchFolderChildren(tree, c, true);
+      SetTreeItemImage(tree, c, kImageFolder);
+    } else if (!on && !(image & kImageOwnOff)) {
+      SwitchFolderChildren(tree, c, false);
+      SetTreeItemImage(tree, c, kImageFolder | kImageOwnOff);
+    }
+  }
+}
+
+HTREEITEM NewSiteFolder(HWND tree, const std::string& name, bool atRoot) {
+  if (name.empty() || name.size() > kMaxItemText) return nullptr;
+  HTREEITEM place = atRoot ? nullptr : InsertionPlace(tree);
+  if (FindChildByText(tree, place, name)) return nullptr;
+  HTREEITEM item = InsertTreeItem(tree, place, name, kImageFolder);
+  if (!item) return nullptr;
+  ApplyParentState(tree, item);
+  Expand(tree, place);
+  return item;
+}
+
+void MoveToRoot(HWND tree, HTREEITEM item) {
+  const int image = TreeItemImage(tree, item) & ~kImageUnderOff;
+  SetTreeItemImage(tree, item, image);
+  if (IsFolderImage(image)) {
+    if (CopyFolderInto(tree, item, nullptr)) DeleteItem(tree, item);
+    return;
+  }
+  const std::string text = TreeItemText(tree, item);
+  if (!FindChildByText(tree, nullptr, text) && InsertTreeItem(tree, nullptr, text, image)) DeleteItem(tree, item);
+}
+
+void DeleteFolderUrls(HWND tree, HTREEITEM folder) {
+  for (HTREEITEM c = TreeNext(tree, TVGN_CHILD, folder); c;) {
+    HTREEITEM next = TreeNext(tree, TVGN_NEXT, c);
+    if (!IsFolderImage(TreeItemImage(tree, c))) DeleteItem(tree, c);
+    c = next;
+  }
+}
+
+bool DropInSiteTree(HWND tree, HTREEITEM dragged, HTREEITEM target, bool copy) {
+  if (!dragged || !target || IsBelow(tree, target, dragged)) return false;
+  const std::string text = TreeItemText(tree, dragged);
+  const int image = TreeItemImage(tree, dragged);
+  const bool targetFolder = IsFolderImage(TreeItemImage(tree, target));
+  if (IsFolderImage(image)) {
+    HTREEITEM into = targetFolder ? target : TreeNext(tree, TVGN_PARENT, target);
+    if (!CopyFolderInto(tree, dragged, into)) return false;
+    if (!copy) DeleteItem(tree, dragged);
+    Select(tree, target);
+    return true;
+  }
+  HTREEITEM folder = targetFolder ? target : TreeNext(tree, TVGN_PARENT, target);
+  // An existing item of that text in a target folder stays the only one (and the source is
+  // kept, since it may be that item).
+  if (targetFolder && FindChildByText(tree, folder, text)) return false;
+  HTREEITEM made = InsertTreeItem(tree, folder, text, image, targetFolder ? TVI_LAST : target);
+  if (!made) return false;
+  ApplyParentState(tree, made);
+  Expand(tree, folder);
+  const bool sameFolder = TreeNext(tree, TVGN_PARENT, dragged) == folder;
+  if (!copy || (!targetFolder && sameFolder)) DeleteItem(tree, dragged);
+  Select(tree, made);
+  return true;
+}
+
+std::string SiteTreeCopyText(HWND tree, HTREEITEM item) {
+  if (!IsFolderImage(TreeItemImage(tree, item))) return TreeItemText(tree, item);
+  std::string out;
+  for (HTREEITEM c = TreeNext(tree, TVGN_CHILD, item); c; c = TreeNext(tree, TVGN_NEXT, c))
+    if (!IsFolderImage(TreeItemImage(tree, c))) out.append(TreeItemText(tree, c)).append("\r\n");
+  return out;
 }
 
 std::string UrlListText(HWND tree) {

@@ -35,7 +35,9 @@ std::string TreeItemText(HWND tree, HTREEITEM item);
 int TreeItemImage(HWND tree, HTREEITEM item);
 void SetTreeItemImage(HWND tree, HTREEITEM item, int image);
 HTREEITEM TreeNext(HWND tree, UINT how, HTREEITEM item);
-HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, const std::string& text, int image);
+HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, const std::string& text, int image,
+                         HTREEITEM after = TVI_LAST);
+bool IsBelow(HWND tree, HTREEITEM item, HTREEITEM ancestor);  // item lies in ancestor's subtree
 
 // The first child of `parent` (of the root when null) whose text equals `text`, else null.
 HTREEITEM FindChildByText(HWND tree, HTREEITEM parent, const std::string& text);
@@ -44,6 +46,30 @@ HTREEITEM FindChildByText(HWND tree, HTREEITEM parent, const std::string& text);
 HTREEITEM AddUrlToSiteTree(HWND tree, const std::string& url);
 // Taken URLs of the root in order and of each taken folder, depth first.
 void CollectCheckedUrls(HWND tree, std::vector<std::string>* urls);
+
+// Folder operations and check states of the tree control.
+// Bit 0 of `item` set or cleared by its parent's state (none or taken clears it).
+void ApplyParentState(HWND tree, HTREEITEM item);
+// The images below a folder whose box changed; a folder with its own box off keeps its subtree.
+void SwitchFolderChildren(HWND tree, HTREEITEM folder, bool on);
+// The folder and its subtree into `destination` (the root when null), merged by text; false when
+// it would land on itself or inside itself.
+bool CopyFolderInto(HWND tree, HTREEITEM folder, HTREEITEM destination);
+int CountTakenUrls(HWND tree);
+// A click on an item's icon: selects it and flips its own box unless it lies under a folder
+// that is switched off.
+void ClickItemIcon(HWND tree, HTREEITEM item);
+// Every direct child of a taken folder on or off.
+void SetFolderChildren(HWND tree, HTREEITEM folder, bool on);
+// A new folder at the root or in the selection's place; null when that place has the name.
+HTREEITEM NewSiteFolder(HWND tree, const std::string& name, bool atRoot);
+void MoveToRoot(HWND tree, HTREEITEM item);
+// The URL items directly inside a folder deleted (its sub-folders stay).
+void DeleteFolderUrls(HWND tree, HTREEITEM folder);
+// A drag inside the tree released on `target`; `copy` with Ctrl held. False when nothing changed.
+bool DropInSiteTree(HWND tree, HTREEITEM dragged, HTREEITEM target, bool copy);
+// What the copy command puts on the clipboard: a folder's direct URLs, each with CR LF, or the URL.
+std::string SiteTreeCopyText(HWND tree, HTREEITEM item);
 
 // The list file's text for the tree; `"`, `<`, `>` and `&` in names and URLs are written as
 // character references so the file stays well formed.

@@ -222,6 +222,88 @@ TEST_F(SiteTree, ReaderBoundsLinesItemsAndDepth) {
   EXPECT_EQ(static_cast<size_t>(SendMessageA(tree, TVM_GETCOUNT, 0, 0)), kMaxListItems);
 }
 
+TEST_F(SiteTree, FolderSwitchesRestoreEveryUrlsOwnState) {
+  HTREEITEM f = InsertTreeItem(tree, nullptr, "f", kImageFolder);
+  HTREEITEM on = InsertTreeItem(tree, f, "http://on/", 0);
+  InsertTreeItem(tree, f, "http://off/", kImageOwnOff);
+  HTREEITEM sub = InsertTreeItem(tree, f, "sub", kImageFolder);
+  InsertTreeItem(tree, sub, "http://s/", kImageOwnOff);
+  HTREEITEM subOff = InsertTreeItem(tree, f, "suboff", kImageFolder | kImageOwnOff);
+  HTREEITEM deep = InsertTreeItem(tree, subOff, "http://d/", kImageUnderOff);
+  const std::string before = All();
+  EXPECT_EQ(CountTakenUrls(tree), 1);
+
+  ClickItemIcon(tree, f);
+  EXPECT_EQ(All(), "f:6{http://on/:1 http://off/:3 sub:5{http://s/:3} suboff:7{http://d/:1}}");
+  EXPECT_EQ(CountTakenUrls(tree), 0);
+  // Under the switched-off folder a click only selects.
+  ClickItemIcon(tree, on);
+  EXPECT_EQ(TreeItemImage(tree, on), 1);
+  EXPECT_EQ(TreeNext(tree, TVGN_CARET, nullptr), on);
+  ClickItemIcon(tree, f);
+  EXPECT_EQ(All(), before);
+  // Under a taken folder whose child folder is off, that folder's URL does not flip either.
+  ClickItemIcon(tree, deep);
+  EXPECT_EQ(TreeItemImage(tree, deep), 1);
+  ClickItemIcon(tree, on);
+  EXPECT_EQ(TreeItemImage(tree, on), 2);
+
+  // The folder's direct children on, then off; a folder that is not taken refuses.
+  SetFolderChildren(tree, f, true);
+  EXPECT_EQ(All(), "f:4{http://on/:0 http://off/:0 sub:4{http://s/:2} suboff:4{http://d/:0}}");
+  SetFolderChildren(tree, f, false);
+  EXPECT_EQ(All(), "f:4{http://on/:2 http://off/:2 sub:6{http://s/:3} suboff:6{http://d/:1}}");
+  SetFolderChildren(tree, sub, true);
+  EXPECT_EQ(TreeItemImage(tree, TreeNext(tree, TVGN_CHILD, sub)), 3);
+  EXPECT_EQ(CountTakenUrls(tree), 0);
+  DeleteFolderUrls(tree, f);
+  EXPECT_EQ(All(), "f:4{sub:6{http://s/:3} suboff:6{http://d/:1}}");
+  EXPECT_EQ(SiteTreeCopyText(tree, TreeNext(tree, TVGN_CHILD, subOff)), "http://d/");
+}
+
+TEST_F(SiteTree, FolderMovesMergeAndDragsFollowTheirRules) {
+  HTREEITEM news = InsertTreeItem(tree, nullptr, "news", kImageFolder);
+  InsertTreeItem(tree, news, "http://a/", 0);
+  HTREEITEM outer = InsertTreeItem(tree, nullptr, "outer", kImageFolder | kImageOwnOff);
+  HTREEITEM inner = InsertTreeItem(tree, outer, "news", kImageFolder | kImageUnderOff);
+  InsertTreeItem(tree, inner, "http://a/", kImageUnderOff | kImageOwnOff);
+  InsertTreeItem(tree, inner, "http://b/", kImageUnderOff);
+  MoveToRoot(tree, inner);
+  EXPECT_EQ(All(), "news:4{http://a/:0 http://b/:0} outer:6{}");
+  EXPECT_EQ(SiteTreeCopyText(tree, news), "http://a/\r\nhttp://b/\r\n");
+
+  // Ctrl+drag of a URL onto a URL of its own folder moves it; onto another folder's URL copies.
+  HTREEITEM x = InsertTreeItem(tree, outer, "http://x/", kImageUnderOff);
+  HTREEITEM y = InsertTreeItem(tree, outer, "http://y/", kImageUnderOff);
+  ASSERT_TRUE(DropInSiteTree(tree, x, y, true));
+  EXPECT_EQ(Dump(tree, TreeNext(tree, TVGN_CHILD, outer)), "http://y/:1 http://x/:1");
+  HTREEITEM a = TreeNext(tree, TVGN_CHILD, news);
+  ASSERT_TRUE(DropInSiteTree(tree, TreeNext(tree, TVGN_CHILD, outer), a, true));
+  EXPECT_EQ(All(), "news:4{http://a/:0 http://y/:0 http://b/:0} outer:6{http://y/:1 http://x/:1}");
+  // Onto a folder that holds the text nothing changes; without Ctrl a URL moves.
+  EXPECT_FALSE(DropInSiteTree(tree, TreeNext(tree, TVGN_CHILD, outer), news, false));
+  HTREEITEM xs = TreeNext(tree, TVGN_NEXT, TreeNext(tree, TVGN_CHILD, outer));
+  ASSERT_TRUE(DropInSiteTree(tree, xs, news, false));
+  EXPECT_EQ(All(), "news:4{http://a/:0 http://y/:0 http://b/:0 http://x/:0} outer:6{http://y/:1}");
+
+  // A folder onto its own sub-folder, or onto itself, does nothing; onto another folder it moves
+  // and takes that folder's state.
+  HTREEITEM sub = InsertTreeItem(tree, news, "sub", kImageFolder);
+  EXPECT_FALSE(DropInSiteTree(tree, news, sub, false));
+  EXPECT_FALSE(DropInSiteTree(tree, news, news, false));
+  EXPECT_FALSE(DropInSiteTree(tree, news, TreeNext(tree, TVGN_CHILD, news), false));
+  ASSERT_TRUE(DropInSiteTree(tree, news, outer, false));
+  EXPECT_EQ(All(), "outer:6{http://y/:1 news:5{http://a/:1 http://y/:1 http://b/:1 http://x/:1 sub:5{}}}");
+  // New folders: in the selection's place unless one of the name is there.
+  Select(TreeNext(tree, TVGN_CHILD, outer));
+  HTREEITEM made = NewSiteFolder(tree, "new", false);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(TreeItemImage(tree, made), 5);
+  EXPECT_FALSE(NewSiteFolder(tree, "new", false));
+  EXPECT_TRUE(NewSiteFolder(tree, "new", true));
+  EXPECT_FALSE(NewSiteFolder(tree, "", true));
+}
+
 TEST(UrlBox, TypingAidsAndCommandText) {
   struct Case {
     const char* typed;
