@@ -1,0 +1,150 @@
+// The received list: rows from notices and results, size and date texts, the cache index saved
+// every 50 rows, sorting by number or text (never during a crawl), and texts cut to their cells.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "receivedlist.h"
+#include "user/user.h"
+
+using namespace deepskiff;
+
+namespace {
+
+struct ReceivedList : ::testing::Test {
+  HWND top = nullptr, list = nullptr;
+  CReceivedList rows;
+  std::vector<int> saves;
+  void SetUp() override {
+    InitCommonControls();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "ReceivedTop";
+    RegisterClassA(&wc);
+    top = CreateWindowExA(0, "ReceivedTop", "t", WS_POPUP, 0, 0, 600, 300, nullptr, nullptr, nullptr, nullptr);
+    list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS, 0, 0,
+                           600, 300, top, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(top && list);
+    rows.saveCacheIndex = [this] { saves.push_back(rows.Count()); };
+    rows.Attach(list);
+  }
+  void TearDown() override { DestroyWindow(top); }
+  void Select(int row) {
+    LVITEMA it{};
+    it.state = it.stateMask = LVIS_SELECTED;
+    SendMessageA(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&it));
+  }
+  static CrawlResultRecord Record(int type, int kind, const std::string& title, const std::string& url, int64_t bytes,
+                                  int64_t size = 0) {
+    CrawlResultRecord r;
+    r.type = type;
+    r.kind = kind;
+    r.text = title;
+    r.url = url;
+    r.contentType = "text/html";
+    r.bytes = bytes;
+    r.size = size;
+    r.date = 86400 * 365;
+    return r;
+  }
+};
+
+TEST(ReceivedTexts, SizesAndDates) {
+  EXPECT_EQ(ThousandsText(0, true), "");
+  EXPECT_EQ(ThousandsText(0, false), "0");
+  EXPECT_EQ(ThousandsText(999, true), "999");
+  EXPECT_EQ(ThousandsText(1000, true), "1,000");
+  EXPECT_EQ(ThousandsText(1234567, true), "1,234,567");
+  EXPECT_EQ(ResultSizeText(kArriving, 1234567, 2000000), "1,234,567 / 2,000,000");
+  EXPECT_EQ(ResultSizeText(kFromNetwork, 10, 0), "10");
+  EXPECT_EQ(ResultSizeText(kFromCache, 10, 20), "10");
+  EXPECT_EQ(SizeSortKey("1,234,567 / 2,000,000"), 1234567);
+  EXPECT_EQ(SizeSortKey(""), 0);
+  EXPECT_EQ(SizeSortKey(std::string(40, '9')), 999999999999999999);  // stops before it overflows
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(ResultDateText(86400 * 365 + 3661), "71/01/01  01:01:01");
+}
+
+TEST_F(ReceivedList, RowsFromNoticesAndResultsWithTheCacheIndexSavedEvery50) {
+  for (int i = 0; i < 120; ++i) rows.AppendNotice(Record(1026, kFromCache, "t", "http://h/" + std::to_string(i), i));
+  EXPECT_EQ(saves, (std::vector<int>{0, 50, 100}));
+  EXPECT_EQ(rows.Text(0, 3), "");
+  EXPECT_EQ(rows.Text(10, 3), "10");
+  EXPECT_EQ(rows.Kind(10), kFromCache);
+  rows.Clear();
+  saves.clear();
+
+  // A result without a row makes one; the next result of that request updates title, image and
+  // size only.
+  auto req = std::make_shared<CrawlRequest>();
+  CrawlResultRecord first = Record(1030, kArriving, "loading", "http://h/big", 1234567, 2000000);
+  first.request = req;
+  EXPECT_EQ(rows.AddResult(first), 0);
+  EXPECT_EQ(req->rowState, 0);
+  EXPECT_EQ(saves, (std::vector<int>{0}));
+  EXPECT_EQ(rows.Text(0, 3), "1,234,567 / 2,000,000");
+  CrawlResultRecord done = Record(1030, kFromNetwork, "Big page", "http://other/", 2000000);
+  done.contentType = "image/gif";
+  done.request = req;
+  EXPECT_EQ(rows.AddResult(done), 0);
+  EXPECT_EQ(rows.Count(), 1);
+  EXPECT_EQ(rows.Text(0, 0), "Big page");
+  EXPECT_EQ(rows.Kind(0), kFromNetwork);
+  EXPECT_EQ(rows.Text(0, 1), "http://h/big");
+  EXPECT_EQ(rows.Text(0, 2), "text/html");
+  EXPECT_EQ(rows.Text(0, 3), "2,000,000");
+  // Texts are kept to 255 bytes.
+  rows.AppendNotice(Record(1026, 0, std::string(300, 'T'), "http://h/" + std::string(300, 'u'), 0));
+  EXPECT_EQ(rows.Text(1, 0).size(), 255u);
+  EXPECT_EQ(rows.Text(1, 1).size(), 255u);
+}
+
+TEST_F(ReceivedList, SortsByNumberOrTextAndNeverDuringACrawl) {
+  rows.AppendNotice(Record(1026, 0, "b", "http://b/", 9999));
+  rows.AppendNotice(Record(1026, 3, "\x93\xfa", "http://a/", 10240));  // a double-byte title
+  rows.AppendNotice(Record(1026, 2, "a", "http://c/", 0));
+  EXPECT_FALSE(rows.Sort(3, true));
+  EXPECT_EQ(rows.Text(0, 3), "9,999");
+  ASSERT_TRUE(rows.Sort(3, false));
+  EXPECT_EQ(rows.Text(0, 3), "10,240");
+  EXPECT_EQ(rows.Kind(0), 3);
+  EXPECT_EQ(rows.Text(1, 3), "9,999");
+  ASSERT_TRUE(rows.Sort(0, false));
+  EXPECT_EQ(rows.Text(0, 0), "a");
+  EXPECT_EQ(rows.Text(2, 0), "\x93\xfa");
+  EXPECT_EQ(rows.Kind(0), 2);
+  ASSERT_TRUE(rows.Sort(1, false));
+  EXPECT_EQ(rows.Text(0, 1), "http://a/");
+
+  Select(0);
+  Select(2);
+  EXPECT_EQ(rows.CopyText(), "http://a/\r\nhttp://c/");
+}
+
+TEST_F(ReceivedList, TextsCutToTheirCellsEndInDots) {
+  HDC dc = GetDC(list);
+  auto width = [&](const std::string& s) {
+    SIZE z{};
+    GetTextExtentPoint32A(dc, s.data(), static_cast<int>(s.size()), &z);
+    return static_cast<int>(z.cx);
+  };
+  const std::string title = "A title far too wide for its column";
+  // The cell holds "A title f..." exactly (with its 4 pixels).
+  const int cell = width("A title f...") + 4;
+  ASSERT_GT(width("A title fa..."), cell - 4);
+  EXPECT_EQ(FitCellText(dc, title, cell), "A title f...");
+  EXPECT_EQ(FitCellText(dc, title, width(title) + 4), title);
+  // Too narrow for "..." alone: the whole text, for the cell to clip.
+  EXPECT_EQ(FitCellText(dc, title, width("...") + 3), title);
+  // Never half a double-byte character before the dots.
+  const std::string kanji = "\x93\xfa\x96\x7b\x8c\xea\x93\xfa\x96\x7b\x8c\xea";
+  const std::string cut = FitCellText(dc, kanji, width("\x93\xfa\x96\x7b...") + 4 + width("\x8c\xea") / 2);
+  EXPECT_EQ(cut, "\x93\xfa\x96\x7b...");
+  EXPECT_EQ(FitCellText(dc, std::string(300, 'w'), 100000).size(), 255u);
+  ReleaseDC(list, dc);
+}
+
+}  // namespace
