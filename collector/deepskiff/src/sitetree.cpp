@@ -8,6 +8,7 @@
 
 #include "jobfile.h"
 #include "user/messages.h"
+#include "view.h"
 #include "win32/file.h"
 #include "win32/stateroot.h"
 
@@ -95,12 +96,6 @@ void CollectFrom(HWND tree, HTREEITEM first, std::vector<std::string>* urls, int
       CollectFrom(tree, TreeNext(tree, TVGN_CHILD, item), urls, depth + 1);
     }
   }
-}
-
-bool StartsWithScheme(const std::string& text) {
-  for (const char* s : {"http://", "ftp://", "gopher://", "file://"})
-    if (text.compare(0, std::strlen(s), s) == 0) return true;
-  return false;
 }
 
 // Children by text of the places a load touched, so a large file does not scan a folder's
@@ -553,7 +548,7 @@ int AddPastedUrls(HWND tree, const std::string& text) {
     size_t end = text.find("\r\n", pos);
     if (end == std::string::npos) end = text.size();
     const std::string piece = text.substr(pos, end - pos);
-    if (StartsWithScheme(piece) && AddUrlToSiteTree(tree, piece)) ++added;
+    if (IsSchemeWord(piece) && AddUrlToSiteTree(tree, piece)) ++added;
     pos = end + 2;
   }
   return added;
