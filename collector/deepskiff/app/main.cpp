@@ -10,6 +10,7 @@
 #include "gdi/gdi.h"
 #include "indicator.h"
 #include "jobfile.h"
+#include "panes.h"
 #include "settings.h"
 #include "urltools.h"
 #include "user/commctrl.h"
@@ -29,6 +30,7 @@ using namespace deepskiff;
 
 constexpr char kFrameClass[] = "Keelby32ClassName";
 constexpr char kUrlBarClass[] = "DeepskiffUrlBar";
+constexpr char kViewClass[] = "DeepskiffView";
 constexpr char kCaption[] = "Deepskiff";
 constexpr int kUrlBox = 1041;
 constexpr int kUrlBarId = 2012;
@@ -37,7 +39,8 @@ constexpr UINT_PTR kClockTimer = 4096;
 
 struct App {
   CVornKeelView view;
-  HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr, statusBar = nullptr;
+  HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr, statusBar = nullptr, viewWnd = nullptr;
+  CCollectorPanes panes;
   HANDLE map = nullptr;
   bool automatic = false;
   std::string commandLine;
@@ -95,6 +98,19 @@ void LayoutUrlBar(App& app) {
 LRESULT CALLBACK UrlBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   App& app = *g_app;
   switch (msg) {
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kUrlBox && HIWORD(wParam) == CBN_EDITUPDATE) {
+        char text[kMaxItemText + 2] = {};
+        GetWindowTextA(app.urlBox, text, sizeof text);
+        std::string t = text;
+        if (UrlBoxTypingAid(&t)) {
+          SetWindowTextA(app.urlBox, t.c_str());
+          const int end = static_cast<int>(t.size());
+          SendMessageA(app.urlBox, CB_SETEDITSEL, 0, MAKELPARAM(end, end));
+        }
+        return 0;
+      }
+      break;
     case WM_SIZE:
       if (app.urlBox) LayoutUrlBar(app);
       return 0;
@@ -180,6 +196,12 @@ void LayoutFrame(App& app) {
   RECT r;
   GetClientRect(app.frame, &r);
   MoveWindow(app.urlBar, 0, -2, r.right, app.frameH + 12 + 2, TRUE);
+  if (app.viewWnd) {
+    RECT bar{};
+    if (app.statusBar && IsWindowVisible(app.statusBar)) GetWindowRect(app.statusBar, &bar);
+    const int top = app.frameH + 12, statusH = bar.bottom - bar.top;
+    MoveWindow(app.viewWnd, 0, top, r.right, r.bottom - top - statusH > 0 ? r.bottom - top - statusH : 0, TRUE);
+  }
   if (app.statusBar) {
     SendMessageA(app.statusBar, WM_SIZE, 0, 0);
     RefreshStatus(app);
@@ -308,7 +330,71 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_DESTROY:
+      if (app.viewWnd) SaveOrDeleteUrlList(app.panes.SiteTree(), UrlListPath());
       PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// The start command: the site tree's taken URLs, the list saved first.
+void StartFromSiteTree(App& app) {
+  HWND tree = app.panes.SiteTree();
+  const char* status = nullptr;
+  const char* box = nullptr;
+  std::vector<std::string> urls;
+  CollectCheckedUrls(tree, &urls);
+  if (!TreeNext(tree, TVGN_ROOT, nullptr)) {
+    status = "訪れるｻｲﾄの URL が登録されていません";
+    box = "訪れるサイトの URL が登録されていません。";
+  } else if (urls.empty()) {
+    status = "訪れるｻｲﾄの URL にﾁｪｯｸがありません";
+    box = "訪れるサイトの URL にチェックがありません。";
+  }
+  if (status) {
+    app.view.ShowStatus(0, status);
+    MessageBoxA(app.frame, box, kCaption, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  SaveOrDeleteUrlList(tree, UrlListPath());
+  if (!app.view.Engine().Loading()) {
+    app.panes.Received().Clear();
+    SendMessageA(app.panes.ReceivedTreeWindow(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  }
+  app.view.StartCrawl(urls);
+}
+
+LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  App& app = *g_app;
+  switch (msg) {
+    case WM_SIZE:
+      app.panes.Layout();
+      return 0;
+    case WM_DROPFILES:
+      if (IsIconic(app.frame)) ShowWindow(app.frame, SW_RESTORE);
+      SetForegroundWindow(app.frame);
+      app.panes.OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      if (item->CtlID == kReceivedListId) app.panes.Received().DrawRow(*item, nullptr);
+      return TRUE;
+    }
+    case WM_NOTIFY: {
+      auto* h = reinterpret_cast<NMHDR*>(lParam);
+      if (h->idFrom == kReceivedListId && h->code == LVN_COLUMNCLICK)
+        app.panes.Received().Sort(reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem, app.view.Engine().Loading());
+      if (h->idFrom == kSiteTreeId && h->code == NM_CLICK) {
+        TVHITTESTINFO hit{};
+        GetCursorPos(&hit.pt);
+        ScreenToClient(h->hwndFrom, &hit.pt);
+        SendMessageA(h->hwndFrom, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (hit.hItem && (hit.flags & TVHT_ONITEMICON)) ClickItemIcon(h->hwndFrom, hit.hItem);
+      }
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      app.panes.OnWheel(GetFocus(), static_cast<short>(HIWORD(wParam)));
       return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -387,6 +473,12 @@ int main(int argc, char** argv) {
   bar.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   bar.lpszClassName = kUrlBarClass;
   RegisterClassA(&bar);
+  WNDCLASSA viewClass = {};
+  viewClass.lpfnWndProc = ViewProc;
+  viewClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  viewClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  viewClass.lpszClassName = kViewClass;
+  RegisterClassA(&viewClass);
 
   RECT pos = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
   bool placed = LoadWindowPosition(HKEY_CURRENT_USER, kSettingsKey, "Position", &pos) == ERROR_SUCCESS &&
@@ -405,6 +497,14 @@ int main(int argc, char** argv) {
   RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", &showStatus);
   app.statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | (showStatus ? WS_VISIBLE : 0), 0, 0, 0, 0,
                                   app.frame, nullptr, nullptr, nullptr);
+  app.viewWnd = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, 300, app.frame,
+                                nullptr, nullptr, nullptr);
+  app.panes.SetBottomMargin(0);  // the frame's status bar lies below the view
+  if (!app.viewWnd || !app.panes.Create(app.viewWnd, app.urlBox)) return 1;
+  app.view.result = [&app](const CrawlResultRecord& r) {
+    if (r.type == 1026) app.panes.Received().AppendNotice(r);
+    else app.panes.Received().AddResult(r);
+  };
   SetTimer(app.frame, kClockTimer, 1000, nullptr);
   LayoutFrame(app);
   LayoutUrlBar(app);
@@ -418,11 +518,36 @@ int main(int argc, char** argv) {
     SendMessageA(app.urlBox, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(url.c_str()));
     SetWindowTextA(app.urlBox, url.c_str());
   };
+  if (GetFileAttributesA(UrlListPath().c_str()) != INVALID_FILE_ATTRIBUTES) LoadUrlList(app.panes.SiteTree(), UrlListPath());
   if (!png.empty()) {
     SetWindowTextA(app.urlBox, "http://127.0.0.1/");
+    if (!TreeNext(app.panes.SiteTree(), TVGN_ROOT, nullptr)) {
+      HTREEITEM news = InsertTreeItem(app.panes.SiteTree(), nullptr, "news", kImageFolder);
+      InsertTreeItem(app.panes.SiteTree(), news, "http://127.0.0.1/news/", 0);
+      InsertTreeItem(app.panes.SiteTree(), news, "http://127.0.0.1/old/", kImageOwnOff);
+      InsertTreeItem(app.panes.SiteTree(), nullptr, "http://127.0.0.1/", 0);
+      SendMessageA(app.panes.SiteTree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(news));
+      CrawlResultRecord r;
+      r.type = 1026;
+      r.text = "A page whose title is far too wide for the title column";
+      r.url = "http://127.0.0.1/news/";
+      r.contentType = "text/html";
+      r.bytes = 10240;
+      app.panes.Received().saveCacheIndex = [] {};
+      app.panes.Received().AppendNotice(r);
+      r.kind = kArriving;
+      r.type = 1030;
+      r.text = "Loading";
+      r.url = "http://127.0.0.1/big.zip";
+      r.bytes = 1234567;
+      r.size = 2000000;
+      app.panes.Received().AddResult(r);
+    }
+    UpdateWindow(app.frame);
     Indicate(true);
     app.current = 5;
     bool saved = pel::gdi::SaveWindowPng(app.frame, png);
+    app.viewWnd = nullptr;  // a picture run leaves the stored list alone
     DestroyWindow(app.frame);
     return saved ? 0 : 1;
   }
@@ -430,16 +555,28 @@ int main(int argc, char** argv) {
 
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    // Enter in the URL box crawls the URL written there.
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && (msg.hwnd == app.urlBox || GetParent(msg.hwnd) == app.urlBox)) {
-      char text[1024] = {};
-      GetWindowTextA(app.urlBox, text, sizeof text);
-      std::string url = Trim(text);
-      if (!url.empty() && !app.view.Engine().Loading()) {
-        SendMessageA(app.urlBox, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(url.c_str()));
-        app.view.StartCrawl({url});
+    if (msg.message == WM_KEYDOWN) {
+      const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+      const bool inBox = msg.hwnd == app.urlBox || GetParent(msg.hwnd) == app.urlBox;
+      // Enter in the URL box adds its URL to the site tree; Ctrl+G starts, Esc stops, Tab
+      // and Shift+Tab walk the panes. Ctrl+S is left unbound (no document to save).
+      if (msg.wParam == VK_RETURN && inBox) {
+        app.panes.AddFromUrlBox();
+        continue;
       }
-      continue;
+      if (msg.wParam == VK_TAB && !ctrl) {
+        SetFocus(app.panes.NextFocus(inBox ? app.urlBox : GetFocus(), shift));
+        continue;
+      }
+      if (msg.wParam == 'G' && ctrl) {
+        if (!app.view.Engine().Loading()) StartFromSiteTree(app);
+        continue;
+      }
+      if (msg.wParam == VK_ESCAPE && app.view.Engine().Loading()) {
+        app.view.ShowStatus(0, "中止処理中...");
+        app.view.StopCrawl();
+        continue;
+      }
     }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

@@ -57,8 +57,7 @@ void CCollectorPanes::Layout() {
   if (split_ < 0) split_ = r.right / 2;
   if (split_ < r.left + 3) split_ = r.left + 3;
   if (split_ > r.right - 3) split_ = r.right - 3;
-  // The status bar below the view takes the 24 pixels the panes leave free.
-  const int h = r.bottom - 24 > 0 ? r.bottom - 24 : 0;
+  const int h = r.bottom - bottom_ > 0 ? r.bottom - bottom_ : 0;
   MoveWindow(siteTree_, 0, 0, split_ - 3, h, TRUE);
   HWND shown = ReceivedPane(), hidden = treeMode_ ? list_.Window() : receivedTree_;
   MoveWindow(shown, split_ + 3, 0, r.right - split_ - 3, h, TRUE);

@@ -49,6 +49,8 @@ class CCollectorPanes {
   int Split() const { return split_; }
   void SetSplit(int x);
   void SetTreeMode(bool on);
+  // Pixels the panes leave free at the view's bottom (the status bar's, when it lies inside).
+  void SetBottomMargin(int pixels) { bottom_ = pixels; }
   bool TreeMode() const { return treeMode_; }
 
   // Where Tab or Shift+Tab moves the focus from the window that has it.
@@ -75,6 +77,7 @@ class CCollectorPanes {
   CReceivedList list_;
   int split_ = -1;
   bool treeMode_ = false;
+  int bottom_ = 24;
 };
 
 }  // namespace deepskiff
