@@ -383,7 +383,7 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFY: {
       auto* h = reinterpret_cast<NMHDR*>(lParam);
       if (h->idFrom == kReceivedListId && h->code == LVN_COLUMNCLICK)
-        app.panes.Received().Sort(reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem, app.view.Engine().Loading());
+        app.panes.Received().Sort(reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem, app.view.Crawling());
       if (h->idFrom == kSiteTreeId && h->code == NM_CLICK) {
         TVHITTESTINFO hit{};
         GetCursorPos(&hit.pt);

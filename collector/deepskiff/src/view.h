@@ -50,6 +50,9 @@ class CVornKeelView : public CrawlHost {
   void StopCrawl() { engine_.CancelCrawl(); }
   bool CanClose();
   bool AutomaticMode() const { return autoClose_; }
+  // From the start until the end is announced: the engine may be done loading while its last
+  // records still wait for the timer, and rows must keep their places until then.
+  bool Crawling() { return timerOn_ || engine_.Loading(); }
 
   // One second of message dispatching (false on WM_QUIT); seconds × 1000 ms in all.
   bool PumpMessagesFor(int seconds);

@@ -2,16 +2,28 @@
 // every 50 rows, sorting by number or text (never during a crawl), and texts cut to their cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "receivedlist.h"
+#include "support.h"
 #include "user/user.h"
+#include "view.h"
 
 using namespace deepskiff;
 
 namespace {
+
+CVornKeelView* g_view = nullptr;
+LRESULT CALLBACK TimerWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_TIMER && g_view) {
+    g_view->OnTimer(wParam);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
 
 struct ReceivedList : ::testing::Test {
   HWND top = nullptr, list = nullptr;
@@ -100,6 +112,57 @@ TEST_F(ReceivedList, RowsFromNoticesAndResultsWithTheCacheIndexSavedEvery50) {
   rows.AppendNotice(Record(1026, 0, std::string(300, 'T'), "http://h/" + std::string(300, 'u'), 0));
   EXPECT_EQ(rows.Text(1, 0).size(), 255u);
   EXPECT_EQ(rows.Text(1, 1).size(), 255u);
+}
+
+TEST_F(ReceivedList, ACrawlFillsTheListAndRefusesSortingWhileItRuns) {
+  deepskiff_test::NoDialup();
+  RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "LocalProxyPort", 0);
+  RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "Layer", 2);
+  pel::testing::ScratchDir dir("received");
+  pel::testing::WriteFile(dir / "index.html", "<title>Top page</title><a href=\"a.html\">a</a><a href=\"b.html\">b</a>");
+  pel::testing::WriteFile(dir / "a.html", "<title>A</title>" + std::string(10240, 'a'));
+  pel::testing::WriteFile(dir / "b.html", "<title>B</title>" + std::string(9999 - 16, 'b'));
+  deepskiff_test::HttpServer server;
+  const int port = server.Start(dir.path(), dir / "server.log");
+  if (!port) GTEST_SKIP() << "python3 is not installed";
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = TimerWindow;
+  wc.lpszClassName = "ReceivedTimer";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "ReceivedTimer", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window);
+  {
+    CVornKeelView view;
+    g_view = &view;
+    view.SetWindow(window);
+    bool ended = false, refused = false;
+    view.finishNotice = [&](bool) { ended = true; };
+    view.result = [&](const CrawlResultRecord& r) {
+      if (r.type == 1026) rows.AppendNotice(r);
+      else rows.AddResult(r);
+      if (!refused) refused = !rows.Sort(3, view.Crawling());
+    };
+    view.InitialUpdate("deepskiff");
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+    view.StartCrawl({base});
+    for (int i = 0; i < 300 && !ended; ++i) view.PumpMessagesFor(0);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(refused);
+    g_view = nullptr;
+  }
+  DestroyWindow(window);
+  TerminateCacheData();
+  ASSERT_EQ(rows.Count(), 3);
+  std::vector<std::string> urls;
+  for (int i = 0; i < 3; ++i) urls.push_back(rows.Text(i, 1));
+  std::sort(urls.begin(), urls.end());
+  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+  EXPECT_EQ(urls, (std::vector<std::string>{base, base + "a.html", base + "b.html"}));
+  ASSERT_TRUE(rows.Sort(3, false));
+  EXPECT_EQ(rows.Text(0, 3).rfind("10,256", 0), 0u) << rows.Text(0, 3);
+  EXPECT_EQ(rows.Text(1, 3).rfind("9,999", 0), 0u) << rows.Text(1, 3);
+  EXPECT_EQ(rows.Text(0, 0), "A");
+  EXPECT_EQ(rows.Kind(0), kFromNetwork);
 }
 
 TEST_F(ReceivedList, SortsByNumberOrTextAndNeverDuringACrawl) {

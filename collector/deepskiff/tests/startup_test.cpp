@@ -6,6 +6,7 @@
 
 #include "indicator.h"
 #include "settings.h"
+#include "sitetree.h"
 #include "toolbar.h"
 #include "support.h"
 #include "user/user.h"
@@ -105,6 +106,38 @@ TEST(Startup, TheFrameAsAPicture) {
   std::string bytes = pel::testing::ReadFile(png);
   ASSERT_GT(bytes.size(), 100u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
+TEST(Startup, TheStoredListIsReadAtStartAndWrittenAtTheEnd) {
+  NoDialup();
+  setenv("PELLUCRANE_HEADLESS", "1", 1);
+  RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "LocalProxyPort", 0);
+  const std::string list = UrlListPath();
+  // A hand-written list with an odd image at the root and a quote in a URL.
+  pel::testing::WriteFile(list, "<DL>\r\n<DT><H3>f &amp; g</H3>\r\n<DL>\r\n<DT><A HREF=\"http://h/&quot;q\"><KEELCHECK=\"2\">\r\n"
+                                "</DL>\r\n<DT><A HREF=\"http://root/\"><KEELCHECK=\"1\">\r\n</DL>\r\n");
+  const std::string before = pel::testing::ReadFile(list);
+  pel::testing::ScratchDir dir;
+  std::string exe = pel::testing::BinPath("deepskiff"), line = exe;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(), &si, &pi));
+  HWND frame = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (frame = FindWindowA("Keelby32ClassName", "Deepskiff")) != nullptr; }));
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  EXPECT_EQ(pel::testing::ReadFile(list + ".bak"), before);
+  const std::string after = pel::testing::ReadFile(list);
+  EXPECT_NE(after.find("<DT><H3 FOLDER=\"f &amp; g\">f &amp; g</H3><KEELCHECK=\"4\">\r\n<DL>\r\n"
+                       "<DT><A HREF=\"http://h/&quot;q\">http://h/&quot;q</A><KEELCHECK=\"2\">\r\n</DL>\r\n"
+                       "<DT><A HREF=\"http://root/\">http://root/</A><KEELCHECK=\"0\">\r\n</DL>\r\n</HTML>\r\n"),
+            std::string::npos)
+      << after;
+  // Nothing went to the program's or the current folder.
+  EXPECT_FALSE(Exists(dir.path() + "/KeelMark.htm"));
 }
 
 TEST(Startup, CommonControlsReadAsVersion471) {
