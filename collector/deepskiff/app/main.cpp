@@ -314,7 +314,10 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_TIMER:
       if (wParam == kClockTimer) RefreshStatus(app);
-      else app.view.OnTimer(wParam);
+      else {
+        app.view.OnTimer(wParam);
+        app.panes.ReceivedTree().Sync(app.view.Engine());
+      }
       return 0;
     case WM_CLOSE: {
       if (!app.view.CanClose()) return 0;  // a crawl or a job is running
@@ -359,7 +362,10 @@ void StartFromSiteTree(App& app) {
   SaveOrDeleteUrlList(tree, UrlListPath());
   if (!app.view.Engine().Loading()) {
     app.panes.Received().Clear();
-    SendMessageA(app.panes.ReceivedTreeWindow(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    app.panes.ReceivedTree().Clear();
+    CollectorSettings s;
+    LoadSettings(s);
+    app.panes.ReceivedTree().SetExpandOnAdd(s.TreeOpen != 0);
   }
   app.view.StartCrawl(urls);
 }

@@ -35,6 +35,7 @@ bool CCollectorPanes::Create(HWND view, HWND urlBox) {
   receivedTree_ = Child(view, WC_TREEVIEWA, treeStyle, kReceivedTreeId);
   if (!siteTree_ || !list || !receivedTree_) return false;
   list_.Attach(list);
+  tree_.Attach(receivedTree_);
   DragAcceptFiles(view, TRUE);
   Layout();
   return true;

@@ -41,6 +41,7 @@ class CCollectorPanes {
   bool Create(HWND view, HWND urlBox);
   HWND SiteTree() const { return siteTree_; }
   HWND ReceivedTreeWindow() const { return receivedTree_; }
+  CReceivedTree& ReceivedTree() { return tree_; }
   CReceivedList& Received() { return list_; }
   HWND ReceivedPane() const { return treeMode_ ? receivedTree_ : list_.Window(); }
 
@@ -75,6 +76,7 @@ class CCollectorPanes {
   HWND view_ = nullptr, urlBox_ = nullptr;
   HWND siteTree_ = nullptr, receivedTree_ = nullptr;
   CReceivedList list_;
+  CReceivedTree tree_;
   int split_ = -1;
   bool treeMode_ = false;
   int bottom_ = 24;

@@ -269,4 +269,34 @@ void CReceivedList::DrawRow(const DRAWITEMSTRUCT& item, HIMAGELIST images) const
   }
 }
 
+int CReceivedTree::ImageOfContentKind(int kind) {
+  // The engine's records mark an HTML page as kind 5: a text.
+  static const int kImages[] = {7, 3, 4, 5, 6, 3};
+  return kind >= 0 && kind < 6 ? kImages[kind] : 7;
+}
+
+void CReceivedTree::Sync(CCrawlEngine& engine) {
+  for (const TreeItem& item : engine.TreeItemsFrom(items_.size())) {
+    HTREEITEM parent = item.parent > 0 && static_cast<size_t>(item.parent) <= items_.size() ? items_[item.parent - 1]
+                                                                                         : TVI_ROOT;
+    PageResultRecord rec;
+    const int image = ImageOfContentKind(engine.FindRecord(item.url, &rec) ? rec.kind : 0);
+    const std::string text = Cut(item.url);
+    TVINSERTSTRUCTA ins{};
+    ins.hParent = parent;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    ins.item.pszText = const_cast<char*>(text.c_str());
+    ins.item.iImage = ins.item.iSelectedImage = image;
+    HTREEITEM made = reinterpret_cast<HTREEITEM>(SendMessageA(tree_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
+    items_.push_back(made);
+    if (made && expandOnAdd_) SendMessageA(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(made));
+  }
+}
+
+void CReceivedTree::Clear() {
+  SendMessageA(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  items_.clear();
+}
+
 }  // namespace deepskiff

@@ -72,4 +72,23 @@ class CReceivedList {
   int threshold_ = 0;  // the next row that saves the cache index
 };
 
+// The received tree: each URL under the page on which it was found, following the engine's tree
+// items; the image by the page's content kind.
+class CReceivedTree {
+ public:
+  void Attach(HWND tree) { tree_ = tree; }
+  HWND Window() const { return tree_; }
+  // New items scrolled into view ("TreeOpen").
+  void SetExpandOnAdd(bool on) { expandOnAdd_ = on; }
+  // Appends the engine's items not shown yet.
+  void Sync(CCrawlEngine& engine);
+  void Clear();
+  static int ImageOfContentKind(int kind);
+
+ private:
+  HWND tree_ = nullptr;
+  std::vector<HTREEITEM> items_;  // engine item i + 1
+  bool expandOnAdd_ = false;
+};
+
 }  // namespace deepskiff

@@ -125,6 +125,9 @@ TEST_F(ReceivedList, ACrawlFillsTheListAndRefusesSortingWhileItRuns) {
   deepskiff_test::HttpServer server;
   const int port = server.Start(dir.path(), dir / "server.log");
   if (!port) GTEST_SKIP() << "python3 is not installed";
+  CReceivedTree received;
+  HWND treeWindow = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD, 0, 0, 100, 100, top, nullptr, nullptr, nullptr);
+  received.Attach(treeWindow);
   WNDCLASSA wc{};
   wc.lpfnWndProc = TimerWindow;
   wc.lpszClassName = "ReceivedTimer";
@@ -138,6 +141,7 @@ TEST_F(ReceivedList, ACrawlFillsTheListAndRefusesSortingWhileItRuns) {
     bool ended = false, refused = false;
     view.finishNotice = [&](bool) { ended = true; };
     view.result = [&](const CrawlResultRecord& r) {
+      received.Sync(view.Engine());
       if (r.type == 1026) rows.AppendNotice(r);
       else rows.AddResult(r);
       if (!refused) refused = !rows.Sort(3, view.Crawling());
@@ -148,6 +152,7 @@ TEST_F(ReceivedList, ACrawlFillsTheListAndRefusesSortingWhileItRuns) {
     for (int i = 0; i < 300 && !ended; ++i) view.PumpMessagesFor(0);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(refused);
+    received.Sync(view.Engine());
     g_view = nullptr;
   }
   DestroyWindow(window);
@@ -163,6 +168,29 @@ TEST_F(ReceivedList, ACrawlFillsTheListAndRefusesSortingWhileItRuns) {
   EXPECT_EQ(rows.Text(1, 3).rfind("9,999", 0), 0u) << rows.Text(1, 3);
   EXPECT_EQ(rows.Text(0, 0), "A");
   EXPECT_EQ(rows.Kind(0), kFromNetwork);
+
+  // The received tree: the linked pages under the page that links them, text images.
+  auto next = [&](UINT how, HTREEITEM from) {
+    return reinterpret_cast<HTREEITEM>(SendMessageA(treeWindow, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
+  };
+  auto text = [&](HTREEITEM item) {
+    char buf[256] = {};
+    TVITEMA it{};
+    it.mask = TVIF_TEXT | TVIF_IMAGE;
+    it.hItem = item;
+    it.pszText = buf;
+    it.cchTextMax = sizeof buf;
+    SendMessageA(treeWindow, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    return std::string(buf) + ":" + std::to_string(it.iImage);
+  };
+  HTREEITEM top = next(TVGN_ROOT, nullptr);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(text(top), base + ":3");
+  EXPECT_FALSE(next(TVGN_NEXT, top));
+  std::vector<std::string> children;
+  for (HTREEITEM c = next(TVGN_CHILD, top); c; c = next(TVGN_NEXT, c)) children.push_back(text(c));
+  std::sort(children.begin(), children.end());
+  EXPECT_EQ(children, (std::vector<std::string>{base + "a.html:3", base + "b.html:3"}));
 }
 
 TEST_F(ReceivedList, SortsByNumberOrTextAndNeverDuringACrawl) {
