@@ -10,10 +10,12 @@
 #include "gdi/gdi.h"
 #include "indicator.h"
 #include "jobfile.h"
+#include "menus.h"
 #include "panes.h"
 #include "settings.h"
 #include "urltools.h"
 #include "user/commctrl.h"
+#include "user/commdlg.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -290,6 +292,8 @@ bool AskDialupHangUp(HWND hwnd) {
   return true;
 }
 
+void OnCommand(App& app, int id);
+
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   App& app = *g_app;
   switch (msg) {
@@ -302,6 +306,21 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetClientRect(hwnd, &r);
       FillRect(reinterpret_cast<HDC>(wParam), &r, GetSysColorBrush(COLOR_WINDOW));
       return 1;
+    }
+    case WM_COMMAND:
+      if (lParam == 0) {
+        OnCommand(app, LOWORD(wParam));
+        return 0;
+      }
+      break;
+    case WM_INITMENUPOPUP:
+      if (HMENU bar = GetMenu(hwnd))
+        UpdateMainMenu(bar, app.panes, GetFocus(), app.view.Crawling(), app.panes.TreeMode());
+      return 0;
+    case WM_MENUSELECT: {
+      const std::string text = CommandStatusText(LOWORD(wParam));
+      if (!text.empty()) app.view.ShowStatus(0, text);
+      return 0;
     }
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -370,6 +389,168 @@ void StartFromSiteTree(App& app) {
   app.view.StartCrawl(urls);
 }
 
+// A list file chosen in the system's dialog; empty when cancelled.
+std::string ChooseListFile(App& app, bool save) {
+  char file[MAX_PATH + 1] = {};
+  CAccString dir;
+  RegLoadSZ(HKEY_CURRENT_USER, kSettingsKey, "LoadDir", dir);
+  const std::string start = static_cast<const char*>(dir);
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = app.frame;
+  ofn.lpstrFilter = "HTMLﾌｧｲﾙ(*.htm;*.html)\0*.htm; *.html\0すべてのﾌｧｲﾙ(*.*)\0*.*\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = start.empty() ? nullptr : start.c_str();
+  ofn.Flags = OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT : 0);
+  if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn))) return "";
+  return file;
+}
+
+void Tell(App& app, const char* status, const char* box) {
+  if (status) app.view.ShowStatus(0, status);
+  MessageBoxA(app.frame, box, kCaption, MB_OK | MB_ICONINFORMATION);
+}
+
+void CopyToClipboard(App& app, const std::string& text) {
+  if (const char* failed = PutClipboardText(app.frame, text)) MessageBoxA(app.frame, failed, kCaption, MB_OK | MB_ICONWARNING);
+}
+
+void PasteIntoSiteTree(App& app) {
+  std::string text;
+  const char* failed = nullptr;
+  if (!GetClipboardText(app.frame, &text, &failed)) MessageBoxA(app.frame, failed, kCaption, MB_OK | MB_ICONWARNING);
+  else AddPastedUrls(app.panes.SiteTree(), text);
+}
+
+HWND UrlBoxEdit(App& app) {
+  HWND edit = GetWindow(app.urlBox, GW_CHILD);
+  return edit ? edit : app.urlBox;
+}
+
+void OnCommand(App& app, int id) {
+  HWND focus = GetFocus();
+  HWND tree = app.panes.SiteTree();
+  HTREEITEM sel = TreeNext(tree, TVGN_CARET, nullptr);
+  const bool crawling = app.view.Crawling();
+  if (!app.panes.Enabled(id, focus, crawling) && id != kCmdPaste && id != kCmdCopy && id != kCmdCut) return;
+  switch (id) {
+    case kCmdOpenList: {
+      const std::string file = ChooseListFile(app, false);
+      if (!file.empty()) LoadUrlList(tree, file);
+      break;
+    }
+    case kCmdSaveList: {
+      if (!TreeNext(tree, TVGN_ROOT, nullptr)) {
+        Tell(app, "訪れるｻｲﾄの URL が登録されていません。", "訪れるサイトの URL が登録されていません。");
+        break;
+      }
+      const std::string file = ChooseListFile(app, true);
+      if (!file.empty() && !SaveUrlList(tree, file))
+        MessageBoxA(app.frame, "ファイルに書き込めませんでした。", kCaption, MB_OK | MB_ICONWARNING);
+      break;
+    }
+    case 57665:
+      PostMessageA(app.frame, WM_CLOSE, 0, 0);
+      break;
+    case kCmdCut:
+      if (app.panes.Enabled(id, focus, crawling)) SendMessageA(UrlBoxEdit(app), WM_CUT, 0, 0);
+      break;
+    case kCmdCopy:
+      if (focus == tree || focus == app.panes.Received().Window() || focus == app.panes.ReceivedTreeWindow()) {
+        const std::string text = app.panes.CopyText(focus);
+        if (!text.empty()) CopyToClipboard(app, text);
+      } else {
+        SendMessageA(UrlBoxEdit(app), WM_COPY, 0, 0);
+      }
+      break;
+    case kCmdPaste:
+      if (focus == tree) PasteIntoSiteTree(app);
+      else if (focus != app.panes.Received().Window() && focus != app.panes.ReceivedTreeWindow())
+        SendMessageA(UrlBoxEdit(app), WM_PASTE, 0, 0);
+      break;
+    case kCmdStart:
+      StartFromSiteTree(app);
+      break;
+    case kCmdStop:
+      app.view.ShowStatus(0, "中止処理中...");
+      app.view.StopCrawl();
+      break;
+    case kCmdAdd:
+    case kCmdUrlBoxAdd:
+      app.panes.AddFromUrlBox();
+      break;
+    case kCmdDelete:
+    case kCmdTreeDelete:
+      if (sel) SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(sel));
+      break;
+    case kCmdDeleteAll:
+      if (MessageBoxA(app.frame, "登録してあるﾌｫﾙﾀﾞや URL を全て削除してもいいですか？", kCaption,
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+        SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+      break;
+    case kCmdReceivedToSend:
+    case kCmdListToTree: {
+      std::vector<std::string> urls = app.panes.Received().SelectedUrls();
+      if (focus == app.panes.ReceivedTreeWindow() || id == kCmdRTreeToTree) urls.clear();
+      if (urls.empty()) {
+        Tell(app, "URL が選択されていません。", "URL が選択されていません。");
+        break;
+      }
+      for (const std::string& u : urls) AddUrlToSiteTree(tree, u);
+      break;
+    }
+    case kCmdRTreeToTree: {
+      HTREEITEM r = TreeNext(app.panes.ReceivedTreeWindow(), TVGN_CARET, nullptr);
+      if (!r) Tell(app, "URL が選択されていません。", "URL が選択されていません。");
+      else AddUrlToSiteTree(tree, TreeItemText(app.panes.ReceivedTreeWindow(), r));
+      break;
+    }
+    case kCmdTreeView:
+      app.panes.SetTreeMode(!app.panes.TreeMode());
+      break;
+    case kCmdTreeToRoot:
+      if (sel) MoveToRoot(tree, sel);
+      break;
+    case kCmdTreeFolderOn:
+    case kCmdTreeFolderOff:
+      if (sel) SetFolderChildren(tree, sel, id == kCmdTreeFolderOn);
+      break;
+    case kCmdTreeDeleteUrls:
+      if (sel) DeleteFolderUrls(tree, sel);
+      break;
+    case kCmdTreeCopy:
+      if (sel) CopyToClipboard(app, SiteTreeCopyText(tree, sel));
+      break;
+    case kCmdTreePaste:
+      PasteIntoSiteTree(app);
+      break;
+    case kCmdListCopy:
+      CopyToClipboard(app, app.panes.Received().CopyText());
+      break;
+    case kCmdRTreeCopy:
+      CopyToClipboard(app, app.panes.CopyText(app.panes.ReceivedTreeWindow()));
+      break;
+  }
+}
+
+// A pane's context menu at a screen point; the chosen command runs.
+void ShowContextMenu(App& app, HWND pane, POINT at) {
+  HMENU menu = nullptr;
+  if (pane == app.panes.SiteTree()) {
+    menu = BuildSiteTreeMenu();
+    UpdateSiteTreeMenu(menu, pane);
+  } else if (pane == app.panes.Received().Window()) {
+    menu = BuildReceivedListMenu();
+  } else if (pane == app.panes.ReceivedTreeWindow()) {
+    menu = BuildReceivedTreeMenu();
+  }
+  if (!menu) return;
+  const int id = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x + 10, at.y + 10, 0, app.frame, nullptr);
+  DestroyMenu(menu);
+  if (id) OnCommand(app, id);
+}
+
 LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   App& app = *g_app;
   switch (msg) {
@@ -401,6 +582,20 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEWHEEL:
       app.panes.OnWheel(GetFocus(), static_cast<short>(HIWORD(wParam)));
+      return 0;
+    case WM_CONTEXTMENU: {
+      POINT at = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      HWND pane = reinterpret_cast<HWND>(wParam);
+      if (at.x == -1 && at.y == -1) {  // from the keyboard: the pane's corner
+        RECT r;
+        GetWindowRect(pane, &r);
+        at = {r.left + 5, r.top + 5};
+      }
+      ShowContextMenu(app, pane, at);
+      return 0;
+    }
+    case WM_COMMAND:
+      OnCommand(app, LOWORD(wParam));
       return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -494,6 +689,7 @@ int main(int argc, char** argv) {
                               placed ? pos.right - pos.left : 640, placed ? pos.bottom - pos.top : 480, nullptr, nullptr,
                               nullptr, nullptr);
   if (!app.frame) return 1;
+  SetMenu(app.frame, BuildMainMenu());
   SetupIndicator(app);
   app.urlBar = CreateWindowExA(0, kUrlBarClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, app.frameH + 14,
                                app.frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBarId)), nullptr, nullptr);
