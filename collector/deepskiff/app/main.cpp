@@ -352,7 +352,11 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_DESTROY:
-      if (app.viewWnd) SaveOrDeleteUrlList(app.panes.SiteTree(), UrlListPath());
+      if (app.viewWnd) {
+        if (!app.automatic) app.panes.SavePlaces();
+        SaveOrDeleteUrlList(app.panes.SiteTree(), UrlListPath());
+        app.panes.SaveUrlHistory();
+      }
       PostQuitMessage(0);
       return 0;
   }
@@ -709,6 +713,8 @@ int main(int argc, char** argv) {
   };
   SetTimer(app.frame, kClockTimer, 1000, nullptr);
   LayoutFrame(app);
+  app.panes.LoadPlaces();
+  app.panes.LoadUrlHistory();
   LayoutUrlBar(app);
   SetMainFrameWnd(app.frame);
   ShowWindow(app.frame, app.automatic ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL);
@@ -774,9 +780,23 @@ int main(int argc, char** argv) {
         if (!app.view.Engine().Loading()) StartFromSiteTree(app);
         continue;
       }
-      if (msg.wParam == VK_ESCAPE && app.view.Engine().Loading()) {
-        app.view.ShowStatus(0, "中止処理中...");
-        app.view.StopCrawl();
+      if (msg.wParam == VK_ESCAPE && app.view.Crawling()) {
+        OnCommand(app, kCmdStop);
+        continue;
+      }
+      // The key table; Home and Del are the site tree's only outside the URL box's own editing.
+      int command = 0;
+      const bool inTree = msg.hwnd == app.panes.SiteTree();
+      const bool inList = msg.hwnd == app.panes.Received().Window() || msg.hwnd == app.panes.ReceivedTreeWindow();
+      if (ctrl && msg.wParam == 'O') command = kCmdOpenList;
+      else if (ctrl && msg.wParam == 'A') command = kCmdAdd;
+      else if (!inBox && ((ctrl && msg.wParam == 'C') || (ctrl && msg.wParam == VK_INSERT))) command = kCmdCopy;
+      else if (!inBox && ((ctrl && msg.wParam == 'V') || (shift && msg.wParam == VK_INSERT))) command = kCmdPaste;
+      else if ((inTree || inList) && !ctrl && msg.wParam == 'C') command = inTree ? static_cast<int>(kCmdTreeCopy) : static_cast<int>(kCmdCopy);
+      else if (inTree && msg.wParam == VK_DELETE) command = kCmdDelete;
+      else if (!inBox && msg.wParam == VK_HOME) command = kCmdDeleteAll;
+      if (command) {
+        OnCommand(app, command);
         continue;
       }
     }

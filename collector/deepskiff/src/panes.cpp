@@ -1,11 +1,14 @@
 #include "panes.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "user/clipboard.h"
 #include "user/controls.h"
 #include "user/messages.h"
+#include "settings.h"
 #include "view.h"
+#include "accessdesk/accessdesk.h"
 
 namespace deepskiff {
 
@@ -65,6 +68,56 @@ void CCollectorPanes::Layout() {
   MoveWindow(hidden, 0, 0, 0, 0, TRUE);
   ShowWindow(shown, SW_SHOW);
   ShowWindow(hidden, SW_HIDE);
+}
+
+namespace {
+const char* const kWidthNames[] = {"WidthTitle", "WidthURL", "WidthMIME", "WidthSize", "WidthDate"};
+}
+
+void CCollectorPanes::LoadPlaces() {
+  RECT r;
+  GetClientRect(view_, &r);
+  for (int c = 0; c < 5; ++c) {
+    DWORD w = c < 2 ? static_cast<DWORD>(r.right / 2) : 100;
+    RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, kWidthNames[c], &w);
+    SendMessageA(list_.Window(), LVM_SETCOLUMNWIDTH, c, MAKELPARAM(w > 10000 ? 100 : w, 0));
+  }
+  DWORD split = static_cast<DWORD>(r.right / 2);
+  RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "Split", &split);
+  SetSplit(static_cast<int>(split > 100000 ? r.right / 2 : split));
+}
+
+void CCollectorPanes::SavePlaces() const {
+  for (int c = 0; c < 5; ++c)
+    RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, kWidthNames[c],
+                 static_cast<DWORD>(SendMessageA(list_.Window(), LVM_GETCOLUMNWIDTH, c, 0)));
+  RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "Split", static_cast<DWORD>(split_));
+}
+
+void CCollectorPanes::LoadUrlHistory() {
+  CAccString stored;
+  if (RegLoadSZ(HKEY_CURRENT_USER, kSettingsKey, "InputURL", stored) != 0) return;
+  const std::string text = static_cast<const char*>(stored);
+  size_t pos = 0;
+  for (size_t comma; (comma = text.find(',', pos)) != std::string::npos; pos = comma + 1) {
+    const std::string piece = text.substr(pos, comma - pos);
+    SendMessageA(urlBox_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(piece.c_str()));
+  }
+  if (pos < text.size()) SendMessageA(urlBox_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str() + pos));
+}
+
+void CCollectorPanes::SaveUrlHistory() const {
+  std::string out;
+  const int rows = static_cast<int>(SendMessageA(urlBox_, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < rows && i < 20; ++i) {
+    const LRESULT len = SendMessageA(urlBox_, CB_GETLBTEXTLEN, i, 0);
+    if (len < 0 || len > static_cast<LRESULT>(kMaxItemText)) continue;
+    std::string row(static_cast<size_t>(len) + 1, '\0');
+    SendMessageA(urlBox_, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(row.data()));
+    row.resize(strnlen(row.c_str(), row.size()));
+    out.append(row).append(",");
+  }
+  RegSaveSZ(HKEY_CURRENT_USER, kSettingsKey, "InputURL", out.c_str());
 }
 
 bool CCollectorPanes::IsUrlBox(HWND focus) const {

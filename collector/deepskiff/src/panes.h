@@ -54,6 +54,14 @@ class CCollectorPanes {
   void SetBottomMargin(int pixels) { bottom_ = pixels; }
   bool TreeMode() const { return treeMode_; }
 
+  // Column widths ("WidthTitle", "WidthURL" half the view's width by default, the others 100)
+  // and "Split" from the settings; written back at the end of an interactive run.
+  void LoadPlaces();
+  void SavePlaces() const;
+  // The URL box's rows from "InputURL" (pieces between ","), and back (the first 20, each with ",").
+  void LoadUrlHistory();
+  void SaveUrlHistory() const;
+
   // Where Tab or Shift+Tab moves the focus from the window that has it.
   HWND NextFocus(HWND focus, bool backwards) const;
   // Enabling of the commands that follow the focus and the panes' contents.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "panes.h"
+#include "accessdesk/accessdesk.h"
 #include "pel/testing.h"
+#include "settings.h"
 #include "user/clipboard.h"
 #include "user/controls.h"
 #include "user/user.h"
@@ -151,6 +153,34 @@ TEST_F(Panes, UrlBoxAddDropAndWheel) {
   UINT lines = 0;
   ASSERT_TRUE(SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
   EXPECT_EQ(CCollectorPanes::WheelLines(), static_cast<int>(lines));
+}
+
+TEST_F(Panes, PlacesAndUrlHistoryAreKept) {
+  // Defaults: the title and URL columns half the view, the others 100, the split in the middle.
+  panes.LoadPlaces();
+  EXPECT_EQ(SendMessageA(panes.Received().Window(), LVM_GETCOLUMNWIDTH, 0, 0), 300);
+  EXPECT_EQ(SendMessageA(panes.Received().Window(), LVM_GETCOLUMNWIDTH, 4, 0), 100);
+  EXPECT_EQ(panes.Split(), 300);
+  SendMessageA(panes.Received().Window(), LVM_SETCOLUMNWIDTH, 2, MAKELPARAM(77, 0));
+  panes.SetSplit(222);
+  panes.SavePlaces();
+  panes.SetSplit(400);
+  panes.LoadPlaces();
+  EXPECT_EQ(panes.Split(), 222);
+  EXPECT_EQ(SendMessageA(panes.Received().Window(), LVM_GETCOLUMNWIDTH, 2, 0), 77);
+
+  for (int i = 0; i < 25; ++i)
+    SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("http://h/" + std::to_string(i)).c_str()));
+  panes.SaveUrlHistory();
+  CAccString stored;
+  ASSERT_EQ(RegLoadSZ(HKEY_CURRENT_USER, kSettingsKey, "InputURL", stored), 0);
+  std::string text = static_cast<const char*>(stored);
+  EXPECT_EQ(text.rfind("http://h/0,http://h/1,", 0), 0u);
+  EXPECT_EQ(text.substr(text.size() - 13), ",http://h/19,");
+  SendMessageA(box, CB_RESETCONTENT, 0, 0);
+  RegSaveSZ(HKEY_CURRENT_USER, kSettingsKey, "InputURL", "http://a/,http://b/,http://c/");
+  panes.LoadUrlHistory();
+  EXPECT_EQ(SendMessageA(box, CB_GETCOUNT, 0, 0), 3);
 }
 
 }  // namespace
