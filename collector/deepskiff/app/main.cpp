@@ -43,6 +43,7 @@ struct App {
   CVornKeelView view;
   HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr, statusBar = nullptr, viewWnd = nullptr;
   CCollectorPanes panes;
+  bool splitDrag = false;
   HANDLE map = nullptr;
   bool automatic = false;
   std::string commandLine;
@@ -586,6 +587,45 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEWHEEL:
       app.panes.OnWheel(GetFocus(), static_cast<short>(HIWORD(wParam)));
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      app.panes.PaintSplitter(dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SETCURSOR: {
+      POINT p;
+      GetCursorPos(&p);
+      ScreenToClient(hwnd, &p);
+      if (reinterpret_cast<HWND>(wParam) == hwnd && (app.splitDrag || app.panes.InSplitZone(p.x))) {
+        SetCursor(LoadCursorA(nullptr, IDC_SIZEWE));
+        return TRUE;
+      }
+      break;
+    }
+    case WM_LBUTTONDOWN:
+      if (app.panes.InSplitZone(static_cast<short>(LOWORD(lParam)))) {
+        SetCapture(hwnd);
+        app.splitDrag = true;
+      }
+      return 0;
+    case WM_MOUSEMOVE:
+      if (app.splitDrag) {
+        {
+          std::lock_guard<std::recursive_mutex> hold(CollectorLock());
+          app.panes.SetSplit(static_cast<short>(LOWORD(lParam)));
+        }
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (app.splitDrag) {
+        app.splitDrag = false;
+        if (msg == WM_LBUTTONUP) ReleaseCapture();
+      }
       return 0;
     case WM_CONTEXTMENU: {
       POINT at = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};

@@ -120,6 +120,16 @@ void CCollectorPanes::SaveUrlHistory() const {
   RegSaveSZ(HKEY_CURRENT_USER, kSettingsKey, "InputURL", out.c_str());
 }
 
+void CCollectorPanes::PaintSplitter(HDC dc) const {
+  RECT r;
+  GetClientRect(view_, &r);
+  RECT bar = {split_ - 6, 0, split_ + 6, r.bottom};
+  FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNFACE));
+  RECT light = {split_ - 5, 0, split_ - 4, r.bottom}, shadow = {split_ + 4, 0, split_ + 5, r.bottom};
+  FillRect(dc, &light, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+  FillRect(dc, &shadow, GetSysColorBrush(COLOR_BTNSHADOW));
+}
+
 bool CCollectorPanes::IsUrlBox(HWND focus) const {
   return focus && (focus == urlBox_ || GetParent(focus) == urlBox_);
 }

@@ -50,6 +50,10 @@ class CCollectorPanes {
   int Split() const { return split_; }
   void SetSplit(int x);
   void SetTreeMode(bool on);
+  // The splitter: x strictly between Split - 16 and Split + 15 shows the split cursor and starts
+  // a drag; the bar is 12 pixels wide with a light and a shadow edge.
+  bool InSplitZone(int x) const { return x > split_ - 16 && x < split_ + 15; }
+  void PaintSplitter(HDC dc) const;
   // Pixels the panes leave free at the view's bottom (the status bar's, when it lies inside).
   void SetBottomMargin(int pixels) { bottom_ = pixels; }
   bool TreeMode() const { return treeMode_; }
