@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "jobfile.h"
+#include "urltools.h"
 #include "user/messages.h"
 #include "view.h"
 #include "win32/file.h"
@@ -15,12 +16,6 @@
 namespace deepskiff {
 
 namespace {
-
-std::string Upper(const std::string& s) {
-  std::string u = s;
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 void AppendEscaped(std::string* out, const std::string& text) {
   for (char c : text) {
@@ -32,32 +27,6 @@ void AppendEscaped(std::string* out, const std::string& text) {
       default: out->push_back(c);
     }
   }
-}
-
-// The four references the writer makes; any other '&' stays as it stands (bookmark files).
-std::string Decoded(const std::string& text) {
-  static const struct {
-    const char* ref;
-    char c;
-  } kRefs[] = {{"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    bool done = false;
-    if (text[i] == '&') {
-      for (const auto& r : kRefs) {
-        size_t n = std::strlen(r.ref);
-        if (text.compare(i, n, r.ref) == 0) {
-          out.push_back(r.c);
-          i += n;
-          done = true;
-          break;
-        }
-      }
-    }
-    if (!done) out.push_back(text[i++]);
-  }
-  return out;
 }
 
 void WriteItems(HWND tree, HTREEITEM first, std::string* out, int depth) {
@@ -420,7 +389,7 @@ bool UrlListAttribute(const std::string& line, const std::string& upper, const c
   if (uv.find("MAILTO:") != std::string::npos || uv.find("NEWS:") != std::string::npos ||
       uv.find("TELNET:") != std::string::npos)
     return false;
-  v = Decoded(v);
+  v = DecodeReferences(v);
   if ((v.find("http:") != std::string::npos || v.find("ftp:") != std::string::npos ||
        v.find("gopher:") != std::string::npos) &&
       v.find("://") == std::string::npos)
@@ -453,7 +422,7 @@ void LoadUrlListText(HWND tree, const std::string& text) {
       std::string name;
       if (gt != std::string::npos) {
         size_t end = upper.find("</H3", gt + 1);
-        name = Decoded(line.substr(gt + 1, end == std::string::npos ? std::string::npos : end - gt - 1));
+        name = DecodeReferences(line.substr(gt + 1, end == std::string::npos ? std::string::npos : end - gt - 1));
       }
       if (!name.empty() && name.size() <= kMaxItemText && name.find('\0') == std::string::npos) {
         int image = kImageFolder;

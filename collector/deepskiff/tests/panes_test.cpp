@@ -5,6 +5,7 @@
 #include "panes.h"
 #include "accessdesk/accessdesk.h"
 #include "pel/testing.h"
+#include "support.h"
 #include "settings.h"
 #include "user/clipboard.h"
 #include "user/controls.h"
@@ -19,11 +20,8 @@ struct Panes : ::testing::Test {
   CCollectorPanes panes;
   void SetUp() override {
     InitCommonControls();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "PanesView";
-    RegisterClassA(&wc);
-    view = CreateWindowExA(0, "PanesView", "v", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
+    view = deepskiff_test::TopWindow("PanesView", 600, 400);
+    ShowWindow(view, SW_SHOW);
     box = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 0, 300, 200, view, nullptr,
                           nullptr, nullptr);
     ASSERT_TRUE(view && box);

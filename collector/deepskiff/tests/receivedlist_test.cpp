@@ -31,11 +31,7 @@ struct ReceivedList : ::testing::Test {
   std::vector<int> saves;
   void SetUp() override {
     InitCommonControls();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "ReceivedTop";
-    RegisterClassA(&wc);
-    top = CreateWindowExA(0, "ReceivedTop", "t", WS_POPUP, 0, 0, 600, 300, nullptr, nullptr, nullptr, nullptr);
+    top = deepskiff_test::TopWindow("ReceivedTop", 600, 300);
     list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS, 0, 0,
                            600, 300, top, nullptr, nullptr, nullptr);
     ASSERT_TRUE(top && list);

@@ -34,11 +34,7 @@ struct SiteTree : ::testing::Test {
   pel::testing::ScratchDir dir{"sitetree"};
   void SetUp() override {
     InitCommonControls();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "SiteTreeTop";
-    RegisterClassA(&wc);
-    top = CreateWindowExA(0, "SiteTreeTop", "t", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+    top = deepskiff_test::TopWindow("SiteTreeTop", 300, 300);
     tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | TVS_HASBUTTONS | TVS_SHOWSELALWAYS, 0, 0, 300, 300, top,
                            nullptr, nullptr, nullptr);
     ASSERT_TRUE(top && tree);
