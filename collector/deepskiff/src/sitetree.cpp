@@ -415,6 +415,24 @@ void LoadUrlListText(HWND tree, const std::string& text) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > kMaxListLine) continue;
     const std::string upper = Upper(line);
+    // The item of this text in the place, or a new one with the line's KEELCHECK image (in the
+    // range of its kind; never under a switched-off folder at the root).
+    auto take = [&](const std::string& text, int kind) {
+      if (text.empty() || text.size() > kMaxItemText || text.find('\0') != std::string::npos) return;
+      int image = kind;
+      std::string v;
+      if (UrlListAttribute(line, upper, "KEELCHECK", &v)) {
+        const int n = std::atoi(v.c_str());
+        image = n >= kind && n <= kind + 3 ? n : kind;
+        if (!place) image &= ~kImageUnderOff;
+      }
+      HTREEITEM found = index.Find(place, text);
+      if (!found) {
+        found = index.Insert(place, text, image);
+        ++items;
+      }
+      if (found) last = found;
+    };
 
     size_t h3 = upper.find("H3");
     if (h3 != std::string::npos) {
@@ -424,21 +442,7 @@ void LoadUrlListText(HWND tree, const std::string& text) {
         size_t end = upper.find("</H3", gt + 1);
         name = DecodeReferences(line.substr(gt + 1, end == std::string::npos ? std::string::npos : end - gt - 1));
       }
-      if (!name.empty() && name.size() <= kMaxItemText && name.find('\0') == std::string::npos) {
-        int image = kImageFolder;
-        std::string v;
-        if (UrlListAttribute(line, upper, "KEELCHECK", &v)) {
-          int n = std::atoi(v.c_str());
-          image = n >= 4 && n <= 7 ? n : kImageFolder;
-          if (!place && (image & kImageUnderOff)) image &= ~kImageUnderOff;
-        }
-        HTREEITEM found = index.Find(place, name);
-        if (!found) {
-          found = index.Insert(place, name, image);
-          ++items;
-        }
-        if (found) last = found;
-      }
+      take(name, kImageFolder);
     }
     if (upper.find("<DL>") != std::string::npos) {
       if (!ownList) {
@@ -455,27 +459,12 @@ void LoadUrlListText(HWND tree, const std::string& text) {
         --flatDl;
       } else if (place) {
         place = TreeNext(tree, TVGN_PARENT, place);
-        --depth;
+        if (depth > 0) --depth;
       }
     }
     if (upper.find("HREF") != std::string::npos) {
       std::string url;
-      if (UrlListAttribute(line, upper, "HREF", &url) && !url.empty() && url.size() <= kMaxItemText &&
-          url.find('\0') == std::string::npos) {
-        int image = 0;
-        std::string v;
-        if (UrlListAttribute(line, upper, "KEELCHECK", &v)) {
-          int n = std::atoi(v.c_str());
-          image = n >= 0 && n <= 3 ? n : 0;
-          if (!place && (image & kImageUnderOff)) image &= ~kImageUnderOff;
-        }
-        HTREEITEM found = index.Find(place, url);
-        if (!found) {
-          found = index.Insert(place, url, image);
-          ++items;
-        }
-        if (found) last = found;
-      }
+      if (UrlListAttribute(line, upper, "HREF", &url)) take(url, 0);
     }
   }
   HTREEITEM sel = TreeNext(tree, TVGN_CARET, nullptr);
