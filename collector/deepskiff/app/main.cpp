@@ -10,6 +10,7 @@
 #include "gdi/gdi.h"
 #include "indicator.h"
 #include "jobfile.h"
+#include "askdialog.h"
 #include "menus.h"
 #include "panes.h"
 #include "settings.h"
@@ -518,6 +519,26 @@ void OnCommand(App& app, int id) {
     case kCmdTreeToRoot:
       if (sel) MoveToRoot(tree, sel);
       break;
+    case kCmdNewFolder:
+    case kCmdTreeNewFolder: {
+      std::string name;
+      bool atRoot = false;
+      if (AskText(app.frame, "ﾌｫﾙﾀﾞｰ作成", &name, "ﾙｰﾄに作成する(&R)", &atRoot) && !name.empty())
+        NewSiteFolder(tree, name, atRoot);
+      break;
+    }
+    case kCmdTreeRename: {
+      if (!sel) break;
+      std::string text = TreeItemText(tree, sel);
+      if (AskText(app.frame, "ﾌｫﾙﾀﾞｰ名、URL の変更", &text, nullptr, nullptr) && !text.empty()) {
+        TVITEMA it{};
+        it.mask = TVIF_TEXT | TVIF_HANDLE;
+        it.hItem = sel;
+        it.pszText = text.data();
+        SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+      }
+      break;
+    }
     case kCmdTreeFolderOn:
     case kCmdTreeFolderOff:
       if (sel) SetFolderChildren(tree, sel, id == kCmdTreeFolderOn);

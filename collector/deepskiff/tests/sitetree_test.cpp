@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "pel/testing.h"
+#include "askdialog.h"
 #include "sitetree.h"
+#include "user/controls.h"
+#include "user/dialogs.h"
 #include "support.h"
 #include "user/user.h"
 
@@ -298,6 +301,26 @@ TEST_F(SiteTree, FolderMovesMergeAndDragsFollowTheirRules) {
   EXPECT_FALSE(NewSiteFolder(tree, "new", false));
   EXPECT_TRUE(NewSiteFolder(tree, "new", true));
   EXPECT_FALSE(NewSiteFolder(tree, "", true));
+}
+
+TEST_F(SiteTree, FolderBoxTakesANameAndTheRootChoice) {
+  std::string name;
+  bool atRoot = false;
+  ASSERT_TRUE(AskText(top, "ﾌｫﾙﾀﾞｰ作成", &name, "ﾙｰﾄに作成する(&R)", &atRoot, [](HWND box) {
+    SetDlgItemTextA(box, kAskNameId, "news");
+    SendMessageA(GetDlgItem(box, kAskCheckId), BM_SETCHECK, BST_CHECKED, 0);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  }));
+  EXPECT_EQ(name, "news");
+  EXPECT_TRUE(atRoot);
+  EXPECT_TRUE(IsWindowEnabled(top));
+  // Cancel keeps the text given.
+  std::string text = "http://old/";
+  EXPECT_FALSE(AskText(top, "ﾌｫﾙﾀﾞｰ名、URL の変更", &text, nullptr, nullptr, [](HWND box) {
+    SetDlgItemTextA(box, kAskNameId, "http://new/");
+    PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+  }));
+  EXPECT_EQ(text, "http://old/");
 }
 
 TEST(UrlBox, TypingAidsAndCommandText) {
