@@ -10,9 +10,13 @@
 #include "gdi/gdi.h"
 #include "indicator.h"
 #include "jobfile.h"
+#include "askdialog.h"
+#include "menus.h"
+#include "panes.h"
 #include "settings.h"
 #include "urltools.h"
 #include "user/commctrl.h"
+#include "user/commdlg.h"
 #include "user/controls.h"
 #include "user/dialogs.h"
 #include "user/user.h"
@@ -29,6 +33,7 @@ using namespace deepskiff;
 
 constexpr char kFrameClass[] = "Keelby32ClassName";
 constexpr char kUrlBarClass[] = "DeepskiffUrlBar";
+constexpr char kViewClass[] = "DeepskiffView";
 constexpr char kCaption[] = "Deepskiff";
 constexpr int kUrlBox = 1041;
 constexpr int kUrlBarId = 2012;
@@ -37,7 +42,10 @@ constexpr UINT_PTR kClockTimer = 4096;
 
 struct App {
   CVornKeelView view;
-  HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr, statusBar = nullptr;
+  HWND frame = nullptr, urlBar = nullptr, urlBox = nullptr, statusBar = nullptr, viewWnd = nullptr;
+  CCollectorPanes panes;
+  bool splitDrag = false;
+  HTREEITEM treeDrag = nullptr;  // the site tree item being dragged
   HANDLE map = nullptr;
   bool automatic = false;
   std::string commandLine;
@@ -95,6 +103,19 @@ void LayoutUrlBar(App& app) {
 LRESULT CALLBACK UrlBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   App& app = *g_app;
   switch (msg) {
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kUrlBox && HIWORD(wParam) == CBN_EDITUPDATE) {
+        char text[kMaxItemText + 2] = {};
+        GetWindowTextA(app.urlBox, text, sizeof text);
+        std::string t = text;
+        if (UrlBoxTypingAid(&t)) {
+          SetWindowTextA(app.urlBox, t.c_str());
+          const int end = static_cast<int>(t.size());
+          SendMessageA(app.urlBox, CB_SETEDITSEL, 0, MAKELPARAM(end, end));
+        }
+        return 0;
+      }
+      break;
     case WM_SIZE:
       if (app.urlBox) LayoutUrlBar(app);
       return 0;
@@ -180,6 +201,12 @@ void LayoutFrame(App& app) {
   RECT r;
   GetClientRect(app.frame, &r);
   MoveWindow(app.urlBar, 0, -2, r.right, app.frameH + 12 + 2, TRUE);
+  if (app.viewWnd) {
+    RECT bar{};
+    if (app.statusBar && IsWindowVisible(app.statusBar)) GetWindowRect(app.statusBar, &bar);
+    const int top = app.frameH + 12, statusH = bar.bottom - bar.top;
+    MoveWindow(app.viewWnd, 0, top, r.right, r.bottom - top - statusH > 0 ? r.bottom - top - statusH : 0, TRUE);
+  }
   if (app.statusBar) {
     SendMessageA(app.statusBar, WM_SIZE, 0, 0);
     RefreshStatus(app);
@@ -268,6 +295,8 @@ bool AskDialupHangUp(HWND hwnd) {
   return true;
 }
 
+void OnCommand(App& app, int id);
+
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   App& app = *g_app;
   switch (msg) {
@@ -281,6 +310,21 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       FillRect(reinterpret_cast<HDC>(wParam), &r, GetSysColorBrush(COLOR_WINDOW));
       return 1;
     }
+    case WM_COMMAND:
+      if (lParam == 0) {
+        OnCommand(app, LOWORD(wParam));
+        return 0;
+      }
+      break;
+    case WM_INITMENUPOPUP:
+      if (HMENU bar = GetMenu(hwnd))
+        UpdateMainMenu(bar, app.panes, GetFocus(), app.view.Crawling(), app.panes.TreeMode());
+      return 0;
+    case WM_MENUSELECT: {
+      const std::string text = CommandStatusText(LOWORD(wParam));
+      if (!text.empty()) app.view.ShowStatus(0, text);
+      return 0;
+    }
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
       info->ptMinTrackSize.x = 200;
@@ -292,7 +336,10 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_TIMER:
       if (wParam == kClockTimer) RefreshStatus(app);
-      else app.view.OnTimer(wParam);
+      else {
+        app.view.OnTimer(wParam);
+        app.panes.ReceivedTree().Sync(app.view.Engine());
+      }
       return 0;
     case WM_CLOSE: {
       if (!app.view.CanClose()) return 0;  // a crawl or a job is running
@@ -308,7 +355,344 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_DESTROY:
+      if (app.viewWnd) {
+        if (!app.automatic) app.panes.SavePlaces();
+        SaveOrDeleteUrlList(app.panes.SiteTree(), UrlListPath());
+        app.panes.SaveUrlHistory();
+      }
       PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// The start command: the site tree's taken URLs, the list saved first.
+void StartFromSiteTree(App& app) {
+  HWND tree = app.panes.SiteTree();
+  const char* status = nullptr;
+  const char* box = nullptr;
+  std::vector<std::string> urls;
+  CollectCheckedUrls(tree, &urls);
+  if (!TreeNext(tree, TVGN_ROOT, nullptr)) {
+    status = "訪れるｻｲﾄの URL が登録されていません";
+    box = "訪れるサイトの URL が登録されていません。";
+  } else if (urls.empty()) {
+    status = "訪れるｻｲﾄの URL にﾁｪｯｸがありません";
+    box = "訪れるサイトの URL にチェックがありません。";
+  }
+  if (status) {
+    app.view.ShowStatus(0, status);
+    MessageBoxA(app.frame, box, kCaption, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  SaveOrDeleteUrlList(tree, UrlListPath());
+  if (!app.view.Engine().Loading()) {
+    app.panes.Received().Clear();
+    app.panes.ReceivedTree().Clear();
+    CollectorSettings s;
+    LoadSettings(s);
+    app.panes.ReceivedTree().SetExpandOnAdd(s.TreeOpen != 0);
+  }
+  app.view.StartCrawl(urls);
+}
+
+// A list file chosen in the system's dialog; empty when cancelled.
+std::string ChooseListFile(App& app, bool save) {
+  char file[MAX_PATH + 1] = {};
+  CAccString dir;
+  RegLoadSZ(HKEY_CURRENT_USER, kSettingsKey, "LoadDir", dir);
+  const std::string start = static_cast<const char*>(dir);
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = app.frame;
+  ofn.lpstrFilter = "HTMLﾌｧｲﾙ(*.htm;*.html)\0*.htm; *.html\0すべてのﾌｧｲﾙ(*.*)\0*.*\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = start.empty() ? nullptr : start.c_str();
+  ofn.Flags = OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT : 0);
+  if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn))) return "";
+  return file;
+}
+
+void Tell(App& app, const char* status, const char* box) {
+  if (status) app.view.ShowStatus(0, status);
+  MessageBoxA(app.frame, box, kCaption, MB_OK | MB_ICONINFORMATION);
+}
+
+void CopyToClipboard(App& app, const std::string& text) {
+  if (const char* failed = PutClipboardText(app.frame, text)) MessageBoxA(app.frame, failed, kCaption, MB_OK | MB_ICONWARNING);
+}
+
+void PasteIntoSiteTree(App& app) {
+  std::string text;
+  const char* failed = nullptr;
+  if (!GetClipboardText(app.frame, &text, &failed)) MessageBoxA(app.frame, failed, kCaption, MB_OK | MB_ICONWARNING);
+  else AddPastedUrls(app.panes.SiteTree(), text);
+}
+
+HWND UrlBoxEdit(App& app) {
+  HWND edit = GetWindow(app.urlBox, GW_CHILD);
+  return edit ? edit : app.urlBox;
+}
+
+void OnCommand(App& app, int id) {
+  HWND focus = GetFocus();
+  HWND tree = app.panes.SiteTree();
+  HTREEITEM sel = TreeNext(tree, TVGN_CARET, nullptr);
+  const bool crawling = app.view.Crawling();
+  if (!app.panes.Enabled(id, focus, crawling) && id != kCmdPaste && id != kCmdCopy && id != kCmdCut) return;
+  switch (id) {
+    case kCmdOpenList: {
+      const std::string file = ChooseListFile(app, false);
+      if (!file.empty()) LoadUrlList(tree, file);
+      break;
+    }
+    case kCmdSaveList: {
+      if (!TreeNext(tree, TVGN_ROOT, nullptr)) {
+        Tell(app, "訪れるｻｲﾄの URL が登録されていません。", "訪れるサイトの URL が登録されていません。");
+        break;
+      }
+      const std::string file = ChooseListFile(app, true);
+      if (!file.empty() && !SaveUrlList(tree, file))
+        MessageBoxA(app.frame, "ファイルに書き込めませんでした。", kCaption, MB_OK | MB_ICONWARNING);
+      break;
+    }
+    case 57665:
+      PostMessageA(app.frame, WM_CLOSE, 0, 0);
+      break;
+    case kCmdCut:
+      if (app.panes.Enabled(id, focus, crawling)) SendMessageA(UrlBoxEdit(app), WM_CUT, 0, 0);
+      break;
+    case kCmdCopy:
+      if (focus == tree || focus == app.panes.Received().Window() || focus == app.panes.ReceivedTreeWindow()) {
+        const std::string text = app.panes.CopyText(focus);
+        if (!text.empty()) CopyToClipboard(app, text);
+      } else {
+        SendMessageA(UrlBoxEdit(app), WM_COPY, 0, 0);
+      }
+      break;
+    case kCmdPaste:
+      if (focus == tree) PasteIntoSiteTree(app);
+      else if (focus != app.panes.Received().Window() && focus != app.panes.ReceivedTreeWindow())
+        SendMessageA(UrlBoxEdit(app), WM_PASTE, 0, 0);
+      break;
+    case kCmdStart:
+      StartFromSiteTree(app);
+      break;
+    case kCmdStop:
+      app.view.ShowStatus(0, "中止処理中...");
+      app.view.StopCrawl();
+      break;
+    case kCmdAdd:
+    case kCmdUrlBoxAdd:
+      app.panes.AddFromUrlBox();
+      break;
+    case kCmdDelete:
+    case kCmdTreeDelete:
+      if (sel) SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(sel));
+      break;
+    case kCmdDeleteAll:
+      if (MessageBoxA(app.frame, "登録してあるﾌｫﾙﾀﾞや URL を全て削除してもいいですか？", kCaption,
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+        SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+      break;
+    case kCmdReceivedToSend:
+    case kCmdListToTree: {
+      std::vector<std::string> urls = app.panes.Received().SelectedUrls();
+      if (focus == app.panes.ReceivedTreeWindow() || id == kCmdRTreeToTree) urls.clear();
+      if (urls.empty()) {
+        Tell(app, "URL が選択されていません。", "URL が選択されていません。");
+        break;
+      }
+      for (const std::string& u : urls) AddUrlToSiteTree(tree, u);
+      break;
+    }
+    case kCmdRTreeToTree: {
+      HTREEITEM r = TreeNext(app.panes.ReceivedTreeWindow(), TVGN_CARET, nullptr);
+      if (!r) Tell(app, "URL が選択されていません。", "URL が選択されていません。");
+      else AddUrlToSiteTree(tree, TreeItemText(app.panes.ReceivedTreeWindow(), r));
+      break;
+    }
+    case kCmdTreeView:
+      app.panes.SetTreeMode(!app.panes.TreeMode());
+      break;
+    case kCmdTreeToRoot:
+      if (sel) MoveToRoot(tree, sel);
+      break;
+    case kCmdNewFolder:
+    case kCmdTreeNewFolder: {
+      std::string name;
+      bool atRoot = false;
+      if (AskText(app.frame, "ﾌｫﾙﾀﾞｰ作成", &name, "ﾙｰﾄに作成する(&R)", &atRoot) && !name.empty())
+        NewSiteFolder(tree, name, atRoot);
+      break;
+    }
+    case kCmdTreeRename: {
+      if (!sel) break;
+      std::string text = TreeItemText(tree, sel);
+      if (AskText(app.frame, "ﾌｫﾙﾀﾞｰ名、URL の変更", &text, nullptr, nullptr) && !text.empty()) {
+        TVITEMA it{};
+        it.mask = TVIF_TEXT | TVIF_HANDLE;
+        it.hItem = sel;
+        it.pszText = text.data();
+        SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+      }
+      break;
+    }
+    case kCmdTreeFolderOn:
+    case kCmdTreeFolderOff:
+      if (sel) SetFolderChildren(tree, sel, id == kCmdTreeFolderOn);
+      break;
+    case kCmdTreeDeleteUrls:
+      if (sel) DeleteFolderUrls(tree, sel);
+      break;
+    case kCmdTreeCopy:
+      if (sel) CopyToClipboard(app, SiteTreeCopyText(tree, sel));
+      break;
+    case kCmdTreePaste:
+      PasteIntoSiteTree(app);
+      break;
+    case kCmdListCopy:
+      CopyToClipboard(app, app.panes.Received().CopyText());
+      break;
+    case kCmdRTreeCopy:
+      CopyToClipboard(app, app.panes.CopyText(app.panes.ReceivedTreeWindow()));
+      break;
+  }
+}
+
+// A pane's context menu at a screen point; the chosen command runs.
+void ShowContextMenu(App& app, HWND pane, POINT at) {
+  HMENU menu = nullptr;
+  if (pane == app.panes.SiteTree()) {
+    menu = BuildSiteTreeMenu();
+    UpdateSiteTreeMenu(menu, pane);
+  } else if (pane == app.panes.Received().Window()) {
+    menu = BuildReceivedListMenu();
+  } else if (pane == app.panes.ReceivedTreeWindow()) {
+    menu = BuildReceivedTreeMenu();
+  }
+  if (!menu) return;
+  const int id = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x + 10, at.y + 10, 0, app.frame, nullptr);
+  DestroyMenu(menu);
+  if (id) OnCommand(app, id);
+}
+
+LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  App& app = *g_app;
+  switch (msg) {
+    case WM_SIZE:
+      app.panes.Layout();
+      return 0;
+    case WM_DROPFILES:
+      if (IsIconic(app.frame)) ShowWindow(app.frame, SW_RESTORE);
+      SetForegroundWindow(app.frame);
+      app.panes.OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      if (item->CtlID == kReceivedListId) app.panes.Received().DrawRow(*item, nullptr);
+      return TRUE;
+    }
+    case WM_NOTIFY: {
+      auto* h = reinterpret_cast<NMHDR*>(lParam);
+      if (h->idFrom == kReceivedListId && h->code == LVN_COLUMNCLICK)
+        app.panes.Received().Sort(reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem, app.view.Crawling());
+      if (h->idFrom == kSiteTreeId && h->code == TVN_BEGINDRAG) {
+        app.treeDrag = reinterpret_cast<NMTREEVIEWA*>(lParam)->itemNew.hItem;
+        SetCapture(hwnd);
+      }
+      if (h->idFrom == kSiteTreeId && h->code == NM_CLICK) {
+        TVHITTESTINFO hit{};
+        GetCursorPos(&hit.pt);
+        ScreenToClient(h->hwndFrom, &hit.pt);
+        SendMessageA(h->hwndFrom, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (hit.hItem && (hit.flags & TVHT_ONITEMICON)) ClickItemIcon(h->hwndFrom, hit.hItem);
+      }
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      app.panes.OnWheel(GetFocus(), static_cast<short>(HIWORD(wParam)));
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      app.panes.PaintSplitter(dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SETCURSOR: {
+      POINT p;
+      GetCursorPos(&p);
+      ScreenToClient(hwnd, &p);
+      if (reinterpret_cast<HWND>(wParam) == hwnd && (app.splitDrag || app.panes.InSplitZone(p.x))) {
+        SetCursor(LoadCursorA(nullptr, IDC_SIZEWE));
+        return TRUE;
+      }
+      break;
+    }
+    case WM_LBUTTONDOWN:
+      if (app.panes.InSplitZone(static_cast<short>(LOWORD(lParam)))) {
+        SetCapture(hwnd);
+        app.splitDrag = true;
+      }
+      return 0;
+    case WM_MOUSEMOVE:
+      if (app.treeDrag) {
+        TVHITTESTINFO hit{};
+        hit.pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        MapWindowPoints(hwnd, app.panes.SiteTree(), &hit.pt, 1);
+        SendMessageA(app.panes.SiteTree(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        SendMessageA(app.panes.SiteTree(), TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(hit.hItem));
+        return 0;
+      }
+      if (app.splitDrag) {
+        {
+          std::lock_guard<std::recursive_mutex> hold(CollectorLock());
+          app.panes.SetSplit(static_cast<short>(LOWORD(lParam)));
+        }
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (app.treeDrag) {
+        HWND tree = app.panes.SiteTree();
+        HTREEITEM dragged = app.treeDrag;
+        app.treeDrag = nullptr;
+        if (msg == WM_LBUTTONUP) {
+          TVHITTESTINFO hit{};
+          hit.pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+          MapWindowPoints(hwnd, tree, &hit.pt, 1);
+          SendMessageA(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+          RECT inside;
+          GetClientRect(tree, &inside);
+          if (hit.hItem && PtInRect(&inside, hit.pt)) DropInSiteTree(tree, dragged, hit.hItem, GetKeyState(VK_CONTROL) < 0);
+          SendMessageA(tree, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+          ReleaseCapture();
+        } else {
+          SendMessageA(tree, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+        }
+        return 0;
+      }
+      if (app.splitDrag) {
+        app.splitDrag = false;
+        if (msg == WM_LBUTTONUP) ReleaseCapture();
+      }
+      return 0;
+    case WM_CONTEXTMENU: {
+      POINT at = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      HWND pane = reinterpret_cast<HWND>(wParam);
+      if (at.x == -1 && at.y == -1) {  // from the keyboard: the pane's corner
+        RECT r;
+        GetWindowRect(pane, &r);
+        at = {r.left + 5, r.top + 5};
+      }
+      ShowContextMenu(app, pane, at);
+      return 0;
+    }
+    case WM_COMMAND:
+      OnCommand(app, LOWORD(wParam));
       return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -387,6 +771,12 @@ int main(int argc, char** argv) {
   bar.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   bar.lpszClassName = kUrlBarClass;
   RegisterClassA(&bar);
+  WNDCLASSA viewClass = {};
+  viewClass.lpfnWndProc = ViewProc;
+  viewClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  viewClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  viewClass.lpszClassName = kViewClass;
+  RegisterClassA(&viewClass);
 
   RECT pos = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
   bool placed = LoadWindowPosition(HKEY_CURRENT_USER, kSettingsKey, "Position", &pos) == ERROR_SUCCESS &&
@@ -396,6 +786,7 @@ int main(int argc, char** argv) {
                               placed ? pos.right - pos.left : 640, placed ? pos.bottom - pos.top : 480, nullptr, nullptr,
                               nullptr, nullptr);
   if (!app.frame) return 1;
+  SetMenu(app.frame, BuildMainMenu());
   SetupIndicator(app);
   app.urlBar = CreateWindowExA(0, kUrlBarClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, app.frameH + 14,
                                app.frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUrlBarId)), nullptr, nullptr);
@@ -405,8 +796,18 @@ int main(int argc, char** argv) {
   RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", &showStatus);
   app.statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | (showStatus ? WS_VISIBLE : 0), 0, 0, 0, 0,
                                   app.frame, nullptr, nullptr, nullptr);
+  app.viewWnd = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600, 300, app.frame,
+                                nullptr, nullptr, nullptr);
+  app.panes.SetBottomMargin(0);  // the frame's status bar lies below the view
+  if (!app.viewWnd || !app.panes.Create(app.viewWnd, app.urlBox)) return 1;
+  app.view.result = [&app](const CrawlResultRecord& r) {
+    if (r.type == 1026) app.panes.Received().AppendNotice(r);
+    else app.panes.Received().AddResult(r);
+  };
   SetTimer(app.frame, kClockTimer, 1000, nullptr);
   LayoutFrame(app);
+  app.panes.LoadPlaces();
+  app.panes.LoadUrlHistory();
   LayoutUrlBar(app);
   SetMainFrameWnd(app.frame);
   ShowWindow(app.frame, app.automatic ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL);
@@ -418,11 +819,36 @@ int main(int argc, char** argv) {
     SendMessageA(app.urlBox, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(url.c_str()));
     SetWindowTextA(app.urlBox, url.c_str());
   };
+  if (GetFileAttributesA(UrlListPath().c_str()) != INVALID_FILE_ATTRIBUTES) LoadUrlList(app.panes.SiteTree(), UrlListPath());
   if (!png.empty()) {
     SetWindowTextA(app.urlBox, "http://127.0.0.1/");
+    if (!TreeNext(app.panes.SiteTree(), TVGN_ROOT, nullptr)) {
+      HTREEITEM news = InsertTreeItem(app.panes.SiteTree(), nullptr, "news", kImageFolder);
+      InsertTreeItem(app.panes.SiteTree(), news, "http://127.0.0.1/news/", 0);
+      InsertTreeItem(app.panes.SiteTree(), news, "http://127.0.0.1/old/", kImageOwnOff);
+      InsertTreeItem(app.panes.SiteTree(), nullptr, "http://127.0.0.1/", 0);
+      SendMessageA(app.panes.SiteTree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(news));
+      CrawlResultRecord r;
+      r.type = 1026;
+      r.text = "A page whose title is far too wide for the title column";
+      r.url = "http://127.0.0.1/news/";
+      r.contentType = "text/html";
+      r.bytes = 10240;
+      app.panes.Received().saveCacheIndex = [] {};
+      app.panes.Received().AppendNotice(r);
+      r.kind = kArriving;
+      r.type = 1030;
+      r.text = "Loading";
+      r.url = "http://127.0.0.1/big.zip";
+      r.bytes = 1234567;
+      r.size = 2000000;
+      app.panes.Received().AddResult(r);
+    }
+    UpdateWindow(app.frame);
     Indicate(true);
     app.current = 5;
     bool saved = pel::gdi::SaveWindowPng(app.frame, png);
+    app.viewWnd = nullptr;  // a picture run leaves the stored list alone
     DestroyWindow(app.frame);
     return saved ? 0 : 1;
   }
@@ -430,16 +856,42 @@ int main(int argc, char** argv) {
 
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    // Enter in the URL box crawls the URL written there.
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && (msg.hwnd == app.urlBox || GetParent(msg.hwnd) == app.urlBox)) {
-      char text[1024] = {};
-      GetWindowTextA(app.urlBox, text, sizeof text);
-      std::string url = Trim(text);
-      if (!url.empty() && !app.view.Engine().Loading()) {
-        SendMessageA(app.urlBox, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(url.c_str()));
-        app.view.StartCrawl({url});
+    if (msg.message == WM_KEYDOWN) {
+      const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+      const bool inBox = msg.hwnd == app.urlBox || GetParent(msg.hwnd) == app.urlBox;
+      // Enter in the URL box adds its URL to the site tree; Ctrl+G starts, Esc stops, Tab
+      // and Shift+Tab walk the panes. Ctrl+S is left unbound (no document to save).
+      if (msg.wParam == VK_RETURN && inBox) {
+        app.panes.AddFromUrlBox();
+        continue;
       }
-      continue;
+      if (msg.wParam == VK_TAB && !ctrl) {
+        SetFocus(app.panes.NextFocus(inBox ? app.urlBox : GetFocus(), shift));
+        continue;
+      }
+      if (msg.wParam == 'G' && ctrl) {
+        if (!app.view.Engine().Loading()) StartFromSiteTree(app);
+        continue;
+      }
+      if (msg.wParam == VK_ESCAPE && app.view.Crawling()) {
+        OnCommand(app, kCmdStop);
+        continue;
+      }
+      // The key table; Home and Del are the site tree's only outside the URL box's own editing.
+      int command = 0;
+      const bool inTree = msg.hwnd == app.panes.SiteTree();
+      const bool inList = msg.hwnd == app.panes.Received().Window() || msg.hwnd == app.panes.ReceivedTreeWindow();
+      if (ctrl && msg.wParam == 'O') command = kCmdOpenList;
+      else if (ctrl && msg.wParam == 'A') command = kCmdAdd;
+      else if (!inBox && ((ctrl && msg.wParam == 'C') || (ctrl && msg.wParam == VK_INSERT))) command = kCmdCopy;
+      else if (!inBox && ((ctrl && msg.wParam == 'V') || (shift && msg.wParam == VK_INSERT))) command = kCmdPaste;
+      else if ((inTree || inList) && !ctrl && msg.wParam == 'C') command = inTree ? static_cast<int>(kCmdTreeCopy) : static_cast<int>(kCmdCopy);
+      else if (inTree && msg.wParam == VK_DELETE) command = kCmdDelete;
+      else if (!inBox && msg.wParam == VK_HOME) command = kCmdDeleteAll;
+      if (command) {
+        OnCommand(app, command);
+        continue;
+      }
     }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

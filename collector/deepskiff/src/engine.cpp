@@ -718,6 +718,12 @@ bool CCrawlEngine::EndCrawl() {
   return true;
 }
 
+std::vector<TreeItem> CCrawlEngine::TreeItemsFrom(size_t first) {
+  std::lock_guard<std::mutex> hold(listLock_);
+  if (first >= tree_.size()) return {};
+  return std::vector<TreeItem>(tree_.begin() + static_cast<std::ptrdiff_t>(first), tree_.end());
+}
+
 bool CCrawlEngine::FindRecord(const std::string& url, PageResultRecord* out) {
   std::lock_guard<std::mutex> hold(listLock_);
   auto it = map_.find(url);

@@ -145,6 +145,8 @@ class CCrawlEngine {
   std::string LogText();
   // The record of a URL in this run.
   bool FindRecord(const std::string& url, PageResultRecord* out);
+  // The received tree's items from item `first` + 1 on (item numbers count from 1).
+  std::vector<TreeItem> TreeItemsFrom(size_t first);
 
   static BOOL CALLBACK OnAccessNotify(CAccessObject* access, const char* data, int count, LPARAM user1, LPARAM user2);
 

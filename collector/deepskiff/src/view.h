@@ -35,6 +35,8 @@ class CVornKeelView : public CrawlHost {
   std::function<void(bool)> indicator;
   // The end of an interactive crawl shown to the user (cancelled or finished).
   std::function<void(bool)> finishNotice;
+  // The received list's and tree's side of the engine's result records.
+  std::function<void(const CrawlResultRecord&)> result;
   // The URL box and site tree (a URL given on a command line or handed over).
   std::function<void(const std::string&)> addUrl;
 
@@ -48,6 +50,9 @@ class CVornKeelView : public CrawlHost {
   void StopCrawl() { engine_.CancelCrawl(); }
   bool CanClose();
   bool AutomaticMode() const { return autoClose_; }
+  // From the start until the end is announced: the engine may be done loading while its last
+  // records still wait for the timer, and rows must keep their places until then.
+  bool Crawling() { return timerOn_ || engine_.Loading(); }
 
   // One second of message dispatching (false on WM_QUIT); seconds × 1000 ms in all.
   bool PumpMessagesFor(int seconds);
@@ -61,6 +66,9 @@ class CVornKeelView : public CrawlHost {
   void ShowStatus(int pane, const std::string& text) override;
   void ShowProgress(const std::string& text) override { progress_ = text; }
   void OnCrawlEnded(bool cancelled) override;
+  void OnResult(const CrawlResultRecord& record) override {
+    if (result) result(record);
+  }
   bool PumpOneSecond() override { return PumpMessagesFor(1); }
 
  private:

@@ -112,10 +112,6 @@ TEST_F(Job, UrlLineHoldingLevelKeyGivesLevelZero) {
 TEST_F(Job, FailedDialUpAndUnreadableJobWriteNg) {
   // A phonebook entry whose dials the RAS stand-in fails, with a sealed login for silent dialing.
   RegSaveDialupConnect(0);
-  // The access manager and the dial-up library each carry the credential cipher and export its
-  // tables; the sanitizer's one-definition check stops a process that loads both (a packaging
-  // matter of those two libraries, left to them).
-  setenv("ASAN_OPTIONS", "detect_odr_violation=0", 1);
   HKEY ras = nullptr;
   RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\microsoft\\RAS\\currentversion", 0, nullptr, 0, KEY_WRITE, nullptr, &ras,
                   nullptr);

@@ -6,6 +6,7 @@
 
 #include "indicator.h"
 #include "settings.h"
+#include "sitetree.h"
 #include "toolbar.h"
 #include "support.h"
 #include "user/user.h"
@@ -95,6 +96,21 @@ TEST(Startup, SecondCopyHandsItsCommandLineOver) {
             (std::vector<std::string>{"prog", "AJAM/\"C:\\job tmp\\HFWEB.TXT\"", "/x", "\"a b\""}));
 }
 
+// The program started in `folder` with the arguments, its frame closed as a user closes it.
+void RunUntilClosed(const std::string& arguments, const std::string& folder) {
+  std::string exe = pel::testing::BinPath("deepskiff"), line = exe + arguments;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi));
+  HWND frame = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return (frame = FindWindowA("Keelby32ClassName", "Deepskiff")) != nullptr; }));
+  if (frame) PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+}
+
 TEST(Startup, TheFrameAsAPicture) {
   NoDialup();
   setenv("PELLUCRANE_HEADLESS", "1", 1);
@@ -105,6 +121,28 @@ TEST(Startup, TheFrameAsAPicture) {
   std::string bytes = pel::testing::ReadFile(png);
   ASSERT_GT(bytes.size(), 100u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
+TEST(Startup, TheStoredListIsReadAtStartAndWrittenAtTheEnd) {
+  NoDialup();
+  setenv("PELLUCRANE_HEADLESS", "1", 1);
+  RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "LocalProxyPort", 0);
+  const std::string list = UrlListPath();
+  // A hand-written list with an odd image at the root and a quote in a URL.
+  pel::testing::WriteFile(list, "<DL>\r\n<DT><H3>f &amp; g</H3>\r\n<DL>\r\n<DT><A HREF=\"http://h/&quot;q\"><KEELCHECK=\"2\">\r\n"
+                                "</DL>\r\n<DT><A HREF=\"http://root/\"><KEELCHECK=\"1\">\r\n</DL>\r\n");
+  const std::string before = pel::testing::ReadFile(list);
+  pel::testing::ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(RunUntilClosed("", dir.path()));
+  EXPECT_EQ(pel::testing::ReadFile(list + ".bak"), before);
+  const std::string after = pel::testing::ReadFile(list);
+  EXPECT_NE(after.find("<DT><H3 FOLDER=\"f &amp; g\">f &amp; g</H3><KEELCHECK=\"4\">\r\n<DL>\r\n"
+                       "<DT><A HREF=\"http://h/&quot;q\">http://h/&quot;q</A><KEELCHECK=\"2\">\r\n</DL>\r\n"
+                       "<DT><A HREF=\"http://root/\">http://root/</A><KEELCHECK=\"0\">\r\n</DL>\r\n</HTML>\r\n"),
+            std::string::npos)
+      << after;
+  // Nothing went to the program's or the current folder.
+  EXPECT_FALSE(Exists(dir.path() + "/KeelMark.htm"));
 }
 
 TEST(Startup, CommonControlsReadAsVersion471) {
@@ -120,17 +158,7 @@ TEST(Startup, AnIdleFrameClosesAndKeepsItsPlace) {
   RegSaveDWord(HKEY_CURRENT_USER, kSettingsKey, "LocalProxyPort", 0);
   RegSaveSZ(HKEY_CURRENT_USER, kSettingsKey, "Position", "10,20,510,420");
   pel::testing::ScratchDir dir;
-  std::string exe = pel::testing::BinPath("deepskiff"), line = exe + " http://127.0.0.1:9/start.html";
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  ASSERT_TRUE(CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(), &si, &pi));
-  HWND frame = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (frame = FindWindowA("Keelby32ClassName", "Deepskiff")) != nullptr; }));
-  PostMessageA(frame, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
+  ASSERT_NO_FATAL_FAILURE(RunUntilClosed(" http://127.0.0.1:9/start.html", dir.path()));
   DWORD status = 0;
   EXPECT_EQ(RegLoadDWord(HKEY_CURRENT_USER, kSettingsKey, "StatusBar", &status), 0);
   EXPECT_EQ(status, 1u);

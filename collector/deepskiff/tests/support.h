@@ -13,6 +13,7 @@
 
 #include "accessdesk/accessdesk.h"
 #include "pel/testing.h"
+#include "user/user.h"
 
 namespace deepskiff_test {
 
@@ -22,6 +23,15 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     usleep(50000);
   }
   return done();
+}
+
+// A hidden top-level window of a plain class of its own, for the panes under test.
+inline HWND TopWindow(const char* className, int width, int height) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = className;
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, className, "", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
 }
 
 inline bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
