@@ -30,12 +30,16 @@ void AddBoxRow(const CPLLWListViewCtrl& list, const CPLPictureList& pictures, lo
   CPLLWListViewCtrl::SetCellText(row, "DBName", dbName);
 }
 
-// Whether the server has the box open; a box the server does not list is not in use (and is
-// still shown).
-bool InUse(const CQvDispatch& databases, const std::string& name) {
+// Whether the server has the box open: its entry in the server's databases says so; a box
+// that collection does not list is in use when the session's open databases hold it.
+bool InUse(const CQvDispatch& databases, const CQvDispatch& open, const std::string& name) {
   try {
     CQvDispatch db = databases.CallObject(qvvix::coll::kItem, {CQvArg(name)});
     return db && db.GetBool(qvvix::db::kOpen);
+  } catch (const CQvDispatchError&) {
+  }
+  try {
+    return open && open.CallObject(qvvix::coll::kItem, {CQvArg(name)});
   } catch (const CQvDispatchError&) {
     return false;
   }
@@ -82,9 +86,10 @@ int CQuerySession::SwitchListLanguage(int dialogId, const CPLLWListViewCtrl& lis
 
 int CQuerySession::FillChoiceList(const CPLLWListViewCtrl& list, const CPLPictureList& pictures, int index) {
   if (list.RowCount() > 0) list.ClearRows();
-  CQvDispatch databases;
+  CQvDispatch databases, open;
   try {
     databases = ss.CallObject(qvvix::ss::kAllDatabases);
+    open = ss.GetObj(qvvix::ss::kDatabases);
   } catch (const std::exception&) {
     databases.Release();
   }
@@ -95,7 +100,7 @@ int CQuerySession::FillChoiceList(const CPLLWListViewCtrl& list, const CPLPictur
     try {
       long state = kUnchecked;
       if (index == -1) {
-        if (InUse(databases, e.name)) state = kChecked, ++checkedCount;
+        if (InUse(databases, open, e.name)) state = kChecked, ++checkedCount;
       } else {
         for (const std::string& s : choiceSelection[index & 1])
           if (!s.empty() && s == e.name) state = kChecked, ++checkedCount;

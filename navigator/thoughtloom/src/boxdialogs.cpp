@@ -120,6 +120,7 @@ void CQvNavDialog::BindList(CPLLWListViewCtrl& list, int listId, CPLPictureList*
 
 void CQvNavDialog::UnbindList(CPLLWListViewCtrl& list) {
   if (pel::com::ControlSite* site = list.Site()) site->SetEventHandler(nullptr);
+  toggled_ = nullptr;
 }
 
 void CQvNavDialog::OnListEvent(CPLLWListViewCtrl& list, DISPID event, std::span<VARIANT> args) {
@@ -127,12 +128,11 @@ void CQvNavDialog::OnListEvent(CPLLWListViewCtrl& list, DISPID event, std::span<
   // and may show a message.
   toggled_ = &list;
   try {
-    if (event == 8 && args.size() >= 3 && HoldsObject(args[0]) && HoldsObject(args[1]) && LongArg(args[2]) == 1) {
-      long row = CPLLWListViewCtrl::GetRowNumber(CQvDispatch(args[0].pdispVal));
-      ::PostMessageA(m_hWnd, kToggleMessage, static_cast<WPARAM>(row), 0);
-    } else if (event == 7 && toggleOnEvent7 && args.size() >= 3 && HoldsObject(args[0])) {
-      long row = CPLLWListViewCtrl::GetRowNumber(CQvDispatch(args[0].pdispVal));
-      ::PostMessageA(m_hWnd, kToggleMessage, static_cast<WPARAM>(row), 0);
+    // A click makes the clicked row the current one before its event; a row's own number is
+    // where it was added, not where sorting put it.
+    bool click = event == 8 && args.size() >= 3 && HoldsObject(args[0]) && HoldsObject(args[1]) && LongArg(args[2]) == 1;
+    if (click || (event == 7 && toggleOnEvent7 && args.size() >= 3 && HoldsObject(args[0]))) {
+      ::PostMessageA(m_hWnd, kToggleMessage, 0, 0);
     } else if (event == -602 && !args.empty() && LongArg(args[0]) == VK_SPACE) {
       ::PostMessageA(m_hWnd, kToggleMessage, 0, 0);
     }
@@ -252,14 +252,13 @@ LRESULT CQvBoxChoiceDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     } catch (const std::exception&) {
     }
   } else if (msg == WM_DESTROY) {
-    LRESULT r = CQvNavDialog::WindowProc(msg, wParam, lParam);
+    // The list's site closes with the window: its widths are read first.
     try {
       session->SaveListColumnWidths(kQvBoxChoiceDialog, list);
     } catch (const std::exception&) {
     }
     ::KillTimer(m_hWnd, kAttributeTimer);
     UnbindList(list);
-    return r;
   }
   return CQvNavDialog::WindowProc(msg, wParam, lParam);
 }
@@ -363,13 +362,11 @@ BOOL CQvSetListDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CQvSetListDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DESTROY) {
-    LRESULT r = CQvNavDialog::WindowProc(msg, wParam, lParam);
     try {
       session->SaveListColumnWidths(kQvSetListDialog, list);
     } catch (const std::exception&) {
     }
     UnbindList(list);
-    return r;
   }
   return CQvNavDialog::WindowProc(msg, wParam, lParam);
 }
@@ -455,13 +452,11 @@ BOOL CQvSetEditDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CQvSetEditDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DESTROY) {
-    LRESULT r = CQvNavDialog::WindowProc(msg, wParam, lParam);
     try {
       session->SaveListColumnWidths(kQvSetEditDialog, list);
     } catch (const std::exception&) {
     }
     UnbindList(list);
-    return r;
   }
   return CQvNavDialog::WindowProc(msg, wParam, lParam);
 }

@@ -17,7 +17,7 @@ inline constexpr UINT kTopicTemplate = 131, kRelatedTemplate = 133, kSetListTemp
                       kBoxChoiceTemplate = 137, kSetNameTemplate = 142;
 inline constexpr UINT_PTR kAttributeTimer = 137;
 inline constexpr UINT kAttributeInterval = 10000;
-// A check toggle posted from a list event (the row number, or 0 for the current row).
+// A check toggle of the current row, posted from a list event.
 inline constexpr UINT kToggleMessage = WM_APP + 0x61;
 
 // A kit message with the style arguments 1, 1 and, when given, PLACE01.

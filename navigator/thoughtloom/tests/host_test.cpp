@@ -742,4 +742,170 @@ TEST_F(Host, WithBoxSetsTheBoxMenuReplacesTheButtonAndASetChosenBecomesTheInitia
   EXPECT_NE(set.out.find("Weather"), std::string::npos) << set.out << set.err;
 }
 
+
+// ---- the smaller dialogs
+
+HWND g_small = nullptr;  // the small dialog the script works in
+
+Step WaitForWindow(const char* caption) {
+  return [caption] {
+    HWND w = FindWindowA(nullptr, caption);
+    if (w && IsWindowVisible(w)) g_small = w;
+    return w != nullptr && IsWindowVisible(w);
+  };
+}
+Step Gone(const char* caption) {
+  return [caption] { return FindWindowA(nullptr, caption) == nullptr; };
+}
+Step SmallCommand(int id) {
+  return Do([id] { PostMessageA(g_small, WM_COMMAND, static_cast<WPARAM>(id), 0); });
+}
+
+IDispatch* SmallList(int id) {
+  pel::com::ControlSite* site = framekit::ContainerSiteOf(GetDlgItem(g_small, id));
+  return site ? site->Dispatch() : nullptr;
+}
+using Obj = pel::com::ComPtr<IDispatch>;
+Obj Get(IDispatch* d, DISPID id, VARIANT* args = nullptr, UINT n = 0) {
+  pel::com::Variant v;
+  if (d) pel::com::InvokeByDispid(d, id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, args, n, &v);
+  return v.vt == VT_DISPATCH && v.pdispVal ? Obj(v.pdispVal) : Obj();
+}
+Obj Row(IDispatch* list, long n) {
+  Obj rows = Get(list, 1);
+  VARIANT index;
+  index.vt = VT_I4, index.lVal = n;
+  return Get(rows.Get(), DISPID_VALUE, &index, 1);
+}
+long RowsOf(IDispatch* list) {
+  Obj rows = Get(list, 1);
+  return rows ? Property(rows.Get(), 2) : 0;
+}
+// The rows' tags (check states) and texts of one column.
+std::vector<long> Tags(IDispatch* list) {
+  std::vector<long> out;
+  for (long i = 1, n = RowsOf(list); i <= n; ++i) {
+    Obj r = Row(list, i);
+    out.push_back(r ? Property(r.Get(), 7) : -1);
+  }
+  return out;
+}
+std::vector<std::string> Cells(IDispatch* list, const char* key) {
+  std::vector<std::string> out;
+  for (long i = 1, n = RowsOf(list); i <= n; ++i) {
+    Obj cells = Get(Row(list, i).Get(), 2);
+    pel::com::Variant k;
+    k.vt = VT_BSTR;
+    k.bstrVal = SysAllocString(reinterpret_cast<const OLECHAR*>(pel::cp932::ToUtf16(key).value_or(u"").c_str()));
+    Obj cell = Get(cells.Get(), DISPID_VALUE, &k, 1);
+    pel::com::Variant value;
+    if (cell) pel::com::InvokeByDispid(cell.Get(), 2, DISPATCH_PROPERTYGET, nullptr, 0, &value);
+    out.push_back(value.vt == VT_BSTR ? pel::com::Cp932FromBstr(value.bstrVal) : std::string());
+  }
+  return out;
+}
+// A click in row `row` (from 1) at x inside the list, as the mouse makes it.
+Step ClickRow(int listId, long row, int x) {
+  return Do([listId, row, x] {
+    HWND list = GetDlgItem(g_small, listId);
+    LPARAM at = MAKELPARAM(x, 20 + 18 * (row - 1) + 9);
+    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+  });
+}
+Step KeyTo(int id, WPARAM key) {
+  return Do([id, key] {
+    HWND w = GetDlgItem(g_small, id);
+    PostMessageA(w, WM_KEYDOWN, key, 0);
+    PostMessageA(w, WM_KEYUP, key, 0);
+  });
+}
+void SaveSmallPng(const char* name) { pel::gdi::SaveWindowPng(g_small, BinPath(std::string("../") + name)); }
+std::string RegValue(const std::string& key, const std::string& name, const std::string& at) {
+  auto r = pel::testing::RunCaptured({kRegtool, "get", "HKLM\\SOFTWARE\\Pellucrane\\" + key, name}, at);
+  return r.out;
+}
+
+constexpr char kChoiceCaption[] = "情報ﾎﾞｯｸｽの選択";
+
+TEST_F(Host, BoxChoiceListsTheJapaneseBoxesSortedChecksTheOpenOnesAndOkSavesThem) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  const std::string root = dir_.path() + "\\JDATA\\";
+  for (const char* b : {"zeta", "alpha"}) {
+    ASSERT_EQ(0, pel::testing::RunProgram({"/bin/mkdir", "-p", dir_.path() + "/JDATA/" + b}));
+    pel::testing::WriteFile(dir_.path() + "/JDATA/" + b + "/a.txt", "sunny\n");
+    ASSERT_EQ(0, pel::testing::RunProgram({BinPath("query_manager"), "register", root + b, "1"}));
+  }
+  ASSERT_EQ(0, pel::testing::RunProgram({BinPath("query_manager"), "register", dir_.path() + "\\EDATA\\english", "2"}));
+  // The set chosen at start holds the box the session opens.
+  Reg("LWHF\\1.0\\USER\\DBSet\\Old", "1", "sz", dir_.path() + "\\JDATA\\notes");
+  Reg("Common\\Thoughtloom\\1.0\\USER\\InitDB", "DBSet", "sz", "Old");
+  std::vector<std::string> names;
+  std::vector<long> start;
+  std::vector<std::vector<long>> steps;
+  Script s;
+  s.Then(WaitForDialog())
+      .Then(Command(1003))
+      .Then(WaitForWindow(kChoiceCaption))
+      .Then(Pause(200))
+      .Then(Do([&] {
+        names = Cells(SmallList(1033), "Name");
+        start = Tags(SmallList(1033));
+        SaveSmallPng("thoughtloom_boxchoice.png");
+      }))
+      .Then(ClickRow(1033, 1, 10))    // first column of "alpha": ticked
+      .Then(Pause(150))
+      .Then(Do([&] { steps.push_back(Tags(SmallList(1033))); }))
+      .Then(ClickRow(1033, 3, 100))   // "zeta", second column: nothing
+      .Then(Pause(150))
+      .Then(Do([&] { steps.push_back(Tags(SmallList(1033))); }))
+      .Then(ClickRow(1033, 2, 10))    // "notes": unticked
+      .Then(Pause(150))
+      .Then(Do([&] { steps.push_back(Tags(SmallList(1033))); }))
+      .Then(KeyTo(1033, VK_SPACE))    // the current row ("notes") again: ticked
+      .Then(Pause(150))
+      .Then(Do([&] { steps.push_back(Tags(SmallList(1033))); }))
+      .Then(SmallCommand(IDOK))
+      .Then(Gone(kChoiceCaption))
+      .Then(Command(IDCANCEL));
+  EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+  EXPECT_TRUE(s.Finished());
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "notes", "zeta"}));
+  EXPECT_EQ(start, (std::vector<long>{2, 1, 2})) << "the box the session has open is checked";
+  EXPECT_EQ(steps, (std::vector<std::vector<long>>{{1, 1, 2}, {1, 1, 2}, {1, 2, 2}, {1, 1, 2}}));
+  std::string list = RegValue("Common\\Thoughtloom\\1.0\\USER\\InitDB\\DataBases\\1", "", dir_.path()) +
+                     RegValue("Common\\Thoughtloom\\1.0\\USER\\InitDB\\DataBases\\2", "", dir_.path());
+  EXPECT_NE(list.find("alpha"), std::string::npos) << list;
+  EXPECT_NE(list.find("notes"), std::string::npos) << list;
+  EXPECT_EQ(RegValue("Common\\Thoughtloom\\1.0\\USER\\InitDB", "DBSet", dir_.path()).find("Old"), std::string::npos);
+}
+
+TEST_F(Host, BoxChoiceCancelGoesBackToTheStartLanguage) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  ASSERT_EQ(0, pel::testing::RunProgram({BinPath("query_manager"), "register", dir_.path() + "\\EDATA\\english", "2"}));
+  std::vector<std::string> english, again;
+  Script s;
+  s.Then(WaitForDialog())
+      .Then(Command(1003))
+      .Then(WaitForWindow(kChoiceCaption))
+      .Then(SmallCommand(1032))
+      .Then(Pause(200))
+      .Then(Do([&] { english = Cells(SmallList(1033), "Name"); }))
+      .Then(SmallCommand(IDCANCEL))
+      .Then(Gone(kChoiceCaption))
+      .Then(Command(1003))
+      .Then(WaitForWindow(kChoiceCaption))
+      .Then(Pause(200))
+      .Then(Do([&] { again = Cells(SmallList(1033), "Name"); }))
+      .Then(SmallCommand(IDCANCEL))
+      .Then(Gone(kChoiceCaption))
+      .Then(Command(IDCANCEL));
+  EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+  EXPECT_TRUE(s.Finished());
+  EXPECT_EQ(english, std::vector<std::string>{"english"});
+  EXPECT_EQ(again, std::vector<std::string>{"notes"}) << "the dialog opens again in the start language";
+}
+
 }  // namespace
