@@ -177,6 +177,10 @@ class CQuerySession {
   // The text in a new temporary file of the summary folder; 0 when none could be written.
   int WriteTemporaryText(const std::string& text, std::string& out);
   int MakeSummaryRecord(long number, SummaryDocRecord* record, int32_t* flag);
+  // A record from a path and the texts a client gave, shortened and defaulted as the records
+  // of the result list are.
+  static void FillSummaryRecord(SummaryDocRecord* record, const std::string& path, const std::u16string& title,
+                                const std::u16string& author, const std::u16string& date);
   // The summary folder ("pllib32User" of "Common\SETUP" "Folder", then "Summ"), made when
   // missing; empty when the value cannot be read.
   std::string SummaryFolder();
