@@ -152,10 +152,11 @@ BOOL CQvLWSumDialog::OnInitDialog() {
   } catch (const std::exception&) {
   }
   if (!oldSystem && !sizeGrip) {
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    sizeGrip = CreateWindowExA(0, "SCROLLBAR", "", 0x50020014, 0, 0, client.right, client.bottom, m_hWnd,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kGrip)), nullptr, nullptr);
+    // The layer's scroll bar has no bottom-right alignment of a size box: the grip is made at
+    // its own size, and the layout puts it in the corner.
+    int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+    sizeGrip = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | WS_GROUP | SBS_SIZEBOX | SBS_SIZEGRIP, 0, 0,
+                               cx, cy, m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kGrip)), nullptr, nullptr);
   }
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;

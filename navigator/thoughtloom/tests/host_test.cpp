@@ -20,6 +20,7 @@
 #include "pel/testing.h"
 #include "qvkit/qvmenubutton.h"
 #include "thoughtloom/thoughtloom.h"
+#include "user/commctrl.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/codepage.h"
@@ -906,6 +907,117 @@ TEST_F(Host, BoxChoiceCancelGoesBackToTheStartLanguage) {
   EXPECT_TRUE(s.Finished());
   EXPECT_EQ(english, std::vector<std::string>{"english"});
   EXPECT_EQ(again, std::vector<std::string>{"notes"}) << "the dialog opens again in the start language";
+}
+
+
+// ---- the summarizer object
+
+// A late-bound call with BSTR and long arguments in their natural order; the result as a long.
+long Call(IDispatch* object, DISPID id, const std::vector<std::u16string>& texts, long number = -1) {
+  std::vector<VARIANT> args;
+  if (number >= 0) {
+    VARIANT v;
+    v.vt = VT_I4, v.lVal = number;
+    args.push_back(v);
+  }
+  for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+    VARIANT v;
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(reinterpret_cast<const OLECHAR*>(it->c_str()));
+    args.push_back(v);
+  }
+  DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+  pel::com::Variant result;
+  HRESULT hr = object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+  for (VARIANT& v : args)
+    if (v.vt == VT_BSTR) SysFreeString(v.bstrVal);
+  if (FAILED(hr)) return -100;
+  if (result.vt == VT_BOOL) return result.boolVal ? 1 : 0;
+  if (FAILED(VariantChangeType(&result, &result, 0, VT_I4))) return -101;
+  return result.lVal;
+}
+
+std::vector<std::string> FolderFiles(const std::string& folder) {
+  std::vector<std::string> out;
+  WIN32_FIND_DATAA found{};
+  HANDLE h = FindFirstFileA((folder + "/*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    std::string name = found.cFileName;
+    // The stand-in writes every document's set; digestcall reports the first one only.
+    if (name != "." && name != ".." && name.rfind("Second", 0) != 0) out.push_back(name);
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(Host, TheSummarizerObjectSummarizesFilesAndTextsAndClosingDeletesOnlyItsOwnResults) {
+  ASSERT_EQ(0, pel::testing::RunProgram({BinPath("regsvr"), "/s", BinPath("libthoughtloom.so")}));
+  const std::string user = dir_.path() + "/user", summ = user + "/Summ";
+  ASSERT_EQ(0, pel::testing::RunProgram({"/bin/mkdir", "-p", summ}));
+  Reg("Common\\SETUP\\Folder", "pllib32user", "sz", user);
+  Reg("Common\\SETUP\\Folder", "pllib32", "sz", "/usr/share/pel-dic");
+  unsetenv("DIGESTOR_VERDICT");
+  // Files of the folder that are not this run's: one shares the title's prefix.
+  pel::testing::WriteFile(summ + "/Reportnotes.txt", "mine\n");
+  pel::testing::WriteFile(summ + "/other.txt", "mine\n");
+  const std::string doc = dir_.path() + "/doc.txt", word = dir_.path() + "/letter.doc";
+  pel::testing::WriteFile(doc, "line one\nline two\nline three\nline four\n");
+  pel::testing::WriteFile(word, "not text\n");
+  CLSID clsid{};
+  ASSERT_EQ(S_OK, CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"PL.ThoughtloomLWSummarizer.1"), &clsid));
+  pel::com::ComPtr<IDispatch> object;
+  ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.OutVoid()));
+  IDispatch* o = object.Get();
+  auto wide = [](const std::string& s) { return pel::cp932::ToUtf16(s).value_or(u""); };
+  EXPECT_EQ(Call(o, 4, {}), 0) << "no document: the summarizer caller refuses";
+  EXPECT_EQ(Call(o, 2, {wide(word), u"Letter", u"Ann", u"1998/03/02"}), 0) << "a .doc is refused";
+  EXPECT_EQ(Call(o, 2, {wide(doc), u"Report", u"Ann", u"1998/03/02"}), 1);
+  Call(o, 1, {}, 1);  // after the first document: no effect
+  EXPECT_EQ(Call(o, 3, {u"first line\nsecond line\n", u"Second", u"", u""}), 1) << "the capacity is still 1000";
+  std::vector<std::string> during;
+  EXPECT_EQ(Call(o, 4, {}), 1);
+  for (const std::string& f : FolderFiles(summ)) EXPECT_NE(f.rfind("THL", 0), 0u) << "temporary file left: " << f;
+  long position = -1, afterTrack = -1;
+  Script s;
+  s.Then(WaitForWindow("LWｻﾏﾗｲｻﾞ "))
+      .Then(Pause(200))
+      .Then(Do([&] {
+        during = FolderFiles(summ);
+        HWND slider = GetDlgItem(g_small, 1035);
+        position = static_cast<long>(SendMessageA(slider, TBM_GETPOS, 0, 0));
+        SaveSmallPng("thoughtloom_summarizer.png");
+        SendMessageA(slider, TBM_SETPOS, TRUE, 0);
+        SendMessageA(g_small, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 0), reinterpret_cast<LPARAM>(slider));
+        afterTrack = static_cast<long>(SendMessageA(slider, TBM_GETPOS, 0, 0));
+        SendMessageA(g_small, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
+      }))
+      .Then(SmallCommand(IDCANCEL))
+      .Then(Gone("LWｻﾏﾗｲｻﾞ "));
+  EXPECT_EQ(Call(o, 5, {}), 2);
+  EXPECT_TRUE(s.Finished());
+  EXPECT_EQ(position, 1) << "the dialog starts on the second result file";
+  EXPECT_EQ(afterTrack, 0);
+  EXPECT_NE(std::find(during.begin(), during.end(), "Report10m.txt"), during.end());
+  EXPECT_EQ(FolderFiles(summ), (std::vector<std::string>{"Reportnotes.txt", "other.txt"}))
+      << "only the run's own result files are gone";
+
+  // A title that sanitizes to nothing names every file of the folder: none of them goes.
+  EXPECT_EQ(Call(o, 2, {wide(doc), u"...", u"Ann", u"1998/03/02"}), 1);
+  EXPECT_EQ(Call(o, 4, {}), 1);
+  Script t;
+  t.Then(WaitForWindow("LWｻﾏﾗｲｻﾞ ")).Then(SmallCommand(IDCANCEL)).Then(Gone("LWｻﾏﾗｲｻﾞ "));
+  EXPECT_EQ(Call(o, 5, {}), 2);
+  EXPECT_TRUE(t.Finished());
+  EXPECT_EQ(FolderFiles(summ), (std::vector<std::string>{"Reportnotes.txt", "other.txt"}));
+  object.Reset();
+  for (const char* f : {"Reportnotes.txt", "other.txt", "Second10m.txt", "Second20m.txt", "Second50m.txt"})
+    DeleteFileA((summ + "/" + f).c_str());
+  RemoveDirectoryA(summ.c_str());
+  RemoveDirectoryA(user.c_str());
+  DeleteFileA(doc.c_str());
+  DeleteFileA(word.c_str());
 }
 
 }  // namespace
