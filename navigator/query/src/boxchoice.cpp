@@ -57,7 +57,8 @@ int CQuerySession::FillBoxList(int dialogId, const CPLLWListViewCtrl& list, cons
   if (dialogId == kQvSetListDialog) {
     list.ClearRows();
     std::vector<std::string> names;
-    EnumBoxSets(names);
+    int count = EnumBoxSets(names);
+    names.resize(std::min(names.size(), static_cast<size_t>(std::max(count, 0))));
     for (const std::string& name : names) {
       std::vector<std::string> setBoxes;
       ReadBoxSet(name, setBoxes, 0);

@@ -490,13 +490,6 @@ BOOL CQvSetNameDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 // ---- topic display (131)
 
-double CTopicDialog::LimitValue(const std::string& text, int unit) {
-  double v = 0;
-  if (!text.empty() && text[0] >= '0' && text[0] <= '9') v = std::strtod(text.c_str(), nullptr);
-  double high = unit == 2 ? 99 : kSentencePresets[std::size(kSentencePresets) - 1];
-  return std::clamp(v, 1.0, high);
-}
-
 void CTopicDialog::EnableRule(bool on) {
   for (int id : {topic::kHighlight, topic::kOnly, topic::kWords, topic::kSentences, topic::kPercent, topic::kUnitLabel,
                  topic::kValue})
@@ -532,7 +525,7 @@ void CTopicDialog::CheckValue() {
   combo_.GetText(wide);
   std::string text = pel::cp932::FromUtf16(std::u16string(reinterpret_cast<const char16_t*>(wide.c_str())))
                          .value_or(std::string());
-  double v = LimitValue(text, unit);
+  double v = QvLimitTopicValue(text, unit);
   (unit == 2 ? ratio : count) = v;
   std::u16string shown;
   for (char c : std::to_string(static_cast<long>(v))) shown.push_back(static_cast<char16_t>(c));

@@ -117,8 +117,6 @@ class CTopicDialog : public CQvNavDialog {
   CTopicDialog() : CQvNavDialog(thlm::kTopicTemplate) {}
   int topicOn = 0, method = 1, unit = 1;
   double count = 10, ratio = 10;
-  // The combo's text read as a number and limited to the unit's range.
-  static double LimitValue(const std::string& text, int unit);
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* handlerInfo) override;

@@ -11,6 +11,7 @@
 #include "mfc/string.h"
 #include "querydialog.h"
 #include "summarizer.h"
+#include "qvkit/qvmsgbox.h"
 #include "qvkit/qvregistry.h"
 #include "thoughtloom/thoughtloom.h"
 #include "win32/codepage.h"
@@ -39,6 +40,8 @@ class OwnResources {
 struct Library {
   bool com = false;
   Library() {
+    // The kit's message catalog outlives the library's end, which frees its modules.
+    QvCatalogModuleCount();
     com = SUCCEEDED(CoInitialize(nullptr));
     QvKitInitialize(thlm::Module());
     QvSetDialogDefaults(0x30);

@@ -1020,4 +1020,152 @@ TEST_F(Host, TheSummarizerObjectSummarizesFilesAndTextsAndClosingDeletesOnlyItsO
   DeleteFileA(word.c_str());
 }
 
+
+// ---- the set dialogs and the topic display
+
+// Answers the next catalogued box with the button at `position` (from 1) and waits until it
+// is gone; counts the boxes answered.
+Step AnswerKit(int position, int* seen = nullptr) {
+  auto answered = std::make_shared<HWND>(nullptr);
+  return [position, seen, answered] {
+    if (*answered) return !IsWindow(*answered);
+    HWND box = MessageBoxWindow();
+    if (!box) return false;
+    if (seen) ++*seen;
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(1007 + position, BN_CLICKED), 0);
+    *answered = box;
+    return false;
+  };
+}
+Step BoxMenuItem(int item) {
+  // Posted: the dialog the item opens runs its own loop, and the script's steps run in it.
+  return Do([item] {
+    static QvMenuButtonNotify n{};
+    n.hdr.hwndFrom = GetDlgItem(g_dialog, 1013);
+    n.hdr.idFrom = 1013;
+    n.hdr.code = QV_MENUBTN_COMMAND;
+    n.item = static_cast<UINT>(item);
+    PostMessageA(g_dialog, WM_NOTIFY, 1013, reinterpret_cast<LPARAM>(&n));
+  });
+}
+// Makes the set named `name` the set list's current row.
+Step CurrentSet(const char* name) {
+  return Do([name] {
+    std::vector<std::string> names = Cells(SmallList(1028), "Name");
+    auto it = std::find(names.begin(), names.end(), name);
+    ASSERT_NE(it, names.end()) << name;
+    long row = static_cast<long>(it - names.begin()) + 1;
+    HWND list = GetDlgItem(g_small, 1028);
+    LPARAM at = MAKELPARAM(20, 20 + 18 * (row - 1) + 9);
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(list, WM_LBUTTONUP, 0, at);
+  });
+}
+
+constexpr char kSetListCaption[] = "登録ｾｯﾄの編集";
+constexpr char kSetEditCaption[] = "追加/変更";
+
+TEST_F(Host, SetsTheStartSetStaysARenameMovesItACaseRenameIsRefusedAndRemovalAsksFirst) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  const std::string box = dir_.path() + "\\JDATA\\notes";
+  for (const char* set : {"Start", "Other", "Third"}) Reg(std::string("LWHF\\1.0\\USER\\DBSet\\") + set, "1", "sz", box);
+  Reg("Common\\Thoughtloom\\1.0\\USER\\InitDB", "DBSet", "sz", "Start");
+  int refusals = 0, questions = 0;
+  bool changeOn = true, removeOn = true;
+  std::vector<std::string> before, after;
+  Script s(60);
+  s.Then(WaitForDialog())
+      .Then(BoxMenuItem(4))
+      .Then(WaitForWindow(kSetListCaption))
+      .Then(Pause(200))
+      .Then(Do([&] {
+        before = Cells(SmallList(1028), "Name");
+        std::sort(before.begin(), before.end());
+        SaveSmallPng("thoughtloom_setlist.png");
+      }))
+      // The start set can be neither changed nor removed.
+      .Then(CurrentSet("Start"))
+      .Then(SmallCommand(1039))
+      .Then(AnswerKit(1, &refusals))
+      .Then(SmallCommand(1038))
+      .Then(AnswerKit(1, &refusals))
+      // Removal asks; the refusing answer keeps the set, the confirming one removes it.
+      .Then(CurrentSet("Other"))
+      .Then(SmallCommand(1038))
+      .Then(AnswerKit(2, &questions))
+      .Then(Pause(100))
+      .Then(Do([&] { EXPECT_NE(RegValue("LWHF\\1.0\\USER\\DBSet\\Other", "1", dir_.path()).find("notes"), std::string::npos); }))
+      .Then(CurrentSet("Other"))
+      .Then(SmallCommand(1038))
+      .Then(AnswerKit(1, &questions))
+      .Then(Pause(100))
+      // A pure case rename is refused; a new name moves the set.
+      .Then(CurrentSet("Third"))
+      .Then(SmallCommand(1039))
+      .Then(WaitForWindow(kSetEditCaption))
+      .Then(Pause(200))
+      .Then(Do([] {
+        SetDlgItemTextA(g_small, 1030, "third");
+        PostMessageA(g_small, WM_COMMAND, IDOK, 0);
+      }))
+      .Then(AnswerKit(1, &refusals))
+      .Then(Do([] {
+        SetDlgItemTextA(g_small, 1030, "Fourth");
+        PostMessageA(g_small, WM_COMMAND, IDOK, 0);
+      }))
+      .Then(Gone(kSetEditCaption))
+      .Then(WaitForWindow(kSetListCaption))
+      .Then(Pause(200))
+      .Then(Do([&] {
+        after = Cells(SmallList(1028), "Name");
+        std::sort(after.begin(), after.end());
+      }))
+      .Then(SmallCommand(IDOK))
+      .Then(Gone(kSetListCaption))
+      .Then(Command(IDCANCEL));
+  EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+  EXPECT_TRUE(s.Finished());
+  (void)changeOn, (void)removeOn;
+  EXPECT_EQ(before, (std::vector<std::string>{"Other", "Start", "Third"}));
+  EXPECT_EQ(refusals, 3);
+  EXPECT_EQ(questions, 2);
+  EXPECT_EQ(after, (std::vector<std::string>{"Fourth", "Start"}));
+  EXPECT_EQ(RegValue("LWHF\\1.0\\USER\\DBSet\\Third", "1", dir_.path()).find("notes"), std::string::npos);
+  EXPECT_NE(RegValue("LWHF\\1.0\\USER\\DBSet\\Fourth", "1", dir_.path()).find("notes"), std::string::npos);
+  EXPECT_NE(RegValue("LWHF\\1.0\\USER\\DBSet\\Start", "1", dir_.path()).find("notes"), std::string::npos);
+}
+
+TEST_F(Host, TopicDisplayGreysTheValueControlsForExtractedWords) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  bool valueBefore = false, valueAfter = true;
+  Script s;
+  s.Then(WaitForDialog())
+      .Then(Command(32778))
+      .Then(WaitForWindow("ﾄﾋﾟｯｸ表示"))
+      .Then(Pause(200))
+      .Then(Do([&] {
+        // Topic display off at start: every control but the check box is grey.
+        valueBefore = IsWindowEnabled(GetDlgItem(g_small, 1045));
+        PostMessageA(g_small, WM_COMMAND, 1038, 0);
+      }))
+      .Then(Pause(100))
+      .Then(Do([&] {
+        valueBefore = IsWindowEnabled(GetDlgItem(g_small, 1045)) || valueBefore;
+        PostMessageA(g_small, WM_COMMAND, 1026, 0);
+      }))
+      .Then(Pause(100))
+      .Then(Do([&] {
+        valueAfter = IsWindowEnabled(GetDlgItem(g_small, 1045));
+        SaveSmallPng("thoughtloom_topic.png");
+      }))
+      .Then(SmallCommand(IDCANCEL))
+      .Then(Gone("ﾄﾋﾟｯｸ表示"))
+      .Then(Command(IDCANCEL));
+  EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+  EXPECT_TRUE(s.Finished());
+  EXPECT_FALSE(valueAfter) << "extracted words need no value";
+}
+
 }  // namespace
