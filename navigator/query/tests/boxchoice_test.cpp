@@ -123,6 +123,7 @@ TEST_F(BoxLists, SetEditorTakesEveryBoxUpToTheLimitAndSetRowsListDisplayNames) {
   std::string name;
   CQuerySession::GetRowName(name, sets.list.GetRow(1));
   EXPECT_EQ(name, "first");
+  EXPECT_EQ(CPLLWListViewCtrl::GetCellText(sets.list.GetRow(1), "contents"), ",box01,box02");
 
   // The set list holds one row per registered set, and nothing else.
   s.setLanguage = 0;
@@ -130,7 +131,6 @@ TEST_F(BoxLists, SetEditorTakesEveryBoxUpToTheLimitAndSetRowsListDisplayNames) {
   s.SaveBoxSet(kQvSetEditDialog, "Two", &Host().list);
   EXPECT_EQ(s.FillBoxList(kQvSetListDialog, sets.list, nullptr), 2);
   EXPECT_EQ(sets.list.RowCount(), 2);
-  EXPECT_EQ(CPLLWListViewCtrl::GetCellText(sets.list.GetRow(1), "contents"), ",box01,box02");
 }
 
 TEST_F(BoxLists, RelatedWordsComeFromTheServerAndAreAppendedTicked) {
