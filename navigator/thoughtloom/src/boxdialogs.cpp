@@ -123,6 +123,26 @@ void CQvNavDialog::UnbindList(CPLLWListViewCtrl& list) {
   toggled_ = nullptr;
 }
 
+void CQvNavDialog::CloseList(int dialogId, CPLLWListViewCtrl& list) {
+  // The list's site closes with the window: its widths are read first.
+  try {
+    session->SaveListColumnWidths(dialogId, list);
+  } catch (const std::exception&) {
+  }
+  UnbindList(list);
+}
+
+void thlm::KeepMinimumSize(HWND window, int minWidth, int minHeight, WPARAM sizeType) {
+  if (sizeType == SIZE_MAXIMIZED || sizeType == SIZE_MINIMIZED) return;
+  RECT client{};
+  ::GetClientRect(window, &client);
+  int frameX = GetSystemMetrics(SM_CXFRAME), frameY = GetSystemMetrics(SM_CYFRAME);
+  int width = client.right + 2 * frameX, height = client.bottom + 2 * frameY + GetSystemMetrics(SM_CYCAPTION);
+  if (width < minWidth || height < minHeight)
+    ::SetWindowPos(window, nullptr, 0, 0, std::max(width, minWidth), std::max(height, minHeight),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CQvNavDialog::OnListEvent(CPLLWListViewCtrl& list, DISPID event, std::span<VARIANT> args) {
   // The toggle runs once the control has finished its event: it changes the control's rows
   // and may show a message.
@@ -252,13 +272,8 @@ LRESULT CQvBoxChoiceDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     } catch (const std::exception&) {
     }
   } else if (msg == WM_DESTROY) {
-    // The list's site closes with the window: its widths are read first.
-    try {
-      session->SaveListColumnWidths(kQvBoxChoiceDialog, list);
-    } catch (const std::exception&) {
-    }
+    CloseList(kQvBoxChoiceDialog, list);
     ::KillTimer(m_hWnd, kAttributeTimer);
-    UnbindList(list);
   }
   return CQvNavDialog::WindowProc(msg, wParam, lParam);
 }
@@ -361,13 +376,7 @@ BOOL CQvSetListDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CQvSetListDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_DESTROY) {
-    try {
-      session->SaveListColumnWidths(kQvSetListDialog, list);
-    } catch (const std::exception&) {
-    }
-    UnbindList(list);
-  }
+  if (msg == WM_DESTROY) CloseList(kQvSetListDialog, list);
   return CQvNavDialog::WindowProc(msg, wParam, lParam);
 }
 
@@ -451,13 +460,7 @@ BOOL CQvSetEditDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CQvSetEditDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_DESTROY) {
-    try {
-      session->SaveListColumnWidths(kQvSetEditDialog, list);
-    } catch (const std::exception&) {
-    }
-    UnbindList(list);
-  }
+  if (msg == WM_DESTROY) CloseList(kQvSetEditDialog, list);
   return CQvNavDialog::WindowProc(msg, wParam, lParam);
 }
 

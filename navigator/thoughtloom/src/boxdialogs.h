@@ -22,6 +22,8 @@ inline constexpr UINT kToggleMessage = WM_APP + 0x61;
 
 // A kit message with the style arguments 1, 1 and, when given, PLACE01.
 int NavMessage(DWORD id, const char* place = nullptr);
+// A resized window no smaller than its first size (neither maximized nor minimized).
+void KeepMinimumSize(HWND window, int minWidth, int minHeight, WPARAM sizeType);
 }  // namespace thlm
 
 // What the navigator's kit dialogs share: enabling items, the wait cursor and a check list
@@ -41,6 +43,8 @@ class CQvNavDialog : public CQvDialog {
   // Binds the list and the pictures and routes the list's events to the toggle.
   void BindList(CPLLWListViewCtrl& list, int listId, CPLPictureList* pictures, int picturesId);
   void UnbindList(CPLLWListViewCtrl& list);
+  // At WM_DESTROY: the list's column widths saved and its events unbound.
+  void CloseList(int dialogId, CPLLWListViewCtrl& list);
   virtual void Toggle(const CQvDispatch& /*row*/) {}
   void OnListEvent(CPLLWListViewCtrl& list, DISPID event, std::span<VARIANT> args);
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -711,13 +711,7 @@ LRESULT CQueryDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       LRESULT r = CQvDialog::WindowProc(msg, wParam, lParam);
       if (minWidth > 0 && !resizing) {
         resizing = 1;
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        int frameX = GetSystemMetrics(SM_CXFRAME), frameY = GetSystemMetrics(SM_CYFRAME);
-        int width = std::max(Width(client) + 2 * frameX, minWidth);
-        int height = std::max(Height(client) + 2 * frameY + GetSystemMetrics(SM_CYCAPTION), minHeight);
-        if (wParam != SIZE_MAXIMIZED && wParam != SIZE_MINIMIZED)
-          ::SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        KeepMinimumSize(m_hWnd, minWidth, minHeight, wParam);
         resizing = 0;
         Layout();
       }

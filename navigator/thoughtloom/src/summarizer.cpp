@@ -2,6 +2,8 @@
 // per ratio and the slider chooses among them; its result files go when it closes.
 #include "summarizer.h"
 
+#include "boxdialogs.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -277,24 +279,16 @@ LRESULT CQvLWSumDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETMINMAXINFO:
       if (minWidth > 0) {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMinTrackSize.x = minWidth;
-        info->ptMinTrackSize.y = minHeight;
+        info->ptMinTrackSize = POINT{minWidth, minHeight};
         return 0;
       }
       break;
     case WM_SIZE: {
       LRESULT r = CQvDialog::WindowProc(msg, wParam, lParam);
       if (minWidth > 0 && !layoutBusy) {
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        int frameX = GetSystemMetrics(SM_CXFRAME), frameY = GetSystemMetrics(SM_CYFRAME);
-        int width = client.right + 2 * frameX, height = client.bottom + 2 * frameY + GetSystemMetrics(SM_CYCAPTION);
-        if ((width < minWidth || height < minHeight) && wParam != SIZE_MAXIMIZED && wParam != SIZE_MINIMIZED) {
-          layoutBusy = 1;
-          ::SetWindowPos(m_hWnd, nullptr, 0, 0, std::max(width, minWidth), std::max(height, minHeight),
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-          layoutBusy = 0;
-        }
+        layoutBusy = 1;
+        thlm::KeepMinimumSize(m_hWnd, minWidth, minHeight, wParam);
+        layoutBusy = 0;
         Layout();
       }
       return r;
