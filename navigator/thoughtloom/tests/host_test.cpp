@@ -1011,6 +1011,10 @@ TEST_F(Host, TheSummarizerObjectSummarizesFilesAndTextsAndClosingDeletesOnlyItsO
   EXPECT_EQ(Call(o, 5, {}), 2);
   EXPECT_TRUE(t.Finished());
   EXPECT_EQ(FolderFiles(summ), (std::vector<std::string>{"Reportnotes.txt", "other.txt"}));
+  // A text whose temporary file cannot be written is refused, not added as a document.
+  Reg("Common\\SETUP\\Folder", "pllib32user", "sz", "/proc/no-such-folder");
+  EXPECT_EQ(Call(o, 3, {u"text\n", u"Lost", u"", u""}), 0);
+  EXPECT_EQ(Call(o, 4, {}), 0) << "nothing was added";
   object.Reset();
   for (const char* f : {"Reportnotes.txt", "other.txt", "Second10m.txt", "Second20m.txt", "Second50m.txt"})
     DeleteFileA((summ + "/" + f).c_str());
