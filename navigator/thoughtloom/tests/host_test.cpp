@@ -1172,4 +1172,38 @@ TEST_F(Host, TopicDisplayGreysTheValueControlsForExtractedWords) {
   EXPECT_FALSE(valueAfter) << "extracted words need no value";
 }
 
+
+TEST_F(Host, RelatedWordsTickedInTheDialogAreAppendedToTheQuery) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather forecast tomorrow: sunny weather across the country\n"}});
+  std::vector<std::string> words;
+  std::string query;
+  Script s;
+  Queried(s)
+      .Then(Command(1006))
+      .Then(WaitForWindow("関連語"))
+      .Then(Pause(200))
+      .Then(Do([&] {
+        words = Cells(SmallList(1027), "thesaurus");
+      }))
+      .Then(ClickRow(1027, 1, 10))
+      .Then(Pause(100))
+      .Then(ClickRow(1027, 2, 10))
+      .Then(Pause(100))
+      .Then(Do([&] { SaveSmallPng("thoughtloom_related.png"); }))
+      .Then(SmallCommand(IDOK))
+      .Then(Gone("関連語"))
+      .Then(Do([&] { query = Text(g_dialog, 1000); }))
+      .Then(Command(IDCANCEL));
+  EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+  EXPECT_TRUE(s.Finished());
+  ASSERT_GE(words.size(), 2u);
+  // A Japanese session: the words lose their inner blanks.
+  auto joined = [](std::string w) {
+    w.erase(std::remove(w.begin(), w.end(), ' '), w.end());
+    return w;
+  };
+  EXPECT_EQ(query, "weather\r\n\r\n" + joined(words[0]) + " " + joined(words[1]));
+}
+
 }  // namespace
