@@ -1,4 +1,6 @@
 // The viewer and picture-list wrappers, the arrow button and the shared text functions.
+#include <algorithm>
+#include <cstdlib>
 #include "qvquery/qvwrappers.h"
 
 #include "gdi/gdi.h"
@@ -240,4 +242,10 @@ void ResolveUncPath(const std::string& path, std::string& out) {
   if (!SunMapShareDrive(1, root, drive, &type) || type == SUN_MAP_NONE) return;
   char joined[SUN_JOINED_PATH];
   if (SunJoinPath(joined, drive, folder, file)) out = joined;
+}
+
+double QvLimitTopicValue(const std::string& text, int unit) {
+  double v = 0;
+  if (!text.empty() && text[0] >= '0' && text[0] <= '9') v = std::strtod(text.c_str(), nullptr);
+  return std::clamp(v, 1.0, unit == 2 ? 99.0 : 300.0);
 }

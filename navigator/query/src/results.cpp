@@ -224,3 +224,18 @@ int CQuerySession::MakeSummaryRecord(long number, SummaryDocRecord* record, int3
   std::memcpy(record->date, date.data(), std::min<size_t>(date.size(), 31));
   return 0;
 }
+
+void CQuerySession::FillSummaryRecord(SummaryDocRecord* record, const std::string& path, const std::u16string& title,
+                                      const std::u16string& author, const std::u16string& date) {
+  std::memset(record, 0, sizeof *record);
+  PutWide(record->path, std::size(record->path), path, std::size(record->path) - 1, "");
+  auto put = [](char16_t* out, size_t count, std::u16string text, const char16_t* fallback) {
+    if (text.empty()) text = fallback;
+    text.resize(std::min(text.size(), count));
+    std::copy(text.begin(), text.end(), out);
+  };
+  put(record->title, 62, title, u"NO_TITLE");
+  put(record->author, 30, author, u"NO_AUTHOR");
+  std::string narrow = pel::cp932::FromUtf16(date).value_or(std::string());
+  std::memcpy(record->date, narrow.data(), std::min<size_t>(narrow.size(), 31));
+}

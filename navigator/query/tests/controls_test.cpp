@@ -124,6 +124,16 @@ TEST(TextFit, AmpersandsAndEmptyTexts) {
   EXPECT_EQ(ReplaceAll(s, "x", ""), 0);
 }
 
+TEST(TopicValue, TypedTextsAreLimitedToTheUnitsRange) {
+  struct Case {
+    const char* text;
+    int unit;
+    double value;
+  } cases[] = {{"0", 1, 1}, {"", 1, 1}, {"abc", 2, 1}, {"500", 1, 300}, {"300", 1, 300}, {"100", 2, 99},
+               {"99", 2, 99}, {"42", 2, 42}, {"7x", 1, 7}};
+  for (const Case& c : cases) EXPECT_EQ(QvLimitTopicValue(c.text, c.unit), c.value) << c.text << " unit " << c.unit;
+}
+
 TEST(UncPaths, NoDriveIsEverFoundForAShare) {
   const std::string cases[] = {"\\\\server\\share\\dir\\file.txt", "\\\\server\\share", "D:\\Data\\Box",
                                "relative\\path", "\\\\" + std::string(300, 'a') + "\\s\\f", ""};

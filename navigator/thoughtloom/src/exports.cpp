@@ -10,6 +10,8 @@
 #include "com/server.h"
 #include "mfc/string.h"
 #include "querydialog.h"
+#include "summarizer.h"
+#include "qvkit/qvmsgbox.h"
 #include "qvkit/qvregistry.h"
 #include "thoughtloom/thoughtloom.h"
 #include "win32/codepage.h"
@@ -39,6 +41,8 @@ class OwnResources {
 struct Library {
   bool com = false;
   Library() {
+    // The kit's message catalog outlives the library's end, which frees its modules.
+    QvCatalogModuleCount();
     com = SUCCEEDED(CoInitialize(nullptr));
     QvKitInitialize(thlm::Module());
     QvSetDialogDefaults(0x30);
@@ -96,8 +100,99 @@ HRESULT CreateQueryObject(IUnknown* outer, REFIID riid, void** ppv) {
   return hr;
 }
 
+// The summarizer object: documents as files or texts, summarized and shown.
+class CQvLWSumCmdTarget : public pel::com::DispatchObject<CQvLWSumCmdTarget> {
+ public:
+  CQvLWSumCmdTarget() : DispatchObject(g_module) { g_module.Lock(true); }
+  ~CQvLWSumCmdTarget() override { g_module.Lock(false); }
+
+  // Only before the first document: the arrays are made once.
+  void SetCount(int32_t count) {
+    if (!records_ && count > 0) capacity_ = count;
+  }
+  bool SetInfoByFile(std::string path, std::u16string title, std::u16string author, std::u16string date) {
+    if (!Room() || !CQuerySession::IsDirectlyReadable(path)) return false;
+    Add(path, title, author, date, 0);
+    return true;
+  }
+  bool SetInfoByContents(std::string text, std::u16string title, std::u16string author, std::u16string date) {
+    if (!Room()) return false;
+    OwnResources own;
+    std::string path;
+    // A text that could not be written is no document: nothing is added.
+    if (!model_.WriteTemporaryText(text, path)) return false;
+    Add(path, title, author, date, 1);
+    return true;
+  }
+  bool Summarize() {
+    OwnResources own;
+    dialog_.settings = &model_;
+    dialog_.ratioText = "10 20 50";
+    dialog_.ratioCount = 3;
+    int n = used_;
+    used_ = 0;
+    SummaryDocRecord none{};
+    int32_t noFlag = 0;
+    BOOL r = dialog_.Summarize(records_ ? records_.get() : &none, flags_ ? flags_.get() : &noFlag, n);
+    return r != FALSE;
+  }
+  int32_t LWSumDoModal() {
+    OwnResources own;
+    dialog_.helpMode = 1;
+    dialog_.settings = &model_;
+    return static_cast<int32_t>(dialog_.DoModal());
+  }
+
+  static std::span<const pel::com::DispatchEntry> DispatchEntries() {
+    static const pel::com::DispatchEntry table[] = {
+        pel::com::DispMethod<&CQvLWSumCmdTarget::SetCount>(u"SetCount"),
+        pel::com::DispMethod<&CQvLWSumCmdTarget::SetInfoByFile>(u"SetInfoByFile"),
+        pel::com::DispMethod<&CQvLWSumCmdTarget::SetInfoByContents>(u"SetInfoByContents"),
+        pel::com::DispMethod<&CQvLWSumCmdTarget::Summarize>(u"Summarize"),
+        pel::com::DispMethod<&CQvLWSumCmdTarget::LWSumDoModal>(u"LWSumDoModal"),
+    };
+    return table;
+  }
+
+ private:
+  // The arrays on first use; a document past the capacity is refused.
+  bool Room() {
+    if (!records_) {
+      records_ = std::make_unique<SummaryDocRecord[]>(static_cast<size_t>(capacity_));
+      flags_ = std::make_unique<int32_t[]>(static_cast<size_t>(capacity_));
+    }
+    return used_ < capacity_;
+  }
+  void Add(const std::string& path, const std::u16string& title, const std::u16string& author,
+           const std::u16string& date, int32_t flag) {
+    CQuerySession::FillSummaryRecord(&records_[static_cast<size_t>(used_)], path, title, author, date);
+    flags_[static_cast<size_t>(used_)] = flag;
+    ++used_;
+  }
+  CQuerySession model_;
+  std::unique_ptr<SummaryDocRecord[]> records_;
+  std::unique_ptr<int32_t[]> flags_;
+  int used_ = 0;
+  CQvLWSumDialog dialog_;
+  int capacity_ = thlm::kSummaryCapacity;
+};
+
+HRESULT CreateSummarizerObject(IUnknown* outer, REFIID riid, void** ppv) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  CQvLWSumCmdTarget* object = new (std::nothrow) CQvLWSumCmdTarget();
+  if (!object) return E_OUTOFMEMORY;
+  HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+}
+
+// {FA2DAD24-8864-11D2-A71B-0000F824226E}
+constexpr GUID kSummarizerClsid = {0xFA2DAD24, 0x8864, 0x11D2, {0xA7, 0x1B, 0x00, 0x00, 0xF8, 0x24, 0x22, 0x6E}};
+
 const pel::com::ServerClass kClasses[] = {
     {CLSID_Thoughtloom, "PL.Thoughtloom.1", "Thoughtloom Query", "Apartment", &CreateQueryObject, nullptr},
+    {kSummarizerClsid, "PL.ThoughtloomLWSummarizer.1", "Thoughtloom LW Summarizer", "Apartment",
+     &CreateSummarizerObject, nullptr},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "digestcall/digestcall.h"
 #include "querydialog.h"
+#include "summarizer.h"
 #include "qvkit/qvctrlclass.h"
 #include "qvkit/qvprofile.h"
 #include "win32/codepage.h"
@@ -135,11 +136,13 @@ void CQueryDialog::SummarizeSelection() {
   auto flags = std::make_unique<int32_t[]>(docs.size());
   for (size_t i = 0; i < docs.size(); ++i)
     if (session.MakeSummaryRecord(docs[i], &records[i], &flags[i]) < 0) return;
-  // The summarizer dialog takes the records from here; its own files go when it closes.
-  for (size_t i = 0; i < docs.size(); ++i)
-    if (flags[i] == 1) {
-      std::u16string wide(records[i].path);
-      DeleteFileA(pel::cp932::FromUtf16(wide).value_or(std::string()).c_str());
-    }
+  // The dialog deletes the temporary documents once the summarizer has read them.
+  {
+    CQvLWSumDialog summary;
+    summary.settings = &session;
+    summary.ratioText = "10 20 50";
+    summary.ratioCount = 3;
+    if (summary.Summarize(records.get(), flags.get(), static_cast<int>(docs.size()))) summary.DoModal();
+  }
   QvSetAppTitle(hostName.c_str());
 }

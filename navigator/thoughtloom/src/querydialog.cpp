@@ -2,7 +2,10 @@
 // closing with the host's messages, and the kit and hosted-control events.
 #include "querydialog.h"
 
+#include "boxdialogs.h"
+
 #include <algorithm>
+#include <optional>
 
 #include "com/control.h"
 #include "framekit/occ.h"
@@ -505,22 +508,20 @@ void CQueryDialog::OnDestroyWindow() {
 // ---- box menu
 
 void CQueryDialog::BoxChoice() {
-  // The box choice dialog comes with the box dialogs; until then the menu is only rebuilt.
+  int language = session.queryLanguage;
+  CQvBoxChoiceDialog choice;
+  choice.session = &session;
+  if (choice.DoModal() == IDOK) ApplyBoxChange(language, true);
   BuildBoxMenu();
 }
 
-void CQueryDialog::BoxMenuChoice(int item) {
-  if (item == 0) return BoxChoice();
-  if (item > setCount) {
-    BuildBoxMenu();
-    return;
-  }
+void CQueryDialog::ApplyBoxChange(int language, bool open) {
   WaitCursor wait(m_hWnd);
-  int language = session.queryLanguage;
-  session.SetInitialSetName(setNames[static_cast<size_t>(item - 1)]);
-  try {
-    session.OpenBoxes();
-  } catch (const std::exception&) {
+  if (open) {
+    try {
+      session.OpenBoxes();
+    } catch (const std::exception&) {
+    }
   }
   if (language != session.queryLanguage) {
     SetResultView(false);
@@ -534,6 +535,70 @@ void CQueryDialog::BoxMenuChoice(int item) {
   }
   UpdateQueryButtons();
   BuildBoxLabel();
+}
+
+void CQueryDialog::RelatedWords() {
+  std::string text = QueryFieldText();
+  int n = 0;
+  {
+    WaitCursor wait(m_hWnd);
+    n = session.HasRelatedWords(text);
+  }
+  if (n == 0) {
+    NavMessage(0x0401058B);
+    return;
+  }
+  CRelatedWordsDialog words;
+  words.session = &session;
+  words.query = &text;
+  if (words.DoModal() == IDOK) SetQueryField(text);
+}
+
+void CQueryDialog::TopicDisplay() {
+  CTopicDialog topic;
+  topic.topicOn = topicOn;
+  topic.method = topicType;
+  topic.unit = session.countOrRatio;
+  topic.count = session.summaryCount;
+  topic.ratio = session.summaryRatio;
+  if (topic.DoModal() == IDOK) {
+    int oldMode = topicOn ? topicType : 0;
+    int oldCount = session.summaryCount, oldRatio = session.summaryRatio, oldUnit = session.countOrRatio;
+    topicOn = topic.topicOn;
+    topicType = topic.method;
+    session.countOrRatio = topic.unit;
+    session.summaryCount = static_cast<int>(topic.count);
+    session.summaryRatio = static_cast<int>(topic.ratio);
+    session.displayMode = topicOn ? topicType : 0;
+    if (session.displayMode != oldMode || session.summaryCount != oldCount || session.summaryRatio != oldRatio ||
+        session.countOrRatio != oldUnit) {
+      try {
+        std::optional<WaitCursor> wait;
+        if (session.displayMode != 0) wait.emplace(m_hWnd);
+        session.ShowCurrentDocument(viewer, results);
+        viewer.Refresh();
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  UpdateQuote();
+}
+
+void CQueryDialog::BoxMenuChoice(int item) {
+  if (item == 0) return BoxChoice();
+  if (item > setCount) {
+    CQvSetListDialog sets;
+    sets.session = &session;
+    sets.DoModal();
+    BuildBoxMenu();
+    return;
+  }
+  int language = session.queryLanguage;
+  {
+    WaitCursor wait(m_hWnd);
+    session.SetInitialSetName(setNames[static_cast<size_t>(item - 1)]);
+  }
+  ApplyBoxChange(language, false);
   BuildBoxMenu();
 }
 
@@ -563,8 +628,8 @@ BOOL CQueryDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
       case id::kHandOff: HandOffToLWHF(); return TRUE;
       case id::kTool: RunToolCommand(); return TRUE;
       case id::kSummarize: SummarizeSelection(); return TRUE;
-      case id::kRelated:
-      case id::kTopic: return TRUE;  // the related-words and topic dialogs come with the box dialogs
+      case id::kRelated: RelatedWords(); return TRUE;
+      case id::kTopic: TopicDisplay(); return TRUE;
       case kPendingQueryCommand: {
         std::u16string text = pel::cp932::ToUtf16(pendingQuery).value_or(u"");
         if (!text.empty()) {
@@ -648,13 +713,7 @@ LRESULT CQueryDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       LRESULT r = CQvDialog::WindowProc(msg, wParam, lParam);
       if (minWidth > 0 && !resizing) {
         resizing = 1;
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        int frameX = GetSystemMetrics(SM_CXFRAME), frameY = GetSystemMetrics(SM_CYFRAME);
-        int width = std::max(Width(client) + 2 * frameX, minWidth);
-        int height = std::max(Height(client) + 2 * frameY + GetSystemMetrics(SM_CYCAPTION), minHeight);
-        if (wParam != SIZE_MAXIMIZED && wParam != SIZE_MINIMIZED)
-          ::SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        KeepMinimumSize(m_hWnd, minWidth, minHeight, wParam);
         resizing = 0;
         Layout();
       }

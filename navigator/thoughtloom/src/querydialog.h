@@ -118,6 +118,9 @@ class CQueryDialog : public CQvDialog {
   void OpenAtStart();
   void BoxChoice();
   void BoxMenuChoice(int item);
+  void ApplyBoxChange(int language, bool open);
+  void RelatedWords();
+  void TopicDisplay();
   void OnDestroyWindow();
   void SplitterNotify(UINT code, RECT* rect);
   void ListKey(int key, int shift);

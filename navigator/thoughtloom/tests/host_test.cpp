@@ -21,6 +21,7 @@
 #include "qvkit/qvmenubutton.h"
 #include "thoughtloom/thoughtloom.h"
 #include "user/clipboard.h"
+#include "user/commctrl.h"
 #include "user/dialogs.h"
 #include "user/user.h"
 #include "win32/codepage.h"
@@ -825,6 +826,469 @@ TEST_F(Host, WithBoxSetsTheBoxMenuReplacesTheButtonAndASetChosenBecomesTheInitia
   auto set = pel::testing::RunCaptured(
       {kRegtool, "get", "HKLM\\SOFTWARE\\Pellucrane\\Common\\Thoughtloom\\1.0\\USER\\InitDB", "DBSet"}, dir_.path());
   EXPECT_NE(set.out.find("Weather"), std::string::npos) << set.out << set.err;
+}
+
+
+// ---- the smaller dialogs
+
+HWND g_small = nullptr;  // the small dialog the script works in
+
+Step WaitForWindow(const char* caption) {
+  return [caption] {
+    HWND w = FindWindowA(nullptr, caption);
+    if (w && IsWindowVisible(w)) g_small = w;
+    return w != nullptr && IsWindowVisible(w);
+  };
+}
+Step Gone(const char* caption) {
+  return [caption] { return FindWindowA(nullptr, caption) == nullptr; };
+}
+Step SmallCommand(int id) {
+  return Do([id] { PostMessageA(g_small, WM_COMMAND, static_cast<WPARAM>(id), 0); });
+}
+
+IDispatch* SmallList(int id) {
+  pel::com::ControlSite* site = framekit::ContainerSiteOf(GetDlgItem(g_small, id));
+  return site ? site->Dispatch() : nullptr;
+}
+using Obj = pel::com::ComPtr<IDispatch>;
+Obj Get(IDispatch* d, DISPID id, VARIANT* args = nullptr, UINT n = 0) {
+  pel::com::Variant v;
+  if (d) pel::com::InvokeByDispid(d, id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, args, n, &v);
+  return v.vt == VT_DISPATCH && v.pdispVal ? Obj(v.pdispVal) : Obj();
+}
+Obj Row(IDispatch* list, long n) {
+  Obj rows = Get(list, 1);
+  VARIANT index;
+  index.vt = VT_I4, index.lVal = n;
+  return Get(rows.Get(), DISPID_VALUE, &index, 1);
+}
+long RowsOf(IDispatch* list) {
+  Obj rows = Get(list, 1);
+  return rows ? Property(rows.Get(), 2) : 0;
+}
+// The rows' tags (check states) and texts of one column.
+std::vector<long> Tags(IDispatch* list) {
+  std::vector<long> out;
+  for (long i = 1, n = RowsOf(list); i <= n; ++i) {
+    Obj r = Row(list, i);
+    out.push_back(r ? Property(r.Get(), 7) : -1);
+  }
+  return out;
+}
+std::vector<std::string> Cells(IDispatch* list, const char* key) {
+  std::vector<std::string> out;
+  for (long i = 1, n = RowsOf(list); i <= n; ++i) {
+    Obj cells = Get(Row(list, i).Get(), 2);
+    pel::com::Variant k;
+    k.vt = VT_BSTR;
+    k.bstrVal = SysAllocString(reinterpret_cast<const OLECHAR*>(pel::cp932::ToUtf16(key).value_or(u"").c_str()));
+    Obj cell = Get(cells.Get(), DISPID_VALUE, &k, 1);
+    pel::com::Variant value;
+    if (cell) pel::com::InvokeByDispid(cell.Get(), 2, DISPATCH_PROPERTYGET, nullptr, 0, &value);
+    out.push_back(value.vt == VT_BSTR ? pel::com::Cp932FromBstr(value.bstrVal) : std::string());
+  }
+  return out;
+}
+// A click in row `row` (from 1) at x inside the list, as the mouse makes it.
+Step ClickRow(int listId, long row, int x) {
+  return Do([listId, row, x] {
+    HWND list = GetDlgItem(g_small, listId);
+    LPARAM at = MAKELPARAM(x, 20 + 18 * (row - 1) + 9);
+    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+  });
+}
+Step KeyTo(int id, WPARAM key) {
+  return Do([id, key] {
+    HWND w = GetDlgItem(g_small, id);
+    PostMessageA(w, WM_KEYDOWN, key, 0);
+    PostMessageA(w, WM_KEYUP, key, 0);
+  });
+}
+void SaveSmallPng(const char* name) { pel::gdi::SaveWindowPng(g_small, BinPath(std::string("../") + name)); }
+std::string RegValue(const std::string& key, const std::string& name, const std::string& at) {
+  auto r = pel::testing::RunCaptured({kRegtool, "get", "HKLM\\SOFTWARE\\Pellucrane\\" + key, name}, at);
+  return r.out;
+}
+
+constexpr char kChoiceCaption[] = "情報ﾎﾞｯｸｽの選択";
+
+TEST_F(Host, BoxChoiceListsTheJapaneseBoxesSortedChecksTheOpenOnesAndOkSavesThem) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  const std::string root = dir_.path() + "\\JDATA\\";
+  for (const char* b : {"zeta", "alpha"}) {
+    ASSERT_EQ(0, pel::testing::RunProgram({"/bin/mkdir", "-p", dir_.path() + "/JDATA/" + b}));
+    pel::testing::WriteFile(dir_.path() + "/JDATA/" + b + "/a.txt", "sunny\n");
+    ASSERT_EQ(0, pel::testing::RunProgram({BinPath("query_manager"), "register", root + b, "1"}));
+  }
+  ASSERT_EQ(0, pel::testing::RunProgram({BinPath("query_manager"), "register", dir_.path() + "\\EDATA\\english", "2"}));
+  // The set chosen at start holds the box the session opens.
+  Reg("LWHF\\1.0\\USER\\DBSet\\Old", "1", "sz", dir_.path() + "\\JDATA\\notes");
+  Reg("Common\\Thoughtloom\\1.0\\USER\\InitDB", "DBSet", "sz", "Old");
+  std::vector<std::string> names;
+  std::vector<long> start;
+  std::vector<std::vector<long>> steps;
+  Script s;
+  s.Then(WaitForDialog())
+      .Then(Command(1003))
+      .Then(WaitForWindow(kChoiceCaption))
+      .Then(Pause(200))
+      .Then(Do([&] {
+        names = Cells(SmallList(1033), "Name");
+        start = Tags(SmallList(1033));
+        SaveSmallPng("thoughtloom_boxchoice.png");
+      }))
+      .Then(ClickRow(1033, 1, 10))    // first column of "alpha": ticked
+      .Then(Pause(150))
+      .Then(Do([&] { steps.push_back(Tags(SmallList(1033))); }))
+      .Then(ClickRow(1033, 3, 100))   // "zeta", second column: nothing
+      .Then(Pause(150))
+      .Then(Do([&] { steps.push_back(Tags(SmallList(1033))); }))
+      .Then(ClickRow(1033, 2, 10))    // "notes": unticked
+      .Then(Pause(150))
+      .Then(Do([&] { steps.push_back(Tags(SmallList(1033))); }))
+      .Then(KeyTo(1033, VK_SPACE))    // the current row ("notes") again: ticked
+      .Then(Pause(150))
+      .Then(Do([&] { steps.push_back(Tags(SmallList(1033))); }))
+      .Then(SmallCommand(IDOK))
+      .Then(Gone(kChoiceCaption))
+      .Then(Command(IDCANCEL));
+  EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+  EXPECT_TRUE(s.Finished());
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "notes", "zeta"}));
+  EXPECT_EQ(start, (std::vector<long>{2, 1, 2})) << "the box the session has open is checked";
+  EXPECT_EQ(steps, (std::vector<std::vector<long>>{{1, 1, 2}, {1, 1, 2}, {1, 2, 2}, {1, 1, 2}}));
+  std::string list = RegValue("Common\\Thoughtloom\\1.0\\USER\\InitDB\\DataBases\\1", "", dir_.path()) +
+                     RegValue("Common\\Thoughtloom\\1.0\\USER\\InitDB\\DataBases\\2", "", dir_.path());
+  EXPECT_NE(list.find("alpha"), std::string::npos) << list;
+  EXPECT_NE(list.find("notes"), std::string::npos) << list;
+  EXPECT_EQ(RegValue("Common\\Thoughtloom\\1.0\\USER\\InitDB", "DBSet", dir_.path()).find("Old"), std::string::npos);
+}
+
+TEST_F(Host, BoxChoiceCancelGoesBackToTheStartLanguage) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  ASSERT_EQ(0, pel::testing::RunProgram({BinPath("query_manager"), "register", dir_.path() + "\\EDATA\\english", "2"}));
+  std::vector<std::string> english, again;
+  Script s;
+  s.Then(WaitForDialog())
+      .Then(Command(1003))
+      .Then(WaitForWindow(kChoiceCaption))
+      .Then(SmallCommand(1032))
+      .Then(Pause(200))
+      .Then(Do([&] { english = Cells(SmallList(1033), "Name"); }))
+      .Then(SmallCommand(IDCANCEL))
+      .Then(Gone(kChoiceCaption))
+      .Then(Command(1003))
+      .Then(WaitForWindow(kChoiceCaption))
+      .Then(Pause(200))
+      .Then(Do([&] { again = Cells(SmallList(1033), "Name"); }))
+      .Then(SmallCommand(IDCANCEL))
+      .Then(Gone(kChoiceCaption))
+      .Then(Command(IDCANCEL));
+  EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+  EXPECT_TRUE(s.Finished());
+  EXPECT_EQ(english, std::vector<std::string>{"english"});
+  EXPECT_EQ(again, std::vector<std::string>{"notes"}) << "the dialog opens again in the start language";
+}
+
+
+// ---- the summarizer object
+
+// A late-bound call with BSTR and long arguments in their natural order; the result as a long.
+long Call(IDispatch* object, DISPID id, const std::vector<std::u16string>& texts, long number = -1) {
+  std::vector<VARIANT> args;
+  if (number >= 0) {
+    VARIANT v;
+    v.vt = VT_I4, v.lVal = number;
+    args.push_back(v);
+  }
+  for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+    VARIANT v;
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(reinterpret_cast<const OLECHAR*>(it->c_str()));
+    args.push_back(v);
+  }
+  DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+  pel::com::Variant result;
+  HRESULT hr = object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+  for (VARIANT& v : args)
+    if (v.vt == VT_BSTR) SysFreeString(v.bstrVal);
+  if (FAILED(hr)) return -100;
+  if (result.vt == VT_BOOL) return result.boolVal ? 1 : 0;
+  if (FAILED(VariantChangeType(&result, &result, 0, VT_I4))) return -101;
+  return result.lVal;
+}
+
+std::vector<std::string> FolderFiles(const std::string& folder) {
+  std::vector<std::string> out;
+  WIN32_FIND_DATAA found{};
+  HANDLE h = FindFirstFileA((folder + "/*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    std::string name = found.cFileName;
+    // The stand-in writes every document's set; digestcall reports the first one only.
+    if (name != "." && name != ".." && name.rfind("Second", 0) != 0) out.push_back(name);
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(Host, TheSummarizerObjectSummarizesFilesAndTextsAndClosingDeletesOnlyItsOwnResults) {
+  ASSERT_EQ(0, pel::testing::RunProgram({BinPath("regsvr"), "/s", BinPath("libthoughtloom.so")}));
+  const std::string user = dir_.path() + "/user", summ = user + "/Summ";
+  ASSERT_EQ(0, pel::testing::RunProgram({"/bin/mkdir", "-p", summ}));
+  Reg("Common\\SETUP\\Folder", "pllib32user", "sz", user);
+  Reg("Common\\SETUP\\Folder", "pllib32", "sz", "/usr/share/pel-dic");
+  unsetenv("DIGESTOR_VERDICT");
+  // Files of the folder that are not this run's: one shares the title's prefix.
+  pel::testing::WriteFile(summ + "/Reportnotes.txt", "mine\n");
+  pel::testing::WriteFile(summ + "/other.txt", "mine\n");
+  const std::string doc = dir_.path() + "/doc.txt", word = dir_.path() + "/letter.doc";
+  pel::testing::WriteFile(doc, "line one\nline two\nline three\nline four\n");
+  pel::testing::WriteFile(word, "not text\n");
+  CLSID clsid{};
+  ASSERT_EQ(S_OK, CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"PL.ThoughtloomLWSummarizer.1"), &clsid));
+  pel::com::ComPtr<IDispatch> object;
+  ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.OutVoid()));
+  IDispatch* o = object.Get();
+  auto wide = [](const std::string& s) { return pel::cp932::ToUtf16(s).value_or(u""); };
+  EXPECT_EQ(Call(o, 4, {}), 0) << "no document: the summarizer caller refuses";
+  EXPECT_EQ(Call(o, 2, {wide(word), u"Letter", u"Ann", u"1998/03/02"}), 0) << "a .doc is refused";
+  EXPECT_EQ(Call(o, 2, {wide(doc), u"Report", u"Ann", u"1998/03/02"}), 1);
+  Call(o, 1, {}, 1);  // after the first document: no effect
+  EXPECT_EQ(Call(o, 3, {u"first line\nsecond line\n", u"Second", u"", u""}), 1) << "the capacity is still 1000";
+  std::vector<std::string> during;
+  EXPECT_EQ(Call(o, 4, {}), 1);
+  for (const std::string& f : FolderFiles(summ)) EXPECT_NE(f.rfind("THL", 0), 0u) << "temporary file left: " << f;
+  long position = -1, afterTrack = -1;
+  Script s;
+  s.Then(WaitForWindow("LWｻﾏﾗｲｻﾞ "))
+      .Then(Pause(200))
+      .Then(Do([&] {
+        during = FolderFiles(summ);
+        HWND slider = GetDlgItem(g_small, 1035);
+        position = static_cast<long>(SendMessageA(slider, TBM_GETPOS, 0, 0));
+        SaveSmallPng("thoughtloom_summarizer.png");
+        SendMessageA(slider, TBM_SETPOS, TRUE, 0);
+        SendMessageA(g_small, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 0), reinterpret_cast<LPARAM>(slider));
+        afterTrack = static_cast<long>(SendMessageA(slider, TBM_GETPOS, 0, 0));
+        SendMessageA(g_small, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
+      }))
+      .Then(SmallCommand(IDCANCEL))
+      .Then(Gone("LWｻﾏﾗｲｻﾞ "));
+  EXPECT_EQ(Call(o, 5, {}), 2);
+  EXPECT_TRUE(s.Finished());
+  EXPECT_EQ(position, 1) << "the dialog starts on the second result file";
+  EXPECT_EQ(afterTrack, 0);
+  EXPECT_NE(std::find(during.begin(), during.end(), "Report10m.txt"), during.end());
+  EXPECT_EQ(FolderFiles(summ), (std::vector<std::string>{"Reportnotes.txt", "other.txt"}))
+      << "only the run's own result files are gone";
+
+  // A title that sanitizes to nothing names every file of the folder: none of them goes.
+  EXPECT_EQ(Call(o, 2, {wide(doc), u"...", u"Ann", u"1998/03/02"}), 1);
+  EXPECT_EQ(Call(o, 4, {}), 1);
+  Script t;
+  t.Then(WaitForWindow("LWｻﾏﾗｲｻﾞ ")).Then(SmallCommand(IDCANCEL)).Then(Gone("LWｻﾏﾗｲｻﾞ "));
+  EXPECT_EQ(Call(o, 5, {}), 2);
+  EXPECT_TRUE(t.Finished());
+  EXPECT_EQ(FolderFiles(summ), (std::vector<std::string>{"Reportnotes.txt", "other.txt"}));
+  // A text whose temporary file cannot be written is refused, not added as a document.
+  Reg("Common\\SETUP\\Folder", "pllib32user", "sz", "/proc/no-such-folder");
+  EXPECT_EQ(Call(o, 3, {u"text\n", u"Lost", u"", u""}), 0);
+  EXPECT_EQ(Call(o, 4, {}), 0) << "nothing was added";
+  object.Reset();
+  for (const char* f : {"Reportnotes.txt", "other.txt", "Second10m.txt", "Second20m.txt", "Second50m.txt"})
+    DeleteFileA((summ + "/" + f).c_str());
+  RemoveDirectoryA(summ.c_str());
+  RemoveDirectoryA(user.c_str());
+  DeleteFileA(doc.c_str());
+  DeleteFileA(word.c_str());
+}
+
+
+// ---- the set dialogs and the topic display
+
+// Answers the next catalogued box with the button at `position` (from 1) and waits until it
+// is gone; counts the boxes answered.
+Step AnswerKit(int position, int* seen = nullptr) {
+  auto answered = std::make_shared<HWND>(nullptr);
+  return [position, seen, answered] {
+    if (*answered) return !IsWindow(*answered);
+    HWND box = MessageBoxWindow();
+    if (!box) return false;
+    if (seen) ++*seen;
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(1007 + position, BN_CLICKED), 0);
+    *answered = box;
+    return false;
+  };
+}
+Step BoxMenuItem(int item) {
+  // Posted: the dialog the item opens runs its own loop, and the script's steps run in it.
+  return Do([item] {
+    static QvMenuButtonNotify n{};
+    n.hdr.hwndFrom = GetDlgItem(g_dialog, 1013);
+    n.hdr.idFrom = 1013;
+    n.hdr.code = QV_MENUBTN_COMMAND;
+    n.item = static_cast<UINT>(item);
+    PostMessageA(g_dialog, WM_NOTIFY, 1013, reinterpret_cast<LPARAM>(&n));
+  });
+}
+// Makes the set named `name` the set list's current row.
+Step CurrentSet(const char* name) {
+  return Do([name] {
+    std::vector<std::string> names = Cells(SmallList(1028), "Name");
+    auto it = std::find(names.begin(), names.end(), name);
+    ASSERT_NE(it, names.end()) << name;
+    long row = static_cast<long>(it - names.begin()) + 1;
+    HWND list = GetDlgItem(g_small, 1028);
+    LPARAM at = MAKELPARAM(20, 20 + 18 * (row - 1) + 9);
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(list, WM_LBUTTONUP, 0, at);
+  });
+}
+
+constexpr char kSetListCaption[] = "登録ｾｯﾄの編集";
+constexpr char kSetEditCaption[] = "追加/変更";
+
+TEST_F(Host, SetsTheStartSetStaysARenameMovesItACaseRenameIsRefusedAndRemovalAsksFirst) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  const std::string box = dir_.path() + "\\JDATA\\notes";
+  for (const char* set : {"Start", "Other", "Third"}) Reg(std::string("LWHF\\1.0\\USER\\DBSet\\") + set, "1", "sz", box);
+  Reg("Common\\Thoughtloom\\1.0\\USER\\InitDB", "DBSet", "sz", "Start");
+  int refusals = 0, questions = 0;
+  bool changeOn = true, removeOn = true;
+  std::vector<std::string> before, after;
+  Script s(60);
+  s.Then(WaitForDialog())
+      .Then(BoxMenuItem(4))
+      .Then(WaitForWindow(kSetListCaption))
+      .Then(Pause(200))
+      .Then(Do([&] {
+        before = Cells(SmallList(1028), "Name");
+        std::sort(before.begin(), before.end());
+        SaveSmallPng("thoughtloom_setlist.png");
+      }))
+      // The start set can be neither changed nor removed.
+      .Then(CurrentSet("Start"))
+      .Then(SmallCommand(1039))
+      .Then(AnswerKit(1, &refusals))
+      .Then(SmallCommand(1038))
+      .Then(AnswerKit(1, &refusals))
+      // Removal asks; the refusing answer keeps the set, the confirming one removes it.
+      .Then(CurrentSet("Other"))
+      .Then(SmallCommand(1038))
+      .Then(AnswerKit(2, &questions))
+      .Then(Pause(100))
+      .Then(Do([&] { EXPECT_NE(RegValue("LWHF\\1.0\\USER\\DBSet\\Other", "1", dir_.path()).find("notes"), std::string::npos); }))
+      .Then(CurrentSet("Other"))
+      .Then(SmallCommand(1038))
+      .Then(AnswerKit(1, &questions))
+      .Then(Pause(100))
+      // A pure case rename is refused; a new name moves the set.
+      .Then(CurrentSet("Third"))
+      .Then(SmallCommand(1039))
+      .Then(WaitForWindow(kSetEditCaption))
+      .Then(Pause(200))
+      .Then(Do([] {
+        SetDlgItemTextA(g_small, 1030, "third");
+        PostMessageA(g_small, WM_COMMAND, IDOK, 0);
+      }))
+      .Then(AnswerKit(1, &refusals))
+      .Then(Do([] {
+        SetDlgItemTextA(g_small, 1030, "Fourth");
+        PostMessageA(g_small, WM_COMMAND, IDOK, 0);
+      }))
+      .Then(Gone(kSetEditCaption))
+      .Then(WaitForWindow(kSetListCaption))
+      .Then(Pause(200))
+      .Then(Do([&] {
+        after = Cells(SmallList(1028), "Name");
+        std::sort(after.begin(), after.end());
+      }))
+      .Then(SmallCommand(IDOK))
+      .Then(Gone(kSetListCaption))
+      .Then(Command(IDCANCEL));
+  EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+  EXPECT_TRUE(s.Finished());
+  (void)changeOn, (void)removeOn;
+  EXPECT_EQ(before, (std::vector<std::string>{"Other", "Start", "Third"}));
+  EXPECT_EQ(refusals, 3);
+  EXPECT_EQ(questions, 2);
+  EXPECT_EQ(after, (std::vector<std::string>{"Fourth", "Start"}));
+  EXPECT_EQ(RegValue("LWHF\\1.0\\USER\\DBSet\\Third", "1", dir_.path()).find("notes"), std::string::npos);
+  EXPECT_NE(RegValue("LWHF\\1.0\\USER\\DBSet\\Fourth", "1", dir_.path()).find("notes"), std::string::npos);
+  EXPECT_NE(RegValue("LWHF\\1.0\\USER\\DBSet\\Start", "1", dir_.path()).find("notes"), std::string::npos);
+}
+
+TEST_F(Host, TopicDisplayGreysTheValueControlsForExtractedWords) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather report for a sunny day\n"}});
+  bool valueBefore = false, valueAfter = true;
+  Script s;
+  s.Then(WaitForDialog())
+      .Then(Command(32778))
+      .Then(WaitForWindow("ﾄﾋﾟｯｸ表示"))
+      .Then(Pause(200))
+      .Then(Do([&] {
+        // Topic display off at start: every control but the check box is grey.
+        valueBefore = IsWindowEnabled(GetDlgItem(g_small, 1045));
+        PostMessageA(g_small, WM_COMMAND, 1038, 0);
+      }))
+      .Then(Pause(100))
+      .Then(Do([&] {
+        valueBefore = IsWindowEnabled(GetDlgItem(g_small, 1045)) || valueBefore;
+        PostMessageA(g_small, WM_COMMAND, 1026, 0);
+      }))
+      .Then(Pause(100))
+      .Then(Do([&] {
+        valueAfter = IsWindowEnabled(GetDlgItem(g_small, 1045));
+        SaveSmallPng("thoughtloom_topic.png");
+      }))
+      .Then(SmallCommand(IDCANCEL))
+      .Then(Gone("ﾄﾋﾟｯｸ表示"))
+      .Then(Command(IDCANCEL));
+  EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+  EXPECT_TRUE(s.Finished());
+  EXPECT_FALSE(valueAfter) << "extracted words need no value";
+}
+
+
+TEST_F(Host, RelatedWordsTickedInTheDialogAreAppendedToTheQuery) {
+  ASSERT_TRUE(lib_.Complete());
+  FolderBox({{"note.txt", "weather forecast tomorrow: sunny weather across the country\n"}});
+  std::vector<std::string> words;
+  std::string query;
+  Script s;
+  Queried(s)
+      .Then(Command(1006))
+      .Then(WaitForWindow("関連語"))
+      .Then(Pause(200))
+      .Then(Do([&] {
+        words = Cells(SmallList(1027), "thesaurus");
+      }))
+      .Then(ClickRow(1027, 1, 10))
+      .Then(Pause(100))
+      .Then(ClickRow(1027, 2, 10))
+      .Then(Pause(100))
+      .Then(Do([&] { SaveSmallPng("thoughtloom_related.png"); }))
+      .Then(SmallCommand(IDOK))
+      .Then(Gone("関連語"))
+      .Then(Do([&] { query = Text(g_dialog, 1000); }))
+      .Then(Command(IDCANCEL));
+  EXPECT_EQ(lib_.doModal(CString(kHost), 0, 0), 2);
+  EXPECT_TRUE(s.Finished());
+  ASSERT_GE(words.size(), 2u);
+  // A Japanese session: the words lose their inner blanks.
+  auto joined = [](std::string w) {
+    w.erase(std::remove(w.begin(), w.end(), ' '), w.end());
+    return w;
+  };
+  EXPECT_EQ(query, "weather\r\n\r\n" + joined(words[0]) + " " + joined(words[1]));
 }
 
 }  // namespace

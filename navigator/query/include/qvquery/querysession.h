@@ -13,13 +13,14 @@
 #include "win32/windows.h"
 
 class CPLVIEW;
+class CPLPictureList;
 struct SummaryDocRecord;
 
 // The largest number of boxes one query may use (and one set may hold).
 inline constexpr int kQvSelectionLimit = 32;
 
 // Dialog templates whose lists and settings the session keeps.
-inline constexpr int kQvSummarizerDialog = 138, kQvSetListDialog = 135, kQvSetEditDialog = 136, kQvBoxChoiceDialog = 137;
+inline constexpr int kQvRelatedWordsDialog = 133, kQvSummarizerDialog = 138, kQvSetListDialog = 135, kQvSetEditDialog = 136, kQvBoxChoiceDialog = 137;
 
 // The search-session server's members by DISPID.
 namespace qvvix {
@@ -124,6 +125,27 @@ class CQuerySession {
   const std::vector<std::string>& ChoiceSelection(int language) const { return choiceSelection[language & 1]; }
   const std::vector<std::string>& SetEditSelection(int language) const { return setEditSelection[language & 1]; }
 
+  // ---- the box lists of the box choice and set dialogs (ids 135, 136, 137; 133 toggles only)
+  int FillBoxList(int dialogId, const CPLLWListViewCtrl& list, const CPLPictureList* pictures,
+                  const std::vector<std::string>* boxes = nullptr);
+  int SwitchListLanguage(int dialogId, const CPLLWListViewCtrl& list, const CPLPictureList& pictures, int language);
+  int FillChoiceList(const CPLLWListViewCtrl& list, const CPLPictureList& pictures, int index);
+  int FillSetEditList(const CPLLWListViewCtrl& list, const CPLPictureList& pictures, int index);
+  void AddSetRow(const CPLLWListViewCtrl& list, const std::string& name, const std::vector<std::string>& boxes);
+  // 1 now checked, 2 now not checked, 3 refused at the limit.
+  int ToggleBoxCheck(int dialogId, const CQvDispatch& row, const CPLPictureList& pictures, int& counter);
+  static int CountCheckedItems(const CPLLWListViewCtrl& list);
+  static void GetRowName(std::string& out, const CQvDispatch& row);
+  void RefreshBoxAttributes(const CPLLWListViewCtrl& list);
+
+  // ---- related words
+  // The number of related words of the query; 0 without an open box (the server is not asked).
+  int HasRelatedWords(const std::string& query);
+  int FetchRelatedWords(const CPLLWListViewCtrl& list, const CPLPictureList& pictures);
+  static void SetupRelatedWordColumns(const CPLLWListViewCtrl& list);
+  static void FillRelatedWords(const CQvDispatch& words, const CPLLWListViewCtrl& list, const CPLPictureList& pictures);
+  void AppendCheckedWords(const CPLLWListViewCtrl& list, std::string& query) const;
+
   // ---- the query session
   int OpenSession(int language, int openBoxes);
   void CreateRunSession();
@@ -155,6 +177,10 @@ class CQuerySession {
   // The text in a new temporary file of the summary folder; 0 when none could be written.
   int WriteTemporaryText(const std::string& text, std::string& out);
   int MakeSummaryRecord(long number, SummaryDocRecord* record, int32_t* flag);
+  // A record from a path and the texts a client gave, shortened and defaulted as the records
+  // of the result list are.
+  static void FillSummaryRecord(SummaryDocRecord* record, const std::string& path, const std::u16string& title,
+                                const std::u16string& author, const std::u16string& date);
   // The summary folder ("pllib32User" of "Common\SETUP" "Folder", then "Summ"), made when
   // missing; empty when the value cannot be read.
   std::string SummaryFolder();
@@ -191,6 +217,7 @@ class CQuerySession {
 
  private:
   bool FindEntry(const std::string& name, BoxListEntry* found);
+  CQvDispatch RelatedWordCollection();
   void StoreSlot();
   void LoadSlot(int language);
   void ReportMissingBox(const std::string& name);

@@ -93,3 +93,7 @@ int ReplaceAll(std::string& s, const std::string& replacement, const std::string
 void SetFittedText(std::string& out, const std::string& text, HWND window, int width, int flag);
 void SetFittedText(std::string& out, const std::string& text, const std::function<int(const std::string&)>& width,
                    int maxWidth, int flag);
+
+// The topic display's value typed as text: a text that does not begin with a digit counts as
+// 0; limited to 1 .. 300 sentences (unit 1) or 1 .. 99 percent (unit 2).
+double QvLimitTopicValue(const std::string& text, int unit);
