@@ -824,6 +824,27 @@ TEST_F(Hit, VisibleLinesAndBaselines) {
   EXPECT_EQ(s.GetTextCharOfBlock(s.Root(), DWORD(kHtmNone)), 0);
 }
 
+// A ruby group's cell takes half its em below the baseline, a rotated group's half its em
+// above it; plain cells of the same size neither.
+TEST_F(Flow, RubyAndRotatedCellsReachHalfTheirEmBelowAndAbove) {
+  Root(8000);
+  const uint32_t kinds[] = {0, kHtmAttrRubyGroup, kHtmAttrRotatedGroup};
+  for (uint32_t k : kinds) {
+    Text(u"a");
+    HtmCharAttr a = Attr(1600);
+    a.flags |= k;
+    Text(s.Root(), u"b", a);
+    Text(u"\n");
+  }
+  LayoutRoot();
+  ASSERT_GE(Lines(), 3);
+  const HtmLineRecord plain = Line(0), ruby = Line(1), rotated = Line(2);
+  EXPECT_EQ(ruby.descent, plain.descent + 800);
+  EXPECT_EQ(ruby.ascent, plain.ascent);
+  EXPECT_EQ(rotated.descent, plain.descent);
+  EXPECT_EQ(rotated.ascent, plain.ascent) << "the text already reaches above half its em";
+}
+
 TEST_F(Flow, TheRaisedAscentIsTheBaselineInEveryMode) {
   ASSERT_TRUE(s.SelectBlock(s.Root()));
   Text(u"a");
