@@ -229,12 +229,12 @@ bool NarrowByObjectList(CHtmBlockStore& s, int32_t block, int64_t dx, int64_t dy
   for (DWORD i = 0; i < n && i < 4096; ++i) {
     HtmObjectEntry o{};
     HtmBlockEntry e;
-    if (s.ReadObjects(block, i, 1, &o) != 1 || o.block == block || o.block == except || !s.ReadBlockEntry(o.block, &e))
-      continue;
+    if (s.ReadObjects(block, i, 1, &o) != 1 || o.block == block || o.block == except) continue;
+    const bool top0 = depth == 0 && nestedBefore != kHtmNone;
+    if (top0 && (o.pos >= nestedBefore || s.GetObjectCount(o.block) == 0)) continue;
+    if (!s.ReadBlockEntry(o.block, &e)) continue;
     const HtmRect& r = e.outer;
     if (r.left == kHtmNone || r.top == kHtmNone || r.right == kHtmNone || r.bottom == kHtmNone) continue;
-    const bool top0 = depth == 0 && nestedBefore != kHtmNone;
-    if (top0 && o.pos >= nestedBefore) continue;
     if ((e.flags & kHtmBlockFloating) && !top0) {
       const HtmRect at{Clamp32(r.left + dx), Clamp32(r.top + dy), Clamp32(r.right + dx), Clamp32(r.bottom + dy)};
       changed = HtmNarrowSpan(at, e.value[0] == 2 ? 2 : 1, top, bottom, left, right) || changed;
