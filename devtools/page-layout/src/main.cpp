@@ -2,8 +2,10 @@
 // Parses FILE (Shift-JIS HTML; UTF-8 with -u, converted first) on this thread, places its nodes into the root block (WIDTH
 // HIMETRIC wide, 16000 when not given) and lays it out; prints the layout result and every line:
 // its number, first position, item count, top and height, then its cells (UTF-8, layout codes
-// as <n>). --ppm draws the lines' text cells one by one at their laid-out places, each over a
-// pale box of its width, into OUT (a PPM picture, one pixel a device pixel), to be looked at.
+// as <n>); then the root's placed objects (block, anchor, rectangle) and each line's span
+// between its limits. --ppm draws the lines' text cells one by one at their laid-out places, each over a
+// pale box of its width, and the block's placed objects and floats as grey frames, into OUT (a
+// PPM picture, one pixel a device pixel), to be looked at.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pagekit/genbuffer.h"
 #include "pagepane/htmbreak.h"
@@ -44,7 +47,20 @@ bool DrawCells(CHtmBlockStore& store, const char* path) {
   if (lines <= 0) return false;
   const HtmLineRecord last = store.GetLine(DWORD(lines - 1));
   const int w = std::clamp((store.CurrentEntry().outer.right - store.CurrentEntry().outer.left) / px, 16, 4000);
-  const int h = std::clamp((last.top + last.ascent + last.descent) / px + 8, 16, 30000);
+  // Objects and floats placed in the block: drawn as grey frames, and the picture reaches
+  // their bottoms.
+  std::vector<HtmRect> boxes;
+  int64_t bottom = int64_t(last.top) + last.ascent + last.descent;
+  for (DWORD i = 0, n = store.GetObjectCount(store.Current()); i < n && i < 4096; ++i) {
+    HtmObjectEntry o{};
+    HtmBlockEntry e;
+    if (store.ReadObjects(store.Current(), i, 1, &o) != 1 || !store.ReadBlockEntry(o.block, &e)) continue;
+    const HtmRect& r = e.outer;
+    if (r.left == kHtmNone || r.top == kHtmNone || r.right == kHtmNone || r.bottom == kHtmNone) continue;
+    boxes.push_back(r);
+    bottom = std::max<int64_t>(bottom, r.bottom);
+  }
+  const int h = int(std::clamp<int64_t>(bottom / px + 8, 16, 30000));
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = w;
@@ -100,6 +116,12 @@ bool DrawCells(CHtmBlockStore& store, const char* path) {
       x += int64_t(it.width) + it.extra;
     }
   }
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  for (const HtmRect& r : boxes) {
+    RECT box{int(r.left / px), int(r.top / px), int(r.right / px), int(r.bottom / px)};
+    FrameRect(dc, &box, grey);
+  }
+  DeleteObject(grey);
   bool ok = false;
   if (FILE* out = std::fopen(path, "wb")) {
     std::fprintf(out, "P6\n%d %d\n255\n", w, h);
@@ -202,6 +224,18 @@ int main(int argc, char** argv) {
     }
     std::printf("%4u pos %d items %d top %d height %d |%s|\n", unsigned(n), l.firstPos, l.itemCount, l.top,
                 l.ascent + l.descent, text.c_str());
+  }
+  // The placed objects and floats of the root, and each line's free span beside them.
+  for (DWORD i = 0, n = store.GetObjectCount(store.Root()); i < n && i < 4096; ++i) {
+    HtmObjectEntry o{};
+    HtmBlockEntry e;
+    if (store.ReadObjects(store.Root(), i, 1, &o) != 1 || !store.ReadBlockEntry(o.block, &e)) continue;
+    std::printf("object %d at %d: %d,%d-%d,%d\n", o.block, o.pos, e.outer.left, e.outer.top, e.outer.right,
+                e.outer.bottom);
+  }
+  for (DWORD n = 0; n < lines; ++n) {
+    const HtmLineRecord l = store.GetLine(n);
+    std::printf("span %4u %d-%d\n", unsigned(n), l.limitLeft, l.limitRight);
   }
   if (picture && !DrawCells(store, picture)) {
     std::fprintf(stderr, "page-layout: %s cannot be written\n", picture);

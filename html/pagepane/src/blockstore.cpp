@@ -551,9 +551,15 @@ HtmCharExtent CHtmBlockStore::GetCharExtent(DWORD pos) {
   return HtmCharExtent{};
 }
 
+// The weight a cell's attribute flags ask for (bits 24 to 26 in hundreds, bit 27 clear), 0 for
+// the record's own.
+static LONG CellWeight(const HtmCharAttr& a) {
+  const uint32_t w = (a.flags >> 24) & 0xf;
+  return w && !(w & 8) ? LONG(w) * 100 : 0;
+}
+
 // Text cells whose style record asks for the text library's widths (bit 1 of its first flag
-// byte) are measured in groups of one font; an object's length cell is no text. Where the
-// library cannot measure, the cells keep the em-based widths of line breaking.
+// byte) are measured in groups of one font; an object's length cell is no text.
 // Cells marked for the text library's widths are measured in groups of one font; where the
 // library cannot measure, they keep the em-based widths of line breaking.
 void CHtmBlockStore::MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmCharAttr* a, HtmCharExtent* e) {
@@ -577,8 +583,10 @@ void CHtmBlockStore::MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmChar
       ++i;
       continue;
     }
+    // A weight change is a font change: bold cells are measured with the bold face.
+    const LONG weight = CellWeight(a[i]);
     DWORD runEnd = i;
-    while (runEnd < n && measured(runEnd)) ++runEnd;
+    while (runEnd < n && measured(runEnd) && CellWeight(a[runEnd]) == weight) ++runEnd;
     const DWORD end = HtmWidthGroupEnd(fonts.data(), runEnd, i);
     const HtmStyleRecord* r = GetStyleRecord(fonts[i]);
     HtmStyleRecord style{};
@@ -587,6 +595,7 @@ void CHtmBlockStore::MeasureRunWidths(const HtmTextUnit* units, DWORD n, HtmChar
     // come rounded to its pixels.
     style.font.lfHeight = -1024;
     style.font.lfWidth = 0;
+    if (weight) style.font.lfWeight = weight;
     const bool got =
         r && HtmMeasureGroup(HtmDefaultMeasureCalls(), textContext_, &style, units + i, end - i, em.data() + i, widths);
     for (DWORD k = i; k < end; ++k) {

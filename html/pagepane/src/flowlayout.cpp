@@ -7,6 +7,7 @@
 #include "layoutwork.h"
 #include "pagekit/itor.h"
 #include "pagepane/htmblock.h"
+#include "pagepane/htmhelpers.h"
 #include "pagepane/htmbreak.h"
 #include "pagepane/htmnode.h"
 #include "sundries32/sundries32.h"
@@ -470,6 +471,9 @@ void CHtmBlockStore::StartLine(HtmLineRecord* line, bool firstPass, int32_t heig
       right = std::min(right, r.left);
     }
   }
+  // Floats inside the objects placed before the line that reach out of them.
+  NarrowSpanByFloats(HtmClamp32(top), HtmClamp32(std::max<int64_t>(bottom, top + 1)), &left, &right, kHtmNone,
+                     line->firstPos);
   if (!OpenSide(right) && right <= left) right = HtmClamp32(int64_t(left) + 10);
   line->limitLeft = left;
   line->limitRight = right;
@@ -682,6 +686,12 @@ void CHtmBlockStore::FinishLine(int32_t n, HtmLineRecord* line, int count, DWORD
       line->flags |= 0x80;
     } else if (items[i].height > 0) {
       TrackItemExtent(i, 1, items[i].height);
+      // Cells of a rotated group reach half their em above the baseline at least, those of a
+      // ruby group half their em below it.
+      const HtmCharAttr at = GetCharAttr(DWORD(items[i].pos));
+      const int32_t half = std::max(0, at.size) / 2;
+      if ((at.flags & kHtmAttrRotatedGroup) && half > w.ascent) w.ascent = half;
+      if ((at.flags & kHtmAttrRubyGroup) && half > w.descent) w.descent = half;
     }
   }
   line->ascent = std::max(tallest, w.ascent);
@@ -742,27 +752,39 @@ void CHtmBlockStore::PlaceFloat(int32_t n, HtmLineRecord* line, DWORD pos) {
   const int32_t w = Width(e.outer), h = Height(e.outer);
   const int32_t side = e.value[0] == 2 ? 2 : 1;
   const HtmBlockState& st = curState_;
-  int64_t left = st.innerBlock.left, right = OpenSide(st.innerBlock.right) ? int64_t(left) + w : st.innerBlock.right;
-  const int64_t top = line->top, bottom = top + h;
+  const bool open = OpenSide(st.innerBlock.right);
+  const int32_t spanLeft = st.innerBlock.left, spanRight = open ? HtmClamp32(int64_t(spanLeft) + w) : st.innerBlock.right;
+  // The span beside the floats already placed; a float that finds no room there tries again
+  // below the nearest of them that ends (the next offset where the span widens).
+  int64_t top = line->top, bottom = top + h;
+  int32_t left = spanLeft, right = spanRight;
   const DWORD floats = GetFloatCount(cur_);
-  for (DWORD i = 0; i < floats; ++i) {
-    HtmFloatRecord f;
-    if (!GetFloatRecord(i, &f)) break;
-    if (!(f.rect.top < bottom && f.rect.bottom > top)) continue;
-    if (f.side == 2) {
-      right = std::min<int64_t>(right, f.rect.left);
-    } else {
-      left = std::max<int64_t>(left, f.rect.right);
+  for (int attempt = 0; attempt < 256; ++attempt) {
+    left = spanLeft;
+    right = spanRight;
+    int64_t next = kHtmNone;
+    const int32_t t = HtmClamp32(top), b = HtmClamp32(std::max<int64_t>(bottom, top + 1));
+    for (DWORD i = 0; i < floats; ++i) {
+      HtmFloatRecord f;
+      if (!GetFloatRecord(i, &f)) break;
+      if (HtmNarrowSpan(f.rect, f.side == 2 ? 2 : 1, t, b, &left, &right) && f.rect.bottom > top)
+        next = std::min<int64_t>(next, f.rect.bottom);
     }
+    if (open) right = std::max(right, HtmClamp32(int64_t(left) + w));
+    if (int64_t(right) - left >= w || next == kHtmNone) break;
+    bottom += next - top;
+    top = next;
   }
-  const int64_t x = side == 1 ? left : right - w;
+  const int64_t x = side == 1 ? left : int64_t(right) - w;
   HtmFloatRecord rec{n, int32_t(pos), id, {HtmClamp32(x), HtmClamp32(top), HtmClamp32(x + w), HtmClamp32(bottom)}, side,
                      e.hanging};
   if (!AppendFloat(rec)) return;
   HtmLayoutWork& wk = Work();
   wk.lastAnchored = int32_t(pos);
-  if (e.outer.left != rec.rect.left || e.outer.top != rec.rect.top || e.placed.left == kHtmNone) {
+  if (e.outer.left != rec.rect.left || e.outer.top != rec.rect.top || e.placed.left == kHtmNone ||
+      !(e.flags & kHtmBlockFloating)) {
     e.outer = rec.rect;
+    e.flags |= kHtmBlockFloating;
     e.placed = HtmUnsetRect();
     HtmBlockEntry parent = curEntry_;
     if (WriteBlockEntry(id, e)) RepositionSubtree(id, cur_, parent);

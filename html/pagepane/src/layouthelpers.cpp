@@ -94,6 +94,39 @@ int32_t HtmPlaceFloatInSpan(int align, int32_t* left, int32_t* right, int32_t ob
   return Clamp32(std::max<int64_t>(0, x));
 }
 
+int HtmRelateToSpan(const HtmRect& o, int side, int32_t top, int32_t bottom, int32_t left, int32_t right) {
+  if (o.left == kHtmNone || o.top == kHtmNone || o.right == kHtmNone || o.bottom == kHtmNone) return kHtmSpanClear;
+  if (o.bottom <= top || o.top >= bottom || o.right <= o.left) return kHtmSpanClear;
+  const bool open = right == kHtmNone;
+  if (o.right <= left || (!open && o.left >= right)) return kHtmSpanClear;
+  if (side == 2) return o.left > left ? kHtmSpanNarrowed : kHtmSpanCovered;
+  return open || o.right < right ? kHtmSpanNarrowed : kHtmSpanCovered;
+}
+
+bool HtmNarrowSpan(const HtmRect& o, int side, int32_t top, int32_t bottom, int32_t* left, int32_t* right) {
+  if (!left || !right) return false;
+  const int32_t l = *left, r = *right;
+  switch (HtmRelateToSpan(o, side, top, bottom, l, r)) {
+    case kHtmSpanNarrowed:
+      if (side == 2) {
+        *right = o.left;
+      } else {
+        *left = o.right;
+      }
+      break;
+    case kHtmSpanCovered:
+      if (side == 2) {
+        *right = l;
+      } else {
+        *left = r;
+      }
+      break;
+    default:
+      break;
+  }
+  return *left != l || *right != r;
+}
+
 int32_t HtmBackOffBreak(const uint8_t* codes, int32_t count, int32_t from) {
   if (!codes || count <= 0) return kHtmNone;
   for (int32_t i = std::min(from, count - 1); i >= 1; --i)
@@ -183,6 +216,59 @@ int CHtmBlockStore::PlaceFloatAtLine(int32_t object, int align, const HtmLineRec
     *widest = std::max(*widest, Clamp32(span));
   }
   return 1;
+}
+
+namespace {
+// The floats of a block's object list and of the lists nested in them; (dx, dy) takes a
+// nested rectangle into the coordinates of the block being laid out.
+bool NarrowByObjectList(CHtmBlockStore& s, int32_t block, int64_t dx, int64_t dy, int32_t top, int32_t bottom,
+                        int32_t* left, int32_t* right, int32_t except, int depth, int32_t nestedBefore) {
+  if (depth > CHtmBlockStore::kMaxChain) return false;
+  bool changed = false;
+  const DWORD n = s.GetObjectCount(block);
+  for (DWORD i = 0; i < n && i < 4096; ++i) {
+    HtmObjectEntry o{};
+    HtmBlockEntry e;
+    if (s.ReadObjects(block, i, 1, &o) != 1 || o.block == block || o.block == except) continue;
+    const bool top0 = depth == 0 && nestedBefore != kHtmNone;
+    if (top0 && (o.pos >= nestedBefore || s.GetObjectCount(o.block) == 0)) continue;
+    if (!s.ReadBlockEntry(o.block, &e)) continue;
+    const HtmRect& r = e.outer;
+    if (r.left == kHtmNone || r.top == kHtmNone || r.right == kHtmNone || r.bottom == kHtmNone) continue;
+    if ((e.flags & kHtmBlockFloating) && !top0) {
+      const HtmRect at{Clamp32(r.left + dx), Clamp32(r.top + dy), Clamp32(r.right + dx), Clamp32(r.bottom + dy)};
+      changed = HtmNarrowSpan(at, e.value[0] == 2 ? 2 : 1, top, bottom, left, right) || changed;
+    }
+    const int64_t ml = e.margins.left == kHtmNone ? 0 : e.margins.left;
+    const int64_t mt = e.margins.top == kHtmNone ? 0 : e.margins.top;
+    changed = NarrowByObjectList(s, o.block, dx + r.left + ml, dy + r.top + mt, top, bottom, left, right, except,
+                                 depth + 1, kHtmNone) ||
+              changed;
+  }
+  return changed;
+}
+}  // namespace
+
+bool CHtmBlockStore::NarrowSpanByFloats(int32_t top, int32_t bottom, int32_t* left, int32_t* right, int32_t except,
+                                        int32_t nestedBefore) {
+  if (cur_ == kHtmNone || !left || !right) return false;
+  return NarrowByObjectList(*this, cur_, 0, 0, top, bottom, left, right, except == kHtmNone ? cur_ : except, 0,
+                            nestedBefore);
+}
+
+int CHtmBlockStore::PlaceFloatAtNextLine(int32_t object, int align, const HtmLineRecord& line, int32_t lineMargin,
+                                         int32_t* left, int32_t* right, int32_t* widest) {
+  HtmBlockEntry e;
+  if (cur_ == kHtmNone || object == cur_ || !left || !right || !ReadBlockEntry(object, &e)) return 0;
+  HtmLineRecord next = line;
+  next.top = LineBottom(line);
+  next.flags &= ~1;  // the copy is no column start
+  const HtmRect margins = curEntry_.margins;
+  const int64_t h = e.outer.top == kHtmNone || e.outer.bottom == kHtmNone ? 0 : int64_t(e.outer.bottom) - e.outer.top;
+  NarrowSpanByFloats(next.top, Clamp32(next.top + std::max<int64_t>(h, 1)), left, right, object);
+  const int placed = PlaceFloatAtLine(object, align, next, lineMargin, left, right, widest);
+  curEntry_.margins = margins;
+  return placed;
 }
 
 bool CHtmBlockStore::FindPageBreak(const HtmRect& page, HtmRect* out, bool* lastPage) {

@@ -38,6 +38,14 @@ HtmBlockEntry InlineEntry(int32_t parent, int32_t anchorPos, CHtmNode* node) {
 
 int32_t Pixels(int32_t px, int32_t scale) { return HtmClamp32(int64_t(px) * scale / 256); }
 
+// A pixel length becomes layout units (unit 3); other units stay.
+void ToUnits(HtmTableLength& l, int32_t scale) {
+  if (l.value != -1 && (l.kind & 0xffff) == kHtmLengthPixels) {
+    l.value = Pixels(l.value, scale);
+    l.kind = (l.kind & 0xffff0000u) | kHtmLengthUnits;
+  }
+}
+
 }  // namespace
 
 int32_t HtmResolveLength(const HtmTableLength& l, int32_t base, bool* none) {
@@ -222,7 +230,12 @@ CHtmTableCell* CHtmTable::GetCell(int row, int column) const {
 }
 
 void CHtmTable::Convert() {
-  if (converted_) return;
+  // Cells that arrive after the table's own conversion (a table laid out while it loads) are
+  // converted when they are first met, each once.
+  if (converted_) {
+    ConvertCells();
+    return;
+  }
   int dpiX = 96, dpiY = 96;
   if (HDC dc = CreateCompatibleDC(nullptr)) {
     dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
@@ -231,26 +244,26 @@ void CHtmTable::Convert() {
   }
   scaleX_ = std::max(1, (256 * 2540 + dpiX / 2) / dpiX);
   scaleY_ = std::max(1, (256 * 2540 + dpiY / 2) / dpiY);
-  auto toUnits = [](HtmTableLength& l, int32_t scale) {
-    if (l.value != -1 && (l.kind & 0xffff) == kHtmLengthPixels) {
-      l.value = Pixels(l.value, scale);
-      l.kind = (l.kind & 0xffff0000u) | kHtmLengthUnits;
-    }
-  };
-  toUnits(width, scaleX_);
-  toUnits(height, scaleY_);
+  ToUnits(width, scaleX_);
+  ToUnits(height, scaleY_);
   border_ = Pixels(std::max(0, borderPixels), scaleX_);
   spacing_ = Pixels(std::max(0, spacingPixels), scaleX_);
   padding_ = Pixels(std::max(0, paddingPixels), scaleY_);
   hspace_ = Pixels(std::max(0, hspacePixels), scaleX_);
   vspace_ = Pixels(std::max(0, vspacePixels), scaleY_);
   if (borderPixels > 0) flags_ |= 2;
-  for (auto& c : cells_) {
-    toUnits(c->width, scaleX_);
-    toUnits(c->height, scaleY_);
-  }
   if (vertical) flags_ |= 32;
   converted_ = true;
+  ConvertCells();
+}
+
+void CHtmTable::ConvertCells() {
+  for (auto& c : cells_) {
+    if (c->flags & kCellConverted) continue;
+    ToUnits(c->width, scaleX_);
+    ToUnits(c->height, scaleY_);
+    c->flags |= kCellConverted;
+  }
 }
 
 void CHtmTable::Rotate() {

@@ -73,6 +73,40 @@ TEST(LayoutHelpers, FloatInSpan) {
   EXPECT_EQ(l, 0);
 }
 
+// A float relates to a line span [1000, 5000) between 100 and 500 from its side: clear when it
+// misses the line or the span, narrowing when its inner edge lies inside, covering when it
+// reaches the far end; the open right end is covered only by a right float past the left end.
+TEST(LayoutHelpers, SpanRelations) {
+  const struct {
+    HtmRect r;
+    int side;
+    int32_t right;
+    int relation;
+    int32_t newLeft, newRight;
+  } cases[] = {
+      {{0, 500, 2000, 900}, 1, 5000, kHtmSpanClear, 1000, 5000},     // below the line
+      {{0, 0, 2000, 100}, 1, 5000, kHtmSpanClear, 1000, 5000},       // ends at its top
+      {{0, 0, 1000, 900}, 1, 5000, kHtmSpanClear, 1000, 5000},       // ends at the left end
+      {{5000, 0, 6000, 900}, 2, 5000, kHtmSpanClear, 1000, 5000},    // starts at the right end
+      {{0, 0, 2000, 900}, 1, 5000, kHtmSpanNarrowed, 2000, 5000},
+      {{1500, 0, 2500, 200}, 1, 5000, kHtmSpanNarrowed, 2500, 5000},  // inside the span
+      {{4000, 400, 6000, 900}, 2, 5000, kHtmSpanNarrowed, 1000, 4000},
+      {{0, 0, 5000, 900}, 1, 5000, kHtmSpanCovered, 5000, 5000},
+      {{500, 0, 6000, 900}, 2, 5000, kHtmSpanCovered, 1000, 1000},
+      {{0, 0, 9000, 900}, 1, kHtmNone, kHtmSpanNarrowed, 9000, kHtmNone},
+      {{800, 0, 9000, 900}, 2, kHtmNone, kHtmSpanCovered, 1000, 1000},
+      {{3000, 0, 9000, 900}, 2, kHtmNone, kHtmSpanNarrowed, 1000, 3000},
+      {HtmUnsetRect(), 1, 5000, kHtmSpanClear, 1000, 5000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HtmRelateToSpan(c.r, c.side, 100, 500, 1000, c.right), c.relation) << c.r.left << " " << c.side;
+    int32_t l = 1000, r = c.right;
+    EXPECT_EQ(HtmNarrowSpan(c.r, c.side, 100, 500, &l, &r), c.relation != kHtmSpanClear);
+    EXPECT_EQ(l, c.newLeft) << c.r.left << " " << c.side;
+    EXPECT_EQ(r, c.newRight) << c.r.left << " " << c.side;
+  }
+}
+
 TEST(LayoutHelpers, BreakBackOff) {
   const uint8_t codes[] = {3, 1, 2, 1, 1, 4, 1, 1};
   EXPECT_EQ(HtmBackOffBreak(codes, 8, 7), 5);

@@ -6,6 +6,7 @@
 
 #include "pagepane/htmblock.h"
 #include "pagepane/htmbreak.h"
+#include "pagepane/htmhelpers.h"
 #include "pagepane/htmnode.h"
 #include "measure.h"
 #include "win32/windows.h"
@@ -255,6 +256,79 @@ TEST_F(Flow, AFloatPlacedAtALineTakesItsSideOfTheSpan) {
   line.flags = 1;
   EXPECT_EQ(s.PlaceFloatAtLine(g, 1, line, 0, &left, &right, &widest), 1);
   EXPECT_EQ(s.PlaceFloatAtLine(9999, 1, line, 0, &left, &right, &widest), 0);
+}
+
+// The floats of the object list, and those nested in an object, narrow a span in the block's
+// coordinates; the second attempt places the float on a copy of the line moved below it.
+TEST_F(Flow, FloatsNarrowTheSpanThroughNestedObjectListsAndTheSecondAttemptGoesBelow) {
+  Root(8000);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  const int32_t left = s.NewInlineBlock(s.Root(), 1000, 600, 1);
+  const int32_t right = s.NewInlineBlock(s.Root(), 1000, 600, 2);
+  const int32_t box = s.NewInlineBlock(s.Root(), 2000, 2000, 0);
+  ASSERT_TRUE(left != kHtmNone && right != kHtmNone && box != kHtmNone);
+  const int32_t inner = s.NewInlineBlock(box, 500, 3000, 2);
+  ASSERT_NE(inner, kHtmNone);
+  auto place = [&](int32_t id, const HtmRect& r, bool floating) {
+    HtmBlockEntry e;
+    ASSERT_TRUE(s.ReadBlockEntry(id, &e));
+    e.outer = r;
+    if (floating) e.flags |= kHtmBlockFloating;
+    ASSERT_TRUE(s.WriteBlockEntry(id, e));
+  };
+  place(left, {0, 0, 1000, 600}, true);
+  place(right, {6000, 0, 7000, 600}, true);
+  place(box, {3000, 0, 5000, 2000}, false);  // an object, no float: only its list counts
+  place(inner, {1800, 1000, 2300, 4000}, true);  // reaches below the box, from x 4800
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  const struct {
+    int32_t top, bottom, left, right;
+    bool changed;
+  } cases[] = {
+      {100, 500, 1000, 6000, true},      // beside both floats of the block
+      {700, 900, 0, 7000, false},        // below them, above the nested float
+      {2500, 2900, 0, 4800, true},       // beside the nested float below its object
+      {4000, 4400, 0, 7000, false},
+  };
+  for (const auto& c : cases) {
+    int32_t l = 0, r = 7000;
+    EXPECT_EQ(s.NarrowSpanByFloats(c.top, c.bottom, &l, &r), c.changed) << c.top;
+    EXPECT_EQ(l, c.left) << c.top;
+    EXPECT_EQ(r, c.right) << c.top;
+  }
+  // Only the nested floats of objects anchored before a position: the block's own are left out.
+  int32_t l = 0, r = 7000;
+  EXPECT_TRUE(s.NarrowSpanByFloats(2500, 2900, &l, &r, kHtmNone, 10));
+  EXPECT_EQ(r, 4800);
+  l = 0, r = 7000;
+  EXPECT_FALSE(s.NarrowSpanByFloats(100, 500, &l, &r, kHtmNone, 10));
+  // A float tried again at the line's next offset: the line below the first, the span narrowed
+  // by the left float there no more, the block's margins as they were.
+  const int32_t f = s.NewInlineBlock(s.Root(), 900, 300, 1);
+  ASSERT_TRUE(s.SelectBlock(s.Root()));
+  const HtmRect margins = s.CurrentEntry().margins;
+  HtmLineRecord line{};
+  line.top = 300;
+  line.ascent = 250;
+  line.descent = 100;
+  int32_t sl = 0, sr = 7000, widest = 0;
+  ASSERT_EQ(s.PlaceFloatAtNextLine(f, 1, line, 0, &sl, &sr, &widest), 1);
+  HtmBlockEntry e;
+  ASSERT_TRUE(s.ReadBlockEntry(f, &e));
+  EXPECT_EQ(e.outer.top, 650);
+  EXPECT_EQ(e.outer.left, 0);
+  EXPECT_EQ(sr, 7000);
+  EXPECT_EQ(s.CurrentEntry().margins.left, margins.left);
+  EXPECT_EQ(s.CurrentEntry().margins.right, margins.right);
+  line.top = 0;
+  line.ascent = 200;
+  line.descent = 0;
+  sl = 0, sr = 7000;
+  ASSERT_EQ(s.PlaceFloatAtNextLine(f, 1, line, 0, &sl, &sr, &widest), 1);
+  ASSERT_TRUE(s.ReadBlockEntry(f, &e));
+  EXPECT_EQ(e.outer.top, 200);
+  EXPECT_EQ(e.outer.left, 1000) << "beside the left float still there";
+  EXPECT_EQ(s.PlaceFloatAtNextLine(9999, 1, line, 0, &sl, &sr, &widest), 0);
 }
 
 TEST_F(Flow, APercentRuleInABlockWithoutARightLimitIsEmpty) {
@@ -748,6 +822,27 @@ TEST_F(Hit, VisibleLinesAndBaselines) {
   EXPECT_EQ(s.GetLineCountOfBlock(kHtmNone), 0);
   EXPECT_EQ(s.FindLineOfBlock(s.Root(), DWORD(Line(1).firstPos + 1)), 1);
   EXPECT_EQ(s.GetTextCharOfBlock(s.Root(), DWORD(kHtmNone)), 0);
+}
+
+// A ruby group's cell takes half its em below the baseline, a rotated group's half its em
+// above it; plain cells of the same size neither.
+TEST_F(Flow, RubyAndRotatedCellsReachHalfTheirEmBelowAndAbove) {
+  Root(8000);
+  const uint32_t kinds[] = {0, kHtmAttrRubyGroup, kHtmAttrRotatedGroup};
+  for (uint32_t k : kinds) {
+    Text(u"a");
+    HtmCharAttr a = Attr(1600);
+    a.flags |= k;
+    Text(s.Root(), u"b", a);
+    Text(u"\n");
+  }
+  LayoutRoot();
+  ASSERT_GE(Lines(), 3);
+  const HtmLineRecord plain = Line(0), ruby = Line(1), rotated = Line(2);
+  EXPECT_EQ(ruby.descent, plain.descent + 800);
+  EXPECT_EQ(ruby.ascent, plain.ascent);
+  EXPECT_EQ(rotated.descent, plain.descent);
+  EXPECT_EQ(rotated.ascent, plain.ascent) << "the text already reaches above half its em";
 }
 
 TEST_F(Flow, TheRaisedAscentIsTheBaselineInEveryMode) {

@@ -10,13 +10,13 @@
 #include "win32/windows.h"
 
 // The advances (1/1024 em) of the characters of a CP932 text in a face; empty on failure.
-inline std::vector<int32_t> PixelAdvances(const char* face, const char* text) {
+inline std::vector<int32_t> PixelAdvances(const char* face, const char* text, LONG weight = FW_NORMAL) {
   std::vector<int32_t> out;
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
   LOGFONTA lf{};
   lf.lfHeight = -1024;
-  lf.lfWeight = FW_NORMAL;
+  lf.lfWeight = weight;
   lf.lfCharSet = SHIFTJIS_CHARSET;
   std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
   HFONT font = CreateFontIndirectA(&lf);
@@ -40,14 +40,15 @@ inline std::vector<int32_t> PixelAdvances(const char* face, const char* text) {
 }
 
 // The cell widths of a text at an em size: em × advance / 1024 each, as the store keeps them.
-inline std::vector<int32_t> PixelCellWidths(const char* face, const char* text, int32_t em) {
-  std::vector<int32_t> w = PixelAdvances(face, text);
+inline std::vector<int32_t> PixelCellWidths(const char* face, const char* text, int32_t em,
+                                            LONG weight = FW_NORMAL) {
+  std::vector<int32_t> w = PixelAdvances(face, text, weight);
   for (int32_t& x : w) x = int32_t(int64_t(em) * x / 1024);
   return w;
 }
 
-inline int32_t PixelTextWidth(const char* face, const char* text, int32_t em) {
+inline int32_t PixelTextWidth(const char* face, const char* text, int32_t em, LONG weight = FW_NORMAL) {
   int32_t sum = 0;
-  for (int32_t x : PixelCellWidths(face, text, em)) sum += x;
+  for (int32_t x : PixelCellWidths(face, text, em, weight)) sum += x;
   return sum;
 }

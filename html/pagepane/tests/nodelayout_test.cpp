@@ -10,6 +10,7 @@
 #include "pagekit/genbuffer.h"
 #include "pagepane/htmlayout.h"
 #include "pagepane/htmparser.h"
+#include "measure.h"
 
 namespace {
 
@@ -68,6 +69,36 @@ TEST_F(NodeLayout, PageThroughParserIntoLines) {
   EXPECT_EQ(s.GetCharAttr(w).flags & 0x7000000u, 0x7000000u);
   EXPECT_EQ(s.GetCharAttr(1).flags & 0x7000000u, 0u);
   EXPECT_GT(s.GetCharAttr(w).size, 0);
+}
+
+// Bold cells are as wide as the bold face draws them, the plain ones as the plain face; a
+// run that changes weight inside one font is measured in two groups.
+TEST_F(NodeLayout, BoldTextIsMeasuredWithTheBoldFace) {
+  Parse("<p>Wide mW <b>Wide mW</b> Wide</p>");
+  CHtmLayout layout(s);
+  ASSERT_GE(layout.LayoutRange(sink.First(), sink.Last(), true), 0);
+  const std::u16string cells = Cells();
+  const DWORD plain = DWORD(cells.find(u"Wide mW")) + 1, bold = DWORD(cells.find(u"Wide mW", plain)) + 1;
+  const DWORD after = DWORD(cells.find(u"Wide", bold + 7)) + 1;
+  ASSERT_LT(bold, DWORD(cells.size()));
+  ASSERT_LT(after, DWORD(cells.size()) + 1);
+  const int32_t em = s.GetCharAttr(plain).size;
+  ASSERT_GT(em, 0);
+  ASSERT_EQ(s.GetCharAttr(bold).size, em);
+  const std::vector<int32_t> regular = PixelCellWidths("ＭＳ Ｐゴシック", "Wide mW", em);
+  const std::vector<int32_t> heavy = PixelCellWidths("ＭＳ Ｐゴシック", "Wide mW", em, FW_BOLD);
+  ASSERT_EQ(regular.size(), 7u);
+  ASSERT_EQ(heavy.size(), 7u);
+  int32_t sumRegular = 0, sumHeavy = 0;
+  for (DWORD i = 0; i < 7; ++i) {
+    if (i == 4) continue;  // the space between the words
+    EXPECT_EQ(s.GetCharExtent(plain + i).advance, regular[i]) << i;
+    EXPECT_EQ(s.GetCharExtent(bold + i).advance, heavy[i]) << i;
+    EXPECT_EQ(s.GetCharExtent(after + (i < 4 ? i : 0)).advance, regular[i < 4 ? i : 0]) << i;
+    sumRegular += regular[i];
+    sumHeavy += heavy[i];
+  }
+  EXPECT_GT(sumHeavy, sumRegular);
 }
 
 TEST_F(NodeLayout, BreakCountsAndClears) {

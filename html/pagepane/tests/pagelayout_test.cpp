@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,65 @@ TEST(PageLayoutTool, AUtf8PageIsConvertedFirst) {
   EXPECT_EQ(status, 0);
   // Characters without a Shift-JIS form become "?".
   EXPECT_NE(out.find(reinterpret_cast<const char*>(u8"|日本語のページ ?n?|")), std::string::npos) << out;
+}
+
+struct Box {
+  int left, top, right, bottom;
+};
+
+// Floats of a page in a few widths: no two floats overlap, every line beside a float keeps its
+// text span clear of it, and a line beside no float spans the whole width.
+TEST(PageLayoutTool, TextFlowsAroundLeftAndRightFloatsAndAFloatWithoutRoomGoesBelow) {
+  for (const char* page : {"floats.html", "crowd.html"})
+    for (int width : {8000, 12000, 20000}) {
+      int status = -1;
+      const std::string out =
+          RunTool(std::string("-u ") + PEL_TEST_DATA_DIR + "/pages/" + page + " " + std::to_string(width), &status);
+      ASSERT_EQ(status, 0) << page;
+      std::vector<Box> floats;
+      std::vector<std::pair<int, int>> spans;
+      std::vector<Box> lines;
+      std::istringstream in(out);
+      for (std::string row; std::getline(in, row);) {
+        Box b{};
+        int id = 0, at = 0, n = 0, pos = 0, items = 0, top = 0, height = 0, l = 0, r = 0;
+        if (std::sscanf(row.c_str(), "object %d at %d: %d,%d-%d,%d", &id, &at, &b.left, &b.top, &b.right, &b.bottom) == 6)
+          floats.push_back(b);
+        else if (std::sscanf(row.c_str(), "span %d %d-%d", &n, &l, &r) == 3)
+          spans.emplace_back(l, r);
+        else if (std::sscanf(row.c_str(), "%d pos %d items %d top %d height %d", &n, &pos, &items, &top, &height) == 5)
+          lines.push_back({0, top, 0, top + height});
+      }
+      ASSERT_EQ(floats.size(), page == std::string("crowd.html") ? 3u : 2u) << out;
+      ASSERT_EQ(spans.size(), lines.size());
+      for (size_t i = 0; i < floats.size(); ++i)
+        for (size_t k = i + 1; k < floats.size(); ++k) {
+          const Box& a = floats[i];
+          const Box& b = floats[k];
+          EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+              << page << " " << width << " floats " << i << " and " << k << "\n" << out;
+        }
+      int beside = 0;
+      for (size_t n = 0; n + 1 < lines.size(); ++n) {
+        bool near = false;
+        for (const Box& f : floats) {
+          if (!(f.top < lines[n].bottom && lines[n].top < f.bottom)) continue;
+          near = true;
+          EXPECT_FALSE(spans[n].first < f.right && f.left < spans[n].second) << page << " " << width << " line " << n;
+        }
+        beside += near;
+        if (!near) {
+          EXPECT_EQ(spans[n].first, 0) << page << " " << width << " line " << n;
+        }
+      }
+      EXPECT_GT(beside, 1) << page;
+    }
+  // The crowded page at 8000: the third float finds no room beside the first two and stands
+  // below the first.
+  int status = -1;
+  const std::string out = RunTool(std::string("-u ") + PEL_TEST_DATA_DIR + "/pages/crowd.html 8000", &status);
+  EXPECT_NE(out.find("object 2 at 1: 0,0-3120,1560"), std::string::npos) << out;
+  EXPECT_NE(out.find("object 4 at 3: 0,1560-3120,2600"), std::string::npos) << out;
 }
 
 TEST(PageLayoutTool, BadArguments) {

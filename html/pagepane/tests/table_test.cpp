@@ -117,6 +117,44 @@ TEST_F(Table, APercentTableIn600PixelsTakesTheInnerWidthLessBorderAndSpacingAgai
   EXPECT_GT(w->max[0], w->max[1]);
 }
 
+// Pixel sizes become layout units through the display's pixel size once: the table's and its
+// cells', and a cell that arrives after the first layout is converted when next met, while
+// the cells converted before keep their values; percentages stay percentages.
+TEST_F(Table, PixelSizesBecomeLayoutUnitsOnceEvenForCellsThatArriveLater) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_TRUE(dc);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  DeleteDC(dc);
+  ASSERT_GT(dpi, 0);
+  auto units = [&](int32_t px) { return int32_t(int64_t(px) * ((256 * 2540 + dpi / 2) / dpi) / 256); };
+  CHtmTable& t = Make();
+  t.width = {300, kHtmLengthGiven | kHtmLengthPixels};
+  t.height = Percent(50);
+  CHtmTableCell* first = t.AddCell(0, 0, 1, 1);
+  ASSERT_TRUE(first);
+  first->width = {100, kHtmLengthGiven | kHtmLengthPixels};
+  Fill(first, u"a");
+  t.Convert();
+  EXPECT_EQ(t.width.value, units(300));
+  EXPECT_EQ(t.width.kind, kHtmLengthGiven | kHtmLengthUnits);
+  EXPECT_EQ(t.height.value, 50);
+  EXPECT_EQ(t.height.kind, kHtmLengthGiven | kHtmLengthPercent);
+  EXPECT_EQ(first->width.value, units(100));
+  EXPECT_EQ(t.Border(), units(1));
+  int32_t W = 0;
+  t.Layout({20000, 0}, 20000, &W);
+  CHtmTableCell* later = t.AddCell(1, 0, 1, 1);
+  ASSERT_TRUE(later);
+  later->width = {120, kHtmLengthGiven | kHtmLengthPixels};
+  Fill(later, u"b");
+  t.ResetLayout();
+  t.Layout({20000, 0}, 20000, &W);
+  EXPECT_EQ(later->width.value, units(120));
+  EXPECT_EQ(later->width.kind, kHtmLengthGiven | kHtmLengthUnits);
+  EXPECT_EQ(first->width.value, units(100)) << "converted once";
+  EXPECT_EQ(t.width.value, units(300));
+}
+
 TEST_F(Table, BetweenMinimumAndMaximumEachColumnTakesItsShareOfTheSlack) {
   CHtmTable& t = Make();
   t.AddCell(0, 0, 1, 1);

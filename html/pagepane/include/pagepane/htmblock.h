@@ -419,6 +419,17 @@ class PAGEPANE_API CHtmBlockStore {
   // the entry could not be written.
   int PlaceFloatAtLine(int32_t object, int align, const HtmLineRecord& line, int32_t lineMargin, int32_t* left,
                        int32_t* right, int32_t* widest);
+  // Narrows the span [*left, *right) of the lines between top and bottom by the floating
+  // objects of the current block's object list and, recursively, of the object lists nested in
+  // them (converted to the block's coordinates); `except` is left out. With `nestedBefore`,
+  // only the floats nested in the objects anchored before that text position count (the
+  // block's own floats of this pass are its float records). True when it changed.
+  bool NarrowSpanByFloats(int32_t top, int32_t bottom, int32_t* left, int32_t* right, int32_t except = kHtmNone,
+                          int32_t nestedBefore = kHtmNone);
+  // The second attempt of PlaceFloatAtLine: a copy of the line moved to the line's next offset
+  // (below it), the span narrowed there, the float placed; the block's margins are restored.
+  int PlaceFloatAtNextLine(int32_t object, int align, const HtmLineRecord& line, int32_t lineMargin, int32_t* left,
+                           int32_t* right, int32_t* widest);
   // Where a printed page of the current block ends: the page (document coordinates) with its
   // bottom moved to the break; *lastPage when it reaches the block's last line.
   bool FindPageBreak(const HtmRect& page, HtmRect* out, bool* lastPage);

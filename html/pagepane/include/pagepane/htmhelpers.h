@@ -31,6 +31,21 @@ PAGEPANE_API int HtmFitInterval(int side, int32_t* a, int32_t* b, const HtmObsta
 PAGEPANE_API int32_t HtmPlaceFloatInSpan(int align, int32_t* left, int32_t* right, int32_t objectMargin,
                                          int32_t lineMargin, int32_t objectWidth);
 
+// How a floating object's rectangle stands to a line span [left, right) between top and
+// bottom, seen from the object's side (1 left, 2 right): 0 it does not touch the span (above,
+// below, or wholly beyond one end); 1 it reaches into the span from its side, whose end moves
+// to the object's inner edge; 2 it covers the span up to the far end, and the span collapses
+// to that end. An open right end (kHtmNone) is covered only by a right-side object reaching
+// past the left end.
+enum HtmSpanRelation { kHtmSpanClear = 0, kHtmSpanNarrowed = 1, kHtmSpanCovered = 2 };
+PAGEPANE_API int HtmRelateToSpan(const HtmRect& object, int side, int32_t top, int32_t bottom, int32_t left,
+                                 int32_t right);
+// Applies that relation to the span; true when an end moved.
+PAGEPANE_API bool HtmNarrowSpan(const HtmRect& object, int side, int32_t top, int32_t bottom, int32_t* left,
+                                int32_t* right);
+// Bit 0 of a block entry's flags: a floating object placed beside its block's lines.
+constexpr int32_t kHtmBlockFloating = 1;
+
 // ---- breaks
 // Going back from `from`, the nearest item whose code is 2, 3 or 4; kHtmNone when none
 // down to index 1.

@@ -37,7 +37,7 @@ class PAGEPANE_API CHtmTableCell {
   int32_t innerWidth = 0, contentHeight = 0, outerWidth = 0, outerHeight = 0, offset = 0;
   int32_t x = 0, y = 0, xPixels = 0, yPixels = 0, widthInPixels = 0, heightInPixels = 0;
   int32_t maxWidth = 1, minWidth = 1;
-  int32_t flags = 0;  // 1 measured, 8 nowrap
+  int32_t flags = 0;  // 1 measured, 8 nowrap, 16 sizes converted to layout units
   bool HasContent(CHtmBlockStore& store) const;
 };
 
@@ -115,7 +115,9 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   bool SetBlockRect(SIZE size);
   void Rotate();
   void ResetLayout() override;
+  // Pixel sizes to layout units: the table's once, each cell's once.
   void Convert();
+  static constexpr int32_t kCellConverted = 16;
 
   // Results.
   const CHtmColumnWidths* Widths() const { return widths_.get(); }
@@ -130,6 +132,7 @@ class PAGEPANE_API CHtmTable : public CHtmContainer {
   int32_t LastMode() const { return lastMode_; }
 
  private:
+  void ConvertCells();
   void Measure(CHtmTableCell* cell, int32_t inner);
   // Widths of a cell's content; nested tables and text boxes of kind 0x8028 are laid out
   // first, at their widest and then at their narrowest.
