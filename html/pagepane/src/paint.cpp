@@ -232,9 +232,13 @@ int32_t CHtmPainter::PaintRun(HDC dc, const HtmLineRecord& line, const HtmLineIt
   // Decorations: underline, strike-through, overline.
   const int32_t yBase = ToDevice(start.y) - sy;
   const int32_t size = ToDevice(a.size);
-  if (a.flags & 1) Line(dc, box.left, yBase + 1, box.right, colour);
-  if (a.flags & 2) Line(dc, box.left, yBase - size * 388 / 1024, box.right, colour);
-  if (a.flags & 4) Line(dc, box.left, box.top, box.right, colour);
+  // Where the lines go depends on the block's text reference: top, the ascent's end, the
+  // baseline.
+  const bool baselineMode = store_.CurrentState().textRef == 1;
+  const int32_t t = box.top, ta = ToDevice(topLeft.y + line.ascent) - sy;
+  if (a.flags & 1) Line(dc, box.left, baselineMode ? ta : t, box.right, colour);
+  if (a.flags & 2) Line(dc, box.left, baselineMode ? yBase + size * 124 / 1024 : yBase - size * 388 / 1024, box.right, colour);
+  if (a.flags & 4) Line(dc, box.left, baselineMode ? t : std::min(ta, box.bottom - 1), box.right, colour);
   HFONT font = nullptr;
   if (GetFontObject(a, 1, &font) == 0) return width;
   HGDIOBJ old = SelectObject(dc, font);

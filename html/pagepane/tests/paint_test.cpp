@@ -3,6 +3,7 @@
 // With PAGEPANE_PAINT_DUMP set to a folder, each canvas is also left there as a PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -242,6 +243,69 @@ TEST_F(Painting, BlinkingAndPrinting) {
   painter.m_bPrinting = true;
   painter.Paint(c.dc);
   EXPECT_EQ(painter.m_nRunsDrawn, 2);  // untouched: nothing painted while printing
+}
+
+}  // namespace
+
+// ---- a real page: loaded from a file by the control, laid out by its frame, painted
+
+#include "pagepane/htmframe.h"
+
+namespace {
+
+class FinishHost : public IHtmControlEvents {
+ public:
+  void ExecContainerCmd(LONG, LONG, LONG, LONG* answer) override { *answer = 0; }
+  void ViewChanged() override {}
+  void DrawFinish(LONG) override { ++finishes; }
+  void ProcessStatus(LONG, LONG, LONG, LONG, LONG, LONG) override {}
+  void DrawRefuse(INT_PTR) override {}
+  std::atomic<int> finishes{0};
+};
+
+TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
+  FinishHost host;
+  CRURUrizareCtrl control(&host);
+  ASSERT_TRUE(control.Create(nullptr, {0, 0, 400, 300}));
+  // A page the control produces itself goes the same road as a loaded one: parser, nodes,
+  // the frame's layout.
+  CHtmPageStream* stream = control.GetTopFrame()->LoadFrameSet("text/html");
+  ASSERT_NE(stream, nullptr);
+  const std::string html =
+      "<html><body>\r\n<h1>Painter</h1>\r\n<p>Plain text, then <a href=\"http://127.0.0.1:1/a\">a link"
+      "</a> and <b>bold words</b> and <u>underlined</u> ones.\r\n"
+      "<p>A second paragraph long enough to wrap onto a further line of the page when the view is "
+      "narrow, which it is here.\r\n</body></html>\r\n";
+  ASSERT_GT(stream->Write(html.data(), int(html.size())), 0);
+  stream->SetEOF();
+  const DWORD start = GetTickCount();
+  MSG m;
+  while (!control.GetTopFrame()->m_bLayoutDone && GetTickCount() - start < 15000) {
+    if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    else Sleep(1);
+  }
+  for (int i = 0; i < 200; ++i) {  // the last layout steps
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(1);
+  }
+  CHtmPainter painter(control.GetTopFrame()->m_document.m_store);
+  Canvas c(400, 300);
+  painter.Paint(c.dc);
+  DumpPng(c, "page");
+  // Runs: the heading, plain, bold, underlined and the wrapped paragraph's lines.
+  EXPECT_GE(painter.m_nRunsDrawn, 7);
+  const RECT all{0, 0, 400, 300};
+  EXPECT_GT(Count(c, RGB(0, 0, 0), all), 500);
+  // The <u> run's line: a row of black as wide as the word.
+  int longest = 0;
+  for (int y = 0; y < 300; ++y) {
+    int run = 0;
+    for (int x = 0; x < 400; ++x) {
+      run = GetPixel(c.dc, x, y) == RGB(0, 0, 0) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  EXPECT_GT(longest, 40);
 }
 
 }  // namespace
