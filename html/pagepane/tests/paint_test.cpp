@@ -309,3 +309,41 @@ TEST(PaintingPage, ALoadedPageIsPaintedFromItsFramesStore) {
 }
 
 }  // namespace
+
+// ---- the probe: a description in, a PNG out
+
+#include "pel/pngread.h"
+#include "pel/testing.h"
+
+namespace {
+
+TEST(PaintProbe, PaintsADescriptionToAPng) {
+  pel::testing::ScratchDir dir("probe");
+  const std::string description = dir / "page.txt", out = dir / "page.png";
+  pel::testing::WriteFile(description,
+                          "root 14000\ntext Plain\ntext link=a  link\ntext link=b  seen\ntext link=c  active\nvisited b\n"
+                          "active c\nbr\ntable border=2\ncell one\ncell two\nend\npage 0x404040\n"
+                          "set B_TableLight=1 TableLight=0x202020\npaint " + out + " 400 100\n");
+  const std::string command = std::string(PEL_BIN_DIR) + "/paint-probe " + description + " > " + (dir / "out.txt");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  pel::testing::Picture p;
+  ASSERT_TRUE(pel::testing::ReadPng(out, &p));
+  ASSERT_EQ(p.width, 400);
+  int blue = 0, purple = 0, red = 0, white = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const COLORREF c = p.At(x, y);
+      blue += c == RGB(0, 0, 255), purple += c == RGB(128, 0, 128), red += c == RGB(255, 0, 0);
+      white += c == RGB(255, 255, 255);
+    }
+  EXPECT_GT(blue, 20);
+  EXPECT_GT(purple, 20);
+  EXPECT_GT(red, 20);
+  EXPECT_GT(white, 20);  // the cells' light edges
+  EXPECT_EQ(p.At(399, 99), RGB(0x40, 0x40, 0x40));
+  // A bad description is refused with the line named.
+  pel::testing::WriteFile(description, "root 14000\nbogus\n");
+  EXPECT_NE(std::system((std::string(PEL_BIN_DIR) + "/paint-probe " + description + " 2>/dev/null").c_str()), 0);
+}
+
+}  // namespace

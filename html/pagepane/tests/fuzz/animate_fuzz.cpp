@@ -2,12 +2,29 @@
 // surface; the input's first bytes also give the frames random places and disposals.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "pagepane/htmanimate.h"
 #include "pagepane/htmimage.h"
+#include "win32/windows.h"
+
+// gifkit stays loaded for the whole run: the fuzzer reads the coverage of every module it saw,
+// and one unloaded between inputs would leave it reading unmapped counters.
+static void KeepGifkit() {
+  static const HMODULE kept = [] {
+    char path[4096];
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string folder(path, n < sizeof path ? n : 0);
+    const size_t slash = folder.find_last_of("/\\");
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    return LoadLibraryA((folder + "/gifkit.DLL").c_str());
+  }();
+  (void)kept;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  KeepGifkit();
   if (size < 4) return 0;
   const uint8_t shape = data[0], disposals = data[1], destW = uint8_t(1 + data[2] % 48), destH = uint8_t(1 + data[3] % 48);
   data += 4, size -= 4;

@@ -2,6 +2,7 @@
 // 18), and CHtmWindowList::Init sets up a list that holds this window's entry.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "pagepane/htmframe.h"
@@ -24,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t list = 0, opener = 0;
   std::string name;
   const bool parsed = CHtmWindowList::ParseOpenerArgument(text.c_str(), &list, &opener, &name);
-  if (parsed && (!list || !opener || list != HtmParseHex8(text.c_str()) || name != text.c_str() + 18)) std::abort();
+  // The text ends at its first zero byte.
+  const char* c = text.c_str();
+  const std::string tail = std::strlen(c) > 18 ? std::string(c + 18) : std::string();
+  if (parsed && (!list || !opener || list != HtmParseHex8(c) || name != tail)) std::abort();
   // Only a few list ids, so that the run does not leave a shared array per input.
   if (parsed && list > 16) return 0;
   QuietHost host;
